@@ -1,6 +1,9 @@
 #include "nxu/nxos.h"
 
 #include "nxu/error.h"
+#include "nxu/netmask.h"
+
+#include <arpa/inet.h>
 
 #include <cerrno>
 #include <csignal>
@@ -128,6 +131,25 @@ extern "C" void nx_convert_path(char *path)
 extern "C" void nx_set_global_option(int value)
 {
     global_option = value;
+}
+
+extern "C" unsigned nx_netnum_of(const char *dotted)
+{
+    uint32_t address = ntohl(inet_addr(dotted ? dotted : ""));
+    return address & nx_natural_netmask(address);
+}
+
+extern "C" int nx_get_domain(char *buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return -1;
+    int length = size - 1;
+    if (length <= 0 || nx_tcpip_parameter("Domain", buffer, &length) != 0) {
+        buffer[0] = '\0';
+        return -1;
+    }
+    buffer[length < size ? length : size - 1] = '\0';
+    return 0;
 }
 
 extern "C" FILE *nx_popen(const char *command, const char *mode)

@@ -43,6 +43,11 @@ int nx_sleep(unsigned seconds);
 // A null path is ignored.
 void nx_convert_path(char *path);
 void nx_set_global_option(int value);
+// The dotted IPv4 address (host order) AND-ed with its classful mask.
+unsigned nx_netnum_of(const char *dotted);
+// The TCP/IP parameter "Domain" through the program's parameter reader, as a
+// terminated text in buffer (size bytes); 0, or -1 when it cannot be read.
+int nx_get_domain(char *buffer, int size);
 FILE *nx_popen(const char *command, const char *mode);
 int nx_pclose(FILE *stream);
 // 0, 1, 2: the standard input, output or error stream; null otherwise.

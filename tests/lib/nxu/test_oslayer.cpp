@@ -1,5 +1,7 @@
 #include "nxu/nxos.h"
 
+#include "nxu/netmask.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -84,6 +86,38 @@ TEST(OsLayer, ConvertPathSwapsSeparatorsInPlace)
     nx_convert_path(without);
     EXPECT_STREQ(without, "policy.txt");
     nx_convert_path(nullptr);
+}
+
+TEST(OsLayer, NetworkNumberKeepsTheClassfulPart)
+{
+    EXPECT_EQ(nx_netnum_of("10.1.2.3"), 0x0a000000u);
+    EXPECT_EQ(nx_netnum_of("172.16.5.9"), 0xac100000u);
+    EXPECT_EQ(nx_netnum_of("192.168.1.77"), 0xc0a80100u);
+}
+
+TEST(OsLayer, DomainComesFromTheParameterReader)
+{
+    nx_set_tcpip_parameter_reader(nullptr);
+    char buf[16] = "junk";
+    EXPECT_EQ(nx_get_domain(buf, sizeof buf), -1);
+    EXPECT_STREQ(buf, "");
+    nx_set_tcpip_parameter_reader([](const char *name, char *out, int *size) {
+        if (strcmp(name, "Domain") != 0)
+            return -1;
+        const char value[] = "corp.example";
+        int n = static_cast<int>(sizeof value - 1);
+        if (n > *size)
+            n = *size;
+        memcpy(out, value, static_cast<size_t>(n));
+        *size = n;
+        return 0;
+    });
+    EXPECT_EQ(nx_get_domain(buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "corp.example");
+    char small[5];
+    EXPECT_EQ(nx_get_domain(small, sizeof small), 0);
+    EXPECT_STREQ(small, "corp");
+    nx_set_tcpip_parameter_reader(nullptr);
 }
 
 TEST(OsLayer, TakeEnvIntReturnsTheNumberOnce)
