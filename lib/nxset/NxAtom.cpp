@@ -1,0 +1,94 @@
+#include "nxset/NxAtom.h"
+
+#include "nxu/error.h"
+#include "nxu/hash.h"
+#include "nxu/hash_str.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kStaticCount = 0x7fffffff;
+NxAtomRecord null_record = {kStaticCount, {0}};
+NxAtomRecord empty_record = {kStaticCount, {0}};
+hash_table *atom_table = nullptr;
+
+} // namespace
+
+NxAtomRecord *NxAtom::NullRecord() noexcept
+{
+    return &null_record;
+}
+
+NxAtomRecord *NxAtom::EmptyRecord() noexcept
+{
+    return &empty_record;
+}
+
+NxAtom::NxAtom(const char *text)
+{
+    if (!text) {
+        rec_ = &null_record;
+        return;
+    }
+    if (!*text) {
+        rec_ = &empty_record;
+        return;
+    }
+    if (!atom_table) {
+        atom_table = hash_new(10000, hash_str, hash_strcmp, nullptr);
+        if (!atom_table)
+            abort();
+    }
+    auto key = reinterpret_cast<uintptr_t>(text);
+    hash_node **slot = hash_slot(atom_table, key);
+    if (*slot) {
+        rec_ = reinterpret_cast<NxAtomRecord *>((*slot)->value);
+        rec_->count++;
+        return;
+    }
+    size_t len = strlen(text);
+    auto *r = static_cast<NxAtomRecord *>(malloc(offsetof(NxAtomRecord, text) + len + 1));
+    if (!r)
+        abort();
+    r->count = 1;
+    memcpy(r->text, text, len + 1);
+    if (hash_insert_at(nullptr, atom_table, slot, reinterpret_cast<uintptr_t>(r->text),
+                       reinterpret_cast<uintptr_t>(r)) < 0)
+        abort();
+    rec_ = r;
+}
+
+void NxAtom::Unintern(NxAtomRecord *r) noexcept
+{
+    if (IsStatic(r))
+        return;
+    uintptr_t removed = atom_table ? hash_delete(atom_table, reinterpret_cast<uintptr_t>(r->text)) : 0;
+    if (removed != reinterpret_cast<uintptr_t>(r))
+        fprintf(stderr, "NxAtom: Hash atom corruption for %s at %lx", r->text,
+                static_cast<unsigned long>(reinterpret_cast<uintptr_t>(r)));
+    free(r);
+}
+
+int nxatom_count()
+{
+    return atom_table ? hash_count(atom_table) : 0;
+}
+
+void nxatom_dump()
+{
+    if (!atom_table)
+        return;
+    hash_iter *it = hash_iter_new(atom_table);
+    while (uintptr_t v = hash_iter_next(it)) {
+        auto *r = reinterpret_cast<NxAtomRecord *>(v);
+        error_debug_hook(0, 0, "found atom :%s: at %lx with refcount %d\n", r->text,
+                         static_cast<unsigned long>(v), r->count);
+    }
+    hash_iter_free(it);
+    hash_destroy(atom_table);
+    atom_table = nullptr;
+}

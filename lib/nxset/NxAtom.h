@@ -1,0 +1,79 @@
+// Interned, reference-counted strings. Equal texts share one record, so two
+// atoms are equal exactly when they point to the same record. The null atom
+// ("none": no filter, no name given) and the empty atom (the empty text) both
+// read as "" but are different atoms. Atoms are not thread-safe.
+#pragma once
+
+#include <cstdint>
+
+struct NxAtomRecord {
+    int32_t count;
+    char text[1];  // NUL-terminated, allocated to its length
+};
+
+class NxAtom {
+public:
+    // The null atom.
+    NxAtom() noexcept : rec_(NullRecord()) {}
+    // Interns the text: null gives the null atom, "" the empty atom.
+    NxAtom(const char *text);
+    NxAtom(const NxAtom &other) noexcept : rec_(other.rec_) { Retain(); }
+    NxAtom(NxAtom &&other) noexcept : rec_(other.rec_) { other.rec_ = NullRecord(); }
+    NxAtom &operator=(const NxAtom &other) noexcept
+    {
+        if (rec_ != other.rec_) {
+            NxAtomRecord *old = rec_;
+            rec_ = other.rec_;
+            Retain();
+            Drop(old);
+        }
+        return *this;
+    }
+    NxAtom &operator=(NxAtom &&other) noexcept
+    {
+        if (this != &other) {
+            NxAtomRecord *old = rec_;
+            rec_ = other.rec_;
+            other.rec_ = NullRecord();
+            Drop(old);
+        }
+        return *this;
+    }
+    ~NxAtom() { Drop(rec_); }
+
+    const char *Text() const noexcept { return rec_->text; }
+    bool IsNull() const noexcept { return rec_ == NullRecord(); }
+    bool IsEmpty() const noexcept { return rec_->text[0] == '\0'; }
+    // A key that begins with "_" is local: never written, encoded or signed.
+    bool IsLocal() const noexcept { return rec_->text[0] == '_'; }
+    int32_t RefCount() const noexcept { return rec_->count; }
+    // The record's address: a stable identity for hashing.
+    const NxAtomRecord *Record() const noexcept { return rec_; }
+
+    friend bool operator==(const NxAtom &a, const NxAtom &b) noexcept { return a.rec_ == b.rec_; }
+
+    static NxAtomRecord *NullRecord() noexcept;
+    static NxAtomRecord *EmptyRecord() noexcept;
+
+private:
+    static bool IsStatic(const NxAtomRecord *r) noexcept { return r == NullRecord() || r == EmptyRecord(); }
+    void Retain() noexcept
+    {
+        if (!IsStatic(rec_))
+            rec_->count++;
+    }
+    static void Drop(NxAtomRecord *r) noexcept
+    {
+        if (!IsStatic(r) && r->count-- == 1)
+            Unintern(r);
+    }
+    // Removes the record from the table and frees it.
+    static void Unintern(NxAtomRecord *r) noexcept;
+
+    NxAtomRecord *rec_;
+};
+
+// Number of interned atoms.
+int nxatom_count();
+// Reports every interned atom to the error hook, then destroys the table.
+void nxatom_dump();

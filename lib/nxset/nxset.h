@@ -1,0 +1,169 @@
+// Attribute sets: trees of named nodes whose attributes are (key, value)
+// pairs, every value itself a set. Keys are atoms and compare by identity.
+//
+// Conventions: a leaf is a set with a name and no attributes (its name is the
+// value); a list is a set whose attributes all have the empty key; keys may
+// repeat; a key that begins with "_" is local (never written, encoded or
+// signed, and changing it fires no change callbacks).
+//
+// Reference counts go in steps of 2 (bit 0 is the watched flag). A new set has
+// count 0 and belongs to nobody; attaching it as a value adds 2, and so does
+// nxset_addref. nxset_release drops 2 and destroys the set when no reference
+// is left, so a set never attached is freed by one nxset_release, and an
+// attached one goes with its parent unless someone else holds it. A set may be
+// the value of several attributes at once. Nothing here is thread-safe.
+#pragma once
+
+#include "nxset/NxAtom.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "nxset/nxlist.h"
+
+class NxCallback;
+class NxSet;
+
+class NxSetEntry {
+public:
+    // Takes a reference on the value (which must not be null).
+    NxSetEntry(const NxAtom &key, NxSet *value);
+    // Removes the entry's callback from the value, releases the value, drops the key.
+    ~NxSetEntry();
+    NxSetEntry(const NxSetEntry &) = delete;
+    NxSetEntry &operator=(const NxSetEntry &) = delete;
+
+    // Registers a callback on the value that tells `parent` of its changes.
+    void Watch(NxSet *parent);
+
+    static void *operator new(size_t size);
+    static void operator delete(void *p);
+
+    NxAtom key;
+    int32_t callback_id = -1;
+    NxSet *value;
+};
+
+// Destroys an entry and returns it to the pool (the attribute list's deleter).
+void nxset_entry_delete(void *entry);
+
+class NxSet {
+public:
+    // An empty set named by the empty atom.
+    NxSet();
+    // entries: given to the set (their callback ids become -1); watched: start watched.
+    explicit NxSet(const NxAtom &name, NxSetEntry **entries = nullptr, int count = 0, int watched = 0);
+    NxSet(NxSetEntry **entries, int count, int watched);
+    // Prefer nxset_release: it honours other references.
+    ~NxSet();
+    NxSet(const NxSet &) = delete;
+    NxSet &operator=(const NxSet &) = delete;
+
+    const NxAtom &Name() const { return name_; }
+    void Rename(const NxAtom &name) { name_ = name; }
+    int Count() const;
+    // The value of the first attribute with the key, or null.
+    NxSet *Find(const NxAtom &key) const;
+    // The i-th value / key (from 0); null / the null atom past the end.
+    NxSet *ValueAt(int index) const;
+    const NxAtom &KeyAt(int index) const;
+    int CallbackCount() const;
+    // The raw count field: references times 2, plus 1 while watched.
+    int32_t RefCount() const { return count_; }
+
+    // Appends (key, value). 0, or -1 for a null value.
+    int Add(const NxAtom &key, NxSet *value);
+    // Replaces the value of the first attribute with the key: 1; or appends: 0.
+    // -1 for a null value.
+    int Set(const NxAtom &key, NxSet *value);
+    // Replaces the first attribute with this key (null text: the empty key)
+    // whose value has the new value's name: 0; or appends: 1. -1 for a null value.
+    int SetNamed(NxSet *value, const char *key);
+    // Gives the first attribute with the old key the new key: 1, or 0 when none.
+    int RenameKey(const NxAtom &oldKey, const NxAtom &newKey);
+    // Removes the first attribute with the key: 0, or -1 when none.
+    int Remove(const NxAtom &key);
+    // Removes the i-th attribute: 0 (also past the end, removing nothing); -1 when empty.
+    int RemoveAt(int index);
+
+    // Change callbacks. AddCallback takes the callback and returns its id.
+    int AddCallback(NxCallback *callback);
+    void RemoveCallback(int id);
+    void NotifyChanged();
+    void Watch();
+    bool Watched() const { return (count_ & 1) != 0; }
+
+    // For the iterator and the readers and writers: the attribute list (or null).
+    nxset::NxList *Attributes() const { return attributes_; }
+
+private:
+    friend NxSet *nxset_addref(NxSet *set);
+    friend void nxset_release(NxSet *set);
+    friend class NxSetEntry;
+    NxSetEntry *FindEntry(const NxAtom &key) const;
+    void Replace(NxSetEntry *entry, NxSet *value);
+    void Changed(const NxAtom &key)
+    {
+        if (callbacks_ && !key.IsLocal())
+            NotifyChanged();
+    }
+
+    NxAtom name_;
+    nxset::NxList *attributes_ = nullptr;
+    nxset::NxList *callbacks_ = nullptr;
+    int32_t count_ = 0;
+};
+
+// +2 on the set; null is ignored. Returns the set.
+NxSet *nxset_addref(NxSet *set);
+// -2 on the set and destroys it when no reference is left; pointers below 10 are ignored.
+void nxset_release(NxSet *set);
+
+// A new set (count 0) with the source's name (or `name` unless it is the null
+// atom) and the source's attributes in order, local keys included. depth 0
+// shares the values; depth n copies n levels; a negative depth copies the
+// whole tree (shared values become separate copies). Null for a null source.
+NxSet *nxset_copy(NxSet *source, int depth);
+NxSet *nxset_copy_named(NxSet *source, int depth, const NxAtom &name);
+
+// Estimated bytes a tree uses (a shared value counts each time it is reached).
+long nxset_memory_size(NxSet *set);
+
+// Destroying this set prints a line to the standard error stream (debugging aid).
+extern NxSet *nxset_debug_watch;
+
+// Walks the attributes of a set, optionally only those with a key and/or whose
+// value has a sub-key (the null atom filters nothing). Holds no reference on
+// the set; changing the set while walking, other than by RemoveAndNext, is
+// not allowed.
+class NxSetIter {
+public:
+    NxSetIter() = default;
+    explicit NxSetIter(NxSet *set) { Reset(set); }
+    NxSetIter(NxSet *set, const NxAtom &key) { Reset(set, key); }
+    NxSetIter(NxSet *set, const NxAtom &key, const NxAtom &subKey) { Reset(set, key, subKey); }
+    NxSetIter(const NxSetIter &) = delete;
+    NxSetIter &operator=(const NxSetIter &) = delete;
+
+    void Reset(NxSet *set) { Reset(set, NxAtom(), NxAtom()); }
+    void Reset(NxSet *set, const NxAtom &key) { Reset(set, key, NxAtom()); }
+    void Reset(NxSet *set, const NxAtom &key, const NxAtom &subKey);
+
+    // The next matching value, or null at the end.
+    NxSet *Next();
+    // The attribute the iterator stands on: the one Next last returned (after
+    // the end, the last one it stepped onto); null before the first Next.
+    NxSet *Current() const;
+    const char *CurrentKey() const;
+    const NxAtom &CurrentKeyAtom() const;
+    // Removes the current attribute (no change callbacks) and returns the next
+    // matching value, or null.
+    NxSet *RemoveAndNext();
+
+private:
+    bool Matches(const NxSetEntry *e) const;
+
+    nxset::NxListCursor cursor_ = {};
+    NxAtom key_;
+    NxAtom subKey_;
+};
