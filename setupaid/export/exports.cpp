@@ -4,6 +4,7 @@
 
 #include "setupaid/copyfiles.h"
 #include "setupaid/execute.h"
+#include "setupaid/regdata.h"
 
 namespace {
 
@@ -13,6 +14,9 @@ const char *or_empty(const char *s)
 }
 
 setupaid::StderrReporter g_reporter;
+
+// The saved registry value of this loading of the library.
+setupaid::RegDataCarrier g_regData;
 
 } // namespace
 
@@ -27,6 +31,11 @@ int32_t NexoraCopyFile(const char *sourceFolder, const char *pattern, const char
 int32_t NexoraExecuteCommand(const char *program, const char *arguments)
 {
     return setupaid::execute_command(or_empty(program), or_empty(arguments), g_reporter);
+}
+
+int32_t NexoraUpgradeRegData(const char *keyPath, const char *valueName, int32_t phase)
+{
+    return g_regData.upgrade(or_empty(keyPath), or_empty(valueName), phase, g_reporter);
 }
 
 } // extern "C"

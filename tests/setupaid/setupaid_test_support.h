@@ -1,5 +1,6 @@
-// What the installer-helper tests share: a temporary folder per test and a
-// reporter that records the messages instead of showing them.
+// What the installer-helper tests share: a temporary folder per test, a
+// temporary registry root and a reporter that records the messages instead
+// of showing them.
 #pragma once
 
 #include "setupaid/reporter.h"
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -63,6 +66,29 @@ public:
 
 private:
     fs::path path_;
+};
+
+// Points the registry at a temporary folder for the test's lifetime.
+class RegistryRoot {
+public:
+    RegistryRoot()
+    {
+        if (const char *old = std::getenv("NX_REGISTRY_DIR"))
+            old_ = old;
+        ::setenv("NX_REGISTRY_DIR", tmp_.path().c_str(), 1);
+    }
+    ~RegistryRoot()
+    {
+        if (old_)
+            ::setenv("NX_REGISTRY_DIR", old_->c_str(), 1);
+        else
+            ::unsetenv("NX_REGISTRY_DIR");
+    }
+    const fs::path &path() const { return tmp_.path(); }
+
+private:
+    TempFolder tmp_;
+    std::optional<std::string> old_;
 };
 
 inline void write_file(const fs::path &path, const std::string &contents)

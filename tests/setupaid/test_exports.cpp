@@ -2,6 +2,8 @@
 // messages on standard error.
 #include "setupaid/setupaid.h"
 
+#include "platform/core/registry.h"
+
 #include "setupaid_test_support.h"
 
 #include <cstdio>
@@ -31,7 +33,7 @@ std::set<std::string> exported_symbols(const std::string &library)
 TEST(SetupaidLibrary, ExportsTheEntryPointsAndNothingElse)
 {
     EXPECT_EQ(exported_symbols(SETUPAID_LIBRARY),
-              (std::set<std::string>{"NexoraCopyFile", "NexoraExecuteCommand"}));
+              (std::set<std::string>{"NexoraCopyFile", "NexoraExecuteCommand", "NexoraUpgradeRegData"}));
 
     void *lib = ::dlopen(SETUPAID_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << ::dlerror();
@@ -59,6 +61,30 @@ TEST(SetupaidLibrary, MessagesGoToStandardErrorWithTheirCaption)
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Installation: Failed to copy file\n"
               " : Failed to execute /no/such/program -x\n");
+}
+
+TEST(SetupaidLibrary, CarriesARegistryValueInTheProgramsStore)
+{
+    RegistryRoot root;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Nexora", 0, "", 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const BYTE port[4] = {0x02, 0x01, 0, 0};
+    ASSERT_EQ(RegSetValueEx(key, "Port", 0, REG_DWORD, port, sizeof port), ERROR_SUCCESS);
+
+    EXPECT_EQ(NexoraUpgradeRegData("SOFTWARE\\Nexora", "Port", 0), 0);
+    ASSERT_EQ(RegDeleteValue(key, "Port"), ERROR_SUCCESS);
+    EXPECT_EQ(NexoraUpgradeRegData("SOFTWARE\\Nexora", "Port", 1), 0);
+    DWORD type = 0, size = 16;
+    BYTE data[16] = {};
+    EXPECT_EQ(RegQueryValueEx(key, "Port", nullptr, &type, data, &size), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(type, DWORD(REG_BINARY));
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(data), size), std::string("\x02\x01\0\0", 4));
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(NexoraUpgradeRegData("SOFTWARE\\Nexora", "Port", 1), -1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), " : No data is available\n");
 }
 
 TEST(SetupaidLibrary, NullStringsAreTakenAsEmpty)
