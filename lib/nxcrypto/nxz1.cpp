@@ -1,0 +1,216 @@
+#include "nxcrypto/nxz1.h"
+
+#include <cstring>
+
+#include "nxcrypto/nxwipe.h"
+
+// The generator's two fixed values. The cipher works with any of them as long as
+// both ends agree, so they are taken from the hexadecimal expansion of pi (its
+// first four fraction words): "nothing up the sleeve" constants that nobody can
+// suspect of having been picked to weaken the cipher. The feedback value has
+// bits set in all three words, so every table entry is non-zero and the register
+// never falls into the all-zero state by shifting alone; the substitute for C is
+// used only when the IV would otherwise leave that register word all zero.
+// Changing either value changes every keystream: the frozen vectors in the tests
+// exist to catch exactly that.
+const uint32_t nxz1_feedback[3] = {0x243F6A88u, 0x85A308D3u, 0x13198A2Eu};
+const uint32_t nxz1_c_substitute = 0x03707344u;
+
+namespace {
+
+uint32_t bswap32(uint32_t v) {
+    return (v >> 24) | ((v >> 8) & 0xff00u) | ((v << 8) & 0xff0000u) | (v << 24);
+}
+
+uint32_t load_be(const unsigned char *p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+void store_be(unsigned char *p, uint32_t v) {
+    p[0] = static_cast<unsigned char>(v >> 24);
+    p[1] = static_cast<unsigned char>(v >> 16);
+    p[2] = static_cast<unsigned char>(v >> 8);
+    p[3] = static_cast<unsigned char>(v);
+}
+
+struct Nxz1Table {
+    uint32_t e[256][3];
+
+    Nxz1Table() {
+        std::memset(e, 0, sizeof e);
+        for (int w = 0; w < 3; ++w)
+            e[1][w] = nxz1_feedback[w];
+        for (int i = 1; i <= 7; ++i) {
+            int p = 1 << i;
+            // Doubling works on the entry as one 96-bit number, w2 most significant,
+            // each stored word byte-reversed; XOR commutes with the reversal, so the
+            // feedback can be folded in on the stored form.
+            uint32_t hi = bswap32(e[p / 2][2]), mid = bswap32(e[p / 2][1]), lo = bswap32(e[p / 2][0]);
+            uint32_t carry = hi >> 31;
+            hi = (hi << 1) | (mid >> 31);
+            mid = (mid << 1) | (lo >> 31);
+            lo <<= 1;
+            e[p][0] = bswap32(lo);
+            e[p][1] = bswap32(mid);
+            e[p][2] = bswap32(hi);
+            if (carry)
+                for (int w = 0; w < 3; ++w)
+                    e[p][w] ^= nxz1_feedback[w];
+            for (int k = 1; k < p; ++k)
+                for (int w = 0; w < 3; ++w)
+                    e[p + k][w] = e[p][w] ^ e[k][w];
+        }
+    }
+};
+
+const Nxz1Table &table() {
+    static const Nxz1Table t;
+    return t;
+}
+
+// Shifts the 96-bit register A:B:C right by one byte, adding in the table entry
+// of the byte shifted out.
+inline void step(Nxz1Registers *r, const Nxz1Table &t) {
+    const uint32_t *T = t.e[r->C & 0xff];
+    uint32_t a = (r->A >> 8) ^ T[0];
+    uint32_t b = ((r->A << 24) | (r->B >> 8)) ^ T[1];
+    uint32_t c = ((r->B << 24) | (r->C >> 8)) ^ T[2];
+    r->A = a;
+    r->B = b;
+    r->C = c;
+}
+
+inline void run_block(Nxz1Registers *r, unsigned char *S, unsigned char *d, const Nxz1Table &t) {
+    const uint32_t w[3] = {r->A, r->B, r->C};
+    for (int j = 0; j < 12; ++j) {
+        unsigned x = (w[j >> 2] >> (24 - 8 * (j & 3))) & 0xff;
+        unsigned c = S[x & 15];
+        d[j] ^= static_cast<unsigned char>(S[c & 15] ^ x ^ c);
+    }
+    step(r, t);
+    store_be(S, load_be(S) + r->A);
+    store_be(S + 4, load_be(S + 4) + r->B);
+    store_be(S + 8, load_be(S + 8) + r->C);
+    store_be(S + 12, load_be(S + 12) + (r->A ^ r->B ^ r->C));
+}
+
+void keystream_block(Nxz1Registers *r, unsigned char *S, unsigned char block[12]) {
+    std::memset(block, 0, 12);
+    run_block(r, S, block, table());
+}
+
+}  // namespace
+
+extern "C" {
+
+const uint32_t *nxz1_table_entry(int i) {
+    return table().e[i & 0xff];
+}
+
+void nxz1_setup(const unsigned char K[6], const unsigned char V[6], Nxz1Registers *r,
+                unsigned char S[16]) {
+    const Nxz1Table &t = table();
+    unsigned char a[4], b[4];
+    for (int i = 0; i < 4; ++i)
+        a[i] = static_cast<unsigned char>(K[i] + V[i]);
+    b[0] = static_cast<unsigned char>(K[4] + V[4]);
+    b[1] = static_cast<unsigned char>(K[5] + V[5]);
+    b[2] = V[0];
+    b[3] = V[1];
+    r->A = load_be(a);
+    r->B = load_be(b);
+    r->C = load_be(V + 2);
+    if (r->C == 0)
+        r->C = nxz1_c_substitute;
+    uint32_t g = 0, h = 0, l = 0, m = 0;
+    for (int i = 0; i < 10; ++i) {
+        step(r, t);
+        g += r->A;
+        h += r->B;
+        l += r->C;
+        m += r->A ^ r->B ^ r->C;
+    }
+    store_be(S, g);
+    store_be(S + 4, h);
+    store_be(S + 8, l);
+    store_be(S + 12, m);
+}
+
+int nxz1_run(Nxz1Registers *r, unsigned char S[16], unsigned char *data, int length) {
+    if (length < 12)
+        return length < 0 ? 0 : length;
+    const Nxz1Table &t = table();
+    int blocks = length / 12;
+    for (int i = 0; i < blocks; ++i)
+        run_block(r, S, data + 12 * i, t);
+    return length % 12;
+}
+
+int nxz1_crypt(int, int, const unsigned char *key, int keyLength, const unsigned char *iv,
+               int ivLength, unsigned char *data, int length) {
+    if (!key || !iv || keyLength < 6 || ivLength < 6)
+        return -2;
+    if (!data || length <= 0)
+        return 0;
+    Nxz1Registers r;
+    unsigned char S[16], block[12];
+    nxz1_setup(key, iv, &r, S);
+    int tail = nxz1_run(&r, S, data, length);
+    if (tail > 0) {
+        keystream_block(&r, S, block);
+        unsigned char *p = data + (length - tail);
+        for (int i = 0; i < tail; ++i)
+            p[i] ^= block[i];
+    }
+    // The generator state is key material.
+    nxwipe(S, sizeof S);
+    nxwipe(block, sizeof block);
+    nxwipe(&r, sizeof r);
+    return 0;
+}
+
+void nxz1_state_init(Nxz1State *st, const unsigned char key[16]) {
+    nxz1_setup(key, key + 6, &st->r, st->S);
+    for (int i = 12; i < 16; ++i)
+        st->S[i] ^= key[i];
+    std::memset(st->block, 0, sizeof st->block);
+    st->used = 0;
+}
+
+void nxz1_state_run(Nxz1State *st, unsigned char *data, int length) {
+    if (!data || length <= 0)
+        return;
+    if (st->used > 0 && st->used < 12) {
+        int take = 12 - static_cast<int>(st->used);
+        if (take > length)
+            take = length;
+        for (int i = 0; i < take; ++i)
+            data[i] ^= st->block[st->used + i];
+        st->used += take;
+        data += take;
+        length -= take;
+        if (length == 0)
+            return;
+    }
+    int tail = nxz1_run(&st->r, st->S, data, length);
+    if (tail > 0) {
+        keystream_block(&st->r, st->S, st->block);
+        unsigned char *p = data + (length - tail);
+        for (int i = 0; i < tail; ++i)
+            p[i] ^= st->block[i];
+        st->used = tail;
+    } else {
+        st->used = 0;
+    }
+}
+
+void nxz1_pair_init(Nxz1Pair *pair, const unsigned char key[16], int side) {
+    int s = side ? 1 : 0;
+    unsigned char k[16];
+    std::memcpy(k, key, 16);
+    nxz1_state_init(&pair->state[s], k);
+    nxz1_state_run(&pair->state[s], k, 16);
+    nxz1_state_init(&pair->state[1 - s], k);
+    nxwipe(k, sizeof k);
+}
+}

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "nxcrypto/nxcomcrypt.h"
+#include "nxcrypto/nxz1.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+const unsigned char kKey[16] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 11, 12, 13, 14, 15, 16};
+
+class CommCrypt : public ::testing::Test {
+protected:
+    void TearDown() override { nxcomm_cleanup(); }
+};
+
+TEST_F(CommCrypt, WithoutPairBytesPassUnchanged) {
+    Bytes data = {1, 2, 3, 4, 5}, before = data;
+    nxcomm_encrypt_inplace(41, data.data(), 5);
+    EXPECT_EQ(data, before);
+    int len = 5;
+    EXPECT_EQ(comm_decrypt_buf(41, data.data(), &len), 1);
+    EXPECT_EQ(data, before);
+    EXPECT_EQ(nxcomm_encrypt_buf(41, data.data(), &len), data.data());
+    EXPECT_EQ(nxcomm_has_crypto(41), 0);
+}
+
+// The client's connection against a server-side pair made from the same key.
+TEST_F(CommCrypt, ClientTalksToServerSideBothWays) {
+    ASSERT_EQ(nxcomm_setcrypto(7, kKey, 1), 0);
+    EXPECT_EQ(nxcomm_has_crypto(7), 1);
+    Nxz1Pair server;
+    nxz1_pair_init(&server, kKey, 0);
+
+    for (int n : {5, 20, 1, 12, 33}) {
+        Bytes msg(static_cast<size_t>(n)), wire;
+        for (int i = 0; i < n; ++i)
+            msg[size_t(i)] = uint8_t(i * 3 + n);
+        wire = msg;
+        nxcomm_encrypt_inplace(7, wire.data(), n);
+        EXPECT_NE(wire, msg);
+        nxz1_state_run(&server.state[0], wire.data(), n);
+        EXPECT_EQ(wire, msg);
+
+        wire = msg;
+        nxz1_state_run(&server.state[1], wire.data(), n);
+        int len = n;
+        EXPECT_EQ(comm_decrypt_buf(7, wire.data(), &len), 1);
+        EXPECT_EQ(wire, msg);
+    }
+    // The copying form continues the same send stream.
+    Bytes msg = {10, 20, 30, 40, 50, 60, 70};
+    int len = 7;
+    const unsigned char *out = nxcomm_encrypt_buf(7, msg.data(), &len);
+    ASSERT_NE(out, msg.data());
+    Bytes wire(out, out + 7);
+    nxz1_state_run(&server.state[0], wire.data(), 7);
+    EXPECT_EQ(wire, msg);
+}
+
+TEST_F(CommCrypt, ConnectionsAreIndependentAndPairCanBeRemoved) {
+    ASSERT_EQ(nxcomm_setcrypto(1, kKey, 1), 0);
+    Bytes a(10, 0), b(10, 0);
+    nxcomm_encrypt_inplace(1, a.data(), 10);
+    nxcomm_encrypt_inplace(2, b.data(), 10);
+    EXPECT_NE(a, Bytes(10, 0));
+    EXPECT_EQ(b, Bytes(10, 0));
+
+    ASSERT_EQ(nxcomm_setcrypto(1, nullptr, 1), 0);
+    EXPECT_EQ(nxcomm_has_crypto(1), 0);
+    Bytes c(10, 0);
+    nxcomm_encrypt_inplace(1, c.data(), 10);
+    EXPECT_EQ(c, Bytes(10, 0));
+
+    // Setting a key again restarts the streams from that key.
+    ASSERT_EQ(nxcomm_setcrypto(1, kKey, 1), 0);
+    nxcomm_encrypt_inplace(1, c.data(), 10);
+    EXPECT_EQ(c, a);
+}
+
+TEST_F(CommCrypt, MakeKeyRepeatsSessionKey) {
+    NxKeyRecord k{};
+    k.klen = 6;
+    const unsigned char six[6] = {0xa0, 0xa1, 0xa2, 0xa3, 0xa4, 0xa5};
+    std::memcpy(k.k_key, six, 6);
+    const unsigned char *key = nxcomm_make_key(&k);
+    ASSERT_NE(key, nullptr);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(key[i], six[i % 6]) << i;
+    k.klen = 0;
+    EXPECT_EQ(nxcomm_make_key(&k), nullptr);
+}
+
+TEST_F(CommCrypt, VersionPeerAndAuxiliaryRecord) {
+    EXPECT_EQ(nxcomm_getversion(3), 0x41000000u);
+    nxcomm_setversion(3, 0x52000000u);
+    EXPECT_EQ(nxcomm_getversion(3), 0x52000000u);
+
+    void *peer = std::malloc(8);
+    EXPECT_EQ(nxcomm_setpeer(3, peer), 0);
+    EXPECT_EQ(nxcomm_getpeer(3), peer);
+    EXPECT_EQ(nxcomm_setpeer(3, std::malloc(4)), 0);  // the old one is freed (ASan checks)
+
+    unsigned char rec[NXCOMM_ACONN_SIZE];
+    for (int i = 0; i < NXCOMM_ACONN_SIZE; ++i)
+        rec[i] = uint8_t(i);
+    ASSERT_EQ(nxcomm_set_aconn(3, rec), 0);
+    rec[0] = 99;  // a copy is kept
+    const unsigned char *held = static_cast<const unsigned char *>(nxcomm_get_aconn(3));
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held[0], 0);
+    EXPECT_EQ(held[27], 27);
+    ASSERT_EQ(nxcomm_set_aconn(3, nullptr), 0);
+    EXPECT_EQ(nxcomm_get_aconn(3), nullptr);
+
+    nxcomm_remove(3);
+    EXPECT_EQ(nxcomm_getversion(3), 0x41000000u);
+}
+
+}  // namespace
