@@ -183,9 +183,12 @@ TEST_F(SetupaidExecute, ACommandOutlivingTheWaitIsShownAndLeftRunning)
 
 TEST_F(SetupaidExecute, ACommandEndedBySignalHasNoExitCodeAndIsShown)
 {
-    // sh is merely the program under test here, killing itself.
-    EXPECT_EQ(execute_command("/bin/sh", "-c \"kill -TERM $$\"", reporter_), 0);
-    EXPECT_EQ(reporter_.shown, (std::vector<Message>{{" ", "Improper termination for /bin/sh -c \"kill -TERM $$\""}}));
+    std::string arguments = record() + " 0 die";
+    EXPECT_EQ(execute_command(SETUPAID_PROBE, arguments, reporter_), 0);
+    EXPECT_EQ(reporter_.shown,
+              (std::vector<Message>{{" ", std::string("Improper termination for ") + SETUPAID_PROBE + " " + arguments}}));
+    ProbeRecord r;
+    EXPECT_TRUE(read_record(record(), r)); // it did run
 }
 
 } // namespace

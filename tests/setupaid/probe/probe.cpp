@@ -1,10 +1,11 @@
 // A program for the command tests to run. Usage:
-//   setupaid_probe RECORD EXIT-CODE [hold] [anything...]
+//   setupaid_probe RECORD EXIT-CODE [hold|die] [anything...]
 // Writes to RECORD (through a temporary file and a rename, so a reader sees
 // all or nothing): its process id on the first line, the descriptors it
 // holds on the second, then every argument it got, each ended by a NUL.
-// With "hold" as third argument it then waits until it is killed; otherwise
-// it exits with EXIT-CODE.
+// With "hold" as third argument it then waits until it is killed, with "die"
+// it kills itself; otherwise it exits with EXIT-CODE.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -38,8 +39,11 @@ int main(int argc, char **argv)
     bool ok = std::fwrite(record.data(), 1, record.size(), f) == record.size();
     if (std::fclose(f) != 0 || !ok || std::rename(temp.c_str(), argv[1]) != 0)
         return 102;
-    if (argc > 3 && std::string(argv[3]) == "hold")
+    std::string mode = argc > 3 ? argv[3] : "";
+    if (mode == "hold")
         for (;;)
             pause();
+    if (mode == "die")
+        kill(getpid(), SIGKILL);
     return std::atoi(argv[2]);
 }
