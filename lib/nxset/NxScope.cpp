@@ -1,0 +1,244 @@
+#include "nxset/NxScope.h"
+
+#include "nxset/nxset.h"
+
+#include <cstdlib>
+#include <cstring>
+
+struct NxScope::Def {
+    int level;
+    uint32_t generation;
+    NxSet *set;
+    uint32_t older;  // index of the shadowed definition, 0 for none
+};
+
+struct NxScope::Slot {
+    const void *key;  // null: empty slot
+    uint32_t head;    // newest definition of the key
+};
+
+namespace {
+
+constexpr uint32_t kInitialSlots = 1024;  // the readers define most names of a file
+constexpr uint32_t kInitialDefs = 256;
+
+inline uint32_t hash_pointer(const void *p)
+{
+    uint64_t v = reinterpret_cast<uintptr_t>(p);
+    v ^= v >> 33;
+    v *= 0xff51afd7ed558ccdULL;
+    v ^= v >> 33;
+    return static_cast<uint32_t>(v);
+}
+
+} // namespace
+
+NxScope::NxScope(NxSet *outer)
+{
+    memset(generation_, 0, sizeof generation_);
+    memset(owner_, 0, sizeof owner_);
+    owner_[0] = outer;
+}
+
+NxScope::~NxScope()
+{
+    free(slots_);
+    free(defs_);
+}
+
+int NxScope::Push(NxSet *owner)
+{
+    if (level_ + 1 >= kLevels)
+        return -1;
+    ++level_;
+    ++generation_[level_];
+    owner_[level_] = owner;
+    return level_;
+}
+
+int NxScope::Pop()
+{
+    if (level_ <= 0)
+        return -1;
+    owner_[level_] = nullptr;
+    return --level_;
+}
+
+bool NxScope::Visible(const Def &d) const
+{
+    return d.level <= level_ && d.generation == generation_[d.level];
+}
+
+uint32_t NxScope::Find(const void *key) const
+{
+    uint32_t i = hash_pointer(key) & mask_;
+    while (slots_[i].key && slots_[i].key != key)
+        i = (i + 1) & mask_;
+    return i;
+}
+
+void NxScope::Grow()
+{
+    uint32_t old_count = slots_ ? mask_ + 1 : 0;
+    uint32_t count = old_count ? old_count * 2 : kInitialSlots;
+    Slot *old = slots_;
+    slots_ = static_cast<Slot *>(calloc(count, sizeof(Slot)));
+    if (!slots_)
+        abort();  // the libraries treat exhausted memory as fatal
+    mask_ = count - 1;
+    for (uint32_t i = 0; i < old_count; ++i)
+        if (old[i].key)
+            slots_[Find(old[i].key)] = old[i];
+    free(old);
+}
+
+void NxScope::EraseSlot(uint32_t i)
+{
+    // Backward-shift deletion keeps every probe chain unbroken without tombstones.
+    uint32_t j = i;
+    for (;;) {
+        j = (j + 1) & mask_;
+        if (!slots_[j].key)
+            break;
+        uint32_t home = hash_pointer(slots_[j].key) & mask_;
+        // Move j into the hole at i unless its home lies cyclically in (i, j].
+        bool stays = (i <= j) ? (i < home && home <= j) : (i < home || home <= j);
+        if (!stays) {
+            slots_[i] = slots_[j];
+            i = j;
+        }
+    }
+    slots_[i].key = nullptr;
+    slots_[i].head = 0;
+    --used_;
+}
+
+uint32_t NxScope::NewDef()
+{
+    if (free_) {
+        uint32_t d = free_;
+        free_ = defs_[d].older;
+        return d;
+    }
+    if (defs_size_ == 0)
+        defs_size_ = 1;  // record 0 stands for "none"
+    if (defs_size_ >= defs_cap_) {
+        uint32_t cap = defs_cap_ ? defs_cap_ * 2 : kInitialDefs;
+        Def *grown = static_cast<Def *>(realloc(defs_, cap * sizeof(Def)));
+        if (!grown)
+            abort();
+        defs_ = grown;
+        defs_cap_ = cap;
+    }
+    return defs_size_++;
+}
+
+int NxScope::Define(const void *key, NxSet *set)
+{
+    if (!key || !set)
+        return -1;
+    if (!slots_ || (used_ + 1) * 2 > mask_ + 1)
+        Grow();
+    uint32_t i = Find(key);
+    if (slots_[i].key) {
+        // Drop the stale definitions in front first, so that names defined
+        // over and over (leaf values such as "true") keep short chains.
+        uint32_t h = slots_[i].head;
+        while (h && !Visible(defs_[h])) {
+            uint32_t older = defs_[h].older;
+            defs_[h].older = free_;
+            free_ = h;
+            h = older;
+        }
+        slots_[i].head = h;
+    }
+    uint32_t d = NewDef();
+    defs_[d] = Def{level_, generation_[level_], set, 0};
+    if (slots_[i].key) {
+        defs_[d].older = slots_[i].head;
+    } else {
+        slots_[i].key = key;
+        ++used_;
+    }
+    slots_[i].head = d;
+    return level_;
+}
+
+NxSet *NxScope::Lookup(const void *key)
+{
+    if (!key || !slots_)
+        return nullptr;
+    uint32_t i = Find(key);
+    if (!slots_[i].key)
+        return nullptr;
+    uint32_t d = slots_[i].head;
+    while (d && !Visible(defs_[d])) {
+        uint32_t older = defs_[d].older;
+        defs_[d].older = free_;
+        free_ = d;
+        d = older;
+    }
+    if (!d) {
+        EraseSlot(i);
+        return nullptr;
+    }
+    slots_[i].head = d;
+    return defs_[d].set;
+}
+
+namespace {
+
+// The outer owner of scopes made without definitions: one empty set, never freed.
+NxSet *empty_outer()
+{
+    static NxSet *outer = nxset_addref(new NxSet());
+    return outer;
+}
+
+} // namespace
+
+NxScope *nxscope_new(NxScope *scope, NxSet *defs, int forWriting, int byName)
+{
+    if (!scope)
+        scope = new NxScope(defs ? defs : empty_outer());
+    if (!defs)
+        return scope;
+    const bool by_atom = !forWriting || byName;
+    NxSetIter lists(defs);
+    while (NxSet *list = lists.Next()) {
+        NxSetIter elements(list, NxAtom(""));
+        while (NxSet *e = elements.Next()) {
+            const void *key = by_atom ? static_cast<const void *>(e->Name().Record()) : e;
+            scope->Define(key, e);
+        }
+    }
+    return scope;
+}
+
+void nxscope_delete(NxScope *scope)
+{
+    delete scope;
+}
+
+NxSet *nxscope_owner(NxScope *scope)
+{
+    return scope ? scope->Owner() : nullptr;
+}
+
+int nxscope_push(NxScope *scope, NxSet *owner)
+{
+    return scope ? scope->Push(owner) : -1;
+}
+
+int nxscope_pop(NxScope *scope)
+{
+    return scope ? scope->Pop() : -1;
+}
+
+NxSet *nxscope_lookup(NxScope *scope, const char *name)
+{
+    if (!scope || !name)
+        return nullptr;
+    NxAtom atom(name);
+    return scope->Lookup(atom.Record());
+}

@@ -1,0 +1,74 @@
+// Scope of named definitions shared by the text and binary forms of sets.
+//
+// A set that has a name becomes visible, once it is complete, to its later
+// siblings and everything inside them, and to nothing after its parent closes.
+// The writers use this to write a shared set once and then by name; the readers
+// to bind bare names back to sets. Keys are opaque pointers: atom records (the
+// readers and the by-name writer) or set pointers (the pointer-form writer and
+// the encoder).
+#pragma once
+
+#include <cstdint>
+
+class NxSet;
+
+class NxScope {
+public:
+    // Levels available: the outermost (0) and 63 nested sets.
+    static constexpr int kLevels = 64;
+
+    explicit NxScope(NxSet *outer);
+    ~NxScope();
+    NxScope(const NxScope &) = delete;
+    NxScope &operator=(const NxScope &) = delete;
+
+    // Enters a new level owned by `owner` and returns it; -1 (nothing changed)
+    // when all 64 levels are in use.
+    int Push(NxSet *owner);
+    // Leaves the current level and returns the new one; -1 at level 0.
+    int Pop();
+    NxSet *Owner() const { return owner_[level_]; }
+    int Level() const { return level_; }
+
+    // Defines `set` under `key` at the current level, shadowing older
+    // definitions of the key. Returns the level, or -1 without a key or set.
+    int Define(const void *key, NxSet *set);
+    // The newest visible definition of `key`, or null. Stale definitions met
+    // on the way are dropped.
+    NxSet *Lookup(const void *key);
+
+private:
+    struct Def;
+    struct Slot;
+
+    bool Visible(const Def &d) const;
+    uint32_t Find(const void *key) const;
+    void Grow();
+    void EraseSlot(uint32_t i);
+    uint32_t NewDef();
+
+    uint32_t generation_[kLevels];
+    NxSet *owner_[kLevels];
+    int level_ = 0;
+
+    Slot *slots_ = nullptr;  // open addressing, linear probing
+    uint32_t mask_ = 0;
+    uint32_t used_ = 0;
+    Def *defs_ = nullptr;  // definition records; 0 is "none"
+    uint32_t defs_size_ = 0;
+    uint32_t defs_cap_ = 0;
+    uint32_t free_ = 0;  // free list of definition records
+};
+
+// Creates a scope (or fills `scope` when given) whose outer owner is `defs`,
+// and predefines at level 0 every list element of every value of `defs`
+// (so `defs` has the shape {any key: (list of named sets)}). Elements are keyed
+// by their name atom when reading or in the by-name form (`forWriting` 0 or
+// `byName` 1), by their pointer otherwise. Returns the scope.
+NxScope *nxscope_new(NxScope *scope, NxSet *defs, int forWriting, int byName = 0);
+void nxscope_delete(NxScope *scope);
+NxSet *nxscope_owner(NxScope *scope);
+int nxscope_push(NxScope *scope, NxSet *owner);
+int nxscope_pop(NxScope *scope);
+// Looks up a definition by name text (readers' scopes, keyed by atom).
+NxSet *nxscope_lookup(NxScope *scope, const char *name);

@@ -1,0 +1,885 @@
+#include "nxset/nxsetio.h"
+
+#include "nxset/NxAtom.h"
+#include "nxset/NxScope.h"
+#include "nxset/nxset.h"
+#include "nxu/error.h"
+#include "nxu/vsnprintf.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+// ---- per-thread state --------------------------------------------------------
+
+constexpr int kErrorSlots = 32;
+constexpr int kMaxErrors = kErrorSlots - 1;
+constexpr size_t kMessageSize = 2048;
+constexpr size_t kMessageCut = 1846;
+constexpr size_t kFirstTokenSize = 8192;
+constexpr size_t kFirstPrintSize = 1000;
+const char kTooMany[] = "Too many errors...\n";
+
+const char *const kKindNames[] = {"",
+                                  "Unexpected EOF",
+                                  "Syntax Error",
+                                  "Non List Definition",
+                                  "Not in Scope",
+                                  "Cannot Add Attribute",
+                                  "Name Too Long"};
+
+struct IoState {
+    int last_kind = 0;
+    int error_count = 0;
+    bool capped = false;  // the list is full for this read
+    char *errors[kErrorSlots] = {};
+    char *filename = nullptr;
+    int line = 0;
+    bool lenient = false;
+    char *print_buffer = nullptr;
+    size_t print_size = kFirstPrintSize;
+    char *token = nullptr;
+    size_t token_size = 0;
+
+    ~IoState()
+    {
+        for (char *e : errors)
+            free(e);
+        free(filename);
+        free(print_buffer);
+        free(token);
+    }
+};
+
+thread_local IoState io;
+
+void clear_errors()
+{
+    io.error_count = 0;
+    io.last_kind = 0;
+    io.capped = false;
+    io.errors[0] = nullptr;  // the list stays terminated; old texts are freed on reuse
+}
+
+void add_message(int kind, const char *format, va_list ap)
+{
+    if (io.capped)
+        return;
+    if (io.error_count >= kMaxErrors) {
+        free(io.errors[kMaxErrors - 1]);
+        io.errors[kMaxErrors - 1] = strdup(kTooMany);
+        io.capped = true;
+        return;
+    }
+    char msg[kMessageSize];
+    size_t n = 0;
+    if (io.filename) {
+        nx_snprintf(msg, kMessageCut + 1, "\"%s\", line %d: ", io.filename, io.line + 1);
+        n = strlen(msg);
+    }
+    if (n < kMessageCut) {
+        nx_vsnprintf(msg + n, kMessageCut + 1 - n, format, ap);
+        n += strlen(msg + n);
+    }
+    if (kind > 0 && kind <= NXSET_IO_NAME_TOO_LONG) {
+        nx_snprintf(msg + n, sizeof msg - n, ": %s\n", kKindNames[kind]);
+        io.last_kind = kind;
+    } else {
+        nx_snprintf(msg + n, sizeof msg - n, "\n");
+    }
+    int slot = io.error_count;
+    free(io.errors[slot]);
+    io.errors[slot] = strdup(msg);
+    if (!io.errors[slot])
+        return;
+    ++io.error_count;
+    // The slot after the last may hold an old text: free it before it becomes the terminator.
+    free(io.errors[io.error_count]);
+    io.errors[io.error_count] = nullptr;
+}
+
+void report(int kind, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void report(int kind, const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    add_message(kind, format, ap);
+    va_end(ap);
+}
+
+// An unknown bare name in lenient mode: listed once, the holding attribute dropped.
+void unknown_name(const char *name)
+{
+    size_t len = strlen(name);
+    for (int i = 0; i < io.error_count; ++i) {
+        const char *e = io.errors[i];
+        if (e && strncmp(e, name, len) == 0 && e[len] == '\n' && e[len + 1] == '\0')
+            return;
+    }
+    report(0, "%s", name);
+}
+
+// ---- character classes ------------------------------------------------------
+
+enum : unsigned char {
+    kBareEnd = 1,   // space, tab, newline, ")" (and NUL)
+    kSkip = 2,      // space, tab, 0xFF between tokens
+    kBlank = 4,     // what separates ":" from a key: the empty key
+    kBareSafe = 8,  // written without quotes
+};
+
+struct Classes {
+    unsigned char c[256];
+    unsigned char quoted[256];  // 1: ends a quoted token, 2: newline inside one
+    Classes()
+    {
+        memset(c, 0, sizeof c);
+        memset(quoted, 0, sizeof quoted);
+        quoted['"'] = quoted[0] = 1;
+        quoted['\n'] = 2;
+        for (int ch : {' ', '\t', '\n', ')', '\0'})
+            c[ch] |= kBareEnd;
+        for (int ch : {0x20, 0x09, 0xFF})
+            c[ch] |= kSkip;
+        for (int ch : {' ', '\t', '\n', '\r', '\f', '\v'})
+            c[ch] |= kBlank;
+        for (int ch = 0; ch < 256; ++ch)
+            if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9'))
+                c[ch] |= kBareSafe;
+        for (int ch : {'.', '_', '-', '@', '!'})
+            c[ch] |= kBareSafe;
+    }
+};
+
+const Classes &classes()
+{
+    static const Classes table;
+    return table;
+}
+
+// ---- input sources ----------------------------------------------------------
+// Both give -1 at the end of input and at a NUL byte, and read a CR LF pair as
+// one LF so that files edited on other systems read the same.
+
+constexpr int kEnd = -1;
+
+class StringSource {
+public:
+    explicit StringSource(const char *text) : p_(reinterpret_cast<const unsigned char *>(text)) {}
+    int Peek() const
+    {
+        unsigned char c = *p_;
+        if (c == 0)
+            return kEnd;
+        if (c == '\r' && p_[1] == '\n')
+            return '\n';
+        return c;
+    }
+    void Advance() { p_ += (*p_ == '\r' && p_[1] == '\n') ? 2 : 1; }
+    // Copies bytes while `cls` does not hold `stop`; used for bare tokens.
+    template <typename Sink> void TakeWhileNot(unsigned char stop, const unsigned char *cls, Sink &&sink)
+    {
+        const unsigned char *start = p_;
+        while (!(cls[*p_] & stop)) {
+            if (*p_ == '\r' && p_[1] == '\n')
+                break;
+            ++p_;
+        }
+        sink(reinterpret_cast<const char *>(start), static_cast<size_t>(p_ - start));
+    }
+
+private:
+    const unsigned char *p_;
+};
+
+class FileSource {
+public:
+    explicit FileSource(FILE *f) : f_(f) {}
+    ~FileSource()
+    {
+        // Give back what was looked at but not used, so that after a complete
+        // set the stream stands right after its ")".
+        if (pending_ != kNone && pending_ != kEnd)
+            ungetc(pending_, f_);
+        else if (have_ && c_ != kEnd)
+            ungetc(c_, f_);
+    }
+    int Peek()
+    {
+        if (!have_) {
+            c_ = Raw();
+            if (c_ == '\r') {
+                int next = Raw();
+                if (next == '\n')
+                    c_ = '\n';
+                else
+                    pending_ = next;
+            }
+            have_ = true;
+        }
+        return c_;
+    }
+    void Advance()
+    {
+        Peek();
+        have_ = false;
+    }
+    template <typename Sink> void TakeWhileNot(unsigned char stop, const unsigned char *cls, Sink &&sink)
+    {
+        char chunk[256];
+        size_t n = 0;
+        for (int c; (c = Peek()) != kEnd && !(cls[c] & stop);) {
+            chunk[n++] = static_cast<char>(c);
+            if (n == sizeof chunk) {
+                sink(chunk, n);
+                n = 0;
+            }
+            Advance();
+        }
+        sink(chunk, n);
+    }
+
+private:
+    static constexpr int kNone = -2;
+    int Raw()
+    {
+        if (pending_ != kNone) {
+            int c = pending_;
+            pending_ = kNone;
+            return c;
+        }
+        int c = getc_unlocked(f_);
+        return (c == EOF || c == 0) ? kEnd : c;
+    }
+    FILE *f_;
+    int c_ = kEnd;
+    int pending_ = kNone;
+    bool have_ = false;
+};
+
+// ---- reader -----------------------------------------------------------------
+
+// Releases a set under construction (count 0) unless it is handed over.
+struct NewSetGuard {
+    NxSet *set;
+    ~NewSetGuard()
+    {
+        if (set)
+            nxset_release(set);
+    }
+    NxSet *Release()
+    {
+        NxSet *s = set;
+        set = nullptr;
+        return s;
+    }
+};
+
+// Keys and common values ("type", "true", "255.255.255.0") repeat all through
+// a file; a small direct-mapped cache in front of the atom table saves most of
+// the table's string comparisons. It holds its atoms for one read.
+class AtomCache {
+public:
+    NxAtom Get(const char *text, size_t len)
+    {
+        uint32_t h = 2166136261u;
+        for (size_t i = 0; i < len; ++i)
+            h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+        Entry &e = entries_[h & (kEntries - 1)];
+        if (e.hash == h && e.len == len && !e.atom.IsNull() && memcmp(e.atom.Text(), text, len) == 0)
+            return e.atom;
+        e.atom = NxAtom(text);
+        e.hash = h;
+        e.len = len;
+        return e.atom;
+    }
+
+private:
+    static constexpr size_t kEntries = 1024;
+    struct Entry {
+        NxAtom atom;
+        uint32_t hash = 0;
+        size_t len = 0;
+    };
+    Entry entries_[kEntries];
+};
+
+enum class Got { Value, Ref, Dropped, Failed };  // Value: a new set; Ref: a defined one
+
+template <typename Source> class Reader {
+public:
+    Reader(Source &src, NxScope &scope, AtomCache &atoms)
+        : src_(src), scope_(scope), atoms_(atoms), cls_(classes().c)
+    {
+    }
+
+    // One set or reference. `value` is set when the result is Got::Value.
+    Got ReadValue(NxSet *&value)
+    {
+        SkipBetween();
+        int c = src_.Peek();
+        if (c == kEnd)
+            return Got::Failed;
+        if (c != '(')
+            return ReadReference(value);
+        src_.Advance();
+        while (src_.Peek() != kEnd && (cls_[src_.Peek()] & kSkip))
+            src_.Advance();
+        if (!ReadToken())
+            return Got::Failed;
+        NxSet *set = new NxSet(atoms_.Get(io.token, token_len_));
+        NewSetGuard hold{set};
+        if (scope_.Push(set) < 0) {
+            report(NXSET_IO_SYNTAX, "ERROR: Sets nested deeper than %d levels at <%s>", NXSET_IO_MAX_DEPTH,
+                   set->Name().Text());
+            return Got::Failed;
+        }
+        for (;;) {
+            int k = ReadKey();
+            if (k == kKeyFailed) {
+                scope_.Pop();
+                return Got::Failed;
+            }
+            if (k == kSetEnd)
+                break;
+            NxAtom key = atoms_.Get(io.token, token_len_);
+            NxSet *child = nullptr;
+            Got got = ReadValue(child);
+            if (got == Got::Failed) {
+                scope_.Pop();
+                return Got::Failed;
+            }
+            if (got == Got::Dropped)
+                continue;
+            if (set->Add(key, child) < 0) {
+                if (got == Got::Value)
+                    nxset_release(child);
+                report(NXSET_IO_CANNOT_ADD, "ERROR: Cannot add  <%s> to <%s>", key.Text(), set->Name().Text());
+                scope_.Pop();
+                return Got::Failed;
+            }
+        }
+        scope_.Pop();
+        const NxAtom &name = set->Name();
+        if (name.Text()[0] && scope_.Define(name.Record(), set) < 0) {
+            report(NXSET_IO_CANNOT_ADD, "ERROR: Cannot define <%s::%s>", OwnerName(), name.Text());
+            return Got::Failed;
+        }
+        value = hold.Release();
+        return Got::Value;
+    }
+
+private:
+    static constexpr int kKeyRead = 0, kSetEnd = 1, kKeyFailed = 2;
+
+    const char *OwnerName() const
+    {
+        NxSet *owner = scope_.Owner();
+        return owner ? owner->Name().Text() : "";
+    }
+
+    Got ReadReference(NxSet *&value)
+    {
+        if (!ReadToken())
+            return Got::Failed;
+        NxAtom name = atoms_.Get(io.token, token_len_);
+        NxSet *found = scope_.Lookup(name.Record());
+        if (found) {
+            value = found;
+            return Got::Ref;
+        }
+        if (io.lenient) {
+            unknown_name(io.token);
+            return Got::Dropped;
+        }
+        report(NXSET_IO_NOT_IN_SCOPE, "ERROR: Cannot use <%s::%s>", OwnerName(), io.token);
+        return Got::Failed;
+    }
+
+    // Spaces, tabs, 0xFF, comments and newlines (counted).
+    void SkipBetween()
+    {
+        for (;;) {
+            int c = src_.Peek();
+            if (c == kEnd)
+                return;
+            if (cls_[c] & kSkip) {
+                src_.Advance();
+            } else if (c == '\n') {
+                ++io.line;
+                src_.Advance();
+            } else if (c == '#') {
+                while ((c = src_.Peek()) != kEnd && c != '\n')
+                    src_.Advance();
+            } else {
+                return;
+            }
+        }
+    }
+
+    int ReadKey()
+    {
+        SkipBetween();
+        int c = src_.Peek();
+        if (c == ')') {
+            src_.Advance();
+            return kSetEnd;
+        }
+        if (c == kEnd) {
+            report(NXSET_IO_EOF, "ERROR: Cannot get attribute name");
+            return kKeyFailed;
+        }
+        if (c != ':') {
+            if (ReadToken())
+                report(NXSET_IO_SYNTAX, "ERROR: Bad format at name <%s>", io.token);
+            return kKeyFailed;
+        }
+        src_.Advance();
+        c = src_.Peek();
+        if (c == kEnd) {
+            report(NXSET_IO_EOF, "ERROR: Cannot get name");
+            return kKeyFailed;
+        }
+        if (cls_[c] & kBlank) {
+            io.token[0] = '\0';
+            token_len_ = 0;
+            return kKeyRead;
+        }
+        return ReadToken() ? kKeyRead : kKeyFailed;
+    }
+
+    bool Reserve(size_t need)
+    {
+        if (need <= io.token_size)
+            return true;
+        size_t size = io.token_size ? io.token_size : kFirstTokenSize;
+        while (size < need)
+            size *= 2;
+        char *grown = static_cast<char *>(realloc(io.token, size));
+        if (!grown) {
+            report(NXSET_IO_NAME_TOO_LONG, io.token_size ? "ERROR: Cannot get name" : "ERROR: Cannot get name.");
+            return false;
+        }
+        io.token = grown;
+        io.token_size = size;
+        return true;
+    }
+
+    // A bare or quoted token into io.token. The byte that ends a bare token
+    // stays in the input; a closing quote is consumed.
+    bool ReadToken()
+    {
+        if (!Reserve(kFirstTokenSize))
+            return false;
+        size_t len = 0;
+        bool ok = true;
+        auto sink = [&](const char *p, size_t n) {
+            if (!ok || !Reserve(len + n + 1)) {
+                ok = false;
+                return;
+            }
+            memcpy(io.token + len, p, n);
+            len += n;
+        };
+        if (src_.Peek() == '"') {
+            src_.Advance();
+            const unsigned char *quote_end = classes().quoted;
+            for (;;) {
+                src_.TakeWhileNot(3, quote_end, sink);
+                int c = src_.Peek();
+                if (c == '\n') {  // newlines belong to a quoted token
+                    ++io.line;
+                    sink("\n", 1);
+                    src_.Advance();
+                    continue;
+                }
+                if (c == '"')
+                    src_.Advance();
+                break;
+            }
+        } else {
+            src_.TakeWhileNot(kBareEnd, cls_, sink);
+        }
+        if (!ok)
+            return false;
+        io.token[len] = '\0';
+        token_len_ = len;
+        return true;
+    }
+
+    Source &src_;
+    NxScope &scope_;
+    AtomCache &atoms_;
+    const unsigned char *cls_;
+    size_t token_len_ = 0;
+};
+
+template <typename Source> NxSet *read_set(Source &src, NxSet *defs)
+{
+    clear_errors();
+    NxScope scope(defs);
+    nxscope_new(&scope, defs, 0);
+    AtomCache *atoms = new AtomCache;  // 24 KiB: kept off small thread stacks
+    Reader<Source> reader(src, scope, *atoms);
+    NxSet *set = nullptr;
+    Got got = reader.ReadValue(set);
+    delete atoms;
+    if (got != Got::Value && got != Got::Ref)
+        return nullptr;
+    // A bare name at the top names a predefined set that its definitions own:
+    // the caller gets a new set of its own (sharing the children) to release.
+    if (got == Got::Ref)
+        return nxset_copy(set, 0);
+    return set;
+}
+
+// ---- writer -----------------------------------------------------------------
+
+// Where the writer's bytes go: a stream (through a 64 KiB chunk), a caller's
+// buffer, or the thread's print buffer, which doubles as needed. After a
+// failure nothing more is written and Failed() stays true.
+class Output {
+public:
+    explicit Output(FILE *f) : mode_(kStream), file_(f)
+    {
+        base_ = w_ = static_cast<char *>(malloc(kChunk));
+        end_ = base_ ? base_ + kChunk : nullptr;
+        failed_ = !base_;
+    }
+    Output(char *buf, int size) : mode_(kFixed)
+    {
+        base_ = w_ = buf;
+        end_ = size > 0 ? buf + size : nullptr;  // no limit: the caller vouches for the room
+    }
+    Output() : mode_(kGrowable)
+    {
+        if (!io.print_buffer)
+            io.print_buffer = static_cast<char *>(malloc(io.print_size));
+        base_ = w_ = io.print_buffer;
+        end_ = base_ ? base_ + io.print_size : nullptr;
+        failed_ = !base_;
+    }
+    ~Output()
+    {
+        if (mode_ == kStream)
+            free(base_);
+    }
+    Output(const Output &) = delete;
+    Output &operator=(const Output &) = delete;
+
+    bool Failed() const { return failed_; }
+
+    void Put(char c)
+    {
+        if (failed_ || (w_ == end_ && !Room(1)))
+            return;
+        *w_++ = c;
+    }
+    // n is at most kPiece, so a stream chunk always has room after a flush.
+    void Put(const char *p, size_t n)
+    {
+        if (failed_ || (end_ && static_cast<size_t>(end_ - w_) < n && !Room(n)))
+            return;
+        memcpy(w_, p, n);
+        w_ += n;
+    }
+    void PutLong(const char *p, size_t n)
+    {
+        while (n > kPiece) {
+            Put(p, kPiece);
+            p += kPiece;
+            n -= kPiece;
+        }
+        Put(p, n);
+    }
+    void Tabs(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            Put('\t');
+    }
+
+    // Ends the text: terminates memory output, flushes a stream.
+    bool Finish()
+    {
+        if (mode_ == kStream) {
+            Flush();
+        } else {
+            Put('\0');
+        }
+        return !failed_;
+    }
+    char *Text() const { return base_; }
+
+    static constexpr size_t kPiece = 4096;
+
+private:
+    enum Mode { kStream, kFixed, kGrowable };
+    static constexpr size_t kChunk = 1 << 16;
+
+    void Flush()
+    {
+        size_t n = static_cast<size_t>(w_ - base_);
+        if (!failed_ && n && fwrite(base_, 1, n, file_) != n)
+            failed_ = true;
+        w_ = base_;
+    }
+
+    // Makes room for n more bytes; false (and failed) when there is none.
+    bool Room(size_t n)
+    {
+        if (mode_ == kStream) {
+            Flush();
+        } else if (mode_ == kGrowable) {
+            size_t used = static_cast<size_t>(w_ - base_);
+            size_t size = io.print_size;
+            while (size - used < n)
+                size *= 2;
+            char *grown = static_cast<char *>(realloc(io.print_buffer, size));
+            if (grown) {
+                io.print_buffer = base_ = grown;
+                io.print_size = size;
+                w_ = base_ + used;
+                end_ = base_ + size;
+            } else {
+                failed_ = true;
+            }
+        } else {
+            failed_ = true;
+        }
+        return !failed_;
+    }
+
+    Mode mode_;
+    FILE *file_ = nullptr;
+    char *base_ = nullptr;
+    char *w_ = nullptr;
+    char *end_ = nullptr;
+    bool failed_ = false;
+};
+
+class Writer {
+public:
+    Writer(Output &out, NxScope &scope, bool by_name)
+        : out_(out), scope_(scope), by_name_(by_name), cls_(classes().c)
+    {
+    }
+
+    bool Write(NxSet *set, int indent)
+    {
+        const NxAtom &name = set->Name();
+        const char *text = name.Text();
+        const void *key = by_name_ ? name.Record() : static_cast<const void *>(set);
+        // In the pointer form only a set held by more than one attribute can
+        // be met twice; a set with one holder needs neither lookup nor definition.
+        const bool named = text[0] && (by_name_ || (set->RefCount() & ~1) > 2);
+        if (named && scope_.Lookup(key)) {
+            Token(text);
+            out_.Put('\n');
+            return !out_.Failed();
+        }
+        out_.Put('(');
+        Token(text);
+        if (set->Count() > 0) {
+            out_.Put('\n');
+            if (scope_.Push(set) < 0) {
+                error_debug_hook(0, 0, "nxset: set nested deeper than %d levels at <%s>", NXSET_IO_MAX_DEPTH,
+                                 text);
+                return false;
+            }
+            NxSetIter it(set);
+            while (NxSet *value = it.Next()) {
+                const char *k = it.CurrentKey();
+                if (k[0] == '_')
+                    continue;
+                if (out_.Failed())
+                    break;
+                out_.Tabs(indent + 1);
+                out_.Put(':');
+                Token(k);
+                out_.Put(' ');
+                if (!Write(value, indent + 1)) {
+                    scope_.Pop();
+                    return false;
+                }
+            }
+            scope_.Pop();
+            out_.Tabs(indent);
+        }
+        out_.Put(')');
+        out_.Put('\n');
+        if (named && scope_.Define(key, set) < 0) {
+            report(NXSET_IO_CANNOT_ADD, "ERROR: Cannot define <%s::%s>",
+                   scope_.Owner() ? scope_.Owner()->Name().Text() : "", text);
+            return false;
+        }
+        return !out_.Failed();
+    }
+
+private:
+    void Token(const char *t)
+    {
+        const unsigned char *p = reinterpret_cast<const unsigned char *>(t);
+        while (cls_[*p] & kBareSafe)
+            ++p;
+        size_t len = static_cast<size_t>(p - reinterpret_cast<const unsigned char *>(t));
+        if (*p == '\0') {
+            out_.PutLong(t, len);
+            return;
+        }
+        // Quoted; the format has no escape, so a double quote becomes an apostrophe.
+        out_.Put('"');
+        out_.PutLong(t, len);
+        for (; *p; ++p) {
+            const unsigned char *run = p;
+            while (*p && *p != '"')
+                ++p;
+            out_.PutLong(reinterpret_cast<const char *>(run), static_cast<size_t>(p - run));
+            if (!*p)
+                break;
+            out_.Put('\'');
+        }
+        out_.Put('"');
+    }
+
+    Output &out_;
+    NxScope &scope_;
+    bool by_name_;
+    const unsigned char *cls_;
+};
+
+bool write_set(Output &out, NxSet *set, NxSet *defs, bool by_name)
+{
+    NxScope scope(defs);
+    nxscope_new(&scope, defs, 1, by_name ? 1 : 0);
+    Writer writer(out, scope, by_name);
+    bool ok = writer.Write(set, 0);
+    return out.Finish() && ok;
+}
+
+char *to_string(char *buf, int size, NxSet *set, NxSet *defs, bool by_name)
+{
+    if (buf) {
+        Output out(buf, size);
+        bool ok = set ? write_set(out, set, defs, by_name) : out.Finish();
+        return ok ? out.Text() : nullptr;
+    }
+    Output out;
+    bool ok = set ? write_set(out, set, defs, by_name) : out.Finish();
+    return ok ? out.Text() : nullptr;
+}
+
+} // namespace
+
+NxSet *nxset_read(FILE *f, NxSet *defs)
+{
+    clear_errors();
+    if (!f)
+        return nullptr;
+    FileSource src(f);
+    return read_set(src, defs);
+}
+
+NxSet *nxset_read_defs(FILE *f, NxSet *defs)
+{
+    return nxset_read(f, defs);
+}
+
+NxSet *nxset_read_nodefs(FILE *f)
+{
+    return nxset_read(f, nullptr);
+}
+
+NxSet *nxset_from_string_defs(const char *text, NxSet *defs)
+{
+    clear_errors();
+    if (!text)
+        return nullptr;
+    StringSource src(text);
+    return read_set(src, defs);
+}
+
+NxSet *nxset_from_string(const char *text)
+{
+    return nxset_from_string_defs(text, nullptr);
+}
+
+int nxset_write(FILE *f, NxSet *set, NxSet *defs)
+{
+    if (!set)
+        return 0;
+    if (!f)
+        return -1;
+    Output out(f);
+    return write_set(out, set, defs, false) ? 0 : -1;
+}
+
+int nxset_print_defs(FILE *f, NxSet *set, NxSet *defs)
+{
+    return nxset_write(f ? f : stdout, set, defs);
+}
+
+int nxset_print(FILE *f, NxSet *set)
+{
+    return nxset_write(f ? f : stdout, set, nullptr);
+}
+
+char *nxset_to_string_defs(char *buf, int size, NxSet *set, NxSet *defs)
+{
+    return to_string(buf, size, set, defs, false);
+}
+
+char *nxset_to_string(char *buf, int size, NxSet *set)
+{
+    return to_string(buf, size, set, nullptr, false);
+}
+
+char *nxset_to_string_by_name(char *buf, int size, NxSet *set)
+{
+    return to_string(buf, size, set, nullptr, true);
+}
+
+char **nxset_io_errors()
+{
+    return io.error_count ? io.errors : nullptr;
+}
+
+int nxset_io_kind()
+{
+    return io.last_kind;
+}
+
+void nxset_io_set_filename(const char *name)
+{
+    free(io.filename);
+    io.filename = name ? strdup(name) : nullptr;
+    io.line = 0;
+}
+
+void nxset_io_filename(const char *name)
+{
+    nxset_io_set_filename(name);
+}
+
+void nxset_io_report(int status, int kind, const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    add_message(kind, format, ap);
+    va_end(ap);
+    if (status != 0)
+        exit(status);
+}
+
+void nxset_io_lenient(int on)
+{
+    if (on == 1) {
+        nxset_io_set_filename(nullptr);
+        clear_errors();
+        io.lenient = true;
+    } else {
+        io.lenient = false;
+    }
+}

@@ -1,0 +1,396 @@
+#include "text_form_util.h"
+
+#include "nxset/NxScope.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Texts in the writer's own layout read back and write out unchanged.
+TEST(TextForm, CanonicalTextsRoundTrip)
+{
+    const char *cases[] = {
+        // a leaf
+        "(host)\n",
+        // the empty name, no attributes
+        "()\n",
+        // the seven-line example: a type and an unnamed list of two leaves
+        "(\n\t:type (host)\n\t:members (\n\t\t: (a)\n\t\t: (b)\n\t)\n)\n",
+        // repeated keys keep their order
+        "(obj\n\t:ip (1.2.3.4)\n\t:ip (5.6.7.8)\n\t:ip (9.9.9.9)\n)\n",
+        // the empty key and empty leaves
+        "(\n\t: ()\n\t:comments ()\n)\n",
+        // quoted names and keys
+        "(\"my host\"\n\t:\"odd key\" (\"a(b)c\")\n\t:x (\"tab\there\")\n)\n",
+        // bare-safe punctuation stays bare
+        "(a.b_c-d@e!f\n\t:k (x.y)\n)\n",
+        // a quoted token may hold a newline
+        "(\n\t:comments (\"two\nlines\")\n)\n",
+        // deeper nesting
+        "(root\n\t:a (\n\t\t:b (\n\t\t\t:c (leaf)\n\t\t)\n\t)\n)\n",
+    };
+    for (const char *text : cases) {
+        SetPtr s(nxset_from_string(text));
+        ASSERT_TRUE(s) << text;
+        EXPECT_EQ(text_of(s.get()), text);
+    }
+}
+
+TEST(TextForm, ReadsStructureAsWritten)
+{
+    SetPtr s(nxset_from_string("(web :type (host) :ipaddr (10.0.0.1) : (x) : (y) :type (other))"));
+    ASSERT_TRUE(s);
+    EXPECT_STREQ(s->Name().Text(), "web");
+    ASSERT_EQ(s->Count(), 5);
+    EXPECT_STREQ(s->KeyAt(0).Text(), "type");
+    EXPECT_STREQ(s->ValueAt(0)->Name().Text(), "host");
+    EXPECT_EQ(s->ValueAt(0)->Count(), 0);
+    EXPECT_TRUE(s->KeyAt(2) == NxAtom(""));
+    EXPECT_STREQ(s->ValueAt(3)->Name().Text(), "y");
+    EXPECT_STREQ(s->ValueAt(4)->Name().Text(), "other");
+    // the result belongs to nobody yet: one release frees it (SetPtr added one)
+    EXPECT_EQ(s->RefCount(), 2);
+}
+
+TEST(TextForm, CommentsBlanksAndCrLf)
+{
+    const char *text = "# a settings file\r\n"
+                       "(cfg\r\n"
+                       "\t:a (1)   # trailing comment\r\n"
+                       "\xff\t:b (\"x\r\ny\")\r\n"
+                       ")\r\n";
+    SetPtr s(nxset_from_string(text));
+    ASSERT_TRUE(s) << (io_errors().empty() ? "" : io_errors()[0]);
+    ASSERT_EQ(s->Count(), 2);
+    EXPECT_STREQ(s->Find(NxAtom("a"))->Name().Text(), "1");
+    // CR LF inside a quoted token is a plain newline, and files are written with LF only
+    EXPECT_STREQ(s->Find(NxAtom("b"))->Name().Text(), "x\ny");
+    EXPECT_EQ(text_of(s.get()), "(cfg\n\t:a (1)\n\t:b (\"x\ny\")\n)\n");
+    // a lone CR is no line end: it stays in a bare token
+    SetPtr t(nxset_from_string("(a :k (v\rw))"));
+    ASSERT_TRUE(t);
+    EXPECT_STREQ(t->Find(NxAtom("k"))->Name().Text(), "v\rw");
+}
+
+TEST(TextForm, OnlyTheFirstSetIsRead)
+{
+    SetPtr s(nxset_from_string("(a :k (v)) garbage ((("));
+    ASSERT_TRUE(s);
+    EXPECT_STREQ(s->Name().Text(), "a");
+}
+
+TEST(TextForm, QuotingRules)
+{
+    struct {
+        const char *token;
+        const char *written;
+        const char *read_back;
+    } cases[] = {
+        {"plain", "plain", "plain"},
+        {"", "", ""},
+        {"with blank", "\"with blank\"", "with blank"},
+        {"a:b", "\"a:b\"", "a:b"},
+        {"(x)", "\"(x)\"", "(x)"},
+        {"#hash", "\"#hash\"", "#hash"},
+        {"caf\xc3\xa9", "\"caf\xc3\xa9\"", "caf\xc3\xa9"},
+        // no escape exists: a double quote is written as an apostrophe and stays one
+        {"say \"hi\"", "\"say 'hi'\"", "say 'hi'"},
+    };
+    for (auto &c : cases) {
+        SetPtr s(new NxSet());
+        s->Add(NxAtom("k"), leaf(c.token));
+        std::string expect = std::string("(\n\t:k (") + c.written + ")\n)\n";
+        EXPECT_EQ(text_of(s.get()), expect) << c.token;
+        SetPtr back(nxset_from_string(expect.c_str()));
+        ASSERT_TRUE(back) << c.token;
+        EXPECT_STREQ(back->Find(NxAtom("k"))->Name().Text(), c.read_back);
+    }
+    // keys are quoted the same way; the empty key writes ": "
+    SetPtr s(new NxSet());
+    s->Add(NxAtom("a key"), leaf("v"));
+    s->Add(NxAtom(""), leaf("e"));
+    EXPECT_EQ(text_of(s.get()), "(\n\t:\"a key\" (v)\n\t: (e)\n)\n");
+}
+
+TEST(TextForm, LongQuotedTokensSurviveEveryOutput)
+{
+    std::string big(20000, 'x');
+    big[5] = ' ';
+    big[9000] = '"';
+    SetPtr s(new NxSet());
+    s->Add(NxAtom("k"), leaf(big.c_str()));
+    std::string expect_value = big;
+    expect_value[9000] = '\'';
+    std::string expect = "(\n\t:k (\"" + expect_value + "\")\n)\n";
+    EXPECT_EQ(text_of(s.get()), expect);
+
+    FILE *f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(nxset_write(f, s.get(), nullptr), 0);
+    rewind(f);
+    SetPtr back(nxset_read(f, nullptr));
+    fclose(f);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Find(NxAtom("k"))->Name().Text(), expect_value);
+}
+
+TEST(TextForm, LocalKeysAreNeverWritten)
+{
+    SetPtr s(new NxSet(NxAtom("o")));
+    s->Add(NxAtom("_cache"), leaf("secret"));
+    s->Add(NxAtom("type"), leaf("host"));
+    NxSet *inner = new NxSet();
+    inner->Add(NxAtom("_x"), leaf("1"));
+    s->Add(NxAtom("sub"), inner);
+    // a set whose attributes are all local still opens and closes its line block
+    EXPECT_EQ(text_of(s.get()), "(o\n\t:type (host)\n\t:sub (\n\t)\n)\n");
+}
+
+TEST(TextForm, SharedNamedSetsWrittenOnceThenByName)
+{
+    SetPtr db(new NxSet());
+    NxSet *table = new NxSet();
+    db->Add(NxAtom("objects"), table);
+    NxSet *web = new NxSet(NxAtom("web"));
+    web->Add(NxAtom("type"), leaf("host"));
+    table->Add(NxAtom(""), web);
+    NxSet *group = new NxSet(NxAtom("g"));
+    group->Add(NxAtom(""), web);
+    table->Add(NxAtom(""), group);
+    // after the table closes, its names are out of scope: written in full again
+    db->Add(NxAtom("later"), web);
+
+    const char *expect = "(\n"
+                         "\t:objects (\n"
+                         "\t\t: (web\n\t\t\t:type (host)\n\t\t)\n"
+                         "\t\t: (g\n\t\t\t: web\n\t\t)\n"
+                         "\t)\n"
+                         "\t:later (web\n\t\t:type (host)\n\t)\n"
+                         ")\n";
+    EXPECT_EQ(text_of(db.get()), expect);
+
+    // reading gives the sharing back: the group member is the table's object
+    SetPtr back(nxset_from_string(expect));
+    ASSERT_TRUE(back);
+    NxSet *t = back->Find(NxAtom("objects"));
+    NxSet *w = t->ValueAt(0);
+    EXPECT_EQ(t->ValueAt(1)->ValueAt(0), w);
+    EXPECT_NE(back->Find(NxAtom("later")), w);
+    EXPECT_EQ(text_of(back.get()), expect);
+}
+
+TEST(TextForm, ByNameFormWritesEveryRepeatedNameBare)
+{
+    // two different sets that share a name
+    SetPtr s(new NxSet());
+    NxSet *a = new NxSet(NxAtom("x"));
+    a->Add(NxAtom("v"), leaf("1"));
+    NxSet *b = new NxSet(NxAtom("x"));
+    b->Add(NxAtom("v"), leaf("2"));
+    s->Add(NxAtom("first"), a);
+    s->Add(NxAtom("second"), b);
+    s->Add(NxAtom("again"), a);
+
+    // pointer form: b is another set, written in full; the third is a by pointer
+    const char *pointer_form = "(\n\t:first (x\n\t\t:v (1)\n\t)\n\t:second (x\n\t\t:v (2)\n\t)\n\t:again x\n)\n";
+    EXPECT_EQ(text_of(s.get()), pointer_form);
+    // by name: the name alone decides, and leaf values repeat by name too
+    char buf[256];
+    EXPECT_STREQ(nxset_to_string_by_name(buf, sizeof buf, s.get()),
+                 "(\n\t:first (x\n\t\t:v (1)\n\t)\n\t:second x\n\t:again x\n)\n");
+
+    // a bare name binds to the newest visible definition: "again" reads back as b
+    SetPtr back(nxset_from_string(pointer_form));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Find(NxAtom("again")), back->Find(NxAtom("second")));
+    EXPECT_STREQ(back->Find(NxAtom("again"))->Find(NxAtom("v"))->Name().Text(), "2");
+
+    // leaves of equal names repeat bare in the by-name form only
+    SetPtr l(new NxSet());
+    l->Add(NxAtom("a"), leaf("true"));
+    l->Add(NxAtom("b"), leaf("true"));
+    EXPECT_EQ(text_of(l.get()), "(\n\t:a (true)\n\t:b (true)\n)\n");
+    EXPECT_STREQ(nxset_to_string_by_name(buf, sizeof buf, l.get()), "(\n\t:a (true)\n\t:b true\n)\n");
+}
+
+TEST(TextForm, NamesAreVisibleToLaterSiblingsAndTheirContentsOnly)
+{
+    SetPtr ok(nxset_from_string("(r :a (x :v (1)) :b (y :in x) :c x)"));
+    ASSERT_TRUE(ok);
+    NxSet *x = ok->Find(NxAtom("a"));
+    EXPECT_EQ(ok->Find(NxAtom("b"))->Find(NxAtom("in")), x);
+    EXPECT_EQ(ok->Find(NxAtom("c")), x);
+    EXPECT_EQ(x->RefCount(), 6);  // held by three attributes
+
+    // x was named inside a; after a's ")" it is gone
+    EXPECT_EQ(nxset_from_string("(r :a (p :x (x)) :b x)"), nullptr);
+    EXPECT_EQ(io_errors(), std::vector<std::string>{"ERROR: Cannot use <r::x>: Not in Scope\n"});
+    // nor can a set refer to itself before it is complete
+    EXPECT_EQ(nxset_from_string("(r :a (s :me s))"), nullptr);
+}
+
+TEST(TextForm, DefinitionsSetIsPredefinedByName)
+{
+    SetPtr defs(new NxSet());
+    NxSet *list = new NxSet();
+    NxSet *any = new NxSet(NxAtom("Any"));
+    any->Add(NxAtom("type"), leaf("any"));
+    list->Add(NxAtom(""), any);
+    defs->Add(NxAtom("objects"), list);
+
+    SetPtr s(nxset_from_string_defs("(rule :src Any :dst (Any))", defs.get()));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->Find(NxAtom("src")), any);
+    EXPECT_NE(s->Find(NxAtom("dst")), any);  // "(Any)" is a new leaf
+    EXPECT_EQ(nxset_from_string("(rule :src Any)"), nullptr);
+
+    // the writer writes the predefined sets by name
+    char buf[128];
+    SetPtr r(new NxSet(NxAtom("rule")));
+    r->Add(NxAtom("src"), any);
+    EXPECT_STREQ(nxset_to_string_defs(buf, sizeof buf, r.get(), defs.get()), "(rule\n\t:src Any\n)\n");
+
+    // a bare name at the top gives the caller a set of its own to release
+    const int held = any->RefCount();
+    NxSet *top = nxset_from_string_defs("Any", defs.get());
+    ASSERT_NE(top, nullptr);
+    EXPECT_NE(top, any);
+    EXPECT_STREQ(top->Name().Text(), "Any");
+    EXPECT_EQ(top->Find(NxAtom("type")), any->Find(NxAtom("type")));
+    nxset_release(top);
+    EXPECT_EQ(any->RefCount(), held);
+}
+
+TEST(TextForm, CallerBuffers)
+{
+    SetPtr s(nxset_from_string("(a :k (v))"));
+    ASSERT_TRUE(s);
+    const std::string full = "(a\n\t:k (v)\n)\n";
+    std::vector<char> buf(full.size() + 1, '#');
+    EXPECT_STREQ(nxset_to_string(buf.data(), static_cast<int>(buf.size()), s.get()), full.c_str());
+    // one byte short: null, and nothing written past the buffer
+    std::vector<char> small(full.size() + 8, '#');
+    EXPECT_EQ(nxset_to_string(small.data(), static_cast<int>(full.size()), s.get()), nullptr);
+    for (size_t i = full.size(); i < small.size(); ++i)
+        EXPECT_EQ(small[i], '#');
+    // size 0: no limit
+    EXPECT_STREQ(nxset_to_string(buf.data(), 0, s.get()), full.c_str());
+    // a null set writes nothing
+    EXPECT_EQ(nxset_write(stdout, nullptr, nullptr), 0);
+    EXPECT_EQ(nxset_from_string(nullptr), nullptr);
+}
+
+TEST(TextForm, StreamsReadOneSetAtATime)
+{
+    FILE *f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    fputs("(first :k (1))\n(second :k (2))\r\n", f);
+    rewind(f);
+    SetPtr a(nxset_read(f, nullptr));
+    SetPtr b(nxset_read_nodefs(f));
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    EXPECT_STREQ(a->Name().Text(), "first");
+    EXPECT_STREQ(b->Name().Text(), "second");
+    EXPECT_EQ(nxset_read_defs(f, nullptr), nullptr);  // only the line end is left
+    EXPECT_EQ(io_errors().size(), 0u);
+
+    // writing to a stream that cannot take it fails
+    FILE *ro = fopen("/dev/null", "r");
+    ASSERT_NE(ro, nullptr);
+    EXPECT_LT(nxset_write(ro, a.get(), nullptr), 0);
+    fclose(ro);
+    fclose(f);
+}
+
+TEST(TextForm, ThreadPrintBufferGrows)
+{
+    SetPtr s(new NxSet(NxAtom("big")));
+    for (int i = 0; i < 2000; ++i)
+        s->Add(NxAtom("k"), leaf(std::to_string(i).c_str()));
+    std::string t = text_of(s.get());
+    EXPECT_GT(t.size(), 20000u);
+    SetPtr back(nxset_from_string(t.c_str()));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Count(), 2000);
+    EXPECT_STREQ(back->ValueAt(1999)->Name().Text(), "1999");
+}
+
+TEST(NxScopeTest, VisibilityFollowsLevelsAndGenerations)
+{
+    NxSet *o1 = reinterpret_cast<NxSet *>(0x1000), *o2 = reinterpret_cast<NxSet *>(0x2000);
+    int k1 = 0, k2 = 0;
+    NxScope scope(nullptr);
+    EXPECT_EQ(scope.Push(o1), 1);
+    EXPECT_EQ(scope.Define(&k1, o1), 1);
+    EXPECT_EQ(scope.Push(o2), 2);
+    EXPECT_EQ(scope.Lookup(&k1), o1);  // visible inside later levels
+    EXPECT_EQ(scope.Define(&k1, o2), 2);
+    EXPECT_EQ(scope.Lookup(&k1), o2);  // newest shadows
+    EXPECT_EQ(scope.Pop(), 1);
+    EXPECT_EQ(scope.Lookup(&k1), o1);  // the shadow is gone with its level
+    EXPECT_EQ(scope.Pop(), 0);
+    EXPECT_EQ(scope.Lookup(&k1), nullptr);
+    EXPECT_EQ(scope.Push(o1), 1);  // a new generation of level 1
+    EXPECT_EQ(scope.Lookup(&k1), nullptr);
+    EXPECT_EQ(scope.Lookup(&k2), nullptr);
+    EXPECT_EQ(scope.Owner(), o1);
+
+    // 64 levels and no more
+    NxScope deep(nullptr);
+    for (int i = 1; i < NxScope::kLevels; ++i)
+        ASSERT_EQ(deep.Push(o1), i);
+    EXPECT_EQ(deep.Push(o2), -1);
+    EXPECT_EQ(deep.Owner(), o1);
+    EXPECT_EQ(deep.Level(), NxScope::kLevels - 1);
+}
+
+TEST(NxScopeTest, ManyKeysAndRemovalKeepLookupsRight)
+{
+    // Enough keys to grow the table several times, with stale entries removed
+    // as they are met: every lookup must still find its own definition.
+    std::vector<int> keys(5000);
+    NxScope scope(nullptr);
+    scope.Push(nullptr);
+    for (size_t i = 0; i < keys.size(); ++i)
+        scope.Define(&keys[i], reinterpret_cast<NxSet *>(i + 1));
+    scope.Push(nullptr);
+    for (size_t i = 0; i < keys.size(); i += 2)
+        scope.Define(&keys[i], reinterpret_cast<NxSet *>(i + 100000));
+    scope.Pop();
+    for (size_t i = 0; i < keys.size(); ++i)
+        ASSERT_EQ(scope.Lookup(&keys[i]), reinterpret_cast<NxSet *>(i + 1)) << i;
+    scope.Pop();
+    for (size_t i = 0; i < keys.size(); i += 3)
+        ASSERT_EQ(scope.Lookup(&keys[i]), nullptr);
+    scope.Push(nullptr);
+    for (size_t i = 0; i < keys.size(); i += 3)
+        scope.Define(&keys[i], reinterpret_cast<NxSet *>(i + 7));
+    for (size_t i = 0; i < keys.size(); ++i)
+        ASSERT_EQ(scope.Lookup(&keys[i]), i % 3 == 0 ? reinterpret_cast<NxSet *>(i + 7) : nullptr) << i;
+
+    // the plain-function forms
+    NxSet *defs = new NxSet();
+    nxset_addref(defs);
+    NxSet *list = new NxSet();
+    NxSet *host = new NxSet(NxAtom("h1"));
+    list->Add(NxAtom(""), host);
+    defs->Add(NxAtom("x"), list);
+    NxScope *s = nxscope_new(nullptr, defs, 0);
+    EXPECT_EQ(nxscope_owner(s), defs);
+    EXPECT_EQ(nxscope_lookup(s, "h1"), host);
+    EXPECT_EQ(nxscope_push(s, host), 1);
+    EXPECT_EQ(nxscope_lookup(s, "h1"), host);
+    EXPECT_EQ(nxscope_pop(s), 0);
+    nxscope_delete(s);
+    NxScope *w = nxscope_new(nullptr, defs, 1);
+    EXPECT_EQ(w->Lookup(host), host);  // keyed by pointer for writing
+    EXPECT_EQ(nxscope_lookup(w, "h1"), nullptr);
+    nxscope_delete(w);
+    nxset_release(defs);
+}
+
+} // namespace
