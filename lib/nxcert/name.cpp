@@ -152,7 +152,9 @@ const char *explode_rdn(const char *text, std::vector<Assertion> &out)
         case AfterQuoted:
             if (c == ',')
                 return p + 1;
-            if (c == '+' || c == ';' || is_blank(c)) {
+            if (is_blank(c))
+                break;
+            if (c == '+' || c == ';') {
                 state = Start;
                 break;
             }

@@ -1,0 +1,304 @@
+// X.509 certificates made by OpenSSL, read field by field and compared with
+// OpenSSL's own reading.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <string>
+
+#include "cert_openssl.h"
+#include "nxcert/der.h"
+#include "nxcert/x509cert.h"
+
+using namespace certtest;
+
+namespace {
+
+std::string X(const Bstream &b)
+{
+    String s = b.ToHexString();
+    return s.Data() ? s.Data() : "";
+}
+
+Bstream B(const std::vector<unsigned char> &v)
+{
+    return Bstream(static_cast<int>(v.size()), v.data());
+}
+
+Bstream B(const unsigned char *p, int n)
+{
+    return Bstream(n, p);
+}
+
+CertSpec rich_spec()
+{
+    CertSpec s;
+    s.key = rsa_key(1024);
+    s.subject = {{"C", V_ASN1_PRINTABLESTRING, "US"},
+                 {"ST", V_ASN1_T61STRING, "Some State"},
+                 {"O", V_ASN1_PRINTABLESTRING, "Acme Ltd"},
+                 {"OU", V_ASN1_IA5STRING, "Dev"},
+                 {"CN", V_ASN1_PRINTABLESTRING, "host.example.com"},
+                 {"serialNumber", V_ASN1_PRINTABLESTRING, "42", -1}};
+    s.san = "email:admin@example.com,DNS:Host.Example.com,IP:10.0.0.1,URI:http://x/";
+    return s;
+}
+
+NameFields fields_of(const Name &n)
+{
+    NameFields out;
+    for (int i = 0; i < n.RdnCount(); ++i) {
+        out.emplace_back();
+        for (int j = 0; j < n.At(i).Count(); ++j) {
+            const Ava &a = n.At(i).At(j);
+            out.back().emplace_back(a.type.ToDotted().Data(),
+                                    std::string(reinterpret_cast<const char *>(a.value.Data()),
+                                                static_cast<size_t>(a.value.Length())));
+        }
+    }
+    return out;
+}
+
+Time time_of(const ASN1_TIME *t)
+{
+    struct tm tm;
+    ASN1_TIME_to_tm(t, &tm);
+    return Time(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+} // namespace
+
+TEST(CertX509, FieldsMatchOpenSslReading)
+{
+    Cert oc = make_cert(rich_spec());
+    std::vector<unsigned char> der = der_of(oc.get());
+    Bstream in = B(der) + Bstream("tail");
+    X509Cert c;
+    ASSERT_EQ(0, X509Cert::Decode(in, c));
+    EXPECT_EQ("tail", std::string(reinterpret_cast<const char *>(in.Data()), 4));
+
+    EXPECT_EQ(3, c.Version());
+    EXPECT_EQ(0x1234u, c.SerialNumber().Value());
+    EXPECT_TRUE(c.Signature().Algorithm() == KnownOid(Oid::RsaWithSha1));
+    EXPECT_EQ(openssl_name_fields(X509_get_subject_name(oc.get())), fields_of(c.Subject()));
+    EXPECT_EQ(openssl_name_fields(X509_get_issuer_name(oc.get())), fields_of(c.Issuer()));
+    EXPECT_EQ("serialNumber=42+CN=host.example.com,OU=Dev,O=Acme Ltd,ST=Some State,C=US",
+              std::string(c.Subject().ToText(Name::CommaSyntax).Data()));
+    EXPECT_TRUE(c.Issuer() == c.Subject());
+    EXPECT_TRUE(c.NotBefore() == time_of(X509_get0_notBefore(oc.get())));
+    EXPECT_TRUE(c.NotAfter() == time_of(X509_get0_notAfter(oc.get())));
+    EXPECT_EQ(X509_get0_notAfter(oc.get()) ? c.NotAfter().ToTimeT() : 0, X509Cert_NotAfter(&c));
+
+    // Raw runs: whole certificate, TBSCertificate, signature.
+    EXPECT_EQ(X(B(der)), X(c.Der()));
+    unsigned char *tbs = nullptr;
+    int tbsLen = i2d_re_X509_tbs(oc.get(), &tbs);
+    EXPECT_EQ(X(B(tbs, tbsLen)), X(c.TbsBytes()));
+    OPENSSL_free(tbs);
+    const ASN1_BIT_STRING *sig = nullptr;
+    X509_get0_signature(&sig, nullptr, oc.get());
+    EXPECT_EQ(X(B(ASN1_STRING_get0_data(sig), ASN1_STRING_length(sig))), X(c.SignatureBits()));
+
+    // Public key: the RSAPublicKey in the key bits holds OpenSSL's modulus and exponent.
+    EXPECT_TRUE(c.PublicKey().Algorithm().Algorithm() == KnownOid(Oid::RsaEncryption));
+    Bstream k = c.KeyBits();
+    int len = 0;
+    Bigint n, e;
+    ASSERT_EQ(0, asn1_der_decode_sequence(k, len));
+    ASSERT_EQ(0, asn1_der_decode_integer(k, n));
+    ASSERT_EQ(0, asn1_der_decode_integer(k, e));
+    BIGNUM *on = nullptr, *oe = nullptr;
+    EVP_PKEY_get_bn_param(rsa_key(1024), "n", &on);
+    EVP_PKEY_get_bn_param(rsa_key(1024), "e", &oe);
+    EXPECT_EQ(X(B(hex_bytes(on))), X(n.RawBytes()));
+    EXPECT_EQ(BN_get_word(oe), e.Value());
+    BN_free(on);
+    BN_free(oe);
+
+    // Alternative names in order; the URI is kept by its tag.
+    AltNames alt = c.AlternativeNames();
+    ASSERT_EQ(4, alt.Count());
+    EXPECT_EQ(AltName::Email, alt.At(0).Type());
+    EXPECT_STREQ("admin@example.com", alt.At(0).Value());
+    EXPECT_EQ(AltName::Dns, alt.At(1).Type());
+    EXPECT_EQ(AltName::Ip, alt.At(2).Type());
+    EXPECT_EQ(6, alt.At(3).Type());
+
+    char buf[256];
+    ASSERT_EQ(buf, X509Cert_Summary(&c, buf, sizeof buf));
+    EXPECT_STREQ("DN = serialNumber=42+CN=host.example.com,OU=Dev,O=Acme Ltd,ST=Some State,C=US"
+                 " , Email=admin@example.com , DNS=Host.Example.com , IP=10.0.0.1",
+                 buf);
+    EXPECT_EQ(nullptr, X509Cert_Summary(nullptr, buf, sizeof buf));
+    EXPECT_EQ(nullptr, X509Cert_Summary(&c, buf, 0));
+
+    testing::internal::CaptureStdout();
+    c.Print();
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, printed.find("Version = 3\nSerial Number = 1234\n"));
+    EXPECT_NE(std::string::npos, printed.find("Alternate Names:\n\tEmail: admin@example.com\n\tDNS: "
+                                              "Host.Example.com\n\tIP: 10.0.0.1\n\tType 6 Length 9\n"));
+    EXPECT_NE(std::string::npos, printed.find("RSA modulus = "));
+
+    X509Cert again(B(der));
+    EXPECT_TRUE(again == c);
+}
+
+TEST(CertX509, VersionOneAndTbsEncoding)
+{
+    CertSpec s;
+    s.version = 0;
+    s.key = rsa_key(1024);
+    s.subject = {{"C", V_ASN1_PRINTABLESTRING, "US"}, {"CN", V_ASN1_PRINTABLESTRING, "v1"}};
+    Cert oc = make_cert(s);
+    X509Cert c(B(der_of(oc.get())));
+    EXPECT_EQ(1, c.Version());
+    EXPECT_EQ(0, c.AlternativeNames().Count());
+    // Without extensions and with PrintableString names, the fields re-encode to the signed bytes.
+    EXPECT_EQ(X(c.TbsBytes()), X(c.EncodeTbs()));
+    EXPECT_EQ(0x30, c.EncodeTbs().Data()[0]);
+
+    CertSpec s3 = s;
+    s3.version = 2;
+    s3.extraExtensions = false;
+    X509Cert c3(B(der_of(make_cert(s3).get())));
+    EXPECT_EQ(3, c3.Version());
+    Bstream tbs = c3.EncodeTbs();
+    int len = 0, present = 0;
+    ASSERT_EQ(0, asn1_der_decode_sequence(tbs, len));
+    ASSERT_EQ(0, asn1_der_decode_context(tbs, 0, 1, present, len));
+    EXPECT_EQ(1, present);
+    Bigint v;
+    ASSERT_EQ(0, asn1_der_decode_integer(tbs, v));
+    EXPECT_EQ(2u, v.Value());
+    EXPECT_EQ(X(c3.TbsBytes()), X(c3.EncodeTbs()));
+}
+
+TEST(CertX509, UniqueIdentifiersAreSkippedAndSigned)
+{
+    // Built with the library's encoders; OpenSSL confirms the shape.
+    X509Cert base(B(der_of(make_cert([] {
+        CertSpec s;
+        s.key = rsa_key(1024);
+        s.subject = {{"CN", V_ASN1_PRINTABLESTRING, "uid"}};
+        s.extraExtensions = false;
+        return s;
+    }()).get())));
+    ASSERT_EQ(3, base.Version());
+    Bstream tbs = base.EncodeTbs();
+    int len = 0;
+    ASSERT_EQ(0, asn1_der_decode_sequence(tbs, len));
+    Bstream content = tbs + asn1_der_encode_implicit(asn1_der_encode_bitstring(Bstream("I")), 1) +
+                      asn1_der_encode_implicit(asn1_der_encode_bitstring(Bstream("S")), 2);
+    Bstream newTbs = asn1_der_encode_sequence(content);
+    Bstream der = asn1_der_encode_sequence(newTbs + base.Signature().Encode() +
+                                           asn1_der_encode_bitstring(base.SignatureBits()));
+    Cert oc = cert_from_der(der.Data(), der.Length());
+    ASSERT_NE(nullptr, oc);
+    const ASN1_BIT_STRING *iuid = nullptr, *suid = nullptr;
+    X509_get0_uids(oc.get(), &iuid, &suid);
+    ASSERT_NE(nullptr, iuid);
+    ASSERT_NE(nullptr, suid);
+
+    X509Cert c(der);
+    ASSERT_EQ(3, c.Version());
+    EXPECT_EQ(X(newTbs), X(c.TbsBytes()));
+}
+
+TEST(CertX509, RefusedShapes)
+{
+    struct Case {
+        const char *name;
+        CertSpec spec;
+        int rc;
+    };
+    CertSpec general = rich_spec();
+    general.notAfterOffset = 86400L * 365 * 60;  // past 2049: GeneralizedTime
+    CertSpec utf8 = rich_spec();
+    utf8.subject = {{"CN", V_ASN1_UTF8STRING, "caf\xc3\xa9"}};
+    CertSpec critical = rich_spec();
+    critical.sanCritical = true;
+    Case cases[] = {{"GeneralizedTime", general, -3}, {"UTF8String name", utf8, -3},
+                    {"critical subjectAltName", critical, -3}};
+    for (Case &c : cases) {
+        std::vector<unsigned char> der = der_of(make_cert(c.spec).get());
+        Bstream in = B(der);
+        X509Cert out;
+        EXPECT_EQ(c.rc, X509Cert::Decode(in, out)) << c.name;
+        EXPECT_EQ(0, out.Der().Length()) << c.name;
+        EXPECT_EQ(nullptr, X509Cert_New(der.data(), static_cast<int>(der.size()))) << c.name;
+    }
+}
+
+TEST(CertX509, EveryTruncationAndLengthChangeFailsCleanly)
+{
+    std::vector<unsigned char> der = der_of(make_cert(rich_spec()).get());
+    for (size_t n = 0; n < der.size(); ++n) {
+        Bstream in(static_cast<int>(n), der.data());
+        X509Cert out;
+        ASSERT_LT(X509Cert::Decode(in, out), 0) << n;
+    }
+    // Growing the outer or TBS length by one would shift bytes between elements.
+    for (size_t at : {size_t(3), size_t(7)}) {
+        std::vector<unsigned char> bad = der;
+        bad[at]++;
+        bad.push_back(0);
+        Bstream in = B(bad);
+        X509Cert out;
+        EXPECT_LT(X509Cert::Decode(in, out), 0) << at;
+    }
+}
+
+TEST(CertX509, MatchingExpectations)
+{
+    std::vector<unsigned char> der = der_of(make_cert(rich_spec()).get());
+    X509Cert *c = X509Cert_New(der.data(), static_cast<int>(der.size()));
+    ASSERT_NE(nullptr, c);
+    const char *dn = "serialNumber=42+CN=host.example.com,OU=Dev,O=Acme Ltd,ST=Some State,C=US";
+    uint32_t ip = ntohl(inet_addr("10.0.0.1"));
+    struct {
+        const char *dn, *email, *dns;
+        uint32_t ip;
+        int expected;
+    } cases[] = {
+        {dn, nullptr, nullptr, 0, 1},
+        {"cn=HOST.example.com+serialNumber=42,OU=dev,O=acme ltd,ST=some state,C=us", nullptr, nullptr, 0, 1},
+        {"CN=other,C=US", nullptr, nullptr, 0, 0},
+        {nullptr, "ADMIN@example.com", nullptr, 0, 1},
+        {nullptr, "admin@example.co", nullptr, 0, 0},
+        {nullptr, nullptr, "host.example.COM", 0, 1},
+        {nullptr, nullptr, "host.example", 0, 0},
+        {nullptr, nullptr, nullptr, ip, 1},
+        {nullptr, nullptr, nullptr, ip + 1, 0},
+        {"CN=other", "nobody@x", "host.example.com", 0, 1},
+        {nullptr, nullptr, nullptr, 0, 0},
+    };
+    for (auto &t : cases) {
+        EXPECT_EQ(t.expected, X509Cert_Match(c, t.dn, t.email, t.dns, t.ip))
+            << (t.dn ? t.dn : "") << (t.email ? t.email : "") << (t.dns ? t.dns : "") << t.ip;
+        char buf[300] = "untouched";
+        EXPECT_EQ(t.expected, X509Cert_MatchDer(der.data(), static_cast<int>(der.size()), t.dn, t.email, t.dns,
+                                                t.ip, buf, sizeof buf));
+        if (t.expected)
+            EXPECT_STREQ("untouched", buf);
+        else
+            EXPECT_STREQ("Certificate contains: DN = serialNumber=42+CN=host.example.com,OU=Dev,O=Acme Ltd,"
+                         "ST=Some State,C=US , Email=admin@example.com , DNS=Host.Example.com , IP=10.0.0.1",
+                         buf);
+    }
+    EXPECT_EQ(0, X509Cert_Match(nullptr, dn, nullptr, nullptr, 0));
+    char buf[64];
+    EXPECT_EQ(-1, X509Cert_MatchDer(der.data(), 10, dn, nullptr, nullptr, 0, buf, sizeof buf));
+    EXPECT_STREQ("Bad Certificate format", buf);
+
+    Name *subject = X509Cert_Subject(c);
+    ASSERT_NE(nullptr, subject);
+    EXPECT_TRUE(*subject == c->Subject());
+    NameFree(subject);
+    EXPECT_EQ(static_cast<int>(der.size()), X509Cert_DerLength(c));
+    EXPECT_EQ(0, memcmp(der.data(), X509Cert_Der(c), der.size()));
+    EXPECT_EQ(0, X509Cert_DerLength(nullptr));
+    EXPECT_EQ(0x7fffffff, X509Cert_NotBefore(nullptr));
+    EXPECT_EQ(0, X509Cert_NotAfter(nullptr));
+    X509Cert_Free(c);
+}
