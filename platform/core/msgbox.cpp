@@ -1,0 +1,96 @@
+#include "platform/core/msgbox.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/core/strtable.h"
+
+namespace {
+
+std::atomic<NxMessageBoxService *> g_service{nullptr};
+std::mutex g_captionLock;
+std::string g_caption = "Nexora";
+
+}  // namespace
+
+void NxSetMessageBoxService(NxMessageBoxService *service) { g_service.store(service); }
+NxMessageBoxService *NxGetMessageBoxService() { return g_service.load(); }
+
+void NxSetMessageBoxCaption(const char *caption) {
+  std::lock_guard<std::mutex> g(g_captionLock);
+  g_caption = caption ? caption : "";
+}
+
+int NxDefaultButton(UINT type) {
+  static const int first[] = {IDOK, IDOK, IDABORT, IDYES, IDYES, IDRETRY};
+  static const int second[] = {IDOK, IDCANCEL, IDRETRY, IDNO, IDNO, IDCANCEL};
+  static const int third[] = {IDOK, IDCANCEL, IDIGNORE, IDCANCEL, IDNO, IDCANCEL};
+  UINT set = type & MB_TYPEMASK;
+  if (set > MB_RETRYCANCEL) set = MB_OK;
+  switch (type & MB_DEFMASK) {
+    case MB_DEFBUTTON2: return second[set];
+    case MB_DEFBUTTON3: return third[set];
+    default: return first[set];
+  }
+}
+
+bool NxButtonOffered(UINT type, int button) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OK: return button == IDOK;
+    case MB_OKCANCEL: return button == IDOK || button == IDCANCEL;
+    case MB_ABORTRETRYIGNORE: return button == IDABORT || button == IDRETRY || button == IDIGNORE;
+    case MB_YESNOCANCEL: return button == IDYES || button == IDNO || button == IDCANCEL;
+    case MB_YESNO: return button == IDYES || button == IDNO;
+    case MB_RETRYCANCEL: return button == IDRETRY || button == IDCANCEL;
+    default: return false;
+  }
+}
+
+int AfxMessageBox(const char *text, UINT type, UINT) {
+  std::string caption;
+  {
+    std::lock_guard<std::mutex> g(g_captionLock);
+    caption = g_caption;
+  }
+  if (NxMessageBoxService *s = g_service.load()) return s->Show(text ? text : "", caption.c_str(), type);
+  fprintf(stderr, "%s: %s\n", caption.c_str(), text ? text : "");
+  return NxDefaultButton(type);
+}
+
+int AfxMessageBox(UINT idPrompt, UINT type, UINT) {
+  const char *text = NxFindString(idPrompt);
+  return AfxMessageBox(text ? text : "", type, 0);
+}
+
+NxScriptedMessageBoxes::NxScriptedMessageBoxes() : m_prev(NxGetMessageBoxService()) {
+  onUnscripted = [](const std::string &problem) { fprintf(stderr, "message box: %s\n", problem.c_str()); };
+  NxSetMessageBoxService(this);
+}
+
+NxScriptedMessageBoxes::~NxScriptedMessageBoxes() { NxSetMessageBoxService(m_prev); }
+
+NxScriptedMessageBoxes &NxScriptedMessageBoxes::Answer(int button) {
+  m_script.push_back(button);
+  return *this;
+}
+
+int NxScriptedMessageBoxes::Show(const char *text, const char *caption, UINT type) {
+  Box box{text ? text : "", caption ? caption : "", type, 0};
+  int fallback = (type & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL;
+  if (m_script.empty()) {
+    box.answer = fallback;
+    if (!(m_allowOk && (type & MB_TYPEMASK) == MB_OK) && onUnscripted)
+      onUnscripted("unscripted message box \"" + box.text + "\"");
+  } else {
+    box.answer = m_script.front();
+    m_script.pop_front();
+    if (!NxButtonOffered(type, box.answer)) {
+      if (onUnscripted)
+        onUnscripted("scripted answer " + std::to_string(box.answer) + " is not a button of \"" + box.text + "\"");
+      box.answer = fallback;
+    }
+  }
+  m_shown.push_back(box);
+  return box.answer;
+}

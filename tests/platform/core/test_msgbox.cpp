@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/apphooks.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/strtable.h"
+
+TEST(MessageBox, ScriptedAnswersAreRecordedWithTextButtonsAndIcon) {
+  static const NxStringResource strings[] = {{61811, "Delete the object?"}};
+  NxAddStringTable(strings, 1);
+  NxScriptedMessageBoxes boxes;
+  std::vector<std::string> problems;
+  boxes.onUnscripted = [&](const std::string &p) { problems.push_back(p); };
+  boxes.Answer(IDNO).Answer(IDYES);
+  EXPECT_EQ(IDNO, AfxMessageBox(61811, MB_YESNO | MB_ICONQUESTION));
+  EXPECT_EQ(IDYES, AfxMessageBox("Accept the key?", MB_YESNO | MB_ICONERROR));
+  ASSERT_EQ(2u, boxes.Shown().size());
+  EXPECT_EQ("Delete the object?", boxes.Shown()[0].text);
+  EXPECT_EQ(UINT(MB_YESNO), boxes.Shown()[0].buttons());
+  EXPECT_EQ(UINT(MB_ICONQUESTION), boxes.Shown()[0].icon());
+  EXPECT_EQ(UINT(MB_ICONERROR), boxes.Shown()[1].icon());
+  EXPECT_TRUE(problems.empty());
+}
+
+TEST(MessageBox, UnscriptedBoxesAndImpossibleAnswersAreReported) {
+  NxScriptedMessageBoxes boxes;
+  std::vector<std::string> problems;
+  boxes.onUnscripted = [&](const std::string &p) { problems.push_back(p); };
+  EXPECT_EQ(IDCANCEL, AfxMessageBox("Quit?", MB_OKCANCEL));
+  boxes.Answer(IDYES);
+  EXPECT_EQ(IDOK, AfxMessageBox("Only OK", MB_OK));  // YES is not a button here
+  ASSERT_EQ(2u, problems.size());
+  EXPECT_NE(std::string::npos, problems[0].find("Quit?"));
+  boxes.AllowUnscriptedOk(true);
+  EXPECT_EQ(IDOK, AfxMessageBox("Informational"));
+  EXPECT_EQ(2u, problems.size());
+  EXPECT_EQ(3u, boxes.Shown().size());
+}
+
+TEST(MessageBox, DefaultButtonsFollowTheButtonSet) {
+  EXPECT_EQ(IDOK, NxDefaultButton(MB_OK));
+  EXPECT_EQ(IDYES, NxDefaultButton(MB_YESNO));
+  EXPECT_EQ(IDNO, NxDefaultButton(MB_YESNO | MB_DEFBUTTON2));
+  EXPECT_EQ(IDCANCEL, NxDefaultButton(MB_YESNOCANCEL | MB_DEFBUTTON3));
+  EXPECT_TRUE(NxButtonOffered(MB_RETRYCANCEL, IDRETRY));
+  EXPECT_FALSE(NxButtonOffered(MB_RETRYCANCEL, IDOK));
+}
+
+TEST(AppHooks, DefaultsAndInstalledHooks) {
+  int major = 0, minor = 0;
+  EXPECT_EQ(nullptr, GetSession());
+  EXPECT_EQ(nullptr, GetObjectStore());
+  EXPECT_EQ(4, GetServerVersion(&major, &minor));
+  EXPECT_EQ(1, minor);
+  EXPECT_EQ(248, GetAppMessageId(3));
+
+  static const int table[] = {131, 132, 133, 259, 243, 244, 245, 246, 247, 248, 256, 257, 258, -1};
+  NxSetAppHooks({nullptr, nullptr, nullptr, [](int i) { return NxMessageIdFromTable(table, i); }});
+  EXPECT_EQ(259, GetAppMessageId(3));
+  EXPECT_EQ(258, GetAppMessageId(12));
+  EXPECT_EQ(248, GetAppMessageId(13));
+  EXPECT_EQ(248, GetAppMessageId(-1));
+  EXPECT_EQ(4, GetServerVersion(nullptr, nullptr));
+  NxSetAppHooks({});
+  EXPECT_EQ(248, GetAppMessageId(3));
+}
