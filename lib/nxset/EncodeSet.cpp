@@ -1,0 +1,468 @@
+#include "nxset/EncodeSet.h"
+
+#include "nxset/HuffmanTree.h"
+#include "nxset/nxset.h"
+#include "nxu/BitStream.h"
+#include "nxu/ExtArray.h"
+#include "nxu/error.h"
+#include "nxu/hash.h"
+#include "nxu/hash_str.h"
+#include "nxu/nxmalloc.h"
+
+#include <cinttypes>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kLevels = 64;
+// Token counts are summed in 32-bit weights while the tree is built.
+constexpr long kMaxTokens = INT32_MAX / 2;
+
+// Named sets visible while a message is walked. Both ends key definitions by
+// the set's name atom, so that a name sent by the encoder always resolves on
+// the decoder to the set it meant: a set is sent by name only when its name
+// currently resolves to that very set.
+class WireScope {
+public:
+    explicit WireScope(NxSet *outer)
+    {
+        owner_[0] = outer;
+        table_ = hash_new(1000, hash_int, hash_intcmp, nullptr);
+    }
+    ~WireScope()
+    {
+        if (!table_)
+            return;
+        hash_iter *it = hash_iter_new(table_);
+        while (uintptr_t v = hash_iter_next(it))
+            FreeChain(reinterpret_cast<Definition *>(v));
+        hash_iter_free(it);
+        hash_destroy(table_);
+    }
+    WireScope(const WireScope &) = delete;
+    WireScope &operator=(const WireScope &) = delete;
+
+    bool ok() const { return table_ != nullptr; }
+    int Level() const { return level_; }
+    NxSet *Owner() const { return owner_[level_]; }
+
+    // -1 when the levels are used up.
+    int Push(NxSet *owner)
+    {
+        if (level_ + 1 >= kLevels)
+            return -1;
+        ++level_;
+        ++generation_[level_];
+        owner_[level_] = owner;
+        return level_;
+    }
+    int Pop()
+    {
+        owner_[level_] = nullptr;
+        return --level_;
+    }
+
+    int Define(const NxAtom &name, NxSet *set)
+    {
+        auto *d = static_cast<Definition *>(nxmalloc(sizeof(Definition)));
+        if (!d)
+            return -1;
+        d->level = level_;
+        d->generation = generation_[level_];
+        d->set = set;
+        hash_node **slot = hash_slot(table_, Key(name));
+        d->older = *slot ? reinterpret_cast<Definition *>((*slot)->value) : nullptr;
+        if (hash_insert_at(nullptr, table_, slot, Key(name), reinterpret_cast<uintptr_t>(d)) < 0) {
+            nxfree(d);
+            return -1;
+        }
+        return level_;
+    }
+
+    NxSet *Lookup(const NxAtom &name)
+    {
+        uintptr_t *head = hash_find_ref(table_, Key(name));
+        if (!head)
+            return nullptr;
+        auto **link = reinterpret_cast<Definition **>(head);
+        while (Definition *d = *link) {
+            if (d->level <= level_ && d->generation == generation_[d->level])
+                return d->set;
+            *link = d->older;
+            nxfree(d);
+        }
+        hash_delete(table_, Key(name));
+        return nullptr;
+    }
+
+    // Defines the list elements of every attribute of defs at level 0.
+    int Predefine(NxSet *defs)
+    {
+        if (!defs)
+            return 0;
+        NxSetIter tables(defs);
+        while (NxSet *table = tables.Next()) {
+            NxSetIter elems(table, NxAtom(""));
+            while (NxSet *e = elems.Next())
+                if (Define(e->Name(), e) < 0)
+                    return -1;
+        }
+        return 0;
+    }
+
+private:
+    struct Definition {
+        int level;
+        unsigned generation;
+        NxSet *set;
+        Definition *older;
+    };
+    static uintptr_t Key(const NxAtom &a) { return reinterpret_cast<uintptr_t>(a.Record()); }
+    static void FreeChain(Definition *d)
+    {
+        while (d) {
+            Definition *older = d->older;
+            nxfree(d);
+            d = older;
+        }
+    }
+
+    hash_table *table_;
+    int level_ = 0;
+    unsigned generation_[kLevels] = {};
+    NxSet *owner_[kLevels] = {};
+};
+
+NxSet *empty_definitions()
+{
+    static NxSet *empty = nxset_addref(new NxSet());
+    return empty;
+}
+
+// ---- encoding
+
+struct Encoder {
+    NxAtom begin{"\x01"};
+    NxAtom end{"\x02"};
+    WireScope scope;
+    hash_table *tokens;  // atom record -> leaf
+    ExtArray sequence{100};
+    long count = 0;
+
+    explicit Encoder(NxSet *defs) : scope(defs ? defs : empty_definitions())
+    {
+        tokens = hash_new(5000, hash_int, hash_intcmp, nullptr);
+    }
+    ~Encoder()
+    {
+        if (tokens)
+            hash_destroy(tokens);
+    }
+
+    int Emit(const NxAtom &a)
+    {
+        if (count >= kMaxTokens) {
+            error_debug_hook(0, 0, "EncodeNxSet: too many tokens");
+            return -1;
+        }
+        auto key = reinterpret_cast<uintptr_t>(a.Record());
+        hash_node **slot = hash_slot(tokens, key);
+        HuffmanLeaf *leaf;
+        if (*slot) {
+            leaf = reinterpret_cast<HuffmanLeaf *>((*slot)->value);
+        } else {
+            leaf = new HuffmanLeaf(a);
+            if (hash_insert_at(nullptr, tokens, slot, key, reinterpret_cast<uintptr_t>(leaf)) < 0) {
+                delete leaf;
+                return -1;
+            }
+        }
+        leaf->weight++;
+        void **at = sequence.At(static_cast<int>(count));
+        if (!at)
+            return -1;
+        *at = leaf;
+        count++;
+        return 0;
+    }
+
+    int Tokenise(NxSet *set)
+    {
+        const NxAtom &name = set->Name().IsNull() ? empty_name() : set->Name();
+        if (name == begin || name == end) {
+            error_debug_hook(0, 0, "EncodeNxSet: a set name of one byte 1 or 2 cannot be sent");
+            return -1;
+        }
+        if (!name.IsEmpty() && scope.Lookup(name) == set)
+            return Emit(name);
+        // The decoder enters a level for every set it reads, leaves included,
+        // so the limit counts every set sent in full.
+        if (scope.Level() + 1 >= kLevels) {
+            error_debug_hook(0, 0, "EncodeNxSet: sets nested deeper than %d levels", kLevels - 1);
+            return -1;
+        }
+        if (Emit(begin) < 0 || Emit(name) < 0)
+            return -1;
+        if (set->Count() > 0) {
+            scope.Push(set);
+            NxSetIter it(set);
+            while (NxSet *value = it.Next()) {
+                const NxAtom &key = it.CurrentKeyAtom();
+                if (key.IsLocal())
+                    continue;
+                if (key == begin || key == end) {
+                    error_debug_hook(0, 0, "EncodeNxSet: a key of one byte 1 or 2 cannot be sent");
+                    return -1;
+                }
+                if (Emit(key) < 0 || Tokenise(value) < 0)
+                    return -1;
+            }
+            scope.Pop();
+        }
+        if (Emit(end) < 0)
+            return -1;
+        if (!name.IsEmpty() && scope.Define(name, set) < 0) {
+            error_debug_hook(0, 0, "ERROR: Cannot define <%s::%s>",
+                             scope.Owner() ? scope.Owner()->Name().Text() : "", name.Text());
+            return -1;
+        }
+        return 0;
+    }
+
+    static const NxAtom &empty_name()
+    {
+        static const NxAtom e("");
+        return e;
+    }
+
+    // Every leaf of the token table, freed with the table unless it went into a tree.
+    void FreeLeaves()
+    {
+        hash_iter *it = hash_iter_new(tokens);
+        while (uintptr_t v = hash_iter_next(it))
+            delete reinterpret_cast<HuffmanLeaf *>(v);
+        hash_iter_free(it);
+    }
+};
+
+} // namespace
+
+unsigned char *EncodeNxSet(NxSet *set, size_t *outLength, int debug, NxSet *defs)
+{
+    if (outLength)
+        *outLength = 0;
+    if (!set)
+        return nullptr;
+    Encoder enc(defs);
+    if (!enc.tokens || !enc.scope.ok())
+        return nullptr;
+    if (enc.scope.Predefine(defs) < 0 || enc.Tokenise(set) < 0) {
+        enc.FreeLeaves();
+        return nullptr;
+    }
+    int n = hash_count(enc.tokens);
+    if (n == 1) {
+        // A lone token would get an empty code, which no decoder can read; a
+        // second leaf that is never sent gives it a one-bit code instead.
+        bool endUsed = hash_find_ref(enc.tokens, reinterpret_cast<uintptr_t>(enc.end.Record())) != nullptr;
+        const NxAtom &filler = endUsed ? enc.begin : enc.end;
+        auto key = reinterpret_cast<uintptr_t>(filler.Record());
+        if (hash_insert(nullptr, enc.tokens, key, reinterpret_cast<uintptr_t>(new HuffmanLeaf(filler))) < 0) {
+            enc.FreeLeaves();
+            return nullptr;
+        }
+        n = 2;
+    }
+    auto **leaves = static_cast<HuffmanLeaf **>(malloc(static_cast<size_t>(n) * sizeof(HuffmanLeaf *)));
+    if (!leaves) {
+        enc.FreeLeaves();
+        return nullptr;
+    }
+    {
+        hash_iter *it = hash_iter_new(enc.tokens);
+        int i = 0;
+        while (uintptr_t v = hash_iter_next(it))
+            leaves[i++] = reinterpret_cast<HuffmanLeaf *>(v);
+        hash_iter_free(it);
+    }
+    HuffmanTreeNode *root = huffman_build_tree(leaves, n);
+    if (!root) {
+        for (int i = 0; i < n; ++i)
+            delete leaves[i];
+        free(leaves);
+        return nullptr;
+    }
+    free(leaves);
+    unsigned char *out = nullptr;
+    do {
+        if (huffman_assign_codes(root) < 0) {
+            error_debug_hook(0, 0, "EncodeNxSet: code longer than %d bits", HUFFMAN_MAX_CODE_BITS);
+            break;
+        }
+        uint64_t bits = 0;
+        for (long i = 0; i < enc.count; ++i)
+            bits += static_cast<uint64_t>(static_cast<HuffmanLeaf *>(*enc.sequence.At(static_cast<int>(i)))->codeLength);
+        uint64_t t = huffman_dictionary_length(root);
+        uint64_t d = (bits + 15) / 8;
+        if (d > UINT32_MAX || t + 4 + d > SIZE_MAX / 2) {
+            error_debug_hook(0, 0, "EncodeNxSet: payload too large");
+            break;
+        }
+        size_t total = static_cast<size_t>(t + 4 + d);
+        // Room for the bit writer's last whole word.
+        out = static_cast<unsigned char *>(malloc(total + 4));
+        if (!out)
+            break;
+        size_t written = huffman_write_dictionary(root, out);
+        if (written != t) {
+            error_debug_hook(0, 0, "Bug !!: treelen checksum error \n");
+            free(out);
+            out = nullptr;
+            break;
+        }
+        unsigned char *dp = out + t;
+        dp[0] = static_cast<unsigned char>(d);
+        dp[1] = static_cast<unsigned char>(d >> 8);
+        dp[2] = static_cast<unsigned char>(d >> 16);
+        dp[3] = static_cast<unsigned char>(d >> 24);
+        BitStream stream;
+        stream.Init(dp + 4);
+        for (long i = 0; i < enc.count; ++i)
+            huffman_put_code(stream, static_cast<HuffmanLeaf *>(*enc.sequence.At(static_cast<int>(i))));
+        stream.Put(0, 8);
+        stream.Flush();
+        if (stream.ByteLength() > d) {
+            error_debug_hook(0, 0, "Bug !!: datalen checksum error \n");
+            free(out);
+            out = nullptr;
+            break;
+        }
+        if (debug) {
+            printf("total tokens are : %ld\n", enc.count);
+            printf("total unique tokens are : %d\n", n);
+            printf("encoded tree len is %" PRIu64 " encode data len is %" PRIu64 "\n", t, d);
+        }
+        if (outLength)
+            *outLength = total;
+    } while (false);
+    delete root;
+    return out;
+}
+
+// ---- decoding
+
+namespace {
+
+struct Decoder {
+    NxAtom begin{"\x01"};
+    NxAtom end{"\x02"};
+    HuffmanDecoding code;
+    BitStream bits;
+    WireScope scope;
+
+    explicit Decoder(NxSet *defs) : scope(defs ? defs : empty_definitions()) {}
+
+    const NxAtom &Next() { return code.NextToken(bits); }
+
+    // A value starting with `token`, or null (everything it built released).
+    NxSet *Value(const NxAtom &token)
+    {
+        if (token.IsNull()) {
+            error_debug_hook(0, 0, "DecodeNxSet: premature end");
+            return nullptr;
+        }
+        if (!(token == begin)) {
+            if (NxSet *known = scope.Lookup(token))
+                return known;
+            error_debug_hook(0, 0, "DecodeNxSet:scope error <%s::%s> unfound",
+                             scope.Owner() ? scope.Owner()->Name().Text() : "", token.Text());
+            return new NxSet(token);
+        }
+        const NxAtom &name = Next();
+        if (name.IsNull()) {
+            error_debug_hook(0, 0, "DecodeNxSet: premature end");
+            return nullptr;
+        }
+        if (name == begin || name == end) {
+            error_debug_hook(0, 0, "Illegal token in stream\n");
+            return nullptr;
+        }
+        NxSet *set = new NxSet(name);
+        if (scope.Push(set) < 0) {
+            error_debug_hook(0, 0, "DecodeNxSet: sets nested deeper than %d levels", kLevels - 1);
+            nxset_release(set);
+            return nullptr;
+        }
+        for (;;) {
+            const NxAtom &key = Next();
+            if (key == end)
+                break;
+            if (key.IsNull() || key == begin) {
+                error_debug_hook(0, 0, key.IsNull() ? "DecodeNxSet: premature end" : "Illegal token in stream\n");
+                nxset_release(set);
+                return nullptr;
+            }
+            NxSet *value = Value(Next());
+            if (!value) {
+                nxset_release(set);
+                return nullptr;
+            }
+            if (set->Add(key, value) < 0) {
+                error_debug_hook(0, 0, "ERROR: Cannot add  <%s> to <%s>", key.Text(), name.Text());
+                nxset_release(value);
+                nxset_release(set);
+                return nullptr;
+            }
+        }
+        scope.Pop();
+        if (!name.IsEmpty() && scope.Define(name, set) < 0) {
+            error_debug_hook(0, 0, "ERROR: Cannot define <%s::%s>",
+                             scope.Owner() ? scope.Owner()->Name().Text() : "", name.Text());
+            nxset_release(set);
+            return nullptr;
+        }
+        return set;
+    }
+};
+
+} // namespace
+
+NxSet *DecodeNxSet(const unsigned char *buffer, size_t length, NxSet *defs)
+{
+    if (!buffer || length == 0)
+        return nullptr;
+    if (length < 4) {
+        error_debug_hook(0, 0, "DecodeNxSet : buffer too short (%zu)", length);
+        return nullptr;
+    }
+    Decoder dec(defs);
+    if (!dec.scope.ok())
+        return nullptr;
+    const unsigned char *cursor = buffer;
+    if (dec.code.Load(&cursor, buffer + length - 4) < 0) {
+        error_debug_hook(0, 0, "DecodeNxSet: Dictionary error");
+        return nullptr;
+    }
+    uint64_t t = static_cast<uint64_t>(cursor - buffer);
+    uint64_t d = static_cast<uint64_t>(cursor[0]) | static_cast<uint64_t>(cursor[1]) << 8 |
+                 static_cast<uint64_t>(cursor[2]) << 16 | static_cast<uint64_t>(cursor[3]) << 24;
+    if (t + 4 + d > length) {
+        error_debug_hook(0, 0, "DecodeNxSet : buffer length checksum failed");
+        return nullptr;
+    }
+    dec.bits.InitRead(cursor + 4, static_cast<size_t>(d));
+    if (dec.scope.Predefine(defs) < 0)
+        return nullptr;
+    NxSet *set = dec.Value(dec.Next());
+    if (set && set->RefCount() >= 2) {
+        // The whole message named a set of the caller's definitions: hand back
+        // a new set of our own with the same contents, not a shared one that
+        // the caller's release would take from the definitions.
+        set = nxset_copy(set, 0);
+    }
+    return set;
+}

@@ -1,0 +1,612 @@
+#include "nxset/EncodeSet.h"
+#include "nxset/HuffmanTree.h"
+#include "nxset/nxset.h"
+#include "nxu/BitStream.h"
+#include "nxu/NxHeap.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+NxSet *Leaf(const char *text)
+{
+    return new NxSet(NxAtom(text));
+}
+
+// Same names, keys and values, local keys left out (the binary form drops them);
+// a null name counts as the empty one.
+bool Equivalent(NxSet *a, NxSet *b, std::string *why, const std::string &path = "")
+{
+    if (std::string(a->Name().Text()) != b->Name().Text()) {
+        *why = path + ": name " + a->Name().Text() + " vs " + b->Name().Text();
+        return false;
+    }
+    NxSetIter ia(a), ib(b);
+    NxSet *va = ia.Next(), *vb = ib.Next();
+    for (;;) {
+        while (va && ia.CurrentKeyAtom().IsLocal())
+            va = ia.Next();
+        if (!va || !vb)
+            break;
+        if (!(ia.CurrentKeyAtom() == ib.CurrentKeyAtom())) {
+            *why = path + ": key " + ia.CurrentKey() + " vs " + ib.CurrentKey();
+            return false;
+        }
+        if (!Equivalent(va, vb, why, path + "/" + ia.CurrentKey()))
+            return false;
+        va = ia.Next();
+        vb = ib.Next();
+    }
+    if (va || vb) {
+        *why = path + ": attribute counts differ";
+        return false;
+    }
+    return true;
+}
+
+Bytes Encode(NxSet *set, NxSet *defs = nullptr)
+{
+    size_t n = 0;
+    unsigned char *p = EncodeNxSet(set, &n, 0, defs);
+    Bytes out;
+    if (p)
+        out.assign(p, p + n);
+    free(p);
+    return out;
+}
+
+NxSet *Decode(const Bytes &b, NxSet *defs = nullptr)
+{
+    return DecodeNxSet(b.data(), b.size(), defs);
+}
+
+// A payload from a hand-written dictionary and the codes of the tokens in
+// stream order ("0" = left): D, then the bits least significant first, then
+// eight zero bits and the padding.
+Bytes HandPayload(const Bytes &dictionary, const std::vector<std::string> &codes)
+{
+    std::vector<int> bits;
+    for (const auto &c : codes)
+        for (char ch : c)
+            bits.push_back(ch == '1');
+    size_t d = (bits.size() + 15) / 8;
+    Bytes out = dictionary;
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<unsigned char>(d >> (8 * i)));
+    Bytes stream(d, 0);
+    for (size_t i = 0; i < bits.size(); ++i)
+        if (bits[i])
+            stream[i / 8] |= static_cast<unsigned char>(1u << (i % 8));
+    out.insert(out.end(), stream.begin(), stream.end());
+    return out;
+}
+
+Bytes Text(const char *s)
+{
+    return Bytes(s, s + strlen(s));
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const auto &p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// The tree: ((BEGIN, END), ((obj, type), host)); codes BEGIN 00, END 01,
+// obj 100, type 101, host 11.
+const Bytes kDictionary = Cat({{0x02, 0x02, 0x03, 0x0B, 0x01, 0x03, 0x0C, 0x01, 0x02, 0x02}, Text("obj"),
+                               {0x01}, Text("type"), {0x01}, Text("host"), {0x01}});
+
+TEST(BinaryForm, HandBuiltPayloadDecodes)
+{
+    // obj {type: host}: BEGIN obj type BEGIN host END END
+    Bytes payload = HandPayload(kDictionary, {"00", "100", "101", "00", "11", "01", "01"});
+    // 16 code bits: D = 3 and the stream bytes are fixed by the bit order.
+    ASSERT_EQ(payload.size(), kDictionary.size() + 4 + 3);
+    EXPECT_EQ(payload[kDictionary.size()], 3);
+    EXPECT_EQ(payload[kDictionary.size() + 4], 0xA4);
+    EXPECT_EQ(payload[kDictionary.size() + 5], 0xAC);
+    NxSet *s = Decode(payload);
+    ASSERT_NE(s, nullptr);
+    EXPECT_STREQ(s->Name().Text(), "obj");
+    EXPECT_EQ(s->RefCount(), 0);
+    ASSERT_EQ(s->Count(), 1);
+    EXPECT_STREQ(s->KeyAt(0).Text(), "type");
+    EXPECT_STREQ(s->ValueAt(0)->Name().Text(), "host");
+    EXPECT_EQ(s->ValueAt(0)->Count(), 0);
+    nxset_release(s);
+
+    // Bytes after the stream are allowed.
+    Bytes longer = payload;
+    longer.push_back(0xEE);
+    s = Decode(longer);
+    ASSERT_NE(s, nullptr);
+    nxset_release(s);
+}
+
+TEST(BinaryForm, NamesOutsideTheScopeBecomeLeaves)
+{
+    // obj {type: host} with host sent as a bare name that nothing defines.
+    NxSet *s = Decode(HandPayload(kDictionary, {"00", "100", "101", "11", "01"}));
+    ASSERT_NE(s, nullptr);
+    EXPECT_STREQ(s->Find("type")->Name().Text(), "host");
+    nxset_release(s);
+}
+
+TEST(BinaryForm, MalformedPayloadsGiveNull)
+{
+    Bytes good = HandPayload(kDictionary, {"00", "100", "101", "00", "11", "01", "01"});
+    size_t t = kDictionary.size();
+    struct Case {
+        const char *what;
+        Bytes payload;
+    };
+    Bytes wrongD = good;
+    wrongD[t] = 4;  // one byte more than there is
+    Bytes hugeD = good;
+    hugeD[t] = hugeD[t + 1] = hugeD[t + 2] = hugeD[t + 3] = 0xFF;
+    Bytes deep(100000, 0x02);
+    Bytes deepPayload = Cat({deep, {0, 0, 0, 0}});
+    std::vector<Case> cases = {
+        {"three bytes", Bytes{1, 2, 3}},
+        {"length word only", Bytes{0, 0, 0, 0}},
+        {"wrong D", wrongD},
+        {"huge D", hugeD},
+        {"hostile deep tree", deepPayload},
+        {"escape at the end of a leaf",
+         HandPayload(Cat({{0x02}, Text("ab"), {0x03, 0x01}, Text("cd"), {0x01}}), {"0"})},
+        {"escape of a byte below 10", HandPayload(Cat({{0x02}, Text("a"), {0x03, 0x05, 0x01}, Text("cd"), {0x01}}), {"0"})},
+        {"unterminated leaf", Cat({{0x02}, Text("abc"), {0, 0, 0, 0}})},
+        {"no right subtree", Cat({{0x02}, Text("a"), {0x01}, {0, 0, 0, 0}})},
+        {"one token only", HandPayload(Cat({Text("x"), {0x01}}), {""})},
+        {"premature end", HandPayload(kDictionary, {"00", "100", "101", "00", "11", "01"})},
+        {"BEGIN as a name", HandPayload(kDictionary, {"00", "00", "01"})},
+        {"END as a name", HandPayload(kDictionary, {"00", "01", "01"})},
+        {"BEGIN as a key", HandPayload(kDictionary, {"00", "100", "00", "11", "01", "01"})},
+        {"empty stream", HandPayload(kDictionary, {})},
+    };
+    for (size_t cut = 0; cut < good.size(); ++cut)
+        cases.push_back({"truncated", Bytes(good.begin(), good.begin() + static_cast<long>(cut))});
+    for (const auto &c : cases) {
+        NxSet *s = DecodeNxSet(c.payload.empty() ? reinterpret_cast<const unsigned char *>("") : c.payload.data(),
+                               c.payload.size(), nullptr);
+        EXPECT_EQ(s, nullptr) << c.what << " (" << c.payload.size() << " bytes)";
+        nxset_release(s);
+    }
+    EXPECT_EQ(DecodeNxSet(nullptr, 10, nullptr), nullptr);
+}
+
+TEST(BinaryForm, NestingIsBoundedByTheScopeLevels)
+{
+    // Tree ((BEGIN, END), (a, k)): BEGIN 00, END 01, a 10, k 11.
+    Bytes dict = Cat({{0x02, 0x02, 0x03, 0x0B, 0x01, 0x03, 0x0C, 0x01, 0x02}, Text("a"), {0x01}, Text("k"), {0x01}});
+    auto nested = [&](int depth) {
+        std::vector<std::string> codes;
+        for (int i = 0; i < depth; ++i) {
+            codes.push_back("00");  // BEGIN
+            codes.push_back("10");  // a
+            if (i + 1 < depth)
+                codes.push_back("11");  // k
+        }
+        for (int i = 0; i < depth; ++i)
+            codes.push_back("01");
+        return HandPayload(dict, codes);
+    };
+    NxSet *ok = Decode(nested(63));
+    ASSERT_NE(ok, nullptr);
+    nxset_release(ok);
+    EXPECT_EQ(Decode(nested(64)), nullptr);
+    EXPECT_EQ(Decode(nested(5000)), nullptr);
+
+    // The encoder refuses the same depth.
+    NxSet *root = Leaf("a");
+    NxSet *cur = root;
+    for (int i = 1; i < 64; ++i) {
+        NxSet *next = Leaf("a");
+        cur->Add("k", next);
+        cur = next;
+    }
+    size_t n = 99;
+    EXPECT_EQ(EncodeNxSet(root, &n, 0, nullptr), nullptr);
+    EXPECT_EQ(n, 0u);
+    cur = root->Find("k");
+    nxset_addref(cur);
+    NxSet *shallower = cur;  // 63 levels
+    nxset_release(root);
+    NxSet *back = Decode(Encode(shallower));
+    ASSERT_NE(back, nullptr);
+    nxset_release(back);
+    nxset_release(shallower);
+}
+
+// Random trees: names and keys from small pools (so that names repeat), some
+// values shared, some local keys.
+class RandomSets {
+public:
+    explicit RandomSets(unsigned seed) : rng_(seed) {}
+    NxSet *Make(int depth)
+    {
+        NxSet *s = new NxSet(NxAtom(Name().c_str()));
+        int n = depth > 0 ? Pick(6) : 0;
+        for (int i = 0; i < n; ++i) {
+            NxSet *value;
+            if (!shared_.empty() && Pick(5) == 0) {
+                value = shared_[Pick(static_cast<int>(shared_.size()))];
+            } else if (!pool_.empty() && Pick(6) == 0) {
+                value = pool_[Pick(static_cast<int>(pool_.size()))];
+            } else {
+                value = Make(depth - 1);
+                if (Pick(4) == 0)
+                    shared_.push_back(value);
+            }
+            s->Add(NxAtom(Key().c_str()), value);
+        }
+        return s;
+    }
+    // Values that the definitions provide.
+    void UsePool(const std::vector<NxSet *> &pool) { pool_ = pool; }
+
+private:
+    int Pick(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
+    std::string Name()
+    {
+        static const char *names[] = {"", "host", "net", "a\x01b", "\x03", "x\x02", "true", "10.0.0.1", "gw"};
+        return names[Pick(9)];
+    }
+    std::string Key()
+    {
+        static const char *keys[] = {"", "", "type", "ipaddr", "_local", "members", "k\x03", "color"};
+        return keys[Pick(8)];
+    }
+    std::mt19937 rng_;
+    std::vector<NxSet *> shared_;
+    std::vector<NxSet *> pool_;
+};
+
+TEST(BinaryForm, RandomSetsRoundTripWithoutDefinitions)
+{
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        RandomSets gen(seed);
+        NxSet *s = gen.Make(5);
+        Bytes payload = Encode(s);
+        ASSERT_FALSE(payload.empty()) << seed;
+        NxSet *back = Decode(payload);
+        ASSERT_NE(back, nullptr) << seed;
+        std::string why;
+        EXPECT_TRUE(Equivalent(s, back, &why)) << "seed " << seed << why;
+        EXPECT_EQ(back->RefCount(), 0);
+        nxset_release(back);
+        nxset_release(s);
+    }
+}
+
+NxSet *MakeDefinitions(std::vector<NxSet *> *members)
+{
+    NxSet *defs = new NxSet(NxAtom("defs"));
+    NxSet *table = new NxSet(NxAtom("network_objects"));
+    for (const char *name : {"gw", "dmz", "lan"}) {
+        NxSet *obj = new NxSet(NxAtom(name));
+        obj->Add("type", Leaf("network"));
+        table->Add(NxAtom(""), obj);
+        members->push_back(obj);
+    }
+    defs->Add("network_objects", table);
+    return defs;
+}
+
+TEST(BinaryForm, RandomSetsRoundTripWithDefinitionsSentByName)
+{
+    std::vector<NxSet *> members;
+    NxSet *defs = MakeDefinitions(&members);
+    for (unsigned seed = 100; seed < 140; ++seed) {
+        RandomSets gen(seed);
+        gen.UsePool(members);
+        // The reference comes first: a random set of the same name further on
+        // would shadow the definition from there.
+        NxSet *s = new NxSet(NxAtom("msg"));
+        s->Add("ref", members[seed % 3]);
+        s->Add("body", gen.Make(4));
+        Bytes payload = Encode(s, defs);
+        ASSERT_FALSE(payload.empty());
+        NxSet *back = Decode(payload, defs);
+        ASSERT_NE(back, nullptr) << seed;
+        std::string why;
+        EXPECT_TRUE(Equivalent(s, back, &why)) << "seed " << seed << why;
+        // The definition arrives as the receiver's own set, not a copy.
+        EXPECT_EQ(back->Find("ref"), members[seed % 3]);
+        nxset_release(back);
+        nxset_release(s);
+    }
+    for (NxSet *m : members)
+        EXPECT_EQ(m->RefCount(), 2);
+    nxset_release(defs);
+}
+
+TEST(BinaryForm, DefinitionSentAloneDecodesToItsOwnCopy)
+{
+    // The whole message is one name: a single distinct token, which must still
+    // decode.
+    std::vector<NxSet *> members;
+    NxSet *defs = MakeDefinitions(&members);
+    Bytes payload = Encode(members[1], defs);
+    ASSERT_FALSE(payload.empty());
+    NxSet *back = Decode(payload, defs);
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(back->Name().Text(), "dmz");
+    EXPECT_EQ(back->RefCount(), 0);
+    EXPECT_EQ(back->Find("type"), members[1]->Find("type"));
+    nxset_release(back);  // must not take the definition's reference
+    EXPECT_EQ(members[1]->RefCount(), 2);
+    // Without the definitions at the receiving end it is a leaf of that name.
+    back = Decode(payload);
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(back->Name().Text(), "dmz");
+    EXPECT_EQ(back->Count(), 0);
+    nxset_release(back);
+    nxset_release(defs);
+}
+
+TEST(BinaryForm, SharedNamedSetIsSentOnceAndArrivesShared)
+{
+    NxSet *s = new NxSet(NxAtom("rule"));
+    NxSet *svc = new NxSet(NxAtom("http"));
+    svc->Add("port", Leaf("80"));
+    s->Add("a", svc);
+    s->Add("b", svc);
+    Bytes shared = Encode(s);
+
+    NxSet *t = new NxSet(NxAtom("rule"));
+    t->Add("a", nxset_copy(svc, -1));
+    t->Add("b", nxset_copy(svc, -1));
+    Bytes separate = Encode(t);
+    EXPECT_LT(shared.size(), separate.size());
+
+    NxSet *back = Decode(shared);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Find("a"), back->Find("b"));
+    EXPECT_EQ(back->Find("a")->RefCount(), 4);
+    NxSet *back2 = Decode(separate);
+    EXPECT_NE(back2->Find("a"), back2->Find("b"));
+    nxset_release(back);
+    nxset_release(back2);
+    nxset_release(s);
+    nxset_release(t);
+}
+
+TEST(BinaryForm, DifferentSetsOfOneNameKeepTheirOwnContents)
+{
+    // x1 and x2 are different sets named "x"; x1 comes back after x2 shadowed
+    // the name, so it must travel in full again.
+    NxSet *x1 = new NxSet(NxAtom("x"));
+    x1->Add("v", Leaf("1"));
+    NxSet *x2 = new NxSet(NxAtom("x"));
+    x2->Add("v", Leaf("2"));
+    NxSet *s = new NxSet(NxAtom("root"));
+    s->Add("a", x1);
+    s->Add("b", x2);
+    s->Add("c", x1);
+    NxSet *back = Decode(Encode(s));
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(back->Find("a")->Find("v")->Name().Text(), "1");
+    EXPECT_STREQ(back->Find("b")->Find("v")->Name().Text(), "2");
+    EXPECT_STREQ(back->Find("c")->Find("v")->Name().Text(), "1");
+    nxset_release(back);
+    nxset_release(s);
+}
+
+TEST(BinaryForm, EscapedBytesAndTheEmptyName)
+{
+    NxSet *s = new NxSet(NxAtom(""));
+    s->Add("\x01x", Leaf("a\x02"));
+    s->Add("k", Leaf("\x03\x03"));
+    s->Add("", new NxSet());
+    s->Add("_secret", Leaf("never sent"));
+    NxSet *nameless = new NxSet(NxAtom());
+    nameless->Add("z", Leaf("1"));
+    s->Add("n", nameless);
+    Bytes payload = Encode(s);
+    ASSERT_FALSE(payload.empty());
+    // The empty token is written as an escaped zero; local keys are not sent.
+    const unsigned char escapedEmpty[] = {0x03, 0x0A};
+    EXPECT_NE(std::search(payload.begin(), payload.end(), escapedEmpty, escapedEmpty + 2), payload.end());
+    EXPECT_EQ(std::search(payload.begin(), payload.end(), std::begin("_secret"), std::end("_secret") - 1),
+              payload.end());
+    NxSet *back = Decode(payload);
+    ASSERT_NE(back, nullptr);
+    std::string why;
+    EXPECT_TRUE(Equivalent(s, back, &why)) << why;
+    EXPECT_EQ(back->Find("_secret"), nullptr);
+    EXPECT_STREQ(back->Find("\x01x")->Name().Text(), "a\x02");
+    EXPECT_TRUE(back->Find("n")->Name() == NxAtom(""));  // the null name arrives empty
+    nxset_release(back);
+    nxset_release(s);
+
+    // Names that are the structural tokens themselves cannot be sent.
+    NxSet *bad = Leaf("\x01");
+    EXPECT_TRUE(Encode(bad).empty());
+    nxset_release(bad);
+}
+
+int TreeDepth(const HuffmanTreeNode *n)
+{
+    if (!n->inner)
+        return 0;
+    auto *in = static_cast<const HuffmanNode *>(n);
+    return 1 + std::max(TreeDepth(in->left), TreeDepth(in->right));
+}
+
+int LongestCode(const Bytes &payload)
+{
+    HuffmanDecoding dec;
+    const unsigned char *cursor = payload.data();
+    if (dec.Load(&cursor, payload.data() + payload.size() - 4) < 0)
+        return -1;
+    return TreeDepth(dec.Root());
+}
+
+TEST(BinaryForm, SkewedCountsGiveLongCodesThatStillDecode)
+{
+    // Key i appears fib(i) times: the rarest keys get codes past 8 and 12 bits.
+    NxSet *s = new NxSet(NxAtom("skewed"));
+    NxSet *v = Leaf("v");
+    long a = 1, b = 1;
+    for (int i = 0; i < 22; ++i) {
+        std::string key = "k" + std::to_string(i);
+        for (long j = 0; j < a; ++j)
+            s->Add(NxAtom(key.c_str()), v);
+        long c = a + b;
+        a = b;
+        b = c;
+    }
+    Bytes payload = Encode(s);
+    ASSERT_FALSE(payload.empty());
+    EXPECT_GT(LongestCode(payload), 12);
+    NxSet *back = Decode(payload);
+    ASSERT_NE(back, nullptr);
+    std::string why;
+    EXPECT_TRUE(Equivalent(s, back, &why)) << why;
+    nxset_release(back);
+    nxset_release(s);
+}
+
+TEST(BinaryForm, CodesLongerThan32BitsAreWrittenInPieces)
+{
+    // Fibonacci weights on the leaves of a real token stream give a code
+    // longer than 32 bits without sending millions of tokens. The payload is
+    // put together from the encoder's own parts.
+    NxAtom begin("\x01"), end("\x02"), root("r");
+    std::vector<NxAtom> keys;
+    for (int i = 0; i < 40; ++i)
+        keys.emplace_back(("key" + std::to_string(i)).c_str());
+    std::vector<NxAtom> distinct = {begin, end, root};
+    distinct.insert(distinct.end(), keys.begin(), keys.end());
+    std::vector<HuffmanLeaf *> leaves;
+    int32_t fa = 1, fb = 1;
+    for (const NxAtom &a : distinct) {
+        auto *leaf = new HuffmanLeaf(a);
+        leaf->weight = fa;
+        int32_t fc = fa + fb;
+        fa = fb;
+        fb = fc;
+        leaves.push_back(leaf);
+    }
+    HuffmanTreeNode *tree = huffman_build_tree(leaves.data(), static_cast<int>(leaves.size()));
+    ASSERT_NE(tree, nullptr);
+    int longest = huffman_assign_codes(tree);
+    EXPECT_GT(longest, 32);
+    // r {key_i: r-leaf for every i}: BEGIN r (key BEGIN r END)* END
+    std::vector<HuffmanLeaf *> seq = {leaves[0], leaves[2]};
+    for (int i = 0; i < 40; ++i) {
+        seq.push_back(leaves[3 + i]);
+        seq.push_back(leaves[0]);
+        seq.push_back(leaves[2]);
+        seq.push_back(leaves[1]);
+    }
+    seq.push_back(leaves[1]);
+    uint64_t bits = 0;
+    for (auto *l : seq)
+        bits += static_cast<uint64_t>(l->codeLength);
+    size_t t = huffman_dictionary_length(tree);
+    size_t d = (bits + 15) / 8;
+    Bytes payload(t + 4 + d + 4);
+    ASSERT_EQ(huffman_write_dictionary(tree, payload.data()), t);
+    for (int i = 0; i < 4; ++i)
+        payload[t + static_cast<size_t>(i)] = static_cast<unsigned char>(d >> (8 * i));
+    BitStream w;
+    w.Init(payload.data() + t + 4);
+    for (auto *l : seq)
+        huffman_put_code(w, l);
+    w.Put(0, 8);
+    w.Flush();
+    EXPECT_EQ(w.ByteLength(), d);
+    payload.resize(t + 4 + d);
+    delete tree;
+
+    NxSet *back = Decode(payload);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->Count(), 40);
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_TRUE(back->KeyAt(i) == keys[static_cast<size_t>(i)]);
+        EXPECT_STREQ(back->ValueAt(i)->Name().Text(), "r");
+    }
+    nxset_release(back);
+}
+
+TEST(BitStreamTest, PutPacksLeastSignificantFirstAcrossWords)
+{
+    unsigned char buf[16] = {};
+    BitStream w;
+    w.Init(buf);
+    w.Put(0x5, 3);          // 101
+    w.Put(0xFFFFFFFF, 32);  // crosses into the second word
+    w.Put(0, 1);
+    w.Put(0x3, 2);
+    w.Flush();
+    EXPECT_EQ(w.BitLength(), 38u);
+    EXPECT_EQ(w.ByteLength(), 5u);
+    EXPECT_EQ(buf[0], 0xFD);  // 1 0 1 then five ones
+    EXPECT_EQ(buf[1], 0xFF);
+    EXPECT_EQ(buf[2], 0xFF);
+    EXPECT_EQ(buf[3], 0xFF);
+    EXPECT_EQ(buf[4], 0x37);  // three ones, a zero, two ones
+    EXPECT_EQ(buf[5], 0x00);
+
+    // A 32-bit piece that exactly fills an empty word leaves nothing behind.
+    unsigned char buf2[12] = {};
+    w.Init(buf2);
+    w.Put(0x12345678, 32);
+    w.Put(0x1, 1);
+    w.Flush();
+    EXPECT_EQ(buf2[0], 0x78);
+    EXPECT_EQ(buf2[3], 0x12);
+    EXPECT_EQ(buf2[4], 0x01);
+    EXPECT_EQ(w.ByteLength(), 5u);
+
+    BitStream r;
+    r.InitRead(buf, 5);
+    EXPECT_EQ(r.Get(3), 5);
+    EXPECT_EQ(r.Get(8), 0xFF);
+    r.Unget(5);
+    EXPECT_EQ(r.Get(5), 0x1F);
+    EXPECT_EQ(r.Get(8), 0xFF);
+    r.InitRead(buf, 1);
+    EXPECT_EQ(r.Get(7), 0x7D);
+    EXPECT_EQ(r.Get(2), -1);
+    EXPECT_EQ(r.Get(1), 1);
+}
+
+TEST(NxHeapTest, PopsInWeightOrderAndTiesFollowTheFixedRules)
+{
+    NxHeap h(5);
+    int tags[5] = {0, 1, 2, 3, 4};
+    int32_t weights[5] = {3, 1, 3, 1, 2};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(h.Insert(weights[i], &tags[i]), 1);
+    EXPECT_EQ(h.Insert(0, nullptr), -1);
+    std::vector<int> order;
+    int32_t w;
+    void *d;
+    int32_t last = -1;
+    while (h.PopMin(&w, &d) == 1) {
+        EXPECT_GE(w, last);
+        last = w;
+        order.push_back(*static_cast<int *>(d));
+    }
+    // Insert rises only past strictly heavier parents, so the first 1 stays on
+    // top; the hole is refilled from the right only when strictly lighter.
+    EXPECT_EQ(order, (std::vector<int>{1, 3, 4, 2, 0}));
+    EXPECT_EQ(h.PopMin(&w, &d), -1);
+}
+
+} // namespace
