@@ -3,6 +3,7 @@
 #include "nxu/evstate.h"
 
 #include "nxu/error.h"
+#include "nxu/nxd_env.h"
 #include "nxu/theap.h"
 
 #include <cerrno>
@@ -101,35 +102,37 @@ int NxEvent::wait(int timeout_ms, nx_handle stop)
 
 namespace {
 
+// Guards every environment's state pointer: the default environment is
+// published before its state is made, so first uses may race.
 std::mutex slot_mutex;
-std::unordered_map<nxd_env *, T_event_state *> slots;
-char default_environment;
 
 // The environment's slot for the loop's state.
-T_event_state *&ev_slot(nxd_env *environment)
+void *&ev_slot(nxd_env *environment)
 {
-    return slots[environment];
+    return environment->events;
 }
 
 } // namespace
 
 nxd_env *ev_environment(nxd_env *environment)
 {
-    return environment ? environment : reinterpret_cast<nxd_env *>(&default_environment);
+    return nxd_env_get(environment);
 }
 
 T_event_state *ev_state(nxd_env *environment)
 {
     environment = ev_environment(environment);
+    if (!environment)
+        return nullptr;
     {
         std::lock_guard<std::mutex> g(slot_mutex);
-        if (T_event_state *st = ev_slot(environment))
-            return st;
+        if (void *st = ev_slot(environment))
+            return static_cast<T_event_state *>(st);
     }
     if (T_env_new(environment) != 0)
         return nullptr;
     std::lock_guard<std::mutex> g(slot_mutex);
-    return ev_slot(environment);
+    return static_cast<T_event_state *>(ev_slot(environment));
 }
 
 // ---------------------------------------------------------------------------
@@ -149,18 +152,17 @@ double now_ms()
 }
 
 // A timer is known by its callback and user data.
-unsigned long timer_hash(const void *p)
+uint32_t timer_hash(uintptr_t p, void *)
 {
-    const auto *t = static_cast<const TimerRecord *>(p);
-    unsigned long h = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(t->callback) ^
-                                                 (reinterpret_cast<uintptr_t>(t->user) >> 2));
-    return h | (h >> 7);
+    const auto *t = reinterpret_cast<const TimerRecord *>(p);
+    uintptr_t h = reinterpret_cast<uintptr_t>(t->callback) ^ (reinterpret_cast<uintptr_t>(t->user) >> 2);
+    return static_cast<uint32_t>(h | (h >> 7));
 }
 
-int timer_compare(const void *a, const void *b)
+int timer_compare(uintptr_t a, uintptr_t b, void *)
 {
-    const auto *x = static_cast<const TimerRecord *>(a);
-    const auto *y = static_cast<const TimerRecord *>(b);
+    const auto *x = reinterpret_cast<const TimerRecord *>(a);
+    const auto *y = reinterpret_cast<const TimerRecord *>(b);
     return !(x->callback == y->callback && x->user == y->user);
 }
 
@@ -184,9 +186,11 @@ extern "C" void T_event_set_clock(double (*now)(void))
 // ---------------------------------------------------------------------------
 // Environment
 
-extern "C" int T_env_new(nxd_env *environment)
+int T_env_new(nxd_env *environment)
 {
     environment = ev_environment(environment);
+    if (!environment)
+        return -1;
     auto *st = new (std::nothrow) T_event_state;
     if (!st)
         return -1;
@@ -198,7 +202,7 @@ extern "C" int T_env_new(nxd_env *environment)
         return -1;
     }
     std::lock_guard<std::mutex> g(slot_mutex);
-    T_event_state *&slot = ev_slot(environment);
+    void *&slot = ev_slot(environment);
     if (slot) {
         // Made meanwhile by another first use: keep that one.
         heap_destroy(st->heap);
@@ -209,18 +213,19 @@ extern "C" int T_env_new(nxd_env *environment)
     return 0;
 }
 
-extern "C" void T_env_free(nxd_env *environment)
+void T_env_free(nxd_env *environment)
 {
     environment = ev_environment(environment);
+    if (!environment)
+        return;
     T_event_state *st;
     {
         std::lock_guard<std::mutex> g(slot_mutex);
-        auto it = slots.find(environment);
-        if (it == slots.end() || !it->second)
-            return;
-        st = it->second;
-        slots.erase(it);
+        st = static_cast<T_event_state *>(ev_slot(environment));
+        ev_slot(environment) = nullptr;
     }
+    if (!st)
+        return;
     ev_free_records(st);
     ev_close_event_pipe(st);
     for (auto &[key, h] : st->handlers)

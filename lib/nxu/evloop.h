@@ -9,11 +9,11 @@
 // senders may be used from anywhere.
 #pragma once
 
+#include "nxu/nxd_env.h"
 #include "nxu/nxos.h"
 
 #include <cstdint>
 
-struct nxd_env;
 struct T_event_table;
 struct timer_heap;
 
@@ -36,9 +36,9 @@ enum { T_EVENT_MAX_SOCKETS = 1024, T_EVENT_MAX_HANDLES = 64 };
 // Socket handler kinds.
 enum { T_EVENT_READ = 0, T_EVENT_WRITE = 1, T_EVENT_EXCEPT = 2 };
 
-// Environment and loop.
-int T_env_new(nxd_env *environment);
-void T_env_free(nxd_env *environment);
+// Environment and loop. T_env_new and T_env_free (declared with the
+// environment) make and release an environment's loop state; the environment
+// calls them as it is made and destroyed.
 // Serves events until nothing is left to wait for, T_event_stop is called or
 // the socket worker fails; every thread the loop started has ended on return.
 // 0, or -1 when waiting failed.

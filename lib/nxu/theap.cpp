@@ -2,27 +2,19 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
-
-// A position-table node: which data sits where in the heap array.
-struct PosNode {
-    void *data;
-    unsigned long hash;
-    int position;
-    PosNode *next;
-};
 
 struct Entry {
     double due;
     // Breaks ties between equal due times: lower numbers were inserted first.
     uint64_t order;
     void *data;
-    PosNode *cell;
+    // The data's value cell in the position table; every move writes through it.
+    uintptr_t *cell;
 };
 
-constexpr size_t kInitialBuckets = 128;
+constexpr int kPositionBuckets = 128;
 constexpr int kGrowthSpare = 1024;
 
 } // namespace
@@ -33,60 +25,10 @@ struct timer_heap {
     int count;
     int capacity;
     uint64_t next_order;
-    heap_hash_fn hash;
-    heap_compare_fn compare;
-    heap_free_fn release;
-    PosNode **buckets;
-    size_t bucket_mask;
-    size_t nodes;
+    hash_table *positions; // data -> 1-based position; releases data with auto-free on
 };
 
 namespace {
-
-unsigned long key_hash(const timer_heap *h, const void *data)
-{
-    if (h->hash)
-        return h->hash(data);
-    uintptr_t v = reinterpret_cast<uintptr_t>(data);
-    return static_cast<unsigned long>(v ^ (v >> 16));
-}
-
-bool same_key(const timer_heap *h, const void *a, const void *b)
-{
-    return h->compare ? h->compare(a, b) == 0 : a == b;
-}
-
-// The link that holds the node keyed like data, or the chain's end.
-PosNode **find_link(timer_heap *h, const void *data, unsigned long hv)
-{
-    PosNode **link = &h->buckets[hv & h->bucket_mask];
-    while (*link && !((*link)->hash == hv && same_key(h, (*link)->data, data)))
-        link = &(*link)->next;
-    return link;
-}
-
-// Keeps chains short as the heap grows: the table doubles past one node per bucket.
-bool grow_table(timer_heap *h)
-{
-    size_t size = (h->bucket_mask + 1) * 2;
-    auto *fresh = static_cast<PosNode **>(calloc(size, sizeof(PosNode *)));
-    if (!fresh)
-        return false;
-    for (size_t b = 0; b <= h->bucket_mask; ++b) {
-        PosNode *n = h->buckets[b];
-        while (n) {
-            PosNode *next = n->next;
-            PosNode **slot = &fresh[n->hash & (size - 1)];
-            n->next = *slot;
-            *slot = n;
-            n = next;
-        }
-    }
-    free(h->buckets);
-    h->buckets = fresh;
-    h->bucket_mask = size - 1;
-    return true;
-}
 
 bool before(const Entry &a, const Entry &b)
 {
@@ -96,7 +38,7 @@ bool before(const Entry &a, const Entry &b)
 void place(timer_heap *h, int position, const Entry &e)
 {
     h->entries[position] = e;
-    e.cell->position = position;
+    *e.cell = static_cast<uintptr_t>(position);
 }
 
 void sift_up(timer_heap *h, int position)
@@ -126,15 +68,16 @@ void sift_down(timer_heap *h, int position)
     place(h, position, moving);
 }
 
-// Takes the entry at position out of the heap and its node out of the table;
-// returns the data without releasing it.
-void *remove_at(timer_heap *h, int position)
+// Takes the entry at position out of the heap and the table; the data is
+// released only when `release` is set.
+void *remove_at(nxd_env *environment, timer_heap *h, int position, bool release)
 {
-    Entry gone = h->entries[position];
-    PosNode **link = find_link(h, gone.data, gone.cell->hash);
-    *link = gone.cell->next;
-    free(gone.cell);
-    --h->nodes;
+    void *data = h->entries[position].data;
+    if (!release)
+        hash_clear_autofree(h->positions);
+    hash_delete_env(environment, h->positions, reinterpret_cast<uintptr_t>(data));
+    if (!release)
+        hash_set_autofree(h->positions);
     int last = h->count--;
     if (position != last) {
         place(h, position, h->entries[last]);
@@ -143,27 +86,24 @@ void *remove_at(timer_heap *h, int position)
         else
             sift_down(h, position);
     }
-    return gone.data;
+    return release ? nullptr : data;
 }
 
 } // namespace
 
-extern "C" timer_heap *heap_create(nxd_env *environment, heap_hash_fn hash, heap_compare_fn compare,
-                                   heap_free_fn release)
+extern "C" timer_heap *heap_create(nxd_env *environment, hash_func hash, hash_cmp_func compare,
+                                   hash_free_func release)
 {
     auto *h = static_cast<timer_heap *>(calloc(1, sizeof(timer_heap)));
     if (!h)
         return nullptr;
-    h->buckets = static_cast<PosNode **>(calloc(kInitialBuckets, sizeof(PosNode *)));
-    if (!h->buckets) {
+    h->positions = hash_new_free(kPositionBuckets, hash, compare, nullptr, release, nullptr);
+    if (!h->positions) {
         free(h);
         return nullptr;
     }
+    hash_set_autofree(h->positions);
     h->environment = environment;
-    h->bucket_mask = kInitialBuckets - 1;
-    h->hash = hash;
-    h->compare = compare;
-    h->release = release;
     return h;
 }
 
@@ -171,32 +111,21 @@ extern "C" void heap_destroy(timer_heap *heap)
 {
     if (!heap)
         return;
-    for (int i = 1; i <= heap->count; ++i) {
-        free(heap->entries[i].cell);
-        if (heap->release)
-            heap->release(heap->entries[i].data);
-    }
+    // The table hands every data still in the heap to the free function.
+    hash_destroy_env(heap->environment, heap->positions);
     free(heap->entries);
-    free(heap->buckets);
     free(heap);
 }
 
-extern "C" int heap_insert(nxd_env *, timer_heap *heap, double due, void *data)
+extern "C" int heap_insert(nxd_env *environment, timer_heap *heap, double due, void *data)
 {
     if (!heap || !data)
         return -1;
-    unsigned long hv = key_hash(heap, data);
-    PosNode **link = find_link(heap, data, hv);
-    if (*link) {
-        if ((*link)->data == data) {
-            // Rescheduling the entry itself: move it, never release live data.
-            remove_at(heap, (*link)->position);
-            return heap_insert(nullptr, heap, due, data);
-        }
-        void *old = remove_at(heap, (*link)->position);
-        if (heap->release)
-            heap->release(old);
-        link = find_link(heap, data, hv);
+    const uintptr_t key = reinterpret_cast<uintptr_t>(data);
+    if (uintptr_t *at = hash_find_ref(heap->positions, key)) {
+        // Rescheduling the entry itself only moves it: live data is never released.
+        bool same = hash_find_key(heap->positions, key) == key;
+        remove_at(environment, heap, static_cast<int>(*at), !same);
     }
     if (heap->capacity < heap->count + 1) {
         int capacity = heap->count + 1 + kGrowthSpare;
@@ -207,32 +136,24 @@ extern "C" int heap_insert(nxd_env *, timer_heap *heap, double due, void *data)
         heap->entries = grown;
         heap->capacity = capacity;
     }
-    if (heap->nodes >= heap->bucket_mask + 1) {
-        if (grow_table(heap))
-            link = find_link(heap, data, hv);
-    }
-    auto *node = static_cast<PosNode *>(malloc(sizeof(PosNode)));
-    if (!node)
+    int position = heap->count + 1;
+    if (hash_insert(environment, heap->positions, key, static_cast<uintptr_t>(position)) < 0)
         return -1;
-    *node = PosNode{data, hv, 0, nullptr};
-    *link = node;
-    ++heap->nodes;
-    int position = ++heap->count;
-    heap->entries[position] = Entry{due, heap->next_order++, data, node};
+    uintptr_t *cell = hash_find_ref(heap->positions, key);
+    heap->count = position;
+    heap->entries[position] = Entry{due, heap->next_order++, data, cell};
     sift_up(heap, position);
     return 0;
 }
 
-extern "C" int heap_delete(nxd_env *, timer_heap *heap, const void *data)
+extern "C" int heap_delete(nxd_env *environment, timer_heap *heap, const void *data)
 {
     if (!heap || !data)
         return 0;
-    PosNode *node = *find_link(heap, data, key_hash(heap, data));
-    if (!node)
+    uintptr_t *at = hash_find_ref(heap->positions, reinterpret_cast<uintptr_t>(data));
+    if (!at)
         return 0;
-    void *old = remove_at(heap, node->position);
-    if (heap->release)
-        heap->release(old);
+    remove_at(environment, heap, static_cast<int>(*at), true);
     return 1;
 }
 
@@ -251,7 +172,7 @@ extern "C" void *heap_pop(timer_heap *heap, double *due)
         return nullptr;
     if (due)
         *due = heap->entries[1].due;
-    return remove_at(heap, 1);
+    return remove_at(heap->environment, heap, 1, false);
 }
 
 extern "C" int heap_count(const timer_heap *heap)

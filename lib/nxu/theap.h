@@ -1,26 +1,20 @@
 // Timer heap: a binary min-heap of opaque data pointers ordered by a due time
-// (milliseconds for the event loop), with a position table that finds any entry
-// by its data in constant expected time. The table's hash and compare functions
-// define when two data pointers stand for the same entry; the free function
-// releases data that the heap drops.
+// (milliseconds for the event loop), with a position table (a hash table keyed
+// by the data) that finds any entry by its data in constant expected time. The
+// table's hash and compare functions define when two data pointers stand for
+// the same entry; its free function releases data that the heap drops.
 #pragma once
 
-#include <cstddef>
+#include "nxu/hash.h"
 
 struct nxd_env;
 struct timer_heap;
 
 extern "C" {
 
-typedef unsigned long (*heap_hash_fn)(const void *data);
-// 0 when the two data pointers stand for the same entry.
-typedef int (*heap_compare_fn)(const void *a, const void *b);
-typedef void (*heap_free_fn)(void *data);
-
-// A null hash or compare function keys entries by the pointer itself; a null
+// Null hash and compare functions key entries by the pointer itself; a null
 // free function leaves dropped data to the caller. Returns null when out of memory.
-timer_heap *heap_create(nxd_env *environment, heap_hash_fn hash, heap_compare_fn compare,
-                        heap_free_fn release);
+timer_heap *heap_create(nxd_env *environment, hash_func hash, hash_cmp_func compare, hash_free_func release);
 // Releases every data still in the heap through the free function, then the heap.
 void heap_destroy(timer_heap *heap);
 

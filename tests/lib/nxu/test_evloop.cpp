@@ -208,6 +208,20 @@ TEST_F(EventLoop, EnvironmentFirstTimerGetsTheEnvironment)
 // ---------------------------------------------------------------------------
 // The running loop
 
+TEST_F(EventLoop, EnvironmentsKeepTheirOwnLoops)
+{
+    nxd_env *own = nxd_env_init();
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(own->events, nullptr) << "made as the environment is made";
+    static char mine[] = "mine", other[] = "other";
+    T_event_sched(own, 1, note, mine);
+    T_event_sched(nullptr, 1, note, other);
+    EXPECT_EQ(T_event_run(own), 0);
+    EXPECT_EQ(trace, std::vector<std::string>{"mine"});
+    EXPECT_NE(T_event_next_timer(), nullptr) << "the process-wide timer is still waiting";
+    do_nxd_env_destroy(own);
+}
+
 TEST_F(EventLoop, RunWithOnlyTimersEndsWhenTheLastOneFired)
 {
     static char one[] = "1", two[] = "2", three[] = "3";

@@ -18,14 +18,14 @@ struct Item {
 int released = 0;
 std::vector<int> released_tags;
 
-unsigned long item_hash(const void *p)
+uint32_t item_hash(uintptr_t p, void *)
 {
-    return static_cast<unsigned long>(static_cast<const Item *>(p)->key) * 2654435761u;
+    return static_cast<uint32_t>(reinterpret_cast<const Item *>(p)->key) * 2654435761u;
 }
 
-int item_compare(const void *a, const void *b)
+int item_compare(uintptr_t a, uintptr_t b, void *)
 {
-    return static_cast<const Item *>(a)->key != static_cast<const Item *>(b)->key;
+    return reinterpret_cast<const Item *>(a)->key != reinterpret_cast<const Item *>(b)->key;
 }
 
 void item_release(void *p)
