@@ -8,6 +8,7 @@
 #include "nxcrypto/nxwipe.h"
 #include "nxcrypto/nxz1.h"
 #include "nxu/error.h"
+#include "nxu/nxd_env.h"
 
 namespace {
 
@@ -23,17 +24,30 @@ struct CommTable {
     CommTable() { records.reserve(32); }
 };
 
-CommTable *g_table = nullptr;
-
 // Debug lines name addresses, never key bytes.
 unsigned long addr(const void *p) {
     return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p));
 }
 
-CommTable *table_of(nxd_env *, bool create) {
-    if (!g_table && create)
-        g_table = new (std::nothrow) CommTable;
-    return g_table;
+void release(CommRecord &r);
+
+void free_table(void *table) {
+    auto *t = static_cast<CommTable *>(table);
+    for (auto &kv : t->records)
+        release(kv.second);
+    delete t;
+}
+
+// The table lives in the process environment, made on first use.
+CommTable *table_of(nxd_env *env, bool create) {
+    nxd_env *e = nxd_env_get(env);
+    if (!e)
+        return nullptr;
+    if (!e->crypto && create) {
+        e->crypto = new (std::nothrow) CommTable;
+        e->crypto_free = free_table;
+    }
+    return static_cast<CommTable *>(e->crypto);
 }
 
 CommRecord *record(nxd_env *env, int id) {
@@ -222,12 +236,10 @@ void nxcomm_remove(int id) {
 }
 
 void nxcomm_cleanup() {
-    CommTable *t = table_of(nullptr, false);
-    if (!t)
+    nxd_env *e = nxd_env_get(nullptr);
+    if (!e || !e->crypto)
         return;
-    for (auto &kv : t->records)
-        release(kv.second);
-    delete t;
-    g_table = nullptr;
+    free_table(e->crypto);
+    e->crypto = nullptr;
 }
 }

@@ -5,6 +5,7 @@
 
 #include "nxcrypto/nxcomcrypt.h"
 #include "nxcrypto/nxz1.h"
+#include "nxu/nxd_env.h"
 
 namespace {
 
@@ -118,6 +119,18 @@ TEST_F(CommCrypt, VersionPeerAndAuxiliaryRecord) {
 
     nxcomm_remove(3);
     EXPECT_EQ(nxcomm_getversion(3), 0x41000000u);
+}
+
+// Records belong to their environment; destroying one frees its table.
+TEST_F(CommCrypt, RecordsLiveInTheirEnvironment) {
+    nxd_env *env = nxd_env_init();
+    ASSERT_NE(env, nullptr);
+    EXPECT_EQ(env->crypto, nullptr);
+    EXPECT_EQ(nxcomm_setversion_env(env, 5, 0x43000000u), 0);
+    EXPECT_NE(env->crypto, nullptr);
+    EXPECT_EQ(nxcomm_setpeer_env(env, 5, std::malloc(16)), 0);
+    EXPECT_EQ(nxcomm_getversion(5), 0x41000000u);  // the default environment's record
+    do_nxd_env_destroy(env);                        // frees the table and the peer (ASan checks)
 }
 
 }  // namespace
