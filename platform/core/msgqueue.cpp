@@ -208,6 +208,8 @@ void NxResetQueue() {
 NxPumpScope::NxPumpScope(UINT classMask, bool selfPumping)
     : m_prev(g_scope), m_mask(classMask), m_self(selfPumping) {
   g_scope = this;
+  // A foreign loop starts: messages already queued must reach it too.
+  if (!selfPumping) g_driver.load()->Posted();
 }
 
 NxPumpScope::~NxPumpScope() { g_scope = m_prev; }
