@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "nxcrypto/nxcomcrypt.h"
 #include "nxcrypto/nxz1.h"
+#include "nxu/error.h"
 #include "nxu/nxd_env.h"
 
 namespace {
@@ -119,6 +126,46 @@ TEST_F(CommCrypt, VersionPeerAndAuxiliaryRecord) {
 
     nxcomm_remove(3);
     EXPECT_EQ(nxcomm_getversion(3), 0x41000000u);
+}
+
+// The debug log names connections, lengths and addresses, never key bytes.
+TEST_F(CommCrypt, DebugLogCarriesNoKeyBytes) {
+    char path[] = "/tmp/nxcommlogXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    ASSERT_EQ(error_log_open_path(path), 1);
+    ASSERT_EQ(nxcomm_setcrypto(12, kKey, 1), 0);
+    Bytes data(30, 0x77);
+    nxcomm_encrypt_inplace(12, data.data(), 30);
+    int len = 30;
+    comm_decrypt_buf(12, data.data(), &len);
+    nxcomm_setcrypto(12, nullptr, 1);
+    error_log_close();
+
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string log = ss.str();
+    unlink(path);
+    EXPECT_NE(log.find("nxcomm_setcrypto: created cpair"), std::string::npos);
+    EXPECT_NE(log.find("nxcomm_encrypt_inplace: fd = 12"), std::string::npos);
+    EXPECT_NE(log.find("comm_decrypt_buf: fd = 12"), std::string::npos);
+    EXPECT_NE(log.find("nxcomm_setcrypto: deleting cpair"), std::string::npos);
+    // Neither the key as hex (any case, any spacing) nor as raw bytes.
+    std::string hex, hex_spaced, raw(reinterpret_cast<const char *>(kKey), 16);
+    char b[4];
+    for (unsigned char c : kKey) {
+        std::snprintf(b, sizeof b, "%02x", c);
+        hex += b;
+        hex_spaced += std::string(b) + " ";
+    }
+    std::string lower = log;
+    for (char &c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(lower.find(hex.substr(0, 12)), std::string::npos);
+    EXPECT_EQ(lower.find(hex_spaced.substr(0, 18)), std::string::npos);
+    EXPECT_EQ(log.find(raw.substr(0, 6)), std::string::npos);
 }
 
 // Records belong to their environment; destroying one frees its table.
