@@ -88,9 +88,8 @@ int processes(void *, unsigned char *buf, int cap) {
         if (e->d_name[0] < '1' || e->d_name[0] > '9')
             continue;
         std::snprintf(path, sizeof path, "/proc/%.20s/stat", e->d_name);
-        int before = fill;
         fill = append_file(path, buf, fill, cap);
-        if (fill == cap && before != fill)
+        if (fill >= cap)
             break;
     }
     closedir(d);
