@@ -1,6 +1,7 @@
 #include "nxset/EncodeSet.h"
 
 #include "nxset/HuffmanTree.h"
+#include "nxset/NxScope.h"
 #include "nxset/nxset.h"
 #include "nxu/BitStream.h"
 #include "nxu/ExtArray.h"
@@ -18,129 +19,18 @@
 
 namespace {
 
-constexpr int kLevels = 64;
+constexpr int kLevels = NxScope::kLevels;
 // Token counts are summed in 32-bit weights while the tree is built.
 constexpr long kMaxTokens = INT32_MAX / 2;
 
-// Named sets visible while a message is walked. Both ends key definitions by
-// the set's name atom, so that a name sent by the encoder always resolves on
-// the decoder to the set it meant: a set is sent by name only when its name
-// currently resolves to that very set.
-class WireScope {
-public:
-    explicit WireScope(NxSet *outer)
-    {
-        owner_[0] = outer;
-        table_ = hash_new(1000, hash_int, hash_intcmp, nullptr);
-    }
-    ~WireScope()
-    {
-        if (!table_)
-            return;
-        hash_iter *it = hash_iter_new(table_);
-        while (uintptr_t v = hash_iter_next(it))
-            FreeChain(reinterpret_cast<Definition *>(v));
-        hash_iter_free(it);
-        hash_destroy(table_);
-    }
-    WireScope(const WireScope &) = delete;
-    WireScope &operator=(const WireScope &) = delete;
-
-    bool ok() const { return table_ != nullptr; }
-    int Level() const { return level_; }
-    NxSet *Owner() const { return owner_[level_]; }
-
-    // -1 when the levels are used up.
-    int Push(NxSet *owner)
-    {
-        if (level_ + 1 >= kLevels)
-            return -1;
-        ++level_;
-        ++generation_[level_];
-        owner_[level_] = owner;
-        return level_;
-    }
-    int Pop()
-    {
-        owner_[level_] = nullptr;
-        return --level_;
-    }
-
-    int Define(const NxAtom &name, NxSet *set)
-    {
-        auto *d = static_cast<Definition *>(nxmalloc(sizeof(Definition)));
-        if (!d)
-            return -1;
-        d->level = level_;
-        d->generation = generation_[level_];
-        d->set = set;
-        hash_node **slot = hash_slot(table_, Key(name));
-        d->older = *slot ? reinterpret_cast<Definition *>((*slot)->value) : nullptr;
-        if (hash_insert_at(nullptr, table_, slot, Key(name), reinterpret_cast<uintptr_t>(d)) < 0) {
-            nxfree(d);
-            return -1;
-        }
-        return level_;
-    }
-
-    NxSet *Lookup(const NxAtom &name)
-    {
-        uintptr_t *head = hash_find_ref(table_, Key(name));
-        if (!head)
-            return nullptr;
-        auto **link = reinterpret_cast<Definition **>(head);
-        while (Definition *d = *link) {
-            if (d->level <= level_ && d->generation == generation_[d->level])
-                return d->set;
-            *link = d->older;
-            nxfree(d);
-        }
-        hash_delete(table_, Key(name));
-        return nullptr;
-    }
-
-    // Defines the list elements of every attribute of defs at level 0.
-    int Predefine(NxSet *defs)
-    {
-        if (!defs)
-            return 0;
-        NxSetIter tables(defs);
-        while (NxSet *table = tables.Next()) {
-            NxSetIter elems(table, NxAtom(""));
-            while (NxSet *e = elems.Next())
-                if (Define(e->Name(), e) < 0)
-                    return -1;
-        }
-        return 0;
-    }
-
-private:
-    struct Definition {
-        int level;
-        unsigned generation;
-        NxSet *set;
-        Definition *older;
-    };
-    static uintptr_t Key(const NxAtom &a) { return reinterpret_cast<uintptr_t>(a.Record()); }
-    static void FreeChain(Definition *d)
-    {
-        while (d) {
-            Definition *older = d->older;
-            nxfree(d);
-            d = older;
-        }
-    }
-
-    hash_table *table_;
-    int level_ = 0;
-    unsigned generation_[kLevels] = {};
-    NxSet *owner_[kLevels] = {};
-};
-
-NxSet *empty_definitions()
+// Both ends key the scope's definitions by the set's name atom, so that a name
+// sent by the encoder always resolves on the decoder to the set it meant: a
+// set is sent by name only when its name currently resolves to that very set.
+// (Keyed by set pointer, a second, different set of the same name would shadow
+// the first on the decoder while the encoder still sent the first by name.)
+inline const void *key_of(const NxAtom &name)
 {
-    static NxSet *empty = nxset_addref(new NxSet());
-    return empty;
+    return name.Record();
 }
 
 // ---- encoding
@@ -148,12 +38,12 @@ NxSet *empty_definitions()
 struct Encoder {
     NxAtom begin{"\x01"};
     NxAtom end{"\x02"};
-    WireScope scope;
+    NxScope *scope;
     hash_table *tokens;  // atom record -> leaf
     ExtArray sequence{100};
     long count = 0;
 
-    explicit Encoder(NxSet *defs) : scope(defs ? defs : empty_definitions())
+    explicit Encoder(NxSet *defs) : scope(nxscope_new(nullptr, defs, 0))
     {
         tokens = hash_new(5000, hash_int, hash_intcmp, nullptr);
     }
@@ -161,6 +51,7 @@ struct Encoder {
     {
         if (tokens)
             hash_destroy(tokens);
+        nxscope_delete(scope);
     }
 
     int Emit(const NxAtom &a)
@@ -197,18 +88,18 @@ struct Encoder {
             error_debug_hook(0, 0, "EncodeNxSet: a set name of one byte 1 or 2 cannot be sent");
             return -1;
         }
-        if (!name.IsEmpty() && scope.Lookup(name) == set)
+        if (!name.IsEmpty() && scope->Lookup(key_of(name)) == set)
             return Emit(name);
         // The decoder enters a level for every set it reads, leaves included,
         // so the limit counts every set sent in full.
-        if (scope.Level() + 1 >= kLevels) {
+        if (scope->Level() + 1 >= kLevels) {
             error_debug_hook(0, 0, "EncodeNxSet: sets nested deeper than %d levels", kLevels - 1);
             return -1;
         }
         if (Emit(begin) < 0 || Emit(name) < 0)
             return -1;
         if (set->Count() > 0) {
-            scope.Push(set);
+            scope->Push(set);
             NxSetIter it(set);
             while (NxSet *value = it.Next()) {
                 const NxAtom &key = it.CurrentKeyAtom();
@@ -221,13 +112,13 @@ struct Encoder {
                 if (Emit(key) < 0 || Tokenise(value) < 0)
                     return -1;
             }
-            scope.Pop();
+            scope->Pop();
         }
         if (Emit(end) < 0)
             return -1;
-        if (!name.IsEmpty() && scope.Define(name, set) < 0) {
+        if (!name.IsEmpty() && scope->Define(key_of(name), set) < 0) {
             error_debug_hook(0, 0, "ERROR: Cannot define <%s::%s>",
-                             scope.Owner() ? scope.Owner()->Name().Text() : "", name.Text());
+                             scope->Owner() ? scope->Owner()->Name().Text() : "", name.Text());
             return -1;
         }
         return 0;
@@ -258,9 +149,9 @@ unsigned char *EncodeNxSet(NxSet *set, size_t *outLength, int debug, NxSet *defs
     if (!set)
         return nullptr;
     Encoder enc(defs);
-    if (!enc.tokens || !enc.scope.ok())
+    if (!enc.tokens || !enc.scope)
         return nullptr;
-    if (enc.scope.Predefine(defs) < 0 || enc.Tokenise(set) < 0) {
+    if (enc.Tokenise(set) < 0) {
         enc.FreeLeaves();
         return nullptr;
     }
@@ -362,9 +253,9 @@ struct Decoder {
     NxAtom end{"\x02"};
     HuffmanDecoding code;
     BitStream bits;
-    WireScope scope;
+    NxScope *scope = nullptr;
 
-    explicit Decoder(NxSet *defs) : scope(defs ? defs : empty_definitions()) {}
+    ~Decoder() { nxscope_delete(scope); }
 
     const NxAtom &Next() { return code.NextToken(bits); }
 
@@ -376,10 +267,10 @@ struct Decoder {
             return nullptr;
         }
         if (!(token == begin)) {
-            if (NxSet *known = scope.Lookup(token))
+            if (NxSet *known = scope->Lookup(key_of(token)))
                 return known;
             error_debug_hook(0, 0, "DecodeNxSet:scope error <%s::%s> unfound",
-                             scope.Owner() ? scope.Owner()->Name().Text() : "", token.Text());
+                             scope->Owner() ? scope->Owner()->Name().Text() : "", token.Text());
             return new NxSet(token);
         }
         const NxAtom &name = Next();
@@ -392,7 +283,7 @@ struct Decoder {
             return nullptr;
         }
         NxSet *set = new NxSet(name);
-        if (scope.Push(set) < 0) {
+        if (scope->Push(set) < 0) {
             error_debug_hook(0, 0, "DecodeNxSet: sets nested deeper than %d levels", kLevels - 1);
             nxset_release(set);
             return nullptr;
@@ -418,10 +309,10 @@ struct Decoder {
                 return nullptr;
             }
         }
-        scope.Pop();
-        if (!name.IsEmpty() && scope.Define(name, set) < 0) {
+        scope->Pop();
+        if (!name.IsEmpty() && scope->Define(key_of(name), set) < 0) {
             error_debug_hook(0, 0, "ERROR: Cannot define <%s::%s>",
-                             scope.Owner() ? scope.Owner()->Name().Text() : "", name.Text());
+                             scope->Owner() ? scope->Owner()->Name().Text() : "", name.Text());
             nxset_release(set);
             return nullptr;
         }
@@ -439,9 +330,7 @@ NxSet *DecodeNxSet(const unsigned char *buffer, size_t length, NxSet *defs)
         error_debug_hook(0, 0, "DecodeNxSet : buffer too short (%zu)", length);
         return nullptr;
     }
-    Decoder dec(defs);
-    if (!dec.scope.ok())
-        return nullptr;
+    Decoder dec;
     const unsigned char *cursor = buffer;
     if (dec.code.Load(&cursor, buffer + length - 4) < 0) {
         error_debug_hook(0, 0, "DecodeNxSet: Dictionary error");
@@ -455,8 +344,7 @@ NxSet *DecodeNxSet(const unsigned char *buffer, size_t length, NxSet *defs)
         return nullptr;
     }
     dec.bits.InitRead(cursor + 4, static_cast<size_t>(d));
-    if (dec.scope.Predefine(defs) < 0)
-        return nullptr;
+    dec.scope = nxscope_new(nullptr, defs, 0);
     NxSet *set = dec.Value(dec.Next());
     if (set && set->RefCount() >= 2) {
         // The whole message named a set of the caller's definitions: hand back
