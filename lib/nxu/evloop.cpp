@@ -724,6 +724,11 @@ extern "C" int NT_add_socket_client(nxd_env *environment)
     return 1;
 }
 
+bool ev_on_loop_thread(T_event_state *st)
+{
+    return st->loop_running && pthread_equal(st->loop_thread, pthread_self());
+}
+
 extern "C" void T_event_mainloop(nxd_env *environment)
 {
     T_event_state *st = ev_state(environment);
@@ -825,6 +830,12 @@ extern "C" int T_event_NT_mainloop(nxd_env *environment)
         return -1;
     std::vector<struct pollfd> pfds;
     std::vector<HandleRecord *> waited;
+    st->loop_thread = pthread_self();
+    st->loop_running = true;
+    struct Running {
+        T_event_state *st;
+        ~Running() { st->loop_running = false; }
+    } running{st};
     for (;;) {
         std::unique_lock<std::recursive_mutex> lock(st->mtx);
         if (st->aborted || st->exit_requested)

@@ -117,4 +117,21 @@ int T_event_bind_event(T_event_table *table, int index, T_event_fn callback, voi
 int T_event_unbind_event(T_event_table *table, int index);
 int T_event_raise_event(T_event_table *table, int index, void *argument);
 void T_event_free_event(T_event_table *table);
+
+// Mutex tables (kinds 2 and 3): a lock shared by threads and loops. A loop
+// attached with a callback asks for the lock with T_event_mutex_request; its
+// callback then runs holding the lock, at once when the lock is free, else on
+// that loop's thread once the holders before it are done. Threads take the lock
+// directly with T_event_mutex_lock, which waits until no callback is pending or
+// running.
+T_event_table *T_event_new_mutex(int kind);
+int T_event_mutex_attach(T_event_table *table, nxd_env *environment, T_event_mutex_fn callback, void *user);
+int T_event_mutex_detach(T_event_table *table, nxd_env *environment);
+void T_event_mutex_request(T_event_table *table, nxd_env *environment);
+// 0 once held; -1 when waiting could never end (the caller's own loop holds
+// a pending or running callback of the table).
+int T_event_mutex_lock(T_event_table *table);
+// 0 when the lock was free and is now held, else -1.
+int T_event_mutex_trylock(T_event_table *table);
+void T_event_mutex_unlock(T_event_table *table);
 }

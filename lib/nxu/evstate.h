@@ -133,6 +133,10 @@ struct T_event_state {
     TimerRecord *running_timer = nullptr;
     bool running_superseded = false;
 
+    // The thread running this environment's loop, while it runs.
+    std::atomic<bool> loop_running{false};
+    pthread_t loop_thread{};
+
     int event_pipe[2] = {-1, -1};
     int event_pipe_users = 0;
     std::vector<T_event_table *> tables; // live tables of this environment
@@ -152,3 +156,5 @@ void ev_apply_record(nxd_env *environment, T_event_state *st, HandleRecord *reco
 // Frees every handle record and stops and joins the file readers.
 void ev_free_records(T_event_state *st);
 void ev_close_event_pipe(T_event_state *st);
+// True when the calling thread runs the environment's loop.
+bool ev_on_loop_thread(T_event_state *st);

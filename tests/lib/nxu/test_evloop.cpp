@@ -638,6 +638,111 @@ TEST_F(EventLoop, EventsRaisedFromOtherThreadsRunOnTheLoop)
 }
 
 // ---------------------------------------------------------------------------
+// Mutex tables
+
+T_event_table *lock_table = nullptr;
+int lock_self_result = 0;
+void on_locked(T_event_table *table, void *user)
+{
+    EXPECT_EQ(table, lock_table);
+    trace.push_back(static_cast<const char *>(user));
+    // Holding the lock inside the callback: taking it again must fail, not hang.
+    lock_self_result = T_event_mutex_lock(table);
+    if (trace.size() == 2)
+        T_event_stop(nullptr);
+}
+
+TEST_F(EventLoop, MutexRequestRunsAtOnceWhenFreeAndAfterUnlockOtherwise)
+{
+    lock_table = T_event_new_mutex(2);
+    ASSERT_NE(lock_table, nullptr);
+    EXPECT_EQ(T_event_new_mutex(4), nullptr);
+    static char here[] = "here";
+    ASSERT_EQ(T_event_mutex_attach(lock_table, nullptr, on_locked, here), 0);
+    lock_self_result = 0;
+    T_event_mutex_request(lock_table, nullptr);
+    EXPECT_EQ(trace, std::vector<std::string>{"here"});
+    EXPECT_EQ(lock_self_result, -1);
+
+    ASSERT_EQ(T_event_mutex_lock(lock_table), 0);
+    EXPECT_EQ(T_event_mutex_trylock(lock_table), -1);
+    T_event_mutex_request(lock_table, nullptr);
+    T_event_mutex_request(lock_table, nullptr); // pending once only
+    EXPECT_EQ(trace.size(), 1u) << "held by this thread: the request waits";
+    T_event_mutex_unlock(lock_table);
+    EXPECT_EQ(T_event_mutex_trylock(lock_table), -1) << "the pending callback comes first";
+    EXPECT_EQ(T_event_run(nullptr), 0);
+    EXPECT_EQ(trace, (std::vector<std::string>{"here", "here"}));
+    EXPECT_EQ(T_event_mutex_trylock(lock_table), 0);
+    T_event_mutex_unlock(lock_table);
+    EXPECT_EQ(T_event_mutex_detach(lock_table, nullptr), 0);
+    EXPECT_EQ(T_event_mutex_detach(lock_table, nullptr), -1);
+    T_event_free_event(lock_table);
+    lock_table = nullptr;
+}
+
+struct Contender {
+    nxd_env *environment = nullptr;
+    T_event_table *table = nullptr;
+    int runs = 0;
+};
+std::atomic<bool> inside{false};
+std::atomic<int> overlaps{0};
+int shared_counter = 0; // guarded only by the mutex table
+const int kRounds = 200;
+
+void enter_critical()
+{
+    if (inside.exchange(true))
+        ++overlaps;
+    ++shared_counter;
+    inside = false;
+}
+
+void contend(T_event_table *table, void *user)
+{
+    auto *c = static_cast<Contender *>(user);
+    enter_critical();
+    if (++c->runs < kRounds)
+        T_event_mutex_request(table, c->environment);
+    else
+        T_event_stop(c->environment);
+}
+
+TEST_F(EventLoop, MutexKeepsLoopsAndThreadsApart)
+{
+    T_event_table *table = T_event_new_mutex(3);
+    ASSERT_NE(table, nullptr);
+    Contender a, b;
+    a.environment = nxd_env_init();
+    b.environment = nxd_env_init();
+    ASSERT_TRUE(a.environment && b.environment);
+    ASSERT_EQ(T_event_mutex_attach(table, a.environment, contend, &a), 0);
+    ASSERT_EQ(T_event_mutex_attach(table, b.environment, contend, &b), 0);
+    overlaps = 0;
+    shared_counter = 0;
+    auto loop = [table](Contender *c) {
+        T_event_mutex_request(table, c->environment);
+        T_event_run(c->environment);
+    };
+    std::thread ta(loop, &a), tb(loop, &b);
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(T_event_mutex_lock(table), 0);
+        enter_critical();
+        T_event_mutex_unlock(table);
+    }
+    ta.join();
+    tb.join();
+    EXPECT_EQ(a.runs, kRounds);
+    EXPECT_EQ(b.runs, kRounds);
+    EXPECT_EQ(shared_counter, 2 * kRounds + 50);
+    EXPECT_EQ(overlaps, 0);
+    T_event_free_event(table);
+    do_nxd_env_destroy(a.environment);
+    do_nxd_env_destroy(b.environment);
+}
+
+// ---------------------------------------------------------------------------
 // Start and stop
 
 void stop_loop(void *)
