@@ -125,6 +125,9 @@ inline NxSet *objects_db_build(uint64_t seed, int objects = 20000)
             objects_db_put(o, "add_adtr_rule", "false");
             objects_db_put(o, "NAT", r.Below(5) ? "false" : "true");
             objects_db_put(o, "SNMP", "false");
+            objects_db_put(o, "os_name", r.Below(3) ? "linux" : "windows");
+            objects_db_put(o, "os_version", std::to_string(2 + r.Below(10)) + "." + std::to_string(r.Below(20)));
+            objects_db_put(o, "admin_contact", std::string(r.Pick(kWords)) + "-admins@example.com");
             objects_db_put(o, "uid", "{" + std::to_string(r.Next()) + "-" + std::to_string(r.Next()) + "}");
             NxSet *ifs = new NxSet();
             int nif = gateway ? 2 + static_cast<int>(r.Below(3)) : 1;
@@ -167,6 +170,7 @@ inline NxSet *objects_db_build(uint64_t seed, int objects = 20000)
             objects_db_put(o, "is_in_group", "false");
             objects_db_put(o, "add_adtr_rule", "false");
             objects_db_put(o, "NAT", "false");
+            objects_db_put(o, "admin_contact", std::string(r.Pick(kWords)) + "-admins@example.com");
             objects_db_put(o, "uid", "{" + std::to_string(r.Next()) + "-" + std::to_string(r.Next()) + "}");
             network->Add(list_key, o);
             net_objs.push_back(o);
@@ -187,6 +191,8 @@ inline NxSet *objects_db_build(uint64_t seed, int objects = 20000)
             objects_db_put(o, "include_in_any", "true");
             objects_db_put(o, "replies", proto[0] == 'u' ? "true" : "false");
             objects_db_put(o, "exp", "");
+            objects_db_put(o, "src_port", r.Below(4) ? "" : std::to_string(1024 + r.Below(60000)));
+            objects_db_put(o, "keep_connections", r.Below(2) ? "true" : "false");
             objects_db_put(o, "uid", "{" + std::to_string(r.Next()) + "-" + std::to_string(r.Next()) + "}");
             services->Add(list_key, o);
             svc_objs.push_back(o);

@@ -61,7 +61,10 @@ void clear_errors()
     io.error_count = 0;
     io.last_kind = 0;
     io.capped = false;
-    io.errors[0] = nullptr;  // the list stays terminated; old texts are freed on reuse
+    for (char *&e : io.errors) {
+        free(e);
+        e = nullptr;
+    }
 }
 
 void add_message(int kind, const char *format, va_list ap)

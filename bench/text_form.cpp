@@ -1,0 +1,205 @@
+// Text form of sets against RapidJSON on the same data: the generated objects
+// database (about 20,000 objects, about 10 MB of text) read and written in the
+// set text form, and the same tree as JSON parsed and written by RapidJSON.
+// At the end the program prints how the text form's MB/s compare.
+#include "bench/objects_db.h"
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
+
+#include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace {
+
+struct Data {
+    NxSet *db = nullptr;
+    std::string text;
+    std::string json;
+};
+
+// The same tree as JSON: a leaf is its name as a string; any other set is
+// {"name": ..., "attrs": [[key, value], ...]}; a set met again where the
+// text form writes its bare name is {"ref": name}.
+void to_json(rapidjson::Writer<rapidjson::StringBuffer> &w, NxSet *s, std::map<NxSet *, int> &seen)
+{
+    const char *name = s->Name().Text();
+    if (s->Count() == 0) {
+        w.String(name);
+        return;
+    }
+    if (name[0] && seen.count(s)) {
+        w.StartObject();
+        w.Key("ref");
+        w.String(name);
+        w.EndObject();
+        return;
+    }
+    w.StartObject();
+    w.Key("name");
+    w.String(name);
+    w.Key("attrs");
+    w.StartArray();
+    NxSetIter it(s);
+    while (NxSet *v = it.Next()) {
+        w.StartArray();
+        w.String(it.CurrentKey());
+        to_json(w, v, seen);
+        w.EndArray();
+    }
+    w.EndArray();
+    w.EndObject();
+    if (name[0] && (s->RefCount() & ~1) > 2)
+        seen[s] = 1;
+}
+
+const Data &data()
+{
+    static const Data d = [] {
+        Data x;
+        x.db = nxset_addref(bench::objects_db_build(20260101));
+        x.text = nxset_to_string(nullptr, 0, x.db);
+        rapidjson::StringBuffer sb;
+        rapidjson::Writer<rapidjson::StringBuffer> w(sb);
+        std::map<NxSet *, int> seen;
+        to_json(w, x.db, seen);
+        x.json.assign(sb.GetString(), sb.GetSize());
+        return x;
+    }();
+    return d;
+}
+
+void BM_TextRead(benchmark::State &state)
+{
+    const Data &d = data();
+    for (auto _ : state) {
+        NxSet *s = nxset_from_string(d.text.c_str());
+        if (!s) {
+            state.SkipWithError("read failed");
+            break;
+        }
+        nxset_release(s);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * d.text.size()));
+}
+BENCHMARK(BM_TextRead)->Unit(benchmark::kMillisecond);
+
+void BM_TextReadStream(benchmark::State &state)
+{
+    const Data &d = data();
+    for (auto _ : state) {
+        FILE *f = fmemopen(const_cast<char *>(d.text.data()), d.text.size(), "r");
+        NxSet *s = nxset_read(f, nullptr);
+        fclose(f);
+        if (!s) {
+            state.SkipWithError("read failed");
+            break;
+        }
+        nxset_release(s);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * d.text.size()));
+}
+BENCHMARK(BM_TextReadStream)->Unit(benchmark::kMillisecond);
+
+void BM_TextWrite(benchmark::State &state)
+{
+    const Data &d = data();
+    size_t n = 0;
+    for (auto _ : state) {
+        const char *t = nxset_to_string(nullptr, 0, d.db);
+        benchmark::DoNotOptimize(t);
+        n = t ? strlen(t) : 0;
+    }
+    if (n != d.text.size())
+        state.SkipWithError("write gave another text");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * d.text.size()));
+}
+BENCHMARK(BM_TextWrite)->Unit(benchmark::kMillisecond);
+
+void BM_TextWriteByName(benchmark::State &state)
+{
+    const Data &d = data();
+    size_t n = 0;
+    for (auto _ : state) {
+        const char *t = nxset_to_string_by_name(nullptr, 0, d.db);
+        benchmark::DoNotOptimize(t);
+        n = t ? strlen(t) : 0;
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_TextWriteByName)->Unit(benchmark::kMillisecond);
+
+void BM_JsonParse(benchmark::State &state)
+{
+    const Data &d = data();
+    for (auto _ : state) {
+        rapidjson::Document doc;
+        doc.Parse(d.json.c_str(), d.json.size());
+        if (doc.HasParseError()) {
+            state.SkipWithError("parse failed");
+            break;
+        }
+        benchmark::DoNotOptimize(doc);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * d.json.size()));
+}
+BENCHMARK(BM_JsonParse)->Unit(benchmark::kMillisecond);
+
+void BM_JsonWrite(benchmark::State &state)
+{
+    const Data &d = data();
+    rapidjson::Document doc;
+    doc.Parse(d.json.c_str(), d.json.size());
+    for (auto _ : state) {
+        rapidjson::StringBuffer sb;
+        rapidjson::Writer<rapidjson::StringBuffer> w(sb);
+        doc.Accept(w);
+        benchmark::DoNotOptimize(sb.GetString());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * d.json.size()));
+}
+BENCHMARK(BM_JsonWrite)->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's MB/s for the closing comparison.
+class RateReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &r : runs) {
+            auto it = r.counters.find("bytes_per_second");
+            if (it != r.counters.end() && !r.error_occurred)
+                rates[r.benchmark_name()] = it->second.value / 1e6;
+        }
+    }
+    std::map<std::string, double> rates;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    const Data &d = data();
+    printf("objects database: %.1f MB as text, %.1f MB as JSON\n", d.text.size() / 1e6, d.json.size() / 1e6);
+    RateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto rate = [&](const char *name) {
+        auto it = reporter.rates.find(name);
+        return it == reporter.rates.end() ? 0.0 : it->second;
+    };
+    double tr = rate("BM_TextRead"), jr = rate("BM_JsonParse");
+    double tw = rate("BM_TextWrite"), jw = rate("BM_JsonWrite");
+    if (tr > 0 && jr > 0)
+        printf("read:  text form %.0f MB/s, RapidJSON %.0f MB/s, RapidJSON is %.1fx faster\n", tr, jr, jr / tr);
+    if (tw > 0 && jw > 0)
+        printf("write: text form %.0f MB/s, RapidJSON %.0f MB/s, RapidJSON is %.1fx faster\n", tw, jw, jw / tw);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,52 @@
+// Reader of the set text form on arbitrary bytes: files and text packets are
+// read before anything about their sender is known. Every set read is written
+// back in both forms and read again, which must give the same text.
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    std::string text(reinterpret_cast<const char *>(data), size);  // NUL-terminated copy
+
+    // Predefined names are part of the input surface too.
+    NxSet *defs = nxset_addref(new NxSet());
+    NxSet *list = new NxSet();
+    NxSet *any = new NxSet(NxAtom("Any"));
+    any->Add(NxAtom("type"), new NxSet(NxAtom("any")));
+    list->Add(NxAtom(""), any);
+    defs->Add(NxAtom("objects"), list);
+
+    nxset_io_lenient(size > 0 && data[0] == '!' ? 1 : 0);
+    NxSet *set = nxset_from_string_defs(text.c_str() + (size > 0 && data[0] == '!'), defs);
+    nxset_io_lenient(0);
+    if (set) {
+        nxset_addref(set);
+        const char *written = nxset_to_string_defs(nullptr, 0, set, defs);
+        if (!written)
+            abort();  // anything read must be writable
+        std::string first(written);
+        NxSet *again = nxset_from_string_defs(first.c_str(), defs);
+        if (!again)
+            abort();
+        const char *second = nxset_to_string_defs(nullptr, 0, again, defs);
+        if (!second || first != second)
+            abort();
+        nxset_release(again);
+        char small[64];
+        nxset_to_string_by_name(small, sizeof small, set);  // may not fit: must not overrun
+        nxset_release(set);
+    } else {
+        // Failure always leaves a terminated list (or none).
+        if (char **e = nxset_io_errors())
+            for (int i = 0; e[i]; ++i)
+                if (i > 31 || strlen(e[i]) > 2048)
+                    abort();
+    }
+    nxset_release(defs);
+    return 0;
+}
