@@ -44,6 +44,10 @@ NxAtom::NxAtom(const char *text)
             abort();
     }
     auto key = reinterpret_cast<uintptr_t>(text);
+    // The table starts at 16384 buckets and doubles once chains average two
+    // atoms, so that interning stays fast for databases of any size.
+    if (static_cast<uint32_t>(hash_count(atom_table)) > 2 * (atom_table->mask + 1))
+        hash_grow(atom_table, static_cast<int>(2 * (atom_table->mask + 1)));
     hash_node **slot = hash_slot(atom_table, key);
     if (*slot) {
         rec_ = reinterpret_cast<NxAtomRecord *>((*slot)->value);

@@ -182,6 +182,45 @@ void hash_destroy(hash_table *t)
     hash_destroy_env(nullptr, t);
 }
 
+int hash_grow(hash_table *t, int size)
+{
+    if (size > (1 << 26))
+        size = 1 << 26;
+    uint32_t n = 1;
+    while (n < static_cast<uint32_t>(size))
+        n <<= 1;
+    if (n <= t->mask + 1)
+        return 0;
+    auto *buckets = static_cast<hash_node **>(calloc(n, sizeof(hash_node *)));
+    if (!buckets)
+        return -1;
+    // Tails per new bucket, so that chains keep their order.
+    auto **tails = static_cast<hash_node ***>(malloc(n * sizeof(hash_node **)));
+    if (!tails) {
+        free(buckets);
+        return -1;
+    }
+    for (uint32_t b = 0; b < n; ++b)
+        tails[b] = &buckets[b];
+    uint32_t old_count = t->mask + 1;
+    t->mask = n - 1;
+    for (uint32_t b = 0; b < old_count; ++b) {
+        hash_node *node = t->buckets[b];
+        while (node) {
+            hash_node *next = node->next;
+            uint32_t nb = bucket_of(t, node->key);
+            node->next = nullptr;
+            *tails[nb] = node;
+            tails[nb] = &node->next;
+            node = next;
+        }
+    }
+    free(tails);
+    free(t->buckets);
+    t->buckets = buckets;
+    return 0;
+}
+
 int hash_count(hash_table *t)
 {
     return t ? t->count : 0;

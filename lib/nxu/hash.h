@@ -74,6 +74,12 @@ void hash_destroy(hash_table *t);
 
 int hash_count(hash_table *t);
 
+// Rehashes into the smallest power of two not below size buckets, keeping
+// every chain's order. Tables do not grow by themselves; an owner whose table
+// has no useful bound (the atom table) calls this as it fills. 0, or -1 when
+// the new buckets cannot be allocated (the table is unchanged).
+int hash_grow(hash_table *t, int size);
+
 // Iteration in bucket and chain order; each call advances. 0 at the end.
 hash_iter *hash_iter_new(hash_table *t);
 uintptr_t hash_iter_next(hash_iter *it);

@@ -1,0 +1,212 @@
+// Binary set form against zlib on the same data: encode and decode of the
+// generated objects database, and deflate (level 1) and inflate of its text
+// form. Every figure is MB/s of the text form, so the four compare directly;
+// the ratios are printed at the end of the run.
+#include "objects_db.h"
+
+#include "nxset/EncodeSet.h"
+#include "nxset/HuffmanTree.h"
+#include "nxu/BitStream.h"
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#ifdef NX_HAVE_ZLIB
+#include <zlib.h>
+#endif
+
+namespace {
+
+struct Data {
+    NxSet *db = nullptr;
+    std::string text;
+    std::vector<unsigned char> payload;
+#ifdef NX_HAVE_ZLIB
+    std::vector<unsigned char> deflated;
+#endif
+};
+
+Data &TheData()
+{
+    static Data *d = [] {
+        auto *data = new Data;
+        data->db = bench::objects_db_build(1, 20000);
+        const char *text = nxset_to_string(nullptr, 0, data->db);
+        data->text = text ? text : "";
+        size_t n = 0;
+        unsigned char *p = EncodeNxSet(data->db, &n, 0, nullptr);
+        if (p)
+            data->payload.assign(p, p + n);
+        free(p);
+#ifdef NX_HAVE_ZLIB
+        uLongf len = compressBound(data->text.size());
+        data->deflated.resize(len);
+        compress2(data->deflated.data(), &len, reinterpret_cast<const Bytef *>(data->text.data()),
+                  data->text.size(), 1);
+        data->deflated.resize(len);
+#endif
+        return data;
+    }();
+    return *d;
+}
+
+void BM_BinaryEncode(benchmark::State &state)
+{
+    Data &d = TheData();
+    for (auto _ : state) {
+        size_t n = 0;
+        unsigned char *p = EncodeNxSet(d.db, &n, 0, nullptr);
+        if (!p)
+            state.SkipWithError("encode failed");
+        benchmark::DoNotOptimize(p);
+        free(p);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(d.text.size()));
+    state.counters["out_bytes"] = static_cast<double>(d.payload.size());
+}
+BENCHMARK(BM_BinaryEncode)->Unit(benchmark::kMillisecond);
+
+void BM_BinaryDecode(benchmark::State &state)
+{
+    Data &d = TheData();
+    for (auto _ : state) {
+        NxSet *s = DecodeNxSet(d.payload.data(), d.payload.size(), nullptr);
+        if (!s)
+            state.SkipWithError("decode failed");
+        state.PauseTiming();
+        nxset_release(s);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(d.text.size()));
+}
+BENCHMARK(BM_BinaryDecode)->Unit(benchmark::kMillisecond);
+
+// The table-driven token decoder alone: the dictionary read and every token
+// of the stream looked up, without building sets.
+void BM_BinaryTokens(benchmark::State &state)
+{
+    Data &d = TheData();
+    const unsigned char *start = d.payload.data();
+    const unsigned char *end = start + d.payload.size();
+    long tokens = 0;
+    for (auto _ : state) {
+        HuffmanDecoding code;
+        const unsigned char *cursor = start;
+        if (code.Load(&cursor, end - 4) < 0) {
+            state.SkipWithError("dictionary failed");
+            break;
+        }
+        size_t length = static_cast<size_t>(cursor[0]) | static_cast<size_t>(cursor[1]) << 8 |
+                        static_cast<size_t>(cursor[2]) << 16 | static_cast<size_t>(cursor[3]) << 24;
+        BitStream bits;
+        bits.InitRead(cursor + 4, length);
+        tokens = 0;
+        while (!code.NextToken(bits).IsNull())
+            tokens++;
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(d.text.size()));
+    state.counters["tokens"] = static_cast<double>(tokens);
+}
+BENCHMARK(BM_BinaryTokens)->Unit(benchmark::kMillisecond);
+
+// Reading the text form into sets, for the full decode to compare with.
+void BM_TextParse(benchmark::State &state)
+{
+    Data &d = TheData();
+    for (auto _ : state) {
+        NxSet *s = nxset_from_string(d.text.c_str());
+        if (!s)
+            state.SkipWithError("parse failed");
+        state.PauseTiming();
+        nxset_release(s);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(d.text.size()));
+}
+BENCHMARK(BM_TextParse)->Unit(benchmark::kMillisecond);
+
+#ifdef NX_HAVE_ZLIB
+void BM_ZlibDeflate1(benchmark::State &state)
+{
+    Data &d = TheData();
+    std::vector<unsigned char> out(compressBound(d.text.size()));
+    for (auto _ : state) {
+        uLongf len = out.size();
+        if (compress2(out.data(), &len, reinterpret_cast<const Bytef *>(d.text.data()), d.text.size(), 1) != Z_OK)
+            state.SkipWithError("deflate failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(d.text.size()));
+    state.counters["out_bytes"] = static_cast<double>(d.deflated.size());
+}
+BENCHMARK(BM_ZlibDeflate1)->Unit(benchmark::kMillisecond);
+
+void BM_ZlibInflate(benchmark::State &state)
+{
+    Data &d = TheData();
+    std::vector<unsigned char> out(d.text.size());
+    for (auto _ : state) {
+        uLongf len = out.size();
+        if (uncompress(out.data(), &len, d.deflated.data(), d.deflated.size()) != Z_OK)
+            state.SkipWithError("inflate failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(d.text.size()));
+}
+BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond);
+#endif
+
+// Keeps the time per iteration of each benchmark for the closing ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+                seconds_[r.run_name.function_name] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Ratio(const char *what, const char *a, const char *b)
+    {
+        if (seconds_.count(a) && seconds_.count(b) && seconds_[a] > 0)
+            printf("%-40s %6.2f\n", what, seconds_[b] / seconds_[a]);
+    }
+
+private:
+    std::map<std::string, double> seconds_;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    Data &d = TheData();
+    printf("objects database: %zu bytes as text, %zu bytes binary", d.text.size(), d.payload.size());
+#ifdef NX_HAVE_ZLIB
+    printf(", %zu bytes deflated (level 1)", d.deflated.size());
+#endif
+    printf("\n");
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printf("\nspeed ratios (higher: the first is faster)\n");
+    reporter.Ratio("binary decode / zlib inflate", "BM_BinaryDecode", "BM_ZlibInflate");
+    reporter.Ratio("token decoding alone / zlib inflate", "BM_BinaryTokens", "BM_ZlibInflate");
+    reporter.Ratio("binary decode / text parse", "BM_BinaryDecode", "BM_TextParse");
+    reporter.Ratio("binary encode / zlib deflate level 1", "BM_BinaryEncode", "BM_ZlibDeflate1");
+#ifdef NX_HAVE_ZLIB
+    printf("size ratio binary / deflated: %.2f\n",
+           static_cast<double>(d.payload.size()) / static_cast<double>(d.deflated.size()));
+#endif
+    printf("size ratio binary / text: %.2f\n",
+           static_cast<double>(d.payload.size()) / static_cast<double>(d.text.size()));
+    benchmark::Shutdown();
+    return 0;
+}
