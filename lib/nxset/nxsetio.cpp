@@ -685,7 +685,7 @@ public:
         }
         out_.Put('(');
         Token(text);
-        if (set->Count() > 0) {
+        if (HasWrittenAttributes(set)) {
             out_.Put('\n');
             if (scope_.Push(set) < 0) {
                 error_debug_hook(0, 0, "nxset: set nested deeper than %d levels at <%s>", NXSET_IO_MAX_DEPTH,
@@ -722,6 +722,20 @@ public:
     }
 
 private:
+    // Local attributes are never written, so a set that has only those is
+    // written like an empty one: the text (and any digest over it) is the same
+    // as for the set without them.
+    static bool HasWrittenAttributes(NxSet *set)
+    {
+        if (set->Count() == 0)
+            return false;
+        NxSetIter it(set);
+        while (it.Next())
+            if (!it.CurrentKeyAtom().IsLocal())
+                return true;
+        return false;
+    }
+
     void Token(const char *t)
     {
         const unsigned char *p = reinterpret_cast<const unsigned char *>(t);

@@ -145,8 +145,14 @@ TEST(TextForm, LocalKeysAreNeverWritten)
     NxSet *inner = new NxSet();
     inner->Add(NxAtom("_x"), leaf("1"));
     s->Add(NxAtom("sub"), inner);
-    // a set whose attributes are all local still opens and closes its line block
-    EXPECT_EQ(text_of(s.get()), "(o\n\t:type (host)\n\t:sub (\n\t)\n)\n");
+    // a set whose attributes are all local is written as an empty one, so the
+    // text (and a digest over it) does not depend on local attributes at all
+    EXPECT_EQ(text_of(s.get()), "(o\n\t:type (host)\n\t:sub ()\n)\n");
+    char buf[64];
+    EXPECT_STREQ(nxset_to_string_by_name(buf, sizeof buf, inner), "()\n");
+    SetPtr only_local(new NxSet(NxAtom("x")));
+    only_local->Add(NxAtom("_a"), leaf("1"));
+    EXPECT_EQ(text_of(only_local.get()), "(x)\n");
 }
 
 TEST(TextForm, SharedNamedSetsWrittenOnceThenByName)
