@@ -1,0 +1,39 @@
+#include "platform/qt/bitmaps.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Table {
+  const NxBitmapResource *entries;
+  size_t count;
+};
+
+std::vector<Table> &Tables()
+{
+  static std::vector<Table> tables;
+  return tables;
+}
+
+}  // namespace
+
+void NxAddBitmapTable(const NxBitmapResource *entries, size_t count)
+{
+  if (entries && count)
+    Tables().push_back({entries, count});
+}
+
+void NxClearBitmapTables() { Tables().clear(); }
+
+const NxBitmapResource *NxFindBitmap(const char *name)
+{
+  if (!name)
+    return nullptr;
+  auto &tables = Tables();
+  for (auto t = tables.rbegin(); t != tables.rend(); ++t)
+    for (size_t i = 0; i < t->count; ++i)
+      if (t->entries[i].name && strcmp(t->entries[i].name, name) == 0)
+        return &t->entries[i];
+  return nullptr;
+}
