@@ -1,0 +1,64 @@
+// nx-test-server: the test management server as a program.
+//
+//   nx-test-server [--port N] [--fixtures DIR] [--control]
+//
+// Listens on 127.0.0.1 (port 0: a free one) and prints "port N" first. Commands
+// without a rule are answered "ok" with the body of DIR/<subject>.nxs when that
+// file exists. With --control it reads control lines on standard input (see
+// tests/server/README.md) and ends when its input closes.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "tests/server/src/testserver.h"
+
+int main(int argc, char **argv) {
+  int port = 0;
+  std::string fixtures;
+  bool control = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!strcmp(argv[i], "--port") && i + 1 < argc) port = atoi(argv[++i]);
+    else if (!strcmp(argv[i], "--fixtures") && i + 1 < argc) fixtures = argv[++i];
+    else if (!strcmp(argv[i], "--control")) control = true;
+    else {
+      fprintf(stderr, "usage: %s [--port N] [--fixtures DIR] [--control]\n", argv[0]);
+      return 2;
+    }
+  }
+  nxtest::Server server;
+  if (!server.Listen(port)) {
+    fprintf(stderr, "nx-test-server: cannot listen on port %d: %s\n", port, strerror(errno));
+    return 1;
+  }
+  if (!fixtures.empty()) server.SetFixtureDir(fixtures);
+  server.emit = [](const std::string &line) {
+    fputs(line.c_str(), stdout);
+    fputc('\n', stdout);
+    fflush(stdout);
+  };
+  server.emit("port " + std::to_string(server.Port()));
+  std::string pending;
+  if (control) {
+    server.WatchFd(0, [&] {
+      char buf[65536];
+      ssize_t n = read(0, buf, sizeof buf);
+      if (n <= 0) {
+        if (n < 0 && errno == EINTR) return;
+        server.Quit();  // the test that drove us is gone
+        return;
+      }
+      pending.append(buf, size_t(n));
+      for (size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+        std::string line = pending.substr(0, nl);
+        pending.erase(0, nl + 1);
+        server.Control(line);
+      }
+    });
+  }
+  while (server.Poll(-1)) {
+  }
+  return 0;
+}

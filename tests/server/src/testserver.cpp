@@ -1,0 +1,476 @@
+#include "tests/server/src/testserver.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "nxset/EncodeSet.h"
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
+
+namespace nxtest {
+
+namespace {
+
+constexpr uint32_t kMaxLength = 0x2000000;
+
+int hexval(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool sameText(const std::string &a, const std::string &b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+// A set's attribute as text, or null when absent.
+const char *attr(NxSet *set, const char *key) {
+  NxSet *v = set ? set->Find(NxAtom(key)) : nullptr;
+  return v ? v->Name().Text() : nullptr;
+}
+
+void addLeaf(NxSet *set, const char *key, const std::string &text) {
+  set->Add(NxAtom(key), new NxSet(NxAtom(text.c_str())));
+}
+
+// The set as a packet of the given kind; empty when it cannot be encoded.
+std::string packet(NxSet *set, bool asText) {
+  if (asText) {
+    const char *t = nxset_to_string(nullptr, 0, set);
+    if (!t) return std::string();
+    std::string body(t, strlen(t) + 1);
+    return Header(2, uint32_t(body.size())) + body;
+  }
+  size_t n = 0;
+  unsigned char *buf = EncodeNxSet(set, &n, 0, nullptr);
+  if (!buf) return std::string();
+  std::string out = Header(1, uint32_t(n)) + std::string(reinterpret_cast<char *>(buf), n);
+  free(buf);
+  return out;
+}
+
+// Parses a body given in the text form; null for an empty text. Reports a
+// body that does not parse on standard error: a fixture error, not a fault.
+NxSet *parseBody(const std::string &text) {
+  if (text.empty()) return nullptr;
+  NxSet *s = nxset_from_string(text.c_str());
+  if (!s) fprintf(stderr, "nx-test-server: body does not parse: %s\n", text.c_str());
+  return s;
+}
+
+}  // namespace
+
+std::string Header(uint32_t kind, uint32_t length) {
+  unsigned char h[8] = {uint8_t(kind >> 24), uint8_t(kind >> 16), uint8_t(kind >> 8), uint8_t(kind),
+                        uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)};
+  return std::string(reinterpret_cast<char *>(h), 8);
+}
+
+std::string HexDecode(const std::string &hex, bool *ok) {
+  std::string out;
+  bool good = hex.size() % 2 == 0;
+  for (size_t i = 0; good && i < hex.size(); i += 2) {
+    int a = hexval(hex[i]), b = hexval(hex[i + 1]);
+    if (a < 0 || b < 0) good = false;
+    else out += char(a * 16 + b);
+  }
+  if (ok) *ok = good;
+  return good ? out : std::string();
+}
+
+std::string HexEncode(const std::string &bytes) {
+  static const char d[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) { out += d[c >> 4]; out += d[c & 15]; }
+  return out;
+}
+
+std::string PercentDecode(const std::string &s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && hexval(s[i + 1]) >= 0 && hexval(s[i + 2]) >= 0) {
+      out += char(hexval(s[i + 1]) * 16 + hexval(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+std::string PercentEncode(const std::string &s) {
+  static const char d[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if (c <= ' ' || c == '%' || c >= 0x7f) { out += '%'; out += d[c >> 4]; out += d[c & 15]; }
+    else out += char(c);
+  }
+  return out;
+}
+
+bool ParseRule(const std::string &line, Rule &r, std::string &error) {
+  size_t pos = 0;
+  while (pos < line.size()) {
+    while (pos < line.size() && line[pos] == ' ') ++pos;
+    if (pos >= line.size()) break;
+    if (line.compare(pos, 5, "body=") == 0) {
+      r.body = line.substr(pos + 5);
+      break;
+    }
+    size_t end = line.find(' ', pos);
+    if (end == std::string::npos) end = line.size();
+    std::string word = line.substr(pos, end - pos);
+    pos = end;
+    size_t eq = word.find('=');
+    if (eq == std::string::npos) { error = "expected key=value: " + word; return false; }
+    std::string k = word.substr(0, eq), v = PercentDecode(word.substr(eq + 1));
+    if (k == "subject") r.subject = v;
+    else if (k == "count") r.count = atoi(v.c_str());
+    else if (k == "status") r.status = v;
+    else if (k == "code") r.errorCode = v;
+    else if (k == "errtext") r.errorText = v;
+    else if (k == "rsubject") r.replySubject = v;
+    else if (k == "kind") {
+      if (v != "text" && v != "binary") { error = "kind is text or binary"; return false; }
+      r.asText = v == "text";
+    } else if (k == "seq") {
+      if (v == "same") r.seq = Rule::Seq::Same;
+      else if (v == "none") r.seq = Rule::Seq::None;
+      else if (!v.empty() && v[0] == '+') { r.seq = Rule::Seq::Offset; r.seqValue = atoi(v.c_str() + 1); }
+      else { r.seq = Rule::Seq::Fixed; r.seqValue = atoi(v.c_str()); }
+    } else if (k == "mode") {
+      if (v.rfind("partial:", 0) == 0) {
+        r.mode = "partial";
+        r.partialBytes = size_t(strtoul(v.c_str() + 8, nullptr, 10));
+      } else if (v == "normal" || v == "none" || v == "hold" || v == "drip" || v == "close" || v == "closeafter") {
+        r.mode = v;
+      } else {
+        error = "unknown mode " + v;
+        return false;
+      }
+    } else if (k == "pre" || k == "post") {
+      bool ok = false;
+      (k == "pre" ? r.pre : r.post) = HexDecode(v, &ok);
+      if (!ok) { error = "bad hex in " + k; return false; }
+    } else if (k == "releasefirst") r.releaseFirst = v == "1";
+    else if (k == "notify") r.notifySubject = v;
+    else if (k == "notifybody") r.notifyBody = v;
+    else { error = "unknown key " + k; return false; }
+  }
+  return true;
+}
+
+struct Server::Conn {
+  int fd;
+  std::string in;        // bytes received and not yet parsed
+  std::string held;      // replies kept until Release
+  bool closing = false;
+};
+
+struct Server::Impl {
+  int listenFd = -1;
+  int port = 0;
+  std::string fixtures;
+  std::vector<std::unique_ptr<Conn>> conns;
+  std::vector<Rule> rules;
+  std::vector<std::pair<int, std::function<void()>>> watched;
+
+  void sendAll(Conn &c, const std::string &bytes, bool drip = false) {
+    size_t done = 0;
+    while (done < bytes.size() && !c.closing) {
+      size_t chunk = drip ? 1 : bytes.size() - done;
+      ssize_t n = send(c.fd, bytes.data() + done, chunk, MSG_NOSIGNAL);
+      if (n > 0) { done += size_t(n); continue; }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        pollfd p{c.fd, POLLOUT, 0};
+        poll(&p, 1, -1);
+        continue;
+      }
+      c.closing = true;  // the peer is gone
+    }
+  }
+};
+
+Server::Server() : impl_(new Impl) {}
+
+Server::~Server() {
+  for (auto &c : impl_->conns) close(c->fd);
+  if (impl_->listenFd >= 0) close(impl_->listenFd);
+}
+
+int Server::Listen(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return 0;
+  int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(uint16_t(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(fd, 16) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
+    close(fd);
+    return 0;
+  }
+  impl_->listenFd = fd;
+  impl_->port = ntohs(a.sin_port);
+  return impl_->port;
+}
+
+int Server::Port() const { return impl_->port; }
+void Server::SetFixtureDir(const std::string &dir) { impl_->fixtures = dir; }
+void Server::WatchFd(int fd, std::function<void()> onReadable) { impl_->watched.emplace_back(fd, std::move(onReadable)); }
+void Server::AddRule(const Rule &rule) { impl_->rules.push_back(rule); }
+void Server::ClearRules() { impl_->rules.clear(); }
+size_t Server::Clients() const { return impl_->conns.size(); }
+
+bool Server::Poll(int timeoutMs) {
+  std::vector<pollfd> fds;
+  if (impl_->listenFd >= 0) fds.push_back(pollfd{impl_->listenFd, POLLIN, 0});
+  for (auto &c : impl_->conns) fds.push_back(pollfd{c->fd, POLLIN, 0});
+  size_t firstWatched = fds.size();
+  for (auto &w : impl_->watched) fds.push_back(pollfd{w.first, POLLIN, 0});
+  int n = poll(fds.data(), nfds_t(fds.size()), timeoutMs);
+  if (n <= 0) return !quit_;
+  size_t i = 0;
+  if (impl_->listenFd >= 0) {
+    if (fds[i].revents & POLLIN) {
+      int c = accept4(impl_->listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (c >= 0) {
+        int one = 1;
+        setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        impl_->conns.push_back(std::unique_ptr<Conn>(new Conn{c, {}, {}, false}));
+      }
+    }
+    ++i;
+  }
+  size_t connCount = firstWatched - i;
+  for (size_t k = 0; k < connCount; ++k, ++i) {
+    if (!fds[i].revents) continue;
+    Conn &c = *impl_->conns[k];
+    char buf[65536];
+    ssize_t got = recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (got <= 0) {
+      if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      c.closing = true;
+      continue;
+    }
+    c.in.append(buf, size_t(got));
+    // Every complete packet; the body buffer grows with what has arrived.
+    while (!c.closing && c.in.size() >= 8) {
+      const unsigned char *h = reinterpret_cast<const unsigned char *>(c.in.data());
+      uint32_t kind = uint32_t(h[0]) << 24 | uint32_t(h[1]) << 16 | uint32_t(h[2]) << 8 | h[3];
+      uint32_t len = uint32_t(h[4]) << 24 | uint32_t(h[5]) << 16 | uint32_t(h[6]) << 8 | h[7];
+      if ((kind != 1 && kind != 2) || len >= kMaxLength) {
+        requests_.push_back(Request{int(kind), "", "", -1, false});
+        c.closing = true;  // a client that breaks the framing is dropped
+        break;
+      }
+      if (c.in.size() < 8 + size_t(len)) break;
+      std::string body = c.in.substr(8, len);
+      c.in.erase(0, 8 + size_t(len));
+      handlePacket(c, kind, body);
+    }
+  }
+  for (size_t k = 0; k < impl_->watched.size(); ++k)
+    if (fds[firstWatched + k].revents) impl_->watched[k].second();
+  std::erase_if(impl_->conns, [](const std::unique_ptr<Conn> &c) {
+    if (c->closing) close(c->fd);
+    return c->closing;
+  });
+  return !quit_;
+}
+
+void Server::handlePacket(Conn &c, uint32_t kind, const std::string &body) {
+  NxSet *set = nullptr;
+  if (kind == 1) set = DecodeNxSet(reinterpret_cast<const unsigned char *>(body.data()), body.size(), nullptr);
+  else if (!body.empty() && body.back() == '\0') set = nxset_from_string(body.c_str());
+  Request req{int(kind), "", "", -1, false};
+  if (set) {
+    const char *t = nxset_to_string(nullptr, 0, set);
+    req.text = t ? t : "";
+    const char *subject = attr(set, "subject");
+    req.subject = subject ? subject : "";
+    const char *seq = attr(set, "seq");
+    req.seq = seq ? atoi(seq) : -1;
+    const char *noReply = attr(set, "no-reply");
+    req.noReply = noReply && strcmp(noReply, "true") == 0;
+    const char *type = attr(set, "type");
+    bool command = type && strcmp(type, "command") == 0;
+    nxset_release(set);
+    requests_.push_back(req);
+    if (command) answer(c, req);
+  } else {
+    requests_.push_back(req);
+  }
+  checkWaits();
+  if (onRequest) onRequest();
+}
+
+void Server::answer(Conn &c, const Request &req) {
+  Rule rule;
+  bool found = false;
+  for (size_t i = 0; i < impl_->rules.size(); ++i) {
+    Rule &r = impl_->rules[i];
+    if (r.subject != "*" && !sameText(r.subject, req.subject)) continue;
+    rule = r;
+    found = true;
+    if (r.count > 0 && --r.count == 0) impl_->rules.erase(impl_->rules.begin() + long(i));
+    break;
+  }
+  if (!found) {
+    if (req.noReply) return;
+    if (!impl_->fixtures.empty()) {
+      std::ifstream f(impl_->fixtures + "/" + req.subject + ".nxs", std::ios::binary);
+      if (f && req.subject.find('/') == std::string::npos) {
+        std::stringstream ss;
+        ss << f.rdbuf();
+        rule.body = ss.str();
+      }
+    }
+  }
+  if (rule.releaseFirst) Release();
+  if (!rule.notifySubject.empty()) Notify(rule.notifySubject, rule.notifyBody, rule.asText);
+  if (rule.mode == "close") {
+    c.closing = true;
+    return;
+  }
+  std::string out = rule.pre;
+  if (rule.mode != "none") {
+    NxSet *reply = new NxSet(NxAtom("reply"));
+    addLeaf(reply, "type", "reply");
+    addLeaf(reply, "subject", rule.replySubject.empty() ? req.subject : rule.replySubject);
+    int seq = req.seq < 0 ? 0 : req.seq;
+    switch (rule.seq) {
+      case Rule::Seq::Same: if (req.seq >= 0) addLeaf(reply, "seq", std::to_string(seq)); break;
+      case Rule::Seq::None: break;
+      case Rule::Seq::Offset: addLeaf(reply, "seq", std::to_string(seq + rule.seqValue)); break;
+      case Rule::Seq::Fixed: addLeaf(reply, "seq", std::to_string(rule.seqValue)); break;
+    }
+    addLeaf(reply, "status", rule.status);
+    if (!rule.errorCode.empty()) addLeaf(reply, "error-code", rule.errorCode);
+    if (!rule.errorText.empty()) addLeaf(reply, "error-text", rule.errorText);
+    if (NxSet *body = parseBody(rule.body)) reply->Add(NxAtom("body"), body);
+    std::string p = packet(reply, rule.asText);
+    nxset_release(reply);
+    if (rule.mode == "hold") {
+      c.held += p;
+      p.clear();
+    } else if (rule.mode == "partial") {
+      size_t keep = 8 + std::min(rule.partialBytes, p.size() - 8);
+      c.held = p.substr(keep) + c.held;  // the rest of a started packet goes first
+      p.resize(keep);
+    }
+    out += p;
+  }
+  out += rule.post;
+  impl_->sendAll(c, out, rule.mode == "drip");
+  if (rule.mode == "closeafter") c.closing = true;
+}
+
+void Server::Release() {
+  for (auto &c : impl_->conns) {
+    std::string held;
+    held.swap(c->held);
+    impl_->sendAll(*c, held);
+  }
+}
+
+void Server::Notify(const std::string &subject, const std::string &body, bool asText) {
+  NxSet *n = new NxSet(NxAtom("notification"));
+  addLeaf(n, "type", "notification");
+  addLeaf(n, "subject", subject);
+  if (NxSet *b = parseBody(body)) n->Add(NxAtom("body"), b);
+  std::string p = packet(n, asText);
+  nxset_release(n);
+  SendRaw(p);
+}
+
+void Server::SendBinary(const std::string &bytes) { SendRaw(Header(3, uint32_t(bytes.size())) + bytes); }
+
+void Server::SendRaw(const std::string &bytes) {
+  for (auto &c : impl_->conns) impl_->sendAll(*c, bytes);
+}
+
+void Server::CloseClients() {
+  for (auto &c : impl_->conns) c->closing = true;
+  std::erase_if(impl_->conns, [](const std::unique_ptr<Conn> &c) {
+    close(c->fd);
+    return true;
+  });
+}
+
+void Server::checkWaits() {
+  std::erase_if(waits_, [this](size_t n) {
+    if (requests_.size() < n) return false;
+    if (emit) emit("ok " + std::to_string(requests_.size()));
+    return true;
+  });
+}
+
+void Server::Control(const std::string &lineIn) {
+  std::string line = lineIn;
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+  auto say = [this](const std::string &s) { if (emit) emit(s); };
+  size_t sp = line.find(' ');
+  std::string cmd = line.substr(0, sp);
+  std::string rest = sp == std::string::npos ? std::string() : line.substr(sp + 1);
+  std::string error;
+  if (cmd == "rule") {
+    Rule r;
+    if (!ParseRule(rest, r, error)) return say("error " + error);
+    AddRule(r);
+    say("ok");
+  } else if (cmd == "notify") {
+    Rule r;
+    if (!ParseRule(rest, r, error)) return say("error " + error);
+    Notify(r.subject, r.body, r.asText);
+    say("ok");
+  } else if (cmd == "binary" || cmd == "raw") {
+    bool ok = false;
+    std::string bytes = HexDecode(rest, &ok);
+    if (!ok) return say("error bad hex");
+    if (cmd == "binary") SendBinary(bytes);
+    else SendRaw(bytes);
+    say("ok");
+  } else if (cmd == "release") {
+    Release();
+    say("ok");
+  } else if (cmd == "close") {
+    CloseClients();
+    say("ok");
+  } else if (cmd == "clear-rules") {
+    ClearRules();
+    say("ok");
+  } else if (cmd == "clear-requests") {
+    ClearRequests();
+    say("ok");
+  } else if (cmd == "clients") {
+    say("ok " + std::to_string(Clients()));
+  } else if (cmd == "wait") {
+    waits_.push_back(size_t(strtoul(rest.c_str(), nullptr, 10)));
+    checkWaits();
+  } else if (cmd == "requests") {
+    say("count " + std::to_string(requests_.size()));
+    for (const Request &r : requests_) say(std::to_string(r.kind) + " " + PercentEncode(r.text));
+  } else if (cmd == "quit") {
+    say("ok");
+    Quit();
+  } else {
+    say("error unknown command " + cmd);
+  }
+}
+
+}  // namespace nxtest

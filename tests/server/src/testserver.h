@@ -1,0 +1,113 @@
+// The test management server: listens on a TCP port, speaks the packet framing
+// and the binary and text set forms, answers commands from a script of rules
+// or from fixture files, records every request, pushes notifications and
+// injects faults. The login is not spoken yet: clients talk to it in clear.
+//
+// It runs its own poll loop: in a process of its own (nx-test-server, driven
+// over stdin by NxTestServerProcess), or stepped in-process with Poll(). Sets
+// are not thread-safe, so in-process it must run on the thread that uses sets.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nxtest {
+
+// How the server answers one command.
+struct Rule {
+  std::string subject = "*";  // compared ignoring case; "*" matches any command
+  int count = 1;              // how many commands it answers; -1 for all
+  std::string status = "ok";  // the reply's status
+  std::string errorCode;      // error-code attribute, when not empty
+  std::string errorText;      // error-text attribute, when not empty
+  std::string body;           // the reply's body in the set text form (empty: none)
+  enum class Seq { Same, None, Offset, Fixed } seq = Seq::Same;
+  int seqValue = 0;                  // the offset or the fixed number
+  std::string replySubject;          // answer with this subject instead
+  bool asText = false;               // kind 2 instead of kind 1
+  // normal: reply; none: no reply; hold: keep it until Release(); drip: one
+  // byte per send; partial: header and the first partialBytes of the body,
+  // the rest kept until Release(); close: close instead of replying;
+  // closeafter: reply, then close.
+  std::string mode = "normal";
+  size_t partialBytes = 0;
+  std::string pre, post;             // raw bytes around the reply
+  bool releaseFirst = false;         // send held replies before this one
+  std::string notifySubject;         // push this notification before the reply
+  std::string notifyBody;
+};
+
+// Parses "key=value ..." (values %XX-escaped; body= takes the rest of the
+// line unescaped). Returns false with a reason for an unknown key or value.
+bool ParseRule(const std::string &line, Rule &rule, std::string &error);
+
+struct Request {
+  int kind;           // packet kind
+  std::string text;   // the set in the text form; empty when it did not decode
+  std::string subject;
+  int seq;            // -1 when absent
+  bool noReply;
+};
+
+class Server {
+public:
+  Server();
+  ~Server();
+  Server(const Server &) = delete;
+  Server &operator=(const Server &) = delete;
+
+  // Listens on 127.0.0.1:port (0: a free port). Returns the port, or 0.
+  int Listen(int port);
+  int Port() const;
+  // Reply bodies of commands without a rule: <dir>/<subject>.nxs, in text form.
+  void SetFixtureDir(const std::string &dir);
+  // Waits up to timeoutMs (-1: no limit, 0: not at all) for activity and
+  // handles what is ready. Returns false once the server was told to quit.
+  bool Poll(int timeoutMs);
+  // Extra descriptor watched by Poll; onReadable runs when it is readable.
+  void WatchFd(int fd, std::function<void()> onReadable);
+
+  void AddRule(const Rule &rule);
+  void ClearRules();
+  // Sends every held reply (and the rest of partial ones).
+  void Release();
+  void Notify(const std::string &subject, const std::string &body, bool asText);
+  void SendBinary(const std::string &bytes);  // one kind-3 packet
+  void SendRaw(const std::string &bytes);     // bytes as they are
+  void CloseClients();
+  void Quit() { quit_ = true; }
+
+  const std::vector<Request> &Requests() const { return requests_; }
+  void ClearRequests() { requests_.clear(); }
+  size_t Clients() const;
+  // Called after every recorded request (the control channel answers waits).
+  std::function<void()> onRequest;
+
+  // One line of the control language. Answer lines go to emit: at once, or
+  // for "wait N" once N requests have been recorded.
+  void Control(const std::string &line);
+  std::function<void(const std::string &)> emit;
+
+private:
+  struct Conn;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  bool quit_ = false;
+  std::vector<Request> requests_;
+  std::vector<size_t> waits_;
+  void handlePacket(Conn &c, uint32_t kind, const std::string &body);
+  void answer(Conn &c, const Request &req);
+  void checkWaits();
+};
+
+std::string HexDecode(const std::string &hex, bool *ok = nullptr);
+std::string HexEncode(const std::string &bytes);
+std::string PercentDecode(const std::string &s);
+std::string PercentEncode(const std::string &s);
+// The 8-byte packet header.
+std::string Header(uint32_t kind, uint32_t length);
+
+}  // namespace nxtest

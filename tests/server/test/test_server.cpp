@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "nxset/EncodeSet.h"
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
+#include "tests/server/src/serverproc.h"
+#include "tests/server/src/testserver.h"
+
+using nxtest::Header;
+
+namespace {
+
+// A raw client: writes packets and reads back what the server sent. The server
+// runs in-process and is stepped between the two, so nothing runs in parallel.
+struct RawClient {
+  int fd = -1;
+  explicit RawClient(int port) {
+    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+  }
+  ~RawClient() { close(fd); }
+  void put(const std::string &bytes) { ASSERT_EQ(ssize_t(bytes.size()), write(fd, bytes.data(), bytes.size())); }
+  // What is waiting now (the server has already written it).
+  std::string drain() {
+    std::string out;
+    char buf[4096];
+    for (;;) {
+      ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (n <= 0) return out;
+      out.append(buf, size_t(n));
+    }
+  }
+  bool closedByPeer() {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return false;
+    char c;
+    return recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+  }
+};
+
+std::string command(const char *subject, int seq, bool asText, bool noReply = false) {
+  std::string text = std::string("(command :type (command) :subject (") + subject + ")";
+  if (seq >= 0) text += " :seq (" + std::to_string(seq) + ")";
+  if (noReply) text += " :no-reply (true)";
+  text += ")";
+  NxSet *s = nxset_from_string(text.c_str());
+  std::string out;
+  if (asText) {
+    out = Header(2, uint32_t(text.size() + 1)) + text + std::string(1, '\0');
+  } else {
+    size_t n = 0;
+    unsigned char *b = EncodeNxSet(s, &n, 0, nullptr);
+    out = Header(1, uint32_t(n)) + std::string(reinterpret_cast<char *>(b), n);
+    free(b);
+  }
+  nxset_release(s);
+  return out;
+}
+
+// Splits a byte stream into (kind, set) packets; kind 3 bodies come back raw.
+struct Packet {
+  uint32_t kind;
+  NxSet *set;
+  std::string raw;
+};
+std::vector<Packet> packets(const std::string &bytes) {
+  std::vector<Packet> out;
+  size_t pos = 0;
+  while (pos + 8 <= bytes.size()) {
+    const unsigned char *h = reinterpret_cast<const unsigned char *>(bytes.data() + pos);
+    uint32_t kind = ntohl(*reinterpret_cast<const uint32_t *>(h));
+    uint32_t len = ntohl(*reinterpret_cast<const uint32_t *>(h + 4));
+    std::string body = bytes.substr(pos + 8, len);
+    pos += 8 + len;
+    NxSet *s = nullptr;
+    if (kind == 1) s = DecodeNxSet(reinterpret_cast<const unsigned char *>(body.data()), body.size(), nullptr);
+    if (kind == 2) s = nxset_from_string(body.c_str());
+    out.push_back(Packet{kind, s, body});
+  }
+  return out;
+}
+
+const char *get(NxSet *s, const char *key) {
+  NxSet *v = s ? s->Find(NxAtom(key)) : nullptr;
+  return v ? v->Name().Text() : "<absent>";
+}
+
+class ServerTest : public ::testing::Test {
+protected:
+  nxtest::Server server;
+  int port = 0;
+  void SetUp() override {
+    port = server.Listen(0);
+    ASSERT_GT(port, 0);
+    server.SetFixtureDir(NX_FIXTURES "/server");
+  }
+  // Steps the server until it has recorded n requests.
+  void stepUntil(size_t n) {
+    while (server.Requests().size() < n) server.Poll(-1);
+  }
+  void release(std::vector<Packet> &ps) {
+    for (Packet &p : ps) nxset_release(p.set);
+  }
+};
+
+TEST_F(ServerTest, AnswersBothFormsFromRulesAndFixturesAndRecordsRequests) {
+  RawClient c(port);
+  nxtest::Rule r;
+  std::string err;
+  ASSERT_TRUE(nxtest::ParseRule("subject=load-rules body=(body :n (1))", r, err)) << err;
+  server.AddRule(r);
+  // Two packets in one segment: both are taken.
+  c.put(command("LOAD-RULES", 7, false) + command("fetch-nxversion", 8, true));
+  stepUntil(2);
+  c.put(command("keep-alive", 9, false, true));
+  stepUntil(3);
+  std::vector<Packet> ps = packets(c.drain());
+  ASSERT_EQ(2u, ps.size());  // no reply to the no-reply request
+  EXPECT_EQ(1u, ps[0].kind);
+  EXPECT_STREQ("reply", get(ps[0].set, "type"));
+  EXPECT_STREQ("LOAD-RULES", get(ps[0].set, "subject"));
+  EXPECT_STREQ("7", get(ps[0].set, "seq"));
+  EXPECT_STREQ("ok", get(ps[0].set, "status"));
+  EXPECT_STREQ("1", get(ps[0].set->Find(NxAtom("body")), "n"));
+  EXPECT_STREQ("42", get(ps[1].set->Find(NxAtom("body")), "answer"));  // from the fixture file
+  release(ps);
+
+  const auto &reqs = server.Requests();
+  EXPECT_EQ(1, reqs[0].kind);
+  EXPECT_EQ(2, reqs[1].kind);
+  EXPECT_EQ("keep-alive", reqs[2].subject);
+  EXPECT_EQ(9, reqs[2].seq);
+  EXPECT_TRUE(reqs[2].noReply);
+  EXPECT_NE(std::string::npos, reqs[0].text.find("LOAD-RULES"));
+}
+
+TEST_F(ServerTest, FaultsChangeTheReplyAsScripted) {
+  RawClient c(port);
+  struct Case {
+    const char *rule;
+    const char *field;
+    const char *expect;
+  } cases[] = {
+      {"seq=+1", "seq", "2"},
+      {"seq=none", "seq", "<absent>"},
+      {"rsubject=other", "subject", "other"},
+      {"status=error code=7 errtext=Bad%20thing", "error-code", "7"},
+      {"status=error errtext=No%20code", "error-text", "No code"},
+  };
+  size_t n = 0;
+  for (const Case &k : cases) {
+    nxtest::Rule r;
+    std::string err;
+    ASSERT_TRUE(nxtest::ParseRule(k.rule, r, err)) << err;
+    server.AddRule(r);
+    c.put(command("x", 1, false));
+    stepUntil(++n);
+    std::vector<Packet> ps = packets(c.drain());
+    ASSERT_EQ(1u, ps.size()) << k.rule;
+    EXPECT_STREQ(k.expect, get(ps[0].set, k.field)) << k.rule;
+    release(ps);
+  }
+}
+
+TEST_F(ServerTest, HeldPartialAndRawFaults) {
+  RawClient c(port);
+  nxtest::Rule hold, partial, pre;
+  std::string err;
+  ASSERT_TRUE(nxtest::ParseRule("subject=a mode=hold", hold, err));
+  ASSERT_TRUE(nxtest::ParseRule("subject=b mode=partial:2", partial, err));
+  ASSERT_TRUE(nxtest::ParseRule("subject=c mode=none pre=0000000300000010", pre, err));
+  server.AddRule(hold);
+  server.AddRule(partial);
+  server.AddRule(pre);
+  c.put(command("a", 1, false));
+  stepUntil(1);
+  EXPECT_EQ("", c.drain());
+  c.put(command("b", 2, false));
+  stepUntil(2);
+  std::string got = c.drain();
+  ASSERT_EQ(10u, got.size());  // the header and two body bytes
+  server.Release();
+  got += c.drain();
+  std::vector<Packet> ps = packets(got);
+  ASSERT_EQ(2u, ps.size());  // b completed, then the held a
+  EXPECT_STREQ("2", get(ps[0].set, "seq"));
+  EXPECT_STREQ("1", get(ps[1].set, "seq"));
+  release(ps);
+  c.put(command("c", 3, false));
+  stepUntil(3);
+  EXPECT_EQ(Header(3, 16), c.drain());
+  server.SendBinary("xyz");
+  EXPECT_EQ(Header(3, 3) + "xyz", c.drain());
+}
+
+TEST_F(ServerTest, ABrokenClientHeaderDropsTheConnection) {
+  RawClient c(port);
+  c.put(Header(2, 0x2000000));
+  stepUntil(1);
+  EXPECT_EQ(1u, server.Requests().size());
+  EXPECT_TRUE(server.Requests()[0].text.empty());
+  EXPECT_EQ(0u, server.Clients());
+  EXPECT_TRUE(c.closedByPeer());
+  std::string err;
+  nxtest::Rule r;
+  EXPECT_FALSE(nxtest::ParseRule("colour=red", r, err));
+  EXPECT_FALSE(nxtest::ParseRule("pre=zz", r, err));
+}
+
+TEST(ServerProcessTest, RunsAsAProgramUnderTheTestsControl) {
+  nxtest::ServerProcess proc;
+  ASSERT_TRUE(proc.Running());
+  EXPECT_TRUE(proc.Rule("subject=ping body=(body :pong (yes))"));
+  EXPECT_FALSE(proc.Rule("mode=sideways"));
+  RawClient c(proc.Port());
+  c.put(command("ping", 1, true));
+  proc.WaitRequests(1);
+  auto reqs = proc.Requests();
+  ASSERT_EQ(1u, reqs.size());
+  EXPECT_EQ(2, reqs[0].first);
+  EXPECT_NE(std::string::npos, reqs[0].second.find("ping"));
+  EXPECT_EQ("ok 1", proc.Command("clients"));
+  // The reply is in the socket before the wait returned.
+  std::vector<Packet> ps = packets(c.drain());
+  ASSERT_EQ(1u, ps.size());
+  EXPECT_STREQ("yes", get(ps[0].set->Find(NxAtom("body")), "pong"));
+  for (Packet &p : ps) nxset_release(p.set);
+}
+
+}  // namespace
