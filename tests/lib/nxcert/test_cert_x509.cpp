@@ -8,6 +8,7 @@
 
 #include "cert_openssl.h"
 #include "nxcert/der.h"
+#include "nxcert/base64.h"
 #include "nxcert/x509cert.h"
 
 using namespace certtest;
@@ -301,4 +302,37 @@ TEST(CertX509, MatchingExpectations)
     EXPECT_EQ(0x7fffffff, X509Cert_NotBefore(nullptr));
     EXPECT_EQ(0, X509Cert_NotAfter(nullptr));
     X509Cert_Free(c);
+}
+
+TEST(CertX509, PemArmourBothWays)
+{
+    Cert oc = make_cert(rich_spec());
+    std::vector<unsigned char> der = der_of(oc.get());
+
+    // OpenSSL's PEM read by our decoder.
+    BIO *mem = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(mem, oc.get());
+    char *pem = nullptr;
+    long pemLen = BIO_get_mem_data(mem, &pem);
+    std::string text = "preamble line\n" + std::string(pem, static_cast<size_t>(pemLen));
+    BIO_free(mem);
+    FILE *f = fmemopen(text.data(), text.size(), "r");
+    Bstream decoded;
+    ASSERT_EQ(0, Bstream_B64decode(decoded, f, "CERTIFICATE"));
+    fclose(f);
+    EXPECT_EQ(X(B(der)), X(decoded));
+
+    // Our armour read by OpenSSL.
+    char *buf = nullptr;
+    size_t len = 0;
+    f = open_memstream(&buf, &len);
+    Bstream_B64encode(B(der), f, "CERTIFICATE");
+    fclose(f);
+    mem = BIO_new_mem_buf(buf, static_cast<int>(len));
+    X509 *back = PEM_read_bio_X509(mem, nullptr, nullptr, nullptr);
+    BIO_free(mem);
+    free(buf);
+    ASSERT_NE(nullptr, back);
+    EXPECT_EQ(X(B(der)), X(B(der_of(back))));
+    X509_free(back);
 }
