@@ -121,6 +121,13 @@ X509Cert::X509Cert(int version, const Bigint &serial, const AlgorithmIdentifier 
 {
 }
 
+X509Cert::X509Cert(const Bigint &serial, const AlgorithmIdentifier &signature, const Name &issuer,
+                   const Time &notBefore, const Time &notAfter, const Name &subject, const PublicKeyInfo &keyInfo,
+                   const Bstream &der, const Bstream &tbs, const Bstream &signatureBits)
+    : X509Cert(1, serial, signature, issuer, notBefore, notAfter, subject, keyInfo, der, tbs, signatureBits)
+{
+}
+
 int X509Cert::Decode(Bstream &in, X509Cert &out)
 {
     if (error_log_verbose)

@@ -21,6 +21,9 @@ public:
              const Time &notAfter, const Name &subject, const PublicKeyInfo &keyInfo);
     X509Cert(int version, const Bigint &serial, const AlgorithmIdentifier &signature, const Name &issuer,
              const Time &notBefore, const Time &notAfter, const Name &subject, const PublicKeyInfo &keyInfo);
+    X509Cert(const Bigint &serial, const AlgorithmIdentifier &signature, const Name &issuer, const Time &notBefore,
+             const Time &notAfter, const Name &subject, const PublicKeyInfo &keyInfo, const Bstream &der,
+             const Bstream &tbs, const Bstream &signatureBits);
     X509Cert(int version, const Bigint &serial, const AlgorithmIdentifier &signature, const Name &issuer,
              const Time &notBefore, const Time &notAfter, const Name &subject, const PublicKeyInfo &keyInfo,
              const Bstream &der, const Bstream &tbs, const Bstream &signatureBits,

@@ -26,13 +26,13 @@ using Cert = std::unique_ptr<X509, X509Free>;
 // One RSA key per size for the whole run: generation is the slow part.
 inline EVP_PKEY *rsa_key(int bits, int which = 0)
 {
-    static std::vector<std::pair<int, EVP_PKEY *>> keys;
+    static std::vector<std::pair<int, Pkey>> keys;
     int seen = 0;
     for (auto &k : keys)
         if (k.first == bits && seen++ == which)
-            return k.second;
+            return k.second.get();
     EVP_PKEY *k = EVP_RSA_gen(static_cast<unsigned>(bits));
-    keys.emplace_back(bits, k);
+    keys.emplace_back(bits, Pkey(k));
     return k;
 }
 

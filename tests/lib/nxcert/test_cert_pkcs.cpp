@@ -350,7 +350,8 @@ TEST(CertVerify, KeysFromCertificates)
     std::unique_ptr<RsaKey> k(RsaKeyFromCertDer(der.data(), static_cast<int>(der.size()), error, sizeof error));
     ASSERT_NE(nullptr, k);
     EXPECT_EQ(0, k->HasPrivate());
-    EXPECT_EQ(X(RsaKeyPublicDer(*our_key(rsa_key(1024)))), X(RsaKeyPublicDer(*k)));
+    std::unique_ptr<RsaKey> expected(our_key(rsa_key(1024)));
+    EXPECT_EQ(X(RsaKeyPublicDer(*expected)), X(RsaKeyPublicDer(*k)));
 
     EXPECT_EQ(nullptr, RsaKeyFromCertDer(der.data(), 20, error, sizeof error));
     EXPECT_STREQ("Failed in ASN1-parsing of the certificate", error);
