@@ -3,6 +3,8 @@
 // walks it with backtracking.
 #include "nxu/regexp.h"
 
+#include "nxu/pure_stubs.h"
+
 #include <cctype>
 #include <cstddef>
 #include <cstdlib>
@@ -597,12 +599,6 @@ int try_at(nx_regexp *prog, Matcher &m, const char *at)
 } // namespace
 
 extern "C" {
-
-// The library's own message sink: it discards the message. A program may link
-// a sink of its own in its place.
-__attribute__((weak)) void nx_regerror(const char *)
-{
-}
 
 const char *nx_regerror_last()
 {

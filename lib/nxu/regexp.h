@@ -42,11 +42,9 @@ nx_regexp *nx_regcomp(const char *pattern);
 // describe the match), else 0. A null argument or a damaged program gives 0.
 int nx_regexec(nx_regexp *prog, const char *text);
 
-// Receives every message of the compiler and matcher; the library's own
-// version discards them. Callers see only the null or 0 result.
-void nx_regerror(const char *message);
-
-// The text of the last message given to nx_regerror by this engine (empty
-// before any). Lets callers and tests tell the failures apart.
+// Every message of the compiler and matcher goes to the library's error hook
+// nx_regerror, which discards it; callers see only the null or 0 result.
+// This is the text of the last such message (empty before any), for callers
+// and tests that need to tell the failures apart.
 const char *nx_regerror_last();
 }

@@ -1,0 +1,170 @@
+// Local rule selection: what the management server answers to a rule-base
+// query, computed on the rule base in memory when the editor works offline.
+#include "nxobj/rule_select.h"
+
+#include "nxobj/nxobj.h"
+#include "nxobj/objtype.h"
+#include "nxset/nxset.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+// Groups nested deeper than this (or holding themselves) are not entered.
+constexpr int kMaxGroupDepth = 64;
+
+bool is_all_of(NxSet *s)
+{
+    return std::strcmp(nxobj_get(s, "operation"), "and") == 0;
+}
+
+void list_elements(NxSet *set, std::vector<NxSet *> &out)
+{
+    if (set == nullptr)
+        return;
+    NxSetIter it(set, NxAtom(""));
+    while (NxSet *v = it.Next())
+        out.push_back(v);
+}
+
+void all_values(NxSet *set, std::vector<NxSet *> &out)
+{
+    if (set == nullptr)
+        return;
+    NxSetIter it(set);
+    while (NxSet *v = it.Next())
+        out.push_back(v);
+}
+
+struct Clause {
+    bool negate;
+    bool all_of;
+    bool explicit_names;
+    const char *column;
+    std::vector<NxSet *> objects;
+};
+
+// The objects of one column of a rule. Only names and group members are
+// looked at, so the rule's own sets are borrowed rather than copied.
+void build_cell(NxSet *rule, const char *column, std::vector<NxSet *> &cell)
+{
+    bool anynet = strcasecmp(column, "anynet") == 0;
+    if (anynet || strcasecmp(column, "src") == 0) {
+        std::vector<NxSet *> src;
+        list_elements(rule->Find(NxAtom("src")), src);
+        for (NxSet *e : src) {
+            // A user group at a location is matched by its location.
+            NxSet *at = e->Find(NxAtom("at"));
+            cell.push_back(at != nullptr ? at : e);
+        }
+    }
+    if (anynet || strcasecmp(column, "dst") == 0)
+        all_values(rule->Find(NxAtom("dst")), cell);
+    if (anynet || strcasecmp(column, "install") == 0)
+        all_values(rule->Find(NxAtom("install")), cell);
+    if (strcasecmp(column, "action") == 0)
+        all_values(rule->Find(NxAtom("action")), cell);
+    if (strcasecmp(column, "services") == 0)
+        all_values(rule->Find(NxAtom("services")), cell);
+}
+
+bool object_in_cell(NxSet *o, const std::vector<NxSet *> &cell, bool explicit_names, bool all_of, int depth)
+{
+    const NxAtom &name = o->Name();
+    if (explicit_names) {
+        for (NxSet *e : cell)
+            if (e->Name() == name)
+                return true;
+        return false;
+    }
+    if (!cell.empty() && strcasecmp(cell.front()->Name().Text(), "any") == 0)
+        return true;
+    for (NxSet *e : cell) {
+        if (e->Name() == name)
+            return true;
+        if (objtype_is_group_kind(e) && nxobj_list_find_deep(e, name.Text()) != nullptr)
+            return true;
+    }
+    if (!objtype_is_group_kind(o) || depth >= kMaxGroupDepth)
+        return false;
+    // A group asked for matches through its members: one of them under any-of,
+    // all of them under all-of.
+    NxSetIter it(o, NxAtom(""));
+    while (NxSet *member = it.Next()) {
+        bool m = object_in_cell(member, cell, false, all_of, depth + 1);
+        if (m && !all_of)
+            return true;
+        if (!m && all_of)
+            return false;
+    }
+    return all_of;
+}
+
+bool clause_matches(const Clause &c, NxSet *rule, std::vector<NxSet *> &cell)
+{
+    cell.clear();
+    build_cell(rule, c.column, cell);
+    bool explicit_names = c.explicit_names || strcasecmp(c.column, "action") == 0;
+    for (NxSet *o : c.objects) {
+        bool m = object_in_cell(o, cell, explicit_names, c.all_of, 0);
+        if (m && !c.all_of)
+            return !c.negate;
+        if (!m && c.all_of)
+            return c.negate;
+    }
+    return c.all_of ? !c.negate : c.negate;
+}
+
+} // namespace
+
+NxSet *rule_select(NxSet *rule_base, NxSet *query)
+{
+    if (rule_base == nullptr || query == nullptr)
+        return nullptr;
+
+    // The clauses are read once for all rules.
+    std::vector<NxSet *> clause_sets;
+    list_elements(query, clause_sets);
+    std::vector<Clause> clauses;
+    clauses.reserve(clause_sets.size());
+    for (NxSet *cs : clause_sets) {
+        Clause c;
+        c.negate = nxobj_is_true(cs, "negate");
+        c.all_of = is_all_of(cs);
+        c.explicit_names = nxobj_is_true(cs, "explicit");
+        c.column = nxobj_get(cs, "column");
+        list_elements(nxobj_child(cs, "contain", 1), c.objects);
+        clauses.push_back(std::move(c));
+    }
+    bool all_of = is_all_of(query);
+    bool negate = nxobj_is_true(query, "negate");
+
+    NxSet *result = nxobj_new_unnamed();
+    std::vector<NxSet *> cell;
+    int number = 0;
+    NxSetIter rules(rule_base, NxAtom("rule"));
+    while (NxSet *rule = rules.Next()) {
+        ++number;
+        bool match = all_of;
+        for (const Clause &c : clauses) {
+            bool m = clause_matches(c, rule, cell);
+            if (m && !all_of) {
+                match = true;
+                break;
+            }
+            if (!m && all_of) {
+                match = false;
+                break;
+            }
+        }
+        if (match != negate) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%d", number);
+            nxobj_append(result, nxobj_new(text));
+        }
+    }
+    return result;
+}
