@@ -827,20 +827,18 @@ int nxset_write(FILE *f, NxSet *set, NxSet *defs)
 {
     if (!set)
         return 0;
-    if (!f)
-        return -1;
-    Output out(f);
+    Output out(f ? f : stdout);
     return write_set(out, set, defs, false) ? 0 : -1;
 }
 
 int nxset_print_defs(FILE *f, NxSet *set, NxSet *defs)
 {
-    return nxset_write(f ? f : stdout, set, defs);
+    return nxset_write(f, set, defs);
 }
 
 int nxset_print(FILE *f, NxSet *set)
 {
-    return nxset_write(f ? f : stdout, set, nullptr);
+    return nxset_write(f, set, nullptr);
 }
 
 char *nxset_to_string_defs(char *buf, int size, NxSet *set, NxSet *defs)

@@ -36,7 +36,7 @@ NxSet *nxset_read_nodefs(FILE *f);
 NxSet *nxset_from_string_defs(const char *text, NxSet *defs);
 NxSet *nxset_from_string(const char *text);
 
-// Writing to a stream (standard output when `f` is null for the print forms).
+// Writing to a stream (standard output when `f` is null).
 // Returns 0, or a negative number when the output failed. A null set writes
 // nothing and gives 0. The sets of `defs` are written by name.
 int nxset_write(FILE *f, NxSet *set, NxSet *defs);
