@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "nxcert/der.h"
+#include "nxu/dn.h"
 #include "nxu/error.h"
 
 namespace {
@@ -48,129 +49,18 @@ String keyword_of(const ObjId &type)
     return type.ToDotted();
 }
 
-bool type_of_keyword(const std::string &word, ObjId &out)
+bool type_of_keyword(const char *word, ObjId &out)
 {
     for (const Keyword &k : kKeywords)
-        if (strcasecmp(word.c_str(), k.word) == 0) {
+        if (strcasecmp(word, k.word) == 0) {
             out = KnownOid(k.type);
             return true;
         }
-    ObjId dotted(word.c_str());
+    ObjId dotted(word);
     if (dotted.Count() == 0)
         return false;
     out = dotted;
     return true;
-}
-
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\n';
-}
-
-struct Assertion {
-    std::string type, value;
-};
-
-// Splits the first relative name off a comma-syntax text: assertions of type
-// "=" value, joined by "+" or ";", ended by ","; values may be quoted; a
-// backslash takes the next character literally. Returns the position after
-// the relative name, or null on a syntax error.
-const char *explode_rdn(const char *text, std::vector<Assertion> &out)
-{
-    enum State { Start, Type, AfterType, BeforeValue, Plain, Quoted, AfterQuoted } state = Start;
-    out.clear();
-    Assertion cur;
-    size_t keep = 0;  // plain value length without trailing blanks
-    const char *p = text;
-    for (; *p; ++p) {
-        char c = *p;
-        switch (state) {
-        case Start:
-            if (is_blank(c))
-                break;
-            if (static_cast<int>(out.size()) >= kMaxAssertions) {
-                if (error_log_verbose)
-                    error_log_print(0, 0, "dn_explode_prefix: Too many assertions in prefix. %d %d",
-                                    static_cast<int>(out.size()), kMaxAssertions);
-                return nullptr;
-            }
-            cur = Assertion();
-            state = Type;
-            [[fallthrough]];
-        case Type:
-            if (is_blank(c))
-                state = AfterType;
-            else if (c == '=')
-                state = BeforeValue;
-            else
-                cur.type += c;
-            break;
-        case AfterType:
-            if (is_blank(c))
-                break;
-            if (c != '=') {
-                trace("dn_explode_prefix: Type can not containe space");
-                return nullptr;
-            }
-            state = BeforeValue;
-            break;
-        case BeforeValue:
-            if (is_blank(c))
-                break;
-            if (c == '"') {
-                state = Quoted;
-                break;
-            }
-            state = Plain;
-            keep = 0;
-            [[fallthrough]];
-        case Plain:
-            if (c == '\\' && p[1]) {
-                cur.value += *++p;
-                keep = cur.value.size();
-            } else if (c == '+' || c == ',' || c == ';') {
-                cur.value.resize(keep);
-                out.push_back(cur);
-                state = Start;
-                if (c == ',')
-                    return p + 1;
-            } else {
-                cur.value += c;
-                if (!is_blank(c))
-                    keep = cur.value.size();
-            }
-            break;
-        case Quoted:
-            if (c == '\\' && p[1])
-                cur.value += *++p;
-            else if (c == '"') {
-                out.push_back(cur);
-                state = AfterQuoted;
-            } else
-                cur.value += c;
-            break;
-        case AfterQuoted:
-            if (c == ',')
-                return p + 1;
-            if (is_blank(c))
-                break;
-            if (c == '+' || c == ';') {
-                state = Start;
-                break;
-            }
-            state = Start;
-            --p;  // this character begins the next assertion
-            break;
-        }
-    }
-    if (state == Plain) {
-        cur.value.resize(keep);
-        out.push_back(cur);
-    } else if (state != Start && state != AfterQuoted) {
-        trace("dn_explode_prefix: DN ended abruptly");
-        return nullptr;
-    }
-    return p;
 }
 
 bool equal_fold(const Bstream &a, const Bstream &b)
@@ -341,20 +231,21 @@ bool Name::ParseComma(const char *text)
         trace("dn_explode_prefix: NULL DN");
         return false;
     }
+    std::vector<char> copy(text, text + strlen(text) + 1);
     std::vector<Rdn> reversed;
-    std::vector<Assertion> parts;
-    const char *p = text;
+    char *p = copy.data();
     while (*p) {
-        const char *next = explode_rdn(p, parts);
-        if (!next || parts.empty())
+        char *types[kMaxAssertions], *values[kMaxAssertions];
+        int count = kMaxAssertions;
+        char *next = dn_explode_prefix(p, types, values, &count);
+        if (!next || count <= 0)
             return false;
         Rdn rdn;
-        for (const Assertion &a : parts) {
+        for (int i = 0; i < count; ++i) {
             ObjId type;
-            if (!type_of_keyword(a.type, type))
+            if (!type_of_keyword(types[i], type))
                 return false;
-            rdn.Add(type, Bstream(static_cast<int>(a.value.size()),
-                                  reinterpret_cast<const unsigned char *>(a.value.data())));
+            rdn.Add(type, Bstream(static_cast<int>(strlen(values[i])), reinterpret_cast<unsigned char *>(values[i])));
         }
         reversed.push_back(std::move(rdn));
         p = next;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "nxobj/nxobj.h"
 #include "nxset/nxset.h"
 #include "nxu/error.h"
 
@@ -119,64 +120,47 @@ void trace_error(const char *what, int rc)
         error_log_print(0, 0, "%s decode: ASN.1 decoding error %d", what, rc);
 }
 
-// Number attributes: {value = the number as big-endian hex text}.
+// Number attributes: {value = the number's bytes, least significant first,
+// stored by the byte setter (so the text reads as the number in hex)}.
 NxSet *number_set(const BIGNUM *bn)
 {
-    if (!bn || BN_num_bytes(bn) > kMaxNumberBytes)
+    int len = bn ? BN_num_bytes(bn) : -1;
+    if (len < 0 || len > kMaxNumberBytes)
         return nullptr;
-    char *hex = BN_bn2hex(bn);
-    if (!hex)
+    std::vector<unsigned char> bytes(static_cast<size_t>(len));
+    if (len && BN_bn2lebinpad(bn, bytes.data(), len) != len)
         return nullptr;
-    std::string text(hex);
-    OPENSSL_free(hex);
-    for (char &c : text)
-        if (c >= 'A' && c <= 'F')
-            c = static_cast<char>(c - 'A' + 'a');
-    if (text.size() % 2)
-        text.insert(text.begin(), '0');
     NxSet *s = new NxSet();
-    s->Add(NxAtom("value"), new NxSet(NxAtom(text.c_str())));
+    nxobj_set_bin(s, "value", bytes.data(), len);
+    OPENSSL_cleanse(bytes.data(), bytes.size());
     return s;
 }
 
-int hex_digit(char c)
+// Bytes stored by the byte setter under key, in their original order; false
+// when absent, empty or longer than max bytes (never read in part).
+bool stored_bytes(NxSet *set, const char *key, int max, std::vector<unsigned char> &out)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    if (!set)
+        return false;
+    size_t textLength = strlen(nxobj_get(set, key));
+    if (textLength < 2 || textLength > 2 * static_cast<size_t>(max))
+        return false;
+    out.assign(textLength / 2, 0);
+    int n = nxobj_get_bin(set, key, out.data(), static_cast<int>(out.size()));
+    if (n <= 0)
+        return false;
+    out.resize(static_cast<size_t>(n));
+    return true;
 }
 
-// Bytes of a hex leaf as written (first digit pair first); false when absent,
-// empty, not hex, or longer than max bytes.
-bool leaf_bytes(NxSet *set, const char *key, size_t max, std::vector<unsigned char> &out)
+Bn stored_number(NxSet *set)
 {
-    NxSet *v = set ? set->Find(NxAtom(key)) : nullptr;
-    if (!v)
-        return false;
-    const char *text = v->Name().Text();
-    size_t n = strlen(text);
-    if (n == 0 || (n + 1) / 2 > max)
-        return false;
-    out.clear();
-    size_t i = 0;
-    if (n % 2) {
-        int d = hex_digit(text[0]);
-        if (d < 0)
-            return false;
-        out.push_back(static_cast<unsigned char>(d));
-        i = 1;
-    }
-    for (; i < n; i += 2) {
-        int hi = hex_digit(text[i]), lo = hex_digit(text[i + 1]);
-        if (hi < 0 || lo < 0)
-            return false;
-        out.push_back(static_cast<unsigned char>(hi << 4 | lo));
-    }
-    return true;
+    std::vector<unsigned char> bytes;
+    if (!stored_bytes(set, "value", kMaxNumberBytes, bytes))
+        return Bn();
+    Bn bn(BN_lebin2bn(bytes.data(), static_cast<int>(bytes.size()), nullptr));
+    OPENSSL_cleanse(bytes.data(), bytes.size());
+    return bn;
 }
 
 } // namespace
@@ -265,22 +249,19 @@ RsaKey::RsaKey(const unsigned char *der, int length, int isPrivate)
         EVP_PKEY_free(k);
 }
 
-void RsaKey::FromNumbers(const unsigned char *n, int nLen, const unsigned char *e, int eLen, const unsigned char *d,
-                         int dLen)
+void RsaKey::FromNumbers(const BIGNUM *n, const BIGNUM *e, const BIGNUM *d)
 {
-    Bn bn(BN_bin2bn(n, nLen, nullptr)), be(BN_bin2bn(e, eLen, nullptr));
-    Bn bd(d ? BN_bin2bn(d, dLen, nullptr) : nullptr);
-    if (!bn || !be || BN_is_zero(bn.get()))
+    if (BN_is_zero(n) || BN_is_zero(e))
         return;
     OSSL_PARAM_BLD *bld = OSSL_PARAM_BLD_new();
     OSSL_PARAM *params = nullptr;
-    if (bld && OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_RSA_N, bn.get()) &&
-        OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_RSA_E, be.get()) &&
-        (!bd || OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_RSA_D, bd.get())))
+    if (bld && OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_RSA_N, n) &&
+        OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_RSA_E, e) &&
+        (!d || OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_RSA_D, d)))
         params = OSSL_PARAM_BLD_to_param(bld);
     EVP_PKEY_CTX *ctx = params ? EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr) : nullptr;
     if (ctx && EVP_PKEY_fromdata_init(ctx) == 1)
-        EVP_PKEY_fromdata(ctx, &key_, bd ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY, params);
+        EVP_PKEY_fromdata(ctx, &key_, d ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY, params);
     EVP_PKEY_CTX_free(ctx);
     OSSL_PARAM_free(params);
     OSSL_PARAM_BLD_free(bld);
@@ -291,10 +272,8 @@ RsaKey::RsaKey(NxSet *keySet)
     if (!keySet)
         return;
     NxSet *priv = keySet->Find(NxAtom("private"));
-    std::vector<unsigned char> bytes;
-    // The byte setter writes the last byte first; read back into DER order.
-    if (leaf_bytes(priv, "pkcs8", kMaxPkcs8Bytes, bytes)) {
-        std::vector<unsigned char> der(bytes.rbegin(), bytes.rend());
+    std::vector<unsigned char> der;
+    if (stored_bytes(priv, "pkcs8", kMaxPkcs8Bytes, der)) {
         int len = static_cast<int>(der.size());
         if (PKCS1fromPKCS8(der.data(), &len) == 0) {
             const unsigned char *p = der.data();
@@ -305,20 +284,16 @@ RsaKey::RsaKey(NxSet *keySet)
                 EVP_PKEY_free(k);
         }
         OPENSSL_cleanse(der.data(), der.size());
-        OPENSSL_cleanse(bytes.data(), bytes.size());
         if (key_)
             return;
     }
-    std::vector<unsigned char> n, e, d;
-    bool hasN = leaf_bytes(keySet->Find(NxAtom("modulus")), "value", kMaxNumberBytes, n);
-    bool hasE = leaf_bytes(keySet->Find(NxAtom("public")), "value", kMaxNumberBytes, e);
-    bool hasD = priv && leaf_bytes(priv, "value", kMaxNumberBytes, d);
+    Bn n = stored_number(keySet->Find(NxAtom("modulus")));
+    Bn e = stored_number(keySet->Find(NxAtom("public")));
+    Bn d = priv ? stored_number(priv) : Bn();
     // OpenSSL holds no key without modulus and public exponent: a set that
     // lacks either gives an empty key rather than a half-built one.
-    if (hasN && hasE)
-        FromNumbers(n.data(), static_cast<int>(n.size()), e.data(), static_cast<int>(e.size()),
-                    hasD ? d.data() : nullptr, static_cast<int>(d.size()));
-    OPENSSL_cleanse(d.data(), d.size());
+    if (n && e)
+        FromNumbers(n.get(), e.get(), d.get());
 }
 
 RsaKey::~RsaKey()
@@ -575,19 +550,9 @@ NxSet *RsaKey::ToSet() const
         NxSet *priv = number_set(d.get());
         if (priv) {
             RsaDer pkcs8 = get_bn(key_, OSSL_PKEY_PARAM_RSA_COEFFICIENT1) ? PrivateKeyToPkcs8() : RsaDer();
-            if (!pkcs8.empty() && pkcs8.size() <= static_cast<size_t>(kMaxPkcs8Bytes)) {
-                // Bytes are stored last byte first, two lower-case digits each.
-                static const char digits[] = "0123456789abcdef";
-                std::string hex;
-                hex.reserve(pkcs8.size() * 2);
-                for (size_t i = pkcs8.size(); i-- > 0;) {
-                    hex += digits[pkcs8[i] >> 4];
-                    hex += digits[pkcs8[i] & 15];
-                }
-                priv->Add(NxAtom("pkcs8"), new NxSet(NxAtom(hex.c_str())));
-                OPENSSL_cleanse(hex.data(), hex.size());
-                OPENSSL_cleanse(pkcs8.data(), pkcs8.size());
-            }
+            if (!pkcs8.empty() && pkcs8.size() <= static_cast<size_t>(kMaxPkcs8Bytes))
+                nxobj_set_bin(priv, "pkcs8", pkcs8.data(), static_cast<int>(pkcs8.size()));
+            OPENSSL_cleanse(pkcs8.data(), pkcs8.size());
             set->Add(NxAtom("private"), priv);
         }
     }

@@ -70,8 +70,7 @@ public:
     void PrintOpenSsl() const;
 
 private:
-    void FromNumbers(const unsigned char *n, int nLen, const unsigned char *e, int eLen, const unsigned char *d,
-                     int dLen);
+    void FromNumbers(const BIGNUM *n, const BIGNUM *e, const BIGNUM *d);
     EVP_PKEY *key_ = nullptr;
 };
 
