@@ -88,33 +88,49 @@ void BM_BinaryDecode(benchmark::State &state)
 }
 BENCHMARK(BM_BinaryDecode)->Unit(benchmark::kMillisecond);
 
-// The table-driven token decoder alone: the dictionary read and every token
-// of the stream looked up, without building sets.
-void BM_BinaryTokens(benchmark::State &state)
+// The two halves of the table-driven decoder: reading the dictionary (one
+// atom interned per distinct token), and looking up every token of the stream
+// in the tables, without building sets.
+void BM_BinaryDictionary(benchmark::State &state)
 {
     Data &d = TheData();
     const unsigned char *start = d.payload.data();
-    const unsigned char *end = start + d.payload.size();
-    long tokens = 0;
     for (auto _ : state) {
         HuffmanDecoding code;
         const unsigned char *cursor = start;
-        if (code.Load(&cursor, end - 4) < 0) {
+        if (code.Load(&cursor, start + d.payload.size() - 4) < 0)
             state.SkipWithError("dictionary failed");
-            break;
-        }
-        size_t length = static_cast<size_t>(cursor[0]) | static_cast<size_t>(cursor[1]) << 8 |
-                        static_cast<size_t>(cursor[2]) << 16 | static_cast<size_t>(cursor[3]) << 24;
+        state.counters["tokens"] = code.LeafCount();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(d.text.size()));
+}
+BENCHMARK(BM_BinaryDictionary)->Unit(benchmark::kMillisecond);
+
+void BM_BinaryTokenStream(benchmark::State &state)
+{
+    Data &d = TheData();
+    const unsigned char *start = d.payload.data();
+    HuffmanDecoding code;
+    const unsigned char *cursor = start;
+    if (code.Load(&cursor, start + d.payload.size() - 4) < 0) {
+        state.SkipWithError("dictionary failed");
+        return;
+    }
+    size_t length = static_cast<size_t>(cursor[0]) | static_cast<size_t>(cursor[1]) << 8 |
+                    static_cast<size_t>(cursor[2]) << 16 | static_cast<size_t>(cursor[3]) << 24;
+    long tokens = 0;
+    for (auto _ : state) {
         BitStream bits;
         bits.InitRead(cursor + 4, length);
         tokens = 0;
         while (!code.NextToken(bits).IsNull())
             tokens++;
+        benchmark::DoNotOptimize(tokens);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(d.text.size()));
     state.counters["tokens"] = static_cast<double>(tokens);
 }
-BENCHMARK(BM_BinaryTokens)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BinaryTokenStream)->Unit(benchmark::kMillisecond);
 
 // Reading the text form into sets, for the full decode to compare with.
 void BM_TextParse(benchmark::State &state)
@@ -198,7 +214,8 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printf("\nspeed ratios (higher: the first is faster)\n");
     reporter.Ratio("binary decode / zlib inflate", "BM_BinaryDecode", "BM_ZlibInflate");
-    reporter.Ratio("token decoding alone / zlib inflate", "BM_BinaryTokens", "BM_ZlibInflate");
+    reporter.Ratio("token stream lookups / zlib inflate", "BM_BinaryTokenStream", "BM_ZlibInflate");
+    reporter.Ratio("dictionary reading / zlib inflate", "BM_BinaryDictionary", "BM_ZlibInflate");
     reporter.Ratio("binary decode / text parse", "BM_BinaryDecode", "BM_TextParse");
     reporter.Ratio("binary encode / zlib deflate level 1", "BM_BinaryEncode", "BM_ZlibDeflate1");
 #ifdef NX_HAVE_ZLIB

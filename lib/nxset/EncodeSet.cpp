@@ -66,6 +66,12 @@ struct Encoder {
         if (*slot) {
             leaf = reinterpret_cast<HuffmanLeaf *>((*slot)->value);
         } else {
+            // The table starts at the usual size and doubles once chains
+            // average two tokens: large tables send tens of thousands.
+            if (static_cast<uint32_t>(hash_count(tokens)) > 2 * (tokens->mask + 1)) {
+                hash_grow(tokens, static_cast<int>(2 * (tokens->mask + 1)));
+                slot = hash_slot(tokens, key);
+            }
             leaf = new HuffmanLeaf(a);
             if (hash_insert_at(nullptr, tokens, slot, key, reinterpret_cast<uintptr_t>(leaf)) < 0) {
                 delete leaf;

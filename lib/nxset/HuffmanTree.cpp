@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace {
 
@@ -17,28 +19,6 @@ constexpr unsigned char kEscapeOffset = 10;
 constexpr int kTopBits = 8;
 constexpr int kSubBits = 4;
 constexpr size_t kFixedText = 511;
-
-} // namespace
-
-struct HuffmanTable {
-    HuffmanTable *chain;
-    uint8_t *len;
-    const void **ptr;
-};
-
-namespace {
-
-HuffmanTable *new_table(int bits)
-{
-    size_t n = size_t{1} << bits;
-    // One block: header, pointers, then lengths.
-    auto *t = static_cast<HuffmanTable *>(calloc(1, sizeof(HuffmanTable) + n * sizeof(void *) + n));
-    if (!t)
-        return nullptr;
-    t->ptr = reinterpret_cast<const void **>(t + 1);
-    t->len = reinterpret_cast<uint8_t *>(t->ptr + n);
-    return t;
-}
 
 } // namespace
 
@@ -221,8 +201,6 @@ void huffman_put_code(BitStream &bits, const HuffmanLeaf *leaf)
 
 // ---- decoding
 
-HuffmanDecoding::HuffmanDecoding() = default;
-
 HuffmanDecoding::~HuffmanDecoding()
 {
     Clear();
@@ -230,50 +208,106 @@ HuffmanDecoding::~HuffmanDecoding()
 
 void HuffmanDecoding::Clear()
 {
-    delete root_;
-    root_ = nullptr;
-    free(top_);
-    top_ = nullptr;
-    while (subtables_) {
-        HuffmanTable *next = subtables_->chain;
-        free(subtables_);
-        subtables_ = next;
-    }
-    leaves_ = 0;
+    for (int i = 0; i < leafCount_; ++i)
+        leaves_[i].~NxAtom();
+    free(leaves_);
+    free(len_);
+    free(value_);
+    leaves_ = nullptr;
+    len_ = nullptr;
+    value_ = nullptr;
+    entries_ = entryCap_ = 0;
+    leafCount_ = leafCap_ = 0;
+    longest_ = 0;
 }
 
-HuffmanTreeNode *HuffmanDecoding::create_tree(const unsigned char **cursor, const unsigned char *end, int *error,
-                                              int depth)
+int HuffmanDecoding::NewTable(int bits, uint32_t *offset)
+{
+    uint32_t n = 1u << bits;
+    if (entries_ + n > entryCap_) {
+        uint32_t cap = entryCap_ ? entryCap_ * 2 : 1024;
+        while (cap < entries_ + n)
+            cap *= 2;
+        auto *len = static_cast<uint8_t *>(realloc(len_, cap));
+        if (!len)
+            return -1;
+        len_ = len;
+        auto *value = static_cast<uint32_t *>(realloc(value_, cap * sizeof(uint32_t)));
+        if (!value)
+            return -1;
+        value_ = value;
+        entryCap_ = cap;
+    }
+    memset(len_ + entries_, 0, n);
+    memset(value_ + entries_, 0, n * sizeof(uint32_t));
+    *offset = entries_;
+    entries_ += n;
+    return 0;
+}
+
+int HuffmanDecoding::AddLeaf(const char *text, uint32_t *index)
+{
+    if (leafCount_ >= HUFFMAN_MAX_LEAVES) {
+        error_debug_hook(0, 0, "HuffmanDecoding::create_tree: more than %d tokens", HUFFMAN_MAX_LEAVES);
+        return -1;
+    }
+    if (leafCount_ == leafCap_) {
+        int cap = leafCap_ ? leafCap_ * 2 : 256;
+        auto *grown = static_cast<NxAtom *>(malloc(static_cast<size_t>(cap) * sizeof(NxAtom)));
+        if (!grown)
+            return -1;
+        for (int i = 0; i < leafCount_; ++i) {
+            new (&grown[i]) NxAtom(std::move(leaves_[i]));
+            leaves_[i].~NxAtom();
+        }
+        free(leaves_);
+        leaves_ = grown;
+        leafCap_ = cap;
+    }
+    new (&leaves_[leafCount_]) NxAtom(text);
+    *index = static_cast<uint32_t>(leafCount_++);
+    return 0;
+}
+
+int HuffmanDecoding::create_tree(const unsigned char **cursor, const unsigned char *end, int *error, uint32_t table,
+                                 int bits, int depth, uint32_t path, int codeLength)
 {
     const unsigned char *p = *cursor;
     if (p >= end) {
         if (error_log_verbose)
             error_log_print(0, 0, "HuffmanDecoding::create_tree :end of input stream reached");
         *error = 1;
-        return nullptr;
+        return -1;
     }
     if (*p == kInner) {
-        if (depth >= HUFFMAN_MAX_CODE_BITS) {
+        if (codeLength >= HUFFMAN_MAX_CODE_BITS) {
             error_debug_hook(0, 0, "HuffmanDecoding::create_tree: tree deeper than %d", HUFFMAN_MAX_CODE_BITS);
             *error = 1;
-            return nullptr;
+            return -1;
+        }
+        if (depth == bits) {
+            // The code goes on past this table: continue in a new 4-bit one.
+            uint32_t sub;
+            if (NewTable(kSubBits, &sub) < 0) {
+                *error = 1;
+                return -1;
+            }
+            len_[table + path] = static_cast<uint8_t>(bits + 1);
+            value_[table + path] = sub;
+            table = sub;
+            bits = kSubBits;
+            depth = 0;
+            path = 0;
         }
         *cursor = p + 1;
-        HuffmanTreeNode *left = create_tree(cursor, end, error, depth + 1);
-        if (!left)
-            return nullptr;
+        if (create_tree(cursor, end, error, table, bits, depth + 1, path, codeLength + 1) < 0)
+            return -1;
         if (*cursor >= end) {
-            delete left;
             *error = 1;
-            return nullptr;
+            return -1;
         }
         ++*cursor;  // the separator
-        HuffmanTreeNode *right = create_tree(cursor, end, error, depth + 1);
-        if (!right) {
-            delete left;
-            return nullptr;
-        }
-        return new HuffmanNode(left, right, 0);
+        return create_tree(cursor, end, error, table, bits, depth + 1, path | (1u << depth), codeLength + 1);
     }
     const unsigned char *q = p;
     while (q < end && *q != kSeparator && *q != kInner)
@@ -282,12 +316,7 @@ HuffmanTreeNode *HuffmanDecoding::create_tree(const unsigned char **cursor, cons
         if (error_log_verbose)
             error_log_print(0, 0, "HuffmanDecoding::create_tree :Unterminated name on input stream");
         *error = 1;
-        return nullptr;
-    }
-    if (++leaves_ > HUFFMAN_MAX_LEAVES) {
-        error_debug_hook(0, 0, "HuffmanDecoding::create_tree: more than %d tokens", HUFFMAN_MAX_LEAVES);
-        *error = 1;
-        return nullptr;
+        return -1;
     }
     size_t n = static_cast<size_t>(q - p);
     char fixed[kFixedText + 1];
@@ -295,7 +324,7 @@ HuffmanTreeNode *HuffmanDecoding::create_tree(const unsigned char **cursor, cons
     if (!text) {
         error_debug_hook(0, 0, "HuffmanLeaf: allocation error");
         *error = 1;
-        return nullptr;
+        return -1;
     }
     size_t used = 0;
     for (const unsigned char *s = p; s < q; ++s) {
@@ -310,58 +339,40 @@ HuffmanTreeNode *HuffmanDecoding::create_tree(const unsigned char **cursor, cons
             if (text != fixed)
                 free(text);
             *error = 1;
-            return nullptr;
+            return -1;
         }
         ++s;
         text[used++] = static_cast<char>(*s - kEscapeOffset);
     }
     text[used] = '\0';
-    auto *leaf = new HuffmanLeaf(NxAtom(text));
+    uint32_t index;
+    int r = AddLeaf(text, &index);
     if (text != fixed)
         free(text);
-    *cursor = q;
-    return leaf;
-}
-
-int HuffmanDecoding::Fill(HuffmanTable *table, int bits, const HuffmanTreeNode *node, int depth, uint32_t path)
-{
-    if (!node->inner) {
-        // Every entry whose low `depth` bits are the path stands for this leaf.
-        // A leaf at depth 0 (a one-token tree) leaves the entries empty.
-        if (depth == 0)
-            return 0;
-        auto *leaf = static_cast<const HuffmanLeaf *>(node);
-        for (uint32_t i = path; i < (1u << bits); i += 1u << depth) {
-            table->len[i] = static_cast<uint8_t>(depth);
-            table->ptr[i] = &leaf->atom;
-        }
-        return 0;
-    }
-    auto *inner = static_cast<const HuffmanNode *>(node);
-    if (depth == bits) {
-        HuffmanTable *sub = new_table(kSubBits);
-        if (!sub)
-            return -1;
-        sub->chain = subtables_;
-        subtables_ = sub;
-        table->len[path] = static_cast<uint8_t>(bits + 1);
-        table->ptr[path] = sub;
-        table = sub;
-        bits = kSubBits;
-        depth = 0;
-        path = 0;
-    }
-    if (Fill(table, bits, inner->left, depth + 1, path) < 0)
+    if (r < 0) {
+        *error = 1;
         return -1;
-    return Fill(table, bits, inner->right, depth + 1, path | (1u << depth));
+    }
+    *cursor = q;
+    if (codeLength > longest_)
+        longest_ = codeLength;
+    // Every entry whose low `depth` bits are the path stands for this leaf.
+    // A leaf at the root (a one-token tree) has no code and fills nothing.
+    if (depth > 0) {
+        for (uint32_t i = path; i < (1u << bits); i += 1u << depth) {
+            len_[table + i] = static_cast<uint8_t>(depth);
+            value_[table + i] = index;
+        }
+    }
+    return 0;
 }
 
 int HuffmanDecoding::Load(const unsigned char **cursor, const unsigned char *end)
 {
     Clear();
     int error = 0;
-    root_ = create_tree(cursor, end, &error);
-    if (!root_ || error) {
+    uint32_t top;
+    if (NewTable(kTopBits, &top) < 0 || create_tree(cursor, end, &error, top, kTopBits, 0, 0, 0) < 0 || error) {
         Clear();
         return -1;
     }
@@ -372,31 +383,28 @@ int HuffmanDecoding::Load(const unsigned char **cursor, const unsigned char *end
         return -1;
     }
     ++*cursor;  // the closing separator
-    top_ = new_table(kTopBits);
-    if (!top_ || Fill(top_, kTopBits, root_, 0, 0) < 0) {
-        Clear();
-        return -1;
-    }
     return 0;
 }
 
 const NxAtom &HuffmanDecoding::NextToken(BitStream &bits) const
 {
-    const HuffmanTable *t = top_;
+    if (!len_)
+        return none_;
+    uint32_t table = 0;
     int b = kTopBits;
-    while (t) {
+    for (;;) {
         int index = bits.Get(b);
         if (index < 0)
             return none_;
-        int length = t->len[index];
+        uint32_t entry = table + static_cast<uint32_t>(index);
+        int length = len_[entry];
         if (length == 0)
             return none_;
         if (length <= b) {
             bits.Unget(b - length);
-            return *static_cast<const NxAtom *>(t->ptr[index]);
+            return leaves_[value_[entry]];
         }
-        t = static_cast<const HuffmanTable *>(t->ptr[index]);
+        table = value_[entry];
         b = kSubBits;
     }
-    return none_;
 }

@@ -79,38 +79,48 @@ size_t huffman_write_dictionary(const HuffmanTreeNode *root, unsigned char *out)
 // Appends a leaf's code to the stream.
 void huffman_put_code(BitStream &bits, const HuffmanLeaf *leaf);
 
-struct HuffmanTable;
-
+// Reads a dictionary straight into lookup tables: a first-level table of 8
+// bits and 4-bit sub-tables for longer codes. A table of b bits has 2^b
+// entries; entry i stands for the next b bits of the stream read least
+// significant first. Its length is 1..b for a leaf whose code takes that many
+// of the b bits, b + 1 for a sub-table, 0 for nothing. All tables live in one
+// array (the first at 0), in dictionary order, so lookups stay close together.
 class HuffmanDecoding {
 public:
-    HuffmanDecoding();
+    HuffmanDecoding() = default;
     ~HuffmanDecoding();
     HuffmanDecoding(const HuffmanDecoding &) = delete;
     HuffmanDecoding &operator=(const HuffmanDecoding &) = delete;
 
     // Reads the dictionary from *cursor (not past end), advancing the cursor
-    // past its closing byte, and builds the lookup tables. 0, or -1 for a bad
-    // dictionary (nothing is kept).
+    // past its closing byte. 0, or -1 for a bad dictionary (nothing is kept).
     int Load(const unsigned char **cursor, const unsigned char *end);
 
-    // Reads one subtree, advancing the cursor; sets *error and returns null on
-    // bad input. depth: the subtree's depth below the root.
-    HuffmanTreeNode *create_tree(const unsigned char **cursor, const unsigned char *end, int *error,
-                                 int depth = 0);
+    // Reads one subtree standing at `depth` bits into table `table` (of
+    // `bits` bits) with path `path`, advancing the cursor. 0, or -1 with
+    // *error set on bad input.
+    int create_tree(const unsigned char **cursor, const unsigned char *end, int *error, uint32_t table, int bits,
+                    int depth, uint32_t path, int codeLength);
 
     // The next token of the stream, or the null atom when there is none
     // (end of stream, or bits that lead to no leaf).
     const NxAtom &NextToken(BitStream &bits) const;
 
-    const HuffmanTreeNode *Root() const { return root_; }
+    int LeafCount() const { return leafCount_; }
+    int LongestCode() const { return longest_; }
 
 private:
     void Clear();
-    int Fill(HuffmanTable *table, int bits, const HuffmanTreeNode *node, int depth, uint32_t path);
+    int NewTable(int bits, uint32_t *offset);
+    int AddLeaf(const char *text, uint32_t *index);
 
     NxAtom none_;
-    HuffmanTreeNode *root_ = nullptr;
-    HuffmanTable *top_ = nullptr;
-    HuffmanTable *subtables_ = nullptr;  // all sub-tables, chained for freeing
-    long leaves_ = 0;
+    uint8_t *len_ = nullptr;     // per entry
+    uint32_t *value_ = nullptr;  // leaf index, or a sub-table's offset
+    uint32_t entries_ = 0;
+    uint32_t entryCap_ = 0;
+    NxAtom *leaves_ = nullptr;
+    int leafCount_ = 0;
+    int leafCap_ = 0;
+    int longest_ = 0;
 };

@@ -87,8 +87,17 @@ void hash_clear_autofree(hash_table *t)
 
 hash_node **hash_slot(hash_table *t, uintptr_t key)
 {
-    hash_node **link = &t->buckets[bucket_of(t, key)];
-    while (*link && !same_key(t, (*link)->key, key))
+    if (!t->hash || !t->compare) {
+        hash_node **link = &t->buckets[bucket_of(t, key)];
+        while (*link && !same_key(t, (*link)->key, key))
+            link = &(*link)->next;
+        return link;
+    }
+    // Comparing the stored hashes first keeps most mismatches from touching
+    // the other keys' memory.
+    uint32_t h = t->hash(key, t->arg);
+    hash_node **link = &t->buckets[h & t->mask];
+    while (*link && ((*link)->hash != h || t->compare((*link)->key, key, t->arg) != 0))
         link = &(*link)->next;
     return link;
 }
@@ -108,6 +117,7 @@ int hash_insert_at(nxd_env *env, hash_table *t, hash_node **slot, uintptr_t key,
     n->key = key;
     n->value = value;
     n->next = nullptr;
+    n->hash = t->hash ? t->hash(key, t->arg) : 0;
     *slot = n;
     return ++t->count;
 }
@@ -208,7 +218,7 @@ int hash_grow(hash_table *t, int size)
         hash_node *node = t->buckets[b];
         while (node) {
             hash_node *next = node->next;
-            uint32_t nb = bucket_of(t, node->key);
+            uint32_t nb = t->hash ? node->hash & t->mask : bucket_of(t, node->key);
             node->next = nullptr;
             *tails[nb] = node;
             tails[nb] = &node->next;

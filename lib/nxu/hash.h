@@ -16,6 +16,7 @@ struct hash_node {
     uintptr_t key;
     uintptr_t value;
     hash_node *next;
+    uint32_t hash;  // the key's full hash, checked before the compare function
 };
 
 struct hash_table {

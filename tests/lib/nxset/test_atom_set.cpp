@@ -69,6 +69,22 @@ TEST(Atom, NullAndEmptyAtomsDifferButBothReadEmpty)
     EXPECT_TRUE(NxAtom("") == empty);
 }
 
+TEST(Atom, ManyAtomsStayInternedAcrossTableGrowth)
+{
+    int before = nxatom_count();
+    std::vector<NxAtom> held;
+    for (int i = 0; i < 50000; ++i)
+        held.emplace_back(("grow-" + std::to_string(i)).c_str());
+    EXPECT_EQ(nxatom_count(), before + 50000);
+    for (int i = 0; i < 50000; i += 997) {
+        NxAtom again(("grow-" + std::to_string(i)).c_str());
+        EXPECT_TRUE(again == held[static_cast<size_t>(i)]);
+        EXPECT_EQ(again.RefCount(), 2);
+    }
+    held.clear();
+    EXPECT_EQ(nxatom_count(), before);
+}
+
 TEST(Atom, AssignmentAndMoveKeepCountsRight)
 {
     NxAtom a("atom-move-a");

@@ -438,21 +438,13 @@ TEST(BinaryForm, EscapedBytesAndTheEmptyName)
     nxset_release(bad);
 }
 
-int TreeDepth(const HuffmanTreeNode *n)
-{
-    if (!n->inner)
-        return 0;
-    auto *in = static_cast<const HuffmanNode *>(n);
-    return 1 + std::max(TreeDepth(in->left), TreeDepth(in->right));
-}
-
 int LongestCode(const Bytes &payload)
 {
     HuffmanDecoding dec;
     const unsigned char *cursor = payload.data();
     if (dec.Load(&cursor, payload.data() + payload.size() - 4) < 0)
         return -1;
-    return TreeDepth(dec.Root());
+    return dec.LongestCode();
 }
 
 TEST(BinaryForm, SkewedCountsGiveLongCodesThatStillDecode)

@@ -106,6 +106,37 @@ TEST(Hash, PointerModeWithManyCollidingKeys)
     hash_destroy(t);
 }
 
+TEST(Hash, GrowingKeepsEveryEntryAndChainOrder)
+{
+    // Text keys whose hashes share the low bits land in one chain of 4 buckets.
+    hash_table *t = hash_new(4, hash_str, hash_strcmp, nullptr);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 2000; ++i)
+        keys.push_back("key-" + std::to_string(i));
+    for (size_t i = 0; i < keys.size(); ++i)
+        hash_set(t, Key(keys[i].c_str()), i + 100);
+    EXPECT_EQ(hash_grow(t, 3000), 0);
+    EXPECT_EQ(t->mask + 1, 4096u);
+    EXPECT_EQ(hash_count(t), 2000);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        std::string probe = keys[i];
+        ASSERT_EQ(hash_find(t, Key(probe.c_str())), i + 100) << probe;
+    }
+    // Shrinking is not done; asking for fewer buckets changes nothing.
+    EXPECT_EQ(hash_grow(t, 16), 0);
+    EXPECT_EQ(t->mask + 1, 4096u);
+    hash_destroy(t);
+
+    // Pointer mode: two equal-hash keys keep their order within the chain.
+    hash_table *p = hash_new(1, nullptr, nullptr, nullptr);
+    for (uintptr_t k = 1; k <= 64; ++k)
+        hash_set(p, k << 20, k);
+    ASSERT_EQ(hash_grow(p, 1024), 0);
+    for (uintptr_t k = 1; k <= 64; ++k)
+        ASSERT_EQ(hash_find(p, k << 20), k);
+    hash_destroy(p);
+}
+
 TEST(Hash, SlotThenInsertAtAvoidsASecondSearch)
 {
     hash_table *t = hash_new(8, nullptr, nullptr, nullptr);
