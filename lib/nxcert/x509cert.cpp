@@ -63,8 +63,11 @@ int match(const X509Cert &cert, const char *dn, const char *email, const char *d
     if (description)
         *description = String("Certificate contains: DN = ") + cert.SubjectRef().ToText(Name::CommaSyntax);
     if (dn) {
+        // A text that does not parse gives an empty name; it must not match a
+        // certificate whose subject is empty (as certificates that name their
+        // holder only in alternative names are).
         Name expected(dn, Name::CommaSyntax);
-        if (expected == cert.SubjectRef())
+        if (expected.RdnCount() > 0 && expected == cert.SubjectRef())
             return 1;
     }
     const AltNames &names = cert.AltNamesRef();

@@ -336,3 +336,18 @@ TEST(CertX509, PemArmourBothWays)
     EXPECT_EQ(X(B(der)), X(B(der_of(back))));
     X509_free(back);
 }
+
+TEST(CertX509, UnparsableDnNeverMatchesEmptySubject)
+{
+    CertSpec s;
+    s.key = rsa_key(1024);
+    s.issuer = {{"CN", V_ASN1_PRINTABLESTRING, "CA"}};
+    s.san = "DNS:only.example";
+    std::vector<unsigned char> der = der_of(make_cert(s).get());
+    X509Cert c(B(der));
+    ASSERT_EQ(3, c.Version());
+    ASSERT_EQ(0, c.Subject().RdnCount());
+    EXPECT_EQ(0, X509Cert_Match(&c, "not a name", nullptr, nullptr, 0));
+    EXPECT_EQ(0, X509Cert_Match(&c, "", nullptr, nullptr, 0));
+    EXPECT_EQ(1, X509Cert_Match(&c, "not a name", nullptr, "ONLY.example", 0));
+}
