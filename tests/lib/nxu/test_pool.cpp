@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+
 #include <cstdint>
 #include <set>
 #include <thread>
@@ -32,6 +35,36 @@ TEST_F(Pool, FreshEnvironmentHasClosedDescriptorsAndOneUser)
     ASSERT_NE(def, nullptr);
     EXPECT_NE(def, env_);
     EXPECT_EQ(nxd_env_get(nullptr), def);
+}
+
+int crypto_frees = 0;
+void FreeCrypto(void *table)
+{
+    crypto_frees++;
+    free(table);
+}
+
+TEST(Environment, DestroyRunsOnlyWithoutUsersAndReleasesWhatItHolds)
+{
+    nxd_env *env = nxd_env_init();
+    ASSERT_NE(env, nullptr);
+    env->crypto = malloc(64);
+    env->crypto_free = FreeCrypto;
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    env->sockpair[0] = fds[0];
+    env->sockpair[1] = fds[1];
+    crypto_frees = 0;
+    // Still in use: nothing is freed (the sanitizer build would see a use after free below).
+    nxd_env_destroy(env);
+    EXPECT_EQ(env->use_count, 1);
+    EXPECT_EQ(crypto_frees, 0);
+    env->use_count = 0;
+    nxd_env_destroy(env);
+    EXPECT_EQ(crypto_frees, 1);
+    EXPECT_EQ(fcntl(fds[0], F_GETFD), -1);
+    EXPECT_EQ(fcntl(fds[1], F_GETFD), -1);
+    do_nxd_env_destroy(nullptr);
 }
 
 TEST_F(Pool, SlotsAreDistinctAlignedAndComeFromTheHighEndFirst)
