@@ -46,6 +46,19 @@ TEST(TextFormErrors, EveryKindWithFileAndLine)
     EXPECT_EQ(nxset_io_kind(), 0);
 }
 
+TEST(TextFormErrors, FileReadsCountCrLfLines)
+{
+    FILE *f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    fputs("(a\r\n\t:k (\"x\r\ny\")\r\n\t:j zz)\r\n", f);
+    rewind(f);
+    FileNameGuard name("setup.nxs");
+    EXPECT_EQ(nxset_read(f, nullptr), nullptr);
+    fclose(f);
+    EXPECT_EQ(io_errors(),
+              std::vector<std::string>{"\"setup.nxs\", line 4: ERROR: Cannot use <a::zz>: Not in Scope\n"});
+}
+
 TEST(TextFormErrors, InputEndingEarlyFailsCleanly)
 {
     // Each prefix of a valid text fails (or reads the complete set) without a crash.
