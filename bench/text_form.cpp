@@ -174,11 +174,26 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run &r : runs) {
             auto it = r.counters.find("bytes_per_second");
-            if (it != r.counters.end() && !r.error_occurred)
-                rates[r.benchmark_name()] = it->second.value / 1e6;
+            if (it == r.counters.end() || r.error_occurred)
+                continue;
+            std::string name = r.benchmark_name();
+            const std::string median = "_median";
+            if (name.size() > median.size() && name.compare(name.size() - median.size(), median.size(), median) == 0)
+                medians[name.substr(0, name.size() - median.size())] = it->second.value / 1e6;
+            else if (r.run_type == Run::RT_Iteration)
+                rates[name] = it->second.value / 1e6;
         }
     }
-    std::map<std::string, double> rates;
+    // With repetitions the median stands for the benchmark.
+    double Rate(const std::string &name) const
+    {
+        auto m = medians.find(name);
+        if (m != medians.end())
+            return m->second;
+        auto r = rates.find(name);
+        return r == rates.end() ? 0.0 : r->second;
+    }
+    std::map<std::string, double> rates, medians;
 };
 
 } // namespace
@@ -190,10 +205,7 @@ int main(int argc, char **argv)
     printf("objects database: %.1f MB as text, %.1f MB as JSON\n", d.text.size() / 1e6, d.json.size() / 1e6);
     RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto rate = [&](const char *name) {
-        auto it = reporter.rates.find(name);
-        return it == reporter.rates.end() ? 0.0 : it->second;
-    };
+    auto rate = [&](const char *name) { return reporter.Rate(name); };
     double tr = rate("BM_TextRead"), jr = rate("BM_JsonParse");
     double tw = rate("BM_TextWrite"), jw = rate("BM_JsonWrite");
     if (tr > 0 && jr > 0)
