@@ -135,6 +135,20 @@ void BM_TextWriteByName(benchmark::State &state)
 }
 BENCHMARK(BM_TextWriteByName)->Unit(benchmark::kMillisecond);
 
+// The floor under reading: building and freeing the same tree with no text
+// and no interning (a deep copy shares the atoms). Reported at the text's size
+// so its MB/s compare with BM_TextRead.
+void BM_TreeCopyFloor(benchmark::State &state)
+{
+    const Data &d = data();
+    for (auto _ : state) {
+        NxSet *s = nxset_copy(d.db, -1);
+        nxset_release(s);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * d.text.size()));
+}
+BENCHMARK(BM_TreeCopyFloor)->Unit(benchmark::kMillisecond);
+
 void BM_JsonParse(benchmark::State &state)
 {
     const Data &d = data();
@@ -210,6 +224,10 @@ int main(int argc, char **argv)
     double tw = rate("BM_TextWrite"), jw = rate("BM_JsonWrite");
     if (tr > 0 && jr > 0)
         printf("read:  text form %.0f MB/s, RapidJSON %.0f MB/s, RapidJSON is %.1fx faster\n", tr, jr, jr / tr);
+    double floor = rate("BM_TreeCopyFloor");
+    if (tr > 0 && floor > 0)
+        printf("read:  building and freeing the same tree alone runs at %.0f MB/s (%.0f%% of the read time)\n",
+               floor, 100.0 * tr / floor);
     if (tw > 0 && jw > 0)
         printf("write: text form %.0f MB/s, RapidJSON %.0f MB/s, RapidJSON is %.1fx faster\n", tw, jw, jw / tw);
     benchmark::Shutdown();
