@@ -8,14 +8,12 @@
 #include "nxu/error.h"
 #include "nxu/hash.h"
 #include "nxu/hash_str.h"
-#include "nxu/nxmalloc.h"
 
 #include <cinttypes>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
