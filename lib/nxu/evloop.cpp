@@ -102,6 +102,8 @@ int NxEvent::wait(int timeout_ms, nx_handle stop)
 
 namespace {
 
+constexpr int kHandlerBuckets = 256;
+
 // Guards every environment's state pointer: the default environment is
 // published before its state is made, so first uses may race.
 std::mutex slot_mutex;
@@ -201,10 +203,19 @@ int T_env_new(nxd_env *environment)
         delete st;
         return -1;
     }
+    st->handlers = hash_new(kHandlerBuckets, nullptr, nullptr, nullptr);
+    if (!st->handlers) {
+        if (error_log_verbose)
+            error_log_print(0, 0, "T_env_new: hash_create failed");
+        heap_destroy(st->heap);
+        delete st;
+        return -1;
+    }
     std::lock_guard<std::mutex> g(slot_mutex);
     void *&slot = ev_slot(environment);
     if (slot) {
         // Made meanwhile by another first use: keep that one.
+        hash_destroy(st->handlers);
         heap_destroy(st->heap);
         delete st;
         return 0;
@@ -228,8 +239,9 @@ void T_env_free(nxd_env *environment)
         return;
     ev_free_records(st);
     ev_close_event_pipe(st);
-    for (auto &[key, h] : st->handlers)
+    for (SocketHandler *h : st->handler_list)
         delete h;
+    hash_destroy_env(environment, st->handlers);
     heap_destroy(st->heap);
     delete st;
 }
@@ -390,8 +402,7 @@ uint32_t handler_key(int socket, int kind)
 
 SocketHandler *find_handler(T_event_state *st, int socket, int kind)
 {
-    auto it = st->handlers.find(handler_key(socket, kind));
-    return it == st->handlers.end() ? nullptr : it->second;
+    return reinterpret_cast<SocketHandler *>(hash_find(st->handlers, handler_key(socket, kind)));
 }
 
 // Puts the handler's socket into its kind's set; false when the set is full.
@@ -429,7 +440,11 @@ void leave_set(T_event_state *st, SocketHandler *h)
 
 void drop_handler(T_event_state *st, SocketHandler *h)
 {
-    st->handlers.erase(handler_key(h->socket, h->kind));
+    hash_delete(st->handlers, handler_key(h->socket, h->kind));
+    auto &list = st->handler_list;
+    list[h->list_index] = list.back();
+    list[h->list_index]->list_index = h->list_index;
+    list.pop_back();
     delete h;
 }
 
@@ -457,7 +472,14 @@ extern "C" int T_event_do_set(nxd_env *environment, int socket, T_event_socket_f
         }
         h->socket = socket;
         h->kind = kind;
-        st->handlers[handler_key(socket, kind)] = h;
+        if (hash_insert(environment, st->handlers, handler_key(socket, kind), reinterpret_cast<uintptr_t>(h)) < 0) {
+            if (error_log_verbose)
+                error_log_print(0, 0, "T_event_do_set: hash_insert()");
+            delete h;
+            return -1;
+        }
+        h->list_index = st->handler_list.size();
+        st->handler_list.push_back(h);
     } else if (!h->in_set && st->sets[kind].size() >= T_EVENT_MAX_SOCKETS) {
         error_debug_hook(0, 0, "T_event_do_set: more than %d sockets", T_EVENT_MAX_SOCKETS);
         return -1;
@@ -541,7 +563,7 @@ extern "C" void T_event_suspend_all(nxd_env *environment)
     if (!st)
         return;
     std::lock_guard<std::recursive_mutex> g(st->mtx);
-    for (auto &[key, h] : st->handlers) {
+    for (SocketHandler *h : st->handler_list) {
         h->suspended = true;
         h->in_set = false;
     }
@@ -901,8 +923,8 @@ extern "C" int T_event_run(nxd_env *environment)
 {
     environment = ev_environment(environment);
     T_event_state *st = ev_state(environment);
-    if (!st)
-        return -1;
+    if (!st || st->loop_running || st->worker_started)
+        return -1; // one loop per environment at a time
     {
         std::lock_guard<std::recursive_mutex> g(st->mtx);
         st->next_timeout = T_event_run_scheds(environment);

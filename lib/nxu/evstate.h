@@ -2,12 +2,12 @@
 #pragma once
 
 #include "nxu/evloop.h"
+#include "nxu/hash.h"
 
 #include <atomic>
 #include <mutex>
 #include <string>
 #include <pthread.h>
-#include <unordered_map>
 #include <vector>
 
 // An event object on a pipe: its read end polls readable while the event is
@@ -89,6 +89,7 @@ struct SocketHandler {
     bool suspended = false;
     bool list_replaced = false;
     bool in_set = false;
+    size_t list_index = 0; // place in the state's handler list
 };
 
 struct TimerRecord {
@@ -103,7 +104,9 @@ struct T_event_state {
     std::recursive_mutex mtx;
 
     timer_heap *heap = nullptr;
-    std::unordered_map<uint32_t, SocketHandler *> handlers;
+    // Socket handlers by (socket AND 0x3fffffff) OR (kind << 30), and all of them in a list.
+    hash_table *handlers = nullptr;
+    std::vector<SocketHandler *> handler_list;
 
     std::vector<int> sets[3];  // master sets, insertion order
     std::vector<int> ready[3]; // the worker's findings for the loop

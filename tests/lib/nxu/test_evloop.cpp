@@ -594,6 +594,51 @@ TEST_F(EventLoop, KillWith15LetsTheHandlerEndTheProcessOrEndsItByForce)
     EXPECT_EQ(nx_kill(stubborn, 15), -1) << "the process is gone";
 }
 
+int parent_gone_calls = 0;
+void give_up(void *)
+{
+    ADD_FAILURE() << "the routine did not run in time";
+    T_event_stop(nullptr);
+}
+
+void parent_gone(void *user)
+{
+    EXPECT_EQ(user, nullptr);
+    ++parent_gone_calls;
+    T_event_cancel_sched(nullptr, give_up, nullptr);
+}
+
+TEST_F(EventLoop, ParentExitRunsTheRoutineOnTheLoop)
+{
+    // Not spawned: the routine runs at once.
+    unsetenv("SPAWNED_PARENT_PID");
+    parent_gone_calls = 0;
+    nx_on_parent_exit(parent_gone);
+    EXPECT_EQ(parent_gone_calls, 1);
+
+    // Spawned by a process that then ends: the loop runs the routine once.
+    int hold[2];
+    ASSERT_EQ(pipe(hold), 0);
+    pid_t parent = fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+        close(hold[1]);
+        char b;
+        _exit(read(hold[0], &b, 1) < 0 ? 1 : 0);
+    }
+    close(hold[0]);
+    setenv("SPAWNED_PARENT_PID", std::to_string(parent).c_str(), 1);
+    parent_gone_calls = 0;
+    nx_on_parent_exit(parent_gone);
+    unsetenv("SPAWNED_PARENT_PID");
+    EXPECT_EQ(parent_gone_calls, 0);
+    close(hold[1]); // lets the watched process end
+    T_event_sched(nullptr, 10000, give_up, nullptr);
+    EXPECT_EQ(T_event_run(nullptr), 0);
+    EXPECT_EQ(parent_gone_calls, 1);
+    EXPECT_EQ(waitpid(parent, nullptr, 0), parent);
+}
+
 // ---------------------------------------------------------------------------
 // Events raised from other threads
 
@@ -748,6 +793,7 @@ TEST_F(EventLoop, MutexKeepsLoopsAndThreadsApart)
 void stop_loop(void *)
 {
     trace.push_back("stop");
+    EXPECT_EQ(T_event_run(nullptr), -1) << "one loop per environment at a time";
     T_event_stop(nullptr);
 }
 
