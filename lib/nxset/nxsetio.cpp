@@ -141,8 +141,8 @@ struct Classes {
     {
         memset(c, 0, sizeof c);
         memset(quoted, 0, sizeof quoted);
-        quoted['"'] = quoted[0] = 1;
-        quoted['\n'] = 2;
+        quoted[static_cast<unsigned char>('"')] = quoted[0] = 1;
+        quoted[static_cast<unsigned char>('\n')] = 2;
         for (int ch : {' ', '\t', '\n', ')', '\0'})
             c[ch] |= kBareEnd;
         for (int ch : {0x20, 0x09, 0xFF})
