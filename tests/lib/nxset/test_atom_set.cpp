@@ -94,7 +94,8 @@ TEST(Atom, AssignmentAndMoveKeepCountsRight)
     NxAtom c(std::move(b));
     EXPECT_TRUE(b.IsNull());
     EXPECT_EQ(a.RefCount(), 2);
-    c = c;
+    NxAtom &alias = c;
+    c = alias;  // self-assignment keeps the count
     EXPECT_EQ(a.RefCount(), 2);
     EXPECT_TRUE(NxAtom("_local").IsLocal());
     EXPECT_FALSE(a.IsLocal());
