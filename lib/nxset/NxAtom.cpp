@@ -11,31 +11,21 @@
 
 namespace {
 
-constexpr int32_t kStaticCount = 0x7fffffff;
-NxAtomRecord null_record = {kStaticCount, {0}};
-NxAtomRecord empty_record = {kStaticCount, {0}};
 hash_table *atom_table = nullptr;
 
 } // namespace
 
-NxAtomRecord *NxAtom::NullRecord() noexcept
-{
-    return &null_record;
-}
-
-NxAtomRecord *NxAtom::EmptyRecord() noexcept
-{
-    return &empty_record;
-}
+NxAtomRecord nxatom_null_record = {0x7fffffff, {0}};
+NxAtomRecord nxatom_empty_record = {0x7fffffff, {0}};
 
 NxAtom::NxAtom(const char *text)
 {
     if (!text) {
-        rec_ = &null_record;
+        rec_ = &nxatom_null_record;
         return;
     }
     if (!*text) {
-        rec_ = &empty_record;
+        rec_ = &nxatom_empty_record;
         return;
     }
     if (!atom_table) {

@@ -11,6 +11,10 @@ struct NxAtomRecord {
     char text[1];  // NUL-terminated, allocated to its length
 };
 
+// The two static records: the null atom's and the empty atom's.
+extern NxAtomRecord nxatom_null_record;
+extern NxAtomRecord nxatom_empty_record;
+
 class NxAtom {
 public:
     // The null atom.
@@ -52,8 +56,8 @@ public:
 
     friend bool operator==(const NxAtom &a, const NxAtom &b) noexcept { return a.rec_ == b.rec_; }
 
-    static NxAtomRecord *NullRecord() noexcept;
-    static NxAtomRecord *EmptyRecord() noexcept;
+    static NxAtomRecord *NullRecord() noexcept { return &nxatom_null_record; }
+    static NxAtomRecord *EmptyRecord() noexcept { return &nxatom_empty_record; }
 
 private:
     static bool IsStatic(const NxAtomRecord *r) noexcept { return r == NullRecord() || r == EmptyRecord(); }
