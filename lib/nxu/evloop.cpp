@@ -7,6 +7,7 @@
 #include "nxu/theap.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -606,7 +607,9 @@ int socket_worker_run(T_event_state *st)
                 error_log_print(0, 0, "socket_worker: exitting...");
             return 0;
         }
-        int timeout = st->next_timeout == 0 ? -1 : static_cast<int>(st->next_timeout);
+        int timeout = -1;
+        if (st->next_timeout != 0)
+            timeout = st->next_timeout >= INT_MAX ? INT_MAX : static_cast<int>(st->next_timeout);
         pfds.clear();
         size_t ends[3];
         for (int k = 0; k < 3; ++k) {

@@ -22,9 +22,11 @@ constexpr int kDefaultFileBuffer = 81920;
 
 } // namespace
 
-bool ev_add_record(T_event_state *st, HandleRecord *record)
+namespace {
+
+// Whether the wait array has room for one more handle besides the socket event.
+bool wait_array_has_room(T_event_state *st)
 {
-    std::lock_guard<std::recursive_mutex> g(st->mtx);
     size_t live = 1; // the socket event
     for (HandleRecord *r : st->records)
         if (!r->removed)
@@ -33,6 +35,16 @@ bool ev_add_record(T_event_state *st, HandleRecord *record)
         error_debug_hook(0, 0, "the wait array holds %d handles already", T_EVENT_MAX_HANDLES);
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool ev_add_record(T_event_state *st, HandleRecord *record)
+{
+    std::lock_guard<std::recursive_mutex> g(st->mtx);
+    if (!wait_array_has_room(st))
+        return false;
     st->records.push_back(record);
     ev_changed(st);
     return true;
@@ -389,17 +401,24 @@ extern "C" int NT_signal(int number, T_event_signal_fn handler)
         return 0;
     std::lock_guard<std::recursive_mutex> g(st->mtx);
     for (HandleRecord *r : st->records) {
-        if (r->kind == 2 && !r->removed && r->number == number) {
-            if (!handler) {
-                r->removed = true;
-                ev_changed(st);
-                return 1;
-            }
-            if (error_log_verbose)
-                error_log_print(0, 0, "NT_signal: overridig sig %d with a new func", number);
-            r->handler = handler;
+        if (r->kind != 2 || r->number != number)
+            continue;
+        if (!handler) {
+            r->removed = true;
+            ev_changed(st);
             return 1;
         }
+        // A record removed but not yet freed still owns the named event: take it back.
+        if (r->removed) {
+            if (!wait_array_has_room(st))
+                return 0;
+            r->removed = false;
+            ev_changed(st);
+        } else if (error_log_verbose) {
+            error_log_print(0, 0, "NT_signal: overridig sig %d with a new func", number);
+        }
+        r->handler = handler;
+        return 1;
     }
     if (!handler)
         return 1;

@@ -497,6 +497,32 @@ void on_signal(int number)
     NT_signal(number, nullptr); // one signal is enough: nothing is left, the loop ends
 }
 
+void give_up(void *)
+{
+    ADD_FAILURE() << "the loop did not finish in time";
+    T_event_stop(nullptr);
+}
+
+int second_calls = 0;
+void on_second(int number)
+{
+    // Signals sent after the first run must still arrive.
+    if (++second_calls == 1) {
+        EXPECT_EQ(NT_kill(getpid(), number), 0);
+        return;
+    }
+    NT_signal(number, nullptr);
+    T_event_cancel_sched(nullptr, give_up, nullptr);
+}
+
+void remove_and_register_again(int number)
+{
+    // Removed and registered again before the removal took effect.
+    NT_signal(number, nullptr);
+    ASSERT_EQ(NT_signal(number, on_second), 1);
+    EXPECT_EQ(NT_kill(getpid(), number), 0);
+}
+
 TEST_F(EventLoop, SignalToItselfRunsTheHandlerOnTheLoop)
 {
     signalled_number = 0;
@@ -505,6 +531,16 @@ TEST_F(EventLoop, SignalToItselfRunsTheHandlerOnTheLoop)
     EXPECT_EQ(signalled_number, 0) << "handlers run on the loop, not in the sender";
     EXPECT_EQ(T_event_run(nullptr), 0);
     EXPECT_EQ(signalled_number, 40);
+}
+
+TEST_F(EventLoop, SignalHandlerRegisteredAgainInsideItsRun)
+{
+    second_calls = 0;
+    ASSERT_EQ(NT_signal(42, remove_and_register_again), 1);
+    ASSERT_EQ(NT_kill(getpid(), 42), 0);
+    T_event_sched(nullptr, 10000, give_up, nullptr);
+    EXPECT_EQ(T_event_run(nullptr), 0);
+    EXPECT_EQ(second_calls, 2);
 }
 
 TEST_F(EventLoop, SignalErrorsAndUnregisteredNumbers)
@@ -595,12 +631,6 @@ TEST_F(EventLoop, KillWith15LetsTheHandlerEndTheProcessOrEndsItByForce)
 }
 
 int parent_gone_calls = 0;
-void give_up(void *)
-{
-    ADD_FAILURE() << "the routine did not run in time";
-    T_event_stop(nullptr);
-}
-
 void parent_gone(void *user)
 {
     EXPECT_EQ(user, nullptr);
