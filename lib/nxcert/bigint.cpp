@@ -1,4 +1,5 @@
 #include "nxcert/bigint.h"
+#include "nxu/atox.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -33,13 +34,8 @@ Bigint::Bigint(const char *hex)
     while (*hex == '0')
         ++hex, --n;
     auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return 0;
+        int d = atox_hex_digit(c);
+        return d < 0 ? 0 : d;
     };
     std::vector<unsigned char> bytes;
     bytes.reserve(n / 2 + 1);

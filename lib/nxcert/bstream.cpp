@@ -1,4 +1,5 @@
 #include "nxcert/bstream.h"
+#include "nxu/atox.h"
 
 #include <climits>
 #include <cstring>
@@ -386,15 +387,11 @@ String Bstream::ToHexString() const
 
 namespace {
 
+// A character that is not a hex digit counts as 0, as the hex file form has always read.
 int hex_value(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
+    int d = atox_hex_digit(c);
+    return d < 0 ? 0 : d;
 }
 
 Bstream hex_pairs(const char *text, size_t length)

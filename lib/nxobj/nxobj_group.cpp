@@ -1,5 +1,6 @@
 // Kinds, groups and group membership.
 #include "nxobj/nxobj.h"
+#include "nxobj/objtype.h"
 
 #include "nxset/nxset.h"
 
@@ -19,19 +20,16 @@ inline const char *name_of(const NxSet *s)
     return s->Name().Text();
 }
 
-// The group kinds: plain groups and the two kinds of user groups.
-bool is_group(NxSet *s)
+// The group kinds are plain groups and the two kinds of user groups; some
+// walks follow only sets of type "group".
+inline bool is_group(NxSet *s)
 {
-    const char *t = nxobj_type(s);
-    return t && (strcasecmp(t, "group") == 0 || strcasecmp(t, "usrgroup") == 0 ||
-                 strcasecmp(t, "extusrgroup") == 0);
+    return objtype_is_group_kind(s) != 0;
 }
 
-// Some walks follow only sets of type "group".
-bool is_plain_group(NxSet *s)
+inline bool is_plain_group(NxSet *s)
 {
-    const char *t = nxobj_type(s);
-    return t && strcasecmp(t, "group") == 0;
+    return objtype_is_group(s) != 0;
 }
 
 NxSet **to_array(const std::vector<NxSet *> &v)

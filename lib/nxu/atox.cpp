@@ -5,7 +5,11 @@
 
 namespace {
 
-int hex_digit(char c)
+const char kDigits[] = "0123456789abcdef";
+
+} // namespace
+
+int atox_hex_digit(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -15,10 +19,6 @@ int hex_digit(char c)
         return c - 'A' + 10;
     return -1;
 }
-
-const char kDigits[] = "0123456789abcdef";
-
-} // namespace
 
 int atox_to_bytes(const char *text, unsigned char *out, int count)
 {
@@ -32,11 +32,11 @@ int atox_to_bytes(const char *text, unsigned char *out, int count)
             ++present;
             // A pair is exactly two characters wide, even when the first one
             // is not a digit, so that later pairs stay aligned.
-            int hi = hex_digit(p[0]);
+            int hi = atox_hex_digit(p[0]);
             if (hi >= 0) {
                 value = static_cast<unsigned>(hi);
                 if (p[1]) {
-                    int lo = hex_digit(p[1]);
+                    int lo = atox_hex_digit(p[1]);
                     if (lo >= 0)
                         value = value * 16 + static_cast<unsigned>(lo);
                 }
@@ -66,10 +66,10 @@ unsigned atox_hex_value(const char *text)
         return 0;
     while (*text == ' ' || *text == '\t')
         ++text;
-    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && hex_digit(text[2]) >= 0)
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && atox_hex_digit(text[2]) >= 0)
         text += 2;
     unsigned value = 0;
-    for (int d; (d = hex_digit(*text)) >= 0; ++text)
+    for (int d; (d = atox_hex_digit(*text)) >= 0; ++text)
         value = value * 16 + static_cast<unsigned>(d);
     return value;
 }

@@ -3,6 +3,9 @@
 // key record reads the same way as the big-endian numbers stored beside it.
 #pragma once
 
+// The value of one hex digit, or -1 when the character is not one.
+int atox_hex_digit(char c);
+
 // Reads `count` two-character hex pairs from `text` and stores them in reverse
 // order (the first pair becomes out[count - 1]). A pair stops at its first
 // non-hex character, like "%02x": "0g" gives 0x00, "g0" gives 0x00. Reading

@@ -1,4 +1,5 @@
 #include "nxu/wild.h"
+#include "nxu/atox.h"
 
 #include "nxu/error.h"
 
@@ -11,13 +12,7 @@ namespace {
 
 int hex_value(int c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return atox_hex_digit(static_cast<char>(c));
 }
 
 // How much of the path before a "//" is searched for a prefix such as "http:".
