@@ -41,7 +41,8 @@ enum { T_EVENT_READ = 0, T_EVENT_WRITE = 1, T_EVENT_EXCEPT = 2 };
 // calls them as it is made and destroyed.
 // Serves events until nothing is left to wait for, T_event_stop is called or
 // the socket worker fails; every thread the loop started has ended on return.
-// 0, or -1 when waiting failed.
+// 0, or -1 when waiting failed, the loop could not start or the environment's
+// loop is already running.
 int T_event_run(nxd_env *environment);
 int NT_add_socket_client(nxd_env *environment);
 int T_event_NT_mainloop(nxd_env *environment);
