@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "nxcrypto/nxcomcrypt.h"
 #include "nxset/EncodeSet.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
@@ -175,6 +176,7 @@ struct Server::Conn {
   std::string in;        // bytes received and not yet parsed
   std::string held;      // replies kept until Release
   bool closing = false;
+  bool ciphered = false;  // its crypt pair is registered under its descriptor
 };
 
 struct Server::Impl {
@@ -185,7 +187,10 @@ struct Server::Impl {
   std::vector<Rule> rules;
   std::vector<std::pair<int, std::function<void()>>> watched;
 
-  void sendAll(Conn &c, const std::string &bytes, bool drip = false) {
+  void sendAll(Conn &c, const std::string &plain, bool drip = false) {
+    std::string bytes = plain;
+    if (c.ciphered && !bytes.empty())
+      nxcomm_encrypt_inplace(c.fd, reinterpret_cast<unsigned char *>(bytes.data()), int(bytes.size()));
     size_t done = 0;
     while (done < bytes.size() && !c.closing) {
       size_t chunk = drip ? 1 : bytes.size() - done;
@@ -205,7 +210,10 @@ struct Server::Impl {
 Server::Server() : impl_(new Impl) {}
 
 Server::~Server() {
-  for (auto &c : impl_->conns) close(c->fd);
+  for (auto &c : impl_->conns) {
+    if (c->ciphered) nxcomm_setcrypto(c->fd, nullptr, 0);
+    close(c->fd);
+  }
   if (impl_->listenFd >= 0) close(impl_->listenFd);
 }
 
@@ -267,6 +275,10 @@ bool Server::Poll(int timeoutMs) {
       c.closing = true;
       continue;
     }
+    if (c.ciphered) {
+      int n = int(got);
+      comm_decrypt_buf(c.fd, reinterpret_cast<unsigned char *>(buf), &n);
+    }
     c.in.append(buf, size_t(got));
     // Every complete packet; the body buffer grows with what has arrived.
     while (!c.closing && c.in.size() >= 8) {
@@ -287,7 +299,10 @@ bool Server::Poll(int timeoutMs) {
   for (size_t k = 0; k < impl_->watched.size(); ++k)
     if (fds[firstWatched + k].revents) impl_->watched[k].second();
   std::erase_if(impl_->conns, [](const std::unique_ptr<Conn> &c) {
-    if (c->closing) close(c->fd);
+    if (c->closing) {
+      if (c->ciphered) nxcomm_setcrypto(c->fd, nullptr, 0);
+      close(c->fd);
+    }
     return c->closing;
   });
   return !quit_;
@@ -405,11 +420,20 @@ void Server::SendRaw(const std::string &bytes) {
 }
 
 void Server::CloseClients() {
-  for (auto &c : impl_->conns) c->closing = true;
-  std::erase_if(impl_->conns, [](const std::unique_ptr<Conn> &c) {
+  for (auto &c : impl_->conns) {
+    if (c->ciphered) nxcomm_setcrypto(c->fd, nullptr, 0);
     close(c->fd);
-    return true;
-  });
+  }
+  impl_->conns.clear();
+}
+
+void Server::StartCipher(const std::string &key) {
+  for (auto &c : impl_->conns) {
+    unsigned char k[16] = {};
+    memcpy(k, key.data(), std::min<size_t>(16, key.size()));
+    nxcomm_setcrypto(c->fd, k, 0);  // the key bytes are consumed
+    c->ciphered = true;
+  }
 }
 
 void Server::checkWaits() {
@@ -444,6 +468,12 @@ void Server::Control(const std::string &lineIn) {
     if (!ok) return say("error bad hex");
     if (cmd == "binary") SendBinary(bytes);
     else SendRaw(bytes);
+    say("ok");
+  } else if (cmd == "cipher") {
+    bool ok = false;
+    std::string key = HexDecode(rest, &ok);
+    if (!ok || key.size() != 16) return say("error the key is 16 bytes in hex");
+    StartCipher(key);
     say("ok");
   } else if (cmd == "release") {
     Release();

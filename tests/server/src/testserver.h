@@ -78,6 +78,9 @@ public:
   void SendBinary(const std::string &bytes);  // one kind-3 packet
   void SendRaw(const std::string &bytes);     // bytes as they are
   void CloseClients();
+  // From now on every byte to and from the current clients passes the session
+  // cipher made from this 16-byte key (the server's side).
+  void StartCipher(const std::string &key);
   void Quit() { quit_ = true; }
 
   const std::vector<Request> &Requests() const { return requests_; }

@@ -1,0 +1,107 @@
+// The TCP connection of a program to the management server: sets become
+// packets and packets sets again, every byte passes the connection's stream
+// cipher once one is installed, and each received set goes to a virtual
+// operation chosen by its type. Requests, replies and the login belong to the
+// session built on it (nxsession.h).
+//
+// Packet: kind (u32, big-endian), body length (u32, big-endian), body.
+//   kind 1: a set in the binary form; kind 2: a set in the text form and its
+//   NUL; kind 3: raw bytes (binary data updates), accepted only while enabled.
+// A header is valid for kinds 1 and 2, or 3 while enabled, with a length
+// below 0x2000000. Anything else ends the program: there is no way to find the
+// next packet border again.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "platform/qt/asyncsocket.h"
+
+class NxSet;
+
+enum : uint32_t { NX_PACKET_BINARY_SET = 1, NX_PACKET_TEXT_SET = 2, NX_PACKET_BINARY_DATA = 3 };
+constexpr uint32_t NX_PACKET_MAX_LENGTH = 0x2000000;  // first refused length
+
+struct NxPacketHeader {
+  unsigned char bytes[8];
+  uint32_t Kind() const;
+  uint32_t Length() const;
+  void Set(uint32_t kind, uint32_t length);
+  int IsValid(int binaryEnabled) const;
+};
+
+class CNxConnection : public CSocket {
+public:
+  CNxConnection();
+  ~CNxConnection() override;
+
+  // The key of this connection in the connection crypto table: a number of
+  // its own, unique in the process.
+  int GetCommId() const { return m_commId; }
+
+  // Set definitions for the binary form (not owned; the object store sets it).
+  NxSet *GetDefinitions() const { return m_definitions; }
+  void SetDefinitions(NxSet *definitions) { m_definitions = definitions; }
+  // Seconds a request waits for its reply, and a blocking read or send for the peer.
+  int GetReplyTimeout() const { return m_replyTimeout; }
+  void SetReplyTimeout(int seconds) { m_replyTimeout = seconds; }
+
+  using CSocket::Receive;
+  using CSocket::Send;
+  // Enciphers the bytes in place (when a cipher is installed) and sends them
+  // all; -1 on error, including a peer that takes nothing for the reply time-out.
+  int Send(const unsigned char *data, int length);
+  // One read; 0 when the peer closed, negative on error; deciphered in place.
+  int Receive(unsigned char *data, int length);
+  // Writes one packet: kind 1 encoded with definitions (or the connection's),
+  // or kind 2 in the text form. 1 when sent, 0 when it could not be encoded
+  // or sent.
+  int SendSet(NxSet *set, NxSet *definitions, int asText);
+  // Reads exactly length bytes; 1 when all arrived. A peer that closes, fails
+  // or stalls for the reply time-out gives 0.
+  int ReadExact(unsigned char *data, int length);
+
+  // The buffer of binary data updates, holding at least length bytes.
+  unsigned char *GetBinaryBuffer(unsigned length);
+  void FreeBinaryBuffer();
+
+  // The receive notice: reads one header or one body. Nested notices (from a
+  // loop run by a handler of a received set) are counted and read by the
+  // outermost one after that handler returns.
+  void OnReceive(int error) override;
+  void OnReceiveReadData(int error);
+
+  // Delivers a received set by its type: "command", "reply", "notification"
+  // (exact). The called operation owns the set; a set of another type is released.
+  virtual void DispatchSet(NxSet *set);
+  virtual void OnCommand(NxSet *set);
+  virtual void OnReply(NxSet *set);
+  virtual void OnNotification(NxSet *set);
+  // data belongs to the connection and is valid during the call only.
+  virtual void OnBinaryData(const unsigned char *data, int length);
+  virtual void OnStringSet(NxSet *set);
+
+  // True once a bad header ended the conversation (the program was told to quit).
+  bool IsBroken() const { return m_broken; }
+
+protected:
+  // Starts a new conversation on a fresh socket: no cipher, no half-read packet.
+  void ResetReceiveState();
+  int m_binaryEnabled;
+
+private:
+  NxSet *m_definitions;
+  int m_replyTimeout;
+  NxPacketHeader m_header;
+  int m_readState;
+  std::vector<unsigned char> m_binaryBuffer;
+  int m_receiveDepth;
+  std::mutex m_receiveLock;
+  int m_commId;
+  bool m_broken;
+
+  int readBody(std::vector<unsigned char> &out, uint32_t length);
+  void fatalHeader(int messageIndex);
+  int64_t ioDeadline() const;
+};

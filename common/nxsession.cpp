@@ -1,0 +1,314 @@
+#include "common/nxsession.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "common/registry.h"
+#include "nxset/nxset.h"
+#include "nxu/error.h"
+#include "platform/core/apphooks.h"
+#include "platform/core/clock.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/msgqueue.h"
+
+namespace {
+
+const char *attrText(NxSet *set, const char *key) {
+  NxSet *v = set ? set->Find(NxAtom(key)) : nullptr;
+  return v ? v->Name().Text() : nullptr;
+}
+
+void addLeaf(NxSet *set, const char *key, const char *text) { set->Add(NxAtom(key), new NxSet(NxAtom(text))); }
+
+constexpr UINT kWaitClasses = NX_MSG_TIMER | NX_MSG_PAINT | NX_MSG_SOCKET;
+
+}  // namespace
+
+CNxNotifyHandler::CNxNotifyHandler(CNxSession *session, const char *subject)
+    : m_subject(subject ? subject : ""), m_session(nullptr) {
+  if (session) Register(session);
+}
+
+CNxNotifyHandler::~CNxNotifyHandler() {
+  if (IsRegistered()) Unregister();
+}
+
+void CNxNotifyHandler::OnBinaryData(const unsigned char *, int) {}
+
+int CNxNotifyHandler::IsRegistered() const {
+  return m_session && m_session->FindHandler(m_subject.c_str()) == this;
+}
+
+int CNxNotifyHandler::Register(CNxSession *session) {
+  if (!session) return 0;
+  session->AddHandler(this);
+  m_session = session;
+  return 1;
+}
+
+int CNxNotifyHandler::Unregister() {
+  if (m_session && m_session->RemoveHandler(this)) {
+    m_session = nullptr;
+    return 1;
+  }
+  return 0;
+}
+
+CNxSession::CNxSession()
+    : m_waiters(nullptr), m_sequence(0), m_notified(0), m_awaitingReply(1), m_versionReply(nullptr),
+      m_permissions(0), m_serverMajor(-1), m_serverMinor(-1), m_hasBinarySubject(false), m_closed(false) {}
+
+CNxSession::~CNxSession() {
+  nxset_release(m_versionReply);
+  // Handlers outlive the session in some programs' teardown: they must not
+  // reach back into it.
+  for (auto &entry : m_handlers)
+    if (entry.second->m_session == this) entry.second->m_session = nullptr;
+}
+
+UINT CNxSession::DefaultPort(const char *clientKind) {
+  if (clientKind && (!strcmp(clientKind, "global-rule-editor") || !strcmp(clientKind, "multi-domain-gui")))
+    return 8998;
+  return 258;
+}
+
+int CNxSession::ConnectSocket(const char *server, const char *clientKind) {
+  Close();
+  ResetReceiveState();
+  m_closed = false;
+  if (!Create()) return 0;
+  UINT port = UINT(RegGetServerPort(DefaultPort(clientKind)));
+  SetDeadline(NxNowMs() + int64_t(GetReplyTimeout()) * 1000);
+  BOOL ok = Connect(server, port);
+  SetDeadline(-1);
+  return ok ? 1 : 0;
+}
+
+NxSet *CNxSession::buildCommand(const char *subject, NxSet *body, int number, bool noReply, bool async) {
+  NxSet *cmd = new NxSet(NxAtom("command"));
+  addLeaf(cmd, "type", "command");
+  addLeaf(cmd, "subject", subject);
+  if (number) addLeaf(cmd, "seq", std::to_string(number).c_str());
+  if (noReply) addLeaf(cmd, "no-reply", "true");
+  if (async) addLeaf(cmd, "guisync-srvrasync", "true");
+  // A shallow copy carries the body, so that releasing the command never
+  // touches the caller's own reference, whatever its count.
+  if (body) cmd->Add(NxAtom("body"), nxset_copy(body, 0));
+  return cmd;
+}
+
+int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int showError, int wait, int async,
+                            int numbered) {
+  if (reply) *reply = nullptr;
+  int number = 0;
+  int sent;
+  error_log_print(0, 0, "In SendCommand sending %s", subject ? subject : "(null)");
+  if (subject) {
+    if (numbered) number = ++m_sequence;
+    NxSet *cmd = buildCommand(subject, body, number, !wait, async);
+    sent = !m_closed && SendSet(cmd, nullptr, 0);
+    nxset_release(cmd);
+  } else {
+    sent = !m_closed && body && SendSet(body, nullptr, 1);
+  }
+  if (!sent) {
+    // Nothing went out: no reply can come, so say so now rather than after the time-out.
+    if (wait) AfxMessageBox(UINT(GetAppMessageId(3)), MB_OK | MB_ICONWARNING);
+    return NX_RESULT_NO_REPLY;
+  }
+  if (!wait) return 0;
+
+  Waiter w{number, subject == nullptr, nullptr, m_waiters};
+  m_waiters = &w;
+  const int64_t start = NxNowMs();
+  const int64_t limit = int64_t(GetReplyTimeout()) * 1000;
+  {
+    NxPumpScope scope(kWaitClasses);
+    LONG idle = 0;
+    while (!w.reply && !m_closed && !IsBroken() && NxNowMs() - start <= limit) {
+      if (NxPumpMessage(NX_MSG_TIMER)) continue;
+      if (NxHasMessage(NX_MSG_ALL) && PumpSocketMessages()) {
+        idle = 0;
+        continue;
+      }
+      if (!NxRunIdle(idle++)) NxWaitMessage(kWaitClasses, start + limit + 1);
+    }
+  }
+  m_waiters = w.outer;
+
+  NxSet *got = w.reply;
+  if (!got) {
+    AfxMessageBox(UINT(GetAppMessageId(3)), MB_OK | MB_ICONWARNING);
+    return NX_RESULT_NO_REPLY;
+  }
+  if (!subject) {
+    if (reply) *reply = got;
+    else nxset_release(got);
+    return 0;
+  }
+  const char *seq = attrText(got, "seq");
+  const char *replySubject = attrText(got, "subject");
+  if (atoi(seq ? seq : "0") != number || !replySubject || strcasecmp(replySubject, subject) != 0) {
+    AfxMessageBox(UINT(GetAppMessageId(4)), MB_OK);
+    nxset_release(got);  // nobody takes a mismatched reply
+    return NX_RESULT_MISMATCH;
+  }
+  const char *status = attrText(got, "status");
+  int result = status && !strcasecmp(status, "ok") ? 0 : CheckReplyStatus(got, showError);
+  if (reply) *reply = got;
+  else nxset_release(got);
+  return result;
+}
+
+int CNxSession::CheckReplyStatus(NxSet *reply, int showError) {
+  const char *status = attrText(reply, "status");
+  if (status && !strcasecmp(status, "ok")) return 0;
+  const char *code = attrText(reply, "error-code");
+  int result = code && *code ? atoi(code) : 0;
+  // An error reply must never read as success: a code that is not a number
+  // (or is 0) counts as no code.
+  if (result == 0) result = NX_RESULT_UNKNOWN_ERROR;
+  const char *text = attrText(reply, "error-text");
+  if (showError && text && *text) AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+  return result;
+}
+
+int CNxSession::SendCommandAwaitNotification(const char *subject, NxSet *body) {
+  if (!subject) return NX_RESULT_NO_REPLY;
+  NxSet *cmd = buildCommand(subject, body, ++m_sequence, true, false);
+  m_notified = 0;
+  int sent = !m_closed && SendSet(cmd, nullptr, 0);
+  nxset_release(cmd);
+  if (!sent) return NX_RESULT_NO_REPLY;
+  NxPumpScope scope(NX_MSG_ALL);
+  LONG idle = 0;
+  while (!m_notified) {
+    if (m_closed || IsBroken() || NxQuitPosted()) return NX_RESULT_NO_REPLY;
+    if (NxPumpMessage(NX_MSG_ALL)) {
+      idle = 0;
+      continue;
+    }
+    if (!NxRunIdle(idle++)) NxWaitMessage(NX_MSG_ALL, -1);
+  }
+  return 0;
+}
+
+int CNxSession::AddHandler(CNxNotifyHandler *handler) {
+  if (!handler) return 0;
+  m_handlers[handler->m_subject] = handler;
+  return 1;
+}
+
+int CNxSession::RemoveHandler(CNxNotifyHandler *handler) {
+  if (!handler) return 0;
+  auto it = m_handlers.find(handler->m_subject);
+  if (it == m_handlers.end() || it->second != handler) return 0;
+  m_handlers.erase(it);
+  return 1;
+}
+
+CNxNotifyHandler *CNxSession::FindHandler(const char *subject) const {
+  if (!subject) return nullptr;
+  auto it = m_handlers.find(subject);
+  return it == m_handlers.end() ? nullptr : it->second;
+}
+
+void CNxSession::SetVersionReply(NxSet *reply) {
+  if (reply == m_versionReply) return;
+  nxset_release(m_versionReply);
+  m_versionReply = reply;
+}
+
+int CNxSession::GetServerFlag(const char *name, int def) const {
+  const char *v = attrText(m_versionReply, name);
+  return v ? (strcmp(v, "true") == 0) : def;
+}
+
+const char *CNxSession::GetServerString(const char *name, const char *def) const {
+  const char *v = attrText(m_versionReply, name);
+  return v ? v : def;
+}
+
+int CNxSession::GetServerInt(const char *name, int def) const {
+  const char *v = attrText(m_versionReply, name);
+  return v ? atoi(v) : def;
+}
+
+int CNxSession::GetServerRelease(int *major, int *minor) const {
+  if (major) *major = m_serverMajor;
+  if (minor) *minor = m_serverMinor;
+  return m_serverMajor;
+}
+
+void CNxSession::SetBinarySubject(const char *subject) {
+  m_hasBinarySubject = subject != nullptr;
+  m_binarySubject = subject ? subject : "";
+}
+
+const char *CNxSession::GetBinarySubject() const { return m_hasBinarySubject ? m_binarySubject.c_str() : nullptr; }
+
+int CNxSession::PumpSocketMessages() {
+  if (NxPumpMessage(NX_MSG_PAINT)) return 0;
+  return NxPumpMessage(NX_MSG_SOCKET) ? 1 : 0;
+}
+
+int CNxSession::PumpMessages() {
+  if (NxPumpMessage(NX_MSG_PAINT)) return 0;
+  return NxPumpMessage(NX_MSG_ALL) ? 1 : 0;
+}
+
+void CNxSession::deliverReply(NxSet *set, bool textForm) {
+  if (!m_waiters) {
+    nxset_release(set);  // late, or never asked for: nobody will take it
+    return;
+  }
+  Waiter *target = nullptr;
+  if (!textForm) {
+    const char *seq = attrText(set, "seq");
+    int number = atoi(seq ? seq : "0");
+    for (Waiter *w = m_waiters; w; w = w->outer)
+      if (!w->textForm && !w->reply && w->number == number) { target = w; break; }
+  }
+  // No request has this number: the innermost one still waiting takes it and
+  // finds the mismatch.
+  for (Waiter *w = m_waiters; w && !target; w = w->outer)
+    if (!w->reply) target = w;
+  if (!target) {
+    nxset_release(set);
+    return;
+  }
+  target->reply = set;
+}
+
+void CNxSession::OnReply(NxSet *set) {
+  if (!m_awaitingReply) {
+    nxset_release(set);
+    return;
+  }
+  deliverReply(set, false);
+}
+
+void CNxSession::OnStringSet(NxSet *set) { deliverReply(set, true); }
+
+void CNxSession::OnNotification(NxSet *set) {
+  const char *subject = attrText(set, "subject");
+  if (CNxNotifyHandler *h = FindHandler(subject)) {
+    m_notified = 1;
+    h->OnNotification(set);
+  }
+  nxset_release(set);
+}
+
+void CNxSession::OnBinaryData(const unsigned char *data, int length) {
+  if (CNxNotifyHandler *h = FindHandler(GetBinarySubject())) {
+    m_notified = 1;
+    h->OnBinaryData(data, length);
+  }
+}
+
+void CNxSession::OnClose(int error) {
+  m_closed = true;
+  if (CNxNotifyHandler *h = FindHandler("AppOnCloseSocket")) h->OnNotification(nullptr);
+  CNxConnection::OnClose(error);
+}

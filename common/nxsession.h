@@ -1,0 +1,141 @@
+// The session: the connection as the programs use it. Requests go out as
+// command sets and wait for their reply in a nested loop that lets only
+// timers, paints and socket notices run; notifications go to handlers
+// registered by subject; binary data updates go to the handler of one chosen
+// subject; the loss of the connection reaches the "AppOnCloseSocket" handler.
+//
+// Request results: 0 success (or sent without waiting), 10000 no reply within
+// the time-out (also: not sent, or the connection closed meanwhile), 10001 a
+// reply whose seq or subject does not match, 10002 an error reply without an
+// error code, else the reply's error code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "common/nxconnect.h"
+
+class NxSet;
+class CNxSession;
+
+constexpr int NX_RESULT_NO_REPLY = 10000;
+constexpr int NX_RESULT_MISMATCH = 10001;
+constexpr int NX_RESULT_UNKNOWN_ERROR = 10002;
+
+// A handler of one notification subject. It registers itself on construction
+// and unregisters on destruction; a newer handler of the same subject replaces
+// it, and then destroying the older one leaves the newer registered.
+class CNxNotifyHandler {
+public:
+  CNxNotifyHandler(CNxSession *session, const char *subject);
+  virtual ~CNxNotifyHandler();
+  CNxNotifyHandler(const CNxNotifyHandler &) = delete;
+  CNxNotifyHandler &operator=(const CNxNotifyHandler &) = delete;
+
+  // The set belongs to the session; keep a reference to keep anything of it.
+  // The close handler ("AppOnCloseSocket") gets a null set.
+  virtual void OnNotification(NxSet *set) = 0;
+  virtual void OnBinaryData(const unsigned char *data, int length);
+
+  // Whether the session maps this handler's subject to this handler.
+  int IsRegistered() const;
+  int Register(CNxSession *session);
+  int Unregister();
+  const char *GetSubject() const { return m_subject.c_str(); }
+  CNxSession *GetSession() const { return m_session; }
+
+private:
+  std::string m_subject;
+  CNxSession *m_session;
+  friend class CNxSession;
+};
+
+class CNxSession : public CNxConnection {
+public:
+  CNxSession();
+  ~CNxSession() override;
+
+  // The socket part of connecting: a fresh socket to server on the port of
+  // the client kind (8998 for "global-rule-editor" and "multi-domain-gui",
+  // else 258), overridden by the registry value Port. 1 when connected.
+  int ConnectSocket(const char *server, const char *clientKind);
+  static UINT DefaultPort(const char *clientKind);
+
+  // Sends a request and, with wait, waits for its reply. body is not changed
+  // or taken: the caller keeps and releases its own. *reply (when reply is
+  // given) receives the reply, which the caller then owns. A null subject
+  // sends body itself as a text set (the login's messages) and any answer is
+  // handed out.
+  int SendCommand(const char *subject, NxSet *body, NxSet **reply, int showError, int wait, int async,
+                  int numbered);
+  // 0 for status "ok" (any case); else the error code, or 10002 without a
+  // usable one. With showError a non-empty error-text is shown.
+  int CheckReplyStatus(NxSet *reply, int showError);
+  // Sends a numbered no-reply command and returns once a handler has been
+  // given a notification or binary data (0), or the connection ended (10000).
+  // Every message is dispatched meanwhile.
+  int SendCommandAwaitNotification(const char *subject, NxSet *body);
+
+  int AddHandler(CNxNotifyHandler *handler);
+  // Removes the handler's subject when it maps to this handler: 1, else 0.
+  int RemoveHandler(CNxNotifyHandler *handler);
+  CNxNotifyHandler *FindHandler(const char *subject) const;
+  void SetAwaitingReply(int awaiting) { m_awaitingReply = awaiting; }
+
+  // What the login learnt: the server's version reply (taken over), release, permissions.
+  void SetVersionReply(NxSet *reply);
+  NxSet *GetVersionReply() const { return m_versionReply; }
+  int GetServerFlag(const char *name, int def) const;
+  const char *GetServerString(const char *name, const char *def) const;
+  int GetServerInt(const char *name, int def) const;
+  void SetServerRelease(int major, int minor) { m_serverMajor = major; m_serverMinor = minor; }
+  int GetServerRelease(int *major, int *minor) const;
+  uint32_t GetPermissions() const { return m_permissions; }
+  void SetPermissions(uint32_t permissions) { m_permissions = permissions; }
+  // 1 once a registered handler has been given a notification or binary data.
+  int GetNotified() const { return m_notified; }
+  // Whether the server closed the connection.
+  bool IsClosed() const { return m_closed; }
+
+  virtual void SetBinarySubject(const char *subject);
+  virtual const char *GetBinarySubject() const;
+  virtual void EnableBinary() { m_binaryEnabled = 1; }
+  virtual void DisableBinary() { m_binaryEnabled = 0; }
+  virtual int IsBinaryEnabled() const { return m_binaryEnabled; }
+  // One waiting paint (0), else one socket notice (1), else nothing (0).
+  virtual int PumpSocketMessages();
+  // One waiting paint (0), else any one message (1), else nothing (0).
+  virtual int PumpMessages();
+
+  void OnClose(int error) override;
+  void OnReply(NxSet *set) override;
+  void OnNotification(NxSet *set) override;
+  void OnBinaryData(const unsigned char *data, int length) override;
+  void OnStringSet(NxSet *set) override;
+
+private:
+  // One request waiting for its reply; nested requests (sent from a timer
+  // during another's wait) stack up, and each takes the reply with its number.
+  struct Waiter {
+    int number;
+    bool textForm;
+    NxSet *reply;
+    Waiter *outer;
+  };
+  Waiter *m_waiters;
+  int m_sequence;
+  int m_notified;
+  int m_awaitingReply;
+  NxSet *m_versionReply;
+  uint32_t m_permissions;
+  int m_serverMajor;
+  int m_serverMinor;
+  bool m_hasBinarySubject;
+  std::string m_binarySubject;
+  std::unordered_map<std::string, CNxNotifyHandler *> m_handlers;
+  bool m_closed;
+
+  NxSet *buildCommand(const char *subject, NxSet *body, int number, bool noReply, bool async);
+  void deliverReply(NxSet *set, bool textForm);
+};

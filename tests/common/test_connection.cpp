@@ -1,0 +1,186 @@
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "nxcrypto/nxcomcrypt.h"
+#include "nxu/error.h"
+#include "sessionfixture.h"
+
+namespace {
+
+TEST(PacketHeader, KindsAndTheLengthLimit) {
+  struct Case { uint32_t kind, length; int binary, valid; } cases[] = {
+      {1, 0, 0, 1},          {2, 100, 0, 1},        {3, 10, 0, 0}, {3, 10, 1, 1},
+      {1, 0x1FFFFFF, 0, 1},  {1, 0x2000000, 0, 0},  {2, 0xFFFFFFFF, 1, 0},
+      {0, 4, 1, 0},          {4, 4, 1, 0},          {0x01000000, 4, 1, 0},
+  };
+  for (const Case &c : cases) {
+    NxPacketHeader h;
+    h.Set(c.kind, c.length);
+    EXPECT_EQ(c.kind, h.Kind());
+    EXPECT_EQ(c.length, h.Length());
+    EXPECT_EQ(c.valid, h.IsValid(c.binary)) << c.kind << " " << c.length << " " << c.binary;
+  }
+}
+
+// The debug log of these tests, so that they can see dropped packets.
+class ConnectionTest : public SessionFixture {
+protected:
+  std::string logPath;
+  void SetUp() override {
+    char tmpl[] = "/tmp/nxconnlogXXXXXX";
+    int fd = mkstemp(tmpl);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    logPath = tmpl;
+    ASSERT_EQ(1, error_log_open_path(logPath.c_str()));
+    SessionFixture::SetUp();
+  }
+  void TearDown() override {
+    SessionFixture::TearDown();
+    error_log_close();
+    unlink(logPath.c_str());
+  }
+  std::string log() {
+    fflush(nullptr);
+    std::ifstream f(logPath);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  }
+};
+
+TEST_F(ConnectionTest, BadHeadersEndTheProgramWithTheirMessage) {
+  struct Case {
+    std::string raw;
+    bool closeAfter;
+    const char *text;
+  } cases[] = {
+      {"0000000300000004", false, "Error: Bad packet header."},  // kind 3 while binary data is off
+      {"0000000102000000", false, "Error: Bad packet header."},  // 0x2000000 is refused
+      {"0000000900000000", false, "Error: Bad packet header."},
+      {"000000", true, "Error in read."},  // the peer leaves inside a header
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.raw);
+    NxResetQueue();
+    boxes.Clear();
+    session = std::make_unique<CNxSession>();
+    ASSERT_EQ(1, session->ConnectSocket("127.0.0.1", "rule-editor"));
+    ASSERT_EQ("ok", server.Command("raw " + c.raw));
+    if (c.closeAfter) {
+      ASSERT_EQ("ok", server.Command("close"));
+    }
+    boxes.Answer(IDOK);
+    pumpUntil([] { return NxQuitPosted(); });
+    ASSERT_EQ(1u, boxes.Shown().size());
+    EXPECT_EQ(c.text, boxes.Shown()[0].text);
+    EXPECT_EQ(UINT(MB_OK), boxes.Shown()[0].buttons());
+    EXPECT_TRUE(session->IsBroken());
+  }
+}
+
+TEST_F(ConnectionTest, TheLargestLengthIsAcceptedAndAStalledBodyEndsAtTheTimeOut) {
+  // A header announcing 0x1FFFFFF bytes and only 10 of them: the read waits
+  // for the rest until the reply time-out, on the manual clock.
+  ASSERT_EQ("ok", server.Command("raw 0000000101ffffff" + std::string(20, 'a')));
+  std::atomic<bool> done{false};
+  std::thread mover([&] {
+    while (!done) {
+      clock.Advance(16000);
+      std::this_thread::yield();
+    }
+  });
+  pumpUntil([&] { return log().find("Error while reading set in OnReceiveReadData") != std::string::npos; });
+  done = true;
+  mover.join();
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_FALSE(NxQuitPosted());
+  // The connection goes on with the next header.
+  ASSERT_TRUE(server.Rule("subject=after"));
+  EXPECT_EQ(0, session->SendCommand("after", nullptr, nullptr, 1, 1, 0, 1));
+}
+
+TEST_F(ConnectionTest, PacketsAroundAReplyAreReadOrDroppedInStep) {
+  RecordingHandler note(session.get(), "operation-note");
+  struct Case {
+    std::string pre;
+    const char *logLine;  // what the connection says about the extra packet
+    size_t notes;
+  } cases[] = {
+      // A text set without its NUL is dropped.
+      {nxtest::Header(2, 4).size() ? nxtest::HexEncode(nxtest::Header(2, 4) + "(x)x") : "",
+       "Error decoding string set in OnReceiveReadData", 0},
+      // An empty text body too.
+      {nxtest::HexEncode(nxtest::Header(2, 0)), "Error decoding string set in OnReceiveReadData", 0},
+      // A binary set that does not decode is dropped.
+      {nxtest::HexEncode(nxtest::Header(1, 4) + "zzzz"), "Error decoding set in OnReceiveReadData", 0},
+      // A "Reply" is not a "reply": it is not delivered (it would fail the request).
+      {packetHex("(reply :type (Reply) :subject (x) :seq (1) :status (error) :error-code (5))", 1), "type Reply", 0},
+      // A notification in the same segment as the reply is delivered too.
+      {packetHex("(notification :type (notification) :subject (operation-note) :body (b :t (hi)))", 1), "", 1},
+  };
+  size_t notes = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.logLine);
+    ASSERT_TRUE(server.Rule("subject=x pre=" + c.pre));
+    EXPECT_EQ(0, session->SendCommand("x", nullptr, nullptr, 1, 1, 0, 0));
+    EXPECT_NE(std::string::npos, log().find(c.logLine));
+    notes += c.notes;
+    EXPECT_EQ(notes, note.bodies.size());
+  }
+  ASSERT_EQ(1u, note.bodies.size());
+  EXPECT_NE(std::string::npos, note.bodies[0].find("hi"));
+}
+
+TEST_F(ConnectionTest, APacketSentByteByByteArrivesWhole) {
+  ASSERT_TRUE(server.Rule("subject=load mode=drip body=(body :rules (r1))"));
+  NxSet *reply = nullptr;
+  ASSERT_EQ(0, session->SendCommand("load", nullptr, &reply, 1, 1, 0, 1));
+  ASSERT_NE(nullptr, reply);
+  NxSet *body = reply->Find(NxAtom("body"));
+  ASSERT_NE(nullptr, body);
+  EXPECT_NE(nullptr, body->Find(NxAtom("rules")));
+  nxset_release(reply);
+}
+
+TEST_F(ConnectionTest, ADecodeFailureUnderTheCipherKeepsBothStreamsAligned) {
+  const std::string key = "00112233445566778899aabbccddeeff";
+  ASSERT_EQ("ok", server.Command("cipher " + key));
+  std::string k = nxtest::HexDecode(key);
+  unsigned char kb[16];
+  memcpy(kb, k.data(), 16);
+  ASSERT_EQ(0, nxcomm_setcrypto(session->GetCommId(), kb, 1));
+
+  ASSERT_TRUE(server.Rule("subject=one pre=" + nxtest::HexEncode(nxtest::Header(1, 6) + "junk!!") +
+                          " body=(body :v (1))"));
+  ASSERT_TRUE(server.Rule("subject=two body=(body :v (2))"));
+  NxSet *reply = nullptr;
+  ASSERT_EQ(0, session->SendCommand("one", nullptr, &reply, 1, 1, 0, 1));
+  EXPECT_STREQ("1", get(reply->Find(NxAtom("body")), "v"));
+  nxset_release(reply);
+  ASSERT_EQ(0, session->SendCommand("two", nullptr, &reply, 1, 1, 0, 1));
+  EXPECT_STREQ("2", get(reply->Find(NxAtom("body")), "v"));
+  nxset_release(reply);
+  EXPECT_NE(std::string::npos, log().find("Error decoding set in OnReceiveReadData"));
+  // The server read our requests through its side of the cipher.
+  std::vector<NxSet *> reqs = requests();
+  ASSERT_EQ(2u, reqs.size());
+  EXPECT_STREQ("two", get(reqs[1], "subject"));
+  Release(reqs);
+}
+
+TEST_F(ConnectionTest, BinaryDataGoesToTheHandlerOfTheBinarySubject) {
+  RecordingHandler h(session.get(), "data-update");
+  session->SetBinarySubject("data-update");
+  session->EnableBinary();
+  ASSERT_EQ(1, session->IsBinaryEnabled());
+  ASSERT_EQ("ok", server.Command("binary 00ff10"));
+  pumpUntil([&] { return h.binary.size() == 3; });
+  EXPECT_EQ(std::string("\x00\xff\x10", 3), h.binary);
+  EXPECT_EQ(1, session->GetNotified());
+}
+
+}  // namespace
