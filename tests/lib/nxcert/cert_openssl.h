@@ -26,14 +26,17 @@ using Cert = std::unique_ptr<X509, X509Free>;
 // One RSA key per size for the whole run: generation is the slow part.
 inline EVP_PKEY *rsa_key(int bits, int which = 0)
 {
+    // Keys of one size are numbered in the order made; asking for number
+    // `which` makes the ones before it too, so the same (bits, which) gives the
+    // same key whichever test runs first, also when CTest runs a test alone.
     static std::vector<std::pair<int, Pkey>> keys;
-    int seen = 0;
-    for (auto &k : keys)
-        if (k.first == bits && seen++ == which)
-            return k.second.get();
-    EVP_PKEY *k = EVP_RSA_gen(static_cast<unsigned>(bits));
-    keys.emplace_back(bits, Pkey(k));
-    return k;
+    for (;;) {
+        int seen = 0;
+        for (auto &k : keys)
+            if (k.first == bits && seen++ == which)
+                return k.second.get();
+        keys.emplace_back(bits, Pkey(EVP_RSA_gen(static_cast<unsigned>(bits))));
+    }
 }
 
 struct Entry {
