@@ -117,7 +117,10 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
     if (wait) AfxMessageBox(UINT(GetAppMessageId(3)), MB_OK | MB_ICONWARNING);
     return NX_RESULT_NO_REPLY;
   }
-  if (!wait) return 0;
+  if (!wait) {
+    abandon(number);
+    return 0;
+  }
 
   Waiter w{number, subject == nullptr, nullptr, m_waiters};
   m_waiters = &w;
@@ -139,6 +142,7 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
 
   NxSet *got = w.reply;
   if (!got) {
+    if (subject) abandon(number);
     AfxMessageBox(UINT(GetAppMessageId(3)), MB_OK | MB_ICONWARNING);
     return NX_RESULT_NO_REPLY;
   }
@@ -258,6 +262,11 @@ int CNxSession::PumpMessages() {
   return NxPumpMessage(NX_MSG_ALL) ? 1 : 0;
 }
 
+void CNxSession::abandon(int number) {
+  m_abandoned.push_back(number);
+  if (m_abandoned.size() > 64) m_abandoned.erase(m_abandoned.begin());
+}
+
 void CNxSession::deliverReply(NxSet *set, bool textForm) {
   if (!m_waiters) {
     nxset_release(set);  // late, or never asked for: nobody will take it
@@ -269,6 +278,15 @@ void CNxSession::deliverReply(NxSet *set, bool textForm) {
     int number = atoi(seq ? seq : "0");
     for (Waiter *w = m_waiters; w; w = w->outer)
       if (!w->textForm && !w->reply && w->number == number) { target = w; break; }
+    if (!target) {
+      for (size_t i = 0; i < m_abandoned.size(); ++i) {
+        if (m_abandoned[i] == number) {
+          m_abandoned.erase(m_abandoned.begin() + long(i));
+          nxset_release(set);  // the answer to a request that gave up waiting
+          return;
+        }
+      }
+    }
   }
   // No request has this number: the innermost one still waiting takes it and
   // finds the mismatch.

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "common/nxconnect.h"
 
@@ -135,7 +136,11 @@ private:
   std::string m_binarySubject;
   std::unordered_map<std::string, CNxNotifyHandler *> m_handlers;
   bool m_closed;
+  // Numbers of requests that stopped waiting (or never waited): a reply that
+  // comes for one of them later is dropped instead of confusing another request.
+  std::vector<int> m_abandoned;
 
+  void abandon(int number);
   NxSet *buildCommand(const char *subject, NxSet *body, int number, bool noReply, bool async);
   void deliverReply(NxSet *set, bool textForm);
 };

@@ -1,0 +1,277 @@
+#include "sessionfixture.h"
+
+#include "platform/core/timers.h"
+
+namespace {
+
+using SessionTest = SessionFixture;
+
+TEST_F(SessionTest, CommandsAreNumberedAndCarryTheirFlags) {
+  ASSERT_TRUE(server.Rule("subject=* count=-1"));
+  NxSet *body = nxset_from_string("(body :name (host1))");
+  nxset_addref(body);
+  EXPECT_EQ(0, session->SendCommand("modify-net-obj", body, nullptr, 1, 1, 0, 1));
+  EXPECT_EQ(0, session->SendCommand("keep-alive", nullptr, nullptr, 1, 0, 0, 1));  // returns at once
+  EXPECT_EQ(0, session->SendCommand("unnumbered", nullptr, nullptr, 1, 1, 1, 0));
+  EXPECT_EQ(0, session->SendCommand("third", nullptr, nullptr, 1, 1, 0, 1));
+  // The caller's body is untouched by the session.
+  EXPECT_EQ(2, body->RefCount());
+  EXPECT_STREQ("host1", get(body, "name"));
+  nxset_release(body);
+
+  server.WaitRequests(4);
+  std::vector<NxSet *> r = requests();
+  ASSERT_EQ(4u, r.size());
+  struct Expect { const char *subject, *seq, *noReply, *async; } expect[] = {
+      {"modify-net-obj", "1", nullptr, nullptr},
+      {"keep-alive", "2", "true", nullptr},
+      {"unnumbered", nullptr, nullptr, "true"},
+      {"third", "3", nullptr, nullptr},
+  };
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(expect[i].subject);
+    EXPECT_STREQ("command", r[i]->Name().Text());
+    EXPECT_STREQ("command", get(r[i], "type"));
+    EXPECT_STREQ(expect[i].subject, get(r[i], "subject"));
+    EXPECT_STREQ(expect[i].seq, get(r[i], "seq"));
+    EXPECT_STREQ(expect[i].noReply, get(r[i], "no-reply"));
+    EXPECT_STREQ(expect[i].async, get(r[i], "guisync-srvrasync"));
+  }
+  EXPECT_STREQ("host1", get(r[0]->Find(NxAtom("body")), "name"));
+  EXPECT_EQ(nullptr, r[1]->Find(NxAtom("body")));
+  Release(r);
+}
+
+TEST_F(SessionTest, RepliesDecideTheResult) {
+  struct Case {
+    const char *rule;
+    int numbered, showError;
+    int result;
+    const char *box;  // the message shown, if any
+    UINT icon;
+  } cases[] = {
+      {"status=OK", 1, 1, 0, nullptr, 0},
+      {"rsubject=REQ", 1, 1, 0, nullptr, 0},  // the subject matches ignoring case
+      {"seq=none", 0, 1, 0, nullptr, 0},      // unnumbered: no seq is seq 0
+      {"seq=0", 0, 1, 0, nullptr, 0},
+      {"seq=+1", 1, 1, 10001, "Incorrect reply from server (seq or subject mismatch).", 0},
+      {"rsubject=other", 1, 1, 10001, "Incorrect reply from server (seq or subject mismatch).", 0},
+      {"status=error code=7 errtext=Access%20denied", 1, 1, 7, "Access denied", MB_ICONWARNING},
+      {"status=error code=7 errtext=Access%20denied", 1, 0, 7, nullptr, 0},
+      {"status=error errtext=Failed", 1, 1, 10002, "Failed", MB_ICONWARNING},
+      {"status=error code=0", 1, 1, 10002, nullptr, 0},  // an error never reads as success
+      {"status=error code=abc", 1, 1, 10002, nullptr, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.rule);
+    boxes.Clear();
+    if (c.box) boxes.Answer(IDOK);
+    ASSERT_TRUE(server.Rule(std::string("subject=req ") + c.rule));
+    NxSet *reply = nullptr;
+    EXPECT_EQ(c.result, session->SendCommand("req", nullptr, &reply, c.showError, 1, 0, c.numbered));
+    if (c.box) {
+      ASSERT_EQ(1u, boxes.Shown().size());
+      EXPECT_EQ(c.box, boxes.Shown()[0].text);
+      EXPECT_EQ(c.icon, boxes.Shown()[0].icon());
+    } else {
+      EXPECT_TRUE(boxes.Shown().empty());
+    }
+    // A mismatched reply is never handed out; a matching one always is.
+    EXPECT_EQ(c.result == 10001, reply == nullptr);
+    nxset_release(reply);
+  }
+}
+
+TEST_F(SessionTest, TheTimeOutCountsOnTheClockAndLateRepliesAreDropped) {
+  // A reply 15 seconds after sending is still taken.
+  ASSERT_TRUE(server.Rule("subject=slow mode=hold"));
+  int step = 0;
+  NxSetIdleHandler([&](LONG) {
+    if (step == 0) {
+      server.WaitRequests(1);
+      clock.Advance(15000);
+      server.Command("release");
+      step = 1;
+    }
+    return FALSE;
+  });
+  EXPECT_EQ(0, session->SendCommand("slow", nullptr, nullptr, 1, 1, 0, 1));
+
+  // One millisecond more and it is too late.
+  ASSERT_TRUE(server.Rule("subject=slow mode=hold"));
+  step = 0;
+  NxSetIdleHandler([&](LONG) {
+    if (step == 0) {
+      server.WaitRequests(2);
+      clock.Advance(15001);
+      step = 1;
+    }
+    return FALSE;
+  });
+  boxes.Answer(IDOK);
+  EXPECT_EQ(10000, session->SendCommand("slow", nullptr, nullptr, 1, 1, 0, 1));
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("No response from server!", boxes.Shown()[0].text);
+  EXPECT_EQ(UINT(MB_ICONWARNING), boxes.Shown()[0].icon());
+  NxSetIdleHandler(nullptr);
+
+  // The late reply arrives while nothing waits; the next request gets its own.
+  ASSERT_EQ("ok", server.Command("release"));
+  ASSERT_TRUE(server.Rule("subject=next body=(body :mine (yes))"));
+  NxSet *reply = nullptr;
+  ASSERT_EQ(0, session->SendCommand("next", nullptr, &reply, 1, 1, 0, 1));
+  EXPECT_STREQ("yes", get(reply->Find(NxAtom("body")), "mine"));
+  nxset_release(reply);
+}
+
+TEST_F(SessionTest, ARequestFromATimerDuringAWaitLeavesTheOuterReplyAlone) {
+  struct KeepAlive : NxMessageTarget {
+    CNxSession *session;
+    int result = -1;
+    LRESULT DispatchQueuedMessage(UINT message, WPARAM, LPARAM) override {
+      if (message == WM_TIMER && result == -1) result = session->SendCommand("keep-alive", nullptr, nullptr, 1, 1, 0, 1);
+      return 0;
+    }
+  } timer;
+  timer.session = session.get();
+  // The server keeps the outer reply until the timer's request arrives, then
+  // answers both, the outer one first.
+  ASSERT_TRUE(server.Rule("subject=load-rules mode=hold body=(body :outer (1))"));
+  ASSERT_TRUE(server.Rule("subject=keep-alive releasefirst=1"));
+  SetTimer(&timer, 1, 1000);
+  bool moved = false;
+  NxSetIdleHandler([&](LONG) {
+    if (!moved) {
+      server.WaitRequests(1);
+      clock.Advance(1000);  // the keep-alive timer is due, the request not yet late
+      moved = true;
+    }
+    return FALSE;
+  });
+  NxSet *reply = nullptr;
+  EXPECT_EQ(0, session->SendCommand("load-rules", nullptr, &reply, 1, 1, 0, 1));
+  EXPECT_EQ(0, timer.result);
+  ASSERT_NE(nullptr, reply);
+  EXPECT_STREQ("1", get(reply->Find(NxAtom("body")), "outer"));
+  nxset_release(reply);
+  KillTimer(&timer, 1);
+  EXPECT_TRUE(boxes.Shown().empty());
+}
+
+TEST_F(SessionTest, NotificationsReachTheHandlerOfTheirSubject) {
+  RecordingHandler note(session.get(), "operation-note");
+  EXPECT_TRUE(note.IsRegistered());
+  EXPECT_EQ(&note, session->FindHandler("operation-note"));
+  ASSERT_TRUE(server.Notify("subject=unhandled body=(body :x (1))"));
+  ASSERT_TRUE(server.Notify("subject=operation-note body=(body :text (Installing))"));
+  pumpUntil([&] { return !note.bodies.empty(); });
+  EXPECT_NE(std::string::npos, note.bodies[0].find("Installing"));
+  EXPECT_EQ(1, session->GetNotified());
+
+  // A second handler replaces the first; destroying the first keeps the second.
+  auto first = std::make_unique<RecordingHandler>(session.get(), "operation-done");
+  RecordingHandler second(session.get(), "operation-done");
+  EXPECT_FALSE(first->IsRegistered());
+  first.reset();
+  EXPECT_TRUE(second.IsRegistered());
+  ASSERT_TRUE(server.Notify("subject=operation-done body=(body :operation-ok (true))"));
+  pumpUntil([&] { return !second.bodies.empty(); });
+
+  EXPECT_EQ(1, second.Unregister());
+  EXPECT_EQ(nullptr, session->FindHandler("operation-done"));
+  EXPECT_EQ(0, second.Unregister());
+}
+
+TEST_F(SessionTest, ANotificationWithoutHandlerLeavesNotifiedAlone) {
+  RecordingHandler other(session.get(), "operation-note");
+  ASSERT_TRUE(server.Notify("subject=nobody-listens"));
+  ASSERT_TRUE(server.Rule("subject=sync"));
+  // The reply comes after the notification on the same stream.
+  EXPECT_EQ(0, session->SendCommand("sync", nullptr, nullptr, 1, 1, 0, 1));
+  EXPECT_EQ(0, session->GetNotified());
+  EXPECT_TRUE(other.bodies.empty());
+}
+
+TEST_F(SessionTest, AWaitEndsAtOnceWhenTheServerClosesAndLaterSendsFail) {
+  RecordingHandler closed(session.get(), "AppOnCloseSocket");
+  ASSERT_TRUE(server.Rule("subject=lock-database mode=close"));
+  NxSetIdleHandler([&](LONG) {
+    if (session->IsClosed()) {
+      ADD_FAILURE() << "the wait went on after the close";
+      clock.Advance(100000);
+    }
+    return FALSE;
+  });
+  boxes.Answer(IDOK);
+  EXPECT_EQ(10000, session->SendCommand("lock-database", nullptr, nullptr, 1, 1, 0, 1));
+  ASSERT_EQ(1u, closed.bodies.size());
+  EXPECT_EQ("<null>", closed.bodies[0]);
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("No response from server!", boxes.Shown()[0].text);
+
+  // Nothing can be sent any more: a failure, not a success, and no wait.
+  EXPECT_EQ(10000, session->SendCommand("keep-alive", nullptr, nullptr, 1, 0, 0, 1));
+  boxes.Answer(IDOK);
+  EXPECT_EQ(10000, session->SendCommand("keep-alive", nullptr, nullptr, 1, 1, 0, 1));
+  EXPECT_EQ(10000, session->SendCommandAwaitNotification("open-log", nullptr));
+}
+
+TEST_F(SessionTest, AwaitingANotificationReturnsOnceAHandlerGotOne) {
+  RecordingHandler data(session.get(), "log-data");
+  ASSERT_TRUE(server.Rule("subject=open-log mode=none notify=log-data notifybody=(body%20:records%20(3))"));
+  EXPECT_EQ(0, session->SendCommandAwaitNotification("open-log", nullptr));
+  ASSERT_EQ(1u, data.bodies.size());
+  EXPECT_NE(std::string::npos, data.bodies[0].find("records"));
+  std::vector<NxSet *> r = requests();
+  ASSERT_EQ(1u, r.size());
+  EXPECT_STREQ("true", get(r[0], "no-reply"));
+  EXPECT_STREQ("1", get(r[0], "seq"));
+  Release(r);
+}
+
+TEST_F(SessionTest, TheTextFormRequestHandsOutTheAnswer) {
+  // The login's form: the body itself as a text set, the answer a text set.
+  ASSERT_TRUE(server.Rule("subject=x"));  // not used: text sets are not commands
+  NxSet *version = nxset_from_string("(version :major (1) :type (rule-editor))");
+  nxset_addref(version);
+  bool sent = false;
+  NxSetIdleHandler([&](LONG) {
+    if (!sent) {
+      server.WaitRequests(1);
+      server.Command("raw " + packetHex("(answer :major (1) :ipaddr (10.0.0.1))", 2));
+      sent = true;
+    }
+    return FALSE;
+  });
+  NxSet *answer = nullptr;
+  EXPECT_EQ(0, session->SendCommand(nullptr, version, &answer, 0, 1, 0, 0));
+  ASSERT_NE(nullptr, answer);
+  EXPECT_STREQ("10.0.0.1", get(answer, "ipaddr"));
+  nxset_release(answer);
+  nxset_release(version);
+  auto reqs = server.Requests();
+  ASSERT_EQ(1u, reqs.size());
+  EXPECT_EQ(2, reqs[0].first);
+}
+
+TEST_F(SessionTest, ServerFactsAndPortsFromTheLogin) {
+  EXPECT_EQ(-1, session->GetServerRelease(nullptr, nullptr));
+  session->SetVersionReply(nxset_from_string("(v :encryption_on (true) :motif_client (TRUE) :release (41))"));
+  session->SetServerRelease(4, 1);
+  int major = 0, minor = 0;
+  EXPECT_EQ(4, session->GetServerRelease(&major, &minor));
+  EXPECT_EQ(1, minor);
+  EXPECT_EQ(1, session->GetServerFlag("encryption_on", 0));
+  EXPECT_EQ(0, session->GetServerFlag("motif_client", 1));  // exactly "true"
+  EXPECT_EQ(1, session->GetServerFlag("absent", 1));
+  EXPECT_STREQ("41", session->GetServerString("release", "x"));
+  EXPECT_STREQ("x", session->GetServerString("absent", "x"));
+  EXPECT_EQ(41, session->GetServerInt("release", 0));
+  EXPECT_EQ(8998u, CNxSession::DefaultPort("global-rule-editor"));
+  EXPECT_EQ(8998u, CNxSession::DefaultPort("multi-domain-gui"));
+  EXPECT_EQ(258u, CNxSession::DefaultPort("rule-editor"));
+  EXPECT_EQ(258u, CNxSession::DefaultPort("Global-Rule-Editor"));  // the kind compares exactly
+  EXPECT_EQ(nullptr, session->GetBinarySubject());
+}
+
+}  // namespace
