@@ -19,6 +19,7 @@
 
 #include "platform/qt/bitmaps.h"
 #include "platform/qt/cdcinternal.h"
+#include "platform/qt/qtqueue.h"
 
 namespace {
 
@@ -445,15 +446,7 @@ BOOL SetSysColors(int count, const int *indexes, const COLORREF *colours)
 // ---------------------------------------------------------------------------
 // The device context
 
-void NxEnsureGuiApp()
-{
-  if (QCoreApplication::instance())
-    return;
-  static int argc = 1;
-  static char name[] = "nexora";
-  static char *argv[] = {name, nullptr};
-  new QApplication(argc, argv);  // lives for the rest of the program
-}
+void NxEnsureGuiApp() { NxQtEnsureApplication(); }
 
 namespace {
 

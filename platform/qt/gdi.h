@@ -31,6 +31,7 @@ struct RECT {
   LONG left, top, right, bottom;
 };
 typedef RECT *LPRECT;
+typedef POINT *LPPOINT;
 typedef const RECT *LPCRECT;
 
 class CPoint : public POINT {

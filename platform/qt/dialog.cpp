@@ -1,0 +1,320 @@
+#include "platform/qt/dialog.h"
+
+#include <QWidget>
+
+#include <cstdlib>
+
+#include "platform/core/msgbox.h"
+#include "platform/qt/wininternal.h"
+
+namespace {
+
+// Carries a failed exchange from Fail back to UpdateData.
+struct ExchangeFailed {};
+
+bool ModalDone(void *dialog) { return static_cast<CDialog *>(dialog)->IsEnded(); }
+
+// The first control that can take the focus, in template order.
+HWND FirstFocusable(HWND h)
+{
+  for (NxWindowRec *c : h->children) {
+    if (!c->widget || !c->widget->isEnabled() || c->widget->isHidden())
+      continue;
+    bool takes = c->kind == NX_CTL_EDIT || c->kind == NX_CTL_COMBOBOX || c->kind == NX_CTL_LISTBOX ||
+                 (c->kind == NX_CTL_BUTTON && (c->style & BS_TYPEMASK) != BS_GROUPBOX);
+    if (takes)
+      return c;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+CDataExchange::CDataExchange(CWnd *dialog, BOOL saveAndValidate)
+    : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog)
+{
+}
+
+HWND CDataExchange::PrepareCtrl(int id)
+{
+  m_idLastControl = UINT(id);
+  m_bEditLastControl = FALSE;
+  CWnd *c = m_pDlgWnd ? m_pDlgWnd->GetDlgItem(id) : nullptr;
+  return c ? c->m_hWnd : nullptr;
+}
+
+HWND CDataExchange::PrepareEditCtrl(int id)
+{
+  HWND h = PrepareCtrl(id);
+  m_bEditLastControl = TRUE;
+  return h;
+}
+
+void CDataExchange::Fail()
+{
+  CWnd *c = m_pDlgWnd ? m_pDlgWnd->GetDlgItem(int(m_idLastControl)) : nullptr;
+  if (c) {
+    c->SetFocus();
+    if (m_bEditLastControl)
+      static_cast<CEdit *>(c)->SetSel(0, -1);
+  }
+  throw ExchangeFailed{};
+}
+
+BOOL CWnd::UpdateData(BOOL saveAndValidate)
+{
+  CDataExchange dx(this, saveAndValidate);
+  try {
+    DoDataExchange(&dx);
+  } catch (const ExchangeFailed &) {
+    return FALSE;
+  }
+  return TRUE;
+}
+
+CDialog::CDialog(UINT templateId, CWnd *parent) : m_templateId(templateId), m_pParentWnd(parent) {}
+
+CDialog::~CDialog()
+{
+  if (m_hWnd)
+    DestroyWindow();
+}
+
+BOOL CDialog::Initialise()
+{
+  CRect r;
+  GetWindowRect(&r);
+  CREATESTRUCT cs{r.left, r.top, r.Width(), r.Height(), GetStyle(), nullptr};
+  if (OnCreate(&cs) == -1)
+    return FALSE;
+  BOOL focusFirst = OnInitDialog();
+  if (focusFirst && m_hWnd && !GetFocus())
+    if (HWND first = FirstFocusable(m_hWnd))
+      CWnd::FromHandle(first)->SetFocus();
+  return TRUE;
+}
+
+INT_PTR CDialog::DoModal()
+{
+  if (m_hWnd)
+    return -1;
+  const NxDlgTemplate *t = NxFindDialogTemplate(m_templateId);
+  if (!t || !NxCreateDialogWindow(this, t, nullptr, false))
+    return -1;
+  m_modal = true;
+  m_ended = false;
+  m_result = IDCANCEL;
+  m_hWnd->widget->setWindowModality(Qt::ApplicationModal);
+  if ((t->style & DS_CENTER) || (!t->x && !t->y))
+    CenterWindow(m_pParentWnd);  // else the template places it
+  if (!Initialise()) {
+    DestroyWindow();
+    m_modal = false;
+    return -1;
+  }
+  if (!m_ended && m_hWnd) {
+    m_hWnd->widget->show();
+    NxRunModal(this, m_templateId, ModalDone, this);
+  }
+  if (!m_ended)
+    m_result = IDCANCEL;  // refused, abandoned by its script, or the program quits
+  m_ended = true;
+  INT_PTR result = m_result;
+  DestroyWindow();
+  m_modal = false;
+  return result;
+}
+
+BOOL CDialog::Create(UINT templateId, CWnd *parent)
+{
+  if (m_hWnd)
+    return FALSE;
+  m_templateId = templateId;
+  m_pParentWnd = parent;
+  const NxDlgTemplate *t = NxFindDialogTemplate(templateId);
+  if (!t || !NxCreateDialogWindow(this, t, nullptr, false))
+    return FALSE;
+  m_modal = false;
+  m_ended = false;
+  if (!Initialise()) {
+    DestroyWindow();
+    return FALSE;
+  }
+  if (m_hWnd && (t->style & WS_VISIBLE))
+    m_hWnd->widget->show();
+  return m_hWnd != nullptr;
+}
+
+BOOL CDialog::CreateChild(UINT templateId, CWnd *parent)
+{
+  if (m_hWnd || !parent)
+    return FALSE;
+  m_templateId = templateId;
+  m_pParentWnd = parent;
+  const NxDlgTemplate *t = NxFindDialogTemplate(templateId);
+  if (!t || !NxCreateDialogWindow(this, t, parent, true))
+    return FALSE;
+  m_ended = false;
+  if (!Initialise()) {
+    DestroyWindow();
+    return FALSE;
+  }
+  return m_hWnd != nullptr;
+}
+
+BOOL CDialog::OnInitDialog()
+{
+  UpdateData(FALSE);
+  return TRUE;
+}
+
+void CDialog::OnOK()
+{
+  if (!UpdateData(TRUE))
+    return;
+  EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+void CDialog::OnClose() { SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); }
+
+void CDialog::EndDialog(int result)
+{
+  m_result = result;
+  m_ended = true;
+  if (m_hWnd && m_hWnd->widget)
+    m_hWnd->widget->hide();
+}
+
+BOOL CDialog::OnCommand(WPARAM wParam, LPARAM)
+{
+  if (HIWORD(wParam) != BN_CLICKED)
+    return FALSE;
+  switch (LOWORD(wParam)) {
+  case IDOK:
+    OnOK();
+    return TRUE;
+  case IDCANCEL:
+    OnCancel();
+    return TRUE;
+  default:
+    return FALSE;
+  }
+}
+
+LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+  if (message == WM_CLOSE) {
+    OnClose();
+    return 0;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
+// ---------------------------------------------------------------------------
+
+void DDX_Text(CDataExchange *dx, int id, CString &value)
+{
+  HWND h = dx->PrepareEditCtrl(id);
+  CWnd *c = CWnd::FromHandle(h);
+  if (!c)
+    return;
+  if (dx->m_bSaveAndValidate)
+    c->GetWindowText(value);
+  else
+    c->SetWindowText(value);
+}
+
+void DDX_Text(CDataExchange *dx, int id, int &value)
+{
+  HWND h = dx->PrepareEditCtrl(id);
+  CWnd *c = CWnd::FromHandle(h);
+  if (!c)
+    return;
+  if (!dx->m_bSaveAndValidate) {
+    CString s;
+    s.Format("%d", value);
+    c->SetWindowText(s);
+    return;
+  }
+  CString s;
+  c->GetWindowText(s);
+  s.Trim();
+  char *end = nullptr;
+  long v = strtol(s, &end, 10);
+  if (s.IsEmpty() || !end || *end || v < -2147483647L - 1 || v > 2147483647L) {
+    AfxMessageBox("Please enter an integer.", MB_OK | MB_ICONEXCLAMATION);
+    dx->Fail();
+  }
+  value = int(v);
+}
+
+void DDX_Check(CDataExchange *dx, int id, int &value)
+{
+  auto *b = static_cast<CButton *>(CWnd::FromHandle(dx->PrepareCtrl(id)));
+  if (!b)
+    return;
+  if (dx->m_bSaveAndValidate)
+    value = b->GetCheck();
+  else
+    b->SetCheck(value);
+}
+
+void DDX_Radio(CDataExchange *dx, int id, int &value)
+{
+  HWND first = dx->PrepareCtrl(id);
+  if (!first || !first->parent)
+    return;
+  auto &siblings = first->parent->children;
+  auto it = std::find(siblings.begin(), siblings.end(), first);
+  if (dx->m_bSaveAndValidate)
+    value = -1;
+  int index = 0;
+  for (; it != siblings.end(); ++it, ++index) {
+    HWND b = *it;
+    DWORD type = b->style & BS_TYPEMASK;
+    if (b->kind != NX_CTL_BUTTON || (type != BS_RADIOBUTTON && type != BS_AUTORADIOBUTTON))
+      break;
+    if (b != first && (b->style & WS_GROUP))
+      break;
+    auto *button = static_cast<CButton *>(b->owner);
+    if (dx->m_bSaveAndValidate) {
+      if (button->GetCheck() && value < 0)
+        value = index;
+    } else {
+      button->SetCheck(index == value ? BST_CHECKED : BST_UNCHECKED);
+    }
+  }
+}
+
+void DDX_CBIndex(CDataExchange *dx, int id, int &index)
+{
+  auto *c = static_cast<CComboBox *>(CWnd::FromHandle(dx->PrepareCtrl(id)));
+  if (!c)
+    return;
+  if (dx->m_bSaveAndValidate)
+    index = c->GetCurSel();
+  else
+    c->SetCurSel(index);
+}
+
+void DDX_LBIndex(CDataExchange *dx, int id, int &index)
+{
+  auto *l = static_cast<CListBox *>(CWnd::FromHandle(dx->PrepareCtrl(id)));
+  if (!l)
+    return;
+  if (dx->m_bSaveAndValidate)
+    index = l->GetCurSel();
+  else
+    l->SetCurSel(index);
+}
+
+void DDX_Control(CDataExchange *dx, int id, CWnd &wnd)
+{
+  if (wnd.m_hWnd)
+    return;
+  HWND h = dx->PrepareCtrl(id);
+  if (!h || !wnd.SubclassWindow(h))
+    dx->Fail();  // a control the template lacks is the program's fault: stop the exchange
+}

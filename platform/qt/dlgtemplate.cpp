@@ -1,0 +1,165 @@
+#include "platform/qt/dlgtemplate.h"
+
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QWidget>
+
+#include <vector>
+
+#include "platform/qt/cdcinternal.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/wininternal.h"
+
+namespace {
+
+struct Table {
+  const NxDlgTemplate *templates;
+  size_t count;
+};
+
+std::vector<Table> &Tables()
+{
+  static std::vector<Table> tables;
+  return tables;
+}
+
+bool IsField(const NxDlgItem &item)
+{
+  return item.kind == NX_CTL_EDIT || item.kind == NX_CTL_COMBOBOX || item.kind == NX_CTL_LISTBOX ||
+         item.kind == NX_CTL_SPIN;
+}
+bool IsGroupBox(const NxDlgItem &item)
+{
+  return item.kind == NX_CTL_BUTTON && (item.style & BS_TYPEMASK) == BS_GROUPBOX;
+}
+bool IsPushButton(const NxDlgItem &item)
+{
+  DWORD type = item.style & BS_TYPEMASK;
+  return item.kind == NX_CTL_BUTTON && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+}
+bool AutoLayout(const NxDlgTemplate *t) { return t->cx == 0 && t->cy == 0; }
+
+// The laid-out form: rows of label and field, group boxes, a button row.
+void LayOut(QWidget *dialog, const NxDlgTemplate *t, const std::vector<HWND> &controls)
+{
+  auto *outer = new QVBoxLayout(dialog);
+  size_t n = t->count;
+  size_t buttonsFrom = n;
+  while (buttonsFrom > 0 && IsPushButton(t->items[buttonsFrom - 1]))
+    --buttonsFrom;
+  QGridLayout *grid = nullptr;
+  int row = 0;
+  auto newGrid = [&](QBoxLayout *into, QWidget *owner) {
+    grid = new QGridLayout;
+    grid->setColumnStretch(1, 1);
+    if (owner)
+      owner->setLayout(grid);
+    else if (into)
+      into->addLayout(grid);
+    row = 0;
+  };
+  newGrid(outer, nullptr);
+  for (size_t i = 0; i < buttonsFrom; ++i) {
+    const NxDlgItem &item = t->items[i];
+    QWidget *w = controls[i]->widget;
+    if (IsGroupBox(item)) {
+      outer->addWidget(w);
+      newGrid(nullptr, w);
+      continue;
+    }
+    if (item.kind == NX_CTL_STATIC && i + 1 < buttonsFrom && IsField(t->items[i + 1])) {
+      grid->addWidget(w, row, 0);
+      grid->addWidget(controls[i + 1]->widget, row, 1);
+      ++row, ++i;
+      continue;
+    }
+    grid->addWidget(w, row++, 0, 1, 2);
+  }
+  outer->addStretch(1);
+  if (buttonsFrom < n) {
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (size_t i = buttonsFrom; i < n; ++i)
+      buttons->addWidget(controls[i]->widget);
+    outer->addLayout(buttons);
+  }
+}
+
+}  // namespace
+
+void NxAddDialogTemplates(const NxDlgTemplate *templates, size_t count)
+{
+  if (templates && count)
+    Tables().push_back({templates, count});
+}
+
+void NxClearDialogTemplates() { Tables().clear(); }
+
+const NxDlgTemplate *NxFindDialogTemplate(UINT id)
+{
+  auto &tables = Tables();
+  for (auto t = tables.rbegin(); t != tables.rend(); ++t)
+    for (size_t i = 0; i < t->count; ++i)
+      if (t->templates[i].id == id)
+        return &t->templates[i];
+  return nullptr;
+}
+
+CSize NxTemplatePixelSize(const NxDlgTemplate *t)
+{
+  if (!t)
+    return CSize();
+  if (AutoLayout(t))
+    return CSize();
+  int bx = NxDialogBaseX(t->font, t->pointSize), by = NxDialogBaseY(t->font, t->pointSize);
+  return CSize(MulDiv(t->cx, bx, 4), MulDiv(t->cy, by, 8));
+}
+
+HWND NxCreateDialogWindow(CWnd *owner, const NxDlgTemplate *t, CWnd *parent, bool child)
+{
+  if (!owner || !t || owner->m_hWnd)
+    return nullptr;
+  NxEnsureGuiApp();
+  QWidget *host = child && parent && parent->m_hWnd ? parent->m_hWnd->widget : nullptr;
+  auto *dialog = new QWidget(host);
+  if (!child) {
+    Qt::WindowFlags flags = Qt::Dialog;
+    if (!t->caption && !(t->style & WS_CAPTION))
+      flags |= Qt::FramelessWindowHint;
+    dialog->setWindowFlags(flags);
+    dialog->setWindowTitle(NxQStr(t->caption));
+  }
+  HWND h = NxAttachWindow(dialog, owner, child ? (parent ? parent->m_hWnd : nullptr) : nullptr, t->id, 0,
+                          t->style | (child ? WS_CHILD : WS_POPUP));
+  h->topLevel = !child;
+  h->text = t->caption ? t->caption : "";
+  NxHookInput(h, dialog);
+
+  int bx = NxDialogBaseX(t->font, t->pointSize), by = NxDialogBaseY(t->font, t->pointSize);
+  std::vector<HWND> controls;
+  controls.reserve(t->count);
+  bool automatic = AutoLayout(t);
+  for (size_t i = 0; i < t->count; ++i) {
+    const NxDlgItem &item = t->items[i];
+    RECT r{0, 0, 0, 0};
+    if (!automatic)
+      r = RECT{MulDiv(item.x, bx, 4), MulDiv(item.y, by, 8), MulDiv(item.x + item.cx, bx, 4),
+               MulDiv(item.y + item.cy, by, 8)};
+    HWND c = NxCreateControl(owner, item.kind, item.id, item.caption, item.style, r);
+    if (!c) {
+      NxDestroyWindow(h);
+      return nullptr;
+    }
+    controls.push_back(c);
+  }
+  if (automatic) {
+    LayOut(dialog, t, controls);
+    dialog->adjustSize();
+  } else {
+    dialog->resize(MulDiv(t->cx, bx, 4), MulDiv(t->cy, by, 8));
+    if (!child)
+      dialog->move(MulDiv(t->x, bx, 4), MulDiv(t->y, by, 8));
+  }
+  return h;
+}

@@ -1,0 +1,78 @@
+#include "platform/qt/notify.h"
+
+#include "platform/qt/controls.h"
+
+namespace {
+
+constexpr int kPush = int(BS_PUSHBUTTON) + 1;
+constexpr int kDefPush = int(BS_DEFPUSHBUTTON) + 1;
+constexpr int kCheck = int(BS_CHECKBOX) + 1;
+constexpr int kAutoCheck = int(BS_AUTOCHECKBOX) + 1;
+constexpr int kRadio = int(BS_RADIOBUTTON) + 1;
+constexpr int kAutoRadio = int(BS_AUTORADIOBUTTON) + 1;
+
+// The first rule that matches a control and a trigger decides; a trigger
+// with no rule for the control is silent.
+const NxNotifyRule kRules[] = {
+    // Edits: text changes notify whoever made them, the program included.
+    {NX_CTL_EDIT, 0, NX_TRIG_USER_TYPE, EN_CHANGE, 0},
+    {NX_CTL_EDIT, 0, NX_TRIG_SET_WINDOW_TEXT, EN_CHANGE, 0},
+    {NX_CTL_EDIT, 0, NX_TRIG_REPLACE_SEL, EN_CHANGE, 0},
+    {NX_CTL_EDIT, 0, NX_TRIG_FOCUS_IN, EN_SETFOCUS, 0},
+    {NX_CTL_EDIT, 0, NX_TRIG_FOCUS_OUT, EN_KILLFOCUS, 0},
+
+    // Buttons: clicks notify, by the user or through Click; setting a check does not.
+    {NX_CTL_BUTTON, kPush, NX_TRIG_USER_CLICK, BN_CLICKED, 0},
+    {NX_CTL_BUTTON, kDefPush, NX_TRIG_USER_CLICK, BN_CLICKED, 0},
+    {NX_CTL_BUTTON, kCheck, NX_TRIG_USER_CLICK, BN_CLICKED, 0},
+    {NX_CTL_BUTTON, kAutoCheck, NX_TRIG_USER_CLICK, BN_CLICKED, 0},
+    {NX_CTL_BUTTON, kRadio, NX_TRIG_USER_CLICK, BN_CLICKED, 0},
+    {NX_CTL_BUTTON, kAutoRadio, NX_TRIG_USER_CLICK, BN_CLICKED, 0},
+    {NX_CTL_BUTTON, 0, NX_TRIG_CLICK_CALL, BN_CLICKED, 0},
+    {NX_CTL_BUTTON, 0, NX_TRIG_SET_CHECK, NX_NO_NOTIFY, 0},
+    {NX_CTL_BUTTON, 0, NX_TRIG_SET_WINDOW_TEXT, NX_NO_NOTIFY, 0},
+
+    // List boxes notify only with LBS_NOTIFY, and only for the user's picks.
+    {NX_CTL_LISTBOX, 0, NX_TRIG_USER_SELECT, LBN_SELCHANGE, LBS_NOTIFY},
+    {NX_CTL_LISTBOX, 0, NX_TRIG_USER_DBLCLICK, LBN_DBLCLK, LBS_NOTIFY},
+    {NX_CTL_LISTBOX, 0, NX_TRIG_FOCUS_IN, LBN_SETFOCUS, LBS_NOTIFY},
+    {NX_CTL_LISTBOX, 0, NX_TRIG_FOCUS_OUT, LBN_KILLFOCUS, LBS_NOTIFY},
+    {NX_CTL_LISTBOX, 0, NX_TRIG_SET_CUR_SEL, NX_NO_NOTIFY, 0},
+    {NX_CTL_LISTBOX, 0, NX_TRIG_SELECT_STRING, NX_NO_NOTIFY, 0},
+    {NX_CTL_LISTBOX, 0, NX_TRIG_CHANGE_ITEMS, NX_NO_NOTIFY, 0},
+
+    // Combo boxes: the user's picks and edits notify; the program's calls do not.
+    {NX_CTL_COMBOBOX, 0, NX_TRIG_USER_SELECT, CBN_SELCHANGE, 0},
+    {NX_CTL_COMBOBOX, 0, NX_TRIG_USER_TYPE, CBN_EDITCHANGE, 0},
+    {NX_CTL_COMBOBOX, 0, NX_TRIG_USER_DROPDOWN, CBN_DROPDOWN, 0},
+    {NX_CTL_COMBOBOX, 0, NX_TRIG_USER_CLOSEUP, CBN_CLOSEUP, 0},
+    {NX_CTL_COMBOBOX, 0, NX_TRIG_FOCUS_IN, CBN_SETFOCUS, 0},
+    {NX_CTL_COMBOBOX, 0, NX_TRIG_FOCUS_OUT, CBN_KILLFOCUS, 0},
+    {NX_CTL_COMBOBOX, 0, NX_TRIG_SET_CUR_SEL, NX_NO_NOTIFY, 0},
+    {NX_CTL_COMBOBOX, 0, NX_TRIG_SELECT_STRING, NX_NO_NOTIFY, 0},
+    {NX_CTL_COMBOBOX, 0, NX_TRIG_SET_WINDOW_TEXT, NX_NO_NOTIFY, 0},
+    {NX_CTL_COMBOBOX, 0, NX_TRIG_CHANGE_ITEMS, NX_NO_NOTIFY, 0},
+
+    {NX_CTL_STATIC, 0, NX_TRIG_SET_WINDOW_TEXT, NX_NO_NOTIFY, 0},
+
+    {0, 0, 0, 0, 0},
+};
+
+}  // namespace
+
+const NxNotifyRule *NxNotifyRules() { return kRules; }
+
+UINT NxNotifyCode(int kind, DWORD style, int trigger)
+{
+  int buttonType = kind == NX_CTL_BUTTON ? int(style & BS_TYPEMASK) + 1 : 0;
+  for (const NxNotifyRule *r = kRules; r->kind; ++r) {
+    if (r->kind != kind || r->trigger != trigger)
+      continue;
+    if (r->buttonType && r->buttonType != buttonType)
+      continue;
+    if ((style & r->requiredStyle) != r->requiredStyle)
+      return NX_NO_NOTIFY;
+    return r->code;
+  }
+  return NX_NO_NOTIFY;
+}

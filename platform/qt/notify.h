@@ -1,0 +1,43 @@
+// Which calls fire which control notification. Every control takes its
+// notifications from this one table, so that program code can rely on them
+// the way it relies on the system's: a program's own SetWindowText on an
+// edit notifies EN_CHANGE, while SetCheck, SetCurSel and SelectString change
+// the control silently; user input notifies.
+#pragma once
+
+#include "platform/core/basetypes.h"
+
+enum NxNotifyTrigger : int {
+  NX_TRIG_USER_CLICK = 1,      // the user clicks the control
+  NX_TRIG_USER_DBLCLICK,       // the user double-clicks an item
+  NX_TRIG_USER_TYPE,           // the user edits the text
+  NX_TRIG_USER_SELECT,         // the user picks an item
+  NX_TRIG_USER_DROPDOWN,       // the user opens a combo box's list
+  NX_TRIG_USER_CLOSEUP,        // the list closes again
+  NX_TRIG_FOCUS_IN,            // the control gets the focus
+  NX_TRIG_FOCUS_OUT,           // and loses it
+  NX_TRIG_SET_WINDOW_TEXT,     // the program's SetWindowText / SetDlgItemText
+  NX_TRIG_REPLACE_SEL,         // CEdit::ReplaceSel
+  NX_TRIG_SET_CHECK,           // CButton::SetCheck, CheckDlgButton, CheckRadioButton
+  NX_TRIG_CLICK_CALL,          // CButton::Click (BM_CLICK)
+  NX_TRIG_SET_CUR_SEL,         // SetCurSel, SetSel
+  NX_TRIG_SELECT_STRING,       // SelectString
+  NX_TRIG_CHANGE_ITEMS,        // AddString, InsertString, DeleteString, ResetContent
+};
+
+// Which controls a rule is for: a control kind (controls.h) narrowed by a
+// button type for buttons (BS_ value + 1; 0 for any).
+struct NxNotifyRule {
+  int kind;
+  int buttonType;        // 0: any; else BS_ type + 1
+  int trigger;
+  UINT code;             // NX_NO_NOTIFY: the call is silent
+  DWORD requiredStyle;   // the control must have these style bits (LBS_NOTIFY, SS_NOTIFY)
+};
+
+enum : UINT { NX_NO_NOTIFY = 0xFFFFFFFF };
+
+// The table, ended by a rule of kind 0.
+const NxNotifyRule *NxNotifyRules();
+// The code that trigger fires on a control of kind and style, or NX_NO_NOTIFY.
+UINT NxNotifyCode(int kind, DWORD style, int trigger);

@@ -1,0 +1,364 @@
+#include "platform/qt/propsheet.h"
+
+#include <QFrame>
+#include <QTabBar>
+#include <QWidget>
+
+#include "platform/core/strtable.h"
+#include "platform/qt/cdcinternal.h"
+#include "platform/qt/wininternal.h"
+
+struct NxSheetUi {
+  QTabBar *tabs = nullptr;
+  QFrame *frame = nullptr;
+  QRect area;  // where pages go, in sheet client pixels
+  int switching = 0;
+};
+
+namespace {
+
+constexpr int kMargin = 7;
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 23;
+constexpr int kGap = 6;
+
+bool SheetDone(void *sheet) { return static_cast<CPropertySheet *>(sheet)->IsEnded(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+CPropertyPage::CPropertyPage(UINT templateId, UINT captionId) : CDialog(templateId), m_captionId(captionId) {}
+
+BOOL CPropertyPage::OnSetActive()
+{
+  if (m_firstSetActive)
+    m_firstSetActive = false;
+  else
+    UpdateData(FALSE);
+  return TRUE;
+}
+
+BOOL CPropertyPage::OnKillActive() { return UpdateData(TRUE); }
+
+BOOL CPropertyPage::OnApply()
+{
+  OnOK();
+  return TRUE;
+}
+
+void CPropertyPage::OnReset() { OnCancel(); }
+BOOL CPropertyPage::OnQueryCancel() { return TRUE; }
+void CPropertyPage::OnOK() {}
+void CPropertyPage::OnCancel() {}
+
+void CPropertyPage::SetModified(BOOL changed)
+{
+  m_modified = changed != FALSE;
+  if (m_sheet)
+    m_sheet->PageModified();
+}
+
+CString CPropertyPage::GetCaption() const
+{
+  CString s;
+  if (m_captionId && AfxLoadString(m_captionId, s))
+    return s;
+  const NxDlgTemplate *t = NxFindDialogTemplate(m_templateId);
+  return t && t->caption ? CString(t->caption) : CString();
+}
+
+// ---------------------------------------------------------------------------
+
+CPropertySheet::CPropertySheet(UINT captionId, CWnd *parent, UINT selectPage)
+    : m_parent(parent), m_startPage(selectPage)
+{
+  AfxLoadString(captionId, m_caption);
+}
+
+CPropertySheet::CPropertySheet(const char *caption, CWnd *parent, UINT selectPage)
+    : m_caption(caption), m_parent(parent), m_startPage(selectPage)
+{
+}
+
+CPropertySheet::~CPropertySheet()
+{
+  if (m_hWnd)
+    DestroyWindow();
+  for (CPropertyPage *p : m_pages)
+    p->m_sheet = nullptr;
+  delete m_ui;
+}
+
+void CPropertySheet::AddPage(CPropertyPage *page)
+{
+  if (!page || GetPageIndex(page) >= 0)
+    return;
+  page->m_sheet = this;
+  m_pages.push_back(page);
+  if (m_hWnd && m_ui) {
+    ++m_ui->switching;
+    m_ui->tabs->addTab(NxShownText(page->GetCaption()));
+    --m_ui->switching;
+  }
+}
+
+void CPropertySheet::RemovePage(CPropertyPage *page) { RemovePage(GetPageIndex(page)); }
+
+void CPropertySheet::RemovePage(int index)
+{
+  if (index < 0 || index >= int(m_pages.size()))
+    return;
+  CPropertyPage *page = m_pages[size_t(index)];
+  bool wasActive = index == m_active;
+  if (page->m_hWnd)
+    page->DestroyWindow();
+  page->m_firstSetActive = true;
+  page->m_sheet = nullptr;
+  m_pages.erase(m_pages.begin() + index);
+  if (m_hWnd && m_ui) {
+    ++m_ui->switching;
+    m_ui->tabs->removeTab(index);
+    --m_ui->switching;
+  }
+  if (index < m_active)
+    --m_active;
+  if (wasActive) {
+    m_active = -1;
+    if (m_hWnd && !m_pages.empty())
+      Activate(std::min(index, int(m_pages.size()) - 1));
+  }
+}
+
+CPropertyPage *CPropertySheet::GetPage(int index) const
+{
+  return index >= 0 && index < int(m_pages.size()) ? m_pages[size_t(index)] : nullptr;
+}
+
+int CPropertySheet::GetPageIndex(CPropertyPage *page) const
+{
+  for (size_t i = 0; i < m_pages.size(); ++i)
+    if (m_pages[i] == page)
+      return int(i);
+  return -1;
+}
+
+CPropertyPage *CPropertySheet::GetActivePage() const { return GetPage(m_active); }
+
+BOOL CPropertySheet::SetActivePage(int index)
+{
+  if (index < 0 || index >= int(m_pages.size()))
+    return FALSE;
+  if (!m_hWnd) {
+    m_startPage = UINT(index);
+    return TRUE;
+  }
+  return Activate(index);
+}
+
+BOOL CPropertySheet::SetActivePage(CPropertyPage *page) { return SetActivePage(GetPageIndex(page)); }
+
+void CPropertySheet::SetTitle(const char *title)
+{
+  m_caption = title;
+  if (m_hWnd)
+    SetWindowText(title);
+}
+
+bool CPropertySheet::Activate(int index)
+{
+  if (index < 0 || index >= int(m_pages.size()) || !m_ui)
+    return false;
+  if (index == m_active)
+    return true;
+  if (CPropertyPage *current = GetActivePage(); current && current->m_hWnd && !current->OnKillActive()) {
+    ++m_ui->switching;
+    m_ui->tabs->setCurrentIndex(m_active);
+    --m_ui->switching;
+    return false;
+  }
+  CPropertyPage *page = m_pages[size_t(index)];
+  if (CPropertyPage *current = GetActivePage(); current && current->m_hWnd)
+    current->ShowWindow(SW_HIDE);
+  if (!page->m_hWnd) {
+    if (!page->CreateChild(page->GetTemplateId(), this))
+      return false;
+    page->MoveWindow(m_ui->area.left(), m_ui->area.top(), m_ui->area.width(), m_ui->area.height());
+  }
+  m_active = index;
+  ++m_ui->switching;
+  m_ui->tabs->setCurrentIndex(index);
+  --m_ui->switching;
+  page->OnSetActive();
+  page->ShowWindow(SW_SHOW);
+  return true;
+}
+
+bool CPropertySheet::Apply()
+{
+  if (CPropertyPage *current = GetActivePage(); current && current->m_hWnd && !current->OnKillActive())
+    return false;
+  for (size_t i = 0; i < m_pages.size(); ++i) {
+    CPropertyPage *p = m_pages[i];
+    if (!p->m_hWnd)
+      continue;
+    if (!p->OnApply()) {
+      Activate(int(i));
+      return false;
+    }
+  }
+  for (CPropertyPage *p : m_pages)
+    p->m_modified = false;
+  PageModified();
+  return true;
+}
+
+void CPropertySheet::PageModified()
+{
+  bool any = false;
+  for (CPropertyPage *p : m_pages)
+    any |= p->m_modified;
+  if (CWnd *apply = m_hWnd ? GetDlgItem(ID_APPLY_NOW) : nullptr)
+    apply->EnableWindow(any);
+}
+
+INT_PTR CPropertySheet::DoModal()
+{
+  if (m_hWnd || m_pages.empty())
+    return -1;
+  NxEnsureGuiApp();
+  m_ui = m_ui ? m_ui : new NxSheetUi;
+  auto *window = new QWidget(nullptr, Qt::Dialog);
+  window->setWindowTitle(NxQStr(m_caption));
+  window->setWindowModality(Qt::ApplicationModal);
+  HWND h = NxAttachWindow(window, this, nullptr, 0, 0, WS_POPUP | WS_CAPTION | WS_SYSMENU);
+  h->topLevel = true;
+  h->text = m_caption.str();
+  NxHookInput(h, window);
+
+  // The page area fits the largest page.
+  int pageW = 240, pageH = 160;
+  for (CPropertyPage *p : m_pages) {
+    CSize s = NxTemplatePixelSize(NxFindDialogTemplate(p->GetTemplateId()));
+    pageW = std::max(pageW, int(s.cx));
+    pageH = std::max(pageH, int(s.cy));
+  }
+  m_ui->tabs = new QTabBar(window);
+  for (CPropertyPage *p : m_pages)
+    m_ui->tabs->addTab(NxShownText(p->GetCaption()));
+  int tabH = m_ui->tabs->sizeHint().height();
+  m_ui->tabs->setGeometry(kMargin, kMargin, pageW, tabH);
+  m_ui->frame = new QFrame(window);
+  m_ui->frame->setFrameShape(QFrame::StyledPanel);
+  m_ui->frame->setGeometry(kMargin, kMargin + tabH, pageW, pageH);
+  m_ui->frame->lower();
+  m_ui->area = QRect(kMargin + 1, kMargin + tabH + 1, pageW - 2, pageH - 2);
+  QObject::connect(m_ui->tabs, &QTabBar::currentChanged, window, [this](int index) {
+    if (m_ui && !m_ui->switching && index >= 0)
+      Activate(index);
+  });
+
+  struct ButtonDef {
+    int id;
+    const char *text;
+    DWORD style;
+    bool wanted;
+  } buttons[] = {
+      {IDOK, "OK", BS_DEFPUSHBUTTON, true},
+      {IDCANCEL, "Cancel", BS_PUSHBUTTON, true},
+      {ID_APPLY_NOW, "&Apply", DWORD(BS_PUSHBUTTON) | DWORD(WS_DISABLED), !(m_psh.dwFlags & PSH_NOAPPLYNOW)},
+      {IDHELP, "Help", BS_PUSHBUTTON, (m_psh.dwFlags & PSH_HASHELP) != 0},
+  };
+  int count = 0;
+  for (const ButtonDef &b : buttons)
+    count += b.wanted;
+  int width = pageW + 2 * kMargin;
+  int y = kMargin + tabH + pageH + kMargin;
+  int x = width - kMargin - count * kButtonWidth - (count - 1) * kGap;
+  for (const ButtonDef &b : buttons) {
+    if (!b.wanted)
+      continue;
+    RECT r{x, y, x + kButtonWidth, y + kButtonHeight};
+    NxCreateControl(this, NX_CTL_BUTTON, UINT(b.id), b.text, b.style, r);
+    x += kButtonWidth + kGap;
+  }
+  window->resize(width, y + kButtonHeight + kMargin);
+
+  m_ended = false;
+  m_result = IDCANCEL;
+  m_active = -1;
+  CenterWindow(m_parent);
+  OnInitDialog();
+  if (!m_ended && m_hWnd) {
+    window->show();
+    NxRunModal(this, 0, SheetDone, this);
+  }
+  INT_PTR result = m_ended ? m_result : IDCANCEL;
+  m_ended = true;
+  DestroyWindow();
+  for (CPropertyPage *p : m_pages)
+    p->m_firstSetActive = true;
+  m_active = -1;
+  delete m_ui;
+  m_ui = nullptr;
+  return result;
+}
+
+BOOL CPropertySheet::OnInitDialog()
+{
+  int start = int(m_startPage) < int(m_pages.size()) ? int(m_startPage) : 0;
+  Activate(start);
+  return TRUE;
+}
+
+BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM)
+{
+  if (HIWORD(wParam) != BN_CLICKED)
+    return FALSE;
+  switch (LOWORD(wParam)) {
+  case IDOK:
+    if (Apply())
+      EndDialog(IDOK);
+    return TRUE;
+  case IDCANCEL: {
+    CPropertyPage *current = GetActivePage();
+    if (current && current->m_hWnd && !current->OnQueryCancel())
+      return TRUE;
+    for (CPropertyPage *p : m_pages)
+      if (p->m_hWnd)
+        p->OnReset();
+    EndDialog(IDCANCEL);
+    return TRUE;
+  }
+  case ID_APPLY_NOW:
+    Apply();
+    return TRUE;
+  case IDHELP:
+    return TRUE;
+  default:
+    return FALSE;
+  }
+}
+
+void CPropertySheet::OnSysCommand(UINT id, LPARAM)
+{
+  if ((id & 0xFFF0) == SC_CLOSE)
+    SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
+LRESULT CPropertySheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+  if (message == WM_CLOSE) {
+    OnSysCommand(SC_CLOSE, 0);
+    return 0;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
+void CPropertySheet::EndDialog(int result)
+{
+  m_result = result;
+  m_ended = true;
+  if (m_hWnd && m_hWnd->widget)
+    m_hWnd->widget->hide();
+}

@@ -1,0 +1,108 @@
+// Property sheets: a tab row of pages over OK, Cancel, Apply and Help.
+//
+// Pages are dialogs made from their templates the first time they become
+// active. Changing tabs asks the active page OnKillActive (its saving
+// exchange; FALSE keeps it), then the new one OnSetActive. OK does the same
+// for the active page and then OnApply on every page that has a window; any
+// FALSE keeps the sheet open. Cancel asks OnQueryCancel, then OnReset on
+// every page. Pages may be added and removed while the sheet is open: a
+// removed page loses its window, and is made anew (loading its controls) if
+// it comes back.
+//
+// The sheet's buttons are controls of the sheet window (IDOK, IDCANCEL,
+// ID_APPLY_NOW, IDHELP), placed once and then left where the program moves
+// them; GetDlgItem(ID_APPLY_NOW)->DestroyWindow() removes Apply.
+#pragma once
+
+#include <vector>
+
+#include "platform/qt/dialog.h"
+
+class CPropertySheet;
+
+class CPropertyPage : public CDialog {
+public:
+  explicit CPropertyPage(UINT templateId, UINT captionId = 0);
+
+  // TRUE to become active; the default loads the controls again when the page
+  // had been active before (the first time OnInitDialog loaded them).
+  virtual BOOL OnSetActive();
+  // TRUE to let another page become active; the default saves and checks.
+  virtual BOOL OnKillActive();
+  // TRUE when the page's changes are applied; the default calls OnOK.
+  virtual BOOL OnApply();
+  virtual void OnReset();
+  virtual BOOL OnQueryCancel();
+  // A page ends nothing: the sheet does.
+  void OnOK() override;
+  void OnCancel() override;
+  // Enables the sheet's Apply button while a page has unapplied changes.
+  void SetModified(BOOL changed = TRUE);
+
+  CPropertySheet *GetSheet() const { return m_sheet; }
+  CString GetCaption() const;
+
+private:
+  friend class CPropertySheet;
+  UINT m_captionId;
+  CPropertySheet *m_sheet = nullptr;
+  bool m_firstSetActive = true;
+  bool m_modified = false;
+};
+
+// Sheet flags.
+inline constexpr DWORD PSH_NOAPPLYNOW = 0x0080;
+inline constexpr DWORD PSH_HASHELP = 0x0200;
+struct NxSheetHeader {
+  DWORD dwFlags = PSH_HASHELP;
+};
+
+class CPropertySheet : public CWnd {
+public:
+  CPropertySheet(UINT captionId, CWnd *parent = nullptr, UINT selectPage = 0);
+  CPropertySheet(const char *caption, CWnd *parent = nullptr, UINT selectPage = 0);
+  ~CPropertySheet() override;
+
+  void AddPage(CPropertyPage *page);
+  void RemovePage(CPropertyPage *page);
+  void RemovePage(int index);
+  int GetPageCount() const { return int(m_pages.size()); }
+  CPropertyPage *GetPage(int index) const;
+  int GetPageIndex(CPropertyPage *page) const;
+  CPropertyPage *GetActivePage() const;
+  int GetActiveIndex() const { return m_active; }
+  // As a click on the tab: the active page may refuse to go.
+  BOOL SetActivePage(int index);
+  BOOL SetActivePage(CPropertyPage *page);
+  void SetTitle(const char *title);
+
+  // Runs the sheet: IDOK or IDCANCEL, -1 when it could not be created.
+  virtual INT_PTR DoModal();
+  // Activates the first page; overrides call it first.
+  virtual BOOL OnInitDialog();
+  // IDOK, IDCANCEL, ID_APPLY_NOW and IDHELP clicks.
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // Closing from the title bar is Cancel.
+  void OnSysCommand(UINT id, LPARAM lParam) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void EndDialog(int result);
+  bool IsEnded() const { return m_ended; }
+
+  NxSheetHeader m_psh;
+
+private:
+  friend class CPropertyPage;
+  bool Activate(int index);
+  bool Apply();
+  void PageModified();
+  void LayoutPages();
+
+  CString m_caption;
+  CWnd *m_parent;
+  UINT m_startPage;
+  std::vector<CPropertyPage *> m_pages;
+  int m_active = -1;
+  bool m_ended = false;
+  int m_result = IDCANCEL;
+  struct NxSheetUi *m_ui = nullptr;
+};

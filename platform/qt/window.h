@@ -1,0 +1,239 @@
+// CWnd: a window or control of the MFC-shaped API, reached by the numeric id
+// program code gives it. Behind each handle (HWND) stands a Qt widget.
+//
+// Message maps are virtual handlers here: a class overrides OnCommand (a
+// switch on the control id and notification code), OnTimer, OnSysCommand,
+// OnLButtonDown, OnChar, DrawItem and the rest; messages of its own
+// (registered or WM_USER ones) go through an override of WindowProc. A base
+// handler that stands for "the control's normal handling" calls Default().
+//
+// Controls send their notifications (WM_COMMAND with the code in the high
+// word) to their parent at the moments the notification table (notify.h)
+// lists: user input, and those program calls that notify.
+#pragma once
+
+#include "platform/core/cstring.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/msgqueue.h"
+#include "platform/qt/cdc.h"
+#include "platform/qt/gdi.h"
+
+typedef intptr_t INT_PTR;
+struct NxWindowRec;
+typedef NxWindowRec *HWND;
+class CDataExchange;
+
+// Window styles (high word) shared by every kind of window.
+inline constexpr DWORD WS_OVERLAPPED = 0x00000000;
+inline constexpr DWORD WS_POPUP = 0x80000000;
+inline constexpr DWORD WS_CHILD = 0x40000000;
+inline constexpr DWORD WS_VISIBLE = 0x10000000;
+inline constexpr DWORD WS_DISABLED = 0x08000000;
+inline constexpr DWORD WS_CAPTION = 0x00C00000;
+inline constexpr DWORD WS_BORDER = 0x00800000;
+// For controls of a dialog template: start hidden (controls are visible
+// unless they carry it).
+inline constexpr DWORD NXS_HIDDEN = 0x00400000;
+inline constexpr DWORD WS_VSCROLL = 0x00200000;
+inline constexpr DWORD WS_HSCROLL = 0x00100000;
+inline constexpr DWORD WS_SYSMENU = 0x00080000;
+inline constexpr DWORD WS_THICKFRAME = 0x00040000;
+inline constexpr DWORD WS_GROUP = 0x00020000;
+inline constexpr DWORD WS_TABSTOP = 0x00010000;
+inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
+inline constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
+inline constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
+
+// ShowWindow commands.
+enum { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOW = 5, SW_RESTORE = 9 };
+
+// Messages the window layer adds to the queue's.
+enum : UINT {
+  WM_CREATE = 0x0001,
+  WM_DESTROY = 0x0002,
+  WM_SETTEXT = 0x000C,
+  WM_DRAWITEM = 0x002B,
+  WM_MEASUREITEM = 0x002C,
+  WM_KEYDOWN = 0x0100,
+  WM_CHAR = 0x0102,
+  WM_INITDIALOG = 0x0110,
+  WM_SYSCOMMAND = 0x0112,
+  WM_LBUTTONDOWN = 0x0201,
+  WM_LBUTTONUP = 0x0202,
+  WM_LBUTTONDBLCLK = 0x0203,
+};
+
+// System commands of WM_SYSCOMMAND (the low four bits are the system's own).
+enum : UINT { SC_CLOSE = 0xF060, SC_MINIMIZE = 0xF020, SC_RESTORE = 0xF120 };
+
+// Mouse key flags.
+enum : UINT { MK_LBUTTON = 0x1, MK_SHIFT = 0x4, MK_CONTROL = 0x8 };
+
+// Buttons of dialogs and sheets.
+enum : int { IDHELP = 9, ID_APPLY_NOW = 0x3021 };
+
+inline WPARAM MAKEWPARAM(WORD low, WORD high) { return WPARAM(low) | (WPARAM(high) << 16); }
+inline LPARAM MAKELPARAM(WORD low, WORD high) { return LPARAM(DWORD(low) | (DWORD(high) << 16)); }
+inline LONG MAKELONG(WORD low, WORD high) { return LONG(DWORD(low) | (DWORD(high) << 16)); }
+
+// Owner drawing.
+enum : UINT { ODT_LISTBOX = 2, ODT_COMBOBOX = 3, ODT_BUTTON = 4 };
+enum : UINT { ODA_DRAWENTIRE = 0x1, ODA_SELECT = 0x2, ODA_FOCUS = 0x4 };
+enum : UINT {
+  ODS_SELECTED = 0x0001, ODS_GRAYED = 0x0002, ODS_DISABLED = 0x0004, ODS_CHECKED = 0x0008,
+  ODS_FOCUS = 0x0010, ODS_COMBOBOXEDIT = 0x1000,
+};
+
+struct DRAWITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;  // (UINT)-1 for an empty box
+  UINT itemAction;
+  UINT itemState;
+  HWND hwndItem;
+  HDC hDC;
+  RECT rcItem;
+  uintptr_t itemData;
+};
+typedef DRAWITEMSTRUCT *LPDRAWITEMSTRUCT;
+
+struct MEASUREITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;
+  UINT itemWidth;
+  UINT itemHeight;
+  uintptr_t itemData;
+};
+typedef MEASUREITEMSTRUCT *LPMEASUREITEMSTRUCT;
+
+struct CREATESTRUCT {
+  LONG x, y, cx, cy;
+  DWORD style;
+  const char *lpszName;
+};
+typedef CREATESTRUCT *LPCREATESTRUCT;
+
+class CWnd : public NxMessageTarget {
+public:
+  CWnd() = default;
+  ~CWnd() override;
+
+  // The object that handles a window: the one that created or subclassed it,
+  // else the layer's own wrapper of the right class (a CEdit for an edit, ...).
+  static CWnd *FromHandle(HWND h);
+  HWND GetSafeHwnd() const { return m_hWnd; }
+  operator HWND() const { return m_hWnd; }
+
+  CWnd *GetParent() const;
+  CWnd *GetDlgItem(int id) const;
+  int GetDlgCtrlID() const;
+  // This object takes over control id of parent: its virtual handlers
+  // (DrawItem, OnLButtonDown, ...) run for it from now on.
+  BOOL SubclassDlgItem(UINT id, CWnd *parent);
+  BOOL SubclassWindow(HWND h);
+  HWND UnsubclassWindow();
+
+  void SetWindowText(const char *text);
+  int GetWindowText(CString &text) const;
+  int GetWindowText(char *buffer, int size) const;
+  int GetWindowTextLength() const;
+  void SetDlgItemText(int id, const char *text);
+  int GetDlgItemText(int id, CString &text) const;
+  void SetDlgItemInt(int id, UINT value, BOOL isSigned = TRUE);
+  UINT GetDlgItemInt(int id, BOOL *translated = nullptr, BOOL isSigned = TRUE) const;
+  void CheckDlgButton(int id, UINT state);
+  UINT IsDlgButtonChecked(int id) const;
+  void CheckRadioButton(int firstId, int lastId, int checkId);
+  int GetCheckedRadioButton(int firstId, int lastId) const;
+
+  BOOL EnableWindow(BOOL enable = TRUE);
+  BOOL IsWindowEnabled() const;
+  BOOL ShowWindow(int command);
+  BOOL IsWindowVisible() const;
+  CWnd *SetFocus();
+  // The window with the keyboard focus (the last one given it, by the program or the user).
+  static CWnd *GetFocus();
+  void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
+  void MoveWindow(LPCRECT rect, BOOL repaint = TRUE);
+  // Screen coordinates.
+  void GetWindowRect(LPRECT rect) const;
+  void GetClientRect(LPRECT rect) const;
+  void ScreenToClient(LPPOINT point) const;
+  void ScreenToClient(LPRECT rect) const;
+  void ClientToScreen(LPPOINT point) const;
+  void ClientToScreen(LPRECT rect) const;
+  void CenterWindow(CWnd *alternateOwner = nullptr);
+  void Invalidate(BOOL erase = TRUE);
+  void InvalidateRect(LPCRECT rect, BOOL erase = TRUE);
+  void UpdateWindow();
+  DWORD GetStyle() const;
+  BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
+  void SetFont(CFont *font, BOOL redraw = TRUE);
+  virtual BOOL DestroyWindow();
+  BOOL IsWindow() const { return m_hWnd != nullptr; }
+
+  LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs, void *unused = nullptr);
+  BOOL KillTimer(UINT_PTR id);
+
+  // Loads (FALSE) or saves and checks (TRUE) the controls through DoDataExchange;
+  // FALSE when the exchange failed.
+  BOOL UpdateData(BOOL saveAndValidate = TRUE);
+  virtual void DoDataExchange(CDataExchange *dx);
+
+  // Every message to the window; the default calls the handlers below.
+  virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT DispatchQueuedMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The window's normal handling of the message being handled.
+  LRESULT Default();
+
+  virtual int OnCreate(LPCREATESTRUCT cs);
+  virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+  virtual void OnTimer(UINT_PTR id);
+  virtual void OnSysCommand(UINT id, LPARAM lParam);
+  virtual void OnPaint();
+  virtual void OnDestroy();
+  virtual void OnLButtonDown(UINT flags, CPoint point);
+  virtual void OnLButtonDblClk(UINT flags, CPoint point);
+  virtual void OnChar(UINT ch, UINT repeat, UINT flags);
+  virtual void OnKeyDown(UINT key, UINT repeat, UINT flags);
+  // Owner drawing of the control itself (its parent's WM_DRAWITEM comes here).
+  virtual void DrawItem(LPDRAWITEMSTRUCT dis);
+  virtual void MeasureItem(LPMEASUREITEMSTRUCT mis);
+
+  HWND m_hWnd = nullptr;
+};
+
+// The program's main window (its frame); the first frame created becomes it.
+CWnd *AfxGetMainWnd();
+void NxSetMainWnd(CWnd *wnd);
+
+// A window's client area to paint in, for the length of OnPaint: drawn into
+// an image that goes to the screen when the DC is destroyed.
+class CPaintDC : public CDC {
+public:
+  explicit CPaintDC(CWnd *wnd);
+  ~CPaintDC() override;
+
+private:
+  CWnd *m_wnd;
+};
+
+// How modal windows run. A test installs a hook that answers them from a
+// script (platform/test); without one a real modal loop runs, except on
+// Qt's offscreen platform, where nobody could answer: there the window is
+// refused at once (reported on standard error, result IDCANCEL).
+class NxModalHook {
+public:
+  virtual ~NxModalHook() = default;
+  // Called with the window shown and initialised; returns when the script
+  // step is done. The window has ended by then or is ended as cancelled.
+  virtual void RunModal(CWnd *wnd, UINT templateId) = 0;
+};
+void NxSetModalHook(NxModalHook *hook);
+NxModalHook *NxGetModalHook();
+// Runs wnd modally until done() (through the hook when one is installed).
+// False when the modal could not run (refused or the program is quitting).
+BOOL NxRunModal(CWnd *wnd, UINT templateId, bool (*done)(void *), void *context);

@@ -1,0 +1,65 @@
+// What stands behind a window handle, shared by the window, control, dialog,
+// sheet and frame code of the layer. Names Qt types only by declaration.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/qt/window.h"
+
+class QWidget;
+class QString;
+
+struct NxWindowRec {
+  QWidget *widget = nullptr;
+  CWnd *owner = nullptr;                // the object handling the window now
+  std::unique_ptr<CWnd> builtin;        // the layer's own wrapper, for controls
+  NxWindowRec *parent = nullptr;
+  std::vector<NxWindowRec *> children;  // in creation (template) order
+  UINT id = 0;
+  int kind = 0;                         // NxControlKind, or 0 for a window
+  DWORD style = 0;
+  std::string text;                     // texts as set (mnemonic '&' kept)
+  int programChange = 0;                // >0 while a program call changes the control
+  bool wantDefault = false;             // a handler asked for the normal handling
+  int itemHeight = 0;                   // owner-drawn items: a fixed height (0: ask MeasureItem)
+  int droppedWidth = 0;
+  int limitText = 0;
+  int spinLow = 0, spinHigh = 100, spinPos = 0;
+  bool topLevel = false;
+};
+
+// The record a widget belongs to (null for none or a destroyed one).
+NxWindowRec *NxRecOf(const QWidget *w);
+// Makes a record for widget, handled by owner (or a builtin wrapper when
+// owner is null), as a child of parent.
+HWND NxAttachWindow(QWidget *widget, CWnd *owner, HWND parent, UINT id, int kind, DWORD style);
+// Destroys a window and its children: OnDestroy, handles cleared, widgets
+// scheduled for deletion.
+void NxDestroyWindow(HWND h);
+// Sends WM_COMMAND with code to the control's parent when the notification
+// table says trigger notifies.
+void NxNotifyParent(HWND control, int trigger);
+// Messages of controls (BM_CLICK, EM_LIMITTEXT, UDM_SETRANGE, ...).
+LRESULT NxControlMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
+// The wrapper object of the right class for a control kind.
+CWnd *NxMakeBuiltinWrapper(int kind);
+// Installs the input hooks (mouse, keys, focus, close) on a window's widget.
+void NxHookInput(HWND h, QWidget *inputWidget);
+// Dialog units of a template font to pixels.
+int NxDialogBaseX(const char *face, int pointSize);
+int NxDialogBaseY(const char *face, int pointSize);
+QString NxQStr(const char *text);
+CString NxStdStr(const QString &s);
+// The text shown for a caption: the first '&' (a mnemonic mark) removed.
+QString NxShownText(const char *text);
+// The child of h with control id (depth-first), or null.
+NxWindowRec *NxFindChild(NxWindowRec *h, UINT id);
+
+struct NxDlgTemplate;
+// Creates the window of template t for owner: a top-level window (child
+// false) or a child window of parent (property pages). Null on failure.
+HWND NxCreateDialogWindow(CWnd *owner, const NxDlgTemplate *t, CWnd *parent, bool child);
+// The pixel size of a template's window (its laid-out size for a template without one).
+CSize NxTemplatePixelSize(const NxDlgTemplate *t);

@@ -1,0 +1,203 @@
+#include "platform/test/dialogscript.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QWidget>
+
+#include "platform/qt/wininternal.h"
+
+namespace {
+
+CWnd *Scope(CWnd *wnd, int id)
+{
+  if (auto *sheet = dynamic_cast<CPropertySheet *>(wnd))
+    if (!sheet->GetDlgItem(id) && sheet->GetActivePage())
+      return sheet->GetActivePage();
+  return wnd;
+}
+
+}  // namespace
+
+CWnd *NxDialogDriver::Item(int id) const
+{
+  CWnd *c = m_wnd ? Scope(m_wnd, id)->GetDlgItem(id) : nullptr;
+  if (!c)
+    ADD_FAILURE() << "no control " << id << " in the window";
+  return c;
+}
+
+void NxDialogDriver::Type(int id, const char *text)
+{
+  CWnd *c = Item(id);
+  if (!c)
+    return;
+  QWidget *w = c->m_hWnd->widget;
+  if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+    edit->selectAll();
+    edit->insert(NxQStr(text));
+  } else if (auto *plain = qobject_cast<QPlainTextEdit *>(w)) {
+    plain->setPlainText(NxQStr(text));
+  } else if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->lineEdit()) {
+    combo->lineEdit()->selectAll();
+    combo->lineEdit()->insert(NxQStr(text));
+  } else {
+    ADD_FAILURE() << "control " << id << " takes no typing";
+  }
+}
+
+void NxDialogDriver::Click(int id)
+{
+  CWnd *c = Item(id);
+  if (!c)
+    return;
+  if (auto *b = qobject_cast<QAbstractButton *>(c->m_hWnd->widget))
+    b->click();  // a disabled button ignores it, as it ignores the user
+  else
+    ADD_FAILURE() << "control " << id << " is not a button";
+}
+
+void NxDialogDriver::Select(int id, int index)
+{
+  CWnd *c = Item(id);
+  if (!c)
+    return;
+  QWidget *w = c->m_hWnd->widget;
+  if (!w->isEnabled())
+    return;
+  if (auto *list = qobject_cast<QListWidget *>(w)) {
+    list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+  } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+  } else {
+    ADD_FAILURE() << "control " << id << " has no items";
+  }
+}
+
+void NxDialogDriver::DoubleClick(int id, int index)
+{
+  CWnd *c = Item(id);
+  auto *list = c ? qobject_cast<QListWidget *>(c->m_hWnd->widget) : nullptr;
+  if (!list || !list->item(index)) {
+    ADD_FAILURE() << "no item " << index << " in list " << id;
+    return;
+  }
+  // The first click of the two picks the item (and notifies as a pick).
+  if (!list->item(index)->isSelected())
+    list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+  emit list->itemDoubleClicked(list->item(index));
+}
+
+void NxDialogDriver::SelectTab(int index)
+{
+  QTabBar *tabs = m_wnd && m_wnd->m_hWnd ? m_wnd->m_hWnd->widget->findChild<QTabBar *>() : nullptr;
+  if (!tabs || index < 0 || index >= tabs->count()) {
+    ADD_FAILURE() << "no tab " << index;
+    return;
+  }
+  tabs->setCurrentIndex(index);
+}
+
+void NxDialogDriver::CloseBox()
+{
+  if (m_wnd && m_wnd->m_hWnd)
+    m_wnd->m_hWnd->widget->close();
+}
+
+CString NxDialogDriver::Text(int id) const
+{
+  CString s;
+  if (CWnd *c = Item(id))
+    c->GetWindowText(s);
+  return s;
+}
+
+int NxDialogDriver::Check(int id) const
+{
+  CWnd *c = Item(id);
+  return c ? static_cast<CButton *>(c)->GetCheck() : -1;
+}
+
+int NxDialogDriver::CurSel(int id) const
+{
+  CWnd *c = Item(id);
+  if (!c)
+    return -1;
+  if (c->m_hWnd->kind == NX_CTL_LISTBOX)
+    return static_cast<CListBox *>(c)->GetCurSel();
+  return static_cast<CComboBox *>(c)->GetCurSel();
+}
+
+bool NxDialogDriver::Enabled(int id) const
+{
+  CWnd *c = Item(id);
+  return c && c->IsWindowEnabled();
+}
+
+bool NxDialogDriver::Visible(int id) const
+{
+  CWnd *c = m_wnd ? Scope(m_wnd, id)->GetDlgItem(id) : nullptr;
+  return c && !c->m_hWnd->widget->isHidden();
+}
+
+int NxDialogDriver::FocusId() const
+{
+  CWnd *f = CWnd::GetFocus();
+  return f ? f->GetDlgCtrlID() : 0;
+}
+
+bool NxDialogDriver::IsOpen() const
+{
+  if (auto *d = Dialog())
+    return d->m_hWnd && !d->IsEnded();
+  if (auto *s = Sheet())
+    return s->m_hWnd && !s->IsEnded();
+  return m_wnd && m_wnd->m_hWnd;
+}
+
+NxDialogScript::NxDialogScript() : m_prev(NxGetModalHook()) { NxSetModalHook(this); }
+
+NxDialogScript::~NxDialogScript()
+{
+  NxSetModalHook(m_prev);
+  if (!m_steps.empty())
+    ADD_FAILURE() << m_steps.size() << " scripted modal window(s) never came, the first of template "
+                  << m_steps.front().first;
+}
+
+NxDialogScript &NxDialogScript::Expect(UINT templateId, Step step)
+{
+  m_steps.emplace_back(templateId, std::move(step));
+  return *this;
+}
+
+void NxDialogScript::RunModal(CWnd *wnd, UINT templateId)
+{
+  m_shown.push_back(templateId);
+  if (m_steps.empty()) {
+    ADD_FAILURE() << "unscripted modal window of template " << templateId;
+    return;
+  }
+  auto [expected, step] = std::move(m_steps.front());
+  m_steps.pop_front();
+  if (expected != templateId) {
+    ADD_FAILURE() << "modal window of template " << templateId << " where the script expects " << expected;
+    return;
+  }
+  NxDialogDriver driver(wnd);
+  if (step)
+    step(driver);
+  if (driver.IsOpen())
+    ADD_FAILURE() << "modal window of template " << templateId << " still open after its script step";
+}
+
+NxTestMessageBoxes::NxTestMessageBoxes()
+{
+  onUnscripted = [](const std::string &problem) { ADD_FAILURE() << "message box: " << problem; };
+}

@@ -1,0 +1,69 @@
+// Scripted modal windows for tests. A test lists the modal dialogs and sheets
+// it expects, in order, each with a step that acts on the window as a user
+// would (types into edits, clicks buttons, picks items, changes tabs) and
+// ends it. A modal window nobody scripted, one of another template, or one
+// still open after its step fails the test at once and ends as Cancel.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "platform/core/msgbox.h"
+#include "platform/qt/dialog.h"
+#include "platform/qt/propsheet.h"
+
+class NxDialogDriver {
+public:
+  explicit NxDialogDriver(CWnd *wnd) : m_wnd(wnd) {}
+  CWnd *Window() const { return m_wnd; }
+  CDialog *Dialog() const { return dynamic_cast<CDialog *>(m_wnd); }
+  CPropertySheet *Sheet() const { return dynamic_cast<CPropertySheet *>(m_wnd); }
+  // Control id of the window (for a sheet: of the sheet, else of its active
+  // page); a missing one fails the test and gives null.
+  CWnd *Item(int id) const;
+
+  // As the user.
+  void Type(int id, const char *text);  // replaces an edit's (or combo's) text
+  void Click(int id);                   // a button, check box or radio button
+  void Select(int id, int index);       // an item of a list or combo box
+  void DoubleClick(int id, int index);
+  void SelectTab(int index);            // a sheet's tab
+  void CloseBox();                      // the title bar's close button
+
+  CString Text(int id) const;
+  int Check(int id) const;
+  int CurSel(int id) const;
+  bool Enabled(int id) const;
+  bool Visible(int id) const;
+  // Control id of the window that has the focus (0: none).
+  int FocusId() const;
+  bool IsOpen() const;
+
+private:
+  CWnd *m_wnd;
+};
+
+class NxDialogScript : public NxModalHook {
+public:
+  using Step = std::function<void(NxDialogDriver &)>;
+  NxDialogScript();   // installs itself
+  ~NxDialogScript() override;  // fails the test if steps were left; restores the previous hook
+
+  // The next modal window: a dialog of templateId (0 for a property sheet).
+  NxDialogScript &Expect(UINT templateId, Step step);
+  void RunModal(CWnd *wnd, UINT templateId) override;
+  size_t Remaining() const { return m_steps.size(); }
+  const std::vector<UINT> &Shown() const { return m_shown; }
+
+private:
+  NxModalHook *m_prev;
+  std::deque<std::pair<UINT, Step>> m_steps;
+  std::vector<UINT> m_shown;
+};
+
+// Message boxes answered from a script; a box beyond it fails the test.
+class NxTestMessageBoxes : public NxScriptedMessageBoxes {
+public:
+  NxTestMessageBoxes();
+};
