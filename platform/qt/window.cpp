@@ -481,7 +481,9 @@ void CWnd::GetWindowRect(LPRECT rect) const
   if (!m_hWnd || !m_hWnd->widget)
     return;
   QWidget *w = m_hWnd->widget;
-  QPoint origin = w->isWindow() ? w->pos() : w->mapToGlobal(QPoint(0, 0));
+  // Window rectangles are client areas in screen coordinates: the layer
+  // draws no frames of its own, and the system's differ from one desktop to another.
+  QPoint origin = w->mapToGlobal(QPoint(0, 0));
   *rect = RECT{origin.x(), origin.y(), origin.x() + w->width(), origin.y() + w->height()};
 }
 
@@ -498,8 +500,7 @@ static QPoint ClientOrigin(HWND h)
 {
   if (!h || !h->widget)
     return QPoint();
-  QWidget *w = h->widget;
-  return w->isWindow() ? w->pos() : w->mapToGlobal(QPoint(0, 0));
+  return h->widget->mapToGlobal(QPoint(0, 0));
 }
 
 void CWnd::ScreenToClient(LPPOINT point) const
@@ -556,7 +557,7 @@ void CWnd::CenterWindow(CWnd *alternateOwner)
   int x = outer.left + (outer.Width() - own.Width()) / 2;
   int y = outer.top + (outer.Height() - own.Height()) / 2;
   if (m_hWnd->widget->isWindow())
-    m_hWnd->widget->move(x, y);
+    m_hWnd->widget->setGeometry(x, y, own.Width(), own.Height());
   else {
     CPoint p(x, y);
     if (CWnd *parent = GetParent())
