@@ -79,8 +79,8 @@ std::vector<Packet> packets(const std::string &bytes) {
   size_t pos = 0;
   while (pos + 8 <= bytes.size()) {
     const unsigned char *h = reinterpret_cast<const unsigned char *>(bytes.data() + pos);
-    uint32_t kind = ntohl(*reinterpret_cast<const uint32_t *>(h));
-    uint32_t len = ntohl(*reinterpret_cast<const uint32_t *>(h + 4));
+    uint32_t kind = uint32_t(h[0]) << 24 | uint32_t(h[1]) << 16 | uint32_t(h[2]) << 8 | h[3];
+    uint32_t len = uint32_t(h[4]) << 24 | uint32_t(h[5]) << 16 | uint32_t(h[6]) << 8 | h[7];
     std::string body = bytes.substr(pos + 8, len);
     pos += 8 + len;
     NxSet *s = nullptr;
