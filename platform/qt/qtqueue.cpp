@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "platform/core/clock.h"
 #include "platform/core/msgqueue.h"
+#include "platform/core/timers.h"
 
 namespace {
 
@@ -41,18 +43,14 @@ public:
 
   void Wake() override {
     if (QAbstractEventDispatcher *d = m_dispatcher.load()) d->wakeUp();
+    // A clock move or a new timer may make a timer due inside a foreign loop.
+    Posted();
   }
 
   void Posted() override {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app || m_drainQueued.exchange(true)) return;
-    QMetaObject::invokeMethod(
-        app,
-        [this] {
-          m_drainQueued = false;
-          NxDrainForeign();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(app, [this] { drain(); }, Qt::QueuedConnection);
   }
 
   void attach() {
@@ -61,6 +59,24 @@ public:
   }
 
 private:
+  // Runs on the UI thread: delivers what a foreign loop may see, then keeps
+  // our timers alive there by waking up when the next one is due.
+  void drain() {
+    m_drainQueued = false;
+    NxDrainForeign();
+    if (!NxDrainAllowed() || !(NxDrainAllowed() & NX_MSG_TIMER) || NxGetClock()->IsManual()) return;
+    int64_t due = NxTimersNextDue();
+    if (due < 0) return;
+    if (!m_timerWake) {
+      m_timerWake = new QTimer(QCoreApplication::instance());
+      m_timerWake->setSingleShot(true);
+      QObject::connect(m_timerWake, &QTimer::timeout, [this] { drain(); });
+    }
+    int64_t wait = due - NxNowMs();
+    m_timerWake->start(int(wait < 0 ? 0 : wait > 0x7fffffff ? 0x7fffffff : wait));
+  }
+
+  QTimer *m_timerWake = nullptr;
   static bool onUiThread() {
     QCoreApplication *app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();

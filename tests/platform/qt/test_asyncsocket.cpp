@@ -13,6 +13,7 @@
 #include "platform/core/msgqueue.h"
 #include "platform/qt/asyncsocket.h"
 #include "platform/qt/qtqueue.h"
+#include "platform/core/timers.h"
 
 namespace {
 
@@ -173,6 +174,26 @@ TEST_F(Sockets, QueuedMessagesReachAForeignQtLoop) {
     QCoreApplication::processEvents();
   }
   EXPECT_EQ(2, cmd.got);
+}
+
+TEST_F(Sockets, TimersFireInsideAForeignQtLoop) {
+  NxScopedManualClock clock;
+  struct Tick : NxMessageTarget {
+    QEventLoop *loop = nullptr;
+    int ticks = 0;
+    LRESULT DispatchQueuedMessage(UINT message, WPARAM, LPARAM) override {
+      if (message == WM_TIMER && ++ticks == 1) loop->quit();
+      return 0;
+    }
+  } tick;
+  QEventLoop loop;
+  tick.loop = &loop;
+  SetTimer(&tick, 1, 500);
+  NxPumpScope dialog(NX_MSG_ALL, false);
+  QTimer::singleShot(0, &loop, [&] { clock.Advance(500); });  // the clock moves while the dialog runs
+  loop.exec();
+  EXPECT_EQ(1, tick.ticks);
+  KillTimer(&tick, 1);
 }
 
 }  // namespace
