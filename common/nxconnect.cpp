@@ -74,7 +74,13 @@ int64_t CNxConnection::ioDeadline() const { return NxNowMs() + int64_t(m_replyTi
 
 int CNxConnection::Send(const unsigned char *data, int length) {
   if (length < 0 || (length && !data)) return -1;
-  nxcomm_encrypt_inplace(m_commId, const_cast<unsigned char *>(data), length);
+  // The caller's bytes may be constant: encipher a copy.
+  std::vector<unsigned char> copy;
+  if (length && nxcomm_has_crypto(m_commId)) {
+    copy.assign(data, data + length);
+    nxcomm_encrypt_inplace(m_commId, copy.data(), length);
+    data = copy.data();
+  }
   SetDeadline(ioDeadline());
   int n = CSocket::Send(data, length);
   SetDeadline(-1);

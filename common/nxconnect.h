@@ -49,8 +49,9 @@ public:
 
   using CSocket::Receive;
   using CSocket::Send;
-  // Enciphers the bytes in place (when a cipher is installed) and sends them
-  // all; -1 on error, including a peer that takes nothing for the reply time-out.
+  // Sends all the bytes, enciphered when a cipher is installed (the caller's
+  // buffer is left as it is); -1 on error, including a peer that takes
+  // nothing for the reply time-out.
   int Send(const unsigned char *data, int length);
   // One read; 0 when the peer closed, negative on error; deciphered in place.
   int Receive(unsigned char *data, int length);

@@ -25,6 +25,13 @@ constexpr UINT kWaitClasses = NX_MSG_TIMER | NX_MSG_PAINT | NX_MSG_SOCKET;
 
 }  // namespace
 
+int NxSessionServerVersion(int *major, int *minor) {
+  if (CNxSession *s = GetSession()) return s->GetServerRelease(major, minor);
+  if (major) *major = 4;
+  if (minor) *minor = 1;
+  return 4;
+}
+
 CNxNotifyHandler::CNxNotifyHandler(CNxSession *session, const char *subject)
     : m_subject(subject ? subject : ""), m_session(nullptr) {
   if (session) Register(session);

@@ -52,6 +52,10 @@ private:
   friend class CNxSession;
 };
 
+// What a program's GetServerVersion hook returns: with a session (GetSession)
+// the release the server reported at login, without one 4 and 1.
+int NxSessionServerVersion(int *major, int *minor);
+
 class CNxSession : public CNxConnection {
 public:
   CNxSession();

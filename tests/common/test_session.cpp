@@ -272,6 +272,44 @@ TEST_F(SessionTest, ServerFactsAndPortsFromTheLogin) {
   EXPECT_EQ(258u, CNxSession::DefaultPort("rule-editor"));
   EXPECT_EQ(258u, CNxSession::DefaultPort("Global-Rule-Editor"));  // the kind compares exactly
   EXPECT_EQ(nullptr, session->GetBinarySubject());
+
+  // The program's version hook over its session.
+  static CNxSession *current = nullptr;
+  int ma = 0, mi = 0;
+  current = nullptr;
+  NxSetAppHooks({nullptr, [] { return current; }, NxSessionServerVersion, nullptr});
+  EXPECT_EQ(4, GetServerVersion(&ma, &mi));
+  EXPECT_EQ(1, mi);
+  session->SetServerRelease(3, 0);
+  current = session.get();
+  EXPECT_EQ(3, GetServerVersion(&ma, &mi));
+  EXPECT_EQ(0, mi);
+}
+
+TEST_F(SessionTest, NoticesDuringAHandlersLoopAreReadAfterItInOrder) {
+  struct Ordered : CNxNotifyHandler {
+    std::vector<std::string> *order;
+    std::function<void()> inside;
+    Ordered(CNxSession *s, const char *subject, std::vector<std::string> *o) : CNxNotifyHandler(s, subject), order(o) {}
+    void OnNotification(NxSet *) override {
+      order->push_back(GetSubject());
+      if (inside) inside();
+    }
+  };
+  std::vector<std::string> order;
+  Ordered n1(session.get(), "n1", &order), n2(session.get(), "n2", &order), n3(session.get(), "n3", &order);
+  // The first handler runs a loop of its own, as a dialog would; the notice of
+  // the next packet is dispatched there but must not read inside it.
+  n1.inside = [&] {
+    while (!NxHasMessage(NX_MSG_SOCKET)) NxWaitMessage(NX_MSG_SOCKET, -1);
+    EXPECT_TRUE(NxPumpMessage(NX_MSG_SOCKET));
+    EXPECT_EQ(1u, order.size());
+  };
+  ASSERT_EQ("ok", server.Command("raw " + packetHex("(n :type (notification) :subject (n1))", 1) +
+                                 packetHex("(n :type (notification) :subject (n2))", 1) +
+                                 packetHex("(n :type (notification) :subject (n3))", 1)));
+  pumpUntil([&] { return order.size() == 3; });
+  EXPECT_EQ((std::vector<std::string>{"n1", "n2", "n3"}), order);
 }
 
 }  // namespace
