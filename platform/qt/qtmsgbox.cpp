@@ -1,0 +1,63 @@
+#include "platform/qt/qtmsgbox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "platform/core/msgbox.h"
+#include "platform/core/msgqueue.h"
+
+namespace {
+
+struct ButtonMap {
+  QMessageBox::StandardButton qt;
+  int id;
+};
+
+class QtMessageBoxService : public NxMessageBoxService {
+public:
+  int Show(const char *text, const char *caption, UINT type) override {
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(QString::fromLocal8Bit(caption ? caption : ""));
+    box.setText(QString::fromLocal8Bit(text ? text : ""));
+    switch (type & MB_ICONMASK) {
+      case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
+      case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+      case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+      case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
+      default: break;
+    }
+    static const ButtonMap all[] = {
+        {QMessageBox::Ok, IDOK},       {QMessageBox::Cancel, IDCANCEL}, {QMessageBox::Abort, IDABORT},
+        {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}, {QMessageBox::Yes, IDYES},
+        {QMessageBox::No, IDNO},
+    };
+    // The buttons in the order the button set lists them.
+    static const int order[][3] = {{IDOK, 0, 0},          {IDOK, IDCANCEL, 0},    {IDABORT, IDRETRY, IDIGNORE},
+                                   {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, 0},     {IDRETRY, IDCANCEL, 0}};
+    UINT set = type & MB_TYPEMASK;
+    if (set > MB_RETRYCANCEL) set = MB_OK;
+    int def = NxDefaultButton(type);
+    for (int id : order[set]) {
+      for (const ButtonMap &b : all) {
+        if (b.id != id || !id) continue;
+        QPushButton *button = box.addButton(b.qt);
+        if (id == def) box.setDefaultButton(button);
+      }
+    }
+    // A foreign loop: queued messages (socket notices, timers) still arrive.
+    NxPumpScope scope(NX_MSG_ALL, false);
+    box.exec();
+    QAbstractButton *clicked = box.clickedButton();
+    for (const ButtonMap &b : all)
+      if (clicked && box.standardButton(clicked) == b.qt) return b.id;
+    // Closed without a button (Escape): Cancel when offered, else the default.
+    return NxButtonOffered(type, IDCANCEL) ? IDCANCEL : def;
+  }
+};
+
+QtMessageBoxService g_service;
+
+}  // namespace
+
+void NxQtInstallMessageBoxService() { NxSetMessageBoxService(&g_service); }

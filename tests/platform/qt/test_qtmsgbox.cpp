@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "platform/core/msgbox.h"
+#include "platform/qt/qtmsgbox.h"
+#include "platform/qt/qtqueue.h"
+
+TEST(QtMessageBox, ShowsTextButtonsAndIconAndReturnsTheClickedButton) {
+  NxQtEnsureApplication();
+  NxMessageBoxService *previous = NxGetMessageBoxService();
+  NxQtInstallMessageBoxService();
+  NxSetMessageBoxCaption("Rulewright");
+  QString seenText, seenTitle;
+  int buttons = 0;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  bool defaultIsNo = false;
+  QTimer::singleShot(0, [&] {
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    ASSERT_NE(nullptr, box);
+    seenText = box->text();
+    seenTitle = box->windowTitle();
+    buttons = int(box->buttons().size());
+    icon = box->icon();
+    defaultIsNo = box->defaultButton() == box->button(QMessageBox::No);
+    box->button(QMessageBox::No)->click();
+  });
+  EXPECT_EQ(IDNO, AfxMessageBox("Delete the object?", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
+  EXPECT_EQ("Delete the object?", seenText.toStdString());
+  EXPECT_EQ("Rulewright", seenTitle.toStdString());
+  EXPECT_EQ(2, buttons);
+  EXPECT_EQ(QMessageBox::Question, icon);
+  EXPECT_TRUE(defaultIsNo);
+  NxSetMessageBoxService(previous);
+}
