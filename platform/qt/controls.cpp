@@ -107,10 +107,15 @@ void DrawOwnerItem(HWND h, QPainter *painter, const QRect &target, int row, UINT
 
 int MeasureOwnerItem(HWND h, int row, int width)
 {
-  if (!h || !h->owner)
+  static bool measuring = false;  // a MeasureItem that asks the box for sizes must not come back here
+  if (!h || !h->owner || measuring)
     return 16;
   if (h->itemHeight > 0)
     return h->itemHeight;
+  struct Guard {
+    Guard() { measuring = true; }
+    ~Guard() { measuring = false; }
+  } guard;
   MEASUREITEMSTRUCT mis{};
   mis.CtlType = h->kind == NX_CTL_LISTBOX ? ODT_LISTBOX : ODT_COMBOBOX;
   mis.CtlID = h->id;
@@ -419,11 +424,19 @@ HWND NxCreateControl(CWnd *parent, int kind, UINT id, const char *caption, DWORD
     w = new PaintWidget(host);
     break;
   }
-  w->setGeometry(rect.left, rect.top, std::max(0, int(rect.right - rect.left)), std::max(0, int(rect.bottom - rect.top)));
+  int height = std::max(0, int(rect.bottom - rect.top));
+  int droppedHeight = 0;
+  if (kind == NX_CTL_COMBOBOX) {
+    // A combo box's template height is that of the box with its list open.
+    droppedHeight = height;
+    height = w->sizeHint().height();
+  }
+  w->setGeometry(rect.left, rect.top, std::max(0, int(rect.right - rect.left)), height);
   if (style & WS_DISABLED)
     w->setEnabled(false);
   HWND h = NxAttachWindow(w, nullptr, parent->m_hWnd, id, kind, style);
   h->text = caption ? caption : "";
+  h->droppedHeight = droppedHeight;
   NxHookInput(h, w);
   if (input)
     NxHookInput(h, input);
@@ -1085,12 +1098,11 @@ void CComboBox::GetDroppedControlRect(LPRECT rect) const
   if (!rect)
     return;
   GetWindowRect(rect);
-  QComboBox *c = Combo(m_hWnd);
-  if (!c)
+  if (!Combo(m_hWnd))
     return;
+  // The box with its list open: the height its template gave it.
   rect->right = rect->left + GetDroppedWidth();
-  int rows = std::min(c->count(), c->maxVisibleItems());
-  rect->bottom += rows * std::max(1, GetItemHeight(0)) + 2;
+  rect->bottom = rect->top + std::max(int(rect->bottom - rect->top), m_hWnd->droppedHeight);
 }
 
 void CComboBox::ShowDropDown(BOOL show)

@@ -25,6 +25,7 @@ struct NxWindowRec {
   bool wantDefault = false;             // a handler asked for the normal handling
   int itemHeight = 0;                   // owner-drawn items: a fixed height (0: ask MeasureItem)
   int droppedWidth = 0;
+  int droppedHeight = 0;                // combo boxes: height with the list open
   int limitText = 0;
   int spinLow = 0, spinHigh = 100, spinPos = 0;
   bool topLevel = false;
