@@ -31,6 +31,10 @@ struct NxPacketHeader {
   int IsValid(int binaryEnabled) const;
 };
 
+// Called by each program before it deletes its session; there is nothing
+// process-wide to tidy.
+inline void nxconnect_cleanup() {}
+
 class CNxConnection : public CSocket {
 public:
   CNxConnection();
