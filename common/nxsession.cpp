@@ -150,7 +150,8 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
   NxSet *got = w.reply;
   if (!got) {
     if (subject) abandon(number);
-    AfxMessageBox(UINT(GetAppMessageId(3)), MB_OK | MB_ICONWARNING);
+    // After a bad header the program is ending with its own message already.
+    if (!IsBroken()) AfxMessageBox(UINT(GetAppMessageId(3)), MB_OK | MB_ICONWARNING);
     return NX_RESULT_NO_REPLY;
   }
   if (!subject) {
@@ -270,6 +271,7 @@ int CNxSession::PumpMessages() {
 }
 
 void CNxSession::abandon(int number) {
+  if (number <= 0) return;  // unnumbered replies cannot be told apart
   m_abandoned.push_back(number);
   if (m_abandoned.size() > 64) m_abandoned.erase(m_abandoned.begin());
 }

@@ -82,6 +82,16 @@ TEST_F(ConnectionTest, BadHeadersEndTheProgramWithTheirMessage) {
   }
 }
 
+TEST_F(ConnectionTest, ABadHeaderDuringAWaitEndsItWithOneMessage) {
+  ASSERT_TRUE(server.Rule("subject=lock-database mode=none pre=0000000300000004"));
+  boxes.Answer(IDOK);
+  // No clock move: the wait must end because the conversation is over.
+  EXPECT_EQ(10000, session->SendCommand("lock-database", nullptr, nullptr, 1, 1, 0, 1));
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("Error: Bad packet header.", boxes.Shown()[0].text);
+  EXPECT_TRUE(NxQuitPosted());
+}
+
 TEST_F(ConnectionTest, TheLargestLengthIsAcceptedAndAStalledBodyEndsAtTheTimeOut) {
   // A header announcing 0x1FFFFFF bytes and only 10 of them: the read waits
   // for the rest until the reply time-out, on the manual clock.
