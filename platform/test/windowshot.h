@@ -1,0 +1,11 @@
+// Pictures of windows for people to look at: a window as it is drawn now,
+// saved as PNG under the build folder.
+#pragma once
+
+#include "platform/qt/window.h"
+
+// Saves wnd's client area; returns the path, or "" on failure. Size of the
+// picture in size when given.
+CString NxSaveWindowPng(CWnd *wnd, const char *fileName, CSize *size = nullptr);
+// The colour of a pixel of the window as drawn now (client coordinates).
+COLORREF NxWindowPixel(CWnd *wnd, int x, int y);

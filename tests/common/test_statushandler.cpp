@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/res/statusres.h"
+#include "common/statushandler.h"
+#include "platform/core/strtable.h"
+#include "platform/qt/frame.h"
+
+namespace {
+
+// Records what a handler would show.
+class RecordingHandler : public CUIStatusHandler {
+public:
+  using CUIStatusHandler::ShowStatus;
+  std::vector<std::string> shown;
+  void ShowStatus(const char *text) override { shown.push_back(text ? text : "(null)"); }
+};
+
+void AllSteps(CStatusHandler &h)
+{
+  h.BeginLoadObjects();
+  h.EndLoadObjects();
+  h.BeginLoadSetup();
+  h.EndLoadSetup();
+  h.BeginSaveObjects();
+  h.EndSaveObjects();
+  h.BeginLoadUsers();
+  h.EndLoadUsers();
+  h.BeginLoadKeys();
+  h.EndLoadKeys();
+  h.BeginLoadEncryptionMethods();
+  h.EndLoadEncryptionMethods();
+}
+
+class StatusTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    NxClearStringTables();
+    NxClearDialogTemplates();
+  }
+  void TearDown() override
+  {
+    NxSetStatusTexts(kNxStatusTextsEditor);
+    NxClearStringTables();
+  }
+};
+
+TEST_F(StatusTest, BeginStepsShowEachProgramsTexts)
+{
+  struct Case {
+    NxProgramKind program;
+    const NxStatusTexts *texts;
+    std::vector<std::string> want;
+  } cases[] = {
+      {NX_PROGRAM_EDITOR, &kNxStatusTextsEditor,
+       {"Loading objects...", "Loading setup...", "Saving objects...", "Loading user list...",
+        "Loading authentication keys...", "Loading Encryption Methods..."}},
+      {NX_PROGRAM_LOG_VIEWER, &kNxStatusTextsLogViewer,
+       {"Loading objects...", "Loading setup...", "Saving objects...", "Loading user list...",
+        "Loading authentication keys..."}},
+      {NX_PROGRAM_STATUS_VIEWER, &kNxStatusTextsStatusViewer,
+       {"Loading objects...", "Loading setup...", "Saving objects...", "Loading user list..."}},
+      {NX_PROGRAM_MONITOR, &kNxStatusTextsMonitor,
+       {"Loading objects...", "Loading setup...", "Saving objects...", "Loading user list...",
+        "Loading authentication keys...", "Loading Encryption Methods..."}},
+  };
+  for (const Case &c : cases) {
+    NxClearStringTables();
+    NxAddStatusResources(c.program);
+    NxSetStatusTexts(*c.texts);
+    RecordingHandler h;
+    AllSteps(h);
+    EXPECT_EQ(h.shown, c.want) << "program " << c.program;
+  }
+  // The id form loads the text; a missing string shows an empty text.
+  RecordingHandler h;
+  h.ShowStatus(UINT(61447));
+  h.ShowStatus(UINT(4711));
+  EXPECT_EQ(h.shown, (std::vector<std::string>{"Loading objects...", ""}));
+}
+
+TEST_F(StatusTest, DefaultHandlerShowsNothing)
+{
+  NxAddStatusResources(NX_PROGRAM_EDITOR);
+  {
+    // Without a main window the status bar handler has nowhere to write and does not fail.
+    ASSERT_EQ(AfxGetMainWnd(), nullptr);
+    CStatusBarHandler bar;
+    AllSteps(bar);
+  }
+  CFrameWnd frame;
+  ASSERT_TRUE(frame.Create(nullptr, "Editor"));
+  CStatusBar bar;
+  ASSERT_TRUE(bar.Create(&frame));
+  const UINT ids[] = {ID_SEPARATOR};
+  bar.SetIndicators(ids, 1);
+  frame.SetMessageText("Ready");
+  CStatusHandler quiet;
+  AllSteps(quiet);
+  quiet.ShowStatus(UINT(524));
+  quiet.ShowStatus("text");
+  EXPECT_EQ(bar.GetPaneText(0), "Ready");
+  frame.DestroyWindow();
+}
+
+TEST_F(StatusTest, StatusBarHandlerWritesTheMessagePane)
+{
+  NxAddStatusResources(NX_PROGRAM_EDITOR);
+  CFrameWnd frame;
+  ASSERT_TRUE(frame.Create(nullptr, "Editor"));
+  CStatusBar bar;
+  ASSERT_TRUE(bar.Create(&frame));
+  const UINT ids[] = {ID_SEPARATOR};
+  bar.SetIndicators(ids, 1);
+  CStatusBarHandler h;
+  h.BeginLoadUsers();
+  EXPECT_EQ(bar.GetPaneText(0), "Loading user list...");
+  h.EndLoadUsers();
+  EXPECT_EQ(bar.GetPaneText(0), "Loading user list...") << "the last text stays";
+  h.BeginLoadEncryptionMethods();
+  EXPECT_EQ(bar.GetPaneText(0), "Loading Encryption Methods...");
+  frame.DestroyWindow();
+}
+
+TEST_F(StatusTest, StatusWindowIsCentredOnTheMainWindowAndShowsSteps)
+{
+  NxAddStatusResources(NX_PROGRAM_EDITOR);
+  CFrameWnd frame;
+  ASSERT_TRUE(frame.Create(nullptr, "Editor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(500, 300, 1100, 700)));
+  CRect main;
+  frame.GetWindowRect(&main);
+  {
+    CStatusMessageHandler h;
+    CStatusAnimationDlg &w = h.Window();
+    ASSERT_NE(w.m_hWnd, nullptr);
+    EXPECT_TRUE(w.IsWindowVisible()) << "the window shows at once";
+    CRect own;
+    w.GetWindowRect(&own);
+    EXPECT_EQ(own.left, main.left + (main.Width() - own.Width()) / 2);
+    EXPECT_EQ(own.top, main.top + (main.Height() - own.Height()) / 2);
+    EXPECT_GT(own.Width(), own.Height()) << "167 x 75 dialog units";
+    CString text;
+    w.GetDlgItemText(IDC_STATUS_TEXT, text);
+    EXPECT_EQ(text, "Static");
+    EXPECT_EQ(w.m_animate.m_hWnd, w.GetDlgItem(IDC_STATUS_ANIMATION)->m_hWnd) << "bound by the exchange";
+    h.BeginLoadSetup();
+    w.GetDlgItemText(IDC_STATUS_TEXT, text);
+    EXPECT_EQ(text, "Loading setup...");
+    h.EndLoadSetup();
+    w.GetDlgItemText(IDC_STATUS_TEXT, text);
+    EXPECT_EQ(text, "Loading setup...");
+  }
+  frame.DestroyWindow();
+
+  // The viewers' window has no animation and works all the same.
+  NxAddStatusResources(NX_PROGRAM_STATUS_VIEWER);
+  NxSetStatusTexts(kNxStatusTextsStatusViewer);
+  CStatusMessageHandler viewer;
+  ASSERT_NE(viewer.Window().m_hWnd, nullptr);
+  EXPECT_EQ(viewer.Window().GetDlgItem(IDC_STATUS_ANIMATION), nullptr);
+  viewer.BeginLoadObjects();
+  viewer.BeginLoadKeys();
+  CString text;
+  viewer.Window().GetDlgItemText(IDC_STATUS_TEXT, text);
+  EXPECT_EQ(text, "Loading objects...");
+}
+
+}  // namespace
