@@ -67,6 +67,21 @@ public:
   int ConnectSocket(const char *server, const char *clientKind);
   static UINT DefaultPort(const char *clientKind);
 
+  // The socket's own Connect (host, port) stays reachable beside the login's.
+  using CNxConnection::Connect;
+  // The login (common/nxlogin.cpp). Connect: a fresh socket, then Login.
+  // Both return 1 once logged in with the session cipher on; *error (when
+  // given) gets 1 authentication failed, 2 not authorized for this program,
+  // 3 audit log not written (the server's codes) or 20 no answer.
+  int Connect(const char *server, const char *user, const char *password, const char *clientKind,
+              unsigned *error);
+  int Login(const char *server, const char *user, const char *password, const char *clientKind, unsigned *error);
+  // 1 when the server's version reply is one this client works with.
+  int CheckServerVersion(NxSet *serverReply, NxSet *ours, int *majorRelease, int *minorRelease);
+  // 1 when the server's key in the exchange's answer is the pinned one or the
+  // user accepts it (then it is pinned); 0 ends the login.
+  int CheckServerKey(NxSet *answer, const char *server);
+
   // Sends a request and, with wait, waits for its reply. body is not changed
   // or taken: the caller keeps and releases its own. *reply (when reply is
   // given) receives the reply, which the caller then owns. A null subject

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "nxcrypto/nxcomcrypt.h"
+#include "tests/server/src/serverlogin.h"
 #include "nxset/EncodeSet.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
@@ -177,6 +178,8 @@ struct Server::Conn {
   std::string held;      // replies kept until Release
   bool closing = false;
   bool ciphered = false;  // its crypt pair is registered under its descriptor
+  std::unique_ptr<LoginState> login;  // while the login is spoken
+  std::string rawIn, rawOut;          // the bytes on the wire once ciphered
 };
 
 struct Server::Impl {
@@ -186,11 +189,20 @@ struct Server::Impl {
   std::vector<std::unique_ptr<Conn>> conns;
   std::vector<Rule> rules;
   std::vector<std::pair<int, std::function<void()>>> watched;
+  LoginConfig login;
+
+  void startCipher(Conn &c, const unsigned char *key) {
+    unsigned char k[16];
+    memcpy(k, key, sizeof k);
+    nxcomm_setcrypto(c.fd, k, 0);
+    c.ciphered = true;
+  }
 
   void sendAll(Conn &c, const std::string &plain, bool drip = false) {
     std::string bytes = plain;
     if (c.ciphered && !bytes.empty())
       nxcomm_encrypt_inplace(c.fd, reinterpret_cast<unsigned char *>(bytes.data()), int(bytes.size()));
+    if (c.ciphered) c.rawOut += bytes;
     size_t done = 0;
     while (done < bytes.size() && !c.closing) {
       size_t chunk = drip ? 1 : bytes.size() - done;
@@ -259,7 +271,10 @@ bool Server::Poll(int timeoutMs) {
       if (c >= 0) {
         int one = 1;
         setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        impl_->conns.push_back(std::unique_ptr<Conn>(new Conn{c, {}, {}, false}));
+        auto conn = std::make_unique<Conn>();
+        conn->fd = c;
+        if (impl_->login.Enabled()) conn->login = std::make_unique<LoginState>(impl_->login);
+        impl_->conns.push_back(std::move(conn));
       }
     }
     ++i;
@@ -276,6 +291,7 @@ bool Server::Poll(int timeoutMs) {
       continue;
     }
     if (c.ciphered) {
+      c.rawIn.append(buf, size_t(got));
       int n = int(got);
       comm_decrypt_buf(c.fd, reinterpret_cast<unsigned char *>(buf), &n);
     }
@@ -309,6 +325,10 @@ bool Server::Poll(int timeoutMs) {
 }
 
 void Server::handlePacket(Conn &c, uint32_t kind, const std::string &body) {
+  if (c.login && !c.login->Done()) {
+    loginPacket(c, kind, body);
+    return;
+  }
   NxSet *set = nullptr;
   if (kind == 1) set = DecodeNxSet(reinterpret_cast<const unsigned char *>(body.data()), body.size(), nullptr);
   else if (!body.empty() && body.back() == '\0') set = nxset_from_string(body.c_str());
@@ -329,6 +349,29 @@ void Server::handlePacket(Conn &c, uint32_t kind, const std::string &body) {
     if (command) answer(c, req);
   } else {
     requests_.push_back(req);
+  }
+  checkWaits();
+  if (onRequest) onRequest();
+}
+
+// The login's messages are text sets without a command wrapper; the answer
+// goes out in clear and the cipher runs from the next byte on.
+void Server::loginPacket(Conn &c, uint32_t kind, const std::string &body) {
+  Request req{int(kind), "", "", -1, false};
+  NxSet *set = kind == 2 && !body.empty() && body.back() == '\0' ? nxset_from_string(body.c_str()) : nullptr;
+  if (set) {
+    const char *t = nxset_to_string(nullptr, 0, set);
+    req.text = t ? t : "";
+    nxset_release(set);
+  }
+  requests_.push_back(req);
+  if (req.text.empty()) {
+    c.closing = true;  // not a login message: the client is dropped
+  } else {
+    std::string reply;
+    bool in = c.login->Handle(req.text, reply);
+    if (!reply.empty()) impl_->sendAll(c, Header(2, uint32_t(reply.size() + 1)) + reply + std::string(1, '\0'));
+    if (in) impl_->startCipher(c, c.login->Key());
   }
   checkWaits();
   if (onRequest) onRequest();
@@ -436,6 +479,14 @@ void Server::StartCipher(const std::string &key) {
   }
 }
 
+bool Server::EnableLogin(const std::string &usersFile, const std::string &keyFile, std::string &error) {
+  if (usersFile.empty() || keyFile.empty()) {
+    error = "login needs users= and key=";
+    return false;
+  }
+  return impl_->login.LoadUsers(usersFile, error) && impl_->login.LoadKey(keyFile, error);
+}
+
 void Server::checkWaits() {
   std::erase_if(waits_, [this](size_t n) {
     if (requests_.size() < n) return false;
@@ -475,6 +526,29 @@ void Server::Control(const std::string &lineIn) {
     if (!ok || key.size() != 16) return say("error the key is 16 bytes in hex");
     StartCipher(key);
     say("ok");
+  } else if (cmd == "login") {
+    // login users=FILE key=FILE: later connections must log in first.
+    std::string users, key;
+    for (size_t pos = 0; pos < rest.size();) {
+      size_t end = rest.find(' ', pos);
+      if (end == std::string::npos) end = rest.size();
+      std::string item = rest.substr(pos, end - pos);
+      if (item.rfind("users=", 0) == 0) users = item.substr(6);
+      else if (item.rfind("key=", 0) == 0) key = item.substr(4);
+      pos = end + 1;
+    }
+    if (!EnableLogin(users, key, error)) return say("error " + error);
+    say("ok");
+  } else if (cmd == "loginfault") {
+    if (!ParseLoginFaults(rest, impl_->login.faults, error)) return say("error " + error);
+    say("ok");
+  } else if (cmd == "serverkey") {
+    if (!impl_->login.Enabled()) return say("error no login");
+    say("ok " + impl_->login.PublicText());
+  } else if (cmd == "capture") {
+    if (impl_->conns.empty()) return say("error no client");
+    const Conn &c = *impl_->conns.back();
+    say("ok " + HexEncode(c.rawIn) + " " + HexEncode(c.rawOut));
   } else if (cmd == "release") {
     Release();
     say("ok");

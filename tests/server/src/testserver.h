@@ -1,7 +1,8 @@
 // The test management server: listens on a TCP port, speaks the packet framing
 // and the binary and text set forms, answers commands from a script of rules
 // or from fixture files, records every request, pushes notifications and
-// injects faults. The login is not spoken yet: clients talk to it in clear.
+// injects faults. With a user list and a key file it speaks the server's half
+// of the login first (serverlogin.h); without them clients talk in clear.
 //
 // It runs its own poll loop: in a process of its own (nx-test-server, driven
 // over stdin by NxTestServerProcess), or stepped in-process with Poll(). Sets
@@ -81,6 +82,9 @@ public:
   // From now on every byte to and from the current clients passes the session
   // cipher made from this 16-byte key (the server's side).
   void StartCipher(const std::string &key);
+  // From now on new clients log in first: the users' list and the long-term
+  // key pair's file (made when it does not exist). False with a reason.
+  bool EnableLogin(const std::string &usersFile, const std::string &keyFile, std::string &error);
   void Quit() { quit_ = true; }
 
   const std::vector<Request> &Requests() const { return requests_; }
@@ -103,6 +107,7 @@ private:
   std::vector<size_t> waits_;
   void handlePacket(Conn &c, uint32_t kind, const std::string &body);
   void answer(Conn &c, const Request &req);
+  void loginPacket(Conn &c, uint32_t kind, const std::string &body);
   void checkWaits();
 };
 
