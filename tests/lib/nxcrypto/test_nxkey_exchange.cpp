@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +21,7 @@
 #include "nxobj/nxobj.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
+#include "nxu/error.h"
 
 namespace {
 
@@ -469,6 +474,52 @@ TEST(KeyTexts, SecretAndSpiRules)
     EXPECT_EQ(nxkey_check_spi_range("zz", "200"), -1);
     EXPECT_EQ(nxkey_check_spi_range("100", "ff"), -2);
     EXPECT_EQ(nxkey_check_spi_range("200", "200"), -3);
+}
+
+} // namespace
+
+namespace {
+
+std::string hex_of(const unsigned char *b, int n, const char *sep)
+{
+    std::string out;
+    char two[4];
+    for (int i = 0; i < n; ++i) {
+        snprintf(two, sizeof two, "%02x", b[i]);
+        out += two;
+        if (i + 1 < n)
+            out += sep;
+    }
+    return out;
+}
+
+// With the debug log open the whole exchange writes no secret into it.
+TEST_F(Exchange, DebugLogCarriesNoSecrets)
+{
+    char path[] = "/tmp/nxkeylogXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    ASSERT_EQ(1, error_log_open_path(path));
+    Owned ans(answer());
+    NxSet *keys = nullptr, *pw = nullptr;
+    KeyPtr key(client.get_session_key(request, ans, &keys, &pw, 0));
+    Owned hold(pw);
+    ASSERT_NE(key.get(), nullptr);
+    char password[NXKEY_PASSWORD_MAX + 1];
+    ASSERT_GT(nxkey_server_password(received, pw, server_key, password, sizeof password), 0);
+    int size = NXCRYPTO_NXZ1;
+    NxKeyRecord shared = *static_cast<NxKeyRecord *>(get_shared_key(client.dhkey(), server_key, "nx", &size));
+    error_log_close();
+    std::ifstream f(path);
+    std::string log((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    unlink(path);
+    EXPECT_FALSE(log.empty());  // the exchange did write to it
+    std::string priv = nxobj_get(nxobj_child(client.dhkey(), "private", 0), "value");
+    for (const std::string &secret :
+         {std::string("s3cret-pw"), priv, hex_of(shared.k_key, 6, ""), hex_of(shared.k_key, 6, " "),
+          hex_of(key->k_key, 6, ""), hex_of(key->k_key, 6, " ")})
+        EXPECT_EQ(std::string::npos, log.find(secret)) << secret;
 }
 
 } // namespace
