@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!f) return 0;
   // The first line names the key, so that the file is taken as the key's own.
   fputs("NXREG 1\nkey\tfuzz\n", f);
-  fwrite(data, 1, size, f);
+  if (size) fwrite(data, 1, size, f);
   fclose(f);
   HKEY key = nullptr;
   if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "fuzz", 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
