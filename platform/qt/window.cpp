@@ -611,6 +611,28 @@ BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT)
 
 void CWnd::SetFont(CFont *, BOOL) {}
 
+CDC *CWnd::GetDC()
+{
+  auto *dc = new CDC;
+  int w = m_hWnd && m_hWnd->widget ? m_hWnd->widget->width() : 1;
+  int h = m_hWnd && m_hWnd->widget ? m_hWnd->widget->height() : 1;
+  NxCreateImageDC(*dc, w, h, GetSysColor(COLOR_WINDOW));
+  return dc;
+}
+
+int CWnd::ReleaseDC(CDC *dc)
+{
+  delete dc;
+  return dc ? 1 : 0;
+}
+
+CClientDC::CClientDC(CWnd *wnd)
+{
+  int w = wnd && wnd->m_hWnd && wnd->m_hWnd->widget ? wnd->m_hWnd->widget->width() : 1;
+  int h = wnd && wnd->m_hWnd && wnd->m_hWnd->widget ? wnd->m_hWnd->widget->height() : 1;
+  NxCreateImageDC(*this, w, h, GetSysColor(COLOR_WINDOW));
+}
+
 BOOL CWnd::DestroyWindow()
 {
   if (!m_hWnd)

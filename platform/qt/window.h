@@ -170,6 +170,10 @@ public:
   DWORD GetStyle() const;
   BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
   void SetFont(CFont *font, BOOL redraw = TRUE);
+  // A DC of the window's client area for measuring text (what is drawn on it
+  // does not reach the screen: windows paint in OnPaint). Give it back with ReleaseDC.
+  CDC *GetDC();
+  int ReleaseDC(CDC *dc);
   virtual BOOL DestroyWindow();
   BOOL IsWindow() const { return m_hWnd != nullptr; }
 
@@ -219,6 +223,12 @@ public:
 
 private:
   CWnd *m_wnd;
+};
+
+// GetDC and ReleaseDC for the length of a scope.
+class CClientDC : public CDC {
+public:
+  explicit CClientDC(CWnd *wnd);
 };
 
 // How modal windows run. A test installs a hook that answers them from a

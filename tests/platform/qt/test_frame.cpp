@@ -36,6 +36,8 @@ TEST(Frame, StatusBarPanesAndMainWindow)
     bar.GetWindowRect(&barRect);
     EXPECT_EQ(barRect.bottom, frameRect.bottom) << "the bar sits along the bottom";
     EXPECT_EQ(barRect.Width(), frameRect.Width());
+    CClientDC measure(&frame);
+    EXPECT_GT(measure.GetTextExtent("Loading").cx, measure.GetTextExtent("Lo").cx) << "a window DC measures text";
     frame.DestroyWindow();
     EXPECT_EQ(AfxGetMainWnd(), nullptr);
   }
