@@ -533,6 +533,13 @@ LRESULT NxControlMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
   CWnd *wnd = h ? h->owner : nullptr;
   if (!wnd)
     return 0;
+  // Each message only for the kind it belongs to (a program object that took
+  // a control over derives from the kind's class).
+  bool button = h->kind == NX_CTL_BUTTON && dynamic_cast<CButton *>(wnd);
+  bool edit = h->kind == NX_CTL_EDIT && dynamic_cast<CEdit *>(wnd);
+  if (((message == BM_CLICK || message == BM_GETCHECK || message == BM_SETCHECK) && !button) ||
+      ((message == EM_LIMITTEXT || message == EM_SETSEL) && !edit))
+    return 0;
   switch (message) {
   case BM_CLICK:
     static_cast<CButton *>(wnd)->Click();

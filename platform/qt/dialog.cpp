@@ -55,8 +55,8 @@ void CDataExchange::Fail()
   CWnd *c = m_pDlgWnd ? m_pDlgWnd->GetDlgItem(int(m_idLastControl)) : nullptr;
   if (c) {
     c->SetFocus();
-    if (m_bEditLastControl)
-      static_cast<CEdit *>(c)->SetSel(0, -1);
+    if (auto *edit = dynamic_cast<CEdit *>(c); edit && m_bEditLastControl)
+      edit->SetSel(0, -1);
   }
   throw ExchangeFailed{};
 }
@@ -252,7 +252,7 @@ void DDX_Text(CDataExchange *dx, int id, int &value)
 
 void DDX_Check(CDataExchange *dx, int id, int &value)
 {
-  auto *b = static_cast<CButton *>(CWnd::FromHandle(dx->PrepareCtrl(id)));
+  auto *b = dynamic_cast<CButton *>(CWnd::FromHandle(dx->PrepareCtrl(id)));
   if (!b)
     return;
   if (dx->m_bSaveAndValidate)
@@ -278,7 +278,9 @@ void DDX_Radio(CDataExchange *dx, int id, int &value)
       break;
     if (b != first && (b->style & WS_GROUP))
       break;
-    auto *button = static_cast<CButton *>(b->owner);
+    auto *button = dynamic_cast<CButton *>(b->owner);
+    if (!button)
+      break;
     if (dx->m_bSaveAndValidate) {
       if (button->GetCheck() && value < 0)
         value = index;
@@ -290,7 +292,7 @@ void DDX_Radio(CDataExchange *dx, int id, int &value)
 
 void DDX_CBIndex(CDataExchange *dx, int id, int &index)
 {
-  auto *c = static_cast<CComboBox *>(CWnd::FromHandle(dx->PrepareCtrl(id)));
+  auto *c = dynamic_cast<CComboBox *>(CWnd::FromHandle(dx->PrepareCtrl(id)));
   if (!c)
     return;
   if (dx->m_bSaveAndValidate)
@@ -301,7 +303,7 @@ void DDX_CBIndex(CDataExchange *dx, int id, int &index)
 
 void DDX_LBIndex(CDataExchange *dx, int id, int &index)
 {
-  auto *l = static_cast<CListBox *>(CWnd::FromHandle(dx->PrepareCtrl(id)));
+  auto *l = dynamic_cast<CListBox *>(CWnd::FromHandle(dx->PrepareCtrl(id)));
   if (!l)
     return;
   if (dx->m_bSaveAndValidate)

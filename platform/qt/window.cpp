@@ -378,15 +378,23 @@ UINT CWnd::GetDlgItemInt(int id, BOOL *translated, BOOL isSigned) const
   return ok ? UINT(v) : 0;
 }
 
+static CButton *ButtonOf(CWnd *c)
+{
+  // Check through the layer's wrapper: a program object may have taken the button over.
+  if (!c || !c->m_hWnd || c->m_hWnd->kind != NX_CTL_BUTTON)
+    return nullptr;
+  return dynamic_cast<CButton *>(c);
+}
+
 void CWnd::CheckDlgButton(int id, UINT state)
 {
-  if (auto *b = static_cast<CButton *>(GetDlgItem(id)))
+  if (CButton *b = ButtonOf(GetDlgItem(id)))
     b->SetCheck(int(state));
 }
 
 UINT CWnd::IsDlgButtonChecked(int id) const
 {
-  auto *b = static_cast<CButton *>(GetDlgItem(id));
+  CButton *b = ButtonOf(GetDlgItem(id));
   return b ? UINT(b->GetCheck()) : 0;
 }
 

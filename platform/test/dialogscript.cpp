@@ -120,8 +120,8 @@ CString NxDialogDriver::Text(int id) const
 
 int NxDialogDriver::Check(int id) const
 {
-  CWnd *c = Item(id);
-  return c ? static_cast<CButton *>(c)->GetCheck() : -1;
+  auto *b = dynamic_cast<CButton *>(Item(id));
+  return b ? b->GetCheck() : -1;
 }
 
 int NxDialogDriver::CurSel(int id) const
@@ -129,9 +129,11 @@ int NxDialogDriver::CurSel(int id) const
   CWnd *c = Item(id);
   if (!c)
     return -1;
-  if (c->m_hWnd->kind == NX_CTL_LISTBOX)
-    return static_cast<CListBox *>(c)->GetCurSel();
-  return static_cast<CComboBox *>(c)->GetCurSel();
+  if (auto *l = dynamic_cast<CListBox *>(c))
+    return l->GetCurSel();
+  if (auto *cb = dynamic_cast<CComboBox *>(c))
+    return cb->GetCurSel();
+  return -1;
 }
 
 bool NxDialogDriver::Enabled(int id) const

@@ -366,8 +366,8 @@ TEST_F(DialogTest, NotificationsFollowTheTable)
     EditorDialog dlg;
     ASSERT_TRUE(dlg.Create(IDD_EDITOR));
     CWnd *c = dlg.GetDlgItem(int(id));
-    auto *list = static_cast<CListBox *>(c);
-    auto *combo = static_cast<CComboBox *>(c);
+    auto *list = dynamic_cast<CListBox *>(c);
+    auto *combo = dynamic_cast<CComboBox *>(c);
     if (rule->kind == NX_CTL_LISTBOX) {
       list->AddString("a");
       list->AddString("b");
