@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "platform/qt/bitmaps.h"
+#include "platform/test/recordingdc.h"
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0), kRed = RGB(255, 0, 0);
+
+TEST(Cdc, ShapesLeaveOutTheirRightAndBottomEdges)
+{
+  CRecordingDC dc(10, 10);
+  CPen pen(PS_SOLID, 1, kRed);
+  CBrush brush(RGB(0, 0, 255));
+  dc.SelectObject(&pen);
+  dc.SelectObject(&brush);
+  dc.Rectangle(1, 1, 5, 5);
+  EXPECT_EQ(dc.GetPixel(1, 1), kRed);
+  EXPECT_EQ(dc.GetPixel(4, 4), kRed) << "outline on the last pixel inside";
+  EXPECT_EQ(dc.GetPixel(2, 2), RGB(0, 0, 255));
+  EXPECT_EQ(dc.GetPixel(5, 5), kWhite);
+
+  dc.MoveTo(0, 8);
+  dc.LineTo(6, 8);
+  EXPECT_EQ(dc.GetPixel(5, 8), kRed);
+  EXPECT_EQ(dc.GetPixel(6, 8), kWhite) << "the end point is not drawn";
+
+  dc.FillSolidRect(7, 0, 2, 2, RGB(1, 2, 3));
+  EXPECT_EQ(dc.GetPixel(8, 1), RGB(1, 2, 3));
+  EXPECT_EQ(dc.GetPixel(9, 1), kWhite);
+  EXPECT_EQ(dc.GetBkColor(), RGB(1, 2, 3)) << "FillSolidRect leaves its colour as the background";
+
+  CRecordingDC frame(6, 6);
+  frame.Draw3dRect(CRect(0, 0, 6, 6), kWhite - 1, kBlack);
+  EXPECT_EQ(frame.GetPixel(0, 0), kWhite - 1);
+  EXPECT_EQ(frame.GetPixel(5, 5), kBlack);
+  EXPECT_EQ(frame.GetPixel(5, 0), kBlack);
+  EXPECT_EQ(frame.GetPixel(2, 2), kWhite);
+}
+
+TEST(Cdc, ClippedTextStaysInItsRectangle)
+{
+  CRecordingDC dc(60, 20);
+  dc.SetTextColor(kBlack);
+  dc.SetBkMode(TRANSPARENT);
+  CRect clip(0, 0, 12, 20);
+  dc.ExtTextOut(0, 2, ETO_CLIPPED, &clip, "WWWWWWWW", 8);
+  bool inside = false, outside = false;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 60; ++x)
+      if (dc.GetPixel(x, y) != kWhite)
+        (x < 12 ? inside : outside) = true;
+  EXPECT_TRUE(inside);
+  EXPECT_FALSE(outside);
+  ASSERT_EQ(dc.Texts().size(), 1u);
+  EXPECT_TRUE(dc.Texts()[0].clipped);
+  EXPECT_EQ(dc.Texts()[0].rect, CRect(0, 2, 8 * CRecordingDC::kCharWidth, 2 + CRecordingDC::kCharHeight));
+}
+
+TEST(Cdc, MonochromeConversionsFollowTheColours)
+{
+  static const NxBitmapResource pictures[] = {
+      {"cdc_mono", 2, 1, 1, "#.", nullptr},      // black, white
+      {"cdc_colour", 2, 1, 4, "9c", nullptr},    // red, blue
+  };
+  NxAddBitmapTable(pictures, 2);
+  CBitmap mono, colour;
+  ASSERT_TRUE(mono.LoadBitmap("cdc_mono"));
+  ASSERT_TRUE(colour.LoadBitmap("cdc_colour"));
+  BITMAP bm;
+  mono.GetBitmap(&bm);
+  EXPECT_EQ(bm.bmBitsPixel, 1);
+
+  // One bit onto colour: black takes the target's text colour, white its background.
+  CRecordingDC target(4, 1);
+  target.SetTextColor(RGB(0, 128, 0));
+  target.SetBkColor(RGB(255, 255, 0));
+  CDC source;
+  source.CreateCompatibleDC(&target);
+  source.SelectObject(&mono);
+  target.BitBlt(0, 0, 2, 1, &source, 0, 0, SRCCOPY);
+  EXPECT_EQ(target.GetPixel(0, 0), RGB(0, 128, 0));
+  EXPECT_EQ(target.GetPixel(1, 0), RGB(255, 255, 0));
+  EXPECT_EQ(target.Pictures()[0].bitmap, "cdc_mono");
+
+  // Colour onto one bit: the source's background colour becomes white, the rest black.
+  CDC maskDc;
+  maskDc.CreateCompatibleDC(nullptr);
+  CBitmap mask;
+  ASSERT_TRUE(mask.CreateCompatibleBitmap(&maskDc, 2, 1));
+  mask.GetBitmap(&bm);
+  EXPECT_EQ(bm.bmBitsPixel, 1) << "a fresh memory DC makes monochrome bitmaps";
+  maskDc.SelectObject(&mask);
+  CDC colourDc;
+  colourDc.CreateCompatibleDC(&target);
+  colourDc.SelectObject(&colour);
+  colourDc.SetBkColor(kRed);
+  maskDc.BitBlt(0, 0, 2, 1, &colourDc, 0, 0, SRCCOPY);
+  EXPECT_EQ(maskDc.GetPixel(0, 0), kWhite);
+  EXPECT_EQ(maskDc.GetPixel(1, 0), kBlack);
+
+  // SRCAND and SRCPAINT combine with what is there.
+  CRecordingDC mix(2, 1, RGB(0x0F, 0xF0, 0x33));
+  mix.BitBlt(0, 0, 2, 1, &colourDc, 0, 0, SRCAND);
+  EXPECT_EQ(mix.GetPixel(0, 0), RGB(0x0F, 0, 0));
+  mix.BitBlt(0, 0, 2, 1, &colourDc, 0, 0, SRCPAINT);
+  EXPECT_EQ(mix.GetPixel(0, 0), RGB(0xFF, 0, 0));
+  NxClearBitmapTables();
+}
+
+TEST(Cdc, MappingModesMoveAndScale)
+{
+  CRecordingDC dc(200, 200);
+  dc.SetCaps(LOGPIXELSX, 100);
+  dc.SetCaps(LOGPIXELSY, 100);
+  dc.SetMapMode(MM_LOENGLISH);  // hundredths of an inch, y up
+  dc.SetViewportOrg(0, 199);
+  POINT p[2] = {{100, 0}, {0, 100}};
+  dc.LPtoDP(p, 2);
+  EXPECT_EQ(p[0].x, 100);
+  EXPECT_EQ(p[0].y, 199);
+  EXPECT_EQ(p[1].y, 99);
+  POINT back = p[1];
+  dc.DPtoLP(&back);
+  EXPECT_EQ(back.y, 100);
+  EXPECT_EQ(dc.SetMapMode(MM_TEXT), MM_LOENGLISH);
+  CSize ext = dc.GetWindowExt();
+  EXPECT_EQ(ext, CSize(1, 1));
+}
+
+TEST(Cdc, HandlesAttachAndDetach)
+{
+  CRecordingDC dc(4, 4);
+  CDC view;
+  ASSERT_TRUE(view.Attach(dc.m_hDC));
+  view.SetPixel(1, 1, kRed);
+  EXPECT_EQ(view.Detach(), dc.m_hDC);
+  EXPECT_EQ(dc.GetPixel(1, 1), kRed) << "both wrappers drew on one DC";
+  EXPECT_EQ(CDC::FromHandle(dc.m_hDC)->GetPixel(1, 1), kRed);
+  CBitmap missing;
+  EXPECT_FALSE(missing.LoadBitmap("no such bitmap"));
+  EXPECT_EQ(AfxFindResourceHandle("no such bitmap", RT_BITMAP), nullptr);
+  CDC mem;
+  mem.CreateCompatibleDC(&dc);
+  EXPECT_EQ(mem.SelectObject(&missing), nullptr) << "an empty bitmap cannot be selected";
+}
+
+}  // namespace
