@@ -94,6 +94,23 @@ void DrawOwnerItem(HWND h, QPainter *painter, const QRect &target, int row, UINT
   dis.hwndItem = h;
   dis.hDC = dc.m_hDC;
   dis.rcItem = RECT{0, 0, target.width(), target.height()};
+  if (auto *checks = dynamic_cast<CCheckListBox *>(h->owner); checks && row >= 0) {
+    // The check box first, then the item after it.
+    int box = 13, top = (target.height() - box) / 2;
+    CBrush white(RGB(255, 255, 255)), black(RGB(0, 0, 0));
+    CRect r(2, top, 2 + box, top + box);
+    dc.FillRect(&r, &white);
+    dc.FrameRect(&r, &black);
+    if (checks->GetCheck(row)) {
+      CPen ink(PS_SOLID, 2, RGB(0, 0, 0));
+      CPen *old = dc.SelectObject(&ink);
+      dc.MoveTo(r.left + 3, r.top + 6);
+      dc.LineTo(r.left + 5, r.top + 9);
+      dc.LineTo(r.left + 10, r.top + 3);
+      dc.SelectObject(old);
+    }
+    dis.rcItem.left = CCheckListBox::kCheckWidth;
+  }
   if (row >= 0) {
     if (QListWidget *l = List(h); l && l->item(row))
       dis.itemData = uintptr_t(l->item(row)->data(Qt::UserRole).value<quintptr>());
@@ -937,6 +954,52 @@ void CListBox::InvalidateItem(int index)
   QListWidget *l = List(m_hWnd);
   if (l && index >= 0 && index < l->count())
     l->viewport()->update(l->visualItemRect(l->item(index)));
+}
+
+// ---------------------------------------------------------------------------
+// Check list boxes
+
+int CCheckListBox::GetCheck(int index) const
+{
+  QListWidget *l = List(m_hWnd);
+  if (!l || index < 0 || index >= l->count())
+    return LB_ERR;
+  return l->item(index)->data(Qt::UserRole + 1).toInt();
+}
+
+void CCheckListBox::SetCheck(int index, int state)
+{
+  QListWidget *l = List(m_hWnd);
+  if (!l || index < 0 || index >= l->count())
+    return;
+  l->item(index)->setData(Qt::UserRole + 1, state);
+  InvalidateItem(index);
+  NxNotifyParent(m_hWnd, NX_TRIG_SET_CHECK);
+}
+
+void CCheckListBox::OnLButtonDown(UINT flags, CPoint point)
+{
+  BOOL outside = TRUE;
+  UINT item = ItemFromPoint(point, outside);
+  if (!outside && point.x < kCheckWidth) {
+    QListWidget *l = List(m_hWnd);
+    l->item(int(item))->setData(Qt::UserRole + 1, GetCheck(int(item)) ? 0 : 1);
+    InvalidateItem(int(item));
+    NxNotifyParent(m_hWnd, NX_TRIG_USER_CHECK);
+  }
+  CListBox::OnLButtonDown(flags, point);
+}
+
+void CCheckListBox::OnChar(UINT ch, UINT repeat, UINT flags)
+{
+  int current = GetCurSel();
+  if (ch == ' ' && current >= 0) {
+    List(m_hWnd)->item(current)->setData(Qt::UserRole + 1, GetCheck(current) ? 0 : 1);
+    InvalidateItem(current);
+    NxNotifyParent(m_hWnd, NX_TRIG_USER_CHECK);
+    return;
+  }
+  CListBox::OnChar(ch, repeat, flags);
 }
 
 // ---------------------------------------------------------------------------

@@ -82,6 +82,7 @@ enum : UINT {
   CBN_SELCHANGE = 1, CBN_DBLCLK = 2, CBN_SETFOCUS = 3, CBN_KILLFOCUS = 4, CBN_EDITCHANGE = 5,
   CBN_DROPDOWN = 7, CBN_CLOSEUP = 8, CBN_SELENDOK = 9,
   STN_CLICKED = 0,
+  CLBN_CHKCHANGE = 40,
 };
 
 // Messages of controls that program code sends.
@@ -144,6 +145,20 @@ public:
   UINT ItemFromPoint(CPoint point, BOOL &outside) const;
   // Repaints one item.
   void InvalidateItem(int index);
+};
+
+// A list box with a check box before each item: the layer draws the check
+// box, then the item's DrawItem draws the rest of the row after it. A click
+// on the check box or the space bar toggles the check (CLBN_CHKCHANGE).
+class CCheckListBox : public CListBox {
+public:
+  int GetCheck(int index) const;
+  // Silent, like the other program calls that set a state.
+  void SetCheck(int index, int state);
+  // Width of the check column at the left of each item.
+  static constexpr int kCheckWidth = 17;
+  void OnLButtonDown(UINT flags, CPoint point) override;
+  void OnChar(UINT ch, UINT repeat, UINT flags) override;
 };
 
 class CComboBox : public CWnd {

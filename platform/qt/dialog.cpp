@@ -132,7 +132,10 @@ BOOL CDialog::Create(UINT templateId, CWnd *parent)
   m_templateId = templateId;
   m_pParentWnd = parent;
   const NxDlgTemplate *t = NxFindDialogTemplate(templateId);
-  if (!t || !NxCreateDialogWindow(this, t, nullptr, false))
+  // A child template inside a parent makes a section of that window (a
+  // sub-page); any other makes a window of its own.
+  bool child = (t && (t->style & WS_CHILD) && parent && parent->m_hWnd);
+  if (!t || !NxCreateDialogWindow(this, t, child ? parent : nullptr, child))
     return FALSE;
   m_modal = false;
   m_ended = false;
@@ -142,6 +145,8 @@ BOOL CDialog::Create(UINT templateId, CWnd *parent)
   }
   if (m_hWnd && (t->style & WS_VISIBLE))
     m_hWnd->widget->show();
+  else if (m_hWnd && child)
+    m_hWnd->widget->hide();
   return m_hWnd != nullptr;
 }
 

@@ -36,7 +36,8 @@ public:
 
   // Runs the dialog until EndDialog; its result, or -1 when it could not be created.
   virtual INT_PTR DoModal();
-  // Creates the dialog modeless (shown when its template or the program says so).
+  // Creates the dialog modeless (shown when its template or the program says
+  // so); a template with WS_CHILD becomes a child window of parent.
   virtual BOOL Create(UINT templateId, CWnd *parent = nullptr);
   // Loads the controls (UpdateData(FALSE)); TRUE lets the layer set the focus.
   virtual BOOL OnInitDialog();

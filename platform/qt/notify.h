@@ -23,6 +23,7 @@ enum NxNotifyTrigger : int {
   NX_TRIG_SET_CUR_SEL,         // SetCurSel, SetSel
   NX_TRIG_SELECT_STRING,       // SelectString
   NX_TRIG_CHANGE_ITEMS,        // AddString, InsertString, DeleteString, ResetContent
+  NX_TRIG_USER_CHECK,          // the user toggles an item's check in a check list box
 };
 
 // Which controls a rule is for: a control kind (controls.h) narrowed by a

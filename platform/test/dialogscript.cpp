@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -92,6 +95,36 @@ void NxDialogDriver::DoubleClick(int id, int index)
   if (!list->item(index)->isSelected())
     list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
   emit list->itemDoubleClicked(list->item(index));
+}
+
+void NxDialogDriver::ClickItem(int id, int index, int x)
+{
+  CWnd *c = Item(id);
+  auto *list = c ? qobject_cast<QListWidget *>(c->m_hWnd->widget) : nullptr;
+  if (!list || !list->item(index)) {
+    ADD_FAILURE() << "no item " << index << " in list " << id;
+    return;
+  }
+  QRect r = list->visualItemRect(list->item(index));
+  QPointF at(x, r.center().y());
+  QMouseEvent press(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &press);
+  QApplication::sendEvent(list->viewport(), &release);
+}
+
+void NxDialogDriver::Char(int id, char ch)
+{
+  CWnd *c = Item(id);
+  if (!c)
+    return;
+  QWidget *w = c->m_hWnd->widget;
+  if (auto *list = qobject_cast<QListWidget *>(w))
+    w = list->viewport();
+  QKeyEvent key(QEvent::KeyPress, ch == ' ' ? Qt::Key_Space : Qt::Key_unknown, Qt::NoModifier, QString(QChar(ch)));
+  QApplication::sendEvent(w, &key);
 }
 
 void NxDialogDriver::SelectTab(int index)

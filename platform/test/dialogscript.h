@@ -28,6 +28,11 @@ public:
   void Click(int id);                   // a button, check box or radio button
   void Select(int id, int index);       // an item of a list or combo box
   void DoubleClick(int id, int index);
+  // A mouse click on a list's item at x pixels from its left edge (a check
+  // list box's check column is at the left).
+  void ClickItem(int id, int index, int x);
+  // A character typed into the control that has the focus.
+  void Char(int id, char ch);
   void SelectTab(int index);            // a sheet's tab
   void CloseBox();                      // the title bar's close button
 

@@ -376,6 +376,13 @@ TEST_F(DialogTest, NotificationsFollowTheTable)
       combo->AddString("a");
       combo->AddString("b");
     }
+    CCheckListBox checks;
+    bool checkList = rule->kind == NX_CTL_LISTBOX &&
+                     (rule->trigger == NX_TRIG_USER_CHECK || rule->trigger == NX_TRIG_SET_CHECK);
+    if (checkList) {
+      ASSERT_TRUE(checks.SubclassDlgItem(id, &dlg));
+      list = &checks;
+    }
     dlg.GetDlgItem(IDC_PORT)->SetFocus();
     dlg.notes.clear();
     NxDialogDriver user(&dlg);
@@ -401,7 +408,16 @@ TEST_F(DialogTest, NotificationsFollowTheTable)
       break;
     case NX_TRIG_SET_WINDOW_TEXT: c->SetWindowText("set"); break;
     case NX_TRIG_REPLACE_SEL: static_cast<CEdit *>(c)->ReplaceSel("x"); break;
-    case NX_TRIG_SET_CHECK: static_cast<CButton *>(c)->SetCheck(BST_CHECKED); break;
+    case NX_TRIG_SET_CHECK:
+      if (checkList)
+        checks.SetCheck(1, 1);
+      else
+        static_cast<CButton *>(c)->SetCheck(BST_CHECKED);
+      break;
+    case NX_TRIG_USER_CHECK:
+      list->SetCurSel(1);  // already picked: the click changes only the check
+      user.ClickItem(int(id), 1, 5);
+      break;
     case NX_TRIG_CLICK_CALL: static_cast<CButton *>(c)->Click(); break;
     case NX_TRIG_SET_CUR_SEL:
       if (rule->kind == NX_CTL_LISTBOX)
@@ -475,6 +491,35 @@ TEST_F(DialogTest, WindowTimersRunOnTheManualClockAndDieWithTheWindow)
   w.DestroyWindow();
   clock.Advance(5000);
   EXPECT_FALSE(NxPumpMessage(NX_MSG_TIMER)) << "a destroyed window's timer is gone";
+}
+
+}  // namespace
+
+namespace {
+
+enum : UINT { IDD_SECTION = 9003, IDC_SECTION_EDIT = 1020 };
+const NxDlgItem kSectionItems[] = {{IDC_SECTION_EDIT, NX_CTL_EDIT, "in section", 0, 2, 2, 60, 12}};
+const NxDlgTemplate kSection[] = {{IDD_SECTION, nullptr, WS_CHILD, 0, 0, 70, 20, nullptr, 8, kSectionItems, 1}};
+
+TEST(DialogSections, ChildTemplateBecomesASectionOfItsParent)
+{
+  NxClearDialogTemplates();
+  NxAddDialogTemplates(kTemplates, 2);
+  NxAddDialogTemplates(kSection, 1);
+  CDialog host(IDD_AUTO);
+  ASSERT_TRUE(host.Create(IDD_AUTO));
+  CDialog section(IDD_SECTION);
+  ASSERT_TRUE(section.Create(IDD_SECTION, &host));
+  EXPECT_EQ(section.GetParent(), &host);
+  EXPECT_FALSE(section.IsWindowVisible()) << "shown when the program says so";
+  section.ShowWindow(SW_SHOW);
+  host.ShowWindow(SW_SHOW);
+  EXPECT_TRUE(section.IsWindowVisible());
+  CString text;
+  host.GetDlgItemText(IDC_SECTION_EDIT, text);
+  EXPECT_EQ(text, "in section") << "the host reaches the section's controls by id";
+  section.DestroyWindow();
+  EXPECT_EQ(host.GetDlgItem(IDC_SECTION_EDIT), nullptr);
 }
 
 }  // namespace

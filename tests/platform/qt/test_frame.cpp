@@ -10,6 +10,7 @@
 #include "platform/qt/dialog.h"
 #include "platform/qt/frame.h"
 #include "platform/qt/wininternal.h"
+#include "platform/test/dialogscript.h"
 
 namespace {
 
@@ -106,6 +107,46 @@ TEST(OwnerDraw, ListItemsAreDrawnByTheSubclassingObject)
   list.UnsubclassWindow();
   EXPECT_NE(CWnd::FromHandle(h), &list);
   EXPECT_EQ(static_cast<CListBox *>(dlg.GetDlgItem(IDC_DRAWN))->GetCount(), 2);
+}
+
+// A check list box whose items record where DrawItem was asked to draw.
+class CheckedList : public CCheckListBox {
+public:
+  std::vector<RECT> rects;
+  void MeasureItem(LPMEASUREITEMSTRUCT mis) override { mis->itemHeight = 18; }
+  void DrawItem(LPDRAWITEMSTRUCT dis) override { rects.push_back(dis->rcItem); }
+};
+
+TEST(OwnerDraw, CheckListBoxTogglesByCheckColumnAndSpace)
+{
+  NxClearDialogTemplates();
+  NxAddDialogTemplates(kListTemplate, 1);
+  CDialog dlg(IDD_LISTS);
+  ASSERT_TRUE(dlg.Create(IDD_LISTS));
+  CheckedList list;
+  ASSERT_TRUE(list.SubclassDlgItem(IDC_DRAWN, &dlg));
+  list.AddString("a");
+  list.AddString("b");
+  list.AddString("c");
+  list.SetCheck(2, 1);
+  NxDialogDriver user(&dlg);
+  user.ClickItem(IDC_DRAWN, 0, 5);
+  EXPECT_EQ(list.GetCheck(0), 1) << "a click in the check column toggles";
+  EXPECT_EQ(list.GetCurSel(), 0) << "and moves the selection as usual";
+  user.ClickItem(IDC_DRAWN, 1, 60);
+  EXPECT_EQ(list.GetCheck(1), 0) << "a click on the text only selects";
+  EXPECT_EQ(list.GetCurSel(), 1);
+  user.Char(IDC_DRAWN, ' ');
+  EXPECT_EQ(list.GetCheck(1), 1) << "space toggles the selected item";
+  EXPECT_EQ(list.GetCheck(2), 1);
+
+  QImage shot = list.m_hWnd->widget->grab().toImage();
+  ASSERT_FALSE(list.rects.empty());
+  for (const RECT &r : list.rects)
+    EXPECT_EQ(r.left, CCheckListBox::kCheckWidth) << "the item is drawn after the check column";
+  CRect item;
+  list.GetItemRect(0, &item);
+  EXPECT_EQ(shot.pixelColor(item.left + 2, item.top + 2), QColor(0, 0, 0)) << "the check box frame";
 }
 
 }  // namespace
