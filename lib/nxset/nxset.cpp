@@ -1,11 +1,14 @@
 #include "nxset/nxset.h"
 
+#include "nxset/SetPool.h"
 #include "nxset/nxcallback.h"
 #include "nxset/nxlist.h"
 #include "nxu/nxmalloc.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 
 using nxset::NxList;
 using nxset::NxListNode;
@@ -13,11 +16,6 @@ using nxset::NxListNode;
 NxSet *nxset_debug_watch = nullptr;
 
 namespace {
-
-inline NxSetEntry *entry_of(const NxListNode *n)
-{
-    return static_cast<NxSetEntry *>(n->elem);
-}
 
 const NxAtom &null_atom()
 {
@@ -77,18 +75,32 @@ void nxset_entry_delete(void *entry)
 
 // ---- construction
 
+void *NxSet::operator new(size_t size)
+{
+    static_assert(sizeof(NxSet) <= nxset_pool_record, "set nodes must fit the pool's records");
+    return nxset_pool_alloc(size);
+}
+
+void NxSet::operator delete(void *p)
+{
+    nxset_pool_free(p);
+}
+
 NxSet::NxSet() : name_("") {}
 
 NxSet::NxSet(const NxAtom &name, NxSetEntry **entries, int count, int watched) : name_(name)
 {
     count_ = watched ? 1 : 0;
     if (count > 0 && entries) {
-        attributes_ = NxList::New(nxset_entry_delete);
         for (int i = 0; i < count; ++i) {
-            if (!entries[i])
+            NxSetEntry *e = entries[i];
+            if (!e)
                 continue;
-            entries[i]->callback_id = -1;
-            attributes_->Append(entries[i]);
+            // The entry's reference on its value passes to the set.
+            if (e->value)
+                Append(e->key, e->value);
+            e->value = nullptr;
+            delete e;
         }
     }
 }
@@ -99,8 +111,14 @@ NxSet::~NxSet()
 {
     if (this == nxset_debug_watch)
         fputs("debug hook called\n", stderr);
-    if (attributes_)
-        NxList::Delete(attributes_);
+    // Detached first so that anything reached while releasing sees the set empty.
+    Attr *attrs = attrs_;
+    int size = size_, gap = gap_, holes = holes_;
+    attrs_ = nullptr;
+    size_ = cap_ = gap_ = holes_ = 0;
+    for (int i = 0; i < size; ++i)
+        DropEntry(attrs[i < gap ? i : i + holes]);
+    free(attrs);
     if (callbacks_)
         NxList::Delete(callbacks_);
 }
@@ -121,39 +139,120 @@ void nxset_release(NxSet *set)
         delete set;
 }
 
+// ---- the attribute array
+
+void NxSet::DropEntry(Attr &e)
+{
+    if (NxSet *value = e.value) {
+        if (e.callback_id >= 0)
+            value->RemoveCallback(e.callback_id);
+        value->count_ -= 2;
+        if (value->count_ < 2)
+            delete value;
+    }
+    e.key.~NxAtom();
+}
+
+void NxSet::CloseGap()
+{
+    if (holes_ == 0)
+        return;
+    // Attributes are a pointer-sized atom handle and plain data: moving the
+    // bytes moves them.
+    memmove(static_cast<void *>(attrs_ + gap_), attrs_ + gap_ + holes_,
+            static_cast<size_t>(size_ - gap_) * sizeof(Attr));
+    holes_ = 0;
+    gap_ = size_;
+}
+
+void NxSet::Grow()
+{
+    CloseGap();
+    int cap = cap_ ? cap_ * 2 : 4;
+    auto *grown = static_cast<Attr *>(realloc(static_cast<void *>(attrs_), static_cast<size_t>(cap) * sizeof(Attr)));
+    if (!grown)
+        abort();  // the libraries treat exhausted memory as fatal
+    attrs_ = grown;
+    cap_ = cap;
+}
+
+NxSet::Attr &NxSet::Append(const NxAtom &key, NxSet *value)
+{
+    if (size_ + holes_ == cap_) {
+        // A hole is filled in when it is at least a quarter of the array;
+        // otherwise the array doubles (and loses the hole on the way).
+        if (holes_ > 0 && holes_ * 4 >= cap_)
+            CloseGap();
+        else
+            Grow();
+    }
+    Attr *a = attrs_ + size_ + holes_;
+    new (a) Attr{key, value, -1};
+    ++size_;
+    return *a;
+}
+
+void NxSet::MoveGap(int at)
+{
+    if (holes_ == 0) {
+        gap_ = at;
+        return;
+    }
+    if (at > gap_)
+        memmove(static_cast<void *>(attrs_ + gap_), attrs_ + gap_ + holes_, static_cast<size_t>(at - gap_) * sizeof(Attr));
+    else if (at < gap_)
+        memmove(static_cast<void *>(attrs_ + at + holes_), attrs_ + at, static_cast<size_t>(gap_ - at) * sizeof(Attr));
+    gap_ = at;
+}
+
+void NxSet::EraseAt(int i)
+{
+    MoveGap(i);
+    alignas(Attr) unsigned char raw[sizeof(Attr)];
+    memcpy(raw, static_cast<const void *>(attrs_ + i + holes_), sizeof(Attr));
+    Attr &gone = *reinterpret_cast<Attr *>(raw);
+    ++holes_;
+    --size_;
+    if (gap_ == size_)
+        holes_ = 0;  // a hole at the end is just room
+    DropEntry(gone);
+}
+
 // ---- reading
 
 int NxSet::Count() const
 {
-    return attributes_ ? attributes_->Count() : 0;
+    return size_;
 }
 
-NxSetEntry *NxSet::FindEntry(const NxAtom &key) const
+int NxSet::IndexOf(const NxAtom &key) const
 {
-    if (!attributes_)
-        return nullptr;
-    for (NxListNode *n = attributes_->Head(); n; n = n->next)
-        if (entry_of(n)->key == key)
-            return entry_of(n);
-    return nullptr;
+    for (int i = 0; i < size_; ++i)
+        if (At(i).key == key)
+            return i;
+    return -1;
+}
+
+NxSet::Attr *NxSet::FindEntry(const NxAtom &key) const
+{
+    int i = IndexOf(key);
+    return i < 0 ? nullptr : &At(i);
 }
 
 NxSet *NxSet::Find(const NxAtom &key) const
 {
-    NxSetEntry *e = FindEntry(key);
+    Attr *e = FindEntry(key);
     return e ? e->value : nullptr;
 }
 
 NxSet *NxSet::ValueAt(int index) const
 {
-    auto *e = attributes_ ? static_cast<NxSetEntry *>(attributes_->Nth(index)) : nullptr;
-    return e ? e->value : nullptr;
+    return index >= 0 && index < size_ ? At(index).value : nullptr;
 }
 
 const NxAtom &NxSet::KeyAt(int index) const
 {
-    auto *e = attributes_ ? static_cast<NxSetEntry *>(attributes_->Nth(index)) : nullptr;
-    return e ? e->key : null_atom();
+    return index >= 0 && index < size_ ? At(index).key : null_atom();
 }
 
 int NxSet::CallbackCount() const
@@ -167,44 +266,49 @@ int NxSet::Add(const NxAtom &key, NxSet *value)
 {
     if (!value)
         return -1;
-    if (!attributes_)
-        attributes_ = NxList::New(nxset_entry_delete);
-    auto *e = new NxSetEntry(key, value);
+    nxset_addref(value);
+    Attr &e = Append(key, value);
     if (Watched())
-        e->Watch(this);
-    attributes_->Append(e);
+        WatchEntry(e);
     Changed(key);
     return 0;
 }
 
-void NxSet::Replace(NxSetEntry *e, NxSet *value)
+void NxSet::WatchEntry(Attr &e)
 {
-    if (e->value != value) {
-        NxSet *old = e->value;
-        if (e->callback_id >= 0) {
-            old->RemoveCallback(e->callback_id);
-            e->callback_id = -1;
+    if (e.callback_id >= 0 || !e.value)
+        return;
+    e.callback_id = e.value->AddCallback(new NxCallback(notify_parent, this));
+}
+
+void NxSet::Replace(Attr &e, NxSet *value)
+{
+    if (e.value != value) {
+        NxSet *old = e.value;
+        if (e.callback_id >= 0) {
+            old->RemoveCallback(e.callback_id);
+            e.callback_id = -1;
         }
         // The new value is held before the old one goes, in case one contains the other.
         nxset_addref(value);
-        e->value = value;
+        e.value = value;
         old->count_ -= 2;
         if (old->count_ < 2)
             delete old;
     }
     if (Watched())
-        e->Watch(this);
-    Changed(e->key);
+        WatchEntry(e);
+    Changed(e.key);
 }
 
 int NxSet::Set(const NxAtom &key, NxSet *value)
 {
     if (!value)
         return -1;
-    NxSetEntry *e = FindEntry(key);
+    Attr *e = FindEntry(key);
     if (!e)
         return Add(key, value);
-    Replace(e, value);
+    Replace(*e, value);
     return 1;
 }
 
@@ -213,13 +317,11 @@ int NxSet::SetNamed(NxSet *value, const char *keyText)
     if (!value)
         return -1;
     NxAtom key(keyText ? keyText : "");
-    if (attributes_) {
-        for (NxListNode *n = attributes_->Head(); n; n = n->next) {
-            NxSetEntry *e = entry_of(n);
-            if (e->key == key && e->value->name_ == value->name_) {
-                Replace(e, value);
-                return 0;
-            }
+    for (int i = 0; i < size_; ++i) {
+        Attr &e = At(i);
+        if (e.key == key && e.value->name_ == value->name_) {
+            Replace(e, value);
+            return 0;
         }
     }
     Add(key, value);
@@ -228,7 +330,7 @@ int NxSet::SetNamed(NxSet *value, const char *keyText)
 
 int NxSet::RenameKey(const NxAtom &oldKey, const NxAtom &newKey)
 {
-    NxSetEntry *e = FindEntry(oldKey);
+    Attr *e = FindEntry(oldKey);
     if (!e)
         return 0;
     e->key = newKey;
@@ -237,27 +339,25 @@ int NxSet::RenameKey(const NxAtom &oldKey, const NxAtom &newKey)
 
 int NxSet::Remove(const NxAtom &key)
 {
-    if (!attributes_)
+    if (size_ == 0)
         return -1;
-    NxListNode *prev = nullptr;
-    for (NxListNode *n = attributes_->Head(); n; prev = n, n = n->next) {
-        if (entry_of(n)->key == key) {
-            attributes_->Unlink(prev, n);
-            Changed(key);
-            return 0;
-        }
-    }
-    return -1;
+    int i = IndexOf(key);
+    if (i < 0)
+        return -1;
+    EraseAt(i);
+    Changed(key);
+    return 0;
 }
 
 int NxSet::RemoveAt(int index)
 {
-    if (!attributes_)
+    if (size_ == 0)
         return -1;
-    int r = attributes_->RemoveAt(index);
-    if (r >= 0 && callbacks_)
+    if (index >= 0 && index < size_)
+        EraseAt(index);
+    if (callbacks_)
         NotifyChanged();
-    return r;
+    return 0;
 }
 
 // ---- callbacks
@@ -306,9 +406,8 @@ void NxSet::Watch()
     if (count_ & 1)
         return;
     count_ |= 1;
-    if (attributes_)
-        for (NxListNode *n = attributes_->Head(); n; n = n->next)
-            entry_of(n)->Watch(this);
+    for (int i = 0; i < size_; ++i)
+        WatchEntry(At(i));
 }
 
 // ---- copying
@@ -323,11 +422,20 @@ NxSet *nxset_copy_named(NxSet *source, int depth, const NxAtom &name)
     if (!source)
         return nullptr;
     auto *copy = new NxSet(name.IsNull() ? source->Name() : name);
-    if (NxList *attrs = source->Attributes()) {
-        for (NxListNode *n = attrs->Head(); n; n = n->next) {
-            NxSetEntry *e = entry_of(n);
-            NxSet *value = depth == 0 ? e->value : nxset_copy_named(e->value, depth - 1, NxAtom());
-            copy->Add(e->key, value);
+    int n = source->size_;
+    if (n > 0) {
+        // A new set is neither watched nor watching: the attributes go in as
+        // Add would put them, without its checks.
+        copy->attrs_ = static_cast<NxSet::Attr *>(malloc(static_cast<size_t>(n) * sizeof(NxSet::Attr)));
+        if (!copy->attrs_)
+            abort();
+        copy->cap_ = n;
+        for (int i = 0; i < n; ++i) {
+            const NxSet::Attr &e = source->At(i);
+            NxSet *value = depth == 0 ? e.value : nxset_copy_named(e.value, depth - 1, NxAtom());
+            nxset_addref(value);
+            new (copy->attrs_ + i) NxSet::Attr{e.key, value, -1};
+            copy->size_ = i + 1;
         }
     }
     return copy;
@@ -338,10 +446,10 @@ long nxset_memory_size(NxSet *set)
     if (!set)
         return 0;
     long size = 16;
-    if (NxList *attrs = set->Attributes()) {
-        size += 16 + 20L * attrs->Count();
-        for (NxListNode *n = attrs->Head(); n; n = n->next)
-            size += nxset_memory_size(entry_of(n)->value);
+    if (int n = set->size_) {
+        size += 16 + 20L * n;
+        for (int i = 0; i < n; ++i)
+            size += nxset_memory_size(set->At(i).value);
     }
     if (int cbs = set->CallbackCount())
         size += 16 + 24L * cbs;
@@ -354,49 +462,53 @@ void NxSetIter::Reset(NxSet *set, const NxAtom &key, const NxAtom &subKey)
 {
     key_ = key;
     subKey_ = subKey;
-    cursor_ = {};
-    cursor_.list = set ? set->Attributes() : nullptr;
-    cursor_.next = cursor_.list ? cursor_.list->Head() : nullptr;
+    set_ = set;
+    current_ = -1;
+    next_ = 0;
 }
 
-bool NxSetIter::Matches(const NxSetEntry *e) const
+bool NxSetIter::Matches(const NxSet::Attr &e) const
 {
-    if (!key_.IsNull() && !(e->key == key_))
+    if (!key_.IsNull() && !(e.key == key_))
         return false;
-    return subKey_.IsNull() || e->value->Find(subKey_) != nullptr;
+    return subKey_.IsNull() || e.value->Find(subKey_) != nullptr;
 }
 
 NxSet *NxSetIter::Next()
 {
-    while (cursor_.next) {
-        cursor_.prev = cursor_.current;
-        cursor_.current = cursor_.next;
-        cursor_.next = cursor_.current->next;
-        NxSetEntry *e = entry_of(cursor_.current);
+    if (!set_)
+        return nullptr;
+    while (next_ < set_->size_) {
+        current_ = next_++;
+        const NxSet::Attr &e = set_->At(current_);
         if (Matches(e))
-            return e->value;
+            return e.value;
     }
     return nullptr;
 }
 
 NxSet *NxSetIter::Current() const
 {
-    return cursor_.current ? entry_of(cursor_.current)->value : nullptr;
+    return set_ && current_ >= 0 && current_ < set_->size_ ? set_->At(current_).value : nullptr;
 }
 
 const char *NxSetIter::CurrentKey() const
 {
-    return cursor_.current ? entry_of(cursor_.current)->key.Text() : nullptr;
+    return set_ && current_ >= 0 && current_ < set_->size_ ? set_->At(current_).key.Text() : nullptr;
 }
 
 const NxAtom &NxSetIter::CurrentKeyAtom() const
 {
-    return cursor_.current ? entry_of(cursor_.current)->key : null_atom();
+    return set_ && current_ >= 0 && current_ < set_->size_ ? set_->At(current_).key : null_atom();
 }
 
 NxSet *NxSetIter::RemoveAndNext()
 {
-    if (cursor_.list && cursor_.current)
-        cursor_.list->RemoveCurrent(&cursor_);
+    if (set_ && current_ >= 0 && current_ < set_->size_) {
+        set_->EraseAt(current_);
+        // The walk goes on with the attribute that moved into the removed one's place.
+        next_ = current_;
+        --current_;
+    }
     return Next();
 }

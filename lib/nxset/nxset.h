@@ -93,15 +93,43 @@ public:
     void Watch();
     bool Watched() const { return (count_ & 1) != 0; }
 
-    // For the iterator and the readers and writers: the attribute list (or null).
-    nxset::NxList *Attributes() const { return attributes_; }
+    // Set nodes come from a pool of their own: trees are built and dropped
+    // by the hundred thousand when files and messages are read.
+    static void *operator new(size_t size);
+    static void operator delete(void *p);
 
 private:
     friend NxSet *nxset_addref(NxSet *set);
     friend void nxset_release(NxSet *set);
+    friend NxSet *nxset_copy_named(NxSet *source, int depth, const NxAtom &name);
+    friend long nxset_memory_size(NxSet *set);
     friend class NxSetEntry;
-    NxSetEntry *FindEntry(const NxAtom &key) const;
-    void Replace(NxSetEntry *entry, NxSet *value);
+    friend class NxSetIter;
+
+    // One attribute, held by value in the set's array.
+    struct Attr {
+        NxAtom key;
+        NxSet *value;
+        int32_t callback_id;
+    };
+
+    // The attributes are one array with at most one hole in it (a gap
+    // buffer): `gap_` is where the hole starts and `holes_` its size. Removing
+    // next to the hole is constant time, so removing while walking forward
+    // and clearing from the front stay linear, as they were with a list.
+    Attr &At(int i) const { return attrs_[i < gap_ ? i : i + holes_]; }
+    int IndexOf(const NxAtom &key) const;
+    Attr *FindEntry(const NxAtom &key) const;
+    // Makes room and constructs the attribute at the end; takes no reference.
+    Attr &Append(const NxAtom &key, NxSet *value);
+    // Unlinks the i-th attribute, then releases it.
+    void EraseAt(int i);
+    void MoveGap(int at);
+    void CloseGap();
+    void Grow();
+    void Replace(Attr &entry, NxSet *value);
+    void WatchEntry(Attr &entry);
+    static void DropEntry(Attr &entry);
     void Changed(const NxAtom &key)
     {
         if (callbacks_ && !key.IsLocal())
@@ -109,7 +137,11 @@ private:
     }
 
     NxAtom name_;
-    nxset::NxList *attributes_ = nullptr;
+    Attr *attrs_ = nullptr;
+    int32_t size_ = 0;
+    int32_t cap_ = 0;
+    int32_t gap_ = 0;
+    int32_t holes_ = 0;
     nxset::NxList *callbacks_ = nullptr;
     int32_t count_ = 0;
 };
@@ -161,9 +193,11 @@ public:
     NxSet *RemoveAndNext();
 
 private:
-    bool Matches(const NxSetEntry *e) const;
+    bool Matches(const NxSet::Attr &e) const;
 
-    nxset::NxListCursor cursor_ = {};
+    NxSet *set_ = nullptr;
+    int current_ = -1;  // index of the attribute stood on, -1 for none
+    int next_ = 0;
     NxAtom key_;
     NxAtom subKey_;
 };
