@@ -1,0 +1,155 @@
+// The attribute array's growth and its hole, and the set node pool across
+// threads: every mix of appends and removals must read back in order, with
+// each value released exactly once.
+#include "nxset/nxset.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Every value's name is its number; the model is the list of numbers.
+void ExpectSame(NxSet *s, const std::vector<int> &model)
+{
+    ASSERT_EQ(s->Count(), static_cast<int>(model.size()));
+    std::vector<int> got;
+    NxSetIter it(s);
+    while (NxSet *v = it.Next())
+        got.push_back(std::stoi(v->Name().Text()));
+    EXPECT_EQ(got, model);
+    for (size_t i = 0; i < model.size(); ++i)
+        EXPECT_EQ(std::stoi(s->ValueAt(static_cast<int>(i))->Name().Text()), model[i]) << "at " << i;
+}
+
+NxSet *Numbered(int n)
+{
+    return new NxSet(NxAtom(std::to_string(n).c_str()));
+}
+
+TEST(SetStorage, AppendsAndRemovalsAnywhereKeepOrder)
+{
+    struct Step {
+        char op;  // 'a': append n values, 'f': remove n from the front,
+                  // 'i': remove every n-th while walking, 'r': RemoveAt(n), 'k': Remove key of n
+        int n;
+    };
+    const std::vector<std::vector<Step>> cases = {
+        {{'a', 100}, {'f', 30}, {'a', 50}},
+        {{'a', 64}, {'i', 2}, {'a', 40}, {'i', 3}},
+        {{'a', 20}, {'r', 5}, {'r', 15}, {'r', 0}, {'a', 3}, {'r', 16}},
+        {{'a', 33}, {'k', 7}, {'k', 0}, {'k', 30}, {'a', 100}, {'f', 120}, {'a', 1}},
+        {{'a', 8}, {'i', 1}, {'a', 8}},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE("case " + std::to_string(c));
+        NxSet *s = new NxSet();
+        NxSet *probe = nxset_addref(Numbered(-1));  // one value held across everything
+        s->Add(NxAtom("probe"), probe);
+        s->RemoveAt(0);
+        EXPECT_EQ(probe->RefCount(), 2);
+        std::vector<int> model;
+        int next = 0;
+        for (const Step &st : cases[c]) {
+            switch (st.op) {
+            case 'a':
+                for (int i = 0; i < st.n; ++i) {
+                    s->Add(NxAtom(std::to_string(next).c_str()), Numbered(next));
+                    model.push_back(next++);
+                }
+                break;
+            case 'f':
+                for (int i = 0; i < st.n; ++i) {
+                    EXPECT_EQ(s->RemoveAt(0), 0);
+                    model.erase(model.begin());
+                }
+                break;
+            case 'i': {
+                NxSetIter it(s);
+                std::vector<int> kept;
+                int pos = 0;
+                NxSet *v = it.Next();
+                while (v) {
+                    if (pos++ % st.n == 0) {
+                        v = it.RemoveAndNext();
+                    } else {
+                        kept.push_back(std::stoi(v->Name().Text()));
+                        v = it.Next();
+                    }
+                }
+                model = kept;
+                break;
+            }
+            case 'r':
+                EXPECT_EQ(s->RemoveAt(st.n), 0);
+                model.erase(model.begin() + st.n);
+                break;
+            case 'k': {
+                int n = model[static_cast<size_t>(st.n)];
+                EXPECT_EQ(s->Remove(NxAtom(std::to_string(n).c_str())), 0);
+                model.erase(model.begin() + st.n);
+                break;
+            }
+            }
+            ExpectSame(s, model);
+        }
+        // Keys stay paired with their values through every move.
+        for (int i = 0; i < s->Count(); ++i)
+            EXPECT_STREQ(s->KeyAt(i).Text(), s->ValueAt(i)->Name().Text());
+        nxset_release(s);
+        nxset_release(probe);
+    }
+}
+
+TEST(SetStorage, SharedValueSurvivesRemovalsAroundIt)
+{
+    NxSet *s = new NxSet();
+    NxSet *shared = Numbered(7);
+    for (int i = 0; i < 10; ++i)
+        s->Add(NxAtom("x"), i % 3 == 0 ? shared : Numbered(i));
+    EXPECT_EQ(shared->RefCount(), 8);
+    NxSetIter it(s, NxAtom("x"));
+    NxSet *v = it.Next();
+    while (v)
+        v = v == shared ? it.Next() : it.RemoveAndNext();
+    EXPECT_EQ(s->Count(), 4);
+    EXPECT_EQ(shared->RefCount(), 8);
+    NxSet *copy = nxset_copy(s, 0);
+    EXPECT_EQ(shared->RefCount(), 16);
+    nxset_release(s);
+    EXPECT_EQ(shared->RefCount(), 8);
+    nxset_release(copy);
+}
+
+TEST(SetStorage, NodesMadeInOneThreadAndFreedInAnother)
+{
+    // A producer thread builds trees and the main thread frees them, in
+    // rounds, so that nodes travel between the threads' caches both ways.
+    for (int round = 0; round < 4; ++round) {
+        std::vector<NxSet *> trees;
+        std::thread producer([&] {
+            for (int t = 0; t < 20; ++t) {
+                NxSet *root = new NxSet(NxAtom("root"));
+                for (int i = 0; i < 300; ++i)
+                    root->Add(NxAtom("k"), Numbered(i));
+                trees.push_back(root);
+            }
+        });
+        producer.join();
+        for (NxSet *t : trees) {
+            ASSERT_EQ(t->Count(), 300);
+            EXPECT_STREQ(t->ValueAt(299)->Name().Text(), "299");
+            nxset_release(t);
+        }
+        // And the other way round: built here, freed by a thread.
+        NxSet *local = new NxSet();
+        for (int i = 0; i < 3000; ++i)
+            local->Add(NxAtom(""), Numbered(i));
+        std::thread consumer([local] { nxset_release(local); });
+        consumer.join();
+    }
+}
+
+} // namespace
