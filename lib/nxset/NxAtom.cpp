@@ -1,8 +1,6 @@
 #include "nxset/NxAtom.h"
 
 #include "nxu/error.h"
-#include "nxu/hash.h"
-#include "nxu/hash_str.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -11,7 +9,122 @@
 
 namespace {
 
-hash_table *atom_table = nullptr;
+// Interned records carry their hash and length just before them, so that the
+// table can compare and rehash without touching the text.
+struct Stored {
+    uint32_t hash;
+    uint32_t len;
+    NxAtomRecord rec;
+};
+
+inline Stored *stored_of(NxAtomRecord *r)
+{
+    return reinterpret_cast<Stored *>(reinterpret_cast<char *>(r) - offsetof(Stored, rec));
+}
+
+// Open addressing with linear probing; a slot repeats the record's hash and
+// length so that most mismatches are settled inside the slot array.
+struct Slot {
+    uint32_t hash;
+    uint32_t len;
+    NxAtomRecord *rec;  // null: empty
+};
+
+struct AtomTable {
+    Slot *slots = nullptr;
+    uint32_t mask = 0;
+    int count = 0;
+};
+
+AtomTable *atom_table = nullptr;
+
+// The table starts at 16384 slots and doubles before it is half full, so that
+// interning stays fast for databases of any size.
+constexpr uint32_t kInitialSlots = 16384;
+
+void grow(AtomTable *t)
+{
+    uint32_t old_size = t->slots ? t->mask + 1 : 0;
+    uint32_t size = old_size ? old_size * 2 : kInitialSlots;
+    auto *slots = static_cast<Slot *>(calloc(size, sizeof(Slot)));
+    if (!slots)
+        abort();
+    uint32_t mask = size - 1;
+    for (uint32_t i = 0; i < old_size; ++i) {
+        const Slot &s = t->slots[i];
+        if (!s.rec)
+            continue;
+        uint32_t j = s.hash & mask;
+        while (slots[j].rec)
+            j = (j + 1) & mask;
+        slots[j] = s;
+    }
+    free(t->slots);
+    t->slots = slots;
+    t->mask = mask;
+}
+
+NxAtomRecord *intern(const char *text, size_t len, uint32_t hash)
+{
+    if (!atom_table)
+        atom_table = new AtomTable;
+    AtomTable *t = atom_table;
+    if (!t->slots || static_cast<uint32_t>(t->count + 1) * 2 > t->mask + 1)
+        grow(t);
+    uint32_t i = hash & t->mask;
+    for (;; i = (i + 1) & t->mask) {
+        Slot &s = t->slots[i];
+        if (!s.rec)
+            break;
+        if (s.hash == hash && s.len == len && memcmp(s.rec->text, text, len) == 0) {
+            s.rec->count++;
+            return s.rec;
+        }
+    }
+    if (len > 0xffffffffu)
+        abort();
+    auto *st = static_cast<Stored *>(malloc(offsetof(Stored, rec.text) + len + 1));
+    if (!st)
+        abort();
+    st->hash = hash;
+    st->len = static_cast<uint32_t>(len);
+    st->rec.count = 1;
+    memcpy(st->rec.text, text, len);
+    st->rec.text[len] = '\0';
+    t->slots[i] = Slot{hash, static_cast<uint32_t>(len), &st->rec};
+    t->count++;
+    return &st->rec;
+}
+
+// Removes the record's slot; false when the table does not hold it.
+bool unlink(NxAtomRecord *r)
+{
+    AtomTable *t = atom_table;
+    if (!t || !t->slots)
+        return false;
+    uint32_t i = stored_of(r)->hash & t->mask;
+    while (t->slots[i].rec != r) {
+        if (!t->slots[i].rec)
+            return false;
+        i = (i + 1) & t->mask;
+    }
+    // Backward-shift deletion keeps every probe chain unbroken without tombstones.
+    uint32_t j = i;
+    for (;;) {
+        j = (j + 1) & t->mask;
+        if (!t->slots[j].rec)
+            break;
+        uint32_t home = t->slots[j].hash & t->mask;
+        bool stays = (i <= j) ? (i < home && home <= j) : (i < home || home <= j);
+        if (!stays) {
+            t->slots[i] = t->slots[j];
+            i = j;
+        }
+    }
+    t->slots[i] = Slot{0, 0, nullptr};
+    t->count--;
+    return true;
+}
 
 } // namespace
 
@@ -28,61 +141,46 @@ NxAtom::NxAtom(const char *text)
         rec_ = &nxatom_empty_record;
         return;
     }
-    if (!atom_table) {
-        atom_table = hash_new(10000, hash_str, hash_strcmp, nullptr);
-        if (!atom_table)
-            abort();
-    }
-    auto key = reinterpret_cast<uintptr_t>(text);
-    // The table starts at 16384 buckets and doubles once chains average two
-    // atoms, so that interning stays fast for databases of any size.
-    if (static_cast<uint32_t>(hash_count(atom_table)) > 2 * (atom_table->mask + 1))
-        hash_grow(atom_table, static_cast<int>(2 * (atom_table->mask + 1)));
-    hash_node **slot = hash_slot(atom_table, key);
-    if (*slot) {
-        rec_ = reinterpret_cast<NxAtomRecord *>((*slot)->value);
-        rec_->count++;
-        return;
-    }
     size_t len = strlen(text);
-    auto *r = static_cast<NxAtomRecord *>(malloc(offsetof(NxAtomRecord, text) + len + 1));
-    if (!r)
-        abort();
-    r->count = 1;
-    memcpy(r->text, text, len + 1);
-    if (hash_insert_at(nullptr, atom_table, slot, reinterpret_cast<uintptr_t>(r->text),
-                       reinterpret_cast<uintptr_t>(r)) < 0)
-        abort();
-    rec_ = r;
+    rec_ = intern(text, len, Hash(text, len));
+}
+
+NxAtom::NxAtom(const char *text, size_t len, uint32_t hash)
+{
+    if (!text)
+        rec_ = &nxatom_null_record;
+    else if (len == 0)
+        rec_ = &nxatom_empty_record;
+    else
+        rec_ = intern(text, len, hash);
 }
 
 void NxAtom::Unintern(NxAtomRecord *r) noexcept
 {
     if (IsStatic(r))
         return;
-    uintptr_t removed = atom_table ? hash_delete(atom_table, reinterpret_cast<uintptr_t>(r->text)) : 0;
-    if (removed != reinterpret_cast<uintptr_t>(r))
+    if (!unlink(r))
         fprintf(stderr, "NxAtom: Hash atom corruption for %s at %lx", r->text,
                 static_cast<unsigned long>(reinterpret_cast<uintptr_t>(r)));
-    free(r);
+    free(stored_of(r));
 }
 
 int nxatom_count()
 {
-    return atom_table ? hash_count(atom_table) : 0;
+    return atom_table ? atom_table->count : 0;
 }
 
 void nxatom_dump()
 {
     if (!atom_table)
         return;
-    hash_iter *it = hash_iter_new(atom_table);
-    while (uintptr_t v = hash_iter_next(it)) {
-        auto *r = reinterpret_cast<NxAtomRecord *>(v);
-        error_debug_hook(0, 0, "found atom :%s: at %lx with refcount %d\n", r->text,
-                         static_cast<unsigned long>(v), r->count);
+    AtomTable *t = atom_table;
+    for (uint32_t i = 0; t->slots && i <= t->mask; ++i) {
+        if (NxAtomRecord *r = t->slots[i].rec)
+            error_debug_hook(0, 0, "found atom :%s: at %lx with refcount %d\n", r->text,
+                             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(r)), r->count);
     }
-    hash_iter_free(it);
-    hash_destroy(atom_table);
+    free(t->slots);
+    delete t;
     atom_table = nullptr;
 }

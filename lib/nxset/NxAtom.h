@@ -4,7 +4,9 @@
 // read as "" but are different atoms. Atoms are not thread-safe.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct NxAtomRecord {
     int32_t count;
@@ -21,6 +23,9 @@ public:
     NxAtom() noexcept : rec_(NullRecord()) {}
     // Interns the text: null gives the null atom, "" the empty atom.
     NxAtom(const char *text);
+    // Interns `len` bytes of text (no terminator needed) whose hash is
+    // Hash(text, len): for readers that hash a token once while taking it.
+    NxAtom(const char *text, size_t len, uint32_t hash);
     NxAtom(const NxAtom &other) noexcept : rec_(other.rec_) { Retain(); }
     NxAtom(NxAtom &&other) noexcept : rec_(other.rec_) { other.rec_ = NullRecord(); }
     NxAtom &operator=(const NxAtom &other) noexcept
@@ -55,6 +60,29 @@ public:
     const NxAtomRecord *Record() const noexcept { return rec_; }
 
     friend bool operator==(const NxAtom &a, const NxAtom &b) noexcept { return a.rec_ == b.rec_; }
+
+    // The atom table's hash of a text.
+    static uint32_t Hash(const char *text, size_t len) noexcept
+    {
+        uint64_t h = 0x9e3779b97f4a7c15ULL ^ len;
+        while (len >= 8) {
+            uint64_t w;
+            memcpy(&w, text, 8);
+            h = (h ^ w) * 0xff51afd7ed558ccdULL;
+            h ^= h >> 32;
+            text += 8;
+            len -= 8;
+        }
+        if (len) {
+            uint64_t w = 0;
+            for (size_t i = 0; i < len; ++i)
+                w |= static_cast<uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
+            h = (h ^ w) * 0xff51afd7ed558ccdULL;
+        }
+        h ^= h >> 29;
+        h *= 0xc4ceb9fe1a85ec53ULL;
+        return static_cast<uint32_t>(h ^ (h >> 32));
+    }
 
     static NxAtomRecord *NullRecord() noexcept { return &nxatom_null_record; }
     static NxAtomRecord *EmptyRecord() noexcept { return &nxatom_empty_record; }

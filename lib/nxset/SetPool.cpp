@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -30,17 +31,18 @@ void nxset_pool_free(void *p)
 namespace {
 
 constexpr size_t kRecord = nxset_pool_record;
-constexpr int kSlabRecords = 1024;
+constexpr int kSlabRecords = 512;
 constexpr int kBatch = 256;
-constexpr int kCacheLimit = 4 * kBatch;
 
-struct FreeRecord {
-    FreeRecord *next;
-    // In the first record of a batch in the reserve: the next batch and the batch's length.
-    FreeRecord *next_batch;
-    int length;
+// A batch of free records in the reserve. The caches and batches keep
+// pointers in arrays rather than threading a list through the free records:
+// taking a record then reads no cold memory, so building a large tree does
+// not wait on one cache miss per node.
+struct Batch {
+    Batch *next;
+    int count;
+    void *items[kBatch];
 };
-static_assert(sizeof(FreeRecord) <= kRecord, "a free record must fit in a slot");
 
 // Slabs are chained through their first slot so that they stay reachable.
 struct Slab {
@@ -49,7 +51,8 @@ struct Slab {
 
 struct Reserve {
     std::mutex lock;
-    FreeRecord *batches = nullptr;
+    Batch *full = nullptr;
+    Batch *empty = nullptr;  // spare batch records
     Slab *slabs = nullptr;
 };
 
@@ -60,67 +63,69 @@ Reserve &reserve()
 }
 
 struct Cache {
-    FreeRecord *head = nullptr;
     int count = 0;
+    void *items[2 * kBatch];
 
     ~Cache()
     {
-        if (head)
-            Give(head, count);
-        // Records freed later in this thread's exit are simply kept.
-        head = nullptr;
-        count = 0;
+        while (count > 0)
+            Give(count < kBatch ? count : kBatch);
     }
 
-    static void Give(FreeRecord *batch, int length)
+    // Hands the oldest `n` records back to the reserve.
+    void Give(int n)
     {
         Reserve &r = reserve();
+        Batch *b;
+        {
+            std::lock_guard<std::mutex> guard(r.lock);
+            b = r.empty;
+            if (b)
+                r.empty = b->next;
+        }
+        if (!b) {
+            b = static_cast<Batch *>(malloc(sizeof(Batch)));
+            if (!b)
+                abort();  // the libraries treat exhausted memory as fatal
+        }
+        b->count = n;
+        memcpy(b->items, items, static_cast<size_t>(n) * sizeof(void *));
+        count -= n;
+        memmove(items, items + n, static_cast<size_t>(count) * sizeof(void *));
         std::lock_guard<std::mutex> guard(r.lock);
-        batch->length = length;
-        batch->next_batch = r.batches;
-        r.batches = batch;
+        b->next = r.full;
+        r.full = b;
     }
 
     void Refill()
     {
         Reserve &r = reserve();
-        std::lock_guard<std::mutex> guard(r.lock);
-        if (FreeRecord *b = r.batches) {
-            r.batches = b->next_batch;
-            head = b;
-            count = b->length;
-            return;
+        {
+            std::lock_guard<std::mutex> guard(r.lock);
+            if (Batch *b = r.full) {
+                r.full = b->next;
+                memcpy(items, b->items, static_cast<size_t>(b->count) * sizeof(void *));
+                count = b->count;
+                b->next = r.empty;
+                r.empty = b;
+                return;
+            }
         }
         auto *slab = static_cast<char *>(malloc(kRecord * (kSlabRecords + 1)));
         if (!slab)
-            abort();  // the libraries treat exhausted memory as fatal
-        reinterpret_cast<Slab *>(slab)->next = r.slabs;
-        r.slabs = reinterpret_cast<Slab *>(slab);
-        // Threaded so that records are handed out in address order.
-        FreeRecord *list = nullptr;
-        for (int i = kSlabRecords; i >= 1; --i) {
-            auto *f = reinterpret_cast<FreeRecord *>(slab + kRecord * i);
-            f->next = list;
-            list = f;
+            abort();
+        {
+            std::lock_guard<std::mutex> guard(r.lock);
+            reinterpret_cast<Slab *>(slab)->next = r.slabs;
+            r.slabs = reinterpret_cast<Slab *>(slab);
         }
-        head = list;
+        // Stacked so that records are handed out in address order.
+        for (int i = 0; i < kSlabRecords; ++i)
+            items[i] = slab + kRecord * static_cast<size_t>(kSlabRecords - i);
         count = kSlabRecords;
     }
-
-    // Hands one batch of the cache back to the reserve.
-    void Spill()
-    {
-        FreeRecord *last = head;
-        for (int i = 1; i < kBatch; ++i)
-            last = last->next;
-        FreeRecord *rest = last->next;
-        last->next = nullptr;
-        FreeRecord *keep = head;
-        head = rest;
-        count -= kBatch;
-        Give(keep, kBatch);
-    }
 };
+static_assert(kSlabRecords <= 2 * kBatch, "a new slab must fit in a cache");
 
 thread_local Cache cache;
 
@@ -131,12 +136,9 @@ void *nxset_pool_alloc(size_t size)
     if (size > kRecord)
         abort();
     Cache &c = cache;
-    if (!c.head)
+    if (c.count == 0)
         c.Refill();
-    FreeRecord *f = c.head;
-    c.head = f->next;
-    --c.count;
-    return f;
+    return c.items[--c.count];
 }
 
 void nxset_pool_free(void *p)
@@ -144,11 +146,9 @@ void nxset_pool_free(void *p)
     if (!p)
         return;
     Cache &c = cache;
-    auto *f = static_cast<FreeRecord *>(p);
-    f->next = c.head;
-    c.head = f;
-    if (++c.count > kCacheLimit)
-        c.Spill();
+    if (c.count == 2 * kBatch)
+        c.Give(kBatch);
+    c.items[c.count++] = p;
 }
 
 #endif

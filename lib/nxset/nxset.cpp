@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 using nxset::NxList;
 using nxset::NxListNode;
@@ -179,12 +180,19 @@ void NxSet::Grow()
 NxSet::Attr &NxSet::Append(const NxAtom &key, NxSet *value)
 {
     if (size_ + holes_ == cap_) {
+        // The key may be one of this array's own (copying a set's attributes
+        // into itself): hold it before the array moves.
+        NxAtom held(key);
         // A hole is filled in when it is at least a quarter of the array;
         // otherwise the array doubles (and loses the hole on the way).
         if (holes_ > 0 && holes_ * 4 >= cap_)
             CloseGap();
         else
             Grow();
+        Attr *a = attrs_ + size_ + holes_;
+        new (a) Attr{std::move(held), value, -1};
+        ++size_;
+        return *a;
     }
     Attr *a = attrs_ + size_ + holes_;
     new (a) Attr{key, value, -1};
@@ -270,7 +278,7 @@ int NxSet::Add(const NxAtom &key, NxSet *value)
     Attr &e = Append(key, value);
     if (Watched())
         WatchEntry(e);
-    Changed(key);
+    Changed(e.key);  // `key` may have moved with the array
     return 0;
 }
 
@@ -344,8 +352,11 @@ int NxSet::Remove(const NxAtom &key)
     int i = IndexOf(key);
     if (i < 0)
         return -1;
+    // The key may be the removed attribute's own.
+    bool quiet = key.IsLocal();
     EraseAt(i);
-    Changed(key);
+    if (callbacks_ && !quiet)
+        NotifyChanged();
     return 0;
 }
 

@@ -288,13 +288,11 @@ class AtomCache {
 public:
     NxAtom Get(const char *text, size_t len)
     {
-        uint32_t h = 2166136261u;
-        for (size_t i = 0; i < len; ++i)
-            h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+        uint32_t h = NxAtom::Hash(text, len);
         Entry &e = entries_[h & (kEntries - 1)];
         if (e.hash == h && e.len == len && !e.atom.IsNull() && memcmp(e.atom.Text(), text, len) == 0)
             return e.atom;
-        e.atom = NxAtom(text);
+        e.atom = NxAtom(text, len, h);
         e.hash = h;
         e.len = len;
         return e.atom;

@@ -1,6 +1,6 @@
-// The attribute array's growth and its hole, and the set node pool across
-// threads: every mix of appends and removals must read back in order, with
-// each value released exactly once.
+// The attribute array's growth and its hole, the set node pool across
+// threads, and the atom table's removals: every mix of appends and removals
+// must read back in order, with each value released exactly once.
 #include "nxset/nxset.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +150,51 @@ TEST(SetStorage, NodesMadeInOneThreadAndFreedInAnother)
         std::thread consumer([local] { nxset_release(local); });
         consumer.join();
     }
+}
+
+TEST(AtomTable, DroppingAtomsKeepsTheOthersFindable)
+{
+    // Drop every third atom of many (so that removals land inside probe
+    // chains); each survivor must still be the same record.
+    int before = nxatom_count();
+    std::vector<NxAtom> held;
+    for (int i = 0; i < 40000; ++i)
+        held.emplace_back(("drop-" + std::to_string(i)).c_str());
+    for (int i = 0; i < 40000; i += 3)
+        held[static_cast<size_t>(i)] = NxAtom();
+    EXPECT_EQ(nxatom_count(), before + 40000 - 13334);
+    for (int i = 0; i < 40000; ++i) {
+        std::string text = "drop-" + std::to_string(i);
+        NxAtom again(text.c_str());
+        if (i % 3 == 0) {
+            EXPECT_EQ(again.RefCount(), 1) << text;  // a fresh record
+        } else {
+            ASSERT_TRUE(again == held[static_cast<size_t>(i)]) << text;
+            EXPECT_EQ(again.RefCount(), 2);
+        }
+    }
+    held.clear();
+    EXPECT_EQ(nxatom_count(), before);
+}
+
+TEST(AtomTable, CountedTextInternsLikeTheTerminatedOne)
+{
+    const char buffer[] = "host-17:rest";  // "host-17" not terminated where it ends
+    NxAtom whole("host-17");
+    NxAtom counted(buffer, 7, NxAtom::Hash(buffer, 7));
+    EXPECT_TRUE(counted == whole);
+    EXPECT_STREQ(counted.Text(), "host-17");
+    EXPECT_EQ(whole.RefCount(), 2);
+    NxAtom prefix(buffer, 4, NxAtom::Hash(buffer, 4));
+    EXPECT_STREQ(prefix.Text(), "host");
+    EXPECT_FALSE(prefix == whole);
+    EXPECT_TRUE(NxAtom(buffer, 0, NxAtom::Hash(buffer, 0)) == NxAtom(""));
+    EXPECT_TRUE(NxAtom(nullptr, 0, 0).IsNull());
+    // Long texts hash in words: a difference in any byte makes another atom.
+    std::string a(40, 'x'), b = a;
+    b[37] = 'y';
+    EXPECT_FALSE(NxAtom(a.c_str()) == NxAtom(b.c_str()));
+    EXPECT_TRUE(NxAtom(a.data(), a.size(), NxAtom::Hash(a.data(), a.size())) == NxAtom(a.c_str()));
 }
 
 } // namespace
