@@ -1,5 +1,7 @@
 #include "platform/qt/bitmaps.h"
 
+#include "platform/qt/cdcinternal.h"
+
 #include <cstring>
 #include <vector>
 
@@ -22,9 +24,14 @@ void NxAddBitmapTable(const NxBitmapResource *entries, size_t count)
 {
   if (entries && count)
     Tables().push_back({entries, count});
+  NxForgetDecodedBitmaps();  // a name may now stand for other pixels
 }
 
-void NxClearBitmapTables() { Tables().clear(); }
+void NxClearBitmapTables()
+{
+  Tables().clear();
+  NxForgetDecodedBitmaps();
+}
 
 const NxBitmapResource *NxFindBitmap(const char *name)
 {

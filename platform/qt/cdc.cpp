@@ -287,7 +287,20 @@ bool FillFromResource(NxGdiRecord *r, const NxBitmapResource *res, int depth)
   return true;
 }
 
+struct DecodedBitmap {
+  QImage image;
+  int bitsPixel;
+};
+
+std::map<const NxBitmapResource *, DecodedBitmap> &Decoded()
+{
+  static std::map<const NxBitmapResource *, DecodedBitmap> decoded;
+  return decoded;
+}
+
 }  // namespace
+
+void NxForgetDecodedBitmaps() { Decoded().clear(); }
 
 DWORD NxStandardColour(int index) { return index >= 0 && index < 16 ? kStandard16[index] : 0; }
 
@@ -298,11 +311,19 @@ BOOL CBitmap::LoadBitmap(const char *resourceName)
   const NxBitmapResource *res = NxFindBitmap(resourceName);
   if (!res)
     return FALSE;
-  auto *r = NewRecord(kBitmap);
-  if (!FillFromResource(r, res, 0)) {
-    delete r;
-    return FALSE;
+  // Overlays are loaded for every item drawn: decode each resource once and
+  // hand out shared copies of its pixels (a bitmap drawn into detaches its own).
+  auto &decoded = Decoded();
+  auto it = decoded.find(res);
+  if (it == decoded.end()) {
+    NxGdiRecord scratch;
+    if (!FillFromResource(&scratch, res, 0))
+      return FALSE;
+    it = decoded.emplace(res, DecodedBitmap{scratch.image, scratch.bitsPixel}).first;
   }
+  auto *r = NewRecord(kBitmap);
+  r->image = it->second.image;
+  r->bitsPixel = it->second.bitsPixel;
   r->name = resourceName;
   r->tag = resourceName;
   m_hObject = r;

@@ -9,3 +9,5 @@ class QImage;
 QImage *NxDcImage(const CDC &dc);
 // Creates the program's QApplication when none exists yet (widgets and fonts need one).
 void NxEnsureGuiApp();
+// Forgets the decoded pixels of bitmap resources (the tables changed).
+void NxForgetDecodedBitmaps();

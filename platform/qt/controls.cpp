@@ -782,7 +782,7 @@ int CListBox::SetCurSel(int index)
   if (index < 0 || index >= l->count()) {
     l->clearSelection();
     l->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
-    return index == -1 ? LB_ERR : LB_ERR;
+    return LB_ERR;
   }
   l->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
   l->scrollToItem(l->item(index));

@@ -145,4 +145,31 @@ TEST(Cdc, HandlesAttachAndDetach)
   EXPECT_EQ(mem.SelectObject(&missing), nullptr) << "an empty bitmap cannot be selected";
 }
 
+TEST(Cdc, LaterBitmapTablesWinAndMonoFormsFollow)
+{
+  static const NxBitmapResource first[] = {{"cdc_mark", 1, 1, 4, "9", nullptr},
+                                           {"cdc_mark_MONO", 1, 1, 1, nullptr, "cdc_mark"}};
+  static const NxBitmapResource second[] = {{"cdc_mark", 1, 1, 4, "f", nullptr}};
+  NxClearBitmapTables();
+  NxAddBitmapTable(first, 2);
+  auto pixelOf = [](const char *name) {
+    CBitmap b;
+    EXPECT_TRUE(b.LoadBitmap(name)) << name;
+    CRecordingDC dc(1, 1);
+    CDC mem;
+    mem.CreateCompatibleDC(&dc);
+    mem.SelectObject(&b);
+    dc.SetTextColor(RGB(0, 0, 0));
+    dc.SetBkColor(RGB(255, 255, 255));
+    dc.BitBlt(0, 0, 1, 1, &mem, 0, 0, SRCCOPY);
+    return dc.GetPixel(0, 0);
+  };
+  EXPECT_EQ(pixelOf("cdc_mark"), kRed);
+  EXPECT_EQ(pixelOf("cdc_mark_MONO"), kBlack) << "not white: black in the one-bit form";
+  NxAddBitmapTable(second, 1);
+  EXPECT_EQ(pixelOf("cdc_mark"), kWhite);
+  EXPECT_EQ(pixelOf("cdc_mark_MONO"), kWhite);
+  NxClearBitmapTables();
+}
+
 }  // namespace
