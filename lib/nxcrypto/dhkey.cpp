@@ -394,10 +394,17 @@ BIGNUM *DhKey::MakeSharedWith(DhKey *other)
 {
     if (!other)
         return nullptr;
-    DhParams *mine = Params();
-    if (strcmp(id_, other->id_) != 0 && !DhParams_equal(mine, other->Params()))
-        return nullptr;
-    return MakeShared(other->public_, mine);
+    if (strcmp(id_, other->id_) != 0) {
+        // Copies first: looking up the second id may evict the first record.
+        DhParams *theirs = other->Params();
+        DhParams copy = {theirs ? BN_dup(theirs->mod) : nullptr, theirs ? BN_dup(theirs->root) : nullptr, nullptr};
+        int equal = DhParams_equal(Params(), &copy);
+        BN_free(copy.mod);
+        BN_free(copy.root);
+        if (!equal)
+            return nullptr;
+    }
+    return MakeShared(other->public_, Params());
 }
 
 int DhKey_genkey(DhKey *k1, DhKey *k2, unsigned char *out, int outSize)

@@ -1,5 +1,6 @@
 #include "nxcrypto/keycache.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -13,7 +13,8 @@ class NxSet;
 // never free it. Null on failure.
 void *get_shared_key(NxSet *key1, NxSet *key2, const char *scheme, int *size);
 
-// What the cache holds for the pair, scheme and size, without computing it; or null.
+// What the cache holds for the pair, scheme and size, without computing it
+// (it counts as a use of the entry); or null.
 void *shared_key_cached(NxSet *key1, NxSet *key2, const char *scheme, int size);
 
 // Destroys the cache.

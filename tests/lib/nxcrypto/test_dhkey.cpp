@@ -184,6 +184,18 @@ TEST(DhKeys, BothSidesDeriveTheSameSecret)
     EXPECT_EQ(DhKey_genkey(&a, &b, six, 6), 6);
     EXPECT_EQ(memcmp(six, sa, 6), 0);
 
+    // Keys naming different parameter ids share a secret when the groups are
+    // equal, also while the ids push each other out of the parameter cache.
+    Owned setB(b.ToSet());
+    for (int i = 0; i < 7; ++i) {
+        std::string id = "group-" + std::to_string(i);
+        nxobj_set(setB, "dhparams_id", id.c_str());
+        DhKey renamed(setB.p);
+        Bn again(a.MakeSharedWith(&renamed));
+        ASSERT_NE(again.p, nullptr) << id;
+        EXPECT_EQ(BN_cmp(again, shared), 0);
+    }
+
     DhKey pubA("nx", nullptr, 0);
     EXPECT_EQ(DhKey_genkey(&pubA, &b, six, 6), -1);  // empty first key
 }
