@@ -6,6 +6,7 @@
 #include "nxu/pure_stubs.h"
 
 #include <cctype>
+#include <climits>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,13 @@ constexpr int kWorst = 0;
 // long text would exhaust the stack. Beyond this depth the whole match gives
 // up with no match (trying later positions would only hit the limit again).
 constexpr int kMaxDepth = 10000;
+
+// Nested repetitions such as (a+|b)*c try exponentially many ways to split a
+// text that does not match. Each nx_regexec call may enter the matcher this
+// many times, plus a margin per text character so that long texts still get
+// searched at every position; past that it gives up with no match.
+constexpr long kStepBase = 1L << 20;
+constexpr long kStepsPerChar = 64;
 
 const char *g_last_message = "";
 
@@ -404,7 +412,8 @@ struct Matcher {
     const char **startp;
     const char **endp;
     int depth;
-    bool too_deep;
+    bool too_deep;   // gave up: too deep or too many steps
+    long steps_left;
 
     int match(const unsigned char *prog);
     int repeat(const unsigned char *p);
@@ -454,6 +463,11 @@ int Matcher::match(const unsigned char *prog)
 {
     if (too_deep)
         return 0;
+    if (--steps_left < 0) {
+        too_deep = true;
+        fail_msg("too much backtracking");
+        return 0;
+    }
     if (++depth > kMaxDepth) {
         --depth;
         too_deep = true;
@@ -709,6 +723,10 @@ int nx_regexec(nx_regexp *prog, const char *text)
 
     Matcher m{};
     m.bol = text;
+    size_t len = std::strlen(text);
+    m.steps_left = len > static_cast<size_t>((LONG_MAX - kStepBase) / kStepsPerChar)
+                       ? LONG_MAX
+                       : kStepBase + static_cast<long>(len) * kStepsPerChar;
     m.startp = prog->startp;
     m.endp = prog->endp;
 

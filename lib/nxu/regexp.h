@@ -39,7 +39,9 @@ enum { NX_RE_MAGIC = 0234 };
 nx_regexp *nx_regcomp(const char *pattern);
 
 // 1 when the program matches somewhere in the text (the group pointers then
-// describe the match), else 0. A null argument or a damaged program gives 0.
+// describe the match), else 0. A null argument or a damaged program gives 0,
+// and so does a match that would need a very deep or very long backtracking
+// search (nested repetitions on a text that almost matches).
 int nx_regexec(nx_regexp *prog, const char *text);
 
 // Every message of the compiler and matcher goes to the library's error hook

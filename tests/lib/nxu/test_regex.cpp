@@ -274,4 +274,28 @@ TEST(Regex, LongTextEndsWithoutCrash)
     EXPECT_EQ(nx_regexec(r.get(), short_text.c_str()), 1);
 }
 
+TEST(Regex, NestedRepetitionGivesUpInsteadOfRunningForever)
+{
+    // Each a can be taken by a+ alone or with its neighbours: before reaching
+    // the c at the end, the matcher would try 2^n splits at every position.
+    Prog r = compile("(a+|b)*c");
+    ASSERT_NE(r, nullptr);
+    const std::string text = "baababaabaababaabaaaaaaabaabbaababaaabaabaaaabaababab";
+    const std::string stray_c = text + "\x94" + "c";
+    EXPECT_EQ(nx_regexec(r.get(), stray_c.c_str()), 0);
+    EXPECT_STREQ(nx_regerror_last(), "too much backtracking");
+    // The bound is per call and leaves ordinary matches alone.
+    const std::string with_c = text + "c";
+    EXPECT_EQ(nx_regexec(r.get(), with_c.c_str()), 1);
+    EXPECT_EQ(r->startp[0], with_c.c_str());
+    EXPECT_EQ(r->endp[0], with_c.c_str() + with_c.size());
+    EXPECT_EQ(nx_regexec(r.get(), (text + "x").c_str()), 0);   // no c: ruled out at once
+    // A search through a long text at every position stays within the bound.
+    Prog star = compile("a*b*c*d");
+    ASSERT_NE(star, nullptr);
+    const std::string long_text = std::string(200000, 'x') + "aabbccd";
+    EXPECT_EQ(nx_regexec(star.get(), long_text.c_str()), 1);
+    EXPECT_EQ(star->startp[0], long_text.c_str() + 200000);
+}
+
 } // namespace
