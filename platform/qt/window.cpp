@@ -77,6 +77,44 @@ void SetFocusRec(HWND to, bool notify)
     NxNotifyParent(to, NX_TRIG_FOCUS_IN);
 }
 
+// The program's key codes for Qt's.
+UINT VirtualKey(int key)
+{
+  switch (key) {
+  case Qt::Key_Return:
+  case Qt::Key_Enter: return VK_RETURN;
+  case Qt::Key_Escape: return VK_ESCAPE;
+  case Qt::Key_Space: return VK_SPACE;
+  case Qt::Key_Tab: return VK_TAB;
+  case Qt::Key_Backspace: return VK_BACK;
+  case Qt::Key_Delete: return VK_DELETE;
+  case Qt::Key_Insert: return VK_INSERT;
+  case Qt::Key_Home: return VK_HOME;
+  case Qt::Key_End: return VK_END;
+  case Qt::Key_PageUp: return VK_PRIOR;
+  case Qt::Key_PageDown: return VK_NEXT;
+  case Qt::Key_Left: return VK_LEFT;
+  case Qt::Key_Up: return VK_UP;
+  case Qt::Key_Right: return VK_RIGHT;
+  case Qt::Key_Down: return VK_DOWN;
+  default:
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
+      return UINT(VK_F1 + (key - Qt::Key_F1));
+    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
+      return UINT(key);  // the same codes
+    return 0;
+  }
+}
+
+// The dialog's default push button, else its OK button.
+HWND DefaultButton(HWND dialog)
+{
+  for (NxWindowRec *c : dialog->children)
+    if (c->kind == NX_CTL_BUTTON && (c->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+      return c;
+  return NxFindChild(dialog, IDOK);
+}
+
 }  // namespace
 
 bool InputFilter::eventFilter(QObject *object, QEvent *event)
@@ -108,7 +146,18 @@ bool InputFilter::eventFilter(QObject *object, QEvent *event)
   }
   case QEvent::KeyPress: {
     auto *ke = static_cast<QKeyEvent *>(event);
-    bool handled = Handled(h, [&] { wnd->OnKeyDown(UINT(ke->key()), 1, 0); });
+    UINT vk = VirtualKey(ke->key());
+    if (h->topLevel && !h->kind && (vk == VK_RETURN || vk == VK_ESCAPE)) {
+      // A key no control took: Enter presses the default button, Escape cancels.
+      if (HWND button = vk == VK_RETURN ? DefaultButton(h) : NxFindChild(h, IDCANCEL)) {
+        if (button->widget && button->widget->isEnabled())
+          wnd->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(button->id), BN_CLICKED), LPARAM(button));
+      } else if (vk == VK_ESCAPE) {
+        wnd->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      }
+      return true;
+    }
+    bool handled = Handled(h, [&] { wnd->OnKeyDown(vk, 1, 0); });
     if (handled)
       return true;
     QByteArray text = ke->text().toUtf8();

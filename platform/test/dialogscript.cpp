@@ -127,6 +127,24 @@ void NxDialogDriver::Char(int id, char ch)
   QApplication::sendEvent(w, &key);
 }
 
+void NxDialogDriver::Key(int id, UINT vk)
+{
+  CWnd *c = Item(id);
+  if (!c)
+    return;
+  int key = vk == VK_RETURN ? Qt::Key_Return : vk == VK_ESCAPE ? Qt::Key_Escape : 0;
+  if (!key) {
+    ADD_FAILURE() << "the driver presses Enter and Escape only";
+    return;
+  }
+  // Sent as Qt sends it: to the control, then to its window when the control leaves it.
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QWidget *w = c->m_hWnd->widget;
+  QApplication::sendEvent(w, &press);
+  if (!press.isAccepted())
+    QApplication::sendEvent(w->window(), &press);
+}
+
 void NxDialogDriver::SelectTab(int index)
 {
   QTabBar *tabs = m_wnd && m_wnd->m_hWnd ? m_wnd->m_hWnd->widget->findChild<QTabBar *>() : nullptr;

@@ -31,8 +31,10 @@ public:
   // A mouse click on a list's item at x pixels from its left edge (a check
   // list box's check column is at the left).
   void ClickItem(int id, int index, int x);
-  // A character typed into the control that has the focus.
+  // A character typed into control id.
   void Char(int id, char ch);
+  // Enter or Escape (VK_RETURN, VK_ESCAPE) pressed in control id.
+  void Key(int id, UINT vk);
   void SelectTab(int index);            // a sheet's tab
   void CloseBox();                      // the title bar's close button
 

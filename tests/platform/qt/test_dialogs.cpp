@@ -173,6 +173,26 @@ TEST_F(DialogTest, CancelAndCloseBoxLeaveTheData)
   EXPECT_EQ(dlg.initCalls, 2);
 }
 
+TEST_F(DialogTest, EnterPressesTheDefaultButtonAndEscapeCancels)
+{
+  NxDialogScript script;
+  script
+      .Expect(IDD_EDITOR,
+              [](NxDialogDriver &d) {
+                d.Type(IDC_NAME, "by enter");
+                d.Key(IDC_NAME, VK_RETURN);
+              })
+      .Expect(IDD_EDITOR, [](NxDialogDriver &d) {
+        d.Type(IDC_NAME, "by escape");
+        d.Key(IDC_NAME, VK_ESCAPE);
+      });
+  EditorDialog dlg;
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.name, "by enter");
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(dlg.name, "by enter");
+}
+
 TEST_F(DialogTest, FailedExchangeKeepsTheDialogOpenOnTheFailingControl)
 {
   NxTestMessageBoxes boxes;
