@@ -39,6 +39,21 @@ QLabel *Pane(HWND bar, int index)
   return item ? qobject_cast<QLabel *>(item->widget()) : nullptr;
 }
 
+bool BuiltInIndicator(UINT id, CString &text)
+{
+  static const struct {
+    UINT id;
+    const char *text;
+  } kIndicators[] = {{ID_INDICATOR_EXT, "EXT"}, {ID_INDICATOR_CAPS, "CAP"}, {ID_INDICATOR_NUM, "NUM"},
+                     {ID_INDICATOR_SCRL, "SCRL"}, {ID_INDICATOR_OVR, "OVR"}, {ID_INDICATOR_REC, "REC"}};
+  for (const auto &i : kIndicators)
+    if (i.id == id) {
+      text = i.text;
+      return true;
+    }
+  return false;
+}
+
 }  // namespace
 
 const CRect CFrameWnd::rectDefault(int(0x80000000), int(0x80000000), 0, 0);
@@ -76,7 +91,7 @@ BOOL CStatusBar::SetIndicators(const UINT *ids, int count)
     pane->setFrameShadow(QFrame::Sunken);
     if (ids[i] != ID_SEPARATOR) {
       CString text;
-      if (!AfxLoadString(ids[i], text))
+      if (!AfxLoadString(ids[i], text) && !BuiltInIndicator(ids[i], text))
         allFound = FALSE;
       pane->setText(NxQStr(text));
       pane->setMinimumWidth(pane->sizeHint().width());

@@ -8,13 +8,19 @@
 #include "platform/qt/window.h"
 
 enum : UINT { ID_SEPARATOR = 0, AFX_IDW_STATUS_BAR = 0xE801 };
+// The framework's own indicator panes; their texts are built in.
+enum : UINT {
+  ID_INDICATOR_EXT = 0xE700, ID_INDICATOR_CAPS = 0xE701, ID_INDICATOR_NUM = 0xE702,
+  ID_INDICATOR_SCRL = 0xE703, ID_INDICATOR_OVR = 0xE704, ID_INDICATOR_REC = 0xE705,
+};
 
 class CStatusBar : public CWnd {
 public:
   // A bar along the bottom of parent's client area.
   BOOL Create(CWnd *parent, DWORD style = WS_CHILD | WS_VISIBLE, UINT id = AFX_IDW_STATUS_BAR);
   // One pane per id: ID_SEPARATOR for the message pane (it takes the spare
-  // width); another id's string-table text sizes and fills its pane.
+  // width); another id's string-table text sizes and fills its pane. FALSE
+  // (with the panes made all the same) when an id has no text.
   BOOL SetIndicators(const UINT *ids, int count);
   BOOL SetPaneText(int index, const char *text, BOOL update = TRUE);
   CString GetPaneText(int index) const;

@@ -24,8 +24,13 @@ TEST(Frame, StatusBarPanesAndMainWindow)
     EXPECT_EQ(AfxGetMainWnd(), &frame) << "the first frame is the main window";
     CStatusBar bar;
     ASSERT_TRUE(bar.Create(&frame));
-    const UINT indicators[] = {ID_SEPARATOR, 59142, 59143};
-    ASSERT_TRUE(bar.SetIndicators(indicators, 3));
+    const UINT indicators[] = {ID_SEPARATOR, 59142, 59143, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
+    ASSERT_TRUE(bar.SetIndicators(indicators, 6));
+    EXPECT_EQ(bar.GetPaneText(3), "CAP");
+    const UINT unknown[] = {ID_SEPARATOR, 4711};
+    CStatusBar other;
+    ASSERT_TRUE(other.Create(&frame, WS_CHILD, 4712));
+    EXPECT_FALSE(other.SetIndicators(unknown, 2)) << "a pane without a text";
     EXPECT_EQ(frame.GetMessageBar(), &bar);
     frame.SetMessageText("Loading objects...");
     EXPECT_EQ(bar.GetPaneText(0), "Loading objects...");
