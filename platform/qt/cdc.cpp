@@ -332,7 +332,7 @@ BOOL CBitmap::LoadBitmap(const char *resourceName)
 
 BOOL CBitmap::CreateBitmap(int width, int height, UINT, UINT bitsPerPixel, const void *bits)
 {
-  if (m_hObject || width <= 0 || height <= 0 || width > 32767 || height > 32767)
+  if (m_hObject || width <= 0 || height <= 0 || width > 16384 || height > 16384)
     return FALSE;
   auto *r = NewRecord(kBitmap);
   r->bitsPixel = bitsPerPixel == 1 ? 1 : int(bitsPerPixel);
@@ -582,6 +582,13 @@ void PlotLine(QImage *img, QPoint a, QPoint b, QRgb c)
 {
   if (!img)
     return;
+  if (std::abs(b.x() - a.x()) + std::abs(b.y() - a.y()) > 2 * (img->width() + img->height())) {
+    // A line mostly outside the picture: let QPainter clip it instead of walking it.
+    QPainter p(img);
+    p.setPen(QColor(c));
+    p.drawLine(a, b);
+    return;
+  }
   int x0 = a.x(), y0 = a.y(), x1 = b.x(), y1 = b.y();
   int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
   int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;

@@ -20,6 +20,9 @@ TEST(Cdc, ShapesLeaveOutTheirRightAndBottomEdges)
   EXPECT_EQ(dc.GetPixel(2, 2), RGB(0, 0, 255));
   EXPECT_EQ(dc.GetPixel(5, 5), kWhite);
 
+  dc.MoveTo(-2000000000, 9);
+  dc.LineTo(2000000000, 9);  // far outside: clipped, not walked
+  EXPECT_EQ(dc.GetPixel(3, 9), kRed);
   dc.MoveTo(0, 8);
   dc.LineTo(6, 8);
   EXPECT_EQ(dc.GetPixel(5, 8), kRed);
