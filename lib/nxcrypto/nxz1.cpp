@@ -80,23 +80,53 @@ inline void step(Nxz1Registers *r, const Nxz1Table &t) {
     r->C = c;
 }
 
-inline void run_block(Nxz1Registers *r, unsigned char *S, unsigned char *d, const Nxz1Table &t) {
-    const uint32_t w[3] = {r->A, r->B, r->C};
-    for (int j = 0; j < 12; ++j) {
-        unsigned x = (w[j >> 2] >> (24 - 8 * (j & 3))) & 0xff;
-        unsigned c = S[x & 15];
-        d[j] ^= static_cast<unsigned char>(S[c & 15] ^ x ^ c);
+// Runs the generator over whole 12-byte blocks, with the registers and S in
+// locals that are written back once. S lives in registers as two 64-bit
+// numbers holding its bytes 0..7 and 8..15, lowest byte first, so that a
+// lookup is a shift; kept in memory it would be stored and read back every
+// block, and data, a byte array that may alias anything, would make the
+// compiler reload it after every byte it stores.
+void run_blocks(Nxz1Registers *r, unsigned char *S, unsigned char *d, int blocks, const Nxz1Table &t) {
+    Nxz1Registers g = *r;
+    uint32_t w0 = load_be(S), w1 = load_be(S + 4), w2 = load_be(S + 8), w3 = load_be(S + 12);
+    auto packed = [](uint32_t first, uint32_t second) {
+        return uint64_t(bswap32(first)) | (uint64_t(bswap32(second)) << 32);
+    };
+    uint64_t lo = packed(w0, w1), hi = packed(w2, w3);
+    auto sbyte = [&lo, &hi](unsigned i) {
+        return unsigned(((i & 8) ? hi : lo) >> ((i & 7) * 8)) & 0xff;
+    };
+    // The register bytes from A's most significant to C's least, each turned
+    // into a keystream byte through S.
+    auto out = [&sbyte](uint32_t word, int shift) {
+        unsigned x = (word >> shift) & 0xff;
+        unsigned c = sbyte(x & 15);
+        return static_cast<unsigned char>(sbyte(c & 15) ^ x ^ c);
+    };
+    for (int b = 0; b < blocks; ++b, d += 12) {
+        unsigned char ks[12] = {out(g.A, 24), out(g.A, 16), out(g.A, 8), out(g.A, 0),
+                                out(g.B, 24), out(g.B, 16), out(g.B, 8), out(g.B, 0),
+                                out(g.C, 24), out(g.C, 16), out(g.C, 8), out(g.C, 0)};
+        for (int j = 0; j < 12; ++j)
+            d[j] ^= ks[j];
+        step(&g, t);
+        w0 += g.A;
+        w1 += g.B;
+        w2 += g.C;
+        w3 += g.A ^ g.B ^ g.C;
+        lo = packed(w0, w1);
+        hi = packed(w2, w3);
     }
-    step(r, t);
-    store_be(S, load_be(S) + r->A);
-    store_be(S + 4, load_be(S + 4) + r->B);
-    store_be(S + 8, load_be(S + 8) + r->C);
-    store_be(S + 12, load_be(S + 12) + (r->A ^ r->B ^ r->C));
+    *r = g;
+    store_be(S, w0);
+    store_be(S + 4, w1);
+    store_be(S + 8, w2);
+    store_be(S + 12, w3);
 }
 
 void keystream_block(Nxz1Registers *r, unsigned char *S, unsigned char block[12]) {
     std::memset(block, 0, 12);
-    run_block(r, S, block, table());
+    run_blocks(r, S, block, 1, table());
 }
 
 }  // namespace
@@ -140,9 +170,7 @@ int nxz1_run(Nxz1Registers *r, unsigned char S[16], unsigned char *data, int len
     if (length < 12)
         return length < 0 ? 0 : length;
     const Nxz1Table &t = table();
-    int blocks = length / 12;
-    for (int i = 0; i < blocks; ++i)
-        run_block(r, S, data + 12 * i, t);
+    run_blocks(r, S, data, length / 12, t);
     return length % 12;
 }
 
