@@ -114,10 +114,21 @@ struct Reader {
     }
 };
 
+// The same trace line as the certificate library's decoders write, whose
+// error texts this library cannot reach (it sits below them).
 void trace_error(const char *what, int rc)
 {
-    if (error_log_verbose)
-        error_log_print(0, 0, "%s decode: ASN.1 decoding error %d", what, rc);
+    static const char *const texts[] = {
+        "length octets exceed length of buffer", "unexpected ID octet", "unexpected end-of-stream",
+        "bad bitstring", "bitsring not octet aligned", "bad sub-identifier of OBJECT-IDENTIFIER",
+        "bad UTCTime string", "bad null value, length not equal to zero",
+    };
+    if (!error_log_verbose)
+        return;
+    if (rc <= -2 && rc >= -9)
+        error_log_print(0, 0, "%s decode: ASN.1 decoding error: %s", what, texts[-rc - 2]);
+    else
+        error_log_print(0, 0, "%s decode: ASN.1 decoding error: unknown error code %d", what, rc);
 }
 
 // Number attributes: {value = the number's bytes, least significant first,

@@ -60,6 +60,20 @@ TEST_F(CertLog, FailuresAreTraced)
     EXPECT_NE(std::string::npos, Log().find("PKCS1fromPKCS8: wrong version\n"));
     EXPECT_EQ(std::string::npos, Log().find("wrong algorithm"));
 
+    // Decoding failures name the step and the decoder's own error text.
+    unsigned char cut[] = {0x30, 0x10, 0x02, 0x01};
+    len = sizeof cut;
+    EXPECT_EQ(-4, PKCS1fromPKCS8(cut, &len));
+    EXPECT_NE(std::string::npos, Log().find("SEQUENCE decode: ASN.1 decoding error: unexpected end-of-stream\n"));
+    std::vector<unsigned char> badNull = {0x30, 0x12, 0x02, 0x01, 0x00, 0x30, 0x0d, 0x06, 0x09, 0x2a,
+                                          0x86, 0x48, 0x86, 0xf7, 0x0d, 0x01, 0x01, 0x01, 0x05, 0x01, 0x00};
+    badNull[1] = static_cast<unsigned char>(badNull.size() - 2);
+    badNull[6] = 0x0e;
+    len = static_cast<int>(badNull.size());
+    EXPECT_EQ(-9, PKCS1fromPKCS8(badNull.data(), &len));
+    EXPECT_NE(std::string::npos,
+              Log().find("NULL decode: ASN.1 decoding error: bad null value, length not equal to zero\n"));
+
     certtest::CertSpec s;
     s.key = certtest::rsa_key(1024);
     s.subject = {{"CN", V_ASN1_PRINTABLESTRING, "late"}};

@@ -206,6 +206,35 @@ TEST(Nxz1Pair, SidesTalkBothWays) {
     EXPECT_NE(a, b);
 }
 
+// Each side's pair against the model: that side's state is the one made from
+// the key, already 16 bytes into its keystream; the other is made from the key
+// enciphered by those 16 bytes. Talking to each other alone would not show a
+// rule both sides get wrong the same way.
+TEST(Nxz1Pair, EachSideFollowsTheKeyRule) {
+    auto model = [](const unsigned char *key) {
+        nxz1ref::Gen g(key, key + 6);
+        for (int i = 12; i < 16; ++i)
+            g.S[i] ^= key[i];
+        return g;
+    };
+    nxz1ref::Gen first = model(kKey16);
+    Bytes ks = first.keystream(16 + 30);
+    unsigned char k2[16];
+    for (int i = 0; i < 16; ++i)
+        k2[i] = kKey16[i] ^ ks[size_t(i)];
+    Bytes own(ks.begin() + 16, ks.end());
+    Bytes other = model(k2).keystream(30);
+    for (int side : {0, 1}) {
+        Nxz1Pair pair;
+        nxz1_pair_init(&pair, kKey16, side);
+        Bytes a(30, 0), b(30, 0);
+        nxz1_state_run(&pair.state[side], a.data(), 30);
+        nxz1_state_run(&pair.state[1 - side], b.data(), 30);
+        EXPECT_EQ(a, own) << side;
+        EXPECT_EQ(b, other) << side;
+    }
+}
+
 TEST(CryptoScheme, TableLookups) {
     EXPECT_EQ(nxcrypto_scheme_index("nxz1"), 0);
     EXPECT_EQ(nxcrypto_scheme_index("Clear"), 1);
