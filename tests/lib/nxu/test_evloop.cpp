@@ -225,9 +225,16 @@ TEST_F(EventLoop, EnvironmentsKeepTheirOwnLoops)
 TEST_F(EventLoop, RunWithOnlyTimersEndsWhenTheLastOneFired)
 {
     static char one[] = "1", two[] = "2", three[] = "3";
+    // The delays count from one instant: on the running clock, a pause of a
+    // few milliseconds between these calls (a busy machine) would reorder them.
+    struct timeval tv;
+    nx_gettimeofday(&tv);
+    manual_now = static_cast<double>(tv.tv_sec) * 1000.0 + static_cast<double>(tv.tv_usec) * 0.001;
+    T_event_set_clock(manual_clock);
     T_event_sched(nullptr, 3, note, three);
     T_event_sched(nullptr, 1, note, one);
     T_event_sched(nullptr, 2, note, two);
+    T_event_set_clock(nullptr);
     EXPECT_EQ(T_event_run(nullptr), 0);
     EXPECT_EQ(trace, (std::vector<std::string>{"1", "2", "3"}));
 }
