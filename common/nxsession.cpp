@@ -162,6 +162,7 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
   const char *seq = attrText(got, "seq");
   const char *replySubject = attrText(got, "subject");
   if (atoi(seq ? seq : "0") != number || !replySubject || strcasecmp(replySubject, subject) != 0) {
+    abandon(number);  // its own reply may still come: it must not fail the next request
     AfxMessageBox(UINT(GetAppMessageId(4)), MB_OK);
     nxset_release(got);  // nobody takes a mismatched reply
     return NX_RESULT_MISMATCH;
@@ -297,8 +298,11 @@ void CNxSession::deliverReply(NxSet *set, bool textForm) {
       }
     }
   }
-  // No request has this number: the innermost one still waiting takes it and
-  // finds the mismatch.
+  // No request has this number: the innermost one still waiting of the same
+  // form takes it (a login's answer is no reply to a timer's request), else
+  // the innermost one still waiting; it finds the mismatch itself.
+  for (Waiter *w = m_waiters; w && !target; w = w->outer)
+    if (!w->reply && w->textForm == textForm) target = w;
   for (Waiter *w = m_waiters; w && !target; w = w->outer)
     if (!w->reply) target = w;
   if (!target) {

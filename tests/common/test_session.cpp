@@ -158,6 +158,61 @@ TEST_F(SessionTest, ARequestFromATimerDuringAWaitLeavesTheOuterReplyAlone) {
   EXPECT_TRUE(boxes.Shown().empty());
 }
 
+TEST_F(SessionTest, ATimersRequestDuringALoginWaitLeavesTheLoginsAnswerAlone) {
+  // The login's answer (a text set) arrives while a request sent from a
+  // timer waits for its own reply: each must get its own.
+  struct Refresh : NxMessageTarget {
+    CNxSession *session;
+    nxtest::ServerProcess *server;
+    std::string answer;
+    int result = -1;
+    LRESULT DispatchQueuedMessage(UINT message, WPARAM, LPARAM) override {
+      if (message != WM_TIMER || result != -1) return 0;
+      server->Command("raw " + answer);  // on the wire before the timer's reply
+      result = session->SendCommand("status-refresh", nullptr, nullptr, 1, 1, 0, 1);
+      return 0;
+    }
+  } timer;
+  timer.session = session.get();
+  timer.server = &server;
+  timer.answer = packetHex("(answer :major (1) :ipaddr (10.0.0.1))", 2);
+  ASSERT_TRUE(server.Rule("subject=status-refresh"));
+  SetTimer(&timer, 1, 1000);
+  bool moved = false;
+  NxSetIdleHandler([&](LONG) {
+    if (!moved) {
+      server.WaitRequests(1);
+      clock.Advance(1000);  // the timer is due
+      moved = true;
+    } else if (timer.result != -1) {
+      clock.Advance(16000);  // the timer's request is over: an answer still missing never comes
+    }
+    return FALSE;
+  });
+  NxSet *version = nxset_from_string("(version :major (1))");
+  nxset_addref(version);
+  NxSet *answer = nullptr;
+  EXPECT_EQ(0, session->SendCommand(nullptr, version, &answer, 1, 1, 0, 1));
+  nxset_release(version);
+  KillTimer(&timer, 1);
+  EXPECT_EQ(0, timer.result);
+  ASSERT_NE(nullptr, answer);
+  EXPECT_STREQ("10.0.0.1", get(answer, "ipaddr"));
+  nxset_release(answer);
+  EXPECT_TRUE(boxes.Shown().empty());
+}
+
+TEST_F(SessionTest, TheRightReplyAfterAMismatchedOneDoesNotFailTheNextRequest) {
+  ASSERT_TRUE(server.Rule("subject=first seq=+1"));
+  boxes.Answer(IDOK);
+  EXPECT_EQ(10001, session->SendCommand("first", nullptr, nullptr, 1, 1, 0, 1));
+  // The first request's own reply comes after all, just before the second's.
+  ASSERT_TRUE(server.Rule("subject=second pre=" +
+                          packetHex("(reply :type (reply) :subject (first) :seq (1) :status (ok))", 1)));
+  EXPECT_EQ(0, session->SendCommand("second", nullptr, nullptr, 1, 1, 0, 1));
+  EXPECT_EQ(1u, boxes.Shown().size());
+}
+
 TEST_F(SessionTest, NotificationsReachTheHandlerOfTheirSubject) {
   RecordingHandler note(session.get(), "operation-note");
   EXPECT_TRUE(note.IsRegistered());
