@@ -4,6 +4,7 @@
 // go through QPainter.
 #include "platform/qt/cdc.h"
 
+#include <cstdlib>
 #include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
@@ -582,7 +583,10 @@ void PlotLine(QImage *img, QPoint a, QPoint b, QRgb c)
 {
   if (!img)
     return;
-  if (std::abs(b.x() - a.x()) + std::abs(b.y() - a.y()) > 2 * (img->width() + img->height())) {
+  // In 64 bits: the ends may lie anywhere in the int range.
+  const long long spanX = std::llabs(static_cast<long long>(b.x()) - a.x());
+  const long long spanY = std::llabs(static_cast<long long>(b.y()) - a.y());
+  if (spanX + spanY > 2LL * (img->width() + img->height())) {
     // A line mostly outside the picture: let QPainter clip it instead of walking it.
     QPainter p(img);
     p.setPen(QColor(c));
