@@ -177,6 +177,21 @@ void NxSet::Grow()
     cap_ = cap;
 }
 
+void NxSet::Reserve(int need)
+{
+    if (size_ + holes_ + need <= cap_)
+        return;
+    CloseGap();
+    if (size_ + need <= cap_)
+        return;
+    int cap = size_ + need;
+    auto *grown = static_cast<Attr *>(realloc(static_cast<void *>(attrs_), static_cast<size_t>(cap) * sizeof(Attr)));
+    if (!grown)
+        abort();
+    attrs_ = grown;
+    cap_ = cap;
+}
+
 NxSet::Attr &NxSet::Append(const NxAtom &key, NxSet *value)
 {
     if (size_ + holes_ == cap_) {
@@ -280,6 +295,27 @@ int NxSet::Add(const NxAtom &key, NxSet *value)
         WatchEntry(e);
     Changed(e.key);  // `key` may have moved with the array
     return 0;
+}
+
+void NxSet::AdoptAll(NxAtom *keys, NxSet *const *values, int count)
+{
+    if (count <= 0)
+        return;
+    Reserve(count);
+    for (int i = 0; i < count; ++i) {
+        if (!values[i]) {
+            keys[i] = NxAtom();
+            continue;
+        }
+        if (size_ + holes_ == cap_)
+            Reserve(count - i);  // a change callback added attributes meanwhile
+        Attr *a = attrs_ + size_ + holes_;
+        new (a) Attr{std::move(keys[i]), values[i], -1};
+        ++size_;
+        if (Watched())
+            WatchEntry(*a);
+        Changed(a->key);
+    }
 }
 
 void NxSet::WatchEntry(Attr &e)

@@ -73,6 +73,10 @@ public:
 
     // Appends (key, value). 0, or -1 for a null value.
     int Add(const NxAtom &key, NxSet *value);
+    // Appends the pairs in order as Add would, taking over the caller's
+    // references on the values and the keys (left null): for readers that
+    // gather a set's attributes before it is complete. Null values are skipped.
+    void AdoptAll(NxAtom *keys, NxSet *const *values, int count);
     // Replaces the value of the first attribute with the key: 1; or appends: 0.
     // -1 for a null value.
     int Set(const NxAtom &key, NxSet *value);
@@ -127,6 +131,7 @@ private:
     void MoveGap(int at);
     void CloseGap();
     void Grow();
+    void Reserve(int need);
     void Replace(Attr &entry, NxSet *value);
     void WatchEntry(Attr &entry);
     static void DropEntry(Attr &entry);

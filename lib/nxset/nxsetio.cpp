@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -171,7 +172,27 @@ constexpr int kEnd = -1;
 
 class StringSource {
 public:
+    // Bare tokens are used where they stand in the text.
+    static constexpr bool kInPlace = true;
+
     explicit StringSource(const char *text) : p_(reinterpret_cast<const unsigned char *>(text)) {}
+    void SkipWhile(unsigned char mask, const unsigned char *cls)
+    {
+        while (cls[*p_] & mask)
+            ++p_;
+    }
+    // A bare token: the bytes up to one that `cls` marks with `stop` (or a CR LF pair).
+    void Bare(unsigned char stop, const unsigned char *cls, const char **start, size_t *len)
+    {
+        const unsigned char *s = p_;
+        while (!(cls[*p_] & stop)) {
+            if (*p_ == '\r' && p_[1] == '\n')
+                break;
+            ++p_;
+        }
+        *start = reinterpret_cast<const char *>(s);
+        *len = static_cast<size_t>(p_ - s);
+    }
     int Peek() const
     {
         unsigned char c = *p_;
@@ -200,7 +221,15 @@ private:
 
 class FileSource {
 public:
+    static constexpr bool kInPlace = false;
+
     explicit FileSource(FILE *f) : f_(f) {}
+    void SkipWhile(unsigned char mask, const unsigned char *cls)
+    {
+        for (int c; (c = Peek()) != kEnd && (cls[c] & mask);)
+            Advance();
+    }
+    void Bare(unsigned char, const unsigned char *, const char **, size_t *) {}
     ~FileSource()
     {
         // Give back what was looked at but not used, so that after a complete
@@ -290,20 +319,27 @@ public:
     {
         uint32_t h = NxAtom::Hash(text, len);
         Entry &e = entries_[h & (kEntries - 1)];
-        if (e.hash == h && e.len == len && !e.atom.IsNull() && memcmp(e.atom.Text(), text, len) == 0)
+        // Texts that fit are compared with the entry's own copy: a hit then
+        // reads nothing of the atom's record but its count.
+        if (e.hash == h && e.len == len && !e.atom.IsNull() &&
+            memcmp(len <= kInline ? e.text : e.atom.Text(), text, len) == 0)
             return e.atom;
         e.atom = NxAtom(text, len, h);
         e.hash = h;
-        e.len = len;
+        e.len = static_cast<uint32_t>(len);
+        if (len <= kInline)
+            memcpy(e.text, text, len);
         return e.atom;
     }
 
 private:
     static constexpr size_t kEntries = 1024;
+    static constexpr size_t kInline = 16;
     struct Entry {
         NxAtom atom;
         uint32_t hash = 0;
-        size_t len = 0;
+        uint32_t len = 0;
+        char text[kInline];
     };
     Entry entries_[kEntries];
 };
@@ -327,17 +363,19 @@ public:
         if (c != '(')
             return ReadReference(value);
         src_.Advance();
-        while (src_.Peek() != kEnd && (cls_[src_.Peek()] & kSkip))
-            src_.Advance();
+        src_.SkipWhile(kSkip, cls_);
         if (!ReadToken())
             return Got::Failed;
-        NxSet *set = new NxSet(atoms_.Get(io.token, token_len_));
+        NxSet *set = new NxSet(atoms_.Get(tok_, token_len_));
         NewSetGuard hold{set};
         if (scope_.Push(set) < 0) {
             report(NXSET_IO_SYNTAX, "ERROR: Sets nested deeper than %d levels at <%s>", NXSET_IO_MAX_DEPTH,
                    set->Name().Text());
             return Got::Failed;
         }
+        // The attributes gather on the reader's stack, each value held, and
+        // go into the set in one step when it closes.
+        size_t base = staged_keys_.size();
         for (;;) {
             int k = ReadKey();
             if (k == kKeyFailed) {
@@ -346,7 +384,7 @@ public:
             }
             if (k == kSetEnd)
                 break;
-            NxAtom key = atoms_.Get(io.token, token_len_);
+            NxAtom key = atoms_.Get(tok_, token_len_);
             NxSet *child = nullptr;
             Got got = ReadValue(child);
             if (got == Got::Failed) {
@@ -355,14 +393,18 @@ public:
             }
             if (got == Got::Dropped)
                 continue;
-            if (set->Add(key, child) < 0) {
-                if (got == Got::Value)
-                    nxset_release(child);
+            if (!child) {
                 report(NXSET_IO_CANNOT_ADD, "ERROR: Cannot add  <%s> to <%s>", key.Text(), set->Name().Text());
                 scope_.Pop();
                 return Got::Failed;
             }
+            staged_keys_.push_back(std::move(key));
+            staged_values_.push_back(nxset_addref(child));
         }
+        int n = static_cast<int>(staged_keys_.size() - base);
+        set->AdoptAll(staged_keys_.data() + base, staged_values_.data() + base, n);
+        staged_keys_.resize(base);
+        staged_values_.resize(base);
         scope_.Pop();
         const NxAtom &name = set->Name();
         if (name.Text()[0] && scope_.Define(name.Record(), set) < 0) {
@@ -386,17 +428,17 @@ private:
     {
         if (!ReadToken())
             return Got::Failed;
-        NxAtom name = atoms_.Get(io.token, token_len_);
+        NxAtom name = atoms_.Get(tok_, token_len_);
         NxSet *found = scope_.Lookup(name.Record());
         if (found) {
             value = found;
             return Got::Ref;
         }
         if (io.lenient) {
-            unknown_name(io.token);
+            unknown_name(TokenText());
             return Got::Dropped;
         }
-        report(NXSET_IO_NOT_IN_SCOPE, "ERROR: Cannot use <%s::%s>", OwnerName(), io.token);
+        report(NXSET_IO_NOT_IN_SCOPE, "ERROR: Cannot use <%s::%s>", OwnerName(), TokenText());
         return Got::Failed;
     }
 
@@ -404,12 +446,11 @@ private:
     void SkipBetween()
     {
         for (;;) {
+            src_.SkipWhile(kSkip, cls_);
             int c = src_.Peek();
             if (c == kEnd)
                 return;
-            if (cls_[c] & kSkip) {
-                src_.Advance();
-            } else if (c == '\n') {
+            if (c == '\n') {
                 ++io.line;
                 src_.Advance();
             } else if (c == '#') {
@@ -435,7 +476,7 @@ private:
         }
         if (c != ':') {
             if (ReadToken())
-                report(NXSET_IO_SYNTAX, "ERROR: Bad format at name <%s>", io.token);
+                report(NXSET_IO_SYNTAX, "ERROR: Bad format at name <%s>", TokenText());
             return kKeyFailed;
         }
         src_.Advance();
@@ -445,7 +486,7 @@ private:
             return kKeyFailed;
         }
         if (cls_[c] & kBlank) {
-            io.token[0] = '\0';
+            tok_ = "";
             token_len_ = 0;
             return kKeyRead;
         }
@@ -469,10 +510,31 @@ private:
         return true;
     }
 
-    // A bare or quoted token into io.token. The byte that ends a bare token
-    // stays in the input; a closing quote is consumed.
+    // The current token as a terminated text (copied out of the input when
+    // it was taken in place); for messages.
+    const char *TokenText()
+    {
+        if (tok_ == io.token)
+            return io.token;
+        if (!Reserve(token_len_ + 1))
+            return "";
+        memmove(io.token, tok_, token_len_);
+        io.token[token_len_] = '\0';
+        tok_ = io.token;
+        return io.token;
+    }
+
+    // A bare or quoted token: tok_ and token_len_ (tok_ is io.token, or the
+    // input itself for a bare token of a text in memory). The byte that ends
+    // a bare token stays in the input; a closing quote is consumed.
     bool ReadToken()
     {
+        if constexpr (Source::kInPlace) {
+            if (src_.Peek() != '"') {
+                src_.Bare(kBareEnd, cls_, &tok_, &token_len_);
+                return true;
+            }
+        }
         if (!Reserve(kFirstTokenSize))
             return false;
         size_t len = 0;
@@ -507,6 +569,7 @@ private:
         if (!ok)
             return false;
         io.token[len] = '\0';
+        tok_ = io.token;
         token_len_ = len;
         return true;
     }
@@ -515,7 +578,21 @@ private:
     NxScope &scope_;
     AtomCache &atoms_;
     const unsigned char *cls_;
+    const char *tok_ = "";
     size_t token_len_ = 0;
+
+    std::vector<NxAtom> staged_keys_;
+    std::vector<NxSet *> staged_values_;
+
+public:
+    // After a failed read: lets go of the attributes gathered for sets that never closed.
+    void DropStaged()
+    {
+        for (NxSet *v : staged_values_)
+            nxset_release(v);
+        staged_values_.clear();
+        staged_keys_.clear();
+    }
 };
 
 template <typename Source> NxSet *read_set(Source &src, NxSet *defs)
@@ -523,10 +600,11 @@ template <typename Source> NxSet *read_set(Source &src, NxSet *defs)
     clear_errors();
     NxScope scope(defs);
     nxscope_new(&scope, defs, 0);
-    AtomCache *atoms = new AtomCache;  // 24 KiB: kept off small thread stacks
+    AtomCache *atoms = new AtomCache;  // 32 KiB: kept off small thread stacks
     Reader<Source> reader(src, scope, *atoms);
     NxSet *set = nullptr;
     Got got = reader.ReadValue(set);
+    reader.DropStaged();
     delete atoms;
     if (got != Got::Value && got != Got::Ref)
         return nullptr;

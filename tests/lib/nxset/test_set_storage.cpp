@@ -1,6 +1,7 @@
 // The attribute array's growth and its hole, the set node pool across
 // threads, and the atom table's removals: every mix of appends and removals
 // must read back in order, with each value released exactly once.
+#include "nxset/nxcallback.h"
 #include "nxset/nxset.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,32 @@ TEST(SetStorage, NodesMadeInOneThreadAndFreedInAnother)
         std::thread consumer([local] { nxset_release(local); });
         consumer.join();
     }
+}
+
+TEST(SetStorage, AdoptAllTakesOverReferencesAndTellsWatchers)
+{
+    NxSet *s = new NxSet(NxAtom("s"));
+    s->Add(NxAtom("first"), Numbered(0));
+    int calls = 0;
+    s->AddCallback(new NxCallback([](void *p) { ++*static_cast<int *>(p); }, &calls));
+    NxSet *a = nxset_addref(Numbered(1));  // the caller's references pass to the set
+    NxSet *b = nxset_addref(Numbered(2));
+    NxAtom keys[] = {NxAtom("k"), NxAtom("gone"), NxAtom("_local")};
+    NxSet *values[] = {a, nullptr, b};
+    s->AdoptAll(keys, values, 3);
+    ExpectSame(s, {0, 1, 2});
+    EXPECT_STREQ(s->KeyAt(1).Text(), "k");
+    EXPECT_STREQ(s->KeyAt(2).Text(), "_local");
+    for (const NxAtom &k : keys)
+        EXPECT_TRUE(k.IsNull());
+    EXPECT_EQ(a->RefCount() & ~1, 2);
+    EXPECT_EQ(b->RefCount() & ~1, 2);
+    // The watched set watches what it adopted; the local key stays quiet.
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(a->CallbackCount(), 1);
+    a->Add(NxAtom("x"), Numbered(3));
+    EXPECT_EQ(calls, 2);
+    nxset_release(s);
 }
 
 TEST(AtomTable, DroppingAtomsKeepsTheOthersFindable)
