@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/socket.h>
@@ -36,6 +37,20 @@ int thread_count()
         if (e->d_name[0] != '.')
             ++n;
     closedir(d);
+    return n;
+}
+
+// The thread count once the threads that ended are gone from the process's
+// list: a joined thread can still be listed for a moment while the kernel
+// finishes releasing it. A thread still running never leaves, so a leak still
+// shows after the limit.
+int settled_thread_count(int expected)
+{
+    int n = thread_count();
+    for (int i = 0; n != expected && i < 100000; ++i) {
+        sched_yield();
+        n = thread_count();
+    }
     return n;
 }
 
@@ -836,6 +851,13 @@ void stop_loop(void *)
 
 TEST_F(EventLoop, StopEndsEveryThreadTheLoopStarted)
 {
+    // A sanitizer's runtime starts a helper thread of its own at the first
+    // thread the process makes; let that happen before counting.
+    pid_t warm = 0;
+    std::thread([&warm] { warm = gettid(); }).join();
+    const std::string warm_entry = "/proc/self/task/" + std::to_string(warm);
+    for (int i = 0; access(warm_entry.c_str(), F_OK) == 0 && i < 100000; ++i)
+        sched_yield();
     int before = thread_count();
     ASSERT_GT(before, 0);
     int file[2], sock[2];
@@ -852,7 +874,7 @@ TEST_F(EventLoop, StopEndsEveryThreadTheLoopStarted)
         EXPECT_GT(thread_count(), before);
         EXPECT_EQ(T_event_run(nullptr), 0);
         EXPECT_EQ(trace, std::vector<std::string>{"stop"});
-        EXPECT_EQ(thread_count(), before) << "round " << round;
+        EXPECT_EQ(settled_thread_count(before), before) << "round " << round;
         T_event_clear_set(nullptr, sock[1], T_EVENT_READ);
     }
     close(file[0]);
