@@ -1,6 +1,9 @@
 // RSA keys held in an OpenSSL key object: generation, DER import and export
 // (PKCS #1, PKCS #8, SubjectPublicKeyInfo), attribute-set import and export,
-// and PKCS #1 v1.5 signatures over byte strings.
+// and PKCS #1 v1.5 signatures over byte strings. Raw unpadded RSA (and the
+// set signatures built on it, an MD5 digest put through the bare private
+// operation) is not offered: nothing in the system signs or checks a set with
+// an RSA key, and an unpadded signature is too easily forged to keep unused.
 #pragma once
 
 #include <openssl/types.h>
