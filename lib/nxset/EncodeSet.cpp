@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -259,7 +260,19 @@ struct Decoder {
     BitStream bits;
     NxScope *scope = nullptr;
 
+    std::vector<NxAtom> keys;
+    std::vector<NxSet *> values;
+
     ~Decoder() { nxscope_delete(scope); }
+
+    // Lets go of what was gathered above `base` for a set that failed.
+    void Unstage(size_t base)
+    {
+        for (size_t i = base; i < values.size(); ++i)
+            nxset_release(values[i]);
+        keys.resize(base);
+        values.resize(base);
+    }
 
     const NxAtom &Next() { return code.NextToken(bits); }
 
@@ -292,27 +305,31 @@ struct Decoder {
             nxset_release(set);
             return nullptr;
         }
+        // The attributes gather on the decoder's stack, each value held, and
+        // go into the set in one step when it closes.
+        size_t base = keys.size();
         for (;;) {
             const NxAtom &key = Next();
             if (key == end)
                 break;
             if (key.IsNull() || key == begin) {
                 error_debug_hook(0, 0, key.IsNull() ? "DecodeNxSet: premature end" : "Illegal token in stream\n");
+                Unstage(base);
                 nxset_release(set);
                 return nullptr;
             }
             NxSet *value = Value(Next());
             if (!value) {
+                Unstage(base);
                 nxset_release(set);
                 return nullptr;
             }
-            if (set->Add(key, value) < 0) {
-                error_debug_hook(0, 0, "ERROR: Cannot add  <%s> to <%s>", key.Text(), name.Text());
-                nxset_release(value);
-                nxset_release(set);
-                return nullptr;
-            }
+            keys.push_back(key);
+            values.push_back(nxset_addref(value));
         }
+        set->AdoptAll(keys.data() + base, values.data() + base, static_cast<int>(keys.size() - base));
+        keys.resize(base);
+        values.resize(base);
         scope->Pop();
         if (!name.IsEmpty() && scope->Define(key_of(name), set) < 0) {
             error_debug_hook(0, 0, "ERROR: Cannot define <%s::%s>",
