@@ -233,6 +233,20 @@ TEST_F(DialogTest, UnscriptedModalFailsAtOnce)
 {
   EditorDialog dlg;
   INT_PTR result = 0;
+  // With no script installed at all, too: a test cannot pass by forgetting one.
+  EXPECT_NONFATAL_FAILURE(result = dlg.DoModal(), "unscripted modal window of template 9001");
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_NONFATAL_FAILURE(result = AfxMessageBox("Delete it?", MB_YESNO), "unscripted message box \"Delete it?\"");
+  EXPECT_NONFATAL_FAILURE(result = AfxMessageBox("Done.", MB_OK), "unscripted message box \"Done.\"");
+  EXPECT_EQ(result, IDOK);
+  {
+    // A test's own script answers while it lives, and hands back afterwards.
+    NxTestMessageBoxes boxes;
+    boxes.Answer(IDNO);
+    EXPECT_EQ(AfxMessageBox("Delete it?", MB_YESNO), IDNO);
+  }
+  EXPECT_NONFATAL_FAILURE(AfxMessageBox("Again?", MB_YESNO), "unscripted message box");
+
   EXPECT_NONFATAL_FAILURE(
       {
         NxDialogScript script;
