@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -40,7 +41,13 @@ NxSet **to_array(const std::vector<NxSet *> &v)
     return out;
 }
 
-NxSet *list_find_deep(NxSet *set, const NxAtom &name, int depth)
+// Groups a search has entered. A stored file may let many paths reach the
+// same group (each level holding the next one twice names 2^n paths); a group
+// searched once without success gives nothing the second time, so it is
+// entered only once and the walk stays linear in the groups it meets.
+using Entered = std::unordered_set<NxSet *>;
+
+NxSet *list_find_deep(NxSet *set, const NxAtom &name, int depth, Entered &entered)
 {
     if (depth > kMaxDepth)
         return nullptr;
@@ -48,14 +55,14 @@ NxSet *list_find_deep(NxSet *set, const NxAtom &name, int depth)
     while (NxSet *v = it.Next()) {
         if (v->Name() == name)
             return v;
-        if (is_group(v))
-            if (NxSet *found = list_find_deep(v, name, depth + 1))
+        if (is_group(v) && entered.insert(v).second)
+            if (NxSet *found = list_find_deep(v, name, depth + 1, entered))
                 return found;
     }
     return nullptr;
 }
 
-NxSet *group_holding(NxSet *group, NxSet *object, int depth)
+NxSet *group_holding(NxSet *group, NxSet *object, int depth, Entered &entered)
 {
     if (group == object)
         return group;
@@ -65,11 +72,17 @@ NxSet *group_holding(NxSet *group, NxSet *object, int depth)
     while (NxSet *v = it.Next()) {
         if (v == object)
             return group;
-        if (is_group(v))
-            if (NxSet *found = group_holding(v, object, depth + 1))
+        if (is_group(v) && entered.insert(v).second)
+            if (NxSet *found = group_holding(v, object, depth + 1, entered))
                 return found;
     }
     return nullptr;
+}
+
+NxSet *group_holding(NxSet *group, NxSet *object)
+{
+    Entered entered;
+    return group_holding(group, object, 0, entered);
 }
 
 // The members array is one process-wide buffer (callers copy it before the
@@ -100,7 +113,7 @@ void expand_into(NxSet *dst, NxSet *src, int depth, int level)
         return;
     NxSetIter it(src, NxAtom(""));
     while (NxSet *v = it.Next()) {
-        if (v == dst || group_holding(dst, v, 0) || nxobj_list_find(dst, name_of(v)))
+        if (v == dst || group_holding(dst, v) || nxobj_list_find(dst, name_of(v)))
             continue;
         if (depth > 0 && is_group(v))
             expand_into(dst, v, depth - 1, level + 1);
@@ -161,14 +174,15 @@ NxSet *nxobj_list_find_deep(NxSet *set, const char *name)
 {
     if (!set || !name)
         return nullptr;
-    return list_find_deep(set, NxAtom(name), 0);
+    Entered entered;
+    return list_find_deep(set, NxAtom(name), 0, entered);
 }
 
 NxSet *nxobj_group_holding(NxSet *group, NxSet *object)
 {
     if (!group || !object)
         return nullptr;
-    return group_holding(group, object, 0);
+    return group_holding(group, object);
 }
 
 NxSet *nxobj_member_group_holding(NxSet *set, NxSet *object)
@@ -177,7 +191,7 @@ NxSet *nxobj_member_group_holding(NxSet *set, NxSet *object)
         return nullptr;
     NxSetIter it(set, NxAtom(""));
     while (NxSet *v = it.Next())
-        if (nxobj_type(v) && is_group(v) && group_holding(v, object, 0))
+        if (nxobj_type(v) && is_group(v) && group_holding(v, object))
             return v;
     return nullptr;
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -71,7 +72,20 @@ void build_cell(NxSet *rule, const char *column, std::vector<NxSet *> &cell)
         all_values(rule->Find(NxAtom("services")), cell);
 }
 
-bool object_in_cell(NxSet *o, const std::vector<NxSet *> &cell, bool explicit_names, bool all_of, int depth)
+// Results of groups asked for, by group, for one clause and one rule: a group
+// reached again through another path (a stored file may nest groups that each
+// hold the next one twice) gives the answer it gave before.
+struct GroupAnswers {
+    enum State { kWorking, kNo, kYes };
+    std::unordered_map<NxSet *, State> known;
+    // Times a group was met again while its own answer was being worked out.
+    // An answer that relied on such a meeting is not kept: reached from
+    // elsewhere, the group may answer differently.
+    unsigned cycles = 0;
+};
+
+bool object_in_cell(NxSet *o, const std::vector<NxSet *> &cell, bool explicit_names, bool all_of, int depth,
+                    GroupAnswers &answers)
 {
     const NxAtom &name = o->Name();
     if (explicit_names) {
@@ -90,17 +104,33 @@ bool object_in_cell(NxSet *o, const std::vector<NxSet *> &cell, bool explicit_na
     }
     if (!objtype_is_group_kind(o) || depth >= kMaxGroupDepth)
         return false;
+    auto [at, fresh] = answers.known.try_emplace(o, GroupAnswers::kWorking);
+    if (!fresh) {
+        if (at->second != GroupAnswers::kWorking)
+            return at->second == GroupAnswers::kYes;
+        // A group that holds itself: going round again matches nothing, as
+        // when the depth runs out.
+        ++answers.cycles;
+        return false;
+    }
+    unsigned cycles_before = answers.cycles;
     // A group asked for matches through its members: one of them under any-of,
     // all of them under all-of.
+    bool answer = all_of;
     NxSetIter it(o, NxAtom(""));
     while (NxSet *member = it.Next()) {
-        bool m = object_in_cell(member, cell, false, all_of, depth + 1);
-        if (m && !all_of)
-            return true;
-        if (!m && all_of)
-            return false;
+        bool m = object_in_cell(member, cell, false, all_of, depth + 1, answers);
+        if (m != all_of) {
+            answer = m;
+            break;
+        }
     }
-    return all_of;
+    // Entries added meanwhile may have rehashed the table: look the group up again.
+    if (answers.cycles == cycles_before)
+        answers.known[o] = answer ? GroupAnswers::kYes : GroupAnswers::kNo;
+    else
+        answers.known.erase(o);
+    return answer;
 }
 
 bool clause_matches(const Clause &c, NxSet *rule, std::vector<NxSet *> &cell)
@@ -108,8 +138,9 @@ bool clause_matches(const Clause &c, NxSet *rule, std::vector<NxSet *> &cell)
     cell.clear();
     build_cell(rule, c.column, cell);
     bool explicit_names = c.explicit_names || strcasecmp(c.column, "action") == 0;
+    GroupAnswers answers;
     for (NxSet *o : c.objects) {
-        bool m = object_in_cell(o, cell, explicit_names, c.all_of, 0);
+        bool m = object_in_cell(o, cell, explicit_names, c.all_of, 0, answers);
         if (m && !c.all_of)
             return !c.negate;
         if (!m && c.all_of)

@@ -128,6 +128,46 @@ TEST(RuleSelect, ClauseWithoutContainAndNullArguments)
     EXPECT_EQ(rule_select(rules, nullptr), nullptr);
 }
 
+TEST(RuleSelect, GroupsSharedManyTimesOverAreSearchedOnce)
+{
+    // A stored file can nest groups that each hold the next one twice: forty
+    // levels name 2^40 paths to the same few sets.
+    constexpr int kLevels = 40;
+    std::string text = "(rules";
+    for (int i = kLevels; i >= 1; --i) {
+        text += " :obj (G" + std::to_string(i) + " :type (group)";
+        text += i == kLevels ? std::string(" : (leaf :type (host))")
+                             : " : G" + std::to_string(i + 1) + " : G" + std::to_string(i + 1);
+        text += ")";
+    }
+    text += " :rule (\"\" :src (\"\" : G1) :dst (\"\" : (Y)))"
+            " :rule (\"\" :src (\"\" : (Z)) :dst (\"\" : (leaf))))";
+    Obj rules(parse(text.c_str()));
+    NxSet **r = nxobj_values(rules, "rule");
+    ASSERT_NE(r, nullptr);
+    NxSet *g1 = nxobj_list_nth(nxobj_child(r[0], "src", 0), 0);
+    free(r);
+    ASSERT_STREQ(g1->Name().Text(), "G1");
+
+    // Searching the rule's groups for a name that none of them holds.
+    EXPECT_EQ(select(rules, "(q : (\"\" :column (src) :contain (\"\" : (nothere))))"), "");
+    EXPECT_EQ(select(rules, "(q : (\"\" :column (src) :contain (\"\" : (leaf))))"), "1");
+
+    // Asking for the deep group itself: its members are tried one by one.
+    for (const char *operation : {"or", "and"}) {
+        SCOPED_TRACE(operation);
+        Obj query(parse("(q : (\"\" :column (dst) :contain (\"\")))"));
+        NxSet *clause = nxobj_list_nth(query, 0);
+        nxobj_set(clause, "operation", operation);
+        nxobj_append(nxobj_child(clause, "contain", 0), g1);
+        Obj result(rule_select(rules, query));
+        EXPECT_EQ(names_of(nxobj_values(result, "")), "2");
+        nxobj_set(clause, "column", "src");
+        Obj none(rule_select(rules, query));
+        EXPECT_EQ(names_of(nxobj_values(none, "")), "1");
+    }
+}
+
 TEST(RuleFields, PortRanges)
 {
     const struct {
