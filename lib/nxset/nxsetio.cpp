@@ -133,6 +133,7 @@ enum : unsigned char {
     kSkip = 2,      // space, tab, 0xFF between tokens
     kBlank = 4,     // what separates ":" from a key: the empty key
     kBareSafe = 8,  // written without quotes
+    kCR = 16,       // carriage return: ends a bare token when a newline follows
 };
 
 struct Classes {
@@ -155,6 +156,7 @@ struct Classes {
                 c[ch] |= kBareSafe;
         for (int ch : {'.', '_', '-', '@', '!'})
             c[ch] |= kBareSafe;
+        c[static_cast<unsigned char>('\r')] |= kCR;
     }
 };
 
@@ -185,10 +187,12 @@ public:
     void Bare(unsigned char stop, const unsigned char *cls, const char **start, size_t *len)
     {
         const unsigned char *s = p_;
-        while (!(cls[*p_] & stop)) {
-            if (*p_ == '\r' && p_[1] == '\n')
+        for (;;) {
+            while (!(cls[*p_] & (stop | kCR)))
+                ++p_;
+            if (*p_ != '\r' || p_[1] == '\n')
                 break;
-            ++p_;
+            ++p_;  // a lone CR belongs to the token
         }
         *start = reinterpret_cast<const char *>(s);
         *len = static_cast<size_t>(p_ - s);
