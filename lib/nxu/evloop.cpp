@@ -735,7 +735,6 @@ extern "C" int NT_add_socket_client(nxd_env *environment)
         error_debug_hook(0, 0, "NT_add_socket_client Create socket thread failed");
         return 0;
     }
-    st->exit_requested = false;
     st->aborted = false;
     auto *args = new (std::nothrow) WorkerArgs{environment, st};
     if (!args || pthread_create(&st->worker, nullptr, socket_worker, args) != 0) {
@@ -930,6 +929,9 @@ extern "C" int T_event_run(nxd_env *environment)
         return -1; // one loop per environment at a time
     {
         std::lock_guard<std::recursive_mutex> g(st->mtx);
+        // A stop asked for before this run is forgotten; one asked for by the
+        // timers that fire right here ends the run before it waits for anything.
+        st->exit_requested = false;
         st->next_timeout = T_event_run_scheds(environment);
     }
     if (!NT_add_socket_client(environment))

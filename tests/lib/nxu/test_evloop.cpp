@@ -849,6 +849,33 @@ void stop_loop(void *)
     T_event_stop(nullptr);
 }
 
+void stop_at_start(void *)
+{
+    trace.push_back("stop");
+    T_event_stop(nullptr);
+}
+
+TEST_F(EventLoop, StopAskedByATimerDueAtTheStartEndsTheRun)
+{
+    int s[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, s), 0);
+    // The socket never gets data: only the stop can end this run.
+    ASSERT_EQ(T_event_set_read(nullptr, s[1], never, nullptr), 0);
+    T_event_sched(nullptr, 0, stop_at_start, nullptr);
+    T_event_sched(nullptr, 10000, give_up, nullptr);
+    EXPECT_EQ(T_event_run(nullptr), 0);
+    EXPECT_EQ(trace, std::vector<std::string>{"stop"});
+    // The stop belonged to that run: the next one serves its timers again.
+    T_event_clear_set(nullptr, s[1], T_EVENT_READ);
+    T_event_cancel_sched(nullptr, give_up, nullptr);
+    static char later[] = "later";
+    T_event_sched(nullptr, 1, note, later);
+    EXPECT_EQ(T_event_run(nullptr), 0);
+    EXPECT_EQ(trace, (std::vector<std::string>{"stop", "later"}));
+    close(s[0]);
+    close(s[1]);
+}
+
 TEST_F(EventLoop, StopEndsEveryThreadTheLoopStarted)
 {
     // A sanitizer's runtime starts a helper thread of its own at the first
