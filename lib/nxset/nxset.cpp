@@ -18,6 +18,11 @@ NxSet *nxset_debug_watch = nullptr;
 
 namespace {
 
+// How many attributes ahead a walk over a large set asks for the values'
+// nodes and for their names' records.
+constexpr int kAheadNode = 8;
+constexpr int kAheadName = 4;
+
 const NxAtom &null_atom()
 {
     static const NxAtom atom;
@@ -117,8 +122,17 @@ NxSet::~NxSet()
     int size = size_, gap = gap_, holes = holes_;
     attrs_ = nullptr;
     size_ = cap_ = gap_ = holes_ = 0;
-    for (int i = 0; i < size; ++i)
-        DropEntry(attrs[i < gap ? i : i + holes]);
+    // Releasing a large tree waits on memory: each value's node, then its
+    // name's record. Both are asked for a few attributes ahead so that the
+    // waits overlap.
+    auto at = [&](int i) -> Attr & { return attrs[i < gap ? i : i + holes]; };
+    for (int i = 0; i < size; ++i) {
+        if (i + kAheadNode < size)
+            __builtin_prefetch(at(i + kAheadNode).value, 1);
+        if (i + kAheadName < size)
+            __builtin_prefetch(at(i + kAheadName).value->name_.Record(), 1);
+        DropEntry(at(i));
+    }
     free(attrs);
     if (callbacks_)
         NxList::Delete(callbacks_);
@@ -478,6 +492,10 @@ NxSet *nxset_copy_named(NxSet *source, int depth, const NxAtom &name)
             abort();
         copy->cap_ = n;
         for (int i = 0; i < n; ++i) {
+            if (i + kAheadNode < n)
+                __builtin_prefetch(source->At(i + kAheadNode).value);
+            if (depth != 0 && i + kAheadName < n)
+                __builtin_prefetch(source->At(i + kAheadName).value->name_.Record(), 1);
             const NxSet::Attr &e = source->At(i);
             NxSet *value = depth == 0 ? e.value : nxset_copy_named(e.value, depth - 1, NxAtom());
             nxset_addref(value);
