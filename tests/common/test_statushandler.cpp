@@ -168,4 +168,58 @@ TEST_F(StatusTest, StatusWindowIsCentredOnTheMainWindowAndShowsSteps)
   EXPECT_EQ(text, "Loading objects...");
 }
 
+// Each program's window 220 puts its controls where its template says, in
+// dialog units of the window's own size (167 units wide).
+TEST_F(StatusTest, StatusWindowGeometryOfEachProgram)
+{
+  struct Box {
+    UINT id;
+    int x, y, cx, cy;
+  };
+  struct Case {
+    NxProgramKind program;
+    int heightUnits;
+    std::vector<Box> boxes;
+    bool animation;
+  } cases[] = {
+      {NX_PROGRAM_EDITOR, 75,
+       {{IDC_STATIC, 16, 11, 142, 53}, {IDC_STATUS_TEXT, 25, 23, 113, 17}, {IDC_STATUS_ANIMATION, 20, 36, 123, 20}},
+       true},
+      {NX_PROGRAM_MONITOR, 75,
+       {{IDC_STATIC, 16, 11, 142, 53}, {IDC_STATUS_TEXT, 25, 23, 113, 17}, {IDC_STATUS_ANIMATION, 20, 36, 123, 20}},
+       true},
+      {NX_PROGRAM_LOG_VIEWER, 63, {{IDC_STATIC, 16, 11, 135, 38}, {IDC_STATUS_TEXT, 25, 23, 113, 17}}, false},
+      {NX_PROGRAM_STATUS_VIEWER, 63, {{IDC_STATIC, 16, 12, 135, 38}, {IDC_STATUS_TEXT, 25, 25, 113, 17}}, false},
+  };
+  for (const Case &c : cases) {
+    NxClearDialogTemplates();
+    NxAddStatusResources(c.program);
+    CStatusAnimationDlg w;
+    ASSERT_TRUE(w.Create(IDD_STATUS_WINDOW, nullptr)) << c.program;
+    EXPECT_TRUE(w.IsWindowVisible()) << c.program;
+    EXPECT_EQ(w.GetDlgItem(IDC_STATUS_ANIMATION) != nullptr, c.animation) << c.program;
+    CRect client;
+    w.GetClientRect(&client);
+    double ux = client.Width() / 167.0, uy = client.Height() / double(c.heightUnits);
+    EXPECT_GT(client.Width(), client.Height()) << c.program;
+    CWnd *group = w.GetDlgItem(int(IDC_STATIC));  // the first control nobody reaches: the group box
+    ASSERT_NE(group, nullptr) << c.program;
+    CString caption;
+    group->GetWindowText(caption);
+    EXPECT_EQ(caption, "Status: ");
+    for (const Box &b : c.boxes) {
+      CWnd *control = b.id == IDC_STATIC ? group : w.GetDlgItem(int(b.id));
+      ASSERT_NE(control, nullptr) << b.id;
+      CRect r;
+      control->GetWindowRect(&r);
+      w.ScreenToClient(&r);
+      EXPECT_NEAR(r.left, b.x * ux, 1.0) << c.program << " control " << b.id;
+      EXPECT_NEAR(r.top, b.y * uy, 1.0) << c.program << " control " << b.id;
+      EXPECT_NEAR(r.right, (b.x + b.cx) * ux, 1.0) << c.program << " control " << b.id;
+      EXPECT_NEAR(r.bottom, (b.y + b.cy) * uy, 1.0) << c.program << " control " << b.id;
+    }
+    w.DestroyWindow();
+  }
+}
+
 }  // namespace
