@@ -41,11 +41,18 @@ void NxDialogDriver::Type(int id, const char *text)
   if (!c)
     return;
   QWidget *w = c->m_hWnd->widget;
+  // The user cannot type into a disabled or read-only field; the program's
+  // own calls are what may change it.
+  if (!w->isEnabled())
+    return;
   if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+    if (edit->isReadOnly())
+      return;
     edit->selectAll();
     edit->insert(NxQStr(text));
   } else if (auto *plain = qobject_cast<QPlainTextEdit *>(w)) {
-    plain->setPlainText(NxQStr(text));
+    if (!plain->isReadOnly())
+      plain->setPlainText(NxQStr(text));
   } else if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->lineEdit()) {
     combo->lineEdit()->selectAll();
     combo->lineEdit()->insert(NxQStr(text));
@@ -91,6 +98,8 @@ void NxDialogDriver::DoubleClick(int id, int index)
     ADD_FAILURE() << "no item " << index << " in list " << id;
     return;
   }
+  if (!list->isEnabled())
+    return;
   // The first click of the two picks the item (and notifies as a pick).
   if (!list->item(index)->isSelected())
     list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);

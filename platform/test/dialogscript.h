@@ -24,7 +24,9 @@ public:
   CWnd *Item(int id) const;
 
   // As the user.
-  void Type(int id, const char *text);  // replaces an edit's (or combo's) text
+  // Replaces an edit's (or combo's) text; a disabled or read-only field
+  // stays as it is, as it does for the user.
+  void Type(int id, const char *text);
   void Click(int id);                   // a button, check box or radio button
   void Select(int id, int index);       // an item of a list or combo box
   void DoubleClick(int id, int index);

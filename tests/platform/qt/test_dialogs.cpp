@@ -336,6 +336,25 @@ TEST_F(DialogTest, ControlsSetAndReadById)
   static_cast<CEdit *>(dlg.GetDlgItem(IDC_NAME))->LimitText(3);
   user.Type(IDC_NAME, "abcdef");
   EXPECT_EQ(user.Text(IDC_NAME), "abc");
+  // Nor into a read-only or a disabled one.
+  auto *name = static_cast<CEdit *>(dlg.GetDlgItem(IDC_NAME));
+  name->SetReadOnly(TRUE);
+  EXPECT_TRUE(name->GetStyle() & ES_READONLY);
+  user.Type(IDC_NAME, "xyz");
+  EXPECT_EQ(user.Text(IDC_NAME), "abc");
+  name->SetReadOnly(FALSE);
+  name->EnableWindow(FALSE);
+  user.Type(IDC_NAME, "xyz");
+  EXPECT_EQ(user.Text(IDC_NAME), "abc");
+  name->EnableWindow(TRUE);
+  user.Type(IDC_NAME, "xyz");
+  EXPECT_EQ(user.Text(IDC_NAME), "xyz");
+  // A disabled list takes no double click either.
+  list->EnableWindow(FALSE);
+  dlg.notes.clear();
+  user.DoubleClick(IDC_LIST, 0);
+  EXPECT_TRUE(dlg.notes.empty());
+  EXPECT_EQ(list->GetCurSel(), 1);
   dlg.DestroyWindow();
   EXPECT_EQ(dlg.m_hWnd, nullptr);
 }
