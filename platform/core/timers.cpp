@@ -24,6 +24,9 @@ uint64_t g_order = 0;
 
 UINT_PTR SetTimer(NxMessageTarget *target, UINT_PTR id, UINT elapseMs) {
   if (!target || !id) return 0;
+  // As on the system, a shorter period is the shortest one: a timer due again
+  // at once would keep a loop that serves timers first from anything else.
+  if (elapseMs < NX_TIMER_MINIMUM_MS) elapseMs = NX_TIMER_MINIMUM_MS;
   int64_t now = NxNowMs();
   {
     std::lock_guard<std::mutex> g(g_lock);

@@ -10,6 +10,9 @@
 
 class NxMessageTarget;
 
+// The shortest period; a shorter elapse is raised to it.
+constexpr UINT NX_TIMER_MINIMUM_MS = 10;
+
 // Starts or restarts timer id of target. Returns id, or 0 when target is null
 // or id is 0 (both are needed to tell timers apart).
 UINT_PTR SetTimer(NxMessageTarget *target, UINT_PTR id, UINT elapseMs);

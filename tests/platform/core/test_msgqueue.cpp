@@ -87,6 +87,18 @@ TEST_F(Queue, TimersFireOnTheClockCoalesceAndStop) {
   EXPECT_FALSE(NxHasMessage(NX_MSG_TIMER));
 }
 
+TEST_F(Queue, AZeroPeriodTimerLeavesTheLoopsRoomToServeOtherMessages) {
+  // A loop that serves timers first (a request's wait) would otherwise never
+  // reach a socket notice again while the clock stands still.
+  Recorder r;
+  SetTimer(&r, 1, 0);
+  EXPECT_FALSE(NxHasMessage(NX_MSG_TIMER));
+  clock.Advance(10);
+  EXPECT_TRUE(NxPumpMessage(NX_MSG_TIMER));
+  EXPECT_FALSE(NxPumpMessage(NX_MSG_TIMER));
+  KillTimer(&r, 1);
+}
+
 TEST_F(Queue, ADestroyedTargetTakesItsMessagesAndTimers) {
   Recorder keep;
   {
