@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -315,19 +316,23 @@ struct NewSetGuard {
 };
 
 // Keys and common values ("type", "true", "255.255.255.0") repeat all through
-// a file; a small direct-mapped cache in front of the atom table saves most of
-// the table's string comparisons. It holds its atoms for one read.
+// a file; a direct-mapped cache in front of the atom table saves most of the
+// table's lookups. It holds its atoms for one read only; each thread keeps
+// its cache between reads so that a small read pays only for what it used.
 class AtomCache {
 public:
     NxAtom Get(const char *text, size_t len)
     {
         uint32_t h = NxAtom::Hash(text, len);
-        Entry &e = entries_[h & (kEntries - 1)];
-        // Texts that fit are compared with the entry's own copy: a hit then
-        // reads nothing of the atom's record but its count.
-        if (e.hash == h && e.len == len && !e.atom.IsNull() &&
-            memcmp(len <= kInline ? e.text : e.atom.Text(), text, len) == 0)
+        uint32_t i = h & (kEntries - 1);
+        Entry &e = entries_[i];
+        if (e.atom.IsNull()) {
+            used_.push_back(i);
+        } else if (e.hash == h && e.len == len && memcmp(len <= kInline ? e.text : e.atom.Text(), text, len) == 0) {
+            // Texts that fit are compared with the entry's own copy: a hit
+            // then reads nothing of the atom's record but its count.
             return e.atom;
+        }
         e.atom = NxAtom(text, len, h);
         e.hash = h;
         e.len = static_cast<uint32_t>(len);
@@ -336,16 +341,59 @@ public:
         return e.atom;
     }
 
+    // Lets go of every atom held, in time proportional to the entries used.
+    void Clear()
+    {
+        for (uint32_t i : used_)
+            entries_[i].atom = NxAtom();
+        used_.clear();
+    }
+
+    bool in_use = false;
+
 private:
-    static constexpr size_t kEntries = 1024;
+    static constexpr size_t kEntries = 8192;
     static constexpr size_t kInline = 16;
     struct Entry {
-        NxAtom atom;
+        NxAtom atom;  // null: empty
         uint32_t hash = 0;
         uint32_t len = 0;
         char text[kInline];
     };
     Entry entries_[kEntries];
+    std::vector<uint32_t> used_;
+};
+
+thread_local std::unique_ptr<AtomCache> thread_atoms;
+
+// The thread's cache, or a new one while the thread's is taken (a read
+// started from inside another).
+class AtomCacheLease {
+public:
+    AtomCacheLease()
+    {
+        if (!thread_atoms)
+            thread_atoms.reset(new AtomCache);  // 256 KiB: on the heap
+        if (!thread_atoms->in_use) {
+            cache_ = thread_atoms.get();
+        } else {
+            own_.reset(new AtomCache);
+            cache_ = own_.get();
+        }
+        cache_->in_use = true;
+    }
+    ~AtomCacheLease()
+    {
+        cache_->Clear();
+        cache_->in_use = false;
+    }
+    AtomCacheLease(const AtomCacheLease &) = delete;
+    AtomCacheLease &operator=(const AtomCacheLease &) = delete;
+    AtomCache &operator*() const { return *cache_; }
+
+private:
+    AtomCache *cache_;
+    std::unique_ptr<AtomCache> own_;
 };
 
 enum class Got { Value, Ref, Dropped, Failed };  // Value: a new set; Ref: a defined one
@@ -604,12 +652,11 @@ template <typename Source> NxSet *read_set(Source &src, NxSet *defs)
     clear_errors();
     NxScope scope(defs);
     nxscope_new(&scope, defs, 0);
-    AtomCache *atoms = new AtomCache;  // 32 KiB: kept off small thread stacks
+    AtomCacheLease atoms;
     Reader<Source> reader(src, scope, *atoms);
     NxSet *set = nullptr;
     Got got = reader.ReadValue(set);
     reader.DropStaged();
-    delete atoms;
     if (got != Got::Value && got != Got::Ref)
         return nullptr;
     // A bare name at the top names a predefined set that its definitions own:

@@ -3,6 +3,7 @@
 // must read back in order, with each value released exactly once.
 #include "nxset/nxcallback.h"
 #include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,25 @@ TEST(SetStorage, AdoptAllTakesOverReferencesAndTellsWatchers)
     a->Add(NxAtom("x"), Numbered(3));
     EXPECT_EQ(calls, 2);
     nxset_release(s);
+}
+
+TEST(AtomTable, ReadsHoldNoAtomsOnceDone)
+{
+    // The reader's token cache outlives a read; the atoms it used must not.
+    int before = nxatom_count();
+    const char *text = "(cache-probe-root :cache-probe-key (cache-probe-value) :k2 cache-probe-value)";
+    for (int round = 0; round < 3; ++round) {
+        NxSet *s = nxset_from_string(text);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->ValueAt(0), s->ValueAt(1));
+        EXPECT_EQ(s->KeyAt(0).RefCount(), 1);  // held by the set alone
+        EXPECT_EQ(s->ValueAt(0)->Name().RefCount(), 1);
+        nxset_release(s);
+        EXPECT_EQ(nxatom_count(), before) << "round " << round;
+    }
+    // A failed read lets go of what it took as well.
+    EXPECT_EQ(nxset_from_string("(cache-probe-root :cache-probe-key (cache-probe-value"), nullptr);
+    EXPECT_EQ(nxatom_count(), before);
 }
 
 TEST(AtomTable, DroppingAtomsKeepsTheOthersFindable)
