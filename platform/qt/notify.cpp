@@ -11,12 +11,16 @@ constexpr int kAutoCheck = int(BS_AUTOCHECKBOX) + 1;
 constexpr int kRadio = int(BS_RADIOBUTTON) + 1;
 constexpr int kAutoRadio = int(BS_AUTORADIOBUTTON) + 1;
 
-// The first rule that matches a control and a trigger decides; a trigger
-// with no rule for the control is silent.
+// Every rule that matches a control and a trigger fires, in this order; a
+// trigger with no rule for the control is silent.
 const NxNotifyRule kRules[] = {
-    // Edits: text changes notify whoever made them, the program included.
+    // Edits: text changes notify whoever made them, the program included:
+    // first EN_UPDATE (the text is about to show), then EN_CHANGE.
+    {NX_CTL_EDIT, 0, NX_TRIG_USER_TYPE, EN_UPDATE, 0},
     {NX_CTL_EDIT, 0, NX_TRIG_USER_TYPE, EN_CHANGE, 0},
+    {NX_CTL_EDIT, 0, NX_TRIG_SET_WINDOW_TEXT, EN_UPDATE, 0},
     {NX_CTL_EDIT, 0, NX_TRIG_SET_WINDOW_TEXT, EN_CHANGE, 0},
+    {NX_CTL_EDIT, 0, NX_TRIG_REPLACE_SEL, EN_UPDATE, 0},
     {NX_CTL_EDIT, 0, NX_TRIG_REPLACE_SEL, EN_CHANGE, 0},
     {NX_CTL_EDIT, 0, NX_TRIG_FOCUS_IN, EN_SETFOCUS, 0},
     {NX_CTL_EDIT, 0, NX_TRIG_FOCUS_OUT, EN_KILLFOCUS, 0},
@@ -43,8 +47,10 @@ const NxNotifyRule kRules[] = {
     {NX_CTL_LISTBOX, 0, NX_TRIG_SELECT_STRING, NX_NO_NOTIFY, 0},
     {NX_CTL_LISTBOX, 0, NX_TRIG_CHANGE_ITEMS, NX_NO_NOTIFY, 0},
 
-    // Combo boxes: the user's picks and edits notify; the program's calls do not.
+    // Combo boxes: the user's picks and edits notify; the program's calls do
+    // not. A pick changes the selection, then confirms it (CBN_SELENDOK).
     {NX_CTL_COMBOBOX, 0, NX_TRIG_USER_SELECT, CBN_SELCHANGE, 0},
+    {NX_CTL_COMBOBOX, 0, NX_TRIG_USER_SELECT, CBN_SELENDOK, 0},
     {NX_CTL_COMBOBOX, 0, NX_TRIG_USER_TYPE, CBN_EDITCHANGE, 0},
     {NX_CTL_COMBOBOX, 0, NX_TRIG_USER_DROPDOWN, CBN_DROPDOWN, 0},
     {NX_CTL_COMBOBOX, 0, NX_TRIG_USER_CLOSEUP, CBN_CLOSEUP, 0},
@@ -64,17 +70,20 @@ const NxNotifyRule kRules[] = {
 
 const NxNotifyRule *NxNotifyRules() { return kRules; }
 
-UINT NxNotifyCode(int kind, DWORD style, int trigger)
+int NxNotifyCodes(int kind, DWORD style, int trigger, UINT *codes, int max)
 {
   int buttonType = kind == NX_CTL_BUTTON ? int(style & BS_TYPEMASK) + 1 : 0;
+  int count = 0;
   for (const NxNotifyRule *r = kRules; r->kind; ++r) {
-    if (r->kind != kind || r->trigger != trigger)
+    if (r->kind != kind || r->trigger != trigger || r->code == NX_NO_NOTIFY)
       continue;
     if (r->buttonType && r->buttonType != buttonType)
       continue;
     if ((style & r->requiredStyle) != r->requiredStyle)
-      return NX_NO_NOTIFY;
-    return r->code;
+      continue;
+    if (codes && count < max)
+      codes[count] = r->code;
+    ++count;
   }
-  return NX_NO_NOTIFY;
+  return count;
 }

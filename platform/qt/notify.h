@@ -1,8 +1,8 @@
 // Which calls fire which control notification. Every control takes its
 // notifications from this one table, so that program code can rely on them
 // the way it relies on the system's: a program's own SetWindowText on an
-// edit notifies EN_CHANGE, while SetCheck, SetCurSel and SelectString change
-// the control silently; user input notifies.
+// edit notifies EN_UPDATE and EN_CHANGE, while SetCheck, SetCurSel and
+// SelectString change the control silently; user input notifies.
 #pragma once
 
 #include "platform/core/basetypes.h"
@@ -38,7 +38,11 @@ struct NxNotifyRule {
 
 enum : UINT { NX_NO_NOTIFY = 0xFFFFFFFF };
 
-// The table, ended by a rule of kind 0.
+// The table, ended by a rule of kind 0. One call may fire several codes
+// (an edit's EN_UPDATE, then EN_CHANGE): every rule that matches the control
+// and the trigger fires, in table order; a trigger without a rule for the
+// control, or with only NX_NO_NOTIFY rules, is silent.
 const NxNotifyRule *NxNotifyRules();
-// The code that trigger fires on a control of kind and style, or NX_NO_NOTIFY.
-UINT NxNotifyCode(int kind, DWORD style, int trigger);
+// The codes that trigger fires on a control of kind and style, in order:
+// their count (at most max are stored).
+int NxNotifyCodes(int kind, DWORD style, int trigger, UINT *codes, int max);

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
@@ -292,10 +293,17 @@ void NxNotifyParent(HWND control, int trigger)
 {
   if (!control || !control->parent || !control->parent->owner)
     return;
-  UINT code = NxNotifyCode(control->kind, control->style, trigger);
-  if (code == NX_NO_NOTIFY)
-    return;
-  control->parent->owner->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(control->id), WORD(code)), LPARAM(control));
+  UINT codes[4];
+  int count = std::min(NxNotifyCodes(control->kind, control->style, trigger, codes, 4), 4);
+  // A handler of one code may destroy the control or its dialog: the later
+  // codes go only to a control that is still there.
+  QPointer<QWidget> widget = control->widget;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0 && (!widget || NxRecOf(widget) != control || !control->parent || !control->parent->owner))
+      return;
+    control->parent->owner->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(control->id), WORD(codes[i])),
+                                        LPARAM(control));
+  }
 }
 
 int NxDialogBaseX(const char *face, int pointSize)

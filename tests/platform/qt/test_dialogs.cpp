@@ -1,6 +1,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -493,11 +494,20 @@ TEST_F(DialogTest, NotificationsFollowTheTable)
     default: FAIL() << "a trigger the test does not know: " << rule->trigger;
     }
     std::vector<UINT> codes = dlg.CodesOf(id);
+    // What the call must fire: the codes of every rule of the table for this
+    // control and trigger, in table order (several rules may share a trigger).
+    std::vector<UINT> want;
+    DWORD style = c->GetStyle();
+    for (const NxNotifyRule *r = NxNotifyRules(); r->kind; ++r)
+      if (r->kind == rule->kind && r->trigger == rule->trigger && r->code != NX_NO_NOTIFY &&
+          (!r->buttonType || r->buttonType == int(style & BS_TYPEMASK) + 1) &&
+          (style & r->requiredStyle) == r->requiredStyle)
+        want.push_back(r->code);
     if (rule->code == NX_NO_NOTIFY)
-      EXPECT_TRUE(codes.empty()) << "kind " << rule->kind << " trigger " << rule->trigger << " notified "
-                                 << (codes.empty() ? 0 : codes[0]);
+      EXPECT_TRUE(want.empty()) << "a silent rule shares its trigger with one that notifies";
     else
-      EXPECT_EQ(codes, std::vector<UINT>{rule->code}) << "kind " << rule->kind << " trigger " << rule->trigger;
+      EXPECT_NE(std::find(want.begin(), want.end(), rule->code), want.end());
+    EXPECT_EQ(codes, want) << "kind " << rule->kind << " trigger " << rule->trigger;
     ++checked;
   }
   EXPECT_GT(checked, 20);
@@ -505,6 +515,19 @@ TEST_F(DialogTest, NotificationsFollowTheTable)
   // Without LBS_NOTIFY a list box keeps the user's picks to itself.
   EditorDialog dlg;
   ASSERT_TRUE(dlg.Create(IDD_EDITOR));
+
+  // Calls that fire two codes fire them in the system's order: an edit's
+  // text is updated, then changed; a combo box pick changes the selection,
+  // then ends it as accepted.
+  dlg.notes.clear();
+  dlg.SetDlgItemText(IDC_NAME, "gw");
+  EXPECT_EQ(dlg.CodesOf(IDC_NAME), (std::vector<UINT>{EN_UPDATE, EN_CHANGE}));
+  auto *pick = static_cast<CComboBox *>(dlg.GetDlgItem(IDC_COMBO));
+  pick->AddString("a");
+  pick->AddString("b");
+  NxDialogDriver(&dlg).Select(IDC_COMBO, 1);
+  EXPECT_EQ(dlg.CodesOf(IDC_COMBO), (std::vector<UINT>{CBN_SELCHANGE, CBN_SELENDOK}));
+
   auto *plain = static_cast<CListBox *>(dlg.GetDlgItem(IDC_PLAINLIST));
   plain->AddString("a");
   plain->AddString("b");
