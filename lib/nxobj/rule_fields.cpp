@@ -76,12 +76,14 @@ void parse_port_range(const char *text, int *low, int *high)
                 const char *h = end + 1;
                 const char *hend = nullptr;
                 int n = read_number(h, &hend);
-                if (hend == h) {
-                    hi = 65535;   // "6000-": no upper end, open to the top
+                if (hend == h || (n == 0 && lo > 0)) {
+                    // "6000-" and "6000-0": no upper end, open to the top.
+                    // Stored services write the open range both ways.
+                    hi = 65535;
                 } else {
                     hi = n;
                     if (hi < lo) {
-                        // Written backwards ("80-0"): the same ports in order.
+                        // Written backwards ("6063-6000"): the same ports in order.
                         int t = lo;
                         lo = hi;
                         hi = t;

@@ -19,9 +19,9 @@ int rule_is_negated(NxSet *set);
 // 1 when the set has the empty name and no attribute.
 int nxobj_is_blank(NxSet *set);
 
-// Reads a port range: "80", "6000-6063", "6000-" (open), ">1023", ">=1024",
-// "<1024", "<=1023"; null or empty is 0..65535. A range written backwards
-// ("6063-6000", "80-0") is put in order. "<0" selects no port and gives
+// Reads a port range: "80", "6000-6063", "6000-" and "6000-0" (open to
+// 65535), ">1023", ">=1024", "<1024", "<=1023"; null or empty is 0..65535.
+// Any other range written backwards ("6063-6000") is put in order. "<0" selects no port and gives
 // low 1, high 0: callers testing low <= port <= high match nothing.
 void parse_port_range(const char *text, int *low, int *high);
 

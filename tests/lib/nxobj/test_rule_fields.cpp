@@ -187,9 +187,10 @@ TEST(RuleFields, PortRanges)
         {">", 0, 65535},
         {"<", 0, 65535},
         {"<=", 0, 65535},
+        // A zero upper end is the stored form of an open range.
+        {"80-0", 80, 65535},
         // Written backwards: the same ports, in order.
         {"6063-6000", 6000, 6063},
-        {"80-0", 0, 80},
         // Nothing lies below 0: an empty range (low above high).
         {"<0", 1, 0},
         // Stored junk never overflows.
