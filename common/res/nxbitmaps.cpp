@@ -2,7 +2,8 @@
 // character rows (see platform/qt/bitmaps.h for the code). Symbols are one bit
 // per pixel and take the object's colour when drawn; overlays are 16-colour
 // with white as their transparent colour and have a one-bit _MONO form for
-// printing; the check and radio boxes are 16-colour on pure red, their
+// printing (BITMAP_MODIF_GLOBAL_MONO is itself 16-colour, and is ANDed onto
+// the page in its colours); the check and radio boxes are 16-colour on pure red, their
 // transparent colour.
 #include "common/res/nxbitmaps.h"
 
@@ -1135,7 +1136,6 @@ const NxBitmapResource kBitmaps[] = {
 {"BITMAP_MODIF4_MONO", 16, 16, 1, nullptr, "BITMAP_MODIF4"},
 {"BITMAP_MODIF_CM_MONO", 16, 16, 1, nullptr, "BITMAP_MODIF_CM"},
 {"BITMAP_MODIF_ENCRYPT_MONO", 16, 16, 1, nullptr, "BITMAP_MODIF_ENCRYPT"},
-{"BITMAP_MODIF_GLOBAL_MONO", 16, 16, 1, nullptr, "BITMAP_MODIF_GLOBAL"},
 {"BITMAP_MODIF_NRVN_MONO", 16, 16, 1, nullptr, "BITMAP_MODIF_NRVN"},
 {"BITMAP_MODIF_QD_MONO", 16, 16, 1, nullptr, "BITMAP_MODIF_QD"},
 {"BITMAP_MODIF_WIZARD_MONO", 16, 16, 1, nullptr, "BITMAP_MODIF_WIZARD"},
