@@ -19,6 +19,9 @@ public:
   int Show(const char *text, const char *caption, UINT type) override {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(QString::fromLocal8Bit(caption ? caption : ""));
+    // Some texts come from the server (its error-text): show them as written,
+    // never as markup that would be rendered.
+    box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromLocal8Bit(text ? text : ""));
     switch (type & MB_ICONMASK) {
       case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
