@@ -188,7 +188,8 @@ void CNxConnection::OnReceive(int error) {
   }
   // A body of length 0 is handled without a read, and a read is what asks
   // for the next notice: ask again, so bytes already waiting are noticed.
-  Rearm();
+  // After a bad header nothing is read any more: notices would only spin.
+  if (!m_broken) Rearm();
 }
 
 void CNxConnection::fatalHeader(int messageIndex) {

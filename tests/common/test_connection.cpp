@@ -82,6 +82,20 @@ TEST_F(ConnectionTest, BadHeadersEndTheProgramWithTheirMessage) {
   }
 }
 
+TEST_F(ConnectionTest, AfterABadHeaderFurtherBytesRaiseNoMoreNotices) {
+  // The program is ending: bytes that keep arriving must not keep its loops
+  // busy with notices that read nothing.
+  ASSERT_EQ("ok", server.Command("raw 0000000900000000" + std::string(64, 'a')));
+  boxes.Answer(IDOK);
+  pumpUntil([] { return NxQuitPosted(); });
+  ASSERT_EQ("ok", server.Command("raw " + std::string(64, 'b')));
+  ASSERT_EQ("ok 1", server.Command("clients"));  // the bytes are on their way
+  int notices = 0;
+  while (notices < 50 && NxPumpMessage(NX_MSG_SOCKET)) ++notices;
+  EXPECT_LT(notices, 50);
+  EXPECT_EQ(1u, boxes.Shown().size());
+}
+
 TEST_F(ConnectionTest, ABadHeaderDuringAWaitEndsItWithOneMessage) {
   ASSERT_TRUE(server.Rule("subject=lock-database mode=none pre=0000000300000004"));
   boxes.Answer(IDOK);
