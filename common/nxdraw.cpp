@@ -139,6 +139,10 @@ int NxDrawFitText(CDC *dc, const char *text, int maxWidth, CString &out, SIZE *c
     else
       hi = mid - 1;
   }
+  // Texts are UTF-8: a prefix that ends inside a character would show a
+  // broken glyph before the dots, so it gives up that character entirely.
+  while (lo > 0 && (static_cast<unsigned char>(text[lo]) & 0xC0) == 0x80)
+    --lo;
   out = CString(text, lo) + "...";
   return 1;
 }

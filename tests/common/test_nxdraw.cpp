@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "common/nxdraw.h"
@@ -122,6 +123,35 @@ TEST_F(NxDrawTest, FitTextShortensWithDots)
     EXPECT_EQ(NxDrawFitText(&dc, c.text, c.maxWidth, out, nullptr), c.shortened) << c.text << " " << c.maxWidth;
     EXPECT_EQ(out, c.out) << c.text << " " << c.maxWidth;
   }
+}
+
+TEST_F(NxDrawTest, FitTextNeverCutsACharacterInTwo)
+{
+  // With a real font a partial character can measure narrower than the
+  // whole one; the shortened text must still end on a character boundary.
+  CRecordingDC dc(400, 40, kWhite, true);
+  CFont *font = nullptr;
+  ASSERT_TRUE(NxDrawGetFont(&dc, 8, &font));
+  dc.SelectObject(font);
+  const char *texts[] = {
+      "\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac",  // euro signs
+      "h\xc3\xa9ll\xc3\xb6 w\xc3\xb6rld",
+      "\xe4\xb8\xad\xe6\x96\x87\xe4\xb8\xad\xe6\x96\x87",
+  };
+  int shortened = 0;
+  for (const char *text : texts)
+    for (int width = 1; width < 120; ++width) {
+      CString out;
+      if (!NxDrawFitText(&dc, text, width, out, nullptr) || out.IsEmpty())
+        continue;
+      ++shortened;
+      int kept = out.GetLength() - 3;
+      ASSERT_GE(kept, 0);
+      EXPECT_EQ(strncmp(out.GetString(), text, size_t(kept)), 0);
+      EXPECT_NE(static_cast<unsigned char>(text[kept]) & 0xC0, 0x80)
+          << "cut inside a character at width " << width << ": " << out.GetString();
+    }
+  EXPECT_GT(shortened, 20);
 }
 
 TEST_F(NxDrawTest, FitFlagInDrawItem)
