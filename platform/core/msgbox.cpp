@@ -35,6 +35,12 @@ int NxDefaultButton(UINT type) {
   }
 }
 
+int NxDismissButton(UINT type) {
+  for (int b : {IDCANCEL, IDNO, IDABORT})
+    if (NxButtonOffered(type, b)) return b;
+  return IDOK;
+}
+
 bool NxButtonOffered(UINT type, int button) {
   switch (type & MB_TYPEMASK) {
     case MB_OK: return button == IDOK;
@@ -55,7 +61,7 @@ int AfxMessageBox(const char *text, UINT type, UINT) {
   }
   if (NxMessageBoxService *s = g_service.load()) return s->Show(text ? text : "", caption.c_str(), type);
   fprintf(stderr, "%s: %s\n", caption.c_str(), text ? text : "");
-  return NxDefaultButton(type);
+  return NxDismissButton(type);
 }
 
 int AfxMessageBox(UINT idPrompt, UINT type, UINT) {

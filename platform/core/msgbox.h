@@ -59,8 +59,13 @@ int AfxMessageBox(const char *text, UINT type = MB_OK, UINT helpId = 0);
 // The text of string id of the program's string table; a missing string shows
 // an empty text rather than nothing, so the question still gets its answer.
 int AfxMessageBox(UINT idPrompt, UINT type = MB_OK, UINT helpId = UINT(-1));
-// The button that answers type when nobody is asked: its default button.
+// The box's default button (the one Enter presses).
 int NxDefaultButton(UINT type);
+// The answer of a box that nobody can see (no service installed): the one a
+// person gets by closing it — Cancel, else No, else Abort, else OK. Never the
+// default button, so that no question (accepting a server's new key, say) is
+// answered "yes" without a person.
+int NxDismissButton(UINT type);
 // Whether button is one of those type offers.
 bool NxButtonOffered(UINT type, int button);
 

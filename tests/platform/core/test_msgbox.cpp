@@ -45,6 +45,25 @@ TEST(MessageBox, DefaultButtonsFollowTheButtonSet) {
   EXPECT_FALSE(NxButtonOffered(MB_RETRYCANCEL, IDOK));
 }
 
+TEST(MessageBox, WithNoServiceABoxIsAnsweredAsIfClosed) {
+  NxMessageBoxService *installed = NxGetMessageBoxService();
+  NxSetMessageBoxService(nullptr);
+  struct {
+    UINT type;
+    int answer;
+  } cases[] = {
+      {MB_YESNO, IDNO},  // never "yes" to a question nobody saw
+      {MB_YESNO | MB_ICONQUESTION, IDNO},
+      {MB_YESNOCANCEL, IDCANCEL},
+      {MB_OKCANCEL, IDCANCEL},
+      {MB_RETRYCANCEL, IDCANCEL},
+      {MB_ABORTRETRYIGNORE, IDABORT},
+      {MB_OK, IDOK},
+  };
+  for (const auto &c : cases) EXPECT_EQ(c.answer, AfxMessageBox("Accept the new key?", c.type)) << c.type;
+  NxSetMessageBoxService(installed);
+}
+
 TEST(AppHooks, DefaultsAndInstalledHooks) {
   int major = 0, minor = 0;
   EXPECT_EQ(nullptr, GetSession());
