@@ -332,8 +332,10 @@ TEST_F(DialogTest, ControlsSetAndReadById)
 
   // The user cannot type letters into a digits-only edit, nor past a limit.
   NxDialogDriver user(&dlg);
+  user.Type(IDC_PORT, "8998");
+  EXPECT_EQ(user.Text(IDC_PORT), "8998");
   user.Type(IDC_PORT, "12a");
-  EXPECT_NE(user.Text(IDC_PORT), "12a");
+  EXPECT_EQ(user.Text(IDC_PORT), "8998") << "typing with a letter in it changes nothing";
   static_cast<CEdit *>(dlg.GetDlgItem(IDC_NAME))->LimitText(3);
   user.Type(IDC_NAME, "abcdef");
   EXPECT_EQ(user.Text(IDC_NAME), "abc");
