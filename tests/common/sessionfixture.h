@@ -21,7 +21,7 @@
 #include "platform/core/msgqueue.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/qtqueue.h"
-#include "regtestdir.h"
+#include "tests/support/regtestdir.h"
 #include "tests/server/src/serverproc.h"
 #include "tests/server/src/testserver.h"
 

@@ -8,7 +8,7 @@
 
 #include "common/registry.h"
 #include "common/registryfuncs.h"
-#include "regtestdir.h"
+#include "tests/support/regtestdir.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/core/registry.h"
-#include "regtestdir.h"
+#include "tests/support/regtestdir.h"
 
 namespace {
 
