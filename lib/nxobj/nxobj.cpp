@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <unordered_set>
 
 namespace {
 
@@ -627,9 +628,11 @@ NxSet *nxobj_find_typed(NxSet *set, const char *key, const char *type)
 
 namespace {
 
-NxSet *find_included(NxSet *set, NxObjPredicate keep, int depth)
+// A set searched once without a find gives none the second time: each is
+// searched once, however many includes name it.
+NxSet *find_included(NxSet *set, NxObjPredicate keep, int depth, std::unordered_set<NxSet *> &searched)
 {
-    if (depth > kMaxDepth)
+    if (depth > kMaxDepth || !searched.insert(set).second)
         return nullptr;
     NxSetIter it(set, NxAtom(""));
     while (NxSet *v = it.Next())
@@ -637,7 +640,7 @@ NxSet *find_included(NxSet *set, NxObjPredicate keep, int depth)
             return v;
     NxSetIter inc(set, NxAtom("include"));
     while (NxSet *v = inc.Next())
-        if (NxSet *found = find_included(v, keep, depth + 1))
+        if (NxSet *found = find_included(v, keep, depth + 1, searched))
             return found;
     return nullptr;
 }
@@ -648,7 +651,8 @@ NxSet *nxobj_find_included(NxSet *set, NxObjPredicate keep)
 {
     if (!set || !keep)
         return nullptr;
-    return find_included(set, keep, 0);
+    std::unordered_set<NxSet *> searched;
+    return find_included(set, keep, 0, searched);
 }
 
 int nxobj_same_text(NxSet *a, NxSet *b)

@@ -3,11 +3,14 @@
 #include "nxobj/objtype.h"
 
 #include "nxset/nxset.h"
+#include "nxu/error.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -93,46 +96,170 @@ std::vector<NxSet *> &members_buffer()
     return buffer;
 }
 
-void group_members(NxSet *group, NxSet *skip, std::vector<NxSet *> &out, int depth)
+// Names to leave out of a members listing, letter case ignored. A long list is
+// looked up through a table built on first use, so that a listing does not
+// cost its length times the list's.
+class SkipNames {
+public:
+    explicit SkipNames(NxSet *skip) : skip_(skip) {}
+    bool Has(NxSet *v)
+    {
+        if (!skip_)
+            return false;
+        if (!built_)
+            Build();
+        if (!hashed_)
+            return nxobj_list_find_nocase(skip_, name_of(v)) != nullptr;
+        return names_.count(Folded(name_of(v))) != 0;
+    }
+
+private:
+    static std::string Folded(const char *text)
+    {
+        std::string out(text);
+        for (char &c : out)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
+    void Build()
+    {
+        built_ = true;
+        if (nxobj_list_count(skip_) <= 16)
+            return;
+        hashed_ = true;
+        NxSetIter it(skip_, NxAtom(""));
+        while (NxSet *v = it.Next())
+            names_.insert(Folded(name_of(v)));
+    }
+    NxSet *skip_;
+    bool built_ = false;
+    bool hashed_ = false;
+    std::unordered_set<std::string> names_;
+};
+
+// A listing names a member once for every path that reaches it. A stored file
+// can make that exponential (each level holding the next group twice), so the
+// walk gives up after this many steps and returns what it has.
+constexpr size_t kMaxMemberSteps = size_t(1) << 22;
+
+struct MemberWalk {
+    SkipNames skip;
+    std::vector<NxSet *> &out;
+    size_t steps = 0;
+    bool cut = false;
+};
+
+void group_members(NxSet *group, MemberWalk &walk, int depth)
 {
     if (depth > kMaxDepth)
         return;
     NxSetIter it(group, NxAtom(""));
     while (NxSet *v = it.Next()) {
-        if (skip && nxobj_list_find_nocase(skip, name_of(v)))
+        if (++walk.steps > kMaxMemberSteps) {
+            walk.cut = true;
+            return;
+        }
+        if (walk.skip.Has(v))
             continue;
-        if (is_plain_group(v))
-            group_members(v, skip, out, depth + 1);
-        out.push_back(v);
+        if (is_plain_group(v)) {
+            group_members(v, walk, depth + 1);
+            if (walk.cut)
+                return;
+        }
+        walk.out.push_back(v);
     }
 }
 
-void expand_into(NxSet *dst, NxSet *src, int depth, int level)
-{
-    if (level > kMaxDepth)
-        return;
-    NxSetIter it(src, NxAtom(""));
-    while (NxSet *v = it.Next()) {
-        if (v == dst || group_holding(dst, v) || nxobj_list_find(dst, name_of(v)))
-            continue;
-        if (depth > 0 && is_group(v))
-            expand_into(dst, v, depth - 1, level + 1);
-        else
-            dst->Add(NxAtom(""), v);
+// Expanding groups into a list. What the list holds (the list itself, its
+// elements and, through member groups, theirs) and its elements' names are
+// kept in tables that grow with the list, so each source element is checked
+// at once rather than by searching the whole list again.
+class Expansion {
+public:
+    explicit Expansion(NxSet *dst) : dst_(dst)
+    {
+        held_.insert(dst);
+        Hold(dst);
+        NxSetIter it(dst, NxAtom(""));
+        while (NxSet *v = it.Next())
+            names_.insert(v->Name().Record());
     }
-}
 
-template <typename Test> int every_member(NxSet *set, Test &&test, int depth)
+    void Expand(NxSet *src, int depth, int level)
+    {
+        if (level > kMaxDepth)
+            return;
+        // A group met again at the same level finds everything it would add
+        // already there: each is expanded once per level, which bounds groups
+        // that are reached along many paths.
+        if (!expanded_.insert({src, level}).second)
+            return;
+        NxSetIter it(src, NxAtom(""));
+        while (NxSet *v = it.Next()) {
+            if (held_.count(v) || names_.count(v->Name().Record()))
+                continue;
+            if (depth > 0 && is_group(v)) {
+                Expand(v, depth - 1, level + 1);
+            } else {
+                dst_->Add(NxAtom(""), v);
+                names_.insert(v->Name().Record());
+                if (held_.insert(v).second && is_group(v))
+                    Hold(v);
+            }
+        }
+    }
+
+private:
+    // Enters the elements of `group` and of the member groups below it.
+    void Hold(NxSet *group)
+    {
+        std::vector<NxSet *> todo{group};
+        while (!todo.empty()) {
+            NxSet *g = todo.back();
+            todo.pop_back();
+            NxSetIter it(g, NxAtom(""));
+            while (NxSet *v = it.Next())
+                if (held_.insert(v).second && is_group(v))
+                    todo.push_back(v);
+        }
+    }
+
+    struct LevelHash {
+        size_t operator()(const std::pair<NxSet *, int> &k) const
+        {
+            return std::hash<NxSet *>()(k.first) ^ static_cast<size_t>(k.second);
+        }
+    };
+
+    NxSet *dst_;
+    std::unordered_set<NxSet *> held_;
+    std::unordered_set<const void *> names_;
+    std::unordered_set<std::pair<NxSet *, int>, LevelHash> expanded_;
+};
+
+// A group whose members all passed passes again wherever else it is met, so
+// each is walked once (`passed`); a failure ends the whole walk at once.
+template <typename Test> int every_member(NxSet *set, Test &test, int depth, Entered &passed)
 {
     if (!is_plain_group(set))
         return test(set) ? 1 : 0;
     if (depth > kMaxDepth)
         return 0;
+    if (passed.count(set))
+        return 1;
     NxSetIter it(set, NxAtom(""));
     while (NxSet *v = it.Next())
-        if (!every_member(v, test, depth + 1))
+        if (!every_member(v, test, depth + 1, passed))
             return 0;
+    passed.insert(set);
     return 1;
+}
+
+template <typename Test> int every_member(NxSet *set, Test &&test)
+{
+    Entered passed;
+    return every_member(set, test, 0, passed);
 }
 
 } // namespace
@@ -189,9 +316,11 @@ NxSet *nxobj_member_group_holding(NxSet *set, NxSet *object)
 {
     if (!set || !object)
         return nullptr;
+    // A group searched once without success stays so: one record for all.
+    Entered entered;
     NxSetIter it(set, NxAtom(""));
     while (NxSet *v = it.Next())
-        if (nxobj_type(v) && is_group(v) && group_holding(v, object))
+        if (nxobj_type(v) && is_group(v) && group_holding(v, object, 0, entered))
             return v;
     return nullptr;
 }
@@ -219,8 +348,12 @@ NxSet **nxobj_group_members(NxSet *group, NxSet *skip)
 {
     std::vector<NxSet *> &out = members_buffer();
     out.clear();
-    if (group)
-        group_members(group, skip, out, 0);
+    if (group) {
+        MemberWalk walk{SkipNames(skip), out};
+        group_members(group, walk, 0);
+        if (walk.cut)
+            error_debug_hook(0, 0, "nxobj_group_members: listing cut after %zu steps", kMaxMemberSteps);
+    }
     out.push_back(nullptr);
     return out.data();
 }
@@ -244,21 +377,21 @@ void nxobj_expand_into(NxSet *dst, NxSet *src, int depth)
 {
     if (!dst || !src)
         return;
-    expand_into(dst, src, depth, 0);
+    Expansion(dst).Expand(src, depth, 0);
 }
 
 int nxobj_attr_is_deep(NxSet *set, const char *key, const char *text)
 {
     if (!set || !key || !text)
         return 0;
-    return every_member(set, [&](NxSet *s) { return strcasecmp(nxobj_get(s, key), text) == 0; }, 0);
+    return every_member(set, [&](NxSet *s) { return strcasecmp(nxobj_get(s, key), text) == 0; });
 }
 
 int nxobj_all_members(NxSet *set, NxObjPredicate test)
 {
     if (!set || !test)
         return 0;
-    return every_member(set, [&](NxSet *s) { return test(s) != 0; }, 0);
+    return every_member(set, [&](NxSet *s) { return test(s) != 0; });
 }
 
 int nxobj_has_child_deep(NxSet *set, const char *key)
@@ -266,5 +399,5 @@ int nxobj_has_child_deep(NxSet *set, const char *key)
     if (!set || !key)
         return 0;
     NxAtom k(key);
-    return every_member(set, [&](NxSet *s) { return s->Find(k) != nullptr; }, 0);
+    return every_member(set, [&](NxSet *s) { return s->Find(k) != nullptr; });
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -112,6 +113,80 @@ TEST_F(Groups, DeepPredicatesOverMembers)
     EXPECT_EQ(nxobj_attr_is_deep(loop, "color", "red"), 0);
     EXPECT_EQ(nxobj_group_holding(loop, get("a")), nullptr);
     nxobj_remove_value(loop, loop);
+}
+
+// Groups g0 .. g<levels-1>, each holding the next one twice; the last holds
+// one red host. A stored file can share sets like this: 2^levels paths lead
+// to the host.
+struct Doubling {
+    NxSet *top = nullptr;
+    explicit Doubling(int levels)
+    {
+        NxSet *next = nxobj_new("h");
+        nxobj_set(next, "type", "host");
+        nxobj_set(next, "color", "red");
+        for (int i = levels - 1; i >= 0; --i) {
+            NxSet *g = nxobj_new(("g" + std::to_string(i)).c_str());
+            nxobj_set(g, "type", "group");
+            nxobj_append(g, next);
+            if (i < levels - 1)
+                nxobj_append(g, next);
+            next = g;
+        }
+        top = nxset_addref(next);
+    }
+    ~Doubling() { nxset_release(top); }
+};
+
+TEST(GroupSharing, MembersReachedTwiceAreListedTwice)
+{
+    Doubling d(3);  // g0 = {g1, g1}, g1 = {g2, g2}, g2 = {h}
+    EXPECT_EQ(names_of(nxobj_group_members(d.top, nullptr), false), "h g2 h g2 g1 h g2 h g2 g1");
+    Obj skip(parse("(s : (G2))"));
+    EXPECT_EQ(names_of(nxobj_group_members(d.top, skip), false), "g1 g1");
+    // a long skip list is looked up the same way, case ignored
+    std::string long_skip = "(s";
+    for (int i = 0; i < 40; ++i)
+        long_skip += " : (x" + std::to_string(i) + ")";
+    Obj many(parse((long_skip + " : (G2) : (H))").c_str()));
+    EXPECT_EQ(names_of(nxobj_group_members(d.top, many), false), "g1 g1");
+    Obj one_left(parse((long_skip + " : (h))").c_str()));
+    EXPECT_EQ(names_of(nxobj_group_members(d.top, one_left), false), "g2 g2 g1 g2 g2 g1");
+}
+
+TEST(GroupSharing, ManyPathsToTheSameGroupsStayBounded)
+{
+    Doubling d(48);
+    // The listing names a member once per path: it is cut, never 2^48 long.
+    NxSet **m = nxobj_group_members(d.top, nullptr);
+    size_t n = 0;
+    while (m[n])
+        ++n;
+    EXPECT_GT(n, 0u);
+    EXPECT_LE(n, size_t(1) << 22);
+
+    Obj flat(nxobj_new_unnamed());
+    nxobj_expand_into(flat, d.top, 100);
+    EXPECT_EQ(names_of(nxobj_values(flat, "")), "h");
+    Obj two_levels(nxobj_new_unnamed());
+    nxobj_expand_into(two_levels, d.top, 1);
+    EXPECT_EQ(names_of(nxobj_values(two_levels, "")), "g2");
+
+    EXPECT_EQ(nxobj_attr_is_deep(d.top, "color", "red"), 1);
+    EXPECT_EQ(nxobj_attr_is_deep(d.top, "color", "blue"), 0);
+    EXPECT_EQ(nxobj_has_child_deep(d.top, "color"), 1);
+    EXPECT_EQ(nxobj_all_members(d.top, [](NxSet *s) { return nxobj_is_kind(s, "host", nullptr, nullptr); }), 1);
+
+    // includes that name the next set twice over
+    NxSet *next = nxobj_new("last");
+    for (int i = 0; i < 48; ++i) {
+        NxSet *s = nxobj_new("inc");
+        nxobj_add(s, "include", next);
+        nxobj_add(s, "include", next);
+        next = s;
+    }
+    Obj chain(next);
+    EXPECT_EQ(nxobj_find_included(chain, [](NxSet *) { return 0; }), nullptr);
 }
 
 TEST_F(Groups, CollectAndRemoveKinds)
