@@ -745,29 +745,41 @@ void nxobj_add_missing(NxSet *dst, NxSet *src)
 
 namespace {
 
-void merge(NxSet *dst, NxSet *src, int depth)
+// Sets that share members let one merge reach the same pair of sets along
+// many paths (2^n for n levels that each hold the next set twice); the merge
+// stops after this many attribute steps.
+constexpr long kMaxMergeSteps = 1L << 22;
+
+// False once the merge has stopped.
+bool merge(NxSet *dst, NxSet *src, int depth, long &steps)
 {
     if (!dst || !src || dst == src || depth > kMaxDepth)
-        return;
+        return true;
     const char *dt = nxobj_type(dst);
     const char *st = nxobj_type(src);
     if (dt && st && dt[0] && st[0] && strcmp(dt, st) != 0)
-        return;
+        return true;
     NxSetIter it(src);
     while (NxSet *v = it.Next()) {
+        if (++steps > kMaxMergeSteps) {
+            error_debug_hook(0, 0, "nxobj_merge: stopped after %ld steps", kMaxMergeSteps);
+            return false;
+        }
         const NxAtom &key = it.CurrentKeyAtom();
         if (key.IsNull()) {
             error_debug_hook(0, 0, "nxobj_merge:unexpected NULL");
-            return;
+            return false;
         }
         if (key.IsLocal())
             continue;
         if (key.IsEmpty()) {
             NxSet *mine = nxobj_list_find_name_or_addr(dst, name_of(v));
-            if (mine)
-                merge(mine, v, depth + 1);
-            else
+            if (mine) {
+                if (!merge(mine, v, depth + 1, steps))
+                    return false;
+            } else {
                 dst->Add(key, v);
+            }
             continue;
         }
         NxSet *mine = dst->Find(key);
@@ -777,9 +789,10 @@ void merge(NxSet *dst, NxSet *src, int depth)
         }
         if (name_of(mine)[0] == '\0')
             mine->Rename(v->Name());
-        if (mine->Name() == v->Name())
-            merge(mine, v, depth + 1);
+        if (mine->Name() == v->Name() && !merge(mine, v, depth + 1, steps))
+            return false;
     }
+    return true;
 }
 
 NxSet *saved_set = nullptr;
@@ -788,7 +801,8 @@ NxSet *saved_set = nullptr;
 
 void nxobj_merge(NxSet *dst, NxSet *src)
 {
-    merge(dst, src, 0);
+    long steps = 0;
+    merge(dst, src, 0, steps);
 }
 
 void nxobj_set_saved(NxSet *set)

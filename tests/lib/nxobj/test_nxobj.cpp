@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -345,6 +346,32 @@ TEST(NxObjMerge, FillsWhatIsMissingAndNeverOverwrites)
     nxobj_merge(d2, s2);
     EXPECT_STREQ(nxobj_get(nxobj_child(d2, "sub", 0), "b"), "2");
     nxobj_merge(d2, d2);
+}
+
+// n0 .. n<levels-1>, each holding the next one twice as list elements; the
+// last holds `leaf`.
+NxSet *doubling_chain(int levels, NxSet *leaf)
+{
+    NxSet *next = leaf;
+    for (int i = levels - 1; i >= 0; --i) {
+        NxSet *s = nxobj_new(("n" + std::to_string(i)).c_str());
+        nxobj_append(s, next);
+        if (i < levels - 1)
+            nxobj_append(s, next);
+        next = s;
+    }
+    return next;
+}
+
+TEST(NxObjMerge, SetsSharedAlongManyPathsStayBounded)
+{
+    NxSet *dst_leaf = parse("(leaf :ipaddr (10.0.0.1))");
+    NxSet *src_leaf = parse("(leaf :color (red))");
+    Obj dst(doubling_chain(48, dst_leaf));
+    Obj src(doubling_chain(48, src_leaf));
+    nxobj_merge(dst, src);  // 2^48 paths: stops instead of running for ever
+    EXPECT_STREQ(nxobj_get(dst_leaf, "color"), "red");  // the first path was merged
+    EXPECT_STREQ(nxobj_get(dst_leaf, "ipaddr"), "10.0.0.1");
 }
 
 TEST(NxObjReferences, MakeResolveAndReport)
