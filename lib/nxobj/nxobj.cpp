@@ -719,18 +719,23 @@ void nxobj_set_named_all(NxSet *dst, NxSet *src)
 {
     if (!dst || !src || dst == src)
         return;
+    // The source may be a value the destination replaces: hold it while walking.
+    nxset_addref(src);
     NxSetIter it(src);
     while (NxSet *v = it.Next())
         dst->SetNamed(v, it.CurrentKey());
+    nxset_release(src);
 }
 
 void nxobj_set_all(NxSet *dst, NxSet *src)
 {
     if (!dst || !src || dst == src)
         return;
+    nxset_addref(src);
     NxSetIter it(src);
     while (NxSet *v = it.Next())
         dst->Set(it.CurrentKeyAtom(), v);
+    nxset_release(src);
 }
 
 void nxobj_add_missing(NxSet *dst, NxSet *src)

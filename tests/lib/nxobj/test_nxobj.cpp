@@ -298,6 +298,16 @@ TEST(NxObjCopy, CopyAssignAndAdd)
     EXPECT_STREQ(nxobj_get(nxobj_list_find(named, "m"), "v"), "2");
     EXPECT_STREQ(nxobj_get(named, "color"), "red");  // the colour leaves have different names
     EXPECT_EQ(names_of(nxobj_values(named, "color")), "red blue");
+
+    // a source that lives inside the destination and is replaced there stays
+    // alive until its walk ends
+    Obj holder(parse("(d : (s : (x) : (y)))"));
+    nxobj_set_all(holder, nxobj_list_nth(holder, 0));
+    EXPECT_EQ(names_of(nxobj_values(holder, "")), "y");
+    Obj holder2(parse("(d :k (s :k (s :v (1)) :k (t)))"));
+    nxobj_set_named_all(holder2, nxobj_child(holder2, "k", 0));
+    EXPECT_EQ(names_of(nxobj_values(holder2, "k")), "s t");
+    EXPECT_STREQ(nxobj_get(nxobj_child(holder2, "k", 0), "v"), "1");
 }
 
 TEST(NxObjCopy, SavedSetIsADeepCopy)
