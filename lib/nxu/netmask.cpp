@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -55,14 +56,11 @@ const char *nx_expand_env(const char *text, int *unclosed)
                 *w++ = *p++;
             break;
         }
-        char name[256];
-        size_t len = static_cast<size_t>(close - p - 1);
-        if (len >= sizeof name)
-            len = sizeof name - 1;
-        memcpy(name, p + 1, len);
-        name[len] = '\0';
+        // The whole name is looked up, however long: a cut name would name
+        // another variable.
+        std::string name(p + 1, static_cast<size_t>(close - p - 1));
         char value[kEnvValueMax + 1];
-        char *vend = len ? nx_copy_env(name, value) : value;
+        char *vend = name.empty() ? value : nx_copy_env(name.c_str(), value);
         size_t vlen = static_cast<size_t>(vend - value);
         if (vlen > static_cast<size_t>(end - w))
             vlen = static_cast<size_t>(end - w);

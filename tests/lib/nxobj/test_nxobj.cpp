@@ -93,6 +93,8 @@ TEST(NxObjAttributes, ByteStringsAsHexText)
     // never more than the buffer
     unsigned char two[2] = {};
     EXPECT_EQ(nxobj_get_bin(o, "value", two, 2), 2);
+    EXPECT_EQ(two[0], 0x02);  // the text's first two pairs, last byte first
+    EXPECT_EQ(two[1], 0x0a);
     EXPECT_EQ(nxobj_get_bin(o, "absent", out, 8), -1);
     nxobj_set(o, "empty", "");
     EXPECT_EQ(nxobj_get_bin(o, "empty", out, 8), -1);

@@ -108,6 +108,12 @@ TEST(Netmask, ExpandEnvironment)
     EXPECT_EQ(open, 0);
     EXPECT_STREQ(nx_expand_env("a%NX_TEST_A", &open), "a%NX_TEST_A");
     EXPECT_EQ(open, 1);
+    // A long name is looked up whole, never as its first characters.
+    const std::string long_name = "NX_TEST_" + std::string(300, 'L');
+    setenv(long_name.substr(0, 255).c_str(), "cut", 1);
+    EXPECT_STREQ(nx_expand_env(("[%" + long_name + "%]").c_str(), nullptr), "[]");
+    setenv(long_name.c_str(), "whole", 1);
+    EXPECT_STREQ(nx_expand_env(("[%" + long_name + "%]").c_str(), nullptr), "[whole]");
 
     // A long value is cut to 511 characters and never overruns the output.
     std::string big(2000, 'v');
