@@ -90,6 +90,31 @@ void BM_TextRead(benchmark::State &state)
 }
 BENCHMARK(BM_TextRead)->Unit(benchmark::kMillisecond);
 
+// One object read on its own, as messages and small files are: what a read
+// costs beyond the bytes it parses.
+void BM_TextReadSmall(benchmark::State &state)
+{
+    const Data &d = data();
+    // The first object of the first table, with its table and root around it.
+    NxSet *table = d.db->ValueAt(0);
+    NxSet *small = new NxSet();
+    NxSet *list = new NxSet(table->Name());
+    list->Add(NxAtom(""), nxset_copy(table->ValueAt(0), -1));
+    small->Add(NxAtom(d.db->KeyAt(0).Text()), list);
+    std::string text = nxset_to_string(nullptr, 0, small);
+    nxset_release(small);
+    for (auto _ : state) {
+        NxSet *s = nxset_from_string(text.c_str());
+        if (!s) {
+            state.SkipWithError("read failed");
+            break;
+        }
+        nxset_release(s);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_TextReadSmall);
+
 void BM_TextReadStream(benchmark::State &state)
 {
     const Data &d = data();
