@@ -6,6 +6,10 @@
 #include <mutex>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #if defined(__SANITIZE_ADDRESS__)
 #define NXSET_POOL_HEAP 1
 #elif defined(__has_feature)
@@ -44,16 +48,44 @@ struct Batch {
     void *items[kBatch];
 };
 
-// Slabs are chained through their first slot so that they stay reachable.
+// Regions are chained through their first slot so that they stay reachable.
 struct Slab {
     Slab *next;
 };
+
+// Slabs are cut from 2 MiB regions that the system is asked to back with huge
+// pages: walking a large tree otherwise misses the address translation cache
+// on nearly every node.
+constexpr size_t kRegionBytes = size_t{2} << 20;
+constexpr size_t kSlabBytes = kRecord * kSlabRecords;
 
 struct Reserve {
     std::mutex lock;
     Batch *full = nullptr;
     Batch *empty = nullptr;  // spare batch records
-    Slab *slabs = nullptr;
+    Slab *regions = nullptr;
+    char *next = nullptr;  // the unused part of the newest region
+    char *end = nullptr;
+
+    // A new slab; called with the lock held.
+    char *TakeSlab()
+    {
+        if (static_cast<size_t>(end - next) < kSlabBytes) {
+            auto *region = static_cast<char *>(aligned_alloc(kRegionBytes, kRegionBytes));
+            if (!region)
+                abort();  // the libraries treat exhausted memory as fatal
+#ifdef MADV_HUGEPAGE
+            madvise(region, kRegionBytes, MADV_HUGEPAGE);  // a hint: failure changes nothing
+#endif
+            reinterpret_cast<Slab *>(region)->next = regions;
+            regions = reinterpret_cast<Slab *>(region);
+            next = region + kRecord;
+            end = region + kRegionBytes;
+        }
+        char *slab = next;
+        next += kSlabBytes;
+        return slab;
+    }
 };
 
 Reserve &reserve()
@@ -111,17 +143,14 @@ struct Cache {
                 return;
             }
         }
-        auto *slab = static_cast<char *>(malloc(kRecord * (kSlabRecords + 1)));
-        if (!slab)
-            abort();
+        char *slab;
         {
             std::lock_guard<std::mutex> guard(r.lock);
-            reinterpret_cast<Slab *>(slab)->next = r.slabs;
-            r.slabs = reinterpret_cast<Slab *>(slab);
+            slab = r.TakeSlab();
         }
         // Stacked so that records are handed out in address order.
         for (int i = 0; i < kSlabRecords; ++i)
-            items[i] = slab + kRecord * static_cast<size_t>(kSlabRecords - i);
+            items[i] = slab + kRecord * static_cast<size_t>(kSlabRecords - 1 - i);
         count = kSlabRecords;
     }
 };
