@@ -208,6 +208,8 @@ public:
         return c;
     }
     void Advance() { p_ += (*p_ == '\r' && p_[1] == '\n') ? 2 : 1; }
+    // Whether the line end Peek() reports was written as CR LF.
+    bool AtCrLf() const { return *p_ == '\r' && p_[1] == '\n'; }
     // Copies bytes while `cls` does not hold `stop`; used for bare tokens.
     template <typename Sink> void TakeWhileNot(unsigned char stop, const unsigned char *cls, Sink &&sink)
     {
@@ -248,12 +250,15 @@ public:
     {
         if (!have_) {
             c_ = Raw();
+            crlf_ = false;
             if (c_ == '\r') {
                 int next = Raw();
-                if (next == '\n')
+                if (next == '\n') {
                     c_ = '\n';
-                else
+                    crlf_ = true;
+                } else {
                     pending_ = next;
+                }
             }
             have_ = true;
         }
@@ -263,6 +268,11 @@ public:
     {
         Peek();
         have_ = false;
+    }
+    bool AtCrLf()
+    {
+        Peek();
+        return crlf_;
     }
     template <typename Sink> void TakeWhileNot(unsigned char stop, const unsigned char *cls, Sink &&sink)
     {
@@ -295,6 +305,7 @@ private:
     int c_ = kEnd;
     int pending_ = kNone;
     bool have_ = false;
+    bool crlf_ = false;
 };
 
 // ---- reader -----------------------------------------------------------------
@@ -605,9 +616,16 @@ private:
             for (;;) {
                 src_.TakeWhileNot(3, quote_end, sink);
                 int c = src_.Peek();
-                if (c == '\n') {  // newlines belong to a quoted token
+                if (c == '\n') {
+                    // Line ends belong to a quoted token as they were written:
+                    // a CR LF between tokens is only a line end, but inside a
+                    // value its CR is data, and dropping it would change the
+                    // value on every save and read.
                     ++io.line;
-                    sink("\n", 1);
+                    if (src_.AtCrLf())
+                        sink("\r\n", 2);
+                    else
+                        sink("\n", 1);
                     src_.Advance();
                     continue;
                 }

@@ -66,9 +66,28 @@ TEST(TextForm, CommentsBlanksAndCrLf)
     ASSERT_TRUE(s) << (io_errors().empty() ? "" : io_errors()[0]);
     ASSERT_EQ(s->Count(), 2);
     EXPECT_STREQ(s->Find(NxAtom("a"))->Name().Text(), "1");
-    // CR LF inside a quoted token is a plain newline, and files are written with LF only
-    EXPECT_STREQ(s->Find(NxAtom("b"))->Name().Text(), "x\ny");
-    EXPECT_EQ(text_of(s.get()), "(cfg\n\t:a (1)\n\t:b (\"x\ny\")\n)\n");
+    // Between tokens CR LF is a line end and files are written with LF; inside a
+    // quoted value the CR is the value's own and is kept.
+    EXPECT_STREQ(s->Find(NxAtom("b"))->Name().Text(), "x\r\ny");
+    EXPECT_EQ(text_of(s.get()), "(cfg\n\t:a (1)\n\t:b (\"x\r\ny\")\n)\n");
+    // So a value holding CR LF survives any number of writes and reads.
+    for (const char *value : {"x\r\ny", "\r\n", "\r\r\n", "a\r\n\r\nb"}) {
+        SetPtr v(new NxSet(NxAtom("v")));
+        v->Add(NxAtom("k"), new NxSet(NxAtom(value)));
+        std::string written = text_of(v.get());
+        SetPtr back(nxset_from_string(written.c_str()));
+        ASSERT_TRUE(back);
+        EXPECT_STREQ(back->Find(NxAtom("k"))->Name().Text(), value);
+        // and the same through a stream, which reads byte by byte
+        FILE *f = tmpfile();
+        ASSERT_TRUE(f);
+        fputs(written.c_str(), f);
+        rewind(f);
+        SetPtr streamed(nxset_read_nodefs(f));
+        fclose(f);
+        ASSERT_TRUE(streamed);
+        EXPECT_STREQ(streamed->Find(NxAtom("k"))->Name().Text(), value);
+    }
     // a lone CR is no line end: it stays in a bare token
     SetPtr t(nxset_from_string("(a :k (v\rw))"));
     ASSERT_TRUE(t);
