@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -253,6 +254,40 @@ unsigned char *EncodeNxSet(NxSet *set, size_t *outLength, int debug, NxSet *defs
 
 namespace {
 
+// A few nested sets, each naming the one before twice, make a small message
+// whose full expansion is astronomically large: anything that walks the result
+// (a deep copy, the text writer, a comparison) would never finish. The decoder
+// counts each set's expansion (every set reached, shared ones each time they
+// are reached) and refuses a message above this many, far beyond any real one.
+constexpr uint64_t kMaxExpansion = uint64_t{1} << 24;
+static_assert(kMaxExpansion < UINT32_MAX, "the scope keeps expansions in 32 bits");
+
+inline uint64_t add_expansion(uint64_t a, uint64_t b)
+{
+    uint64_t s = a + b;
+    return s > kMaxExpansion ? kMaxExpansion + 1 : s;
+}
+
+// The expansion of a set of the caller's definitions, counted once per set
+// and remembered; over the limit (or met again while still being counted, or
+// nested absurdly deep) counts as kMaxExpansion + 1.
+uint64_t definition_expansion(NxSet *set, std::unordered_map<NxSet *, uint64_t> &memo, int depth)
+{
+    auto [it, fresh] = memo.try_emplace(set, kMaxExpansion + 1);
+    if (!fresh)
+        return it->second;
+    if (depth > 10000)
+        return kMaxExpansion + 1;
+    uint64_t total = 1;
+    int n = set->Count();
+    for (int i = 0; i < n && total <= kMaxExpansion; ++i) {
+        if (NxSet *v = set->ValueAt(i))
+            total = add_expansion(total, definition_expansion(v, memo, depth + 1));
+    }
+    memo[set] = total;
+    return total;
+}
+
 struct Decoder {
     NxAtom begin{"\x01"};
     NxAtom end{"\x02"};
@@ -262,6 +297,7 @@ struct Decoder {
 
     std::vector<NxAtom> keys;
     std::vector<NxSet *> values;
+    std::unordered_map<NxSet *, uint64_t> defsExpansion;
 
     ~Decoder() { nxscope_delete(scope); }
 
@@ -276,18 +312,27 @@ struct Decoder {
 
     const NxAtom &Next() { return code.NextToken(bits); }
 
-    // A value starting with `token`, or null (everything it built released).
-    NxSet *Value(const NxAtom &token)
+    // A value starting with `token`, or null (everything it built released);
+    // its expansion in *expansion.
+    NxSet *Value(const NxAtom &token, uint64_t *expansion)
     {
         if (token.IsNull()) {
             error_debug_hook(0, 0, "DecodeNxSet: premature end");
             return nullptr;
         }
         if (!(token == begin)) {
-            if (NxSet *known = scope->Lookup(key_of(token)))
+            uint32_t *weight = nullptr;
+            if (NxSet *known = scope->Lookup(key_of(token), &weight)) {
+                // Sets decoded here carry their expansion in the scope; a set
+                // of the definitions is counted the first time it is named.
+                if (*weight == 0)
+                    *weight = static_cast<uint32_t>(definition_expansion(known, defsExpansion, 0));
+                *expansion = *weight;
                 return known;
+            }
             error_debug_hook(0, 0, "DecodeNxSet:scope error <%s::%s> unfound",
                              scope->Owner() ? scope->Owner()->Name().Text() : "", token.Text());
+            *expansion = 1;
             return new NxSet(token);
         }
         const NxAtom &name = Next();
@@ -308,6 +353,7 @@ struct Decoder {
         // The attributes gather on the decoder's stack, each value held, and
         // go into the set in one step when it closes.
         size_t base = keys.size();
+        uint64_t total = 1;
         for (;;) {
             const NxAtom &key = Next();
             if (key == end)
@@ -318,7 +364,8 @@ struct Decoder {
                 nxset_release(set);
                 return nullptr;
             }
-            NxSet *value = Value(Next());
+            uint64_t inner = 0;
+            NxSet *value = Value(Next(), &inner);
             if (!value) {
                 Unstage(base);
                 nxset_release(set);
@@ -326,17 +373,26 @@ struct Decoder {
             }
             keys.push_back(key);
             values.push_back(nxset_addref(value));
+            total = add_expansion(total, inner);
+            if (total > kMaxExpansion) {
+                error_debug_hook(0, 0, "DecodeNxSet: the message expands to more than %" PRIu64 " sets",
+                                 kMaxExpansion);
+                Unstage(base);
+                nxset_release(set);
+                return nullptr;
+            }
         }
         set->AdoptAll(keys.data() + base, values.data() + base, static_cast<int>(keys.size() - base));
         keys.resize(base);
         values.resize(base);
         scope->Pop();
-        if (!name.IsEmpty() && scope->Define(key_of(name), set) < 0) {
+        if (!name.IsEmpty() && scope->Define(key_of(name), set, static_cast<uint32_t>(total)) < 0) {
             error_debug_hook(0, 0, "ERROR: Cannot define <%s::%s>",
                              scope->Owner() ? scope->Owner()->Name().Text() : "", name.Text());
             nxset_release(set);
             return nullptr;
         }
+        *expansion = total;
         return set;
     }
 };
@@ -366,7 +422,8 @@ NxSet *DecodeNxSet(const unsigned char *buffer, size_t length, NxSet *defs)
     }
     dec.bits.InitRead(cursor + 4, static_cast<size_t>(d));
     dec.scope = nxscope_new(nullptr, defs, 0);
-    NxSet *set = dec.Value(dec.Next());
+    uint64_t expansion = 0;
+    NxSet *set = dec.Value(dec.Next(), &expansion);
     if (set && set->RefCount() >= 2) {
         // The whole message named a set of the caller's definitions: hand back
         // a new set of our own with the same contents, not a shared one that

@@ -10,6 +10,7 @@ struct NxScope::Def {
     uint32_t generation;
     NxSet *set;
     uint32_t older;  // index of the shadowed definition, 0 for none
+    uint32_t weight;
 };
 
 struct NxScope::Slot {
@@ -133,7 +134,7 @@ uint32_t NxScope::NewDef()
     return defs_size_++;
 }
 
-int NxScope::Define(const void *key, NxSet *set)
+int NxScope::Define(const void *key, NxSet *set, uint32_t weight)
 {
     if (!key || !set)
         return -1;
@@ -153,7 +154,7 @@ int NxScope::Define(const void *key, NxSet *set)
         slots_[i].head = h;
     }
     uint32_t d = NewDef();
-    defs_[d] = Def{level_, generation_[level_], set, 0};
+    defs_[d] = Def{level_, generation_[level_], set, 0, weight};
     if (slots_[i].key) {
         defs_[d].older = slots_[i].head;
     } else {
@@ -164,7 +165,7 @@ int NxScope::Define(const void *key, NxSet *set)
     return level_;
 }
 
-NxSet *NxScope::Lookup(const void *key)
+NxSet *NxScope::Lookup(const void *key, uint32_t **weight)
 {
     if (!key || !slots_)
         return nullptr;
@@ -183,6 +184,8 @@ NxSet *NxScope::Lookup(const void *key)
         return nullptr;
     }
     slots_[i].head = d;
+    if (weight)
+        *weight = &defs_[d].weight;
     return defs_[d].set;
 }
 

@@ -32,10 +32,12 @@ public:
 
     // Defines `set` under `key` at the current level, shadowing older
     // definitions of the key. Returns the level, or -1 without a key or set.
-    int Define(const void *key, NxSet *set);
+    // `weight` is the caller's own note about the set, handed back by Lookup.
+    int Define(const void *key, NxSet *set, uint32_t weight = 0);
     // The newest visible definition of `key`, or null. Stale definitions met
-    // on the way are dropped.
-    NxSet *Lookup(const void *key);
+    // on the way are dropped. With `weight`, *weight points at the note kept
+    // with the definition (valid until the next Define).
+    NxSet *Lookup(const void *key, uint32_t **weight = nullptr);
 
 private:
     struct Def;
