@@ -276,7 +276,7 @@ uint64_t definition_expansion(NxSet *set, std::unordered_map<NxSet *, uint64_t> 
     auto [it, fresh] = memo.try_emplace(set, kMaxExpansion + 1);
     if (!fresh)
         return it->second;
-    if (depth > 10000)
+    if (depth > 1000)
         return kMaxExpansion + 1;
     uint64_t total = 1;
     int n = set->Count();
@@ -374,13 +374,12 @@ struct Decoder {
             keys.push_back(key);
             values.push_back(nxset_addref(value));
             total = add_expansion(total, inner);
-            if (total > kMaxExpansion) {
-                error_debug_hook(0, 0, "DecodeNxSet: the message expands to more than %" PRIu64 " sets",
-                                 kMaxExpansion);
-                Unstage(base);
-                nxset_release(set);
-                return nullptr;
-            }
+        }
+        if (total > kMaxExpansion) {
+            error_debug_hook(0, 0, "DecodeNxSet: the message expands to more than %" PRIu64 " sets", kMaxExpansion);
+            Unstage(base);
+            nxset_release(set);
+            return nullptr;
         }
         set->AdoptAll(keys.data() + base, values.data() + base, static_cast<int>(keys.size() - base));
         keys.resize(base);
