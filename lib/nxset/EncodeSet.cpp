@@ -2,6 +2,7 @@
 
 #include "nxset/HuffmanTree.h"
 #include "nxset/NxScope.h"
+#include "nxset/expansion.h"
 #include "nxset/nxset.h"
 #include "nxu/BitStream.h"
 #include "nxu/ExtArray.h"
@@ -254,39 +255,9 @@ unsigned char *EncodeNxSet(NxSet *set, size_t *outLength, int debug, NxSet *defs
 
 namespace {
 
-// A few nested sets, each naming the one before twice, make a small message
-// whose full expansion is astronomically large: anything that walks the result
-// (a deep copy, the text writer, a comparison) would never finish. The decoder
-// counts each set's expansion (every set reached, shared ones each time they
-// are reached) and refuses a message above this many, far beyond any real one.
-constexpr uint64_t kMaxExpansion = uint64_t{1} << 24;
-static_assert(kMaxExpansion < UINT32_MAX, "the scope keeps expansions in 32 bits");
-
-inline uint64_t add_expansion(uint64_t a, uint64_t b)
-{
-    uint64_t s = a + b;
-    return s > kMaxExpansion ? kMaxExpansion + 1 : s;
-}
-
-// The expansion of a set of the caller's definitions, counted once per set
-// and remembered; over the limit (or met again while still being counted, or
-// nested absurdly deep) counts as kMaxExpansion + 1.
-uint64_t definition_expansion(NxSet *set, std::unordered_map<NxSet *, uint64_t> &memo, int depth)
-{
-    auto [it, fresh] = memo.try_emplace(set, kMaxExpansion + 1);
-    if (!fresh)
-        return it->second;
-    if (depth > 1000)
-        return kMaxExpansion + 1;
-    uint64_t total = 1;
-    int n = set->Count();
-    for (int i = 0; i < n && total <= kMaxExpansion; ++i) {
-        if (NxSet *v = set->ValueAt(i))
-            total = add_expansion(total, definition_expansion(v, memo, depth + 1));
-    }
-    memo[set] = total;
-    return total;
-}
+using nxset::add_expansion;
+using nxset::definition_expansion;
+using nxset::kMaxExpansion;
 
 struct Decoder {
     NxAtom begin{"\x01"};

@@ -2,6 +2,7 @@
 
 #include "nxset/NxAtom.h"
 #include "nxset/NxScope.h"
+#include "nxset/expansion.h"
 #include "nxset/nxset.h"
 #include "nxu/error.h"
 #include "nxu/vsnprintf.h"
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -416,15 +418,17 @@ public:
     {
     }
 
-    // One set or reference. `value` is set when the result is Got::Value.
-    Got ReadValue(NxSet *&value)
+    // One set or reference. `value` is set when the result is Got::Value or
+    // Got::Ref; `expansion` is how many sets a full walk of it visits.
+    Got ReadValue(NxSet *&value, uint64_t &expansion)
     {
+        expansion = 1;
         SkipBetween();
         int c = src_.Peek();
         if (c == kEnd)
             return Got::Failed;
         if (c != '(')
-            return ReadReference(value);
+            return ReadReference(value, expansion);
         src_.Advance();
         src_.SkipWhile(kSkip, cls_);
         if (!ReadToken())
@@ -439,6 +443,7 @@ public:
         // The attributes gather on the reader's stack, each value held, and
         // go into the set in one step when it closes.
         size_t base = staged_keys_.size();
+        uint64_t total = 1;
         for (;;) {
             int k = ReadKey();
             if (k == kKeyFailed) {
@@ -449,7 +454,8 @@ public:
                 break;
             NxAtom key = atoms_.Get(tok_, token_len_);
             NxSet *child = nullptr;
-            Got got = ReadValue(child);
+            uint64_t inner = 1;
+            Got got = ReadValue(child, inner);
             if (got == Got::Failed) {
                 scope_.Pop();
                 return Got::Failed;
@@ -463,14 +469,23 @@ public:
             }
             staged_keys_.push_back(std::move(key));
             staged_values_.push_back(nxset_addref(child));
+            total = nxset::add_expansion(total, inner);
         }
         int n = static_cast<int>(staged_keys_.size() - base);
         set->AdoptAll(staged_keys_.data() + base, staged_values_.data() + base, n);
         staged_keys_.resize(base);
         staged_values_.resize(base);
         scope_.Pop();
+        if (total > nxset::kMaxExpansion) {
+            // Sets naming earlier ones many times over: small text, but no
+            // walk of the result would ever finish.
+            report(NXSET_IO_SYNTAX, "ERROR: Set <%s> expands to more than %llu sets", set->Name().Text(),
+                   static_cast<unsigned long long>(nxset::kMaxExpansion));
+            return Got::Failed;
+        }
+        expansion = total;
         const NxAtom &name = set->Name();
-        if (name.Text()[0] && scope_.Define(name.Record(), set) < 0) {
+        if (name.Text()[0] && scope_.Define(name.Record(), set, static_cast<uint32_t>(total)) < 0) {
             report(NXSET_IO_CANNOT_ADD, "ERROR: Cannot define <%s::%s>", OwnerName(), name.Text());
             return Got::Failed;
         }
@@ -487,13 +502,19 @@ private:
         return owner ? owner->Name().Text() : "";
     }
 
-    Got ReadReference(NxSet *&value)
+    Got ReadReference(NxSet *&value, uint64_t &expansion)
     {
         if (!ReadToken())
             return Got::Failed;
         NxAtom name = atoms_.Get(tok_, token_len_);
-        NxSet *found = scope_.Lookup(name.Record());
+        uint32_t *weight = nullptr;
+        NxSet *found = scope_.Lookup(name.Record(), &weight);
         if (found) {
+            // Sets read here carry their expansion in the scope; a set of the
+            // caller's definitions is counted the first time it is named.
+            if (weight && *weight == 0)
+                *weight = static_cast<uint32_t>(nxset::definition_expansion(found, defs_expansion_));
+            expansion = weight ? *weight : 1;
             value = found;
             return Got::Ref;
         }
@@ -653,6 +674,7 @@ private:
 
     std::vector<NxAtom> staged_keys_;
     std::vector<NxSet *> staged_values_;
+    std::unordered_map<NxSet *, uint64_t> defs_expansion_;
 
 public:
     // After a failed read: lets go of the attributes gathered for sets that never closed.
@@ -673,7 +695,8 @@ template <typename Source> NxSet *read_set(Source &src, NxSet *defs)
     AtomCacheLease atoms;
     Reader<Source> reader(src, scope, *atoms);
     NxSet *set = nullptr;
-    Got got = reader.ReadValue(set);
+    uint64_t expansion = 0;
+    Got got = reader.ReadValue(set, expansion);
     reader.DropStaged();
     if (got != Got::Value && got != Got::Ref)
         return nullptr;

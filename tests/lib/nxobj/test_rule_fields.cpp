@@ -130,19 +130,24 @@ TEST(RuleSelect, ClauseWithoutContainAndNullArguments)
 
 TEST(RuleSelect, GroupsSharedManyTimesOverAreSearchedOnce)
 {
-    // A stored file can nest groups that each hold the next one twice: forty
-    // levels name 2^40 paths to the same few sets.
+    // Groups that each hold the next one twice: forty levels name 2^40 paths
+    // to the same few sets. (Built here: the text reader refuses such a file,
+    // but a program or a peer can still build one.)
     constexpr int kLevels = 40;
-    std::string text = "(rules";
+    Obj rules(parse("(rules"
+                    " :rule (\"\" :src (\"\") :dst (\"\" : (Y)))"
+                    " :rule (\"\" :src (\"\" : (Z)) :dst (\"\" : (leaf))))"));
+    NxSet *inner = parse("(leaf :type (host))");
     for (int i = kLevels; i >= 1; --i) {
-        text += " :obj (G" + std::to_string(i) + " :type (group)";
-        text += i == kLevels ? std::string(" : (leaf :type (host))")
-                             : " : G" + std::to_string(i + 1) + " : G" + std::to_string(i + 1);
-        text += ")";
+        NxSet *g = new NxSet(NxAtom(("G" + std::to_string(i)).c_str()));
+        g->Add(NxAtom("type"), new NxSet(NxAtom("group")));
+        g->Add(NxAtom(""), inner);
+        if (i != kLevels)
+            g->Add(NxAtom(""), inner);
+        rules->Add(NxAtom("obj"), g);
+        inner = g;
     }
-    text += " :rule (\"\" :src (\"\" : G1) :dst (\"\" : (Y)))"
-            " :rule (\"\" :src (\"\" : (Z)) :dst (\"\" : (leaf))))";
-    Obj rules(parse(text.c_str()));
+    nxobj_child(rules->Find(NxAtom("rule")), "src", 0)->Add(NxAtom(""), inner);
     NxSet **r = nxobj_values(rules, "rule");
     ASSERT_NE(r, nullptr);
     NxSet *g1 = nxobj_list_nth(nxobj_child(r[0], "src", 0), 0);

@@ -177,3 +177,43 @@ TEST(TextFormErrors, ErrorListKeeps31AndSaysSo)
 }
 
 } // namespace
+
+// Sets that each name the one before twice: a few hundred bytes of text whose
+// full walk would visit 2^levels sets.
+static std::string doubling_chain(int levels)
+{
+    std::string text = "(top\n:s0 (s0 :v (leaf))\n";
+    for (int i = 1; i < levels; ++i)
+        text += ":s" + std::to_string(i) + " (s" + std::to_string(i) + " :a s" + std::to_string(i - 1) + " :b s" +
+                std::to_string(i - 1) + ")\n";
+    return text + ")";
+}
+
+TEST(TextFormErrors, SharedSetsThatExpandWithoutBoundAreRefused)
+{
+    // 2^20 sets when walked: a big but real structure, read and kept shared.
+    SetPtr ok(nxset_from_string(doubling_chain(20).c_str()));
+    ASSERT_TRUE(ok) << (io_errors().empty() ? "" : io_errors()[0]);
+    NxSet *s19 = ok->Find(NxAtom("s19"));
+    ASSERT_TRUE(s19);
+    EXPECT_EQ(s19->ValueAt(0), s19->ValueAt(1)) << "named sets stay shared";
+
+    for (int levels : {26, 60}) {
+        SCOPED_TRACE(levels);
+        EXPECT_EQ(nxset_from_string(doubling_chain(levels).c_str()), nullptr);
+        ASSERT_FALSE(io_errors().empty());
+        EXPECT_NE(io_errors()[0].find("expands to more than"), std::string::npos) << io_errors()[0];
+    }
+
+    // The same through names the caller predefined: counted once, then remembered.
+    SetPtr chain(nxset_from_string(doubling_chain(22).c_str()));
+    ASSERT_TRUE(chain);
+    SetPtr defs(new NxSet());
+    NxSet *table = new NxSet();
+    table->Add(NxAtom(""), chain->Find(NxAtom("s21")));
+    defs->Add(NxAtom("objects"), table);
+    SetPtr twice(nxset_from_string_defs("(m :a s21 :b s21)", defs.get()));
+    EXPECT_TRUE(twice) << (io_errors().empty() ? "" : io_errors()[0]);
+    SetPtr thrice(nxset_from_string_defs("(m :a s21 :b s21 :c s21)", defs.get()));
+    EXPECT_FALSE(thrice);
+}
