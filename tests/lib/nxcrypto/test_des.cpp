@@ -12,24 +12,9 @@
 #include "nxcrypto/nx3des.h"
 #include "nxcrypto/nxdes.h"
 
+#include "crypto_test_util.h"
+
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-Bytes from_hex(const std::string &h) {
-    Bytes b;
-    for (size_t i = 0; i + 1 < h.size(); i += 2)
-        b.push_back(static_cast<unsigned char>(std::stoi(h.substr(i, 2), nullptr, 16)));
-    return b;
-}
-
-Bytes random_bytes(size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto &c : b)
-        c = static_cast<unsigned char>(rng());
-    return b;
-}
 
 struct EcbCase {
     const char *key, *plain, *cipher;

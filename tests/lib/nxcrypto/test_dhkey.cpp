@@ -6,6 +6,7 @@
 #include <string>
 
 #include "nxcrypto/dhkey.h"
+#include "tests/support/setholder.h"
 #include "nxcrypto/keycache.h"
 #include "nxcrypto/nxcrypto_scheme.h"
 #include "nxcrypto/nxkeyrec.h"
@@ -14,14 +15,7 @@
 
 namespace {
 
-struct Owned {
-    NxSet *p;
-    explicit Owned(NxSet *s) : p(nxset_addref(s)) {}
-    ~Owned() { nxset_release(p); }
-    Owned(const Owned &) = delete;
-    Owned &operator=(const Owned &) = delete;
-    operator NxSet *() const { return p; }
-};
+using Owned = SetHolder;
 
 struct Bn {
     BIGNUM *p;

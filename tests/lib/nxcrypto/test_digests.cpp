@@ -11,30 +11,9 @@
 #include "nxcrypto/nxsha1.h"
 #include "nxcrypto/nxskip_md5.h"
 
+#include "crypto_test_util.h"
+
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-std::string hex(const unsigned char *p, size_t n) {
-    std::string s;
-    char b[3];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, "%02x", p[i]);
-        s += b;
-    }
-    return s;
-}
-
-Bytes evp_digest(const char *name, const Bytes &data) {
-    EVP_MD *md = EVP_MD_fetch(nullptr, name, nullptr);
-    if (!md)
-        return {};
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(data.data(), data.size(), out, &n, md, nullptr);
-    EVP_MD_free(md);
-    return Bytes(out, out + n);
-}
 
 struct Vector {
     const char *input;

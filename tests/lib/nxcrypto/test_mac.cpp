@@ -12,31 +12,12 @@
 
 #include "nxcrypto/nxskipmac.h"
 
+#include "crypto_test_util.h"
+
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-std::string hex(const unsigned char *p, int n) {
-    std::string s;
-    char b[3];
-    for (int i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, "%02x", p[i]);
-        s += b;
-    }
-    return s;
-}
 
 Bytes bytes(const std::string &s) {
     return Bytes(s.begin(), s.end());
-}
-
-Bytes evp_digest(const char *name, const Bytes &data) {
-    EVP_MD *md = EVP_MD_fetch(nullptr, name, nullptr);
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(data.data(), data.size(), out, &n, md, nullptr);
-    EVP_MD_free(md);
-    return Bytes(out, out + n);
 }
 
 std::string keyed(const char *name, const Bytes &key, const Bytes &data, int *len = nullptr) {

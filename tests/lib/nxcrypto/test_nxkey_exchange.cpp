@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "nxcrypto/dhkey.h"
+#include "tests/support/setholder.h"
 #include "nxcrypto/keycache.h"
 #include "nxcrypto/nxcomcrypt.h"
 #include "nxcrypto/nxcrypto_scheme.h"
@@ -25,20 +26,7 @@
 
 namespace {
 
-struct Owned {
-    NxSet *p;
-    explicit Owned(NxSet *s = nullptr) : p(nxset_addref(s)) {}
-    ~Owned() { nxset_release(p); }
-    Owned(const Owned &) = delete;
-    Owned &operator=(const Owned &) = delete;
-    void reset(NxSet *s)
-    {
-        nxset_addref(s);
-        nxset_release(p);
-        p = s;
-    }
-    operator NxSet *() const { return p; }
-};
+using Owned = SetHolder;
 
 // What a peer receives: the set written in the text form and read back.
 NxSet *over_wire(NxSet *set)

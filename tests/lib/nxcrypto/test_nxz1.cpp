@@ -8,17 +8,9 @@
 #include "nxcrypto/nxz1.h"
 #include "nxz1_reference.h"
 
+#include "crypto_test_util.h"
+
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-Bytes random_bytes(size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    Bytes b(n);
-    for (auto &c : b)
-        c = static_cast<unsigned char>(rng());
-    return b;
-}
 
 Bytes xor_of(const Bytes &a, const Bytes &b) {
     Bytes r(a.size());

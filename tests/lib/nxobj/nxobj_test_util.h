@@ -2,6 +2,7 @@
 #pragma once
 
 #include "nxobj/nxobj.h"
+#include "tests/support/setholder.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 
@@ -10,15 +11,7 @@
 #include <string>
 
 // Owns one reference to a set for the length of a test.
-struct Obj {
-    NxSet *p;
-    explicit Obj(NxSet *s) : p(nxset_addref(s)) {}
-    ~Obj() { nxset_release(p); }
-    Obj(const Obj &) = delete;
-    Obj &operator=(const Obj &) = delete;
-    operator NxSet *() const { return p; }
-    NxSet *operator->() const { return p; }
-};
+using Obj = SetHolder;
 
 // Reads a set from its text form; the test fails loudly on a typo.
 inline NxSet *parse(const char *text)

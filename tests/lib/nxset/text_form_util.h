@@ -2,27 +2,14 @@
 #pragma once
 
 #include "nxset/nxset.h"
+#include "tests/support/setholder.h"
 #include "nxset/nxsetio.h"
 
 #include <string>
 #include <vector>
 
 // Owns one set for the length of a test.
-struct SetPtr {
-    NxSet *p = nullptr;
-    SetPtr() = default;
-    explicit SetPtr(NxSet *s) : p(s) { nxset_addref(p); }
-    ~SetPtr()
-    {
-        if (p)
-            nxset_release(p);
-    }
-    SetPtr(const SetPtr &) = delete;
-    SetPtr &operator=(const SetPtr &) = delete;
-    NxSet *operator->() const { return p; }
-    NxSet *get() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
-};
+using SetPtr = SetHolder;
 
 inline NxSet *leaf(const char *text)
 {

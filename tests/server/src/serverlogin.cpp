@@ -1,4 +1,5 @@
 #include "tests/server/src/serverlogin.h"
+#include "tests/support/setholder.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -42,13 +43,7 @@ std::string text_of(NxSet *set) {
 }
 
 // Owns one set for a scope.
-struct Hold {
-  NxSet *p;
-  explicit Hold(NxSet *s) : p(nxset_addref(s)) {}
-  ~Hold() { nxset_release(p); }
-  Hold(const Hold &) = delete;
-  Hold &operator=(const Hold &) = delete;
-};
+using Hold = SetHolder;
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "nxcrypto/keycache.h"
+#include "tests/support/setholder.h"
 #include "nxcrypto/nxcomcrypt.h"
 #include "nxcrypto/nxkey_client.h"
 #include "nxobj/nxobj.h"
@@ -35,13 +36,7 @@ std::string text_of(NxSet *s) {
   return t ? t : "";
 }
 
-struct Owned {
-  NxSet *p;
-  explicit Owned(NxSet *s) : p(nxset_addref(s)) {}
-  ~Owned() { nxset_release(p); }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-};
+using Owned = SetHolder;
 
 class ServerLogin : public ::testing::Test {
 protected:
