@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "nxcrypto/prng.h"
+#include "nxcrypto/prng_fdread.h"
 
 namespace {
 
@@ -23,15 +24,7 @@ int file_read(void *user, unsigned char *buf, int cap) {
         close(fd);
         return -1;
     }
-    int fill = 0;
-    while (fill < cap) {
-        ssize_t r = read(fd, buf + fill, static_cast<size_t>(cap - fill));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            break;
-        fill += static_cast<int>(r);
-    }
+    int fill = prng_read_fd(fd, buf, 0, cap);
     close(fd);
     return fill > 0 ? fill : -1;
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "nxcrypto/prng.h"
+#include "nxcrypto/prng_fdread.h"
 
 namespace {
 
@@ -35,14 +36,7 @@ int append_file(const char *path, unsigned char *buf, int fill, int cap) {
     int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return fill;
-    while (fill < cap) {
-        ssize_t r = read(fd, buf + fill, static_cast<size_t>(cap - fill));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            break;
-        fill += static_cast<int>(r);
-    }
+    fill = prng_read_fd(fd, buf, fill, cap);
     close(fd);
     return fill;
 }
