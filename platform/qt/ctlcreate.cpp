@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/qt/cdcinternal.h"
+#include "platform/qt/listctrl.h"
 #include "platform/qt/ctlinternal.h"
 #include "platform/qt/notify.h"
 
@@ -40,6 +41,7 @@ CWnd *NxMakeBuiltinWrapper(int kind)
   case NX_CTL_COMBOBOX: return new CComboBox;
   case NX_CTL_ANIMATE: return new CAnimateCtrl;
   case NX_CTL_SPIN: return new CSpinButtonCtrl;
+  case NX_CTL_LISTVIEW: return new CListCtrl;
   default: return new CWnd;
   }
 }
@@ -73,6 +75,9 @@ HWND NxCreateControl(CWnd *parent, int kind, UINT id, const char *caption, DWORD
     break;
   case NX_CTL_COMBOBOX:
     w = NxCreateComboBoxWidget(host, style);
+    break;
+  case NX_CTL_LISTVIEW:
+    w = NxCreateListViewWidget(host, style, &input);
     break;
   case NX_CTL_ANIMATE:
     w = new QLabel(host);
