@@ -12,6 +12,7 @@
 #include "platform/core/msgbox.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/propsheet.h"
+#include "platform/qt/treectrl.h"
 
 class NxDialogDriver {
 public:
@@ -46,11 +47,21 @@ public:
   void RightClickListItem(int id, int row);
   void ToggleListCheck(int id, int row);
   void ClickHeader(int id, int column);
+  // Tree views (CTreeCtrl), by item: a click on its label, a double click,
+  // a click on its expand button, a right click.
+  void ClickTreeItem(int id, HTREEITEM item);
+  void DoubleClickTreeItem(int id, HTREEITEM item);
+  void ClickTreeButton(int id, HTREEITEM item);
+  void RightClickTreeItem(int id, HTREEITEM item);
+  // The centre of a tree item's label, in the tree's client coordinates (a
+  // drag's target point).
+  CPoint TreeItemPoint(int id, HTREEITEM item) const;
   // Drags row of list view id onto point (client coordinates) of control
   // targetId: the button goes down on the row, the mouse moves there with
   // it held, and the button comes up. A window that took the capture on
   // LVN_BEGINDRAG gets the moves and the release.
   void DragListItem(int id, int row, int targetId, CPoint point);
+  void DragTreeItem(int id, HTREEITEM item, int targetId, CPoint point);
   void SelectTab(int index);            // a sheet's tab
   void CloseBox();                      // the title bar's close button
 
