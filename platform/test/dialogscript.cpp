@@ -373,6 +373,27 @@ void NxDialogDriver::DragTreeItem(int id, HTREEITEM item, int targetId, CPoint p
     DragFrom(vp, at, target, point);
 }
 
+namespace {
+
+void PressWizardButton(CPropertySheet *sheet, int id)
+{
+  CWnd *b = sheet && sheet->IsWizard() ? sheet->GetDlgItem(id) : nullptr;
+  if (!b) {
+    ADD_FAILURE() << "not a wizard, or no button " << id;
+    return;
+  }
+  if (b->m_hWnd->widget->isHidden())
+    return;
+  if (auto *button = qobject_cast<QAbstractButton *>(b->m_hWnd->widget))
+    button->click();
+}
+
+}  // namespace
+
+void NxDialogDriver::Back() { PressWizardButton(Sheet(), ID_WIZBACK); }
+void NxDialogDriver::Next() { PressWizardButton(Sheet(), ID_WIZNEXT); }
+void NxDialogDriver::Finish() { PressWizardButton(Sheet(), ID_WIZFINISH); }
+
 void NxDialogDriver::SelectTab(int index)
 {
   QTabBar *tabs = m_wnd && m_wnd->m_hWnd ? m_wnd->m_hWnd->widget->findChild<QTabBar *>() : nullptr;

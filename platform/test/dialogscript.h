@@ -63,6 +63,11 @@ public:
   void DragListItem(int id, int row, int targetId, CPoint point);
   void DragTreeItem(int id, HTREEITEM item, int targetId, CPoint point);
   void SelectTab(int index);            // a sheet's tab
+  // A wizard's buttons, as the user presses them: a hidden or disabled one
+  // cannot be pressed (nothing happens).
+  void Back();
+  void Next();
+  void Finish();
   void CloseBox();                      // the title bar's close button
 
   CString Text(int id) const;
