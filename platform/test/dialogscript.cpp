@@ -390,6 +390,22 @@ void PressWizardButton(CPropertySheet *sheet, int id)
 
 }  // namespace
 
+void NxDialogDriver::ChooseFile(const char *path)
+{
+  if (auto *f = dynamic_cast<CFileDialog *>(m_wnd))
+    f->NxAnswer(path);
+  else
+    ADD_FAILURE() << "not a file dialog";
+}
+
+void NxDialogDriver::PrintTo(const char *pdfPath)
+{
+  if (auto *p = dynamic_cast<CPrintDialog *>(m_wnd))
+    p->NxAnswer(pdfPath);
+  else
+    ADD_FAILURE() << "not a print dialog";
+}
+
 void NxDialogDriver::Back() { PressWizardButton(Sheet(), ID_WIZBACK); }
 void NxDialogDriver::Next() { PressWizardButton(Sheet(), ID_WIZNEXT); }
 void NxDialogDriver::Finish() { PressWizardButton(Sheet(), ID_WIZFINISH); }
@@ -456,6 +472,10 @@ int NxDialogDriver::FocusId() const
 
 bool NxDialogDriver::IsOpen() const
 {
+  if (auto *f = dynamic_cast<CFileDialog *>(m_wnd))
+    return !f->NxAnswered();
+  if (auto *p = dynamic_cast<CPrintDialog *>(m_wnd))
+    return !p->NxAnswered();
   if (auto *d = Dialog())
     return d->m_hWnd && !d->IsEnded();
   if (auto *s = Sheet())

@@ -11,6 +11,7 @@
 
 #include "platform/core/msgbox.h"
 #include "platform/qt/dialog.h"
+#include "platform/qt/print.h"
 #include "platform/qt/propsheet.h"
 #include "platform/qt/treectrl.h"
 
@@ -63,6 +64,10 @@ public:
   void DragListItem(int id, int row, int targetId, CPoint point);
   void DragTreeItem(int id, HTREEITEM item, int targetId, CPoint point);
   void SelectTab(int index);            // a sheet's tab
+  // A file dialog's answer: the path typed or picked (null: Cancel).
+  void ChooseFile(const char *path);
+  // A print dialog's answer: the PDF file to print to (null: Cancel).
+  void PrintTo(const char *pdfPath);
   // A wizard's buttons, as the user presses them: a hidden or disabled one
   // cannot be pressed (nothing happens).
   void Back();
