@@ -183,14 +183,30 @@ void NxList::Sort(NxEntryCompare compare)
     e = e->next;
   if (!e->next)
     return;  // already in order: links and cursor stay as they are
-  std::vector<NxListEntry *> &buf = SortBuffer();
-  if (buf.size() < size_t(m_count))
-    buf.resize(size_t(m_count), nullptr);
-  size_t n = 0;
+  // A bottom-up merge sort over the shared buffer (twice the count): it
+  // stays within bounds whatever the comparison answers, also for
+  // comparisons that are no order (unnamed entries equal to all).
+  std::vector<NxListEntry *> &all = SortBuffer();
+  size_t n = size_t(m_count);
+  if (all.size() < 2 * n)
+    all.resize(2 * n, nullptr);
+  NxListEntry **buf = all.data(), **tmp = all.data() + n;
+  size_t k = 0;
   for (e = m_first; e; e = e->next)
-    buf[n++] = e;
-  std::sort(buf.begin(), buf.begin() + n,
-            [compare](NxListEntry *a, NxListEntry *b) { return compare(&a, &b) < 0; });
+    buf[k++] = e;
+  for (size_t width = 1; width < n; width *= 2) {
+    for (size_t lo = 0; lo < n; lo += 2 * width) {
+      size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+      size_t i = lo, j = mid, o = lo;
+      while (i < mid && j < hi)
+        tmp[o++] = compare(&buf[j], &buf[i]) < 0 ? buf[j++] : buf[i++];
+      while (i < mid)
+        tmp[o++] = buf[i++];
+      while (j < hi)
+        tmp[o++] = buf[j++];
+    }
+    std::swap(buf, tmp);
+  }
   m_first = buf[0];
   m_last = buf[n - 1];
   for (size_t i = 0; i < n; ++i) {
