@@ -223,6 +223,41 @@ protected:
   }
 };
 
+const char kImageProperty[] = "nxImage";
+
+// A picture control: the static's window for SS_BITMAP. Its painting is the
+// handler's: OnPaint of the object that handles it, the bitmap at the top left
+// when the handler asks for the normal painting.
+class BitmapStatic : public QWidget {
+public:
+  using QWidget::QWidget;
+
+protected:
+  void paintEvent(QPaintEvent *) override
+  {
+    HWND h = NxRecOf(this);
+    if (!h || !h->owner)
+      return;
+    bool saved = h->wantDefault;
+    h->wantDefault = false;
+    h->owner->OnPaint();
+    bool native = h->wantDefault;
+    h->wantDefault = saved;
+    auto bitmap = reinterpret_cast<HBITMAP>(property(kImageProperty).value<quintptr>());
+    if (!native || !bitmap)
+      return;
+    CPaintDC dc(h->owner);
+    CDC memory;
+    memory.CreateCompatibleDC(&dc);
+    CBitmap *picture = CBitmap::FromHandle(bitmap);
+    BITMAP bm{};
+    picture->GetBitmap(&bm);
+    CBitmap *old = memory.SelectObject(picture);
+    dc.BitBlt(0, 0, bm.bmWidth, bm.bmHeight, &memory, 0, 0, SRCCOPY);
+    memory.SelectObject(old);
+  }
+};
+
 int InsertSorted(QListWidget *l, const QString &text)
 {
   int lo = 0, hi = l->count();
@@ -309,6 +344,10 @@ HWND NxCreateControl(CWnd *parent, int kind, UINT id, const char *caption, DWORD
   QWidget *input = nullptr;
   switch (kind) {
   case NX_CTL_STATIC: {
+    if ((style & SS_TYPEMASK) == SS_BITMAP) {
+      w = new BitmapStatic(host);
+      break;
+    }
     auto *label = new QLabel(NxShownText(caption), host);
     label->setAlignment((style & 3) == SS_CENTER ? Qt::AlignHCenter | Qt::AlignTop
                         : (style & 3) == SS_RIGHT ? Qt::AlignRight | Qt::AlignTop
@@ -480,7 +519,8 @@ void CWnd::SetWindowText(const char *text)
   ProgramChange change(h);
   switch (h->kind) {
   case NX_CTL_STATIC:
-    static_cast<QLabel *>(h->widget)->setText(NxShownText(text));
+    if (auto *label = qobject_cast<QLabel *>(h->widget))  // a picture control keeps its text unshown
+      label->setText(NxShownText(text));
     break;
   case NX_CTL_EDIT:
     if (auto *e = qobject_cast<QLineEdit *>(h->widget))
@@ -572,6 +612,17 @@ LRESULT NxControlMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
   case EM_SETSEL:
     static_cast<CEdit *>(wnd)->SetSel(int(wParam), int(lParam));
     return 0;
+  case STM_SETIMAGE:
+  case STM_GETIMAGE: {
+    if (h->kind != NX_CTL_STATIC || wParam != IMAGE_BITMAP || !h->widget)
+      return 0;
+    LRESULT old = LRESULT(h->widget->property(kImageProperty).value<quintptr>());
+    if (message == STM_SETIMAGE) {
+      h->widget->setProperty(kImageProperty, QVariant::fromValue(quintptr(lParam)));
+      h->widget->update();
+    }
+    return old;
+  }
   case UDM_SETRANGE:
     // The lower bound in the high word, the upper in the low word.
     h->spinLow = short(HIWORD(uintptr_t(lParam)));
@@ -1228,3 +1279,13 @@ int CSpinButtonCtrl::SetPos(int pos)
 }
 
 int CSpinButtonCtrl::GetPos() const { return m_hWnd ? m_hWnd->spinPos : 0; }
+
+HBITMAP CStatic::SetBitmap(HBITMAP bitmap)
+{
+  return reinterpret_cast<HBITMAP>(SendMessage(STM_SETIMAGE, IMAGE_BITMAP, LPARAM(bitmap)));
+}
+
+HBITMAP CStatic::GetBitmap() const
+{
+  return reinterpret_cast<HBITMAP>(const_cast<CStatic *>(this)->SendMessage(STM_GETIMAGE, IMAGE_BITMAP, 0));
+}
