@@ -19,6 +19,7 @@ enum : UINT {
   IDC_RADIO3 = 1023,
   IDC_AFTER = 1030,
   IDC_PAGE_EDIT = 1040,
+  IDC_COMBO = 1050,
 };
 
 // Adds the templates to the layer's table.
