@@ -164,9 +164,6 @@ TEST(BinaryForm, MalformedPayloadsGiveNull)
         {"wrong D", wrongD},
         {"huge D", hugeD},
         {"hostile deep tree", deepPayload},
-        {"escape at the end of a leaf",
-         HandPayload(Cat({{0x02}, Text("ab"), {0x03, 0x01}, Text("cd"), {0x01}}), {"0"})},
-        {"escape of a byte below 10", HandPayload(Cat({{0x02}, Text("a"), {0x03, 0x05, 0x01}, Text("cd"), {0x01}}), {"0"})},
         {"unterminated leaf", Cat({{0x02}, Text("abc"), {0, 0, 0, 0}})},
         {"no right subtree", Cat({{0x02}, Text("a"), {0x01}, {0, 0, 0, 0}})},
         {"one token only", HandPayload(Cat({Text("x"), {0x01}}), {""})},
@@ -185,6 +182,54 @@ TEST(BinaryForm, MalformedPayloadsGiveNull)
         nxset_release(s);
     }
     EXPECT_EQ(DecodeNxSet(nullptr, 10, nullptr), nullptr);
+}
+
+TEST(BinaryForm, ADamagedNameSpoilsOnlyItsOwnLeaf)
+{
+    // The tree of kDictionary with the leaf "host" replaced by a damaged text:
+    // the message obj {type: <that leaf>} still decodes, with the marker text
+    // in the damaged leaf's place and every other token intact.
+    auto withHostLeaf = [](const Bytes &leaf) {
+        return Cat({{0x02, 0x02, 0x03, 0x0B, 0x01, 0x03, 0x0C, 0x01, 0x02, 0x02}, Text("obj"), {0x01}, Text("type"),
+                    {0x01}, leaf, {0x01}});
+    };
+    struct Case {
+        const char *what;
+        Bytes leaf;
+        const char *name;
+    } cases[] = {
+        {"escape of a byte below 10", Cat({Text("ho"), {0x03, 0x05}, Text("st")}), "huffleaf_decode_error"},
+        {"escape of the escape byte", Cat({Text("ho"), {0x03, 0x03, 0x0D}}), "huffleaf_decode_error"},
+        {"escape at the end of the leaf", Cat({Text("host"), {0x03}}), "huffleaf_decode_error"},
+        {"escape as the whole leaf", Bytes{0x03}, "huffleaf_decode_error"},
+        {"escape of 9", Bytes{0x03, 0x09}, "huffleaf_decode_error"},
+        {"escape of 12 is 2", Cat({Text("h"), {0x03, 0x0C}}), "h\x02"},
+        {"escape of 13 is 3", Cat({Text("h"), {0x03, 0x0D}}), "h\x03"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        NxSet *s = Decode(HandPayload(withHostLeaf(c.leaf), {"00", "100", "101", "00", "11", "01", "01"}));
+        ASSERT_NE(s, nullptr);
+        EXPECT_STREQ(s->Name().Text(), "obj");
+        ASSERT_EQ(s->Count(), 1);
+        EXPECT_STREQ(s->KeyAt(0).Text(), "type");
+        EXPECT_STREQ(s->ValueAt(0)->Name().Text(), c.name);
+        nxset_release(s);
+    }
+
+    // Two damaged leaves both read as the marker; the message keeps its shape.
+    Bytes twoDamaged = Cat({{0x02, 0x02, 0x03, 0x0B, 0x01, 0x03, 0x0C, 0x01, 0x02, 0x02}, Text("obj"), {0x01},
+                            {0x03, 0x00}, {0x01}, {0x03, 0x01}});
+    NxSet *s = Decode(HandPayload(twoDamaged, {"00", "100", "101", "00", "11", "01", "01"}));
+    ASSERT_NE(s, nullptr);
+    EXPECT_STREQ(s->KeyAt(0).Text(), "huffleaf_decode_error");
+    EXPECT_STREQ(s->ValueAt(0)->Name().Text(), "huffleaf_decode_error");
+    nxset_release(s);
+
+    // The damage stays in the leaf: a dictionary whose structure is broken
+    // still fails the whole message.
+    EXPECT_EQ(Decode(Cat({{0x02}, Text("a"), {0x03}})), nullptr);
+    EXPECT_EQ(Decode(HandPayload(Cat({{0x02}, Text("ab"), {0x03, 0x05}}), {"0"})), nullptr);
 }
 
 TEST(BinaryForm, NestingIsBoundedByTheScopeLevels)
