@@ -5,7 +5,6 @@
 #include "nxset/expansion.h"
 #include "nxset/nxset.h"
 #include "nxu/BitStream.h"
-#include "nxu/ExtArray.h"
 #include "nxu/error.h"
 #include "nxu/hash.h"
 #include "nxu/hash_str.h"
@@ -41,18 +40,56 @@ struct Encoder {
     NxAtom end{"\x02"};
     NxScope *scope;
     hash_table *tokens;  // atom record -> leaf
-    ExtArray sequence{100};
+    // The leaf of every token sent, in order.
+    HuffmanLeaf **sequence = nullptr;
     long count = 0;
+    long capacity = 0;
+
+    // Most tokens repeat ("type", "false", the begin and end marks): a
+    // direct-mapped cache in front of the token table finds their leaves
+    // without a walk of its chains. The table stays the one record of the
+    // leaves, and its order is what the tree is built from.
+    static constexpr uint32_t kRecent = 4096;
+    struct Recent {
+        const NxAtomRecord *key;
+        HuffmanLeaf *leaf;
+    };
+    Recent *recent = nullptr;
 
     explicit Encoder(NxSet *defs) : scope(nxscope_new(nullptr, defs, 0))
     {
         tokens = hash_new(5000, hash_int, hash_intcmp, nullptr);
+        recent = static_cast<Recent *>(calloc(kRecent, sizeof(Recent)));
+        if (!recent)
+            abort();  // the libraries treat exhausted memory as fatal
     }
     ~Encoder()
     {
         if (tokens)
             hash_destroy(tokens);
         nxscope_delete(scope);
+        free(sequence);
+        free(recent);
+    }
+
+    static uint32_t RecentIndex(const NxAtomRecord *r)
+    {
+        uint64_t v = reinterpret_cast<uintptr_t>(r);
+        return static_cast<uint32_t>((v * 0x9e3779b97f4a7c15ULL) >> 40) & (kRecent - 1);
+    }
+
+    int Append(HuffmanLeaf *leaf)
+    {
+        if (count == capacity) {
+            long cap = capacity ? capacity * 2 : 4096;
+            auto *grown = static_cast<HuffmanLeaf **>(realloc(sequence, static_cast<size_t>(cap) * sizeof *sequence));
+            if (!grown)
+                abort();
+            sequence = grown;
+            capacity = cap;
+        }
+        sequence[count++] = leaf;
+        return 0;
     }
 
     int Emit(const NxAtom &a)
@@ -60,6 +97,11 @@ struct Encoder {
         if (count >= kMaxTokens) {
             error_debug_hook(0, 0, "EncodeNxSet: too many tokens");
             return -1;
+        }
+        Recent &r = recent[RecentIndex(a.Record())];
+        if (r.key == a.Record()) {
+            r.leaf->weight++;
+            return Append(r.leaf);
         }
         auto key = reinterpret_cast<uintptr_t>(a.Record());
         hash_node **slot = hash_slot(tokens, key);
@@ -80,12 +122,9 @@ struct Encoder {
             }
         }
         leaf->weight++;
-        void **at = sequence.At(static_cast<int>(count));
-        if (!at)
-            return -1;
-        *at = leaf;
-        count++;
-        return 0;
+        r.key = a.Record();
+        r.leaf = leaf;
+        return Append(leaf);
     }
 
     int Tokenise(NxSet *set)
@@ -203,7 +242,7 @@ unsigned char *EncodeNxSet(NxSet *set, size_t *outLength, int debug, NxSet *defs
         }
         uint64_t bits = 0;
         for (long i = 0; i < enc.count; ++i)
-            bits += static_cast<uint64_t>(static_cast<HuffmanLeaf *>(*enc.sequence.At(static_cast<int>(i)))->codeLength);
+            bits += static_cast<uint64_t>(enc.sequence[i]->codeLength);
         uint64_t t = huffman_dictionary_length(root);
         uint64_t d = (bits + 15) / 8;
         if (d > UINT32_MAX || t + 4 + d > SIZE_MAX / 2) {
@@ -230,7 +269,7 @@ unsigned char *EncodeNxSet(NxSet *set, size_t *outLength, int debug, NxSet *defs
         BitStream stream;
         stream.Init(dp + 4);
         for (long i = 0; i < enc.count; ++i)
-            huffman_put_code(stream, static_cast<HuffmanLeaf *>(*enc.sequence.At(static_cast<int>(i))));
+            huffman_put_code(stream, enc.sequence[i]);
         stream.Put(0, 8);
         stream.Flush();
         if (stream.ByteLength() > d) {
