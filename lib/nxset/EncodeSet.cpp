@@ -308,12 +308,27 @@ struct Decoder {
     std::vector<NxAtom> keys;
     std::vector<NxSet *> values;
     std::unordered_map<NxSet *, uint64_t> defsExpansion;
+    // The names and keys of the sets built, counted on their atoms once at
+    // the end (or before anything built is let go).
+    NxAtomTally tally;
 
-    ~Decoder() { nxscope_delete(scope); }
+    ~Decoder()
+    {
+        tally.Settle();
+        nxscope_delete(scope);
+    }
+
+    // Lets go of a set that failed, with all it holds.
+    void Drop(NxSet *set)
+    {
+        tally.Settle();
+        nxset_release(set);
+    }
 
     // Lets go of what was gathered above `base` for a set that failed.
     void Unstage(size_t base)
     {
+        tally.Settle();
         for (size_t i = base; i < values.size(); ++i)
             nxset_release(values[i]);
         keys.resize(base);
@@ -354,10 +369,10 @@ struct Decoder {
             error_debug_hook(0, 0, "Illegal token in stream\n");
             return nullptr;
         }
-        NxSet *set = new NxSet(name);
+        NxSet *set = new NxSet(tally.Take(name));
         if (scope->Push(set) < 0) {
             error_debug_hook(0, 0, "DecodeNxSet: sets nested deeper than %d levels", kLevels - 1);
-            nxset_release(set);
+            Drop(set);
             return nullptr;
         }
         // The attributes gather on the decoder's stack, each value held, and
@@ -371,24 +386,24 @@ struct Decoder {
             if (key.IsNull() || key == begin) {
                 error_debug_hook(0, 0, key.IsNull() ? "DecodeNxSet: premature end" : "Illegal token in stream\n");
                 Unstage(base);
-                nxset_release(set);
+                Drop(set);
                 return nullptr;
             }
             uint64_t inner = 0;
             NxSet *value = Value(Next(), &inner);
             if (!value) {
                 Unstage(base);
-                nxset_release(set);
+                Drop(set);
                 return nullptr;
             }
-            keys.push_back(key);
+            keys.push_back(tally.Take(key));
             values.push_back(nxset_addref(value));
             total = add_expansion(total, inner);
         }
         if (total > kMaxExpansion) {
             error_debug_hook(0, 0, "DecodeNxSet: the message expands to more than %" PRIu64 " sets", kMaxExpansion);
             Unstage(base);
-            nxset_release(set);
+            Drop(set);
             return nullptr;
         }
         set->AdoptAll(keys.data() + base, values.data() + base, static_cast<int>(keys.size() - base));
@@ -398,7 +413,7 @@ struct Decoder {
         if (!name.IsEmpty() && scope->Define(key_of(name), set, static_cast<uint32_t>(total)) < 0) {
             error_debug_hook(0, 0, "ERROR: Cannot define <%s::%s>",
                              scope->Owner() ? scope->Owner()->Name().Text() : "", name.Text());
-            nxset_release(set);
+            Drop(set);
             return nullptr;
         }
         *expansion = total;
@@ -430,9 +445,11 @@ NxSet *DecodeNxSet(const unsigned char *buffer, size_t length, NxSet *defs)
         return nullptr;
     }
     dec.bits.InitRead(cursor + 4, static_cast<size_t>(d));
+    dec.tally.Reset(dec.code.Leaves(), dec.code.LeafCount());
     dec.scope = nxscope_new(nullptr, defs, 0);
     uint64_t expansion = 0;
     NxSet *set = dec.Value(dec.Next(), &expansion);
+    dec.tally.Settle();
     if (set && set->RefCount() >= 2) {
         // The whole message named a set of the caller's definitions: hand back
         // a new set of our own with the same contents, not a shared one that
