@@ -646,4 +646,66 @@ TEST(NxHeapTest, PopsInWeightOrderAndTiesFollowTheFixedRules)
     EXPECT_EQ(h.PopMin(&w, &d), -1);
 }
 
+// The decoder counts the names and keys it hands out on their atoms in one
+// step, not per set: whether a message decodes or fails half way, every atom
+// must end up counting exactly the references the sets hold.
+TEST(BinaryForm, AtomCountsFollowTheSetsBuiltAndFailedDecodesLeaveNone)
+{
+    const int kItems = 40;
+    NxSet *root = new NxSet(NxAtom("root-tally"));
+    for (int i = 0; i < kItems; ++i) {
+        NxSet *item = new NxSet(NxAtom(("item-tally-" + std::to_string(i)).c_str()));
+        item->Add(NxAtom("key-tally"), Leaf("value-tally"));
+        item->Add(NxAtom("key-tally"), Leaf(("own-tally-" + std::to_string(i)).c_str()));
+        root->Add(NxAtom(""), item);
+    }
+    size_t n = 0;
+    unsigned char *p = EncodeNxSet(root, &n, 0, nullptr);
+    ASSERT_NE(p, nullptr);
+    Bytes payload(p, p + n);
+    free(p);
+    // Only the payload is left: while a message is decoded, its atoms are held
+    // by nothing but the decoder (and this test's own references below).
+    nxset_release(root);
+    // Where the stream's length stands (the dictionary read holds its tokens,
+    // so it is read before the counts are taken).
+    HuffmanDecoding code;
+    const unsigned char *cursor = payload.data();
+    ASSERT_EQ(code.Load(&cursor, payload.data() + payload.size() - 4), 0);
+    size_t t = static_cast<size_t>(cursor - payload.data());
+    const NxAtom key("key-tally"), value("value-tally"), item0("item-tally-0"), own7("own-tally-7");
+    const int keyBase = key.RefCount(), valueBase = value.RefCount(), item0Base = item0.RefCount(),
+              own7Base = own7.RefCount();
+    const int atoms = nxatom_count();
+
+    NxSet *back = DecodeNxSet(payload.data(), payload.size(), nullptr);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(key.RefCount(), keyBase + 2 * kItems);
+    EXPECT_EQ(value.RefCount(), valueBase + kItems);
+    EXPECT_EQ(item0.RefCount(), item0Base + 1);
+    EXPECT_EQ(own7.RefCount(), own7Base + 1);
+    nxset_release(back);
+    EXPECT_EQ(key.RefCount(), keyBase);
+    EXPECT_EQ(value.RefCount(), valueBase);
+    EXPECT_EQ(item0.RefCount(), item0Base);
+
+    // The stream cut short at every length: each decode builds part of the
+    // tree, fails, and lets go of all it built.
+    size_t d = payload[t] | payload[t + 1] << 8 | payload[t + 2] << 16 | static_cast<size_t>(payload[t + 3]) << 24;
+    for (size_t cut = 0; cut < d; ++cut) {
+        Bytes shorter = payload;
+        shorter[t] = static_cast<unsigned char>(cut);
+        shorter[t + 1] = static_cast<unsigned char>(cut >> 8);
+        shorter[t + 2] = static_cast<unsigned char>(cut >> 16);
+        shorter[t + 3] = static_cast<unsigned char>(cut >> 24);
+        NxSet *s = DecodeNxSet(shorter.data(), shorter.size(), nullptr);
+        EXPECT_EQ(s, nullptr) << cut;
+        nxset_release(s);
+        ASSERT_EQ(key.RefCount(), keyBase) << cut;
+        ASSERT_EQ(value.RefCount(), valueBase) << cut;
+        ASSERT_EQ(own7.RefCount(), own7Base) << cut;
+    }
+    EXPECT_EQ(nxatom_count(), atoms);
+}
+
 } // namespace
