@@ -16,6 +16,9 @@ enum NxControlKind : int {
   NX_CTL_ANIMATE,
   NX_CTL_SPIN,
   NX_CTL_CUSTOM,  // an empty child window a program subclasses and paints
+  NX_CTL_LISTVIEW,   // CListCtrl (listctrl.h)
+  NX_CTL_TREEVIEW,   // CTreeCtrl (treectrl.h)
+  NX_CTL_PROGRESS,   // CProgressCtrl
 };
 
 // Static styles.
