@@ -8,8 +8,6 @@
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
-#include "platform/qt/controls.h"
-#include "platform/qt/dlgtemplate.h"
 
 namespace {
 
@@ -26,27 +24,7 @@ void appendSplitLines(CString &out, const char *text) {
   }
 }
 
-const NxDlgItem kOperationItems[] = {
-    {IDC_OPERATION_TEXT, NX_CTL_STATIC, "Operation DescriptionText", SS_LEFT, 7, 7, 165, 20},
-    {IDC_OPERATION_BUTTON, NX_CTL_BUTTON, "&Abort", BS_PUSHBUTTON, 64, 33, 50, 14},
-};
-const NxDlgTemplate kOperationTemplate[] = {
-    {IDD_SERVER_OPERATION, nullptr, WS_POPUP | WS_VISIBLE | DS_MODALFRAME | DS_CENTER, 0, 0, 179, 54,
-     "MS Sans Serif", 8, kOperationItems, 2}};
-const NxStringResource kOperationStrings[] = {
-    {115, "Can't open the source file"},
-    {267, "Can't open the destination file"},
-    {501, "&Close"},
-    {506, "&Abort"},
-    {5583, "Loading Data..."},
-};
-
 }  // namespace
-
-void NxAddServerOperationResources() {
-  NxAddDialogTemplates(kOperationTemplate, 1);
-  NxAddStringTable(kOperationStrings, sizeof kOperationStrings / sizeof kOperationStrings[0]);
-}
 
 bool SendAbortCommand(const char *subject) {
   CNxSession *session = GetSession();

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "common/nxsession.h"
+#include "common/res/serveropres.h"
 #include "platform/qt/dialog.h"
 
 constexpr UINT IDD_SERVER_OPERATION = 224;
@@ -80,6 +81,3 @@ public:
   void OnNotification(NxSet *set) override;
   CServerOperationDlg *m_dialog;
 };
-
-// Adds template 224 and the texts the operation dialog and its callers use.
-void NxAddServerOperationResources();
