@@ -57,6 +57,10 @@ HWND NxCreateControl(CWnd *parent, int kind, UINT id, const char *caption, DWORD
   QWidget *input = nullptr;
   switch (kind) {
   case NX_CTL_STATIC: {
+    if ((style & SS_TYPEMASK) == SS_BITMAP) {
+      w = NxCreatePictureWidget(host);
+      break;
+    }
     auto *label = new QLabel(NxShownText(caption), host);
     label->setAlignment((style & 3) == SS_CENTER ? Qt::AlignHCenter | Qt::AlignTop
                         : (style & 3) == SS_RIGHT ? Qt::AlignRight | Qt::AlignTop
@@ -131,7 +135,8 @@ void CWnd::SetWindowText(const char *text)
   ProgramChange change(h);
   switch (h->kind) {
   case NX_CTL_STATIC:
-    static_cast<QLabel *>(h->widget)->setText(NxShownText(text));
+    if (auto *label = qobject_cast<QLabel *>(h->widget))  // a picture control keeps its text unshown
+      label->setText(NxShownText(text));
     break;
   case NX_CTL_EDIT:
     if (auto *e = qobject_cast<QLineEdit *>(h->widget))
@@ -223,6 +228,9 @@ LRESULT NxControlMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
   case EM_SETSEL:
     static_cast<CEdit *>(wnd)->SetSel(int(wParam), int(lParam));
     return 0;
+  case STM_SETIMAGE:
+  case STM_GETIMAGE:
+    return NxPictureMessage(h, message, wParam, lParam);
   case UDM_SETRANGE:
     // The lower bound in the high word, the upper in the low word.
     h->spinLow = short(HIWORD(uintptr_t(lParam)));

@@ -891,3 +891,27 @@ CPaintDC::~CPaintDC()
     painter.drawImage(0, 0, *img);
   }
 }
+
+namespace {
+
+bool EnumDescendants(NxWindowRec *h, WNDENUMPROC fn, LPARAM lParam)
+{
+  // A copy: the callback may create windows (it must not destroy them).
+  std::vector<NxWindowRec *> children = h->children;
+  for (NxWindowRec *c : children) {
+    if (!fn(c, lParam))
+      return false;
+    if (!EnumDescendants(c, fn, lParam))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC fn, LPARAM lParam)
+{
+  if (!parent || !fn)
+    return FALSE;
+  return EnumDescendants(parent, fn, lParam) ? TRUE : FALSE;
+}

@@ -278,3 +278,9 @@ NxModalHook *NxGetModalHook();
 // Runs wnd modally until done() (through the hook when one is installed).
 // False when the modal could not run (refused or the program is quitting).
 BOOL NxRunModal(CWnd *wnd, UINT templateId, bool (*done)(void *), void *context);
+
+// Calls fn for every descendant window of parent (children of children
+// included), depth first in creation order, until fn returns FALSE. FALSE
+// when fn stopped the walk.
+typedef BOOL (*WNDENUMPROC)(HWND, LPARAM);
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC fn, LPARAM lParam);
