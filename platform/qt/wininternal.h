@@ -29,6 +29,7 @@ struct NxWindowRec {
   int limitText = 0;
   int spinLow = 0, spinHigh = 100, spinPos = 0;
   bool topLevel = false;
+  int scrollRight = 0, scrollBottom = 0;  // scroll bars taking room from the client area
 };
 
 // The record a widget belongs to (null for none or a destroyed one).
