@@ -53,6 +53,10 @@ void CView::OnActivateView(BOOL, CView *, CView *) {}
 void CView::OnPaint()
 {
   CPaintDC dc(this);
+  // Views stand on the window colour, not the dialogs' face colour.
+  CRect client;
+  GetClientRect(&client);
+  dc.FillSolidRect(&client, GetSysColor(COLOR_WINDOW));
   OnPrepareDC(&dc);
   OnDraw(&dc);
 }
@@ -61,11 +65,13 @@ void CView::NxDrawInto(CDC *dc)
 {
   if (!dc)
     return;
+  int saved = dc->SaveDC();
   CRect client;
   GetClientRect(&client);
   dc->IntersectClipRect(client.left, client.top, client.right, client.bottom);
   OnPrepareDC(dc);
   OnDraw(dc);
+  dc->RestoreDC(saved);
 }
 
 BOOL CView::OnCmdMsg(UINT id, int code, void *extra, AFX_CMDHANDLERINFO *info)

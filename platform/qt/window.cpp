@@ -145,17 +145,19 @@ UINT ButtonFlags(const QMouseEvent *me)
   return f;
 }
 
-void NoteKey(QKeyEvent *ke, bool down)
+// Notes the modifiers of a key event; true for a lock key, which the layer
+// takes itself (so that its toggle is counted once, not again for each parent
+// the event travels up to).
+bool NoteKey(QKeyEvent *ke, bool down)
 {
   g_keyMods = ke->modifiers();
-  if (!down)
-    return;
-  if (ke->key() == Qt::Key_CapsLock)
-    g_capsOn = !g_capsOn;
-  else if (ke->key() == Qt::Key_NumLock)
-    g_numOn = !g_numOn;
-  else if (ke->key() == Qt::Key_ScrollLock)
-    g_scrollOn = !g_scrollOn;
+  bool *lock = ke->key() == Qt::Key_CapsLock     ? &g_capsOn
+               : ke->key() == Qt::Key_NumLock    ? &g_numOn
+               : ke->key() == Qt::Key_ScrollLock ? &g_scrollOn
+                                                 : nullptr;
+  if (lock && down)
+    *lock = !*lock;
+  return lock != nullptr;
 }
 
 // Offers a key or mouse message to the window and its parents before the
@@ -265,13 +267,15 @@ bool InputFilter::eventFilter(QObject *object, QEvent *event)
     return false;
   case QEvent::KeyRelease: {
     auto *ke = static_cast<QKeyEvent *>(event);
-    NoteKey(ke, false);
+    if (NoteKey(ke, false))
+      return true;
     UINT vk = VirtualKey(ke->key());
     return Handled(h, [&] { wnd->OnKeyUp(vk, 1, 0); });
   }
   case QEvent::KeyPress: {
     auto *ke = static_cast<QKeyEvent *>(event);
-    NoteKey(ke, true);
+    if (NoteKey(ke, true))
+      return true;
     UINT vk = VirtualKey(ke->key());
     if (vk && PreTranslate(h, WM_KEYDOWN, vk, 1))
       return true;
