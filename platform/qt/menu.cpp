@@ -31,6 +31,18 @@ struct NxMenuRec {
   bool popupKind = false;
   CMenu *attached = nullptr;      // the program object over it
   std::unique_ptr<CMenu> wrapper;  // FromHandle's lasting one
+
+  NxMenuRec() = default;
+  NxMenuRec(const NxMenuRec &) = delete;
+  NxMenuRec &operator=(const NxMenuRec &) = delete;
+  ~NxMenuRec()
+  {
+    // The objects over this menu let go of it (the wrapper then has nothing to destroy).
+    if (wrapper)
+      wrapper->m_hMenu = nullptr;
+    if (attached && attached->m_hMenu == this)
+      attached->m_hMenu = nullptr;
+  }
 };
 
 namespace {
