@@ -64,6 +64,29 @@ bool Handled(HWND h, F handler)
   return !wantDefault;
 }
 
+QObject *g_passThrough = nullptr;  // an object getting an event through Default() now
+
+// A mouse button handler: Default() inside it processes the event at once.
+template <typename F>
+bool HandledMouse(HWND h, QObject *target, QEvent *event, F handler)
+{
+  QObject *savedTarget = h->pendingTarget;
+  QEvent *savedEvent = h->pendingEvent;
+  bool savedDefaulted = h->defaulted;
+  h->pendingTarget = target;
+  h->pendingEvent = event;
+  h->defaulted = false;
+  QPointer<QWidget> alive = h->widget;
+  bool handled = Handled(h, handler);
+  if (!alive || NxRecOf(alive) != h)
+    return true;  // the handler destroyed the window
+  bool defaulted = h->defaulted;
+  h->pendingTarget = savedTarget;
+  h->pendingEvent = savedEvent;
+  h->defaulted = savedDefaulted;
+  return defaulted || handled;
+}
+
 UINT KeyFlags(Qt::KeyboardModifiers m)
 {
   UINT f = 0;
@@ -196,7 +219,7 @@ bool InputFilter::eventFilter(QObject *object, QEvent *event)
   HWND h = NxRecOf(widget);
   if (!h && widget && widget->parentWidget())
     h = NxRecOf(widget->parentWidget());
-  if (!h || !h->owner)
+  if (!h || !h->owner || object == g_passThrough)
     return false;
   CWnd *wnd = h->owner;
   switch (event->type()) {
@@ -206,7 +229,7 @@ bool InputFilter::eventFilter(QObject *object, QEvent *event)
     if (me->button() == Qt::RightButton) {
       if (PreTranslate(h, WM_RBUTTONDOWN, ButtonFlags(me), MAKELPARAM(WORD(p.x), WORD(p.y))))
         return true;
-      bool handled = Handled(h, [&] { wnd->OnRButtonDown(ButtonFlags(me), p); });
+      bool handled = HandledMouse(h, object, event, [&] { wnd->OnRButtonDown(ButtonFlags(me), p); });
       if (!h->kind) {
         // A right click on a plain window asks for its context menu as well.
         QPoint g = me->globalPosition().toPoint();
@@ -219,14 +242,15 @@ bool InputFilter::eventFilter(QObject *object, QEvent *event)
       return false;
     if (PreTranslate(h, WM_LBUTTONDOWN, ButtonFlags(me), MAKELPARAM(WORD(p.x), WORD(p.y))))
       return true;
-    return Handled(h, [&] { wnd->OnLButtonDown(MK_LBUTTON | KeyFlags(me->modifiers()), p); });
+    return HandledMouse(h, object, event, [&] { wnd->OnLButtonDown(MK_LBUTTON | KeyFlags(me->modifiers()), p); });
   }
   case QEvent::MouseButtonDblClick: {
     auto *me = static_cast<QMouseEvent *>(event);
     CPoint p = PointIn(h, widget, me->position());
     if (me->button() == Qt::RightButton)
-      return Handled(h, [&] { wnd->OnRButtonDblClk(ButtonFlags(me), p); });
-    return Handled(h, [&] { wnd->OnLButtonDblClk(MK_LBUTTON | KeyFlags(me->modifiers()), p); });
+      return HandledMouse(h, object, event, [&] { wnd->OnRButtonDblClk(ButtonFlags(me), p); });
+    return HandledMouse(h, object, event,
+                        [&] { wnd->OnLButtonDblClk(MK_LBUTTON | KeyFlags(me->modifiers()), p); });
   }
   case QEvent::MouseButtonRelease: {
     auto *me = static_cast<QMouseEvent *>(event);
@@ -959,8 +983,20 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CWnd::Default()
 {
-  if (m_hWnd)
-    m_hWnd->wantDefault = true;
+  if (!m_hWnd)
+    return 0;
+  HWND h = m_hWnd;
+  if (h->pendingEvent && h->pendingTarget && !h->defaulted) {
+    // A mouse button: the widget takes it now, and the handler goes on after it.
+    h->defaulted = true;
+    std::unique_ptr<QEvent> copy(h->pendingEvent->clone());
+    QObject *saved = g_passThrough;
+    g_passThrough = h->pendingTarget;
+    QCoreApplication::sendEvent(h->pendingTarget, copy.get());
+    g_passThrough = saved;
+    return 0;
+  }
+  h->wantDefault = true;
   return 0;
 }
 
