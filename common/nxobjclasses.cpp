@@ -5,6 +5,10 @@
 #include "common/nxgroupobj.h"
 #include "common/nxnetobj.h"
 #include "common/nxqueryobj.h"
+#include "common/nxkeyobj.h"
+#include "common/nxresobj.h"
+#include "common/nxsrvobj.h"
+#include "common/nxsrvrobj.h"
 
 const NxTypeClassRow g_nxNetworkClasses[] = {
     {"net", RUNTIME_CLASS(CNxNetworkNetObj)},
@@ -27,6 +31,13 @@ const NxTypeClassRow g_nxNetworkClasses[] = {
 
 const NxTypeClassRow g_nxServiceClasses[] = {
     {"group", RUNTIME_CLASS(CNxGroupObj)},
+    {"Tcp", RUNTIME_CLASS(CNxTCPsrvObj)},
+    {"tcp_subservice", RUNTIME_CLASS(CNxCompTCPsrvObj)},
+    {"udp", RUNTIME_CLASS(CNxUDPsrvObj)},
+    {"Rpc", RUNTIME_CLASS(CNxRPCsrvObj)},
+    {"icmp", RUNTIME_CLASS(CNxICMPsrvObj)},
+    {"other", RUNTIME_CLASS(CNxOtherSrvObj)},
+    {"ports_range", RUNTIME_CLASS(CNxPortsRangeSrvObj)},
     {nullptr, nullptr},
 };
 
@@ -37,10 +48,12 @@ const NxTypeClassRow g_nxUserClasses[] = {
 
 const NxTypeClassRow g_nxTimeClasses[] = {
     {"group", RUNTIME_CLASS(CNxGroupObj)},
+    {"time", RUNTIME_CLASS(CNxTimeObj)},
     {nullptr, nullptr},
 };
 
 const NxTypeClassRow g_nxKeyClasses[] = {
+    {"spi", RUNTIME_CLASS(CNxSpiKeyObj)},
     {nullptr, nullptr},
 };
 
@@ -50,11 +63,24 @@ const NxTypeClassRow g_nxQueryClasses[] = {
 };
 
 const NxTypeClassRow g_nxResourceClasses[] = {
+    {"uri", RUNTIME_CLASS(CNxUriResObj)},
+    {"etm-uri", RUNTIME_CLASS(CNxETMUriResObj)},
+    {"smtp", RUNTIME_CLASS(CNxSmtpResObj)},
+    {"ftp", RUNTIME_CLASS(CNxFtpResObj)},
+    {"group", RUNTIME_CLASS(CNxResGroupObj)},
     {nullptr, nullptr},
 };
 
 const NxTypeClassRow g_nxServerClasses[] = {
     {"group", RUNTIME_CLASS(CNxGroupObj)},
+    {"ufp", RUNTIME_CLASS(CNxUfpSrvrObj)},
+    {"cvp", RUNTIME_CLASS(CNxCvpObj)},
+    {"radius", RUNTIME_CLASS(CNxRadiusObj)},
+    {"tacacs", RUNTIME_CLASS(CNxTacacsObj)},
+    {"ldap_au", RUNTIME_CLASS(CNxLdapAuObj)},
+    {"defender", RUNTIME_CLASS(CNxDefenderObj)},
+    {"ca", RUNTIME_CLASS(CNxCAObj)},
+    {"lms_server", RUNTIME_CLASS(CNxLmsObj)},
     {nullptr, nullptr},
 };
 

@@ -7,6 +7,8 @@
 // transparent colour.
 #include "common/res/nxbitmaps.h"
 
+#include "common/res/nxobjres.h"
+
 namespace {
 
 const NxBitmapResource kBitmaps[] = {
@@ -1143,4 +1145,7 @@ const NxBitmapResource kBitmaps[] = {
 
 }  // namespace
 
-void NxAddCommonBitmaps() { NxAddBitmapTable(kBitmaps, sizeof kBitmaps / sizeof kBitmaps[0]); }
+void NxAddCommonBitmaps() {
+  NxAddBitmapTable(kBitmaps, sizeof kBitmaps / sizeof kBitmaps[0]);
+  NxAddObjectBitmaps();
+}
