@@ -9,6 +9,7 @@
 #include "common/nxresobj.h"
 #include "common/nxsrvobj.h"
 #include "common/nxsrvrobj.h"
+#include "common/nxusrobj.h"
 
 const NxTypeClassRow g_nxNetworkClasses[] = {
     {"net", RUNTIME_CLASS(CNxNetworkNetObj)},
@@ -43,6 +44,9 @@ const NxTypeClassRow g_nxServiceClasses[] = {
 
 const NxTypeClassRow g_nxUserClasses[] = {
     {"usrgroup", RUNTIME_CLASS(CNxUserGroupObj)},
+    {"template", RUNTIME_CLASS(CNxUserTemplateObj)},
+    {"user", RUNTIME_CLASS(CNxUserObj)},
+    {"extusrgroup", RUNTIME_CLASS(CNxExternalUserGroupObj)},
     {nullptr, nullptr},
 };
 

@@ -4,6 +4,7 @@
 // service with a resource.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "common/nxresobj.h"
 #include "common/nxsrvobj.h"
 #include "common/nxsrvrobj.h"
+#include "common/nxusrobj.h"
 #include "familiesfixture.h"
 #include "platform/core/msgbox.h"
 #include "platform/test/recordingdc.h"
@@ -426,4 +428,162 @@ TEST_F(FamiliesTest, KeysInLocalModeSendNothingAndSucceed) {
   EXPECT_EQ(key->RemoveFromServer(), 1);
   EXPECT_EQ(store.GetCategory(NXCAT_KEYS)->Lookup("k1"), key) << "the caller removes it";
   EXPECT_STREQ(GetAttrString(key->GetSet(), "spi"), "100");
+}
+
+namespace {
+
+// The users list as the store loads it: groups, users, a template, a directory group.
+const char kUsers[] =
+    "(users : (Sales :type (usrgroup) :color (green) : (alice) : (bob) : (nobody))"
+    " : (alice :type (user) :color (red)) : (bob :type (user))"
+    " : (std :type (template)) : (dir :type (extusrgroup) :color (navy))"
+    " : (odd :type (usergroup)))";
+
+}  // namespace
+
+TEST_F(FamiliesTest, UsersListMakesItsClasses) {
+  NxSet *users = nxset_from_string(kUsers);
+  nxset_addref(users);
+  store.CreateUserObjects(users);
+  struct Case {
+    const char *name;
+    const CRuntimeClass *cls;
+    const char *symbol;
+  } cases[] = {
+      {"Sales", RUNTIME_CLASS(CNxUserGroupObj), "symbol_user_group"},
+      {"alice", RUNTIME_CLASS(CNxUserObj), "symbol_user"},
+      {"std", RUNTIME_CLASS(CNxUserTemplateObj), "symbol_user_template"},
+      {"dir", RUNTIME_CLASS(CNxExternalUserGroupObj), "symbol_ext_group"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CNxObject *object = loaded.Get(NXCAT_USERS, c.name);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->GetRuntimeClass(), c.cls);
+    Drawing d = Draw(object);
+    ASSERT_FALSE(d.pictures.empty());
+    EXPECT_EQ(d.pictures[0], c.symbol);
+  }
+  EXPECT_EQ(loaded.Get(NXCAT_USERS, "odd"), nullptr);
+  EXPECT_EQ(static_cast<CNxUserTemplateObj *>(loaded.Get(NXCAT_USERS, "std"))->GetCaptionId(), 605u);
+  EXPECT_EQ(static_cast<CNxUserTemplateObj *>(loaded.Get(NXCAT_USERS, "alice"))->GetCaptionId(), 606u);
+  EXPECT_EQ(static_cast<CNxExternalUserGroupObj *>(loaded.Get(NXCAT_USERS, "dir"))->GetCaptionId(), 61685u);
+  nxset_release(users);
+}
+
+TEST_F(FamiliesTest, UserGroupInLocalModeRebuildsItsMembersAndKeepsUnknownNames) {
+  NxSet *users = nxset_from_string(kUsers);
+  nxset_addref(users);
+  store.CreateUserObjects(users);
+  CNxUserGroupObj *sales = static_cast<CNxUserGroupObj *>(loaded.Get(NXCAT_USERS, "Sales"));
+  ASSERT_NE(sales, nullptr);
+  EXPECT_EQ(sales->Fetch(), 1);
+  EXPECT_FALSE(sales->GetFlags() & NXOBJ_FETCHED) << "nothing was fetched";
+  ASSERT_EQ(sales->GetMembers().GetCount(), 2);
+  EXPECT_EQ(sales->GetMembers().GetHead(), loaded.Get(NXCAT_USERS, "alice"));
+  EXPECT_EQ(sales->GetMembers().GetTail(), loaded.Get(NXCAT_USERS, "bob"));
+  // Fetching again rebuilds rather than adds.
+  EXPECT_EQ(sales->Fetch(), 1);
+  EXPECT_EQ(sales->GetMembers().GetCount(), 2);
+
+  EXPECT_EQ(sales->SaveToServer(), 1);
+  NxSet *set = sales->GetSet();
+  EXPECT_EQ(ElementNames(set), (std::vector<std::string>{"alice", "bob", "nobody"}));
+  NxSet *alice = FindAttrValue(set, "", "alice");
+  ASSERT_NE(alice, nullptr);
+  EXPECT_NE(alice, loaded.Get(NXCAT_USERS, "alice")->GetSet()) << "a new set, not the user's own";
+  EXPECT_STREQ(GetAttrString(alice, "color"), "red");
+  EXPECT_STREQ(GetAttrString(alice, "type"), "user");
+  NxSet *bob = FindAttrValue(set, "", "bob");
+  ASSERT_NE(bob, nullptr);
+  EXPECT_TRUE(HasAttr(bob, "color")) << "written even when the user has none";
+  EXPECT_STREQ(GetAttrString(bob, "color"), "");
+  EXPECT_STREQ(GetAttrString(set, "color"), "green");
+  // Saved twice, the list stays the same.
+  EXPECT_EQ(sales->SaveToServer(), 1);
+  EXPECT_EQ(ElementNames(set), (std::vector<std::string>{"alice", "bob", "nobody"}));
+  nxset_release(users);
+}
+
+TEST_F(FamiliesTest, UserAccessResolvesGroupAndLocation) {
+  NxSet *users = nxset_from_string(kUsers);
+  nxset_addref(users);
+  store.CreateUserObjects(users);
+  CNxObject *sales = loaded.Get(NXCAT_USERS, "Sales");
+  CNxObject *lan = loaded.Get(NXCAT_NETOBJ, "lan");
+  struct Case {
+    const char *set;
+    int resolves;
+    const char *drawn;   // the name after drawing
+    const char *symbol;  // null: none expected
+  } cases[] = {
+      {"(Sales@Any :type (usrgroup) :at (Any))", 1, "Sales@Any", "symbol_user_group"},
+      {"(Sales :type (usrgroup) :at (lan))", 1, "Sales@lan", "symbol_user_group"},
+      {"(All_Users@Any :type (usrgroup) :at (Any))", 1, "All Users@Any", "symbol_user_group"},
+      {"(dir@Any :type (usrgroup) :at (Any))", 1, "dir@Any", "symbol_ext_group"},
+      // Failures: an unknown group, a non-group, an unknown location, no location.
+      {"(Nobody@Any :type (usrgroup) :at (Any))", 0, "Nobody@Any", "symbol_user_group"},
+      {"(alice@Any :type (usrgroup) :at (Any))", 0, "alice@Any", "symbol_user_group"},
+      {"(Sales@nowhere :type (usrgroup) :at (nowhere) :color (blue))", 0, "Sales@nowhere", "symbol_user_group"},
+      {"(Sales :type (usrgroup))", 0, "Sales", "symbol_user_group"},
+      {"(Sales@Any :type (usrgroup) :at (any))", 0, "Sales@Any", "symbol_user_group"},  // exact "Any"
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.set);
+    NxSet *set = nxset_from_string(c.set);
+    // The text form has no names with spaces: "All_Users" stands for "All Users".
+    if (!strncmp(set->Name().Text(), "All_Users", 9))
+      set->Rename(NxAtom((std::string("All Users") + (set->Name().Text() + 9)).c_str()));
+    CNxObject *source = NewCompoundObject(set);
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(source->GetRuntimeClass(), RUNTIME_CLASS(CNxUserSourceObj));
+    source->AttachSet(set);
+    source->OnLoaded();
+    ASSERT_TRUE(store.GetCategory(NXCAT_USER_RULES)->Add(source, "cell"));
+    EXPECT_EQ(source->Fetch(), c.resolves);
+    loaded.ClearModified();
+    Drawing d = Draw(source);
+    ASSERT_EQ(d.texts.size(), 1u);
+    EXPECT_EQ(d.texts[0], c.drawn);
+    ASSERT_FALSE(d.pictures.empty());
+    EXPECT_EQ(d.pictures[0], c.symbol);
+    CNxUserSourceObj *typed = static_cast<CNxUserSourceObj *>(source);
+    if (c.resolves) {
+      EXPECT_STREQ(GetAttrString(source->GetSet(), "type"), "usrgroup");
+      EXPECT_EQ(source->GetColorIndex(), typed->GetGroup()->GetColorIndex());
+      EXPECT_TRUE(source->IsSameObject(typed->GetGroup()));
+      if (typed->GetLocation()) {
+        EXPECT_EQ(source->GetSet()->Find(NxAtom("at")), lan->GetSet()) << "shared, not copied";
+        EXPECT_TRUE(source->IsSameObject(lan));
+      } else {
+        EXPECT_STREQ(GetAttrString(source->GetSet(), "at"), "Any");
+        EXPECT_FALSE(source->IsSameObject(lan));
+      }
+      CNxObject *copy = source->Clone(1, 3);
+      EXPECT_TRUE(source->Contains(copy));
+      delete copy;
+      // A repaint with nothing changed marks nothing.
+      loaded.ClearModified();
+      Draw(source);
+      EXPECT_FALSE(store.IsPolicyModified());
+    } else {
+      // Unbound: drawn as loaded, nothing marked, equal to nothing.
+      EXPECT_FALSE(store.IsPolicyModified());
+      EXPECT_FALSE(source->IsSameObject(sales));
+      EXPECT_FALSE(source->Contains(source));
+    }
+    store.GetCategory(NXCAT_USER_RULES)->Remove(source, "cell");
+    delete source;
+  }
+  // The group's colour is followed, and Sales@Any differs from Sales@lan.
+  CNxUserSourceObj a, b;
+  a.AttachSet(nxset_from_string("(Sales@Any :at (Any))"));
+  b.AttachSet(nxset_from_string("(Sales@lan :at (lan))"));
+  ASSERT_EQ(a.Fetch(), 1);
+  ASSERT_EQ(b.Fetch(), 1);
+  Draw(&a);
+  EXPECT_STREQ(GetAttrString(a.GetSet(), "color"), "green");
+  EXPECT_FALSE(a.Contains(&b));
+  EXPECT_TRUE(a.IsSameObject(sales));
+  nxset_release(users);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/nxkeyobj.h"
+#include "common/nxusrobj.h"
 #include "familiesfixture.h"
 #include "sessionfixture.h"
 
@@ -108,4 +109,125 @@ TEST_F(FamilyRequestsTest, SpiKeyFetchSaveAndDelete) {
   EXPECT_EQ(key->RemoveFromServer(), 1);
   EXPECT_EQ(loaded.store.GetCategory(NXCAT_KEYS)->Lookup("k1"), key);
   newRequests();
+}
+
+TEST_F(FamilyRequestsTest, UserDatabaseObjectsFetchSaveAndDelete) {
+  struct Case {
+    const CRuntimeClass *cls;
+    const char *key;
+    const char *get, *set, *del;
+  } cases[] = {
+      {RUNTIME_CLASS(CNxUserTemplateObj), "template", "get-template", "set-template", "delete-template"},
+      {RUNTIME_CLASS(CNxUserObj), "user", "get-user", "set-user", "delete-user"},
+      {RUNTIME_CLASS(CNxUserGroupObj), "group", "get-user-group", "set-user-group", "delete-user-group"},
+      {RUNTIME_CLASS(CNxExternalUserGroupObj), "extusrgroup", "get-ext-usr-group", "set-ext-usr-group",
+       "delete-ext-usr-group"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.get);
+    CNxObject *object = add(c.cls, NXCAT_USERS, "(u1 :color (red) :comments (summary))");
+    NxSet *before = object->GetSet();
+    std::string sent;
+
+    // Without the class's entry in the reply the set is kept.
+    ASSERT_TRUE(server.Rule(std::string("subject=") + c.get + " body=(body :other (u1 :comments (full)))"));
+    EXPECT_EQ(object->Fetch(), 0);
+    EXPECT_EQ(object->GetSet(), before);
+    expectOne(c.get, c.key, &sent);
+    EXPECT_EQ(sent.find("summary"), std::string::npos) << "get- sends the name only: " << sent;
+    EXPECT_NE(sent.find("u1"), std::string::npos) << sent;
+
+    ASSERT_TRUE(server.Rule(std::string("subject=") + c.get + " status=error code=5 errtext=Unknown%20user"));
+    boxes.Answer(IDOK);
+    EXPECT_EQ(object->Fetch(), 0);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Unknown user");
+    boxes.Clear();
+    EXPECT_STREQ(GetAttrString(object->GetSet(), "comments"), "summary");
+    newRequests();
+
+    ASSERT_TRUE(server.Rule(std::string("subject=") + c.get + " body=(body :" + c.key +
+                            " (u1 :color (red) :comments (full) :expire (never)))"));
+    EXPECT_EQ(object->Fetch(), 1);
+    EXPECT_STREQ(GetAttrString(object->GetSet(), "comments"), "full");
+    EXPECT_STREQ(GetAttrString(object->GetSet(), "expire"), "never");
+    // Only a plain user group notes that its details were fetched.
+    EXPECT_EQ(bool(object->GetFlags() & NXOBJ_FETCHED), c.cls == RUNTIME_CLASS(CNxUserGroupObj));
+    newRequests();
+
+    ASSERT_TRUE(server.Rule(std::string("subject=") + c.set));
+    EXPECT_EQ(object->SaveToServer(), 1);
+    expectOne(c.set, c.key, &sent);
+    EXPECT_NE(sent.find("never"), std::string::npos) << "the whole set: " << sent;
+    ASSERT_TRUE(server.Rule(std::string("subject=") + c.set + " status=error code=3 errtext=Refused"));
+    boxes.Answer(IDOK);
+    EXPECT_EQ(object->SaveToServer(), 0);
+    boxes.Clear();
+    newRequests();
+
+    ASSERT_TRUE(server.Rule(std::string("subject=") + c.del + " status=error code=3 errtext=Refused"));
+    boxes.Answer(IDOK);
+    EXPECT_EQ(object->RemoveFromServer(), 0) << "refused: the caller keeps the object";
+    boxes.Clear();
+    expectOne(c.del, c.key, &sent);
+    ASSERT_TRUE(server.Rule(std::string("subject=") + c.del));
+    EXPECT_EQ(object->RemoveFromServer(), 1);
+    newRequests();
+    EXPECT_EQ(loaded.store.GetCategory(NXCAT_USERS)->Lookup("u1"), object) << "the caller removes it";
+    loaded.store.GetCategory(NXCAT_USERS)->Remove(object, nullptr);
+    delete object;
+  }
+}
+
+TEST_F(FamilyRequestsTest, UserGroupTakesItsMembersFromTheFetchedSetAndSavesThemNested) {
+  add(RUNTIME_CLASS(CNxUserObj), NXCAT_USERS, "(alice :type (user) :color (red))");
+  add(RUNTIME_CLASS(CNxUserObj), NXCAT_USERS, "(bob :type (user))");
+  CNxUserGroupObj *sales =
+      static_cast<CNxUserGroupObj *>(add(RUNTIME_CLASS(CNxUserGroupObj), NXCAT_USERS, "(Sales :type (usrgroup))"));
+  ASSERT_TRUE(server.Rule("subject=get-user-group body=(body :group (Sales :type (usrgroup) :color (green) "
+                          ": (bob) : (nobody) : (alice)))"));
+  EXPECT_EQ(sales->Fetch(), 1);
+  ASSERT_EQ(sales->GetMembers().GetCount(), 2);
+  EXPECT_STREQ(static_cast<CNxObject *>(sales->GetMembers().GetHead())->GetName(), "bob");
+  EXPECT_STREQ(static_cast<CNxObject *>(sales->GetMembers().GetTail())->GetName(), "alice");
+  newRequests();
+
+  ASSERT_TRUE(server.Rule("subject=set-user-group"));
+  EXPECT_EQ(sales->SaveToServer(), 1);
+  std::vector<NxSet *> r = newRequests();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_STREQ(get(r[0], "subject"), "set-user-group");
+  NxSet *body = r[0]->Find(NxAtom("body"));
+  NxSet *group = body ? body->Find(NxAtom("group")) : nullptr;
+  ASSERT_NE(group, nullptr);
+  EXPECT_STREQ(group->Name().Text(), "Sales");
+  EXPECT_EQ(ElementNames(group), (std::vector<std::string>{"bob", "alice", "nobody"}));
+  NxSet *alice = FindAttrValue(group, "", "alice");
+  ASSERT_NE(alice, nullptr);
+  EXPECT_STREQ(get(alice, "color"), "red");
+  EXPECT_STREQ(get(alice, "type"), "user");
+  EXPECT_STREQ(get(FindAttrValue(group, "", "bob"), "color"), "");
+  Release(r);
+}
+
+TEST_F(FamilyRequestsTest, LocalModeSendsNothing) {
+  g_testSession = nullptr;
+  CNxObject *objects[] = {
+      add(RUNTIME_CLASS(CNxUserTemplateObj), NXCAT_USERS, "(t1)"),
+      add(RUNTIME_CLASS(CNxUserObj), NXCAT_USERS, "(u1)"),
+      add(RUNTIME_CLASS(CNxUserGroupObj), NXCAT_USERS, "(g1 : (u1) : (zed))"),
+      add(RUNTIME_CLASS(CNxExternalUserGroupObj), NXCAT_USERS, "(x1)"),
+      add(RUNTIME_CLASS(CNxSpiKeyObj), NXCAT_KEYS, "(k1)"),
+  };
+  for (CNxObject *object : objects) {
+    SCOPED_TRACE(object->GetName());
+    NxSet *before = object->GetSet();
+    EXPECT_EQ(object->Fetch(), 1);
+    EXPECT_EQ(object->GetSet(), before);
+    EXPECT_EQ(object->SaveToServer(), 1);
+    EXPECT_EQ(object->RemoveFromServer(), 1);
+  }
+  // A user group still rebuilds its members from its set.
+  EXPECT_EQ(static_cast<CNxUserGroupObj *>(objects[2])->GetMembers().GetCount(), 1);
+  EXPECT_EQ(server.Command("requests"), "count 0");
 }
