@@ -6,6 +6,7 @@
 #include "common/nxnetobj.h"
 #include "common/nxqueryobj.h"
 #include "common/nxkeyobj.h"
+#include "common/nxmenuobj.h"
 #include "common/nxresobj.h"
 #include "common/nxsrvobj.h"
 #include "common/nxsrvrobj.h"
@@ -89,14 +90,37 @@ const NxTypeClassRow g_nxServerClasses[] = {
 };
 
 const NxTypeClassRow g_nxActionClasses[] = {
+    {"userc", RUNTIME_CLASS(CNxUserEncryptMenuObj)},
+    {"encrypt", RUNTIME_CLASS(CNxEncryptMenuObj)},
+    {"auth_user", RUNTIME_CLASS(CNxUserAuthMenuObj)},
+    {"auth_client", RUNTIME_CLASS(CNxClientAuthMenuObj)},
+    {"auth_session", RUNTIME_CLASS(CNxSessionAuthMenuObj)},
+    {"accept", RUNTIME_CLASS(CNxAcceptMenuObj)},
+    {"drop", RUNTIME_CLASS(CNxDropMenuObj)},
+    {"reject", RUNTIME_CLASS(CNxRejectMenuObj)},
     {nullptr, nullptr},
 };
 
 const NxTypeClassRow g_nxTrackClasses[] = {
+    {"Short", RUNTIME_CLASS(CNxTrackShortMenuObj)},
+    {"Long", RUNTIME_CLASS(CNxTrackLongMenuObj)},
+    {"Account", RUNTIME_CLASS(CNxTrackAccountMenuObj)},
+    {"Alert", RUNTIME_CLASS(CNxTrackAlertMenuObj)},
+    {"Mail", RUNTIME_CLASS(CNxTrackMailMenuObj)},
+    {"SnmpTrap", RUNTIME_CLASS(CNxTrackSnmpMenuObj)},
+    {"UserDefined", RUNTIME_CLASS(CNxTrackUserMenuObj)},
+    {"", RUNTIME_CLASS(CNxTrackEmptyMenuObj)},
     {nullptr, nullptr},
 };
 
 const NxTypeClassRow g_nxInstallTargetClasses[] = {
+    {"Gateways", RUNTIME_CLASS(CNxTargetGatwaysMenuObj)},
+    // The setup names them crosswise: "Dst" is the Src target's entry and "Src" the Dst target's.
+    {"Dst", RUNTIME_CLASS(CNxTargetSrcMenuObj)},
+    {"Src", RUNTIME_CLASS(CNxTargetDstMenuObj)},
+    {"Routers", RUNTIME_CLASS(CNxTargetRoutersMenuObj)},
+    {"Integrated Firewalls", RUNTIME_CLASS(CNxTargetBlackboxMenuObj)},
+    {"Targets", RUNTIME_CLASS(CNxTargetTargetsMenuObj)},
     {nullptr, nullptr},
 };
 
