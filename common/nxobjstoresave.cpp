@@ -121,9 +121,11 @@ const char *CNxObjectStore::GetProperty(const char *name) {
 }
 
 int CNxObjectStore::SaveAll() {
+  // Nothing changed, nothing sent: the server's stored policy is already this one.
+  int changed = m_objectsModified || m_policyModified;
   if (!SendConfObjects()) return 0;
   CNxSession *session = Session();
-  if (session && (m_permissions & kStoreObjectsPermission) &&
+  if (changed && session && (m_permissions & kStoreObjectsPermission) &&
       session->SendCommand("store-objects", nullptr, nullptr, 1, 1, 0, 1) != 0)
     return 0;
   m_policyModified = 0;
