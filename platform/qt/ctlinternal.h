@@ -48,6 +48,9 @@ inline bool IsCheck(int type)
 }
 
 QListWidget *NxListWidget(HWND h);
+// The window of a picture control (SS_BITMAP) and its STM_ messages.
+QWidget *NxCreatePictureWidget(QWidget *host);
+LRESULT NxPictureMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
 QComboBox *NxComboWidget(HWND h);
 
 // Owner-drawn items: the owner's DrawItem paints row into target; its

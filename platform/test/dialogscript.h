@@ -11,7 +11,9 @@
 
 #include "platform/core/msgbox.h"
 #include "platform/qt/dialog.h"
+#include "platform/qt/print.h"
 #include "platform/qt/propsheet.h"
+#include "platform/qt/treectrl.h"
 
 class NxDialogDriver {
 public:
@@ -46,12 +48,31 @@ public:
   void RightClickListItem(int id, int row);
   void ToggleListCheck(int id, int row);
   void ClickHeader(int id, int column);
+  // Tree views (CTreeCtrl), by item: a click on its label, a double click,
+  // a click on its expand button, a right click.
+  void ClickTreeItem(int id, HTREEITEM item);
+  void DoubleClickTreeItem(int id, HTREEITEM item);
+  void ClickTreeButton(int id, HTREEITEM item);
+  void RightClickTreeItem(int id, HTREEITEM item);
+  // The centre of a tree item's label, in the tree's client coordinates (a
+  // drag's target point).
+  CPoint TreeItemPoint(int id, HTREEITEM item) const;
   // Drags row of list view id onto point (client coordinates) of control
   // targetId: the button goes down on the row, the mouse moves there with
   // it held, and the button comes up. A window that took the capture on
   // LVN_BEGINDRAG gets the moves and the release.
   void DragListItem(int id, int row, int targetId, CPoint point);
+  void DragTreeItem(int id, HTREEITEM item, int targetId, CPoint point);
   void SelectTab(int index);            // a sheet's tab
+  // A file dialog's answer: the path typed or picked (null: Cancel).
+  void ChooseFile(const char *path);
+  // A print dialog's answer: the PDF file to print to (null: Cancel).
+  void PrintTo(const char *pdfPath);
+  // A wizard's buttons, as the user presses them: a hidden or disabled one
+  // cannot be pressed (nothing happens).
+  void Back();
+  void Next();
+  void Finish();
   void CloseBox();                      // the title bar's close button
 
   CString Text(int id) const;

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "nxcrypto/nxcomcrypt.h"
+#include "tests/server/src/fileservice.h"
 #include "tests/server/src/serverlogin.h"
 #include "nxset/EncodeSet.h"
 #include "nxset/nxset.h"
@@ -192,6 +193,7 @@ struct Server::Impl {
   std::vector<std::pair<int, std::function<void()>>> watched;
   LoginConfig login;
   std::unique_ptr<Database> db;
+  std::unique_ptr<FileService> files;
 
   void startCipher(Conn &c, const unsigned char *key) {
     unsigned char k[16];
@@ -259,6 +261,7 @@ bool Server::OpenDatabase(const std::string &dir, std::string &error) {
   impl_->db = std::move(db);
   return true;
 }
+void Server::SetFileDir(const std::string &dir) { impl_->files = std::make_unique<FileService>(dir); }
 void Server::WatchFd(int fd, std::function<void()> onReadable) { impl_->watched.emplace_back(fd, std::move(onReadable)); }
 void Server::AddRule(const Rule &rule) { impl_->rules.push_back(rule); }
 void Server::ClearRules() { impl_->rules.clear(); }
@@ -401,6 +404,9 @@ void Server::answer(Conn &c, const Request &req) {
     found = true;
     if (req.noReply) return;
   }
+  if (!found && impl_->files &&
+      impl_->files->Answer(req, [&](const std::string &packet) { impl_->sendAll(c, packet); }))
+    return;
   if (!found) {
     if (req.noReply) return;
     if (!impl_->fixtures.empty()) {

@@ -69,6 +69,8 @@ public:
   // Answers the store's requests from a private copy of a folder of set
   // files (database.h). False with a reason.
   bool OpenDatabase(const std::string &dir, std::string &error);
+  // File transfers over the files of dir (fileservice.h); rules come first.
+  void SetFileDir(const std::string &dir);
   // Waits up to timeoutMs (-1: no limit, 0: not at all) for activity and
   // handles what is ready. Returns false once the server was told to quit.
   bool Poll(int timeoutMs);
