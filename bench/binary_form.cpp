@@ -1,8 +1,11 @@
 // Binary set form against zlib on the same data: encode and decode of the
 // generated objects database, and deflate (level 1) and inflate of its text
 // form. Every figure is MB/s of the text form, so the four compare directly;
-// the ratios are printed at the end of the run.
+// the ratios are printed at the end of the run. The wire form a user would
+// otherwise pick, the same tree as JSON deflated, is read back by inflate
+// plus RapidJSON's DOM parse for the decode to compare with.
 #include "objects_db.h"
+#include "objects_json.h"
 
 #include "nxset/EncodeSet.h"
 #include "nxset/HuffmanTree.h"
@@ -11,6 +14,7 @@
 #include "nxset/nxsetio.h"
 
 #include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +34,8 @@ struct Data {
     std::vector<unsigned char> payload;
 #ifdef NX_HAVE_ZLIB
     std::vector<unsigned char> deflated;
+    std::string json;
+    std::vector<unsigned char> deflatedJson;
 #endif
 };
 
@@ -51,6 +57,16 @@ Data &TheData()
         compress2(data->deflated.data(), &len, reinterpret_cast<const Bytef *>(data->text.data()),
                   data->text.size(), 1);
         data->deflated.resize(len);
+        rapidjson::StringBuffer sb;
+        rapidjson::Writer<rapidjson::StringBuffer> w(sb);
+        std::map<NxSet *, int> seen;
+        bench::to_json(w, data->db, seen);
+        data->json.assign(sb.GetString(), sb.GetSize());
+        len = compressBound(data->json.size());
+        data->deflatedJson.resize(len);
+        compress2(data->deflatedJson.data(), &len, reinterpret_cast<const Bytef *>(data->json.data()),
+                  data->json.size(), 1);
+        data->deflatedJson.resize(len);
 #endif
         return data;
     }();
@@ -177,6 +193,31 @@ void BM_ZlibInflate(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(d.text.size()));
 }
 BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond);
+
+// The same tree as deflated JSON read back into a DOM: inflate, then
+// RapidJSON's parse. Like the binary decode, freeing the result is not timed.
+void BM_InflateJsonParse(benchmark::State &state)
+{
+    Data &d = TheData();
+    std::vector<char> out(d.json.size() + 1);
+    for (auto _ : state) {
+        uLongf len = d.json.size();
+        if (uncompress(reinterpret_cast<Bytef *>(out.data()), &len, d.deflatedJson.data(), d.deflatedJson.size()) !=
+            Z_OK)
+            state.SkipWithError("inflate failed");
+        auto *doc = new rapidjson::Document;
+        doc->Parse(out.data(), len);
+        if (doc->HasParseError())
+            state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(doc);
+        state.PauseTiming();
+        delete doc;
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(d.text.size()));
+    state.counters["in_bytes"] = static_cast<double>(d.deflatedJson.size());
+}
+BENCHMARK(BM_InflateJsonParse)->Unit(benchmark::kMillisecond);
 #endif
 
 // Keeps the time per iteration of each benchmark for the closing ratios.
@@ -218,6 +259,7 @@ int main(int argc, char **argv)
     reporter.Ratio("dictionary reading / zlib inflate", "BM_BinaryDictionary", "BM_ZlibInflate");
     reporter.Ratio("binary decode / text parse", "BM_BinaryDecode", "BM_TextParse");
     reporter.Ratio("binary encode / zlib deflate level 1", "BM_BinaryEncode", "BM_ZlibDeflate1");
+    reporter.Ratio("binary decode / (inflate + JSON parse)", "BM_BinaryDecode", "BM_InflateJsonParse");
 #ifdef NX_HAVE_ZLIB
     printf("size ratio binary / deflated: %.2f\n",
            static_cast<double>(d.payload.size()) / static_cast<double>(d.deflated.size()));

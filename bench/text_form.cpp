@@ -3,6 +3,7 @@
 // set text form, and the same tree as JSON parsed and written by RapidJSON.
 // At the end the program prints how the text form's MB/s compare.
 #include "bench/objects_db.h"
+#include "bench/objects_json.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 
@@ -24,41 +25,6 @@ struct Data {
     std::string json;
 };
 
-// The same tree as JSON: a leaf is its name as a string; any other set is
-// {"name": ..., "attrs": [[key, value], ...]}; a set met again where the
-// text form writes its bare name is {"ref": name}.
-void to_json(rapidjson::Writer<rapidjson::StringBuffer> &w, NxSet *s, std::map<NxSet *, int> &seen)
-{
-    const char *name = s->Name().Text();
-    if (s->Count() == 0) {
-        w.String(name);
-        return;
-    }
-    if (name[0] && seen.count(s)) {
-        w.StartObject();
-        w.Key("ref");
-        w.String(name);
-        w.EndObject();
-        return;
-    }
-    w.StartObject();
-    w.Key("name");
-    w.String(name);
-    w.Key("attrs");
-    w.StartArray();
-    NxSetIter it(s);
-    while (NxSet *v = it.Next()) {
-        w.StartArray();
-        w.String(it.CurrentKey());
-        to_json(w, v, seen);
-        w.EndArray();
-    }
-    w.EndArray();
-    w.EndObject();
-    if (name[0] && (s->RefCount() & ~1) > 2)
-        seen[s] = 1;
-}
-
 const Data &data()
 {
     static const Data d = [] {
@@ -68,7 +34,7 @@ const Data &data()
         rapidjson::StringBuffer sb;
         rapidjson::Writer<rapidjson::StringBuffer> w(sb);
         std::map<NxSet *, int> seen;
-        to_json(w, x.db, seen);
+        bench::to_json(w, x.db, seen);
         x.json.assign(sb.GetString(), sb.GetSize());
         return x;
     }();

@@ -66,7 +66,7 @@ int CNxNotifyHandler::Unregister() {
 
 CNxSession::CNxSession()
     : m_waiters(nullptr), m_sequence(0), m_notified(0), m_awaitingReply(1), m_versionReply(nullptr),
-      m_permissions(0), m_serverMajor(-1), m_serverMinor(-1), m_hasBinarySubject(false), m_closed(false) {}
+      m_permissions(0), m_serverMajor(-1), m_serverMinor(-1), m_hasBinarySubject(false), m_closed(false), m_unawaited{}, m_unawaitedNext(0) {}
 
 CNxSession::~CNxSession() {
   nxset_release(m_versionReply);
@@ -127,7 +127,10 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
     return NX_RESULT_NO_REPLY;
   }
   if (!wait) {
-    abandon(number);
+    if (number > 0) {
+      m_unawaited[m_unawaitedNext] = number;
+      m_unawaitedNext = (m_unawaitedNext + 1) % kUnawaited;
+    }
     return 0;
   }
 
@@ -275,30 +278,33 @@ int CNxSession::PumpMessages() {
 
 void CNxSession::abandon(int number) {
   if (number <= 0) return;  // unnumbered replies cannot be told apart
-  m_abandoned.push_back(number);
-  if (m_abandoned.size() > 64) m_abandoned.erase(m_abandoned.begin());
+  m_abandoned.insert(number);
 }
 
 void CNxSession::deliverReply(NxSet *set, bool textForm) {
-  if (!m_waiters) {
-    nxset_release(set);  // late, or never asked for: nobody will take it
-    return;
-  }
   Waiter *target = nullptr;
   if (!textForm) {
     const char *seq = attrText(set, "seq");
     int number = atoi(seq ? seq : "0");
     for (Waiter *w = m_waiters; w; w = w->outer)
       if (!w->textForm && !w->reply && w->number == number) { target = w; break; }
-    if (!target) {
-      for (size_t i = 0; i < m_abandoned.size(); ++i) {
-        if (m_abandoned[i] == number) {
-          m_abandoned.erase(m_abandoned.begin() + long(i));
-          nxset_release(set);  // the answer to a request that gave up waiting
+    if (!target && number > 0 && m_abandoned.erase(number)) {
+      nxset_release(set);  // the answer to a request that gave up waiting
+      return;
+    }
+    if (!target && number > 0) {
+      for (int &n : m_unawaited) {
+        if (n == number) {
+          n = 0;
+          nxset_release(set);  // an answer nobody asked for
           return;
         }
       }
     }
+  }
+  if (!m_waiters) {
+    nxset_release(set);  // never asked for: nobody will take it
+    return;
   }
   // No request has this number: the innermost one still waiting of the same
   // form takes it (a login's answer is no reply to a timer's request), else

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/nxconnect.h"
@@ -115,6 +116,8 @@ public:
   int GetServerRelease(int *major, int *minor) const;
   uint32_t GetPermissions() const { return m_permissions; }
   void SetPermissions(uint32_t permissions) { m_permissions = permissions; }
+  // The number of the last numbered command sent (0 before the first).
+  int GetSequence() const { return m_sequence; }
   // 1 once a registered handler has been given a notification or binary data.
   int GetNotified() const { return m_notified; }
   // Whether the server closed the connection.
@@ -157,9 +160,17 @@ private:
   std::string m_binarySubject;
   std::unordered_map<std::string, CNxNotifyHandler *> m_handlers;
   bool m_closed;
-  // Numbers of requests that stopped waiting (or never waited): a reply that
-  // comes for one of them later is dropped instead of confusing another request.
-  std::vector<int> m_abandoned;
+  // Numbers of requests that gave up waiting (time-out, mismatch): a reply
+  // that comes for one of them later is dropped instead of confusing another
+  // request. Requests sent without waiting get no reply and are not kept, so
+  // each entry leaves with its own late reply and nothing else pushes it out.
+  std::unordered_set<int> m_abandoned;
+  // The numbers of the latest requests sent without waiting, apart from the
+  // given-up ones: a server that answers one anyway does not confuse the
+  // request that waits then.
+  static constexpr int kUnawaited = 64;
+  int m_unawaited[kUnawaited];
+  int m_unawaitedNext;
 
   void abandon(int number);
   NxSet *buildCommand(const char *subject, NxSet *body, int number, bool noReply, bool async);

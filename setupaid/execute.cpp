@@ -1,5 +1,7 @@
 #include "setupaid/execute.h"
 
+#include "nxu/cmdline.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -16,11 +18,6 @@ extern char **environ;
 namespace setupaid {
 
 namespace {
-
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t';
-}
 
 class SpawnSetup {
 public:
@@ -128,49 +125,6 @@ WaitResult wait_for(pid_t pid, std::chrono::milliseconds wait)
 
 } // namespace
 
-std::vector<std::string> split_command_line(std::string_view line)
-{
-    std::vector<std::string> args;
-    size_t i = 0;
-    const size_t n = line.size();
-    for (;;) {
-        while (i < n && is_blank(line[i]))
-            ++i;
-        if (i >= n)
-            break;
-        std::string arg;
-        bool quoted = false;
-        while (i < n && (quoted || !is_blank(line[i]))) {
-            char c = line[i];
-            if (c == '\\') {
-                size_t run = 0;
-                while (i < n && line[i] == '\\') {
-                    ++run;
-                    ++i;
-                }
-                if (i < n && line[i] == '"') {
-                    arg.append(run / 2, '\\');
-                    if (run % 2 == 1) {
-                        arg.push_back('"');
-                        ++i;
-                    }
-                    // an even run leaves the quote to toggle below
-                } else {
-                    arg.append(run, '\\');
-                }
-            } else if (c == '"') {
-                quoted = !quoted;
-                ++i;
-            } else {
-                arg.push_back(c);
-                ++i;
-            }
-        }
-        args.push_back(std::move(arg));
-    }
-    return args;
-}
-
 int execute_command(std::string_view program, std::string_view arguments, Reporter &reporter,
                     std::chrono::milliseconds wait)
 {
@@ -178,7 +132,7 @@ int execute_command(std::string_view program, std::string_view arguments, Report
     commandLine.reserve(program.size() + 1 + arguments.size());
     commandLine.append(program).append(" ").append(arguments);
 
-    std::vector<std::string> args = split_command_line(commandLine);
+    std::vector<std::string> args = nx_split_command_line(commandLine);
     std::vector<char *> argv;
     argv.reserve(args.size() + 1);
     for (std::string &a : args)

@@ -2,6 +2,7 @@
 // vector, never through a shell, and waited for with a time limit.
 #pragma once
 
+#include "nxu/cmdline.h"
 #include "setupaid/reporter.h"
 
 #include <chrono>
@@ -14,20 +15,13 @@ namespace setupaid {
 // How long the installer waits for a command before it lets it run on alone.
 inline constexpr std::chrono::milliseconds kCommandWait{60000};
 
-// Splits a command line into its argument vector, by the quoting rule that
-// installer command lines are written in:
-//  - blanks (space, tab) outside double quotes separate arguments; a run of
-//    them counts as one, and leading or trailing blanks make no argument;
-//  - a double quote opens or closes a quoted stretch, in which blanks belong
-//    to the argument; the quote itself is dropped, stretches join with the
-//    characters around them (a"b c"d is the one argument ab cd), and "" is an
-//    empty argument; a stretch left open runs to the end of the line;
-//  - backslashes are ordinary characters except just before a double quote:
-//    2n of them then give n backslashes and the quote opens or closes a
-//    stretch, 2n+1 give n backslashes and a literal double quote.
-// Every other character, ';', '|', '&', '$', '`', '<', '>' and '*' included,
-// is taken literally: nothing is expanded, redirected or chained.
-std::vector<std::string> split_command_line(std::string_view line);
+// Splits a command line into its argument vector by the quoting rule of
+// nx_split_command_line (nxu/cmdline.h): blanks separate, double quotes group,
+// backslashes escape only quotes; nothing is expanded, redirected or chained.
+inline std::vector<std::string> split_command_line(std::string_view line)
+{
+    return nx_split_command_line(line);
+}
 
 // Formats "program arguments" (one blank between them, also when the
 // arguments are empty), splits it by the rule above and starts the first

@@ -1,8 +1,10 @@
 #include "nxcert/objid.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 
 #include "nxcert/der.h"
@@ -22,72 +24,81 @@ struct ObjIdHash {
     }
 };
 
-struct NameTable {
+// Display names by identifier. Made by the first registration, never freed:
+// identifiers registered by static objects of any file stay named to the end.
+using NameTable = std::unordered_map<ObjId, std::string, ObjIdHash>;
+
+NameTable &names()
+{
+    static NameTable *t = new NameTable(64);
+    return *t;
+}
+
+// Set while the built-in identifiers register themselves.
+bool g_registeringBuiltins = false;
+
+struct Builtins {
     ObjId known[static_cast<int>(Oid::Count)];
-    std::unordered_map<ObjId, const char *, ObjIdHash> names{64};
 
-    void Add(Oid which, const char *name, std::initializer_list<unsigned> parts)
+    Builtins()
     {
-        ObjId &id = known[static_cast<int>(which)];
-        for (unsigned p : parts)
-            id.Append(Bigint(p));
-        names.emplace(id, name);
-    }
-
-    NameTable()
-    {
-        Add(Oid::BadOid, "Bad OID", {});
-        Add(Oid::CommonName, "Common Name", {2, 5, 4, 3});
-        Add(Oid::SurName, "Sur Name", {2, 5, 4, 4});
-        Add(Oid::SerialNumber, "Serial Number", {2, 5, 4, 5});
-        Add(Oid::CountryName, "Country Name", {2, 5, 4, 6});
-        Add(Oid::LocalityName, "Locality Name", {2, 5, 4, 7});
-        Add(Oid::StateName, "State Name", {2, 5, 4, 8});
-        Add(Oid::StreetAddress, "Street Address", {2, 5, 4, 9});
-        Add(Oid::OrganizationName, "Organization Name", {2, 5, 4, 10});
-        Add(Oid::OrganizationUnit, "Organization Unit", {2, 5, 4, 11});
-        Add(Oid::Title, "Title", {2, 5, 4, 12});
-        Add(Oid::Rsa, "RSA", {2, 5, 8, 1, 1});
-        Add(Oid::SqModN, "sqMod n", {2, 5, 8, 2, 1});
-        Add(Oid::SqModNWithRsa, "sqMod n With RSA", {2, 5, 8, 3, 1});
-        Add(Oid::Md2, "MD2", {1, 2, 840, 113549, 2, 2});
-        Add(Oid::Md5, "MD5", {1, 2, 840, 113549, 2, 5});
-        Add(Oid::Sha, "SHA", {1, 3, 14, 3, 2, 18});
-        Add(Oid::Sha1, "SHA1", {1, 3, 14, 3, 2, 26});
-        Add(Oid::RsaEncryption, "RSA Encryption", {1, 2, 840, 113549, 1, 1, 1});
-        Add(Oid::DesEcb, "DES ECB", {1, 3, 14, 3, 2, 6});
-        Add(Oid::DesCbc, "DES CBC", {1, 3, 14, 3, 2, 7});
-        Add(Oid::Dsa, "DSA", {1, 3, 14, 3, 2, 12});
-        Add(Oid::DsaWithSha, "DSA With SHA", {1, 3, 14, 3, 2, 13});
-        Add(Oid::DsaCommon, "DSA Common", {1, 3, 14, 3, 2, 20});
-        Add(Oid::DsaCommonWithSha, "DSA Common With SHA", {1, 3, 14, 3, 2, 21});
-        Add(Oid::RsaWithMd2, "RSA with MD2", {1, 2, 840, 113549, 1, 1, 2});
-        Add(Oid::RsaWithMd5, "RSA with MD5", {1, 2, 840, 113549, 1, 1, 4});
-        Add(Oid::RsaWithSha1, "RSA with SHA1", {1, 2, 840, 113549, 1, 1, 5});
-        Add(Oid::RsaWithSha1Oiw, "RSA with SHA1", {1, 3, 14, 3, 2, 29});
-        Add(Oid::DsaWithSha1, "DSA with SHA1", {1, 2, 840, 10040, 4, 3});
-        Add(Oid::Pkcs3, "PKCS#3", {1, 2, 840, 113549, 1, 3});
-        Add(Oid::DhKeyAgreement, "DH Key Agreement", {1, 2, 840, 113549, 1, 3, 1});
-        Add(Oid::PbeMd2DesCbc, "PBE with MD2 and DES CBC", {1, 2, 840, 113549, 1, 5, 1});
-        Add(Oid::PbeMd5DesCbc, "PBE with MD5 and DES CBC", {1, 2, 840, 113549, 1, 5, 3});
-        Add(Oid::IpAddress, "IP Address", {1, 3, 6, 1, 4, 1, 42, 2, 11, 2, 1});
-        Add(Oid::CertExtension, "Certificate Extension", {2, 5, 29});
-        Add(Oid::AuthorityKeyId, "Authority Key Identifier", {2, 5, 29, 1});
-        Add(Oid::KeyAttributes, "Key Attributes", {2, 5, 29, 2});
-        Add(Oid::BasicConstraints, "Basic Constraints", {2, 5, 29, 10});
-        Add(Oid::SubjectAltName, "Subject Alternate Name", {2, 5, 29, 17});
-        Add(Oid::IssuerAltName, "Issuer Alternate Name", {2, 5, 29, 18});
-        Add(Oid::CrlDistribution, "CRL Distribution Points", {2, 5, 29, 25});
-        Add(Oid::FortezzaDsaWithSha, "Fortezza DSA with SHA", {2, 16, 840, 1, 101, 2, 1, 1, 19});
-        Add(Oid::FortezzaKeaAndDsa, "Fortezza KEA and DSA", {2, 16, 840, 1, 101, 2, 1, 1, 20});
+        g_registeringBuiltins = true;
+        auto &k = known;
+        auto at = [&k](Oid which) -> ObjId & { return k[static_cast<int>(which)]; };
+        at(Oid::BadOid) = ObjId("Bad OID", 0);
+        at(Oid::CommonName) = ObjId("Common Name", 4, 2, 5, 4, 3);
+        at(Oid::SurName) = ObjId("Sur Name", 4, 2, 5, 4, 4);
+        at(Oid::SerialNumber) = ObjId("Serial Number", 4, 2, 5, 4, 5);
+        at(Oid::CountryName) = ObjId("Country Name", 4, 2, 5, 4, 6);
+        at(Oid::LocalityName) = ObjId("Locality Name", 4, 2, 5, 4, 7);
+        at(Oid::StateName) = ObjId("State Name", 4, 2, 5, 4, 8);
+        at(Oid::StreetAddress) = ObjId("Street Address", 4, 2, 5, 4, 9);
+        at(Oid::OrganizationName) = ObjId("Organization Name", 4, 2, 5, 4, 10);
+        at(Oid::OrganizationUnit) = ObjId("Organization Unit", 4, 2, 5, 4, 11);
+        at(Oid::Title) = ObjId("Title", 4, 2, 5, 4, 12);
+        at(Oid::Rsa) = ObjId("RSA", 5, 2, 5, 8, 1, 1);
+        at(Oid::SqModN) = ObjId("sqMod n", 5, 2, 5, 8, 2, 1);
+        at(Oid::SqModNWithRsa) = ObjId("sqMod n With RSA", 5, 2, 5, 8, 3, 1);
+        at(Oid::Md2) = ObjId("MD2", 6, 1, 2, 840, 113549, 2, 2);
+        at(Oid::Md5) = ObjId("MD5", 6, 1, 2, 840, 113549, 2, 5);
+        at(Oid::Sha) = ObjId("SHA", 6, 1, 3, 14, 3, 2, 18);
+        at(Oid::Sha1) = ObjId("SHA1", 6, 1, 3, 14, 3, 2, 26);
+        at(Oid::RsaEncryption) = ObjId("RSA Encryption", 7, 1, 2, 840, 113549, 1, 1, 1);
+        at(Oid::DesEcb) = ObjId("DES ECB", 6, 1, 3, 14, 3, 2, 6);
+        at(Oid::DesCbc) = ObjId("DES CBC", 6, 1, 3, 14, 3, 2, 7);
+        at(Oid::Dsa) = ObjId("DSA", 6, 1, 3, 14, 3, 2, 12);
+        at(Oid::DsaWithSha) = ObjId("DSA With SHA", 6, 1, 3, 14, 3, 2, 13);
+        at(Oid::DsaCommon) = ObjId("DSA Common", 6, 1, 3, 14, 3, 2, 20);
+        at(Oid::DsaCommonWithSha) = ObjId("DSA Common With SHA", 6, 1, 3, 14, 3, 2, 21);
+        at(Oid::RsaWithMd2) = ObjId("RSA with MD2", 7, 1, 2, 840, 113549, 1, 1, 2);
+        at(Oid::RsaWithMd5) = ObjId("RSA with MD5", 7, 1, 2, 840, 113549, 1, 1, 4);
+        at(Oid::RsaWithSha1) = ObjId("RSA with SHA1", 7, 1, 2, 840, 113549, 1, 1, 5);
+        at(Oid::RsaWithSha1Oiw) = ObjId("RSA with SHA1", 6, 1, 3, 14, 3, 2, 29);
+        at(Oid::DsaWithSha1) = ObjId("DSA with SHA1", 6, 1, 2, 840, 10040, 4, 3);
+        at(Oid::Pkcs3) = ObjId("PKCS#3", 6, 1, 2, 840, 113549, 1, 3);
+        at(Oid::DhKeyAgreement) = ObjId("DH Key Agreement", 7, 1, 2, 840, 113549, 1, 3, 1);
+        at(Oid::PbeMd2DesCbc) = ObjId("PBE with MD2 and DES CBC", 7, 1, 2, 840, 113549, 1, 5, 1);
+        at(Oid::PbeMd5DesCbc) = ObjId("PBE with MD5 and DES CBC", 7, 1, 2, 840, 113549, 1, 5, 3);
+        at(Oid::IpAddress) = ObjId("IP Address", 11, 1, 3, 6, 1, 4, 1, 42, 2, 11, 2, 1);
+        at(Oid::CertExtension) = ObjId("Certificate Extension", 3, 2, 5, 29);
+        at(Oid::AuthorityKeyId) = ObjId("Authority Key Identifier", 4, 2, 5, 29, 1);
+        at(Oid::KeyAttributes) = ObjId("Key Attributes", 4, 2, 5, 29, 2);
+        at(Oid::BasicConstraints) = ObjId("Basic Constraints", 4, 2, 5, 29, 10);
+        at(Oid::SubjectAltName) = ObjId("Subject Alternate Name", 4, 2, 5, 29, 17);
+        at(Oid::IssuerAltName) = ObjId("Issuer Alternate Name", 4, 2, 5, 29, 18);
+        at(Oid::CrlDistribution) = ObjId("CRL Distribution Points", 4, 2, 5, 29, 25);
+        at(Oid::FortezzaDsaWithSha) = ObjId("Fortezza DSA with SHA", 9, 2, 16, 840, 1, 101, 2, 1, 1, 19);
+        at(Oid::FortezzaKeaAndDsa) = ObjId("Fortezza KEA and DSA", 9, 2, 16, 840, 1, 101, 2, 1, 1, 20);
+        g_registeringBuiltins = false;
     }
 };
 
-// Built on first use and only read afterwards.
-const NameTable &table()
+// The built-in identifiers, registered before anything else is looked up or
+// registered, so that a caller's registration never comes first.
+const Builtins &builtins()
 {
-    static const NameTable t;
-    return t;
+    static const Builtins b;
+    return b;
 }
 
 bool is_one_of(const ObjId &id, std::initializer_list<Oid> set)
@@ -184,7 +195,20 @@ void append_base128(Bstream &out, const Bigint &value)
 
 const ObjId &KnownOid(Oid which)
 {
-    return table().known[static_cast<int>(which)];
+    return builtins().known[static_cast<int>(which)];
+}
+
+ObjId::ObjId(const char *name, int count, ...)
+{
+    va_list ap;
+    va_start(ap, count);
+    for (int i = 0; i < count; ++i)
+        Append(Bigint(va_arg(ap, unsigned)));
+    va_end(ap);
+    if (!g_registeringBuiltins)
+        builtins();
+    // The first registration of a value keeps its name.
+    names().emplace(*this, name ? name : "");
 }
 
 void ObjId::ObjID(const char *dotted)
@@ -221,10 +245,11 @@ String ObjId::ToDotted() const
 
 String ObjId::ToName() const
 {
-    const auto &names = table().names;
-    auto it = names.find(*this);
-    if (it != names.end())
-        return String(it->second);
+    builtins();
+    const NameTable &table = names();
+    auto it = table.find(*this);
+    if (it != table.end())
+        return String(it->second.c_str());
     return ToDotted();
 }
 

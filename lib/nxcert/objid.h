@@ -11,6 +11,11 @@ public:
     ObjId() = default;
     // Parses dotted text; a text that is not digits and dots leaves it empty.
     explicit ObjId(const char *dotted) { ObjID(dotted); }
+    // The identifier of count components (each an unsigned int), registered
+    // under the display name so that ToName finds it. Registrations belong to
+    // start-up: the table is read without a lock afterwards. A value that is
+    // already registered keeps its first name.
+    ObjId(const char *name, int count, ...);
 
     void ObjID(const char *dotted);
     void Clear() { components_.clear(); }

@@ -415,8 +415,3 @@ NxKeyRecord *nxkey_client::get_session_key(NxSet *request, NxSet *answer, NxSet 
     *passwordMsg = msg.Release();
     return session;
 }
-
-int nxuserc_check_server_sign(nxkey_client *client, NxSet *request, NxSet *answer)
-{
-    return client ? client->check_server_sign(request, answer) : 0;
-}

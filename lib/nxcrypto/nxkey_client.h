@@ -47,6 +47,11 @@ public:
     void set_clear_password(const char *password);
     // The hook's release callback runs when the client goes.
     void set_payload_hook(NxKeyPayloadHook *hook);
+    // Becomes a copy of other: user, password, key pair and flags (a deep copy
+    // of its user object). The payload hook is not copied: it stays with
+    // other, whose going releases it. 0, or -1 when the copy failed (nothing
+    // changed then).
+    int copy_from(const nxkey_client &other);
 
     // The "userc1" request to the destinations (a list of {obj, key?, key-sync?}).
     NxSet *get_request(NxSet *destinations, NxSet *encryptAttrs);
@@ -72,6 +77,3 @@ private:
     NxSet *user_ = nullptr;
     NxKeyPayloadHook *payload_ = nullptr;
 };
-
-// 1 when the answer's signature is valid for the client's request.
-int nxuserc_check_server_sign(nxkey_client *client, NxSet *request, NxSet *answer);

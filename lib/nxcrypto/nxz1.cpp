@@ -1,8 +1,15 @@
 #include "nxcrypto/nxz1.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 #include "nxcrypto/nxwipe.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define NXZ1_HAVE_VECTOR 1
+#endif
 
 // The generator's two fixed values. The cipher works with any of them as long as
 // both ends agree, so they are taken from the hexadecimal expansion of pi (its
@@ -124,6 +131,105 @@ void run_blocks(Nxz1Registers *r, unsigned char *S, unsigned char *d, int blocks
     store_be(S + 12, w3);
 }
 
+#ifdef NXZ1_HAVE_VECTOR
+
+// The same generator with the output function done sixteen bytes at a time by
+// byte shuffles: S is one vector, the register bytes another, and both S
+// lookups of a block are one shuffle each. The register step stays scalar (it
+// is one table lookup that every later block waits on); S is kept as four
+// 32-bit lanes that the new register words are added to, and turned into its
+// byte order with a shuffle when it is used. Four blocks are combined into
+// three 16-byte stores so that no store overlaps the next block's load.
+struct VectorState {
+    Nxz1Registers g;
+    __m128i sw;    // S as four words, w0 in lane 0
+    __m128i regs;  // A, B, C, A ^ B ^ C
+};
+
+// One block's keystream in bytes 0..11 (12..15 zero), then the step.
+__attribute__((target("ssse3"), always_inline)) inline __m128i vector_block(VectorState &v, const Nxz1Table &t) {
+    const __m128i bswap = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+    const __m128i low = _mm_set1_epi8(15);
+    const __m128i first12 = _mm_setr_epi32(-1, -1, -1, 0);
+    __m128i x = _mm_shuffle_epi8(v.regs, bswap);
+    __m128i sb = _mm_shuffle_epi8(v.sw, bswap);
+    __m128i c = _mm_shuffle_epi8(sb, _mm_and_si128(x, low));
+    __m128i c2 = _mm_shuffle_epi8(sb, _mm_and_si128(c, low));
+    __m128i ks = _mm_and_si128(_mm_xor_si128(_mm_xor_si128(c2, x), c), first12);
+    step(&v.g, t);
+    v.regs = _mm_setr_epi32(int(v.g.A), int(v.g.B), int(v.g.C), int(v.g.A ^ v.g.B ^ v.g.C));
+    v.sw = _mm_add_epi32(v.sw, v.regs);
+    return ks;
+}
+
+__attribute__((target("ssse3"))) void run_blocks_ssse3(Nxz1Registers *r, unsigned char *S, unsigned char *d,
+                                                       int blocks, const Nxz1Table &t) {
+    const __m128i bswap = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+    VectorState v;
+    v.g = *r;
+    v.sw = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(S)), bswap);
+    v.regs = _mm_setr_epi32(int(v.g.A), int(v.g.B), int(v.g.C), int(v.g.A ^ v.g.B ^ v.g.C));
+    for (; blocks >= 4; blocks -= 4, d += 48) {
+        __m128i k0 = vector_block(v, t);
+        __m128i k1 = vector_block(v, t);
+        __m128i k2 = vector_block(v, t);
+        __m128i k3 = vector_block(v, t);
+        auto *p = reinterpret_cast<__m128i *>(d);
+        __m128i o0 = _mm_or_si128(k0, _mm_slli_si128(k1, 12));
+        __m128i o1 = _mm_or_si128(_mm_srli_si128(k1, 4), _mm_slli_si128(k2, 8));
+        __m128i o2 = _mm_or_si128(_mm_srli_si128(k2, 8), _mm_slli_si128(k3, 4));
+        _mm_storeu_si128(p, _mm_xor_si128(_mm_loadu_si128(p), o0));
+        _mm_storeu_si128(p + 1, _mm_xor_si128(_mm_loadu_si128(p + 1), o1));
+        _mm_storeu_si128(p + 2, _mm_xor_si128(_mm_loadu_si128(p + 2), o2));
+    }
+    for (; blocks > 0; --blocks, d += 12) {
+        alignas(16) unsigned char ks[16];
+        _mm_store_si128(reinterpret_cast<__m128i *>(ks), vector_block(v, t));
+        for (int j = 0; j < 12; ++j)
+            d[j] ^= ks[j];
+        nxwipe(ks, sizeof ks);
+    }
+    *r = v.g;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(S), _mm_shuffle_epi8(v.sw, bswap));
+}
+
+bool cpu_has_ssse3() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3");
+}
+
+#endif
+
+// Whether whole blocks take the vector path: the CPU must have it, and
+// NX_NXZ1_PORTABLE (set and not "0") or nxz1_force_portable keep the portable
+// one, so that tests can run both.
+std::atomic<int> &portable_forced() {
+    static std::atomic<int> forced([] {
+        const char *e = std::getenv("NX_NXZ1_PORTABLE");
+        return e && *e && std::strcmp(e, "0") != 0 ? 1 : 0;
+    }());
+    return forced;
+}
+
+bool vector_usable() {
+#ifdef NXZ1_HAVE_VECTOR
+    static const bool has = cpu_has_ssse3();
+    return has;
+#else
+    return false;
+#endif
+}
+
+void run_whole_blocks(Nxz1Registers *r, unsigned char *S, unsigned char *d, int blocks, const Nxz1Table &t) {
+#ifdef NXZ1_HAVE_VECTOR
+    if (vector_usable() && !portable_forced().load(std::memory_order_relaxed)) {
+        run_blocks_ssse3(r, S, d, blocks, t);
+        return;
+    }
+#endif
+    run_blocks(r, S, d, blocks, t);
+}
+
 void keystream_block(Nxz1Registers *r, unsigned char *S, unsigned char block[12]) {
     std::memset(block, 0, 12);
     run_blocks(r, S, block, 1, table());
@@ -132,6 +238,18 @@ void keystream_block(Nxz1Registers *r, unsigned char *S, unsigned char block[12]
 }  // namespace
 
 extern "C" {
+
+int nxz1_vector_available(void) {
+    return vector_usable() ? 1 : 0;
+}
+
+int nxz1_force_portable(int on) {
+    return portable_forced().exchange(on ? 1 : 0);
+}
+
+int nxz1_vector_in_use(void) {
+    return vector_usable() && !portable_forced().load(std::memory_order_relaxed) ? 1 : 0;
+}
 
 const uint32_t *nxz1_table_entry(int i) {
     return table().e[i & 0xff];
@@ -170,7 +288,7 @@ int nxz1_run(Nxz1Registers *r, unsigned char S[16], unsigned char *data, int len
     if (length < 12)
         return length < 0 ? 0 : length;
     const Nxz1Table &t = table();
-    run_blocks(r, S, data, length / 12, t);
+    run_whole_blocks(r, S, data, length / 12, t);
     return length % 12;
 }
 

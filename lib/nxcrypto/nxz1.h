@@ -52,6 +52,14 @@ void nxz1_state_run(Nxz1State *st, unsigned char *data, int length);
 // enciphered by the first. The client uses side 1, the server side 0.
 void nxz1_pair_init(Nxz1Pair *pair, const unsigned char key[16], int side);
 
+// Whole blocks run on a vector path when the CPU has byte shuffles (SSSE3),
+// with the same output as the portable one. Setting NX_NXZ1_PORTABLE (to
+// anything but "0") before first use, or nxz1_force_portable(1), keeps the
+// portable path. nxz1_force_portable returns the previous setting.
+int nxz1_vector_available(void);
+int nxz1_force_portable(int on);
+int nxz1_vector_in_use(void);
+
 // The feedback table (built on first use); entry i as words w0, w1, w2.
 const uint32_t *nxz1_table_entry(int i);
 

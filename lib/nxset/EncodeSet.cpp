@@ -5,7 +5,6 @@
 #include "nxset/expansion.h"
 #include "nxset/nxset.h"
 #include "nxu/BitStream.h"
-#include "nxu/ExtArray.h"
 #include "nxu/error.h"
 #include "nxu/hash.h"
 #include "nxu/hash_str.h"
@@ -41,18 +40,56 @@ struct Encoder {
     NxAtom end{"\x02"};
     NxScope *scope;
     hash_table *tokens;  // atom record -> leaf
-    ExtArray sequence{100};
+    // The leaf of every token sent, in order.
+    HuffmanLeaf **sequence = nullptr;
     long count = 0;
+    long capacity = 0;
+
+    // Most tokens repeat ("type", "false", the begin and end marks): a
+    // direct-mapped cache in front of the token table finds their leaves
+    // without a walk of its chains. The table stays the one record of the
+    // leaves, and its order is what the tree is built from.
+    static constexpr uint32_t kRecent = 4096;
+    struct Recent {
+        const NxAtomRecord *key;
+        HuffmanLeaf *leaf;
+    };
+    Recent *recent = nullptr;
 
     explicit Encoder(NxSet *defs) : scope(nxscope_new(nullptr, defs, 0))
     {
         tokens = hash_new(5000, hash_int, hash_intcmp, nullptr);
+        recent = static_cast<Recent *>(calloc(kRecent, sizeof(Recent)));
+        if (!recent)
+            abort();  // the libraries treat exhausted memory as fatal
     }
     ~Encoder()
     {
         if (tokens)
             hash_destroy(tokens);
         nxscope_delete(scope);
+        free(sequence);
+        free(recent);
+    }
+
+    static uint32_t RecentIndex(const NxAtomRecord *r)
+    {
+        uint64_t v = reinterpret_cast<uintptr_t>(r);
+        return static_cast<uint32_t>((v * 0x9e3779b97f4a7c15ULL) >> 40) & (kRecent - 1);
+    }
+
+    int Append(HuffmanLeaf *leaf)
+    {
+        if (count == capacity) {
+            long cap = capacity ? capacity * 2 : 4096;
+            auto *grown = static_cast<HuffmanLeaf **>(realloc(sequence, static_cast<size_t>(cap) * sizeof *sequence));
+            if (!grown)
+                abort();
+            sequence = grown;
+            capacity = cap;
+        }
+        sequence[count++] = leaf;
+        return 0;
     }
 
     int Emit(const NxAtom &a)
@@ -60,6 +97,11 @@ struct Encoder {
         if (count >= kMaxTokens) {
             error_debug_hook(0, 0, "EncodeNxSet: too many tokens");
             return -1;
+        }
+        Recent &r = recent[RecentIndex(a.Record())];
+        if (r.key == a.Record()) {
+            r.leaf->weight++;
+            return Append(r.leaf);
         }
         auto key = reinterpret_cast<uintptr_t>(a.Record());
         hash_node **slot = hash_slot(tokens, key);
@@ -80,12 +122,9 @@ struct Encoder {
             }
         }
         leaf->weight++;
-        void **at = sequence.At(static_cast<int>(count));
-        if (!at)
-            return -1;
-        *at = leaf;
-        count++;
-        return 0;
+        r.key = a.Record();
+        r.leaf = leaf;
+        return Append(leaf);
     }
 
     int Tokenise(NxSet *set)
@@ -203,7 +242,7 @@ unsigned char *EncodeNxSet(NxSet *set, size_t *outLength, int debug, NxSet *defs
         }
         uint64_t bits = 0;
         for (long i = 0; i < enc.count; ++i)
-            bits += static_cast<uint64_t>(static_cast<HuffmanLeaf *>(*enc.sequence.At(static_cast<int>(i)))->codeLength);
+            bits += static_cast<uint64_t>(enc.sequence[i]->codeLength);
         uint64_t t = huffman_dictionary_length(root);
         uint64_t d = (bits + 15) / 8;
         if (d > UINT32_MAX || t + 4 + d > SIZE_MAX / 2) {
@@ -230,7 +269,7 @@ unsigned char *EncodeNxSet(NxSet *set, size_t *outLength, int debug, NxSet *defs
         BitStream stream;
         stream.Init(dp + 4);
         for (long i = 0; i < enc.count; ++i)
-            huffman_put_code(stream, static_cast<HuffmanLeaf *>(*enc.sequence.At(static_cast<int>(i))));
+            huffman_put_code(stream, enc.sequence[i]);
         stream.Put(0, 8);
         stream.Flush();
         if (stream.ByteLength() > d) {
@@ -269,12 +308,27 @@ struct Decoder {
     std::vector<NxAtom> keys;
     std::vector<NxSet *> values;
     std::unordered_map<NxSet *, uint64_t> defsExpansion;
+    // The names and keys of the sets built, counted on their atoms once at
+    // the end (or before anything built is let go).
+    NxAtomTally tally;
 
-    ~Decoder() { nxscope_delete(scope); }
+    ~Decoder()
+    {
+        tally.Settle();
+        nxscope_delete(scope);
+    }
+
+    // Lets go of a set that failed, with all it holds.
+    void Drop(NxSet *set)
+    {
+        tally.Settle();
+        nxset_release(set);
+    }
 
     // Lets go of what was gathered above `base` for a set that failed.
     void Unstage(size_t base)
     {
+        tally.Settle();
         for (size_t i = base; i < values.size(); ++i)
             nxset_release(values[i]);
         keys.resize(base);
@@ -315,10 +369,10 @@ struct Decoder {
             error_debug_hook(0, 0, "Illegal token in stream\n");
             return nullptr;
         }
-        NxSet *set = new NxSet(name);
+        NxSet *set = new NxSet(tally.Take(name));
         if (scope->Push(set) < 0) {
             error_debug_hook(0, 0, "DecodeNxSet: sets nested deeper than %d levels", kLevels - 1);
-            nxset_release(set);
+            Drop(set);
             return nullptr;
         }
         // The attributes gather on the decoder's stack, each value held, and
@@ -332,24 +386,24 @@ struct Decoder {
             if (key.IsNull() || key == begin) {
                 error_debug_hook(0, 0, key.IsNull() ? "DecodeNxSet: premature end" : "Illegal token in stream\n");
                 Unstage(base);
-                nxset_release(set);
+                Drop(set);
                 return nullptr;
             }
             uint64_t inner = 0;
             NxSet *value = Value(Next(), &inner);
             if (!value) {
                 Unstage(base);
-                nxset_release(set);
+                Drop(set);
                 return nullptr;
             }
-            keys.push_back(key);
+            keys.push_back(tally.Take(key));
             values.push_back(nxset_addref(value));
             total = add_expansion(total, inner);
         }
         if (total > kMaxExpansion) {
             error_debug_hook(0, 0, "DecodeNxSet: the message expands to more than %" PRIu64 " sets", kMaxExpansion);
             Unstage(base);
-            nxset_release(set);
+            Drop(set);
             return nullptr;
         }
         set->AdoptAll(keys.data() + base, values.data() + base, static_cast<int>(keys.size() - base));
@@ -359,7 +413,7 @@ struct Decoder {
         if (!name.IsEmpty() && scope->Define(key_of(name), set, static_cast<uint32_t>(total)) < 0) {
             error_debug_hook(0, 0, "ERROR: Cannot define <%s::%s>",
                              scope->Owner() ? scope->Owner()->Name().Text() : "", name.Text());
-            nxset_release(set);
+            Drop(set);
             return nullptr;
         }
         *expansion = total;
@@ -391,9 +445,11 @@ NxSet *DecodeNxSet(const unsigned char *buffer, size_t length, NxSet *defs)
         return nullptr;
     }
     dec.bits.InitRead(cursor + 4, static_cast<size_t>(d));
+    dec.tally.Reset(dec.code.Leaves(), dec.code.LeafCount());
     dec.scope = nxscope_new(nullptr, defs, 0);
     uint64_t expansion = 0;
     NxSet *set = dec.Value(dec.Next(), &expansion);
+    dec.tally.Settle();
     if (set && set->RefCount() >= 2) {
         // The whole message named a set of the caller's definitions: hand back
         // a new set of our own with the same contents, not a shared one that

@@ -15,6 +15,8 @@ namespace {
 constexpr unsigned char kSeparator = 0x01;
 constexpr unsigned char kInner = 0x02;
 constexpr unsigned char kEscape = 0x03;
+// The text of a leaf whose name could not be read back.
+constexpr const char *kLeafMarker = "huffleaf_decode_error";
 constexpr unsigned char kEscapeOffset = 10;
 constexpr int kTopBits = 8;
 constexpr int kSubBits = 4;
@@ -321,32 +323,36 @@ int HuffmanDecoding::create_tree(const unsigned char **cursor, const unsigned ch
     size_t n = static_cast<size_t>(q - p);
     char fixed[kFixedText + 1];
     char *text = n <= kFixedText ? fixed : static_cast<char *>(malloc(n + 1));
+    // A damaged name spoils only its own token: the leaf gets the marker text
+    // and the rest of the message stays readable.
+    const char *leafText = kLeafMarker;
     if (!text) {
         error_debug_hook(0, 0, "HuffmanLeaf: allocation error");
-        *error = 1;
-        return -1;
-    }
-    size_t used = 0;
-    for (const unsigned char *s = p; s < q; ++s) {
-        if (*s != kEscape) {
-            text[used++] = static_cast<char>(*s);
-            continue;
+    } else {
+        size_t used = 0;
+        bool legal = true;
+        for (const unsigned char *s = p; s < q; ++s) {
+            if (*s != kEscape) {
+                text[used++] = static_cast<char>(*s);
+                continue;
+            }
+            // An escape needs a following byte of at least 10 inside the leaf
+            // (the byte that ends a leaf is below 10 too).
+            if (s + 1 >= q || s[1] < kEscapeOffset) {
+                error_debug_hook(0, 0, "HuffmanLeaf: illegal string");
+                legal = false;
+                break;
+            }
+            ++s;
+            text[used++] = static_cast<char>(*s - kEscapeOffset);
         }
-        // An escape needs a following byte of at least 10 inside the leaf; a
-        // legitimate peer never writes anything else.
-        if (s + 1 >= q || s[1] < kEscapeOffset) {
-            error_debug_hook(0, 0, "HuffmanLeaf: illegal string");
-            if (text != fixed)
-                free(text);
-            *error = 1;
-            return -1;
+        if (legal) {
+            text[used] = '\0';
+            leafText = text;
         }
-        ++s;
-        text[used++] = static_cast<char>(*s - kEscapeOffset);
     }
-    text[used] = '\0';
     uint32_t index;
-    int r = AddLeaf(text, &index);
+    int r = AddLeaf(leafText, &index);
     if (text != fixed)
         free(text);
     if (r < 0) {

@@ -107,6 +107,8 @@ public:
     const NxAtom &NextToken(BitStream &bits) const;
 
     int LeafCount() const { return leafCount_; }
+    // The dictionary's tokens (LeafCount of them), which NextToken hands out.
+    const NxAtom *Leaves() const { return leaves_; }
     int LongestCode() const { return longest_; }
 
 private:

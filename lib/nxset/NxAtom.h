@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+class NxAtomTally;
+
 struct NxAtomRecord {
     int32_t count;
     char text[1];  // NUL-terminated, allocated to its length
@@ -88,6 +90,11 @@ public:
     static NxAtomRecord *EmptyRecord() noexcept { return &nxatom_empty_record; }
 
 private:
+    friend class NxAtomTally;
+    struct Adopt {};
+    // Takes over a reference already counted in the record (or to be counted).
+    NxAtom(NxAtomRecord *r, Adopt) noexcept : rec_(r) {}
+
     static bool IsStatic(const NxAtomRecord *r) noexcept { return r == NullRecord() || r == EmptyRecord(); }
     void Retain() noexcept
     {
@@ -109,3 +116,41 @@ private:
 int nxatom_count();
 // Reports every interned atom to the error hook, then destroys the table.
 void nxatom_dump();
+
+// References to a reader's own atoms, handed out without touching the atoms'
+// records and added to their counts in one pass by Settle. A large read names
+// the same few tens of thousands of atoms in hundreds of thousands of sets;
+// counting each use on the record would miss the cache once per set. Until
+// Settle, nothing handed out may be dropped (the records would count too few
+// references), and the atoms given to Reset must stay held.
+class NxAtomTally {
+public:
+    NxAtomTally() = default;
+    ~NxAtomTally();
+    NxAtomTally(const NxAtomTally &) = delete;
+    NxAtomTally &operator=(const NxAtomTally &) = delete;
+
+    // Tracks the n atoms at `atoms` (settling what was taken before).
+    void Reset(const NxAtom *atoms, int n);
+    // A new reference to `atom`: counted aside when it is one of the tracked
+    // atoms, an ordinary copy otherwise.
+    NxAtom Take(const NxAtom &atom)
+    {
+        size_t i = (reinterpret_cast<uintptr_t>(&atom) - reinterpret_cast<uintptr_t>(atoms_)) / sizeof(NxAtom);
+        if (i >= static_cast<size_t>(n_))
+            return atom;
+        if (++uses_[i] == kSettleAt)
+            SettleOne(i);
+        return NxAtom(atom.rec_, NxAtom::Adopt{});
+    }
+    // Adds every count kept aside to its atom.
+    void Settle();
+
+private:
+    static constexpr uint32_t kSettleAt = 1u << 30;
+    void SettleOne(size_t i);
+
+    const NxAtom *atoms_ = nullptr;
+    int n_ = 0;
+    uint32_t *uses_ = nullptr;
+};

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "nxset/nxlist.h"
 
@@ -53,6 +54,8 @@ public:
     NxSet();
     // entries: given to the set (their callback ids become -1); watched: start watched.
     explicit NxSet(const NxAtom &name, NxSetEntry **entries = nullptr, int count = 0, int watched = 0);
+    // Named by `name`, taking over the caller's reference.
+    explicit NxSet(NxAtom &&name) : name_(std::move(name)) {}
     NxSet(NxSetEntry **entries, int count, int watched);
     // Prefer nxset_release: it honours other references.
     ~NxSet();

@@ -3,6 +3,7 @@
 #include "nxu/evstate.h"
 
 #include "nxu/error.h"
+#include "nxu/rundir.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -367,19 +368,7 @@ namespace {
 
 std::string signal_folder()
 {
-    std::string dir;
-    const char *runtime = getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime == '/')
-        dir = std::string(runtime) + "/nexora-events";
-    else
-        dir = "/tmp/nexora-events-" + std::to_string(getuid());
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-        return "";
-    struct stat s;
-    // Refuse a folder planted by someone else or reachable by others.
-    if (lstat(dir.c_str(), &s) != 0 || !S_ISDIR(s.st_mode) || s.st_uid != getuid() || (s.st_mode & 077) != 0)
-        return "";
-    return dir;
+    return nx_user_runtime_folder("nexora-events");
 }
 
 std::string signal_path(int process, int number)

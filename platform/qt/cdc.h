@@ -45,6 +45,13 @@ public:
 
   BOOL IsPrinting() const;
   int GetDeviceCaps(int index) const;
+  // A print job on a printer DC (print.h): each page is drawn between
+  // StartPage and EndPage; > 0 on success, SP_ERROR (-1) on failure.
+  int StartDoc(const struct DOCINFO *info);
+  int StartPage();
+  int EndPage();
+  int EndDoc();
+  int AbortDoc();
 
   CFont *SelectObject(CFont *font);
   CBitmap *SelectObject(CBitmap *bitmap);

@@ -18,6 +18,7 @@
 #include "platform/qt/afxids.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/window.h"
+#include "platform/qt/winutil.h"
 
 
 class CFrameWnd;
@@ -84,7 +85,6 @@ private:
 // Frame styles: the document's title goes before the program's in the title bar.
 inline constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
 inline constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
-inline constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
 
 class CFrameWnd : public CWnd {
   DECLARE_DYNCREATE(CFrameWnd)

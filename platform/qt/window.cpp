@@ -26,6 +26,7 @@
 #include "platform/qt/controls.h"
 #include "platform/qt/frame.h"
 #include "platform/qt/winapp.h"
+#include "platform/qt/winutil.h"
 #include "platform/qt/notify.h"
 #include "platform/qt/wininternal.h"
 
@@ -244,6 +245,41 @@ bool InputFilter::eventFilter(QObject *object, QEvent *event)
       return true;
     return HandledMouse(h, object, event, [&] { wnd->OnLButtonDown(MK_LBUTTON | KeyFlags(me->modifiers()), p); });
   }
+  case QEvent::MouseMove:
+  case QEvent::MouseButtonRelease: {
+    auto *me = static_cast<QMouseEvent *>(event);
+    bool move = event->type() == QEvent::MouseMove;
+    if (!move && me->button() == Qt::RightButton && !NxCaptureRec()) {
+      CPoint p = PointIn(h, widget, me->position());
+      return Handled(h, [&] { wnd->OnRButtonUp(ButtonFlags(me), p); });
+    }
+    if (!move && me->button() != Qt::LeftButton)
+      return false;
+    // Under a capture the capturing window gets the mouse wherever it is.
+    HWND capture = NxCaptureRec();
+    HWND target = capture ? capture : h;
+    // Plain windows see every move; controls only drags (Qt keeps their hovering).
+    if (!target->owner || (move && !(me->buttons() & Qt::LeftButton) && target != capture && target->kind))
+      return false;
+    if (move && target == h && !h->kind) {
+      HWND saved = g_cursorWindow;
+      g_cursorWindow = h;
+      if (!wnd->OnSetCursor(wnd, HTCLIENT, WM_MOUSEMOVE) && h->widget)
+        h->widget->unsetCursor();
+      g_cursorWindow = saved;
+      if (!h->owner)
+        return true;
+    }
+    QPoint p = target->widget->mapFromGlobal(me->globalPosition().toPoint());
+    UINT flags = ButtonFlags(me);
+    CWnd *to = target->owner;
+    return Handled(target, [&] {
+      if (move)
+        to->OnMouseMove(flags, CPoint(p.x(), p.y()));
+      else
+        to->OnLButtonUp(flags, CPoint(p.x(), p.y()));
+    });
+  }
   case QEvent::MouseButtonDblClick: {
     auto *me = static_cast<QMouseEvent *>(event);
     CPoint p = PointIn(h, widget, me->position());
@@ -251,27 +287,6 @@ bool InputFilter::eventFilter(QObject *object, QEvent *event)
       return HandledMouse(h, object, event, [&] { wnd->OnRButtonDblClk(ButtonFlags(me), p); });
     return HandledMouse(h, object, event,
                         [&] { wnd->OnLButtonDblClk(MK_LBUTTON | KeyFlags(me->modifiers()), p); });
-  }
-  case QEvent::MouseButtonRelease: {
-    auto *me = static_cast<QMouseEvent *>(event);
-    CPoint p = PointIn(h, widget, me->position());
-    if (me->button() == Qt::RightButton)
-      return Handled(h, [&] { wnd->OnRButtonUp(ButtonFlags(me), p); });
-    if (me->button() != Qt::LeftButton)
-      return false;
-    return Handled(h, [&] { wnd->OnLButtonUp(ButtonFlags(me), p); });
-  }
-  case QEvent::MouseMove: {
-    auto *me = static_cast<QMouseEvent *>(event);
-    CPoint p = PointIn(h, widget, me->position());
-    if (!h->kind) {
-      HWND saved = g_cursorWindow;
-      g_cursorWindow = h;
-      if (!wnd->OnSetCursor(wnd, HTCLIENT, WM_MOUSEMOVE) && h->widget)
-        h->widget->unsetCursor();
-      g_cursorWindow = saved;
-    }
-    return Handled(h, [&] { wnd->OnMouseMove(ButtonFlags(me), p); });
   }
   case QEvent::Wheel: {
     auto *we = static_cast<QWheelEvent *>(event);
@@ -423,6 +438,7 @@ static void DetachTree(HWND h)
   }
   if (g_focus == h)
     g_focus = nullptr;
+  NxForgetCapture(h);
   if (h->widget)
     h->widget->setProperty(kRecProperty, QVariant::fromValue(quintptr(0)));
 }
@@ -464,6 +480,11 @@ void NxNotifyParent(HWND control, int trigger)
 {
   if (!control || !control->parent || !control->parent->owner)
     return;
+  if (NxKindNotifiesByWmNotify(control->kind)) {
+    NMHDR hdr{};
+    NxNotifyOwner(control, trigger, &hdr);
+    return;
+  }
   UINT codes[4];
   int count = std::min(NxNotifyCodes(control->kind, control->style, trigger, codes, 4), 4);
   // A handler of one code may destroy the control or its dialog: the later
@@ -475,6 +496,31 @@ void NxNotifyParent(HWND control, int trigger)
     control->parent->owner->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(control->id), WORD(codes[i])),
                                         LPARAM(control));
   }
+}
+
+LRESULT NxNotifyOwner(HWND control, int trigger, NMHDR *hdr)
+{
+  if (!control || !hdr)
+    return 0;
+  UINT codes[4];
+  int count = std::min(NxNotifyCodes(control->kind, control->style, trigger, codes, 4), 4);
+  QPointer<QWidget> widget = control->widget;
+  LRESULT result = 0;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0 && (!widget || NxRecOf(widget) != control))
+      return result;
+    hdr->hwndFrom = control;
+    hdr->idFrom = control->id;
+    hdr->code = codes[i];
+    WPARAM wParam = control->id;
+    // The control sees its notification first; what it keeps, its parent never sees.
+    result = 0;
+    if (control->owner && control->owner->OnChildNotify(WM_NOTIFY, wParam, LPARAM(hdr), &result)) {
+    } else if (control->parent && control->parent->owner) {
+      result = control->parent->owner->SendMessage(WM_NOTIFY, wParam, LPARAM(hdr));
+    }
+  }
+  return result;
 }
 
 int NxDialogBaseX(const char *face, int pointSize)
@@ -913,6 +959,11 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
   switch (message) {
   case WM_COMMAND:
     return OnCommand(wParam, lParam);
+  case WM_NOTIFY: {
+    LRESULT result = 0;
+    OnNotify(wParam, lParam, &result);
+    return result;
+  }
   case WM_TIMER:
     OnTimer(UINT_PTR(wParam));
     return 0;
@@ -922,11 +973,6 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
   case WM_CLOSE:
     OnClose();
     return 0;
-  case WM_NOTIFY: {
-    LRESULT result = 0;
-    OnNotify(wParam, lParam, &result);
-    return result;
-  }
   case WM_SIZE:
     OnSize(UINT(wParam), LOWORD(uintptr_t(lParam)), HIWORD(uintptr_t(lParam)));
     return 0;
@@ -1051,6 +1097,7 @@ void CWnd::OnLButtonDown(UINT, CPoint) { Default(); }
 void CWnd::OnLButtonDblClk(UINT, CPoint) { Default(); }
 void CWnd::OnChar(UINT, UINT, UINT) { Default(); }
 void CWnd::OnKeyDown(UINT, UINT, UINT) { Default(); }
+BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT *) { return FALSE; }
 void CWnd::DrawItem(LPDRAWITEMSTRUCT) {}
 void CWnd::MeasureItem(LPMEASUREITEMSTRUCT) {}
 
@@ -1145,20 +1192,9 @@ void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, 
 BOOL CWnd::PreTranslateMessage(MSG *) { return FALSE; }
 CMenu *CWnd::GetMenu() const { return nullptr; }
 
-void CWnd::SetWindowPos(const CWnd *, int x, int y, int cx, int cy, UINT flags)
+BOOL CWnd::SetWindowPos(const CWnd *insertAfter, int x, int y, int cx, int cy, UINT flags)
 {
-  if (!m_hWnd || !m_hWnd->widget)
-    return;
-  constexpr UINT kNoSize = 0x1, kNoMove = 0x2, kShow = 0x40, kHide = 0x80;
-  QWidget *w = m_hWnd->widget;
-  if (!(flags & kNoMove))
-    w->move(x, y);
-  if (!(flags & kNoSize))
-    w->resize(std::max(0, cx), std::max(0, cy));
-  if (flags & kShow)
-    ShowWindow(SW_SHOW);
-  if (flags & kHide)
-    ShowWindow(SW_HIDE);
+  return ::SetWindowPos(m_hWnd, insertAfter ? insertAfter->m_hWnd : nullptr, x, y, cx, cy, flags);
 }
 
 // ---------------------------------------------------------------------------
@@ -1265,4 +1301,28 @@ CPaintDC::~CPaintDC()
     QRect part(r.left, r.top, r.right - r.left, r.bottom - r.top);
     painter.drawImage(part.topLeft(), *img, part);
   }
+}
+
+namespace {
+
+bool EnumDescendants(NxWindowRec *h, WNDENUMPROC fn, LPARAM lParam)
+{
+  // A copy: the callback may create windows (it must not destroy them).
+  std::vector<NxWindowRec *> children = h->children;
+  for (NxWindowRec *c : children) {
+    if (!fn(c, lParam))
+      return false;
+    if (!EnumDescendants(c, fn, lParam))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC fn, LPARAM lParam)
+{
+  if (!parent || !fn)
+    return FALSE;
+  return EnumDescendants(parent, fn, lParam) ? TRUE : FALSE;
 }

@@ -23,6 +23,7 @@
 #include "platform/qt/notifyhdr.h"
 
 typedef intptr_t INT_PTR;
+typedef NxWindowRec *HWND;
 class CDataExchange;
 class CMenu;
 struct MSG;
@@ -263,7 +264,8 @@ public:
   virtual BOOL PreTranslateMessage(MSG *msg);
   // The menu of a top-level window (a frame's menu bar), or null.
   virtual CMenu *GetMenu() const;
-  void SetWindowPos(const CWnd *insertAfter, int x, int y, int cx, int cy, UINT flags);
+  // The handle form's moves, sizes, z-order and showing (platform/qt/winutil.h).
+  BOOL SetWindowPos(const CWnd *insertAfter, int x, int y, int cx, int cy, UINT flags);
 
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -284,14 +286,17 @@ public:
   virtual int OnCreate(LPCREATESTRUCT cs);
   // The default runs the message map's command and control entries (OnCmdMsg).
   virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
-  // WM_NOTIFY (wParam the control id, lParam its NMHDR); the default runs the
-  // map's ON_NOTIFY entries and leaves *result as they set it.
+  // WM_NOTIFY from a common control (wParam its id, lParam its NMHDR): TRUE
+  // when handled, with the answer in *result. The default runs the map's
+  // ON_NOTIFY entries, which set *result.
   virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT *result);
   virtual void OnClose();
   virtual void OnSize(UINT type, int cx, int cy);
   virtual void OnSetFocus(CWnd *oldWnd);
   virtual void OnKillFocus(CWnd *newWnd);
   virtual BOOL OnEraseBkgnd(CDC *dc);
+  // Moves (with the left button held, the capture set, or over a plain
+  // window), and the left button's release.
   virtual void OnMouseMove(UINT flags, CPoint point);
   virtual void OnLButtonUp(UINT flags, CPoint point);
   virtual void OnRButtonDown(UINT flags, CPoint point);
@@ -315,12 +320,28 @@ public:
   virtual void OnLButtonDblClk(UINT flags, CPoint point);
   virtual void OnChar(UINT ch, UINT repeat, UINT flags);
   virtual void OnKeyDown(UINT key, UINT repeat, UINT flags);
+  // A control's own look at a notification it sends, before its parent: TRUE
+  // keeps it from the parent, with the answer in *result.
+  virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *result);
   // Owner drawing of the control itself (its parent's WM_DRAWITEM comes here).
   virtual void DrawItem(LPDRAWITEMSTRUCT dis);
   virtual void MeasureItem(LPMEASUREITEMSTRUCT mis);
 
   HWND m_hWnd = nullptr;
 };
+
+// The mouse: while a window holds the capture, the mouse's moves and button
+// releases go to it wherever the pointer is.
+CWnd *SetCapture(CWnd *wnd);
+BOOL ReleaseCapture();
+CWnd *GetCapture();
+// The beep of a refused key or action (MB_OK, MB_ICONEXCLAMATION, ...); a
+// test counts them with NxBeepCount.
+BOOL MessageBeep(UINT type);
+int NxBeepCount();
+// Paints the window and its children now, into a picture nobody sees (what a
+// screen update would do); tests and benchmarks use it. False without a window.
+BOOL NxPaintWindowNow(CWnd *wnd);
 
 // The program's main window (its frame); the first frame created becomes it.
 CWnd *AfxGetMainWnd();
@@ -364,3 +385,9 @@ NxModalHook *NxGetModalHook();
 // Runs wnd modally until done() (through the hook when one is installed).
 // False when the modal could not run (refused or the program is quitting).
 BOOL NxRunModal(CWnd *wnd, UINT templateId, bool (*done)(void *), void *context);
+
+// Calls fn for every descendant window of parent (children of children
+// included), depth first in creation order, until fn returns FALSE. FALSE
+// when fn stopped the walk.
+typedef BOOL (*WNDENUMPROC)(HWND, LPARAM);
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC fn, LPARAM lParam);

@@ -12,7 +12,9 @@
 
 #include "platform/core/msgbox.h"
 #include "platform/qt/dialog.h"
+#include "platform/qt/print.h"
 #include "platform/qt/propsheet.h"
+#include "platform/qt/treectrl.h"
 
 class NxDialogDriver {
 public:
@@ -37,9 +39,42 @@ public:
   void ClickItem(int id, int index, int x);
   // A character typed into control id.
   void Char(int id, char ch);
-  // Enter or Escape (VK_RETURN, VK_ESCAPE) pressed in control id.
+  // A key pressed in control id: VK_RETURN, VK_ESCAPE, VK_SPACE, VK_DELETE,
+  // the arrows, VK_HOME, VK_END, VK_PRIOR, VK_NEXT.
   void Key(int id, UINT vk);
+  // List views (CListCtrl), by row: a left click (with MK_CONTROL / MK_SHIFT
+  // held), a double click, a right click, a click on the row's check box,
+  // and a click on a column header.
+  void ClickListItem(int id, int row, UINT keys = 0);
+  void DoubleClickListItem(int id, int row);
+  void RightClickListItem(int id, int row);
+  void ToggleListCheck(int id, int row);
+  void ClickHeader(int id, int column);
+  // Tree views (CTreeCtrl), by item: a click on its label, a double click,
+  // a click on its expand button, a right click.
+  void ClickTreeItem(int id, HTREEITEM item);
+  void DoubleClickTreeItem(int id, HTREEITEM item);
+  void ClickTreeButton(int id, HTREEITEM item);
+  void RightClickTreeItem(int id, HTREEITEM item);
+  // The centre of a tree item's label, in the tree's client coordinates (a
+  // drag's target point).
+  CPoint TreeItemPoint(int id, HTREEITEM item) const;
+  // Drags row of list view id onto point (client coordinates) of control
+  // targetId: the button goes down on the row, the mouse moves there with
+  // it held, and the button comes up. A window that took the capture on
+  // LVN_BEGINDRAG gets the moves and the release.
+  void DragListItem(int id, int row, int targetId, CPoint point);
+  void DragTreeItem(int id, HTREEITEM item, int targetId, CPoint point);
   void SelectTab(int index);            // a sheet's tab
+  // A file dialog's answer: the path typed or picked (null: Cancel).
+  void ChooseFile(const char *path);
+  // A print dialog's answer: the PDF file to print to (null: Cancel).
+  void PrintTo(const char *pdfPath);
+  // A wizard's buttons, as the user presses them: a hidden or disabled one
+  // cannot be pressed (nothing happens).
+  void Back();
+  void Next();
+  void Finish();
   void CloseBox();                      // the title bar's close button
 
   CString Text(int id) const;

@@ -124,6 +124,42 @@ TEST_F(SessionTest, TheTimeOutCountsOnTheClockAndLateRepliesAreDropped) {
   nxset_release(reply);
 }
 
+TEST_F(SessionTest, ALateReplyToAGivenUpRequestNeverAnswersALaterOne) {
+  // Many requests sent without waiting, before and after the one that gives
+  // up: none of them may push the given-up request out of the session's memory.
+  auto sendWithoutWaiting = [&](int n) {
+    for (int i = 0; i < n; ++i) ASSERT_EQ(0, session->SendCommand("keep-alive", nullptr, nullptr, 1, 0, 0, 1));
+  };
+  sendWithoutWaiting(70);
+  ASSERT_TRUE(server.Rule("subject=slow mode=hold"));
+  bool moved = false;
+  NxSetIdleHandler([&](LONG) {
+    if (!moved) {
+      server.WaitRequests(71);
+      clock.Advance(15001);
+      moved = true;
+    }
+    return FALSE;
+  });
+  boxes.Answer(IDOK);
+  ASSERT_EQ(10000, session->SendCommand("slow", nullptr, nullptr, 1, 1, 0, 1));
+  NxSetIdleHandler(nullptr);
+  sendWithoutWaiting(70);
+
+  // The given-up request's reply comes while the next request waits, just
+  // before that request's own reply: it is dropped, and the next request gets
+  // its own answer without a mismatch.
+  ASSERT_TRUE(server.Rule("subject=next releasefirst=1 body=(body :mine (yes))"));
+  NxSet *reply = nullptr;
+  ASSERT_EQ(0, session->SendCommand("next", nullptr, &reply, 1, 1, 0, 1));
+  ASSERT_NE(nullptr, reply);
+  EXPECT_STREQ("yes", get(reply->Find(NxAtom("body")), "mine"));
+  EXPECT_STREQ("142", get(reply, "seq"));
+  nxset_release(reply);
+  ASSERT_EQ(1u, boxes.Shown().size());  // the time-out's only
+  EXPECT_EQ("No response from server!", boxes.Shown()[0].text);
+}
+
 TEST_F(SessionTest, ARequestFromATimerDuringAWaitLeavesTheOuterReplyAlone) {
   struct KeepAlive : NxMessageTarget {
     CNxSession *session;

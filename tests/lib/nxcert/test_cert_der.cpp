@@ -21,6 +21,9 @@ std::string X(const Bstream &b)
     return s.Data() ? s.Data() : "";
 }
 
+// Registered during start-up, as a program's own table of identifiers would be.
+const ObjId kEmailAddress("Email Address", 7, 1, 2, 840, 113549, 1, 9, 1);
+
 } // namespace
 
 TEST(CertDer, LengthAndIntegerEncodings)
@@ -177,6 +180,41 @@ TEST(CertDer, ContextAndStructure)
 
     EXPECT_STREQ("ASN.1 decoding error: bad UTCTime string", asn1_der_error_text(-8));
     EXPECT_STREQ("ASN.1 decoding error: unknown error code -10", asn1_der_error_text(-10));
+}
+
+TEST(CertObjId, CallersRegisterNamesOfTheirOwn)
+{
+    // A name registered before the program's own code runs.
+    EXPECT_STREQ("1.2.840.113549.1.9.1", kEmailAddress.ToDotted().Data());
+    EXPECT_STREQ("Email Address", ObjId("1.2.840.113549.1.9.1").ToName().Data());
+
+    // One registered later, with a component of 32 bits; the registering
+    // object is an ordinary identifier.
+    ObjId dnQualifier("DN Qualifier", 4, 2, 5, 4, 46);
+    ObjId large("Private Arc", 3, 1, 3, 4294967295u);
+    EXPECT_TRUE(dnQualifier == ObjId("2.5.4.46"));
+    EXPECT_STREQ("DN Qualifier", ObjId("2.5.4.46").ToName().Data());
+    EXPECT_STREQ("Private Arc", ObjId("1.3.4294967295").ToName().Data());
+    EXPECT_EQ("060355042e", X(asn1_der_encode_objid(dnQualifier)));
+    Bstream in = H("060355042e");
+    ObjId decoded;
+    ASSERT_EQ(0, asn1_der_decode_objid(in, decoded));
+    EXPECT_STREQ("DN Qualifier", decoded.ToName().Data());
+
+    // A value that already has a name keeps it, and the built-in identifiers
+    // are the ones that registered themselves.
+    ObjId again("Another Common Name", 4, 2, 5, 4, 3);
+    EXPECT_STREQ("Common Name", ObjId("2.5.4.3").ToName().Data());
+    EXPECT_TRUE(KnownOid(Oid::CommonName) == again);
+    EXPECT_STREQ("Bad OID", KnownOid(Oid::BadOid).ToName().Data());
+    EXPECT_EQ(0, KnownOid(Oid::BadOid).Count());
+    EXPECT_STREQ("1.2.840.113549.1.1.5", KnownOid(Oid::RsaWithSha1).ToDotted().Data());
+    EXPECT_STREQ("1.3.14.3.2.29", KnownOid(Oid::RsaWithSha1Oiw).ToDotted().Data());
+    EXPECT_STREQ("2.16.840.1.101.2.1.1.20", KnownOid(Oid::FortezzaKeaAndDsa).ToDotted().Data());
+    EXPECT_STREQ("Fortezza KEA and DSA", ObjId("2.16.840.1.101.2.1.1.20").ToName().Data());
+
+    // Unregistered values still print in the dotted form.
+    EXPECT_STREQ("2.5.4.47", ObjId("2.5.4.47").ToName().Data());
 }
 
 TEST(CertObjId, DottedTextNamesAndEncoding)

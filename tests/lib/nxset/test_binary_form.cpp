@@ -164,9 +164,6 @@ TEST(BinaryForm, MalformedPayloadsGiveNull)
         {"wrong D", wrongD},
         {"huge D", hugeD},
         {"hostile deep tree", deepPayload},
-        {"escape at the end of a leaf",
-         HandPayload(Cat({{0x02}, Text("ab"), {0x03, 0x01}, Text("cd"), {0x01}}), {"0"})},
-        {"escape of a byte below 10", HandPayload(Cat({{0x02}, Text("a"), {0x03, 0x05, 0x01}, Text("cd"), {0x01}}), {"0"})},
         {"unterminated leaf", Cat({{0x02}, Text("abc"), {0, 0, 0, 0}})},
         {"no right subtree", Cat({{0x02}, Text("a"), {0x01}, {0, 0, 0, 0}})},
         {"one token only", HandPayload(Cat({Text("x"), {0x01}}), {""})},
@@ -185,6 +182,54 @@ TEST(BinaryForm, MalformedPayloadsGiveNull)
         nxset_release(s);
     }
     EXPECT_EQ(DecodeNxSet(nullptr, 10, nullptr), nullptr);
+}
+
+TEST(BinaryForm, ADamagedNameSpoilsOnlyItsOwnLeaf)
+{
+    // The tree of kDictionary with the leaf "host" replaced by a damaged text:
+    // the message obj {type: <that leaf>} still decodes, with the marker text
+    // in the damaged leaf's place and every other token intact.
+    auto withHostLeaf = [](const Bytes &leaf) {
+        return Cat({{0x02, 0x02, 0x03, 0x0B, 0x01, 0x03, 0x0C, 0x01, 0x02, 0x02}, Text("obj"), {0x01}, Text("type"),
+                    {0x01}, leaf, {0x01}});
+    };
+    struct Case {
+        const char *what;
+        Bytes leaf;
+        const char *name;
+    } cases[] = {
+        {"escape of a byte below 10", Cat({Text("ho"), {0x03, 0x05}, Text("st")}), "huffleaf_decode_error"},
+        {"escape of the escape byte", Cat({Text("ho"), {0x03, 0x03, 0x0D}}), "huffleaf_decode_error"},
+        {"escape at the end of the leaf", Cat({Text("host"), {0x03}}), "huffleaf_decode_error"},
+        {"escape as the whole leaf", Bytes{0x03}, "huffleaf_decode_error"},
+        {"escape of 9", Bytes{0x03, 0x09}, "huffleaf_decode_error"},
+        {"escape of 12 is 2", Cat({Text("h"), {0x03, 0x0C}}), "h\x02"},
+        {"escape of 13 is 3", Cat({Text("h"), {0x03, 0x0D}}), "h\x03"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        NxSet *s = Decode(HandPayload(withHostLeaf(c.leaf), {"00", "100", "101", "00", "11", "01", "01"}));
+        ASSERT_NE(s, nullptr);
+        EXPECT_STREQ(s->Name().Text(), "obj");
+        ASSERT_EQ(s->Count(), 1);
+        EXPECT_STREQ(s->KeyAt(0).Text(), "type");
+        EXPECT_STREQ(s->ValueAt(0)->Name().Text(), c.name);
+        nxset_release(s);
+    }
+
+    // Two damaged leaves both read as the marker; the message keeps its shape.
+    Bytes twoDamaged = Cat({{0x02, 0x02, 0x03, 0x0B, 0x01, 0x03, 0x0C, 0x01, 0x02, 0x02}, Text("obj"), {0x01},
+                            {0x03, 0x00}, {0x01}, {0x03, 0x01}});
+    NxSet *s = Decode(HandPayload(twoDamaged, {"00", "100", "101", "00", "11", "01", "01"}));
+    ASSERT_NE(s, nullptr);
+    EXPECT_STREQ(s->KeyAt(0).Text(), "huffleaf_decode_error");
+    EXPECT_STREQ(s->ValueAt(0)->Name().Text(), "huffleaf_decode_error");
+    nxset_release(s);
+
+    // The damage stays in the leaf: a dictionary whose structure is broken
+    // still fails the whole message.
+    EXPECT_EQ(Decode(Cat({{0x02}, Text("a"), {0x03}})), nullptr);
+    EXPECT_EQ(Decode(HandPayload(Cat({{0x02}, Text("ab"), {0x03, 0x05}}), {"0"})), nullptr);
 }
 
 TEST(BinaryForm, NestingIsBoundedByTheScopeLevels)
@@ -599,6 +644,68 @@ TEST(NxHeapTest, PopsInWeightOrderAndTiesFollowTheFixedRules)
     // top; the hole is refilled from the right only when strictly lighter.
     EXPECT_EQ(order, (std::vector<int>{1, 3, 4, 2, 0}));
     EXPECT_EQ(h.PopMin(&w, &d), -1);
+}
+
+// The decoder counts the names and keys it hands out on their atoms in one
+// step, not per set: whether a message decodes or fails half way, every atom
+// must end up counting exactly the references the sets hold.
+TEST(BinaryForm, AtomCountsFollowTheSetsBuiltAndFailedDecodesLeaveNone)
+{
+    const int kItems = 40;
+    NxSet *root = new NxSet(NxAtom("root-tally"));
+    for (int i = 0; i < kItems; ++i) {
+        NxSet *item = new NxSet(NxAtom(("item-tally-" + std::to_string(i)).c_str()));
+        item->Add(NxAtom("key-tally"), Leaf("value-tally"));
+        item->Add(NxAtom("key-tally"), Leaf(("own-tally-" + std::to_string(i)).c_str()));
+        root->Add(NxAtom(""), item);
+    }
+    size_t n = 0;
+    unsigned char *p = EncodeNxSet(root, &n, 0, nullptr);
+    ASSERT_NE(p, nullptr);
+    Bytes payload(p, p + n);
+    free(p);
+    // Only the payload is left: while a message is decoded, its atoms are held
+    // by nothing but the decoder (and this test's own references below).
+    nxset_release(root);
+    // Where the stream's length stands (the dictionary read holds its tokens,
+    // so it is read before the counts are taken).
+    HuffmanDecoding code;
+    const unsigned char *cursor = payload.data();
+    ASSERT_EQ(code.Load(&cursor, payload.data() + payload.size() - 4), 0);
+    size_t t = static_cast<size_t>(cursor - payload.data());
+    const NxAtom key("key-tally"), value("value-tally"), item0("item-tally-0"), own7("own-tally-7");
+    const int keyBase = key.RefCount(), valueBase = value.RefCount(), item0Base = item0.RefCount(),
+              own7Base = own7.RefCount();
+    const int atoms = nxatom_count();
+
+    NxSet *back = DecodeNxSet(payload.data(), payload.size(), nullptr);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(key.RefCount(), keyBase + 2 * kItems);
+    EXPECT_EQ(value.RefCount(), valueBase + kItems);
+    EXPECT_EQ(item0.RefCount(), item0Base + 1);
+    EXPECT_EQ(own7.RefCount(), own7Base + 1);
+    nxset_release(back);
+    EXPECT_EQ(key.RefCount(), keyBase);
+    EXPECT_EQ(value.RefCount(), valueBase);
+    EXPECT_EQ(item0.RefCount(), item0Base);
+
+    // The stream cut short at every length: each decode builds part of the
+    // tree, fails, and lets go of all it built.
+    size_t d = payload[t] | payload[t + 1] << 8 | payload[t + 2] << 16 | static_cast<size_t>(payload[t + 3]) << 24;
+    for (size_t cut = 0; cut < d; ++cut) {
+        Bytes shorter = payload;
+        shorter[t] = static_cast<unsigned char>(cut);
+        shorter[t + 1] = static_cast<unsigned char>(cut >> 8);
+        shorter[t + 2] = static_cast<unsigned char>(cut >> 16);
+        shorter[t + 3] = static_cast<unsigned char>(cut >> 24);
+        NxSet *s = DecodeNxSet(shorter.data(), shorter.size(), nullptr);
+        EXPECT_EQ(s, nullptr) << cut;
+        nxset_release(s);
+        ASSERT_EQ(key.RefCount(), keyBase) << cut;
+        ASSERT_EQ(value.RefCount(), valueBase) << cut;
+        ASSERT_EQ(own7.RefCount(), own7Base) << cut;
+    }
+    EXPECT_EQ(nxatom_count(), atoms);
 }
 
 } // namespace

@@ -1,0 +1,78 @@
+#include "common/nxgroupobj.h"
+
+#include "common/nxobjcategory.h"
+#include "common/nxobjeditors.h"
+#include "nxset/nxset.h"
+
+IMPLEMENT_DYNCREATE(CNxGroupObj, CNxObject)
+IMPLEMENT_DYNCREATE(CNxUserGroupObj, CNxGroupObj)
+
+static CNxSymbolInfo g_groupSymbol("group");
+static CNxSymbolInfo g_userGroupSymbol("usrgroup");
+
+CNxGroupObj::~CNxGroupObj() { m_members.RemoveAll(); }
+
+void CNxGroupObj::OnLoaded() {
+  static const NxAtom queryKey("query");
+  if (HasAttr(m_set, queryKey)) {
+    m_queryText = GetAttrString(m_set, queryKey);
+    m_hasQuery = true;
+  }
+}
+
+CBitmap *CNxGroupObj::GetBitmap(int) { return g_groupSymbol.GetBitmap(0, "symbol_group"); }
+int CNxGroupObj::Edit() { return NxRunObjectEditor(this); }
+CNxSymbolInfo *CNxGroupObj::GetSymbolInfo() { return &g_groupSymbol; }
+
+int CNxGroupObj::SaveToServer() {
+  if (m_hasQuery) SetAttrString(m_set, "query", m_queryText);
+  StoreMembers();
+  return CNxObject::SaveToServer();
+}
+
+void CNxGroupObj::ResolveMembers(CNxObjectCategory *category) {
+  if (!m_set || !category) return;
+  // The current members, so that resolving again stays linear.
+  CMapPtrToPtr present;
+  for (POSITION pos = m_members.GetHeadPosition(); pos;) present.SetAt(m_members.GetNext(pos), nullptr);
+  NxAtom empty("");
+  for (int i = 0; i < m_set->Count(); ++i) {
+    if (!(m_set->KeyAt(i) == empty)) continue;
+    CNxObject *member = category->Lookup(m_set->ValueAt(i)->Name().Text());
+    void *unused;
+    if (!member || present.Lookup(member, unused)) continue;
+    m_members.AddTail(member);
+    present.SetAt(member, nullptr);
+  }
+}
+
+void CNxGroupObj::StoreMembers() {
+  if (!m_set) return;
+  NxAtom empty("");
+  CMapStringToPtr memberNames;
+  for (POSITION pos = m_members.GetHeadPosition(); pos;)
+    memberNames.SetAt(static_cast<CNxObject *>(m_members.GetNext(pos))->GetName(), nullptr);
+  // Elements no member stands for (names the client could not resolve) are
+  // written back after the members rather than lost.
+  CPtrList unresolved;
+  for (int i = m_set->Count() - 1; i >= 0; --i) {
+    if (!(m_set->KeyAt(i) == empty)) continue;
+    NxSet *element = m_set->ValueAt(i);
+    void *unused;
+    if (!memberNames.Lookup(element->Name().Text(), unused)) unresolved.AddHead(nxset_addref(element));
+    m_set->RemoveAt(i);
+  }
+  for (POSITION pos = m_members.GetHeadPosition(); pos;) {
+    CNxObject *member = static_cast<CNxObject *>(m_members.GetNext(pos));
+    if (member->GetSet()) m_set->Add(empty, member->GetSet());
+  }
+  for (POSITION pos = unresolved.GetHeadPosition(); pos;) {
+    NxSet *element = static_cast<NxSet *>(unresolved.GetNext(pos));
+    m_set->Add(empty, element);
+    nxset_release(element);
+  }
+}
+
+CBitmap *CNxUserGroupObj::GetBitmap(int) { return g_userGroupSymbol.GetBitmap(0, "symbol_user_group"); }
+int CNxUserGroupObj::Edit() { return NxRunObjectEditor(this); }
+CNxSymbolInfo *CNxUserGroupObj::GetSymbolInfo() { return &g_userGroupSymbol; }

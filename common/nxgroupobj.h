@@ -1,0 +1,46 @@
+// Groups: a named collection of objects of one category. The set lists the
+// members as list elements named after them; in memory the group keeps the
+// member objects (owned by the category) in a list.
+#pragma once
+
+#include "common/nxbaseobj.h"
+
+class CNxGroupObj : public CNxObject {
+  DECLARE_DYNCREATE(CNxGroupObj)
+public:
+  CNxGroupObj() = default;
+  explicit CNxGroupObj(const char *queryText) : m_queryText(queryText), m_hasQuery(queryText != nullptr) {}
+  ~CNxGroupObj() override;
+
+  void OnLoaded() override;
+  CBitmap *GetBitmap(int printing) override;
+  int Edit() override;
+  CNxSymbolInfo *GetSymbolInfo() override;
+  int SaveToServer() override;
+
+  // Appends, for each list element in order, the object of that exact name
+  // in category when found and not yet a member. The list only grows.
+  void ResolveMembers(CNxObjectCategory *category);
+  // Writes the members back as list elements (their own sets), followed by
+  // the elements whose names no member has: a save keeps what the client
+  // could not resolve.
+  void StoreMembers();
+
+  // Null when the group has no query.
+  const char *GetQueryText() const { return m_hasQuery ? m_queryText.GetString() : nullptr; }
+  CObList &GetMembers() { return m_members; }
+
+protected:
+  CString m_queryText;
+  bool m_hasQuery = false;
+  CObList m_members{10};
+};
+
+// The group of users; the store's "All Users" is one.
+class CNxUserGroupObj : public CNxGroupObj {
+  DECLARE_DYNCREATE(CNxUserGroupObj)
+public:
+  CBitmap *GetBitmap(int printing) override;
+  int Edit() override;
+  CNxSymbolInfo *GetSymbolInfo() override;
+};

@@ -1,0 +1,419 @@
+#include "common/nxobjstore.h"
+
+#include <cstring>
+
+#include "common/nxbaseobj.h"
+#include "common/nxgroupobj.h"
+#include "common/nxnetobj.h"
+#include "common/nxqueryobj.h"
+#include "common/nxsession.h"
+#include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
+
+IMPLEMENT_DYNAMIC(CNxObjectStore, CObject)
+
+namespace {
+
+const NxAtom &EmptyKey() {
+  static const NxAtom key("");
+  return key;
+}
+
+// The list element (key "") of list whose value is named name exactly, or null.
+NxSet *FindListElement(NxSet *list, const char *name) {
+  if (!list) return nullptr;
+  NxAtom n(name);
+  for (int i = 0; i < list->Count(); ++i)
+    if (list->KeyAt(i) == EmptyKey() && list->ValueAt(i)->Name() == n) return list->ValueAt(i);
+  return nullptr;
+}
+
+// The categories whose objects carry modify and remove requests.
+struct CategorySubjects {
+  int category;
+  const char *save;
+  const char *remove;
+};
+const CategorySubjects kSubjects[] = {
+    {NXCAT_NETOBJ, "modify-net-obj", "remove-net-obj"},
+    {NXCAT_SERVOBJ, "modify-srv-obj", "remove-srv-obj"},
+    {NXCAT_RESOURCES, "modify-res-obj", "remove-res-obj"},
+    {NXCAT_NETOBJ_ADTR, "modify-net-obj-adtr", "remove-net-obj-adtr"},
+    {NXCAT_SERVOBJ_ADTR, "modify-srv-obj-adtr", "remove-srv-obj-adtr"},
+    {NXCAT_TIMEOBJ, "modify-time-obj", "remove-time-obj"},
+    {NXCAT_SERVERS, "modify-server-obj", "remove-server-obj"},
+    {NXCAT_GRAPH, "modify-graph-obj", "remove-graph-obj"},
+};
+
+// The categories of FindObject, in its order.
+const int kFindOrder[] = {NXCAT_NETOBJ,      NXCAT_SERVOBJ,      NXCAT_RESOURCES, NXCAT_TIMEOBJ, NXCAT_SERVERS,
+                          NXCAT_USERS,       NXCAT_NETOBJ_ADTR,  NXCAT_SERVOBJ_ADTR, NXCAT_KEYS, NXCAT_GRAPH};
+
+}  // namespace
+
+CNxObjectStore::CNxObjectStore() {
+  for (int i = 0; i < NXCAT_COUNT; ++i) m_categories[i].Configure(this, nullptr, nullptr);
+  for (const CategorySubjects &s : kSubjects) m_categories[s.category].Configure(this, s.save, s.remove);
+  CreateDefaultObjects();
+  InitServerTables();
+}
+
+CNxObjectStore::~CNxObjectStore() { Clear(1); }
+
+void CNxObjectStore::InitServerTables() {
+  const NxServerTable tables[9] = {
+      {"netobj", 0, &m_netobj, &m_categories[NXCAT_NETOBJ], g_nxNetworkClasses},
+      {"servobj", 0, &m_servobj, &m_categories[NXCAT_SERVOBJ], g_nxServiceClasses},
+      {"resourcesobj", 1, &m_resourcesobj, &m_categories[NXCAT_RESOURCES], g_nxResourceClasses},
+      {"netobjadtr", 1, &m_netobjadtr, &m_categories[NXCAT_NETOBJ_ADTR], g_nxNetworkClasses},
+      {"servobjadtr", 1, &m_servobjadtr, &m_categories[NXCAT_SERVOBJ_ADTR], g_nxServiceClasses},
+      {"timeobj", 1, &m_timeobj, &m_categories[NXCAT_TIMEOBJ], g_nxTimeClasses},
+      {"servers", 1, &m_servers, &m_categories[NXCAT_SERVERS], g_nxServerClasses},
+      {"netobjgraph", 1, &m_netobjgraph, &m_categories[NXCAT_GRAPH], g_nxNetworkClasses},
+      {nullptr, 0, nullptr, nullptr, nullptr},
+  };
+  for (int i = 0; i < 9; ++i) m_serverTables[i] = tables[i];
+}
+
+void CNxObjectStore::CreateDefaultObjects() {
+  delete m_allUsers;
+  delete m_allQuery;
+  m_allUsers = new CNxUserGroupObj;
+  NxSet *users = new NxSet(NxAtom("All Users"));
+  SetAttrString(users, "type", "usergrp");
+  m_allUsers->AttachSet(users);
+  m_allUsers->OnLoaded();
+
+  m_allQuery = new CNxQueryObj;
+  NxSet *query = new NxSet(NxAtom("All"));
+  SetAttrString(query, "query", "");
+  m_allQuery->AttachSet(query);
+  m_allQuery->OnLoaded();
+  m_usersLevel = 0;
+}
+
+void CNxObjectStore::ReplaceSet(NxSet *&member, NxSet *set) {
+  nxset_addref(set);
+  nxset_release(member);
+  member = set;
+}
+
+void CNxObjectStore::SetObjectsSet(NxSet *set) { ReplaceSet(m_objectsSet, set); }
+void CNxObjectStore::SetSetupSet(NxSet *set) { ReplaceSet(m_setupSet, set); }
+void CNxObjectStore::SetDefinitions(NxSet *set) { ReplaceSet(m_definitions, set); }
+void CNxObjectStore::SetEncryptionMethods(NxSet *set) { ReplaceSet(m_encryptionMethods, set); }
+void CNxObjectStore::SetTemplateSet(NxSet *set) { ReplaceSet(m_templateSet, set); }
+void CNxObjectStore::SetSelectionSpecs(NxSet *set) { ReplaceSet(m_selectionSpecs, set); }
+void CNxObjectStore::SetGlobalNames(NxSet *set) { ReplaceSet(m_globalNames, set); }
+
+void CNxObjectStore::SetStatusHandler(CStatusHandler *handler) {
+  if (handler == m_statusHandler) return;
+  if (m_statusHandler != &m_defaultStatusHandler) delete m_statusHandler;
+  m_statusHandler = handler ? handler : &m_defaultStatusHandler;
+}
+
+void CNxObjectStore::Clear(int final) {
+  // Every clear empties the copy buffers: the objects they may point at are
+  // about to be deleted with their categories.
+  SetHeldCopy(m_copyBufferA, nullptr);
+  SetHeldCopy(m_copyBufferB, nullptr);
+
+  CNxSession *session = m_session ? m_session : GetSession();
+  nxset_release(m_objectsSet);
+  nxset_release(m_setupSet);
+  nxset_release(m_encryptionMethods);
+  nxset_release(m_templateSet);
+  nxset_release(m_selectionSpecs);
+  m_objectsSet = m_setupSet = m_encryptionMethods = m_templateSet = m_selectionSpecs = nullptr;
+  if (session || final) {
+    // The session only borrows the definitions: it must not keep a set freed here.
+    if (session && session->GetDefinitions() == m_definitions) session->SetDefinitions(nullptr);
+    nxset_release(m_definitions);
+    m_definitions = nullptr;
+  }
+  if (final) {
+    nxset_release(m_globalNames);
+    m_globalNames = nullptr;
+  }
+  m_netobj = m_servobj = m_netobjadtr = m_servobjadtr = nullptr;
+  m_resourcesobj = m_timeobj = m_servers = m_netobjgraph = nullptr;
+
+  SetStatusHandler(nullptr);
+
+  delete m_allUsers;
+  delete m_allQuery;
+  delete m_any;
+  delete m_pseudo;
+  delete m_allTarget;
+  m_allUsers = nullptr;
+  m_allQuery = nullptr;
+  m_any = nullptr;
+  m_pseudo = nullptr;
+  m_allTarget = nullptr;
+
+  for (CNxObjectCategory &category : m_categories) category.RemoveAll();
+  m_actions.RemoveAll();
+  m_tracks.RemoveAll();
+  m_installTargets.RemoveAll();
+  m_specialTracks.RemoveAll();
+
+  m_keysLoaded = 0;
+  if (!final) CreateDefaultObjects();
+}
+
+// ------------------------------------------------------------ creation
+
+CNxObject *CNxObjectStore::CreateObjectFromSet(NxSet *set, CNxObjectCategory *category,
+                                               const NxTypeClassRow *classes, const CRuntimeClass *defaultClass,
+                                               int skipWizardPrefix, int renameOnClash, int classBySetName) {
+  if (!set || !category) return nullptr;
+  static const NxAtom typeKey("type");
+  const char *type = HasAttr(set, typeKey) ? GetAttrString(set, typeKey) : "*UNKNWON*";
+  if (skipWizardPrefix) type += strnlen(type, 7);
+  const char *key = classBySetName ? set->Name().Text() : type;
+  const CRuntimeClass *cls = NxFindTypeClass(classes, key);
+  if (!cls) cls = defaultClass;
+  if (!cls || !cls->IsDerivedFrom(RUNTIME_CLASS(CNxObject))) return nullptr;
+
+  const char *name = set->Name().Text();
+  bool taken = category->Lookup(name) != nullptr;
+  if (taken && !renameOnClash) return nullptr;
+
+  CObject *made = cls->CreateObject();
+  CNxObject *object = DYNAMIC_DOWNCAST(CNxObject, made);
+  if (!object) {
+    delete made;
+    return nullptr;
+  }
+  object->AttachSet(set);
+  if (!taken) {
+    if (!category->Add(object, nullptr)) {
+      delete object;
+      return nullptr;
+    }
+    object->OnLoaded();
+    return object;
+  }
+  NxAtom originalName = set->Name();
+  const char *unique = object->MakeUniqueName();
+  if (!unique) {
+    delete object;
+    return nullptr;
+  }
+  CString newName(unique);
+  object->SetName(newName);
+  // An object whose new name is still taken in the category would belong to
+  // nobody: it is dropped rather than handed out.
+  if (!category->IsNameFree(newName, 1) || !category->Add(object, nullptr)) {
+    set->Rename(originalName);
+    delete object;
+    return nullptr;
+  }
+  object->OnLoaded();
+  if (NxSet *table = category->GetTable()) table->Add(EmptyKey(), set);
+  return object;
+}
+
+void CNxObjectStore::CreateAllObjects() {
+  for (const NxServerTable *t = m_serverTables; t->name; ++t) {
+    NxSet *table = *t->slot;
+    if (!table) continue;
+    for (int i = 0; i < table->Count(); ++i)
+      if (table->KeyAt(i) == EmptyKey())
+        CreateObjectFromSet(table->ValueAt(i), t->category, t->classes, nullptr, 0, 0, 0);
+    ResolveGroups(t->category);
+  }
+}
+
+void CNxObjectStore::ResolveGroups(CNxObjectCategory *category) {
+  if (!category) return;
+  CNxObject *object = nullptr;
+  for (POSITION pos = category->GetStartPosition(); pos;) {
+    category->GetNextObject(pos, object);
+    if (CNxGroupObj *group = DYNAMIC_DOWNCAST(CNxGroupObj, object)) group->ResolveMembers(category);
+  }
+}
+
+void CNxObjectStore::CreateUserObjects(NxSet *list) {
+  if (!list) return;
+  for (int i = 0; i < list->Count(); ++i)
+    if (list->KeyAt(i) == EmptyKey())
+      CreateObjectFromSet(list->ValueAt(i), &m_categories[NXCAT_USERS], g_nxUserClasses, nullptr, 0, 0, 0);
+}
+
+void CNxObjectStore::CreateKeyObjects(NxSet *list) {
+  if (!list) return;
+  for (int i = 0; i < list->Count(); ++i)
+    if (list->KeyAt(i) == EmptyKey())
+      CreateObjectFromSet(list->ValueAt(i), &m_categories[NXCAT_KEYS], g_nxKeyClasses, nullptr, 0, 0, 0);
+}
+
+void CNxObjectStore::BindServerTables() {
+  for (const NxServerTable *t = m_serverTables; t->name; ++t) {
+    NxSet *table = m_objectsSet ? m_objectsSet->Find(NxAtom(t->name)) : nullptr;
+    *t->slot = table;
+    if (table) t->category->SetTable(table);
+  }
+}
+
+void CNxObjectStore::CreateAnyAndPseudo() {
+  delete m_any;
+  delete m_pseudo;
+  m_any = new CNxAnyObj;
+  if (NxSet *any = m_objectsSet ? m_objectsSet->Find(NxAtom("anyobj")) : nullptr) m_any->AttachSet(any);
+  m_any->OnLoaded();
+  m_pseudo = new CNxPseudoObj;
+  NxSet *pseudo = new NxSet(NxAtom(""));
+  pseudo->Rename(NxAtom("Pseudo"));
+  SetAttrString(pseudo, "color", "Red");
+  m_pseudo->AttachSet(pseudo);
+}
+
+int CNxObjectStore::CreateAllTarget(NxSet *targobj) {
+  delete m_allTarget;
+  m_allTarget = nullptr;
+  NxSet *all = FindListElement(FindListElement(targobj, "Targets"), "All");
+  if (!all) return 0;
+  m_allTarget = new CNxAnyObj;
+  m_allTarget->AttachSet(all);
+  m_allTarget->OnLoaded();
+  return 1;
+}
+
+// ------------------------------------------------------------ look-ups
+
+CNxObject *CNxObjectStore::FindObject(const char *name) {
+  for (int index : kFindOrder)
+    if (CNxObject *object = m_categories[index].Lookup(name)) return object;
+  return nullptr;
+}
+
+int CNxObjectStore::IsNameFree(const char *name) {
+  static const int kNamed[] = {NXCAT_NETOBJ,  NXCAT_USERS,   NXCAT_SERVOBJ, NXCAT_RESOURCES, NXCAT_NETOBJ_ADTR,
+                               NXCAT_SERVOBJ_ADTR, NXCAT_KEYS, NXCAT_SERVERS, NXCAT_TIMEOBJ, NXCAT_GRAPH};
+  for (int index : kNamed)
+    if (!m_categories[index].IsNameFree(name, 1)) return 0;
+  return 1;
+}
+
+const char *CNxObjectStore::FindNetObjByAddress(const char *address) {
+  return FindNetObjByAddressAndMask(address, nullptr);
+}
+
+const char *CNxObjectStore::FindNetObjByAddressAndMask(const char *address, const char *mask) {
+  CNxObjectCategory &category = m_categories[NXCAT_NETOBJ];
+  CNxObject *object = nullptr;
+  for (POSITION pos = category.GetStartPosition(); pos;) {
+    category.GetNextObject(pos, object);
+    NxSet *set = object->GetSet();
+    if (strcmp(GetAttrString(set, "ipaddr"), address ? address : "") != 0) continue;
+    if (mask && strcmp(GetAttrString(set, "netmask"), mask) != 0) continue;
+    return object->GetName();
+  }
+  return nullptr;
+}
+
+CNxObject *CNxObjectStore::GetDefaultSetupObject(const char *listName, CNxObjectCategory *category) {
+  NxSet *list = m_setupSet ? m_setupSet->Find(NxAtom(listName)) : nullptr;
+  return category ? category->Lookup(GetAttrString(list, "default")) : nullptr;
+}
+
+CObList *CNxObjectStore::GetNoneAndAccountTracks() {
+  // Filled afresh: the list is the answer, not a log of every call.
+  m_specialTracks.RemoveAll();
+  for (POSITION pos = m_tracks.GetHeadPosition(); pos;) {
+    CNxObject *track = static_cast<CNxObject *>(m_tracks.GetNext(pos));
+    const char *name = track->GetName();
+    if (!*name || !strcmp(name, "Account")) m_specialTracks.AddTail(track);
+  }
+  return &m_specialTracks;
+}
+
+CString CNxObjectStore::MakeNumberedName(const char *base, int *counter) {
+  CString name;
+  for (;; ++*counter) {
+    name.Format("%s%d", base ? base : "", *counter);
+    if (IsNameFree(name)) return name;
+  }
+}
+
+// ------------------------------------------------------------ copy buffers
+
+void CNxObjectStore::SetHeldCopy(CNxObject *&slot, CNxObject *object) {
+  if (slot && !slot->GetCategory()) delete slot;
+  slot = object ? object->Clone(1, 0) : nullptr;
+}
+
+void CNxObjectStore::SetCopyBufferA(CNxObject *object) { SetHeldCopy(m_copyBufferA, object); }
+void CNxObjectStore::SetCopyBufferB(CNxObject *object) { SetHeldCopy(m_copyBufferB, object); }
+
+// ------------------------------------------------------------ wizard objects
+
+int CNxObjectStore::ImportWizardObjects(NxSet *templateSet, int rename) {
+  for (const NxServerTable *t = m_serverTables; t->name; ++t) {
+    NxSet *table = templateSet ? templateSet->Find(NxAtom(t->name)) : nullptr;
+    if (t->optional && !table) continue;
+    *t->slot = table;
+    t->category->MergeTable(table);
+  }
+  CNxObjectStore *store = GetObjectStore();
+  (store ? store : this)->CreateObjectsFromTables(templateSet, NXOBJ_WIZARD, rename);
+  return 1;
+}
+
+void CNxObjectStore::CreateObjectsFromTables(NxSet *tables, DWORD addFlags, int rename) {
+  for (const NxServerTable *t = m_serverTables; t->name; ++t) {
+    if (t->optional && !*t->slot) continue;
+    NxSet *table = tables ? tables->Find(NxAtom(t->name)) : nullptr;
+    if (table)
+      for (int i = 0; i < table->Count(); ++i) {
+        if (!(table->KeyAt(i) == EmptyKey())) continue;
+        if (CNxObject *object =
+                CreateObjectFromSet(table->ValueAt(i), t->category, t->classes, nullptr, 1, rename, 0))
+          object->AddFlags(addFlags);
+      }
+    ResolveGroups(t->category);
+  }
+  CNxSession *session = m_session ? m_session : GetSession();
+  if (!session) {
+    if (!m_definitions) m_definitions = nxset_addref(new NxSet(NxAtom("")));
+    MergeDefinitions(m_definitions, tables);
+  } else {
+    session->SetDefinitions(m_definitions);
+  }
+}
+
+void CNxObjectStore::DiscardWizardObjects(int alsoSaved, NxSet *keep) {
+  for (const NxServerTable *t = m_serverTables; t->name; ++t) {
+    CNxObjectCategory *category = t->category;
+    CNxObject *object = nullptr;
+    for (POSITION pos = category->GetStartPosition(); pos;) {
+      category->GetNextObject(pos, object);
+      DWORD flags = object->GetFlags();
+      if (!(flags & NXOBJ_WIZARD) && !(alsoSaved && (flags & NXOBJ_WIZARD_SAVED))) {
+        object->ClearFlags(NXOBJ_WIZARD_SAVED);
+        continue;
+      }
+      if (keep && FindListElement(keep, object->GetName())) continue;
+      object->RemoveFromServer();
+      category->Remove(object, nullptr);
+      delete object;
+    }
+  }
+}
+
+int CNxObjectStore::HasWizardObjects() {
+  for (const NxServerTable *t = m_serverTables; t->name; ++t) {
+    CNxObject *object = nullptr;
+    for (POSITION pos = t->category->GetStartPosition(); pos;) {
+      t->category->GetNextObject(pos, object);
+      if (object->GetFlags() & NXOBJ_WIZARD) return 1;
+    }
+  }
+  return 0;
+}
+
+void CNxObjectStore::MergeDefinitions(NxSet *definitions, NxSet *set) {
+  if (!definitions || !set) return;
+  for (int i = 0; i < set->Count(); ++i) definitions->Set(set->KeyAt(i), set->ValueAt(i));
+}

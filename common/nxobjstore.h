@@ -1,0 +1,238 @@
+// The object store: every policy object a program has loaded, in 32
+// categories, with the server tables bound to them, the fixed objects ("Any",
+// "All", "All Users", "Pseudo"), the copy buffers of the rule views and the
+// bookkeeping of objects a wizard made. One per program, reached through the
+// program's GetObjectStore hook.
+#pragma once
+
+#include "common/nxobjcategory.h"
+#include "common/nxobjclasses.h"
+#include "common/statushandler.h"
+#include "platform/core/collections.h"
+#include "platform/core/cstring.h"
+#include "platform/core/object.h"
+
+class NxSet;
+class CNxObject;
+class CNxSession;
+class CNxGroupObj;
+class CNxUserGroupObj;
+class CNxAnyObj;
+class CNxPseudoObj;
+class CNxQueryObj;
+
+// The categories, in member order.
+enum NxCategoryIndex {
+  NXCAT_NETOBJ,              // network objects and groups: netobj
+  NXCAT_SERVOBJ,             // services and groups: servobj
+  NXCAT_RESOURCES,           // resources: resourcesobj
+  NXCAT_NETOBJ_ADTR,         // network objects for address translation: netobjadtr
+  NXCAT_SERVOBJ_ADTR,        // services for address translation: servobjadtr
+  NXCAT_USERS,               // users, templates, user groups, external groups
+  NXCAT_KEYS,                // SPI keys
+  NXCAT_TIMEOBJ,             // time objects and groups: timeobj
+  NXCAT_ACTIONS,             // rule-cell action menu objects: setup actobj
+  NXCAT_TRACKS,              // track menu objects: setup trackobj
+  NXCAT_INSTALL_TARGETS,     // install-target menu objects: setup targobj
+  NXCAT_NET_COLUMN_RULES,    // the query objects of the column and group rules from here on
+  NXCAT_GRAPH,               // network objects of netobjgraph
+  NXCAT_SEC_COLUMN_NET_RULES,
+  NXCAT_ETM_NET_RULES,
+  NXCAT_SERVICE_COLUMN_RULES,
+  NXCAT_ETM_SERVICE_RULES,
+  NXCAT_USER_RULES,
+  NXCAT_RESOURCE_COLUMN_RULES,
+  NXCAT_ETM_RESOURCE_RULES,
+  NXCAT_FW_RESOURCE_RULES,
+  NXCAT_ADTR_ORG_RULES,
+  NXCAT_ADTR_TRANS_RULES,
+  NXCAT_ADTR_HIDE_RULES,
+  NXCAT_ADTR_TRANS_SERVICE_RULES,
+  NXCAT_ADTR_ORG_SERVICE_RULES,
+  NXCAT_KEY_RULES,
+  NXCAT_GROUP_EXCLUSION_RULES,
+  NXCAT_SERVERS,             // server objects and groups: servers
+  NXCAT_SERVER_RULES,
+  NXCAT_VLAN_NET_RULES,
+  NXCAT_VLAN_SERVER_RULES,
+  NXCAT_COUNT
+};
+
+// One object table of the server; a row of nine ends with a null name.
+struct NxServerTable {
+  const char *name;
+  int optional;
+  NxSet **slot;
+  CNxObjectCategory *category;
+  const NxTypeClassRow *classes;
+};
+
+class CNxObjectStore : public CObject {
+  DECLARE_DYNAMIC(CNxObjectStore)
+public:
+  CNxObjectStore();
+  ~CNxObjectStore() override;
+  CNxObjectStore(const CNxObjectStore &) = delete;
+  CNxObjectStore &operator=(const CNxObjectStore &) = delete;
+
+  void InitServerTables();
+  void CreateDefaultObjects();
+  // Empties the store: sets released, tables unbound, fixed objects and every
+  // category's objects deleted, both copy buffers emptied. Not final: the
+  // default objects are made again.
+  void Clear(int final);
+
+  // ---- creation
+  CNxObject *CreateObjectFromSet(NxSet *set, CNxObjectCategory *category, const NxTypeClassRow *classes,
+                                 const CRuntimeClass *defaultClass, int skipWizardPrefix, int renameOnClash,
+                                 int classBySetName);
+  void CreateAllObjects();
+  void ResolveGroups(CNxObjectCategory *category);
+  void CreateUserObjects(NxSet *list);
+  void CreateKeyObjects(NxSet *list);
+  // Binds each server table of the loaded objects set to its slot and category
+  // (an optional table the set lacks binds nothing).
+  void BindServerTables();
+  // The "Any" object over the loaded set's `anyobj` and the "Pseudo" object.
+  void CreateAnyAndPseudo();
+  // The "All" install target from the setup's `targobj` list: its element
+  // "Targets", and in that the element "All". False when there is none.
+  int CreateAllTarget(NxSet *targobj);
+
+  // ---- look-ups
+  CNxObject *FindObject(const char *name);
+  int IsNameFree(const char *name);
+  const char *FindNetObjByAddress(const char *address);
+  const char *FindNetObjByAddressAndMask(const char *address, const char *mask);
+  CNxObject *GetDefaultSetupObject(const char *listName, CNxObjectCategory *category);
+  CObList *GetNoneAndAccountTracks();
+  CString MakeNumberedName(const char *base, int *counter);
+
+  // ---- copy buffers
+  void SetCopyBufferA(CNxObject *object);
+  void SetCopyBufferB(CNxObject *object);
+  CNxObject *m_copyBufferA = nullptr;  // the object columns paste from here
+  CNxObject *m_copyBufferB = nullptr;  // the service columns paste from here
+
+  // ---- wizard objects
+  int ImportWizardObjects(NxSet *templateSet, int rename);
+  void DiscardWizardObjects(int alsoSaved, NxSet *keep);
+  int HasWizardObjects();
+  void CreateObjectsFromTables(NxSet *tables, DWORD addFlags, int rename);
+  void MergeDefinitions(NxSet *definitions, NxSet *set);
+
+  // ---- members
+  CNxObjectCategory *GetCategory(int index) { return &m_categories[index]; }
+  const NxServerTable *GetServerTables() const { return m_serverTables; }
+  CObList &GetActions() { return m_actions; }
+  CObList &GetTracks() { return m_tracks; }
+  CObList &GetInstallTargets() { return m_installTargets; }
+
+  CNxSession *GetSessionPtr() const { return m_session; }
+  void SetSession(CNxSession *session) { m_session = session; }
+  CStatusHandler *GetStatusHandler() const { return m_statusHandler; }
+  // Installs a handler that the store then owns (null: the default again).
+  void SetStatusHandler(CStatusHandler *handler);
+
+  // Sets the store holds one reference on; setting one takes a new reference
+  // and releases the old.
+  NxSet *GetObjectsSet() const { return m_objectsSet; }
+  void SetObjectsSet(NxSet *set);
+  NxSet *GetSetupSet() const { return m_setupSet; }
+  void SetSetupSet(NxSet *set);
+  NxSet *GetDefinitions() const { return m_definitions; }
+  void SetDefinitions(NxSet *set);
+  NxSet *GetEncryptionMethods() const { return m_encryptionMethods; }
+  void SetEncryptionMethods(NxSet *set);
+  NxSet *GetTemplateSet() const { return m_templateSet; }
+  void SetTemplateSet(NxSet *set);
+  NxSet *GetSelectionSpecs() const { return m_selectionSpecs; }
+  void SetSelectionSpecs(NxSet *set);
+  NxSet *GetGlobalNames() const { return m_globalNames; }
+  void SetGlobalNames(NxSet *set);
+
+  CNxUserGroupObj *GetAllUsers() const { return m_allUsers; }
+  CNxAnyObj *GetAnyObject() const { return m_any; }
+  CNxAnyObj *GetAllTarget() const { return m_allTarget; }
+  CNxPseudoObj *GetPseudoObject() const { return m_pseudo; }
+  CNxQueryObj *GetAllQuery() const { return m_allQuery; }
+
+  int GetUsersLevel() const { return m_usersLevel; }
+  void SetUsersLevel(int level) { m_usersLevel = level; }
+  int GetKeysLoaded() const { return m_keysLoaded; }
+  void SetKeysLoaded(int loaded) { m_keysLoaded = loaded; }
+  int IsObjectsModified() const { return m_objectsModified; }
+  void SetObjectsModified(int modified) { m_objectsModified = modified; }
+  int IsPolicyModified() const { return m_policyModified; }
+  void SetPolicyModified(int modified) { m_policyModified = modified; }
+  int GetGlobalMode() const { return m_globalMode; }
+  void SetGlobalMode(int mode) { m_globalMode = mode; }
+  void SetFilePrefix(const char *prefix) { m_filePrefix = prefix ? prefix : ""; }
+  CString GetFilePrefix() const { return m_filePrefix; }
+  int GetTargetMode() const { return m_targetMode; }
+  void SetTargetMode(int mode) { m_targetMode = mode; }
+  const char *GetTargetName() const { return m_targetName; }
+  void SetTargetName(const char *name) { m_targetName = name ? name : ""; }
+  CNxObjectStore *GetMainStore() const { return m_mainStore; }
+  void SetMainStore(CNxObjectStore *store) { m_mainStore = store; }
+  int GetSetupVersion() const { return m_setupVersion; }
+  void SetSetupVersion(int version) { m_setupVersion = version; }
+  DWORD GetPermissions() const { return m_permissions; }
+  void SetPermissions(DWORD permissions) { m_permissions = permissions; }
+  int GetVlanMode() const { return m_vlanMode; }
+  void SetVlanMode(int mode) { m_vlanMode = mode; }
+  int GetCreateMenuObjects() const { return m_createMenuObjects; }
+  void SetCreateMenuObjects(int create) { m_createMenuObjects = create; }
+  DWORD GetProductMask() const { return m_productMask; }
+  void SetProductMask(DWORD mask) { m_productMask = mask; }
+
+  // The table slots (sets inside the loaded objects set; not owned).
+  NxSet *m_netobj = nullptr;
+  NxSet *m_servobj = nullptr;
+  NxSet *m_netobjadtr = nullptr;
+  NxSet *m_servobjadtr = nullptr;
+  NxSet *m_resourcesobj = nullptr;
+  NxSet *m_timeobj = nullptr;
+  NxSet *m_servers = nullptr;
+  NxSet *m_netobjgraph = nullptr;
+
+private:
+  void SetHeldCopy(CNxObject *&slot, CNxObject *object);
+  void ReplaceSet(NxSet *&member, NxSet *set);
+
+  CNxSession *m_session = nullptr;
+  CStatusHandler m_defaultStatusHandler;
+  CStatusHandler *m_statusHandler = &m_defaultStatusHandler;
+  CNxObjectCategory m_categories[NXCAT_COUNT];
+  CObList m_actions{10};
+  CObList m_tracks{10};
+  CObList m_installTargets{10};
+  CObList m_specialTracks{10};
+  NxSet *m_objectsSet = nullptr;
+  NxSet *m_setupSet = nullptr;
+  NxSet *m_definitions = nullptr;
+  NxSet *m_encryptionMethods = nullptr;
+  NxSet *m_templateSet = nullptr;
+  NxSet *m_selectionSpecs = nullptr;
+  NxSet *m_globalNames = nullptr;
+  CNxUserGroupObj *m_allUsers = nullptr;
+  CNxAnyObj *m_any = nullptr;
+  CNxAnyObj *m_allTarget = nullptr;
+  CNxPseudoObj *m_pseudo = nullptr;
+  CNxQueryObj *m_allQuery = nullptr;
+  int m_usersLevel = 0;
+  int m_keysLoaded = 0;
+  int m_objectsModified = 0;
+  int m_policyModified = 0;
+  int m_globalMode = 0;
+  CString m_filePrefix;
+  int m_targetMode = 0;
+  CString m_targetName;
+  CNxObjectStore *m_mainStore = nullptr;
+  int m_setupVersion = 0;
+  DWORD m_permissions = 0x80000000;
+  NxServerTable m_serverTables[9]{};
+  int m_vlanMode = 0;
+  int m_createMenuObjects = 1;
+  DWORD m_productMask = 0;
+};

@@ -1,0 +1,149 @@
+#include "common/nxprop.h"
+
+namespace {
+
+// The gap between the centred buttons, in pixels.
+const int kButtonGap = 8;
+
+// Before the framework's initialisation: the policy works on the sheet and
+// lists its OK button (only it is disabled without the permission).
+void PreparePolicy(CPropertySheet *sheet, CWritePermissionPolicy &policy)
+{
+  policy.dialog = sheet;
+  if (CWnd *ok = sheet->GetDlgItem(IDOK))
+    policy.controls.push_back(ok->m_hWnd);
+}
+
+// Without Apply, OK, Cancel and Help are centred as a group.
+void CentreButtons(CPropertySheet *sheet)
+{
+  CWnd *apply = sheet->GetDlgItem(ID_APPLY_NOW);
+  if (!apply)
+    return;
+  apply->DestroyWindow();
+  CWnd *buttons[] = {sheet->GetDlgItem(IDOK), sheet->GetDlgItem(IDCANCEL), sheet->GetDlgItem(IDHELP)};
+  CRect client;
+  sheet->GetClientRect(&client);
+  int total = 2 * kButtonGap;
+  for (CWnd *b : buttons) {
+    if (!b)
+      return;
+    CRect r;
+    b->GetClientRect(&r);
+    total += r.Width();
+  }
+  int x = (client.Width() - total) / 2;
+  for (CWnd *b : buttons) {
+    CRect r;
+    b->GetWindowRect(&r);
+    sheet->ScreenToClient(&r);
+    b->MoveWindow(x, r.top, r.Width(), r.Height());
+    x += r.Width() + kButtonGap;
+  }
+}
+
+// OK tells the active page first, then asks the veto: true when the veto
+// keeps the sheet open.
+bool OkVetoed(CPropertySheet *sheet, WPARAM wParam, int (*veto)(CPropertySheet *))
+{
+  if (LOWORD(wParam) != IDOK || HIWORD(wParam) != BN_CLICKED)
+    return false;
+  if (auto *page = dynamic_cast<CNxPropertyPage *>(sheet->GetActivePage()))
+    page->okPressed = 1;
+  return veto(sheet) != 0;
+}
+
+int AskNxVeto(CPropertySheet *sheet) { return static_cast<CNxPropertySheet *>(sheet)->VetoOK(); }
+int AskModifiedVeto(CPropertySheet *sheet) { return static_cast<CModifiedNxPropertySheet *>(sheet)->VetoOK(); }
+
+}  // namespace
+
+CNxPropertyPage::CNxPropertyPage(UINT templateId, UINT captionId) : CPropertyPage(templateId, captionId) {}
+
+// ---- CNxPropertySheet ------------------------------------------------------------
+
+CNxPropertySheet::CNxPropertySheet(UINT captionId, CWnd *parent, UINT selectPage, unsigned required)
+    : CPropertySheet(captionId, parent, selectPage), policy(required, 1)
+{
+}
+
+CNxPropertySheet::CNxPropertySheet(const char *caption, CWnd *parent, UINT selectPage, unsigned required)
+    : CPropertySheet(caption, parent, selectPage), policy(required, 1)
+{
+}
+
+INT_PTR CNxPropertySheet::DoModal()
+{
+  INT_PTR result = CPropertySheet::DoModal();
+  return closedBySysMenu ? INT_PTR(IDCANCEL) : result;
+}
+
+void CNxPropertySheet::OnSysCommand(UINT id, LPARAM lParam)
+{
+  if ((id & 0xFFF0) == SC_CLOSE)
+    closedBySysMenu = 1;
+  CPropertySheet::OnSysCommand(id, lParam);
+}
+
+BOOL CNxPropertySheet::OnInitDialog()
+{
+  PreparePolicy(this, policy);
+  BOOL result = CPropertySheet::OnInitDialog();
+  CentreButtons(this);
+  policy.Apply();
+  return result;
+}
+
+BOOL CNxPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  if (OkVetoed(this, wParam, AskNxVeto))
+    return TRUE;
+  return CPropertySheet::OnCommand(wParam, lParam);
+}
+
+int CNxPropertySheet::VetoOK() { return 0; }
+
+// ---- CModifiedNxPropertySheet -------------------------------------------------------
+
+CModifiedNxPropertySheet::CModifiedNxPropertySheet(UINT captionId, CWnd *parent, UINT selectPage,
+                                                   unsigned required)
+    : CWUPropertySheet(captionId, parent, selectPage), policy(required, 1)
+{
+}
+
+CModifiedNxPropertySheet::CModifiedNxPropertySheet(const char *caption, CWnd *parent, UINT selectPage,
+                                                   unsigned required)
+    : CWUPropertySheet(caption, parent, selectPage), policy(required, 1)
+{
+}
+
+INT_PTR CModifiedNxPropertySheet::DoModal()
+{
+  INT_PTR result = CWUPropertySheet::DoModal();
+  return closedBySysMenu ? INT_PTR(IDCANCEL) : result;
+}
+
+void CModifiedNxPropertySheet::OnSysCommand(UINT id, LPARAM lParam)
+{
+  if ((id & 0xFFF0) == SC_CLOSE)
+    closedBySysMenu = 1;
+  CWUPropertySheet::OnSysCommand(id, lParam);
+}
+
+BOOL CModifiedNxPropertySheet::OnInitDialog()
+{
+  PreparePolicy(this, policy);
+  BOOL result = CWUPropertySheet::OnInitDialog();
+  CentreButtons(this);
+  policy.Apply();
+  return result;
+}
+
+BOOL CModifiedNxPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  if (OkVetoed(this, wParam, AskModifiedVeto))
+    return TRUE;
+  return CWUPropertySheet::OnCommand(wParam, lParam);
+}
+
+int CModifiedNxPropertySheet::VetoOK() { return 0; }

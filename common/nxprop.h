@@ -1,0 +1,65 @@
+// The bases of the tabbed property dialogs. The caller copies the object's
+// set, hands the copy to the sheet and its pages, runs the sheet modally and
+// keeps the copy only when the result is IDOK.
+//
+// The sheet drops the Apply button and centres OK, Cancel and Help; greys OK
+// when the user lacks the write permission it asks for; tells the active page
+// that OK was pressed (pages run their OK-only checks then) and lets a
+// subclass veto OK; and counts a close from the title bar as Cancel.
+#pragma once
+
+#include "common/nxwriteperm.h"
+#include "platform/qt/propsheet.h"
+
+class NxSet;
+
+class CNxPropertyPage : public CPropertyPage {
+public:
+  explicit CNxPropertyPage(UINT templateId, UINT captionId = 0);
+
+  // The set the page exchanges with; not owned.
+  NxSet *set = nullptr;
+  // Set by the sheet when the user presses OK; the page clears it.
+  int okPressed = 0;
+};
+
+class CNxPropertySheet : public CPropertySheet {
+public:
+  CNxPropertySheet(UINT captionId, CWnd *parent, UINT selectPage, unsigned required);
+  CNxPropertySheet(const char *caption, CWnd *parent, UINT selectPage, unsigned required);
+
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // IDCANCEL whenever the sheet was closed from its title bar.
+  INT_PTR DoModal() override;
+  BOOL OnInitDialog() override;
+  // Non-zero keeps the sheet open when OK is pressed.
+  virtual int VetoOK();
+  void OnSysCommand(UINT id, LPARAM lParam) override;
+
+  CWritePermissionPolicy policy;
+  NxSet *set = nullptr;
+  int closedBySysMenu = 0;
+};
+
+// A framework sheet that adds nothing: the base of the sheet below.
+class CWUPropertySheet : public CPropertySheet {
+public:
+  using CPropertySheet::CPropertySheet;
+};
+
+// The same behaviour as CNxPropertySheet on the other sheet base.
+class CModifiedNxPropertySheet : public CWUPropertySheet {
+public:
+  CModifiedNxPropertySheet(UINT captionId, CWnd *parent, UINT selectPage, unsigned required);
+  CModifiedNxPropertySheet(const char *caption, CWnd *parent, UINT selectPage, unsigned required);
+
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  INT_PTR DoModal() override;
+  BOOL OnInitDialog() override;
+  virtual int VetoOK();
+  void OnSysCommand(UINT id, LPARAM lParam) override;
+
+  CWritePermissionPolicy policy;
+  NxSet *set = nullptr;
+  int closedBySysMenu = 0;
+};

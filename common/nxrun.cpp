@@ -1,0 +1,231 @@
+#include "common/nxrun.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "common/registry.h"
+#include "nxu/cmdline.h"
+#include "platform/core/localbus.h"
+#include "platform/core/process.h"
+
+const NxSiblingProgramRow NxSiblingProgram[5] = {
+    {"rulewright", "nx-policy-editor", "kill-nx-policy-editor"},
+    {"auditra", "nx-log-viewer", "kill-nx-log-viewer"},
+    {"nodeboard", "nx-system-status", "kill-nx-system-status"},
+    {"flowatch", "qd-real-time-monitor", "kill-qd-real-time-monitor"},
+    {nullptr, nullptr, nullptr},
+};
+
+namespace {
+
+constexpr int kSiblingRows = 4;
+constexpr size_t kMaxPassword = 4096;
+
+bool isExecutableFile(const std::string &path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::string folderOf(const std::string &path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string ownExecutable() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, size_t(n)) : std::string();
+}
+
+// The login arguments that follow the program: the password's place stays
+// empty, for the pipe carries it.
+void addLoginArguments(std::vector<std::string> &args, const char *server, const char *user, int readOnly,
+                       const char *clmName) {
+  args.push_back("connect");
+  args.push_back(server ? server : "");
+  args.push_back(user ? user : "");
+  args.push_back("");
+  if (readOnly)
+    args.push_back("readonly");
+  if (clmName && *clmName) {
+    args.push_back("/CLM:");
+    args.push_back(clmName);
+  }
+}
+
+// Starts the request with the password in a pipe that the child inherits as
+// its descriptor 3. The whole password is in the pipe, and its writing end
+// closed, before the child starts: the child reads to the end and never
+// waits on us.
+int launchWithPassword(NxLaunchRequest &request, const char *password) {
+  int fds[2] = {-1, -1};
+  size_t length = password ? strlen(password) : 0;
+  if (length > kMaxPassword || pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+    return 0;
+  bool written = length == 0 || write(fds[1], password, length) == ssize_t(length);
+  close(fds[1]);
+  if (!written) {
+    close(fds[0]);
+    return 0;
+  }
+  int flags = fcntl(fds[0], F_GETFL);
+  if (flags >= 0)
+    fcntl(fds[0], F_SETFL, flags & ~O_NONBLOCK);
+  request.inheritFds.push_back(fds[0]);
+  request.env.push_back(std::string(NX_PASSWORD_FD_VARIABLE "=3"));
+  int started = NxLaunchProcess(request, nullptr);
+  close(fds[0]);
+  return started;
+}
+
+}  // namespace
+
+CString NxFindSiblingExecutable(const char *ownPath, const char *executable) {
+  if (!executable || !*executable)
+    return CString();
+  std::string dir = folderOf(ownPath ? ownPath : "");
+  if (!dir.empty()) {
+    std::string beside = dir + "/" + executable;
+    if (isExecutableFile(beside))
+      return CString(beside);
+    std::string built = dir + "/../" + executable + "/" + executable;
+    if (isExecutableFile(built))
+      return CString(built);
+  }
+  CString installed = RegGetAppPath(NX_APP_PATHS_EXECUTABLE);
+  if (!installed.IsEmpty()) {
+    std::string path = installed.str() + "/" + executable;
+    if (isExecutableFile(path))
+      return CString(path);
+  }
+  return CString();
+}
+
+int LaunchSiblingProgram(int index, const char *server, const char *user, const char *password, int readOnly,
+                         const char *clmName) {
+  if (index < 0 || index >= kSiblingRows)
+    return 0;
+  const NxSiblingProgramRow &row = NxSiblingProgram[index];
+  bool activated = false;
+  NxBusBroadcast(row.activateMessage, server ? server : "", [&](DWORD reply) {
+    activated = reply == NX_SIBLING_ACTIVATE_ACK;
+    return !activated;
+  });
+  if (activated)
+    return 1;
+  CString path = NxFindSiblingExecutable(ownExecutable().c_str(), row.executable);
+  if (path.IsEmpty())
+    return 0;
+  NxLaunchRequest request;
+  request.program = path.str();
+  request.args.push_back(path.str());
+  addLoginArguments(request.args, server, user, readOnly, clmName);
+  request.workingDir = folderOf(path.str());
+  return launchWithPassword(request, password);
+}
+
+void CloseSiblingPrograms(int index, const char *server) {
+  if (index < 0 || index >= kSiblingRows)
+    return;
+  NxBusBroadcast(NxSiblingProgram[index].closeMessage, server ? server : "", [](DWORD) { return true; });
+}
+
+int LaunchExternalApplication(const char *command, const char *server, const char *user, const char *password,
+                              int readOnly, const char *clmName) {
+  NxLaunchRequest request;
+  request.args = nx_split_command_line(command ? command : "");
+  if (request.args.empty() || request.args.front().empty())
+    return 0;
+  request.program = request.args.front();
+  request.searchPath = true;
+  addLoginArguments(request.args, server, user, readOnly, clmName);
+  return launchWithPassword(request, password);
+}
+
+int NxTakeInheritedPassword(CString *password) {
+  const char *value = getenv(NX_PASSWORD_FD_VARIABLE);
+  if (!value)
+    return 0;
+  char *end = nullptr;
+  errno = 0;
+  long fd = strtol(value, &end, 10);
+  bool valid = errno == 0 && end != value && *end == '\0' && fd > STDERR_FILENO && fd < INT_MAX &&
+               fcntl(int(fd), F_GETFD) >= 0;
+  unsetenv(NX_PASSWORD_FD_VARIABLE);
+  if (!valid)
+    return 0;
+  std::string text;
+  char buf[512];
+  bool ok = true;
+  for (;;) {
+    ssize_t n = read(int(fd), buf, sizeof buf);
+    if (n > 0) {
+      text.append(buf, size_t(n));
+      if (text.size() > kMaxPassword) {
+        ok = false;
+        break;
+      }
+      continue;
+    }
+    if (n < 0 && errno == EINTR)
+      continue;
+    ok = n == 0;
+    break;
+  }
+  close(int(fd));
+  if (!ok || text.find('\0') != std::string::npos)
+    return 0;
+  if (password)
+    *password = CString(text);
+  return 1;
+}
+
+CNxSiblingReceiver::CNxSiblingReceiver(int index, std::function<void()> onActivate, std::function<void()> onClose)
+    : m_index(index), m_onActivate(std::move(onActivate)), m_onClose(std::move(onClose)) {}
+
+CNxSiblingReceiver::~CNxSiblingReceiver() { Unregister(); }
+
+int CNxSiblingReceiver::Register() {
+  if (m_index < 0 || m_index >= kSiblingRows)
+    return 0;
+  if (m_endpoint && m_endpoint->IsOpen())
+    return 1;
+  m_endpoint = std::make_unique<NxBusEndpoint>();
+  if (!m_endpoint->Open([this](const char *message, const char *server) { return Answer(message, server); })) {
+    m_endpoint.reset();
+    return 0;
+  }
+  return 1;
+}
+
+void CNxSiblingReceiver::Unregister() { m_endpoint.reset(); }
+
+DWORD CNxSiblingReceiver::Answer(const char *message, const char *server) {
+  if (m_index < 0 || m_index >= kSiblingRows || !message)
+    return 0;
+  const NxSiblingProgramRow &row = NxSiblingProgram[m_index];
+  bool anyServer = !server || !*server;
+  bool same = anyServer || strcasecmp(server, m_server) == 0;
+  if (strcmp(message, row.activateMessage) == 0) {
+    if (!same)
+      return 0;
+    if (m_onActivate)
+      m_onActivate();
+    return NX_SIBLING_ACTIVATE_ACK;
+  }
+  if (strcmp(message, row.closeMessage) == 0) {
+    if (!same && !m_server.IsEmpty())
+      return 0;
+    if (m_onClose)
+      m_onClose();
+    return NX_SIBLING_CLOSE_ACK;
+  }
+  return 0;
+}

@@ -1,0 +1,103 @@
+// Starting the sibling programs (the editor, the log viewer, the status
+// viewer, the bandwidth monitor) from one another with the user's login, or
+// bringing forward one that already runs for the same server; closing them
+// all on the exit-all command; starting the user's external applications.
+//
+// The programs find one another over the local bus (platform/core/localbus.h):
+// each main frame owns a CNxSiblingReceiver that answers its row's messages.
+// The password never appears on a command line: it travels through a pipe
+// the child inherits, whose descriptor number is in NX_PASSWORD_FD, and the
+// child's start-up takes it with NxTakeInheritedPassword. The command line
+// "connect SERVER USER PASSWORD" typed by a person stays accepted.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/core/basetypes.h"
+#include "platform/core/cstring.h"
+
+// One program: its executable and the names of the messages that bring it
+// forward and close it.
+struct NxSiblingProgramRow {
+  const char *executable;
+  const char *activateMessage;
+  const char *closeMessage;
+};
+
+// Indexed by the callers' program numbers; ended by a row of nulls.
+enum { NX_SIBLING_EDITOR = 0, NX_SIBLING_LOG_VIEWER = 1, NX_SIBLING_STATUS = 2, NX_SIBLING_MONITOR = 3 };
+extern const NxSiblingProgramRow NxSiblingProgram[5];
+
+// What a receiver answers when it took the request; never 0, never equal.
+constexpr DWORD NX_SIBLING_ACTIVATE_ACK = 0x4E584131;  // "NXA1"
+constexpr DWORD NX_SIBLING_CLOSE_ACK = 0x4E584331;     // "NXC1"
+
+// The environment variable that names the inherited password descriptor.
+#define NX_PASSWORD_FD_VARIABLE "NX_PASSWORD_FD"
+// The executable whose App Paths entry names the installation directory.
+#define NX_APP_PATHS_EXECUTABLE "Rulewright41.EXE"
+
+// Brings forward a running sibling of row index that works with server (any
+// sibling of that row when server is empty); when none answers, starts one
+// with the arguments "connect", server, user, "" (the password goes through
+// the inherited pipe), then "readonly" when readOnly, then "/CLM:" and
+// clmName when it is given and not empty. 1 when a sibling was activated or
+// started, 0 when it could not be started.
+int LaunchSiblingProgram(int index, const char *server, const char *user, const char *password, int readOnly,
+                         const char *clmName);
+// Asks every running sibling of row index that works with server, or that
+// has no server, or every one when server is empty, to close.
+void CloseSiblingPrograms(int index, const char *server);
+// Starts a user-defined application: its command split into arguments (the
+// rule of nxu/cmdline.h, no shell), looked up on PATH, with the sibling
+// arguments and password pipe after it. 1 when started, 0 when not.
+int LaunchExternalApplication(const char *command, const char *server, const char *user, const char *password,
+                              int readOnly, const char *clmName);
+
+// Where a sibling's executable is: beside the running program (ownPath is
+// its path), then, in a build tree, ../NAME/NAME from its folder, then in the
+// directory of the App Paths entry of NX_APP_PATHS_EXECUTABLE. Each must be
+// an executable regular file. Empty when none is.
+CString NxFindSiblingExecutable(const char *ownPath, const char *executable);
+
+// For a program's start-up: when NX_PASSWORD_FD names a descriptor, reads it
+// to its end into *password (at most 4096 bytes), closes it and removes the
+// variable; 1 then. 0 when there is no such descriptor (the password then
+// comes from the command line or the login dialog).
+int NxTakeInheritedPassword(CString *password);
+
+class NxBusEndpoint;
+
+// The receiving side that a program's main frame owns: answers the
+// activation and close messages of its own row for the frame's current
+// server. A match (the request's server empty, or equal to the frame's
+// ignoring case; for a close also a frame that has no server) calls the
+// frame's handler and answers the acknowledgement; anything else gets 0.
+// Only programs of the same user reach it. The close handler should begin
+// the program's normal exit (with its own questions) by posting it, so that
+// the answer is not held up.
+class CNxSiblingReceiver {
+public:
+  CNxSiblingReceiver(int index, std::function<void()> onActivate, std::function<void()> onClose);
+  ~CNxSiblingReceiver();
+  CNxSiblingReceiver(const CNxSiblingReceiver &) = delete;
+  CNxSiblingReceiver &operator=(const CNxSiblingReceiver &) = delete;
+
+  // Starts answering; 1 when the endpoint is open.
+  int Register();
+  void Unregister();
+  // The server the frame works with now (empty: none).
+  void SetServer(const char *server) { m_server = server ? server : ""; }
+  const CString &GetServer() const { return m_server; }
+  // The answer to one request.
+  DWORD Answer(const char *message, const char *server);
+
+private:
+  int m_index;
+  CString m_server;
+  std::function<void()> m_onActivate;
+  std::function<void()> m_onClose;
+  std::unique_ptr<NxBusEndpoint> m_endpoint;
+};

@@ -1,0 +1,742 @@
+#include "common/nxx.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+#include "common/isitem.h"
+#include "common/storeaccess.h"
+#include "nxobj/nxmisc.h"
+#include "nxobj/nxobj.h"
+#include "nxset/NxAtom.h"
+#include "nxset/nxset.h"
+#include "nxu/nxtoken.h"
+#include "nxu/passwd.h"
+#include "platform/core/msgbox.h"
+#include "platform/qt/dialog.h"
+
+// ---- the message table ------------------------------------------------------
+
+const NxxMessageTable NxxRulewrightMessages = {{584, 585, 565, 566, 61605, 698, 129, 130, 850}};
+const NxxMessageTable NxxAuditraMessages = {{260, 261, 262, 263, 41517, 698, 0, 0, 0}};
+const NxxMessageTable NxxFlowatchMessages = {{61473, 61474, 61475, 61476, 61477, 61478, 61479, 61480, 0}};
+
+namespace {
+
+const NxxMessageTable *g_messages = &NxxRulewrightMessages;
+
+// The editor's texts: what a program whose table has no string for an index shows.
+const char *const kEditorTexts[NXX_MSG_COUNT] = {
+    "Value is required!",
+    "Value is not valid!",
+    "Name may not be empty!",
+    "Name already used!",
+    "Object name must start with a letter",
+    "Range is not valid!",
+    "Note: There are text entries with leading spaces",
+    "Note: There are text entries with trailing spaces",
+    "Name is already used by a Global Object.",
+};
+
+const UINT kWarning = MB_OK | MB_ICONEXCLAMATION;
+
+NxSet *Attr(NxSet *set, const char *name) { return nxobj_child(set, name, 0); }
+
+// The element names of a list's empty-key entries are compared without case
+// here, as loading does.
+bool ListHas(NxSet *list, const char *value)
+{
+  NxSetIter it(list, NxAtom(""));
+  while (NxSet *v = it.Next())
+    if (strcasecmp(nxobj_name(v), value) == 0)
+      return true;
+  return false;
+}
+
+void ListRemoveNoCase(NxSet *list, const char *value)
+{
+  NxSetIter it(list, NxAtom(""));
+  NxSet *v = it.Next();
+  while (v)
+    v = strcasecmp(nxobj_name(v), value) == 0 ? it.RemoveAndNext() : it.Next();
+}
+
+// The last entry under key whose value set is named name (null key: the empty key).
+int LastNamedEntry(NxSet *set, const char *key, const char *name)
+{
+  int found = -1;
+  NxAtom k(key ? key : "");
+  for (int i = 0, n = set ? set->Count() : 0; i < n; ++i)
+    if (set->KeyAt(i) == k && std::strcmp(nxobj_name(set->ValueAt(i)), name) == 0)
+      found = i;
+  return found;
+}
+
+NxSet *NewLeaf(const char *name) { return nxobj_new(name); }
+
+// "19"/"20"/"200" in front of a two-digit or one-digit year.
+CString ExpandYear(const CString &v)
+{
+  if (v.GetLength() == 2)
+    return (v[0] == '9' ? "19" : "20") + v;
+  if (v.GetLength() == 1)
+    return "200" + v;
+  return v;
+}
+
+bool AllDigits(const CString &t, int from, int to)
+{
+  for (int i = from; i < to; ++i)
+    if (t[i] < '0' || t[i] > '9')
+      return false;
+  return true;
+}
+
+}  // namespace
+
+void NxxSetMessageTable(const NxxMessageTable *table) { g_messages = table ? table : &NxxRulewrightMessages; }
+
+const NxxMessageTable *NxxGetMessageTable() { return g_messages; }
+
+CString NxxMessageText(int index)
+{
+  if (index < 0 || index >= NXX_MSG_COUNT)
+    return CString();
+  CString text;
+  UINT id = g_messages->ids[index];
+  if (id != 0 && text.LoadString(id))
+    return text;
+  return kEditorTexts[index];
+}
+
+// ---- the exchange -------------------------------------------------------------
+
+CNxDataExchange::CNxDataExchange(CDataExchange *dx_, NxSet *set_, CWnd *dialog_)
+    : dx(dx_), set(set_), dialog(dialog_)
+{
+}
+
+bool CNxDataExchange::Saving() const { return dx->m_bSaveAndValidate; }
+
+CWnd *CNxDataExchange::Control(int id) const { return dialog ? dialog->GetDlgItem(id) : nullptr; }
+
+CString CNxDataExchange::WindowText(int id) const
+{
+  CString t;
+  if (CWnd *c = Control(id))
+    c->GetWindowText(t);
+  return t;
+}
+
+void CNxDataExchange::SetText(int id, const char *text)
+{
+  if (CWnd *c = Control(id))
+    c->SetWindowText(text);
+}
+
+int CNxDataExchange::IsChecked(int id) const { return dialog ? int(dialog->IsDlgButtonChecked(id)) : 0; }
+
+void CNxDataExchange::SetChecked(int id, int state)
+{
+  if (dialog)
+    dialog->CheckDlgButton(id, UINT(state));
+}
+
+CString CNxDataExchange::MessageWithLabel(int index, int label) const
+{
+  CString text = NxxMessageText(index);
+  if (label) {
+    CString l = WindowText(label);
+    int amp = l.Find('&');
+    if (amp >= 0)
+      l = l.Left(amp) + l.Mid(amp + 1);
+    if (!l.IsEmpty() && l[l.GetLength() - 1] == ':')
+      l = l.Left(l.GetLength() - 1);
+    if (!l.IsEmpty())
+      text += " : " + l;
+  }
+  return text;
+}
+
+void CNxDataExchange::Fail(int index, int label) { FailText(MessageWithLabel(index, label)); }
+
+void CNxDataExchange::FailText(const char *text)
+{
+  AfxMessageBox(text, kWarning);
+  dx->Fail();
+}
+
+// ---- range ----------------------------------------------------------------------
+
+void CNxDataExchange::SetRange(int low, int high)
+{
+  rangeOn = 1;
+  rangeLow = low;
+  rangeHigh = high;
+}
+
+void CNxDataExchange::ClearRange() { rangeOn = 0; }
+
+int CNxDataExchange::CheckRange(char op, int first, int second) const
+{
+  if (!rangeOn)
+    return 1;
+  long long lo = rangeLow, hi = rangeHigh, a = first, b = second;
+  switch (op) {
+  case '=':
+    return lo <= a && a <= hi;
+  case '<':
+    return lo < a && a <= hi + 1;
+  case '>':
+    return lo - 1 <= a && a < hi;
+  case '-':
+    return lo <= a && a <= b && b <= hi;
+  default:
+    return 0;
+  }
+}
+
+void CNxDataExchange::SetSpinRange(int spin, int lower, int upper)
+{
+  if (CWnd *c = Control(spin))
+    c->SendMessage(UDM_SETRANGE, 0, LPARAM(MAKELONG(WORD(upper), WORD(lower))));
+}
+
+// ---- validation ---------------------------------------------------------------
+
+void CNxDataExchange::GroupText(const char *text, CString &out, DWORD flags)
+{
+  unsigned n = flags >> 24;
+  if (n == 0) {
+    out = text;
+    return;
+  }
+  out.Empty();
+  unsigned i = 0;
+  for (const char *p = text; *p; ++p) {
+    out += *p;
+    if (++i % n == 0)
+      out += ' ';
+  }
+}
+
+long CNxDataExchange::ParseHex(const char *text)
+{
+  const char *p = text;
+  while (std::isspace(static_cast<unsigned char>(*p)))
+    ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-')
+    negative = *p++ == '-';
+  long value = 0;
+  int digits = 0;
+  for (;; ++p) {
+    int d;
+    if (*p >= '0' && *p <= '9')
+      d = *p - '0';
+    else if (*p >= 'a' && *p <= 'f')
+      d = *p - 'a' + 10;
+    else if (*p >= 'A' && *p <= 'F')  // hex is stored as typed, upper case included
+      d = *p - 'A' + 10;
+    else
+      break;
+    if (++digits > 8)
+      Fail(NXX_MSG_VALUE_INVALID);
+    value = value * 16 + d;
+  }
+  return negative ? -value : value;
+}
+
+int CNxDataExchange::ValidateText(CString &text, DWORD flags, int label)
+{
+  CString t = text;
+  t.Trim();
+  bool valid = true;
+  if ((flags & NXX_REQUIRED) && t.IsEmpty()) {
+    Fail(NXX_MSG_VALUE_REQUIRED, label);
+  } else if (flags & NXX_NUMBER) {
+    char op = '=';
+    int opAt = -1;
+    for (int i = 0; i < t.GetLength() && valid; ++i) {
+      char c = t[i];
+      if (c >= '0' && c <= '9')
+        continue;
+      if ((flags & NXX_OPERATORS) && std::strchr("<>-", c) && opAt < 0) {
+        op = c;
+        opAt = i;
+      } else {
+        valid = false;
+      }
+    }
+    int first = 0, second = 0;
+    if (valid) {
+      int n = t.GetLength();
+      if (op == '-') {
+        valid = opAt != 0 && opAt != n - 1 && ParseDecimal(t.Left(opAt), &first) &&
+                ParseDecimal(t.Mid(opAt + 1), &second);
+      } else if (op == '<' || op == '>') {
+        valid = opAt == 0 && n >= 2 && ParseDecimal(t.Mid(1), &first);
+      } else if (t.IsEmpty()) {
+        ClearRange();  // an empty number has no range to keep
+      } else {
+        valid = ParseDecimal(t, &first);
+      }
+    }
+    if (valid && !t.IsEmpty())
+      valid = CheckRange(op, first, second);
+    text = t;
+  } else if ((flags & NXX_IPADDR) && !t.IsEmpty()) {
+    valid = ParseIPv4(t, nullptr);
+  } else if (flags & NXX_DIGITS_COLON_SLASH) {
+    for (int i = 0; i < t.GetLength() && valid; ++i)
+      valid = (t[i] >= '0' && t[i] <= '9') || t[i] == ':' || t[i] == '/';
+  } else if (flags & NXX_NUMBER_UNIT) {
+    int n = t.GetLength();
+    valid = n >= 2 && std::isalpha(static_cast<unsigned char>(t[n - 1])) && AllDigits(t, 0, n - 1);
+  } else if (flags & NXX_HEX_SPI) {
+    if (t.IsEmpty()) {
+      valid = false;
+    } else {
+      CString u = "0x" + t;
+      valid = ParseHexSpi(u, 0) && IsHexText(u);
+      if (valid)
+        text = u;
+    }
+  } else if ((flags & NXX_HEX) && !t.IsEmpty()) {
+    valid = IsHexText(t);
+    if (valid)
+      text = t;
+  } else if (!t.IsEmpty()) {
+    if (flags & NXX_TIME)
+      valid = ParseTime(t, nullptr, 0);
+    else if (flags & NXX_TIME_HM)
+      valid = ParseTimeNoSeconds(t, nullptr, 0);
+    else if (flags & NXX_DATE_MDY)
+      valid = ParseDateMDY(t, nullptr);
+    else if (flags & NXX_DATE_DMY)
+      valid = ParseDateDMonY(t, nullptr);
+  }
+  if (!valid)
+    Fail(NXX_MSG_VALUE_INVALID, label);
+  return 1;
+}
+
+// ---- text fields ------------------------------------------------------------------
+
+void CNxDataExchange::DDX_Text(int edit, const char *attr, DWORD flags, int label, NxxTransform transform)
+{
+  dx->PrepareEditCtrl(edit);
+  if (!Saving() || (flags & NXX_DISPLAY_ONLY)) {
+    NxSet *value = Attr(set, attr);
+    if (!value && (flags & NXX_KEEP_IF_ABSENT))
+      return;
+    CString text;
+    if (value && (flags & NXX_HIDDEN)) {
+      // Sized from the stored value, so that a long value is read whole.
+      size_t bytes = std::strlen(nxobj_get(set, attr)) / 2;
+      std::vector<unsigned char> buffer(bytes + 1, 0);
+      int n = nxobj_get_hidden(set, attr, buffer.data(), int(bytes));
+      if (n > 0)
+        text = reinterpret_cast<const char *>(buffer.data());
+    } else if (value) {
+      text = nxobj_get(set, attr);
+    }
+    CString shown;
+    GroupText(text, shown, flags);
+    SetText(edit, transform ? transform(shown) : shown.GetString());
+    return;
+  }
+  CString text = WindowText(edit);
+  if (flags & NXX_IPADDR)
+    text.Trim();
+  ValidateText(text, flags, label);
+  CString stored = transform ? CString(transform(text)) : text;
+  if (flags & NXX_HIDDEN) {
+    std::vector<unsigned char> bytes(stored.str().begin(), stored.str().end());
+    nxobj_set_hidden(set, attr, bytes.data(), int(bytes.size()));
+  } else {
+    nxobj_set(set, attr, stored);
+  }
+}
+
+void CNxDataExchange::DDX_Comments(int edit)
+{
+  if (auto *e = dynamic_cast<CEdit *>(Control(edit)))
+    e->LimitText(1000);
+  DDX_Text(edit, "comments", 0, 0, nullptr);
+}
+
+void CNxDataExchange::DDX_Password(int edit, const char *attr)
+{
+  dx->PrepareEditCtrl(edit);
+  if (Saving()) {
+    CString text = WindowText(edit);
+    // The whole password is kept, however long: the buffer is sized from it.
+    std::vector<char> hex(size_t(text.GetLength()) * 2 + 1);
+    passwd_hide(hex.data(), text, text.GetLength());
+    passwd_set_attr(set, attr, hex.data());
+    return;
+  }
+  const char *stored = passwd_get_attr(set, attr);
+  const char *version = passwd_get_version(set, attr);
+  CString text;
+  if (stored && version) {
+    int max = int(std::strlen(stored));
+    std::vector<char> plain(size_t(max) + 1);
+    passwd_unhide(plain.data(), stored, version, max);
+    text = plain.data();
+  }
+  SetText(edit, text);
+}
+
+void CNxDataExchange::DDX_EditList(int count, const int *edits, const char *listName, DWORD flags)
+{
+  if (!Saving() || (flags & NXX_DISPLAY_ONLY)) {
+    int at = LastNamedEntry(set, "", listName);
+    if (at < 0)
+      return;
+    NxSet *list = set->ValueAt(at);
+    NxSetIter it(list, NxAtom(""));
+    for (int i = 0; i < count; ++i) {
+      dx->PrepareEditCtrl(edits[i]);
+      NxSet *v = it.Next();
+      if (!v)
+        break;
+      CString shown;
+      GroupText(nxobj_name(v), shown, flags);
+      SetText(edits[i], shown);
+    }
+    return;
+  }
+  // Every edit is checked before the stored list is replaced, so that a
+  // failing field leaves the list as it was.
+  std::vector<CString> texts;
+  for (int i = 0; i < count; ++i) {
+    dx->PrepareEditCtrl(edits[i]);
+    CString t = WindowText(edits[i]);
+    ValidateText(t, flags, 0);
+    texts.push_back(t);
+  }
+  int at = LastNamedEntry(set, "", listName);
+  if (at >= 0)
+    set->RemoveAt(at);
+  NxSet *list = nxobj_new(listName);
+  for (const CString &t : texts)
+    nxobj_append(list, NewLeaf(t));
+  nxobj_append(set, list);
+}
+
+void CNxDataExchange::DDX_TimeHM(int edit, const char *hourAttr, const char *minuteAttr, DWORD flags)
+{
+  dx->PrepareEditCtrl(edit);
+  if (Saving() && !(flags & NXX_DISPLAY_ONLY)) {
+    CString t = WindowText(edit);
+    ValidateText(t, flags | NXX_TIME_HM, 0);
+    CString h, m, s;
+    SplitTimeText(t, h, m, s);
+    nxobj_set(set, hourAttr, h);
+    nxobj_set(set, minuteAttr, m);
+    return;
+  }
+  CString m = nxobj_get(set, minuteAttr), joined, shown;
+  JoinTimeText(nxobj_get(set, hourAttr), m, "", joined);
+  GroupText(joined, shown, flags);
+  SetText(edit, shown);
+}
+
+void CNxDataExchange::DDX_Year(int edit, const char *attr, int minimum, int maximum, DWORD flags)
+{
+  dx->PrepareEditCtrl(edit);
+  if (!Saving() || (flags & NXX_DISPLAY_ONLY)) {
+    CString shown;
+    GroupText(ExpandYear(nxobj_get(set, attr)), shown, flags);
+    SetText(edit, shown);
+    return;
+  }
+  CString t = WindowText(edit);
+  ValidateText(t, flags, 0);
+  CString year = ExpandYear(t);
+  if (!year.IsEmpty()) {
+    long v = std::strtol(year, nullptr, 10);
+    if (v < minimum || v > maximum)
+      Fail(NXX_MSG_VALUE_INVALID);
+  }
+  nxobj_set(set, attr, year.Right(2));
+}
+
+void CNxDataExchange::DDV_NumberRange(int edit, int minimum, int maximum, DWORD flags)
+{
+  if (!Saving())
+    return;
+  CString t = WindowText(edit);
+  if (t.IsEmpty())
+    return;
+  long v = (flags == NXX_HEX || (flags & NXX_HEX_SPI)) ? ParseHex(t) : std::strtol(t, nullptr, 10);
+  if (v < minimum || v > maximum)
+    Fail(NXX_MSG_VALUE_INVALID);
+}
+
+void CNxDataExchange::DDV_TimeRange(int fromEdit, int toEdit)
+{
+  if (!Saving())
+    return;
+  CString from = WindowText(fromEdit), to = WindowText(toEdit);
+  from.Trim();
+  to.Trim();
+  NxxDateTime a{}, b{};
+  if ((!from.IsEmpty() && !ParseTime(from, &a, 0)) || (!to.IsEmpty() && !ParseTime(to, &b, 0)))
+    Fail(NXX_MSG_VALUE_INVALID);
+  // Two empty times give no range at all, which is allowed.
+  if (from.IsEmpty() != to.IsEmpty() || (!from.IsEmpty() && !TimeLess(a, b)))
+    Fail(NXX_MSG_RANGE_INVALID);
+}
+
+// ---- check boxes and radio buttons ----------------------------------------------------
+
+void CNxDataExchange::DDX_CheckBool(int check, const char *attr, const char *trueText, const char *falseText,
+                                    int defaultState)
+{
+  dx->PrepareCtrl(check);
+  const char *yes = trueText ? trueText : "true";
+  const char *no = falseText ? falseText : "false";
+  if (Saving()) {
+    nxobj_set(set, attr, IsChecked(check) ? yes : no);
+    return;
+  }
+  if (!Attr(set, attr))
+    SetChecked(check, defaultState);
+  else
+    SetChecked(check, std::strcmp(nxobj_get(set, attr), yes) == 0);
+}
+
+void CNxDataExchange::DDX_CheckBoolInSubset(int check, const char *subsetName, const char *key,
+                                            const char *trueText, const char *falseText)
+{
+  dx->PrepareCtrl(check);
+  const char *yes = trueText ? trueText : "true";
+  const char *no = falseText ? falseText : "false";
+  int at = LastNamedEntry(set, key, subsetName);
+  if (Saving()) {
+    if (at >= 0)
+      set->RemoveAt(at);
+    NxSet *subset = nxobj_new(subsetName);
+    nxobj_append(subset, NewLeaf(IsChecked(check) ? yes : no));
+    nxobj_add(set, key, subset);
+    return;
+  }
+  SetChecked(check, at >= 0 && std::strcmp(nxobj_get(set->ValueAt(at), ""), yes) == 0);
+}
+
+void CNxDataExchange::DDX_CheckBit(int check, const char *attr, int bit)
+{
+  dx->PrepareCtrl(check);
+  unsigned value = unsigned(std::atoi(nxobj_get(set, attr)));
+  unsigned mask = 1u << (bit & 31);
+  if (!Saving()) {
+    SetChecked(check, (value & mask) != 0);
+    return;
+  }
+  value = IsChecked(check) ? value | mask : value & ~mask;
+  nxobj_set_int(set, attr, int(value));
+}
+
+void CNxDataExchange::DDX_BitsToList(const char *intAttr, const char *listAttr, const NxxBitName *rows)
+{
+  if (!Saving())
+    return;
+  NxSet *list = nxobj_child(set, listAttr, 1);
+  nxobj_clear(list);
+  unsigned value = unsigned(std::atoi(nxobj_get(set, intAttr)));
+  for (int bit = 0; bit < 32; ++bit) {
+    if (!(value & (1u << bit)))
+      continue;
+    for (const NxxBitName *r = rows; r && r->name; ++r)
+      if (r->bit == bit) {
+        nxobj_append(list, NewLeaf(r->name));
+        break;
+      }
+  }
+}
+
+void CNxDataExchange::DDX_CheckInList(int check, const char *listAttr, const char *value, int rebuild,
+                                      int defaultState)
+{
+  dx->PrepareCtrl(check);
+  if (!Saving()) {
+    NxSet *list = Attr(set, listAttr);
+    SetChecked(check, list ? ListHas(list, value) : defaultState);
+    return;
+  }
+  if (rebuild)
+    nxobj_remove(set, listAttr);
+  NxSet *list = nxobj_child(set, listAttr, 1);
+  // Saving one box of a list that other boxes share: its element is there
+  // once while checked and gone when not.
+  if (IsChecked(check)) {
+    if (!ListHas(list, value))
+      nxobj_append(list, NewLeaf(value));
+  } else {
+    ListRemoveNoCase(list, value);
+  }
+}
+
+void CNxDataExchange::DDX_CheckListGroup(const NxxCheckValue *rows, int count, const char *listAttr)
+{
+  for (int i = 0; i < count; ++i)
+    DDX_CheckInList(rows[i].id, listAttr, rows[i].value, i == 0, 0);
+}
+
+int CNxDataExchange::DDX_RadioChoice(int firstRadio, const char *attr, const char *const *values, int count,
+                                     NxSet *valuesSet, int defaultIndex)
+{
+  if (Saving()) {
+    int i = -1;
+    ::DDX_Radio(dx, firstRadio, i);
+    // No button checked (or one past the values): nothing to store.
+    if (i < 0 || i >= count)
+      return 0;
+    if (!valuesSet) {
+      nxobj_set(set, attr, values[i]);
+      return 1;
+    }
+    NxSetIter it(valuesSet);
+    while (NxSet *v = it.Next())
+      if (std::strcmp(nxobj_name(v), values[i]) == 0) {
+        nxset_addref(v);
+        nxobj_remove(set, attr);
+        nxobj_put(set, attr, v);
+        nxset_release(v);
+        return 1;
+      }
+    if (defaultIndex >= 0 && defaultIndex < count) {
+      nxobj_set(set, attr, values[defaultIndex]);
+      return 0;
+    }
+    return 1;
+  }
+  NxSet *value = Attr(set, attr);
+  CString current = value && nxobj_is_ref(value) ? CString(nxobj_ref_name(value)) : CString(nxobj_get(set, attr));
+  int index = -1;
+  for (int i = 0; i < count && value; ++i)
+    if (current == values[i]) {
+      index = i;
+      break;
+    }
+  if ((defaultIndex != -1 && !value) || (index < 0 && defaultIndex >= 0)) {
+    ::DDX_Radio(dx, firstRadio, defaultIndex);
+    return 0;
+  }
+  if (index >= 0)
+    ::DDX_Radio(dx, firstRadio, index);
+  else
+    dx->PrepareCtrl(firstRadio);
+  return 1;
+}
+
+// ---- object names ------------------------------------------------------------------------
+
+bool CNxDataExchange::IsNameFree(CNxObjectCategory *category, const char *name) const
+{
+  const NxStoreAccess &store = NxGetStoreAccess();
+  return category ? store.categoryIsNameFree(category, name, 1) != 0 : store.isNameFree(name) != 0;
+}
+
+void CNxDataExchange::DDX_ObjectName(int edit, int mustStartWithLetter, CNxObjectCategory *category,
+                                     int refuseQuotes)
+{
+  dx->PrepareEditCtrl(edit);
+  if (auto *e = dynamic_cast<CEdit *>(Control(edit)))
+    e->LimitText(100);
+  if (!Saving()) {
+    SetText(edit, nxobj_name(set));
+    return;
+  }
+  CString w = WindowText(edit);
+  if (!w.IsEmpty() && w == nxobj_name(set))
+    return;
+  CString t = w;
+  t.Trim();
+  const NxStoreAccess &store = NxGetStoreAccess();
+  if (t.IsEmpty())
+    Fail(NXX_MSG_NAME_EMPTY);
+  if (!IsNameFree(category, t))
+    Fail(NXX_MSG_NAME_USED);
+  if (!category && store.isGlobalObjectName(t))
+    Fail(NXX_MSG_GLOBAL_NAME);
+  if (refuseQuotes && t.Find('"') >= 0)
+    Fail(NXX_MSG_VALUE_INVALID);
+  if (mustStartWithLetter) {
+    if (!std::isalpha(static_cast<unsigned char>(t[0])))
+      Fail(NXX_MSG_NAME_LETTER);
+    if (const char *message = nxtoken_check(t))
+      FailText(message);
+  }
+  nxobj_rename(set, t);
+}
+
+void CNxDataExchange::DDX_DomainName(int edit, CNxObjectCategory *category)
+{
+  dx->PrepareEditCtrl(edit);
+  if (!Saving()) {
+    SetText(edit, nxobj_name(set));
+    return;
+  }
+  CString t = WindowText(edit);
+  t.Trim();
+  if (t.IsEmpty())
+    Fail(NXX_MSG_NAME_EMPTY);
+  if (t[0] != '.')
+    t = "." + t;
+  if (category && !NxGetStoreAccess().categoryIsNameFree(category, t, 1))
+    Fail(NXX_MSG_NAME_USED);
+  if (const char *message = nxtoken_check(t))
+    FailText(message);
+  nxobj_rename(set, t);
+}
+
+void CNxDataExchange::DDX_SpiName(int edit)
+{
+  dx->PrepareEditCtrl(edit);
+  if (!Saving()) {
+    SetText(edit, nxobj_name(set));
+    return;
+  }
+  CString w = WindowText(edit);
+  // An object keeping its own name is not refused for holding it.
+  if (!w.IsEmpty() && w == nxobj_name(set))
+    return;
+  CString t = w;
+  t.Trim();
+  const NxStoreAccess &store = NxGetStoreAccess();
+  if (t.IsEmpty())
+    Fail(NXX_MSG_NAME_EMPTY);
+  if (!store.isNameFree(t))
+    Fail(NXX_MSG_NAME_USED);
+  if (store.isGlobalObjectName(t))
+    Fail(NXX_MSG_GLOBAL_NAME);
+  if (!ParseHexSpi(t, 1))
+    Fail(NXX_MSG_VALUE_INVALID);
+  nxobj_rename(set, t);
+}
+
+// ---- showing and enabling --------------------------------------------------------------
+
+void CNxDataExchange::ShowIfAttr(int control, const char *attr, const char *value)
+{
+  if (Saving() || !Attr(set, attr))
+    return;
+  if (CWnd *c = Control(control))
+    c->ShowWindow(std::strcmp(nxobj_get(set, attr), value ? value : "true") == 0 ? SW_SHOW : SW_HIDE);
+}
+
+void CNxDataExchange::EnableIfAttr(int control, const char *attr, const char *value)
+{
+  if (Saving() || !Attr(set, attr))
+    return;
+  if (CWnd *c = Control(control))
+    if (std::strcmp(nxobj_get(set, attr), value ? value : "true") != 0)
+      c->EnableWindow(FALSE);
+}

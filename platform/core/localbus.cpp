@@ -1,0 +1,334 @@
+#include "platform/core/localbus.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "nxu/rundir.h"
+#include "platform/core/clock.h"
+
+namespace {
+
+// A request: "NXB1", the message name's length and the server name's length
+// (16 bits each, high byte first), then the two names. The reply: 32 bits,
+// high byte first.
+constexpr char kMagic[4] = {'N', 'X', 'B', '1'};
+constexpr size_t kHeader = 8;
+constexpr const char *kSuffix = ".sock";
+
+struct Pending {
+  std::string message;
+  std::string server;
+  DWORD reply = 0;
+  bool done = false;
+};
+
+bool peerIsUs(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && len == sizeof cred && cred.uid == getuid();
+}
+
+std::string encodeRequest(const char *message, const char *server) {
+  std::string m = message ? message : "", s = server ? server : "";
+  std::string out(kMagic, 4);
+  out += char(m.size() >> 8);
+  out += char(m.size() & 0xff);
+  out += char(s.size() >> 8);
+  out += char(s.size() & 0xff);
+  return out + m + s;
+}
+
+std::mutex g_localLock;
+std::vector<NxBusEndpoint *> g_local;  // the endpoints this process has open
+
+bool endsWith(const std::string &s, const char *suffix) {
+  size_t n = strlen(suffix);
+  return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+}  // namespace
+
+struct NxBusEndpoint::Impl {
+  NxBusEndpoint *owner = nullptr;
+  Handler handler;
+  std::string path;
+  int listenFd = -1;
+  int wake[2] = {-1, -1};
+  std::thread thread;
+  std::mutex mu;
+  std::condition_variable cv;
+  bool stop = false;
+  std::shared_ptr<Pending> current;  // the question handed to the UI thread
+
+  // Reads exactly n bytes before the deadline (real time: this runs on the
+  // endpoint's own thread) or a stop.
+  bool readFull(int fd, char *buf, size_t n, std::chrono::steady_clock::time_point deadline) {
+    size_t got = 0;
+    while (got < n) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0)
+        return false;
+      pollfd p[2] = {{fd, POLLIN, 0}, {wake[0], POLLIN, 0}};
+      int r = poll(p, 2, int(left.count()));
+      if (r < 0 && errno == EINTR)
+        continue;
+      if (r <= 0 || p[1].revents)
+        return false;
+      ssize_t k = recv(fd, buf + got, n - got, MSG_DONTWAIT);
+      if (k > 0)
+        got += size_t(k);
+      else if (k == 0 || (errno != EAGAIN && errno != EINTR))
+        return false;
+    }
+    return true;
+  }
+
+  void serve(int fd) {
+    if (!peerIsUs(fd))
+      return;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(NX_BUS_REPLY_WAIT_MS);
+    char head[kHeader];
+    if (!readFull(fd, head, kHeader, deadline) || memcmp(head, kMagic, 4) != 0)
+      return;
+    size_t ml = size_t(uint8_t(head[4])) << 8 | uint8_t(head[5]);
+    size_t sl = size_t(uint8_t(head[6])) << 8 | uint8_t(head[7]);
+    if (ml > NX_BUS_MAX_MESSAGE || sl > NX_BUS_MAX_SERVER)
+      return;
+    auto p = std::make_shared<Pending>();
+    p->message.resize(ml);
+    p->server.resize(sl);
+    if ((ml && !readFull(fd, p->message.data(), ml, deadline)) || (sl && !readFull(fd, p->server.data(), sl, deadline)))
+      return;
+    if (p->message.find('\0') != std::string::npos || p->server.find('\0') != std::string::npos)
+      return;
+    {
+      std::unique_lock<std::mutex> g(mu);
+      if (stop)
+        return;
+      current = p;
+    }
+    PostMessage(owner, NX_WM_BUS_REQUEST, 0, 0);
+    DWORD reply;
+    {
+      std::unique_lock<std::mutex> g(mu);
+      cv.wait(g, [&] { return p->done || stop; });
+      current.reset();
+      if (!p->done)
+        return;
+      reply = p->reply;
+    }
+    unsigned char out[4] = {uint8_t(reply >> 24), uint8_t(reply >> 16), uint8_t(reply >> 8), uint8_t(reply)};
+    send(fd, out, sizeof out, MSG_NOSIGNAL | MSG_DONTWAIT);
+  }
+
+  void run() {
+    for (;;) {
+      pollfd p[2] = {{listenFd, POLLIN, 0}, {wake[0], POLLIN, 0}};
+      int r = poll(p, 2, -1);
+      if (r < 0 && errno == EINTR)
+        continue;
+      if (r < 0 || p[1].revents)
+        return;
+      if (p[0].revents & POLLIN) {
+        int c = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c >= 0) {
+          serve(c);
+          close(c);
+        }
+      }
+    }
+  }
+};
+
+NxBusEndpoint::NxBusEndpoint() : m_impl(new Impl) { m_impl->owner = this; }
+
+NxBusEndpoint::~NxBusEndpoint() { Close(); }
+
+std::string NxBusFolder() { return nx_user_runtime_folder("nexora-bus"); }
+
+bool NxBusEndpoint::Open(Handler handler) {
+  if (IsOpen())
+    return false;
+  std::string dir = NxBusFolder();
+  if (dir.empty())
+    return false;
+  static std::atomic<int> counter{0};
+  std::string path = dir + "/" + std::to_string(getpid()) + "-" + std::to_string(++counter) + kSuffix;
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  if (path.size() >= sizeof a.sun_path)
+    return false;
+  memcpy(a.sun_path, path.c_str(), path.size() + 1);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0)
+    return false;
+  unlink(path.c_str());  // left by an ended process that had our id
+  if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(fd, 16) != 0 ||
+      pipe2(m_impl->wake, O_CLOEXEC) != 0) {
+    close(fd);
+    unlink(path.c_str());
+    return false;
+  }
+  m_impl->handler = std::move(handler);
+  m_impl->path = path;
+  m_impl->listenFd = fd;
+  m_impl->stop = false;
+  m_impl->thread = std::thread([impl = m_impl.get()] { impl->run(); });
+  std::lock_guard<std::mutex> g(g_localLock);
+  g_local.push_back(this);
+  return true;
+}
+
+void NxBusEndpoint::Close() {
+  if (!IsOpen())
+    return;
+  {
+    std::lock_guard<std::mutex> g(g_localLock);
+    std::erase(g_local, this);
+  }
+  {
+    std::lock_guard<std::mutex> g(m_impl->mu);
+    m_impl->stop = true;
+  }
+  m_impl->cv.notify_all();
+  char b = 0;
+  while (write(m_impl->wake[1], &b, 1) < 0 && errno == EINTR) {
+  }
+  m_impl->thread.join();
+  NxRemoveMessages(this);
+  unlink(m_impl->path.c_str());
+  close(m_impl->listenFd);
+  close(m_impl->wake[0]);
+  close(m_impl->wake[1]);
+  m_impl->listenFd = m_impl->wake[0] = m_impl->wake[1] = -1;
+  m_impl->path.clear();
+  m_impl->current.reset();
+}
+
+bool NxBusEndpoint::IsOpen() const { return m_impl->listenFd >= 0; }
+
+std::string NxBusEndpoint::Path() const { return m_impl->path; }
+
+LRESULT NxBusEndpoint::DispatchQueuedMessage(UINT message, WPARAM, LPARAM) {
+  if (message != NX_WM_BUS_REQUEST)
+    return 0;
+  std::shared_ptr<Pending> p;
+  {
+    std::lock_guard<std::mutex> g(m_impl->mu);
+    p = m_impl->current;
+  }
+  if (!p)
+    return 0;
+  DWORD reply = m_impl->handler ? m_impl->handler(p->message.c_str(), p->server.c_str()) : 0;
+  {
+    std::lock_guard<std::mutex> g(m_impl->mu);
+    p->reply = reply;
+    p->done = true;
+  }
+  m_impl->cv.notify_all();
+  return 0;
+}
+
+DWORD NxBusAnswerLocal(NxBusEndpoint *endpoint, const char *message, const char *server) {
+  return endpoint->m_impl->handler ? endpoint->m_impl->handler(message, server) : 0;
+}
+
+namespace {
+
+// Asks one endpoint of another process. False when it gave no reply.
+bool askRemote(const std::string &path, const std::string &request, DWORD *reply) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != getuid())
+    return false;
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  if (path.size() >= sizeof a.sun_path)
+    return false;
+  memcpy(a.sun_path, path.c_str(), path.size() + 1);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0)
+    return false;
+  if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+    if (errno == ECONNREFUSED)
+      unlink(path.c_str());  // nobody listens there any more
+    close(fd);
+    return false;
+  }
+  int64_t deadline = NxNowMs() + NX_BUS_REPLY_WAIT_MS;  // before the question can reach the peer
+  bool ok = peerIsUs(fd) && send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size());
+  unsigned char in[4];
+  size_t got = 0;
+  while (ok && got < sizeof in) {
+    pollfd p{fd, POLLIN, 0};
+    int r = NxPollUntil(&p, 1, deadline);
+    if (r < 0 && errno == EINTR)
+      continue;
+    if (r <= 0) {
+      ok = false;
+      break;
+    }
+    ssize_t k = recv(fd, in + got, sizeof in - got, 0);
+    if (k > 0)
+      got += size_t(k);
+    else if (k == 0 || (errno != EAGAIN && errno != EINTR))
+      ok = false;
+  }
+  close(fd);
+  if (ok)
+    *reply = DWORD(in[0]) << 24 | DWORD(in[1]) << 16 | DWORD(in[2]) << 8 | in[3];
+  return ok;
+}
+
+}  // namespace
+
+int NxBusBroadcast(const char *message, const char *server, const std::function<bool(DWORD reply)> &onReply) {
+  if (!message || strlen(message) > NX_BUS_MAX_MESSAGE || (server && strlen(server) > NX_BUS_MAX_SERVER))
+    return 0;
+  std::string dir = NxBusFolder();
+  if (dir.empty())
+    return 0;
+  std::vector<std::string> names;
+  if (DIR *d = opendir(dir.c_str())) {
+    while (dirent *e = readdir(d)) {
+      std::string name = e->d_name;
+      if (endsWith(name, kSuffix))
+        names.push_back(std::move(name));
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  std::string request = encodeRequest(message, server);
+  int replies = 0;
+  for (const std::string &name : names) {
+    std::string path = dir + "/" + name;
+    NxBusEndpoint *local = nullptr;
+    {
+      std::lock_guard<std::mutex> g(g_localLock);
+      for (NxBusEndpoint *e : g_local)
+        if (e->Path() == path)
+          local = e;
+    }
+    DWORD reply = 0;
+    if (local)
+      reply = NxBusAnswerLocal(local, message, server ? server : "");
+    else if (!askRemote(path, request, &reply))
+      continue;
+    ++replies;
+    if (!onReply(reply))
+      break;
+  }
+  return replies;
+}

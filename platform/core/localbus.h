@@ -1,0 +1,66 @@
+// The local bus between the programs of one user: what stands in for
+// messages registered by name and sent to every top-level window, with a
+// global atom naming a server. Each main window that answers such messages
+// opens an endpoint: a Unix socket in the user's runtime folder. A sender
+// asks every endpoint in turn one question, (message name, server name), and
+// each answers with a 32-bit value.
+//
+// Both ends check that the peer runs as our user (SO_PEERCRED); anything
+// else is ignored. A socket file nobody listens on any more is removed by the
+// first sender that finds it so.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/core/basetypes.h"
+#include "platform/core/msgqueue.h"
+
+// The queue message through which an endpoint hands a question to the UI
+// thread; of the command class, so that it waits while a request waits for
+// its reply, as posted commands do.
+constexpr UINT NX_WM_BUS_REQUEST = WM_USER + 0x7E40;
+
+// Longest message name and server name a request carries.
+constexpr size_t NX_BUS_MAX_MESSAGE = 255;
+constexpr size_t NX_BUS_MAX_SERVER = 1024;
+// How long a sender waits for each reply, in milliseconds of the process clock.
+constexpr int NX_BUS_REPLY_WAIT_MS = 2000;
+
+class NxBusEndpoint : public NxMessageTarget {
+public:
+  // Called on the UI thread, from the message loop, for every question.
+  using Handler = std::function<DWORD(const char *message, const char *server)>;
+
+  NxBusEndpoint();
+  ~NxBusEndpoint() override;  // closes
+
+  // Opens the endpoint's socket; false when the runtime folder or the socket
+  // cannot be made. Questions are answered from the queue from now on.
+  bool Open(Handler handler);
+  // Removes the socket; questions not yet answered get no reply. Not from
+  // within the endpoint's own handler.
+  void Close();
+  bool IsOpen() const;
+  // The socket's path (empty while closed).
+  std::string Path() const;
+
+  LRESULT DispatchQueuedMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  struct Impl;
+
+private:
+  std::unique_ptr<Impl> m_impl;
+  friend DWORD NxBusAnswerLocal(NxBusEndpoint *, const char *, const char *);
+};
+
+// The bus's folder: nexora-bus in the user's runtime folder (see
+// nxu/rundir.h), mode 0700; empty when it cannot be had safely.
+std::string NxBusFolder();
+
+// Asks every endpoint of this user, in the order of their socket names (an
+// endpoint of this process by a direct call of its handler). onReply gets
+// each reply; returning false stops the round. Endpoints that do not answer
+// within NX_BUS_REPLY_WAIT_MS are passed over. Returns how many replied.
+int NxBusBroadcast(const char *message, const char *server, const std::function<bool(DWORD reply)> &onReply);

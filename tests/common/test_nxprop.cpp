@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include "common/nxprop.h"
+#include "common/storeaccess.h"
+#include "platform/core/strtable.h"
+#include "platform/test/dialogscript.h"
+#include "res/testdialogs.h"
+
+namespace {
+
+unsigned g_granted = 0;
+unsigned Granted() { return g_granted; }
+
+class PermissionTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    NxClearDialogTemplates();
+    AddTestDialogs();
+    NxStoreAccess access{};
+    access.permissions = Granted;
+    NxSetStoreAccess(access);
+    g_granted = 0;
+  }
+  void TearDown() override
+  {
+    NxResetStoreAccess();
+    NxClearStringTables();
+  }
+};
+
+// A dialog with a child pane: the pane's controls are the dialog's descendants.
+struct DialogWithPane {
+  CDialog dlg{IDD_NXX_FIELDS};
+  CDialog pane{IDD_NXX_PAGE};
+  DialogWithPane()
+  {
+    EXPECT_TRUE(dlg.Create(IDD_NXX_FIELDS));
+    EXPECT_TRUE(pane.Create(IDD_NXX_PAGE, &dlg));
+  }
+  bool Enabled(int id) { return dlg.GetDlgItem(id)->IsWindowEnabled(); }
+  HWND H(int id) { return dlg.GetDlgItem(id)->m_hWnd; }
+};
+
+const int kAll[] = {IDC_FIELD, IDC_FIELD2, IDC_FIELD3, IDC_CHECK1, IDC_CHECK2, IDC_RADIO1,
+                    IDC_PAGE_EDIT, IDOK, IDCANCEL, IDC_AFTER};
+
+TEST_F(PermissionTest, ListedControlsStayUsableWithoutThePermission)
+{
+  DialogWithPane w;
+  w.dlg.GetDlgItem(IDC_FIELD3)->EnableWindow(FALSE);
+  CWritePermissionPolicy policy(0x80, 0);
+  policy.dialog = &w.dlg;
+  policy.controls = {w.H(IDCANCEL), w.H(IDC_AFTER), w.H(IDC_FIELD3)};
+  g_granted = 0x40000 | 0x400;  // other bits do not help
+  policy.Apply();
+  for (int id : kAll) {
+    bool listed = id == IDCANCEL || id == IDC_AFTER;
+    EXPECT_EQ(w.Enabled(id), listed) << id;  // IDC_FIELD3 was disabled and stays so
+  }
+  EXPECT_TRUE(policy.IsKindOf(RUNTIME_CLASS(CWritePermissionPolicy)));
+}
+
+TEST_F(PermissionTest, InvertedDisablesOnlyTheListedAndRelabels)
+{
+  const NxStringResource strings[] = {{684, "&View"}};
+  NxAddStringTable(strings, 1);
+  DialogWithPane w;
+  w.dlg.GetDlgItem(IDC_CHECK1)->SetWindowText("&Edit...");
+  CWritePermissionPolicy policy(0x80, 1);
+  policy.dialog = &w.dlg;
+  policy.controls = {w.H(IDC_CHECK2), w.H(IDC_CHECK3)};
+  policy.relabels[w.H(IDC_CHECK1)] = 684;
+  policy.relabels[w.H(IDC_AFTER)] = 999;  // no such string: the text stays
+
+  // With every required bit nothing happens, relabels included.
+  g_granted = 0x80 | 0x1;
+  policy.Apply();
+  CString text;
+  w.dlg.GetDlgItem(IDC_CHECK1)->GetWindowText(text);
+  EXPECT_EQ(text, "&Edit...");
+  EXPECT_TRUE(w.Enabled(IDC_CHECK2));
+
+  g_granted = 0;
+  policy.Apply();
+  policy.Apply();  // again after a reload: the same result
+  for (int id : kAll)
+    EXPECT_EQ(w.Enabled(id), id != IDC_CHECK2) << id;
+  EXPECT_FALSE(w.Enabled(IDC_CHECK3));
+  w.dlg.GetDlgItem(IDC_CHECK1)->GetWindowText(text);
+  EXPECT_EQ(text, "&View");
+  w.dlg.GetDlgItem(IDC_AFTER)->GetWindowText(text);
+  EXPECT_EQ(text, "After");
+}
+
+TEST_F(PermissionTest, NothingRequiredChangesNothing)
+{
+  DialogWithPane w;
+  CWritePermissionPolicy policy(0, 0);
+  policy.dialog = &w.dlg;
+  g_granted = 0;
+  policy.Apply();
+  for (int id : kAll)
+    EXPECT_TRUE(w.Enabled(id)) << id;
+  CWritePermissionPolicy noDialog(0x80, 0);
+  noDialog.Apply();  // no window yet: nothing to do
+}
+
+// Pages and sheets.
+class NamePage : public CNxPropertyPage {
+public:
+  NamePage() : CNxPropertyPage(IDD_NXX_PAGE) {}
+  int okSeen = 0;  // saving exchanges that saw okPressed
+  void DoDataExchange(CDataExchange *dx) override
+  {
+    if (dx->m_bSaveAndValidate && okPressed) {
+      ++okSeen;
+      okPressed = 0;
+    }
+  }
+};
+
+class VetoSheet : public CNxPropertySheet {
+public:
+  using CNxPropertySheet::CNxPropertySheet;
+  int veto = 0, asked = 0;
+  int VetoOK() override
+  {
+    ++asked;
+    return veto;
+  }
+};
+
+class SheetTest : public PermissionTest {
+protected:
+  NamePage page;
+};
+
+TEST_F(SheetTest, CloseBoxIsCancelAndOkAsksTheVeto)
+{
+  VetoSheet sheet("Host", nullptr, 0, 0);
+  sheet.AddPage(&page);
+  NxDialogScript script;
+  script.Expect(0, [&](NxDialogDriver &d) { d.CloseBox(); });
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  EXPECT_EQ(sheet.closedBySysMenu, 1);
+  EXPECT_EQ(sheet.asked, 0);
+
+  VetoSheet vetoing("Host", nullptr, 0, 0);
+  vetoing.AddPage(&page);
+  vetoing.veto = 1;
+  script.Expect(0, [&](NxDialogDriver &d) {
+    d.Click(IDOK);
+    EXPECT_TRUE(d.IsOpen());
+    EXPECT_EQ(page.okPressed, 1) << "set before the veto and left set";
+    EXPECT_EQ(page.okSeen, 0) << "a vetoed OK validates nothing";
+    vetoing.veto = 0;
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(vetoing.DoModal(), IDOK);
+  EXPECT_EQ(vetoing.asked, 2);
+  EXPECT_EQ(page.okSeen, 1);
+  EXPECT_EQ(page.okPressed, 0);
+  EXPECT_EQ(vetoing.closedBySysMenu, 0);
+}
+
+TEST_F(SheetTest, OkIsDisabledWithoutThePermission)
+{
+  for (unsigned granted : {0u, 0x40000u | 0x80u}) {
+    g_granted = granted;
+    CNxPropertySheet sheet("Policy", nullptr, 0, 0x40000);
+    sheet.AddPage(&page);
+    NxDialogScript script;
+    script.Expect(0, [&](NxDialogDriver &d) {
+      EXPECT_EQ(d.Enabled(IDOK), granted != 0) << granted;
+      EXPECT_TRUE(d.Enabled(IDCANCEL));
+      EXPECT_TRUE(d.Enabled(IDHELP));
+      EXPECT_TRUE(d.Enabled(IDC_PAGE_EDIT)) << "pages guard themselves";
+      d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  }
+}
+
+TEST_F(SheetTest, ButtonsAreCentredWithoutApply)
+{
+  struct Place {
+    CRect ok, cancel, help;
+    bool apply;
+    int width;
+  };
+  auto run = [&](CPropertySheet &sheet) {
+    Place p{};
+    sheet.AddPage(&page);
+    NxDialogScript script;
+    script.Expect(0, [&](NxDialogDriver &d) {
+      auto place = [&](int id) {
+        CRect r;
+        d.Item(id)->GetWindowRect(&r);
+        sheet.ScreenToClient(&r);
+        return r;
+      };
+      p.ok = place(IDOK);
+      p.cancel = place(IDCANCEL);
+      p.help = place(IDHELP);
+      p.apply = sheet.GetDlgItem(ID_APPLY_NOW) != nullptr;
+      CRect c;
+      sheet.GetClientRect(&c);
+      p.width = c.Width();
+      d.Click(IDCANCEL);
+    });
+    sheet.DoModal();
+    return p;
+  };
+
+  CNxPropertySheet nx("Host", nullptr, 0, 0);
+  Place p = run(nx);
+  EXPECT_FALSE(p.apply);
+  EXPECT_EQ(p.cancel.left - p.ok.right, 8);
+  EXPECT_EQ(p.help.left - p.cancel.right, 8);
+  int total = p.help.right - p.ok.left;
+  EXPECT_EQ(p.ok.left, (p.width - total) / 2);
+  EXPECT_EQ(p.ok.top, p.cancel.top);
+
+  // The same on the other base.
+  CModifiedNxPropertySheet modified("Host", nullptr, 0, 0);
+  Place m = run(modified);
+  EXPECT_EQ(m.ok.left, p.ok.left);
+  EXPECT_EQ(m.help.left, p.help.left);
+
+  // A sheet made without Apply stays as the framework placed it.
+  CNxPropertySheet noApply("Host", nullptr, 0, 0);
+  noApply.m_psh.dwFlags |= PSH_NOAPPLYNOW;
+  CPropertySheet plain("Host", nullptr, 0);
+  plain.m_psh.dwFlags |= PSH_NOAPPLYNOW;
+  Place a = run(noApply), b = run(plain);
+  EXPECT_EQ(a.ok, b.ok);
+  EXPECT_EQ(a.help, b.help);
+  EXPECT_NE(a.ok.left, p.ok.left) << "the framework places them differently from centred";
+}
+
+TEST_F(SheetTest, ModifiedSheetBehavesTheSame)
+{
+  struct Veto : CModifiedNxPropertySheet {
+    using CModifiedNxPropertySheet::CModifiedNxPropertySheet;
+    int veto = 1;
+    int VetoOK() override { return veto--; }
+  } sheet("Host", nullptr, 0, 0x80);
+  g_granted = 0x80;
+  sheet.AddPage(&page);
+  NxDialogScript script;
+  script.Expect(0, [&](NxDialogDriver &d) {
+    d.Click(IDOK);
+    EXPECT_TRUE(d.IsOpen());
+    EXPECT_EQ(page.okPressed, 1);
+    d.CloseBox();
+  });
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  EXPECT_EQ(sheet.closedBySysMenu, 1);
+
+  g_granted = 0;
+  CModifiedNxPropertySheet locked("Host", nullptr, 0, 0x80);
+  locked.AddPage(&page);
+  script.Expect(0, [&](NxDialogDriver &d) {
+    EXPECT_FALSE(d.Enabled(IDOK));
+    d.Click(IDCANCEL);
+  });
+  EXPECT_EQ(locked.DoModal(), IDCANCEL);
+}
+
+}  // namespace

@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+#include "common/nxrun.h"
+#include "common/registry.h"
+#include "platform/core/clock.h"
+#include "platform/core/localbus.h"
+#include "platform/core/msgqueue.h"
+#include "platform/core/process.h"
+#include "tests/support/childproc.h"
+#include "tests/support/regtestdir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void setAppPath(const std::string &dir) {
+  HKEY key = RegOpenAppPathsKey(NX_APP_PATHS_EXECUTABLE);
+  ASSERT_NE(nullptr, key);
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueEx(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE *>(dir.c_str()),
+                                         DWORD(dir.size() + 1)));
+  RegCloseKey(key);
+}
+
+class SiblingLauncher : public ::testing::Test {
+protected:
+  ScopedRuntimeDir runtime;
+  ScopedRegistryDir reg;
+  NxScopedManualClock clock;
+  std::string install;  // the installation directory the App Paths entry names
+
+  void SetUp() override {
+    NxResetQueue();
+    install = reg.dir() + "/install";
+    fs::create_directories(install);
+    setAppPath(install);
+  }
+  void TearDown() override { NxResetQueue(); }
+
+  // A running sibling: program index, working with server.
+  void startReceiver(ChildProcess &p, int index, const char *server) {
+    ASSERT_TRUE(p.Start({NX_SIBLING_PEER, "receive", std::to_string(index), server}));
+    ASSERT_EQ("ready", p.ReadLine());
+  }
+  // The program of row index, installed as the sibling peer.
+  void installSibling(int index) {
+    fs::create_symlink(NX_SIBLING_PEER, install + "/" + NxSiblingProgram[index].executable);
+  }
+};
+
+TEST(SiblingTable, RowsAndAcknowledgements) {
+  const char *rows[][3] = {{"rulewright", "nx-policy-editor", "kill-nx-policy-editor"},
+                           {"auditra", "nx-log-viewer", "kill-nx-log-viewer"},
+                           {"nodeboard", "nx-system-status", "kill-nx-system-status"},
+                           {"flowatch", "qd-real-time-monitor", "kill-qd-real-time-monitor"}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_STREQ(rows[i][0], NxSiblingProgram[i].executable);
+    EXPECT_STREQ(rows[i][1], NxSiblingProgram[i].activateMessage);
+    EXPECT_STREQ(rows[i][2], NxSiblingProgram[i].closeMessage);
+  }
+  EXPECT_EQ(nullptr, NxSiblingProgram[4].executable);
+  EXPECT_NE(0u, NX_SIBLING_ACTIVATE_ACK);
+  EXPECT_NE(0u, NX_SIBLING_CLOSE_ACK);
+  EXPECT_NE(NX_SIBLING_ACTIVATE_ACK, NX_SIBLING_CLOSE_ACK);
+}
+
+TEST(SiblingReceiver, AnswersOnlyItsOwnRowForItsServer) {
+  int activated = 0, closed = 0;
+  CNxSiblingReceiver r(NX_SIBLING_LOG_VIEWER, [&] { ++activated; }, [&] { ++closed; });
+  struct Case {
+    const char *own, *message, *server;
+    DWORD reply;
+    int activations, closes;
+  } cases[] = {
+      {"alpha", "nx-log-viewer", "ALPHA", NX_SIBLING_ACTIVATE_ACK, 1, 0},
+      {"alpha", "nx-log-viewer", "", NX_SIBLING_ACTIVATE_ACK, 1, 0},
+      {"alpha", "nx-log-viewer", "beta", 0, 0, 0},
+      {"", "nx-log-viewer", "beta", 0, 0, 0},  // not logged in: not the one for beta
+      {"alpha", "nx-policy-editor", "alpha", 0, 0, 0},  // another program's message
+      {"alpha", "kill-nx-log-viewer", "Alpha", NX_SIBLING_CLOSE_ACK, 0, 1},
+      {"alpha", "kill-nx-log-viewer", "", NX_SIBLING_CLOSE_ACK, 0, 1},
+      {"alpha", "kill-nx-log-viewer", "beta", 0, 0, 0},
+      {"", "kill-nx-log-viewer", "beta", NX_SIBLING_CLOSE_ACK, 0, 1},  // one without a server closes too
+      {"alpha", "kill-nx-system-status", "alpha", 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    activated = closed = 0;
+    r.SetServer(c.own);
+    EXPECT_EQ(c.reply, r.Answer(c.message, c.server)) << c.own << " " << c.message << " " << c.server;
+    EXPECT_EQ(c.activations, activated) << c.message << " " << c.server;
+    EXPECT_EQ(c.closes, closed) << c.message << " " << c.server;
+  }
+}
+
+TEST_F(SiblingLauncher, ARunningSiblingForTheSameServerIsBroughtForwardAndNothingStarts) {
+  installSibling(NX_SIBLING_LOG_VIEWER);
+  ChildProcess alpha;
+  startReceiver(alpha, NX_SIBLING_LOG_VIEWER, "alpha");
+  NxRecordingLauncher launcher;
+  EXPECT_EQ(1, LaunchSiblingProgram(NX_SIBLING_LOG_VIEWER, "ALPHA", "admin", "pw", 0, nullptr));
+  EXPECT_EQ("activate", alpha.ReadLine());
+  EXPECT_TRUE(launcher.Launches().empty());
+  alpha.CloseInput();
+  EXPECT_EQ("bye", alpha.ReadLine());
+}
+
+TEST_F(SiblingLauncher, AnEmptyServerBringsForwardTheFirstSiblingOnly) {
+  ChildProcess a, b;
+  startReceiver(a, NX_SIBLING_LOG_VIEWER, "alpha");
+  startReceiver(b, NX_SIBLING_LOG_VIEWER, "gamma");
+  NxRecordingLauncher launcher;
+  EXPECT_EQ(1, LaunchSiblingProgram(NX_SIBLING_LOG_VIEWER, "", "admin", "pw", 0, nullptr));
+  EXPECT_TRUE(launcher.Launches().empty());
+  a.CloseInput();
+  b.CloseInput();
+  std::string first = a.ReadLine(), second = b.ReadLine();
+  // Exactly one was activated; the other only says goodbye.
+  EXPECT_TRUE((first == "activate") != (second == "activate")) << first << " / " << second;
+  EXPECT_EQ("bye", first == "activate" ? a.ReadLine() : b.ReadLine());
+}
+
+TEST_F(SiblingLauncher, CloseReachesTheSameServersSiblingOfThatProgramOnly) {
+  ChildProcess alpha, gamma, statusAlpha;
+  startReceiver(alpha, NX_SIBLING_LOG_VIEWER, "alpha");
+  startReceiver(gamma, NX_SIBLING_LOG_VIEWER, "gamma");
+  startReceiver(statusAlpha, NX_SIBLING_STATUS, "alpha");
+  CloseSiblingPrograms(NX_SIBLING_LOG_VIEWER, "Alpha");
+  EXPECT_EQ("close", alpha.ReadLine());
+  EXPECT_EQ(0, alpha.Wait());  // its normal exit ran
+  gamma.CloseInput();
+  statusAlpha.CloseInput();
+  EXPECT_EQ("bye", gamma.ReadLine());
+  EXPECT_EQ("bye", statusAlpha.ReadLine());
+}
+
+// Reads a report FIFO to its end; a probe that never opens it fails the
+// test after half a minute instead of hanging it.
+std::map<std::string, std::string> readReport(const std::string &fifo, std::vector<std::string> &args) {
+  std::map<std::string, std::string> values;
+  int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  std::string text;
+  while (fd >= 0 && text.find("end\n") == std::string::npos) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 30000) <= 0) break;
+    char buf[4096];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) text.append(buf, size_t(n));
+    else if (n == 0 && (p.revents & POLLHUP)) break;
+  }
+  if (fd >= 0) close(fd);
+  std::string::size_type pos = 0;
+  while (pos < text.size()) {
+    auto nl = text.find('\n', pos);
+    std::string line = text.substr(pos, nl - pos);
+    pos = nl + 1;
+    auto sp = line.find(' ');
+    std::string k = line.substr(0, sp), v = sp == std::string::npos ? "" : line.substr(sp + 1);
+    if (k == "arg") args.push_back(v);
+    else values[k] = v;
+  }
+  return values;
+}
+
+std::string commandLineAsPsShows(const std::string &pid) {
+  std::string out;
+  if (FILE *f = popen(("ps -ww -o args= -p " + pid).c_str(), "r")) {
+    char buf[4096];
+    while (fgets(buf, sizeof buf, f)) out += buf;
+    pclose(f);
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+TEST_F(SiblingLauncher, ASiblingStartsWithTheLoginAndThePasswordOnlyInItsPipe) {
+  installSibling(NX_SIBLING_LOG_VIEWER);
+  ChildProcess alpha;  // works with another server: not brought forward
+  startReceiver(alpha, NX_SIBLING_LOG_VIEWER, "alpha");
+  std::string report = reg.dir() + "/report", release = reg.dir() + "/release";
+  ASSERT_EQ(0, mkfifo(report.c_str(), 0600));
+  ASSERT_EQ(0, mkfifo(release.c_str(), 0600));
+  setenv("NX_SIBLING_REPORT", report.c_str(), 1);
+  setenv("NX_SIBLING_RELEASE", release.c_str(), 1);
+  struct Case {
+    const char *server, *user, *password;
+    int readOnly;
+    const char *clm;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"beta", "admin", "s3cret", 0, nullptr, {"connect", "beta", "admin", ""}},
+      {"beta", "admin", "s3cret", 0, "", {"connect", "beta", "admin", ""}},
+      {"beta", "jo", "pw two", 1, "west", {"connect", "beta", "jo", "", "readonly", "/CLM:", "west"}},
+      {"be ta", "jo smith", "a b", 0, "clm one", {"connect", "be ta", "jo smith", "", "/CLM:", "clm one"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.server) + "/" + c.user);
+    ASSERT_EQ(1, LaunchSiblingProgram(NX_SIBLING_LOG_VIEWER, c.server, c.user, c.password, c.readOnly, c.clm));
+    std::vector<std::string> args;
+    auto values = readReport(report, args);
+    EXPECT_EQ(c.args, args);
+    EXPECT_EQ(c.password, values["password"]);
+    EXPECT_EQ("<unset>", values["variable"]);  // taken at start-up, not passed on
+    std::string shown = commandLineAsPsShows(values["pid"]);
+    EXPECT_NE(std::string::npos, shown.find("auditra connect")) << shown;
+    EXPECT_EQ(std::string::npos, shown.find(c.password)) << shown;
+    int fd = open(release.c_str(), O_WRONLY);
+    if (fd >= 0) close(fd);
+  }
+  unsetenv("NX_SIBLING_REPORT");
+  unsetenv("NX_SIBLING_RELEASE");
+  alpha.CloseInput();
+  EXPECT_EQ("bye", alpha.ReadLine());  // never brought forward
+}
+
+TEST_F(SiblingLauncher, AStaleSocketIsRemovedOnTheWayToStartingTheSibling) {
+  installSibling(NX_SIBLING_STATUS);
+  std::string dir = NxBusFolder(), stale = dir + "/99999999-1.sock";
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  strncpy(a.sun_path, stale.c_str(), sizeof a.sun_path - 1);
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a));
+  close(fd);
+  NxRecordingLauncher launcher;
+  EXPECT_EQ(1, LaunchSiblingProgram(NX_SIBLING_STATUS, "beta", "admin", "pw", 1, "c"));
+  EXPECT_NE(0, access(stale.c_str(), F_OK));
+  ASSERT_EQ(1u, launcher.Launches().size());
+  const NxLaunchRequest &req = launcher.Launches()[0].request;
+  std::string path = install + "/nodeboard";
+  EXPECT_EQ(path, req.program);
+  EXPECT_EQ((std::vector<std::string>{path, "connect", "beta", "admin", "", "readonly", "/CLM:", "c"}), req.args);
+  EXPECT_EQ(install, req.workingDir);
+  EXPECT_EQ(std::vector<std::string>{"NX_PASSWORD_FD=3"}, req.env);
+  EXPECT_EQ(std::vector<std::string>{"pw"}, launcher.Launches()[0].inherited);
+}
+
+TEST_F(SiblingLauncher, AMissingExecutableGivesZeroAndStartsNothing) {
+  NxRecordingLauncher launcher;
+  EXPECT_EQ(0, LaunchSiblingProgram(NX_SIBLING_MONITOR, "beta", "admin", "pw", 0, nullptr));
+  // Not executable, or not a regular file: the same.
+  close(open((install + "/flowatch").c_str(), O_CREAT | O_WRONLY, 0644));
+  EXPECT_EQ(0, LaunchSiblingProgram(NX_SIBLING_MONITOR, "beta", "admin", "pw", 0, nullptr));
+  fs::create_directory(install + "/auditra");
+  EXPECT_EQ(0, LaunchSiblingProgram(NX_SIBLING_LOG_VIEWER, "beta", "admin", "pw", 0, nullptr));
+  EXPECT_EQ(0, LaunchSiblingProgram(7, "beta", "admin", "pw", 0, nullptr));
+  EXPECT_TRUE(launcher.Launches().empty());
+}
+
+TEST_F(SiblingLauncher, TheSiblingIsLookedForBesideTheProgramThenInTheBuildTreeThenInstalled) {
+  std::string root = reg.dir() + "/tree";
+  fs::create_directories(root + "/rulewright");
+  fs::create_directories(root + "/auditra");
+  std::string own = root + "/rulewright/rulewright";
+  auto makeExe = [](const std::string &p) {
+    close(open(p.c_str(), O_CREAT | O_WRONLY, 0755));
+    chmod(p.c_str(), 0755);
+  };
+  makeExe(install + "/auditra");
+  EXPECT_EQ(install + "/auditra", std::string(NxFindSiblingExecutable(own.c_str(), "auditra")));
+  makeExe(root + "/auditra/auditra");
+  EXPECT_EQ(root + "/rulewright/../auditra/auditra", std::string(NxFindSiblingExecutable(own.c_str(), "auditra")));
+  makeExe(root + "/rulewright/auditra");
+  EXPECT_EQ(root + "/rulewright/auditra", std::string(NxFindSiblingExecutable(own.c_str(), "auditra")));
+  EXPECT_EQ("", std::string(NxFindSiblingExecutable(own.c_str(), "nodeboard")));
+}
+
+TEST(ExternalApplication, TheCommandIsSplitWithoutAShellAndGetsTheLoginAfterIt) {
+  NxRecordingLauncher launcher;
+  EXPECT_EQ(1, LaunchExternalApplication("\"/opt/my tools/viewer\" -x $HOME;rm", "srv", "jo", "pw", 1, "c"));
+  ASSERT_EQ(1u, launcher.Launches().size());
+  const NxLaunchRequest &req = launcher.Launches()[0].request;
+  EXPECT_EQ("/opt/my tools/viewer", req.program);
+  EXPECT_TRUE(req.searchPath);
+  EXPECT_EQ((std::vector<std::string>{"/opt/my tools/viewer", "-x", "$HOME;rm", "connect", "srv", "jo", "",
+                                      "readonly", "/CLM:", "c"}),
+            req.args);
+  EXPECT_EQ(std::vector<std::string>{"pw"}, launcher.Launches()[0].inherited);
+  EXPECT_EQ(0, LaunchExternalApplication("   ", "srv", "jo", "pw", 0, nullptr));
+  launcher.result = 0;
+  EXPECT_EQ(0, LaunchExternalApplication("viewer", "srv", "jo", "pw", 0, nullptr));
+}
+
+TEST(ExternalApplication, AProgramThatIsNowhereGivesZero) {
+  EXPECT_EQ(0, LaunchExternalApplication("nx-no-such-program-anywhere", "srv", "jo", "pw", 0, nullptr));
+}
+
+TEST(InheritedPassword, IsReadToItsEndOnceAndTheVariableGoes) {
+  int fds[2];
+  ASSERT_EQ(0, pipe(fds));
+  ASSERT_EQ(9, write(fds[1], "pass word", 9));
+  close(fds[1]);
+  setenv(NX_PASSWORD_FD_VARIABLE, std::to_string(fds[0]).c_str(), 1);
+  CString pw;
+  EXPECT_EQ(1, NxTakeInheritedPassword(&pw));
+  EXPECT_EQ("pass word", std::string(pw));
+  EXPECT_EQ(nullptr, getenv(NX_PASSWORD_FD_VARIABLE));
+  EXPECT_EQ(-1, fcntl(fds[0], F_GETFD));  // closed
+  EXPECT_EQ(0, NxTakeInheritedPassword(&pw));
+
+  for (const char *bad : {"", "abc", "2", "3x", "99999", "-4"}) {
+    setenv(NX_PASSWORD_FD_VARIABLE, bad, 1);
+    CString p("kept");
+    EXPECT_EQ(0, NxTakeInheritedPassword(&p)) << bad;
+    EXPECT_EQ("kept", std::string(p)) << bad;
+    EXPECT_EQ(nullptr, getenv(NX_PASSWORD_FD_VARIABLE)) << bad;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+// A second program on the local bus for the bus tests.
+//
+//   bus_peer REPLY [SERVER]   opens an endpoint that answers REPLY (decimal)
+//                             to every question, or only to those naming
+//                             SERVER (else 0), and prints "got MESSAGE|SERVER"
+//                             for each question it is asked
+//   bus_peer silent           listens on a socket of the bus but never answers
+//
+// Prints "ready PATH" once it listens; ends when its standard input closes.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/core/localbus.h"
+#include "platform/core/msgqueue.h"
+
+namespace {
+
+struct Quitter : NxMessageTarget {
+  LRESULT DispatchQueuedMessage(UINT, WPARAM, LPARAM) override {
+    PostQuitMessage(0);
+    return 0;
+  }
+};
+
+void say(const std::string &line) {
+  fputs((line + "\n").c_str(), stdout);
+  fflush(stdout);
+}
+
+int silent() {
+  std::string path = NxBusFolder() + "/0-silent.sock";
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(fd, 4) != 0) return 1;
+  say("ready " + path);
+  std::thread([fd] {
+    int c = accept(fd, nullptr, nullptr);
+    char buf[64];
+    if (c >= 0 && recv(c, buf, sizeof buf, 0) > 0) say("got");
+  }).detach();
+  char b;
+  while (read(0, &b, 1) > 0) {
+  }
+  unlink(path.c_str());
+  _exit(0);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc >= 2 && !strcmp(argv[1], "silent")) return silent();
+  if (argc < 2) return 2;
+  DWORD reply = DWORD(strtoul(argv[1], nullptr, 10));
+  std::string only = argc >= 3 ? argv[2] : "";
+  NxBusEndpoint endpoint;
+  if (!endpoint.Open([&](const char *message, const char *server) {
+        say(std::string("got ") + message + "|" + server);
+        return only.empty() || only == server ? reply : DWORD(0);
+      }))
+    return 1;
+  say("ready " + endpoint.Path());
+  Quitter quitter;
+  std::thread([&] {
+    char b;
+    while (read(0, &b, 1) > 0) {
+    }
+    PostMessage(&quitter, WM_USER, 0, 0);
+  }).detach();
+  NxRunMessageLoop();
+  endpoint.Close();
+  return 0;
+}

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/core/clock.h"
+#include "platform/core/localbus.h"
+#include "platform/core/msgqueue.h"
+#include "tests/support/childproc.h"
+
+namespace {
+
+class LocalBus : public ::testing::Test {
+protected:
+  ScopedRuntimeDir runtime;
+  NxScopedManualClock clock;
+  void SetUp() override { NxResetQueue(); }
+  void TearDown() override { NxResetQueue(); }
+
+  // A peer program; returns its socket's path once it listens.
+  std::string startPeer(ChildProcess &peer, std::vector<std::string> args) {
+    args.insert(args.begin(), NX_BUS_PEER);
+    EXPECT_TRUE(peer.Start(args));
+    std::string ready = peer.ReadLine();
+    EXPECT_EQ(0u, ready.rfind("ready ", 0)) << ready;
+    return ready.substr(6);
+  }
+
+  std::vector<DWORD> broadcast(const char *message, const char *server, bool stopAtFirst = false) {
+    std::vector<DWORD> replies;
+    NxBusBroadcast(message, server, [&](DWORD r) {
+      replies.push_back(r);
+      return !stopAtFirst;
+    });
+    return replies;
+  }
+};
+
+TEST_F(LocalBus, TheFolderIsTheUsersAlone) {
+  std::string dir = NxBusFolder();
+  ASSERT_EQ(runtime.dir() + "/nexora-bus", dir);
+  struct stat st;
+  ASSERT_EQ(0, lstat(dir.c_str(), &st));
+  EXPECT_EQ(0700u, st.st_mode & 0777);
+  // One that others may enter is not used: nothing is opened or asked there.
+  chmod(dir.c_str(), 0755);
+  EXPECT_EQ("", NxBusFolder());
+  NxBusEndpoint e;
+  EXPECT_FALSE(e.Open([](const char *, const char *) { return DWORD(1); }));
+  chmod(dir.c_str(), 0700);
+  EXPECT_TRUE(e.Open([](const char *, const char *) { return DWORD(1); }));
+}
+
+TEST_F(LocalBus, AnotherProgramAnswersWhatItIsAsked) {
+  ChildProcess peer;
+  startPeer(peer, {"77", "Alpha"});
+  EXPECT_EQ(std::vector<DWORD>{77}, broadcast("nx-log-viewer", "Alpha"));
+  EXPECT_EQ("got nx-log-viewer|Alpha", peer.ReadLine());
+  EXPECT_EQ(std::vector<DWORD>{0}, broadcast("kill-nx-log-viewer", "beta"));
+  EXPECT_EQ("got kill-nx-log-viewer|beta", peer.ReadLine());
+  EXPECT_EQ(std::vector<DWORD>{0}, broadcast("x", nullptr));
+  EXPECT_EQ("got x|", peer.ReadLine());  // no server travels as an empty name
+  peer.CloseInput();
+  EXPECT_EQ(0, peer.Wait());
+}
+
+TEST_F(LocalBus, EveryEndpointIsAskedInTurnUntilTheSenderStops) {
+  ChildProcess a, b;
+  std::string pa = startPeer(a, {"1"}), pb = startPeer(b, {"2"});
+  NxBusEndpoint own;  // this process's own endpoint is answered by a direct call
+  int ownCalls = 0;
+  ASSERT_TRUE(own.Open([&](const char *m, const char *s) {
+    ++ownCalls;
+    EXPECT_STREQ("m", m);
+    EXPECT_STREQ("s", s);
+    return DWORD(3);
+  }));
+  // The order is that of the socket names.
+  std::vector<std::pair<std::string, DWORD>> byName = {{pa, 1}, {pb, 2}, {own.Path(), 3}};
+  std::sort(byName.begin(), byName.end());
+  std::vector<DWORD> expected;
+  for (auto &p : byName) expected.push_back(p.second);
+  EXPECT_EQ(expected, broadcast("m", "s"));
+  EXPECT_EQ(1, ownCalls);
+  EXPECT_EQ(std::vector<DWORD>{expected[0]}, broadcast("m", "s", true));
+}
+
+TEST_F(LocalBus, ADeadSocketFileIsRemovedAndOthersAreLeftAlone) {
+  std::string dir = NxBusFolder();
+  // A socket nobody listens on any more, as a crashed program leaves it.
+  std::string stale = dir + "/99999999-1.sock";
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  strncpy(a.sun_path, stale.c_str(), sizeof a.sun_path - 1);
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a));
+  close(fd);
+  // Not sockets of the bus: a plain file with the suffix, a socket without it.
+  std::string plain = dir + "/plain.sock";
+  close(open(plain.c_str(), O_CREAT | O_WRONLY, 0600));
+  ChildProcess peer;
+  startPeer(peer, {"5"});
+  EXPECT_EQ(std::vector<DWORD>{5}, broadcast("m", ""));
+  EXPECT_NE(0, access(stale.c_str(), F_OK)) << "the dead socket file is still there";
+  EXPECT_EQ(0, access(plain.c_str(), F_OK));
+}
+
+TEST_F(LocalBus, ASilentEndpointIsPassedOverWhenTheWaitEnds) {
+  ChildProcess silent, peer;
+  startPeer(silent, {"silent"});  // its name sorts first
+  startPeer(peer, {"9"});
+  // Move the clock past the wait once the silent one has its question.
+  std::thread mover([&] {
+    EXPECT_EQ("got", silent.ReadLine());
+    clock.Advance(NX_BUS_REPLY_WAIT_MS);
+  });
+  EXPECT_EQ(std::vector<DWORD>{9}, broadcast("m", "s"));
+  mover.join();
+  EXPECT_EQ("got m|s", peer.ReadLine());
+}
+
+TEST_F(LocalBus, OverlongNamesAreNotSent) {
+  ChildProcess peer;
+  startPeer(peer, {"5"});
+  std::string longMessage(NX_BUS_MAX_MESSAGE + 1, 'm'), longServer(NX_BUS_MAX_SERVER + 1, 's');
+  EXPECT_TRUE(broadcast(longMessage.c_str(), "").empty());
+  EXPECT_TRUE(broadcast("m", longServer.c_str()).empty());
+  std::string atLimit(NX_BUS_MAX_SERVER, 's');
+  EXPECT_EQ(std::vector<DWORD>{5}, broadcast(std::string(NX_BUS_MAX_MESSAGE, 'm').c_str(), atLimit.c_str()));
+}
+
+TEST_F(LocalBus, AClosedEndpointLeavesNoSocketBehind) {
+  NxBusEndpoint e;
+  ASSERT_TRUE(e.Open([](const char *, const char *) { return DWORD(1); }));
+  std::string path = e.Path();
+  EXPECT_EQ(0, access(path.c_str(), F_OK));
+  e.Close();
+  EXPECT_NE(0, access(path.c_str(), F_OK));
+  EXPECT_TRUE(broadcast("m", "").empty());
+}
+
+}  // namespace
