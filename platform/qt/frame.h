@@ -18,6 +18,7 @@
 #include "platform/qt/afxids.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/window.h"
+#include "platform/qt/winutil.h"
 
 
 class CFrameWnd;

@@ -26,6 +26,7 @@
 #include "platform/qt/controls.h"
 #include "platform/qt/frame.h"
 #include "platform/qt/winapp.h"
+#include "platform/qt/winutil.h"
 #include "platform/qt/notify.h"
 #include "platform/qt/wininternal.h"
 
@@ -244,6 +245,41 @@ bool InputFilter::eventFilter(QObject *object, QEvent *event)
       return true;
     return HandledMouse(h, object, event, [&] { wnd->OnLButtonDown(MK_LBUTTON | KeyFlags(me->modifiers()), p); });
   }
+  case QEvent::MouseMove:
+  case QEvent::MouseButtonRelease: {
+    auto *me = static_cast<QMouseEvent *>(event);
+    bool move = event->type() == QEvent::MouseMove;
+    if (!move && me->button() == Qt::RightButton && !NxCaptureRec()) {
+      CPoint p = PointIn(h, widget, me->position());
+      return Handled(h, [&] { wnd->OnRButtonUp(ButtonFlags(me), p); });
+    }
+    if (!move && me->button() != Qt::LeftButton)
+      return false;
+    // Under a capture the capturing window gets the mouse wherever it is.
+    HWND capture = NxCaptureRec();
+    HWND target = capture ? capture : h;
+    // Plain windows see every move; controls only drags (Qt keeps their hovering).
+    if (!target->owner || (move && !(me->buttons() & Qt::LeftButton) && target != capture && target->kind))
+      return false;
+    if (move && target == h && !h->kind) {
+      HWND saved = g_cursorWindow;
+      g_cursorWindow = h;
+      if (!wnd->OnSetCursor(wnd, HTCLIENT, WM_MOUSEMOVE) && h->widget)
+        h->widget->unsetCursor();
+      g_cursorWindow = saved;
+      if (!h->owner)
+        return true;
+    }
+    QPoint p = target->widget->mapFromGlobal(me->globalPosition().toPoint());
+    UINT flags = ButtonFlags(me);
+    CWnd *to = target->owner;
+    return Handled(target, [&] {
+      if (move)
+        to->OnMouseMove(flags, CPoint(p.x(), p.y()));
+      else
+        to->OnLButtonUp(flags, CPoint(p.x(), p.y()));
+    });
+  }
   case QEvent::MouseButtonDblClick: {
     auto *me = static_cast<QMouseEvent *>(event);
     CPoint p = PointIn(h, widget, me->position());
@@ -251,45 +287,6 @@ bool InputFilter::eventFilter(QObject *object, QEvent *event)
       return HandledMouse(h, object, event, [&] { wnd->OnRButtonDblClk(ButtonFlags(me), p); });
     return HandledMouse(h, object, event,
                         [&] { wnd->OnLButtonDblClk(MK_LBUTTON | KeyFlags(me->modifiers()), p); });
-  }
-  case QEvent::MouseButtonRelease: {
-    auto *me = static_cast<QMouseEvent *>(event);
-    if (me->button() == Qt::RightButton) {
-      CPoint p = PointIn(h, widget, me->position());
-      return Handled(h, [&] { wnd->OnRButtonUp(ButtonFlags(me), p); });
-    }
-    if (me->button() != Qt::LeftButton)
-      return false;
-    // Under a capture the capturing window gets the mouse wherever it is.
-    HWND target = NxCaptureRec() ? NxCaptureRec() : h;
-    if (!target->owner)
-      return false;
-    CPoint p = PointIn(h, widget, me->position());
-    if (target != h) {
-      QPoint q = target->widget->mapFromGlobal(me->globalPosition().toPoint());
-      p = CPoint(q.x(), q.y());
-    }
-    CWnd *to = target->owner;
-    return Handled(target, [&] { to->OnLButtonUp(ButtonFlags(me), p); });
-  }
-  case QEvent::MouseMove: {
-    auto *me = static_cast<QMouseEvent *>(event);
-    HWND target = NxCaptureRec() ? NxCaptureRec() : h;
-    if (!target->owner)
-      return false;
-    CPoint p = PointIn(h, widget, me->position());
-    if (target != h) {
-      QPoint q = target->widget->mapFromGlobal(me->globalPosition().toPoint());
-      p = CPoint(q.x(), q.y());
-    } else if (!h->kind) {
-      HWND saved = g_cursorWindow;
-      g_cursorWindow = h;
-      if (!wnd->OnSetCursor(wnd, HTCLIENT, WM_MOUSEMOVE) && h->widget)
-        h->widget->unsetCursor();
-      g_cursorWindow = saved;
-    }
-    CWnd *to = target->owner;
-    return Handled(target, [&] { to->OnMouseMove(ButtonFlags(me), p); });
   }
   case QEvent::Wheel: {
     auto *we = static_cast<QWheelEvent *>(event);
@@ -1195,20 +1192,9 @@ void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, 
 BOOL CWnd::PreTranslateMessage(MSG *) { return FALSE; }
 CMenu *CWnd::GetMenu() const { return nullptr; }
 
-void CWnd::SetWindowPos(const CWnd *, int x, int y, int cx, int cy, UINT flags)
+BOOL CWnd::SetWindowPos(const CWnd *insertAfter, int x, int y, int cx, int cy, UINT flags)
 {
-  if (!m_hWnd || !m_hWnd->widget)
-    return;
-  constexpr UINT kNoSize = 0x1, kNoMove = 0x2, kShow = 0x40, kHide = 0x80;
-  QWidget *w = m_hWnd->widget;
-  if (!(flags & kNoMove))
-    w->move(x, y);
-  if (!(flags & kNoSize))
-    w->resize(std::max(0, cx), std::max(0, cy));
-  if (flags & kShow)
-    ShowWindow(SW_SHOW);
-  if (flags & kHide)
-    ShowWindow(SW_HIDE);
+  return ::SetWindowPos(m_hWnd, insertAfter ? insertAfter->m_hWnd : nullptr, x, y, cx, cy, flags);
 }
 
 // ---------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "platform/qt/notifyhdr.h"
 
 typedef intptr_t INT_PTR;
+typedef NxWindowRec *HWND;
 class CDataExchange;
 class CMenu;
 struct MSG;
@@ -265,7 +266,8 @@ public:
   virtual BOOL PreTranslateMessage(MSG *msg);
   // The menu of a top-level window (a frame's menu bar), or null.
   virtual CMenu *GetMenu() const;
-  void SetWindowPos(const CWnd *insertAfter, int x, int y, int cx, int cy, UINT flags);
+  // The handle form's moves, sizes, z-order and showing (platform/qt/winutil.h).
+  BOOL SetWindowPos(const CWnd *insertAfter, int x, int y, int cx, int cy, UINT flags);
 
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -286,14 +288,17 @@ public:
   virtual int OnCreate(LPCREATESTRUCT cs);
   // The default runs the message map's command and control entries (OnCmdMsg).
   virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
-  // WM_NOTIFY (wParam the control id, lParam its NMHDR); the default runs the
-  // map's ON_NOTIFY entries and leaves *result as they set it.
+  // WM_NOTIFY from a common control (wParam its id, lParam its NMHDR): TRUE
+  // when handled, with the answer in *result. The default runs the map's
+  // ON_NOTIFY entries, which set *result.
   virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT *result);
   virtual void OnClose();
   virtual void OnSize(UINT type, int cx, int cy);
   virtual void OnSetFocus(CWnd *oldWnd);
   virtual void OnKillFocus(CWnd *newWnd);
   virtual BOOL OnEraseBkgnd(CDC *dc);
+  // Moves (with the left button held, the capture set, or over a plain
+  // window), and the left button's release.
   virtual void OnMouseMove(UINT flags, CPoint point);
   virtual void OnLButtonUp(UINT flags, CPoint point);
   virtual void OnRButtonDown(UINT flags, CPoint point);

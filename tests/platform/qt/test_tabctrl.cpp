@@ -105,4 +105,34 @@ TEST(TabCtrl, TabsAreInsertedRenamedAndPickedWithNotifications)
   host.DestroyWindow();
 }
 
+// The tabbed view's tab control: the normal handling first, then a look at the selection.
+class ActivatingTabs : public CTabCtrl {
+public:
+  std::vector<int> seen;
+  void OnLButtonDown(UINT flags, CPoint point) override
+  {
+    CTabCtrl::OnLButtonDown(flags, point);  // Default(): the tab is picked now
+    seen.push_back(GetCurSel());
+  }
+};
+
+TEST(TabCtrl, AHandlerSeesTheEffectOfTheNormalHandlingItAskedFor)
+{
+  CFrameWnd host;
+  ASSERT_TRUE(host.Create(nullptr, "Tabs", WS_OVERLAPPEDWINDOW, CRect(0, 0, 500, 300)));
+  ActivatingTabs tabs;
+  ASSERT_TRUE(tabs.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 200), &host, IDC_TABS));
+  tabs.InsertItem(0, "One");
+  tabs.InsertItem(1, "Two");
+  QTabBar *bar = tabs.m_hWnd->widget->findChild<QTabBar *>();
+  ASSERT_NE(bar, nullptr);
+  QRect r = bar->tabRect(1);
+  QMouseEvent press(QEvent::MouseButtonPress, r.center(), bar->mapToGlobal(r.center()), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(bar, &press);
+  EXPECT_EQ(tabs.seen, std::vector<int>{1});
+  EXPECT_EQ(tabs.GetCurSel(), 1);
+  host.DestroyWindow();
+}
+
 }  // namespace
