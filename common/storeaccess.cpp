@@ -1,14 +1,36 @@
 #include "common/storeaccess.h"
 
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "platform/core/apphooks.h"
+
 namespace {
 
-unsigned NoPermissions() { return 0; }
-const char *NoProperty(const char *) { return nullptr; }
-int NameFree(const char *) { return 1; }
-int NotGlobal(const char *) { return 0; }
-int CategoryNameFree(CNxObjectCategory *, const char *, int) { return 1; }
+// The program's store answers where it has the member; without a store (no
+// hook installed) the answers are "no permission, every name free".
+unsigned StorePermissions()
+{
+  CNxObjectStore *store = GetObjectStore();
+  return store ? unsigned(store->GetPermissions()) : 0u;
+}
 
-const NxStoreAccess kDefaults = {NoPermissions, NoProperty, NameFree, NotGlobal, CategoryNameFree};
+int StoreNameFree(const char *name)
+{
+  CNxObjectStore *store = GetObjectStore();
+  return store ? store->IsNameFree(name) : 1;
+}
+
+int CategoryNameFree(CNxObjectCategory *category, const char *name, int ignoreCase)
+{
+  return category ? category->IsNameFree(name, ignoreCase) : 1;
+}
+
+// The store's properties and its global object names come with its loading
+// code; until then no property is set and no name is global.
+const char *NoProperty(const char *) { return nullptr; }
+int NotGlobal(const char *) { return 0; }
+
+const NxStoreAccess kDefaults = {StorePermissions, NoProperty, StoreNameFree, NotGlobal, CategoryNameFree};
 NxStoreAccess g_access = kDefaults;
 
 }  // namespace
