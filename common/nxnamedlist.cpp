@@ -10,6 +10,9 @@
 #include <unordered_map>
 
 #include "common/nxlistutil.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "platform/core/apphooks.h"
 #include "platform/qt/dialog.h"
 
 namespace {
@@ -462,6 +465,21 @@ namespace {
 }
 
 }  // namespace
+
+void DDV_ObjectName(CDataExchange *dx, CString &name, int)
+{
+  if (!dx || !dx->m_bSaveAndValidate)
+    return;
+  if (name.IsEmpty())
+    FailWith(dx, 565);  // "Name may not be empty!"
+  CNxObjectStore *store = GetObjectStore();
+  if (!store)
+    return;
+  static const int kCategories[] = {NXCAT_NETOBJ, NXCAT_USERS, NXCAT_SERVOBJ, NXCAT_SERVOBJ_ADTR, NXCAT_NETOBJ_ADTR};
+  for (int c : kCategories)
+    if (!store->GetCategory(c)->IsNameFree(name, 1))
+      FailWith(dx, 566);  // "Name already used!"
+}
 
 void DDV_PortNumber(CDataExchange *dx, CString &text, int optional)
 {

@@ -128,6 +128,10 @@ private:
 
 // Data exchange checks (nothing while loading). A failure shows its message
 // (warning icon) and fails the exchange.
+// A name for a new object: not empty, and free (case ignored) among the
+// store's network objects, users, services, address-translation services
+// and address-translation network objects. option is not used.
+void DDV_ObjectName(CDataExchange *dx, CString &name, int option);
 // Digits with '<', '>' or '-' between them, the leading number 0 to 65535;
 // empty fails unless optional.
 void DDV_PortNumber(CDataExchange *dx, CString &text, int optional);

@@ -114,6 +114,8 @@ public:
   int GetServerRelease(int *major, int *minor) const;
   uint32_t GetPermissions() const { return m_permissions; }
   void SetPermissions(uint32_t permissions) { m_permissions = permissions; }
+  // The number of the last numbered command sent (0 before the first).
+  int GetSequence() const { return m_sequence; }
   // 1 once a registered handler has been given a notification or binary data.
   int GetNotified() const { return m_notified; }
   // Whether the server closed the connection.

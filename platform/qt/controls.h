@@ -16,12 +16,17 @@ enum NxControlKind : int {
   NX_CTL_ANIMATE,
   NX_CTL_SPIN,
   NX_CTL_CUSTOM,  // an empty child window a program subclasses and paints
+  NX_CTL_LISTVIEW,   // CListCtrl (listctrl.h)
+  NX_CTL_TREEVIEW,   // CTreeCtrl (treectrl.h)
+  NX_CTL_PROGRESS,   // CProgressCtrl
 };
 
 // Static styles.
 inline constexpr DWORD SS_LEFT = 0x0;
 inline constexpr DWORD SS_CENTER = 0x1;
 inline constexpr DWORD SS_RIGHT = 0x2;
+inline constexpr DWORD SS_BITMAP = 0xE;  // a picture control: shows its bitmap at the top left
+inline constexpr DWORD SS_TYPEMASK = 0x1F;
 inline constexpr DWORD SS_NOTIFY = 0x100;
 inline constexpr DWORD SS_SUNKEN = 0x1000;
 // Edit styles.
@@ -89,10 +94,22 @@ enum : UINT {
 enum : UINT {
   BM_GETCHECK = 0x00F0, BM_SETCHECK = 0x00F1, BM_CLICK = 0x00F5,
   EM_LIMITTEXT = 0x00C5, EM_SETSEL = 0x00B1,
+  STM_SETIMAGE = 0x0172, STM_GETIMAGE = 0x0173,
   UDM_SETRANGE = 0x0465, UDM_GETRANGE = 0x0466, UDM_SETPOS = 0x0467, UDM_GETPOS = 0x0468,
 };
 
-class CStatic : public CWnd {};
+// Image kinds of STM_SETIMAGE and STM_GETIMAGE.
+enum : UINT { IMAGE_BITMAP = 0 };
+
+// A static text, or with SS_BITMAP a picture control. A picture control
+// paints in OnPaint: the base handler (Default) draws the bitmap at the top
+// left of the client area; a subclass may paint it its own way.
+class CStatic : public CWnd {
+public:
+  // The bitmap shown (borrowed: the caller keeps it alive); the previous one.
+  HBITMAP SetBitmap(HBITMAP bitmap);
+  HBITMAP GetBitmap() const;
+};
 
 class CEdit : public CWnd {
 public:

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/qt/cdcinternal.h"
+#include "platform/qt/listctrl.h"
 #include "platform/qt/ctlinternal.h"
 #include "platform/qt/notify.h"
 
@@ -40,6 +41,7 @@ CWnd *NxMakeBuiltinWrapper(int kind)
   case NX_CTL_COMBOBOX: return new CComboBox;
   case NX_CTL_ANIMATE: return new CAnimateCtrl;
   case NX_CTL_SPIN: return new CSpinButtonCtrl;
+  case NX_CTL_LISTVIEW: return new CListCtrl;
   default: return new CWnd;
   }
 }
@@ -54,6 +56,10 @@ HWND NxCreateControl(CWnd *parent, int kind, UINT id, const char *caption, DWORD
   QWidget *input = nullptr;
   switch (kind) {
   case NX_CTL_STATIC: {
+    if ((style & SS_TYPEMASK) == SS_BITMAP) {
+      w = NxCreatePictureWidget(host);
+      break;
+    }
     auto *label = new QLabel(NxShownText(caption), host);
     label->setAlignment((style & 3) == SS_CENTER ? Qt::AlignHCenter | Qt::AlignTop
                         : (style & 3) == SS_RIGHT ? Qt::AlignRight | Qt::AlignTop
@@ -73,6 +79,9 @@ HWND NxCreateControl(CWnd *parent, int kind, UINT id, const char *caption, DWORD
     break;
   case NX_CTL_COMBOBOX:
     w = NxCreateComboBoxWidget(host, style);
+    break;
+  case NX_CTL_LISTVIEW:
+    w = NxCreateListViewWidget(host, style, &input);
     break;
   case NX_CTL_ANIMATE:
     w = new QLabel(host);
@@ -122,7 +131,8 @@ void CWnd::SetWindowText(const char *text)
   ProgramChange change(h);
   switch (h->kind) {
   case NX_CTL_STATIC:
-    static_cast<QLabel *>(h->widget)->setText(NxShownText(text));
+    if (auto *label = qobject_cast<QLabel *>(h->widget))  // a picture control keeps its text unshown
+      label->setText(NxShownText(text));
     break;
   case NX_CTL_EDIT:
     if (auto *e = qobject_cast<QLineEdit *>(h->widget))
@@ -214,6 +224,9 @@ LRESULT NxControlMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
   case EM_SETSEL:
     static_cast<CEdit *>(wnd)->SetSel(int(wParam), int(lParam));
     return 0;
+  case STM_SETIMAGE:
+  case STM_GETIMAGE:
+    return NxPictureMessage(h, message, wParam, lParam);
   case UDM_SETRANGE:
     // The lower bound in the high word, the upper in the low word.
     h->spinLow = short(HIWORD(uintptr_t(lParam)));

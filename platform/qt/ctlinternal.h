@@ -8,7 +8,9 @@
 #include "platform/qt/controls.h"
 #include "platform/qt/wininternal.h"
 
+class CImageList;
 class QAbstractItemDelegate;
+class QImage;
 class QComboBox;
 class QListWidget;
 class QPainter;
@@ -46,6 +48,9 @@ inline bool IsCheck(int type)
 }
 
 QListWidget *NxListWidget(HWND h);
+// The window of a picture control (SS_BITMAP) and its STM_ messages.
+QWidget *NxCreatePictureWidget(QWidget *host);
+LRESULT NxPictureMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
 QComboBox *NxComboWidget(HWND h);
 
 // Owner-drawn items: the owner's DrawItem paints row into target; its
@@ -65,3 +70,18 @@ QWidget *NxCreateEditWidget(QWidget *host, DWORD style, const char *caption);
 QWidget *NxCreateButtonWidget(QWidget *host, DWORD style, const char *caption);
 QWidget *NxCreateListBoxWidget(QWidget *host, DWORD style, QWidget **input);
 QWidget *NxCreateComboBoxWidget(QWidget *host, DWORD style);
+QWidget *NxCreateListViewWidget(QWidget *host, DWORD style, QWidget **input);
+QWidget *NxCreateTreeViewWidget(QWidget *host, DWORD style, QWidget **input);
+QWidget *NxCreateSpinWidget(QWidget *host, DWORD style);
+QWidget *NxCreateProgressWidget(QWidget *host, DWORD style);
+
+// The style of a control a program creates with Create: hidden unless WS_VISIBLE.
+inline DWORD NxChildStyle(DWORD style)
+{
+  return (style & ~WS_VISIBLE) | ((style & WS_VISIBLE) ? 0 : NXS_HIDDEN);
+}
+
+// Image i of list (ARGB, transparent where the mask was), or null.
+const QImage *NxImageListImage(const CImageList *list, int image);
+// Appends a picture of the list's size (drag images made by the controls).
+int NxImageListAppend(CImageList *list, const QImage &picture);

@@ -1,6 +1,6 @@
 #include "platform/qt/notify.h"
 
-#include "platform/qt/controls.h"
+#include "platform/qt/listctrl.h"
 
 namespace {
 
@@ -63,12 +63,36 @@ const NxNotifyRule kRules[] = {
 
     {NX_CTL_STATIC, 0, NX_TRIG_SET_WINDOW_TEXT, NX_NO_NOTIFY, 0},
 
+    // List views: the user's clicks, keys and drags, and every change of an
+    // item's state, whoever makes it (the program's SetItemState as well):
+    // first the question (a non-zero answer keeps the old state), then the news.
+    {NX_CTL_LISTVIEW, 0, NX_TRIG_STATE_ASK, LVN_ITEMCHANGING, 0},
+    {NX_CTL_LISTVIEW, 0, NX_TRIG_STATE_CHANGED, LVN_ITEMCHANGED, 0},
+    {NX_CTL_LISTVIEW, 0, NX_TRIG_USER_CLICK, NM_CLICK, 0},
+    {NX_CTL_LISTVIEW, 0, NX_TRIG_USER_DBLCLICK, NM_DBLCLK, 0},
+    {NX_CTL_LISTVIEW, 0, NX_TRIG_USER_RCLICK, NM_RCLICK, 0},
+    {NX_CTL_LISTVIEW, 0, NX_TRIG_COLUMN_CLICK, LVN_COLUMNCLICK, 0},
+    {NX_CTL_LISTVIEW, 0, NX_TRIG_BEGIN_DRAG, LVN_BEGINDRAG, 0},
+    {NX_CTL_LISTVIEW, 0, NX_TRIG_GET_DISPINFO, LVN_GETDISPINFO, 0},
+    {NX_CTL_LISTVIEW, 0, NX_TRIG_INSERT_ITEM, LVN_INSERTITEM, 0},
+    {NX_CTL_LISTVIEW, 0, NX_TRIG_DELETE_ITEM, LVN_DELETEITEM, 0},
+    {NX_CTL_LISTVIEW, 0, NX_TRIG_DELETE_ALL, LVN_DELETEALLITEMS, 0},
+    {NX_CTL_LISTVIEW, 0, NX_TRIG_USER_KEY, LVN_KEYDOWN, 0},
+    {NX_CTL_LISTVIEW, 0, NX_TRIG_FOCUS_IN, NM_SETFOCUS, 0},
+    {NX_CTL_LISTVIEW, 0, NX_TRIG_FOCUS_OUT, NM_KILLFOCUS, 0},
+    {NX_CTL_LISTVIEW, 0, NX_TRIG_SET_WINDOW_TEXT, NX_NO_NOTIFY, 0},
+
     {0, 0, 0, 0, 0},
 };
 
 }  // namespace
 
 const NxNotifyRule *NxNotifyRules() { return kRules; }
+
+bool NxKindNotifiesByWmNotify(int kind)
+{
+  return kind == NX_CTL_LISTVIEW || kind == NX_CTL_TREEVIEW || kind == NX_CTL_SPIN;
+}
 
 int NxNotifyCodes(int kind, DWORD style, int trigger, UINT *codes, int max)
 {

@@ -24,6 +24,23 @@ enum NxNotifyTrigger : int {
   NX_TRIG_SELECT_STRING,       // SelectString
   NX_TRIG_CHANGE_ITEMS,        // AddString, InsertString, DeleteString, ResetContent
   NX_TRIG_USER_CHECK,          // the user toggles an item's check in a check list box
+  // Common controls (their notifications travel as WM_NOTIFY).
+  NX_TRIG_USER_RCLICK,         // the user clicks with the right button
+  NX_TRIG_COLUMN_CLICK,        // the user clicks a column header
+  NX_TRIG_BEGIN_DRAG,          // the user starts dragging an item
+  NX_TRIG_GET_DISPINFO,        // the control needs a text or image the parent keeps
+  NX_TRIG_STATE_ASK,           // an item's state is about to change (by anyone); non-zero refuses
+  NX_TRIG_STATE_CHANGED,       // and has changed
+  NX_TRIG_INSERT_ITEM,         // InsertItem
+  NX_TRIG_DELETE_ITEM,         // an item goes (DeleteItem, or each of DeleteAllItems)
+  NX_TRIG_DELETE_ALL,          // DeleteAllItems; non-zero: no notice per item
+  NX_TRIG_USER_KEY,            // a key pressed in the control
+  NX_TRIG_SELECT_ASK,          // a tree's selection is about to change (by anyone); non-zero refuses
+  NX_TRIG_SELECT_CHANGED,      // and has changed
+  NX_TRIG_EXPAND_ASK,          // the user is about to expand or collapse an item; non-zero refuses
+  NX_TRIG_EXPANDED,            // and it happened
+  NX_TRIG_USER_STEP,           // the user steps a spin's position; non-zero refuses
+  NX_TRIG_SET_POS,             // SetPos, SetRange on spins and progress bars
 };
 
 // Which controls a rule is for: a control kind (controls.h) narrowed by a
@@ -43,6 +60,9 @@ enum : UINT { NX_NO_NOTIFY = 0xFFFFFFFF };
 // and the trigger fires, in table order; a trigger without a rule for the
 // control, or with only NX_NO_NOTIFY rules, is silent.
 const NxNotifyRule *NxNotifyRules();
+// Whether a control kind notifies with WM_NOTIFY (the common controls) rather
+// than with WM_COMMAND.
+bool NxKindNotifiesByWmNotify(int kind);
 // The codes that trigger fires on a control of kind and style, in order:
 // their count (at most max are stored).
 int NxNotifyCodes(int kind, DWORD style, int trigger, UINT *codes, int max);

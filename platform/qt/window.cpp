@@ -138,6 +138,26 @@ bool InputFilter::eventFilter(QObject *object, QEvent *event)
       p = widget->mapTo(h->widget, p);
     return Handled(h, [&] { wnd->OnLButtonDown(MK_LBUTTON | KeyFlags(me->modifiers()), CPoint(p.x(), p.y())); });
   }
+  case QEvent::MouseMove:
+  case QEvent::MouseButtonRelease: {
+    auto *me = static_cast<QMouseEvent *>(event);
+    bool move = event->type() == QEvent::MouseMove;
+    if (!move && me->button() != Qt::LeftButton)
+      return false;
+    // Under a capture the capturing window gets the mouse wherever it is.
+    HWND target = NxCaptureRec() ? NxCaptureRec() : h;
+    if (!target->owner || (move && !(me->buttons() & Qt::LeftButton) && target != NxCaptureRec()))
+      return false;
+    QPoint p = target->widget->mapFromGlobal(me->globalPosition().toPoint());
+    UINT flags = KeyFlags(me->modifiers()) | ((me->buttons() & Qt::LeftButton) ? UINT(MK_LBUTTON) : 0u);
+    CWnd *to = target->owner;
+    return Handled(target, [&] {
+      if (move)
+        to->OnMouseMove(flags, CPoint(p.x(), p.y()));
+      else
+        to->OnLButtonUp(flags, CPoint(p.x(), p.y()));
+    });
+  }
   case QEvent::MouseButtonDblClick: {
     auto *me = static_cast<QMouseEvent *>(event);
     QPoint p = me->position().toPoint();
@@ -257,6 +277,7 @@ static void DetachTree(HWND h)
   }
   if (g_focus == h)
     g_focus = nullptr;
+  NxForgetCapture(h);
   if (h->widget)
     h->widget->setProperty(kRecProperty, QVariant::fromValue(quintptr(0)));
 }
@@ -293,6 +314,11 @@ void NxNotifyParent(HWND control, int trigger)
 {
   if (!control || !control->parent || !control->parent->owner)
     return;
+  if (NxKindNotifiesByWmNotify(control->kind)) {
+    NMHDR hdr{};
+    NxNotifyOwner(control, trigger, &hdr);
+    return;
+  }
   UINT codes[4];
   int count = std::min(NxNotifyCodes(control->kind, control->style, trigger, codes, 4), 4);
   // A handler of one code may destroy the control or its dialog: the later
@@ -304,6 +330,31 @@ void NxNotifyParent(HWND control, int trigger)
     control->parent->owner->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(control->id), WORD(codes[i])),
                                         LPARAM(control));
   }
+}
+
+LRESULT NxNotifyOwner(HWND control, int trigger, NMHDR *hdr)
+{
+  if (!control || !hdr)
+    return 0;
+  UINT codes[4];
+  int count = std::min(NxNotifyCodes(control->kind, control->style, trigger, codes, 4), 4);
+  QPointer<QWidget> widget = control->widget;
+  LRESULT result = 0;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0 && (!widget || NxRecOf(widget) != control))
+      return result;
+    hdr->hwndFrom = control;
+    hdr->idFrom = control->id;
+    hdr->code = codes[i];
+    WPARAM wParam = control->id;
+    // The control sees its notification first; what it keeps, its parent never sees.
+    result = 0;
+    if (control->owner && control->owner->OnChildNotify(WM_NOTIFY, wParam, LPARAM(hdr), &result)) {
+    } else if (control->parent && control->parent->owner) {
+      result = control->parent->owner->SendMessage(WM_NOTIFY, wParam, LPARAM(hdr));
+    }
+  }
+  return result;
 }
 
 int NxDialogBaseX(const char *face, int pointSize)
@@ -732,6 +783,11 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
   switch (message) {
   case WM_COMMAND:
     return OnCommand(wParam, lParam);
+  case WM_NOTIFY: {
+    LRESULT result = 0;
+    OnNotify(wParam, lParam, &result);
+    return result;
+  }
   case WM_TIMER:
     OnTimer(UINT_PTR(wParam));
     return 0;
@@ -746,6 +802,12 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return 0;
   case WM_LBUTTONDOWN:
     OnLButtonDown(UINT(wParam), CPoint(short(LOWORD(uintptr_t(lParam))), short(HIWORD(uintptr_t(lParam)))));
+    return 0;
+  case WM_MOUSEMOVE:
+    OnMouseMove(UINT(wParam), CPoint(short(LOWORD(uintptr_t(lParam))), short(HIWORD(uintptr_t(lParam)))));
+    return 0;
+  case WM_LBUTTONUP:
+    OnLButtonUp(UINT(wParam), CPoint(short(LOWORD(uintptr_t(lParam))), short(HIWORD(uintptr_t(lParam)))));
     return 0;
   case WM_LBUTTONDBLCLK:
     OnLButtonDblClk(UINT(wParam), CPoint(short(LOWORD(uintptr_t(lParam))), short(HIWORD(uintptr_t(lParam)))));
@@ -780,8 +842,12 @@ void CWnd::OnPaint() { Default(); }
 void CWnd::OnDestroy() {}
 void CWnd::OnLButtonDown(UINT, CPoint) { Default(); }
 void CWnd::OnLButtonDblClk(UINT, CPoint) { Default(); }
+void CWnd::OnMouseMove(UINT, CPoint) { Default(); }
+void CWnd::OnLButtonUp(UINT, CPoint) { Default(); }
 void CWnd::OnChar(UINT, UINT, UINT) { Default(); }
 void CWnd::OnKeyDown(UINT, UINT, UINT) { Default(); }
+BOOL CWnd::OnNotify(WPARAM, LPARAM, LRESULT *) { return FALSE; }
+BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT *) { return FALSE; }
 void CWnd::DrawItem(LPDRAWITEMSTRUCT) {}
 void CWnd::MeasureItem(LPMEASUREITEMSTRUCT) {}
 

@@ -17,6 +17,7 @@
 #include "platform/core/msgqueue.h"
 #include "platform/qt/cdc.h"
 #include "platform/qt/gdi.h"
+#include "platform/qt/notifyhdr.h"
 
 typedef intptr_t INT_PTR;
 struct NxWindowRec;
@@ -58,6 +59,7 @@ enum : UINT {
   WM_CHAR = 0x0102,
   WM_INITDIALOG = 0x0110,
   WM_SYSCOMMAND = 0x0112,
+  WM_MOUSEMOVE = 0x0200,
   WM_LBUTTONDOWN = 0x0201,
   WM_LBUTTONUP = 0x0202,
   WM_LBUTTONDBLCLK = 0x0203,
@@ -208,14 +210,36 @@ public:
   virtual void OnDestroy();
   virtual void OnLButtonDown(UINT flags, CPoint point);
   virtual void OnLButtonDblClk(UINT flags, CPoint point);
+  // Moves with the left button held or the capture set, and the left button's release.
+  virtual void OnMouseMove(UINT flags, CPoint point);
+  virtual void OnLButtonUp(UINT flags, CPoint point);
   virtual void OnChar(UINT ch, UINT repeat, UINT flags);
   virtual void OnKeyDown(UINT key, UINT repeat, UINT flags);
+  // WM_NOTIFY from a common control (lParam: its NMHDR); TRUE when handled,
+  // with the answer in *result.
+  virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT *result);
+  // A control's own look at a notification it sends, before its parent: TRUE
+  // keeps it from the parent, with the answer in *result.
+  virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *result);
   // Owner drawing of the control itself (its parent's WM_DRAWITEM comes here).
   virtual void DrawItem(LPDRAWITEMSTRUCT dis);
   virtual void MeasureItem(LPMEASUREITEMSTRUCT mis);
 
   HWND m_hWnd = nullptr;
 };
+
+// The mouse: while a window holds the capture, the mouse's moves and button
+// releases go to it wherever the pointer is.
+CWnd *SetCapture(CWnd *wnd);
+BOOL ReleaseCapture();
+CWnd *GetCapture();
+// The beep of a refused key or action (MB_OK, MB_ICONEXCLAMATION, ...); a
+// test counts them with NxBeepCount.
+BOOL MessageBeep(UINT type);
+int NxBeepCount();
+// Paints the window and its children now, into a picture nobody sees (what a
+// screen update would do); tests and benchmarks use it. False without a window.
+BOOL NxPaintWindowNow(CWnd *wnd);
 
 // The program's main window (its frame); the first frame created becomes it.
 CWnd *AfxGetMainWnd();

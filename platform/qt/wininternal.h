@@ -42,6 +42,14 @@ void NxDestroyWindow(HWND h);
 // Sends WM_COMMAND with code to the control's parent when the notification
 // table says trigger notifies.
 void NxNotifyParent(HWND control, int trigger);
+// Sends WM_NOTIFY with hdr (its code set from the table) to the control's
+// parent for each code trigger fires, after the control's own
+// OnChildNotify; returns the last answer.
+LRESULT NxNotifyOwner(HWND control, int trigger, NMHDR *hdr);
+// The capture goes when its window does.
+void NxForgetCapture(HWND h);
+// The window holding the capture, or null.
+HWND NxCaptureRec();
 // Messages of controls (BM_CLICK, EM_LIMITTEXT, UDM_SETRANGE, ...).
 LRESULT NxControlMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
 // The wrapper object of the right class for a control kind.

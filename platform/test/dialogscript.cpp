@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QHeaderView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -13,9 +15,40 @@
 #include <QTabBar>
 #include <QWidget>
 
+#include "platform/qt/listctrl.h"
 #include "platform/qt/wininternal.h"
 
 namespace {
+
+// A mouse button at a point of a widget (its own coordinates), as Qt delivers it.
+void MouseAt(QWidget *w, QPoint at, Qt::MouseButton button, bool press, bool twice = false, Qt::KeyboardModifiers mods = {})
+{
+  QPointF p(at);
+  QEvent::Type type = twice ? QEvent::MouseButtonDblClick : press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease;
+  QMouseEvent e(type, p, w->mapToGlobal(p), button, press ? button : Qt::NoButton, mods);
+  QApplication::sendEvent(w, &e);
+}
+
+void ClickAt(QWidget *w, QPoint at, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = {})
+{
+  MouseAt(w, at, button, true, false, mods);
+  MouseAt(w, at, button, false, false, mods);
+}
+
+// The list's viewport and the centre of a row's label in the viewport's coordinates.
+QWidget *ListPoint(CWnd *c, int row, QPoint &at, int dx = -1)
+{
+  auto *list = dynamic_cast<CListCtrl *>(c);
+  auto *area = c ? qobject_cast<QAbstractScrollArea *>(c->m_hWnd->widget) : nullptr;
+  RECT r{};
+  if (!list || !area || !list->GetItemRect(row, &r, dx >= 0 ? LVIR_BOUNDS : LVIR_LABEL)) {
+    ADD_FAILURE() << "no row " << row << " in list view " << (c ? c->GetDlgCtrlID() : 0);
+    return nullptr;
+  }
+  at = QPoint(dx >= 0 ? int(r.left) + dx : (int(r.left) + int(r.right)) / 2, (int(r.top) + int(r.bottom)) / 2) -
+       area->viewport()->pos();
+  return area->viewport();
+}
 
 CWnd *Scope(CWnd *wnd, int id)
 {
@@ -141,9 +174,24 @@ void NxDialogDriver::Key(int id, UINT vk)
   CWnd *c = Item(id);
   if (!c)
     return;
-  int key = vk == VK_RETURN ? Qt::Key_Return : vk == VK_ESCAPE ? Qt::Key_Escape : 0;
+  int key = 0;
+  switch (vk) {
+  case VK_RETURN: key = Qt::Key_Return; break;
+  case VK_ESCAPE: key = Qt::Key_Escape; break;
+  case VK_SPACE: key = Qt::Key_Space; break;
+  case VK_DELETE: key = Qt::Key_Delete; break;
+  case VK_UP: key = Qt::Key_Up; break;
+  case VK_DOWN: key = Qt::Key_Down; break;
+  case VK_LEFT: key = Qt::Key_Left; break;
+  case VK_RIGHT: key = Qt::Key_Right; break;
+  case VK_HOME: key = Qt::Key_Home; break;
+  case VK_END: key = Qt::Key_End; break;
+  case VK_PRIOR: key = Qt::Key_PageUp; break;
+  case VK_NEXT: key = Qt::Key_PageDown; break;
+  default: break;
+  }
   if (!key) {
-    ADD_FAILURE() << "the driver presses Enter and Escape only";
+    ADD_FAILURE() << "a key the driver does not press: " << vk;
     return;
   }
   // Sent as Qt sends it: to the control, then to its window when the control leaves it.
@@ -152,6 +200,80 @@ void NxDialogDriver::Key(int id, UINT vk)
   QApplication::sendEvent(w, &press);
   if (!press.isAccepted())
     QApplication::sendEvent(w->window(), &press);
+}
+
+void NxDialogDriver::ClickListItem(int id, int row, UINT keys)
+{
+  QPoint at;
+  if (QWidget *vp = ListPoint(Item(id), row, at))
+    ClickAt(vp, at, Qt::LeftButton,
+          ((keys & MK_CONTROL) ? Qt::ControlModifier : Qt::NoModifier) | ((keys & MK_SHIFT) ? Qt::ShiftModifier : Qt::NoModifier));
+}
+
+void NxDialogDriver::DoubleClickListItem(int id, int row)
+{
+  QPoint at;
+  if (QWidget *vp = ListPoint(Item(id), row, at)) {
+    ClickAt(vp, at);  // the first click of the two picks the row
+    MouseAt(vp, at, Qt::LeftButton, true, true);
+    MouseAt(vp, at, Qt::LeftButton, false);
+  }
+}
+
+void NxDialogDriver::RightClickListItem(int id, int row)
+{
+  QPoint at;
+  if (QWidget *vp = ListPoint(Item(id), row, at))
+    ClickAt(vp, at, Qt::RightButton);
+}
+
+void NxDialogDriver::ToggleListCheck(int id, int row)
+{
+  QPoint at;
+  auto *list = dynamic_cast<CListCtrl *>(Item(id));
+  if (list && !(list->GetExtendedStyle() & LVS_EX_CHECKBOXES)) {
+    ADD_FAILURE() << "list view " << id << " has no check boxes";
+    return;
+  }
+  if (QWidget *vp = ListPoint(list, row, at, 6))
+    ClickAt(vp, at);
+}
+
+void NxDialogDriver::ClickHeader(int id, int column)
+{
+  CWnd *c = Item(id);
+  QHeaderView *header = c ? c->m_hWnd->widget->findChild<QHeaderView *>() : nullptr;
+  if (!header || column < 0 || column >= header->count()) {
+    ADD_FAILURE() << "no column " << column << " in list view " << id;
+    return;
+  }
+  ClickAt(header->viewport(), QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
+}
+
+void NxDialogDriver::DragListItem(int id, int row, int targetId, CPoint point)
+{
+  QPoint at;
+  QWidget *vp = ListPoint(Item(id), row, at);
+  CWnd *target = Item(targetId);
+  if (!vp || !target)
+    return;
+  QPoint global = target->m_hWnd->widget->mapToGlobal(QPoint(point.x, point.y));
+  QPoint start = vp->mapToGlobal(at);
+  MouseAt(vp, at, Qt::LeftButton, true);
+  // Moves and the release go where Qt sends them: to the window that holds
+  // the capture, else to the widget the button went down on.
+  auto send = [&](QEvent::Type type, QPoint g, Qt::MouseButtons buttons) {
+    CWnd *capture = GetCapture();
+    QWidget *to = capture && capture->m_hWnd ? capture->m_hWnd->widget : vp;
+    QPointF local = to->mapFromGlobal(QPointF(g));
+    QMouseEvent e(type, local, QPointF(g), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                  Qt::NoModifier);
+    QApplication::sendEvent(to, &e);
+  };
+  int steps = 4;
+  for (int i = 1; i <= steps; ++i)
+    send(QEvent::MouseMove, start + (global - start) * i / steps, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, global, Qt::NoButton);
 }
 
 void NxDialogDriver::SelectTab(int index)

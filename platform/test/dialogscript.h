@@ -35,8 +35,22 @@ public:
   void ClickItem(int id, int index, int x);
   // A character typed into control id.
   void Char(int id, char ch);
-  // Enter or Escape (VK_RETURN, VK_ESCAPE) pressed in control id.
+  // A key pressed in control id: VK_RETURN, VK_ESCAPE, VK_SPACE, VK_DELETE,
+  // the arrows, VK_HOME, VK_END, VK_PRIOR, VK_NEXT.
   void Key(int id, UINT vk);
+  // List views (CListCtrl), by row: a left click (with MK_CONTROL / MK_SHIFT
+  // held), a double click, a right click, a click on the row's check box,
+  // and a click on a column header.
+  void ClickListItem(int id, int row, UINT keys = 0);
+  void DoubleClickListItem(int id, int row);
+  void RightClickListItem(int id, int row);
+  void ToggleListCheck(int id, int row);
+  void ClickHeader(int id, int column);
+  // Drags row of list view id onto point (client coordinates) of control
+  // targetId: the button goes down on the row, the mouse moves there with
+  // it held, and the button comes up. A window that took the capture on
+  // LVN_BEGINDRAG gets the moves and the release.
+  void DragListItem(int id, int row, int targetId, CPoint point);
   void SelectTab(int index);            // a sheet's tab
   void CloseBox();                      // the title bar's close button
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/nxnamedlist.h"
+#include "objectsfixture.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/dialog.h"
@@ -280,6 +281,7 @@ const NxDlgTemplate kCheckTemplate[] = {{IDD_CHECKS, "Checks", WS_CAPTION, 0, 0,
 const NxStringResource kCheckStrings[] = {
     {577, "Invalid port number!"}, {578, "Port number is required"},
     {584, "Value is required!"},   {585, "Value is not valid!"},
+    {565, "Name may not be empty!"}, {566, "Name already used!"},
 };
 
 class CheckDialog : public CDialog {
@@ -288,14 +290,17 @@ public:
   void DoDataExchange(CDataExchange *dx) override
   {
     DDX_Text(dx, IDC_VALUE, value);
-    if (port)
+    if (kind == kPort)
       DDV_PortNumber(dx, value, optional);
-    else
+    else if (kind == kAddress)
       DDV_IpAddress(dx, value, optional);
+    else
+      DDV_ObjectName(dx, value, 0);
     ++completed;
   }
+  enum Kind { kPort, kAddress, kName };
   CString value;
-  bool port = true;
+  Kind kind = kPort;
   int optional = 0;
   int completed = 0;
 };
@@ -305,15 +310,15 @@ protected:
   void SetUp() override
   {
     NxAddDialogTemplates(kCheckTemplate, 1);
-    NxAddStringTable(kCheckStrings, 4);
+    NxAddStringTable(kCheckStrings, sizeof kCheckStrings / sizeof kCheckStrings[0]);
     ASSERT_TRUE(dlg.Create(IDD_CHECKS));
   }
   // The message the check showed, "" when it passed.
-  std::string Check(bool port, const char *text, int optional)
+  std::string Check(CheckDialog::Kind kind, const char *text, int optional)
   {
     NxScriptedMessageBoxes boxes;
     boxes.AllowUnscriptedOk(true);
-    dlg.port = port;
+    dlg.kind = kind;
     dlg.optional = optional;
     dlg.SetDlgItemText(IDC_VALUE, text);
     int before = dlg.completed;
@@ -351,7 +356,7 @@ TEST_F(CheckTest, PortNumber)
       {"-5", 0, "Invalid port number!"},
   };
   for (auto &c : cases)
-    EXPECT_EQ(Check(true, c.text, c.optional), c.message) << "'" << c.text << "'";
+    EXPECT_EQ(Check(CheckDialog::kPort, c.text, c.optional), c.message) << "'" << c.text << "'";
 }
 
 TEST_F(CheckTest, IpAddress)
@@ -377,7 +382,7 @@ TEST_F(CheckTest, IpAddress)
       {"a.b.c.d", 0, "Value is not valid!"},
   };
   for (auto &c : cases)
-    EXPECT_EQ(Check(false, c.text, c.optional), c.message) << "'" << c.text << "'";
+    EXPECT_EQ(Check(CheckDialog::kAddress, c.text, c.optional), c.message) << "'" << c.text << "'";
 }
 
 TEST_F(CheckTest, NothingIsCheckedWhileLoading)
@@ -386,9 +391,47 @@ TEST_F(CheckTest, NothingIsCheckedWhileLoading)
   dlg.value = "not a port";
   EXPECT_TRUE(dlg.UpdateData(FALSE));
   EXPECT_TRUE(boxes.Shown().empty());
-  dlg.port = false;
-  EXPECT_TRUE(dlg.UpdateData(FALSE));
+  for (auto kind : {CheckDialog::kAddress, CheckDialog::kName}) {
+    dlg.kind = kind;
+    dlg.value = "";
+    EXPECT_TRUE(dlg.UpdateData(FALSE));
+  }
   EXPECT_TRUE(boxes.Shown().empty());
+}
+
+TEST_F(CheckTest, ObjectNameMustBeFreeInTheNamedCategories)
+{
+  InstallStoreHooks();
+  LoadedStore loaded;
+  CNxObjectStore &store = loaded.store;
+  ASSERT_NE(loaded.Net("web"), nullptr);
+  ASSERT_NE(store.GetCategory(NXCAT_SERVOBJ)->Lookup("Web"), nullptr);
+  // One object in each further category the check looks at, and one in a
+  // category it leaves alone.
+  struct {
+    int category;
+    const char *name;
+  } extra[] = {{NXCAT_USERS, "alice"}, {NXCAT_SERVOBJ_ADTR, "natsvc"}, {NXCAT_NETOBJ_ADTR, "natnet"},
+               {NXCAT_TIMEOBJ, "weekdays"}};
+  for (auto &e : extra) {
+    NxSet *set = nxset_from_string(
+        (std::string("(") + e.name + " :type (interface) :host (gw) :interface (eth0) :direction (in))").c_str());
+    CNxObject *o = NewCompoundObject(set);
+    ASSERT_NE(o, nullptr);
+    o->AttachSet(set);
+    ASSERT_TRUE(store.GetCategory(e.category)->Add(o, e.name));
+  }
+  struct {
+    const char *text;
+    const char *message;
+  } cases[] = {
+      {"", "Name may not be empty!"}, {"web", "Name already used!"}, {"WEB", "Name already used!"},
+      {"wEb", "Name already used!"},  {"ALICE", "Name already used!"}, {"natsvc", "Name already used!"},
+      {"NatNet", "Name already used!"}, {"weekdays", ""}, {"mailgw", ""},
+  };
+  for (auto &c : cases)
+    EXPECT_EQ(Check(CheckDialog::kName, c.text, 0), c.message) << "'" << c.text << "'";
+  NxSetAppHooks({});
 }
 
 }  // namespace

@@ -409,6 +409,8 @@ TEST_F(DialogTest, NotificationsFollowTheTable)
   };
   int checked = 0;
   for (const NxNotifyRule *rule = NxNotifyRules(); rule->kind; ++rule) {
+    if (NxKindNotifiesByWmNotify(rule->kind))
+      continue;  // the common controls' rules: test_commctrl.cpp carries them out
     UINT id = 0;
     for (const Target &t : targets)
       if (t.kind == rule->kind && int(t.buttonType) == rule->buttonType)

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "nxcrypto/nxcomcrypt.h"
+#include "tests/server/src/fileservice.h"
 #include "tests/server/src/serverlogin.h"
 #include "nxset/EncodeSet.h"
 #include "nxset/nxset.h"
@@ -190,6 +191,7 @@ struct Server::Impl {
   std::vector<Rule> rules;
   std::vector<std::pair<int, std::function<void()>>> watched;
   LoginConfig login;
+  std::unique_ptr<FileService> files;
 
   void startCipher(Conn &c, const unsigned char *key) {
     unsigned char k[16];
@@ -251,6 +253,7 @@ int Server::Listen(int port) {
 
 int Server::Port() const { return impl_->port; }
 void Server::SetFixtureDir(const std::string &dir) { impl_->fixtures = dir; }
+void Server::SetFileDir(const std::string &dir) { impl_->files = std::make_unique<FileService>(dir); }
 void Server::WatchFd(int fd, std::function<void()> onReadable) { impl_->watched.emplace_back(fd, std::move(onReadable)); }
 void Server::AddRule(const Rule &rule) { impl_->rules.push_back(rule); }
 void Server::ClearRules() { impl_->rules.clear(); }
@@ -388,6 +391,9 @@ void Server::answer(Conn &c, const Request &req) {
     if (r.count > 0 && --r.count == 0) impl_->rules.erase(impl_->rules.begin() + long(i));
     break;
   }
+  if (!found && impl_->files &&
+      impl_->files->Answer(req, [&](const std::string &packet) { impl_->sendAll(c, packet); }))
+    return;
   if (!found) {
     if (req.noReply) return;
     if (!impl_->fixtures.empty()) {

@@ -65,6 +65,8 @@ public:
   int Port() const;
   // Reply bodies of commands without a rule: <dir>/<subject>.nxs, in text form.
   void SetFixtureDir(const std::string &dir);
+  // File transfers over the files of dir (fileservice.h); rules come first.
+  void SetFileDir(const std::string &dir);
   // Waits up to timeoutMs (-1: no limit, 0: not at all) for activity and
   // handles what is ready. Returns false once the server was told to quit.
   bool Poll(int timeoutMs);

@@ -1,0 +1,1235 @@
+// The list view: a scroll area of fixed-height rows under a header. It paints
+// only the rows in sight and asks a virtual list's parent only for those, so
+// showing, scrolling and hit-testing cost the same at any row count.
+#include "platform/qt/listctrl.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStandardItemModel>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/qt/cdcinternal.h"
+#include "platform/qt/ctlinternal.h"
+#include "platform/qt/notify.h"
+
+namespace {
+
+constexpr int kCheckWidth = 16;  // the check box column of LVS_EX_CHECKBOXES
+constexpr int kTextMax = 260;    // the buffer a parent fills on LVN_GETDISPINFO
+
+struct Row {
+  std::vector<std::string> texts;  // per column; a missing one is empty
+  std::vector<bool> callback;      // per column: the parent gives the text
+  int image = 0;
+  UINT state = 0;
+  LPARAM param = 0;
+};
+
+QRgb Rgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+class ListView : public QAbstractScrollArea {
+public:
+  ListView(QWidget *parent, DWORD style) : QAbstractScrollArea(parent), m_style(style)
+  {
+    setFrameShape(QFrame::NoFrame);
+    m_headerModel = new QStandardItemModel(0, 0, this);
+    m_header = new QHeaderView(Qt::Horizontal, this);
+    m_header->setModel(m_headerModel);
+    m_header->setSectionsClickable(!(style & LVS_NOSORTHEADER));
+    m_header->setStretchLastSection(false);
+    m_header->setSectionResizeMode(QHeaderView::Interactive);
+    QObject::connect(m_header, &QHeaderView::sectionClicked, this, [this](int column) {
+      NMLISTVIEW nm{};
+      nm.iItem = -1;
+      nm.iSubItem = column;
+      NxNotifyOwner(Rec(), NX_TRIG_COLUMN_CLICK, &nm.hdr);
+    });
+    QObject::connect(m_header, &QHeaderView::sectionResized, this, [this] {
+      UpdateScrollBars();
+      viewport()->update();
+    });
+    QFontMetrics fm(font());
+    m_rowHeight = fm.height() + 3;
+    LayoutHeader();
+  }
+
+  HWND Rec() const { return NxRecOf(this); }
+  bool Virtual() const { return m_style & LVS_OWNERDATA; }
+  int Count() const { return Virtual() ? m_virtualCount : int(m_rows.size()); }
+  bool Valid(int i) const { return i >= 0 && i < Count(); }
+  int ColumnCount() const { return int(m_columns.size()); }
+
+  // Columns
+  struct Column {
+    std::string title;
+    int fmt = LVCFMT_LEFT;
+    int width = 0;
+  };
+  std::vector<Column> m_columns;
+
+  int InsertColumn(int at, const char *title, int fmt, int width)
+  {
+    at = std::clamp(at, 0, ColumnCount());
+    Column c;
+    c.title = title ? title : "";
+    c.fmt = fmt;
+    c.width = width >= 0 ? width : 60;
+    m_columns.insert(m_columns.begin() + at, c);
+    m_headerModel->insertColumn(at);
+    m_headerModel->setHeaderData(at, Qt::Horizontal, NxQStr(c.title.c_str()));
+    m_headerModel->setHeaderData(at, Qt::Horizontal,
+                                 int(fmt == LVCFMT_RIGHT    ? Qt::AlignRight | Qt::AlignVCenter
+                                     : fmt == LVCFMT_CENTER ? Qt::AlignHCenter | Qt::AlignVCenter
+                                                            : Qt::AlignLeft | Qt::AlignVCenter),
+                                 Qt::TextAlignmentRole);
+    m_header->resizeSection(at, c.width);
+    for (Row &r : m_rows)
+      if (size_t(at) < r.texts.size()) {
+        r.texts.insert(r.texts.begin() + at, std::string());
+        r.callback.insert(r.callback.begin() + at, false);
+      }
+    LayoutHeader();
+    UpdateScrollBars();
+    viewport()->update();
+    return at;
+  }
+
+  bool DeleteColumn(int at)
+  {
+    if (at < 0 || at >= ColumnCount())
+      return false;
+    m_columns.erase(m_columns.begin() + at);
+    m_headerModel->removeColumn(at);
+    for (Row &r : m_rows)
+      if (size_t(at) < r.texts.size()) {
+        r.texts.erase(r.texts.begin() + at);
+        r.callback.erase(r.callback.begin() + at);
+      }
+    UpdateScrollBars();
+    viewport()->update();
+    return true;
+  }
+
+  int ColumnLeft(int column) const { return m_header->sectionViewportPosition(column); }
+  int ColumnWidth(int column) const { return m_header->sectionSize(column); }
+  int TotalWidth() const { return m_header->length(); }
+  int ColumnAt(int x) const { return m_header->logicalIndexAt(x); }  // viewport x
+
+  // Rows and their states
+  std::vector<Row> m_rows;
+  int m_virtualCount = 0;
+  std::map<int, UINT> m_virtualStates;  // a virtual list's rows with a state
+  int m_focus = -1;
+
+  UINT State(int i) const
+  {
+    if (!Valid(i))
+      return 0;
+    if (!Virtual())
+      return m_rows[size_t(i)].state;
+    auto it = m_virtualStates.find(i);
+    return it == m_virtualStates.end() ? 0 : it->second;
+  }
+
+  void PutState(int i, UINT s)
+  {
+    if (!Virtual()) {
+      m_rows[size_t(i)].state = s;
+      return;
+    }
+    if (s)
+      m_virtualStates[i] = s;
+    else
+      m_virtualStates.erase(i);
+  }
+
+  LPARAM Param(int i) const { return !Virtual() && Valid(i) ? m_rows[size_t(i)].param : 0; }
+
+  // Changes row i's state: asks first (LVN_ITEMCHANGING; a non-zero answer
+  // keeps it), then tells (LVN_ITEMCHANGED). The focus is on one row at most.
+  bool ChangeState(int i, UINT state, UINT mask)
+  {
+    if (!Valid(i))
+      return false;
+    UINT old = State(i);
+    UINT now = (old & ~mask) | (state & mask);
+    if (now == old)
+      return true;
+    if ((now & LVIS_FOCUSED) && m_focus != i && Valid(m_focus))
+      ChangeState(m_focus, 0, LVIS_FOCUSED);
+    NMLISTVIEW nm{};
+    nm.iItem = i;
+    nm.uNewState = now;
+    nm.uOldState = old;
+    nm.uChanged = LVIF_STATE;
+    nm.lParam = Param(i);
+    QPointer<ListView> self(this);
+    if (NxNotifyOwner(Rec(), NX_TRIG_STATE_ASK, &nm.hdr) || !self || !Valid(i))
+      return false;
+    PutState(i, now);
+    if (now & LVIS_FOCUSED)
+      m_focus = i;
+    else if (m_focus == i)
+      m_focus = -1;
+    UpdateRow(i);
+    nm = NMLISTVIEW{};
+    nm.iItem = i;
+    nm.uNewState = now;
+    nm.uOldState = old;
+    nm.uChanged = LVIF_STATE;
+    nm.lParam = Param(i);
+    NxNotifyOwner(Rec(), NX_TRIG_STATE_CHANGED, &nm.hdr);
+    return true;
+  }
+
+  // The rows with a state bit, in order (a virtual list walks only its states).
+  int NextWith(int start, UINT bits) const
+  {
+    if (Virtual()) {
+      for (auto it = m_virtualStates.upper_bound(start); it != m_virtualStates.end(); ++it)
+        if (it->second & bits)
+          return it->first;
+      return -1;
+    }
+    for (int i = std::max(0, start + 1); i < Count(); ++i)
+      if (m_rows[size_t(i)].state & bits)
+        return i;
+    return -1;
+  }
+
+  // Clears the other rows' selection; the row that loses the focus to keep
+  // loses both in one change.
+  void ClearSelectionExcept(int keep)
+  {
+    QPointer<ListView> self(this);
+    for (int i = NextWith(-1, LVIS_SELECTED); self && i >= 0; i = NextWith(i, LVIS_SELECTED))
+      if (i != keep)
+        ChangeState(i, 0, LVIS_SELECTED | (i == m_focus && keep >= 0 ? LVIS_FOCUSED : 0u));
+  }
+
+  // Texts and images, the parent's where the list keeps none.
+  CString Text(int row, int column) const
+  {
+    if (!Valid(row) || column < 0)
+      return CString();
+    if (!Virtual()) {
+      const Row &r = m_rows[size_t(row)];
+      bool ask = size_t(column) < r.callback.size() && r.callback[size_t(column)];
+      if (!ask)
+        return size_t(column) < r.texts.size() ? CString(std::string_view(r.texts[size_t(column)])) : CString();
+    }
+    LVITEM item{};
+    Ask(row, column, LVIF_TEXT, &item);
+    return CString(m_askText);
+  }
+
+  int Image(int row) const
+  {
+    if (!Valid(row))
+      return -1;
+    if (!Virtual() && m_rows[size_t(row)].image != I_IMAGECALLBACK)
+      return m_rows[size_t(row)].image;
+    LVITEM item{};
+    Ask(row, 0, LVIF_IMAGE, &item);
+    return item.iImage;
+  }
+
+  void Ask(int row, int column, UINT mask, LVITEM *out) const
+  {
+    NMLVDISPINFO di{};
+    char buffer[kTextMax + 1] = {0};
+    di.item.mask = mask;
+    di.item.iItem = row;
+    di.item.iSubItem = column;
+    di.item.pszText = buffer;
+    di.item.cchTextMax = kTextMax;
+    di.item.lParam = Param(row);
+    di.item.iImage = -1;
+    NxNotifyOwner(Rec(), NX_TRIG_GET_DISPINFO, &di.hdr);
+    buffer[kTextMax] = 0;
+    m_askText = (mask & LVIF_TEXT) && di.item.pszText && di.item.pszText != LPSTR_TEXTCALLBACK ? di.item.pszText : "";
+    *out = di.item;
+  }
+
+  // Geometry (client coordinates: the header is part of the client area)
+  int m_rowHeight = 16;
+  int Top() const { return verticalScrollBar()->value(); }
+  int PerPage() const { return std::max(1, viewport()->height() / std::max(1, m_rowHeight)); }
+  int ViewTop() const { return viewport()->y(); }
+
+  QRect RowRect(int i) const  // client coordinates
+  {
+    return QRect(-horizontalScrollBar()->value(), ViewTop() + (i - Top()) * m_rowHeight,
+                 std::max(TotalWidth(), 1), m_rowHeight);
+  }
+
+  int RowAtViewportY(int y) const
+  {
+    if (y < 0)
+      return -1;
+    int i = Top() + y / std::max(1, m_rowHeight);
+    return Valid(i) ? i : -1;
+  }
+
+  void EnsureVisible(int i)
+  {
+    if (!Valid(i))
+      return;
+    int top = Top(), per = PerPage();
+    if (i < top)
+      verticalScrollBar()->setValue(i);
+    else if (i >= top + per)
+      verticalScrollBar()->setValue(i - per + 1);
+  }
+
+  void UpdateRow(int i)
+  {
+    QRect r = RowRect(i).translated(0, -ViewTop());
+    viewport()->update(QRect(0, r.top(), viewport()->width(), r.height()));
+  }
+
+  void UpdateScrollBars()
+  {
+    int per = PerPage();
+    verticalScrollBar()->setRange(0, std::max(0, Count() - per));
+    verticalScrollBar()->setPageStep(per);
+    verticalScrollBar()->setSingleStep(1);
+    horizontalScrollBar()->setRange(0, std::max(0, TotalWidth() - viewport()->width()));
+    horizontalScrollBar()->setPageStep(std::max(1, viewport()->width()));
+  }
+
+  void LayoutHeader()
+  {
+    bool shown = !(m_style & LVS_NOCOLUMNHEADER);
+    int h = shown ? m_header->sizeHint().height() : 0;
+    m_header->setVisible(shown);
+    setViewportMargins(0, h, 0, 0);
+    m_header->setGeometry(0, 0, width(), h);
+  }
+
+  CImageList *m_images[3] = {nullptr, nullptr, nullptr};
+  DWORD m_style;
+  DWORD m_exStyle = 0;
+  QStandardItemModel *m_headerModel;
+  QHeaderView *m_header;
+  mutable CString m_askText;
+
+  // Mouse state
+  int m_pressRow = -1;
+  QPoint m_pressAt;  // client coordinates
+  bool m_dragging = false;
+  int m_anchor = -1;
+
+  QPoint ClientOf(const QPoint &viewportPoint) const { return viewportPoint + viewport()->pos(); }
+
+  void Activate(int trigger, int row, const QPoint &client, Qt::KeyboardModifiers mods)
+  {
+    NMITEMACTIVATE nm{};
+    nm.iItem = row;
+    int column = ColumnAt(client.x() - viewport()->x());
+    nm.iSubItem = row >= 0 ? std::max(0, column) : -1;
+    nm.ptAction = POINT{client.x(), client.y()};
+    nm.lParam = Param(row);
+    nm.uKeyFlags = ((mods & Qt::ShiftModifier) ? 0x4u : 0u) | ((mods & Qt::ControlModifier) ? 0x1u : 0u);
+    NxNotifyOwner(Rec(), trigger, &nm.hdr);
+  }
+
+  void Pick(int row, Qt::KeyboardModifiers mods)
+  {
+    QPointer<ListView> self(this);
+    bool multi = !(m_style & LVS_SINGLESEL);
+    if (row < 0) {
+      if (!(mods & Qt::ControlModifier))
+        ClearSelectionExcept(-1);
+      return;
+    }
+    if (multi && (mods & Qt::ControlModifier)) {
+      ChangeState(row, (State(row) & LVIS_SELECTED) ? LVIS_FOCUSED : LVIS_SELECTED | LVIS_FOCUSED,
+                  LVIS_SELECTED | LVIS_FOCUSED);
+      m_anchor = row;
+      return;
+    }
+    if (multi && (mods & Qt::ShiftModifier) && Valid(m_anchor)) {
+      int lo = std::min(m_anchor, row), hi = std::max(m_anchor, row);
+      for (int i = NextWith(-1, LVIS_SELECTED); i >= 0 && self; i = NextWith(i, LVIS_SELECTED))
+        if (i < lo || i > hi)
+          ChangeState(i, 0, LVIS_SELECTED);
+      for (int i = lo; i <= hi && self && Valid(i); ++i)
+        ChangeState(i, LVIS_SELECTED, LVIS_SELECTED);
+      if (self)
+        ChangeState(row, LVIS_FOCUSED, LVIS_FOCUSED);
+      return;
+    }
+    ClearSelectionExcept(row);
+    if (self)
+      ChangeState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    m_anchor = row;
+  }
+
+  void ToggleCheck(int row)
+  {
+    UINT image = (State(row) & LVIS_STATEIMAGEMASK) >> 12;
+    ChangeState(row, INDEXTOSTATEIMAGEMASK(image == 2 ? 1 : 2), LVIS_STATEIMAGEMASK);
+  }
+
+protected:
+  void resizeEvent(QResizeEvent *event) override
+  {
+    QAbstractScrollArea::resizeEvent(event);
+    LayoutHeader();
+    UpdateScrollBars();
+  }
+
+  void scrollContentsBy(int, int) override
+  {
+    m_header->setOffset(horizontalScrollBar()->value());
+    viewport()->update();
+  }
+
+  void mousePressEvent(QMouseEvent *event) override
+  {
+    QPoint client = ClientOf(event->position().toPoint());
+    int row = RowAtViewportY(event->position().toPoint().y());
+    if (row >= 0 && event->position().x() + horizontalScrollBar()->value() >= TotalWidth())
+      row = -1;
+    if (event->button() == Qt::RightButton) {
+      if (row >= 0 && !(State(row) & LVIS_SELECTED))
+        Pick(row, Qt::NoModifier);
+      return;
+    }
+    if (event->button() != Qt::LeftButton)
+      return;
+    setFocus(Qt::MouseFocusReason);
+    m_pressRow = row;
+    m_pressAt = client;
+    m_dragging = false;
+    int x = event->position().toPoint().x() - ColumnLeft(0);
+    if (row >= 0 && (m_exStyle & LVS_EX_CHECKBOXES) && x >= 0 && x < kCheckWidth) {
+      ToggleCheck(row);
+      return;
+    }
+    Pick(row, event->modifiers());
+  }
+
+  void mouseMoveEvent(QMouseEvent *event) override
+  {
+    if (!(event->buttons() & Qt::LeftButton) || m_pressRow < 0 || m_dragging)
+      return;
+    QPoint client = ClientOf(event->position().toPoint());
+    if ((client - m_pressAt).manhattanLength() < QApplication::startDragDistance())
+      return;
+    m_dragging = true;
+    NMLISTVIEW nm{};
+    nm.iItem = m_pressRow;
+    nm.ptAction = POINT{m_pressAt.x(), m_pressAt.y()};
+    nm.lParam = Param(m_pressRow);
+    NxNotifyOwner(Rec(), NX_TRIG_BEGIN_DRAG, &nm.hdr);
+  }
+
+  void mouseReleaseEvent(QMouseEvent *event) override
+  {
+    QPoint client = ClientOf(event->position().toPoint());
+    int row = RowAtViewportY(event->position().toPoint().y());
+    if (event->button() == Qt::RightButton) {
+      Activate(NX_TRIG_USER_RCLICK, row, client, event->modifiers());
+      return;
+    }
+    if (event->button() != Qt::LeftButton)
+      return;
+    bool dragged = m_dragging;
+    m_pressRow = -1;
+    m_dragging = false;
+    if (!dragged)
+      Activate(NX_TRIG_USER_CLICK, row, client, event->modifiers());
+  }
+
+  void mouseDoubleClickEvent(QMouseEvent *event) override
+  {
+    if (event->button() != Qt::LeftButton)
+      return;
+    QPoint client = ClientOf(event->position().toPoint());
+    Activate(NX_TRIG_USER_DBLCLICK, RowAtViewportY(event->position().toPoint().y()), client, event->modifiers());
+  }
+
+  void keyPressEvent(QKeyEvent *event) override
+  {
+    NMLVKEYDOWN nm{};
+    int key = event->key();
+    nm.wVKey = WORD(key == Qt::Key_Up     ? VK_UP
+                    : key == Qt::Key_Down ? VK_DOWN
+                    : key == Qt::Key_Home ? VK_HOME
+                    : key == Qt::Key_End  ? VK_END
+                    : key == Qt::Key_Space ? VK_SPACE
+                    : key == Qt::Key_Delete ? VK_DELETE
+                    : key == Qt::Key_PageUp ? VK_PRIOR
+                    : key == Qt::Key_PageDown ? VK_NEXT
+                    : (key >= Qt::Key_A && key <= Qt::Key_Z) ? key : 0);
+    QPointer<ListView> self(this);
+    NxNotifyOwner(Rec(), NX_TRIG_USER_KEY, &nm.hdr);
+    if (!self || Count() == 0)
+      return;
+    int at = Valid(m_focus) ? m_focus : -1, to = at;
+    switch (key) {
+    case Qt::Key_Up: to = std::max(0, at - 1); break;
+    case Qt::Key_Down: to = std::min(Count() - 1, at + 1); break;
+    case Qt::Key_Home: to = 0; break;
+    case Qt::Key_End: to = Count() - 1; break;
+    case Qt::Key_PageUp: to = std::max(0, at - PerPage()); break;
+    case Qt::Key_PageDown: to = std::min(Count() - 1, std::max(0, at) + PerPage()); break;
+    case Qt::Key_Space:
+      if ((m_exStyle & LVS_EX_CHECKBOXES) && at >= 0)
+        ToggleCheck(at);
+      return;
+    default: QAbstractScrollArea::keyPressEvent(event); return;
+    }
+    if (to != at) {
+      Pick(to, event->modifiers() & Qt::ShiftModifier);
+      if (self)
+        EnsureVisible(to);
+    }
+  }
+
+  void paintEvent(QPaintEvent *) override
+  {
+    QPainter painter(viewport());
+    HWND h = Rec();
+    int first = Top(), last = std::min(Count(), first + PerPage() + 1);
+    painter.fillRect(viewport()->rect(), QColor(Rgb(GetSysColor(COLOR_WINDOW))));
+    if (!h)
+      return;
+    if ((m_style & LVS_OWNERDRAWFIXED) && h->owner) {
+      PaintOwnerDrawn(painter, h, first, last);
+      return;
+    }
+    bool focused = hasFocus();
+    for (int i = first; i < last; ++i)
+      PaintRow(painter, i, RowRect(i).translated(0, -ViewTop()), focused);
+  }
+
+  void PaintOwnerDrawn(QPainter &painter, HWND h, int first, int last)
+  {
+    // One DC over the whole client area, so that rcItem and GetItemRect agree.
+    CDC dc;
+    NxCreateImageDC(dc, std::max(1, width()), std::max(1, height()), GetSysColor(COLOR_WINDOW));
+    dc.SetBkColor(GetSysColor(COLOR_WINDOW));
+    dc.SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
+    QPointer<ListView> self(this);
+    for (int i = first; i < last && self; ++i) {
+      QRect r = RowRect(i);
+      DRAWITEMSTRUCT dis{};
+      dis.CtlType = ODT_LISTVIEW;
+      dis.CtlID = h->id;
+      dis.itemID = UINT(i);
+      dis.itemAction = ODA_DRAWENTIRE;
+      UINT s = State(i);
+      dis.itemState = ((s & LVIS_SELECTED) ? ODS_SELECTED : 0u) | ((s & LVIS_FOCUSED) ? ODS_FOCUS : 0u);
+      dis.hwndItem = h;
+      dis.hDC = dc.m_hDC;
+      dis.rcItem = RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+      dis.itemData = uintptr_t(Param(i));
+      h->owner->DrawItem(&dis);
+    }
+    if (QImage *img = NxDcImage(dc))
+      painter.drawImage(QPoint(0, 0), *img, QRect(viewport()->pos(), viewport()->size()));
+  }
+
+  void PaintRow(QPainter &p, int i, const QRect &r, bool focused)
+  {
+    UINT s = State(i);
+    bool selected = (s & LVIS_SELECTED) && (focused || (m_style & LVS_SHOWSELALWAYS));
+    bool hilite = selected || (s & LVIS_DROPHILITED);
+    QColor text(Rgb(GetSysColor(hilite ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT)));
+    int x0 = ColumnLeft(0);
+    int labelLeft = x0;
+    if (m_exStyle & LVS_EX_CHECKBOXES) {
+      QRect box(labelLeft + 2, r.top() + (r.height() - 11) / 2, 11, 11);
+      p.setPen(QColor(Rgb(GetSysColor(COLOR_WINDOWTEXT))));
+      p.drawRect(box);
+      if (((s & LVIS_STATEIMAGEMASK) >> 12) == 2) {
+        p.drawLine(box.left() + 2, box.top() + 5, box.left() + 4, box.top() + 8);
+        p.drawLine(box.left() + 4, box.top() + 8, box.left() + 9, box.top() + 2);
+      }
+      labelLeft += kCheckWidth;
+    }
+    int image = (m_images[LVSIL_SMALL] && ColumnCount() > 0) ? Image(i) : -1;
+    if (const QImage *icon = NxImageListImage(m_images[LVSIL_SMALL], image)) {
+      p.drawImage(QPoint(labelLeft + 1, r.top() + (r.height() - icon->height()) / 2), *icon);
+      labelLeft += icon->width() + 2;
+    }
+    if (hilite) {
+      int right = (m_exStyle & LVS_EX_FULLROWSELECT) ? x0 + TotalWidth() : x0 + ColumnWidth(0);
+      p.fillRect(QRect(labelLeft, r.top(), std::max(0, right - labelLeft), r.height()),
+                 QColor(Rgb(GetSysColor(COLOR_HIGHLIGHT))));
+    }
+    for (int c = 0; c < ColumnCount(); ++c) {
+      int left = c == 0 ? labelLeft : ColumnLeft(c);
+      int right = ColumnLeft(c) + ColumnWidth(c);
+      if (right <= 0 || left >= viewport()->width())
+        continue;
+      QRect cell(left + 2, r.top(), std::max(0, right - left - 4), r.height());
+      bool inHilite = hilite && (c == 0 || (m_exStyle & LVS_EX_FULLROWSELECT));
+      p.setPen(inHilite ? text : QColor(Rgb(GetSysColor(COLOR_WINDOWTEXT))));
+      int fmt = m_columns[size_t(c)].fmt;
+      Qt::Alignment align = (fmt == LVCFMT_RIGHT    ? Qt::AlignRight
+                             : fmt == LVCFMT_CENTER ? Qt::AlignHCenter
+                                                    : Qt::AlignLeft) |
+                            Qt::AlignVCenter;
+      QString shown = p.fontMetrics().elidedText(NxQStr(Text(i, c)), Qt::ElideRight, cell.width());
+      p.drawText(cell, int(align), shown);
+    }
+    if ((m_exStyle & LVS_EX_GRIDLINES)) {
+      p.setPen(QColor(Rgb(GetSysColor(COLOR_BTNFACE))));
+      p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    }
+  }
+};
+
+ListView *View(HWND h) { return h ? dynamic_cast<ListView *>(h->widget) : nullptr; }
+
+// A bottom-up merge sort of row order: safe with any comparison the program
+// gives (an inconsistent one gives some order, never a fault).
+void MergeSort(std::vector<Row> &rows, PFNLVCOMPARE compare, LPARAM data)
+{
+  size_t n = rows.size();
+  std::vector<size_t> order(n), scratch(n);
+  for (size_t i = 0; i < n; ++i)
+    order[i] = i;
+  for (size_t width = 1; width < n; width *= 2) {
+    for (size_t lo = 0; lo < n; lo += 2 * width) {
+      size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+      size_t a = lo, b = mid, out = lo;
+      while (a < mid && b < hi)
+        scratch[out++] = compare(rows[order[b]].param, rows[order[a]].param, data) < 0 ? order[b++] : order[a++];
+      while (a < mid)
+        scratch[out++] = order[a++];
+      while (b < hi)
+        scratch[out++] = order[b++];
+    }
+    order.swap(scratch);
+  }
+  std::vector<Row> sorted;
+  sorted.reserve(n);
+  for (size_t i : order)
+    sorted.push_back(std::move(rows[i]));
+  rows.swap(sorted);
+}
+
+}  // namespace
+
+QWidget *NxCreateListViewWidget(QWidget *host, DWORD style, QWidget **input)
+{
+  auto *view = new ListView(host, style);
+  *input = view->viewport();
+  return view;
+}
+
+#define LV_OR(failure)             \
+  ListView *v = View(m_hWnd);      \
+  if (!v)                          \
+    return failure;
+
+BOOL CListCtrl::Create(DWORD style, const RECT &rect, CWnd *parent, UINT id)
+{
+  HWND h = NxCreateControl(parent, NX_CTL_LISTVIEW, id, "", NxChildStyle(style), rect);
+  return h && SubclassWindow(h);
+}
+
+int CListCtrl::InsertColumn(int column, const char *heading, int format, int width, int)
+{
+  LV_OR(-1);
+  return v->InsertColumn(column, heading, format, width);
+}
+
+int CListCtrl::InsertColumn(int column, const LVCOLUMN *info)
+{
+  if (!info)
+    return -1;
+  return InsertColumn(column, (info->mask & LVCF_TEXT) ? info->pszText : "",
+                      (info->mask & LVCF_FMT) ? info->fmt : LVCFMT_LEFT, (info->mask & LVCF_WIDTH) ? info->cx : -1);
+}
+
+BOOL CListCtrl::DeleteColumn(int column)
+{
+  LV_OR(FALSE);
+  return v->DeleteColumn(column);
+}
+
+int CListCtrl::GetColumnCount() const
+{
+  LV_OR(0);
+  return v->ColumnCount();
+}
+
+BOOL CListCtrl::SetColumnWidth(int column, int width)
+{
+  LV_OR(FALSE);
+  if (column < 0 || column >= v->ColumnCount())
+    return FALSE;
+  if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER) {
+    // The widest text of the column (a virtual list measures the rows in sight only).
+    QFontMetrics fm(v->font());
+    int widest = width == LVSCW_AUTOSIZE_USEHEADER ? fm.horizontalAdvance(NxQStr(v->m_columns[size_t(column)].title.c_str())) : 0;
+    int first = v->Virtual() ? v->Top() : 0;
+    int last = v->Virtual() ? std::min(v->Count(), first + v->PerPage() + 1) : v->Count();
+    for (int i = first; i < last; ++i)
+      widest = std::max(widest, fm.horizontalAdvance(NxQStr(v->Text(i, column))));
+    width = widest + 12;
+  }
+  v->m_columns[size_t(column)].width = std::max(0, width);
+  v->m_header->resizeSection(column, std::max(0, width));
+  return TRUE;
+}
+
+int CListCtrl::GetColumnWidth(int column) const
+{
+  LV_OR(0);
+  return column >= 0 && column < v->ColumnCount() ? v->ColumnWidth(column) : 0;
+}
+
+BOOL CListCtrl::GetColumn(int column, LVCOLUMN *info) const
+{
+  LV_OR(FALSE);
+  if (!info || column < 0 || column >= v->ColumnCount())
+    return FALSE;
+  const auto &c = v->m_columns[size_t(column)];
+  if (info->mask & LVCF_FMT)
+    info->fmt = c.fmt;
+  if (info->mask & LVCF_WIDTH)
+    info->cx = v->ColumnWidth(column);
+  if ((info->mask & LVCF_TEXT) && info->pszText && info->cchTextMax > 0) {
+    size_t n = std::min(c.title.size(), size_t(info->cchTextMax - 1));
+    memcpy(info->pszText, c.title.data(), n);
+    info->pszText[n] = 0;
+  }
+  if (info->mask & LVCF_SUBITEM)
+    info->iSubItem = column;
+  return TRUE;
+}
+
+int CListCtrl::GetItemCount() const
+{
+  LV_OR(0);
+  return v->Count();
+}
+
+BOOL CListCtrl::SetItemCount(int count) { return SetItemCountEx(count, LVSICF_NOINVALIDATEALL); }
+
+BOOL CListCtrl::SetItemCountEx(int count, DWORD flags)
+{
+  LV_OR(FALSE);
+  if (!v->Virtual() || count < 0)
+    return FALSE;
+  int top = v->Top();
+  v->m_virtualCount = count;
+  // States of rows that are gone go with them.
+  v->m_virtualStates.erase(v->m_virtualStates.lower_bound(count), v->m_virtualStates.end());
+  if (v->m_focus >= count)
+    v->m_focus = -1;
+  v->UpdateScrollBars();
+  if (flags & LVSICF_NOSCROLL)
+    v->verticalScrollBar()->setValue(std::min(top, v->verticalScrollBar()->maximum()));
+  v->viewport()->update();
+  return TRUE;
+}
+
+int CListCtrl::InsertItem(int item, const char *text) { return InsertItem(LVIF_TEXT, item, text, 0, 0, 0, 0); }
+
+int CListCtrl::InsertItem(int item, const char *text, int image)
+{
+  return InsertItem(LVIF_TEXT | LVIF_IMAGE, item, text, 0, 0, image, 0);
+}
+
+int CListCtrl::InsertItem(const LVITEM *item)
+{
+  if (!item)
+    return -1;
+  return InsertItem(item->mask, item->iItem, item->pszText, item->state, item->stateMask, item->iImage, item->lParam);
+}
+
+int CListCtrl::InsertItem(UINT mask, int item, const char *text, UINT state, UINT stateMask, int image, LPARAM lParam)
+{
+  LV_OR(-1);
+  if (v->Virtual() || item < 0)
+    return -1;
+  int at = std::min(item, v->Count());
+  Row r;
+  r.texts.resize(size_t(std::max(1, v->ColumnCount())));
+  r.callback.resize(r.texts.size());
+  if (mask & LVIF_TEXT) {
+    if (text == LPSTR_TEXTCALLBACK)
+      r.callback[0] = true;
+    else
+      r.texts[0] = text ? text : "";
+  }
+  r.image = (mask & LVIF_IMAGE) ? image : 0;
+  r.param = (mask & LVIF_PARAM) ? lParam : 0;
+  v->m_rows.insert(v->m_rows.begin() + at, std::move(r));
+  if (v->m_focus >= at)
+    ++v->m_focus;
+  if (v->m_anchor >= at)
+    ++v->m_anchor;
+  v->UpdateScrollBars();
+  v->viewport()->update();
+  NMLISTVIEW nm{};
+  nm.iItem = at;
+  nm.lParam = v->Param(at);
+  QPointer<ListView> self(v);
+  NxNotifyOwner(m_hWnd, NX_TRIG_INSERT_ITEM, &nm.hdr);
+  if (self && (mask & LVIF_STATE) && stateMask)
+    v->ChangeState(at, state, stateMask);
+  return at;
+}
+
+BOOL CListCtrl::DeleteItem(int item)
+{
+  LV_OR(FALSE);
+  if (v->Virtual() || !v->Valid(item))
+    return FALSE;
+  NMLISTVIEW nm{};
+  nm.iItem = item;
+  nm.lParam = v->Param(item);
+  QPointer<ListView> self(v);
+  NxNotifyOwner(m_hWnd, NX_TRIG_DELETE_ITEM, &nm.hdr);
+  if (!self || !v->Valid(item))
+    return FALSE;
+  v->m_rows.erase(v->m_rows.begin() + item);
+  if (v->m_focus == item)
+    v->m_focus = -1;
+  else if (v->m_focus > item)
+    --v->m_focus;
+  if (v->m_anchor >= item)
+    v->m_anchor = v->m_anchor == item ? -1 : v->m_anchor - 1;
+  v->UpdateScrollBars();
+  v->viewport()->update();
+  return TRUE;
+}
+
+BOOL CListCtrl::DeleteAllItems()
+{
+  LV_OR(FALSE);
+  NMLISTVIEW nm{};
+  nm.iItem = -1;
+  QPointer<ListView> self(v);
+  // A non-zero answer spares the notice per item.
+  LRESULT quiet = NxNotifyOwner(m_hWnd, NX_TRIG_DELETE_ALL, &nm.hdr);
+  if (!self)
+    return FALSE;
+  if (!quiet && !v->Virtual())
+    for (int i = 0; i < v->Count() && self; ++i) {
+      NMLISTVIEW one{};
+      one.iItem = i;
+      one.lParam = v->Param(i);
+      NxNotifyOwner(m_hWnd, NX_TRIG_DELETE_ITEM, &one.hdr);
+    }
+  if (!self)
+    return FALSE;
+  v->m_rows.clear();
+  v->m_virtualCount = 0;
+  v->m_virtualStates.clear();
+  v->m_focus = v->m_anchor = -1;
+  v->UpdateScrollBars();
+  v->viewport()->update();
+  return TRUE;
+}
+
+BOOL CListCtrl::SetItem(const LVITEM *item)
+{
+  LV_OR(FALSE);
+  if (!item || !v->Valid(item->iItem))
+    return FALSE;
+  if (!v->Virtual()) {
+    Row &r = v->m_rows[size_t(item->iItem)];
+    if (item->mask & LVIF_TEXT) {
+      if (item->iSubItem < 0 || item->iSubItem >= std::max(1, v->ColumnCount()))
+        return FALSE;
+      if (r.texts.size() <= size_t(item->iSubItem)) {
+        r.texts.resize(size_t(item->iSubItem) + 1);
+        r.callback.resize(r.texts.size());
+      }
+      r.callback[size_t(item->iSubItem)] = item->pszText == LPSTR_TEXTCALLBACK;
+      r.texts[size_t(item->iSubItem)] = item->pszText && item->pszText != LPSTR_TEXTCALLBACK ? item->pszText : "";
+    }
+    if ((item->mask & LVIF_IMAGE) && item->iSubItem == 0)
+      r.image = item->iImage;
+    if (item->mask & LVIF_PARAM)
+      r.param = item->lParam;
+    v->UpdateRow(item->iItem);
+  }
+  if (item->mask & LVIF_STATE)
+    return v->ChangeState(item->iItem, item->state, item->stateMask);
+  return TRUE;
+}
+
+BOOL CListCtrl::GetItem(LVITEM *item) const
+{
+  LV_OR(FALSE);
+  if (!item || !v->Valid(item->iItem))
+    return FALSE;
+  if ((item->mask & LVIF_TEXT) && item->pszText && item->cchTextMax > 0) {
+    CString text = v->Text(item->iItem, item->iSubItem);
+    size_t n = std::min(size_t(text.GetLength()), size_t(item->cchTextMax - 1));
+    memcpy(item->pszText, text.GetString(), n);
+    item->pszText[n] = 0;
+  }
+  if (item->mask & LVIF_IMAGE)
+    item->iImage = v->Image(item->iItem);
+  if (item->mask & LVIF_PARAM)
+    item->lParam = v->Param(item->iItem);
+  if (item->mask & LVIF_STATE)
+    item->state = v->State(item->iItem) & item->stateMask;
+  return TRUE;
+}
+
+BOOL CListCtrl::SetItemText(int item, int subItem, const char *text)
+{
+  LVITEM it{};
+  it.mask = LVIF_TEXT;
+  it.iItem = item;
+  it.iSubItem = subItem;
+  it.pszText = const_cast<char *>(text);
+  return View(m_hWnd) && !View(m_hWnd)->Virtual() && SetItem(&it);
+}
+
+CString CListCtrl::GetItemText(int item, int subItem) const
+{
+  ListView *v = View(m_hWnd);
+  return v ? v->Text(item, subItem) : CString();
+}
+
+BOOL CListCtrl::SetItemData(int item, DWORD_PTR data)
+{
+  LVITEM it{};
+  it.mask = LVIF_PARAM;
+  it.iItem = item;
+  it.lParam = LPARAM(data);
+  return View(m_hWnd) && !View(m_hWnd)->Virtual() && SetItem(&it);
+}
+
+DWORD_PTR CListCtrl::GetItemData(int item) const
+{
+  LV_OR(0);
+  return DWORD_PTR(v->Param(item));
+}
+
+BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask)
+{
+  LV_OR(FALSE);
+  if (item == -1) {
+    // Every row: a virtual list can only clear (it keeps states of marked rows only).
+    if (v->Virtual()) {
+      if (state & mask)
+        return FALSE;
+      std::vector<int> marked;
+      for (auto &[i, s] : v->m_virtualStates)
+        if (s & mask)
+          marked.push_back(i);
+      for (int i : marked)
+        v->ChangeState(i, 0, mask);
+      return TRUE;
+    }
+    QPointer<ListView> self(v);
+    for (int i = 0; self && i < v->Count(); ++i)
+      v->ChangeState(i, state, mask);
+    return TRUE;
+  }
+  return v->ChangeState(item, state, mask);
+}
+
+UINT CListCtrl::GetItemState(int item, UINT mask) const
+{
+  LV_OR(0);
+  return v->State(item) & mask;
+}
+
+BOOL CListCtrl::SetCheck(int item, BOOL check)
+{
+  return SetItemState(item, INDEXTOSTATEIMAGEMASK(check ? 2 : 1), LVIS_STATEIMAGEMASK);
+}
+
+BOOL CListCtrl::GetCheck(int item) const { return ((GetItemState(item, LVIS_STATEIMAGEMASK) >> 12) == 2) ? TRUE : FALSE; }
+
+DWORD CListCtrl::SetExtendedStyle(DWORD exStyle)
+{
+  LV_OR(0);
+  DWORD old = v->m_exStyle;
+  v->m_exStyle = exStyle;
+  if ((exStyle & LVS_EX_CHECKBOXES) && !(old & LVS_EX_CHECKBOXES) && !v->Virtual())
+    for (Row &r : v->m_rows)
+      if (!(r.state & LVIS_STATEIMAGEMASK))
+        r.state |= INDEXTOSTATEIMAGEMASK(1);
+  v->viewport()->update();
+  return old;
+}
+
+DWORD CListCtrl::GetExtendedStyle() const
+{
+  LV_OR(0);
+  return v->m_exStyle;
+}
+
+int CListCtrl::GetNextItem(int start, int flags) const
+{
+  LV_OR(-1);
+  int n = v->Count();
+  if (flags & LVNI_ABOVE)
+    return start > 0 && start < n ? start - 1 : -1;
+  if (flags & LVNI_BELOW)
+    return start >= -1 && start + 1 < n ? start + 1 : -1;
+  UINT bits = ((flags & LVNI_SELECTED) ? LVIS_SELECTED : 0u) | ((flags & LVNI_FOCUSED) ? LVIS_FOCUSED : 0u) |
+              ((flags & LVNI_DROPHILITED) ? LVIS_DROPHILITED : 0u);
+  if (!bits)
+    return start + 1 < n ? start + 1 : -1;
+  if (bits == LVIS_FOCUSED)
+    return v->m_focus > start ? v->m_focus : -1;
+  for (int i = v->NextWith(start, bits); i >= 0; i = v->NextWith(i, bits))
+    if ((v->State(i) & bits) == bits)
+      return i;
+  return -1;
+}
+
+UINT CListCtrl::GetSelectedCount() const
+{
+  LV_OR(0);
+  UINT count = 0;
+  for (int i = v->NextWith(-1, LVIS_SELECTED); i >= 0; i = v->NextWith(i, LVIS_SELECTED))
+    ++count;
+  return count;
+}
+
+// A position is the row index + 1 (null: no more).
+POSITION CListCtrl::GetFirstSelectedItemPosition() const
+{
+  int i = GetNextItem(-1, LVNI_SELECTED);
+  return i < 0 ? nullptr : reinterpret_cast<POSITION>(intptr_t(i) + 1);
+}
+
+int CListCtrl::GetNextSelectedItem(POSITION &pos) const
+{
+  int i = int(reinterpret_cast<intptr_t>(pos)) - 1;
+  int next = i >= 0 ? GetNextItem(i, LVNI_SELECTED) : -1;
+  pos = next < 0 ? nullptr : reinterpret_cast<POSITION>(intptr_t(next) + 1);
+  return i;
+}
+
+int CListCtrl::FindItem(const LVFINDINFO *info, int start) const
+{
+  LV_OR(-1);
+  if (!info || v->Virtual())
+    return -1;
+  for (int i = std::max(0, start + 1); i < v->Count(); ++i) {
+    if ((info->flags & LVFI_PARAM) && v->Param(i) == info->lParam)
+      return i;
+    if ((info->flags & LVFI_STRING) && info->psz && v->Text(i, 0).CompareNoCase(info->psz) == 0)
+      return i;
+  }
+  return -1;
+}
+
+BOOL CListCtrl::EnsureVisible(int item, BOOL)
+{
+  LV_OR(FALSE);
+  if (!v->Valid(item))
+    return FALSE;
+  v->EnsureVisible(item);
+  return TRUE;
+}
+
+int CListCtrl::GetTopIndex() const
+{
+  LV_OR(0);
+  return v->Top();
+}
+
+int CListCtrl::GetCountPerPage() const
+{
+  LV_OR(0);
+  return v->PerPage();
+}
+
+BOOL CListCtrl::Scroll(CSize size)
+{
+  LV_OR(FALSE);
+  v->horizontalScrollBar()->setValue(v->horizontalScrollBar()->value() + size.cx);
+  v->verticalScrollBar()->setValue(v->verticalScrollBar()->value() + size.cy / std::max(1, v->m_rowHeight));
+  return TRUE;
+}
+
+BOOL CListCtrl::GetItemRect(int item, LPRECT rect, UINT code) const
+{
+  LV_OR(FALSE);
+  if (!rect || !v->Valid(item))
+    return FALSE;
+  QRect r = v->RowRect(item);
+  int left = v->ColumnLeft(0) + v->viewport()->x();
+  int iconLeft = left + ((v->m_exStyle & LVS_EX_CHECKBOXES) ? kCheckWidth : 0);
+  int cx = 0, cy = 0;
+  if (v->m_images[LVSIL_SMALL])
+    v->m_images[LVSIL_SMALL]->GetIconSize(cx, cy);
+  int labelLeft = iconLeft + (cx ? cx + 3 : 0);
+  int col0Right = left + v->ColumnWidth(0);
+  switch (code) {
+  case LVIR_ICON: *rect = RECT{iconLeft, r.top(), iconLeft + cx + 2, r.bottom() + 1}; break;
+  case LVIR_LABEL: *rect = RECT{labelLeft, r.top(), std::max(labelLeft, col0Right), r.bottom() + 1}; break;
+  default: *rect = RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1}; break;
+  }
+  return TRUE;
+}
+
+BOOL CListCtrl::GetSubItemRect(int item, int subItem, int code, CRect &rect) const
+{
+  LV_OR(FALSE);
+  if (subItem <= 0)
+    return GetItemRect(item, &rect, UINT(code));
+  if (!v->Valid(item) || subItem >= v->ColumnCount())
+    return FALSE;
+  QRect r = v->RowRect(item);
+  int left = v->ColumnLeft(subItem) + v->viewport()->x();
+  rect = CRect(left, r.top(), left + v->ColumnWidth(subItem), r.bottom() + 1);
+  return TRUE;
+}
+
+int CListCtrl::SubItemHitTest(LVHITTESTINFO *info) const
+{
+  LV_OR(-1);
+  if (!info)
+    return -1;
+  info->iItem = -1;
+  info->iSubItem = -1;
+  info->flags = LVHT_NOWHERE;
+  int vx = info->pt.x - v->viewport()->x(), vy = info->pt.y - v->ViewTop();
+  if (vy < 0 || vx < 0 || vx >= v->viewport()->width())
+    return -1;
+  int row = v->Top() + vy / std::max(1, v->m_rowHeight);
+  int column = v->ColumnAt(vx);
+  if (!v->Valid(row)) {
+    info->flags = LVHT_NOWHERE | (row >= v->Count() ? LVHT_BELOW : 0u);
+    return -1;
+  }
+  if (column < 0)
+    return -1;
+  info->iItem = row;
+  info->iSubItem = column;
+  RECT icon, label;
+  GetItemRect(row, &icon, LVIR_ICON);
+  GetItemRect(row, &label, LVIR_LABEL);
+  int x = info->pt.x;
+  if (column > 0)
+    info->flags = LVHT_ONITEMLABEL;
+  else if ((v->m_exStyle & LVS_EX_CHECKBOXES) && x < icon.left)
+    info->flags = LVHT_ONITEMSTATEICON;
+  else if (x < label.left)
+    info->flags = LVHT_ONITEMICON;
+  else
+    info->flags = LVHT_ONITEMLABEL;
+  return row;
+}
+
+int CListCtrl::HitTest(LVHITTESTINFO *info) const
+{
+  int row = SubItemHitTest(info);
+  if (info)
+    info->iSubItem = 0;
+  return row;
+}
+
+int CListCtrl::HitTest(CPoint point, UINT *flags) const
+{
+  LVHITTESTINFO info{};
+  info.pt = point;
+  int row = HitTest(&info);
+  if (flags)
+    *flags = info.flags;
+  return row;
+}
+
+BOOL CListCtrl::RedrawItems(int first, int last)
+{
+  LV_OR(FALSE);
+  int top = std::max(first, v->Top()), bottom = std::min(last, v->Top() + v->PerPage());
+  for (int i = top; i <= bottom; ++i)
+    v->UpdateRow(i);
+  return TRUE;
+}
+
+BOOL CListCtrl::Update(int item) { return RedrawItems(item, item); }
+
+BOOL CListCtrl::SortItems(PFNLVCOMPARE compare, DWORD_PTR data)
+{
+  LV_OR(FALSE);
+  if (!compare || v->Virtual())
+    return FALSE;
+  MergeSort(v->m_rows, compare, LPARAM(data));
+  v->m_focus = v->NextWith(-1, LVIS_FOCUSED);
+  v->m_anchor = -1;
+  v->viewport()->update();
+  return TRUE;
+}
+
+CImageList *CListCtrl::SetImageList(CImageList *list, int which)
+{
+  LV_OR(nullptr);
+  if (which < 0 || which > 2)
+    return nullptr;
+  CImageList *old = v->m_images[which];
+  v->m_images[which] = list;
+  if (which == LVSIL_SMALL && list) {
+    int cx = 0, cy = 0;
+    list->GetIconSize(cx, cy);
+    v->m_rowHeight = std::max(QFontMetrics(v->font()).height() + 3, cy + 1);
+    v->UpdateScrollBars();
+  }
+  v->viewport()->update();
+  return old;
+}
+
+CImageList *CListCtrl::GetImageList(int which) const
+{
+  LV_OR(nullptr);
+  return which >= 0 && which <= 2 ? v->m_images[which] : nullptr;
+}
+
+CImageList *CListCtrl::CreateDragImage(int item, LPPOINT topLeft)
+{
+  LV_OR(nullptr);
+  if (!v->Valid(item))
+    return nullptr;
+  RECT icon, label;
+  GetItemRect(item, &icon, LVIR_ICON);
+  GetItemRect(item, &label, LVIR_LABEL);
+  QFontMetrics fm(v->font());
+  QString text = NxQStr(v->Text(item, 0));
+  int width = std::max(1, int(label.left - icon.left) + fm.horizontalAdvance(text) + 4);
+  int height = std::max(1, v->m_rowHeight);
+  auto *list = new CImageList;
+  list->Create(width, height, ILC_MASK | ILC_COLOR24, 1, 0);
+  QImage picture(width, height, QImage::Format_ARGB32);
+  picture.fill(Qt::transparent);
+  {
+    QPainter p(&picture);
+    if (const QImage *img = NxImageListImage(v->m_images[LVSIL_SMALL], v->Image(item)))
+      p.drawImage(QPoint(1, (height - img->height()) / 2), *img);
+    p.setPen(QColor(Rgb(GetSysColor(COLOR_WINDOWTEXT))));
+    p.drawText(QRect(int(label.left - icon.left) + 2, 0, width, height), int(Qt::AlignLeft | Qt::AlignVCenter), text);
+  }
+  NxImageListAppend(list, picture);
+  if (topLeft)
+    *topLeft = POINT{icon.left, icon.top};
+  return list;
+}
+
+int CListCtrl::GetStringWidth(const char *text) const
+{
+  LV_OR(0);
+  return QFontMetrics(v->font()).horizontalAdvance(NxQStr(text));
+}
