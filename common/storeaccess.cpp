@@ -6,8 +6,8 @@
 
 namespace {
 
-// The program's store answers where it has the member; without a store (no
-// hook installed) the answers are "no permission, every name free".
+// The program's store answers; without a store (no hook installed): no
+// permission, no property, every name free and none global.
 unsigned StorePermissions()
 {
   CNxObjectStore *store = GetObjectStore();
@@ -25,12 +25,19 @@ int CategoryNameFree(CNxObjectCategory *category, const char *name, int ignoreCa
   return category ? category->IsNameFree(name, ignoreCase) : 1;
 }
 
-// The store's properties and its global object names come with its loading
-// code; until then no property is set and no name is global.
-const char *NoProperty(const char *) { return nullptr; }
-int NotGlobal(const char *) { return 0; }
+const char *StoreProperty(const char *name)
+{
+  CNxObjectStore *store = GetObjectStore();
+  return store ? store->GetProperty(name) : nullptr;
+}
 
-const NxStoreAccess kDefaults = {StorePermissions, NoProperty, StoreNameFree, NotGlobal, CategoryNameFree};
+int StoreGlobalName(const char *name)
+{
+  CNxObjectStore *store = GetObjectStore();
+  return store ? store->IsGlobalObjectName(name) : 0;
+}
+
+const NxStoreAccess kDefaults = {StorePermissions, StoreProperty, StoreNameFree, StoreGlobalName, CategoryNameFree};
 NxStoreAccess g_access = kDefaults;
 
 }  // namespace

@@ -2,9 +2,9 @@
 // permission bits, the store's properties and whether a name is free. The
 // toolkit goes through these few functions instead of the store itself, so
 // that a test can answer them without building a store. By default they ask
-// the program's store (GetObjectStore): its permission bits, its own and its
-// categories' name checks. Without a store: no permission, every name free.
-// No property is set and no name is global until the store loads them.
+// the program's store (GetObjectStore): its permission bits, its properties,
+// its global object names, its own and its categories' name checks. Without a
+// store: no permission, no property, every name free and none global.
 #pragma once
 
 class CNxObjectCategory;

@@ -1,6 +1,7 @@
 // The toolkit's store questions answered by the program's own store.
 #include <gtest/gtest.h>
 
+#include "common/isitem.h"
 #include "common/nxwriteperm.h"
 #include "common/storeaccess.h"
 #include "objectsfixture.h"
@@ -73,6 +74,39 @@ TEST_F(StoreAccessTest, PermissionsAreTheStoresAndGoneWithoutAStore)
   // The store gone: nothing is granted, every name is free.
   EXPECT_EQ(NxGetStoreAccess().permissions(), 0u);
   EXPECT_EQ(NxGetStoreAccess().isNameFree("web"), 1);
+}
+
+TEST_F(StoreAccessTest, PropertiesAndGlobalNamesAreTheStores)
+{
+  const NxStoreAccess &access = NxGetStoreAccess();
+  EXPECT_EQ(access.property("IPSEC_SPI_alloc_min"), nullptr) << "no store";
+  EXPECT_EQ(access.isGlobalObjectName("corp"), 0);
+  LoadedStore loaded;
+  NxSet *props = nxset_from_string("(props :IPSEC_SPI_alloc_min (200) :IPSEC_SPI_alloc_max (2ff))");
+  loaded.store.GetObjectsSet()->Add(NxAtom("props"), props);
+  loaded.store.SetGlobalNames(nxset_from_string("(names :corp (x) :hq (y))"));
+
+  EXPECT_STREQ(access.property("IPSEC_SPI_alloc_min"), "200");
+  EXPECT_STREQ(access.property("IPSEC_SPI_alloc_max"), "2ff");
+  EXPECT_STREQ(access.property("absent"), "");
+  struct Case {
+    const char *name;
+    int global;
+  } names[] = {{"corp", 1}, {"hq", 1}, {"web", 0}, {"names", 0}};
+  for (const Case &c : names)
+    EXPECT_EQ(access.isGlobalObjectName(c.name), c.global) << c.name;
+
+  // The validators take the SPI range from the store's properties.
+  struct Spi {
+    const char *text;
+    int valid;
+  } spis[] = {{"0x1ff", 0}, {"0x200", 1}, {"0x2ff", 1}, {"0x300", 0}};
+  for (const Spi &c : spis) {
+    CString text(c.text);
+    EXPECT_EQ(ParseHexSpi(text, 1) != 0, c.valid != 0) << c.text;
+    CString plain(c.text);
+    EXPECT_NE(ParseHexSpi(plain, 0), 0) << c.text << " is inside the default range";
+  }
 }
 
 unsigned Everything() { return ~0u; }
