@@ -79,6 +79,15 @@ int HeightFromObjects(int count, CNxObject *first, int height)
 
 }  // namespace
 
+// Records for type checks; none of the boxes is made by name. The
+// framework's list and combo boxes have no record of their own, so the
+// chain goes from a box straight to CWnd.
+IMPLEMENT_DYNAMIC(CNxObjListbox, CWnd)
+IMPLEMENT_DYNAMIC(CNxObjCheckListbox, CWnd)
+IMPLEMENT_DYNAMIC(CNxObjSelectListbox, CNxObjListbox)
+IMPLEMENT_DYNAMIC(CNxObjCombobox, CWnd)
+IMPLEMENT_DYNAMIC(CNxCombobox, CWnd)
+
 // ---------------------------------------------------------------- list box
 
 CNxObjListbox::CNxObjListbox() { CreateOfferedColorPalette(&m_palette); }

@@ -18,6 +18,7 @@ inline constexpr UINT NX_WM_OBJLIST_CHECK_CLICKED = WM_USER + 100;
 
 // An owner-drawn list box of objects.
 class CNxObjListbox : public CListBox {
+  DECLARE_DYNAMIC(CNxObjListbox)
 public:
   CNxObjListbox();
   ~CNxObjListbox() override;
@@ -43,6 +44,7 @@ protected:
 // A check list box of objects: the control draws the check box, the object
 // the rest of the row.
 class CNxObjCheckListbox : public CCheckListBox {
+  DECLARE_DYNAMIC(CNxObjCheckListbox)
 public:
   CNxObjCheckListbox();
   ~CNxObjCheckListbox() override;
@@ -60,6 +62,7 @@ protected:
 // the box itself. The check of an item is the listed object's NXOBJ_CHECKED
 // flag, not a state of the item: two boxes listing one object share its check.
 class CNxObjSelectListbox : public CNxObjListbox {
+  DECLARE_DYNAMIC(CNxObjSelectListbox)
 public:
   typedef void (*ClickCallback)(CNxObject *object);
 
@@ -128,6 +131,7 @@ private:
 // An owner-drawn combo box of objects; an item without an object reads
 // "No object matches".
 class CNxObjCombobox : public CComboBox {
+  DECLARE_DYNAMIC(CNxObjCombobox)
 public:
   CNxObjCombobox();
   ~CNxObjCombobox() override;
@@ -150,6 +154,7 @@ void NxFitDroppedWidth(CComboBox *combo);
 
 // A plain combo box whose drop-down list fits its longest text.
 class CNxCombobox : public CComboBox {
+  DECLARE_DYNAMIC(CNxCombobox)
 public:
   void FitDroppedWidth() { NxFitDroppedWidth(this); }
 };

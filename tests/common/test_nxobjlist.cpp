@@ -553,6 +553,32 @@ TEST_F(ObjectBoxTest, ObjectComboDropDownFitsNameSymbolAndAnAverageCharacter)
   combo.UnsubclassWindow();
 }
 
+TEST(ObjectBoxClasses, EachHasARecordForTypeChecks)
+{
+  struct Case {
+    const char *name;
+    const CRuntimeClass *base;
+  } cases[] = {
+      {"CNxObjListbox", RUNTIME_CLASS(CWnd)},
+      {"CNxObjCheckListbox", RUNTIME_CLASS(CWnd)},
+      {"CNxObjSelectListbox", RUNTIME_CLASS(CNxObjListbox)},
+      {"CNxObjCombobox", RUNTIME_CLASS(CWnd)},
+      {"CNxCombobox", RUNTIME_CLASS(CWnd)},
+  };
+  for (const Case &c : cases) {
+    const CRuntimeClass *cls = CRuntimeClass::FromName(c.name);
+    ASSERT_NE(cls, nullptr) << c.name;
+    EXPECT_EQ(cls->m_pBaseClass, c.base) << c.name;
+    EXPECT_EQ(cls->CreateObject(), nullptr) << c.name << " is not made by name";
+  }
+  CNxObjSelectListbox select;
+  CNxObjCombobox combo;
+  CWnd *boxes[] = {&select, &combo};
+  EXPECT_EQ(DYNAMIC_DOWNCAST(CNxObjListbox, boxes[0]), &select);
+  EXPECT_EQ(DYNAMIC_DOWNCAST(CNxObjListbox, boxes[1]), nullptr);
+  EXPECT_EQ(boxes[1]->GetRuntimeClass(), RUNTIME_CLASS(CNxObjCombobox));
+}
+
 TEST(ComboWidth, DropDownWidensToTheLongestTextAndNeverNarrows)
 {
   NxClearDialogTemplates();
