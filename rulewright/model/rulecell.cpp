@@ -32,6 +32,20 @@ bool IsStoreFixedObject(CNxObject *object) {
          object == reinterpret_cast<CNxObject *>(store->GetAllTarget());
 }
 
+// The identity test of a cell object: the object itself, or for a group one
+// of its members at any depth (bounded, so a group that holds itself ends).
+bool Matches(CNxObject *held, CNxObject *object, int depth) {
+  if (held->IsSameObject(object)) return true;
+  CNxGroupObj *group = DYNAMIC_DOWNCAST(CNxGroupObj, held);
+  if (!group || depth >= 16) return false;
+  CObList &members = group->GetMembers();
+  for (POSITION pos = members.GetHeadPosition(); pos;) {
+    CNxObject *member = static_cast<CNxObject *>(members.GetNext(pos));
+    if (member && Matches(member, object, depth + 1)) return true;
+  }
+  return false;
+}
+
 // A cell-owned stand-in holding the element as it was read.
 CNxObject *MakeMissing(NxSet *element) {
   CNxMissingObj *missing = new CNxMissingObj;
@@ -83,7 +97,7 @@ NxSet *CRuleCell::EmptyValueForWriting() {
 int CRuleCell::FindObject(CNxObject *object, int *onlyObject) {
   for (int i = 0; i < GetCount(); ++i) {
     CNxObject *held = m_items[size_t(i)].object;
-    if (!held->IsSameObject(object)) continue;
+    if (!Matches(held, object, 0)) continue;
     if (onlyObject) {
       bool viaGroup = held != object && held->IsKindOf(RUNTIME_CLASS(CNxGroupObj));
       *onlyObject = (GetCount() == 1 && !viaGroup) ? 1 : 0;
