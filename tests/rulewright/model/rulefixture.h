@@ -33,16 +33,22 @@ inline NxSet *ReadFixtureSet(const char *name) {
   return set;
 }
 
-// Reads a set text. The text form wants a line break after the "(" of a set
-// without a name, so "(:" in the compact texts of the tests becomes "(\n:".
-inline NxSet *ParseSet(const std::string &text) {
+// A set text on one line: a set without a name gets the quoted empty name,
+// since the text form otherwise wants a line break after its "(".
+inline std::string OneLine(const std::string &text) {
   std::string t;
   for (size_t i = 0; i < text.size(); ++i) {
-    t += text[i];
-    if (text[i] == '(' && i + 1 < text.size() && text[i + 1] == ':') t += '\n';
+    char c = (text[i] == '\n' || text[i] == '\t') ? ' ' : text[i];
+    t += c;
+    if (c != '(') continue;
+    size_t j = i + 1;
+    while (j < text.size() && (text[j] == ' ' || text[j] == '\n' || text[j] == '\t')) ++j;
+    if (j < text.size() && text[j] == ':') t += "\"\" ";
   }
-  return nxset_from_string(t.c_str());
+  return t;
 }
+
+inline NxSet *ParseSet(const std::string &text) { return nxset_from_string(OneLine(text).c_str()); }
 
 inline std::string SetText(NxSet *set) {
   const char *text = nxset_to_string(nullptr, 0, set);
