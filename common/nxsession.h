@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/nxconnect.h"
+#include "platform/core/object.h"
 
 class NxSet;
 class CNxSession;
@@ -28,7 +29,8 @@ constexpr int NX_RESULT_UNKNOWN_ERROR = 10002;
 // A handler of one notification subject. It registers itself on construction
 // and unregisters on destruction; a newer handler of the same subject replaces
 // it, and then destroying the older one leaves the newer registered.
-class CNxNotifyHandler {
+class CNxNotifyHandler : public CObject {
+  DECLARE_DYNAMIC(CNxNotifyHandler)
 public:
   CNxNotifyHandler(CNxSession *session, const char *subject);
   virtual ~CNxNotifyHandler();
@@ -114,6 +116,8 @@ public:
   int GetServerRelease(int *major, int *minor) const;
   uint32_t GetPermissions() const { return m_permissions; }
   void SetPermissions(uint32_t permissions) { m_permissions = permissions; }
+  // The number of the last numbered command sent (0 before the first).
+  int GetSequence() const { return m_sequence; }
   // 1 once a registered handler has been given a notification or binary data.
   int GetNotified() const { return m_notified; }
   // Whether the server closed the connection.

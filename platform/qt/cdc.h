@@ -45,6 +45,13 @@ public:
 
   BOOL IsPrinting() const;
   int GetDeviceCaps(int index) const;
+  // A print job on a printer DC (print.h): each page is drawn between
+  // StartPage and EndPage; > 0 on success, SP_ERROR (-1) on failure.
+  int StartDoc(const struct DOCINFO *info);
+  int StartPage();
+  int EndPage();
+  int EndDoc();
+  int AbortDoc();
 
   CFont *SelectObject(CFont *font);
   CBitmap *SelectObject(CBitmap *bitmap);
@@ -116,6 +123,21 @@ public:
   BOOL PlgBlt(const POINT *points, CDC *source, int xSource, int ySource, int width, int height, CBitmap *mask,
               int xMask, int yMask);
   BOOL PatBlt(int x, int y, int width, int height, DWORD rop);
+
+  // The clip box: what is to be shown of the surface (a paint DC: the part
+  // that needs painting), in logical units. Drawing code may leave out what
+  // lies outside it; a paint DC puts only that part on the window.
+  int GetClipBox(LPRECT rect) const;
+  int IntersectClipRect(int l, int t, int r, int b);
+  int IntersectClipRect(LPCRECT rect) { return IntersectClipRect(rect->left, rect->top, rect->right, rect->bottom); }
+  // Saves colours, modes, mapping, selected objects and the clip box; RestoreDC(-1) takes back the last save.
+  int SaveDC();
+  BOOL RestoreDC(int saved);
+  // Line drawing mode of one-pixel pens: R2_COPYPEN, R2_NOT, R2_XORPEN, R2_NOTXORPEN.
+  int SetROP2(int mode);
+  int GetROP2() const;
+  // The dotted rectangle of the keyboard focus, drawn by inverting: a second call takes it away.
+  void DrawFocusRect(LPCRECT rect);
 
   HDC m_hDC = nullptr;
   HDC m_hAttribDC = nullptr;

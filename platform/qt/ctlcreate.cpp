@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/qt/cdcinternal.h"
-#include "platform/qt/listctrl.h"
+#include "platform/qt/treectrl.h"
 #include "platform/qt/ctlinternal.h"
 #include "platform/qt/notify.h"
 
@@ -42,6 +42,7 @@ CWnd *NxMakeBuiltinWrapper(int kind)
   case NX_CTL_ANIMATE: return new CAnimateCtrl;
   case NX_CTL_SPIN: return new CSpinButtonCtrl;
   case NX_CTL_LISTVIEW: return new CListCtrl;
+  case NX_CTL_TREEVIEW: return new CTreeCtrl;
   default: return new CWnd;
   }
 }
@@ -82,6 +83,9 @@ HWND NxCreateControl(CWnd *parent, int kind, UINT id, const char *caption, DWORD
     break;
   case NX_CTL_LISTVIEW:
     w = NxCreateListViewWidget(host, style, &input);
+    break;
+  case NX_CTL_TREEVIEW:
+    w = NxCreateTreeViewWidget(host, style, &input);
     break;
   case NX_CTL_ANIMATE:
     w = new QLabel(host);

@@ -1,6 +1,6 @@
 #include "platform/qt/notify.h"
 
-#include "platform/qt/listctrl.h"
+#include "platform/qt/treectrl.h"
 
 namespace {
 
@@ -81,6 +81,23 @@ const NxNotifyRule kRules[] = {
     {NX_CTL_LISTVIEW, 0, NX_TRIG_FOCUS_IN, NM_SETFOCUS, 0},
     {NX_CTL_LISTVIEW, 0, NX_TRIG_FOCUS_OUT, NM_KILLFOCUS, 0},
     {NX_CTL_LISTVIEW, 0, NX_TRIG_SET_WINDOW_TEXT, NX_NO_NOTIFY, 0},
+
+    // Tree views: a change of the selection, by anyone, is asked and then
+    // told; the user's expansions too (the program's Expand is silent).
+    {NX_CTL_TREEVIEW, 0, NX_TRIG_SELECT_ASK, TVN_SELCHANGING, 0},
+    {NX_CTL_TREEVIEW, 0, NX_TRIG_SELECT_CHANGED, TVN_SELCHANGED, 0},
+    {NX_CTL_TREEVIEW, 0, NX_TRIG_EXPAND_ASK, TVN_ITEMEXPANDING, 0},
+    {NX_CTL_TREEVIEW, 0, NX_TRIG_EXPANDED, TVN_ITEMEXPANDED, 0},
+    {NX_CTL_TREEVIEW, 0, NX_TRIG_USER_CLICK, NM_CLICK, 0},
+    {NX_CTL_TREEVIEW, 0, NX_TRIG_USER_DBLCLICK, NM_DBLCLK, 0},
+    {NX_CTL_TREEVIEW, 0, NX_TRIG_USER_RCLICK, NM_RCLICK, 0},
+    {NX_CTL_TREEVIEW, 0, NX_TRIG_BEGIN_DRAG, TVN_BEGINDRAG, 0},
+    {NX_CTL_TREEVIEW, 0, NX_TRIG_DELETE_ITEM, TVN_DELETEITEM, 0},
+    {NX_CTL_TREEVIEW, 0, NX_TRIG_GET_DISPINFO, TVN_GETDISPINFO, 0},
+    {NX_CTL_TREEVIEW, 0, NX_TRIG_USER_KEY, TVN_KEYDOWN, 0},
+    {NX_CTL_TREEVIEW, 0, NX_TRIG_FOCUS_IN, NM_SETFOCUS, 0},
+    {NX_CTL_TREEVIEW, 0, NX_TRIG_FOCUS_OUT, NM_KILLFOCUS, 0},
+    {NX_CTL_TREEVIEW, 0, NX_TRIG_INSERT_ITEM, NX_NO_NOTIFY, 0},
 
     {0, 0, 0, 0, 0},
 };

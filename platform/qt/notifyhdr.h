@@ -1,16 +1,16 @@
-// The WM_NOTIFY channel: common controls tell their parent what happened with
-// a WM_NOTIFY message whose lParam points to a header (NMHDR), often the
-// start of a larger structure of the notification's own.
+// The header every WM_NOTIFY carries, shared by the controls that send
+// notifications and the message maps that take them (ON_NOTIFY).
 #pragma once
 
 #include "platform/core/basetypes.h"
 
 struct NxWindowRec;
+typedef NxWindowRec *HWND;
 
 enum : UINT { WM_NOTIFY = 0x004E };
 
 struct NMHDR {
-  NxWindowRec *hwndFrom;
+  HWND hwndFrom;
   UINT_PTR idFrom;
   UINT code;
 };

@@ -48,6 +48,9 @@ BOOL CPropertyPage::OnApply()
 }
 
 void CPropertyPage::OnReset() { OnCancel(); }
+LRESULT CPropertyPage::OnWizardNext() { return 0; }
+LRESULT CPropertyPage::OnWizardBack() { return 0; }
+BOOL CPropertyPage::OnWizardFinish() { return TRUE; }
 BOOL CPropertyPage::OnQueryCancel() { return TRUE; }
 void CPropertyPage::OnOK() {}
 void CPropertyPage::OnCancel() {}
@@ -165,6 +168,56 @@ void CPropertySheet::SetTitle(const char *title)
     SetWindowText(title);
 }
 
+void CPropertySheet::SetWizardMode() { m_psh.dwFlags |= PSH_WIZARD; }
+
+void CPropertySheet::SetWizardButtons(DWORD flags) { SendMessage(PSM_SETWIZBUTTONS, 0, LPARAM(flags)); }
+
+void CPropertySheet::SetFinishText(const char *text) { SendMessage(PSM_SETFINISHTEXT, 0, LPARAM(text)); }
+
+void CPropertySheet::ShowWizardButtons()
+{
+  if (!m_hWnd || !IsWizard())
+    return;
+  bool finishText = !m_finishText.IsEmpty();
+  bool finish = finishText || (m_wizardButtons & (PSWIZB_FINISH | PSWIZB_DISABLEDFINISH));
+  if (CWnd *back = GetDlgItem(ID_WIZBACK)) {
+    back->EnableWindow((m_wizardButtons & PSWIZB_BACK) != 0);
+    back->ShowWindow(finishText ? SW_HIDE : SW_SHOW);
+  }
+  if (CWnd *next = GetDlgItem(ID_WIZNEXT)) {
+    next->EnableWindow((m_wizardButtons & PSWIZB_NEXT) != 0);
+    next->ShowWindow(finish ? SW_HIDE : SW_SHOW);
+  }
+  if (CWnd *done = GetDlgItem(ID_WIZFINISH)) {
+    done->EnableWindow(!(m_wizardButtons & PSWIZB_DISABLEDFINISH) || finishText);
+    done->ShowWindow(finish ? SW_SHOW : SW_HIDE);
+    if (finishText)
+      done->SetWindowText(m_finishText);
+  }
+}
+
+// Back or Next: the active page names where to go (0: the neighbour, -1: stay).
+void CPropertySheet::WizardStep(int command)
+{
+  CPropertyPage *page = GetActivePage();
+  if (!page)
+    return;
+  bool next = command == ID_WIZNEXT;
+  LRESULT to = next ? page->OnWizardNext() : page->OnWizardBack();
+  if (to == -1 || m_ended || !m_hWnd)
+    return;
+  int target = -1;
+  if (to == 0) {
+    target = m_active + (next ? 1 : -1);
+  } else {
+    for (size_t i = 0; i < m_pages.size(); ++i)
+      if (LRESULT(m_pages[i]->GetTemplateId()) == to)
+        target = int(i);
+  }
+  if (target >= 0 && target < int(m_pages.size()))
+    Activate(target);
+}
+
 bool CPropertySheet::Activate(int index)
 {
   if (index < 0 || index >= int(m_pages.size()) || !m_ui)
@@ -246,7 +299,8 @@ INT_PTR CPropertySheet::DoModal()
   m_ui->tabs = new QTabBar(window);
   for (CPropertyPage *p : m_pages)
     m_ui->tabs->addTab(NxShownText(p->GetCaption()));
-  int tabH = m_ui->tabs->sizeHint().height();
+  int tabH = IsWizard() ? 0 : m_ui->tabs->sizeHint().height();
+  m_ui->tabs->setVisible(!IsWizard());
   m_ui->tabs->setGeometry(kMargin, kMargin, pageW, tabH);
   m_ui->frame = new QFrame(window);
   m_ui->frame->setFrameShape(QFrame::StyledPanel);
@@ -263,31 +317,49 @@ INT_PTR CPropertySheet::DoModal()
     const char *text;
     DWORD style;
     bool wanted;
-  } buttons[] = {
+  };
+  bool wizard = IsWizard();
+  ButtonDef sheetButtons[] = {
       {IDOK, "OK", BS_DEFPUSHBUTTON, true},
       {IDCANCEL, "Cancel", BS_PUSHBUTTON, true},
       {ID_APPLY_NOW, "&Apply", DWORD(BS_PUSHBUTTON) | DWORD(WS_DISABLED), !(m_psh.dwFlags & PSH_NOAPPLYNOW)},
       {IDHELP, "Help", BS_PUSHBUTTON, (m_psh.dwFlags & PSH_HASHELP) != 0},
   };
+  // Next and Finish share a place: one of them shows.
+  ButtonDef wizardButtons[] = {
+      {ID_WIZBACK, "< &Back", BS_PUSHBUTTON, true},
+      {ID_WIZNEXT, "&Next >", BS_DEFPUSHBUTTON, true},
+      {ID_WIZFINISH, "Finish", DWORD(BS_PUSHBUTTON) | NXS_HIDDEN, true},
+      {IDCANCEL, "Cancel", BS_PUSHBUTTON, true},
+      {IDHELP, "Help", BS_PUSHBUTTON, (m_psh.dwFlags & PSH_HASHELP) != 0},
+  };
+  ButtonDef *buttons = wizard ? wizardButtons : sheetButtons;
+  size_t buttonCount = wizard ? std::size(wizardButtons) : std::size(sheetButtons);
   int count = 0;
-  for (const ButtonDef &b : buttons)
-    count += b.wanted;
+  for (size_t i = 0; i < buttonCount; ++i)
+    count += buttons[i].wanted && buttons[i].id != ID_WIZFINISH;
   int width = pageW + 2 * kMargin;
   int y = kMargin + tabH + pageH + kMargin;
   int x = width - kMargin - count * kButtonWidth - (count - 1) * kGap;
-  for (const ButtonDef &b : buttons) {
+  for (size_t i = 0; i < buttonCount; ++i) {
+    const ButtonDef &b = buttons[i];
     if (!b.wanted)
       continue;
+    if (b.id == ID_WIZFINISH)
+      x -= kButtonWidth + kGap;  // over Next
     RECT r{x, y, x + kButtonWidth, y + kButtonHeight};
     NxCreateControl(this, NX_CTL_BUTTON, UINT(b.id), b.text, b.style, r);
     x += kButtonWidth + kGap;
   }
+  m_wizardButtons = PSWIZB_BACK | PSWIZB_NEXT;
+  m_finishText.Empty();
   window->resize(width, y + kButtonHeight + kMargin);
 
   m_ended = false;
   m_result = IDCANCEL;
   m_active = -1;
   CenterWindow(m_parent);
+  ShowWizardButtons();
   OnInitDialog();
   if (!m_ended && m_hWnd) {
     window->show();
@@ -311,10 +383,13 @@ BOOL CPropertySheet::OnInitDialog()
   return TRUE;
 }
 
-BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM)
+IMPLEMENT_DYNAMIC(CPropertyPage, CDialog)
+IMPLEMENT_DYNAMIC(CPropertySheet, CWnd)
+
+BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam)
 {
   if (HIWORD(wParam) != BN_CLICKED)
-    return FALSE;
+    return CWnd::OnCommand(wParam, lParam);
   switch (LOWORD(wParam)) {
   case IDOK:
     if (Apply())
@@ -333,10 +408,19 @@ BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM)
   case ID_APPLY_NOW:
     Apply();
     return TRUE;
+  case ID_WIZBACK:
+  case ID_WIZNEXT:
+    if (IsWizard())
+      WizardStep(LOWORD(wParam));
+    return TRUE;
+  case ID_WIZFINISH:
+    if (IsWizard() && GetActivePage() && GetActivePage()->OnWizardFinish() && !m_ended)
+      EndDialog(ID_WIZFINISH);
+    return TRUE;
   case IDHELP:
     return TRUE;
   default:
-    return FALSE;
+    return CWnd::OnCommand(wParam, lParam);
   }
 }
 
@@ -350,6 +434,16 @@ LRESULT CPropertySheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
   if (message == WM_CLOSE) {
     OnSysCommand(SC_CLOSE, 0);
+    return 0;
+  }
+  if (message == PSM_SETWIZBUTTONS) {
+    m_wizardButtons = DWORD(lParam);
+    ShowWizardButtons();
+    return 0;
+  }
+  if (message == PSM_SETFINISHTEXT) {
+    m_finishText = lParam ? reinterpret_cast<const char *>(lParam) : "";
+    ShowWizardButtons();
     return 0;
   }
   return CWnd::WindowProc(message, wParam, lParam);

@@ -12,6 +12,15 @@
 // The sheet's buttons are controls of the sheet window (IDOK, IDCANCEL,
 // ID_APPLY_NOW, IDHELP), placed once and then left where the program moves
 // them; GetDlgItem(ID_APPLY_NOW)->DestroyWindow() removes Apply.
+//
+// In wizard mode (SetWizardMode before DoModal) there is no tab row: the
+// pages follow one another under Back, Next (or Finish), Cancel and Help.
+// Back and Next ask the active page OnWizardBack / OnWizardNext: 0 goes to
+// the page before or after, -1 stays, another value is the template id of
+// the page to go to; the page that leaves is asked OnKillActive as on a tab
+// change. Finish asks OnWizardFinish and ends the sheet with ID_WIZFINISH.
+// SetWizardButtons (PSM_SETWIZBUTTONS) enables Back and Next, and shows
+// Finish in Next's place.
 #pragma once
 
 #include <vector>
@@ -21,6 +30,7 @@
 class CPropertySheet;
 
 class CPropertyPage : public CDialog {
+  DECLARE_DYNAMIC(CPropertyPage)
 public:
   explicit CPropertyPage(UINT templateId, UINT captionId = 0);
 
@@ -33,6 +43,12 @@ public:
   virtual BOOL OnApply();
   virtual void OnReset();
   virtual BOOL OnQueryCancel();
+  // Wizard mode: 0 for the next (previous) page, -1 to stay, or the template
+  // id of the page to go to.
+  virtual LRESULT OnWizardNext();
+  virtual LRESULT OnWizardBack();
+  // TRUE lets the wizard finish.
+  virtual BOOL OnWizardFinish();
   // A page ends nothing: the sheet does.
   void OnOK() override;
   void OnCancel() override;
@@ -51,13 +67,23 @@ private:
 };
 
 // Sheet flags.
+inline constexpr DWORD PSH_WIZARD = 0x0020;
 inline constexpr DWORD PSH_NOAPPLYNOW = 0x0080;
 inline constexpr DWORD PSH_HASHELP = 0x0200;
+// Wizard buttons and their commands.
+inline constexpr DWORD PSWIZB_BACK = 0x1;
+inline constexpr DWORD PSWIZB_NEXT = 0x2;
+inline constexpr DWORD PSWIZB_FINISH = 0x4;
+inline constexpr DWORD PSWIZB_DISABLEDFINISH = 0x8;
+enum : int { ID_WIZBACK = 12323, ID_WIZNEXT = 12324, ID_WIZFINISH = 12325 };
+enum : UINT { PSM_SETWIZBUTTONS = 1136, PSM_SETFINISHTEXT = 1139 };
+
 struct NxSheetHeader {
   DWORD dwFlags = PSH_HASHELP;
 };
 
 class CPropertySheet : public CWnd {
+  DECLARE_DYNAMIC(CPropertySheet)
 public:
   CPropertySheet(UINT captionId, CWnd *parent = nullptr, UINT selectPage = 0);
   CPropertySheet(const char *caption, CWnd *parent = nullptr, UINT selectPage = 0);
@@ -75,6 +101,12 @@ public:
   BOOL SetActivePage(int index);
   BOOL SetActivePage(CPropertyPage *page);
   void SetTitle(const char *title);
+  // Wizard mode: before DoModal.
+  void SetWizardMode();
+  BOOL IsWizard() const { return (m_psh.dwFlags & PSH_WIZARD) != 0; }
+  void SetWizardButtons(DWORD flags);
+  // Shows Finish with text in place of Back and Next.
+  void SetFinishText(const char *text);
 
   // Runs the sheet: IDOK or IDCANCEL, -1 when it could not be created.
   virtual INT_PTR DoModal();
@@ -96,6 +128,8 @@ private:
   bool Apply();
   void PageModified();
   void LayoutPages();
+  void WizardStep(int command);
+  void ShowWizardButtons();
 
   CString m_caption;
   CWnd *m_parent;
@@ -105,4 +139,6 @@ private:
   bool m_ended = false;
   int m_result = IDCANCEL;
   struct NxSheetUi *m_ui = nullptr;
+  DWORD m_wizardButtons = PSWIZB_BACK | PSWIZB_NEXT;
+  CString m_finishText;
 };

@@ -48,7 +48,8 @@ CWnd *GetCapture() { return g_capture ? g_capture->owner : nullptr; }
 BOOL MessageBeep(UINT)
 {
   ++g_beeps;
-  QApplication::beep();
+  if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+    QApplication::beep();
   return TRUE;
 }
 

@@ -41,6 +41,10 @@ QWidget *ListPoint(CWnd *c, int row, QPoint &at, int dx = -1)
   auto *list = dynamic_cast<CListCtrl *>(c);
   auto *area = c ? qobject_cast<QAbstractScrollArea *>(c->m_hWnd->widget) : nullptr;
   RECT r{};
+  // The user scrolls a row into sight before clicking it.
+  if (list && area && list->GetItemRect(row, &r, LVIR_BOUNDS) &&
+      (r.top < area->viewport()->y() || r.bottom > area->viewport()->y() + area->viewport()->height()))
+    list->EnsureVisible(row, FALSE);
   if (!list || !area || !list->GetItemRect(row, &r, dx >= 0 ? LVIR_BOUNDS : LVIR_LABEL)) {
     ADD_FAILURE() << "no row " << row << " in list view " << (c ? c->GetDlgCtrlID() : 0);
     return nullptr;
@@ -50,19 +54,45 @@ QWidget *ListPoint(CWnd *c, int row, QPoint &at, int dx = -1)
   return area->viewport();
 }
 
-CWnd *Scope(CWnd *wnd, int id)
+// Whether h and its parents up to (not including) top are shown.
+bool ShownUpTo(HWND h, HWND top)
 {
+  for (; h && h != top; h = h->parent)
+    if (!h->widget || h->widget->isHidden())
+      return false;
+  return h == top;
+}
+
+// Control id as the user sees it: of a sheet's active page first (pages
+// may share ids with each other), then of the window; among several controls
+// of one id the shown one.
+CWnd *FindItem(CWnd *wnd, int id)
+{
+  if (!wnd || !wnd->m_hWnd)
+    return nullptr;
   if (auto *sheet = dynamic_cast<CPropertySheet *>(wnd))
-    if (!sheet->GetDlgItem(id) && sheet->GetActivePage())
-      return sheet->GetActivePage();
-  return wnd;
+    if (CPropertyPage *page = sheet->GetActivePage(); page && page->m_hWnd)
+      if (CWnd *c = FindItem(page, id))
+        return c;
+  std::vector<HWND> matches;
+  std::vector<HWND> walk{wnd->m_hWnd};
+  for (size_t i = 0; i < walk.size() && walk.size() < 100000; ++i)
+    for (NxWindowRec *c : walk[i]->children) {
+      if (c->id == UINT(id))
+        matches.push_back(c);
+      walk.push_back(c);
+    }
+  for (HWND m : matches)
+    if (ShownUpTo(m, wnd->m_hWnd))
+      return m->owner;
+  return matches.empty() ? nullptr : matches.front()->owner;
 }
 
 }  // namespace
 
 CWnd *NxDialogDriver::Item(int id) const
 {
-  CWnd *c = m_wnd ? Scope(m_wnd, id)->GetDlgItem(id) : nullptr;
+  CWnd *c = FindItem(m_wnd, id);
   if (!c)
     ADD_FAILURE() << "no control " << id << " in the window";
   return c;
@@ -250,18 +280,91 @@ void NxDialogDriver::ClickHeader(int id, int column)
   ClickAt(header->viewport(), QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
 }
 
-void NxDialogDriver::DragListItem(int id, int row, int targetId, CPoint point)
+namespace {
+
+QWidget *TreePoint(CWnd *c, HTREEITEM item, QPoint &at, bool button = false)
+{
+  auto *tree = dynamic_cast<CTreeCtrl *>(c);
+  auto *area = c ? qobject_cast<QAbstractScrollArea *>(c->m_hWnd->widget) : nullptr;
+  RECT r{};
+  // The user scrolls a row into sight before clicking it.
+  if (tree && area && tree->GetItemRect(item, &r, TRUE) && (r.top < 0 || r.bottom > area->viewport()->height()))
+    tree->EnsureVisible(item);
+  if (!tree || !area || !tree->GetItemRect(item, &r, TRUE)) {
+    ADD_FAILURE() << "no shown item in tree view " << (c ? c->GetDlgCtrlID() : 0);
+    return nullptr;
+  }
+  int y = (int(r.top) + int(r.bottom)) / 2;
+  if (button) {
+    UINT flags = 0;
+    // The button is left of the item's icon: look for it from the left edge.
+    for (int x = 0; x < r.left; ++x)
+      if (tree->HitTest(CPoint(x, y), &flags) == item && flags == TVHT_ONITEMBUTTON) {
+        at = QPoint(x + 2, y) - area->viewport()->pos();
+        return area->viewport();
+      }
+    ADD_FAILURE() << "the item has no button";
+    return nullptr;
+  }
+  at = QPoint((int(r.left) + int(r.right)) / 2, y) - area->viewport()->pos();
+  return area->viewport();
+}
+
+}  // namespace
+
+void NxDialogDriver::ClickTreeItem(int id, HTREEITEM item)
 {
   QPoint at;
-  QWidget *vp = ListPoint(Item(id), row, at);
-  CWnd *target = Item(targetId);
-  if (!vp || !target)
-    return;
+  if (QWidget *vp = TreePoint(Item(id), item, at))
+    ClickAt(vp, at);
+}
+
+void NxDialogDriver::DoubleClickTreeItem(int id, HTREEITEM item)
+{
+  QPoint at;
+  if (QWidget *vp = TreePoint(Item(id), item, at)) {
+    ClickAt(vp, at);
+    MouseAt(vp, at, Qt::LeftButton, true, true);
+    MouseAt(vp, at, Qt::LeftButton, false);
+  }
+}
+
+void NxDialogDriver::ClickTreeButton(int id, HTREEITEM item)
+{
+  QPoint at;
+  if (QWidget *vp = TreePoint(Item(id), item, at, true))
+    ClickAt(vp, at);
+}
+
+void NxDialogDriver::RightClickTreeItem(int id, HTREEITEM item)
+{
+  QPoint at;
+  if (QWidget *vp = TreePoint(Item(id), item, at))
+    ClickAt(vp, at, Qt::RightButton);
+}
+
+CPoint NxDialogDriver::TreeItemPoint(int id, HTREEITEM item) const
+{
+  QPoint at;
+  CWnd *c = Item(id);
+  if (!TreePoint(c, item, at))
+    return CPoint(0, 0);
+  auto *area = qobject_cast<QAbstractScrollArea *>(c->m_hWnd->widget);
+  at += area->viewport()->pos();
+  return CPoint(at.x(), at.y());
+}
+
+namespace {
+
+// The button goes down at (vp, at), the mouse moves to target's point with
+// it held, and the button comes up there. Moves and the release go where Qt
+// sends them: to the window that holds the capture, else to the widget the
+// button went down on.
+void DragFrom(QWidget *vp, QPoint at, CWnd *target, CPoint point)
+{
   QPoint global = target->m_hWnd->widget->mapToGlobal(QPoint(point.x, point.y));
   QPoint start = vp->mapToGlobal(at);
   MouseAt(vp, at, Qt::LeftButton, true);
-  // Moves and the release go where Qt sends them: to the window that holds
-  // the capture, else to the widget the button went down on.
   auto send = [&](QEvent::Type type, QPoint g, Qt::MouseButtons buttons) {
     CWnd *capture = GetCapture();
     QWidget *to = capture && capture->m_hWnd ? capture->m_hWnd->widget : vp;
@@ -275,6 +378,63 @@ void NxDialogDriver::DragListItem(int id, int row, int targetId, CPoint point)
     send(QEvent::MouseMove, start + (global - start) * i / steps, Qt::LeftButton);
   send(QEvent::MouseButtonRelease, global, Qt::NoButton);
 }
+
+}  // namespace
+
+void NxDialogDriver::DragListItem(int id, int row, int targetId, CPoint point)
+{
+  QPoint at;
+  QWidget *vp = ListPoint(Item(id), row, at);
+  CWnd *target = Item(targetId);
+  if (vp && target)
+    DragFrom(vp, at, target, point);
+}
+
+void NxDialogDriver::DragTreeItem(int id, HTREEITEM item, int targetId, CPoint point)
+{
+  QPoint at;
+  QWidget *vp = TreePoint(Item(id), item, at);
+  CWnd *target = Item(targetId);
+  if (vp && target)
+    DragFrom(vp, at, target, point);
+}
+
+namespace {
+
+void PressWizardButton(CPropertySheet *sheet, int id)
+{
+  CWnd *b = sheet && sheet->IsWizard() ? sheet->GetDlgItem(id) : nullptr;
+  if (!b) {
+    ADD_FAILURE() << "not a wizard, or no button " << id;
+    return;
+  }
+  if (b->m_hWnd->widget->isHidden())
+    return;
+  if (auto *button = qobject_cast<QAbstractButton *>(b->m_hWnd->widget))
+    button->click();
+}
+
+}  // namespace
+
+void NxDialogDriver::ChooseFile(const char *path)
+{
+  if (auto *f = dynamic_cast<CFileDialog *>(m_wnd))
+    f->NxAnswer(path);
+  else
+    ADD_FAILURE() << "not a file dialog";
+}
+
+void NxDialogDriver::PrintTo(const char *pdfPath)
+{
+  if (auto *p = dynamic_cast<CPrintDialog *>(m_wnd))
+    p->NxAnswer(pdfPath);
+  else
+    ADD_FAILURE() << "not a print dialog";
+}
+
+void NxDialogDriver::Back() { PressWizardButton(Sheet(), ID_WIZBACK); }
+void NxDialogDriver::Next() { PressWizardButton(Sheet(), ID_WIZNEXT); }
+void NxDialogDriver::Finish() { PressWizardButton(Sheet(), ID_WIZFINISH); }
 
 void NxDialogDriver::SelectTab(int index)
 {
@@ -326,8 +486,8 @@ bool NxDialogDriver::Enabled(int id) const
 
 bool NxDialogDriver::Visible(int id) const
 {
-  CWnd *c = m_wnd ? Scope(m_wnd, id)->GetDlgItem(id) : nullptr;
-  return c && !c->m_hWnd->widget->isHidden();
+  CWnd *c = FindItem(m_wnd, id);
+  return c && ShownUpTo(c->m_hWnd, m_wnd->m_hWnd);
 }
 
 int NxDialogDriver::FocusId() const
@@ -338,6 +498,10 @@ int NxDialogDriver::FocusId() const
 
 bool NxDialogDriver::IsOpen() const
 {
+  if (auto *f = dynamic_cast<CFileDialog *>(m_wnd))
+    return !f->NxAnswered();
+  if (auto *p = dynamic_cast<CPrintDialog *>(m_wnd))
+    return !p->NxAnswered();
   if (auto *d = Dialog())
     return d->m_hWnd && !d->IsEnded();
   if (auto *s = Sheet())
@@ -352,12 +516,18 @@ NxDialogScript::~NxDialogScript()
   NxSetModalHook(m_prev);
   if (!m_steps.empty())
     ADD_FAILURE() << m_steps.size() << " scripted modal window(s) never came, the first of template "
-                  << m_steps.front().first;
+                  << m_steps.front().templateId << " \"" << m_steps.front().caption << "\"";
 }
 
 NxDialogScript &NxDialogScript::Expect(UINT templateId, Step step)
 {
-  m_steps.emplace_back(templateId, std::move(step));
+  m_steps.push_back({templateId, std::string(), std::move(step)});
+  return *this;
+}
+
+NxDialogScript &NxDialogScript::Expect(const std::string &caption, Step step)
+{
+  m_steps.push_back({0, caption, std::move(step)});
   return *this;
 }
 
@@ -368,9 +538,17 @@ void NxDialogScript::RunModal(CWnd *wnd, UINT templateId)
     ADD_FAILURE() << "unscripted modal window of template " << templateId;
     return;
   }
-  auto [expected, step] = std::move(m_steps.front());
+  auto [expected, caption, step] = std::move(m_steps.front());
   m_steps.pop_front();
-  if (expected != templateId) {
+  if (!caption.empty()) {
+    CString shown;
+    wnd->GetWindowText(shown);
+    if (shown != caption.c_str()) {
+      ADD_FAILURE() << "modal window \"" << static_cast<const char *>(shown) << "\" where the script expects \""
+                    << caption << "\"";
+      return;
+    }
+  } else if (expected != templateId) {
     ADD_FAILURE() << "modal window of template " << templateId << " where the script expects " << expected;
     return;
   }

@@ -7,11 +7,14 @@
 
 #include <deque>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/core/msgbox.h"
 #include "platform/qt/dialog.h"
+#include "platform/qt/print.h"
 #include "platform/qt/propsheet.h"
+#include "platform/qt/treectrl.h"
 
 class NxDialogDriver {
 public:
@@ -19,8 +22,9 @@ public:
   CWnd *Window() const { return m_wnd; }
   CDialog *Dialog() const { return dynamic_cast<CDialog *>(m_wnd); }
   CPropertySheet *Sheet() const { return dynamic_cast<CPropertySheet *>(m_wnd); }
-  // Control id of the window (for a sheet: of the sheet, else of its active
-  // page); a missing one fails the test and gives null.
+  // Control id as the user reaches it: of a sheet's active page first, then
+  // of the window; of several controls with the id, the one shown. A missing
+  // one fails the test and gives null.
   CWnd *Item(int id) const;
 
   // As the user.
@@ -46,12 +50,31 @@ public:
   void RightClickListItem(int id, int row);
   void ToggleListCheck(int id, int row);
   void ClickHeader(int id, int column);
+  // Tree views (CTreeCtrl), by item: a click on its label, a double click,
+  // a click on its expand button, a right click.
+  void ClickTreeItem(int id, HTREEITEM item);
+  void DoubleClickTreeItem(int id, HTREEITEM item);
+  void ClickTreeButton(int id, HTREEITEM item);
+  void RightClickTreeItem(int id, HTREEITEM item);
+  // The centre of a tree item's label, in the tree's client coordinates (a
+  // drag's target point).
+  CPoint TreeItemPoint(int id, HTREEITEM item) const;
   // Drags row of list view id onto point (client coordinates) of control
   // targetId: the button goes down on the row, the mouse moves there with
   // it held, and the button comes up. A window that took the capture on
   // LVN_BEGINDRAG gets the moves and the release.
   void DragListItem(int id, int row, int targetId, CPoint point);
+  void DragTreeItem(int id, HTREEITEM item, int targetId, CPoint point);
   void SelectTab(int index);            // a sheet's tab
+  // A file dialog's answer: the path typed or picked (null: Cancel).
+  void ChooseFile(const char *path);
+  // A print dialog's answer: the PDF file to print to (null: Cancel).
+  void PrintTo(const char *pdfPath);
+  // A wizard's buttons, as the user presses them: a hidden or disabled one
+  // cannot be pressed (nothing happens).
+  void Back();
+  void Next();
+  void Finish();
   void CloseBox();                      // the title bar's close button
 
   CString Text(int id) const;
@@ -75,13 +98,20 @@ public:
 
   // The next modal window: a dialog of templateId (0 for a property sheet).
   NxDialogScript &Expect(UINT templateId, Step step);
+  // The next modal window, named by its caption (a dialog or a sheet).
+  NxDialogScript &Expect(const std::string &caption, Step step);
   void RunModal(CWnd *wnd, UINT templateId) override;
   size_t Remaining() const { return m_steps.size(); }
   const std::vector<UINT> &Shown() const { return m_shown; }
 
 private:
   NxModalHook *m_prev;
-  std::deque<std::pair<UINT, Step>> m_steps;
+  struct Expected {
+    UINT templateId;
+    std::string caption;
+    Step step;
+  };
+  std::deque<Expected> m_steps;
   std::vector<UINT> m_shown;
 };
 

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/qt/dialog.h"
 #include "platform/qt/listctrl.h"
 #include "platform/qt/notify.h"
+#include "platform/qt/treectrl.h"
 #include "platform/test/dialogscript.h"
 
 namespace {
@@ -20,12 +22,14 @@ enum : UINT {
   IDC_REPORT = 1101,
   IDC_VIRTUAL = 1102,
   IDC_DRAWN = 1103,
+  IDC_TREE = 1104,
 };
 
 const NxDlgItem kListItems[] = {
     {IDC_REPORT, NX_CTL_LISTVIEW, "", LVS_REPORT | LVS_SHOWSELALWAYS, 5, 5, 200, 100},
     {IDC_VIRTUAL, NX_CTL_LISTVIEW, "", LVS_REPORT | LVS_OWNERDATA, 210, 5, 200, 100},
     {IDC_DRAWN, NX_CTL_LISTVIEW, "", LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SINGLESEL, 5, 110, 200, 60},
+    {IDC_TREE, NX_CTL_TREEVIEW, "", TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS, 210, 110, 200, 60},
     {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON, 300, 180, 50, 14},
 };
 
@@ -40,6 +44,9 @@ struct Note {
   int subItem;
   UINT newState;
   UINT oldState;
+  HTREEITEM treeOld = nullptr;
+  HTREEITEM treeNew = nullptr;
+  UINT action = 0;
 };
 
 // A dialog that records every WM_NOTIFY and answers a virtual list's
@@ -49,15 +56,19 @@ public:
   ListsDialog() : CDialog(IDD_LISTS) {}
   std::vector<Note> notes;
   std::vector<int> askedRows;
+  std::function<bool(NMHDR *)> onNotify;  // a test's own handling first; true: handled
   std::vector<UINT> drawnRows;
   std::vector<RECT> drawnRects;
   bool refuseChanges = false;
+  bool refuseExpand = false;
   LRESULT deleteAllAnswer = 0;
 
   BOOL OnNotify(WPARAM, LPARAM lParam, LRESULT *result) override
   {
     auto *hdr = reinterpret_cast<NMHDR *>(lParam);
     Note n{UINT(hdr->idFrom), hdr->code, -1, -1, 0, 0};
+    if (onNotify && onNotify(hdr))
+      return TRUE;
     switch (hdr->code) {
     case LVN_GETDISPINFO: {
       auto *di = reinterpret_cast<NMLVDISPINFO *>(lParam);
@@ -86,9 +97,30 @@ public:
         *result = deleteAllAnswer;
       break;
     }
+    case TVN_SELCHANGING:
+    case TVN_SELCHANGED:
+    case TVN_ITEMEXPANDING:
+    case TVN_ITEMEXPANDED:
+    case TVN_BEGINDRAG:
+    case TVN_DELETEITEM: {
+      auto *nm = reinterpret_cast<NMTREEVIEW *>(lParam);
+      n.treeOld = nm->itemOld.hItem;
+      n.treeNew = nm->itemNew.hItem;
+      n.action = nm->action;
+      if ((hdr->code == TVN_SELCHANGING && refuseChanges) || (hdr->code == TVN_ITEMEXPANDING && refuseExpand))
+        *result = TRUE;
+      break;
+    }
+    case TVN_GETDISPINFO: {
+      auto *di = reinterpret_cast<NMTVDISPINFO *>(lParam);
+      snprintf(di->item.pszText, size_t(di->item.cchTextMax), "item %ld", long(di->item.lParam));
+      break;
+    }
     case NM_CLICK:
     case NM_DBLCLK:
     case NM_RCLICK: {
+      if (hdr->idFrom == IDC_TREE)
+        break;
       auto *nm = reinterpret_cast<NMITEMACTIVATE *>(lParam);
       n.item = nm->iItem;
       n.subItem = nm->iSubItem;
@@ -470,6 +502,285 @@ TEST(ImageListTest, BitmapResourceIsCutIntoImagesWithTheMaskColourTransparent)
   EXPECT_EQ(dc.GetPixel(1, 2), RGB(255, 255, 255));
   EXPECT_FALSE(images.Draw(&dc, 5, POINT{0, 0}, ILD_NORMAL));
   NxClearBitmapTables();
+}
+
+class TreeTest : public CommCtrlTest {
+protected:
+  void SetUp() override
+  {
+    CommCtrlTest::SetUp();
+    tree = static_cast<CTreeCtrl *>(dlg.GetDlgItem(IDC_TREE));
+    ASSERT_NE(tree, nullptr);
+    gateways = tree->InsertItem("Gateways");
+    hosts = tree->InsertItem("Hosts");
+    gw1 = tree->InsertItem("gw-east", gateways);
+    gw2 = tree->InsertItem("gw-west", gateways);
+    dlg.notes.clear();
+  }
+  std::vector<std::pair<UINT, HTREEITEM>> Seen()
+  {
+    std::vector<std::pair<UINT, HTREEITEM>> out;
+    for (const Note &n : dlg.notes)
+      if (n.id == IDC_TREE)
+        out.emplace_back(n.code, n.code == TVN_DELETEITEM ? n.treeOld : n.treeNew);
+    return out;
+  }
+  CTreeCtrl *tree = nullptr;
+  HTREEITEM gateways = nullptr, hosts = nullptr, gw1 = nullptr, gw2 = nullptr;
+};
+
+TEST_F(TreeTest, TreeNotificationsFollowTheTable)
+{
+  int checked = 0;
+  NxDialogDriver user(&dlg);
+  for (const NxNotifyRule *rule = NxNotifyRules(); rule->kind; ++rule) {
+    if (rule->kind != NX_CTL_TREEVIEW)
+      continue;
+    tree->DeleteAllItems();
+    gateways = tree->InsertItem("Gateways");
+    gw1 = tree->InsertItem("gw-east", gateways);
+    hosts = tree->InsertItem("Hosts");
+    tree->SelectItem(hosts);
+    dlg.GetDlgItem(IDOK)->SetFocus();
+    dlg.notes.clear();
+    switch (rule->trigger) {
+    case NX_TRIG_SELECT_ASK:
+    case NX_TRIG_SELECT_CHANGED: tree->SelectItem(gateways); break;
+    case NX_TRIG_EXPAND_ASK:
+    case NX_TRIG_EXPANDED:
+      user.ClickTreeButton(IDC_TREE, gateways);
+      std::erase_if(dlg.notes, [](const Note &n) { return n.code == NM_CLICK; });
+      break;
+    case NX_TRIG_USER_CLICK: user.ClickTreeItem(IDC_TREE, hosts); break;  // already selected
+    case NX_TRIG_USER_DBLCLICK:
+      user.DoubleClickTreeItem(IDC_TREE, hosts);  // no children: nothing expands
+      std::erase_if(dlg.notes, [](const Note &n) { return n.code == NM_CLICK; });
+      break;
+    case NX_TRIG_USER_RCLICK: user.RightClickTreeItem(IDC_TREE, hosts); break;
+    case NX_TRIG_BEGIN_DRAG: {
+      CPoint from = user.TreeItemPoint(IDC_TREE, hosts);
+      user.DragTreeItem(IDC_TREE, hosts, IDC_TREE, CPoint(from.x + 30, from.y + 20));
+      std::erase_if(dlg.notes, [](const Note &n) { return n.code != TVN_BEGINDRAG; });
+      break;
+    }
+    case NX_TRIG_DELETE_ITEM: tree->DeleteItem(hosts); break;
+    case NX_TRIG_GET_DISPINFO:
+      tree->SetItemText(hosts, LPSTR_TEXTCALLBACK);
+      tree->SetItemData(hosts, 7);
+      EXPECT_EQ(tree->GetItemText(hosts), CString("item 7"));
+      break;
+    case NX_TRIG_USER_KEY:
+      user.Key(IDC_TREE, VK_HOME);
+      std::erase_if(dlg.notes, [](const Note &n) { return n.code != TVN_KEYDOWN; });
+      break;
+    case NX_TRIG_FOCUS_IN: tree->SetFocus(); break;
+    case NX_TRIG_FOCUS_OUT:
+      tree->SetFocus();
+      dlg.notes.clear();
+      dlg.GetDlgItem(IDOK)->SetFocus();
+      break;
+    case NX_TRIG_INSERT_ITEM: tree->InsertItem("new", hosts); break;
+    default: FAIL() << "a trigger the test does not know: " << rule->trigger;
+    }
+    std::vector<UINT> want;
+    for (const NxNotifyRule *r = NxNotifyRules(); r->kind; ++r)
+      if (r->kind == NX_CTL_TREEVIEW && r->trigger == rule->trigger && r->code != NX_NO_NOTIFY)
+        want.push_back(r->code);
+    if (rule->trigger == NX_TRIG_SELECT_ASK || rule->trigger == NX_TRIG_SELECT_CHANGED)
+      want = {TVN_SELCHANGING, TVN_SELCHANGED};
+    if (rule->trigger == NX_TRIG_EXPAND_ASK || rule->trigger == NX_TRIG_EXPANDED)
+      want = {TVN_ITEMEXPANDING, TVN_ITEMEXPANDED};
+    EXPECT_EQ(dlg.Codes(IDC_TREE), want) << "trigger " << rule->trigger;
+    ++checked;
+  }
+  EXPECT_GE(checked, 14);
+}
+
+TEST_F(TreeTest, ExpandSelectAndNavigate)
+{
+  NxDialogDriver user(&dlg);
+  // Collapsed: the children are not shown rows.
+  EXPECT_EQ(tree->GetNextVisibleItem(gateways), hosts);
+  RECT r;
+  EXPECT_FALSE(tree->GetItemRect(gw1, &r, TRUE));
+  user.ClickTreeButton(IDC_TREE, gateways);
+  // A click on the button is a click as well (NM_CLICK carries no item).
+  EXPECT_EQ(Seen(), (std::vector<std::pair<UINT, HTREEITEM>>{
+                        {TVN_ITEMEXPANDING, gateways}, {TVN_ITEMEXPANDED, gateways}, {NM_CLICK, nullptr}}));
+  EXPECT_EQ(dlg.notes[0].action, TVE_EXPAND);
+  EXPECT_EQ(tree->GetNextVisibleItem(gateways), gw1);
+  EXPECT_TRUE(tree->GetItemState(gateways, TVIS_EXPANDED));
+
+  // The user picks an item: asked, then told, with the old and the new one.
+  user.ClickTreeItem(IDC_TREE, gw2);
+  dlg.notes.clear();
+  user.ClickTreeItem(IDC_TREE, hosts);
+  ASSERT_GE(dlg.notes.size(), 2u);
+  EXPECT_EQ(dlg.notes[1].code, TVN_SELCHANGED);
+  EXPECT_EQ(dlg.notes[1].treeOld, gw2);
+  EXPECT_EQ(dlg.notes[1].treeNew, hosts);
+  EXPECT_EQ(dlg.notes[1].action, TVC_BYMOUSE);
+  EXPECT_EQ(tree->GetSelectedItem(), hosts);
+
+  // Keys walk the shown rows; Left goes to the parent.
+  user.Key(IDC_TREE, VK_UP);
+  EXPECT_EQ(tree->GetSelectedItem(), gw2);
+  user.Key(IDC_TREE, VK_LEFT);
+  EXPECT_EQ(tree->GetSelectedItem(), gateways);
+  // A refused selection change keeps the old one; a refused expansion keeps it collapsed.
+  dlg.refuseChanges = true;
+  EXPECT_FALSE(tree->SelectItem(hosts));
+  EXPECT_EQ(tree->GetSelectedItem(), gateways);
+  dlg.refuseChanges = false;
+  user.Key(IDC_TREE, VK_LEFT);  // collapses
+  EXPECT_FALSE(tree->GetItemState(gateways, TVIS_EXPANDED));
+  dlg.refuseExpand = true;
+  user.DoubleClickTreeItem(IDC_TREE, gateways);
+  EXPECT_FALSE(tree->GetItemState(gateways, TVIS_EXPANDED));
+
+  // Hit tests find what GetItemRect says.
+  ASSERT_TRUE(tree->GetItemRect(hosts, &r, TRUE));
+  UINT flags = 0;
+  EXPECT_EQ(tree->HitTest(CPoint(r.left + 2, r.top + 2), &flags), hosts);
+  EXPECT_EQ(flags, TVHT_ONITEMLABEL);
+  EXPECT_EQ(tree->HitTest(CPoint(r.left + 2, r.bottom + 200), &flags), nullptr);
+}
+
+TEST_F(TreeTest, DeletingTellsChildrenFirstAndMovesTheSelection)
+{
+  tree->SelectItem(gw2);
+  dlg.notes.clear();
+  ASSERT_TRUE(tree->DeleteItem(gateways));
+  std::vector<std::pair<UINT, HTREEITEM>> seen = Seen();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen.back(), (std::pair<UINT, HTREEITEM>{TVN_DELETEITEM, gateways}));
+  EXPECT_EQ(tree->GetSelectedItem(), nullptr);
+  EXPECT_EQ(tree->GetCount(), 1u);
+  EXPECT_EQ(tree->GetRootItem(), hosts);
+  // A handle that is gone is refused, not followed.
+  EXPECT_FALSE(tree->SetItemText(gw1, "x"));
+  EXPECT_EQ(tree->GetItemText(gw1), CString());
+  EXPECT_EQ(tree->GetNextSiblingItem(gw1), nullptr);
+}
+
+TEST_F(TreeTest, SortingChildrenByTextAndByTheProgramsComparison)
+{
+  HTREEITEM c = tree->InsertItem("gw-central", gateways);
+  tree->SetItemData(gw1, 3);
+  tree->SetItemData(gw2, 1);
+  tree->SetItemData(c, 2);
+  ASSERT_TRUE(tree->SortChildren(gateways));
+  EXPECT_EQ(tree->GetChildItem(gateways), c);
+  EXPECT_EQ(tree->GetNextSiblingItem(c), gw1);
+  TVSORTCB byData{gateways, [](LPARAM a, LPARAM b, LPARAM) { return int(a - b); }, 0};
+  ASSERT_TRUE(tree->SortChildrenCB(&byData));
+  EXPECT_EQ(tree->GetChildItem(gateways), gw2);
+  EXPECT_EQ(tree->GetNextSiblingItem(gw2), c);
+  EXPECT_EQ(tree->GetNextSiblingItem(c), gw1);
+  // Inserted sorted, and after a given sibling.
+  HTREEITEM b = tree->InsertItem("gw-b", gateways, TVI_FIRST);
+  EXPECT_EQ(tree->GetChildItem(gateways), b);
+  HTREEITEM after = tree->InsertItem("gw-after", gateways, gw2);
+  EXPECT_EQ(tree->GetNextSiblingItem(gw2), after);
+}
+
+// The drag of a list row onto a tree item, as a program does it: on
+// LVN_BEGINDRAG it takes a drag image and the capture; the moves highlight
+// the tree item under the pointer; the release drops there.
+TEST_F(TreeTest, ListRowDraggedOntoATreeItem)
+{
+  Fill({"alpha", "beta"});
+  tree->Expand(gateways, TVE_EXPAND);
+  std::unique_ptr<CImageList> image;
+  std::vector<HTREEITEM> highlighted;
+  int draggedRow = -1;
+  HTREEITEM droppedOn = nullptr;
+
+  class DragDialog : public ListsDialog {
+  public:
+    std::function<void(UINT, CPoint)> mouse;
+    void OnMouseMove(UINT flags, CPoint p) override { mouse(WM_MOUSEMOVE, p), (void)flags; }
+    void OnLButtonUp(UINT, CPoint p) override { mouse(WM_LBUTTONUP, p); }
+  };
+  // The fixture's dialog cannot take mouse handlers: the drag runs in one of its own.
+  DragDialog d;
+  ASSERT_TRUE(d.Create(IDD_LISTS));
+  CListCtrl *list = d.List(IDC_REPORT);
+  auto *t = static_cast<CTreeCtrl *>(d.GetDlgItem(IDC_TREE));
+  list->InsertColumn(0, "Name", LVCFMT_LEFT, 80);
+  list->InsertItem(0, "alpha");
+  list->InsertItem(1, "beta");
+  HTREEITEM east = t->InsertItem("gw-east");
+  HTREEITEM west = t->InsertItem("gw-west");
+  d.onNotify = [&](NMHDR *hdr) {
+    if (hdr->code != LVN_BEGINDRAG)
+      return false;
+    auto *nm = reinterpret_cast<NMLISTVIEW *>(hdr);
+    draggedRow = nm->iItem;
+    POINT topLeft;
+    image.reset(list->CreateDragImage(nm->iItem, &topLeft));
+    EXPECT_TRUE(image && image->BeginDrag(0, CPoint(nm->ptAction.x - topLeft.x, nm->ptAction.y - topLeft.y)));
+    CImageList::DragEnter(list, CPoint(nm->ptAction));
+    SetCapture(&d);
+    return true;
+  };
+  d.mouse = [&](UINT message, CPoint p) {
+    d.ClientToScreen(&p);
+    CImageList::DragMove(p);
+    CPoint inTree = p;
+    t->ScreenToClient(&inTree);
+    HTREEITEM target = t->HitTest(inTree);
+    if (message == WM_MOUSEMOVE) {
+      t->SelectDropTarget(target);
+      if (target && (highlighted.empty() || highlighted.back() != target))
+        highlighted.push_back(target);
+      return;
+    }
+    droppedOn = target;
+    t->SelectDropTarget(nullptr);
+    CImageList::DragLeave(nullptr);
+    CImageList::EndDrag();
+    ReleaseCapture();
+  };
+  NxDialogDriver user(&d);
+  user.DragListItem(IDC_REPORT, 1, IDC_TREE, user.TreeItemPoint(IDC_TREE, west));
+  EXPECT_EQ(draggedRow, 1);
+  EXPECT_EQ(droppedOn, west);
+  ASSERT_FALSE(highlighted.empty());
+  EXPECT_EQ(highlighted.back(), west);
+  EXPECT_EQ(t->GetDropHilightItem(), nullptr);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_FALSE(CImageList::NxDragImageShown(nullptr));
+  (void)east;
+  // Without a capture taken, the moves stay with the list: nothing is dropped.
+  d.onNotify = nullptr;
+  droppedOn = nullptr;
+  user.DragListItem(IDC_REPORT, 0, IDC_TREE, user.TreeItemPoint(IDC_TREE, east));
+  EXPECT_EQ(droppedOn, nullptr);
+}
+
+TEST(DragImageTest, FollowsThePointerFromItsHotspot)
+{
+  CImageList images;
+  ASSERT_TRUE(images.Create(8, 8, ILC_COLOR24, 1, 0));
+  CBitmap bitmap;
+  ASSERT_TRUE(bitmap.CreateBitmap(8, 8, 1, 32, nullptr));
+  ASSERT_EQ(images.Add(&bitmap, CLR_NONE), 0);
+  EXPECT_FALSE(images.BeginDrag(3, CPoint(0, 0)));
+  ASSERT_TRUE(images.BeginDrag(0, CPoint(2, 3)));
+  EXPECT_FALSE(CImageList::NxDragImageShown(nullptr));  // begun, not yet shown
+  ASSERT_TRUE(CImageList::DragEnter(nullptr, CPoint(100, 50)));
+  CPoint at;
+  ASSERT_TRUE(CImageList::NxDragImageShown(&at));
+  EXPECT_EQ(at.x, 98);
+  EXPECT_EQ(at.y, 47);
+  CImageList::DragMove(CPoint(110, 60));
+  ASSERT_TRUE(CImageList::NxDragImageShown(&at));
+  EXPECT_EQ(at.x, 108);
+  CImageList::DragShowNolock(FALSE);
+  EXPECT_FALSE(CImageList::NxDragImageShown(nullptr));
+  CImageList::EndDrag();
+  EXPECT_FALSE(CImageList::DragMove(CPoint(0, 0)));
 }
 
 }  // namespace

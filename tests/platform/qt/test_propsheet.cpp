@@ -205,4 +205,138 @@ TEST_F(SheetTest, ApplyButtonFollowsModifiedPages)
   EXPECT_EQ(general.more, 1) << "applied before the cancel";
 }
 
+// A three-page wizard: the first page offers Next only, the middle one Back
+// and Next (and refuses Next while its value is empty), the last Back and Finish.
+class WizardPage : public CountingPage {
+public:
+  WizardPage(UINT id, DWORD buttons) : CountingPage(id), buttons(buttons) {}
+  DWORD buttons;
+  int backs = 0, nexts = 0, finishes = 0;
+  LRESULT nextAnswer = 0;
+  BOOL OnSetActive() override
+  {
+    GetSheet()->SetWizardButtons(buttons);
+    return CountingPage::OnSetActive();
+  }
+  LRESULT OnWizardNext() override
+  {
+    ++nexts;
+    return nextAnswer;
+  }
+  LRESULT OnWizardBack() override
+  {
+    ++backs;
+    return CPropertyPage::OnWizardBack();
+  }
+  BOOL OnWizardFinish() override
+  {
+    ++finishes;
+    return UpdateData(TRUE);
+  }
+};
+
+class WizardValuePage : public WizardPage {
+public:
+  WizardValuePage() : WizardPage(IDD_PAGE_B, PSWIZB_BACK | PSWIZB_NEXT) {}
+  CString value = "v0";
+  void DoDataExchange(CDataExchange *dx) override
+  {
+    DDX_Text(dx, IDC_VALUE, value);
+    if (dx->m_bSaveAndValidate && value.IsEmpty()) {
+      AfxMessageBox("Value is required!", MB_OK | MB_ICONEXCLAMATION);
+      dx->Fail();
+    }
+  }
+  LRESULT OnWizardNext() override
+  {
+    WizardPage::OnWizardNext();
+    // Refuses to go on while the value is "stop".
+    CString now;
+    GetDlgItemText(IDC_VALUE, now);
+    return now == "stop" ? -1 : 0;
+  }
+};
+
+TEST_F(SheetTest, WizardStepsBackNextAndFinish)
+{
+  CPropertySheet wizard("Wizard");
+  WizardPage first(IDD_PAGE_A, PSWIZB_NEXT);
+  WizardValuePage middle;
+  WizardPage last(IDD_PAGE_C, PSWIZB_BACK | PSWIZB_FINISH);
+  wizard.AddPage(&first);
+  wizard.AddPage(&middle);
+  wizard.AddPage(&last);
+  wizard.SetWizardMode();
+  NxTestMessageBoxes boxes;
+  boxes.Answer(IDOK);
+  NxDialogScript script;
+  script.Expect(0, [&](NxDialogDriver &d) {
+    EXPECT_EQ(wizard.GetActiveIndex(), 0);
+    EXPECT_FALSE(d.Visible(IDOK));  // no OK nor tabs in a wizard
+    EXPECT_FALSE(d.Enabled(ID_WIZBACK));
+    EXPECT_TRUE(d.Visible(ID_WIZNEXT));
+    EXPECT_FALSE(d.Visible(ID_WIZFINISH));
+    d.Back();  // disabled: nothing
+    EXPECT_EQ(first.backs, 0);
+    d.Next();
+    EXPECT_EQ(wizard.GetActiveIndex(), 1);
+    EXPECT_TRUE(d.Enabled(ID_WIZBACK));
+
+    // The page refuses Next: it stays, and its exchange was not asked.
+    d.Type(IDC_VALUE, "stop");
+    int kills = middle.killActive;
+    d.Next();
+    EXPECT_EQ(wizard.GetActiveIndex(), 1);
+    EXPECT_EQ(middle.killActive, kills);
+    // An empty value fails the page's exchange when it is left: a box, and it stays.
+    d.Type(IDC_VALUE, "");
+    d.Next();
+    EXPECT_EQ(wizard.GetActiveIndex(), 1);
+    EXPECT_EQ(boxes.Shown().size(), 1u);
+    d.Type(IDC_VALUE, "v1");
+    d.Next();
+    EXPECT_EQ(wizard.GetActiveIndex(), 2);
+    EXPECT_EQ(middle.value, CString("v1"));
+    EXPECT_TRUE(d.Visible(ID_WIZFINISH));
+    EXPECT_FALSE(d.Visible(ID_WIZNEXT));
+
+    d.Back();
+    EXPECT_EQ(last.backs, 1);
+    EXPECT_EQ(wizard.GetActiveIndex(), 1);
+    EXPECT_EQ(d.Text(IDC_VALUE), CString("v1"));  // loaded again
+    d.Next();
+    EXPECT_EQ(wizard.GetActiveIndex(), 2);
+    d.Finish();
+  });
+  EXPECT_EQ(wizard.DoModal(), ID_WIZFINISH);
+  EXPECT_EQ(last.finishes, 1);
+  EXPECT_EQ(first.nexts, 1);
+  EXPECT_EQ(middle.nexts, 4);
+  EXPECT_EQ(first.applies + middle.applies + last.applies, 0);  // a wizard applies nothing
+}
+
+TEST_F(SheetTest, WizardJumpsByTemplateIdAndShowsAFinishText)
+{
+  CPropertySheet wizard("Wizard");
+  WizardPage first(IDD_PAGE_A, PSWIZB_NEXT);
+  ValuePage skipped;
+  WizardPage last(IDD_PAGE_C, PSWIZB_BACK | PSWIZB_FINISH);
+  first.nextAnswer = IDD_PAGE_C;
+  wizard.AddPage(&first);
+  wizard.AddPage(&skipped);
+  wizard.AddPage(&last);
+  wizard.SetWizardMode();
+  NxDialogScript script;
+  script.Expect(0, [&](NxDialogDriver &d) {
+    d.Next();
+    EXPECT_EQ(wizard.GetActiveIndex(), 2);
+    EXPECT_EQ(skipped.inits, 0);  // never shown
+    wizard.SetFinishText("&Next>");
+    EXPECT_EQ(d.Text(ID_WIZFINISH), CString("&Next>"));
+    EXPECT_FALSE(d.Visible(ID_WIZBACK));
+    d.CloseBox();
+  });
+  EXPECT_EQ(wizard.DoModal(), IDCANCEL);
+}
+
 }  // namespace

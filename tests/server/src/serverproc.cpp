@@ -22,7 +22,7 @@ std::string ServerProcess::DefaultExecutable() {
   return std::string(dir ? dir : ".") + "/tests/server/nx-test-server";
 }
 
-ServerProcess::ServerProcess(const std::string &exe, const std::string &fixtureDir) {
+ServerProcess::ServerProcess(const std::string &exe, const std::string &fixtureDir, const std::string &filesDir) {
   int in[2], out[2];
   if (pipe2(in, O_CLOEXEC) != 0) return;
   if (pipe2(out, O_CLOEXEC) != 0) {
@@ -38,6 +38,10 @@ ServerProcess::ServerProcess(const std::string &exe, const std::string &fixtureD
   if (!fixtureDir.empty()) {
     args.push_back("--fixtures");
     args.push_back(fixtureDir);
+  }
+  if (!filesDir.empty()) {
+    args.push_back("--files");
+    args.push_back(filesDir);
   }
   std::vector<char *> argv;
   for (std::string &a : args) argv.push_back(a.data());

@@ -14,8 +14,10 @@ namespace nxtest {
 
 class ServerProcess {
 public:
-  // exe: the server program; fixtureDir: its reply fixtures (may be empty).
-  explicit ServerProcess(const std::string &exe = DefaultExecutable(), const std::string &fixtureDir = "");
+  // exe: the server program; fixtureDir: its reply fixtures (may be empty);
+  // filesDir: the folder of its file transfers (may be empty).
+  explicit ServerProcess(const std::string &exe = DefaultExecutable(), const std::string &fixtureDir = "",
+                         const std::string &filesDir = "");
   ~ServerProcess();
   ServerProcess(const ServerProcess &) = delete;
   ServerProcess &operator=(const ServerProcess &) = delete;

@@ -1,0 +1,65 @@
+// CFileDialog: the file open and save dialogs. Filters are the program's
+// "Text (*.txt)|*.txt|All files (*.*)|*.*||"; a name without extension gets
+// the default one; a save over an existing file asks first (with
+// OFN_OVERWRITEPROMPT), an open of a missing one says so (with
+// OFN_FILEMUSTEXIST), and the dialog comes back either way. It is a modal
+// window like the others: tests answer it from their NxDialogScript
+// (template NX_IDD_FILEOPEN or NX_IDD_FILESAVE) and an unscripted one fails
+// the test.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/qt/window.h"
+
+inline constexpr DWORD OFN_READONLY = 0x00000001;
+inline constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
+inline constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
+inline constexpr DWORD OFN_NOCHANGEDIR = 0x00000008;
+inline constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
+inline constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
+
+// The ids scripts expect the dialogs by.
+enum : UINT { NX_IDD_FILEOPEN = 0xFF01, NX_IDD_FILESAVE = 0xFF02, NX_IDD_PRINT = 0xFF03 };
+
+struct OPENFILENAME {
+  DWORD Flags;
+  DWORD nFilterIndex;  // 1-based
+  const char *lpstrTitle;
+  const char *lpstrInitialDir;
+};
+
+class CFileDialog : public CWnd {
+public:
+  CFileDialog(BOOL openFileDialog, const char *defaultExt = nullptr, const char *fileName = nullptr,
+              DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, const char *filter = nullptr,
+              CWnd *parent = nullptr);
+
+  // IDOK with a name chosen, else IDCANCEL.
+  virtual INT_PTR DoModal();
+  CString GetPathName() const;
+  CString GetFileName() const;
+  CString GetFileExt() const;
+  CString GetFileTitle() const;
+
+  OPENFILENAME m_ofn{};
+
+  // What the dialog offers: (description, patterns) of the filter, in order.
+  const std::vector<std::pair<std::string, std::string>> &NxFilters() const { return m_filters; }
+  bool NxIsOpen() const { return m_open; }
+  // The user's answer: a path (null: Cancel). Ends the current showing.
+  void NxAnswer(const char *path);
+  bool NxAnswered() const { return m_answered; }
+
+private:
+  bool Accept(const std::string &path);
+
+  bool m_open;
+  std::string m_defaultExt;
+  std::string m_path;
+  std::vector<std::pair<std::string, std::string>> m_filters;
+  CWnd *m_parent;
+  bool m_answered = false;
+  bool m_chosen = false;
+};
