@@ -186,6 +186,8 @@ TEST_F(FamilyRequestsTest, UserGroupTakesItsMembersFromTheFetchedSetAndSavesThem
       static_cast<CNxUserGroupObj *>(add(RUNTIME_CLASS(CNxUserGroupObj), NXCAT_USERS, "(Sales :type (usrgroup))"));
   ASSERT_TRUE(server.Rule("subject=get-user-group body=(body :group (Sales :type (usrgroup) :color (green) "
                           ": (bob) : (nobody) : (alice)))"));
+  // The members are looked up in the whole users list, which has nobody new.
+  ASSERT_TRUE(server.Rule("subject=get-users-list body=(body :group (g))"));
   EXPECT_EQ(sales->Fetch(), 1);
   ASSERT_EQ(sales->GetMembers().GetCount(), 2);
   EXPECT_STREQ(static_cast<CNxObject *>(sales->GetMembers().GetHead())->GetName(), "bob");
@@ -208,6 +210,42 @@ TEST_F(FamilyRequestsTest, UserGroupTakesItsMembersFromTheFetchedSetAndSavesThem
   EXPECT_STREQ(get(alice, "type"), "user");
   EXPECT_STREQ(get(FindAttrValue(group, "", "bob"), "color"), "");
   Release(r);
+}
+
+// An access group needs the groups of the users list, a group's members the
+// whole list: each loads what it needs once, and the members found are the
+// users loaded from it.
+TEST_F(FamilyRequestsTest, AccessGroupsAndMembersLoadTheUsersListTheyNeed) {
+  ASSERT_TRUE(server.Rule("subject=get-users-list body=(body :group (g : (Sales :type (usrgroup))))"));
+  ASSERT_TRUE(server.Rule("subject=get-users-list body=(body :group (g : (Sales :type (usrgroup)) "
+                          ": (alice :type (user) :color (red)) : (bob :type (user))))"));
+  ASSERT_TRUE(server.Rule("subject=get-user-group count=2 body=(body :group (Sales :type (usrgroup) : (bob) : (alice)))"));
+  CNxUserSourceObj access;
+  access.AttachSet(nxset_from_string("(Sales@Any :type (usrgroup) :at (Any))"));
+  EXPECT_EQ(access.Fetch(), 1);
+  CNxObjectCategory *users = loaded.store.GetCategory(NXCAT_USERS);
+  auto *sales = DYNAMIC_DOWNCAST(CNxUserGroupObj, users->Lookup("Sales"));
+  ASSERT_NE(sales, nullptr);
+  EXPECT_EQ(users->Lookup("alice"), nullptr);  // groups only so far
+  EXPECT_EQ(sales->Fetch(), 1);
+  EXPECT_EQ(sales->Fetch(), 1);
+  EXPECT_EQ(access.Fetch(), 1);
+
+  std::vector<NxSet *> r = newRequests();
+  std::vector<std::string> sent;
+  for (NxSet *request : r) {
+    std::string subject = get(request, "subject");
+    if (subject == "get-users-list") subject += std::string(" ") + get(request->Find(NxAtom("body")), "type");
+    sent.push_back(subject);
+  }
+  Release(r);
+  EXPECT_EQ(sent, (std::vector<std::string>{"get-users-list Groups_And_Ext", "get-user-group",
+                                            "get-users-list all", "get-user-group"}));
+  ASSERT_EQ(sales->GetMembers().GetCount(), 2);
+  CObject *bob = sales->GetMembers().GetHead(), *alice = sales->GetMembers().GetTail();
+  EXPECT_EQ(bob, users->Lookup("bob"));
+  EXPECT_EQ(alice, users->Lookup("alice"));
+  EXPECT_EQ(alice->GetRuntimeClass(), RUNTIME_CLASS(CNxUserObj));
 }
 
 TEST_F(FamilyRequestsTest, LocalModeSendsNothing) {

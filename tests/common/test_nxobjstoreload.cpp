@@ -58,6 +58,19 @@ TEST_F(StoreLoad, FillsCategoriesTablesFixedObjectsAndMenus) {
   EXPECT_EQ(-1, FindAttrIndex(drop, "", "Props..."));
   EXPECT_EQ((std::vector<std::string>{"Long", "Short", "Account"}), names(store->GetTracks()));
   EXPECT_EQ((std::vector<std::string>{"Targets"}), names(store->GetInstallTargets()));
+  // Each menu value is its class's object: actions by type, tracks and
+  // targets by their own name, and a type no row names a plain menu object.
+  struct Menu {
+    int category;
+    const char *name, *cls;
+  } menus[] = {
+      {NXCAT_ACTIONS, "accept", "CNxAcceptMenuObj"},   {NXCAT_ACTIONS, "Encrypt", "CNxEncryptMenuObj"},
+      {NXCAT_ACTIONS, "ClientAuth", "CNxMenuObj"},     {NXCAT_ACTIONS, "Drop", "CNxDropMenuObj"},
+      {NXCAT_TRACKS, "Long", "CNxTrackLongMenuObj"},   {NXCAT_TRACKS, "Short", "CNxTrackShortMenuObj"},
+      {NXCAT_TRACKS, "Account", "CNxTrackAccountMenuObj"},
+      {NXCAT_INSTALL_TARGETS, "Targets", "CNxTargetTargetsMenuObj"},
+  };
+  for (const Menu &m : menus) EXPECT_EQ(m.cls, ClassOf(cat(m.category), m.name)) << m.name;
 
   // Local mode: the definitions hold the object tables and the setup's lists.
   NxSet *definitions = store->GetDefinitions();

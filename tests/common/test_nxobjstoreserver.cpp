@@ -81,12 +81,14 @@ TEST_F(StoreDatabase, LoadsSavesAndReloads) {
   EXPECT_EQ(5, store->GetActions().GetCount());
 
   CNxObjectCategory *users = store->GetUsers(1);
-  EXPECT_NE(nullptr, users->Lookup("admins"));
+  EXPECT_EQ("CNxUserGroupObj", ClassOf(users, "admins"));
   EXPECT_EQ(nullptr, users->Lookup("joe"));
   store->GetUsers(3);
   EXPECT_EQ(3, store->GetUsersLevel());
-  store->GetKeys();
+  EXPECT_EQ("CNxUserObj", ClassOf(users, "joe"));
+  CNxObjectCategory *keys = store->GetKeys();
   EXPECT_EQ(1, store->GetKeysLoaded());
+  EXPECT_EQ("CNxSpiKeyObj", ClassOf(keys, "k1"));
 }
 
 TEST_F(StoreDatabase, LockGoesToTheFirstClient) {
