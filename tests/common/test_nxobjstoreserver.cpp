@@ -2,7 +2,12 @@
 // save, reload, and following another client's changes.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "common/nxkeyobj.h"
 #include "common/nxupdatedata.h"
+#include "common/nxusrobj.h"
 #include "platform/qt/window.h"
 #include "sessionfixture.h"
 #include "tests/common/storefixture.h"
@@ -89,6 +94,73 @@ TEST_F(StoreDatabase, LoadsSavesAndReloads) {
   CNxObjectCategory *keys = store->GetKeys();
   EXPECT_EQ(1, store->GetKeysLoaded());
   EXPECT_EQ("CNxSpiKeyObj", ClassOf(keys, "k1"));
+}
+
+// Users, templates, groups and SPI keys fetch, save and delete themselves
+// against the database's user and key files.
+TEST_F(StoreDatabase, UserDatabaseAndKeyObjectsLiveInTheirFiles) {
+  auto fileHas = [&](const char *file, const char *name, const char *note) {
+    std::ifstream in(privateDir + "/" + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    NxSet *list = nxset_from_string(text.str().c_str());
+    if (!list) return std::string("<unreadable>");
+    nxset_addref(list);
+    NxSet *entry = FindAttrValue(list, "", name);
+    std::string found = entry ? GetAttrString(entry, NxAtom(note)) : "<absent>";
+    nxset_release(list);
+    return found;
+  };
+  struct Kind {
+    const CRuntimeClass *cls;
+    const char *name, *type, *file;
+  } kinds[] = {
+      {RUNTIME_CLASS(CNxUserTemplateObj), "night", "template", "users.nxs"},
+      {RUNTIME_CLASS(CNxUserObj), "ann", "user", "users.nxs"},
+      {RUNTIME_CLASS(CNxUserGroupObj), "ops", "usrgroup", "users.nxs"},
+      {RUNTIME_CLASS(CNxExternalUserGroupObj), "staff", "extgroup", "users.nxs"},
+      {RUNTIME_CLASS(CNxSpiKeyObj), "k9", "spi", "keys.nxs"},
+  };
+  auto make = [](const Kind &k, const std::string &text) {
+    std::unique_ptr<CNxObject> object(DYNAMIC_DOWNCAST(CNxObject, k.cls->CreateObject()));
+    object->AttachSet(nxset_from_string(text.c_str()));
+    return object;
+  };
+  for (const Kind &k : kinds) {
+    SCOPED_TRACE(k.name);
+    // Not there yet: the get- is refused with the server's text.
+    std::unique_ptr<CNxObject> reader = make(k, std::string("(") + k.name + ")");
+    boxes.Answer(IDOK);
+    EXPECT_EQ(0, reader->Fetch());
+    ASSERT_EQ(1u, boxes.Shown().size());
+    EXPECT_EQ("no such entry", boxes.Shown()[0].text);
+    boxes.Clear();
+
+    std::unique_ptr<CNxObject> writer = make(k, std::string("(") + k.name + " :type (" + k.type + ") :comments (one))");
+    EXPECT_EQ(1, writer->SaveToServer());
+    EXPECT_EQ("one", fileHas(k.file, k.name, "comments"));
+    SetAttrString(writer->GetSet(), NxAtom("comments"), "two");
+    EXPECT_EQ(1, writer->SaveToServer());
+    EXPECT_EQ("two", fileHas(k.file, k.name, "comments"));
+
+    EXPECT_EQ(1, reader->Fetch());
+    EXPECT_STREQ("two", GetAttrString(reader->GetSet(), NxAtom("comments")));
+    EXPECT_STREQ(k.type, GetAttrString(reader->GetSet(), NxAtom("type")));
+
+    EXPECT_EQ(1, writer->RemoveFromServer());
+    EXPECT_EQ("<absent>", fileHas(k.file, k.name, "comments"));
+    boxes.Answer(IDOK);
+    EXPECT_EQ(0, writer->RemoveFromServer());
+    EXPECT_EQ(1u, boxes.Shown().size());
+    boxes.Clear();
+  }
+  // What the files held from the start is served too, and the others stay.
+  std::unique_ptr<CNxObject> joe = make(kinds[1], "(joe)");
+  EXPECT_EQ(1, joe->Fetch());
+  EXPECT_STREQ("user", GetAttrString(joe->GetSet(), NxAtom("type")));
+  EXPECT_EQ("", fileHas("users.nxs", "admins", "comments"));
+  EXPECT_EQ("", fileHas("keys.nxs", "k1", "comments"));
+  EXPECT_EQ(kObjects, source.read("objects.nxs"));
 }
 
 TEST_F(StoreDatabase, LockGoesToTheFirstClient) {

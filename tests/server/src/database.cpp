@@ -54,6 +54,19 @@ int ElementIndex(NxSet *list, const char *name) {
   return -1;
 }
 
+// The per-object requests of the user database and of the SPI keys: each
+// names its element in the file's list by the body's entry under key.
+struct ElementSubject {
+  const char *get, *set, *remove, *key, *file;
+};
+const ElementSubject kElementSubjects[] = {
+    {"get-template", "set-template", "delete-template", "template", "users"},
+    {"get-user", "set-user", "delete-user", "user", "users"},
+    {"get-user-group", "set-user-group", "delete-user-group", "group", "users"},
+    {"get-ext-usr-group", "set-ext-usr-group", "delete-ext-usr-group", "extusrgroup", "users"},
+    {"get-spi-key", "set-spi-key", "delete-spi-key", "spi", "keys"},
+};
+
 // A target name is one plain file name.
 bool PlainName(const char *name) {
   return name && *name && !strchr(name, '/') && strcmp(name, ".") && strcmp(name, "..") && strlen(name) < 200;
@@ -213,6 +226,31 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
       table->RemoveAt(at);
     }
     save("objects");
+    out.changed = true;
+    return true;
+  }
+  for (const ElementSubject &e : kElementSubjects) {
+    bool get = !strcasecmp(s, e.get), set = !strcasecmp(s, e.set);
+    if (!get && !set && strcasecmp(s, e.remove)) continue;
+    NxSet *entry = body ? body->Find(NxAtom(e.key)) : nullptr;
+    const char *name = entry ? entry->Name().Text() : nullptr;
+    if (!name || !*name) return fail("400", "no name");
+    NxSet *list = file(e.file);
+    int at = ElementIndex(list, name);
+    if (get) {
+      if (at < 0) return fail("404", "no such entry");
+      out.body = Body(e.key, list->ValueAt(at));
+      return true;
+    }
+    if (!set && at < 0) return fail("404", "no such entry");
+    if (!list) {
+      replace(e.file, new NxSet(NxAtom(e.file)));
+      list = file(e.file);
+    }
+    if (at >= 0) list->RemoveAt(at);
+    // A saved entry goes to the end of the list.
+    if (set) list->Add(EmptyKey(), nxset_copy_named(entry, -1, NxAtom(name)));
+    if (!save(e.file)) return fail("500", "cannot write the file");
     out.changed = true;
     return true;
   }
