@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <strings.h>
 
+#include "nxcrypto/nxskip_md5.h"
+#include "nxobj/nxobj.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 
@@ -66,6 +68,16 @@ const ElementSubject kElementSubjects[] = {
     {"get-ext-usr-group", "set-ext-usr-group", "delete-ext-usr-group", "extusrgroup", "users"},
     {"get-spi-key", "set-spi-key", "delete-spi-key", "spi", "keys"},
 };
+
+// The MD5 of one buffer, as the collector digests each selected name.
+const unsigned char *Md5Digest(const char *text, int length, int) {
+  static unsigned char out[16];
+  NxMd5Ctx ctx;
+  nxskip_md5_init(&ctx);
+  nxskip_md5_update(&ctx, reinterpret_cast<const unsigned char *>(text), length > 0 ? unsigned(length) : 0u);
+  nxskip_md5_final(out, &ctx);
+  return out;
+}
 
 // A target name is one plain file name.
 bool PlainName(const char *name) {
@@ -252,6 +264,26 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
     if (set) list->Add(EmptyKey(), nxset_copy_named(entry, -1, NxAtom(name)));
     if (!save(e.file)) return fail("500", "cannot write the file");
     out.changed = true;
+    return true;
+  }
+  // The checks over the objects that the body's selection specs pick: the
+  // digest of their names (16 bytes, none zero) and the count of repeated names.
+  bool checksum = !strcasecmp(s, "chksum-conf-objects");
+  if (checksum || !strcasecmp(s, "chkdup-conf-objects")) {
+    NxSet *specs = body ? body->Find(EmptyKey()) : nullptr;
+    NxSet *objects = file("objects");
+    if (!specs || !objects) return fail("400", "no selection");
+    std::string result;
+    if (checksum) {
+      NxObjCollector collector;
+      collector.SetDigest(Md5Digest);
+      const unsigned char *digest = collector.Digest(objects, specs);
+      if (!digest) return fail("500", "no digest");
+      result.assign(reinterpret_cast<const char *>(digest), 16);
+    } else {
+      result = std::to_string(nxobj_count_duplicates(objects, specs));
+    }
+    out.body = Body("result", Leaf(result.c_str()));
     return true;
   }
   if (!strcasecmp(s, "get-users-list")) {
