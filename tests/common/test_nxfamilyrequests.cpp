@@ -33,6 +33,11 @@ protected:
     seen = all.size();
     return fresh;
   }
+  // Forgets the requests recorded so far.
+  void skipRequests() {
+    std::vector<NxSet *> r = newRequests();
+    Release(r);
+  }
   // The single new request's subject and its body's entry under key.
   void expectOne(const char *subject, const char *key, std::string *entryText) {
     std::vector<NxSet *> r = newRequests();
@@ -78,7 +83,7 @@ TEST_F(FamilyRequestsTest, SpiKeyFetchSaveAndDelete) {
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown()[0].text, "No such key");
   EXPECT_STREQ(GetAttrString(key->GetSet(), "spi"), "100");
-  newRequests();
+  skipRequests();
 
   // The reply's entry becomes the set; the fetched flag is not this class's business.
   ASSERT_TRUE(server.Rule("subject=get-spi-key body=(body :spi (k1 :type (spi) :spi (200) :auth (md5)))"));
@@ -87,7 +92,7 @@ TEST_F(FamilyRequestsTest, SpiKeyFetchSaveAndDelete) {
   EXPECT_STREQ(GetAttrString(key->GetSet(), "spi"), "200");
   EXPECT_STREQ(GetAttrString(key->GetSet(), "auth"), "md5");
   EXPECT_FALSE(key->GetFlags() & NXOBJ_FETCHED);
-  newRequests();
+  skipRequests();
 
   // Save sends the set itself.
   ASSERT_TRUE(server.Rule("subject=set-spi-key"));
@@ -97,7 +102,7 @@ TEST_F(FamilyRequestsTest, SpiKeyFetchSaveAndDelete) {
   ASSERT_TRUE(server.Rule("subject=set-spi-key status=error code=3 errtext=Refused"));
   boxes.Answer(IDOK);
   EXPECT_EQ(key->SaveToServer(), 0);
-  newRequests();
+  skipRequests();
 
   // A refused delete reports it, so the caller keeps the key; the object stays registered either way.
   ASSERT_TRUE(server.Rule("subject=delete-spi-key status=error code=3 errtext=In%20use"));
@@ -108,7 +113,7 @@ TEST_F(FamilyRequestsTest, SpiKeyFetchSaveAndDelete) {
   ASSERT_TRUE(server.Rule("subject=delete-spi-key"));
   EXPECT_EQ(key->RemoveFromServer(), 1);
   EXPECT_EQ(loaded.store.GetCategory(NXCAT_KEYS)->Lookup("k1"), key);
-  newRequests();
+  skipRequests();
 }
 
 TEST_F(FamilyRequestsTest, UserDatabaseObjectsFetchSaveAndDelete) {
@@ -144,7 +149,7 @@ TEST_F(FamilyRequestsTest, UserDatabaseObjectsFetchSaveAndDelete) {
     EXPECT_EQ(boxes.Shown()[0].text, "Unknown user");
     boxes.Clear();
     EXPECT_STREQ(GetAttrString(object->GetSet(), "comments"), "summary");
-    newRequests();
+    skipRequests();
 
     ASSERT_TRUE(server.Rule(std::string("subject=") + c.get + " body=(body :" + c.key +
                             " (u1 :color (red) :comments (full) :expire (never)))"));
@@ -153,7 +158,7 @@ TEST_F(FamilyRequestsTest, UserDatabaseObjectsFetchSaveAndDelete) {
     EXPECT_STREQ(GetAttrString(object->GetSet(), "expire"), "never");
     // Only a plain user group notes that its details were fetched.
     EXPECT_EQ(bool(object->GetFlags() & NXOBJ_FETCHED), c.cls == RUNTIME_CLASS(CNxUserGroupObj));
-    newRequests();
+    skipRequests();
 
     ASSERT_TRUE(server.Rule(std::string("subject=") + c.set));
     EXPECT_EQ(object->SaveToServer(), 1);
@@ -163,7 +168,7 @@ TEST_F(FamilyRequestsTest, UserDatabaseObjectsFetchSaveAndDelete) {
     boxes.Answer(IDOK);
     EXPECT_EQ(object->SaveToServer(), 0);
     boxes.Clear();
-    newRequests();
+    skipRequests();
 
     ASSERT_TRUE(server.Rule(std::string("subject=") + c.del + " status=error code=3 errtext=Refused"));
     boxes.Answer(IDOK);
@@ -172,7 +177,7 @@ TEST_F(FamilyRequestsTest, UserDatabaseObjectsFetchSaveAndDelete) {
     expectOne(c.del, c.key, &sent);
     ASSERT_TRUE(server.Rule(std::string("subject=") + c.del));
     EXPECT_EQ(object->RemoveFromServer(), 1);
-    newRequests();
+    skipRequests();
     EXPECT_EQ(loaded.store.GetCategory(NXCAT_USERS)->Lookup("u1"), object) << "the caller removes it";
     loaded.store.GetCategory(NXCAT_USERS)->Remove(object, nullptr);
     delete object;
@@ -192,7 +197,7 @@ TEST_F(FamilyRequestsTest, UserGroupTakesItsMembersFromTheFetchedSetAndSavesThem
   ASSERT_EQ(sales->GetMembers().GetCount(), 2);
   EXPECT_STREQ(static_cast<CNxObject *>(sales->GetMembers().GetHead())->GetName(), "bob");
   EXPECT_STREQ(static_cast<CNxObject *>(sales->GetMembers().GetTail())->GetName(), "alice");
-  newRequests();
+  skipRequests();
 
   ASSERT_TRUE(server.Rule("subject=set-user-group"));
   EXPECT_EQ(sales->SaveToServer(), 1);
