@@ -9,30 +9,12 @@
 #include "common/nxkeyobj.h"
 #include "common/nxusrobj.h"
 #include "familiesfixture.h"
-#include "sessionfixture.h"
+#include "storesessionfixture.h"
 
 namespace {
 
-class FamilyRequestsTest : public SessionFixture {
+class FamilyRequestsTest : public StoreSessionFixture {
 protected:
-  void SetUp() override {
-    SessionFixture::SetUp();
-    g_testSession = session.get();
-    InstallStoreHooks([](int i) { return NxMessageIdFromTable(kMessageIds, i); });
-  }
-  void TearDown() override {
-    g_testSession = nullptr;
-    SessionFixture::TearDown();
-  }
-
-  // The requests recorded since the last call, parsed (released by the caller).
-  std::vector<NxSet *> newRequests() {
-    std::vector<NxSet *> all = requests();
-    std::vector<NxSet *> fresh(all.begin() + std::min(all.size(), seen), all.end());
-    for (size_t i = 0; i < std::min(all.size(), seen); ++i) nxset_release(all[i]);
-    seen = all.size();
-    return fresh;
-  }
   // The single new request's subject and its body's entry under key.
   void expectOne(const char *subject, const char *key, std::string *entryText) {
     std::vector<NxSet *> r = newRequests();
@@ -54,7 +36,6 @@ protected:
   }
 
   FamiliesStore loaded;
-  size_t seen = 0;
 };
 
 }  // namespace
