@@ -154,6 +154,14 @@ CSsModuleEntry *CSsDoc::FindEntry(const char *name) const
   return it == m_entryIndex.end() ? nullptr : m_modules[it->second];
 }
 
+void CSsDoc::SetEntryShown(CSsModuleEntry *entry, int shown)
+{
+  if (!entry || entry->shown == shown)
+    return;
+  entry->shown = shown;
+  m_shownDirty = true;
+}
+
 int CSsDoc::ShownIndex(const char *name)
 {
   if (m_shownDirty) {

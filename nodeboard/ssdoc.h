@@ -24,7 +24,7 @@ class CWnd;
 struct CSsModuleEntry {
   CNxObject *object = nullptr;  // the module's network object in the store
   int updated = 1;              // takes part in full status requests
-  int shown = 1;
+  int shown = 1;                // set through CSsDoc::SetEntryShown
   CString name;
 };
 
@@ -76,6 +76,9 @@ public:
   int ShownIndex(const char *name);
   CSsModuleEntry *ShownEntry(int index);
   CSsModuleEntry *FindEntry(const char *name) const;
+  // Shown flags change through here: the positions among the shown modules
+  // are kept for the views' hints.
+  void SetEntryShown(CSsModuleEntry *entry, int shown);
 
   int OutstandingFetches() const { return m_outstanding; }
   int ComponentStatusCount() const { return int(m_compStats.size()); }

@@ -623,7 +623,7 @@ void CSsView::OnModuleHide()
   if (!entry)
     return;
   CString name = entry->name;
-  entry->shown = 0;
+  doc->SetEntryShown(entry, 0);
   doc->Table().SetShown(name, 0);
   Invalidate();
   RefillRows();

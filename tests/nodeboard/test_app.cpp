@@ -163,6 +163,10 @@ TEST_F(AppTest, RidesOutALostConnection)
   ASSERT_TRUE(app->InitInstance());
   settle();
   NxFrameDriver d(frame());
+  CRect row;
+  ASSERT_TRUE(app->m_view->List().GetItemRect(0, &row, LVIR_BOUNDS));
+  // The first row is drawn selected while connected.
+  EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHT), NxWindowPixel(&app->m_view->List(), row.left + 2, row.top + 2));
   boxes.Answer(IDOK);  // "Server is disconnected !"
   ASSERT_EQ("ok", server.Command("loginfault version=refuse msg=later"));
   server.Command("close");
@@ -174,6 +178,9 @@ TEST_F(AppTest, RidesOutALostConnection)
   EXPECT_EQ("127.0.0.1 (Dis.)", std::string(d.PaneText(2)));
   EXPECT_FALSE(d.UpdateState(ID_NB_UPDATE_STATUS).enabled);
   EXPECT_FALSE(d.UpdateState(ID_NB_AUTO_UPDATE).enabled);
+  // No row is painted while disconnected.
+  EXPECT_EQ(24, app->m_view->List().GetItemCount());
+  EXPECT_NE(GetSysColor(COLOR_HIGHLIGHT), NxWindowPixel(&app->m_view->List(), row.left + 2, row.top + 2));
 
   // Timer 2 tries every 5 seconds; the server refuses logins for now (the
   // login shows the server's word).
@@ -200,6 +207,7 @@ TEST_F(AppTest, RidesOutALostConnection)
   EXPECT_NE(s.end(), std::find(s.begin(), s.end(), "fetch-product-statuses"));
   EXPECT_EQ(24, app->m_view->List().GetItemCount());
   EXPECT_TRUE(d.UpdateState(ID_NB_UPDATE_STATUS).enabled);
+  EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHT), NxWindowPixel(&app->m_view->List(), row.left + 2, row.top + 2));
 }
 
 TEST_F(AppTest, LocalTimeIsWrittenTheStatusBarsWay)
@@ -219,6 +227,173 @@ TEST_F(AppTest, LocalTimeIsWrittenTheStatusBarsWay)
   t.tm_min = 59;
   t.tm_sec = 58;
   EXPECT_STREQ("24Jan2005 23:59:58", FormatLocalTime(t));
+}
+
+}  // namespace
+
+#include "nodeboard/sspages.h"
+#include "platform/test/dialogscript.h"
+
+namespace {
+
+class ViewTest : public AppTest {
+protected:
+  CSsView *view() { return app->m_view; }
+  void start(int shown)
+  {
+    ASSERT_TRUE(app->InitInstance());
+    settle();
+    CSsModuleTable &table = app->m_doc->Table();
+    // Keep the first `shown` modules of the display order.
+    std::vector<CString> hide;
+    for (int r = shown; r < table.DisplayCount(); ++r)
+      hide.push_back(table.DisplayRecord(r)->name);
+    for (const CString &name : hide) {
+      app->m_doc->SetEntryShown(app->m_doc->FindEntry(name), 0);
+      table.SetShown(name, 0);
+    }
+    view()->RefillRows();
+  }
+  // Keeps only the named modules shown.
+  void showOnly(const std::vector<std::string> &names)
+  {
+    CSsModuleTable &table = app->m_doc->Table();
+    for (CSsModuleEntry *e : app->m_doc->Modules()) {
+      int shown = std::find(names.begin(), names.end(), e->name.GetString()) != names.end();
+      app->m_doc->SetEntryShown(e, shown);
+      table.SetShown(e->name, shown);
+    }
+    view()->RefillRows();
+  }
+  CPoint tileCentre(int index)
+  {
+    int n = view()->TilesPerRow();
+    return CPoint((index % n) * CSsView::kTileWidth + 60, (index / n) * view()->TileHeight() + 30);
+  }
+};
+
+TEST_F(ViewTest, TileKeysMoveTheSelectionAcrossRows)
+{
+  start(5);
+  frame()->MoveWindow(0, 0, 3 * CSsView::kTileWidth + 40, 600);
+  NxFrameDriver d(frame());
+  ASSERT_TRUE(d.Command(ID_NB_ICONS_VIEW));
+  ASSERT_EQ(3, view()->TilesPerRow());
+  ASSERT_EQ(5, app->m_doc->Table().DisplayCount());
+  struct KeyCase {
+    int from;
+    UINT key;
+    int to;
+  } cases[] = {
+      {4, VK_RIGHT, 2}, {2, VK_RIGHT, 3}, {0, VK_RIGHT, 1}, {1, VK_LEFT, 0}, {3, VK_LEFT, 3},  {4, VK_UP, 1},
+      {1, VK_UP, 1},    {1, VK_DOWN, 4},  {2, VK_DOWN, 2},  {3, VK_DOWN, 3}, {0, VK_SPACE, 0},
+  };
+  for (const KeyCase &c : cases) {
+    view()->SetSelectedTile(c.from);
+    d.Key(view(), c.key);
+    EXPECT_EQ(c.to, view()->SelectedTile()) << "from " << c.from << " key " << c.key;
+  }
+  // A click selects the tile under the pointer, outside any tile nothing.
+  d.Click(view(), tileCentre(4));
+  EXPECT_EQ(4, view()->SelectedTile());
+  d.Click(view(), CPoint(3 * CSsView::kTileWidth + 20, 10));
+  EXPECT_EQ(-1, view()->SelectedTile());
+}
+
+TEST_F(ViewTest, ContextMenuActsOnTheModuleDrawnInTheTile)
+{
+  start(6);
+  showOnly({"gw00001", "gw00003", "gw00011"});
+  NxFrameDriver d(frame());
+  ASSERT_TRUE(d.Command(ID_NB_ICONS_VIEW));
+  CSsModuleTable &table = app->m_doc->Table();
+  // Display order puts the cluster members first: tile 1 is gw00011, while
+  // the second shown module of the module list is gw00003.
+  ASSERT_STREQ("gw00011", table.DisplayRecord(1)->name);
+  ASSERT_STREQ("gw00003", app->m_doc->ShownEntry(1)->name);
+  NxPopupMenuScript popups;
+  popups.Pick(ID_NB_MODULE_HIDE, [](const std::vector<NxMenuItemInfo> &items) {
+    ASSERT_EQ(2u, items.size());
+    EXPECT_TRUE(items[0].flags & MF_CHECKED);  // it takes part in the automatic update
+  });
+  d.RightClick(view(), tileCentre(1));
+  EXPECT_EQ(0, table.IsShown("gw00011"));
+  EXPECT_EQ(0, app->m_doc->FindEntry("gw00011")->shown);
+  EXPECT_EQ(1, table.IsShown("gw00003"));
+  EXPECT_EQ(2, table.DisplayCount());
+
+  // "Update Status" on a module that takes part only clears its flag.
+  popups.Pick(ID_NB_MODULE_UPDATE);
+  size_t before = server.Requests().size();
+  d.RightClick(view(), tileCentre(0));
+  EXPECT_EQ(0, app->m_doc->FindEntry("gw00001")->updated);
+  EXPECT_EQ(before, server.Requests().size());
+  // Again: it asks for that module alone, then takes part again.
+  popups.Pick(ID_NB_MODULE_UPDATE);
+  d.RightClick(view(), tileCentre(0));
+  settle();
+  EXPECT_EQ(1, app->m_doc->FindEntry("gw00001")->updated);
+  const std::string &last = server.Requests().back().second;
+  EXPECT_NE(std::string::npos, last.find("fetch-product-statuses"));
+  EXPECT_NE(std::string::npos, last.find("gw00001"));
+  EXPECT_EQ(std::string::npos, last.find("gw00002"));
+}
+
+TEST_F(ViewTest, DoubleClickOpensTheModulesSheet)
+{
+  start(6);
+  NxFrameDriver d(frame());
+  NxDialogScript script;
+  script.Expect(0, [](NxDialogDriver &dd) {
+    EXPECT_STREQ("gw00002", dd.Text(IDC_PP_NAME));
+    EXPECT_STREQ("cluster0", dd.Text(IDC_PP_CLUSTER));
+    EXPECT_EQ(3, dd.Sheet()->GetPageCount());  // General, firewall, high availability
+    dd.Key(IDC_PP_NAME, VK_ESCAPE);
+  });
+  CRect row;
+  ASSERT_TRUE(view()->List().GetItemRect(1, &row, LVIR_BOUNDS));
+  d.DoubleClick(&view()->List(), CPoint(row.left + 20, row.top + 3));
+  while (NxPumpMessage(NX_MSG_ALL)) {
+  }
+  EXPECT_EQ(0u, script.Remaining());
+  // In icon mode: the tile's sheet; below the last tile nothing opens.
+  ASSERT_TRUE(d.Command(ID_NB_ICONS_VIEW));
+  script.Expect(0, [](NxDialogDriver &dd) {
+    EXPECT_STREQ("gw00011", dd.Text(IDC_PP_NAME));
+    EXPECT_STREQ("cluster1", dd.Text(IDC_PP_CLUSTER));
+    dd.Click(IDOK);
+  });
+  d.DoubleClick(view(), tileCentre(2));
+  EXPECT_EQ(0u, script.Remaining());
+  // An unscripted sheet would fail the test here.
+  d.DoubleClick(view(), CPoint(5, 2000));
+}
+
+TEST_F(ViewTest, CollapsingAProductNarrowsItsGroupToOneColumn)
+{
+  start(6);
+  NxFrameDriver d(frame());
+  int columns = view()->List().GetColumnCount();
+  ASSERT_EQ(6 - 1 + 7 + 6 + 2 + 4, columns);
+  EXPECT_EQ(1, d.UpdateState(ID_NB_QD_DETAILS).check);
+  ASSERT_TRUE(d.Command(ID_NB_QD_DETAILS));
+  EXPECT_EQ(0, d.UpdateState(ID_NB_QD_DETAILS).check);
+  EXPECT_EQ(columns - 5, view()->List().GetColumnCount());
+  const auto &groups = view()->Header().Groups();
+  ASSERT_EQ(5u, groups.size());
+  EXPECT_EQ(groups[2].first, groups[2].last);
+  EXPECT_STREQ("Quaydam", groups[2].name);
+  ASSERT_TRUE(d.Command(ID_NB_QD_DETAILS));
+  EXPECT_EQ(columns, view()->List().GetColumnCount());
+  EXPECT_STREQ("Policy Name", [&] {
+    LVCOLUMN c{};
+    static char title[64];
+    c.mask = LVCF_TEXT;
+    c.pszText = title;
+    c.cchTextMax = sizeof title;
+    view()->List().GetColumn(groups[2].first + 2, &c);
+    return title;
+  }());
 }
 
 }  // namespace

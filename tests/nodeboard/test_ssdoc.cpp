@@ -181,7 +181,7 @@ TEST_F(DocTest, ABodyNamingNoModuleStillGoesOut)
   // Hidden or excluded modules with a status are not due; gw00004 has no
   // firewall status, so it is always due.
   for (CSsModuleEntry *e : doc.Modules())
-    e->shown = 0;
+    doc.SetEntryShown(e, 0);
   server.Command("clear-requests");
   doc.RequestStatuses(nullptr, 1);
   settle(doc);
