@@ -10,12 +10,13 @@
 // control's own OnChildNotify, at the moments the notification table lists.
 #pragma once
 
+#include "platform/core/collections.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/imagelist.h"
 
 typedef intptr_t DWORD_PTR;
-struct NxPositionTag;
-typedef NxPositionTag *POSITION;
+// Selected-row positions are the collections' POSITION, so that list code
+// and collection code can share a translation unit.
 
 // Styles.
 inline constexpr DWORD LVS_ICON = 0x0000;
