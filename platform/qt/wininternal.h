@@ -36,6 +36,7 @@ struct NxWindowRec {
   int limitText = 0;
   int spinLow = 0, spinHigh = 100, spinPos = 0;
   bool topLevel = false;
+  std::unique_ptr<CFont> font;          // GetFont's answer, made on first use
   int scrollRight = 0, scrollBottom = 0;  // scroll bars taking room from the client area
 };
 
