@@ -7,6 +7,7 @@
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/afxids.h"
+#include "platform/qt/winutil.h"
 
 namespace {
 const char *const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -46,7 +47,21 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_UPDATE_COMMAND_UI(ID_APP_EXIT, OnUpdateExit)
 END_MESSAGE_MAP()
 
-CMainFrame::CMainFrame() = default;
+CMainFrame::CMainFrame()
+{
+  CNxViewerBus::Handlers h;
+  h.activate = [this] { OnActivateRequest(); };
+  h.close = [this] { OnCloseRequest(); };
+  h.containerDead = [this] {
+    if (m_hWnd)
+      DestroyWindow();
+  };
+  h.isModified = [this] {
+    CDocument *doc = GetActiveDocument();
+    return doc && doc->IsModified();
+  };
+  m_bus = std::make_unique<CNxViewerBus>(NX_SIBLING_STATUS, std::move(h));
+}
 CMainFrame::~CMainFrame() = default;
 
 int CMainFrame::OnCreate(LPCREATESTRUCT cs)
@@ -62,16 +77,15 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
   if (CNodeboardApp *app = NbGetApp())
     app->m_frame = this;
   SetTimer(kClockTimer, 1000);
-  m_receiver = std::make_unique<CNxSiblingReceiver>(
-      NX_SIBLING_STATUS, [this] { OnActivateRequest(); }, [this] { OnCloseRequest(); });
-  m_receiver->Register();
+  if (CNodeboardApp *app = NbGetApp())
+    m_bus->SetServer(app->m_server);
+  m_bus->Register();
   return 0;
 }
 
 void CMainFrame::OnDestroy()
 {
-  if (m_receiver)
-    m_receiver->Unregister();
+  m_bus->Unregister();
   CFrameWnd::OnDestroy();
 }
 
@@ -91,17 +105,20 @@ void CMainFrame::OnTimer(UINT_PTR id)
   CFrameWnd::OnTimer(id);
 }
 
-void CMainFrame::ReportTitleChange() { m_titleChangePending = 1; }
+void CMainFrame::ReportTitleChange() { m_bus->NotifyContainerTitleChanged(); }
 
 void CMainFrame::OnActivateRequest()
 {
-  ShowWindow(SW_RESTORE);
-  SetFocus();
+  if (!m_hWnd)
+    return;
+  if (IsIconic(m_hWnd))
+    ShowWindow(SW_RESTORE);
+  BringWindowToTop(m_hWnd);
 }
 
 void CMainFrame::OnCloseRequest()
 {
-  if (AfxMessageBox(IDS_KILL_QUESTION, MB_YESNO) != IDYES)
+  if (AfxMessageBox(IDS_KILL_QUESTION, MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
   // Only this program's own dialogs are cancelled; then the normal exit.
   if (CNodeboardApp *app = NbGetApp())
@@ -155,4 +172,4 @@ void CMainFrame::OnUpdateClockPane(CCmdUI *cmdUI)
   cmdUI->SetText(FormatLocalTime());
 }
 
-void CMainFrame::OnUpdateExit(CCmdUI *cmdUI) { cmdUI->Enable(!m_hosted); }
+void CMainFrame::OnUpdateExit(CCmdUI *cmdUI) { cmdUI->Enable(!m_bus->IsHosted()); }

@@ -7,10 +7,9 @@
 #include <ctime>
 #include <memory>
 
+#include "common/viewerbus.h"
+#include "common/viewerdlgs.h"
 #include "platform/qt/frame.h"
-#include "platform/qt/toolbar.h"
-
-class CNxSiblingReceiver;
 
 // The local time as "12Mar2005 09:05:01": day without a leading zero, the
 // month's abbreviation, the year in four digits from 2000 on and as years
@@ -28,17 +27,15 @@ public:
   ~CMainFrame() override;
 
   CStatusBar m_wndStatusBar;
-  CToolBar m_wndToolBar;
-  int m_hosted = 0;
-  int m_titleChangePending = 0;
+  CFlatToolBar m_wndToolBar;
 
   void StartKeepAlive(UINT periodMs);
   // The application's title changed (reported to a hosting container).
   void ReportTitleChange();
-  // The sibling programs' questions, as the local bus brings them.
+  // The sibling programs' and a container's questions, as the local bus brings them.
   void OnActivateRequest();
   void OnCloseRequest();
-  CNxSiblingReceiver *Receiver() const { return m_receiver.get(); }
+  CNxViewerBus *Bus() const { return m_bus.get(); }
 
   int OnCreate(LPCREATESTRUCT cs) override;
   void OnTimer(UINT_PTR id) override;
@@ -56,6 +53,6 @@ protected:
   DECLARE_MESSAGE_MAP()
 
 private:
-  std::unique_ptr<CNxSiblingReceiver> m_receiver;
+  std::unique_ptr<CNxViewerBus> m_bus;
   void launch(int sibling, UINT failureId, UINT icon);
 };

@@ -8,6 +8,7 @@
 #include "common/registryfuncs.h"
 #include "common/res/statusres.h"
 #include "common/statushandler.h"
+#include "common/viewerdlgs.h"
 #include "nodeboard/mainfrm.h"
 #include "nodeboard/res/nbres.h"
 #include "nxset/nxset.h"
@@ -31,6 +32,16 @@ CNxSession *HookSession() { return g_app ? g_app->m_store.GetSessionPtr() : null
 }  // namespace
 
 CNodeboardApp *NbGetApp() { return g_app; }
+
+BEGIN_MESSAGE_MAP(CNodeboardApp, CWinApp)
+  ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+END_MESSAGE_MAP()
+
+void CNodeboardApp::OnAppAbout()
+{
+  CViewerAboutDlg dlg(NB_ABOUT_PICTURE, IDC_NB_ABOUT_LABEL, "Build %s", NB_VERSION);
+  dlg.DoModal();
+}
 
 CNodeboardApp::CNodeboardApp() : CWinApp("Norvane System Status") { g_app = this; }
 
@@ -161,9 +172,14 @@ int CNodeboardApp::LoginDialogRound()
     RegReadStringHKCU(NB_PROFILE_KEY, "server", &m_server, "");
   if (m_user.IsEmpty())
     RegReadStringHKCU(NB_PROFILE_KEY, "user", &m_user, "");
-  m_password.Empty();
-  if (!m_loginDialog || !m_loginDialog(*this))
+  CViewerLoginDlg dlg(NB_LOGIN_PICTURE, IDS_USER_EMPTY, IDS_PASSWORD_EMPTY, IDS_SERVER_EMPTY, m_pMainWnd);
+  dlg.m_server = m_server;
+  dlg.m_user = m_user;
+  if (dlg.DoModal() != IDOK)
     return 0;
+  m_server = dlg.m_server;
+  m_user = dlg.m_user;
+  m_password = dlg.m_password;
   if (m_server == "*local") {
     AfxMessageBox(IDS_LOCAL_MODE, MB_OK | MB_ICONERROR);
     return 0;
@@ -194,6 +210,8 @@ int CNodeboardApp::LoginLoop()
       RegWriteStringHKCU(NB_PROFILE_KEY, "server", m_server);
       RegWriteStringHKCU(NB_PROFILE_KEY, "user", m_user);
       m_serverPane = m_server;
+      if (m_frame && m_frame->Bus())
+        m_frame->Bus()->SetServer(m_server);
       return m_store.Load(1, 1, 0);
     }
   }

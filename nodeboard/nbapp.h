@@ -43,11 +43,11 @@ public:
   void SetMessageText(const char *text) override;
   void OnReconnectTimer() override;
 
-  // Until the viewers' shared login dialog is in the code base, the login
-  // round is a replaceable step: it fills server, user and password and
-  // answers 1 to try them, 0 to quit. Without one the program quits when the
-  // command line did not carry a password.
-  std::function<int(CNodeboardApp &)> m_loginDialog;
+protected:
+  afx_msg void OnAppAbout();
+  DECLARE_MESSAGE_MAP()
+
+public:
 
   CNxObjectStore m_store;
   CNxSession *m_session = nullptr;

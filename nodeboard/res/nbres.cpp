@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "common/viewerdlgs.h"
 #include "platform/core/strtable.h"
+#include "platform/qt/bitmaps.h"
 #include "platform/qt/afxids.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dlgtemplate.h"
@@ -47,6 +49,9 @@ const NxStringResource kStrings[] = {
     {273, "Loading setup..."},
     {274, "Saving objects..."},
     {IDS_CONNECTING, "Connecting to server..."},
+    {IDS_USER_EMPTY, "User Name cannot be empty!"},
+    {IDS_PASSWORD_EMPTY, "Password cannot be empty!"},
+    {IDS_SERVER_EMPTY, "Server name cannot be empty!"},
     {280, "Loading user list..."},
     {AFX_IDS_IDLEMESSAGE, "For Help, press F1."},
     {IDS_HELP_PROMPT, "For Help, press F1."},
@@ -227,6 +232,20 @@ const NxDlgTemplate kDialogs[] = {
     {IDD_PP_HA, "High Availability", WS_CHILD, 0, 0, 0, 0, nullptr, 0, NB_ITEMS(kHaItems)},
 };
 
+// A navy field with a lighter band: the login banner and the About picture.
+std::string FieldPixels(int w, int h, int band)
+{
+  std::string px(size_t(w * h), '4');
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (y >= band && y < band + 6)
+        px[size_t(y * w + x)] = 'e';
+      else if ((x * 3 + y) % 41 == 0)
+        px[size_t(y * w + x)] = '6';
+    }
+  return px;
+}
+
 }  // namespace
 
 std::string NbIconName(UINT iconId, int size)
@@ -243,5 +262,12 @@ void NbInstallResources()
   NxAddAccelResources(kAccelTables, 1);
   NxAddToolBarResources(kToolBars, 1);
   NxAddDialogTemplates(kDialogs, sizeof kDialogs / sizeof kDialogs[0]);
+  NxAddViewerDialogTemplates(IDC_NB_ABOUT_LABEL);
+  static const std::string login = FieldPixels(280, 60, 46), about = FieldPixels(452, 395, 160);
+  static const NxBitmapResource pictures[] = {
+      {NB_LOGIN_PICTURE, 280, 60, 4, login.c_str(), nullptr},
+      {NB_ABOUT_PICTURE, 452, 395, 4, about.c_str(), nullptr},
+  };
+  NxAddBitmapTable(pictures, sizeof pictures / sizeof pictures[0]);
   NbInstallIcons();
 }

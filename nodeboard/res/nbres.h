@@ -17,8 +17,6 @@ enum : UINT {
   IDD_PP_COMPRESSION = 224,
   IDD_PP_HA = 225,
   // pictures
-  IDB_NB_LOGIN = 172,
-  IDB_NB_ABOUT = 179,
   IDC_NB_ABOUT_LABEL = 1043,
   // strings
   IDS_OLE_INIT_FAILED = 100,
@@ -89,6 +87,12 @@ enum : UINT {
   IDC_PP_STARTED = 1045,
   IDC_PP_PRIORITY = 1046,
 };
+
+// The pictures of the login dialog (resource 172) and the About box (179).
+#define NB_LOGIN_PICTURE "NB_LOGIN_172"
+#define NB_ABOUT_PICTURE "NB_ABOUT_179"
+#define NB_VERSION "4.1"
+enum : UINT { IDS_USER_EMPTY = 282, IDS_PASSWORD_EMPTY = 283, IDS_SERVER_EMPTY = 284 };
 
 // The shared code's message index -> this program's string id, ended by -1.
 extern const int kNbMessageIds[];

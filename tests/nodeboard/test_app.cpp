@@ -9,6 +9,8 @@
 #include "common/nxsession.h"
 #include "common/registry.h"
 #include "common/registryfuncs.h"
+#include "common/viewerbus.h"
+#include "common/viewerdlgs.h"
 #include "nodeboard/mainfrm.h"
 #include "nodeboard/nbapp.h"
 #include "nodeboard/res/nbres.h"
@@ -394,6 +396,66 @@ TEST_F(ViewTest, CollapsingAProductNarrowsItsGroupToOneColumn)
     view()->List().GetColumn(groups[2].first + 2, &c);
     return title;
   }());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppTest, TheLoginDialogAsksAgainAfterAWrongPassword)
+{
+  app->m_args.clear();
+  NxDialogScript script;
+  script.Expect(NX_IDD_VIEWER_LOGIN, [](NxDialogDriver &d) {
+    d.Type(NX_IDC_LOGIN_SERVER, "127.0.0.1");
+    d.Type(NX_IDC_LOGIN_USER, "alice");
+    d.Type(NX_IDC_LOGIN_PASSWORD, "wrong");
+    d.Click(IDOK);
+  });
+  boxes.Answer(IDOK);  // Authentication Failed
+  boxes.Answer(IDOK);  // Cannot connect to server!
+  script.Expect(NX_IDD_VIEWER_LOGIN, [](NxDialogDriver &d) {
+    EXPECT_STREQ("127.0.0.1", d.Text(NX_IDC_LOGIN_SERVER));
+    EXPECT_STREQ("alice", d.Text(NX_IDC_LOGIN_USER));
+    EXPECT_STREQ("", d.Text(NX_IDC_LOGIN_PASSWORD));
+    d.Type(NX_IDC_LOGIN_PASSWORD, "s3cret-pw");
+    d.Click(IDOK);
+  });
+  ASSERT_TRUE(app->InitInstance());
+  ASSERT_EQ(2u, boxes.Shown().size());
+  EXPECT_EQ("Authentication Failed ", boxes.Shown()[0].text);
+  EXPECT_EQ("Cannot connect to server!", boxes.Shown()[1].text);
+  settle();
+  EXPECT_EQ(24, app->m_view->List().GetItemCount());
+  // The profile remembers the login for the next start.
+  CString server, user;
+  RegReadStringHKCU(NB_PROFILE_KEY, "server", &server, "");
+  RegReadStringHKCU(NB_PROFILE_KEY, "user", &user, "");
+  EXPECT_STREQ("127.0.0.1", server);
+  EXPECT_STREQ("alice", user);
+}
+
+TEST_F(AppTest, AnswersTheSiblingsQuestionsForItsServerOnly)
+{
+  ASSERT_TRUE(app->InitInstance());
+  settle();
+  CNxViewerBus *bus = frame()->Bus();
+  EXPECT_EQ(NX_SIBLING_ACTIVATE_ACK, bus->Answer("nx-system-status", "127.0.0.1"));
+  EXPECT_EQ(0u, bus->Answer("nx-system-status", "other-server"));
+  EXPECT_EQ(0u, bus->Answer("kill-nx-system-status", "other-server"));
+  EXPECT_EQ(0u, bus->Answer("kill-nx-log-viewer", "127.0.0.1"));
+  boxes.Answer(IDNO);
+  EXPECT_EQ(NX_SIBLING_CLOSE_ACK, bus->Answer("kill-nx-system-status", "127.0.0.1"));
+  while (NxPumpMessage(NX_MSG_ALL)) {
+  }
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("Are you sure you want to kill System Status.exe ?", boxes.Shown()[0].text);
+  EXPECT_TRUE(frame()->m_hWnd);
+  NxFrameDriver d(frame());
+  NxDialogScript script;
+  script.Expect(NX_IDD_VIEWER_ABOUT, [](NxDialogDriver &dd) { dd.Click(IDOK); });
+  EXPECT_TRUE(d.Command(ID_APP_ABOUT));
+  EXPECT_EQ(0u, script.Remaining());
 }
 
 }  // namespace
