@@ -704,7 +704,13 @@ void CUIListCtrl::OnPaint()
   const RECT &update = dc.m_ps.rcPaint;
   bool focused = CWnd::GetFocus() == this;
   bool icons = GetViewStyle() == 0;
-  for (int i = 0; i < CListCtrl::GetItemCount(); ++i) {
+  // The report view paints the rows in sight only, whatever the row count.
+  int first = 0, end = CListCtrl::GetItemCount();
+  if (GetViewStyle() == 1) {
+    first = GetTopIndex();
+    end = std::min(end, first + GetCountPerPage() + 1);
+  }
+  for (int i = first; i < end; ++i) {
     CUIListItem *item = GetItem(i);
     if (!item || !item->color || i == m_editedIndex)
       continue;
