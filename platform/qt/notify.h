@@ -41,6 +41,8 @@ enum NxNotifyTrigger : int {
   NX_TRIG_EXPANDED,            // and it happened
   NX_TRIG_USER_STEP,           // the user steps a spin's position; non-zero refuses
   NX_TRIG_SET_POS,             // SetPos, SetRange on spins and progress bars
+  NX_TRIG_BEGIN_LABEL_EDIT,    // a label edit is about to start (EditLabel or the user); non-zero refuses
+  NX_TRIG_END_LABEL_EDIT,      // the label edit ended (the text, or null when cancelled)
 };
 
 // Which controls a rule is for: a control kind (controls.h) narrowed by a
