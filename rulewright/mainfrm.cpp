@@ -182,7 +182,7 @@ void CMainFrame::OnTimer(UINT_PTR id)
     CNxObjectStore *store = app ? app->GetStore() : nullptr;
     CNxSession *session = store ? store->GetSessionPtr() : nullptr;
     if (major > 2 && session)
-      session->SendCommand("keep-alive", nullptr, nullptr, 0, 0, 0, 1);
+      session->SendCommand("keep-alive", nullptr, nullptr, 0, 0, 0, 0);
   }
   CFrameWnd::OnTimer(id);
 }
