@@ -11,6 +11,7 @@
 #include "platform/core/registry.h"
 #include "platform/qt/winutil.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/windowshot.h"
 #include "rulesdoc.h"
 
 namespace {
@@ -375,6 +376,22 @@ TEST_F(MainFrameTest, PickingTabsFollowsTheKindAndRenamesFollowTheRuleBases)
   EXPECT_EQ(app->GetActivePolicyKind(), 1);
   tabs->RemoveViewAt(0);  // nothing there: nothing happens
   EXPECT_EQ(tabs->GetTabCount(), 0);
+}
+
+
+TEST_F(MainFrameTest, PictureOfTheFrame)
+{
+  ASSERT_TRUE(StartLocal());
+  Frame()->MoveWindow(0, 0, 760, 480);
+  NxFrameDriver(Frame()).Idle();
+  CSize size;
+  // The picture goes to the test's own folder, not the policy's.
+  ASSERT_EQ(0, chdir(cwd));
+  CString path = NxSaveWindowPng(Frame(), "rulewright_mainframe.png", &size);
+  ASSERT_FALSE(path.IsEmpty());
+  EXPECT_TRUE(std::filesystem::exists(static_cast<const char *>(path)));
+  EXPECT_GT(size.cx, 0);
+  EXPECT_GT(size.cy, 0);
 }
 
 }  // namespace
