@@ -341,10 +341,19 @@ public:
         Entry &e = entries_[i];
         if (e.atom.IsNull()) {
             used_.push_back(i);
-        } else if (e.hash == h && e.len == len && memcmp(len <= kInline ? e.text : e.atom.Text(), text, len) == 0) {
+        } else if (e.hash == h && e.len == len &&
+                   (len <= kInline ? SameShort(e.text, text, len) : memcmp(e.atom.Text(), text, len) == 0)) {
             // Texts that fit are compared with the entry's own copy: a hit
             // then reads nothing of the atom's record but its count.
             return e.atom;
+        }
+        // Most tokens that miss occur once or twice in a file; the atom they
+        // push out is let go later, with others, rather than waiting here on
+        // its record.
+        if (!e.atom.IsNull()) {
+            evicted_.push_back(std::move(e.atom));
+            if (evicted_.size() == kEvictedBatch)
+                DropEvicted();
         }
         e.atom = NxAtom(text, len, h);
         e.hash = h;
@@ -358,8 +367,9 @@ public:
     void Clear()
     {
         for (uint32_t i : used_)
-            entries_[i].atom = NxAtom();
+            evicted_.push_back(std::move(entries_[i].atom));
         used_.clear();
+        DropEvicted();
     }
 
     bool in_use = false;
@@ -367,6 +377,47 @@ public:
 private:
     static constexpr size_t kEntries = 8192;
     static constexpr size_t kInline = 16;
+    static constexpr size_t kEvictedBatch = 4096;
+
+    // Equal texts of len (at most kInline) bytes, read as at most two
+    // overlapping words each so that nothing past either text is touched.
+    static bool SameShort(const char *a, const char *b, size_t len)
+    {
+        uint64_t x, y, u, v;
+        if (len >= 8) {
+            memcpy(&x, a, 8);
+            memcpy(&y, b, 8);
+            memcpy(&u, a + len - 8, 8);
+            memcpy(&v, b + len - 8, 8);
+            return ((x ^ y) | (u ^ v)) == 0;
+        }
+        if (len >= 4) {
+            uint32_t p, q, r, t;
+            memcpy(&p, a, 4);
+            memcpy(&q, b, 4);
+            memcpy(&r, a + len - 4, 4);
+            memcpy(&t, b + len - 4, 4);
+            return ((p ^ q) | (r ^ t)) == 0;
+        }
+        for (size_t k = 0; k < len; ++k)
+            if (a[k] != b[k])
+                return false;
+        return true;
+    }
+
+    // Drops the atoms put aside, asking for their records a few ahead so
+    // that the waits overlap.
+    void DropEvicted()
+    {
+        constexpr size_t kAhead = 8;
+        size_t n = evicted_.size();
+        for (size_t k = 0; k < n; ++k) {
+            if (k + kAhead < n)
+                __builtin_prefetch(evicted_[k + kAhead].Record(), 1);
+            evicted_[k] = NxAtom();
+        }
+        evicted_.clear();
+    }
     struct Entry {
         NxAtom atom;  // null: empty
         uint32_t hash = 0;
@@ -375,6 +426,7 @@ private:
     };
     Entry entries_[kEntries];
     std::vector<uint32_t> used_;
+    std::vector<NxAtom> evicted_;
 };
 
 thread_local std::unique_ptr<AtomCache> thread_atoms;
