@@ -210,6 +210,9 @@ public:
         return c;
     }
     void Advance() { p_ += (*p_ == '\r' && p_[1] == '\n') ? 2 : 1; }
+    const unsigned char *Position() const { return p_; }
+    // Moves to `p`, which Bare found to end the token standing here.
+    void SkipTo(const unsigned char *p) { p_ = p; }
     // Whether the line end Peek() reports was written as CR LF.
     bool AtCrLf() const { return *p_ == '\r' && p_[1] == '\n'; }
     // Copies bytes while `cls` does not hold `stop`; used for bare tokens.
@@ -334,9 +337,19 @@ struct NewSetGuard {
 // its cache between reads so that a small read pays only for what it used.
 class AtomCache {
 public:
-    NxAtom Get(const char *text, size_t len)
+    // Asks for the entry that Get of a text of this hash will read.
+    void Prefetch(uint32_t hash) const { __builtin_prefetch(&entries_[hash & (kEntries - 1)]); }
+    // Whether the entry (asked for earlier) most likely holds the text.
+    bool Likely(uint32_t hash, size_t len) const
     {
-        uint32_t h = NxAtom::Hash(text, len);
+        const Entry &e = entries_[hash & (kEntries - 1)];
+        return e.hash == hash && e.len == len && !e.atom.IsNull();
+    }
+
+    NxAtom Get(const char *text, size_t len) { return Get(text, len, NxAtom::Hash(text, len)); }
+    // h: NxAtom::Hash(text, len).
+    NxAtom Get(const char *text, size_t len, uint32_t h)
+    {
         uint32_t i = h & (kEntries - 1);
         Entry &e = entries_[i];
         if (e.atom.IsNull()) {
@@ -485,7 +498,7 @@ public:
         src_.SkipWhile(kSkip, cls_);
         if (!ReadToken())
             return Got::Failed;
-        NxSet *set = new NxSet(atoms_.Get(tok_, token_len_));
+        NxSet *set = new NxSet(TokenAtom());
         NewSetGuard hold{set};
         if (scope_.Push(set) < 0) {
             report(NXSET_IO_SYNTAX, "ERROR: Sets nested deeper than %d levels at <%s>", NXSET_IO_MAX_DEPTH,
@@ -504,7 +517,7 @@ public:
             }
             if (k == kSetEnd)
                 break;
-            NxAtom key = atoms_.Get(tok_, token_len_);
+            NxAtom key = TokenAtom();
             NxSet *child = nullptr;
             uint64_t inner = 1;
             Got got = ReadValue(child, inner);
@@ -558,7 +571,7 @@ private:
     {
         if (!ReadToken())
             return Got::Failed;
-        NxAtom name = atoms_.Get(tok_, token_len_);
+        NxAtom name = TokenAtom();
         uint32_t *weight = nullptr;
         NxSet *found = scope_.Lookup(name.Record(), &weight);
         if (found) {
@@ -624,6 +637,7 @@ private:
         if (cls_[c] & kBlank) {
             tok_ = "";
             token_len_ = 0;
+            hashed_ = false;
             return kKeyRead;
         }
         return ReadToken() ? kKeyRead : kKeyFailed;
@@ -665,8 +679,19 @@ private:
     // a bare token stays in the input; a closing quote is consumed.
     bool ReadToken()
     {
+        hashed_ = false;
         if constexpr (Source::kInPlace) {
+            const Guess *g = Take(src_.Position());
             if (src_.Peek() != '"') {
+                if (g && !g->quoted) {
+                    // The look ahead found this very token: it is taken as found.
+                    tok_ = reinterpret_cast<const char *>(g->start);
+                    token_len_ = g->len;
+                    hash_ = g->hash;
+                    hashed_ = true;
+                    src_.SkipTo(g->start + g->len);
+                    return true;
+                }
                 src_.Bare(kBareEnd, cls_, &tok_, &token_len_);
                 return true;
             }
@@ -716,6 +741,118 @@ private:
         token_len_ = len;
         return true;
     }
+
+    // The atom of the current token (hashed once).
+    NxAtom TokenAtom()
+    {
+        if (hashed_) {
+            hashed_ = false;
+            return atoms_.Get(tok_, token_len_, hash_);
+        }
+        return atoms_.Get(tok_, token_len_);
+    }
+
+    // A text in memory is looked over some tokens ahead of the read: what the
+    // coming tokens will need from the token cache and the atom table is
+    // asked for early, so that the waits on memory overlap instead of coming
+    // one after another, and a bare token the look found where the read
+    // stands is taken as found, hashed already. The look only guesses where
+    // tokens start (it knows nothing of comments or errors); a wrong guess
+    // costs a wasted request and is never used as a token.
+    // Each guess goes through three steps, kStep guesses apart: its cache
+    // entry is asked for; then, unless the entry holds it (most tokens), its
+    // atom table slot; then the record the slot holds.
+    static constexpr unsigned kStep = 8;
+    static constexpr unsigned kAhead = 3 * kStep;  // guesses kept ready
+    static constexpr unsigned kRing = 32;          // a power of two above kAhead
+
+    struct Guess {
+        const unsigned char *start;  // where the token stands (its quote, if quoted)
+        uint32_t len;                // of the text
+        uint32_t hash;               // of the text
+        bool quoted;
+        bool missing;  // not in the token cache
+    };
+
+    // The guess for the token standing at `pos`, or null; keeps the look ahead full.
+    const Guess *Take(const unsigned char *pos)
+    {
+        while (tail_ != head_ && ring_[tail_ % kRing].start < pos)
+            ++tail_;
+        if (tail_ == head_ && ahead_ <= pos) {
+            // Starting, or overtaken: look again from the reader's place.
+            ahead_ = pos;
+            while (head_ - tail_ < kAhead && Guess1()) {
+            }
+        }
+        if (tail_ == head_ || ring_[tail_ % kRing].start != pos)
+            return nullptr;
+        const Guess *g = &ring_[tail_ % kRing];
+        ++tail_;
+        Guess1();  // the ring has room beyond kAhead, so `g` stays as it is
+        return g;
+    }
+
+    // Guesses the next token after ahead_ and asks for its memory; false at the end.
+    bool Guess1()
+    {
+        if (head_ - tail_ >= kAhead)
+            return false;
+        const unsigned char *p = ahead_;
+        while (*p && ((cls_[*p] & kBlank) || *p == '(' || *p == ')' || *p == ':'))
+            ++p;
+        if (!*p) {
+            ahead_ = p;
+            return false;
+        }
+        Guess g;
+        g.start = p;
+        g.quoted = *p == '"';
+        const unsigned char *text;
+        if (g.quoted) {
+            text = ++p;
+            while (*p && *p != '"')
+                ++p;
+        } else {
+            // As StringSource::Bare reads it.
+            text = p;
+            for (;;) {
+                while (!(cls_[*p] & (kBareEnd | kCR)))
+                    ++p;
+                if (*p != '\r' || p[1] == '\n')
+                    break;
+                ++p;
+            }
+        }
+        g.len = static_cast<uint32_t>(p - text);
+        if (g.quoted && *p == '"')
+            ++p;
+        ahead_ = p;
+        g.hash = NxAtom::Hash(reinterpret_cast<const char *>(text), g.len);
+        g.missing = false;
+        atoms_.Prefetch(g.hash);
+        ring_[head_ % kRing] = g;
+        ++head_;
+        if (head_ - tail_ > kStep) {
+            Guess &second = ring_[(head_ - 1 - kStep) % kRing];
+            if (!atoms_.Likely(second.hash, second.len)) {
+                second.missing = true;
+                NxAtom::PrefetchSlot(second.hash);
+            }
+        }
+        if (head_ - tail_ > 2 * kStep) {
+            const Guess &third = ring_[(head_ - 1 - 2 * kStep) % kRing];
+            if (third.missing)
+                NxAtom::PrefetchRecord(third.hash, third.len);
+        }
+        return true;
+    }
+
+    const unsigned char *ahead_ = nullptr;
+    unsigned head_ = 0, tail_ = 0;  // guesses made and used; the ring holds head_ - tail_
+    Guess ring_[kRing] = {};
+    uint32_t hash_ = 0;
+    bool hashed_ = false;  // hash_ is the current token's
 
     Source &src_;
     NxScope &scope_;

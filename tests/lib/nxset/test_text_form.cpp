@@ -94,6 +94,64 @@ TEST(TextForm, CommentsBlanksAndCrLf)
     EXPECT_STREQ(t->Find(NxAtom("k"))->Name().Text(), "v\rw");
 }
 
+// A text in memory is read with a look at the tokens coming up; a stream is
+// read byte by byte. Texts whose tokens are easy to mistake (comments holding
+// set syntax, keys that begin with ':', lone CRs, quotes holding parentheses,
+// names reused, more tokens than any look ahead holds) must read the same
+// both ways and keep every token's exact text.
+TEST(TextForm, MemoryAndStreamReadsAgreeOnTokensEasyToMistake)
+{
+    std::string many = "(many\n";
+    for (int i = 0; i < 300; ++i) {
+        many += "\t:k" + std::to_string(i % 7) + " (v" + std::to_string(i) + ")";
+        if (i % 5 == 0)
+            many += " # (not :a set\" " + std::to_string(i);
+        if (i % 9 == 0)
+            many += "\n\t:q (\"(x) :y" + std::to_string(i) + "\")";
+        if (i % 11 == 0)
+            many += "\n\t:r v" + std::to_string(i - i % 11);  // names the value read above
+        many += i % 13 == 0 ? "\r\n" : "\n";
+    }
+    many += ")\n";
+    const std::string texts[] = {
+        "(a # (b :c d) \"e\n :k (v) :k2 (w))",
+        "(a ::k (v) :k: (w) :(x (y)))",
+        "(a :k (v\rw) :k\rx (z\r\n) :\r (u))",
+        "(a :k (\"b (c) :d\") :\"e\" (f) :g (\"\"))",
+        "(top : (x :y (1)) :z x :w (x) :u x)",
+        "(a :k (v) # trailing (unclosed",
+        "(a :k (v) :j undefined-name)",
+        many,
+    };
+    for (const std::string &text : texts) {
+        SCOPED_TRACE(text.substr(0, 60));
+        SetPtr mem(nxset_from_string(text.c_str()));
+        std::vector<std::string> mem_errors = io_errors();
+        FILE *f = tmpfile();
+        ASSERT_TRUE(f);
+        fputs(text.c_str(), f);
+        rewind(f);
+        SetPtr streamed(nxset_read_nodefs(f));
+        fclose(f);
+        EXPECT_EQ(io_errors(), mem_errors);
+        ASSERT_EQ(!mem, !streamed);
+        if (mem)
+            EXPECT_EQ(text_of(mem.get()), text_of(streamed.get()));
+    }
+    // The long text read from memory keeps every one of its tokens.
+    SetPtr m(nxset_from_string(many.c_str()));
+    ASSERT_TRUE(m);
+    int values = 0;
+    NxSetIter it(m.get());
+    while (NxSet *v = it.Next()) {
+        const char *key = it.CurrentKey();
+        if (key[1] >= '0' && key[1] <= '9' && key[0] == 'k')
+            EXPECT_EQ(std::string(v->Name().Text()), "v" + std::to_string(values++));
+    }
+    EXPECT_EQ(values, 300);
+    EXPECT_EQ(text_of(m->Find(NxAtom("q"))), "(\"(x) :y0\")\n");
+}
+
 TEST(TextForm, OnlyTheFirstSetIsRead)
 {
     SetPtr s(nxset_from_string("(a :k (v)) garbage ((("));
