@@ -135,8 +135,9 @@ TEST(TextForm, MemoryAndStreamReadsAgreeOnTokensEasyToMistake)
         fclose(f);
         EXPECT_EQ(io_errors(), mem_errors);
         ASSERT_EQ(!mem, !streamed);
-        if (mem)
+        if (mem) {
             EXPECT_EQ(text_of(mem.get()), text_of(streamed.get()));
+        }
     }
     // The long text read from memory keeps every one of its tokens.
     SetPtr m(nxset_from_string(many.c_str()));
@@ -145,8 +146,9 @@ TEST(TextForm, MemoryAndStreamReadsAgreeOnTokensEasyToMistake)
     NxSetIter it(m.get());
     while (NxSet *v = it.Next()) {
         const char *key = it.CurrentKey();
-        if (key[1] >= '0' && key[1] <= '9' && key[0] == 'k')
+        if (key[1] >= '0' && key[1] <= '9' && key[0] == 'k') {
             EXPECT_EQ(std::string(v->Name().Text()), "v" + std::to_string(values++));
+        }
     }
     EXPECT_EQ(values, 300);
     EXPECT_EQ(text_of(m->Find(NxAtom("q"))), "(\"(x) :y0\")\n");
