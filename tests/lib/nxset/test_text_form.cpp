@@ -433,6 +433,53 @@ TEST(NxScopeTest, VisibilityFollowsLevelsAndGenerations)
     EXPECT_EQ(deep.Level(), NxScope::kLevels - 1);
 }
 
+// Definitions nobody has looked up yet must follow the same rules: those of
+// a level left before any lookup are gone, the older ones stay in sight, and
+// each keeps its caller's note.
+TEST(NxScopeTest, DefinitionsNotYetLookedUpFollowTheSameRules)
+{
+    NxSet *o1 = reinterpret_cast<NxSet *>(0x1000), *o2 = reinterpret_cast<NxSet *>(0x2000),
+          *o3 = reinterpret_cast<NxSet *>(0x3000);
+    int k1 = 0, k2 = 0, k3 = 0;
+    NxScope scope(nullptr);
+    scope.Push(o1);
+    scope.Define(&k1, o1, 11);
+    scope.Push(o2);
+    scope.Define(&k1, o2, 22);
+    scope.Define(&k2, o2, 23);
+    scope.Pop();  // nothing looked up inside level 2
+    uint32_t *note = nullptr;
+    EXPECT_EQ(scope.Lookup(&k1, &note), o1);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(*note, 11u);
+    EXPECT_EQ(scope.Lookup(&k2), nullptr);
+    // some looked up, some not, then the level left
+    scope.Push(o2);
+    scope.Define(&k2, o2, 31);
+    EXPECT_EQ(scope.Lookup(&k2), o2);
+    scope.Define(&k3, o3, 32);
+    scope.Define(&k1, o3, 33);
+    scope.Pop();
+    EXPECT_EQ(scope.Lookup(&k1), o1);
+    EXPECT_EQ(scope.Lookup(&k2), nullptr);
+    EXPECT_EQ(scope.Lookup(&k3), nullptr);
+    // a new generation of level 2 sees its own definitions only
+    scope.Push(o3);
+    scope.Define(&k3, o3, 41);
+    EXPECT_EQ(scope.Lookup(&k3, &note), o3);
+    EXPECT_EQ(*note, 41u);
+    EXPECT_EQ(scope.Lookup(&k2), nullptr);
+    EXPECT_EQ(scope.Lookup(&k1), o1);
+    // a level left and entered again with no lookup in between
+    scope.Pop();
+    scope.Push(o2);
+    scope.Define(&k2, o2, 51);
+    scope.Pop();
+    scope.Push(o3);
+    EXPECT_EQ(scope.Lookup(&k2), nullptr);
+    EXPECT_EQ(scope.Lookup(&k3), nullptr);
+}
+
 TEST(NxScopeTest, ManyKeysAndRemovalKeepLookupsRight)
 {
     // Enough keys to grow the table several times, with stale entries removed
