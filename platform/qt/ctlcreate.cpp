@@ -91,6 +91,8 @@ HWND NxCreateControl(CWnd *parent, int kind, UINT id, const char *caption, DWORD
     w = new QLabel(host);
     break;
   case NX_CTL_SPIN:
+    w = NxCreateSpinWidget(host, style);
+    break;
   case NX_CTL_CUSTOM:
   default:
     w = new PaintWidget(host);
@@ -106,6 +108,8 @@ HWND NxCreateControl(CWnd *parent, int kind, UINT id, const char *caption, DWORD
   w->setGeometry(rect.left, rect.top, std::max(0, int(rect.right - rect.left)), height);
   if (style & WS_DISABLED)
     w->setEnabled(false);
+  auto &siblings = parent->m_hWnd->children;
+  HWND previous = siblings.empty() ? nullptr : siblings.back();
   HWND h = NxAttachWindow(w, nullptr, parent->m_hWnd, id, kind, style);
   h->text = caption ? caption : "";
   h->droppedHeight = droppedHeight;
@@ -116,6 +120,8 @@ HWND NxCreateControl(CWnd *parent, int kind, UINT id, const char *caption, DWORD
     w->show();
   else
     w->hide();
+  if (kind == NX_CTL_SPIN)
+    NxSpinCreated(h, previous);
   return h;
 }
 
@@ -232,17 +238,16 @@ LRESULT NxControlMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
   case STM_GETIMAGE:
     return NxPictureMessage(h, message, wParam, lParam);
   case UDM_SETRANGE:
-    // The lower bound in the high word, the upper in the low word.
-    h->spinLow = short(HIWORD(uintptr_t(lParam)));
-    h->spinHigh = short(LOWORD(uintptr_t(lParam)));
-    return 0;
   case UDM_GETRANGE:
-    return LRESULT(MAKELONG(WORD(h->spinHigh), WORD(h->spinLow)));
   case UDM_SETPOS:
-    h->spinPos = short(LOWORD(uintptr_t(lParam)));
-    return 0;
   case UDM_GETPOS:
-    return h->spinPos;
+  case UDM_SETBUDDY:
+  case UDM_GETBUDDY:
+  case UDM_SETRANGE32:
+  case UDM_GETRANGE32:
+  case UDM_SETPOS32:
+  case UDM_GETPOS32:
+    return NxSpinMessage(h, message, wParam, lParam);
   default:
     return 0;
   }

@@ -73,6 +73,10 @@ QWidget *NxCreateComboBoxWidget(QWidget *host, DWORD style);
 QWidget *NxCreateListViewWidget(QWidget *host, DWORD style, QWidget **input);
 QWidget *NxCreateTreeViewWidget(QWidget *host, DWORD style, QWidget **input);
 QWidget *NxCreateSpinWidget(QWidget *host, DWORD style);
+// A new up-down control next to previous, the control made just before it
+// (its buddy with UDS_AUTOBUDDY); its UDM_ messages.
+void NxSpinCreated(HWND spin, HWND previous);
+LRESULT NxSpinMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
 QWidget *NxCreateProgressWidget(QWidget *host, DWORD style);
 
 // The style of a control a program creates with Create: hidden unless WS_VISIBLE.

@@ -99,6 +99,12 @@ const NxNotifyRule kRules[] = {
     {NX_CTL_TREEVIEW, 0, NX_TRIG_FOCUS_OUT, NM_KILLFOCUS, 0},
     {NX_CTL_TREEVIEW, 0, NX_TRIG_INSERT_ITEM, NX_NO_NOTIFY, 0},
 
+    // Up-down controls: each step of the user is asked first (a non-zero
+    // answer refuses it); the program's SetPos and SetRange are silent (the
+    // buddy's own EN_CHANGE follows a new text, as for any SetWindowText).
+    {NX_CTL_SPIN, 0, NX_TRIG_USER_STEP, UDN_DELTAPOS, 0},
+    {NX_CTL_SPIN, 0, NX_TRIG_SET_POS, NX_NO_NOTIFY, 0},
+
     {0, 0, 0, 0, 0},
 };
 

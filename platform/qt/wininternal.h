@@ -27,7 +27,6 @@ struct NxWindowRec {
   int droppedWidth = 0;
   int droppedHeight = 0;                // combo boxes: height with the list open
   int limitText = 0;
-  int spinLow = 0, spinHigh = 100, spinPos = 0;
   bool topLevel = false;
 };
 

@@ -375,6 +375,25 @@ void NxDialogDriver::DragTreeItem(int id, HTREEITEM item, int targetId, CPoint p
 
 namespace {
 
+void ClickSpin(CWnd *c, bool up, int times)
+{
+  QWidget *w = c ? c->m_hWnd->widget : nullptr;
+  if (!w || !w->isEnabled() || !w->isVisibleTo(w->window()))
+    return;
+  bool horizontal = c->GetStyle() & UDS_HORZ;
+  QPoint at = horizontal ? QPoint(up ? w->width() * 3 / 4 : w->width() / 4, w->height() / 2)
+                         : QPoint(w->width() / 2, up ? w->height() / 4 : w->height() * 3 / 4);
+  for (int i = 0; i < times && c->m_hWnd; ++i)
+    ClickAt(w, at);
+}
+
+}  // namespace
+
+void NxDialogDriver::SpinUp(int id, int times) { ClickSpin(Item(id), true, times); }
+void NxDialogDriver::SpinDown(int id, int times) { ClickSpin(Item(id), false, times); }
+
+namespace {
+
 void PressWizardButton(CPropertySheet *sheet, int id)
 {
   CWnd *b = sheet && sheet->IsWizard() ? sheet->GetDlgItem(id) : nullptr;

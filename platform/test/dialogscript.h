@@ -63,6 +63,10 @@ public:
   // LVN_BEGINDRAG gets the moves and the release.
   void DragListItem(int id, int row, int targetId, CPoint point);
   void DragTreeItem(int id, HTREEITEM item, int targetId, CPoint point);
+  // A click on an up-down control's up (UDS_HORZ: right) or down arrow,
+  // times over; a disabled control takes none.
+  void SpinUp(int id, int times = 1);
+  void SpinDown(int id, int times = 1);
   void SelectTab(int index);            // a sheet's tab
   // A file dialog's answer: the path typed or picked (null: Cancel).
   void ChooseFile(const char *path);

@@ -1,0 +1,373 @@
+// The controls that hold a position in a range: up-down controls, progress
+// bars, trackbars and scroll bars, driven as the user drives them.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/qt/dialog.h"
+#include "platform/qt/notify.h"
+#include "platform/test/dialogscript.h"
+
+namespace {
+
+enum : UINT {
+  IDD_RANGES = 9201,
+  IDC_NUMBER = 1201,
+  IDC_SPIN = 1202,
+  IDC_PLAIN = 1203,
+  IDC_COUNT = 1204,
+  IDC_HSPIN = 1205,
+  IDC_OTHER = 1206,
+};
+
+const NxDlgItem kRangeItems[] = {
+    {IDC_NUMBER, NX_CTL_EDIT, "", ES_NUMBER, 5, 5, 50, 12},
+    {IDC_SPIN, NX_CTL_SPIN, "", UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS, 55, 5, 10, 12},
+    {IDC_PLAIN, NX_CTL_SPIN, "", 0, 70, 5, 10, 12},
+    {IDC_COUNT, NX_CTL_EDIT, "", 0, 5, 25, 50, 12},
+    {IDC_HSPIN, NX_CTL_SPIN, "", UDS_HORZ | UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_WRAP, 60, 25, 20, 12},
+    {IDC_OTHER, NX_CTL_EDIT, "", 0, 5, 45, 50, 12},
+    {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON, 100, 80, 50, 14},
+};
+
+const NxDlgTemplate kTemplates[] = {
+    {IDD_RANGES, "Ranges", WS_CAPTION, 0, 0, 200, 100, nullptr, 8, kRangeItems,
+     sizeof kRangeItems / sizeof kRangeItems[0]},
+};
+
+// What the parent saw: WM_NOTIFY and WM_COMMAND notifications in order.
+struct Seen {
+  UINT id;
+  UINT code;
+  int pos = 0;
+  int delta = 0;
+  bool operator==(const Seen &o) const { return id == o.id && code == o.code && pos == o.pos && delta == o.delta; }
+};
+
+std::ostream &operator<<(std::ostream &os, const Seen &s)
+{
+  return os << "{" << s.id << ", " << int(s.code) << ", " << s.pos << ", " << s.delta << "}";
+}
+
+class RangesDialog : public CDialog {
+public:
+  RangesDialog() : CDialog(IDD_RANGES) {}
+  std::vector<Seen> seen;
+  // The parent's answer to a step (it may rewrite the step); 0 lets it happen.
+  std::function<LRESULT(NMUPDOWN *)> onStep;
+
+  BOOL OnNotify(WPARAM, LPARAM lParam, LRESULT *result) override
+  {
+    auto *hdr = reinterpret_cast<NMHDR *>(lParam);
+    Seen s{UINT(hdr->idFrom), hdr->code};
+    if (hdr->code == UDN_DELTAPOS) {
+      auto *nm = reinterpret_cast<NMUPDOWN *>(lParam);
+      s.pos = nm->iPos;
+      s.delta = nm->iDelta;
+      seen.push_back(s);
+      *result = onStep ? onStep(nm) : 0;
+      return TRUE;
+    }
+    seen.push_back(s);
+    return TRUE;
+  }
+  BOOL OnCommand(WPARAM w, LPARAM l) override
+  {
+    if (LOWORD(w) != IDOK)
+      seen.push_back(Seen{LOWORD(w), HIWORD(w)});
+    return CDialog::OnCommand(w, l);
+  }
+  CSpinButtonCtrl *Spin(UINT id) { return static_cast<CSpinButtonCtrl *>(GetDlgItem(int(id))); }
+  CString Text(UINT id)
+  {
+    CString t;
+    GetDlgItem(int(id))->GetWindowText(t);
+    return t;
+  }
+};
+
+class RangeCtrlTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    NxClearDialogTemplates();
+    NxAddDialogTemplates(kTemplates, 1);
+    ASSERT_TRUE(dlg.Create(IDD_RANGES));
+    spin = dlg.Spin(IDC_SPIN);
+    ASSERT_NE(spin, nullptr);
+  }
+  RangesDialog dlg;
+  CSpinButtonCtrl *spin = nullptr;
+};
+
+TEST_F(RangeCtrlTest, SpinNotificationsFollowTheTable)
+{
+  int checked = 0;
+  for (const NxNotifyRule *rule = NxNotifyRules(); rule->kind; ++rule) {
+    if (rule->kind != NX_CTL_SPIN)
+      continue;
+    RangesDialog d;
+    ASSERT_TRUE(d.Create(IDD_RANGES));
+    CSpinButtonCtrl *s = d.Spin(IDC_PLAIN);  // no buddy: only the spin's own notices
+    NxDialogDriver user(&d);
+    switch (rule->trigger) {
+    case NX_TRIG_USER_STEP: user.SpinUp(IDC_PLAIN); break;
+    case NX_TRIG_SET_POS:
+      s->SetRange(0, 50);
+      s->SetPos(7);
+      s->SendMessage(UDM_SETRANGE, 0, LPARAM(MAKELONG(WORD(1), WORD(100))));
+      break;
+    default: FAIL() << "a trigger the test does not know: " << rule->trigger;
+    }
+    std::vector<UINT> want, got;
+    for (const NxNotifyRule *r = NxNotifyRules(); r->kind; ++r)
+      if (r->kind == NX_CTL_SPIN && r->trigger == rule->trigger && r->code != NX_NO_NOTIFY)
+        want.push_back(r->code);
+    for (const Seen &n : d.seen)
+      got.push_back(n.code);
+    EXPECT_EQ(got, want) << "trigger " << rule->trigger;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 2);
+}
+
+TEST_F(RangeCtrlTest, StepIsAskedThenShownInTheBuddy)
+{
+  spin->SetRange(0, 10);
+  dlg.seen.clear();  // the focus the dialog gave its first control
+  EXPECT_EQ(spin->SetPos(5), 0);
+  // The program's SetPos writes the buddy: the edit's own notices, no step.
+  EXPECT_EQ(dlg.Text(IDC_NUMBER), CString("5"));
+  EXPECT_EQ(dlg.seen, (std::vector<Seen>{{IDC_NUMBER, EN_UPDATE}, {IDC_NUMBER, EN_CHANGE}}));
+  dlg.seen.clear();
+
+  NxDialogDriver user(&dlg);
+  user.SpinUp(IDC_SPIN);
+  EXPECT_EQ(dlg.seen, (std::vector<Seen>{{IDC_SPIN, UDN_DELTAPOS, 5, 1}, {IDC_NUMBER, EN_UPDATE}, {IDC_NUMBER, EN_CHANGE}}));
+  EXPECT_EQ(dlg.Text(IDC_NUMBER), CString("6"));
+  EXPECT_EQ(spin->GetPos(), 6);
+  user.SpinDown(IDC_SPIN, 3);
+  EXPECT_EQ(dlg.Text(IDC_NUMBER), CString("3"));
+  EXPECT_EQ(spin->GetPos(), 3);
+  EXPECT_EQ(spin->GetBuddy(), dlg.GetDlgItem(IDC_NUMBER));
+}
+
+TEST_F(RangeCtrlTest, UpMovesTowardsTheUpperBoundAndEveryStepIsAsked)
+{
+  struct Case {
+    bool setRange;
+    int lower, upper, start;
+    bool up;
+    int delta, end;
+  } cases[] = {
+      {true, 0, 10, 5, true, 1, 6},
+      {true, 0, 10, 5, false, -1, 4},
+      {true, 0, 10, 10, true, 1, 10},    // at the end: asked, and stays
+      {true, 100, 1, 50, true, -1, 49},  // reversed: up leads to 1
+      {true, 100, 1, 1, true, -1, 1},
+      {true, 100, 1, 100, false, 1, 100},
+      {true, 100, 1, 50, false, 1, 51},
+      {true, -5, 5, -5, false, -1, -5},
+      {false, 0, 0, 50, true, -1, 49},   // the range until set: 100 to 0
+      {false, 0, 0, 0, true, -1, 0},
+  };
+  for (const Case &c : cases) {
+    RangesDialog d;
+    ASSERT_TRUE(d.Create(IDD_RANGES));
+    CSpinButtonCtrl *s = d.Spin(IDC_SPIN);
+    if (c.setRange)
+      s->SetRange(c.lower, c.upper);
+    s->SetPos(c.start);
+    d.seen.clear();
+    NxDialogDriver user(&d);
+    if (c.up)
+      user.SpinUp(IDC_SPIN);
+    else
+      user.SpinDown(IDC_SPIN);
+    std::string what = std::to_string(c.lower) + ".." + std::to_string(c.upper) + " from " + std::to_string(c.start) +
+                       (c.up ? " up" : " down");
+    ASSERT_FALSE(d.seen.empty()) << what;
+    EXPECT_EQ(d.seen.front(), (Seen{IDC_SPIN, UDN_DELTAPOS, c.start, c.delta})) << what;
+    EXPECT_EQ(s->GetPos(), c.end) << what;
+    EXPECT_EQ(d.Text(IDC_NUMBER), CString(std::to_string(c.end).c_str())) << what;
+    // The buddy is written only when the position moved.
+    EXPECT_EQ(d.seen.size(), c.end == c.start ? 1u : 3u) << what;
+  }
+}
+
+TEST_F(RangeCtrlTest, ParentRefusesOrRewritesTheStep)
+{
+  spin->SetRange(2, 20);
+  spin->SetPos(10);
+  NxDialogDriver user(&dlg);
+  dlg.onStep = [](NMUPDOWN *) { return LRESULT(1); };
+  dlg.seen.clear();
+  user.SpinUp(IDC_SPIN);
+  EXPECT_EQ(spin->GetPos(), 10);
+  EXPECT_EQ(dlg.Text(IDC_NUMBER), CString("10"));
+  EXPECT_EQ(dlg.seen, (std::vector<Seen>{{IDC_SPIN, UDN_DELTAPOS, 10, 1}}));
+
+  // A handler that steps by two whichever way the user went.
+  dlg.onStep = [](NMUPDOWN *nm) {
+    nm->iDelta = nm->iDelta < 0 ? -2 : 2;
+    return LRESULT(0);
+  };
+  user.SpinUp(IDC_SPIN);
+  EXPECT_EQ(spin->GetPos(), 12);
+  user.SpinDown(IDC_SPIN, 6);
+  EXPECT_EQ(spin->GetPos(), 2);  // 0 would lie outside the range
+  EXPECT_EQ(dlg.Text(IDC_NUMBER), CString("2"));
+
+  // A handler that closes the window on a step leaves nothing to move.
+  dlg.onStep = [this](NMUPDOWN *) {
+    dlg.DestroyWindow();
+    return LRESULT(0);
+  };
+  user.SpinUp(IDC_SPIN);
+  EXPECT_FALSE(dlg.IsWindow());
+}
+
+TEST_F(RangeCtrlTest, TypedTextIsWhereTheNextStepStarts)
+{
+  spin->SetRange(0, 100);
+  spin->SetPos(3);
+  NxDialogDriver user(&dlg);
+  user.Type(IDC_NUMBER, "42");
+  EXPECT_EQ(spin->GetPos(), 42);
+  dlg.seen.clear();
+  user.SpinUp(IDC_SPIN);
+  EXPECT_EQ(dlg.seen.front(), (Seen{IDC_SPIN, UDN_DELTAPOS, 42, 1}));
+  EXPECT_EQ(dlg.Text(IDC_NUMBER), CString("43"));
+  // A text that holds no number leaves the position where it was.
+  user.Type(IDC_NUMBER, "");
+  EXPECT_EQ(spin->GetPos(), 43);
+  user.SpinDown(IDC_SPIN);
+  EXPECT_EQ(dlg.Text(IDC_NUMBER), CString("42"));
+  // A number beyond the range counts as the bound.
+  user.Type(IDC_NUMBER, "250");
+  EXPECT_EQ(spin->GetPos(), 100);
+  user.SpinDown(IDC_SPIN);
+  EXPECT_EQ(dlg.Text(IDC_NUMBER), CString("99"));
+}
+
+TEST_F(RangeCtrlTest, ArrowKeysOfTheBuddyStepAndWrapGoesRound)
+{
+  spin->SetRange(0, 9);
+  spin->SetPos(4);
+  NxDialogDriver user(&dlg);
+  dlg.seen.clear();
+  user.Key(IDC_NUMBER, VK_UP);
+  EXPECT_EQ(dlg.seen.front(), (Seen{IDC_SPIN, UDN_DELTAPOS, 4, 1}));
+  EXPECT_EQ(dlg.Text(IDC_NUMBER), CString("5"));
+  user.Key(IDC_NUMBER, VK_DOWN);
+  user.Key(IDC_NUMBER, VK_DOWN);
+  EXPECT_EQ(dlg.Text(IDC_NUMBER), CString("3"));
+
+  // A horizontal control: the right arrow is up; with UDS_WRAP the ends meet.
+  CSpinButtonCtrl *h = dlg.Spin(IDC_HSPIN);
+  h->SetRange(0, 3);
+  h->SetPos(3);
+  user.SpinUp(IDC_HSPIN);
+  EXPECT_EQ(dlg.Text(IDC_COUNT), CString("0"));
+  user.SpinDown(IDC_HSPIN);
+  EXPECT_EQ(dlg.Text(IDC_COUNT), CString("3"));
+  user.SpinDown(IDC_HSPIN);
+  EXPECT_EQ(dlg.Text(IDC_COUNT), CString("2"));
+
+  // A disabled control takes no click.
+  dlg.seen.clear();
+  h->EnableWindow(FALSE);
+  user.SpinUp(IDC_HSPIN);
+  EXPECT_TRUE(dlg.seen.empty());
+  EXPECT_EQ(h->GetPos(), 2);
+}
+
+TEST_F(RangeCtrlTest, AlignedSpinSitsAtItsBuddysRightEdge)
+{
+  // The template gave the edit 50 units and the spin its own place; the spin
+  // moved onto the edit's right end and the edit gave up the spin's width.
+  CRect edit, sp;
+  dlg.GetDlgItem(IDC_NUMBER)->GetWindowRect(&edit);
+  spin->GetWindowRect(&sp);
+  NxDlgTemplate one = kTemplates[0];
+  CRect whole;
+  {
+    // The edit's width as the template gives it, from a dialog without the spin.
+    NxDlgItem items[] = {kRangeItems[0]};
+    one.items = items;
+    one.count = 1;
+    NxClearDialogTemplates();
+    NxAddDialogTemplates(&one, 1);
+    CDialog bare(IDD_RANGES);
+    ASSERT_TRUE(bare.Create(IDD_RANGES));
+    bare.GetDlgItem(IDC_NUMBER)->GetWindowRect(&whole);
+  }
+  EXPECT_EQ(edit.left, whole.left);
+  EXPECT_EQ(sp.right, whole.right);
+  EXPECT_EQ(edit.right, sp.left);
+  EXPECT_EQ(sp.top, edit.top);
+  EXPECT_EQ(sp.Height(), edit.Height());
+  EXPECT_GT(sp.Width(), 0);
+}
+
+TEST(SpinLayout, LaidOutSpinSitsAtTheEndOfItsField)
+{
+  const NxDlgItem items[] = {
+      {IDC_STATIC, NX_CTL_STATIC, "Hours:", 0, 0, 0, 0, 0},
+      {IDC_NUMBER, NX_CTL_EDIT, "", ES_NUMBER, 0, 0, 0, 0},
+      {IDC_SPIN, NX_CTL_SPIN, "", UDS_AUTOBUDDY | UDS_SETBUDDYINT, 0, 0, 0, 0},
+      {IDC_STATIC, NX_CTL_STATIC, "Minutes:", 0, 0, 0, 0, 0},
+      {IDC_COUNT, NX_CTL_EDIT, "", ES_NUMBER, 0, 0, 0, 0},
+      {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON, 0, 0, 0, 0},
+  };
+  const NxDlgTemplate t = {IDD_RANGES, "Laid out", WS_CAPTION, 0, 0, 0, 0, nullptr, 8, items, 6};
+  NxClearDialogTemplates();
+  NxAddDialogTemplates(&t, 1);
+  CDialog dlg(IDD_RANGES);
+  ASSERT_TRUE(dlg.Create(IDD_RANGES));
+  CRect hours, spin, minutes;
+  dlg.GetDlgItem(IDC_NUMBER)->GetWindowRect(&hours);
+  dlg.GetDlgItem(IDC_SPIN)->GetWindowRect(&spin);
+  dlg.GetDlgItem(IDC_COUNT)->GetWindowRect(&minutes);
+  EXPECT_EQ(spin.left, hours.right);  // in the field's row, at its end
+  EXPECT_LT(spin.top, hours.bottom);
+  EXPECT_GT(spin.bottom, hours.top);
+  EXPECT_LE(spin.bottom, minutes.top);  // the next row starts below both
+  EXPECT_EQ(static_cast<CSpinButtonCtrl *>(dlg.GetDlgItem(IDC_SPIN))->GetBuddy(), dlg.GetDlgItem(IDC_NUMBER));
+}
+
+TEST_F(RangeCtrlTest, MessagesCarryTheRangeAndTheBuddy)
+{
+  // UDM_SETRANGE takes the lower bound in the high word (as the data exchange sends it).
+  CSpinButtonCtrl *plain = dlg.Spin(IDC_PLAIN);
+  plain->SendMessage(UDM_SETRANGE, 0, LPARAM(MAKELONG(WORD(1), WORD(100))));
+  int lower = 0, upper = 0;
+  plain->GetRange(lower, upper);
+  EXPECT_EQ(lower, 100);
+  EXPECT_EQ(upper, 1);
+  EXPECT_EQ(DWORD(plain->SendMessage(UDM_GETRANGE)), DWORD(MAKELONG(WORD(1), WORD(100))));
+  plain->SendMessage(UDM_SETRANGE, 0, LPARAM(MAKELONG(WORD(-3), WORD(-9))));  // signed words
+  plain->GetRange(lower, upper);
+  EXPECT_EQ(lower, -9);
+  EXPECT_EQ(upper, -3);
+  plain->SetRange32(0, 200000);
+  EXPECT_EQ(plain->SetPos(150000), 0);
+  EXPECT_EQ(plain->GetPos(), 150000);
+  EXPECT_EQ(plain->SetPos(300000), 150000);
+  EXPECT_EQ(plain->GetPos(), 200000);
+
+  // A buddy given later shows the position from the next change on.
+  EXPECT_EQ(plain->GetBuddy(), nullptr);
+  EXPECT_EQ(plain->SetBuddy(dlg.GetDlgItem(IDC_OTHER)), nullptr);
+  EXPECT_EQ(plain->GetBuddy(), dlg.GetDlgItem(IDC_OTHER));
+  EXPECT_EQ(dlg.Text(IDC_OTHER), CString(""));  // no UDS_SETBUDDYINT: the text is the program's
+  plain->SetPos(7);
+  EXPECT_EQ(dlg.Text(IDC_OTHER), CString(""));
+  EXPECT_EQ(plain->SetBuddy(nullptr), dlg.GetDlgItem(IDC_OTHER));
+}
+
+}  // namespace
