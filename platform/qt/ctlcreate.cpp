@@ -13,6 +13,7 @@
 #include "platform/qt/treectrl.h"
 #include "platform/qt/ctlinternal.h"
 #include "platform/qt/notify.h"
+#include "platform/qt/progressctrl.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ CWnd *NxMakeBuiltinWrapper(int kind)
   case NX_CTL_SPIN: return new CSpinButtonCtrl;
   case NX_CTL_LISTVIEW: return new CListCtrl;
   case NX_CTL_TREEVIEW: return new CTreeCtrl;
+  case NX_CTL_PROGRESS: return new CProgressCtrl;
   default: return new CWnd;
   }
 }
@@ -92,6 +94,9 @@ HWND NxCreateControl(CWnd *parent, int kind, UINT id, const char *caption, DWORD
     break;
   case NX_CTL_SPIN:
     w = NxCreateSpinWidget(host, style);
+    break;
+  case NX_CTL_PROGRESS:
+    w = NxCreateProgressWidget(host, style);
     break;
   case NX_CTL_CUSTOM:
   default:
@@ -212,6 +217,9 @@ LRESULT NxControlMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
   CWnd *wnd = h ? h->owner : nullptr;
   if (!wnd)
     return 0;
+  // The messages above WM_USER of the kinds that number theirs alike.
+  if (h->kind == NX_CTL_PROGRESS)
+    return NxProgressMessage(h, message, wParam, lParam);
   // Each message only for the kind it belongs to (a program object that took
   // a control over derives from the kind's class).
   bool button = h->kind == NX_CTL_BUTTON && dynamic_cast<CButton *>(wnd);

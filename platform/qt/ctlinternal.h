@@ -78,6 +78,7 @@ QWidget *NxCreateSpinWidget(QWidget *host, DWORD style);
 void NxSpinCreated(HWND spin, HWND previous);
 LRESULT NxSpinMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
 QWidget *NxCreateProgressWidget(QWidget *host, DWORD style);
+LRESULT NxProgressMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The style of a control a program creates with Create: hidden unless WS_VISIBLE.
 inline DWORD NxChildStyle(DWORD style)

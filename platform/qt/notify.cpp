@@ -105,6 +105,9 @@ const NxNotifyRule kRules[] = {
     {NX_CTL_SPIN, 0, NX_TRIG_USER_STEP, UDN_DELTAPOS, 0},
     {NX_CTL_SPIN, 0, NX_TRIG_SET_POS, NX_NO_NOTIFY, 0},
 
+    // Progress bars only show what the program sets.
+    {NX_CTL_PROGRESS, 0, NX_TRIG_SET_POS, NX_NO_NOTIFY, 0},
+
     {0, 0, 0, 0, 0},
 };
 

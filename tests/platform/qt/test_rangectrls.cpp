@@ -2,6 +2,7 @@
 // bars, trackbars and scroll bars, driven as the user drives them.
 #include <gtest/gtest.h>
 
+#include <QProgressBar>
 #include <QWidget>
 
 #include <functional>
@@ -10,6 +11,8 @@
 
 #include "platform/qt/dialog.h"
 #include "platform/qt/notify.h"
+#include "platform/qt/progressctrl.h"
+#include "platform/qt/wininternal.h"
 #include "platform/test/dialogscript.h"
 
 namespace {
@@ -22,6 +25,7 @@ enum : UINT {
   IDC_COUNT = 1204,
   IDC_HSPIN = 1205,
   IDC_OTHER = 1206,
+  IDC_PROGRESS = 1207,
 };
 
 const NxDlgItem kRangeItems[] = {
@@ -31,6 +35,7 @@ const NxDlgItem kRangeItems[] = {
     {IDC_COUNT, NX_CTL_EDIT, "", 0, 5, 25, 50, 12},
     {IDC_HSPIN, NX_CTL_SPIN, "", UDS_HORZ | UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_WRAP, 60, 25, 20, 12},
     {IDC_OTHER, NX_CTL_EDIT, "", 0, 5, 45, 50, 12},
+    {IDC_PROGRESS, NX_CTL_PROGRESS, "", 0, 5, 65, 100, 10},
     {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON, 100, 80, 50, 14},
 };
 
@@ -368,6 +373,70 @@ TEST_F(RangeCtrlTest, MessagesCarryTheRangeAndTheBuddy)
   plain->SetPos(7);
   EXPECT_EQ(dlg.Text(IDC_OTHER), CString(""));
   EXPECT_EQ(plain->SetBuddy(nullptr), dlg.GetDlgItem(IDC_OTHER));
+}
+
+// What the bar shows: Qt's widget's range and value.
+struct Shown {
+  int min, max, value;
+  bool operator==(const Shown &o) const { return min == o.min && max == o.max && value == o.value; }
+};
+Shown ShownBy(CWnd *c)
+{
+  auto *bar = qobject_cast<QProgressBar *>(c->m_hWnd->widget);
+  return bar ? Shown{bar->minimum(), bar->maximum(), bar->value()} : Shown{-1, -1, -1};
+}
+
+TEST_F(RangeCtrlTest, ProgressMovesOnlyWhenTheProgramSaysAndStaysInItsRange)
+{
+  auto *bar = static_cast<CProgressCtrl *>(dlg.GetDlgItem(IDC_PROGRESS));
+  int lower = -1, upper = -1;
+  bar->GetRange(lower, upper);
+  EXPECT_EQ(lower, 0);
+  EXPECT_EQ(upper, 100);
+  dlg.seen.clear();
+
+  struct Op {
+    char op;  // r: range, p: SetPos, o: OffsetPos, s: SetStep, i: StepIt
+    int a, b;
+    int result;  // what the call gives back (the old position or step; -1: none)
+    int pos;
+  } ops[] = {
+      {'p', 30, 0, 0, 30},    {'p', 130, 0, 30, 100}, {'p', -4, 0, 100, 0},  {'o', 25, 0, 0, 25},
+      {'o', -40, 0, 25, 0},   {'i', 0, 0, 0, 10},     {'s', 40, 0, 10, 10},  {'i', 0, 0, 10, 50},
+      {'i', 0, 0, 50, 90},    {'i', 0, 0, 90, 30},    // past the end: starts over
+      {'r', 50, 60, -1, 50},  // the position moves into the new range
+      {'o', 100, 0, 50, 60},  {'r', 0, 1000, -1, 60},
+  };
+  for (const Op &o : ops) {
+    int got = -1;
+    switch (o.op) {
+    case 'r': bar->SetRange(short(o.a), short(o.b)); break;
+    case 'p': got = bar->SetPos(o.a); break;
+    case 'o': got = bar->OffsetPos(o.a); break;
+    case 's': got = bar->SetStep(o.a); break;
+    case 'i': got = bar->StepIt(); break;
+    }
+    EXPECT_EQ(got, o.result) << o.op << " " << o.a;
+    EXPECT_EQ(bar->GetPos(), o.pos) << o.op << " " << o.a;
+    EXPECT_EQ(ShownBy(bar).value, o.pos) << o.op << " " << o.a;
+  }
+  EXPECT_EQ(ShownBy(bar), (Shown{0, 1000, 60}));
+  EXPECT_TRUE(dlg.seen.empty());  // nothing a progress bar does notifies
+
+  // The message form the transfer dialog uses: the upper bound in the high
+  // word, unsigned, and the old range given back the same way.
+  EXPECT_EQ(DWORD(bar->SendMessage(PBM_SETRANGE, 0, MAKELPARAM(0, 50000))), DWORD(MAKELONG(0, 1000)));
+  EXPECT_EQ(bar->SendMessage(PBM_SETPOS, 40000), 60);
+  EXPECT_EQ(ShownBy(bar), (Shown{0, 50000, 40000}));
+  PBRANGE r{};
+  EXPECT_EQ(bar->SendMessage(PBM_GETRANGE, FALSE, LPARAM(&r)), 50000);
+  EXPECT_EQ(r.iLow, 0);
+  EXPECT_EQ(r.iHigh, 50000);
+  // An empty or reversed range holds only its lower bound.
+  bar->SetRange32(10, 5);
+  EXPECT_EQ(bar->GetPos(), 10);
+  EXPECT_EQ(bar->StepIt(), 10);
+  EXPECT_EQ(bar->GetPos(), 10);
 }
 
 }  // namespace
