@@ -36,11 +36,15 @@ protected:
   CObList m_members{10};
 };
 
-// The group of users; the store's "All Users" is one.
+// The group of users; the store's "All Users" is one. Its requests
+// ("get-user-group", "set-user-group", "delete-user-group") are in nxusrobj.
 class CNxUserGroupObj : public CNxGroupObj {
   DECLARE_DYNCREATE(CNxUserGroupObj)
 public:
   CBitmap *GetBitmap(int printing) override;
   int Edit() override;
   CNxSymbolInfo *GetSymbolInfo() override;
+  int RemoveFromServer() override;
+  int Fetch() override;
+  int SaveToServer() override;
 };

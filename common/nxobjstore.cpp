@@ -58,7 +58,13 @@ CNxObjectStore::CNxObjectStore() {
   InitServerTables();
 }
 
-CNxObjectStore::~CNxObjectStore() { Clear(1); }
+CNxObjectStore::~CNxObjectStore() {
+  CNxSession *session = m_session ? m_session : GetSession();
+  bool ownDefinitions = session && m_definitions && session->GetDefinitions() == m_definitions;
+  Clear(1);
+  // A target store lent the session its definitions: the main store's go back.
+  if (ownDefinitions && m_targetMode && m_mainStore) session->SetDefinitions(m_mainStore->GetDefinitions());
+}
 
 void CNxObjectStore::InitServerTables() {
   const NxServerTable tables[9] = {
@@ -138,7 +144,8 @@ void CNxObjectStore::Clear(int final) {
   m_netobj = m_servobj = m_netobjadtr = m_servobjadtr = nullptr;
   m_resourcesobj = m_timeobj = m_servers = m_netobjgraph = nullptr;
 
-  SetStatusHandler(nullptr);
+  // A reload keeps the program's status handler, so its texts are seen.
+  if (final) SetStatusHandler(nullptr);
 
   delete m_allUsers;
   delete m_allQuery;

@@ -99,6 +99,46 @@ public:
   // "Targets", and in that the element "All". False when there is none.
   int CreateAllTarget(NxSet *targobj);
 
+  // ---- loading (nxobjstoreload.cpp): from the session when there is one,
+  // else from the set files of the local folder. 1 when loaded.
+  int Load(DWORD productMask, int ignored, int createMenuObjects);
+  // Sends "unload-scope", clears the store and loads it again. A mask of 0
+  // means the last Load's mask; menu objects are made again when the last
+  // Load made them.
+  int Reload(DWORD productMask, int ignored);
+  int LoadTargetObjects(int ignored, const char *target, CNxObjectStore *mainStore);
+  int LoadConfObjects();
+  int LoadGlobalObjectNames();
+  int LoadSetup();
+  int LoadEncryptionMethods();
+  int IsGlobalObjectName(const char *name);
+  void LoadMenuList(NxSet *list, CNxObjectCategory *category, CObList *objectList, const NxTypeClassRow *typeList,
+                    int expandNested, int classBySetName);
+  void LoadQueryList(NxSet *queries, const char *listName, CNxObjectCategory *category);
+  // A new unnamed set (one reference for the caller): nested menus flattened
+  // one level, each element's "Default" entry's defaults merged in and its
+  // "Props..." entry dropped.
+  static NxSet *ExpandNestedMenu(NxSet *list);
+  // The folder of the local set files (empty: the current one).
+  void SetLocalFolder(const char *folder) { m_localFolder = folder ? folder : ""; }
+  CString GetLocalFolder() const { return m_localFolder; }
+  CString LocalPath(const char *fileName) const;
+
+  // ---- saving and object requests (nxobjstoresave.cpp)
+  // 1 when written or nothing to write; the flags fall only with a write that succeeded.
+  int SendConfObjects();
+  int SendProperties();
+  const char *GetProperty(const char *name);
+  int SaveAll();
+  int WriteUsersFile();
+  int WriteKeysFile();
+  CNxObjectCategory *GetUsers(int level);
+  CNxObjectCategory *GetKeys();
+  int VerifyChecksum(NxSet *specs);
+  int CheckDuplicates(NxSet *specs);
+  int CountLocalDuplicates(NxSet *specs);
+  NxSet *BuildTablesSet();
+
   // ---- look-ups
   CNxObject *FindObject(const char *name);
   int IsNameFree(const char *name);
@@ -197,6 +237,8 @@ public:
   NxSet *m_netobjgraph = nullptr;
 
 private:
+  CNxSession *Session() const;
+  CString m_localFolder;
   void SetHeldCopy(CNxObject *&slot, CNxObject *object);
   void ReplaceSet(NxSet *&member, NxSet *set);
 
@@ -236,3 +278,7 @@ private:
   int m_createMenuObjects = 1;
   DWORD m_productMask = 0;
 };
+
+// The reload callback of the viewers: Reload (mask 0) of the program's store
+// (its GetObjectStore hook); always 1.
+int ReloadObjectStore();

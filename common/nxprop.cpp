@@ -58,6 +58,12 @@ int AskModifiedVeto(CPropertySheet *sheet) { return static_cast<CModifiedNxPrope
 
 }  // namespace
 
+// Records for type checks; none of the classes is made by name.
+IMPLEMENT_DYNAMIC(CNxPropertyPage, CPropertyPage)
+IMPLEMENT_DYNAMIC(CNxPropertySheet, CPropertySheet)
+IMPLEMENT_DYNAMIC(CWUPropertySheet, CPropertySheet)
+IMPLEMENT_DYNAMIC(CModifiedNxPropertySheet, CWUPropertySheet)
+
 CNxPropertyPage::CNxPropertyPage(UINT templateId, UINT captionId) : CPropertyPage(templateId, captionId) {}
 
 // ---- CNxPropertySheet ------------------------------------------------------------

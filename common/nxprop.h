@@ -14,6 +14,7 @@
 class NxSet;
 
 class CNxPropertyPage : public CPropertyPage {
+  DECLARE_DYNAMIC(CNxPropertyPage)
 public:
   explicit CNxPropertyPage(UINT templateId, UINT captionId = 0);
 
@@ -24,6 +25,7 @@ public:
 };
 
 class CNxPropertySheet : public CPropertySheet {
+  DECLARE_DYNAMIC(CNxPropertySheet)
 public:
   CNxPropertySheet(UINT captionId, CWnd *parent, UINT selectPage, unsigned required);
   CNxPropertySheet(const char *caption, CWnd *parent, UINT selectPage, unsigned required);
@@ -43,12 +45,14 @@ public:
 
 // A framework sheet that adds nothing: the base of the sheet below.
 class CWUPropertySheet : public CPropertySheet {
+  DECLARE_DYNAMIC(CWUPropertySheet)
 public:
   using CPropertySheet::CPropertySheet;
 };
 
 // The same behaviour as CNxPropertySheet on the other sheet base.
 class CModifiedNxPropertySheet : public CWUPropertySheet {
+  DECLARE_DYNAMIC(CModifiedNxPropertySheet)
 public:
   CModifiedNxPropertySheet(UINT captionId, CWnd *parent, UINT selectPage, unsigned required);
   CModifiedNxPropertySheet(const char *caption, CWnd *parent, UINT selectPage, unsigned required);

@@ -32,6 +32,8 @@ int NxSessionServerVersion(int *major, int *minor) {
   return 4;
 }
 
+IMPLEMENT_DYNAMIC(CNxNotifyHandler, CObject)
+
 CNxNotifyHandler::CNxNotifyHandler(CNxSession *session, const char *subject)
     : m_subject(subject ? subject : ""), m_session(nullptr) {
   if (session) Register(session);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/nxconnect.h"
+#include "platform/core/object.h"
 
 class NxSet;
 class CNxSession;
@@ -28,7 +29,8 @@ constexpr int NX_RESULT_UNKNOWN_ERROR = 10002;
 // A handler of one notification subject. It registers itself on construction
 // and unregisters on destruction; a newer handler of the same subject replaces
 // it, and then destroying the older one leaves the newer registered.
-class CNxNotifyHandler {
+class CNxNotifyHandler : public CObject {
+  DECLARE_DYNAMIC(CNxNotifyHandler)
 public:
   CNxNotifyHandler(CNxSession *session, const char *subject);
   virtual ~CNxNotifyHandler();

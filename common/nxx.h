@@ -17,6 +17,10 @@ class CDataExchange;
 class CWnd;
 class NxSet;
 class CNxObjectCategory;
+class CNxObject;
+class CListCtrl;
+struct NxxValueChoice;
+typedef int (*NxxObjectFilter)(CNxObject *object, class CNxQuery *query);
 
 // Flags of DDX_Text, ValidateText, DDX_EditList, DDX_TimeHM and DDX_Year.
 enum : DWORD {
@@ -130,6 +134,32 @@ public:
   // Showing and enabling by an attribute (loading only).
   void ShowIfAttr(int control, const char *attr, const char *value = nullptr);
   void EnableIfAttr(int control, const char *attr, const char *value = nullptr);
+
+  // Choices (nxxchoice.h): objects and values in list and combo boxes.
+  int AddObject(int control, CNxObject *object);
+  void ResetList(int control);
+  int GetItemCount(int control);
+  // The item's object; index < 0: the current selection's. Null for none.
+  CNxObject *GetItemObject(int control, int index);
+  void SetCurSel(int control, int index);
+  void FillObjects(int control, CNxObjectCategory *category, const char *excludeAttr, const char *query, int addAny,
+                   int addAll = 0, int addRanges = 0);
+  void FillObjectsIf(int control, CNxObjectCategory *category, const char *query, const char *memberQuery,
+                     NxxObjectFilter filter);
+  // rows: the caller's table, read only. A values set replaces its rows by
+  // the set's elements (as many as the set has).
+  void DDX_ComboChoice(int combo, const char *attr, const NxxValueChoice *rows, DWORD flags, NxSet *values);
+  void DDX_MethodChoice(int control, const char *attr, const char *key, NxSet *methods, int addAny);
+  int DDX_ObjectList(int control, const char *attr, CNxObjectCategory *category, int byName);
+  void DDX_ObjectChoice(int control, const char *attr, CNxObjectCategory *category, const char *excludeAttr,
+                        const char *query, DWORD flags, int addAny, const char *defaultName, int label,
+                        int addAll = 0, int addRanges = 0);
+  void DDX_CheckedObjects(int listBox, const char *attr, CNxObjectCategory *category, DWORD flags, int required);
+  void DDX_IndexedList(int listBox, const char *attr, int writeLength, int firstIndex, const char *suffix,
+                       const char *attrA, NxxTransform transform, const char *attrB);
+  void FillListCtrl(int listView, int column, const char *keyOrPrefix, const char *textAttr, int numbered,
+                    const char *filterAttr1, const char *filterValue1, const char *filterAttr2,
+                    const char *filterValue2);
 
   // The message of the index, with the cleaned label text when a label is given.
   CString MessageWithLabel(int index, int label) const;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/nxedtext.h"
+#include "common/nxobjstore.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 #include "platform/core/apphooks.h"
@@ -16,12 +18,12 @@ const char *attrText(NxSet *set, const char *key) {
   return v ? v->Name().Text() : nullptr;
 }
 
-// Every line feed becomes CR LF, as the report texts are shown.
-void appendSplitLines(CString &out, const char *text) {
-  for (const char *p = text; p && *p; ++p) {
-    if (*p == '\n') out += '\r';
-    out += *p;
-  }
+void showStatus(UINT id) {
+  if (!id)
+    return;
+  if (CNxObjectStore *store = GetObjectStore())
+    if (CStatusHandler *handler = store->GetStatusHandler())
+      handler->ShowStatus(id);
 }
 
 }  // namespace
@@ -143,15 +145,18 @@ void COperationResultHandler::OnNotification(NxSet *set) {
   NxSet *body = set ? set->Find(NxAtom("body")) : nullptr;
   const char *ok = attrText(body, "operation-ok");
   if (!ok || strcmp(ok, "true") != 0) {
-    appendSplitLines(m_resultText, attrText(body, "error"));
+    AppendSplitLines(m_resultText, attrText(body, "error"));
     m_error = 1;
     m_dialog->m_state = CServerOperationDlg::STATE_DONE;
     m_dialog->EndOperation();
+    showStatus(m_errorId);
     return;
   }
+  showStatus(m_successId);
   NxSet *result = body->Find(NxAtom("result"));
   if (result) {
-    const char *t = nxset_to_string(nullptr, 0, result);
+    // A plain value is its text; a structured result its set text.
+    const char *t = result->Count() == 0 ? result->Name().Text() : nxset_to_string(nullptr, 0, result);
     m_resultText += t ? t : "";
     m_error = 0;
   } else if (m_defaultTextId) {
@@ -180,3 +185,81 @@ COperationAbortHandler::COperationAbortHandler(CNxSession *session, CServerOpera
     : CNxNotifyHandler(session, "operation-aborted"), m_dialog(dialog) {}
 
 void COperationAbortHandler::OnNotification(NxSet *) { m_dialog->EndOperation(); }
+
+COperationNoteHandler::COperationNoteHandler(CNxSession *session, CDialog *dialog)
+    : CNxNotifyHandler(session, "operation-note"), m_dialog(dialog) {}
+
+void COperationNoteHandler::OnNotification(NxSet *set) {
+  NxSet *body = set ? set->Find(NxAtom("body")) : nullptr;
+  if (const char *note = attrText(body, "note"))
+    AppendSplitLines(m_noteText, note);
+}
+
+COperationReportDlg::COperationReportDlg(int buttonMode, CWnd *parent, const char *abortSubject)
+    : CDialog(IDD_OPERATION_REPORT, parent), m_buttonMode(buttonMode), m_abortSubject(abortSubject) {}
+
+BOOL COperationReportDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  if (!m_caption.IsEmpty())
+    SetWindowText(m_caption);
+  SetButtonMode(m_buttonMode);
+  return TRUE;
+}
+
+void COperationReportDlg::DoDataExchange(CDataExchange *dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Text(dx, IDC_REPORT_TEXT, m_reportText);
+}
+
+void COperationReportDlg::SetButtonMode(int mode) {
+  m_buttonMode = mode;
+  CWnd *button = m_hWnd ? GetDlgItem(IDC_OPERATION_BUTTON) : nullptr;
+  if (!button)
+    return;
+  if (mode == MODE_ABORTING) {
+    button->EnableWindow(FALSE);
+    return;
+  }
+  CString text;
+  AfxLoadString(mode == MODE_ABORT ? 506 : 501, text);
+  button->SetWindowText(text);
+  button->EnableWindow(TRUE);
+}
+
+CWnd *COperationReportDlg::AppendText(const char *text) {
+  AppendSplitLines(m_reportText, text);
+  if (!m_hWnd)
+    return nullptr;
+  UpdateData(FALSE);
+  return GetDlgItem(IDC_REPORT_TEXT);
+}
+
+void COperationReportDlg::End() {
+  if (m_abortTimer) {
+    KillTimer(m_abortTimer);
+    m_abortTimer = 0;
+  }
+  EndDialog(IDOK);
+}
+
+void COperationReportDlg::OnButton() {
+  if (m_buttonMode == MODE_CLOSE) {
+    End();
+  } else if (m_buttonMode == MODE_ABORT) {
+    m_abortTimer = SetTimer(1, 30000);
+    if (SendAbortCommand(m_abortSubject))
+      SetButtonMode(MODE_ABORTING);
+    else
+      End();
+  }
+}
+
+BOOL COperationReportDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == IDC_OPERATION_BUTTON) {
+    OnButton();
+    return TRUE;
+  }
+  return CDialog::OnCommand(wParam, lParam);
+}
+
+void COperationReportDlg::OnTimer(UINT_PTR) { End(); }

@@ -18,6 +18,8 @@
 constexpr UINT IDD_SERVER_OPERATION = 224;
 constexpr int IDC_OPERATION_BUTTON = 1105;
 constexpr int IDC_OPERATION_TEXT = 1106;
+constexpr UINT IDD_OPERATION_REPORT = 225;
+constexpr int IDC_REPORT_TEXT = 1107;
 
 // Sends the abort request (subject) for the operation that the session's
 // last numbered command started; true when the reply's status is ok.
@@ -57,8 +59,8 @@ private:
 class COperationResultHandler : public CNxNotifyHandler {
 public:
   enum { END_ON_SUCCESS = 1, KEEP_RESULT = 2 };
-  // successId and errorId (status texts) are taken but not shown yet: no
-  // status handler is reachable from here.
+  // successId and errorId (0: none) are shown through the object store's
+  // current status handler when the operation succeeds or fails.
   COperationResultHandler(CNxSession *session, CServerOperationDlg *dialog, int flags, UINT successId = 0,
                           UINT errorId = 0, UINT defaultTextId = 0);
   ~COperationResultHandler() override;
@@ -80,4 +82,38 @@ public:
   COperationAbortHandler(CNxSession *session, CServerOperationDlg *dialog);
   void OnNotification(NxSet *set) override;
   CServerOperationDlg *m_dialog;
+};
+
+// "operation-note": collects the operation's notes (line feeds as CR LF).
+class COperationNoteHandler : public CNxNotifyHandler {
+public:
+  COperationNoteHandler(CNxSession *session, CDialog *dialog);
+  void OnNotification(NxSet *set) override;
+  CDialog *m_dialog;
+  CString m_noteText;
+};
+
+// A window that shows a report text (template 225) and, in mode 1, stops the
+// operation that writes it.
+class COperationReportDlg : public CDialog {
+public:
+  enum { MODE_CLOSE = 0, MODE_ABORT = 1, MODE_ABORTING = 2 };
+
+  COperationReportDlg(int buttonMode, CWnd *parent, const char *abortSubject);
+
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange *dx) override;
+  void SetButtonMode(int mode);
+  // Appends text (line feeds as CR LF), shows the whole report; control 1107.
+  CWnd *AppendText(const char *text);
+  void End();
+  void OnButton();
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void OnTimer(UINT_PTR id) override;
+
+  CString m_caption;
+  int m_buttonMode;
+  UINT_PTR m_abortTimer = 0;
+  CString m_abortSubject;
+  CString m_reportText;
 };

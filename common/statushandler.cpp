@@ -20,6 +20,12 @@ void Show(CStatusHandler *handler, UINT id)
 
 }  // namespace
 
+IMPLEMENT_DYNAMIC(CStatusHandler, CObject)
+IMPLEMENT_DYNAMIC(CUIStatusHandler, CStatusHandler)
+IMPLEMENT_DYNAMIC(CStatusAnimationDlg, CDialog)
+IMPLEMENT_DYNAMIC(CStatusMessageHandler, CUIStatusHandler)
+IMPLEMENT_DYNAMIC(CStatusBarHandler, CUIStatusHandler)
+
 void NxSetStatusTexts(const NxStatusTexts &texts) { g_texts = texts; }
 const NxStatusTexts &NxGetStatusTexts() { return g_texts; }
 

@@ -6,7 +6,8 @@
 
 #include "platform/qt/dialog.h"
 
-class CStatusHandler {
+class CStatusHandler : public CObject {
+  DECLARE_DYNAMIC(CStatusHandler)
 public:
   virtual ~CStatusHandler() = default;
   // The text of stringId from the program's string table, to ShowStatus(text).
@@ -46,6 +47,7 @@ const NxStatusTexts &NxGetStatusTexts();
 
 // Shows a text for each begin step; the end steps show nothing.
 class CUIStatusHandler : public CStatusHandler {
+  DECLARE_DYNAMIC(CUIStatusHandler)
 public:
   using CStatusHandler::ShowStatus;
   void BeginLoadObjects() override;
@@ -60,6 +62,7 @@ enum : UINT { IDD_STATUS_WINDOW = 220, IDC_STATUS_TEXT = 1099, IDC_STATUS_ANIMAT
 
 // The small modeless status window (template 220), centred on the main window.
 class CStatusAnimationDlg : public CDialog {
+  DECLARE_DYNAMIC(CStatusAnimationDlg)
 public:
   CStatusAnimationDlg() : CDialog(IDD_STATUS_WINDOW) {}
   int OnCreate(LPCREATESTRUCT cs) override;
@@ -70,6 +73,7 @@ public:
 };
 
 class CStatusMessageHandler : public CUIStatusHandler {
+  DECLARE_DYNAMIC(CStatusMessageHandler)
 public:
   // Shows the status window at once.
   CStatusMessageHandler();
@@ -84,6 +88,7 @@ private:
 
 // Shows the texts in the main window's status bar, and leaves the last one there.
 class CStatusBarHandler : public CUIStatusHandler {
+  DECLARE_DYNAMIC(CStatusBarHandler)
 public:
   void ShowStatus(UINT stringId) override;
   void ShowStatus(const char *text) override;

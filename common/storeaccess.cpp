@@ -1,14 +1,43 @@
 #include "common/storeaccess.h"
 
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "platform/core/apphooks.h"
+
 namespace {
 
-unsigned NoPermissions() { return 0; }
-const char *NoProperty(const char *) { return nullptr; }
-int NameFree(const char *) { return 1; }
-int NotGlobal(const char *) { return 0; }
-int CategoryNameFree(CNxObjectCategory *, const char *, int) { return 1; }
+// The program's store answers; without a store (no hook installed): no
+// permission, no property, every name free and none global.
+unsigned StorePermissions()
+{
+  CNxObjectStore *store = GetObjectStore();
+  return store ? unsigned(store->GetPermissions()) : 0u;
+}
 
-const NxStoreAccess kDefaults = {NoPermissions, NoProperty, NameFree, NotGlobal, CategoryNameFree};
+int StoreNameFree(const char *name)
+{
+  CNxObjectStore *store = GetObjectStore();
+  return store ? store->IsNameFree(name) : 1;
+}
+
+int CategoryNameFree(CNxObjectCategory *category, const char *name, int ignoreCase)
+{
+  return category ? category->IsNameFree(name, ignoreCase) : 1;
+}
+
+const char *StoreProperty(const char *name)
+{
+  CNxObjectStore *store = GetObjectStore();
+  return store ? store->GetProperty(name) : nullptr;
+}
+
+int StoreGlobalName(const char *name)
+{
+  CNxObjectStore *store = GetObjectStore();
+  return store ? store->IsGlobalObjectName(name) : 0;
+}
+
+const NxStoreAccess kDefaults = {StorePermissions, StoreProperty, StoreNameFree, StoreGlobalName, CategoryNameFree};
 NxStoreAccess g_access = kDefaults;
 
 }  // namespace

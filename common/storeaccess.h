@@ -1,8 +1,10 @@
 // What the dialog toolkit asks of the program's object store: the user's
 // permission bits, the store's properties and whether a name is free. The
 // toolkit goes through these few functions instead of the store itself, so
-// that a test can answer them without building a store. The answers default
-// to "no store": no permission, no property, every name free.
+// that a test can answer them without building a store. By default they ask
+// the program's store (GetObjectStore): its permission bits, its properties,
+// its global object names, its own and its categories' name checks. Without a
+// store: no permission, no property, every name free and none global.
 #pragma once
 
 class CNxObjectCategory;

@@ -7,6 +7,8 @@
 // transparent colour.
 #include "common/res/nxbitmaps.h"
 
+#include "common/res/nxobjres.h"
+
 namespace {
 
 const NxBitmapResource kBitmaps[] = {
@@ -582,24 +584,6 @@ const NxBitmapResource kBitmaps[] = {
     "...#............"
     "................",
     nullptr},
-{"symbol_query", 16, 16, 1,
-    "................"
-    "......#........."
-    "...#######......"
-    "..##.....##....."
-    "..#.......#....."
-    "..#.......#....."
-    ".##.......##...."
-    "..#.......#....."
-    "..#.......#....."
-    "..##.....##....."
-    "...########....."
-    "......#...##...."
-    "...........##..."
-    "............##.."
-    ".............##."
-    "................",
-    nullptr},
 {"symbol_radius", 16, 16, 1,
     "................"
     ".##############."
@@ -1143,4 +1127,7 @@ const NxBitmapResource kBitmaps[] = {
 
 }  // namespace
 
-void NxAddCommonBitmaps() { NxAddBitmapTable(kBitmaps, sizeof kBitmaps / sizeof kBitmaps[0]); }
+void NxAddCommonBitmaps() {
+  NxAddBitmapTable(kBitmaps, sizeof kBitmaps / sizeof kBitmaps[0]);
+  NxAddObjectBitmaps();
+}

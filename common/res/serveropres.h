@@ -1,5 +1,6 @@
-// The operation dialog (template 224) and the texts it and its callers use.
+// The operation dialog (template 224), the report window (template 225) and
+// the texts they and their callers use.
 #pragma once
 
-// Adds template 224 and those texts to the layer's tables.
+// Adds templates 224 and 225 and those texts to the layer's tables.
 void NxAddServerOperationResources();

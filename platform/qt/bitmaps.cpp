@@ -3,6 +3,7 @@
 #include "platform/qt/cdcinternal.h"
 
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -40,7 +41,7 @@ const NxBitmapResource *NxFindBitmap(const char *name)
   auto &tables = Tables();
   for (auto t = tables.rbegin(); t != tables.rend(); ++t)
     for (size_t i = 0; i < t->count; ++i)
-      if (t->entries[i].name && strcmp(t->entries[i].name, name) == 0)
+      if (t->entries[i].name && strcasecmp(t->entries[i].name, name) == 0)
         return &t->entries[i];
   return nullptr;
 }

@@ -29,7 +29,7 @@ struct NxBitmapResource {
 // wins for a name both define.
 void NxAddBitmapTable(const NxBitmapResource *entries, size_t count);
 void NxClearBitmapTables();
-// The entry of name (exact), or null.
+// The entry of name (ASCII case ignored, as resource names are), or null.
 const NxBitmapResource *NxFindBitmap(const char *name);
 
 // The 16 standard colours of 4-bit bitmaps, as COLORREF (red in the low byte).

@@ -20,6 +20,7 @@
 
 #include "platform/qt/bitmaps.h"
 #include "platform/qt/cdcinternal.h"
+#include "platform/qt/dcstate.h"
 #include "platform/qt/qtqueue.h"
 
 namespace {
@@ -33,103 +34,6 @@ QRgb ToQRgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
 COLORREF FromQRgb(QRgb c) { return RGB(qRed(c), qGreen(c), qBlue(c)); }
 
 }  // namespace
-
-struct NxGdiRecord {
-  int kind = 0;
-  // pens and brushes
-  int style = 0;
-  int width = 1;
-  COLORREF colour = 0;
-  bool null = false;  // NULL_PEN, NULL_BRUSH
-  // fonts
-  LOGFONT lf{};
-  // bitmaps
-  QImage image;
-  int bitsPixel = 32;
-  std::string name;  // resource name it was loaded from
-  std::string tag;   // resource name of the pixels it holds (copied from a loaded bitmap)
-  // palettes
-  std::vector<PALETTEENTRY> entries;
-  // the lasting wrapper FromHandle hands out
-  std::unique_ptr<CGdiObject> temp;
-};
-
-struct NxDcState {
-  QImage own;
-  bool memory = false;
-  CBitmap stockBitmap;
-  CFont stockFont;
-  CPen stockPen;
-  CBrush stockBrush;
-  CFont *font = nullptr;
-  CBitmap *bitmap = nullptr;
-  CPen *pen = nullptr;
-  CBrush *brush = nullptr;
-  CPalette *palette = nullptr;
-  COLORREF text = 0;
-  COLORREF bk = 0xFFFFFF;
-  int bkMode = OPAQUE;
-  int mapMode = MM_TEXT;
-  QPoint wOrg, vOrg;
-  QSize wExt{1, 1}, vExt{1, 1};
-  QPoint cur;
-  bool printing = false;
-  std::map<int, int> caps;
-  bool recording = false;
-  std::vector<NxDcOp> ops;
-  int fixedW = 0, fixedH = 0;
-  std::unique_ptr<CDC> wrapper;
-  std::map<int, std::unique_ptr<CGdiObject>> stockObjects;
-
-  QImage *Surface()
-  {
-    if (!memory)
-      return own.isNull() ? nullptr : &own;
-    return bitmap && bitmap->m_hObject ? &bitmap->m_hObject->image : nullptr;
-  }
-  int SurfaceBits()
-  {
-    if (!memory)
-      return 32;
-    return bitmap && bitmap->m_hObject ? bitmap->m_hObject->bitsPixel : 1;
-  }
-  NxGdiRecord *SurfaceRecord() { return memory && bitmap ? bitmap->m_hObject : nullptr; }
-  int LogPixelsY() const
-  {
-    auto it = caps.find(LOGPIXELSY);
-    return it == caps.end() ? 96 : it->second;
-  }
-  int LogPixelsX() const
-  {
-    auto it = caps.find(LOGPIXELSX);
-    return it == caps.end() ? 96 : it->second;
-  }
-  QPoint ToDev(int x, int y) const
-  {
-    return QPoint(MulDiv(x - wOrg.x(), vExt.width(), wExt.width()) + vOrg.x(),
-                  MulDiv(y - wOrg.y(), vExt.height(), wExt.height()) + vOrg.y());
-  }
-  QPoint ToLog(int x, int y) const
-  {
-    return QPoint(MulDiv(x - vOrg.x(), wExt.width(), vExt.width()) + wOrg.x(),
-                  MulDiv(y - vOrg.y(), wExt.height(), vExt.height()) + wOrg.y());
-  }
-  // Device rectangle of a logical one, right and bottom excluded.
-  QRect DevRect(int l, int t, int r, int b) const
-  {
-    QPoint a = ToDev(l, t), c = ToDev(r, b);
-    return QRect(QPoint(std::min(a.x(), c.x()), std::min(a.y(), c.y())),
-                 QPoint(std::max(a.x(), c.x()) - 1, std::max(a.y(), c.y()) - 1));
-  }
-  // Device pixels per logical unit, for font heights and text extents.
-  double ScaleY() const { return std::abs(double(vExt.height()) / wExt.height()); }
-  double ScaleX() const { return std::abs(double(vExt.width()) / wExt.width()); }
-  void Record(NxDcOp op)
-  {
-    if (recording)
-      ops.push_back(std::move(op));
-  }
-};
 
 // ---------------------------------------------------------------------------
 // Drawing objects
@@ -1119,7 +1023,25 @@ BOOL CDC::LineTo(int x, int y)
   QRgb c = ForSurface(s, ToQRgb(pen->colour & 0xFFFFFF));
   QPoint a = s->ToDev(from.x(), from.y()), b = s->ToDev(x, y);
   int w = std::max(1, int(pen->width * s->ScaleX() + 0.5));
-  if (w == 1) {
+  if (s->rop2 != R2_COPYPEN && s->Surface()) {
+    // Inverting modes (rubber bands): each pixel of the line is combined with what is there.
+    QImage *img = s->Surface();
+    QImage line(img->size(), QImage::Format_ARGB32);
+    line.fill(0);
+    PlotLine(&line, a, b, 0xFF000000u | c);
+    for (int yy = std::max(0, std::min(a.y(), b.y()) - w); yy <= std::min(img->height() - 1, std::max(a.y(), b.y()) + w); ++yy)
+      for (int xx = std::max(0, std::min(a.x(), b.x()) - w); xx <= std::min(img->width() - 1, std::max(a.x(), b.x()) + w); ++xx) {
+        QRgb m = line.pixel(xx, yy);
+        if (!qAlpha(m))
+          continue;
+        QRgb old = img->pixel(xx, yy);
+        QRgb out = s->rop2 == R2_NOT ? old ^ 0x00FFFFFF
+                   : s->rop2 == R2_XORPEN ? old ^ (m & 0x00FFFFFF)
+                   : s->rop2 == R2_NOTXORPEN ? ~(old ^ (m & 0x00FFFFFF))
+                                              : m;
+        img->setPixel(xx, yy, 0xFF000000u | (out & 0x00FFFFFF));
+      }
+  } else if (w == 1) {
     PlotLine(s->Surface(), a, b, c);
   } else if (QImage *img = s->Surface()) {
     QPainter p(img);

@@ -124,6 +124,21 @@ public:
               int xMask, int yMask);
   BOOL PatBlt(int x, int y, int width, int height, DWORD rop);
 
+  // The clip box: what is to be shown of the surface (a paint DC: the part
+  // that needs painting), in logical units. Drawing code may leave out what
+  // lies outside it; a paint DC puts only that part on the window.
+  int GetClipBox(LPRECT rect) const;
+  int IntersectClipRect(int l, int t, int r, int b);
+  int IntersectClipRect(LPCRECT rect) { return IntersectClipRect(rect->left, rect->top, rect->right, rect->bottom); }
+  // Saves colours, modes, mapping, selected objects and the clip box; RestoreDC(-1) takes back the last save.
+  int SaveDC();
+  BOOL RestoreDC(int saved);
+  // Line drawing mode of one-pixel pens: R2_COPYPEN, R2_NOT, R2_XORPEN, R2_NOTXORPEN.
+  int SetROP2(int mode);
+  int GetROP2() const;
+  // The dotted rectangle of the keyboard focus, drawn by inverting: a second call takes it away.
+  void DrawFocusRect(LPCRECT rect);
+
   HDC m_hDC = nullptr;
   HDC m_hAttribDC = nullptr;
 

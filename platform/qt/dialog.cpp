@@ -192,10 +192,12 @@ void CDialog::EndDialog(int result)
     m_hWnd->widget->hide();
 }
 
-BOOL CDialog::OnCommand(WPARAM wParam, LPARAM)
+IMPLEMENT_DYNAMIC(CDialog, CWnd)
+
+BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam)
 {
   if (HIWORD(wParam) != BN_CLICKED)
-    return FALSE;
+    return CWnd::OnCommand(wParam, lParam);
   switch (LOWORD(wParam)) {
   case IDOK:
     OnOK();
@@ -204,7 +206,7 @@ BOOL CDialog::OnCommand(WPARAM wParam, LPARAM)
     OnCancel();
     return TRUE;
   default:
-    return FALSE;
+    return CWnd::OnCommand(wParam, lParam);
   }
 }
 

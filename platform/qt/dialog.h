@@ -30,6 +30,7 @@ public:
 };
 
 class CDialog : public CWnd {
+  DECLARE_DYNAMIC(CDialog)
 public:
   explicit CDialog(UINT templateId = 0, CWnd *parent = nullptr);
   ~CDialog() override;

@@ -21,6 +21,10 @@ inline constexpr int GetBValue(COLORREF c) { return int((c >> 16) & 0xff); }
 // A palette-relative colour: drawing maps it to the nearest palette entry.
 inline constexpr COLORREF PALETTERGB(int r, int g, int b) { return 0x02000000u | RGB(r, g, b); }
 
+// Line drawing modes and clip results.
+enum : int { R2_NOT = 6, R2_XORPEN = 7, R2_NOTXORPEN = 10, R2_COPYPEN = 13 };
+enum : int { NULLREGION = 1, SIMPLEREGION = 2, ERROR_REGION = 0 };
+
 struct POINT {
   LONG x, y;
 };

@@ -49,6 +49,9 @@ public:
     m_header->setSectionsClickable(!(style & LVS_NOSORTHEADER));
     m_header->setStretchLastSection(false);
     m_header->setSectionResizeMode(QHeaderView::Interactive);
+    // Columns are as wide as the program says, however narrow (the style's
+    // minimum would widen a 15-pixel column).
+    m_header->setMinimumSectionSize(0);
     QObject::connect(m_header, &QHeaderView::sectionClicked, this, [this](int column) {
       NMLISTVIEW nm{};
       nm.iItem = -1;

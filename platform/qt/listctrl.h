@@ -10,12 +10,11 @@
 // control's own OnChildNotify, at the moments the notification table lists.
 #pragma once
 
+#include "platform/core/collections.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/imagelist.h"
 
 typedef intptr_t DWORD_PTR;
-struct NxPositionTag;
-typedef NxPositionTag *POSITION;
 
 // Styles.
 inline constexpr DWORD LVS_ICON = 0x0000;

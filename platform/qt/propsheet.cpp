@@ -383,10 +383,13 @@ BOOL CPropertySheet::OnInitDialog()
   return TRUE;
 }
 
-BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM)
+IMPLEMENT_DYNAMIC(CPropertyPage, CDialog)
+IMPLEMENT_DYNAMIC(CPropertySheet, CWnd)
+
+BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam)
 {
   if (HIWORD(wParam) != BN_CLICKED)
-    return FALSE;
+    return CWnd::OnCommand(wParam, lParam);
   switch (LOWORD(wParam)) {
   case IDOK:
     if (Apply())
@@ -417,7 +420,7 @@ BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM)
   case IDHELP:
     return TRUE;
   default:
-    return FALSE;
+    return CWnd::OnCommand(wParam, lParam);
   }
 }
 

@@ -30,6 +30,7 @@
 class CPropertySheet;
 
 class CPropertyPage : public CDialog {
+  DECLARE_DYNAMIC(CPropertyPage)
 public:
   explicit CPropertyPage(UINT templateId, UINT captionId = 0);
 
@@ -82,6 +83,7 @@ struct NxSheetHeader {
 };
 
 class CPropertySheet : public CWnd {
+  DECLARE_DYNAMIC(CPropertySheet)
 public:
   CPropertySheet(UINT captionId, CWnd *parent = nullptr, UINT selectPage = 0);
   CPropertySheet(const char *caption, CWnd *parent = nullptr, UINT selectPage = 0);

@@ -8,9 +8,13 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QCursor>
+#include <algorithm>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QWidget>
 
@@ -20,6 +24,9 @@
 #include "platform/core/timers.h"
 #include "platform/qt/cdcinternal.h"
 #include "platform/qt/controls.h"
+#include "platform/qt/frame.h"
+#include "platform/qt/winapp.h"
+#include "platform/qt/winutil.h"
 #include "platform/qt/notify.h"
 #include "platform/qt/wininternal.h"
 
@@ -27,6 +34,10 @@ namespace {
 
 const char kRecProperty[] = "nxWindowRec";
 HWND g_focus = nullptr;
+Qt::KeyboardModifiers g_keyMods;
+bool g_capsOn = false, g_numOn = false, g_scrollOn = false;
+HWND g_cursorWindow = nullptr;
+QRect g_paintRect;  // the part being painted, while a window's paint event runs
 CWnd *g_mainWnd = nullptr;
 NxModalHook *g_modalHook = nullptr;
 
@@ -52,6 +63,29 @@ bool Handled(HWND h, F handler)
   bool wantDefault = h->wantDefault;
   h->wantDefault = saved;
   return !wantDefault;
+}
+
+QObject *g_passThrough = nullptr;  // an object getting an event through Default() now
+
+// A mouse button handler: Default() inside it processes the event at once.
+template <typename F>
+bool HandledMouse(HWND h, QObject *target, QEvent *event, F handler)
+{
+  QObject *savedTarget = h->pendingTarget;
+  QEvent *savedEvent = h->pendingEvent;
+  bool savedDefaulted = h->defaulted;
+  h->pendingTarget = target;
+  h->pendingEvent = event;
+  h->defaulted = false;
+  QPointer<QWidget> alive = h->widget;
+  bool handled = Handled(h, handler);
+  if (!alive || NxRecOf(alive) != h)
+    return true;  // the handler destroyed the window
+  bool defaulted = h->defaulted;
+  h->pendingTarget = savedTarget;
+  h->pendingEvent = savedEvent;
+  h->defaulted = savedDefaulted;
+  return defaulted || handled;
 }
 
 UINT KeyFlags(Qt::KeyboardModifiers m)
@@ -98,6 +132,7 @@ UINT VirtualKey(int key)
   case Qt::Key_Up: return VK_UP;
   case Qt::Key_Right: return VK_RIGHT;
   case Qt::Key_Down: return VK_DOWN;
+  case Qt::Key_Menu: return VK_APPS;
   default:
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
       return UINT(VK_F1 + (key - Qt::Key_F1));
@@ -116,7 +151,67 @@ HWND DefaultButton(HWND dialog)
   return NxFindChild(dialog, IDOK);
 }
 
+CPoint PointIn(HWND h, QWidget *widget, QPointF at)
+{
+  QPoint p = at.toPoint();
+  if (widget != h->widget)
+    p = widget->mapTo(h->widget, p);
+  return CPoint(p.x(), p.y());
+}
+
+UINT ButtonFlags(const QMouseEvent *me)
+{
+  UINT f = KeyFlags(me->modifiers());
+  if (me->buttons() & Qt::LeftButton)
+    f |= MK_LBUTTON;
+  if (me->buttons() & Qt::RightButton)
+    f |= MK_RBUTTON;
+  return f;
+}
+
+// Notes the modifiers of a key event; true for a lock key, which the layer
+// takes itself (so that its toggle is counted once, not again for each parent
+// the event travels up to).
+bool NoteKey(QKeyEvent *ke, bool down)
+{
+  g_keyMods = ke->modifiers();
+  bool *lock = ke->key() == Qt::Key_CapsLock     ? &g_capsOn
+               : ke->key() == Qt::Key_NumLock    ? &g_numOn
+               : ke->key() == Qt::Key_ScrollLock ? &g_scrollOn
+                                                 : nullptr;
+  if (lock && down)
+    *lock = !*lock;
+  return lock != nullptr;
+}
+
+// Offers a key or mouse message to the window and its parents before the
+// window takes it (a frame's accelerators); true when one swallowed it.
+bool PreTranslate(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
+{
+  for (HWND at = h; at; at = at->parent) {
+    if (!at->owner)
+      continue;
+    MSG msg{static_cast<NxMessageTarget *>(h->owner), message, wParam, lParam, 0};
+    if (at->owner->PreTranslateMessage(&msg))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+short GetKeyState(int vk)
+{
+  switch (vk) {
+  case VK_SHIFT: return (g_keyMods & Qt::ShiftModifier) ? short(0x8000) : 0;
+  case VK_CONTROL: return (g_keyMods & Qt::ControlModifier) ? short(0x8000) : 0;
+  case VK_MENU: return (g_keyMods & Qt::AltModifier) ? short(0x8000) : 0;
+  case VK_CAPITAL: return g_capsOn ? 1 : 0;
+  case VK_NUMLOCK: return g_numOn ? 1 : 0;
+  case VK_SCROLL: return g_scrollOn ? 1 : 0;
+  default: return 0;
+  }
+}
 
 bool InputFilter::eventFilter(QObject *object, QEvent *event)
 {
@@ -125,31 +220,58 @@ bool InputFilter::eventFilter(QObject *object, QEvent *event)
   HWND h = NxRecOf(widget);
   if (!h && widget && widget->parentWidget())
     h = NxRecOf(widget->parentWidget());
-  if (!h || !h->owner)
+  if (!h || !h->owner || object == g_passThrough)
     return false;
   CWnd *wnd = h->owner;
   switch (event->type()) {
   case QEvent::MouseButtonPress: {
     auto *me = static_cast<QMouseEvent *>(event);
+    CPoint p = PointIn(h, widget, me->position());
+    if (me->button() == Qt::RightButton) {
+      if (PreTranslate(h, WM_RBUTTONDOWN, ButtonFlags(me), MAKELPARAM(WORD(p.x), WORD(p.y))))
+        return true;
+      bool handled = HandledMouse(h, object, event, [&] { wnd->OnRButtonDown(ButtonFlags(me), p); });
+      if (!h->kind) {
+        // A right click on a plain window asks for its context menu as well.
+        QPoint g = me->globalPosition().toPoint();
+        wnd->OnContextMenu(wnd, CPoint(g.x(), g.y()));
+        return true;
+      }
+      return handled;
+    }
     if (me->button() != Qt::LeftButton)
       return false;
-    QPoint p = me->position().toPoint();
-    if (widget != h->widget)
-      p = widget->mapTo(h->widget, p);
-    return Handled(h, [&] { wnd->OnLButtonDown(MK_LBUTTON | KeyFlags(me->modifiers()), CPoint(p.x(), p.y())); });
+    if (PreTranslate(h, WM_LBUTTONDOWN, ButtonFlags(me), MAKELPARAM(WORD(p.x), WORD(p.y))))
+      return true;
+    return HandledMouse(h, object, event, [&] { wnd->OnLButtonDown(MK_LBUTTON | KeyFlags(me->modifiers()), p); });
   }
   case QEvent::MouseMove:
   case QEvent::MouseButtonRelease: {
     auto *me = static_cast<QMouseEvent *>(event);
     bool move = event->type() == QEvent::MouseMove;
+    if (!move && me->button() == Qt::RightButton && !NxCaptureRec()) {
+      CPoint p = PointIn(h, widget, me->position());
+      return Handled(h, [&] { wnd->OnRButtonUp(ButtonFlags(me), p); });
+    }
     if (!move && me->button() != Qt::LeftButton)
       return false;
     // Under a capture the capturing window gets the mouse wherever it is.
-    HWND target = NxCaptureRec() ? NxCaptureRec() : h;
-    if (!target->owner || (move && !(me->buttons() & Qt::LeftButton) && target != NxCaptureRec()))
+    HWND capture = NxCaptureRec();
+    HWND target = capture ? capture : h;
+    // Plain windows see every move; controls only drags (Qt keeps their hovering).
+    if (!target->owner || (move && !(me->buttons() & Qt::LeftButton) && target != capture && target->kind))
       return false;
+    if (move && target == h && !h->kind) {
+      HWND saved = g_cursorWindow;
+      g_cursorWindow = h;
+      if (!wnd->OnSetCursor(wnd, HTCLIENT, WM_MOUSEMOVE) && h->widget)
+        h->widget->unsetCursor();
+      g_cursorWindow = saved;
+      if (!h->owner)
+        return true;
+    }
     QPoint p = target->widget->mapFromGlobal(me->globalPosition().toPoint());
-    UINT flags = KeyFlags(me->modifiers()) | ((me->buttons() & Qt::LeftButton) ? UINT(MK_LBUTTON) : 0u);
+    UINT flags = ButtonFlags(me);
     CWnd *to = target->owner;
     return Handled(target, [&] {
       if (move)
@@ -160,14 +282,46 @@ bool InputFilter::eventFilter(QObject *object, QEvent *event)
   }
   case QEvent::MouseButtonDblClick: {
     auto *me = static_cast<QMouseEvent *>(event);
-    QPoint p = me->position().toPoint();
-    if (widget != h->widget)
-      p = widget->mapTo(h->widget, p);
-    return Handled(h, [&] { wnd->OnLButtonDblClk(MK_LBUTTON | KeyFlags(me->modifiers()), CPoint(p.x(), p.y())); });
+    CPoint p = PointIn(h, widget, me->position());
+    if (me->button() == Qt::RightButton)
+      return HandledMouse(h, object, event, [&] { wnd->OnRButtonDblClk(ButtonFlags(me), p); });
+    return HandledMouse(h, object, event,
+                        [&] { wnd->OnLButtonDblClk(MK_LBUTTON | KeyFlags(me->modifiers()), p); });
+  }
+  case QEvent::Wheel: {
+    auto *we = static_cast<QWheelEvent *>(event);
+    QPoint g = we->globalPosition().toPoint();
+    short delta = short(std::clamp(we->angleDelta().y(), -32768, 32767));
+    bool handled = false;
+    Handled(h, [&] { handled = wnd->OnMouseWheel(KeyFlags(we->modifiers()), delta, CPoint(g.x(), g.y())); });
+    return handled && !h->kind;
+  }
+  case QEvent::ContextMenu:
+    return !h->kind;  // plain windows had theirs from the right click
+  case QEvent::Resize:
+    if (!h->kind && !h->topLevel && widget == h->widget) {
+      auto *re = static_cast<QResizeEvent *>(event);
+      wnd->OnSize(SIZE_RESTORED, re->size().width(), re->size().height());
+    }
+    return false;
+  case QEvent::KeyRelease: {
+    auto *ke = static_cast<QKeyEvent *>(event);
+    if (NoteKey(ke, false))
+      return true;
+    UINT vk = VirtualKey(ke->key());
+    return Handled(h, [&] { wnd->OnKeyUp(vk, 1, 0); });
   }
   case QEvent::KeyPress: {
     auto *ke = static_cast<QKeyEvent *>(event);
+    if (NoteKey(ke, true))
+      return true;
     UINT vk = VirtualKey(ke->key());
+    if (vk && PreTranslate(h, WM_KEYDOWN, vk, 1))
+      return true;
+    if (vk == VK_APPS && !h->kind) {
+      wnd->OnContextMenu(wnd, CPoint(-1, -1));
+      return true;
+    }
     if (h->topLevel && !h->kind && (vk == VK_RETURN || vk == VK_ESCAPE)) {
       // A key no control took: Enter presses the default button, Escape cancels.
       if (HWND button = vk == VK_RETURN ? DefaultButton(h) : NxFindChild(h, IDCANCEL)) {
@@ -188,10 +342,17 @@ bool InputFilter::eventFilter(QObject *object, QEvent *event)
   }
   case QEvent::FocusIn: {
     auto reason = static_cast<QFocusEvent *>(event)->reason();
+    HWND old = g_focus;
     if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
       SetFocusRec(h, true);
+    if (!h->kind && widget == h->widget)
+      wnd->OnSetFocus(old && old != h ? old->owner : nullptr);
     return false;
   }
+  case QEvent::FocusOut:
+    if (!h->kind && widget == h->widget)
+      wnd->OnKillFocus(g_focus && g_focus != h ? g_focus->owner : nullptr);
+    return false;
   case QEvent::Close:
     if (h->topLevel) {
       event->ignore();
@@ -300,14 +461,19 @@ void NxDestroyWindow(HWND h)
   for (size_t i = 0; i < all.size(); ++i)
     for (NxWindowRec *c : all[i]->children)
       all.push_back(c);
+  std::vector<CWnd *> owners;
   for (HWND r : all) {
     if (r->owner && r->owner != r->builtin.get()) {
       // A destroyed window's timers and queued messages go with it.
       NxRemoveMessages(r->owner);
       NxTimersRemoveTarget(r->owner);
+      owners.push_back(r->owner);
     }
     delete r;
   }
+  // Children first: an object made by the layer goes after its window.
+  for (auto it = owners.rbegin(); it != owners.rend(); ++it)
+    (*it)->PostNcDestroy();
 }
 
 void NxNotifyParent(HWND control, int trigger)
@@ -385,6 +551,7 @@ int NxDialogBaseY(const char *face, int pointSize)
 
 CWnd::~CWnd()
 {
+  m_bNxAutoDelete = FALSE;  // being deleted already
   if (!m_hWnd)
     return;
   HWND h = m_hWnd;
@@ -609,7 +776,8 @@ void CWnd::GetClientRect(LPRECT rect) const
     return;
   *rect = RECT{0, 0, 0, 0};
   if (m_hWnd && m_hWnd->widget)
-    *rect = RECT{0, 0, m_hWnd->widget->width(), m_hWnd->widget->height()};
+    *rect = RECT{0, 0, std::max(0, m_hWnd->widget->width() - m_hWnd->scrollRight),
+                 std::max(0, m_hWnd->widget->height() - m_hWnd->scrollBottom)};
 }
 
 static QPoint ClientOrigin(HWND h)
@@ -780,6 +948,14 @@ LRESULT CWnd::DispatchQueuedMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+  // The program's own messages first: its map's ON_MESSAGE and ON_REGISTERED_MESSAGE.
+  if (const NxMsgMapEntry *e = FindMessageEntry(message)) {
+    NxMsgCall call;
+    call.message = message;
+    call.wParam = wParam;
+    call.lParam = lParam;
+    return e->call(this, call);
+  }
   switch (message) {
   case WM_COMMAND:
     return OnCommand(wParam, lParam);
@@ -795,19 +971,47 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     OnSysCommand(UINT(wParam), lParam);
     return 0;
   case WM_CLOSE:
-    DestroyWindow();
+    OnClose();
     return 0;
+  case WM_SIZE:
+    OnSize(UINT(wParam), LOWORD(uintptr_t(lParam)), HIWORD(uintptr_t(lParam)));
+    return 0;
+  case WM_MOUSEMOVE:
+  case WM_LBUTTONUP:
+  case WM_RBUTTONDOWN:
+  case WM_RBUTTONUP: {
+    CPoint p{short(LOWORD(uintptr_t(lParam))), short(HIWORD(uintptr_t(lParam)))};
+    if (message == WM_MOUSEMOVE)
+      OnMouseMove(UINT(wParam), p);
+    else if (message == WM_LBUTTONUP)
+      OnLButtonUp(UINT(wParam), p);
+    else if (message == WM_RBUTTONDOWN)
+      OnRButtonDown(UINT(wParam), p);
+    else
+      OnRButtonUp(UINT(wParam), p);
+    return 0;
+  }
+  case WM_KEYUP:
+    OnKeyUp(UINT(wParam), LOWORD(uintptr_t(lParam)), HIWORD(uintptr_t(lParam)));
+    return 0;
+  case WM_CONTEXTMENU:
+    OnContextMenu(FromHandle(reinterpret_cast<HWND>(wParam)),
+                  CPoint(short(LOWORD(uintptr_t(lParam))), short(HIWORD(uintptr_t(lParam)))));
+    return 0;
+  case WM_HSCROLL:
+  case WM_VSCROLL: {
+    CWnd *bar = lParam ? FromHandle(reinterpret_cast<HWND>(lParam)) : nullptr;
+    if (message == WM_HSCROLL)
+      OnHScroll(LOWORD(wParam), HIWORD(wParam), bar);
+    else
+      OnVScroll(LOWORD(wParam), HIWORD(wParam), bar);
+    return 0;
+  }
   case WM_PAINT:
     OnPaint();
     return 0;
   case WM_LBUTTONDOWN:
     OnLButtonDown(UINT(wParam), CPoint(short(LOWORD(uintptr_t(lParam))), short(HIWORD(uintptr_t(lParam)))));
-    return 0;
-  case WM_MOUSEMOVE:
-    OnMouseMove(UINT(wParam), CPoint(short(LOWORD(uintptr_t(lParam))), short(HIWORD(uintptr_t(lParam)))));
-    return 0;
-  case WM_LBUTTONUP:
-    OnLButtonUp(UINT(wParam), CPoint(short(LOWORD(uintptr_t(lParam))), short(HIWORD(uintptr_t(lParam)))));
     return 0;
   case WM_LBUTTONDBLCLK:
     OnLButtonDblClk(UINT(wParam), CPoint(short(LOWORD(uintptr_t(lParam))), short(HIWORD(uintptr_t(lParam)))));
@@ -825,13 +1029,62 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CWnd::Default()
 {
-  if (m_hWnd)
-    m_hWnd->wantDefault = true;
+  if (!m_hWnd)
+    return 0;
+  HWND h = m_hWnd;
+  if (h->pendingEvent && h->pendingTarget && !h->defaulted) {
+    // A mouse button: the widget takes it now, and the handler goes on after it.
+    h->defaulted = true;
+    std::unique_ptr<QEvent> copy(h->pendingEvent->clone());
+    QObject *saved = g_passThrough;
+    g_passThrough = h->pendingTarget;
+    QCoreApplication::sendEvent(h->pendingTarget, copy.get());
+    g_passThrough = saved;
+    return 0;
+  }
+  h->wantDefault = true;
   return 0;
 }
 
 int CWnd::OnCreate(LPCREATESTRUCT) { return 0; }
-BOOL CWnd::OnCommand(WPARAM, LPARAM) { return FALSE; }
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) { return OnCmdMsg(LOWORD(wParam), HIWORD(wParam), nullptr, nullptr); }
+BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT *result)
+{
+  auto *hdr = reinterpret_cast<NMHDR *>(lParam);
+  if (!hdr)
+    return FALSE;
+  LRESULT ignored = 0;
+  void *pair[2] = {hdr, result ? result : &ignored};
+  return OnCmdMsg(UINT(hdr->idFrom), int(MAKELONG(WORD(hdr->code & 0xFFFF), WM_NOTIFY)), pair, nullptr);
+}
+void CWnd::OnClose() { DestroyWindow(); }
+void CWnd::OnSize(UINT, int, int) {}
+void CWnd::OnSetFocus(CWnd *) {}
+void CWnd::OnKillFocus(CWnd *) {}
+BOOL CWnd::OnEraseBkgnd(CDC *) { return TRUE; }
+void CWnd::OnMouseMove(UINT, CPoint) { Default(); }
+void CWnd::OnLButtonUp(UINT, CPoint) { Default(); }
+void CWnd::OnRButtonDown(UINT, CPoint) { Default(); }
+void CWnd::OnRButtonUp(UINT, CPoint) { Default(); }
+void CWnd::OnRButtonDblClk(UINT, CPoint) { Default(); }
+BOOL CWnd::OnMouseWheel(UINT, short, CPoint) { return FALSE; }
+void CWnd::OnKeyUp(UINT, UINT, UINT) { Default(); }
+void CWnd::OnContextMenu(CWnd *, CPoint point)
+{
+  // Nobody here wants it: the parent may.
+  if (CWnd *parent = GetParent(); parent && m_hWnd && !m_hWnd->topLevel)
+    parent->OnContextMenu(this, point);
+}
+BOOL CWnd::OnSetCursor(CWnd *wnd, UINT hitTest, UINT message)
+{
+  // The parent may set it for its children first.
+  if (CWnd *parent = GetParent(); parent && m_hWnd && !m_hWnd->topLevel)
+    return parent->OnSetCursor(wnd, hitTest, message);
+  return FALSE;
+}
+void CWnd::OnHScroll(UINT, UINT, CWnd *) {}
+void CWnd::OnVScroll(UINT, UINT, CWnd *) {}
+void CWnd::OnInitMenuPopup(CMenu *, UINT, BOOL) {}
 void CWnd::OnTimer(UINT_PTR) {}
 void CWnd::OnSysCommand(UINT id, LPARAM)
 {
@@ -842,16 +1095,160 @@ void CWnd::OnPaint() { Default(); }
 void CWnd::OnDestroy() {}
 void CWnd::OnLButtonDown(UINT, CPoint) { Default(); }
 void CWnd::OnLButtonDblClk(UINT, CPoint) { Default(); }
-void CWnd::OnMouseMove(UINT, CPoint) { Default(); }
-void CWnd::OnLButtonUp(UINT, CPoint) { Default(); }
 void CWnd::OnChar(UINT, UINT, UINT) { Default(); }
 void CWnd::OnKeyDown(UINT, UINT, UINT) { Default(); }
-BOOL CWnd::OnNotify(WPARAM, LPARAM, LRESULT *) { return FALSE; }
 BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT *) { return FALSE; }
 void CWnd::DrawItem(LPDRAWITEMSTRUCT) {}
 void CWnd::MeasureItem(LPMEASUREITEMSTRUCT) {}
 
-CWnd *AfxGetMainWnd() { return g_mainWnd; }
+IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
+
+namespace {
+
+// The widget of a window made by CWnd::Create: painted by OnPaint.
+class PlainWidget : public QWidget {
+public:
+  using QWidget::QWidget;
+
+protected:
+  void paintEvent(QPaintEvent *event) override
+  {
+    QRect saved = g_paintRect;
+    g_paintRect = event->rect();
+    if (HWND h = NxRecOf(this); h && h->owner)
+      h->owner->OnPaint();
+    g_paintRect = saved;
+  }
+};
+
+}  // namespace
+
+BOOL CWnd::PreCreateWindow(CREATESTRUCT &) { return TRUE; }
+
+void CWnd::PostNcDestroy()
+{
+  if (m_bNxAutoDelete)
+    delete this;
+}
+
+BOOL CWnd::Create(const char *, const char *windowName, DWORD style, const RECT &rect, CWnd *parent, UINT id,
+                  void *)
+{
+  if (m_hWnd || !parent || !parent->m_hWnd || !parent->m_hWnd->widget)
+    return FALSE;
+  CREATESTRUCT cs{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, style, windowName};
+  if (!PreCreateWindow(cs))
+    return FALSE;
+  auto *w = new PlainWidget(parent->m_hWnd->widget);
+  w->setMouseTracking(true);
+  w->setFocusPolicy(Qt::ClickFocus);
+  w->setGeometry(cs.x, cs.y, std::max(0, int(cs.cx)), std::max(0, int(cs.cy)));
+  HWND h = NxAttachWindow(w, this, parent->m_hWnd, id, 0, cs.style);
+  h->text = windowName ? windowName : "";
+  NxHookInput(h, w);
+  if (OnCreate(&cs) == -1) {
+    DestroyWindow();
+    return FALSE;
+  }
+  if (m_hWnd && (cs.style & WS_VISIBLE))
+    w->show();
+  if (m_hWnd)
+    OnSize(SIZE_RESTORED, w->width(), w->height());
+  return m_hWnd != nullptr;
+}
+
+CFrameWnd *CWnd::GetParentFrame() const
+{
+  for (HWND h = m_hWnd ? m_hWnd->parent : nullptr; h; h = h->parent)
+    if (auto *frame = DYNAMIC_DOWNCAST(CFrameWnd, h->owner))
+      return frame;
+  return nullptr;
+}
+
+CFrameWnd *CWnd::GetTopLevelFrame() const
+{
+  CFrameWnd *top = DYNAMIC_DOWNCAST(CFrameWnd, const_cast<CWnd *>(this));
+  for (CFrameWnd *f = GetParentFrame(); f; f = f->GetParentFrame())
+    top = f;
+  return top;
+}
+
+void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, BOOL deep)
+{
+  if (!m_hWnd)
+    return;
+  // A handler may destroy windows: walk a copy, and skip records that went.
+  std::vector<HWND> children = m_hWnd->children;
+  for (HWND c : children) {
+    if (std::find(m_hWnd->children.begin(), m_hWnd->children.end(), c) == m_hWnd->children.end() || !c->owner)
+      continue;
+    CWnd *child = c->owner;
+    child->SendMessage(message, wParam, lParam);
+    if (deep && child->m_hWnd == c)
+      child->SendMessageToDescendants(message, wParam, lParam, TRUE);
+  }
+}
+
+BOOL CWnd::PreTranslateMessage(MSG *) { return FALSE; }
+CMenu *CWnd::GetMenu() const { return nullptr; }
+
+BOOL CWnd::SetWindowPos(const CWnd *insertAfter, int x, int y, int cx, int cy, UINT flags)
+{
+  return ::SetWindowPos(m_hWnd, insertAfter ? insertAfter->m_hWnd : nullptr, x, y, cx, cy, flags);
+}
+
+// ---------------------------------------------------------------------------
+// Cursors
+
+struct NxCursorRec {
+  const char *id;
+  Qt::CursorShape shape;
+};
+
+namespace {
+
+const NxCursorRec kCursors[] = {
+    {IDC_ARROW, Qt::ArrowCursor},     {IDC_IBEAM, Qt::IBeamCursor},    {IDC_WAIT, Qt::WaitCursor},
+    {IDC_CROSS, Qt::CrossCursor},     {IDC_SIZEALL, Qt::SizeAllCursor}, {IDC_SIZENS, Qt::SizeVerCursor},
+    {IDC_SIZEWE, Qt::SizeHorCursor},  {IDC_NO, Qt::ForbiddenCursor},    {IDC_HAND, Qt::PointingHandCursor},
+};
+HCURSOR g_cursor = &kCursors[0];
+
+}  // namespace
+
+HCURSOR LoadCursor(void *, const char *id)
+{
+  for (const NxCursorRec &c : kCursors)
+    if (c.id == id)
+      return &c;
+  return nullptr;
+}
+
+HCURSOR SetCursor(HCURSOR cursor)
+{
+  HCURSOR old = g_cursor;
+  g_cursor = cursor;
+  HWND h = g_cursorWindow;
+  if (!h && g_mainWnd)
+    h = g_mainWnd->m_hWnd;
+  if (h && h->widget) {
+    if (cursor)
+      h->widget->setCursor(QCursor(cursor->shape));
+    else
+      h->widget->setCursor(QCursor(Qt::BlankCursor));
+  }
+  return old;
+}
+
+HCURSOR GetCursor() { return g_cursor; }
+const char *NxCursorId(HCURSOR cursor) { return cursor ? cursor->id : nullptr; }
+
+CWnd *AfxGetMainWnd()
+{
+  if (CWinApp *app = AfxGetApp(); app && app->m_pMainWnd)
+    return app->m_pMainWnd;
+  return g_mainWnd;
+}
 void NxSetMainWnd(CWnd *wnd) { g_mainWnd = wnd; }
 
 void NxSetModalHook(NxModalHook *hook) { g_modalHook = hook; }
@@ -881,6 +1278,18 @@ CPaintDC::CPaintDC(CWnd *wnd) : m_wnd(wnd)
   }
   NxCreateImageDC(*this, w, h, GetSysColor(COLOR_BTNFACE));
   SetBkColor(GetSysColor(COLOR_BTNFACE));
+  // What needs painting: the client area, narrowed to the part Qt asks for.
+  CRect client;
+  if (wnd)
+    wnd->GetClientRect(&client);
+  if (!g_paintRect.isEmpty()) {
+    client.left = std::max<LONG>(client.left, g_paintRect.left());
+    client.top = std::max<LONG>(client.top, g_paintRect.top());
+    client.right = std::max<LONG>(client.left, std::min<LONG>(client.right, g_paintRect.right() + 1));
+    client.bottom = std::max<LONG>(client.top, std::min<LONG>(client.bottom, g_paintRect.bottom() + 1));
+  }
+  IntersectClipRect(&client);
+  m_ps.rcPaint = client;
 }
 
 CPaintDC::~CPaintDC()
@@ -888,7 +1297,9 @@ CPaintDC::~CPaintDC()
   QImage *img = NxDcImage(*this);
   if (img && m_wnd && m_wnd->m_hWnd && m_wnd->m_hWnd->widget) {
     QPainter painter(m_wnd->m_hWnd->widget);
-    painter.drawImage(0, 0, *img);
+    const RECT &r = m_ps.rcPaint;
+    QRect part(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    painter.drawImage(part.topLeft(), *img, part);
   }
 }
 

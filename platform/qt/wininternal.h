@@ -10,6 +10,8 @@
 
 class QWidget;
 class QString;
+class QObject;
+class QEvent;
 
 struct NxWindowRec {
   QWidget *widget = nullptr;
@@ -23,11 +25,17 @@ struct NxWindowRec {
   std::string text;                     // texts as set (mnemonic '&' kept)
   int programChange = 0;                // >0 while a program call changes the control
   bool wantDefault = false;             // a handler asked for the normal handling
+  // A mouse button event being handled: Default() gives it to the widget at
+  // once, so that the handler sees its effect (a tab selected) afterwards.
+  QObject *pendingTarget = nullptr;
+  QEvent *pendingEvent = nullptr;
+  bool defaulted = false;
   int itemHeight = 0;                   // owner-drawn items: a fixed height (0: ask MeasureItem)
   int droppedWidth = 0;
   int droppedHeight = 0;                // combo boxes: height with the list open
   int limitText = 0;
   bool topLevel = false;
+  int scrollRight = 0, scrollBottom = 0;  // scroll bars taking room from the client area
 };
 
 // The record a widget belongs to (null for none or a destroyed one).

@@ -19,7 +19,6 @@ BOOL EnumWindows(WNDENUMPROC f, LPARAM lParam);
 // (WS_EX_TOPMOST while the window stays on top).
 enum : int { GWL_EXSTYLE = -20, GWL_USERDATA = -21 };
 inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
-inline constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
 LONG_PTR GetWindowLongPtr(HWND h, int index);
 LONG_PTR SetWindowLongPtr(HWND h, int index, LONG_PTR value);
 inline LONG GetWindowLong(HWND h, int index) { return LONG(GetWindowLongPtr(h, index)); }

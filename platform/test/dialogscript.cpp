@@ -54,19 +54,45 @@ QWidget *ListPoint(CWnd *c, int row, QPoint &at, int dx = -1)
   return area->viewport();
 }
 
-CWnd *Scope(CWnd *wnd, int id)
+// Whether h and its parents up to (not including) top are shown.
+bool ShownUpTo(HWND h, HWND top)
 {
+  for (; h && h != top; h = h->parent)
+    if (!h->widget || h->widget->isHidden())
+      return false;
+  return h == top;
+}
+
+// Control id as the user sees it: of a sheet's active page first (pages
+// may share ids with each other), then of the window; among several controls
+// of one id the shown one.
+CWnd *FindItem(CWnd *wnd, int id)
+{
+  if (!wnd || !wnd->m_hWnd)
+    return nullptr;
   if (auto *sheet = dynamic_cast<CPropertySheet *>(wnd))
-    if (!sheet->GetDlgItem(id) && sheet->GetActivePage())
-      return sheet->GetActivePage();
-  return wnd;
+    if (CPropertyPage *page = sheet->GetActivePage(); page && page->m_hWnd)
+      if (CWnd *c = FindItem(page, id))
+        return c;
+  std::vector<HWND> matches;
+  std::vector<HWND> walk{wnd->m_hWnd};
+  for (size_t i = 0; i < walk.size() && walk.size() < 100000; ++i)
+    for (NxWindowRec *c : walk[i]->children) {
+      if (c->id == UINT(id))
+        matches.push_back(c);
+      walk.push_back(c);
+    }
+  for (HWND m : matches)
+    if (ShownUpTo(m, wnd->m_hWnd))
+      return m->owner;
+  return matches.empty() ? nullptr : matches.front()->owner;
 }
 
 }  // namespace
 
 CWnd *NxDialogDriver::Item(int id) const
 {
-  CWnd *c = m_wnd ? Scope(m_wnd, id)->GetDlgItem(id) : nullptr;
+  CWnd *c = FindItem(m_wnd, id);
   if (!c)
     ADD_FAILURE() << "no control " << id << " in the window";
   return c;
@@ -479,8 +505,8 @@ bool NxDialogDriver::Enabled(int id) const
 
 bool NxDialogDriver::Visible(int id) const
 {
-  CWnd *c = m_wnd ? Scope(m_wnd, id)->GetDlgItem(id) : nullptr;
-  return c && !c->m_hWnd->widget->isHidden();
+  CWnd *c = FindItem(m_wnd, id);
+  return c && ShownUpTo(c->m_hWnd, m_wnd->m_hWnd);
 }
 
 int NxDialogDriver::FocusId() const
@@ -509,12 +535,18 @@ NxDialogScript::~NxDialogScript()
   NxSetModalHook(m_prev);
   if (!m_steps.empty())
     ADD_FAILURE() << m_steps.size() << " scripted modal window(s) never came, the first of template "
-                  << m_steps.front().first;
+                  << m_steps.front().templateId << " \"" << m_steps.front().caption << "\"";
 }
 
 NxDialogScript &NxDialogScript::Expect(UINT templateId, Step step)
 {
-  m_steps.emplace_back(templateId, std::move(step));
+  m_steps.push_back({templateId, std::string(), std::move(step)});
+  return *this;
+}
+
+NxDialogScript &NxDialogScript::Expect(const std::string &caption, Step step)
+{
+  m_steps.push_back({0, caption, std::move(step)});
   return *this;
 }
 
@@ -525,9 +557,17 @@ void NxDialogScript::RunModal(CWnd *wnd, UINT templateId)
     ADD_FAILURE() << "unscripted modal window of template " << templateId;
     return;
   }
-  auto [expected, step] = std::move(m_steps.front());
+  auto [expected, caption, step] = std::move(m_steps.front());
   m_steps.pop_front();
-  if (expected != templateId) {
+  if (!caption.empty()) {
+    CString shown;
+    wnd->GetWindowText(shown);
+    if (shown != caption.c_str()) {
+      ADD_FAILURE() << "modal window \"" << static_cast<const char *>(shown) << "\" where the script expects \""
+                    << caption << "\"";
+      return;
+    }
+  } else if (expected != templateId) {
     ADD_FAILURE() << "modal window of template " << templateId << " where the script expects " << expected;
     return;
   }

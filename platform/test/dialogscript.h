@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/core/msgbox.h"
@@ -21,8 +22,9 @@ public:
   CWnd *Window() const { return m_wnd; }
   CDialog *Dialog() const { return dynamic_cast<CDialog *>(m_wnd); }
   CPropertySheet *Sheet() const { return dynamic_cast<CPropertySheet *>(m_wnd); }
-  // Control id of the window (for a sheet: of the sheet, else of its active
-  // page); a missing one fails the test and gives null.
+  // Control id as the user reaches it: of a sheet's active page first, then
+  // of the window; of several controls with the id, the one shown. A missing
+  // one fails the test and gives null.
   CWnd *Item(int id) const;
 
   // As the user.
@@ -100,13 +102,20 @@ public:
 
   // The next modal window: a dialog of templateId (0 for a property sheet).
   NxDialogScript &Expect(UINT templateId, Step step);
+  // The next modal window, named by its caption (a dialog or a sheet).
+  NxDialogScript &Expect(const std::string &caption, Step step);
   void RunModal(CWnd *wnd, UINT templateId) override;
   size_t Remaining() const { return m_steps.size(); }
   const std::vector<UINT> &Shown() const { return m_shown; }
 
 private:
   NxModalHook *m_prev;
-  std::deque<std::pair<UINT, Step>> m_steps;
+  struct Expected {
+    UINT templateId;
+    std::string caption;
+    Step step;
+  };
+  std::deque<Expected> m_steps;
   std::vector<UINT> m_shown;
 };
 

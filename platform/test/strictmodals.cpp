@@ -1,5 +1,5 @@
 // Every test program that links this library fails the running test at once
-// when a modal window or a message box comes that no script answers. Without
+// when a modal window, a pop-up menu or a message box comes that no script answers. Without
 // this the layer would refuse the window quietly (the dialog ends as Cancel)
 // or answer the box with its default button, and a test that forgot a step
 // could pass for the wrong reason. A test's own NxDialogScript or
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/msgbox.h"
+#include "platform/qt/menu.h"
 #include "platform/qt/window.h"
 
 namespace {
@@ -35,13 +36,25 @@ public:
   }
 };
 
+class StrictPopups : public NxPopupMenuHook {
+public:
+  UINT TrackPopup(CMenu *menu, UINT, int, int, CWnd *) override
+  {
+    ADD_FAILURE() << "unscripted pop-up menu of " << (menu ? menu->GetMenuItemCount() : 0)
+                  << " items (install an NxPopupMenuScript with its answer)";
+    return 0;
+  }
+};
+
 StrictModals g_modals;
+StrictPopups g_popups;
 StrictMessageBoxes g_boxes;
 
 struct Install {
   Install()
   {
     NxSetModalHook(&g_modals);
+    NxSetPopupMenuHook(&g_popups);
     NxSetMessageBoxService(&g_boxes);
   }
 } g_install;

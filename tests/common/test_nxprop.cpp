@@ -269,3 +269,37 @@ TEST_F(SheetTest, ModifiedSheetBehavesTheSame)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SheetClasses, EachHasARecordUnderItsOwnNameAndNoneIsMadeByName)
+{
+  struct Case {
+    const char *name;
+    const CRuntimeClass *base;   // it derives from this
+    const CRuntimeClass *other;  // and not from this
+  } cases[] = {
+      {"CNxPropertyPage", RUNTIME_CLASS(CPropertyPage), RUNTIME_CLASS(CPropertySheet)},
+      {"CNxPropertySheet", RUNTIME_CLASS(CPropertySheet), RUNTIME_CLASS(CWUPropertySheet)},
+      {"CWUPropertySheet", RUNTIME_CLASS(CPropertySheet), RUNTIME_CLASS(CNxPropertySheet)},
+      {"CModifiedNxPropertySheet", RUNTIME_CLASS(CWUPropertySheet), RUNTIME_CLASS(CNxPropertySheet)},
+  };
+  for (const Case &c : cases) {
+    const CRuntimeClass *cls = CRuntimeClass::FromName(c.name);
+    ASSERT_NE(cls, nullptr) << c.name;
+    EXPECT_STREQ(cls->m_lpszClassName, c.name);
+    EXPECT_TRUE(cls->IsDerivedFrom(c.base)) << c.name;
+    EXPECT_TRUE(cls->IsDerivedFrom(RUNTIME_CLASS(CWnd))) << c.name;
+    EXPECT_FALSE(cls->IsDerivedFrom(c.other)) << c.name;
+    EXPECT_EQ(cls->CreateObject(), nullptr) << c.name;
+  }
+  CModifiedNxPropertySheet sheet("Sheet", nullptr, 0, 0x80);
+  CWnd *wnd = &sheet;
+  EXPECT_EQ(wnd->GetRuntimeClass(), RUNTIME_CLASS(CModifiedNxPropertySheet));
+  EXPECT_EQ(DYNAMIC_DOWNCAST(CWUPropertySheet, wnd), &sheet);
+  EXPECT_EQ(DYNAMIC_DOWNCAST(CNxPropertySheet, wnd), nullptr);
+  CNxPropertyPage page(IDD_NXX_PAGE);
+  EXPECT_TRUE(page.IsKindOf(RUNTIME_CLASS(CPropertyPage)));
+}
+
+}  // namespace

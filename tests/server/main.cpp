@@ -1,6 +1,6 @@
 // nx-test-server: the test management server as a program.
 //
-//   nx-test-server [--port N] [--fixtures DIR] [--control] [--users FILE --key FILE] [--files DIR]
+//   nx-test-server [--port N] [--fixtures DIR] [--control] [--users FILE --key FILE] [--files DIR] [--database DIR]
 //
 // Listens on 127.0.0.1 (port 0: a free one) and prints "port N" first. Commands
 // without a rule are answered "ok" with the body of DIR/<subject>.nxs when that
@@ -21,7 +21,7 @@ int main(int argc, char **argv) {
   int port = 0;
   std::string fixtures;
   bool control = false;
-  std::string users, key, files;
+  std::string users, key, files, database;
   for (int i = 1; i < argc; ++i) {
     if (!strcmp(argv[i], "--port") && i + 1 < argc) port = atoi(argv[++i]);
     else if (!strcmp(argv[i], "--fixtures") && i + 1 < argc) fixtures = argv[++i];
@@ -29,8 +29,9 @@ int main(int argc, char **argv) {
     else if (!strcmp(argv[i], "--users") && i + 1 < argc) users = argv[++i];
     else if (!strcmp(argv[i], "--key") && i + 1 < argc) key = argv[++i];
     else if (!strcmp(argv[i], "--files") && i + 1 < argc) files = argv[++i];
+    else if (!strcmp(argv[i], "--database") && i + 1 < argc) database = argv[++i];
     else {
-      fprintf(stderr, "usage: %s [--port N] [--fixtures DIR] [--control] [--users FILE --key FILE] [--files DIR]\n", argv[0]);
+      fprintf(stderr, "usage: %s [--port N] [--fixtures DIR] [--control] [--users FILE --key FILE] [--files DIR] [--database DIR]\n", argv[0]);
       return 2;
     }
   }
@@ -42,6 +43,10 @@ int main(int argc, char **argv) {
   if (!fixtures.empty()) server.SetFixtureDir(fixtures);
   if (!files.empty()) server.SetFileDir(files);
   std::string error;
+  if (!database.empty() && !server.OpenDatabase(database, error)) {
+    fprintf(stderr, "nx-test-server: %s\n", error.c_str());
+    return 1;
+  }
   if ((!users.empty() || !key.empty()) && !server.EnableLogin(users, key, error)) {
     fprintf(stderr, "nx-test-server: %s\n", error.c_str());
     return 1;

@@ -1,6 +1,7 @@
 #include "res/testdialogs.h"
 
 #include "platform/qt/controls.h"
+#include "platform/qt/listctrl.h"
 #include "platform/qt/dlgtemplate.h"
 
 namespace {
@@ -28,10 +29,29 @@ const NxDlgItem kPage[] = {
     {IDC_PAGE_EDIT, NX_CTL_EDIT, "", WS_TABSTOP, 50, 7, 100, 12},
 };
 
+constexpr DWORD kDrawnList = LBS_OWNERDRAWFIXED | LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP;
+const NxDlgItem kObjectBoxes[] = {
+    {IDC_OBJLIST, NX_CTL_LISTBOX, "", kDrawnList, 7, 7, 100, 80},
+    {IDC_OBJCHECKLIST, NX_CTL_LISTBOX, "", kDrawnList, 112, 7, 100, 80},
+    {IDC_SELECT1, NX_CTL_LISTBOX, "", kDrawnList, 7, 92, 100, 80},
+    {IDC_SELECT2, NX_CTL_LISTBOX, "", kDrawnList, 112, 92, 100, 80},
+    {IDC_OBJCOMBO, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, 7, 177, 100, 80},
+    {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_GROUP, 112, 177, 50, 14},
+};
+
+const NxDlgItem kReportList[] = {
+    {IDC_REPORT, NX_CTL_LISTVIEW, "", LVS_REPORT | LVS_SHOWSELALWAYS, 7, 7, 200, 100},
+    {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON, 150, 110, 50, 14},
+};
+
 const NxDlgTemplate kTemplates[] = {
     {IDD_NXX_FIELDS, "Fields", WS_CAPTION | DS_MODALFRAME, 0, 0, 170, 115, nullptr, 8, kFields,
      sizeof kFields / sizeof kFields[0]},
     {IDD_NXX_PAGE, "General", WS_CHILD, 0, 0, 200, 100, nullptr, 8, kPage, sizeof kPage / sizeof kPage[0]},
+    {IDD_OBJECT_BOXES, "Objects", WS_CAPTION | DS_MODALFRAME, 0, 0, 220, 200, nullptr, 8, kObjectBoxes,
+     sizeof kObjectBoxes / sizeof kObjectBoxes[0]},
+    {IDD_REPORT_LIST, "Report", WS_CAPTION | DS_MODALFRAME, 0, 0, 215, 130, nullptr, 8, kReportList,
+     sizeof kReportList / sizeof kReportList[0]},
 };
 
 }  // namespace

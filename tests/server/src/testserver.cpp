@@ -1,4 +1,5 @@
 #include "tests/server/src/testserver.h"
+#include "tests/server/src/database.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -191,6 +192,7 @@ struct Server::Impl {
   std::vector<Rule> rules;
   std::vector<std::pair<int, std::function<void()>>> watched;
   LoginConfig login;
+  std::unique_ptr<Database> db;
   std::unique_ptr<FileService> files;
 
   void startCipher(Conn &c, const unsigned char *key) {
@@ -253,6 +255,12 @@ int Server::Listen(int port) {
 
 int Server::Port() const { return impl_->port; }
 void Server::SetFixtureDir(const std::string &dir) { impl_->fixtures = dir; }
+bool Server::OpenDatabase(const std::string &dir, std::string &error) {
+  auto db = std::make_unique<Database>();
+  if (!db->Open(dir, error)) return false;
+  impl_->db = std::move(db);
+  return true;
+}
 void Server::SetFileDir(const std::string &dir) { impl_->files = std::make_unique<FileService>(dir); }
 void Server::WatchFd(int fd, std::function<void()> onReadable) { impl_->watched.emplace_back(fd, std::move(onReadable)); }
 void Server::AddRule(const Rule &rule) { impl_->rules.push_back(rule); }
@@ -276,6 +284,7 @@ bool Server::Poll(int timeoutMs) {
         setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         auto conn = std::make_unique<Conn>();
         conn->fd = c;
+        if (impl_->db) impl_->db->Forget(c);
         if (impl_->login.Enabled()) conn->login = std::make_unique<LoginState>(impl_->login);
         impl_->conns.push_back(std::move(conn));
       }
@@ -391,6 +400,10 @@ void Server::answer(Conn &c, const Request &req) {
     if (r.count > 0 && --r.count == 0) impl_->rules.erase(impl_->rules.begin() + long(i));
     break;
   }
+  if (!found && impl_->db && answerFromDatabase(c, req, rule)) {
+    found = true;
+    if (req.noReply) return;
+  }
   if (!found && impl_->files &&
       impl_->files->Answer(req, [&](const std::string &packet) { impl_->sendAll(c, packet); }))
     return;
@@ -426,6 +439,7 @@ void Server::answer(Conn &c, const Request &req) {
     addLeaf(reply, "status", rule.status);
     if (!rule.errorCode.empty()) addLeaf(reply, "error-code", rule.errorCode);
     if (!rule.errorText.empty()) addLeaf(reply, "error-text", rule.errorText);
+    if (!rule.errorParams.empty()) addLeaf(reply, "error-params", rule.errorParams);
     if (NxSet *body = parseBody(rule.body)) reply->Add(NxAtom("body"), body);
     std::string p = packet(reply, rule.asText);
     nxset_release(reply);
@@ -442,6 +456,37 @@ void Server::answer(Conn &c, const Request &req) {
   out += rule.post;
   impl_->sendAll(c, out, rule.mode == "drip");
   if (rule.mode == "closeafter") c.closing = true;
+}
+
+// The database's answer as a rule; a change is pushed to the other clients
+// that registered for update notices.
+bool Server::answerFromDatabase(Conn &c, const Request &req, Rule &rule) {
+  NxSet *command = nxset_from_string(req.text.c_str());
+  if (!command) return false;
+  nxset_addref(command);
+  Database::Answer a;
+  bool handled = impl_->db->Handle(c.fd, req.subject, command, a);
+  nxset_release(command);
+  if (!handled) return false;
+  rule.status = a.status;
+  rule.errorCode = a.errorCode;
+  rule.errorText = a.errorText;
+  rule.errorParams = a.errorParams;
+  if (a.body) {
+    const char *text = nxset_to_string(nullptr, 0, a.body);
+    rule.body = text ? text : "";
+    nxset_release(a.body);
+  }
+  if (a.changed) {
+    NxSet *n = new NxSet(NxAtom("notification"));
+    addLeaf(n, "type", "notification");
+    addLeaf(n, "subject", "nxm-update-data");
+    std::string p = packet(n, false);
+    nxset_release(n);
+    for (auto &other : impl_->conns)
+      if (other.get() != &c && impl_->db->Registered(other->fd, "nxm-update-data")) impl_->sendAll(*other, p);
+  }
+  return true;
 }
 
 void Server::Release() {
@@ -575,6 +620,13 @@ void Server::Control(const std::string &lineIn) {
   } else if (cmd == "requests") {
     say("count " + std::to_string(requests_.size()));
     for (const Request &r : requests_) say(std::to_string(r.kind) + " " + PercentEncode(r.text));
+  } else if (cmd == "database") {
+    if (!OpenDatabase(rest, error)) return say("error " + error);
+    say("ok " + impl_->db->Dir());
+  } else if (cmd == "lockmode") {
+    if (!impl_->db || (rest != "error" && rest != "readonly")) return say("error lockmode error|readonly, with a database");
+    impl_->db->lockRefusesWithError = rest == "error";
+    say("ok");
   } else if (cmd == "quit") {
     say("ok");
     Quit();

@@ -24,6 +24,7 @@ struct Rule {
   std::string status = "ok";  // the reply's status
   std::string errorCode;      // error-code attribute, when not empty
   std::string errorText;      // error-text attribute, when not empty
+  std::string errorParams;    // error-params attribute, when not empty
   std::string body;           // the reply's body in the set text form (empty: none)
   enum class Seq { Same, None, Offset, Fixed } seq = Seq::Same;
   int seqValue = 0;                  // the offset or the fixed number
@@ -65,6 +66,9 @@ public:
   int Port() const;
   // Reply bodies of commands without a rule: <dir>/<subject>.nxs, in text form.
   void SetFixtureDir(const std::string &dir);
+  // Answers the store's requests from a private copy of a folder of set
+  // files (database.h). False with a reason.
+  bool OpenDatabase(const std::string &dir, std::string &error);
   // File transfers over the files of dir (fileservice.h); rules come first.
   void SetFileDir(const std::string &dir);
   // Waits up to timeoutMs (-1: no limit, 0: not at all) for activity and
@@ -109,6 +113,7 @@ private:
   std::vector<size_t> waits_;
   void handlePacket(Conn &c, uint32_t kind, const std::string &body);
   void answer(Conn &c, const Request &req);
+  bool answerFromDatabase(Conn &c, const Request &req, Rule &rule);
   void loginPacket(Conn &c, uint32_t kind, const std::string &body);
   void checkWaits();
 };

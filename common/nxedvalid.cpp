@@ -1,0 +1,74 @@
+#include "common/nxedvalid.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "common/isitem.h"
+#include "common/nxx.h"
+#include "nxu/regexp.h"
+#include "nxu/wild.h"
+#include "platform/core/msgbox.h"
+#include "platform/qt/dialog.h"
+
+namespace {
+
+bool saving(CNxDataExchange *nx) { return nx && nx->dx && nx->dx->m_bSaveAndValidate; }
+
+[[noreturn]] void failAt(CNxDataExchange *nx, UINT messageId, int control) {
+  nx->dx->PrepareEditCtrl(control);
+  AfxMessageBox(messageId, MB_OK | MB_ICONEXCLAMATION);
+  nx->dx->Fail();
+}
+
+}  // namespace
+
+nx_regexp *CompileUrlPattern(const char *pattern) {
+  char *unescaped = unescape_pattern(pattern, 0);
+  if (!unescaped)
+    return nullptr;
+  char *expression = wildcard_to_regexp(unescaped);
+  free(unescaped);
+  if (!expression)
+    return nullptr;
+  nx_regexp *compiled = nx_regcomp(expression);
+  free(expression);
+  return compiled;
+}
+
+void DDV_UrlPattern(CNxDataExchange *nx, const char *pattern, UINT messageId, int control) {
+  if (!saving(nx))
+    return;
+  nx_regexp *compiled = CompileUrlPattern(pattern);
+  if (compiled) {
+    free(compiled);
+    return;
+  }
+  failAt(nx, messageId, control);
+}
+
+void DDV_NoUpperCase(CNxDataExchange *nx, const char *text, UINT messageId, int control) {
+  if (!saving(nx) || !text)
+    return;
+  for (const char *p = text; *p; ++p)
+    if (*p >= 'A' && *p <= 'Z')
+      failAt(nx, messageId, control);
+}
+
+void DDV_ConfirmBackslash(CNxDataExchange *nx, const char *text, UINT questionId) {
+  if (!saving(nx) || !text || !strchr(text, '\\'))
+    return;
+  if (AfxMessageBox(questionId, MB_YESNO | MB_ICONQUESTION) == IDNO)
+    nx->dx->Fail();
+}
+
+void CheckNetmask(const char *mask) {
+  int parts[4];
+  if (!mask || !ParseIPv4(mask, parts))
+    return;
+  uint32_t bits = (uint32_t(parts[0]) << 24) | (uint32_t(parts[1]) << 16) | (uint32_t(parts[2]) << 8) |
+                  uint32_t(parts[3]);
+  // Contiguous ones from the top: the inverted mask plus one is a power of two (or zero).
+  uint32_t inverted = ~bits;
+  if ((inverted & (inverted + 1)) != 0)
+    AfxMessageBox("Warning: Net Mask is invalid", MB_OK | MB_ICONEXCLAMATION);
+}

@@ -1,0 +1,87 @@
+// The objects that stand for an encryption scheme (NXZ, SKIP, manual IPsec,
+// IKE) in the editor: as an entry of the Encrypt action (menu objects), as the
+// scheme of a host or gateway (machine objects), as the scheme of a user
+// (client objects), and the encryption-method items of an IKE configuration.
+// The editor's dialogs make them through their run-time classes; no table does.
+#pragma once
+
+#include "common/nxnetobj.h"
+
+// A scheme draws its scheme's text ("NXZ", "IKE", ...) beside its symbol, with
+// no overlay marks. The base classes have no scheme: they draw their name
+// without a symbol.
+class CNxEncryptObj : public CNxObject {
+  DECLARE_DYNCREATE(CNxEncryptObj)
+public:
+  // Message 583 (not editable by this version), then 2.
+  int Edit() override;
+  void Draw(CDC *dc, const RECT *rect, DWORD flags, int ignored) override;
+};
+
+#define NX_ENC_SCHEME(cls, base)                                                                  \
+  class cls : public base {                                                                       \
+    DECLARE_DYNCREATE(cls)                                                                        \
+  public:                                                                                         \
+    CBitmap *GetBitmap(int printing) override;                                                   \
+    int Edit() override;                                                                         \
+    CNxSymbolInfo *GetSymbolInfo() override;                                                     \
+  };
+
+NX_ENC_SCHEME(CNxEncryptNXZMenuObj, CNxEncryptObj)
+NX_ENC_SCHEME(CNxEncryptSKIPMenuObj, CNxEncryptObj)
+NX_ENC_SCHEME(CNxEncryptManualIPSECMenuObj, CNxEncryptObj)
+NX_ENC_SCHEME(CNxEncryptISAKMPMenuObj, CNxEncryptObj)
+
+// The scheme of a host or gateway; the dialog that makes it sets the owners.
+class CNxEncryptMachineObj : public CNxEncryptObj {
+  DECLARE_DYNCREATE(CNxEncryptMachineObj)
+public:
+  ~CNxEncryptMachineObj() override;
+
+  CNxObjectCategory *m_ownerCategory = nullptr;
+  CNxObject *m_owner = nullptr;
+  CObList m_objects{10};  // not owned
+};
+
+NX_ENC_SCHEME(CNxEncryptNXZMachineObj, CNxEncryptMachineObj)
+NX_ENC_SCHEME(CNxEncryptSKIPMachineObj, CNxEncryptMachineObj)
+// Edit: message 121 (the keys are edited in the key management window), then 2.
+NX_ENC_SCHEME(CNxEncryptManualIPSECMachineObj, CNxEncryptMachineObj)
+
+class CNxEncryptISAKMPMachineObj : public CNxEncryptMachineObj {
+  DECLARE_DYNCREATE(CNxEncryptISAKMPMachineObj)
+public:
+  CBitmap *GetBitmap(int printing) override;
+  // 2 without a dialog: IKE is edited for a given object.
+  int Edit() override;
+  CNxSymbolInfo *GetSymbolInfo() override;
+  // The "IKE Properties" of object (the program's editor of this class, with
+  // GetIkeObject() telling it which object).
+  virtual int EditIke(CNxObject *object);
+  CNxObject *GetIkeObject() const { return m_ikeObject; }
+
+private:
+  CNxObject *m_ikeObject = nullptr;
+};
+
+// The scheme of a user; the dialog that makes it sets the user.
+class CNxEncryptClientObj : public CNxEncryptObj {
+  DECLARE_DYNCREATE(CNxEncryptClientObj)
+public:
+  CNxObject *m_user = nullptr;
+};
+
+NX_ENC_SCHEME(CNxEncryptNXZClientObj, CNxEncryptClientObj)
+NX_ENC_SCHEME(CNxEncryptISAKMPClientObj, CNxEncryptClientObj)
+#undef NX_ENC_SCHEME
+
+// One encryption method of an IKE configuration, listed with a check box (bit
+// 0 of its flags); drawn with its name.
+class CNxEncMethodObj : public CNxNetObj {
+  DECLARE_DYNCREATE(CNxEncMethodObj)
+public:
+  CBitmap *GetBitmap(int printing) override;
+  // 2 without a dialog.
+  int Edit() override;
+  CNxSymbolInfo *GetSymbolInfo() override;
+};

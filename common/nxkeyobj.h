@@ -1,0 +1,48 @@
+// Key objects (the manually keyed security associations of manual IPsec,
+// kept on the server outside the objects database and fetched, saved and
+// deleted with requests of their own) and time objects (the time ranges of
+// the time table, saved and removed as every database object).
+#pragma once
+
+#include "common/nxbaseobj.h"
+
+class CNxKeyObj : public CNxObject {
+  DECLARE_DYNCREATE(CNxKeyObj)
+public:
+  // Leaves the object in its category (the caller removes it); nothing is sent.
+  int RemoveFromServer() override;
+  // Message 583 (not editable by this version), then 2.
+  int Edit() override;
+  int Fetch() override;
+  int SaveToServer() override;
+};
+
+// An SPI key: "get-spi-key", "set-spi-key", "delete-spi-key" with body key `spi`.
+class CNxSpiKeyObj : public CNxKeyObj {
+  DECLARE_DYNCREATE(CNxSpiKeyObj)
+public:
+  // The delete's result: 1 accepted (or local mode), 0 refused, so that a
+  // caller can keep the key. The object stays in its category.
+  int RemoveFromServer() override;
+  CBitmap *GetBitmap(int printing) override;
+  int Edit() override;
+  CNxSymbolInfo *GetSymbolInfo() override;
+  // Does not change the fetched flag.
+  int Fetch() override;
+  int SaveToServer() override;
+};
+
+class CNxTimeGenObj : public CNxObject {
+  DECLARE_DYNCREATE(CNxTimeGenObj)
+public:
+  // Message 583 (not editable by this version), then 2.
+  int Edit() override;
+};
+
+class CNxTimeObj : public CNxTimeGenObj {
+  DECLARE_DYNCREATE(CNxTimeObj)
+public:
+  CBitmap *GetBitmap(int printing) override;
+  int Edit() override;
+  CNxSymbolInfo *GetSymbolInfo() override;
+};

@@ -1,0 +1,289 @@
+// Saving the object store: the object tables as a whole, the policy
+// properties, the user database and the keys; the users and keys loaded on
+// first need; the consistency requests over the object tables.
+#include <cstring>
+
+#include "common/nxbaseobj.h"
+#include "common/nxgroupobj.h"
+#include "common/nxobjstore.h"
+#include "common/nxsession.h"
+#include "common/nxsetsource.h"
+#include "nxcrypto/nxskip_md5.h"
+#include "nxobj/nxobj.h"
+#include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
+
+namespace {
+
+const NxAtom &EmptyKey() {
+  static const NxAtom key("");
+  return key;
+}
+
+// The categories whose group member lists a table save writes back.
+const int kSavedCategories[] = {NXCAT_NETOBJ,    NXCAT_SERVOBJ, NXCAT_NETOBJ_ADTR, NXCAT_SERVOBJ_ADTR,
+                                NXCAT_RESOURCES, NXCAT_TIMEOBJ, NXCAT_GRAPH};
+
+constexpr DWORD kStoreObjectsPermission = 0x40000;
+
+// An unnamed set with every object's set of the category as a list element.
+NxSet *CategoryList(CNxObjectCategory *category) {
+  NxSet *list = nxset_addref(new NxSet(NxAtom("")));
+  CNxObject *object = nullptr;
+  for (POSITION pos = category->GetStartPosition(); pos;) {
+    category->GetNextObject(pos, object);
+    if (NxSet *set = object->GetSet()) list->Add(EmptyKey(), set);
+  }
+  return list;
+}
+
+// The MD5 of one buffer, in a static result.
+const unsigned char *Md5Digest(const char *text, int length, int) {
+  static unsigned char out[16];
+  NxMd5Ctx ctx;
+  nxskip_md5_init(&ctx);
+  nxskip_md5_update(&ctx, reinterpret_cast<const unsigned char *>(text), length > 0 ? unsigned(length) : 0u);
+  nxskip_md5_final(out, &ctx);
+  return out;
+}
+
+}  // namespace
+
+int CNxObjectStore::SendConfObjects() {
+  m_statusHandler->BeginSaveObjects();
+  int result = 1;
+  if (m_objectsModified) {
+    CNxSession *session = Session();
+    CNxSetSource *source = nullptr;
+    int ok = 0;
+    // Without loaded tables there is nothing that may replace the server's
+    // or the file's: writing would wipe them.
+    if (m_objectsSet) {
+      if (session) {
+        source = new CNxServerSetSource(session, "send-conf-objects", nullptr);
+        ok = session->SendCommand("unload-scope", nullptr, nullptr, 1, 1, 0, 1) == 0;
+      } else {
+        source = new CNxSetFileSource(LocalPath(m_filePrefix + "objects.nxs"), 1);
+        ok = 1;
+      }
+    }
+    result = 0;
+    if (ok && source->IsOpen()) {
+      for (int index : kSavedCategories) {
+        CNxObjectCategory &category = m_categories[index];
+        if (!category.IsModified()) continue;
+        CNxObject *object = nullptr;
+        for (POSITION pos = category.GetStartPosition(); pos;) {
+          category.GetNextObject(pos, object);
+          if (CNxGroupObj *group = DYNAMIC_DOWNCAST(CNxGroupObj, object)) group->StoreMembers();
+        }
+      }
+      // The flags fall only once the tables are written, so a refused or
+      // failed save is made again by the next one.
+      if (source->Write(m_objectsSet, nullptr)) {
+        for (int index : kSavedCategories) m_categories[index].SetModified(0);
+        m_objectsModified = 0;
+        result = 1;
+      }
+    }
+    delete source;
+  }
+  m_statusHandler->EndSaveObjects();
+  return result;
+}
+
+int CNxObjectStore::SendProperties() {
+  m_statusHandler->BeginSaveObjects();
+  int result = 1;
+  CNxSession *session = Session();
+  // Properties travel on their own; the object tables' modified flag stays
+  // for the table save that follows.
+  if (m_objectsModified && session) {
+    CNxServerSetSource source(session, "send-properties", nullptr);
+    if (source.IsOpen()) {
+      NxSet *props = nxset_addref(new NxSet(NxAtom("props")));
+      if (NxSet *table = m_objectsSet ? m_objectsSet->Find(NxAtom("props")) : nullptr) props->Set(NxAtom("props"), table);
+      source.Write(props, nullptr);
+      nxset_release(props);
+    }
+  }
+  if (session && session->m_hSocket == INVALID_SOCKET) result = 0;
+  m_statusHandler->EndSaveObjects();
+  return result;
+}
+
+const char *CNxObjectStore::GetProperty(const char *name) {
+  if (!m_objectsSet || !name) return "";
+  const char *b = name;
+  while (*b == ' ' || *b == '\t') ++b;
+  if (!*b) return "";
+  return GetAttrString(m_objectsSet->Find(NxAtom("props")), NxAtom(name));
+}
+
+int CNxObjectStore::SaveAll() {
+  // Nothing changed, nothing sent: the server's stored policy is already this one.
+  int changed = m_objectsModified || m_policyModified;
+  if (!SendConfObjects()) return 0;
+  CNxSession *session = Session();
+  if (changed && session && (m_permissions & kStoreObjectsPermission) &&
+      session->SendCommand("store-objects", nullptr, nullptr, 1, 1, 0, 1) != 0)
+    return 0;
+  m_policyModified = 0;
+  if (!session) {
+    int users = WriteUsersFile();
+    int keys = WriteKeysFile();
+    if (!users || !keys) return 0;
+  }
+  return 1;
+}
+
+int CNxObjectStore::WriteUsersFile() {
+  // Only a user database read whole may replace the file.
+  if (m_usersLevel < 3) return 1;
+  NxSet *list = CategoryList(&m_categories[NXCAT_USERS]);
+  CNxSetFileSource source(LocalPath("users.nxs"), 1, 0);
+  int ok = source.IsOpen() && source.Write(list, m_definitions);
+  nxset_release(list);
+  return ok;
+}
+
+int CNxObjectStore::WriteKeysFile() {
+  if (!m_keysLoaded) return 1;
+  NxSet *list = CategoryList(&m_categories[NXCAT_KEYS]);
+  CNxSetFileSource source(LocalPath("keys.nxs"), 1, 0);
+  int ok = source.IsOpen() && source.Write(list, m_definitions);
+  nxset_release(list);
+  return ok;
+}
+
+CNxObjectCategory *CNxObjectStore::GetUsers(int level) {
+  CNxObjectCategory *users = &m_categories[NXCAT_USERS];
+  if (m_usersLevel >= level) return users;
+  CNxSession *session = Session();
+  if (!session) {
+    CString path = LocalPath("users.nxs");
+    if (!CNxSetFileSource::Exists(path)) {
+      m_usersLevel = 3;
+      return users;
+    }
+    CNxSetFileSource source(path, 0);
+    NxSet *list = source.IsOpen() ? source.Read(m_definitions) : nullptr;
+    if (list) {
+      CreateUserObjects(list);
+      nxset_release(list);
+      m_usersLevel = 3;
+    }
+    return users;
+  }
+  NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+  SetAttrString(body, NxAtom("type"), level <= 1 ? "groups" : level == 2 ? "Groups_And_Ext" : "all");
+  SetAttrString(body, NxAtom("group"), "All Users");
+  m_statusHandler->BeginLoadUsers();
+  NxSet *reply = nullptr;
+  if (session->SendCommand("get-users-list", body, &reply, 1, 1, 0, 1) == 0) {
+    NxSet *replyBody = reply ? reply->Find(NxAtom("body")) : nullptr;
+    CreateUserObjects(replyBody ? replyBody->Find(NxAtom("group")) : nullptr);
+    m_usersLevel = level;
+  }
+  nxset_release(reply);
+  nxset_release(body);
+  m_statusHandler->EndLoadUsers();
+  return users;
+}
+
+CNxObjectCategory *CNxObjectStore::GetKeys() {
+  CNxObjectCategory *keys = &m_categories[NXCAT_KEYS];
+  if (m_keysLoaded) return keys;
+  CNxSession *session = Session();
+  if (session) {
+    m_statusHandler->BeginLoadKeys();
+    NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+    NxSet *reply = nullptr;
+    if (session->SendCommand("get-keys-list", body, &reply, 1, 1, 0, 1) == 0) {
+      NxSet *replyBody = reply ? reply->Find(NxAtom("body")) : nullptr;
+      CreateKeyObjects(replyBody ? replyBody->Find(NxAtom("SPIlist")) : nullptr);
+      m_keysLoaded = 1;
+    }
+    nxset_release(reply);
+    nxset_release(body);
+    m_statusHandler->EndLoadKeys();
+    return keys;
+  }
+  CString path = LocalPath("keys.nxs");
+  if (!CNxSetFileSource::Exists(path)) {
+    m_keysLoaded = 1;
+    return keys;
+  }
+  CNxSetFileSource source(path, 0);
+  NxSet *list = source.IsOpen() ? source.Read(m_definitions) : nullptr;
+  if (list) {
+    CreateKeyObjects(list);
+    nxset_release(list);
+    m_keysLoaded = 1;
+  }
+  return keys;
+}
+
+NxSet *CNxObjectStore::BuildTablesSet() {
+  if (m_selectionSpecs) return m_selectionSpecs;
+  static const char *const kSpecs[][2] = {
+      {"netobj", "type"}, {"servobj", "type"}, {"servers", "server"}, {"resourcesobj", "type"}};
+  NxSet *specs = new NxSet(NxAtom(""));
+  for (const auto &spec : kSpecs) {
+    NxSet *element = new NxSet(NxAtom(""));
+    SetAttrString(element, NxAtom("kind"), spec[0]);
+    SetAttrString(element, NxAtom("keyword"), spec[1]);
+    specs->Add(EmptyKey(), element);
+  }
+  SetSelectionSpecs(specs);
+  return m_selectionSpecs;
+}
+
+namespace {
+
+// The request's body.result text, or null when the request failed.
+int SendSpecsRequest(CNxSession *session, const char *subject, NxSet *specs, CString &result) {
+  NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+  body->Add(EmptyKey(), specs);
+  NxSet *reply = nullptr;
+  int status = session->SendCommand(subject, body, &reply, 1, 1, 0, 1);
+  nxset_release(body);
+  if (status == 0) {
+    NxSet *replyBody = reply ? reply->Find(NxAtom("body")) : nullptr;
+    result = GetAttrString(replyBody, NxAtom("result"));
+  }
+  nxset_release(reply);
+  return status;
+}
+
+}  // namespace
+
+int CNxObjectStore::VerifyChecksum(NxSet *specs) {
+  CNxSession *session = Session();
+  if (!session) return 0;
+  if (!specs) specs = BuildTablesSet();
+  NxObjCollector collector;
+  collector.SetDigest(Md5Digest);
+  const unsigned char *digest = collector.Digest(m_objectsSet, specs);
+  if (!digest) return 0;
+  unsigned char mine[16];
+  memcpy(mine, digest, sizeof mine);
+  CString result;
+  if (SendSpecsRequest(session, "chksum-conf-objects", specs, result) != 0) return 0;
+  // The digest holds no zero byte, so a shorter text differs at its end.
+  return result.GetLength() >= 16 && memcmp(mine, result.GetString(), 16) == 0 ? 1 : 0;
+}
+
+int CNxObjectStore::CheckDuplicates(NxSet *specs) {
+  CNxSession *session = Session();
+  if (!session) return -1;
+  if (!specs) specs = BuildTablesSet();
+  CString result;
+  if (SendSpecsRequest(session, "chkdup-conf-objects", specs, result) != 0) return -2;
+  return atoi(result);
+}
+
+int CNxObjectStore::CountLocalDuplicates(NxSet *specs) {
+  if (!specs) specs = BuildTablesSet();
+  return nxobj_count_duplicates(m_objectsSet, specs);
+}

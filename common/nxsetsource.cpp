@@ -1,0 +1,209 @@
+#include "common/nxsetsource.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/nxbaseobj.h"
+#include "common/nxobjstore.h"
+#include "common/nxsession.h"
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
+#include "platform/core/apphooks.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/strtable.h"
+
+namespace {
+
+enum { kMsgUnknownError = 9, kMsgCannotOpen = 10, kMsgReadError = 11, kMsgSaveError = 12 };
+
+void ShowMessage(int index, const char *arg, UINT type) {
+  CString text;
+  AfxFormatString1(text, UINT(GetAppMessageId(index)), arg ? arg : "");
+  AfxMessageBox(text, type);
+}
+
+// body.objects of a reply, one reference for the caller; the reply is released.
+NxSet *TakeReplyObjects(NxSet *reply) {
+  NxSet *body = reply ? reply->Find(NxAtom("body")) : nullptr;
+  NxSet *objects = body ? body->Find(NxAtom("objects")) : nullptr;
+  nxset_addref(objects);
+  nxset_release(reply);
+  return objects;
+}
+
+// Makes definitions the session's for the length of one request.
+class ScopedDefinitions {
+public:
+  ScopedDefinitions(CNxSession *session, NxSet *definitions) : m_session(session) {
+    m_previous = session->GetDefinitions();
+    session->SetDefinitions(definitions);
+  }
+  ~ScopedDefinitions() { m_session->SetDefinitions(m_previous); }
+
+private:
+  CNxSession *m_session;
+  NxSet *m_previous;
+};
+
+}  // namespace
+
+// ------------------------------------------------------------ server
+
+CNxServerSetSource::CNxServerSetSource(CNxSession *session, const char *subject, NxSet *body)
+    : m_session(session), m_subject(subject), m_body(nxset_addref(body)) {}
+
+CNxServerSetSource::~CNxServerSetSource() { nxset_release(m_body); }
+
+NxSet *CNxServerSetSource::Read(NxSet *definitions) {
+  if (!m_session) return nullptr;
+  NxSet *reply = nullptr;
+  int result;
+  {
+    ScopedDefinitions scope(m_session, definitions);
+    result = m_session->SendCommand(m_subject, m_body, &reply, 0, 1, 0, 1);
+  }
+  if (result != 0) {
+    nxset_release(reply);
+    return nullptr;
+  }
+  return TakeReplyObjects(reply);
+}
+
+int CNxServerSetSource::IsOpen() { return m_session && m_session->m_hSocket != INVALID_SOCKET ? 1 : 0; }
+
+int CNxServerSetSource::Write(NxSet *set, NxSet *definitions) {
+  if (!m_session) return 0;
+  if (!m_body) m_body = nxset_addref(new NxSet(NxAtom("body")));
+  if (set) m_body->Set(NxAtom("objects"), set);
+  ScopedDefinitions scope(m_session, definitions);
+  return m_session->SendCommand(m_subject, m_body, nullptr, 1, 1, 0, 1) == 0 ? 1 : 0;
+}
+
+// ------------------------------------------------------------ target
+
+CNxTargetSetSource::CNxTargetSetSource(const char *subject, CNxObjectStore *mainStore, const char *target,
+                                       CNxSession *session)
+    : m_subject(subject), m_mainStore(mainStore), m_target(target), m_session(session) {}
+
+NxSet *CNxTargetSetSource::Read(NxSet *) {
+  if (!m_subject) return nullptr;
+  if (!strcmp(m_subject, "load-target-objects")) {
+    if (!m_session) return nullptr;
+    NxSet *body = nxset_addref(new NxSet(NxAtom("")));
+    SetAttrString(body, "target", m_target);
+    NxSet *reply = nullptr;
+    int result = m_session->SendCommand(m_subject, body, &reply, 1, 1, 0, 1);
+    nxset_release(body);
+    if (result != 0) {
+      nxset_release(reply);
+      return nullptr;
+    }
+    return TakeReplyObjects(reply);
+  }
+  NxSet *source = nullptr;
+  if (!strcmp(m_subject, "load-setup-objects")) source = m_mainStore ? m_mainStore->GetSetupSet() : nullptr;
+  else if (!strcmp(m_subject, "load-encryption-methods"))
+    source = m_mainStore ? m_mainStore->GetEncryptionMethods() : nullptr;
+  return source ? nxset_addref(nxset_copy(source, -1)) : nullptr;
+}
+
+// ------------------------------------------------------------ file
+
+CString CNxSetFileSource::BackupPath(const char *path) {
+  CString p(path);
+  int slash = p.ReverseFind('/');
+  int dot = p.ReverseFind('.');
+  if (dot > slash) return p.Left(dot) + ".old";
+  return p + ".old";
+}
+
+int CNxSetFileSource::Exists(const char *path) {
+  struct stat st;
+  return path && stat(path, &st) == 0 ? 1 : 0;
+}
+
+CNxSetFileSource::CNxSetFileSource(const char *path, int forWriting, int keepBackup, int quiet)
+    : m_path(path), m_forWriting(forWriting), m_keepBackup(keepBackup) {
+  if (!forWriting) {
+    m_file = fopen(m_path, "r");
+  } else {
+    // The new content goes to a file of its own beside the target, so that
+    // the target stays whole until the new one is complete.
+    CString pattern = m_path + ".XXXXXX";
+    std::string buffer(pattern.GetString());
+    int fd = mkstemp(buffer.data());
+    if (fd >= 0) {
+      struct stat st;
+      mode_t mode = stat(m_path, &st) == 0 ? (st.st_mode & 07777) : 0600;
+      if (fchmod(fd, mode) != 0 || !(m_file = fdopen(fd, "w"))) {
+        close(fd);
+        unlink(buffer.c_str());
+      } else {
+        m_tempPath = buffer.c_str();
+      }
+    }
+  }
+  if (!m_file && !quiet) ShowMessage(kMsgCannotOpen, m_path, MB_OK | MB_ICONWARNING);
+}
+
+CNxSetFileSource::~CNxSetFileSource() {
+  if (m_file) fclose(m_file);
+  // A write that never happened leaves no stray file behind.
+  if (!m_tempPath.IsEmpty()) unlink(m_tempPath);
+}
+
+NxSet *CNxSetFileSource::Read(NxSet *definitions) {
+  if (!m_file || m_forWriting) return nullptr;
+  nxset_io_set_filename(m_path);
+  NxSet *set = nxset_read(m_file, definitions);
+  nxset_io_set_filename(nullptr);
+  if (!set) {
+    char **errors = nxset_io_errors();
+    CString reason;
+    if (errors && errors[0]) reason = errors[0];
+    else AfxLoadString(UINT(GetAppMessageId(kMsgUnknownError)), reason);
+    ShowMessage(kMsgReadError, reason, MB_OK | MB_ICONERROR);
+    return nullptr;
+  }
+  return nxset_addref(set);
+}
+
+void CNxSetFileSource::ShowSaveError() { ShowMessage(kMsgSaveError, m_path, MB_OK | MB_ICONERROR); }
+
+int CNxSetFileSource::Write(NxSet *set, NxSet *definitions) {
+  if (!m_file || !m_forWriting) return 0;
+  FILE *f = m_file;
+  m_file = nullptr;
+  bool ok = nxset_write(f, set, definitions) >= 0;
+  ok = fflush(f) == 0 && ok;
+  ok = ok && fsync(fileno(f)) == 0;
+  ok = fclose(f) == 0 && ok;
+  CString temp = m_tempPath;
+  m_tempPath.Empty();
+  if (ok && m_keepBackup && Exists(m_path)) {
+    // The backup is linked under a name of its own first and then renamed
+    // into place, so a failure on the way leaves the old ".old" as it was.
+    CString backup = BackupPath(m_path);
+    std::string link = (backup + ".XXXXXX").GetString();
+    int fd = mkstemp(link.data());
+    if (fd < 0) {
+      ok = false;
+    } else {
+      close(fd);
+      unlink(link.c_str());
+      ok = ::link(m_path, link.c_str()) == 0 && rename(link.c_str(), backup) == 0;
+      if (!ok) unlink(link.c_str());
+    }
+  }
+  ok = ok && rename(temp, m_path) == 0;
+  if (!ok) {
+    unlink(temp);
+    ShowSaveError();
+    return 0;
+  }
+  return 1;
+}

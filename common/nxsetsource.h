@@ -1,0 +1,92 @@
+// Set sources: every read and write of the store's object tables goes through
+// one of these. The store makes one per operation and deletes it afterwards:
+// the server (a request whose reply carries the sets), the main store of an
+// installation target's store, or a local set file in the text form.
+#pragma once
+
+#include <cstdio>
+
+#include "platform/core/cstring.h"
+#include "platform/core/object.h"
+
+class NxSet;
+class CNxSession;
+class CNxObjectStore;
+
+class CNxSetSource : public CObject {
+public:
+  ~CNxSetSource() override {}
+  // One reference for the caller, or null.
+  virtual NxSet *Read(NxSet *definitions) = 0;
+  virtual int IsOpen() = 0;
+  // 1 when written.
+  virtual int Write(NxSet *set, NxSet *definitions) = 0;
+};
+
+// A request to the server: the reply's body.objects is what is read; a write
+// sends the set as the body's objects. The given definitions are the
+// session's for the length of the call.
+class CNxServerSetSource : public CNxSetSource {
+public:
+  // body: may be null; the source takes a reference of its own.
+  CNxServerSetSource(CNxSession *session, const char *subject, NxSet *body);
+  ~CNxServerSetSource() override;
+  NxSet *Read(NxSet *definitions) override;
+  int IsOpen() override;
+  int Write(NxSet *set, NxSet *definitions) override;
+
+private:
+  CNxSession *m_session;
+  const char *m_subject;
+  NxSet *m_body;
+};
+
+// The sets of an installation target's store: its objects from the server,
+// its setup and encryption methods copied from the main store.
+class CNxTargetSetSource : public CNxSetSource {
+public:
+  CNxTargetSetSource(const char *subject, CNxObjectStore *mainStore, const char *target, CNxSession *session);
+  NxSet *Read(NxSet *definitions) override;
+  int IsOpen() override { return 1; }
+  int Write(NxSet *, NxSet *) override { return 0; }
+
+private:
+  const char *m_subject;
+  CNxObjectStore *m_mainStore;
+  CString m_target;
+  CNxSession *m_session;
+};
+
+// A local set file in the text form. Opened by the constructor; a failed open
+// is shown ("Unable to open file: %1") and leaves the source closed.
+//
+// Writing never touches the file in place: the set goes to a new file beside
+// it, which is synced to disk, then the previous file is kept under the
+// ".old" name and the new one renamed over it. Any failure leaves both the
+// file and its ".old" as they were and is shown ("Error while saving set
+// file: %1"). A new file is made owner-only (set files hold scrambled
+// secrets and keys); a replaced one keeps its mode.
+class CNxSetFileSource : public CNxSetSource {
+public:
+  // keepBackup: whether writing keeps the previous file under ".old";
+  // quiet: a failed open shows nothing.
+  CNxSetFileSource(const char *path, int forWriting, int keepBackup = 1, int quiet = 0);
+  ~CNxSetFileSource() override;
+  NxSet *Read(NxSet *definitions) override;
+  int IsOpen() override { return m_file != nullptr; }
+  int Write(NxSet *set, NxSet *definitions) override;
+
+  // The backup name: the file name's last extension replaced by ".old", or
+  // ".old" added (a dot in a folder name is no extension).
+  static CString BackupPath(const char *path);
+  // Whether the file exists (a missing file is not an error for some readers).
+  static int Exists(const char *path);
+
+private:
+  CString m_path;
+  CString m_tempPath;  // the new file while writing
+  FILE *m_file = nullptr;
+  int m_forWriting;
+  int m_keepBackup;
+  void ShowSaveError();
+};

@@ -1,0 +1,28 @@
+// Server objects: the authentication, content-inspection, certificate and
+// policy servers of the servers table. Each class fixes the type word, the
+// symbol and the editor; saving and removing are the base object's.
+#pragma once
+
+#include "common/nxbaseobj.h"
+
+class CNxSrvrObj : public CNxObject {
+  DECLARE_DYNCREATE(CNxSrvrObj)
+};
+
+#define NX_SRVR_CLASS(cls)                                                                        \
+  class cls : public CNxSrvrObj {                                                                 \
+    DECLARE_DYNCREATE(cls)                                                                        \
+  public:                                                                                         \
+    CBitmap *GetBitmap(int printing) override;                                                   \
+    int Edit() override;                                                                         \
+    CNxSymbolInfo *GetSymbolInfo() override;                                                     \
+  };
+NX_SRVR_CLASS(CNxUfpSrvrObj)
+NX_SRVR_CLASS(CNxCvpObj)
+NX_SRVR_CLASS(CNxRadiusObj)
+NX_SRVR_CLASS(CNxTacacsObj)
+NX_SRVR_CLASS(CNxLdapAuObj)
+NX_SRVR_CLASS(CNxDefenderObj)
+NX_SRVR_CLASS(CNxCAObj)
+NX_SRVR_CLASS(CNxLmsObj)
+#undef NX_SRVR_CLASS

@@ -1,0 +1,43 @@
+#include "common/nxupdatedata.h"
+
+#include "common/nxbaseobj.h"
+#include "common/nxobjstore.h"
+#include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
+#include "platform/qt/window.h"
+
+CNxUpdateDataHandler::CNxUpdateDataHandler(int command, CWnd *window)
+    : CNxNotifyHandler(::GetSession(), "nxm-update-data"), m_command(command), m_window(window) {
+  if (CNxSession *session = ::GetSession()) {
+    NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+    SetAttrString(body, NxAtom("service"), "nxm-update-data");
+    session->SendCommand("register-service", body, nullptr, 1, 1, 0, 1);
+    nxset_release(body);
+  }
+}
+
+void CNxUpdateDataHandler::OnNotification(NxSet *) { PostCommand(); }
+
+int CNxUpdateDataHandler::PostCommand() {
+  if (!m_window) return 0;
+  return m_window->PostMessage(WM_COMMAND, WPARAM(m_command), 0) ? 1 : 0;
+}
+
+int NxReloadAfterUpdate(CNxObjectStore *store, int (*reloadRuleBases)(void *context), void *context) {
+  if (!store) return 0;
+  if (!store->Reload(0, 0)) {
+    store->GetStatusHandler()->ShowStatus("Error reloading objects");
+    return 0;
+  }
+  CStatusHandler *status = store->GetStatusHandler();
+  if (!store->LoadEncryptionMethods()) {
+    status->ShowStatus("Error reloading encryption methods");
+    return 0;
+  }
+  if (reloadRuleBases && !reloadRuleBases(context)) {
+    status->ShowStatus("Error reloading rulebases");
+    return 0;
+  }
+  status->ShowStatus("Reload successful");
+  return 1;
+}

@@ -1,0 +1,176 @@
+#include "common/nxusrobj.h"
+
+#include "common/nxclassdefs.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "platform/core/apphooks.h"
+
+namespace {
+
+// The store's users category. Members and user-access groups are looked up
+// among the users loaded there.
+CNxObjectCategory *UsersCategory() {
+  CNxObjectStore *store = GetObjectStore();
+  return store ? store->GetCategory(NXCAT_USERS) : nullptr;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ templates and users
+
+IMPLEMENT_DYNCREATE(CNxUserTemplateObj, CNxObject)
+NX_CLASS_SYMBOL(CNxUserTemplateObj, "template", "symbol_user_template")
+NX_EDIT_OR_BASE(CNxUserTemplateObj, CNxObject)
+int CNxUserTemplateObj::RemoveFromServer() { return NxSendOwnSet(this, "delete-template", "template"); }
+int CNxUserTemplateObj::Fetch() { return NxFetchOwnSet(this, "get-template", "template"); }
+int CNxUserTemplateObj::SaveToServer() { return NxSendOwnSet(this, "set-template", "template"); }
+UINT CNxUserTemplateObj::GetCaptionId() { return 605; }
+
+IMPLEMENT_DYNCREATE(CNxUserObj, CNxUserTemplateObj)
+NX_CLASS_SYMBOL(CNxUserObj, "user", "symbol_user")
+NX_EDIT_OR_BASE(CNxUserObj, CNxObject)
+int CNxUserObj::RemoveFromServer() { return NxSendOwnSet(this, "delete-user", "user"); }
+int CNxUserObj::Fetch() { return NxFetchOwnSet(this, "get-user", "user"); }
+int CNxUserObj::SaveToServer() { return NxSendOwnSet(this, "set-user", "user"); }
+UINT CNxUserObj::GetCaptionId() { return 606; }
+
+// ------------------------------------------------------------ user groups
+
+int CNxUserGroupObj::RemoveFromServer() { return NxSendOwnSet(this, "delete-user-group", "group"); }
+
+int CNxUserGroupObj::Fetch() {
+  if (GetSession()) {
+    m_flags |= NXOBJ_FETCHED;
+    if (!NxFetchOwnSet(this, "get-user-group", "group")) return 0;
+  }
+  // The members afresh from the list elements, in order; unknown names are skipped.
+  m_members.RemoveAll();
+  CNxObjectCategory *users = UsersCategory();
+  NxAtom empty("");
+  for (int i = 0; users && m_set && i < m_set->Count(); ++i) {
+    if (!(m_set->KeyAt(i) == empty)) continue;
+    if (CNxObject *member = users->Lookup(m_set->ValueAt(i)->Name().Text())) m_members.AddTail(member);
+  }
+  return 1;
+}
+
+int CNxUserGroupObj::SaveToServer() {
+  if (m_set) {
+    NxAtom empty("");
+    CMapStringToPtr memberNames;
+    for (POSITION pos = m_members.GetHeadPosition(); pos;)
+      memberNames.SetAt(static_cast<CNxObject *>(m_members.GetNext(pos))->GetName(), nullptr);
+    // Names no member stands for (users the client could not resolve) are
+    // written back after the members rather than dropped from the group.
+    CPtrList unresolved;
+    for (int i = m_set->Count() - 1; i >= 0; --i) {
+      if (!(m_set->KeyAt(i) == empty)) continue;
+      NxSet *element = m_set->ValueAt(i);
+      void *unused;
+      if (!memberNames.Lookup(element->Name().Text(), unused)) unresolved.AddHead(nxset_addref(element));
+      m_set->RemoveAt(i);
+    }
+    for (POSITION pos = m_members.GetHeadPosition(); pos;) {
+      CNxObject *member = static_cast<CNxObject *>(m_members.GetNext(pos));
+      NxSet *entry = new NxSet(NxAtom(member->GetName()));
+      SetAttrString(entry, "color", GetAttrString(member->GetSet(), "color"));
+      SetAttrString(entry, "type", GetAttrString(member->GetSet(), "type"));
+      m_set->Add(empty, entry);
+    }
+    for (POSITION pos = unresolved.GetHeadPosition(); pos;) {
+      NxSet *element = static_cast<NxSet *>(unresolved.GetNext(pos));
+      m_set->Add(empty, element);
+      nxset_release(element);
+    }
+  }
+  return NxSendOwnSet(this, "set-user-group", "group");
+}
+
+IMPLEMENT_DYNCREATE(CNxExternalUserGroupObj, CNxUserGroupObj)
+NX_CLASS_SYMBOL(CNxExternalUserGroupObj, "extusrgroup", "symbol_ext_group")
+int CNxExternalUserGroupObj::Edit() { return NxRunObjectEditor(this); }
+int CNxExternalUserGroupObj::RemoveFromServer() { return NxSendOwnSet(this, "delete-ext-usr-group", "extusrgroup"); }
+int CNxExternalUserGroupObj::Fetch() { return NxFetchOwnSet(this, "get-ext-usr-group", "extusrgroup"); }
+int CNxExternalUserGroupObj::SaveToServer() { return NxSendOwnSet(this, "set-ext-usr-group", "extusrgroup"); }
+UINT CNxExternalUserGroupObj::GetCaptionId() { return 61685; }
+
+// ------------------------------------------------------------ user access
+
+IMPLEMENT_DYNCREATE(CNxUserSourceObj, CNxCompoundObject)
+
+static CNxSymbolInfo g_userSourceSymbol("user-source");
+
+CNxObject *CNxUserSourceObj::Clone(int runOnLoaded, int context) {
+  CNxUserSourceObj *copy = static_cast<CNxUserSourceObj *>(NewCopy());
+  if (!copy) return nullptr;
+  copy->m_text = m_text;
+  copy->m_context = context;
+  copy->m_location = m_location;
+  copy->m_group = m_group;
+  if (runOnLoaded) copy->OnLoaded();
+  return copy;
+}
+
+// Unbound, the object shows the colour its own set names.
+int CNxUserSourceObj::GetColorIndex() { return m_group ? m_group->GetColorIndex() : CNxObject::GetColorIndex(); }
+
+void CNxUserSourceObj::OnLoaded() { m_flags |= NXOBJ_COPY_ON_CLONE; }
+
+// The group's own symbol, so that a directory group shows the external-group symbol.
+CBitmap *CNxUserSourceObj::GetBitmap(int printing) {
+  return m_group ? m_group->GetBitmap(printing) : g_userSourceSymbol.GetBitmap(0, "symbol_user_group");
+}
+
+int CNxUserSourceObj::Edit() { return NxRunObjectEditor(this); }
+
+CNxSymbolInfo *CNxUserSourceObj::GetSymbolInfo() { return &g_userSourceSymbol; }
+
+int CNxUserSourceObj::Fetch() {
+  CNxObjectStore *store = GetObjectStore();
+  if (!store || !m_set) return 0;
+  CString name(GetName());
+  int at = name.Find('@');
+  CString groupName = at >= 0 ? name.Left(at) : name;
+  CNxObject *found = store->GetCategory(NXCAT_USERS)->Lookup(groupName);
+  if (!found && store->GetAllUsers() && !strcmp(store->GetAllUsers()->GetName(), groupName))
+    found = store->GetAllUsers();
+  CNxUserGroupObj *group = DYNAMIC_DOWNCAST(CNxUserGroupObj, found);
+  if (!group) return 0;
+  const char *where = GetAttrString(m_set, "at");
+  CNxObject *location = store->GetCategory(NXCAT_NETOBJ)->Lookup(where);
+  if (!location && strcmp(where, "Any") != 0) return 0;
+  m_group = group;
+  m_location = location;
+  return 1;
+}
+
+int CNxUserSourceObj::SaveToServer() {
+  // Unbound, the set stays as loaded.
+  if (!m_group || !m_set) return 1;
+  bool changed = false;
+  CString name = CString(m_group->GetName()) + "@" + (m_location ? m_location->GetName() : "Any");
+  if (strcmp(name, GetName()) != 0) {
+    m_set->Rename(NxAtom(name.GetString()));
+    ClearTextExtent();
+    changed = true;
+  }
+  NxSet *groupSet = m_group->GetSet();
+  static const NxAtom colorKey("color");
+  if (HasAttr(groupSet, colorKey)) changed |= NxSetLeafIfDifferent(m_set, "color", GetAttrString(groupSet, colorKey));
+  changed |= NxSetLeafIfDifferent(m_set, "type", "usrgroup");
+  if (m_location)
+    changed |= NxSetSharedValue(m_set, "at", m_location->GetSet());
+  else
+    changed |= NxSetLeafIfDifferent(m_set, "at", "Any");
+  if (changed) MarkModified();
+  return 1;
+}
+
+int CNxUserSourceObj::IsSameObject(CNxObject *other) {
+  return (m_group && m_group->IsSameObject(other)) || (m_location && m_location->IsSameObject(other));
+}
+
+int CNxUserSourceObj::Contains(CNxObject *other) {
+  CNxUserSourceObj *source = DYNAMIC_DOWNCAST(CNxUserSourceObj, other);
+  return source && m_group && source->m_group == m_group && source->m_location == m_location;
+}

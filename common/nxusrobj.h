@@ -1,0 +1,82 @@
+// The objects of the user database (users, user templates, user groups,
+// external directory groups), which the store loads from the users list and
+// each of which fetches, saves and deletes its full set with requests of its
+// own; and the user-access object of a rule's source cell (a user group at a
+// location). Without a session (local mode) nothing is sent and every request
+// reports success.
+#pragma once
+
+#include "common/nxgroupobj.h"
+
+// A user template: "get-template", "set-template", "delete-template", body key `template`.
+class CNxUserTemplateObj : public CNxObject {
+  DECLARE_DYNCREATE(CNxUserTemplateObj)
+public:
+  // The delete's result: 1 accepted (or local mode), 0 refused, so that a
+  // caller can keep the object. The object stays in its category.
+  int RemoveFromServer() override;
+  CBitmap *GetBitmap(int printing) override;
+  int Edit() override;
+  CNxSymbolInfo *GetSymbolInfo() override;
+  // 1, or 0 on an error or a reply without the object (the set is kept).
+  int Fetch() override;
+  int SaveToServer() override;
+  // The string id of the caption of the user sheet: 605 "User Definition Template".
+  virtual UINT GetCaptionId();
+};
+
+// A user: "get-user", "set-user", "delete-user", body key `user`.
+class CNxUserObj : public CNxUserTemplateObj {
+  DECLARE_DYNCREATE(CNxUserObj)
+public:
+  int RemoveFromServer() override;
+  CBitmap *GetBitmap(int printing) override;
+  int Edit() override;
+  CNxSymbolInfo *GetSymbolInfo() override;
+  int Fetch() override;
+  int SaveToServer() override;
+  // 606 "User Properties".
+  UINT GetCaptionId() override;
+};
+
+// A directory (LDAP) group: "get-ext-usr-group", "set-ext-usr-group",
+// "delete-ext-usr-group", body key `extusrgroup`; its set is sent unchanged and
+// fetching leaves its flags and members alone.
+class CNxExternalUserGroupObj : public CNxUserGroupObj {
+  DECLARE_DYNCREATE(CNxExternalUserGroupObj)
+public:
+  int RemoveFromServer() override;
+  CBitmap *GetBitmap(int printing) override;
+  int Edit() override;
+  CNxSymbolInfo *GetSymbolInfo() override;
+  int Fetch() override;
+  int SaveToServer() override;
+  // 61685 "External User Group (LDAP)".
+  virtual UINT GetCaptionId();
+};
+
+// A user group at a location ("Sales@Any", "Sales@lan"). Fetch binds it to
+// the group of the store's users (or "All Users") and to the network object
+// named by `at` ("Any": none); every drawing then rebuilds its name and set
+// from them. Unbound, it is drawn as loaded and equals nothing.
+class CNxUserSourceObj : public CNxCompoundObject {
+  DECLARE_DYNCREATE(CNxUserSourceObj)
+public:
+  CNxObject *Clone(int runOnLoaded, int context) override;
+  int GetColorIndex() override;
+  void OnLoaded() override;
+  CBitmap *GetBitmap(int printing) override;
+  int Edit() override;
+  CNxSymbolInfo *GetSymbolInfo() override;
+  int Fetch() override;
+  int SaveToServer() override;
+  int IsSameObject(CNxObject *other) override;
+  int Contains(CNxObject *other) override;
+
+  CNxUserGroupObj *GetGroup() const { return m_group; }
+  CNxObject *GetLocation() const { return m_location; }
+
+private:
+  CNxObject *m_location = nullptr;     // not owned; null stands for "Any"
+  CNxUserGroupObj *m_group = nullptr;  // not owned
+};

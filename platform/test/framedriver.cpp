@@ -1,0 +1,266 @@
+#include "platform/test/framedriver.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include "platform/qt/wininternal.h"
+#include "platform/qt/winapp.h"
+
+namespace {
+
+class StateUI : public CCmdUI {
+public:
+  void Enable(BOOL on) override
+  {
+    CCmdUI::Enable(on);
+    state.enabled = on;
+  }
+  void SetCheck(int check) override { state.check = check; }
+  void SetRadio(BOOL on) override
+  {
+    state.check = on ? 1 : 0;
+    state.radio = true;
+  }
+  void SetText(const char *text) override
+  {
+    state.text = text;
+    textSet = true;
+  }
+  NxFrameDriver::State state;
+  bool textSet = false;
+};
+
+QWidget *WidgetOf(CWnd *wnd)
+{
+  if (!wnd || !wnd->m_hWnd || !wnd->m_hWnd->widget) {
+    ADD_FAILURE() << "the window has no widget";
+    return nullptr;
+  }
+  return wnd->m_hWnd->widget;
+}
+
+void SendMouse(CWnd *wnd, QEvent::Type type, Qt::MouseButton button, CPoint p)
+{
+  QWidget *w = WidgetOf(wnd);
+  if (!w)
+    return;
+  QPointF local(p.x, p.y);
+  QPointF global = w->mapToGlobal(local);
+  Qt::MouseButtons held = type == QEvent::MouseButtonRelease || type == QEvent::MouseMove ? Qt::NoButton : button;
+  QMouseEvent event(type, local, global, button, held, Qt::NoModifier);
+  QApplication::sendEvent(w, &event);
+}
+
+int QtKey(UINT vk)
+{
+  switch (vk) {
+  case VK_RETURN: return Qt::Key_Return;
+  case VK_ESCAPE: return Qt::Key_Escape;
+  case VK_SPACE: return Qt::Key_Space;
+  case VK_TAB: return Qt::Key_Tab;
+  case VK_BACK: return Qt::Key_Backspace;
+  case VK_DELETE: return Qt::Key_Delete;
+  case VK_INSERT: return Qt::Key_Insert;
+  case VK_HOME: return Qt::Key_Home;
+  case VK_END: return Qt::Key_End;
+  case VK_PRIOR: return Qt::Key_PageUp;
+  case VK_NEXT: return Qt::Key_PageDown;
+  case VK_LEFT: return Qt::Key_Left;
+  case VK_UP: return Qt::Key_Up;
+  case VK_RIGHT: return Qt::Key_Right;
+  case VK_DOWN: return Qt::Key_Down;
+  case VK_APPS: return Qt::Key_Menu;
+  case VK_CAPITAL: return Qt::Key_CapsLock;
+  case VK_NUMLOCK: return Qt::Key_NumLock;
+  case VK_SCROLL: return Qt::Key_ScrollLock;
+  default:
+    if (vk >= VK_F1 && vk < VK_F1 + 12)
+      return Qt::Key_F1 + int(vk - VK_F1);
+    return int(vk);  // letters and digits
+  }
+}
+
+}  // namespace
+
+bool NxFrameDriver::Command(UINT id)
+{
+  if (!IsOpen()) {
+    ADD_FAILURE() << "command " << id << " to a frame without a window";
+    return false;
+  }
+  return m_frame->NxIssueCommand(id) != FALSE;
+}
+
+NxFrameDriver::State NxFrameDriver::UpdateState(UINT id)
+{
+  StateUI ui;
+  ui.m_nID = id;
+  if (m_frame)
+    ui.DoUpdate(m_frame, TRUE);
+  if (!ui.textSet)
+    if (CMenu *menu = m_frame ? m_frame->GetMenu() : nullptr)
+      menu->GetMenuString(id, ui.state.text, MF_BYCOMMAND);
+  return ui.state;
+}
+
+void NxFrameDriver::Idle()
+{
+  if (CWinApp *app = AfxGetApp(); app && app->m_pMainWnd == m_frame)
+    app->OnIdle(0);
+  else if (IsOpen())
+    m_frame->OnIdleUpdateCmdUI();
+}
+
+CString NxFrameDriver::PaneText(int index)
+{
+  Idle();
+  auto *bar = m_frame ? DYNAMIC_DOWNCAST(CStatusBar, m_frame->GetMessageBar()) : nullptr;
+  if (!bar || index < 0 || index >= bar->GetCount()) {
+    ADD_FAILURE() << "no status pane " << index;
+    return CString();
+  }
+  return bar->NxShownText(index);
+}
+
+std::vector<NxMenuItemInfo> NxFrameDriver::MenuItems(int pos)
+{
+  CMenu *menu = m_frame ? m_frame->GetMenu() : nullptr;
+  if (!menu) {
+    ADD_FAILURE() << "the frame has no menu";
+    return {};
+  }
+  if (pos < 0)
+    return NxMenuItems(menu->m_hMenu);
+  CMenu *sub = menu->GetSubMenu(pos);
+  if (!sub) {
+    ADD_FAILURE() << "no sub-menu at " << pos;
+    return {};
+  }
+  m_frame->OnInitMenuPopup(sub, UINT(pos), FALSE);
+  return NxMenuItems(sub->m_hMenu);
+}
+
+CToolBar *NxFrameDriver::BarOf(UINT id, int *index)
+{
+  if (IsOpen())
+    for (HWND c : m_frame->m_hWnd->children)
+      if (auto *bar = DYNAMIC_DOWNCAST(CToolBar, c->owner); bar && bar->CommandToIndex(id) >= 0) {
+        *index = bar->CommandToIndex(id);
+        return bar;
+      }
+  ADD_FAILURE() << "no tool button for command " << id;
+  return nullptr;
+}
+
+bool NxFrameDriver::ButtonEnabled(UINT id)
+{
+  Idle();
+  int index = -1;
+  CToolBar *bar = BarOf(id, &index);
+  return bar && !(bar->GetButtonStyle(index) & TBBS_DISABLED);
+}
+
+bool NxFrameDriver::ButtonChecked(UINT id)
+{
+  Idle();
+  int index = -1;
+  CToolBar *bar = BarOf(id, &index);
+  return bar && (bar->GetButtonStyle(index) & TBBS_CHECKED);
+}
+
+bool NxFrameDriver::ClickButton(UINT id)
+{
+  int index = -1;
+  CToolBar *bar = BarOf(id, &index);
+  return bar && bar->NxClick(index);
+}
+
+void NxFrameDriver::Click(CWnd *wnd, CPoint point)
+{
+  SendMouse(wnd, QEvent::MouseButtonPress, Qt::LeftButton, point);
+  SendMouse(wnd, QEvent::MouseButtonRelease, Qt::LeftButton, point);
+}
+
+void NxFrameDriver::DoubleClick(CWnd *wnd, CPoint point)
+{
+  Click(wnd, point);
+  SendMouse(wnd, QEvent::MouseButtonDblClick, Qt::LeftButton, point);
+  SendMouse(wnd, QEvent::MouseButtonRelease, Qt::LeftButton, point);
+}
+
+void NxFrameDriver::RightClick(CWnd *wnd, CPoint point)
+{
+  SendMouse(wnd, QEvent::MouseButtonPress, Qt::RightButton, point);
+  SendMouse(wnd, QEvent::MouseButtonRelease, Qt::RightButton, point);
+}
+
+void NxFrameDriver::MouseMove(CWnd *wnd, CPoint point) { SendMouse(wnd, QEvent::MouseMove, Qt::NoButton, point); }
+
+void NxFrameDriver::Key(CWnd *wnd, UINT vk, UINT modifiers)
+{
+  QWidget *w = WidgetOf(wnd);
+  if (!w)
+    return;
+  Qt::KeyboardModifiers mods;
+  if (modifiers & MK_CONTROL)
+    mods |= Qt::ControlModifier;
+  if (modifiers & MK_SHIFT)
+    mods |= Qt::ShiftModifier;
+  QString text;
+  if (!(modifiers & MK_CONTROL) && ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')))
+    text = QChar((modifiers & MK_SHIFT) ? char(vk) : char(QChar(char(vk)).toLower().toLatin1()));
+  QKeyEvent press(QEvent::KeyPress, QtKey(vk), mods, text);
+  QApplication::sendEvent(w, &press);
+  if (!wnd->m_hWnd)
+    return;  // the key closed it
+  QKeyEvent release(QEvent::KeyRelease, QtKey(vk), mods, text);
+  QApplication::sendEvent(w, &release);
+}
+
+// ---------------------------------------------------------------------------
+
+NxPopupMenuScript::NxPopupMenuScript() : m_prev(NxGetPopupMenuHook()) { NxSetPopupMenuHook(this); }
+
+NxPopupMenuScript::~NxPopupMenuScript()
+{
+  NxSetPopupMenuHook(m_prev);
+  if (!m_answers.empty())
+    ADD_FAILURE() << m_answers.size() << " scripted pop-up menu(s) never came, the first to pick "
+                  << m_answers.front().first;
+}
+
+NxPopupMenuScript &NxPopupMenuScript::Pick(UINT id, Check check)
+{
+  m_answers.emplace_back(id, std::move(check));
+  return *this;
+}
+
+UINT NxPopupMenuScript::TrackPopup(CMenu *menu, UINT, int x, int y, CWnd *)
+{
+  m_points.emplace_back(x, y);
+  std::vector<NxMenuItemInfo> items = NxMenuItems(menu ? menu->m_hMenu : nullptr);
+  if (m_answers.empty()) {
+    ADD_FAILURE() << "unscripted pop-up menu of " << items.size() << " items (script it with NxPopupMenuScript)";
+    return 0;
+  }
+  auto [id, check] = std::move(m_answers.front());
+  m_answers.pop_front();
+  if (check)
+    check(items);
+  if (id == 0)
+    return 0;
+  UINT state = menu->GetMenuState(id, MF_BYCOMMAND);
+  if (state == UINT(-1)) {
+    ADD_FAILURE() << "the pop-up menu has no item " << id;
+    return 0;
+  }
+  if (state & (MF_GRAYED | MF_DISABLED)) {
+    ADD_FAILURE() << "item " << id << " of the pop-up menu is disabled: a user cannot pick it";
+    return 0;
+  }
+  return id;
+}

@@ -1,0 +1,86 @@
+// One field of a rule: the objects it holds, negation, the translation method
+// and what an empty cell is written as. Objects of a store category are
+// shared; the others (compound values, clones, names the store lacks) belong
+// to the cell and go with it.
+#pragma once
+
+#include <vector>
+
+#include "common/nxbaseobj.h"
+#include "nxset/NxAtom.h"
+#include "platform/core/cstring.h"
+
+class NxSet;
+class CNxObjectCategory;
+
+// An element of a cell whose name the store does not know: kept as it was
+// read so that a save writes it back and the rule never widens to "Any".
+class CNxMissingObj : public CNxObject {
+  DECLARE_DYNCREATE(CNxMissingObj)
+public:
+  CNxMissingObj();
+};
+
+// The translation methods of address-translation cells.
+enum { NX_ADTR_NONE = 0, NX_ADTR_STATIC = 1, NX_ADTR_HIDE = 2 };
+
+class CRuleCell {
+public:
+  CRuleCell() = default;
+  virtual ~CRuleCell();
+  CRuleCell(const CRuleCell &) = delete;
+  CRuleCell &operator=(const CRuleCell &) = delete;
+
+  // The position of the first object whose identity test accepts object
+  // (a group accepts its members), or -1. On a match *onlyObject (when
+  // given) becomes 1 when the cell holds just that one object and it is not
+  // a group other than object itself, else 0.
+  virtual int FindObject(CNxObject *object, int *onlyObject);
+  virtual void RemoveAt(int position);
+  // Reads the cell from ruleSet's entry key: 0 when the entry is missing
+  // (the cell is unchanged), else 1. row and quiet shape the warning about
+  // names the categories lack.
+  virtual int LoadFromSet(int row, NxSet *ruleSet, const NxAtom &key, CNxObjectCategory *category,
+                          CNxObjectCategory *secondCategory, int quiet);
+  // Sets ruleSet's entry key to the cell's set.
+  virtual void SaveToSet(NxSet *ruleSet, const NxAtom &key);
+
+  int GetCount() const { return int(m_items.size()); }
+  CNxObject *GetAt(int i) const { return m_items[size_t(i)].object; }
+  // Appends; the cell owns the object when it has no category and is not
+  // one of the store's fixed objects.
+  void Add(CNxObject *object);
+  void RemoveAll();
+  // Clones of other's objects, its negation, method and valid-address flag.
+  void CopyFrom(const CRuleCell &other);
+  // Whether the object at i is a name the store did not know.
+  int IsMissingAt(int i) const;
+
+  int IsNegate() const { return m_negate; }
+  void SetNegate(int negate) { m_negate = negate ? 1 : 0; }
+  int GetMethod() const { return m_method; }
+  void SetMethod(int method) { m_method = method; }
+  int IsShowValidAddress() const { return m_showValidAddress; }
+  void SetShowValidAddress(int show) { m_showValidAddress = show ? 1 : 0; }
+  const CString &GetDisplayText() const { return m_displayText; }
+  void SetDisplayText(const char *text) { m_displayText = text ? text : ""; }
+  // The set an empty cell is written as (null: a set "Any" {color Blue}).
+  void SetEmptyValue(NxSet *set);
+  NxSet *GetEmptyValue() const { return m_emptyValue; }
+  // The set an empty cell writes now.
+  NxSet *EmptyValueForWriting();
+
+private:
+  struct Item {
+    CNxObject *object;
+    bool owned;
+  };
+  static void Drop(Item &item);
+
+  std::vector<Item> m_items;
+  int m_negate = 0;
+  int m_method = NX_ADTR_NONE;
+  int m_showValidAddress = 0;
+  CString m_displayText;
+  NxSet *m_emptyValue = nullptr;
+};

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <QMouseEvent>
+#include <QTabBar>
+#include <QApplication>
+
+#include <string>
+#include <vector>
+
+#include "platform/qt/frame.h"
+#include "platform/qt/tabctrl.h"
+#include "platform/qt/wininternal.h"
+
+namespace {
+
+enum : UINT { IDC_TABS = 1400 };
+
+class TabHost : public CFrameWnd {
+public:
+  CTabCtrl tabs;
+  std::vector<std::string> notes;
+  bool refuse = false;
+
+protected:
+  afx_msg void OnChanging(NMHDR *, LRESULT *result)
+  {
+    notes.push_back("changing from " + std::to_string(tabs.GetCurSel()));
+    *result = refuse;
+  }
+  afx_msg void OnChange(NMHDR *, LRESULT *) { notes.push_back("change to " + std::to_string(tabs.GetCurSel())); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TabHost, CFrameWnd)
+  ON_NOTIFY(TCN_SELCHANGING, IDC_TABS, OnChanging)
+  ON_NOTIFY(TCN_SELCHANGE, IDC_TABS, OnChange)
+END_MESSAGE_MAP()
+
+TEST(TabCtrl, TabsAreInsertedRenamedAndPickedWithNotifications)
+{
+  TabHost host;
+  ASSERT_TRUE(host.Create(nullptr, "Tabs", WS_OVERLAPPEDWINDOW, CRect(0, 0, 500, 300)));
+  ASSERT_TRUE(host.tabs.Create(WS_CHILD | WS_VISIBLE | TCS_MULTILINE, CRect(0, 0, 400, 200), &host, IDC_TABS));
+  EXPECT_EQ(host.tabs.GetCurSel(), -1);
+  EXPECT_EQ(host.tabs.InsertItem(0, "Security Policy - Standard", 0), 0);
+  EXPECT_EQ(host.tabs.InsertItem(5, "Bandwidth Policy - Standard", 2), 1) << "beyond the end: appended";
+  EXPECT_EQ(host.tabs.InsertItem(1, "Address Translation - Standard", 1), 1);
+  ASSERT_EQ(host.tabs.GetItemCount(), 3);
+  EXPECT_EQ(host.tabs.GetCurSel(), 0);
+  EXPECT_TRUE(host.notes.empty()) << "the program's own changes notify nothing";
+
+  TCITEM item;
+  char text[64];
+  item.mask = TCIF_TEXT | TCIF_IMAGE;
+  item.pszText = text;
+  item.cchTextMax = sizeof text;
+  ASSERT_TRUE(host.tabs.GetItem(2, &item));
+  EXPECT_STREQ(text, "Bandwidth Policy - Standard");
+  EXPECT_EQ(item.iImage, 2);
+  TCITEM rename;
+  rename.mask = TCIF_TEXT;
+  rename.pszText = const_cast<char *>("Bandwidth Policy - Night");
+  ASSERT_TRUE(host.tabs.SetItem(2, &rename));
+  ASSERT_TRUE(host.tabs.GetItem(2, &item));
+  EXPECT_STREQ(text, "Bandwidth Policy - Night");
+  EXPECT_EQ(item.iImage, 2) << "renaming keeps the image";
+
+  // The display area lies below the tabs.
+  CRect display(0, 0, 400, 200), tab;
+  host.tabs.AdjustRect(FALSE, &display);
+  ASSERT_TRUE(host.tabs.GetItemRect(0, &tab));
+  EXPECT_GE(display.top, tab.bottom);
+  CRect back = display;
+  host.tabs.AdjustRect(TRUE, &back);
+  EXPECT_EQ(back, CRect(0, 0, 400, 200));
+
+  // A user's click on a tab.
+  QTabBar *bar = host.tabs.m_hWnd->widget->findChild<QTabBar *>();
+  ASSERT_NE(bar, nullptr);
+  auto click = [&](int index) {
+    QRect r = bar->tabRect(index);
+    QMouseEvent press(QEvent::MouseButtonPress, r.center(), bar->mapToGlobal(r.center()), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, r.center(), bar->mapToGlobal(r.center()), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &release);
+  };
+  click(2);
+  EXPECT_EQ(host.tabs.GetCurSel(), 2);
+  EXPECT_EQ(host.notes, (std::vector<std::string>{"changing from 0", "change to 2"}));
+  host.refuse = true;
+  host.notes.clear();
+  click(1);
+  EXPECT_EQ(host.tabs.GetCurSel(), 2) << "the parent kept the old tab";
+  EXPECT_EQ(host.notes, (std::vector<std::string>{"changing from 2"}));
+
+  EXPECT_EQ(host.tabs.SetCurSel(7), -1);
+  EXPECT_EQ(host.tabs.SetCurSel(0), 2);
+  ASSERT_TRUE(host.tabs.DeleteItem(0));
+  EXPECT_EQ(host.tabs.GetCurSel(), -1) << "no tab is selected after the selected one goes";
+  EXPECT_FALSE(host.tabs.DeleteItem(2));
+  ASSERT_TRUE(host.tabs.DeleteAllItems());
+  EXPECT_EQ(host.tabs.GetItemCount(), 0);
+  host.DestroyWindow();
+}
+
+// The tabbed view's tab control: the normal handling first, then a look at the selection.
+class ActivatingTabs : public CTabCtrl {
+public:
+  std::vector<int> seen;
+  void OnLButtonDown(UINT flags, CPoint point) override
+  {
+    CTabCtrl::OnLButtonDown(flags, point);  // Default(): the tab is picked now
+    seen.push_back(GetCurSel());
+  }
+};
+
+TEST(TabCtrl, AHandlerSeesTheEffectOfTheNormalHandlingItAskedFor)
+{
+  CFrameWnd host;
+  ASSERT_TRUE(host.Create(nullptr, "Tabs", WS_OVERLAPPEDWINDOW, CRect(0, 0, 500, 300)));
+  ActivatingTabs tabs;
+  ASSERT_TRUE(tabs.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 200), &host, IDC_TABS));
+  tabs.InsertItem(0, "One");
+  tabs.InsertItem(1, "Two");
+  QTabBar *bar = tabs.m_hWnd->widget->findChild<QTabBar *>();
+  ASSERT_NE(bar, nullptr);
+  QRect r = bar->tabRect(1);
+  QMouseEvent press(QEvent::MouseButtonPress, r.center(), bar->mapToGlobal(r.center()), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(bar, &press);
+  EXPECT_EQ(tabs.seen, std::vector<int>{1});
+  EXPECT_EQ(tabs.GetCurSel(), 1);
+  host.DestroyWindow();
+}
+
+}  // namespace

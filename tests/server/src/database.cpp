@@ -1,0 +1,266 @@
+#include "tests/server/src/database.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <strings.h>
+
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
+
+namespace nxtest {
+
+namespace {
+
+const NxAtom &EmptyKey() {
+  static const NxAtom key("");
+  return key;
+}
+
+NxSet *Leaf(const char *text) { return new NxSet(NxAtom(text)); }
+
+const char *Text(NxSet *set, const char *key) {
+  NxSet *v = set ? set->Find(NxAtom(key)) : nullptr;
+  return v ? v->Name().Text() : nullptr;
+}
+
+// A new body set {key: value}; value may be null.
+NxSet *Body(const char *key, NxSet *value) {
+  NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+  if (value) body->Add(NxAtom(key), value);
+  return body;
+}
+
+// The modify and remove subjects and the table each changes.
+struct TableSubject {
+  const char *modify, *remove, *table;
+};
+const TableSubject kTableSubjects[] = {
+    {"modify-net-obj", "remove-net-obj", "netobj"},
+    {"modify-srv-obj", "remove-srv-obj", "servobj"},
+    {"modify-res-obj", "remove-res-obj", "resourcesobj"},
+    {"modify-net-obj-adtr", "remove-net-obj-adtr", "netobjadtr"},
+    {"modify-srv-obj-adtr", "remove-srv-obj-adtr", "servobjadtr"},
+    {"modify-time-obj", "remove-time-obj", "timeobj"},
+    {"modify-server-obj", "remove-server-obj", "servers"},
+    {"modify-graph-obj", "remove-graph-obj", "netobjgraph"},
+};
+
+int ElementIndex(NxSet *list, const char *name) {
+  NxAtom n(name);
+  for (int i = 0; list && i < list->Count(); ++i)
+    if (list->KeyAt(i) == EmptyKey() && list->ValueAt(i)->Name() == n) return i;
+  return -1;
+}
+
+// A target name is one plain file name.
+bool PlainName(const char *name) {
+  return name && *name && !strchr(name, '/') && strcmp(name, ".") && strcmp(name, "..") && strlen(name) < 200;
+}
+
+}  // namespace
+
+Database::~Database() {
+  for (auto &f : files_) nxset_release(f.second);
+  if (!dir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+}
+
+bool Database::Open(const std::string &source, std::string &error) {
+  char tmpl[] = "/tmp/nx-db-XXXXXX";
+  if (!mkdtemp(tmpl)) {
+    error = "cannot make a private folder";
+    return false;
+  }
+  dir_ = tmpl;
+  std::error_code ec;
+  std::filesystem::copy(source, dir_, std::filesystem::copy_options::recursive, ec);
+  if (ec) {
+    error = "cannot copy " + source + ": " + ec.message();
+    return false;
+  }
+  for (const char *name : {"objects", "setup", "encrypt", "users", "keys", "global-names"}) {
+    std::string path = dir_ + "/" + name + ".nxs";
+    FILE *f = fopen(path.c_str(), "r");
+    if (!f) continue;
+    nxset_io_set_filename(path.c_str());
+    NxSet *set = nxset_read_nodefs(f);
+    nxset_io_set_filename(nullptr);
+    fclose(f);
+    if (!set) {
+      char **errors = nxset_io_errors();
+      error = errors && errors[0] ? errors[0] : path + ": unreadable";
+      return false;
+    }
+    replace(name, set);
+  }
+  return true;
+}
+
+NxSet *Database::file(const std::string &name) const {
+  auto it = files_.find(name);
+  return it == files_.end() ? nullptr : it->second;
+}
+
+void Database::replace(const std::string &name, NxSet *set) {
+  nxset_addref(set);
+  auto it = files_.find(name);
+  if (it != files_.end()) {
+    nxset_release(it->second);
+    it->second = set;
+  } else {
+    files_[name] = set;
+  }
+}
+
+bool Database::save(const std::string &name) {
+  std::string path = dir_ + "/" + name + ".nxs";
+  std::string temp = path + ".new";
+  FILE *f = fopen(temp.c_str(), "w");
+  if (!f) return false;
+  bool ok = nxset_write(f, file(name), nullptr) >= 0;
+  ok = fclose(f) == 0 && ok;
+  return ok && rename(temp.c_str(), path.c_str()) == 0;
+}
+
+bool Database::Registered(int client, const std::string &service) const {
+  auto it = services_.find(client);
+  return it != services_.end() && it->second.count(service);
+}
+
+void Database::Forget(int client) {
+  services_.erase(client);
+  if (lockHolder_ == client) lockHolder_ = -1;
+}
+
+bool Database::Handle(int client, const std::string &subject, NxSet *command, Answer &out) {
+  NxSet *body = command ? command->Find(NxAtom("body")) : nullptr;
+  const char *s = subject.c_str();
+  auto fail = [&](const char *code, const char *text) {
+    out.status = "error";
+    out.errorCode = code;
+    out.errorText = text;
+    return true;
+  };
+  struct Load {
+    const char *subject, *file;
+  } loads[] = {{"load-conf-objects", "objects"},
+               {"load-setup-objects", "setup"},
+               {"load-encryption-methods", "encrypt"},
+               {"get-global-object-names", "global-names"}};
+  for (const Load &l : loads)
+    if (!strcasecmp(s, l.subject)) {
+      NxSet *set = file(l.file);
+      if (!set && strcmp(l.file, "global-names") != 0) return fail("404", "no such file in the database");
+      out.body = Body("objects", set ? set : new NxSet(NxAtom("")));
+      return true;
+    }
+  if (!strcasecmp(s, "load-target-objects")) {
+    const char *target = Text(body, "target");
+    if (!PlainName(target)) return fail("400", "bad target name");
+    std::string path = dir_ + "/targets/" + target + ".nxs";
+    FILE *f = fopen(path.c_str(), "r");
+    if (!f) return fail("404", "no such target");
+    NxSet *set = nxset_read_nodefs(f);
+    fclose(f);
+    if (!set) return fail("500", "unreadable target");
+    out.body = Body("objects", set);
+    return true;
+  }
+  if (!strcasecmp(s, "unload-scope") || !strcasecmp(s, "store-objects")) return true;
+  if (!strcasecmp(s, "send-conf-objects")) {
+    NxSet *objects = body ? body->Find(NxAtom("objects")) : nullptr;
+    if (!objects) return fail("400", "no objects");
+    replace("objects", objects);
+    if (!save("objects")) return fail("500", "cannot write objects.nxs");
+    out.changed = true;
+    return true;
+  }
+  if (!strcasecmp(s, "send-properties")) {
+    NxSet *props = body ? body->Find(NxAtom("objects")) : nullptr;
+    NxSet *table = props ? props->Find(NxAtom("props")) : nullptr;
+    NxSet *objects = file("objects");
+    if (!table || !objects) return fail("400", "no properties");
+    objects->Set(NxAtom("props"), table);
+    save("objects");
+    out.changed = true;
+    return true;
+  }
+  for (const TableSubject &t : kTableSubjects) {
+    bool modify = !strcasecmp(s, t.modify);
+    if (!modify && strcasecmp(s, t.remove)) continue;
+    NxSet *objects = file("objects");
+    if (!objects) return fail("404", "no objects");
+    NxSet *table = objects->Find(NxAtom(t.table));
+    if (!table) {
+      table = new NxSet(NxAtom(""));
+      objects->Add(NxAtom(t.table), table);
+    }
+    NxSet *object = modify && body ? body->Find(NxAtom("object")) : nullptr;
+    const char *name = Text(modify ? object : body, "#name");
+    if (!name || !*name) return fail("400", "no object name");
+    int at = ElementIndex(table, name);
+    if (modify) {
+      NxSet *copy = nxset_copy_named(object, -1, NxAtom(name));
+      copy->Remove(NxAtom("#name"));
+      if (at >= 0) table->RemoveAt(at);
+      table->Add(EmptyKey(), copy);
+    } else {
+      if (at < 0) return fail("404", "no such object");
+      table->RemoveAt(at);
+    }
+    save("objects");
+    out.changed = true;
+    return true;
+  }
+  if (!strcasecmp(s, "get-users-list")) {
+    const char *type = Text(body, "type");
+    NxSet *users = file("users");
+    NxSet *list = new NxSet(NxAtom("All Users"));
+    bool all = type && !strcasecmp(type, "all");
+    for (int i = 0; users && i < users->Count(); ++i) {
+      if (!(users->KeyAt(i) == EmptyKey())) continue;
+      NxSet *u = users->ValueAt(i);
+      const char *utype = Text(u, "type");
+      bool group = utype && (!strcasecmp(utype, "usrgroup") || !strcasecmp(utype, "extgroup"));
+      if (all || group) list->Add(EmptyKey(), u);
+    }
+    out.body = Body("group", list);
+    return true;
+  }
+  if (!strcasecmp(s, "get-keys-list")) {
+    NxSet *keys = file("keys");
+    out.body = Body("SPIlist", keys ? keys : new NxSet(NxAtom("")));
+    return true;
+  }
+  if (!strcasecmp(s, "register-service")) {
+    const char *service = Text(body, "service");
+    if (!service) return fail("400", "no service");
+    services_[client].insert(service);
+    return true;
+  }
+  if (!strcasecmp(s, "lock-database")) {
+    if (lockHolder_ >= 0 && lockHolder_ != client) {
+      if (lockRefusesWithError) {
+        out.status = "error";
+        out.errorCode = "600";
+        out.errorText = "The database is locked";
+        out.errorParams = lockHolderName_;
+        return true;
+      }
+      out.body = Body("granted-permissions", Leaf("1240"));
+      return true;
+    }
+    lockHolder_ = client;
+    lockHolderName_ = "client-" + std::to_string(client);
+    const char *asked = Text(body, "requested-permissions");
+    out.body = Body("granted-permissions", Leaf(asked ? asked : "7fffffff"));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace nxtest

@@ -1,0 +1,57 @@
+// The test server's objects database: a private copy of a folder of set
+// files (objects.nxs, setup.nxs, encrypt.nxs, users.nxs, keys.nxs,
+// global-names.nxs, targets/NAME.nxs) that answers the store's load and save
+// requests, the objects' modify and remove requests, the users and keys
+// lists, the service registrations and the database lock. Rules still come
+// first, so a test can inject faults in front of it.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+
+class NxSet;
+
+namespace nxtest {
+
+class Database {
+public:
+  Database() = default;
+  ~Database();
+  Database(const Database &) = delete;
+  Database &operator=(const Database &) = delete;
+
+  // Copies dir's set files into a private folder and reads them. False with a reason.
+  bool Open(const std::string &dir, std::string &error);
+  const std::string &Dir() const { return dir_; }
+
+  struct Answer {
+    std::string status = "ok";
+    std::string errorCode, errorText, errorParams;
+    NxSet *body = nullptr;  // one reference, released by the caller
+    bool changed = false;   // the database changed: other clients are told
+  };
+  // False when the subject is not one the database answers.
+  bool Handle(int client, const std::string &subject, NxSet *command, Answer &out);
+  bool Registered(int client, const std::string &service) const;
+  // A connection ended (or its number was given to a new one).
+  void Forget(int client);
+
+  // While one client holds the lock, others get an error 600 naming the
+  // holder (true) or only the read-only permission word 1240 (false).
+  bool lockRefusesWithError = false;
+
+private:
+  std::string dir_;
+  std::map<std::string, NxSet *> files_;  // name without .nxs -> set
+  std::map<int, std::set<std::string>> services_;
+  int lockHolder_ = -1;
+  std::string lockHolderName_;
+
+  NxSet *file(const std::string &name) const;
+  void replace(const std::string &name, NxSet *set);
+  bool save(const std::string &name);
+  static NxSet *Objects(NxSet *set);
+};
+
+}  // namespace nxtest
