@@ -19,7 +19,9 @@ enum NxControlKind : int {
   NX_CTL_CUSTOM,  // an empty child window a program subclasses and paints
   NX_CTL_LISTVIEW,   // CListCtrl (listctrl.h)
   NX_CTL_TREEVIEW,   // CTreeCtrl (treectrl.h)
-  NX_CTL_PROGRESS,   // CProgressCtrl
+  NX_CTL_PROGRESS,   // CProgressCtrl (progressctrl.h)
+  NX_CTL_TRACKBAR,   // CSliderCtrl (sliderctrl.h)
+  NX_CTL_SCROLLBAR,  // CScrollBar (scrollbar.h)
 };
 
 // Static styles.

@@ -14,6 +14,8 @@
 #include "platform/qt/ctlinternal.h"
 #include "platform/qt/notify.h"
 #include "platform/qt/progressctrl.h"
+#include "platform/qt/scrollbar.h"
+#include "platform/qt/sliderctrl.h"
 
 namespace {
 
@@ -45,6 +47,8 @@ CWnd *NxMakeBuiltinWrapper(int kind)
   case NX_CTL_LISTVIEW: return new CListCtrl;
   case NX_CTL_TREEVIEW: return new CTreeCtrl;
   case NX_CTL_PROGRESS: return new CProgressCtrl;
+  case NX_CTL_TRACKBAR: return new CSliderCtrl;
+  case NX_CTL_SCROLLBAR: return new CScrollBar;
   default: return new CWnd;
   }
 }
@@ -97,6 +101,12 @@ HWND NxCreateControl(CWnd *parent, int kind, UINT id, const char *caption, DWORD
     break;
   case NX_CTL_PROGRESS:
     w = NxCreateProgressWidget(host, style);
+    break;
+  case NX_CTL_TRACKBAR:
+    w = NxCreateTrackbarWidget(host, style);
+    break;
+  case NX_CTL_SCROLLBAR:
+    w = NxCreateScrollBarWidget(host, style);
     break;
   case NX_CTL_CUSTOM:
   default:
@@ -220,6 +230,10 @@ LRESULT NxControlMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
   // The messages above WM_USER of the kinds that number theirs alike.
   if (h->kind == NX_CTL_PROGRESS)
     return NxProgressMessage(h, message, wParam, lParam);
+  if (h->kind == NX_CTL_TRACKBAR)
+    return NxTrackbarMessage(h, message, wParam, lParam);
+  if (h->kind == NX_CTL_SCROLLBAR)
+    return NxScrollBarMessage(h, message, wParam, lParam);
   // Each message only for the kind it belongs to (a program object that took
   // a control over derives from the kind's class).
   bool button = h->kind == NX_CTL_BUTTON && dynamic_cast<CButton *>(wnd);

@@ -411,7 +411,7 @@ TEST_F(DialogTest, NotificationsFollowTheTable)
   for (const NxNotifyRule *rule = NxNotifyRules(); rule->kind; ++rule) {
     if (NxKindNotifiesByWmNotify(rule->kind))
       continue;  // the common controls' rules: test_commctrl.cpp and test_rangectrls.cpp carry them out
-    if (rule->kind == NX_CTL_PROGRESS)
+    if (rule->kind == NX_CTL_PROGRESS || NxKindNotifiesByScroll(rule->kind))
       continue;  // test_rangectrls.cpp
     UINT id = 0;
     for (const Target &t : targets)

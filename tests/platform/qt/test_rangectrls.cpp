@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QProgressBar>
+#include <QScrollBar>
+#include <QSlider>
 #include <QWidget>
 
 #include <functional>
@@ -12,6 +14,8 @@
 #include "platform/qt/dialog.h"
 #include "platform/qt/notify.h"
 #include "platform/qt/progressctrl.h"
+#include "platform/qt/scrollbar.h"
+#include "platform/qt/sliderctrl.h"
 #include "platform/qt/wininternal.h"
 #include "platform/test/dialogscript.h"
 
@@ -26,6 +30,9 @@ enum : UINT {
   IDC_HSPIN = 1205,
   IDC_OTHER = 1206,
   IDC_PROGRESS = 1207,
+  IDC_TRACK = 1208,
+  IDC_HBAR = 1209,
+  IDC_VBAR = 1210,
 };
 
 const NxDlgItem kRangeItems[] = {
@@ -36,11 +43,14 @@ const NxDlgItem kRangeItems[] = {
     {IDC_HSPIN, NX_CTL_SPIN, "", UDS_HORZ | UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_WRAP, 60, 25, 20, 12},
     {IDC_OTHER, NX_CTL_EDIT, "", 0, 5, 45, 50, 12},
     {IDC_PROGRESS, NX_CTL_PROGRESS, "", 0, 5, 65, 100, 10},
-    {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON, 100, 80, 50, 14},
+    {IDC_TRACK, NX_CTL_TRACKBAR, "", TBS_AUTOTICKS, 5, 80, 180, 20},
+    {IDC_HBAR, NX_CTL_SCROLLBAR, "", SBS_HORZ, 5, 105, 180, 10},
+    {IDC_VBAR, NX_CTL_SCROLLBAR, "", SBS_VERT, 190, 5, 10, 110},
+    {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON, 150, 125, 50, 14},
 };
 
 const NxDlgTemplate kTemplates[] = {
-    {IDD_RANGES, "Ranges", WS_CAPTION, 0, 0, 200, 100, nullptr, 8, kRangeItems,
+    {IDD_RANGES, "Ranges", WS_CAPTION, 0, 0, 210, 145, nullptr, 8, kRangeItems,
      sizeof kRangeItems / sizeof kRangeItems[0]},
 };
 
@@ -58,10 +68,44 @@ std::ostream &operator<<(std::ostream &os, const Seen &s)
   return os << "{" << s.id << ", " << int(s.code) << ", " << s.pos << ", " << s.delta << "}";
 }
 
+// A WM_HSCROLL or WM_VSCROLL: from which control, its code and position, and
+// where the control stood when the parent heard of it.
+struct Scrolled {
+  UINT message;
+  UINT id;
+  UINT code;
+  UINT pos;
+  int at;
+};
+
 class RangesDialog : public CDialog {
 public:
   RangesDialog() : CDialog(IDD_RANGES) {}
   std::vector<Seen> seen;
+  std::vector<Scrolled> scrolls;
+  // The parent's own handling of a scroll (after it is recorded).
+  std::function<void(UINT code, UINT pos, CWnd *bar)> onScroll;
+
+  void Record(UINT message, UINT code, UINT pos, CWnd *bar)
+  {
+    int at = -1;
+    if (auto *t = dynamic_cast<CSliderCtrl *>(bar))
+      at = t->GetPos();
+    else if (auto *b = dynamic_cast<CScrollBar *>(bar))
+      at = b->GetScrollPos();
+    scrolls.push_back({message, bar ? UINT(bar->GetDlgCtrlID()) : 0u, code, pos, at});
+    if (onScroll)
+      onScroll(code, pos, bar);
+  }
+  void OnHScroll(UINT code, UINT pos, CWnd *bar) override { Record(WM_HSCROLL, code, pos, bar); }
+  void OnVScroll(UINT code, UINT pos, CWnd *bar) override { Record(WM_VSCROLL, code, pos, bar); }
+  std::vector<UINT> ScrollCodes() const
+  {
+    std::vector<UINT> codes;
+    for (const Scrolled &s : scrolls)
+      codes.push_back(s.code);
+    return codes;
+  }
   // The parent's answer to a step (it may rewrite the step); 0 lets it happen.
   std::function<LRESULT(NMUPDOWN *)> onStep;
 
@@ -437,6 +481,272 @@ TEST_F(RangeCtrlTest, ProgressMovesOnlyWhenTheProgramSaysAndStaysInItsRange)
   EXPECT_EQ(bar->GetPos(), 10);
   EXPECT_EQ(bar->StepIt(), 10);
   EXPECT_EQ(bar->GetPos(), 10);
+}
+
+TEST_F(RangeCtrlTest, TrackbarAndScrollBarNotificationsFollowTheTable)
+{
+  // Each thing the user does, and the triggers it is made of, in order.
+  struct Act {
+    int kind;
+    const char *what;
+    std::vector<int> triggers;
+  };
+  const std::vector<Act> acts = {
+      {NX_CTL_TRACKBAR, "left key", {NX_TRIG_USER_LINE_UP, NX_TRIG_USER_RELEASE}},
+      {NX_CTL_TRACKBAR, "right key", {NX_TRIG_USER_LINE_DOWN, NX_TRIG_USER_RELEASE}},
+      {NX_CTL_TRACKBAR, "track before", {NX_TRIG_USER_PAGE_UP, NX_TRIG_USER_RELEASE}},
+      {NX_CTL_TRACKBAR, "track after", {NX_TRIG_USER_PAGE_DOWN, NX_TRIG_USER_RELEASE}},
+      {NX_CTL_TRACKBAR, "home key", {NX_TRIG_USER_TO_TOP, NX_TRIG_USER_RELEASE}},
+      {NX_CTL_TRACKBAR, "end key", {NX_TRIG_USER_TO_BOTTOM, NX_TRIG_USER_RELEASE}},
+      {NX_CTL_TRACKBAR, "drag", {NX_TRIG_USER_TRACK, NX_TRIG_USER_TRACK, NX_TRIG_USER_DROP}},
+      {NX_CTL_TRACKBAR, "program", {NX_TRIG_SET_POS}},
+      {NX_CTL_SCROLLBAR, "left arrow", {NX_TRIG_USER_LINE_UP, NX_TRIG_USER_RELEASE}},
+      {NX_CTL_SCROLLBAR, "right arrow", {NX_TRIG_USER_LINE_DOWN, NX_TRIG_USER_RELEASE}},
+      {NX_CTL_SCROLLBAR, "track before", {NX_TRIG_USER_PAGE_UP, NX_TRIG_USER_RELEASE}},
+      {NX_CTL_SCROLLBAR, "track after", {NX_TRIG_USER_PAGE_DOWN, NX_TRIG_USER_RELEASE}},
+      {NX_CTL_SCROLLBAR, "home key", {NX_TRIG_USER_TO_TOP, NX_TRIG_USER_RELEASE}},
+      {NX_CTL_SCROLLBAR, "end key", {NX_TRIG_USER_TO_BOTTOM, NX_TRIG_USER_RELEASE}},
+      {NX_CTL_SCROLLBAR, "drag", {NX_TRIG_USER_TRACK, NX_TRIG_USER_TRACK, NX_TRIG_USER_DROP}},
+      {NX_CTL_SCROLLBAR, "program", {NX_TRIG_SET_POS}},
+  };
+  // Every rule of the two kinds is carried out by one of the acts.
+  for (const NxNotifyRule *r = NxNotifyRules(); r->kind; ++r) {
+    if (r->kind != NX_CTL_TRACKBAR && r->kind != NX_CTL_SCROLLBAR)
+      continue;
+    bool covered = false;
+    for (const Act &a : acts)
+      covered |= a.kind == r->kind && std::find(a.triggers.begin(), a.triggers.end(), r->trigger) != a.triggers.end();
+    EXPECT_TRUE(covered) << "kind " << r->kind << " trigger " << r->trigger;
+  }
+  for (const Act &a : acts) {
+    RangesDialog d;
+    ASSERT_TRUE(d.Create(IDD_RANGES));
+    UINT id = a.kind == NX_CTL_TRACKBAR ? IDC_TRACK : IDC_HBAR;
+    auto *track = static_cast<CSliderCtrl *>(d.GetDlgItem(IDC_TRACK));
+    auto *bar = static_cast<CScrollBar *>(d.GetDlgItem(IDC_HBAR));
+    track->SetRange(0, 40);
+    track->SetPos(20);
+    bar->SetScrollRange(0, 40);
+    bar->SetScrollPos(20);
+    d.scrolls.clear();
+    NxDialogDriver user(&d);
+    std::string what = a.what;
+    if (what == "left key")
+      user.Key(int(id), VK_LEFT);
+    else if (what == "right key")
+      user.Key(int(id), VK_RIGHT);
+    else if (what == "left arrow")
+      user.ClickScroll(int(id), SB_LINELEFT);
+    else if (what == "right arrow")
+      user.ClickScroll(int(id), SB_LINERIGHT);
+    else if (what == "track before")
+      user.ClickScroll(int(id), SB_PAGELEFT);
+    else if (what == "track after")
+      user.ClickScroll(int(id), SB_PAGERIGHT);
+    else if (what == "home key")
+      user.Key(int(id), VK_HOME);
+    else if (what == "end key")
+      user.Key(int(id), VK_END);
+    else if (what == "drag")
+      user.DragThumb(int(id), 36);
+    else if (a.kind == NX_CTL_TRACKBAR) {
+      track->SetRange(0, 10);
+      track->SetPos(3);
+      track->SetPageSize(2);
+    } else {
+      bar->SetScrollRange(0, 10);
+      bar->SetScrollPos(3);
+      SCROLLINFO info{sizeof(SCROLLINFO), SIF_PAGE, 0, 0, 2, 0, 0};
+      bar->SetScrollInfo(&info);
+    }
+    std::vector<UINT> want;
+    for (int trigger : a.triggers)
+      for (const NxNotifyRule *r = NxNotifyRules(); r->kind; ++r)
+        if (r->kind == a.kind && r->trigger == trigger && r->code != NX_NO_NOTIFY)
+          want.push_back(r->code);
+    EXPECT_EQ(d.ScrollCodes(), want) << (a.kind == NX_CTL_TRACKBAR ? "trackbar " : "scroll bar ") << what;
+    for (const Scrolled &s : d.scrolls) {
+      EXPECT_EQ(s.message, UINT(WM_HSCROLL));
+      EXPECT_EQ(s.id, id);
+    }
+    EXPECT_TRUE(d.seen.empty() || (d.seen.size() == 1 && d.seen[0].code == EN_SETFOCUS));  // nothing else
+  }
+}
+
+TEST_F(RangeCtrlTest, TrackbarHasMovedWhenItsParentHears)
+{
+  auto *track = static_cast<CSliderCtrl *>(dlg.GetDlgItem(IDC_TRACK));
+  int lo = -1, hi = -1;
+  track->GetRange(lo, hi);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 100);
+  EXPECT_EQ(track->GetPageSize(), 20);
+  EXPECT_EQ(track->GetLineSize(), 1);
+  // A weight between 1 and 1000, a tenth a page and a tick.
+  track->SetRange(1, 1000);
+  EXPECT_EQ(track->SetPageSize(100), 20);
+  track->SetTicFreq(100);
+  track->SetPos(500);
+  auto *slider = qobject_cast<QSlider *>(track->m_hWnd->widget);
+  ASSERT_NE(slider, nullptr);
+  EXPECT_EQ(slider->tickInterval(), 100);
+  EXPECT_NE(slider->tickPosition(), QSlider::NoTicks);
+  EXPECT_EQ(slider->value(), 500);
+  EXPECT_TRUE(dlg.scrolls.empty());  // the program's calls are silent
+
+  NxDialogDriver user(&dlg);
+  user.ClickScroll(IDC_TRACK, SB_PAGERIGHT);
+  ASSERT_EQ(dlg.scrolls.size(), 2u);
+  EXPECT_EQ(dlg.scrolls[0].code, UINT(TB_PAGEDOWN));
+  EXPECT_EQ(dlg.scrolls[0].at, 600);  // moved already
+  EXPECT_EQ(dlg.scrolls[1].code, UINT(TB_ENDTRACK));
+  user.Key(IDC_TRACK, VK_LEFT);
+  EXPECT_EQ(track->GetPos(), 599);
+  user.Key(IDC_TRACK, VK_HOME);
+  EXPECT_EQ(track->GetPos(), 1);
+
+  // A handler that follows the thumb while it is dragged and when let go.
+  track->SetRange(0, 50);
+  track->SetPos(10);
+  dlg.scrolls.clear();
+  std::vector<int> weights;
+  dlg.onScroll = [&](UINT code, UINT, CWnd *bar) {
+    if (code == TB_THUMBTRACK || code == TB_ENDTRACK)
+      weights.push_back(static_cast<CSliderCtrl *>(bar)->GetPos());
+  };
+  user.DragThumb(IDC_TRACK, 40);
+  EXPECT_EQ(track->GetPos(), 40);
+  ASSERT_EQ(dlg.ScrollCodes(), (std::vector<UINT>{TB_THUMBTRACK, TB_THUMBTRACK, TB_THUMBPOSITION, TB_ENDTRACK}));
+  EXPECT_GT(dlg.scrolls[0].pos, 10u);  // halfway
+  EXPECT_LT(dlg.scrolls[0].pos, 40u);
+  EXPECT_EQ(dlg.scrolls[1].pos, 40u);
+  EXPECT_EQ(dlg.scrolls[2].pos, 40u);
+  EXPECT_EQ(weights, (std::vector<int>{int(dlg.scrolls[0].pos), 40, 40}));
+
+  // The position stays within the range the program sets.
+  track->SetPos(5000);
+  EXPECT_EQ(track->GetPos(), 50);
+  track->SetRange(0, 30);
+  EXPECT_EQ(track->GetPos(), 30);
+  track->SetRange(10, 20);
+  EXPECT_EQ(track->GetRangeMin(), 10);
+  EXPECT_EQ(track->GetPos(), 20);
+}
+
+TEST_F(RangeCtrlTest, ScrollBarMovesOnlyWhereItsParentPutsIt)
+{
+  auto *bar = static_cast<CScrollBar *>(dlg.GetDlgItem(IDC_HBAR));
+  int lo = -1, hi = -1;
+  bar->GetScrollRange(&lo, &hi);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 100);
+  bar->SetScrollRange(0, 50);
+  EXPECT_EQ(bar->SetScrollPos(20), 0);
+  auto *qbar = qobject_cast<QScrollBar *>(bar->m_hWnd->widget);
+  ASSERT_NE(qbar, nullptr);
+  NxDialogDriver user(&dlg);
+
+  // Nobody moves it: every click asks, and the thumb stays.
+  for (UINT part : {SB_LINELEFT, SB_LINERIGHT, SB_PAGELEFT, SB_PAGERIGHT}) {
+    dlg.scrolls.clear();
+    user.ClickScroll(IDC_HBAR, part);
+    EXPECT_EQ(dlg.ScrollCodes(), (std::vector<UINT>{part, SB_ENDSCROLL})) << part;
+    EXPECT_EQ(bar->GetScrollPos(), 20) << part;
+    EXPECT_EQ(qbar->value(), 20) << part;
+    EXPECT_EQ(qbar->sliderPosition(), 20) << part;
+  }
+  // A dragged thumb follows the mouse, tells where it is, and goes back.
+  dlg.scrolls.clear();
+  SCROLLINFO during{};
+  dlg.onScroll = [&](UINT code, UINT, CWnd *) {
+    if (code == SB_THUMBTRACK)
+      bar->GetScrollInfo(&during, SIF_POS | SIF_TRACKPOS);
+  };
+  user.DragThumb(IDC_HBAR, 45);
+  EXPECT_EQ(dlg.ScrollCodes(), (std::vector<UINT>{SB_THUMBTRACK, SB_THUMBTRACK, SB_THUMBPOSITION, SB_ENDSCROLL}));
+  EXPECT_EQ(dlg.scrolls[1].pos, 45u);
+  EXPECT_EQ(dlg.scrolls[2].pos, 45u);
+  EXPECT_EQ(during.nPos, 20);
+  EXPECT_EQ(during.nTrackPos, 45);
+  EXPECT_EQ(bar->GetScrollPos(), 20);
+  EXPECT_EQ(qbar->sliderPosition(), 20);
+
+  // A parent that pages through a history: a line is 1, a page 16 within
+  // the range, the thumb follows the drag; it acts only when scrolling ends.
+  bar->SetScrollRange(16, 899);
+  bar->SetScrollPos(16);
+  int acted = -1;
+  dlg.onScroll = [&](UINT code, UINT pos, CWnd *w) {
+    auto *b = static_cast<CScrollBar *>(w);
+    int p = b->GetScrollPos();
+    switch (code) {
+    case SB_LINELEFT: p -= 1; break;
+    case SB_LINERIGHT: p += 1; break;
+    case SB_PAGELEFT: p -= 16; break;
+    case SB_PAGERIGHT: p += 16; break;
+    case SB_THUMBTRACK: p = int(pos); break;
+    case SB_ENDSCROLL: acted = p; return;
+    default: return;
+    }
+    b->SetScrollPos(std::clamp(p, 16, 899));
+  };
+  user.ClickScroll(IDC_HBAR, SB_LINERIGHT);
+  EXPECT_EQ(bar->GetScrollPos(), 17);
+  EXPECT_EQ(acted, 17);
+  user.ClickScroll(IDC_HBAR, SB_PAGERIGHT);
+  EXPECT_EQ(bar->GetScrollPos(), 33);
+  EXPECT_EQ(qbar->value(), 33);
+  user.ClickScroll(IDC_HBAR, SB_LINELEFT);
+  user.ClickScroll(IDC_HBAR, SB_PAGELEFT);
+  EXPECT_EQ(bar->GetScrollPos(), 16);  // clamped
+  user.Key(IDC_HBAR, VK_END);  // asks SB_BOTTOM, which this parent ignores
+  EXPECT_EQ(bar->GetScrollPos(), 16);
+  dlg.scrolls.clear();
+  user.DragThumb(IDC_HBAR, 600);
+  ASSERT_GE(dlg.scrolls.size(), 3u);
+  int dropped = int(dlg.scrolls[dlg.scrolls.size() - 2].pos);
+  EXPECT_NEAR(dropped, 600, 10);  // as near as a pixel of the track comes
+  EXPECT_EQ(bar->GetScrollPos(), dropped);
+  EXPECT_EQ(acted, dropped);
+}
+
+TEST_F(RangeCtrlTest, ScrollBarPageAndVerticalBar)
+{
+  auto *bar = static_cast<CScrollBar *>(dlg.GetDlgItem(IDC_VBAR));
+  SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 10, 95, 0};
+  EXPECT_TRUE(bar->SetScrollInfo(&info));
+  EXPECT_EQ(bar->GetScrollPos(), 91);  // a page of 10 ends at 100
+  EXPECT_EQ(bar->GetScrollLimit(), 91);
+  SCROLLINFO got{};
+  EXPECT_TRUE(bar->GetScrollInfo(&got));
+  EXPECT_EQ(got.nMin, 0);
+  EXPECT_EQ(got.nMax, 100);
+  EXPECT_EQ(got.nPage, 10u);
+  EXPECT_EQ(got.nPos, 91);
+  EXPECT_EQ(got.nTrackPos, 91);
+  info.fMask = SIF_PAGE;
+  info.nPage = 500;  // no larger than the range
+  bar->SetScrollInfo(&info);
+  EXPECT_EQ(bar->GetScrollLimit(), 0);
+  EXPECT_EQ(bar->GetScrollPos(), 0);
+  info.fMask = SIF_PAGE;
+  info.nPage = 0;
+  bar->SetScrollInfo(&info);
+  EXPECT_EQ(bar->SetScrollPos(100), 0);
+  EXPECT_EQ(bar->GetScrollPos(), 100);
+
+  NxDialogDriver user(&dlg);
+  dlg.scrolls.clear();
+  user.ClickScroll(IDC_VBAR, SB_LINEUP);
+  ASSERT_EQ(dlg.scrolls.size(), 2u);
+  EXPECT_EQ(dlg.scrolls[0].message, UINT(WM_VSCROLL));
+  EXPECT_EQ(dlg.scrolls[0].code, UINT(SB_LINEUP));
+  EXPECT_EQ(dlg.scrolls[0].id, UINT(IDC_VBAR));
+  // Hidden or disabled, it takes no clicks.
+  bar->EnableWindow(FALSE);
+  dlg.scrolls.clear();
+  user.ClickScroll(IDC_VBAR, SB_LINEUP);
+  EXPECT_TRUE(dlg.scrolls.empty());
 }
 
 }  // namespace
