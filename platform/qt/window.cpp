@@ -1132,11 +1132,11 @@ void CWnd::PostNcDestroy()
 }
 
 BOOL CWnd::Create(const char *, const char *windowName, DWORD style, const RECT &rect, CWnd *parent, UINT id,
-                  void *)
+                  void *context)
 {
   if (m_hWnd || !parent || !parent->m_hWnd || !parent->m_hWnd->widget)
     return FALSE;
-  CREATESTRUCT cs{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, style, windowName};
+  CREATESTRUCT cs{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, style, windowName, context};
   if (!PreCreateWindow(cs))
     return FALSE;
   auto *w = new PlainWidget(parent->m_hWnd->widget);
