@@ -164,13 +164,10 @@ int TimeLess(const NxxDateTime &a, const NxxDateTime &b)
   return a.tm_sec < b.tm_sec;
 }
 
-int ParseDateDMonY(const char *text, NxxDateTime *out)
+// Both date forms end alike: a real day of a year the server can hold, stored
+// into out when given.
+static int StoreCheckedDate(int day, int month, int year, NxxDateTime *out)
 {
-  CString d, mon, y;
-  SplitThree(text, '-', d, mon, y);
-  int day, month, year;
-  if (!ParseDecimal(y, &year) || !ParseDecimal(d, &day) || !MonthFromName(mon, &month))
-    return 0;
   if (!IsValidDayOfMonth(day, month, year) || !IsValidYear(year))
     return 0;
   if (out) {
@@ -179,6 +176,16 @@ int ParseDateDMonY(const char *text, NxxDateTime *out)
     out->tm_year = year;
   }
   return 1;
+}
+
+int ParseDateDMonY(const char *text, NxxDateTime *out)
+{
+  CString d, mon, y;
+  SplitThree(text, '-', d, mon, y);
+  int day, month, year;
+  if (!ParseDecimal(y, &year) || !ParseDecimal(d, &day) || !MonthFromName(mon, &month))
+    return 0;
+  return StoreCheckedDate(day, month, year, out);
 }
 
 int ParseDateMDY(const char *text, NxxDateTime *out)
@@ -190,14 +197,7 @@ int ParseDateMDY(const char *text, NxxDateTime *out)
     return 0;
   // The day is checked against its month, as for the other date form: a
   // 31st of February is no date.
-  if (!IsValidDayOfMonth(day, month, year) || !IsValidYear(year))
-    return 0;
-  if (out) {
-    out->tm_mday = day;
-    out->tm_mon = month;
-    out->tm_year = year;
-  }
-  return 1;
+  return StoreCheckedDate(day, month, year, out);
 }
 
 int DateNotAfter(const NxxDateTime &a, const NxxDateTime &b)

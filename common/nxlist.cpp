@@ -83,24 +83,8 @@ void NxList::LinkBefore(NxListEntry *e, NxListEntry *at)
 
 void NxList::LinkAfter(NxListEntry *e, NxListEntry *at)
 {
-  if (!at) {
-    e->next = m_first;
-    e->prev = nullptr;
-    if (m_first)
-      m_first->prev = e;
-    else
-      m_last = e;
-    m_first = e;
-  } else {
-    e->prev = at;
-    e->next = at->next;
-    if (at->next)
-      at->next->prev = e;
-    else
-      m_last = e;
-    at->next = e;
-  }
-  ++m_count;
+  // After an entry is before its successor; "after nothing" is the head.
+  LinkBefore(e, at ? at->next : m_first);
 }
 
 void NxList::Unlink(NxListEntry *e)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/nxbaseobj.h"
+#include "common/nxmenuobj.h"
 #include "common/nxobjstore.h"
 #include "common/nxqueryobj.h"
 #include "common/nxsession.h"
@@ -27,7 +28,7 @@ const NxAtom &EmptyKey() {
 void ShowAppMessage(int index) { AfxMessageBox(UINT(GetAppMessageId(index)), MB_OK | MB_ICONWARNING); }
 
 // The class of rule-cell menu objects whose type the tables do not name.
-const CRuntimeClass *MenuObjectClass() { return RUNTIME_CLASS(CNxObject); }
+const CRuntimeClass *MenuObjectClass() { return RUNTIME_CLASS(CNxMenuObj); }
 
 struct QueryList {
   const char *name;

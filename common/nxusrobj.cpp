@@ -9,9 +9,11 @@ namespace {
 
 // The store's users category. Members and user-access groups are looked up
 // among the users loaded there.
-CNxObjectCategory *UsersCategory() {
+// The store's users category, loaded at least to level (2: groups and
+// external groups, 3: everything).
+CNxObjectCategory *UsersCategory(int level) {
   CNxObjectStore *store = GetObjectStore();
-  return store ? store->GetCategory(NXCAT_USERS) : nullptr;
+  return store ? store->GetUsers(level) : nullptr;
 }
 
 }  // namespace
@@ -45,7 +47,7 @@ int CNxUserGroupObj::Fetch() {
   }
   // The members afresh from the list elements, in order; unknown names are skipped.
   m_members.RemoveAll();
-  CNxObjectCategory *users = UsersCategory();
+  CNxObjectCategory *users = UsersCategory(3);
   NxAtom empty("");
   for (int i = 0; users && m_set && i < m_set->Count(); ++i) {
     if (!(m_set->KeyAt(i) == empty)) continue;
@@ -131,7 +133,7 @@ int CNxUserSourceObj::Fetch() {
   CString name(GetName());
   int at = name.Find('@');
   CString groupName = at >= 0 ? name.Left(at) : name;
-  CNxObject *found = store->GetCategory(NXCAT_USERS)->Lookup(groupName);
+  CNxObject *found = UsersCategory(2)->Lookup(groupName);
   if (!found && store->GetAllUsers() && !strcmp(store->GetAllUsers()->GetName(), groupName))
     found = store->GetAllUsers();
   CNxUserGroupObj *group = DYNAMIC_DOWNCAST(CNxUserGroupObj, found);

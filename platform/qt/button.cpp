@@ -1,9 +1,12 @@
 // Buttons: push buttons, check boxes, radio buttons and group boxes.
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QImage>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "platform/qt/cdcinternal.h"
 #include "platform/qt/ctlinternal.h"
 #include "platform/qt/notify.h"
 
@@ -32,6 +35,38 @@ std::vector<HWND> RadioGroup(HWND button)
   return group;
 }
 
+// A push button whose face the object handling it paints in DrawItem.
+class OwnerDrawButton : public QPushButton {
+public:
+  using QPushButton::QPushButton;
+
+protected:
+  void paintEvent(QPaintEvent *) override
+  {
+    HWND h = NxRecOf(this);
+    if (!h || !h->owner || width() <= 0 || height() <= 0)
+      return;
+    CDC dc;
+    NxCreateImageDC(dc, width(), height(), GetSysColor(COLOR_BTNFACE));
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_BUTTON;
+    dis.CtlID = h->id;
+    dis.itemAction = ODA_DRAWENTIRE;
+    CWnd *focus = CWnd::GetFocus();
+    bool focused = focus && focus->m_hWnd == h;
+    dis.itemState = (isDown() ? UINT(ODS_SELECTED) : 0u) | (focused ? UINT(ODS_FOCUS) : 0u) |
+                    (isEnabled() ? 0u : UINT(ODS_DISABLED));
+    dis.hwndItem = h;
+    dis.hDC = dc.m_hDC;
+    dis.rcItem = RECT{0, 0, width(), height()};
+    h->owner->DrawItem(&dis);
+    if (QImage *img = NxDcImage(dc)) {
+      QPainter painter(this);
+      painter.drawImage(0, 0, *img);
+    }
+  }
+};
+
 }  // namespace
 
 QWidget *NxCreateButtonWidget(QWidget *host, DWORD style, const char *caption)
@@ -48,6 +83,10 @@ QWidget *NxCreateButtonWidget(QWidget *host, DWORD style, const char *caption)
     auto *r = new QRadioButton(NxShownText(caption), host);
     r->setAutoExclusive(false);  // groups follow WS_GROUP, not Qt's parents
     b = r;
+  } else if (type == int(BS_OWNERDRAW)) {
+    auto *o = new OwnerDrawButton(host);
+    o->setAutoDefault(false);
+    b = o;
   } else {
     auto *p = new QPushButton(NxShownText(caption), host);
     p->setAutoDefault(false);

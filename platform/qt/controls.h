@@ -52,6 +52,9 @@ inline constexpr DWORD BS_3STATE = 0x5;
 inline constexpr DWORD BS_AUTO3STATE = 0x6;
 inline constexpr DWORD BS_GROUPBOX = 0x7;
 inline constexpr DWORD BS_AUTORADIOBUTTON = 0x9;
+// Painted by the button object's DrawItem (ODT_BUTTON; ODS_SELECTED while
+// pressed, ODS_FOCUS with the focus, ODS_DISABLED); clicks notify as a push button's.
+inline constexpr DWORD BS_OWNERDRAW = 0xB;
 inline constexpr DWORD BS_TYPEMASK = 0xF;
 inline constexpr DWORD BS_LEFTTEXT = 0x20;
 // List box styles.

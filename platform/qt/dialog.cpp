@@ -72,6 +72,49 @@ BOOL CWnd::UpdateData(BOOL saveAndValidate)
   return TRUE;
 }
 
+BOOL NxRunExchange(CWnd *dialog, BOOL saveAndValidate, void (*fn)(CDataExchange *dx, void *context),
+                   void *context)
+{
+  if (!fn)
+    return FALSE;
+  CDataExchange dx(dialog, saveAndValidate);
+  try {
+    fn(&dx, context);
+  } catch (const ExchangeFailed &) {
+    return FALSE;
+  }
+  return TRUE;
+}
+
+namespace {
+
+void MapByTemplate(const NxDlgTemplate *t, LPRECT rect)
+{
+  int bx = NxDialogBaseX(t ? t->font : nullptr, t ? t->pointSize : 0);
+  int by = NxDialogBaseY(t ? t->font : nullptr, t ? t->pointSize : 0);
+  rect->left = MulDiv(rect->left, bx, 4);
+  rect->right = MulDiv(rect->right, bx, 4);
+  rect->top = MulDiv(rect->top, by, 8);
+  rect->bottom = MulDiv(rect->bottom, by, 8);
+}
+
+}  // namespace
+
+BOOL MapDialogRect(HWND dialog, LPRECT rect)
+{
+  if (!rect)
+    return FALSE;
+  auto *d = dialog ? dynamic_cast<CDialog *>(CWnd::FromHandle(dialog)) : nullptr;
+  MapByTemplate(d ? NxFindDialogTemplate(d->GetTemplateId()) : nullptr, rect);
+  return TRUE;
+}
+
+void CDialog::MapDialogRect(LPRECT rect) const
+{
+  if (rect)
+    MapByTemplate(NxFindDialogTemplate(m_templateId), rect);
+}
+
 CDialog::CDialog(UINT templateId, CWnd *parent) : m_templateId(templateId), m_pParentWnd(parent) {}
 
 CDialog::~CDialog()

@@ -52,6 +52,8 @@ public:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   UINT GetTemplateId() const { return m_templateId; }
+  // Dialog units of the dialog's template font to pixels.
+  void MapDialogRect(LPRECT rect) const;
   bool IsEnded() const { return m_ended; }
   int GetResult() const { return m_result; }
 
@@ -67,6 +69,16 @@ protected:
   bool m_ended = false;
   bool m_modal = false;
 };
+
+// Dialog units of dialog's template font (the default font for a window that
+// is not a dialog) to pixels; FALSE without a rectangle.
+BOOL MapDialogRect(HWND dialog, LPRECT rect);
+
+// Runs fn with a fresh exchange record on dialog, as UpdateData does, for
+// exchanges started elsewhere (a part of a dialog loading its controls on
+// its own): a Fail inside ends only this exchange. FALSE when it failed.
+BOOL NxRunExchange(CWnd *dialog, BOOL saveAndValidate, void (*fn)(CDataExchange *dx, void *context),
+                   void *context);
 
 // The framework's exchange helpers for plain values.
 void DDX_Text(CDataExchange *dx, int id, CString &value);

@@ -12,6 +12,7 @@ constexpr int kCheck = int(BS_CHECKBOX) + 1;
 constexpr int kAutoCheck = int(BS_AUTOCHECKBOX) + 1;
 constexpr int kRadio = int(BS_RADIOBUTTON) + 1;
 constexpr int kAutoRadio = int(BS_AUTORADIOBUTTON) + 1;
+constexpr int kOwnerDraw = int(BS_OWNERDRAW) + 1;
 
 // Every rule that matches a control and a trigger fires, in this order; a
 // trigger with no rule for the control is silent.
@@ -34,6 +35,7 @@ const NxNotifyRule kRules[] = {
     {NX_CTL_BUTTON, kAutoCheck, NX_TRIG_USER_CLICK, BN_CLICKED, 0},
     {NX_CTL_BUTTON, kRadio, NX_TRIG_USER_CLICK, BN_CLICKED, 0},
     {NX_CTL_BUTTON, kAutoRadio, NX_TRIG_USER_CLICK, BN_CLICKED, 0},
+    {NX_CTL_BUTTON, kOwnerDraw, NX_TRIG_USER_CLICK, BN_CLICKED, 0},
     {NX_CTL_BUTTON, 0, NX_TRIG_CLICK_CALL, BN_CLICKED, 0},
     {NX_CTL_BUTTON, 0, NX_TRIG_SET_CHECK, NX_NO_NOTIFY, 0},
     {NX_CTL_BUTTON, 0, NX_TRIG_SET_WINDOW_TEXT, NX_NO_NOTIFY, 0},

@@ -493,8 +493,14 @@ void NxNotifyParent(HWND control, int trigger)
   for (int i = 0; i < count; ++i) {
     if (i > 0 && (!widget || NxRecOf(widget) != control || !control->parent || !control->parent->owner))
       return;
-    control->parent->owner->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(control->id), WORD(codes[i])),
-                                        LPARAM(control));
+    WPARAM wParam = MAKEWPARAM(WORD(control->id), WORD(codes[i]));
+    // The control looks first; what it keeps, its parent never sees.
+    LRESULT kept = 0;
+    if (control->owner && control->owner->OnChildNotify(WM_COMMAND, wParam, LPARAM(control), &kept))
+      continue;
+    if (!widget || NxRecOf(widget) != control || !control->parent || !control->parent->owner)
+      return;
+    control->parent->owner->SendMessage(WM_COMMAND, wParam, LPARAM(control));
   }
 }
 
@@ -894,6 +900,21 @@ BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT)
 }
 
 void CWnd::SetFont(CFont *, BOOL) {}
+
+CFont *CWnd::GetFont() const
+{
+  if (!m_hWnd || !m_hWnd->widget)
+    return nullptr;
+  if (!m_hWnd->font) {
+    QFont f = m_hWnd->widget->font();
+    auto font = std::make_unique<CFont>();
+    int tenths = f.pointSizeF() > 0 ? int(f.pointSizeF() * 10 + 0.5) : 80;
+    if (!font->CreatePointFont(tenths, f.family().toUtf8().constData()))
+      return nullptr;
+    m_hWnd->font = std::move(font);
+  }
+  return m_hWnd->font.get();
+}
 
 CDC *CWnd::GetDC()
 {

@@ -239,6 +239,8 @@ public:
   DWORD GetStyle() const;
   BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
   void SetFont(CFont *font, BOOL redraw = TRUE);
+  // The font the window's text is shown in (kept with the window); null without a window.
+  CFont *GetFont() const;
   // A DC of the window's client area for measuring text (what is drawn on it
   // does not reach the screen: windows paint in OnPaint). Give it back with ReleaseDC.
   CDC *GetDC();
@@ -323,7 +325,8 @@ public:
   virtual void OnLButtonDblClk(UINT flags, CPoint point);
   virtual void OnChar(UINT ch, UINT repeat, UINT flags);
   virtual void OnKeyDown(UINT key, UINT repeat, UINT flags);
-  // A control's own look at a notification it sends, before its parent: TRUE
+  // A control's own look at a notification it sends (WM_NOTIFY, or WM_COMMAND
+  // with the code in the high word of wParam), before its parent: TRUE
   // keeps it from the parent, with the answer in *result.
   virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *result);
   // Owner drawing of the control itself (its parent's WM_DRAWITEM comes here).

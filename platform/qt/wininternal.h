@@ -35,6 +35,7 @@ struct NxWindowRec {
   int droppedHeight = 0;                // combo boxes: height with the list open
   int limitText = 0;
   bool topLevel = false;
+  std::unique_ptr<CFont> font;          // GetFont's answer, made on first use
   int scrollRight = 0, scrollBottom = 0;  // scroll bars taking room from the client area
 };
 

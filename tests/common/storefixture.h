@@ -225,4 +225,10 @@ protected:
   }
 };
 
+// The run-time class name of what a category holds under name ("<none>" when nothing).
+inline std::string ClassOf(CNxObjectCategory *category, const char *name) {
+  CNxObject *object = category ? category->Lookup(name) : nullptr;
+  return object ? object->GetRuntimeClass()->m_lpszClassName : "<none>";
+}
+
 }  // namespace storetest

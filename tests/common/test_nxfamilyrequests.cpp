@@ -9,29 +9,16 @@
 #include "common/nxkeyobj.h"
 #include "common/nxusrobj.h"
 #include "familiesfixture.h"
-#include "sessionfixture.h"
+#include "storesessionfixture.h"
 
 namespace {
 
-class FamilyRequestsTest : public SessionFixture {
+class FamilyRequestsTest : public StoreSessionFixture {
 protected:
-  void SetUp() override {
-    SessionFixture::SetUp();
-    g_testSession = session.get();
-    InstallStoreHooks([](int i) { return NxMessageIdFromTable(kMessageIds, i); });
-  }
-  void TearDown() override {
-    g_testSession = nullptr;
-    SessionFixture::TearDown();
-  }
-
-  // The requests recorded since the last call, parsed (released by the caller).
-  std::vector<NxSet *> newRequests() {
-    std::vector<NxSet *> all = requests();
-    std::vector<NxSet *> fresh(all.begin() + std::min(all.size(), seen), all.end());
-    for (size_t i = 0; i < std::min(all.size(), seen); ++i) nxset_release(all[i]);
-    seen = all.size();
-    return fresh;
+  // Forgets the requests recorded so far.
+  void skipRequests() {
+    std::vector<NxSet *> r = newRequests();
+    Release(r);
   }
   // The single new request's subject and its body's entry under key.
   void expectOne(const char *subject, const char *key, std::string *entryText) {
@@ -54,7 +41,6 @@ protected:
   }
 
   FamiliesStore loaded;
-  size_t seen = 0;
 };
 
 }  // namespace
@@ -78,7 +64,7 @@ TEST_F(FamilyRequestsTest, SpiKeyFetchSaveAndDelete) {
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown()[0].text, "No such key");
   EXPECT_STREQ(GetAttrString(key->GetSet(), "spi"), "100");
-  newRequests();
+  skipRequests();
 
   // The reply's entry becomes the set; the fetched flag is not this class's business.
   ASSERT_TRUE(server.Rule("subject=get-spi-key body=(body :spi (k1 :type (spi) :spi (200) :auth (md5)))"));
@@ -87,7 +73,7 @@ TEST_F(FamilyRequestsTest, SpiKeyFetchSaveAndDelete) {
   EXPECT_STREQ(GetAttrString(key->GetSet(), "spi"), "200");
   EXPECT_STREQ(GetAttrString(key->GetSet(), "auth"), "md5");
   EXPECT_FALSE(key->GetFlags() & NXOBJ_FETCHED);
-  newRequests();
+  skipRequests();
 
   // Save sends the set itself.
   ASSERT_TRUE(server.Rule("subject=set-spi-key"));
@@ -97,7 +83,7 @@ TEST_F(FamilyRequestsTest, SpiKeyFetchSaveAndDelete) {
   ASSERT_TRUE(server.Rule("subject=set-spi-key status=error code=3 errtext=Refused"));
   boxes.Answer(IDOK);
   EXPECT_EQ(key->SaveToServer(), 0);
-  newRequests();
+  skipRequests();
 
   // A refused delete reports it, so the caller keeps the key; the object stays registered either way.
   ASSERT_TRUE(server.Rule("subject=delete-spi-key status=error code=3 errtext=In%20use"));
@@ -108,7 +94,7 @@ TEST_F(FamilyRequestsTest, SpiKeyFetchSaveAndDelete) {
   ASSERT_TRUE(server.Rule("subject=delete-spi-key"));
   EXPECT_EQ(key->RemoveFromServer(), 1);
   EXPECT_EQ(loaded.store.GetCategory(NXCAT_KEYS)->Lookup("k1"), key);
-  newRequests();
+  skipRequests();
 }
 
 TEST_F(FamilyRequestsTest, UserDatabaseObjectsFetchSaveAndDelete) {
@@ -144,7 +130,7 @@ TEST_F(FamilyRequestsTest, UserDatabaseObjectsFetchSaveAndDelete) {
     EXPECT_EQ(boxes.Shown()[0].text, "Unknown user");
     boxes.Clear();
     EXPECT_STREQ(GetAttrString(object->GetSet(), "comments"), "summary");
-    newRequests();
+    skipRequests();
 
     ASSERT_TRUE(server.Rule(std::string("subject=") + c.get + " body=(body :" + c.key +
                             " (u1 :color (red) :comments (full) :expire (never)))"));
@@ -153,7 +139,7 @@ TEST_F(FamilyRequestsTest, UserDatabaseObjectsFetchSaveAndDelete) {
     EXPECT_STREQ(GetAttrString(object->GetSet(), "expire"), "never");
     // Only a plain user group notes that its details were fetched.
     EXPECT_EQ(bool(object->GetFlags() & NXOBJ_FETCHED), c.cls == RUNTIME_CLASS(CNxUserGroupObj));
-    newRequests();
+    skipRequests();
 
     ASSERT_TRUE(server.Rule(std::string("subject=") + c.set));
     EXPECT_EQ(object->SaveToServer(), 1);
@@ -163,7 +149,7 @@ TEST_F(FamilyRequestsTest, UserDatabaseObjectsFetchSaveAndDelete) {
     boxes.Answer(IDOK);
     EXPECT_EQ(object->SaveToServer(), 0);
     boxes.Clear();
-    newRequests();
+    skipRequests();
 
     ASSERT_TRUE(server.Rule(std::string("subject=") + c.del + " status=error code=3 errtext=Refused"));
     boxes.Answer(IDOK);
@@ -172,7 +158,7 @@ TEST_F(FamilyRequestsTest, UserDatabaseObjectsFetchSaveAndDelete) {
     expectOne(c.del, c.key, &sent);
     ASSERT_TRUE(server.Rule(std::string("subject=") + c.del));
     EXPECT_EQ(object->RemoveFromServer(), 1);
-    newRequests();
+    skipRequests();
     EXPECT_EQ(loaded.store.GetCategory(NXCAT_USERS)->Lookup("u1"), object) << "the caller removes it";
     loaded.store.GetCategory(NXCAT_USERS)->Remove(object, nullptr);
     delete object;
@@ -186,11 +172,13 @@ TEST_F(FamilyRequestsTest, UserGroupTakesItsMembersFromTheFetchedSetAndSavesThem
       static_cast<CNxUserGroupObj *>(add(RUNTIME_CLASS(CNxUserGroupObj), NXCAT_USERS, "(Sales :type (usrgroup))"));
   ASSERT_TRUE(server.Rule("subject=get-user-group body=(body :group (Sales :type (usrgroup) :color (green) "
                           ": (bob) : (nobody) : (alice)))"));
+  // The members are looked up in the whole users list, which has nobody new.
+  ASSERT_TRUE(server.Rule("subject=get-users-list body=(body :group (g))"));
   EXPECT_EQ(sales->Fetch(), 1);
   ASSERT_EQ(sales->GetMembers().GetCount(), 2);
   EXPECT_STREQ(static_cast<CNxObject *>(sales->GetMembers().GetHead())->GetName(), "bob");
   EXPECT_STREQ(static_cast<CNxObject *>(sales->GetMembers().GetTail())->GetName(), "alice");
-  newRequests();
+  skipRequests();
 
   ASSERT_TRUE(server.Rule("subject=set-user-group"));
   EXPECT_EQ(sales->SaveToServer(), 1);
@@ -208,6 +196,42 @@ TEST_F(FamilyRequestsTest, UserGroupTakesItsMembersFromTheFetchedSetAndSavesThem
   EXPECT_STREQ(get(alice, "type"), "user");
   EXPECT_STREQ(get(FindAttrValue(group, "", "bob"), "color"), "");
   Release(r);
+}
+
+// An access group needs the groups of the users list, a group's members the
+// whole list: each loads what it needs once, and the members found are the
+// users loaded from it.
+TEST_F(FamilyRequestsTest, AccessGroupsAndMembersLoadTheUsersListTheyNeed) {
+  ASSERT_TRUE(server.Rule("subject=get-users-list body=(body :group (g : (Sales :type (usrgroup))))"));
+  ASSERT_TRUE(server.Rule("subject=get-users-list body=(body :group (g : (Sales :type (usrgroup)) "
+                          ": (alice :type (user) :color (red)) : (bob :type (user))))"));
+  ASSERT_TRUE(server.Rule("subject=get-user-group count=2 body=(body :group (Sales :type (usrgroup) : (bob) : (alice)))"));
+  CNxUserSourceObj access;
+  access.AttachSet(nxset_from_string("(Sales@Any :type (usrgroup) :at (Any))"));
+  EXPECT_EQ(access.Fetch(), 1);
+  CNxObjectCategory *users = loaded.store.GetCategory(NXCAT_USERS);
+  auto *sales = DYNAMIC_DOWNCAST(CNxUserGroupObj, users->Lookup("Sales"));
+  ASSERT_NE(sales, nullptr);
+  EXPECT_EQ(users->Lookup("alice"), nullptr);  // groups only so far
+  EXPECT_EQ(sales->Fetch(), 1);
+  EXPECT_EQ(sales->Fetch(), 1);
+  EXPECT_EQ(access.Fetch(), 1);
+
+  std::vector<NxSet *> r = newRequests();
+  std::vector<std::string> sent;
+  for (NxSet *request : r) {
+    std::string subject = get(request, "subject");
+    if (subject == "get-users-list") subject += std::string(" ") + get(request->Find(NxAtom("body")), "type");
+    sent.push_back(subject);
+  }
+  Release(r);
+  EXPECT_EQ(sent, (std::vector<std::string>{"get-users-list Groups_And_Ext", "get-user-group",
+                                            "get-users-list all", "get-user-group"}));
+  ASSERT_EQ(sales->GetMembers().GetCount(), 2);
+  CObject *bob = sales->GetMembers().GetHead(), *alice = sales->GetMembers().GetTail();
+  EXPECT_EQ(bob, users->Lookup("bob"));
+  EXPECT_EQ(alice, users->Lookup("alice"));
+  EXPECT_EQ(alice->GetRuntimeClass(), RUNTIME_CLASS(CNxUserObj));
 }
 
 TEST_F(FamilyRequestsTest, LocalModeSendsNothing) {

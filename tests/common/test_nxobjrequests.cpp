@@ -6,34 +6,15 @@
 #include <vector>
 
 #include "objectsfixture.h"
-#include "sessionfixture.h"
+#include "storesessionfixture.h"
 
 namespace {
 
-class ObjectRequestsTest : public SessionFixture {
+class ObjectRequestsTest : public StoreSessionFixture {
 protected:
-  void SetUp() override {
-    SessionFixture::SetUp();
-    g_testSession = session.get();
-    InstallStoreHooks([](int i) { return NxMessageIdFromTable(kMessageIds, i); });
-  }
-  void TearDown() override {
-    g_testSession = nullptr;
-    SessionFixture::TearDown();
-  }
-
-  // The requests recorded since the last call, parsed.
-  std::vector<NxSet *> newRequests() {
-    std::vector<NxSet *> all = requests();
-    std::vector<NxSet *> fresh(all.begin() + std::min(all.size(), seen), all.end());
-    for (size_t i = 0; i < std::min(all.size(), seen); ++i) nxset_release(all[i]);
-    seen = all.size();
-    return fresh;
-  }
 
   LoadedStore loaded;
   CNxObjectStore &store = loaded.store;
-  size_t seen = 0;
 };
 
 CNxObject *AddHost(CNxObjectCategory *category, const char *name) {

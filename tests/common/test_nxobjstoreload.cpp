@@ -58,6 +58,19 @@ TEST_F(StoreLoad, FillsCategoriesTablesFixedObjectsAndMenus) {
   EXPECT_EQ(-1, FindAttrIndex(drop, "", "Props..."));
   EXPECT_EQ((std::vector<std::string>{"Long", "Short", "Account"}), names(store->GetTracks()));
   EXPECT_EQ((std::vector<std::string>{"Targets"}), names(store->GetInstallTargets()));
+  // Each menu value is its class's object: actions by type, tracks and
+  // targets by their own name, and a type no row names a plain menu object.
+  struct Menu {
+    int category;
+    const char *name, *cls;
+  } menus[] = {
+      {NXCAT_ACTIONS, "accept", "CNxAcceptMenuObj"},   {NXCAT_ACTIONS, "Encrypt", "CNxEncryptMenuObj"},
+      {NXCAT_ACTIONS, "ClientAuth", "CNxMenuObj"},     {NXCAT_ACTIONS, "Drop", "CNxDropMenuObj"},
+      {NXCAT_TRACKS, "Long", "CNxTrackLongMenuObj"},   {NXCAT_TRACKS, "Short", "CNxTrackShortMenuObj"},
+      {NXCAT_TRACKS, "Account", "CNxTrackAccountMenuObj"},
+      {NXCAT_INSTALL_TARGETS, "Targets", "CNxTargetTargetsMenuObj"},
+  };
+  for (const Menu &m : menus) EXPECT_EQ(m.cls, ClassOf(cat(m.category), m.name)) << m.name;
 
   // Local mode: the definitions hold the object tables and the setup's lists.
   NxSet *definitions = store->GetDefinitions();
@@ -214,6 +227,13 @@ TEST_F(StoreLoad, ReloadKeepsMaskMenusAndStatusHandler) {
   ASSERT_EQ(1, store->Load(0xb, 0, 1));
   CNxObject *oldWeb = cat(NXCAT_NETOBJ)->Lookup("web");
   store->SetCopyBufferA(oldWeb);
+  // A real copy (of an object copied on clone) is held beside the object itself.
+  CNxObject *mail = cat(NXCAT_NETOBJ)->Lookup("mail");
+  mail->AddFlags(NXOBJ_COPY_ON_CLONE);
+  store->SetCopyBufferB(mail);
+  ASSERT_NE(nullptr, store->m_copyBufferB);
+  EXPECT_NE(mail, store->m_copyBufferB);
+  EXPECT_EQ(nullptr, store->m_copyBufferB->GetCategory());
   folder.write("objects.nxs", "(objects :netobj (\n: (fresh :type (host))) :servobj (\n))\n");
   steps.clear();
   ASSERT_EQ(1, store->Reload(0, 0));
@@ -225,6 +245,11 @@ TEST_F(StoreLoad, ReloadKeepsMaskMenusAndStatusHandler) {
   EXPECT_EQ(5, store->GetActions().GetCount());
   EXPECT_NE(nullptr, store->GetAllUsers());
   EXPECT_EQ(nullptr, store->m_copyBufferA);
+  EXPECT_EQ(nullptr, store->m_copyBufferB);
+  // The slots are usable again with the new objects.
+  CNxObject *fresh = cat(NXCAT_NETOBJ)->Lookup("fresh");
+  store->SetCopyBufferA(fresh);
+  EXPECT_EQ(fresh, store->m_copyBufferA);
 }
 
 TEST(SetFileSource, BackupNames) {

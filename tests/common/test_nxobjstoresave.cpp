@@ -117,7 +117,7 @@ TEST_F(StoreSaveLocal, UserDatabaseReadWholeIsWrittenBack) {
   ASSERT_EQ(0, chmod(folder.path("users.nxs").c_str(), 0644));
   CNxObjectCategory *users = store->GetUsers(3);
   EXPECT_EQ(3, store->GetUsersLevel());
-  ASSERT_NE(nullptr, users->Lookup("admins"));
+  EXPECT_EQ("CNxUserGroupObj", ClassOf(users, "admins"));
   users->Lookup("ops")->MarkModified();
   EXPECT_EQ(1, store->SaveAll());
   NxSet *back = nxset_from_string(folder.read("users.nxs").c_str());
@@ -267,6 +267,7 @@ TEST_F(StoreSaveServer, UsersByLevelAndKeysUntilLoaded) {
   }
   EXPECT_EQ((std::vector<std::string>{"groups", "all"}), types);
   EXPECT_EQ(1, store->GetCategory(NXCAT_USERS)->GetCount());
+  EXPECT_EQ("CNxUserGroupObj", ClassOf(store->GetCategory(NXCAT_USERS), "admins"));
   seen = all.size();
 
   ASSERT_TRUE(server.Rule("subject=get-keys-list status=error code=9 errtext=Busy"));
@@ -276,6 +277,7 @@ TEST_F(StoreSaveServer, UsersByLevelAndKeysUntilLoaded) {
   EXPECT_EQ(0, store->GetKeysLoaded());
   store->GetKeys();
   EXPECT_EQ(1, store->GetKeysLoaded());
+  EXPECT_EQ("CNxSpiKeyObj", ClassOf(store->GetCategory(NXCAT_KEYS), "k1"));
   store->GetKeys();
   EXPECT_EQ((std::vector<std::string>{"get-keys-list", "get-keys-list"}), newSubjects());
 }

@@ -2,7 +2,12 @@
 // save, reload, and following another client's changes.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "common/nxkeyobj.h"
 #include "common/nxupdatedata.h"
+#include "common/nxusrobj.h"
 #include "platform/qt/window.h"
 #include "sessionfixture.h"
 #include "tests/common/storefixture.h"
@@ -81,12 +86,190 @@ TEST_F(StoreDatabase, LoadsSavesAndReloads) {
   EXPECT_EQ(5, store->GetActions().GetCount());
 
   CNxObjectCategory *users = store->GetUsers(1);
-  EXPECT_NE(nullptr, users->Lookup("admins"));
+  EXPECT_EQ("CNxUserGroupObj", ClassOf(users, "admins"));
   EXPECT_EQ(nullptr, users->Lookup("joe"));
   store->GetUsers(3);
   EXPECT_EQ(3, store->GetUsersLevel());
-  store->GetKeys();
+  EXPECT_EQ("CNxUserObj", ClassOf(users, "joe"));
+  CNxObjectCategory *keys = store->GetKeys();
   EXPECT_EQ(1, store->GetKeysLoaded());
+  EXPECT_EQ("CNxSpiKeyObj", ClassOf(keys, "k1"));
+}
+
+// Users, templates, groups and SPI keys fetch, save and delete themselves
+// against the database's user and key files.
+TEST_F(StoreDatabase, UserDatabaseAndKeyObjectsLiveInTheirFiles) {
+  auto fileHas = [&](const char *file, const char *name, const char *note) {
+    std::ifstream in(privateDir + "/" + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    NxSet *list = nxset_from_string(text.str().c_str());
+    if (!list) return std::string("<unreadable>");
+    nxset_addref(list);
+    NxSet *entry = FindAttrValue(list, "", name);
+    std::string found = entry ? GetAttrString(entry, NxAtom(note)) : "<absent>";
+    nxset_release(list);
+    return found;
+  };
+  struct Kind {
+    const CRuntimeClass *cls;
+    const char *name, *type, *file;
+  } kinds[] = {
+      {RUNTIME_CLASS(CNxUserTemplateObj), "night", "template", "users.nxs"},
+      {RUNTIME_CLASS(CNxUserObj), "ann", "user", "users.nxs"},
+      {RUNTIME_CLASS(CNxUserGroupObj), "ops", "usrgroup", "users.nxs"},
+      {RUNTIME_CLASS(CNxExternalUserGroupObj), "staff", "extgroup", "users.nxs"},
+      {RUNTIME_CLASS(CNxSpiKeyObj), "k9", "spi", "keys.nxs"},
+  };
+  auto make = [](const Kind &k, const std::string &text) {
+    std::unique_ptr<CNxObject> object(DYNAMIC_DOWNCAST(CNxObject, k.cls->CreateObject()));
+    object->AttachSet(nxset_from_string(text.c_str()));
+    return object;
+  };
+  for (const Kind &k : kinds) {
+    SCOPED_TRACE(k.name);
+    // Not there yet: the get- is refused with the server's text.
+    std::unique_ptr<CNxObject> reader = make(k, std::string("(") + k.name + ")");
+    boxes.Answer(IDOK);
+    EXPECT_EQ(0, reader->Fetch());
+    ASSERT_EQ(1u, boxes.Shown().size());
+    EXPECT_EQ("no such entry", boxes.Shown()[0].text);
+    boxes.Clear();
+
+    std::unique_ptr<CNxObject> writer = make(k, std::string("(") + k.name + " :type (" + k.type + ") :comments (one))");
+    EXPECT_EQ(1, writer->SaveToServer());
+    EXPECT_EQ("one", fileHas(k.file, k.name, "comments"));
+    SetAttrString(writer->GetSet(), NxAtom("comments"), "two");
+    EXPECT_EQ(1, writer->SaveToServer());
+    EXPECT_EQ("two", fileHas(k.file, k.name, "comments"));
+
+    EXPECT_EQ(1, reader->Fetch());
+    EXPECT_STREQ("two", GetAttrString(reader->GetSet(), NxAtom("comments")));
+    EXPECT_STREQ(k.type, GetAttrString(reader->GetSet(), NxAtom("type")));
+
+    EXPECT_EQ(1, writer->RemoveFromServer());
+    EXPECT_EQ("<absent>", fileHas(k.file, k.name, "comments"));
+    boxes.Answer(IDOK);
+    EXPECT_EQ(0, writer->RemoveFromServer());
+    EXPECT_EQ(1u, boxes.Shown().size());
+    boxes.Clear();
+  }
+  // What the files held from the start is served too, and the others stay.
+  std::unique_ptr<CNxObject> joe = make(kinds[1], "(joe)");
+  EXPECT_EQ(1, joe->Fetch());
+  EXPECT_STREQ("user", GetAttrString(joe->GetSet(), NxAtom("type")));
+  EXPECT_EQ("", fileHas("users.nxs", "admins", "comments"));
+  EXPECT_EQ("", fileHas("keys.nxs", "k1", "comments"));
+  EXPECT_EQ(kObjects, source.read("objects.nxs"));
+}
+
+// Setups the software refuses, served by the database: the message, a failed
+// load, no menu or query objects; the objects came first.
+TEST_F(StoreDatabase, RefusedSetupsFromTheServer) {
+  std::string withoutVersion = kSetup;
+  withoutVersion.replace(withoutVersion.find(":setup_version (300)"), 20, "");
+  std::string withoutQueries = kSetup;
+  withoutQueries.replace(withoutQueries.find(":queries2"), 8, ":queries9");
+  std::string v299 = kSetup, vAbc = kSetup;
+  v299.replace(v299.find("(300)"), 5, "(299)");
+  vAbc.replace(vAbc.find("(300)"), 5, "(abc)");
+  struct Case {
+    std::string setup;
+    int messageId;
+  } cases[] = {{v299, 246}, {vAbc, 246}, {withoutVersion, 245}, {withoutQueries, 247}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.messageId);
+    source.write("setup.nxs", c.setup);
+    ASSERT_EQ(0u, server.Command("database " + source.dir()).find("ok "));
+    store = std::make_unique<CNxObjectStore>();
+    store->SetSession(session.get());
+    g_store = store.get();
+    boxes.Clear();
+    boxes.Answer(IDOK);
+    EXPECT_EQ(0, store->Load(0x1, 0, 1));
+    ASSERT_EQ(1u, boxes.Shown().size());
+    CString expected;
+    AfxLoadString(UINT(c.messageId), expected);
+    EXPECT_EQ(expected.str(), boxes.Shown()[0].text);
+    EXPECT_EQ(0, store->GetActions().GetCount());
+    EXPECT_EQ(0, store->GetCategory(NXCAT_ACTIONS)->GetCount());
+    EXPECT_EQ(0, store->GetCategory(NXCAT_NET_COLUMN_RULES)->GetCount());
+    EXPECT_EQ(nullptr, store->GetAllTarget());
+    EXPECT_EQ(4, store->GetCategory(NXCAT_NETOBJ)->GetCount());
+  }
+}
+
+// The checksum and the duplicate count that the server computes over its
+// copy agree with the client's tables exactly when they hold the same names.
+TEST_F(StoreDatabase, ChecksumAndDuplicatesFollowWhatTheServerHolds) {
+  ASSERT_EQ(1, store->Load(0x1, 0, 1));
+  EXPECT_EQ(1, store->VerifyChecksum(nullptr));
+  EXPECT_EQ(0, store->CheckDuplicates(nullptr));
+  EXPECT_EQ(0, store->CountLocalDuplicates(nullptr));
+
+  // A service named as a host, not yet saved.
+  NxSet *twin = new NxSet(NxAtom("web"));
+  SetAttrString(twin, NxAtom("type"), "tcp");
+  store->m_servobj->Add(NxAtom(""), twin);
+  EXPECT_EQ(1, store->CountLocalDuplicates(nullptr));
+  EXPECT_EQ(0, store->CheckDuplicates(nullptr));
+  EXPECT_EQ(0, store->VerifyChecksum(nullptr));
+
+  store->GetCategory(NXCAT_SERVOBJ)->Lookup("http")->MarkModified();
+  store->SetPermissions(0x40000);
+  ASSERT_EQ(1, store->SaveAll());
+  EXPECT_EQ(1, store->CheckDuplicates(nullptr));
+  EXPECT_EQ(1, store->VerifyChecksum(nullptr));
+
+  // A refused request: 0 for the checksum, -2 for the count; without a session -1.
+  ASSERT_TRUE(server.Rule("subject=chksum-conf-objects status=error code=5 errtext=Busy"));
+  ASSERT_TRUE(server.Rule("subject=chkdup-conf-objects status=error code=5 errtext=Busy"));
+  boxes.Answer(IDOK).Answer(IDOK);
+  EXPECT_EQ(0, store->VerifyChecksum(nullptr));
+  EXPECT_EQ(-2, store->CheckDuplicates(nullptr));
+  store->SetSession(nullptr);
+  g_session = nullptr;
+  EXPECT_EQ(-1, store->CheckDuplicates(nullptr));
+  EXPECT_EQ(0, store->VerifyChecksum(nullptr));
+  EXPECT_EQ(1, store->CountLocalDuplicates(nullptr));
+}
+
+// A target's store: the target's objects, the main store's setup and
+// methods, its own definitions lent to the session and given back.
+TEST_F(StoreDatabase, TargetObjectsLoadBesideTheMainStore) {
+  std::filesystem::create_directories(source.path("targets"));
+  source.write("targets/fw1.nxs", "(objects :netobj (\n: (dmz :type (network))) :servobj (\n))\n");
+  ASSERT_EQ(0u, server.Command("database " + source.dir()).find("ok "));
+  ASSERT_EQ(1, store->Load(0x1, 0, 1));
+  ASSERT_EQ(1, store->LoadEncryptionMethods());
+  NxSet *mainDefinitions = store->GetDefinitions();
+  {
+    CNxObjectStore target;
+    target.SetSession(session.get());
+    ASSERT_EQ(1, target.LoadTargetObjects(0, "fw1", store.get()));
+    EXPECT_EQ(1, target.GetCategory(NXCAT_NETOBJ)->GetCount());
+    EXPECT_NE(nullptr, target.GetCategory(NXCAT_NETOBJ)->Lookup("dmz"));
+    EXPECT_STREQ("fw1", target.GetTargetName());
+    EXPECT_EQ(5, target.GetActions().GetCount());
+    EXPECT_NE(nullptr, target.GetEncryptionMethods());
+    EXPECT_EQ(target.GetDefinitions(), session->GetDefinitions());
+    EXPECT_NE(mainDefinitions, session->GetDefinitions());
+    // The main store is untouched.
+    EXPECT_EQ(4, store->GetCategory(NXCAT_NETOBJ)->GetCount());
+  }
+  EXPECT_EQ(mainDefinitions, session->GetDefinitions());
+
+  // Unknown and unsafe target names are refused by the server; nothing is made.
+  for (const char *name : {"fw2", "../objects"}) {
+    SCOPED_TRACE(name);
+    CNxObjectStore target;
+    target.SetSession(session.get());
+    boxes.Clear();
+    boxes.Answer(IDOK);
+    EXPECT_EQ(0, target.LoadTargetObjects(0, name, store.get()));
+    EXPECT_EQ(1u, boxes.Shown().size());
+    EXPECT_EQ(0, target.GetCategory(NXCAT_NETOBJ)->GetCount());
+  }
 }
 
 TEST_F(StoreDatabase, LockGoesToTheFirstClient) {
@@ -150,6 +333,10 @@ TEST_F(StoreDatabase, OtherClientFollowsChangesFromItsMainLoop) {
   ASSERT_FALSE(steps.empty());
   EXPECT_EQ("text:Reload successful", steps.back());
   EXPECT_EQ(sessionB.GetDefinitions(), storeB.GetDefinitions());
+  // The held object went with the old tables: the slot is empty, not dangling.
+  EXPECT_EQ(nullptr, storeB.m_copyBufferA);
+  storeB.SetCopyBufferA(mailB);
+  EXPECT_EQ(mailB, storeB.m_copyBufferA);
 
   // Destroying the handler stops the posting.
   handler.reset();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "common/nxprop.h"
 #include "common/storeaccess.h"
 #include "platform/core/strtable.h"
@@ -104,6 +107,59 @@ TEST_F(PermissionTest, NothingRequiredChangesNothing)
     EXPECT_TRUE(w.Enabled(id)) << id;
   CWritePermissionPolicy noDialog(0x80, 0);
   noDialog.Apply();  // no window yet: nothing to do
+}
+
+// Which controls stay enabled, by the bits required and granted, the mode and
+// the list. The pane's edit is a grandchild of the dialog: listed like any
+// other control, but a pane that is disabled takes its controls with it, as
+// the user sees them. A control disabled before stays disabled.
+TEST_F(PermissionTest, EnabledControlsByRequiredGrantedInvertedAndListed)
+{
+  const int kPane = -1;  // stands for the pane window in a list
+  struct Case {
+    unsigned required, granted;
+    int inverted;
+    std::vector<int> listed;
+  } cases[] = {
+      {0x80, 0x80, 0, {IDOK}},                            // granted: nothing changes
+      {0x80, 0xff, 1, {IDOK}},                            // more than required
+      {0x180, 0x80, 0, {IDCANCEL, IDC_PAGE_EDIT}},        // a bit missing; the pane is off, so is its edit
+      {0x180, 0x100, 0, {IDCANCEL, kPane, IDC_PAGE_EDIT}},  // pane and edit listed: the edit is usable
+      {0x80, 0x40000, 1, {IDC_PAGE_EDIT, IDC_CHECK1}},    // inverted: only the listed
+      {0x80, 0x40000, 1, {kPane}},                        // inverted: the pane, and its edit with it
+      {0x80, 0, 0, {}},                                   // nothing listed: everything off
+      {0x80, 0, 1, {}},                                   // inverted, nothing listed: all stay
+  };
+  struct Want {
+    int row, id;
+    bool enabled;
+  } spotChecks[] = {{2, IDC_PAGE_EDIT, false}, {2, IDCANCEL, true}, {3, IDC_PAGE_EDIT, true},
+                    {4, IDC_PAGE_EDIT, false}, {4, IDC_CHECK2, true}, {5, IDC_PAGE_EDIT, false},
+                    {5, IDC_FIELD, true},      {6, IDCANCEL, false},  {7, IDOK, true}};
+  int row = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << "row " << row << ": required " << c.required << " granted " << c.granted
+                                      << " inverted " << c.inverted);
+    DialogWithPane w;
+    w.dlg.GetDlgItem(IDC_RADIO1)->EnableWindow(FALSE);
+    CWritePermissionPolicy policy(c.required, c.inverted);
+    policy.dialog = &w.dlg;
+    auto has = [&](int id) { return std::find(c.listed.begin(), c.listed.end(), id) != c.listed.end(); };
+    for (int id : c.listed)
+      policy.controls.push_back(id == kPane ? w.pane.m_hWnd : w.H(id));
+    g_granted = c.granted;
+    policy.Apply();
+    bool lacking = (c.granted & c.required) != c.required;
+    auto off = [&](int id) { return lacking && has(id) == (c.inverted != 0); };
+    for (int id : kAll) {
+      bool disabled = id == IDC_RADIO1 || off(id) || (id == IDC_PAGE_EDIT && off(kPane));
+      EXPECT_EQ(w.Enabled(id), !disabled) << id;
+    }
+    for (const Want &want : spotChecks)
+      if (want.row == row)
+        EXPECT_EQ(w.Enabled(want.id), want.enabled) << want.id;
+    ++row;
+  }
 }
 
 // Pages and sheets.

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <unistd.h>
 
@@ -75,7 +76,21 @@ int main(int argc, char **argv) {
       }
     });
   }
-  while (server.Poll(-1)) {
+  // For a person trying the monitor: each kept monitoring setup gets its data
+  // updates every interval seconds. Driven tests push them by control line.
+  time_t nextPush = 0;
+  for (;;) {
+    int wait = -1;
+    if (!control && server.MonitorInterval() > 0) {
+      time_t now = time(nullptr);
+      if (nextPush == 0) nextPush = now + server.MonitorInterval();
+      if (now >= nextPush) {
+        server.PushMonitorUpdates(uint32_t(now));
+        nextPush = now + server.MonitorInterval();
+      }
+      wait = int(nextPush - now) * 1000;
+    }
+    if (!server.Poll(wait)) break;
   }
   return 0;
 }

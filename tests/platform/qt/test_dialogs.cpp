@@ -33,6 +33,7 @@ enum : UINT {
   IDC_PUSH = 1014,
   IDC_MANUALCHECK = 1015,
   IDC_MANUALRADIO = 1016,
+  IDC_DRAWN = 1017,
 };
 
 const NxDlgItem kEditorItems[] = {
@@ -54,6 +55,7 @@ const NxDlgItem kEditorItems[] = {
     {IDC_PUSH, NX_CTL_BUTTON, "Push", BS_PUSHBUTTON, 100, 122, 40, 14},
     {IDC_MANUALCHECK, NX_CTL_BUTTON, "Manual", BS_CHECKBOX | WS_GROUP, 7, 132, 40, 10},
     {IDC_MANUALRADIO, NX_CTL_BUTTON, "Manual", BS_RADIOBUTTON, 50, 132, 40, 10},
+    {IDC_DRAWN, NX_CTL_BUTTON, "", BS_OWNERDRAW, 140, 132, 14, 8},
     {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_GROUP, 50, 140, 50, 14},
     {IDCANCEL, NX_CTL_BUTTON, "Cancel", BS_PUSHBUTTON, 105, 140, 50, 14},
 };
@@ -401,6 +403,7 @@ TEST_F(DialogTest, NotificationsFollowTheTable)
       {NX_CTL_BUTTON, BS_CHECKBOX + 1, 0, IDC_MANUALCHECK},
       {NX_CTL_BUTTON, BS_RADIOBUTTON + 1, 0, IDC_MANUALRADIO},
       {NX_CTL_BUTTON, BS_AUTORADIOBUTTON + 1, 0, IDC_THREE},
+      {NX_CTL_BUTTON, BS_OWNERDRAW + 1, 0, IDC_DRAWN},
       {NX_CTL_BUTTON, 0, 0, IDC_ENABLED},
       {NX_CTL_LISTBOX, 0, LBS_NOTIFY, IDC_LIST},
       {NX_CTL_LISTBOX, 0, 0, IDC_LIST},
@@ -605,3 +608,81 @@ TEST(DialogSections, ChildTemplateBecomesASectionOfItsParent)
 }
 
 }  // namespace
+
+// An owner-drawn button: its object paints the face and sees its own clicks
+// before the dialog, which sees them only when the button lets them go.
+TEST_F(DialogTest, OwnerDrawnButtonPaintsThroughItsObjectAndLooksAtItsClicksFirst)
+{
+  struct Drawn : CButton {
+    std::vector<UINT> states;
+    int seen = 0;
+    bool keep = false;
+    void DrawItem(LPDRAWITEMSTRUCT dis) override
+    {
+      EXPECT_EQ(dis->CtlType, UINT(ODT_BUTTON));
+      EXPECT_EQ(dis->CtlID, UINT(IDC_DRAWN));
+      EXPECT_GT(dis->rcItem.right, 0);
+      states.push_back(dis->itemState);
+      CBrush red(RGB(255, 0, 0));
+      CDC::FromHandle(dis->hDC)->FillRect(&dis->rcItem, &red);
+    }
+    BOOL OnChildNotify(UINT message, WPARAM w, LPARAM l, LRESULT *result) override
+    {
+      if (message == WM_COMMAND && HIWORD(w) == BN_CLICKED)
+        ++seen;
+      return keep ? TRUE : CButton::OnChildNotify(message, w, l, result);
+    }
+  } drawn;
+  EditorDialog dlg;
+  ASSERT_TRUE(dlg.Create(IDD_EDITOR));
+  dlg.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(drawn.SubclassDlgItem(IDC_DRAWN, &dlg));
+  ASSERT_TRUE(NxPaintWindowNow(&dlg));
+  ASSERT_FALSE(drawn.states.empty());
+  EXPECT_EQ(drawn.states.back() & (ODS_SELECTED | ODS_DISABLED), 0u);
+  drawn.SetFocus();
+  drawn.states.clear();
+  ASSERT_TRUE(NxPaintWindowNow(&dlg));
+  ASSERT_FALSE(drawn.states.empty());
+  EXPECT_NE(drawn.states.back() & ODS_FOCUS, 0u);
+
+  dlg.notes.clear();
+  drawn.Click();
+  EXPECT_EQ(drawn.seen, 1);
+  EXPECT_EQ(dlg.CodesOf(IDC_DRAWN), std::vector<UINT>{BN_CLICKED});
+  drawn.keep = true;
+  NxDialogDriver(&dlg).Click(IDC_DRAWN);
+  EXPECT_EQ(drawn.seen, 2);
+  EXPECT_EQ(dlg.CodesOf(IDC_DRAWN).size(), 1u);  // kept from the dialog
+}
+
+// Dialog units by the template's font, and exchanges run outside UpdateData.
+TEST_F(DialogTest, MapDialogRectAndExchangesRunOnTheirOwn)
+{
+  EditorDialog dlg;
+  ASSERT_TRUE(dlg.Create(IDD_EDITOR));
+  CRect name;
+  dlg.GetDlgItem(IDC_NAME)->GetWindowRect(&name);
+  dlg.ScreenToClient(&name);
+  CRect units(50, 7, 150, 19);
+  dlg.MapDialogRect(&units);
+  EXPECT_EQ(units, name);
+  CRect free(50, 7, 150, 19);
+  EXPECT_TRUE(MapDialogRect(dlg.m_hWnd, &free));
+  EXPECT_EQ(free, name);
+  EXPECT_FALSE(MapDialogRect(dlg.m_hWnd, nullptr));
+
+  dlg.SetDlgItemText(IDC_NAME, "");
+  struct Run {
+    static void Save(CDataExchange *dx, void *d) { static_cast<EditorDialog *>(d)->DoDataExchange(dx); }
+  };
+  NxScriptedMessageBoxes boxes;
+  boxes.Answer(IDOK);
+  int after = dlg.afterName;
+  EXPECT_FALSE(NxRunExchange(&dlg, TRUE, Run::Save, &dlg));  // the empty name fails, and only the exchange ends
+  EXPECT_EQ(dlg.afterName, after);
+  dlg.SetDlgItemText(IDC_NAME, "n");
+  EXPECT_TRUE(NxRunExchange(&dlg, TRUE, Run::Save, &dlg));
+  EXPECT_EQ(dlg.name, "n");
+  EXPECT_FALSE(NxRunExchange(&dlg, TRUE, nullptr, nullptr));
+}

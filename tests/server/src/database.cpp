@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <strings.h>
 
+#include "nxcrypto/nxskip_md5.h"
+#include "nxobj/nxobj.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 
@@ -52,6 +54,29 @@ int ElementIndex(NxSet *list, const char *name) {
   for (int i = 0; list && i < list->Count(); ++i)
     if (list->KeyAt(i) == EmptyKey() && list->ValueAt(i)->Name() == n) return i;
   return -1;
+}
+
+// The per-object requests of the user database and of the SPI keys: each
+// names its element in the file's list by the body's entry under key.
+struct ElementSubject {
+  const char *get, *set, *remove, *key, *file;
+};
+const ElementSubject kElementSubjects[] = {
+    {"get-template", "set-template", "delete-template", "template", "users"},
+    {"get-user", "set-user", "delete-user", "user", "users"},
+    {"get-user-group", "set-user-group", "delete-user-group", "group", "users"},
+    {"get-ext-usr-group", "set-ext-usr-group", "delete-ext-usr-group", "extusrgroup", "users"},
+    {"get-spi-key", "set-spi-key", "delete-spi-key", "spi", "keys"},
+};
+
+// The MD5 of one buffer, as the collector digests each selected name.
+const unsigned char *Md5Digest(const char *text, int length, int) {
+  static unsigned char out[16];
+  NxMd5Ctx ctx;
+  nxskip_md5_init(&ctx);
+  nxskip_md5_update(&ctx, reinterpret_cast<const unsigned char *>(text), length > 0 ? unsigned(length) : 0u);
+  nxskip_md5_final(out, &ctx);
+  return out;
 }
 
 // A target name is one plain file name.
@@ -214,6 +239,51 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
     }
     save("objects");
     out.changed = true;
+    return true;
+  }
+  for (const ElementSubject &e : kElementSubjects) {
+    bool get = !strcasecmp(s, e.get), set = !strcasecmp(s, e.set);
+    if (!get && !set && strcasecmp(s, e.remove)) continue;
+    NxSet *entry = body ? body->Find(NxAtom(e.key)) : nullptr;
+    const char *name = entry ? entry->Name().Text() : nullptr;
+    if (!name || !*name) return fail("400", "no name");
+    NxSet *list = file(e.file);
+    int at = ElementIndex(list, name);
+    if (get) {
+      if (at < 0) return fail("404", "no such entry");
+      out.body = Body(e.key, list->ValueAt(at));
+      return true;
+    }
+    if (!set && at < 0) return fail("404", "no such entry");
+    if (!list) {
+      replace(e.file, new NxSet(NxAtom(e.file)));
+      list = file(e.file);
+    }
+    if (at >= 0) list->RemoveAt(at);
+    // A saved entry goes to the end of the list.
+    if (set) list->Add(EmptyKey(), nxset_copy_named(entry, -1, NxAtom(name)));
+    if (!save(e.file)) return fail("500", "cannot write the file");
+    out.changed = true;
+    return true;
+  }
+  // The checks over the objects that the body's selection specs pick: the
+  // digest of their names (16 bytes, none zero) and the count of repeated names.
+  bool checksum = !strcasecmp(s, "chksum-conf-objects");
+  if (checksum || !strcasecmp(s, "chkdup-conf-objects")) {
+    NxSet *specs = body ? body->Find(EmptyKey()) : nullptr;
+    NxSet *objects = file("objects");
+    if (!specs || !objects) return fail("400", "no selection");
+    std::string result;
+    if (checksum) {
+      NxObjCollector collector;
+      collector.SetDigest(Md5Digest);
+      const unsigned char *digest = collector.Digest(objects, specs);
+      if (!digest) return fail("500", "no digest");
+      result.assign(reinterpret_cast<const char *>(digest), 16);
+    } else {
+      result = std::to_string(nxobj_count_duplicates(objects, specs));
+    }
+    out.body = Body("result", Leaf(result.c_str()));
     return true;
   }
   if (!strcasecmp(s, "get-users-list")) {

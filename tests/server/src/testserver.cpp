@@ -17,6 +17,7 @@
 
 #include "nxcrypto/nxcomcrypt.h"
 #include "tests/server/src/fileservice.h"
+#include "tests/server/src/monitorservice.h"
 #include "tests/server/src/serverlogin.h"
 #include "nxset/EncodeSet.h"
 #include "nxset/nxset.h"
@@ -194,6 +195,7 @@ struct Server::Impl {
   LoginConfig login;
   std::unique_ptr<Database> db;
   std::unique_ptr<FileService> files;
+  MonitorService monitor;
 
   void startCipher(Conn &c, const unsigned char *key) {
     unsigned char k[16];
@@ -400,6 +402,7 @@ void Server::answer(Conn &c, const Request &req) {
     if (r.count > 0 && --r.count == 0) impl_->rules.erase(impl_->rules.begin() + long(i));
     break;
   }
+  if (!found && answerMonitor(req, rule)) found = true;
   if (!found && impl_->db && answerFromDatabase(c, req, rule)) {
     found = true;
     if (req.noReply) return;
@@ -506,6 +509,25 @@ void Server::Notify(const std::string &subject, const std::string &body, bool as
   nxset_release(n);
   SendRaw(p);
 }
+
+bool Server::answerMonitor(const Request &req, Rule &rule) {
+  if (req.subject.rfind("RTM-", 0) != 0 && req.subject.rfind("rtm-", 0) != 0) return false;
+  NxSet *command = nxset_from_string(req.text.c_str());
+  if (command) nxset_addref(command);
+  std::string body;
+  bool handled = impl_->monitor.Answer(req.subject, command, body);
+  if (command) nxset_release(command);
+  if (handled) rule.body = body;
+  return handled;
+}
+
+int Server::PushMonitorUpdates(uint32_t sampleTime) {
+  std::vector<std::string> updates = impl_->monitor.Updates(sampleTime);
+  for (const std::string &u : updates) SendBinary(u);
+  return int(updates.size());
+}
+
+int Server::MonitorInterval() const { return impl_->monitor.Interval(); }
 
 void Server::SendBinary(const std::string &bytes) { SendRaw(Header(3, uint32_t(bytes.size())) + bytes); }
 
@@ -626,6 +648,16 @@ void Server::Control(const std::string &lineIn) {
   } else if (cmd == "lockmode") {
     if (!impl_->db || (rest != "error" && rest != "readonly")) return say("error lockmode error|readonly, with a database");
     impl_->db->lockRefusesWithError = rest == "error";
+    say("ok");
+  } else if (cmd == "monitor") {
+    // monitor push [time=T]: one data update per kept setup; else knobs.
+    if (rest == "push" || rest.rfind("push ", 0) == 0) {
+      uint32_t t = 1700000000u;
+      size_t at = rest.find("time=");
+      if (at != std::string::npos) t = uint32_t(strtoul(rest.c_str() + at + 5, nullptr, 10));
+      return say("ok " + std::to_string(PushMonitorUpdates(t)));
+    }
+    if (!impl_->monitor.SetKnobs(rest, error)) return say("error " + error);
     say("ok");
   } else if (cmd == "quit") {
     say("ok");

@@ -92,6 +92,10 @@ public:
   // key pair's file (made when it does not exist). False with a reason.
   bool EnableLogin(const std::string &usersFile, const std::string &keyFile, std::string &error);
   void Quit() { quit_ = true; }
+  // Monitoring sessions (monitorservice.h): pushes one data update per kept
+  // setup and returns how many; the seconds between pushes for a person (0: none).
+  int PushMonitorUpdates(uint32_t sampleTime);
+  int MonitorInterval() const;
 
   const std::vector<Request> &Requests() const { return requests_; }
   void ClearRequests() { requests_.clear(); }
@@ -114,6 +118,7 @@ private:
   void handlePacket(Conn &c, uint32_t kind, const std::string &body);
   void answer(Conn &c, const Request &req);
   bool answerFromDatabase(Conn &c, const Request &req, Rule &rule);
+  bool answerMonitor(const Request &req, Rule &rule);
   void loginPacket(Conn &c, uint32_t kind, const std::string &body);
   void checkWaits();
 };
