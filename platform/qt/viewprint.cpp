@@ -18,11 +18,12 @@
 namespace {
 
 // Every preview made; a closed one waits here until the next one opens (its
-// window may still be on the stack when it closes).
+// window may still be on the stack when it closes). Never destroyed: one
+// still open at exit must not reach for Qt after the application is gone.
 std::vector<std::unique_ptr<CPreviewView>> &Previews()
 {
-  static std::vector<std::unique_ptr<CPreviewView>> previews;
-  return previews;
+  static auto *previews = new std::vector<std::unique_ptr<CPreviewView>>;
+  return *previews;
 }
 
 // The page shown, scaled to the window with its proportions kept.
