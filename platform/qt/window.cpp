@@ -57,9 +57,12 @@ InputFilter *Filter()
 template <typename F>
 bool Handled(HWND h, F handler)
 {
+  QPointer<QWidget> alive = h->widget;
   bool saved = h->wantDefault;
   h->wantDefault = false;
   handler();
+  if (!alive || NxRecOf(alive) != h)
+    return true;  // the handler destroyed the window (and its record)
   bool wantDefault = h->wantDefault;
   h->wantDefault = saved;
   return !wantDefault;
