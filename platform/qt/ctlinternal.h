@@ -71,6 +71,13 @@ QWidget *NxCreateButtonWidget(QWidget *host, DWORD style, const char *caption);
 QWidget *NxCreateListBoxWidget(QWidget *host, DWORD style, QWidget **input);
 QWidget *NxCreateComboBoxWidget(QWidget *host, DWORD style);
 QWidget *NxCreateListViewWidget(QWidget *host, DWORD style, QWidget **input);
+// A list view's style changed (ModifyStyle): the view lays itself out again.
+void NxListStyleChanged(HWND h, DWORD before);
+// The label edits of lists and trees, ended as the user would (text null: cancelled).
+BOOL NxListEndLabelEdit(HWND h, const char *text);
+BOOL NxTreeEndLabelEdit(HWND h, const char *text);
+BOOL NxListLabelEditText(HWND h, CString *text);
+BOOL NxTreeLabelEditText(HWND h, CString *text);
 QWidget *NxCreateTreeViewWidget(QWidget *host, DWORD style, QWidget **input);
 QWidget *NxCreateSpinWidget(QWidget *host, DWORD style);
 // A new up-down control next to previous, the control made just before it

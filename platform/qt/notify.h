@@ -41,6 +41,8 @@ enum NxNotifyTrigger : int {
   NX_TRIG_EXPANDED,            // and it happened
   NX_TRIG_USER_STEP,           // the user steps a spin's position; non-zero refuses
   NX_TRIG_SET_POS,             // SetPos, SetRange (spins, progress bars, trackbars, scroll bars)
+  NX_TRIG_BEGIN_LABEL_EDIT,    // a label edit is about to start (EditLabel or the user); non-zero refuses
+  NX_TRIG_END_LABEL_EDIT,      // the label edit ended (the text, or null when cancelled)
   // Trackbars and scroll bars (their notifications travel as WM_HSCROLL or WM_VSCROLL).
   NX_TRIG_USER_LINE_UP,        // an arrow (or arrow key) towards the lower end
   NX_TRIG_USER_LINE_DOWN,      // and towards the upper end

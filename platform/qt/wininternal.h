@@ -12,6 +12,10 @@ class QWidget;
 class QString;
 class QObject;
 class QEvent;
+class QPainter;
+class QImage;
+class QPoint;
+class QRect;
 
 struct NxWindowRec {
   QWidget *widget = nullptr;
@@ -80,3 +84,10 @@ struct NxDlgTemplate;
 HWND NxCreateDialogWindow(CWnd *owner, const NxDlgTemplate *t, CWnd *parent, bool child);
 // The pixel size of a template's window (its laid-out size for a template without one).
 CSize NxTemplatePixelSize(const NxDlgTemplate *t);
+
+// Paints a control through its handler's OnPaint: the control's own picture
+// (native, client coordinates) goes on target (a widget at targetOffset in
+// client coordinates) when the handler asks for the normal handling, and a
+// paint DC made after that starts from it, so a handler can draw on top.
+void NxPaintControl(HWND h, QPainter &target, const QPoint &targetOffset, const QRect &clientPart,
+                    const QImage &native);

@@ -201,7 +201,9 @@ void NxDialogDriver::Char(int id, char ch)
   QApplication::sendEvent(w, &key);
 }
 
-void NxDialogDriver::Key(int id, UINT vk)
+void NxDialogDriver::Key(int id, UINT vk) { Key(id, vk, 0); }
+
+void NxDialogDriver::Key(int id, UINT vk, UINT keys)
 {
   CWnd *c = Item(id);
   if (!c)
@@ -220,14 +222,19 @@ void NxDialogDriver::Key(int id, UINT vk)
   case VK_END: key = Qt::Key_End; break;
   case VK_PRIOR: key = Qt::Key_PageUp; break;
   case VK_NEXT: key = Qt::Key_PageDown; break;
-  default: break;
+  default:
+    if (vk >= 'A' && vk <= 'Z')
+      key = Qt::Key_A + int(vk - 'A');
+    break;
   }
   if (!key) {
     ADD_FAILURE() << "a key the driver does not press: " << vk;
     return;
   }
   // Sent as Qt sends it: to the control, then to its window when the control leaves it.
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  Qt::KeyboardModifiers mods = ((keys & MK_CONTROL) ? Qt::ControlModifier : Qt::NoModifier) |
+                               ((keys & MK_SHIFT) ? Qt::ShiftModifier : Qt::NoModifier);
+  QKeyEvent press(QEvent::KeyPress, key, mods);
   QWidget *w = c->m_hWnd->widget;
   QApplication::sendEvent(w, &press);
   if (!press.isAccepted())

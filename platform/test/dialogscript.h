@@ -42,6 +42,8 @@ public:
   // A key pressed in control id: VK_RETURN, VK_ESCAPE, VK_SPACE, VK_DELETE,
   // the arrows, VK_HOME, VK_END, VK_PRIOR, VK_NEXT.
   void Key(int id, UINT vk);
+  // The same with keys held (MK_CONTROL, MK_SHIFT); letters too ('A').
+  void Key(int id, UINT vk, UINT keys);
   // List views (CListCtrl), by row: a left click (with MK_CONTROL / MK_SHIFT
   // held), a double click, a right click, a click on the row's check box,
   // and a click on a column header.

@@ -1,14 +1,19 @@
 // nx-test-server: the test management server as a program.
 //
 //   nx-test-server [--port N] [--fixtures DIR] [--control] [--users FILE --key FILE] [--files DIR] [--database DIR]
+//                  [--status FILE] [--modules N]
 //
 // Listens on 127.0.0.1 (port 0: a free one) and prints "port N" first. Commands
 // without a rule are answered "ok" with the body of DIR/<subject>.nxs when that
 // file exists. With --control it reads control lines on standard input (see
 // tests/server/README.md) and ends when its input closes. With --users and
 // --key clients log in first (the key file is made on the first start). With
-// --files DIR it transfers files to and from DIR (src/fileservice.h).
+// --files DIR it transfers files to and from DIR (src/fileservice.h). With
+// --status FILE it answers the status viewer from that candidates file, and
+// --modules N generates N modules as both the database and the candidates
+// (src/statusservice.h).
 #include <cerrno>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,13 +21,15 @@
 #include <string>
 #include <unistd.h>
 
+#include "tests/server/src/statusservice.h"
 #include "tests/server/src/testserver.h"
 
 int main(int argc, char **argv) {
   int port = 0;
   std::string fixtures;
   bool control = false;
-  std::string users, key, files, database;
+  std::string users, key, files, database, status;
+  int modules = -1;
   for (int i = 1; i < argc; ++i) {
     if (!strcmp(argv[i], "--port") && i + 1 < argc) port = atoi(argv[++i]);
     else if (!strcmp(argv[i], "--fixtures") && i + 1 < argc) fixtures = argv[++i];
@@ -31,8 +38,10 @@ int main(int argc, char **argv) {
     else if (!strcmp(argv[i], "--key") && i + 1 < argc) key = argv[++i];
     else if (!strcmp(argv[i], "--files") && i + 1 < argc) files = argv[++i];
     else if (!strcmp(argv[i], "--database") && i + 1 < argc) database = argv[++i];
+    else if (!strcmp(argv[i], "--status") && i + 1 < argc) status = argv[++i];
+    else if (!strcmp(argv[i], "--modules") && i + 1 < argc) modules = atoi(argv[++i]);
     else {
-      fprintf(stderr, "usage: %s [--port N] [--fixtures DIR] [--control] [--users FILE --key FILE] [--files DIR] [--database DIR]\n", argv[0]);
+      fprintf(stderr, "usage: %s [--port N] [--fixtures DIR] [--control] [--users FILE --key FILE] [--files DIR] [--database DIR] [--status FILE] [--modules N]\n", argv[0]);
       return 2;
     }
   }
@@ -44,6 +53,22 @@ int main(int argc, char **argv) {
   if (!fixtures.empty()) server.SetFixtureDir(fixtures);
   if (!files.empty()) server.SetFileDir(files);
   std::string error;
+  std::string generated;
+  if (modules >= 0) {
+    // A database of N generated modules, and their statuses.
+    char tmpl[] = "/tmp/nx-modules-XXXXXX";
+    if (!mkdtemp(tmpl) || !nxtest::GenerateModules(modules, tmpl, error)) {
+      fprintf(stderr, "nx-test-server: cannot generate modules: %s\n", error.c_str());
+      return 1;
+    }
+    generated = tmpl;
+    if (database.empty()) database = generated;
+    if (status.empty()) status = generated + "/candidates.nxs";
+  }
+  if (!status.empty() && !server.OpenStatus(status, error)) {
+    fprintf(stderr, "nx-test-server: %s\n", error.c_str());
+    return 1;
+  }
   if (!database.empty() && !server.OpenDatabase(database, error)) {
     fprintf(stderr, "nx-test-server: %s\n", error.c_str());
     return 1;
@@ -91,6 +116,10 @@ int main(int argc, char **argv) {
       wait = int(nextPush - now) * 1000;
     }
     if (!server.Poll(wait)) break;
+  }
+  if (!generated.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(generated, ec);
   }
   return 0;
 }

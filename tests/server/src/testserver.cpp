@@ -19,6 +19,7 @@
 #include "tests/server/src/fileservice.h"
 #include "tests/server/src/monitorservice.h"
 #include "tests/server/src/serverlogin.h"
+#include "tests/server/src/statusservice.h"
 #include "nxset/EncodeSet.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
@@ -195,6 +196,7 @@ struct Server::Impl {
   LoginConfig login;
   std::unique_ptr<Database> db;
   std::unique_ptr<FileService> files;
+  std::unique_ptr<StatusService> status;
   MonitorService monitor;
 
   void startCipher(Conn &c, const unsigned char *key) {
@@ -264,6 +266,12 @@ bool Server::OpenDatabase(const std::string &dir, std::string &error) {
   return true;
 }
 void Server::SetFileDir(const std::string &dir) { impl_->files = std::make_unique<FileService>(dir); }
+bool Server::OpenStatus(const std::string &file, std::string &error) {
+  auto status = std::make_unique<StatusService>();
+  if (!status->Load(file, error)) return false;
+  impl_->status = std::move(status);
+  return true;
+}
 void Server::WatchFd(int fd, std::function<void()> onReadable) { impl_->watched.emplace_back(fd, std::move(onReadable)); }
 void Server::AddRule(const Rule &rule) { impl_->rules.push_back(rule); }
 void Server::ClearRules() { impl_->rules.clear(); }
@@ -407,6 +415,21 @@ void Server::answer(Conn &c, const Request &req) {
     found = true;
     if (req.noReply) return;
   }
+  std::vector<NxSet *> after;  // notifications that follow the reply
+  if (!found && impl_->status) {
+    NxSet *command = nxset_from_string(req.text.c_str());
+    NxSet *body = nullptr;
+    if (command) nxset_addref(command);
+    if (command && impl_->status->Answer(req.subject, command, body, after)) {
+      found = true;
+      if (body) {
+        const char *text = nxset_to_string(nullptr, 0, body);
+        rule.body = text ? text : "";
+        nxset_release(body);
+      }
+    }
+    if (command) nxset_release(command);
+  }
   if (!found && impl_->files &&
       impl_->files->Answer(req, [&](const std::string &packet) { impl_->sendAll(c, packet); }))
     return;
@@ -457,6 +480,10 @@ void Server::answer(Conn &c, const Request &req) {
     out += p;
   }
   out += rule.post;
+  for (NxSet *n : after) {
+    out += packet(n, rule.asText);
+    nxset_release(n);
+  }
   impl_->sendAll(c, out, rule.mode == "drip");
   if (rule.mode == "closeafter") c.closing = true;
 }
@@ -645,6 +672,13 @@ void Server::Control(const std::string &lineIn) {
   } else if (cmd == "database") {
     if (!OpenDatabase(rest, error)) return say("error " + error);
     say("ok " + impl_->db->Dir());
+  } else if (cmd == "statusfile") {
+    if (!OpenStatus(rest, error)) return say("error " + error);
+    say("ok");
+  } else if (cmd == "status") {
+    if (!impl_->status) return say("error no status service");
+    if (!impl_->status->Control(rest, error)) return say("error " + error);
+    say("ok");
   } else if (cmd == "lockmode") {
     if (!impl_->db || (rest != "error" && rest != "readonly")) return say("error lockmode error|readonly, with a database");
     impl_->db->lockRefusesWithError = rest == "error";

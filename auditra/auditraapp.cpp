@@ -1,0 +1,289 @@
+#include "auditra/auditraapp.h"
+
+#include <cstring>
+#include <unistd.h>
+
+#include "auditra/auditradoc.h"
+#include "auditra/auditraview.h"
+#include "auditra/mainfrm.h"
+#include "auditra/res/auditrares.h"
+#include "common/nxobjstore.h"
+#include "common/nxrun.h"
+#include "common/nxsession.h"
+#include "common/nxx.h"
+#include "common/registryfuncs.h"
+#include "common/statushandler.h"
+#include "common/viewerdlgs.h"
+#include "nxu/error.h"
+#include "platform/core/apphooks.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/msgqueue.h"
+#include "platform/qt/document.h"
+#include "platform/qt/menu.h"
+
+namespace {
+
+CAuditraApp *g_app = nullptr;
+
+const int kMessageIds[] = {124, 125, 126, 259, 243, 244, 245, 246, 247, 248, 256, 257, 258, -1};
+
+CNxObjectStore *HookStore() { return g_app ? g_app->GetStore() : nullptr; }
+CNxSession *HookSession() { return g_app && g_app->GetStore() ? g_app->GetStore()->GetSessionPtr() : nullptr; }
+int HookServerVersion(int *major, int *minor)
+{
+  if (CNxSession *s = HookSession())
+    return s->GetServerRelease(major, minor);
+  if (major)
+    *major = 4;
+  if (minor)
+    *minor = 1;
+  return 4;
+}
+int HookMessageId(int index) { return NxMessageIdFromTable(kMessageIds, index); }
+
+}  // namespace
+
+CAuditraApp *AuditraApp() { return g_app; }
+
+void AuditraParseCommandLine(const std::vector<CString> &words, AuditraLogin &login)
+{
+  // The whole command line is read: no length limit cuts it.
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (strcmp(words[i], "connect") != 0)
+      continue;
+    size_t k = i + 1;
+    if (k >= words.size())
+      break;
+    login.server = words[k++];
+    login.user = "";
+    if (k >= words.size())
+      break;
+    login.user = words[k++];
+    if (k >= words.size())
+      break;
+    login.password = words[k++];
+    login.dialogNeeded = false;
+    if (k >= words.size())
+      break;
+    login.readOnly = strcmp(words[k], "readonly") == 0;
+    if (login.readOnly)
+      ++k;
+    if (k + 1 < words.size() && strcmp(words[k], "/CLM:") == 0) {
+      login.clmName = words[k + 1];
+      k += 2;
+    }
+    i = k - 1;
+  }
+}
+
+BEGIN_MESSAGE_MAP(CAuditraApp, CWinApp)
+  ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+END_MESSAGE_MAP()
+
+CAuditraApp::CAuditraApp() : CWinApp("Norvane Log Viewer"), m_store(new CNxObjectStore)
+{
+  g_app = this;
+  NxSetAppHooks({HookStore, HookSession, HookServerVersion, HookMessageId});
+}
+
+CAuditraApp::~CAuditraApp()
+{
+  if (m_store) {
+    CNxSession *session = m_store->GetSessionPtr();
+    m_store->SetSession(nullptr);
+    delete session;
+  }
+  delete m_store;
+  if (g_app == this) {
+    g_app = nullptr;
+    NxSetAppHooks({});
+  }
+}
+
+bool CAuditraApp::IsLocal() const { return !m_store || !m_store->GetSessionPtr(); }
+
+BOOL CAuditraApp::InitInstance()
+{
+  AuditraInstallResources();
+  // Sockets, OLE, 3-D controls and automation have nothing to start here.
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd))
+    m_startDir = cwd;
+  if (!ChangeToInstallDir())
+    m_startDir = "";
+  LoadExternalApps(m_externalApps);
+
+  AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CAuditraDoc), RUNTIME_CLASS(CMainFrame),
+                                        RUNTIME_CLASS(CAuditraView)));
+  AuditraParseCommandLine(m_args, m_login);
+  CString inherited;
+  if (NxTakeInheritedPassword(&inherited) && !m_login.server.IsEmpty()) {
+    m_login.password = inherited;
+    m_login.dialogNeeded = false;
+  }
+  // The document loads the default selection file; without it the program ends.
+  OnFileNew();
+  if (!m_pDoc || !m_pDoc->HasSelection() || !m_pMainWnd)
+    return FALSE;
+  if (!LoginLoop())
+    return FALSE;
+  m_pDoc->SetReady(true);
+  m_pDoc->UpdateTitle();
+  if (m_pFrame)
+    m_pFrame->OnLoggedIn();
+  if (m_pView)
+    m_pView->Start();
+  if (m_pFrame)
+    m_pFrame->NotifyContainerTitleChanged();
+  m_store->SetStatusHandler(new CStatusBarHandler);  // the store deletes the one before
+  NxxSetMessageTable(&NxxAuditraMessages);
+  AddExternalAppsToMenu();
+  m_keepAliveMs = RegGetEditorDword("AUDITRA_ALIVE_TO", 180) * 1000;
+  if (m_pFrame)
+    m_pFrame->SetTimer(1, m_keepAliveMs, nullptr);
+  m_pMainWnd->ShowWindow(SW_SHOW);
+  return TRUE;
+}
+
+BOOL CAuditraApp::LoginLoop()
+{
+  for (;;) {
+    if (m_login.dialogNeeded) {
+      CViewerLoginDlg dlg(AUDITRA_LOGIN_PICTURE, 282, 283, 284);
+      CString server = m_login.clmName;
+      if (server.IsEmpty())
+        server = m_login.server;
+      if (server.IsEmpty())
+        RegReadStringHKCU(AUDITRA_PROFILE_KEY, "server", &server, "");
+      CString user = m_login.user;
+      if (user.IsEmpty())
+        RegReadStringHKCU(AUDITRA_PROFILE_KEY, "user", &user, "");
+      dlg.m_server = server;
+      dlg.m_user = user;
+      if (dlg.DoModal() != IDOK)
+        return FALSE;
+      if (!m_login.clmName.IsEmpty())
+        m_login.clmName = dlg.m_server;
+      else
+        m_login.server = dlg.m_server;
+      m_login.user = dlg.m_user;
+      m_login.password = dlg.m_password;
+    }
+    while (NxPumpMessage(NX_MSG_PAINT)) {
+    }
+    auto *attempt = new CStatusMessageHandler;
+    m_store->SetStatusHandler(attempt);
+    BOOL ok = TRUE;
+    if (m_login.server != "*local") {
+      attempt->ShowStatus(277);
+      ok = Connect();
+    }
+    if (!ok) {
+      if (m_showConnectError)
+        AfxMessageBox(41502, MB_OK | MB_ICONWARNING);
+      m_store->SetStatusHandler(nullptr);  // deletes the attempt's handler
+      m_login.dialogNeeded = true;
+      continue;
+    }
+    RegWriteStringHKCU(AUDITRA_PROFILE_KEY, "server", m_login.server);
+    RegWriteStringHKCU(AUDITRA_PROFILE_KEY, "user", m_login.user);
+    ok = m_store->GetSessionPtr() ? m_store->Load(1, 1, 0) : TRUE;
+    m_store->SetStatusHandler(nullptr);
+    if (ok)
+      return TRUE;
+    m_login.dialogNeeded = true;
+  }
+}
+
+BOOL CAuditraApp::Connect()
+{
+  m_showConnectError = true;
+  auto *session = new CNxSession;
+  unsigned error = 0;
+  const char *host = m_login.clmName.IsEmpty() ? m_login.server : m_login.clmName;
+  if (session->Connect(host, m_login.user, m_login.password, "log-viewer", &error)) {
+    m_store->SetSession(session);
+    m_store->SetPermissions(session->GetPermissions() & (m_login.readOnly ? 1u : 2u));
+    return TRUE;
+  }
+  delete session;
+  switch (error) {
+  case 1:
+    AfxMessageBox(41503, MB_OK | MB_ICONERROR);
+    break;
+  case 2:
+    AfxMessageBox(139, MB_OK | MB_ICONERROR);
+    break;
+  case 3:
+    AfxMessageBox(141, MB_OK | MB_ICONERROR);
+    break;
+  case 20:
+    AfxMessageBox("Verify this machine is an authorized GUI client.", MB_OK);
+    m_showConnectError = false;
+    break;
+  default:
+    break;
+  }
+  return FALSE;
+}
+
+void CAuditraApp::AddExternalAppsToMenu()
+{
+  CMenu *menu = m_pMainWnd ? m_pMainWnd->GetMenu() : nullptr;
+  CMenu *window = menu ? menu->GetSubMenu(4) : nullptr;
+  if (!window)
+    return;
+  bool first = true;
+  for (int i = 0; i < 10; ++i) {
+    const NxExternalApp &row = m_externalApps[i];
+    if (!row.text || !*row.text || !row.command || !*row.command)
+      continue;
+    if (first)
+      window->AppendMenu(MF_SEPARATOR);
+    first = false;
+    window->AppendMenu(MF_STRING, ID_EXTERNAL_FIRST + UINT(i), row.text);
+  }
+}
+
+BOOL CAuditraApp::SetLogMode(int mode)
+{
+  int major = 0;
+  GetServerVersion(&major, nullptr);
+  if (major < 3) {
+    AfxMessageBox(119, MB_OK);
+    return FALSE;
+  }
+  if (!m_pDoc || !m_pDoc->OpenModeDefaults(mode, m_mode))
+    return FALSE;
+  if (m_pView)
+    m_pView->SetLogMode(mode, "", TRUE);
+  m_mode = mode;
+  return TRUE;
+}
+
+void CAuditraApp::CloseMainWindow()
+{
+  if (m_pFrame)
+    m_pFrame->NotifyContainerSelfClose();
+  if (m_pMainWnd)
+    m_pMainWnd->DestroyWindow();
+}
+
+void CAuditraApp::OnAppAbout()
+{
+  CViewerAboutDlg dlg(AUDITRA_ABOUT_PICTURE, IDC_ABOUT_BUILD, "Build %s", NX_AUDITRA_VERSION);
+  dlg.DoModal();
+}
+
+int CAuditraApp::ExitInstance()
+{
+  if (m_store) {
+    CNxSession *session = m_store->GetSessionPtr();
+    m_store->SetSession(nullptr);
+    delete session;
+  }
+  if (!m_startDir.IsEmpty() && chdir(m_startDir) != 0)
+    error_log_print(0, 0, "auditra: cannot change back to %s", static_cast<const char *>(m_startDir));
+  FreeExternalApps(m_externalApps);
+  return CWinApp::ExitInstance();
+}

@@ -1,0 +1,75 @@
+// The log viewer's application object: start-up, command line, the login
+// loop (or local mode), the program's hooks, the log modes and the exit.
+#pragma once
+
+#include <vector>
+
+#include "common/registry.h"
+#include "platform/core/cstring.h"
+#include "platform/qt/winapp.h"
+
+class CNxObjectStore;
+class CAuditraDoc;
+class CAuditraView;
+class CMainFrame;
+class CStatusBar;
+
+// What a command line gives: connect SERVER USER PASSWORD [readonly] [/CLM: NAME].
+struct AuditraLogin {
+  CString server, clmName, user, password;
+  int readOnly = 0;
+  bool dialogNeeded = true;
+};
+// Scans the words of a command line (keywords compared with their case).
+void AuditraParseCommandLine(const std::vector<CString> &words, AuditraLogin &login);
+
+class CAuditraApp : public CWinApp {
+public:
+  CAuditraApp();
+  ~CAuditraApp() override;
+
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+
+  CNxObjectStore *GetStore() const { return m_store; }
+  const AuditraLogin &Login() const { return m_login; }
+  bool IsLocal() const;
+  int GetLogMode() const { return m_mode; }
+  // Switches the log mode; FALSE when refused or when the mode's selection
+  // file does not open.
+  BOOL SetLogMode(int mode);
+  void CloseMainWindow();
+
+  // Registered by them as they are made.
+  CAuditraDoc *m_pDoc = nullptr;
+  CAuditraView *m_pView = nullptr;
+  CMainFrame *m_pFrame = nullptr;
+  CStatusBar *m_pStatusBar = nullptr;
+
+  // The keep-alive period in milliseconds, set at start-up.
+  UINT m_keepAliveMs = 0;
+  // The external applications' rows.
+  NxExternalApp m_externalApps[10] = {};
+
+protected:
+  // The login loop: TRUE once connected (or local) and the objects loaded.
+  BOOL LoginLoop();
+  // One connection attempt; TRUE on success.
+  BOOL Connect();
+  void AddExternalAppsToMenu();
+
+  afx_msg void OnAppAbout();
+  DECLARE_MESSAGE_MAP()
+
+private:
+  CNxObjectStore *m_store;
+  AuditraLogin m_login;
+  bool m_showConnectError = true;
+  int m_mode = 0;
+  CString m_startDir;
+};
+
+CAuditraApp *AuditraApp();
+
+// The settings keys.
+#define AUDITRA_PROFILE_KEY "Software\\Norvane\\Log Viewer\\4.1\\login"

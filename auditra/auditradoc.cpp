@@ -1,0 +1,300 @@
+#include "auditra/auditradoc.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "auditra/auditraapp.h"
+#include "auditra/auditraview.h"
+#include "auditra/res/auditrares.h"
+#include "common/nxobjstore.h"
+#include "platform/core/apphooks.h"
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/strtable.h"
+#include "platform/qt/dialog.h"
+#include "platform/qt/filedlg.h"
+#include "platform/qt/frame.h"
+
+namespace {
+
+const char *const kModeDefaults[3] = {"logview.nx", "logaccount.nx", "logactive.nx"};
+
+bool IsFile(const char *path)
+{
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+CString BaseName(const CString &path)
+{
+  int slash = path.ReverseFind('/');
+  return slash < 0 ? path : path.Mid(slash + 1);
+}
+
+// Dialog 217: the name of a new selection.
+class CNewSelectionDlg : public CDialog {
+public:
+  CNewSelectionDlg() : CDialog(IDD_NEW_SELECTION) {}
+  CString m_name;
+  void OnOK() override
+  {
+    CString name;
+    GetDlgItemText(IDC_SELECTION_NAME, name);
+    name.Trim();
+    if (name.IsEmpty())
+      return;
+    int nx = name.Find(".nx");
+    if (nx < 0 || nx + 3 != name.GetLength())
+      name += ".nx";
+    if (IsFile(name) && AfxMessageBox(107, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDNO)
+      return;
+    m_name = name;
+    EndDialog(IDOK);
+  }
+};
+
+}  // namespace
+
+CString AuditraFindDataFile(const char *name)
+{
+  if (IsFile(name))
+    return name;
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    self[n] = 0;
+    CString dir(self);
+    int slash = dir.ReverseFind('/');
+    if (slash >= 0) {
+      CString path = dir.Left(slash + 1) + name;
+      if (IsFile(path))
+        return path;
+    }
+  }
+  return name;
+}
+
+IMPLEMENT_DYNCREATE(CAuditraDoc, CDocument)
+
+BEGIN_MESSAGE_MAP(CAuditraDoc, CDocument)
+  ON_COMMAND(ID_SELECTION_NEW, OnSelectionNew)
+  ON_COMMAND(ID_SELECTION_OPEN, OnSelectionOpen)
+  ON_COMMAND(ID_SELECTION_SAVE, OnSelectionSave)
+  ON_COMMAND(ID_SELECTION_SAVE_AS, OnSelectionSaveAs)
+END_MESSAGE_MAP()
+
+CAuditraDoc::CAuditraDoc() = default;
+
+CAuditraDoc::~CAuditraDoc()
+{
+  if (AuditraApp() && AuditraApp()->m_pDoc == this)
+    AuditraApp()->m_pDoc = nullptr;
+  nxset_release(m_selection);
+}
+
+NxSet *CAuditraDoc::ReadSelection(const char *path, const char *where)
+{
+  FILE *f = fopen(path, "r");
+  if (!f)
+    return nullptr;
+  NxSet *set = nxset_read(f, nullptr);
+  if (fclose(f) != 0)
+    fprintf(stderr, "CAuditraDoc, %s: Error on fclose.\n", where);
+  if (set)
+    nxset_addref(set);
+  return set;
+}
+
+void CAuditraDoc::ReplaceSelection(NxSet *set)
+{
+  nxset_release(m_selection);
+  m_selection = set;
+}
+
+NxSet *CAuditraDoc::GetLogProps() const
+{
+  return m_selection ? m_selection->Find(NxAtom("log-props")) : nullptr;
+}
+
+BOOL CAuditraDoc::OnNewDocument()
+{
+  if (!CDocument::OnNewDocument())
+    return FALSE;
+  if (AuditraApp())
+    AuditraApp()->m_pDoc = this;
+  if (m_selection)
+    return TRUE;  // the one document is reused
+  NxSet *set = ReadSelection(AuditraFindDataFile("logview.nx"), "OnNewDocument");
+  if (!set) {
+    AfxMessageBox(102, MB_OK);
+    return TRUE;  // the application sees no selection and ends
+  }
+  ReplaceSelection(set);
+  m_currentLog = "nx.log";
+  m_selectionPath = m_selectionName = "logview.nx";
+  UpdateTitle();
+  return TRUE;
+}
+
+bool CAuditraDoc::CanWrite()
+{
+  CNxObjectStore *store = GetObjectStore();
+  return store && (store->GetPermissions() & 2);
+}
+
+int CAuditraDoc::PromptSave()
+{
+  if (!IsModified() || !CanWrite())
+    return IDYES;
+  CString text = "Save changes to Selection: ";
+  text += m_selectionPath.IsEmpty() ? CString("Untitled") : m_selectionPath;
+  text += "?\n";
+  int answer = AfxMessageBox(text, MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (answer == IDYES) {
+    if (!SaveSelection(m_selectionPath))
+      return IDCANCEL;  // the edits stay; the user decides again
+    SetModifiedFlag(FALSE);
+  } else if (answer == IDNO) {
+    SetModifiedFlag(FALSE);
+  }
+  return answer;
+}
+
+BOOL CAuditraDoc::SaveModified()
+{
+  // Only a user who may write the selection file is asked.
+  if (!IsModified() || !CanWrite())
+    return TRUE;
+  return PromptSave() != IDCANCEL;
+}
+
+BOOL CAuditraDoc::OpenSelection(bool ask, const char *name)
+{
+  if (IsModified() && CanWrite() && PromptSave() == IDCANCEL)
+    return FALSE;
+  CString path = name ? name : "", fileName = path;
+  if (ask) {
+    CFileDialog dlg(TRUE, "nx", nullptr, OFN_FILEMUSTEXIST, "Selection Files(*.nx)|*.nx||");
+    if (dlg.DoModal() != IDOK)
+      return FALSE;
+    path = dlg.GetPathName();
+    fileName = dlg.GetFileName();
+  } else {
+    path = AuditraFindDataFile(path);
+  }
+  NxSet *set = ReadSelection(path, "OnFileOpen");
+  if (!set) {
+    if (!ask && fileName == "logaccount.nx")
+      AfxMessageBox(122, MB_OK);
+    else if (!ask && fileName == "logactive.nx")
+      AfxMessageBox(123, MB_OK);
+    else
+      AfxMessageBox(115, MB_OK);
+    return FALSE;
+  }
+  ReplaceSelection(set);
+  m_selectionPath = ask ? path : fileName;
+  m_selectionName = fileName;
+  SetModifiedFlag(FALSE);
+  UpdateTitle();
+  return TRUE;
+}
+
+BOOL CAuditraDoc::OpenModeDefaults(int mode, int currentMode)
+{
+  if (mode == currentMode || mode < 0 || mode > 2)
+    return FALSE;
+  return OpenSelection(false, kModeDefaults[mode]);
+}
+
+BOOL CAuditraDoc::SaveSelection(const char *path)
+{
+  if (!m_selection || !path || !*path)
+    return FALSE;
+  // A failed write must leave the old file whole: write beside it, then rename.
+  CString temp = CString(path) + ".tmp";
+  FILE *f = fopen(temp, "w");
+  if (!f) {
+    fprintf(stderr, "DoSaveFileFormat: Error on fopen\n");
+  } else {
+    bool ok = nxset_write(f, m_selection, nullptr) >= 0;
+    ok = (fclose(f) == 0) && ok;
+    if (ok && rename(temp, path) == 0)
+      return TRUE;
+    fprintf(stderr, "DoSaveFileFormat: Error on fclose.\n");
+    unlink(temp);
+  }
+  CString message;
+  AfxFormatString1(message, 258, path);
+  AfxMessageBox(message, MB_OK | MB_ICONWARNING);
+  return FALSE;
+}
+
+void CAuditraDoc::SetCurrentLogFile(const char *name)
+{
+  m_currentLog = name ? name : "";
+  UpdateTitle();
+}
+
+void CAuditraDoc::UpdateTitle()
+{
+  SetTitle(m_currentLog);
+  CAuditraApp *app = AuditraApp();
+  CWnd *main = app ? app->m_pMainWnd : nullptr;
+  if (!main || !main->m_hWnd)
+    return;
+  CString text = app->Login().clmName.IsEmpty() ? app->Login().server : app->Login().clmName;
+  text += " - Norvane Log Viewer - [";
+  text += m_currentLog;
+  text += "]";
+  main->SetWindowText(text);
+}
+
+void CAuditraDoc::OnSelectionNew()
+{
+  CNewSelectionDlg dlg;
+  if (dlg.DoModal() != IDOK)
+    return;
+  if (PromptSave() == IDCANCEL)
+    return;
+  NxSet *set = ReadSelection(AuditraFindDataFile("logview.dat"), "OnSelectionNew");
+  if (!set) {
+    AfxMessageBox(106, MB_OK);
+    return;
+  }
+  ReplaceSelection(set);
+  m_selectionPath = dlg.m_name;
+  m_selectionName = BaseName(dlg.m_name);
+  UpdateTitle();
+  UpdateAllViews(nullptr, 1);
+  SetModifiedFlag(TRUE);
+}
+
+void CAuditraDoc::OnSelectionOpen()
+{
+  if (OpenSelection(true))
+    UpdateAllViews(nullptr, 1);
+}
+
+void CAuditraDoc::OnSelectionSave()
+{
+  if (SaveSelection(m_selectionPath))
+    SetModifiedFlag(FALSE);
+}
+
+void CAuditraDoc::OnSelectionSaveAs()
+{
+  CFileDialog dlg(FALSE, "nx", m_selectionName, OFN_OVERWRITEPROMPT, "Selection Files(*.nx)|*.nx||");
+  if (dlg.DoModal() != IDOK)
+    return;
+  if (!SaveSelection(dlg.GetPathName()))
+    return;
+  SetModifiedFlag(FALSE);
+  m_selectionPath = dlg.GetPathName();
+  m_selectionName = dlg.GetFileName();
+  UpdateTitle();
+}

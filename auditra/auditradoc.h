@@ -1,0 +1,72 @@
+// The log viewer's document: the user's selection file (columns, criteria,
+// options and row colours in its log-props set) and the names of the server
+// log files the view shows. It holds no records.
+#pragma once
+
+#include "platform/core/cstring.h"
+#include "platform/qt/document.h"
+
+class NxSet;
+
+class CAuditraDoc : public CDocument {
+  DECLARE_DYNCREATE(CAuditraDoc)
+public:
+  CAuditraDoc();
+  ~CAuditraDoc() override;
+
+  BOOL OnNewDocument() override;
+  BOOL SaveModified() override;
+
+  // The whole selection set, and its log-props part (null until loaded).
+  NxSet *GetSelectionSet() const { return m_selection; }
+  NxSet *GetLogProps() const;
+  bool HasSelection() const { return m_selection != nullptr; }
+
+  // Loads a selection file chosen in a dialog (ask) or given by name.
+  BOOL OpenSelection(bool ask, const char *name = nullptr);
+  // The default selection file of mode; FALSE when mode is current or the file does not open.
+  BOOL OpenModeDefaults(int mode, int currentMode);
+  // Writes the selection set to path (through a temporary file renamed over
+  // it); FALSE with nothing changed on failure.
+  BOOL SaveSelection(const char *path);
+  // Yes/No/Cancel question for a modified selection; IDCANCEL stops the caller.
+  int PromptSave();
+
+  const CString &GetCurrentLogFile() const { return m_currentLog; }
+  void SetCurrentLogFile(const char *name);
+  const CString &GetActiveLogFile() const { return m_activeLog; }
+  void SetActiveLogFile(const char *name) { m_activeLog = name ? name : ""; }
+  const CString &GetSelectionPath() const { return m_selectionPath; }
+  const CString &GetSelectionFileName() const { return m_selectionName; }
+  bool IsLiveLog() const { return m_currentLog == "nx.log" || m_currentLog == "nx.alog"; }
+  bool IsReady() const { return m_ready; }
+  void SetReady(bool ready) { m_ready = ready; }
+  // The main window's text: server (or /CLM: name) - Norvane Log Viewer - [log file].
+  void UpdateTitle();
+  // Whether the user may write the selection file (permission bit 2).
+  static bool CanWrite();
+
+protected:
+  afx_msg void OnSelectionNew();
+  afx_msg void OnSelectionOpen();
+  afx_msg void OnSelectionSave();
+  afx_msg void OnSelectionSaveAs();
+  DECLARE_MESSAGE_MAP()
+
+private:
+  // Reads path: the set, or null (reported on the error output by its name).
+  static NxSet *ReadSelection(const char *path, const char *where);
+  void ReplaceSelection(NxSet *set);
+
+  NxSet *m_selection = nullptr;
+  CString m_currentLog;
+  CString m_activeLog;
+  CString m_selectionPath;
+  CString m_selectionName;
+  bool m_ready = false;
+};
+
+// Where the selection files that ship with the program are looked for: the
+// current directory, then the program's own folder. The path, or name itself
+// when neither has it.
+CString AuditraFindDataFile(const char *name);

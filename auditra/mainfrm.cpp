@@ -1,0 +1,218 @@
+#include "auditra/mainfrm.h"
+
+#include "auditra/auditraapp.h"
+#include "auditra/auditradoc.h"
+#include "auditra/auditraview.h"
+#include "auditra/recordclient.h"
+#include "auditra/res/auditrares.h"
+#include "common/nxrun.h"
+#include "common/nxsession.h"
+#include "common/registry.h"
+#include "platform/core/apphooks.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/strtable.h"
+#include "platform/qt/afxids.h"
+#include "platform/qt/winutil.h"
+
+IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
+
+BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+  ON_WM_CREATE()
+  ON_WM_TIMER()
+  ON_CBN_SELENDOK(IDC_MODE_COMBO, OnModeSelected)
+  ON_COMMAND(ID_WINDOW_POLICY_EDITOR, OnPolicyEditor)
+  ON_COMMAND(ID_WINDOW_SYSTEM_STATUS, OnSystemStatus)
+  ON_UPDATE_COMMAND_UI(ID_WINDOW_SYSTEM_STATUS, OnUpdateSystemStatus)
+  ON_COMMAND_RANGE(ID_EXTERNAL_FIRST, ID_EXTERNAL_LAST, OnExternalApp)
+  ON_COMMAND(ID_CLOSE_ALL, OnCloseAll)
+  ON_UPDATE_COMMAND_UI(ID_APP_EXIT, OnUpdateExit)
+  ON_UPDATE_COMMAND_UI(ID_NAVIGATION_GUARD, OnUpdateGuard)
+  ON_UPDATE_COMMAND_UI(ID_INDICATOR_SELECTION, OnUpdateSelectionPane)
+  ON_UPDATE_COMMAND_UI(ID_INDICATOR_SERVER, OnUpdateServerPane)
+END_MESSAGE_MAP()
+
+CMainFrame::CMainFrame()
+{
+  CNxViewerBus::Handlers h;
+  h.activate = [this] {
+    if (m_hWnd) {
+      if (IsIconic(m_hWnd))
+        ShowWindow(SW_RESTORE);
+      BringWindowToTop(m_hWnd);
+    }
+  };
+  h.close = [] {
+    // The kill message keeps its question.
+    if (AfxMessageBox(41516, MB_YESNO | MB_ICONQUESTION) == IDYES && AuditraApp())
+      AuditraApp()->CloseMainWindow();
+  };
+  h.containerDead = [this] {
+    if (m_hWnd)
+      DestroyWindow();
+  };
+  h.isModified = [this] {
+    CDocument *doc = GetActiveDocument();
+    return doc && doc->IsModified();
+  };
+  m_bus = std::make_unique<CNxViewerBus>(NX_SIBLING_LOG_VIEWER, std::move(h));
+}
+
+CMainFrame::~CMainFrame()
+{
+  if (AuditraApp() && AuditraApp()->m_pFrame == this) {
+    AuditraApp()->m_pFrame = nullptr;
+    AuditraApp()->m_pStatusBar = nullptr;
+  }
+}
+
+void CMainFrame::PostNcDestroy()
+{
+  m_bus->Unregister();
+  CFrameWnd::PostNcDestroy();
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCT cs)
+{
+  if (CFrameWnd::OnCreate(cs) == -1)
+    return -1;
+  if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS) ||
+      !m_wndToolBar.LoadToolBar(IDR_TOOLBAR))
+    return -1;
+  m_wndToolBar.SetButtonInfo(20, ID_SEPARATOR, TBBS_SEPARATOR, 12);
+  m_wndToolBar.SetButtonInfo(21, IDC_MODE_COMBO, TBBS_SEPARATOR, 100);
+  CRect r;
+  m_wndToolBar.GetItemRect(21, &r);
+  r.bottom = r.top + 100;
+  if (!m_modeCombo.SubclassWindow(
+          NxCreateControl(&m_wndToolBar, NX_CTL_COMBOBOX, IDC_MODE_COMBO, "", WS_VISIBLE | CBS_DROPDOWNLIST, r)))
+    return -1;
+  for (UINT id : {116u, 117u, 118u}) {
+    CString text;
+    text.LoadString(id);
+    m_modeCombo.AddString(text);
+  }
+  m_modeCombo.SetCurSel(0);
+  if (RegHasNx1Value("VLAN"))
+    m_modeCombo.EnableWindow(FALSE);
+  static const UINT indicators[] = {ID_SEPARATOR,      ID_INDICATOR_SELECTION, ID_INDICATOR_SERVER,
+                                    ID_INDICATOR_CAPS, ID_INDICATOR_NUM,       ID_INDICATOR_SCRL};
+  if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(indicators, 6))
+    return -1;
+  if (CAuditraApp *app = AuditraApp()) {
+    app->m_pFrame = this;
+    app->m_pStatusBar = &m_wndStatusBar;
+  }
+  return 0;
+}
+
+void CMainFrame::OnLoggedIn()
+{
+  if (CAuditraApp *app = AuditraApp())
+    m_bus->SetServer(app->Login().server);
+  m_bus->Register();
+}
+
+void CMainFrame::NotifyContainerTitleChanged() { m_bus->NotifyContainerTitleChanged(); }
+void CMainFrame::NotifyContainerSelfClose() { m_bus->NotifyContainerSelfClose(); }
+
+void CMainFrame::OnTimer(UINT_PTR id)
+{
+  if (id != 1) {
+    CFrameWnd::OnTimer(id);
+    return;
+  }
+  int major = 0;
+  GetServerVersion(&major, nullptr);
+  CNxSession *session = GetSession();
+  if (major > 2 && session) {
+    session->SendCommand("keep-alive", nullptr, nullptr, 0, 0, 0, 1);
+    ++m_keepAlives;
+  }
+}
+
+void CMainFrame::OnClose()
+{
+  // A close waits while a record request is out.
+  CAuditraApp *app = AuditraApp();
+  if (app && app->m_pView && app->m_pView->Client().IsBusy())
+    return;
+  CFrameWnd::OnClose();
+}
+
+void CMainFrame::ApplyMode(int index)
+{
+  CAuditraApp *app = AuditraApp();
+  if (!app)
+    return;
+  if (app->IsLocal()) {
+    AfxMessageBox(664, MB_OK);
+    m_modeCombo.SetCurSel(app->GetLogMode());
+  } else if (!app->SetLogMode(index)) {
+    m_modeCombo.SetCurSel(app->GetLogMode());
+  }
+  SetFocus();
+}
+
+void CMainFrame::OnModeSelected() { ApplyMode(m_modeCombo.GetCurSel()); }
+
+void CMainFrame::SelectMode(int index)
+{
+  m_modeCombo.SetCurSel(index);
+  ApplyMode(index);
+}
+
+void CMainFrame::OnPolicyEditor()
+{
+  const AuditraLogin &l = AuditraApp()->Login();
+  if (!LaunchSiblingProgram(NX_SIBLING_EDITOR, l.server, l.user, l.password, l.readOnly, l.clmName))
+    AfxMessageBox("Error: Cannot run policy editor", MB_OK | MB_ICONERROR);
+}
+
+void CMainFrame::OnSystemStatus()
+{
+  const AuditraLogin &l = AuditraApp()->Login();
+  if (!LaunchSiblingProgram(NX_SIBLING_STATUS, l.server, l.user, l.password, l.readOnly, l.clmName))
+    AfxMessageBox("Error: Cannot run system status", MB_OK | MB_ICONERROR);
+}
+
+void CMainFrame::OnUpdateSystemStatus(CCmdUI *cmdUI) { cmdUI->Enable(!RegHasNx1Value("VLAN")); }
+
+void CMainFrame::OnExternalApp(UINT id)
+{
+  CAuditraApp *app = AuditraApp();
+  UINT row = id - ID_EXTERNAL_FIRST;
+  if (!app || row >= 10 || !app->m_externalApps[row].command)
+    return;
+  const AuditraLogin &l = app->Login();
+  LaunchExternalApplication(app->m_externalApps[row].command, l.server, l.user, l.password, l.readOnly,
+                            l.clmName);
+}
+
+void CMainFrame::OnCloseAll()
+{
+  const CString &server = AuditraApp()->Login().server;
+  CloseSiblingPrograms(NX_SIBLING_STATUS, server);
+  CloseSiblingPrograms(NX_SIBLING_EDITOR, server);
+  PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
+}
+
+void CMainFrame::OnUpdateExit(CCmdUI *cmdUI) { cmdUI->Enable(!m_bus->IsHosted()); }
+
+void CMainFrame::OnUpdateGuard(CCmdUI *cmdUI)
+{
+  CAuditraApp *app = AuditraApp();
+  cmdUI->Enable(!(app && app->m_pView && app->m_pView->Client().IsBusy()));
+}
+
+void CMainFrame::OnUpdateSelectionPane(CCmdUI *cmdUI)
+{
+  auto *doc = dynamic_cast<CAuditraDoc *>(GetActiveDocument());
+  cmdUI->Enable(TRUE);
+  cmdUI->SetText(doc ? doc->GetSelectionFileName() : CString());
+}
+
+void CMainFrame::OnUpdateServerPane(CCmdUI *cmdUI)
+{
+  cmdUI->Enable(TRUE);
+  cmdUI->SetText(AuditraApp() ? AuditraApp()->Login().server : CString());
+}

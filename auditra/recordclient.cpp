@@ -1,0 +1,821 @@
+#include "auditra/recordclient.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/nxobjstore.h"
+#include "common/nxsession.h"
+#include "common/nxupdatedata.h"
+#include "nxobj/nxobj.h"
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/strtable.h"
+
+namespace {
+
+// Counts and sizes from the server are bounded: nothing beyond this is believed.
+constexpr int64_t kMaxServerValue = int64_t(1) << 53;
+
+const char *Text(NxSet *set, const char *key)
+{
+  NxSet *v = set ? set->Find(NxAtom(key)) : nullptr;
+  return v ? v->Name().Text() : nullptr;
+}
+
+// A decimal text as a bounded 64-bit value; def when absent or not a number.
+int64_t Number(const char *text, int64_t def)
+{
+  if (!text || !*text)
+    return def;
+  errno = 0;
+  char *end = nullptr;
+  long long v = strtoll(text, &end, 10);
+  if (errno || end == text || *end)
+    return def;
+  return std::clamp<int64_t>(v, -kMaxServerValue, kMaxServerValue);
+}
+
+void AddLeaf(NxSet *set, const char *key, const char *text)
+{
+  set->Add(NxAtom(key), new NxSet(NxAtom(text ? text : "")));
+}
+
+CString Decimal(int64_t v)
+{
+  CString s;
+  s.Format("%lld", static_cast<long long>(v));
+  return s;
+}
+
+// The handlers the client registers with the session.
+class RecordsHandler : public CNxNotifyHandler {
+public:
+  RecordsHandler(CNxSession *s, const char *subject, std::function<void(NxSet *)> fn)
+      : CNxNotifyHandler(s, subject), m_fn(std::move(fn))
+  {
+  }
+  void OnNotification(NxSet *set) override { m_fn(set); }
+
+private:
+  std::function<void(NxSet *)> m_fn;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+CAuditraLogRecord::~CAuditraLogRecord() { nxset_release(m_set); }
+
+void CAuditraLogRecord::Assign(NxSet *set)
+{
+  if (set)
+    nxset_addref(set);
+  nxset_release(m_set);
+  m_set = set;
+}
+
+const char *CAuditraLogRecord::GetField(const char *name) const
+{
+  if (!m_set || !name)
+    return nullptr;
+  char lower[256];
+  size_t n = strnlen(name, sizeof lower - 1);
+  for (size_t i = 0; i < n; ++i)
+    lower[i] = char(tolower(static_cast<unsigned char>(name[i])));
+  lower[n] = 0;
+  return Text(m_set, lower);
+}
+
+void CAuditraLogRecord::Select()
+{
+  if (m_set)
+    nxobj_set(m_set, "selected", "true");
+}
+
+void CAuditraLogRecord::Deselect()
+{
+  if (m_set)
+    nxobj_set(m_set, "selected", "false");
+}
+
+bool CAuditraLogRecord::IsSelected() const
+{
+  const char *v = m_set ? Text(m_set, "selected") : nullptr;
+  return v && strcmp(v, "true") == 0;
+}
+
+CString CAuditraLogRecord::GetColor(NxSet *colors) const
+{
+  if (!m_set)
+    return "";
+  const char *product = Text(m_set, "product");
+  const char *type = Text(m_set, "type");
+  const char *action = Text(m_set, "action");
+  auto lookup = [&](const char *key) -> const char * { return key && colors ? Text(colors, key) : nullptr; };
+  const char *c;
+  if (product && strcmp(product, "quaydam") == 0 && (c = lookup(product)))
+    return c;
+  bool isLog = type && strcmp(type, "log") == 0;
+  if (!isLog && (c = lookup(type)))
+    return c;
+  if (isLog && (c = lookup(action)))
+    return c;
+  if ((c = lookup("default")))
+    return c;
+  return "";
+}
+
+void CAuditraLogRecord::CopyDeep(const CAuditraLogRecord &other)
+{
+  NxSet *copy = other.m_set ? nxset_copy(other.m_set, -1) : nullptr;
+  Assign(copy);
+}
+
+// ---------------------------------------------------------------------------
+
+CAuditraRecordClient::CAuditraRecordClient(IAuditraRecordView *view) : m_view(view) {}
+
+CAuditraRecordClient::~CAuditraRecordClient()
+{
+  DropQueue();
+  for (NxSet *n : m_deferred)
+    nxset_release(n);
+  nxset_release(m_lastBody);
+}
+
+int CAuditraRecordClient::FilledCount() const
+{
+  int n = 0;
+  while (n < m_capacity && n < kSlots && !m_page[n].IsEmpty())
+    ++n;
+  return n;
+}
+
+void CAuditraRecordClient::RememberSlot0()
+{
+  if (!m_page[0].IsEmpty())
+    m_before.Assign(m_page[0].Set());
+}
+
+void CAuditraRecordClient::ClearPage()
+{
+  RememberSlot0();
+  for (auto &r : m_page)
+    r.Clear();
+}
+
+void CAuditraRecordClient::ShiftUp(int count)
+{
+  int filled = FilledCount();
+  count = std::clamp(count, 0, filled);
+  if (count == 0)
+    return;
+  RememberSlot0();
+  for (int i = 0; i + count < filled; ++i)
+    m_page[i].Swap(m_page[i + count]);
+  for (int i = filled - count; i < filled; ++i)
+    m_page[i].Clear();
+}
+
+void CAuditraRecordClient::ShiftDown(int count)
+{
+  int cap = std::min(m_capacity, kSlots);
+  count = std::clamp(count, 0, cap);
+  if (count == 0)
+    return;
+  RememberSlot0();
+  for (int i = cap - 1; i >= count; --i)
+    m_page[i].Swap(m_page[i - count]);
+  for (int i = 0; i < count; ++i)
+    m_page[i].Clear();
+}
+
+bool CAuditraRecordClient::Append(NxSet *record)
+{
+  int filled = FilledCount();
+  int cap = std::min(m_capacity, kSlots);
+  if (cap <= 0)
+    return false;
+  if (filled >= cap) {
+    ShiftUp(1);
+    filled = cap - 1;
+  }
+  m_page[filled].Assign(record);
+  return true;
+}
+
+void CAuditraRecordClient::PutAt(int slot, NxSet *record)
+{
+  if (slot >= 0 && slot < std::min(m_capacity, kSlots))
+    m_page[slot].Assign(record);
+}
+
+const char *CAuditraRecordClient::LastNum() const
+{
+  int filled = FilledCount();
+  if (filled > 0)
+    return m_page[filled - 1].GetField("num");
+  return m_before.GetField("num");
+}
+
+void CAuditraRecordClient::SelectSlot(int slot)
+{
+  for (int i = 0; i < FilledCount(); ++i)
+    i == slot ? m_page[i].Select() : m_page[i].Deselect();
+}
+
+// ---------------------------------------------------------------------------
+
+void CAuditraRecordClient::ReadTimeouts()
+{
+  NxSet *options = m_view->GetOptions();
+  auto read = [&](const char *key, const char *def) -> unsigned {
+    if (!options)
+      return unsigned(atoi(def));
+    if (!options->Find(NxAtom(key)))
+      nxobj_set(options, key, def);
+    int64_t v = Number(Text(options, key), atoi(def));
+    return unsigned(std::clamp<int64_t>(v, 1, 24 * 3600 * 1000));
+  };
+  m_sendTimeout = read("send_timeout", "120000");
+  m_onlineTimeout = read("online_timeout", "5000");
+}
+
+void CAuditraRecordClient::LoadLocalFile()
+{
+  for (auto &r : m_page)
+    r.Clear();
+  FILE *f = fopen(kLocalFile, "r");
+  if (!f) {
+    // Reported; the page stays empty and the reader never sees a null file.
+    fprintf(stderr, "auditra: cannot open the local record file %s\n", kLocalFile);
+    return;
+  }
+  NxSet *top = nxset_read(f, nullptr);
+  fclose(f);
+  if (!top)
+    return;
+  nxset_addref(top);
+  int slot = 0;
+  for (int i = 0; i < top->Count() && slot < kSlots; ++i)
+    if (top->KeyAt(i).Text()[0] == 0)
+      m_page[slot++].Assign(top->ValueAt(i));
+  nxset_release(top);
+}
+
+void CAuditraRecordClient::Start(CNxSession *session)
+{
+  m_session = session;
+  if (!session) {
+    ReadTimeouts();
+    int rows = m_view->RowsPerPage();
+    m_capacity = std::clamp(rows, 0, kSlots);
+    LoadLocalFile();
+    m_capacity = kSlots;  // every local record stays on the page
+    m_view->SetRecordsShown();
+    m_view->Repaint();
+    return;
+  }
+  auto deliver = [this](NxSet *n) {
+    if (!n || !n->Find(NxAtom("body")))
+      return;
+    const char *event = Text(n->Find(NxAtom("body")), "user_event");
+    if (event && strcmp(event, "sync_page_forward") == 0) {
+      OnNotification(n);
+      return;
+    }
+    nxset_addref(n);
+    m_deferred.push_back(n);
+    m_view->PostServerNotification();
+  };
+  m_handlers[0] = std::make_unique<RecordsHandler>(session, "move-and-get-records", deliver);
+  m_handlers[1] = std::make_unique<RecordsHandler>(session, "log-init", [this](NxSet *n) { OnNotification(n); });
+  m_handlers[2] = std::make_unique<RecordsHandler>(session, "AppOnCloseSocket", [this](NxSet *) {
+    AfxMessageBox(110, MB_OK);
+    m_view->CloseMainWindow();
+  });
+  m_capacity = 0;
+  NxSet *body = new NxSet(NxAtom("body"));
+  nxset_addref(body);
+  AddLeaf(body, "user_event", "log-init");
+  AddLeaf(body, "records_filename", "default");
+  NxSet *reply = nullptr;
+  int rc = session->SendCommand("log-init", body, &reply, 0, 1, 0, 1);
+  nxset_release(body);
+  if (rc != 0 || !reply) {
+    nxset_release(reply);
+    AfxMessageBox(193, MB_OK);
+    m_view->Quit();
+    return;
+  }
+  OnNotification(reply);
+  nxset_release(reply);
+  if (!m_initialised)
+    return;
+  ReadTimeouts();
+  m_capacity = std::clamp(m_view->RowsPerPage(), 0, kSlots);
+  m_setupPending = true;
+  Refresh();
+}
+
+// ---------------------------------------------------------------------------
+
+void CAuditraRecordClient::Send(const char *event, const char *subEvent, NxSet *parameter)
+{
+  Event e{event, subEvent ? subEvent : "", parameter};
+  if (!m_session) {
+    nxset_release(parameter);
+    return;
+  }
+  if (m_setupPending) {
+    m_setupPending = false;
+    SetOptions(false);
+    SetSelection(false);
+  }
+  if (IsBusy()) {
+    if (e.name == "size")
+      m_queue.push_front(e);
+    else
+      m_queue.push_back(e);
+    return;
+  }
+  SendNow(e);
+  nxset_release(e.parameter);
+}
+
+void CAuditraRecordClient::SetSelection(bool withRecords)
+{
+  NxSet *s = m_view->GetSelections();
+  NxSet *copy = s ? nxset_copy(s, -1) : new NxSet(NxAtom("selections"));
+  nxset_addref(copy);
+  withRecords ? Send("selection", "selection", copy) : Send("setup_without_get_records", "selection", copy);
+}
+
+void CAuditraRecordClient::SetOptions(bool withRecords)
+{
+  NxSet *o = m_view->GetOptions();
+  NxSet *copy = o ? nxset_copy(o, -1) : new NxSet(NxAtom("options"));
+  nxset_addref(copy);
+  withRecords ? Send("options", "options", copy) : Send("setup_without_get_records", "options", copy);
+}
+
+void CAuditraRecordClient::ThumbPosition(int64_t position)
+{
+  NxSet *value = new NxSet(NxAtom(Decimal(position)));
+  nxset_addref(value);
+  Send(m_view->IsActiveMode() ? "thumb_position_lc" : "thumb_position", nullptr, value);
+}
+
+void CAuditraRecordClient::Size()
+{
+  if (!m_session) {
+    return;
+  }
+  if (IsBusy()) {
+    m_queue.push_front(Event{"size", "", nullptr});
+    return;
+  }
+  SizeNow(false);
+}
+
+void CAuditraRecordClient::SizeNow(bool)
+{
+  int rows = m_view->RowsPerPage();
+  if (rows <= 0)
+    return;
+  rows = std::min(rows, kSlots);
+  if (rows == m_capacity)
+    return;
+  int filled = FilledCount();
+  if (rows < m_capacity) {
+    for (int i = rows; i < kSlots; ++i) {
+      if (i == 0)
+        RememberSlot0();
+      m_page[i].Clear();
+    }
+    m_capacity = rows;
+    return;
+  }
+  int missing = rows - filled;
+  m_capacity = rows;
+  if (missing > 0) {
+    NxSet *count = new NxSet(NxAtom(Decimal(missing)));
+    nxset_addref(count);
+    Event e{"resize", "", count};
+    SendNow(e);
+    nxset_release(count);
+  }
+}
+
+NxSet *CAuditraRecordClient::BuildBody(const Event &e)
+{
+  int filled = FilledCount();
+  int cap = m_capacity;
+  const CString &ev = e.name;
+  CString gotoType = "By-Records", val;
+  int64_t count = cap;
+  CString sendGoto = "true";
+
+  auto forward = [&] {
+    if (filled > 0) {
+      const char *n = m_page[filled - 1].GetField("num");
+      val = n ? n : "0";
+      sendGoto = "false";
+    } else if (const char *n = m_before.GetField("num")) {
+      val = n;
+      sendGoto = "true";
+    } else {
+      val = "0";
+      sendGoto = "true";
+    }
+  };
+  auto backward = [&]() -> bool {
+    const char *n = filled > 0 ? m_page[0].GetField("num") : m_before.GetField("num");
+    if (!n || strcmp(n, "0") == 0)
+      return false;
+    val = n;
+    sendGoto = "false";
+    return true;
+  };
+  auto firstRecord = [&] {
+    const char *n = filled > 0 ? m_page[0].GetField("num") : m_before.GetField("num");
+    val = n ? n : "0";
+    sendGoto = "true";
+  };
+
+  bool hasParameter = false;
+  if (ev == "lines_forward") {
+    forward();
+    count = 1;
+  } else if (ev == "line_backward") {
+    if (!backward())
+      return nullptr;
+    count = -1;
+  } else if (ev == "page_forward") {
+    forward();
+    count = filled > 0 ? cap - 1 : cap;
+  } else if (ev == "page_backward") {
+    if (!backward())
+      return nullptr;
+    count = filled > 0 ? -(cap - 1) : -cap;
+  } else if (ev == "goto_top") {
+    val = "0";
+  } else if (ev == "goto_bottom" || ev == "goto_bottom_online") {
+    gotoType = "To-End";
+    val = "last";
+    count = -cap;
+  } else if (ev == "thumb_position") {
+    gotoType = "By-Bytes";
+    val = e.parameter ? e.parameter->Name().Text() : "0";
+  } else if (ev == "thumb_position_lc") {
+    val = Decimal(Number(e.parameter ? e.parameter->Name().Text() : "0", 0) / 1000);
+  } else if (ev == "resize") {
+    forward();
+    count = Number(e.parameter ? e.parameter->Name().Text() : "0", 0);
+  } else if (ev == "refresh") {
+    firstRecord();
+  } else if (ev == "selection" || ev == "options") {
+    firstRecord();
+    hasParameter = true;
+  } else if (ev == "setup_without_get_records") {
+    firstRecord();
+    count = 0;
+    hasParameter = true;
+  } else {
+    return nullptr;
+  }
+
+  NxSet *body = new NxSet(NxAtom("body"));
+  nxset_addref(body);
+  if (hasParameter && e.parameter) {
+    AddLeaf(body, "parameter_type", e.subEvent);
+    body->Add(NxAtom(e.subEvent), e.parameter);
+  }
+  if (ev == "goto_bottom_online" && !m_view->IsActiveMode())
+    if (const char *last = LastNum())
+      AddLeaf(body, "not_before", last);
+  NxSet *go = new NxSet(NxAtom("goto"));
+  AddLeaf(go, "goto_type", gotoType);
+  AddLeaf(go, "val", val);
+  body->Add(NxAtom("goto"), go);
+  AddLeaf(body, "user_event", ev);
+  AddLeaf(body, "number_of_records", Decimal(count));
+  AddLeaf(body, "send_the_goto_record", sendGoto);
+  AddLeaf(body, "reply_per_record", "false");
+  AddLeaf(body, "order_of_records", "forward");
+  return body;
+}
+
+void CAuditraRecordClient::SendNow(const Event &e)
+{
+  if (e.name == "size") {
+    SizeNow(true);
+    return;
+  }
+  if (e.name == "trigger_to_reload") {
+    ReloadObjectStore();
+    return;
+  }
+  NxSet *body = BuildBody(e);
+  if (!body)
+    return;
+  nxset_release(m_lastBody);
+  m_lastBody = body;
+  m_outstanding = "Sending...";
+  m_filledBefore = FilledCount();
+  m_view->StartTimer(1, m_sendTimeout);
+  SetState(0);
+  m_session->SendCommand("move-and-get-records", body, nullptr, 0, 0, 0, 1);
+  m_outstanding = Decimal(m_session->GetSequence());
+}
+
+void CAuditraRecordClient::DropQueue()
+{
+  for (Event &e : m_queue)
+    nxset_release(e.parameter);
+  m_queue.clear();
+}
+
+void CAuditraRecordClient::ReplayQueue()
+{
+  while (!m_queue.empty() && !IsBusy()) {
+    Event e = m_queue.front();
+    m_queue.pop_front();
+    if (e.name != "goto_bottom_online")
+      SendNow(e);
+    nxset_release(e.parameter);
+  }
+}
+
+void CAuditraRecordClient::SetState(int state)
+{
+  if (state == m_state)
+    return;
+  m_state = state;
+  if (state == 0) {
+    m_view->ShowProgress(0);
+    StopOnlineTimer();
+  } else {
+    m_view->ShowProgress(1);
+    StartOnlineTimerIfDue();
+  }
+}
+
+void CAuditraRecordClient::StartOnlineTimerIfDue()
+{
+  if (IsBusy() || m_onlineTimer)
+    return;
+  bool due;
+  if (m_view->IsActiveMode()) {
+    due = m_view->IsOnline();
+  } else {
+    CString log = m_view->GetCurrentLogFile();
+    due = m_endOfFile && m_view->IsOnline() && (log == "nx.log" || log == "nx.alog");
+  }
+  if (due) {
+    m_view->StartTimer(2, m_onlineTimeout);
+    m_onlineTimer = true;
+  }
+}
+
+void CAuditraRecordClient::StopOnlineTimer()
+{
+  if (m_onlineTimer)
+    m_view->StopTimer(2);
+  m_onlineTimer = false;
+}
+
+void CAuditraRecordClient::SetOnline(bool on)
+{
+  if (m_view->IsActiveMode())
+    return;
+  on ? StartOnlineTimerIfDue() : StopOnlineTimer();
+}
+
+void CAuditraRecordClient::Abort()
+{
+  if (!IsBusy() || !m_session)
+    return;
+  m_aborting = true;
+  m_setupPending = true;
+  m_session->SendCommand("abort-log", nullptr, nullptr, 0, 0, 0, 1);
+}
+
+void CAuditraRecordClient::OnTimer(int id)
+{
+  if (id == 1) {
+    if (m_asking)
+      return;
+    m_asking = true;
+    CString asked = m_outstanding;
+    if (AfxMessageBox(175, MB_YESNO | MB_ICONQUESTION) == IDYES)
+      Abort();
+    else if (m_outstanding == asked)
+      m_view->StopTimer(1);
+    m_asking = false;
+  } else if (id == 2) {
+    if (IsBusy())
+      return;
+    if (!m_view->IsActiveMode())
+      GotoBottomOnline();
+    else if (m_endOfFile && m_view->IsOnline())
+      GotoBottomOnline();
+    else if (m_view->IsOnline())
+      Refresh();
+  }
+}
+
+void CAuditraRecordClient::ProcessDeferred()
+{
+  if (m_deferred.empty())
+    return;
+  NxSet *n = m_deferred.front();
+  m_deferred.pop_front();
+  OnNotification(n);
+  nxset_release(n);
+}
+
+// ---------------------------------------------------------------------------
+
+void CAuditraRecordClient::OnNotification(NxSet *n)
+{
+  CString status = Text(n, "status") ? Text(n, "status") : "";
+  bool discarded = false;
+  if (m_aborting) {
+    m_aborting = false;
+    discarded = true;
+  }
+  ++m_notificationCount;
+  m_view->StopTimer(1);
+  NxSet *body = n->Find(NxAtom("body"));
+  const char *event = Text(body, "user_event");
+  CString ev = event ? event : "";
+  if (discarded) {
+    ClearPage();
+    m_view->Repaint();
+    m_setupPending = true;
+    DropQueue();
+  } else {
+    const char *printMsg = Text(n, "print_msg");
+    if (printMsg && *printMsg)
+      AfxMessageBox(printMsg, MB_OK | MB_ICONINFORMATION);
+    if (status == "error") {
+      const char *text = Text(n, "error-text");
+      if (text && *text)
+        AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+      if (!m_initialised) {
+        AfxMessageBox(193, MB_OK);
+        m_view->Quit();
+      }
+    } else if (ev == "file_records_new" || ev == "file_records_purge" || ev == "file_records_open" ||
+               ev == "log-init" || !m_initialised) {
+      OnFileReply(n, body, status);
+    } else {
+      OnRecordsReply(n, body, status);
+    }
+  }
+  if (status == "done" || status == "ok" || status == "error") {
+    m_outstanding = "";
+    nxset_release(m_lastBody);
+    m_lastBody = nullptr;
+    m_notificationCount = 0;
+    ReplayQueue();
+  }
+  if (!IsBusy())
+    SetState(1);
+}
+
+void CAuditraRecordClient::OnFileReply(NxSet *, NxSet *body, const CString &status)
+{
+  const char *ev = Text(body, "user_event");
+  if (ev && strcmp(ev, "log-init") != 0 && m_initialised) {
+    // Log-file answers (new, purge, open) come with the file dialogs.
+    return;
+  }
+  if (status != "error") {
+    if (const char *name = Text(body, "standard-file-name"))
+      m_view->SetLogFiles(name, name);
+    m_setupPending = true;
+    m_initialised = true;
+  }
+}
+
+void CAuditraRecordClient::OnRecordsReply(NxSet *, NxSet *body, const CString &status)
+{
+  (void)status;
+  CString ev = Text(body, "user_event") ? Text(body, "user_event") : "";
+  int64_t results = Number(Text(body, "number_of_results"), 0);
+  bool active = m_view->IsActiveMode();
+  if (const char *fs = Text(body, "filesize")) {
+    int64_t v = Number(fs, -1);
+    if (active && v > 0)
+      v = v * 1000 - 1000;
+    if (active && v < 0)
+      v = 1000;
+    m_fileSize = v;
+  }
+  if (const char *eof = Text(body, "end-of-file")) {
+    bool exempt = ev == "setup_without_get_records" ||
+                  (results == 0 && (ev == "thumb_position" || ev == "selection" || ev == "search" || ev == "options"));
+    if (!exempt)
+      m_endOfFile = strcmp(eof, "true") == 0;
+  }
+  if (results == 0) {
+    OnEmptyReply(ev);
+    return;
+  }
+  bool first = m_notificationCount == 1;
+  bool placed = true;
+  bool appendMode = ev == "lines_forward" || ev == "resize" || (ev == "goto_bottom_online" && !active);
+  bool fresh = ev == "goto_top" || ev == "goto_bottom" || ev == "selection" || ev == "options" ||
+               ev == "thumb_position" || ev == "thumb_position_lc" || ev == "sync_page_forward" ||
+               (ev == "goto_bottom_online" && active) || ev == "refresh";
+  if (ev == "refresh")
+    m_view->SetRecordsShown();
+  if (ev == "page_forward") {
+    int filled = FilledCount();
+    if (first && filled >= 2)
+      ShiftUp(filled - 1);
+    appendMode = true;
+  } else if (ev == "page_backward") {
+    if (first)
+      ShiftDown(int(std::min<int64_t>(results, m_capacity)));
+  } else if (fresh) {
+    if (first)
+      ClearPage();
+    appendMode = true;
+  } else if (!appendMode && ev != "line_backward") {
+    placed = false;
+  }
+  if (placed && body) {
+    // Records beyond the free slots are dropped: the page holds its capacity.
+    int cap = std::min(m_capacity, kSlots);
+    int room = ev == "line_backward" || ev == "page_backward" ? cap : cap;
+    int taken = 0;
+    for (int i = 0; i < body->Count() && taken < room; ++i) {
+      if (body->KeyAt(i).Text()[0] != 0)
+        continue;
+      NxSet *record = body->ValueAt(i);
+      if (!record || record->Count() == 0)
+        continue;
+      if (ev == "line_backward") {
+        ShiftDown(1);
+        PutAt(0, record);
+      } else if (ev == "page_backward") {
+        int slot = FilledCount();
+        if (slot >= cap)
+          break;
+        PutAt(slot, record);
+      } else if (ev == "lines_forward" || ev == "resize" || ev == "goto_bottom_online") {
+        Append(record);
+      } else {
+        if (FilledCount() >= cap)
+          break;
+        Append(record);
+      }
+      ++taken;
+    }
+  }
+  if (ev == "sync_page_forward" || FilledCount() == 0)
+    return;
+  int filled = FilledCount();
+  auto position = [&](const CAuditraLogRecord &r) -> int64_t {
+    if (active)
+      return Number(r.GetField("num"), 0) * 1000;
+    return Number(r.GetField("record_offset"), 0);
+  };
+  m_view->UpdateVerticalScroll(m_fileSize, position(m_page[0]), position(m_page[filled - 1]), m_endOfFile);
+  if (ev == "lines_forward" && results == 1)
+    m_view->ScrollUpOneRow(m_filledBefore);
+  else if (ev == "line_backward" && results == 1)
+    m_view->ScrollDownOneRow(0);
+  else if (ev == "resize")
+    m_view->InvalidateFromRow(m_filledBefore);
+  else
+    m_view->Repaint();
+}
+
+void CAuditraRecordClient::OnEmptyReply(const CString &ev)
+{
+  if (ev == "selection") {
+    ClearPage();
+    AfxMessageBox(194, MB_OK | MB_ICONWARNING);
+  } else if (ev == "thumb_position") {
+    AfxMessageBox(195, MB_OK | MB_ICONWARNING);
+    return;
+  } else if (ev == "options") {
+    ClearPage();
+    AfxMessageBox(197, MB_OK | MB_ICONWARNING);
+  } else if (ev == "refresh") {
+    m_view->SetRecordsShown();
+    ClearPage();
+  } else {
+    return;
+  }
+  m_view->Repaint();
+}

@@ -1,0 +1,171 @@
+// The log record client: turns each navigation of the log view into one
+// "move-and-get-records" request, keeps at most one request out and queues
+// the rest, places the records of the answers into its one page of slots,
+// aborts slow requests and polls online. In local mode it shows the records
+// of a local file and sends nothing.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+#include "platform/core/cstring.h"
+
+class NxSet;
+class CNxSession;
+class CNxNotifyHandler;
+
+// One page slot: a record set shared by reference count (null: empty).
+class CAuditraLogRecord {
+public:
+  CAuditraLogRecord() = default;
+  ~CAuditraLogRecord();
+  CAuditraLogRecord(const CAuditraLogRecord &) = delete;
+  CAuditraLogRecord &operator=(const CAuditraLogRecord &) = delete;
+
+  NxSet *Set() const { return m_set; }
+  // Takes one reference on set (null empties the slot).
+  void Assign(NxSet *set);
+  void Clear() { Assign(nullptr); }
+  bool IsEmpty() const { return !m_set; }
+  // The text of the attribute named by name in lower case; null when absent.
+  const char *GetField(const char *name) const;
+  void Select();
+  void Deselect();
+  bool IsSelected() const;
+  // The row colour's name from the colours set ("" for none).
+  CString GetColor(NxSet *colors) const;
+  // A whole-depth copy of other's set.
+  void CopyDeep(const CAuditraLogRecord &other);
+  void Swap(CAuditraLogRecord &other) { std::swap(m_set, other.m_set); }
+
+private:
+  NxSet *m_set = nullptr;
+};
+
+// What the client needs of its view.
+class IAuditraRecordView {
+public:
+  virtual ~IAuditraRecordView() = default;
+  virtual int RowsPerPage() = 0;          // -1 for an empty client area
+  virtual NxSet *GetOptions() = 0;
+  virtual NxSet *GetSelections() = 0;
+  virtual bool IsActiveMode() = 0;        // the active-connections file is shown
+  virtual void SetActiveMode(bool on) = 0;
+  virtual bool IsOnline() = 0;
+  virtual CString GetCurrentLogFile() = 0;
+  virtual CString GetActiveLogFile() = 0;
+  virtual void SetLogFiles(const char *current, const char *active) = 0;  // null leaves one alone
+  virtual void ShowProgress(int state) = 0;
+  virtual void UpdateVerticalScroll(int64_t size, int64_t first, int64_t last, bool atEnd) = 0;
+  virtual void ScrollUpOneRow(int row) = 0;
+  virtual void ScrollDownOneRow(int row) = 0;
+  virtual void InvalidateFromRow(int row) = 0;
+  virtual void Repaint() = 0;
+  virtual void SetRecordsShown() = 0;
+  virtual void PostServerNotification() = 0;  // posts command 32910 to the view
+  virtual void StartTimer(int id, unsigned ms) = 0;
+  virtual void StopTimer(int id) = 0;
+  virtual void Quit() = 0;                // the program ends
+  virtual void CloseMainWindow() = 0;     // the connection is lost
+};
+
+class CAuditraRecordClient {
+public:
+  static constexpr int kSlots = 300;
+
+  explicit CAuditraRecordClient(IAuditraRecordView *view);
+  ~CAuditraRecordClient();
+
+  // Opens the log (or, without a session, loads the local record file).
+  void Start(CNxSession *session);
+
+  void LinesForward() { Send("lines_forward"); }
+  void LineBackward() { Send("line_backward"); }
+  void PageForward() { Send("page_forward"); }
+  void PageBackward() { Send("page_backward"); }
+  void GotoTop() { Send("goto_top"); }
+  void GotoBottom() { Send("goto_bottom"); }
+  void GotoBottomOnline() { Send("goto_bottom_online"); }
+  void ThumbPosition(int64_t position);
+  void Size();
+  void Refresh() { Send("refresh"); }
+  void SetSelection(bool withRecords);
+  void SetOptions(bool withRecords);
+  void Abort();
+  void OnTimer(int id);
+  void SetOnline(bool on);
+  void ProcessDeferred();
+  // One notification of the record or log-init subjects.
+  void OnNotification(NxSet *notification);
+
+  const CAuditraLogRecord &GetRecord(int slot) const { return m_page[slot]; }
+  int FilledCount() const;
+  int Capacity() const { return m_capacity; }
+  bool IsBusy() const { return !m_outstanding.IsEmpty(); }
+  bool IsEndOfFile() const { return m_endOfFile; }
+  bool IsInterrupted() const { return m_setupPending || m_aborting; }
+  int64_t FileSize() const { return m_fileSize; }
+  size_t QueueLength() const { return m_queue.size(); }
+  size_t DeferredCount() const { return m_deferred.size(); }
+  bool IsInitialised() const { return m_initialised; }
+  bool IsOnlineTimerRunning() const { return m_onlineTimer; }
+  void ClearPage();
+  void SelectSlot(int slot);
+
+  // The local record file's name, read from the current directory.
+  static constexpr const char *kLocalFile = "auditra_recs.nxs";
+
+private:
+  struct Event {
+    CString name;
+    CString subEvent;
+    NxSet *parameter = nullptr;  // one reference held
+  };
+
+  void Send(const char *event, const char *subEvent = nullptr, NxSet *parameter = nullptr);
+  void SendNow(const Event &event);
+  NxSet *BuildBody(const Event &event);
+  void ReplayQueue();
+  void DropQueue();
+  void SetState(int state);
+  void StartOnlineTimerIfDue();
+  void StopOnlineTimer();
+  void ReadTimeouts();
+  void LoadLocalFile();
+  void OnFileReply(NxSet *n, NxSet *body, const CString &status);
+  void OnRecordsReply(NxSet *n, NxSet *body, const CString &status);
+  void OnEmptyReply(const CString &event);
+  void SizeNow(bool fromQueue);
+
+  // Page operations.
+  void RememberSlot0();
+  void ShiftUp(int count);
+  void ShiftDown(int count);
+  bool Append(NxSet *record);
+  void PutAt(int slot, NxSet *record);
+  const char *LastNum() const;
+
+  IAuditraRecordView *m_view;
+  CNxSession *m_session = nullptr;
+  CAuditraLogRecord m_page[kSlots];
+  int m_capacity = kSlots;
+  CAuditraLogRecord m_before;
+  int64_t m_fileSize = -1;
+  bool m_endOfFile = false;
+  CString m_outstanding;
+  NxSet *m_lastBody = nullptr;
+  int m_notificationCount = 0;
+  std::deque<Event> m_queue;
+  std::deque<NxSet *> m_deferred;
+  bool m_initialised = false;
+  bool m_setupPending = true;
+  bool m_aborting = false;
+  bool m_asking = false;
+  int m_state = 1;
+  bool m_onlineTimer = false;
+  unsigned m_sendTimeout = 120000;
+  unsigned m_onlineTimeout = 5000;
+  int m_filledBefore = 0;
+  std::unique_ptr<CNxNotifyHandler> m_handlers[4];
+};

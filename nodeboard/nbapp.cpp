@@ -1,0 +1,352 @@
+#include "nodeboard/nbapp.h"
+
+#include <climits>
+#include <cstring>
+#include <unistd.h>
+
+#include "common/nxsession.h"
+#include "common/registryfuncs.h"
+#include "common/res/statusres.h"
+#include "common/statushandler.h"
+#include "common/viewerdlgs.h"
+#include "nodeboard/mainfrm.h"
+#include "nodeboard/res/nbres.h"
+#include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/msgqueue.h"
+#include "platform/core/strtable.h"
+#include "platform/qt/document.h"
+#include "platform/qt/menu.h"
+
+namespace {
+
+CNodeboardApp *g_app = nullptr;
+
+constexpr const char *kClientKind = "system-status";
+constexpr DWORD kDefaultKeepAliveSeconds = 180;
+
+CNxObjectStore *HookStore() { return g_app ? &g_app->m_store : nullptr; }
+CNxSession *HookSession() { return g_app ? g_app->m_store.GetSessionPtr() : nullptr; }
+
+}  // namespace
+
+CNodeboardApp *NbGetApp() { return g_app; }
+
+BEGIN_MESSAGE_MAP(CNodeboardApp, CWinApp)
+  ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+END_MESSAGE_MAP()
+
+void CNodeboardApp::OnAppAbout()
+{
+  CViewerAboutDlg dlg(NB_ABOUT_PICTURE, IDC_NB_ABOUT_LABEL, "Build %s", NB_VERSION);
+  dlg.DoModal();
+}
+
+CNodeboardApp::CNodeboardApp() : CWinApp("Norvane System Status") { g_app = this; }
+
+CNodeboardApp::~CNodeboardApp()
+{
+  if (g_app == this)
+    g_app = nullptr;
+}
+
+BOOL CNodeboardApp::InitInstance()
+{
+  NbInstallResources();
+  NxAddStatusResources(NX_PROGRAM_STATUS_VIEWER);
+  NxSetStatusTexts(kNxStatusTextsStatusViewer);
+  NxSetAppHooks({HookStore, HookSession, NxSessionServerVersion,
+                 [](int i) { return NxMessageIdFromTable(kNbMessageIds, i); }});
+  m_store.InitServerTables();
+  m_store.CreateDefaultObjects();
+
+  char cwd[PATH_MAX];
+  m_restoreDir = getcwd(cwd, sizeof cwd) != nullptr;
+  if (m_restoreDir)
+    m_startDir = cwd;
+  if (!ChangeToInstallDir())
+    m_restoreDir = false;
+  SetRegistryKey("Norvane");
+  LoadStdProfileSettings(4);
+
+  AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CSsDoc), RUNTIME_CLASS(CMainFrame),
+                                        RUNTIME_CLASS(CSsView)));
+  LoadExternalApps(m_externalApps);
+  OnFileNew();
+  m_frame = dynamic_cast<CMainFrame *>(m_pMainWnd);
+  if (!m_frame)
+    return FALSE;
+  m_view = dynamic_cast<CSsView *>(m_frame->GetActiveView());
+  m_doc = m_view ? m_view->GetDocument() : nullptr;
+  if (!m_view || !m_doc)
+    return FALSE;
+  m_doc->SetHost(this);
+  m_view->SetHost(this);
+
+  RegReadStringHKCU(NB_PROFILE_KEY, "server", &m_server, "");
+  RegReadStringHKCU(NB_PROFILE_KEY, "user", &m_user, "");
+  ParseCommandLine(m_args);
+  if (!LoginLoop())
+    return FALSE;
+
+  m_connected = 1;
+  m_store.SetStatusHandler(new CStatusBarHandler);
+  if (!RegisterAlerts())
+    return FALSE;
+  m_doc->Start();
+  m_frame->ReportTitleChange();
+  DWORD seconds = kDefaultKeepAliveSeconds;
+  RegReadDwordDefaultHKLM(NX_EDITOR_KEY, "SS_ALIVE_TO", &seconds, kDefaultKeepAliveSeconds);
+  m_frame->StartKeepAlive(UINT(seconds) * 1000u);
+
+  // The user's applications at the end of the Window menu.
+  if (CMenu *menu = m_frame->GetMenu())
+    if (CMenu *window = menu->GetSubMenu(2)) {
+      bool first = true;
+      for (int row = 0; row < NX_EXTERNAL_APPS; ++row) {
+        const NxExternalApp &app = m_externalApps[row];
+        if (!app.text || !app.command || !*app.text || !*app.command)
+          continue;
+        if (first)
+          window->AppendMenu(MF_SEPARATOR, 0, nullptr);
+        first = false;
+        window->AppendMenu(MF_STRING, ID_NB_EXTERNAL_FIRST + UINT(row), app.text);
+      }
+    }
+  return TRUE;
+}
+
+int CNodeboardApp::ExitInstance()
+{
+  CNxSession *session = m_session;
+  m_store.SetSession(nullptr);
+  m_session = nullptr;
+  delete session;
+  if (m_restoreDir && chdir(m_startDir) != 0)
+    m_restoreDir = false;
+  FreeExternalApps(m_externalApps);
+  return CWinApp::ExitInstance();
+}
+
+void CNodeboardApp::ParseCommandLine(const std::vector<CString> &words)
+{
+  size_t n = words.size();
+  for (size_t i = 0; i < n;) {
+    if (words[i] != "connect") {
+      ++i;
+      continue;
+    }
+    ++i;
+    if (i >= n)
+      break;
+    m_server = words[i++];
+    m_user.Empty();
+    if (i >= n)
+      break;
+    m_user = words[i++];
+    if (i >= n)
+      break;
+    m_password = words[i++];
+    m_loginDialogNeeded = 0;
+    if (i >= n)
+      break;
+    if (words[i] == "readonly") {
+      m_readOnly = 1;
+      ++i;
+      if (i >= n)
+        return;  // nothing after "readonly" ends the parsing
+    } else {
+      m_readOnly = 0;
+    }
+    if (words[i] == "/CLM:" && i + 1 < n) {
+      m_clmName = words[i + 1];
+      i += 2;
+    }
+  }
+}
+
+int CNodeboardApp::LoginDialogRound()
+{
+  if (m_server.IsEmpty())
+    RegReadStringHKCU(NB_PROFILE_KEY, "server", &m_server, "");
+  if (m_user.IsEmpty())
+    RegReadStringHKCU(NB_PROFILE_KEY, "user", &m_user, "");
+  CViewerLoginDlg dlg(NB_LOGIN_PICTURE, IDS_USER_EMPTY, IDS_PASSWORD_EMPTY, IDS_SERVER_EMPTY, m_pMainWnd);
+  dlg.m_server = m_server;
+  dlg.m_user = m_user;
+  if (dlg.DoModal() != IDOK)
+    return 0;
+  m_server = dlg.m_server;
+  m_user = dlg.m_user;
+  m_password = dlg.m_password;
+  if (m_server == "*local") {
+    AfxMessageBox(IDS_LOCAL_MODE, MB_OK | MB_ICONERROR);
+    return 0;
+  }
+  return 1;
+}
+
+int CNodeboardApp::LoginLoop()
+{
+  while (!m_loginDialogNeeded || LoginDialogRound()) {
+    if (m_server == "*local") {
+      AfxMessageBox(IDS_LOCAL_MODE, MB_OK | MB_ICONERROR);
+      return 0;
+    }
+    while (NxPumpMessage(NX_MSG_PAINT)) {
+    }
+    auto *messages = new CStatusMessageHandler;
+    m_store.SetStatusHandler(messages);
+    messages->ShowStatus(UINT(IDS_CONNECTING));
+    int ok = ConnectAndLogin();
+    if (!ok) {
+      if (m_connectErrorWanted)
+        AfxMessageBox(IDS_CANNOT_CONNECT, MB_OK | MB_ICONWARNING);
+      m_store.SetStatusHandler(nullptr);
+    }
+    m_loginDialogNeeded = 1;
+    if (ok) {
+      RegWriteStringHKCU(NB_PROFILE_KEY, "server", m_server);
+      RegWriteStringHKCU(NB_PROFILE_KEY, "user", m_user);
+      m_serverPane = m_server;
+      if (m_frame && m_frame->Bus())
+        m_frame->Bus()->SetServer(m_server);
+      return m_store.Load(1, 1, 0);
+    }
+  }
+  return 0;
+}
+
+int CNodeboardApp::ConnectAndLogin()
+{
+  m_session = new CNxSession;
+  m_session->SetReplyTimeout(int(RegGetServerTimeout(15)));
+  m_connectErrorWanted = 1;
+  unsigned error = 0;
+  if (m_session->Connect(m_server, m_user, m_password, kClientKind, &error)) {
+    m_store.SetSession(m_session);
+    return 1;
+  }
+  delete m_session;
+  m_session = nullptr;
+  switch (error) {
+    case 1: AfxMessageBox(IDS_AUTH_FAILED, MB_OK | MB_ICONERROR); break;
+    case 2: AfxMessageBox(IDS_NOT_AUTHORIZED, MB_OK | MB_ICONERROR); break;
+    case 3: AfxMessageBox(IDS_AUDIT_LOG, MB_OK | MB_ICONERROR); break;
+    case 20:
+      AfxMessageBox("Verify this machine is an authorized GUI client.", MB_OK);
+      m_connectErrorWanted = 0;
+      break;
+    default: break;
+  }
+  return 0;
+}
+
+int CNodeboardApp::RegisterAlerts()
+{
+  // The alert window and its handler come with the alerts; the subscription
+  // is part of the start-up, and a refusal ends it.
+  CNxSession *session = m_store.GetSessionPtr();
+  if (!session)
+    return 0;
+  NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+  body->Add(NxAtom("service"), new NxSet(NxAtom("nxm-alert")));
+  int result = session->SendCommand("register-service", body, nullptr, 1, 1, 0, 1);
+  nxset_release(body);
+  return result == 0;
+}
+
+// ---------------------------------------------------------------------------
+// The lost connection and the reconnection
+
+void CNodeboardApp::OnServerDisconnected()
+{
+  // Boxes come to the front here; the foreground flag of the desktop has no counterpart.
+  AfxMessageBox(IDS_SERVER_DISCONNECTED, MB_OK);
+  m_connected = 0;
+  if (m_view)
+    m_view->StartReconnectTimer();
+  CString suffix;
+  suffix.LoadString(IDS_DISCONNECTED_SUFFIX);
+  m_serverPane += suffix;
+  if (m_view) {
+    m_view->RefillRows();
+    m_view->Invalidate();
+  }
+}
+
+int CNodeboardApp::Reconnect()
+{
+  if (m_server == "*local" || !m_session)
+    return 0;
+  unsigned error = 0;
+  return m_session->Connect(m_server, m_user, m_password, kClientKind, &error);
+}
+
+void CNodeboardApp::OnReconnectTimer()
+{
+  if (m_view)
+    m_view->StopReconnectTimer();
+  if (m_connected)
+    return;
+  if (!Reconnect()) {
+    if (m_view)
+      m_view->StartReconnectTimer();
+    return;
+  }
+  CString suffix;
+  suffix.LoadString(IDS_DISCONNECTED_SUFFIX);
+  if (m_serverPane.GetLength() >= suffix.GetLength())
+    m_serverPane = m_serverPane.Left(m_serverPane.GetLength() - suffix.GetLength());
+  m_connected = 1;
+  if (m_doc)
+    m_doc->ReloadModules();
+}
+
+// ---------------------------------------------------------------------------
+// What the document and the view ask
+
+void CNodeboardApp::ModulesLoaded()
+{
+  if (!m_view)
+    return;
+  m_view->ApplyProducts();
+  m_view->RefillRows();
+}
+
+void CNodeboardApp::ModuleRowChanged(int row)
+{
+  if (m_view)
+    m_view->UpdateRow(row);
+}
+
+void CNodeboardApp::FetchBusy()
+{
+  SetCursor(LoadCursor(IDC_WAIT));
+  CString text;
+  text.LoadString(IDS_GETTING_DATA);
+  SetMessageText(text);
+}
+
+void CNodeboardApp::FetchIdle()
+{
+  CString text;
+  text.LoadString(IDS_HELP_PROMPT);
+  SetMessageText(text);
+  SetCursor(LoadCursor(IDC_ARROW));
+}
+
+void CNodeboardApp::StartAutoUpdate()
+{
+  if (m_view)
+    m_view->StartAutoUpdate();
+}
+
+CWnd *CNodeboardApp::UpdateWindow() { return m_view; }
+
+void CNodeboardApp::SetMessageText(const char *text)
+{
+  if (m_frame && m_frame->m_wndStatusBar.m_hWnd)
+    m_frame->m_wndStatusBar.SetPaneText(0, text);
+}

@@ -1,0 +1,70 @@
+// The status viewer's application: start-up, command line, the login loop,
+// refusal of local mode, reconnection after a lost connection, the callbacks
+// the shared code asks for, and exit.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "common/nxobjstore.h"
+#include "common/registry.h"
+#include "nodeboard/ssdoc.h"
+#include "nodeboard/ssview.h"
+#include "platform/qt/winapp.h"
+
+class CNxSession;
+class CMainFrame;
+
+class CNodeboardApp : public CWinApp, public CSsDocHost, public CSsViewHost {
+public:
+  CNodeboardApp();
+  ~CNodeboardApp() override;
+
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+
+  void ParseCommandLine(const std::vector<CString> &words);
+  int LoginLoop();
+  int LoginDialogRound();
+  int ConnectAndLogin();
+  int RegisterAlerts();
+  int Reconnect();
+
+  // The document's and the view's host.
+  int IsConnected() override { return m_connected; }
+  void OnServerDisconnected() override;
+  CString ServerName() override { return m_server; }
+  void ModulesLoaded() override;
+  void ModuleRowChanged(int row) override;
+  void FetchBusy() override;
+  void FetchIdle() override;
+  void StartAutoUpdate() override;
+  CWnd *UpdateWindow() override;
+  void SetMessageText(const char *text) override;
+  void OnReconnectTimer() override;
+
+protected:
+  afx_msg void OnAppAbout();
+  DECLARE_MESSAGE_MAP()
+
+public:
+
+  CNxObjectStore m_store;
+  CNxSession *m_session = nullptr;
+  CString m_server, m_user, m_password, m_clmName;
+  int m_readOnly = 0;
+  CString m_serverPane;
+  int m_loginDialogNeeded = 1;
+  int m_connectErrorWanted = 1;
+  int m_connected = 0;
+  CSsDoc *m_doc = nullptr;
+  CSsView *m_view = nullptr;
+  CMainFrame *m_frame = nullptr;
+  NxExternalApp m_externalApps[NX_EXTERNAL_APPS] = {};
+  CString m_startDir;
+  bool m_restoreDir = false;
+};
+
+CNodeboardApp *NbGetApp();
+// The registry key of the program's profile under HKEY_CURRENT_USER.
+#define NB_PROFILE_KEY "Software\\Norvane\\System Status\\4.1\\login"

@@ -1,0 +1,273 @@
+#include "nodeboard/res/nbres.h"
+
+#include <cstdio>
+
+#include "common/viewerdlgs.h"
+#include "platform/core/strtable.h"
+#include "platform/qt/bitmaps.h"
+#include "platform/qt/afxids.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/dlgtemplate.h"
+#include "platform/qt/menu.h"
+#include "platform/qt/toolbar.h"
+#include "platform/qt/window.h"
+
+const int kNbMessageIds[] = {124, 125, 126, 259, 243, 244, 245, 246, 247, 248, 256, 257, 258, -1};
+
+namespace {
+
+constexpr UINT VK_F5_KEY = 0x74;
+constexpr UINT VK_F6_KEY = 0x75;
+
+const NxStringResource kStrings[] = {
+    {IDR_MAINFRAME, "Norvane System Status \nMonitor\nnodeboard\n\n\nnodeboard.Document\nnodeboard Document"},
+    {IDS_OLE_INIT_FAILED, "OLE initialization failed.  Make sure that the OLE libraries are the correct version."},
+    {IDS_GETTING_DATA, "Getting data from server..."},
+    {IDS_DISCONNECTED_SUFFIX, " (Dis.)"},
+    {IDS_SOCKETS_INIT_FAILED, "Windows sockets initialization failed."},
+    {IDS_SETTINGS_FILE, "monitor.nxs"},
+    {IDS_ACTIONS_FAILED, "Failed to take actions properly."},
+    {IDS_SERVER_DISCONNECTED, "Server is disconnected !"},
+    {124, "Error in read."},
+    {125, "Error: Bad packet header."},
+    {126, "Warning: You are working in backward compatible mode. Only partial functionality will be available."},
+    {IDS_STATUS_LINE_SIZE, "      00MMM00 00:00:00 "},
+    {243, "Incorrect reply from server (seq or subject mismatch)."},
+    {244, "Server version is incompatible. "},
+    {245, "The setup file is not appropriate with current software version. (setup_version is not defined.)"},
+    {246, "The setup file is not appropriate with current software version. The setup_version is smaller than the "
+          "software version."},
+    {247, "The setup file is not appropriate with current software version. A definition of <queries2> is missing."},
+    {248, "Unknown error."},
+    {256, "Unable to open file: %1"},
+    {257, "Error while reading set file: %1"},
+    {258, "Error while saving set file: %1"},
+    {259, "No response from server!"},
+    {IDS_SHOW_HIDE_OBJECTS, "Show/Hide Objects"},
+    {IDS_AUTOMATIC_UPDATE, "Automatic Update"},
+    {272, "Loading objects..."},
+    {273, "Loading setup..."},
+    {274, "Saving objects..."},
+    {IDS_CONNECTING, "Connecting to server..."},
+    {IDS_USER_EMPTY, "User Name cannot be empty!"},
+    {IDS_PASSWORD_EMPTY, "Password cannot be empty!"},
+    {IDS_SERVER_EMPTY, "Server name cannot be empty!"},
+    {280, "Loading user list..."},
+    {AFX_IDS_IDLEMESSAGE, "For Help, press F1."},
+    {IDS_HELP_PROMPT, "For Help, press F1."},
+    {IDS_CANNOT_CONNECT, "Cannot connect to server!"},
+    {IDS_AUTH_FAILED, "Authentication Failed "},
+    {IDS_RUN_EDITOR_FAILED, "Error: Unable to run Security Policy Editor  (RULEWRIGHT.EXE)"},
+    {IDS_RUN_LOGVIEWER_FAILED, "Error: Unable to run Norvane Log Viewer (AUDITRA.EXE)"},
+    {61506, "alert"},
+    {61507, "mail"},
+    {IDS_LOCAL_MODE, "System Status is not supported in local mode."},
+    {IDS_KILL_QUESTION, "Are you sure you want to kill System Status.exe ?"},
+    {61510, "Snmp Trap"},
+    {61511, "User Alert"},
+    {61512, " "},
+    {IDS_NOT_AUTHORIZED, "User's not authorized to access the System Status"},
+    {IDS_AUDIT_LOG, "Server could not write to log file nvmgmt.aud"},
+    {IDS_RUN_MONITOR_FAILED, "Error: Unable to run Real-Time Monitor"},
+    {ID_INDICATOR_CLOCK, "Timer 9WWW99 99:99:99"},
+    {ID_INDICATOR_SERVER, "999.999.999.999.999"},
+    // command prompts and tool tips
+    {ID_NB_ALERTS, "View alerts\nAlerts"},
+    {ID_NB_SHOW_HIDE, "Show/Hide gateways\nShow/Hide "},
+    {ID_NB_AUTO_UPDATE, "Enable/disable automatic Update\nAutomatic Update"},
+    {ID_NB_ICONS_VIEW, "Icons View\nIcons View"},
+    {ID_NB_DETAILS_VIEW, "Details View\nDetails View"},
+    {ID_NB_NX_DETAILS, "Details / Status Tunvara & Nexora data\nTunvara && Nexora Details"},
+    {ID_NB_QD_DETAILS, "Details / Status Quaydam data\nQuaydam Details"},
+    {ID_NB_COMPRESSION_DETAILS, "Details / Status Compression data\nCompression Details"},
+    {ID_NB_HA_DETAILS, "Details / Status High Availability Module data\nHigh Availability Module Details"},
+    {ID_NB_UPDATE_STATUS, "Update the status of the modules\nUpdate Status"},
+    {ID_NB_OPTIONS, "Change transition notification options"},
+    {ID_NB_QUIT_ALL, "Quit all applications; prompts to save documents\nExit"},
+    {ID_NB_POLICY_EDITOR, "Run the Security Policy Editor\nPolicy Editor"},
+    {ID_NB_LOG_VIEWER, "Run the Log Viewer\nLog Viewer"},
+    {ID_NB_REALTIME_MONITOR, "Run the Real Time Monitor\nReal Time Monitor"},
+    {ID_APP_EXIT, "Quit the application\nExit"},
+    {ID_APP_ABOUT, "Display program information, version number and copyright\nAbout"},
+};
+
+const NxMenuRow kMainMenu[] = {
+    {MF_POPUP, 0, "&File"},
+      {0, ID_APP_EXIT, "&Exit"},
+    {NX_MENU_END, 0, nullptr},
+    {MF_POPUP, 0, "&View"},
+      {0, ID_VIEW_TOOLBAR, "&Toolbar"},
+      {0, ID_VIEW_STATUS_BAR, "&Status Bar"},
+      {0, ID_NB_ALERTS, "&Alerts..."},
+      {0, ID_NB_SHOW_HIDE, "Show/Hide O&bjects..."},
+      {0, ID_NB_AUTO_UPDATE, "Automatic U&pdate..."},
+      {0, ID_NB_UPDATE_STATUS, "&Update Status\tF5"},
+      {0, ID_NB_OPTIONS, "&Options..."},
+      {0, ID_NB_ICONS_VIEW, "&Icons View"},
+      {0, ID_NB_DETAILS_VIEW, "&Details View"},
+      {0, ID_NB_NX_DETAILS, "&Tunvara && Nexora Details"},
+      {0, ID_NB_QD_DETAILS, "&Quaydam Details"},
+      {0, ID_NB_COMPRESSION_DETAILS, "&Compression Details"},
+      {0, ID_NB_HA_DETAILS, "&High Availability Module Details"},
+    {NX_MENU_END, 0, nullptr},
+    {MF_POPUP, 0, "&Window"},
+      {0, ID_NB_POLICY_EDITOR, "&Policy Editor\tCtrl+E"},
+      {0, ID_NB_LOG_VIEWER, "&Log Viewer\tCtrl+L"},
+      {0, ID_NB_REALTIME_MONITOR, "&Real Time Monitor\tCtrl+R"},
+    {NX_MENU_END, 0, nullptr},
+    {MF_POPUP, 0, "&Help"},
+      {0, ID_HELP_FINDER, "&Help Topics"},
+      {0, ID_APP_ABOUT, "&About Norvane System Status..."},
+    {NX_MENU_END, 0, nullptr},
+};
+
+const NxMenuRow kModulePopup[] = {
+    {MF_POPUP, 0, "popup"},
+      {0, ID_NB_MODULE_UPDATE, "&Update Status"},
+      {0, ID_NB_MODULE_HIDE, "&Hide"},
+    {NX_MENU_END, 0, nullptr},
+};
+
+const NxMenuResource kMenus[] = {
+    {IDR_MAINFRAME, kMainMenu, int(sizeof kMainMenu / sizeof kMainMenu[0])},
+    {IDR_MODULE_POPUP, kModulePopup, int(sizeof kModulePopup / sizeof kModulePopup[0])},
+};
+
+const ACCEL kAccels[] = {
+    {FVIRTKEY | FCONTROL, 'C', ID_EDIT_COPY},
+    {FVIRTKEY | FCONTROL, 'L', ID_NB_LOG_VIEWER},
+    {FVIRTKEY | FCONTROL, 'N', ID_FILE_NEW},
+    {FVIRTKEY | FCONTROL, 'O', ID_FILE_OPEN},
+    {FVIRTKEY | FCONTROL, 'P', ID_FILE_PRINT},
+    {FVIRTKEY | FCONTROL, 'R', ID_NB_POLICY_EDITOR},
+    {FVIRTKEY | FCONTROL, 'S', ID_FILE_SAVE},
+    {FVIRTKEY | FCONTROL, 'V', ID_EDIT_PASTE},
+    {FVIRTKEY | FALT, VK_BACK, ID_EDIT_UNDO},
+    {FVIRTKEY | FSHIFT, VK_DELETE, ID_EDIT_CUT},
+    {FVIRTKEY, VK_F1, ID_HELP},
+    {FVIRTKEY | FSHIFT, VK_F1, ID_CONTEXT_HELP},
+    {FVIRTKEY, VK_F5_KEY, ID_NB_UPDATE_STATUS},
+    {FVIRTKEY, VK_F6_KEY, 0xE150},
+    {FVIRTKEY | FSHIFT, VK_F6_KEY, 0xE151},
+    {FVIRTKEY | FCONTROL, VK_INSERT, ID_EDIT_COPY},
+    {FVIRTKEY | FSHIFT, VK_INSERT, ID_EDIT_PASTE},
+    {FVIRTKEY | FCONTROL, 'X', ID_EDIT_CUT},
+    {FVIRTKEY | FCONTROL, 'Z', ID_EDIT_UNDO},
+};
+const NxAccelResource kAccelTables[] = {{IDR_MAINFRAME, kAccels, int(sizeof kAccels / sizeof kAccels[0])}};
+
+const UINT kButtons[] = {ID_NB_AUTO_UPDATE, ID_NB_UPDATE_STATUS, ID_NB_ALERTS,      ID_NB_SHOW_HIDE,
+                         ID_SEPARATOR,      ID_NB_ICONS_VIEW,    ID_NB_DETAILS_VIEW, ID_SEPARATOR,
+                         ID_NB_NX_DETAILS,  ID_NB_QD_DETAILS,    ID_NB_COMPRESSION_DETAILS, ID_NB_HA_DETAILS};
+const NxToolBarResource kToolBars[] = {
+    {IDR_MAINFRAME, "NB_TOOLBAR", 16, 15, kButtons, int(sizeof kButtons / sizeof kButtons[0])}};
+
+// The detail pages: read-only centred fields under their labels.
+constexpr DWORD kField = ES_READONLY | WS_TABSTOP;
+constexpr DWORD kCheck = BS_AUTOCHECKBOX | WS_DISABLED;
+
+const NxDlgItem kGeneralItems[] = {
+    {IDC_STATIC, NX_CTL_BUTTON, "Network Object Information", BS_GROUPBOX, 0, 0, 0, 0},
+    {IDC_STATIC, NX_CTL_STATIC, "Name:", 0, 0, 0, 0, 0},
+    {IDC_PP_NAME, NX_CTL_EDIT, "", kField, 0, 0, 0, 0},
+    {IDC_STATIC, NX_CTL_STATIC, "IP Address:", 0, 0, 0, 0, 0},
+    {IDC_PP_IPADDR, NX_CTL_EDIT, "", kField, 0, 0, 0, 0},
+    {IDC_STATIC, NX_CTL_STATIC, "Comment:", 0, 0, 0, 0, 0},
+    {IDC_PP_COMMENT, NX_CTL_EDIT, "", kField, 0, 0, 0, 0},
+    {IDC_PP_CLUSTER_LABEL, NX_CTL_STATIC, "Cluster Name:", 0, 0, 0, 0, 0},
+    {IDC_PP_CLUSTER, NX_CTL_EDIT, "", kField, 0, 0, 0, 0},
+    {IDC_STATIC, NX_CTL_STATIC, "Status updated at:", 0, 0, 0, 0, 0},
+    {IDC_PP_UPDATED, NX_CTL_EDIT, "", kField, 0, 0, 0, 0},
+    {IDC_STATIC, NX_CTL_BUTTON, "Modules indicated as installed", BS_GROUPBOX, 0, 0, 0, 0},
+    {IDC_PP_FW_INSTALLED, NX_CTL_BUTTON, "Tunvara && Nexora", kCheck, 0, 0, 0, 0},
+    {IDC_PP_QD_INSTALLED, NX_CTL_BUTTON, "Quaydam", kCheck, 0, 0, 0, 0},
+    {IDC_PP_COMPRESSION_INSTALLED, NX_CTL_BUTTON, "Compression", kCheck, 0, 0, 0, 0},
+    {IDC_PP_HA_INSTALLED, NX_CTL_BUTTON, "High Availability", kCheck, 0, 0, 0, 0},
+};
+const NxDlgItem kNxItems[] = {
+    {IDC_STATIC, NX_CTL_STATIC, "Status:", 0, 0, 0, 0, 0},
+    {IDC_PP_STATUS, NX_CTL_EDIT, "", kField, 0, 0, 0, 0},
+    {IDC_STATIC, NX_CTL_STATIC, "Policy Name:", 0, 0, 0, 0, 0},
+    {IDC_PP_POLICY, NX_CTL_EDIT, "", kField, 0, 0, 0, 0},
+    {IDC_STATIC, NX_CTL_STATIC, "Install Time:", 0, 0, 0, 0, 0},
+    {IDC_PP_INSTALL_TIME, NX_CTL_EDIT, "", kField, 0, 0, 0, 0},
+    {IDC_STATIC, NX_CTL_STATIC, "Packets Accepted:", 0, 0, 0, 0, 0},
+    {IDC_PP_ACCEPTED, NX_CTL_EDIT, "", kField, 0, 0, 0, 0},
+    {IDC_STATIC, NX_CTL_STATIC, "Packets Dropped:", 0, 0, 0, 0, 0},
+    {IDC_PP_DROPPED, NX_CTL_EDIT, "", kField, 0, 0, 0, 0},
+    {IDC_STATIC, NX_CTL_STATIC, "Packets Logged:", 0, 0, 0, 0, 0},
+    {IDC_PP_LOGGED, NX_CTL_EDIT, "", kField, 0, 0, 0, 0},
+};
+const NxDlgItem kQdItems[] = {
+    {IDC_STATIC, NX_CTL_STATIC, "Status:", 0, 0, 0, 0, 0},
+    {IDC_PP_STATUS, NX_CTL_EDIT, "", kField, 0, 0, 0, 0},
+    {IDC_STATIC, NX_CTL_STATIC, "Policy Name:", 0, 0, 0, 0, 0},
+    {IDC_PP_POLICY, NX_CTL_EDIT, "", kField, 0, 0, 0, 0},
+    {IDC_STATIC, NX_CTL_STATIC, "Conversations:", 0, 0, 0, 0, 0},
+    {IDC_PP_CONVERSATIONS, NX_CTL_EDIT, "", kField, 0, 0, 0, 0},
+    {IDC_STATIC, NX_CTL_STATIC, "Pending Packets:", 0, 0, 0, 0, 0},
+    {IDC_PP_PENDING_PACKETS, NX_CTL_EDIT, "", kField, 0, 0, 0, 0},
+    {IDC_STATIC, NX_CTL_STATIC, "Pending Bytes:", 0, 0, 0, 0, 0},
+    {IDC_PP_PENDING_BYTES, NX_CTL_EDIT, "", kField, 0, 0, 0, 0},
+};
+const NxDlgItem kCompressionItems[] = {
+    {IDC_STATIC, NX_CTL_STATIC, "Status:", 0, 0, 0, 0, 0},
+    {IDC_PP_STATUS, NX_CTL_EDIT, "", kField, 0, 0, 0, 0},
+};
+const NxDlgItem kHaItems[] = {
+    {IDC_STATIC, NX_CTL_STATIC, "Status:", 0, 0, 0, 0, 0},
+    {IDC_PP_STATUS, NX_CTL_EDIT, "", kField, 0, 0, 0, 0},
+    {IDC_STATIC, NX_CTL_STATIC, "Started:", 0, 0, 0, 0, 0},
+    {IDC_PP_STARTED, NX_CTL_EDIT, "", kField, 0, 0, 0, 0},
+    {IDC_STATIC, NX_CTL_STATIC, "Priority:", 0, 0, 0, 0, 0},
+    {IDC_PP_PRIORITY, NX_CTL_EDIT, "", kField, 0, 0, 0, 0},
+};
+
+#define NB_ITEMS(a) a, sizeof a / sizeof a[0]
+const NxDlgTemplate kDialogs[] = {
+    {IDD_PP_GENERAL, "General", WS_CHILD, 0, 0, 0, 0, nullptr, 0, NB_ITEMS(kGeneralItems)},
+    {IDD_PP_NX, "Tunvara && Nexora", WS_CHILD, 0, 0, 0, 0, nullptr, 0, NB_ITEMS(kNxItems)},
+    {IDD_PP_QD, "Quaydam", WS_CHILD, 0, 0, 0, 0, nullptr, 0, NB_ITEMS(kQdItems)},
+    {IDD_PP_COMPRESSION, "Compression", WS_CHILD, 0, 0, 0, 0, nullptr, 0, NB_ITEMS(kCompressionItems)},
+    {IDD_PP_HA, "High Availability", WS_CHILD, 0, 0, 0, 0, nullptr, 0, NB_ITEMS(kHaItems)},
+};
+
+// A navy field with a lighter band: the login banner and the About picture.
+std::string FieldPixels(int w, int h, int band)
+{
+  std::string px(size_t(w * h), '4');
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (y >= band && y < band + 6)
+        px[size_t(y * w + x)] = 'e';
+      else if ((x * 3 + y) % 41 == 0)
+        px[size_t(y * w + x)] = '6';
+    }
+  return px;
+}
+
+}  // namespace
+
+std::string NbIconName(UINT iconId, int size)
+{
+  char name[32];
+  snprintf(name, sizeof name, "NB_ICON_%u_%d", iconId, size);
+  return name;
+}
+
+void NbInstallResources()
+{
+  NxAddStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]);
+  NxAddMenuResources(kMenus, int(sizeof kMenus / sizeof kMenus[0]));
+  NxAddAccelResources(kAccelTables, 1);
+  NxAddToolBarResources(kToolBars, 1);
+  NxAddDialogTemplates(kDialogs, sizeof kDialogs / sizeof kDialogs[0]);
+  NxAddViewerDialogTemplates(IDC_NB_ABOUT_LABEL);
+  static const std::string login = FieldPixels(280, 60, 46), about = FieldPixels(452, 395, 160);
+  static const NxBitmapResource pictures[] = {
+      {NB_LOGIN_PICTURE, 280, 60, 4, login.c_str(), nullptr},
+      {NB_ABOUT_PICTURE, 452, 395, 4, about.c_str(), nullptr},
+  };
+  NxAddBitmapTable(pictures, sizeof pictures / sizeof pictures[0]);
+  NbInstallIcons();
+}

@@ -1,0 +1,429 @@
+#include "nodeboard/ssdoc.h"
+
+#include <cstring>
+#include <strings.h>
+
+#include "common/nxbaseobj.h"
+#include "common/nxobjstore.h"
+#include "common/nxsession.h"
+#include "common/nxupdatedata.h"
+#include "nodeboard/res/nbres.h"
+#include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
+#include "platform/core/msgbox.h"
+
+namespace {
+
+const char *Leaf(NxSet *set, const char *key)
+{
+  NxSet *v = set ? set->Find(NxAtom(key)) : nullptr;
+  return v ? v->Name().Text() : nullptr;
+}
+
+bool IsTrue(const char *text) { return text && !strcmp(text, "true"); }
+
+void AddLeaf(NxSet *set, const char *key, const char *value) { set->Add(NxAtom(key), new NxSet(NxAtom(value))); }
+
+// A notification handler that hands its notification to one document operation.
+class CSsDocHandler : public CNxNotifyHandler {
+public:
+  CSsDocHandler(CNxSession *session, const char *subject, CSsDoc *doc, void (CSsDoc::*op)(NxSet *))
+      : CNxNotifyHandler(session, subject), m_doc(doc), m_op(op) {}
+  void OnNotification(NxSet *set) override { (m_doc->*m_op)(set); }
+
+private:
+  CSsDoc *m_doc;
+  void (CSsDoc::*m_op)(NxSet *);
+};
+
+CNxObject *FindNetworkObject(const char *name)
+{
+  CNxObjectStore *store = GetObjectStore();
+  return store && name ? store->GetCategory(NXCAT_NETOBJ)->Lookup(name) : nullptr;
+}
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CSsDoc, CDocument)
+
+BEGIN_MESSAGE_MAP(CSsDoc, CDocument)
+  ON_COMMAND(ID_NB_UPDATE_STATUS, OnUpdateStatus)
+  ON_UPDATE_COMMAND_UI(ID_NB_UPDATE_STATUS, OnUpdateUpdateStatus)
+END_MESSAGE_MAP()
+
+CSsDoc::CSsDoc()
+{
+  for (int i = 0; i < kSsTransitionCount; ++i)
+    m_actions[i] = SsTransitionTable()[i].defaultSetting;
+}
+
+CSsDoc::~CSsDoc()
+{
+  m_updateHandler.reset();
+  m_doneHandler.reset();
+  m_infoHandler.reset();
+  m_closeHandler.reset();
+  clearComponentStatuses();
+  for (CSsModuleEntry *e : m_modules)
+    delete e;
+}
+
+int CSsDoc::FindStateClass(const char *state)
+{
+  for (int i = 0; state && i < kSsStateCount; ++i)
+    if (!strcmp(SsStateTable()[i].state, state))
+      return i;
+  return -1;
+}
+
+int CSsDoc::FindTransitionClass(const char *text)
+{
+  for (int i = 0; text && i < kSsTransitionCount; ++i)
+    if (!strcmp(SsTransitionTable()[i].text, text))
+      return i;
+  return -1;
+}
+
+// ---------------------------------------------------------------------------
+
+NxSet *CSsDoc::getCandidates()
+{
+  CNxSession *session = GetSession();
+  if (!session)
+    return nullptr;
+  NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+  AddLeaf(body, "operation", "update");
+  NxSet *reply = nullptr;
+  int result = session->SendCommand("get-candidates", body, &reply, 1, 1, 0, 1);
+  nxset_release(body);
+  if (result != 0) {
+    if (reply)
+      nxset_release(reply);
+    return nullptr;
+  }
+  return reply;
+}
+
+void CSsDoc::Start()
+{
+  m_started = true;
+  m_table.LoadIcons();
+  if (CNxSession *session = GetSession()) {
+    m_doneHandler = std::make_unique<CSsDocHandler>(session, "operation-done", this, &CSsDoc::OnOperationDone);
+    m_infoHandler = std::make_unique<CSsDocHandler>(session, "product-info", this, &CSsDoc::OnProductInfo);
+    if (NxSet *reply = getCandidates()) {
+      NxSet *body = reply->Find(NxAtom("body"));
+      NxSet *candidates = body ? body->Find(NxAtom("candidates")) : nullptr;
+      m_table.LoadModules(candidates);
+      m_host->ModulesLoaded();
+      for (int i = 0; candidates && i < candidates->Count(); ++i) {
+        const char *name = candidates->ValueAt(i)->Name().Text();
+        if (CNxObject *object = FindNetworkObject(name)) {
+          auto *e = new CSsModuleEntry{object, 1, 1, name};
+          m_modules.push_back(e);
+        }
+      }
+      entriesChanged();
+      nxset_release(reply);
+    }
+    m_updateHandler = std::make_unique<CNxUpdateDataHandler>(int(ID_NB_RELOAD_MODULES), m_host->UpdateWindow());
+    RequestStatuses(nullptr, 1);
+    // The close notice has no set: it goes to its own operation.
+    struct CloseHandler : CNxNotifyHandler {
+      CloseHandler(CNxSession *s, CSsDoc *d) : CNxNotifyHandler(s, "AppOnCloseSocket"), doc(d) {}
+      void OnNotification(NxSet *) override { doc->OnConnectionClosed(); }
+      CSsDoc *doc;
+    };
+    m_closeHandler = std::make_unique<CloseHandler>(session, this);
+  }
+  m_host->StartAutoUpdate();
+  SetTitle(m_host->ServerName());
+}
+
+void CSsDoc::entriesChanged()
+{
+  m_entryIndex.clear();
+  for (size_t i = 0; i < m_modules.size(); ++i)
+    m_entryIndex.emplace(m_modules[i]->name.GetString(), i);
+  m_shownDirty = true;
+}
+
+CSsModuleEntry *CSsDoc::FindEntry(const char *name) const
+{
+  auto it = m_entryIndex.find(name ? name : "");
+  return it == m_entryIndex.end() ? nullptr : m_modules[it->second];
+}
+
+void CSsDoc::SetEntryShown(CSsModuleEntry *entry, int shown)
+{
+  if (!entry || entry->shown == shown)
+    return;
+  entry->shown = shown;
+  m_shownDirty = true;
+}
+
+int CSsDoc::ShownIndex(const char *name)
+{
+  if (m_shownDirty) {
+    m_shownEntries.clear();
+    m_shownPos.clear();
+    for (size_t i = 0; i < m_modules.size(); ++i)
+      if (m_modules[i]->shown == 1) {
+        m_shownPos.emplace(m_modules[i]->name.GetString(), int(m_shownEntries.size()));
+        m_shownEntries.push_back(i);
+      }
+    m_shownDirty = false;
+  }
+  auto it = m_shownPos.find(name ? name : "");
+  return it == m_shownPos.end() ? 0 : it->second;
+}
+
+CSsModuleEntry *CSsDoc::ShownEntry(int index)
+{
+  ShownIndex(nullptr);  // brings the shown list up to date
+  return index >= 0 && size_t(index) < m_shownEntries.size() ? m_modules[m_shownEntries[size_t(index)]] : nullptr;
+}
+
+CSsCompStat *CSsDoc::FindComponentStatus(const char *name) const
+{
+  auto it = m_compIndex.find(name ? name : "");
+  return it == m_compIndex.end() ? nullptr : m_compStats[it->second];
+}
+
+void CSsDoc::clearComponentStatuses()
+{
+  for (CSsCompStat *s : m_compStats)
+    delete s;
+  m_compStats.clear();
+  m_compIndex.clear();
+}
+
+void CSsDoc::deleteComponentStatus(const char *name)
+{
+  auto it = m_compIndex.find(name ? name : "");
+  if (it == m_compIndex.end())
+    return;
+  size_t at = it->second;
+  delete m_compStats[at];
+  m_compStats.erase(m_compStats.begin() + long(at));
+  m_compIndex.erase(it);
+  for (auto &entry : m_compIndex)
+    if (entry.second > at)
+      --entry.second;
+}
+
+// ---------------------------------------------------------------------------
+
+void CSsDoc::RequestStatuses(NxSet *moduleSet, int async)
+{
+  CNxSession *session = GetSession();
+  if (!session)
+    return;
+  NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+  if (async)
+    AddLeaf(body, "doasync", "true");
+  if (moduleSet) {
+    body->Add(NxAtom(""), moduleSet);
+  } else {
+    for (CSsModuleEntry *e : m_modules) {
+      bool due = (e->updated && e->shown) || !FindComponentStatus(e->name);
+      if (due && e->object && e->object->GetSet())
+        body->Add(NxAtom(""), e->object->GetSet());
+    }
+  }
+  // Counted before the wait: the answers may come while it runs. A request
+  // that failed gets no "operation-done", so it is not counted.
+  if (m_outstanding++ == 0)
+    m_host->FetchBusy();
+  int result = session->SendCommand("fetch-product-statuses", body, nullptr, 1, 1, 0, 1);
+  nxset_release(body);
+  if (result != 0 && m_outstanding > 0 && --m_outstanding == 0)
+    setIdleText();
+}
+
+void CSsDoc::setIdleText() { m_host->FetchIdle(); }
+
+void CSsDoc::OnOperationDone(NxSet *notification)
+{
+  NxSet *body = notification ? notification->Find(NxAtom("body")) : nullptr;
+  NxSet *result = body ? body->Find(NxAtom("result")) : nullptr;
+  if (IsTrue(Leaf(body, "operation-ok")) && result) {
+    clearComponentStatuses();
+    for (int i = 0; i < result->Count(); ++i) {
+      NxSet *entry = result->ValueAt(i);
+      int row = FindStateClass(Leaf(entry, "state"));
+      auto *status = static_cast<CSsCompStat *>(SsStateTable()[row < 0 ? kSsStateUnknown : row].cls->CreateObject());
+      status->SetSet(entry);
+      m_compIndex.emplace(status->GetObjectName(), m_compStats.size());
+      m_compStats.push_back(status);
+    }
+    UpdateAllViews(nullptr, 0);
+  }
+  const char *operation = Leaf(notification, "operation");
+  if (operation && !strcasecmp(operation, "fetch-product-statuses") && m_outstanding > 0)
+    --m_outstanding;
+  if (m_outstanding == 0)
+    setIdleText();
+}
+
+void CSsDoc::OnProductInfo(NxSet *notification)
+{
+  NxSet *body = notification ? notification->Find(NxAtom("body")) : nullptr;
+  if (!IsTrue(Leaf(body, "operation-ok"))) {
+    AfxMessageBox("Data Recieved from server damaged", MB_OK);
+    return;
+  }
+  NxSet *result = body->Find(NxAtom("result"));
+  const char *name = Leaf(result, "object");
+  if (result && name) {
+    NxSet *entry = nullptr;
+    NxSetIter it(result, NxAtom("product"));
+    while (NxSet *p = it.Next()) {
+      const char *product = Leaf(p, "product_name");
+      if (product && !strcmp(product, "nexora")) {
+        entry = p;
+        break;
+      }
+    }
+    if (entry) {
+      std::string module = name;  // the notification's text stays valid; keep our own copy anyway
+      entry->Set(NxAtom("object"), new NxSet(NxAtom(module.c_str())));
+      int row = FindStateClass(Leaf(entry, "state"));
+      const CRuntimeClass *cls = SsStateTable()[row < 0 ? kSsStateUnknown : row].cls;
+      auto found = m_compIndex.find(module);
+      if (found != m_compIndex.end() && m_compStats[found->second]->GetRuntimeClass() == cls) {
+        m_compStats[found->second]->SetSet(entry);
+      } else if (found != m_compIndex.end()) {
+        CSsCompStat *old = m_compStats[found->second];
+        std::string before = old->GetState(), object = old->GetObjectName();
+        DetectTransition(before.c_str(), Leaf(entry, "state") ? Leaf(entry, "state") : "", object.c_str());
+        auto *status = static_cast<CSsCompStat *>(cls->CreateObject());
+        status->SetSet(entry);
+        m_compStats[found->second] = status;
+        delete old;
+      } else {
+        auto *status = static_cast<CSsCompStat *>(cls->CreateObject());
+        status->SetSet(entry);
+        m_compIndex.emplace(module, m_compStats.size());
+        m_compStats.push_back(status);
+      }
+      UpdateAllViews(nullptr, LPARAM(1 + ShownIndex(module.c_str())));
+    }
+  }
+  int row = m_table.ApplyProductInfo(notification);
+  if (row >= 0)
+    m_host->ModuleRowChanged(row);
+}
+
+void CSsDoc::DetectTransition(const char *before, const char *after, const char *module)
+{
+  CString text;
+  text.Format("%s to %s", before ? before : "", after ? after : "");
+  int row = FindTransitionClass(text);
+  if (row < 0)
+    return;
+  auto *transit = static_cast<CStateTransit *>(SsTransitionTable()[row].cls->CreateObject());
+  if (!transit)
+    return;
+  transit->m_doc = this;
+  CString command = transit->GetActionCommand();
+  if (!command.IsEmpty())
+    FireTransition(command, before, after, module);
+  delete transit;
+}
+
+void CSsDoc::FireTransition(const char *action, const char *before, const char *after, const char *module)
+{
+  CNxSession *session = GetSession();
+  NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+  AddLeaf(body, "action", action);
+  AddLeaf(body, "before-state", before);
+  AddLeaf(body, "after-state", after);
+  AddLeaf(body, "object", module);
+  int result = session ? session->SendCommand("nxm-state-transition", body, nullptr, 0, 0, 0, 1) : NX_RESULT_NO_REPLY;
+  nxset_release(body);
+  if (result != 0)
+    AfxMessageBox(IDS_ACTIONS_FAILED, MB_OK);
+}
+
+void CSsDoc::OnConnectionClosed()
+{
+  // Whatever was asked is lost with the connection: no "operation-done" will
+  // lower the count, and F5 and the automatic update must not stay off.
+  m_outstanding = 0;
+  m_host->OnServerDisconnected();
+}
+
+void CSsDoc::ReloadModules()
+{
+  ReloadObjectStore();
+  if (CNxSession *session = GetSession()) {
+    NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+    AddLeaf(body, "service", "nxm-alert");
+    session->SendCommand("register-service", body, nullptr, 1, 1, 0, 1);
+    nxset_release(body);
+  }
+  // The reload discarded every object: each entry finds its object again by
+  // name, and an entry whose object is gone leaves with its status.
+  bool dropped = false;
+  for (size_t i = 0; i < m_modules.size();) {
+    CSsModuleEntry *e = m_modules[i];
+    if (CNxObject *object = FindNetworkObject(e->name)) {
+      e->object = object;
+      ++i;
+      continue;
+    }
+    deleteComponentStatus(e->name);
+    delete e;
+    m_modules.erase(m_modules.begin() + long(i));
+    dropped = true;
+  }
+  if (dropped) {
+    entriesChanged();
+    UpdateAllViews(nullptr, 0);
+  }
+  if (NxSet *reply = getCandidates()) {
+    NxSet *body = reply->Find(NxAtom("body"));
+    NxSet *candidates = body ? body->Find(NxAtom("candidates")) : nullptr;
+    m_table.LoadModules(candidates);
+    m_host->ModulesLoaded();
+    struct Temp {
+      CNxObject *object;
+      int matched;
+      CString name;
+    };
+    std::vector<Temp> temp;
+    std::unordered_map<std::string, size_t> tempIndex;
+    for (int i = 0; candidates && i < candidates->Count(); ++i) {
+      const char *name = candidates->ValueAt(i)->Name().Text();
+      if (CNxObject *object = FindNetworkObject(name)) {
+        tempIndex.emplace(name, temp.size());
+        temp.push_back({object, 0, name});
+      }
+    }
+    for (size_t i = 0; i < m_modules.size();) {
+      CSsModuleEntry *e = m_modules[i];
+      auto it = tempIndex.find(e->name.GetString());
+      if (it != tempIndex.end()) {
+        temp[it->second].matched = 1;
+        ++i;
+        continue;
+      }
+      deleteComponentStatus(e->name);
+      delete e;
+      m_modules.erase(m_modules.begin() + long(i));
+      UpdateAllViews(nullptr, 0);
+    }
+    for (Temp &t : temp)
+      if (!t.matched)
+        m_modules.push_back(new CSsModuleEntry{t.object, 1, 1, t.name});
+    entriesChanged();
+    nxset_release(reply);
+  }
+  if (m_outstanding == 0)
+    RequestStatuses(nullptr, 1);
+}
+
+void CSsDoc::OnUpdateStatus() { RequestStatuses(nullptr, 1); }
+
+void CSsDoc::OnUpdateUpdateStatus(CCmdUI *cmdUI) { cmdUI->Enable(m_outstanding == 0 && m_host->IsConnected()); }

@@ -1,0 +1,121 @@
+// The status document: which modules exist (from the server's candidate
+// list), the last firewall status of each as a component-status object (so
+// that transitions are detected and reported), the module status table that
+// feeds the views, the transition and update settings, the notification
+// handlers of the status answers, and the count of status requests whose
+// final "operation-done" has not come yet.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "nodeboard/sscompstat.h"
+#include "nodeboard/ssmodtable.h"
+#include "platform/qt/document.h"
+
+class CNxObject;
+class CNxNotifyHandler;
+class CNxUpdateDataHandler;
+class CWnd;
+
+// One module of the module list.
+struct CSsModuleEntry {
+  CNxObject *object = nullptr;  // the module's network object in the store
+  int updated = 1;              // takes part in full status requests
+  int shown = 1;                // set through CSsDoc::SetEntryShown
+  CString name;
+};
+
+// What the document needs of the program around it (the application, the
+// view); the program installs one, tests install their own.
+class CSsDocHost {
+public:
+  virtual ~CSsDocHost() = default;
+  virtual int IsConnected() { return 1; }
+  // The connection closed ("AppOnCloseSocket").
+  virtual void OnServerDisconnected() {}
+  virtual CString ServerName() { return CString(); }
+  // The table took a new module list: the view applies the products and
+  // rebuilds its columns and rows.
+  virtual void ModulesLoaded() {}
+  // One module's display row changed (a "product-info").
+  virtual void ModuleRowChanged(int row) { (void)row; }
+  // The first status request went out / the last one was answered.
+  virtual void FetchBusy() {}
+  virtual void FetchIdle() {}
+  virtual void StartAutoUpdate() {}
+  // The window that the object-update handler posts its command to.
+  virtual CWnd *UpdateWindow() { return nullptr; }
+};
+
+class CSsDoc : public CDocument {
+  DECLARE_DYNCREATE(CSsDoc)
+public:
+  CSsDoc();
+  ~CSsDoc() override;
+
+  void SetHost(CSsDocHost *host) { m_host = host ? host : &m_defaultHost; }
+  CSsDocHost *Host() const { return m_host; }
+
+  void Start();
+  void ReloadModules();
+  void OnOperationDone(NxSet *notification);
+  void OnProductInfo(NxSet *notification);
+  void OnConnectionClosed();
+  // "fetch-product-statuses" for the given module set, or for every due module.
+  void RequestStatuses(NxSet *moduleSet, int async);
+
+  static int FindStateClass(const char *state);
+  static int FindTransitionClass(const char *text);
+  void DetectTransition(const char *before, const char *after, const char *module);
+  void FireTransition(const char *action, const char *before, const char *after, const char *module);
+
+  CSsCompStat *FindComponentStatus(const char *name) const;
+  int ShownIndex(const char *name);
+  CSsModuleEntry *ShownEntry(int index);
+  CSsModuleEntry *FindEntry(const char *name) const;
+  // Shown flags change through here: the positions among the shown modules
+  // are kept for the views' hints.
+  void SetEntryShown(CSsModuleEntry *entry, int shown);
+
+  int OutstandingFetches() const { return m_outstanding; }
+  int ComponentStatusCount() const { return int(m_compStats.size()); }
+  CSsCompStat *ComponentStatus(int i) const { return m_compStats[size_t(i)]; }
+  const std::vector<CSsModuleEntry *> &Modules() const { return m_modules; }
+  CSsModuleTable &Table() { return m_table; }
+
+  CSsModuleTable m_table;
+  CString m_actions[kSsTransitionCount];
+  CString m_settingsPath;
+  int m_autoInterval = 1;
+  int m_autoEnabled = 0;
+  int m_highAvailability = 0;
+
+protected:
+  afx_msg void OnUpdateStatus();
+  afx_msg void OnUpdateUpdateStatus(CCmdUI *cmdUI);
+  DECLARE_MESSAGE_MAP()
+
+private:
+  CSsDocHost m_defaultHost;
+  CSsDocHost *m_host = &m_defaultHost;
+  std::vector<CSsCompStat *> m_compStats;
+  std::unordered_map<std::string, size_t> m_compIndex;  // module name -> position in m_compStats
+  std::vector<CSsModuleEntry *> m_modules;
+  std::unordered_map<std::string, size_t> m_entryIndex;  // module name -> first entry
+  std::vector<size_t> m_shownEntries;                    // positions of the shown entries, rebuilt on demand
+  std::unordered_map<std::string, int> m_shownPos;
+  bool m_shownDirty = true;
+  int m_outstanding = 0;
+  bool m_started = false;
+  std::unique_ptr<CNxNotifyHandler> m_doneHandler, m_infoHandler, m_closeHandler;
+  std::unique_ptr<CNxUpdateDataHandler> m_updateHandler;
+
+  NxSet *getCandidates();
+  void entriesChanged();
+  void deleteComponentStatus(const char *name);
+  void clearComponentStatuses();
+  void setIdleText();
+};

@@ -1,0 +1,72 @@
+#include "nodeboard/ssgrouphdr.h"
+
+#include "nodeboard/sslistctrl.h"
+#include "platform/qt/cdc.h"
+#include "platform/qt/gdi.h"
+
+void CSsGroupHeader::Rebuild()
+{
+  m_groups.clear();
+  if (m_table)
+    m_table->GroupDescriptors(m_groups);
+  if (m_hWnd)
+    Invalidate(TRUE);
+}
+
+void CSsGroupHeader::OnPaint()
+{
+  CPaintDC dc(this);
+  Draw(&dc);
+}
+
+void CSsGroupHeader::Draw(CDC *dc)
+{
+  CRect client;
+  GetClientRect(&client);
+  dc->FillSolidRect(&client, GetSysColor(COLOR_BTNSHADOW));
+  dc->SetTextColor(GetSysColor(COLOR_BTNTEXT));
+  int oldMode = dc->SetBkMode(TRANSPARENT);
+  if (!m_list || !m_table) {
+    dc->SetBkMode(oldMode);
+    return;
+  }
+  int origin = m_list->HorizontalOrigin();
+  int columns = m_list->GetColumnCount();
+  CPen black(PS_SOLID, 1, RGB(0, 0, 0));
+  for (const CSsGroupDescriptor &g : m_groups) {
+    int left = origin;
+    for (int c = 0; c < g.first && c < columns; ++c)
+      left += m_list->GetColumnWidth(c);
+    int width = 0;
+    for (int c = g.first; c <= g.last && c < columns; ++c)
+      width += m_list->GetColumnWidth(c);
+    CRect r(left, client.top, left + width, client.bottom);
+    dc->FillSolidRect(&r, GetSysColor(COLOR_BTNFACE));
+    if (!g.name.IsEmpty()) {
+      int iconSpace = g.icon >= 0 ? 18 : 0;
+      int full = dc->GetTextExtent(g.name).cx + iconSpace;
+      int shortWidth = dc->GetTextExtent(g.shortName).cx + iconSpace;
+      int w = r.Width();
+      int iconTop = r.top + (r.Height() - 16) / 2;
+      CImageList &icons = m_table->IconTable().Images();
+      if (full < w || shortWidth < w) {
+        const CString &text = full < w ? g.name : g.shortName;
+        int used = full < w ? full : shortWidth;
+        if (g.icon >= 0)
+          icons.Draw(dc, g.icon, CPoint(r.left + (w - used) / 2, iconTop), ILD_TRANSPARENT);
+        CRect t = r;
+        t.left += iconSpace;
+        dc->DrawText(text, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      } else if (g.icon >= 0) {
+        icons.Draw(dc, g.icon, CPoint(r.left + (w - 18) / 2, iconTop), ILD_TRANSPARENT);
+      } else {
+        dc->DrawText(g.shortName, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      }
+    }
+    CPen *old = dc->SelectObject(&black);
+    dc->MoveTo(r.right - 1, r.top);
+    dc->LineTo(r.right - 1, r.bottom - 1);
+    dc->SelectObject(old);
+  }
+  dc->SetBkMode(oldMode);
+}

@@ -1,0 +1,30 @@
+// The strip over the module list that labels the column groups ("General"
+// and each product, with its icon), following the list's column widths and
+// horizontal scrolling. It has no input of its own.
+#pragma once
+
+#include <vector>
+
+#include "nodeboard/ssmodtable.h"
+#include "platform/qt/window.h"
+
+class CSsStatusListCtrl;
+
+class CSsGroupHeader : public CWnd {
+public:
+  static constexpr int kHeight = 20;
+  void SetList(CSsStatusListCtrl *list) { m_list = list; }
+  void SetTable(CSsModuleTable *table) { m_table = table; }
+  // Takes the groups from the table again and repaints.
+  void Rebuild();
+  int GroupCount() const { return int(m_groups.size()); }
+  const std::vector<CSsGroupDescriptor> &Groups() const { return m_groups; }
+  // Paints the strip into dc (the paint handler's work).
+  void Draw(CDC *dc);
+  void OnPaint() override;
+
+private:
+  std::vector<CSsGroupDescriptor> m_groups;
+  CSsModuleTable *m_table = nullptr;
+  CSsStatusListCtrl *m_list = nullptr;
+};

@@ -1,0 +1,113 @@
+#include "nodeboard/sslistctrl.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/qt/cdc.h"
+#include "platform/qt/gdi.h"
+
+int CSsStatusListCtrl::HorizontalOrigin() const
+{
+  // The rows span every column from the scrolled origin.
+  CRect r;
+  if (GetItemCount() > 0 && GetItemRect(GetTopIndex(), &r, LVIR_BOUNDS))
+    return r.left;
+  return 0;
+}
+
+void CSsStatusListCtrl::DrawItem(LPDRAWITEMSTRUCT dis)
+{
+  if (!m_connected)
+    return;
+  CDC *dc = CDC::FromHandle(dis->hDC);
+  int row = int(dis->itemID);
+  CRect rowRect(dis->rcItem);
+  bool selected = (dis->itemState & ODS_SELECTED) != 0;
+  if (selected) {
+    dc->FillSolidRect(&rowRect, GetSysColor(COLOR_HIGHLIGHT));
+    dc->SetTextColor(GetSysColor(COLOR_HIGHLIGHTTEXT));
+    m_selectedRow = row;
+  } else {
+    dc->FillSolidRect(&rowRect, GetSysColor(COLOR_WINDOW));
+    dc->SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
+  }
+  int origin = rowRect.left;
+  for (int c = 0; c < m_columnCount; ++c)
+    drawCell(dc, row, c, rowRect, origin);
+  CPen pen(PS_SOLID, 1, RGB(192, 192, 192));
+  CPen *old = dc->SelectObject(&pen);
+  dc->MoveTo(rowRect.left, rowRect.bottom - 1);
+  dc->LineTo(rowRect.right, rowRect.bottom - 1);
+  dc->SelectObject(old);
+  CRect client;
+  GetClientRect(&client);
+  if (CWnd *parent = GetParent())
+    parent->PostMessage(client.Width() == rowRect.Width() ? WM_REDRAW_UP_HEADER : WM_RESIZE_CONTROLS, 0, 0);
+}
+
+void CSsStatusListCtrl::drawCell(CDC *dc, int row, int column, const RECT &rowRect, int origin)
+{
+  CString text = GetItemText(row, column);
+  if (text.GetLength() > 128)
+    text = text.Left(128);
+  int icon = -1;
+  if (text.GetLength() > 0 && text[0] == '#') {
+    icon = atoi(text.GetString() + 1);
+    text.Empty();
+  }
+  int left = origin;
+  for (int c = 0; c < column; ++c)
+    left += GetColumnWidth(c);
+  int width = GetColumnWidth(column);
+  CRect cell(left, rowRect.top, left + width, rowRect.bottom);
+  if (icon >= 0 && m_icons) {
+    int iconWidth = 16;
+    if (CImageList *small = GetImageList(LVSIL_SMALL)) {
+      int cx = 16, cy = 16;
+      if (small->GetIconSize(cx, cy))
+        iconWidth = cx;
+    }
+    m_icons->Images().Draw(dc, icon, CPoint(cell.left + (width - iconWidth) / 2, cell.top), ILD_TRANSPARENT);
+  }
+  CRect textRect = cell;
+  textRect.left += 2;
+  if (text == "$") {
+    dc->FillSolidRect(&cell, GetSysColor(COLOR_BTNFACE));
+  } else if (!text.IsEmpty()) {
+    int oldMode = dc->SetBkMode(TRANSPARENT);
+    dc->DrawText(text, &textRect, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    dc->SetBkMode(oldMode);
+  }
+  CPen pen(PS_SOLID, 1, RGB(128, 128, 128));
+  CPen *old = dc->SelectObject(&pen);
+  dc->MoveTo(cell.right - 1, cell.top);
+  dc->LineTo(cell.right - 1, cell.bottom);
+  dc->SelectObject(old);
+}
+
+void CSsStatusListCtrl::OnHScroll(UINT code, UINT pos, CWnd *scrollBar)
+{
+  CListCtrl::OnHScroll(code, pos, scrollBar);
+  if (CWnd *parent = GetParent())
+    parent->PostMessage(WM_REDRAW_UP_HEADER, 0, 0);
+}
+
+void CSsStatusListCtrl::OnLButtonDblClk(UINT flags, CPoint point)
+{
+  CListCtrl::OnLButtonDblClk(flags, point);
+  int row = HitTest(point);
+  if (CWnd *parent = GetParent())
+    parent->PostMessage(WM_ITEM_DBLCLICKED, WPARAM(row), 0);
+}
+
+void CSsStatusListCtrl::OnKeyDown(UINT key, UINT repeat, UINT flags)
+{
+  if (key == VK_RETURN) {
+    if (m_selectedRow >= GetItemCount())
+      m_selectedRow = -1;
+    if (m_selectedRow != -1)
+      if (CWnd *parent = GetParent())
+        parent->PostMessage(WM_ITEM_DBLCLICKED, WPARAM(m_selectedRow), 0);
+  }
+  CListCtrl::OnKeyDown(key, repeat, flags);
+}

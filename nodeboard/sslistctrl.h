@@ -1,0 +1,43 @@
+// The module list of the details mode: an owner-drawn report list whose
+// cells are texts or icons of the module table's icon table ("#<index>"), and
+// "$" separator columns. It tells its parent after every drawn row to repaint
+// the group header strip or to lay the controls out again, and reports
+// double-clicks and Enter as an item to open.
+#pragma once
+
+#include "nodeboard/sshandlers.h"
+#include "platform/core/msgqueue.h"
+#include "platform/qt/listctrl.h"
+
+// The list, the header strip and the view talk with these messages.
+enum : UINT {
+  WM_REDRAW_UP_HEADER = WM_USER + 0x310,
+  WM_RESIZE_CONTROLS = WM_USER + 0x311,
+  WM_ITEM_DBLCLICKED = WM_USER + 0x312,
+};
+
+class CSsStatusListCtrl : public CListCtrl {
+public:
+  CSsStatusListCtrl() = default;
+
+  void SetColumnCount(int n) { m_columnCount = n; }
+  int ColumnCount() const { return m_columnCount; }
+  void SetIconTable(CSsIconTable *table) { m_icons = table; }
+  int SelectedRow() const { return m_selectedRow; }
+  // Whether rows are painted (the program is connected); the view sets it.
+  void SetConnected(bool connected) { m_connected = connected; }
+  // The horizontal offset of the columns (0 or negative when scrolled).
+  int HorizontalOrigin() const;
+
+  void DrawItem(LPDRAWITEMSTRUCT dis) override;
+  void OnHScroll(UINT code, UINT pos, CWnd *scrollBar) override;
+  void OnLButtonDblClk(UINT flags, CPoint point) override;
+  void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+
+private:
+  void drawCell(CDC *dc, int row, int column, const RECT &rowRect, int origin);
+  int m_columnCount = 0;
+  int m_selectedRow = -1;
+  CSsIconTable *m_icons = nullptr;
+  bool m_connected = true;
+};

@@ -1,0 +1,631 @@
+#include "nodeboard/ssview.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/nxbaseobj.h"
+#include "nodeboard/res/nbres.h"
+#include "nodeboard/ssdoc.h"
+#include "nodeboard/sspages.h"
+#include "platform/core/strtable.h"
+#include "platform/qt/menu.h"
+#include "platform/qt/winutil.h"
+
+namespace {
+
+// The product flags' order and the commands and names that find them.
+struct ProductCommand {
+  UINT command;
+  const char *name;
+};
+const ProductCommand kProductCommands[4] = {{ID_NB_NX_DETAILS, "Tunvara && Nexora"},
+                                            {ID_NB_HA_DETAILS, "High Availability"},
+                                            {ID_NB_QD_DETAILS, "Quaydam"},
+                                            {ID_NB_COMPRESSION_DETAILS, "Compression"}};
+constexpr int kHeaderStrip = CSsGroupHeader::kHeight;
+// The width of a vertical scroll bar the list shows when its rows do not fit.
+constexpr int kVerticalScrollBar = 16;
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CSsView, CScrollView)
+
+BEGIN_MESSAGE_MAP(CSsView, CScrollView)
+  ON_COMMAND(ID_NB_ICONS_VIEW, OnIconsView)
+  ON_COMMAND(ID_NB_DETAILS_VIEW, OnDetailsView)
+  ON_UPDATE_COMMAND_UI(ID_NB_ICONS_VIEW, OnUpdateIconsView)
+  ON_UPDATE_COMMAND_UI(ID_NB_DETAILS_VIEW, OnUpdateDetailsView)
+  ON_COMMAND(ID_NB_NX_DETAILS, OnNxDetails)
+  ON_COMMAND(ID_NB_QD_DETAILS, OnQdDetails)
+  ON_COMMAND(ID_NB_COMPRESSION_DETAILS, OnCompressionDetails)
+  ON_COMMAND(ID_NB_HA_DETAILS, OnHaDetails)
+  ON_UPDATE_COMMAND_UI(ID_NB_NX_DETAILS, OnUpdateProductDetails)
+  ON_UPDATE_COMMAND_UI(ID_NB_QD_DETAILS, OnUpdateProductDetails)
+  ON_UPDATE_COMMAND_UI(ID_NB_COMPRESSION_DETAILS, OnUpdateProductDetails)
+  ON_UPDATE_COMMAND_UI(ID_NB_HA_DETAILS, OnUpdateProductDetails)
+  ON_COMMAND(ID_NB_MODULE_UPDATE, OnModuleUpdate)
+  ON_COMMAND(ID_NB_MODULE_HIDE, OnModuleHide)
+  ON_COMMAND(ID_NB_RELOAD_MODULES, OnReloadModules)
+  ON_UPDATE_COMMAND_UI(ID_NB_SHOW_HIDE, OnUpdateShowHide)
+  ON_UPDATE_COMMAND_UI(ID_NB_AUTO_UPDATE, OnUpdateAutoUpdate)
+  ON_UPDATE_COMMAND_UI(ID_NB_REALTIME_MONITOR, OnUpdateRealTimeMonitor)
+  ON_MESSAGE(WM_REDRAW_UP_HEADER, OnRedrawUpHeader)
+  ON_MESSAGE(WM_RESIZE_CONTROLS, OnResizeControls)
+  ON_MESSAGE(WM_ITEM_DBLCLICKED, OnItemDblClickedMessage)
+END_MESSAGE_MAP()
+
+CSsView::CSsView() = default;
+CSsView::~CSsView() = default;
+
+CSsDoc *CSsView::GetDocument() const { return static_cast<CSsDoc *>(m_pDocument); }
+
+int CSsView::OnCreate(LPCREATESTRUCT cs)
+{
+  if (CScrollView::OnCreate(cs) == -1)
+    return -1;
+  m_list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_OWNERDRAWFIXED, CRect(0, 0, 0, 0), this, 1);
+  SetScrollSizes(MM_TEXT, CSize(0, 0));
+  m_header.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, 2);
+  m_header.SetList(&m_list);
+  return 0;
+}
+
+void CSsView::OnInitialUpdate()
+{
+  CScrollView::OnInitialUpdate();
+  if (CSsDoc *doc = GetDocument()) {
+    m_header.SetTable(&doc->Table());
+    m_list.SetIconTable(&doc->Table().IconTable());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Filling the list
+
+void CSsView::ApplyProducts()
+{
+  CSsDoc *doc = GetDocument();
+  for (int &p : m_products)
+    p = -1;
+  CSsModuleTable &table = doc->Table();
+  for (int i = 0; i < table.ProductCount(); ++i)
+    for (int k = 0; k < 4; ++k)
+      if (!strcmp(table.ProductDescriptor(i)->displayName, kProductCommands[k].name))
+        m_products[k] = 1;
+  m_list.SetImageList(&table.LargeImages(), LVSIL_NORMAL);
+  m_list.SetImageList(&table.SmallImages(), LVSIL_SMALL);
+  m_list.SetIconTable(&table.IconTable());
+  m_header.SetTable(&table);
+  RebuildColumns();
+}
+
+void CSsView::RebuildColumns()
+{
+  while (m_list.GetColumnCount() > 0)
+    m_list.DeleteColumn(0);
+  std::vector<CSsColumnDescriptor> columns;
+  GetDocument()->Table().ColumnDescriptors(columns);
+  int at = 0;
+  for (size_t d = 0; d < columns.size(); ++d) {
+    if (d == 1)
+      continue;  // the state shows as the row's image
+    const CString &title = columns[d].title;
+    bool separator = title == "$";
+    m_list.InsertColumn(at++, separator ? "" : title.GetString(), LVCFMT_CENTER,
+                        separator ? 8 : m_list.GetStringWidth(title) + 12);
+  }
+  m_list.SetColumnCount(columns.empty() ? 0 : int(columns.size()) - 1);
+  m_header.Rebuild();
+  CRect client;
+  GetClientRect(&client);
+  Layout(client.Width(), client.Height());
+}
+
+void CSsView::RefillRows()
+{
+  CSsDoc *doc = GetDocument();
+  CSsModuleTable &table = doc->Table();
+  m_header.ShowWindow(SW_SHOW);
+  int noted = 0;
+  for (int i = m_list.GetItemCount() - 1; i >= 0; --i)
+    if (m_list.GetItemState(i, LVIS_SELECTED)) {
+      noted = i;
+      break;
+    }
+  std::vector<CSsColumnDescriptor> columns;
+  table.ColumnDescriptors(columns);
+  m_list.DeleteAllItems();
+  m_list.SetConnected(m_host->IsConnected() != 0);
+  int smallWidth = 16;
+  CSsCells cells;
+  for (int r = 0; r < table.DisplayCount(); ++r) {
+    table.RowCells(r, cells);
+    if (cells.size() < 2)
+      continue;
+    m_list.InsertItem(r, cells[0].text, cells[1].value);
+    if (r == noted)
+      m_list.SetItemState(r, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    int nameWidth = m_list.GetStringWidth(cells[0].text) + smallWidth + 12;
+    if (m_list.GetColumnWidth(0) < nameWidth)
+      m_list.SetColumnWidth(0, nameWidth);
+    for (size_t d = 2; d < columns.size() && d < cells.size(); ++d) {
+      CString text;
+      if (columns[d].iconColumn)
+        text.Format("#%d", cells[d].value);
+      else
+        text = cells[d].text;
+      int column = int(d) - 1;
+      m_list.SetItemText(r, column, text);
+      int width = m_list.GetStringWidth(text) + 10;
+      if (text != "$" && m_list.GetColumnWidth(column) < width)
+        m_list.SetColumnWidth(column, width);
+    }
+  }
+  m_list.Invalidate();
+  m_header.Rebuild();
+  CRect client;
+  GetClientRect(&client);
+  Layout(client.Width(), client.Height());
+  if (m_details)
+    m_list.SetFocus();
+  else
+    SetFocus();
+  recomputeTiles();
+  m_selectedTile = -1;
+  if (!m_details)
+    Invalidate();
+}
+
+void CSsView::UpdateRow(int row)
+{
+  CSsModuleTable &table = GetDocument()->Table();
+  if (row < 0 || row >= m_list.GetItemCount() || row >= table.DisplayCount()) {
+    RefillRows();
+    return;
+  }
+  std::vector<CSsColumnDescriptor> columns;
+  table.ColumnDescriptors(columns);
+  CSsCells cells;
+  table.RowCells(row, cells);
+  LVITEM item{};
+  item.mask = LVIF_IMAGE;
+  item.iItem = row;
+  item.iImage = cells.size() > 1 ? cells[1].value : 0;
+  m_list.SetItem(&item);
+  for (size_t d = 2; d < columns.size() && d < cells.size(); ++d) {
+    CString text;
+    if (columns[d].iconColumn)
+      text.Format("#%d", cells[d].value);
+    else
+      text = cells[d].text;
+    int column = int(d) - 1;
+    m_list.SetItemText(row, column, text);
+    int width = m_list.GetStringWidth(text) + 10;
+    if (text != "$" && m_list.GetColumnWidth(column) < width)
+      m_list.SetColumnWidth(column, width);
+  }
+  if (m_details)
+    m_list.RedrawItems(row, row);
+  else {
+    CRect r = tileRect(row);
+    r.OffsetRect(-GetScrollPosition().x, -GetScrollPosition().y);
+    InvalidateRect(&r, FALSE);
+  }
+}
+
+void CSsView::Layout(int width, int height)
+{
+  if (!m_list.m_hWnd || !m_header.m_hWnd)
+    return;
+  if (!m_details) {
+    m_list.MoveWindow(0, 0, 0, 0);
+    m_header.MoveWindow(0, 0, 0, 0);
+    return;
+  }
+  int total = 0;
+  for (int c = 0; c < m_list.GetColumnCount(); ++c)
+    total += m_list.GetColumnWidth(c);
+  if (total == 0)
+    return;
+  int rowHeight = 0, headerHeight = 0;
+  CRect row;
+  if (m_list.GetItemCount() > 0 && m_list.GetItemRect(0, &row, LVIR_BOUNDS)) {
+    rowHeight = row.Height();
+    headerHeight = row.top + m_list.GetTopIndex() * rowHeight;
+  }
+  if (height < m_list.GetItemCount() * rowHeight + headerHeight + 20)
+    total += kVerticalScrollBar;
+  int w = std::min(total, width);
+  m_list.MoveWindow(0, kHeaderStrip, w, std::max(0, height - kHeaderStrip));
+  m_header.MoveWindow(0, 0, w, kHeaderStrip);
+}
+
+// ---------------------------------------------------------------------------
+// Messages of the list
+
+LRESULT CSsView::OnRedrawUpHeader(WPARAM, LPARAM)
+{
+  m_header.Rebuild();
+  return 0;
+}
+
+LRESULT CSsView::OnResizeControls(WPARAM, LPARAM)
+{
+  CRect client;
+  GetClientRect(&client);
+  Layout(client.Width(), client.Height());
+  m_header.Invalidate();
+  return 0;
+}
+
+LRESULT CSsView::OnItemDblClickedMessage(WPARAM wParam, LPARAM)
+{
+  OnItemDblClicked(int(wParam));
+  return 0;
+}
+
+void CSsView::OnItemDblClicked(int row)
+{
+  if (row == -1)
+    return;
+  CSSPropertySheet sheet;
+  GetDocument()->Table().BuildSheet(&sheet, row);
+  m_openSheet = &sheet;
+  sheet.DoModal();
+  m_openSheet = nullptr;
+  if (m_details)
+    m_list.SetFocus();
+}
+
+void CSsView::CancelOwnDialogs()
+{
+  if (m_openSheet)
+    m_openSheet->EndDialog(IDCANCEL);
+}
+
+// ---------------------------------------------------------------------------
+// Modes and commands
+
+void CSsView::SetDetailsMode(int details)
+{
+  m_details = details;
+  CRect client;
+  GetClientRect(&client);
+  if (!details) {
+    Layout(client.Width(), client.Height());
+    Invalidate();
+    recomputeTiles();
+    SetFocus();
+    return;
+  }
+  CSsModuleTable &table = GetDocument()->Table();
+  m_list.SetImageList(&table.LargeImages(), LVSIL_NORMAL);
+  m_list.SetImageList(&table.SmallImages(), LVSIL_SMALL);
+  RefillRows();
+  SetScrollSizes(MM_TEXT, CSize(0, 0));
+  Invalidate();
+  Layout(client.Width(), client.Height());
+  m_header.Rebuild();
+  m_list.SetFocus();
+}
+
+void CSsView::OnIconsView() { SetDetailsMode(0); }
+void CSsView::OnDetailsView() { SetDetailsMode(1); }
+void CSsView::OnUpdateIconsView(CCmdUI *cmdUI) { cmdUI->SetCheck(m_details ? 0 : 1); }
+void CSsView::OnUpdateDetailsView(CCmdUI *cmdUI) { cmdUI->SetCheck(m_details ? 1 : 0); }
+
+int CSsView::productIndex(UINT command) const
+{
+  for (int k = 0; k < 4; ++k)
+    if (kProductCommands[k].command == command)
+      return k;
+  return -1;
+}
+
+void CSsView::toggleProduct(UINT id)
+{
+  int k = productIndex(id);
+  if (k < 0 || m_products[k] < 0)
+    return;
+  m_products[k] = m_products[k] ? 0 : 1;
+  GetDocument()->Table().SetExpanded(kProductCommands[k].name, m_products[k]);
+  RebuildColumns();
+  RefillRows();
+}
+
+void CSsView::OnNxDetails() { toggleProduct(ID_NB_NX_DETAILS); }
+void CSsView::OnQdDetails() { toggleProduct(ID_NB_QD_DETAILS); }
+void CSsView::OnCompressionDetails() { toggleProduct(ID_NB_COMPRESSION_DETAILS); }
+void CSsView::OnHaDetails() { toggleProduct(ID_NB_HA_DETAILS); }
+
+void CSsView::OnUpdateProductDetails(CCmdUI *cmdUI)
+{
+  int k = productIndex(cmdUI->m_nID);
+  bool on = m_details && k >= 0 && m_products[k] >= 0;
+  cmdUI->Enable(on);
+  cmdUI->SetCheck(on && m_products[k] == 1 ? 1 : 0);
+}
+
+void CSsView::OnUpdateShowHide(CCmdUI *cmdUI) { cmdUI->Enable(GetDocument()->OutstandingFetches() == 0); }
+
+void CSsView::OnUpdateAutoUpdate(CCmdUI *cmdUI)
+{
+  cmdUI->Enable(GetDocument()->OutstandingFetches() == 0 && m_host->IsConnected());
+}
+
+void CSsView::OnUpdateRealTimeMonitor(CCmdUI *cmdUI)
+{
+  // The bandwidth product's handler exists.
+  cmdUI->Enable(m_products[2] >= 0);
+}
+
+void CSsView::OnReloadModules() { GetDocument()->ReloadModules(); }
+
+// ---------------------------------------------------------------------------
+// Timers
+
+void CSsView::StartAutoUpdate()
+{
+  CSsDoc *doc = GetDocument();
+  if (doc && doc->m_autoEnabled && doc->m_autoInterval > 0)
+    m_autoTimer = SetTimer(kAutoUpdateTimer, UINT(doc->m_autoInterval) * 60000u);
+}
+
+void CSsView::StartReconnectTimer() { SetTimer(kReconnectTimer, kReconnectPeriod); }
+void CSsView::StopReconnectTimer() { KillTimer(kReconnectTimer); }
+
+void CSsView::OnTimer(UINT_PTR id)
+{
+  if (id == kAutoUpdateTimer) {
+    if (GetDocument()->OutstandingFetches() == 0)
+      GetDocument()->RequestStatuses(nullptr, 1);
+  } else if (id == kReconnectTimer) {
+    m_host->OnReconnectTimer();
+  }
+  CScrollView::OnTimer(id);
+}
+
+// ---------------------------------------------------------------------------
+// Window messages
+
+void CSsView::OnSize(UINT type, int cx, int cy)
+{
+  CScrollView::OnSize(type, cx, cy);
+  Layout(cx, cy);
+  if (!m_details)
+    recomputeTiles();
+}
+
+BOOL CSsView::OnEraseBkgnd(CDC *dc)
+{
+  CRect client;
+  GetClientRect(&client);
+  dc->FillSolidRect(&client, GetSysColor(COLOR_WINDOW));
+  return TRUE;
+}
+
+BOOL CSsView::OnSetCursor(CWnd *wnd, UINT hitTest, UINT message)
+{
+  CSsDoc *doc = GetDocument();
+  if (doc && doc->OutstandingFetches() > 0) {
+    SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    CString text;
+    text.LoadString(IDS_GETTING_DATA);
+    m_host->SetMessageText(text);
+    return TRUE;
+  }
+  return CScrollView::OnSetCursor(wnd, hitTest, message);
+}
+
+void CSsView::OnUpdate(CView *, LPARAM hint, CObject *)
+{
+  // Hint 1 + n: the n-th shown module's status changed; its row or tile
+  // repaints (the list row itself is refreshed by UpdateRow).
+  if (hint <= 0 || m_details)
+    return;
+  CSsDoc *doc = GetDocument();
+  CSsModuleEntry *entry = doc ? doc->ShownEntry(int(hint) - 1) : nullptr;
+  if (!entry)
+    return;
+  int row = doc->Table().DisplayRowOf(entry->name);
+  if (row < 0)
+    return;
+  CRect r = tileRect(row);
+  r.OffsetRect(-GetScrollPosition().x, -GetScrollPosition().y);
+  InvalidateRect(&r, FALSE);
+}
+
+// ---------------------------------------------------------------------------
+// Icon mode
+
+int CSsView::TileHeight() const
+{
+  CSsDoc *doc = GetDocument();
+  return 19 * (doc ? doc->Table().ProductCount() : 0) + 71;
+}
+
+void CSsView::recomputeTiles()
+{
+  CRect client;
+  GetClientRect(&client);
+  m_tilesPerRow = std::max(1, int(client.Width()) / kTileWidth);
+  if (m_details)
+    return;
+  int count = GetDocument() ? GetDocument()->Table().DisplayCount() : 0;
+  int rows = (count + m_tilesPerRow - 1) / m_tilesPerRow;
+  SetScrollSizes(MM_TEXT, CSize(m_tilesPerRow * kTileWidth, rows * TileHeight()));
+}
+
+CRect CSsView::tileRect(int index) const
+{
+  int x = (index % m_tilesPerRow) * kTileWidth;
+  int y = (index / m_tilesPerRow) * TileHeight();
+  return CRect(x, y, x + kTileWidth, y + TileHeight());
+}
+
+void CSsView::OnDraw(CDC *dc)
+{
+  if (!m_host->IsConnected() || m_details)
+    return;
+  CSsModuleTable &table = GetDocument()->Table();
+  for (int i = 0; i < table.DisplayCount(); ++i) {
+    CRect r = tileRect(i);
+    DrawTile(dc, i, r.left, r.top, i == m_selectedTile);
+  }
+}
+
+void CSsView::DrawTile(CDC *dc, int row, int x, int y, bool selected)
+{
+  CSsModuleTable &table = GetDocument()->Table();
+  CFont font;
+  font.CreatePointFont(80, "MS Sans Serif", dc);
+  CFont *oldFont = dc->SelectObject(&font);
+  COLORREF back = GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+  COLORREF fore = GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+  UINT imageStyle = selected ? (ILD_TRANSPARENT | ILD_BLEND50) : ILD_TRANSPARENT;
+  dc->SetBkColor(back);
+  dc->SetTextColor(fore);
+  int oldMode = dc->SetBkMode(OPAQUE);
+  std::vector<CSsTileEntry> tile;
+  table.TileData(row, tile);
+  if (!tile.empty()) {
+    table.LargeImages().Draw(dc, SS_ICON_MODULE, CPoint(x + (kTileWidth - 32) / 2, y + 8), imageStyle);
+    CRect name(x + 6, y + 44, x + kTileWidth - 6, y + 59);
+    dc->DrawText(tile[0].text, &name, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  }
+  int top = y + 63;
+  for (size_t i = 1; i < tile.size(); ++i) {
+    if (tile[i].text.IsEmpty())
+      continue;  // no gap for a product the module lacks
+    if (tile[i].icon >= 0)
+      table.IconTable().Images().Draw(dc, tile[i].icon, CPoint(x + 6, top), imageStyle);
+    dc->SetTextColor(selected ? fore : tile[i].normalColour ? GetSysColor(COLOR_WINDOWTEXT) : RGB(255, 0, 0));
+    CRect text(x + 26, top, x + kTileWidth - 6, top + 15);
+    dc->DrawText(tile[i].text, &text, DT_LEFT | DT_BOTTOM | DT_SINGLELINE);
+    top += 19;
+  }
+  dc->SetBkMode(oldMode);
+  dc->SelectObject(oldFont);
+}
+
+int CSsView::TileAt(CPoint client) const
+{
+  if (m_details)
+    return -1;
+  CPoint p(client.x + GetScrollPosition().x, client.y + GetScrollPosition().y);
+  int count = GetDocument() ? GetDocument()->Table().DisplayCount() : 0;
+  if (p.x < 0 || p.y < 0 || p.x >= m_tilesPerRow * kTileWidth)
+    return -1;
+  int index = (p.y / TileHeight()) * m_tilesPerRow + p.x / kTileWidth;
+  return index < count ? index : -1;
+}
+
+bool CSsView::HitTestTile(CPoint client)
+{
+  m_selectedTile = TileAt(client);
+  return m_selectedTile >= 0;
+}
+
+void CSsView::OnLButtonDown(UINT flags, CPoint point)
+{
+  if (!m_details) {
+    HitTestTile(point);
+    Invalidate();
+  }
+  CScrollView::OnLButtonDown(flags, point);
+}
+
+void CSsView::OnLButtonDblClk(UINT flags, CPoint point)
+{
+  if (!m_details && HitTestTile(point))
+    OnItemDblClicked(m_selectedTile);
+  CScrollView::OnLButtonDblClk(flags, point);
+}
+
+void CSsView::OnKeyDown(UINT key, UINT repeat, UINT flags)
+{
+  if (!m_details) {
+    int s = m_selectedTile, n = m_tilesPerRow;
+    int c = GetDocument()->Table().DisplayCount();
+    int target = s;
+    bool move = true;
+    switch (key) {
+      case VK_RETURN:
+        move = false;
+        if (s != -1)
+          OnItemDblClicked(s);
+        break;
+      case VK_LEFT:
+        if (s % n != 0)
+          target = s - 1;
+        break;
+      case VK_UP:
+        if (s / n != 0)
+          target = s - n;
+        break;
+      case VK_RIGHT: {
+        int t = s + 1;
+        if (t % n < c)
+          target = t == c ? t - n : t;
+        break;
+      }
+      case VK_DOWN:
+        if (s + n < c)
+          target = s + n;
+        break;
+      default:
+        move = false;
+    }
+    if (move)
+      m_selectedTile = target >= 0 && target < c ? target : -1;
+    Invalidate();
+  }
+  CScrollView::OnKeyDown(key, repeat, flags);
+}
+
+void CSsView::OnRButtonDown(UINT flags, CPoint point)
+{
+  if (!m_details) {
+    // The module drawn in the clicked tile.
+    m_contextTile = TileAt(point);
+    CSsDoc *doc = GetDocument();
+    const CSsModuleRecord *record = doc->Table().DisplayRecord(m_contextTile);
+    CSsModuleEntry *entry = record ? doc->FindEntry(record->name) : nullptr;
+    CMenu menu;
+    if (entry && menu.LoadMenu(IDR_MODULE_POPUP)) {
+      CMenu *popup = menu.GetSubMenu(0);
+      popup->CheckMenuItem(ID_NB_MODULE_UPDATE, entry->updated ? MF_CHECKED : 0);
+      CPoint screen = point;
+      ClientToScreen(&screen);
+      popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
+    }
+  }
+  CScrollView::OnRButtonDown(flags, point);
+}
+
+void CSsView::OnModuleUpdate()
+{
+  CSsDoc *doc = GetDocument();
+  const CSsModuleRecord *record = doc->Table().DisplayRecord(m_contextTile);
+  CSsModuleEntry *entry = record ? doc->FindEntry(record->name) : nullptr;
+  if (!entry)
+    return;
+  if (!entry->updated && entry->object && entry->object->GetSet())
+    doc->RequestStatuses(entry->object->GetSet(), 1);
+  entry->updated = !entry->updated;
+}
+
+void CSsView::OnModuleHide()
+{
+  CSsDoc *doc = GetDocument();
+  const CSsModuleRecord *record = doc->Table().DisplayRecord(m_contextTile);
+  CSsModuleEntry *entry = record ? doc->FindEntry(record->name) : nullptr;
+  if (!entry)
+    return;
+  CString name = entry->name;
+  doc->SetEntryShown(entry, 0);
+  doc->Table().SetShown(name, 0);
+  Invalidate();
+  RefillRows();
+  recomputeTiles();
+}

@@ -1,0 +1,87 @@
+// The policy editor's entry point: checks that there is a screen to show it
+// on, takes the password off the command line before anything copies it,
+// and runs the application object.
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "nxcrypto/nxwipe.h"
+#include "platform/core/msgqueue.h"
+#include "platform/qt/qtmsgbox.h"
+#include "res/rwres.h"
+#include "rulewright.h"
+
+namespace {
+
+bool HasDisplay()
+{
+  for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char *v = std::getenv(name);
+    if (v && *v)
+      return true;
+  }
+  return false;
+}
+
+// SIGTERM and SIGINT end the program as its Exit command would: a thread of
+// its own waits for them and asks the message loop to stop.
+void WatchEndSignals()
+{
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::thread([set] {
+    int sig = 0;
+    if (sigwait(&set, &sig) == 0)
+      PostQuitMessage(0);
+  }).detach();
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+  if (!HasDisplay()) {
+    std::fprintf(stderr,
+                 "rulewright: no display to show the Policy Editor on; set DISPLAY or WAYLAND_DISPLAY, or "
+                 "QT_QPA_PLATFORM (for example QT_QPA_PLATFORM=offscreen)\n");
+    return 1;
+  }
+  WatchEndSignals();
+  CRulewrightApp app;
+  RwInstallResources();
+  NxQtInstallMessageBoxService();
+
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i)
+    words.emplace_back(argv[i]);
+  RwCommandLine cmd = ParseCommandLine(words);
+  app.TakeCommandLine(words);
+  for (std::string &w : words)
+    nxwipe(w.data(), w.size());
+  if (cmd.passwordSource == RW_PASSWORD_WORD) {
+    // Gone from ps and /proc/PID/cmdline from here on.
+    char *word = argv[cmd.passwordIndex + 1];
+    nxwipe(word, std::strlen(word));
+    std::fprintf(stderr,
+                 "rulewright: warning: a password on the command line can be seen by other users until the "
+                 "program starts; pass \"-\" to read it from standard input instead\n");
+  }
+  nxwipe(cmd.password.GetBuffer(0), size_t(cmd.password.GetLength()));
+  // Said here, where a person reads it even when no box could be answered.
+  if (cmd.hasPolicyDir && access(cmd.policyDir + "/objects.nxs", R_OK) != 0) {
+    std::fprintf(stderr, "rulewright: no policy in %s: objects.nxs is missing\n",
+                 static_cast<const char *>(cmd.policyDir));
+    return 1;
+  }
+  return NxWinMain(argc, argv);
+}

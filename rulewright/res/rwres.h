@@ -1,0 +1,74 @@
+// The policy editor's resources: ids of its menus, tool bars, dialogs,
+// pictures and strings, and the call that hands the tables to the layer.
+#pragma once
+
+#include "platform/core/basetypes.h"
+
+enum : UINT {
+  // Menus (with their accelerator and tool-bar tables where they have them).
+  IDR_MAINFRAME = 128,
+  IDR_MENU_STANDARD = 401,
+  IDR_MENU_ROUTERS = 402,
+  IDR_MENU_VLAN = 403,
+  IDR_CELL_MENUS = 135,
+
+  // Dialogs and their controls.
+  IDD_LOGIN = 219,
+  IDC_LOGIN_SERVER = 1098,
+  IDC_LOGIN_USER = 1099,
+  IDC_LOGIN_PASSWORD = 1100,
+  IDC_LOGIN_READONLY = 1191,
+  IDC_LOGIN_READ_LABEL = 1347,
+  IDC_PICTURE_STANDARD = 1308,
+  IDC_PICTURE_OEM = 1309,
+  IDC_PICTURE_ROUTERS = 1311,
+  IDC_PICTURE_VLAN = 295,
+  IDC_PICTURE_UNUSED = 534,
+  IDD_ABOUT = 1479,
+
+  // Strings.
+  IDS_SOCKETS_FAILED = 104,
+  IDS_AUTH_FAILED = 102,
+  IDS_AUDIT_LOG = 236,
+  IDS_OLD_PERMISSIONS = 276,
+  IDS_USER_EMPTY = 282,
+  IDS_PASSWORD_EMPTY = 283,
+  IDS_SERVER_EMPTY = 284,
+  IDS_UNLOAD_TARGET_FAILED = 215,
+  IDS_CONNECTING = 529,
+  IDS_WINSOCK_FAILED = 576,
+  IDS_CANNOT_CONNECT = 588,
+  IDS_LOCKED_BY = 600,
+  IDS_ABOUT_VLAN = 729,
+  IDS_ABOUT_ROUTERS = 731,
+  IDS_BACKUP_FAILED = 755,
+  IDS_BUILD = 764,
+  IDS_PERMISSIONS_REDUCED = 61633,
+  IDS_NOT_AUTHORIZED = 61654,
+  IDS_ABOUT_GLOBAL = 61843,
+  IDS_NO_DISPLAY = 61900,
+  IDS_NO_POLICY = 61901,
+};
+
+// Command ids the shell itself refers to.
+enum : UINT {
+  ID_POLICY_DELETE = 32950,
+  ID_USER_APP_FIRST = 32926,
+  ID_APP_ABOUT_CMD = 57664,
+  ID_APP_EXIT_CMD = 57665,
+};
+
+// Names of the pictures (bitmap resources by their numbers).
+#define RW_BITMAP_LOGIN_STANDARD "294"
+#define RW_BITMAP_LOGIN_OEM "302"
+#define RW_BITMAP_LOGIN_ROUTERS "450"
+#define RW_BITMAP_LOGIN_VLAN "416"
+#define RW_BITMAP_LOGIN_UNUSED "510"
+#define RW_BITMAP_ABOUT "482"
+#define RW_BITMAP_ABOUT_GLOBAL "523"
+
+// Hands strings, menus, accelerators, tool bars, pictures and dialog
+// templates to the layer (and the shared ones of common/res). Once per process.
+void RwInstallResources();
+// The tool-bar buttons of a menu id, for the mode tables (count through *count).
+const UINT *RwToolBarButtons(UINT menuId, int *count);

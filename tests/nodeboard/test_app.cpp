@@ -1,0 +1,461 @@
+// The status viewer started as a person starts it: the real frame and view
+// offscreen, a login to the test management server over TCP, generated
+// modules, the manual clock and scripted boxes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "common/nxsession.h"
+#include "common/registry.h"
+#include "common/registryfuncs.h"
+#include "common/viewerbus.h"
+#include "common/viewerdlgs.h"
+#include "nodeboard/mainfrm.h"
+#include "nodeboard/nbapp.h"
+#include "nodeboard/res/nbres.h"
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
+#include "platform/core/apphooks.h"
+#include "platform/core/clock.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/msgqueue.h"
+#include "platform/qt/qtqueue.h"
+#include "platform/test/framedriver.h"
+#include "platform/test/windowshot.h"
+#include "tests/server/src/serverproc.h"
+#include "tests/server/src/statusservice.h"
+#include "tests/server/src/testserver.h"
+#include "tests/support/regtestdir.h"
+
+namespace {
+
+class AppTest : public ::testing::Test {
+protected:
+  ScopedRegistryDir reg;
+  NxScopedManualClock clock;
+  NxScriptedMessageBoxes boxes;
+  nxtest::ServerProcess server;
+  std::string dbDir;
+  std::unique_ptr<CNodeboardApp> app;
+
+  void SetUp() override
+  {
+    boxes.onUnscripted = [](const std::string &problem) { ADD_FAILURE() << problem; };
+    NxQtEnsureApplication();
+    NxResetQueue();
+    ASSERT_TRUE(server.Running());
+    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server.Port())));
+    ASSERT_EQ("ok", server.Command("login users=" + std::string(NX_FIXTURES) + "/login/users.nxs key=" + reg.dir() +
+                                   "/server.key"));
+    char tmpl[] = "/tmp/nb-app-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(tmpl));
+    dbDir = tmpl;
+    std::string error;
+    ASSERT_TRUE(nxtest::GenerateModules(24, dbDir, error)) << error;
+    ASSERT_EQ(0u, server.Command("database " + dbDir).find("ok "));
+    ASSERT_EQ("ok", server.Command("statusfile " + dbDir + "/candidates.nxs"));
+    app = std::make_unique<CNodeboardApp>();
+    app->m_args = {"connect", "127.0.0.1", "alice", "s3cret-pw"};
+  }
+  void TearDown() override
+  {
+    if (app) {
+      if (app->m_pMainWnd)
+        app->m_pMainWnd->DestroyWindow();
+      app->ExitInstance();
+      app.reset();
+    }
+    NxResetQueue();
+    NxSetAppHooks({});
+    std::error_code ec;
+    std::filesystem::remove_all(dbDir, ec);
+  }
+
+  template <class P> void pumpUntil(P pred)
+  {
+    while (!pred())
+      if (!NxPumpMessage(NX_MSG_ALL))
+        NxWaitMessage(NX_MSG_ALL, -1);
+  }
+  void settle()
+  {
+    pumpUntil([&] { return app->m_doc->OutstandingFetches() == 0; });
+    while (NxPumpMessage(NX_MSG_ALL)) {
+    }
+  }
+  std::vector<std::string> subjects()
+  {
+    std::vector<std::string> out;
+    for (auto &r : server.Requests()) {
+      NxSet *s = nxset_from_string(r.second.c_str());
+      NxSet *subject = s ? s->Find(NxAtom("subject")) : nullptr;
+      if (subject)
+        out.push_back(subject->Name().Text());
+      if (s)
+        nxset_release(s);
+    }
+    return out;
+  }
+  CMainFrame *frame() { return app->m_frame; }
+};
+
+TEST_F(AppTest, StartsLogsInAndShowsEveryModule)
+{
+  ASSERT_TRUE(app->InitInstance());
+  settle();
+  // After the login and the objects: the alert subscription, the candidates,
+  // the update notices and the statuses, in this order.
+  auto s = subjects();
+  auto first = std::find(s.begin(), s.end(), "register-service");
+  ASSERT_NE(s.end(), first);
+  EXPECT_EQ((std::vector<std::string>{"register-service", "get-candidates", "register-service",
+                                      "fetch-product-statuses"}),
+            std::vector<std::string>(first, s.end()));
+  for (auto &r : server.Requests())
+    if (r.second.find("register-service") != std::string::npos) {
+      EXPECT_NE(std::string::npos, r.second.find("nxm-alert"));  // the first one
+      break;
+    }
+  EXPECT_TRUE(app->m_connected);
+  EXPECT_EQ(24, app->m_view->List().GetItemCount());
+  // Cluster members first: gw00001 and gw00002 form cluster0.
+  EXPECT_STREQ("gw00001", app->m_view->List().GetItemText(0, 0));
+  EXPECT_STREQ("gw00011", app->m_view->List().GetItemText(2, 0));
+  NxFrameDriver d(frame());
+  EXPECT_EQ("127.0.0.1", std::string(d.PaneText(2)));
+  EXPECT_EQ("For Help, press F1.", std::string(d.PaneText(0)));
+  // Every module has a status now: no row still waits.
+  for (int r = 0; r < app->m_doc->Table().DisplayCount(); ++r)
+    EXPECT_NE(SS_ICON_WAITING, app->m_doc->Table().DisplayRecord(r)->state) << r;
+  // F5 goes out and is enabled again once answered.
+  EXPECT_TRUE(d.Command(ID_NB_UPDATE_STATUS));
+  settle();
+  EXPECT_EQ(1, d.UpdateState(ID_NB_DETAILS_VIEW).check);
+  NxSaveWindowPng(frame(), "nodeboard_details.png");
+  EXPECT_TRUE(d.Command(ID_NB_ICONS_VIEW));
+  EXPECT_EQ(1, d.UpdateState(ID_NB_ICONS_VIEW).check);
+  EXPECT_FALSE(d.UpdateState(ID_NB_NX_DETAILS).enabled);
+  NxSaveWindowPng(frame(), "nodeboard_icons.png");
+}
+
+TEST_F(AppTest, ARefusedAlertSubscriptionEndsTheStartUp)
+{
+  ASSERT_TRUE(server.Rule("subject=register-service status=error code=12 errtext=no%20alerts"));
+  boxes.Answer(IDOK);
+  EXPECT_FALSE(app->InitInstance());
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("no alerts", boxes.Shown()[0].text);
+  auto s = subjects();
+  EXPECT_EQ(s.end(), std::find(s.begin(), s.end(), "get-candidates"));
+}
+
+TEST_F(AppTest, LocalModeIsRefused)
+{
+  app->m_args = {"connect", "*local", "alice", "pw"};
+  boxes.Answer(IDOK);
+  EXPECT_FALSE(app->InitInstance());
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("System Status is not supported in local mode.", boxes.Shown()[0].text);
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(AppTest, RidesOutALostConnection)
+{
+  ASSERT_TRUE(app->InitInstance());
+  settle();
+  NxFrameDriver d(frame());
+  CRect row;
+  ASSERT_TRUE(app->m_view->List().GetItemRect(0, &row, LVIR_BOUNDS));
+  // The first row is drawn selected while connected.
+  EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHT), NxWindowPixel(&app->m_view->List(), row.left + 2, row.top + 2));
+  boxes.Answer(IDOK);  // "Server is disconnected !"
+  ASSERT_EQ("ok", server.Command("loginfault version=refuse msg=later"));
+  server.Command("close");
+  pumpUntil([&] { return !app->m_connected; });
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("Server is disconnected !", boxes.Shown()[0].text);
+  while (NxPumpMessage(NX_MSG_ALL)) {
+  }
+  EXPECT_EQ("127.0.0.1 (Dis.)", std::string(d.PaneText(2)));
+  EXPECT_FALSE(d.UpdateState(ID_NB_UPDATE_STATUS).enabled);
+  EXPECT_FALSE(d.UpdateState(ID_NB_AUTO_UPDATE).enabled);
+  // No row is painted while disconnected.
+  EXPECT_EQ(24, app->m_view->List().GetItemCount());
+  EXPECT_NE(GetSysColor(COLOR_HIGHLIGHT), NxWindowPixel(&app->m_view->List(), row.left + 2, row.top + 2));
+
+  // Timer 2 tries every 5 seconds; the server refuses logins for now (the
+  // login shows the server's word).
+  boxes.Answer(IDOK);
+  size_t before = server.Requests().size();
+  clock.Advance(5000);
+  pumpUntil([&] { return server.Requests().size() > before; });
+  while (NxPumpMessage(NX_MSG_ALL)) {
+  }
+  EXPECT_FALSE(app->m_connected);
+  EXPECT_EQ("later", boxes.Shown().back().text);
+  size_t tries = server.Requests().size();
+  EXPECT_GT(tries, before);
+
+  // It answers again: the next tick logs in and the modules reload.
+  ASSERT_EQ("ok", server.Command("loginfault"));
+  server.Command("clear-requests");
+  clock.Advance(5000);
+  pumpUntil([&] { return app->m_connected != 0; });
+  settle();
+  EXPECT_EQ("127.0.0.1", std::string(d.PaneText(2)));
+  auto s = subjects();
+  EXPECT_NE(s.end(), std::find(s.begin(), s.end(), "get-candidates"));
+  EXPECT_NE(s.end(), std::find(s.begin(), s.end(), "fetch-product-statuses"));
+  EXPECT_EQ(24, app->m_view->List().GetItemCount());
+  EXPECT_TRUE(d.UpdateState(ID_NB_UPDATE_STATUS).enabled);
+  EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHT), NxWindowPixel(&app->m_view->List(), row.left + 2, row.top + 2));
+}
+
+TEST_F(AppTest, LocalTimeIsWrittenTheStatusBarsWay)
+{
+  struct tm t {};
+  t.tm_mday = 3;
+  t.tm_mon = 11;
+  t.tm_year = 99;
+  t.tm_hour = 7;
+  t.tm_min = 5;
+  t.tm_sec = 9;
+  EXPECT_STREQ("3Dec99 07:05:09", FormatLocalTime(t));
+  t.tm_mday = 24;
+  t.tm_mon = 0;
+  t.tm_year = 105;
+  t.tm_hour = 23;
+  t.tm_min = 59;
+  t.tm_sec = 58;
+  EXPECT_STREQ("24Jan2005 23:59:58", FormatLocalTime(t));
+}
+
+}  // namespace
+
+#include "nodeboard/sspages.h"
+#include "platform/test/dialogscript.h"
+
+namespace {
+
+class ViewTest : public AppTest {
+protected:
+  CSsView *view() { return app->m_view; }
+  void start(int shown)
+  {
+    ASSERT_TRUE(app->InitInstance());
+    settle();
+    CSsModuleTable &table = app->m_doc->Table();
+    // Keep the first `shown` modules of the display order.
+    std::vector<CString> hide;
+    for (int r = shown; r < table.DisplayCount(); ++r)
+      hide.push_back(table.DisplayRecord(r)->name);
+    for (const CString &name : hide) {
+      app->m_doc->SetEntryShown(app->m_doc->FindEntry(name), 0);
+      table.SetShown(name, 0);
+    }
+    view()->RefillRows();
+  }
+  // Keeps only the named modules shown.
+  void showOnly(const std::vector<std::string> &names)
+  {
+    CSsModuleTable &table = app->m_doc->Table();
+    for (CSsModuleEntry *e : app->m_doc->Modules()) {
+      int shown = std::find(names.begin(), names.end(), e->name.GetString()) != names.end();
+      app->m_doc->SetEntryShown(e, shown);
+      table.SetShown(e->name, shown);
+    }
+    view()->RefillRows();
+  }
+  CPoint tileCentre(int index)
+  {
+    int n = view()->TilesPerRow();
+    return CPoint((index % n) * CSsView::kTileWidth + 60, (index / n) * view()->TileHeight() + 30);
+  }
+};
+
+TEST_F(ViewTest, TileKeysMoveTheSelectionAcrossRows)
+{
+  start(5);
+  frame()->MoveWindow(0, 0, 3 * CSsView::kTileWidth + 40, 600);
+  NxFrameDriver d(frame());
+  ASSERT_TRUE(d.Command(ID_NB_ICONS_VIEW));
+  ASSERT_EQ(3, view()->TilesPerRow());
+  ASSERT_EQ(5, app->m_doc->Table().DisplayCount());
+  struct KeyCase {
+    int from;
+    UINT key;
+    int to;
+  } cases[] = {
+      {4, VK_RIGHT, 2}, {2, VK_RIGHT, 3}, {0, VK_RIGHT, 1}, {1, VK_LEFT, 0}, {3, VK_LEFT, 3},  {4, VK_UP, 1},
+      {1, VK_UP, 1},    {1, VK_DOWN, 4},  {2, VK_DOWN, 2},  {3, VK_DOWN, 3}, {0, VK_SPACE, 0},
+  };
+  for (const KeyCase &c : cases) {
+    view()->SetSelectedTile(c.from);
+    d.Key(view(), c.key);
+    EXPECT_EQ(c.to, view()->SelectedTile()) << "from " << c.from << " key " << c.key;
+  }
+  // A click selects the tile under the pointer, outside any tile nothing.
+  d.Click(view(), tileCentre(4));
+  EXPECT_EQ(4, view()->SelectedTile());
+  d.Click(view(), CPoint(3 * CSsView::kTileWidth + 20, 10));
+  EXPECT_EQ(-1, view()->SelectedTile());
+}
+
+TEST_F(ViewTest, ContextMenuActsOnTheModuleDrawnInTheTile)
+{
+  start(6);
+  showOnly({"gw00001", "gw00003", "gw00011"});
+  NxFrameDriver d(frame());
+  ASSERT_TRUE(d.Command(ID_NB_ICONS_VIEW));
+  CSsModuleTable &table = app->m_doc->Table();
+  // Display order puts the cluster members first: tile 1 is gw00011, while
+  // the second shown module of the module list is gw00003.
+  ASSERT_STREQ("gw00011", table.DisplayRecord(1)->name);
+  ASSERT_STREQ("gw00003", app->m_doc->ShownEntry(1)->name);
+  NxPopupMenuScript popups;
+  popups.Pick(ID_NB_MODULE_HIDE, [](const std::vector<NxMenuItemInfo> &items) {
+    ASSERT_EQ(2u, items.size());
+    EXPECT_TRUE(items[0].flags & MF_CHECKED);  // it takes part in the automatic update
+  });
+  d.RightClick(view(), tileCentre(1));
+  EXPECT_EQ(0, table.IsShown("gw00011"));
+  EXPECT_EQ(0, app->m_doc->FindEntry("gw00011")->shown);
+  EXPECT_EQ(1, table.IsShown("gw00003"));
+  EXPECT_EQ(2, table.DisplayCount());
+
+  // "Update Status" on a module that takes part only clears its flag.
+  popups.Pick(ID_NB_MODULE_UPDATE);
+  size_t before = server.Requests().size();
+  d.RightClick(view(), tileCentre(0));
+  EXPECT_EQ(0, app->m_doc->FindEntry("gw00001")->updated);
+  EXPECT_EQ(before, server.Requests().size());
+  // Again: it asks for that module alone, then takes part again.
+  popups.Pick(ID_NB_MODULE_UPDATE);
+  d.RightClick(view(), tileCentre(0));
+  settle();
+  EXPECT_EQ(1, app->m_doc->FindEntry("gw00001")->updated);
+  const std::string &last = server.Requests().back().second;
+  EXPECT_NE(std::string::npos, last.find("fetch-product-statuses"));
+  EXPECT_NE(std::string::npos, last.find("gw00001"));
+  EXPECT_EQ(std::string::npos, last.find("gw00002"));
+}
+
+TEST_F(ViewTest, DoubleClickOpensTheModulesSheet)
+{
+  start(6);
+  NxFrameDriver d(frame());
+  NxDialogScript script;
+  script.Expect(0, [](NxDialogDriver &dd) {
+    EXPECT_STREQ("gw00002", dd.Text(IDC_PP_NAME));
+    EXPECT_STREQ("cluster0", dd.Text(IDC_PP_CLUSTER));
+    EXPECT_EQ(3, dd.Sheet()->GetPageCount());  // General, firewall, high availability
+    dd.Key(IDC_PP_NAME, VK_ESCAPE);
+  });
+  CRect row;
+  ASSERT_TRUE(view()->List().GetItemRect(1, &row, LVIR_BOUNDS));
+  d.DoubleClick(&view()->List(), CPoint(row.left + 20, row.top + 3));
+  while (NxPumpMessage(NX_MSG_ALL)) {
+  }
+  EXPECT_EQ(0u, script.Remaining());
+  // In icon mode: the tile's sheet; below the last tile nothing opens.
+  ASSERT_TRUE(d.Command(ID_NB_ICONS_VIEW));
+  script.Expect(0, [](NxDialogDriver &dd) {
+    EXPECT_STREQ("gw00011", dd.Text(IDC_PP_NAME));
+    EXPECT_STREQ("cluster1", dd.Text(IDC_PP_CLUSTER));
+    dd.Click(IDOK);
+  });
+  d.DoubleClick(view(), tileCentre(2));
+  EXPECT_EQ(0u, script.Remaining());
+  // An unscripted sheet would fail the test here.
+  d.DoubleClick(view(), CPoint(5, 2000));
+}
+
+TEST_F(ViewTest, CollapsingAProductNarrowsItsGroupToOneColumn)
+{
+  start(6);
+  NxFrameDriver d(frame());
+  int columns = view()->List().GetColumnCount();
+  ASSERT_EQ(6 - 1 + 7 + 6 + 2 + 4, columns);
+  EXPECT_EQ(1, d.UpdateState(ID_NB_QD_DETAILS).check);
+  ASSERT_TRUE(d.Command(ID_NB_QD_DETAILS));
+  EXPECT_EQ(0, d.UpdateState(ID_NB_QD_DETAILS).check);
+  EXPECT_EQ(columns - 5, view()->List().GetColumnCount());
+  const auto &groups = view()->Header().Groups();
+  ASSERT_EQ(5u, groups.size());
+  EXPECT_EQ(groups[2].first, groups[2].last);
+  EXPECT_STREQ("Quaydam", groups[2].name);
+  ASSERT_TRUE(d.Command(ID_NB_QD_DETAILS));
+  EXPECT_EQ(columns, view()->List().GetColumnCount());
+  EXPECT_STREQ("Policy Name", [&] {
+    LVCOLUMN c{};
+    static char title[64];
+    c.mask = LVCF_TEXT;
+    c.pszText = title;
+    c.cchTextMax = sizeof title;
+    view()->List().GetColumn(groups[2].first + 2, &c);
+    return title;
+  }());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppTest, TheLoginDialogAsksAgainAfterAWrongPassword)
+{
+  app->m_args.clear();
+  NxDialogScript script;
+  script.Expect(NX_IDD_VIEWER_LOGIN, [](NxDialogDriver &d) {
+    d.Type(NX_IDC_LOGIN_SERVER, "127.0.0.1");
+    d.Type(NX_IDC_LOGIN_USER, "alice");
+    d.Type(NX_IDC_LOGIN_PASSWORD, "wrong");
+    d.Click(IDOK);
+  });
+  boxes.Answer(IDOK);  // Authentication Failed
+  boxes.Answer(IDOK);  // Cannot connect to server!
+  script.Expect(NX_IDD_VIEWER_LOGIN, [](NxDialogDriver &d) {
+    EXPECT_STREQ("127.0.0.1", d.Text(NX_IDC_LOGIN_SERVER));
+    EXPECT_STREQ("alice", d.Text(NX_IDC_LOGIN_USER));
+    EXPECT_STREQ("", d.Text(NX_IDC_LOGIN_PASSWORD));
+    d.Type(NX_IDC_LOGIN_PASSWORD, "s3cret-pw");
+    d.Click(IDOK);
+  });
+  ASSERT_TRUE(app->InitInstance());
+  ASSERT_EQ(2u, boxes.Shown().size());
+  EXPECT_EQ("Authentication Failed ", boxes.Shown()[0].text);
+  EXPECT_EQ("Cannot connect to server!", boxes.Shown()[1].text);
+  settle();
+  EXPECT_EQ(24, app->m_view->List().GetItemCount());
+  // The profile remembers the login for the next start.
+  CString server, user;
+  RegReadStringHKCU(NB_PROFILE_KEY, "server", &server, "");
+  RegReadStringHKCU(NB_PROFILE_KEY, "user", &user, "");
+  EXPECT_STREQ("127.0.0.1", server);
+  EXPECT_STREQ("alice", user);
+}
+
+TEST_F(AppTest, AnswersTheSiblingsQuestionsForItsServerOnly)
+{
+  ASSERT_TRUE(app->InitInstance());
+  settle();
+  CNxViewerBus *bus = frame()->Bus();
+  EXPECT_EQ(NX_SIBLING_ACTIVATE_ACK, bus->Answer("nx-system-status", "127.0.0.1"));
+  EXPECT_EQ(0u, bus->Answer("nx-system-status", "other-server"));
+  EXPECT_EQ(0u, bus->Answer("kill-nx-system-status", "other-server"));
+  EXPECT_EQ(0u, bus->Answer("kill-nx-log-viewer", "127.0.0.1"));
+  boxes.Answer(IDNO);
+  EXPECT_EQ(NX_SIBLING_CLOSE_ACK, bus->Answer("kill-nx-system-status", "127.0.0.1"));
+  while (NxPumpMessage(NX_MSG_ALL)) {
+  }
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("Are you sure you want to kill System Status.exe ?", boxes.Shown()[0].text);
+  EXPECT_TRUE(frame()->m_hWnd);
+  NxFrameDriver d(frame());
+  NxDialogScript script;
+  script.Expect(NX_IDD_VIEWER_ABOUT, [](NxDialogDriver &dd) { dd.Click(IDOK); });
+  EXPECT_TRUE(d.Command(ID_APP_ABOUT));
+  EXPECT_EQ(0u, script.Remaining());
+}
+
+}  // namespace
