@@ -169,7 +169,7 @@ int CAuditraView::RowsPerPage()
   return std::max(0, (r.Height() - kHeaderHeight) / kRowHeight);
 }
 
-void CAuditraView::OnPrepareDC(CDC *dc, void *printInfo)
+void CAuditraView::OnPrepareDC(CDC *dc, CPrintInfo *printInfo)
 {
   CScrollView::OnPrepareDC(dc, printInfo);
   // Vertical scrolling never moves the drawing; only the x offset stays.

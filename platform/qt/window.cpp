@@ -71,9 +71,12 @@ InputFilter *Filter()
 template <typename F>
 bool Handled(HWND h, F handler)
 {
+  QPointer<QWidget> alive = h->widget;
   bool saved = h->wantDefault;
   h->wantDefault = false;
   handler();
+  if (!alive || NxRecOf(alive) != h)
+    return true;  // the handler destroyed the window (and its record)
   bool wantDefault = h->wantDefault;
   h->wantDefault = saved;
   return !wantDefault;
@@ -1225,11 +1228,11 @@ void CWnd::PostNcDestroy()
 }
 
 BOOL CWnd::Create(const char *, const char *windowName, DWORD style, const RECT &rect, CWnd *parent, UINT id,
-                  void *)
+                  void *context)
 {
   if (m_hWnd || !parent || !parent->m_hWnd || !parent->m_hWnd->widget)
     return FALSE;
-  CREATESTRUCT cs{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, style, windowName};
+  CREATESTRUCT cs{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, style, windowName, context};
   if (!PreCreateWindow(cs))
     return FALSE;
   auto *w = new PlainWidget(parent->m_hWnd->widget);

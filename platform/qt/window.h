@@ -178,6 +178,7 @@ struct CREATESTRUCT {
   LONG x, y, cx, cy;
   DWORD style;
   const char *lpszName;
+  void *lpCreateParams = nullptr;  // Create's context (a view's CCreateContext)
 };
 typedef CREATESTRUCT *LPCREATESTRUCT;
 

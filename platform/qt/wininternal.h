@@ -38,7 +38,6 @@ struct NxWindowRec {
   int droppedWidth = 0;
   int droppedHeight = 0;                // combo boxes: height with the list open
   int limitText = 0;
-  int spinLow = 0, spinHigh = 100, spinPos = 0;
   bool topLevel = false;
   std::unique_ptr<CFont> font;          // GetFont's answer, made on first use
   int scrollRight = 0, scrollBottom = 0;  // scroll bars taking room from the client area

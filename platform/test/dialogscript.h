@@ -67,6 +67,16 @@ public:
   // LVN_BEGINDRAG gets the moves and the release.
   void DragListItem(int id, int row, int targetId, CPoint point);
   void DragTreeItem(int id, HTREEITEM item, int targetId, CPoint point);
+  // A click on an up-down control's up (UDS_HORZ: right) or down arrow,
+  // times over; a disabled control takes none.
+  void SpinUp(int id, int times = 1);
+  void SpinDown(int id, int times = 1);
+  // Trackbars and scroll bars: a click on a scroll bar's arrow (SB_LINEUP,
+  // SB_LINEDOWN) or on the track before or after the thumb (SB_PAGEUP,
+  // SB_PAGEDOWN); a drag of the thumb to where value lies, through one
+  // point halfway. Their keys: d.Key(id, VK_LEFT) and the others.
+  void ClickScroll(int id, UINT part);
+  void DragThumb(int id, int value);
   void SelectTab(int index);            // a sheet's tab
   // A file dialog's answer: the path typed or picked (null: Cancel).
   void ChooseFile(const char *path);
