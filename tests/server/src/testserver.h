@@ -71,6 +71,8 @@ public:
   bool OpenDatabase(const std::string &dir, std::string &error);
   // File transfers over the files of dir (fileservice.h); rules come first.
   void SetFileDir(const std::string &dir);
+  // Serves a generated log (logservice.h): NAME=COUNT[:SEED]. False with a reason.
+  bool AddLog(const std::string &spec, std::string &error);
   // Waits up to timeoutMs (-1: no limit, 0: not at all) for activity and
   // handles what is ready. Returns false once the server was told to quit.
   bool Poll(int timeoutMs);
