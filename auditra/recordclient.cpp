@@ -223,6 +223,17 @@ const char *CAuditraRecordClient::LastNum() const
   return m_before.GetField("num");
 }
 
+void CAuditraRecordClient::SetPageCapacity(int rows)
+{
+  rows = std::clamp(rows, 0, kSlots);
+  for (int i = rows; i < kSlots; ++i) {
+    if (i == 0)
+      RememberSlot0();
+    m_page[i].Clear();
+  }
+  m_capacity = rows;
+}
+
 void CAuditraRecordClient::SelectSlot(int slot)
 {
   for (int i = 0; i < FilledCount(); ++i)

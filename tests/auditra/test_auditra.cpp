@@ -8,6 +8,8 @@
 
 #include "platform/qt/afxids.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/recordingdc.h"
+#include "platform/test/windowshot.h"
 #include "auditra/res/auditrares.h"
 #include "common/nxobjstore.h"
 #include "common/nxsession.h"
@@ -106,6 +108,21 @@ TEST_F(AuditraTest, StartsAndAsksForTheFirstPageAfterItsSetup)
   EXPECT_EQ(title, "127.0.0.1 - Norvane Log Viewer - [nx.log]");
   // Write permission (bit 2) of alice's 1f.
   EXPECT_EQ(app->GetStore()->GetPermissions(), 2u);
+  // The page as drawn: the header's titles and the first row's cells.
+  CRecordingDC dc(900, 600);
+  View()->NxDrawInto(&dc);
+  std::vector<std::string> texts;
+  for (const NxDcOp &op : dc.Texts())
+    texts.push_back(std::string(op.text));
+  ASSERT_GE(texts.size(), 12u + 12u);
+  EXPECT_EQ(texts[0], "No.");
+  EXPECT_EQ(texts[1], "Date");
+  EXPECT_EQ(texts[12], "0");  // the first record's number under "No."
+  EXPECT_EQ(texts[13], "01/01/26");
+  // A picture of the whole window to look at.
+  if (!getenv("NX_TEST_BINARY_DIR"))
+    setenv("NX_TEST_BINARY_DIR", NX_BINARY_DIR, 0);
+  EXPECT_FALSE(NxSaveWindowPng(app->m_pMainWnd, "auditra_page.png").IsEmpty());
 }
 
 TEST_F(AuditraTest, EveryNavigationSendsItsBody)
