@@ -408,3 +408,62 @@ TEST_F(AuditraTest, MissingDefaultSelectionEndsTheStart)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AuditraTest, SelectionFilesSaveSafelyAndAskOnlyWriters)
+{
+  ASSERT_TRUE(Start({"connect", "*local", "me", "pw"}));
+  CAuditraDoc *doc = app->m_pDoc;
+  // Without permission bit 2 nothing is asked, whatever changed.
+  app->GetStore()->SetPermissions(1);
+  doc->SetModifiedFlag(TRUE);
+  EXPECT_EQ(doc->PromptSave(), IDYES);
+  EXPECT_TRUE(boxes.Shown().empty());
+
+  // New Selection: the name gets ".nx"; nothing is written until a save.
+  app->GetStore()->SetPermissions(2);
+  doc->SetModifiedFlag(FALSE);
+  NxDialogScript script;
+  script.Expect(IDD_NEW_SELECTION, [](NxDialogDriver &d) {
+    d.Type(IDC_SELECTION_NAME, "mysel");
+    d.Click(IDOK);
+  });
+  NxFrameDriver f(Frame());
+  EXPECT_TRUE(f.Command(ID_SELECTION_NEW));
+  EXPECT_EQ(doc->GetSelectionPath(), "mysel.nx");
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_FALSE(std::filesystem::exists(work + "/mysel.nx"));
+
+  // A save that cannot be written says so and keeps the edits and the name.
+  std::filesystem::create_directory(work + "/mysel.nx.tmp");  // the temporary file cannot be made
+  boxes.Answer(IDOK);
+  EXPECT_TRUE(f.Command(ID_SELECTION_SAVE));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "Error while saving set file: mysel.nx");
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_EQ(doc->GetSelectionPath(), "mysel.nx");
+  EXPECT_FALSE(std::filesystem::exists(work + "/mysel.nx"));
+
+  // Once it can be written, the save goes through and reads back whole.
+  std::filesystem::remove(work + "/mysel.nx.tmp");
+  EXPECT_TRUE(f.Command(ID_SELECTION_SAVE));
+  EXPECT_FALSE(doc->IsModified());
+  FILE *file = fopen((work + "/mysel.nx").c_str(), "r");
+  ASSERT_NE(file, nullptr);
+  NxSet *back = nxset_read(file, nullptr);
+  fclose(file);
+  ASSERT_NE(back, nullptr);
+  nxset_addref(back);
+  EXPECT_NE(back->Find(NxAtom("log-props")), nullptr);
+  nxset_release(back);
+
+  // The question of a modified selection, with Yes saving it.
+  doc->SetModifiedFlag(TRUE);
+  boxes.Answer(IDYES);
+  EXPECT_EQ(doc->PromptSave(), IDYES);
+  EXPECT_EQ(boxes.Shown().back().text, "Save changes to Selection: mysel.nx?\n");
+  EXPECT_FALSE(doc->IsModified());
+}
+
+}  // namespace
