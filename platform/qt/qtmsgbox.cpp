@@ -2,12 +2,25 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
+#include "platform/qt/wininternal.h"
 
 namespace {
+
+// The window a box stands over: the active one while it is a live window of
+// ours, else the main window, else none. A destroyed window's widget lingers
+// until its deferred deletion and must never become a parent: it would take
+// the box with it.
+QWidget *BoxParent() {
+  if (QWidget *active = QApplication::activeWindow(); active && NxRecOf(active)) return active;
+  CWnd *main = AfxGetMainWnd();
+  if (main && main->m_hWnd && main->m_hWnd->widget) return main->m_hWnd->widget->window();
+  return nullptr;
+}
 
 struct ButtonMap {
   QMessageBox::StandardButton qt;
@@ -17,7 +30,11 @@ struct ButtonMap {
 class QtMessageBoxService : public NxMessageBoxService {
 public:
   int Show(const char *text, const char *caption, UINT type) override {
-    QMessageBox box(QApplication::activeWindow());
+    // The box lives on the heap: its parent may still go while it is open
+    // (the loop below runs deferred deletions), and a parent deletes its
+    // children. The guard tells whether it is still ours to delete.
+    QPointer<QMessageBox> guard = new QMessageBox(BoxParent());
+    QMessageBox &box = *guard;
     box.setWindowTitle(QString::fromLocal8Bit(caption ? caption : ""));
     // Some texts come from the server (its error-text): show them as written,
     // never as markup that would be rendered.
@@ -51,9 +68,14 @@ public:
     // A foreign loop: queued messages (socket notices, timers) still arrive.
     NxPumpScope scope(NX_MSG_ALL, false);
     box.exec();
-    QAbstractButton *clicked = box.clickedButton();
-    for (const ButtonMap &b : all)
-      if (clicked && box.standardButton(clicked) == b.qt) return b.id;
+    int answer = 0;
+    if (guard) {
+      QAbstractButton *clicked = box.clickedButton();
+      for (const ButtonMap &b : all)
+        if (clicked && box.standardButton(clicked) == b.qt) answer = b.id;
+      delete guard.data();
+    }
+    if (answer) return answer;
     // Closed without a button (Escape): Cancel when offered, else the default.
     return NxButtonOffered(type, IDCANCEL) ? IDCANCEL : def;
   }

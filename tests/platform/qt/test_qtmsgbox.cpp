@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
 #include "platform/core/msgbox.h"
+#include "platform/qt/frame.h"
 #include "platform/qt/qtmsgbox.h"
 #include "platform/qt/qtqueue.h"
+#include "platform/qt/wininternal.h"
 
 TEST(QtMessageBox, ShowsTextButtonsAndIconAndReturnsTheClickedButton) {
   NxQtEnsureApplication();
@@ -59,5 +62,66 @@ TEST(QtMessageBox, TextIsShownAsPlainText) {
   EXPECT_EQ(IDOK, AfxMessageBox(text, MB_OK | MB_ICONWARNING));
   EXPECT_EQ(Qt::PlainText, format);
   EXPECT_EQ(text, shown.toStdString());
+  NxSetMessageBoxService(previous);
+}
+
+// A destroyed window's widget waits for its deferred deletion, which the box's
+// own loop carries out; while it waits it may still be the active window. Were
+// the box its child, the frame would delete the box along with itself. And a
+// window destroyed while a box over it is open takes the box with it: the
+// caller gets the answer of a box closed without a button.
+TEST(QtMessageBox, OutlivesTheWindowsItStandsOver) {
+  NxQtEnsureApplication();
+  NxMessageBoxService *previous = NxGetMessageBoxService();
+  NxQtInstallMessageBoxService();
+  auto countBoxes = [] {
+    int n = 0;
+    for (QWidget *w : QApplication::allWidgets()) n += qobject_cast<QMessageBox *>(w) != nullptr;
+    return n;
+  };
+  {
+    CFrameWnd gone;
+    ASSERT_TRUE(gone.Create(nullptr, "Gone", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 200, 100)));
+    QPointer<QWidget> goneWidget = gone.m_hWnd->widget;
+    QApplication::setActiveWindow(goneWidget);
+    ASSERT_EQ(goneWidget.data(), QApplication::activeWindow());
+    gone.DestroyWindow();
+    ASSERT_TRUE(goneWidget) << "deleted later, not at once";
+
+    QWidget *goneRaw = goneWidget;
+    bool seen = false, overGone = true, overLive = false;
+    QTimer::singleShot(0, [&] {
+      auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      ASSERT_NE(nullptr, box);
+      seen = true;
+      QWidget *parent = box->parentWidget();
+      overGone = parent == goneRaw;
+      overLive = !parent || NxRecOf(parent) != nullptr;
+      box->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_EQ(IDYES, AfxMessageBox("Save changes?", MB_YESNO | MB_ICONQUESTION));
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(goneWidget) << "the box's loop carried out the deferred deletion";
+    EXPECT_FALSE(overGone);
+    EXPECT_TRUE(overLive) << "over a live window of ours or over none";
+    EXPECT_EQ(0, countBoxes()) << "the box is gone after its answer";
+  }
+  {
+    CFrameWnd frame;
+    ASSERT_TRUE(frame.Create(nullptr, "Open", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 200, 100)));
+    QWidget *frameWidget = frame.m_hWnd->widget;
+    QApplication::setActiveWindow(frameWidget);
+    QWidget *parent = nullptr;
+    QTimer::singleShot(0, [&] {
+      auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      ASSERT_NE(nullptr, box);
+      parent = box->parentWidget();
+      // As a connection's close handler might, while the box waits for a click.
+      frame.DestroyWindow();
+    });
+    EXPECT_EQ(IDCANCEL, AfxMessageBox("Continue?", MB_YESNOCANCEL | MB_ICONQUESTION));
+    EXPECT_EQ(frameWidget, parent) << "a live active window of ours is the box's parent";
+    EXPECT_EQ(0, countBoxes());
+  }
   NxSetMessageBoxService(previous);
 }
