@@ -331,6 +331,12 @@ void CNxSession::OnReply(NxSet *set) {
 void CNxSession::OnStringSet(NxSet *set) { deliverReply(set, true); }
 
 void CNxSession::OnNotification(NxSet *set) {
+  if (!set) return;
+  // A set just decoded belongs to nobody (no reference counted), and one
+  // release frees it whatever a handler added. Hold it by a counted reference
+  // of our own while the handler runs, so that a reference the handler takes
+  // keeps the set alive after ours goes.
+  if (!(set->RefCount() & ~1)) nxset_addref(set);
   const char *subject = attrText(set, "subject");
   if (CNxNotifyHandler *h = FindHandler(subject)) {
     m_notified = 1;

@@ -273,6 +273,37 @@ TEST_F(SessionTest, NotificationsReachTheHandlerOfTheirSubject) {
   EXPECT_EQ(0, second.Unregister());
 }
 
+// A handler may keep the notification (or a part of it) by taking a reference:
+// the session's release after the call leaves it alive, and the handler's own
+// release frees it.
+TEST_F(SessionTest, AHandlersReferenceKeepsTheNotificationAlive) {
+  struct Keeper : CNxNotifyHandler {
+    using CNxNotifyHandler::CNxNotifyHandler;
+    std::vector<NxSet *> kept, keptBodies;
+    void OnNotification(NxSet *set) override {
+      kept.push_back(nxset_addref(set));
+      keptBodies.push_back(nxset_addref(set->Find(NxAtom("body"))));
+    }
+  } keeper(session.get(), "operation-note");
+  ASSERT_TRUE(server.Notify("subject=operation-note body=(body :text (Installing))"));
+  ASSERT_TRUE(server.Notify("subject=operation-note body=(body :text (Done))"));
+  pumpUntil([&] { return keeper.kept.size() == 2; });
+  const char *texts[] = {"Installing", "Done"};
+  for (size_t i = 0; i < 2; ++i) {
+    NxSet *set = keeper.kept[i];
+    // One reference left: the handler's.
+    EXPECT_EQ(2, set->RefCount() & ~1);
+    EXPECT_STREQ("operation-note", get(set, "subject"));
+    EXPECT_EQ(keeper.keptBodies[i], set->Find(NxAtom("body")));
+    EXPECT_STREQ(texts[i], get(keeper.keptBodies[i], "text"));
+    nxset_release(set);
+    // The body outlives the set it came in while its own reference lasts.
+    EXPECT_EQ(2, keeper.keptBodies[i]->RefCount() & ~1);
+    EXPECT_STREQ(texts[i], get(keeper.keptBodies[i], "text"));
+    nxset_release(keeper.keptBodies[i]);
+  }
+}
+
 TEST_F(SessionTest, ANotificationWithoutHandlerLeavesNotifiedAlone) {
   RecordingHandler other(session.get(), "operation-note");
   ASSERT_TRUE(server.Notify("subject=nobody-listens"));
