@@ -335,7 +335,7 @@ TEST_F(ViewTest, ContextMenuActsOnTheModuleDrawnInTheTile)
   d.RightClick(view(), tileCentre(0));
   settle();
   EXPECT_EQ(1, app->m_doc->FindEntry("gw00001")->updated);
-  const std::string &last = server.Requests().back().second;
+  const std::string last = server.Requests().back().second;  // a copy: Requests() returns a temporary
   EXPECT_NE(std::string::npos, last.find("fetch-product-statuses"));
   EXPECT_NE(std::string::npos, last.find("gw00001"));
   EXPECT_EQ(std::string::npos, last.find("gw00002"));
