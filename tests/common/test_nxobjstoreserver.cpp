@@ -2,6 +2,7 @@
 // save, reload, and following another client's changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -234,8 +235,10 @@ TEST_F(StoreDatabase, ChecksumAndDuplicatesFollowWhatTheServerHolds) {
   EXPECT_EQ(1, store->CountLocalDuplicates(nullptr));
 }
 
-// A target's store: the target's objects, the main store's setup and
-// methods, its own definitions lent to the session and given back.
+// A target's store: the target's objects; the setup and the encryption
+// methods asked of the server as for the main store (the setup then names the
+// target's own object tables); its own definitions lent to the session and
+// given back.
 TEST_F(StoreDatabase, TargetObjectsLoadBesideTheMainStore) {
   std::filesystem::create_directories(source.path("targets"));
   source.write("targets/fw1.nxs", "(objects :netobj (\n: (dmz :type (network))) :servobj (\n))\n");
@@ -246,7 +249,17 @@ TEST_F(StoreDatabase, TargetObjectsLoadBesideTheMainStore) {
   {
     CNxObjectStore target;
     target.SetSession(session.get());
+    size_t asked = server.Requests().size();
     ASSERT_EQ(1, target.LoadTargetObjects(0, "fw1", store.get()));
+    std::vector<NxSet *> sent = requests();
+    std::vector<std::string> subjects;
+    for (size_t i = asked; i < sent.size(); ++i) subjects.push_back(get(sent[i], "subject") ? get(sent[i], "subject") : "");
+    ASSERT_FALSE(subjects.empty());
+    EXPECT_EQ("load-target-objects", subjects[0]);
+    EXPECT_STREQ("fw1", get(sent[asked]->Find(NxAtom("body")), "target"));
+    EXPECT_NE(subjects.end(), std::find(subjects.begin(), subjects.end(), "load-setup-objects"));
+    EXPECT_NE(subjects.end(), std::find(subjects.begin(), subjects.end(), "load-encryption-methods"));
+    Release(sent);
     EXPECT_EQ(1, target.GetCategory(NXCAT_NETOBJ)->GetCount());
     EXPECT_NE(nullptr, target.GetCategory(NXCAT_NETOBJ)->Lookup("dmz"));
     EXPECT_STREQ("fw1", target.GetTargetName());
