@@ -585,5 +585,15 @@ TEST_F(FamiliesTest, UserAccessResolvesGroupAndLocation) {
   EXPECT_STREQ(GetAttrString(a.GetSet(), "color"), "green");
   EXPECT_FALSE(a.Contains(&b));
   EXPECT_TRUE(a.IsSameObject(sales));
+  // A group is itself alone: a user access over Sales is not its member alice
+  // (a rule cell holding Sales@Any does not go when alice goes).
+  CNxObject *alice = loaded.Get(NXCAT_USERS, "alice");
+  ASSERT_NE(nullptr, alice);
+  auto *salesGroup = DYNAMIC_DOWNCAST(CNxGroupObj, sales);
+  ASSERT_NE(nullptr, salesGroup);
+  ASSERT_EQ(1, salesGroup->Fetch());
+  ASSERT_NE(nullptr, salesGroup->GetMembers().Find(alice)) << "alice is a member of Sales";
+  EXPECT_FALSE(sales->IsSameObject(alice));
+  EXPECT_FALSE(a.IsSameObject(alice));
   nxset_release(users);
 }

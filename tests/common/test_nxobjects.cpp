@@ -158,6 +158,11 @@ TEST_F(ObjectStoreTest, GroupsResolveOnceAndKeepWhatTheyCannotResolve) {
   EXPECT_EQ(members(allNets), (std::vector<std::string>{"servers", "lan"}));
   store.ResolveGroups(loaded.Net());
   EXPECT_EQ(members(servers), (std::vector<std::string>{"web", "mail"}));
+  // A group's identity is the group alone; looking through groups for their
+  // members is left to those who search (the rule cells).
+  EXPECT_TRUE(servers->IsSameObject(servers));
+  EXPECT_FALSE(servers->IsSameObject(loaded.Net("web")));
+  EXPECT_FALSE(allNets->IsSameObject(servers));
 
   // The member sets go back in; "ghost", unknown here, survives after them.
   servers->GetMembers().AddHead(loaded.Net("gw"));
