@@ -1,6 +1,7 @@
 #include "common/nxmenuobj.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "common/nxclassdefs.h"
 #include "common/nxobjcategory.h"
@@ -18,6 +19,16 @@ CString Underscored(const char *name) {
 BOOL LoadOr(CBitmap *bitmap, const char *name, const char *fallback) {
   return bitmap->LoadBitmap(name) || bitmap->LoadBitmap(fallback);
 }
+
+// Every class's five shared bitmaps, so that they can be freed together.
+std::vector<CBitmap *> &SharedIconSets() {
+  static std::vector<CBitmap *> sets;
+  return sets;
+}
+
+struct SharedIconSet {
+  explicit SharedIconSet(CBitmap *bitmaps) { SharedIconSets().push_back(bitmaps); }
+};
 
 }  // namespace
 
@@ -68,12 +79,18 @@ CBitmap *CNxMenuObj::GetStateBitmap(int mono, CBitmap *colourIcon, CBitmap *mono
 
 CBitmap *CNxMenuObj::GetDefaultBitmap() { return nullptr; }
 
+void NxMenuObjFreeIcons() {
+  for (CBitmap *set : SharedIconSets())
+    for (int i = 0; i < 5; ++i) set[i].DeleteObject();
+}
+
 // ------------------------------------------------------------ subclasses
 
 // Bitmaps: 0 colour icon, 1 mono icon, 2 default, 3 colour symbol, 4 mono symbol.
 #define NX_MENU_IMPL(cls, objectFlags)                                                            \
   IMPLEMENT_DYNCREATE(cls, CNxMenuObj)                                                            \
   static CBitmap g_bitmaps##cls[5];                                                               \
+  static SharedIconSet g_iconSet##cls(g_bitmaps##cls);                                            \
   void cls::OnLoaded() {                                                                          \
     CNxMenuObj::OnLoaded();                                                                       \
     CBitmap *b = g_bitmaps##cls;                                                                  \
@@ -142,6 +159,7 @@ NX_MENU_PLAIN(CNxTargetTargetsMenuObj)
 // not stop it (the encryption methods would then be lost at load).
 IMPLEMENT_DYNCREATE(CNxEncryptMenuObj, CNxMenuObj)
 static CBitmap g_bitmapsCNxEncryptMenuObj[5];
+static SharedIconSet g_iconSetCNxEncryptMenuObj(g_bitmapsCNxEncryptMenuObj);
 void CNxEncryptMenuObj::OnLoaded() {
   CNxMenuObj::OnLoaded();
   CBitmap *b = g_bitmapsCNxEncryptMenuObj;

@@ -40,6 +40,12 @@ protected:
   CString m_displayName;
 };
 
+// Frees the icons and symbols that every menu-object class shares (loaded by
+// the class's first object and kept); the next object of a class loads them
+// anew from its own entry. Tests call it so that none depends on which
+// objects an earlier one made.
+void NxMenuObjFreeIcons();
+
 // The subclasses: five bitmaps per class (colour and mono icon, default,
 // colour and mono symbol), shared by its objects and kept until exit.
 #define NX_MENU_CLASS(cls)                                                                        \

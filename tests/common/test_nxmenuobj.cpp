@@ -37,6 +37,7 @@ protected:
   void SetUp() override {
     InstallStoreHooks();
     NxDrawCleanup();
+    NxMenuObjFreeIcons();
     static const NxStringResource strings[] = {{7001, "Accept"}, {7002, "Encrypt it"}};
     NxAddStringTable(strings, 2);
   }
@@ -208,6 +209,24 @@ TEST_F(MenuObjTest, DisplayNamePrintingAndSharedIcons) {
   EXPECT_EQ(edits, 1);
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxUserAuthMenuObj), nullptr);
   EXPECT_EQ(auth->Edit(), 2);
+}
+
+// The icons a class shares stay until freed; then the next object of the
+// class loads its own.
+TEST_F(MenuObjTest, FreedSharedIconsLoadAgainFromTheNextEntry) {
+  CNxObject *first = create(NXCAT_ACTIONS, g_nxActionClasses, "(drop :type (drop) :icon-name (icon_nothing))", 0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(Draw(first).pictures, (std::vector<std::string>{"icon_user"})) << "the fallback";
+  CNxObject *kept = create(NXCAT_ACTIONS, g_nxActionClasses, "(drop2 :type (drop) :icon-name (icon_drop))", 0);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(Draw(kept).pictures, (std::vector<std::string>{"icon_user"})) << "the class's first entry decides";
+  NxMenuObjFreeIcons();
+  EXPECT_EQ(first->GetBitmap(0), nullptr) << "nothing loaded now";
+  CNxObject *next = create(NXCAT_ACTIONS, g_nxActionClasses, "(drop3 :type (drop) :icon-name (icon_drop))", 0);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(Draw(next).pictures, (std::vector<std::string>{"icon_drop"}));
+  EXPECT_EQ(Draw(first).pictures, (std::vector<std::string>{"icon_drop"})) << "shared by the whole class again";
+  EXPECT_EQ(Draw(next, true).pictures, (std::vector<std::string>{"icon_drop_mono"}));
 }
 
 TEST_F(MenuObjTest, EncryptActionTakesItsDefaultScheme) {
