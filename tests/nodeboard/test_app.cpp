@@ -38,6 +38,7 @@ protected:
   nxtest::ServerProcess server;
   std::string dbDir;
   std::unique_ptr<CNodeboardApp> app;
+  std::filesystem::path startDir;
 
   void SetUp() override
   {
@@ -51,6 +52,9 @@ protected:
     char tmpl[] = "/tmp/nb-app-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(tmpl));
     dbDir = tmpl;
+    // The program reads and writes its settings file in the folder it runs in.
+    startDir = std::filesystem::current_path();
+    std::filesystem::current_path(dbDir);
     std::string error;
     ASSERT_TRUE(nxtest::GenerateModules(24, dbDir, error)) << error;
     ASSERT_EQ(0u, server.Command("database " + dbDir).find("ok "));
@@ -69,6 +73,8 @@ protected:
     NxResetQueue();
     NxSetAppHooks({});
     std::error_code ec;
+    if (!startDir.empty())
+      std::filesystem::current_path(startDir, ec);
     std::filesystem::remove_all(dbDir, ec);
   }
 
