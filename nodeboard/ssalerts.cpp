@@ -8,8 +8,8 @@
 #include "platform/qt/window.h"
 
 BEGIN_MESSAGE_MAP(CSsAlertsDlg, CDialog)
-  ON_BN_CLICKED(IDC_ALERT_CLOSE, OnCloseButton)
-  ON_BN_CLICKED(IDC_ALERT_CLEAR, OnClear)
+ON_BN_CLICKED(IDC_ALERT_CLOSE, OnCloseButton)
+ON_BN_CLICKED(IDC_ALERT_CLEAR, OnClear)
 END_MESSAGE_MAP()
 
 CSsAlertsDlg::CSsAlertsDlg() : CDialog(IDD_NB_ALERTS, nullptr) {}
@@ -81,8 +81,7 @@ void CSsAlertsDlg::OnCancel()
 
 CAlertNotifyHandler::CAlertNotifyHandler(CNxSession *session, CSsAlertsDlg *window)
     : CNxNotifyHandler(session, "nxm-alert"), m_window(window)
-{
-}
+{}
 
 void CAlertNotifyHandler::OnNotification(NxSet *set)
 {

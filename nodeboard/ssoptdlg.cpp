@@ -4,7 +4,7 @@
 #include "nodeboard/ssdoc.h"
 #include "platform/core/strtable.h"
 
-const int CSsOptionsDlg::kCombos[6] = {IDC_OPT_DISC_INST,  IDC_OPT_DISC_NOTINST, IDC_OPT_INST_DISC,
+const int CSsOptionsDlg::kCombos[6] = {IDC_OPT_DISC_INST,    IDC_OPT_DISC_NOTINST, IDC_OPT_INST_DISC,
                                        IDC_OPT_INST_NOTINST, IDC_OPT_NOTINST_DISC, IDC_OPT_NOTINST_INST};
 
 void DDX_ActionCombo(CDataExchange *dx, int comboId, CString &setting)

@@ -15,19 +15,17 @@ constexpr int kMinInterval = 1, kMaxInterval = 60;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CSsSelectModulesDlg, CDialog)
-  ON_BN_CLICKED(IDC_SEL_CLEAR, OnClear)
-  ON_BN_CLICKED(IDC_SEL_ALL, OnAll)
+ON_BN_CLICKED(IDC_SEL_CLEAR, OnClear)
+ON_BN_CLICKED(IDC_SEL_ALL, OnAll)
 END_MESSAGE_MAP()
 
 CSsSelectModulesDlg::CSsSelectModulesDlg(CSsDoc *doc, int mode, CWnd *parent)
     : CSsSelectModulesDlg(doc, mode, IDD_NB_SELECT_MODULES, parent)
-{
-}
+{}
 
 CSsSelectModulesDlg::CSsSelectModulesDlg(CSsDoc *doc, int mode, UINT templateId, CWnd *parent)
     : CDialog(templateId, parent), m_doc(doc), m_mode(mode)
-{
-}
+{}
 
 BOOL CSsSelectModulesDlg::OnInitDialog()
 {
@@ -107,11 +105,10 @@ void CSsSelectModulesDlg::OnOK()
 // ---------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CSsAutoUpdateDlg, CSsSelectModulesDlg)
-  ON_BN_CLICKED(IDC_SEL_ENABLED, OnEnabledClicked)
+ON_BN_CLICKED(IDC_SEL_ENABLED, OnEnabledClicked)
 END_MESSAGE_MAP()
 
-CSsAutoUpdateDlg::CSsAutoUpdateDlg(CSsDoc *doc, CWnd *parent)
-    : CSsSelectModulesDlg(doc, 0, IDD_NB_AUTO_UPDATE, parent)
+CSsAutoUpdateDlg::CSsAutoUpdateDlg(CSsDoc *doc, CWnd *parent) : CSsSelectModulesDlg(doc, 0, IDD_NB_AUTO_UPDATE, parent)
 {
   m_interval = doc->m_autoInterval;
   m_enabled = doc->m_autoEnabled;

@@ -37,8 +37,7 @@ protected:
     size_t want = size_t(alerts()->LineCount()) + messages.size();
     ASSERT_EQ("ok", server.Command("notify subject=nxm-alert body=" + body));
     pumpUntil([&] { return size_t(alerts()->LineCount()) >= want && (!arrived || arrived()); });
-    while (NxPumpMessage(NX_MSG_ALL)) {
-    }
+    while (NxPumpMessage(NX_MSG_ALL)) {}
   }
 };
 
@@ -117,8 +116,7 @@ TEST_F(AlertsTest, AlertsStillArriveAfterAReconnection)
   boxes.Answer(IDOK);  // "Server is disconnected !"
   server.Command("close");
   pumpUntil([&] { return !app->m_connected; });
-  while (NxPumpMessage(NX_MSG_ALL)) {
-  }
+  while (NxPumpMessage(NX_MSG_ALL)) {}
   server.Command("clear-requests");
   clock.Advance(5000);
   pumpUntil([&] { return app->m_connected != 0; });

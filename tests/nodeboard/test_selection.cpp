@@ -39,8 +39,7 @@ protected:
   }
   void pumpAll()
   {
-    while (NxPumpMessage(NX_MSG_ALL)) {
-    }
+    while (NxPumpMessage(NX_MSG_ALL)) {}
   }
   int rowOf(const char *name)
   {
