@@ -122,9 +122,13 @@ void CAuditraView::LoadLayout()
     if (strcmp(active, "2") == 0)
       continue;
     Column c;
-    c.field = f->Name().Text();
+    // The column's name: the entry's set name, or its key when the set is unnamed.
+    const char *name = f->Name().Text();
+    if (!name || !*name)
+      name = fields->KeyAt(i).Text();
+    c.field = name;
     c.field.MakeLower();
-    c.title = f->Name().Text();
+    c.title = name;
     if (const char *rid = Text(f, "text-rid")) {
       CString s;
       if (s.LoadString(UINT(atoi(rid))))
@@ -169,7 +173,7 @@ int CAuditraView::RowsPerPage()
   return std::max(0, (r.Height() - kHeaderHeight) / kRowHeight);
 }
 
-void CAuditraView::OnPrepareDC(CDC *dc, void *printInfo)
+void CAuditraView::OnPrepareDC(CDC *dc, CPrintInfo *printInfo)
 {
   CScrollView::OnPrepareDC(dc, printInfo);
   // Vertical scrolling never moves the drawing; only the x offset stays.

@@ -46,7 +46,7 @@ public:
   int64_t VirtualPosition() const { return m_virtualPos; }
 
   void OnDraw(CDC *dc) override;
-  void OnPrepareDC(CDC *dc, void *printInfo = nullptr) override;
+  void OnPrepareDC(CDC *dc, CPrintInfo *printInfo = nullptr) override;
   void OnInitialUpdate() override;
   void OnUpdate(CView *sender, LPARAM hint, CObject *hintObject) override;
   void OnVScroll(UINT code, UINT pos, CWnd *scrollBar) override;

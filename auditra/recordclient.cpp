@@ -223,6 +223,17 @@ const char *CAuditraRecordClient::LastNum() const
   return m_before.GetField("num");
 }
 
+void CAuditraRecordClient::SetPageCapacity(int rows)
+{
+  rows = std::clamp(rows, 0, kSlots);
+  for (int i = rows; i < kSlots; ++i) {
+    if (i == 0)
+      RememberSlot0();
+    m_page[i].Clear();
+  }
+  m_capacity = rows;
+}
+
 void CAuditraRecordClient::SelectSlot(int slot)
 {
   for (int i = 0; i < FilledCount(); ++i)
@@ -289,8 +300,10 @@ void CAuditraRecordClient::Start(CNxSession *session)
       OnNotification(n);
       return;
     }
-    nxset_addref(n);
-    m_deferred.push_back(n);
+    // The session drops its set after this call: keep a copy of our own.
+    NxSet *copy = nxset_copy(n, -1);
+    nxset_addref(copy);
+    m_deferred.push_back(copy);
     m_view->PostServerNotification();
   };
   m_handlers[0] = std::make_unique<RecordsHandler>(session, "move-and-get-records", deliver);

@@ -112,6 +112,9 @@ public:
   bool IsOnlineTimerRunning() const { return m_onlineTimer; }
   void ClearPage();
   void SelectSlot(int slot);
+  // Sets how many rows the page holds without asking for records (printing
+  // sets its printed page's rows so); at most kSlots, rows beyond it emptied.
+  void SetPageCapacity(int rows);
 
   // The local record file's name, read from the current directory.
   static constexpr const char *kLocalFile = "auditra_recs.nxs";

@@ -160,6 +160,9 @@ public:
   void FillListCtrl(int listView, int column, const char *keyOrPrefix, const char *textAttr, int numbered,
                     const char *filterAttr1, const char *filterValue1, const char *filterAttr2,
                     const char *filterValue2);
+  // The colour box takes the combo box over (once); `color`, "Foreground"
+  // when empty.
+  void DDX_Color(int combo, class CNxColorCombobox &box);
 
   // The message of the index, with the cleaned label text when a label is given.
   CString MessageWithLabel(int index, int label) const;

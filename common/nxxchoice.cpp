@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/nxbaseobj.h"
+#include "common/nxcolor.h"
 #include "common/nxgroupobj.h"
 #include "common/nxnetobj.h"
 #include "common/nxobjstore.h"
@@ -612,4 +613,17 @@ void CNxDataExchange::FillListCtrl(int listView, int column, const char *keyOrPr
       list->SetItemData(row, DWORD_PTR(entry));
     ++row;
   }
+}
+
+void CNxDataExchange::DDX_Color(int combo, CNxColorCombobox &box)
+{
+  DDX_Control(dx, combo, box);
+  dx->PrepareCtrl(combo);
+  if (Saving()) {
+    if (box.GetCurSel() >= 0)
+      SetAttrString(set, NxAtom("color"), ColorNameFromIndex(box.GetSelectedColorIndex()));
+    return;
+  }
+  const char *name = GetAttrString(set, NxAtom("color"));
+  box.SelectColor(*name ? name : "Foreground");
 }

@@ -45,6 +45,13 @@ void CUIStatusHandler::BeginLoadUsers() { Show(this, g_texts.loadUsers); }
 void CUIStatusHandler::BeginLoadKeys() { Show(this, g_texts.loadKeys); }
 void CUIStatusHandler::BeginLoadEncryptionMethods() { Show(this, g_texts.loadEncryptionMethods); }
 
+namespace {
+NxStatusWindow g_statusWindow = {IDD_STATUS_WINDOW, IDC_STATUS_TEXT, IDC_STATUS_ANIMATION};
+}  // namespace
+
+void NxSetStatusWindow(const NxStatusWindow &window) { g_statusWindow = window; }
+const NxStatusWindow &NxGetStatusWindow() { return g_statusWindow; }
+
 int CStatusAnimationDlg::OnCreate(LPCREATESTRUCT cs)
 {
   if (CDialog::OnCreate(cs) == -1)
@@ -64,8 +71,9 @@ int CStatusAnimationDlg::OnCreate(LPCREATESTRUCT cs)
 void CStatusAnimationDlg::DoDataExchange(CDataExchange *dx)
 {
   CDialog::DoDataExchange(dx);
-  if (GetDlgItem(IDC_STATUS_ANIMATION))  // the viewers' windows have no animation
-    DDX_Control(dx, IDC_STATUS_ANIMATION, m_animate);
+  const UINT animation = NxGetStatusWindow().animationId;
+  if (GetDlgItem(animation))  // the viewers' windows have no animation
+    DDX_Control(dx, int(animation), m_animate);
 }
 
 BOOL CStatusAnimationDlg::OnInitDialog()
@@ -77,7 +85,7 @@ BOOL CStatusAnimationDlg::OnInitDialog()
   return TRUE;
 }
 
-CStatusMessageHandler::CStatusMessageHandler() { m_window.Create(IDD_STATUS_WINDOW, nullptr); }
+CStatusMessageHandler::CStatusMessageHandler() { m_window.Create(m_window.GetTemplateId(), nullptr); }
 
 CStatusMessageHandler::~CStatusMessageHandler() { m_window.DestroyWindow(); }
 
@@ -86,7 +94,7 @@ void CStatusMessageHandler::ShowStatus(UINT stringId) { CStatusHandler::ShowStat
 void CStatusMessageHandler::ShowStatus(const char *text)
 {
   if (m_window.m_hWnd)
-    m_window.SetDlgItemText(IDC_STATUS_TEXT, text);
+    m_window.SetDlgItemText(int(NxGetStatusWindow().textId), text);
 }
 
 void CStatusBarHandler::ShowStatus(UINT stringId) { CStatusHandler::ShowStatus(stringId); }

@@ -60,11 +60,21 @@ public:
 
 enum : UINT { IDD_STATUS_WINDOW = 220, IDC_STATUS_TEXT = 1099, IDC_STATUS_ANIMATION = 1261 };
 
-// The small modeless status window (template 220), centred on the main window.
+// The template of the status window and its text and animation controls. The
+// editor's (220) serves until a program hands over its own at start-up.
+struct NxStatusWindow {
+  UINT templateId;
+  UINT textId;
+  UINT animationId;
+};
+void NxSetStatusWindow(const NxStatusWindow &window);
+const NxStatusWindow &NxGetStatusWindow();
+
+// The small modeless status window, centred on the main window.
 class CStatusAnimationDlg : public CDialog {
   DECLARE_DYNAMIC(CStatusAnimationDlg)
 public:
-  CStatusAnimationDlg() : CDialog(IDD_STATUS_WINDOW) {}
+  CStatusAnimationDlg() : CDialog(NxGetStatusWindow().templateId) {}
   int OnCreate(LPCREATESTRUCT cs) override;
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange *dx) override;

@@ -1,6 +1,8 @@
 // The rules document: the hub through which the editor loads, selects and
-// stores the rule bases of the policy kinds. For now it registers itself
-// with the application and loads nothing.
+// stores the rule bases of the policy kinds. For now it holds what the shell
+// needs of it: the names of the selected rule bases (the tab titles), the
+// installed-policy flag, and the close-time question with the session's
+// "exit-client".
 #pragma once
 
 #include "platform/qt/document.h"
@@ -14,4 +16,25 @@ public:
   // Loads the rule bases of the available policy kinds after the objects
   // database; FALSE ends the program's start-up.
   BOOL InitialLoad();
+
+  // The name of the selected rule base of a policy kind (0 security, 1
+  // bandwidth, 2 compression); empty when none is selected.
+  CString GetSelectedRuleBaseName(int kind) const;
+  void SetSelectedRuleBaseName(int kind, const char *name);
+  // Whether the views show an installed policy instead of the editor's own.
+  BOOL IsShowingInstalledPolicy() const { return m_showingInstalled; }
+  void SetShowingInstalledPolicy(BOOL on) { m_showingInstalled = on; }
+  // Every rule row of the current tab is laid out and drawn again.
+  void MarkAllRulesChanged();
+
+  // Asked before the main window closes: the save question of a writer with
+  // changes, then "exit-client" to the server. FALSE keeps the window.
+  BOOL SaveModified() override;
+  // Saves the objects database (the store's own save); the rule bases join
+  // it with the rule grid.
+  BOOL OnSaveDocument(const char *path) override;
+
+private:
+  CString m_selected[3];
+  BOOL m_showingInstalled = FALSE;
 };

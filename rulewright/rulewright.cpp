@@ -188,11 +188,13 @@ BOOL CRulewrightApp::InitInstance()
   if (!ConnectAndLoad())
     return FALSE;
   m_rulesDoc->SetTitle(m_displayTitle);
-  if (m_mainFrame)
+  if (m_mainFrame) {
+    m_mainFrame->OnLoggedIn();
     m_mainFrame->NotifyContainerTitleChanged();
+  }
   if (!m_rulesDoc->InitialLoad())
     return FALSE;
-  if (auto *view = DYNAMIC_DOWNCAST(CNorvaneMainTabView, m_mainFrame ? m_mainFrame->GetActiveView() : nullptr))
+  if (auto *view = dynamic_cast<CNorvaneMainTabView *>(GetMainTabView()))
     view->CreatePolicyTabs();
   if (m_mainFrame)
     m_mainFrame->SetTimer(1, UINT(RegGetEditorDword("UI_ALIVE_TO", 60)) * 1000);

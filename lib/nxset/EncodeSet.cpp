@@ -410,7 +410,12 @@ struct Decoder {
         keys.resize(base);
         values.resize(base);
         scope->Pop();
-        if (!name.IsEmpty() && scope->Define(key_of(name), set, static_cast<uint32_t>(total)) < 0) {
+        // A dictionary token has the empty text only as the empty atom (an
+        // escaped NUL ends a name): asking by identity leaves the atom's
+        // record untouched, where its text would wait on memory for nearly
+        // every set of a large message.
+        if (name.Record() != NxAtom::EmptyRecord() &&
+            scope->Define(key_of(name), set, static_cast<uint32_t>(total)) < 0) {
             error_debug_hook(0, 0, "ERROR: Cannot define <%s::%s>",
                              scope->Owner() ? scope->Owner()->Name().Text() : "", name.Text());
             Drop(set);

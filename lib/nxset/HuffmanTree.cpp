@@ -210,9 +210,15 @@ HuffmanDecoding::~HuffmanDecoding()
 
 void HuffmanDecoding::Clear()
 {
-    for (int i = 0; i < leafCount_; ++i)
+    for (int i = 0; i < leafBuilt_; ++i)
         leaves_[i].~NxAtom();
     free(leaves_);
+    free(texts_);
+    free(textAt_);
+    texts_ = nullptr;
+    textAt_ = nullptr;
+    textsSize_ = textsCap_ = 0;
+    leafBuilt_ = 0;
     free(len_);
     free(value_);
     leaves_ = nullptr;
@@ -255,19 +261,65 @@ int HuffmanDecoding::AddLeaf(const char *text, uint32_t *index)
     }
     if (leafCount_ == leafCap_) {
         int cap = leafCap_ ? leafCap_ * 2 : 256;
-        auto *grown = static_cast<NxAtom *>(malloc(static_cast<size_t>(cap) * sizeof(NxAtom)));
-        if (!grown)
+        auto *at = static_cast<uint32_t *>(realloc(textAt_, static_cast<size_t>(cap) * sizeof(uint32_t)));
+        if (!at)
             return -1;
-        for (int i = 0; i < leafCount_; ++i) {
-            new (&grown[i]) NxAtom(std::move(leaves_[i]));
-            leaves_[i].~NxAtom();
-        }
-        free(leaves_);
-        leaves_ = grown;
+        textAt_ = at;
         leafCap_ = cap;
     }
-    new (&leaves_[leafCount_]) NxAtom(text);
+    // A text ends at its first NUL (an escaped 0 cuts it short), as an atom made from it would.
+    size_t n = strlen(text) + 1;
+    if (textsSize_ + n > textsCap_) {
+        size_t cap = textsCap_ ? textsCap_ * 2 : 4096;
+        while (cap < textsSize_ + n)
+            cap *= 2;
+        if (cap > UINT32_MAX)
+            return -1;
+        auto *grown = static_cast<char *>(realloc(texts_, cap));
+        if (!grown)
+            return -1;
+        texts_ = grown;
+        textsCap_ = cap;
+    }
+    memcpy(texts_ + textsSize_, text, n);
+    textAt_[leafCount_] = static_cast<uint32_t>(textsSize_);
+    textsSize_ += n;
     *index = static_cast<uint32_t>(leafCount_++);
+    return 0;
+}
+
+int HuffmanDecoding::InternLeaves()
+{
+    int n = leafCount_;
+    leaves_ = static_cast<NxAtom *>(malloc(static_cast<size_t>(n > 0 ? n : 1) * sizeof(NxAtom)));
+    auto *hashes = static_cast<uint32_t *>(malloc(static_cast<size_t>(n > 0 ? n : 1) * sizeof(uint32_t) * 2));
+    if (!leaves_ || !hashes) {
+        free(hashes);
+        return -1;
+    }
+    uint32_t *lens = hashes + n;
+    for (int i = 0; i < n; ++i) {
+        const char *t = texts_ + textAt_[i];
+        lens[i] = static_cast<uint32_t>(strlen(t));
+        hashes[i] = NxAtom::Hash(t, lens[i]);
+    }
+    // Each text's table slot is asked for well ahead, and the record it
+    // holds a little later, once the slot has arrived.
+    constexpr int kSlotAhead = 16, kRecordAhead = 8;
+    for (int i = 0; i < n; ++i) {
+        if (i + kSlotAhead < n)
+            NxAtom::PrefetchSlot(hashes[i + kSlotAhead]);
+        if (i + kRecordAhead < n)
+            NxAtom::PrefetchRecord(hashes[i + kRecordAhead], lens[i + kRecordAhead]);
+        new (&leaves_[i]) NxAtom(texts_ + textAt_[i], lens[i], hashes[i]);
+        leafBuilt_ = i + 1;
+    }
+    free(hashes);
+    free(texts_);
+    free(textAt_);
+    texts_ = nullptr;
+    textAt_ = nullptr;
+    textsSize_ = textsCap_ = 0;
     return 0;
 }
 
@@ -389,6 +441,10 @@ int HuffmanDecoding::Load(const unsigned char **cursor, const unsigned char *end
         return -1;
     }
     ++*cursor;  // the closing separator
+    if (InternLeaves() < 0) {
+        Clear();
+        return -1;
+    }
     return 0;
 }
 

@@ -115,6 +115,9 @@ private:
     void Clear();
     int NewTable(int bits, uint32_t *offset);
     int AddLeaf(const char *text, uint32_t *index);
+    // Interns the texts AddLeaf gathered into leaves_, in order. 0, or -1
+    // when memory runs out.
+    int InternLeaves();
 
     NxAtom none_;
     uint8_t *len_ = nullptr;     // per entry
@@ -124,5 +127,13 @@ private:
     NxAtom *leaves_ = nullptr;
     int leafCount_ = 0;
     int leafCap_ = 0;
+    int leafBuilt_ = 0;  // leaves_[0 .. leafBuilt_) hold atoms
+    // While a dictionary is read, the leaves' texts wait here (each one
+    // NUL-terminated, at textAt_[i]) and are interned together at the end,
+    // so that the lookups in the atom table can overlap.
+    char *texts_ = nullptr;
+    size_t textsSize_ = 0;
+    size_t textsCap_ = 0;
+    uint32_t *textAt_ = nullptr;
     int longest_ = 0;
 };

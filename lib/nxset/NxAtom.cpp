@@ -155,6 +155,21 @@ NxAtom::NxAtom(const char *text, size_t len, uint32_t hash)
         rec_ = intern(text, len, hash);
 }
 
+void NxAtom::PrefetchSlot(uint32_t hash) noexcept
+{
+    if (const AtomTable *t = atom_table; t && t->slots)
+        __builtin_prefetch(&t->slots[hash & t->mask]);
+}
+
+void NxAtom::PrefetchRecord(uint32_t hash, size_t len) noexcept
+{
+    if (const AtomTable *t = atom_table; t && t->slots) {
+        const Slot &s = t->slots[hash & t->mask];
+        if (s.rec && s.hash == hash && s.len == len)
+            __builtin_prefetch(s.rec, 1);
+    }
+}
+
 void NxAtom::Unintern(NxAtomRecord *r) noexcept
 {
     if (IsStatic(r))

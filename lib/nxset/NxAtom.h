@@ -86,6 +86,12 @@ public:
         return static_cast<uint32_t>(h ^ (h >> 32));
     }
 
+    // Hints for a reader that knows which texts come next: asks for the
+    // table's slot of a hash; later, once that has arrived, for the record
+    // the slot holds when it is of that hash and length. Neither changes anything.
+    static void PrefetchSlot(uint32_t hash) noexcept;
+    static void PrefetchRecord(uint32_t hash, size_t len) noexcept;
+
     static NxAtomRecord *NullRecord() noexcept { return &nxatom_null_record; }
     static NxAtomRecord *EmptyRecord() noexcept { return &nxatom_empty_record; }
 

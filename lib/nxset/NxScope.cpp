@@ -13,6 +13,13 @@ struct NxScope::Def {
     uint32_t weight;
 };
 
+struct NxScope::Pending {
+    const void *key;
+    NxSet *set;
+    int level;
+    uint32_t weight;
+};
+
 struct NxScope::Slot {
     const void *key;  // null: empty slot
     uint32_t head;    // newest definition of the key
@@ -38,6 +45,7 @@ NxScope::NxScope(NxSet *outer)
 {
     memset(generation_, 0, sizeof generation_);
     memset(owner_, 0, sizeof owner_);
+    memset(mark_, 0, sizeof mark_);
     owner_[0] = outer;
 }
 
@@ -45,6 +53,7 @@ NxScope::~NxScope()
 {
     free(slots_);
     free(defs_);
+    free(pending_);
 }
 
 int NxScope::Push(NxSet *owner)
@@ -54,6 +63,7 @@ int NxScope::Push(NxSet *owner)
     ++level_;
     ++generation_[level_];
     owner_[level_] = owner;
+    mark_[level_] = pending_size_;
     return level_;
 }
 
@@ -62,6 +72,11 @@ int NxScope::Pop()
     if (level_ <= 0)
         return -1;
     owner_[level_] = nullptr;
+    // What the level defined goes out of sight: the waiting definitions are
+    // dropped, those already in the table are stale by their generation.
+    pending_size_ = mark_[level_];
+    if (flushed_ > pending_size_)
+        flushed_ = pending_size_;
     return --level_;
 }
 
@@ -138,6 +153,27 @@ int NxScope::Define(const void *key, NxSet *set, uint32_t weight)
 {
     if (!key || !set)
         return -1;
+    if (pending_size_ == pending_cap_) {
+        uint32_t cap = pending_cap_ ? pending_cap_ * 2 : kInitialDefs;
+        auto *grown = static_cast<Pending *>(realloc(pending_, cap * sizeof(Pending)));
+        if (!grown)
+            abort();  // the libraries treat exhausted memory as fatal
+        pending_ = grown;
+        pending_cap_ = cap;
+    }
+    pending_[pending_size_++] = Pending{key, set, level_, weight};
+    return level_;
+}
+
+void NxScope::Flush()
+{
+    for (; flushed_ < pending_size_; ++flushed_)
+        Insert(pending_[flushed_]);
+}
+
+void NxScope::Insert(const Pending &p)
+{
+    const void *key = p.key;
     if (!slots_ || (used_ + 1) * 2 > mask_ + 1)
         Grow();
     uint32_t i = Find(key);
@@ -154,7 +190,7 @@ int NxScope::Define(const void *key, NxSet *set, uint32_t weight)
         slots_[i].head = h;
     }
     uint32_t d = NewDef();
-    defs_[d] = Def{level_, generation_[level_], set, 0, weight};
+    defs_[d] = Def{p.level, generation_[p.level], p.set, 0, p.weight};
     if (slots_[i].key) {
         defs_[d].older = slots_[i].head;
     } else {
@@ -162,12 +198,14 @@ int NxScope::Define(const void *key, NxSet *set, uint32_t weight)
         ++used_;
     }
     slots_[i].head = d;
-    return level_;
 }
 
 NxSet *NxScope::Lookup(const void *key, uint32_t **weight)
 {
-    if (!key || !slots_)
+    if (!key)
+        return nullptr;
+    Flush();
+    if (!slots_)
         return nullptr;
     uint32_t i = Find(key);
     if (!slots_[i].key)

@@ -36,14 +36,17 @@ public:
     int Define(const void *key, NxSet *set, uint32_t weight = 0);
     // The newest visible definition of `key`, or null. Stale definitions met
     // on the way are dropped. With `weight`, *weight points at the note kept
-    // with the definition (valid until the next Define).
+    // with the definition (valid until the next Define or Lookup).
     NxSet *Lookup(const void *key, uint32_t **weight = nullptr);
 
 private:
     struct Def;
     struct Slot;
+    struct Pending;
 
     bool Visible(const Def &d) const;
+    void Insert(const Pending &p);
+    void Flush();
     uint32_t Find(const void *key) const;
     void Grow();
     void EraseSlot(uint32_t i);
@@ -60,6 +63,17 @@ private:
     uint32_t defs_size_ = 0;
     uint32_t defs_cap_ = 0;
     uint32_t free_ = 0;  // free list of definition records
+
+    // Definitions not yet in the table, oldest first. A reader defines every
+    // named set it closes, leaves included, but looks names up only where the
+    // input names an earlier set: most definitions go out of sight unused.
+    // They wait here, cut back when their level is left, and go into the
+    // table only when a lookup needs them.
+    Pending *pending_ = nullptr;
+    uint32_t pending_size_ = 0;
+    uint32_t pending_cap_ = 0;
+    uint32_t flushed_ = 0;  // how many of the waiting ones are in the table
+    uint32_t mark_[kLevels];  // pending_size_ when each level was entered
 };
 
 // Creates a scope (or fills `scope` when given) whose outer owner is `defs`,

@@ -12,4 +12,4 @@
 void *nxset_pool_alloc(size_t size);
 void nxset_pool_free(void *p);
 
-constexpr size_t nxset_pool_record = 48;
+constexpr size_t nxset_pool_record = 32;

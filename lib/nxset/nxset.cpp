@@ -119,9 +119,9 @@ NxSet::~NxSet()
         fputs("debug hook called\n", stderr);
     // Detached first so that anything reached while releasing sees the set empty.
     Attr *attrs = attrs_;
-    int size = size_, gap = gap_, holes = holes_;
+    int size = size_, gap = attrs ? Head()->gap : 0, holes = attrs ? Head()->holes : 0;
     attrs_ = nullptr;
-    size_ = cap_ = gap_ = holes_ = 0;
+    size_ = 0;
     // Releasing a large tree waits on memory: each value's node, then its
     // name's record. Both are asked for a few attributes ahead so that the
     // waits overlap.
@@ -133,7 +133,8 @@ NxSet::~NxSet()
             __builtin_prefetch(at(i + kAheadName).value->name_.Record(), 1);
         DropEntry(at(i));
     }
-    free(attrs);
+    if (attrs)
+        free(reinterpret_cast<Header *>(attrs) - 1);
     if (callbacks_)
         NxList::Delete(callbacks_);
 }
@@ -168,62 +169,69 @@ void NxSet::DropEntry(Attr &e)
     e.key.~NxAtom();
 }
 
+void NxSet::Resize(int cap)
+{
+    Header *old = attrs_ ? Head() : nullptr;
+    auto *h = static_cast<Header *>(realloc(old, sizeof(Header) + static_cast<size_t>(cap) * sizeof(Attr)));
+    if (!h)
+        abort();  // the libraries treat exhausted memory as fatal
+    if (!old)
+        h->gap = h->holes = h->unused = 0;
+    h->cap = cap;
+    attrs_ = reinterpret_cast<Attr *>(h + 1);
+}
+
 void NxSet::CloseGap()
 {
-    if (holes_ == 0)
+    if (!attrs_)
+        return;
+    Header *h = Head();
+    if (h->holes == 0)
         return;
     // Attributes are a pointer-sized atom handle and plain data: moving the
     // bytes moves them.
-    memmove(static_cast<void *>(attrs_ + gap_), attrs_ + gap_ + holes_,
-            static_cast<size_t>(size_ - gap_) * sizeof(Attr));
-    holes_ = 0;
-    gap_ = size_;
+    memmove(static_cast<void *>(attrs_ + h->gap), attrs_ + h->gap + h->holes,
+            static_cast<size_t>(size_ - h->gap) * sizeof(Attr));
+    h->holes = 0;
+    h->gap = size_;
 }
 
 void NxSet::Grow()
 {
     CloseGap();
-    int cap = cap_ ? cap_ * 2 : 4;
-    auto *grown = static_cast<Attr *>(realloc(static_cast<void *>(attrs_), static_cast<size_t>(cap) * sizeof(Attr)));
-    if (!grown)
-        abort();  // the libraries treat exhausted memory as fatal
-    attrs_ = grown;
-    cap_ = cap;
+    int cap = Cap();
+    Resize(cap ? cap * 2 : 4);
 }
 
 void NxSet::Reserve(int need)
 {
-    if (size_ + holes_ + need <= cap_)
+    if (size_ + Holes() + need <= Cap())
         return;
     CloseGap();
-    if (size_ + need <= cap_)
+    if (size_ + need <= Cap())
         return;
-    int cap = size_ + need;
-    auto *grown = static_cast<Attr *>(realloc(static_cast<void *>(attrs_), static_cast<size_t>(cap) * sizeof(Attr)));
-    if (!grown)
-        abort();
-    attrs_ = grown;
-    cap_ = cap;
+    Resize(size_ + need);
 }
 
 NxSet::Attr &NxSet::Append(const NxAtom &key, NxSet *value)
 {
-    if (size_ + holes_ == cap_) {
+    int holes = Holes();
+    if (size_ + holes == Cap()) {
         // The key may be one of this array's own (copying a set's attributes
         // into itself): hold it before the array moves.
         NxAtom held(key);
         // A hole is filled in when it is at least a quarter of the array;
         // otherwise the array doubles (and loses the hole on the way).
-        if (holes_ > 0 && holes_ * 4 >= cap_)
+        if (holes > 0 && holes * 4 >= Cap())
             CloseGap();
         else
             Grow();
-        Attr *a = attrs_ + size_ + holes_;
+        Attr *a = attrs_ + size_;
         new (a) Attr{std::move(held), value, -1};
         ++size_;
         return *a;
     }
-    Attr *a = attrs_ + size_ + holes_;
+    Attr *a = attrs_ + size_ + holes;
     new (a) Attr{key, value, -1};
     ++size_;
     return *a;
@@ -231,27 +239,30 @@ NxSet::Attr &NxSet::Append(const NxAtom &key, NxSet *value)
 
 void NxSet::MoveGap(int at)
 {
-    if (holes_ == 0) {
-        gap_ = at;
+    Header *h = Head();
+    if (h->holes == 0) {
+        h->gap = at;
         return;
     }
-    if (at > gap_)
-        memmove(static_cast<void *>(attrs_ + gap_), attrs_ + gap_ + holes_, static_cast<size_t>(at - gap_) * sizeof(Attr));
-    else if (at < gap_)
-        memmove(static_cast<void *>(attrs_ + at + holes_), attrs_ + at, static_cast<size_t>(gap_ - at) * sizeof(Attr));
-    gap_ = at;
+    if (at > h->gap)
+        memmove(static_cast<void *>(attrs_ + h->gap), attrs_ + h->gap + h->holes,
+                static_cast<size_t>(at - h->gap) * sizeof(Attr));
+    else if (at < h->gap)
+        memmove(static_cast<void *>(attrs_ + at + h->holes), attrs_ + at, static_cast<size_t>(h->gap - at) * sizeof(Attr));
+    h->gap = at;
 }
 
 void NxSet::EraseAt(int i)
 {
     MoveGap(i);
+    Header *h = Head();
     alignas(Attr) unsigned char raw[sizeof(Attr)];
-    memcpy(raw, static_cast<const void *>(attrs_ + i + holes_), sizeof(Attr));
+    memcpy(raw, static_cast<const void *>(attrs_ + i + h->holes), sizeof(Attr));
     Attr &gone = *reinterpret_cast<Attr *>(raw);
-    ++holes_;
+    ++h->holes;
     --size_;
-    if (gap_ == size_)
-        holes_ = 0;  // a hole at the end is just room
+    if (h->gap == size_)
+        h->holes = 0;  // a hole at the end is just room
     DropEntry(gone);
 }
 
@@ -264,8 +275,11 @@ int NxSet::Count() const
 
 int NxSet::IndexOf(const NxAtom &key) const
 {
+    if (size_ == 0)
+        return -1;
+    const Header *h = Head();
     for (int i = 0; i < size_; ++i)
-        if (At(i).key == key)
+        if (attrs_[i < h->gap ? i : i + h->holes].key == key)
             return i;
     return -1;
 }
@@ -321,9 +335,9 @@ void NxSet::AdoptAll(NxAtom *keys, NxSet *const *values, int count)
             keys[i] = NxAtom();
             continue;
         }
-        if (size_ + holes_ == cap_)
+        if (size_ + Holes() == Cap())
             Reserve(count - i);  // a change callback added attributes meanwhile
-        Attr *a = attrs_ + size_ + holes_;
+        Attr *a = attrs_ + size_ + Holes();
         new (a) Attr{std::move(keys[i]), values[i], -1};
         ++size_;
         if (Watched())
@@ -487,10 +501,7 @@ NxSet *nxset_copy_named(NxSet *source, int depth, const NxAtom &name)
     if (n > 0) {
         // A new set is neither watched nor watching: the attributes go in as
         // Add would put them, without its checks.
-        copy->attrs_ = static_cast<NxSet::Attr *>(malloc(static_cast<size_t>(n) * sizeof(NxSet::Attr)));
-        if (!copy->attrs_)
-            abort();
-        copy->cap_ = n;
+        copy->Resize(n);
         for (int i = 0; i < n; ++i) {
             if (i + kAheadNode < n)
                 __builtin_prefetch(source->At(i + kAheadNode).value);

@@ -121,10 +121,29 @@ private:
     };
 
     // The attributes are one array with at most one hole in it (a gap
-    // buffer): `gap_` is where the hole starts and `holes_` its size. Removing
+    // buffer): `gap` is where the hole starts and `holes` its size. Removing
     // next to the hole is constant time, so removing while walking forward
     // and clearing from the front stay linear, as they were with a list.
-    Attr &At(int i) const { return attrs_[i < gap_ ? i : i + holes_]; }
+    // The array's capacity and hole live in a header in front of it: most
+    // sets are leaves with no array, and a node of 32 bytes keeps two to a
+    // cache line when a large tree is built and freed.
+    struct Header {
+        int32_t cap;
+        int32_t gap;
+        int32_t holes;
+        int32_t unused;
+    };
+    static_assert(sizeof(Header) % alignof(Attr) == 0, "the array must stay aligned after its header");
+    Header *Head() const { return reinterpret_cast<Header *>(attrs_) - 1; }
+    int Cap() const { return attrs_ ? Head()->cap : 0; }
+    int Holes() const { return attrs_ ? Head()->holes : 0; }
+    Attr &At(int i) const
+    {
+        const Header *h = Head();
+        return attrs_[i < h->gap ? i : i + h->holes];
+    }
+    // Gives the array room for `cap` attributes (new arrays have no hole).
+    void Resize(int cap);
     int IndexOf(const NxAtom &key) const;
     Attr *FindEntry(const NxAtom &key) const;
     // Makes room and constructs the attribute at the end; takes no reference.
@@ -145,12 +164,9 @@ private:
     }
 
     NxAtom name_;
-    Attr *attrs_ = nullptr;
-    int32_t size_ = 0;
-    int32_t cap_ = 0;
-    int32_t gap_ = 0;
-    int32_t holes_ = 0;
+    Attr *attrs_ = nullptr;  // null while the set has never had attributes
     nxset::NxList *callbacks_ = nullptr;
+    int32_t size_ = 0;
     int32_t count_ = 0;
 };
 

@@ -210,6 +210,9 @@ public:
         return c;
     }
     void Advance() { p_ += (*p_ == '\r' && p_[1] == '\n') ? 2 : 1; }
+    const unsigned char *Position() const { return p_; }
+    // Moves to `p`, which Bare found to end the token standing here.
+    void SkipTo(const unsigned char *p) { p_ = p; }
     // Whether the line end Peek() reports was written as CR LF.
     bool AtCrLf() const { return *p_ == '\r' && p_[1] == '\n'; }
     // Copies bytes while `cls` does not hold `stop`; used for bare tokens.
@@ -334,17 +337,36 @@ struct NewSetGuard {
 // its cache between reads so that a small read pays only for what it used.
 class AtomCache {
 public:
-    NxAtom Get(const char *text, size_t len)
+    // Asks for the entry that Get of a text of this hash will read.
+    void Prefetch(uint32_t hash) const { __builtin_prefetch(&entries_[hash & (kEntries - 1)]); }
+    // Whether the entry (asked for earlier) most likely holds the text.
+    bool Likely(uint32_t hash, size_t len) const
     {
-        uint32_t h = NxAtom::Hash(text, len);
+        const Entry &e = entries_[hash & (kEntries - 1)];
+        return e.hash == hash && e.len == len && !e.atom.IsNull();
+    }
+
+    NxAtom Get(const char *text, size_t len) { return Get(text, len, NxAtom::Hash(text, len)); }
+    // h: NxAtom::Hash(text, len).
+    NxAtom Get(const char *text, size_t len, uint32_t h)
+    {
         uint32_t i = h & (kEntries - 1);
         Entry &e = entries_[i];
         if (e.atom.IsNull()) {
             used_.push_back(i);
-        } else if (e.hash == h && e.len == len && memcmp(len <= kInline ? e.text : e.atom.Text(), text, len) == 0) {
+        } else if (e.hash == h && e.len == len &&
+                   (len <= kInline ? SameShort(e.text, text, len) : memcmp(e.atom.Text(), text, len) == 0)) {
             // Texts that fit are compared with the entry's own copy: a hit
             // then reads nothing of the atom's record but its count.
             return e.atom;
+        }
+        // Most tokens that miss occur once or twice in a file; the atom they
+        // push out is let go later, with others, rather than waiting here on
+        // its record.
+        if (!e.atom.IsNull()) {
+            evicted_.push_back(std::move(e.atom));
+            if (evicted_.size() == kEvictedBatch)
+                DropEvicted();
         }
         e.atom = NxAtom(text, len, h);
         e.hash = h;
@@ -358,8 +380,9 @@ public:
     void Clear()
     {
         for (uint32_t i : used_)
-            entries_[i].atom = NxAtom();
+            evicted_.push_back(std::move(entries_[i].atom));
         used_.clear();
+        DropEvicted();
     }
 
     bool in_use = false;
@@ -367,6 +390,47 @@ public:
 private:
     static constexpr size_t kEntries = 8192;
     static constexpr size_t kInline = 16;
+    static constexpr size_t kEvictedBatch = 4096;
+
+    // Equal texts of len (at most kInline) bytes, read as at most two
+    // overlapping words each so that nothing past either text is touched.
+    static bool SameShort(const char *a, const char *b, size_t len)
+    {
+        uint64_t x, y, u, v;
+        if (len >= 8) {
+            memcpy(&x, a, 8);
+            memcpy(&y, b, 8);
+            memcpy(&u, a + len - 8, 8);
+            memcpy(&v, b + len - 8, 8);
+            return ((x ^ y) | (u ^ v)) == 0;
+        }
+        if (len >= 4) {
+            uint32_t p, q, r, t;
+            memcpy(&p, a, 4);
+            memcpy(&q, b, 4);
+            memcpy(&r, a + len - 4, 4);
+            memcpy(&t, b + len - 4, 4);
+            return ((p ^ q) | (r ^ t)) == 0;
+        }
+        for (size_t k = 0; k < len; ++k)
+            if (a[k] != b[k])
+                return false;
+        return true;
+    }
+
+    // Drops the atoms put aside, asking for their records a few ahead so
+    // that the waits overlap.
+    void DropEvicted()
+    {
+        constexpr size_t kAhead = 8;
+        size_t n = evicted_.size();
+        for (size_t k = 0; k < n; ++k) {
+            if (k + kAhead < n)
+                __builtin_prefetch(evicted_[k + kAhead].Record(), 1);
+            evicted_[k] = NxAtom();
+        }
+        evicted_.clear();
+    }
     struct Entry {
         NxAtom atom;  // null: empty
         uint32_t hash = 0;
@@ -375,6 +439,7 @@ private:
     };
     Entry entries_[kEntries];
     std::vector<uint32_t> used_;
+    std::vector<NxAtom> evicted_;
 };
 
 thread_local std::unique_ptr<AtomCache> thread_atoms;
@@ -433,7 +498,7 @@ public:
         src_.SkipWhile(kSkip, cls_);
         if (!ReadToken())
             return Got::Failed;
-        NxSet *set = new NxSet(atoms_.Get(tok_, token_len_));
+        NxSet *set = new NxSet(TokenAtom());
         NewSetGuard hold{set};
         if (scope_.Push(set) < 0) {
             report(NXSET_IO_SYNTAX, "ERROR: Sets nested deeper than %d levels at <%s>", NXSET_IO_MAX_DEPTH,
@@ -452,7 +517,7 @@ public:
             }
             if (k == kSetEnd)
                 break;
-            NxAtom key = atoms_.Get(tok_, token_len_);
+            NxAtom key = TokenAtom();
             NxSet *child = nullptr;
             uint64_t inner = 1;
             Got got = ReadValue(child, inner);
@@ -506,7 +571,7 @@ private:
     {
         if (!ReadToken())
             return Got::Failed;
-        NxAtom name = atoms_.Get(tok_, token_len_);
+        NxAtom name = TokenAtom();
         uint32_t *weight = nullptr;
         NxSet *found = scope_.Lookup(name.Record(), &weight);
         if (found) {
@@ -572,6 +637,7 @@ private:
         if (cls_[c] & kBlank) {
             tok_ = "";
             token_len_ = 0;
+            hashed_ = false;
             return kKeyRead;
         }
         return ReadToken() ? kKeyRead : kKeyFailed;
@@ -613,8 +679,19 @@ private:
     // a bare token stays in the input; a closing quote is consumed.
     bool ReadToken()
     {
+        hashed_ = false;
         if constexpr (Source::kInPlace) {
+            const Guess *g = Take(src_.Position());
             if (src_.Peek() != '"') {
+                if (g && !g->quoted) {
+                    // The look ahead found this very token: it is taken as found.
+                    tok_ = reinterpret_cast<const char *>(g->start);
+                    token_len_ = g->len;
+                    hash_ = g->hash;
+                    hashed_ = true;
+                    src_.SkipTo(g->start + g->len);
+                    return true;
+                }
                 src_.Bare(kBareEnd, cls_, &tok_, &token_len_);
                 return true;
             }
@@ -664,6 +741,118 @@ private:
         token_len_ = len;
         return true;
     }
+
+    // The atom of the current token (hashed once).
+    NxAtom TokenAtom()
+    {
+        if (hashed_) {
+            hashed_ = false;
+            return atoms_.Get(tok_, token_len_, hash_);
+        }
+        return atoms_.Get(tok_, token_len_);
+    }
+
+    // A text in memory is looked over some tokens ahead of the read: what the
+    // coming tokens will need from the token cache and the atom table is
+    // asked for early, so that the waits on memory overlap instead of coming
+    // one after another, and a bare token the look found where the read
+    // stands is taken as found, hashed already. The look only guesses where
+    // tokens start (it knows nothing of comments or errors); a wrong guess
+    // costs a wasted request and is never used as a token.
+    // Each guess goes through three steps, kStep guesses apart: its cache
+    // entry is asked for; then, unless the entry holds it (most tokens), its
+    // atom table slot; then the record the slot holds.
+    static constexpr unsigned kStep = 8;
+    static constexpr unsigned kAhead = 3 * kStep;  // guesses kept ready
+    static constexpr unsigned kRing = 32;          // a power of two above kAhead
+
+    struct Guess {
+        const unsigned char *start;  // where the token stands (its quote, if quoted)
+        uint32_t len;                // of the text
+        uint32_t hash;               // of the text
+        bool quoted;
+        bool missing;  // not in the token cache
+    };
+
+    // The guess for the token standing at `pos`, or null; keeps the look ahead full.
+    const Guess *Take(const unsigned char *pos)
+    {
+        while (tail_ != head_ && ring_[tail_ % kRing].start < pos)
+            ++tail_;
+        if (tail_ == head_ && ahead_ <= pos) {
+            // Starting, or overtaken: look again from the reader's place.
+            ahead_ = pos;
+            while (head_ - tail_ < kAhead && Guess1()) {
+            }
+        }
+        if (tail_ == head_ || ring_[tail_ % kRing].start != pos)
+            return nullptr;
+        const Guess *g = &ring_[tail_ % kRing];
+        ++tail_;
+        Guess1();  // the ring has room beyond kAhead, so `g` stays as it is
+        return g;
+    }
+
+    // Guesses the next token after ahead_ and asks for its memory; false at the end.
+    bool Guess1()
+    {
+        if (head_ - tail_ >= kAhead)
+            return false;
+        const unsigned char *p = ahead_;
+        while (*p && ((cls_[*p] & kBlank) || *p == '(' || *p == ')' || *p == ':'))
+            ++p;
+        if (!*p) {
+            ahead_ = p;
+            return false;
+        }
+        Guess g;
+        g.start = p;
+        g.quoted = *p == '"';
+        const unsigned char *text;
+        if (g.quoted) {
+            text = ++p;
+            while (*p && *p != '"')
+                ++p;
+        } else {
+            // As StringSource::Bare reads it.
+            text = p;
+            for (;;) {
+                while (!(cls_[*p] & (kBareEnd | kCR)))
+                    ++p;
+                if (*p != '\r' || p[1] == '\n')
+                    break;
+                ++p;
+            }
+        }
+        g.len = static_cast<uint32_t>(p - text);
+        if (g.quoted && *p == '"')
+            ++p;
+        ahead_ = p;
+        g.hash = NxAtom::Hash(reinterpret_cast<const char *>(text), g.len);
+        g.missing = false;
+        atoms_.Prefetch(g.hash);
+        ring_[head_ % kRing] = g;
+        ++head_;
+        if (head_ - tail_ > kStep) {
+            Guess &second = ring_[(head_ - 1 - kStep) % kRing];
+            if (!atoms_.Likely(second.hash, second.len)) {
+                second.missing = true;
+                NxAtom::PrefetchSlot(second.hash);
+            }
+        }
+        if (head_ - tail_ > 2 * kStep) {
+            const Guess &third = ring_[(head_ - 1 - 2 * kStep) % kRing];
+            if (third.missing)
+                NxAtom::PrefetchRecord(third.hash, third.len);
+        }
+        return true;
+    }
+
+    const unsigned char *ahead_ = nullptr;
+    unsigned head_ = 0, tail_ = 0;  // guesses made and used; the ring holds head_ - tail_
+    Guess ring_[kRing] = {};
+    uint32_t hash_ = 0;
+    bool hashed_ = false;  // hash_ is the current token's
 
     Source &src_;
     NxScope &scope_;

@@ -35,10 +35,17 @@ struct Pending {
   bool done = false;
 };
 
+std::atomic<unsigned (*)(unsigned)> g_peerUidFilter{nullptr};
+
 bool peerIsUs(int fd) {
   ucred cred{};
   socklen_t len = sizeof cred;
-  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && len == sizeof cred && cred.uid == getuid();
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred)
+    return false;
+  unsigned uid = cred.uid;
+  if (auto filter = g_peerUidFilter.load())
+    uid = filter(uid);
+  return uid == getuid();
 }
 
 std::string encodeRequest(const char *message, const char *server) {
@@ -156,6 +163,8 @@ struct NxBusEndpoint::Impl {
 NxBusEndpoint::NxBusEndpoint() : m_impl(new Impl) { m_impl->owner = this; }
 
 NxBusEndpoint::~NxBusEndpoint() { Close(); }
+
+void NxBusSetPeerUidFilter(unsigned (*filter)(unsigned uid)) { g_peerUidFilter = filter; }
 
 std::string NxBusFolder() { return nx_user_runtime_folder("nexora-bus"); }
 

@@ -59,6 +59,11 @@ private:
 // nxu/rundir.h), mode 0700; empty when it cannot be had safely.
 std::string NxBusFolder();
 
+// For tests: filter gets the user id from each peer's credentials and gives
+// the one the check compares with ours (a test feeds a foreign id so); null
+// takes the credentials as they are.
+void NxBusSetPeerUidFilter(unsigned (*filter)(unsigned uid));
+
 // Asks every endpoint of this user, in the order of their socket names (an
 // endpoint of this process by a direct call of its handler). onReply gets
 // each reply; returning false stops the round. Endpoints that do not answer

@@ -1,9 +1,10 @@
 // The controls of dialogs: static texts, edits, buttons (push, check, radio,
-// group box), list boxes and combo boxes (owner-drawn too), the animation
-// control and the up-down control. Each is a CWnd over a Qt widget; program
+// group box), list boxes and combo boxes (owner-drawn too) and the animation
+// control (the up-down control is in spinctrl.h). Each is a CWnd over a Qt widget; program
 // calls on them notify the parent only where the notification table says so.
 #pragma once
 
+#include "platform/qt/spinctrl.h"
 #include "platform/qt/window.h"
 
 // Control kinds of dialog templates.
@@ -18,7 +19,9 @@ enum NxControlKind : int {
   NX_CTL_CUSTOM,  // an empty child window a program subclasses and paints
   NX_CTL_LISTVIEW,   // CListCtrl (listctrl.h)
   NX_CTL_TREEVIEW,   // CTreeCtrl (treectrl.h)
-  NX_CTL_PROGRESS,   // CProgressCtrl
+  NX_CTL_PROGRESS,   // CProgressCtrl (progressctrl.h)
+  NX_CTL_TRACKBAR,   // CSliderCtrl (sliderctrl.h)
+  NX_CTL_SCROLLBAR,  // CScrollBar (scrollbar.h)
 };
 
 // Static styles.
@@ -98,7 +101,6 @@ enum : UINT {
   BM_GETCHECK = 0x00F0, BM_SETCHECK = 0x00F1, BM_CLICK = 0x00F5,
   EM_LIMITTEXT = 0x00C5, EM_SETSEL = 0x00B1,
   STM_SETIMAGE = 0x0172, STM_GETIMAGE = 0x0173,
-  UDM_SETRANGE = 0x0465, UDM_GETRANGE = 0x0466, UDM_SETPOS = 0x0467, UDM_GETPOS = 0x0468,
 };
 
 // Image kinds of STM_SETIMAGE and STM_GETIMAGE.
@@ -217,15 +219,6 @@ public:
   BOOL Play(UINT from, UINT to, UINT repeat);
   BOOL Stop();
   BOOL Close();
-};
-
-// An up-down control: its range and position, for the edit it drives.
-class CSpinButtonCtrl : public CWnd {
-public:
-  void SetRange(int lower, int upper);
-  void GetRange(int &lower, int &upper) const;
-  int SetPos(int pos);
-  int GetPos() const;
 };
 
 // Creates control id of kind in parent at rect (client pixels), as a dialog

@@ -13,6 +13,9 @@
 #include "platform/qt/treectrl.h"
 #include "platform/qt/ctlinternal.h"
 #include "platform/qt/notify.h"
+#include "platform/qt/progressctrl.h"
+#include "platform/qt/scrollbar.h"
+#include "platform/qt/sliderctrl.h"
 
 namespace {
 
@@ -43,6 +46,9 @@ CWnd *NxMakeBuiltinWrapper(int kind)
   case NX_CTL_SPIN: return new CSpinButtonCtrl;
   case NX_CTL_LISTVIEW: return new CListCtrl;
   case NX_CTL_TREEVIEW: return new CTreeCtrl;
+  case NX_CTL_PROGRESS: return new CProgressCtrl;
+  case NX_CTL_TRACKBAR: return new CSliderCtrl;
+  case NX_CTL_SCROLLBAR: return new CScrollBar;
   default: return new CWnd;
   }
 }
@@ -91,6 +97,17 @@ HWND NxCreateControl(CWnd *parent, int kind, UINT id, const char *caption, DWORD
     w = new QLabel(host);
     break;
   case NX_CTL_SPIN:
+    w = NxCreateSpinWidget(host, style);
+    break;
+  case NX_CTL_PROGRESS:
+    w = NxCreateProgressWidget(host, style);
+    break;
+  case NX_CTL_TRACKBAR:
+    w = NxCreateTrackbarWidget(host, style);
+    break;
+  case NX_CTL_SCROLLBAR:
+    w = NxCreateScrollBarWidget(host, style);
+    break;
   case NX_CTL_CUSTOM:
   default:
     w = new PaintWidget(host);
@@ -106,6 +123,8 @@ HWND NxCreateControl(CWnd *parent, int kind, UINT id, const char *caption, DWORD
   w->setGeometry(rect.left, rect.top, std::max(0, int(rect.right - rect.left)), height);
   if (style & WS_DISABLED)
     w->setEnabled(false);
+  auto &siblings = parent->m_hWnd->children;
+  HWND previous = siblings.empty() ? nullptr : siblings.back();
   HWND h = NxAttachWindow(w, nullptr, parent->m_hWnd, id, kind, style);
   h->text = caption ? caption : "";
   h->droppedHeight = droppedHeight;
@@ -116,6 +135,8 @@ HWND NxCreateControl(CWnd *parent, int kind, UINT id, const char *caption, DWORD
     w->show();
   else
     w->hide();
+  if (kind == NX_CTL_SPIN)
+    NxSpinCreated(h, previous);
   return h;
 }
 
@@ -206,6 +227,13 @@ LRESULT NxControlMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
   CWnd *wnd = h ? h->owner : nullptr;
   if (!wnd)
     return 0;
+  // The messages above WM_USER of the kinds that number theirs alike.
+  if (h->kind == NX_CTL_PROGRESS)
+    return NxProgressMessage(h, message, wParam, lParam);
+  if (h->kind == NX_CTL_TRACKBAR)
+    return NxTrackbarMessage(h, message, wParam, lParam);
+  if (h->kind == NX_CTL_SCROLLBAR)
+    return NxScrollBarMessage(h, message, wParam, lParam);
   // Each message only for the kind it belongs to (a program object that took
   // a control over derives from the kind's class).
   bool button = h->kind == NX_CTL_BUTTON && dynamic_cast<CButton *>(wnd);
@@ -232,17 +260,16 @@ LRESULT NxControlMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
   case STM_GETIMAGE:
     return NxPictureMessage(h, message, wParam, lParam);
   case UDM_SETRANGE:
-    // The lower bound in the high word, the upper in the low word.
-    h->spinLow = short(HIWORD(uintptr_t(lParam)));
-    h->spinHigh = short(LOWORD(uintptr_t(lParam)));
-    return 0;
   case UDM_GETRANGE:
-    return LRESULT(MAKELONG(WORD(h->spinHigh), WORD(h->spinLow)));
   case UDM_SETPOS:
-    h->spinPos = short(LOWORD(uintptr_t(lParam)));
-    return 0;
   case UDM_GETPOS:
-    return h->spinPos;
+  case UDM_SETBUDDY:
+  case UDM_GETBUDDY:
+  case UDM_SETRANGE32:
+  case UDM_GETRANGE32:
+  case UDM_SETPOS32:
+  case UDM_GETPOS32:
+    return NxSpinMessage(h, message, wParam, lParam);
   default:
     return 0;
   }

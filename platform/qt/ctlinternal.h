@@ -71,9 +71,31 @@ QWidget *NxCreateButtonWidget(QWidget *host, DWORD style, const char *caption);
 QWidget *NxCreateListBoxWidget(QWidget *host, DWORD style, QWidget **input);
 QWidget *NxCreateComboBoxWidget(QWidget *host, DWORD style);
 QWidget *NxCreateListViewWidget(QWidget *host, DWORD style, QWidget **input);
+// A list view's style changed (ModifyStyle): the view lays itself out again.
+void NxListStyleChanged(HWND h, DWORD before);
+// The label edits of lists and trees, ended as the user would (text null: cancelled).
+BOOL NxListEndLabelEdit(HWND h, const char *text);
+BOOL NxTreeEndLabelEdit(HWND h, const char *text);
+BOOL NxListLabelEditText(HWND h, CString *text);
+BOOL NxTreeLabelEditText(HWND h, CString *text);
 QWidget *NxCreateTreeViewWidget(QWidget *host, DWORD style, QWidget **input);
 QWidget *NxCreateSpinWidget(QWidget *host, DWORD style);
+// A new up-down control next to previous, the control made just before it
+// (its buddy with UDS_AUTOBUDDY); its UDM_ messages.
+void NxSpinCreated(HWND spin, HWND previous);
+LRESULT NxSpinMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
 QWidget *NxCreateProgressWidget(QWidget *host, DWORD style);
+LRESULT NxProgressMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
+QWidget *NxCreateTrackbarWidget(QWidget *host, DWORD style);
+LRESULT NxTrackbarMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
+QWidget *NxCreateScrollBarWidget(QWidget *host, DWORD style);
+LRESULT NxScrollBarMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
+// Where the user clicks a part of a trackbar or scroll bar, in its own
+// coordinates: SB_LINEUP / SB_LINEDOWN (a scroll bar's arrows), SB_PAGEUP /
+// SB_PAGEDOWN (the track before or after the thumb), SB_THUMBTRACK (the
+// thumb), SB_THUMBPOSITION (the thumb's centre were it at value). False
+// when the control has no such part now.
+bool NxThumbPartPoint(HWND h, UINT part, int value, int *x, int *y);
 
 // The style of a control a program creates with Create: hidden unless WS_VISIBLE.
 inline DWORD NxChildStyle(DWORD style)

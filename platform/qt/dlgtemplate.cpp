@@ -38,6 +38,7 @@ bool IsPushButton(const NxDlgItem &item)
   DWORD type = item.style & BS_TYPEMASK;
   return item.kind == NX_CTL_BUTTON && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
 }
+bool IsBuddySpin(const NxDlgItem &item) { return item.kind == NX_CTL_SPIN && (item.style & UDS_AUTOBUDDY); }
 bool AutoLayout(const NxDlgTemplate *t) { return t->cx == 0 && t->cy == 0; }
 
 // The laid-out form: rows of label and field, group boxes, a button row.
@@ -70,7 +71,17 @@ void LayOut(QWidget *dialog, const NxDlgTemplate *t, const std::vector<HWND> &co
     }
     if (item.kind == NX_CTL_STATIC && i + 1 < buttonsFrom && IsField(t->items[i + 1])) {
       grid->addWidget(w, row, 0);
-      grid->addWidget(controls[i + 1]->widget, row, 1);
+      if (i + 2 < buttonsFrom && IsBuddySpin(t->items[i + 2])) {
+        // An up-down control that takes the field as its buddy sits at its end.
+        auto *pair = new QHBoxLayout;
+        pair->setSpacing(0);
+        pair->addWidget(controls[i + 1]->widget, 1);
+        pair->addWidget(controls[i + 2]->widget);
+        grid->addLayout(pair, row, 1);
+        ++i;
+      } else {
+        grid->addWidget(controls[i + 1]->widget, row, 1);
+      }
       ++row, ++i;
       continue;
     }

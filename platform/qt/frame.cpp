@@ -295,7 +295,7 @@ BOOL CFrameWnd::Create(const char *, const char *title, DWORD style, const RECT 
       BuildMenuBar();
     }
   }
-  CREATESTRUCT cs{w->x(), w->y(), w->width(), w->height(), style, title};
+  CREATESTRUCT cs{w->x(), w->y(), w->width(), w->height(), style, title, context};
   m_pContext = context;
   int created = OnCreate(&cs);
   m_pContext = nullptr;

@@ -15,6 +15,10 @@ struct NxImageListData {
   std::vector<QImage> images;  // ARGB32, transparent where the mask says so
 };
 
+struct NxIconRec {
+  QImage picture;  // ARGB32
+};
+
 namespace {
 
 QRgb Rgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
@@ -36,6 +40,8 @@ QImage BitmapPixels(CBitmap *bitmap)
 
 struct DragState {
   NxImageListData *list = nullptr;
+  const CImageList *cursorList = nullptr;
+  int cursorImage = -1;
   int image = -1;
   CPoint hotspot;
   bool shown = false;
@@ -304,4 +310,80 @@ BOOL CImageList::NxDragImageShown(CPoint *topLeft)
   if (topLeft)
     *topLeft = CPoint(d.screen.x - d.hotspot.x, d.screen.y - d.hotspot.y);
   return TRUE;
+}
+
+BOOL DestroyIcon(HICON icon)
+{
+  delete icon;
+  return icon ? TRUE : FALSE;
+}
+
+BOOL DrawIcon(CDC *dc, int x, int y, HICON icon)
+{
+  if (!dc || !icon)
+    return FALSE;
+  // Through a memory DC's blit, so that the DC's mapping and recording apply.
+  CImageList one;
+  one.Create(icon->picture.width(), icon->picture.height(), ILC_MASK | ILC_COLOR32, 1, 0);
+  one.Add(icon);
+  return one.Draw(dc, 0, POINT{x, y}, ILD_TRANSPARENT);
+}
+
+BOOL NxGetIconSize(HICON icon, int *cx, int *cy)
+{
+  if (cx)
+    *cx = icon ? icon->picture.width() : 0;
+  if (cy)
+    *cy = icon ? icon->picture.height() : 0;
+  return icon ? TRUE : FALSE;
+}
+
+int CImageList::Add(HICON icon)
+{
+  if (!m_data || !icon || icon->picture.isNull())
+    return -1;
+  QImage picture = icon->picture;
+  if (picture.width() != m_data->cx || picture.height() != m_data->cy)
+    picture = picture.scaled(m_data->cx, m_data->cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  m_data->images.push_back(picture.convertToFormat(QImage::Format_ARGB32));
+  return int(m_data->images.size()) - 1;
+}
+
+int CImageList::Replace(int image, HICON icon)
+{
+  if (!m_data || !icon || image < 0 || size_t(image) >= m_data->images.size())
+    return -1;
+  QImage picture = icon->picture;
+  if (picture.width() != m_data->cx || picture.height() != m_data->cy)
+    picture = picture.scaled(m_data->cx, m_data->cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  m_data->images[size_t(image)] = picture.convertToFormat(QImage::Format_ARGB32);
+  return image;
+}
+
+HICON CImageList::ExtractIcon(int image)
+{
+  const QImage *picture = NxImageListImage(this, image);
+  if (!picture)
+    return nullptr;
+  auto *icon = new NxIconRec;
+  icon->picture = *picture;
+  return icon;
+}
+
+BOOL CImageList::SetDragCursorImage(int image, POINT)
+{
+  DragState &d = Drag();
+  if (!d.list || !NxImageListImage(this, image))
+    return FALSE;
+  d.cursorList = this;
+  d.cursorImage = image;
+  return TRUE;
+}
+
+int CImageList::NxDragCursorImage(const CImageList **list)
+{
+  DragState &d = Drag();
+  if (list)
+    *list = d.list ? d.cursorList : nullptr;
+  return d.list ? d.cursorImage : -1;
 }

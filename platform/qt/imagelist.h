@@ -10,6 +10,16 @@
 class CWnd;
 struct NxImageListData;
 
+// Icons: a small picture whose transparent parts show what is below. An
+// icon comes out of an image list (ExtractIcon) and is freed by DestroyIcon.
+struct NxIconRec;
+typedef NxIconRec *HICON;
+BOOL DestroyIcon(HICON icon);
+// Draws icon with its top left at (x, y) of dc (logical coordinates).
+BOOL DrawIcon(CDC *dc, int x, int y, HICON icon);
+// The icon's size (0 x 0 for null).
+BOOL NxGetIconSize(HICON icon, int *cx, int *cy);
+
 // Creation flags.
 inline constexpr UINT ILC_MASK = 0x0001;
 inline constexpr UINT ILC_COLOR = 0x0000;
@@ -48,6 +58,11 @@ public:
   // With a monochrome mask: its white pixels are transparent.
   int Add(CBitmap *bitmap, CBitmap *mask);
   BOOL Replace(int image, CBitmap *bitmap, CBitmap *mask);
+  // An icon's picture, scaled to the list's size when it differs.
+  int Add(HICON icon);
+  int Replace(int image, HICON icon);
+  // A new icon of image (the caller destroys it), null when absent.
+  HICON ExtractIcon(int image);
   BOOL Remove(int image);
   int GetImageCount() const;
   BOOL GetIconSize(int &cx, int &cy) const;
@@ -69,6 +84,12 @@ public:
   static BOOL DragMove(CPoint point);
   static BOOL DragLeave(CWnd *lockWindow);
   static BOOL DragShowNolock(BOOL show);
+  // Combines image of this list (a cursor's picture) with the drag image,
+  // at hotspot of the drag image.
+  BOOL SetDragCursorImage(int image, POINT hotspot);
+  // Tests: the cursor picture combined with the running drag (its list and
+  // index), -1 when none.
+  static int NxDragCursorImage(const CImageList **list);
   static void EndDrag();
   // Whether a drag image is shown, and its top-left corner in screen coordinates.
   static BOOL NxDragImageShown(CPoint *topLeft);

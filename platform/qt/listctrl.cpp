@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -34,6 +35,45 @@ struct Row {
   int image = 0;
   UINT state = 0;
   LPARAM param = 0;
+  QPoint pos;           // icon views: the place given (view coordinates)
+  bool placed = false;  // else the grid's slot for the row
+};
+
+constexpr int kListColumn = 150;  // the column width of the list view
+constexpr int kMaxLabel = 300;    // a small-icon label is at most this wide
+
+// The edit over a label: Enter or leaving it ends the edit with the text,
+// Escape cancels it.
+class LabelEditor : public QLineEdit {
+public:
+  LabelEditor(QWidget *parent, std::function<void(bool)> done) : QLineEdit(parent), m_done(std::move(done)) {}
+  void Finish(bool accept)
+  {
+    if (m_finished)
+      return;
+    m_finished = true;
+    m_done(accept);
+  }
+
+protected:
+  void keyPressEvent(QKeyEvent *event) override
+  {
+    if (event->key() == Qt::Key_Escape)
+      Finish(false);
+    else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+      Finish(true);
+    else
+      QLineEdit::keyPressEvent(event);
+  }
+  void focusOutEvent(QFocusEvent *event) override
+  {
+    QLineEdit::focusOutEvent(event);
+    Finish(true);
+  }
+
+private:
+  std::function<void(bool)> m_done;
+  bool m_finished = false;
 };
 
 QRgb Rgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
@@ -68,6 +108,15 @@ public:
   }
 
   HWND Rec() const { return NxRecOf(this); }
+  // The style as the program last set it (ModifyStyle changes the view).
+  DWORD Style() const
+  {
+    HWND h = Rec();
+    return h ? h->style : m_style;
+  }
+  int ViewKind() const { return int(Style() & LVS_TYPEMASK); }
+  bool Report() const { return ViewKind() == LVS_REPORT; }
+  bool IconViews() const { return ViewKind() == LVS_ICON || ViewKind() == LVS_SMALLICON; }
   bool Virtual() const { return m_style & LVS_OWNERDATA; }
   int Count() const { return Virtual() ? m_virtualCount : int(m_rows.size()); }
   bool Valid(int i) const { return i >= 0 && i < Count(); }
@@ -228,7 +277,9 @@ public:
       return CString();
     if (!Virtual()) {
       const Row &r = m_rows[size_t(row)];
-      bool ask = size_t(column) < r.callback.size() && r.callback[size_t(column)];
+      // A row whose label the parent gives has it give every column.
+      bool ask = size_t(column) < r.callback.size() ? bool(r.callback[size_t(column)])
+                                                    : !r.callback.empty() && r.callback[0];
       if (!ask)
         return size_t(column) < r.texts.size() ? CString(std::string_view(r.texts[size_t(column)])) : CString();
     }
@@ -285,10 +336,118 @@ public:
     return Valid(i) ? i : -1;
   }
 
+  // The icon, small-icon and list views.
+  QSize IconSize(int which) const
+  {
+    int cx = 0, cy = 0;
+    if (m_images[which])
+      m_images[which]->GetIconSize(cx, cy);
+    else if (which == LVSIL_NORMAL)
+      cx = cy = 32;
+    return QSize(cx, cy);
+  }
+  QSize Cell() const  // a grid slot
+  {
+    if (ViewKind() == LVS_ICON) {
+      QSize icon = IconSize(LVSIL_NORMAL);
+      return QSize(std::max(icon.width() + 12, 76), icon.height() + 6 + 2 * QFontMetrics(font()).height());
+    }
+    return QSize(kListColumn, m_rowHeight);
+  }
+  int PerColumn() const { return std::max(1, viewport()->height() / std::max(1, m_rowHeight)); }
+  QPoint GridSlot(int i) const
+  {
+    QSize c = Cell();
+    if (ViewKind() == LVS_LIST)
+      return QPoint((i / PerColumn()) * c.width(), (i % PerColumn()) * c.height());
+    int perRow = std::max(1, viewport()->width() / std::max(1, c.width()));
+    return QPoint((i % perRow) * c.width(), (i / perRow) * c.height());
+  }
+  QPoint Pos(int i) const
+  {
+    if (!Virtual() && IconViews() && m_rows[size_t(i)].placed)
+      return m_rows[size_t(i)].pos;
+    return GridSlot(i);
+  }
+  QPoint Origin() const
+  {
+    return QPoint(horizontalScrollBar()->value(), ViewKind() == LVS_LIST ? 0 : verticalScrollBar()->value());
+  }
+  // Row i's rectangle (LVIR_BOUNDS, LVIR_ICON, LVIR_LABEL) in view coordinates.
+  QRect ViewItemRect(int i, int code) const
+  {
+    QPoint p = Pos(i);
+    if (ViewKind() == LVS_ICON) {
+      QSize c = Cell(), icon = IconSize(LVSIL_NORMAL);
+      if (code == LVIR_ICON)
+        return QRect(p.x() + (c.width() - icon.width()) / 2, p.y() + 2, icon.width(), icon.height());
+      if (code == LVIR_LABEL)
+        return QRect(p.x(), p.y() + icon.height() + 4, c.width(), c.height() - icon.height() - 4);
+      return QRect(p, c);
+    }
+    QSize icon = IconSize(LVSIL_SMALL);
+    int iconWidth = icon.width() ? icon.width() + 3 : 0;
+    int width = ViewKind() == LVS_LIST
+                    ? kListColumn
+                    : iconWidth + std::min(kMaxLabel, QFontMetrics(font()).horizontalAdvance(NxQStr(Text(i, 0)))) + 6;
+    if (code == LVIR_ICON)
+      return QRect(p.x(), p.y(), iconWidth, m_rowHeight);
+    if (code == LVIR_LABEL)
+      return QRect(p.x() + iconWidth, p.y(), std::max(1, width - iconWidth), m_rowHeight);
+    return QRect(p, QSize(width, m_rowHeight));
+  }
+  // In client coordinates (the viewport's top left is the client's here).
+  QRect ClientItemRect(int i, int code) const
+  {
+    return ViewItemRect(i, code).translated(viewport()->pos() - Origin());
+  }
+  // The row under a viewport point, in any view.
+  int RowAt(const QPoint &vp) const
+  {
+    if (Report()) {
+      int row = RowAtViewportY(vp.y());
+      return row >= 0 && vp.x() + horizontalScrollBar()->value() >= TotalWidth() ? -1 : row;
+    }
+    QPoint at = vp + Origin();
+    if (ViewKind() == LVS_LIST) {
+      QSize c = Cell();
+      if (at.x() < 0 || at.y() < 0 || at.y() / c.height() >= PerColumn())
+        return -1;
+      int i = (at.x() / c.width()) * PerColumn() + at.y() / c.height();
+      return Valid(i) && ViewItemRect(i, LVIR_BOUNDS).contains(at) ? i : -1;
+    }
+    // Icons may overlap: the one painted last is on top.
+    for (int i = Count() - 1; i >= 0; --i)
+      if (ViewItemRect(i, LVIR_ICON).contains(at) || ViewItemRect(i, LVIR_LABEL).contains(at))
+        return i;
+    return -1;
+  }
+  // The rows that may show in the viewport, in paint order.
+  std::pair<int, int> ShownRange() const
+  {
+    if (ViewKind() == LVS_LIST) {
+      int per = PerColumn(), x = Origin().x();
+      int first = std::max(0, x / kListColumn) * per;
+      int last = std::min(Count(), (x + viewport()->width()) / kListColumn * per + per);
+      return {first, last};
+    }
+    return {0, Count()};
+  }
+
   void EnsureVisible(int i)
   {
     if (!Valid(i))
       return;
+    if (!Report()) {
+      QRect r = ViewItemRect(i, LVIR_BOUNDS);
+      QPoint o = Origin();
+      QSize vs = viewport()->size();
+      if (r.left() < o.x() || r.right() >= o.x() + vs.width())
+        horizontalScrollBar()->setValue(r.left() < o.x() ? r.left() : r.right() - vs.width() + 1);
+      if (ViewKind() != LVS_LIST && (r.top() < o.y() || r.bottom() >= o.y() + vs.height()))
+        verticalScrollBar()->setValue(r.top() < o.y() ? r.top() : r.bottom() - vs.height() + 1);
+      return;
+    }
     int top = Top(), per = PerPage();
     if (i < top)
       verticalScrollBar()->setValue(i);
@@ -298,12 +457,42 @@ public:
 
   void UpdateRow(int i)
   {
+    if (!Report()) {
+      if (Valid(i))
+        viewport()->update(ClientItemRect(i, LVIR_BOUNDS).translated(-viewport()->pos()).adjusted(-1, -1, 1, 1));
+      return;
+    }
     QRect r = RowRect(i).translated(0, -ViewTop());
     viewport()->update(QRect(0, r.top(), viewport()->width(), r.height()));
   }
 
   void UpdateScrollBars()
   {
+    if (!Report()) {
+      bool noScroll = Style() & LVS_NOSCROLL;
+      Qt::ScrollBarPolicy policy = noScroll ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+      setHorizontalScrollBarPolicy(policy);
+      setVerticalScrollBarPolicy(policy);
+      int right = 0, bottom = 0;
+      if (ViewKind() == LVS_LIST) {
+        right = (Count() + PerColumn() - 1) / PerColumn() * kListColumn;
+      } else if (!noScroll) {
+        for (int i = 0; i < Count(); ++i) {
+          QRect r = ViewItemRect(i, LVIR_BOUNDS);
+          right = std::max(right, r.right() + 1);
+          bottom = std::max(bottom, r.bottom() + 1);
+        }
+      }
+      horizontalScrollBar()->setRange(0, noScroll ? 0 : std::max(0, right - viewport()->width()));
+      verticalScrollBar()->setRange(0, noScroll ? 0 : std::max(0, bottom - viewport()->height()));
+      horizontalScrollBar()->setPageStep(std::max(1, viewport()->width()));
+      verticalScrollBar()->setPageStep(std::max(1, viewport()->height()));
+      horizontalScrollBar()->setSingleStep(std::max(1, m_rowHeight));
+      verticalScrollBar()->setSingleStep(std::max(1, m_rowHeight));
+      return;
+    }
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     int per = PerPage();
     verticalScrollBar()->setRange(0, std::max(0, Count() - per));
     verticalScrollBar()->setPageStep(per);
@@ -314,7 +503,7 @@ public:
 
   void LayoutHeader()
   {
-    bool shown = !(m_style & LVS_NOCOLUMNHEADER);
+    bool shown = Report() && !(Style() & LVS_NOCOLUMNHEADER);
     int h = shown ? m_header->sizeHint().height() : 0;
     m_header->setVisible(shown);
     setViewportMargins(0, h, 0, 0);
@@ -328,6 +517,115 @@ public:
   QHeaderView *m_header;
   mutable CString m_askText;
 
+  // Label editing
+  QPointer<LabelEditor> m_editor;
+  int m_editRow = -1;
+
+  bool BeginEdit(int row)
+  {
+    if (!Valid(row) || Virtual())
+      return false;
+    EndEdit(true);
+    std::string text(Text(row, 0).GetString());
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back(0);
+    NMLVDISPINFO di{};
+    di.item.mask = LVIF_TEXT | LVIF_PARAM;
+    di.item.iItem = row;
+    di.item.pszText = buffer.data();
+    di.item.cchTextMax = int(buffer.size());
+    di.item.lParam = Param(row);
+    QPointer<ListView> self(this);
+    if (NxNotifyOwner(Rec(), NX_TRIG_BEGIN_LABEL_EDIT, &di.hdr) || !self || !Valid(row))
+      return false;
+    m_editRow = row;
+    m_editor = new LabelEditor(viewport(), [self](bool accept) {
+      if (self)
+        QMetaObject::invokeMethod(self, [self, accept] {
+          if (self)
+            self->EndEdit(accept);
+        }, Qt::QueuedConnection);
+    });
+    QRect label = (Report() ? LabelRect(row) : ClientItemRect(row, LVIR_LABEL)).translated(-viewport()->pos());
+    m_editor->setGeometry(label.adjusted(0, 0, 0, 0));
+    m_editor->setText(NxQStr(text.c_str()));
+    m_editor->selectAll();
+    m_editor->show();
+    m_editor->setFocus(Qt::OtherFocusReason);
+    return true;
+  }
+
+  // Ends the edit (the editor's own end is queued, so that it never deletes
+  // itself inside its handler).
+  bool EndEdit(bool accept, const char *replace = nullptr)
+  {
+    if (!m_editor)
+      return false;
+    QPointer<LabelEditor> editor = m_editor;
+    m_editor = nullptr;
+    std::string text = replace ? std::string(replace) : std::string(NxStdStr(editor->text()).GetString());
+    int row = m_editRow;
+    m_editRow = -1;
+    editor->hide();
+    editor->deleteLater();
+    NMLVDISPINFO di{};
+    di.item.mask = LVIF_TEXT | LVIF_PARAM;
+    di.item.iItem = row;
+    di.item.pszText = accept ? text.data() : nullptr;
+    di.item.cchTextMax = int(text.size()) + 1;
+    di.item.lParam = Param(row);
+    QPointer<ListView> self(this);
+    if (hasFocus() || (editor && editor->hasFocus()))
+      setFocus(Qt::OtherFocusReason);
+    NxNotifyOwner(Rec(), NX_TRIG_END_LABEL_EDIT, &di.hdr);
+    if (self)
+      viewport()->update();
+    return true;
+  }
+
+  QRect LabelRect(int row) const { return ReportItemRect(row, LVIR_LABEL); }
+
+  // A row's rectangle in the report view, client coordinates.
+  QRect ReportItemRect(int item, UINT code) const
+  {
+    QRect r = RowRect(item);
+    int left = ColumnLeft(0) + viewport()->x();
+    int iconLeft = left + ((m_exStyle & LVS_EX_CHECKBOXES) ? kCheckWidth : 0);
+    int cx = 0, cy = 0;
+    if (m_images[LVSIL_SMALL])
+      m_images[LVSIL_SMALL]->GetIconSize(cx, cy);
+    int labelLeft = iconLeft + (cx ? cx + 3 : 0);
+    int col0Right = left + ColumnWidth(0);
+    switch (code) {
+    case LVIR_ICON: return QRect(QPoint(iconLeft, r.top()), QPoint(iconLeft + cx + 1, r.bottom()));
+    case LVIR_LABEL: return QRect(QPoint(labelLeft, r.top()), QPoint(std::max(labelLeft, col0Right) - 1, r.bottom()));
+    default: return r;
+    }
+  }
+
+  // A change of style by the program: a new view lays the rows out anew.
+  void StyleChanged(DWORD before)
+  {
+    DWORD now = Style();
+    if ((now & LVS_AUTOARRANGE) && !(before & LVS_AUTOARRANGE))
+      Unplace();
+    LayoutHeader();
+    UpdateScrollBars();
+    viewport()->update();
+  }
+
+  // Auto-arranged icon views keep every row on its grid slot.
+  void Unplace()
+  {
+    for (Row &r : m_rows)
+      r.placed = false;
+  }
+  void AfterChange()
+  {
+    if (IconViews() && (Style() & LVS_AUTOARRANGE))
+      Unplace();
+  }
+
   // Mouse state
   int m_pressRow = -1;
   QPoint m_pressAt;  // client coordinates
@@ -340,7 +638,7 @@ public:
   {
     NMITEMACTIVATE nm{};
     nm.iItem = row;
-    int column = ColumnAt(client.x() - viewport()->x());
+    int column = Report() ? ColumnAt(client.x() - viewport()->x()) : 0;
     nm.iSubItem = row >= 0 ? std::max(0, column) : -1;
     nm.ptAction = POINT{client.x(), client.y()};
     nm.lParam = Param(row);
@@ -351,7 +649,7 @@ public:
   void Pick(int row, Qt::KeyboardModifiers mods)
   {
     QPointer<ListView> self(this);
-    bool multi = !(m_style & LVS_SINGLESEL);
+    bool multi = !(Style() & LVS_SINGLESEL);
     if (row < 0) {
       if (!(mods & Qt::ControlModifier))
         ClearSelectionExcept(-1);
@@ -396,16 +694,15 @@ protected:
 
   void scrollContentsBy(int, int) override
   {
-    m_header->setOffset(horizontalScrollBar()->value());
+    if (Report())
+      m_header->setOffset(horizontalScrollBar()->value());
     viewport()->update();
   }
 
   void mousePressEvent(QMouseEvent *event) override
   {
     QPoint client = ClientOf(event->position().toPoint());
-    int row = RowAtViewportY(event->position().toPoint().y());
-    if (row >= 0 && event->position().x() + horizontalScrollBar()->value() >= TotalWidth())
-      row = -1;
+    int row = RowAt(event->position().toPoint());
     if (event->button() == Qt::RightButton) {
       if (row >= 0 && !(State(row) & LVIS_SELECTED))
         Pick(row, Qt::NoModifier);
@@ -418,7 +715,7 @@ protected:
     m_pressAt = client;
     m_dragging = false;
     int x = event->position().toPoint().x() - ColumnLeft(0);
-    if (row >= 0 && (m_exStyle & LVS_EX_CHECKBOXES) && x >= 0 && x < kCheckWidth) {
+    if (row >= 0 && Report() && (m_exStyle & LVS_EX_CHECKBOXES) && x >= 0 && x < kCheckWidth) {
       ToggleCheck(row);
       return;
     }
@@ -443,7 +740,7 @@ protected:
   void mouseReleaseEvent(QMouseEvent *event) override
   {
     QPoint client = ClientOf(event->position().toPoint());
-    int row = RowAtViewportY(event->position().toPoint().y());
+    int row = RowAt(event->position().toPoint());
     if (event->button() == Qt::RightButton) {
       Activate(NX_TRIG_USER_RCLICK, row, client, event->modifiers());
       return;
@@ -462,7 +759,7 @@ protected:
     if (event->button() != Qt::LeftButton)
       return;
     QPoint client = ClientOf(event->position().toPoint());
-    Activate(NX_TRIG_USER_DBLCLICK, RowAtViewportY(event->position().toPoint().y()), client, event->modifiers());
+    Activate(NX_TRIG_USER_DBLCLICK, RowAt(event->position().toPoint()), client, event->modifiers());
   }
 
   void keyPressEvent(QKeyEvent *event) override
@@ -503,21 +800,75 @@ protected:
     }
   }
 
-  void paintEvent(QPaintEvent *) override
+  // The list's own picture goes through its handler's OnPaint, which may
+  // draw over it (after Default()).
+  void paintEvent(QPaintEvent *event) override
   {
     QPainter painter(viewport());
     HWND h = Rec();
-    int first = Top(), last = std::min(Count(), first + PerPage() + 1);
+    if (!h || !h->owner || (Style() & LVS_OWNERDRAWFIXED)) {
+      PaintNative(painter);
+      return;
+    }
+    QImage native(std::max(1, width()), std::max(1, height()), QImage::Format_ARGB32);
+    native.fill(QColor(Rgb(GetSysColor(COLOR_WINDOW))));
+    {
+      QPainter p(&native);
+      p.translate(viewport()->pos());
+      p.setClipRect(QRect(QPoint(0, 0), viewport()->size()));
+      p.setFont(font());
+      PaintNative(p);
+    }
+    NxPaintControl(h, painter, viewport()->pos(), event->rect().translated(viewport()->pos()), native);
+  }
+
+  void PaintNative(QPainter &painter)
+  {
+    HWND h = Rec();
     painter.fillRect(viewport()->rect(), QColor(Rgb(GetSysColor(COLOR_WINDOW))));
     if (!h)
       return;
-    if ((m_style & LVS_OWNERDRAWFIXED) && h->owner) {
+    bool focused = hasFocus() || (m_editor && m_editor->hasFocus());
+    if (!Report()) {
+      auto [first, last] = ShownRange();
+      QRect view(QPoint(0, 0), viewport()->size());
+      for (int i = first; i < last; ++i) {
+        QRect bounds = ClientItemRect(i, LVIR_BOUNDS).translated(-viewport()->pos());
+        if (bounds.intersects(view))
+          PaintIconItem(painter, i, focused);
+      }
+      return;
+    }
+    int first = Top(), last = std::min(Count(), first + PerPage() + 1);
+    if ((Style() & LVS_OWNERDRAWFIXED) && h->owner) {
       PaintOwnerDrawn(painter, h, first, last);
       return;
     }
-    bool focused = hasFocus();
     for (int i = first; i < last; ++i)
       PaintRow(painter, i, RowRect(i).translated(0, -ViewTop()), focused);
+  }
+
+  void PaintIconItem(QPainter &p, int i, bool focused)
+  {
+    UINT s = State(i);
+    bool selected = (s & LVIS_SELECTED) && (focused || (Style() & LVS_SHOWSELALWAYS));
+    bool hilite = selected || (s & LVIS_DROPHILITED);
+    QPoint shift = -Origin();
+    QRect icon = ViewItemRect(i, LVIR_ICON).translated(shift), label = ViewItemRect(i, LVIR_LABEL).translated(shift);
+    int which = ViewKind() == LVS_ICON ? LVSIL_NORMAL : LVSIL_SMALL;
+    if (const QImage *img = NxImageListImage(m_images[which], Image(i)))
+      p.drawImage(QPoint(icon.left() + (icon.width() - img->width()) / 2, icon.top() + (icon.height() - img->height()) / 2),
+                  *img);
+    QString text = NxQStr(Text(i, 0));
+    bool big = ViewKind() == LVS_ICON;
+    if (hilite)
+      p.fillRect(label, QColor(Rgb(GetSysColor(COLOR_HIGHLIGHT))));
+    p.setPen(QColor(Rgb(GetSysColor(hilite ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT))));
+    if (big)
+      p.drawText(label.adjusted(1, 0, -1, 0), int(Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap), text);
+    else
+      p.drawText(label.adjusted(2, 0, -1, 0), int(Qt::AlignLeft | Qt::AlignVCenter),
+                 p.fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, label.width() - 3)));
   }
 
   void PaintOwnerDrawn(QPainter &painter, HWND h, int first, int last)
@@ -550,7 +901,7 @@ protected:
   void PaintRow(QPainter &p, int i, const QRect &r, bool focused)
   {
     UINT s = State(i);
-    bool selected = (s & LVIS_SELECTED) && (focused || (m_style & LVS_SHOWSELALWAYS));
+    bool selected = (s & LVIS_SELECTED) && (focused || (Style() & LVS_SHOWSELALWAYS));
     bool hilite = selected || (s & LVIS_DROPHILITED);
     QColor text(Rgb(GetSysColor(hilite ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT)));
     int x0 = ColumnLeft(0);
@@ -778,6 +1129,7 @@ int CListCtrl::InsertItem(UINT mask, int item, const char *text, UINT state, UIN
   r.image = (mask & LVIF_IMAGE) ? image : 0;
   r.param = (mask & LVIF_PARAM) ? lParam : 0;
   v->m_rows.insert(v->m_rows.begin() + at, std::move(r));
+  v->AfterChange();
   if (v->m_focus >= at)
     ++v->m_focus;
   if (v->m_anchor >= at)
@@ -807,6 +1159,11 @@ BOOL CListCtrl::DeleteItem(int item)
   if (!self || !v->Valid(item))
     return FALSE;
   v->m_rows.erase(v->m_rows.begin() + item);
+  if (v->m_editRow == item)
+    v->EndEdit(false);
+  else if (v->m_editRow > item)
+    --v->m_editRow;
+  v->AfterChange();
   if (v->m_focus == item)
     v->m_focus = -1;
   else if (v->m_focus > item)
@@ -837,6 +1194,7 @@ BOOL CListCtrl::DeleteAllItems()
     }
   if (!self)
     return FALSE;
+  v->EndEdit(false);
   v->m_rows.clear();
   v->m_virtualCount = 0;
   v->m_virtualStates.clear();
@@ -1063,6 +1421,11 @@ int CListCtrl::GetCountPerPage() const
 BOOL CListCtrl::Scroll(CSize size)
 {
   LV_OR(FALSE);
+  if (!v->Report()) {
+    v->horizontalScrollBar()->setValue(v->horizontalScrollBar()->value() + size.cx);
+    v->verticalScrollBar()->setValue(v->verticalScrollBar()->value() + size.cy);
+    return TRUE;
+  }
   v->horizontalScrollBar()->setValue(v->horizontalScrollBar()->value() + size.cx);
   v->verticalScrollBar()->setValue(v->verticalScrollBar()->value() + size.cy / std::max(1, v->m_rowHeight));
   return TRUE;
@@ -1073,19 +1436,8 @@ BOOL CListCtrl::GetItemRect(int item, LPRECT rect, UINT code) const
   LV_OR(FALSE);
   if (!rect || !v->Valid(item))
     return FALSE;
-  QRect r = v->RowRect(item);
-  int left = v->ColumnLeft(0) + v->viewport()->x();
-  int iconLeft = left + ((v->m_exStyle & LVS_EX_CHECKBOXES) ? kCheckWidth : 0);
-  int cx = 0, cy = 0;
-  if (v->m_images[LVSIL_SMALL])
-    v->m_images[LVSIL_SMALL]->GetIconSize(cx, cy);
-  int labelLeft = iconLeft + (cx ? cx + 3 : 0);
-  int col0Right = left + v->ColumnWidth(0);
-  switch (code) {
-  case LVIR_ICON: *rect = RECT{iconLeft, r.top(), iconLeft + cx + 2, r.bottom() + 1}; break;
-  case LVIR_LABEL: *rect = RECT{labelLeft, r.top(), std::max(labelLeft, col0Right), r.bottom() + 1}; break;
-  default: *rect = RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1}; break;
-  }
+  QRect r = v->Report() ? v->ReportItemRect(item, code) : v->ClientItemRect(item, int(code));
+  *rect = RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
   return TRUE;
 }
 
@@ -1113,6 +1465,16 @@ int CListCtrl::SubItemHitTest(LVHITTESTINFO *info) const
   int vx = info->pt.x - v->viewport()->x(), vy = info->pt.y - v->ViewTop();
   if (vy < 0 || vx < 0 || vx >= v->viewport()->width())
     return -1;
+  if (!v->Report()) {
+    int row = v->RowAt(QPoint(vx, vy));
+    if (row < 0)
+      return -1;
+    info->iItem = row;
+    info->iSubItem = 0;
+    QPoint at(info->pt.x, info->pt.y);
+    info->flags = v->ClientItemRect(row, LVIR_ICON).contains(at) ? LVHT_ONITEMICON : LVHT_ONITEMLABEL;
+    return row;
+  }
   int row = v->Top() + vy / std::max(1, v->m_rowHeight);
   int column = v->ColumnAt(vx);
   if (!v->Valid(row)) {
@@ -1159,6 +1521,10 @@ int CListCtrl::HitTest(CPoint point, UINT *flags) const
 BOOL CListCtrl::RedrawItems(int first, int last)
 {
   LV_OR(FALSE);
+  if (!v->Report()) {
+    v->viewport()->update();
+    return TRUE;
+  }
   int top = std::max(first, v->Top()), bottom = std::min(last, v->Top() + v->PerPage());
   for (int i = top; i <= bottom; ++i)
     v->UpdateRow(i);
@@ -1172,7 +1538,9 @@ BOOL CListCtrl::SortItems(PFNLVCOMPARE compare, DWORD_PTR data)
   LV_OR(FALSE);
   if (!compare || v->Virtual())
     return FALSE;
+  v->EndEdit(false);
   MergeSort(v->m_rows, compare, LPARAM(data));
+  v->AfterChange();
   v->m_focus = v->NextWith(-1, LVIS_FOCUSED);
   v->m_anchor = -1;
   v->viewport()->update();
@@ -1235,4 +1603,93 @@ int CListCtrl::GetStringWidth(const char *text) const
 {
   LV_OR(0);
   return QFontMetrics(v->font()).horizontalAdvance(NxQStr(text));
+}
+
+BOOL CListCtrl::SetItemPosition(int item, POINT point)
+{
+  LV_OR(FALSE);
+  if (v->Virtual() || !v->Valid(item))
+    return FALSE;
+  Row &r = v->m_rows[size_t(item)];
+  r.pos = QPoint(point.x, point.y);
+  r.placed = true;
+  v->AfterChange();
+  v->UpdateScrollBars();
+  v->viewport()->update();
+  return TRUE;
+}
+
+BOOL CListCtrl::GetItemPosition(int item, LPPOINT point) const
+{
+  LV_OR(FALSE);
+  if (!point || !v->Valid(item))
+    return FALSE;
+  QPoint p = v->Report() ? v->ReportItemRect(item, LVIR_BOUNDS).topLeft() - v->viewport()->pos() : v->Pos(item);
+  *point = POINT{p.x(), p.y()};
+  return TRUE;
+}
+
+BOOL CListCtrl::GetOrigin(LPPOINT point) const
+{
+  LV_OR(FALSE);
+  if (!point)
+    return FALSE;
+  QPoint o = v->Report() ? QPoint(v->horizontalScrollBar()->value(), 0) : v->Origin();
+  *point = POINT{o.x(), o.y()};
+  return v->Report() ? FALSE : TRUE;
+}
+
+BOOL CListCtrl::Arrange(UINT)
+{
+  LV_OR(FALSE);
+  if (!v->IconViews())
+    return FALSE;
+  v->Unplace();
+  v->UpdateScrollBars();
+  v->viewport()->update();
+  return TRUE;
+}
+
+BOOL CListCtrl::EditLabel(int item)
+{
+  LV_OR(FALSE);
+  return v->BeginEdit(item) ? TRUE : FALSE;
+}
+
+void NxListStyleChanged(HWND h, DWORD before)
+{
+  if (ListView *v = View(h))
+    v->StyleChanged(before);
+}
+
+BOOL NxListEndLabelEdit(HWND h, const char *text)
+{
+  ListView *v = View(h);
+  return v && v->EndEdit(text != nullptr, text) ? TRUE : FALSE;
+}
+
+BOOL NxListLabelEditText(HWND h, CString *text)
+{
+  ListView *v = View(h);
+  if (!v || !v->m_editor)
+    return FALSE;
+  if (text)
+    *text = NxStdStr(v->m_editor->text());
+  return TRUE;
+}
+
+BOOL NxEndLabelEdit(CWnd *control, const char *text)
+{
+  HWND h = control ? control->m_hWnd : nullptr;
+  if (!h)
+    return FALSE;
+  return h->kind == NX_CTL_TREEVIEW ? NxTreeEndLabelEdit(h, text) : NxListEndLabelEdit(h, text);
+}
+
+BOOL NxLabelEditText(CWnd *control, CString *text)
+{
+  HWND h = control ? control->m_hWnd : nullptr;
+  if (!h)
+    return FALSE;
+  return h->kind == NX_CTL_TREEVIEW ? NxTreeLabelEditText(h, text) : NxListLabelEditText(h, text);
 }

@@ -103,8 +103,13 @@ enum : UINT {
   LVN_ITEMCHANGING = 0u - 100u, LVN_ITEMCHANGED = 0u - 101u, LVN_INSERTITEM = 0u - 102u,
   LVN_DELETEITEM = 0u - 103u, LVN_DELETEALLITEMS = 0u - 104u, LVN_COLUMNCLICK = 0u - 108u,
   LVN_BEGINDRAG = 0u - 109u, LVN_BEGINRDRAG = 0u - 111u, LVN_GETDISPINFO = 0u - 150u,
-  LVN_KEYDOWN = 0u - 155u,
+  LVN_KEYDOWN = 0u - 155u, LVN_BEGINLABELEDIT = 0u - 105u, LVN_ENDLABELEDIT = 0u - 106u,
 };
+// Arrange.
+inline constexpr UINT LVA_DEFAULT = 0x0000;
+inline constexpr UINT LVA_ALIGNLEFT = 0x0001;
+inline constexpr UINT LVA_ALIGNTOP = 0x0002;
+inline constexpr UINT LVA_SNAPTOGRID = 0x0005;
 
 struct LVITEM {
   UINT mask;
@@ -170,6 +175,8 @@ struct NMITEMACTIVATE {
 };
 
 // LVN_GETDISPINFO: the parent fills item (pszText has cchTextMax bytes).
+// LVN_BEGINLABELEDIT (a non-zero answer refuses the edit) and
+// LVN_ENDLABELEDIT (pszText the new text, null when the edit was cancelled).
 struct NMLVDISPINFO {
   NMHDR hdr;
   LVITEM item;
@@ -248,4 +255,26 @@ public:
   CImageList *CreateDragImage(int item, LPPOINT topLeft);
   // The string width the list's font gives text.
   int GetStringWidth(const char *text) const;
+
+  // The icon views (LVS_ICON, LVS_SMALLICON): an item's place is its bounds'
+  // top left in view coordinates (the client's top left is the origin);
+  // items never placed sit on the grid in row order, and LVS_AUTOARRANGE
+  // puts them back there after each change. LVS_LIST flows rows down columns.
+  BOOL SetItemPosition(int item, POINT point);
+  BOOL GetItemPosition(int item, LPPOINT point) const;
+  BOOL GetOrigin(LPPOINT point) const;
+  BOOL Arrange(UINT code);
+
+  // Starts editing row item's label in place (LVS_EDITLABELS or not):
+  // LVN_BEGINLABELEDIT, then an edit over the label; Enter or leaving the
+  // edit ends it with the text, Escape cancels (LVN_ENDLABELEDIT). FALSE
+  // when refused or the row is absent. The system's call returns the edit
+  // control; nothing here needs it.
+  BOOL EditLabel(int item);
 };
+
+// Tests and drivers: ends the label edit running in a list or tree as the
+// user would (text typed and Enter; null: Escape). FALSE when none runs.
+BOOL NxEndLabelEdit(CWnd *control, const char *text);
+// Whether a label edit runs in the control, and its text.
+BOOL NxLabelEditText(CWnd *control, CString *text);

@@ -1,5 +1,7 @@
 #include "platform/qt/notify.h"
 
+#include "platform/qt/scrollbar.h"
+#include "platform/qt/sliderctrl.h"
 #include "platform/qt/treectrl.h"
 
 namespace {
@@ -76,6 +78,8 @@ const NxNotifyRule kRules[] = {
     {NX_CTL_LISTVIEW, 0, NX_TRIG_COLUMN_CLICK, LVN_COLUMNCLICK, 0},
     {NX_CTL_LISTVIEW, 0, NX_TRIG_BEGIN_DRAG, LVN_BEGINDRAG, 0},
     {NX_CTL_LISTVIEW, 0, NX_TRIG_GET_DISPINFO, LVN_GETDISPINFO, 0},
+    {NX_CTL_LISTVIEW, 0, NX_TRIG_BEGIN_LABEL_EDIT, LVN_BEGINLABELEDIT, 0},
+    {NX_CTL_LISTVIEW, 0, NX_TRIG_END_LABEL_EDIT, LVN_ENDLABELEDIT, 0},
     {NX_CTL_LISTVIEW, 0, NX_TRIG_INSERT_ITEM, LVN_INSERTITEM, 0},
     {NX_CTL_LISTVIEW, 0, NX_TRIG_DELETE_ITEM, LVN_DELETEITEM, 0},
     {NX_CTL_LISTVIEW, 0, NX_TRIG_DELETE_ALL, LVN_DELETEALLITEMS, 0},
@@ -96,10 +100,51 @@ const NxNotifyRule kRules[] = {
     {NX_CTL_TREEVIEW, 0, NX_TRIG_BEGIN_DRAG, TVN_BEGINDRAG, 0},
     {NX_CTL_TREEVIEW, 0, NX_TRIG_DELETE_ITEM, TVN_DELETEITEM, 0},
     {NX_CTL_TREEVIEW, 0, NX_TRIG_GET_DISPINFO, TVN_GETDISPINFO, 0},
+    {NX_CTL_TREEVIEW, 0, NX_TRIG_BEGIN_LABEL_EDIT, TVN_BEGINLABELEDIT, 0},
+    {NX_CTL_TREEVIEW, 0, NX_TRIG_END_LABEL_EDIT, TVN_ENDLABELEDIT, 0},
     {NX_CTL_TREEVIEW, 0, NX_TRIG_USER_KEY, TVN_KEYDOWN, 0},
     {NX_CTL_TREEVIEW, 0, NX_TRIG_FOCUS_IN, NM_SETFOCUS, 0},
     {NX_CTL_TREEVIEW, 0, NX_TRIG_FOCUS_OUT, NM_KILLFOCUS, 0},
     {NX_CTL_TREEVIEW, 0, NX_TRIG_INSERT_ITEM, NX_NO_NOTIFY, 0},
+
+    // Up-down controls: each step of the user is asked first (a non-zero
+    // answer refuses it); the program's SetPos and SetRange are silent (the
+    // buddy's own EN_CHANGE follows a new text, as for any SetWindowText).
+    {NX_CTL_SPIN, 0, NX_TRIG_USER_STEP, UDN_DELTAPOS, 0},
+    {NX_CTL_SPIN, 0, NX_TRIG_SET_POS, NX_NO_NOTIFY, 0},
+
+    // Progress bars only show what the program sets.
+    {NX_CTL_PROGRESS, 0, NX_TRIG_SET_POS, NX_NO_NOTIFY, 0},
+
+    // Trackbars move with the user and tell the parent after the move; a
+    // drag tells each move of the thumb, then where it was let go, then the
+    // end; an arrow key or a click on the track tells its step, and the end
+    // follows when the button comes up (at once for a key).
+    {NX_CTL_TRACKBAR, 0, NX_TRIG_USER_LINE_UP, TB_LINEUP, 0},
+    {NX_CTL_TRACKBAR, 0, NX_TRIG_USER_LINE_DOWN, TB_LINEDOWN, 0},
+    {NX_CTL_TRACKBAR, 0, NX_TRIG_USER_PAGE_UP, TB_PAGEUP, 0},
+    {NX_CTL_TRACKBAR, 0, NX_TRIG_USER_PAGE_DOWN, TB_PAGEDOWN, 0},
+    {NX_CTL_TRACKBAR, 0, NX_TRIG_USER_TO_TOP, TB_TOP, 0},
+    {NX_CTL_TRACKBAR, 0, NX_TRIG_USER_TO_BOTTOM, TB_BOTTOM, 0},
+    {NX_CTL_TRACKBAR, 0, NX_TRIG_USER_TRACK, TB_THUMBTRACK, 0},
+    {NX_CTL_TRACKBAR, 0, NX_TRIG_USER_DROP, TB_THUMBPOSITION, 0},
+    {NX_CTL_TRACKBAR, 0, NX_TRIG_USER_DROP, TB_ENDTRACK, 0},
+    {NX_CTL_TRACKBAR, 0, NX_TRIG_USER_RELEASE, TB_ENDTRACK, 0},
+    {NX_CTL_TRACKBAR, 0, NX_TRIG_SET_POS, NX_NO_NOTIFY, 0},
+
+    // Scroll bars ask their parent to move: the thumb stays where the
+    // program's SetScrollPos puts it (while dragged it follows the mouse).
+    {NX_CTL_SCROLLBAR, 0, NX_TRIG_USER_LINE_UP, SB_LINEUP, 0},
+    {NX_CTL_SCROLLBAR, 0, NX_TRIG_USER_LINE_DOWN, SB_LINEDOWN, 0},
+    {NX_CTL_SCROLLBAR, 0, NX_TRIG_USER_PAGE_UP, SB_PAGEUP, 0},
+    {NX_CTL_SCROLLBAR, 0, NX_TRIG_USER_PAGE_DOWN, SB_PAGEDOWN, 0},
+    {NX_CTL_SCROLLBAR, 0, NX_TRIG_USER_TO_TOP, SB_TOP, 0},
+    {NX_CTL_SCROLLBAR, 0, NX_TRIG_USER_TO_BOTTOM, SB_BOTTOM, 0},
+    {NX_CTL_SCROLLBAR, 0, NX_TRIG_USER_TRACK, SB_THUMBTRACK, 0},
+    {NX_CTL_SCROLLBAR, 0, NX_TRIG_USER_DROP, SB_THUMBPOSITION, 0},
+    {NX_CTL_SCROLLBAR, 0, NX_TRIG_USER_DROP, SB_ENDSCROLL, 0},
+    {NX_CTL_SCROLLBAR, 0, NX_TRIG_USER_RELEASE, SB_ENDSCROLL, 0},
+    {NX_CTL_SCROLLBAR, 0, NX_TRIG_SET_POS, NX_NO_NOTIFY, 0},
 
     {0, 0, 0, 0, 0},
 };
@@ -112,6 +157,8 @@ bool NxKindNotifiesByWmNotify(int kind)
 {
   return kind == NX_CTL_LISTVIEW || kind == NX_CTL_TREEVIEW || kind == NX_CTL_SPIN;
 }
+
+bool NxKindNotifiesByScroll(int kind) { return kind == NX_CTL_TRACKBAR || kind == NX_CTL_SCROLLBAR; }
 
 int NxNotifyCodes(int kind, DWORD style, int trigger, UINT *codes, int max)
 {

@@ -40,7 +40,19 @@ enum NxNotifyTrigger : int {
   NX_TRIG_EXPAND_ASK,          // the user is about to expand or collapse an item; non-zero refuses
   NX_TRIG_EXPANDED,            // and it happened
   NX_TRIG_USER_STEP,           // the user steps a spin's position; non-zero refuses
-  NX_TRIG_SET_POS,             // SetPos, SetRange on spins and progress bars
+  NX_TRIG_SET_POS,             // SetPos, SetRange (spins, progress bars, trackbars, scroll bars)
+  NX_TRIG_BEGIN_LABEL_EDIT,    // a label edit is about to start (EditLabel or the user); non-zero refuses
+  NX_TRIG_END_LABEL_EDIT,      // the label edit ended (the text, or null when cancelled)
+  // Trackbars and scroll bars (their notifications travel as WM_HSCROLL or WM_VSCROLL).
+  NX_TRIG_USER_LINE_UP,        // an arrow (or arrow key) towards the lower end
+  NX_TRIG_USER_LINE_DOWN,      // and towards the upper end
+  NX_TRIG_USER_PAGE_UP,        // a click on the track before the thumb (or Page Up)
+  NX_TRIG_USER_PAGE_DOWN,      // after it (or Page Down)
+  NX_TRIG_USER_TO_TOP,         // Home
+  NX_TRIG_USER_TO_BOTTOM,      // End
+  NX_TRIG_USER_TRACK,          // the user drags the thumb
+  NX_TRIG_USER_DROP,           // and lets it go
+  NX_TRIG_USER_RELEASE,        // the mouse button comes up after an arrow or track click
 };
 
 // Which controls a rule is for: a control kind (controls.h) narrowed by a
@@ -63,6 +75,9 @@ const NxNotifyRule *NxNotifyRules();
 // Whether a control kind notifies with WM_NOTIFY (the common controls) rather
 // than with WM_COMMAND.
 bool NxKindNotifiesByWmNotify(int kind);
+// Whether a control kind notifies with WM_HSCROLL or WM_VSCROLL (trackbars and
+// scroll bars: the table's code is the scroll code).
+bool NxKindNotifiesByScroll(int kind);
 // The codes that trigger fires on a control of kind and style, in order:
 // their count (at most max are stored).
 int NxNotifyCodes(int kind, DWORD style, int trigger, UINT *codes, int max);

@@ -164,17 +164,34 @@ INT_PTR CPrintDialog::DoModal()
   }
   if (!m_answered)
     return IDCANCEL;
-  if (!m_dc) {
-    m_dc = std::make_unique<CDC>();
-    NxCreateImageDC(*m_dc, kPageWidth, kPageHeight, RGB(255, 255, 255));
-    NxDcSetPrinting(*m_dc, true);
-    NxDcSetDeviceCaps(*m_dc, LOGPIXELSX, kDpi);
-    NxDcSetDeviceCaps(*m_dc, LOGPIXELSY, kDpi);
-    NxDcSetDeviceCaps(*m_dc, HORZRES, kPageWidth);
-    NxDcSetDeviceCaps(*m_dc, VERTRES, kPageHeight);
-  }
+  MakeDC();
   Printers()[m_dc->m_hDC].path = m_path;
   return IDOK;
+}
+
+void CPrintDialog::MakeDC()
+{
+  if (m_dc)
+    return;
+  m_dc = std::make_unique<CDC>();
+  NxCreateImageDC(*m_dc, kPageWidth, kPageHeight, RGB(255, 255, 255));
+  NxDcSetPrinting(*m_dc, true);
+  NxDcSetDeviceCaps(*m_dc, LOGPIXELSX, kDpi);
+  NxDcSetDeviceCaps(*m_dc, LOGPIXELSY, kDpi);
+  NxDcSetDeviceCaps(*m_dc, HORZRES, kPageWidth);
+  NxDcSetDeviceCaps(*m_dc, VERTRES, kPageHeight);
+}
+
+HDC CPrintDialog::NxPreviewDC()
+{
+  MakeDC();
+  return m_dc->m_hDC;
+}
+
+void NxDefaultPrintContinue(CDC *dc, CPrintInfo *info)
+{
+  if (dc && info && dc->IsPrinting())
+    info->m_bContinuePrinting = info->GetMaxPage() != 0xFFFF || info->m_nCurPage == 1;
 }
 
 HDC CPrintDialog::GetPrinterDC() const { return m_dc ? m_dc->m_hDC : nullptr; }

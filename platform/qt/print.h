@@ -58,11 +58,15 @@ public:
 
   // The user's answer: a PDF path (null: Cancel).
   void NxAnswer(const char *pdfPath);
+  // A printer DC that goes nowhere, for drawing pages to look at (print
+  // preview); the dialog owns it.
+  HDC NxPreviewDC();
   bool NxAnswered() const { return m_replied; }
 
 private:
   std::string m_path;
   CWnd *m_parent;
+  void MakeDC();
   std::unique_ptr<CDC> m_dc;
   bool m_answered = false;
   bool m_replied = false;
@@ -90,6 +94,10 @@ public:
   void *m_lpUserData = nullptr;
   CRect m_rectDraw;
 };
+
+// What a view's OnPrepareDC does by default when printing: a job whose last
+// page is not set stops after page 1.
+void NxDefaultPrintContinue(CDC *dc, CPrintInfo *info);
 
 // The number of pages of a PDF file the layer wrote (tests count them); -1
 // when it cannot be read.

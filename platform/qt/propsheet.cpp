@@ -108,6 +108,12 @@ void CPropertySheet::AddPage(CPropertyPage *page)
 
 void CPropertySheet::RemovePage(CPropertyPage *page) { RemovePage(GetPageIndex(page)); }
 
+CPropertyPage::~CPropertyPage()
+{
+  if (m_sheet)
+    m_sheet->RemovePage(this);
+}
+
 void CPropertySheet::RemovePage(int index)
 {
   if (index < 0 || index >= int(m_pages.size()))

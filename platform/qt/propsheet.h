@@ -33,6 +33,9 @@ class CPropertyPage : public CDialog {
   DECLARE_DYNAMIC(CPropertyPage)
 public:
   explicit CPropertyPage(UINT templateId, UINT captionId = 0);
+  // A page that goes first leaves its sheet (pages are often members of a
+  // sheet's subclass, destroyed before the sheet).
+  ~CPropertyPage() override;
 
   // TRUE to become active; the default loads the controls again when the page
   // had been active before (the first time OnInitDialog loaded them).

@@ -190,6 +190,18 @@ void CToolBar::SetButtonInfo(int index, UINT id, UINT style, int imageOrWidth)
   Rebuild();
 }
 
+void CToolBar::GetButtonInfo(int index, UINT &id, UINT &style, int &imageOrWidth) const
+{
+  if (index < 0 || size_t(index) >= m_buttons.size()) {
+    id = 0, style = 0, imageOrWidth = -1;
+    return;
+  }
+  const Button &b = m_buttons[size_t(index)];
+  id = b.id;
+  style = b.style;
+  imageOrWidth = (b.style & TBBS_SEPARATOR) ? b.width : b.image;
+}
+
 CString CToolBar::GetToolTip(int index) const
 {
   CString text;

@@ -61,6 +61,7 @@ public:
   void SetButtonStyle(int index, UINT style);
   // A separator of width pixels leaves room for a control at the position.
   void SetButtonInfo(int index, UINT id, UINT style, int imageOrWidth);
+  void GetButtonInfo(int index, UINT &id, UINT &style, int &imageOrWidth) const;
   // The tool tip of a button: its command's text after '\\n'.
   CString GetToolTip(int index) const;
 

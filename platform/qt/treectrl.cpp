@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -36,6 +37,40 @@ struct NxTreeNode {
 namespace {
 
 constexpr int kTextMax = 260;
+
+// The edit over a label: Enter or leaving it ends the edit with the text,
+// Escape cancels it.
+class TreeLabelEditor : public QLineEdit {
+public:
+  TreeLabelEditor(QWidget *parent, std::function<void(bool)> done) : QLineEdit(parent), m_done(std::move(done)) {}
+  void Finish(bool accept)
+  {
+    if (m_finished)
+      return;
+    m_finished = true;
+    m_done(accept);
+  }
+
+protected:
+  void keyPressEvent(QKeyEvent *event) override
+  {
+    if (event->key() == Qt::Key_Escape)
+      Finish(false);
+    else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+      Finish(true);
+    else
+      QLineEdit::keyPressEvent(event);
+  }
+  void focusOutEvent(QFocusEvent *event) override
+  {
+    QLineEdit::focusOutEvent(event);
+    Finish(true);
+  }
+
+private:
+  std::function<void(bool)> m_done;
+  bool m_finished = false;
+};
 
 QRgb Rgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
@@ -270,6 +305,12 @@ public:
     if (!self || !Live(n))
       return;
     for (NxTreeNode *x : order) {
+      if (x == m_editNode && m_editor) {
+        m_editor->hide();
+        m_editor->deleteLater();
+        m_editor = nullptr;
+        m_editNode = nullptr;
+      }
       m_live.erase(x);
       if (x == m_caret)
         m_caret = nullptr;
@@ -285,6 +326,77 @@ public:
   NxTreeNode *m_pressed = nullptr;
   QPoint m_pressAt;
   bool m_dragging = false;
+
+  // Label editing
+  QPointer<TreeLabelEditor> m_editor;
+  NxTreeNode *m_editNode = nullptr;
+
+  bool BeginEdit(NxTreeNode *n)
+  {
+    if (!Live(n))
+      return false;
+    EndEdit(true);
+    std::string text(Text(n).GetString());
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back(0);
+    NMTVDISPINFO di{};
+    di.item.mask = TVIF_HANDLE | TVIF_TEXT | TVIF_PARAM;
+    di.item.hItem = n;
+    di.item.pszText = buffer.data();
+    di.item.cchTextMax = int(buffer.size());
+    di.item.lParam = n->param;
+    QPointer<TreeView> self(this);
+    if (NxNotifyOwner(Rec(), NX_TRIG_BEGIN_LABEL_EDIT, &di.hdr) || !self || !Live(n))
+      return false;
+    for (NxTreeNode *p = n->parent; p && p != &m_root; p = p->parent)
+      if (!(p->state & TVIS_EXPANDED))
+        SetExpanded(p, true);
+    EnsureRowVisible(RowOf(n));
+    int row = RowOf(n);
+    if (row < 0)
+      return false;
+    m_editNode = n;
+    m_editor = new TreeLabelEditor(viewport(), [self](bool accept) {
+      if (self)
+        QMetaObject::invokeMethod(self, [self, accept] {
+          if (self)
+            self->EndEdit(accept);
+        }, Qt::QueuedConnection);
+    });
+    m_editor->setGeometry(LabelLeft(n), RowTop(row), std::max(LabelWidth(n), 60), m_rowHeight);
+    m_editor->setText(NxQStr(text.c_str()));
+    m_editor->selectAll();
+    m_editor->show();
+    m_editor->setFocus(Qt::OtherFocusReason);
+    return true;
+  }
+
+  bool EndEdit(bool accept, const char *replace = nullptr)
+  {
+    if (!m_editor)
+      return false;
+    QPointer<TreeLabelEditor> editor = m_editor;
+    m_editor = nullptr;
+    std::string text = replace ? std::string(replace) : std::string(NxStdStr(editor->text()).GetString());
+    NxTreeNode *n = m_editNode;
+    m_editNode = nullptr;
+    editor->hide();
+    editor->deleteLater();
+    if (!Live(n))
+      return true;
+    NMTVDISPINFO di{};
+    di.item.mask = TVIF_HANDLE | TVIF_TEXT | TVIF_PARAM;
+    di.item.hItem = n;
+    di.item.pszText = accept ? text.data() : nullptr;
+    di.item.cchTextMax = int(text.size()) + 1;
+    di.item.lParam = n->param;
+    setFocus(Qt::OtherFocusReason);
+    QPointer<TreeView> self(this);
+    NxNotifyOwner(Rec(), NX_TRIG_END_LABEL_EDIT, &di.hdr);
+    if (self)
+      viewport()->update();
+    return true;
+  }
 
   void Notify(int trigger)
   {
@@ -405,13 +517,34 @@ protected:
       Select(to, TVC_BYKEYBOARD);
   }
 
-  void paintEvent(QPaintEvent *) override
+  // The tree's own picture goes through its handler's OnPaint, which may
+  // draw over it (after Default()).
+  void paintEvent(QPaintEvent *event) override
   {
-    QPainter p(viewport());
+    QPainter painter(viewport());
+    HWND h = Rec();
+    if (!h || !h->owner) {
+      PaintNative(painter);
+      return;
+    }
+    QImage native(std::max(1, width()), std::max(1, height()), QImage::Format_ARGB32);
+    native.fill(QColor(Rgb(GetSysColor(COLOR_WINDOW))));
+    {
+      QPainter p(&native);
+      p.translate(viewport()->pos());
+      p.setClipRect(QRect(QPoint(0, 0), viewport()->size()));
+      p.setFont(font());
+      PaintNative(p);
+    }
+    NxPaintControl(h, painter, viewport()->pos(), event->rect().translated(viewport()->pos()), native);
+  }
+
+  void PaintNative(QPainter &p)
+  {
     p.fillRect(viewport()->rect(), QColor(Rgb(GetSysColor(COLOR_WINDOW))));
     const auto &rows = Rows();
     int first = Top(), last = std::min(int(rows.size()), first + PerPage() + 1);
-    bool focused = hasFocus();
+    bool focused = hasFocus() || (m_editor && m_editor->hasFocus());
     QColor ink(Rgb(GetSysColor(COLOR_WINDOWTEXT)));
     for (int i = first; i < last; ++i) {
       NxTreeNode *n = rows[size_t(i)];
@@ -916,5 +1049,27 @@ BOOL CTreeCtrl::SortChildrenCB(const TVSORTCB *sort)
     c.swap(scratch);
   }
   v->Changed();
+  return TRUE;
+}
+
+BOOL CTreeCtrl::EditLabel(HTREEITEM item)
+{
+  TV_OR(FALSE);
+  return v->BeginEdit(item) ? TRUE : FALSE;
+}
+
+BOOL NxTreeEndLabelEdit(HWND h, const char *text)
+{
+  TreeView *v = View(h);
+  return v && v->EndEdit(text != nullptr, text) ? TRUE : FALSE;
+}
+
+BOOL NxTreeLabelEditText(HWND h, CString *text)
+{
+  TreeView *v = View(h);
+  if (!v || !v->m_editor)
+    return FALSE;
+  if (text)
+    *text = NxStdStr(v->m_editor->text());
   return TRUE;
 }

@@ -78,6 +78,7 @@ enum : UINT {
   TVN_SELCHANGING = 0u - 401u, TVN_SELCHANGED = 0u - 402u, TVN_GETDISPINFO = 0u - 403u,
   TVN_ITEMEXPANDING = 0u - 405u, TVN_ITEMEXPANDED = 0u - 406u, TVN_BEGINDRAG = 0u - 407u,
   TVN_BEGINRDRAG = 0u - 408u, TVN_DELETEITEM = 0u - 409u, TVN_KEYDOWN = 0u - 412u,
+  TVN_BEGINLABELEDIT = 0u - 410u, TVN_ENDLABELEDIT = 0u - 411u,
 };
 
 struct TVITEM {
@@ -199,4 +200,10 @@ public:
   // by the program's comparison of their item data.
   BOOL SortChildren(HTREEITEM item);
   BOOL SortChildrenCB(const TVSORTCB *sort);
+
+  // Starts editing item's label in place: TVN_BEGINLABELEDIT (non-zero
+  // refuses), then an edit over the label; Enter or leaving it ends the edit
+  // with the text, Escape cancels (TVN_ENDLABELEDIT, pszText null when
+  // cancelled). NxEndLabelEdit (listctrl.h) ends it as the user would.
+  BOOL EditLabel(HTREEITEM item);
 };

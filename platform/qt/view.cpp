@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/qt/frame.h"
+#include "platform/qt/print.h"
 #include "platform/qt/wininternal.h"
 
 IMPLEMENT_DYNAMIC(CView, CWnd)
@@ -45,7 +46,7 @@ void CView::OnDestroy()
       frame->SetActiveView(nullptr, FALSE);
 }
 
-void CView::OnPrepareDC(CDC *, void *) {}
+void CView::OnPrepareDC(CDC *dc, CPrintInfo *printInfo) { NxDefaultPrintContinue(dc, printInfo); }
 void CView::OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
 void CView::OnUpdate(CView *, LPARAM, CObject *) { Invalidate(TRUE); }
 void CView::OnActivateView(BOOL, CView *, CView *) {}
@@ -174,15 +175,17 @@ void CScrollView::SyncBars()
   h->setValue(m_position.x);
 }
 
-void CScrollView::OnPrepareDC(CDC *dc, void *printInfo)
+void CScrollView::OnPrepareDC(CDC *dc, CPrintInfo *printInfo)
 {
   CView::OnPrepareDC(dc, printInfo);
   if (!dc)
     return;
   if (m_mapMode)
     dc->SetMapMode(m_mapMode);
-  // Logical units are pixels (text mapping): the document's origin moves up and left.
-  dc->SetViewportOrg(-m_position.x, -m_position.y);
+  // Logical units are pixels (text mapping): the document's origin moves up
+  // and left; a printed page starts at the document's origin.
+  if (!dc->IsPrinting())
+    dc->SetViewportOrg(-m_position.x, -m_position.y);
 }
 
 void CScrollView::Scroll(int bar, UINT code, UINT pos)

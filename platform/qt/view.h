@@ -15,6 +15,9 @@
 #include "platform/qt/document.h"
 #include "platform/qt/window.h"
 
+class CPrintInfo;
+class CPreviewView;
+
 class CView : public CWnd {
   DECLARE_DYNAMIC(CView)
 public:
@@ -28,7 +31,9 @@ public:
               void *context = nullptr) override;
 
   virtual void OnDraw(CDC *dc) = 0;
-  virtual void OnPrepareDC(CDC *dc, void *printInfo = nullptr);
+  // When printing with no last page set, only page 1 is printed
+  // (m_bContinuePrinting goes false after it); an override may decide.
+  virtual void OnPrepareDC(CDC *dc, CPrintInfo *printInfo = nullptr);
   virtual void OnInitialUpdate();
   virtual void OnUpdate(CView *sender, LPARAM hint, CObject *hintObject);
   // The view became (activate) or stopped being the frame's active view.
@@ -42,6 +47,20 @@ public:
   // Draws the view as it is shown into dc (a test's recording DC): the
   // client area's size, prepared as a paint DC would be.
   void NxDrawInto(CDC *dc);
+
+  // Printing (viewprint.cpp): ID_FILE_PRINT and ID_FILE_PRINT_PREVIEW map to
+  // OnFilePrint and OnFilePrintPreview. OnPreparePrinting sets the pages and
+  // calls DoPreparePrinting (the print dialog; none for a preview); each
+  // page is OnPrepareDC, then OnPrint (which calls OnDraw), between
+  // OnBeginPrinting and OnEndPrinting. A preview ends with OnEndPrintPreview.
+  void OnFilePrint();
+  void OnFilePrintPreview();
+  BOOL DoPreparePrinting(CPrintInfo *info);
+  virtual BOOL OnPreparePrinting(CPrintInfo *info);
+  virtual void OnBeginPrinting(CDC *dc, CPrintInfo *info);
+  virtual void OnPrint(CDC *dc, CPrintInfo *info);
+  virtual void OnEndPrinting(CDC *dc, CPrintInfo *info);
+  virtual void OnEndPrintPreview(CDC *dc, CPrintInfo *info, POINT point, CPreviewView *preview);
 
 protected:
   friend class CDocument;
@@ -64,7 +83,8 @@ public:
   void ScrollToPosition(POINT point);
   int GetMapMode() const { return m_mapMode; }
 
-  void OnPrepareDC(CDC *dc, void *printInfo = nullptr) override;
+  // On a printer the scroll position does not move the drawing.
+  void OnPrepareDC(CDC *dc, CPrintInfo *printInfo = nullptr) override;
   void OnHScroll(UINT code, UINT pos, CWnd *scrollBar) override;
   void OnVScroll(UINT code, UINT pos, CWnd *scrollBar) override;
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;

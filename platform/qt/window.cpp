@@ -24,6 +24,7 @@
 #include "platform/core/timers.h"
 #include "platform/qt/cdcinternal.h"
 #include "platform/qt/controls.h"
+#include "platform/qt/ctlinternal.h"
 #include "platform/qt/frame.h"
 #include "platform/qt/winapp.h"
 #include "platform/qt/winutil.h"
@@ -38,6 +39,19 @@ Qt::KeyboardModifiers g_keyMods;
 bool g_capsOn = false, g_numOn = false, g_scrollOn = false;
 HWND g_cursorWindow = nullptr;
 QRect g_paintRect;  // the part being painted, while a window's paint event runs
+
+// A control painting through its handler's OnPaint: the control's own
+// picture, drawn when the handler asks for the normal handling (Default()),
+// and where the handler's paint DC goes.
+struct ControlPaint {
+  HWND h = nullptr;
+  const QImage *native = nullptr;  // the control's own picture, client coordinates
+  QPainter *target = nullptr;      // the painter of the widget that paints
+  QPoint targetOffset;             // the widget's place in client coordinates
+  bool dcUsed = false;             // a paint DC put its picture on the target
+};
+ControlPaint *g_controlPaint = nullptr;
+QPoint g_cursorPos;  // the pointer, screen coordinates, as of the last mouse event
 CWnd *g_mainWnd = nullptr;
 NxModalHook *g_modalHook = nullptr;
 
@@ -57,9 +71,12 @@ InputFilter *Filter()
 template <typename F>
 bool Handled(HWND h, F handler)
 {
+  QPointer<QWidget> alive = h->widget;
   bool saved = h->wantDefault;
   h->wantDefault = false;
   handler();
+  if (!alive || NxRecOf(alive) != h)
+    return true;  // the handler destroyed the window (and its record)
   bool wantDefault = h->wantDefault;
   h->wantDefault = saved;
   return !wantDefault;
@@ -224,6 +241,15 @@ bool InputFilter::eventFilter(QObject *object, QEvent *event)
     return false;
   CWnd *wnd = h->owner;
   switch (event->type()) {
+  case QEvent::MouseButtonPress:
+  case QEvent::MouseButtonRelease:
+  case QEvent::MouseMove:
+  case QEvent::MouseButtonDblClick:
+    g_cursorPos = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+    break;
+  default: break;
+  }
+  switch (event->type()) {
   case QEvent::MouseButtonPress: {
     auto *me = static_cast<QMouseEvent *>(event);
     CPoint p = PointIn(h, widget, me->position());
@@ -299,7 +325,9 @@ bool InputFilter::eventFilter(QObject *object, QEvent *event)
   case QEvent::ContextMenu:
     return !h->kind;  // plain windows had theirs from the right click
   case QEvent::Resize:
-    if (!h->kind && !h->topLevel && widget == h->widget) {
+    // Plain windows, and the list and tree views (whose handlers follow their size).
+    if ((!h->kind || h->kind == NX_CTL_LISTVIEW || h->kind == NX_CTL_TREEVIEW) && !h->topLevel &&
+        widget == h->widget) {
       auto *re = static_cast<QResizeEvent *>(event);
       wnd->OnSize(SIZE_RESTORED, re->size().width(), re->size().height());
     }
@@ -896,6 +924,8 @@ BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT)
     return FALSE;
   DWORD before = m_hWnd->style;
   m_hWnd->style = (before & ~remove) | add;
+  if (before != m_hWnd->style && m_hWnd->kind == NX_CTL_LISTVIEW)
+    NxListStyleChanged(m_hWnd, before);
   return before != m_hWnd->style;
 }
 
@@ -1144,6 +1174,51 @@ protected:
 
 }  // namespace
 
+void NxPaintControl(HWND h, QPainter &target, const QPoint &targetOffset, const QRect &clientPart,
+                    const QImage &native)
+{
+  if (!h || !h->owner) {
+    target.drawImage(clientPart.topLeft() - targetOffset, native, clientPart);
+    return;
+  }
+  ControlPaint cp;
+  cp.h = h;
+  cp.native = &native;
+  cp.target = &target;
+  cp.targetOffset = targetOffset;
+  ControlPaint *savedPaint = g_controlPaint;
+  QRect savedRect = g_paintRect;
+  g_controlPaint = &cp;
+  g_paintRect = clientPart;
+  bool wanted = !Handled(h, [&] { h->owner->OnPaint(); });
+  g_controlPaint = savedPaint;
+  g_paintRect = savedRect;
+  if (wanted && !cp.dcUsed)
+    target.drawImage(clientPart.topLeft() - targetOffset, native, clientPart);
+}
+
+BOOL GetCursorPos(LPPOINT point)
+{
+  if (!point)
+    return FALSE;
+  *point = POINT{g_cursorPos.x(), g_cursorPos.y()};
+  return TRUE;
+}
+
+HWND WindowFromPoint(POINT point)
+{
+  for (QWidget *w = QApplication::widgetAt(QPoint(point.x, point.y)); w; w = w->parentWidget())
+    if (HWND h = NxRecOf(w))
+      return h;
+  return nullptr;
+}
+
+CWnd *CWnd::WindowFromPoint(POINT point)
+{
+  HWND h = ::WindowFromPoint(point);
+  return h ? FromHandle(h) : nullptr;
+}
+
 BOOL CWnd::PreCreateWindow(CREATESTRUCT &) { return TRUE; }
 
 void CWnd::PostNcDestroy()
@@ -1153,11 +1228,11 @@ void CWnd::PostNcDestroy()
 }
 
 BOOL CWnd::Create(const char *, const char *windowName, DWORD style, const RECT &rect, CWnd *parent, UINT id,
-                  void *)
+                  void *context)
 {
   if (m_hWnd || !parent || !parent->m_hWnd || !parent->m_hWnd->widget)
     return FALSE;
-  CREATESTRUCT cs{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, style, windowName};
+  CREATESTRUCT cs{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, style, windowName, context};
   if (!PreCreateWindow(cs))
     return FALSE;
   auto *w = new PlainWidget(parent->m_hWnd->widget);
@@ -1297,8 +1372,17 @@ CPaintDC::CPaintDC(CWnd *wnd) : m_wnd(wnd)
     w = wnd->m_hWnd->widget->width();
     h = wnd->m_hWnd->widget->height();
   }
-  NxCreateImageDC(*this, w, h, GetSysColor(COLOR_BTNFACE));
-  SetBkColor(GetSysColor(COLOR_BTNFACE));
+  ControlPaint *cp = g_controlPaint && wnd && g_controlPaint->h == wnd->m_hWnd ? g_controlPaint : nullptr;
+  COLORREF ground = cp ? GetSysColor(COLOR_WINDOW) : GetSysColor(COLOR_BTNFACE);
+  NxCreateImageDC(*this, w, h, ground);
+  SetBkColor(ground);
+  if (cp && cp->h->wantDefault && cp->native) {
+    // Painting over the control's own drawing: it is already there.
+    if (QImage *img = NxDcImage(*this)) {
+      QPainter p(img);
+      p.drawImage(QPoint(0, 0), *cp->native);
+    }
+  }
   // What needs painting: the client area, narrowed to the part Qt asks for.
   CRect client;
   if (wnd)
@@ -1316,6 +1400,13 @@ CPaintDC::CPaintDC(CWnd *wnd) : m_wnd(wnd)
 CPaintDC::~CPaintDC()
 {
   QImage *img = NxDcImage(*this);
+  if (img && g_controlPaint && m_wnd && g_controlPaint->h == m_wnd->m_hWnd && g_controlPaint->target) {
+    const RECT &r = m_ps.rcPaint;
+    QRect part(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    g_controlPaint->target->drawImage(part.topLeft() - g_controlPaint->targetOffset, *img, part);
+    g_controlPaint->dcUsed = true;
+    return;
+  }
   if (img && m_wnd && m_wnd->m_hWnd && m_wnd->m_hWnd->widget) {
     QPainter painter(m_wnd->m_hWnd->widget);
     const RECT &r = m_ps.rcPaint;

@@ -178,6 +178,7 @@ struct CREATESTRUCT {
   LONG x, y, cx, cy;
   DWORD style;
   const char *lpszName;
+  void *lpCreateParams = nullptr;  // Create's context (a view's CCreateContext)
 };
 typedef CREATESTRUCT *LPCREATESTRUCT;
 
@@ -222,6 +223,8 @@ public:
   CWnd *SetFocus();
   // The window with the keyboard focus (the last one given it, by the program or the user).
   static CWnd *GetFocus();
+  // The window under a screen point (::WindowFromPoint), or null.
+  static CWnd *WindowFromPoint(POINT point);
   void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
   void MoveWindow(LPCRECT rect, BOOL repaint = TRUE);
   // Screen coordinates.
@@ -340,6 +343,11 @@ public:
 CWnd *SetCapture(CWnd *wnd);
 BOOL ReleaseCapture();
 CWnd *GetCapture();
+// The pointer's place in screen coordinates (as of the last mouse event).
+BOOL GetCursorPos(LPPOINT point);
+// The window under a screen point: the innermost of this program's shown
+// windows and controls there (a control, not its parts), or null.
+HWND WindowFromPoint(POINT point);
 // The beep of a refused key or action (MB_OK, MB_ICONEXCLAMATION, ...); a
 // test counts them with NxBeepCount.
 BOOL MessageBeep(UINT type);

@@ -12,6 +12,10 @@ class QWidget;
 class QString;
 class QObject;
 class QEvent;
+class QPainter;
+class QImage;
+class QPoint;
+class QRect;
 
 struct NxWindowRec {
   QWidget *widget = nullptr;
@@ -34,7 +38,6 @@ struct NxWindowRec {
   int droppedWidth = 0;
   int droppedHeight = 0;                // combo boxes: height with the list open
   int limitText = 0;
-  int spinLow = 0, spinHigh = 100, spinPos = 0;
   bool topLevel = false;
   std::unique_ptr<CFont> font;          // GetFont's answer, made on first use
   int scrollRight = 0, scrollBottom = 0;  // scroll bars taking room from the client area
@@ -81,3 +84,10 @@ struct NxDlgTemplate;
 HWND NxCreateDialogWindow(CWnd *owner, const NxDlgTemplate *t, CWnd *parent, bool child);
 // The pixel size of a template's window (its laid-out size for a template without one).
 CSize NxTemplatePixelSize(const NxDlgTemplate *t);
+
+// Paints a control through its handler's OnPaint: the control's own picture
+// (native, client coordinates) goes on target (a widget at targetOffset in
+// client coordinates) when the handler asks for the normal handling, and a
+// paint DC made after that starts from it, so a handler can draw on top.
+void NxPaintControl(HWND h, QPainter &target, const QPoint &targetOffset, const QRect &clientPart,
+                    const QImage &native);

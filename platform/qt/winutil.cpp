@@ -136,6 +136,8 @@ int GetSystemMetrics(int index)
   case SM_CYCURSOR: return 32;
   case SM_CXSMICON:
   case SM_CYSMICON: return 16;
+  case SM_CXFRAME:
+  case SM_CYFRAME: return 4;
   case SM_CXEDGE:
   case SM_CYEDGE: return 2;
   default: return 0;

@@ -45,8 +45,8 @@ BOOL SetWindowPos(HWND h, HWND insertAfter, int x, int y, int cx, int cy, UINT f
 // GetSystemMetrics indexes.
 enum : int {
   SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CXICON = 11, SM_CYICON = 12, SM_CXCURSOR = 13,
-  SM_CYCURSOR = 14, SM_CXEDGE = 45, SM_CYEDGE = 46, SM_CXSMICON = 49, SM_CYSMICON = 50,
+  SM_CYCURSOR = 14, SM_CXFRAME = 32, SM_CYFRAME = 33, SM_CXEDGE = 45, SM_CYEDGE = 46, SM_CXSMICON = 49, SM_CYSMICON = 50,
 };
 // The screen's size and the system's fixed sizes (icons 32, small icons 16,
-// cursors 32, edges 2); 0 for an unknown index.
+// cursors 32, sizing frames 4, edges 2); 0 for an unknown index.
 int GetSystemMetrics(int index);

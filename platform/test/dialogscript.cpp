@@ -12,9 +12,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTabBar>
 #include <QWidget>
 
+#include "platform/qt/ctlinternal.h"
 #include "platform/qt/listctrl.h"
 #include "platform/qt/wininternal.h"
 
@@ -199,7 +201,9 @@ void NxDialogDriver::Char(int id, char ch)
   QApplication::sendEvent(w, &key);
 }
 
-void NxDialogDriver::Key(int id, UINT vk)
+void NxDialogDriver::Key(int id, UINT vk) { Key(id, vk, 0); }
+
+void NxDialogDriver::Key(int id, UINT vk, UINT keys)
 {
   CWnd *c = Item(id);
   if (!c)
@@ -218,14 +222,19 @@ void NxDialogDriver::Key(int id, UINT vk)
   case VK_END: key = Qt::Key_End; break;
   case VK_PRIOR: key = Qt::Key_PageUp; break;
   case VK_NEXT: key = Qt::Key_PageDown; break;
-  default: break;
+  default:
+    if (vk >= 'A' && vk <= 'Z')
+      key = Qt::Key_A + int(vk - 'A');
+    break;
   }
   if (!key) {
     ADD_FAILURE() << "a key the driver does not press: " << vk;
     return;
   }
   // Sent as Qt sends it: to the control, then to its window when the control leaves it.
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  Qt::KeyboardModifiers mods = ((keys & MK_CONTROL) ? Qt::ControlModifier : Qt::NoModifier) |
+                               ((keys & MK_SHIFT) ? Qt::ShiftModifier : Qt::NoModifier);
+  QKeyEvent press(QEvent::KeyPress, key, mods);
   QWidget *w = c->m_hWnd->widget;
   QApplication::sendEvent(w, &press);
   if (!press.isAccepted())
@@ -397,6 +406,74 @@ void NxDialogDriver::DragTreeItem(int id, HTREEITEM item, int targetId, CPoint p
   CWnd *target = Item(targetId);
   if (vp && target)
     DragFrom(vp, at, target, point);
+}
+
+namespace {
+
+void ClickSpin(CWnd *c, bool up, int times)
+{
+  QWidget *w = c ? c->m_hWnd->widget : nullptr;
+  if (!w || !w->isEnabled() || !w->isVisibleTo(w->window()))
+    return;
+  bool horizontal = c->GetStyle() & UDS_HORZ;
+  QPoint at = horizontal ? QPoint(up ? w->width() * 3 / 4 : w->width() / 4, w->height() / 2)
+                         : QPoint(w->width() / 2, up ? w->height() / 4 : w->height() * 3 / 4);
+  for (int i = 0; i < times && c->m_hWnd; ++i)
+    ClickAt(w, at);
+}
+
+}  // namespace
+
+void NxDialogDriver::SpinUp(int id, int times) { ClickSpin(Item(id), true, times); }
+void NxDialogDriver::SpinDown(int id, int times) { ClickSpin(Item(id), false, times); }
+
+namespace {
+
+// The widget of a trackbar or scroll bar the user can reach, and a part's point.
+QWidget *ThumbPart(CWnd *c, UINT part, int value, QPoint &at)
+{
+  QWidget *w = c ? c->m_hWnd->widget : nullptr;
+  if (!w || !w->isEnabled() || !w->isVisibleTo(w->window()))
+    return nullptr;
+  int x = 0, y = 0;
+  if (!NxThumbPartPoint(c->m_hWnd, part, value, &x, &y)) {
+    ADD_FAILURE() << "no part " << part << " to click in control " << c->GetDlgCtrlID();
+    return nullptr;
+  }
+  at = QPoint(x, y);
+  return w;
+}
+
+void MoveHeld(QWidget *w, QPoint at)
+{
+  QPointF p(at);
+  QMouseEvent e(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+}  // namespace
+
+void NxDialogDriver::ClickScroll(int id, UINT part)
+{
+  QPoint at;
+  if (QWidget *w = ThumbPart(Item(id), part, 0, at))
+    ClickAt(w, at);
+}
+
+void NxDialogDriver::DragThumb(int id, int value)
+{
+  CWnd *c = Item(id);
+  QPoint from, to;
+  QWidget *w = ThumbPart(c, SB_THUMBTRACK, 0, from);
+  if (!w || !ThumbPart(c, SB_THUMBPOSITION, value, to))
+    return;
+  QPointer<QWidget> alive = w;
+  MouseAt(w, from, Qt::LeftButton, true);
+  for (QPoint p : {(from + to) / 2, to})
+    if (alive)
+      MoveHeld(w, p);
+  if (alive)
+    MouseAt(w, to, Qt::LeftButton, false);
 }
 
 namespace {

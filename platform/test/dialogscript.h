@@ -42,6 +42,8 @@ public:
   // A key pressed in control id: VK_RETURN, VK_ESCAPE, VK_SPACE, VK_DELETE,
   // the arrows, VK_HOME, VK_END, VK_PRIOR, VK_NEXT.
   void Key(int id, UINT vk);
+  // The same with keys held (MK_CONTROL, MK_SHIFT); letters too ('A').
+  void Key(int id, UINT vk, UINT keys);
   // List views (CListCtrl), by row: a left click (with MK_CONTROL / MK_SHIFT
   // held), a double click, a right click, a click on the row's check box,
   // and a click on a column header.
@@ -65,6 +67,16 @@ public:
   // LVN_BEGINDRAG gets the moves and the release.
   void DragListItem(int id, int row, int targetId, CPoint point);
   void DragTreeItem(int id, HTREEITEM item, int targetId, CPoint point);
+  // A click on an up-down control's up (UDS_HORZ: right) or down arrow,
+  // times over; a disabled control takes none.
+  void SpinUp(int id, int times = 1);
+  void SpinDown(int id, int times = 1);
+  // Trackbars and scroll bars: a click on a scroll bar's arrow (SB_LINEUP,
+  // SB_LINEDOWN) or on the track before or after the thumb (SB_PAGEUP,
+  // SB_PAGEDOWN); a drag of the thumb to where value lies, through one
+  // point halfway. Their keys: d.Key(id, VK_LEFT) and the others.
+  void ClickScroll(int id, UINT part);
+  void DragThumb(int id, int value);
   void SelectTab(int index);            // a sheet's tab
   // A file dialog's answer: the path typed or picked (null: Cancel).
   void ChooseFile(const char *path);

@@ -15,7 +15,8 @@ namespace {
 
 // Standard colour digits.
 constexpr char kNavy = '4', kTeal = '6', kSilver = '7', kGrey = '8', kWhite = 'f', kBlue = 'c', kMaroon = '1',
-               kGreen = '2', kPurple = '5', kAqua = 'e', kYellow = 'b', kBlack = '0', kOlive = '3', kRed = '9';
+               kGreen = '2', kPurple = '5', kAqua = 'e', kYellow = 'b', kBlack = '0', kOlive = '3', kRed = '9',
+               kFuchsia = 'd';
 
 struct Canvas {
   int w, h;
@@ -138,6 +139,39 @@ Canvas ToolBarPicture(UINT menuId)
   return c;
 }
 
+// A 16 x 16 tab icon on the fuchsia that the tab view's image list takes as
+// transparent: a shield for the security rules, two arrows crossing for
+// address translation, stacked bars for bandwidth, a narrowing funnel for
+// compression.
+Canvas TabIcon(UINT id)
+{
+  Canvas c(16, 16, kFuchsia);
+  switch (id) {
+  case IDI_TAB_SECURITY: c.Shield(8, 1, 6, 14, kTeal, kNavy, kYellow); break;
+  case IDI_TAB_ADDRESS_TRANSLATION:
+    for (int i = 0; i < 12; ++i) {
+      c.Put(2 + i, 2 + i, kBlue);
+      c.Put(2 + i, 13 - i, kRed);
+    }
+    c.Rect(11, 11, 15, 15, kBlue);
+    c.Rect(11, 1, 15, 5, kRed);
+    break;
+  case IDI_TAB_BANDWIDTH:
+    c.Rect(2, 10, 5, 15, kGreen);
+    c.Rect(6, 6, 9, 15, kGreen);
+    c.Rect(10, 2, 13, 15, kGreen);
+    c.Rect(1, 15, 15, 16, kBlack);
+    break;
+  default:
+    for (int y = 1; y < 15; ++y) {
+      int half = std::max(1, 7 - y / 2);
+      c.Rect(8 - half, y, 8 + half, y + 1, y < 8 ? kPurple : kNavy);
+    }
+    break;
+  }
+  return c;
+}
+
 }  // namespace
 
 void RwAddPictures()
@@ -157,6 +191,9 @@ void RwAddPictures()
   p.push_back({RW_BITMAP_ABOUT_GLOBAL, AboutPicture(kMaroon, kRed, kPurple)});
   for (UINT menu : {UINT(IDR_MAINFRAME), UINT(IDR_MENU_STANDARD), UINT(IDR_MENU_ROUTERS), UINT(IDR_MENU_VLAN)})
     p.push_back({"RW_TOOLBAR_" + std::to_string(menu), ToolBarPicture(menu)});
+  for (UINT icon : {UINT(IDI_TAB_SECURITY), UINT(IDI_TAB_ADDRESS_TRANSLATION), UINT(IDI_TAB_BANDWIDTH),
+                    UINT(IDI_TAB_COMPRESSION)})
+    p.push_back({std::to_string(icon), TabIcon(icon)});
   for (const Picture &pic : p)
     table.push_back({pic.name.c_str(), pic.canvas.w, pic.canvas.h, 4, pic.canvas.px.c_str(), nullptr});
   NxAddBitmapTable(table.data(), table.size());

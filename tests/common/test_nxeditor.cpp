@@ -12,6 +12,8 @@
 #include "common/nxedtext.h"
 #include "common/nxedvalid.h"
 #include "common/nxgroupobj.h"
+#include "common/nxresobj.h"
+#include "common/nxx.h"
 #include "common/nxquery.h"
 #include "common/nxsession.h"
 #include "common/registry.h"
@@ -353,6 +355,103 @@ TEST(EditorChecks, UrlPatternsCompileOrNot) {
   }
 }
 
+// A resource group answers with its first resource member's type, nested
+// groups searched depth first; anything else is no resource.
+TEST(EditorGroups, ResourceTypeOfResourcesAndTheirGroups) {
+  CNxObjectCategory category;
+  auto make = [&](CNxObject *o, const char *name, const char *type) {
+    NxSet *s = new NxSet(NxAtom(name));
+    if (type) SetAttrString(s, NxAtom("type"), type);
+    o->AttachSet(s);
+    category.Add(o, name);
+    return o;
+  };
+  auto group = [&](CNxGroupObj *g, const char *name, std::vector<CNxObject *> members) {
+    make(g, name, "group");
+    for (CNxObject *m : members) g->GetMembers().AddTail(m);
+    return g;
+  };
+  CNxObject *uri = make(new CNxUriResObj, "uri1", "uri");
+  CNxObject *untyped = make(new CNxFtpResObj, "ftp1", nullptr);
+  CNxObject *smtp = make(new CNxSmtpResObj, "smtp1", "smtp");
+  CNxObject *host = make(new CNxObject, "host1", "host");
+  CNxGroupObj *empty = group(new CNxResGroupObj, "empty", {});
+  CNxGroupObj *inner = group(new CNxResGroupObj, "inner", {empty, smtp});
+  CNxGroupObj *outer = group(new CNxResGroupObj, "outer", {host, empty, inner, uri});
+  CNxGroupObj *loop = group(new CNxResGroupObj, "loop", {});
+  loop->GetMembers().AddTail(loop);  // a stored file may hold such a group
+  CNxGroupObj *plainGroup = group(new CNxGroupObj, "plain", {uri});
+  struct Case {
+    CNxObject *object;
+    bool found;
+    const char *type;
+  } cases[] = {{uri, true, "uri"},    {untyped, true, ""}, {outer, true, "smtp"}, {inner, true, "smtp"},
+               {empty, false, "keep"}, {loop, false, "keep"}, {plainGroup, false, "keep"}, {host, false, "keep"},
+               {nullptr, false, "keep"}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.object ? k.object->GetName() : "null");
+    CString type("keep");
+    EXPECT_EQ(k.found, GetResourceType(k.object, type));
+    EXPECT_STREQ(k.type, type);
+  }
+  for (CNxGroupObj *g : {empty, inner, outer, loop, plainGroup}) g->GetMembers().RemoveAll();
+}
+
+// The pattern check inside a dialog's exchange.
+constexpr UINT kPatternDialog = 9303;
+constexpr int kPatternEdit = 1011, kOtherEdit = 1012;
+constexpr UINT kBadPatternMessage = 9601;
+
+struct PatternDialog : CDialog {
+  PatternDialog() : CDialog(kPatternDialog) {}
+  NxSet *set = nullptr;
+  void DoDataExchange(CDataExchange *dx) override {
+    CNxDataExchange nx(dx, set, this);
+    nx.DDX_Text(kOtherEdit, "other", 0);
+    nx.DDX_Text(kPatternEdit, "pattern", 0);
+    DDV_UrlPattern(&nx, GetAttrString(set, NxAtom("pattern")), kBadPatternMessage, kPatternEdit);
+  }
+};
+
+TEST(EditorChecks, UrlPatternFailsTheExchangeAtItsField) {
+  NxScriptedMessageBoxes boxes;
+  boxes.onUnscripted = [](const std::string &problem) { ADD_FAILURE() << problem; };
+  NxQtEnsureApplication();
+  static const NxDlgItem items[] = {{kOtherEdit, NX_CTL_EDIT, "", 0, 7, 7, 80, 12},
+                                    {kPatternEdit, NX_CTL_EDIT, "", 0, 7, 25, 80, 12}};
+  static const NxDlgTemplate tmpl[] = {
+      {kPatternDialog, "Pattern", WS_CAPTION | DS_MODALFRAME, 0, 0, 100, 50, nullptr, 8, items, 2}};
+  NxAddDialogTemplates(tmpl, 1);
+  static const NxStringResource strings[] = {{kBadPatternMessage, "The pattern is not valid."}};
+  NxAddStringTable(strings, 1);
+  PatternDialog dialog;
+  dialog.set = nxset_addref(nxset_from_string("(res :pattern (\"a(b\"))"));
+  ASSERT_TRUE(dialog.Create(kPatternDialog));
+  // Loading checks nothing.
+  ASSERT_EQ(TRUE, dialog.UpdateData(FALSE));
+  EXPECT_TRUE(boxes.Shown().empty());
+  struct Case {
+    const char *typed;
+    bool accepted;
+  } cases[] = {{"*.example.com/*", true}, {"a(b", false}, {"{x,y", false}, {"www.{a,b}.com", true}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.typed);
+    boxes.Clear();
+    dialog.GetDlgItem(kOtherEdit)->SetFocus();
+    dialog.SetDlgItemText(kPatternEdit, k.typed);
+    if (!k.accepted) boxes.Answer(IDOK);
+    EXPECT_EQ(k.accepted ? TRUE : FALSE, dialog.UpdateData(TRUE));
+    ASSERT_EQ(k.accepted ? 0u : 1u, boxes.Shown().size());
+    if (!k.accepted) {
+      EXPECT_EQ("The pattern is not valid.", boxes.Shown()[0].text);
+      EXPECT_EQ(UINT(MB_ICONEXCLAMATION), boxes.Shown()[0].icon());
+      EXPECT_EQ(kPatternEdit, CWnd::GetFocus() ? CWnd::GetFocus()->GetDlgCtrlID() : 0);
+    }
+  }
+  dialog.DestroyWindow();
+  nxset_release(dialog.set);
+}
+
 TEST(EditorLocal, ServiceAndHostNamesResolveOnThisMachine) {
   NxScriptedMessageBoxes boxes;
   boxes.AllowUnscriptedOk(true);
@@ -603,6 +702,93 @@ TEST_F(EditorServer, VersionsComeFromTheDoneBodyAndErrorsGoToTheReport) {
   EXPECT_EQ((std::vector<UINT>{IDD_SERVER_OPERATION, IDD_OPERATION_REPORT}), modal.shown);
   EXPECT_EQ("Version fetch error", caption);
   EXPECT_EQ("no such module", report);
+}
+
+// The report window in its Abort mode: the text grows with the operation, the
+// button sends the abort once, and the window ends by the abort's time-out
+// or at once when the abort cannot be sent.
+TEST_F(EditorServer, ReportWindowAbortsOnceAndEndsByItsTimeOut) {
+  struct Case {
+    const char *what;
+    const char *abortRule;
+    bool refused;
+  } cases[] = {{"abort accepted", "subject=abort-command", false},
+               {"abort refused", "subject=abort-command status=error code=5 errtext=refused", true}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    ASSERT_EQ("ok", server.Command("clear-requests"));
+    ASSERT_TRUE(server.Rule(k.abortRule));
+    boxes.Clear();
+    if (k.refused) boxes.Answer(IDOK);
+    COperationReportDlg report(COperationReportDlg::MODE_ABORT, nullptr, "abort-command");
+    report.m_caption = "Installing";
+    EXPECT_EQ(nullptr, report.AppendText("before\n"));  // kept until the window shows it
+    PumpingModal modal;
+    std::string caption, button, shown;
+    bool enabledAfter = true;
+    modal.onShow = [&](CWnd *w) {
+      CString t;
+      w->GetWindowText(t);
+      caption = t.GetString();
+      w->GetDlgItemText(IDC_OPERATION_BUTTON, t);
+      button = t.GetString();
+      CWnd *edit = report.AppendText("one\ntwo");
+      ASSERT_EQ(w->GetDlgItem(IDC_REPORT_TEXT), edit);
+      edit->GetWindowText(t);
+      shown = t.GetString();
+      report.OnButton();
+      enabledAfter = w->GetDlgItem(IDC_OPERATION_BUTTON)->IsWindowEnabled();
+      if (!report.IsEnded()) report.OnButton();  // aborting already: nothing more is sent
+      if (!report.IsEnded()) clock.Advance(30000);
+    };
+    report.DoModal();
+    EXPECT_EQ("Installing", caption);
+    EXPECT_EQ("&Abort", button);
+    EXPECT_STREQ("before\r\none\r\ntwo", report.m_reportText);
+    EXPECT_EQ("before\none\ntwo", shown);  // the edit shows the lines
+    EXPECT_EQ(k.refused, enabledAfter);  // disabled while the abort is pending
+    EXPECT_EQ(0u, report.m_abortTimer);
+    auto reqs = requests();
+    ASSERT_EQ(1u, reqs.size());
+    EXPECT_EQ("abort-command", reqs[0].first);
+    EXPECT_EQ(k.refused ? 1u : 0u, boxes.Shown().size());
+  }
+  // In Close mode the button ends the window and sends nothing.
+  ASSERT_EQ("ok", server.Command("clear-requests"));
+  COperationReportDlg report(COperationReportDlg::MODE_CLOSE, nullptr, "abort-command");
+  PumpingModal modal;
+  std::string button;
+  modal.onShow = [&](CWnd *w) {
+    CString t;
+    w->GetDlgItemText(IDC_OPERATION_BUTTON, t);
+    button = t.GetString();
+    report.OnButton();
+  };
+  report.DoModal();
+  EXPECT_EQ("&Close", button);
+  EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(EditorServer, NotesAreCollectedFromTheirNotifications) {
+  COperationNoteHandler notes(session.get(), nullptr);
+  ASSERT_TRUE(server.Notify("subject=operation-note body=(body :note (\"first part\"))"));
+  ASSERT_TRUE(server.Notify("subject=operation-note body=(body :other (x))"));
+  ASSERT_TRUE(server.Notify("subject=operation-note body=(body :note (second))"));
+  // A request's reply comes behind the notifications: they have been handled by then.
+  ASSERT_TRUE(server.Rule("subject=resolve-name"));
+  NxSet *body = new NxSet(NxAtom("body"));
+  EXPECT_EQ(0, session->SendCommand("resolve-name", body, nullptr, 0, 1, 0, 1));
+  nxset_release(body);
+  EXPECT_STREQ("first partsecond", notes.m_noteText);
+  // Line feeds become CR LF.
+  NxSet *note = nxset_addref(new NxSet(NxAtom("notification")));
+  NxSet *noteBody = new NxSet(NxAtom("body"));
+  SetAttrString(noteBody, NxAtom("note"), "\nline 1\nline 2");
+  note->Set(NxAtom("body"), noteBody);
+  notes.OnNotification(note);
+  notes.OnNotification(nullptr);
+  EXPECT_STREQ("first partsecond\r\nline 1\r\nline 2", notes.m_noteText);
+  nxset_release(note);
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "common/nxedgroups.h"
+#include "common/nxgroupobj.h"
+#include "common/nxobjlist.h"
 #include "common/nxx.h"
 #include "common/nxquery.h"
 #include "common/nxxchoice.h"
@@ -334,6 +337,174 @@ TEST_F(Choices, ListViewColumnsFromEntriesOrNumberedAttributes) {
   ASSERT_EQ(2, view->GetItemCount());  // n3 is past the gap
   EXPECT_STREQ("second", view->GetItemText(1, 0));
   nxset_release(data);
+}
+
+// The store's All object beside Any; the item without an object.
+TEST_F(Choices, AllIsOfferedAndChosenLikeAny) {
+  NxSet *targets = nxset_addref(nxset_from_string("(targobj : (Targets : (All :type (all_targets))))"));
+  ASSERT_EQ(1, loaded.store.CreateAllTarget(targets));
+  nxset_release(targets);
+  CNxObject *all = loaded.store.GetAllTarget();
+  ASSERT_STREQ("All", all->GetName());
+  FillWithObjects(kList, &category, nullptr, "type = 'host'", 1, &dialog, set, 1, 0);
+  EXPECT_EQ((std::vector<std::string>{"host1", "host2", "Any", "All"}), listItems());
+  FillWithObjects(kList, &category, nullptr, "type = 'host'", 0, &dialog, set, 1, 0);
+  EXPECT_EQ((std::vector<std::string>{"host1", "host2", "All"}), listItems());
+
+  struct Case {
+    DWORD flags;
+    int addAll;
+    int selected;  // after loading "All"
+    const char *stored;
+  } cases[] = {
+      {0, 1, 5, "(All :type (all_targets))"},
+      {NXX_REFERENCE, 1, 5, "(\"\" :type (refobj) :refname (#_All))"},
+      {0, 0, -1, nullptr},  // All is found but not listed: nothing is selected
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.flags);
+    if (k.flags & NXX_REFERENCE)
+      set->Set(NxAtom("target"), nxset_from_string("(\"\" :type (refobj) :refname (#_All))"));
+    else
+      SetAttrString(set, NxAtom("target"), "All");
+    combo->SetCurSel(0);
+    run(false, [&](CNxDataExchange &nx) {
+      nx.DDX_ObjectChoice(kCombo, "target", &category, nullptr, nullptr, k.flags, 1, nullptr, kLabel, k.addAll);
+    });
+    EXPECT_EQ(k.selected, combo->GetCurSel());
+    if (!k.stored) continue;
+    EXPECT_EQ("All", comboItems().back());
+    set->Remove(NxAtom("target"));
+    run(true, [&](CNxDataExchange &nx) {
+      nx.DDX_ObjectChoice(kCombo, "target", &category, nullptr, nullptr, k.flags, 1, nullptr, kLabel, k.addAll);
+    });
+    EXPECT_EQ(canon(k.stored), text(set->Find(NxAtom("target"))));
+  }
+}
+
+TEST_F(Choices, SelectNullItemOnAnObjectComboBox) {
+  CNxObjCombobox objects;
+  ASSERT_TRUE(objects.SubclassDlgItem(kCombo, &dialog));
+  auto load = [&](DWORD flags) {
+    dialog.exchange = [&, flags](CNxDataExchange &nx) {
+      nx.DDX_ObjectChoice(kCombo, "target", &category, nullptr, "type = 'host'", flags, 0, nullptr, kLabel);
+    };
+    ASSERT_EQ(TRUE, dialog.UpdateData(FALSE));
+  };
+  // A known object is selected with or without the flag.
+  SetAttrString(set, NxAtom("target"), "host2");
+  for (DWORD flags : {DWORD(0), DWORD(NXX_SELECT_NULL_ITEM)}) {
+    objects.SetCurSel(-1);
+    load(flags);
+    EXPECT_EQ(1, objects.GetCurSel());
+    EXPECT_EQ(category.Lookup("host2"), reinterpret_cast<CNxObject *>(objects.GetItemData(objects.GetCurSel())));
+  }
+  // An unknown name: the refilled box holds objects only, so there is no item
+  // without an object to select; nothing is selected either way.
+  SetAttrString(set, NxAtom("target"), "gone");
+  for (DWORD flags : {DWORD(0), DWORD(NXX_SELECT_NULL_ITEM)}) {
+    objects.SetCurSel(0);
+    load(flags);
+    EXPECT_EQ(2, objects.GetCount());
+    EXPECT_EQ(-1, objects.GetCurSel());
+  }
+  objects.UnsubclassWindow();
+}
+
+// Groups whose every member is of a kind, added behind what the box holds.
+TEST_F(Choices, FillObjectsIfListsWhatTheFilterAccepts) {
+  CNxObject *host1 = category.Lookup("host1"), *host2 = category.Lookup("host2"), *gw = category.Lookup("gw");
+  auto group = [&](const char *name, std::vector<CNxObject *> members) {
+    auto *g = new CNxGroupObj;
+    NxSet *s = new NxSet(NxAtom(name));
+    SetAttrString(s, NxAtom("type"), "group");
+    g->AttachSet(s);
+    for (CNxObject *m : members) g->GetMembers().AddTail(m);
+    category.Add(g, name);
+    return g;
+  };
+  CNxGroupObj *hosts = group("hosts", {host1, host2});
+  CNxGroupObj *mixed = group("mixed", {host1, gw});
+  CNxGroupObj *nested = group("nested", {hosts, host2});
+  static std::vector<std::string> membersSeen;
+  membersSeen.clear();
+  struct Case {
+    const char *query;
+    NxxObjectFilter filter;
+    std::vector<std::string> items;
+  } cases[] = {
+      {" type = 'group'", GroupAllMembersMatch, {"stale", "hosts", "nested"}},
+      {" type = 'group'", nullptr, {"stale", "hosts", "mixed", "nested"}},
+      {nullptr, GroupAllMembersMatch, {"stale", "hosts", "nested"}},
+      {nullptr, nullptr, {"stale", "gw", "host1", "host2", "net", "hosts", "mixed", "nested"}},
+      {" type = ", GroupAllMembersMatch, {"stale"}},  // a query that cannot be evaluated lists nothing
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.query ? k.query : "no query");
+    ResetListOrCombo(kList, &dialog);
+    list->AddString("stale");
+    run(false, [&](CNxDataExchange &nx) { nx.FillObjectsIf(kList, &category, k.query, "type = 'host'", k.filter); });
+    EXPECT_EQ(k.items, listItems());
+  }
+  // The filter gets each object with the member query; saving lists nothing.
+  run(false, [&](CNxDataExchange &nx) {
+    nx.FillObjectsIf(kList, &category, " type = 'group'", "type = 'gateway'",
+                     [](CNxObject *o, CNxQuery *q) {
+                       membersSeen.push_back(std::string(o->GetName()) + ":" + (q ? "query" : "none"));
+                       return 0;
+                     });
+  });
+  EXPECT_EQ((std::vector<std::string>{"hosts:query", "mixed:query", "nested:query"}), membersSeen);
+  ResetListOrCombo(kList, &dialog);
+  run(true, [&](CNxDataExchange &nx) { nx.FillObjectsIf(kList, &category, nullptr, "type = 'host'", nullptr); });
+  EXPECT_TRUE(listItems().empty());
+  for (CNxGroupObj *g : {hosts, mixed, nested}) g->GetMembers().RemoveAll();
+}
+
+const char *upper(const char *text) {
+  static std::string out;
+  out = text;
+  for (char &c : out) c = char(toupper(static_cast<unsigned char>(c)));
+  return out.c_str();
+}
+
+TEST_F(Choices, IndexedListKeepsEachItemsSetBothWays) {
+  set->Set(NxAtom("rows"), nxset_from_string("(\"\" :list_len (3) : (rows :str (first) :index (1) :key (abc) :note (n1)) "
+                                             ": (rows :str () :key (skipped)) : (rows :str (second) :key (de)))"));
+  auto exchange = [&](bool save, int writeLength, int firstIndex) {
+    run(save, [&](CNxDataExchange &nx) {
+      nx.DDX_IndexedList(kList, "rows", writeLength, firstIndex, "ignored", "key", upper, "note");
+    });
+  };
+  exchange(false, 1, 1);
+  ASSERT_EQ((std::vector<std::string>{"first", "second"}), listItems());
+  auto *data = static_cast<NxSet *>(list->GetItemDataPtr(0));
+  EXPECT_EQ(canon("(\"\" :key (ABC) :note (n1))"), text(data));
+  EXPECT_EQ(canon("(\"\" :key (DE) :note ())"), text(static_cast<NxSet *>(list->GetItemDataPtr(1))));
+
+  int added = list->AddString("third");
+  list->SetItemDataPtr(added, nxset_addref(nxset_from_string("(\"\" :key (xy) :note (n3))")));
+  struct Case {
+    int writeLength, firstIndex;
+    const char *stored;
+  } cases[] = {
+      {1, 1,
+       "(\"\" :list_len (3) : (rows :str (first) :index (1) :key (ABC) :note (n1)) : (rows :str (second) :index (2) "
+       ":key (DE) :note ()) : (rows :str (third) :index (3) :key (XY) :note (n3)))"},
+      {0, 0,
+       "(\"\" : (rows :str (first) :index (0) :key (ABC) :note (n1)) : (rows :str (second) :index (1) "
+       ":key (DE) :note ()) : (rows :str (third) :index (2) :key (XY) :note (n3)))"},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.writeLength);
+    exchange(true, k.writeLength, k.firstIndex);
+    EXPECT_EQ(canon(k.stored), text(set->Find(NxAtom("rows"))));
+  }
+  // Loading again frees the item sets it replaces (the leak checker sees any left).
+  exchange(false, 0, 0);
+  EXPECT_EQ((std::vector<std::string>{"first", "second", "third"}), listItems());
+  for (int i = 0; i < list->GetCount(); ++i) nxset_release(static_cast<NxSet *>(list->GetItemDataPtr(i)));
+  list->ResetContent();
 }
 
 TEST(ChoiceQueries, GroupsMatchOnlyWhenNotEmptyAndEveryMemberMatches) {

@@ -1,7 +1,7 @@
 // nx-test-server: the test management server as a program.
 //
 //   nx-test-server [--port N] [--fixtures DIR] [--control] [--users FILE --key FILE] [--files DIR] [--database DIR]
-//                  [--status FILE] [--modules N]
+//                  [--status FILE] [--modules N] [--log NAME=COUNT[:SEED]]...
 //
 // Listens on 127.0.0.1 (port 0: a free one) and prints "port N" first. Commands
 // without a rule are answered "ok" with the body of DIR/<subject>.nxs when that
@@ -19,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "tests/server/src/statusservice.h"
@@ -30,6 +31,7 @@ int main(int argc, char **argv) {
   bool control = false;
   std::string users, key, files, database, status;
   int modules = -1;
+  std::vector<std::string> logs;
   for (int i = 1; i < argc; ++i) {
     if (!strcmp(argv[i], "--port") && i + 1 < argc) port = atoi(argv[++i]);
     else if (!strcmp(argv[i], "--fixtures") && i + 1 < argc) fixtures = argv[++i];
@@ -40,8 +42,9 @@ int main(int argc, char **argv) {
     else if (!strcmp(argv[i], "--database") && i + 1 < argc) database = argv[++i];
     else if (!strcmp(argv[i], "--status") && i + 1 < argc) status = argv[++i];
     else if (!strcmp(argv[i], "--modules") && i + 1 < argc) modules = atoi(argv[++i]);
+    else if (!strcmp(argv[i], "--log") && i + 1 < argc) logs.push_back(argv[++i]);
     else {
-      fprintf(stderr, "usage: %s [--port N] [--fixtures DIR] [--control] [--users FILE --key FILE] [--files DIR] [--database DIR] [--status FILE] [--modules N]\n", argv[0]);
+      fprintf(stderr, "usage: %s [--port N] [--fixtures DIR] [--control] [--users FILE --key FILE] [--files DIR] [--database DIR] [--status FILE] [--modules N] [--log NAME=COUNT[:SEED]]...\n", argv[0]);
       return 2;
     }
   }
@@ -72,6 +75,12 @@ int main(int argc, char **argv) {
   if (!database.empty() && !server.OpenDatabase(database, error)) {
     fprintf(stderr, "nx-test-server: %s\n", error.c_str());
     return 1;
+  }
+  for (const std::string &log : logs) {
+    if (!server.AddLog(log, error)) {
+      fprintf(stderr, "nx-test-server: --log %s: %s\n", log.c_str(), error.c_str());
+      return 1;
+    }
   }
   if ((!users.empty() || !key.empty()) && !server.EnableLogin(users, key, error)) {
     fprintf(stderr, "nx-test-server: %s\n", error.c_str());

@@ -205,6 +205,7 @@ TEST(BinaryForm, ADamagedNameSpoilsOnlyItsOwnLeaf)
         {"escape of 9", Bytes{0x03, 0x09}, "huffleaf_decode_error"},
         {"escape of 12 is 2", Cat({Text("h"), {0x03, 0x0C}}), "h\x02"},
         {"escape of 13 is 3", Cat({Text("h"), {0x03, 0x0D}}), "h\x03"},
+        {"escape of 10 is a NUL, which ends the name", Cat({Text("ho"), {0x03, 0x0A}, Text("st")}), "ho"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -214,6 +215,8 @@ TEST(BinaryForm, ADamagedNameSpoilsOnlyItsOwnLeaf)
         ASSERT_EQ(s->Count(), 1);
         EXPECT_STREQ(s->KeyAt(0).Text(), "type");
         EXPECT_STREQ(s->ValueAt(0)->Name().Text(), c.name);
+        // the very atom of that text, not one that merely prints the same
+        EXPECT_TRUE(s->ValueAt(0)->Name() == NxAtom(c.name));
         nxset_release(s);
     }
 

@@ -94,6 +94,66 @@ TEST(TextForm, CommentsBlanksAndCrLf)
     EXPECT_STREQ(t->Find(NxAtom("k"))->Name().Text(), "v\rw");
 }
 
+// A text in memory is read with a look at the tokens coming up; a stream is
+// read byte by byte. Texts whose tokens are easy to mistake (comments holding
+// set syntax, keys that begin with ':', lone CRs, quotes holding parentheses,
+// names reused, more tokens than any look ahead holds) must read the same
+// both ways and keep every token's exact text.
+TEST(TextForm, MemoryAndStreamReadsAgreeOnTokensEasyToMistake)
+{
+    std::string many = "(many\n";
+    for (int i = 0; i < 300; ++i) {
+        many += "\t:k" + std::to_string(i % 7) + " (v" + std::to_string(i) + ")";
+        if (i % 5 == 0)
+            many += " # (not :a set\" " + std::to_string(i);
+        if (i % 9 == 0)
+            many += "\n\t:q (\"(x) :y" + std::to_string(i) + "\")";
+        if (i % 11 == 0)
+            many += "\n\t:r v" + std::to_string(i - i % 11);  // names the value read above
+        many += i % 13 == 0 ? "\r\n" : "\n";
+    }
+    many += ")\n";
+    const std::string texts[] = {
+        "(a # (b :c d) \"e\n :k (v) :k2 (w))",
+        "(a ::k (v) :k: (w) :(x (y)))",
+        "(a :k (v\rw) :k\rx (z\r\n) :\r (u))",
+        "(a :k (\"b (c) :d\") :\"e\" (f) :g (\"\"))",
+        "(top : (x :y (1)) :z x :w (x) :u x)",
+        "(a :k (v) # trailing (unclosed",
+        "(a :k (v) :j undefined-name)",
+        many,
+    };
+    for (const std::string &text : texts) {
+        SCOPED_TRACE(text.substr(0, 60));
+        SetPtr mem(nxset_from_string(text.c_str()));
+        std::vector<std::string> mem_errors = io_errors();
+        FILE *f = tmpfile();
+        ASSERT_TRUE(f);
+        fputs(text.c_str(), f);
+        rewind(f);
+        SetPtr streamed(nxset_read_nodefs(f));
+        fclose(f);
+        EXPECT_EQ(io_errors(), mem_errors);
+        ASSERT_EQ(!mem, !streamed);
+        if (mem) {
+            EXPECT_EQ(text_of(mem.get()), text_of(streamed.get()));
+        }
+    }
+    // The long text read from memory keeps every one of its tokens.
+    SetPtr m(nxset_from_string(many.c_str()));
+    ASSERT_TRUE(m);
+    int values = 0;
+    NxSetIter it(m.get());
+    while (NxSet *v = it.Next()) {
+        const char *key = it.CurrentKey();
+        if (key[1] >= '0' && key[1] <= '9' && key[0] == 'k') {
+            EXPECT_EQ(std::string(v->Name().Text()), "v" + std::to_string(values++));
+        }
+    }
+    EXPECT_EQ(values, 300);
+    EXPECT_EQ(text_of(m->Find(NxAtom("q"))), "(\"(x) :y0\")\n");
+}
+
 TEST(TextForm, OnlyTheFirstSetIsRead)
 {
     SetPtr s(nxset_from_string("(a :k (v)) garbage ((("));
@@ -371,6 +431,53 @@ TEST(NxScopeTest, VisibilityFollowsLevelsAndGenerations)
     EXPECT_EQ(deep.Push(o2), -1);
     EXPECT_EQ(deep.Owner(), o1);
     EXPECT_EQ(deep.Level(), NxScope::kLevels - 1);
+}
+
+// Definitions nobody has looked up yet must follow the same rules: those of
+// a level left before any lookup are gone, the older ones stay in sight, and
+// each keeps its caller's note.
+TEST(NxScopeTest, DefinitionsNotYetLookedUpFollowTheSameRules)
+{
+    NxSet *o1 = reinterpret_cast<NxSet *>(0x1000), *o2 = reinterpret_cast<NxSet *>(0x2000),
+          *o3 = reinterpret_cast<NxSet *>(0x3000);
+    int k1 = 0, k2 = 0, k3 = 0;
+    NxScope scope(nullptr);
+    scope.Push(o1);
+    scope.Define(&k1, o1, 11);
+    scope.Push(o2);
+    scope.Define(&k1, o2, 22);
+    scope.Define(&k2, o2, 23);
+    scope.Pop();  // nothing looked up inside level 2
+    uint32_t *note = nullptr;
+    EXPECT_EQ(scope.Lookup(&k1, &note), o1);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(*note, 11u);
+    EXPECT_EQ(scope.Lookup(&k2), nullptr);
+    // some looked up, some not, then the level left
+    scope.Push(o2);
+    scope.Define(&k2, o2, 31);
+    EXPECT_EQ(scope.Lookup(&k2), o2);
+    scope.Define(&k3, o3, 32);
+    scope.Define(&k1, o3, 33);
+    scope.Pop();
+    EXPECT_EQ(scope.Lookup(&k1), o1);
+    EXPECT_EQ(scope.Lookup(&k2), nullptr);
+    EXPECT_EQ(scope.Lookup(&k3), nullptr);
+    // a new generation of level 2 sees its own definitions only
+    scope.Push(o3);
+    scope.Define(&k3, o3, 41);
+    EXPECT_EQ(scope.Lookup(&k3, &note), o3);
+    EXPECT_EQ(*note, 41u);
+    EXPECT_EQ(scope.Lookup(&k2), nullptr);
+    EXPECT_EQ(scope.Lookup(&k1), o1);
+    // a level left and entered again with no lookup in between
+    scope.Pop();
+    scope.Push(o2);
+    scope.Define(&k2, o2, 51);
+    scope.Pop();
+    scope.Push(o3);
+    EXPECT_EQ(scope.Lookup(&k2), nullptr);
+    EXPECT_EQ(scope.Lookup(&k3), nullptr);
 }
 
 TEST(NxScopeTest, ManyKeysAndRemovalKeepLookupsRight)

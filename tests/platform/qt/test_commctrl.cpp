@@ -269,6 +269,12 @@ TEST_F(CommCtrlTest, ListNotificationsFollowTheTable)
       d.GetDlgItem(IDOK)->SetFocus();
       break;
     case NX_TRIG_SET_WINDOW_TEXT: list->SetWindowText("x"); break;
+    case NX_TRIG_BEGIN_LABEL_EDIT: EXPECT_TRUE(list->EditLabel(1)); break;
+    case NX_TRIG_END_LABEL_EDIT:
+      EXPECT_TRUE(list->EditLabel(1));
+      d.notes.clear();
+      EXPECT_TRUE(NxEndLabelEdit(list, "renamed"));
+      break;
     default: FAIL() << "a trigger the test does not know: " << rule->trigger;
     }
     std::vector<UINT> want;
@@ -580,6 +586,12 @@ TEST_F(TreeTest, TreeNotificationsFollowTheTable)
       dlg.GetDlgItem(IDOK)->SetFocus();
       break;
     case NX_TRIG_INSERT_ITEM: tree->InsertItem("new", hosts); break;
+    case NX_TRIG_BEGIN_LABEL_EDIT: EXPECT_TRUE(tree->EditLabel(hosts)); break;
+    case NX_TRIG_END_LABEL_EDIT:
+      EXPECT_TRUE(tree->EditLabel(hosts));
+      dlg.notes.clear();
+      EXPECT_TRUE(NxEndLabelEdit(tree, nullptr));
+      break;
     default: FAIL() << "a trigger the test does not know: " << rule->trigger;
     }
     std::vector<UINT> want;

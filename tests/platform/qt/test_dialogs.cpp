@@ -413,7 +413,9 @@ TEST_F(DialogTest, NotificationsFollowTheTable)
   int checked = 0;
   for (const NxNotifyRule *rule = NxNotifyRules(); rule->kind; ++rule) {
     if (NxKindNotifiesByWmNotify(rule->kind))
-      continue;  // the common controls' rules: test_commctrl.cpp carries them out
+      continue;  // the common controls' rules: test_commctrl.cpp and test_rangectrls.cpp carry them out
+    if (rule->kind == NX_CTL_PROGRESS || NxKindNotifiesByScroll(rule->kind))
+      continue;  // test_rangectrls.cpp
     UINT id = 0;
     for (const Target &t : targets)
       if (t.kind == rule->kind && int(t.buttonType) == rule->buttonType)

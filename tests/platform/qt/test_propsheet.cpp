@@ -257,6 +257,22 @@ public:
   }
 };
 
+TEST_F(SheetTest, APageDestroyedFirstLeavesItsSheet)
+{
+  // Pages that are members of a sheet's subclass go before the sheet.
+  CPropertySheet sheet("Pages");
+  CPropertyPage kept(IDD_PAGE_A);
+  {
+    CPropertyPage gone(IDD_PAGE_B);
+    sheet.AddPage(&kept);
+    sheet.AddPage(&gone);
+    EXPECT_EQ(sheet.GetPageCount(), 2);
+  }
+  EXPECT_EQ(sheet.GetPageCount(), 1);
+  EXPECT_EQ(sheet.GetPageIndex(&kept), 0);
+  EXPECT_EQ(kept.GetSheet(), &sheet);
+}
+
 TEST_F(SheetTest, WizardStepsBackNextAndFinish)
 {
   CPropertySheet wizard("Wizard");

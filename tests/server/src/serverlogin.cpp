@@ -183,7 +183,10 @@ std::string LoginState::versionReply(NxSet *version) {
   nxobj_set(reply.p, "major", "1");
   nxobj_set(reply.p, "minor", f.version == "minor1" ? "1" : "0");
   nxobj_set(reply.p, "authver", "536870912");
-  if (f.version != "norelease") nxobj_set(reply.p, "major_release_version", f.version == "release3" ? "3" : "4");
+  // "releaseN" answers release N (release3 as before; release2 for the oldest servers).
+  std::string release = "4";
+  if (f.version.rfind("release", 0) == 0 && f.version.size() > 7) release = f.version.substr(7);
+  if (f.version != "norelease") nxobj_set(reply.p, "major_release_version", release.c_str());
   nxobj_set(reply.p, "minor_release_version", "1");
   if (f.version != "noipaddr") nxobj_set(reply.p, "ipaddr", "127.0.0.1");
   step_ = Step::Exchange;

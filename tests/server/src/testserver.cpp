@@ -18,6 +18,7 @@
 #include "nxcrypto/nxcomcrypt.h"
 #include "tests/server/src/fileservice.h"
 #include "tests/server/src/monitorservice.h"
+#include "tests/server/src/logservice.h"
 #include "tests/server/src/serverlogin.h"
 #include "tests/server/src/statusservice.h"
 #include "nxset/EncodeSet.h"
@@ -198,6 +199,7 @@ struct Server::Impl {
   std::unique_ptr<FileService> files;
   std::unique_ptr<StatusService> status;
   MonitorService monitor;
+  LogService logs;
 
   void startCipher(Conn &c, const unsigned char *key) {
     unsigned char k[16];
@@ -411,6 +413,9 @@ void Server::answer(Conn &c, const Request &req) {
     break;
   }
   if (!found && answerMonitor(req, rule)) found = true;
+  if (!found && impl_->logs.HasLogs() &&
+      impl_->logs.Answer(c.fd, req, [&](const std::string &packet) { impl_->sendAll(c, packet); }))
+    return;
   if (!found && impl_->db && answerFromDatabase(c, req, rule)) {
     found = true;
     if (req.noReply) return;
@@ -525,7 +530,12 @@ void Server::Release() {
     held.swap(c->held);
     impl_->sendAll(*c, held);
   }
+  for (auto &[fd, packet] : impl_->logs.TakeHeld())
+    for (auto &c : impl_->conns)
+      if (c->fd == fd) impl_->sendAll(*c, packet);
 }
+
+bool Server::AddLog(const std::string &spec, std::string &error) { return impl_->logs.AddLog(spec, error); }
 
 void Server::Notify(const std::string &subject, const std::string &body, bool asText) {
   NxSet *n = new NxSet(NxAtom("notification"));
@@ -649,6 +659,10 @@ void Server::Control(const std::string &lineIn) {
     if (impl_->conns.empty()) return say("error no client");
     const Conn &c = *impl_->conns.back();
     say("ok " + HexEncode(c.rawIn) + " " + HexEncode(c.rawOut));
+  } else if (cmd == "log" || cmd == "logfault") {
+    std::string error;
+    bool ok = cmd == "log" ? impl_->logs.AddLog(rest, error) : impl_->logs.SetFaults(rest, error);
+    return say(ok ? "ok" : "error " + error);
   } else if (cmd == "release") {
     Release();
     say("ok");

@@ -73,6 +73,8 @@ public:
   void SetFileDir(const std::string &dir);
   // The status viewer's requests from a candidates file (statusservice.h).
   bool OpenStatus(const std::string &candidatesFile, std::string &error);
+  // Serves a generated log (logservice.h): NAME=COUNT[:SEED]. False with a reason.
+  bool AddLog(const std::string &spec, std::string &error);
   // Waits up to timeoutMs (-1: no limit, 0: not at all) for activity and
   // handles what is ready. Returns false once the server was told to quit.
   bool Poll(int timeoutMs);

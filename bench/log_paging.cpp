@@ -1,0 +1,84 @@
+// Paging through a log of 1,000,000 records served in-process: the test
+// server's log service answers a Page Down as the viewer asks for it, the
+// answer is decoded and the record client places it into its page. The cost
+// is that of the page, not of the position: Page Down at record 0 and at
+// record 999,950 cost the same, and no record outside the page is made,
+// sent or looked at.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "auditra/recordclient.h"
+#include "nxset/EncodeSet.h"
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
+#include "tests/server/src/logservice.h"
+#include "tests/server/src/testserver.h"
+
+namespace {
+
+// What the client needs of a view, doing nothing.
+struct QuietView : IAuditraRecordView {
+  int RowsPerPage() override { return 50; }
+  NxSet *GetOptions() override { return nullptr; }
+  NxSet *GetSelections() override { return nullptr; }
+  bool IsActiveMode() override { return false; }
+  void SetActiveMode(bool) override {}
+  bool IsOnline() override { return false; }
+  CString GetCurrentLogFile() override { return "nx.log"; }
+  CString GetActiveLogFile() override { return "nx.log"; }
+  void SetLogFiles(const char *, const char *) override {}
+  void ShowProgress(int) override {}
+  void UpdateVerticalScroll(int64_t, int64_t, int64_t, bool) override {}
+  void ScrollUpOneRow(int) override {}
+  void ScrollDownOneRow(int) override {}
+  void InvalidateFromRow(int) override {}
+  void Repaint() override {}
+  void SetRecordsShown() override {}
+  void PostServerNotification() override {}
+  void StartTimer(int, unsigned) override {}
+  void StopTimer(int) override {}
+  void Quit() override {}
+  void CloseMainWindow() override {}
+};
+
+std::string PageDownRequest(int64_t anchor, int count)
+{
+  return "(command\n\t:type (command)\n\t:subject (move-and-get-records)\n\t:seq (7)\n\t:no-reply (true)\n"
+         "\t:body (\n\t\t:goto (\n\t\t\t:goto_type (By-Records)\n\t\t\t:val (" +
+         std::to_string(anchor) + ")\n\t\t)\n\t\t:user_event (page_forward)\n\t\t:number_of_records (" +
+         std::to_string(count) +
+         ")\n\t\t:send_the_goto_record (false)\n\t\t:reply_per_record (false)\n\t\t:order_of_records (forward)\n\t)\n)\n";
+}
+
+void BM_PageDown(benchmark::State &state)
+{
+  const int64_t at = state.range(0);
+  const int rows = 50;
+  nxtest::LogService service;
+  std::string error;
+  if (!service.AddLog("nx.log=1000000", error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  nxtest::Request request{1, PageDownRequest(at, rows - 1), "move-and-get-records", 7, true};
+  QuietView view;
+  CAuditraRecordClient client(&view);
+  client.SetPageCapacity(rows);
+  int64_t placed = 0;
+  for (auto _ : state) {
+    std::string packet;
+    service.Answer(1, request, [&](const std::string &p) { packet = p; });
+    NxSet *n = DecodeNxSet(reinterpret_cast<const unsigned char *>(packet.data()) + 8, packet.size() - 8, nullptr);
+    nxset_addref(n);
+    client.OnNotification(n);
+    nxset_release(n);
+    placed += client.FilledCount();
+  }
+  state.counters["records_per_page"] = benchmark::Counter(double(placed) / double(state.iterations()));
+}
+BENCHMARK(BM_PageDown)->Arg(0)->Arg(999950)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

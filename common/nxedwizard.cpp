@@ -1,0 +1,105 @@
+#include "common/nxedwizard.h"
+
+#include "common/nxbaseobj.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "common/wizardaction.h"
+#include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
+
+namespace {
+
+// The `wizard_data` entry of a type: an attribute keyed by it, else a list
+// element of that name.
+NxSet *WizardEntry(const char *type)
+{
+  CNxObjectStore *store = GetObjectStore();
+  NxSet *data = store && store->GetSetupSet() ? store->GetSetupSet()->Find(NxAtom("wizard_data")) : nullptr;
+  if (!data || !*type)
+    return nullptr;
+  if (NxSet *entry = data->Find(NxAtom(type)))
+    return entry;
+  return FindAttrValue(data, "", type);
+}
+
+}  // namespace
+
+CNxWizardActionGen *CreateWizardAction(NxSet *set, CNxObject *object, const char *kind)
+{
+  if (!set)
+    return nullptr;
+  NxSet *entry = WizardEntry(GetAttrString(set, NxAtom("type")));
+  NxAtom kindKey(kind ? kind : "default");
+  if (!entry || !HasAttr(entry, kindKey))
+    return nullptr;
+  const char *className = FindWizardActionClass(GetAttrString(entry, kindKey));
+  CObject *created = className ? CRuntimeClass::CreateObject(className) : nullptr;
+  auto *action = DYNAMIC_DOWNCAST(CNxWizardActionGen, created);
+  if (!action) {
+    delete created;
+    return nullptr;
+  }
+  action->AttachSet(set);
+  action->OnLoaded();
+  action->m_target = object;
+  return action;
+}
+
+int RunObjectWizard(CNxObject *object, const char *finishText, const char *kind, int *back, void *,
+                    CNxAutoRuleBases *ruleBases, int withHomePage, int mode)
+{
+  if (!object || !(object->GetFlags() & NXOBJ_WIZARD))
+    return 1;
+  if (!object->Fetch())
+    return mode;
+  CNxObjectCategory *category = object->GetCategory();
+  if (category)
+    category->Remove(object, nullptr);
+  int hadMark = object->UnmarkWizard();
+
+  if (CNxWizardActionGen *action = CreateWizardAction(object->GetSet(), object, kind)) {
+    action->m_finishText = finishText;
+    action->m_withHomePage = withHomePage;
+    action->m_nameEditable = withHomePage;
+    action->m_offerDirectEditing = 0;
+    mode = action->RunWizard(back, mode);
+    // It belongs to no category: nothing is removed or sent.
+    action->RemoveFromServer();
+    delete action;
+  } else if (back) {
+    *back = !mode;
+  }
+
+  if (mode == 2 || (back && *back == 1)) {
+    if (hadMark && mode != 2 && !(object->GetFlags() & NXOBJ_WIZARD_SAVED))
+      object->MarkAsWizard();
+  } else {
+    if (category) {
+      category->SetModified(1);
+      if (CNxObjectStore *store = category->GetStore()) {
+        store->SetObjectsModified(1);
+        store->SetPolicyModified(1);
+      }
+    }
+    if (hadMark)
+      mode = mode == 4 ? 3 : 0;
+    object->SaveToServer();
+    NxSet *set = object->GetSet();
+    static const NxAtom oldName("#oldname");
+    if (set && !HasAttr(set, oldName)) {
+      set->Set(oldName, MakeObjectRef(set));
+      object->SaveToServer();
+    }
+    object->AddFlags(NXOBJ_WIZARD_SAVED);
+  }
+
+  if (mode != 2 || (object->GetFlags() & NXOBJ_WIZARD_SAVED)) {
+    if (category)
+      category->Add(object, nullptr);
+  } else if (category && category->GetTable()) {
+    NxRemoveListElementsNamed(category->GetTable(), object->GetName());
+  }
+  if ((mode == 3 || mode == 4) && ruleBases)
+    ruleBases->UpdateAutomaticRules();
+  return mode;
+}

@@ -1,0 +1,323 @@
+#include "flowatch/flowatchapp.h"
+
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+#include "common/nxobjstore.h"
+#include "common/nxrun.h"
+#include "common/nxupdatedata.h"
+#include "common/registry.h"
+#include "common/registryfuncs.h"
+#include "common/statushandler.h"
+#include "common/transbitmap.h"
+#include "flowatch/director.h"
+#include "flowatch/mainframe.h"
+#include "flowatch/model/sessionsetup.h"
+#include "flowatch/res/fwres.h"
+#include "flowatch/sessiondoc.h"
+#include "flowatch/sessionview.h"
+#include "platform/core/apphooks.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/msgqueue.h"
+#include "platform/core/strtable.h"
+#include "platform/qt/afxids.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/gdi.h"
+
+namespace {
+
+CFlowatchApp *g_app = nullptr;
+
+// The profile's "login" section under the user's key of the program.
+constexpr const char kProfileKey[] = "Software\\Norvane\\Real-Time Monitor\\login";
+
+CString ProfileString(const char *name)
+{
+  CString value;
+  RegReadStringHKCU(kProfileKey, name, &value, "");
+  return value;
+}
+
+}  // namespace
+
+CFlowatchApp *FlowatchApp() { return g_app; }
+
+void FlowatchInstallHooks()
+{
+  NxSetAppHooks({[]() -> CNxObjectStore * { return g_app ? g_app->m_store : nullptr; },
+                 []() -> CNxSession * { return g_app && g_app->m_store ? g_app->m_store->GetSessionPtr() : nullptr; },
+                 nullptr,
+                 [](int index) -> int { return index >= 0 && index <= 12 ? int(IDS_MESSAGE_FIRST) + index
+                                                                         : int(IDS_UNKNOWN_ERROR); }});
+}
+
+// ---------------------------------------------------------------------------
+
+CCloseSocketHandler::CCloseSocketHandler(CNxSession *session) : CNxNotifyHandler(session, "AppOnCloseSocket") {}
+
+void CCloseSocketHandler::OnNotification(NxSet *)
+{
+  if (!m_armed)
+    return;
+  m_armed = false;  // one message however often the socket reports it
+  AfxMessageBox(IDS_DISCONNECTED, MB_OK);
+  if (g_app)
+    g_app->ExitToContainer();
+}
+
+// ---------------------------------------------------------------------------
+
+CLoginDlg::CLoginDlg(CWnd *parent) : CDialog(IDD_LOGIN, parent) {}
+
+BOOL CLoginDlg::OnInitDialog()
+{
+  const UINT pictures[] = {IDC_PICTURE, IDC_PICTURE_OEM, IDC_PICTURE_PALISOR, IDC_PICTURE_VLAN};
+  const char *names[] = {"FW_LOGIN", "FW_LOGIN_OEM", "FW_LOGIN_PALISOR", "FW_LOGIN_VLAN"};
+  for (UINT id : pictures)
+    if (CWnd *w = GetDlgItem(int(id)))
+      w->ShowWindow(SW_HIDE);
+  UINT picture = IDC_PICTURE;
+  if (strcasecmp(RegGetVendorName(), "Vantrel") == 0) {
+    picture = IDC_PICTURE_OEM;
+  } else {
+    UINT candidate = IDC_PICTURE;
+    if (RegHasNx1Value("PALISOR")) {
+      SetWindowText("PALISOR Security Policy Login");
+      candidate = IDC_PICTURE_PALISOR;
+    }
+    picture = RegHasNx1Value("VLAN") ? IDC_PICTURE_VLAN : RegHasNx1Value("Nexora") ? IDC_PICTURE : candidate;
+  }
+  for (int i = 0; i < 4; ++i)
+    if (pictures[i] == picture)
+      if (auto *w = dynamic_cast<CStatic *>(GetDlgItem(int(picture)))) {
+        static CBitmap bitmaps[4];
+        if (!bitmaps[i].GetSafeHandle())
+          bitmaps[i].LoadBitmap(names[i]);
+        w->SetBitmap(HBITMAP(bitmaps[i].GetSafeHandle()));
+        w->ShowWindow(SW_SHOW);
+      }
+  m_shownPicture = picture;
+  CDialog::OnInitDialog();
+  if (auto *e = dynamic_cast<CEdit *>(GetDlgItem(IDC_USER)))
+    e->LimitText(50);
+  if (auto *e = dynamic_cast<CEdit *>(GetDlgItem(IDC_PASSWORD)))
+    e->LimitText(50);
+  return TRUE;
+}
+
+void CLoginDlg::DoDataExchange(CDataExchange *dx)
+{
+  CDialog::DoDataExchange(dx);
+  DDX_Text(dx, IDC_USER, m_user);
+  DDX_Text(dx, IDC_PASSWORD, m_password);
+  DDX_Text(dx, IDC_SERVER, m_server);
+  DDX_Check(dx, IDC_READ_ONLY, m_readOnly);
+  if (!dx->m_bSaveAndValidate)
+    return;
+  const UINT empty = m_user.IsEmpty() ? IDS_USER_EMPTY : m_password.IsEmpty() ? IDS_PASSWORD_EMPTY
+                     : m_server.IsEmpty()                                    ? IDS_SERVER_EMPTY
+                                                                             : 0;
+  if (empty) {
+    AfxMessageBox(empty, MB_OK);
+    dx->Fail();
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX) {}
+
+BOOL CAboutDlg::OnInitDialog()
+{
+  CDialog::OnInitDialog();
+  CString text, format;
+  format.LoadString(IDS_BUILD);
+  text.Format(format, "4.1");
+  SetWindowText(text);
+  return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CFlowatchApp, CWinApp)
+  ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+  ON_COMMAND(ID_FILE_NEW, OnFileNew)
+END_MESSAGE_MAP()
+
+CFlowatchApp::CFlowatchApp() : CWinApp("Norvane Real-Time Monitor")
+{
+  g_app = this;
+  m_store = new CNxObjectStore;
+}
+
+CFlowatchApp::~CFlowatchApp()
+{
+  delete m_store;
+  if (g_app == this)
+    g_app = nullptr;
+}
+
+const char *CFlowatchApp::GetSetupFileName()
+{
+  if (m_setupFileName.empty())
+    m_setupFileName = FlowatchSetupFileName(m_user, m_server);
+  return m_setupFileName.c_str();
+}
+
+void CFlowatchApp::ExitToContainer()
+{
+  auto *frame = dynamic_cast<CMainFrame *>(m_pMainWnd);
+  if (frame && frame->m_openSheet)
+    frame->m_openSheet->PostMessage(WM_CLOSE);
+  if (m_pMainWnd)
+    m_pMainWnd->PostMessage(WM_COMMAND, ID_APP_EXIT);
+}
+
+void CFlowatchApp::ParseCommandLine(const char *line)
+{
+  if (!line || !*line)
+    return;
+  std::vector<std::string> tokens;
+  std::istringstream in(line);
+  for (std::string t; in >> t;)
+    tokens.push_back(t);
+  m_needLoginDialog = m_server.IsEmpty() || m_user.IsEmpty() || m_password.IsEmpty();
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i] != "connect")
+      continue;
+    if (++i >= tokens.size())
+      break;
+    m_server = tokens[i].c_str();
+    if (tokens[i] == "*local")
+      break;
+    if (++i >= tokens.size())
+      break;
+    m_user = tokens[i].c_str();
+    if (++i >= tokens.size())
+      break;
+    m_password = tokens[i].c_str();
+    m_needLoginDialog = false;
+    m_readOnly = 0;
+    if (i + 1 < tokens.size() && tokens[i + 1] == "readonly") {
+      m_readOnly = 1;
+      ++i;
+    }
+    if (i + 1 < tokens.size() && tokens[i + 1].rfind("/CLM:", 0) == 0) {
+      m_clmName = tokens[i + 1].substr(5).c_str();
+      ++i;
+    }
+  }
+}
+
+BOOL CFlowatchApp::Connect()
+{
+  m_session = new CNxSession;
+  unsigned error = 0;
+  if (m_session->Connect(m_server, m_user, m_password, "real-time-monitor", &error) != 1) {
+    delete m_session;
+    m_session = nullptr;
+    m_cannotConnect = true;
+    switch (error) {
+    case 1: AfxMessageBox(IDS_AUTH_FAILED, MB_ICONERROR); break;
+    case 2: AfxMessageBox(IDS_NOT_AUTHORIZED, MB_ICONERROR); break;
+    case 3: AfxMessageBox(IDS_AUDIT_FAILED, MB_ICONERROR); break;
+    case 20:
+      AfxMessageBox("Verify this machine is an authorized GUI client", MB_OK);
+      m_cannotConnect = false;
+      break;
+    default: break;
+    }
+    return FALSE;
+  }
+  m_store->SetSession(m_session);
+  m_store->SetPermissions(m_session->GetPermissions() & 0x1240);
+  RegWriteStringHKCU(kProfileKey, "server", m_server);
+  RegWriteStringHKCU(kProfileKey, "user", m_user);
+  return TRUE;
+}
+
+BOOL CFlowatchApp::LoginLoop()
+{
+  for (;;) {
+    if (m_needLoginDialog) {
+      CLoginDlg dlg(m_pMainWnd);
+      dlg.m_server = m_server.IsEmpty() ? ProfileString("server") : m_server;
+      dlg.m_user = m_user.IsEmpty() ? ProfileString("user") : m_user;
+      dlg.m_readOnly = m_readOnly;
+      if (dlg.DoModal() != IDOK)
+        return FALSE;
+      m_server = dlg.m_server;
+      m_user = dlg.m_user;
+      m_password = dlg.m_password;
+      m_readOnly = dlg.m_readOnly;
+    }
+    auto *status = new CStatusMessageHandler;
+    m_store->SetStatusHandler(status);
+    bool connected = false;
+    m_cannotConnect = false;
+    if (m_server == "*local") {
+      AfxMessageBox(IDS_NO_LOCAL_MODE, MB_ICONWARNING);
+    } else {
+      status->ShowStatus(UINT(IDS_CONNECTING));
+      connected = Connect();
+      if (connected)
+        m_updateHandler = new CNxUpdateDataHandler(ID_TRIGGER_RELOAD, m_pMainWnd);
+      else if (m_cannotConnect)
+        AfxMessageBox(IDS_CANNOT_CONNECT, MB_ICONWARNING);
+    }
+    int loaded = 0;
+    if (connected)
+      loaded = m_store->Load(2, 0, 0);
+    m_store->SetStatusHandler(nullptr);
+    m_needLoginDialog = true;
+    if (connected)
+      return loaded ? TRUE : FALSE;
+  }
+}
+
+BOOL CFlowatchApp::InitInstance()
+{
+  FlowatchInstallResources();
+  FlowatchInstallHooks();
+  NxSetStatusTexts(kNxStatusTextsMonitor);
+  NxSetStatusWindow({IDD_STATUS, IDC_STATUS_LINE, IDC_STATUS_ANIM});
+  SetRegistryKey("Norvane");
+  LoadStdProfileSettings(4);
+  AddDocTemplate(new CSingleDocTemplate(IDR_FLOWATCHTYPE, RUNTIME_CLASS(CSessionDoc), RUNTIME_CLASS(CMainFrame),
+                                        RUNTIME_CLASS(CSessionView)));
+  ParseCommandLine(m_lpCmdLine);
+  if (!LoginLoop())
+    return FALSE;
+  m_closeHandler = new CCloseSocketHandler(m_session);
+  m_stateHandler = new CModuleStateNotificationHandler(m_session, Director::Instance());
+  OnFileNew();
+  if (m_exitAfterStart || !m_pMainWnd) {
+    if (m_pMainWnd)
+      ExitToContainer();
+    return m_pMainWnd != nullptr;
+  }
+  m_pMainWnd->ShowWindow(SW_SHOW);
+  return TRUE;
+}
+
+int CFlowatchApp::ExitInstance()
+{
+  delete m_closeHandler;
+  m_closeHandler = nullptr;
+  delete m_stateHandler;
+  m_stateHandler = nullptr;
+  delete m_updateHandler;
+  m_updateHandler = nullptr;
+  Director::DestroyInstance();
+  m_store->SetSession(nullptr);
+  delete m_session;
+  m_session = nullptr;
+  return CWinApp::ExitInstance();
+}
+
+void CFlowatchApp::OnAppAbout()
+{
+  CAboutDlg dlg;
+  dlg.DoModal();
+}

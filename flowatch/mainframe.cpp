@@ -1,0 +1,77 @@
+#include "flowatch/mainframe.h"
+
+#include "common/nxobjstore.h"
+#include "common/nxrun.h"
+#include "common/statushandler.h"
+#include "flowatch/director.h"
+#include "flowatch/flowatchapp.h"
+#include "flowatch/res/fwres.h"
+#include "platform/core/msgbox.h"
+#include "platform/qt/afxids.h"
+
+IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
+
+BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+  ON_WM_CREATE()
+  ON_WM_CLOSE()
+  ON_COMMAND(ID_POLICY_EDITOR, OnPolicyEditor)
+  ON_COMMAND(ID_TRIGGER_RELOAD, OnTriggerReload)
+  ON_UPDATE_COMMAND_UI(ID_APP_EXIT, OnUpdateExit)
+  ON_UPDATE_COMMAND_UI(ID_SUSPEND_RESUME, OnUpdateSuspendResume)
+END_MESSAGE_MAP()
+
+int CMainFrame::OnCreate(LPCREATESTRUCT cs)
+{
+  if (CFrameWnd::OnCreate(cs) == -1)
+    return -1;
+  if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY) ||
+      !m_wndToolBar.LoadToolBar(IDR_TOOLBAR))
+    return -1;
+  static const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
+  if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(indicators, 4))
+    return -1;
+  SetSuspendImage(true);
+  return 0;
+}
+
+void CMainFrame::SetSuspendImage(bool suspend)
+{
+  m_suspendFace = suspend;
+  const int index = m_wndToolBar.CommandToIndex(ID_SUSPEND_RESUME);
+  if (index >= 0)
+    m_wndToolBar.SetButtonInfo(index, ID_SUSPEND_RESUME, TBBS_BUTTON, suspend ? FW_IMAGE_SUSPEND : FW_IMAGE_RESUME);
+}
+
+void CMainFrame::OnClose()
+{
+  // A normal exit: the connection's end is no news, and nothing goes to the server.
+  if (CFlowatchApp *app = FlowatchApp(); app && app->m_closeHandler)
+    app->m_closeHandler->m_armed = false;
+  Director::Instance()->DisableData();
+  Director::Instance()->ReleaseAllSessions();
+  CFrameWnd::OnClose();
+}
+
+void CMainFrame::OnPolicyEditor()
+{
+  CFlowatchApp *app = FlowatchApp();
+  if (!app || !LaunchSiblingProgram(0, app->m_server, app->m_user, app->m_password, app->m_readOnly, app->m_clmName))
+    AfxMessageBox(IDS_POLICY_EDITOR_FAILED, MB_ICONERROR);
+}
+
+void CMainFrame::OnTriggerReload()
+{
+  if (m_openSheet)
+    return;  // the sheet reloads when it closes
+  CNxObjectStore *store = FlowatchApp() ? FlowatchApp()->m_store : nullptr;
+  if (store && !store->Reload(0, 0) && store->GetStatusHandler())
+    store->GetStatusHandler()->ShowStatus("Error reloading objects");
+}
+
+void CMainFrame::OnUpdateExit(CCmdUI *cmdUI) { cmdUI->Enable(!m_hosted); }
+
+void CMainFrame::OnUpdateSuspendResume(CCmdUI *cmdUI)
+{
+  CFlowatchApp *app = FlowatchApp();
+  cmdUI->Enable(app && !app->m_readOnly);
+}

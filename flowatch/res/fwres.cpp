@@ -1,0 +1,253 @@
+#include "flowatch/res/fwres.h"
+
+#include <string>
+
+#include "platform/core/strtable.h"
+#include "platform/qt/afxids.h"
+#include "platform/qt/bitmaps.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/dlgtemplate.h"
+#include "platform/qt/menu.h"
+#include "platform/qt/toolbar.h"
+
+namespace {
+
+const NxStringResource kStrings[] = {
+    {IDS_USER_EMPTY, "User Name may not be empty!"},
+    {IDS_PASSWORD_EMPTY, "Password may not be empty!"},
+    {IDS_SERVER_EMPTY, "Server name may not be empty!"},
+    {IDR_FLOWATCHTYPE, "Real-Time Monitor"},
+    {IDS_APP_TITLE, "Norvane Real-Time Monitor"},
+    {AFX_IDS_IDLEMESSAGE, "Ready"},
+    {ID_APP_EXIT, "Quit the application\nExit"},
+    {ID_APP_ABOUT, "Display program information, version number and copyright\nAbout"},
+    {ID_SESSION_SETUP, "Change the module, interface and data of the session\nSession Setup"},
+    {ID_SUSPEND_RESUME, "Suspend or resume the module's scheduling\nSuspend/Resume Module"},
+    {ID_LEGEND, "Show or hide the legend\nLegend"},
+    {ID_BYTES_PER_SECOND, "Chart bytes per second\nBytes per Second"},
+    {ID_PACKETS_PER_SECOND, "Chart packets per second\nPackets per Second"},
+    {ID_LINE_UTILIZATION, "Chart the line utilization\nLine Utilization"},
+    {ID_LINE_GRAPH, "Show the samples over time\nLine Graph"},
+    {ID_BAR_GRAPH, "Show the latest sample\nBar Graph"},
+    {ID_POLICY_EDITOR, "Start the Policy Editor\nPolicy Editor"},
+    {ID_GROUPED_BY_TYPE, "Chart the configured entities\nGrouped By Type"},
+    {ID_INDIVIDUAL_CONNECTION, "Chart individual connections\nIndividual Connection"},
+    {ID_TOOL_TIPS, "Show the value of a clicked point\nTool Tips"},
+    {ID_VIEW_TOOLBAR, "Show or hide the toolbar\nToggle ToolBar"},
+    {ID_VIEW_STATUS_BAR, "Show or hide the status bar\nToggle StatusBar"},
+    {ID_INDICATOR_CAPS, "CAP"},
+    {ID_INDICATOR_NUM, "NUM"},
+    {ID_INDICATOR_SCRL, "SCRL"},
+    {61446, "Loading setup..."},
+    {61447, "Loading objects..."},
+    {61448, "Saving objects..."},
+    {61449, "Loading user list..."},
+    {61450, "Loading Encryption Methods..."},
+    {61451, "Loading authentication keys..."},
+    {61452, "Error in read."},
+    {61453, "Error: Bad packet header."},
+    {61454, "Warning: You are working in backward compatible mode. Only partial functionality will be available."},
+    {61455, "No response from server!"},
+    {61456, "Incorrect reply from server (seq or subject mismatch)."},
+    {61457, "Server version is incompatible. "},
+    {61458, "The setup file is not appropriate with current software version. (setup_version is not defined.)"},
+    {61459, "The setup file is not appropriate with current software version. The setup_version is smaller than the "
+            "software version."},
+    {61460, "The setup file is not appropriate with current software version. A definition of <queries2> is missing."},
+    {61461, "Unknown error."},
+    {61462, "Unable to open file: %1"},
+    {61463, "Error while reading set file: %1"},
+    {61464, "Error while saving set file: %1"},
+    {IDS_CONNECTING, "Connecting to server..."},
+    {IDS_CANNOT_CONNECT, "Cannot connect to server!"},
+    {IDS_AUTH_FAILED, "Authentication failed "},
+    // The monitor's own program, not the policy editor, is what the login refused.
+    {IDS_NOT_AUTHORIZED, "User's not authorized to access Real-Time Monitor"},
+    {IDS_AUDIT_FAILED, "Server could not write to log file nvmgmt.aud"},
+    {IDS_SOCKETS_FAILED, "Windows Sockets initialization failed."},
+    {IDS_SESSION_SETUP, "Session Setup"},
+    {IDS_BUILD, "Build: %s"},
+    {IDS_SETUP_FAILED, "Setup request failed"},
+    {IDS_NO_SESSION, "Unable to establish monitoring session.\nPlease contact your Quaydam administrator.\nTerminating "
+                     "Real-Time Monitor."},
+    {IDS_DISCONNECTED, "Server is disconnected !"},
+    {IDS_SAVE_SETUP_FAILED, "Failed to save session setup"},
+    {IDS_POLICY_EDITOR_FAILED, "Error: Unable to run Policy Editor"},
+    {IDS_NO_DATA, "No data available"},
+    {IDS_NO_INTERFACES, "There are no interfaces defined for the Quaydam modules.\n Use the Norvane Policy Editor to "
+                        "define interfaces for Quaydamd objects."},
+    {IDS_NO_LOCAL_MODE, "The Real Time Monitor does not support local mode. You must log on to a specific Management "
+                        "Server."},
+};
+
+const NxMenuRow kMenu[] = {
+    {MF_POPUP, 0, "&File"},
+      {0, ID_APP_EXIT, "E&xit"},
+    {NX_MENU_END, 0, nullptr},
+    {MF_POPUP, 0, "&Monitor"},
+      {0, ID_SESSION_SETUP, "&Session Setup..."},
+      {MF_POPUP, 0, "&Chart Criteria"},
+        {0, ID_BYTES_PER_SECOND, "&Bytes per Second"},
+        {0, ID_PACKETS_PER_SECOND, "&Packets per Second"},
+        {0, ID_LINE_UTILIZATION, "&Line Utilization"},
+      {NX_MENU_END, 0, nullptr},
+      {MF_POPUP, 0, "C&onnection Display"},
+        {0, ID_GROUPED_BY_TYPE, "&Grouped By Type"},
+        {0, ID_INDIVIDUAL_CONNECTION, "&Individual Connection"},
+      {NX_MENU_END, 0, nullptr},
+      {MF_POPUP, 0, "&Display Type"},
+        {0, ID_LINE_GRAPH, "&Line Graph"},
+        {0, ID_BAR_GRAPH, "&Bar Graph"},
+      {NX_MENU_END, 0, nullptr},
+      {MF_SEPARATOR, 0, nullptr},
+      {0, ID_SUSPEND_RESUME, "Suspend &Module"},
+    {NX_MENU_END, 0, nullptr},
+    {MF_POPUP, 0, "&View"},
+      {0, ID_VIEW_TOOLBAR, "&Toolbar"},
+      {0, ID_VIEW_STATUS_BAR, "&Status Bar"},
+      {0, ID_LEGEND, "&Legend"},
+      {0, ID_TOOL_TIPS, "T&ool Tips"},
+    {NX_MENU_END, 0, nullptr},
+    {MF_POPUP, 0, "&Window"},
+      {0, ID_POLICY_EDITOR, "&Policy Editor\tCtrl+P"},
+    {NX_MENU_END, 0, nullptr},
+    {MF_POPUP, 0, "&Help"},
+      {0, ID_HELP_FINDER, "&Help Topics"},
+      {0, ID_APP_ABOUT, "&About Real-Time Monitor..."},
+    {NX_MENU_END, 0, nullptr},
+};
+const NxMenuResource kMenus[] = {{IDR_FLOWATCHTYPE, kMenu, int(sizeof kMenu / sizeof kMenu[0])}};
+
+const ACCEL kAccels[] = {
+    {FVIRTKEY | FCONTROL, 'P', ID_POLICY_EDITOR},
+    {FVIRTKEY | FCONTROL, 'O', ID_FILE_OPEN},
+    {FVIRTKEY | FCONTROL, 'S', ID_FILE_SAVE},
+};
+const NxAccelResource kAccelTables[] = {{IDR_FLOWATCHTYPE, kAccels, int(sizeof kAccels / sizeof kAccels[0])}};
+
+const UINT kButtons[] = {ID_LINE_GRAPH, ID_BAR_GRAPH, ID_SEPARATOR, ID_SUSPEND_RESUME};
+const NxToolBarResource kToolBars[] = {
+    {IDR_TOOLBAR, "FW_TOOLBAR", 16, 15, kButtons, int(sizeof kButtons / sizeof kButtons[0])}};
+
+// Dialog 132: the login, without a caption bar; the four pictures lie on top of each other.
+const NxDlgItem kLoginItems[] = {
+    {IDC_PICTURE, NX_CTL_STATIC, "", SS_BITMAP, 8, 8, 110, 40},
+    {IDC_PICTURE_OEM, NX_CTL_STATIC, "", SS_BITMAP, 8, 8, 110, 40},
+    {IDC_PICTURE_PALISOR, NX_CTL_STATIC, "", SS_BITMAP, 8, 8, 110, 40},
+    {IDC_PICTURE_VLAN, NX_CTL_STATIC, "", SS_BITMAP, 8, 8, 110, 40},
+    {IDC_STATIC, NX_CTL_STATIC, "User Name:", SS_LEFT, 8, 56, 70, 10},
+    {IDC_USER, NX_CTL_EDIT, "", ES_AUTOHSCROLL, 84, 54, 110, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "Password:", SS_LEFT, 8, 72, 70, 10},
+    {IDC_PASSWORD, NX_CTL_EDIT, "", ES_PASSWORD | ES_AUTOHSCROLL, 84, 70, 110, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "Management Server:", SS_LEFT, 8, 88, 74, 10},
+    {IDC_SERVER, NX_CTL_EDIT, "", ES_AUTOHSCROLL, 84, 86, 110, 12},
+    {IDC_READ_LABEL, NX_CTL_STATIC, "Read", SS_LEFT, 84, 104, 20, 10},
+    {IDC_READ_ONLY, NX_CTL_BUTTON, "&Only", BS_AUTOCHECKBOX, 106, 103, 40, 12},
+    {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON, 84, 122, 50, 14},
+    {IDCANCEL, NX_CTL_BUTTON, "&Quit", 0, 144, 122, 50, 14},
+};
+// Dialog 137: the status window.
+const NxDlgItem kStatusItems[] = {
+    {IDC_STATIC, NX_CTL_BUTTON, "Status", BS_GROUPBOX, 6, 4, 188, 52},
+    {IDC_STATUS_LINE, NX_CTL_STATIC, "", SS_LEFT, 14, 16, 172, 10},
+    {IDC_STATUS_ANIM, NX_CTL_ANIMATE, "", 0, 14, 30, 172, 20},
+};
+// Dialog 100: About, sized by its background picture at run time.
+const NxDlgItem kAboutItems[] = {
+    {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON, 252, 238, 32, 14},
+};
+const NxDlgTemplate kDialogs[] = {
+    {IDD_LOGIN, nullptr, WS_POPUP | DS_CENTER, 0, 0, 204, 144, nullptr, 8, kLoginItems,
+     sizeof kLoginItems / sizeof kLoginItems[0]},
+    {IDD_STATUS, nullptr, WS_POPUP | DS_CENTER, 0, 0, 200, 60, nullptr, 8, kStatusItems,
+     sizeof kStatusItems / sizeof kStatusItems[0]},
+    {IDD_ABOUTBOX, "About Real-Time Monitor", WS_POPUP | DS_CENTER, 0, 0, 292, 260, nullptr, 8, kAboutItems,
+     sizeof kAboutItems / sizeof kAboutItems[0]},
+};
+
+// Our own pictures, drawn at start-up into character rows.
+std::string g_toolbar, g_suspend, g_resume, g_login[4], g_about;
+
+std::string Canvas(int w, int h, char fill) { return std::string(size_t(w) * size_t(h), fill); }
+void Rect(std::string &c, int w, int x0, int y0, int x1, int y1, char colour)
+{
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      c[size_t(y) * size_t(w) + size_t(x)] = colour;
+}
+
+// Tool-bar strip of 16 x 15 pictures: a line graph, bars, Suspend (two
+// bars), Resume (a triangle).
+void DrawToolbar()
+{
+  const int w = 64, h = 15;
+  g_toolbar = Canvas(w, h, '7');
+  const int line[16] = {11, 10, 9, 10, 8, 6, 7, 5, 4, 5, 3, 4, 2, 3, 2, 1};
+  for (int x = 1; x < 15; ++x)
+    Rect(g_toolbar, w, x, line[x], x, line[x] + 1, '4');
+  Rect(g_toolbar, w, 0, 13, 15, 13, '0');
+  const int bars[4] = {8, 4, 10, 6};
+  for (int i = 0; i < 4; ++i)
+    Rect(g_toolbar, w, 16 + 2 + i * 3, bars[i], 16 + 3 + i * 3, 12, i % 2 ? 'c' : '2');
+  Rect(g_toolbar, w, 16, 13, 31, 13, '0');
+  Rect(g_toolbar, w, 32 + 4, 3, 32 + 6, 11, '1');
+  Rect(g_toolbar, w, 32 + 9, 3, 32 + 11, 11, '1');
+  for (int y = 2; y <= 12; ++y) {
+    const int half = y <= 7 ? y - 2 : 12 - y;
+    Rect(g_toolbar, w, 48 + 4, y, 48 + 4 + half, y, '2');
+  }
+}
+
+// A login or About picture: a navy field with a rising bar chart and a band.
+std::string Picture(int w, int h, char field, char bars, char band)
+{
+  std::string c = Canvas(w, h, field);
+  Rect(c, w, 0, h - h / 5, w - 1, h - 1, band);
+  const int n = 8, slot = w / (n + 2);
+  for (int i = 0; i < n; ++i) {
+    const int top = h - h / 5 - 2 - (i + 2) * (h / 2) / (n + 1);
+    Rect(c, w, slot + i * slot + 1, top, slot + i * slot + slot - 2, h - h / 5 - 2, bars);
+  }
+  return c;
+}
+
+NxBitmapResource g_bitmaps[8];
+
+}  // namespace
+
+void FlowatchInstallResources()
+{
+  static bool drawn = false;
+  if (!drawn) {
+    DrawToolbar();
+    g_suspend = g_toolbar;  // the faces come from the strip
+    g_resume = g_toolbar;
+    g_login[0] = Picture(165, 60, '4', 'e', '7');
+    g_login[1] = Picture(165, 60, '1', 'b', '7');
+    g_login[2] = Picture(165, 60, '0', 'a', '8');
+    g_login[3] = Picture(165, 60, '6', 'f', '7');
+    g_about = Picture(432, 396, '7', '4', 'c');
+    g_bitmaps[0] = {"FW_TOOLBAR", 64, 15, 4, g_toolbar.c_str(), nullptr};
+    g_bitmaps[1] = {"FW_LOGIN", 165, 60, 4, g_login[0].c_str(), nullptr};
+    g_bitmaps[2] = {"FW_LOGIN_OEM", 165, 60, 4, g_login[1].c_str(), nullptr};
+    g_bitmaps[3] = {"FW_LOGIN_PALISOR", 165, 60, 4, g_login[2].c_str(), nullptr};
+    g_bitmaps[4] = {"FW_LOGIN_VLAN", 165, 60, 4, g_login[3].c_str(), nullptr};
+    g_bitmaps[5] = {"FW_ABOUT", 432, 396, 4, g_about.c_str(), nullptr};
+    drawn = true;
+  }
+  NxAddStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]);
+  NxAddMenuResources(kMenus, int(sizeof kMenus / sizeof kMenus[0]));
+  NxAddAccelResources(kAccelTables, 1);
+  NxAddBitmapTable(g_bitmaps, 6);
+  NxAddToolBarResources(kToolBars, 1);
+  NxAddDialogTemplates(kDialogs, sizeof kDialogs / sizeof kDialogs[0]);
+}
+
+void FlowatchRemoveResources()
+{
+  NxClearStringTables();
+  NxClearMenuResources();
+  NxClearAccelResources();
+  NxClearBitmapTables();
+  NxClearToolBarResources();
+}

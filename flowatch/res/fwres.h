@@ -1,0 +1,82 @@
+// Resource ids of the bandwidth monitor: strings, menu and accelerators 145,
+// tool bar 128, dialogs 100, 132 and 137, and the pictures.
+#pragma once
+
+#include "platform/core/basetypes.h"
+
+enum : UINT {
+  IDD_ABOUTBOX = 100,
+  IDR_TOOLBAR = 128,
+  IDD_LOGIN = 132,
+  IDD_STATUS = 137,
+  IDB_LOGIN = 143,
+  IDB_ABOUT = 144,
+  IDR_FLOWATCHTYPE = 145,
+  IDB_RESUME = 149,
+  IDB_SUSPEND = 150,
+  IDB_LOGIN_OEM = 302,
+  IDB_LOGIN_VLAN = 416,
+  IDB_LOGIN_PALISOR = 450,
+
+  IDS_USER_EMPTY = 133,
+  IDS_PASSWORD_EMPTY = 134,
+  IDS_SERVER_EMPTY = 135,
+
+  // Login dialog 132 and status dialog 137.
+  IDC_USER = 1014,
+  IDC_PASSWORD = 1015,
+  IDC_SERVER = 1016,
+  IDC_READ_LABEL = 1017,
+  IDC_READ_ONLY = 1018,
+  IDC_PICTURE = 1019,
+  IDC_PICTURE_OEM = 1020,
+  IDC_PICTURE_PALISOR = 1021,
+  IDC_PICTURE_VLAN = 1022,
+  IDC_STATUS_ANIM = 1014,
+  IDC_STATUS_LINE = 1015,
+
+  IDC_HISTORY_BAR = 4000,
+  IDC_CHART = 4001,
+
+  ID_SESSION_SETUP = 32771,
+  ID_SUSPEND_RESUME = 32775,
+  ID_LEGEND = 32776,
+  ID_BYTES_PER_SECOND = 32778,
+  ID_PACKETS_PER_SECOND = 32779,
+  ID_LINE_UTILIZATION = 32781,
+  ID_LINE_GRAPH = 32782,
+  ID_BAR_GRAPH = 32784,
+  ID_POLICY_EDITOR = 32788,
+  ID_GROUPED_BY_TYPE = 32812,
+  ID_INDIVIDUAL_CONNECTION = 32813,
+  ID_TRIGGER_RELOAD = 32815,
+  ID_TOOL_TIPS = 32816,
+
+  IDS_APP_TITLE = 57344,
+  IDS_MESSAGE_FIRST = 61452,  // the shared code's 13 messages
+  IDS_UNKNOWN_ERROR = 61461,
+  IDS_CONNECTING = 61465,
+  IDS_CANNOT_CONNECT = 61466,
+  IDS_AUTH_FAILED = 61467,
+  IDS_NOT_AUTHORIZED = 61468,
+  IDS_AUDIT_FAILED = 61469,
+  IDS_SOCKETS_FAILED = 61471,
+  IDS_SESSION_SETUP = 61486,
+  IDS_BUILD = 61489,
+  IDS_SETUP_FAILED = 61490,
+  IDS_NO_SESSION = 61496,
+  IDS_DISCONNECTED = 61497,
+  IDS_SAVE_SETUP_FAILED = 61498,
+  IDS_POLICY_EDITOR_FAILED = 61499,
+  IDS_NO_DATA = 61501,
+  IDS_NO_INTERFACES = 61503,
+  IDS_NO_LOCAL_MODE = 61504,
+};
+
+// Tool-bar pictures: line graph, bar graph, then the Suspend (150) and Resume
+// (149) faces of button 32775.
+enum { FW_IMAGE_LINE = 0, FW_IMAGE_BAR = 1, FW_IMAGE_SUSPEND = 2, FW_IMAGE_RESUME = 3 };
+
+// Hands the program's tables to the layer (idempotent); RemoveResources takes them back.
+void FlowatchInstallResources();
+void FlowatchRemoveResources();

@@ -1,0 +1,406 @@
+#include "flowatch/sessiondoc.h"
+
+#include <arpa/inet.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "common/nxbaseobj.h"
+#include "flowatch/flowatchapp.h"
+#include "flowatch/res/fwres.h"
+#include "flowatch/sessionview.h"
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
+#include "platform/core/apphooks.h"
+#include "platform/core/msgbox.h"
+
+IMPLEMENT_DYNCREATE(CSessionDoc, CDocument)
+
+namespace {
+
+const char *ValueText(NxSet *set, const char *key)
+{
+  NxSet *v = set ? set->Find(NxAtom(key)) : nullptr;
+  return v ? v->Name().Text() : nullptr;
+}
+
+// Dotted IPv4 text to host byte order; all ones when it does not parse.
+uint32_t HostAddress(const char *text)
+{
+  in_addr a{};
+  if (!text || inet_pton(AF_INET, text, &a) != 1)
+    return 0xFFFFFFFFu;
+  return ntohl(a.s_addr);
+}
+
+}  // namespace
+
+CSessionDoc::CSessionDoc()
+{
+  for (uint32_t &a : m_addresses)
+    a = 0xFFFFFFFFu;
+}
+
+CSessionDoc::~CSessionDoc()
+{
+  for (char *n : m_names)
+    delete[] n;
+  if (m_setup)
+    nxset_release(m_setup);
+  if (m_hosts)
+    nxset_release(m_hosts);
+  XrtDataDestroy(m_lineData);
+  XrtDataDestroy(m_barData);
+}
+
+CSessionView *CSessionDoc::View() const
+{
+  void *pos = GetFirstViewPosition();
+  while (pos)
+    if (auto *v = dynamic_cast<CSessionView *>(GetNextView(pos)))
+      return v;
+  return nullptr;
+}
+
+const char *CSessionDoc::SetupText(const char *key) const
+{
+  const char *t = ValueText(m_setup, key);
+  return t ? t : "";
+}
+
+void CSessionDoc::SetSetupText(const char *key, const char *value)
+{
+  if (m_setup)
+    m_setup->Set(NxAtom(key), new NxSet(NxAtom(value)));
+}
+
+const char *CSessionDoc::GetModuleName() const { return SetupText("module"); }
+
+BOOL CSessionDoc::OnNewDocument()
+{
+  if (!CDocument::OnNewDocument())
+    return FALSE;
+  CFlowatchApp *app = FlowatchApp();
+  const int id = Director::Instance()->CreateSession();
+  if (id < 0) {
+    AfxMessageBox(IDS_NO_SESSION, MB_ICONWARNING);
+    if (app)
+      app->ExitToContainer();
+    return FALSE;
+  }
+  m_sessionId = id;
+  LoadSetup(id);
+  CollectInterfaces();
+  if (!m_hasInterfaces) {
+    AfxMessageBox(IDS_NO_INTERFACES, MB_ICONERROR);
+    if (app)
+      app->m_exitAfterStart = true;
+    return FALSE;
+  }
+  // Until the setup sheet exists the loaded setup stands as confirmed, with
+  // the rates of its interface.
+  if (SendSetup() == 0) {
+    int in = 0, out = 0;
+    InterfaceRates(&in, &out);
+    PrepareEntities(in, out);
+    if (CSessionView *view = View()) {
+      view->SetYMax(view->ComputeYMax(in, out, m_setup));
+      m_history.Setup(kPositions, kWindow);
+      view->SetAddressKeys(strcmp(SetupText("data-group-criteria"), "by-service") != 0);
+      view->ApplySetup(in, out, FALSE, TRUE);
+    }
+  } else {
+    AfxMessageBox(IDS_SETUP_FAILED, MB_ICONWARNING);
+    m_rebuild = true;
+  }
+  m_registered = Director::Instance()->RegisterSession(this, id) == 0;
+  return TRUE;
+}
+
+void CSessionDoc::LoadSetup(int id)
+{
+  if (m_setup)
+    return;
+  char number[16];
+  snprintf(number, sizeof number, "%d", id);
+  CFlowatchApp *app = FlowatchApp();
+  if (FILE *f = app ? fopen(app->GetSetupFileName(), "r") : nullptr) {
+    NxSet *set = nxset_read(f, nullptr);
+    fclose(f);
+    if (set) {
+      m_setup = nxset_addref(set);
+      m_setup->Set(NxAtom("session-id"), new NxSet(NxAtom(number)));
+      return;
+    }
+  }
+  m_setup = nxset_addref(new NxSet(NxAtom("")));
+  const char *defaults[][2] = {{"module", ""},
+                               {"interface", ""},
+                               {"session-id", number},
+                               {"interval", "2"},
+                               {"y-value", "bytes-per-second"},
+                               {"direction", "eitherbound"},
+                               {"connection-mode", "false"},
+                               {"data-group-criteria", "by-service"}};
+  for (auto &d : defaults)
+    m_setup->Add(NxAtom(d[0]), new NxSet(NxAtom(d[1])));
+  m_setup->Add(NxAtom("data-group-entities"), new NxSet(NxAtom("")));
+}
+
+int CSessionDoc::SendSetup()
+{
+  if (!m_setup)
+    return -1;
+  char number[16];
+  snprintf(number, sizeof number, "%d", m_sessionId);
+  m_setup->Set(NxAtom("session-id"), new NxSet(NxAtom(number)));
+  NxSet *copy = nxset_addref(nxset_copy(m_setup, -1));
+  NxSet *reply = Director::Instance()->SendCommand(copy, "RTM-session-setup-request");
+  nxset_release(copy);
+  if (!reply)
+    return -1;
+  const int id = Director::ParseResult(reply, "session-id");
+  const int result = Director::ParseResult(reply, "result");
+  const int status = Director::ParseResult(reply, "status");
+  nxset_release(reply);
+  if (id == Director::kMissing)
+    return -3;
+  if (id != m_sessionId)
+    return -2;
+  if (result == Director::kMissing)
+    return -3;
+  if (result != 0)
+    return -2;
+  if (status == Director::kMissing)
+    return -5;
+  const int active = (status & 2) ? 1 : 0;
+  SetScheduling(active);
+  SetModuleState(active);
+  Director::Instance()->EnableData();
+  return 0;
+}
+
+void CSessionDoc::CollectInterfaces()
+{
+  if (m_hosts)
+    nxset_release(m_hosts);
+  m_hosts = nxset_addref(new NxSet(NxAtom("")));
+  m_hasInterfaces = false;
+  CNxObjectStore *store = GetObjectStore();
+  if (!store)
+    return;
+  CNxObjectCategory *netobjs = store->GetCategory(NXCAT_NETOBJ);
+  for (POSITION pos = netobjs->GetStartPosition(); pos;) {
+    CNxObject *object = nullptr;
+    netobjs->GetNextObject(pos, object);
+    NxSet *set = object ? object->GetSet() : nullptr;
+    if (!set)
+      continue;
+    NxSet *ip = set->Find(NxAtom("ipaddr"));
+    m_hosts->Add(NxAtom(object->GetName()), ip ? nxset_copy(ip, -1) : new NxSet(NxAtom("")));
+    if (set->Find(NxAtom("if-0")))
+      m_hasInterfaces = true;
+  }
+}
+
+void CSessionDoc::InterfaceRates(int *inboundRate, int *outboundRate) const
+{
+  *inboundRate = *outboundRate = 0;
+  CNxObjectStore *store = GetObjectStore();
+  CNxObject *module = store ? store->FindObject(SetupText("module")) : nullptr;
+  NxSet *set = module ? module->GetSet() : nullptr;
+  NxSet *iface = set && *SetupText("interface") ? set->Find(NxAtom(SetupText("interface"))) : nullptr;
+  if (const char *t = ValueText(iface, "qd_inbound_rate"))
+    *inboundRate = atoi(t);
+  if (const char *t = ValueText(iface, "qd_outbound_rate"))
+    *outboundRate = atoi(t);
+}
+
+void CSessionDoc::PrepareEntities(int inboundRate, int outboundRate)
+{
+  m_inboundRate = inboundRate;
+  m_outboundRate = outboundRate;
+  const bool byService = strcmp(SetupText("data-group-criteria"), "by-service") == 0;
+  NxSet *entities = m_setup ? m_setup->Find(NxAtom("data-group-entities")) : nullptr;
+  m_nameCount = 0;
+  m_addressCount = 0;
+  for (uint32_t &a : m_addresses)
+    a = 0xFFFFFFFFu;
+  auto storeName = [&](const char *name) {
+    // Names are kept whole: the chart-set index knows them by their full text.
+    const size_t n = strlen(name);
+    delete[] m_names[m_nameCount];
+    m_names[m_nameCount] = new char[n + 1];
+    memcpy(m_names[m_nameCount], name, n + 1);
+    ++m_nameCount;
+  };
+  const int count = entities ? entities->Count() : 0;
+  for (int i = 0; i < count; ++i) {
+    const char *name = entities->ValueAt(i)->Name().Text();
+    if (byService) {
+      if (m_nameCount < kEntities)
+        storeName(name);
+    } else if (m_addressCount < kEntities) {
+      NxSet *host = m_hosts ? m_hosts->Find(NxAtom(name)) : nullptr;
+      if (host)
+        m_addresses[m_addressCount++] = HostAddress(host->Name().Text());
+    }
+  }
+  if (strcmp(SetupText("connection-mode"), "false") == 0 && byService && m_nameCount < kEntities)
+    storeName("aggregate");
+  if (m_rebuild) {
+    m_history.Setup(kPositions, kWindow);
+    XrtDataDestroy(m_lineData);
+    XrtDataDestroy(m_barData);
+    m_lineData = XrtDataCreate(XRT_DATA_ARRAY, kLineSeries, kPositions);
+    m_barData = XrtDataCreate(XRT_DATA_ARRAY, kBarSeries, 1);
+    if (CSessionView *view = View())
+      view->ShowCurrentData();
+    m_rebuild = false;
+    m_connections.Clear();
+  }
+}
+
+int CSessionDoc::OnDataUpdate(const unsigned char *, int, RtmpUpdate *update)
+{
+  CSessionView *view = View();
+  if (!view || !m_lineData || !m_barData || !update)
+    return -1;
+  if (update->dataType != RTMP_AGGREGATE && update->dataType != RTMP_INDIVIDUAL)
+    return -1;
+  XrtHandle chart = view->Chart();
+  XrtSetValues(chart, {{XRT_REPAINT, 0}});
+  m_history.Advance();
+  const int x = m_history.WritePos(), m = m_history.MirrorPos();
+  for (int s = 0; s < kLineSeries; ++s) {
+    XrtDataSetXElement(m_lineData, s, x, x);
+    XrtDataSetYElement(m_lineData, s, x, -1.0);
+    if (m >= 0)
+      XrtDataSetYElement(m_lineData, s, m, -1.0);
+  }
+  XrtSetNthPointLabel(chart, x, nullptr);
+  if (m >= 0)
+    XrtSetNthPointLabel(chart, m, nullptr);
+  // "hh:mm:ss" of the sample time in local time.
+  char label[16];
+  const time_t t = time_t(update->sampleTime);
+  struct tm local;
+  if (localtime_r(&t, &local))
+    snprintf(label, sizeof label, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+  else
+    snprintf(label, sizeof label, "--:--:--");
+  // At most 50 values or items are charted; the rest of the block is not read.
+  const int n = update->itemCount < kEntities ? update->itemCount : kEntities;
+  m_previousBarCount = m_barCount;
+  m_barCount = update->dataType == RTMP_AGGREGATE ? n + 1 : n;
+  if (m >= 0)
+    XrtSetValues(chart, {{XRT_MARKER_X, -1.0}});
+  if (update->dataType == RTMP_AGGREGATE) {
+    XrtDataSetNSets(m_barData, m_barCount);
+    XrtDataSetFirstSet(m_barData, 0);
+    XrtDataSetLastSet(m_barData, m_barCount - 1);
+    const bool byAddress = view->AddressKeys();
+    for (int i = 0; i < n; ++i) {
+      int32_t value = 0;
+      if (!rtmp_getnext_data_agg(update, &value))
+        return -1;
+      m_values[i] = value;
+      int series = -1;
+      if (byAddress)
+        series = i < m_addressCount ? view->ChartSetOfAddress(m_addresses[i]) : -1;
+      else
+        series = i < m_nameCount ? view->ChartSetOfName(m_names[i]) : -1;
+      if (series >= 0) {
+        XrtDataSetXElement(m_lineData, series, x, x);
+        XrtDataSetYElement(m_lineData, series, x, value);
+        if (m >= 0) {
+          XrtDataSetXElement(m_lineData, series, m, m);
+          XrtDataSetYElement(m_lineData, series, m, value);
+        }
+      }
+      XrtDataSetYElement(m_barData, i, 0, value);
+    }
+    const int series = byAddress ? view->ChartSetOfAddress(0xFFFFFFFFu) : view->ChartSetOfName("aggregate");
+    if (series >= 0) {
+      XrtDataSetXElement(m_lineData, series, x, x);
+      XrtDataSetYElement(m_lineData, series, x, update->total);
+      if (m >= 0)
+        XrtDataSetYElement(m_lineData, series, m, update->total);
+    }
+    XrtDataSetYElement(m_barData, n, 0, update->total);
+  } else {
+    const int entities = view->EntityCount();
+    XrtDataSetNSets(m_barData, entities + kEntities < kBarSeries ? entities + kEntities : kBarSeries);
+    for (int i = 0; i < n; ++i) {
+      const int bar = kEntities - 1 - i;
+      RtmpItem &item = m_items[i];
+      if (!rtmp_getnext_data_ind(update, &item))
+        return -1;
+      int series = m_connections.Find(item.id);
+      const int group = item.kind == 0 ? view->ChartSetOfName(item.name) : view->ChartSetOfAddress(item.key);
+      if (series < 0)
+        series = m_connections.Add(item.id, item.key, item.kind == 0 ? item.name : nullptr, group);
+      if (series < 0)
+        continue;  // past the 450th connection
+      view->ColourConnection(series, bar, group);
+      XrtDataSetXElement(m_lineData, series, x, x);
+      XrtDataSetYElement(m_lineData, series, x, item.value);
+      XrtDataSetYElement(m_barData, bar, 0, item.value);
+      if (m >= 0) {
+        XrtDataSetXElement(m_lineData, series, m, m);
+        XrtDataSetYElement(m_lineData, series, m, item.value);
+      }
+    }
+    XrtDataSetFirstSet(m_barData, kEntities - n);
+    XrtDataSetLastSet(m_barData, entities + kEntities);
+  }
+  XrtSetNthPointLabel(chart, x, label);
+  if (view->TakeLabelPrevious() && x > 0)
+    XrtSetNthPointLabel(chart, x - 1, label);
+  if (m >= 0)
+    XrtSetNthPointLabel(chart, m, label);
+  view->RefreshChart(m_history.ViewStart(), m_history.ViewEnd(), x, m_history.ScrollPosition());
+  return 0;
+}
+
+int CSessionDoc::SetModuleState(int state)
+{
+  if (state < 0 || state > 2)
+    return -1;
+  m_moduleState = state;
+  CString title;
+  title.Format("Module: %s -  Interface: %s - State: %s", SetupText("module"), SetupText("interface"),
+               state ? "Active Scheduling" : "No Scheduling");
+  SetTitle(title);
+  return 0;
+}
+
+void CSessionDoc::SetScheduling(int active)
+{
+  m_scheduling = active ? 1 : 0;
+  if (CSessionView *view = View())
+    view->SetSchedulingUI(m_scheduling);
+}
+
+void CSessionDoc::OnCloseDocument()
+{
+  if (m_registered) {
+    Director::Instance()->ReleaseSession(this);
+    CFlowatchApp *app = FlowatchApp();
+    FILE *f = app ? fopen(app->GetSetupFileName(), "w") : nullptr;
+    bool ok = f != nullptr;
+    if (f) {
+      ok = nxset_write(f, m_setup, nullptr) >= 0;
+      ok = fclose(f) == 0 && ok;
+    }
+    if (!ok)
+      AfxMessageBox(IDS_SAVE_SETUP_FAILED, MB_ICONWARNING);
+    else
+      m_registered = false;
+  }
+  CDocument::OnCloseDocument();
+}

@@ -1,0 +1,93 @@
+// The document of the one monitoring session: creates the session on the
+// server, keeps its setup set (read from and saved to the per-login setup
+// file), sends it, and turns every data update into points of the chart data
+// (a ring of 900 positions for 500 line series, and 100 bars).
+#pragma once
+
+#include <memory>
+
+#include "flowatch/director.h"
+#include "flowatch/model/connectionindex.h"
+#include "flowatch/model/historywindow.h"
+#include "flowatch/model/rtmp.h"
+#include "platform/qt/document.h"
+#include "platform/qt/xrtchart.h"
+
+class CSessionView;
+class NxSet;
+
+class CSessionDoc : public CDocument, public CSessionTarget {
+  DECLARE_DYNCREATE(CSessionDoc)
+public:
+  static constexpr int kPositions = 900;
+  static constexpr int kWindow = 16;
+  static constexpr int kLineSeries = 500;
+  static constexpr int kBarSeries = 100;
+  static constexpr int kEntities = 50;
+
+  CSessionDoc();
+  ~CSessionDoc() override;
+
+  BOOL OnNewDocument() override;
+  void OnCloseDocument() override;
+
+  void LoadSetup(int id);
+  // 0; -1 no reply; -2 other session id or result not 0; -3 id or result missing; -5 status missing.
+  int SendSetup();
+  void CollectInterfaces();
+  void PrepareEntities(int inboundRate, int outboundRate);
+  // The confirmed setup's interface rates from the store (0 when absent).
+  void InterfaceRates(int *inboundRate, int *outboundRate) const;
+
+  int OnDataUpdate(const unsigned char *block, int length, RtmpUpdate *update) override;
+  int SetModuleState(int state) override;
+  void SetScheduling(int active) override;
+  int GetScheduling() const override { return m_scheduling; }
+  const char *GetModuleName() const override;
+
+  NxSet *GetSetup() const { return m_setup; }
+  const char *SetupText(const char *key) const;
+  void SetSetupText(const char *key, const char *value);
+  XrtDataHandle GetLineData() const { return m_lineData; }
+  XrtDataHandle GetBarData() const { return m_barData; }
+  CHistoryWindow &GetHistory() { return m_history; }
+  const CConnectionIndex &GetConnections() const { return m_connections; }
+  int GetInboundRate() const { return m_inboundRate; }
+  int GetOutboundRate() const { return m_outboundRate; }
+  int GetBarCount() const { return m_barCount; }
+  void SetBarCount(int count) { m_barCount = count; }
+  int GetPositions() const { return kPositions; }
+  int GetSessionId() const { return m_sessionId; }
+  int GetModuleState() const { return m_moduleState; }
+  bool IsRegistered() const { return m_registered; }
+  bool HasInterfaces() const { return m_hasInterfaces; }
+  void SetRebuild() { m_rebuild = true; }
+  bool GetRebuild() const { return m_rebuild; }
+  NxSet *GetHosts() const { return m_hosts; }
+  int EntityNameCount() const { return m_nameCount; }
+  int EntityAddressCount() const { return m_addressCount; }
+
+private:
+  CSessionView *View() const;
+
+  bool m_hasInterfaces = false;
+  char *m_names[kEntities] = {};
+  int m_nameCount = 0;
+  uint32_t m_addresses[kEntities];
+  int m_addressCount = 0;
+  NxSet *m_hosts = nullptr;
+  bool m_rebuild = true;
+  int m_previousBarCount = 0, m_barCount = 0;
+  CHistoryWindow m_history;
+  CConnectionIndex m_connections;
+  int m_moduleState = 0;
+  bool m_registered = false;
+  int m_inboundRate = 0, m_outboundRate = 0;
+  RtmpItem m_items[kEntities];
+  int32_t m_values[kEntities] = {};
+  NxSet *m_setup = nullptr;
+  int m_sessionId = -99;
+  int m_scheduling = 1;
+  XrtDataHandle m_lineData = nullptr;
+  XrtDataHandle m_barData = nullptr;
+};

@@ -1,0 +1,66 @@
+// CPreviewView: a view's pages on screen before they are printed. A window
+// of its own shows one page at a time, drawn by the view on a printer DC
+// that goes nowhere (the same page size and resolution as a print job);
+// its buttons print (the print dialog, then the job), turn the pages and
+// close. Only the page shown is drawn.
+#pragma once
+
+#include <memory>
+
+#include "platform/qt/print.h"
+#include "platform/qt/window.h"
+
+class CView;
+
+// The preview window's buttons.
+enum : UINT {
+  NX_ID_PREVIEW_CLOSE = 0xE300, NX_ID_PREVIEW_NEXT = 0xE302, NX_ID_PREVIEW_PREV = 0xE303,
+  NX_ID_PREVIEW_PRINT = 0xE304,
+};
+
+class CPreviewView : public CWnd {
+public:
+  ~CPreviewView() override;
+
+  // The preview of view open now (null: none).
+  static CPreviewView *NxActive(const CView *view);
+
+  CView *GetView() const { return m_view; }
+  CPrintInfo *GetPrintInfo() const { return m_info.get(); }
+  // The page shown (from 1).
+  UINT NxCurrentPage() const { return m_page; }
+  // How many pages the job has: the last page the view set, else found by
+  // drawing the pages until the view says the job ends.
+  UINT NxPageCount();
+  // The buttons, as the user presses them.
+  BOOL NxNextPage();
+  BOOL NxPrevPage();
+  void NxClose();
+  void NxPrint();
+  // The picture of the page shown (tests look at it).
+  BOOL NxSavePagePng(const char *path) const;
+  // Pixels of the page shown that are not white.
+  int NxInkCount() const;
+
+private:
+  friend class CView;
+
+// The preview window's buttons.
+enum : UINT {
+  NX_ID_PREVIEW_CLOSE = 0xE300, NX_ID_PREVIEW_NEXT = 0xE302, NX_ID_PREVIEW_PREV = 0xE303,
+  NX_ID_PREVIEW_PRINT = 0xE304,
+};
+  struct Impl;
+  CPreviewView(CView *view, std::unique_ptr<CPrintInfo> info);
+  BOOL Open();
+  bool Draw(UINT page);
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void OnSysCommand(UINT id, LPARAM lParam) override;
+
+  CView *m_view;
+  std::unique_ptr<CPrintInfo> m_info;
+  std::unique_ptr<Impl> m_impl;
+  UINT m_page = 0;
+  UINT m_known = 0;     // pages known to exist
+  bool m_ended = false; // m_known is the count
+};

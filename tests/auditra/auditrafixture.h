@@ -1,0 +1,137 @@
+// The log viewer started for a test: a temporary registry and working
+// folder (with the shipped selection files), a manual clock, scripted boxes
+// and dialogs, and the test management server serving a generated log.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "auditra/auditraapp.h"
+#include "auditra/auditradoc.h"
+#include "auditra/auditraview.h"
+#include "auditra/mainfrm.h"
+#include "common/registryfuncs.h"
+#include "common/registry.h"
+#include "nxobj/nxobj.h"
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
+#include "platform/core/clock.h"
+#include "platform/core/msgqueue.h"
+#include "platform/qt/qtqueue.h"
+#include "platform/test/dialogscript.h"
+#include "tests/server/src/serverproc.h"
+#include "tests/support/regtestdir.h"
+
+inline const std::string kAlicePw = "s3cret-pw";
+
+class AuditraFixture : public ::testing::Test {
+protected:
+  ScopedRegistryDir reg;
+  NxScopedManualClock clock;
+  NxTestMessageBoxes boxes;
+  nxtest::ServerProcess server;
+  std::unique_ptr<CAuditraApp> app;
+  std::string oldCwd;
+  std::string work;
+
+  void SetUp() override
+  {
+    NxQtEnsureApplication();
+    NxResetQueue();
+    char buf[4096];
+    oldCwd = getcwd(buf, sizeof buf) ? buf : ".";
+    work = reg.dir() + "/work";
+    std::filesystem::create_directories(work);
+    for (const char *f : {"logview.nx", "logaccount.nx", "logactive.nx", "logview.dat"})
+      std::filesystem::copy_file(std::string(NX_AUDITRA_RES) + "/" + f, work + "/" + f);
+    ASSERT_EQ(0, chdir(work.c_str()));
+    ASSERT_TRUE(server.Running());
+    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server.Port())));
+    ASSERT_EQ("ok", server.Command("login users=" + std::string(NX_FIXTURES) + "/login/users.nxs key=" + reg.dir() +
+                                   "/server.key"));
+    ASSERT_EQ("ok", server.Command("log nx.log=1000000"));
+    ASSERT_EQ("ok ", server.Command("database " + std::string(NX_FIXTURES) + "/auditra/db").substr(0, 3));
+  }
+
+  void TearDown() override
+  {
+    if (app) {
+      if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd)
+        app->m_pMainWnd->DestroyWindow();
+      NxResetQueue();
+      app->ExitInstance();
+      app.reset();
+    }
+    NxSetIdleHandler(nullptr);
+    NxResetQueue();
+    [[maybe_unused]] int rc = chdir(oldCwd.c_str());
+  }
+
+  // Starts the viewer with a command line; its InitInstance's result.
+  BOOL Start(std::vector<CString> args)
+  {
+    app = std::make_unique<CAuditraApp>();
+    app->m_args = std::move(args);
+    return app->InitInstance();
+  }
+  BOOL StartAlice() { return Start({"connect", "127.0.0.1", "alice", kAlicePw.c_str()}); }
+
+  CAuditraView *View() { return app->m_pView; }
+  CAuditraRecordClient &Client() { return View()->Client(); }
+  CMainFrame *Frame() { return app->m_pFrame; }
+
+  template <class P> void PumpUntil(P pred)
+  {
+    for (int guard = 0; !pred(); ++guard) {
+      ASSERT_LT(guard, 200000) << "condition never held";
+      if (!NxPumpMessage(NX_MSG_ALL))
+        NxWaitMessage(NX_MSG_ALL, NxNowMs() + 50);
+    }
+  }
+  // Until the client has no request out and nothing deferred.
+  void Settle()
+  {
+    PumpUntil([&] { return !Client().IsBusy() && Client().DeferredCount() == 0 && Client().QueueLength() == 0; });
+  }
+
+  // The bodies of the "move-and-get-records" requests the server received, in text form.
+  std::vector<std::string> MoveBodies()
+  {
+    std::vector<std::string> out;
+    for (auto &r : server.Requests()) {
+      NxSet *s = nxset_from_string(r.second.c_str());
+      if (!s)
+        continue;
+      nxset_addref(s);
+      if (std::string(nxobj_get(s, "subject")) == "move-and-get-records")
+        if (NxSet *b = s->Find(NxAtom("body"))) {
+          const char *t = nxset_to_string(nullptr, 0, b);
+          out.push_back(t ? t : "");
+        }
+      nxset_release(s);
+    }
+    return out;
+  }
+  std::vector<std::string> Subjects()
+  {
+    std::vector<std::string> out;
+    for (auto &r : server.Requests()) {
+      NxSet *s = nxset_from_string(r.second.c_str());
+      if (!s)
+        continue;
+      nxset_addref(s);
+      out.push_back(nxobj_get(s, "subject"));
+      nxset_release(s);
+    }
+    return out;
+  }
+  std::string Num(int slot) { const char *n = Client().GetRecord(slot).GetField("num"); return n ? n : "-"; }
+};
+
+// The body's keys in order with their leaf values, compact: "goto(goto_type=By-Records,val=5) user_event=...".
+std::string Shape(const std::string &bodyText);

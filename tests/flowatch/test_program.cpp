@@ -1,0 +1,210 @@
+// The monitor run as a person runs it: started with a full connect line
+// against the test management server (login, objects from its database), the
+// seeded setup file sent with the new session id, pushed updates charted as
+// lines and bars, Suspend/Resume following the server's answer, and the setup
+// file written at a normal exit. Offscreen, on a manual clock, in a temp folder.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/registry.h"
+#include "common/registryfuncs.h"
+#include "flowatch/director.h"
+#include "flowatch/flowatchapp.h"
+#include "flowatch/mainframe.h"
+#include "flowatch/res/fwres.h"
+#include "flowatch/sessiondoc.h"
+#include "flowatch/sessionview.h"
+#include "platform/core/apphooks.h"
+#include "platform/core/clock.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/msgqueue.h"
+#include "platform/qt/qtqueue.h"
+#include "platform/test/framedriver.h"
+#include "platform/test/windowshot.h"
+#include "tests/server/src/serverproc.h"
+#include "tests/support/regtestdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProgramTest : public ::testing::Test {
+protected:
+  ScopedRegistryDir reg;
+  NxScopedManualClock clock;
+  NxScriptedMessageBoxes boxes;
+  nxtest::ServerProcess server;
+  fs::path folder, saved;
+  std::unique_ptr<CFlowatchApp> app;
+
+  void SetUp() override
+  {
+    boxes.onUnscripted = [](const std::string &problem) { ADD_FAILURE() << problem; };
+    NxQtEnsureApplication();
+    NxResetQueue();
+    ASSERT_TRUE(server.Running());
+    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server.Port())));
+    ASSERT_EQ("ok", server.Command("login users=" + std::string(NX_FIXTURES) + "/login/users.nxs key=" + reg.dir() +
+                                   "/server.key"));
+    ASSERT_EQ(0u, server.Command("database " + std::string(NX_FIXTURES) + "/flowatch").find("ok "));
+    folder = fs::path(reg.dir()) / "work";
+    fs::create_directories(folder);
+    saved = fs::current_path();
+    fs::current_path(folder);  // the setup file lives in the current folder
+  }
+  void TearDown() override
+  {
+    if (app && app->m_pMainWnd)
+      app->m_pMainWnd->DestroyWindow();
+    if (app)
+      app->ExitInstance();
+    app.reset();
+    Director::DestroyInstance();
+    fs::current_path(saved);
+    NxResetQueue();
+    NxSetAppHooks({});
+  }
+  void seed(const std::string &text) { std::ofstream(folder / "alice_127.0.0.1_rtm_setup.C") << text; }
+  bool start()
+  {
+    app = std::make_unique<CFlowatchApp>();
+    app->m_lpCmdLine = "connect 127.0.0.1 alice s3cret-pw";
+    return app->InitInstance();
+  }
+  CMainFrame *frame() const { return dynamic_cast<CMainFrame *>(app->m_pMainWnd); }
+  CSessionDoc *doc() const { return dynamic_cast<CSessionDoc *>(frame()->GetActiveDocument()); }
+  CSessionView *view() const { return dynamic_cast<CSessionView *>(frame()->GetActiveView()); }
+  void pumpUntil(const std::function<bool()> &pred)
+  {
+    while (!pred())
+      if (!NxPumpMessage(NX_MSG_ALL))
+        NxWaitMessage(NX_MSG_ALL, -1);
+  }
+  // Pushes one update of every kept setup and waits until it is charted.
+  void push()
+  {
+    const int before = doc()->GetHistory().WritePos();
+    ASSERT_EQ(0u, server.Command("monitor push").find("ok"));
+    pumpUntil([&] { return doc()->GetHistory().WritePos() != before; });
+  }
+  std::string lastSetupRequest()
+  {
+    std::string last;
+    for (auto &r : server.Requests())
+      if (r.second.find("RTM-session-setup-request") != std::string::npos)
+        last = r.second;
+    return last;
+  }
+};
+
+const char kThreeServices[] =
+    "(\n\t:module (gw1)\n\t:interface (if-0)\n\t:session-id (5)\n\t:interval (2)\n\t:y-value (bytes-per-second)\n"
+    "\t:direction (eitherbound)\n\t:connection-mode (false)\n\t:data-group-criteria (by-service)\n"
+    "\t:data-group-entities (\n\t\t: (http)\n\t\t: (smtp)\n\t\t: (ftp)\n\t)\n)\n";
+
+TEST_F(ProgramTest, ASeededSetupIsChartedAsLinesAndBarsAndSavedAtExit)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  ASSERT_NE(nullptr, frame());
+  ASSERT_NE(nullptr, doc());
+  // The seeded file went out with the new session's id, not the file's 5.
+  const std::string sent = lastSetupRequest();
+  char id[32];
+  snprintf(id, sizeof id, ":session-id (%d)", doc()->GetSessionId());
+  EXPECT_NE(std::string::npos, sent.find(id)) << sent;
+  EXPECT_NE(std::string::npos, sent.find("smtp"));
+  EXPECT_EQ("Module: gw1 -  Interface: if-0 - State: Active Scheduling", std::string(doc()->GetTitle()));
+  // Rates of gw1's if-0 (8000 in, 3000 out): bytes either way, 11000.
+  EXPECT_EQ(11000, view()->GetYMax());
+  XrtHandle chart = view()->Chart();
+  XrtSetRecording(chart, true);
+
+  push();
+  EXPECT_EQ(4, doc()->GetBarCount());  // three services and the aggregate
+  const int x = doc()->GetHistory().WritePos();
+  EXPECT_EQ(16, x);
+  NxPaintWindowNow(&view()->ChartWindow());
+  const XrtShown &lines = XrtGetShown(chart);
+  ASSERT_EQ(4u, lines.lines.size());
+  for (const XrtShownSeries &s : lines.lines) {
+    EXPECT_EQ(CSessionView::Colour(s.set), s.color) << s.set;
+    ASSERT_EQ(1u, s.points.size());
+    EXPECT_EQ(16.0, s.points[0].first);
+  }
+  EXPECT_EQ((std::vector<std::string>{"Legend", "http", "smtp", "ftp", "Aggregate"}), lines.legend);
+  ASSERT_EQ(1u, lines.pointLabels.size());
+  EXPECT_EQ(16, lines.pointLabels[0].first);
+
+  // The bar display: one bar per value and the aggregate, the time under them.
+  NxFrameDriver d(frame());
+  EXPECT_TRUE(d.Command(ID_BAR_GRAPH));
+  EXPECT_EQ(1, d.UpdateState(ID_BAR_GRAPH).check);
+  NxPaintWindowNow(&view()->ChartWindow());
+  const XrtShown &bars = XrtGetShown(chart);
+  EXPECT_EQ(XRT_TYPE_BAR, bars.type);
+  ASSERT_EQ(4u, bars.bars.size());
+  NxSaveWindowPng(frame(), "flowatch_bars.png");
+  EXPECT_TRUE(d.Command(ID_LINE_GRAPH));
+  for (int i = 0; i < 3; ++i)
+    push();
+  NxPaintWindowNow(&view()->ChartWindow());
+  EXPECT_EQ(4u, XrtGetShown(chart).lines.size());
+  EXPECT_EQ(4u, XrtGetShown(chart).lines[0].points.size());
+  NxSaveWindowPng(frame(), "flowatch_lines.png");
+
+  // Suspend: the menu and button follow the server's answer; a refusal changes neither.
+  EXPECT_TRUE(d.Command(ID_SUSPEND_RESUME));
+  EXPECT_EQ(0, doc()->GetScheduling());
+  CString text;
+  frame()->GetMenu()->GetMenuString(ID_SUSPEND_RESUME, text, MF_BYCOMMAND);
+  EXPECT_EQ("&Resume Module", std::string(text));
+  EXPECT_FALSE(frame()->m_suspendFace);
+  ASSERT_EQ("ok", server.Command("monitor schedule=5"));
+  boxes.Answer(IDOK);
+  EXPECT_TRUE(d.Command(ID_SUSPEND_RESUME));
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ(0, doc()->GetScheduling());
+  frame()->GetMenu()->GetMenuString(ID_SUSPEND_RESUME, text, MF_BYCOMMAND);
+  EXPECT_EQ("&Resume Module", std::string(text));
+  ASSERT_EQ("ok", server.Command("monitor schedule=0"));
+  EXPECT_TRUE(d.Command(ID_SUSPEND_RESUME));
+  EXPECT_EQ(1, doc()->GetScheduling());
+  frame()->GetMenu()->GetMenuString(ID_SUSPEND_RESUME, text, MF_BYCOMMAND);
+  EXPECT_EQ("Suspend &Module", std::string(text));
+  EXPECT_TRUE(frame()->m_suspendFace);
+
+  // A quantity change resends the setup with the new y-value.
+  EXPECT_TRUE(d.Command(ID_LINE_UTILIZATION));
+  EXPECT_NE(std::string::npos, lastSetupRequest().find("compression-rate"));
+  EXPECT_EQ(100, view()->GetYMax());
+  EXPECT_EQ(1, d.UpdateState(ID_LINE_UTILIZATION).check);
+
+  // A normal exit says nothing and leaves the setup for the next run.
+  fs::remove(folder / "alice_127.0.0.1_rtm_setup.C");
+  frame()->SendMessage(WM_CLOSE);
+  app->m_pMainWnd = nullptr;
+  std::ifstream in(folder / "alice_127.0.0.1_rtm_setup.C");
+  std::stringstream written;
+  written << in.rdbuf();
+  EXPECT_NE(std::string::npos, written.str().find("compression-rate")) << written.str();
+  EXPECT_EQ(1u, boxes.Shown().size());
+}
+
+TEST_F(ProgramTest, WithoutASessionTheProgramEnds)
+{
+  seed(kThreeServices);
+  ASSERT_EQ("ok", server.Command("monitor start=refuse"));
+  boxes.Answer(IDOK);
+  start();
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ(0u, boxes.Shown()[0].text.find("Unable to establish monitoring session."));
+}
+
+}  // namespace

@@ -1,0 +1,321 @@
+#include "tests/server/src/logservice.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "nxset/EncodeSet.h"
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
+#include "tests/server/src/testserver.h"
+
+namespace nxtest {
+
+namespace {
+
+constexpr int64_t kMaxCount = int64_t(1) << 40;
+constexpr int64_t kMaxAnswer = 300;  // never more records in one answer than a page holds
+
+uint32_t Mix(uint64_t x)
+{
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdULL;
+  x ^= x >> 33;
+  x *= 0xc4ceb9fe1a85ec53ULL;
+  x ^= x >> 33;
+  return uint32_t(x);
+}
+
+const char *Text(NxSet *set, const char *key)
+{
+  NxSet *v = set ? set->Find(NxAtom(key)) : nullptr;
+  return v ? v->Name().Text() : nullptr;
+}
+
+bool ParseInt(const char *text, int64_t &out)
+{
+  if (!text || !*text)
+    return false;
+  errno = 0;
+  char *end = nullptr;
+  long long v = strtoll(text, &end, 10);
+  if (errno || *end)
+    return false;
+  out = v;
+  return true;
+}
+
+void Leaf(NxSet *set, const char *key, const std::string &value)
+{
+  set->Add(NxAtom(key), new NxSet(NxAtom(value.c_str())));
+}
+
+std::string Packet(NxSet *set)
+{
+  size_t n = 0;
+  unsigned char *buf = EncodeNxSet(set, &n, 0, nullptr);
+  std::string out;
+  if (buf)
+    out = Header(1, uint32_t(n)) + std::string(reinterpret_cast<char *>(buf), n);
+  free(buf);
+  return out;
+}
+
+NxSet *Record(int64_t i, uint32_t seed)
+{
+  static const char *const actions[] = {"accept", "accept", "drop", "reject", "encrypt", "accept", "authorize"};
+  static const char *const services[] = {"http", "smtp", "ftp", "telnet", "domain-udp", "https"};
+  static const char *const protos[] = {"tcp", "tcp", "tcp", "tcp", "udp", "tcp"};
+  uint32_t h = Mix(uint64_t(i) * 0x9E3779B97F4A7C15ULL + seed);
+  NxSet *r = new NxSet(NxAtom("record"));
+  Leaf(r, "num", std::to_string(i));
+  Leaf(r, "record_offset", std::to_string(LogRecordOffset(i, seed)));
+  bool account = h % 23 == 0;
+  Leaf(r, "type", account ? "account" : "log");
+  Leaf(r, "action", actions[h % 7]);
+  Leaf(r, "product", h % 11 == 0 ? "quaydam" : "nx");
+  int64_t seconds = 9 * 3600 + i * 3;  // three seconds apart from 09:00 on the first day
+  int64_t day = seconds / 86400;
+  char date[16], time[16];
+  snprintf(date, sizeof date, "%02d/%02d/26", int(1 + (day / 28) % 12), int(1 + day % 28));
+  snprintf(time, sizeof time, "%02d:%02d:%02d", int(seconds / 3600 % 24), int(seconds / 60 % 60), int(seconds % 60));
+  Leaf(r, "date", date);
+  Leaf(r, "time", time);
+  Leaf(r, "origin", (h >> 8) % 2 ? "gw-main" : "gw-branch");
+  Leaf(r, "src", "10.0." + std::to_string((h >> 4) % 256) + "." + std::to_string(i % 250 + 1));
+  Leaf(r, "dst", "192.168." + std::to_string((h >> 12) % 256) + "." + std::to_string((h >> 20) % 250 + 1));
+  Leaf(r, "service", services[(h >> 16) % 6]);
+  Leaf(r, "proto", protos[(h >> 16) % 6]);
+  Leaf(r, "rule", std::to_string((h >> 24) % 12 + 1));
+  return r;
+}
+
+}  // namespace
+
+int64_t LogRecordOffset(int64_t i, uint32_t seed) { return i * 160 + int64_t(Mix(uint64_t(i) + seed) % 64); }
+
+int64_t LogFileSize(int64_t count, uint32_t seed) { return count <= 0 ? 0 : LogRecordOffset(count - 1, seed) + 120; }
+
+bool LogService::AddLog(const std::string &spec, std::string &error)
+{
+  size_t eq = spec.find('=');
+  if (eq == std::string::npos || eq == 0) {
+    error = "log NAME=COUNT[:SEED]";
+    return false;
+  }
+  Log log{spec.substr(0, eq), 0, 0};
+  std::string rest = spec.substr(eq + 1);
+  size_t colon = rest.find(':');
+  int64_t seed = 0;
+  if (!ParseInt(rest.substr(0, colon).c_str(), log.count) || log.count < 0 || log.count > kMaxCount ||
+      (colon != std::string::npos && !ParseInt(rest.substr(colon + 1).c_str(), seed))) {
+    error = "bad count or seed";
+    return false;
+  }
+  log.seed = uint32_t(seed);
+  std::erase_if(logs_, [&](const Log &l) { return l.name == log.name; });
+  logs_.push_back(log);
+  return true;
+}
+
+bool LogService::SetFaults(const std::string &line, std::string &error)
+{
+  LogFaults f;
+  size_t pos = 0;
+  while (pos < line.size()) {
+    size_t end = line.find(' ', pos);
+    if (end == std::string::npos)
+      end = line.size();
+    std::string item = line.substr(pos, end - pos);
+    pos = end + 1;
+    if (item.empty())
+      continue;
+    size_t eq = item.find('=');
+    std::string k = item.substr(0, eq), v = eq == std::string::npos ? "" : PercentDecode(item.substr(eq + 1));
+    if (k == "split")
+      f.split = std::max(0, atoi(v.c_str()));
+    else if (k == "print")
+      f.printMsg = v;
+    else if (k == "error")
+      f.errorText = v;
+    else if (k == "mode" && (v == "normal" || v == "hold" || v == "none"))
+      f.mode = v;
+    else {
+      error = "unknown logfault key " + k;
+      return false;
+    }
+  }
+  faults_ = f;
+  return true;
+}
+
+std::vector<std::pair<int, std::string>> LogService::TakeHeld()
+{
+  std::vector<std::pair<int, std::string>> out;
+  out.swap(held_);
+  return out;
+}
+
+std::string LogService::OptionsOf(int client) const
+{
+  auto it = clients_.find(client);
+  return it == clients_.end() ? "" : it->second.options;
+}
+
+std::string LogService::SelectionOf(int client) const
+{
+  auto it = clients_.find(client);
+  return it == clients_.end() ? "" : it->second.selection;
+}
+
+bool LogService::Answer(int client, const Request &req, const std::function<void(const std::string &)> &send)
+{
+  bool init = req.subject == "log-init", move = req.subject == "move-and-get-records";
+  if (req.subject == "abort-log")
+    return true;  // recorded by the server; what is out or held still goes
+  if (!init && !move)
+    return false;
+  if (logs_.empty())
+    return false;
+  NxSet *command = nxset_from_string(req.text.c_str());
+  if (!command)
+    return false;
+  nxset_addref(command);
+  NxSet *body = command->Find(NxAtom("body"));
+  Client &cl = clients_[client];
+  const Log &log = logs_[std::min(cl.log, logs_.size() - 1)];
+
+  auto out = [&](NxSet *n) {
+    std::string p = Packet(n);
+    nxset_release(n);
+    if (faults_.mode == "hold")
+      held_.emplace_back(client, p);
+    else
+      send(p);
+  };
+  auto notification = [&](const char *status) {
+    NxSet *n = new NxSet(NxAtom("notification"));
+    nxset_addref(n);
+    Leaf(n, "type", "notification");
+    Leaf(n, "subject", req.subject);
+    if (req.seq >= 0)
+      Leaf(n, "seq", std::to_string(req.seq));
+    Leaf(n, "status", status);
+    return n;
+  };
+
+  if (faults_.mode == "none") {
+    nxset_release(command);
+    return true;
+  }
+  if (init) {
+    // A waited-for request: a reply carrying the standard file name.
+    NxSet *r = new NxSet(NxAtom("reply"));
+    nxset_addref(r);
+    Leaf(r, "type", "reply");
+    Leaf(r, "subject", "log-init");
+    if (req.seq >= 0)
+      Leaf(r, "seq", std::to_string(req.seq));
+    Leaf(r, "status", faults_.errorText.empty() ? "ok" : "error");
+    if (!faults_.errorText.empty())
+      Leaf(r, "error-text", faults_.errorText);
+    NxSet *b = new NxSet(NxAtom("body"));
+    Leaf(b, "standard-file-name", logs_.front().name);
+    r->Add(NxAtom("body"), b);
+    send(Packet(r));
+    nxset_release(r);
+    nxset_release(command);
+    return true;
+  }
+
+  std::string event = Text(body, "user_event") ? Text(body, "user_event") : "";
+  // Setup kept per client.
+  if (const char *type = Text(body, "parameter_type")) {
+    NxSet *p = body->Find(NxAtom(type));
+    const char *t = p ? nxset_to_string(nullptr, 0, p) : nullptr;
+    if (!strcmp(type, "options"))
+      cl.options = t ? t : "";
+    else if (!strcmp(type, "selection"))
+      cl.selection = t ? t : "";
+  }
+  NxSet *go = body ? body->Find(NxAtom("goto")) : nullptr;
+  std::string gotoType = Text(go, "goto_type") ? Text(go, "goto_type") : "";
+  int64_t val = 0, n = 0, notBefore = -1;
+  const char *valText = Text(go, "val");
+  ParseInt(Text(body, "number_of_records"), n);
+  bool sendGoto = Text(body, "send_the_goto_record") && !strcmp(Text(body, "send_the_goto_record"), "true");
+  if (const char *nb = Text(body, "not_before"))
+    ParseInt(nb, notBefore);
+  n = std::clamp<int64_t>(n, -kMaxAnswer, kMaxAnswer);
+
+  int64_t first = 0, last = -1;  // records first..last, in log order
+  if (n != 0 && log.count > 0) {
+    if (gotoType == "To-End") {
+      last = log.count - 1;
+      first = std::max<int64_t>(0, log.count + n);  // n is negative: the last -n records
+      if (n > 0)
+        first = std::max<int64_t>(0, log.count - n);
+      if (notBefore >= 0)
+        first = std::max(first, notBefore + 1);
+    } else if (gotoType == "By-Bytes") {
+      ParseInt(valText, val);
+      // The first record at or after the offset: a binary search on the offsets.
+      int64_t lo = 0, hi = log.count;
+      while (lo < hi) {
+        int64_t mid = lo + (hi - lo) / 2;
+        if (LogRecordOffset(mid, log.seed) < val)
+          lo = mid + 1;
+        else
+          hi = mid;
+      }
+      first = std::min(lo, log.count - 1);
+      last = std::min(log.count - 1, first + std::abs(n) - 1);
+    } else {
+      ParseInt(valText, val);
+      val = std::clamp<int64_t>(val, -1, log.count);
+      if (n > 0) {
+        first = sendGoto ? val : val + 1;
+        first = std::max<int64_t>(first, 0);
+        last = std::min(log.count - 1, first + n - 1);
+      } else {
+        last = sendGoto ? val : val - 1;
+        last = std::min(last, log.count - 1);
+        first = std::max<int64_t>(0, last + n + 1);
+      }
+    }
+  }
+  int64_t results = last >= first ? last - first + 1 : 0;
+  bool eof = log.count == 0 || (results > 0 && last == log.count - 1) || (results == 0 && n > 0 && first >= log.count);
+
+  bool error = !faults_.errorText.empty();
+  int64_t chunk = faults_.split > 0 ? faults_.split : std::max<int64_t>(results, 1);
+  int64_t at = first;
+  do {
+    int64_t take = std::min(chunk, last - at + 1);
+    if (take < 0)
+      take = 0;
+    bool final = at + take > last;
+    NxSet *note = notification(error ? "error" : final ? "done" : "more");
+    if (!faults_.printMsg.empty())
+      Leaf(note, "print_msg", faults_.printMsg);
+    if (error)
+      Leaf(note, "error-text", faults_.errorText);
+    NxSet *b = new NxSet(NxAtom("body"));
+    Leaf(b, "user_event", event);
+    Leaf(b, "number_of_results", std::to_string(error ? 0 : take));
+    Leaf(b, "filesize", std::to_string(LogFileSize(log.count, log.seed)));
+    Leaf(b, "end-of-file", eof ? "true" : "false");
+    for (int64_t i = 0; !error && i < take; ++i)
+      b->Add(NxAtom(""), Record(at + i, log.seed));
+    note->Add(NxAtom("body"), b);
+    out(note);
+    at += take;
+    if (error || final || take == 0)
+      break;
+  } while (true);
+  nxset_release(command);
+  return true;
+}
+
+}  // namespace nxtest

@@ -1,0 +1,79 @@
+// Logs of the test management server for the log viewer: generated on
+// demand, nothing stored per record (nx-test-server --log NAME=COUNT[:SEED],
+// or the control line "log NAME=COUNT[:SEED]").
+//
+// Record i of a log has num i, a record_offset that grows strictly with i
+// (LogRecordOffset) and fields derived from i and the seed. Requests:
+//   "log-init"               answered {standard-file-name} (the first log's name)
+//   "move-and-get-records"   answered by notifications of the same subject
+//       {status, seq, body {user_event, number_of_results, filesize,
+//       end-of-file, records...}} for By-Records (anchor, send_the_goto_record,
+//       the count's sign), To-End, By-Bytes (the first record at or after an
+//       offset), not_before, and the setup events (options and selection kept
+//       per client)
+//   "abort-log"              recorded; an answer already out or held still goes
+// Faults (control line "logfault ..."): split=K answers in notifications of K
+// records, all but the last with status "more"; print=TEXT adds print_msg;
+// error=TEXT answers status "error" with error-text; mode=hold keeps answers
+// until "release"; mode=none answers nothing; a line without keys clears them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nxtest {
+
+struct Request;
+
+// The byte offset of record i: strictly growing, 96 to 159 bytes apart.
+int64_t LogRecordOffset(int64_t i, uint32_t seed);
+// The size of a log of count records.
+int64_t LogFileSize(int64_t count, uint32_t seed);
+
+struct LogFaults {
+  int split = 0;
+  std::string printMsg;
+  std::string errorText;
+  std::string mode = "normal";  // normal, hold, none
+};
+
+class LogService {
+public:
+  // name=count[:seed]; false with a reason.
+  bool AddLog(const std::string &spec, std::string &error);
+  bool HasLogs() const { return !logs_.empty(); }
+  // Parses a "logfault" line's keys.
+  bool SetFaults(const std::string &line, std::string &error);
+
+  // Answers the request when it is one of the subjects above (send takes
+  // whole packets); false for another subject.
+  bool Answer(int client, const Request &request, const std::function<void(const std::string &)> &send);
+  // Held answers, each with its client; taken by the caller.
+  std::vector<std::pair<int, std::string>> TakeHeld();
+  void Forget(int client) { clients_.erase(client); }
+
+  // What a client set up last (the text forms), for tests.
+  std::string OptionsOf(int client) const;
+  std::string SelectionOf(int client) const;
+
+private:
+  struct Log {
+    std::string name;
+    int64_t count;
+    uint32_t seed;
+  };
+  struct Client {
+    std::string options, selection;
+    size_t log = 0;
+  };
+  std::vector<Log> logs_;
+  std::map<int, Client> clients_;
+  LogFaults faults_;
+  std::vector<std::pair<int, std::string>> held_;
+};
+
+}  // namespace nxtest
