@@ -1,5 +1,6 @@
 #include "nodeboard/ssdoc.h"
 
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -11,6 +12,7 @@
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
+#include "platform/qt/afxids.h"
 
 namespace {
 
@@ -49,6 +51,10 @@ IMPLEMENT_DYNCREATE(CSsDoc, CDocument)
 BEGIN_MESSAGE_MAP(CSsDoc, CDocument)
   ON_COMMAND(ID_NB_UPDATE_STATUS, OnUpdateStatus)
   ON_UPDATE_COMMAND_UI(ID_NB_UPDATE_STATUS, OnUpdateUpdateStatus)
+  ON_COMMAND(ID_NB_OPTIONS, OnOptions)
+  ON_COMMAND(ID_FILE_OPEN, OnOpen)
+  ON_COMMAND(ID_FILE_SAVE, OnSave)
+  ON_COMMAND(ID_FILE_SAVE_AS, OnSaveAs)
 END_MESSAGE_MAP()
 
 CSsDoc::CSsDoc()
@@ -59,6 +65,13 @@ CSsDoc::CSsDoc()
 
 CSsDoc::~CSsDoc()
 {
+  // The default file is written whatever file was opened or saved; a
+  // failure here has nobody left to tell but standard error.
+  if (m_started && m_host->IsConnected()) {
+    CString path = m_host->SettingsFile();
+    if (!SaveSettings(path))
+      fprintf(stderr, "nodeboard: could not write the settings file %s\n", path.GetString());
+  }
   m_updateHandler.reset();
   m_doneHandler.reset();
   m_infoHandler.reset();
@@ -135,6 +148,7 @@ void CSsDoc::Start()
       CSsDoc *doc;
     };
     m_closeHandler = std::make_unique<CloseHandler>(session, this);
+    LoadSettings(m_host->SettingsFile());
   }
   m_host->StartAutoUpdate();
   SetTitle(m_host->ServerName());
@@ -420,6 +434,7 @@ void CSsDoc::ReloadModules()
     entriesChanged();
     nxset_release(reply);
   }
+  RefillSelectDialog();
   if (m_outstanding == 0)
     RequestStatuses(nullptr, 1);
 }

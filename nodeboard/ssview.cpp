@@ -5,7 +5,12 @@
 
 #include "common/nxbaseobj.h"
 #include "nodeboard/res/nbres.h"
+#include "common/nxsession.h"
+#include "nodeboard/ssalerts.h"
 #include "nodeboard/ssdoc.h"
+#include "nodeboard/ssseldlg.h"
+#include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
 #include "nodeboard/sspages.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/menu.h"
@@ -46,6 +51,9 @@ BEGIN_MESSAGE_MAP(CSsView, CScrollView)
   ON_COMMAND(ID_NB_MODULE_UPDATE, OnModuleUpdate)
   ON_COMMAND(ID_NB_MODULE_HIDE, OnModuleHide)
   ON_COMMAND(ID_NB_RELOAD_MODULES, OnReloadModules)
+  ON_COMMAND(ID_NB_ALERTS, OnAlerts)
+  ON_COMMAND(ID_NB_SHOW_HIDE, OnShowHide)
+  ON_COMMAND(ID_NB_AUTO_UPDATE, OnAutoUpdate)
   ON_UPDATE_COMMAND_UI(ID_NB_SHOW_HIDE, OnUpdateShowHide)
   ON_UPDATE_COMMAND_UI(ID_NB_AUTO_UPDATE, OnUpdateAutoUpdate)
   ON_UPDATE_COMMAND_UI(ID_NB_REALTIME_MONITOR, OnUpdateRealTimeMonitor)
@@ -55,7 +63,15 @@ BEGIN_MESSAGE_MAP(CSsView, CScrollView)
 END_MESSAGE_MAP()
 
 CSsView::CSsView() = default;
-CSsView::~CSsView() = default;
+
+CSsView::~CSsView()
+{
+  m_alertHandler.reset();
+  if (m_alerts) {
+    m_alerts->DestroyWindow();
+    delete m_alerts;
+  }
+}
 
 CSsDoc *CSsView::GetDocument() const { return static_cast<CSsDoc *>(m_pDocument); }
 
@@ -67,7 +83,66 @@ int CSsView::OnCreate(LPCREATESTRUCT cs)
   SetScrollSizes(MM_TEXT, CSize(0, 0));
   m_header.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, 2);
   m_header.SetList(&m_list);
+  // The Alerts window lives as long as the view, hidden until needed.
+  m_alerts = new CSsAlertsDlg;
+  m_alerts->CreateHidden(this);
   return 0;
+}
+
+void CSsView::OnDestroy()
+{
+  m_alertHandler.reset();
+  CScrollView::OnDestroy();
+}
+
+int CSsView::RegisterAlerts()
+{
+  CNxSession *session = GetSession();
+  if (!session)
+    return 0;
+  // The handler first: an alert may follow the subscription's answer at once.
+  if (!m_alertHandler)
+    m_alertHandler = std::make_unique<CAlertNotifyHandler>(session, m_alerts);
+  NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+  body->Add(NxAtom("service"), new NxSet(NxAtom("nxm-alert")));
+  int result = session->SendCommand("register-service", body, nullptr, 1, 1, 0, 1);
+  nxset_release(body);
+  return result == 0 ? 1 : 0;
+}
+
+void CSsView::OnAlerts()
+{
+  if (m_alerts)
+    m_alerts->ShowAlerts();
+}
+
+void CSsView::OnShowHide()
+{
+  CSsDoc *doc = GetDocument();
+  CSsSelectModulesDlg dlg(doc, 1);
+  doc->m_selectDlg = &dlg;
+  dlg.DoModal();
+  doc->m_selectDlg = nullptr;
+  Invalidate();
+  RefillRows();
+  recomputeTiles();
+}
+
+void CSsView::OnAutoUpdate()
+{
+  CSsDoc *doc = GetDocument();
+  CSsAutoUpdateDlg dlg(doc);
+  doc->m_selectDlg = &dlg;
+  INT_PTR result = dlg.DoModal();
+  doc->m_selectDlg = nullptr;
+  if (result == IDOK) {
+    doc->RequestStatuses(nullptr, 1);
+    KillTimer(kAutoUpdateTimer);
+    m_autoTimer = 0;
+    StartAutoUpdate();
+  }
+  if (m_details)
+    m_list.SetFocus();
 }
 
 void CSsView::OnInitialUpdate()
@@ -369,6 +444,10 @@ void CSsView::StartAutoUpdate()
   CSsDoc *doc = GetDocument();
   if (doc && doc->m_autoEnabled && doc->m_autoInterval > 0)
     m_autoTimer = SetTimer(kAutoUpdateTimer, UINT(doc->m_autoInterval) * 60000u);
+  else if (m_autoTimer) {
+    KillTimer(kAutoUpdateTimer);
+    m_autoTimer = 0;
+  }
 }
 
 void CSsView::StartReconnectTimer() { SetTimer(kReconnectTimer, kReconnectPeriod); }
