@@ -1,4 +1,5 @@
 #include "res/rwres.h"
+#include "res/rwgridres.h"
 
 #include "common/res/nxbitmaps.h"
 #include "common/res/nxxstrings.h"
@@ -555,4 +556,5 @@ void RwInstallResources()
   NxAddToolBarResources(kToolBars, int(sizeof kToolBars / sizeof kToolBars[0]));
   NxAddDialogTemplates(kTemplates, sizeof kTemplates / sizeof kTemplates[0]);
   RwAddPictures();
+  RwAddGridResources();
 }
