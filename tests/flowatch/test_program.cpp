@@ -25,6 +25,7 @@
 #include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
 #include "platform/qt/qtqueue.h"
+#include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/windowshot.h"
 #include "tests/server/src/serverproc.h"
@@ -60,8 +61,10 @@ protected:
   }
   void TearDown() override
   {
-    if (app && app->m_pMainWnd)
-      app->m_pMainWnd->DestroyWindow();
+    if (app && app->m_pMainWnd) {
+      app->m_pMainWnd->SendMessage(WM_CLOSE);  // the normal exit: the setup file is written
+      app->m_pMainWnd = nullptr;
+    }
     if (app)
       app->ExitInstance();
     app.reset();
@@ -92,6 +95,14 @@ protected:
     const int before = doc()->GetHistory().WritePos();
     ASSERT_EQ(0u, server.Command("monitor push").find("ok"));
     pumpUntil([&] { return doc()->GetHistory().WritePos() != before; });
+  }
+  // The X window the chart shows.
+  std::pair<double, double> shownX() const
+  {
+    XrtValue lo, hi;
+    XrtGetValues(view()->Chart(), XRT_AXIS_X_MIN, &lo);
+    XrtGetValues(view()->Chart(), XRT_AXIS_X_MAX, &hi);
+    return {lo.d, hi.d};
   }
   std::string lastSetupRequest()
   {
@@ -195,6 +206,58 @@ TEST_F(ProgramTest, ASeededSetupIsChartedAsLinesAndBarsAndSavedAtExit)
   written << in.rdbuf();
   EXPECT_NE(std::string::npos, written.str().find("compression-rate")) << written.str();
   EXPECT_EQ(1u, boxes.Shown().size());
+}
+
+TEST_F(ProgramTest, TheHistoryBarPagesAndSelectsHomeAndFollow)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  for (int i = 0; i < 40; ++i)
+    push();  // positions 16 to 55
+  CHistoryWindow &h = doc()->GetHistory();
+  CScrollBar &bar = view()->HistoryBar();
+  ASSERT_EQ(55, h.WritePos());
+  EXPECT_EQ(CHistoryWindow::Follow, h.GetMode());
+  EXPECT_EQ(55, bar.GetScrollPos());
+  EXPECT_EQ(std::make_pair(40.0, 55.0), shownX());
+  int lo = 0, hi = 0;
+  bar.GetScrollRange(&lo, &hi);
+  EXPECT_EQ(16, lo);
+  EXPECT_EQ(899, hi);
+
+  // The box dragged to the start shows the oldest samples from the next update on.
+  NxDialogDriver user(view());
+  user.DragThumb(IDC_HISTORY_BAR, 16);
+  EXPECT_EQ(CHistoryWindow::Home, h.GetMode());
+  EXPECT_EQ(std::make_pair(40.0, 55.0), shownX());
+  push();
+  EXPECT_EQ(std::make_pair(16.0, 31.0), shownX());
+  EXPECT_EQ(16, bar.GetScrollPos());
+
+  // A line and a page to the right scroll the window to the box's position.
+  user.ClickScroll(IDC_HISTORY_BAR, SB_LINERIGHT);
+  EXPECT_EQ(17, bar.GetScrollPos());
+  user.ClickScroll(IDC_HISTORY_BAR, SB_PAGERIGHT);
+  EXPECT_EQ(33, bar.GetScrollPos());
+  EXPECT_EQ(CHistoryWindow::Scrolled, h.GetMode());
+  push();
+  EXPECT_EQ(std::make_pair(18.0, 33.0), shownX());
+  EXPECT_EQ(33, bar.GetScrollPos());
+  // A page back would start before the oldest sample: Home again.
+  user.ClickScroll(IDC_HISTORY_BAR, SB_PAGELEFT);
+  EXPECT_EQ(17, bar.GetScrollPos());
+  EXPECT_EQ(CHistoryWindow::Home, h.GetMode());
+  push();
+  EXPECT_EQ(std::make_pair(16.0, 31.0), shownX());
+  EXPECT_EQ(16, bar.GetScrollPos());
+
+  // Dragged to the end it follows the newest sample again.
+  user.DragThumb(IDC_HISTORY_BAR, 899);
+  EXPECT_EQ(CHistoryWindow::Follow, h.GetMode());
+  push();
+  EXPECT_EQ(59, h.WritePos());
+  EXPECT_EQ(std::make_pair(44.0, 59.0), shownX());
+  EXPECT_EQ(59, bar.GetScrollPos());
 }
 
 TEST_F(ProgramTest, WithoutASessionTheProgramEnds)
