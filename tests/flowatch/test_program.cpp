@@ -14,6 +14,7 @@
 
 #include "common/registry.h"
 #include "common/registryfuncs.h"
+#include "common/viewerbus.h"
 #include "flowatch/director.h"
 #include "flowatch/flowatchapp.h"
 #include "flowatch/mainframe.h"
@@ -74,11 +75,19 @@ protected:
     NxSetAppHooks({});
   }
   void seed(const std::string &text) { std::ofstream(folder / "alice_127.0.0.1_rtm_setup.C") << text; }
-  bool start()
+  bool start(const char *commandLine = "connect 127.0.0.1 alice s3cret-pw")
   {
     app = std::make_unique<CFlowatchApp>();
-    app->m_lpCmdLine = "connect 127.0.0.1 alice s3cret-pw";
+    app->m_lpCmdLine = commandLine;
     return app->InitInstance();
+  }
+  fs::path setupFile() const { return folder / "alice_127.0.0.1_rtm_setup.C"; }
+  // Pumps until the program has closed at its end (the setup file is then written).
+  void pumpUntilClosed()
+  {
+    fs::remove(setupFile());
+    pumpUntil([&] { return fs::exists(setupFile()); });
+    app->m_pMainWnd = nullptr;
   }
   CMainFrame *frame() const { return dynamic_cast<CMainFrame *>(app->m_pMainWnd); }
   CSessionDoc *doc() const { return dynamic_cast<CSessionDoc *>(frame()->GetActiveDocument()); }
@@ -258,6 +267,120 @@ TEST_F(ProgramTest, TheHistoryBarPagesAndSelectsHomeAndFollow)
   EXPECT_EQ(59, h.WritePos());
   EXPECT_EQ(std::make_pair(44.0, 59.0), shownX());
   EXPECT_EQ(59, bar.GetScrollPos());
+}
+
+// What the program told a container, after the queue ran.
+struct ContainerLog {
+  std::vector<std::pair<std::string, std::string>> sent;
+  void Attach(CMainFrame *frame)
+  {
+    frame->Bus().sendToContainer = [this](const char *m, const char *c) { sent.emplace_back(m, c); };
+  }
+};
+
+TEST_F(ProgramTest, TheFrameAnswersItsSiblingsAndAContainer)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  ContainerLog log;
+  log.Attach(frame());
+  struct {
+    const char *message, *server;
+    DWORD answer;
+  } cases[] = {
+      {"qd-real-time-monitor", "", NX_SIBLING_ACTIVATE_ACK},
+      {"qd-real-time-monitor", "127.0.0.1", NX_SIBLING_ACTIVATE_ACK},
+      {"qd-real-time-monitor", "gw-other", 0},
+      {"kill-qd-real-time-monitor", "gw-other", 0},
+      {"nx-log-viewer", "", 0},
+      {NX_CONTAINER_STATUS, "", NX_CONTAINER_NOT_MODIFIED},
+  };
+  for (auto &c : cases)
+    EXPECT_EQ(c.answer, frame()->Bus().Answer(c.message, c.server)) << c.message << "|" << c.server;
+  while (NxPumpMessage(NX_MSG_ALL)) {
+  }
+  ASSERT_NE(nullptr, frame());
+  EXPECT_TRUE(frame()->m_hWnd) << "nothing closed";
+  NxFrameDriver d(frame());
+  EXPECT_TRUE(d.UpdateState(ID_APP_EXIT).enabled);
+  EXPECT_EQ(1u, frame()->Bus().Answer(NX_CONTAINER_HELLO, "shell-3"));
+  EXPECT_TRUE(frame()->IsHosted());
+  EXPECT_FALSE(d.UpdateState(ID_APP_EXIT).enabled) << "the container ends the monitor";
+  EXPECT_EQ(NX_CONTAINER_NOT_MODIFIED, frame()->Bus().Answer(NX_CONTAINER_STATUS, ""));
+  while (NxPumpMessage(NX_MSG_ALL)) {
+  }
+  using Sent = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ((Sent{{"HelloFatherTakeCareOfme!", "shell-3"}}), log.sent);
+
+  // A sibling's kill ends the monitor without a question, and the container hears of it.
+  EXPECT_EQ(NX_SIBLING_CLOSE_ACK, frame()->Bus().Answer("kill-qd-real-time-monitor", ""));
+  pumpUntilClosed();
+  EXPECT_EQ((Sent{{"HelloFatherTakeCareOfme!", "shell-3"}, {"ProvideClient_@_SelfClose", "shell-3"}}), log.sent);
+  EXPECT_TRUE(boxes.Shown().empty());
+}
+
+TEST_F(ProgramTest, ADeadContainerClosesTheMonitor)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  ContainerLog log;
+  log.Attach(frame());
+  EXPECT_EQ(1u, frame()->Bus().Answer(NX_CONTAINER_HELLO, "shell-9"));
+  EXPECT_EQ(1u, frame()->Bus().Answer(NX_CONTAINER_DEAD, ""));
+  pumpUntilClosed();
+  ASSERT_EQ(1u, log.sent.size());
+  EXPECT_EQ("HelloFatherTakeCareOfme!", log.sent[0].first);
+  EXPECT_TRUE(boxes.Shown().empty());
+}
+
+TEST_F(ProgramTest, AboutBoxAndLoginDialogMoveWithTheHeldMouse)
+{
+  seed(kThreeServices);
+  // Without a password on the command line the login dialog asks, with the server and user filled in.
+  NxDialogScript script;
+  auto drag = [](CWnd *dlg) {
+    CRect before, after;
+    dlg->GetWindowRect(&before);
+    dlg->OnLButtonDown(MK_LBUTTON, CPoint(10, 10));
+    dlg->OnMouseMove(MK_LBUTTON, CPoint(30, 5));  // 20 right, 5 up
+    dlg->OnMouseMove(MK_LBUTTON, CPoint(30, 5));  // the window moved under it: again
+    dlg->OnMouseMove(0, CPoint(90, 90));          // no button held: stays
+    dlg->OnLButtonUp(0, CPoint(30, 5));
+    dlg->OnMouseMove(MK_LBUTTON, CPoint(90, 90));  // released: stays
+    dlg->GetWindowRect(&after);
+    EXPECT_EQ(CPoint(40, -10), CPoint(after.left - before.left, after.top - before.top));
+    EXPECT_EQ(before.Size(), after.Size());
+  };
+  script.Expect(IDD_LOGIN, [&](NxDialogDriver &d) {
+    EXPECT_EQ("127.0.0.1", d.Text(IDC_SERVER));
+    EXPECT_EQ("alice", d.Text(IDC_USER));
+    drag(d.Window());
+    d.Type(IDC_PASSWORD, "s3cret-pw");
+    d.Click(IDOK);
+  });
+  ASSERT_TRUE(start("connect 127.0.0.1 alice"));
+  ASSERT_NE(nullptr, doc());
+
+  // About: the monitor's picture gives the size, OK and the build text sit where they belong.
+  script.Expect(NX_IDD_VIEWER_ABOUT, [&](NxDialogDriver &d) {
+    CRect client;
+    d.Window()->GetClientRect(&client);
+    EXPECT_EQ(CSize(432, 396), client.Size());
+    auto placed = [&](int id) {
+      CRect r;
+      d.Item(id)->GetWindowRect(&r);
+      d.Window()->ScreenToClient(&r);
+      return r;
+    };
+    EXPECT_EQ(CRect(CAboutDlg::kOkRect), placed(IDOK));
+    EXPECT_EQ(CRect(CAboutDlg::kLabelRect), placed(IDC_ABOUT_BUILD));
+    EXPECT_EQ("Build: 4.1", d.Text(IDC_ABOUT_BUILD));
+    drag(d.Window());
+    d.Click(IDOK);
+  });
+  NxFrameDriver f(frame());
+  EXPECT_TRUE(f.Command(ID_APP_ABOUT));
+  EXPECT_EQ(0u, script.Remaining());
 }
 
 TEST_F(ProgramTest, WithoutASessionTheProgramEnds)
