@@ -116,9 +116,13 @@ void CLoginDlg::DoDataExchange(CDataExchange *dx)
   DDX_Check(dx, IDC_READ_ONLY, m_readOnly);
   if (!dx->m_bSaveAndValidate)
     return;
-  const UINT empty = m_user.IsEmpty() ? IDS_USER_EMPTY : m_password.IsEmpty() ? IDS_PASSWORD_EMPTY
-                     : m_server.IsEmpty()                                    ? IDS_SERVER_EMPTY
-                                                                             : 0;
+  UINT empty = 0;
+  if (m_user.IsEmpty())
+    empty = IDS_USER_EMPTY;
+  else if (m_password.IsEmpty())
+    empty = IDS_PASSWORD_EMPTY;
+  else if (m_server.IsEmpty())
+    empty = IDS_SERVER_EMPTY;
   if (empty) {
     AfxMessageBox(empty, MB_OK);
     dx->Fail();
