@@ -774,7 +774,7 @@ protected:
                     : key == Qt::Key_Delete ? VK_DELETE
                     : key == Qt::Key_PageUp ? VK_PRIOR
                     : key == Qt::Key_PageDown ? VK_NEXT
-                    : (key >= Qt::Key_A && key <= Qt::Key_Z) ? key : 0);
+                    : (key >= Qt::Key_A && key <= Qt::Key_Z) ? UINT(key) : 0u);
     QPointer<ListView> self(this);
     NxNotifyOwner(Rec(), NX_TRIG_USER_KEY, &nm.hdr);
     if (!self || Count() == 0)
