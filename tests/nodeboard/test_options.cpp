@@ -69,9 +69,11 @@ TEST_F(OptionsTest, ActionCombosShowLabelsAndSaveSettingValues)
         expected.push_back(c.extra);
       EXPECT_EQ(expected, Items(d.Item(IDC_OPT_INST_NOTINST)));
       EXPECT_EQ(c.selected, d.CurSel(IDC_OPT_INST_NOTINST));
-      for (int id : CSsOptionsDlg::kCombos)
-        if (id != IDC_OPT_INST_NOTINST)
+      for (int id : CSsOptionsDlg::kCombos) {
+        if (id != IDC_OPT_INST_NOTINST) {
           EXPECT_EQ(1, d.CurSel(id)) << id;
+        }
+      }
       if (c.pick >= 0)
         d.Select(IDC_OPT_INST_NOTINST, c.pick);
       d.Click(IDOK);
