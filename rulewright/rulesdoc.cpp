@@ -6,6 +6,7 @@
 #include "nxset/nxset.h"
 #include "platform/core/msgbox.h"
 #include "res/rwres.h"
+#include "rulewright/model/rulebase.h"
 #include "rulewright.h"
 
 IMPLEMENT_DYNCREATE(CNxRulesDoc, CDocument)
@@ -35,6 +36,15 @@ void CNxRulesDoc::SetSelectedRuleBaseName(int kind, const char *name)
   if (kind >= 0 && kind < 3)
     m_selected[kind] = name ? name : "";
 }
+
+CNxRuleBase *CNxRulesDoc::GetSelectedRuleBase(int kind) const
+{
+  if (kind < 0 || kind >= 3 || !m_selectedBase[kind] || !m_selectedBase[kind]->IsKindOf(RUNTIME_CLASS(CNxRuleBase)))
+    return nullptr;
+  return static_cast<CNxRuleBase *>(m_selectedBase[kind]);
+}
+
+void CNxRulesDoc::NotifyRulesChanged(int) { UpdateAllViews(nullptr, 1); }
 
 void CNxRulesDoc::MarkAllRulesChanged() { UpdateAllViews(nullptr); }
 

@@ -7,6 +7,9 @@
 
 #include "platform/qt/document.h"
 
+class CRuleBase;
+class CNxRuleBase;
+
 class CNxRulesDoc : public CDocument {
   DECLARE_DYNCREATE(CNxRulesDoc)
 public:
@@ -24,6 +27,11 @@ public:
   // Whether the views show an installed policy instead of the editor's own.
   BOOL IsShowingInstalledPolicy() const { return m_showingInstalled; }
   void SetShowingInstalledPolicy(BOOL on) { m_showingInstalled = on; }
+  // The selected rule base of a kind as the rule grids see it (0 security;
+  // null when none is selected or the kind has no security-style rule base).
+  CNxRuleBase *GetSelectedRuleBase(int kind) const;
+  // The rules of a kind changed: every view is updated with hint 1.
+  void NotifyRulesChanged(int kind);
   // Every rule row of the current tab is laid out and drawn again.
   void MarkAllRulesChanged();
 
@@ -36,5 +44,6 @@ public:
 
 private:
   CString m_selected[3];
+  CRuleBase *m_selectedBase[3] = {};
   BOOL m_showingInstalled = FALSE;
 };
