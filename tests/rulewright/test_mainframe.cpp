@@ -245,7 +245,7 @@ TEST_F(MainFrameTest, TabsPerAvailableKind)
        1,
        1,
        1,
-       {"Security Policy", "Address Translation", "Bandwidth Policy", "Compression Policy"},
+       {"Security Policy - Standard", "Address Translation - Standard", "Bandwidth Policy - Standard", "Compression Policy - Standard"},
        {0, 1, 2, 3},
        0},
       {"global mode: no address translation",
@@ -253,7 +253,7 @@ TEST_F(MainFrameTest, TabsPerAvailableKind)
        1,
        0,
        0,
-       {"Security Policy"},
+       {"Security Policy - Standard"},
        {0},
        0},
       {"global mode with bandwidth and compression",
@@ -261,11 +261,11 @@ TEST_F(MainFrameTest, TabsPerAvailableKind)
        1,
        1,
        1,
-       {"Security Policy", "Bandwidth Policy", "Compression Policy"},
+       {"Security Policy - Standard", "Bandwidth Policy - Standard", "Compression Policy - Standard"},
        {0, 2, 3},
        0},
-      {"bandwidth and compression only", false, 0, 1, 1, {"Bandwidth Policy", "Compression Policy"}, {2, 3}, 2},
-      {"compression only", false, 0, 0, 1, {"Compression Policy"}, {3}, 3},
+      {"bandwidth and compression only", false, 0, 1, 1, {"Bandwidth Policy - Standard", "Compression Policy - Standard"}, {2, 3}, 2},
+      {"compression only", false, 0, 0, 1, {"Compression Policy - Standard"}, {3}, 3},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -331,7 +331,7 @@ TEST_F(MainFrameTest, PickingTabsFollowsTheKindAndRenamesFollowTheRuleBases)
   app->GetRulesDoc()->SetSelectedRuleBaseName(2, "Slim");
   tabs->RefreshTabs();
   EXPECT_EQ(TabTitles(), (std::vector<std::string>{"Security Policy - Branch", "Address Translation - Branch",
-                                                    "Bandwidth Policy", "Compression Policy - Slim"}));
+                                                    "Bandwidth Policy - Standard", "Compression Policy - Slim"}));
   int index = 0;
   EXPECT_EQ(tabs->FindViewByTitle("address translation - BRANCH", &index), tabs->GetViewAt(1));
   EXPECT_EQ(index, 1);

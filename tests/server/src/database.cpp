@@ -10,6 +10,7 @@
 #include "nxobj/nxobj.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
+#include "tests/server/src/rulebasestore.h"
 
 namespace nxtest {
 
@@ -328,6 +329,15 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
     lockHolderName_ = "client-" + std::to_string(client);
     const char *asked = Text(body, "requested-permissions");
     out.body = Body("granted-permissions", Leaf(asked ? asked : "7fffffff"));
+    return true;
+  }
+  if (!strcasecmp(s, "exit-client")) return true;
+  RuleBaseAnswer rules;
+  if (HandleRuleBaseRequest(dir_, subject, body, rules)) {
+    out.status = rules.status;
+    out.errorCode = rules.errorCode;
+    out.errorText = rules.errorText;
+    out.body = rules.body;
     return true;
   }
   return false;
