@@ -236,7 +236,7 @@ protected:
     server.reset();
     FrameBusTest::TearDown();
   }
-  BOOL StartOnServer() { return Start({"connect", "127.0.0.1", "alice", "s3cret-pw"}); }
+  BOOL StartOnServer() { return Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}); }
   std::vector<std::string> Subjects()
   {
     std::vector<std::string> out;
