@@ -219,7 +219,7 @@ protected:
   BOOL StartOnServer()
   {
     boxes.AllowUnscriptedOk(true);
-    BOOL ok = Start({"connect", "127.0.0.1", "alice", "s3cret-pw"});
+    BOOL ok = Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"});
     if (ok)
       app->GetStore()->SetPermissions(0x7fffffff);
     boxes.Clear();
