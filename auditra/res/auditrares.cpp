@@ -7,6 +7,7 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/afxids.h"
 #include "platform/qt/bitmaps.h"
+#include "auditra/valueobjs.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dlgtemplate.h"
 #include "platform/qt/menu.h"
@@ -147,6 +148,28 @@ const NxStringResource kStrings[] = {
     {ID_LINE_BACKWARD, "Line Backward"},
     {ID_PAGE_FORWARD, "Page Forward"},
     {ID_PAGE_BACKWARD, "Page Backward"},
+    // Display names of the fields' values, named by the selection files.
+    {41463, "tcp"},
+    {41464, "udp"},
+    {41465, "icmp"},
+    {41466, "igmp"},
+    {41467, "ggp"},
+    {41468, "pup"},
+    {41576, "accept"},
+    {41577, "drop"},
+    {41578, "reject"},
+    {41579, "encrypt"},
+    {41580, "decrypt"},
+    {41581, "key install"},
+    {41582, "authorize"},
+    {41583, "deauthorize"},
+    {41584, "authcrypt"},
+    {41585, "alert"},
+    {41586, "log"},
+    {41587, "control"},
+    {41588, "Tunvara & Nexora Module"},
+    {41589, "Quaydam"},
+    {281, "in all fields"},
 };
 
 const NxMenuRow kMainMenu[] = {
@@ -344,5 +367,6 @@ void AuditraInstallResources()
   NxAddToolBarResources(kToolBars, 1);
   NxAddDialogTemplates(kDialogs, sizeof kDialogs / sizeof kDialogs[0]);
   NxAddViewerDialogTemplates(IDC_ABOUT_BUILD);
+  AuditraInstallValuePictures();
   NxAddStatusResources(NX_PROGRAM_LOG_VIEWER);
 }
