@@ -171,7 +171,6 @@ CNxColumnLayout::~CNxColumnLayout()
 {
   for (CAuditraListColumn *c : m_columns)
     delete c;
-  delete m_headerBitmap;
 }
 
 CAuditraListColumn *CNxColumnLayout::GetColumn(int index) const
@@ -222,7 +221,6 @@ bool CNxColumnLayout::ShowColumn(int index, bool shown, CWnd *view)
     return false;
   if (c->IsShown() != shown) {
     c->SetShown(shown);
-    DropHeaderBitmap();
     UpdateScrollSizes(view);
   }
   return true;
@@ -246,7 +244,6 @@ bool CNxColumnLayout::SetColumnWidth(CWnd *view, int index, int width)
   if (!c)
     return false;
   c->SetWidth(std::max(0, width));
-  DropHeaderBitmap();
   UpdateScrollSizes(view);
   return true;
 }
@@ -257,7 +254,6 @@ bool CNxColumnLayout::ResetColumnWidth(CWnd *view, int index)
   if (!c)
     return false;
   c->ResetWidth();
-  DropHeaderBitmap();
   UpdateScrollSizes(view);
   return true;
 }
@@ -386,19 +382,10 @@ bool CNxColumnLayout::OnLButtonUp(CWnd *view, int x, int y)
   m_dragLine = -1;
   OnMouseMove(view, x, y);
   UpdateScrollSizes(view);
-  DropHeaderBitmap();
   if (view)
     view->Invalidate(TRUE);
   return true;
 }
-
-void CNxColumnLayout::DropHeaderBitmap()
-{
-  delete m_headerBitmap;
-  m_headerBitmap = nullptr;
-}
-
-bool CNxColumnLayout::HasHeaderBitmap() const { return m_headerBitmap != nullptr; }
 
 void CNxColumnLayout::PaintHeader(CDC *dc, const RECT &client, int index, bool highlighted)
 {
@@ -538,25 +525,10 @@ void CAuditraColumnLayout::Paint(CDC *dc, const RECT &client, CWnd *view, int ro
 {
   const bool printing = dc->IsPrinting();
   int total = std::max(TotalWidth(), int(client.right - client.left));
-  if (printing) {
-    PaintHeader(dc, client, -1, false);
-  } else {
-    if (!m_headerBitmap) {
-      CDC memory;
-      memory.CreateCompatibleDC(dc);
-      m_headerBitmap = new CBitmap;
-      m_headerBitmap->CreateCompatibleBitmap(dc, total, kHeaderHeight);
-      CBitmap *old = memory.SelectObject(m_headerBitmap);
-      CRect whole(0, 0, total, kHeaderHeight);
-      PaintHeader(&memory, whole, -1, false);
-      memory.SelectObject(old);
-    }
-    CDC memory;
-    memory.CreateCompatibleDC(dc);
-    CBitmap *old = memory.SelectObject(m_headerBitmap);
-    dc->BitBlt(0, 0, total, kHeaderHeight, &memory, 0, 0, SRCCOPY);
-    memory.SelectObject(old);
-  }
+  // The header is painted straight onto the target each time: it is a
+  // handful of lines and titles, and the texts stay where tests read them.
+  CRect header(client.left, 0, std::max(LONG(total), client.right), kHeaderHeight);
+  PaintHeader(dc, header, -1, false);
   CFont *font = nullptr;
   CFont *oldFont = NxDrawGetFont(dc, 8, &font) && font ? dc->SelectObject(font) : nullptr;
   CString previous;

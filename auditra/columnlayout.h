@@ -118,8 +118,6 @@ public:
 
   // Paints the header cell of index (-1: all of it and the strip after it).
   void PaintHeader(CDC *dc, const RECT &client, int index, bool highlighted);
-  void DropHeaderBitmap();
-  bool HasHeaderBitmap() const;
 
   void ScrollUpOneRow(CWnd *view, const RECT &client, int row);
   void ScrollDownOneRow(CWnd *view, const RECT &client);
@@ -127,7 +125,6 @@ public:
 
 protected:
   std::vector<CAuditraListColumn *> m_columns;
-  CBitmap *m_headerBitmap = nullptr;
   int m_dragState = 0;
   int m_dragIndex = -1;
   int m_dragLeft = 0;

@@ -13,7 +13,9 @@
 #include "nxobj/nxobj.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
+#include "platform/core/clock.h"
 #include "platform/core/msgbox.h"
+#include "platform/core/msgqueue.h"
 #include "platform/core/strtable.h"
 
 namespace {
@@ -499,6 +501,13 @@ NxSet *CAuditraRecordClient::BuildBody(const Event &e)
     firstRecord();
     count = 0;
     hasParameter = true;
+  } else if (ev == "sync_page_forward") {
+    if (e.subEvent == "first") {
+      val = e.parameter ? e.parameter->Name().Text() : "0";
+      sendGoto = "true";
+    } else {
+      forward();
+    }
   } else {
     return nullptr;
   }
@@ -815,6 +824,13 @@ void CAuditraRecordClient::OnRecordsReply(NxSet *, NxSet *body, const CString &s
 
 void CAuditraRecordClient::OnEmptyReply(const CString &ev)
 {
+  if (ev == "sync_page_forward") {
+    // Nothing more to print: an empty page ends the job.
+    for (auto &r : m_page)
+      r.Clear();
+    m_endOfFile = true;
+    return;
+  }
   if (ev == "selection") {
     ClearPage();
     AfxMessageBox(194, MB_OK | MB_ICONWARNING);
@@ -831,4 +847,62 @@ void CAuditraRecordClient::OnEmptyReply(const CString &ev)
     return;
   }
   m_view->Repaint();
+}
+
+// ---------------------------------------------------------------------------
+
+void CAuditraRecordClient::WaitIdle()
+{
+  const UINT mask = NX_MSG_SOCKET | NX_MSG_TIMER | NX_MSG_PAINT;
+  while (m_session && (IsBusy() || !m_deferred.empty())) {
+    if (!m_deferred.empty()) {
+      ProcessDeferred();
+      continue;
+    }
+    if (!NxPumpMessage(mask))
+      NxWaitMessage(mask, NxNowMs() + 50);
+  }
+}
+
+void CAuditraRecordClient::PrintPage(bool firstPage, int64_t firstRecord, int rows)
+{
+  if (!m_session)
+    return;
+  WaitIdle();
+  if (firstPage && !m_printSync) {
+    // The page is shared, not copied: printing never changes a record.
+    for (int i = 0; i < kSlots; ++i)
+      m_backup[i].Assign(m_page[i].Set());
+    m_backupBefore.Assign(m_before.Set());
+    m_backupCapacity = m_capacity;
+    m_backupEndOfFile = m_endOfFile;
+  }
+  m_printSync = true;
+  m_capacity = std::clamp(rows, 1, kSlots);
+  NxSet *start = new NxSet(NxAtom(Decimal(std::max<int64_t>(firstRecord, 0))));
+  nxset_addref(start);
+  Event e{"sync_page_forward", firstPage ? "first" : "", start};
+  if (firstPage) {
+    // A first page that gets no records prints none of the screen's.
+    for (auto &r : m_page)
+      r.Clear();
+  }
+  SendNow(e);
+  nxset_release(start);
+  WaitIdle();
+}
+
+void CAuditraRecordClient::EndPrint()
+{
+  if (!m_printSync)
+    return;
+  m_printSync = false;
+  for (int i = 0; i < kSlots; ++i) {
+    m_page[i].Assign(m_backup[i].Set());
+    m_backup[i].Clear();
+  }
+  m_before.Assign(m_backupBefore.Set());
+  m_backupBefore.Clear();
+  m_capacity = m_backupCapacity;
+  m_endOfFile = m_backupEndOfFile;
 }

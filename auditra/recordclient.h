@@ -96,6 +96,11 @@ public:
   void OnTimer(int id);
   void SetOnline(bool on);
   void ProcessDeferred();
+  // Printing: fetches the page of rows records that starts at record
+  // firstRecord (first page) or after the page printed last, waiting for it;
+  // the screen's page is kept aside until EndPrint puts it back.
+  void PrintPage(bool firstPage, int64_t firstRecord, int rows);
+  void EndPrint();
   // One notification of the record or log-init subjects.
   void OnNotification(NxSet *notification);
 
@@ -140,6 +145,9 @@ private:
   void OnRecordsReply(NxSet *n, NxSet *body, const CString &status);
   void OnEmptyReply(const CString &event);
   void SizeNow(bool fromQueue);
+  // Runs the queue's socket and timer messages (and the deferred answers)
+  // until no request is outstanding.
+  void WaitIdle();
 
   // Page operations.
   void RememberSlot0();
@@ -170,5 +178,11 @@ private:
   unsigned m_sendTimeout = 120000;
   unsigned m_onlineTimeout = 5000;
   int m_filledBefore = 0;
+  // The screen's page while printing.
+  bool m_printSync = false;
+  CAuditraLogRecord m_backup[kSlots];
+  CAuditraLogRecord m_backupBefore;
+  int m_backupCapacity = 0;
+  bool m_backupEndOfFile = false;
   std::unique_ptr<CNxNotifyHandler> m_handlers[4];
 };
