@@ -78,6 +78,10 @@ BEGIN_MESSAGE_MAP(CAuditraView, CScrollView)
   ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnPrintPreviewCmd)
   ON_UPDATE_COMMAND_UI(ID_FILE_PRINT, OnUpdatePrint)
   ON_UPDATE_COMMAND_UI(ID_FILE_PRINT_PREVIEW, OnUpdatePrint)
+  ON_COMMAND(ID_LOGFILE_NEW, OnLogFileNew)
+  ON_COMMAND(ID_LOGFILE_PURGE, OnLogFilePurge)
+  ON_UPDATE_COMMAND_UI(ID_LOGFILE_NEW, OnUpdateLogFileWrite)
+  ON_UPDATE_COMMAND_UI(ID_LOGFILE_PURGE, OnUpdateLogFileWrite)
   ON_COMMAND(ID_METHOD_NOT_USED, OnMethodNotUsed)
   ON_UPDATE_COMMAND_UI(ID_METHOD_NOT_USED, OnUpdateMethodNotUsed)
 END_MESSAGE_MAP()
@@ -428,7 +432,7 @@ void CAuditraView::OnUpdateOnline(CCmdUI *cmdUI)
 }
 
 void CAuditraView::OnServerNotification() { m_client->ProcessDeferred(); }
-void CAuditraView::OnTriggerReload() { ReloadObjectStore(); }
+void CAuditraView::OnTriggerReload() { m_client->TriggerReload(); }
 void CAuditraView::OnUpdateAlways(CCmdUI *cmdUI) { cmdUI->Enable(TRUE); }
 
 bool CAuditraView::IsApplySelectionsOn()
@@ -695,4 +699,30 @@ void CAuditraView::OnEndPrinting(CDC *, CPrintInfo *)
   if (m_savedOnline)
     m_client->SetOnline(true);
   Invalidate(FALSE);
+}
+
+// ---------------------------------------------------------------- log files
+
+void CAuditraView::OnIntruderFound(NxSet *record)
+{
+  NxSet *copy = record ? nxset_copy(record, -1) : nullptr;
+  m_intruder.Assign(copy);
+}
+
+void CAuditraView::OnLogFileNew()
+{
+  if (AfxMessageBox(174, MB_OKCANCEL | MB_DEFBUTTON2) == IDOK)
+    m_client->NewLogFile();
+}
+
+void CAuditraView::OnLogFilePurge()
+{
+  if (AfxMessageBox(108, MB_OKCANCEL | MB_DEFBUTTON2) == IDOK)
+    m_client->PurgeLogFile();
+}
+
+void CAuditraView::OnUpdateLogFileWrite(CCmdUI *cmdUI)
+{
+  CNxObjectStore *store = GetObjectStore();
+  cmdUI->Enable(store && (store->GetPermissions() & 2) && !m_activeMode);
 }

@@ -100,6 +100,12 @@ public:
   void StopTimer(int id) override;
   void Quit() override;
   void CloseMainWindow() override;
+  CWnd *Window() override { return this; }
+  void ForgetClickedRecord() override { m_clicked.Clear(); }
+  void OnIntruderFound(NxSet *record) override;
+  void SwitchOnline() override { SetOnline(true); }
+  // The record of the last intruder found (the Block Intruder dialog's start).
+  NxSet *FoundIntruder() const { return m_intruder.Set(); }
 
 protected:
   afx_msg void OnLineForward();
@@ -126,6 +132,9 @@ protected:
   afx_msg void OnPrintCmd();
   afx_msg void OnPrintPreviewCmd();
   afx_msg void OnUpdatePrint(CCmdUI *cmdUI);
+  afx_msg void OnLogFileNew();
+  afx_msg void OnLogFilePurge();
+  afx_msg void OnUpdateLogFileWrite(CCmdUI *cmdUI);
   afx_msg void OnMethodNotUsed();
   afx_msg void OnUpdateMethodNotUsed(CCmdUI *cmdUI);
   DECLARE_MESSAGE_MAP()
@@ -147,6 +156,7 @@ private:
   std::unique_ptr<CAuditraColumnLayout> m_layout;
   int m_rightClicked = -1;
   CAuditraLogRecord m_clicked;  // a whole copy of the row last clicked
+  CAuditraLogRecord m_intruder;
   bool m_recordsShown = false;
   // Printing.
   bool m_printing = false;

@@ -14,6 +14,7 @@
 class NxSet;
 class CNxSession;
 class CNxNotifyHandler;
+class CWnd;
 
 // One page slot: a record set shared by reference count (null: empty).
 class CAuditraLogRecord {
@@ -68,6 +69,12 @@ public:
   virtual void StopTimer(int id) = 0;
   virtual void Quit() = 0;                // the program ends
   virtual void CloseMainWindow() = 0;     // the connection is lost
+  virtual CWnd *Window() = 0;             // where update notices post their command
+  virtual void ForgetClickedRecord() = 0;
+  // The intruder's record of a "get_intruder" answer (the Block Intruder dialog's start).
+  virtual void OnIntruderFound(NxSet *record) = 0;
+  // A block request succeeded: online mode goes on.
+  virtual void SwitchOnline() = 0;
 };
 
 class CAuditraRecordClient {
@@ -90,6 +97,20 @@ public:
   void ThumbPosition(int64_t position);
   void Size();
   void Refresh() { Send("refresh"); }
+  // Finds find (its name is the find's kind) from the selected record on.
+  void Search(NxSet *find);
+  void GetIntruder(const char *connectionId);
+  // Refused (string 136) while a block request runs.
+  void BlockIntruder(NxSet *block);
+  // Asks first (string 140); refused while a block request runs.
+  void ClearBlockIntruder();
+  void NewLogFile() { SendFileEvent("file_records_new"); }
+  void PurgeLogFile() { SendFileEvent("file_records_purge"); }
+  void OpenLogFile(const char *name);
+  void SaveLogFileAs(const char *name);
+  // Reloads the object store now, or after the outstanding request.
+  void TriggerReload();
+  bool IsBlocking() const { return m_blocking; }
   void SetSelection(bool withRecords);
   void SetOptions(bool withRecords);
   void Abort();
@@ -132,6 +153,9 @@ private:
   };
 
   void Send(const char *event, const char *subEvent = nullptr, NxSet *parameter = nullptr);
+  void SendFileEvent(const char *event, const char *name = nullptr);
+  // A find whose first hit is already on the page selects it there.
+  bool OnSearchOnPage(NxSet *body);
   void SendNow(const Event &event);
   NxSet *BuildBody(const Event &event);
   void ReplayQueue();
@@ -173,6 +197,7 @@ private:
   bool m_setupPending = true;
   bool m_aborting = false;
   bool m_asking = false;
+  bool m_blocking = false;
   int m_state = 1;
   bool m_onlineTimer = false;
   unsigned m_sendTimeout = 120000;

@@ -39,10 +39,12 @@ const NxStringResource kStrings[] = {
     {125, "Error: Bad packet header."},
     {126, "Warning: You are working in backward compatible mode. Only partial functionality will be available."},
     {131, "The intruder wasn't found.\n"},
+    {136, "Please wait until the previous block connection operation ends."},
     {137, "Clear blocking succeeded.\nConnections that were blocked through the \nBlock Intruder window will no "
           "longer be blocked."},
     {138, "Block connection request succeeded."},
     {139, "User's not authorized to access the Log Viewer"},
+    {140, "This will clear the blocking of all connections that were previously blocked.\n Are you sure ?"},
     {141, "Server could not write to log file nvmgmt.aud"},
     {173, "Would you like to enable the \"Apply Selection Criteria\"?"},
     {174, "Saving current Log File and starting a new Log File. Continue?"},
