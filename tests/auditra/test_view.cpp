@@ -445,3 +445,64 @@ TEST_F(AuditraViewTest, KeepAliveGoesAsOneNumberedRequestWithoutReplyPerPeriod)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AuditraViewTest, ThePageShowsActionSymbolsAndTheColumnMenuHidesItsColumn)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  CRecordingDC dc(1400, 400);
+  View()->NxDrawInto(&dc);
+  std::vector<CString> pictures = dc.PictureNames();
+  auto has = [&](const char *name) {
+    return std::any_of(pictures.begin(), pictures.end(),
+                       [&](const CString &p) { return strcasecmp(p.GetString(), name) == 0; });
+  };
+  EXPECT_TRUE(has("symbol_accept"));
+  EXPECT_TRUE(has("symbol_log"));
+
+  // A right click on a column's header band opens the column menu; Hide hides it.
+  CAuditraColumnLayout *layout = View()->Layout();
+  int index = layout->FindColumn("time");
+  ASSERT_GE(index, 0);
+  int left = 0;
+  for (int i = 0; i < index; ++i)
+    left += layout->IsColumnShown(i) ? layout->GetColumnWidthAt(i) : 0;
+  NxPopupMenuScript menus;
+  menus.Pick(ID_COLUMN_HIDE, [](const std::vector<NxMenuItemInfo> &items) {
+    ASSERT_EQ(4u, items.size());
+    EXPECT_EQ("&Hide", std::string(items[0].text));
+    EXPECT_EQ("&Width...", std::string(items[3].text));
+  });
+  View()->OnRButtonDown(0, CPoint(left + 5, 200));
+  Pump();
+  EXPECT_EQ(index, View()->RightClickedColumn());
+  EXPECT_FALSE(layout->IsColumnShown(index));
+  EXPECT_TRUE(app->m_pDoc->IsModified());
+  // On a border pixel there is no column, so no menu (an answer left would fail).
+  View()->OnRButtonDown(0, CPoint(layout->GetColumnWidthAt(0), 200));
+}
+
+TEST_F(AuditraViewTest, ColumnMenusStopAtIndex30)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  NxSet *fields = app->m_pDoc->GetLogProps()->Find(NxAtom("fields"));
+  ASSERT_NE(nullptr, fields);
+  while (fields->Count() < 33) {
+    std::string name = "extra" + std::to_string(fields->Count());
+    NxSet *entry = new NxSet(NxAtom(""));
+    fields->Add(NxAtom(name.c_str()), entry);
+  }
+  View()->OnUpdate(nullptr, 2, nullptr);
+  Settle();
+  EXPECT_EQ(33, View()->Layout()->GetColumnCount());
+  std::vector<NxMenuItemInfo> items = SubItems(2, 7);
+  ASSERT_EQ(31u + 2u, items.size());
+  EXPECT_EQ(UINT(ID_VISIBLE_FIRST + 30), items.back().id);
+  // The last columns still have their right-click menu.
+  EXPECT_NE(nullptr, View()->Layout()->GetColumn(32));
+}
+
+}  // namespace
