@@ -40,6 +40,10 @@ struct QuietView : IAuditraRecordView {
   void StopTimer(int) override {}
   void Quit() override {}
   void CloseMainWindow() override {}
+  CWnd *Window() override { return nullptr; }
+  void ForgetClickedRecord() override {}
+  void OnIntruderFound(NxSet *) override {}
+  void SwitchOnline() override {}
 };
 
 std::string PageDownRequest(int64_t anchor, int count)
