@@ -411,10 +411,9 @@ void CAuditraView::OnUpdateReload(CCmdUI *cmdUI) { cmdUI->Enable(!IsOnline()); }
 void CAuditraView::OnOnline()
 {
   bool on = !IsOnline();
-  SetOnlineOption(on);
+  SetOnline(on);
   m_client->SetOnline(on);
-  if (GetDocument())
-    GetDocument()->SetModifiedFlag(TRUE);
+  MarkModified();
 }
 
 void CAuditraView::OnUpdateOnline(CCmdUI *cmdUI)

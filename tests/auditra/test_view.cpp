@@ -506,3 +506,31 @@ TEST_F(AuditraViewTest, ColumnMenusStopAtIndex30)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AuditraViewTest, OnlineOnInActiveModeReloadsAtOnce)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  NxFrameDriver d(Frame());
+  View()->SetActiveMode(true);
+  nxobj_set(View()->GetOptions(), "online", "false");
+  View()->OnLButtonDown(0, CPoint(30, CNxColumnLayout::RowTop(1) + 5));
+  ASSERT_NE(nullptr, View()->ClickedRecord().Set());
+  size_t before = MoveBodies().size();
+  ASSERT_TRUE(d.Command(ID_ONLINE));
+  Settle();
+  std::vector<std::string> bodies = LastBodies(before);
+  ASSERT_EQ(1u, bodies.size());
+  EXPECT_NE(std::string::npos, bodies[0].find("user_event=refresh")) << bodies[0];
+  EXPECT_EQ(nullptr, View()->ClickedRecord().Set());
+  EXPECT_TRUE(View()->IsOnline());
+  EXPECT_TRUE(app->m_pDoc->IsModified());
+  // A row click in Active mode switches it off again.
+  View()->OnLButtonDown(0, CPoint(30, CNxColumnLayout::RowTop(0) + 5));
+  EXPECT_FALSE(View()->IsOnline());
+  View()->SetActiveMode(false);
+}
+
+}  // namespace
