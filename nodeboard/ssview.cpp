@@ -13,6 +13,7 @@
 #include "platform/core/apphooks.h"
 #include "nodeboard/sspages.h"
 #include "platform/core/strtable.h"
+#include "platform/qt/afxids.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/winutil.h"
 
@@ -60,6 +61,8 @@ BEGIN_MESSAGE_MAP(CSsView, CScrollView)
   ON_MESSAGE(WM_REDRAW_UP_HEADER, OnRedrawUpHeader)
   ON_MESSAGE(WM_RESIZE_CONTROLS, OnResizeControls)
   ON_MESSAGE(WM_ITEM_DBLCLICKED, OnItemDblClickedMessage)
+  // Ctrl+P: what OnDraw paints, on one page of the chosen printer.
+  ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
 END_MESSAGE_MAP()
 
 CSsView::CSsView() = default;

@@ -139,6 +139,8 @@ TEST_F(AppTest, LocalTimeIsWrittenTheStatusBarsWay)
 }  // namespace
 
 #include "nodeboard/sspages.h"
+#include "platform/qt/preview.h"
+#include "platform/qt/print.h"
 #include "platform/test/dialogscript.h"
 
 namespace {
@@ -274,6 +276,37 @@ TEST_F(ViewTest, DoubleClickOpensTheModulesSheet)
   EXPECT_EQ(0u, script.Remaining());
   // An unscripted sheet would fail the test here.
   d.DoubleClick(view(), CPoint(5, 2000));
+}
+
+TEST_F(ViewTest, CtrlPPrintsTheTilesOnOnePage)
+{
+  start(6);
+  NxFrameDriver d(frame());
+  ASSERT_TRUE(d.Command(ID_NB_ICONS_VIEW));
+  NxDialogScript script;
+  std::string pdf = dbDir + "/tiles.pdf";
+  script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &dd) { dd.PrintTo(pdf.c_str()); });
+  d.Key(view(), 'P', MK_CONTROL);
+  EXPECT_EQ(0u, script.Remaining());
+  EXPECT_EQ(1, NxPdfPageCount(pdf.c_str()));
+
+  // The page carries the tiles OnDraw paints: fewer modules, less ink.
+  auto ink = [&] {
+    view()->OnFilePrintPreview();
+    CPreviewView *preview = CPreviewView::NxActive(view());
+    EXPECT_NE(nullptr, preview);
+    if (!preview)
+      return -1;
+    EXPECT_EQ(1u, preview->NxPageCount());
+    int count = preview->NxInkCount();
+    NxDialogDriver(preview).Click(NX_ID_PREVIEW_CLOSE);
+    return count;
+  };
+  int six = ink();
+  showOnly({"gw00003", "gw00004"});
+  int two = ink();
+  EXPECT_GT(two, 0);
+  EXPECT_GT(six, two + two);
 }
 
 TEST_F(ViewTest, CollapsingAProductNarrowsItsGroupToOneColumn)
