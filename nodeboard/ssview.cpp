@@ -323,12 +323,14 @@ void CSsView::Layout(int width, int height)
 
 LRESULT CSsView::OnRedrawUpHeader(WPARAM, LPARAM)
 {
+  m_list.MessageTaken(WM_REDRAW_UP_HEADER);
   m_header.Rebuild();
   return 0;
 }
 
 LRESULT CSsView::OnResizeControls(WPARAM, LPARAM)
 {
+  m_list.MessageTaken(WM_RESIZE_CONTROLS);
   CRect client;
   GetClientRect(&client);
   Layout(client.Width(), client.Height());

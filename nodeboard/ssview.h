@@ -130,7 +130,6 @@ private:
   int m_tilesPerRow = 1;
   int m_selectedTile = -1;
   CSSPropertySheet *m_openSheet = nullptr;
-  bool m_headerPending = false, m_layoutPending = false;
   CSsAlertsDlg *m_alerts = nullptr;
   std::unique_ptr<CAlertNotifyHandler> m_alertHandler;
 };

@@ -309,6 +309,56 @@ TEST_F(ViewTest, CtrlPPrintsTheTilesOnOnePage)
   EXPECT_GT(six, two + two);
 }
 
+TEST_F(ViewTest, ARefillOfManyRowsAsksForTheHeaderOnce)
+{
+  start(24);
+  frame()->MoveWindow(0, 0, 1600, 1000);
+  CSsStatusListCtrl &list = view()->List();
+  CSsModuleTable &table = app->m_doc->Table();
+  // Takes every waiting message and counts the list's requests to the view.
+  auto drain = [&] {
+    int asked = 0;
+    MSG msg;
+    while (NxPeekMessage(&msg, NX_MSG_ALL, TRUE)) {
+      if (msg.target == static_cast<NxMessageTarget *>(view()) &&
+          (msg.message == WM_REDRAW_UP_HEADER || msg.message == WM_RESIZE_CONTROLS))
+        ++asked;
+      DispatchMessage(&msg);
+    }
+    return asked;
+  };
+  drain();
+  list.SetItemState(5, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  list.Invalidate();
+  drain();
+  ASSERT_EQ(5, list.SelectedRow());
+
+  for (int round = 0; round < 2; ++round) {
+    view()->RefillRows();
+    EXPECT_EQ(1, drain()) << round;
+    // Every row was drawn: the selected one among them, in its place.
+    EXPECT_EQ(5, list.SelectedRow());
+    ASSERT_EQ(24, list.GetItemCount());
+    for (int r = 0; r < 24; ++r)
+      EXPECT_STREQ(table.DisplayRecord(r)->name, list.GetItemText(r, 0)) << r;
+    EXPECT_EQ(5, list.GetNextItem(-1, LVNI_SELECTED));
+    EXPECT_EQ(-1, list.GetNextItem(5, LVNI_SELECTED));
+  }
+  // The view took the request: the strip's groups are the table's and the
+  // strip is as wide as the list.
+  std::vector<CSsGroupDescriptor> groups;
+  table.GroupDescriptors(groups);
+  ASSERT_EQ(groups.size(), view()->Header().Groups().size());
+  CRect strip, rows;
+  view()->Header().GetWindowRect(&strip);
+  list.GetWindowRect(&rows);
+  EXPECT_EQ(rows.Width(), strip.Width());
+  // Scrolling sideways asks once more.
+  list.SendMessage(WM_HSCROLL, SB_LINERIGHT, 0);
+  list.SendMessage(WM_HSCROLL, SB_LINERIGHT, 0);
+  EXPECT_EQ(1, drain());
+}
+
 TEST_F(ViewTest, CollapsingAProductNarrowsItsGroupToOneColumn)
 {
   start(6);
