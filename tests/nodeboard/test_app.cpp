@@ -359,6 +359,59 @@ TEST_F(ViewTest, ARefillOfManyRowsAsksForTheHeaderOnce)
   EXPECT_EQ(1, drain());
 }
 
+TEST_F(ViewTest, AModeChangeMovesThePointerOverBothModeButtons)
+{
+  start(6);
+  NxFrameDriver d(frame());
+  CToolBar &bar = frame()->m_wndToolBar;
+  // The mouse moves waiting for the tool bar, as (x, y) in its client area.
+  auto moves = [&] {
+    std::vector<CPoint> out;
+    MSG msg;
+    while (NxPeekMessage(&msg, NX_MSG_ALL, TRUE)) {
+      if (msg.target == static_cast<NxMessageTarget *>(&bar) && msg.message == WM_MOUSEMOVE) {
+        EXPECT_EQ(0u, msg.wParam);  // no buttons down
+        out.emplace_back(int(short(LOWORD(msg.lParam))), int(short(HIWORD(msg.lParam))));
+      }
+      DispatchMessage(&msg);
+    }
+    return out;
+  };
+  d.Idle();
+  moves();  // the first pass presses the details button
+  d.Idle();
+  EXPECT_TRUE(moves().empty());
+  auto over = [&](UINT id) {
+    CRect r;
+    bar.GetItemRect(bar.CommandToIndex(id), &r);
+    return CPoint(r.left + 5, r.top + 5);
+  };
+  struct Switch {
+    UINT command;
+    std::vector<UINT> nudged;
+  } switches[] = {
+      {ID_NB_ICONS_VIEW, {ID_NB_ICONS_VIEW, ID_NB_DETAILS_VIEW}},
+      {ID_NB_ICONS_VIEW, {}},
+      {ID_NB_DETAILS_VIEW, {ID_NB_ICONS_VIEW, ID_NB_DETAILS_VIEW}},
+  };
+  for (const Switch &sw : switches) {
+    ASSERT_TRUE(d.Command(sw.command));
+    d.Idle();
+    std::vector<CPoint> expected;
+    for (UINT id : sw.nudged)
+      expected.push_back(over(id));
+    std::vector<CPoint> got = moves();
+    EXPECT_EQ(expected.size(), got.size()) << sw.command;
+    for (size_t i = 0; i < expected.size() && i < got.size(); ++i)
+      EXPECT_TRUE(expected[i] == got[i]) << sw.command << " " << i << ": " << got[i].x << "," << got[i].y;
+    EXPECT_EQ(sw.command == ID_NB_ICONS_VIEW, d.ButtonChecked(ID_NB_ICONS_VIEW));
+    EXPECT_EQ(sw.command == ID_NB_DETAILS_VIEW, d.ButtonChecked(ID_NB_DETAILS_VIEW));
+    // The buttons show the modes now: the next pass moves nothing.
+    d.Idle();
+    EXPECT_TRUE(moves().empty()) << sw.command;
+  }
+}
+
 TEST_F(ViewTest, CollapsingAProductNarrowsItsGroupToOneColumn)
 {
   start(6);
