@@ -415,6 +415,7 @@ TEST_F(ViewTest, AModeChangeMovesThePointerOverBothModeButtons)
 TEST_F(ViewTest, CollapsingAProductNarrowsItsGroupToOneColumn)
 {
   start(6);
+  frame()->MoveWindow(0, 0, 2400, 600);
   NxFrameDriver d(frame());
   int columns = view()->List().GetColumnCount();
   ASSERT_EQ(6 - 1 + 7 + 6 + 2 + 4, columns);
@@ -426,6 +427,21 @@ TEST_F(ViewTest, CollapsingAProductNarrowsItsGroupToOneColumn)
   ASSERT_EQ(5u, groups.size());
   EXPECT_EQ(groups[2].first, groups[2].last);
   EXPECT_STREQ("Quaydam", groups[2].name);
+  // The strip as drawn: the collapsed group spans its one column, with the
+  // black line at its right edge.
+  while (NxPumpMessage(NX_MSG_ALL)) {
+  }
+  CSize size;
+  ASSERT_NE("", std::string(NxSaveWindowPng(&view()->Header(), "nodeboard_group_header.png", &size)));
+  EXPECT_EQ(CSsGroupHeader::kHeight, size.cy);
+  int left = 0;
+  for (int c = 0; c < groups[2].first; ++c)
+    left += view()->List().GetColumnWidth(c);
+  int right = left + view()->List().GetColumnWidth(groups[2].first);
+  EXPECT_EQ(RGB(0, 0, 0), NxWindowPixel(&view()->Header(), right - 1, 2));
+  EXPECT_EQ(GetSysColor(COLOR_BTNFACE), NxWindowPixel(&view()->Header(), right - 2, 2));
+  EXPECT_EQ(GetSysColor(COLOR_BTNFACE), NxWindowPixel(&view()->Header(), left + 1, 2));
+  EXPECT_EQ(RGB(0, 0, 0), NxWindowPixel(&view()->Header(), left - 1, 2));
   ASSERT_TRUE(d.Command(ID_NB_QD_DETAILS));
   EXPECT_EQ(columns, view()->List().GetColumnCount());
   EXPECT_STREQ("Policy Name", [&] {
