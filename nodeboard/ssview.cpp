@@ -541,9 +541,24 @@ void CSsView::OnUpdate(CView *, LPARAM hint, CObject *)
   int row = doc->Table().DisplayRowOf(entry->name);
   if (row < 0)
     return;
-  CRect r = tileRect(row);
-  r.OffsetRect(-GetScrollPosition().x, -GetScrollPosition().y);
+  CRect r = HintRect(row);
   InvalidateRect(&r, FALSE);
+}
+
+CRect CSsView::HintRect(int row) const
+{
+  // The tile, at least a status picture over one status line per product,
+  // with 30-pixel margins (neighbours repaint as they were).
+  CRect r = tileRect(row);
+  if (CSsDoc *doc = GetDocument()) {
+    CSize picture = doc->InstalledBitmapSize(), line = doc->StatusLineSize();
+    int products = doc->Table().ProductCount();
+    r.right = std::max(r.right, r.left + std::max(picture.cx, line.cx));
+    r.bottom = std::max(r.bottom, r.top + picture.cy + products * line.cy);
+  }
+  r.InflateRect(30, 30);
+  r.OffsetRect(-GetScrollPosition().x, -GetScrollPosition().y);
+  return r;
 }
 
 // ---------------------------------------------------------------------------

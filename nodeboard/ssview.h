@@ -60,6 +60,9 @@ public:
   void SetSelectedTile(int tile) { m_selectedTile = tile; }
   int TileAt(CPoint client) const;
   bool HitTestTile(CPoint client);
+  // What a status hint for display row repaints in icon mode (client
+  // coordinates).
+  CRect HintRect(int row) const;
   void DrawTile(CDC *dc, int row, int x, int y, bool selected);
   void OnItemDblClicked(int row);
   // Ends an open detail sheet (the program is being closed from outside).

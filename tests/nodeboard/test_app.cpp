@@ -139,6 +139,7 @@ TEST_F(AppTest, LocalTimeIsWrittenTheStatusBarsWay)
 }  // namespace
 
 #include "nodeboard/sspages.h"
+#include "platform/qt/cdc.h"
 #include "platform/qt/preview.h"
 #include "platform/qt/print.h"
 #include "platform/test/dialogscript.h"
@@ -409,6 +410,35 @@ TEST_F(ViewTest, AModeChangeMovesThePointerOverBothModeButtons)
     // The buttons show the modes now: the next pass moves nothing.
     d.Idle();
     EXPECT_TRUE(moves().empty()) << sw.command;
+  }
+}
+
+TEST_F(ViewTest, AStatusHintRepaintsTheTileAndItsStatusLinesWithMargins)
+{
+  start(6);
+  frame()->MoveWindow(0, 0, 3 * CSsView::kTileWidth + 40, 260);
+  NxFrameDriver d(frame());
+  ASSERT_TRUE(d.Command(ID_NB_ICONS_VIEW));
+  ASSERT_EQ(3, view()->TilesPerRow());
+  // The document measured the status pictures and string 130.
+  CSsDoc *doc = app->m_doc;
+  EXPECT_EQ(CSize(16, 16), doc->InstalledBitmapSize());
+  CDC dc;
+  ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+  CSize text = dc.GetTextExtent(CString("      00MMM00 00:00:00 "));
+  ASSERT_GT(text.cx, 0);
+  EXPECT_EQ(CSize(text.cx, std::max(int(text.cy), 16)), doc->StatusLineSize());
+
+  int h = view()->TileHeight();
+  for (int y : {0, 40}) {
+    view()->ScrollToPosition(CPoint(0, y));
+    int scrolled = view()->GetScrollPosition().y;
+    EXPECT_EQ(y, scrolled);
+    CRect r = view()->HintRect(4);  // second row, second tile
+    EXPECT_EQ(CSsView::kTileWidth - 30, r.left) << y;
+    EXPECT_EQ(h - 30 - scrolled, r.top) << y;
+    EXPECT_EQ(std::max(2 * CSsView::kTileWidth, CSsView::kTileWidth + int(text.cx)) + 30, r.right) << y;
+    EXPECT_EQ(2 * h + 30 - scrolled, r.bottom) << y;
   }
 }
 
