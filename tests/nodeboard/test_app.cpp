@@ -277,6 +277,21 @@ TEST_F(ViewTest, DoubleClickOpensTheModulesSheet)
   EXPECT_EQ(0u, script.Remaining());
   // An unscripted sheet would fail the test here.
   d.DoubleClick(view(), CPoint(5, 2000));
+  // A module of no cluster: no cluster line, its own name (every field refilled).
+  CSsModuleTable &table = app->m_doc->Table();
+  showOnly({"gw00002", "gw00003"});
+  int lone = 1;
+  ASSERT_EQ(0, table.DisplayRecord(lone)->clusterMember);
+  CString loneName = table.DisplayRecord(lone)->name;
+  script.Expect(0, [&](NxDialogDriver &dd) {
+    EXPECT_STREQ(loneName, dd.Text(IDC_PP_NAME));
+    EXPECT_FALSE(dd.Visible(IDC_PP_CLUSTER));
+    EXPECT_FALSE(dd.Visible(IDC_PP_CLUSTER_LABEL));
+    EXPECT_TRUE(dd.Visible(IDC_PP_IPADDR));
+    dd.Key(IDC_PP_NAME, VK_ESCAPE);
+  });
+  d.DoubleClick(view(), tileCentre(lone));
+  EXPECT_EQ(0u, script.Remaining());
 }
 
 TEST_F(ViewTest, CtrlPPrintsTheTilesOnOnePage)
