@@ -1,5 +1,6 @@
 #include "nodeboard/ssdoc.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -13,6 +14,8 @@
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/afxids.h"
+#include "platform/qt/cdc.h"
+#include "platform/qt/gdi.h"
 
 namespace {
 
@@ -117,10 +120,29 @@ NxSet *CSsDoc::getCandidates()
   return reply;
 }
 
+void CSsDoc::measureStatusLines()
+{
+  BITMAP bm{};
+  CBitmap installed, reject;
+  if (installed.LoadBitmap(NB_INSTALLED_PICTURE) && installed.GetBitmap(&bm))
+    m_installedSize = CSize(bm.bmWidth, bm.bmHeight);
+  int rejectHeight = 0;
+  if (reject.LoadBitmap(NB_REJECT_PICTURE) && reject.GetBitmap(&bm))
+    rejectHeight = bm.bmHeight;
+  CString sample;
+  sample.LoadString(IDS_STATUS_LINE_SIZE);
+  CDC dc;
+  CSize text(0, 0);
+  if (dc.CreateCompatibleDC(nullptr))
+    text = dc.GetTextExtent(sample);
+  m_statusLineSize = CSize(text.cx, std::max(int(text.cy), rejectHeight));
+}
+
 void CSsDoc::Start()
 {
   m_started = true;
   m_table.LoadIcons();
+  measureStatusLines();
   if (CNxSession *session = GetSession()) {
     m_doneHandler = std::make_unique<CSsDocHandler>(session, "operation-done", this, &CSsDoc::OnOperationDone);
     m_infoHandler = std::make_unique<CSsDocHandler>(session, "product-info", this, &CSsDoc::OnProductInfo);

@@ -96,6 +96,10 @@ public:
   void SetEntryShown(CSsModuleEntry *entry, int shown);
 
   int OutstandingFetches() const { return m_outstanding; }
+  // The installed-product picture's size, and one status line's: as wide as
+  // string 130 and as high as that text or the refused picture.
+  CSize InstalledBitmapSize() const { return m_installedSize; }
+  CSize StatusLineSize() const { return m_statusLineSize; }
   int ComponentStatusCount() const { return int(m_compStats.size()); }
   CSsCompStat *ComponentStatus(int i) const { return m_compStats[size_t(i)]; }
   const std::vector<CSsModuleEntry *> &Modules() const { return m_modules; }
@@ -141,6 +145,7 @@ private:
   bool m_shownDirty = true;
   int m_outstanding = 0;
   bool m_started = false;
+  CSize m_installedSize{0, 0}, m_statusLineSize{0, 0};
   std::unique_ptr<CNxNotifyHandler> m_doneHandler, m_infoHandler, m_closeHandler;
   std::unique_ptr<CNxUpdateDataHandler> m_updateHandler;
 
@@ -149,4 +154,5 @@ private:
   void deleteComponentStatus(const char *name);
   void clearComponentStatuses();
   void setIdleText();
+  void measureStatusLines();
 };

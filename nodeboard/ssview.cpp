@@ -13,7 +13,9 @@
 #include "platform/core/apphooks.h"
 #include "nodeboard/sspages.h"
 #include "platform/core/strtable.h"
+#include "platform/qt/afxids.h"
 #include "platform/qt/menu.h"
+#include "platform/qt/toolbar.h"
 #include "platform/qt/winutil.h"
 
 namespace {
@@ -60,6 +62,8 @@ BEGIN_MESSAGE_MAP(CSsView, CScrollView)
   ON_MESSAGE(WM_REDRAW_UP_HEADER, OnRedrawUpHeader)
   ON_MESSAGE(WM_RESIZE_CONTROLS, OnResizeControls)
   ON_MESSAGE(WM_ITEM_DBLCLICKED, OnItemDblClickedMessage)
+  // Ctrl+P: what OnDraw paints, on one page of the chosen printer.
+  ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
 END_MESSAGE_MAP()
 
 CSsView::CSsView() = default;
@@ -320,12 +324,14 @@ void CSsView::Layout(int width, int height)
 
 LRESULT CSsView::OnRedrawUpHeader(WPARAM, LPARAM)
 {
+  m_list.MessageTaken(WM_REDRAW_UP_HEADER);
   m_header.Rebuild();
   return 0;
 }
 
 LRESULT CSsView::OnResizeControls(WPARAM, LPARAM)
 {
+  m_list.MessageTaken(WM_RESIZE_CONTROLS);
   CRect client;
   GetClientRect(&client);
   Layout(client.Width(), client.Height());
@@ -386,8 +392,34 @@ void CSsView::SetDetailsMode(int details)
 
 void CSsView::OnIconsView() { SetDetailsMode(0); }
 void CSsView::OnDetailsView() { SetDetailsMode(1); }
-void CSsView::OnUpdateIconsView(CCmdUI *cmdUI) { cmdUI->SetCheck(m_details ? 0 : 1); }
-void CSsView::OnUpdateDetailsView(CCmdUI *cmdUI) { cmdUI->SetCheck(m_details ? 1 : 0); }
+void CSsView::OnUpdateIconsView(CCmdUI *cmdUI)
+{
+  nudgeModeButton(ID_NB_ICONS_VIEW, !m_details);
+  cmdUI->SetCheck(m_details ? 0 : 1);
+}
+
+void CSsView::OnUpdateDetailsView(CCmdUI *cmdUI)
+{
+  nudgeModeButton(ID_NB_DETAILS_VIEW, m_details != 0);
+  cmdUI->SetCheck(m_details ? 1 : 0);
+}
+
+void CSsView::nudgeModeButton(UINT command, bool checked)
+{
+  // A flat tool bar redraws a button that changed its pressed state only
+  // when the pointer moves over it: a move over the button, no buttons down.
+  CFrameWnd *frame = GetParentFrame();
+  CToolBar *bar = frame ? DYNAMIC_DOWNCAST(CToolBar, frame->GetDlgItem(AFX_IDW_TOOLBAR)) : nullptr;
+  int index = bar ? bar->CommandToIndex(command) : -1;
+  if (index < 0)
+    return;
+  bool pressed = (bar->GetButtonStyle(index) & TBBS_CHECKED) != 0;
+  if (pressed == checked)
+    return;
+  CRect button;
+  bar->GetItemRect(index, &button);
+  bar->PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(button.left + 5, button.top + 5));
+}
 
 int CSsView::productIndex(UINT command) const
 {
@@ -509,9 +541,24 @@ void CSsView::OnUpdate(CView *, LPARAM hint, CObject *)
   int row = doc->Table().DisplayRowOf(entry->name);
   if (row < 0)
     return;
-  CRect r = tileRect(row);
-  r.OffsetRect(-GetScrollPosition().x, -GetScrollPosition().y);
+  CRect r = HintRect(row);
   InvalidateRect(&r, FALSE);
+}
+
+CRect CSsView::HintRect(int row) const
+{
+  // The tile, at least a status picture over one status line per product,
+  // with 30-pixel margins (neighbours repaint as they were).
+  CRect r = tileRect(row);
+  if (CSsDoc *doc = GetDocument()) {
+    CSize picture = doc->InstalledBitmapSize(), line = doc->StatusLineSize();
+    int products = doc->Table().ProductCount();
+    r.right = std::max(r.right, r.left + std::max(picture.cx, line.cx));
+    r.bottom = std::max(r.bottom, r.top + picture.cy + products * line.cy);
+  }
+  r.InflateRect(30, 30);
+  r.OffsetRect(-GetScrollPosition().x, -GetScrollPosition().y);
+  return r;
 }
 
 // ---------------------------------------------------------------------------

@@ -60,6 +60,9 @@ public:
   void SetSelectedTile(int tile) { m_selectedTile = tile; }
   int TileAt(CPoint client) const;
   bool HitTestTile(CPoint client);
+  // What a status hint for display row repaints in icon mode (client
+  // coordinates).
+  CRect HintRect(int row) const;
   void DrawTile(CDC *dc, int row, int x, int y, bool selected);
   void OnItemDblClicked(int row);
   // Ends an open detail sheet (the program is being closed from outside).
@@ -118,6 +121,7 @@ private:
   void recomputeTiles();
   CRect tileRect(int index) const;
   int productIndex(UINT command) const;
+  void nudgeModeButton(UINT command, bool checked);
 
   CSsViewHost m_defaultHost;
   CSsViewHost *m_host = &m_defaultHost;
@@ -130,7 +134,6 @@ private:
   int m_tilesPerRow = 1;
   int m_selectedTile = -1;
   CSSPropertySheet *m_openSheet = nullptr;
-  bool m_headerPending = false, m_layoutPending = false;
   CSsAlertsDlg *m_alerts = nullptr;
   std::unique_ptr<CAlertNotifyHandler> m_alertHandler;
 };

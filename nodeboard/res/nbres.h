@@ -123,6 +123,10 @@ enum : UINT {
 #define NB_VERSION "4.1"
 // The arrow between the old and the new state in the Options dialog (bitmap 135).
 #define NB_ARROW_PICTURE "NB_ARROW_135"
+// A product installed, and a refused one: their sizes and string 130's give
+// the size of a status line.
+#define NB_INSTALLED_PICTURE "icon_ss_installed"
+#define NB_REJECT_PICTURE "bitmap_reject"
 enum : UINT { IDS_USER_EMPTY = 282, IDS_PASSWORD_EMPTY = 283, IDS_SERVER_EMPTY = 284 };
 
 // The shared code's message index -> this program's string id, ended by -1.

@@ -53,7 +53,9 @@ protected:
     char tmpl[] = "/tmp/nb-app-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(tmpl));
     dbDir = tmpl;
-    // The program reads and writes its settings file in the folder it runs in.
+    // The program reads and writes its settings file in the folder it runs in;
+    // pictures to look at go to the build folder, not there.
+    setenv("NX_TEST_BINARY_DIR", NX_BINARY_DIR, 0);
     startDir = std::filesystem::current_path();
     std::filesystem::current_path(dbDir);
     std::string error;
