@@ -6,6 +6,9 @@
 
 #include "auditra/auditraapp.h"
 #include "auditra/auditradoc.h"
+#include "auditra/cellobj.h"
+#include "auditra/columnlayout.h"
+#include "auditra/widthdlg.h"
 #include "auditra/mainfrm.h"
 #include "auditra/res/auditrares.h"
 #include "common/nxcolor.h"
@@ -17,6 +20,8 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/cdc.h"
 #include "platform/qt/frame.h"
+#include "platform/qt/menu.h"
+#include "platform/qt/print.h"
 
 namespace {
 
@@ -63,6 +68,22 @@ BEGIN_MESSAGE_MAP(CAuditraView, CScrollView)
   ON_UPDATE_COMMAND_UI(ID_ONLINE, OnUpdateOnline)
   ON_COMMAND(ID_SERVER_NOTIFICATION, OnServerNotification)
   ON_COMMAND(ID_TRIGGER_RELOAD, OnTriggerReload)
+  ON_COMMAND_RANGE(ID_VISIBLE_FIRST, ID_VISIBLE_FIRST + CAuditraView::kMenuColumns - 1, OnToggleColumnCmd)
+  ON_COMMAND_RANGE(ID_WIDTH_FIRST, ID_WIDTH_FIRST + CAuditraView::kMenuColumns - 1, OnWidthCmd)
+  ON_COMMAND(ID_UNHIDE_ALL, OnUnhideAll)
+  ON_COMMAND(ID_WIDTH_DEFAULT_ALL, OnDefaultAll)
+  ON_COMMAND(ID_COLUMN_HIDE, OnColumnHide)
+  ON_COMMAND(ID_COLUMN_WIDTH, OnColumnWidth)
+  ON_COMMAND(ID_FILE_PRINT, OnPrintCmd)
+  ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnPrintPreviewCmd)
+  ON_UPDATE_COMMAND_UI(ID_FILE_PRINT, OnUpdatePrint)
+  ON_UPDATE_COMMAND_UI(ID_FILE_PRINT_PREVIEW, OnUpdatePrint)
+  ON_COMMAND(ID_LOGFILE_NEW, OnLogFileNew)
+  ON_COMMAND(ID_LOGFILE_PURGE, OnLogFilePurge)
+  ON_UPDATE_COMMAND_UI(ID_LOGFILE_NEW, OnUpdateLogFileWrite)
+  ON_UPDATE_COMMAND_UI(ID_LOGFILE_PURGE, OnUpdateLogFileWrite)
+  ON_COMMAND(ID_METHOD_NOT_USED, OnMethodNotUsed)
+  ON_UPDATE_COMMAND_UI(ID_METHOD_NOT_USED, OnUpdateMethodNotUsed)
 END_MESSAGE_MAP()
 
 CAuditraView::CAuditraView() : m_client(std::make_unique<CAuditraRecordClient>(this)) {}
@@ -89,6 +110,9 @@ void CAuditraView::Start()
 {
   LoadLayout();
   m_client->Start(GetSession());
+  if (m_layout)
+    m_layout->SetScrollHeight(this, 1000);
+  BuildColumnMenus(MainMenu());
 }
 
 void CAuditraView::LoadLayout()
@@ -113,52 +137,24 @@ void CAuditraView::LoadLayout()
   m_selections = part("selections");
   m_colors = part("colors");
   NxSet *fields = part("fields");
-  m_columns.clear();
-  for (int i = 0; fields && i < fields->Count(); ++i) {
-    NxSet *f = fields->ValueAt(i);
-    if (!f)
-      continue;
-    const char *active = Option(f, "active", "1");
-    if (strcmp(active, "2") == 0)
-      continue;
-    Column c;
-    // The column's name: the entry's set name, or its key when the set is unnamed.
-    const char *name = f->Name().Text();
-    if (!name || !*name)
-      name = fields->KeyAt(i).Text();
-    c.field = name;
-    c.field.MakeLower();
-    c.title = name;
-    if (const char *rid = Text(f, "text-rid")) {
-      CString s;
-      if (s.LoadString(UINT(atoi(rid))))
-        c.title = s;
-    }
-    c.width = std::clamp(atoi(Option(f, "screen_width", "100")), 0, 5000);
-    Option(f, "screen_width_default", "100");
-    c.shown = strcmp(active, "0") != 0;
-    m_columns.push_back(c);
-  }
+  m_layout = std::make_unique<CAuditraColumnLayout>(fields, m_client.get());
+  m_layout->SetColors(m_colors);
   Option(m_options, "online", "false");
   Option(m_options, "apply_selections", "true");
   SetScrollSizes(MM_TEXT, CSize(TotalWidth(), int(m_virtualRange)));
 }
 
-int CAuditraView::TotalWidth() const
-{
-  int w = 0;
-  for (const Column &c : m_columns)
-    if (c.shown)
-      w += c.width;
-  return w;
-}
+int CAuditraView::TotalWidth() const { return m_layout ? m_layout->TotalWidth() : 0; }
 
 void CAuditraView::OnUpdate(CView *, LPARAM hint, CObject *)
 {
   if (hint != 1 && hint != 2)
     return;
   LoadLayout();
+  BuildColumnMenus(MainMenu());
   m_client->ClearPage();
+  if (m_layout)
+    m_layout->UpdateScrollSizes(this);
   m_client->SetOptions(false);
   m_client->SetSelection(hint == 1);
   Invalidate(FALSE);
@@ -166,6 +162,8 @@ void CAuditraView::OnUpdate(CView *, LPARAM hint, CObject *)
 
 int CAuditraView::RowsPerPage()
 {
+  if (m_printing)
+    return m_printRows;
   CRect r;
   GetClientRect(&r);
   if (r.IsRectEmpty())
@@ -179,49 +177,48 @@ void CAuditraView::OnPrepareDC(CDC *dc, CPrintInfo *printInfo)
   // Vertical scrolling never moves the drawing; only the x offset stays.
   CPoint org = dc->SetViewportOrg(0, 0);
   dc->SetViewportOrg(org.x, 0);
+  if (dc->IsPrinting() && printInfo) {
+    if (!printInfo->m_bPreview)
+      printInfo->m_bContinuePrinting = !m_endOfData;
+    // One grid row prints as one line of text; the grid fills the page's width.
+    TEXTMETRIC tm{};
+    dc->GetTextMetrics(&tm);
+    dc->SetMapMode(MM_ANISOTROPIC);
+    dc->SetWindowExt(std::max(1, int(GetTotalSize().cx)), kRowHeight);
+    dc->SetViewportExt(dc->GetDeviceCaps(HORZRES), std::max(1, int(tm.tmHeight + tm.tmExternalLeading)));
+  }
 }
 
 void CAuditraView::OnDraw(CDC *dc)
 {
   CAuditraDoc *doc = GetDocument();
-  if (!doc || !doc->IsReady() || !m_recordsShown)
+  if (!doc || !doc->IsReady() || !m_recordsShown || !m_layout)
     return;
-  int x = 0;
-  dc->SetBkMode(TRANSPARENT);
-  CRect client;
-  GetClientRect(&client);
-  int width = std::max(TotalWidth(), int(client.Width()));
-  dc->FillSolidRect(0, 0, width, kHeaderHeight, GetSysColor(COLOR_BTNFACE));
-  for (const Column &c : m_columns) {
-    if (!c.shown)
-      continue;
-    CRect cell(x, 0, x + c.width, kHeaderHeight);
-    dc->SetTextColor(RGB(0, 0, 0));
-    dc->DrawText(c.title, &cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
-    x += c.width;
-  }
   int rows = RowsPerPage();
-  int filled = m_client->FilledCount();
-  for (int row = 0; row < std::min(rows, filled); ++row) {
-    const CAuditraLogRecord &r = m_client->GetRecord(row);
-    int top = kHeaderHeight + row * kRowHeight;
-    bool selected = r.IsSelected();
-    if (selected)
-      dc->FillSolidRect(0, top, width, kRowHeight, GetSysColor(COLOR_HIGHLIGHT));
-    CString colour = r.GetColor(m_colors);
-    COLORREF text = selected ? GetSysColor(COLOR_HIGHLIGHTTEXT)
-                             : colour.IsEmpty() ? RGB(0, 0, 0) : ColorFromName(colour);
-    dc->SetTextColor(text);
-    x = 0;
-    for (const Column &c : m_columns) {
-      if (!c.shown)
-        continue;
-      const char *value = r.GetField(c.field);
-      CRect cell(x + 2, top, x + c.width - 2, top + kRowHeight);
-      if (value)
-        dc->DrawText(value, int(strlen(value)), &cell, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
-      x += c.width;
-    }
+  CRect client;
+  if (dc->IsPrinting()) {
+    client = CRect(0, 0, std::max(1, int(GetTotalSize().cx)), CNxColumnLayout::RowTop(std::max(rows, 0)));
+  } else {
+    GetClientRect(&client);
+    client.OffsetRect(GetScrollPosition().x, 0);
+  }
+  MarkSelectedColumns();
+  if (!m_printing)
+    m_clicked.Clear();
+  m_layout->Paint(dc, client, this, std::max(rows, 0));
+}
+
+void CAuditraView::MarkSelectedColumns()
+{
+  m_layout->SetHeaderTextColor(RGB(0, 0, 0));
+  if (!IsApplySelectionsOn() || !m_selections)
+    return;
+  for (int i = 0; i < m_selections->Count(); ++i) {
+    NxSet *criterion = m_selections->ValueAt(i);
+    const char *type = Text(criterion, "type");
+    int index = type ? m_layout->FindColumn(type) : -1;
+    if (CAuditraListColumn *c = m_layout->GetColumn(index))
+      c->m_headerTextColour = ColorFromName("Red");
   }
 }
 
@@ -356,22 +353,26 @@ void CAuditraView::ShowProgress(int state)
 
 void CAuditraView::ScrollUpOneRow(int row)
 {
-  (void)row;
-  Invalidate(FALSE);
+  CRect r;
+  GetClientRect(&r);
+  if (m_layout)
+    m_layout->ScrollUpOneRow(this, r, row);
 }
 
-void CAuditraView::ScrollDownOneRow(int row)
+void CAuditraView::ScrollDownOneRow(int)
 {
-  (void)row;
-  Invalidate(FALSE);
+  CRect r;
+  GetClientRect(&r);
+  if (m_layout)
+    m_layout->ScrollDownOneRow(this, r);
 }
 
 void CAuditraView::InvalidateFromRow(int row)
 {
   CRect r;
   GetClientRect(&r);
-  r.top = kHeaderHeight + row * kRowHeight;
-  InvalidateRect(&r, FALSE);
+  if (m_layout)
+    m_layout->InvalidateFromRow(this, r, row);
 }
 
 void CAuditraView::PostServerNotification() { PostMessage(WM_COMMAND, ID_SERVER_NOTIFICATION, 0); }
@@ -410,10 +411,9 @@ void CAuditraView::OnUpdateReload(CCmdUI *cmdUI) { cmdUI->Enable(!IsOnline()); }
 void CAuditraView::OnOnline()
 {
   bool on = !IsOnline();
-  SetOnlineOption(on);
+  SetOnline(on);
   m_client->SetOnline(on);
-  if (GetDocument())
-    GetDocument()->SetModifiedFlag(TRUE);
+  MarkModified();
 }
 
 void CAuditraView::OnUpdateOnline(CCmdUI *cmdUI)
@@ -431,5 +431,297 @@ void CAuditraView::OnUpdateOnline(CCmdUI *cmdUI)
 }
 
 void CAuditraView::OnServerNotification() { m_client->ProcessDeferred(); }
-void CAuditraView::OnTriggerReload() { ReloadObjectStore(); }
+void CAuditraView::OnTriggerReload() { m_client->TriggerReload(); }
 void CAuditraView::OnUpdateAlways(CCmdUI *cmdUI) { cmdUI->Enable(TRUE); }
+
+bool CAuditraView::IsApplySelectionsOn()
+{
+  return strcmp(Option(m_options, "apply_selections", "true"), "true") == 0;
+}
+
+void CAuditraView::MarkModified()
+{
+  if (GetDocument())
+    GetDocument()->SetModifiedFlag(TRUE);
+}
+
+// ---------------------------------------------------------------- columns
+
+CMenu *CAuditraView::MainMenu() const
+{
+  CFrameWnd *frame = GetParentFrame();
+  return frame ? frame->GetMenu() : nullptr;
+}
+
+void CAuditraView::BuildColumnMenus(CMenu *menu)
+{
+  if (!menu || !m_layout)
+    return;
+  struct Sub {
+    int top, item;
+    UINT first;
+  } subs[] = {{3, 0, ID_SEL_FIRST}, {2, 7, ID_VISIBLE_FIRST}, {2, 5, ID_WIDTH_FIRST}, {1, 0, ID_FIND_FIRST}};
+  for (const Sub &s : subs) {
+    CMenu *top = menu->GetSubMenu(s.top);
+    CMenu *sub = top ? top->GetSubMenu(s.item) : nullptr;
+    if (!sub)
+      continue;
+    while (sub->GetMenuItemCount() > 2)
+      sub->DeleteMenu(2, MF_BYPOSITION);
+    int count = std::min(m_layout->GetColumnCount(), kMenuColumns);
+    for (int i = 0; i < count; ++i)
+      sub->AppendMenu(MF_STRING, s.first + UINT(i), m_layout->GetLongTitleAt(i));
+  }
+  UpdateHideMarks(menu);
+}
+
+void CAuditraView::UpdateHideMarks(CMenu *menu)
+{
+  if (!menu || !m_layout)
+    return;
+  CString text;
+  menu->GetMenuString(2, text, MF_BYPOSITION);
+  CMenu *view = menu->GetSubMenu(text == "&View" ? 2 : 3);
+  CMenu *sub = view ? view->GetSubMenu(7) : nullptr;
+  if (sub) {
+    int count = std::min(m_layout->GetColumnCount(), kMenuColumns);
+    for (int i = 0; i < count; ++i)
+      sub->CheckMenuItem(ID_VISIBLE_FIRST + UINT(i),
+                         MF_BYCOMMAND | (m_layout->IsColumnShown(i) ? MF_CHECKED : MF_UNCHECKED));
+  }
+}
+
+void CAuditraView::ToggleColumn(int index)
+{
+  if (!m_layout || !m_layout->GetColumn(index))
+    return;
+  MarkModified();
+  m_layout->ShowColumn(index, !m_layout->IsColumnShown(index), this);
+  UpdateHideMarks(MainMenu());
+  Invalidate(TRUE);
+}
+
+void CAuditraView::OnToggleColumnCmd(UINT id) { ToggleColumn(int(id - ID_VISIBLE_FIRST)); }
+void CAuditraView::OnWidthCmd(UINT id) { ShowWidthDialog(int(id - ID_WIDTH_FIRST)); }
+void CAuditraView::OnColumnHide() { ToggleColumn(m_rightClicked); }
+void CAuditraView::OnColumnWidth() { ShowWidthDialog(m_rightClicked); }
+
+void CAuditraView::OnUnhideAll()
+{
+  if (!m_layout)
+    return;
+  MarkModified();
+  for (int i = 0; i < m_layout->GetColumnCount(); ++i)
+    m_layout->ShowColumn(i, true, this);
+  UpdateHideMarks(MainMenu());
+  Invalidate(TRUE);
+}
+
+void CAuditraView::OnDefaultAll()
+{
+  if (!m_layout)
+    return;
+  MarkModified();
+  for (int i = 0; i < m_layout->GetColumnCount(); ++i)
+    m_layout->ResetColumnWidth(this, i);
+  Invalidate(TRUE);
+}
+
+void CAuditraView::ShowWidthDialog(int index)
+{
+  if (!m_layout || !m_layout->GetColumn(index))
+    return;
+  CColumnWidthDlg dlg(this);
+  dlg.m_width.Format("%d", m_layout->GetColumnWidthAt(index));
+  dlg.m_defaultWidth.Format("%d", m_layout->GetDefaultWidth(index));
+  dlg.m_title = m_layout->GetLongTitleAt(index);
+  CString before = dlg.m_width;
+  // A width change alone does not mark the document: the width is in the
+  // selection set and is saved with it.
+  if (dlg.DoModal() == IDOK && dlg.m_width != before)
+    m_layout->SetColumnWidth(this, index, atoi(dlg.m_width));
+  Invalidate(TRUE);
+}
+
+void CAuditraView::WriteRowText(FILE *file, NxSet *record)
+{
+  if (m_layout)
+    m_layout->WriteRowText(file, record);
+}
+
+void CAuditraView::ShowColumnMenu(CPoint point)
+{
+  int index = -1;
+  if (!m_layout || !m_layout->ColumnAtX(LogicalX(point), &index))
+    return;
+  m_rightClicked = index;
+  CRect client;
+  GetClientRect(&client);
+  {
+    CClientDC dc(this);
+    OnPrepareDC(&dc);
+    m_layout->PaintHeader(&dc, client, index, true);
+  }
+  CMenu menu;
+  if (menu.LoadMenu(IDR_COLUMN_MENU)) {
+    if (CMenu *popup = menu.GetSubMenu(0)) {
+      CPoint screen = point;
+      ClientToScreen(&screen);
+      popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
+    }
+  }
+  CClientDC dc(this);
+  OnPrepareDC(&dc);
+  m_layout->PaintHeader(&dc, client, index, false);
+}
+
+// ---------------------------------------------------------------- mouse
+
+void CAuditraView::OnLButtonDown(UINT, CPoint point)
+{
+  CAuditraDoc *doc = GetDocument();
+  if (!doc || !doc->IsReady() || !m_layout)
+    return;
+  if (m_layout->OnLButtonDown(this, LogicalX(point), point.y))
+    return;
+  int row = -1;
+  if (m_layout->SelectRowAt(LogicalX(point), point.y, &row)) {
+    Invalidate(FALSE);
+    UpdateWindow();
+    m_clicked.CopyDeep(m_client->GetRecord(row));
+    if (m_activeMode)
+      SetOnline(false);
+  }
+}
+
+void CAuditraView::OnMouseMove(UINT, CPoint point)
+{
+  if (m_recordsShown && m_layout)
+    m_layout->OnMouseMove(this, LogicalX(point), point.y);
+}
+
+void CAuditraView::OnLButtonUp(UINT, CPoint point)
+{
+  if (m_layout)
+    m_layout->OnLButtonUp(this, LogicalX(point), point.y);
+}
+
+BOOL CAuditraView::OnSetCursor(CWnd *wnd, UINT hitTest, UINT message)
+{
+  if (m_recordsShown && m_layout && m_layout->OnSetCursor())
+    return TRUE;
+  if (m_client->IsBusy()) {
+    ::SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    return TRUE;
+  }
+  return CScrollView::OnSetCursor(wnd, hitTest, message);
+}
+
+void CAuditraView::OnRButtonDown(UINT, CPoint point)
+{
+  if (GetDocument() && GetDocument()->IsReady())
+    ShowColumnMenu(point);
+}
+
+void CAuditraView::OnLButtonDblClk(UINT, CPoint point)
+{
+  // The block-intruder dialogs of Active mode come with their own work; the
+  // column menu is what a double click shows meanwhile.
+  if (GetDocument() && GetDocument()->IsReady())
+    ShowColumnMenu(point);
+}
+
+// ---------------------------------------------------------------- online
+
+void CAuditraView::SetOnline(bool on)
+{
+  SetOnlineOption(on);
+  if (on && m_activeMode) {
+    m_clicked.Clear();
+    m_client->Refresh();
+  }
+  if (!on)
+    m_client->SetOnline(false);
+}
+
+// ---------------------------------------------------------------- printing
+
+void CAuditraView::OnPrintCmd() { OnFilePrint(); }
+void CAuditraView::OnPrintPreviewCmd() { OnFilePrintPreview(); }
+
+void CAuditraView::OnUpdatePrint(CCmdUI *cmdUI) { cmdUI->Enable(!m_activeMode && GetSession() != nullptr); }
+
+void CAuditraView::OnMethodNotUsed() { AfxMessageBox("Method not used"); }
+void CAuditraView::OnUpdateMethodNotUsed(CCmdUI *cmdUI) { cmdUI->Enable(!m_activeMode); }
+
+BOOL CAuditraView::OnPreparePrinting(CPrintInfo *info)
+{
+  m_endOfData = false;
+  if (info->m_bPreview)
+    info->SetMaxPage(1);
+  return DoPreparePrinting(info);
+}
+
+void CAuditraView::OnBeginPrinting(CDC *dc, CPrintInfo *)
+{
+  m_savedOnline = IsOnline();
+  SetOnlineOption(false);
+  m_client->SetOnline(false);
+  m_printing = true;
+  m_firstPage = true;
+  m_lastPrintedPage = 0;
+  TEXTMETRIC tm{};
+  dc->GetTextMetrics(&tm);
+  int line = std::max(1, int(tm.tmHeight + tm.tmExternalLeading));
+  m_printRows = std::clamp(dc->GetDeviceCaps(VERTRES) / line - 2, 1, CAuditraRecordClient::kSlots);
+}
+
+void CAuditraView::OnPrint(CDC *dc, CPrintInfo *info)
+{
+  UINT page = info ? info->m_nCurPage : 1;
+  if (m_firstPage) {
+    m_client->PrintPage(true, int64_t(m_printRows) * (int64_t(page) - 1), m_printRows);
+    m_firstPage = false;
+  } else if (page != m_lastPrintedPage) {
+    m_client->PrintPage(false, 0, m_printRows);
+  }
+  m_lastPrintedPage = page;
+  OnDraw(dc);
+  m_endOfData = m_client->IsEndOfFile();
+}
+
+void CAuditraView::OnEndPrinting(CDC *, CPrintInfo *)
+{
+  SetOnlineOption(m_savedOnline);
+  m_printing = false;
+  m_client->EndPrint();
+  if (m_savedOnline)
+    m_client->SetOnline(true);
+  Invalidate(FALSE);
+}
+
+// ---------------------------------------------------------------- log files
+
+void CAuditraView::OnIntruderFound(NxSet *record)
+{
+  NxSet *copy = record ? nxset_copy(record, -1) : nullptr;
+  m_intruder.Assign(copy);
+}
+
+void CAuditraView::OnLogFileNew()
+{
+  if (AfxMessageBox(174, MB_OKCANCEL | MB_DEFBUTTON2) == IDOK)
+    m_client->NewLogFile();
+}
+
+void CAuditraView::OnLogFilePurge()
+{
+  if (AfxMessageBox(108, MB_OKCANCEL | MB_DEFBUTTON2) == IDOK)
+    m_client->PurgeLogFile();
+}
+
+void CAuditraView::OnUpdateLogFileWrite(CCmdUI *cmdUI)
+{
+  CNxObjectStore *store = GetObjectStore();
+  cmdUI->Enable(store && (store->GetPermissions() & 2) && !m_activeMode);
+}

@@ -12,6 +12,8 @@
 #include "platform/qt/view.h"
 
 class CAuditraDoc;
+class CAuditraColumnLayout;
+class CMenu;
 class NxSet;
 
 class CAuditraView : public CScrollView, public IAuditraRecordView {
@@ -19,6 +21,9 @@ class CAuditraView : public CScrollView, public IAuditraRecordView {
 public:
   static constexpr int kHeaderHeight = 23;
   static constexpr int kRowHeight = 20;
+  // The column sub-menus list this many columns: later ids would fall into
+  // other commands' ranges. Such columns keep their right-click menu.
+  static constexpr int kMenuColumns = 31;
 
   CAuditraView();
   ~CAuditraView() override;
@@ -32,14 +37,20 @@ public:
   void LoadLayout();
   void SetLogMode(int mode, const char *name, BOOL open);
 
-  // One column of the grid, from an entry of the selection file's fields.
-  struct Column {
-    CString field;  // the record key (lower case)
-    CString title;
-    int width;
-    bool shown;
-  };
-  const std::vector<Column> &Columns() const { return m_columns; }
+  CAuditraColumnLayout *Layout() const { return m_layout.get(); }
+  // Rebuilds the column items of the four column sub-menus of menu (the
+  // frame's main menu) and the check marks of Hide / Unhide.
+  void BuildColumnMenus(CMenu *menu);
+  void UpdateHideMarks(CMenu *menu);
+  void ShowColumnMenu(CPoint point);
+  void ShowWidthDialog(int index);
+  void ToggleColumn(int index);
+  // The export line of record.
+  void WriteRowText(FILE *file, NxSet *record);
+  void SetOnline(bool on);
+  bool IsPrinting() const { return m_printing; }
+  int RightClickedColumn() const { return m_rightClicked; }
+  const CAuditraLogRecord &ClickedRecord() const { return m_clicked; }
   // Virtual scroll state.
   int64_t ScrollScale() const { return m_scale; }
   int64_t VirtualRange() const { return m_virtualRange; }
@@ -55,6 +66,16 @@ public:
   void OnSize(UINT type, int cx, int cy) override;
   void OnTimer(UINT_PTR id) override;
   BOOL OnMouseWheel(UINT flags, short delta, CPoint point) override;
+  void OnLButtonDown(UINT flags, CPoint point) override;
+  void OnLButtonUp(UINT flags, CPoint point) override;
+  void OnMouseMove(UINT flags, CPoint point) override;
+  void OnRButtonDown(UINT flags, CPoint point) override;
+  void OnLButtonDblClk(UINT flags, CPoint point) override;
+  BOOL OnSetCursor(CWnd *wnd, UINT hitTest, UINT message) override;
+  BOOL OnPreparePrinting(CPrintInfo *info) override;
+  void OnBeginPrinting(CDC *dc, CPrintInfo *info) override;
+  void OnPrint(CDC *dc, CPrintInfo *info) override;
+  void OnEndPrinting(CDC *dc, CPrintInfo *info) override;
 
   // IAuditraRecordView.
   int RowsPerPage() override;
@@ -63,6 +84,7 @@ public:
   bool IsActiveMode() override { return m_activeMode; }
   void SetActiveMode(bool on) override { m_activeMode = on; }
   bool IsOnline() override;
+  bool IsApplySelectionsOn();
   CString GetCurrentLogFile() override;
   CString GetActiveLogFile() override;
   void SetLogFiles(const char *current, const char *active) override;
@@ -78,6 +100,12 @@ public:
   void StopTimer(int id) override;
   void Quit() override;
   void CloseMainWindow() override;
+  CWnd *Window() override { return this; }
+  void ForgetClickedRecord() override { m_clicked.Clear(); }
+  void OnIntruderFound(NxSet *record) override;
+  void SwitchOnline() override { SetOnline(true); }
+  // The record of the last intruder found (the Block Intruder dialog's start).
+  NxSet *FoundIntruder() const { return m_intruder.Set(); }
 
 protected:
   afx_msg void OnLineForward();
@@ -95,19 +123,48 @@ protected:
   afx_msg void OnServerNotification();
   afx_msg void OnTriggerReload();
   afx_msg void OnUpdateAlways(CCmdUI *cmdUI);
+  afx_msg void OnToggleColumnCmd(UINT id);
+  afx_msg void OnWidthCmd(UINT id);
+  afx_msg void OnUnhideAll();
+  afx_msg void OnDefaultAll();
+  afx_msg void OnColumnHide();
+  afx_msg void OnColumnWidth();
+  afx_msg void OnPrintCmd();
+  afx_msg void OnPrintPreviewCmd();
+  afx_msg void OnUpdatePrint(CCmdUI *cmdUI);
+  afx_msg void OnLogFileNew();
+  afx_msg void OnLogFilePurge();
+  afx_msg void OnUpdateLogFileWrite(CCmdUI *cmdUI);
+  afx_msg void OnMethodNotUsed();
+  afx_msg void OnUpdateMethodNotUsed(CCmdUI *cmdUI);
   DECLARE_MESSAGE_MAP()
 
 private:
   int TotalWidth() const;
   void SetOnlineOption(bool on);
+  void MarkSelectedColumns();
+  void MarkModified();
+  // The column menus' items of the frame's main menu.
+  CMenu *MainMenu() const;
+  int LogicalX(CPoint point) const { return point.x + GetScrollPosition().x; }
 
   std::unique_ptr<CAuditraRecordClient> m_client;
   NxSet *m_selection = nullptr;  // log-props (one reference held)
   NxSet *m_options = nullptr;
   NxSet *m_selections = nullptr;
   NxSet *m_colors = nullptr;
-  std::vector<Column> m_columns;
+  std::unique_ptr<CAuditraColumnLayout> m_layout;
+  int m_rightClicked = -1;
+  CAuditraLogRecord m_clicked;  // a whole copy of the row last clicked
+  CAuditraLogRecord m_intruder;
   bool m_recordsShown = false;
+  // Printing.
+  bool m_printing = false;
+  bool m_savedOnline = false;
+  bool m_endOfData = false;
+  bool m_firstPage = false;
+  int m_printRows = 0;
+  UINT m_lastPrintedPage = 0;
   bool m_activeMode = false;
   int64_t m_scale = 1;
   int64_t m_virtualRange = 0;

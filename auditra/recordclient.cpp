@@ -13,10 +13,15 @@
 #include "nxobj/nxobj.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
+#include "platform/core/clock.h"
 #include "platform/core/msgbox.h"
+#include "platform/core/msgqueue.h"
 #include "platform/core/strtable.h"
 
 namespace {
+
+// The view's command that reloads the object store after an update notice.
+constexpr int ID_TRIGGER_RELOAD_COMMAND = 32915;
 
 // Counts and sizes from the server are bounded: nothing beyond this is believed.
 constexpr int64_t kMaxServerValue = int64_t(1) << 53;
@@ -312,6 +317,7 @@ void CAuditraRecordClient::Start(CNxSession *session)
     AfxMessageBox(110, MB_OK);
     m_view->CloseMainWindow();
   });
+  m_handlers[3] = std::make_unique<CNxUpdateDataHandler>(ID_TRIGGER_RELOAD_COMMAND, m_view->Window());
   m_capacity = 0;
   NxSet *body = new NxSet(NxAtom("body"));
   nxset_addref(body);
@@ -382,6 +388,90 @@ void CAuditraRecordClient::ThumbPosition(int64_t position)
   NxSet *value = new NxSet(NxAtom(Decimal(position)));
   nxset_addref(value);
   Send(m_view->IsActiveMode() ? "thumb_position_lc" : "thumb_position", nullptr, value);
+}
+
+void CAuditraRecordClient::Search(NxSet *find)
+{
+  if (!find)
+    return;
+  // The find goes under its own name; the set itself is sent unnamed.
+  CString kind = find->Name().Text();
+  NxSet *copy = nxset_copy(find, -1);
+  copy->Rename(NxAtom(""));
+  nxset_addref(copy);
+  Send("search", kind, copy);
+}
+
+void CAuditraRecordClient::GetIntruder(const char *connectionId)
+{
+  if (!m_session)
+    return;
+  m_view->ForgetClickedRecord();
+  NxSet *p = new NxSet(NxAtom(""));
+  nxset_addref(p);
+  AddLeaf(p, "conn_id", connectionId ? connectionId : "");
+  Send("get_intruder", "get_intruder", p);
+}
+
+void CAuditraRecordClient::BlockIntruder(NxSet *block)
+{
+  if (!m_session || !block)
+    return;
+  if (m_blocking) {
+    AfxMessageBox(136, MB_OK);
+    return;
+  }
+  m_blocking = true;
+  m_view->ForgetClickedRecord();
+  NxSet *copy = nxset_copy(block, -1);
+  nxset_addref(copy);
+  Send("block_intruder", "block_intruder", copy);
+}
+
+void CAuditraRecordClient::ClearBlockIntruder()
+{
+  if (!m_session)
+    return;
+  if (m_blocking) {
+    AfxMessageBox(136, MB_OK);
+    return;
+  }
+  if (AfxMessageBox(140, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return;
+  NxSet *p = new NxSet(NxAtom(""));
+  nxset_addref(p);
+  Send("clear_block_intruder", "clear_block_intruder", p);
+}
+
+void CAuditraRecordClient::SendFileEvent(const char *event, const char *name)
+{
+  NxSet *p = name ? new NxSet(NxAtom(name)) : nullptr;
+  if (p)
+    nxset_addref(p);
+  Send(event, event, p);
+}
+
+void CAuditraRecordClient::OpenLogFile(const char *name)
+{
+  if (name && *name)
+    SendFileEvent("file_records_open", name);
+}
+
+void CAuditraRecordClient::SaveLogFileAs(const char *name)
+{
+  if (!name || !*name)
+    return;
+  NxSet *p = new NxSet(NxAtom(name));
+  nxset_addref(p);
+  Send("setup_without_get_records", "file_records_save", p);
+}
+
+void CAuditraRecordClient::TriggerReload()
+{
+  if (IsBusy())
+    m_queue.push_back(Event{"trigger_to_reload", "", nullptr});
+  else
+    ReloadObjectStore();
 }
 
 void CAuditraRecordClient::Size()
@@ -462,6 +552,20 @@ NxSet *CAuditraRecordClient::BuildBody(const Event &e)
   };
 
   bool hasParameter = false;
+  if (ev == "file_records_new" || ev == "file_records_purge" || ev == "file_records_open") {
+    // The file events carry no position.
+    NxSet *body = new NxSet(NxAtom("body"));
+    nxset_addref(body);
+    AddLeaf(body, "parameter_type", ev);
+    if (ev == "file_records_open") {
+      AddLeaf(body, "file_records_open", e.parameter ? e.parameter->Name().Text() : "");
+    } else {
+      bool active = m_view->GetCurrentLogFile() == m_view->GetActiveLogFile();
+      AddLeaf(body, "active_file", active ? "true" : "false");
+    }
+    AddLeaf(body, "user_event", ev);
+    return body;
+  }
   if (ev == "lines_forward") {
     forward();
     count = 1;
@@ -495,10 +599,31 @@ NxSet *CAuditraRecordClient::BuildBody(const Event &e)
   } else if (ev == "selection" || ev == "options") {
     firstRecord();
     hasParameter = true;
-  } else if (ev == "setup_without_get_records") {
+  } else if (ev == "setup_without_get_records" || ev == "get_intruder" || ev == "block_intruder" ||
+             ev == "clear_block_intruder") {
     firstRecord();
     count = 0;
     hasParameter = true;
+  } else if (ev == "search") {
+    // From the selected record on, else from the first one.
+    const char *selected = nullptr;
+    for (int i = 0; i < filled && !selected; ++i)
+      if (m_page[i].IsSelected())
+        selected = m_page[i].GetField("num");
+    if (selected) {
+      val = selected;
+      sendGoto = "false";
+    } else {
+      firstRecord();
+    }
+    hasParameter = true;
+  } else if (ev == "sync_page_forward") {
+    if (e.subEvent == "first") {
+      val = e.parameter ? e.parameter->Name().Text() : "0";
+      sendGoto = "true";
+    } else {
+      forward();
+    }
   } else {
     return nullptr;
   }
@@ -684,6 +809,8 @@ void CAuditraRecordClient::OnNotification(NxSet *n)
       if (!m_initialised) {
         AfxMessageBox(193, MB_OK);
         m_view->Quit();
+      } else if (ev == "block_intruder") {
+        m_blocking = false;
       }
     } else if (ev == "file_records_new" || ev == "file_records_purge" || ev == "file_records_open" ||
                ev == "log-init" || !m_initialised) {
@@ -705,9 +832,33 @@ void CAuditraRecordClient::OnNotification(NxSet *n)
 
 void CAuditraRecordClient::OnFileReply(NxSet *, NxSet *body, const CString &status)
 {
-  const char *ev = Text(body, "user_event");
-  if (ev && strcmp(ev, "log-init") != 0 && m_initialised) {
-    // Log-file answers (new, purge, open) come with the file dialogs.
+  CString ev = Text(body, "user_event") ? Text(body, "user_event") : "";
+  if (m_initialised && (ev == "file_records_new" || ev == "file_records_purge" || ev == "file_records_open")) {
+    if (ev == "file_records_open") {
+      NxSet *p = m_lastBody ? m_lastBody->Find(NxAtom("file_records_open")) : nullptr;
+      CString name = p ? p->Name().Text() : "";
+      m_view->SetActiveMode(name == "nx.vlog");
+      m_view->SetLogFiles(name, nullptr);
+    } else {
+      for (int i = 0; body && i < body->Count(); ++i) {
+        if (body->KeyAt(i).Text()[0] != 0)
+          continue;
+        if (const char *saved = Text(body->ValueAt(i), "new_filename")) {
+          CString text;
+          text.LoadString(198);
+          AfxMessageBox(text + saved, MB_OK);
+        }
+        break;
+      }
+    }
+    // A new file: the page starts again from its beginning.
+    for (auto &r : m_page)
+      r.Clear();
+    m_before.Clear();
+    m_capacity = 0;
+    m_fileSize = -1;
+    m_view->Repaint();
+    Size();
     return;
   }
   if (status != "error") {
@@ -718,9 +869,8 @@ void CAuditraRecordClient::OnFileReply(NxSet *, NxSet *body, const CString &stat
   }
 }
 
-void CAuditraRecordClient::OnRecordsReply(NxSet *, NxSet *body, const CString &status)
+void CAuditraRecordClient::OnRecordsReply(NxSet *n, NxSet *body, const CString &status)
 {
-  (void)status;
   CString ev = Text(body, "user_event") ? Text(body, "user_event") : "";
   int64_t results = Number(Text(body, "number_of_results"), 0);
   bool active = m_view->IsActiveMode();
@@ -738,14 +888,39 @@ void CAuditraRecordClient::OnRecordsReply(NxSet *, NxSet *body, const CString &s
     if (!exempt)
       m_endOfFile = strcmp(eof, "true") == 0;
   }
+  if (ev == "get_intruder") {
+    NxSet *record = nullptr;
+    for (int i = 0; body && i < body->Count() && !record; ++i)
+      if (body->KeyAt(i).Text()[0] == 0)
+        record = body->ValueAt(i);
+    const char *src = Text(record, "src");
+    if (src && strcmp(src, "-1") == 0)
+      AfxMessageBox(131, MB_OK);
+    else if (record)
+      m_view->OnIntruderFound(record);
+    return;
+  }
+  if (ev == "block_intruder" || ev == "clear_block_intruder") {
+    if (Text(n, "print_msg"))
+      return;
+    if (status == "done")
+      AfxMessageBox(ev == "block_intruder" ? 138 : 137, MB_OK);
+    if (ev == "block_intruder") {
+      m_blocking = false;
+      m_view->SwitchOnline();
+    }
+    return;
+  }
   if (results == 0) {
     OnEmptyReply(ev);
     return;
   }
+  if (ev == "search" && m_notificationCount == 1 && OnSearchOnPage(body))
+    return;
   bool first = m_notificationCount == 1;
   bool placed = true;
   bool appendMode = ev == "lines_forward" || ev == "resize" || (ev == "goto_bottom_online" && !active);
-  bool fresh = ev == "goto_top" || ev == "goto_bottom" || ev == "selection" || ev == "options" ||
+  bool fresh = ev == "search" || ev == "goto_top" || ev == "goto_bottom" || ev == "selection" || ev == "options" ||
                ev == "thumb_position" || ev == "thumb_position_lc" || ev == "sync_page_forward" ||
                (ev == "goto_bottom_online" && active) || ev == "refresh";
   if (ev == "refresh")
@@ -794,6 +969,8 @@ void CAuditraRecordClient::OnRecordsReply(NxSet *, NxSet *body, const CString &s
       ++taken;
     }
   }
+  if (ev == "search" && first && FilledCount() > 0)
+    SelectSlot(0);
   if (ev == "sync_page_forward" || FilledCount() == 0)
     return;
   int filled = FilledCount();
@@ -813,8 +990,42 @@ void CAuditraRecordClient::OnRecordsReply(NxSet *, NxSet *body, const CString &s
     m_view->Repaint();
 }
 
+bool CAuditraRecordClient::OnSearchOnPage(NxSet *body)
+{
+  NxSet *hit = nullptr;
+  for (int i = 0; body && i < body->Count() && !hit; ++i)
+    if (body->KeyAt(i).Text()[0] == 0)
+      hit = body->ValueAt(i);
+  int filled = FilledCount();
+  if (!hit || filled == 0)
+    return false;
+  int64_t num = Number(Text(hit, "num"), -1);
+  int64_t lo = Number(m_page[0].GetField("num"), -1), hi = Number(m_page[filled - 1].GetField("num"), -1);
+  if (num < 0 || num < lo || num > hi)
+    return false;
+  for (int i = 0; i < filled; ++i)
+    if (Number(m_page[i].GetField("num"), -2) == num) {
+      // Already on the page: only the selection moves.
+      SelectSlot(i);
+      m_view->Repaint();
+      return true;
+    }
+  return false;
+}
+
 void CAuditraRecordClient::OnEmptyReply(const CString &ev)
 {
+  if (ev == "sync_page_forward") {
+    // Nothing more to print: an empty page ends the job.
+    for (auto &r : m_page)
+      r.Clear();
+    m_endOfFile = true;
+    return;
+  }
+  if (ev == "search") {
+    AfxMessageBox(196, MB_OK | MB_ICONWARNING);
+    return;
+  }
   if (ev == "selection") {
     ClearPage();
     AfxMessageBox(194, MB_OK | MB_ICONWARNING);
@@ -831,4 +1042,62 @@ void CAuditraRecordClient::OnEmptyReply(const CString &ev)
     return;
   }
   m_view->Repaint();
+}
+
+// ---------------------------------------------------------------------------
+
+void CAuditraRecordClient::WaitIdle()
+{
+  const UINT mask = NX_MSG_SOCKET | NX_MSG_TIMER | NX_MSG_PAINT;
+  while (m_session && (IsBusy() || !m_deferred.empty())) {
+    if (!m_deferred.empty()) {
+      ProcessDeferred();
+      continue;
+    }
+    if (!NxPumpMessage(mask))
+      NxWaitMessage(mask, NxNowMs() + 50);
+  }
+}
+
+void CAuditraRecordClient::PrintPage(bool firstPage, int64_t firstRecord, int rows)
+{
+  if (!m_session)
+    return;
+  WaitIdle();
+  if (firstPage && !m_printSync) {
+    // The page is shared, not copied: printing never changes a record.
+    for (int i = 0; i < kSlots; ++i)
+      m_backup[i].Assign(m_page[i].Set());
+    m_backupBefore.Assign(m_before.Set());
+    m_backupCapacity = m_capacity;
+    m_backupEndOfFile = m_endOfFile;
+  }
+  m_printSync = true;
+  m_capacity = std::clamp(rows, 1, kSlots);
+  NxSet *start = new NxSet(NxAtom(Decimal(std::max<int64_t>(firstRecord, 0))));
+  nxset_addref(start);
+  Event e{"sync_page_forward", firstPage ? "first" : "", start};
+  if (firstPage) {
+    // A first page that gets no records prints none of the screen's.
+    for (auto &r : m_page)
+      r.Clear();
+  }
+  SendNow(e);
+  nxset_release(start);
+  WaitIdle();
+}
+
+void CAuditraRecordClient::EndPrint()
+{
+  if (!m_printSync)
+    return;
+  m_printSync = false;
+  for (int i = 0; i < kSlots; ++i) {
+    m_page[i].Assign(m_backup[i].Set());
+    m_backup[i].Clear();
+  }
+  m_before.Assign(m_backupBefore.Set());
+  m_backupBefore.Clear();
+  m_capacity = m_backupCapacity;
+  m_endOfFile = m_backupEndOfFile;
 }

@@ -14,6 +14,7 @@
 class NxSet;
 class CNxSession;
 class CNxNotifyHandler;
+class CWnd;
 
 // One page slot: a record set shared by reference count (null: empty).
 class CAuditraLogRecord {
@@ -68,6 +69,12 @@ public:
   virtual void StopTimer(int id) = 0;
   virtual void Quit() = 0;                // the program ends
   virtual void CloseMainWindow() = 0;     // the connection is lost
+  virtual CWnd *Window() = 0;             // where update notices post their command
+  virtual void ForgetClickedRecord() = 0;
+  // The intruder's record of a "get_intruder" answer (the Block Intruder dialog's start).
+  virtual void OnIntruderFound(NxSet *record) = 0;
+  // A block request succeeded: online mode goes on.
+  virtual void SwitchOnline() = 0;
 };
 
 class CAuditraRecordClient {
@@ -90,12 +97,31 @@ public:
   void ThumbPosition(int64_t position);
   void Size();
   void Refresh() { Send("refresh"); }
+  // Finds find (its name is the find's kind) from the selected record on.
+  void Search(NxSet *find);
+  void GetIntruder(const char *connectionId);
+  // Refused (string 136) while a block request runs.
+  void BlockIntruder(NxSet *block);
+  // Asks first (string 140); refused while a block request runs.
+  void ClearBlockIntruder();
+  void NewLogFile() { SendFileEvent("file_records_new"); }
+  void PurgeLogFile() { SendFileEvent("file_records_purge"); }
+  void OpenLogFile(const char *name);
+  void SaveLogFileAs(const char *name);
+  // Reloads the object store now, or after the outstanding request.
+  void TriggerReload();
+  bool IsBlocking() const { return m_blocking; }
   void SetSelection(bool withRecords);
   void SetOptions(bool withRecords);
   void Abort();
   void OnTimer(int id);
   void SetOnline(bool on);
   void ProcessDeferred();
+  // Printing: fetches the page of rows records that starts at record
+  // firstRecord (first page) or after the page printed last, waiting for it;
+  // the screen's page is kept aside until EndPrint puts it back.
+  void PrintPage(bool firstPage, int64_t firstRecord, int rows);
+  void EndPrint();
   // One notification of the record or log-init subjects.
   void OnNotification(NxSet *notification);
 
@@ -127,6 +153,9 @@ private:
   };
 
   void Send(const char *event, const char *subEvent = nullptr, NxSet *parameter = nullptr);
+  void SendFileEvent(const char *event, const char *name = nullptr);
+  // A find whose first hit is already on the page selects it there.
+  bool OnSearchOnPage(NxSet *body);
   void SendNow(const Event &event);
   NxSet *BuildBody(const Event &event);
   void ReplayQueue();
@@ -140,6 +169,9 @@ private:
   void OnRecordsReply(NxSet *n, NxSet *body, const CString &status);
   void OnEmptyReply(const CString &event);
   void SizeNow(bool fromQueue);
+  // Runs the queue's socket and timer messages (and the deferred answers)
+  // until no request is outstanding.
+  void WaitIdle();
 
   // Page operations.
   void RememberSlot0();
@@ -165,10 +197,17 @@ private:
   bool m_setupPending = true;
   bool m_aborting = false;
   bool m_asking = false;
+  bool m_blocking = false;
   int m_state = 1;
   bool m_onlineTimer = false;
   unsigned m_sendTimeout = 120000;
   unsigned m_onlineTimeout = 5000;
   int m_filledBefore = 0;
+  // The screen's page while printing.
+  bool m_printSync = false;
+  CAuditraLogRecord m_backup[kSlots];
+  CAuditraLogRecord m_backupBefore;
+  int m_backupCapacity = 0;
+  bool m_backupEndOfFile = false;
   std::unique_ptr<CNxNotifyHandler> m_handlers[4];
 };

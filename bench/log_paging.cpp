@@ -12,6 +12,10 @@
 #include "nxset/EncodeSet.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
+#include "auditra/columnlayout.h"
+#include "auditra/res/auditrares.h"
+#include "platform/qt/cdc.h"
+#include "platform/qt/qtqueue.h"
 #include "tests/server/src/logservice.h"
 #include "tests/server/src/testserver.h"
 
@@ -40,6 +44,10 @@ struct QuietView : IAuditraRecordView {
   void StopTimer(int) override {}
   void Quit() override {}
   void CloseMainWindow() override {}
+  CWnd *Window() override { return nullptr; }
+  void ForgetClickedRecord() override {}
+  void OnIntruderFound(NxSet *) override {}
+  void SwitchOnline() override {}
 };
 
 std::string PageDownRequest(int64_t anchor, int count)
@@ -78,6 +86,62 @@ void BM_PageDown(benchmark::State &state)
   state.counters["records_per_page"] = benchmark::Counter(double(placed) / double(state.iterations()));
 }
 BENCHMARK(BM_PageDown)->Arg(0)->Arg(999950)->Unit(benchmark::kMicrosecond);
+
+// Painting one page of 50 rows and 30 columns (the record's 13 fields and
+// columns the records lack, the action as symbols) into an image.
+void BM_PaintPage(benchmark::State &state)
+{
+  NxQtEnsureApplication();
+  AuditraInstallResources();
+  const int rows = 50;
+  nxtest::LogService service;
+  std::string error;
+  if (!service.AddLog("nx.log=1000000", error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  static const char *const names[] = {"num", "date", "time", "product", "origin", "type", "src", "dst",
+                                      "service", "proto", "rule", "record_offset"};
+  std::string fields = "(fields\n";
+  for (int i = 0; i < 30; ++i) {
+    std::string name = i < 12 ? names[i] : "extra" + std::to_string(i);
+    fields += " :" + name + " (\n:screen_width (" + std::to_string(60 + i % 5 * 10) + "))\n";
+  }
+  fields += " :action (\n:cell_type (icon) :cell_enum_vals (\n:accept (\n:icon-name (icon_accept))"
+            " :drop (\n:icon-name (icon_drop)) :reject (\n:icon-name (icon_reject))))\n)\n";
+  NxSet *fieldSet = nxset_from_string(fields.c_str());
+  if (!fieldSet) {
+    state.SkipWithError("fields do not parse");
+    return;
+  }
+  nxset_addref(fieldSet);
+  QuietView view;
+  CAuditraRecordClient client(&view);
+  client.SetPageCapacity(rows);
+  std::string text = PageDownRequest(-1, rows);
+  nxtest::Request request{1, text, "move-and-get-records", 7, true};
+  // The first answer opens the client's log session; the second fills the page.
+  for (int i = 0; i < 2; ++i) {
+    std::string packet;
+    service.Answer(1, request, [&](const std::string &p) { packet = p; });
+    NxSet *n = DecodeNxSet(reinterpret_cast<const unsigned char *>(packet.data()) + 8, packet.size() - 8, nullptr);
+    nxset_addref(n);
+    client.OnNotification(n);
+    nxset_release(n);
+  }
+  {
+    CAuditraColumnLayout layout(fieldSet, &client);
+    CRect area(0, 0, layout.TotalWidth(), CNxColumnLayout::RowTop(rows));
+    CDC dc;
+    NxCreateImageDC(dc, area.Width(), area.Height(), RGB(255, 255, 255));
+    for (auto _ : state)
+      layout.Paint(&dc, area, nullptr, rows);
+    state.counters["rows"] = client.FilledCount();
+    state.counters["columns"] = layout.GetColumnCount();
+  }
+  nxset_release(fieldSet);
+}
+BENCHMARK(BM_PaintPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

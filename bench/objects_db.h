@@ -237,4 +237,19 @@ inline NxSet *objects_db_build(uint64_t seed, int objects = 20000)
     return db;
 }
 
+// The same database as the object store keeps it in objects.nxs: its tables
+// under the keys the store reads (netobj, servobj, resourcesobj, servers).
+inline NxSet *objects_db_build_store(uint64_t seed, int objects = 20000)
+{
+    static const char *const kTables[][2] = {
+        {"network_objects", "netobj"}, {"services", "servobj"}, {"resources", "resourcesobj"}, {"servers", "servers"}};
+    NxSet *db = nxset_addref(objects_db_build(seed, objects));
+    NxSet *store = new NxSet(NxAtom("objects"));
+    for (const auto &t : kTables)
+        if (NxSet *table = db->Find(NxAtom(t[0])))
+            store->Add(NxAtom(t[1]), table);
+    nxset_release(db);
+    return store;
+}
+
 } // namespace bench

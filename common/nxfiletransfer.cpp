@@ -163,6 +163,14 @@ void CNxFileTransfer::WriteBlock(int skipWrite, const char *text, int requestNex
 void CNxFileTransfer::OnContinue(NxSet *notification) {
   if (!m_open)
     return;
+  if (m_abortRequested) {
+    if (m_progress)
+      m_progress->Close();
+    Abort();
+    return;
+  }
+  if (m_progress)
+    m_progress->Step(0);
   if (m_direction == SEND)
     SendNextBlock();
   else
@@ -175,6 +183,11 @@ void CNxFileTransfer::OnDone(NxSet *notification) {
   if (m_direction == RECEIVE)
     WriteBlock(0, attrText(notification ? notification->Find(NxAtom("body")) : nullptr, "the_block"), 0);
   closeFile(true);
+  if (m_progress) {
+    m_progress->Step(1);
+    m_progress->SetTextId(269);
+    m_progress->SetDone();
+  }
 }
 
 void CNxFileTransfer::Abort() {

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/core/basetypes.h"
+
 class NxSet;
 
 // What shows the progress of a transfer (the transfer progress dialog).
@@ -21,6 +23,13 @@ class CNxTransferProgress {
 public:
   virtual ~CNxTransferProgress() = default;
   virtual void SetSizes(int total, int blockSize) = 0;
+  // One more block went (final: all of it).
+  virtual void Step(int final) { (void)final; }
+  virtual void SetTextId(UINT id) { (void)id; }
+  // The transfer is over; the window waits to be closed.
+  virtual void SetDone() {}
+  // The transfer stopped at the user's request.
+  virtual void Close() {}
 };
 
 class CNxFileTransfer {
@@ -49,6 +58,10 @@ public:
   void OnContinue(NxSet *notification);
   void OnDone(NxSet *notification);
   void Abort();
+  // The user asked to stop: the transfer aborts at its next block instead of
+  // going on.
+  void RequestAbort() { m_abortRequested = 1; }
+  int IsAbortRequested() const { return m_abortRequested; }
 
   int IsOpen() const { return m_open; }
 
@@ -57,6 +70,7 @@ private:
   std::string m_localPath;
   int m_direction;
   int m_open = 0;
+  int m_abortRequested = 0;
   NxSet *m_info;
   CNxTransferProgress *m_progress;
   char m_block[BLOCK_SIZE + 1];

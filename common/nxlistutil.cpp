@@ -181,6 +181,8 @@ const char *FileNameOfPath(const char *path)
   return path;
 }
 
+HICON GetAssociatedIcon(const char *path) { return NxFileTypeIcon(path, GetSystemMetrics(SM_CXICON)); }
+
 const char *FormatHandleText(uintptr_t value)
 {
   static char buffer[2 * sizeof(uintptr_t) + 1];

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/qt/imagelist.h"
+
 // Cleans an edited label. Free-text mode (identifierMode 0): leading blanks
 // and tabs go; inside, a run of blanks and tabs becomes its first character
 // (so a single trailing blank stays); letters, digits and the characters
@@ -28,6 +30,10 @@ bool IsDriverExtension(const char *fileName);
 
 // The part after the last '\', else after the last '/', else the whole path.
 const char *FileNameOfPath(const char *path);
+
+// The desktop's icon for the type of the file at path, icon-sized; a new
+// icon the caller destroys, null when there is none.
+HICON GetAssociatedIcon(const char *path);
 
 // A handle value as text ("%x"), in a buffer the next call reuses.
 const char *FormatHandleText(uintptr_t value);

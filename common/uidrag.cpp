@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/uilistctrl.h"
+#include "common/uitreectrl.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/winutil.h"
 
@@ -99,6 +100,8 @@ void CUIDragManager::ReplaceIcon(HICON old, HICON replacement)
   m_large.Replace(it->second, replacement);
   for (CUIListCtrl *list : m_lists)
     list->Invalidate();
+  for (CUITreeCtrl *tree : m_trees)
+    tree->Invalidate();
 }
 
 void CUIDragManager::RegisterListCtrl(CUIListCtrl *list, bool ownImageLists)
@@ -113,18 +116,63 @@ void CUIDragManager::RegisterListCtrl(CUIListCtrl *list, bool ownImageLists)
   }
 }
 
+void CUIDragManager::CancelDrag()
+{
+  if (m_dragImage) {
+    CImageList::EndDrag();
+    delete m_dragImage;
+    m_dragImage = nullptr;
+    ReleaseCapture();
+  }
+  EndDragState();
+}
+
 void CUIDragManager::UnregisterListCtrl(CUIListCtrl *list)
 {
   std::erase(m_lists, list);
-  if (m_sourceList == list || m_overList == list) {
-    if (m_dragImage) {
-      CImageList::EndDrag();
-      delete m_dragImage;
-      m_dragImage = nullptr;
-      ReleaseCapture();
-    }
-    EndDragState();
-  }
+  if (m_sourceList == list || m_overList == list)
+    CancelDrag();
+}
+
+void CUIDragManager::RegisterTreeCtrl(CUITreeCtrl *tree)
+{
+  if (!tree || IsRegistered(tree))
+    return;
+  m_trees.push_back(tree);
+  CreateImageLists();
+  if (tree->m_hWnd)
+    tree->SetImageList(&m_small, TVSIL_NORMAL);
+}
+
+void CUIDragManager::UnregisterTreeCtrl(CUITreeCtrl *tree)
+{
+  std::erase(m_trees, tree);
+  if (m_sourceTree == tree || m_overTree == tree)
+    CancelDrag();
+}
+
+bool CUIDragManager::IsRegistered(const CUITreeCtrl *tree) const
+{
+  return std::find(m_trees.begin(), m_trees.end(), tree) != m_trees.end();
+}
+
+CUITreeCtrl *CUIDragManager::GetFocusedTreeCtrl() const
+{
+  CWnd *focus = CWnd::GetFocus();
+  for (CUITreeCtrl *tree : m_trees)
+    if (tree == focus)
+      return tree;
+  return nullptr;
+}
+
+CUITreeCtrl *CUIDragManager::TreeCtrlFromPoint(CPoint screen) const
+{
+  HWND h = ::WindowFromPoint(screen);
+  CWnd *under = h ? CWnd::FromHandle(h) : nullptr;
+  for (CUITreeCtrl *tree : m_trees)
+    if (under && tree == under)
+      return tree;
+  return nullptr;
 }
 
 bool CUIDragManager::IsRegistered(const CUIListCtrl *list) const
@@ -145,6 +193,8 @@ CUIListItem *CUIDragManager::GetFocusedItem() const
 {
   if (CUIListCtrl *list = GetFocusedListCtrl())
     return list->GetFocusedItem();
+  if (CUITreeCtrl *tree = GetFocusedTreeCtrl())
+    return tree->GetSelectedItem();
   return nullptr;
 }
 
@@ -169,21 +219,52 @@ bool CUIDragManager::BeginListDrag(CUIListCtrl *list, int row, CPoint clientPoin
   CImageList *image = list->CreateDragImage(row, &origin);
   if (!image)
     return false;
-  m_dragImage = image;
   m_sourceList = list;
+  m_sourceTree = nullptr;
   CPoint screen = clientPoint;
   list->ClientToScreen(&screen);
-  m_start = screen;
   m_hotspot = CPoint(clientPoint.x - origin.x, clientPoint.y - origin.y);
-  m_dragImage->BeginDrag(0, m_hotspot);
-  CImageList::DragEnter(nullptr, screen);
-  SetCapture(list);
   m_dragged.clear();
   for (CUIListItem *item = list->GetFirstSelectedItem(); item; item = list->GetNextSelectedItem(item))
     m_dragged.push_back(item);
+  StartDrag(list, image, screen);
+  return true;
+}
+
+bool CUIDragManager::BeginTreeDrag(CUITreeCtrl *tree, HTREEITEM item, CPoint clientPoint)
+{
+  if (!tree || m_dragImage)
+    return false;
+  CUIListItem *dragged = tree->GetItemFromHandle(item);
+  if (!dragged)
+    return false;
+  CImageList *image = tree->CreateDragImage(item);
+  if (!image)
+    return false;
+  // Shows which item goes, in case the pointer left it already.
+  tree->SelectDropTarget(item);
+  tree->SelectDropTarget(nullptr);
+  CRect row;
+  tree->GetItemRect(item, &row, FALSE);
+  m_sourceTree = tree;
+  m_sourceList = nullptr;
+  m_hotspot = CPoint(clientPoint.x - int(tree->GetIndent()) * dragged->level - row.left, clientPoint.y - row.top);
+  CPoint screen = clientPoint;
+  tree->ClientToScreen(&screen);
+  m_dragged.assign(1, dragged);
+  StartDrag(tree, image, screen);
+  return true;
+}
+
+void CUIDragManager::StartDrag(CWnd *source, CImageList *image, CPoint screen)
+{
+  m_dragImage = image;
+  m_start = screen;
+  m_dragImage->BeginDrag(0, m_hotspot);
+  CImageList::DragEnter(nullptr, screen);
+  SetCapture(source);
   m_dropAllowed = false;
   UpdateDragCursor();
-  return true;
 }
 
 void CUIDragManager::UpdateDragCursor()
@@ -199,20 +280,30 @@ void CUIDragManager::DragMove(CPoint screen)
     return;
   CImageList::DragMove(screen);
   m_dropAllowed = false;
+  m_allowedWindow = nullptr;
   CUIListCtrl *list = ListCtrlFromPoint(screen);
+  CUITreeCtrl *tree = list ? nullptr : TreeCtrlFromPoint(screen);
   if (list) {
     CPoint client = screen;
     list->ScreenToClient(&client);
     m_dropAllowed = list->DragOver(client, m_dragged);
+  } else if (tree) {
+    CPoint client = screen;
+    tree->ScreenToClient(&client);
+    m_dropAllowed = tree->DragOver(client, m_dragged);
   } else if (HWND h = ::WindowFromPoint(screen)) {
     CWnd *window = CWnd::FromHandle(h);
     CPoint client = screen;
     window->ScreenToClient(&client);
     m_dropAllowed = CanDropOnWindow(window, client, m_dragged);
+    m_allowedWindow = m_dropAllowed ? h : nullptr;
   }
   if (m_overList && m_overList != list && IsRegistered(m_overList))
     m_overList->ClearDropFeedback();
+  if (m_overTree && m_overTree != tree && IsRegistered(m_overTree))
+    m_overTree->ClearDropFeedback();
   m_overList = list;
+  m_overTree = tree;
   UpdateDragCursor();
 }
 
@@ -226,12 +317,20 @@ void CUIDragManager::DragDrop(CPoint screen)
   m_dragImage = nullptr;
   ReleaseCapture();
   CUIListCtrl *list = ListCtrlFromPoint(screen);
+  CUITreeCtrl *tree = list ? nullptr : TreeCtrlFromPoint(screen);
+  if (m_overTree && m_overTree != tree && IsRegistered(m_overTree))
+    m_overTree->ClearDropFeedback();
   if (m_dropAllowed) {
     if (list) {
       CPoint client = screen;
       list->ScreenToClient(&client);
       list->Drop(client, m_dragged);
-    } else if (HWND h = ::WindowFromPoint(screen)) {
+    } else if (tree) {
+      CPoint client = screen;
+      tree->ScreenToClient(&client);
+      tree->Drop(client, m_dragged);
+    } else if (HWND h = ::WindowFromPoint(screen); h && h == m_allowedWindow) {
+      // Only the window that said yes to this drag takes it.
       CWnd *window = CWnd::FromHandle(h);
       CPoint client = screen;
       window->ScreenToClient(&client);
@@ -242,8 +341,11 @@ void CUIDragManager::DragDrop(CPoint screen)
       m_overList->ClearDropFeedback();
     MoveDraggedItems(screen);
     list->OnItemsMoved(m_dragged);
-  } else if (m_overList && IsRegistered(m_overList)) {
-    m_overList->ClearDropFeedback();
+  } else {
+    if (m_overList && IsRegistered(m_overList))
+      m_overList->ClearDropFeedback();
+    if (tree && IsRegistered(tree))
+      tree->ClearDropFeedback();
   }
   EndDragState();
 }
@@ -267,8 +369,11 @@ void CUIDragManager::EndDragState()
 {
   m_dragged.clear();
   m_dropAllowed = false;
+  m_allowedWindow = nullptr;
   m_overList = nullptr;
+  m_overTree = nullptr;
   m_sourceList = nullptr;
+  m_sourceTree = nullptr;
   m_cursorIndex = 0;
 }
 

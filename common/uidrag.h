@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "platform/qt/imagelist.h"
+#include "platform/qt/treectrl.h"
 #include "platform/qt/window.h"
 
 class CWinApp;
 class CDialog;
 class CUIListCtrl;
 class CUIListItem;
+class CUITreeCtrl;
 
 class CUIDragManager {
 public:
@@ -54,13 +56,24 @@ public:
   void UnregisterListCtrl(CUIListCtrl *list);
   bool IsRegistered(const CUIListCtrl *list) const;
   CUIListCtrl *GetFocusedListCtrl() const;
+  // The registered tree takes the shared small list as its normal image list.
+  void RegisterTreeCtrl(CUITreeCtrl *tree);
+  void UnregisterTreeCtrl(CUITreeCtrl *tree);
+  bool IsRegistered(const CUITreeCtrl *tree) const;
+  CUITreeCtrl *GetFocusedTreeCtrl() const;
+  // The focused list's focused (else first selected) item, else the focused
+  // tree's selected item, else null.
   CUIListItem *GetFocusedItem() const;
   // The registered list that is the window under a screen point or its parent.
   CUIListCtrl *ListCtrlFromPoint(CPoint screen) const;
+  // The registered tree that is the window under a screen point.
+  CUITreeCtrl *TreeCtrlFromPoint(CPoint screen) const;
 
-  // Drags: begun by a list, moved and dropped by its mouse handlers while
-  // IsDragging().
+  // Drags: begun by a list or a tree, moved and dropped by its mouse
+  // handlers while IsDragging().
   bool BeginListDrag(CUIListCtrl *list, int row, CPoint clientPoint);
+  // Only an item that carries a CUIListItem can be dragged.
+  bool BeginTreeDrag(CUITreeCtrl *tree, HTREEITEM item, CPoint clientPoint);
   bool IsDragging() const { return m_dragImage != nullptr; }
   void DragMove(CPoint screen);
   void DragDrop(CPoint screen);
@@ -79,19 +92,25 @@ private:
   void UpdateDragCursor();
   void MoveDraggedItems(CPoint drop);
   void EndDragState();
+  void StartDrag(CWnd *source, CImageList *image, CPoint screen);
+  void CancelDrag();
 
   CWinApp *m_app;
   CImageList m_small, m_large, m_cursors, m_state;
   std::vector<HICON> m_icons;                    // by index
   std::unordered_map<HICON, int> m_iconIndex;    // handle -> index
   std::vector<CUIListCtrl *> m_lists;
+  std::vector<CUITreeCtrl *> m_trees;
   std::vector<CUIListItem *> m_dragged;
   CImageList *m_dragImage = nullptr;
   CUIListCtrl *m_sourceList = nullptr;
+  CUITreeCtrl *m_sourceTree = nullptr;
   CPoint m_start;    // the drag's start, screen coordinates
   CPoint m_hotspot;  // the point within the drag image
   CUIListCtrl *m_overList = nullptr;
+  CUITreeCtrl *m_overTree = nullptr;
   bool m_dropAllowed = false;
+  HWND m_allowedWindow = nullptr;  // the other window that took the last move's drop
   int m_cursorIndex = 0;
   HICON m_insertionIcon;
   HICON m_multiCursor;

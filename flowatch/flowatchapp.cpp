@@ -24,6 +24,7 @@
 #include "platform/qt/afxids.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/gdi.h"
+#include "platform/qt/winutil.h"
 
 namespace {
 
@@ -115,9 +116,13 @@ void CLoginDlg::DoDataExchange(CDataExchange *dx)
   DDX_Check(dx, IDC_READ_ONLY, m_readOnly);
   if (!dx->m_bSaveAndValidate)
     return;
-  const UINT empty = m_user.IsEmpty() ? IDS_USER_EMPTY : m_password.IsEmpty() ? IDS_PASSWORD_EMPTY
-                     : m_server.IsEmpty()                                    ? IDS_SERVER_EMPTY
-                                                                             : 0;
+  UINT empty = 0;
+  if (m_user.IsEmpty())
+    empty = IDS_USER_EMPTY;
+  else if (m_password.IsEmpty())
+    empty = IDS_PASSWORD_EMPTY;
+  else if (m_server.IsEmpty())
+    empty = IDS_SERVER_EMPTY;
   if (empty) {
     AfxMessageBox(empty, MB_OK);
     dx->Fail();
@@ -126,16 +131,95 @@ void CLoginDlg::DoDataExchange(CDataExchange *dx)
 
 // ---------------------------------------------------------------------------
 
-CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX) {}
+void CWindowDrag::Down(CWnd *wnd, CPoint point)
+{
+  m_grab = point;
+  m_dragging = true;
+  SetCapture(wnd);
+}
+
+void CWindowDrag::Move(CWnd *wnd, UINT flags, CPoint point)
+{
+  if (!m_dragging || !(flags & MK_LBUTTON))
+    return;
+  // The window moves under the mouse, so the grabbed point stays where it was
+  // in the window.
+  CRect rect;
+  wnd->GetWindowRect(&rect);
+  rect.OffsetRect(point.x - m_grab.x, point.y - m_grab.y);
+  wnd->MoveWindow(&rect);
+}
+
+void CWindowDrag::Up()
+{
+  if (!m_dragging)
+    return;
+  m_dragging = false;
+  ReleaseCapture();
+}
+
+void CLoginDlg::OnLButtonDown(UINT flags, CPoint point)
+{
+  m_drag.Down(this, point);
+  CDialog::OnLButtonDown(flags, point);
+}
+
+void CLoginDlg::OnMouseMove(UINT flags, CPoint point)
+{
+  m_drag.Move(this, flags, point);
+  CDialog::OnMouseMove(flags, point);
+}
+
+void CLoginDlg::OnLButtonUp(UINT flags, CPoint point)
+{
+  m_drag.Up();
+  CDialog::OnLButtonUp(flags, point);
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+CString BuildFormat()
+{
+  CString format;
+  format.LoadString(IDS_BUILD);
+  return format;
+}
+
+}  // namespace
+
+CAboutDlg::CAboutDlg(CWnd *parent)
+    : CViewerAboutDlg("FW_ABOUT", IDC_ABOUT_BUILD, BuildFormat(), NX_FLOWATCH_VERSION, parent)
+{
+}
 
 BOOL CAboutDlg::OnInitDialog()
 {
-  CDialog::OnInitDialog();
-  CString text, format;
-  format.LoadString(IDS_BUILD);
-  text.Format(format, "4.1");
-  SetWindowText(text);
+  CViewerAboutDlg::OnInitDialog();
+  if (CWnd *ok = GetDlgItem(IDOK))
+    ok->MoveWindow(&kOkRect);
+  if (CWnd *label = GetDlgItem(IDC_ABOUT_BUILD))
+    label->MoveWindow(&kLabelRect);
   return TRUE;
+}
+
+void CAboutDlg::OnLButtonDown(UINT flags, CPoint point)
+{
+  m_drag.Down(this, point);
+  CViewerAboutDlg::OnLButtonDown(flags, point);
+}
+
+void CAboutDlg::OnMouseMove(UINT flags, CPoint point)
+{
+  m_drag.Move(this, flags, point);
+  CViewerAboutDlg::OnMouseMove(flags, point);
+}
+
+void CAboutDlg::OnLButtonUp(UINT flags, CPoint point)
+{
+  m_drag.Up();
+  CViewerAboutDlg::OnLButtonUp(flags, point);
 }
 
 // ---------------------------------------------------------------------------
@@ -170,6 +254,9 @@ void CFlowatchApp::ExitToContainer()
   auto *frame = dynamic_cast<CMainFrame *>(m_pMainWnd);
   if (frame && frame->m_openSheet)
     frame->m_openSheet->PostMessage(WM_CLOSE);
+  // The container hears of it before File Exit takes the frame and its bus away.
+  if (frame)
+    frame->Bus().NotifyContainerSelfClose();
   if (m_pMainWnd)
     m_pMainWnd->PostMessage(WM_COMMAND, ID_APP_EXIT);
 }
@@ -292,6 +379,8 @@ BOOL CFlowatchApp::InitInstance()
   m_closeHandler = new CCloseSocketHandler(m_session);
   m_stateHandler = new CModuleStateNotificationHandler(m_session, Director::Instance());
   OnFileNew();
+  if (auto *frame = dynamic_cast<CMainFrame *>(m_pMainWnd))
+    frame->OnLoggedIn(m_server);
   if (m_exitAfterStart || !m_pMainWnd) {
     if (m_pMainWnd)
       ExitToContainer();

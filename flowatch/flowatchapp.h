@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/nxsession.h"
+#include "common/viewerdlgs.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/winapp.h"
 
@@ -23,6 +24,21 @@ public:
   bool m_armed = true;
 };
 
+// Moves a window without a caption bar with the mouse: the left button down
+// records the point and captures the mouse, each move with the button held
+// moves the window by the distance from that point, the button up lets go.
+class CWindowDrag {
+public:
+  void Down(CWnd *wnd, CPoint point);
+  void Move(CWnd *wnd, UINT flags, CPoint point);
+  void Up();
+  bool Dragging() const { return m_dragging; }
+
+private:
+  bool m_dragging = false;
+  CPoint m_grab;  // client coordinates
+};
+
 // Dialog 132.
 class CLoginDlg : public CDialog {
 public:
@@ -32,12 +48,29 @@ public:
   UINT m_shownPicture = 0;  // the picture control shown
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange *dx) override;
+  void OnLButtonDown(UINT flags, CPoint point) override;
+  void OnMouseMove(UINT flags, CPoint point) override;
+  void OnLButtonUp(UINT flags, CPoint point) override;
+
+private:
+  CWindowDrag m_drag;
 };
 
-class CAboutDlg : public CDialog {
+// Dialog 100: the viewers' About box with the monitor's picture; the OK
+// button sits at (378, 366), 48 x 23, the build text is centred on (270, 140),
+// and the box moves with the held left button.
+class CAboutDlg : public CViewerAboutDlg {
 public:
-  CAboutDlg();
+  explicit CAboutDlg(CWnd *parent = nullptr);
+  static constexpr RECT kOkRect = {378, 366, 426, 389};
+  static constexpr RECT kLabelRect = {115, 133, 425, 147};
   BOOL OnInitDialog() override;
+  void OnLButtonDown(UINT flags, CPoint point) override;
+  void OnMouseMove(UINT flags, CPoint point) override;
+  void OnLButtonUp(UINT flags, CPoint point) override;
+
+private:
+  CWindowDrag m_drag;
 };
 
 class CFlowatchApp : public CWinApp {

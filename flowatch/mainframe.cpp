@@ -8,6 +8,7 @@
 #include "flowatch/res/fwres.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/afxids.h"
+#include "platform/qt/winutil.h"
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 
@@ -19,6 +20,49 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_UPDATE_COMMAND_UI(ID_APP_EXIT, OnUpdateExit)
   ON_UPDATE_COMMAND_UI(ID_SUSPEND_RESUME, OnUpdateSuspendResume)
 END_MESSAGE_MAP()
+
+CMainFrame::CMainFrame()
+{
+  CNxViewerBus::Handlers h;
+  h.activate = [this] {
+    if (m_hWnd) {
+      if (IsIconic(m_hWnd))
+        ShowWindow(SW_RESTORE);
+      BringWindowToTop(m_hWnd);
+    }
+  };
+  // The kill message ends the program without a question.
+  h.close = [] {
+    if (CFlowatchApp *app = FlowatchApp())
+      app->ExitToContainer();
+  };
+  h.containerDead = [this] {
+    if (m_openSheet)
+      m_openSheet->PostMessage(WM_CLOSE);
+    if (m_hWnd)
+      PostMessage(WM_CLOSE);
+  };
+  // The session document never reports itself modified.
+  h.isModified = [this] {
+    CDocument *doc = GetActiveDocument();
+    return doc && doc->IsModified();
+  };
+  m_bus = std::make_unique<CNxViewerBus>(NX_SIBLING_MONITOR, std::move(h));
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::OnLoggedIn(const char *server)
+{
+  m_bus->SetServer(server);
+  m_bus->Register();
+}
+
+void CMainFrame::PostNcDestroy()
+{
+  m_bus->Unregister();
+  CFrameWnd::PostNcDestroy();
+}
 
 int CMainFrame::OnCreate(LPCREATESTRUCT cs)
 {
@@ -68,7 +112,7 @@ void CMainFrame::OnTriggerReload()
     store->GetStatusHandler()->ShowStatus("Error reloading objects");
 }
 
-void CMainFrame::OnUpdateExit(CCmdUI *cmdUI) { cmdUI->Enable(!m_hosted); }
+void CMainFrame::OnUpdateExit(CCmdUI *cmdUI) { cmdUI->Enable(!IsHosted()); }
 
 void CMainFrame::OnUpdateSuspendResume(CCmdUI *cmdUI)
 {

@@ -4,21 +4,33 @@
 // frames the one session window fills the main frame.
 #pragma once
 
+#include <memory>
+
+#include "common/viewerbus.h"
+#include "common/viewerdlgs.h"
 #include "platform/qt/frame.h"
 #include "platform/qt/toolbar.h"
 
 class CMainFrame : public CFrameWnd {
   DECLARE_DYNCREATE(CMainFrame)
 public:
-  CToolBar m_wndToolBar;
+  CMainFrame();
+  ~CMainFrame() override;
+
+  CFlatToolBar m_wndToolBar;
   CStatusBar m_wndStatusBar;
-  bool m_hosted = false;
-  HWND m_container = nullptr;
   bool m_pageState = true;
   CWnd *m_openSheet = nullptr;
   bool m_suspendFace = true;
 
   void SetSuspendImage(bool suspend);
+  // After the login: the frame answers the siblings and a hosting container
+  // for this server from now on.
+  void OnLoggedIn(const char *server);
+  CNxViewerBus &Bus() { return *m_bus; }
+  // A container said hello: File Exit is then the container's.
+  bool IsHosted() const { return m_bus->IsHosted(); }
+  void PostNcDestroy() override;
 
 protected:
   int OnCreate(LPCREATESTRUCT cs) override;
@@ -28,4 +40,7 @@ protected:
   afx_msg void OnUpdateExit(CCmdUI *cmdUI);
   afx_msg void OnUpdateSuspendResume(CCmdUI *cmdUI);
   DECLARE_MESSAGE_MAP()
+
+private:
+  std::unique_ptr<CNxViewerBus> m_bus;
 };

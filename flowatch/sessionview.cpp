@@ -154,12 +154,11 @@ int CSessionView::OnCreate(LPCREATESTRUCT cs)
   XrtRemoveAllActions(c);
   XrtSetAction(c, XRT_EVENT_RBUTTON_UP, XRT_ACTION_RESET);
   const int last = CSessionDoc::kPositions - 1;
-  if (!m_historyBar.Create(WS_CHILD | WS_VISIBLE, CRect(0, client.Height() * 7 / 8, client.Width(), client.Height()),
+  if (!m_historyBar.Create(WS_CHILD | WS_VISIBLE | SBS_HORZ, CRect(0, client.Height() * 7 / 8, client.Width(), client.Height()),
                            this, IDC_HISTORY_BAR))
     return -1;
   m_historyBar.SetScrollRange(CSessionDoc::kWindow, last);
   m_historyBar.SetScrollPos(CSessionDoc::kWindow);
-  m_historyBar.SetPageStep(CSessionDoc::kWindow);
   m_drawn = true;
   return 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "flowatch/model/chartsetindex.h"
+#include "platform/qt/scrollbar.h"
 #include "platform/qt/view.h"
 #include "platform/qt/xrtchart.h"
 
@@ -54,7 +55,7 @@ public:
   int GetDisplayType() const { return m_displayType; }
   int GetQuantity() const { return m_quantity; }
   bool TakeLabelPrevious();
-  CChartScrollBar &HistoryBar() { return m_historyBar; }
+  CScrollBar &HistoryBar() { return m_historyBar; }
   CChart2D &ChartWindow() { return m_chart; }
   bool ToolTips() const { return m_toolTips; }
   // A click on the chart at a point of its window (the value tip).
@@ -93,7 +94,7 @@ private:
   void RefreshTip();
 
   CChart2D m_chart;
-  CChartScrollBar m_historyBar;
+  CScrollBar m_historyBar;
   CChartSetIndex m_index;
   int m_displayType = LineGraph;
   int m_previousType = BarGraph;

@@ -245,16 +245,8 @@ int CNodeboardApp::ConnectAndLogin()
 
 int CNodeboardApp::RegisterAlerts()
 {
-  // The alert window and its handler come with the alerts; the subscription
-  // is part of the start-up, and a refusal ends it.
-  CNxSession *session = m_store.GetSessionPtr();
-  if (!session)
-    return 0;
-  NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
-  body->Add(NxAtom("service"), new NxSet(NxAtom("nxm-alert")));
-  int result = session->SendCommand("register-service", body, nullptr, 1, 1, 0, 1);
-  nxset_release(body);
-  return result == 0;
+  // The subscription is part of the start-up: a refusal ends it.
+  return m_view ? m_view->RegisterAlerts() : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -344,6 +336,20 @@ void CNodeboardApp::StartAutoUpdate()
 }
 
 CWnd *CNodeboardApp::UpdateWindow() { return m_view; }
+
+void CNodeboardApp::ShownChanged()
+{
+  if (!m_view)
+    return;
+  m_view->Invalidate();
+  m_view->RefillRows();
+}
+
+void CNodeboardApp::FocusList()
+{
+  if (m_view && m_view->IsDetailsMode())
+    m_view->List().SetFocus();
+}
 
 void CNodeboardApp::SetMessageText(const char *text)
 {

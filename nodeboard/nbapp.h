@@ -40,6 +40,8 @@ public:
   void FetchIdle() override;
   void StartAutoUpdate() override;
   CWnd *UpdateWindow() override;
+  void ShownChanged() override;
+  void FocusList() override;
   void SetMessageText(const char *text) override;
   void OnReconnectTimer() override;
 

@@ -1,5 +1,7 @@
 #include "nodeboard/ssdoc.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -11,6 +13,9 @@
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
+#include "platform/qt/afxids.h"
+#include "platform/qt/cdc.h"
+#include "platform/qt/gdi.h"
 
 namespace {
 
@@ -49,6 +54,10 @@ IMPLEMENT_DYNCREATE(CSsDoc, CDocument)
 BEGIN_MESSAGE_MAP(CSsDoc, CDocument)
   ON_COMMAND(ID_NB_UPDATE_STATUS, OnUpdateStatus)
   ON_UPDATE_COMMAND_UI(ID_NB_UPDATE_STATUS, OnUpdateUpdateStatus)
+  ON_COMMAND(ID_NB_OPTIONS, OnOptions)
+  ON_COMMAND(ID_FILE_OPEN, OnOpen)
+  ON_COMMAND(ID_FILE_SAVE, OnSave)
+  ON_COMMAND(ID_FILE_SAVE_AS, OnSaveAs)
 END_MESSAGE_MAP()
 
 CSsDoc::CSsDoc()
@@ -59,6 +68,13 @@ CSsDoc::CSsDoc()
 
 CSsDoc::~CSsDoc()
 {
+  // The default file is written whatever file was opened or saved; a
+  // failure here has nobody left to tell but standard error.
+  if (m_started && m_host->IsConnected()) {
+    CString path = m_host->SettingsFile();
+    if (!SaveSettings(path))
+      fprintf(stderr, "nodeboard: could not write the settings file %s\n", path.GetString());
+  }
   m_updateHandler.reset();
   m_doneHandler.reset();
   m_infoHandler.reset();
@@ -104,10 +120,29 @@ NxSet *CSsDoc::getCandidates()
   return reply;
 }
 
+void CSsDoc::measureStatusLines()
+{
+  BITMAP bm{};
+  CBitmap installed, reject;
+  if (installed.LoadBitmap(NB_INSTALLED_PICTURE) && installed.GetBitmap(&bm))
+    m_installedSize = CSize(bm.bmWidth, bm.bmHeight);
+  int rejectHeight = 0;
+  if (reject.LoadBitmap(NB_REJECT_PICTURE) && reject.GetBitmap(&bm))
+    rejectHeight = bm.bmHeight;
+  CString sample;
+  sample.LoadString(IDS_STATUS_LINE_SIZE);
+  CDC dc;
+  CSize text(0, 0);
+  if (dc.CreateCompatibleDC(nullptr))
+    text = dc.GetTextExtent(sample);
+  m_statusLineSize = CSize(text.cx, std::max(int(text.cy), rejectHeight));
+}
+
 void CSsDoc::Start()
 {
   m_started = true;
   m_table.LoadIcons();
+  measureStatusLines();
   if (CNxSession *session = GetSession()) {
     m_doneHandler = std::make_unique<CSsDocHandler>(session, "operation-done", this, &CSsDoc::OnOperationDone);
     m_infoHandler = std::make_unique<CSsDocHandler>(session, "product-info", this, &CSsDoc::OnProductInfo);
@@ -135,6 +170,7 @@ void CSsDoc::Start()
       CSsDoc *doc;
     };
     m_closeHandler = std::make_unique<CloseHandler>(session, this);
+    LoadSettings(m_host->SettingsFile());
   }
   m_host->StartAutoUpdate();
   SetTitle(m_host->ServerName());
@@ -420,6 +456,7 @@ void CSsDoc::ReloadModules()
     entriesChanged();
     nxset_release(reply);
   }
+  RefillSelectDialog();
   if (m_outstanding == 0)
     RequestStatuses(nullptr, 1);
 }

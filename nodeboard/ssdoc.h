@@ -19,6 +19,7 @@ class CNxObject;
 class CNxNotifyHandler;
 class CNxUpdateDataHandler;
 class CWnd;
+class CSsSelectModulesDlg;
 
 // One module of the module list.
 struct CSsModuleEntry {
@@ -48,7 +49,21 @@ public:
   virtual void StartAutoUpdate() {}
   // The window that the object-update handler posts its command to.
   virtual CWnd *UpdateWindow() { return nullptr; }
+  // Shown flags changed outside the view (a settings file): the rows follow.
+  virtual void ShownChanged() {}
+  // A dialog of the document closed: the keyboard goes back to the list.
+  virtual void FocusList() {}
+  // The default settings file, read at start-up and written at the end.
+  virtual CString SettingsFile();
 };
+
+// One row of the action choice table: a setting value and its label's string id.
+struct CSsActionChoice {
+  const char *value;
+  UINT label;
+};
+constexpr int kSsActionChoiceCount = 5;
+const CSsActionChoice *SsActionChoices();
 
 class CSsDoc : public CDocument {
   DECLARE_DYNCREATE(CSsDoc)
@@ -81,10 +96,30 @@ public:
   void SetEntryShown(CSsModuleEntry *entry, int shown);
 
   int OutstandingFetches() const { return m_outstanding; }
+  // The installed-product picture's size, and one status line's: as wide as
+  // string 130 and as high as that text or the refused picture.
+  CSize InstalledBitmapSize() const { return m_installedSize; }
+  CSize StatusLineSize() const { return m_statusLineSize; }
   int ComponentStatusCount() const { return int(m_compStats.size()); }
   CSsCompStat *ComponentStatus(int i) const { return m_compStats[size_t(i)]; }
   const std::vector<CSsModuleEntry *> &Modules() const { return m_modules; }
   CSsModuleTable &Table() { return m_table; }
+
+  // The settings file. Save: 1 when written (or nothing to write in local
+  // mode); the file is replaced whole or not at all. Load: 1 when read.
+  int SaveSettings(const char *path);
+  int LoadSettings(const char *path);
+  // kind 0: the updated flag, kind 1: the shown flag of the module so named.
+  void SetModuleFlag(int kind, const char *name, int value);
+  // The module-selection dialog open on the document (refilled when the
+  // module list changes), or null.
+  CSsSelectModulesDlg *m_selectDlg = nullptr;
+  void RefillSelectDialog();
+  // Options (32805), Open (57601), Save (57603) and Save As (57604).
+  afx_msg void OnOptions();
+  afx_msg void OnOpen();
+  afx_msg void OnSave();
+  afx_msg void OnSaveAs();
 
   CSsModuleTable m_table;
   CString m_actions[kSsTransitionCount];
@@ -110,6 +145,7 @@ private:
   bool m_shownDirty = true;
   int m_outstanding = 0;
   bool m_started = false;
+  CSize m_installedSize{0, 0}, m_statusLineSize{0, 0};
   std::unique_ptr<CNxNotifyHandler> m_doneHandler, m_infoHandler, m_closeHandler;
   std::unique_ptr<CNxUpdateDataHandler> m_updateHandler;
 
@@ -118,4 +154,5 @@ private:
   void deleteComponentStatus(const char *name);
   void clearComponentStatuses();
   void setIdleText();
+  void measureStatusLines();
 };

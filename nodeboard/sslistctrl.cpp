@@ -41,8 +41,25 @@ void CSsStatusListCtrl::DrawItem(LPDRAWITEMSTRUCT dis)
   dc->SelectObject(old);
   CRect client;
   GetClientRect(&client);
-  if (CWnd *parent = GetParent())
-    parent->PostMessage(client.Width() == rowRect.Width() ? WM_REDRAW_UP_HEADER : WM_RESIZE_CONTROLS, 0, 0);
+  postOnce(client.Width() == rowRect.Width() ? WM_REDRAW_UP_HEADER : WM_RESIZE_CONTROLS);
+}
+
+void CSsStatusListCtrl::postOnce(UINT message)
+{
+  bool &posted = message == WM_REDRAW_UP_HEADER ? m_headerPosted : m_layoutPosted;
+  if (posted)
+    return;
+  CWnd *parent = GetParent();
+  if (parent && parent->PostMessage(message, 0, 0))
+    posted = true;
+}
+
+void CSsStatusListCtrl::MessageTaken(UINT message)
+{
+  if (message == WM_REDRAW_UP_HEADER)
+    m_headerPosted = false;
+  else if (message == WM_RESIZE_CONTROLS)
+    m_layoutPosted = false;
 }
 
 void CSsStatusListCtrl::drawCell(CDC *dc, int row, int column, const RECT &rowRect, int origin)
@@ -88,8 +105,7 @@ void CSsStatusListCtrl::drawCell(CDC *dc, int row, int column, const RECT &rowRe
 void CSsStatusListCtrl::OnHScroll(UINT code, UINT pos, CWnd *scrollBar)
 {
   CListCtrl::OnHScroll(code, pos, scrollBar);
-  if (CWnd *parent = GetParent())
-    parent->PostMessage(WM_REDRAW_UP_HEADER, 0, 0);
+  postOnce(WM_REDRAW_UP_HEADER);
 }
 
 void CSsStatusListCtrl::OnLButtonDblClk(UINT flags, CPoint point)

@@ -1,8 +1,9 @@
 // The module list of the details mode: an owner-drawn report list whose
 // cells are texts or icons of the module table's icon table ("#<index>"), and
-// "$" separator columns. It tells its parent after every drawn row to repaint
+// "$" separator columns. It tells its parent after drawing rows to repaint
 // the group header strip or to lay the controls out again, and reports
-// double-clicks and Enter as an item to open.
+// double-clicks and Enter as an item to open. Of each of the first two
+// messages at most one waits in the queue: a repaint of many rows asks once.
 #pragma once
 
 #include "nodeboard/sshandlers.h"
@@ -28,6 +29,9 @@ public:
   void SetConnected(bool connected) { m_connected = connected; }
   // The horizontal offset of the columns (0 or negative when scrolled).
   int HorizontalOrigin() const;
+  // The parent took WM_REDRAW_UP_HEADER or WM_RESIZE_CONTROLS: the next
+  // drawn row may ask again.
+  void MessageTaken(UINT message);
 
   void DrawItem(LPDRAWITEMSTRUCT dis) override;
   void OnHScroll(UINT code, UINT pos, CWnd *scrollBar) override;
@@ -36,8 +40,10 @@ public:
 
 private:
   void drawCell(CDC *dc, int row, int column, const RECT &rowRect, int origin);
+  void postOnce(UINT message);
   int m_columnCount = 0;
   int m_selectedRow = -1;
   CSsIconTable *m_icons = nullptr;
   bool m_connected = true;
+  bool m_headerPosted = false, m_layoutPosted = false;
 };

@@ -5,10 +5,17 @@
 
 #include "common/nxbaseobj.h"
 #include "nodeboard/res/nbres.h"
+#include "common/nxsession.h"
+#include "nodeboard/ssalerts.h"
 #include "nodeboard/ssdoc.h"
+#include "nodeboard/ssseldlg.h"
+#include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
 #include "nodeboard/sspages.h"
 #include "platform/core/strtable.h"
+#include "platform/qt/afxids.h"
 #include "platform/qt/menu.h"
+#include "platform/qt/toolbar.h"
 #include "platform/qt/winutil.h"
 
 namespace {
@@ -46,16 +53,29 @@ BEGIN_MESSAGE_MAP(CSsView, CScrollView)
   ON_COMMAND(ID_NB_MODULE_UPDATE, OnModuleUpdate)
   ON_COMMAND(ID_NB_MODULE_HIDE, OnModuleHide)
   ON_COMMAND(ID_NB_RELOAD_MODULES, OnReloadModules)
+  ON_COMMAND(ID_NB_ALERTS, OnAlerts)
+  ON_COMMAND(ID_NB_SHOW_HIDE, OnShowHide)
+  ON_COMMAND(ID_NB_AUTO_UPDATE, OnAutoUpdate)
   ON_UPDATE_COMMAND_UI(ID_NB_SHOW_HIDE, OnUpdateShowHide)
   ON_UPDATE_COMMAND_UI(ID_NB_AUTO_UPDATE, OnUpdateAutoUpdate)
   ON_UPDATE_COMMAND_UI(ID_NB_REALTIME_MONITOR, OnUpdateRealTimeMonitor)
   ON_MESSAGE(WM_REDRAW_UP_HEADER, OnRedrawUpHeader)
   ON_MESSAGE(WM_RESIZE_CONTROLS, OnResizeControls)
   ON_MESSAGE(WM_ITEM_DBLCLICKED, OnItemDblClickedMessage)
+  // Ctrl+P: what OnDraw paints, on one page of the chosen printer.
+  ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
 END_MESSAGE_MAP()
 
 CSsView::CSsView() = default;
-CSsView::~CSsView() = default;
+
+CSsView::~CSsView()
+{
+  m_alertHandler.reset();
+  if (m_alerts) {
+    m_alerts->DestroyWindow();
+    delete m_alerts;
+  }
+}
 
 CSsDoc *CSsView::GetDocument() const { return static_cast<CSsDoc *>(m_pDocument); }
 
@@ -67,7 +87,66 @@ int CSsView::OnCreate(LPCREATESTRUCT cs)
   SetScrollSizes(MM_TEXT, CSize(0, 0));
   m_header.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, 2);
   m_header.SetList(&m_list);
+  // The Alerts window lives as long as the view, hidden until needed.
+  m_alerts = new CSsAlertsDlg;
+  m_alerts->CreateHidden(this);
   return 0;
+}
+
+void CSsView::OnDestroy()
+{
+  m_alertHandler.reset();
+  CScrollView::OnDestroy();
+}
+
+int CSsView::RegisterAlerts()
+{
+  CNxSession *session = GetSession();
+  if (!session)
+    return 0;
+  // The handler first: an alert may follow the subscription's answer at once.
+  if (!m_alertHandler)
+    m_alertHandler = std::make_unique<CAlertNotifyHandler>(session, m_alerts);
+  NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+  body->Add(NxAtom("service"), new NxSet(NxAtom("nxm-alert")));
+  int result = session->SendCommand("register-service", body, nullptr, 1, 1, 0, 1);
+  nxset_release(body);
+  return result == 0 ? 1 : 0;
+}
+
+void CSsView::OnAlerts()
+{
+  if (m_alerts)
+    m_alerts->ShowAlerts();
+}
+
+void CSsView::OnShowHide()
+{
+  CSsDoc *doc = GetDocument();
+  CSsSelectModulesDlg dlg(doc, 1);
+  doc->m_selectDlg = &dlg;
+  dlg.DoModal();
+  doc->m_selectDlg = nullptr;
+  Invalidate();
+  RefillRows();
+  recomputeTiles();
+}
+
+void CSsView::OnAutoUpdate()
+{
+  CSsDoc *doc = GetDocument();
+  CSsAutoUpdateDlg dlg(doc);
+  doc->m_selectDlg = &dlg;
+  INT_PTR result = dlg.DoModal();
+  doc->m_selectDlg = nullptr;
+  if (result == IDOK) {
+    doc->RequestStatuses(nullptr, 1);
+    KillTimer(kAutoUpdateTimer);
+    m_autoTimer = 0;
+    StartAutoUpdate();
+  }
+  if (m_details)
+    m_list.SetFocus();
 }
 
 void CSsView::OnInitialUpdate()
@@ -245,12 +324,14 @@ void CSsView::Layout(int width, int height)
 
 LRESULT CSsView::OnRedrawUpHeader(WPARAM, LPARAM)
 {
+  m_list.MessageTaken(WM_REDRAW_UP_HEADER);
   m_header.Rebuild();
   return 0;
 }
 
 LRESULT CSsView::OnResizeControls(WPARAM, LPARAM)
 {
+  m_list.MessageTaken(WM_RESIZE_CONTROLS);
   CRect client;
   GetClientRect(&client);
   Layout(client.Width(), client.Height());
@@ -311,8 +392,34 @@ void CSsView::SetDetailsMode(int details)
 
 void CSsView::OnIconsView() { SetDetailsMode(0); }
 void CSsView::OnDetailsView() { SetDetailsMode(1); }
-void CSsView::OnUpdateIconsView(CCmdUI *cmdUI) { cmdUI->SetCheck(m_details ? 0 : 1); }
-void CSsView::OnUpdateDetailsView(CCmdUI *cmdUI) { cmdUI->SetCheck(m_details ? 1 : 0); }
+void CSsView::OnUpdateIconsView(CCmdUI *cmdUI)
+{
+  nudgeModeButton(ID_NB_ICONS_VIEW, !m_details);
+  cmdUI->SetCheck(m_details ? 0 : 1);
+}
+
+void CSsView::OnUpdateDetailsView(CCmdUI *cmdUI)
+{
+  nudgeModeButton(ID_NB_DETAILS_VIEW, m_details != 0);
+  cmdUI->SetCheck(m_details ? 1 : 0);
+}
+
+void CSsView::nudgeModeButton(UINT command, bool checked)
+{
+  // A flat tool bar redraws a button that changed its pressed state only
+  // when the pointer moves over it: a move over the button, no buttons down.
+  CFrameWnd *frame = GetParentFrame();
+  CToolBar *bar = frame ? DYNAMIC_DOWNCAST(CToolBar, frame->GetDlgItem(AFX_IDW_TOOLBAR)) : nullptr;
+  int index = bar ? bar->CommandToIndex(command) : -1;
+  if (index < 0)
+    return;
+  bool pressed = (bar->GetButtonStyle(index) & TBBS_CHECKED) != 0;
+  if (pressed == checked)
+    return;
+  CRect button;
+  bar->GetItemRect(index, &button);
+  bar->PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(button.left + 5, button.top + 5));
+}
 
 int CSsView::productIndex(UINT command) const
 {
@@ -369,6 +476,10 @@ void CSsView::StartAutoUpdate()
   CSsDoc *doc = GetDocument();
   if (doc && doc->m_autoEnabled && doc->m_autoInterval > 0)
     m_autoTimer = SetTimer(kAutoUpdateTimer, UINT(doc->m_autoInterval) * 60000u);
+  else if (m_autoTimer) {
+    KillTimer(kAutoUpdateTimer);
+    m_autoTimer = 0;
+  }
 }
 
 void CSsView::StartReconnectTimer() { SetTimer(kReconnectTimer, kReconnectPeriod); }
@@ -430,9 +541,24 @@ void CSsView::OnUpdate(CView *, LPARAM hint, CObject *)
   int row = doc->Table().DisplayRowOf(entry->name);
   if (row < 0)
     return;
-  CRect r = tileRect(row);
-  r.OffsetRect(-GetScrollPosition().x, -GetScrollPosition().y);
+  CRect r = HintRect(row);
   InvalidateRect(&r, FALSE);
+}
+
+CRect CSsView::HintRect(int row) const
+{
+  // The tile, at least a status picture over one status line per product,
+  // with 30-pixel margins (neighbours repaint as they were).
+  CRect r = tileRect(row);
+  if (CSsDoc *doc = GetDocument()) {
+    CSize picture = doc->InstalledBitmapSize(), line = doc->StatusLineSize();
+    int products = doc->Table().ProductCount();
+    r.right = std::max(r.right, r.left + std::max(picture.cx, line.cx));
+    r.bottom = std::max(r.bottom, r.top + picture.cy + products * line.cy);
+  }
+  r.InflateRect(30, 30);
+  r.OffsetRect(-GetScrollPosition().x, -GetScrollPosition().y);
+  return r;
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // automatic-update timer (1) and the reconnection timer (2).
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "nodeboard/ssgrouphdr.h"
@@ -12,6 +13,8 @@
 
 class CSsDoc;
 class CSSPropertySheet;
+class CSsAlertsDlg;
+class CAlertNotifyHandler;
 
 // What the view needs of the application (connected or not, the status
 // bar's message pane, the reconnection attempt).
@@ -57,10 +60,20 @@ public:
   void SetSelectedTile(int tile) { m_selectedTile = tile; }
   int TileAt(CPoint client) const;
   bool HitTestTile(CPoint client);
+  // What a status hint for display row repaints in icon mode (client
+  // coordinates).
+  CRect HintRect(int row) const;
   void DrawTile(CDC *dc, int row, int x, int y, bool selected);
   void OnItemDblClicked(int row);
   // Ends an open detail sheet (the program is being closed from outside).
   void CancelOwnDialogs();
+
+  // Subscribes to the server's alerts, their handler filling the Alerts
+  // window: 1 on success.
+  int RegisterAlerts();
+  CSsAlertsDlg *Alerts() const { return m_alerts; }
+  // The automatic-update timer runs (its id), or 0.
+  UINT_PTR AutoTimer() const { return m_autoTimer; }
 
   CSsStatusListCtrl &List() { return m_list; }
   CSsGroupHeader &Header() { return m_header; }
@@ -77,6 +90,7 @@ public:
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
   BOOL OnSetCursor(CWnd *wnd, UINT hitTest, UINT message) override;
   BOOL OnEraseBkgnd(CDC *dc) override;
+  void OnDestroy() override;
 
 protected:
   afx_msg void OnIconsView();
@@ -92,6 +106,9 @@ protected:
   afx_msg void OnModuleUpdate();
   afx_msg void OnModuleHide();
   afx_msg void OnReloadModules();
+  afx_msg void OnAlerts();
+  afx_msg void OnShowHide();
+  afx_msg void OnAutoUpdate();
   afx_msg void OnUpdateShowHide(CCmdUI *cmdUI);
   afx_msg void OnUpdateAutoUpdate(CCmdUI *cmdUI);
   afx_msg void OnUpdateRealTimeMonitor(CCmdUI *cmdUI);
@@ -104,6 +121,7 @@ private:
   void recomputeTiles();
   CRect tileRect(int index) const;
   int productIndex(UINT command) const;
+  void nudgeModeButton(UINT command, bool checked);
 
   CSsViewHost m_defaultHost;
   CSsViewHost *m_host = &m_defaultHost;
@@ -116,5 +134,6 @@ private:
   int m_tilesPerRow = 1;
   int m_selectedTile = -1;
   CSSPropertySheet *m_openSheet = nullptr;
-  bool m_headerPending = false, m_layoutPending = false;
+  CSsAlertsDlg *m_alerts = nullptr;
+  std::unique_ptr<CAlertNotifyHandler> m_alertHandler;
 };

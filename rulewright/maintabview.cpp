@@ -6,6 +6,7 @@
 #include "platform/qt/winutil.h"
 #include "res/rwres.h"
 #include "rulesdoc.h"
+#include "rulesview.h"
 #include "rulewright.h"
 
 namespace {
@@ -25,8 +26,8 @@ CMainTabView *GetMainTabView() { return g_mainTabView; }
 RwPolicyTabKind *RwPolicyTabKinds()
 {
   static RwPolicyTabKind kinds[] = {
-      {IDS_SECURITY_POLICY, IDI_TAB_SECURITY, RUNTIME_CLASS(CPlainPolicyView)},
-      {IDS_ADDRESS_TRANSLATION, IDI_TAB_ADDRESS_TRANSLATION, RUNTIME_CLASS(CPlainPolicyView)},
+      {IDS_SECURITY_POLICY, IDI_TAB_SECURITY, RUNTIME_CLASS(CNxRulesRBView)},
+      {IDS_ADDRESS_TRANSLATION, IDI_TAB_ADDRESS_TRANSLATION, RUNTIME_CLASS(CNxRulesAdTrView)},
       {IDS_BANDWIDTH_POLICY, IDI_TAB_BANDWIDTH, RUNTIME_CLASS(CPlainPolicyView)},
       {IDS_COMPRESSION_POLICY, IDI_TAB_COMPRESSION, RUNTIME_CLASS(CPlainPolicyView)},
   };

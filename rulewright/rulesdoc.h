@@ -1,40 +1,183 @@
-// The rules document: the hub through which the editor loads, selects and
-// stores the rule bases of the policy kinds. For now it holds what the shell
-// needs of it: the names of the selected rule bases (the tab titles), the
-// installed-policy flag, and the close-time question with the session's
-// "exit-client".
+// The rules document: the hub of the editor. It owns every rule base of the
+// three policy kinds (0 security, 1 bandwidth, 2 compression), keeps per kind
+// the selected one, an "_Active" revert copy of it, the rule bases deleted
+// since the last save and a modified flag; it loads and stores the rule-base
+// collections through set sources (the server or the local files), tells the
+// views about changes, and ends the session with "exit-client".
 #pragma once
 
+#include "platform/core/collections.h"
 #include "platform/qt/document.h"
+#include "rulewright/model/rulemodelhost.h"
+
+class CRuleBase;
+class CNxRuleBase;
+class CNxObject;
+class CNxSetSource;
+class CNxNotifyHandler;
+class CNxUpdateDataHandler;
+class CRuleBaseTab;
+class NxSet;
+
+// What a rule grid offers the document's broadcasts; views without it are
+// skipped.
+class CNxRuleViewSink {
+public:
+  virtual ~CNxRuleViewSink() = default;
+  virtual void OnRuleBaseSelected(int kind) = 0;
+  virtual void InvalidateRuleRow(int row, int erase) = 0;
+  virtual void InvalidateCell(int row, int column, int erase) = 0;
+  virtual void SetCurrentRow(int row) = 0;
+  // The rows above or at a deleted row moved: lay them out again.
+  virtual void SetLayoutChanged() = 0;
+};
+
+// Hints of UpdateAllViews.
+enum : LPARAM {
+  NX_HINT_RULEBASE_SELECTED = 0,
+  NX_HINT_RULES_CHANGED = 1,
+};
 
 class CNxRulesDoc : public CDocument {
   DECLARE_DYNCREATE(CNxRulesDoc)
 public:
+  static constexpr int kKinds = 3;
+
   CNxRulesDoc();
   ~CNxRulesDoc() override;
 
-  // Loads the rule bases of the available policy kinds after the objects
-  // database; FALSE ends the program's start-up.
-  BOOL InitialLoad();
-
-  // The name of the selected rule base of a policy kind (0 security, 1
-  // bandwidth, 2 compression); empty when none is selected.
-  CString GetSelectedRuleBaseName(int kind) const;
-  void SetSelectedRuleBaseName(int kind, const char *name);
-  // Whether the views show an installed policy instead of the editor's own.
-  BOOL IsShowingInstalledPolicy() const { return m_showingInstalled; }
-  void SetShowingInstalledPolicy(BOOL on) { m_showingInstalled = on; }
-  // Every rule row of the current tab is laid out and drawn again.
-  void MarkAllRulesChanged();
-
+  // Framework overrides.
+  BOOL OnNewDocument() override;
+  BOOL OnSaveDocument(const char *path) override;
   // Asked before the main window closes: the save question of a writer with
   // changes, then "exit-client" to the server. FALSE keeps the window.
   BOOL SaveModified() override;
-  // Saves the objects database (the store's own save); the rule bases join
-  // it with the rule grid.
-  BOOL OnSaveDocument(const char *path) override;
+  // Whether any kind changed since it was last loaded or stored.
+  BOOL IsModified() override;
+  // Records the framework's flag only; the kinds' flags decide IsModified.
+  void SetModifiedFlag(BOOL modified = TRUE) override;
+  BOOL GetFrameworkModifiedFlag() const { return m_frameworkModified; }
+  // 0 or the string id of the refusal: asked of the active tab of the
+  // selected rule base of the active kind.
+  virtual UINT GetEditRestriction(int operation, int row);
+
+  // Start-up and loading.
+  BOOL InitialLoad();
+  int LoadAllRuleBases(int keepStatusHandler);
+  void LoadSecurityRuleBases() { LoadKind(0); }
+  void LoadBandwidthRuleBases() { LoadKind(1); }
+  void LoadCompressionRuleBases() { LoadKind(2); }
+  // Appends the entries of a read collection to the kind's list; returns the
+  // rule base to select (null when none asked to be). flag goes to LoadFromSet.
+  CRuleBase *ParseRuleBases(int kind, NxSet *collection, int flag);
+  // The collection of a kind as it is stored (one reference for the caller).
+  NxSet *BuildCollection(int kind);
+  // 1 when the destination could be opened and the collection was written.
+  int StoreSecurityRuleBases() { return StoreKind(0); }
+  int StoreBandwidthRuleBases() { return StoreKind(1); }
+  int StoreCompressionRuleBases() { return StoreKind(2); }
+  int IsLoaded() const { return m_loaded; }
+  void SetLoaded(int loaded) { m_loaded = loaded; }
+
+  // Rule-base bookkeeping. Kind 1 bandwidth, 2 compression, any other value security.
+  int GetRuleBaseCount(int kind) const;
+  CRuleBase *GetRuleBase(int index, int kind) const;
+  // The kind of a rule base (from its class).
+  static int KindOf(const CRuleBase *ruleBase);
+  // A new empty rule base of the kind's class.
+  static CRuleBase *NewRuleBase(int kind, const char *name);
+  CRuleBase *GetSelected(int kind) const;
+  // The selected rule base of a kind as the rule grids see it (0 security;
+  // null when none is selected or the kind has no security-style rule base).
+  CNxRuleBase *GetSelectedRuleBase(int kind) const;
+  CRuleBase *GetRevertCopy(int kind) const;
+  int GetRemovedCount(int kind) const;
+  // The name of the selected rule base of a kind; empty when none.
+  CString GetSelectedRuleBaseName(int kind) const;
+  // Renames the selected rule base of a kind (nothing when none is selected).
+  void SetSelectedRuleBaseName(int kind, const char *name);
+  // Every rule-base name a new rule base may not take, entries that could
+  // not be read included.
+  CRuleBaseDirectory *GetNameDirectory() { return &m_names; }
+
+  void SetModifiedFlag(int kind, int flag);
+  int GetModifiedFlag(int kind) const;
+  // Marks the active kind modified and returns it.
+  int SetCurrentKindModified();
+
+  void SelectRuleBase(CRuleBase *ruleBase, int kind, int update);
+  // Takes a rule base out of its kind's list; keepRemoved: the document
+  // keeps it until the next save (else the caller owns it).
+  void RemoveRuleBase(CRuleBase *ruleBase, int keepRemoved);
+  CRuleBase *CopyRuleBase(CRuleBase *source, const char *name);
+  void MakeRevertCopy(int kind);
+  void RevertKind(int kind);
+  // 0 when the user cancelled or a save failed (the edits stay).
+  int PromptSaveChanges();
+  void SelectEmptyPlaceholder();
+  CRuleBase *GetEmptyPlaceholder() const;
+  // The template wizard's pending answer files: name + ".sav" becomes the
+  // file when saved, else is deleted.
+  void CommitOrderFiles(int saved);
+  CWizardOrderFiles &GetOrderFiles() { return m_orderFiles; }
+
+  // Whether the views show an installed policy instead of the editor's own.
+  BOOL IsShowingInstalledPolicy() const { return m_showingInstalled; }
+  void SetShowingInstalledPolicy(BOOL on) { m_showingInstalled = on; }
+
+  // Change notifications.
+  void InvalidateAllViews(int erase);
+  void InvalidateRuleRow(int row, int erase);
+  void InvalidateCell(int row, int column, int erase);
+  void InvalidateRulesUsing(CNxObject *object);
+  // Every rule row of the current tab is laid out and drawn again.
+  void MarkAllRulesChanged();
+  void SetCurrentRowInViews(int row);
+  void DeleteRuleAt(int row);
+  // The rules of a kind changed: every view is updated with hint 1.
+  void NotifyRulesChanged(int kind);
+  void OnObjectEdited(int type, CNxObject *object);
+  void OnAdtrObjectChanged(CNxObject *object);
+  void RebuildAutomaticRules(int flag);
+  int NeedsAutoAdtrRules(CNxObject *object);
+  void UpdateInterfaceTargets(CNxObject *gateway);
+
+  // The permission word when InitialLoad ran.
+  DWORD GetSavedPermissions() const { return m_savedPermissions; }
+  CNxUpdateDataHandler *GetReloadTrigger() const { return m_reloadTrigger; }
 
 private:
-  CString m_selected[3];
+  class NameDirectory : public CRuleBaseDirectory {
+  public:
+    CNxRulesDoc *doc = nullptr;
+    int GetRuleBaseCount(int kind) override;
+    const char *GetRuleBaseName(int kind, int index) override;
+  };
+
+  NxArrayOf<CRuleBase *> m_ruleBases[kKinds];
+  NxArrayOf<CRuleBase *> m_removed[kKinds];
+  CRuleBase *m_selectedBase[kKinds] = {};
+  CRuleBase *m_revert[kKinds] = {};
+  // Entries that could not be read: written back as they came, their names taken.
+  NxArrayOf<NxSet *> m_unreadable[kKinds];
+  CStringArray m_unreadableNames[kKinds];
+  int m_modified[kKinds] = {};
+  CNxRuleBase *m_installed = nullptr;
+  CNxRuleBase *m_placeholder = nullptr;
+  DWORD m_savedPermissions = 0;
+  int m_loaded = 0;
+  CNxNotifyHandler *m_closeHandler = nullptr;
+  CNxUpdateDataHandler *m_reloadTrigger = nullptr;
   BOOL m_showingInstalled = FALSE;
+  BOOL m_frameworkModified = FALSE;
+  CWizardOrderFiles m_orderFiles;
+  NameDirectory m_names;
+
+  static int ClampKind(int kind) { return kind == 1 || kind == 2 ? kind : 0; }
+  void LoadKind(int kind);
+  int StoreKind(int kind);
+  CNxSetSource *MakeSource(int kind, int forWriting);
+  void ClearUnreadable(int kind);
+  // The active tab of the active kind's selected rule base (or null).
+  CRuleBaseTab *ActiveRuleTab() const;
 };

@@ -287,11 +287,13 @@ int CRulewrightApp::ConnectToServer()
   if (!m_session->Connect(m_server, m_user, m_password, kind, &error)) {
     delete m_session;
     m_session = nullptr;
-    m_reportConnectFailure = 1;
+    // A refusal that names its reason also says "cannot connect"; after a
+    // silent server (20) that is left out, and a failure without a code (a
+    // TCP connection that failed) keeps what the last refusal chose.
     switch (error) {
-    case 1: AfxMessageBox(IDS_AUTH_FAILED, MB_OK | MB_ICONSTOP); break;
-    case 2: AfxMessageBox(IDS_NOT_AUTHORIZED, MB_OK | MB_ICONSTOP); break;
-    case 3: AfxMessageBox(IDS_AUDIT_LOG, MB_OK | MB_ICONSTOP); break;
+    case 1: m_reportConnectFailure = 1; AfxMessageBox(IDS_AUTH_FAILED, MB_OK | MB_ICONSTOP); break;
+    case 2: m_reportConnectFailure = 1; AfxMessageBox(IDS_NOT_AUTHORIZED, MB_OK | MB_ICONSTOP); break;
+    case 3: m_reportConnectFailure = 1; AfxMessageBox(IDS_AUDIT_LOG, MB_OK | MB_ICONSTOP); break;
     case 20:
       AfxMessageBox("Verify this machine is an authorized GUI client.", MB_OK);
       m_reportConnectFailure = 0;
@@ -377,16 +379,17 @@ int CRulewrightApp::DoLogin()
   dlg.m_user = m_user.IsEmpty() ? ProfileString("login", "user") : m_user;
   dlg.m_readOnly = m_readOnly;
   INT_PTR answer = dlg.DoModal();
+  if (answer == IDOK) {
+    m_server = dlg.m_server;
+    m_user = dlg.m_user;
+    nxwipe(m_password.GetBuffer(0), size_t(m_password.GetLength()));
+    // A copy of its own, taken before the dialog's is wiped.
+    m_password = static_cast<const char *>(dlg.m_password);
+    m_readOnly = dlg.m_readOnly;
+    m_displayTitle = m_server;
+  }
   nxwipe(dlg.m_password.GetBuffer(0), size_t(dlg.m_password.GetLength()));
-  if (answer != IDOK)
-    return FALSE;
-  m_server = dlg.m_server;
-  m_user = dlg.m_user;
-  nxwipe(m_password.GetBuffer(0), size_t(m_password.GetLength()));
-  m_password = dlg.m_password;
-  m_readOnly = dlg.m_readOnly;
-  m_displayTitle = m_server;
-  return TRUE;
+  return answer == IDOK;
 }
 
 int CRulewrightApp::ExitInstance()

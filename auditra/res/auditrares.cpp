@@ -7,6 +7,7 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/afxids.h"
 #include "platform/qt/bitmaps.h"
+#include "auditra/valueobjs.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dlgtemplate.h"
 #include "platform/qt/menu.h"
@@ -38,10 +39,12 @@ const NxStringResource kStrings[] = {
     {125, "Error: Bad packet header."},
     {126, "Warning: You are working in backward compatible mode. Only partial functionality will be available."},
     {131, "The intruder wasn't found.\n"},
+    {136, "Please wait until the previous block connection operation ends."},
     {137, "Clear blocking succeeded.\nConnections that were blocked through the \nBlock Intruder window will no "
           "longer be blocked."},
     {138, "Block connection request succeeded."},
     {139, "User's not authorized to access the Log Viewer"},
+    {140, "This will clear the blocking of all connections that were previously blocked.\n Are you sure ?"},
     {141, "Server could not write to log file nvmgmt.aud"},
     {173, "Would you like to enable the \"Apply Selection Criteria\"?"},
     {174, "Saving current Log File and starting a new Log File. Continue?"},
@@ -147,6 +150,28 @@ const NxStringResource kStrings[] = {
     {ID_LINE_BACKWARD, "Line Backward"},
     {ID_PAGE_FORWARD, "Page Forward"},
     {ID_PAGE_BACKWARD, "Page Backward"},
+    // Display names of the fields' values, named by the selection files.
+    {41463, "tcp"},
+    {41464, "udp"},
+    {41465, "icmp"},
+    {41466, "igmp"},
+    {41467, "ggp"},
+    {41468, "pup"},
+    {41576, "accept"},
+    {41577, "drop"},
+    {41578, "reject"},
+    {41579, "encrypt"},
+    {41580, "decrypt"},
+    {41581, "key install"},
+    {41582, "authorize"},
+    {41583, "deauthorize"},
+    {41584, "authcrypt"},
+    {41585, "alert"},
+    {41586, "log"},
+    {41587, "control"},
+    {41588, "Tunvara & Nexora Module"},
+    {41589, "Quaydam"},
+    {281, "in all fields"},
 };
 
 const NxMenuRow kMainMenu[] = {
@@ -344,5 +369,6 @@ void AuditraInstallResources()
   NxAddToolBarResources(kToolBars, 1);
   NxAddDialogTemplates(kDialogs, sizeof kDialogs / sizeof kDialogs[0]);
   NxAddViewerDialogTemplates(IDC_ABOUT_BUILD);
+  AuditraInstallValuePictures();
   NxAddStatusResources(NX_PROGRAM_LOG_VIEWER);
 }

@@ -1,6 +1,7 @@
-// The operation dialog (template 224), the report window (template 225) and
+// The operation dialog (template 224), the report window (template 225), the
+// transfer progress window (template 320) and
 // the texts they and their callers use.
 #pragma once
 
-// Adds templates 224 and 225 and those texts to the layer's tables.
+// Adds templates 224, 225 and 320 and those texts to the layer's tables.
 void NxAddServerOperationResources();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/viewerdlgs.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/afxids.h"
 #include "platform/qt/bitmaps.h"
@@ -152,17 +153,11 @@ const NxDlgItem kStatusItems[] = {
     {IDC_STATUS_LINE, NX_CTL_STATIC, "", SS_LEFT, 14, 16, 172, 10},
     {IDC_STATUS_ANIM, NX_CTL_ANIMATE, "", 0, 14, 30, 172, 20},
 };
-// Dialog 100: About, sized by its background picture at run time.
-const NxDlgItem kAboutItems[] = {
-    {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON, 252, 238, 32, 14},
-};
 const NxDlgTemplate kDialogs[] = {
     {IDD_LOGIN, nullptr, WS_POPUP | DS_CENTER, 0, 0, 204, 144, nullptr, 8, kLoginItems,
      sizeof kLoginItems / sizeof kLoginItems[0]},
     {IDD_STATUS, nullptr, WS_POPUP | DS_CENTER, 0, 0, 200, 60, nullptr, 8, kStatusItems,
      sizeof kStatusItems / sizeof kStatusItems[0]},
-    {IDD_ABOUTBOX, "About Real-Time Monitor", WS_POPUP | DS_CENTER, 0, 0, 292, 260, nullptr, 8, kAboutItems,
-     sizeof kAboutItems / sizeof kAboutItems[0]},
 };
 
 // Our own pictures, drawn at start-up into character rows.
@@ -241,6 +236,8 @@ void FlowatchInstallResources()
   NxAddBitmapTable(g_bitmaps, 6);
   NxAddToolBarResources(kToolBars, 1);
   NxAddDialogTemplates(kDialogs, sizeof kDialogs / sizeof kDialogs[0]);
+  // About (100) is the viewers' box with the monitor's picture and label.
+  NxAddViewerDialogTemplates(IDC_ABOUT_BUILD);
 }
 
 void FlowatchRemoveResources()

@@ -223,6 +223,70 @@ const NxDlgItem kHaItems[] = {
     {IDC_PP_PRIORITY, NX_CTL_EDIT, "", kField, 0, 0, 0, 0},
 };
 
+// The module-selection dialogs.
+constexpr DWORD kCheckList = LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP;
+const NxDlgItem kSelectItems[] = {
+    {IDC_SEL_GROUP, NX_CTL_BUTTON, "Display: ", BS_GROUPBOX, 0, 0, 0, 0},
+    {IDC_SEL_LIST, NX_CTL_LISTBOX, "", kCheckList, 0, 0, 0, 0},
+    {IDC_SEL_CLEAR, NX_CTL_BUTTON, "C&lear", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
+    {IDC_SEL_ALL, NX_CTL_BUTTON, "&All", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
+    {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
+    {IDCANCEL, NX_CTL_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
+    {ID_HELP, NX_CTL_BUTTON, "&Help", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
+};
+const NxDlgItem kAutoUpdateItems[] = {
+    {IDC_SEL_ENABLED, NX_CTL_BUTTON, "&Enabled automatic update", BS_AUTOCHECKBOX | WS_TABSTOP, 0, 0, 0, 0},
+    {IDC_SEL_INTERVAL_LABEL, NX_CTL_STATIC, "Automatic update interval: ", 0, 0, 0, 0, 0},
+    {IDC_SEL_INTERVAL, NX_CTL_EDIT, "", ES_NUMBER | WS_TABSTOP, 0, 0, 0, 0},
+    {IDC_SEL_SPIN, NX_CTL_SPIN, "", 0, 0, 0, 0, 0},
+    {IDC_SEL_MINUTES, NX_CTL_STATIC, "min.", 0, 0, 0, 0, 0},
+    {IDC_SEL_GROUP, NX_CTL_BUTTON, "Enable automatic update:  ", BS_GROUPBOX | NXS_HIDDEN, 0, 0, 0, 0},
+    {IDC_SEL_LIST, NX_CTL_LISTBOX, "", kCheckList, 0, 0, 0, 0},
+    {IDC_SEL_CLEAR, NX_CTL_BUTTON, "C&lear", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
+    {IDC_SEL_ALL, NX_CTL_BUTTON, "&All", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
+    {IDOK, NX_CTL_BUTTON, "&OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
+    {IDCANCEL, NX_CTL_BUTTON, "&Cancel", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
+    {ID_HELP, NX_CTL_BUTTON, "&Help", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
+};
+
+// The Options dialog: six rows of old state, arrow, new state and action,
+// top to bottom.
+constexpr DWORD kActionCombo = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
+#define NB_OPTION_ROW(row, from, to, combo)                                                        \
+  {IDC_STATIC, NX_CTL_STATIC, from, SS_RIGHT, 12, short(22 + 20 * (row)), 52, 10},                  \
+      {UINT(IDC_OPT_ARROW_FIRST + (row)), NX_CTL_STATIC, "", SS_BITMAP, 68, short(21 + 20 * (row)), 20, 10}, \
+      {IDC_STATIC, NX_CTL_STATIC, to, 0, 92, short(22 + 20 * (row)), 52, 10},                        \
+  {                                                                                                \
+    combo, NX_CTL_COMBOBOX, "", kActionCombo, 150, short(20 + 20 * (row)), 70, 80                  \
+  }
+const NxDlgItem kOptionItems[] = {
+    {IDC_STATIC, NX_CTL_BUTTON, "Transition Notification:  ", BS_GROUPBOX, 6, 6, 222, 134},
+    NB_OPTION_ROW(0, "Not Installed", "Installed", IDC_OPT_NOTINST_INST),
+    NB_OPTION_ROW(1, "Not Installed", "Disconnected", IDC_OPT_NOTINST_DISC),
+    NB_OPTION_ROW(2, "Installed", "Not Installed", IDC_OPT_INST_NOTINST),
+    NB_OPTION_ROW(3, "Installed", "Disconnected", IDC_OPT_INST_DISC),
+    NB_OPTION_ROW(4, "Disconnected", "Installed", IDC_OPT_DISC_INST),
+    NB_OPTION_ROW(5, "Disconnected", "Not Installed", IDC_OPT_DISC_NOTINST),
+    {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 62, 148, 50, 14},
+    {IDCANCEL, NX_CTL_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 118, 148, 50, 14},
+    {ID_HELP, NX_CTL_BUTTON, "&Help", BS_PUSHBUTTON | WS_TABSTOP, 174, 148, 50, 14},
+};
+#undef NB_OPTION_ROW
+
+// The Alerts window.
+const NxDlgItem kAlertItems[] = {
+    {IDC_ALERT_LIST, NX_CTL_LISTBOX, "", LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
+     6, 6, 288, 110},
+    {IDC_STATIC, NX_CTL_STATIC, "On new alert:", 0, 6, 122, 80, 10},
+    {IDC_ALERT_BEEP, NX_CTL_BUTTON,
+     "&Play system Default beep sound (may be found in Start->Control Panel->Sounds)", BS_AUTOCHECKBOX | WS_TABSTOP,
+     12, 134, 282, 10},
+    {IDC_ALERT_SHOW, NX_CTL_BUTTON, "&Show this window", BS_AUTOCHECKBOX | WS_TABSTOP, 12, 148, 200, 10},
+    {IDC_ALERT_CLOSE, NX_CTL_BUTTON, "Close", BS_DEFPUSHBUTTON | WS_TABSTOP, 132, 166, 50, 14},
+    {IDC_ALERT_CLEAR, NX_CTL_BUTTON, "Clear", BS_PUSHBUTTON | WS_TABSTOP, 188, 166, 50, 14},
+    {ID_HELP, NX_CTL_BUTTON, "Help", BS_PUSHBUTTON | WS_TABSTOP, 244, 166, 50, 14},
+};
+
 #define NB_ITEMS(a) a, sizeof a / sizeof a[0]
 const NxDlgTemplate kDialogs[] = {
     {IDD_PP_GENERAL, "General", WS_CHILD, 0, 0, 0, 0, nullptr, 0, NB_ITEMS(kGeneralItems)},
@@ -230,6 +294,10 @@ const NxDlgTemplate kDialogs[] = {
     {IDD_PP_QD, "Quaydam", WS_CHILD, 0, 0, 0, 0, nullptr, 0, NB_ITEMS(kQdItems)},
     {IDD_PP_COMPRESSION, "Compression", WS_CHILD, 0, 0, 0, 0, nullptr, 0, NB_ITEMS(kCompressionItems)},
     {IDD_PP_HA, "High Availability", WS_CHILD, 0, 0, 0, 0, nullptr, 0, NB_ITEMS(kHaItems)},
+    {IDD_NB_SELECT_MODULES, "Select Objects", DS_MODALFRAME, 0, 0, 0, 0, nullptr, 0, NB_ITEMS(kSelectItems)},
+    {IDD_NB_AUTO_UPDATE, "Update Options", DS_MODALFRAME, 0, 0, 0, 0, nullptr, 0, NB_ITEMS(kAutoUpdateItems)},
+    {IDD_NB_OPTIONS, "Options", DS_MODALFRAME, 0, 0, 234, 168, nullptr, 0, NB_ITEMS(kOptionItems)},
+    {IDD_NB_ALERTS, "Alerts", 0, 0, 0, 300, 186, nullptr, 0, NB_ITEMS(kAlertItems)},
 };
 
 // A navy field with a lighter band: the login banner and the About picture.
@@ -245,6 +313,20 @@ std::string FieldPixels(int w, int h, int band)
     }
   return px;
 }
+
+// A black arrow pointing right on the dialog's grey.
+const char kArrow[] =
+    "777777777777777777077777"
+    "777777777777777777007777"
+    "777777777777777777000777"
+    "777777777777777777000077"
+    "700000000000000000000007"
+    "700000000000000000000000"
+    "700000000000000000000007"
+    "777777777777777777000077"
+    "777777777777777777000777"
+    "777777777777777777007777"
+    "777777777777777777077777";
 
 }  // namespace
 
@@ -267,6 +349,7 @@ void NbInstallResources()
   static const NxBitmapResource pictures[] = {
       {NB_LOGIN_PICTURE, 280, 60, 4, login.c_str(), nullptr},
       {NB_ABOUT_PICTURE, 452, 395, 4, about.c_str(), nullptr},
+      {NB_ARROW_PICTURE, 24, 11, 4, kArrow, nullptr},
   };
   NxAddBitmapTable(pictures, sizeof pictures / sizeof pictures[0]);
   NbInstallIcons();

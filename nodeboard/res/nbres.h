@@ -16,6 +16,35 @@ enum : UINT {
   IDD_PP_QD = 223,
   IDD_PP_COMPRESSION = 224,
   IDD_PP_HA = 225,
+  IDD_NB_SELECT_MODULES = 163,
+  IDD_NB_OPTIONS = 176,
+  IDD_NB_ALERTS = 178,
+  IDD_NB_AUTO_UPDATE = 221,
+  // the module-selection dialogs' controls
+  IDC_SEL_CLEAR = 1042,
+  IDC_SEL_SPIN = 1045,
+  IDC_SEL_ENABLED = 1047,
+  IDC_SEL_INTERVAL_LABEL = 1048,
+  IDC_SEL_INTERVAL = 1049,
+  IDC_SEL_MINUTES = 1051,
+  IDC_SEL_ALL = 1057,
+  IDC_SEL_LIST = 1108,
+  IDC_SEL_GROUP = 1109,
+  // the Options dialog's combos, one per transition
+  IDC_OPT_NOTINST_DISC = 1048,
+  IDC_OPT_INST_NOTINST = 1049,
+  IDC_OPT_INST_DISC = 1050,
+  IDC_OPT_DISC_INST = 1051,
+  IDC_OPT_DISC_NOTINST = 1052,
+  IDC_OPT_NOTINST_INST = 1053,
+  // the Alerts window's controls
+  IDC_ALERT_CLOSE = 1000,
+  IDC_ALERT_BEEP = 1003,
+  IDC_ALERT_SHOW = 1004,
+  IDC_ALERT_LIST = 1006,
+  IDC_ALERT_CLEAR = 1054,
+  // the arrow pictures of the Options dialog, one per row
+  IDC_OPT_ARROW_FIRST = 1060,
   // pictures
   IDC_NB_ABOUT_LABEL = 1043,
   // strings
@@ -92,6 +121,12 @@ enum : UINT {
 #define NB_LOGIN_PICTURE "NB_LOGIN_172"
 #define NB_ABOUT_PICTURE "NB_ABOUT_179"
 #define NB_VERSION "4.1"
+// The arrow between the old and the new state in the Options dialog (bitmap 135).
+#define NB_ARROW_PICTURE "NB_ARROW_135"
+// A product installed, and a refused one: their sizes and string 130's give
+// the size of a status line.
+#define NB_INSTALLED_PICTURE "icon_ss_installed"
+#define NB_REJECT_PICTURE "bitmap_reject"
 enum : UINT { IDS_USER_EMPTY = 282, IDS_PASSWORD_EMPTY = 283, IDS_SERVER_EMPTY = 284 };
 
 // The shared code's message index -> this program's string id, ended by -1.

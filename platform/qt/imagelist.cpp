@@ -1,5 +1,10 @@
 #include "platform/qt/imagelist.h"
 
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QIcon>
+#include <QPixmap>
+
 #include <QImage>
 #include <QPainter>
 
@@ -358,6 +363,24 @@ int CImageList::Replace(int image, HICON icon)
     picture = picture.scaled(m_data->cx, m_data->cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   m_data->images[size_t(image)] = picture.convertToFormat(QImage::Format_ARGB32);
   return image;
+}
+
+HICON NxFileTypeIcon(const char *path, int size)
+{
+  if (!path || size <= 0)
+    return nullptr;
+  NxEnsureGuiApp();  // the provider draws with the application's style
+  QFileIconProvider provider;
+  QFileInfo info(QString::fromUtf8(path));
+  QIcon icon = provider.icon(info);
+  if (icon.isNull())
+    icon = provider.icon(QAbstractFileIconProvider::File);
+  QPixmap pixmap = icon.pixmap(size, size);
+  if (pixmap.isNull())
+    return nullptr;
+  auto *rec = new NxIconRec;
+  rec->picture = pixmap.toImage().convertToFormat(QImage::Format_ARGB32).scaled(size, size);
+  return rec;
 }
 
 HICON CImageList::ExtractIcon(int image)

@@ -19,6 +19,10 @@ BOOL DestroyIcon(HICON icon);
 BOOL DrawIcon(CDC *dc, int x, int y, HICON icon);
 // The icon's size (0 x 0 for null).
 BOOL NxGetIconSize(HICON icon, int *cx, int *cy);
+// The icon the desktop shows for the type of the file at path (the file
+// need not exist), size pixels square; a new icon the caller destroys, null
+// when the desktop offers none.
+HICON NxFileTypeIcon(const char *path, int size);
 
 // Creation flags.
 inline constexpr UINT ILC_MASK = 0x0001;

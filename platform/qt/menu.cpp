@@ -492,7 +492,7 @@ QPixmap OwnerDrawn(HMENU rec, const NxMenuItem &item, CWnd *owner, bool selected
   CDC dc;
   NxCreateImageDC(dc, w, h, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
   DRAWITEMSTRUCT dis{ODT_MENU, 0, item.id, ODA_DRAWENTIRE,
-                     UINT((selected ? ODS_SELECTED : 0) | ((item.flags & MF_GRAYED) ? ODS_GRAYED | ODS_DISABLED : 0)),
+                     UINT((selected ? UINT(ODS_SELECTED) : 0u) | ((item.flags & MF_GRAYED) ? UINT(ODS_GRAYED | ODS_DISABLED) : 0u)),
                      owner ? owner->m_hWnd : nullptr, dc.m_hDC, RECT{0, 0, w, h}, item.data};
   menu->DrawItem(&dis);
   QImage *img = NxDcImage(dc);

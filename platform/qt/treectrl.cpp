@@ -484,7 +484,7 @@ protected:
                     : key == Qt::Key_End   ? VK_END
                     : key == Qt::Key_Delete ? VK_DELETE
                     : key == Qt::Key_Return ? VK_RETURN
-                    : (key >= Qt::Key_A && key <= Qt::Key_Z) ? key : 0);
+                    : (key >= Qt::Key_A && key <= Qt::Key_Z) ? UINT(key) : 0u);
     QPointer<TreeView> self(this);
     NxNotifyOwner(Rec(), NX_TRIG_USER_KEY, &nm.hdr);
     if (!self)

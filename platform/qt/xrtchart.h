@@ -182,30 +182,3 @@ int XrtSavePng(XrtHandle chart, const char *path);
 // Draws the chart offscreen at the given size (what a paint does), for
 // measuring.
 void XrtPaintOffscreen(XrtHandle chart, int width, int height);
-
-// ---- a horizontal scroll bar control
-// Sends the parent OnHScroll (SB_LINELEFT ... SB_THUMBTRACK, SB_ENDSCROLL) on
-// user input; SetScrollPos and SetScrollRange are silent.
-class CChartScrollBar : public CWnd {
-public:
-  CChartScrollBar() = default;
-  BOOL Create(DWORD style, const RECT &rect, CWnd *parent, UINT id);
-  void SetScrollRange(int minPos, int maxPos, BOOL redraw = TRUE);
-  void GetScrollRange(int *minPos, int *maxPos) const;
-  int SetScrollPos(int pos, BOOL redraw = TRUE);
-  int GetScrollPos() const;
-  void SetPageStep(int page);
-  // As the user: a line or page step, a drag of the box to pos (tracking,
-  // then the position, then the end of scrolling).
-  void NxUserScroll(int code);
-  void NxUserDrag(int pos);
-
-private:
-  struct Impl;
-  Impl *m_impl = nullptr;
-  int m_min = 0, m_max = 100, m_pos = 0, m_page = 10;
-  friend struct CChartScrollBarAccess;
-
-public:
-  ~CChartScrollBar() override;
-};

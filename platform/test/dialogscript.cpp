@@ -328,6 +328,15 @@ void NxDialogDriver::ClickTreeItem(int id, HTREEITEM item)
     ClickAt(vp, at);
 }
 
+void NxDialogDriver::ClickTreeItem(int id, HTREEITEM item, int x)
+{
+  QPoint at;
+  RECT r{};
+  auto *tree = dynamic_cast<CTreeCtrl *>(Item(id));
+  if (QWidget *vp = TreePoint(tree, item, at); vp && tree->GetItemRect(item, &r, TRUE))
+    ClickAt(vp, QPoint(int(r.left) + x - vp->pos().x(), at.y()));
+}
+
 void NxDialogDriver::DoubleClickTreeItem(int id, HTREEITEM item)
 {
   QPoint at;

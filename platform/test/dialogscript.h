@@ -55,6 +55,8 @@ public:
   // Tree views (CTreeCtrl), by item: a click on its label, a double click,
   // a click on its expand button, a right click.
   void ClickTreeItem(int id, HTREEITEM item);
+  // A click x pixels right of the left edge of the item's label.
+  void ClickTreeItem(int id, HTREEITEM item, int x);
   void DoubleClickTreeItem(int id, HTREEITEM item);
   void ClickTreeButton(int id, HTREEITEM item);
   void RightClickTreeItem(int id, HTREEITEM item);

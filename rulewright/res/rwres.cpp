@@ -1,4 +1,5 @@
 #include "res/rwres.h"
+#include "res/rwgridres.h"
 
 #include "common/res/nxbitmaps.h"
 #include "common/res/nxxstrings.h"
@@ -70,6 +71,13 @@ const NxStringResource kStrings[] = {
     {IDS_SAVE_CHANGES, "Save changes?"},
     {IDS_SAVE_COMPLETED, "Save completed successfully!"},
     {IDS_SAVE_FAILED, "Unable to save!"},
+    {IDS_SERVER_DISCONNECTED, "Server is disconnected !"},
+    {IDS_LOADING_RULES, "Loading rules..."},
+    {IDS_SAVING_RULES, "Saving rules..."},
+    {IDS_STANDARD_RULEBASE, "Standard"},
+    {IDS_GLOBAL_SAVED,
+     "Your changes were saved.\nYou can now assign these changes to the customer's policies from within the "
+     "Hexarch.\n"},
     {IDS_WIZARD_OBJECTS_UNSAVED, "Sorry! can't save because some of your objects are still wizard based."},
     {IDS_SECURITY_POLICY, "Security Policy"},
     {IDS_ADDRESS_TRANSLATION, "Address Translation"},
@@ -555,4 +563,5 @@ void RwInstallResources()
   NxAddToolBarResources(kToolBars, int(sizeof kToolBars / sizeof kToolBars[0]));
   NxAddDialogTemplates(kTemplates, sizeof kTemplates / sizeof kTemplates[0]);
   RwAddPictures();
+  RwAddGridResources();
 }

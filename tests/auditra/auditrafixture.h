@@ -135,3 +135,11 @@ protected:
 
 // The body's keys in order with their leaf values, compact: "goto(goto_type=By-Records,val=5) user_event=...".
 std::string Shape(const std::string &bodyText);
+
+// The shape of a records request's position keys and fixed tail.
+inline std::string Move(const char *gotoType, const std::string &val, const char *event, long count, const char *send)
+{
+  return "goto(" + std::string(gotoType) + "," + val + ") user_event=" + event +
+         " number_of_records=" + std::to_string(count) + " send_the_goto_record=" + send +
+         " reply_per_record=false order_of_records=forward";
+}

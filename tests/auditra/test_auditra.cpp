@@ -41,14 +41,6 @@ std::string Shape(const std::string &bodyText)
 
 namespace {
 
-// The fixed tail of every records request.
-const std::string kTail = " reply_per_record=false order_of_records=forward";
-
-std::string Move(const char *gotoType, const std::string &val, const char *event, long count, const char *send)
-{
-  return "goto(" + std::string(gotoType) + "," + val + ") user_event=" + event +
-         " number_of_records=" + std::to_string(count) + " send_the_goto_record=" + send + kTail;
-}
 
 TEST(AuditraCommandLine, ConnectWordsFillTheLogin)
 {

@@ -23,6 +23,7 @@
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 #include "objectsfixture.h"
+#include "pumpingmodal.h"
 #include "platform/core/clock.h"
 #include "platform/core/msgqueue.h"
 #include "platform/core/strtable.h"
@@ -536,21 +537,6 @@ TEST(EditorLocal, TheInputBoxHandsBackTheTextOnOkOnly) {
 
 CNxSession *g_session = nullptr;
 
-// Runs modal dialogs by pumping until something ends them.
-struct PumpingModal : NxModalHook {
-  NxModalHook *prev = NxGetModalHook();
-  std::vector<UINT> shown;
-  std::function<void(CWnd *)> onShow;
-  PumpingModal() { NxSetModalHook(this); }
-  ~PumpingModal() override { NxSetModalHook(prev); }
-  void RunModal(CWnd *wnd, UINT id) override {
-    shown.push_back(id);
-    if (onShow) onShow(wnd);
-    auto *d = dynamic_cast<CDialog *>(wnd);
-    while (d && !d->IsEnded())
-      if (!NxPumpMessage(NX_MSG_ALL)) NxWaitMessage(NX_MSG_ALL, -1);
-  }
-};
 
 class EditorServer : public ::testing::Test {
 protected:

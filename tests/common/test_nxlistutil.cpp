@@ -179,3 +179,40 @@ TEST(ListUtilTest, FocusReturnsToAWindowThatStillExists)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ListUtilTest, AssociatedIconIsIconSizedAndPainted)
+{
+  char dir[] = "/tmp/nxiconXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string file = std::string(dir) + "/notes.txt";
+  FILE *f = fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("text\n", f);
+  fclose(f);
+  int want = GetSystemMetrics(SM_CXICON);
+  for (const char *path : {file.c_str(), "/no/such/folder/picture.png"}) {
+    HICON icon = GetAssociatedIcon(path);
+    ASSERT_NE(icon, nullptr) << path;
+    int cx = 0, cy = 0;
+    EXPECT_TRUE(NxGetIconSize(icon, &cx, &cy));
+    EXPECT_EQ(cx, want) << path;
+    EXPECT_EQ(cy, want) << path;
+    // Something is drawn: the icon goes into an image list with visible pixels.
+    CImageList list;
+    list.Create(want, want, ILC_MASK | ILC_COLOR24, 0, 1);
+    ASSERT_EQ(list.Add(icon), 0);
+    int opaque = 0;
+    for (int y = 0; y < want; ++y)
+      for (int x = 0; x < want; ++x)
+        opaque += list.GetPixel(0, x, y) != CLR_NONE;
+    EXPECT_GT(opaque, want) << path;
+    DestroyIcon(icon);
+  }
+  EXPECT_EQ(GetAssociatedIcon(nullptr), nullptr);
+  unlink(file.c_str());
+  rmdir(dir);
+}
+
+}  // namespace

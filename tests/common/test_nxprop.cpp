@@ -155,9 +155,11 @@ TEST_F(PermissionTest, EnabledControlsByRequiredGrantedInvertedAndListed)
       bool disabled = id == IDC_RADIO1 || off(id) || (id == IDC_PAGE_EDIT && off(kPane));
       EXPECT_EQ(w.Enabled(id), !disabled) << id;
     }
-    for (const Want &want : spotChecks)
-      if (want.row == row)
+    for (const Want &want : spotChecks) {
+      if (want.row == row) {
         EXPECT_EQ(w.Enabled(want.id), want.enabled) << want.id;
+      }
+    }
     ++row;
   }
 }

@@ -10,10 +10,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "common/registry.h"
 #include "common/registryfuncs.h"
+#include "common/viewerbus.h"
 #include "flowatch/director.h"
 #include "flowatch/flowatchapp.h"
 #include "flowatch/mainframe.h"
@@ -25,6 +27,7 @@
 #include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
 #include "platform/qt/qtqueue.h"
+#include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/windowshot.h"
 #include "tests/server/src/serverproc.h"
@@ -56,12 +59,16 @@ protected:
     folder = fs::path(reg.dir()) / "work";
     fs::create_directories(folder);
     saved = fs::current_path();
+    // Pictures stay in the folder the tests run from (the build's), not in the temp folder.
+    setenv("NX_TEST_BINARY_DIR", saved.c_str(), 0);
     fs::current_path(folder);  // the setup file lives in the current folder
   }
   void TearDown() override
   {
-    if (app && app->m_pMainWnd)
-      app->m_pMainWnd->DestroyWindow();
+    if (app && app->m_pMainWnd) {
+      app->m_pMainWnd->SendMessage(WM_CLOSE);  // the normal exit: the setup file is written
+      app->m_pMainWnd = nullptr;
+    }
     if (app)
       app->ExitInstance();
     app.reset();
@@ -71,11 +78,19 @@ protected:
     NxSetAppHooks({});
   }
   void seed(const std::string &text) { std::ofstream(folder / "alice_127.0.0.1_rtm_setup.C") << text; }
-  bool start()
+  bool start(const char *commandLine = "connect 127.0.0.1 alice s3cret-pw")
   {
     app = std::make_unique<CFlowatchApp>();
-    app->m_lpCmdLine = "connect 127.0.0.1 alice s3cret-pw";
+    app->m_lpCmdLine = commandLine;
     return app->InitInstance();
+  }
+  fs::path setupFile() const { return folder / "alice_127.0.0.1_rtm_setup.C"; }
+  // Pumps until the program has closed at its end (the setup file is then written).
+  void pumpUntilClosed()
+  {
+    fs::remove(setupFile());
+    pumpUntil([&] { return fs::exists(setupFile()); });
+    app->m_pMainWnd = nullptr;
   }
   CMainFrame *frame() const { return dynamic_cast<CMainFrame *>(app->m_pMainWnd); }
   CSessionDoc *doc() const { return dynamic_cast<CSessionDoc *>(frame()->GetActiveDocument()); }
@@ -92,6 +107,14 @@ protected:
     const int before = doc()->GetHistory().WritePos();
     ASSERT_EQ(0u, server.Command("monitor push").find("ok"));
     pumpUntil([&] { return doc()->GetHistory().WritePos() != before; });
+  }
+  // The X window the chart shows.
+  std::pair<double, double> shownX() const
+  {
+    XrtValue lo, hi;
+    XrtGetValues(view()->Chart(), XRT_AXIS_X_MIN, &lo);
+    XrtGetValues(view()->Chart(), XRT_AXIS_X_MAX, &hi);
+    return {lo.d, hi.d};
   }
   std::string lastSetupRequest()
   {
@@ -150,14 +173,18 @@ TEST_F(ProgramTest, ASeededSetupIsChartedAsLinesAndBarsAndSavedAtExit)
   const XrtShown &bars = XrtGetShown(chart);
   EXPECT_EQ(XRT_TYPE_BAR, bars.type);
   ASSERT_EQ(4u, bars.bars.size());
-  NxSaveWindowPng(frame(), "flowatch_bars.png");
+  const std::string barsPng(NxSaveWindowPng(frame(), "flowatch_bars.png"));
+  EXPECT_TRUE(fs::exists(barsPng)) << barsPng;
+  EXPECT_NE(0u, barsPng.find(reg.dir())) << "kept after the run";
   EXPECT_TRUE(d.Command(ID_LINE_GRAPH));
   for (int i = 0; i < 3; ++i)
     push();
   NxPaintWindowNow(&view()->ChartWindow());
   EXPECT_EQ(4u, XrtGetShown(chart).lines.size());
   EXPECT_EQ(4u, XrtGetShown(chart).lines[0].points.size());
-  NxSaveWindowPng(frame(), "flowatch_lines.png");
+  const std::string linesPng(NxSaveWindowPng(frame(), "flowatch_lines.png"));
+  EXPECT_TRUE(fs::exists(linesPng)) << linesPng;
+  EXPECT_NE(0u, linesPng.find(reg.dir())) << "kept after the run";
 
   // Suspend: the menu and button follow the server's answer; a refusal changes neither.
   EXPECT_TRUE(d.Command(ID_SUSPEND_RESUME));
@@ -195,6 +222,361 @@ TEST_F(ProgramTest, ASeededSetupIsChartedAsLinesAndBarsAndSavedAtExit)
   written << in.rdbuf();
   EXPECT_NE(std::string::npos, written.str().find("compression-rate")) << written.str();
   EXPECT_EQ(1u, boxes.Shown().size());
+}
+
+TEST_F(ProgramTest, TheHistoryBarPagesAndSelectsHomeAndFollow)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  for (int i = 0; i < 40; ++i)
+    push();  // positions 16 to 55
+  CHistoryWindow &h = doc()->GetHistory();
+  CScrollBar &bar = view()->HistoryBar();
+  ASSERT_EQ(55, h.WritePos());
+  EXPECT_EQ(CHistoryWindow::Follow, h.GetMode());
+  EXPECT_EQ(55, bar.GetScrollPos());
+  EXPECT_EQ(std::make_pair(40.0, 55.0), shownX());
+  int lo = 0, hi = 0;
+  bar.GetScrollRange(&lo, &hi);
+  EXPECT_EQ(16, lo);
+  EXPECT_EQ(899, hi);
+
+  // The box dragged to the start shows the oldest samples from the next update on.
+  NxDialogDriver user(view());
+  user.DragThumb(IDC_HISTORY_BAR, 16);
+  EXPECT_EQ(CHistoryWindow::Home, h.GetMode());
+  EXPECT_EQ(std::make_pair(40.0, 55.0), shownX());
+  push();
+  EXPECT_EQ(std::make_pair(16.0, 31.0), shownX());
+  EXPECT_EQ(16, bar.GetScrollPos());
+
+  // A line and a page to the right scroll the window to the box's position.
+  user.ClickScroll(IDC_HISTORY_BAR, SB_LINERIGHT);
+  EXPECT_EQ(17, bar.GetScrollPos());
+  user.ClickScroll(IDC_HISTORY_BAR, SB_PAGERIGHT);
+  EXPECT_EQ(33, bar.GetScrollPos());
+  EXPECT_EQ(CHistoryWindow::Scrolled, h.GetMode());
+  push();
+  EXPECT_EQ(std::make_pair(18.0, 33.0), shownX());
+  EXPECT_EQ(33, bar.GetScrollPos());
+  // A page back would start before the oldest sample: Home again.
+  user.ClickScroll(IDC_HISTORY_BAR, SB_PAGELEFT);
+  EXPECT_EQ(17, bar.GetScrollPos());
+  EXPECT_EQ(CHistoryWindow::Home, h.GetMode());
+  push();
+  EXPECT_EQ(std::make_pair(16.0, 31.0), shownX());
+  EXPECT_EQ(16, bar.GetScrollPos());
+
+  // Dragged to the end it follows the newest sample again.
+  user.DragThumb(IDC_HISTORY_BAR, 899);
+  EXPECT_EQ(CHistoryWindow::Follow, h.GetMode());
+  push();
+  EXPECT_EQ(59, h.WritePos());
+  EXPECT_EQ(std::make_pair(44.0, 59.0), shownX());
+  EXPECT_EQ(59, bar.GetScrollPos());
+}
+
+// What the program told a container, after the queue ran.
+struct ContainerLog {
+  std::vector<std::pair<std::string, std::string>> sent;
+  void Attach(CMainFrame *frame)
+  {
+    frame->Bus().sendToContainer = [this](const char *m, const char *c) { sent.emplace_back(m, c); };
+  }
+};
+
+TEST_F(ProgramTest, TheFrameAnswersItsSiblingsAndAContainer)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  ContainerLog log;
+  log.Attach(frame());
+  struct {
+    const char *message, *server;
+    DWORD answer;
+  } cases[] = {
+      {"qd-real-time-monitor", "", NX_SIBLING_ACTIVATE_ACK},
+      {"qd-real-time-monitor", "127.0.0.1", NX_SIBLING_ACTIVATE_ACK},
+      {"qd-real-time-monitor", "gw-other", 0},
+      {"kill-qd-real-time-monitor", "gw-other", 0},
+      {"nx-log-viewer", "", 0},
+      {NX_CONTAINER_STATUS, "", NX_CONTAINER_NOT_MODIFIED},
+  };
+  for (auto &c : cases)
+    EXPECT_EQ(c.answer, frame()->Bus().Answer(c.message, c.server)) << c.message << "|" << c.server;
+  while (NxPumpMessage(NX_MSG_ALL)) {
+  }
+  ASSERT_NE(nullptr, frame());
+  EXPECT_TRUE(frame()->m_hWnd) << "nothing closed";
+  NxFrameDriver d(frame());
+  EXPECT_TRUE(d.UpdateState(ID_APP_EXIT).enabled);
+  EXPECT_EQ(1u, frame()->Bus().Answer(NX_CONTAINER_HELLO, "shell-3"));
+  EXPECT_TRUE(frame()->IsHosted());
+  EXPECT_FALSE(d.UpdateState(ID_APP_EXIT).enabled) << "the container ends the monitor";
+  EXPECT_EQ(NX_CONTAINER_NOT_MODIFIED, frame()->Bus().Answer(NX_CONTAINER_STATUS, ""));
+  while (NxPumpMessage(NX_MSG_ALL)) {
+  }
+  using Sent = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ((Sent{{"HelloFatherTakeCareOfme!", "shell-3"}}), log.sent);
+
+  // A sibling's kill ends the monitor without a question, and the container hears of it.
+  EXPECT_EQ(NX_SIBLING_CLOSE_ACK, frame()->Bus().Answer("kill-qd-real-time-monitor", ""));
+  pumpUntilClosed();
+  EXPECT_EQ((Sent{{"HelloFatherTakeCareOfme!", "shell-3"}, {"ProvideClient_@_SelfClose", "shell-3"}}), log.sent);
+  EXPECT_TRUE(boxes.Shown().empty());
+}
+
+TEST_F(ProgramTest, ADeadContainerClosesTheMonitor)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  ContainerLog log;
+  log.Attach(frame());
+  EXPECT_EQ(1u, frame()->Bus().Answer(NX_CONTAINER_HELLO, "shell-9"));
+  EXPECT_EQ(1u, frame()->Bus().Answer(NX_CONTAINER_DEAD, ""));
+  pumpUntilClosed();
+  ASSERT_EQ(1u, log.sent.size());
+  EXPECT_EQ("HelloFatherTakeCareOfme!", log.sent[0].first);
+  EXPECT_TRUE(boxes.Shown().empty());
+}
+
+TEST_F(ProgramTest, AboutBoxAndLoginDialogMoveWithTheHeldMouse)
+{
+  seed(kThreeServices);
+  // Without a password on the command line the login dialog asks, with the server and user filled in.
+  NxDialogScript script;
+  auto drag = [](CWnd *dlg) {
+    CRect before, after;
+    dlg->GetWindowRect(&before);
+    dlg->OnLButtonDown(MK_LBUTTON, CPoint(10, 10));
+    dlg->OnMouseMove(MK_LBUTTON, CPoint(30, 5));  // 20 right, 5 up
+    dlg->OnMouseMove(MK_LBUTTON, CPoint(30, 5));  // the window moved under it: again
+    dlg->OnMouseMove(0, CPoint(90, 90));          // no button held: stays
+    dlg->OnLButtonUp(0, CPoint(30, 5));
+    dlg->OnMouseMove(MK_LBUTTON, CPoint(90, 90));  // released: stays
+    dlg->GetWindowRect(&after);
+    EXPECT_EQ(CPoint(40, -10), CPoint(after.left - before.left, after.top - before.top));
+    EXPECT_EQ(before.Size(), after.Size());
+  };
+  script.Expect(IDD_LOGIN, [&](NxDialogDriver &d) {
+    EXPECT_EQ("127.0.0.1", d.Text(IDC_SERVER));
+    EXPECT_EQ("alice", d.Text(IDC_USER));
+    drag(d.Window());
+    d.Type(IDC_PASSWORD, "s3cret-pw");
+    d.Click(IDOK);
+  });
+  ASSERT_TRUE(start("connect 127.0.0.1 alice"));
+  ASSERT_NE(nullptr, doc());
+
+  // About: the monitor's picture gives the size, OK and the build text sit where they belong.
+  script.Expect(NX_IDD_VIEWER_ABOUT, [&](NxDialogDriver &d) {
+    CRect client;
+    d.Window()->GetClientRect(&client);
+    EXPECT_EQ(CSize(432, 396), client.Size());
+    auto placed = [&](int id) {
+      CRect r;
+      d.Item(id)->GetWindowRect(&r);
+      d.Window()->ScreenToClient(&r);
+      return r;
+    };
+    EXPECT_EQ(CRect(CAboutDlg::kOkRect), placed(IDOK));
+    EXPECT_EQ(CRect(CAboutDlg::kLabelRect), placed(IDC_ABOUT_BUILD));
+    EXPECT_EQ("Build: 4.1", d.Text(IDC_ABOUT_BUILD));
+    drag(d.Window());
+    d.Click(IDOK);
+  });
+  NxFrameDriver f(frame());
+  EXPECT_TRUE(f.Command(ID_APP_ABOUT));
+  EXPECT_EQ(0u, script.Remaining());
+}
+
+const char kIndividualServices[] =
+    "(\n\t:module (gw1)\n\t:interface (if-0)\n\t:session-id (5)\n\t:interval (2)\n\t:y-value (bytes-per-second)\n"
+    "\t:direction (eitherbound)\n\t:connection-mode (true)\n\t:data-group-criteria (by-service)\n"
+    "\t:data-group-entities (\n\t\t: (http)\n\t\t: (smtp)\n\t\t: (ftp)\n\t)\n)\n";
+
+TEST_F(ProgramTest, ConnectionsKeepTheirSeriesAndOnlyFiftyItemsAnd450SeriesAreCharted)
+{
+  seed(kIndividualServices);
+  ASSERT_TRUE(start());
+  ASSERT_EQ("ok", server.Command("monitor items=3 firstid=7"));
+  push();
+  const CConnectionIndex &c = doc()->GetConnections();
+  ASSERT_EQ(3, c.Count());
+  std::vector<int> series;
+  for (uint32_t id = 7; id < 10; ++id)
+    series.push_back(c.Find(id));
+  EXPECT_EQ((std::vector<int>{0, 1, 2}), series);
+  // The same ids again: no new series, each id where it was.
+  push();
+  push();
+  ASSERT_EQ(3, c.Count());
+  for (uint32_t id = 7; id < 10; ++id)
+    EXPECT_EQ(series[id - 7], c.Find(id));
+
+  // 60 items in one update: the first 50 are charted, the rest ignored.
+  ASSERT_EQ("ok", server.Command("monitor items=60 firstid=1000"));
+  push();
+  EXPECT_EQ(53, c.Count());
+  EXPECT_GE(c.Find(1049), 0);
+  EXPECT_LT(c.Find(1050), 0);
+  EXPECT_LT(c.Find(1059), 0);
+
+  // New ids until 450 series are taken: the 451st connection gets none.
+  for (int batch = 0; batch < 8; ++batch) {
+    ASSERT_EQ("ok", server.Command("monitor items=50 firstid=" + std::to_string(2000 + batch * 50)));
+    push();
+  }
+  EXPECT_EQ(450, c.Count());
+  ASSERT_EQ("ok", server.Command("monitor items=1 firstid=5000"));
+  push();
+  EXPECT_EQ(450, c.Count());
+  EXPECT_LT(c.Find(5000), 0);
+  ASSERT_EQ("ok", server.Command("monitor items=1 firstid=7"));
+  push();  // a known id still charts
+  double y = -1;
+  ASSERT_TRUE(XrtDataGetYElementIndirect(doc()->GetLineData(), series[0], doc()->GetHistory().WritePos(), &y));
+  EXPECT_GE(y, 0.0);
+}
+
+TEST_F(ProgramTest, TheWriteAtTheRingsEndIsMirroredAtItsStart)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  while (doc()->GetHistory().WritePos() < 885)
+    push();
+  CHistoryWindow &h = doc()->GetHistory();
+  ASSERT_EQ(885, h.WritePos());
+  EXPECT_EQ(1, h.MirrorPos());
+  XrtDataHandle line = doc()->GetLineData();
+  for (int set = 0; set < 4; ++set) {  // the three services and the aggregate
+    double at885 = -1, at1 = -2;
+    ASSERT_TRUE(XrtDataGetYElementIndirect(line, set, 885, &at885));
+    ASSERT_TRUE(XrtDataGetYElementIndirect(line, set, 1, &at1));
+    EXPECT_GE(at885, 0.0) << set;
+    EXPECT_EQ(at885, at1) << set;
+  }
+  // Position 2 holds no mirrored sample yet.
+  double at2 = 0;
+  ASSERT_TRUE(XrtDataGetYElementIndirect(line, 0, 2, &at2));
+  EXPECT_EQ(-1.0, at2);
+}
+
+TEST_F(ProgramTest, ALostConnectionIsToldOnceAndEndsTheProgram)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  boxes.Answer(IDOK);
+  ASSERT_EQ("ok", server.Command("close"));
+  fs::remove(setupFile());
+  pumpUntil([&] { return !boxes.Shown().empty(); });
+  pumpUntil([&] { return fs::exists(setupFile()); });
+  app->m_pMainWnd = nullptr;
+  while (NxPumpMessage(NX_MSG_ALL)) {
+  }
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("Server is disconnected !", boxes.Shown()[0].text);
+}
+
+TEST_F(ProgramTest, ASetupFileThatCannotBeWrittenIsTold)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  fs::remove(setupFile());
+  fs::create_directory(setupFile());  // not writable as a file, even for root
+  boxes.Answer(IDOK);
+  frame()->SendMessage(WM_CLOSE);
+  app->m_pMainWnd = nullptr;
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("Failed to save session setup", boxes.Shown()[0].text);
+}
+
+TEST_F(ProgramTest, WithoutInterfacesTheProgramEnds)
+{
+  // The fixture's database with the gateway's interfaces taken out.
+  const fs::path db = fs::path(reg.dir()) / "noif";
+  fs::create_directories(db);
+  for (const char *name : {"objects.nxs", "setup.nxs", "demo_setup.C"})
+    fs::copy_file(fs::path(NX_FIXTURES) / "flowatch" / name, db / name);
+  std::stringstream objects;
+  objects << std::ifstream(db / "objects.nxs").rdbuf();
+  std::string text = objects.str();
+  const size_t from = text.find("\t\t\t:if-0 (");
+  const size_t to = text.find("\t\t)\n\t)\n\t:servobj");
+  ASSERT_NE(std::string::npos, from);
+  ASSERT_NE(std::string::npos, to);
+  text.erase(from, to - from);
+  std::ofstream(db / "objects.nxs", std::ios::trunc) << text;
+  ASSERT_EQ(0u, server.Command("database " + db.string()).find("ok "));
+  seed(kThreeServices);
+  boxes.Answer(IDOK);
+  start();
+  while (NxPumpMessage(NX_MSG_ALL)) {
+  }
+  app->m_pMainWnd = nullptr;
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ(0u, boxes.Shown()[0].text.find("There are no interfaces defined")) << boxes.Shown()[0].text;
+  EXPECT_EQ("", lastSetupRequest());
+}
+
+TEST_F(ProgramTest, SendSetupUnderTheServersAnswers)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  struct {
+    const char *knobs;
+    int result;
+  } cases[] = {
+      {"setup=ok status=2", 0},
+      {"setup=otherid", -2},
+      {"setup=refuse", -2},
+      {"setup=nostatus", -5},
+      {"setup=ok status=2", 0},
+  };
+  for (auto &c : cases) {
+    ASSERT_EQ("ok", server.Command(std::string("monitor ") + c.knobs));
+    EXPECT_EQ(c.result, doc()->SendSetup()) << c.knobs;
+  }
+}
+
+TEST(FlowatchColours, TheHundredChartColoursAreDistinctAndNotTheBackground)
+{
+  std::set<COLORREF> seen;
+  for (int n = 0; n < CSessionView::kColours; ++n) {
+    EXPECT_NE(RGB(115, 138, 156), CSessionView::Colour(n)) << n;
+    seen.insert(CSessionView::Colour(n));
+  }
+  EXPECT_EQ(size_t(CSessionView::kColours), seen.size());
+}
+
+TEST(FlowatchCommandLine, ConnectLines)
+{
+  NxQtEnsureApplication();
+  struct {
+    const char *line;
+    const char *server, *user, *password, *clm;
+    int readOnly;
+    bool needDialog;
+  } cases[] = {
+      {"connect srv bob pw", "srv", "bob", "pw", "", 0, false},
+      {"connect srv bob pw readonly /CLM:site-2", "srv", "bob", "pw", "site-2", 1, false},
+      {"connect srv bob pw /CLM:c", "srv", "bob", "pw", "c", 0, false},
+      {"connect srv bob", "srv", "bob", "", "", 0, true},
+      {"connect *local bob pw", "*local", "", "", "", 0, true},
+      {"CONNECT srv bob pw", "", "", "", "", 0, true},
+      {"-x connect srv bob pw extra", "srv", "bob", "pw", "", 0, false},
+      {"", "", "", "", "", 0, true},
+  };
+  for (auto &c : cases) {
+    CFlowatchApp app;
+    app.ParseCommandLine(c.line);
+    EXPECT_EQ(c.server, std::string(app.m_server)) << c.line;
+    EXPECT_EQ(c.user, std::string(app.m_user)) << c.line;
+    EXPECT_EQ(c.password, std::string(app.m_password)) << c.line;
+    EXPECT_EQ(c.clm, std::string(app.m_clmName)) << c.line;
+    EXPECT_EQ(c.readOnly, app.m_readOnly) << c.line;
+    EXPECT_EQ(c.needDialog, app.m_needLoginDialog) << c.line;
+  }
 }
 
 TEST_F(ProgramTest, WithoutASessionTheProgramEnds)

@@ -23,9 +23,13 @@ struct RecordingHost : CSsDocHost {
   std::vector<std::string> log;
   std::vector<int> rows;
   int connected = 1;
+  std::string settingsFile;  // the default settings file, in the test's folder
+  std::string server = "127.0.0.1";
   int IsConnected() override { return connected; }
+  CString SettingsFile() override { return settingsFile.c_str(); }
+  void ShownChanged() override { log.push_back("shown"); }
   void OnServerDisconnected() override { log.push_back("disconnected"); }
-  CString ServerName() override { return "127.0.0.1"; }
+  CString ServerName() override { return server.c_str(); }
   void ModulesLoaded() override { log.push_back("modules"); }
   void ModuleRowChanged(int row) override { rows.push_back(row); }
   void FetchBusy() override { log.push_back("busy"); }
@@ -59,6 +63,7 @@ protected:
     SessionFixture::SetUp();
     NbInstallResources();
     Serve(6);
+    host.settingsFile = dbDir + "/monitor.nxs";
     g_nbSession = session.get();
     NxSetAppHooks({[] { return g_nbStore; }, [] { return g_nbSession; }, nullptr,
                    [](int i) { return NxMessageIdFromTable(kNbMessageIds, i); }});

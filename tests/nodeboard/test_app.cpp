@@ -1,104 +1,9 @@
 // The status viewer started as a person starts it: the real frame and view
 // offscreen, a login to the test management server over TCP, generated
 // modules, the manual clock and scripted boxes.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <filesystem>
-
-#include "common/nxsession.h"
-#include "common/registry.h"
-#include "common/registryfuncs.h"
-#include "common/viewerbus.h"
-#include "common/viewerdlgs.h"
-#include "nodeboard/mainfrm.h"
-#include "nodeboard/nbapp.h"
-#include "nodeboard/res/nbres.h"
-#include "nxset/nxset.h"
-#include "nxset/nxsetio.h"
-#include "platform/core/apphooks.h"
-#include "platform/core/clock.h"
-#include "platform/core/msgbox.h"
-#include "platform/core/msgqueue.h"
-#include "platform/qt/qtqueue.h"
-#include "platform/test/framedriver.h"
-#include "platform/test/windowshot.h"
-#include "tests/server/src/serverproc.h"
-#include "tests/server/src/statusservice.h"
-#include "tests/server/src/testserver.h"
-#include "tests/support/regtestdir.h"
+#include "appfixture.h"
 
 namespace {
-
-class AppTest : public ::testing::Test {
-protected:
-  ScopedRegistryDir reg;
-  NxScopedManualClock clock;
-  NxScriptedMessageBoxes boxes;
-  nxtest::ServerProcess server;
-  std::string dbDir;
-  std::unique_ptr<CNodeboardApp> app;
-
-  void SetUp() override
-  {
-    boxes.onUnscripted = [](const std::string &problem) { ADD_FAILURE() << problem; };
-    NxQtEnsureApplication();
-    NxResetQueue();
-    ASSERT_TRUE(server.Running());
-    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server.Port())));
-    ASSERT_EQ("ok", server.Command("login users=" + std::string(NX_FIXTURES) + "/login/users.nxs key=" + reg.dir() +
-                                   "/server.key"));
-    char tmpl[] = "/tmp/nb-app-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
-    dbDir = tmpl;
-    std::string error;
-    ASSERT_TRUE(nxtest::GenerateModules(24, dbDir, error)) << error;
-    ASSERT_EQ(0u, server.Command("database " + dbDir).find("ok "));
-    ASSERT_EQ("ok", server.Command("statusfile " + dbDir + "/candidates.nxs"));
-    app = std::make_unique<CNodeboardApp>();
-    app->m_args = {"connect", "127.0.0.1", "alice", "s3cret-pw"};
-  }
-  void TearDown() override
-  {
-    if (app) {
-      if (app->m_pMainWnd)
-        app->m_pMainWnd->DestroyWindow();
-      app->ExitInstance();
-      app.reset();
-    }
-    NxResetQueue();
-    NxSetAppHooks({});
-    std::error_code ec;
-    std::filesystem::remove_all(dbDir, ec);
-  }
-
-  template <class P> void pumpUntil(P pred)
-  {
-    while (!pred())
-      if (!NxPumpMessage(NX_MSG_ALL))
-        NxWaitMessage(NX_MSG_ALL, -1);
-  }
-  void settle()
-  {
-    pumpUntil([&] { return app->m_doc->OutstandingFetches() == 0; });
-    while (NxPumpMessage(NX_MSG_ALL)) {
-    }
-  }
-  std::vector<std::string> subjects()
-  {
-    std::vector<std::string> out;
-    for (auto &r : server.Requests()) {
-      NxSet *s = nxset_from_string(r.second.c_str());
-      NxSet *subject = s ? s->Find(NxAtom("subject")) : nullptr;
-      if (subject)
-        out.push_back(subject->Name().Text());
-      if (s)
-        nxset_release(s);
-    }
-    return out;
-  }
-  CMainFrame *frame() { return app->m_frame; }
-};
 
 TEST_F(AppTest, StartsLogsInAndShowsEveryModule)
 {
@@ -234,6 +139,9 @@ TEST_F(AppTest, LocalTimeIsWrittenTheStatusBarsWay)
 }  // namespace
 
 #include "nodeboard/sspages.h"
+#include "platform/qt/cdc.h"
+#include "platform/qt/preview.h"
+#include "platform/qt/print.h"
 #include "platform/test/dialogscript.h"
 
 namespace {
@@ -369,11 +277,190 @@ TEST_F(ViewTest, DoubleClickOpensTheModulesSheet)
   EXPECT_EQ(0u, script.Remaining());
   // An unscripted sheet would fail the test here.
   d.DoubleClick(view(), CPoint(5, 2000));
+  // A module of no cluster: no cluster line, its own name (every field refilled).
+  CSsModuleTable &table = app->m_doc->Table();
+  showOnly({"gw00002", "gw00003"});
+  int lone = 1;
+  ASSERT_EQ(0, table.DisplayRecord(lone)->clusterMember);
+  CString loneName = table.DisplayRecord(lone)->name;
+  script.Expect(0, [&](NxDialogDriver &dd) {
+    EXPECT_STREQ(loneName, dd.Text(IDC_PP_NAME));
+    EXPECT_FALSE(dd.Visible(IDC_PP_CLUSTER));
+    EXPECT_FALSE(dd.Visible(IDC_PP_CLUSTER_LABEL));
+    EXPECT_TRUE(dd.Visible(IDC_PP_IPADDR));
+    dd.Key(IDC_PP_NAME, VK_ESCAPE);
+  });
+  d.DoubleClick(view(), tileCentre(lone));
+  EXPECT_EQ(0u, script.Remaining());
+}
+
+TEST_F(ViewTest, CtrlPPrintsTheTilesOnOnePage)
+{
+  start(6);
+  NxFrameDriver d(frame());
+  ASSERT_TRUE(d.Command(ID_NB_ICONS_VIEW));
+  NxDialogScript script;
+  std::string pdf = dbDir + "/tiles.pdf";
+  script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &dd) { dd.PrintTo(pdf.c_str()); });
+  d.Key(view(), 'P', MK_CONTROL);
+  EXPECT_EQ(0u, script.Remaining());
+  EXPECT_EQ(1, NxPdfPageCount(pdf.c_str()));
+
+  // The page carries the tiles OnDraw paints: fewer modules, less ink.
+  auto ink = [&] {
+    view()->OnFilePrintPreview();
+    CPreviewView *preview = CPreviewView::NxActive(view());
+    EXPECT_NE(nullptr, preview);
+    if (!preview)
+      return -1;
+    EXPECT_EQ(1u, preview->NxPageCount());
+    int count = preview->NxInkCount();
+    NxDialogDriver(preview).Click(NX_ID_PREVIEW_CLOSE);
+    return count;
+  };
+  int six = ink();
+  showOnly({"gw00003", "gw00004"});
+  int two = ink();
+  EXPECT_GT(two, 0);
+  EXPECT_GT(six, two + two);
+}
+
+TEST_F(ViewTest, ARefillOfManyRowsAsksForTheHeaderOnce)
+{
+  start(24);
+  frame()->MoveWindow(0, 0, 1600, 1000);
+  CSsStatusListCtrl &list = view()->List();
+  CSsModuleTable &table = app->m_doc->Table();
+  // Takes every waiting message and counts the list's requests to the view.
+  auto drain = [&] {
+    int asked = 0;
+    MSG msg;
+    while (NxPeekMessage(&msg, NX_MSG_ALL, TRUE)) {
+      if (msg.target == static_cast<NxMessageTarget *>(view()) &&
+          (msg.message == WM_REDRAW_UP_HEADER || msg.message == WM_RESIZE_CONTROLS))
+        ++asked;
+      DispatchMessage(&msg);
+    }
+    return asked;
+  };
+  drain();
+  list.SetItemState(5, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  list.Invalidate();
+  drain();
+  ASSERT_EQ(5, list.SelectedRow());
+
+  for (int round = 0; round < 2; ++round) {
+    view()->RefillRows();
+    EXPECT_EQ(1, drain()) << round;
+    // Every row was drawn: the selected one among them, in its place.
+    EXPECT_EQ(5, list.SelectedRow());
+    ASSERT_EQ(24, list.GetItemCount());
+    for (int r = 0; r < 24; ++r)
+      EXPECT_STREQ(table.DisplayRecord(r)->name, list.GetItemText(r, 0)) << r;
+    EXPECT_EQ(5, list.GetNextItem(-1, LVNI_SELECTED));
+    EXPECT_EQ(-1, list.GetNextItem(5, LVNI_SELECTED));
+  }
+  // The view took the request: the strip's groups are the table's and the
+  // strip is as wide as the list.
+  std::vector<CSsGroupDescriptor> groups;
+  table.GroupDescriptors(groups);
+  ASSERT_EQ(groups.size(), view()->Header().Groups().size());
+  CRect strip, rows;
+  view()->Header().GetWindowRect(&strip);
+  list.GetWindowRect(&rows);
+  EXPECT_EQ(rows.Width(), strip.Width());
+  // Scrolling sideways asks once more.
+  list.SendMessage(WM_HSCROLL, SB_LINERIGHT, 0);
+  list.SendMessage(WM_HSCROLL, SB_LINERIGHT, 0);
+  EXPECT_EQ(1, drain());
+}
+
+TEST_F(ViewTest, AModeChangeMovesThePointerOverBothModeButtons)
+{
+  start(6);
+  NxFrameDriver d(frame());
+  CToolBar &bar = frame()->m_wndToolBar;
+  // The mouse moves waiting for the tool bar, as (x, y) in its client area.
+  auto moves = [&] {
+    std::vector<CPoint> out;
+    MSG msg;
+    while (NxPeekMessage(&msg, NX_MSG_ALL, TRUE)) {
+      if (msg.target == static_cast<NxMessageTarget *>(&bar) && msg.message == WM_MOUSEMOVE) {
+        EXPECT_EQ(0u, msg.wParam);  // no buttons down
+        out.emplace_back(int(short(LOWORD(msg.lParam))), int(short(HIWORD(msg.lParam))));
+      }
+      DispatchMessage(&msg);
+    }
+    return out;
+  };
+  d.Idle();
+  moves();  // the first pass presses the details button
+  d.Idle();
+  EXPECT_TRUE(moves().empty());
+  auto over = [&](UINT id) {
+    CRect r;
+    bar.GetItemRect(bar.CommandToIndex(id), &r);
+    return CPoint(r.left + 5, r.top + 5);
+  };
+  struct Switch {
+    UINT command;
+    std::vector<UINT> nudged;
+  } switches[] = {
+      {ID_NB_ICONS_VIEW, {ID_NB_ICONS_VIEW, ID_NB_DETAILS_VIEW}},
+      {ID_NB_ICONS_VIEW, {}},
+      {ID_NB_DETAILS_VIEW, {ID_NB_ICONS_VIEW, ID_NB_DETAILS_VIEW}},
+  };
+  for (const Switch &sw : switches) {
+    ASSERT_TRUE(d.Command(sw.command));
+    d.Idle();
+    std::vector<CPoint> expected;
+    for (UINT id : sw.nudged)
+      expected.push_back(over(id));
+    std::vector<CPoint> got = moves();
+    EXPECT_EQ(expected.size(), got.size()) << sw.command;
+    for (size_t i = 0; i < expected.size() && i < got.size(); ++i)
+      EXPECT_TRUE(expected[i] == got[i]) << sw.command << " " << i << ": " << got[i].x << "," << got[i].y;
+    EXPECT_EQ(sw.command == ID_NB_ICONS_VIEW, d.ButtonChecked(ID_NB_ICONS_VIEW));
+    EXPECT_EQ(sw.command == ID_NB_DETAILS_VIEW, d.ButtonChecked(ID_NB_DETAILS_VIEW));
+    // The buttons show the modes now: the next pass moves nothing.
+    d.Idle();
+    EXPECT_TRUE(moves().empty()) << sw.command;
+  }
+}
+
+TEST_F(ViewTest, AStatusHintRepaintsTheTileAndItsStatusLinesWithMargins)
+{
+  start(6);
+  frame()->MoveWindow(0, 0, 3 * CSsView::kTileWidth + 40, 260);
+  NxFrameDriver d(frame());
+  ASSERT_TRUE(d.Command(ID_NB_ICONS_VIEW));
+  ASSERT_EQ(3, view()->TilesPerRow());
+  // The document measured the status pictures and string 130.
+  CSsDoc *doc = app->m_doc;
+  EXPECT_EQ(CSize(16, 16), doc->InstalledBitmapSize());
+  CDC dc;
+  ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+  CSize text = dc.GetTextExtent(CString("      00MMM00 00:00:00 "));
+  ASSERT_GT(text.cx, 0);
+  EXPECT_EQ(CSize(text.cx, std::max(int(text.cy), 16)), doc->StatusLineSize());
+
+  int h = view()->TileHeight();
+  for (int y : {0, 40}) {
+    view()->ScrollToPosition(CPoint(0, y));
+    int scrolled = view()->GetScrollPosition().y;
+    EXPECT_EQ(y, scrolled);
+    CRect r = view()->HintRect(4);  // second row, second tile
+    EXPECT_EQ(CSsView::kTileWidth - 30, r.left) << y;
+    EXPECT_EQ(h - 30 - scrolled, r.top) << y;
+    EXPECT_EQ(std::max(2 * CSsView::kTileWidth, CSsView::kTileWidth + int(text.cx)) + 30, r.right) << y;
+    EXPECT_EQ(2 * h + 30 - scrolled, r.bottom) << y;
+  }
 }
 
 TEST_F(ViewTest, CollapsingAProductNarrowsItsGroupToOneColumn)
 {
   start(6);
+  frame()->MoveWindow(0, 0, 2400, 600);
   NxFrameDriver d(frame());
   int columns = view()->List().GetColumnCount();
   ASSERT_EQ(6 - 1 + 7 + 6 + 2 + 4, columns);
@@ -385,6 +472,21 @@ TEST_F(ViewTest, CollapsingAProductNarrowsItsGroupToOneColumn)
   ASSERT_EQ(5u, groups.size());
   EXPECT_EQ(groups[2].first, groups[2].last);
   EXPECT_STREQ("Quaydam", groups[2].name);
+  // The strip as drawn: the collapsed group spans its one column, with the
+  // black line at its right edge.
+  while (NxPumpMessage(NX_MSG_ALL)) {
+  }
+  CSize size;
+  ASSERT_NE("", std::string(NxSaveWindowPng(&view()->Header(), "nodeboard_group_header.png", &size)));
+  EXPECT_EQ(CSsGroupHeader::kHeight, size.cy);
+  int left = 0;
+  for (int c = 0; c < groups[2].first; ++c)
+    left += view()->List().GetColumnWidth(c);
+  int right = left + view()->List().GetColumnWidth(groups[2].first);
+  EXPECT_EQ(RGB(0, 0, 0), NxWindowPixel(&view()->Header(), right - 1, 2));
+  EXPECT_EQ(GetSysColor(COLOR_BTNFACE), NxWindowPixel(&view()->Header(), right - 2, 2));
+  EXPECT_EQ(GetSysColor(COLOR_BTNFACE), NxWindowPixel(&view()->Header(), left + 1, 2));
+  EXPECT_EQ(RGB(0, 0, 0), NxWindowPixel(&view()->Header(), left - 1, 2));
   ASSERT_TRUE(d.Command(ID_NB_QD_DETAILS));
   EXPECT_EQ(columns, view()->List().GetColumnCount());
   EXPECT_STREQ("Policy Name", [&] {

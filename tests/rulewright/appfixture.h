@@ -47,6 +47,8 @@ protected:
     ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
     policy = reg.dir() + "/policy";
     std::filesystem::copy(NX_SOURCE_DIR "/policy", policy);
+    // A global-mode editor reads its security rule bases from the prefixed file.
+    std::filesystem::copy_file(policy + "/rules.nxs", policy + "/grules.nxs");
   }
   void TearDown() override
   {

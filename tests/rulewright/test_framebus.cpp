@@ -130,7 +130,7 @@ TEST_F(FrameBusTest, ActivationStatusAndHelloFromAnotherClientOfTheUser)
   for (auto &c : cases)
     EXPECT_EQ(Ask(c.message, c.server), c.answer) << c.message << "|" << c.server;
   EXPECT_TRUE(Frame()->m_hWnd) << "nothing closed";
-  app->GetRulesDoc()->SetModifiedFlag(TRUE);
+  app->GetRulesDoc()->SetModifiedFlag(0, TRUE);
   EXPECT_EQ(Ask(NX_CONTAINER_STATUS, ""), NX_CONTAINER_MODIFIED);
 
   // The title was set at start-up, before any container: the hello gets both answers.
@@ -168,7 +168,7 @@ TEST_F(FrameBusTest, APeerOfAnotherUserIsRefused)
 TEST_F(FrameBusTest, KillAsksTheDocumentsQuestion)
 {
   ASSERT_TRUE(StartLocal());
-  app->GetRulesDoc()->SetModifiedFlag(TRUE);
+  app->GetRulesDoc()->SetModifiedFlag(0, TRUE);
   boxes.Answer(IDCANCEL);
   EXPECT_EQ(Ask("kill-nx-policy-editor", ""), NX_SIBLING_CLOSE_ACK);
   ASSERT_EQ(1u, boxes.Shown().size());
@@ -236,7 +236,7 @@ protected:
     server.reset();
     FrameBusTest::TearDown();
   }
-  BOOL StartOnServer() { return Start({"connect", "127.0.0.1", "alice", "s3cret-pw"}); }
+  BOOL StartOnServer() { return Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}); }
   std::vector<std::string> Subjects()
   {
     std::vector<std::string> out;
@@ -299,7 +299,7 @@ TEST_F(ServerFrameTest, ContainerDeathAsksAboutChangesAndEndsTheSession)
   ASSERT_TRUE(StartOnServer());
   Record();
   EXPECT_EQ(Ask(NX_CONTAINER_HELLO, "shell-2"), 1);
-  app->GetRulesDoc()->SetModifiedFlag(TRUE);
+  app->GetRulesDoc()->SetModifiedFlag(0, TRUE);
   boxes.Answer(IDNO);
   size_t before = server->Requests().size();
   EXPECT_EQ(Ask(NX_CONTAINER_DEAD, "shell-2"), 1);

@@ -137,8 +137,9 @@ TEST_F(MainFrameTest, UpdateRulesOfTheCommands)
   const UINT ids[] = {32830, 32831, 32961, 32818, 32903, ID_APP_EXIT};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.vlan)
+    if (c.vlan) {
       ASSERT_TRUE(RegWriteStringHKLM("SOFTWARE\\Norvane\\NX1", "VLAN", ""));
+    }
     if (c.ldap)
       Edit("objects.nxs", ":firewall_policy (yes)", ":firewall_policy (yes)\n\t\t:nxldap_UseLDAP (TRUE)");
     if (c.hooks) {
@@ -150,8 +151,9 @@ TEST_F(MainFrameTest, UpdateRulesOfTheCommands)
       g_bBandwidthPolicy = 0;
     if (c.targetStore)
       app->PushTargetStore(new CNxObjectStore());
-    if (c.hosted)
+    if (c.hosted) {
       ASSERT_EQ(1u, Frame()->Bus().Answer(NX_CONTAINER_HELLO, "shell-1"));
+    }
     NxFrameDriver driver(Frame());
     for (int i = 0; i < 6; ++i)
       EXPECT_EQ(driver.UpdateState(ids[i]).enabled, c.expect[i]) << ids[i];
@@ -163,8 +165,9 @@ TEST_F(MainFrameTest, UpdateRulesOfTheCommands)
     } else {
       EXPECT_NE(0u, Frame()->GetStyle() & WS_THICKFRAME);
     }
-    if (c.global)
+    if (c.global) {
       EXPECT_EQ(Frame()->GetTitle(), "Norvane Global Policy Editor");
+    }
     // The help commands have no help system behind them.
     for (UINT help : {ID_HELP_FINDER, ID_HELP_INDEX, ID_HELP_USING, ID_HELP, ID_CONTEXT_HELP, ID_DEFAULT_HELP})
       EXPECT_FALSE(driver.UpdateState(help).enabled) << help;
@@ -245,7 +248,7 @@ TEST_F(MainFrameTest, TabsPerAvailableKind)
        1,
        1,
        1,
-       {"Security Policy", "Address Translation", "Bandwidth Policy", "Compression Policy"},
+       {"Security Policy - Standard", "Address Translation - Standard", "Bandwidth Policy - Standard", "Compression Policy - Standard"},
        {0, 1, 2, 3},
        0},
       {"global mode: no address translation",
@@ -253,7 +256,7 @@ TEST_F(MainFrameTest, TabsPerAvailableKind)
        1,
        0,
        0,
-       {"Security Policy"},
+       {"Security Policy - Standard"},
        {0},
        0},
       {"global mode with bandwidth and compression",
@@ -261,11 +264,11 @@ TEST_F(MainFrameTest, TabsPerAvailableKind)
        1,
        1,
        1,
-       {"Security Policy", "Bandwidth Policy", "Compression Policy"},
+       {"Security Policy - Standard", "Bandwidth Policy - Standard", "Compression Policy - Standard"},
        {0, 2, 3},
        0},
-      {"bandwidth and compression only", false, 0, 1, 1, {"Bandwidth Policy", "Compression Policy"}, {2, 3}, 2},
-      {"compression only", false, 0, 0, 1, {"Compression Policy"}, {3}, 3},
+      {"bandwidth and compression only", false, 0, 1, 1, {"Bandwidth Policy - Standard", "Compression Policy - Standard"}, {2, 3}, 2},
+      {"compression only", false, 0, 0, 1, {"Compression Policy - Standard"}, {3}, 3},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -331,7 +334,7 @@ TEST_F(MainFrameTest, PickingTabsFollowsTheKindAndRenamesFollowTheRuleBases)
   app->GetRulesDoc()->SetSelectedRuleBaseName(2, "Slim");
   tabs->RefreshTabs();
   EXPECT_EQ(TabTitles(), (std::vector<std::string>{"Security Policy - Branch", "Address Translation - Branch",
-                                                    "Bandwidth Policy", "Compression Policy - Slim"}));
+                                                    "Bandwidth Policy - Standard", "Compression Policy - Slim"}));
   int index = 0;
   EXPECT_EQ(tabs->FindViewByTitle("address translation - BRANCH", &index), tabs->GetViewAt(1));
   EXPECT_EQ(index, 1);

@@ -1,6 +1,6 @@
 // The chart control on a real window offscreen: data objects, what a paint
 // draws (only the X window shown), bars, labels, legend, the plot-area notice,
-// picks and value tips, the PNG rendering, and the horizontal scroll bar.
+// picks and value tips, and the PNG rendering.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -16,17 +16,15 @@
 
 namespace {
 
-// The chart's parent: keeps the plot areas it is told and the scrolls it hears.
+// The chart's parent: keeps the plot areas it is told.
 class ChartHost : public CFrameWnd {
 public:
   std::vector<RECT> areas;
-  std::vector<std::pair<UINT, UINT>> scrolls;
   LRESULT OnPlotArea(WPARAM, LPARAM lParam)
   {
     areas.push_back(*reinterpret_cast<const RECT *>(lParam));
     return 0;
   }
-  void OnHScroll(UINT code, UINT pos, CWnd *) override { scrolls.emplace_back(code, pos); }
   DECLARE_MESSAGE_MAP()
 };
 
@@ -260,31 +258,6 @@ TEST_F(ChartTest, ThePngShowsTheSeriesInItsColour)
   const RECT &pa = XrtGetShown(chart).plotArea;
   const int midY = (pa.top + pa.bottom) / 2;
   EXPECT_EQ(QColor(0, 200, 0), image.pixelColor((pa.left + pa.right) / 2, midY));
-}
-
-TEST_F(ChartTest, TheScrollBarTellsItsParentAndMovesOnlyWhenTold)
-{
-  CChartScrollBar bar;
-  ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE, CRect(0, 360, 640, 380), &host, 4000));
-  bar.SetScrollRange(16, 899);
-  bar.SetScrollPos(16);
-  bar.SetPageStep(16);
-  host.scrolls.clear();
-  bar.NxUserScroll(SB_LINERIGHT);
-  bar.NxUserScroll(SB_PAGERIGHT);
-  EXPECT_EQ(16, bar.GetScrollPos());  // the parent decides
-  bar.NxUserDrag(500);
-  using P = std::pair<UINT, UINT>;
-  EXPECT_EQ((std::vector<P>{{SB_LINERIGHT, 16}, {SB_ENDSCROLL, 16}, {SB_PAGERIGHT, 16}, {SB_ENDSCROLL, 16},
-                            {SB_THUMBTRACK, 500}, {SB_THUMBPOSITION, 500}, {SB_ENDSCROLL, 500}}),
-            host.scrolls);
-  EXPECT_EQ(16, bar.SetScrollPos(2000));
-  EXPECT_EQ(899, bar.GetScrollPos());  // held to the range
-  int lo = 0, hi = 0;
-  bar.GetScrollRange(&lo, &hi);
-  EXPECT_EQ(16, lo);
-  EXPECT_EQ(899, hi);
-  bar.DestroyWindow();
 }
 
 }  // namespace

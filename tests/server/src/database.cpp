@@ -10,6 +10,7 @@
 #include "nxobj/nxobj.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
+#include "tests/server/src/rulebasestore.h"
 
 namespace nxtest {
 
@@ -158,7 +159,12 @@ bool Database::Registered(int client, const std::string &service) const {
 
 void Database::Forget(int client) {
   services_.erase(client);
+  users_.erase(client);
   if (lockHolder_ == client) lockHolder_ = -1;
+}
+
+void Database::SetClient(int client, const std::string &user, const std::string &permissions) {
+  users_[client] = ClientUser{user, permissions};
 }
 
 bool Database::Handle(int client, const std::string &subject, NxSet *command, Answer &out) {
@@ -325,9 +331,22 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
       return true;
     }
     lockHolder_ = client;
-    lockHolderName_ = "client-" + std::to_string(client);
+    auto user = users_.find(client);
+    lockHolderName_ = user != users_.end() ? user->second.name : "client-" + std::to_string(client);
     const char *asked = Text(body, "requested-permissions");
-    out.body = Body("granted-permissions", Leaf(asked ? asked : "7fffffff"));
+    const char *word = "7fffffff";
+    if (asked) word = asked;
+    else if (user != users_.end() && !user->second.permissions.empty()) word = user->second.permissions.c_str();
+    out.body = Body("granted-permissions", Leaf(word));
+    return true;
+  }
+  if (!strcasecmp(s, "exit-client")) return true;
+  RuleBaseAnswer rules;
+  if (HandleRuleBaseRequest(dir_, subject, body, rules)) {
+    out.status = rules.status;
+    out.errorCode = rules.errorCode;
+    out.errorText = rules.errorText;
+    out.body = rules.body;
     return true;
   }
   return false;

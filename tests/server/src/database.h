@@ -36,6 +36,9 @@ public:
   bool Registered(int client, const std::string &service) const;
   // A connection ended (or its number was given to a new one).
   void Forget(int client);
+  // The user logged in on a connection: the lock grants the login's
+  // permissions (when not empty) and names the user as its holder.
+  void SetClient(int client, const std::string &user, const std::string &permissions);
 
   // While one client holds the lock, others get an error 600 naming the
   // holder (true) or only the read-only permission word 1240 (false).
@@ -47,6 +50,10 @@ private:
   std::map<int, std::set<std::string>> services_;
   int lockHolder_ = -1;
   std::string lockHolderName_;
+  struct ClientUser {
+    std::string name, permissions;
+  };
+  std::map<int, ClientUser> users_;
 
   NxSet *file(const std::string &name) const;
   void replace(const std::string &name, NxSet *set);

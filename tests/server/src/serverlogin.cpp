@@ -63,6 +63,7 @@ bool ParseLoginFaults(const std::string &line, LoginFaults &faults, std::string 
     else if (k == "msg") f.clientMsg = v;
     else if (k == "answer") f.answer = v;
     else if (k == "status") f.status = v;
+    else if (k == "code") f.code = v;
     else {
       error = "unknown key " + k;
       return false;
@@ -246,18 +247,21 @@ bool LoginState::verdict(NxSet *message, std::string &reply) {
     if (!allowed) code = 2;
   }
   nxwipe(password, sizeof password);
+  bool forcedCode = code == 0 && !config_.faults.code.empty();
   Hold answer(nxobj_new_unnamed());
-  std::string status = code ? "error" : "ok";
+  std::string status = code || forcedCode ? "error" : "ok";
   const std::string &forced = config_.faults.status;
   if (forced != "-") nxobj_set(answer.p, "status", forced.empty() ? status.c_str() : forced.c_str());
   if (code) {
     nxobj_set(answer.p, "error-code", std::to_string(code).c_str());
+  } else if (forcedCode) {
+    nxobj_set(answer.p, "error-code", config_.faults.code.c_str());
   } else {
     nxobj_set(answer.p, "permissions", user->permissions.c_str());
   }
   reply = text_of(answer.p);
   const char *sent = nxobj_get(answer.p, "status");
-  if (code || strcasecmp(sent, "ok") != 0) return false;
+  if (code || forcedCode || strcasecmp(sent, "ok") != 0) return false;
   memcpy(key16_, nxcomm_make_key(&session_), sizeof key16_);
   return true;
 }

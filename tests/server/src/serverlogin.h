@@ -35,9 +35,11 @@ struct LoginFaults {
   std::string answer;
   // Final status instead of the verdict ("" leaves it alone; "-" leaves it out).
   std::string status;
+  // Refuses the right password with this error code ("" : no refusal).
+  std::string code;
 };
 
-// Parses "version=... msg=... answer=... status=..." (values %XX-escaped).
+// Parses "version=... msg=... answer=... status=... code=..." (values %XX-escaped).
 bool ParseLoginFaults(const std::string &line, LoginFaults &faults, std::string &error);
 
 class LoginConfig {

@@ -230,7 +230,7 @@ bool GenerateModules(int count, const std::string &dir, std::string &error)
     objects += std::string("\t\t: (") + name + "\n\t\t\t:type (gateway)\n\t\t\t" + attrs + "\n\t\t)\n";
     candidates += std::string("\t: (") + name + " " + attrs + ")\n";
   }
-  objects += "\t)\n\t:anyobj (Any :color (black))\n\t:props (props :alert (alertcmd) :mailcmd (\"mail admin\"))\n)\n";
+  objects += "\t)\n\t:anyobj (Any :color (black))\n\t:props (props :alert (alertcmd) :alertcmd (\"alert admin\") :mailcmd (\"mail admin\"))\n)\n";
   candidates += ")\n";
   std::string setup = kSetup;
   for (auto [file, text] : {std::pair{"objects.nxs", &objects}, std::pair{"candidates.nxs", &candidates},

@@ -16,7 +16,8 @@
 // entry for an installed product answers that product "installed".
 //
 // GenerateModules writes a database folder (objects.nxs with the modules as
-// gateways and policy properties naming the "alert" action) and the matching
+// gateways and policy properties naming the "alert", "alertcmd" and
+// "mailcmd" actions) and the matching
 // candidates file: clusters of two members every tenth module, and a mix of
 // products and states.
 #pragma once

@@ -146,6 +146,17 @@ bool ParseRule(const std::string &line, Rule &r, std::string &error) {
     else if (k == "status") r.status = v;
     else if (k == "code") r.errorCode = v;
     else if (k == "errtext") r.errorText = v;
+    else if (k == "params") {
+      // Comma-separated; each value %XX-escaped on its own (a comma inside is %2C).
+      std::string raw = word.substr(eq + 1);
+      r.errorParamList.clear();
+      for (size_t at = 0;;) {
+        size_t comma = raw.find(',', at);
+        r.errorParamList.push_back(PercentDecode(raw.substr(at, comma == std::string::npos ? comma : comma - at)));
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+      }
+    }
     else if (k == "rsubject") r.replySubject = v;
     else if (k == "kind") {
       if (v != "text" && v != "binary") { error = "kind is text or binary"; return false; }
@@ -471,6 +482,11 @@ void Server::answer(Conn &c, const Request &req) {
     if (!rule.errorCode.empty()) addLeaf(reply, "error-code", rule.errorCode);
     if (!rule.errorText.empty()) addLeaf(reply, "error-text", rule.errorText);
     if (!rule.errorParams.empty()) addLeaf(reply, "error-params", rule.errorParams);
+    if (!rule.errorParamList.empty()) {
+      NxSet *list = new NxSet(NxAtom(""));
+      for (const std::string &p : rule.errorParamList) addLeaf(list, "", p);
+      reply->Add(NxAtom("error-params"), list);
+    }
     if (NxSet *body = parseBody(rule.body)) reply->Add(NxAtom("body"), body);
     std::string p = packet(reply, rule.asText);
     nxset_release(reply);
@@ -500,6 +516,10 @@ bool Server::answerFromDatabase(Conn &c, const Request &req, Rule &rule) {
   if (!command) return false;
   nxset_addref(command);
   Database::Answer a;
+  // The lock grants a logged-in user the permissions of the login.
+  if (c.login && c.login->Done())
+    if (const LoginUser *user = impl_->login.User(c.login->UserName()))
+      impl_->db->SetClient(c.fd, c.login->UserName(), user->permissions);
   bool handled = impl_->db->Handle(c.fd, req.subject, command, a);
   nxset_release(command);
   if (!handled) return false;

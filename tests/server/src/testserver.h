@@ -24,7 +24,8 @@ struct Rule {
   std::string status = "ok";  // the reply's status
   std::string errorCode;      // error-code attribute, when not empty
   std::string errorText;      // error-text attribute, when not empty
-  std::string errorParams;    // error-params attribute, when not empty
+  std::string errorParams;    // error-params as a single value, when not empty
+  std::vector<std::string> errorParamList;  // error-params as a list, when not empty
   std::string body;           // the reply's body in the set text form (empty: none)
   enum class Seq { Same, None, Offset, Fixed } seq = Seq::Same;
   int seqValue = 0;                  // the offset or the fixed number

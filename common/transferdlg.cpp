@@ -1,0 +1,115 @@
+#include "common/transferdlg.h"
+
+#include "platform/core/msgbox.h"
+#include "platform/core/strtable.h"
+#include "platform/qt/progressctrl.h"
+
+IMPLEMENT_DYNAMIC(CTransferProgressDlg, CDialog)
+
+CTransferProgressDlg::CTransferProgressDlg(CNxFileTransfer *transfer, CWnd *parent)
+    : CDialog(IDD_TRANSFER_PROGRESS, parent), m_transfer(transfer) {}
+
+BOOL CTransferProgressDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  if (!m_text.IsEmpty())
+    SetDlgItemText(IDC_TRANSFER_TEXT, m_text);
+  showPosition();
+  if (m_state == STATE_DONE)
+    SetDone();
+  // The transfer ended (or was stopped) before the window appeared.
+  if (m_closePending)
+    EndDialog(IDOK);
+  return TRUE;
+}
+
+void CTransferProgressDlg::SetSizes(int total, int blockSize) {
+  m_totalSize = total > 0 ? total : 0;
+  m_blockSize = blockSize > 0 ? blockSize : CNxFileTransfer::BLOCK_SIZE;
+  m_blockCount = 0;
+  m_position = 0;
+  showPosition();
+}
+
+void CTransferProgressDlg::Step(int final) {
+  if (final) {
+    m_position = m_totalSize;
+  } else {
+    ++m_blockCount;
+    // A file larger than the server announced must not run the bar past its end.
+    long long bytes = (long long)m_blockSize * m_blockCount;
+    m_position = bytes < m_totalSize ? int(bytes) : m_totalSize;
+  }
+  showPosition();
+}
+
+void CTransferProgressDlg::showPosition() {
+  if (!m_hWnd)
+    return;
+  CWnd *bar = GetDlgItem(IDC_TRANSFER_BAR);
+  if (!bar)
+    return;
+  // The bar counts in 16 bits: large files are shown in thousandths.
+  int scale = m_totalSize > 10000 ? m_totalSize / 1000 : 1;
+  bar->SendMessage(PBM_SETRANGE, 0, MAKELPARAM(0, WORD(m_totalSize / scale)));
+  bar->SendMessage(PBM_SETPOS, WPARAM(m_position / scale), 0);
+}
+
+void CTransferProgressDlg::SetTextId(UINT id) {
+  AfxLoadString(id, m_text);
+  if (m_hWnd)
+    SetDlgItemText(IDC_TRANSFER_TEXT, m_text);
+}
+
+void CTransferProgressDlg::SetDone() {
+  m_state = STATE_DONE;
+  if (!m_hWnd)
+    return;
+  CString close;
+  AfxLoadString(501, close);
+  if (CWnd *button = GetDlgItem(IDC_TRANSFER_BUTTON)) {
+    button->SetWindowText(close);
+    button->EnableWindow(TRUE);
+  }
+}
+
+void CTransferProgressDlg::Close() {
+  if (m_abortTimer) {
+    KillTimer(m_abortTimer);
+    m_abortTimer = 0;
+  }
+  if (!m_hWnd) {
+    m_closePending = true;
+    return;
+  }
+  EndDialog(IDOK);
+}
+
+void CTransferProgressDlg::OnAbort() {
+  if (m_state == STATE_DONE) {
+    EndDialog(IDOK);
+    return;
+  }
+  if (m_state != STATE_RUNNING || m_abortTimer)
+    return;
+  if (CWnd *button = GetDlgItem(IDC_TRANSFER_BUTTON))
+    button->EnableWindow(FALSE);
+  m_abortTimer = SetTimer(1, kAbortTimeoutMs);
+  if (m_transfer)
+    m_transfer->RequestAbort();
+}
+
+BOOL CTransferProgressDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == IDC_TRANSFER_BUTTON) {
+    OnAbort();
+    return TRUE;
+  }
+  return CDialog::OnCommand(wParam, lParam);
+}
+
+void CTransferProgressDlg::OnTimer(UINT_PTR) {
+  // The server never answered after the abort request.
+  KillTimer(m_abortTimer);
+  m_abortTimer = 0;
+  AfxMessageBox(259, MB_OK | MB_ICONEXCLAMATION);
+  EndDialog(IDCANCEL);
+}

@@ -1,0 +1,245 @@
+// Choosing the modules shown and updated, and the automatic update, through
+// the view's commands and their dialogs, with the update timer on the
+// manual clock.
+#include "appfixture.h"
+#include "nodeboard/ssseldlg.h"
+#include "platform/test/dialogscript.h"
+
+namespace {
+
+class SelectionTest : public AppTest {
+protected:
+  void SetUp() override
+  {
+    AppTest::SetUp();
+    ASSERT_TRUE(app->InitInstance());
+    settle();
+  }
+  static std::string Caption(NxDialogDriver &d)
+  {
+    CString text;
+    d.Window()->GetWindowText(text);
+    return text.GetString();
+  }
+  static CCheckListBox &ListOf(NxDialogDriver &d) { return static_cast<CSsSelectModulesDlg *>(d.Dialog())->m_list; }
+  static std::vector<std::string> Labels(CCheckListBox &list)
+  {
+    std::vector<std::string> out;
+    for (int i = 0; i < list.GetCount(); ++i) {
+      CString text;
+      list.GetText(i, text);
+      out.push_back(text.GetString());
+    }
+    return out;
+  }
+  size_t fetches()
+  {
+    auto s = subjects();
+    return size_t(std::count(s.begin(), s.end(), "fetch-product-statuses"));
+  }
+  void pumpAll()
+  {
+    while (NxPumpMessage(NX_MSG_ALL)) {}
+  }
+  int rowOf(const char *name)
+  {
+    for (int r = 0; r < app->m_view->List().GetItemCount(); ++r)
+      if (app->m_view->List().GetItemText(r, 0) == name)
+        return r;
+    return -1;
+  }
+};
+
+TEST_F(SelectionTest, ShowHideHidesUncheckedModulesAndShowingOneAgainIncludesItInTheUpdate)
+{
+  NxFrameDriver frameDriver(frame());
+  CSsDoc *doc = app->m_doc;
+  const std::string victim = doc->Modules()[3]->name.GetString();
+  doc->SetModuleFlag(0, victim.c_str(), 0);  // left out of the automatic update too
+  {
+    NxDialogScript script;
+    script.Expect(IDD_NB_SELECT_MODULES, [&](NxDialogDriver &d) {
+      EXPECT_EQ("Show/Hide Objects", Caption(d));
+      CCheckListBox &list = ListOf(d);
+      ASSERT_EQ(24, list.GetCount());
+      for (int i = 0; i < 24; ++i)
+        EXPECT_EQ(1, list.GetCheck(i)) << i;
+      d.Click(IDC_SEL_CLEAR);
+      EXPECT_EQ(0, list.GetCheck(5));
+      d.Click(IDC_SEL_ALL);
+      EXPECT_EQ(1, list.GetCheck(5));
+      d.ClickItem(IDC_SEL_LIST, 3, 4);  // the check column
+      EXPECT_EQ(0, list.GetCheck(3));
+      d.Click(IDOK);
+    });
+    EXPECT_TRUE(frameDriver.Command(ID_NB_SHOW_HIDE));
+  }
+  EXPECT_EQ(nullptr, doc->m_selectDlg);
+  EXPECT_EQ(0, doc->FindEntry(victim.c_str())->shown);
+  EXPECT_EQ(0, doc->Table().IsShown(victim.c_str()));
+  EXPECT_EQ(23, app->m_view->List().GetItemCount());
+  EXPECT_EQ(-1, rowOf(victim.c_str()));
+  {
+    NxDialogScript script;
+    script.Expect(IDD_NB_SELECT_MODULES, [&](NxDialogDriver &d) {
+      CCheckListBox &list = ListOf(d);
+      ASSERT_EQ(24, list.GetCount());  // hidden ones are listed, unchecked
+      EXPECT_EQ(0, list.GetCheck(3));
+      d.ClickItem(IDC_SEL_LIST, 3, 4);
+      d.Click(IDOK);
+    });
+    EXPECT_TRUE(frameDriver.Command(ID_NB_SHOW_HIDE));
+  }
+  EXPECT_EQ(1, doc->FindEntry(victim.c_str())->shown);
+  EXPECT_EQ(1, doc->FindEntry(victim.c_str())->updated);
+  EXPECT_EQ(24, app->m_view->List().GetItemCount());
+  EXPECT_NE(-1, rowOf(victim.c_str()));
+}
+
+TEST_F(SelectionTest, CancelChangesNothingAndTheOpenListFollowsTheModuleList)
+{
+  NxFrameDriver frameDriver(frame());
+  CSsDoc *doc = app->m_doc;
+  // The server's database shrinks while the dialog is open.
+  char tmpl[] = "/tmp/nb-sel-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(tmpl));
+  std::string smaller = tmpl, error;
+  ASSERT_TRUE(nxtest::GenerateModules(20, smaller, error)) << error;
+  NxDialogScript script;
+  script.Expect(IDD_NB_SELECT_MODULES, [&](NxDialogDriver &d) {
+    ASSERT_EQ(doc->m_selectDlg, d.Dialog());
+    d.ClickItem(IDC_SEL_LIST, 0, 4);
+    ASSERT_EQ(0u, server.Command("database " + smaller).find("ok "));
+    ASSERT_EQ("ok", server.Command("statusfile " + smaller + "/candidates.nxs"));
+    doc->ReloadModules();
+    EXPECT_EQ(20, ListOf(d).GetCount());
+    EXPECT_EQ(1, ListOf(d).GetCheck(0));  // filled anew
+    d.ClickItem(IDC_SEL_LIST, 1, 4);
+    d.Click(IDCANCEL);
+  });
+  EXPECT_TRUE(frameDriver.Command(ID_NB_SHOW_HIDE));
+  settle();
+  for (CSsModuleEntry *e : doc->Modules())
+    EXPECT_EQ(1, e->shown) << e->name.GetString();
+  std::error_code ec;
+  std::filesystem::remove_all(smaller, ec);
+}
+
+TEST_F(SelectionTest, UpdateModeListsShownModulesAndMatchesItemsByLabel)
+{
+  CSsDoc *doc = app->m_doc;
+  const auto &modules = doc->Modules();
+  const std::string hidden = modules[1]->name.GetString(), third = modules[2]->name.GetString(),
+                    fifth = modules[4]->name.GetString();
+  doc->SetModuleFlag(1, hidden.c_str(), 0);
+  doc->SetModuleFlag(0, fifth.c_str(), 0);
+  CSsSelectModulesDlg dlg(doc, 0);
+  NxDialogScript script;
+  script.Expect(IDD_NB_SELECT_MODULES, [&](NxDialogDriver &d) {
+    EXPECT_EQ("Automatic Update", Caption(d));
+    CCheckListBox &list = ListOf(d);
+    auto labels = Labels(list);
+    ASSERT_EQ(23u, labels.size());
+    EXPECT_EQ(labels.end(), std::find(labels.begin(), labels.end(), hidden));
+    // Item 1 is the third module: the hidden one is not listed.
+    EXPECT_EQ(third, labels[1]);
+    EXPECT_EQ(0, list.GetCheck(3));  // the fifth module, not updated
+    d.ClickItem(IDC_SEL_LIST, 1, 4);
+    d.ClickItem(IDC_SEL_LIST, 3, 4);
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(IDOK, dlg.DoModal());
+  EXPECT_EQ(0, doc->FindEntry(third.c_str())->updated);
+  EXPECT_EQ(1, doc->FindEntry(fifth.c_str())->updated);
+  EXPECT_EQ(1, doc->FindEntry(hidden.c_str())->updated);  // not listed, not touched
+  EXPECT_EQ(0, doc->FindEntry(hidden.c_str())->shown);
+}
+
+TEST_F(SelectionTest, AutomaticUpdateRefusesIntervalsOutOfRangeAndDrivesTimerOne)
+{
+  NxFrameDriver frameDriver(frame());
+  CSsDoc *doc = app->m_doc;
+  EXPECT_EQ(0u, app->m_view->AutoTimer());
+  size_t before = fetches();
+  {
+    NxDialogScript script;
+    script.Expect(IDD_NB_AUTO_UPDATE, [&](NxDialogDriver &d) {
+      EXPECT_EQ("Automatic Update", Caption(d));
+      EXPECT_EQ(0, d.Check(IDC_SEL_ENABLED));
+      EXPECT_EQ("1", std::string(d.Text(IDC_SEL_INTERVAL)));
+      for (int id : {IDC_SEL_INTERVAL, IDC_SEL_ALL, IDC_SEL_CLEAR, IDC_SEL_LIST})
+        EXPECT_FALSE(d.Enabled(id)) << id;
+      d.Click(IDC_SEL_ENABLED);
+      for (int id : {IDC_SEL_INTERVAL, IDC_SEL_ALL, IDC_SEL_CLEAR, IDC_SEL_LIST})
+        EXPECT_TRUE(d.Enabled(id)) << id;
+      for (const char *refused : {"0", "61"}) {
+        boxes.Answer(IDOK);
+        d.Type(IDC_SEL_INTERVAL, refused);
+        d.Click(IDOK);
+        EXPECT_TRUE(d.IsOpen()) << refused;
+        ASSERT_FALSE(boxes.Shown().empty());
+        EXPECT_EQ("Please enter an integer between 1 and 60.", boxes.Shown().back().text);
+      }
+      EXPECT_EQ(0, doc->m_autoEnabled);  // nothing taken yet
+      d.Type(IDC_SEL_INTERVAL, "2");
+      d.Click(IDOK);
+    });
+    EXPECT_TRUE(frameDriver.Command(ID_NB_AUTO_UPDATE));
+  }
+  settle();
+  EXPECT_EQ(2, doc->m_autoInterval);
+  EXPECT_EQ(1, doc->m_autoEnabled);
+  EXPECT_EQ(before + 1, fetches());
+  EXPECT_NE(0u, app->m_view->AutoTimer());
+
+  // Nothing before two minutes; then the due modules are asked for.
+  clock.Advance(119000);
+  pumpAll();
+  EXPECT_EQ(before + 1, fetches());
+  clock.Advance(1000);
+  pumpUntil([&] { return fetches() == before + 2; });
+  settle();
+
+  // Switched off: the timer stops.
+  {
+    NxDialogScript script;
+    script.Expect(IDD_NB_AUTO_UPDATE, [&](NxDialogDriver &d) {
+      EXPECT_EQ(1, d.Check(IDC_SEL_ENABLED));
+      EXPECT_EQ("2", std::string(d.Text(IDC_SEL_INTERVAL)));
+      d.Click(IDC_SEL_ENABLED);
+      EXPECT_FALSE(d.Enabled(IDC_SEL_INTERVAL));
+      d.Click(IDOK);
+    });
+    EXPECT_TRUE(frameDriver.Command(ID_NB_AUTO_UPDATE));
+  }
+  settle();
+  EXPECT_EQ(0, doc->m_autoEnabled);
+  EXPECT_EQ(0u, app->m_view->AutoTimer());
+  size_t after = fetches();
+  EXPECT_EQ(before + 3, after);  // the dialog's own request
+  clock.Advance(600000);
+  pumpAll();
+  EXPECT_EQ(after, fetches());
+
+  // On again every minute; a tick while an answer is outstanding sends nothing.
+  {
+    NxDialogScript script;
+    script.Expect(IDD_NB_AUTO_UPDATE, [&](NxDialogDriver &d) {
+      d.Click(IDC_SEL_ENABLED);
+      d.Type(IDC_SEL_INTERVAL, "1");
+      d.Click(IDOK);
+    });
+    EXPECT_TRUE(frameDriver.Command(ID_NB_AUTO_UPDATE));
+  }
+  settle();
+  ASSERT_TRUE(server.Rule("subject=fetch-product-statuses status=ok"));  // no "operation-done" follows
+  clock.Advance(60000);
+  pumpUntil([&] { return fetches() == after + 2; });
+  pumpAll();
+  EXPECT_EQ(1, doc->OutstandingFetches());
+  clock.Advance(60000);
+  pumpAll();
+  EXPECT_EQ(after + 2, fetches());
+}
+
+}  // namespace
