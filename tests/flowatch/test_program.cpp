@@ -59,8 +59,10 @@ protected:
     folder = fs::path(reg.dir()) / "work";
     fs::create_directories(folder);
     saved = fs::current_path();
-    // Pictures stay in the folder the tests run from (the build's), not in the temp folder.
-    setenv("NX_TEST_BINARY_DIR", saved.c_str(), 0);
+    // Pictures stay in the build folder, not in the temp folder. The variable
+    // names the build's root: the test server is found under it too, so it
+    // must not be the folder the tests run from.
+    setenv("NX_TEST_BINARY_DIR", NX_BINARY_DIR, 0);
     fs::current_path(folder);  // the setup file lives in the current folder
   }
   void TearDown() override
