@@ -47,6 +47,13 @@ CNodeboardApp::CNodeboardApp() : CWinApp("Norvane System Status") { g_app = this
 
 CNodeboardApp::~CNodeboardApp()
 {
+  // The documents would otherwise close in CWinApp's destructor, when this
+  // object's host part is gone already: close them while it is whole.
+  for (int i = 0; i < GetDocTemplateCount(); ++i)
+    GetDocTemplate(i)->CloseAllDocuments(TRUE);
+  m_doc = nullptr;
+  m_view = nullptr;
+  m_frame = nullptr;
   if (g_app == this)
     g_app = nullptr;
 }

@@ -44,6 +44,31 @@ TEST_F(AppTest, StartsLogsInAndShowsEveryModule)
   NxSaveWindowPng(frame(), "nodeboard_icons.png");
 }
 
+// A document still open when the program object goes closes while the
+// program is whole and still its host: the settings file is written at the
+// end only while the program is connected.
+TEST_F(AppTest, DocumentsLeftOpenCloseUnderTheirProgram)
+{
+  for (int connected : {0, 1}) {
+    SCOPED_TRACE(connected);
+    if (!app) {
+      app = std::make_unique<CNodeboardApp>();
+      app->m_args = {"connect", "127.0.0.1", "alice", "s3cret-pw"};
+    }
+    ASSERT_TRUE(app->InitInstance());
+    settle();
+    std::filesystem::remove("monitor.nxs");
+    app->m_connected = connected;
+    // The frame goes without closing its document, as at a forced end.
+    app->m_pMainWnd->DestroyWindow();
+    while (NxPumpMessage(NX_MSG_ALL)) {
+    }
+    app->ExitInstance();
+    app.reset();
+    EXPECT_EQ(connected != 0, std::filesystem::exists(std::filesystem::path(dbDir) / "monitor.nxs"));
+  }
+}
+
 TEST_F(AppTest, ARefusedAlertSubscriptionEndsTheStartUp)
 {
   ASSERT_TRUE(server.Rule("subject=register-service status=error code=12 errtext=no%20alerts"));
