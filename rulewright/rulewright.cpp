@@ -98,9 +98,14 @@ CRulewrightApp::CRulewrightApp() : CWinApp("Policy Editor")
 
 CRulewrightApp::~CRulewrightApp()
 {
+  // This application's own ties to its frame go first: the frame reaches
+  // back through the current application, which is another one when a
+  // second was made since, and would leave this one holding it once gone.
+  m_appConf.DetachFrame();
   // Documents and frames go first: they reach back to the application.
   for (int i = 0; i < GetDocTemplateCount(); ++i)
     GetDocTemplate(i)->CloseAllDocuments(TRUE);
+  m_mainFrame = nullptr;
   if (m_store || m_session)
     ExitInstance();
   nxwipe(m_password.GetBuffer(0), size_t(m_password.GetLength()));
