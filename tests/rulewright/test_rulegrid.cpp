@@ -524,9 +524,10 @@ TEST_F(RuleGridTest, RowColoursAndBandsArePaintedAndSavedForALook)
       view->OnShowHidden();
     CRecordingDC dc(900, 600, RGB(255, 255, 255), true);
     view->NxDrawInto(&dc);
-    CString path = dc.SavePng(shot.file);
-    EXPECT_FALSE(path.IsEmpty());
-    EXPECT_TRUE(std::filesystem::exists(static_cast<const char *>(path)));
+    // Into the build folder, wherever the test runs from.
+    std::string path = std::string(NX_BINARY_DIR) + "/" + shot.file;
+    EXPECT_TRUE(NxDcSavePng(dc, path.c_str()));
+    EXPECT_TRUE(std::filesystem::exists(path));
     auto inside = [&](int row, int column) {
       CRect r = view->GetCellRect(row, column);
       return dc.GetPixel(r.right - 5, r.bottom - 5);
