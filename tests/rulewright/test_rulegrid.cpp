@@ -316,8 +316,9 @@ TEST_F(RuleGridTest, CellMenuForAReadOnlyUserShowsViewAndGreysEdits)
       EXPECT_FALSE(item.flags & MF_GRAYED);
     }
     if (item.id == ID_CELL_ADD || item.id == ID_CELL_DELETE || item.id == ID_CELL_CUT || item.id == ID_CELL_COPY ||
-        item.id == ID_CELL_PASTE || item.id == ID_CELL_NEGATE)
+        item.id == ID_CELL_PASTE || item.id == ID_CELL_NEGATE) {
       EXPECT_TRUE(item.flags & MF_GRAYED) << item.id;
+    }
   }
   EXPECT_TRUE(sawView);
   // The rule number shows no menu at all without write permission.
