@@ -4,6 +4,10 @@
 #include "addobjdlg.h"
 #include "objrefs.h"
 #include "platform/qt/frame.h"
+#include "platform/qt/cdc.h"
+#include "platform/qt/menu.h"
+#include "platform/test/framedriver.h"
+#include "rulecolumns.h"
 #include "platform/qt/listctrl.h"
 #include "platform/test/dialogscript.h"
 #include "removeobjdlg.h"
@@ -229,6 +233,65 @@ TEST_F(AddObjectTest, WhereUsedListsRulesWithLastInCellAndReferringObjects)
   EXPECT_EQ(objectRow, (std::vector<std::string>{"group", "servers"}));
   EXPECT_STREQ(name, "web");
   nxset_release(refs);
+}
+
+// Add in a rule cell: the cell menu offers it, the picker lists the
+// column's Show entries, refuses what the cell holds, and the chosen object
+// joins the cell with the kind marked modified.
+TEST_F(AddObjectTest, AddOnASourceCellPutsThePickedObjectInTheCell)
+{
+  NxSet *queries = nxset_addref(ParseSet("(queries2 :netobj_sec_col (: (All :type (query) :query (\"\")) : (Hosts "
+                                         ":type (query) :query (\"type = 'host'\"))))"));
+  store.LoadQueryList(queries, "netobj_sec_col", store.GetCategory(NXCAT_SEC_COLUMN_NET_RULES));
+  Open("(policy :rule " + RuleText() + ")");  // Source holds web
+  int before = view->GetModifyCount();
+  boxes.Answer(IDOK);
+  std::vector<std::string> shows;
+  NxDialogScript script;
+  script.Expect(130, [&](NxDialogDriver &d) {
+    auto *show = static_cast<CComboBox *>(d.Item(IDC_ADDOBJ_SHOW));
+    for (int i = 0; i < show->GetCount(); ++i) {
+      CString text;
+      show->GetLBText(i, text);
+      shows.push_back(text.GetString());
+    }
+    auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+    d.Select(IDC_ADDOBJ_LIST, list->FindStringExact(-1, "web"));
+    d.Click(IDOK);
+    EXPECT_TRUE(d.IsOpen());
+    d.Select(IDC_ADDOBJ_LIST, list->FindStringExact(-1, "mail"));
+    d.Click(IDOK);
+  });
+  NxPopupMenuScript menus;
+  UINT addState = MF_GRAYED;
+  menus.Pick(ID_CELL_ADD, [&](const std::vector<NxMenuItemInfo> &items) {
+    for (const NxMenuItemInfo &item : items)
+      if (item.id == ID_CELL_ADD)
+        addState = item.flags & MF_GRAYED;
+  });
+  CDC dc;  // the first paint lays the rows out
+  ASSERT_TRUE(NxCreateImageDC(dc, 900, 400, RGB(255, 255, 255)));
+  view->NxDrawInto(&dc);
+  NxFrameDriver driver(&frame);
+  driver.RightClick(view, view->GetCellRect(0, 1).CenterPoint());
+  EXPECT_EQ(menus.Remaining(), 0u);
+  EXPECT_EQ(addState, 0u) << "Add is offered with write permission";
+  EXPECT_EQ(shows, (std::vector<std::string>{"All", "Hosts"}));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "Selected item is already used!");
+  CRuleCell *cell = view->GetRule(0)->GetCell(0);
+  ASSERT_EQ(cell->GetCount(), 2);
+  EXPECT_EQ(cell->GetAt(0), Net("web"));
+  EXPECT_EQ(cell->GetAt(1), Net("mail"));
+  EXPECT_EQ(view->GetModifyCount(), before + 1);
+
+  // Cancel adds nothing and marks nothing.
+  script.Expect(130, [](NxDialogDriver &d) { d.Click(IDCANCEL); });
+  view->SetCurrentCell(0, 1);
+  view->SendMessage(WM_COMMAND, ID_CELL_ADD, 0);
+  EXPECT_EQ(cell->GetCount(), 2);
+  EXPECT_EQ(view->GetModifyCount(), before + 1);
+  nxset_release(queries);
 }
 
 }  // namespace
