@@ -294,4 +294,68 @@ TEST_F(AddObjectTest, AddOnASourceCellPutsThePickedObjectInTheCell)
   nxset_release(queries);
 }
 
+// Address translation: Add (Hide) replaces the translated source with an
+// address-translation object and turns the cell to hiding; the original
+// source refuses a group with a member that may not be translated.
+TEST_F(AddObjectTest, AddressTranslationAddsHideAndRefusesAGroupOutsideTheQuery)
+{
+  NxSet *queries = nxset_addref(ParseSet(
+      "(queries2 :netobj_adtr_hide_to_col (: (All :type (query) :query (\"\"))) :netobj_adtr_org_col (: (All "
+      ":type (query) :query (\"type = 'host' | type = 'group'\"))))"));
+  store.LoadQueryList(queries, "netobj_adtr_hide_to_col", store.GetCategory(NXCAT_ADTR_HIDE_RULES));
+  store.LoadQueryList(queries, "netobj_adtr_org_col", store.GetCategory(NXCAT_ADTR_ORG_RULES));
+  base = Load("(policy :rule_adtr (:src_adtr (: (lan)) :dst_adtr (: (Any)) :services_adtr (: (http)) "
+              ":src_adtr_translated (: (web) :adtr_method (adtr_method_static)) :dst_adtr_translated (: (Any)) "
+              ":services_adtr_translated (: (Any)) :install (: (Gateways))))");
+  auto *adtr = new CNxRulesAdTrView;
+  adtr->SetRuleBase(base.get());
+  ASSERT_TRUE(adtr->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 900, 400), &frame,
+                           AFX_IDW_PANE_FIRST + 1));
+  adtr->CreateColumns();
+  ASSERT_EQ(adtr->GetRuleCount(), 1);
+  CRuleCell *translated = adtr->GetRule(0)->GetCell(3);
+  ASSERT_EQ(translated->GetCount(), 1);
+  int before = adtr->GetModifyCount();
+
+  bool listed = false;
+  NxDialogScript script;
+  script.Expect(130, [&](NxDialogDriver &d) {
+    auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+    int at = list->FindStringExact(-1, "hide-pool");
+    listed = at >= 0;
+    d.Select(IDC_ADDOBJ_LIST, at);
+    d.Click(IDOK);
+  });
+  adtr->SetCurrentCell(0, 4);
+  adtr->SendMessage(WM_COMMAND, ID_CELL_ADD_HIDE, 0);
+  EXPECT_TRUE(listed) << "address-translation objects follow the network objects";
+  ASSERT_EQ(translated->GetCount(), 1) << "the translated source holds one object";
+  EXPECT_STREQ(translated->GetAt(0)->GetName(), "hide-pool");
+  EXPECT_EQ(translated->GetMethod(), NX_ADTR_HIDE);
+  EXPECT_GT(adtr->GetModifyCount(), before);
+
+  // servers holds web and mail; once mail is a network it may not be
+  // translated.
+  SetAttrString(Net("mail")->GetSet(), NxAtom("type"), "network");
+  boxes.Answer(IDOK);
+  script.Expect(130, [&](NxDialogDriver &d) {
+    auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+    d.Select(IDC_ADDOBJ_LIST, list->FindStringExact(-1, "servers"));
+    d.Click(IDOK);
+    EXPECT_TRUE(d.IsOpen());
+    d.Select(IDC_ADDOBJ_LIST, list->FindStringExact(-1, "web"));
+    d.Click(IDOK);
+  });
+  adtr->SetCurrentCell(0, 1);
+  adtr->SendMessage(WM_COMMAND, ID_CELL_ADD, 0);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "The group contains a network object which is not allowed for address translation.");
+  CRuleCell *original = adtr->GetRule(0)->GetCell(0);
+  ASSERT_EQ(original->GetCount(), 1) << "the original column replaces too";
+  EXPECT_EQ(original->GetAt(0), Net("web"));
+  adtr->DestroyWindow();
+  delete adtr;
+  nxset_release(queries);
+}
+
 }  // namespace
