@@ -1,5 +1,7 @@
 // The object picker and managers, the removal question and the where-used
 // list, on real dialogs over the fixture store and a rule view.
+#include <cstring>
+
 #include "model/rulefixture.h"
 #include "addobjdlg.h"
 #include "objrefs.h"
@@ -356,6 +358,90 @@ TEST_F(AddObjectTest, AddressTranslationAddsHideAndRefusesAGroupOutsideTheQuery)
   adtr->DestroyWindow();
   delete adtr;
   nxset_release(queries);
+}
+
+int g_serverMajor = 4;
+int TestServerVersion(int *major, int *minor)
+{
+  *major = g_serverMajor;
+  *minor = 0;
+  return 1;
+}
+
+// New refuses what the server or the configuration cannot take: a switch
+// before release 3 (106), a second Defender server (5546); the cluster kind
+// is offered only with enable_sep_configuration.
+TEST_F(AddObjectTest, NewRefusesOrHidesKindsTheServerCannotTake)
+{
+  NxSetAppHooks({[] { return g_ruleStore; }, nullptr, TestServerVersion, nullptr});
+  auto *defender = new CNxObject;
+  defender->AttachSet(ParseSet("(def :type (defender))"));
+  ASSERT_TRUE(store.GetCategory(NXCAT_SERVERS)->Add(defender, nullptr));
+  struct Case {
+    const char *name;
+    int category, submenu, major;
+    UINT command;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"switch before release 3", NXCAT_NETOBJ, 8, 2, 32898,
+       "Working in backward compatible mode. Feature is not available."},
+      {"second Defender", NXCAT_SERVERS, 26, 4, 32906,
+       "Only one Defender Server is allowed. You have previously defined one."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    g_serverMajor = c.major;
+    boxes.Clear();
+    boxes.Answer(IDOK);
+    int before = store.GetCategory(c.category)->GetCount();
+    NxDialogScript script;
+    NxPopupMenuScript menus;
+    menus.Pick(c.command);
+    script.Expect(130, [&](NxDialogDriver &d) {
+      d.Click(IDC_ADDOBJ_NEW);
+      d.Click(IDOK);
+    });
+    CAddObjDialog *dialog = nullptr;
+    if (c.category == NXCAT_SERVERS)
+      dialog = new CAddServerObjDialog(nullptr, nullptr, store.GetCategory(c.category), nullptr, nullptr, c.submenu,
+                                       567, 713, nullptr, nullptr, 1, &frame, 1);
+    else
+      dialog = new CAddNetObjDialog(nullptr, nullptr, store.GetCategory(c.category), nullptr, nullptr, c.submenu,
+                                    567, 567, nullptr, nullptr, 1, &frame, 1);
+    dialog->DoModal();
+    delete dialog;
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, c.message);
+    EXPECT_EQ(store.GetCategory(c.category)->GetCount(), before) << "nothing made";
+  }
+  g_serverMajor = 4;
+
+  // Gateway Cluster only with the separate configuration enabled.
+  for (const char *value : {"false", "true"}) {
+    SCOPED_TRACE(value);
+    NxSet *props = store.GetObjectsSet()->Find(NxAtom("props"));
+    if (!props) {
+      props = new NxSet(NxAtom("props"));
+      store.GetObjectsSet()->Add(NxAtom("props"), props);
+    }
+    SetAttrString(props, NxAtom("enable_sep_configuration"), value);
+    bool offered = false;
+    NxDialogScript script;
+    NxPopupMenuScript menus;
+    menus.Pick(0, [&](const std::vector<NxMenuItemInfo> &items) {
+      for (const NxMenuItemInfo &item : items)
+        offered |= item.id == 32939;
+    });
+    script.Expect(130, [&](NxDialogDriver &d) {
+      d.Click(IDC_ADDOBJ_NEW);
+      d.Click(IDOK);
+    });
+    CAddNetObjDialog dialog(nullptr, nullptr, store.GetCategory(NXCAT_NETOBJ), nullptr, nullptr, 8, 567, 567,
+                            nullptr, nullptr, 1, &frame, 1);
+    dialog.DoModal();
+    EXPECT_EQ(offered, strcmp(value, "true") == 0);
+  }
 }
 
 }  // namespace
