@@ -137,6 +137,8 @@ template <class F> void ForEachSink(CNxRulesDoc *doc, F f)
 CNxRulesDoc::CNxRulesDoc()
 {
   m_names.doc = this;
+  m_source.doc = this;
+  RwSetRuleBaseSource(&m_source);
   CNxRuleBase::ClearClipboards();
   if (CRulewrightApp *app = RwGetApp())
     app->SetRulesDoc(this);
@@ -144,6 +146,8 @@ CNxRulesDoc::CNxRulesDoc()
 
 CNxRulesDoc::~CNxRulesDoc()
 {
+  if (RwGetRuleBaseSource() == &m_source)
+    RwSetRuleBaseSource(nullptr);
   CNxRuleBase::ClearClipboards();
   for (int kind = 0; kind < kKinds; ++kind) {
     for (INT_PTR i = 0; i < m_ruleBases[kind].GetSize(); ++i)
@@ -251,6 +255,14 @@ const char *CNxRulesDoc::NameDirectory::GetRuleBaseName(int kind, int index)
 }
 
 BOOL CNxRulesDoc::IsModified() { return m_modified[0] || m_modified[1] || m_modified[2]; }
+
+int CNxRulesDoc::RuleBaseSource::GetRuleBaseCount(int kind) { return doc->GetRuleBaseCount(kind); }
+
+CRuleBase *CNxRulesDoc::RuleBaseSource::GetRuleBaseAt(int kind, int index) { return doc->GetRuleBase(index, kind); }
+
+CRuleBase *CNxRulesDoc::RuleBaseSource::GetSelectedRuleBase(int kind) { return doc->GetSelected(kind); }
+
+void CNxRulesDoc::RuleBaseSource::SetKindModified(int kind) { doc->SetModifiedFlag(kind, 1); }
 
 void CNxRulesDoc::SetModifiedFlag(BOOL modified) { m_frameworkModified = modified; }
 

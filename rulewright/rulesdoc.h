@@ -9,6 +9,7 @@
 #include "platform/core/collections.h"
 #include "platform/qt/document.h"
 #include "rulewright/model/rulemodelhost.h"
+#include "rulewright/objrefs.h"
 
 class CRuleBase;
 class CNxRuleBase;
@@ -153,6 +154,16 @@ private:
     int GetRuleBaseCount(int kind) override;
     const char *GetRuleBaseName(int kind, int index) override;
   };
+  // The where-used scan and the object removal walk every rule base of the
+  // three kinds through this.
+  class RuleBaseSource : public CRuleBaseSource {
+  public:
+    CNxRulesDoc *doc = nullptr;
+    int GetRuleBaseCount(int kind) override;
+    CRuleBase *GetRuleBaseAt(int kind, int index) override;
+    CRuleBase *GetSelectedRuleBase(int kind) override;
+    void SetKindModified(int kind) override;
+  };
 
   NxArrayOf<CRuleBase *> m_ruleBases[kKinds];
   NxArrayOf<CRuleBase *> m_removed[kKinds];
@@ -172,6 +183,7 @@ private:
   BOOL m_frameworkModified = FALSE;
   CWizardOrderFiles m_orderFiles;
   NameDirectory m_names;
+  RuleBaseSource m_source;
 
   static int ClampKind(int kind) { return kind == 1 || kind == 2 ? kind : 0; }
   void LoadKind(int kind);

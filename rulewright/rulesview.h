@@ -192,7 +192,6 @@ public:
   void OnEditComment();
   void OnPrintPreviewCmd();
   void OnUpdateWritePermission(CCmdUI *ui);
-  void OnUpdateAddCell(CCmdUI *ui);
 
 protected:
   // Runs a rule-pasting or -inserting edit; the new row becomes current.
