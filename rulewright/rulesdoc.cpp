@@ -19,11 +19,24 @@
 #include "platform/qt/view.h"
 #include "res/rwres.h"
 #include "rulewright.h"
+#include "verifyview.h"
 #include "rulewright/model/nxrule.h"
 #include "rulewright/model/rulebase.h"
 #include "rulewright/model/ruletab.h"
 
 IMPLEMENT_DYNCREATE(CNxRulesDoc, CDocument)
+
+BEGIN_MESSAGE_MAP(CNxRulesDoc, CDocument)
+  ON_COMMAND(32771, OnVerify)
+  ON_UPDATE_COMMAND_UI(32771, OnUpdateVerify)
+  ON_COMMAND(32815, OnView)
+  ON_UPDATE_COMMAND_UI(32815, OnUpdateView)
+END_MESSAGE_MAP()
+
+void CNxRulesDoc::OnVerify() { VerifyPolicies(this); }
+void CNxRulesDoc::OnUpdateVerify(CCmdUI *ui) { ui->Enable(CanVerifyPolicies()); }
+void CNxRulesDoc::OnView() { ViewPolicy(this); }
+void CNxRulesDoc::OnUpdateView(CCmdUI *ui) { ui->Enable(CanViewPolicy()); }
 
 namespace {
 

@@ -185,6 +185,13 @@ private:
   NameDirectory m_names;
   RuleBaseSource m_source;
 
+  // The Policy menu's Verify and View.
+  void OnVerify();
+  void OnUpdateVerify(CCmdUI *ui);
+  void OnView();
+  void OnUpdateView(CCmdUI *ui);
+  DECLARE_MESSAGE_MAP()
+
   static int ClampKind(int kind) { return kind == 1 || kind == 2 ? kind : 0; }
   void LoadKind(int kind);
   int StoreKind(int kind);
