@@ -148,7 +148,9 @@ TEST_F(ServerOperation, OutcomesNotesAndResultsOfOperationsThatEnd) {
     EXPECT_EQ(k.error, done.m_error);
     EXPECT_STREQ(k.notes, notes.m_noteText);
     ASSERT_EQ(k.message ? 1u : 0u, boxes.Shown().size());
-    if (k.message) EXPECT_EQ(k.message, boxes.Shown()[0].text);
+    if (k.message) {
+      EXPECT_EQ(k.message, boxes.Shown()[0].text);
+    }
     EXPECT_EQ(0u, dialog.RunningCount());
   }
 }
