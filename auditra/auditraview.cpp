@@ -74,6 +74,9 @@ BEGIN_MESSAGE_MAP(CAuditraView, CScrollView)
   ON_COMMAND(ID_WIDTH_DEFAULT_ALL, OnDefaultAll)
   ON_COMMAND(ID_COLUMN_HIDE, OnColumnHide)
   ON_COMMAND(ID_COLUMN_WIDTH, OnColumnWidth)
+  ON_COMMAND_RANGE(ID_SEL_FIRST, ID_SEL_FIRST + CAuditraView::kMenuColumns - 1, OnSelectionCmd)
+  ON_COMMAND(ID_COLUMN_SELECTION, OnColumnSelection)
+  ON_UPDATE_COMMAND_UI(ID_COLUMN_SELECTION, OnUpdateAlways)
   ON_COMMAND(ID_FILE_PRINT, OnPrintCmd)
   ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnPrintPreviewCmd)
   ON_UPDATE_COMMAND_UI(ID_FILE_PRINT, OnUpdatePrint)
@@ -505,6 +508,31 @@ void CAuditraView::OnToggleColumnCmd(UINT id) { ToggleColumn(int(id - ID_VISIBLE
 void CAuditraView::OnWidthCmd(UINT id) { ShowWidthDialog(int(id - ID_WIDTH_FIRST)); }
 void CAuditraView::OnColumnHide() { ToggleColumn(m_rightClicked); }
 void CAuditraView::OnColumnWidth() { ShowWidthDialog(m_rightClicked); }
+
+void CAuditraView::OnSelectionCmd(UINT id) { EditSelectionOf(int(id - ID_SEL_FIRST)); }
+void CAuditraView::OnColumnSelection() { EditSelectionOf(m_rightClicked); }
+
+void CAuditraView::EditSelectionOf(int index)
+{
+  if (!m_layout || !m_layout->GetColumn(index) || !m_selections)
+    return;
+  if (!m_layout->EditColumnSelection(m_layout->GetColumn(index), m_selections))
+    return;
+  MarkModified();
+  SendEditedSelection();
+  Invalidate(TRUE);
+}
+
+void CAuditraView::SendEditedSelection()
+{
+  if (!GetSession())
+    return;
+  if (!IsApplySelectionsOn() && m_selections->Count() > 0 && AfxMessageBox(173, MB_YESNO) == IDYES) {
+    nxobj_set(m_options, "apply_selections", "true");
+    m_client->SetOptions(false);
+  }
+  m_client->SetSelection(true);
+}
 
 void CAuditraView::OnUnhideAll()
 {

@@ -48,6 +48,8 @@ public:
   // The export line of record.
   void WriteRowText(FILE *file, NxSet *record);
   void SetOnline(bool on);
+  // Edits column index's criterion and sends the selection when confirmed.
+  void EditSelectionOf(int index);
   bool IsPrinting() const { return m_printing; }
   int RightClickedColumn() const { return m_rightClicked; }
   const CAuditraLogRecord &ClickedRecord() const { return m_clicked; }
@@ -129,6 +131,8 @@ protected:
   afx_msg void OnDefaultAll();
   afx_msg void OnColumnHide();
   afx_msg void OnColumnWidth();
+  afx_msg void OnSelectionCmd(UINT id);
+  afx_msg void OnColumnSelection();
   afx_msg void OnPrintCmd();
   afx_msg void OnPrintPreviewCmd();
   afx_msg void OnUpdatePrint(CCmdUI *cmdUI);
@@ -144,6 +148,8 @@ private:
   void SetOnlineOption(bool on);
   void MarkSelectedColumns();
   void MarkModified();
+  // After the criteria changed: offers to apply them, then sends them.
+  void SendEditedSelection();
   // The column menus' items of the frame's main menu.
   CMenu *MainMenu() const;
   int LogicalX(CPoint point) const { return point.x + GetScrollPosition().x; }

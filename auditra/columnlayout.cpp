@@ -8,6 +8,7 @@
 
 #include "auditra/cellobj.h"
 #include "auditra/recordclient.h"
+#include "auditra/selcriteria.h"
 #include "auditra/valueobjs.h"
 #include "common/nxcolor.h"
 #include "common/nxdraw.h"
@@ -645,4 +646,32 @@ bool CAuditraColumnLayout::SelectRowAt(int, int y, int *row)
   if (row)
     *row = hit;
   return hit >= 0;
+}
+
+bool CAuditraColumnLayout::EditColumnSelection(CAuditraListColumn *column, NxSet *selections)
+{
+  if (!column || !selections)
+    return false;
+  CString name = Lower(column->GetSetName());
+  int found = -1;
+  for (int i = 0; i < selections->Count() && found < 0; ++i) {
+    NxSet *type = selections->ValueAt(i)->Find(NxAtom("type"));
+    if (type && Lower(type->Name().Text()) == name)
+      found = i;
+  }
+  NxSet *edited = nullptr;
+  if (!EditColumnCriterion(column, &edited, found >= 0 ? selections->ValueAt(found) : nullptr))
+    return false;
+  if (found >= 0) {
+    selections->RemoveAt(found);
+    RenumberSelections(selections);
+  }
+  if (edited) {
+    CString entry;
+    entry.Format("srule_%d", selections->Count() + 1);
+    edited->Rename(NxAtom(entry.GetString()));
+    selections->Add(NxAtom(""), edited);
+    nxset_release(edited);
+  }
+  return true;
 }

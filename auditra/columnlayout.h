@@ -145,6 +145,11 @@ public:
   virtual void WriteRowText(FILE *file, NxSet *record);
   // Marks the row at y selected (clearing the others); false when no row was hit.
   bool SelectRowAt(int x, int y, int *row);
+  // Runs column's criterion dialog over its first criterion in selections;
+  // when the user applied or removed, that criterion leaves the list, the
+  // rest are renumbered and the new one, if any, goes last. Whether the user
+  // confirmed.
+  bool EditColumnSelection(CAuditraListColumn *column, NxSet *selections);
   // The row colours of the selection file (borrowed).
   void SetColors(NxSet *colors) { m_colors = colors; }
 

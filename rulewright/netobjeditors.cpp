@@ -409,9 +409,7 @@ int RwEditHost(CNxObject *object, int mode, const char *interfaceName)
   for (const char *key : {"type", "firewall", "quaydam", "compression"})
     shown = shown || object->AttrDiffers(copy, key);
   if (!oldName.IsEmpty() && strcmp(oldName, copy->Name().Text()) != 0) {
-    CRulewrightApp *app = RwGetApp();
-    CNxRulesDoc *doc = app ? app->GetRulesDoc() : nullptr;
-    if (FindObjectReferences(doc, object, object->GetCategory(), 0, nullptr, 0) & 0x20)
+    if (FindObjectReferences(RwGetRuleBaseSource(), object, object->GetCategory(), 0, nullptr, 0) & NXREF_OBJECT)
       AfxMessageBox(233, MB_OK | MB_ICONWARNING);
   }
   CollapseAccountUnits(copy);
@@ -461,12 +459,10 @@ int RwEditNetwork(CNxObject *object)
     return RW_EDIT_CANCEL;
   }
   if (!oldName.IsEmpty() && strcmp(oldName, copy->Name().Text()) != 0) {
-    CRulewrightApp *app = RwGetApp();
-    CNxRulesDoc *doc = app ? app->GetRulesDoc() : nullptr;
     NxSet *result = nxset_addref(new NxSet(NxAtom("")));
     result->Add(NxAtom("object_to_look_for"), object->GetSet());
-    int flags = FindObjectReferences(doc, object, object->GetCategory(), 0, result, 0);
-    if (flags & 0x20) {
+    unsigned flags = FindObjectReferences(RwGetRuleBaseSource(), object, object->GetCategory(), 0, result, 0);
+    if (flags & NXREF_OBJECT) {
       RwShowRenameRefusal(result, 61866);
       nxset_release(result);
       nxset_release(copy);

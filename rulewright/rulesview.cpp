@@ -73,15 +73,23 @@ int CNxRulesView::Refused(int operation, int row)
   return message;
 }
 
+CNxRulesDoc *CNxRulesView::GetRulesDoc() const { return dynamic_cast<CNxRulesDoc *>(GetDocument()); }
+
 void CNxRulesView::SetKindModified()
 {
   ++m_modifyCount;
-  if (CDocument *doc = GetDocument())
-    doc->SetModifiedFlag(TRUE);
+  if (CNxRulesDoc *doc = GetRulesDoc())
+    doc->SetCurrentKindModified();
+  else if (CDocument *other = GetDocument())
+    other->SetModifiedFlag(TRUE);
 }
 
 void CNxRulesView::InvalidateAllViews()
 {
+  if (CNxRulesDoc *doc = GetRulesDoc()) {
+    doc->InvalidateAllViews(1);
+    return;
+  }
   CDocument *doc = GetDocument();
   if (!doc) {
     if (m_hWnd)
@@ -94,6 +102,29 @@ void CNxRulesView::InvalidateAllViews()
     if (view && view->m_hWnd)
       view->Invalidate(TRUE);
   }
+}
+
+void CNxRulesView::OnRuleBaseSelected(int kind)
+{
+  CNxRulesDoc *doc = GetRulesDoc();
+  if (!doc || kind != GetActiveRuleBaseIndex())
+    return;
+  CRuleBase *base = doc->GetSelectedRuleBase(kind);
+  if (base == m_ruleBase)
+    return;
+  // Another rule base: the current cell goes back to its first row.
+  SetRuleBase(base);
+  m_currentRow = GetRuleCount() > 0 ? 0 : -1;
+  MarkAllRowsChanged();
+}
+
+void CNxRulesView::SetCurrentRow(int row)
+{
+  if (row == m_currentRow)
+    return;
+  InvalidateCurrentRow();
+  m_currentRow = row >= 0 && row < GetRuleCount() ? row : -1;
+  InvalidateCurrentRow();
 }
 
 BOOL CNxRulesView::HasWritePermission()
@@ -846,8 +877,10 @@ void CNxRulesView::OnVScroll(UINT code, UINT pos, CWnd *bar)
   Invalidate(TRUE);
 }
 
-void CNxRulesView::OnUpdate(CView *, LPARAM, CObject *)
+void CNxRulesView::OnUpdate(CView *, LPARAM hint, CObject *)
 {
+  if (hint == NX_HINT_RULEBASE_SELECTED)
+    OnRuleBaseSelected(GetActiveRuleBaseIndex());
   if (m_hWnd)
     Invalidate(TRUE);
 }

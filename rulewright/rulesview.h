@@ -15,6 +15,7 @@
 #include "platform/qt/gdi.h"
 #include "platform/qt/view.h"
 #include "rulewright/model/nxrule.h"
+#include "rulewright/rulesdoc.h"
 
 class CRuleColumn;
 class CObjectListColumn;
@@ -48,7 +49,10 @@ CAppConf *RwGridAppConf();
 BOOL RwGridHasFeature(unsigned bits);
 unsigned RwGridMode();
 
-class CNxRulesView : public CScrollView {
+// Inside the editor a grid shows its document's selected rule base of its
+// kind and follows the document's selection; without a document (a grid on
+// its own) it shows the rule base it was given.
+class CNxRulesView : public CScrollView, public CNxRuleViewSink {
   DECLARE_DYNAMIC(CNxRulesView)
 public:
   static constexpr int kMaxColumns = 10;
@@ -71,10 +75,12 @@ public:
   // The tab's answer to an edit operation on row: 0 allows; else the
   // message was shown (OK box).
   int Refused(int operation, int row);
-  // The kind was changed: the document learns it.
+  // The kind was changed: the document marks its active kind modified.
   void SetKindModified();
   // Every view of the document is painted again.
   void InvalidateAllViews();
+  // The rules document the view belongs to (null when none).
+  CNxRulesDoc *GetRulesDoc() const;
   // Counts the changes reported (tests read it until the document counts).
   int GetModifyCount() const { return m_modifyCount; }
 
@@ -100,7 +106,11 @@ public:
   // The grid's own.
   virtual void SetCurrentCell(int row, int column);
   virtual int GetHeaderHeight() { return 30; }
-  virtual void OnRuleBaseSelected(int) {}
+  // The document selected another rule base of a kind: a view of that kind
+  // shows it.
+  void OnRuleBaseSelected(int kind) override;
+  // The current row as the document sets it in every view (-1: none).
+  void SetCurrentRow(int row) override;
   virtual int DrawHeader(CDC *dc, int top);
   virtual void InsertRuleAfter();
   virtual void InsertRuleBefore();
@@ -110,8 +120,8 @@ public:
   virtual void CreateColumns() {}
 
   RuleRowLayout *GetRuleLayout(int row);
-  void InvalidateRuleRow(int row, BOOL erase);
-  void InvalidateCell(int row, int column, BOOL erase);
+  void InvalidateRuleRow(int row, BOOL erase) override;
+  void InvalidateCell(int row, int column, BOOL erase) override;
   void InvalidateCurrentRow();
   CRect GetCellRect(int row, int column);
   CRect GetRowRect(int row);
@@ -132,7 +142,7 @@ public:
   void SetMenuColumn(CRuleColumn *column) { m_menuColumn = column; }
   CRuleColumn *GetMenuColumn() const { return m_menuColumn; }
   BOOL GetShowHidden() const { return m_showHidden; }
-  void SetLayoutChanged() { m_layoutChanged = TRUE; }
+  void SetLayoutChanged() override { m_layoutChanged = TRUE; }
   CSize GetContentExtent() const { return CSize(m_contentWidth, m_contentHeight); }
   // The first row of each printed page (entry p for page p, from 1).
   const std::vector<int> &GetPageStarts() const { return m_pageStarts; }

@@ -30,6 +30,7 @@
 #include "platform/qt/menu.h"
 #include "platform/qt/winutil.h"
 #include "res/rwres.h"
+#include "rulesview.h"
 #include "rulesdoc.h"
 
 int g_bSecurityPolicy = 1;
@@ -95,6 +96,8 @@ CRulewrightApp::CRulewrightApp() : CWinApp("Policy Editor")
   m_store = new CNxObjectStore();
   g_bSecurityPolicy = g_bBandwidthPolicy = g_bCompressionPolicy = 1;
   g_rwApp = this;
+  // The rule grids read the application mode (columns, features) from here.
+  RwGridSetAppConf(&m_appConf);
   NxSetAppHooks({HookStore, HookSession, NxSessionServerVersion, RwGetAppMessageId});
 }
 
@@ -106,6 +109,8 @@ CRulewrightApp::~CRulewrightApp()
   if (m_store || m_session)
     ExitInstance();
   nxwipe(m_password.GetBuffer(0), size_t(m_password.GetLength()));
+  if (RwGridAppConf() == &m_appConf)
+    RwGridSetAppConf(nullptr);
   if (g_rwApp == this) {
     g_rwApp = nullptr;
     NxSetAppHooks({});

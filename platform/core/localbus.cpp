@@ -175,19 +175,25 @@ bool NxBusEndpoint::Open(Handler handler) {
   if (dir.empty())
     return false;
   static std::atomic<int> counter{0};
-  std::string path = dir + "/" + std::to_string(getpid()) + "-" + std::to_string(++counter) + kSuffix;
+  std::string stem = std::to_string(getpid()) + "-" + std::to_string(++counter);
+  std::string path = dir + "/" + stem + kSuffix;
+  // Bound under a name senders pass over, and given its real name only once
+  // it listens: a sender that found it between bind and listen would be
+  // refused and remove it as the file of a dead program.
+  std::string pending = dir + "/." + stem + ".new";
   sockaddr_un a{};
   a.sun_family = AF_UNIX;
-  if (path.size() >= sizeof a.sun_path)
+  if (path.size() >= sizeof a.sun_path || pending.size() >= sizeof a.sun_path)
     return false;
-  memcpy(a.sun_path, path.c_str(), path.size() + 1);
+  memcpy(a.sun_path, pending.c_str(), pending.size() + 1);
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0)
     return false;
-  unlink(path.c_str());  // left by an ended process that had our id
+  unlink(pending.c_str());  // left by an ended process that had our id
   if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(fd, 16) != 0 ||
-      pipe2(m_impl->wake, O_CLOEXEC) != 0) {
+      rename(pending.c_str(), path.c_str()) != 0 || pipe2(m_impl->wake, O_CLOEXEC) != 0) {
     close(fd);
+    unlink(pending.c_str());
     unlink(path.c_str());
     return false;
   }

@@ -970,6 +970,20 @@ int CDC::DrawText(const char *text, int length, LPRECT rect, UINT format)
     length = 0;
   if (length < 0)
     length = int(strlen(text));
+  // Unless told otherwise, "&" marks the next character as the mnemonic
+  // (shown without the mark) and "&&" stands for one "&".
+  std::string plain;
+  plain.reserve(size_t(length));
+  for (int i = 0; i < length; ++i) {
+    if (text[i] == '&' && !(format & DT_NOPREFIX)) {
+      if (i + 1 < length && text[i + 1] == '&')
+        plain += '&', ++i;
+      continue;
+    }
+    plain += text[i];
+  }
+  text = plain.c_str();
+  length = int(plain.size());
   CString shown(text, length);
   CSize ext = GetTextExtent(shown);
   if (format & DT_CALCRECT) {

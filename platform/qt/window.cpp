@@ -25,6 +25,7 @@
 #include "platform/qt/cdcinternal.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/ctlinternal.h"
+#include "platform/qt/dlgtemplate.h"
 #include "platform/qt/frame.h"
 #include "platform/qt/winapp.h"
 #include "platform/qt/winutil.h"
@@ -1252,6 +1253,54 @@ BOOL CWnd::Create(const char *, const char *windowName, DWORD style, const RECT 
     OnSize(SIZE_RESTORED, w->width(), w->height());
   return m_hWnd != nullptr;
 }
+
+BOOL CWnd::CreateEx(DWORD exStyle, const char *, const char *windowName, DWORD style, const RECT &rect, CWnd *parent,
+                    UINT id, void *param)
+{
+  bool child = style & WS_CHILD;
+  if (m_hWnd || (child && (!parent || !parent->m_hWnd || !parent->m_hWnd->widget)))
+    return FALSE;
+  CREATESTRUCT cs{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, style, windowName, param};
+  if (!PreCreateWindow(cs))
+    return FALSE;
+  if (exStyle & WS_EX_CLIENTEDGE) {
+    // The window is the client area inside the edge.
+    int ex = GetSystemMetrics(SM_CXEDGE), ey = GetSystemMetrics(SM_CYEDGE);
+    cs.x += ex, cs.y += ey, cs.cx -= 2 * ex, cs.cy -= 2 * ey;
+  }
+  PlainWidget *w = nullptr;
+  if (child) {
+    w = new PlainWidget(parent->m_hWnd->widget);
+  } else {
+    NxEnsureGuiApp();
+    Qt::WindowFlags flags = (cs.style & DS_MODALFRAME) || (exStyle & WS_EX_DLGMODALFRAME) ? Qt::Dialog : Qt::Window;
+    if ((cs.style & WS_CAPTION) != WS_CAPTION)
+      flags |= Qt::FramelessWindowHint;
+    if (exStyle & WS_EX_TOPMOST)
+      flags |= Qt::WindowStaysOnTopHint;
+    w = new PlainWidget(nullptr, flags);
+    w->setWindowTitle(NxShownText(windowName));
+  }
+  w->setMouseTracking(true);
+  w->setFocusPolicy(Qt::ClickFocus);
+  w->setGeometry(cs.x, cs.y, std::max(0, int(cs.cx)), std::max(0, int(cs.cy)));
+  HWND h = NxAttachWindow(w, this, child ? parent->m_hWnd : nullptr, id, 0, cs.style);
+  h->exStyle = exStyle;
+  h->topLevel = !child;
+  h->text = windowName ? windowName : "";
+  NxHookInput(h, w);
+  if (OnCreate(&cs) == -1) {
+    DestroyWindow();
+    return FALSE;
+  }
+  if (m_hWnd && (cs.style & WS_VISIBLE))
+    w->show();
+  if (m_hWnd)
+    OnSize(SIZE_RESTORED, w->width(), w->height());
+  return m_hWnd != nullptr;
+}
+
+DWORD CWnd::GetExStyle() const { return m_hWnd ? DWORD(GetWindowLongPtr(m_hWnd, GWL_EXSTYLE)) : 0; }
 
 CFrameWnd *CWnd::GetParentFrame() const
 {

@@ -49,6 +49,7 @@ inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
 inline constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
 inline constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
 // Extended styles.
+inline constexpr DWORD WS_EX_DLGMODALFRAME = 0x00000001;
 inline constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
 
 // ShowWindow commands.
@@ -259,6 +260,21 @@ public:
   // The class name is not used. FALSE when the window exists or parent has none.
   virtual BOOL Create(const char *className, const char *windowName, DWORD style, const RECT &rect, CWnd *parent,
                       UINT id, void *context = nullptr);
+  // A window with extended styles, of either kind: with WS_CHILD a plain
+  // child window of parent as Create makes; without it a top-level window
+  // (WS_POPUP) that stands on its own (parent is not kept as its owner),
+  // rect in screen coordinates, windowName its title, without a title bar
+  // unless style has WS_CAPTION, drawn as a dialog with DS_MODALFRAME or
+  // WS_EX_DLGMODALFRAME and kept on top with WS_EX_TOPMOST. rect is the
+  // outer rectangle: WS_EX_CLIENTEDGE takes an edge (SM_CXEDGE, SM_CYEDGE)
+  // from each side of it, and the window is the client area inside (the
+  // edge itself is not drawn, like every frame here). The class name is not
+  // used. FALSE when the window exists, or a child's parent has none.
+  virtual BOOL CreateEx(DWORD exStyle, const char *className, const char *windowName, DWORD style, const RECT &rect,
+                        CWnd *parent, UINT id, void *param = nullptr);
+  // The extended styles the window was made with (CreateEx), WS_EX_TOPMOST
+  // while it stays on top (GetWindowLong(GWL_EXSTYLE)).
+  DWORD GetExStyle() const;
   // Window classes are not registered here; the name comes back unchanged.
   virtual BOOL PreCreateWindow(CREATESTRUCT &cs);
   // The frame that holds this window (a view's frame), or null.

@@ -26,6 +26,7 @@ struct NxWindowRec {
   UINT id = 0;
   int kind = 0;                         // NxControlKind, or 0 for a window
   DWORD style = 0;
+  DWORD exStyle = 0;                    // CreateEx's extended styles
   std::string text;                     // texts as set (mnemonic '&' kept)
   int programChange = 0;                // >0 while a program call changes the control
   bool wantDefault = false;             // a handler asked for the normal handling

@@ -49,6 +49,14 @@ protected:
     AppFixture::TearDown();
     g_bSecurityPolicy = g_bBandwidthPolicy = g_bCompressionPolicy = 1;
   }
+  // Ends the editor and waits until the server has seen its connection go,
+  // so the next editor does not find the database still locked by it.
+  void EndEditor()
+  {
+    app.reset();
+    for (int i = 0; i < 10000 && server->Command("clients") != "ok 0"; ++i) {
+    }
+  }
   std::vector<std::string> Texts()
   {
     std::vector<std::string> out;
@@ -146,7 +154,7 @@ TEST_F(EditorLogin, LockBodyAndGrantedWord)
     RegReadStringHKCU("Software\\Norvane\\Policy Editor\\4.1\\login", "user", &lastUser, "");
     EXPECT_EQ(lastServer, "127.0.0.1");
     EXPECT_EQ(lastUser, "editor");
-    app.reset();  // the lock goes with the connection
+    EndEditor();  // the lock goes with the connection
     server->Command("clear-requests");
   }
 }
@@ -181,7 +189,7 @@ TEST_F(EditorLogin, ReducedGrant)
     EXPECT_EQ(app->m_readOnly, c.readOnly || !c.texts.empty() ? 1 : 0);
     EXPECT_EQ(app->GetStore()->GetPermissions(), c.word);
     EXPECT_NE(nullptr, app->GetMainFrame());
-    app.reset();
+    EndEditor();
     boxes.Clear();
   }
 }
@@ -225,7 +233,7 @@ TEST_F(EditorLogin, LockRefusalShowsItsMessageAndTheDialogAgain)
     EXPECT_EQ(dialogs.Remaining(), 0u);
     EXPECT_EQ(nullptr, app->GetSessionPtr());
     EXPECT_EQ(nullptr, app->GetStore()->GetSessionPtr());
-    app.reset();
+    EndEditor();
     boxes.Clear();
   }
 }
@@ -276,7 +284,7 @@ TEST_F(EditorLogin, LoginRefusalsByCode)
     EXPECT_EQ(LockBody(), "-") << "no lock without a login";
     EXPECT_EQ(dialogs.Remaining(), 0u);
     EXPECT_EQ(nullptr, app->GetSessionPtr());
-    app.reset();
+    EndEditor();
     boxes.Clear();
   }
 }
@@ -309,7 +317,7 @@ TEST_F(EditorLogin, CannotConnectFollowsTheRefusalBefore)
     EXPECT_FALSE(Start({"connect", c.password ? "127.0.0.1" : "127.0.0.2", "editor", c.password ? c.password : "pw"}));
     EXPECT_EQ(Texts(), c.texts);
     EXPECT_EQ(dialogs.Remaining(), 0u);
-    app.reset();
+    EndEditor();
     boxes.Clear();
   }
 }
@@ -337,7 +345,7 @@ TEST_F(EditorLogin, DialogPrefillAndItsValuesConnect)
     EXPECT_EQ(app->m_password, "ed1tor-pw");
     EXPECT_EQ(app->GetRulesDoc()->GetTitle(), "127.0.0.1");
     EXPECT_EQ(LockBody(), "");
-    app.reset();
+    EndEditor();
   }
 }
 

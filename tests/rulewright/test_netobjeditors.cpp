@@ -31,12 +31,15 @@ protected:
     store.SetPermissions(0xFFFFFFFF);
   }
   // Edits as the rule cells do: the object leaves its category meanwhile.
-  int EditNet(const char *name, std::function<void(NxDialogDriver &)> step, const char *caption = "Workstation Properties")
+  int EditNet(const char *name, std::function<void(NxDialogDriver &)> step, const char *caption = "Workstation Properties",
+              std::function<void(NxDialogScript &)> more = nullptr)
   {
     CNxObject *object = Net(name);
     EXPECT_NE(object, nullptr) << name;
     NxDialogScript script;
     script.Expect(caption, step);
+    if (more)
+      more(script);
     CNxObjectCategory *category = object->GetCategory();
     category->Remove(object, nullptr);
     int result = object->Edit();
@@ -225,15 +228,24 @@ TEST_F(NetObjEditorTest, RenamesOfReferencedObjects)
   // The gateway's encryption domain names the network.
   Replace("gw", "(gw :type (gateway) :location (external) :ipaddr (10.0.0.254) :nxver (4.1)"
                 " :encdomain (:type (refobj) :refname (\"#_lan\")))");
-  boxes.Answer(IDOK);
-  int result = EditNet("lan", [&](NxDialogDriver &d) {
-    SheetSet(d)->Rename(NxAtom("lan2"));
-    d.Click(IDOK);
-  }, "Network Properties");
+  std::string refusal;
+  int result = EditNet(
+      "lan",
+      [&](NxDialogDriver &d) {
+        SheetSet(d)->Rename(NxAtom("lan2"));
+        d.Click(IDOK);
+      },
+      "Network Properties",
+      [&](NxDialogScript &script) {
+        script.Expect(842, [&](NxDialogDriver &d) {
+          refusal = d.Text(835).GetString();
+          d.Click(8);  // Close
+        });
+      });
   EXPECT_EQ(result, 2);
   EXPECT_STREQ(Net("lan")->GetName(), "lan");
-  ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_NE(boxes.Shown()[0].text.find("Can not change network name"), std::string::npos);
+  EXPECT_NE(refusal.find("Can not change network name"), std::string::npos) << refusal;
+  EXPECT_TRUE(boxes.Shown().empty());
 
   // A host named by another object as its cluster keeps its new name, with a warning.
   Replace("mail", "(mail :type (host) :location (external) :ipaddr (10.0.0.2) :gateway_cluster (web))");
@@ -275,7 +287,7 @@ TEST_F(NetObjEditorTest, WhereUsedRowsByReferrer)
   }
   struct Case {
     CNxObject *object;
-    int flags;
+    unsigned flags;
     std::vector<std::string> objects;
   } cases[] = {
       {Net("lan"), 0x20, {}},              // the encryption domain check adds no entry
@@ -295,6 +307,20 @@ TEST_F(NetObjEditorTest, WhereUsedRowsByReferrer)
     EXPECT_EQ(objects, c.objects);
     nxset_release(result);
   }
+}
+
+TEST_F(NetObjEditorTest, UsersNamingARemovedRadiusServerByReferenceLoseIt)
+{
+  CNxObject *radius = new CNxRadiusObj;
+  radius->AttachSet(ParseSet("(rad1 :type (radius))"));
+  ASSERT_TRUE(store.GetCategory(NXCAT_SERVERS)->Add(radius, nullptr));
+  CNxObject *user = new CNxUserObj;
+  user->AttachSet(ParseSet("(dave :radius_server (:type (refobj) :refname (\"#_rad1\")) :tacacs_server (rad1))"));
+  ASSERT_TRUE(store.GetCategory(NXCAT_USERS)->Add(user, nullptr));
+  EXPECT_EQ(FindObjectReferences(nullptr, radius, radius->GetCategory(), 0, nullptr, 0), 0x40u);
+  RemoveObjectReferences(nullptr, radius, nullptr, 0);
+  EXPECT_FALSE(HasAttr(user->GetSet(), NxAtom("radius_server")));
+  EXPECT_FALSE(HasAttr(user->GetSet(), NxAtom("tacacs_server")));
 }
 
 TEST_F(NetObjEditorTest, AddressTranslationDifferences)

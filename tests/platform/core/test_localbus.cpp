@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -98,14 +100,31 @@ TEST_F(LocalBus, ADeadSocketFileIsRemovedAndOthersAreLeftAlone) {
   int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a));
   close(fd);
-  // Not sockets of the bus: a plain file with the suffix, a socket without it.
+  // Not sockets of the bus: a plain file with the suffix, and a socket bound
+  // but not yet listening under the name an opening endpoint has until it
+  // listens (refused now, it must not be taken for a dead one).
   std::string plain = dir + "/plain.sock";
   close(open(plain.c_str(), O_CREAT | O_WRONLY, 0600));
+  std::string opening = dir + "/.99999998-1.new";
+  strncpy(a.sun_path, opening.c_str(), sizeof a.sun_path - 1);
+  int half = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(0, bind(half, reinterpret_cast<sockaddr *>(&a), sizeof a));
   ChildProcess peer;
   startPeer(peer, {"5"});
   EXPECT_EQ(std::vector<DWORD>{5}, broadcast("m", ""));
   EXPECT_NE(0, access(stale.c_str(), F_OK)) << "the dead socket file is still there";
   EXPECT_EQ(0, access(plain.c_str(), F_OK));
+  EXPECT_EQ(0, access(opening.c_str(), F_OK));
+  close(half);
+}
+
+TEST_F(LocalBus, AnEndpointAppearsOnlyOnceItListens) {
+  NxBusEndpoint endpoint;
+  ASSERT_TRUE(endpoint.Open([](const std::string &, const std::string &) { return DWORD(1); }));
+  std::vector<std::string> names;
+  for (auto &e : std::filesystem::directory_iterator(NxBusFolder())) names.push_back(e.path().filename());
+  ASSERT_EQ(1u, names.size());
+  EXPECT_EQ(".sock", names[0].substr(names[0].size() - 5));
 }
 
 TEST_F(LocalBus, ASilentEndpointIsPassedOverWhenTheWaitEnds) {

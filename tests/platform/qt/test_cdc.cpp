@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/qt/bitmaps.h"
 #include "platform/test/recordingdc.h"
 
@@ -176,3 +178,27 @@ TEST(Cdc, LaterBitmapTablesWinAndMonoFormsFollow)
 }
 
 }  // namespace
+
+TEST(Cdc, DrawTextShowsMnemonicMarksOnlyWhenAskedNotTo)
+{
+  struct Case {
+    const char *text;
+    UINT format;
+    const char *shown;
+  } cases[] = {
+      {"Tunvara && Nexora", 0, "Tunvara & Nexora"},
+      {"&Port:", 0, "Port:"},
+      {"ends with &", 0, "ends with "},
+      {"a &&& b", 0, "a & b"},
+      {"Tunvara && Nexora", DT_NOPREFIX, "Tunvara && Nexora"},
+  };
+  for (const Case &c : cases) {
+    CRecordingDC dc(200, 20);
+    CRect r(0, 0, 200, 20);
+    dc.DrawText(c.text, -1, &r, c.format | DT_SINGLELINE);
+    ASSERT_EQ(dc.Texts().size(), 1u) << c.text;
+    EXPECT_STREQ(dc.Texts()[0].text, c.shown) << c.text;
+    // The box is measured on what is shown.
+    EXPECT_EQ(dc.Texts()[0].rect.Width(), int(strlen(c.shown)) * CRecordingDC::kCharWidth) << c.text;
+  }
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 
 #include "nxset/EncodeSet.h"
@@ -91,6 +92,32 @@ NxSet *Record(int64_t i, uint32_t seed)
   return r;
 }
 
+// A pattern with * (any run) and ? (any one character), any letter case.
+bool Glob(const char *p, const char *t)
+{
+  const char *star = nullptr, *resume = nullptr;
+  while (*t) {
+    if (*p == '*') {
+      star = p++;
+      resume = t;
+    } else if (*p == '?' || (*p && tolower(static_cast<unsigned char>(*p)) == tolower(static_cast<unsigned char>(*t)))) {
+      ++p;
+      ++t;
+    } else if (star) {
+      p = star + 1;
+      t = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*p == '*')
+    ++p;
+  return !*p;
+}
+
+// How far one answer looks for matching records before it gives up.
+constexpr int64_t kScanLimit = 200000;
+
 }  // namespace
 
 int64_t LogRecordOffset(int64_t i, uint32_t seed) { return i * 160 + int64_t(Mix(uint64_t(i) + seed) % 64); }
@@ -169,6 +196,75 @@ std::string LogService::SelectionOf(int client) const
   return it == clients_.end() ? "" : it->second.selection;
 }
 
+void LogService::ParseSelection(const std::string &text, std::vector<Criterion> &out)
+{
+  out.clear();
+  NxSet *sel = nxset_from_string(text.c_str());
+  if (!sel)
+    return;
+  nxset_addref(sel);
+  for (int i = 0; i < sel->Count(); ++i) {
+    NxSet *c = sel->ValueAt(i);
+    NxSet *val = c ? c->Find(NxAtom("val")) : nullptr;
+    const char *field = Text(c, "type");
+    if (!val || !field)
+      continue;
+    Criterion k;
+    k.field = field;
+    std::transform(k.field.begin(), k.field.end(), k.field.begin(), [](unsigned char ch) { return char(tolower(ch)); });
+    const char *is = Text(c, "is");
+    k.include = !is || strcmp(is, "0") != 0;
+    if (val->Find(NxAtom("start")) || val->Find(NxAtom("stop"))) {
+      k.range = true;
+      const char *a = Text(val, "start"), *b = Text(val, "stop");
+      int64_t x = -1, y = -1;
+      // Only ranges of numbers are applied.
+      if ((*a && !ParseInt(a, x)) || (*b && !ParseInt(b, y)))
+        continue;
+      k.start = *a ? x : -1;
+      k.stop = *b ? y : -1;
+    } else {
+      for (int e = 0; e < val->Count(); ++e) {
+        if (*val->KeyAt(e).Text())
+          continue;
+        NxSet *entry = val->ValueAt(e);
+        const char *re = Text(entry, "regexp");
+        k.patterns.push_back(re ? re : entry->Name().Text());
+      }
+    }
+    out.push_back(std::move(k));
+  }
+  nxset_release(sel);
+}
+
+bool LogService::Matches(const Client &cl, const Log &log, int64_t i)
+{
+  if (!cl.apply || cl.criteria.empty())
+    return true;
+  NxSet *r = Record(i, log.seed);
+  nxset_addref(r);
+  bool all = true;
+  for (const Criterion &k : cl.criteria) {
+    const char *value = Text(r, k.field.c_str());
+    if (!value)
+      continue;  // a field these records lack
+    bool hit;
+    if (k.range) {
+      int64_t v = 0;
+      hit = ParseInt(value, v) && (k.start < 0 || v >= k.start) && (k.stop < 0 || v <= k.stop);
+    } else {
+      hit = std::any_of(k.patterns.begin(), k.patterns.end(),
+                        [&](const std::string &p) { return Glob(p.c_str(), value); });
+    }
+    if (hit != k.include) {
+      all = false;
+      break;
+    }
+  }
+  nxset_release(r);
+  return all;
+}
+
 bool LogService::Answer(int client, const Request &req, const std::function<void(const std::string &)> &send)
 {
   bool init = req.subject == "log-init", move = req.subject == "move-and-get-records";
@@ -234,10 +330,14 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
   if (const char *type = Text(body, "parameter_type")) {
     NxSet *p = body->Find(NxAtom(type));
     const char *t = p ? nxset_to_string(nullptr, 0, p) : nullptr;
-    if (!strcmp(type, "options"))
+    if (!strcmp(type, "options")) {
       cl.options = t ? t : "";
-    else if (!strcmp(type, "selection"))
+      const char *apply = Text(p, "apply_selections");
+      cl.apply = apply && !strcmp(apply, "true");
+    } else if (!strcmp(type, "selection")) {
       cl.selection = t ? t : "";
+      ParseSelection(cl.selection, cl.criteria);
+    }
   }
   NxSet *go = body ? body->Find(NxAtom("goto")) : nullptr;
   std::string gotoType = Text(go, "goto_type") ? Text(go, "goto_type") : "";
@@ -249,15 +349,20 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
     ParseInt(nb, notBefore);
   n = std::clamp<int64_t>(n, -kMaxAnswer, kMaxAnswer);
 
-  int64_t first = 0, last = -1;  // records first..last, in log order
+  // The matching records from..., forward or backward, at most want of them.
+  std::vector<int64_t> picked;
+  auto collect = [&](int64_t from, int64_t step, int64_t want, int64_t floor) {
+    for (int64_t i = from, looked = 0; i >= 0 && i < log.count && i > floor && int64_t(picked.size()) < want &&
+                                       looked < kScanLimit;
+         i += step, ++looked)
+      if (Matches(cl, log, i))
+        picked.push_back(i);
+    if (step < 0)
+      std::reverse(picked.begin(), picked.end());
+  };
   if (n != 0 && log.count > 0) {
     if (gotoType == "To-End") {
-      last = log.count - 1;
-      first = std::max<int64_t>(0, log.count + n);  // n is negative: the last -n records
-      if (n > 0)
-        first = std::max<int64_t>(0, log.count - n);
-      if (notBefore >= 0)
-        first = std::max(first, notBefore + 1);
+      collect(log.count - 1, -1, std::abs(n), notBefore);
     } else if (gotoType == "By-Bytes") {
       ParseInt(valText, val);
       // The first record at or after the offset: a binary search on the offsets.
@@ -269,33 +374,34 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
         else
           hi = mid;
       }
-      first = std::min(lo, log.count - 1);
-      last = std::min(log.count - 1, first + std::abs(n) - 1);
+      collect(std::min(lo, log.count - 1), 1, std::abs(n), -1);
     } else {
       ParseInt(valText, val);
       val = std::clamp<int64_t>(val, -1, log.count);
-      if (n > 0) {
-        first = sendGoto ? val : val + 1;
-        first = std::max<int64_t>(first, 0);
-        last = std::min(log.count - 1, first + n - 1);
-      } else {
-        last = sendGoto ? val : val - 1;
-        last = std::min(last, log.count - 1);
-        first = std::max<int64_t>(0, last + n + 1);
-      }
+      if (n > 0)
+        collect(std::max<int64_t>(sendGoto ? val : val + 1, 0), 1, n, -1);
+      else
+        collect(std::min(sendGoto ? val : val - 1, log.count - 1), -1, -n, -1);
     }
   }
-  int64_t results = last >= first ? last - first + 1 : 0;
-  bool eof = log.count == 0 || (results > 0 && last == log.count - 1) || (results == 0 && n > 0 && first >= log.count);
+  int64_t results = int64_t(picked.size());
+  // At the end when no matching record follows the last one answered.
+  bool eof = log.count == 0;
+  if (!eof && results > 0) {
+    size_t before = picked.size();
+    collect(picked.back() + 1, 1, int64_t(before) + 1, -1);
+    eof = picked.size() == before;
+    picked.resize(before);
+  } else if (!eof && n > 0) {
+    eof = true;
+  }
 
   bool error = !faults_.errorText.empty();
   int64_t chunk = faults_.split > 0 ? faults_.split : std::max<int64_t>(results, 1);
-  int64_t at = first;
+  int64_t at = 0;
   do {
-    int64_t take = std::min(chunk, last - at + 1);
-    if (take < 0)
-      take = 0;
-    bool final = at + take > last;
+    int64_t take = std::min(chunk, results - at);
+    bool final = at + take >= results;
     NxSet *note = notification(error ? "error" : final ? "done" : "more");
     if (!faults_.printMsg.empty())
       Leaf(note, "print_msg", faults_.printMsg);
@@ -307,7 +413,7 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
     Leaf(b, "filesize", std::to_string(LogFileSize(log.count, log.seed)));
     Leaf(b, "end-of-file", eof ? "true" : "false");
     for (int64_t i = 0; !error && i < take; ++i)
-      b->Add(NxAtom(""), Record(at + i, log.seed));
+      b->Add(NxAtom(""), Record(picked[size_t(at + i)], log.seed));
     note->Add(NxAtom("body"), b);
     out(note);
     at += take;

@@ -10,7 +10,11 @@
 //       end-of-file, records...}} for By-Records (anchor, send_the_goto_record,
 //       the count's sign), To-End, By-Bytes (the first record at or after an
 //       offset), not_before, and the setup events (options and selection kept
-//       per client)
+//       per client). While the client's options say apply_selections "true",
+//       only records that meet every criterion of its selection are answered:
+//       value lists (entries by name, or by `regexp` with * and ?), patterns,
+//       and ranges of numbers; criteria on fields the records lack and ranges
+//       of anything but numbers are accepted and ignored.
 //   "abort-log"              recorded; an answer already out or held still goes
 // Faults (control line "logfault ..."): split=K answers in notifications of K
 // records, all but the last with status "more"; print=TEXT adds print_msg;
@@ -66,10 +70,23 @@ private:
     int64_t count;
     uint32_t seed;
   };
+  // One criterion as the server applies it.
+  struct Criterion {
+    std::string field;
+    bool include = true;
+    bool range = false;
+    int64_t start = -1, stop = -1;  // -1: open end
+    std::vector<std::string> patterns;  // with * and ?, any case
+  };
   struct Client {
     std::string options, selection;
+    bool apply = false;
+    std::vector<Criterion> criteria;
     size_t log = 0;
   };
+  static void ParseSelection(const std::string &text, std::vector<Criterion> &out);
+  // Whether record i of log meets the client's criteria.
+  static bool Matches(const Client &cl, const Log &log, int64_t i);
   std::vector<Log> logs_;
   std::map<int, Client> clients_;
   LogFaults faults_;
