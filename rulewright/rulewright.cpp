@@ -1,5 +1,7 @@
 #include "rulewright.h"
 
+#include "netobjeditors.h"
+
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -144,6 +146,7 @@ void CRulewrightApp::TakeCommandLine(const std::vector<std::string> &words)
 BOOL CRulewrightApp::InitInstance()
 {
   NxInstallRegistrySeedStore();
+  RwRegisterNetObjEditors();
   if (!getcwd(m_startDirectory, sizeof m_startDirectory))
     std::strcpy(m_startDirectory, "/");
   if (!m_commandLineTaken) {
