@@ -77,6 +77,11 @@ BEGIN_MESSAGE_MAP(CAuditraView, CScrollView)
   ON_COMMAND_RANGE(ID_SEL_FIRST, ID_SEL_FIRST + CAuditraView::kMenuColumns - 1, OnSelectionCmd)
   ON_COMMAND(ID_COLUMN_SELECTION, OnColumnSelection)
   ON_UPDATE_COMMAND_UI(ID_COLUMN_SELECTION, OnUpdateAlways)
+  ON_COMMAND_RANGE(ID_FIND_FIRST, ID_FIND_FIRST + CAuditraView::kMenuColumns - 1, OnFindCmd)
+  ON_COMMAND(ID_COLUMN_FIND, OnColumnFind)
+  ON_COMMAND(ID_FIND_ALL, OnFindAll)
+  ON_UPDATE_COMMAND_UI(ID_COLUMN_FIND, OnUpdateAlways)
+  ON_UPDATE_COMMAND_UI(ID_FIND_ALL, OnUpdateAlways)
   ON_COMMAND(ID_FILE_PRINT, OnPrintCmd)
   ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnPrintPreviewCmd)
   ON_UPDATE_COMMAND_UI(ID_FILE_PRINT, OnUpdatePrint)
@@ -511,6 +516,20 @@ void CAuditraView::OnColumnWidth() { ShowWidthDialog(m_rightClicked); }
 
 void CAuditraView::OnSelectionCmd(UINT id) { EditSelectionOf(int(id - ID_SEL_FIRST)); }
 void CAuditraView::OnColumnSelection() { EditSelectionOf(m_rightClicked); }
+void CAuditraView::OnFindCmd(UINT id) { FindIn(int(id - ID_FIND_FIRST)); }
+void CAuditraView::OnColumnFind() { FindIn(m_rightClicked); }
+void CAuditraView::OnFindAll() { FindIn(-1); }
+
+void CAuditraView::FindIn(int index)
+{
+  if (!m_layout || (index >= 0 && !m_layout->GetColumn(index)))
+    return;
+  NxSet *find = index < 0 ? m_layout->FindInAllColumns() : m_layout->FindInColumn(m_layout->GetColumn(index));
+  if (!find)
+    return;
+  m_client->Search(find);
+  nxset_release(find);
+}
 
 void CAuditraView::EditSelectionOf(int index)
 {

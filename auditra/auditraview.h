@@ -48,6 +48,9 @@ public:
   // The export line of record.
   void WriteRowText(FILE *file, NxSet *record);
   void SetOnline(bool on);
+  // Runs column index's find dialog (-1: all columns) and, when confirmed,
+  // asks the server for the record found.
+  void FindIn(int index);
   // Edits column index's criterion and sends the selection when confirmed.
   void EditSelectionOf(int index);
   bool IsPrinting() const { return m_printing; }
@@ -133,6 +136,9 @@ protected:
   afx_msg void OnColumnWidth();
   afx_msg void OnSelectionCmd(UINT id);
   afx_msg void OnColumnSelection();
+  afx_msg void OnFindCmd(UINT id);
+  afx_msg void OnColumnFind();
+  afx_msg void OnFindAll();
   afx_msg void OnPrintCmd();
   afx_msg void OnPrintPreviewCmd();
   afx_msg void OnUpdatePrint(CCmdUI *cmdUI);

@@ -4,10 +4,12 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 
 #include "auditra/cellobj.h"
 #include "auditra/recordclient.h"
+#include "auditra/searchobj.h"
 #include "auditra/selcriteria.h"
 #include "auditra/valueobjs.h"
 #include "common/nxcolor.h"
@@ -674,4 +676,25 @@ bool CAuditraColumnLayout::EditColumnSelection(CAuditraListColumn *column, NxSet
     nxset_release(edited);
   }
   return true;
+}
+
+NxSet *CAuditraColumnLayout::FindInColumn(CAuditraListColumn *column)
+{
+  NxSet *find = nullptr;
+  return column && RunColumnFind(column, &find) ? find : nullptr;
+}
+
+NxSet *CAuditraColumnLayout::FindInAllColumns()
+{
+  static std::unique_ptr<CAuditraListColumn> all;
+  if (!all) {
+    NxSet *set = new NxSet(NxAtom("search_all_fields"));
+    set->Add(NxAtom("text-rid"), new NxSet(NxAtom("281")));
+    all = std::make_unique<CAuditraListColumn>();
+    all->AttachSet(set);
+    all->SetCategory(nullptr);
+    all->OnLoaded();
+    all->Setup();
+  }
+  return FindInColumn(all.get());
 }

@@ -150,6 +150,12 @@ public:
   // rest are renumbered and the new one, if any, goes last. Whether the user
   // confirmed.
   bool EditColumnSelection(CAuditraListColumn *column, NxSet *selections);
+  // Runs the column's find dialog: the find set (one reference for the
+  // caller) when the user confirmed, else null.
+  NxSet *FindInColumn(CAuditraListColumn *column);
+  // The same over every field of the records, through a column that exists
+  // only for this and keeps its last find for the program's life.
+  NxSet *FindInAllColumns();
   // The row colours of the selection file (borrowed).
   void SetColors(NxSet *colors) { m_colors = colors; }
 

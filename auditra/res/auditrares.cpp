@@ -7,6 +7,7 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/afxids.h"
 #include "platform/qt/bitmaps.h"
+#include "auditra/finddlgs.h"
 #include "auditra/seldlgs.h"
 #include "auditra/valueobjs.h"
 #include "platform/qt/controls.h"
@@ -372,5 +373,6 @@ void AuditraInstallResources()
   NxAddViewerDialogTemplates(IDC_ABOUT_BUILD);
   AuditraInstallValuePictures();
   AuditraInstallCriterionResources();
+  AuditraInstallFindResources();
   NxAddStatusResources(NX_PROGRAM_LOG_VIEWER);
 }

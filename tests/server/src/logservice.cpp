@@ -265,6 +265,92 @@ bool LogService::Matches(const Client &cl, const Log &log, int64_t i)
   return all;
 }
 
+namespace {
+
+bool FieldHas(NxSet *record, const char *field, const std::string &pattern)
+{
+  std::string anywhere = "*" + pattern + "*";
+  auto has = [&](const char *value) { return value && Glob(anywhere.c_str(), value); };
+  if (strcmp(field, "search_all_fields") != 0)
+    return has(Text(record, field));
+  for (int i = 0; i < record->Count(); ++i)
+    if (has(record->ValueAt(i)->Name().Text()))
+      return true;
+  return false;
+}
+
+// Seconds from midnight of h[:m[:s]]; -1 when not a time.
+int64_t TimeOfDay(const char *text)
+{
+  if (!text || !*text)
+    return 0;
+  int h = 0, m = 0, sec = 0, n = 0;
+  int got = sscanf(text, "%d%n:%d%n:%d%n", &h, &n, &m, &n, &sec, &n);
+  if (got < 1 || text[n] || h < 0 || h > 23 || m < 0 || m > 59 || sec < 0 || sec > 59)
+    return -1;
+  return h * 3600 + m * 60 + sec;
+}
+
+}  // namespace
+
+int64_t LogService::FindRecord(const Client &cl, const Log &log, NxSet *find, const char *kind, int64_t anchor,
+                               bool inclusive)
+{
+  if (!find || !kind)
+    return -1;
+  // The first record from..., step by step, that meets the selection and hit.
+  auto scan = [&](int64_t from, int64_t step, const std::function<bool(int64_t)> &hit) -> int64_t {
+    for (int64_t i = from, looked = 0; i >= 0 && i < log.count && looked < kScanLimit; i += step, ++looked)
+      if (Matches(cl, log, i) && hit(i))
+        return i;
+    return -1;
+  };
+  auto any = [](int64_t) { return true; };
+  const char *field = Text(find, "field");
+  if (!field)
+    return -1;
+  if (!strcmp(kind, "find_search")) {
+    const char *pattern = Text(find, field);
+    const char *direction = Text(find, "direction");
+    if (!pattern || !*pattern)
+      return -1;
+    std::string p = pattern, dir = direction ? direction : "forward";
+    auto hit = [&](int64_t i) {
+      NxSet *r = Record(i, log.seed);
+      nxset_addref(r);
+      bool yes = FieldHas(r, field, p);
+      nxset_release(r);
+      return yes;
+    };
+    if (dir == "from-top")
+      return scan(0, 1, hit);
+    if (dir == "backward")
+      return scan(inclusive ? anchor : anchor - 1, -1, hit);
+    return scan(inclusive ? anchor : anchor + 1, 1, hit);
+  }
+  if (strcmp(kind, "find_goto") != 0)
+    return -1;
+  const char *numText = Text(find, "num");
+  if (numText && *numText) {
+    int64_t num = 0;
+    if (!ParseInt(numText, num) || num < 0)
+      return -1;
+    return scan(num, 1, any);
+  }
+  // Records run three seconds apart from 09:00 on 01/01/26, 28 days to a month.
+  int m = 0, d = 0, y = 0, n = 0;
+  const char *date = Text(find, "date");
+  int64_t tod = TimeOfDay(Text(find, "time"));
+  if (!date || sscanf(date, "%d/%d/%d%n", &m, &d, &y, &n) != 3 || date[n] || tod < 0)
+    return -1;
+  y = y < 40 ? 2000 + y : y < 100 ? 1900 + y : y;
+  if (y > 2026)
+    return -1;
+  int64_t target = y < 2026 ? 0 : ((int64_t(m) - 1) * 28 + (d - 1)) * 86400 + tod;
+  int64_t first = target <= 9 * 3600 ? 0 : (target - 9 * 3600 + 2) / 3;
+  return scan(first, 1, any);
+}
+
 bool LogService::Answer(int client, const Request &req, const std::function<void(const std::string &)> &send)
 {
   bool init = req.subject == "log-init", move = req.subject == "move-and-get-records";
@@ -360,7 +446,13 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
     if (step < 0)
       std::reverse(picked.begin(), picked.end());
   };
-  if (n != 0 && log.count > 0) {
+  const char *kind = Text(body, "parameter_type");
+  if (event == "search" && kind && (!strcmp(kind, "find_search") || !strcmp(kind, "find_goto"))) {
+    ParseInt(valText, val);
+    int64_t hit = FindRecord(cl, log, kind ? body->Find(NxAtom(kind)) : nullptr, kind, val, sendGoto);
+    if (hit >= 0 && n > 0)
+      collect(hit, 1, n, -1);
+  } else if (n != 0 && log.count > 0) {
     if (gotoType == "To-End") {
       collect(log.count - 1, -1, std::abs(n), notBefore);
     } else if (gotoType == "By-Bytes") {

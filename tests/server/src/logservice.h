@@ -15,6 +15,13 @@
 //       value lists (entries by name, or by `regexp` with * and ?), patterns,
 //       and ranges of numbers; criteria on fields the records lack and ranges
 //       of anything but numbers are accepted and ignored.
+//       The "search" event answers from the record found on: find_search
+//       (the pattern anywhere in `field`, or in any field for
+//       "search_all_fields", any case, with * and ?) forward or backward from
+//       the anchor or from the top; find_goto by `num` (the first record at or
+//       after it) or by `date` and `time` (the first at or after them). Only
+//       records that meet the selection are found; none found: no records.
+//       A find of another kind answers from the anchor like By-Records.
 //   "abort-log"              recorded; an answer already out or held still goes
 // Faults (control line "logfault ..."): split=K answers in notifications of K
 // records, all but the last with status "more"; print=TEXT adds print_msg;
@@ -28,6 +35,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+class NxSet;
 
 namespace nxtest {
 
@@ -87,6 +96,9 @@ private:
   static void ParseSelection(const std::string &text, std::vector<Criterion> &out);
   // Whether record i of log meets the client's criteria.
   static bool Matches(const Client &cl, const Log &log, int64_t i);
+  // The record a "search" finds (-1: none); inclusive when the anchor itself may be it.
+  static int64_t FindRecord(const Client &cl, const Log &log, NxSet *find, const char *kind, int64_t anchor,
+                            bool inclusive);
   std::vector<Log> logs_;
   std::map<int, Client> clients_;
   LogFaults faults_;
