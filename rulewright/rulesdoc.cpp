@@ -333,8 +333,14 @@ void CNxRulesDoc::RemoveRuleBase(CRuleBase *ruleBase, int keepRemoved)
   m_modified[kind] = 1;
   if (m_revert[kind] == ruleBase)
     m_revert[kind] = nullptr;
-  if (m_selectedBase[kind] == ruleBase)
-    SelectRuleBase(GetRuleBase(0, kind), kind, 1);
+  if (m_selectedBase[kind] == ruleBase) {
+    // The revert copy never stands for the kind's selection.
+    CRuleBase *next = nullptr;
+    for (INT_PTR i = 0; i < list.GetSize() && !next; ++i)
+      if (list[i] != m_revert[kind])
+        next = list[i];
+    SelectRuleBase(next, kind, 1);
+  }
   if (keepRemoved)
     m_removed[kind].Add(ruleBase);
 }
@@ -633,7 +639,8 @@ BOOL CNxRulesDoc::SaveModified()
     return TRUE;
   }
   const DWORD ruleWrite = RW_PERM_SECURITY_WRITE | RW_PERM_BANDWIDTH_WRITE | RW_PERM_COMPRESSION_WRITE;
-  if ((word & (ruleWrite | RW_PERM_USERS)) && (IsModified() || store->IsObjectsModified())) {
+  // After a failed refresh the document holds nothing worth saving.
+  if (m_loaded && (word & (ruleWrite | RW_PERM_USERS)) && (IsModified() || store->IsObjectsModified())) {
     bool saved = true;
     if (word & ruleWrite) {
       int answer = AfxMessageBox(IDS_SAVE_CHANGES, MB_YESNOCANCEL | MB_ICONQUESTION);
