@@ -134,6 +134,11 @@ BEGIN_MESSAGE_MAP(CNxRulesDoc, CDocument)
   ON_UPDATE_COMMAND_UI(ID_POLICY_DELETE, OnUpdatePolicyDelete)
   ON_UPDATE_COMMAND_UI(ID_POLICY_REFRESH, OnUpdatePolicyRefresh)
   ON_UPDATE_COMMAND_UI(ID_IMPLIED_RULES, OnUpdateImpliedRules)
+  // Verify and View (verifyview.cpp).
+  ON_COMMAND(32771, OnVerify)
+  ON_UPDATE_COMMAND_UI(32771, OnUpdateVerify)
+  ON_COMMAND(32815, OnView)
+  ON_UPDATE_COMMAND_UI(32815, OnUpdateView)
 END_MESSAGE_MAP()
 
 // ------------------------------------------------------------ enable rules

@@ -157,7 +157,7 @@ void CNewPolicyDlg::UpdateHelpers()
     m_method = 2;
     CheckRadioButton(IDC_HELPER_WIZARD, IDC_HELPER_EMPTY, IDC_HELPER_EMPTY);
   }
-  for (int id = IDC_HELPER_WIZARD; id <= IDC_HELPER_EMPTY; ++id)
+  for (int id = int(IDC_HELPER_WIZARD); id <= int(IDC_HELPER_EMPTY); ++id)
     GetDlgItem(id)->EnableWindow(offered && m_helpersAllowed);
 }
 
@@ -208,7 +208,7 @@ void CNewPolicyDlg::OnOK()
     AfxMessageBox(IDS_POLICY_NAME_TAKEN, MB_OK);
     return;
   }
-  for (int id = IDC_HELPER_WIZARD; id <= IDC_HELPER_EMPTY; ++id)
+  for (int id = int(IDC_HELPER_WIZARD); id <= int(IDC_HELPER_EMPTY); ++id)
     if (IsDlgButtonChecked(id))
       m_method = id - IDC_HELPER_WIZARD;
   EndDialog(IDOK);

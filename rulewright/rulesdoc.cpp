@@ -26,12 +26,7 @@
 
 IMPLEMENT_DYNCREATE(CNxRulesDoc, CDocument)
 
-BEGIN_MESSAGE_MAP(CNxRulesDoc, CDocument)
-  ON_COMMAND(32771, OnVerify)
-  ON_UPDATE_COMMAND_UI(32771, OnUpdateVerify)
-  ON_COMMAND(32815, OnView)
-  ON_UPDATE_COMMAND_UI(32815, OnUpdateView)
-END_MESSAGE_MAP()
+// The document's message map, with the policy commands, is in policycmds.cpp.
 
 void CNxRulesDoc::OnVerify() { VerifyPolicies(this); }
 void CNxRulesDoc::OnUpdateVerify(CCmdUI *ui) { ui->Enable(CanVerifyPolicies()); }

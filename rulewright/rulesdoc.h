@@ -216,7 +216,6 @@ private:
   void OnUpdateVerify(CCmdUI *ui);
   void OnView();
   void OnUpdateView(CCmdUI *ui);
-  DECLARE_MESSAGE_MAP()
 
   static int ClampKind(int kind) { return kind == 1 || kind == 2 ? kind : 0; }
   void LoadKind(int kind);
