@@ -711,7 +711,7 @@ void CNxRulesDoc::MarkAllRulesChanged()
     for (int row = 0, n = tab->GetRuleCount(); row < n; ++row) {
       if (CNxRuleGeneral *rule = tab->GetRule(row))
         if (RuleRowLayout *layout = rule->GetRowLayout())
-          layout->entry[RuleRowLayout::kNeedsLayout] = 1;
+          layout->MarkChanged();
       InvalidateRuleRow(row, 1);
     }
   UpdateAllViews(nullptr, NX_HINT_RULES_CHANGED);

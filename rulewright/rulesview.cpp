@@ -42,6 +42,7 @@ void CNxRulesView::SetRuleBase(CRuleBase *base)
 {
   m_ruleBase = base;
   m_laidOut = FALSE;
+  m_topsDirty = TRUE;
   if (m_currentRow >= GetRuleCount())
     m_currentRow = GetRuleCount() - 1;
   if (m_hWnd)
@@ -150,7 +151,9 @@ void CNxRulesView::MarkAllRowsChanged()
   int count = GetRuleCount();
   for (int row = 0; row < count; ++row)
     if (RuleRowLayout *layout = GetRuleLayout(row))
-      layout->entry[RuleRowLayout::kNeedsLayout] = 1;
+      layout->MarkChanged();
+  // Hidden rows may have changed too.
+  m_topsDirty = TRUE;
 }
 
 BOOL CNxRulesView::IsRowCollapsed(int row)
@@ -316,7 +319,7 @@ void CNxRulesView::InvalidateRuleRow(int row, BOOL erase)
   RuleRowLayout *layout = GetRuleLayout(row);
   if (!layout)
     return;
-  layout->entry[RuleRowLayout::kNeedsLayout] = 1;
+  layout->MarkChanged();
   if (!m_hWnd)
     return;
   CRect r = GetRowRect(row);
@@ -331,7 +334,7 @@ void CNxRulesView::InvalidateCell(int row, int column, BOOL erase)
   RuleRowLayout *layout = GetRuleLayout(row);
   if (!layout)
     return;
-  layout->entry[RuleRowLayout::kNeedsLayout] = 1;
+  layout->MarkChanged();
   if (!m_hWnd)
     return;
   CRect r = GetCellRect(row, column);
@@ -397,88 +400,199 @@ int CNxRulesView::HeaderWidth(CDC *dc, int column)
   return widest + 6;
 }
 
-BOOL CNxRulesView::RecalcLayout(CDC *dc)
+BOOL CNxRulesView::MeasureRow(CDC *dc, int row, BOOL printing)
 {
-  CFont font;
-  SelectHeaderFont(dc, font);
-  CFont *oldFont = dc->SelectObject(&font);
-  int headerWidth[kMaxColumns] = {};
-  for (int i = 0; i < m_columnCount; ++i)
-    headerWidth[i] = HeaderWidth(dc, i);
-  dc->SelectObject(oldFont);
+  int *e = GetRuleLayout(row)->entry;
+  int height = 0;
+  for (int i = 0; i < m_columnCount; ++i) {
+    CSize size = m_columns[i]->GetCellSize(dc, row);
+    e[RuleRowLayout::kCellWidth + i] = std::max(int(size.cx) + 8, m_columns[i]->m_minWidth);
+    height = std::max(height, int(size.cy) + 5);
+  }
+  // Painted again in any case; a printer's sizes hold for the print only.
+  e[RuleRowLayout::kNeedsLayout] = 1;
+  e[RuleRowLayout::kMeasured] = printing ? 0 : 1;
+  if (height == e[RuleRowLayout::kHeight])
+    return FALSE;
+  e[RuleRowLayout::kHeight] = height;
+  return TRUE;
+}
 
-  BOOL printing = dc->IsPrinting();
-  BOOL changed = FALSE;
-  CRect client(0, 0, 0, 0);
-  if (printing)
-    client.SetRect(0, 0, dc->GetDeviceCaps(HORZRES), dc->GetDeviceCaps(VERTRES));
-  else if (m_hWnd)
-    GetClientRect(&client);
+BOOL CNxRulesView::SumRowTops(int y)
+{
   int count = GetRuleCount();
-  BOOL widthChanged = !m_laidOut;
-  for (int pass = 0; pass < 8; ++pass) {
-    int newWidth[kMaxColumns];
+  BOOL changed = count != m_topsCount;
+  // Besides the tops: the total that GetRowsHeight(0, -1) gives, which
+  // counts the bands a little differently.
+  int total = GetHeaderHeight() + 6;
+  BOOL inRun = FALSE;
+  for (int row = 0; row < count; ++row) {
+    int bands = RowBands(row);
+    if (bands & (1 | 4))
+      total += 10;
+    if (bands & 2)
+      total += 13;
+    if (bands & 1)
+      y += 10;
+    if (bands & 2)
+      y += 13;
+    int *e = GetRuleLayout(row)->entry;
+    changed = changed || e[RuleRowLayout::kTop] != y;
+    e[RuleRowLayout::kTop] = y;
+    if (IsRowCollapsed(row)) {
+      // A hidden run is one strip; its rows are measured again once shown.
+      changed = changed || e[RuleRowLayout::kHeight] != (inRun ? 0 : 6);
+      e[RuleRowLayout::kHeight] = inRun ? 0 : 6;
+      e[RuleRowLayout::kNeedsLayout] = 1;
+      e[RuleRowLayout::kMeasured] = 0;
+      if (!inRun) {
+        y += 6 + 3;
+        total += 6 + 3;
+      }
+      inRun = TRUE;
+      continue;
+    }
+    inRun = FALSE;
+    y += e[RuleRowLayout::kHeight] + 3;
+    total += e[RuleRowLayout::kHeight] + 3;
+    if (bands & 4)
+      y += 10;
+  }
+  changed = changed || m_rowsEnd != y || m_rowsHeight != total + 4;
+  m_rowsEnd = y;
+  m_rowsHeight = total + 4;
+  m_topsCount = count;
+  m_topsDirty = FALSE;
+  return changed;
+}
+
+int CNxRulesView::FirstRowAt(int y)
+{
+  // Tops never fall from one row to the next.
+  auto top = [this](int row) { return GetRuleLayout(row)->entry[RuleRowLayout::kTop]; };
+  int lo = 0, hi = GetRuleCount();
+  while (lo < hi) {
+    int mid = lo + (hi - lo) / 2;
+    if (top(mid) <= y)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo == 0)
+    return 0;
+  // The rows of a hidden run share their top: back to the run's first.
+  int runTop = top(lo - 1);
+  int first = 0;
+  hi = lo - 1;
+  while (first < hi) {
+    int mid = first + (hi - first) / 2;
+    if (top(mid) < runTop)
+      first = mid + 1;
+    else
+      hi = mid;
+  }
+  return first;
+}
+
+BOOL CNxRulesView::RecalcLayout(CDC *dc, BOOL everyRow)
+{
+  BOOL printing = dc->IsPrinting();
+  int count = GetRuleCount();
+  // The first layout and a print measure every row; later layouts only the
+  // rows not measured yet that are shown (or, for everyRow, all of them).
+  BOOL all = printing || !m_laidOut;
+  int start = (!printing || m_pageStarts.size() < 2 || m_printFirst == 0) ? GetHeaderHeight() + 8
+                                                                          : GetHeaderHeight() + 7;
+  if (all || count != m_topsCount || start != m_topsStart || m_layoutChanged)
+    m_topsDirty = TRUE;
+  BOOL moved = FALSE;
+  m_layoutChanged = FALSE;
+  m_topsStart = start;
+
+  int width[kMaxColumns];
+  for (int i = 0; i < m_columnCount; ++i)
+    width[i] = m_columns[i]->m_width;
+  // Set when a column's widest cell may have narrowed: the widths are taken
+  // again from every row's cells.
+  BOOL rescan = all;
+  auto measure = [&](int row) {
+    int *e = GetRuleLayout(row)->entry;
+    int before[kMaxColumns];
     for (int i = 0; i < m_columnCount; ++i)
-      newWidth[i] = std::max(m_columns[i]->m_minWidth, headerWidth[i]);
-    BOOL inRun = FALSE;
-    for (int row = 0; row < count; ++row) {
-      RuleRowLayout *layout = GetRuleLayout(row);
-      int *e = layout->entry;
-      int height;
-      if (IsRowCollapsed(row)) {
-        height = inRun ? 0 : 6;
-        inRun = TRUE;
-        for (int i = 0; i < m_columnCount; ++i)
-          e[RuleRowLayout::kCellWidth + i] = m_columns[i]->m_width;
-      } else {
-        inRun = FALSE;
-        height = 0;
-        BOOL measure = e[RuleRowLayout::kNeedsLayout] || widthChanged || printing;
-        for (int i = 0; i < m_columnCount; ++i) {
-          int cellWidth;
-          if (measure) {
-            CSize size = m_columns[i]->GetCellSize(dc, row);
-            cellWidth = std::max(int(size.cx) + 8, m_columns[i]->m_minWidth);
-            e[RuleRowLayout::kCellWidth + i] = cellWidth;
-            height = std::max(height, int(size.cy) + 5);
-          } else {
-            cellWidth = e[RuleRowLayout::kCellWidth + i];
-          }
-          newWidth[i] = std::max(newWidth[i], cellWidth);
-        }
-        if (measure) {
-          e[RuleRowLayout::kNeedsLayout] = 1;
-          changed = TRUE;
-        } else {
-          height = e[RuleRowLayout::kHeight];
-        }
-      }
-      if (height != e[RuleRowLayout::kHeight]) {
-        e[RuleRowLayout::kHeight] = height;
-        if (m_hWnd && !printing)
-          Invalidate(FALSE);
-      }
-    }
-    widthChanged = FALSE;
+      before[i] = e[RuleRowLayout::kCellWidth + i];
+    BOOL taller = MeasureRow(dc, row, printing);
     for (int i = 0; i < m_columnCount; ++i) {
-      if (newWidth[i] != m_columns[i]->m_width) {
-        m_columns[i]->m_width = newWidth[i];
-        widthChanged = TRUE;
-      }
+      int cell = e[RuleRowLayout::kCellWidth + i];
+      width[i] = std::max(width[i], cell);
+      if (cell < before[i] && before[i] >= m_columns[i]->m_width)
+        rescan = TRUE;
     }
-    if (!widthChanged)
-      break;
-    if (m_hWnd && !printing)
-      Invalidate(FALSE);
+    return taller;
+  };
+
+  if (all || everyRow) {
+    for (int row = 0; row < count; ++row) {
+      if (IsRowCollapsed(row))
+        continue;
+      if (all || !GetRuleLayout(row)->entry[RuleRowLayout::kMeasured])
+        moved = measure(row) || moved;
+    }
+    moved = SumRowTops(start) || moved;
+  } else {
+    if (m_topsDirty)
+      moved = SumRowTops(start);
+    CRect clip;
+    dc->GetClipBox(&clip);
+    // A row that changes height moves the ones below it: the tops are summed
+    // again and the rows now shown looked at again.
+    for (int round = 0; round < 8; ++round) {
+      BOOL taller = FALSE;
+      for (int row = FirstRowAt(clip.top); row < count; ++row) {
+        int *e = GetRuleLayout(row)->entry;
+        // Bands before a row reach at most 23 pixels above its top.
+        if (e[RuleRowLayout::kTop] - 23 > clip.bottom)
+          break;
+        if (!e[RuleRowLayout::kMeasured] && !IsRowCollapsed(row))
+          taller = measure(row) || taller;
+      }
+      if (!taller)
+        break;
+      moved = SumRowTops(start) || moved;
+    }
+  }
+
+  if (rescan) {
+    CFont font;
+    SelectHeaderFont(dc, font);
+    CFont *oldFont = dc->SelectObject(&font);
+    for (int i = 0; i < m_columnCount; ++i)
+      width[i] = std::max(m_columns[i]->m_minWidth, HeaderWidth(dc, i));
+    dc->SelectObject(oldFont);
+    for (int row = 0; row < count; ++row) {
+      int *e = GetRuleLayout(row)->entry;
+      // A hidden row holds its columns as wide as they are.
+      BOOL collapsed = IsRowCollapsed(row);
+      for (int i = 0; i < m_columnCount; ++i)
+        width[i] = std::max(width[i], collapsed ? m_columns[i]->m_width : e[RuleRowLayout::kCellWidth + i]);
+    }
+  }
+  BOOL widthChanged = FALSE;
+  for (int i = 0; i < m_columnCount; ++i) {
+    if (width[i] != m_columns[i]->m_width) {
+      m_columns[i]->m_width = width[i];
+      widthChanged = TRUE;
+    }
+  }
+  if (widthChanged) {
+    // Every row's picture has the old columns.
+    for (int row = 0; row < count; ++row)
+      GetRuleLayout(row)->entry[RuleRowLayout::kNeedsLayout] = 1;
+    moved = TRUE;
   }
   m_laidOut = TRUE;
-  if (client.Width() < GetContentWidth() || client.Height() < GetRowsHeight(0, -1))
-    changed = TRUE;
-  if (m_layoutChanged) {
-    m_layoutChanged = FALSE;
-    changed = TRUE;
-  }
-  return changed;
+  if (moved && m_hWnd && !printing)
+    Invalidate(FALSE);
+  return moved;
 }
 
 // ------------------------------------------------------------------ painting
@@ -733,10 +847,10 @@ void CNxRulesView::OnDraw(CDC *dc)
     dc->SelectPalette(m_palette, FALSE);
     dc->RealizePalette();
   }
-  BOOL extentChanged = RecalcLayout(dc);
+  RecalcLayout(dc);
   m_contentWidth = GetContentWidth();
   int count = GetRuleCount();
-  CRect content(0, 0, m_contentWidth, GetRowsHeight(0, -1));
+  CRect content(0, 0, m_contentWidth, m_rowsHeight);
   CNxBevelStyle(RWGRID_BACKGROUND, 0x3).Draw(dc, &content);
   if (!printing) {
     // Outside the content: grey.
@@ -749,20 +863,25 @@ void CNxRulesView::OnDraw(CDC *dc)
   }
   CRect clip;
   dc->GetClipBox(&clip);
-  int y;
   if (!printing || m_pageStarts.size() < 2 || m_printFirst == 0)
-    y = DrawHeader(dc, 0);
-  else
-    y = GetHeaderHeight() + 9 + 3 - 5;
+    DrawHeader(dc, 0);
   CDC memory;
   BOOL useCache = !printing && memory.CreateCompatibleDC(dc);
   if (useCache && m_palette) {
     memory.SelectPalette(m_palette, FALSE);
     memory.RealizePalette();
   }
-  BOOL inRun = FALSE;
-  for (int row = 0; row < count; ++row) {
+  // Only the rows that reach into the clip: the first found by its top.
+  int first = FirstRowAt(clip.top);
+  BOOL inRun = first > 0 && IsRowCollapsed(first - 1);
+  for (int row = first; row < count; ++row) {
+    RuleRowLayout *layout = GetRuleLayout(row);
+    int *e = layout->entry;
+    // Bands before a row reach at most 23 pixels above its top.
+    if (e[RuleRowLayout::kTop] - 23 > clip.bottom)
+      break;
     int bands = RowBands(row);
+    int y = e[RuleRowLayout::kTop] - ((bands & 1) ? 10 : 0) - ((bands & 2) ? 13 : 0);
     if (bands & 1) {
       if (y + 10 >= clip.top && y - 3 <= clip.bottom)
         DrawCustomerBand(dc, y);
@@ -773,15 +892,11 @@ void CNxRulesView::OnDraw(CDC *dc)
         DrawArrowBand(dc, y + 3);
       y += 13;
     }
-    RuleRowLayout *layout = GetRuleLayout(row);
-    int *e = layout->entry;
-    e[RuleRowLayout::kTop] = y;
     if (IsRowCollapsed(row)) {
       if (!inRun) {
         CRect strip(0, y, m_contentWidth, y + 9);
         if (Overlaps(strip, clip))
           dc->FillSolidRect(&strip, row == m_currentRow ? RWGRID_STRIP_CURRENT : RWGRID_STRIP);
-        y += 6 + 3;
       }
       inRun = TRUE;
       continue;
@@ -839,14 +954,15 @@ void CNxRulesView::OnDraw(CDC *dc)
     if (bands & 4) {
       if (y + 10 >= clip.top && y - 3 <= clip.bottom)
         DrawCustomerBand(dc, y);
-      y += 10;
     }
   }
   if (useCache)
     memory.DeleteDC();
-  if (extentChanged && !printing) {
-    m_contentWidth = GetContentWidth();
-    m_contentHeight = y + 4;
+  if (printing) {
+    // The print's tops and heights hold for the print only.
+    m_topsDirty = TRUE;
+  } else {
+    m_contentHeight = m_rowsEnd + 4;
     SetExtent(m_contentWidth, m_contentHeight);
   }
 }
@@ -879,6 +995,8 @@ void CNxRulesView::OnVScroll(UINT code, UINT pos, CWnd *bar)
 
 void CNxRulesView::OnUpdate(CView *, LPARAM hint, CObject *)
 {
+  // Rules may have come, gone or been hidden: the tops are summed again.
+  m_topsDirty = TRUE;
   if (hint == NX_HINT_RULEBASE_SELECTED)
     OnRuleBaseSelected(GetActiveRuleBaseIndex());
   if (m_hWnd)
@@ -938,7 +1056,7 @@ void CNxRulesView::OnBeginPrinting(CDC *dc, CPrintInfo *info)
   int printerPpi = std::max(1, dc->GetDeviceCaps(LOGPIXELSY));
   int printable = MulDiv(dc->GetDeviceCaps(VERTRES), screenPpi ? screenPpi : 96, printerPpi);
   // The rows' screen heights.
-  RecalcLayout(&screen);
+  RecalcLayout(&screen, TRUE);
   int count = GetRuleCount();
   m_pageStarts.push_back(0);
   int sum = GetHeaderHeight() + 6;

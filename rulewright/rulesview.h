@@ -198,8 +198,19 @@ protected:
   void MakeNewRowCurrent(int row, int markFrom);
   void DeleteCurrentRule();
   CObjectListColumn *CurrentObjectColumn();
-  // The layout pass: whether the scroll extent must be set again.
-  BOOL RecalcLayout(CDC *dc);
+  // The layout pass: measures the rows not measured yet (the first layout
+  // and printing every row, later passes the rows shown, or with everyRow
+  // every one), widens or narrows the columns and sums the row tops again
+  // when a height or the rows changed. Whether anything moved.
+  BOOL RecalcLayout(CDC *dc, BOOL everyRow = FALSE);
+  // Measures one row's cells: whether its height changed.
+  BOOL MeasureRow(CDC *dc, int row, BOOL printing);
+  // Sets every row's top from the running sum of the heights above it, the
+  // first row at y; whether a top or a height changed.
+  BOOL SumRowTops(int y);
+  // The first row that can show at y or below: the row whose top is at or
+  // above y, or the first of its hidden run.
+  int FirstRowAt(int y);
   void PaintRow(CDC *dc, int row, int y, BOOL printing);
   int DrawBoxes(CDC *dc, int top, int height, COLORREF first, COLORREF other, COLORREF light, COLORREF dark,
                 BOOL dividers);
@@ -228,6 +239,14 @@ protected:
   // The extent this view last passed to the scroll sizes.
   CSize m_lastExtent{-1, -1};
   BOOL m_laidOut = FALSE;
+  // The row tops are summed again when the rows, a height or the hidden
+  // rows change; otherwise a paint reads them.
+  BOOL m_topsDirty = TRUE;
+  int m_topsCount = -1;
+  int m_topsStart = -1;
+  int m_rowsEnd = 0;
+  // What GetRowsHeight(0, -1) gives as of the last sum.
+  int m_rowsHeight = 0;
   CRuleBase *m_ruleBase = nullptr;
   int m_modifyCount = 0;
   BOOL m_printing = FALSE;
