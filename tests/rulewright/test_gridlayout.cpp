@@ -115,8 +115,9 @@ protected:
       if (!Shown(row))
         continue;
       ++shown;
-      if (allChanged)
+      if (allChanged) {
         EXPECT_EQ(view->measured.count(row), 1u) << "row " << row;
+      }
     }
     int measured = int(view->measured.size());
     view->measured.clear();
