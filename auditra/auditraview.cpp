@@ -8,6 +8,7 @@
 #include "auditra/auditradoc.h"
 #include "auditra/cellobj.h"
 #include "auditra/columnlayout.h"
+#include "auditra/logexport.h"
 #include "auditra/widthdlg.h"
 #include "auditra/mainfrm.h"
 #include "auditra/res/auditrares.h"
@@ -90,6 +91,8 @@ BEGIN_MESSAGE_MAP(CAuditraView, CScrollView)
   ON_COMMAND(ID_LOGFILE_PURGE, OnLogFilePurge)
   ON_UPDATE_COMMAND_UI(ID_LOGFILE_NEW, OnUpdateLogFileWrite)
   ON_UPDATE_COMMAND_UI(ID_LOGFILE_PURGE, OnUpdateLogFileWrite)
+  ON_COMMAND(ID_EXPORT, OnExport)
+  ON_UPDATE_COMMAND_UI(ID_EXPORT, OnUpdateExport)
   ON_COMMAND(ID_METHOD_NOT_USED, OnMethodNotUsed)
   ON_UPDATE_COMMAND_UI(ID_METHOD_NOT_USED, OnUpdateMethodNotUsed)
 END_MESSAGE_MAP()
@@ -772,3 +775,13 @@ void CAuditraView::OnUpdateLogFileWrite(CCmdUI *cmdUI)
   CNxObjectStore *store = GetObjectStore();
   cmdUI->Enable(store && (store->GetPermissions() & 2) && !m_activeMode);
 }
+
+void CAuditraView::OnExport()
+{
+  if (!GetSession())
+    return;
+  CLogExporter exporter(this);
+  exporter.Run();
+}
+
+void CAuditraView::OnUpdateExport(CCmdUI *cmdUI) { cmdUI->Enable(!m_activeMode); }

@@ -8,6 +8,7 @@
 #include "platform/qt/afxids.h"
 #include "platform/qt/bitmaps.h"
 #include "auditra/finddlgs.h"
+#include "auditra/logexport.h"
 #include "auditra/seldlgs.h"
 #include "auditra/valueobjs.h"
 #include "platform/qt/controls.h"
@@ -374,5 +375,6 @@ void AuditraInstallResources()
   AuditraInstallValuePictures();
   AuditraInstallCriterionResources();
   AuditraInstallFindResources();
+  AuditraInstallExportResources();
   NxAddStatusResources(NX_PROGRAM_LOG_VIEWER);
 }
