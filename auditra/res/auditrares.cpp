@@ -9,6 +9,7 @@
 #include "platform/qt/bitmaps.h"
 #include "auditra/finddlgs.h"
 #include "auditra/logexport.h"
+#include "auditra/logfiledlg.h"
 #include "auditra/seldlgs.h"
 #include "auditra/valueobjs.h"
 #include "platform/qt/controls.h"
@@ -376,5 +377,6 @@ void AuditraInstallResources()
   AuditraInstallCriterionResources();
   AuditraInstallFindResources();
   AuditraInstallExportResources();
+  AuditraInstallLogFileResources();
   NxAddStatusResources(NX_PROGRAM_LOG_VIEWER);
 }

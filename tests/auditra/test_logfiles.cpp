@@ -6,6 +6,7 @@
 #include <set>
 
 #include "auditra/columnlayout.h"
+#include "auditra/logfiledlg.h"
 #include "auditra/res/auditrares.h"
 #include "common/serveroperationdlg.h"
 #include "platform/qt/filedlg.h"
@@ -168,6 +169,161 @@ TEST_F(LogFilesTest, ExportIntoAPathThatCannotBeWrittenSaysSoAndAsksNoMore)
   ASSERT_EQ(2u, boxes.Shown().size());
   EXPECT_EQ("Unable to open file: " + path, boxes.Shown()[1].text);
   EXPECT_TRUE(std::filesystem::is_directory(path));
+}
+
+}  // namespace
+
+namespace {
+
+class LogFileDialogTest : public LogFilesTest {
+protected:
+  void SetUp() override
+  {
+    AuditraFixture::SetUp();
+    ASSERT_EQ("ok", server.Command("log old.log=5"));
+    ASSERT_EQ("ok", server.Command("log acct.alog=7"));
+    ASSERT_TRUE(StartAlice());
+    Settle();
+  }
+  // The file events sent ("user_event parameter_type=name"), in order.
+  std::vector<std::string> FileEvents()
+  {
+    std::vector<std::string> out;
+    for (const std::string &text : MoveBodies()) {
+      NxSet *b = nxset_from_string(text.c_str());
+      if (!b)
+        continue;
+      nxset_addref(b);
+      std::string type = nxobj_get(b, "parameter_type");
+      if (type.rfind("file_records", 0) == 0) {
+        NxSet *p = b->Find(NxAtom(type.c_str()));
+        out.push_back(std::string(nxobj_get(b, "user_event")) + " " + type + "=" + (p ? p->Name().Text() : ""));
+      }
+      nxset_release(b);
+    }
+    return out;
+  }
+  static std::vector<std::string> ComboItems(NxDialogDriver &d)
+  {
+    auto *combo = static_cast<CComboBox *>(d.Item(CLogFileDlg::IDC_FILE_COMBO));
+    std::vector<std::string> out;
+    for (int i = 0; combo && i < combo->GetCount(); ++i) {
+      CString t;
+      combo->GetLBText(i, t);
+      out.push_back(t.GetString());
+    }
+    return out;
+  }
+  void SaveAs(NxDialogScript::Step step)
+  {
+    NxDialogScript script;
+    script.Expect(CLogFileDlg::IDD_SAVE, std::move(step));
+    NxFrameDriver frame(Frame());
+    EXPECT_TRUE(frame.Command(ID_LOGFILE_SAVE_AS));
+    Settle();
+  }
+};
+
+TEST_F(LogFileDialogTest, SaveListOffersEveryFileButTheActiveOne)
+{
+  ASSERT_EQ("nx.log", std::string(View()->GetActiveLogFile().GetString()));
+  SaveAs([&](NxDialogDriver &d) {
+    CString caption;
+    d.Window()->GetWindowText(caption);
+    EXPECT_EQ("Save Log File", std::string(caption.GetString()));
+    EXPECT_EQ("&Save", std::string(d.Text(IDOK).GetString()));
+    EXPECT_EQ((std::vector<std::string>{"old.log", "acct.alog"}), ComboItems(d));
+    d.Click(IDCANCEL);
+  });
+  EXPECT_EQ(1u, BodiesOf("get-auditra-records-files-list").size());
+  EXPECT_TRUE(FileEvents().empty());
+}
+
+TEST_F(LogFileDialogTest, ATypedNameIsSentAsTypedAndAskedAboutOnlyWhenItsLogExists)
+{
+  // No archive.log yet: saved without a question.
+  SaveAs([](NxDialogDriver &d) {
+    d.Type(CLogFileDlg::IDC_FILE_COMBO, "archive");
+    d.Click(IDOK);
+    EXPECT_FALSE(d.IsOpen());
+  });
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_EQ((std::vector<std::string>{"setup_without_get_records file_records_save=archive"}), FileEvents());
+
+  // Now the server lists archive.log: No keeps the dialog, Yes saves again.
+  boxes.Answer(IDNO).Answer(IDYES);
+  SaveAs([](NxDialogDriver &d) {
+    d.Type(CLogFileDlg::IDC_FILE_COMBO, "archive");
+    d.Click(IDOK);
+    EXPECT_TRUE(d.IsOpen());
+    d.Click(IDOK);
+    EXPECT_FALSE(d.IsOpen());
+  });
+  ASSERT_EQ(2u, boxes.Shown().size());
+  EXPECT_EQ("Do you want to replace the existing archive.log ?", boxes.Shown()[0].text);
+  EXPECT_EQ(UINT(MB_YESNOCANCEL), boxes.Shown()[0].buttons());
+  EXPECT_EQ(UINT(MB_DEFBUTTON2), boxes.Shown()[0].type & MB_DEFMASK);
+  EXPECT_EQ(2u, FileEvents().size());
+}
+
+TEST_F(LogFileDialogTest, TheActiveFileAndTheActiveConnectionsLogAreRefused)
+{
+  boxes.Answer(IDOK).Answer(IDOK).Answer(IDOK);
+  SaveAs([](NxDialogDriver &d) {
+    for (const char *name : {"nx", "nx.log", "nx.vlog"}) {
+      d.Type(CLogFileDlg::IDC_FILE_COMBO, name);
+      d.Click(IDOK);
+      EXPECT_TRUE(d.IsOpen()) << name;
+    }
+    d.Click(IDCANCEL);
+  });
+  ASSERT_EQ(3u, boxes.Shown().size());
+  EXPECT_EQ("Overriding the active Log File is not allowed.", boxes.Shown()[0].text);
+  EXPECT_EQ("Overriding the active Log File is not allowed.", boxes.Shown()[1].text);
+  EXPECT_EQ("Illegal Log File Name.", boxes.Shown()[2].text);
+  EXPECT_TRUE(FileEvents().empty());
+}
+
+TEST_F(LogFileDialogTest, OpeningAnAccountLogSwitchesToAccountModeFirst)
+{
+  ASSERT_EQ(0, app->GetLogMode());
+  size_t before = server.Requests().size();
+  NxDialogScript script;
+  script.Expect(CLogFileDlg::IDD_OPEN, [](NxDialogDriver &d) {
+    CString caption;
+    d.Window()->GetWindowText(caption);
+    EXPECT_EQ("Open Log File", std::string(caption.GetString()));
+    EXPECT_EQ("&Open", std::string(d.Text(IDOK).GetString()));
+    auto *list = static_cast<CListBox *>(d.Item(CLogFileDlg::IDC_FILE_LIST));
+    ASSERT_EQ(3, list->GetCount());
+    EXPECT_EQ(0, d.CurSel(CLogFileDlg::IDC_FILE_LIST));
+    CString third;
+    list->GetText(2, third);
+    EXPECT_EQ("acct.alog", std::string(third.GetString()));
+    d.DoubleClick(CLogFileDlg::IDC_FILE_LIST, 2);
+  });
+  NxFrameDriver frame(Frame());
+  EXPECT_TRUE(frame.Command(ID_LOGFILE_OPEN));
+  Settle();
+  EXPECT_EQ(1, app->GetLogMode());
+  // The events sent since the command: the new mode's set-up comes before the open.
+  std::vector<std::string> events;
+  auto all = server.Requests();
+  for (size_t i = before; i < all.size(); ++i) {
+    NxSet *s = nxset_from_string(all[i].second.c_str());
+    ASSERT_NE(nullptr, s);
+    nxset_addref(s);
+    if (NxSet *b = s->Find(NxAtom("body"))) {
+      std::string e = nxobj_get(b, "user_event"), type = nxobj_get(b, "parameter_type");
+      NxSet *p = type.empty() ? nullptr : b->Find(NxAtom(type.c_str()));
+      events.push_back(e + (type.empty() ? "" : " " + type) + (p && !p->Count() ? "=" + std::string(p->Name().Text()) : ""));
+    }
+    nxset_release(s);
+  }
+  auto open = std::find(events.begin(), events.end(), "file_records_open file_records_open=acct.alog");
+  ASSERT_NE(events.end(), open);
+  EXPECT_NE(open, std::find(events.begin(), open, "setup_without_get_records options"));
+  EXPECT_EQ(1, std::count_if(events.begin(), events.end(), [](const std::string &e) { return e.find("file_records") == 0; }));
 }
 
 }  // namespace
