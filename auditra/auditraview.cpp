@@ -8,6 +8,8 @@
 #include "auditra/auditradoc.h"
 #include "auditra/cellobj.h"
 #include "auditra/columnlayout.h"
+#include "auditra/logexport.h"
+#include "auditra/logfiledlg.h"
 #include "auditra/widthdlg.h"
 #include "auditra/mainfrm.h"
 #include "auditra/res/auditrares.h"
@@ -90,6 +92,11 @@ BEGIN_MESSAGE_MAP(CAuditraView, CScrollView)
   ON_COMMAND(ID_LOGFILE_PURGE, OnLogFilePurge)
   ON_UPDATE_COMMAND_UI(ID_LOGFILE_NEW, OnUpdateLogFileWrite)
   ON_UPDATE_COMMAND_UI(ID_LOGFILE_PURGE, OnUpdateLogFileWrite)
+  ON_COMMAND(ID_EXPORT, OnExport)
+  ON_COMMAND(ID_LOGFILE_OPEN, OnLogFileOpen)
+  ON_COMMAND(ID_LOGFILE_SAVE_AS, OnLogFileSaveAs)
+  ON_UPDATE_COMMAND_UI(ID_LOGFILE_SAVE_AS, OnUpdateLogFileWrite)
+  ON_UPDATE_COMMAND_UI(ID_EXPORT, OnUpdateExport)
   ON_COMMAND(ID_METHOD_NOT_USED, OnMethodNotUsed)
   ON_UPDATE_COMMAND_UI(ID_METHOD_NOT_USED, OnUpdateMethodNotUsed)
 END_MESSAGE_MAP()
@@ -771,4 +778,44 @@ void CAuditraView::OnUpdateLogFileWrite(CCmdUI *cmdUI)
 {
   CNxObjectStore *store = GetObjectStore();
   cmdUI->Enable(store && (store->GetPermissions() & 2) && !m_activeMode);
+}
+
+void CAuditraView::OnExport()
+{
+  if (!GetSession())
+    return;
+  CLogExporter exporter(this);
+  exporter.Run();
+}
+
+void CAuditraView::OnUpdateExport(CCmdUI *cmdUI) { cmdUI->Enable(!m_activeMode); }
+
+void CAuditraView::OnLogFileOpen()
+{
+  if (!GetSession())
+    return;
+  CLogFileDlg dlg("Open", this, this);
+  if (dlg.DoModal() != IDOK || dlg.m_name.IsEmpty() || dlg.m_name == GetCurrentLogFile())
+    return;
+  // An accounting log is read in Account mode, any other in Log mode.
+  int length = dlg.m_name.GetLength();
+  bool account = length >= 5 && !strcmp(dlg.m_name.GetString() + length - 5, ".alog");
+  int mode = account ? 1 : 0;
+  CAuditraApp *app = AuditraApp();
+  if (app && app->GetLogMode() != mode) {
+    if (CMainFrame *frame = app->m_pFrame)
+      frame->SelectMode(mode);
+    if (app->GetLogMode() != mode)
+      return;  // the switch was refused; the file would be read in the wrong mode
+  }
+  m_client->OpenLogFile(dlg.m_name);
+}
+
+void CAuditraView::OnLogFileSaveAs()
+{
+  if (!GetSession())
+    return;
+  CLogFileDlg dlg("Save", this, this);
+  if (dlg.DoModal() == IDOK && !dlg.m_name.IsEmpty())
+    m_client->SaveLogFileAs(dlg.m_name);
 }

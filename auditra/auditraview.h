@@ -145,6 +145,10 @@ protected:
   afx_msg void OnLogFileNew();
   afx_msg void OnLogFilePurge();
   afx_msg void OnUpdateLogFileWrite(CCmdUI *cmdUI);
+  afx_msg void OnExport();
+  afx_msg void OnLogFileOpen();
+  afx_msg void OnLogFileSaveAs();
+  afx_msg void OnUpdateExport(CCmdUI *cmdUI);
   afx_msg void OnMethodNotUsed();
   afx_msg void OnUpdateMethodNotUsed(CCmdUI *cmdUI);
   DECLARE_MESSAGE_MAP()

@@ -8,6 +8,8 @@
 #include "platform/qt/afxids.h"
 #include "platform/qt/bitmaps.h"
 #include "auditra/finddlgs.h"
+#include "auditra/logexport.h"
+#include "auditra/logfiledlg.h"
 #include "auditra/seldlgs.h"
 #include "auditra/valueobjs.h"
 #include "platform/qt/controls.h"
@@ -374,5 +376,7 @@ void AuditraInstallResources()
   AuditraInstallValuePictures();
   AuditraInstallCriterionResources();
   AuditraInstallFindResources();
+  AuditraInstallExportResources();
+  AuditraInstallLogFileResources();
   NxAddStatusResources(NX_PROGRAM_LOG_VIEWER);
 }

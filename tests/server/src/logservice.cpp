@@ -166,6 +166,10 @@ bool LogService::SetFaults(const std::string &line, std::string &error)
       f.printMsg = v;
     else if (k == "error")
       f.errorText = v;
+    else if (k == "exporterror")
+      f.exportError = v;
+    else if (k == "exportok")
+      f.exportOk = std::max(0, atoi(v.c_str()));
     else if (k == "mode" && (v == "normal" || v == "hold" || v == "none"))
       f.mode = v;
     else {
@@ -354,11 +358,14 @@ int64_t LogService::FindRecord(const Client &cl, const Log &log, NxSet *find, co
 bool LogService::Answer(int client, const Request &req, const std::function<void(const std::string &)> &send)
 {
   bool init = req.subject == "log-init", move = req.subject == "move-and-get-records";
+  bool exportRequest = req.subject == "auditra-export";
   if (req.subject == "abort-log")
     return true;  // recorded by the server; what is out or held still goes
-  if (!init && !move)
-    return false;
   if (logs_.empty())
+    return false;
+  if (req.subject == "get-auditra-records-files-list")
+    return AnswerFilesList(clients_[client], req, send);
+  if (!init && !move && !exportRequest)
     return false;
   NxSet *command = nxset_from_string(req.text.c_str());
   if (!command)
@@ -367,6 +374,11 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
   NxSet *body = command->Find(NxAtom("body"));
   Client &cl = clients_[client];
   const Log &log = logs_[std::min(cl.log, logs_.size() - 1)];
+  if (exportRequest) {
+    AnswerExport(cl, log, req, body, send);
+    nxset_release(command);
+    return true;
+  }
 
   auto out = [&](NxSet *n) {
     std::string p = Packet(n);
@@ -423,6 +435,16 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
     } else if (!strcmp(type, "selection")) {
       cl.selection = t ? t : "";
       ParseSelection(cl.selection, cl.criteria);
+    } else if (!strcmp(type, "file_records_save") && p && *p->Name().Text()) {
+      std::string name = p->Name().Text();
+      if (name.find('.') == std::string::npos)
+        name += ".log";
+      if (std::find(cl.saved.begin(), cl.saved.end(), name) == cl.saved.end())
+        cl.saved.push_back(name);
+    } else if (!strcmp(type, "file_records_open") && p) {
+      for (size_t i = 0; i < logs_.size(); ++i)
+        if (logs_[i].name == p->Name().Text())
+          cl.log = i;
     }
   }
   NxSet *go = body ? body->Find(NxAtom("goto")) : nullptr;
@@ -514,6 +536,74 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
   } while (true);
   nxset_release(command);
   return true;
+}
+
+bool LogService::AnswerFilesList(Client &cl, const Request &req, const std::function<void(const std::string &)> &send)
+{
+  NxSet *r = new NxSet(NxAtom("reply"));
+  nxset_addref(r);
+  Leaf(r, "type", "reply");
+  Leaf(r, "subject", req.subject);
+  if (req.seq >= 0)
+    Leaf(r, "seq", std::to_string(req.seq));
+  Leaf(r, "status", "ok");
+  NxSet *b = new NxSet(NxAtom("body"));
+  std::vector<std::string> names;
+  for (const Log &l : logs_)
+    names.push_back(l.name);
+  for (const std::string &n : cl.saved)
+    if (std::find(names.begin(), names.end(), n) == names.end())
+      names.push_back(n);
+  for (const std::string &n : names)
+    b->Add(NxAtom(""), new NxSet(NxAtom(n.c_str())));
+  r->Add(NxAtom("body"), b);
+  send(Packet(r));
+  nxset_release(r);
+  return true;
+}
+
+void LogService::AnswerExport(Client &cl, const Log &log, const Request &req, NxSet *body,
+                              const std::function<void(const std::string &)> &send)
+{
+  NxSet *go = body ? body->Find(NxAtom("goto")) : nullptr;
+  int64_t val = 0, n = 0;
+  ParseInt(Text(go, "val"), val);
+  ParseInt(Text(body, "number_of_records"), n);
+  n = std::clamp<int64_t>(n, 0, kMaxAnswer);
+  if (val <= 0)
+    cl.exportAnswers = 0;
+  bool error = !faults_.exportError.empty() && cl.exportAnswers >= faults_.exportOk;
+  ++cl.exportAnswers;
+  std::vector<int64_t> picked;
+  int64_t next = -1;
+  for (int64_t i = std::max<int64_t>(val, 0), looked = 0; i < log.count && looked < kScanLimit; ++i, ++looked) {
+    if (!Matches(cl, log, i))
+      continue;
+    if (int64_t(picked.size()) == n) {
+      next = i;
+      break;
+    }
+    picked.push_back(i);
+  }
+  NxSet *note = new NxSet(NxAtom("notification"));
+  nxset_addref(note);
+  Leaf(note, "type", "notification");
+  Leaf(note, "subject", req.subject);
+  if (req.seq >= 0)
+    Leaf(note, "seq", std::to_string(req.seq));
+  Leaf(note, "status", error ? "error" : "done");
+  if (error)
+    Leaf(note, "error-text", faults_.exportError);
+  NxSet *b = new NxSet(NxAtom("body"));
+  Leaf(b, "number_of_results", std::to_string(error ? 0 : picked.size()));
+  Leaf(b, "end-of-file", next < 0 ? "true" : "false");
+  for (size_t i = 0; !error && i < picked.size(); ++i)
+    b->Add(NxAtom(""), Record(picked[i], log.seed));
+  note->Add(NxAtom("body"), b);
+  std::string p = Packet(note);
+  nxset_release(note);
+  if (faults_.mode != "none")
+    send(p);
 }
 
 }  // namespace nxtest

@@ -23,10 +23,20 @@
 //       records that meet the selection are found; none found: no records.
 //       A find of another kind answers from the anchor like By-Records.
 //   "abort-log"              recorded; an answer already out or held still goes
+//   "get-auditra-records-files-list"  answered {body {"" NAME...}}: the logs'
+//       names, then the names this client saved its log under
+//       ("file_records_save"; ".log" added to a name without an extension).
+//       "file_records_open" of a log's name makes it the client's log.
+//   "auditra-export"         answered by one notification of the same subject
+//       {status, seq, body {number_of_results, end-of-file, records...}}: the
+//       matching records from `val` on, at most `number_of_records`.
 // Faults (control line "logfault ..."): split=K answers in notifications of K
 // records, all but the last with status "more"; print=TEXT adds print_msg;
 // error=TEXT answers status "error" with error-text; mode=hold keeps answers
-// until "release"; mode=none answers nothing; a line without keys clears them.
+// until "release"; mode=none answers nothing; exporterror=TEXT answers an
+// export request status "error" with error-text once exportok=N (default 1)
+// requests of that export (counted from its request with val 0) were
+// answered; a line without keys clears them.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +62,8 @@ struct LogFaults {
   std::string printMsg;
   std::string errorText;
   std::string mode = "normal";  // normal, hold, none
+  std::string exportError;
+  int exportOk = 1;
 };
 
 class LogService {
@@ -92,7 +104,12 @@ private:
     bool apply = false;
     std::vector<Criterion> criteria;
     size_t log = 0;
+    std::vector<std::string> saved;  // names the client saved its log under
+    int exportAnswers = 0;           // requests of the current export answered
   };
+  bool AnswerFilesList(Client &cl, const Request &request, const std::function<void(const std::string &)> &send);
+  void AnswerExport(Client &cl, const Log &log, const Request &request, NxSet *body,
+                    const std::function<void(const std::string &)> &send);
   static void ParseSelection(const std::string &text, std::vector<Criterion> &out);
   // Whether record i of log meets the client's criteria.
   static bool Matches(const Client &cl, const Log &log, int64_t i);
