@@ -28,6 +28,7 @@
 #include "rulewright/model/rulemodelhost.h"
 #include "rulewright/res/rwres.h"
 #include "rulewright/rulesview.h"
+#include "reporter.h"
 
 namespace {
 
@@ -256,22 +257,6 @@ void BM_RepaintAfterScroll(benchmark::State &state)
 }
 BENCHMARK(BM_RepaintAfterScroll)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run> &runs) override
-  {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run &r : runs)
-      if (!r.error_occurred && (r.run_type == Run::RT_Iteration || r.aggregate_name == "median"))
-        times[r.run_name.str()] = r.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(r.time_unit);
-  }
-  double Time(const std::string &name) const
-  {
-    auto it = times.find(name);
-    return it == times.end() ? 0.0 : it->second;
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 
@@ -283,12 +268,12 @@ int main(int argc, char **argv)
   CRuleModelHost host;
   NxSetRuleModelHost(&host);
   NxSetAppHooks({[] { return g_store; }, nullptr, nullptr, nullptr});
-  RatioReporter reporter;
+  NxBenchReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  double parse = reporter.Time("BM_ParseFiles/5000"), open = reporter.Time("BM_OpenAndPaint/5000");
+  double parse = reporter.Seconds("BM_ParseFiles/5000"), open = reporter.Seconds("BM_OpenAndPaint/5000");
   if (parse > 0 && open > 0)
     printf("open and paint: %.2f times the bare parse (at most 3 expected)\n", open / parse);
-  double small = reporter.Time("BM_RepaintAfterScroll/500"), large = reporter.Time("BM_RepaintAfterScroll/5000");
+  double small = reporter.Seconds("BM_RepaintAfterScroll/500"), large = reporter.Seconds("BM_RepaintAfterScroll/5000");
   if (small > 0 && large > 0)
     printf("repaint after a scroll: 5,000 rules cost %.2f times 500 rules (about 1 expected)\n", large / small);
   NxSetAppHooks({});

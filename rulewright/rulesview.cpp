@@ -607,35 +607,51 @@ int CNxRulesView::DrawBoxes(CDC *dc, int top, int height, COLORREF first, COLORR
   int boxIndex = 0;
   while (i < m_columnCount) {
     int start = x;
-    int j = i;
-    for (; j < m_columnCount; ++j) {
-      x += m_columns[j]->m_width;
-      if (m_columns[j]->GetFlags() & (RWCOL_END_BOX | RWCOL_END_BOX_WIDE))
-        break;
-    }
+    int j = ColumnBoxEnd(i, x);
     CRect box(start, top, x, top + height);
     if (Overlaps(box, clip))
       CNxBevelStyle(boxIndex == 0 ? first : other, 0).Draw(dc, &box);
-    if (dividers) {
-      int edge = start;
-      for (int k = i; k < j && k < m_columnCount; ++k) {
-        edge += m_columns[k]->m_width;
-        CPen lightPen(0, 1, light), darkPen(0, 1, dark);
-        CPen *old = dc->SelectObject(&lightPen);
-        dc->MoveTo(edge, top + 2);
-        dc->LineTo(edge, top + height - 1);
-        dc->SelectObject(&darkPen);
-        dc->MoveTo(edge + 1, top + 2);
-        dc->LineTo(edge + 1, top + height - 1);
-        dc->SelectObject(old);
-      }
-    }
-    if (j < m_columnCount)
-      x += GapAfter(m_columns[j]->GetFlags());
+    if (dividers)
+      DrawBoxDividers(dc, i, j, start, top, height, light, dark, false);
+    x += GapAfterBox(j);
     i = j + 1;
     ++boxIndex;
   }
   return top + height + 3;
+}
+
+int CNxRulesView::ColumnBoxEnd(int first, int &x) const
+{
+  int j = first;
+  for (; j < m_columnCount; ++j) {
+    x += m_columns[j]->m_width;
+    if (m_columns[j]->GetFlags() & (RWCOL_END_BOX | RWCOL_END_BOX_WIDE))
+      break;
+  }
+  return j;
+}
+
+int CNxRulesView::GapAfterBox(int last) const
+{
+  return last >= 0 && last < m_columnCount ? GapAfter(m_columns[last]->GetFlags()) : 0;
+}
+
+void CNxRulesView::DrawBoxDividers(CDC *dc, int first, int last, int left, int top, int height, COLORREF light,
+                                   COLORREF dark, bool splitTwoLevel)
+{
+  int edge = left;
+  for (int k = first; k < last && k < m_columnCount; ++k) {
+    edge += m_columns[k]->m_width;
+    int from = splitTwoLevel && m_columns[k]->m_twoLevel ? top + height / 2 + 2 : top + 2;
+    CPen lightPen(0, 1, light), darkPen(0, 1, dark);
+    CPen *old = dc->SelectObject(&lightPen);
+    dc->MoveTo(edge, from);
+    dc->LineTo(edge, top + height - 1);
+    dc->SelectObject(&darkPen);
+    dc->MoveTo(edge + 1, from);
+    dc->LineTo(edge + 1, top + height - 1);
+    dc->SelectObject(old);
+  }
 }
 
 int CNxRulesView::DrawHeader(CDC *dc, int top)
@@ -1268,23 +1284,18 @@ void CNxRulesView::MakeNewRowCurrent(int row, int markFrom)
     GetRuleLayout(r)->entry[RuleRowLayout::kNumberChanged] = 1;
 }
 
-void CNxRulesView::InsertRuleAfter()
+void CNxRulesView::InsertRuleAt(int position)
 {
   if (!m_ruleBase)
     return;
   SetKindModified();
-  int row = m_ruleBase->InsertNewRuleAfter(m_currentRow, GetActiveRuleTab());
+  int row = m_ruleBase->InsertNewRule(position, GetActiveRuleTab());
   MakeNewRowCurrent(row, row);
 }
 
-void CNxRulesView::InsertRuleBefore()
-{
-  if (!m_ruleBase)
-    return;
-  SetKindModified();
-  int row = m_ruleBase->InsertNewRule(m_currentRow, GetActiveRuleTab());
-  MakeNewRowCurrent(row, row);
-}
+void CNxRulesView::InsertRuleAfter() { InsertRuleAt(m_currentRow + 1); }
+
+void CNxRulesView::InsertRuleBefore() { InsertRuleAt(m_currentRow); }
 
 void CNxRulesView::AddRuleAtBottom()
 {

@@ -196,6 +196,8 @@ public:
 protected:
   // Runs a rule-pasting or -inserting edit; the new row becomes current.
   void MakeNewRowCurrent(int row, int markFrom);
+  // A new rule at position in the active tab, made current.
+  void InsertRuleAt(int position);
   void DeleteCurrentRule();
   CObjectListColumn *CurrentObjectColumn();
   // The layout pass: measures the rows not measured yet (the first layout
@@ -214,6 +216,15 @@ protected:
   void PaintRow(CDC *dc, int row, int y, BOOL printing);
   int DrawBoxes(CDC *dc, int top, int height, COLORREF first, COLORREF other, COLORREF light, COLORREF dark,
                 BOOL dividers);
+  // The last column of the box of columns that starts at first (the column
+  // count when none ends it), x moved over the box's columns.
+  int ColumnBoxEnd(int first, int &x) const;
+  // The gap after the box that ends at column last.
+  int GapAfterBox(int last) const;
+  // The raised lines between the columns first..last of a box that starts at
+  // left; splitTwoLevel: beside a two-level column only the lower half.
+  void DrawBoxDividers(CDC *dc, int first, int last, int left, int top, int height, COLORREF light, COLORREF dark,
+                       bool splitTwoLevel);
   void DrawCustomerBand(CDC *dc, int y);
   void DrawArrowBand(CDC *dc, int y);
   // Bands before and after a row: bit 1 customer band before, 2 arrow band

@@ -20,41 +20,15 @@
 #include "platform/core/msgqueue.h"
 #include "platform/qt/qtqueue.h"
 #include "platform/test/dialogscript.h"
+#include "operationfixture.h"
 #include "pumpingmodal.h"
 #include "tests/server/src/serverproc.h"
 #include "tests/support/regtestdir.h"
 
 namespace {
 
-CNxSession *g_session = nullptr;
-
-class ServerOperation : public ::testing::Test {
+class ServerOperation : public ServerOperationFixture {
 protected:
-  ScopedRegistryDir reg;
-  NxScopedManualClock clock;
-  NxScriptedMessageBoxes boxes;
-  nxtest::ServerProcess server{nxtest::ServerProcess::DefaultExecutable(), std::string(NX_FIXTURES) + "/server"};
-  std::unique_ptr<CNxSession> session;
-
-  void SetUp() override {
-    NxAddServerOperationResources();
-    NxSetAppHooks({nullptr, [] { return g_session; }, nullptr, nullptr});
-    boxes.onUnscripted = [](const std::string &problem) { ADD_FAILURE() << problem; };
-    NxQtEnsureApplication();
-    NxResetQueue();
-    ASSERT_TRUE(server.Running());
-    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server.Port())));
-    session = std::make_unique<CNxSession>();
-    g_session = session.get();
-    ASSERT_EQ(1, session->ConnectSocket("127.0.0.1", "rule-editor"));
-    ASSERT_EQ("ok 1", server.Command("clients"));
-  }
-  void TearDown() override {
-    session.reset();
-    g_session = nullptr;
-    NxResetQueue();
-    NxSetAppHooks({});
-  }
   // The seq of every recorded abort request, in order.
   std::vector<std::string> abortSeqs() {
     std::vector<std::string> out;
