@@ -8,6 +8,8 @@
 #include "auditra/auditradoc.h"
 #include "auditra/cellobj.h"
 #include "auditra/columnlayout.h"
+#include "auditra/logexport.h"
+#include "auditra/logfiledlg.h"
 #include "auditra/widthdlg.h"
 #include "auditra/mainfrm.h"
 #include "auditra/res/auditrares.h"
@@ -74,6 +76,14 @@ BEGIN_MESSAGE_MAP(CAuditraView, CScrollView)
   ON_COMMAND(ID_WIDTH_DEFAULT_ALL, OnDefaultAll)
   ON_COMMAND(ID_COLUMN_HIDE, OnColumnHide)
   ON_COMMAND(ID_COLUMN_WIDTH, OnColumnWidth)
+  ON_COMMAND_RANGE(ID_SEL_FIRST, ID_SEL_FIRST + CAuditraView::kMenuColumns - 1, OnSelectionCmd)
+  ON_COMMAND(ID_COLUMN_SELECTION, OnColumnSelection)
+  ON_UPDATE_COMMAND_UI(ID_COLUMN_SELECTION, OnUpdateAlways)
+  ON_COMMAND_RANGE(ID_FIND_FIRST, ID_FIND_FIRST + CAuditraView::kMenuColumns - 1, OnFindCmd)
+  ON_COMMAND(ID_COLUMN_FIND, OnColumnFind)
+  ON_COMMAND(ID_FIND_ALL, OnFindAll)
+  ON_UPDATE_COMMAND_UI(ID_COLUMN_FIND, OnUpdateAlways)
+  ON_UPDATE_COMMAND_UI(ID_FIND_ALL, OnUpdateAlways)
   ON_COMMAND(ID_FILE_PRINT, OnPrintCmd)
   ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnPrintPreviewCmd)
   ON_UPDATE_COMMAND_UI(ID_FILE_PRINT, OnUpdatePrint)
@@ -82,6 +92,11 @@ BEGIN_MESSAGE_MAP(CAuditraView, CScrollView)
   ON_COMMAND(ID_LOGFILE_PURGE, OnLogFilePurge)
   ON_UPDATE_COMMAND_UI(ID_LOGFILE_NEW, OnUpdateLogFileWrite)
   ON_UPDATE_COMMAND_UI(ID_LOGFILE_PURGE, OnUpdateLogFileWrite)
+  ON_COMMAND(ID_EXPORT, OnExport)
+  ON_COMMAND(ID_LOGFILE_OPEN, OnLogFileOpen)
+  ON_COMMAND(ID_LOGFILE_SAVE_AS, OnLogFileSaveAs)
+  ON_UPDATE_COMMAND_UI(ID_LOGFILE_SAVE_AS, OnUpdateLogFileWrite)
+  ON_UPDATE_COMMAND_UI(ID_EXPORT, OnUpdateExport)
   ON_COMMAND(ID_METHOD_NOT_USED, OnMethodNotUsed)
   ON_UPDATE_COMMAND_UI(ID_METHOD_NOT_USED, OnUpdateMethodNotUsed)
 END_MESSAGE_MAP()
@@ -506,6 +521,45 @@ void CAuditraView::OnWidthCmd(UINT id) { ShowWidthDialog(int(id - ID_WIDTH_FIRST
 void CAuditraView::OnColumnHide() { ToggleColumn(m_rightClicked); }
 void CAuditraView::OnColumnWidth() { ShowWidthDialog(m_rightClicked); }
 
+void CAuditraView::OnSelectionCmd(UINT id) { EditSelectionOf(int(id - ID_SEL_FIRST)); }
+void CAuditraView::OnColumnSelection() { EditSelectionOf(m_rightClicked); }
+void CAuditraView::OnFindCmd(UINT id) { FindIn(int(id - ID_FIND_FIRST)); }
+void CAuditraView::OnColumnFind() { FindIn(m_rightClicked); }
+void CAuditraView::OnFindAll() { FindIn(-1); }
+
+void CAuditraView::FindIn(int index)
+{
+  if (!m_layout || (index >= 0 && !m_layout->GetColumn(index)))
+    return;
+  NxSet *find = index < 0 ? m_layout->FindInAllColumns() : m_layout->FindInColumn(m_layout->GetColumn(index));
+  if (!find)
+    return;
+  m_client->Search(find);
+  nxset_release(find);
+}
+
+void CAuditraView::EditSelectionOf(int index)
+{
+  if (!m_layout || !m_layout->GetColumn(index) || !m_selections)
+    return;
+  if (!m_layout->EditColumnSelection(m_layout->GetColumn(index), m_selections))
+    return;
+  MarkModified();
+  SendEditedSelection();
+  Invalidate(TRUE);
+}
+
+void CAuditraView::SendEditedSelection()
+{
+  if (!GetSession())
+    return;
+  if (!IsApplySelectionsOn() && m_selections->Count() > 0 && AfxMessageBox(173, MB_YESNO) == IDYES) {
+    nxobj_set(m_options, "apply_selections", "true");
+    m_client->SetOptions(false);
+  }
+  m_client->SetSelection(true);
+}
+
 void CAuditraView::OnUnhideAll()
 {
   if (!m_layout)
@@ -724,4 +778,44 @@ void CAuditraView::OnUpdateLogFileWrite(CCmdUI *cmdUI)
 {
   CNxObjectStore *store = GetObjectStore();
   cmdUI->Enable(store && (store->GetPermissions() & 2) && !m_activeMode);
+}
+
+void CAuditraView::OnExport()
+{
+  if (!GetSession())
+    return;
+  CLogExporter exporter(this);
+  exporter.Run();
+}
+
+void CAuditraView::OnUpdateExport(CCmdUI *cmdUI) { cmdUI->Enable(!m_activeMode); }
+
+void CAuditraView::OnLogFileOpen()
+{
+  if (!GetSession())
+    return;
+  CLogFileDlg dlg("Open", this, this);
+  if (dlg.DoModal() != IDOK || dlg.m_name.IsEmpty() || dlg.m_name == GetCurrentLogFile())
+    return;
+  // An accounting log is read in Account mode, any other in Log mode.
+  int length = dlg.m_name.GetLength();
+  bool account = length >= 5 && !strcmp(dlg.m_name.GetString() + length - 5, ".alog");
+  int mode = account ? 1 : 0;
+  CAuditraApp *app = AuditraApp();
+  if (app && app->GetLogMode() != mode) {
+    if (CMainFrame *frame = app->m_pFrame)
+      frame->SelectMode(mode);
+    if (app->GetLogMode() != mode)
+      return;  // the switch was refused; the file would be read in the wrong mode
+  }
+  m_client->OpenLogFile(dlg.m_name);
+}
+
+void CAuditraView::OnLogFileSaveAs()
+{
+  if (!GetSession())
+    return;
+  CLogFileDlg dlg("Save", this, this);
+  if (dlg.DoModal() == IDOK && !dlg.m_name.IsEmpty())
+    m_client->SaveLogFileAs(dlg.m_name);
 }

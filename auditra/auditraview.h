@@ -48,6 +48,11 @@ public:
   // The export line of record.
   void WriteRowText(FILE *file, NxSet *record);
   void SetOnline(bool on);
+  // Runs column index's find dialog (-1: all columns) and, when confirmed,
+  // asks the server for the record found.
+  void FindIn(int index);
+  // Edits column index's criterion and sends the selection when confirmed.
+  void EditSelectionOf(int index);
   bool IsPrinting() const { return m_printing; }
   int RightClickedColumn() const { return m_rightClicked; }
   const CAuditraLogRecord &ClickedRecord() const { return m_clicked; }
@@ -129,12 +134,21 @@ protected:
   afx_msg void OnDefaultAll();
   afx_msg void OnColumnHide();
   afx_msg void OnColumnWidth();
+  afx_msg void OnSelectionCmd(UINT id);
+  afx_msg void OnColumnSelection();
+  afx_msg void OnFindCmd(UINT id);
+  afx_msg void OnColumnFind();
+  afx_msg void OnFindAll();
   afx_msg void OnPrintCmd();
   afx_msg void OnPrintPreviewCmd();
   afx_msg void OnUpdatePrint(CCmdUI *cmdUI);
   afx_msg void OnLogFileNew();
   afx_msg void OnLogFilePurge();
   afx_msg void OnUpdateLogFileWrite(CCmdUI *cmdUI);
+  afx_msg void OnExport();
+  afx_msg void OnLogFileOpen();
+  afx_msg void OnLogFileSaveAs();
+  afx_msg void OnUpdateExport(CCmdUI *cmdUI);
   afx_msg void OnMethodNotUsed();
   afx_msg void OnUpdateMethodNotUsed(CCmdUI *cmdUI);
   DECLARE_MESSAGE_MAP()
@@ -144,6 +158,8 @@ private:
   void SetOnlineOption(bool on);
   void MarkSelectedColumns();
   void MarkModified();
+  // After the criteria changed: offers to apply them, then sends them.
+  void SendEditedSelection();
   // The column menus' items of the frame's main menu.
   CMenu *MainMenu() const;
   int LogicalX(CPoint point) const { return point.x + GetScrollPosition().x; }

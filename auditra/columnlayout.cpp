@@ -4,10 +4,13 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 
 #include "auditra/cellobj.h"
 #include "auditra/recordclient.h"
+#include "auditra/searchobj.h"
+#include "auditra/selcriteria.h"
 #include "auditra/valueobjs.h"
 #include "common/nxcolor.h"
 #include "common/nxdraw.h"
@@ -645,4 +648,53 @@ bool CAuditraColumnLayout::SelectRowAt(int, int y, int *row)
   if (row)
     *row = hit;
   return hit >= 0;
+}
+
+bool CAuditraColumnLayout::EditColumnSelection(CAuditraListColumn *column, NxSet *selections)
+{
+  if (!column || !selections)
+    return false;
+  CString name = Lower(column->GetSetName());
+  int found = -1;
+  for (int i = 0; i < selections->Count() && found < 0; ++i) {
+    NxSet *type = selections->ValueAt(i)->Find(NxAtom("type"));
+    if (type && Lower(type->Name().Text()) == name)
+      found = i;
+  }
+  NxSet *edited = nullptr;
+  if (!EditColumnCriterion(column, &edited, found >= 0 ? selections->ValueAt(found) : nullptr))
+    return false;
+  if (found >= 0) {
+    selections->RemoveAt(found);
+    RenumberSelections(selections);
+  }
+  if (edited) {
+    CString entry;
+    entry.Format("srule_%d", selections->Count() + 1);
+    edited->Rename(NxAtom(entry.GetString()));
+    selections->Add(NxAtom(""), edited);
+    nxset_release(edited);
+  }
+  return true;
+}
+
+NxSet *CAuditraColumnLayout::FindInColumn(CAuditraListColumn *column)
+{
+  NxSet *find = nullptr;
+  return column && RunColumnFind(column, &find) ? find : nullptr;
+}
+
+NxSet *CAuditraColumnLayout::FindInAllColumns()
+{
+  static std::unique_ptr<CAuditraListColumn> all;
+  if (!all) {
+    NxSet *set = new NxSet(NxAtom("search_all_fields"));
+    set->Add(NxAtom("text-rid"), new NxSet(NxAtom("281")));
+    all = std::make_unique<CAuditraListColumn>();
+    all->AttachSet(set);
+    all->SetCategory(nullptr);
+    all->OnLoaded();
+    all->Setup();
+  }
+  return FindInColumn(all.get());
 }

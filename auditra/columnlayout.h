@@ -145,6 +145,17 @@ public:
   virtual void WriteRowText(FILE *file, NxSet *record);
   // Marks the row at y selected (clearing the others); false when no row was hit.
   bool SelectRowAt(int x, int y, int *row);
+  // Runs column's criterion dialog over its first criterion in selections;
+  // when the user applied or removed, that criterion leaves the list, the
+  // rest are renumbered and the new one, if any, goes last. Whether the user
+  // confirmed.
+  bool EditColumnSelection(CAuditraListColumn *column, NxSet *selections);
+  // Runs the column's find dialog: the find set (one reference for the
+  // caller) when the user confirmed, else null.
+  NxSet *FindInColumn(CAuditraListColumn *column);
+  // The same over every field of the records, through a column that exists
+  // only for this and keeps its last find for the program's life.
+  NxSet *FindInAllColumns();
   // The row colours of the selection file (borrowed).
   void SetColors(NxSet *colors) { m_colors = colors; }
 

@@ -6,6 +6,7 @@
 // plus RapidJSON's DOM parse for the decode to compare with.
 #include "objects_db.h"
 #include "objects_json.h"
+#include "reporter.h"
 
 #include "nxset/EncodeSet.h"
 #include "nxset/HuffmanTree.h"
@@ -221,24 +222,6 @@ BENCHMARK(BM_InflateJsonParse)->Unit(benchmark::kMillisecond);
 #endif
 
 // Keeps the time per iteration of each benchmark for the closing ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                seconds_[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Ratio(const char *what, const char *a, const char *b)
-    {
-        if (seconds_.count(a) && seconds_.count(b) && seconds_[a] > 0)
-            printf("%-40s %6.2f\n", what, seconds_[b] / seconds_[a]);
-    }
-
-private:
-    std::map<std::string, double> seconds_;
-};
 
 } // namespace
 
@@ -251,7 +234,7 @@ int main(int argc, char **argv)
     printf(", %zu bytes deflated (level 1)", d.deflated.size());
 #endif
     printf("\n");
-    RatioReporter reporter;
+    NxBenchReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printf("\nspeed ratios (higher: the first is faster)\n");
     reporter.Ratio("binary decode / zlib inflate", "BM_BinaryDecode", "BM_ZlibInflate");

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include "reporter.h"
 
 namespace {
 
@@ -103,34 +104,6 @@ void BM_StoreLoad(benchmark::State &state)
 }
 BENCHMARK(BM_StoreLoad)->Unit(benchmark::kMillisecond);
 
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs) {
-            auto it = r.counters.find("bytes_per_second");
-            if (it == r.counters.end() || r.error_occurred)
-                continue;
-            // With repetitions the median stands for the benchmark.
-            std::string name = r.benchmark_name();
-            const std::string median = "_median";
-            if (name.size() > median.size() && name.compare(name.size() - median.size(), median.size(), median) == 0)
-                medians[name.substr(0, name.size() - median.size())] = it->second.value / 1e6;
-            else if (r.run_type == Run::RT_Iteration)
-                rates[name] = it->second.value / 1e6;
-        }
-    }
-    double Rate(const std::string &name) const
-    {
-        auto m = medians.find(name);
-        if (m != medians.end())
-            return m->second;
-        auto r = rates.find(name);
-        return r == rates.end() ? 0.0 : r->second;
-    }
-    std::map<std::string, double> rates, medians;
-};
 
 } // namespace
 
@@ -144,7 +117,7 @@ int main(int argc, char **argv)
         return 1;
     }
     printf("objects database: %.1f MB as objects.nxs in %s\n", f.objectsBytes / 1e6, f.dir.c_str());
-    RateReporter reporter;
+    NxBenchReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     double read = reporter.Rate("BM_ReadObjectsFile"), load = reporter.Rate("BM_StoreLoad");
     if (read > 0 && load > 0)

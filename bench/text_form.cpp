@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include "reporter.h"
 
 namespace {
 
@@ -171,35 +172,6 @@ void BM_JsonWrite(benchmark::State &state)
 }
 BENCHMARK(BM_JsonWrite)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's MB/s for the closing comparison.
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs) {
-            auto it = r.counters.find("bytes_per_second");
-            if (it == r.counters.end() || r.error_occurred)
-                continue;
-            std::string name = r.benchmark_name();
-            const std::string median = "_median";
-            if (name.size() > median.size() && name.compare(name.size() - median.size(), median.size(), median) == 0)
-                medians[name.substr(0, name.size() - median.size())] = it->second.value / 1e6;
-            else if (r.run_type == Run::RT_Iteration)
-                rates[name] = it->second.value / 1e6;
-        }
-    }
-    // With repetitions the median stands for the benchmark.
-    double Rate(const std::string &name) const
-    {
-        auto m = medians.find(name);
-        if (m != medians.end())
-            return m->second;
-        auto r = rates.find(name);
-        return r == rates.end() ? 0.0 : r->second;
-    }
-    std::map<std::string, double> rates, medians;
-};
 
 } // namespace
 
@@ -208,7 +180,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     const Data &d = data();
     printf("objects database: %.1f MB as text, %.1f MB as JSON\n", d.text.size() / 1e6, d.json.size() / 1e6);
-    RateReporter reporter;
+    NxBenchReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto rate = [&](const char *name) { return reporter.Rate(name); };
     double tr = rate("BM_TextRead"), jr = rate("BM_JsonParse");

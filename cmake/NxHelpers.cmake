@@ -41,7 +41,8 @@ endfunction()
 
 # nx_test(name LIBS targets...): one GoogleTest program from the folder's *.cpp,
 # registered with CTest test by test. Tests run with the folder's fixtures at
-# NX_FIXTURES and Qt on its offscreen platform.
+# NX_FIXTURES and Qt on its offscreen platform; pictures they save and the test
+# server they start are found under NX_TEST_BINARY_DIR, the build folder.
 function(nx_test name)
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -59,7 +60,7 @@ function(nx_test name)
     NX_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;NX_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}"
                LABELS ${name}
                TIMEOUT 300)
 endfunction()

@@ -101,6 +101,31 @@ void NxList::Unlink(NxListEntry *e)
   --m_count;
 }
 
+int NxList::PlaceNew(NxListEntry *e, NxListEntry *at, bool after)
+{
+  if (!e)
+    return 0;
+  if (after)
+    LinkAfter(e, at);
+  else
+    LinkBefore(e, at);
+  m_current = e;
+  return 1;
+}
+
+int NxList::MoveNextTo(NxListEntry *moving, NxListEntry *target, bool after)
+{
+  if (!moving || !target || target == moving || (after ? target->next : target->prev) == moving)
+    return 0;
+  Unlink(moving);
+  if (after)
+    LinkAfter(moving, target);
+  else
+    LinkBefore(moving, target);
+  m_current = moving;
+  return 1;
+}
+
 void NxList::CopyInto(NxList *into) const
 {
   into->SetName(GetName());
@@ -219,38 +244,16 @@ uintptr_t NxList::Find(uintptr_t data)
   return e ? e->data : 0;
 }
 
-int NxList::Append(uintptr_t data)
-{
-  NxListEntry *e = NewEntry(data);
-  if (!e)
-    return 0;
-  LinkBefore(e, nullptr);
-  m_current = e;
-  return 1;
-}
+int NxList::Append(uintptr_t data) { return PlaceNew(NewEntry(data), nullptr, false); }
 
-int NxList::Prepend(uintptr_t data)
-{
-  NxListEntry *e = NewEntry(data);
-  if (!e)
-    return 0;
-  LinkAfter(e, nullptr);
-  m_current = e;
-  return 1;
-}
+int NxList::Prepend(uintptr_t data) { return PlaceNew(NewEntry(data), nullptr, true); }
 
 int NxList::MoveBefore(uintptr_t data)
 {
   NxListEntry *at = m_current;
   if (!at || !data || at->data == data)
     return 0;
-  NxListEntry *e = EntryOf(data);
-  if (!e || e == at || at->prev == e)
-    return 0;
-  Unlink(e);
-  LinkBefore(e, at);
-  m_current = e;
-  return 1;
+  return MoveNextTo(EntryOf(data), at, false);
 }
 
 int NxList::MoveAfter(uintptr_t data)
@@ -258,37 +261,21 @@ int NxList::MoveAfter(uintptr_t data)
   NxListEntry *at = m_current;
   if (!at || !data || at->data == data)
     return 0;
-  NxListEntry *e = EntryOf(data);
-  if (!e || e == at || at->next == e)
-    return 0;
-  Unlink(e);
-  LinkAfter(e, at);
-  m_current = e;
-  return 1;
+  return MoveNextTo(EntryOf(data), at, true);
 }
 
 int NxList::InsertBefore(uintptr_t data)
 {
   if (!m_current)
     return 0;
-  NxListEntry *e = NewEntry(data);
-  if (!e)
-    return 0;
-  LinkBefore(e, m_current);
-  m_current = e;
-  return 1;
+  return PlaceNew(NewEntry(data), m_current, false);
 }
 
 int NxList::InsertAfter(uintptr_t data)
 {
   if (!m_current)
     return 0;
-  NxListEntry *e = NewEntry(data);
-  if (!e)
-    return 0;
-  LinkAfter(e, m_current);
-  m_current = e;
-  return 1;
+  return PlaceNew(NewEntry(data), m_current, true);
 }
 
 int NxList::MoveItems(const NxList *other, uintptr_t anchor, int where)
@@ -405,13 +392,8 @@ uintptr_t NxIdList::FindById(int id)
 {
   if (m_current && static_cast<NxIdListEntry *>(m_current)->id == id)
     return m_current->data;
-  for (NxListEntry *e = m_first; e; e = e->next)
-    if (static_cast<NxIdListEntry *>(e)->id == id) {
-      m_current = e;
-      return e->data;
-    }
-  m_current = nullptr;
-  return 0;
+  m_current = EntryOfId(id);
+  return m_current ? m_current->data : 0;
 }
 
 bool NxIdList::AllIdsAtLeast(int minimum) const
@@ -453,84 +435,46 @@ int NxIdList::IndexOfId(int id)
   return LIST_NO_ID;
 }
 
+NxListEntry *NxIdList::EntryOfId(int id) const
+{
+  for (NxListEntry *e = m_first; e; e = e->next)
+    if (static_cast<NxIdListEntry *>(e)->id == id)
+      return e;
+  return nullptr;
+}
+
 bool NxIdList::Contains(uintptr_t data) { return Seek(data) != nullptr; }
 
-int NxIdList::AppendWithId(int id, uintptr_t data)
-{
-  NxIdListEntry *e = NewIdEntry(id, data);
-  if (!e)
-    return 0;
-  LinkBefore(e, nullptr);
-  m_current = e;
-  return 1;
-}
+int NxIdList::AppendWithId(int id, uintptr_t data) { return PlaceNew(NewIdEntry(id, data), nullptr, false); }
 
-int NxIdList::PrependWithId(int id, uintptr_t data)
-{
-  NxIdListEntry *e = NewIdEntry(id, data);
-  if (!e)
-    return 0;
-  LinkAfter(e, nullptr);
-  m_current = e;
-  return 1;
-}
+int NxIdList::PrependWithId(int id, uintptr_t data) { return PlaceNew(NewIdEntry(id, data), nullptr, true); }
 
 int NxIdList::MoveBeforeId(int id)
 {
-  NxListEntry *moving = m_current;
-  if (!moving)
+  if (!m_current)
     return 0;
-  NxListEntry *target = nullptr;
-  for (NxListEntry *e = m_first; e && !target; e = e->next)
-    if (static_cast<NxIdListEntry *>(e)->id == id)
-      target = e;
-  if (!target || target == moving || target->prev == moving)
-    return 0;
-  Unlink(moving);
-  LinkBefore(moving, target);
-  m_current = moving;
-  return 1;
+  return MoveNextTo(m_current, EntryOfId(id), false);
 }
 
 int NxIdList::MoveAfterId(int id)
 {
-  NxListEntry *moving = m_current;
-  if (!moving)
+  if (!m_current)
     return 0;
-  NxListEntry *target = nullptr;
-  for (NxListEntry *e = m_first; e && !target; e = e->next)
-    if (static_cast<NxIdListEntry *>(e)->id == id)
-      target = e;
-  if (!target || target == moving || target->next == moving)
-    return 0;
-  Unlink(moving);
-  LinkAfter(moving, target);
-  m_current = moving;
-  return 1;
+  return MoveNextTo(m_current, EntryOfId(id), true);
 }
 
 int NxIdList::InsertBeforeWithId(int id, uintptr_t data)
 {
   if (!m_current)
     return 0;
-  NxIdListEntry *e = NewIdEntry(id, data);
-  if (!e)
-    return 0;
-  LinkBefore(e, m_current);
-  m_current = e;
-  return 1;
+  return PlaceNew(NewIdEntry(id, data), m_current, false);
 }
 
 int NxIdList::InsertAfterWithId(int id, uintptr_t data)
 {
   if (!m_current)
     return 0;
-  NxIdListEntry *e = NewIdEntry(id, data);
-  if (!e)
-    return 0;
-  LinkAfter(e, m_current);
-  m_current = e;
-  return 1;
+  return PlaceNew(NewIdEntry(id, data), m_current, true);
 }
 
 int NxIdList::Dump()

@@ -117,6 +117,12 @@ protected:
   void LinkBefore(NxListEntry *e, NxListEntry *at);  // at null: at the end
   void LinkAfter(NxListEntry *e, NxListEntry *at);   // at null: at the front
   void Unlink(NxListEntry *e);
+  // Links a new entry before or after at (see LinkBefore/LinkAfter for a
+  // null at) and makes it the cursor; 0 when the entry could not be made.
+  int PlaceNew(NxListEntry *e, NxListEntry *at, bool after);
+  // Moves an entry next to target and makes it the cursor; 0 when either is
+  // missing or the entry stands there already.
+  int MoveNextTo(NxListEntry *moving, NxListEntry *target, bool after);
   // Copies the name and each entry's data into into (for Clone).
   void CopyInto(NxList *into) const;
 
@@ -172,4 +178,5 @@ public:
 protected:
   NxListEntry *NewEntry(uintptr_t data) override;
   NxIdListEntry *NewIdEntry(int id, uintptr_t data);
+  NxListEntry *EntryOfId(int id) const;  // the first entry with the ID
 };

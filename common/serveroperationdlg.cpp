@@ -28,12 +28,14 @@ void showStatus(UINT id) {
 
 }  // namespace
 
-bool SendAbortCommand(const char *subject) {
+bool SendAbortCommand(const char *subject, int seq) {
   CNxSession *session = GetSession();
   if (!session)
     return false;
   NxSet *body = new NxSet(NxAtom("body"));
-  body->Add(NxAtom("seq"), new NxSet(NxAtom(std::to_string(session->GetSequence()).c_str())));
+  if (seq < 0)
+    seq = session->GetSequence();
+  body->Add(NxAtom("seq"), new NxSet(NxAtom(std::to_string(seq).c_str())));
   NxSet *reply = nullptr;
   int rc = session->SendCommand(subject, body, &reply, 1, 1, 0, 1);
   nxset_release(body);
@@ -41,6 +43,36 @@ bool SendAbortCommand(const char *subject) {
   if (reply)
     nxset_release(reply);
   return ok;
+}
+
+void COperationRequests::RequestEnded(int seq) {
+  if (seq < 0) {
+    m_running.clear();
+    return;
+  }
+  std::erase(m_running, seq);
+}
+
+bool COperationRequests::SendAborts(const char *subject) {
+  if (!m_tracked)
+    return SendAbortCommand(subject);
+  bool sent = false;
+  // A copy: a notification handled while an abort waits for its reply may
+  // end a request.
+  const std::vector<int> running = m_running;
+  for (int seq : running)
+    if (SendAbortCommand(subject, seq))
+      sent = true;
+  return sent;
+}
+
+int NotificationSeq(NxSet *notification) {
+  const char *seq = attrText(notification, "seq");
+  if (!seq || !*seq)
+    return -1;
+  char *end = nullptr;
+  long v = strtol(seq, &end, 10);
+  return (*end || v < 0 || v > 0x7fffffff) ? -1 : int(v);
 }
 
 CServerOperationDlg::CServerOperationDlg(UINT descriptionId, CWnd *parent, const char *abortSubject)
@@ -79,6 +111,7 @@ void CServerOperationDlg::SetDone() {
   m_state = STATE_DONE;
   if (!m_hWnd) {
     m_donePending = true;
+    m_endPending = true;
     return;
   }
   CString close;
@@ -108,7 +141,7 @@ void CServerOperationDlg::OnAbortOrClose() {
     if (CWnd *button = GetDlgItem(IDC_OPERATION_BUTTON))
       button->EnableWindow(FALSE);
     m_abortTimer = SetTimer(1, UINT(m_abortTimeoutMs));
-    if (SendAbortCommand(m_abortSubject))
+    if (SendAborts(m_abortSubject))
       m_state = STATE_ABORT_SENT;
     else
       EndOperation();
@@ -142,6 +175,7 @@ NxSet *COperationResultHandler::TakeResult() {
 }
 
 void COperationResultHandler::OnNotification(NxSet *set) {
+  m_dialog->RequestEnded(NotificationSeq(set));
   NxSet *body = set ? set->Find(NxAtom("body")) : nullptr;
   const char *ok = attrText(body, "operation-ok");
   if (!ok || strcmp(ok, "true") != 0) {
@@ -184,7 +218,25 @@ void COperationResultHandler::OnNotification(NxSet *set) {
 COperationAbortHandler::COperationAbortHandler(CNxSession *session, CServerOperationDlg *dialog)
     : CNxNotifyHandler(session, "operation-aborted"), m_dialog(dialog) {}
 
-void COperationAbortHandler::OnNotification(NxSet *) { m_dialog->EndOperation(); }
+void COperationAbortHandler::OnNotification(NxSet *set) {
+  m_dialog->RequestEnded(NotificationSeq(set));
+  m_dialog->EndOperation();
+}
+
+CReportAbortHandler::CReportAbortHandler(CNxSession *session, COperationReportDlg *dialog)
+    : CNxNotifyHandler(session, "operation-aborted"), m_dialog(dialog) {}
+
+void CReportAbortHandler::OnNotification(NxSet *set) {
+  m_dialog->RequestEnded(NotificationSeq(set));
+  if (m_dialog->RunningCount() != 0)
+    return;
+  // Nothing left to abort: the abort's time-out has nothing to end.
+  if (m_dialog->m_abortTimer && m_dialog->m_hWnd) {
+    m_dialog->KillTimer(m_dialog->m_abortTimer);
+    m_dialog->m_abortTimer = 0;
+  }
+  m_dialog->SetButtonMode(COperationReportDlg::MODE_CLOSE);
+}
 
 COperationNoteHandler::COperationNoteHandler(CNxSession *session, CDialog *dialog)
     : CNxNotifyHandler(session, "operation-note"), m_dialog(dialog) {}
@@ -247,7 +299,7 @@ void COperationReportDlg::OnButton() {
     End();
   } else if (m_buttonMode == MODE_ABORT) {
     m_abortTimer = SetTimer(1, 30000);
-    if (SendAbortCommand(m_abortSubject))
+    if (SendAborts(m_abortSubject))
       SetButtonMode(MODE_ABORTING);
     else
       End();

@@ -21,11 +21,44 @@ constexpr int IDC_OPERATION_TEXT = 1106;
 constexpr UINT IDD_OPERATION_REPORT = 225;
 constexpr int IDC_REPORT_TEXT = 1107;
 
-// Sends the abort request (subject) for the operation that the session's
-// last numbered command started; true when the reply's status is ok.
-bool SendAbortCommand(const char *subject);
+#include <vector>
 
-class CServerOperationDlg : public CDialog {
+class COperationReportDlg;
+
+// Sends the abort request (subject) for the operation that request seq
+// started (seq < 0: the session's last numbered command); true when the
+// reply's status is ok.
+bool SendAbortCommand(const char *subject, int seq = -1);
+
+// The requests whose operations a dialog waits for, by seq: Abort stops
+// each one still running, not merely the last command the session sent.
+class COperationRequests {
+public:
+  void AddRequest(int seq) {
+    m_running.push_back(seq);
+    m_tracked = true;
+  }
+  // An operation ended ("operation-done" or "operation-aborted" naming seq;
+  // seq < 0, a notification without one: every request of the dialog).
+  void RequestEnded(int seq);
+  size_t RunningCount() const { return m_running.size(); }
+  bool Tracks() const { return m_tracked; }
+  // Sends one abort per running request (or, for a dialog that was told of
+  // none, the abort of the last numbered command); true when one was sent.
+  bool SendAborts(const char *subject);
+  const std::vector<int> &Running() const { return m_running; }
+
+protected:
+  std::vector<int> m_running;
+  bool m_tracked = false;  // requests were added
+  friend class CServerOperationDlg;
+  friend class COperationReportDlg;
+};
+
+// The seq at the top of a notification, or -1.
+int NotificationSeq(NxSet *notification);
+
+class CServerOperationDlg : public CDialog, public COperationRequests {
 public:
   enum { STATE_RUNNING = 0, STATE_DONE = 1, STATE_ABORT_SENT = 3 };
 
@@ -35,7 +68,8 @@ public:
   BOOL OnInitDialog() override;
   void SetText(const char *text);
   void SetTextId(UINT id);
-  // The button becomes "&Close"; state done.
+  // The button becomes "&Close"; state done. Before the dialog shows (the
+  // operation ended while its request was being sent) its run ends at once.
   void SetDone();
   // Ends the dialog with IDOK (also when the operation ends before the
   // dialog is shown: it then ends as soon as it starts).
@@ -93,9 +127,18 @@ public:
   CString m_noteText;
 };
 
+// "operation-aborted" for the report window: the request ends like by
+// "operation-done"; the button turns to Close when none runs any more.
+class CReportAbortHandler : public CNxNotifyHandler {
+public:
+  CReportAbortHandler(CNxSession *session, COperationReportDlg *dialog);
+  void OnNotification(NxSet *set) override;
+  COperationReportDlg *m_dialog;
+};
+
 // A window that shows a report text (template 225) and, in mode 1, stops the
 // operation that writes it.
-class COperationReportDlg : public CDialog {
+class COperationReportDlg : public CDialog, public COperationRequests {
 public:
   enum { MODE_CLOSE = 0, MODE_ABORT = 1, MODE_ABORTING = 2 };
 

@@ -51,6 +51,26 @@ CUIDragManager::~CUIDragManager()
 
 CUIDragManager *CUIDragManager::Get() { return g_manager; }
 
+bool CUIDragManager::DragOn() { return g_manager && g_manager->IsDragging(); }
+
+bool CUIDragManager::MoveDragFrom(CWnd *wnd, CPoint point)
+{
+  if (!DragOn())
+    return false;
+  wnd->ClientToScreen(&point);
+  g_manager->DragMove(point);
+  return true;
+}
+
+bool CUIDragManager::DropDragFrom(CWnd *wnd, CPoint point)
+{
+  if (!DragOn())
+    return false;
+  wnd->ClientToScreen(&point);
+  g_manager->DragDrop(point);
+  return true;
+}
+
 bool CUIDragManager::CanDropOnWindow(CWnd *, CPoint, const std::vector<CUIListItem *> &) { return false; }
 void CUIDragManager::DropOnWindow(CWnd *, CPoint, const std::vector<CUIListItem *> &) {}
 HICON CUIDragManager::GetStateImage(int) { return nullptr; }

@@ -35,6 +35,13 @@ public:
 
   // The manager of this process, or null.
   static CUIDragManager *Get();
+  // True while the process's manager has a drag on.
+  static bool DragOn();
+  // The mouse handlers of the lists and trees: while a drag is on, the
+  // mouse at point (client coordinates of wnd) moves or drops it, and the
+  // answer is true (the control does nothing else with the message).
+  static bool MoveDragFrom(CWnd *wnd, CPoint point);
+  static bool DropDragFrom(CWnd *wnd, CPoint point);
 
   // Creates the shared lists that do not exist yet (cx, cy 0: half the icon size).
   void CreateImageLists(int cx = 0, int cy = 0);

@@ -775,30 +775,19 @@ void CUIListCtrl::OnKeyDown(UINT key, UINT, UINT)
 
 void CUIListCtrl::OnMouseMove(UINT, CPoint point)
 {
-  CUIDragManager *m = CUIDragManager::Get();
-  if (m && m->IsDragging()) {
-    ClientToScreen(&point);
-    m->DragMove(point);
-    return;
-  }
-  Default();
+  if (!CUIDragManager::MoveDragFrom(this, point))
+    Default();
 }
 
 void CUIListCtrl::OnLButtonUp(UINT, CPoint point)
 {
-  CUIDragManager *m = CUIDragManager::Get();
-  if (m && m->IsDragging()) {
-    ClientToScreen(&point);
-    m->DragDrop(point);
-    return;
-  }
-  Default();
+  if (!CUIDragManager::DropDragFrom(this, point))
+    Default();
 }
 
 void CUIListCtrl::OnRButtonDown(UINT, CPoint point)
 {
-  CUIDragManager *m = CUIDragManager::Get();
-  if (m && m->IsDragging())
+  if (CUIDragManager::DragOn())
     return;
   Default();
   OnContextMenu(GetItem(HitTest(point)));

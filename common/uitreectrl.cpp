@@ -549,13 +549,8 @@ void CUITreeCtrl::OnKeyDown(UINT key, UINT, UINT)
 
 void CUITreeCtrl::OnMouseMove(UINT, CPoint point)
 {
-  CUIDragManager *m = CUIDragManager::Get();
-  if (m && m->IsDragging()) {
-    ClientToScreen(&point);
-    m->DragMove(point);
-    return;
-  }
-  Default();
+  if (!CUIDragManager::MoveDragFrom(this, point))
+    Default();
 }
 
 void CUITreeCtrl::OnLButtonDown(UINT, CPoint point)
@@ -578,19 +573,13 @@ void CUITreeCtrl::OnLButtonDown(UINT, CPoint point)
 
 void CUITreeCtrl::OnLButtonUp(UINT, CPoint point)
 {
-  CUIDragManager *m = CUIDragManager::Get();
-  if (m && m->IsDragging()) {
-    ClientToScreen(&point);
-    m->DragDrop(point);
-    return;
-  }
-  Default();
+  if (!CUIDragManager::DropDragFrom(this, point))
+    Default();
 }
 
 void CUITreeCtrl::OnRButtonDown(UINT, CPoint point)
 {
-  CUIDragManager *m = CUIDragManager::Get();
-  if (m && m->IsDragging())
+  if (CUIDragManager::DragOn())
     return;
   SetFocus();
   HTREEITEM h = HitTest(point);

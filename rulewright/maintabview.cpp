@@ -322,6 +322,9 @@ CView *CNorvaneMainTabView::MakeKindView(int kind)
     return nullptr;
   AddView(view, TitleOfKind(kind), k.icon);
   m_policyViews.push_back({view, kind, GetIconIndex(GetTabCount() - 1)});
+  // The tabs come after the frame's first update: the view takes what the
+  // document selected now.
+  view->OnInitialUpdate();
   return view;
 }
 

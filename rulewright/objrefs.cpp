@@ -4,6 +4,9 @@
 
 #include "common/nxbaseobj.h"
 #include "common/nxgroupobj.h"
+#include "common/nxnetobj.h"
+#include "common/nxsrvrobj.h"
+#include "common/nxusrobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
 #include "nxset/nxset.h"
@@ -11,6 +14,7 @@
 #include "rulewright/model/nxrule.h"
 #include "rulewright/model/rulebase.h"
 #include "rulewright/model/rulecell.h"
+#include "removeobjdlg.h"
 
 namespace {
 
@@ -56,20 +60,79 @@ int Names(NxSet *set, const char *key, const char *name)
     return 0;
   if (strcmp(value->Name().Text(), name) == 0)
     return 1;
+  // A reference's target name comes without its "#_".
   const char *ref = GetRefName(set, NxAtom(key));
-  return ref && strncmp(ref, "#_", 2) == 0 && strcmp(ref + 2, name) == 0;
+  return ref && *ref && strcmp(ref, name) == 0;
 }
 
-// Whether a list-valued attribute holds an entry with refname "#_" + name.
-int ListRefers(NxSet *set, const char *key, const char *name)
+// The name a value stands for: a reference's target or the value's text.
+const char *ValueName(NxSet *value)
 {
-  NxSet *list = set ? set->Find(NxAtom(key)) : nullptr;
-  for (int i = 0; list && i < list->Count(); ++i) {
-    const char *ref = GetAttrString(list->ValueAt(i), NxAtom("refname"));
-    if (ref && strncmp(ref, "#_", 2) == 0 && strcmp(ref + 2, name) == 0)
-      return 1;
+  if (!value)
+    return nullptr;
+  if (AttrEquals(value, NxAtom("type"), "refobj")) {
+    const char *ref = GetAttrString(value, NxAtom("refname"));
+    return strlen(ref) >= 2 && ref[0] == '#' && ref[1] == '_' ? ref + 2 : ref;
   }
-  return 0;
+  return value->Name().Text();
+}
+
+bool NamesValue(NxSet *set, const char *key, const char *name)
+{
+  const char *target = ValueName(set ? set->Find(NxAtom(key)) : nullptr);
+  return target && name && *name && strcmp(target, name) == 0;
+}
+
+// Whether the value or one of its list elements names it.
+bool Holds(NxSet *set, const char *key, const char *name)
+{
+  NxSet *value = set ? set->Find(NxAtom(key)) : nullptr;
+  if (!value || !name || !*name)
+    return false;
+  if (strcmp(ValueName(value), name) == 0)
+    return true;
+  for (int i = 0; i < value->Count(); ++i)
+    if (value->KeyAt(i) == NxAtom("") && strcmp(ValueName(value->ValueAt(i)), name) == 0)
+      return true;
+  return false;
+}
+
+bool Is(NxSet *set, const char *key, const char *value)
+{
+  return set && HasAttr(set, NxAtom(key)) && strcmp(GetAttrString(set, NxAtom(key)), value) == 0;
+}
+
+bool IsA(CNxObject *object, const CRuntimeClass *cls)
+{
+  return object && object->IsKindOf(cls);
+}
+
+bool IsAdtrInstallTarget(CNxObject *object)
+{
+  return IsA(object, RUNTIME_CLASS(CNxHostNetObj)) || IsA(object, RUNTIME_CLASS(CNxGatewayClusterNetObj)) || IsA(object, RUNTIME_CLASS(CNxRouterNetObj)) ||
+         IsA(object, RUNTIME_CLASS(CNxSwitchNetObj)) || IsA(object, RUNTIME_CLASS(CNxBlackboxNetObj));
+}
+
+// One referring-object check over a category: every hit sets the bit and,
+// with a result set, adds the referrer (unless noEntry, which stops at the
+// first hit). Without a result set a check stops at its first hit.
+template <class Match>
+void Scan(CNxObjectCategory *category, NxSet *result, unsigned bit, bool noEntry, unsigned &flags, Match match)
+{
+  if (!category)
+    return;
+  POSITION pos = category->GetStartPosition();
+  while (pos) {
+    CNxObject *referrer = nullptr;
+    category->GetNextObject(pos, referrer);
+    NxSet *set = referrer ? referrer->GetSet() : nullptr;
+    if (!set || !match(set))
+      continue;
+    flags |= bit;
+    if (noEntry || !result)
+      return;
+    result->Add(NxAtom("object"), set);
+  }
 }
 
 }  // namespace
@@ -125,40 +188,91 @@ unsigned FindObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObj
     }
   }
 
-  // Objects that name it.
+  // Objects that refer to it, by what the object is.
   CNxObjectStore *store = GetObjectStore();
   if (!store)
     return flags & 0xFFFF;
-  auto scan = [&](int categoryIndex, unsigned bit, auto matches) {
-    CNxObjectCategory *objects = store->GetCategory(categoryIndex);
-    CNxObject *other = nullptr;
-    for (POSITION pos = objects->GetStartPosition(); pos;) {
-      objects->GetNextObject(pos, other);
-      if (other == object || !other->GetSet() || !matches(other->GetSet()))
-        continue;
-      flags |= bit;
-      AddObjectEntry(result, other);
-      if (!result)
-        return;
-    }
-  };
-  auto named = [&](NxSet *set, const char *key) {
-    return Names(set, key, name) || (oldName && Names(set, key, oldName));
-  };
-  scan(NXCAT_NETOBJ, NXREF_OBJECT, [&](NxSet *set) {
-    return named(set, "gateway_cluster") || named(set, "backup_gateway") ||
-           named(set, "ip_pool_farlink_allocation_name") || named(set, "the_firewalling_obj") ||
-           ListRefers(set, "encdomain", name) || (IsAttrValue(set, NxAtom("type"), "blackbox") && named(set, "auth_server"));
-  });
-  scan(NXCAT_SERVERS, NXREF_OBJECT, [&](NxSet *set) {
-    return named(set, "server") || named(set, "backup_server") || named(set, "service") ||
-           named(set, "auth_user_group");
-  });
-  scan(NXCAT_RESOURCES, NXREF_OBJECT,
-       [&](NxSet *set) { return named(set, "av_server") || named(set, "ufpserver"); });
-  scan(NXCAT_USERS, NXREF_RADIUS_USER, [&](NxSet *set) { return Names(set, "radius_server", name); });
-  scan(NXCAT_USERS, NXREF_TACACS_USER, [&](NxSet *set) { return Names(set, "tacacs_server", name); });
-  scan(NXCAT_USERS, NXREF_EXTERNAL_GROUP, [&](NxSet *set) { return Names(set, "au", name); });
+  CNxObjectCategory *netobj = store->GetCategory(NXCAT_NETOBJ);
+  CNxObjectCategory *servers = store->GetCategory(NXCAT_SERVERS);
+  CNxObjectCategory *users = store->GetCategory(NXCAT_USERS);
+  CNxObjectCategory *resources = store->GetCategory(NXCAT_RESOURCES);
+    bool host = IsA(object, RUNTIME_CLASS(CNxHostNetObj));
+  bool network = IsA(object, RUNTIME_CLASS(CNxNetworkNetObj));
+  bool group = IsA(object, RUNTIME_CLASS(CNxGroupObj));
+  auto ciscoBox = [&](NxSet *set) { return Is(set, "type", "blackbox") && Is(set, "vendor", "cisco"); };
+
+  if (host)
+    Scan(servers, result, NXREF_OBJECT, false, flags,
+         [&](NxSet *s) { return NamesValue(s, "server", name) || NamesValue(s, "backup_server", name); });
+  if (IsA(object, RUNTIME_CLASS(CNxMachinesRangeNetObj)) || network || group)
+    Scan(netobj, result, NXREF_OBJECT, false, flags,
+         [&](NxSet *s) { return NamesValue(s, "ip_pool_farlink_allocation_name", name); });
+  if (IsA(object, RUNTIME_CLASS(CNxGatewayClusterNetObj)) || host)
+    Scan(netobj, result, NXREF_OBJECT, false, flags,
+         [&](NxSet *s) { return NamesValue(s, "gateway_cluster", name) || NamesValue(s, "backup_gateway", name); });
+  if (host)
+    Scan(netobj, result, NXREF_OBJECT, false, flags,
+         [&](NxSet *s) { return ciscoBox(s) && NamesValue(s, "auth_server", name); });
+  if (IsA(object, RUNTIME_CLASS(CNxBlackboxNetObj)))
+    Scan(netobj, result, NXREF_OBJECT, false, flags, [&](NxSet *s) {
+      NxSet *list = s->Find(NxAtom("remote_pixs"));
+      for (int i = 0; ciscoBox(s) && list && i < list->Count(); ++i)
+        if (NamesValue(list->ValueAt(i), "remote_pix", name))
+          return true;
+      return false;
+    });
+  if (network) {
+    Scan(netobj, result, NXREF_OBJECT, false, flags, [&](NxSet *s) {
+      NxSet *list = s->Find(NxAtom("internal_if"));
+      for (int i = 0; ciscoBox(s) && list && i < list->Count(); ++i)
+        if (strcmp(ValueName(list->ValueAt(i)), name) == 0)
+          return true;
+      return false;
+    });
+    Scan(netobj, result, NXREF_OBJECT, true, flags,
+         [&](NxSet *s) { return Is(s, "type", "gateway") && NamesValue(s, "encdomain", name); });
+  }
+  if (object->GetCategory() == store->GetCategory(NXCAT_SERVOBJ) && !group)
+    Scan(servers, result, NXREF_OBJECT, false, flags,
+         [&](NxSet *s) { return NamesValue(s, "service", name) || (oldName && NamesValue(s, "service", oldName)); });
+  if (group)
+    Scan(servers, result, NXREF_OBJECT, false, flags, [&](NxSet *s) {
+      return Holds(s, "auth_user_group", name) || (oldName && NamesValue(s, "auth_user_group", oldName));
+    });
+  bool serverGroup = group && object->GetCategory() == servers;
+  if (IsA(object, RUNTIME_CLASS(CNxRadiusObj)) || serverGroup)
+    Scan(users, result, NXREF_RADIUS_USER, false, flags, [&](NxSet *s) { return NamesValue(s, "radius_server", name); });
+  if (IsA(object, RUNTIME_CLASS(CNxTacacsObj)) || serverGroup)
+    Scan(users, result, NXREF_TACACS_USER, false, flags, [&](NxSet *s) { return NamesValue(s, "tacacs_server", name); });
+  if (IsA(object, RUNTIME_CLASS(CNxLdapAuObj)))
+    Scan(users, result, NXREF_EXTERNAL_GROUP, false, flags, [&](NxSet *s) {
+      return Is(s, "type", "external_group") && NamesValue(s, "au", name);
+    });
+  if (IsA(object, RUNTIME_CLASS(CNxCvpObj)))
+    Scan(resources, result, NXREF_OBJECT, false, flags,
+         [&](NxSet *s) { return NamesValue(s, "av_server", name) || NamesValue(s->Find(NxAtom("response")), "av_server", name); });
+  if (IsA(object, RUNTIME_CLASS(CNxUfpSrvrObj)))
+    Scan(resources, result, NXREF_OBJECT, false, flags, [&](NxSet *s) { return NamesValue(s, "ufpserver", name); });
+  if (object->GetRuntimeClass() == RUNTIME_CLASS(CNxUserTemplateObj))
+    Scan(servers, result, NXREF_OBJECT, false, flags, [&](NxSet *s) {
+      return Is(s, "type", "ldap_au") &&
+             (NamesValue(s, "default_template", name) || (oldName && NamesValue(s, "default_template", oldName)));
+    });
+  if (group)
+    Scan(netobj, result, NXREF_OBJECT, true, flags,
+         [&](NxSet *s) { return Is(s, "type", "logical") && NamesValue(s, "servers", name); });
+  if (IsAdtrInstallTarget(object))
+    Scan(netobj, result, NXREF_OBJECT, false, flags,
+         [&](NxSet *s) { return Is(s, "add_adtr_rule", "true") && NamesValue(s, "the_firewalling_obj", name); });
+  if (group || network)
+    Scan(netobj, result, NXREF_OBJECT, false, flags, [&](NxSet *s) {
+      NxSet *domain = s->Find(NxAtom("encdomain"));
+      for (int i = 0; domain && i < domain->Count(); ++i)
+        if (AttrEquals(domain->ValueAt(i), NxAtom("type"), "refobj") &&
+            strcmp(ValueName(domain->ValueAt(i)), name) == 0)
+          return true;
+      return false;
+    });
   return flags & 0xFFFF;
 }
 
@@ -210,4 +324,35 @@ void RemoveObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObjec
       if (user->GetSet() && Names(user->GetSet(), key, object->GetName()))
         RemoveAttr(user->GetSet(), NxAtom(key));
   }
+}
+
+int AdtrSettingsDiffer(NxSet *oldSet, NxSet *newSet)
+{
+  bool a = Is(oldSet, "add_adtr_rule", "true");
+  bool b = Is(newSet, "add_adtr_rule", "true");
+  if (a != b)
+    return 1;
+  if (!a)
+    return 0;
+  auto method = [](NxSet *set) {
+    const char *m = GetAttrString(set, NxAtom("netobj_adtr_method"));
+    return strcmp(m, "adtr_static") == 0 ? 1 : strcmp(m, "adtr_hide") == 0 ? 2 : 0;
+  };
+  if (method(oldSet) != method(newSet))
+    return 1;
+  if (strcmp(GetAttrString(oldSet, NxAtom("type")), GetAttrString(newSet, NxAtom("type"))) != 0)
+    return 1;
+  CNxObjectStore *store = GetObjectStore();
+  CNxObjectCategory *netobj = store ? store->GetCategory(NXCAT_NETOBJ) : nullptr;
+  auto firewalling = [&](NxSet *set) -> CNxObject * {
+    const char *target = ValueName(set->Find(NxAtom("the_firewalling_obj")));
+    return target && netobj ? netobj->Lookup(target) : nullptr;
+  };
+  return firewalling(oldSet) != firewalling(newSet) ? 1 : 0;
+}
+
+void RwShowRenameRefusal(NxSet *result, unsigned messageId)
+{
+  CRemoveObjectDlg dialog(result, messageId, 0, 0, 1, nullptr);
+  dialog.DoModal();
 }

@@ -1,4 +1,5 @@
-// The where-used scan and the removal of an object's references: which rule
+// The where-used scan, the removal of an object's references and the test
+// whether an edit changed an object's automatic address translation: which rule
 // bases, groups and other objects use an object, asked before it is removed
 // or renamed, and the stripping of those uses once it is removed.
 //
@@ -47,6 +48,14 @@ CRuleBaseSource *RwGetRuleBaseSource();
 // count too.
 unsigned FindObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObjectCategory *category,
                               int includeRevertCopies, NxSet *result, int renameMode);
+
+// 1 when the automatic address translation must be rebuilt after the set
+// changed from oldSet to newSet.
+int AdtrSettingsDiffer(NxSet *oldSet, NxSet *newSet);
+
+// Tells the administrator that a rename is refused because of the uses in
+// result (the Remove Object dialog with the message, renamed caption).
+void RwShowRenameRefusal(NxSet *result, unsigned messageId);
 
 // Strips the object from the rules (what & 2), from the groups of category
 // (what & 4), from the store's held copies and from the users that name it

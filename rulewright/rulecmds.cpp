@@ -45,7 +45,6 @@ BEGIN_MESSAGE_MAP(CNxRulesView, CScrollView)
   ON_COMMAND(ID_RULE_SHOW_HIDDEN, OnShowHidden)
   ON_UPDATE_COMMAND_UI(ID_RULE_SHOW_HIDDEN, OnUpdateShowHidden)
   ON_COMMAND(ID_CELL_ADD, OnCellAdd)
-  ON_UPDATE_COMMAND_UI(ID_CELL_ADD, OnUpdateAddCell)
   ON_COMMAND(ID_CELL_ADD_USERS, OnCellAddSpecial)
   ON_COMMAND(ID_CELL_EDIT, OnCellEdit)
   ON_COMMAND(ID_CELL_WIZARD, OnCellWizard)
@@ -283,12 +282,6 @@ void CNxRulesView::OnShowHidden()
 }
 
 // --------------------------------------------------------- cell commands
-
-void CNxRulesView::OnUpdateAddCell(CCmdUI *ui)
-{
-  // Adding needs the object picker, which the editor does not have yet.
-  ui->Enable(FALSE);
-}
 
 void CNxRulesView::OnCellAdd()
 {

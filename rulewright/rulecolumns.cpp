@@ -208,8 +208,9 @@ void CObjectListColumn::OnRButtonDown(UINT, CPoint point, int row, CPoint inCell
     popup->AppendMenu(MF_SEPARATOR);
     popup->AppendMenu(MF_STRING, ID_CELL_WIZARD, LoadText(61727));
   }
-  // Adding needs the object picker, which the editor does not have yet.
-  for (UINT id : {ID_CELL_ADD, ID_CELL_ADD_HIDE, ID_CELL_ADD_USERS, ID_CELL_ADD_RESOURCE, ID_CELL_ADD_RESOURCE_ETM})
+  // Users access and compound services with a resource need editors the
+  // program does not have yet.
+  for (UINT id : {ID_CELL_ADD_USERS, ID_CELL_ADD_RESOURCE, ID_CELL_ADD_RESOURCE_ETM})
     popup->EnableMenuItem(id, MF_GRAYED);
   m_view->SetMenuColumn(this);
   CPoint screen = ToScreen(m_view, point);

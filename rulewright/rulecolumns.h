@@ -90,7 +90,7 @@ public:
   void OnRButtonDown(UINT flags, CPoint point, int row, CPoint inCell) override;
   CSize GetCellSize(CDC *dc, int row) override;
   void DrawCell(CDC *dc, int row, const CRect &rect) override;
-  // Each concrete column opens its own picker; none exists yet (0).
+  // Each concrete column opens its own picker: 1 when an object was added.
   virtual int OnAdd() { return 0; }
   virtual void OnAddSpecial() {}
   virtual void EditSelectedObject(int mode);
@@ -125,6 +125,11 @@ public:
 protected:
   // The name an object is shown by in the cell of row.
   const char *ShownName(CRuleCell *cell, int i);
+  // Runs the network-object (services 0) or service picker over the current
+  // cell with the Show entries of store category queries, additional (a
+  // store category, -1 none) listed after the category's objects; the chosen
+  // object joins the cell. 1 when one did.
+  int AddFromPicker(int services, int additional, int newSubmenu, int queries);
   CBitmap *m_bitmap = nullptr;
   UINT m_emptyTextId;
   int m_selected = -1;
@@ -141,12 +146,14 @@ protected:
 class CNetObjClipColumn : public CObjectListColumn {
 public:
   using CObjectListColumn::CObjectListColumn;
+  int OnAdd() override;
   CNxObject *GetClipboardObject() override;
   void SetClipboardObject(CNxObject *object) override;
 };
 class CServiceClipColumn : public CObjectListColumn {
 public:
   using CObjectListColumn::CObjectListColumn;
+  int OnAdd() override;
   CNxObject *GetClipboardObject() override;
   void SetClipboardObject(CNxObject *object) override;
   void CustomizeCellMenu(CMenu *menu, int row) override;
@@ -155,17 +162,45 @@ public:
 class CSourceColumn : public CNetObjClipColumn { using CNetObjClipColumn::CNetObjClipColumn; };
 class CDestinationColumn : public CNetObjClipColumn { using CNetObjClipColumn::CNetObjClipColumn; };
 class CServiceColumn : public CServiceClipColumn { using CServiceClipColumn::CServiceClipColumn; };
-class CAdtrOriginalColumn : public CNetObjClipColumn { using CNetObjClipColumn::CNetObjClipColumn; };
-class CAdtrOriginalServiceColumn : public CServiceClipColumn { using CServiceClipColumn::CServiceClipColumn; };
-class CAdtrTranslatedDestinationColumn : public CNetObjClipColumn { using CNetObjClipColumn::CNetObjClipColumn; };
-class CAdtrTranslatedServiceColumn : public CServiceClipColumn { using CServiceClipColumn::CServiceClipColumn; };
-class CTimeColumn : public CObjectListColumn { using CObjectListColumn::CObjectListColumn; };
+// The address-translation columns also list the store's address-translation
+// objects; the original columns take a group only when every member may be
+// translated.
+class CAdtrOriginalColumn : public CNetObjClipColumn {
+public:
+  using CNetObjClipColumn::CNetObjClipColumn;
+  int OnAdd() override;
+  int AcceptsObject(CNxObject *object) override;
+};
+class CAdtrOriginalServiceColumn : public CServiceClipColumn {
+public:
+  using CServiceClipColumn::CServiceClipColumn;
+  int OnAdd() override;
+  int AcceptsObject(CNxObject *object) override;
+};
+class CAdtrTranslatedDestinationColumn : public CNetObjClipColumn {
+public:
+  using CNetObjClipColumn::CNetObjClipColumn;
+  int OnAdd() override;
+};
+class CAdtrTranslatedServiceColumn : public CServiceClipColumn {
+public:
+  using CServiceClipColumn::CServiceClipColumn;
+  int OnAdd() override;
+};
+// Its picker of time objects is not there yet: Add stays greyed.
+class CTimeColumn : public CObjectListColumn {
+public:
+  using CObjectListColumn::CObjectListColumn;
+  void CustomizeCellMenu(CMenu *menu, int) override;
+};
 
 class CAdtrTranslatedSourceColumn : public CNetObjClipColumn {
 public:
   using CNetObjClipColumn::CNetObjClipColumn;
   void CustomizeCellMenu(CMenu *menu, int row) override;
-  virtual void OnAddHide() {}
+  // Static translation; a hiding cell takes Add as Add (Hide).
+  int OnAdd() override;
+  virtual void OnAddHide();
   int m_requestedMethod = -1;
 };
 

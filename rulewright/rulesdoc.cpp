@@ -19,11 +19,19 @@
 #include "platform/qt/view.h"
 #include "res/rwres.h"
 #include "rulewright.h"
+#include "verifyview.h"
 #include "rulewright/model/nxrule.h"
 #include "rulewright/model/rulebase.h"
 #include "rulewright/model/ruletab.h"
 
 IMPLEMENT_DYNCREATE(CNxRulesDoc, CDocument)
+
+// The document's message map, with the policy commands, is in policycmds.cpp.
+
+void CNxRulesDoc::OnVerify() { VerifyPolicies(this); }
+void CNxRulesDoc::OnUpdateVerify(CCmdUI *ui) { ui->Enable(CanVerifyPolicies()); }
+void CNxRulesDoc::OnView() { ViewPolicy(this); }
+void CNxRulesDoc::OnUpdateView(CCmdUI *ui) { ui->Enable(CanViewPolicy()); }
 
 namespace {
 
@@ -137,6 +145,8 @@ template <class F> void ForEachSink(CNxRulesDoc *doc, F f)
 CNxRulesDoc::CNxRulesDoc()
 {
   m_names.doc = this;
+  m_source.doc = this;
+  RwSetRuleBaseSource(&m_source);
   CNxRuleBase::ClearClipboards();
   if (CRulewrightApp *app = RwGetApp())
     app->SetRulesDoc(this);
@@ -144,6 +154,8 @@ CNxRulesDoc::CNxRulesDoc()
 
 CNxRulesDoc::~CNxRulesDoc()
 {
+  if (RwGetRuleBaseSource() == &m_source)
+    RwSetRuleBaseSource(nullptr);
   CNxRuleBase::ClearClipboards();
   for (int kind = 0; kind < kKinds; ++kind) {
     for (INT_PTR i = 0; i < m_ruleBases[kind].GetSize(); ++i)
@@ -252,6 +264,14 @@ const char *CNxRulesDoc::NameDirectory::GetRuleBaseName(int kind, int index)
 
 BOOL CNxRulesDoc::IsModified() { return m_modified[0] || m_modified[1] || m_modified[2]; }
 
+int CNxRulesDoc::RuleBaseSource::GetRuleBaseCount(int kind) { return doc->GetRuleBaseCount(kind); }
+
+CRuleBase *CNxRulesDoc::RuleBaseSource::GetRuleBaseAt(int kind, int index) { return doc->GetRuleBase(index, kind); }
+
+CRuleBase *CNxRulesDoc::RuleBaseSource::GetSelectedRuleBase(int kind) { return doc->GetSelected(kind); }
+
+void CNxRulesDoc::RuleBaseSource::SetKindModified(int kind) { doc->SetModifiedFlag(kind, 1); }
+
 void CNxRulesDoc::SetModifiedFlag(BOOL modified) { m_frameworkModified = modified; }
 
 void CNxRulesDoc::SetModifiedFlag(int kind, int flag) { m_modified[ClampKind(kind)] = flag ? 1 : 0; }
@@ -308,8 +328,14 @@ void CNxRulesDoc::RemoveRuleBase(CRuleBase *ruleBase, int keepRemoved)
   m_modified[kind] = 1;
   if (m_revert[kind] == ruleBase)
     m_revert[kind] = nullptr;
-  if (m_selectedBase[kind] == ruleBase)
-    SelectRuleBase(GetRuleBase(0, kind), kind, 1);
+  if (m_selectedBase[kind] == ruleBase) {
+    // The revert copy never stands for the kind's selection.
+    CRuleBase *next = nullptr;
+    for (INT_PTR i = 0; i < list.GetSize() && !next; ++i)
+      if (list[i] != m_revert[kind])
+        next = list[i];
+    SelectRuleBase(next, kind, 1);
+  }
   if (keepRemoved)
     m_removed[kind].Add(ruleBase);
 }
@@ -608,7 +634,8 @@ BOOL CNxRulesDoc::SaveModified()
     return TRUE;
   }
   const DWORD ruleWrite = RW_PERM_SECURITY_WRITE | RW_PERM_BANDWIDTH_WRITE | RW_PERM_COMPRESSION_WRITE;
-  if ((word & (ruleWrite | RW_PERM_USERS)) && (IsModified() || store->IsObjectsModified())) {
+  // After a failed refresh the document holds nothing worth saving.
+  if (m_loaded && (word & (ruleWrite | RW_PERM_USERS)) && (IsModified() || store->IsObjectsModified())) {
     bool saved = true;
     if (word & ruleWrite) {
       int answer = AfxMessageBox(IDS_SAVE_CHANGES, MB_YESNOCANCEL | MB_ICONQUESTION);
@@ -684,7 +711,7 @@ void CNxRulesDoc::MarkAllRulesChanged()
     for (int row = 0, n = tab->GetRuleCount(); row < n; ++row) {
       if (CNxRuleGeneral *rule = tab->GetRule(row))
         if (RuleRowLayout *layout = rule->GetRowLayout())
-          layout->entry[RuleRowLayout::kNeedsLayout] = 1;
+          layout->MarkChanged();
       InvalidateRuleRow(row, 1);
     }
   UpdateAllViews(nullptr, NX_HINT_RULES_CHANGED);

@@ -9,6 +9,7 @@
 #include "platform/core/collections.h"
 #include "platform/qt/document.h"
 #include "rulewright/model/rulemodelhost.h"
+#include "rulewright/objrefs.h"
 
 class CRuleBase;
 class CNxRuleBase;
@@ -146,12 +147,48 @@ public:
   DWORD GetSavedPermissions() const { return m_savedPermissions; }
   CNxUpdateDataHandler *GetReloadTrigger() const { return m_reloadTrigger; }
 
+  // Whole-policy commands (New, Save, Save As, Delete, Refresh, the implied
+  // rules) and their update handlers.
+  // With a rule base: names it freely (the name, else the name and 1, 2 ...)
+  // and selects it. 0 always.
+  int OpenInstalledPolicy(CRuleBase *ruleBase);
+  // 1 when the tab took the mode.
+  int SetImpliedRulesMode(int kind, int tab, int mode);
+  // Takes the chosen rule bases (one per kind, null: none) out of their
+  // lists, kept until the next save.
+  void RemoveChosenRuleBases(CRuleBase *const chosen[kKinds]);
+  void NewSecurityPolicyFlow();
+  void NewPolicyFlow(int helpersAllowed);
+  afx_msg void OnPolicyNew();
+  afx_msg void OnPolicySave();
+  afx_msg void OnPolicySaveAs();
+  afx_msg void OnPolicyRefresh();
+  afx_msg void OnImpliedRules();
+  afx_msg void OnUpdatePolicyNew(CCmdUI *cmdUI);
+  afx_msg void OnUpdatePolicyOpen(CCmdUI *cmdUI);
+  afx_msg void OnUpdatePolicySave(CCmdUI *cmdUI);
+  afx_msg void OnUpdatePolicySaveAs(CCmdUI *cmdUI);
+  afx_msg void OnUpdatePolicyDelete(CCmdUI *cmdUI);
+  afx_msg void OnUpdatePolicyRefresh(CCmdUI *cmdUI);
+  afx_msg void OnUpdateImpliedRules(CCmdUI *cmdUI);
+  DECLARE_MESSAGE_MAP()
+
 private:
   class NameDirectory : public CRuleBaseDirectory {
   public:
     CNxRulesDoc *doc = nullptr;
     int GetRuleBaseCount(int kind) override;
     const char *GetRuleBaseName(int kind, int index) override;
+  };
+  // The where-used scan and the object removal walk every rule base of the
+  // three kinds through this.
+  class RuleBaseSource : public CRuleBaseSource {
+  public:
+    CNxRulesDoc *doc = nullptr;
+    int GetRuleBaseCount(int kind) override;
+    CRuleBase *GetRuleBaseAt(int kind, int index) override;
+    CRuleBase *GetSelectedRuleBase(int kind) override;
+    void SetKindModified(int kind) override;
   };
 
   NxArrayOf<CRuleBase *> m_ruleBases[kKinds];
@@ -172,6 +209,13 @@ private:
   BOOL m_frameworkModified = FALSE;
   CWizardOrderFiles m_orderFiles;
   NameDirectory m_names;
+  RuleBaseSource m_source;
+
+  // The Policy menu's Verify and View.
+  void OnVerify();
+  void OnUpdateVerify(CCmdUI *ui);
+  void OnView();
+  void OnUpdateView(CCmdUI *ui);
 
   static int ClampKind(int kind) { return kind == 1 || kind == 2 ? kind : 0; }
   void LoadKind(int kind);
@@ -180,4 +224,8 @@ private:
   void ClearUnreadable(int kind);
   // The active tab of the active kind's selected rule base (or null).
   CRuleBaseTab *ActiveRuleTab() const;
+  // Leaves an installed policy's view: the placeholder, the installed rule
+  // base gone, the target store popped.
+  void LeaveInstalledPolicy();
+  void ReloadKindInPlace(int kind);
 };

@@ -42,6 +42,7 @@ void CNxRulesView::SetRuleBase(CRuleBase *base)
 {
   m_ruleBase = base;
   m_laidOut = FALSE;
+  m_topsDirty = TRUE;
   if (m_currentRow >= GetRuleCount())
     m_currentRow = GetRuleCount() - 1;
   if (m_hWnd)
@@ -73,15 +74,23 @@ int CNxRulesView::Refused(int operation, int row)
   return message;
 }
 
+CNxRulesDoc *CNxRulesView::GetRulesDoc() const { return dynamic_cast<CNxRulesDoc *>(GetDocument()); }
+
 void CNxRulesView::SetKindModified()
 {
   ++m_modifyCount;
-  if (CDocument *doc = GetDocument())
-    doc->SetModifiedFlag(TRUE);
+  if (CNxRulesDoc *doc = GetRulesDoc())
+    doc->SetCurrentKindModified();
+  else if (CDocument *other = GetDocument())
+    other->SetModifiedFlag(TRUE);
 }
 
 void CNxRulesView::InvalidateAllViews()
 {
+  if (CNxRulesDoc *doc = GetRulesDoc()) {
+    doc->InvalidateAllViews(1);
+    return;
+  }
   CDocument *doc = GetDocument();
   if (!doc) {
     if (m_hWnd)
@@ -94,6 +103,29 @@ void CNxRulesView::InvalidateAllViews()
     if (view && view->m_hWnd)
       view->Invalidate(TRUE);
   }
+}
+
+void CNxRulesView::OnRuleBaseSelected(int kind)
+{
+  CNxRulesDoc *doc = GetRulesDoc();
+  if (!doc || kind != GetActiveRuleBaseIndex())
+    return;
+  CRuleBase *base = doc->GetSelectedRuleBase(kind);
+  if (base == m_ruleBase)
+    return;
+  // Another rule base: the current cell goes back to its first row.
+  SetRuleBase(base);
+  m_currentRow = GetRuleCount() > 0 ? 0 : -1;
+  MarkAllRowsChanged();
+}
+
+void CNxRulesView::SetCurrentRow(int row)
+{
+  if (row == m_currentRow)
+    return;
+  InvalidateCurrentRow();
+  m_currentRow = row >= 0 && row < GetRuleCount() ? row : -1;
+  InvalidateCurrentRow();
 }
 
 BOOL CNxRulesView::HasWritePermission()
@@ -119,7 +151,9 @@ void CNxRulesView::MarkAllRowsChanged()
   int count = GetRuleCount();
   for (int row = 0; row < count; ++row)
     if (RuleRowLayout *layout = GetRuleLayout(row))
-      layout->entry[RuleRowLayout::kNeedsLayout] = 1;
+      layout->MarkChanged();
+  // Hidden rows may have changed too.
+  m_topsDirty = TRUE;
 }
 
 BOOL CNxRulesView::IsRowCollapsed(int row)
@@ -285,7 +319,7 @@ void CNxRulesView::InvalidateRuleRow(int row, BOOL erase)
   RuleRowLayout *layout = GetRuleLayout(row);
   if (!layout)
     return;
-  layout->entry[RuleRowLayout::kNeedsLayout] = 1;
+  layout->MarkChanged();
   if (!m_hWnd)
     return;
   CRect r = GetRowRect(row);
@@ -300,7 +334,7 @@ void CNxRulesView::InvalidateCell(int row, int column, BOOL erase)
   RuleRowLayout *layout = GetRuleLayout(row);
   if (!layout)
     return;
-  layout->entry[RuleRowLayout::kNeedsLayout] = 1;
+  layout->MarkChanged();
   if (!m_hWnd)
     return;
   CRect r = GetCellRect(row, column);
@@ -366,88 +400,199 @@ int CNxRulesView::HeaderWidth(CDC *dc, int column)
   return widest + 6;
 }
 
-BOOL CNxRulesView::RecalcLayout(CDC *dc)
+BOOL CNxRulesView::MeasureRow(CDC *dc, int row, BOOL printing)
 {
-  CFont font;
-  SelectHeaderFont(dc, font);
-  CFont *oldFont = dc->SelectObject(&font);
-  int headerWidth[kMaxColumns] = {};
-  for (int i = 0; i < m_columnCount; ++i)
-    headerWidth[i] = HeaderWidth(dc, i);
-  dc->SelectObject(oldFont);
+  int *e = GetRuleLayout(row)->entry;
+  int height = 0;
+  for (int i = 0; i < m_columnCount; ++i) {
+    CSize size = m_columns[i]->GetCellSize(dc, row);
+    e[RuleRowLayout::kCellWidth + i] = std::max(int(size.cx) + 8, m_columns[i]->m_minWidth);
+    height = std::max(height, int(size.cy) + 5);
+  }
+  // Painted again in any case; a printer's sizes hold for the print only.
+  e[RuleRowLayout::kNeedsLayout] = 1;
+  e[RuleRowLayout::kMeasured] = printing ? 0 : 1;
+  if (height == e[RuleRowLayout::kHeight])
+    return FALSE;
+  e[RuleRowLayout::kHeight] = height;
+  return TRUE;
+}
 
-  BOOL printing = dc->IsPrinting();
-  BOOL changed = FALSE;
-  CRect client(0, 0, 0, 0);
-  if (printing)
-    client.SetRect(0, 0, dc->GetDeviceCaps(HORZRES), dc->GetDeviceCaps(VERTRES));
-  else if (m_hWnd)
-    GetClientRect(&client);
+BOOL CNxRulesView::SumRowTops(int y)
+{
   int count = GetRuleCount();
-  BOOL widthChanged = !m_laidOut;
-  for (int pass = 0; pass < 8; ++pass) {
-    int newWidth[kMaxColumns];
+  BOOL changed = count != m_topsCount;
+  // Besides the tops: the total that GetRowsHeight(0, -1) gives, which
+  // counts the bands a little differently.
+  int total = GetHeaderHeight() + 6;
+  BOOL inRun = FALSE;
+  for (int row = 0; row < count; ++row) {
+    int bands = RowBands(row);
+    if (bands & (1 | 4))
+      total += 10;
+    if (bands & 2)
+      total += 13;
+    if (bands & 1)
+      y += 10;
+    if (bands & 2)
+      y += 13;
+    int *e = GetRuleLayout(row)->entry;
+    changed = changed || e[RuleRowLayout::kTop] != y;
+    e[RuleRowLayout::kTop] = y;
+    if (IsRowCollapsed(row)) {
+      // A hidden run is one strip; its rows are measured again once shown.
+      changed = changed || e[RuleRowLayout::kHeight] != (inRun ? 0 : 6);
+      e[RuleRowLayout::kHeight] = inRun ? 0 : 6;
+      e[RuleRowLayout::kNeedsLayout] = 1;
+      e[RuleRowLayout::kMeasured] = 0;
+      if (!inRun) {
+        y += 6 + 3;
+        total += 6 + 3;
+      }
+      inRun = TRUE;
+      continue;
+    }
+    inRun = FALSE;
+    y += e[RuleRowLayout::kHeight] + 3;
+    total += e[RuleRowLayout::kHeight] + 3;
+    if (bands & 4)
+      y += 10;
+  }
+  changed = changed || m_rowsEnd != y || m_rowsHeight != total + 4;
+  m_rowsEnd = y;
+  m_rowsHeight = total + 4;
+  m_topsCount = count;
+  m_topsDirty = FALSE;
+  return changed;
+}
+
+int CNxRulesView::FirstRowAt(int y)
+{
+  // Tops never fall from one row to the next.
+  auto top = [this](int row) { return GetRuleLayout(row)->entry[RuleRowLayout::kTop]; };
+  int lo = 0, hi = GetRuleCount();
+  while (lo < hi) {
+    int mid = lo + (hi - lo) / 2;
+    if (top(mid) <= y)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo == 0)
+    return 0;
+  // The rows of a hidden run share their top: back to the run's first.
+  int runTop = top(lo - 1);
+  int first = 0;
+  hi = lo - 1;
+  while (first < hi) {
+    int mid = first + (hi - first) / 2;
+    if (top(mid) < runTop)
+      first = mid + 1;
+    else
+      hi = mid;
+  }
+  return first;
+}
+
+BOOL CNxRulesView::RecalcLayout(CDC *dc, BOOL everyRow)
+{
+  BOOL printing = dc->IsPrinting();
+  int count = GetRuleCount();
+  // The first layout and a print measure every row; later layouts only the
+  // rows not measured yet that are shown (or, for everyRow, all of them).
+  BOOL all = printing || !m_laidOut;
+  int start = (!printing || m_pageStarts.size() < 2 || m_printFirst == 0) ? GetHeaderHeight() + 8
+                                                                          : GetHeaderHeight() + 7;
+  if (all || count != m_topsCount || start != m_topsStart || m_layoutChanged)
+    m_topsDirty = TRUE;
+  BOOL moved = FALSE;
+  m_layoutChanged = FALSE;
+  m_topsStart = start;
+
+  int width[kMaxColumns];
+  for (int i = 0; i < m_columnCount; ++i)
+    width[i] = m_columns[i]->m_width;
+  // Set when a column's widest cell may have narrowed: the widths are taken
+  // again from every row's cells.
+  BOOL rescan = all;
+  auto measure = [&](int row) {
+    int *e = GetRuleLayout(row)->entry;
+    int before[kMaxColumns];
     for (int i = 0; i < m_columnCount; ++i)
-      newWidth[i] = std::max(m_columns[i]->m_minWidth, headerWidth[i]);
-    BOOL inRun = FALSE;
-    for (int row = 0; row < count; ++row) {
-      RuleRowLayout *layout = GetRuleLayout(row);
-      int *e = layout->entry;
-      int height;
-      if (IsRowCollapsed(row)) {
-        height = inRun ? 0 : 6;
-        inRun = TRUE;
-        for (int i = 0; i < m_columnCount; ++i)
-          e[RuleRowLayout::kCellWidth + i] = m_columns[i]->m_width;
-      } else {
-        inRun = FALSE;
-        height = 0;
-        BOOL measure = e[RuleRowLayout::kNeedsLayout] || widthChanged || printing;
-        for (int i = 0; i < m_columnCount; ++i) {
-          int cellWidth;
-          if (measure) {
-            CSize size = m_columns[i]->GetCellSize(dc, row);
-            cellWidth = std::max(int(size.cx) + 8, m_columns[i]->m_minWidth);
-            e[RuleRowLayout::kCellWidth + i] = cellWidth;
-            height = std::max(height, int(size.cy) + 5);
-          } else {
-            cellWidth = e[RuleRowLayout::kCellWidth + i];
-          }
-          newWidth[i] = std::max(newWidth[i], cellWidth);
-        }
-        if (measure) {
-          e[RuleRowLayout::kNeedsLayout] = 1;
-          changed = TRUE;
-        } else {
-          height = e[RuleRowLayout::kHeight];
-        }
-      }
-      if (height != e[RuleRowLayout::kHeight]) {
-        e[RuleRowLayout::kHeight] = height;
-        if (m_hWnd && !printing)
-          Invalidate(FALSE);
-      }
-    }
-    widthChanged = FALSE;
+      before[i] = e[RuleRowLayout::kCellWidth + i];
+    BOOL taller = MeasureRow(dc, row, printing);
     for (int i = 0; i < m_columnCount; ++i) {
-      if (newWidth[i] != m_columns[i]->m_width) {
-        m_columns[i]->m_width = newWidth[i];
-        widthChanged = TRUE;
-      }
+      int cell = e[RuleRowLayout::kCellWidth + i];
+      width[i] = std::max(width[i], cell);
+      if (cell < before[i] && before[i] >= m_columns[i]->m_width)
+        rescan = TRUE;
     }
-    if (!widthChanged)
-      break;
-    if (m_hWnd && !printing)
-      Invalidate(FALSE);
+    return taller;
+  };
+
+  if (all || everyRow) {
+    for (int row = 0; row < count; ++row) {
+      if (IsRowCollapsed(row))
+        continue;
+      if (all || !GetRuleLayout(row)->entry[RuleRowLayout::kMeasured])
+        moved = measure(row) || moved;
+    }
+    moved = SumRowTops(start) || moved;
+  } else {
+    if (m_topsDirty)
+      moved = SumRowTops(start);
+    CRect clip;
+    dc->GetClipBox(&clip);
+    // A row that changes height moves the ones below it: the tops are summed
+    // again and the rows now shown looked at again.
+    for (int round = 0; round < 8; ++round) {
+      BOOL taller = FALSE;
+      for (int row = FirstRowAt(clip.top); row < count; ++row) {
+        int *e = GetRuleLayout(row)->entry;
+        // Bands before a row reach at most 23 pixels above its top.
+        if (e[RuleRowLayout::kTop] - 23 > clip.bottom)
+          break;
+        if (!e[RuleRowLayout::kMeasured] && !IsRowCollapsed(row))
+          taller = measure(row) || taller;
+      }
+      if (!taller)
+        break;
+      moved = SumRowTops(start) || moved;
+    }
+  }
+
+  if (rescan) {
+    CFont font;
+    SelectHeaderFont(dc, font);
+    CFont *oldFont = dc->SelectObject(&font);
+    for (int i = 0; i < m_columnCount; ++i)
+      width[i] = std::max(m_columns[i]->m_minWidth, HeaderWidth(dc, i));
+    dc->SelectObject(oldFont);
+    for (int row = 0; row < count; ++row) {
+      int *e = GetRuleLayout(row)->entry;
+      // A hidden row holds its columns as wide as they are.
+      BOOL collapsed = IsRowCollapsed(row);
+      for (int i = 0; i < m_columnCount; ++i)
+        width[i] = std::max(width[i], collapsed ? m_columns[i]->m_width : e[RuleRowLayout::kCellWidth + i]);
+    }
+  }
+  BOOL widthChanged = FALSE;
+  for (int i = 0; i < m_columnCount; ++i) {
+    if (width[i] != m_columns[i]->m_width) {
+      m_columns[i]->m_width = width[i];
+      widthChanged = TRUE;
+    }
+  }
+  if (widthChanged) {
+    // Every row's picture has the old columns.
+    for (int row = 0; row < count; ++row)
+      GetRuleLayout(row)->entry[RuleRowLayout::kNeedsLayout] = 1;
+    moved = TRUE;
   }
   m_laidOut = TRUE;
-  if (client.Width() < GetContentWidth() || client.Height() < GetRowsHeight(0, -1))
-    changed = TRUE;
-  if (m_layoutChanged) {
-    m_layoutChanged = FALSE;
-    changed = TRUE;
-  }
-  return changed;
+  if (moved && m_hWnd && !printing)
+    Invalidate(FALSE);
+  return moved;
 }
 
 // ------------------------------------------------------------------ painting
@@ -462,35 +607,51 @@ int CNxRulesView::DrawBoxes(CDC *dc, int top, int height, COLORREF first, COLORR
   int boxIndex = 0;
   while (i < m_columnCount) {
     int start = x;
-    int j = i;
-    for (; j < m_columnCount; ++j) {
-      x += m_columns[j]->m_width;
-      if (m_columns[j]->GetFlags() & (RWCOL_END_BOX | RWCOL_END_BOX_WIDE))
-        break;
-    }
+    int j = ColumnBoxEnd(i, x);
     CRect box(start, top, x, top + height);
     if (Overlaps(box, clip))
       CNxBevelStyle(boxIndex == 0 ? first : other, 0).Draw(dc, &box);
-    if (dividers) {
-      int edge = start;
-      for (int k = i; k < j && k < m_columnCount; ++k) {
-        edge += m_columns[k]->m_width;
-        CPen lightPen(0, 1, light), darkPen(0, 1, dark);
-        CPen *old = dc->SelectObject(&lightPen);
-        dc->MoveTo(edge, top + 2);
-        dc->LineTo(edge, top + height - 1);
-        dc->SelectObject(&darkPen);
-        dc->MoveTo(edge + 1, top + 2);
-        dc->LineTo(edge + 1, top + height - 1);
-        dc->SelectObject(old);
-      }
-    }
-    if (j < m_columnCount)
-      x += GapAfter(m_columns[j]->GetFlags());
+    if (dividers)
+      DrawBoxDividers(dc, i, j, start, top, height, light, dark, false);
+    x += GapAfterBox(j);
     i = j + 1;
     ++boxIndex;
   }
   return top + height + 3;
+}
+
+int CNxRulesView::ColumnBoxEnd(int first, int &x) const
+{
+  int j = first;
+  for (; j < m_columnCount; ++j) {
+    x += m_columns[j]->m_width;
+    if (m_columns[j]->GetFlags() & (RWCOL_END_BOX | RWCOL_END_BOX_WIDE))
+      break;
+  }
+  return j;
+}
+
+int CNxRulesView::GapAfterBox(int last) const
+{
+  return last >= 0 && last < m_columnCount ? GapAfter(m_columns[last]->GetFlags()) : 0;
+}
+
+void CNxRulesView::DrawBoxDividers(CDC *dc, int first, int last, int left, int top, int height, COLORREF light,
+                                   COLORREF dark, bool splitTwoLevel)
+{
+  int edge = left;
+  for (int k = first; k < last && k < m_columnCount; ++k) {
+    edge += m_columns[k]->m_width;
+    int from = splitTwoLevel && m_columns[k]->m_twoLevel ? top + height / 2 + 2 : top + 2;
+    CPen lightPen(0, 1, light), darkPen(0, 1, dark);
+    CPen *old = dc->SelectObject(&lightPen);
+    dc->MoveTo(edge, from);
+    dc->LineTo(edge, top + height - 1);
+    dc->SelectObject(&darkPen);
+    dc->MoveTo(edge + 1, from);
+    dc->LineTo(edge + 1, top + height - 1);
+    dc->SelectObject(old);
+  }
 }
 
 int CNxRulesView::DrawHeader(CDC *dc, int top)
@@ -702,10 +863,10 @@ void CNxRulesView::OnDraw(CDC *dc)
     dc->SelectPalette(m_palette, FALSE);
     dc->RealizePalette();
   }
-  BOOL extentChanged = RecalcLayout(dc);
+  RecalcLayout(dc);
   m_contentWidth = GetContentWidth();
   int count = GetRuleCount();
-  CRect content(0, 0, m_contentWidth, GetRowsHeight(0, -1));
+  CRect content(0, 0, m_contentWidth, m_rowsHeight);
   CNxBevelStyle(RWGRID_BACKGROUND, 0x3).Draw(dc, &content);
   if (!printing) {
     // Outside the content: grey.
@@ -718,20 +879,25 @@ void CNxRulesView::OnDraw(CDC *dc)
   }
   CRect clip;
   dc->GetClipBox(&clip);
-  int y;
   if (!printing || m_pageStarts.size() < 2 || m_printFirst == 0)
-    y = DrawHeader(dc, 0);
-  else
-    y = GetHeaderHeight() + 9 + 3 - 5;
+    DrawHeader(dc, 0);
   CDC memory;
   BOOL useCache = !printing && memory.CreateCompatibleDC(dc);
   if (useCache && m_palette) {
     memory.SelectPalette(m_palette, FALSE);
     memory.RealizePalette();
   }
-  BOOL inRun = FALSE;
-  for (int row = 0; row < count; ++row) {
+  // Only the rows that reach into the clip: the first found by its top.
+  int first = FirstRowAt(clip.top);
+  BOOL inRun = first > 0 && IsRowCollapsed(first - 1);
+  for (int row = first; row < count; ++row) {
+    RuleRowLayout *layout = GetRuleLayout(row);
+    int *e = layout->entry;
+    // Bands before a row reach at most 23 pixels above its top.
+    if (e[RuleRowLayout::kTop] - 23 > clip.bottom)
+      break;
     int bands = RowBands(row);
+    int y = e[RuleRowLayout::kTop] - ((bands & 1) ? 10 : 0) - ((bands & 2) ? 13 : 0);
     if (bands & 1) {
       if (y + 10 >= clip.top && y - 3 <= clip.bottom)
         DrawCustomerBand(dc, y);
@@ -742,15 +908,11 @@ void CNxRulesView::OnDraw(CDC *dc)
         DrawArrowBand(dc, y + 3);
       y += 13;
     }
-    RuleRowLayout *layout = GetRuleLayout(row);
-    int *e = layout->entry;
-    e[RuleRowLayout::kTop] = y;
     if (IsRowCollapsed(row)) {
       if (!inRun) {
         CRect strip(0, y, m_contentWidth, y + 9);
         if (Overlaps(strip, clip))
           dc->FillSolidRect(&strip, row == m_currentRow ? RWGRID_STRIP_CURRENT : RWGRID_STRIP);
-        y += 6 + 3;
       }
       inRun = TRUE;
       continue;
@@ -808,14 +970,15 @@ void CNxRulesView::OnDraw(CDC *dc)
     if (bands & 4) {
       if (y + 10 >= clip.top && y - 3 <= clip.bottom)
         DrawCustomerBand(dc, y);
-      y += 10;
     }
   }
   if (useCache)
     memory.DeleteDC();
-  if (extentChanged && !printing) {
-    m_contentWidth = GetContentWidth();
-    m_contentHeight = y + 4;
+  if (printing) {
+    // The print's tops and heights hold for the print only.
+    m_topsDirty = TRUE;
+  } else {
+    m_contentHeight = m_rowsEnd + 4;
     SetExtent(m_contentWidth, m_contentHeight);
   }
 }
@@ -846,8 +1009,12 @@ void CNxRulesView::OnVScroll(UINT code, UINT pos, CWnd *bar)
   Invalidate(TRUE);
 }
 
-void CNxRulesView::OnUpdate(CView *, LPARAM, CObject *)
+void CNxRulesView::OnUpdate(CView *, LPARAM hint, CObject *)
 {
+  // Rules may have come, gone or been hidden: the tops are summed again.
+  m_topsDirty = TRUE;
+  if (hint == NX_HINT_RULEBASE_SELECTED)
+    OnRuleBaseSelected(GetActiveRuleBaseIndex());
   if (m_hWnd)
     Invalidate(TRUE);
 }
@@ -905,7 +1072,7 @@ void CNxRulesView::OnBeginPrinting(CDC *dc, CPrintInfo *info)
   int printerPpi = std::max(1, dc->GetDeviceCaps(LOGPIXELSY));
   int printable = MulDiv(dc->GetDeviceCaps(VERTRES), screenPpi ? screenPpi : 96, printerPpi);
   // The rows' screen heights.
-  RecalcLayout(&screen);
+  RecalcLayout(&screen, TRUE);
   int count = GetRuleCount();
   m_pageStarts.push_back(0);
   int sum = GetHeaderHeight() + 6;
@@ -1117,23 +1284,18 @@ void CNxRulesView::MakeNewRowCurrent(int row, int markFrom)
     GetRuleLayout(r)->entry[RuleRowLayout::kNumberChanged] = 1;
 }
 
-void CNxRulesView::InsertRuleAfter()
+void CNxRulesView::InsertRuleAt(int position)
 {
   if (!m_ruleBase)
     return;
   SetKindModified();
-  int row = m_ruleBase->InsertNewRuleAfter(m_currentRow, GetActiveRuleTab());
+  int row = m_ruleBase->InsertNewRule(position, GetActiveRuleTab());
   MakeNewRowCurrent(row, row);
 }
 
-void CNxRulesView::InsertRuleBefore()
-{
-  if (!m_ruleBase)
-    return;
-  SetKindModified();
-  int row = m_ruleBase->InsertNewRule(m_currentRow, GetActiveRuleTab());
-  MakeNewRowCurrent(row, row);
-}
+void CNxRulesView::InsertRuleAfter() { InsertRuleAt(m_currentRow + 1); }
+
+void CNxRulesView::InsertRuleBefore() { InsertRuleAt(m_currentRow); }
 
 void CNxRulesView::AddRuleAtBottom()
 {

@@ -15,6 +15,7 @@
 #include "platform/qt/gdi.h"
 #include "platform/qt/view.h"
 #include "rulewright/model/nxrule.h"
+#include "rulewright/rulesdoc.h"
 
 class CRuleColumn;
 class CObjectListColumn;
@@ -48,7 +49,10 @@ CAppConf *RwGridAppConf();
 BOOL RwGridHasFeature(unsigned bits);
 unsigned RwGridMode();
 
-class CNxRulesView : public CScrollView {
+// Inside the editor a grid shows its document's selected rule base of its
+// kind and follows the document's selection; without a document (a grid on
+// its own) it shows the rule base it was given.
+class CNxRulesView : public CScrollView, public CNxRuleViewSink {
   DECLARE_DYNAMIC(CNxRulesView)
 public:
   static constexpr int kMaxColumns = 10;
@@ -71,10 +75,12 @@ public:
   // The tab's answer to an edit operation on row: 0 allows; else the
   // message was shown (OK box).
   int Refused(int operation, int row);
-  // The kind was changed: the document learns it.
+  // The kind was changed: the document marks its active kind modified.
   void SetKindModified();
   // Every view of the document is painted again.
   void InvalidateAllViews();
+  // The rules document the view belongs to (null when none).
+  CNxRulesDoc *GetRulesDoc() const;
   // Counts the changes reported (tests read it until the document counts).
   int GetModifyCount() const { return m_modifyCount; }
 
@@ -100,7 +106,11 @@ public:
   // The grid's own.
   virtual void SetCurrentCell(int row, int column);
   virtual int GetHeaderHeight() { return 30; }
-  virtual void OnRuleBaseSelected(int) {}
+  // The document selected another rule base of a kind: a view of that kind
+  // shows it.
+  void OnRuleBaseSelected(int kind) override;
+  // The current row as the document sets it in every view (-1: none).
+  void SetCurrentRow(int row) override;
   virtual int DrawHeader(CDC *dc, int top);
   virtual void InsertRuleAfter();
   virtual void InsertRuleBefore();
@@ -110,8 +120,8 @@ public:
   virtual void CreateColumns() {}
 
   RuleRowLayout *GetRuleLayout(int row);
-  void InvalidateRuleRow(int row, BOOL erase);
-  void InvalidateCell(int row, int column, BOOL erase);
+  void InvalidateRuleRow(int row, BOOL erase) override;
+  void InvalidateCell(int row, int column, BOOL erase) override;
   void InvalidateCurrentRow();
   CRect GetCellRect(int row, int column);
   CRect GetRowRect(int row);
@@ -132,7 +142,7 @@ public:
   void SetMenuColumn(CRuleColumn *column) { m_menuColumn = column; }
   CRuleColumn *GetMenuColumn() const { return m_menuColumn; }
   BOOL GetShowHidden() const { return m_showHidden; }
-  void SetLayoutChanged() { m_layoutChanged = TRUE; }
+  void SetLayoutChanged() override { m_layoutChanged = TRUE; }
   CSize GetContentExtent() const { return CSize(m_contentWidth, m_contentHeight); }
   // The first row of each printed page (entry p for page p, from 1).
   const std::vector<int> &GetPageStarts() const { return m_pageStarts; }
@@ -182,18 +192,39 @@ public:
   void OnEditComment();
   void OnPrintPreviewCmd();
   void OnUpdateWritePermission(CCmdUI *ui);
-  void OnUpdateAddCell(CCmdUI *ui);
 
 protected:
   // Runs a rule-pasting or -inserting edit; the new row becomes current.
   void MakeNewRowCurrent(int row, int markFrom);
+  // A new rule at position in the active tab, made current.
+  void InsertRuleAt(int position);
   void DeleteCurrentRule();
   CObjectListColumn *CurrentObjectColumn();
-  // The layout pass: whether the scroll extent must be set again.
-  BOOL RecalcLayout(CDC *dc);
+  // The layout pass: measures the rows not measured yet (the first layout
+  // and printing every row, later passes the rows shown, or with everyRow
+  // every one), widens or narrows the columns and sums the row tops again
+  // when a height or the rows changed. Whether anything moved.
+  BOOL RecalcLayout(CDC *dc, BOOL everyRow = FALSE);
+  // Measures one row's cells: whether its height changed.
+  BOOL MeasureRow(CDC *dc, int row, BOOL printing);
+  // Sets every row's top from the running sum of the heights above it, the
+  // first row at y; whether a top or a height changed.
+  BOOL SumRowTops(int y);
+  // The first row that can show at y or below: the row whose top is at or
+  // above y, or the first of its hidden run.
+  int FirstRowAt(int y);
   void PaintRow(CDC *dc, int row, int y, BOOL printing);
   int DrawBoxes(CDC *dc, int top, int height, COLORREF first, COLORREF other, COLORREF light, COLORREF dark,
                 BOOL dividers);
+  // The last column of the box of columns that starts at first (the column
+  // count when none ends it), x moved over the box's columns.
+  int ColumnBoxEnd(int first, int &x) const;
+  // The gap after the box that ends at column last.
+  int GapAfterBox(int last) const;
+  // The raised lines between the columns first..last of a box that starts at
+  // left; splitTwoLevel: beside a two-level column only the lower half.
+  void DrawBoxDividers(CDC *dc, int first, int last, int left, int top, int height, COLORREF light, COLORREF dark,
+                       bool splitTwoLevel);
   void DrawCustomerBand(CDC *dc, int y);
   void DrawArrowBand(CDC *dc, int y);
   // Bands before and after a row: bit 1 customer band before, 2 arrow band
@@ -219,6 +250,14 @@ protected:
   // The extent this view last passed to the scroll sizes.
   CSize m_lastExtent{-1, -1};
   BOOL m_laidOut = FALSE;
+  // The row tops are summed again when the rows, a height or the hidden
+  // rows change; otherwise a paint reads them.
+  BOOL m_topsDirty = TRUE;
+  int m_topsCount = -1;
+  int m_topsStart = -1;
+  int m_rowsEnd = 0;
+  // What GetRowsHeight(0, -1) gives as of the last sum.
+  int m_rowsHeight = 0;
   CRuleBase *m_ruleBase = nullptr;
   int m_modifyCount = 0;
   BOOL m_printing = FALSE;

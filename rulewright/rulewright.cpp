@@ -1,5 +1,7 @@
 #include "rulewright.h"
 
+#include "netobjeditors.h"
+
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -28,6 +30,7 @@
 #include "platform/qt/menu.h"
 #include "platform/qt/winutil.h"
 #include "res/rwres.h"
+#include "rulesview.h"
 #include "rulesdoc.h"
 
 int g_bSecurityPolicy = 1;
@@ -93,6 +96,8 @@ CRulewrightApp::CRulewrightApp() : CWinApp("Policy Editor")
   m_store = new CNxObjectStore();
   g_bSecurityPolicy = g_bBandwidthPolicy = g_bCompressionPolicy = 1;
   g_rwApp = this;
+  // The rule grids read the application mode (columns, features) from here.
+  RwGridSetAppConf(&m_appConf);
   NxSetAppHooks({HookStore, HookSession, NxSessionServerVersion, RwGetAppMessageId});
 }
 
@@ -109,6 +114,8 @@ CRulewrightApp::~CRulewrightApp()
   if (m_store || m_session)
     ExitInstance();
   nxwipe(m_password.GetBuffer(0), size_t(m_password.GetLength()));
+  if (RwGridAppConf() == &m_appConf)
+    RwGridSetAppConf(nullptr);
   if (g_rwApp == this) {
     g_rwApp = nullptr;
     NxSetAppHooks({});
@@ -144,6 +151,7 @@ void CRulewrightApp::TakeCommandLine(const std::vector<std::string> &words)
 BOOL CRulewrightApp::InitInstance()
 {
   NxInstallRegistrySeedStore();
+  RwRegisterNetObjEditors();
   if (!getcwd(m_startDirectory, sizeof m_startDirectory))
     std::strcpy(m_startDirectory, "/");
   if (!m_commandLineTaken) {

@@ -179,12 +179,7 @@ int CNxRulesAdTrView::DrawHeaderBoxes(CDC *dc, int top, int height, COLORREF fir
   int boxIndex = 0;
   while (i < m_columnCount) {
     int start = x;
-    int j = i;
-    for (; j < m_columnCount; ++j) {
-      x += m_columns[j]->m_width;
-      if (m_columns[j]->GetFlags() & (RWCOL_END_BOX | RWCOL_END_BOX_WIDE))
-        break;
-    }
+    int j = ColumnBoxEnd(i, x);
     COLORREF colour = boxIndex == 0 ? first : other;
     if (j == i) {
       CNxBevelStyle(colour, 0).Draw(dc, CRect(start, top, x, top + height));
@@ -194,23 +189,9 @@ int CNxRulesAdTrView::DrawHeaderBoxes(CDC *dc, int top, int height, COLORREF fir
       CNxBevelStyle(colour, 0).Draw(dc, CRect(start, top + g + half, x, top + g + half + half));
       dc->DrawText(m_columns[i]->m_secondText, &upper, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
-    if (dividers) {
-      int edge = start;
-      for (int k = i; k < j && k < m_columnCount; ++k) {
-        edge += m_columns[k]->m_width;
-        int from = m_columns[k]->m_twoLevel ? top + height / 2 + 2 : top + 2;
-        CPen lightPen(0, 1, light), darkPen(0, 1, dark);
-        CPen *old = dc->SelectObject(&lightPen);
-        dc->MoveTo(edge, from);
-        dc->LineTo(edge, top + height - 1);
-        dc->SelectObject(&darkPen);
-        dc->MoveTo(edge + 1, from);
-        dc->LineTo(edge + 1, top + height - 1);
-        dc->SelectObject(old);
-      }
-    }
-    if (j < m_columnCount)
-      x += (m_columns[j]->GetFlags() & RWCOL_END_BOX) ? 3 : 6;
+    if (dividers)
+      DrawBoxDividers(dc, i, j, start, top, height, light, dark, true);
+    x += GapAfterBox(j);
     i = j + 1;
     ++boxIndex;
   }

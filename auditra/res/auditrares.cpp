@@ -7,6 +7,10 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/afxids.h"
 #include "platform/qt/bitmaps.h"
+#include "auditra/finddlgs.h"
+#include "auditra/logexport.h"
+#include "auditra/logfiledlg.h"
+#include "auditra/seldlgs.h"
 #include "auditra/valueobjs.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dlgtemplate.h"
@@ -370,5 +374,9 @@ void AuditraInstallResources()
   NxAddDialogTemplates(kDialogs, sizeof kDialogs / sizeof kDialogs[0]);
   NxAddViewerDialogTemplates(IDC_ABOUT_BUILD);
   AuditraInstallValuePictures();
+  AuditraInstallCriterionResources();
+  AuditraInstallFindResources();
+  AuditraInstallExportResources();
+  AuditraInstallLogFileResources();
   NxAddStatusResources(NX_PROGRAM_LOG_VIEWER);
 }

@@ -24,6 +24,7 @@
 
 #include "platform/qt/cdcinternal.h"
 #include "platform/qt/ctlinternal.h"
+#include "platform/qt/labeledit.h"
 #include "platform/qt/listctrl.h"
 #include "platform/qt/notify.h"
 
@@ -45,41 +46,8 @@ struct Row {
 constexpr int kListColumn = 150;  // the column width of the list view
 constexpr int kMaxLabel = 300;    // a small-icon label is at most this wide
 
-// The edit over a label: Enter or leaving it ends the edit with the text,
-// Escape cancels it.
-class LabelEditor : public QLineEdit {
-public:
-  LabelEditor(QWidget *parent, std::function<void(bool)> done) : QLineEdit(parent), m_done(std::move(done)) {}
-  void Finish(bool accept)
-  {
-    if (m_finished)
-      return;
-    m_finished = true;
-    m_done(accept);
-  }
-
-protected:
-  void keyPressEvent(QKeyEvent *event) override
-  {
-    if (event->key() == Qt::Key_Escape)
-      Finish(false);
-    else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-      Finish(true);
-    else
-      QLineEdit::keyPressEvent(event);
-  }
-  void focusOutEvent(QFocusEvent *event) override
-  {
-    QLineEdit::focusOutEvent(event);
-    Finish(true);
-  }
-
-private:
-  std::function<void(bool)> m_done;
-  bool m_finished = false;
-};
-
-inline QRgb Rgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+using nxview::LabelEditor;
+using nxview::Rgb;
 
 class ListView : public QAbstractScrollArea {
 public:

@@ -21,6 +21,7 @@
 
 #include "platform/qt/cdcinternal.h"
 #include "platform/qt/ctlinternal.h"
+#include "platform/qt/labeledit.h"
 #include "platform/qt/notify.h"
 
 struct NxTreeNode {
@@ -38,41 +39,8 @@ namespace {
 
 constexpr int kTextMax = 260;
 
-// The edit over a label: Enter or leaving it ends the edit with the text,
-// Escape cancels it.
-class TreeLabelEditor : public QLineEdit {
-public:
-  TreeLabelEditor(QWidget *parent, std::function<void(bool)> done) : QLineEdit(parent), m_done(std::move(done)) {}
-  void Finish(bool accept)
-  {
-    if (m_finished)
-      return;
-    m_finished = true;
-    m_done(accept);
-  }
-
-protected:
-  void keyPressEvent(QKeyEvent *event) override
-  {
-    if (event->key() == Qt::Key_Escape)
-      Finish(false);
-    else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-      Finish(true);
-    else
-      QLineEdit::keyPressEvent(event);
-  }
-  void focusOutEvent(QFocusEvent *event) override
-  {
-    QLineEdit::focusOutEvent(event);
-    Finish(true);
-  }
-
-private:
-  std::function<void(bool)> m_done;
-  bool m_finished = false;
-};
-
-QRgb Rgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+using TreeLabelEditor = nxview::LabelEditor;
+using nxview::Rgb;
 
 class TreeView : public QAbstractScrollArea {
 public:

@@ -84,8 +84,7 @@ void CNxRuleGeneral::SetRowLayout(RuleRowLayout *layout) {
 
 void CNxRuleGeneral::CreateRowLayout() {
   RuleRowLayout *layout = new RuleRowLayout;
-  layout->entry[0] = 1;
-  layout->entry[1] = 1;
+  layout->MarkChanged();
   SetRowLayout(layout);
 }
 

@@ -30,12 +30,20 @@ enum : DWORD {
 };
 
 // The grid's display record of one rule: 17 integers (0 needs re-layout,
-// 2 height, 3 top, 4 painted as current, 5 number changed, 6..15 cell widths,
-// 16 help context).
+// that is painting again, 1 measured, 2 height, 3 top, 4 painted as current,
+// 5 number changed, 6..15 cell widths, 16 help context). The cell widths and
+// the height hold while the row is measured; a changed row loses both marks,
+// so that the grid measures it again when it next shows it.
 struct RuleRowLayout {
-  enum { kNeedsLayout = 0, kHeight = 2, kTop = 3, kPaintedCurrent = 4, kNumberChanged = 5, kCellWidth = 6,
-         kHelpContext = 16, kCount = 17 };
+  enum { kNeedsLayout = 0, kMeasured = 1, kHeight = 2, kTop = 3, kPaintedCurrent = 4, kNumberChanged = 5,
+         kCellWidth = 6, kHelpContext = 16, kCount = 17 };
   int entry[kCount] = {};
+  // The row's content changed: measured and painted again.
+  void MarkChanged()
+  {
+    entry[kNeedsLayout] = 1;
+    entry[kMeasured] = 0;
+  }
 };
 
 // The keys of the security cells and of the address-translation cells.

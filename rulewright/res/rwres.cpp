@@ -1,5 +1,6 @@
 #include "res/rwres.h"
 #include "res/rwgridres.h"
+#include "res/rwhostres.h"
 
 #include "common/res/nxbitmaps.h"
 #include "common/res/nxxstrings.h"
@@ -564,4 +565,5 @@ void RwInstallResources()
   NxAddDialogTemplates(kTemplates, sizeof kTemplates / sizeof kTemplates[0]);
   RwAddPictures();
   RwAddGridResources();
+  RwAddHostResources();
 }

@@ -23,6 +23,7 @@
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 #include "objectsfixture.h"
+#include "operationfixture.h"
 #include "pumpingmodal.h"
 #include "platform/core/clock.h"
 #include "platform/core/msgqueue.h"
@@ -535,36 +536,8 @@ TEST(EditorLocal, TheInputBoxHandsBackTheTextOnOkOnly) {
 
 // ------------------------------------------------------------------ with the server
 
-CNxSession *g_session = nullptr;
-
-
-class EditorServer : public ::testing::Test {
+class EditorServer : public ServerOperationFixture {
 protected:
-  ScopedRegistryDir reg;
-  NxScopedManualClock clock;
-  NxScriptedMessageBoxes boxes;
-  nxtest::ServerProcess server{nxtest::ServerProcess::DefaultExecutable(), std::string(NX_FIXTURES) + "/server"};
-  std::unique_ptr<CNxSession> session;
-
-  void SetUp() override {
-    NxAddServerOperationResources();
-    NxSetAppHooks({nullptr, [] { return g_session; }, nullptr, nullptr});
-    boxes.onUnscripted = [](const std::string &problem) { ADD_FAILURE() << problem; };
-    NxQtEnsureApplication();
-    NxResetQueue();
-    ASSERT_TRUE(server.Running());
-    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server.Port())));
-    session = std::make_unique<CNxSession>();
-    g_session = session.get();
-    ASSERT_EQ(1, session->ConnectSocket("127.0.0.1", "rule-editor"));
-    ASSERT_EQ("ok 1", server.Command("clients"));
-  }
-  void TearDown() override {
-    session.reset();
-    g_session = nullptr;
-    NxResetQueue();
-    NxSetAppHooks({});
-  }
   // Subjects and bodies of the recorded requests.
   std::vector<std::pair<std::string, std::string>> requests() {
     std::vector<std::pair<std::string, std::string>> out;

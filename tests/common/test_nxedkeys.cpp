@@ -80,16 +80,18 @@ TEST(KeyManagers, ClearForgetsWhatEachKindKeeps)
     SetHolder s(kHost);
     ClearKeyManager(s.set, c.kind, c.removeKind);
     for (const char *name : c.gone)
-      if (name)
+      if (name) {
         EXPECT_FALSE(HasAttr(s.set, NxAtom(name))) << name;
+      }
     for (const char *name : c.emptied)
       if (name) {
         ASSERT_TRUE(HasAttr(s.set, NxAtom(name))) << name;
         EXPECT_STREQ(GetAttrString(s.set, NxAtom(name)), "") << name;
       }
     for (const char *name : c.kept)
-      if (name)
+      if (name) {
         EXPECT_TRUE(HasAttr(s.set, NxAtom(name))) << name;
+      }
   }
   // Emptied attributes are written even when the set had none.
   SetHolder bare("(h)");

@@ -157,8 +157,9 @@ TEST_F(Sections, ButtonsAlongEachSideAndTheAreaWidensForThem) {
       EXPECT_EQ(b1, CRect(a.right, a.top + 28, a.right + 80, a.top + 50));
       break;
     }
-    if (side == 0 || side == 3)
+    if (side == 0 || side == 3) {
       EXPECT_EQ(a.Width(), 160);  // the placeholder is narrower than two buttons
+    }
     EXPECT_EQ(d.ClientRectOf(kButtonB), b1);
   }
 }

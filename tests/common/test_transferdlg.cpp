@@ -49,6 +49,7 @@ TEST_F(TransferWindow, TheBarCountsBlocksAndLargeFilesInThousandths) {
   } cases[] = {
       {3000, 2, 3000, 2048, 3000},       // small: bytes as they are
       {10000, 3, 10000, 3072, 10000},    // the largest total shown unscaled
+      {10001, 3, 1000, 307, 1000},       // the smallest scaled one: scale 10
       {50000, 2, 1000, 40, 1000},        // scale 50: 2048 / 50
       {1500, 3, 1500, 1500, 1500},       // a longer file than announced stays at the end
   };

@@ -1,9 +1,15 @@
 // The object picker and managers, the removal question and the where-used
 // list, on real dialogs over the fixture store and a rule view.
+#include <cstring>
+
 #include "model/rulefixture.h"
 #include "addobjdlg.h"
 #include "objrefs.h"
 #include "platform/qt/frame.h"
+#include "platform/qt/cdc.h"
+#include "platform/qt/menu.h"
+#include "platform/test/framedriver.h"
+#include "rulecolumns.h"
 #include "platform/qt/listctrl.h"
 #include "platform/test/dialogscript.h"
 #include "removeobjdlg.h"
@@ -229,6 +235,213 @@ TEST_F(AddObjectTest, WhereUsedListsRulesWithLastInCellAndReferringObjects)
   EXPECT_EQ(objectRow, (std::vector<std::string>{"group", "servers"}));
   EXPECT_STREQ(name, "web");
   nxset_release(refs);
+}
+
+// Add in a rule cell: the cell menu offers it, the picker lists the
+// column's Show entries, refuses what the cell holds, and the chosen object
+// joins the cell with the kind marked modified.
+TEST_F(AddObjectTest, AddOnASourceCellPutsThePickedObjectInTheCell)
+{
+  NxSet *queries = nxset_addref(ParseSet("(queries2 :netobj_sec_col (: (All :type (query) :query (\"\")) : (Hosts "
+                                         ":type (query) :query (\"type = 'host'\"))))"));
+  store.LoadQueryList(queries, "netobj_sec_col", store.GetCategory(NXCAT_SEC_COLUMN_NET_RULES));
+  Open("(policy :rule " + RuleText() + ")");  // Source holds web
+  int before = view->GetModifyCount();
+  boxes.Answer(IDOK);
+  std::vector<std::string> shows;
+  NxDialogScript script;
+  script.Expect(130, [&](NxDialogDriver &d) {
+    auto *show = static_cast<CComboBox *>(d.Item(IDC_ADDOBJ_SHOW));
+    for (int i = 0; i < show->GetCount(); ++i) {
+      CString text;
+      show->GetLBText(i, text);
+      shows.push_back(text.GetString());
+    }
+    auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+    d.Select(IDC_ADDOBJ_LIST, list->FindStringExact(-1, "web"));
+    d.Click(IDOK);
+    EXPECT_TRUE(d.IsOpen());
+    d.Select(IDC_ADDOBJ_LIST, list->FindStringExact(-1, "mail"));
+    d.Click(IDOK);
+  });
+  NxPopupMenuScript menus;
+  UINT addState = MF_GRAYED;
+  menus.Pick(ID_CELL_ADD, [&](const std::vector<NxMenuItemInfo> &items) {
+    for (const NxMenuItemInfo &item : items)
+      if (item.id == ID_CELL_ADD)
+        addState = item.flags & MF_GRAYED;
+  });
+  CDC dc;  // the first paint lays the rows out
+  ASSERT_TRUE(NxCreateImageDC(dc, 900, 400, RGB(255, 255, 255)));
+  view->NxDrawInto(&dc);
+  NxFrameDriver driver(&frame);
+  driver.RightClick(view, view->GetCellRect(0, 1).CenterPoint());
+  EXPECT_EQ(menus.Remaining(), 0u);
+  EXPECT_EQ(addState, 0u) << "Add is offered with write permission";
+  EXPECT_EQ(shows, (std::vector<std::string>{"All", "Hosts"}));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "Selected item is already used!");
+  CRuleCell *cell = view->GetRule(0)->GetCell(0);
+  ASSERT_EQ(cell->GetCount(), 2);
+  EXPECT_EQ(cell->GetAt(0), Net("web"));
+  EXPECT_EQ(cell->GetAt(1), Net("mail"));
+  EXPECT_EQ(view->GetModifyCount(), before + 1);
+
+  // Cancel adds nothing and marks nothing.
+  script.Expect(130, [](NxDialogDriver &d) { d.Click(IDCANCEL); });
+  view->SetCurrentCell(0, 1);
+  view->SendMessage(WM_COMMAND, ID_CELL_ADD, 0);
+  EXPECT_EQ(cell->GetCount(), 2);
+  EXPECT_EQ(view->GetModifyCount(), before + 1);
+  nxset_release(queries);
+}
+
+// Address translation: Add (Hide) replaces the translated source with an
+// address-translation object and turns the cell to hiding; the original
+// source refuses a group with a member that may not be translated.
+TEST_F(AddObjectTest, AddressTranslationAddsHideAndRefusesAGroupOutsideTheQuery)
+{
+  NxSet *queries = nxset_addref(ParseSet(
+      "(queries2 :netobj_adtr_hide_to_col (: (All :type (query) :query (\"\"))) :netobj_adtr_org_col (: (All "
+      ":type (query) :query (\"type = 'host' | type = 'group'\"))))"));
+  store.LoadQueryList(queries, "netobj_adtr_hide_to_col", store.GetCategory(NXCAT_ADTR_HIDE_RULES));
+  store.LoadQueryList(queries, "netobj_adtr_org_col", store.GetCategory(NXCAT_ADTR_ORG_RULES));
+  base = Load("(policy :rule_adtr (:src_adtr (: (lan)) :dst_adtr (: (Any)) :services_adtr (: (http)) "
+              ":src_adtr_translated (: (web) :adtr_method (adtr_method_static)) :dst_adtr_translated (: (Any)) "
+              ":services_adtr_translated (: (Any)) :install (: (Gateways))))");
+  auto *adtr = new CNxRulesAdTrView;
+  adtr->SetRuleBase(base.get());
+  ASSERT_TRUE(adtr->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 900, 400), &frame,
+                           AFX_IDW_PANE_FIRST + 1));
+  adtr->CreateColumns();
+  ASSERT_EQ(adtr->GetRuleCount(), 1);
+  CRuleCell *translated = adtr->GetRule(0)->GetCell(3);
+  ASSERT_EQ(translated->GetCount(), 1);
+  int before = adtr->GetModifyCount();
+
+  bool listed = false;
+  NxDialogScript script;
+  script.Expect(130, [&](NxDialogDriver &d) {
+    auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+    int at = list->FindStringExact(-1, "hide-pool");
+    listed = at >= 0;
+    d.Select(IDC_ADDOBJ_LIST, at);
+    d.Click(IDOK);
+  });
+  adtr->SetCurrentCell(0, 4);
+  adtr->SendMessage(WM_COMMAND, ID_CELL_ADD_HIDE, 0);
+  EXPECT_TRUE(listed) << "address-translation objects follow the network objects";
+  ASSERT_EQ(translated->GetCount(), 1) << "the translated source holds one object";
+  EXPECT_STREQ(translated->GetAt(0)->GetName(), "hide-pool");
+  EXPECT_EQ(translated->GetMethod(), NX_ADTR_HIDE);
+  EXPECT_GT(adtr->GetModifyCount(), before);
+
+  // servers holds web and mail; once mail is a network it may not be
+  // translated.
+  SetAttrString(Net("mail")->GetSet(), NxAtom("type"), "network");
+  boxes.Answer(IDOK);
+  script.Expect(130, [&](NxDialogDriver &d) {
+    auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+    d.Select(IDC_ADDOBJ_LIST, list->FindStringExact(-1, "servers"));
+    d.Click(IDOK);
+    EXPECT_TRUE(d.IsOpen());
+    d.Select(IDC_ADDOBJ_LIST, list->FindStringExact(-1, "web"));
+    d.Click(IDOK);
+  });
+  adtr->SetCurrentCell(0, 1);
+  adtr->SendMessage(WM_COMMAND, ID_CELL_ADD, 0);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "The group contains a network object which is not allowed for address translation.");
+  CRuleCell *original = adtr->GetRule(0)->GetCell(0);
+  ASSERT_EQ(original->GetCount(), 1) << "the original column replaces too";
+  EXPECT_EQ(original->GetAt(0), Net("web"));
+  adtr->DestroyWindow();
+  delete adtr;
+  nxset_release(queries);
+}
+
+int g_serverMajor = 4;
+int TestServerVersion(int *major, int *minor)
+{
+  *major = g_serverMajor;
+  *minor = 0;
+  return 1;
+}
+
+// New refuses what the server or the configuration cannot take: a switch
+// before release 3 (106), a second Defender server (5546); the cluster kind
+// is offered only with enable_sep_configuration.
+TEST_F(AddObjectTest, NewRefusesOrHidesKindsTheServerCannotTake)
+{
+  NxSetAppHooks({[] { return g_ruleStore; }, nullptr, TestServerVersion, nullptr});
+  auto *defender = new CNxObject;
+  defender->AttachSet(ParseSet("(def :type (defender))"));
+  ASSERT_TRUE(store.GetCategory(NXCAT_SERVERS)->Add(defender, nullptr));
+  struct Case {
+    const char *name;
+    int category, submenu, major;
+    UINT command;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"switch before release 3", NXCAT_NETOBJ, 8, 2, 32898,
+       "Working in backward compatible mode. Feature is not available."},
+      {"second Defender", NXCAT_SERVERS, 26, 4, 32906,
+       "Only one Defender Server is allowed. You have previously defined one."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    g_serverMajor = c.major;
+    boxes.Clear();
+    boxes.Answer(IDOK);
+    int before = store.GetCategory(c.category)->GetCount();
+    NxDialogScript script;
+    NxPopupMenuScript menus;
+    menus.Pick(c.command);
+    script.Expect(130, [&](NxDialogDriver &d) {
+      d.Click(IDC_ADDOBJ_NEW);
+      d.Click(IDOK);
+    });
+    CAddObjDialog *dialog = nullptr;
+    if (c.category == NXCAT_SERVERS)
+      dialog = new CAddServerObjDialog(nullptr, nullptr, store.GetCategory(c.category), nullptr, nullptr, c.submenu,
+                                       567, 713, nullptr, nullptr, 1, &frame, 1);
+    else
+      dialog = new CAddNetObjDialog(nullptr, nullptr, store.GetCategory(c.category), nullptr, nullptr, c.submenu,
+                                    567, 567, nullptr, nullptr, 1, &frame, 1);
+    dialog->DoModal();
+    delete dialog;
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, c.message);
+    EXPECT_EQ(store.GetCategory(c.category)->GetCount(), before) << "nothing made";
+  }
+  g_serverMajor = 4;
+
+  // Gateway Cluster only with the separate configuration enabled.
+  for (const char *value : {"false", "true"}) {
+    SCOPED_TRACE(value);
+    NxSet *props = store.GetObjectsSet()->Find(NxAtom("props"));
+    if (!props) {
+      props = new NxSet(NxAtom("props"));
+      store.GetObjectsSet()->Add(NxAtom("props"), props);
+    }
+    SetAttrString(props, NxAtom("enable_sep_configuration"), value);
+    bool offered = false;
+    NxDialogScript script;
+    NxPopupMenuScript menus;
+    menus.Pick(0, [&](const std::vector<NxMenuItemInfo> &items) {
+      for (const NxMenuItemInfo &item : items)
+        offered |= item.id == 32939;
+    });
+    script.Expect(130, [&](NxDialogDriver &d) {
+      d.Click(IDC_ADDOBJ_NEW);
+      d.Click(IDOK);
+    });
+    CAddNetObjDialog dialog(nullptr, nullptr, store.GetCategory(NXCAT_NETOBJ), nullptr, nullptr, 8, 567, 567,
+                            nullptr, nullptr, 1, &frame, 1);
+    dialog.DoModal();
+    EXPECT_EQ(offered, strcmp(value, "true") == 0);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // The rule grids on real windows over a rule base read from sets: columns,
 // layout, hit testing, keyboard, rule and cell commands, menus, printing.
+#include <unistd.h>
+
+#include <cctype>
 #include <filesystem>
 
 #include "model/rulefixture.h"
@@ -8,6 +11,8 @@
 #include "platform/qt/frame.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/recordingdc.h"
+#include "appconf.h"
 #include "res/rwres.h"
 #include "rulecolumns.h"
 #include "rulesview.h"
@@ -311,8 +316,9 @@ TEST_F(RuleGridTest, CellMenuForAReadOnlyUserShowsViewAndGreysEdits)
       EXPECT_FALSE(item.flags & MF_GRAYED);
     }
     if (item.id == ID_CELL_ADD || item.id == ID_CELL_DELETE || item.id == ID_CELL_CUT || item.id == ID_CELL_COPY ||
-        item.id == ID_CELL_PASTE || item.id == ID_CELL_NEGATE)
+        item.id == ID_CELL_PASTE || item.id == ID_CELL_NEGATE) {
       EXPECT_TRUE(item.flags & MF_GRAYED) << item.id;
+    }
   }
   EXPECT_TRUE(sawView);
   // The rule number shows no menu at all without write permission.
@@ -373,6 +379,178 @@ TEST_F(RuleGridTest, ThreePagesPrintedWithTheHeaderOnce)
   int pages = int(starts.size()) - 1;
   EXPECT_EQ(NxPdfPageCount(pdf.c_str()), pages);
   std::filesystem::remove_all(dir);
+}
+
+// Prints the view to a PDF in a temporary folder: the number of pages the
+// file has (-1 when it could not be read).
+int PrintToPdf(CNxRulesView *view)
+{
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("nx-rulegrid-pages-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::string pdf = (dir / "rules.pdf").string();
+  {
+    NxDialogScript script;
+    script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
+    view->OnFilePrint();
+  }
+  int pages = NxPdfPageCount(pdf.c_str());
+  std::filesystem::remove_all(dir);
+  return pages;
+}
+
+// A DC like the printer's page (A4 at 150 dpi) that records what is drawn.
+void MakePrinterLike(CRecordingDC &dc)
+{
+  dc.SetPrinting(true);
+  dc.SetCaps(LOGPIXELSX, 150);
+  dc.SetCaps(LOGPIXELSY, 150);
+  dc.SetCaps(HORZRES, 1240);
+  dc.SetCaps(VERTRES, 1754);
+}
+
+TEST_F(RuleGridTest, ThreePageRuleBasePrintsThreePagesAndTheHeaderOnlyOnTheFirst)
+{
+  // How many of these rows a printed page holds.
+  view = Open(Rules(150));
+  ASSERT_GT(PrintToPdf(view), 2);
+  ASSERT_GE(view->GetPageStarts().size(), 3u);
+  int perPage = view->GetPageStarts()[2] - view->GetPageStarts()[1];
+  ASSERT_GT(perPage, 1);
+  view->DestroyWindow();
+  delete view;
+
+  const int count = 2 * perPage + perPage / 2;
+  view = Open(Rules(count));
+  EXPECT_EQ(PrintToPdf(view), 3);
+  ASSERT_EQ(view->GetPageStarts().size(), 4u);
+
+  // The same pages drawn on recording DCs: the header on page 1 only, and
+  // every rule on exactly one page, the page its row starts belong to.
+  CRecordingDC sizing(1240, 1754);
+  MakePrinterLike(sizing);
+  CPrintInfo info;
+  view->OnBeginPrinting(&sizing, &info);
+  ASSERT_EQ(info.GetMaxPage(), 3u);
+  const std::vector<int> starts = view->GetPageStarts();
+  std::vector<int> pageOfRule(count, 0);
+  for (UINT page = 1; page <= 3; ++page) {
+    SCOPED_TRACE(page);
+    CRecordingDC dc(1240, 1754);
+    MakePrinterLike(dc);
+    info.m_nCurPage = page;
+    view->OnPrepareDC(&dc, &info);
+    ASSERT_TRUE(info.m_bContinuePrinting);
+    view->OnPrint(&dc, &info);
+    int headers = 0;
+    for (const NxDcOp &op : dc.Texts()) {
+      std::string text = static_cast<const char *>(op.text);
+      if (text == "Destination")
+        ++headers;
+      if (text.size() > 1 && text[0] == 'r' && std::isdigit(static_cast<unsigned char>(text[1]))) {
+        int rule = std::stoi(text.substr(1)) - 1;
+        ASSERT_TRUE(rule >= 0 && rule < count) << text;
+        EXPECT_EQ(pageOfRule[rule], 0) << "rule " << rule + 1 << " printed twice";
+        pageOfRule[rule] = int(page);
+      }
+    }
+    EXPECT_EQ(headers, page == 1 ? 1 : 0);
+  }
+  for (int rule = 0; rule < count; ++rule) {
+    int expected = rule >= starts[3] ? 3 : rule >= starts[2] ? 2 : 1;
+    EXPECT_EQ(pageOfRule[rule], expected) << "rule " << rule + 1;
+  }
+  // No fourth page.
+  CRecordingDC after(1240, 1754);
+  MakePrinterLike(after);
+  info.m_nCurPage = 4;
+  view->OnPrepareDC(&after, &info);
+  EXPECT_FALSE(info.m_bContinuePrinting);
+  view->OnEndPrinting(&sizing, &info);
+}
+
+TEST_F(RuleGridTest, WithoutTheTimeFeatureTheGridHasEightColumns)
+{
+  CAppConf routers;
+  ASSERT_TRUE(routers.SetMode(RW_MODE_ROUTERS));
+  ASSERT_FALSE(routers.HasFeature(RW_FEATURE_TIME_COLUMN));
+  RwGridSetAppConf(&routers);
+  view = Open(Rules(2));
+  RwGridSetAppConf(nullptr);
+  ASSERT_EQ(view->GetColumnCount(), 8);
+  const char *headers[] = {"No.", "Source", "Destination", "Service", "Action", "Track", "Install On", "Comment"};
+  int cells[] = {-1, 0, 1, 2, 3, 4, 5, -1};
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_STREQ(view->GetColumn(i)->m_header, headers[i]) << i;
+    EXPECT_EQ(view->GetColumn(i)->GetCellIndex(), cells[i]) << i;
+  }
+  // The comment sits right of Install On and shows the rule's comment.
+  EXPECT_GE(view->GetCellRect(0, 7).left, view->GetCellRect(0, 6).right);
+  CRecordingDC dc(900, 400);
+  view->GetColumn(7)->DrawCell(&dc, 1, view->GetCellRect(1, 7));
+  bool found = false;
+  for (const NxDcOp &op : dc.Texts())
+    found = found || op.text == "r2";
+  EXPECT_TRUE(found);
+  // The grid is narrower than the one with a Time column.
+  int eight = view->GetContentWidth();
+  view->DestroyWindow();
+  delete view;
+  view = Open(Rules(2));
+  ASSERT_EQ(view->GetColumnCount(), 9);
+  EXPECT_LT(eight, view->GetContentWidth());
+}
+
+TEST_F(RuleGridTest, RowColoursAndBandsArePaintedAndSavedForALook)
+{
+  // A global rule before and one after the local ones, a hidden run, a
+  // current row.
+  std::string text = "(policy :rule " + RuleText("(: (web))", " :level (1) :global_before (true) :comments (\"g1\")");
+  for (int i = 0; i < 5; ++i)
+    text += " :rule " + RuleText("(: (web))", (" :comments (\"l" + std::to_string(i + 1) + "\")").c_str());
+  text += " :rule " + RuleText("(: (web))", " :level (1) :global_after (true) :comments (\"g2\")") + ")";
+  view = Open(text, 900, 600);
+  CRuleBaseTab *tab = view->GetTab();
+  tab->SetRuleHidden(3, 1);
+  tab->SetRuleHidden(4, 1);
+  view->SetCurrentCell(1, 1);
+  view->MarkAllRowsChanged();
+
+  struct Shot {
+    const char *file;
+    BOOL showHidden;
+  } shots[] = {{"rulegrid-colours.png", FALSE}, {"rulegrid-colours-hidden-shown.png", TRUE}};
+  for (const Shot &shot : shots) {
+    SCOPED_TRACE(shot.file);
+    if (view->GetShowHidden() != shot.showHidden)
+      view->OnShowHidden();
+    CRecordingDC dc(900, 600, RGB(255, 255, 255), true);
+    view->NxDrawInto(&dc);
+    // Into the build folder, wherever the test runs from.
+    std::string path = std::string(NX_BINARY_DIR) + "/" + shot.file;
+    EXPECT_TRUE(NxDcSavePng(dc, path.c_str()));
+    EXPECT_TRUE(std::filesystem::exists(path));
+    auto inside = [&](int row, int column) {
+      CRect r = view->GetCellRect(row, column);
+      return dc.GetPixel(r.right - 5, r.bottom - 5);
+    };
+    // Global rules grey, the current cell white, another local cell plain.
+    EXPECT_EQ(inside(0, 2), COLORREF(RWGRID_GLOBAL));
+    EXPECT_EQ(inside(6, 2), COLORREF(RWGRID_GLOBAL));
+    EXPECT_EQ(inside(1, 1), COLORREF(RWGRID_CURRENT));
+    EXPECT_EQ(inside(2, 2), COLORREF(RWGRID_PLAIN));
+    // The customer band under the first global rule, the arrow band before the last.
+    int bandY = view->GetRuleLayout(1)->entry[RuleRowLayout::kTop] - 5;
+    EXPECT_EQ(dc.GetPixel(view->GetCellRect(0, 2).left + 3, bandY), COLORREF(RWGRID_BAND));
+    if (shot.showHidden) {
+      EXPECT_EQ(inside(3, 2), COLORREF(RWGRID_HIDDEN));
+      EXPECT_EQ(inside(4, 2), COLORREF(RWGRID_HIDDEN));
+    } else {
+      // One strip for the run.
+      int stripY = view->GetRuleLayout(3)->entry[RuleRowLayout::kTop] + 3;
+      EXPECT_EQ(dc.GetPixel(40, stripY), COLORREF(RWGRID_STRIP));
+      EXPECT_EQ(view->GetRuleLayout(4)->entry[RuleRowLayout::kTop], view->GetRuleLayout(5)->entry[RuleRowLayout::kTop]);
+    }
+  }
 }
 
 }  // namespace

@@ -9,9 +9,12 @@
 #include <sstream>
 
 #include "appfixture.h"
+#include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
+#include "platform/core/apphooks.h"
 #include "common/registryfuncs.h"
 #include "mainfrm.h"
+#include "objrefs.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 #include "platform/core/clock.h"
@@ -96,6 +99,39 @@ TEST_F(RulesDocTest, TheBundledPolicyShowsItsRules)
   EXPECT_EQ(SecurityRules(security), 3);
   EXPECT_EQ(Doc()->GetSelectedRuleBase(2), nullptr) << "compression is no security rule base";
   EXPECT_TRUE(Doc()->IsLoaded());
+}
+
+// The where-used scan walks the document's rule bases, not only the one
+// shown: a copy that uses the object counts, the revert copy only on request,
+// and the source goes with the document.
+TEST_F(RulesDocTest, WhereUsedScansEveryRuleBaseOfTheDocument)
+{
+  ASSERT_TRUE(StartLocal());
+  CRuleBaseSource *source = RwGetRuleBaseSource();
+  ASSERT_NE(source, nullptr);
+  CNxObjectStore *store = GetObjectStore();
+  ASSERT_NE(store, nullptr);
+  CNxObject *lan = store->GetCategory(NXCAT_NETOBJ)->Lookup("corp-lan");
+  ASSERT_NE(lan, nullptr);
+  ASSERT_NE(Doc()->CopyRuleBase(Doc()->GetSelected(0), "Branch"), nullptr);
+  auto bases = [&](int revert) {
+    NxSet *result = nxset_addref(new NxSet(NxAtom("refs")));
+    unsigned flags = FindObjectReferences(source, lan, store->GetCategory(NXCAT_NETOBJ), revert, result, 0);
+    std::vector<std::string> names;
+    for (int i = 0; i < result->Count(); ++i)
+      if (result->KeyAt(i) == NxAtom("rulebase"))
+        names.push_back(result->ValueAt(i)->Name().Text());
+    nxset_release(result);
+    // The last rule base found (Branch, not selected) decides the low bit.
+    EXPECT_EQ(flags & 0x3u, 0x2u);
+    return names;
+  };
+  EXPECT_EQ(bases(0), (std::vector<std::string>{"Standard", "Branch"}));
+  EXPECT_EQ(bases(1), (std::vector<std::string>{"Standard", "_Active", "Branch"}));
+  source->SetKindModified(0);
+  EXPECT_TRUE(Doc()->GetModifiedFlag(0));
+  app.reset();
+  EXPECT_EQ(RwGetRuleBaseSource(), nullptr);
 }
 
 TEST_F(RulesDocTest, SaveWritesThePrefixedSecurityFileKeepsOldAndNeverTheRevertCopy)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 
 #include "nxset/EncodeSet.h"
@@ -91,6 +92,32 @@ NxSet *Record(int64_t i, uint32_t seed)
   return r;
 }
 
+// A pattern with * (any run) and ? (any one character), any letter case.
+bool Glob(const char *p, const char *t)
+{
+  const char *star = nullptr, *resume = nullptr;
+  while (*t) {
+    if (*p == '*') {
+      star = p++;
+      resume = t;
+    } else if (*p == '?' || (*p && tolower(static_cast<unsigned char>(*p)) == tolower(static_cast<unsigned char>(*t)))) {
+      ++p;
+      ++t;
+    } else if (star) {
+      p = star + 1;
+      t = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*p == '*')
+    ++p;
+  return !*p;
+}
+
+// How far one answer looks for matching records before it gives up.
+constexpr int64_t kScanLimit = 200000;
+
 }  // namespace
 
 int64_t LogRecordOffset(int64_t i, uint32_t seed) { return i * 160 + int64_t(Mix(uint64_t(i) + seed) % 64); }
@@ -139,6 +166,10 @@ bool LogService::SetFaults(const std::string &line, std::string &error)
       f.printMsg = v;
     else if (k == "error")
       f.errorText = v;
+    else if (k == "exporterror")
+      f.exportError = v;
+    else if (k == "exportok")
+      f.exportOk = std::max(0, atoi(v.c_str()));
     else if (k == "mode" && (v == "normal" || v == "hold" || v == "none"))
       f.mode = v;
     else {
@@ -169,14 +200,172 @@ std::string LogService::SelectionOf(int client) const
   return it == clients_.end() ? "" : it->second.selection;
 }
 
+void LogService::ParseSelection(const std::string &text, std::vector<Criterion> &out)
+{
+  out.clear();
+  NxSet *sel = nxset_from_string(text.c_str());
+  if (!sel)
+    return;
+  nxset_addref(sel);
+  for (int i = 0; i < sel->Count(); ++i) {
+    NxSet *c = sel->ValueAt(i);
+    NxSet *val = c ? c->Find(NxAtom("val")) : nullptr;
+    const char *field = Text(c, "type");
+    if (!val || !field)
+      continue;
+    Criterion k;
+    k.field = field;
+    std::transform(k.field.begin(), k.field.end(), k.field.begin(), [](unsigned char ch) { return char(tolower(ch)); });
+    const char *is = Text(c, "is");
+    k.include = !is || strcmp(is, "0") != 0;
+    if (val->Find(NxAtom("start")) || val->Find(NxAtom("stop"))) {
+      k.range = true;
+      const char *a = Text(val, "start"), *b = Text(val, "stop");
+      int64_t x = -1, y = -1;
+      // Only ranges of numbers are applied.
+      if ((*a && !ParseInt(a, x)) || (*b && !ParseInt(b, y)))
+        continue;
+      k.start = *a ? x : -1;
+      k.stop = *b ? y : -1;
+    } else {
+      for (int e = 0; e < val->Count(); ++e) {
+        if (*val->KeyAt(e).Text())
+          continue;
+        NxSet *entry = val->ValueAt(e);
+        const char *re = Text(entry, "regexp");
+        k.patterns.push_back(re ? re : entry->Name().Text());
+      }
+    }
+    out.push_back(std::move(k));
+  }
+  nxset_release(sel);
+}
+
+bool LogService::Matches(const Client &cl, const Log &log, int64_t i)
+{
+  if (!cl.apply || cl.criteria.empty())
+    return true;
+  NxSet *r = Record(i, log.seed);
+  nxset_addref(r);
+  bool all = true;
+  for (const Criterion &k : cl.criteria) {
+    const char *value = Text(r, k.field.c_str());
+    if (!value)
+      continue;  // a field these records lack
+    bool hit;
+    if (k.range) {
+      int64_t v = 0;
+      hit = ParseInt(value, v) && (k.start < 0 || v >= k.start) && (k.stop < 0 || v <= k.stop);
+    } else {
+      hit = std::any_of(k.patterns.begin(), k.patterns.end(),
+                        [&](const std::string &p) { return Glob(p.c_str(), value); });
+    }
+    if (hit != k.include) {
+      all = false;
+      break;
+    }
+  }
+  nxset_release(r);
+  return all;
+}
+
+namespace {
+
+bool FieldHas(NxSet *record, const char *field, const std::string &pattern)
+{
+  std::string anywhere = "*" + pattern + "*";
+  auto has = [&](const char *value) { return value && Glob(anywhere.c_str(), value); };
+  if (strcmp(field, "search_all_fields") != 0)
+    return has(Text(record, field));
+  for (int i = 0; i < record->Count(); ++i)
+    if (has(record->ValueAt(i)->Name().Text()))
+      return true;
+  return false;
+}
+
+// Seconds from midnight of h[:m[:s]]; -1 when not a time.
+int64_t TimeOfDay(const char *text)
+{
+  if (!text || !*text)
+    return 0;
+  int h = 0, m = 0, sec = 0, n = 0;
+  int got = sscanf(text, "%d%n:%d%n:%d%n", &h, &n, &m, &n, &sec, &n);
+  if (got < 1 || text[n] || h < 0 || h > 23 || m < 0 || m > 59 || sec < 0 || sec > 59)
+    return -1;
+  return h * 3600 + m * 60 + sec;
+}
+
+}  // namespace
+
+int64_t LogService::FindRecord(const Client &cl, const Log &log, NxSet *find, const char *kind, int64_t anchor,
+                               bool inclusive)
+{
+  if (!find || !kind)
+    return -1;
+  // The first record from..., step by step, that meets the selection and hit.
+  auto scan = [&](int64_t from, int64_t step, const std::function<bool(int64_t)> &hit) -> int64_t {
+    for (int64_t i = from, looked = 0; i >= 0 && i < log.count && looked < kScanLimit; i += step, ++looked)
+      if (Matches(cl, log, i) && hit(i))
+        return i;
+    return -1;
+  };
+  auto any = [](int64_t) { return true; };
+  const char *field = Text(find, "field");
+  if (!field)
+    return -1;
+  if (!strcmp(kind, "find_search")) {
+    const char *pattern = Text(find, field);
+    const char *direction = Text(find, "direction");
+    if (!pattern || !*pattern)
+      return -1;
+    std::string p = pattern, dir = direction ? direction : "forward";
+    auto hit = [&](int64_t i) {
+      NxSet *r = Record(i, log.seed);
+      nxset_addref(r);
+      bool yes = FieldHas(r, field, p);
+      nxset_release(r);
+      return yes;
+    };
+    if (dir == "from-top")
+      return scan(0, 1, hit);
+    if (dir == "backward")
+      return scan(inclusive ? anchor : anchor - 1, -1, hit);
+    return scan(inclusive ? anchor : anchor + 1, 1, hit);
+  }
+  if (strcmp(kind, "find_goto") != 0)
+    return -1;
+  const char *numText = Text(find, "num");
+  if (numText && *numText) {
+    int64_t num = 0;
+    if (!ParseInt(numText, num) || num < 0)
+      return -1;
+    return scan(num, 1, any);
+  }
+  // Records run three seconds apart from 09:00 on 01/01/26, 28 days to a month.
+  int m = 0, d = 0, y = 0, n = 0;
+  const char *date = Text(find, "date");
+  int64_t tod = TimeOfDay(Text(find, "time"));
+  if (!date || sscanf(date, "%d/%d/%d%n", &m, &d, &y, &n) != 3 || date[n] || tod < 0)
+    return -1;
+  y = y < 40 ? 2000 + y : y < 100 ? 1900 + y : y;
+  if (y > 2026)
+    return -1;
+  int64_t target = y < 2026 ? 0 : ((int64_t(m) - 1) * 28 + (d - 1)) * 86400 + tod;
+  int64_t first = target <= 9 * 3600 ? 0 : (target - 9 * 3600 + 2) / 3;
+  return scan(first, 1, any);
+}
+
 bool LogService::Answer(int client, const Request &req, const std::function<void(const std::string &)> &send)
 {
   bool init = req.subject == "log-init", move = req.subject == "move-and-get-records";
+  bool exportRequest = req.subject == "auditra-export";
   if (req.subject == "abort-log")
     return true;  // recorded by the server; what is out or held still goes
-  if (!init && !move)
-    return false;
   if (logs_.empty())
+    return false;
+  if (req.subject == "get-auditra-records-files-list")
+    return AnswerFilesList(clients_[client], req, send);
+  if (!init && !move && !exportRequest)
     return false;
   NxSet *command = nxset_from_string(req.text.c_str());
   if (!command)
@@ -185,6 +374,11 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
   NxSet *body = command->Find(NxAtom("body"));
   Client &cl = clients_[client];
   const Log &log = logs_[std::min(cl.log, logs_.size() - 1)];
+  if (exportRequest) {
+    AnswerExport(cl, log, req, body, send);
+    nxset_release(command);
+    return true;
+  }
 
   auto out = [&](NxSet *n) {
     std::string p = Packet(n);
@@ -234,10 +428,24 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
   if (const char *type = Text(body, "parameter_type")) {
     NxSet *p = body->Find(NxAtom(type));
     const char *t = p ? nxset_to_string(nullptr, 0, p) : nullptr;
-    if (!strcmp(type, "options"))
+    if (!strcmp(type, "options")) {
       cl.options = t ? t : "";
-    else if (!strcmp(type, "selection"))
+      const char *apply = Text(p, "apply_selections");
+      cl.apply = apply && !strcmp(apply, "true");
+    } else if (!strcmp(type, "selection")) {
       cl.selection = t ? t : "";
+      ParseSelection(cl.selection, cl.criteria);
+    } else if (!strcmp(type, "file_records_save") && p && *p->Name().Text()) {
+      std::string name = p->Name().Text();
+      if (name.find('.') == std::string::npos)
+        name += ".log";
+      if (std::find(cl.saved.begin(), cl.saved.end(), name) == cl.saved.end())
+        cl.saved.push_back(name);
+    } else if (!strcmp(type, "file_records_open") && p) {
+      for (size_t i = 0; i < logs_.size(); ++i)
+        if (logs_[i].name == p->Name().Text())
+          cl.log = i;
+    }
   }
   NxSet *go = body ? body->Find(NxAtom("goto")) : nullptr;
   std::string gotoType = Text(go, "goto_type") ? Text(go, "goto_type") : "";
@@ -249,15 +457,26 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
     ParseInt(nb, notBefore);
   n = std::clamp<int64_t>(n, -kMaxAnswer, kMaxAnswer);
 
-  int64_t first = 0, last = -1;  // records first..last, in log order
-  if (n != 0 && log.count > 0) {
+  // The matching records from..., forward or backward, at most want of them.
+  std::vector<int64_t> picked;
+  auto collect = [&](int64_t from, int64_t step, int64_t want, int64_t floor) {
+    for (int64_t i = from, looked = 0; i >= 0 && i < log.count && i > floor && int64_t(picked.size()) < want &&
+                                       looked < kScanLimit;
+         i += step, ++looked)
+      if (Matches(cl, log, i))
+        picked.push_back(i);
+    if (step < 0)
+      std::reverse(picked.begin(), picked.end());
+  };
+  const char *kind = Text(body, "parameter_type");
+  if (event == "search" && kind && (!strcmp(kind, "find_search") || !strcmp(kind, "find_goto"))) {
+    ParseInt(valText, val);
+    int64_t hit = FindRecord(cl, log, kind ? body->Find(NxAtom(kind)) : nullptr, kind, val, sendGoto);
+    if (hit >= 0 && n > 0)
+      collect(hit, 1, n, -1);
+  } else if (n != 0 && log.count > 0) {
     if (gotoType == "To-End") {
-      last = log.count - 1;
-      first = std::max<int64_t>(0, log.count + n);  // n is negative: the last -n records
-      if (n > 0)
-        first = std::max<int64_t>(0, log.count - n);
-      if (notBefore >= 0)
-        first = std::max(first, notBefore + 1);
+      collect(log.count - 1, -1, std::abs(n), notBefore);
     } else if (gotoType == "By-Bytes") {
       ParseInt(valText, val);
       // The first record at or after the offset: a binary search on the offsets.
@@ -269,33 +488,34 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
         else
           hi = mid;
       }
-      first = std::min(lo, log.count - 1);
-      last = std::min(log.count - 1, first + std::abs(n) - 1);
+      collect(std::min(lo, log.count - 1), 1, std::abs(n), -1);
     } else {
       ParseInt(valText, val);
       val = std::clamp<int64_t>(val, -1, log.count);
-      if (n > 0) {
-        first = sendGoto ? val : val + 1;
-        first = std::max<int64_t>(first, 0);
-        last = std::min(log.count - 1, first + n - 1);
-      } else {
-        last = sendGoto ? val : val - 1;
-        last = std::min(last, log.count - 1);
-        first = std::max<int64_t>(0, last + n + 1);
-      }
+      if (n > 0)
+        collect(std::max<int64_t>(sendGoto ? val : val + 1, 0), 1, n, -1);
+      else
+        collect(std::min(sendGoto ? val : val - 1, log.count - 1), -1, -n, -1);
     }
   }
-  int64_t results = last >= first ? last - first + 1 : 0;
-  bool eof = log.count == 0 || (results > 0 && last == log.count - 1) || (results == 0 && n > 0 && first >= log.count);
+  int64_t results = int64_t(picked.size());
+  // At the end when no matching record follows the last one answered.
+  bool eof = log.count == 0;
+  if (!eof && results > 0) {
+    size_t before = picked.size();
+    collect(picked.back() + 1, 1, int64_t(before) + 1, -1);
+    eof = picked.size() == before;
+    picked.resize(before);
+  } else if (!eof && n > 0) {
+    eof = true;
+  }
 
   bool error = !faults_.errorText.empty();
   int64_t chunk = faults_.split > 0 ? faults_.split : std::max<int64_t>(results, 1);
-  int64_t at = first;
+  int64_t at = 0;
   do {
-    int64_t take = std::min(chunk, last - at + 1);
-    if (take < 0)
-      take = 0;
-    bool final = at + take > last;
+    int64_t take = std::min(chunk, results - at);
+    bool final = at + take >= results;
     NxSet *note = notification(error ? "error" : final ? "done" : "more");
     if (!faults_.printMsg.empty())
       Leaf(note, "print_msg", faults_.printMsg);
@@ -307,7 +527,7 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
     Leaf(b, "filesize", std::to_string(LogFileSize(log.count, log.seed)));
     Leaf(b, "end-of-file", eof ? "true" : "false");
     for (int64_t i = 0; !error && i < take; ++i)
-      b->Add(NxAtom(""), Record(at + i, log.seed));
+      b->Add(NxAtom(""), Record(picked[size_t(at + i)], log.seed));
     note->Add(NxAtom("body"), b);
     out(note);
     at += take;
@@ -316,6 +536,74 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
   } while (true);
   nxset_release(command);
   return true;
+}
+
+bool LogService::AnswerFilesList(Client &cl, const Request &req, const std::function<void(const std::string &)> &send)
+{
+  NxSet *r = new NxSet(NxAtom("reply"));
+  nxset_addref(r);
+  Leaf(r, "type", "reply");
+  Leaf(r, "subject", req.subject);
+  if (req.seq >= 0)
+    Leaf(r, "seq", std::to_string(req.seq));
+  Leaf(r, "status", "ok");
+  NxSet *b = new NxSet(NxAtom("body"));
+  std::vector<std::string> names;
+  for (const Log &l : logs_)
+    names.push_back(l.name);
+  for (const std::string &n : cl.saved)
+    if (std::find(names.begin(), names.end(), n) == names.end())
+      names.push_back(n);
+  for (const std::string &n : names)
+    b->Add(NxAtom(""), new NxSet(NxAtom(n.c_str())));
+  r->Add(NxAtom("body"), b);
+  send(Packet(r));
+  nxset_release(r);
+  return true;
+}
+
+void LogService::AnswerExport(Client &cl, const Log &log, const Request &req, NxSet *body,
+                              const std::function<void(const std::string &)> &send)
+{
+  NxSet *go = body ? body->Find(NxAtom("goto")) : nullptr;
+  int64_t val = 0, n = 0;
+  ParseInt(Text(go, "val"), val);
+  ParseInt(Text(body, "number_of_records"), n);
+  n = std::clamp<int64_t>(n, 0, kMaxAnswer);
+  if (val <= 0)
+    cl.exportAnswers = 0;
+  bool error = !faults_.exportError.empty() && cl.exportAnswers >= faults_.exportOk;
+  ++cl.exportAnswers;
+  std::vector<int64_t> picked;
+  int64_t next = -1;
+  for (int64_t i = std::max<int64_t>(val, 0), looked = 0; i < log.count && looked < kScanLimit; ++i, ++looked) {
+    if (!Matches(cl, log, i))
+      continue;
+    if (int64_t(picked.size()) == n) {
+      next = i;
+      break;
+    }
+    picked.push_back(i);
+  }
+  NxSet *note = new NxSet(NxAtom("notification"));
+  nxset_addref(note);
+  Leaf(note, "type", "notification");
+  Leaf(note, "subject", req.subject);
+  if (req.seq >= 0)
+    Leaf(note, "seq", std::to_string(req.seq));
+  Leaf(note, "status", error ? "error" : "done");
+  if (error)
+    Leaf(note, "error-text", faults_.exportError);
+  NxSet *b = new NxSet(NxAtom("body"));
+  Leaf(b, "number_of_results", std::to_string(error ? 0 : picked.size()));
+  Leaf(b, "end-of-file", next < 0 ? "true" : "false");
+  for (size_t i = 0; !error && i < picked.size(); ++i)
+    b->Add(NxAtom(""), Record(picked[i], log.seed));
+  note->Add(NxAtom("body"), b);
+  std::string p = Packet(note);
+  nxset_release(note);
+  if (faults_.mode != "none")
+    send(p);
 }
 
 }  // namespace nxtest

@@ -10,12 +10,33 @@
 //       end-of-file, records...}} for By-Records (anchor, send_the_goto_record,
 //       the count's sign), To-End, By-Bytes (the first record at or after an
 //       offset), not_before, and the setup events (options and selection kept
-//       per client)
+//       per client). While the client's options say apply_selections "true",
+//       only records that meet every criterion of its selection are answered:
+//       value lists (entries by name, or by `regexp` with * and ?), patterns,
+//       and ranges of numbers; criteria on fields the records lack and ranges
+//       of anything but numbers are accepted and ignored.
+//       The "search" event answers from the record found on: find_search
+//       (the pattern anywhere in `field`, or in any field for
+//       "search_all_fields", any case, with * and ?) forward or backward from
+//       the anchor or from the top; find_goto by `num` (the first record at or
+//       after it) or by `date` and `time` (the first at or after them). Only
+//       records that meet the selection are found; none found: no records.
+//       A find of another kind answers from the anchor like By-Records.
 //   "abort-log"              recorded; an answer already out or held still goes
+//   "get-auditra-records-files-list"  answered {body {"" NAME...}}: the logs'
+//       names, then the names this client saved its log under
+//       ("file_records_save"; ".log" added to a name without an extension).
+//       "file_records_open" of a log's name makes it the client's log.
+//   "auditra-export"         answered by one notification of the same subject
+//       {status, seq, body {number_of_results, end-of-file, records...}}: the
+//       matching records from `val` on, at most `number_of_records`.
 // Faults (control line "logfault ..."): split=K answers in notifications of K
 // records, all but the last with status "more"; print=TEXT adds print_msg;
 // error=TEXT answers status "error" with error-text; mode=hold keeps answers
-// until "release"; mode=none answers nothing; a line without keys clears them.
+// until "release"; mode=none answers nothing; exporterror=TEXT answers an
+// export request status "error" with error-text once exportok=N (default 1)
+// requests of that export (counted from its request with val 0) were
+// answered; a line without keys clears them.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +45,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+class NxSet;
 
 namespace nxtest {
 
@@ -39,6 +62,8 @@ struct LogFaults {
   std::string printMsg;
   std::string errorText;
   std::string mode = "normal";  // normal, hold, none
+  std::string exportError;
+  int exportOk = 1;
 };
 
 class LogService {
@@ -66,10 +91,31 @@ private:
     int64_t count;
     uint32_t seed;
   };
+  // One criterion as the server applies it.
+  struct Criterion {
+    std::string field;
+    bool include = true;
+    bool range = false;
+    int64_t start = -1, stop = -1;  // -1: open end
+    std::vector<std::string> patterns;  // with * and ?, any case
+  };
   struct Client {
     std::string options, selection;
+    bool apply = false;
+    std::vector<Criterion> criteria;
     size_t log = 0;
+    std::vector<std::string> saved;  // names the client saved its log under
+    int exportAnswers = 0;           // requests of the current export answered
   };
+  bool AnswerFilesList(Client &cl, const Request &request, const std::function<void(const std::string &)> &send);
+  void AnswerExport(Client &cl, const Log &log, const Request &request, NxSet *body,
+                    const std::function<void(const std::string &)> &send);
+  static void ParseSelection(const std::string &text, std::vector<Criterion> &out);
+  // Whether record i of log meets the client's criteria.
+  static bool Matches(const Client &cl, const Log &log, int64_t i);
+  // The record a "search" finds (-1: none); inclusive when the anchor itself may be it.
+  static int64_t FindRecord(const Client &cl, const Log &log, NxSet *find, const char *kind, int64_t anchor,
+                            bool inclusive);
   std::vector<Log> logs_;
   std::map<int, Client> clients_;
   LogFaults faults_;

@@ -20,6 +20,7 @@
 #include "tests/server/src/monitorservice.h"
 #include "tests/server/src/logservice.h"
 #include "tests/server/src/serverlogin.h"
+#include "tests/server/src/operationservice.h"
 #include "tests/server/src/statusservice.h"
 #include "nxset/EncodeSet.h"
 #include "nxset/nxset.h"
@@ -209,6 +210,7 @@ struct Server::Impl {
   std::unique_ptr<Database> db;
   std::unique_ptr<FileService> files;
   std::unique_ptr<StatusService> status;
+  OperationService operations;
   MonitorService monitor;
   LogService logs;
 
@@ -349,8 +351,9 @@ bool Server::Poll(int timeoutMs) {
   }
   for (size_t k = 0; k < impl_->watched.size(); ++k)
     if (fds[firstWatched + k].revents) impl_->watched[k].second();
-  std::erase_if(impl_->conns, [](const std::unique_ptr<Conn> &c) {
+  std::erase_if(impl_->conns, [this](const std::unique_ptr<Conn> &c) {
     if (c->closing) {
+      impl_->operations.Forget(c->fd);
       if (c->ciphered) nxcomm_setcrypto(c->fd, nullptr, 0);
       close(c->fd);
     }
@@ -423,6 +426,17 @@ void Server::answer(Conn &c, const Request &req) {
     if (r.count > 0 && --r.count == 0) impl_->rules.erase(impl_->rules.begin() + long(i));
     break;
   }
+  std::vector<NxSet *> after;  // notifications that follow the reply
+  if (!found && impl_->operations.Active()) {
+    OperationService::Answer op;
+    if (impl_->operations.Handle(c.fd, req.subject, req.seq, req.text, op)) {
+      found = true;
+      rule.status = op.status;
+      rule.errorCode = op.errorCode;
+      rule.errorText = op.errorText;
+      after = std::move(op.after);
+    }
+  }
   if (!found && answerMonitor(req, rule)) found = true;
   if (!found && impl_->logs.HasLogs() &&
       impl_->logs.Answer(c.fd, req, [&](const std::string &packet) { impl_->sendAll(c, packet); }))
@@ -431,7 +445,6 @@ void Server::answer(Conn &c, const Request &req) {
     found = true;
     if (req.noReply) return;
   }
-  std::vector<NxSet *> after;  // notifications that follow the reply
   if (!found && impl_->status) {
     NxSet *command = nxset_from_string(req.text.c_str());
     NxSet *body = nullptr;
@@ -713,6 +726,18 @@ void Server::Control(const std::string &lineIn) {
     if (!impl_->status) return say("error no status service");
     if (!impl_->status->Control(rest, error)) return say("error " + error);
     say("ok");
+  } else if (cmd == "operation") {
+    if (!impl_->operations.AddRule(rest, error)) return say("error " + error);
+    say("ok");
+  } else if (cmd == "opend") {
+    int seq = rest.rfind("seq=", 0) == 0 ? atoi(rest.c_str() + 4) : -1;
+    auto ended = impl_->operations.End(seq);
+    for (auto &[fd, n] : ended) {
+      for (auto &c : impl_->conns)
+        if (c->fd == fd) impl_->sendAll(*c, packet(n, false));
+      nxset_release(n);
+    }
+    say("ok " + std::to_string(ended.size()));
   } else if (cmd == "lockmode") {
     if (!impl_->db || (rest != "error" && rest != "readonly")) return say("error lockmode error|readonly, with a database");
     impl_->db->lockRefusesWithError = rest == "error";

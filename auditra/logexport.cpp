@@ -1,0 +1,197 @@
+#include "auditra/logexport.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "auditra/auditraview.h"
+#include "common/res/serveropres.h"
+#include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/strtable.h"
+#include "platform/qt/filedlg.h"
+
+namespace {
+
+const char *Leaf(NxSet *set, const char *key)
+{
+  NxSet *v = set ? set->Find(NxAtom(key)) : nullptr;
+  return v ? v->Name().Text() : nullptr;
+}
+
+bool IsTrue(const char *text) { return text && !strcmp(text, "true"); }
+
+// A record number as the server writes it: decimal, not negative.
+bool ParseNum(const char *text, int64_t &out)
+{
+  if (!text || !*text)
+    return false;
+  errno = 0;
+  char *end = nullptr;
+  long long v = strtoll(text, &end, 10);
+  if (errno || *end || v < 0 || v == LLONG_MAX)
+    return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+BOOL CExportProgressDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  UINT id = LOWORD(wParam);
+  if (id == IDC_OPERATION_BUTTON || id == IDCANCEL) {
+    EndDialog(IDCANCEL);
+    return TRUE;
+  }
+  return CDialog::OnCommand(wParam, lParam);
+}
+
+CExportNotifyHandler::CExportNotifyHandler(CNxSession *session, CAuditraView *view, CExportProgressDlg *dialog)
+    : CNxNotifyHandler(session, "auditra-export"), m_view(view), m_dialog(dialog)
+{
+}
+
+CExportNotifyHandler::~CExportNotifyHandler() { CloseFile(); }
+
+void CExportNotifyHandler::CloseFile()
+{
+  if (!m_file)
+    return;
+  if (fclose(m_file) != 0)
+    m_fileFailed = true;
+  m_file = nullptr;
+}
+
+void CExportNotifyHandler::End()
+{
+  m_done = true;
+  CloseFile();
+  m_dialog->EndOperation();
+}
+
+void CExportNotifyHandler::Request(int64_t val)
+{
+  CNxSession *session = GetSession();
+  if (!session) {
+    m_failed = true;
+    End();
+    return;
+  }
+  NxSet *body = new NxSet(NxAtom("body"));
+  nxset_addref(body);
+  NxSet *go = new NxSet(NxAtom("goto"));
+  go->Add(NxAtom("goto_type"), new NxSet(NxAtom("By-Records")));
+  go->Add(NxAtom("val"), new NxSet(NxAtom(std::to_string(val).c_str())));
+  body->Add(NxAtom("goto"), go);
+  body->Add(NxAtom("number_of_records"), new NxSet(NxAtom(std::to_string(kChunk).c_str())));
+  body->Add(NxAtom("send_the_goto_record"), new NxSet(NxAtom("true")));
+  body->Add(NxAtom("reply_per_record"), new NxSet(NxAtom("false")));
+  body->Add(NxAtom("order_of_records"), new NxSet(NxAtom("forward")));
+  session->SendCommand("auditra-export", body, nullptr, 0, 0, 0, 1);
+  nxset_release(body);
+}
+
+void CExportNotifyHandler::OnNotification(NxSet *set)
+{
+  if (m_done)
+    return;  // a late answer of an export that has ended
+  if (!set) {
+    // The connection ended: what was written is all there is.
+    m_failed = true;
+    CString text;
+    AfxLoadString(259, text);
+    m_errorText = text.GetString();
+    End();
+    return;
+  }
+  const char *status = Leaf(set, "status");
+  if (status && !strcmp(status, "error")) {
+    m_failed = true;
+    const char *text = Leaf(set, "error-text");
+    m_errorText = text ? text : "";
+    End();
+    return;
+  }
+  if (m_first) {
+    m_first = false;
+    m_file = fopen(m_path.c_str(), "w");
+    if (!m_file) {
+      m_fileFailed = true;
+      End();
+      return;
+    }
+  }
+  NxSet *body = set->Find(NxAtom("body"));
+  int64_t results = 0;
+  ParseNum(Leaf(body, "number_of_results"), results);
+  bool eof = IsTrue(Leaf(body, "end-of-file"));
+  bool wrote = false;
+  if (body && !(results == 0 && eof)) {
+    for (int i = 0; i < body->Count(); ++i) {
+      NxSet *record = body->ValueAt(i);
+      if (*body->KeyAt(i).Text() || !record || record->Count() == 0)
+        continue;
+      m_view->WriteRowText(m_file, record);
+      const char *num = Leaf(record, "num");
+      m_lastNum = num ? num : "";
+      wrote = true;
+    }
+  }
+  if (ferror(m_file)) {
+    m_fileFailed = true;
+    End();
+    return;
+  }
+  if (eof) {
+    End();
+    return;
+  }
+  // Without a record to go on from, the next request would ask for the same
+  // chunk again for ever.
+  int64_t last = 0;
+  if (!wrote || !ParseNum(m_lastNum.c_str(), last)) {
+    m_failed = true;
+    End();
+    return;
+  }
+  CString text;
+  text.Format("Export: Record %lld ...", static_cast<long long>(last + 1));
+  m_dialog->SetText(text);
+  Request(last + 1);
+}
+
+void CLogExporter::Run()
+{
+  CNxSession *session = GetSession();
+  if (!session || !m_view)
+    return;
+  CExportProgressDlg dialog(m_view);
+  CExportNotifyHandler handler(session, m_view, &dialog);
+  CFileDialog files(FALSE, "txt", nullptr, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
+                    "Text Files(*.txt)|*.txt||", m_view);
+  files.m_ofn.lpstrTitle = "Export";
+  if (files.DoModal() != IDOK)
+    return;
+  CString path = files.GetPathName();
+  handler.SetPath(path);
+  handler.Request(0);
+  dialog.SetText("Export: Start of Log File...");
+  dialog.DoModal();
+  handler.Unregister();
+  handler.CloseFile();
+  if (handler.OpenFailed()) {
+    CString message;
+    AfxFormatString1(message, 256, path);
+    AfxMessageBox(message, MB_OK | MB_ICONWARNING);
+  } else if (handler.Failed()) {
+    std::string message = "The export is incomplete: the file holds only the records written before the error.";
+    if (!handler.ErrorText().empty())
+      message += "\n" + handler.ErrorText();
+    AfxMessageBox(message.c_str(), MB_OK | MB_ICONWARNING);
+  }
+}
+
+void AuditraInstallExportResources() { NxAddServerOperationResources(); }

@@ -1,0 +1,65 @@
+// The export of the current log, as the server selects it, into a local
+// text file: one line per record, asked for in chunks while a progress
+// dialog with an Abort button runs.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "common/nxsession.h"
+#include "common/serveroperationdlg.h"
+
+class CAuditraView;
+
+// The progress dialog: Abort ends it at once and asks the server for nothing.
+class CExportProgressDlg : public CServerOperationDlg {
+public:
+  explicit CExportProgressDlg(CWnd *parent) : CServerOperationDlg("Export", parent, "") {}
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+};
+
+class CExportNotifyHandler : public CNxNotifyHandler {
+public:
+  static constexpr int kChunk = 20;
+
+  CExportNotifyHandler(CNxSession *session, CAuditraView *view, CExportProgressDlg *dialog);
+  ~CExportNotifyHandler() override;
+  void OnNotification(NxSet *set) override;
+
+  // Sends the request for the records from val on.
+  void Request(int64_t val);
+  void SetPath(const char *path) { m_path = path; }
+  // How the export ended.
+  bool OpenFailed() const { return m_fileFailed; }
+  bool Failed() const { return m_failed; }
+  const std::string &ErrorText() const { return m_errorText; }
+  void CloseFile();
+
+private:
+  void End();
+
+  CAuditraView *m_view;
+  CExportProgressDlg *m_dialog;
+  std::string m_path;
+  FILE *m_file = nullptr;
+  bool m_first = true;
+  bool m_done = false;
+  std::string m_lastNum;  // the num of the last record written
+  bool m_fileFailed = false;
+  bool m_failed = false;
+  std::string m_errorText;
+};
+
+class CLogExporter {
+public:
+  explicit CLogExporter(CAuditraView *view) : m_view(view) {}
+  // The Export command: asks for the file, exports, and reports a file that
+  // could not be written or an export the server cut short.
+  void Run();
+
+private:
+  CAuditraView *m_view;
+};
+
+// Template 224 for the progress dialog.
+void AuditraInstallExportResources();

@@ -1,0 +1,56 @@
+// The console reporter of the benchmark programs: it keeps each benchmark's
+// time and rate for the comparisons a program prints after the runs. With
+// repetitions the median stands for the benchmark, else its last run.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+class NxBenchReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &r : runs) {
+            if (r.error_occurred)
+                continue;
+            bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type != Run::RT_Iteration && !median)
+                continue;
+            Figures &f = (median ? medians_ : lasts_)[r.run_name.str()];
+            f.seconds = r.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(r.time_unit);
+            auto it = r.counters.find("bytes_per_second");
+            f.megabytesPerSecond = it == r.counters.end() ? 0.0 : it->second.value / 1e6;
+        }
+    }
+    // The benchmark's MB/s (named with its arguments); 0 when unknown.
+    double Rate(const std::string &name) const { return Of(name).megabytesPerSecond; }
+    // The benchmark's real time per iteration in seconds; 0 when unknown.
+    double Seconds(const std::string &name) const { return Of(name).seconds; }
+    // Prints how many times b's time a's is (higher: a is faster).
+    void Ratio(const char *what, const char *a, const char *b) const
+    {
+        double sa = Seconds(a), sb = Seconds(b);
+        if (sa > 0 && sb > 0)
+            printf("%-40s %6.2f\n", what, sb / sa);
+    }
+
+private:
+    struct Figures {
+        double seconds = 0.0, megabytesPerSecond = 0.0;
+    };
+    const Figures &Of(const std::string &name) const
+    {
+        static const Figures none;
+        auto m = medians_.find(name);
+        if (m != medians_.end())
+            return m->second;
+        auto l = lasts_.find(name);
+        return l == lasts_.end() ? none : l->second;
+    }
+    std::map<std::string, Figures> lasts_, medians_;
+};

@@ -1,0 +1,287 @@
+// The security rule grid over a large policy: the generated objects database
+// (about 20,000 objects) as objects.nxs beside the bundled policy's setup,
+// encryption and users files, and a rules.nxs of 5,000 rules whose cells name
+// those objects. Opening (loading the store, reading the rule base, making
+// the grid and painting its first screen offscreen) should cost at most three
+// times the bare parse of the same files; a repaint after a scroll touches
+// only the rows shown, so it costs the same for 500 rules as for 5,000. At
+// the end the program prints both comparisons.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/objects_db.h"
+#include "common/nxobjstore.h"
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
+#include "platform/core/apphooks.h"
+#include "platform/qt/cdc.h"
+#include "platform/qt/frame.h"
+#include "platform/qt/qtqueue.h"
+#include "rulewright/model/rulebase.h"
+#include "rulewright/model/rulemodelhost.h"
+#include "rulewright/res/rwres.h"
+#include "rulewright/rulesview.h"
+#include "reporter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+CNxObjectStore *g_store = nullptr;
+const char *const kPolicyFiles[] = {"setup.nxs", "encrypt.nxs", "users.nxs"};
+
+// The names of the elements of a table of the store's layout.
+std::vector<std::string> Names(NxSet *table)
+{
+  std::vector<std::string> names;
+  const NxAtom element("");
+  for (int i = 0; table && i < table->Count(); ++i)
+    if (table->KeyAt(i) == element)
+      names.emplace_back(table->ValueAt(i)->Name().Text());
+  return names;
+}
+
+// A rules file of one rule base with `rules` rules over the given objects.
+bool WriteRules(const std::string &path, int rules, const std::vector<std::string> &nets,
+                const std::vector<std::string> &services)
+{
+  FILE *out = fopen(path.c_str(), "w");
+  if (!out)
+    return false;
+  bench::ObjectsDbRandom r(7);
+  static const char *const kActions[] = {"accept", "drop", "reject"};
+  static const char *const kTracks[] = {"Short", "Long", "Alert"};
+  auto cell = [&](const char *key, const std::vector<std::string> &pool, int most) {
+    fprintf(out, "\t\t\t:%s (\n", key);
+    int n = pool.empty() ? 0 : 1 + int(r.Below(unsigned(most)));
+    if (n == 0)
+      fprintf(out, "\t\t\t\t: (Any)\n");
+    for (int i = 0; i < n; ++i)
+      fprintf(out, "\t\t\t\t: (%s)\n", pool[r.Below(unsigned(pool.size()))].c_str());
+    fprintf(out, "\t\t\t)\n");
+  };
+  fprintf(out, "(\n\t:rule-base (##Standard\n\t\t:default (1)\n");
+  for (int i = 0; i < rules; ++i) {
+    fprintf(out, "\t\t:rule (\n");
+    cell("src", nets, 3);
+    cell("dst", nets, 3);
+    cell("services", services, 4);
+    fprintf(out, "\t\t\t:action (\n\t\t\t\t: (%s)\n\t\t\t)\n", r.Pick(kActions));
+    fprintf(out, "\t\t\t:track (\n\t\t\t\t: (%s)\n\t\t\t)\n", r.Pick(kTracks));
+    fprintf(out, "\t\t\t:install (\n\t\t\t\t: (Gateways)\n\t\t\t)\n");
+    fprintf(out, "\t\t\t:time (\n\t\t\t\t: (Any)\n\t\t\t)\n");
+    fprintf(out, "\t\t\t:comments (\"Generated rule %d\")\n", i + 1);
+    fprintf(out, "\t\t\t:id (%d)\n\t\t)\n", i + 1);
+  }
+  fprintf(out, "\t)\n)\n");
+  return fclose(out) == 0;
+}
+
+// A policy folder per rule count, written once.
+struct Folder {
+  std::string dir;
+};
+
+const Folder &FolderOf(int rules)
+{
+  static std::map<int, Folder> folders;
+  auto it = folders.find(rules);
+  if (it != folders.end())
+    return it->second;
+  Folder &f = folders[rules];
+  char tmpl[] = "/tmp/nx-rulegrid-bench-XXXXXX";
+  if (!mkdtemp(tmpl))
+    return f;
+  std::string dir = tmpl;
+  NxSet *db = nxset_addref(bench::objects_db_build_store(20260101));
+  std::string objects = dir + "/objects.nxs";
+  FILE *out = fopen(objects.c_str(), "w");
+  bool ok = out && nxset_write(out, db, nullptr) == 0;
+  if (out)
+    ok = fclose(out) == 0 && ok;
+  std::vector<std::string> nets = Names(db->Find(NxAtom("netobj")));
+  std::vector<std::string> services = Names(db->Find(NxAtom("servobj")));
+  nxset_release(db);
+  std::error_code ec;
+  for (const char *name : kPolicyFiles)
+    ok = ok && fs::copy_file(std::string(NX_SOURCE_DIR) + "/policy/" + name, dir + "/" + name, ec);
+  ok = ok && WriteRules(dir + "/rules.nxs", rules, nets, services);
+  if (ok)
+    f.dir = dir;
+  else
+    fs::remove_all(dir, ec);
+  return f;
+}
+
+NxSet *ReadFile(const std::string &path)
+{
+  FILE *in = fopen(path.c_str(), "r");
+  if (!in)
+    return nullptr;
+  NxSet *set = nxset_read(in, nullptr);
+  fclose(in);
+  return set;
+}
+
+// The parse alone: every file the open reads.
+void BM_ParseFiles(benchmark::State &state)
+{
+  const Folder &f = FolderOf(int(state.range(0)));
+  if (f.dir.empty()) {
+    state.SkipWithError("cannot write the policy");
+    return;
+  }
+  for (auto _ : state) {
+    for (const char *name : {"objects.nxs", "setup.nxs", "encrypt.nxs", "users.nxs", "rules.nxs"}) {
+      NxSet *set = ReadFile(f.dir + "/" + name);
+      if (!set) {
+        state.SkipWithError("read failed");
+        return;
+      }
+      nxset_release(set);
+    }
+  }
+}
+BENCHMARK(BM_ParseFiles)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// An opened grid: the store, the rule base and the view in a frame.
+struct OpenGrid {
+  std::unique_ptr<CNxObjectStore> store;
+  std::unique_ptr<CNxRuleBase> base;
+  CFrameWnd frame;
+  CNxRulesRBView *view = nullptr;
+
+  bool Open(const std::string &dir)
+  {
+    store = std::make_unique<CNxObjectStore>();
+    g_store = store.get();
+    store->SetLocalFolder(dir.c_str());
+    if (store->Load(0x1, 0, 1) != 1)
+      return false;
+    NxSet *rules = ReadFile(dir + "/rules.nxs");
+    NxSet *entry = rules ? rules->Find(NxAtom("rule-base")) : nullptr;
+    if (!entry) {
+      nxset_release(rules);
+      return false;
+    }
+    base = std::make_unique<CNxRuleBase>("Standard");
+    int loaded = base->LoadFromSet(entry, 1);
+    nxset_release(rules);
+    if (!loaded)
+      return false;
+    if (!frame.Create(nullptr, "Rules", WS_OVERLAPPEDWINDOW, CRect(0, 0, 1100, 700)))
+      return false;
+    view = new CNxRulesRBView;
+    view->SetRuleBase(base.get());
+    if (!view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 1100, 700), &frame, AFX_IDW_PANE_FIRST))
+      return false;
+    view->OnInitialUpdate();
+    return true;
+  }
+  void Paint()
+  {
+    CDC dc;
+    NxCreateImageDC(dc, 1100, 700, RGB(255, 255, 255));
+    view->NxDrawInto(&dc);
+  }
+  ~OpenGrid()
+  {
+    if (view && view->m_hWnd)
+      view->DestroyWindow();
+    delete view;
+    if (frame.m_hWnd)
+      frame.DestroyWindow();
+    base.reset();
+    store.reset();
+    g_store = nullptr;
+  }
+};
+
+void BM_OpenAndPaint(benchmark::State &state)
+{
+  const Folder &f = FolderOf(int(state.range(0)));
+  if (f.dir.empty()) {
+    state.SkipWithError("cannot write the policy");
+    return;
+  }
+  int rows = 0;
+  for (auto _ : state) {
+    auto grid = std::make_unique<OpenGrid>();
+    if (!grid->Open(f.dir)) {
+      state.SkipWithError("open failed");
+      return;
+    }
+    grid->Paint();
+    rows = grid->view->GetRuleCount();
+    state.PauseTiming();
+    grid.reset();
+    state.ResumeTiming();
+  }
+  state.counters["rules"] = rows;
+}
+BENCHMARK(BM_OpenAndPaint)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// A repaint after a scroll: two positions in the middle of the rule base,
+// one screen apart, painted in turn after the first full layout.
+void BM_RepaintAfterScroll(benchmark::State &state)
+{
+  const Folder &f = FolderOf(int(state.range(0)));
+  OpenGrid grid;
+  if (f.dir.empty() || !grid.Open(f.dir)) {
+    state.SkipWithError("open failed");
+    return;
+  }
+  grid.Paint();
+  int count = grid.view->GetRuleCount();
+  int middle = grid.view->GetRowRect(count / 2).top;
+  int positions[2] = {middle, middle + 650};
+  // Both screens once, so that their rows have their pictures.
+  for (int y : positions) {
+    grid.view->ScrollToPosition(CPoint(0, y));
+    grid.Paint();
+  }
+  int turn = 0;
+  for (auto _ : state) {
+    grid.view->ScrollToPosition(CPoint(0, positions[turn]));
+    turn ^= 1;
+    grid.Paint();
+  }
+  state.counters["rules"] = count;
+}
+BENCHMARK(BM_RepaintAfterScroll)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+  benchmark::Initialize(&argc, argv);
+  NxQtEnsureApplication();
+  RwInstallResources();
+  CRuleModelHost host;
+  NxSetRuleModelHost(&host);
+  NxSetAppHooks({[] { return g_store; }, nullptr, nullptr, nullptr});
+  NxBenchReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  double parse = reporter.Seconds("BM_ParseFiles/5000"), open = reporter.Seconds("BM_OpenAndPaint/5000");
+  if (parse > 0 && open > 0)
+    printf("open and paint: %.2f times the bare parse (at most 3 expected)\n", open / parse);
+  double small = reporter.Seconds("BM_RepaintAfterScroll/500"), large = reporter.Seconds("BM_RepaintAfterScroll/5000");
+  if (small > 0 && large > 0)
+    printf("repaint after a scroll: 5,000 rules cost %.2f times 500 rules (about 1 expected)\n", large / small);
+  NxSetAppHooks({});
+  NxSetRuleModelHost(nullptr);
+  std::error_code ec;
+  for (int rules : {500, 5000})
+    if (!FolderOf(rules).dir.empty())
+      fs::remove_all(FolderOf(rules).dir, ec);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,41 @@
+#include "common/serveroperation.h"
+
+#include "common/nxobjstore.h"
+#include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
+
+NxOperationOutcome RunServerOperation(CServerOperationDlg &dialog, COperationResultHandler &done,
+                                      const char *subject, NxSet *body) {
+  CNxSession *session = GetSession();
+  if (!session) {
+    done.m_error = 1;
+    return NX_OPERATION_NOT_STARTED;
+  }
+  COperationAbortHandler aborted(session, &dialog);
+  // The number the request is about to get: an end arriving during the
+  // send already names it.
+  dialog.AddRequest(session->GetSequence() + 1);
+  NxSet *reply = nullptr;
+  int rc = session->SendCommand(subject, body, &reply, 1, 1, 0, 1);
+  bool refused = rc != 0 && rc != NX_RESULT_NO_REPLY && rc != NX_RESULT_MISMATCH && reply;
+  if (refused) {
+    NxSet *text = reply->Find(NxAtom("error-text"));
+    if (text && text->Name().Text())
+      done.m_resultText = text->Name().Text();
+    done.m_error = 1;
+    dialog.RequestEnded(-1);
+  }
+  if (reply)
+    nxset_release(reply);
+  if (refused)
+    return NX_OPERATION_NOT_STARTED;
+  dialog.DoModal();
+  switch (dialog.m_state) {
+  case CServerOperationDlg::STATE_DONE:
+    return done.m_error ? NX_OPERATION_FAILED : NX_OPERATION_OK;
+  case CServerOperationDlg::STATE_ABORT_SENT:
+    return NX_OPERATION_ABORTED;
+  default:
+    return NX_OPERATION_CLOSED;
+  }
+}

@@ -1,0 +1,56 @@
+// The editors of the network objects: which sheet each class opens, what
+// goes into the edited copy before it opens, what is written back after OK,
+// and the result code the callers act on. Also the page-side lists of a
+// network object's interface, VLAN and certificate entries.
+#pragma once
+
+#include <vector>
+
+#include "platform/core/basetypes.h"
+
+class CNxObject;
+class CNxObjectCategory;
+class CPropertyPage;
+class NxSet;
+
+// Edit results.
+enum : int {
+  RW_EDIT_SHOWN_CHANGED = 0,  // a shown attribute changed
+  RW_EDIT_OK = 1,
+  RW_EDIT_CANCEL = 2,
+  RW_EDIT_SHOWN_AND_ADTR = 3,  // a shown attribute and the automatic translation changed
+  RW_EDIT_ADTR_ONLY = 4,
+};
+
+// Registers the editors and defaults of the network classes (start-up).
+void RwRegisterNetObjEditors();
+
+// The workstation editor: mode -1 (Edit), or 0 with an interface to open.
+int RwEditHost(CNxObject *object, int mode, const char *interfaceName);
+// The network editor; a rename of a network that other objects use is refused.
+int RwEditNetwork(CNxObject *object);
+
+// Pages that a network's sheet shows before its address-translation tab; the
+// network pages register their factory here. Null: none.
+typedef CPropertyPage *(*RwNetworkPageFactory)(CNxObjectCategory *category);
+void RwSetNetworkPageFactory(RwNetworkPageFactory factory);
+
+// The result code from the tested-attribute and translation flags.
+int RwEditResult(int shownChanged, int adtrChanged);
+
+// Interface (pattern "if-%d") or VLAN ("vlan-%d") entries of a set as page
+// objects. Every entry whose key is the pattern's prefix and a number loads,
+// in number order; VLANs whose vLanAuthGroup is 2 are not shown but kept in
+// keptAside (owned references) to be written back after the shown ones.
+void LoadInterfaceObjects(NxSet *set, CNxObjectCategory *category, const char *pattern, int deviceKind,
+                          int ownerFirewall, std::vector<NxSet *> *keptAside);
+// Writes them back renumbered from 0 in the category's order, then the kept
+// ones (whose references it releases); only keys that are the pattern's
+// prefix and a number are removed first.
+void StoreInterfaceObjects(NxSet *set, CNxObjectCategory *category, const char *pattern,
+                           std::vector<NxSet *> *keptAside);
+void LoadCertificateObjects(NxSet *set, CNxObjectCategory *category, CNxObjectCategory *servers);
+void StoreCertificateObjects(NxSet *set, CNxObjectCategory *category, CNxObjectCategory *servers);
+// The first non-zero evaluation of the query on a member (groups searched
+// recursively), 0 when none matches or the query does not parse.
+int GroupHasMemberMatching(CNxObject *group, const char *query);

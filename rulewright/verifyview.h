@@ -1,0 +1,79 @@
+// Verifying and viewing policies: the dialogs that ask which kinds (security
+// with address translation, bandwidth, compression), the read-only text
+// window, the security requests the server verifies or compiles a rule base
+// with, and the rules document's Verify and View commands built on them.
+#pragma once
+
+#include "platform/qt/dialog.h"
+
+class CNxRulesDoc;
+class NxSet;
+
+constexpr UINT IDD_VIEW_POLICY = 484;
+constexpr UINT IDD_VERIFY_POLICY = 485;
+constexpr UINT IDD_POLICY_TEXT = 486;
+constexpr int IDC_KIND_SECURITY = 408, IDC_KIND_BANDWIDTH = 789, IDC_KIND_COMPRESSION = 380;
+constexpr int IDC_POLICY_TEXT = 411;
+
+// The text with a carriage return before every line feed that has none; a
+// line feed at the very start stays bare.
+CString ToCrLfText(const char *text);
+
+// Which kinds to verify: ticks every available kind, OK only while one is.
+class CVerifyPolicyDlg : public CDialog {
+public:
+  explicit CVerifyPolicyDlg(CWnd *parent);
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange *dx) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  int m_kinds[3] = {0, 0, 0};  // security, bandwidth, compression
+
+private:
+  void UpdateOk();
+};
+
+// Which kind to view: the first available one is chosen at the start.
+class CViewPolicyDlg : public CDialog {
+public:
+  explicit CViewPolicyDlg(CWnd *parent);
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange *dx) override;
+  int m_kind = -1;
+};
+
+// A policy as text, read-only.
+class CPolicyTextDlg : public CDialog {
+public:
+  CPolicyTextDlg(const char *caption, CWnd *parent);
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange *dx) override;
+  CString m_caption;
+  CString m_text;
+};
+
+enum {
+  NX_FILTER_VIEW = 0,
+  NX_FILTER_VERIFY = 1,
+  NX_FILTER_VIEW_ROUTERS = 2,
+  NX_FILTER_VERIFY_ROUTERS = 3,
+  NX_FILTER_IMPORT_ROUTERS = 4,
+};
+
+// Sends the objects, then the filter request of the kind, and waits for the
+// operation. ruleBase (renamed to "" with its name under "rulename"),
+// targets and info go into the body (not taken). 0 success, 1 error (text:
+// the server's error), 2 the wait was closed while running, 3 aborted, 4 no
+// session.
+int RunFilterOperation(CString &text, int kind, NxSet *ruleBase, NxSet *targets, NxSet *info);
+// RunFilterOperation, then its text in the report window (error or success
+// caption of the kind); local mode says it is not supported.
+void RunFilterReport(int kind, NxSet *ruleBase, NxSet *targets, NxSet *info);
+
+// The rules document's Verify and View commands and whether they are offered.
+void VerifyPolicies(CNxRulesDoc *doc);
+void ViewPolicy(CNxRulesDoc *doc);
+BOOL CanVerifyPolicies();
+BOOL CanViewPolicy();
+
+// Templates 484, 485, 486 and the texts of these commands.
+void RwAddVerifyViewResources();

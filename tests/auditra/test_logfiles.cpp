@@ -1,0 +1,329 @@
+// The export of the log into a text file, and the dialogs that open and
+// save the server's log files.
+#include "auditrafixture.h"
+
+#include <fstream>
+#include <set>
+
+#include "auditra/columnlayout.h"
+#include "auditra/logfiledlg.h"
+#include "auditra/res/auditrares.h"
+#include "common/serveroperationdlg.h"
+#include "platform/qt/filedlg.h"
+#include "platform/test/framedriver.h"
+
+namespace {
+
+class LogFilesTest : public AuditraFixture {
+protected:
+  void SetUp() override
+  {
+    AuditraFixture::SetUp();
+    ASSERT_EQ("ok", server.Command("log nx.log=45"));
+    ASSERT_TRUE(StartAlice());
+    Settle();
+  }
+  // The bodies of the requests of subject, in order.
+  std::vector<std::string> BodiesOf(const std::string &subject)
+  {
+    std::vector<std::string> out;
+    for (auto &r : server.Requests()) {
+      NxSet *s = nxset_from_string(r.second.c_str());
+      if (!s)
+        continue;
+      nxset_addref(s);
+      if (subject == nxobj_get(s, "subject")) {
+        NxSet *b = s->Find(NxAtom("body"));
+        const char *t = b ? nxset_to_string(nullptr, 0, b) : "";
+        out.push_back(t ? t : "");
+      }
+      nxset_release(s);
+    }
+    return out;
+  }
+  // The position of field's column among the shown columns (its place in an export line).
+  int ShownPlace(const char *field)
+  {
+    CAuditraColumnLayout *layout = View()->Layout();
+    int index = layout->FindColumn(field);
+    int place = 0;
+    for (int i = 0; i < index; ++i)
+      place += layout->IsColumnShown(i) ? 1 : 0;
+    return layout->IsColumnShown(index) ? place : -1;
+  }
+  // The quoted cells of an export line.
+  static std::vector<std::string> Cells(const std::string &line)
+  {
+    std::vector<std::string> out;
+    size_t pos = 0;
+    while (pos < line.size()) {
+      EXPECT_EQ('"', line[pos]) << line;
+      size_t end = line.find("\"  ", pos + 1);
+      if (line[pos] != '"' || end == std::string::npos)
+        break;
+      out.push_back(line.substr(pos + 1, end - pos - 1));
+      pos = end + 3;
+    }
+    return out;
+  }
+  static std::vector<std::string> Lines(const std::string &path)
+  {
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);)
+      out.push_back(line);
+    return out;
+  }
+  // Runs Export into path; the progress texts seen while it ran.
+  std::vector<std::string> Export(const std::string &path)
+  {
+    std::vector<std::string> texts;
+    NxDialogScript script;
+    script.Expect(NX_IDD_FILESAVE, [&](NxDialogDriver &d) { d.ChooseFile(path.c_str()); })
+        .Expect(IDD_SERVER_OPERATION, [&](NxDialogDriver &d) {
+          EXPECT_EQ("&Abort", std::string(d.Text(IDC_OPERATION_BUTTON).GetString()));
+          for (int guard = 0; !d.Dialog()->IsEnded(); ++guard) {
+            std::string t = d.Text(IDC_OPERATION_TEXT).GetString();
+            if (texts.empty() || texts.back() != t)
+              texts.push_back(t);
+            ASSERT_LT(guard, 200000) << "the export never ended";
+            if (!NxPumpMessage(NX_MSG_ALL))
+              NxWaitMessage(NX_MSG_ALL, NxNowMs() + 50);
+          }
+        });
+    NxFrameDriver frame(Frame());
+    EXPECT_TRUE(frame.Command(ID_EXPORT));
+    return texts;
+  }
+  static std::string ExportShape(const std::string &val)
+  {
+    return "goto(By-Records," + val +
+           ") number_of_records=20 send_the_goto_record=true reply_per_record=false order_of_records=forward";
+  }
+};
+
+// Record i of the generated log is stamped three seconds after record i-1, from 09:00:00.
+std::string TimeOf(int i)
+{
+  int s = 9 * 3600 + 3 * i;
+  char buf[16];
+  snprintf(buf, sizeof buf, "%02d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
+  return buf;
+}
+
+TEST_F(LogFilesTest, ExportWritesEveryRecordInChunksOfTwenty)
+{
+  std::string path = work + "/export.txt";
+  std::vector<std::string> texts = Export(path);
+
+  std::vector<std::string> bodies = BodiesOf("auditra-export");
+  ASSERT_EQ(3u, bodies.size());
+  EXPECT_EQ(ExportShape("0"), Shape(bodies[0]));
+  EXPECT_EQ(ExportShape("20"), Shape(bodies[1]));
+  EXPECT_EQ(ExportShape("40"), Shape(bodies[2]));
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Export: Record 20 ..."), texts.end());
+  EXPECT_EQ(0u, boxes.Shown().size());
+
+  std::vector<std::string> lines = Lines(path);
+  ASSERT_EQ(45u, lines.size());
+  int num = ShownPlace("num"), time = ShownPlace("time");
+  ASSERT_GE(num, 0);
+  ASSERT_GE(time, 0);
+  size_t shown = Cells(lines[0]).size();
+  EXPECT_GT(shown, size_t(std::max(num, time)));
+  for (int i = 0; i < 45; ++i) {
+    std::vector<std::string> cells = Cells(lines[size_t(i)]);
+    ASSERT_EQ(shown, cells.size()) << lines[size_t(i)];
+    EXPECT_EQ(std::to_string(i), cells[size_t(num)]);
+    EXPECT_EQ(TimeOf(i), cells[size_t(time)]);
+  }
+}
+
+TEST_F(LogFilesTest, ExportCutShortByTheServerWarnsAndKeepsTheLinesWritten)
+{
+  ASSERT_EQ("ok", server.Command("logfault exporterror=disk%20full exportok=1"));
+  std::string path = work + "/cut.txt";
+  boxes.Answer(IDOK);
+  Export(path);
+
+  EXPECT_EQ(2u, BodiesOf("auditra-export").size());
+  ASSERT_EQ(1u, boxes.Shown().size());
+  const auto &box = boxes.Shown()[0];
+  EXPECT_NE(std::string::npos, box.text.find("incomplete")) << box.text;
+  EXPECT_NE(std::string::npos, box.text.find("disk full")) << box.text;
+  EXPECT_EQ(UINT(MB_ICONWARNING), box.icon());
+  std::vector<std::string> lines = Lines(path);
+  ASSERT_EQ(20u, lines.size());
+  EXPECT_EQ("19", Cells(lines[19])[size_t(ShownPlace("num"))]);
+}
+
+TEST_F(LogFilesTest, ExportIntoAPathThatCannotBeWrittenSaysSoAndAsksNoMore)
+{
+  // A directory cannot be opened as a file, not even by root.
+  std::string path = work + "/folder.txt";
+  std::filesystem::create_directory(path);
+  boxes.Answer(IDYES).Answer(IDOK);  // replace it?  then the failure
+  Export(path);
+
+  EXPECT_EQ(1u, BodiesOf("auditra-export").size());
+  ASSERT_EQ(2u, boxes.Shown().size());
+  EXPECT_EQ("Unable to open file: " + path, boxes.Shown()[1].text);
+  EXPECT_TRUE(std::filesystem::is_directory(path));
+}
+
+}  // namespace
+
+namespace {
+
+class LogFileDialogTest : public LogFilesTest {
+protected:
+  void SetUp() override
+  {
+    AuditraFixture::SetUp();
+    ASSERT_EQ("ok", server.Command("log old.log=5"));
+    ASSERT_EQ("ok", server.Command("log acct.alog=7"));
+    ASSERT_TRUE(StartAlice());
+    Settle();
+  }
+  // The file events sent ("user_event parameter_type=name"), in order.
+  std::vector<std::string> FileEvents()
+  {
+    std::vector<std::string> out;
+    for (const std::string &text : MoveBodies()) {
+      NxSet *b = nxset_from_string(text.c_str());
+      if (!b)
+        continue;
+      nxset_addref(b);
+      std::string type = nxobj_get(b, "parameter_type");
+      if (type.rfind("file_records", 0) == 0) {
+        NxSet *p = b->Find(NxAtom(type.c_str()));
+        out.push_back(std::string(nxobj_get(b, "user_event")) + " " + type + "=" + (p ? p->Name().Text() : ""));
+      }
+      nxset_release(b);
+    }
+    return out;
+  }
+  static std::vector<std::string> ComboItems(NxDialogDriver &d)
+  {
+    auto *combo = static_cast<CComboBox *>(d.Item(CLogFileDlg::IDC_FILE_COMBO));
+    std::vector<std::string> out;
+    for (int i = 0; combo && i < combo->GetCount(); ++i) {
+      CString t;
+      combo->GetLBText(i, t);
+      out.push_back(t.GetString());
+    }
+    return out;
+  }
+  void SaveAs(NxDialogScript::Step step)
+  {
+    NxDialogScript script;
+    script.Expect(CLogFileDlg::IDD_SAVE, std::move(step));
+    NxFrameDriver frame(Frame());
+    EXPECT_TRUE(frame.Command(ID_LOGFILE_SAVE_AS));
+    Settle();
+  }
+};
+
+TEST_F(LogFileDialogTest, SaveListOffersEveryFileButTheActiveOne)
+{
+  ASSERT_EQ("nx.log", std::string(View()->GetActiveLogFile().GetString()));
+  SaveAs([&](NxDialogDriver &d) {
+    CString caption;
+    d.Window()->GetWindowText(caption);
+    EXPECT_EQ("Save Log File", std::string(caption.GetString()));
+    EXPECT_EQ("&Save", std::string(d.Text(IDOK).GetString()));
+    EXPECT_EQ((std::vector<std::string>{"old.log", "acct.alog"}), ComboItems(d));
+    d.Click(IDCANCEL);
+  });
+  EXPECT_EQ(1u, BodiesOf("get-auditra-records-files-list").size());
+  EXPECT_TRUE(FileEvents().empty());
+}
+
+TEST_F(LogFileDialogTest, ATypedNameIsSentAsTypedAndAskedAboutOnlyWhenItsLogExists)
+{
+  // No archive.log yet: saved without a question.
+  SaveAs([](NxDialogDriver &d) {
+    d.Type(CLogFileDlg::IDC_FILE_COMBO, "archive");
+    d.Click(IDOK);
+    EXPECT_FALSE(d.IsOpen());
+  });
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_EQ((std::vector<std::string>{"setup_without_get_records file_records_save=archive"}), FileEvents());
+
+  // Now the server lists archive.log: No keeps the dialog, Yes saves again.
+  boxes.Answer(IDNO).Answer(IDYES);
+  SaveAs([](NxDialogDriver &d) {
+    d.Type(CLogFileDlg::IDC_FILE_COMBO, "archive");
+    d.Click(IDOK);
+    EXPECT_TRUE(d.IsOpen());
+    d.Click(IDOK);
+    EXPECT_FALSE(d.IsOpen());
+  });
+  ASSERT_EQ(2u, boxes.Shown().size());
+  EXPECT_EQ("Do you want to replace the existing archive.log ?", boxes.Shown()[0].text);
+  EXPECT_EQ(UINT(MB_YESNOCANCEL), boxes.Shown()[0].buttons());
+  EXPECT_EQ(UINT(MB_DEFBUTTON2), boxes.Shown()[0].type & MB_DEFMASK);
+  EXPECT_EQ(2u, FileEvents().size());
+}
+
+TEST_F(LogFileDialogTest, TheActiveFileAndTheActiveConnectionsLogAreRefused)
+{
+  boxes.Answer(IDOK).Answer(IDOK).Answer(IDOK);
+  SaveAs([](NxDialogDriver &d) {
+    for (const char *name : {"nx", "nx.log", "nx.vlog"}) {
+      d.Type(CLogFileDlg::IDC_FILE_COMBO, name);
+      d.Click(IDOK);
+      EXPECT_TRUE(d.IsOpen()) << name;
+    }
+    d.Click(IDCANCEL);
+  });
+  ASSERT_EQ(3u, boxes.Shown().size());
+  EXPECT_EQ("Overriding the active Log File is not allowed.", boxes.Shown()[0].text);
+  EXPECT_EQ("Overriding the active Log File is not allowed.", boxes.Shown()[1].text);
+  EXPECT_EQ("Illegal Log File Name.", boxes.Shown()[2].text);
+  EXPECT_TRUE(FileEvents().empty());
+}
+
+TEST_F(LogFileDialogTest, OpeningAnAccountLogSwitchesToAccountModeFirst)
+{
+  ASSERT_EQ(0, app->GetLogMode());
+  size_t before = server.Requests().size();
+  NxDialogScript script;
+  script.Expect(CLogFileDlg::IDD_OPEN, [](NxDialogDriver &d) {
+    CString caption;
+    d.Window()->GetWindowText(caption);
+    EXPECT_EQ("Open Log File", std::string(caption.GetString()));
+    EXPECT_EQ("&Open", std::string(d.Text(IDOK).GetString()));
+    auto *list = static_cast<CListBox *>(d.Item(CLogFileDlg::IDC_FILE_LIST));
+    ASSERT_EQ(3, list->GetCount());
+    EXPECT_EQ(0, d.CurSel(CLogFileDlg::IDC_FILE_LIST));
+    CString third;
+    list->GetText(2, third);
+    EXPECT_EQ("acct.alog", std::string(third.GetString()));
+    d.DoubleClick(CLogFileDlg::IDC_FILE_LIST, 2);
+  });
+  NxFrameDriver frame(Frame());
+  EXPECT_TRUE(frame.Command(ID_LOGFILE_OPEN));
+  Settle();
+  EXPECT_EQ(1, app->GetLogMode());
+  // The events sent since the command: the new mode's set-up comes before the open.
+  std::vector<std::string> events;
+  auto all = server.Requests();
+  for (size_t i = before; i < all.size(); ++i) {
+    NxSet *s = nxset_from_string(all[i].second.c_str());
+    ASSERT_NE(nullptr, s);
+    nxset_addref(s);
+    if (NxSet *b = s->Find(NxAtom("body"))) {
+      std::string e = nxobj_get(b, "user_event"), type = nxobj_get(b, "parameter_type");
+      NxSet *p = type.empty() ? nullptr : b->Find(NxAtom(type.c_str()));
+      events.push_back(e + (type.empty() ? "" : " " + type) + (p && !p->Count() ? "=" + std::string(p->Name().Text()) : ""));
+    }
+    nxset_release(s);
+  }
+  auto open = std::find(events.begin(), events.end(), "file_records_open file_records_open=acct.alog");
+  ASSERT_NE(events.end(), open);
+  EXPECT_NE(open, std::find(events.begin(), open, "setup_without_get_records options"));
+  EXPECT_EQ(1, std::count_if(events.begin(), events.end(), [](const std::string &e) { return e.find("file_records") == 0; }));
+}
+
+}  // namespace

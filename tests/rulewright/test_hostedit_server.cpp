@@ -1,0 +1,130 @@
+// From the rule grid to the server and back: a double click on a host in a
+// Source cell opens its sheet, and OK saves the edited host.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "appfixture.h"
+#include "common/nxobjstore.h"
+#include "common/registryfuncs.h"
+#include "mainfrm.h"
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
+#include "platform/core/clock.h"
+#include "platform/qt/cdc.h"
+#include "platform/test/framedriver.h"
+#include "res/rwhostres.h"
+#include "rulesdoc.h"
+#include "rulesview.h"
+#include "tests/server/src/serverproc.h"
+
+namespace {
+
+class HostEditServerTest : public AppFixture {
+protected:
+  NxScopedManualClock clock;
+  std::unique_ptr<nxtest::ServerProcess> server;
+  void SetUp() override
+  {
+    AppFixture::SetUp();
+    server = std::make_unique<nxtest::ServerProcess>();
+    ASSERT_TRUE(server->Running());
+    ASSERT_EQ("ok", server->Command("login users=" NX_SOURCE_DIR "/tests/fixtures/login/users.nxs key=" + reg.dir() +
+                                    "/server.key"));
+  }
+  void TearDown() override
+  {
+    app.reset();
+    server.reset();
+    AppFixture::TearDown();
+  }
+  BOOL StartOnServer()
+  {
+    std::string answer = server->Command("database " + policy);
+    EXPECT_EQ(0u, answer.rfind("ok ", 0));
+    EXPECT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
+    boxes.AllowUnscriptedOk(true);
+    BOOL ok = Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"});
+    if (ok)
+      app->GetStore()->SetPermissions(0x7fffffff);
+    boxes.Clear();
+    return ok;
+  }
+  std::vector<NxSet *> Requests(const char *subject)
+  {
+    std::vector<NxSet *> out;
+    for (auto &r : server->Requests()) {
+      NxSet *s = nxset_from_string(r.second.c_str());
+      NxSet *sub = s ? s->Find(NxAtom("subject")) : nullptr;
+      if (sub && !strcmp(sub->Name().Text(), subject))
+        out.push_back(nxset_addref(s));
+      else
+        nxset_release(s);
+    }
+    return out;
+  }
+};
+
+TEST_F(HostEditServerTest, ADoubleClickedSourceHostIsEditedAndSaved)
+{
+  // The first rule's source is a host with two interfaces.
+  Edit("rules.nxs", ": (corp-lan)", ": (web-srv)");
+  Edit("objects.nxs", "(web-srv\n", "(web-srv\n\t\t\t:if-0 (\n\t\t\t\t:officialname (eth0)\n\t\t\t\t:uid (u0)\n\t\t\t)\n"
+                                    "\t\t\t:if-1 (\n\t\t\t\t:officialname (eth1)\n\t\t\t\t:uid (u1)\n\t\t\t)\n");
+  ASSERT_TRUE(StartOnServer());
+  CNxRulesView *view = dynamic_cast<CNxRulesView *>(app->m_securityRuleView);
+  ASSERT_NE(view, nullptr);
+  // The view shows the document's selected security rule base.
+  if (!view->GetRuleBase())
+    view->SetRuleBase(app->GetRulesDoc()->GetSelected(0));
+  ASSERT_NE(view->GetRuleBase(), nullptr);
+  {
+    CDC dc;  // lays the rows out
+    ASSERT_TRUE(NxCreateImageDC(dc, 900, 400, RGB(255, 255, 255)));
+    view->NxDrawInto(&dc);
+  }
+  CRect source = view->GetCellRect(0, 1);
+  ASSERT_FALSE(source.IsRectEmpty());
+
+  NxDialogScript script;
+  std::vector<std::string> tabsSeen;
+  script.Expect("Workstation Properties", [&](NxDialogDriver &d) {
+    EXPECT_EQ(d.Text(IDC_HOST_NAME), "web-srv");
+    auto tabs = [&] {
+      std::string row;
+      for (int i = 0; i < d.Sheet()->GetPageCount(); ++i)
+        row += std::string(i ? "," : "") + d.Sheet()->GetPage(i)->GetCaption().GetString();
+      return row;
+    };
+    tabsSeen.push_back(tabs());
+    d.Click(IDC_HOST_MANAGEMENT);  // a management station may be internal
+    d.Click(IDC_HOST_INTERNAL);
+    tabsSeen.push_back(tabs());
+    d.Type(IDC_HOST_COMMENT, "edited from the grid");
+    d.Click(IDOK);
+  });
+  server->Command("clear-requests");
+  NxFrameDriver driver(app->GetMainFrame());
+  driver.DoubleClick(view, CPoint(source.left + 30, source.top + source.Height() / 2));
+  EXPECT_EQ(script.Remaining(), 0u);
+  ASSERT_EQ(tabsSeen.size(), 2u);
+  EXPECT_EQ(tabsSeen[0].rfind("General,Interfaces", 0), 0u) << tabsSeen[0];
+  EXPECT_NE(tabsSeen[1].find("Certificates"), std::string::npos);
+  EXPECT_EQ(tabsSeen[0].find("Certificates"), std::string::npos);
+
+  std::vector<NxSet *> saves = Requests("modify-net-obj");
+  ASSERT_EQ(saves.size(), 1u);
+  NxSet *object = saves[0]->Find(NxAtom("body"))->Find(NxAtom("object"));
+  ASSERT_NE(object, nullptr);
+  std::string body = nxset_to_string(nullptr, 0, saves[0]->Find(NxAtom("body")));
+  EXPECT_NE(body.find("web-srv"), std::string::npos) << body;
+  EXPECT_STREQ(GetAttrString(object, NxAtom("comments")), "edited from the grid");
+  EXPECT_STREQ(GetAttrString(object, NxAtom("management")), "true");
+  EXPECT_STREQ(GetAttrString(object->Find(NxAtom("if-0")), NxAtom("uid")), "u0");
+  EXPECT_STREQ(GetAttrString(object->Find(NxAtom("if-1")), NxAtom("officialname")), "eth1");
+  for (NxSet *s : saves)
+    nxset_release(s);
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+// The workstation sheet's General tab driven as the user: its boxes bring
+// tabs and take them away, and its rules strip settings and ask first.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/nxnetobj.h"
+#include "hostgeneral.h"
+#include "hostsheet.h"
+#include "model/rulefixture.h"
+#include "netobjeditors.h"
+#include "platform/qt/qtqueue.h"
+#include "platform/test/dialogscript.h"
+#include "res/rwhostres.h"
+#include "res/rwres.h"
+
+namespace {
+
+class HostGeneralTest : public RuleStoreTest {
+protected:
+  void SetUp() override
+  {
+    RuleStoreTest::SetUp();
+    NxQtEnsureApplication();
+    RwInstallResources();
+    RwRegisterNetObjEditors();
+    store.SetPermissions(0xFFFFFFFF);
+    // Without the server's encryption methods the module box only asks about certificates.
+    store.SetEncryptionMethods(ParseSet("(methods :default_method (NXZ))"));
+  }
+  void Replace(const char *name, const std::string &text)
+  {
+    NxSet *set = ParseSet(text);
+    ASSERT_NE(set, nullptr) << text;
+    Net(name)->AssignSet(nxset_addref(set));
+  }
+  int Edit(const char *name, std::function<void(NxDialogDriver &)> step)
+  {
+    CNxObject *object = Net(name);
+    NxDialogScript script;
+    script.Expect("Workstation Properties", step);
+    CNxObjectCategory *category = object->GetCategory();
+    category->Remove(object, nullptr);
+    int result = object->Edit();
+    category->Add(object, nullptr);
+    return result;
+  }
+  static std::vector<std::string> Tabs(NxDialogDriver &d)
+  {
+    std::vector<std::string> tabs;
+    for (int i = 0; i < d.Sheet()->GetPageCount(); ++i)
+      tabs.push_back(d.Sheet()->GetPage(i)->GetCaption().GetString());
+    return tabs;
+  }
+  static NxSet *SheetSet(NxDialogDriver &d) { return static_cast<CNxPropertySheet *>(d.Sheet())->set; }
+  using Row = std::vector<std::string>;
+};
+
+TEST_F(HostGeneralTest, TheBoxesBringTabsAndTakeThemAway)
+{
+  Replace("gw", "(gw :type (gateway) :location (internal) :ipaddr (10.0.0.254) :nxver (4.1) :color (Foreground)"
+                " :firewall (not-installed) :quaydam (not-installed) :management (false)"
+                " :if-0 (:officialname (eth0) :ipaddr (10.0.0.254)))");
+  int result = Edit("gw", [&](NxDialogDriver &d) {
+    // No module, no management station: external, and the location cannot be changed.
+    EXPECT_EQ(Tabs(d), (Row{"General", "Interfaces", "NAT", "VPN"}));
+    EXPECT_TRUE(d.Check(IDC_HOST_EXTERNAL));
+    EXPECT_FALSE(d.Enabled(IDC_HOST_INTERNAL));
+    EXPECT_FALSE(d.Enabled(IDC_HOST_EXTERNAL));
+
+    d.Click(IDC_HOST_FIREWALL);  // internal again, with certificates and authentication
+    EXPECT_TRUE(d.Check(IDC_HOST_INTERNAL));
+    EXPECT_TRUE(d.Enabled(IDC_HOST_EXTERNAL));
+    EXPECT_EQ(Tabs(d), (Row{"General", "Interfaces", "NAT", "Certificates", "VPN", "Authentication"}));
+
+    d.Click(IDC_HOST_EXTERNAL);  // external: no certificates
+    EXPECT_EQ(Tabs(d), (Row{"General", "Interfaces", "NAT", "VPN", "Authentication"}));
+    d.Click(IDC_HOST_MANAGEMENT);
+    d.Click(IDC_HOST_INTERNAL);
+    EXPECT_EQ(Tabs(d), (Row{"General", "Interfaces", "NAT", "Certificates", "VPN", "Authentication"}));
+    d.Click(IDC_HOST_FIREWALL);  // a management station keeps its certificates
+    EXPECT_EQ(Tabs(d), (Row{"General", "Interfaces", "NAT", "Certificates", "VPN"}));
+    d.Click(IDC_HOST_FIREWALL);
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(result, 0);  // the firewall module is a shown attribute
+  NxSet *set = Net("gw")->GetSet();
+  EXPECT_STREQ(GetAttrString(set, NxAtom("firewall")), "installed");
+  EXPECT_STREQ(GetAttrString(set, NxAtom("management")), "true");
+  EXPECT_STREQ(GetAttrString(set, NxAtom("location")), "internal");
+  EXPECT_STREQ(GetAttrString(set->Find(NxAtom("if-0")), NxAtom("officialname")), "eth0");
+}
+
+TEST_F(HostGeneralTest, RemovingTheModuleFromAMachineWithCertificatesAsksFirst)
+{
+  Replace("gw", "(gw :type (gateway) :location (internal) :ipaddr (10.0.0.254) :nxver (4.1) :color (Foreground)"
+                " :firewall (installed) :quaydam (not-installed) :management (false)"
+                " :if-0 (:officialname (eth0))"
+                " :certificates (: (c1 :ca (x))) :isakmp.dn (o=x))");
+  boxes.Answer(IDNO).Answer(IDYES);
+  int result = Edit("gw", [&](NxDialogDriver &d) {
+    Row before = Tabs(d);
+    EXPECT_EQ(before, (Row{"General", "Interfaces", "NAT", "Certificates", "VPN", "Authentication"}));
+    d.Click(IDC_HOST_FIREWALL);  // No: the box and the tabs stay
+    EXPECT_TRUE(d.Check(IDC_HOST_FIREWALL));
+    EXPECT_EQ(Tabs(d), before);
+    EXPECT_TRUE(HasAttr(SheetSet(d), NxAtom("certificates")));
+    d.Click(IDC_HOST_FIREWALL);  // Yes: the certificates go
+    EXPECT_FALSE(HasAttr(SheetSet(d), NxAtom("certificates")));
+    EXPECT_FALSE(HasAttr(SheetSet(d), NxAtom("isakmp.dn")));
+    d.Click(IDCANCEL);
+  });
+  EXPECT_EQ(result, 2);
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  for (const auto &box : boxes.Shown())
+    EXPECT_NE(box.text.find("Certificates and the IKE matching criteria"), std::string::npos);
+  EXPECT_TRUE(HasAttr(Net("gw")->GetSet(), NxAtom("certificates")));  // cancelled
+}
+
+TEST_F(HostGeneralTest, VersionsAddressesAndTheChecksOfOk)
+{
+  Replace("web", "(web :type (host) :location (internal) :ipaddr (10.0.0.1) :nxver (4.1) :color (Foreground)"
+                 " :firewall (installed) :quaydam (installed) :management (false))");
+  boxes.Answer(IDNO).Answer(IDYES);
+  int result = Edit("web", [&](NxDialogDriver &d) {
+    EXPECT_TRUE(d.Enabled(IDC_HOST_BANDWIDTH));
+    d.Select(IDC_HOST_VERSION, 1);  // 4.0: no bandwidth module
+    EXPECT_FALSE(d.Check(IDC_HOST_BANDWIDTH));
+    EXPECT_FALSE(d.Enabled(IDC_HOST_BANDWIDTH));
+    EXPECT_STREQ(GetAttrString(SheetSet(d), NxAtom("ISAKMP_subnet_support")), "false");
+    // The mail server's address: asked, No keeps the sheet, Yes goes on.
+    d.Type(IDC_HOST_ADDRESS, "10.0.0.2");
+    d.Click(IDOK);
+    EXPECT_TRUE(d.IsOpen());
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(result, 0);
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  EXPECT_EQ(boxes.Shown()[0].text,
+            "There is another network object [mail] with the same IP address.\nAre you sure you want to continue?");
+  NxSet *set = Net("web")->GetSet();
+  EXPECT_STREQ(GetAttrString(set, NxAtom("nxver")), "4.0");
+  EXPECT_STREQ(GetAttrString(set, NxAtom("quaydam")), "not-installed");
+  EXPECT_STREQ(GetAttrString(set, NxAtom("ipaddr")), "10.0.0.2");
+
+  // An internal gateway with the module needs an interface.
+  Replace("gw", "(gw :type (gateway) :location (internal) :ipaddr (10.0.0.254) :nxver (4.1) :color (Foreground)"
+                " :firewall (installed) :quaydam (not-installed))");
+  boxes.Clear();
+  boxes.Answer(IDOK);
+  result = Edit("gw", [&](NxDialogDriver &d) {
+    d.Click(IDOK);
+    EXPECT_TRUE(d.IsOpen());
+    d.Click(IDCANCEL);
+  });
+  EXPECT_EQ(result, 2);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "No interfaces defined.");
+}
+
+TEST_F(HostGeneralTest, ClusterMembershipNeedsAClusterWithoutBandwidthAndStripsTheMachine)
+{
+  NxSet *props = ParseSet("(props :enable_sep_configuration (True))");
+  store.GetObjectsSet()->Set(NxAtom("props"), props);
+  const char *gw = "(gw :type (gateway) :location (internal) :ipaddr (10.0.0.254) :nxver (4.1) :color (Foreground)"
+                   " :firewall (installed) :quaydam (not-installed) :if-0 (:officialname (eth0))"
+                   " :encdomain (x) :skipkeymanager (k))";
+  Replace("gw", gw);
+  boxes.Answer(IDOK);
+  Edit("gw", [&](NxDialogDriver &d) {
+    ASSERT_TRUE(d.Enabled(IDC_HOST_MEMBER));
+    d.Click(IDC_HOST_MEMBER);  // no cluster at all
+    EXPECT_FALSE(d.Check(IDC_HOST_MEMBER));
+    d.Click(IDCANCEL);
+  });
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_NE(boxes.Shown()[0].text.find("must define\na Gateway Cluster"), std::string::npos);
+
+  CNxObject *cluster = new CNxGatewayClusterNetObj;
+  cluster->AttachSet(ParseSet("(cl1 :type (gateway_cluster) :quaydam (installed))"));
+  ASSERT_TRUE(store.GetCategory(NXCAT_NETOBJ)->Add(cluster, nullptr));
+  boxes.Clear();
+  boxes.Answer(IDOK);
+  Edit("gw", [&](NxDialogDriver &d) {
+    d.Type(IDC_HOST_NAME, "gw-new");
+    d.Click(IDC_HOST_MEMBER);  // every cluster has the bandwidth module
+    EXPECT_FALSE(d.Check(IDC_HOST_MEMBER));
+    d.Click(IDCANCEL);
+  });
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_NE(boxes.Shown()[0].text.find("gateway gw-new must install Quaydam"), std::string::npos);
+
+  SetAttrString(cluster->GetSet(), NxAtom("quaydam"), "not-installed");
+  boxes.Clear();
+  Edit("gw", [&](NxDialogDriver &d) {
+    d.Click(IDC_HOST_MEMBER);
+    ASSERT_TRUE(d.Check(IDC_HOST_MEMBER));
+    NxSet *copy = SheetSet(d);
+    for (const char *key : {"host_schemes_val", "host_schemes_names", "encdomain", "skipkeymanager"})
+      EXPECT_FALSE(HasAttr(copy, NxAtom(key))) << key;
+    EXPECT_EQ(Tabs(d), (Row{"General", "Interfaces", "NAT"}));
+    EXPECT_TRUE(d.Enabled(IDC_HOST_MEMBER));
+    d.Click(IDC_HOST_MEMBER);  // leaving brings the default schemes back
+    EXPECT_STREQ(GetAttrString(copy, NxAtom("host_schemes_val")), "115");
+    EXPECT_EQ(Tabs(d), (Row{"General", "Interfaces", "NAT", "Certificates", "VPN", "Authentication"}));
+    d.Click(IDCANCEL);
+  });
+  EXPECT_TRUE(boxes.Shown().empty());
+}
+
+}  // namespace

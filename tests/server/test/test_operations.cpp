@@ -1,0 +1,168 @@
+// Long operations of the test server: the reply, then notes and the end,
+// at once, on the control line or never; aborts by the request's seq.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "nxset/EncodeSet.h"
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
+#include "tests/server/src/testserver.h"
+
+namespace {
+
+struct Client {
+  int fd = -1;
+  explicit Client(int port) {
+    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+  }
+  ~Client() { close(fd); }
+  void send(const std::string &subject, int seq, const std::string &body) {
+    std::string text = "(command :type (command) :subject (" + subject + ") :seq (" + std::to_string(seq) +
+                       ") :body (body " + body + "))";
+    std::string p = nxtest::Header(2, uint32_t(text.size() + 1)) + text + std::string(1, '\0');
+    ASSERT_EQ(ssize_t(p.size()), write(fd, p.data(), p.size()));
+  }
+  // Every packet waiting now, as "subject seq body-text" lines.
+  std::vector<std::string> drain() {
+    std::string bytes;
+    char buf[4096];
+    for (ssize_t n; (n = recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0;) bytes.append(buf, size_t(n));
+    std::vector<std::string> out;
+    for (size_t pos = 0; pos + 8 <= bytes.size();) {
+      const unsigned char *h = reinterpret_cast<const unsigned char *>(bytes.data() + pos);
+      uint32_t len = uint32_t(h[4]) << 24 | uint32_t(h[5]) << 16 | uint32_t(h[6]) << 8 | h[7];
+      std::string packet = bytes.substr(pos + 8, len);
+      NxSet *s = h[3] == 1 ? DecodeNxSet(reinterpret_cast<const unsigned char *>(packet.data()), packet.size(), nullptr)
+                           : nxset_from_string(packet.c_str());
+      pos += 8 + len;
+      if (!s) {
+        out.push_back("<undecodable>");
+        continue;
+      }
+      nxset_addref(s);
+      auto text = [&](const char *k) {
+        NxSet *v = s->Find(NxAtom(k));
+        return std::string(v ? v->Name().Text() : "-");
+      };
+      NxSet *body = s->Find(NxAtom("body"));
+      const char *bt = body ? nxset_to_string(nullptr, 0, body) : nullptr;
+      std::string line = text("subject") + " " + text("seq");
+      if (text("type") == "reply") line += " " + text("status") + (text("error-code") != "-" ? " " + text("error-code") : "");
+      else {
+        // The set text on one line: runs of white space as one blank.
+        std::string flat;
+        for (const char *q = bt ? bt : "-"; *q; ++q) {
+          bool space = *q == ' ' || *q == '\n' || *q == '\t';
+          if (!space) flat += *q;
+          else if (!flat.empty() && flat.back() != ' ') flat += ' ';
+        }
+        while (!flat.empty() && flat.back() == ' ') flat.pop_back();
+        for (size_t at; (at = flat.find(" )")) != std::string::npos;) flat.erase(at, 1);
+        line += " " + flat;
+      }
+      out.push_back(line);
+      nxset_release(s);
+    }
+    return out;
+  }
+};
+
+class Operations : public ::testing::Test {
+protected:
+  nxtest::Server server;
+  int port = 0;
+  std::vector<std::string> said;
+  void SetUp() override {
+    port = server.Listen(0);
+    ASSERT_GT(port, 0);
+    server.emit = [this](const std::string &s) { said.push_back(s); };
+  }
+  std::string control(const std::string &line) {
+    said.clear();
+    server.Control(line);
+    return said.empty() ? "" : said.back();
+  }
+  void stepUntil(size_t n) {
+    while (server.Requests().size() < n) server.Poll(-1);
+  }
+};
+
+TEST_F(Operations, NotesThenTheEndFollowTheReplyWithTheRequestsSeq) {
+  ASSERT_EQ("ok", control("operation subject=verify-filter notes=first%20line,second end=ok result=done"));
+  ASSERT_EQ("ok", control("operation subject=view-filter end=failed error=bad%20rule message=look"));
+  Client c(port);
+  c.send("verify-filter", 5, ":rulebase (Std)");
+  c.send("view-filter", 6, "");
+  c.send("verify-filter", 7, "");  // the rule answered once: an ordinary reply
+  stepUntil(3);
+  EXPECT_EQ((std::vector<std::string>{
+                "verify-filter 5 ok",
+                "operation-note 5 (body :note (\"first line\"))",
+                "operation-note 5 (body :note (second))",
+                "operation-done 5 (body :operation-ok (true) :result (done))",
+                "view-filter 6 ok",
+                "operation-done 6 (body :operation-ok (false) :error (\"bad rule\") :message (look))",
+                "verify-filter 7 ok",
+            }),
+            c.drain());
+}
+
+TEST_F(Operations, AWordOfTheBodyPicksTheRuleAndARefusedRequestStartsNothing) {
+  ASSERT_EQ("ok", control("operation subject=do-command match=gw2 end=failed error=no count=-1"));
+  ASSERT_EQ("ok", control("operation subject=do-command reply=error"));
+  ASSERT_EQ("ok", control("operation subject=do-command end=ok count=-1"));
+  Client c(port);
+  c.send("do-command", 1, ":target (gw22)");  // not the word gw2: the refusal rule
+  c.send("do-command", 2, ":target (gw2)");
+  c.send("do-command", 3, ":target (gw1)");
+  stepUntil(3);
+  EXPECT_EQ((std::vector<std::string>{
+                "do-command 1 error 5",
+                "do-command 2 ok",
+                "operation-done 2 (body :operation-ok (false) :error (no))",
+                "do-command 3 ok",
+                "operation-done 3 (body :operation-ok (true))",
+            }),
+            c.drain());
+}
+
+TEST_F(Operations, ControlEndsAndAbortsGoByTheSeqTheyName) {
+  ASSERT_EQ("ok", control("operation subject=install-filter end=control count=2 result=(r%20:a%20(1))"));
+  ASSERT_EQ("ok", control("operation subject=uninstall-filter end=never abort=refuse"));
+  ASSERT_EQ("ok", control("operation subject=view-filter end=never abort=ignore"));
+  Client c(port);
+  c.send("install-filter", 10, "");
+  c.send("install-filter", 11, "");
+  c.send("uninstall-filter", 12, "");
+  c.send("view-filter", 13, "");
+  stepUntil(4);
+  EXPECT_EQ((std::vector<std::string>{"install-filter 10 ok", "install-filter 11 ok", "uninstall-filter 12 ok",
+                                      "view-filter 13 ok"}),
+            c.drain());
+  // The abort names the first install, not the last request sent.
+  c.send("abort-command", 14, ":seq (10)");
+  c.send("abort-command", 15, ":seq (12)");
+  c.send("abort-command", 16, ":seq (13)");
+  c.send("abort-command", 17, ":seq (10)");  // already gone
+  stepUntil(8);
+  EXPECT_EQ((std::vector<std::string>{"abort-command 14 ok", "operation-aborted 10 (body)", "abort-command 15 error 7",
+                                      "abort-command 16 ok", "abort-command 17 error 404"}),
+            c.drain());
+  EXPECT_EQ("ok 0", control("opend seq=10"));
+  EXPECT_EQ("ok 1", control("opend"));  // only 11 waits for the control line
+  EXPECT_EQ((std::vector<std::string>{"operation-done 11 (body :operation-ok (true) :result (r :a (1)))"}), c.drain());
+  EXPECT_EQ("ok 0", control("opend"));
+  EXPECT_EQ("error an operation needs a subject", control("operation end=ok"));
+  EXPECT_EQ("error end is ok, failed, control or never", control("operation subject=x end=later"));
+}
+
+}  // namespace
