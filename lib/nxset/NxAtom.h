@@ -92,6 +92,16 @@ public:
     static void PrefetchSlot(uint32_t hash) noexcept;
     static void PrefetchRecord(uint32_t hash, size_t len) noexcept;
 
+    // Gives up the atom's reference without dropping it (the atom becomes
+    // the null atom): the caller drops it later with DropRecord.
+    NxAtomRecord *Detach() noexcept
+    {
+        NxAtomRecord *r = rec_;
+        rec_ = NullRecord();
+        return r;
+    }
+    static void DropRecord(NxAtomRecord *r) noexcept { Drop(r); }
+
     static NxAtomRecord *NullRecord() noexcept { return &nxatom_null_record; }
     static NxAtomRecord *EmptyRecord() noexcept { return &nxatom_empty_record; }
 
