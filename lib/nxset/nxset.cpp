@@ -120,27 +120,25 @@ NxSet::NxSet(NxSetEntry **entries, int count, int watched) : NxSet(NxAtom(""), e
 // before their records are touched: the records of a large tree's names lie
 // all over memory, and dropping each one at once would wait on every one.
 struct NxSet::DropQueue {
-    static constexpr unsigned kSize = 16;
-    NxAtomRecord *names[kSize] = {};
-    unsigned next = 0;
+    static constexpr size_t kSize = 16;
+    NxAtomRecord *names[kSize];  // the first min(next, kSize) are in use
+    size_t next = 0;
 
     DropQueue() = default;
     DropQueue(const DropQueue &) = delete;
     DropQueue &operator=(const DropQueue &) = delete;
     ~DropQueue()
     {
-        for (NxAtomRecord *r : names)
-            if (r)
-                NxAtom::DropRecord(r);
+        for (size_t i = 0, n = next < kSize ? next : kSize; i < n; ++i)
+            NxAtom::DropRecord(names[i]);
     }
     void Push(NxAtomRecord *r)
     {
         __builtin_prefetch(r, 1);
-        NxAtomRecord *&slot = names[next++ % kSize];
-        NxAtomRecord *old = slot;
+        NxAtomRecord *&slot = names[next % kSize];
+        if (next++ >= kSize)
+            NxAtom::DropRecord(slot);
         slot = r;
-        if (old)
-            NxAtom::DropRecord(old);
     }
 };
 
