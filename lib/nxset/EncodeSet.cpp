@@ -233,7 +233,6 @@ unsigned char *EncodeNxSet(NxSet *set, size_t *outLength, int debug, NxSet *defs
         free(leaves);
         return nullptr;
     }
-    free(leaves);
     unsigned char *out = nullptr;
     do {
         if (huffman_assign_codes(root) < 0) {
@@ -286,6 +285,18 @@ unsigned char *EncodeNxSet(NxSet *set, size_t *outLength, int debug, NxSet *defs
         if (outLength)
             *outLength = total;
     } while (false);
+    // Each leaf holds its token's atom, whose record may lie anywhere: they
+    // are let go in one pass that asks for the leaves and the records ahead,
+    // rather than one wait per leaf while the tree is taken apart.
+    constexpr int kLeafAhead = 16, kRecordAhead = 8;
+    for (int i = 0; i < n; ++i) {
+        if (i + kLeafAhead < n)
+            __builtin_prefetch(&leaves[i + kLeafAhead]->atom);
+        if (i + kRecordAhead < n)
+            __builtin_prefetch(leaves[i + kRecordAhead]->atom.Record(), 1);
+        leaves[i]->atom = NxAtom();
+    }
+    free(leaves);
     delete root;
     return out;
 }

@@ -211,7 +211,7 @@ HuffmanDecoding::~HuffmanDecoding()
 void HuffmanDecoding::Clear()
 {
     for (int i = 0; i < leafBuilt_; ++i)
-        leaves_[i].~NxAtom();
+        leaves_[i].~NxCountedAtom();
     free(leaves_);
     free(texts_);
     free(textAt_);
@@ -291,7 +291,7 @@ int HuffmanDecoding::AddLeaf(const char *text, uint32_t *index)
 int HuffmanDecoding::InternLeaves()
 {
     int n = leafCount_;
-    leaves_ = static_cast<NxAtom *>(malloc(static_cast<size_t>(n > 0 ? n : 1) * sizeof(NxAtom)));
+    leaves_ = static_cast<NxCountedAtom *>(malloc(static_cast<size_t>(n > 0 ? n : 1) * sizeof(NxCountedAtom)));
     auto *hashes = static_cast<uint32_t *>(malloc(static_cast<size_t>(n > 0 ? n : 1) * sizeof(uint32_t) * 2));
     if (!leaves_ || !hashes) {
         free(hashes);
@@ -311,7 +311,7 @@ int HuffmanDecoding::InternLeaves()
             NxAtom::PrefetchSlot(hashes[i + kSlotAhead]);
         if (i + kRecordAhead < n)
             NxAtom::PrefetchRecord(hashes[i + kRecordAhead], lens[i + kRecordAhead]);
-        new (&leaves_[i]) NxAtom(texts_ + textAt_[i], lens[i], hashes[i]);
+        new (&leaves_[i]) NxCountedAtom{NxAtom(texts_ + textAt_[i], lens[i], hashes[i])};
         leafBuilt_ = i + 1;
     }
     free(hashes);
@@ -464,7 +464,7 @@ const NxAtom &HuffmanDecoding::NextToken(BitStream &bits) const
             return none_;
         if (length <= b) {
             bits.Unget(b - length);
-            return leaves_[value_[entry]];
+            return leaves_[value_[entry]].atom;
         }
         table = value_[entry];
         b = kSubBits;

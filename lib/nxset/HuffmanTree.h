@@ -107,8 +107,9 @@ public:
     const NxAtom &NextToken(BitStream &bits) const;
 
     int LeafCount() const { return leafCount_; }
-    // The dictionary's tokens (LeafCount of them), which NextToken hands out.
-    const NxAtom *Leaves() const { return leaves_; }
+    // The dictionary's tokens (LeafCount of them), which NextToken hands
+    // out, each with room for a tally's count.
+    NxCountedAtom *Leaves() { return leaves_; }
     int LongestCode() const { return longest_; }
 
 private:
@@ -124,7 +125,7 @@ private:
     uint32_t *value_ = nullptr;  // leaf index, or a sub-table's offset
     uint32_t entries_ = 0;
     uint32_t entryCap_ = 0;
-    NxAtom *leaves_ = nullptr;
+    NxCountedAtom *leaves_ = nullptr;
     int leafCount_ = 0;
     int leafCap_ = 0;
     int leafBuilt_ = 0;  // leaves_[0 .. leafBuilt_) hold atoms

@@ -203,35 +203,31 @@ void nxatom_dump()
 NxAtomTally::~NxAtomTally()
 {
     Settle();
-    free(uses_);
 }
 
-void NxAtomTally::Reset(const NxAtom *atoms, int n)
+void NxAtomTally::Reset(NxCountedAtom *atoms, int n)
 {
     Settle();
-    free(uses_);
-    uses_ = nullptr;
-    atoms_ = atoms;
+    atoms_ = nullptr;
     n_ = 0;
     if (!atoms || n <= 0)
         return;
-    uses_ = static_cast<uint32_t *>(calloc(static_cast<size_t>(n), sizeof(uint32_t)));
-    if (!uses_)
-        abort();  // the libraries treat exhausted memory as fatal
+    atoms_ = atoms;
     n_ = n;
 }
 
 void NxAtomTally::SettleOne(size_t i)
 {
-    NxAtomRecord *r = atoms_[i].rec_;
+    NxCountedAtom &c = atoms_[i];
+    NxAtomRecord *r = c.atom.rec_;
     if (!NxAtom::IsStatic(r))
-        r->count += static_cast<int32_t>(uses_[i]);
-    uses_[i] = 0;
+        r->count += static_cast<int32_t>(c.uses);
+    c.uses = 0;
 }
 
 void NxAtomTally::Settle()
 {
     for (int i = 0; i < n_; ++i)
-        if (uses_[i])
+        if (atoms_[i].uses)
             SettleOne(static_cast<size_t>(i));
 }

@@ -92,6 +92,16 @@ public:
     static void PrefetchSlot(uint32_t hash) noexcept;
     static void PrefetchRecord(uint32_t hash, size_t len) noexcept;
 
+    // Gives up the atom's reference without dropping it (the atom becomes
+    // the null atom): the caller drops it later with DropRecord.
+    NxAtomRecord *Detach() noexcept
+    {
+        NxAtomRecord *r = rec_;
+        rec_ = NullRecord();
+        return r;
+    }
+    static void DropRecord(NxAtomRecord *r) noexcept { Drop(r); }
+
     static NxAtomRecord *NullRecord() noexcept { return &nxatom_null_record; }
     static NxAtomRecord *EmptyRecord() noexcept { return &nxatom_empty_record; }
 
@@ -123,6 +133,14 @@ int nxatom_count();
 // Reports every interned atom to the error hook, then destroys the table.
 void nxatom_dump();
 
+// An atom with room beside it for the uses a tally counts aside: the count
+// then shares the atom's cache line, where a separate array of counts would
+// cost a second miss for each rarely used atom.
+struct NxCountedAtom {
+    NxAtom atom;
+    uint32_t uses = 0;
+};
+
 // References to a reader's own atoms, handed out without touching the atoms'
 // records and added to their counts in one pass by Settle. A large read names
 // the same few tens of thousands of atoms in hundreds of thousands of sets;
@@ -136,16 +154,18 @@ public:
     NxAtomTally(const NxAtomTally &) = delete;
     NxAtomTally &operator=(const NxAtomTally &) = delete;
 
-    // Tracks the n atoms at `atoms` (settling what was taken before).
-    void Reset(const NxAtom *atoms, int n);
+    // Tracks the n atoms at `atoms` (settling what was taken before), whose
+    // counts aside start at 0; they must outlive the tally or its next Reset.
+    void Reset(NxCountedAtom *atoms, int n);
     // A new reference to `atom`: counted aside when it is one of the tracked
     // atoms, an ordinary copy otherwise.
     NxAtom Take(const NxAtom &atom)
     {
-        size_t i = (reinterpret_cast<uintptr_t>(&atom) - reinterpret_cast<uintptr_t>(atoms_)) / sizeof(NxAtom);
+        size_t i =
+            (reinterpret_cast<uintptr_t>(&atom) - reinterpret_cast<uintptr_t>(atoms_)) / sizeof(NxCountedAtom);
         if (i >= static_cast<size_t>(n_))
             return atom;
-        if (++uses_[i] == kSettleAt)
+        if (++atoms_[i].uses == kSettleAt)
             SettleOne(i);
         return NxAtom(atom.rec_, NxAtom::Adopt{});
     }
@@ -156,7 +176,6 @@ private:
     static constexpr uint32_t kSettleAt = 1u << 30;
     void SettleOne(size_t i);
 
-    const NxAtom *atoms_ = nullptr;
+    NxCountedAtom *atoms_ = nullptr;
     int n_ = 0;
-    uint32_t *uses_ = nullptr;
 };

@@ -22,6 +22,9 @@ namespace {
 // nodes and for their names' records.
 constexpr int kAheadNode = 8;
 constexpr int kAheadName = 4;
+// Releasing does less per attribute than copying, so it asks further ahead.
+constexpr int kReleaseAheadNode = 16;
+constexpr int kReleaseAheadName = 8;
 
 const NxAtom &null_atom()
 {
@@ -113,30 +116,84 @@ NxSet::NxSet(const NxAtom &name, NxSetEntry **entries, int count, int watched) :
 
 NxSet::NxSet(NxSetEntry **entries, int count, int watched) : NxSet(NxAtom(""), entries, count, watched) {}
 
+// The names of the sets a release destroys wait here for a few more sets
+// before their records are touched: the records of a large tree's names lie
+// all over memory, and dropping each one at once would wait on every one.
+struct NxSet::DropQueue {
+    static constexpr size_t kSize = 16;
+    NxAtomRecord *names[kSize];  // the first min(next, kSize) are in use
+    size_t next = 0;
+
+    DropQueue() = default;
+    DropQueue(const DropQueue &) = delete;
+    DropQueue &operator=(const DropQueue &) = delete;
+    ~DropQueue()
+    {
+        for (size_t i = 0, n = next < kSize ? next : kSize; i < n; ++i)
+            NxAtom::DropRecord(names[i]);
+    }
+    void Push(NxAtomRecord *r)
+    {
+        __builtin_prefetch(r, 1);
+        NxAtomRecord *&slot = names[next % kSize];
+        if (next++ >= kSize)
+            NxAtom::DropRecord(slot);
+        slot = r;
+    }
+};
+
 NxSet::~NxSet()
 {
     if (this == nxset_debug_watch)
         fputs("debug hook called\n", stderr);
+    if (attrs_ || callbacks_) {
+        DropQueue names;
+        Dismantle(this, names);
+    }
+}
+
+void NxSet::Dismantle(NxSet *set, DropQueue &names)
+{
     // Detached first so that anything reached while releasing sees the set empty.
-    Attr *attrs = attrs_;
-    int size = size_, gap = attrs ? Head()->gap : 0, holes = attrs ? Head()->holes : 0;
-    attrs_ = nullptr;
-    size_ = 0;
+    Attr *attrs = set->attrs_;
+    int size = set->size_, gap = attrs ? set->Head()->gap : 0, holes = attrs ? set->Head()->holes : 0;
+    set->attrs_ = nullptr;
+    set->size_ = 0;
     // Releasing a large tree waits on memory: each value's node, then its
-    // name's record. Both are asked for a few attributes ahead so that the
-    // waits overlap.
+    // name's record and its attribute array. They are asked for a few
+    // attributes ahead so that the waits overlap.
     auto at = [&](int i) -> Attr & { return attrs[i < gap ? i : i + holes]; };
     for (int i = 0; i < size; ++i) {
-        if (i + kAheadNode < size)
-            __builtin_prefetch(at(i + kAheadNode).value, 1);
-        if (i + kAheadName < size)
-            __builtin_prefetch(at(i + kAheadName).value->name_.Record(), 1);
-        DropEntry(at(i));
+        if (i + kReleaseAheadNode < size)
+            __builtin_prefetch(at(i + kReleaseAheadNode).value, 1);
+        if (i + kReleaseAheadName < size) {
+            const NxSet *v = at(i + kReleaseAheadName).value;
+            __builtin_prefetch(v->name_.Record(), 1);
+            if (v->attrs_)
+                __builtin_prefetch(v->Head(), 1);
+        }
+        Attr &e = at(i);
+        if (NxSet *value = e.value) {
+            if (e.callback_id >= 0)
+                value->RemoveCallback(e.callback_id);
+            value->count_ -= 2;
+            if (value->count_ < 2) {
+                if (value == nxset_debug_watch)
+                    fputs("debug hook called\n", stderr);
+                // What is left is an empty shell whose destructor would do nothing.
+                Dismantle(value, names);
+                NxSet::operator delete(value);
+            }
+        }
+        e.key.~NxAtom();
     }
     if (attrs)
         free(reinterpret_cast<Header *>(attrs) - 1);
-    if (callbacks_)
-        NxList::Delete(callbacks_);
+    if (nxset::NxList *callbacks = set->callbacks_) {
+        set->callbacks_ = nullptr;
+        NxList::Delete(callbacks);
+    }
+    names.Push(set->name_.Detach());
 }
 
 NxSet *nxset_addref(NxSet *set)

@@ -157,6 +157,11 @@ private:
     void Replace(Attr &entry, NxSet *value);
     void WatchEntry(Attr &entry);
     static void DropEntry(Attr &entry);
+    struct DropQueue;
+    // Does what the destructor does to the set's attributes, callbacks and
+    // name, leaving an empty shell for delete; the names of the sets it
+    // destroys wait in `names`.
+    static void Dismantle(NxSet *set, DropQueue &names);
     void Changed(const NxAtom &key)
     {
         if (callbacks_ && !key.IsLocal())

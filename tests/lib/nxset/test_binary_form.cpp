@@ -652,6 +652,45 @@ TEST(NxHeapTest, PopsInWeightOrderAndTiesFollowTheFixedRules)
 // The decoder counts the names and keys it hands out on their atoms in one
 // step, not per set: whether a message decodes or fails half way, every atom
 // must end up counting exactly the references the sets hold.
+TEST(BinaryForm, EncodingLeavesEveryAtomAsItFoundIt)
+{
+    // A lone token (which gets a filler leaf), a small set, and one with
+    // hundreds of distinct tokens, repeated and shared values among them.
+    const NxAtom key("encode-count-key"), common("encode-count-common");
+    std::vector<NxAtom> own;
+    for (int i = 0; i < 400; ++i)
+        own.emplace_back(("encode-count-" + std::to_string(i)).c_str());
+    NxSet *lone = new NxSet(common);
+    NxSet *small = new NxSet(NxAtom("encode-count-small"));
+    small->Add(key, Leaf("encode-count-common"));
+    NxSet *large = new NxSet(NxAtom("encode-count-large"));
+    NxSet *shared = new NxSet(own[0]);
+    for (size_t i = 1; i < own.size(); ++i) {
+        NxSet *item = new NxSet(own[i]);
+        item->Add(key, new NxSet(common));
+        item->Add(key, shared);
+        large->Add(NxAtom(""), item);
+    }
+    for (NxSet *s : {lone, small, large}) {
+        std::vector<int> before;
+        for (const NxAtom &a : own)
+            before.push_back(a.RefCount());
+        const int keyBefore = key.RefCount(), commonBefore = common.RefCount(), atoms = nxatom_count();
+        size_t n = 0;
+        unsigned char *p = EncodeNxSet(s, &n, 0, nullptr);
+        ASSERT_NE(p, nullptr);
+        free(p);
+        EXPECT_EQ(key.RefCount(), keyBefore);
+        EXPECT_EQ(common.RefCount(), commonBefore);
+        for (size_t i = 0; i < own.size(); ++i)
+            EXPECT_EQ(own[i].RefCount(), before[i]) << i;
+        EXPECT_EQ(nxatom_count(), atoms);
+        nxset_release(s);
+    }
+    for (const NxAtom &a : own)
+        EXPECT_EQ(a.RefCount(), 1);
+}
+
 TEST(BinaryForm, AtomCountsFollowTheSetsBuiltAndFailedDecodesLeaveNone)
 {
     const int kItems = 40;

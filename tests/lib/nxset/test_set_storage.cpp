@@ -199,6 +199,57 @@ TEST(AtomTable, ReadsHoldNoAtomsOnceDone)
     EXPECT_EQ(nxatom_count(), before);
 }
 
+TEST(AtomTable, ReleasingATreeGivesBackEveryNameByTheTimeItReturns)
+{
+    // Far more distinct names than a release keeps in flight, at several
+    // depths, one name on many leaves, and a branch held from outside that
+    // must keep its own names.
+    int before = nxatom_count();
+    std::vector<NxAtom> names;
+    for (int i = 0; i < 300; ++i)
+        names.emplace_back(("release-name-" + std::to_string(i)).c_str());
+    NxAtom common("release-common-name");
+    NxAtom key("release-key");
+    NxSet *root = new NxSet(names[0]);
+    NxSet *kept = nullptr;
+    int next = 1;
+    for (int b = 0; b < 6; ++b) {
+        NxSet *branch = new NxSet(names[static_cast<size_t>(next++)]);
+        for (int m = 0; m < 8; ++m) {
+            NxSet *mid = new NxSet(names[static_cast<size_t>(next++)]);
+            for (int l = 0; l < 5; ++l)
+                mid->Add(key, new NxSet(names[static_cast<size_t>(next++)]));
+            mid->Add(key, new NxSet(common));
+            branch->Add(key, mid);
+        }
+        root->Add(key, branch);
+        if (b == 3)
+            kept = nxset_addref(branch);
+    }
+    root->Watch();  // a watched tree has callbacks on every value to let go of too
+    ASSERT_LT(next, 300);
+    EXPECT_EQ(common.RefCount(), 1 + 48);
+    nxset_release(root);
+    for (int i = 0; i < next; ++i) {
+        // Each branch names 49 sets: itself, 8 mids and their 5 leaves each.
+        bool inKept = i >= 1 + 3 * 49 && i < 1 + 4 * 49;
+        EXPECT_EQ(names[static_cast<size_t>(i)].RefCount(), inKept ? 2 : 1) << "name " << i;
+    }
+    EXPECT_EQ(common.RefCount(), 1 + 8);
+    EXPECT_EQ(key.RefCount(), 1 + 8 + 8 * 6);
+    EXPECT_EQ(kept->Count(), 8);
+    EXPECT_EQ(kept->CallbackCount(), 0);  // its watching parent is gone
+    nxset_release(kept);
+    for (int i = 0; i < next; ++i)
+        EXPECT_EQ(names[static_cast<size_t>(i)].RefCount(), 1) << "name " << i;
+    EXPECT_EQ(common.RefCount(), 1);
+    EXPECT_EQ(key.RefCount(), 1);
+    names.clear();
+    common = NxAtom();
+    key = NxAtom();
+    EXPECT_EQ(nxatom_count(), before);
+}
+
 TEST(AtomTable, DroppingAtomsKeepsTheOthersFindable)
 {
     // Drop every third atom of many (so that removals land inside probe
