@@ -88,8 +88,12 @@ TEST_F(ServerLogin, KeyFileIsMadeOnceAndKeptPrivate) {
   struct stat st;
   ASSERT_EQ(0, stat(path.c_str(), &st));
   EXPECT_EQ(0600u, st.st_mode & 0777);
+  // A 512-bit number in hex: 128 digits, fewer when it happens to start
+  // with zero bytes (about one key in 256).
   std::string first = config.PublicText();
-  EXPECT_EQ(128u, first.size());
+  EXPECT_LE(first.size(), 128u);
+  EXPECT_GE(first.size(), 96u);
+  EXPECT_EQ(std::string::npos, first.find_first_not_of("0123456789abcdefABCDEF")) << first;
   nxtest::LoginConfig again;
   std::string error;
   ASSERT_TRUE(again.LoadKey(path, error)) << error;
