@@ -3,6 +3,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "auditra/blockdlgs.h"
 #include "auditra/auditradoc.h"
 #include "auditra/auditraview.h"
 #include "auditra/mainfrm.h"
@@ -284,6 +285,7 @@ int CAuditraApp::ExitInstance()
   }
   if (!m_startDir.IsEmpty() && chdir(m_startDir) != 0)
     error_log_print(0, 0, "auditra: cannot change back to %s", static_cast<const char *>(m_startDir));
+  AuditraReleaseBlockSettings();
   FreeExternalApps(m_externalApps);
   return CWinApp::ExitInstance();
 }

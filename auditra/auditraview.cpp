@@ -6,12 +6,14 @@
 
 #include "auditra/auditraapp.h"
 #include "auditra/auditradoc.h"
+#include "auditra/blockdlgs.h"
 #include "auditra/cellobj.h"
 #include "auditra/columnlayout.h"
 #include "auditra/logexport.h"
 #include "auditra/logfiledlg.h"
 #include "auditra/widthdlg.h"
 #include "auditra/mainfrm.h"
+#include "auditra/optionsdlg.h"
 #include "auditra/res/auditrares.h"
 #include "common/nxcolor.h"
 #include "common/nxobjstore.h"
@@ -97,6 +99,14 @@ BEGIN_MESSAGE_MAP(CAuditraView, CScrollView)
   ON_COMMAND(ID_LOGFILE_SAVE_AS, OnLogFileSaveAs)
   ON_UPDATE_COMMAND_UI(ID_LOGFILE_SAVE_AS, OnUpdateLogFileWrite)
   ON_UPDATE_COMMAND_UI(ID_EXPORT, OnUpdateExport)
+  ON_COMMAND(ID_OPTIONS, OnOptions)
+  ON_COMMAND(ID_OPTIONS2, OnOptions)
+  ON_UPDATE_COMMAND_UI(ID_OPTIONS, OnUpdateAlways)
+  ON_UPDATE_COMMAND_UI(ID_OPTIONS2, OnUpdateAlways)
+  ON_COMMAND(ID_BLOCK_INTRUDER, OnBlockIntruder)
+  ON_COMMAND(ID_CLEAR_BLOCKING, OnClearBlocking)
+  ON_UPDATE_COMMAND_UI(ID_BLOCK_INTRUDER, OnUpdateBlocking)
+  ON_UPDATE_COMMAND_UI(ID_CLEAR_BLOCKING, OnUpdateBlocking)
   ON_COMMAND(ID_METHOD_NOT_USED, OnMethodNotUsed)
   ON_UPDATE_COMMAND_UI(ID_METHOD_NOT_USED, OnUpdateMethodNotUsed)
 END_MESSAGE_MAP()
@@ -560,6 +570,28 @@ void CAuditraView::SendEditedSelection()
   m_client->SetSelection(true);
 }
 
+void CAuditraView::OnOptions()
+{
+  if (!m_options)
+    return;
+  // The page edits a copy, so that Cancel leaves every key as it was.
+  NxSet *edited = nxset_copy(m_options, -1);
+  nxset_addref(edited);
+  CAuditraOptions sheet("Options", nullptr, 0);
+  CAuditraGeneralPage page;
+  page.set = edited;
+  sheet.AddPage(&page);
+  if (sheet.DoModal() == IDOK) {
+    for (const char *key : {"apply_selections", "show_null_match", "hide_repeat", "resolve"})
+      if (const char *value = Text(edited, key))
+        nxobj_set(m_options, key, value);
+    MarkModified();
+    m_client->SetOptions(true);
+    Invalidate(FALSE);
+  }
+  nxset_release(edited);
+}
+
 void CAuditraView::OnUnhideAll()
 {
   if (!m_layout)
@@ -679,11 +711,51 @@ void CAuditraView::OnRButtonDown(UINT, CPoint point)
 
 void CAuditraView::OnLButtonDblClk(UINT, CPoint point)
 {
-  // The block-intruder dialogs of Active mode come with their own work; the
-  // column menu is what a double click shows meanwhile.
-  if (GetDocument() && GetDocument()->IsReady())
+  if (!GetDocument() || !GetDocument()->IsReady())
+    return;
+  if (CanBlock())
+    OpenBlockDialog();
+  else
     ShowColumnMenu(point);
 }
+
+// ---------------------------------------------------------------- blocking
+
+bool CAuditraView::CanBlock()
+{
+  CNxObjectStore *store = GetObjectStore();
+  return store && (store->GetPermissions() & 2) && m_activeMode &&
+         strcmp(Option(m_options, "resolve", "false"), "true") == 0;
+}
+
+void CAuditraView::OpenBlockDialog()
+{
+  if (m_clicked.Set()) {
+    // The dialog edits the clicked copy; a repaint meanwhile must not drop it.
+    CAuditraLogRecord record;
+    record.Swap(m_clicked);
+    CBlockIntruderDlg dlg(record.Set(), m_client.get());
+    if (dlg.DoModal() != IDOK && !m_clicked.Set())
+      m_clicked.Swap(record);
+  } else {
+    CBlockByConnectionIdDlg dlg(m_client.get());
+    dlg.DoModal();
+  }
+}
+
+void CAuditraView::OnBlockIntruder()
+{
+  if (m_activeMode)
+    OpenBlockDialog();
+}
+
+void CAuditraView::OnClearBlocking()
+{
+  if (m_activeMode)
+    m_client->ClearBlockIntruder();
+}
+
+void CAuditraView::OnUpdateBlocking(CCmdUI *cmdUI) { cmdUI->Enable(CanBlock()); }
 
 // ---------------------------------------------------------------- online
 
@@ -760,6 +832,12 @@ void CAuditraView::OnIntruderFound(NxSet *record)
 {
   NxSet *copy = record ? nxset_copy(record, -1) : nullptr;
   m_intruder.Assign(copy);
+  if (!copy)
+    return;
+  nxset_addref(copy);  // the dialog's record, whatever m_intruder holds meanwhile
+  CBlockIntruderDlg dlg(copy, m_client.get());
+  dlg.DoModal();
+  nxset_release(copy);
 }
 
 void CAuditraView::OnLogFileNew()

@@ -149,12 +149,21 @@ protected:
   afx_msg void OnLogFileOpen();
   afx_msg void OnLogFileSaveAs();
   afx_msg void OnUpdateExport(CCmdUI *cmdUI);
+  afx_msg void OnOptions();
+  afx_msg void OnBlockIntruder();
+  afx_msg void OnClearBlocking();
+  afx_msg void OnUpdateBlocking(CCmdUI *cmdUI);
   afx_msg void OnMethodNotUsed();
   afx_msg void OnUpdateMethodNotUsed(CCmdUI *cmdUI);
   DECLARE_MESSAGE_MAP()
 
 private:
   int TotalWidth() const;
+  // Write permission, Active mode and resolve "true".
+  bool CanBlock();
+  // The Block Intruder dialog on the clicked-record copy, or the By
+  // Connection ID dialog without one.
+  void OpenBlockDialog();
   void SetOnlineOption(bool on);
   void MarkSelectedColumns();
   void MarkModified();

@@ -245,6 +245,19 @@ void CAuditraRecordClient::SelectSlot(int slot)
     i == slot ? m_page[i].Select() : m_page[i].Deselect();
 }
 
+void CAuditraRecordClient::DeselectRecordNum(const char *num)
+{
+  if (!num || !*num)
+    return;
+  for (int i = 0; i < FilledCount(); ++i) {
+    const char *n = m_page[i].GetField("num");
+    if (n && strcmp(n, num) == 0) {
+      m_page[i].Deselect();
+      return;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 
 void CAuditraRecordClient::ReadTimeouts()

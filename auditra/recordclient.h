@@ -138,6 +138,8 @@ public:
   bool IsOnlineTimerRunning() const { return m_onlineTimer; }
   void ClearPage();
   void SelectSlot(int slot);
+  // Clears the selected mark of the page row holding the record numbered num.
+  void DeselectRecordNum(const char *num);
   // Sets how many rows the page holds without asking for records (printing
   // sets its printed page's rows so); at most kSlots, rows beyond it emptied.
   void SetPageCapacity(int rows);

@@ -7,9 +7,11 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/afxids.h"
 #include "platform/qt/bitmaps.h"
+#include "auditra/blockdlgs.h"
 #include "auditra/finddlgs.h"
 #include "auditra/logexport.h"
 #include "auditra/logfiledlg.h"
+#include "auditra/optionsdlg.h"
 #include "auditra/seldlgs.h"
 #include "auditra/valueobjs.h"
 #include "platform/qt/controls.h"
@@ -378,5 +380,7 @@ void AuditraInstallResources()
   AuditraInstallFindResources();
   AuditraInstallExportResources();
   AuditraInstallLogFileResources();
+  AuditraInstallOptionsResources();
+  AuditraInstallBlockResources();
   NxAddStatusResources(NX_PROGRAM_LOG_VIEWER);
 }

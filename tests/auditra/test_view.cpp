@@ -340,8 +340,12 @@ TEST_F(AuditraViewTest, FileFindAndIntruderEventsSendTheirBodies)
   Client().Search(find);
   nxset_release(find);
   Settle();
+  // No connection 77 is logged: the server answers src -1.
+  boxes.Answer(IDOK);
   Client().GetIntruder("77");
   Settle();
+  ASSERT_FALSE(boxes.Shown().empty());
+  EXPECT_EQ("The intruder wasn't found.\n", boxes.Shown().back().text);
   std::vector<std::string> bodies = LastBodies(before);
   ASSERT_GE(bodies.size(), 5u);
   EXPECT_EQ("parameter_type=file_records_new active_file=true user_event=file_records_new", bodies[0]);

@@ -63,7 +63,9 @@ std::string Packet(NxSet *set)
   return out;
 }
 
-NxSet *Record(int64_t i, uint32_t seed)
+// Records of the active-connections log also carry their connection ID
+// (1000 + num) and the module that logged them.
+NxSet *Record(int64_t i, uint32_t seed, bool active)
 {
   static const char *const actions[] = {"accept", "accept", "drop", "reject", "encrypt", "accept", "authorize"};
   static const char *const services[] = {"http", "smtp", "ftp", "telnet", "domain-udp", "https"};
@@ -89,6 +91,10 @@ NxSet *Record(int64_t i, uint32_t seed)
   Leaf(r, "service", services[(h >> 16) % 6]);
   Leaf(r, "proto", protos[(h >> 16) % 6]);
   Leaf(r, "rule", std::to_string((h >> 24) % 12 + 1));
+  if (active) {
+    Leaf(r, "conn_id", std::to_string(1000 + i));
+    Leaf(r, "orig", (h >> 8) % 2 ? "gw-main" : "gw-branch");
+  }
   return r;
 }
 
@@ -132,6 +138,7 @@ bool LogService::AddLog(const std::string &spec, std::string &error)
     return false;
   }
   Log log{spec.substr(0, eq), 0, 0};
+  log.active = log.name == "nx.vlog";
   std::string rest = spec.substr(eq + 1);
   size_t colon = rest.find(':');
   int64_t seed = 0;
@@ -245,7 +252,7 @@ bool LogService::Matches(const Client &cl, const Log &log, int64_t i)
 {
   if (!cl.apply || cl.criteria.empty())
     return true;
-  NxSet *r = Record(i, log.seed);
+  NxSet *r = Record(i, log.seed, log.active);
   nxset_addref(r);
   bool all = true;
   for (const Criterion &k : cl.criteria) {
@@ -320,7 +327,7 @@ int64_t LogService::FindRecord(const Client &cl, const Log &log, NxSet *find, co
       return -1;
     std::string p = pattern, dir = direction ? direction : "forward";
     auto hit = [&](int64_t i) {
-      NxSet *r = Record(i, log.seed);
+      NxSet *r = Record(i, log.seed, log.active);
       nxset_addref(r);
       bool yes = FieldHas(r, field, p);
       nxset_release(r);
@@ -424,6 +431,11 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
   }
 
   std::string event = Text(body, "user_event") ? Text(body, "user_event") : "";
+  if (event == "get_intruder" || event == "block_intruder" || event == "clear_block_intruder") {
+    out(AnswerIntruder(event, body, notification(faults_.errorText.empty() ? "done" : "error")));
+    nxset_release(command);
+    return true;
+  }
   // Setup kept per client.
   if (const char *type = Text(body, "parameter_type")) {
     NxSet *p = body->Find(NxAtom(type));
@@ -527,7 +539,7 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
     Leaf(b, "filesize", std::to_string(LogFileSize(log.count, log.seed)));
     Leaf(b, "end-of-file", eof ? "true" : "false");
     for (int64_t i = 0; !error && i < take; ++i)
-      b->Add(NxAtom(""), Record(picked[size_t(at + i)], log.seed));
+      b->Add(NxAtom(""), Record(picked[size_t(at + i)], log.seed, log.active));
     note->Add(NxAtom("body"), b);
     out(note);
     at += take;
@@ -536,6 +548,40 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
   } while (true);
   nxset_release(command);
   return true;
+}
+
+NxSet *LogService::AnswerIntruder(const std::string &event, NxSet *body, NxSet *note) const
+{
+  if (!faults_.printMsg.empty())
+    Leaf(note, "print_msg", faults_.printMsg);
+  if (!faults_.errorText.empty())
+    Leaf(note, "error-text", faults_.errorText);
+  NxSet *b = new NxSet(NxAtom("body"));
+  Leaf(b, "user_event", event);
+  if (event == "get_intruder") {
+    // The connection's record in the active-connections log; src -1 when
+    // no record has that ID.
+    NxSet *p = body ? body->Find(NxAtom("get_intruder")) : nullptr;
+    int64_t id = -1;
+    const char *text = Text(p, "conn_id");
+    if (!text || !ParseInt(text, id))
+      id = -1;
+    NxSet *found = nullptr;
+    for (const Log &l : logs_)
+      if (l.active && id >= 1000 && id - 1000 < l.count)
+        found = Record(id - 1000, l.seed, true);
+    if (!found) {
+      found = new NxSet(NxAtom("record"));
+      Leaf(found, "conn_id", text ? text : "");
+      Leaf(found, "src", "-1");
+    }
+    Leaf(b, "number_of_results", "1");
+    b->Add(NxAtom(""), found);
+  } else {
+    Leaf(b, "number_of_results", "0");
+  }
+  note->Add(NxAtom("body"), b);
+  return note;
 }
 
 bool LogService::AnswerFilesList(Client &cl, const Request &req, const std::function<void(const std::string &)> &send)
@@ -598,7 +644,7 @@ void LogService::AnswerExport(Client &cl, const Log &log, const Request &req, Nx
   Leaf(b, "number_of_results", std::to_string(error ? 0 : picked.size()));
   Leaf(b, "end-of-file", next < 0 ? "true" : "false");
   for (size_t i = 0; !error && i < picked.size(); ++i)
-    b->Add(NxAtom(""), Record(picked[i], log.seed));
+    b->Add(NxAtom(""), Record(picked[i], log.seed, log.active));
   note->Add(NxAtom("body"), b);
   std::string p = Packet(note);
   nxset_release(note);

@@ -30,6 +30,11 @@
 //   "auditra-export"         answered by one notification of the same subject
 //       {status, seq, body {number_of_results, end-of-file, records...}}: the
 //       matching records from `val` on, at most `number_of_records`.
+//   "get_intruder", "block_intruder", "clear_block_intruder" (user events of
+//       "move-and-get-records") answered "done" with no records, but
+//       "get_intruder" with the record whose conn_id it names from the log
+//       "nx.vlog" (whose records have conn_id 1000 + num and orig), or a
+//       record with src -1 when no record has it.
 // Faults (control line "logfault ..."): split=K answers in notifications of K
 // records, all but the last with status "more"; print=TEXT adds print_msg;
 // error=TEXT answers status "error" with error-text; mode=hold keeps answers
@@ -90,6 +95,7 @@ private:
     std::string name;
     int64_t count;
     uint32_t seed;
+    bool active = false;  // the active-connections log, "nx.vlog"
   };
   // One criterion as the server applies it.
   struct Criterion {
@@ -107,6 +113,8 @@ private:
     std::vector<std::string> saved;  // names the client saved its log under
     int exportAnswers = 0;           // requests of the current export answered
   };
+  // The answer of "get_intruder", "block_intruder" or "clear_block_intruder" in note.
+  NxSet *AnswerIntruder(const std::string &event, NxSet *body, NxSet *note) const;
   bool AnswerFilesList(Client &cl, const Request &request, const std::function<void(const std::string &)> &send);
   void AnswerExport(Client &cl, const Log &log, const Request &request, NxSet *body,
                     const std::function<void(const std::string &)> &send);

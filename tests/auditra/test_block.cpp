@@ -1,0 +1,224 @@
+// Blocking intruders in Active mode against the test server's
+// active-connections log: the first dialog's defaults, the choices kept for
+// the next record, another connection ID asked for instead of a block, an
+// unknown connection, and Clear Blocking refused by the user.
+#include "auditrafixture.h"
+
+#include "auditra/blockdlgs.h"
+#include "auditra/columnlayout.h"
+#include "auditra/res/auditrares.h"
+#include "platform/test/framedriver.h"
+
+namespace {
+
+class BlockTest : public AuditraFixture {
+protected:
+  void SetUp() override
+  {
+    AuditraFixture::SetUp();
+    ASSERT_EQ("ok", server.Command("log nx.vlog=60"));
+  }
+  void TearDown() override
+  {
+    AuditraFixture::TearDown();
+    AuditraReleaseBlockSettings();  // the settings live for one run
+  }
+  void StartActive()
+  {
+    ASSERT_TRUE(StartAlice());
+    Settle();
+    Client().OpenLogFile("nx.vlog");
+    Settle();
+    ASSERT_TRUE(View()->IsActiveMode());
+    nxobj_set(View()->GetOptions(), "resolve", "true");
+    ASSERT_GT(Client().FilledCount(), 5);
+    ASSERT_NE(nullptr, Client().GetRecord(0).GetField("conn_id"));
+  }
+  std::string Field(int slot, const char *key)
+  {
+    const char *f = Client().GetRecord(slot).GetField(key);
+    return f ? f : "-";
+  }
+  void DoubleClickRow(int row)
+  {
+    CPoint p(30, CNxColumnLayout::RowTop(row) + 5);
+    View()->OnLButtonDown(0, p);
+    ASSERT_NE(nullptr, View()->ClickedRecord().Set());
+    View()->OnLButtonDblClk(0, p);
+  }
+  std::vector<std::string> Shapes(size_t from)
+  {
+    std::vector<std::string> all = MoveBodies(), out;
+    for (size_t i = from; i < all.size(); ++i)
+      out.push_back(all[i]);
+    return out;
+  }
+  static bool Has(const std::string &body, const std::string &what) { return body.find(what) != std::string::npos; }
+};
+
+TEST_F(BlockTest, FirstDialogDefaultsThenTheConfirmedChoicesOnTheNextRecord)
+{
+  StartActive();
+  std::string connId = Field(1, "conn_id");
+  std::string orig = Field(1, "orig");
+  size_t before = MoveBodies().size();
+  NxDialogScript script;
+  script.Expect(235, [&](NxDialogDriver &dlg) {
+    EXPECT_EQ(connId, std::string(dlg.Text(1074)));
+    EXPECT_EQ("From " + Field(1, "src") + " to " + Field(1, "dst") + " through " + orig + ", for service " +
+                  Field(1, "service") + ".",
+              std::string(dlg.Text(1062)));
+    EXPECT_EQ("hours.", std::string(dlg.Text(1069)));
+    // Source scope, indefinite, on the module that logged it.
+    EXPECT_EQ(0, dlg.Check(1064));
+    EXPECT_EQ(1, dlg.Check(1065));
+    EXPECT_EQ(0, dlg.Check(1071));
+    EXPECT_EQ(1, dlg.Check(1015));
+    EXPECT_EQ(0, dlg.Check(1016));
+    EXPECT_FALSE(dlg.Enabled(1066));
+    EXPECT_EQ(1, dlg.Check(1072));
+    EXPECT_EQ("&Only on " + orig + ".", std::string(dlg.Text(1072)));
+    // For with no hours stays open with the integer message.
+    dlg.Click(1064);
+    dlg.Click(1016);
+    EXPECT_TRUE(dlg.Enabled(1066));
+    EXPECT_EQ(1066, dlg.FocusId());
+    boxes.Answer(IDOK);
+    dlg.Click(IDOK);
+    EXPECT_FALSE(dlg.Dialog()->IsEnded());
+    ASSERT_FALSE(boxes.Shown().empty());
+    EXPECT_EQ("Please enter an integer.", boxes.Shown().back().text);
+    EXPECT_EQ(1066, dlg.FocusId());
+    dlg.Type(1066, "0");
+    boxes.Answer(IDOK);
+    dlg.Click(IDOK);
+    EXPECT_FALSE(dlg.Dialog()->IsEnded());
+    dlg.Type(1066, "5");
+    boxes.Answer(IDOK);  // "Block connection request succeeded."
+    dlg.Click(IDOK);
+  });
+  DoubleClickRow(1);
+  Settle();
+  EXPECT_EQ(0u, script.Remaining());
+  EXPECT_EQ("Block connection request succeeded.", boxes.Shown().back().text);
+  std::vector<std::string> bodies = Shapes(before);
+  ASSERT_GE(bodies.size(), 2u);
+  EXPECT_TRUE(Has(bodies[0], "user_event (block_intruder)")) << bodies[0];
+  EXPECT_TRUE(Has(bodies[0], "conn_id (" + connId + ")")) << bodies[0];
+  EXPECT_TRUE(Has(bodies[0], "scope (current)")) << bodies[0];
+  EXPECT_TRUE(Has(bodies[0], "timeout (num_hours)")) << bodies[0];
+  EXPECT_TRUE(Has(bodies[0], "num_hours (5)")) << bodies[0];
+  EXPECT_TRUE(Has(bodies[0], "force (specific)")) << bodies[0];
+  EXPECT_TRUE(Has(bodies[1], "user_event (refresh)")) << bodies[1];
+  // The answer switched online mode on.
+  EXPECT_TRUE(View()->IsOnline());
+
+  // Another record: the choices just confirmed, not the defaults.
+  std::string other = Field(3, "conn_id");
+  ASSERT_NE(connId, other);
+  script.Expect(235, [&](NxDialogDriver &dlg) {
+    EXPECT_EQ(other, std::string(dlg.Text(1074)));
+    EXPECT_EQ(1, dlg.Check(1064));
+    EXPECT_EQ(0, dlg.Check(1065));
+    EXPECT_EQ(1, dlg.Check(1016));
+    EXPECT_TRUE(dlg.Enabled(1066));
+    EXPECT_EQ("5", std::string(dlg.Text(1066)));
+    EXPECT_EQ(1, dlg.Check(1072));
+    dlg.Click(IDCANCEL);
+  });
+  before = MoveBodies().size();
+  DoubleClickRow(3);
+  Settle();
+  EXPECT_EQ(0u, script.Remaining());
+  EXPECT_EQ(before, MoveBodies().size());  // Cancel sends nothing
+  ASSERT_NE(nullptr, AuditraBlockSettings());
+  EXPECT_STREQ("current", nxobj_get(AuditraBlockSettings(), "scope"));
+}
+
+TEST_F(BlockTest, AnotherIdAsksForThatRecordAndAnUnknownOneIsReported)
+{
+  StartActive();
+  std::string connId = Field(2, "conn_id");
+  std::string wanted = "1040";  // record 40 of the active log
+  size_t before = MoveBodies().size();
+  NxDialogScript script;
+  script.Expect(235, [&](NxDialogDriver &dlg) {
+    EXPECT_EQ(connId, std::string(dlg.Text(1074)));
+    dlg.Type(1074, wanted.c_str());
+    dlg.Click(IDOK);
+  });
+  // The server's answer opens the dialog again, on its record.
+  script.Expect(235, [&](NxDialogDriver &dlg) {
+    EXPECT_EQ(wanted, std::string(dlg.Text(1074)));
+    EXPECT_EQ(1, dlg.Check(1065));
+    dlg.Click(IDCANCEL);
+  });
+  Client().SelectSlot(2);
+  DoubleClickRow(2);
+  Settle();
+  EXPECT_EQ(0u, script.Remaining());
+  std::vector<std::string> bodies = Shapes(before);
+  ASSERT_EQ(2u, bodies.size());
+  EXPECT_TRUE(Has(bodies[0], "user_event (refresh)")) << bodies[0];
+  EXPECT_TRUE(Has(bodies[1], "user_event (get_intruder)")) << bodies[1];
+  EXPECT_TRUE(Has(bodies[1], "conn_id (" + wanted + ")")) << bodies[1];
+  EXPECT_FALSE(Has(bodies[1], "block_intruder")) << bodies[1];
+
+  // Without a clicked record the command asks for an ID; the server knows none 99999.
+  script.Expect(238, [&](NxDialogDriver &dlg) {
+    EXPECT_EQ(1070, dlg.FocusId());
+    dlg.Type(1070, "x");
+    boxes.Answer(IDOK);
+    dlg.Click(IDOK);
+    EXPECT_FALSE(dlg.Dialog()->IsEnded());
+    dlg.Type(1070, "99999");
+    dlg.Click(IDOK);
+  });
+  View()->ForgetClickedRecord();
+  boxes.Answer(IDOK);
+  NxFrameDriver d(Frame());
+  ASSERT_TRUE(d.Command(ID_BLOCK_INTRUDER));
+  Settle();
+  EXPECT_EQ(0u, script.Remaining());
+  ASSERT_FALSE(boxes.Shown().empty());
+  EXPECT_EQ("The intruder wasn't found.\n", boxes.Shown().back().text);
+}
+
+TEST_F(BlockTest, ClearBlockingAnsweredNoSendsNothingAndYesIsConfirmed)
+{
+  StartActive();
+  NxFrameDriver d(Frame());
+  size_t before = server.Requests().size();
+  boxes.Answer(IDNO);
+  ASSERT_TRUE(d.Command(ID_CLEAR_BLOCKING));
+  Settle();
+  ASSERT_FALSE(boxes.Shown().empty());
+  EXPECT_EQ("This will clear the blocking of all connections that were previously blocked.\n Are you sure ?",
+            boxes.Shown().back().text);
+  EXPECT_EQ(before, server.Requests().size());
+  boxes.Answer(IDYES);
+  boxes.Answer(IDOK);
+  ASSERT_TRUE(d.Command(ID_CLEAR_BLOCKING));
+  Settle();
+  std::vector<std::string> bodies = MoveBodies();
+  ASSERT_FALSE(bodies.empty());
+  EXPECT_TRUE(Has(bodies.back(), "user_event (clear_block_intruder)")) << bodies.back();
+  EXPECT_EQ(0u, boxes.Shown().back().text.find("Clear blocking succeeded.")) << boxes.Shown().back().text;
+}
+
+TEST_F(BlockTest, CommandsNeedResolveAndActiveMode)
+{
+  StartActive();
+  NxFrameDriver d(Frame());
+  EXPECT_TRUE(d.UpdateState(ID_BLOCK_INTRUDER).enabled);
+  EXPECT_TRUE(d.UpdateState(ID_CLEAR_BLOCKING).enabled);
+  nxobj_set(View()->GetOptions(), "resolve", "false");
+  EXPECT_FALSE(d.UpdateState(ID_BLOCK_INTRUDER).enabled);
+  EXPECT_FALSE(d.UpdateState(ID_CLEAR_BLOCKING).enabled);
+  nxobj_set(View()->GetOptions(), "resolve", "true");
+  View()->SetActiveMode(false);
+  EXPECT_FALSE(d.UpdateState(ID_BLOCK_INTRUDER).enabled);
+  View()->SetActiveMode(true);
+}
+
+}  // namespace
