@@ -5,6 +5,7 @@
 #include "auditra/auditraview.h"
 #include "auditra/recordclient.h"
 #include "auditra/res/auditrares.h"
+#include "common/framebus.h"
 #include "common/nxrun.h"
 #include "common/nxsession.h"
 #include "common/registry.h"
@@ -33,14 +34,7 @@ END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame()
 {
-  CNxViewerBus::Handlers h;
-  h.activate = [this] {
-    if (m_hWnd) {
-      if (IsIconic(m_hWnd))
-        ShowWindow(SW_RESTORE);
-      BringWindowToTop(m_hWnd);
-    }
-  };
+  CNxViewerBus::Handlers h = NxFrameBusHandlers(this);
   h.close = [] {
     // The kill message keeps its question.
     if (AfxMessageBox(41516, MB_YESNO | MB_ICONQUESTION) == IDYES && AuditraApp())
@@ -49,10 +43,6 @@ CMainFrame::CMainFrame()
   h.containerDead = [this] {
     if (m_hWnd)
       DestroyWindow();
-  };
-  h.isModified = [this] {
-    CDocument *doc = GetActiveDocument();
-    return doc && doc->IsModified();
   };
   m_bus = std::make_unique<CNxViewerBus>(NX_SIBLING_LOG_VIEWER, std::move(h));
 }

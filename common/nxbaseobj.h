@@ -112,6 +112,21 @@ protected:
   SIZE m_textExtent{0, 0};
 };
 
+// What a class with a symbol of its own declares: its bitmap, its editor and
+// its symbol record (defined with NX_CLASS_SYMBOL and NX_EDIT_OR_BASE).
+#define NX_SYMBOL_MEMBERS                                                                         \
+  CBitmap *GetBitmap(int printing) override;                                                     \
+  int Edit() override;                                                                           \
+  CNxSymbolInfo *GetSymbolInfo() override;
+
+// A class of a family that adds nothing but its symbol and editor to base.
+#define NX_SYMBOL_CLASS(cls, base)                                                                \
+  class cls : public base {                                                                       \
+    DECLARE_DYNCREATE(cls)                                                                        \
+  public:                                                                                         \
+    NX_SYMBOL_MEMBERS                                                                             \
+  };
+
 // A rule-cell value that combines two objects (service with resource, user
 // group at a location, install target on an interface): a text and a context
 // word beside the object. Drawing first rebuilds the set from the parts.

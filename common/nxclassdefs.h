@@ -29,6 +29,12 @@ inline int NxShowNotEditable() {
 #define NX_EDIT_OR_BASE(cls, base)                                                                \
   int cls::Edit() { return NxFindObjectEditor(this) ? NxRunObjectEditor(this) : base::Edit(); }
 
+// All a class declared with NX_SYMBOL_CLASS defines.
+#define NX_SYMBOL_CLASS_IMPL(cls, base, typeName, bitmapName)                                     \
+  IMPLEMENT_DYNCREATE(cls, base)                                                                  \
+  NX_CLASS_SYMBOL(cls, typeName, bitmapName)                                                      \
+  NX_EDIT_OR_BASE(cls, base)
+
 // The rebuilds of compound objects before each drawing change the set only
 // where it differs, so that a repaint is not a change of the policy.
 

@@ -47,6 +47,10 @@ void CNxGroupObj::ResolveMembers(CNxObjectCategory *category) {
 }
 
 void CNxGroupObj::StoreMembers() {
+  WriteMembers([](CNxObject *member) { return member->GetSet(); });
+}
+
+void CNxGroupObj::WriteMembers(NxSet *(*entryOf)(CNxObject *member)) {
   if (!m_set) return;
   NxAtom empty("");
   CMapStringToPtr memberNames;
@@ -64,7 +68,7 @@ void CNxGroupObj::StoreMembers() {
   }
   for (POSITION pos = m_members.GetHeadPosition(); pos;) {
     CNxObject *member = static_cast<CNxObject *>(m_members.GetNext(pos));
-    if (member->GetSet()) m_set->Add(empty, member->GetSet());
+    if (NxSet *entry = entryOf(member)) m_set->Add(empty, entry);
   }
   for (POSITION pos = unresolved.GetHeadPosition(); pos;) {
     NxSet *element = static_cast<NxSet *>(unresolved.GetNext(pos));

@@ -13,9 +13,7 @@ public:
   ~CNxGroupObj() override;
 
   void OnLoaded() override;
-  CBitmap *GetBitmap(int printing) override;
-  int Edit() override;
-  CNxSymbolInfo *GetSymbolInfo() override;
+  NX_SYMBOL_MEMBERS
   int SaveToServer() override;
 
   // Appends, for each list element in order, the object of that exact name
@@ -31,6 +29,9 @@ public:
   CObList &GetMembers() { return m_members; }
 
 protected:
+  // StoreMembers with each member written as entryOf makes it (null: skipped).
+  void WriteMembers(NxSet *(*entryOf)(CNxObject *member));
+
   CString m_queryText;
   bool m_hasQuery = false;
   CObList m_members{10};
@@ -41,9 +42,7 @@ protected:
 class CNxUserGroupObj : public CNxGroupObj {
   DECLARE_DYNCREATE(CNxUserGroupObj)
 public:
-  CBitmap *GetBitmap(int printing) override;
-  int Edit() override;
-  CNxSymbolInfo *GetSymbolInfo() override;
+  NX_SYMBOL_MEMBERS
   int RemoveFromServer() override;
   int Fetch() override;
   int SaveToServer() override;

@@ -24,9 +24,7 @@ public:
   // The delete's result: 1 accepted (or local mode), 0 refused, so that a
   // caller can keep the key. The object stays in its category.
   int RemoveFromServer() override;
-  CBitmap *GetBitmap(int printing) override;
-  int Edit() override;
-  CNxSymbolInfo *GetSymbolInfo() override;
+  NX_SYMBOL_MEMBERS
   // Does not change the fetched flag.
   int Fetch() override;
   int SaveToServer() override;
@@ -42,7 +40,5 @@ public:
 class CNxTimeObj : public CNxTimeGenObj {
   DECLARE_DYNCREATE(CNxTimeObj)
 public:
-  CBitmap *GetBitmap(int printing) override;
-  int Edit() override;
-  CNxSymbolInfo *GetSymbolInfo() override;
+  NX_SYMBOL_MEMBERS
 };

@@ -47,6 +47,37 @@ const unsigned char *Md5Digest(const char *text, int length, int) {
   return out;
 }
 
+// The users and keys lists the store loads on demand, from the server or
+// from the local files.
+
+// Sends the list request (the body is released after) and gives create the
+// reply body's entry under key; whether the server accepted the request.
+template <class Create>
+bool FetchList(CNxSession *session, const char *subject, NxSet *body, const char *key, Create create) {
+  NxSet *reply = nullptr;
+  bool ok = session->SendCommand(subject, body, &reply, 1, 1, 0, 1) == 0;
+  if (ok) {
+    NxSet *replyBody = reply ? reply->Find(NxAtom("body")) : nullptr;
+    create(replyBody ? replyBody->Find(NxAtom(key)) : nullptr);
+  }
+  nxset_release(reply);
+  nxset_release(body);
+  return ok;
+}
+
+// Gives create the list of the local file; whether the list is settled: the
+// file read, or no such file (nothing to load). An unreadable file is not.
+template <class Create>
+bool LoadLocalList(const CString &path, NxSet *definitions, Create create) {
+  if (!CNxSetFileSource::Exists(path)) return true;
+  CNxSetFileSource source(path, 0);
+  NxSet *list = source.IsOpen() ? source.Read(definitions) : nullptr;
+  if (!list) return false;
+  create(list);
+  nxset_release(list);
+  return true;
+}
+
 }  // namespace
 
 int CNxObjectStore::SendConfObjects() {
@@ -159,34 +190,17 @@ int CNxObjectStore::WriteKeysFile() {
 CNxObjectCategory *CNxObjectStore::GetUsers(int level) {
   CNxObjectCategory *users = &m_categories[NXCAT_USERS];
   if (m_usersLevel >= level) return users;
+  auto create = [this](NxSet *list) { CreateUserObjects(list); };
   CNxSession *session = Session();
   if (!session) {
-    CString path = LocalPath("users.nxs");
-    if (!CNxSetFileSource::Exists(path)) {
-      m_usersLevel = 3;
-      return users;
-    }
-    CNxSetFileSource source(path, 0);
-    NxSet *list = source.IsOpen() ? source.Read(m_definitions) : nullptr;
-    if (list) {
-      CreateUserObjects(list);
-      nxset_release(list);
-      m_usersLevel = 3;
-    }
+    if (LoadLocalList(LocalPath("users.nxs"), m_definitions, create)) m_usersLevel = 3;
     return users;
   }
   NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
   SetAttrString(body, NxAtom("type"), level <= 1 ? "groups" : level == 2 ? "Groups_And_Ext" : "all");
   SetAttrString(body, NxAtom("group"), "All Users");
   m_statusHandler->BeginLoadUsers();
-  NxSet *reply = nullptr;
-  if (session->SendCommand("get-users-list", body, &reply, 1, 1, 0, 1) == 0) {
-    NxSet *replyBody = reply ? reply->Find(NxAtom("body")) : nullptr;
-    CreateUserObjects(replyBody ? replyBody->Find(NxAtom("group")) : nullptr);
-    m_usersLevel = level;
-  }
-  nxset_release(reply);
-  nxset_release(body);
+  if (FetchList(session, "get-users-list", body, "group", create)) m_usersLevel = level;
   m_statusHandler->EndLoadUsers();
   return users;
 }
@@ -194,33 +208,16 @@ CNxObjectCategory *CNxObjectStore::GetUsers(int level) {
 CNxObjectCategory *CNxObjectStore::GetKeys() {
   CNxObjectCategory *keys = &m_categories[NXCAT_KEYS];
   if (m_keysLoaded) return keys;
+  auto create = [this](NxSet *list) { CreateKeyObjects(list); };
   CNxSession *session = Session();
   if (session) {
     m_statusHandler->BeginLoadKeys();
-    NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
-    NxSet *reply = nullptr;
-    if (session->SendCommand("get-keys-list", body, &reply, 1, 1, 0, 1) == 0) {
-      NxSet *replyBody = reply ? reply->Find(NxAtom("body")) : nullptr;
-      CreateKeyObjects(replyBody ? replyBody->Find(NxAtom("SPIlist")) : nullptr);
+    if (FetchList(session, "get-keys-list", nxset_addref(new NxSet(NxAtom("body"))), "SPIlist", create))
       m_keysLoaded = 1;
-    }
-    nxset_release(reply);
-    nxset_release(body);
     m_statusHandler->EndLoadKeys();
     return keys;
   }
-  CString path = LocalPath("keys.nxs");
-  if (!CNxSetFileSource::Exists(path)) {
-    m_keysLoaded = 1;
-    return keys;
-  }
-  CNxSetFileSource source(path, 0);
-  NxSet *list = source.IsOpen() ? source.Read(m_definitions) : nullptr;
-  if (list) {
-    CreateKeyObjects(list);
-    nxset_release(list);
-    m_keysLoaded = 1;
-  }
+  if (LoadLocalList(LocalPath("keys.nxs"), m_definitions, create)) m_keysLoaded = 1;
   return keys;
 }
 

@@ -9,10 +9,7 @@ IMPLEMENT_DYNCREATE(CNxSrvObj, CNxObject)
 
 int CNxSrvObj::Edit() { return NxShowNotEditable(); }
 
-#define NX_SRV_IMPL(cls, typeName, bitmapName)                                                    \
-  IMPLEMENT_DYNCREATE(cls, CNxSrvObj)                                                             \
-  NX_CLASS_SYMBOL(cls, typeName, bitmapName)                                                      \
-  NX_EDIT_OR_BASE(cls, CNxSrvObj)
+#define NX_SRV_IMPL(cls, typeName, bitmapName) NX_SYMBOL_CLASS_IMPL(cls, CNxSrvObj, typeName, bitmapName)
 
 NX_SRV_IMPL(CNxTCPsrvObj, "Tcp", "symbol_service_TCP")
 NX_SRV_IMPL(CNxCompTCPsrvObj, "Tcp_subservice", "symbol_service_COMPOUND_TCP")

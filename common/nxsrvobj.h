@@ -13,14 +13,7 @@ public:
   int Edit() override;
 };
 
-#define NX_SRV_CLASS(cls)                                                                         \
-  class cls : public CNxSrvObj {                                                                  \
-    DECLARE_DYNCREATE(cls)                                                                        \
-  public:                                                                                         \
-    CBitmap *GetBitmap(int printing) override;                                                   \
-    int Edit() override;                                                                         \
-    CNxSymbolInfo *GetSymbolInfo() override;                                                     \
-  };
+#define NX_SRV_CLASS(cls) NX_SYMBOL_CLASS(cls, CNxSrvObj)
 NX_SRV_CLASS(CNxTCPsrvObj)
 NX_SRV_CLASS(CNxCompTCPsrvObj)
 NX_SRV_CLASS(CNxUDPsrvObj)

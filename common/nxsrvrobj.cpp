@@ -6,10 +6,7 @@ IMPLEMENT_DYNCREATE(CNxSrvrObj, CNxObject)
 
 // UFP and CVP servers draw the URI and FTP resource symbols (names match
 // without regard to case), each class in its own symbol record.
-#define NX_SRVR_IMPL(cls, typeName, bitmapName)                                                   \
-  IMPLEMENT_DYNCREATE(cls, CNxSrvrObj)                                                            \
-  NX_CLASS_SYMBOL(cls, typeName, bitmapName)                                                      \
-  NX_EDIT_OR_BASE(cls, CNxSrvrObj)
+#define NX_SRVR_IMPL(cls, typeName, bitmapName) NX_SYMBOL_CLASS_IMPL(cls, CNxSrvrObj, typeName, bitmapName)
 
 NX_SRVR_IMPL(CNxUfpSrvrObj, "ufp", "symbol_uri_resource")
 NX_SRVR_IMPL(CNxCvpObj, "cvp", "symbol_ftp_resource")

@@ -9,14 +9,7 @@ class CNxSrvrObj : public CNxObject {
   DECLARE_DYNCREATE(CNxSrvrObj)
 };
 
-#define NX_SRVR_CLASS(cls)                                                                        \
-  class cls : public CNxSrvrObj {                                                                 \
-    DECLARE_DYNCREATE(cls)                                                                        \
-  public:                                                                                         \
-    CBitmap *GetBitmap(int printing) override;                                                   \
-    int Edit() override;                                                                         \
-    CNxSymbolInfo *GetSymbolInfo() override;                                                     \
-  };
+#define NX_SRVR_CLASS(cls) NX_SYMBOL_CLASS(cls, CNxSrvrObj)
 NX_SRVR_CLASS(CNxUfpSrvrObj)
 NX_SRVR_CLASS(CNxCvpObj)
 NX_SRVR_CLASS(CNxRadiusObj)

@@ -57,34 +57,13 @@ int CNxUserGroupObj::Fetch() {
 }
 
 int CNxUserGroupObj::SaveToServer() {
-  if (m_set) {
-    NxAtom empty("");
-    CMapStringToPtr memberNames;
-    for (POSITION pos = m_members.GetHeadPosition(); pos;)
-      memberNames.SetAt(static_cast<CNxObject *>(m_members.GetNext(pos))->GetName(), nullptr);
-    // Names no member stands for (users the client could not resolve) are
-    // written back after the members rather than dropped from the group.
-    CPtrList unresolved;
-    for (int i = m_set->Count() - 1; i >= 0; --i) {
-      if (!(m_set->KeyAt(i) == empty)) continue;
-      NxSet *element = m_set->ValueAt(i);
-      void *unused;
-      if (!memberNames.Lookup(element->Name().Text(), unused)) unresolved.AddHead(nxset_addref(element));
-      m_set->RemoveAt(i);
-    }
-    for (POSITION pos = m_members.GetHeadPosition(); pos;) {
-      CNxObject *member = static_cast<CNxObject *>(m_members.GetNext(pos));
-      NxSet *entry = new NxSet(NxAtom(member->GetName()));
-      SetAttrString(entry, "color", GetAttrString(member->GetSet(), "color"));
-      SetAttrString(entry, "type", GetAttrString(member->GetSet(), "type"));
-      m_set->Add(empty, entry);
-    }
-    for (POSITION pos = unresolved.GetHeadPosition(); pos;) {
-      NxSet *element = static_cast<NxSet *>(unresolved.GetNext(pos));
-      m_set->Add(empty, element);
-      nxset_release(element);
-    }
-  }
+  // The server keeps a member as its name with its color and type.
+  WriteMembers([](CNxObject *member) {
+    NxSet *entry = new NxSet(NxAtom(member->GetName()));
+    SetAttrString(entry, "color", GetAttrString(member->GetSet(), "color"));
+    SetAttrString(entry, "type", GetAttrString(member->GetSet(), "type"));
+    return entry;
+  });
   return NxSendOwnSet(this, "set-user-group", "group");
 }
 

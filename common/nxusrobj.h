@@ -15,9 +15,7 @@ public:
   // The delete's result: 1 accepted (or local mode), 0 refused, so that a
   // caller can keep the object. The object stays in its category.
   int RemoveFromServer() override;
-  CBitmap *GetBitmap(int printing) override;
-  int Edit() override;
-  CNxSymbolInfo *GetSymbolInfo() override;
+  NX_SYMBOL_MEMBERS
   // 1, or 0 on an error or a reply without the object (the set is kept).
   int Fetch() override;
   int SaveToServer() override;
@@ -30,9 +28,7 @@ class CNxUserObj : public CNxUserTemplateObj {
   DECLARE_DYNCREATE(CNxUserObj)
 public:
   int RemoveFromServer() override;
-  CBitmap *GetBitmap(int printing) override;
-  int Edit() override;
-  CNxSymbolInfo *GetSymbolInfo() override;
+  NX_SYMBOL_MEMBERS
   int Fetch() override;
   int SaveToServer() override;
   // 606 "User Properties".
@@ -46,9 +42,7 @@ class CNxExternalUserGroupObj : public CNxUserGroupObj {
   DECLARE_DYNCREATE(CNxExternalUserGroupObj)
 public:
   int RemoveFromServer() override;
-  CBitmap *GetBitmap(int printing) override;
-  int Edit() override;
-  CNxSymbolInfo *GetSymbolInfo() override;
+  NX_SYMBOL_MEMBERS
   int Fetch() override;
   int SaveToServer() override;
   // 61685 "External User Group (LDAP)".
@@ -65,9 +59,7 @@ public:
   CNxObject *Clone(int runOnLoaded, int context) override;
   int GetColorIndex() override;
   void OnLoaded() override;
-  CBitmap *GetBitmap(int printing) override;
-  int Edit() override;
-  CNxSymbolInfo *GetSymbolInfo() override;
+  NX_SYMBOL_MEMBERS
   int Fetch() override;
   int SaveToServer() override;
   int IsSameObject(CNxObject *other) override;

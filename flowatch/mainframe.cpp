@@ -1,6 +1,7 @@
 #include "flowatch/mainframe.h"
 
 #include "common/nxobjstore.h"
+#include "common/framebus.h"
 #include "common/nxrun.h"
 #include "common/statushandler.h"
 #include "flowatch/director.h"
@@ -23,14 +24,9 @@ END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame()
 {
-  CNxViewerBus::Handlers h;
-  h.activate = [this] {
-    if (m_hWnd) {
-      if (IsIconic(m_hWnd))
-        ShowWindow(SW_RESTORE);
-      BringWindowToTop(m_hWnd);
-    }
-  };
+  // The modified question goes to the session document, which never
+  // reports itself modified.
+  CNxViewerBus::Handlers h = NxFrameBusHandlers(this);
   // The kill message ends the program without a question.
   h.close = [] {
     if (CFlowatchApp *app = FlowatchApp())
@@ -41,11 +37,6 @@ CMainFrame::CMainFrame()
       m_openSheet->PostMessage(WM_CLOSE);
     if (m_hWnd)
       PostMessage(WM_CLOSE);
-  };
-  // The session document never reports itself modified.
-  h.isModified = [this] {
-    CDocument *doc = GetActiveDocument();
-    return doc && doc->IsModified();
   };
   m_bus = std::make_unique<CNxViewerBus>(NX_SIBLING_MONITOR, std::move(h));
 }

@@ -1,5 +1,6 @@
 #include "nodeboard/mainfrm.h"
 
+#include "common/framebus.h"
 #include "common/nxrun.h"
 #include "common/nxsession.h"
 #include "nodeboard/nbapp.h"
@@ -49,16 +50,12 @@ END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame()
 {
-  CNxViewerBus::Handlers h;
+  CNxViewerBus::Handlers h = NxFrameBusHandlers(this);
   h.activate = [this] { OnActivateRequest(); };
   h.close = [this] { OnCloseRequest(); };
   h.containerDead = [this] {
     if (m_hWnd)
       DestroyWindow();
-  };
-  h.isModified = [this] {
-    CDocument *doc = GetActiveDocument();
-    return doc && doc->IsModified();
   };
   m_bus = std::make_unique<CNxViewerBus>(NX_SIBLING_STATUS, std::move(h));
 }

@@ -22,6 +22,24 @@ NxSet *ResultOf(NxSet *notification)
   return body ? body->Find(NxAtom("result")) : nullptr;
 }
 
+// The result of a product-information notification, the cells first grown
+// to the handler's column count; null when the notification has none.
+NxSet *ProductResult(NxSet *notification, CSsCells &cells, int columnCount)
+{
+  if (cells.size() < size_t(columnCount))
+    cells.resize(size_t(columnCount));
+  return ResultOf(notification);
+}
+
+// The next "product" entry of the iteration that names the product.
+NxSet *NextProduct(NxSetIter &it, const char *productName)
+{
+  while (NxSet *entry = it.Next())
+    if (Is(Text(entry, "product_name"), productName))
+      return entry;
+  return nullptr;
+}
+
 void ClearFieldTexts(CSsCells &cells)
 {
   for (size_t i = 2; i < cells.size(); ++i)
@@ -96,17 +114,13 @@ int CSsStateProductHandler::ReadProductInfo(NxSet *notification, int present, CS
 {
   if (!present)
     return 1;
-  if (cells.size() < size_t(m_desc.columnCount))
-    cells.resize(size_t(m_desc.columnCount));
-  NxSet *result = ResultOf(notification);
+  NxSet *result = ProductResult(notification, cells, m_desc.columnCount);
   if (!result) {
     ClearFieldTexts(cells);
     return 0;
   }
   NxSetIter it(result, NxAtom("product"));
-  while (NxSet *entry = it.Next()) {
-    if (!Is(Text(entry, "product_name"), m_config.productName))
-      continue;
+  while (NxSet *entry = NextProduct(it, m_config.productName)) {
     if (m_config.setsGoodFlag)
       cells[1].value = 0;
     const char *state = Text(entry, "state");
@@ -227,17 +241,13 @@ int CSsHAProductHandler::ReadProductInfo(NxSet *notification, int present, CSsCe
 {
   if (!present)
     return 1;
-  if (cells.size() < size_t(m_desc.columnCount))
-    cells.resize(size_t(m_desc.columnCount));
-  NxSet *result = ResultOf(notification);
+  NxSet *result = ProductResult(notification, cells, m_desc.columnCount);
   if (!result) {
     clear(cells);
     return 0;
   }
   NxSetIter it(result, NxAtom("product"));
-  while (NxSet *entry = it.Next()) {
-    if (!Is(Text(entry, "product_name"), "high-availability"))
-      continue;
+  while (NxSet *entry = NextProduct(it, "high-availability")) {
     const char *started = Text(entry, "started");
     if (Is(started, "true")) {
       cells[1].value = 0;

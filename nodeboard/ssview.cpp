@@ -33,6 +33,25 @@ constexpr int kHeaderStrip = CSsGroupHeader::kHeight;
 // The width of a vertical scroll bar the list shows when its rows do not fit.
 constexpr int kVerticalScrollBar = 16;
 
+// The row's texts from the third cell on (an icon column as "#n"), each
+// column widened to its text; "$" leaves the width alone.
+void SetRowTexts(CSsStatusListCtrl &list, int row, const std::vector<CSsColumnDescriptor> &columns,
+                 const CSsCells &cells)
+{
+  for (size_t d = 2; d < columns.size() && d < cells.size(); ++d) {
+    CString text;
+    if (columns[d].iconColumn)
+      text.Format("#%d", cells[d].value);
+    else
+      text = cells[d].text;
+    int column = int(d) - 1;
+    list.SetItemText(row, column, text);
+    int width = list.GetStringWidth(text) + 10;
+    if (text != "$" && list.GetColumnWidth(column) < width)
+      list.SetColumnWidth(column, width);
+  }
+}
+
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CSsView, CScrollView)
@@ -227,18 +246,7 @@ void CSsView::RefillRows()
     int nameWidth = m_list.GetStringWidth(cells[0].text) + smallWidth + 12;
     if (m_list.GetColumnWidth(0) < nameWidth)
       m_list.SetColumnWidth(0, nameWidth);
-    for (size_t d = 2; d < columns.size() && d < cells.size(); ++d) {
-      CString text;
-      if (columns[d].iconColumn)
-        text.Format("#%d", cells[d].value);
-      else
-        text = cells[d].text;
-      int column = int(d) - 1;
-      m_list.SetItemText(r, column, text);
-      int width = m_list.GetStringWidth(text) + 10;
-      if (text != "$" && m_list.GetColumnWidth(column) < width)
-        m_list.SetColumnWidth(column, width);
-    }
+    SetRowTexts(m_list, r, columns, cells);
   }
   m_list.Invalidate();
   m_header.Rebuild();
@@ -271,18 +279,7 @@ void CSsView::UpdateRow(int row)
   item.iItem = row;
   item.iImage = cells.size() > 1 ? cells[1].value : 0;
   m_list.SetItem(&item);
-  for (size_t d = 2; d < columns.size() && d < cells.size(); ++d) {
-    CString text;
-    if (columns[d].iconColumn)
-      text.Format("#%d", cells[d].value);
-    else
-      text = cells[d].text;
-    int column = int(d) - 1;
-    m_list.SetItemText(row, column, text);
-    int width = m_list.GetStringWidth(text) + 10;
-    if (text != "$" && m_list.GetColumnWidth(column) < width)
-      m_list.SetColumnWidth(column, width);
-  }
+  SetRowTexts(m_list, row, columns, cells);
   if (m_details)
     m_list.RedrawItems(row, row);
   else {

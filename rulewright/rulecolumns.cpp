@@ -60,6 +60,13 @@ CPoint ToScreen(CWnd *wnd, CPoint p)
   return p;
 }
 
+// Grays the menu's items from position first on.
+void GrayFrom(CMenu *menu, int first)
+{
+  for (int i = first; i < menu->GetMenuItemCount(); ++i)
+    menu->EnableMenuItem(UINT(i), MF_BYPOSITION | MF_GRAYED);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ CRuleColumn
@@ -262,10 +269,16 @@ void CObjectListColumn::DrawCell(CDC *dc, int row, const CRect &rect)
   }
 }
 
-void CObjectListColumn::EditSelectedObject(int mode)
+CRuleCell *CObjectListColumn::SelectedCell()
 {
   CRuleCell *cell = GetCell(m_view->GetCurrentRow());
-  if (!cell || m_selected < 0 || m_selected >= cell->GetCount())
+  return cell && m_selected >= 0 && m_selected < cell->GetCount() ? cell : nullptr;
+}
+
+void CObjectListColumn::EditSelectedObject(int mode)
+{
+  CRuleCell *cell = SelectedCell();
+  if (!cell)
     return;
   CNxObject *object = cell->GetAt(m_selected);
   if (!object->Fetch())
@@ -343,16 +356,16 @@ int CObjectListColumn::CanPaste(int row)
 
 int CObjectListColumn::IsSelectedWizardObject()
 {
-  CRuleCell *cell = GetCell(m_view->GetCurrentRow());
-  if (!cell || m_selected < 0 || m_selected >= cell->GetCount())
+  CRuleCell *cell = SelectedCell();
+  if (!cell)
     return 0;
   return (cell->GetAt(m_selected)->GetFlags() & NXOBJ_WIZARD) ? 1 : 0;
 }
 
 int CObjectListColumn::Copy()
 {
-  CRuleCell *cell = GetCell(m_view->GetCurrentRow());
-  if (!cell || m_selected < 0 || m_selected >= cell->GetCount())
+  CRuleCell *cell = SelectedCell();
+  if (!cell)
     return -1;
   SetClipboardObject(cell->GetAt(m_selected));
   return m_selected;
@@ -727,8 +740,7 @@ void CActionColumn::OnRButtonDown(UINT, CPoint point, int row, CPoint)
     menu.InsertMenu(pos++, MF_BYPOSITION | MF_SEPARATOR);
     top = pos;
     if (!write)
-      for (int i = top; i < menu.GetMenuItemCount(); ++i)
-        menu.EnableMenuItem(UINT(i), MF_BYPOSITION | MF_GRAYED);
+      GrayFrom(&menu, top);
   }
   CPoint screen = ToScreen(m_view, point);
   menu.Track(m_view, screen.x, screen.y);
@@ -783,8 +795,7 @@ void CTrackColumn::OnRButtonDown(UINT, CPoint point, int row, CPoint)
   m_view->SetMenuColumn(this);
   BOOL write = m_view->HasWritePermission();
   if (!write)
-    for (int i = 0; i < menu.GetMenuItemCount(); ++i)
-      menu.EnableMenuItem(UINT(i), MF_BYPOSITION | MF_GRAYED);
+    GrayFrom(&menu, 0);
   CNxObject *object = GetCellObject(row);
   if (object && (object->GetFlags() & NXOBJ_HAS_PROPERTIES)) {
     menu.InsertMenu(0, MF_BYPOSITION | MF_SEPARATOR);
@@ -825,40 +836,7 @@ int CellHolds(CRuleCell *cell, CNxObject *object)
 
 }  // namespace
 
-int CInstallOnColumn::FillTargetMenu(CNxObjMenu *menu, int row)
-{
-  int nothing = 1;
-  m_targets.clear();
-  CNxObjectStore *store = GetObjectStore();
-  if (!store)
-    return 1;
-  CRuleCell *cell = GetCell(row);
-  CObList &targets = store->GetInstallTargets();
-  for (POSITION pos = targets.GetHeadPosition(); pos;) {
-    CNxObject *object = static_cast<CNxObject *>(targets.GetNext(pos));
-    if (CellHolds(cell, object))
-      continue;
-    m_targets[UINT(menu->AddObject(object))] = object;
-    if (strcmp(object->GetName(), "Targets") != 0)
-      nothing = 0;
-  }
-  if (nothing) {
-    CNxQuery query(m_query);
-    if (query.Parse()) {
-      CNxObjectCategory *netobj = store->GetCategory(NXCAT_NETOBJ);
-      CNxObject *object = nullptr;
-      for (POSITION pos = netobj->GetStartPosition(); pos && nothing;) {
-        netobj->GetNextObject(pos, object);
-        int truth = 0;
-        if (query.Evaluate(object->GetSet(), truth) && truth)
-          nothing = 0;
-      }
-    }
-  }
-  return nothing;
-}
-
-int CAdtrInstallOnColumn::FillTargetMenu(CNxObjMenu *menu, int row)
+int CInstallOnColumn::FillTargetMenuOf(CNxObjMenu *menu, int row, bool gatewayListsOnly)
 {
   int nothing = 1;
   m_targets.clear();
@@ -870,7 +848,7 @@ int CAdtrInstallOnColumn::FillTargetMenu(CNxObjMenu *menu, int row)
   for (POSITION pos = targets.GetHeadPosition(); pos;) {
     CNxObject *object = static_cast<CNxObject *>(targets.GetNext(pos));
     const char *name = object->GetName();
-    if (strcmp(name, "Targets") && strcmp(name, "Gateways") && strcmp(name, "Integrated FireWalls"))
+    if (gatewayListsOnly && strcmp(name, "Targets") && strcmp(name, "Gateways") && strcmp(name, "Integrated FireWalls"))
       continue;
     if (CellHolds(cell, object))
       continue;
@@ -886,13 +864,17 @@ int CAdtrInstallOnColumn::FillTargetMenu(CNxObjMenu *menu, int row)
       for (POSITION pos = netobj->GetStartPosition(); pos && nothing;) {
         netobj->GetNextObject(pos, object);
         int truth = 0;
-        if (!CellHolds(cell, object) && query.Evaluate(object->GetSet(), truth) && truth)
+        if ((!gatewayListsOnly || !CellHolds(cell, object)) && query.Evaluate(object->GetSet(), truth) && truth)
           nothing = 0;
       }
     }
   }
   return nothing;
 }
+
+int CInstallOnColumn::FillTargetMenu(CNxObjMenu *menu, int row) { return FillTargetMenuOf(menu, row, false); }
+
+int CAdtrInstallOnColumn::FillTargetMenu(CNxObjMenu *menu, int row) { return FillTargetMenuOf(menu, row, true); }
 
 void CInstallOnColumn::OnRButtonDown(UINT, CPoint point, int row, CPoint inCell)
 {
@@ -910,8 +892,7 @@ void CInstallOnColumn::OnRButtonDown(UINT, CPoint point, int row, CPoint inCell)
   int nothing = FillTargetMenu(targets, row);
   BOOL write = m_view->HasWritePermission();
   if (!write)
-    for (int i = 0; i < targets->GetMenuItemCount(); ++i)
-      targets->EnableMenuItem(UINT(i), MF_BYPOSITION | MF_GRAYED);
+    GrayFrom(targets, 0);
   // The "&Add" item becomes the pop-up of targets (the menu takes it over;
   // the object keeps its owner-drawing for as long as the menu is shown).
   HMENU sub = targets->GetSafeHmenu();
@@ -939,8 +920,7 @@ void CInstallOnColumn::OnLButtonDblClk(UINT, CPoint point, int row, CPoint inCel
   }
   m_view->SetMenuColumn(this);
   if (!m_view->HasWritePermission())
-    for (int i = 0; i < menu.GetMenuItemCount(); ++i)
-      menu.EnableMenuItem(UINT(i), MF_BYPOSITION | MF_GRAYED);
+    GrayFrom(&menu, 0);
   CPoint screen = ToScreen(m_view, point);
   menu.Track(m_view, screen.x, screen.y);
 }

@@ -123,6 +123,8 @@ public:
   int GetCandidateCategory() const { return m_candidateCategory; }
 
 protected:
+  // The current row's cell when an item of it is selected, else nullptr.
+  CRuleCell *SelectedCell();
   // The name an object is shown by in the cell of row.
   const char *ShownName(CRuleCell *cell, int i);
   // Runs the network-object (services 0) or service picker over the current
@@ -271,6 +273,11 @@ public:
   const CString &GetQuery() const { return m_query; }
 
 protected:
+  // Fills menu with the install targets the cell does not hold yet; with
+  // gatewayListsOnly only the "Targets", "Gateways" and "Integrated FireWalls"
+  // lists, and then a network object the cell holds does not count as one to
+  // offer. 1 when there is nothing to offer.
+  int FillTargetMenuOf(CNxObjMenu *menu, int row, bool gatewayListsOnly);
   CString m_query;
   std::map<UINT, CNxObject *> m_targets;
 };

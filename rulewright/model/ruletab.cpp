@@ -18,6 +18,37 @@ bool IsAutomatic(CNxRuleGeneral *rule) {
   CNxRuleAdTr *adtr = static_cast<CNxRuleAdTr *>(rule);
   return rule && adtr->IsAutomatic();
 }
+
+// The rule tabs keep their rules in one array; both kinds share these.
+using RuleArray = std::vector<CNxRuleGeneral *>;
+
+CNxRuleGeneral *RuleAt(const RuleArray &rules, int row) {
+  return (row >= 0 && row < int(rules.size())) ? rules[size_t(row)] : nullptr;
+}
+
+int FindWizardRule(const RuleArray &rules, int n) {
+  for (size_t i = 0; i < rules.size(); ++i)
+    if (rules[i]->GetWizardNumber() == n) return int(i);
+  return -1;
+}
+
+// Puts rule in at position, held to 0..count; the row it went to.
+int InsertAt(RuleArray &rules, CNxRuleGeneral *rule, int position) {
+  if (position < 0) position = 0;
+  if (position > int(rules.size())) position = int(rules.size());
+  rules.insert(rules.begin() + position, rule);
+  return position;
+}
+
+// Replaces the slot's rule by a copy (of the tab's own rule kind) of the rule at row.
+template <class Rule>
+void CopyInto(const RuleArray &rules, int row, CNxRuleGeneral *&slot) {
+  if (row < 0 || row >= int(rules.size())) return;
+  delete slot;
+  Rule *copy = new Rule;
+  copy->CopyFrom(rules[size_t(row)]);
+  slot = copy;
+}
 }  // namespace
 
 // ------------------------------------------------------------ CRuleBaseTab
@@ -208,16 +239,12 @@ void CNxRuleTab::AppendNewRule() {
   m_rules.push_back(rule);
 }
 
-CNxRuleGeneral *CNxRuleTab::GetRule(int row) {
-  return (row >= 0 && row < int(m_rules.size())) ? m_rules[size_t(row)] : nullptr;
-}
+CNxRuleGeneral *CNxRuleTab::GetRule(int row) { return RuleAt(m_rules, row); }
 
 int CNxRuleTab::InsertNewRule(int position) {
   CNxRule *rule = new CNxRule;
   rule->SetDefaults();
-  if (position < 0) position = 0;
-  if (position > int(m_rules.size())) position = int(m_rules.size());
-  m_rules.insert(m_rules.begin() + position, rule);
+  position = InsertAt(m_rules, rule, position);
   NumberRules();
   return position;
 }
@@ -228,11 +255,7 @@ void CNxRuleTab::DeleteRule(int row) {
   NumberRules();
 }
 
-int CNxRuleTab::FindRuleByWizardNumber(int n) {
-  for (size_t i = 0; i < m_rules.size(); ++i)
-    if (m_rules[i]->GetWizardNumber() == n) return int(i);
-  return -1;
-}
+int CNxRuleTab::FindRuleByWizardNumber(int n) { return FindWizardRule(m_rules, n); }
 
 int CNxRuleTab::InsertRuleCopy(int position, CNxRuleGeneral *rule) {
   if (!rule) return -1;
@@ -241,13 +264,7 @@ int CNxRuleTab::InsertRuleCopy(int position, CNxRuleGeneral *rule) {
   return row;
 }
 
-void CNxRuleTab::CopyRule(int row, CNxRuleGeneral *&slot) {
-  if (row < 0 || row >= int(m_rules.size())) return;
-  delete slot;
-  CNxRule *copy = new CNxRule;
-  copy->CopyFrom(m_rules[size_t(row)]);
-  slot = copy;
-}
+void CNxRuleTab::CopyRule(int row, CNxRuleGeneral *&slot) { CopyInto<CNxRule>(m_rules, row, slot); }
 
 int CNxRuleTab::FindPlaceHolder() {
   for (size_t i = 0; i < m_rules.size(); ++i)
@@ -476,9 +493,7 @@ int CNxRuleTab::ShowImpliedRules(int mode) {
 
 int CNxRuleAdTrTab::GetRuleCount() { return int(m_rules.size()); }
 
-CNxRuleGeneral *CNxRuleAdTrTab::GetRule(int row) {
-  return (row >= 0 && row < int(m_rules.size())) ? m_rules[size_t(row)] : nullptr;
-}
+CNxRuleGeneral *CNxRuleAdTrTab::GetRule(int row) { return RuleAt(m_rules, row); }
 
 int CNxRuleAdTrTab::GetNewRuleBlock(int row) {
   for (size_t i = size_t(row < 0 ? 0 : row + 1); i < m_rules.size(); ++i)
@@ -495,9 +510,7 @@ int CNxRuleAdTrTab::GetAutomaticInsertPoint() {
 int CNxRuleAdTrTab::InsertNewRule(int position) {
   CNxRuleAdTr *rule = new CNxRuleAdTr;
   rule->SetDefaults();
-  if (position < 0) position = 0;
-  if (position > int(m_rules.size())) position = int(m_rules.size());
-  m_rules.insert(m_rules.begin() + position, rule);
+  position = InsertAt(m_rules, rule, position);
   rule->SetBlockNumber(GetNewRuleBlock(position));
   NumberRulesFromOne();
   return position;
@@ -510,11 +523,7 @@ void CNxRuleAdTrTab::DeleteRule(int row) {
   NumberRulesFromOne();
 }
 
-int CNxRuleAdTrTab::FindRuleByWizardNumber(int n) {
-  for (size_t i = 0; i < m_rules.size(); ++i)
-    if (m_rules[i]->GetWizardNumber() == n) return int(i);
-  return -1;
-}
+int CNxRuleAdTrTab::FindRuleByWizardNumber(int n) { return FindWizardRule(m_rules, n); }
 
 int CNxRuleAdTrTab::InsertRuleCopy(int position, CNxRuleGeneral *rule) {
   if (!rule) return -1;
@@ -524,13 +533,7 @@ int CNxRuleAdTrTab::InsertRuleCopy(int position, CNxRuleGeneral *rule) {
   return row;
 }
 
-void CNxRuleAdTrTab::CopyRule(int row, CNxRuleGeneral *&slot) {
-  if (row < 0 || row >= int(m_rules.size())) return;
-  delete slot;
-  CNxRuleAdTr *copy = new CNxRuleAdTr;
-  copy->CopyFrom(m_rules[size_t(row)]);
-  slot = copy;
-}
+void CNxRuleAdTrTab::CopyRule(int row, CNxRuleGeneral *&slot) { CopyInto<CNxRuleAdTr>(m_rules, row, slot); }
 
 int CNxRuleAdTrTab::LoadFromSet(NxSet *set, int quiet) {
   if (!set) return 0;

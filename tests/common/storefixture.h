@@ -231,4 +231,34 @@ inline std::string ClassOf(CNxObjectCategory *category, const char *name) {
   return object ? object->GetRuntimeClass()->m_lpszClassName : "<none>";
 }
 
+// Setups the software refuses, each with the message it shows: a version
+// below 300 or not a number (246), none (245), the queries missing (247).
+struct RefusedSetup {
+  std::string setup;
+  int messageId;
+};
+inline std::vector<RefusedSetup> RefusedSetups() {
+  std::string withoutVersion = kSetup;
+  withoutVersion.replace(withoutVersion.find(":setup_version (300)"), 20, "");
+  std::string withoutQueries = kSetup;
+  withoutQueries.replace(withoutQueries.find(":queries2"), 8, ":queries9");
+  std::string v299 = kSetup, vAbc = kSetup;
+  v299.replace(v299.find("(300)"), 5, "(299)");
+  vAbc.replace(vAbc.find("(300)"), 5, "(abc)");
+  return {{v299, 246}, {vAbc, 246}, {withoutVersion, 245}, {withoutQueries, 247}};
+}
+
+// After a refused setup: its message the one box shown, and no menu or
+// query objects.
+inline void ExpectSetupRefused(const NxScriptedMessageBoxes &boxes, int messageId, CNxObjectStore *store) {
+  ASSERT_EQ(1u, boxes.Shown().size());
+  CString expected;
+  AfxLoadString(UINT(messageId), expected);
+  EXPECT_EQ(expected.str(), boxes.Shown()[0].text);
+  EXPECT_EQ(0, store->GetActions().GetCount());
+  EXPECT_EQ(0, store->GetCategory(NXCAT_ACTIONS)->GetCount());
+  EXPECT_EQ(0, store->GetCategory(NXCAT_NET_COLUMN_RULES)->GetCount());
+  EXPECT_EQ(nullptr, store->GetAllTarget());
+}
+
 }  // namespace storetest

@@ -20,6 +20,7 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/qtqueue.h"
 #include "platform/qt/window.h"
+#include "pumpingmodal.h"
 #include "tests/server/src/serverproc.h"
 #include "tests/support/regtestdir.h"
 
@@ -43,22 +44,6 @@ std::string pattern(size_t n) {
   for (size_t i = 0; i < n; ++i) s += char('a' + i % 26);
   return s;
 }
-
-// Runs a modal dialog by pumping until something ends it; counts the runs.
-struct PumpingModal : NxModalHook {
-  NxModalHook *prev = NxGetModalHook();
-  int runs = 0;
-  std::function<void()> onShow;
-  PumpingModal() { NxSetModalHook(this); }
-  ~PumpingModal() override { NxSetModalHook(prev); }
-  void RunModal(CWnd *wnd, UINT) override {
-    ++runs;
-    if (onShow) onShow();
-    auto *d = dynamic_cast<CDialog *>(wnd);
-    while (d && !d->IsEnded())
-      if (!NxPumpMessage(NX_MSG_ALL)) NxWaitMessage(NX_MSG_ALL, -1);
-  }
-};
 
 struct Progress : CNxTransferProgress {
   int total = -1, block = -1;
@@ -295,7 +280,7 @@ TEST_F(Transfers, DownloadWritesTheElementsSeparatedByLineFeeds) {
   PumpingModal modal;
   EXPECT_EQ(1, file.Download(0));
   EXPECT_EQ("a\nb", slurp(local.GetString()));
-  EXPECT_LE(modal.runs, 1);
+  EXPECT_LE(int(modal.shown.size()), 1);
   EXPECT_TRUE(localLeftovers("view.ini").empty());
 }
 
@@ -306,11 +291,11 @@ TEST_F(Transfers, DownloadWaitsInTheDialogForTheResult) {
   ASSERT_TRUE(server.Rule("subject=load-set-from-file"));
   PumpingModal modal;
   std::string text;
-  modal.onShow = [&] {
+  modal.onShow = [&](CWnd *) {
     ASSERT_TRUE(server.Notify("subject=operation-done body=(body :operation-ok (true) :result (r : (x) : (\"y z\")))"));
   };
   EXPECT_EQ(1, file.Download(1));
-  EXPECT_EQ(1, modal.runs);
+  EXPECT_EQ(1, int(modal.shown.size()));
   EXPECT_EQ("x\ny z", slurp(local.GetString()));
   EXPECT_EQ("true", bodies("load-set-from-file").at(0)["read_from_set_format"]);
 }
@@ -327,14 +312,16 @@ TEST_F(Transfers, ADownloadWithoutLinesOrWithAFailureLeavesTheFile) {
     SCOPED_TRACE(c.notifyBody);
     ASSERT_TRUE(server.Rule("subject=load-set-from-file"));
     PumpingModal modal;
-    modal.onShow = [&] { ASSERT_TRUE(server.Notify(std::string("subject=operation-done body=") + c.notifyBody)); };
+    modal.onShow = [&](CWnd *) {
+      ASSERT_TRUE(server.Notify(std::string("subject=operation-done body=") + c.notifyBody));
+    };
     EXPECT_EQ(0, file.Download(0));
     EXPECT_EQ("old", slurp(local.GetString()));
   }
   // Aborted by the server.
   ASSERT_TRUE(server.Rule("subject=load-set-from-file"));
   PumpingModal modal;
-  modal.onShow = [&] { ASSERT_TRUE(server.Notify("subject=operation-aborted")); };
+  modal.onShow = [&](CWnd *) { ASSERT_TRUE(server.Notify("subject=operation-aborted")); };
   EXPECT_EQ(0, file.Download(0));
   EXPECT_EQ("old", slurp(local.GetString()));
   EXPECT_TRUE(localLeftovers("view.ini").empty());
@@ -347,7 +334,7 @@ TEST_F(Transfers, AResultBeforeTheReplyEndsTheDialogBeforeItShows) {
                           "notifybody=(body%20:operation-ok%20(true)%20:result%20(r%20:%20(a)%20:%20(b)))"));
   PumpingModal modal;
   EXPECT_EQ(1, file.Download(0));
-  EXPECT_EQ(0, modal.runs);
+  EXPECT_EQ(0, int(modal.shown.size()));
   EXPECT_EQ("a\nb", slurp(local.GetString()));
 }
 
@@ -357,7 +344,7 @@ TEST_F(Transfers, AFailedSendGivesZeroWithoutADialog) {
   PumpingModal modal;
   boxes.Answer(IDOK);
   EXPECT_EQ(0, file.Download(0));  // the server refuses the name
-  EXPECT_EQ(0, modal.runs);
+  EXPECT_EQ(0, int(modal.shown.size()));
   EXPECT_EQ("Bad file name", boxes.Shown().at(0).text);
   EXPECT_FALSE(fs::exists(local.GetString()));
 }

@@ -167,18 +167,7 @@ TEST_F(StoreDatabase, UserDatabaseAndKeyObjectsLiveInTheirFiles) {
 // Setups the software refuses, served by the database: the message, a failed
 // load, no menu or query objects; the objects came first.
 TEST_F(StoreDatabase, RefusedSetupsFromTheServer) {
-  std::string withoutVersion = kSetup;
-  withoutVersion.replace(withoutVersion.find(":setup_version (300)"), 20, "");
-  std::string withoutQueries = kSetup;
-  withoutQueries.replace(withoutQueries.find(":queries2"), 8, ":queries9");
-  std::string v299 = kSetup, vAbc = kSetup;
-  v299.replace(v299.find("(300)"), 5, "(299)");
-  vAbc.replace(vAbc.find("(300)"), 5, "(abc)");
-  struct Case {
-    std::string setup;
-    int messageId;
-  } cases[] = {{v299, 246}, {vAbc, 246}, {withoutVersion, 245}, {withoutQueries, 247}};
-  for (const Case &c : cases) {
+  for (const RefusedSetup &c : RefusedSetups()) {
     SCOPED_TRACE(c.messageId);
     source.write("setup.nxs", c.setup);
     ASSERT_EQ(0u, server.Command("database " + source.dir()).find("ok "));
@@ -188,14 +177,7 @@ TEST_F(StoreDatabase, RefusedSetupsFromTheServer) {
     boxes.Clear();
     boxes.Answer(IDOK);
     EXPECT_EQ(0, store->Load(0x1, 0, 1));
-    ASSERT_EQ(1u, boxes.Shown().size());
-    CString expected;
-    AfxLoadString(UINT(c.messageId), expected);
-    EXPECT_EQ(expected.str(), boxes.Shown()[0].text);
-    EXPECT_EQ(0, store->GetActions().GetCount());
-    EXPECT_EQ(0, store->GetCategory(NXCAT_ACTIONS)->GetCount());
-    EXPECT_EQ(0, store->GetCategory(NXCAT_NET_COLUMN_RULES)->GetCount());
-    EXPECT_EQ(nullptr, store->GetAllTarget());
+    ExpectSetupRefused(boxes, c.messageId, store.get());
     EXPECT_EQ(4, store->GetCategory(NXCAT_NETOBJ)->GetCount());
   }
 }

@@ -2,6 +2,7 @@
 // list, on real dialogs over the fixture store and a rule view.
 #include <cstring>
 
+#include "gridfixture.h"
 #include "model/rulefixture.h"
 #include "addobjdlg.h"
 #include "objrefs.h"
@@ -18,28 +19,8 @@
 
 namespace {
 
-class AddObjectTest : public RuleStoreTest {
+class AddObjectTest : public RuleGridFixture<CNxRulesRBView> {
 protected:
-  CFrameWnd frame;
-  CNxRulesRBView *view = nullptr;
-  std::unique_ptr<CNxRuleBase> base;
-
-  void SetUp() override
-  {
-    RuleStoreTest::SetUp();
-    RwInstallResources();
-    store.SetPermissions(0xFFFFFFFF);
-    ASSERT_TRUE(frame.Create(nullptr, "Grid", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 900, 400)));
-  }
-  void TearDown() override
-  {
-    if (view && view->m_hWnd)
-      view->DestroyWindow();
-    delete view;
-    frame.DestroyWindow();
-    base.reset();
-    RuleStoreTest::TearDown();
-  }
   void Open(const std::string &text)
   {
     base = Load(text);

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "gridfixture.h"
 #include "model/rulefixture.h"
 #include "platform/qt/cdc.h"
 #include "platform/qt/frame.h"
@@ -56,29 +57,8 @@ public:
 
 constexpr int kWidth = 900, kHeight = 400;
 
-class GridLayoutTest : public RuleStoreTest {
+class GridLayoutTest : public RuleGridFixture<CountingView> {
 protected:
-  CFrameWnd frame;
-  CountingView *view = nullptr;
-  std::unique_ptr<CNxRuleBase> base;
-
-  void SetUp() override
-  {
-    RuleStoreTest::SetUp();
-    RwInstallResources();
-    store.SetPermissions(0xFFFFFFFF);
-    ASSERT_TRUE(frame.Create(nullptr, "Grid", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, kWidth, kHeight)));
-  }
-  void TearDown() override
-  {
-    if (view && view->m_hWnd)
-      view->DestroyWindow();
-    delete view;
-    view = nullptr;
-    frame.DestroyWindow();
-    base.reset();
-    RuleStoreTest::TearDown();
-  }
   void Open(int rules)
   {
     base = Load(Rules(rules));

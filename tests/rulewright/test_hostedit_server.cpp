@@ -17,52 +17,19 @@
 #include "res/rwhostres.h"
 #include "rulesdoc.h"
 #include "rulesview.h"
+#include "serverfixture.h"
 #include "tests/server/src/serverproc.h"
 
 namespace {
 
-class HostEditServerTest : public AppFixture {
+class HostEditServerTest : public EditorServerFixture<AppFixture> {
 protected:
-  NxScopedManualClock clock;
-  std::unique_ptr<nxtest::ServerProcess> server;
-  void SetUp() override
-  {
-    AppFixture::SetUp();
-    server = std::make_unique<nxtest::ServerProcess>();
-    ASSERT_TRUE(server->Running());
-    ASSERT_EQ("ok", server->Command("login users=" NX_SOURCE_DIR "/tests/fixtures/login/users.nxs key=" + reg.dir() +
-                                    "/server.key"));
-  }
-  void TearDown() override
-  {
-    app.reset();
-    server.reset();
-    AppFixture::TearDown();
-  }
   BOOL StartOnServer()
   {
     std::string answer = server->Command("database " + policy);
     EXPECT_EQ(0u, answer.rfind("ok ", 0));
     EXPECT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
-    boxes.AllowUnscriptedOk(true);
-    BOOL ok = Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"});
-    if (ok)
-      app->GetStore()->SetPermissions(0x7fffffff);
-    boxes.Clear();
-    return ok;
-  }
-  std::vector<NxSet *> Requests(const char *subject)
-  {
-    std::vector<NxSet *> out;
-    for (auto &r : server->Requests()) {
-      NxSet *s = nxset_from_string(r.second.c_str());
-      NxSet *sub = s ? s->Find(NxAtom("subject")) : nullptr;
-      if (sub && !strcmp(sub->Name().Text(), subject))
-        out.push_back(nxset_addref(s));
-      else
-        nxset_release(s);
-    }
-    return out;
+    return StartConnected();
   }
 };
 

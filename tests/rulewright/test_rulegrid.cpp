@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "gridfixture.h"
 #include "model/rulefixture.h"
 #include "common/nxobjmenu.h"
 #include "platform/qt/cdc.h"
@@ -27,29 +28,8 @@ std::string Rules(int count, const char *extra = "")
   return text + extra + ")";
 }
 
-class RuleGridTest : public RuleStoreTest {
+class RuleGridTest : public RuleGridFixture<CNxRulesRBView> {
 protected:
-  CFrameWnd frame;
-  CNxRulesRBView *view = nullptr;
-  std::unique_ptr<CNxRuleBase> base;
-
-  void SetUp() override
-  {
-    RuleStoreTest::SetUp();
-    RwInstallResources();
-    store.SetPermissions(0xFFFFFFFF);
-    ASSERT_TRUE(frame.Create(nullptr, "Grid", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 900, 400)));
-  }
-  void TearDown() override
-  {
-    if (view && view->m_hWnd)
-      view->DestroyWindow();
-    delete view;
-    view = nullptr;
-    frame.DestroyWindow();
-    base.reset();
-    RuleStoreTest::TearDown();
-  }
   template <class View = CNxRulesRBView>
   View *Open(const std::string &text, int width = 900, int height = 400)
   {

@@ -21,6 +21,7 @@
 #include "platform/test/framedriver.h"
 #include "rulesdoc.h"
 #include "rulewright/model/rulebase.h"
+#include "serverfixture.h"
 #include "tests/server/src/serverproc.h"
 
 namespace {
@@ -227,54 +228,20 @@ TEST_F(RulesDocTest, AnUnreadableEntrySurvivesASaveAndKeepsItsName)
 
 // The editor logged in to the test management server, its database made of
 // the bundled policy.
-class ServerRulesDocTest : public RulesDocTest {
+class ServerRulesDocTest : public EditorServerFixture<RulesDocTest> {
 protected:
-  NxScopedManualClock clock;
-  std::unique_ptr<nxtest::ServerProcess> server;
   std::string serverDir;
   void SetUp() override
   {
-    RulesDocTest::SetUp();
-    server = std::make_unique<nxtest::ServerProcess>();
-    ASSERT_TRUE(server->Running());
-    ASSERT_EQ("ok", server->Command("login users=" NX_SOURCE_DIR "/tests/fixtures/login/users.nxs key=" + reg.dir() +
-                                    "/server.key"));
+    EditorServerFixture::SetUp();
+    if (HasFatalFailure())
+      return;
     std::string answer = server->Command("database " + policy);
     ASSERT_EQ(0u, answer.rfind("ok ", 0));
     serverDir = answer.substr(3);
     ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
   }
-  void TearDown() override
-  {
-    app.reset();
-    server.reset();
-    RulesDocTest::TearDown();
-  }
-  // Other test clients may still hold the database lock: the note that the
-  // permissions were reduced is answered, and the writer's word put back.
-  BOOL StartOnServer()
-  {
-    boxes.AllowUnscriptedOk(true);
-    BOOL ok = Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"});
-    if (ok)
-      app->GetStore()->SetPermissions(0x7fffffff);
-    boxes.Clear();
-    return ok;
-  }
-  // The requests of a subject, as set texts.
-  std::vector<NxSet *> Requests(const char *subject)
-  {
-    std::vector<NxSet *> out;
-    for (auto &r : server->Requests()) {
-      NxSet *s = nxset_from_string(r.second.c_str());
-      NxSet *sub = s ? s->Find(NxAtom("subject")) : nullptr;
-      if (sub && !strcmp(sub->Name().Text(), subject))
-        out.push_back(nxset_addref(s));
-      else
-        nxset_release(s);
-    }
-    return out;
-  }
+  BOOL StartOnServer() { return StartConnected(); }
   std::string BodyValue(NxSet *request, const char *key)
   {
     NxSet *body = request->Find(NxAtom("body"));

@@ -1,0 +1,66 @@
+// The editor against the test management server: the server running with the
+// login users and the test registry's key, the editor connecting as the
+// writer, and the requests the server took read back by subject.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/nxobjstore.h"
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
+#include "platform/core/clock.h"
+#include "tests/server/src/serverproc.h"
+
+// Base is the editor fixture (AppFixture or one built on it).
+template <class Base>
+class EditorServerFixture : public Base {
+protected:
+  NxScopedManualClock clock;
+  std::unique_ptr<nxtest::ServerProcess> server;
+
+  void SetUp() override
+  {
+    Base::SetUp();
+    server = std::make_unique<nxtest::ServerProcess>();
+    ASSERT_TRUE(server->Running());
+    ASSERT_EQ("ok", server->Command("login users=" NX_SOURCE_DIR "/tests/fixtures/login/users.nxs key=" +
+                                    this->reg.dir() + "/server.key"));
+  }
+  void TearDown() override
+  {
+    this->app.reset();
+    server.reset();
+    Base::TearDown();
+  }
+  // Connects as the writer. Other test clients may still hold the database
+  // lock: the note that the permissions were reduced is answered, and the
+  // writer's word put back.
+  BOOL StartConnected()
+  {
+    this->boxes.AllowUnscriptedOk(true);
+    BOOL ok = this->Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"});
+    if (ok)
+      this->app->GetStore()->SetPermissions(0x7fffffff);
+    this->boxes.Clear();
+    return ok;
+  }
+  // The requests of a subject, as sets (one reference each).
+  std::vector<NxSet *> Requests(const char *subject)
+  {
+    std::vector<NxSet *> out;
+    for (auto &r : server->Requests()) {
+      NxSet *s = nxset_from_string(r.second.c_str());
+      NxSet *sub = s ? s->Find(NxAtom("subject")) : nullptr;
+      if (sub && !strcmp(sub->Name().Text(), subject))
+        out.push_back(nxset_addref(s));
+      else
+        nxset_release(s);
+    }
+    return out;
+  }
+};
