@@ -20,6 +20,7 @@
 #include "res/rwres.h"
 #include "rulewright.h"
 #include "verifyview.h"
+#include "installrun.h"
 #include "rulewright/model/nxrule.h"
 #include "rulewright/model/rulebase.h"
 #include "rulewright/model/ruletab.h"
@@ -31,12 +32,19 @@ BEGIN_MESSAGE_MAP(CNxRulesDoc, CDocument)
   ON_UPDATE_COMMAND_UI(32771, OnUpdateVerify)
   ON_COMMAND(32815, OnView)
   ON_UPDATE_COMMAND_UI(32815, OnUpdateView)
+  ON_COMMAND(32772, OnInstall)
+  ON_UPDATE_COMMAND_UI(32772, OnUpdateInstall)
+  ON_COMMAND(32773, OnUninstall)
+  ON_UPDATE_COMMAND_UI(32773, OnUpdateInstall)
 END_MESSAGE_MAP()
 
 void CNxRulesDoc::OnVerify() { VerifyPolicies(this); }
 void CNxRulesDoc::OnUpdateVerify(CCmdUI *ui) { ui->Enable(CanVerifyPolicies()); }
 void CNxRulesDoc::OnView() { ViewPolicy(this); }
 void CNxRulesDoc::OnUpdateView(CCmdUI *ui) { ui->Enable(CanViewPolicy()); }
+void CNxRulesDoc::OnInstall() { InstallPolicies(this); }
+void CNxRulesDoc::OnUninstall() { UninstallPolicies(this); }
+void CNxRulesDoc::OnUpdateInstall(CCmdUI *ui) { ui->Enable(CanInstallPolicies()); }
 
 namespace {
 
