@@ -339,14 +339,12 @@ void RunTargetOperation(int operation, NxSet *ruleBase) {
   static const UINT kCaptions[3] = {513, 514, 631};
   while (!list.IsEmpty()) {
     auto *first = static_cast<CNxObject *>(list.GetHead());
-    const char *allOrNone;
-    if (isGatewayCluster(first))
-      allOrNone = isTrue(property("enforce_install_on_all_selected_objects")) ? "true" : "false";
-    else
-      allOrNone = isTrue(property("enforce_install_on_all_cluster_objects")) ||
-                          isTrue(property("enforce_install_on_all_selected_objects"))
-                      ? "true"
-                      : "false";
+    // As for the policy: a cluster goes all or none when either setting
+    // says so, other targets by the selected-objects setting.
+    bool selected = isTrue(property("enforce_install_on_all_selected_objects"));
+    bool all = isGatewayCluster(first) ? selected || isTrue(property("enforce_install_on_all_cluster_objects"))
+                                       : selected;
+    const char *allOrNone = all ? "true" : "false";
     SecurityBatch batch;
     if (!nextBatch(list, operation == 0 && !vlanMode(), batch)) {
       releaseBatch(batch);

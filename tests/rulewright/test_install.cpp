@@ -312,6 +312,9 @@ TEST_F(Install, CancelAtTheAntiSpoofingWarningStopsEveryLaterRequest) {
 
 TEST_F(Install, TheUserDatabaseGoesToTheTickedTargets) {
   ASSERT_EQ("ok", server->Command("operation subject=database-download end=control"));
+  // The cluster setting does not bind targets that are no cluster.
+  app->GetStore()->GetObjectsSet()->Find(NxAtom("props"))->Set(NxAtom("enforce_install_on_all_cluster_objects"),
+                                                                 new NxSet(NxAtom("TRUE")));
   std::vector<std::string> buttons;
   NxDialogScript script;
   script
