@@ -139,6 +139,11 @@ BEGIN_MESSAGE_MAP(CNxRulesDoc, CDocument)
   ON_UPDATE_COMMAND_UI(32771, OnUpdateVerify)
   ON_COMMAND(32815, OnView)
   ON_UPDATE_COMMAND_UI(32815, OnUpdateView)
+  // Install and Uninstall (installrun.cpp).
+  ON_COMMAND(32772, OnInstall)
+  ON_UPDATE_COMMAND_UI(32772, OnUpdateInstall)
+  ON_COMMAND(32773, OnUninstall)
+  ON_UPDATE_COMMAND_UI(32773, OnUpdateInstall)
 END_MESSAGE_MAP()
 
 // ------------------------------------------------------------ enable rules

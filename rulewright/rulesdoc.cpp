@@ -20,6 +20,7 @@
 #include "res/rwres.h"
 #include "rulewright.h"
 #include "verifyview.h"
+#include "installrun.h"
 #include "rulewright/model/nxrule.h"
 #include "rulewright/model/rulebase.h"
 #include "rulewright/model/ruletab.h"
@@ -32,6 +33,9 @@ void CNxRulesDoc::OnVerify() { VerifyPolicies(this); }
 void CNxRulesDoc::OnUpdateVerify(CCmdUI *ui) { ui->Enable(CanVerifyPolicies()); }
 void CNxRulesDoc::OnView() { ViewPolicy(this); }
 void CNxRulesDoc::OnUpdateView(CCmdUI *ui) { ui->Enable(CanViewPolicy()); }
+void CNxRulesDoc::OnInstall() { InstallPolicies(this); }
+void CNxRulesDoc::OnUninstall() { UninstallPolicies(this); }
+void CNxRulesDoc::OnUpdateInstall(CCmdUI *ui) { ui->Enable(CanInstallPolicies()); }
 
 namespace {
 

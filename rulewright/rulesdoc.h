@@ -216,6 +216,10 @@ private:
   void OnUpdateVerify(CCmdUI *ui);
   void OnView();
   void OnUpdateView(CCmdUI *ui);
+  // Install and Uninstall (one update handler serves both).
+  void OnInstall();
+  void OnUninstall();
+  void OnUpdateInstall(CCmdUI *ui);
 
   static int ClampKind(int kind) { return kind == 1 || kind == 2 ? kind : 0; }
   void LoadKind(int kind);
