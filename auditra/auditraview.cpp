@@ -9,6 +9,7 @@
 #include "auditra/blockdlgs.h"
 #include "auditra/cellobj.h"
 #include "auditra/columnlayout.h"
+#include "auditra/currentseldlg.h"
 #include "auditra/logexport.h"
 #include "auditra/logfiledlg.h"
 #include "auditra/widthdlg.h"
@@ -80,6 +81,7 @@ BEGIN_MESSAGE_MAP(CAuditraView, CScrollView)
   ON_COMMAND(ID_COLUMN_WIDTH, OnColumnWidth)
   ON_COMMAND_RANGE(ID_SEL_FIRST, ID_SEL_FIRST + CAuditraView::kMenuColumns - 1, OnSelectionCmd)
   ON_COMMAND(ID_COLUMN_SELECTION, OnColumnSelection)
+  ON_COMMAND(ID_SELECTION_CURRENT, OnSelectionCurrent)
   ON_UPDATE_COMMAND_UI(ID_COLUMN_SELECTION, OnUpdateAlways)
   ON_COMMAND_RANGE(ID_FIND_FIRST, ID_FIND_FIRST + CAuditraView::kMenuColumns - 1, OnFindCmd)
   ON_COMMAND(ID_COLUMN_FIND, OnColumnFind)
@@ -553,6 +555,18 @@ void CAuditraView::EditSelectionOf(int index)
   if (!m_layout || !m_layout->GetColumn(index) || !m_selections)
     return;
   if (!m_layout->EditColumnSelection(m_layout->GetColumn(index), m_selections))
+    return;
+  MarkModified();
+  SendEditedSelection();
+  Invalidate(TRUE);
+}
+
+void CAuditraView::OnSelectionCurrent()
+{
+  if (!m_layout || !m_selections)
+    return;
+  CSelectionCriteriaDlg dlg(m_selections, m_layout.get());
+  if (dlg.DoModal() != IDOK)
     return;
   MarkModified();
   SendEditedSelection();

@@ -136,6 +136,7 @@ protected:
   afx_msg void OnColumnWidth();
   afx_msg void OnSelectionCmd(UINT id);
   afx_msg void OnColumnSelection();
+  afx_msg void OnSelectionCurrent();
   afx_msg void OnFindCmd(UINT id);
   afx_msg void OnColumnFind();
   afx_msg void OnFindAll();

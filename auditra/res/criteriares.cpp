@@ -108,6 +108,17 @@ const NxDlgItem kInterface[] = {
     NX_CRITERION_BUTTONS("&Apply", "&Remove"),
 };
 
+const NxDlgItem kCurrent[] = {
+    {IDC_STATIC, NX_CTL_BUTTON, "Show records matching:", BS_GROUPBOX | WS_GROUP, 0, 0, 0, 0},
+    {1006, NX_CTL_LISTBOX, "", LBS_NOTIFY | LBS_OWNERDRAWFIXED | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP, 0, 0, 0, 0},
+    {1009, NX_CTL_BUTTON, "&Edit...", WS_TABSTOP | WS_GROUP, 0, 0, 0, 0},
+    {1010, NX_CTL_BUTTON, "&Delete", WS_TABSTOP, 0, 0, 0, 0},
+    {1011, NX_CTL_BUTTON, "Clear &All", WS_TABSTOP, 0, 0, 0, 0},
+    {IDOK, NX_CTL_BUTTON, "&OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 0, 0, 0, 0},
+    {IDCANCEL, NX_CTL_BUTTON, "&Cancel", WS_TABSTOP, 0, 0, 0, 0},
+    {57670, NX_CTL_BUTTON, "&Help", WS_TABSTOP, 0, 0, 0, 0},
+};
+
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 #define NX_TEMPLATE(id, caption, items) {id, caption, kStyle, 0, 0, 0, 0, nullptr, 8, items, sizeof items / sizeof items[0]}
 const NxDlgTemplate kDialogs[] = {
@@ -118,6 +129,7 @@ const NxDlgTemplate kDialogs[] = {
     NX_TEMPLATE(226, "Select Values", kSelectValues),
     NX_TEMPLATE(230, "Select Values", kSelectValuesOther),
     NX_TEMPLATE(1009, "Interface Selection", kInterface),
+    NX_TEMPLATE(135, "Current Selection Criteria", kCurrent),
 };
 
 }  // namespace

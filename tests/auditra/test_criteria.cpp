@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "auditra/columnlayout.h"
+#include "auditra/currentseldlg.h"
 #include "auditra/res/auditrares.h"
 #include "auditra/selcriteria.h"
 #include "auditra/seldlgs.h"
@@ -511,6 +512,90 @@ TEST_F(CriteriaTest, EditingTheSecondOfThreeMovesItLastAndRemoveRenumbers)
   ASSERT_TRUE(d.Command(ID_SEL_FIRST + UINT(View()->Layout()->FindColumn("num"))));
   Settle();
   EXPECT_EQ("srule_1:date srule_2:action", Listing());
+}
+
+TEST_F(CriteriaTest, CurrentCriteriaDialogEditsDeletesAndClearsTheWholeSelection)
+{
+  auto load = [&] {
+    NxSet *list = ParseSet(
+        "(selections : (srule_1 :type (num) :val (:type (group) :start (1) :stop (9)))"
+        " : (srule_2 :type (nosuchcolumn) :val (:type (group) : (x)))"
+        " : (srule_3 :type (Action) :val (:type (group) : (drop)))"
+        " : (srule_4 :type (date) :val (:type (group) :start (01/01/26) :stop (02/01/26))))");
+    ASSERT_NE(nullptr, list);
+    while (Selections()->Count())
+      Selections()->RemoveAt(0);
+    for (int i = 0; i < list->Count(); ++i)
+      Selections()->Add(NxAtom(""), list->ValueAt(i));
+    nxset_release(list);
+  };
+  load();
+  NxFrameDriver d(Frame());
+  NxDialogScript script;
+  // Cancel after deleting changes nothing; the unknown column is not listed.
+  script.Expect(135, [&](NxDialogDriver &dlg) {
+    auto *list = static_cast<CSelectionCriteriaListbox *>(dlg.Item(1006));
+    ASSERT_EQ(3, list->GetCount());
+    EXPECT_EQ("from 1 to 9", Described(list->CriterionAt(0)));
+    EXPECT_EQ("in { drop }", Described(list->CriterionAt(1)));
+    EXPECT_FALSE(dlg.Enabled(1009));
+    EXPECT_FALSE(dlg.Enabled(1010));
+    dlg.ClickItem(1006, 0, 2);
+    EXPECT_TRUE(dlg.Enabled(1009));
+    EXPECT_TRUE(dlg.Enabled(1010));
+    dlg.Click(1010);
+    EXPECT_EQ(2, list->GetCount());
+    EXPECT_EQ(list->GetCurSel() >= 0, bool(dlg.Enabled(1010)));
+    dlg.Click(IDCANCEL);
+  });
+  size_t before = MoveBodies().size();
+  ASSERT_TRUE(d.Command(ID_SELECTION_CURRENT));
+  Settle();
+  EXPECT_EQ("srule_1:num srule_2:nosuchcolumn srule_3:Action srule_4:date", Listing());
+  EXPECT_EQ(before, MoveBodies().size());
+
+  // Edit negates the number range in place; Remove in the date's own dialog
+  // drops it; OK writes the rest renumbered and without the unknown column.
+  script.Expect(135, [&](NxDialogDriver &dlg) {
+    auto *list = static_cast<CSelectionCriteriaListbox *>(dlg.Item(1006));
+    dlg.ClickItem(1006, 0, 2);
+    dlg.Click(1009);
+    EXPECT_EQ("not from 1 to 9", Described(list->CriterionAt(0)));
+    dlg.ClickItem(1006, 2, 2);
+    dlg.Click(1009);
+    EXPECT_EQ(2, list->GetCount());
+    dlg.Click(IDOK);
+  });
+  script.Expect(131, [&](NxDialogDriver &dlg) {
+    dlg.Click(1014);
+    dlg.Click(IDOK);
+  });
+  script.Expect(228, [&](NxDialogDriver &dlg) {
+    EXPECT_TRUE(dlg.Enabled(1030));
+    dlg.Click(1030);
+  });
+  ASSERT_TRUE(d.Command(ID_SELECTION_CURRENT));
+  Settle();
+  EXPECT_EQ("srule_1:num srule_2:Action", Listing());
+  EXPECT_EQ("0", Leaf(Selections()->ValueAt(0), "is"));
+  EXPECT_TRUE(app->m_pDoc->IsModified());
+
+  // Clear All then OK empties the selection and sends the empty selection.
+  script.Expect(135, [&](NxDialogDriver &dlg) {
+    dlg.Click(1011);
+    EXPECT_EQ(0, static_cast<CListBox *>(dlg.Item(1006))->GetCount());
+    EXPECT_FALSE(dlg.Enabled(1009));
+    dlg.Click(IDOK);
+  });
+  before = MoveBodies().size();
+  ASSERT_TRUE(d.Command(ID_SELECTION_CURRENT));
+  Settle();
+  EXPECT_EQ(0, Selections()->Count());
+  std::vector<std::string> bodies = MoveBodies();
+  bool sent = false;
+  for (size_t i = before; i < bodies.size(); ++i)
+    sent = sent || bodies[i].find("user_event (selection)") != std::string::npos;
+  EXPECT_TRUE(sent);
 }
 
 }  // namespace
