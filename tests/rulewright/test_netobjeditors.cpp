@@ -270,7 +270,9 @@ TEST_F(NetObjEditorTest, DefaultsOfNewSwitchesAndIntegratedFirewalls)
   CNxBlackboxNetObj box;
   box.AttachSet(ParseSet("(fw1 :key_age (3))"));
   box.InitDefaults();
-  EXPECT_EQ(SetText(box.GetSet()), SetText(ParseSet("(fw1 :key_age (10) :xlate_timeout (600) :conn_timeout (600))")));
+  NxSet *expected = ParseSet("(fw1 :key_age (10) :xlate_timeout (600) :conn_timeout (600))");
+  EXPECT_EQ(SetText(box.GetSet()), SetText(expected));
+  nxset_release(expected);
 }
 
 TEST_F(NetObjEditorTest, WhereUsedRowsByReferrer)

@@ -225,7 +225,10 @@ TEST_F(VerifyView, ViewShowsTheBandwidthSetAndTheCompiledSecurityPolicy) {
   Run(32815);
   EXPECT_EQ("Policy Script", caption);
   EXPECT_EQ("accept all", report);
-  EXPECT_EQ(1u, Requests("view-filter").size());
+  std::vector<NxSet *> views = Requests("view-filter");
+  EXPECT_EQ(1u, views.size());
+  for (NxSet *s : views)
+    nxset_release(s);
 }
 
 }  // namespace
