@@ -41,11 +41,17 @@ bool HasActionSetting(CRuleCell *action, const char *key, const char *name) {
   return false;
 }
 
+// Takes the object itself out of a cell. A group that merely holds it stays:
+// the object leaves the group's member list elsewhere, and dropping the whole
+// group would take every other member out of the rule with it.
 int RemoveFromCell(CRuleCell *cell, CNxObject *object) {
   int removed = 0;
-  for (int at; (at = cell->FindObject(object, nullptr)) >= 0;) {
-    cell->RemoveAt(at);
-    removed = 1;
+  for (int at = cell->GetCount() - 1; at >= 0; --at) {
+    CNxObject *held = cell->GetAt(at);
+    if (held && held->IsSameObject(object)) {
+      cell->RemoveAt(at);
+      removed = 1;
+    }
   }
   return removed;
 }

@@ -328,4 +328,14 @@ TEST_F(RuleStoreTest, RemoveObjectLeavesActionAndTrackAlone) {
   EXPECT_EQ((std::vector<std::string>{"lan"}), CellNames(rule->GetCell(NXRULE_SRC)));
 }
 
+TEST_F(RuleStoreTest, RemovingAGroupMemberKeepsTheGroupInTheCell) {
+  auto base = Load("(policy :rule " + RuleText("(: (servers) : (lan))") + ")");
+  CNxRuleGeneral *rule = base->GetSecurityTab()->GetRule(0);
+  ASSERT_EQ((std::vector<std::string>{"servers", "lan"}), CellNames(rule->GetCell(NXRULE_SRC)));
+  EXPECT_EQ(0, base->RemoveObject(Net("web")));
+  EXPECT_EQ((std::vector<std::string>{"servers", "lan"}), CellNames(rule->GetCell(NXRULE_SRC)));
+  EXPECT_EQ(1, base->RemoveObject(Net("servers")));
+  EXPECT_EQ((std::vector<std::string>{"lan"}), CellNames(rule->GetCell(NXRULE_SRC)));
+}
+
 }  // namespace
