@@ -5,8 +5,10 @@
 #include "auditra/columnlayout.h"
 #include "auditra/seldlgs.h"
 #include "common/nxdraw.h"
+#include "common/nxobjstore.h"
 #include "nxobj/nxobj.h"
 #include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/gdi.h"
 
@@ -145,6 +147,31 @@ INT_PTR CSelectionCriteria::RunDialog() { return IDCANCEL; }
 
 void CSelCriteriaObjSelect::Describe(CString &out) { JoinEntryNames(out); }
 CString CSelCriteriaObjSelect::GetInclusionText() { return Str(IsIncluded() ? 161 : 162); }
+CNxObjectCategory *CSelCriteriaObjSelect::FindSource() { return nullptr; }
+INT_PTR CSelCriteriaObjSelect::RunDialog()
+{
+  m_source = FindSource();
+  CNetObjSelectionDlg dlg(this);
+  return dlg.DoModal();
+}
+
+int CSelCriteriaNetObj::RebuildCategory() const { return NXCAT_NETOBJ; }
+CNxObjectCategory *CSelCriteriaNetObj::FindSource()
+{
+  CNxObjectStore *store = GetObjectStore();
+  return store ? store->GetCategory(NXCAT_NETOBJ) : nullptr;
+}
+int CSelCriteriaServiceObj::RebuildCategory() const { return NXCAT_SERVOBJ; }
+CNxObjectCategory *CSelCriteriaServiceObj::FindSource()
+{
+  CNxObjectStore *store = GetObjectStore();
+  return store ? store->GetCategory(NXCAT_SERVOBJ) : nullptr;
+}
+CNxObjectCategory *CSelCriteriaUserObj::FindSource()
+{
+  CNxObjectStore *store = GetObjectStore();
+  return store ? store->GetUsers(3) : nullptr;
+}
 
 void CSelCriteriaValueSelect::Describe(CString &out) { JoinEntryNames(out); }
 CString CSelCriteriaValueSelect::GetInclusionText() { return Str(IsIncluded() ? 161 : 162); }

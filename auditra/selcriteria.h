@@ -10,6 +10,7 @@
 
 class CAuditraListColumn;
 class CNxColumnLayout;
+class CNxObjectCategory;
 class NxSet;
 
 class CSelectionCriteria : public CNxObject {
@@ -55,20 +56,46 @@ protected:
   CAuditraListColumn *m_column = nullptr;
 };
 
+// A criterion over objects of the store: its dialog offers the objects of
+// its source category and patterns typed by hand.
 class CSelCriteriaObjSelect : public CSelectionCriteria {
   DECLARE_DYNCREATE(CSelCriteriaObjSelect)
 public:
   void Describe(CString &out) override;
   CString GetInclusionText() override;
+
+  // The category the dialog offers (null without a store). Found when the
+  // dialog runs, not before: the users come from the server.
+  CNxObjectCategory *GetObjectSource() const { return m_source; }
+  // The store's category index of the source when stored entries whose
+  // object is gone may be rebuilt into it; -1 when they may not.
+  virtual int RebuildCategory() const { return -1; }
+
+protected:
+  INT_PTR RunDialog() override;
+  virtual CNxObjectCategory *FindSource();
+
+  CNxObjectCategory *m_source = nullptr;
 };
 class CSelCriteriaNetObj : public CSelCriteriaObjSelect {
   DECLARE_DYNCREATE(CSelCriteriaNetObj)
+public:
+  int RebuildCategory() const override;
+protected:
+  CNxObjectCategory *FindSource() override;
 };
 class CSelCriteriaServiceObj : public CSelCriteriaObjSelect {
   DECLARE_DYNCREATE(CSelCriteriaServiceObj)
+public:
+  int RebuildCategory() const override;
+protected:
+  CNxObjectCategory *FindSource() override;
 };
 class CSelCriteriaUserObj : public CSelCriteriaObjSelect {
   DECLARE_DYNCREATE(CSelCriteriaUserObj)
+protected:
+  // The users at the fullest level: users, groups and external groups.
+  CNxObjectCategory *FindSource() override;
 };
 
 class CSelCriteriaRange : public CSelectionCriteria {

@@ -6,11 +6,15 @@
 
 #include "auditra/columnlayout.h"
 #include "auditra/selcriteria.h"
+#include "auditra/valueobjs.h"
 #include "common/isitem.h"
+#include "common/nxgroupobj.h"
 #include "common/nxmenuobj.h"
+#include "common/nxobjstore.h"
 #include "common/nxx.h"
 #include "nxobj/nxobj.h"
 #include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/controls.h"
 
@@ -395,3 +399,186 @@ void CInterfaceSelectionDlg::DoDataExchange(CDataExchange *dx)
     AppendEntry(val, new NxSet(NxAtom(name.GetString())));
   }
 }
+
+// ---------------------------------------------------------------- 133
+
+BEGIN_MESSAGE_MAP(CNetObjSelectionDlg, CCriterionDlg)
+  ON_BN_CLICKED(1008, OnAdd)
+  ON_BN_CLICKED(1009, OnRemoveSelected)
+  ON_LBN_SELCHANGE(1007, OnAvailableChange)
+  ON_LBN_DBLCLK(1007, OnAdd)
+  ON_LBN_SELCHANGE(1006, OnSelectedChange)
+  ON_LBN_DBLCLK(1006, OnRemoveSelected)
+END_MESSAGE_MAP()
+
+CNetObjSelectionDlg::CNetObjSelectionDlg(CSelCriteriaObjSelect *c) : CCriterionDlg(133, c), m_objCriterion(c) {}
+
+CNetObjSelectionDlg::~CNetObjSelectionDlg()
+{
+  for (CNxObject *o : m_patterns)
+    delete o;
+}
+
+CNxObject *CNetObjSelectionDlg::MakePattern(NxSet *set)
+{
+  CNxObject *object = MakeValueObject(set, set->Name().Text());
+  m_patterns.push_back(object);
+  return object;
+}
+
+void CNetObjSelectionDlg::DeletePattern(CNxObject *object)
+{
+  for (size_t i = 0; i < m_patterns.size(); ++i)
+    if (m_patterns[i] == object) {
+      m_patterns.erase(m_patterns.begin() + long(i));
+      delete object;
+      return;
+    }
+}
+
+BOOL CNetObjSelectionDlg::OnInitDialog()
+{
+  m_available.SubclassDlgItem(1007, this);
+  m_selected.SubclassDlgItem(1006, this);
+  return CCriterionDlg::OnInitDialog();
+}
+
+void CNetObjSelectionDlg::UpdateButtons()
+{
+  if (CWnd *w = GetDlgItem(1009))
+    w->EnableWindow(m_selected.GetCurSel() >= 0);
+}
+
+bool CNetObjSelectionDlg::Select(CNxObject *object)
+{
+  if (!object || m_selected.FindObject(object) >= 0)
+    return false;
+  return m_selected.AddObject(object) >= 0;
+}
+
+void CNetObjSelectionDlg::DoDataExchange(CDataExchange *dx)
+{
+  ExchangeInclusion(dx);
+  CNxObjectCategory *source = m_objCriterion->GetObjectSource();
+  if (!dx->m_bSaveAndValidate) {
+    NxSet *val = m_criterion->GetValues(false);
+    CNxObjectStore *store = GetObjectStore();
+    int rebuild = m_objCriterion->RebuildCategory();
+    for (int i = 0; val && i < val->Count(); ++i) {
+      if (*val->KeyAt(i).Text())
+        continue;
+      NxSet *entry = val->ValueAt(i);
+      const char *name = entry->Name().Text();
+      CNxObject *object = source ? source->Lookup(name) : nullptr;
+      if (!object) {
+        NxSet *type = entry->Find(NxAtom("type"));
+        if (type && strcmp(type->Name().Text(), "empty") == 0) {
+          object = MakePattern(nxset_copy(entry, -1));
+        } else if (rebuild >= 0 && store && source) {
+          // The object is gone from the policy: rebuilt from what was stored,
+          // it joins the store for the rest of the run. A name the store
+          // already holds in another case is refused and not listed.
+          const NxTypeClassRow *classes = rebuild == NXCAT_NETOBJ ? g_nxNetworkClasses : g_nxServiceClasses;
+          NxSet *copy = nxset_addref(nxset_copy(entry, -1));
+          object = store->CreateObjectFromSet(copy, source, classes, nullptr, 0, 0, 0);
+          nxset_release(copy);
+        }
+      }
+      Select(object);
+    }
+    m_available.ResetContent();
+    CNxObject *object = nullptr;
+    for (POSITION pos = source ? source->GetStartPosition() : nullptr; pos;) {
+      source->GetNextObject(pos, object);
+      if (object)
+        m_available.AddObject(object);
+    }
+    m_available.SetItemHeightFromObjects(20);
+    m_selected.SetItemHeightFromObjects(20);
+    UpdateButtons();
+    return;
+  }
+  if (m_selected.GetCount() == 0) {
+    AfxMessageBox(264, MB_OK);
+    dx->Fail();
+  }
+  ClearListEntries();
+  NxSet *val = Values();
+  for (int i = 0; i < m_selected.GetCount(); ++i) {
+    auto *object = static_cast<CNxObject *>(m_selected.GetItemDataPtr(i));
+    if (object && object->GetSet())
+      AppendEntry(val, nxset_copy(object->GetSet(), -1));
+  }
+}
+
+void CNetObjSelectionDlg::AddObjectFromEdit()
+{
+  CString text;
+  GetDlgItemText(1057, text);
+  if (text.IsEmpty())
+    return;
+  CNxObject *candidate = nullptr;
+  int item = m_available.FindStringExact(-1, text);
+  if (item >= 0) {
+    candidate = static_cast<CNxObject *>(m_available.GetItemDataPtr(item));
+  } else if (m_selected.FindStringExact(-1, text) < 0) {
+    NxSet *set = new NxSet(NxAtom(text.GetString()));
+    SetAttrString(set, NxAtom("icon-name"), "symbol-empty");
+    SetAttrString(set, NxAtom("color"), "white");
+    SetAttrString(set, NxAtom("regexp"), text.GetString());
+    SetAttrString(set, NxAtom("type"), "empty");
+    SetAttrString(set, NxAtom("netmask"), "255.255.255.255");
+    candidate = MakePattern(set);
+  }
+  if (!candidate || m_selected.FindObject(candidate) >= 0)
+    return;
+  bool added = false;
+  if (auto *group = dynamic_cast<CNxGroupObj *>(candidate)) {
+    switch (AfxMessageBox(41472, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES: {
+      CObList &members = group->GetMembers();
+      for (POSITION pos = members.GetHeadPosition(); pos;) {
+        auto *member = dynamic_cast<CNxObject *>(members.GetNext(pos));
+        added = Select(member) || added;
+      }
+      break;
+    }
+    case IDNO:
+      added = Select(candidate);
+      break;
+    default:
+      break;
+    }
+  } else {
+    added = Select(candidate);
+  }
+  if (added) {
+    m_available.Invalidate(TRUE);
+    m_selected.Invalidate(TRUE);
+    UpdateButtons();
+  }
+}
+
+void CNetObjSelectionDlg::OnAdd() { AddObjectFromEdit(); }
+
+void CNetObjSelectionDlg::OnRemoveSelected()
+{
+  int item = m_selected.GetCurSel();
+  if (item < 0)
+    return;
+  auto *object = static_cast<CNxObject *>(m_selected.GetItemDataPtr(item));
+  m_selected.DeleteString(item);
+  if (object && !object->GetCategory())
+    DeletePattern(object);
+  UpdateButtons();
+}
+
+void CNetObjSelectionDlg::OnAvailableChange()
+{
+  int item = m_available.GetCurSel();
+  auto *object = item >= 0 ? static_cast<CNxObject *>(m_available.GetItemDataPtr(item)) : nullptr;
+  if (object)
+    SetDlgItemText(1057, object->GetName());
+}
+
+void CNetObjSelectionDlg::OnSelectedChange() { UpdateButtons(); }

@@ -10,7 +10,9 @@
 #include "platform/qt/dialog.h"
 
 class CSelectionCriteria;
+class CSelCriteriaObjSelect;
 class CNxMenuObj;
+class CNxObject;
 class NxSet;
 
 inline constexpr INT_PTR kRemoveResult = 1001;
@@ -99,6 +101,40 @@ public:
 protected:
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange *dx) override;
+};
+
+// 133: objects of the criterion's source category, and patterns typed by
+// hand (value objects of type "empty" that belong to no category: the dialog
+// owns them).
+class CNetObjSelectionDlg : public CCriterionDlg {
+public:
+  explicit CNetObjSelectionDlg(CSelCriteriaObjSelect *c);
+  ~CNetObjSelectionDlg() override;
+
+  // Adds the object named by edit 1057, or a pattern of that text.
+  void AddObjectFromEdit();
+
+protected:
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange *dx) override;
+  afx_msg void OnAdd();
+  afx_msg void OnRemoveSelected();
+  afx_msg void OnAvailableChange();
+  afx_msg void OnSelectedChange();
+  DECLARE_MESSAGE_MAP()
+
+private:
+  // A new pattern value object of that text, owned by the dialog.
+  CNxObject *MakePattern(NxSet *set);
+  void DeletePattern(CNxObject *object);
+  // Lists object in 1006 unless it is there already; whether it was added.
+  bool Select(CNxObject *object);
+  void UpdateButtons();
+
+  CSelCriteriaObjSelect *m_objCriterion;
+  CNxObjListbox m_available;
+  CNxObjListbox m_selected;
+  std::vector<CNxObject *> m_patterns;
 };
 
 // The dialog templates and strings of the criterion dialogs.

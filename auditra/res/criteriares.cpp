@@ -23,6 +23,7 @@ const NxStringResource kStrings[] = {
     {288, "Invalid date range!"},
     {289, "Invalid time range!"},
     {290, "Invalid number range!"},
+    {41472, "Would you like to add each member of the group separately?"},
 };
 
 #define NX_RADIO(id, text, first) {id, NX_CTL_BUTTON, text, BS_AUTORADIOBUTTON | WS_TABSTOP | ((first) ? WS_GROUP : 0), 0, 0, 0, 0}
@@ -108,6 +109,18 @@ const NxDlgItem kInterface[] = {
     NX_CRITERION_BUTTONS("&Apply", "&Remove"),
 };
 
+const NxDlgItem kObjects[] = {
+    NX_EDIT(1057),
+    {1007, NX_CTL_LISTBOX, "", LBS_NOTIFY | LBS_SORT | LBS_OWNERDRAWFIXED | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 0, 0, 0, 0},
+    {1008, NX_CTL_BUTTON, "&Add  >", WS_TABSTOP | WS_GROUP, 0, 0, 0, 0},
+    {1009, NX_CTL_BUTTON, "< &Remove", WS_TABSTOP, 0, 0, 0, 0},
+    {IDC_STATIC, NX_CTL_BUTTON, "Select objects", BS_GROUPBOX | WS_GROUP, 0, 0, 0, 0},
+    {1006, NX_CTL_LISTBOX, "", LBS_NOTIFY | LBS_SORT | LBS_OWNERDRAWFIXED | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 0, 0, 0, 0},
+    NX_RADIO(1003, "&In", true),
+    NX_RADIO(1014, "&Not in", false),
+    NX_CRITERION_BUTTONS("A&pply", "Re&move"),
+};
+
 const NxDlgItem kCurrent[] = {
     {IDC_STATIC, NX_CTL_BUTTON, "Show records matching:", BS_GROUPBOX | WS_GROUP, 0, 0, 0, 0},
     {1006, NX_CTL_LISTBOX, "", LBS_NOTIFY | LBS_OWNERDRAWFIXED | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP, 0, 0, 0, 0},
@@ -129,6 +142,7 @@ const NxDlgTemplate kDialogs[] = {
     NX_TEMPLATE(226, "Select Values", kSelectValues),
     NX_TEMPLATE(230, "Select Values", kSelectValuesOther),
     NX_TEMPLATE(1009, "Interface Selection", kInterface),
+    NX_TEMPLATE(133, "Network Object Selection", kObjects),
     NX_TEMPLATE(135, "Current Selection Criteria", kCurrent),
 };
 

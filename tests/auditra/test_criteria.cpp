@@ -11,6 +11,8 @@
 #include "auditra/selcriteria.h"
 #include "auditra/seldlgs.h"
 #include "common/nxcolor.h"
+#include "common/nxobjstore.h"
+#include "platform/core/apphooks.h"
 #include "platform/qt/menu.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/recordingdc.h"
@@ -596,6 +598,130 @@ TEST_F(CriteriaTest, CurrentCriteriaDialogEditsDeletesAndClearsTheWholeSelection
   for (size_t i = before; i < bodies.size(); ++i)
     sent = sent || bodies[i].find("user_event (selection)") != std::string::npos;
   EXPECT_TRUE(sent);
+}
+
+// The names a list box of objects shows, in order.
+std::string ListNames(NxDialogDriver &dlg, int id)
+{
+  auto *list = static_cast<CListBox *>(dlg.Item(id));
+  std::string out;
+  for (int i = 0; i < list->GetCount(); ++i) {
+    auto *o = static_cast<CNxObject *>(list->GetItemDataPtr(i));
+    out += (out.empty() ? "" : " ") + std::string(o ? o->GetName() : "<none>");
+  }
+  return out;
+}
+
+// "name" or "name[type,regexp,netmask]" per list entry of val.
+std::string Entries(NxSet *criterion)
+{
+  NxSet *val = criterion ? criterion->Find(NxAtom("val")) : nullptr;
+  std::string out;
+  for (int i = 0; val && i < val->Count(); ++i) {
+    if (*val->KeyAt(i).Text())
+      continue;
+    NxSet *e = val->ValueAt(i);
+    out += (out.empty() ? "" : " ") + std::string(e->Name().Text());
+    if (Leaf(e, "type") == "empty")
+      out += "[" + Leaf(e, "regexp") + "," + Leaf(e, "netmask") + "," + Leaf(e, "icon-name") + "]";
+  }
+  return out;
+}
+
+TEST_F(CriteriaTest, ObjectDialogAddsPatternsAndExpandsGroupsOnYes)
+{
+  NxSet *out = nullptr;
+  ASSERT_EQ(1, EditWith(
+                   "src", nullptr,
+                   [&](NxDialogDriver &dlg) {
+                     EXPECT_EQ("Source Selection Criterion", Caption(dlg));
+                     EXPECT_FALSE(dlg.Enabled(1030));
+                     EXPECT_EQ("lan mail servers web", ListNames(dlg, 1007));
+                     // Choosing an available object puts its name in the edit.
+                     dlg.Select(1007, 2);
+                     EXPECT_EQ("servers", std::string(dlg.Text(1057)));
+                     // A name no object has becomes a pattern.
+                     dlg.Type(1057, "10.1.*");
+                     dlg.Click(1008);
+                     EXPECT_EQ("10.1.*", ListNames(dlg, 1006));
+                     dlg.Click(1008);  // not twice
+                     EXPECT_EQ("10.1.*", ListNames(dlg, 1006));
+                     // A group, typed in another case, splits into its members on Yes.
+                     dlg.Type(1057, "SERVERS");
+                     boxes.Answer(IDYES);
+                     dlg.Click(1008);
+                     ASSERT_FALSE(boxes.Shown().empty());
+                     EXPECT_EQ("Would you like to add each member of the group separately?", boxes.Shown().back().text);
+                     EXPECT_EQ(UINT(MB_YESNOCANCEL), boxes.Shown().back().buttons());
+                     EXPECT_EQ(UINT(MB_ICONQUESTION), boxes.Shown().back().icon());
+                     EXPECT_EQ("10.1.* mail web", ListNames(dlg, 1006));
+                     dlg.Click(1014);
+                     dlg.Click(IDOK);
+                   },
+                   &out, 133));
+  ASSERT_NE(nullptr, out);
+  EXPECT_EQ("0", Leaf(out, "is"));
+  EXPECT_EQ("10.1.*[10.1.*,255.255.255.255,symbol-empty] mail web", Entries(out));
+  EXPECT_EQ("white", Leaf(out->Find(NxAtom("val"))->ValueAt(1), "color"));
+
+  // Reopened: the pattern comes back; No adds the group itself, Cancel nothing.
+  CSelectionCriteria *c = nullptr;
+  ASSERT_EQ(1, CreateColumnCriterion(Column("src"), out, &c));
+  nxset_release(out);
+  NxDialogScript script;
+  script.Expect(133, [&](NxDialogDriver &dlg) {
+    EXPECT_TRUE(dlg.Enabled(1030));
+    EXPECT_EQ(1, dlg.Check(1014));
+    EXPECT_EQ("10.1.* mail web", ListNames(dlg, 1006));
+    EXPECT_FALSE(dlg.Enabled(1009));
+    dlg.Select(1006, 0);
+    EXPECT_TRUE(dlg.Enabled(1009));
+    dlg.Click(1009);  // the pattern goes
+    EXPECT_EQ("mail web", ListNames(dlg, 1006));
+    dlg.Type(1057, "servers");
+    boxes.Answer(IDCANCEL);
+    dlg.Click(1008);
+    EXPECT_EQ("mail web", ListNames(dlg, 1006));
+    boxes.Answer(IDNO);
+    dlg.Click(1008);
+    EXPECT_EQ("mail servers web", ListNames(dlg, 1006));
+    dlg.Click(IDOK);
+  });
+  EXPECT_EQ(0, c->Edit());
+  EXPECT_EQ("not in { mail, servers, web }", Described(c));
+  delete c;
+}
+
+TEST_F(CriteriaTest, ObjectDialogRefusesAnEmptySetAndRebuildsLostObjects)
+{
+  // "gone" is no longer in the policy: rebuilt from the stored set, it joins
+  // the store's network objects.
+  CSelectionCriteria *c = nullptr;
+  NxSet *stored = ParseSet("(srule_1 :type (src) :val (:type (group) : (gone :type (host) :ipaddr (10.9.9.9))))");
+  ASSERT_EQ(1, CreateColumnCriterion(Column("src"), stored, &c));
+  nxset_release(stored);
+  NxDialogScript script;
+  script.Expect(133, [&](NxDialogDriver &dlg) {
+    EXPECT_EQ("gone", ListNames(dlg, 1006));
+    EXPECT_EQ("gone lan mail servers web", ListNames(dlg, 1007));
+    dlg.Select(1006, 0);
+    dlg.Click(1009);
+    EXPECT_EQ("", ListNames(dlg, 1006));
+    boxes.Answer(IDOK);
+    dlg.Click(IDOK);
+    EXPECT_FALSE(dlg.Dialog()->IsEnded());
+    ASSERT_FALSE(boxes.Shown().empty());
+    EXPECT_EQ("An empty set is not valid!", boxes.Shown().back().text);
+    EXPECT_EQ(UINT(MB_OK), boxes.Shown().back().buttons());
+    dlg.Click(IDCANCEL);
+  });
+  EXPECT_EQ(2, c->Edit());
+  delete c;
+  CNxObjectStore *store = GetObjectStore();
+  ASSERT_NE(nullptr, store);
+  CNxObject *gone = store->GetCategory(NXCAT_NETOBJ)->Lookup("gone");
+  ASSERT_NE(nullptr, gone);  // removing it from the selection keeps a store object
+  EXPECT_EQ("10.9.9.9", Leaf(gone->GetSet(), "ipaddr"));
 }
 
 }  // namespace
