@@ -6,9 +6,12 @@ namespace {
 
 CNxObjectStore *noStore() { return nullptr; }
 CNxSession *noSession() { return nullptr; }
-int localVersion(int *major, int *minor) {
-  if (major) *major = 4;
-  if (minor) *minor = 1;
+int localVersion(int *major, int *minor)
+{
+  if (major)
+    *major = 4;
+  if (minor)
+    *minor = 1;
   return 4;
 }
 int unknownMessage(int) { return 248; }
@@ -20,7 +23,8 @@ std::atomic<int (*)(int)> g_message{unknownMessage};
 
 }  // namespace
 
-void NxSetAppHooks(const NxAppHooks &h) {
+void NxSetAppHooks(const NxAppHooks &h)
+{
   g_store.store(h.getObjectStore ? h.getObjectStore : noStore);
   g_session.store(h.getSession ? h.getSession : noSession);
   g_version.store(h.getServerVersion ? h.getServerVersion : localVersion);
@@ -34,9 +38,12 @@ CNxSession *GetSession() { return g_session.load()(); }
 int GetServerVersion(int *major, int *minor) { return g_version.load()(major, minor); }
 int GetAppMessageId(int index) { return g_message.load()(index); }
 
-int NxMessageIdFromTable(const int *table, int index) {
-  if (!table || index < 0) return 248;
+int NxMessageIdFromTable(const int *table, int index)
+{
+  if (!table || index < 0)
+    return 248;
   for (int i = 0; i <= index; ++i)
-    if (table[i] == -1) return 248;
+    if (table[i] == -1)
+      return 248;
   return table[index];
 }

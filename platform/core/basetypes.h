@@ -2,8 +2,8 @@
 // against the layer's MFC-shaped API uses. Plain C++: no Qt, nothing heavy.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 
 typedef uint32_t DWORD;
 typedef int32_t LONG;

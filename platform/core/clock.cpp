@@ -3,11 +3,11 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <poll.h>
-#include <vector>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/core/msgqueue.h"
 
@@ -15,7 +15,8 @@ namespace {
 
 class SystemClock : public NxClock {
 public:
-  int64_t NowMs() const override {
+  int64_t NowMs() const override
+  {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
   }
@@ -27,18 +28,21 @@ std::atomic<uint64_t> g_generation{0};
 
 // A pipe whose read end stays readable once anything was written: waiters on
 // it poll with the socket and then compare the generation counter.
-int wakePipe(int end) {
+int wakePipe(int end)
+{
   static int fds[2] = {-1, -1};
   static std::once_flag once;
   std::call_once(once, [] {
-    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) fds[0] = fds[1] = -1;
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+      fds[0] = fds[1] = -1;
   });
   return fds[end];
 }
 
 }  // namespace
 
-void NxSetClock(NxClock *clock) {
+void NxSetClock(NxClock *clock)
+{
   g_clock.store(clock ? clock : &g_system);
   NxClockChanged();
 }
@@ -47,17 +51,20 @@ NxClock *NxGetClock() { return g_clock.load(); }
 int64_t NxNowMs() { return g_clock.load()->NowMs(); }
 DWORD GetTickCount() { return DWORD(uint64_t(NxNowMs())); }
 
-void NxManualClock::Advance(int64_t ms) {
+void NxManualClock::Advance(int64_t ms)
+{
   m_now.fetch_add(ms);
   NxClockChanged();
 }
 
-void NxManualClock::Set(int64_t ms) {
+void NxManualClock::Set(int64_t ms)
+{
   m_now.store(ms);
   NxClockChanged();
 }
 
-void NxClockChanged() {
+void NxClockChanged()
+{
   g_generation.fetch_add(1);
   int w = wakePipe(1);
   if (w >= 0) {
@@ -69,7 +76,8 @@ void NxClockChanged() {
   NxQueueWake();
 }
 
-int NxPollUntil(struct pollfd *fds, int count, int64_t deadlineMs) {
+int NxPollUntil(struct pollfd *fds, int count, int64_t deadlineMs)
+{
   std::vector<pollfd> all(fds, fds + count);
   int wake = wakePipe(0);
   all.push_back(pollfd{wake, POLLIN, 0});
@@ -77,23 +85,27 @@ int NxPollUntil(struct pollfd *fds, int count, int64_t deadlineMs) {
     int64_t timeout = -1;
     if (deadlineMs >= 0) {
       int64_t now = NxNowMs();
-      if (now >= deadlineMs) return 0;
-      if (!NxGetClock()->IsManual()) timeout = deadlineMs - now;
+      if (now >= deadlineMs)
+        return 0;
+      if (!NxGetClock()->IsManual())
+        timeout = deadlineMs - now;
     }
-    for (pollfd &p : all) p.revents = 0;
+    for (pollfd &p : all)
+      p.revents = 0;
     int n = poll(all.data(), nfds_t(all.size()), timeout > INT32_MAX ? INT32_MAX : int(timeout));
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       return -1;
     }
     if (all.back().revents) {
       char buf[64];
-      while (read(wake, buf, sizeof buf) > 0) {
-      }
+      while (read(wake, buf, sizeof buf) > 0) {}
       --n;
     }
     if (n > 0) {
-      for (int i = 0; i < count; ++i) fds[i].revents = all[size_t(i)].revents;
+      for (int i = 0; i < count; ++i)
+        fds[i].revents = all[size_t(i)].revents;
       return n;
     }
   }

@@ -43,7 +43,8 @@ private:
 // Installs a manual clock for one scope (a test) and restores the previous one.
 class NxScopedManualClock : public NxManualClock {
 public:
-  explicit NxScopedManualClock(int64_t startMs = 1000000) : NxManualClock(startMs), m_prev(NxGetClock()) {
+  explicit NxScopedManualClock(int64_t startMs = 1000000) : NxManualClock(startMs), m_prev(NxGetClock())
+  {
     NxSetClock(this);
   }
   ~NxScopedManualClock() override { NxSetClock(m_prev); }

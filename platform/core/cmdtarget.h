@@ -49,8 +49,8 @@ struct NxMsgCall {
 // One row of a message map: which message (and command id range, control
 // notification code) the row takes, and the call that runs its handler.
 struct NxMsgMapEntry {
-  UINT message;         // WM_COMMAND, WM_NOTIFY, a window message, or 0 for a registered one
-  UINT code;            // notification code, or the update marker
+  UINT message;  // WM_COMMAND, WM_NOTIFY, a window message, or 0 for a registered one
+  UINT code;     // notification code, or the update marker
   UINT firstId;
   UINT lastId;
   const UINT *registered;  // ON_REGISTERED_MESSAGE: the variable holding the number
@@ -115,69 +115,83 @@ public:
   UINT m_nID = 0;
   UINT m_nIndex = 0;
   UINT m_nIndexMax = 0;
-  void *m_pMenu = nullptr;      // CMenu * of a menu item
-  void *m_pSubMenu = nullptr;   // CMenu * of a sub-menu's entry
-  void *m_pOther = nullptr;     // CWnd * of a bar item
+  void *m_pMenu = nullptr;     // CMenu * of a menu item
+  void *m_pSubMenu = nullptr;  // CMenu * of a sub-menu's entry
+  void *m_pOther = nullptr;    // CWnd * of a bar item
   BOOL m_bEnableChanged = FALSE;
   BOOL m_bContinueRouting = FALSE;
 };
 
 #define afx_msg
 
-#define DECLARE_MESSAGE_MAP()                                                                    \
-protected:                                                                                       \
-  static const NxMsgMap *GetThisMessageMap();                                                    \
-  const NxMsgMap *GetMessageMap() const override;                                                \
-                                                                                                 \
+#define DECLARE_MESSAGE_MAP()                                                                                          \
+protected:                                                                                                             \
+  static const NxMsgMap *GetThisMessageMap();                                                                          \
+  const NxMsgMap *GetMessageMap() const override;                                                                      \
+                                                                                                                       \
 public:
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                   \
-  const NxMsgMap *theClass::GetMessageMap() const { return GetThisMessageMap(); }               \
-  const NxMsgMap *theClass::GetThisMessageMap()                                                  \
-  {                                                                                              \
-    typedef theClass ThisClass;                                                                  \
-    typedef baseClass TheBaseClass;                                                              \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                                         \
+  const NxMsgMap *theClass::GetMessageMap() const { return GetThisMessageMap(); }                                      \
+  const NxMsgMap *theClass::GetThisMessageMap()                                                                        \
+  {                                                                                                                    \
+    typedef theClass ThisClass;                                                                                        \
+    typedef baseClass TheBaseClass;                                                                                    \
     static const NxMsgMapEntry entries[] = {
 
-#define END_MESSAGE_MAP()                                                                        \
-  {0, 0, 0, 0, nullptr, nullptr}                                                                 \
-  }                                                                                              \
-  ;                                                                                              \
-  static const NxMsgMap map = {&TheBaseClass::GetThisMessageMap, entries};                       \
-  return &map;                                                                                   \
+#define END_MESSAGE_MAP()                                                                                              \
+  {                                                                                                                    \
+    0, 0, 0, 0, nullptr, nullptr                                                                                       \
+  }                                                                                                                    \
+  }                                                                                                                    \
+  ;                                                                                                                    \
+  static const NxMsgMap map = {&TheBaseClass::GetThisMessageMap, entries};                                             \
+  return &map;                                                                                                         \
   }
 
 // Commands (menu items, tool buttons, accelerators; also BN_CLICKED, whose code is 0).
-#define ON_COMMAND(nID, fn)                                                                       \
-  {WM_COMMAND, UINT(CN_COMMAND), UINT(nID), UINT(nID), nullptr,                                    \
-   [](CCmdTarget *t, NxMsgCall &) -> LRESULT { static_cast<ThisClass *>(t)->fn(); return TRUE; }},
-// BOOL fn(UINT id): FALSE lets the command go on along the route.
-#define ON_COMMAND_EX(nID, fn)                                                                    \
-  {WM_COMMAND, UINT(CN_COMMAND), UINT(nID), UINT(nID), nullptr,                                    \
-   [](CCmdTarget *t, NxMsgCall &c) -> LRESULT { return static_cast<ThisClass *>(t)->fn(c.id); }},
-// void fn(UINT id) for the ids first to last.
-#define ON_COMMAND_RANGE(first, last, fn)                                                        \
-  {WM_COMMAND, UINT(CN_COMMAND), UINT(first), UINT(last), nullptr,                               \
-   [](CCmdTarget *t, NxMsgCall &c) -> LRESULT { static_cast<ThisClass *>(t)->fn(c.id); return TRUE; }},
-#define ON_UPDATE_COMMAND_UI(nID, fn)                                                             \
-  {WM_COMMAND, UINT(CN_UPDATE_COMMAND_UI), UINT(nID), UINT(nID), nullptr,                          \
-   [](CCmdTarget *t, NxMsgCall &c) -> LRESULT {                                                  \
-     static_cast<ThisClass *>(t)->fn(static_cast<CCmdUI *>(c.extra));                            \
-     return TRUE;                                                                                \
+#define ON_COMMAND(nID, fn)                                                                                            \
+  {WM_COMMAND, UINT(CN_COMMAND), UINT(nID), UINT(nID), nullptr, [](CCmdTarget *t, NxMsgCall &) -> LRESULT {            \
+     static_cast<ThisClass *>(t)->fn();                                                                                \
+     return TRUE;                                                                                                      \
    }},
-#define ON_UPDATE_COMMAND_UI_RANGE(first, last, fn)                                              \
-  {WM_COMMAND, UINT(CN_UPDATE_COMMAND_UI), UINT(first), UINT(last), nullptr,                     \
-   [](CCmdTarget *t, NxMsgCall &c) -> LRESULT {                                                  \
-     static_cast<ThisClass *>(t)->fn(static_cast<CCmdUI *>(c.extra));                            \
-     return TRUE;                                                                                \
+// BOOL fn(UINT id): FALSE lets the command go on along the route.
+#define ON_COMMAND_EX(nID, fn)                                                                                         \
+  {WM_COMMAND, UINT(CN_COMMAND),                                                                                       \
+   UINT(nID),  UINT(nID),                                                                                              \
+   nullptr,    [](CCmdTarget *t, NxMsgCall &c) -> LRESULT { return static_cast<ThisClass *>(t)->fn(c.id); }},
+// void fn(UINT id) for the ids first to last.
+#define ON_COMMAND_RANGE(first, last, fn)                                                                              \
+  {WM_COMMAND, UINT(CN_COMMAND), UINT(first), UINT(last), nullptr, [](CCmdTarget *t, NxMsgCall &c) -> LRESULT {        \
+     static_cast<ThisClass *>(t)->fn(c.id);                                                                            \
+     return TRUE;                                                                                                      \
+   }},
+#define ON_UPDATE_COMMAND_UI(nID, fn)                                                                                  \
+  {WM_COMMAND, UINT(CN_UPDATE_COMMAND_UI), UINT(nID), UINT(nID), nullptr, [](CCmdTarget *t, NxMsgCall &c) -> LRESULT { \
+     static_cast<ThisClass *>(t)->fn(static_cast<CCmdUI *>(c.extra));                                                  \
+     return TRUE;                                                                                                      \
+   }},
+#define ON_UPDATE_COMMAND_UI_RANGE(first, last, fn)                                                                    \
+  {WM_COMMAND,                                                                                                         \
+   UINT(CN_UPDATE_COMMAND_UI),                                                                                         \
+   UINT(first),                                                                                                        \
+   UINT(last),                                                                                                         \
+   nullptr,                                                                                                            \
+   [](CCmdTarget *t, NxMsgCall &c) -> LRESULT {                                                                        \
+     static_cast<ThisClass *>(t)->fn(static_cast<CCmdUI *>(c.extra));                                                  \
+     return TRUE;                                                                                                      \
    }},
 // A control's notification (WM_COMMAND with the code in the high word): void fn().
-#define ON_CONTROL(code, nID, fn)                                                                 \
-  {WM_COMMAND, UINT(code), UINT(nID), UINT(nID), nullptr,                                          \
-   [](CCmdTarget *t, NxMsgCall &) -> LRESULT { static_cast<ThisClass *>(t)->fn(); return TRUE; }},
-#define ON_CONTROL_RANGE(code, first, last, fn)                                                  \
-  {WM_COMMAND, UINT(code), UINT(first), UINT(last), nullptr,                                     \
-   [](CCmdTarget *t, NxMsgCall &c) -> LRESULT { static_cast<ThisClass *>(t)->fn(c.id); return TRUE; }},
+#define ON_CONTROL(code, nID, fn)                                                                                      \
+  {WM_COMMAND, UINT(code), UINT(nID), UINT(nID), nullptr, [](CCmdTarget *t, NxMsgCall &) -> LRESULT {                  \
+     static_cast<ThisClass *>(t)->fn();                                                                                \
+     return TRUE;                                                                                                      \
+   }},
+#define ON_CONTROL_RANGE(code, first, last, fn)                                                                        \
+  {WM_COMMAND, UINT(code), UINT(first), UINT(last), nullptr, [](CCmdTarget *t, NxMsgCall &c) -> LRESULT {              \
+     static_cast<ThisClass *>(t)->fn(c.id);                                                                            \
+     return TRUE;                                                                                                      \
+   }},
 #define ON_BN_CLICKED(nID, fn) ON_CONTROL(BN_CLICKED, nID, fn)
 #define ON_BN_DOUBLECLICKED(nID, fn) ON_CONTROL(BN_DOUBLECLICKED, nID, fn)
 #define ON_EN_CHANGE(nID, fn) ON_CONTROL(EN_CHANGE, nID, fn)
@@ -191,27 +205,27 @@ public:
 #define ON_CBN_SELENDOK(nID, fn) ON_CONTROL(CBN_SELENDOK, nID, fn)
 #define ON_CBN_DROPDOWN(nID, fn) ON_CONTROL(CBN_DROPDOWN, nID, fn)
 // WM_NOTIFY from control id with code: void fn(NMHDR *, LRESULT *).
-#define ON_NOTIFY(code, nID, fn)                                                                  \
-  {WM_NOTIFY, UINT(code), UINT(nID), UINT(nID), nullptr,                                           \
-   [](CCmdTarget *t, NxMsgCall &c) -> LRESULT {                                                  \
-     static_cast<ThisClass *>(t)->fn(static_cast<NMHDR *>(c.extra), c.result);                   \
-     return TRUE;                                                                                \
+#define ON_NOTIFY(code, nID, fn)                                                                                       \
+  {WM_NOTIFY, UINT(code), UINT(nID), UINT(nID), nullptr, [](CCmdTarget *t, NxMsgCall &c) -> LRESULT {                  \
+     static_cast<ThisClass *>(t)->fn(static_cast<NMHDR *>(c.extra), c.result);                                         \
+     return TRUE;                                                                                                      \
    }},
 // void fn(UINT id, NMHDR *, LRESULT *).
-#define ON_NOTIFY_RANGE(code, first, last, fn)                                                   \
-  {WM_NOTIFY, UINT(code), UINT(first), UINT(last), nullptr,                                      \
-   [](CCmdTarget *t, NxMsgCall &c) -> LRESULT {                                                  \
-     static_cast<ThisClass *>(t)->fn(c.id, static_cast<NMHDR *>(c.extra), c.result);             \
-     return TRUE;                                                                                \
+#define ON_NOTIFY_RANGE(code, first, last, fn)                                                                         \
+  {WM_NOTIFY, UINT(code), UINT(first), UINT(last), nullptr, [](CCmdTarget *t, NxMsgCall &c) -> LRESULT {               \
+     static_cast<ThisClass *>(t)->fn(c.id, static_cast<NMHDR *>(c.extra), c.result);                                   \
+     return TRUE;                                                                                                      \
    }},
 // A message of the program's own: LRESULT fn(WPARAM, LPARAM).
-#define ON_MESSAGE(message, fn)                                                                  \
-  {UINT(message), 0, 0, 0, nullptr,                                                              \
-   [](CCmdTarget *t, NxMsgCall &c) -> LRESULT { return static_cast<ThisClass *>(t)->fn(c.wParam, c.lParam); }},
+#define ON_MESSAGE(message, fn)                                                                                        \
+  {UINT(message), 0, 0, 0, nullptr, [](CCmdTarget *t, NxMsgCall &c) -> LRESULT {                                       \
+     return static_cast<ThisClass *>(t)->fn(c.wParam, c.lParam);                                                       \
+   }},
 // A registered message whose number is in the UINT variable var (set at start-up).
-#define ON_REGISTERED_MESSAGE(var, fn)                                                           \
-  {0, 0, 0, 0, &(var),                                                                           \
-   [](CCmdTarget *t, NxMsgCall &c) -> LRESULT { return static_cast<ThisClass *>(t)->fn(c.wParam, c.lParam); }},
+#define ON_REGISTERED_MESSAGE(var, fn)                                                                                 \
+  {0,      0,                                                                                                          \
+   0,      0,                                                                                                          \
+   &(var), [](CCmdTarget *t, NxMsgCall &c) -> LRESULT { return static_cast<ThisClass *>(t)->fn(c.wParam, c.lParam); }},
 
 // Window messages are CWnd's virtual handlers; their entries are markers only.
 #define ON_WM_CREATE()

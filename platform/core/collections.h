@@ -60,13 +60,15 @@ public:
   T &GetTail() { return m_tail->data; }
   const T &GetTail() const { return m_tail->data; }
 
-  T RemoveHead() {
+  T RemoveHead()
+  {
     Node *n = m_head;
     T v = std::move(n->data);
     Unlink(n);
     return v;
   }
-  T RemoveTail() {
+  T RemoveTail()
+  {
     Node *n = m_tail;
     T v = std::move(n->data);
     Unlink(n);
@@ -76,14 +78,19 @@ public:
   POSITION AddHead(const T &v) { return InsertBefore(GetHeadPosition(), v); }
   POSITION AddTail(const T &v) { return InsertAfter(GetTailPosition(), v); }
   // Appends (prepends) copies of another list's elements, in its order.
-  void AddTail(const NxListOf *other) {
-    for (Node *n = other->m_head; n; n = n->next) AddTail(n->data);
+  void AddTail(const NxListOf *other)
+  {
+    for (Node *n = other->m_head; n; n = n->next)
+      AddTail(n->data);
   }
-  void AddHead(const NxListOf *other) {
-    for (Node *n = other->m_tail; n; n = n->prev) AddHead(n->data);
+  void AddHead(const NxListOf *other)
+  {
+    for (Node *n = other->m_tail; n; n = n->prev)
+      AddHead(n->data);
   }
 
-  void RemoveAll() {
+  void RemoveAll()
+  {
     Node *n = m_head;
     while (n) {
       Node *next = n->next;
@@ -97,22 +104,26 @@ public:
   POSITION GetHeadPosition() const { return Pos(m_head); }
   POSITION GetTailPosition() const { return Pos(m_tail); }
   // The element at pos; pos moves to the next (previous) one, null after the end.
-  T &GetNext(POSITION &pos) {
+  T &GetNext(POSITION &pos)
+  {
     Node *n = NodeOf(pos);
     pos = Pos(n->next);
     return n->data;
   }
-  const T &GetNext(POSITION &pos) const {
+  const T &GetNext(POSITION &pos) const
+  {
     Node *n = NodeOf(pos);
     pos = Pos(n->next);
     return n->data;
   }
-  T &GetPrev(POSITION &pos) {
+  T &GetPrev(POSITION &pos)
+  {
     Node *n = NodeOf(pos);
     pos = Pos(n->prev);
     return n->data;
   }
-  const T &GetPrev(POSITION &pos) const {
+  const T &GetPrev(POSITION &pos) const
+  {
     Node *n = NodeOf(pos);
     pos = Pos(n->prev);
     return n->data;
@@ -123,7 +134,8 @@ public:
   void RemoveAt(POSITION pos) { Unlink(NodeOf(pos)); }
 
   // A null position inserts at the head (InsertBefore) or the tail (InsertAfter).
-  POSITION InsertBefore(POSITION pos, const T &v) {
+  POSITION InsertBefore(POSITION pos, const T &v)
+  {
     Node *at = NodeOf(pos);
     Node *n = new Node{at, at ? at->prev : m_tail, v};
     if (!at) {
@@ -134,7 +146,8 @@ public:
     Link(n);
     return Pos(n);
   }
-  POSITION InsertAfter(POSITION pos, const T &v) {
+  POSITION InsertAfter(POSITION pos, const T &v)
+  {
     Node *at = NodeOf(pos);
     Node *n = new Node{at ? at->next : nullptr, at, v};
     if (!at) {
@@ -146,31 +159,50 @@ public:
   }
 
   // The first element equal to v after startAfter (from the head when null).
-  POSITION Find(const T &v, POSITION startAfter = nullptr) const {
+  POSITION Find(const T &v, POSITION startAfter = nullptr) const
+  {
     Node *n = startAfter ? NodeOf(startAfter)->next : m_head;
     for (; n; n = n->next)
-      if (n->data == v) return Pos(n);
+      if (n->data == v)
+        return Pos(n);
     return nullptr;
   }
   // The index-th element from the head (0-based), null when out of range.
-  POSITION FindIndex(INT_PTR index) const {
-    if (index < 0 || index >= m_count) return nullptr;
+  POSITION FindIndex(INT_PTR index) const
+  {
+    if (index < 0 || index >= m_count)
+      return nullptr;
     Node *n = m_head;
-    while (index-- > 0) n = n->next;
+    while (index-- > 0)
+      n = n->next;
     return Pos(n);
   }
 
 private:
   static POSITION Pos(Node *n) { return reinterpret_cast<POSITION>(n); }
   static Node *NodeOf(POSITION p) { return reinterpret_cast<Node *>(p); }
-  void Link(Node *n) {
-    if (n->prev) n->prev->next = n; else m_head = n;
-    if (n->next) n->next->prev = n; else m_tail = n;
+  void Link(Node *n)
+  {
+    if (n->prev)
+      n->prev->next = n;
+    else
+      m_head = n;
+    if (n->next)
+      n->next->prev = n;
+    else
+      m_tail = n;
     ++m_count;
   }
-  void Unlink(Node *n) {
-    if (n->prev) n->prev->next = n->next; else m_head = n->next;
-    if (n->next) n->next->prev = n->prev; else m_tail = n->prev;
+  void Unlink(Node *n)
+  {
+    if (n->prev)
+      n->prev->next = n->next;
+    else
+      m_head = n->next;
+    if (n->next)
+      n->next->prev = n->prev;
+    else
+      m_tail = n->prev;
     --m_count;
     delete n;
   }
@@ -211,7 +243,8 @@ public:
   INT_PTR GetUpperBound() const { return INT_PTR(m_v.size()) - 1; }
   BOOL IsEmpty() const { return m_v.empty(); }
   // New elements are value-initialised (null pointers, zeros, empty strings).
-  void SetSize(INT_PTR size, INT_PTR growBy = -1) {
+  void SetSize(INT_PTR size, INT_PTR growBy = -1)
+  {
     (void)growBy;
     m_v.resize(size > 0 ? size_t(size) : 0);
   }
@@ -227,36 +260,45 @@ public:
   const T *GetData() const { return m_v.data(); }
 
   // Sets element i, growing the array when i is past its end.
-  void SetAtGrow(INT_PTR i, const T &v) {
-    if (size_t(i) >= m_v.size()) m_v.resize(size_t(i) + 1);
+  void SetAtGrow(INT_PTR i, const T &v)
+  {
+    if (size_t(i) >= m_v.size())
+      m_v.resize(size_t(i) + 1);
     m_v[size_t(i)] = v;
   }
-  INT_PTR Add(const T &v) {
+  INT_PTR Add(const T &v)
+  {
     m_v.push_back(v);
     return INT_PTR(m_v.size()) - 1;
   }
-  INT_PTR Append(const NxArrayOf &other) {
+  INT_PTR Append(const NxArrayOf &other)
+  {
     INT_PTR first = GetSize();
     m_v.insert(m_v.end(), other.m_v.begin(), other.m_v.end());
     return first;
   }
-  void Copy(const NxArrayOf &other) {
-    if (&other != this) m_v = other.m_v;
+  void Copy(const NxArrayOf &other)
+  {
+    if (&other != this)
+      m_v = other.m_v;
   }
   // Inserts count copies of v at i (i past the end grows the array first).
-  void InsertAt(INT_PTR i, const T &v, INT_PTR count = 1) {
-    if (count <= 0) return;
-    if (size_t(i) > m_v.size()) m_v.resize(size_t(i));
+  void InsertAt(INT_PTR i, const T &v, INT_PTR count = 1)
+  {
+    if (count <= 0)
+      return;
+    if (size_t(i) > m_v.size())
+      m_v.resize(size_t(i));
     m_v.insert(m_v.begin() + i, size_t(count), v);
   }
-  void InsertAt(INT_PTR i, const NxArrayOf *other) {
-    if (size_t(i) > m_v.size()) m_v.resize(size_t(i));
+  void InsertAt(INT_PTR i, const NxArrayOf *other)
+  {
+    if (size_t(i) > m_v.size())
+      m_v.resize(size_t(i));
     std::vector<T> copy = other->m_v;  // other may be this array
     m_v.insert(m_v.begin() + i, copy.begin(), copy.end());
   }
-  void RemoveAt(INT_PTR i, INT_PTR count = 1) {
-    m_v.erase(m_v.begin() + i, m_v.begin() + i + count);
-  }
+  void RemoveAt(INT_PTR i, INT_PTR count = 1) { m_v.erase(m_v.begin() + i, m_v.begin() + i + count); }
 
 private:
   std::vector<T> m_v;
@@ -297,13 +339,16 @@ public:
   INT_PTR GetSize() const { return m_count; }
   BOOL IsEmpty() const { return m_count == 0; }
   // Hash table size: a hint for the first allocation; the table grows with the map.
-  void InitHashTable(UINT size, BOOL allocNow = TRUE) {
+  void InitHashTable(UINT size, BOOL allocNow = TRUE)
+  {
     (void)allocNow;
-    if (m_count == 0 && size > 0) m_buckets.assign(size, nullptr);
+    if (m_count == 0 && size > 0)
+      m_buckets.assign(size, nullptr);
   }
   UINT GetHashTableSize() const { return UINT(m_buckets.size()); }
 
-  void RemoveAll() {
+  void RemoveAll()
+  {
     Assoc *a = m_first;
     while (a) {
       Assoc *next = a->next;
@@ -319,47 +364,67 @@ public:
 
 protected:
   // Keys are compared as KeyRef (a string view for strings: no copy per look-up).
-  template <class KeyRef> Assoc *Find(const KeyRef &key, UINT hash) const {
-    if (m_buckets.empty()) return nullptr;
+  template <class KeyRef> Assoc *Find(const KeyRef &key, UINT hash) const
+  {
+    if (m_buckets.empty())
+      return nullptr;
     for (Assoc *a = m_buckets[hash % m_buckets.size()]; a; a = a->nextInBucket)
-      if (a->hash == hash && KeyRef(a->key) == key) return a;
+      if (a->hash == hash && KeyRef(a->key) == key)
+        return a;
     return nullptr;
   }
-  template <class KeyRef> V &Slot(const KeyRef &key, UINT hash) {
-    if (Assoc *a = Find(key, hash)) return a->value;
-    if (size_t(m_count) >= m_buckets.size()) Grow();
+  template <class KeyRef> V &Slot(const KeyRef &key, UINT hash)
+  {
+    if (Assoc *a = Find(key, hash))
+      return a->value;
+    if (size_t(m_count) >= m_buckets.size())
+      Grow();
     Assoc *a = new Assoc{nullptr, m_last, nullptr, hash, K(key), V()};
     size_t b = hash % m_buckets.size();
     a->nextInBucket = m_buckets[b];
     m_buckets[b] = a;
-    if (m_last) m_last->next = a; else m_first = a;
+    if (m_last)
+      m_last->next = a;
+    else
+      m_first = a;
     m_last = a;
     ++m_count;
     return a->value;
   }
-  template <class KeyRef> BOOL Remove(const KeyRef &key, UINT hash) {
-    if (m_buckets.empty()) return FALSE;
+  template <class KeyRef> BOOL Remove(const KeyRef &key, UINT hash)
+  {
+    if (m_buckets.empty())
+      return FALSE;
     Assoc **link = &m_buckets[hash % m_buckets.size()];
     for (; *link; link = &(*link)->nextInBucket) {
       Assoc *a = *link;
-      if (a->hash != hash || !(KeyRef(a->key) == key)) continue;
+      if (a->hash != hash || !(KeyRef(a->key) == key))
+        continue;
       *link = a->nextInBucket;
-      if (a->prev) a->prev->next = a->next; else m_first = a->next;
-      if (a->next) a->next->prev = a->prev; else m_last = a->prev;
+      if (a->prev)
+        a->prev->next = a->next;
+      else
+        m_first = a->next;
+      if (a->next)
+        a->next->prev = a->prev;
+      else
+        m_last = a->prev;
       --m_count;
       delete a;
       return TRUE;
     }
     return FALSE;
   }
-  static Assoc *Step(POSITION &pos) {
+  static Assoc *Step(POSITION &pos)
+  {
     Assoc *a = reinterpret_cast<Assoc *>(pos);
     pos = reinterpret_cast<POSITION>(a->next);
     return a;
   }
 
 private:
-  void Grow() {
+  void Grow()
+  {
     size_t size = m_buckets.empty() ? 17 : m_buckets.size() * 2 + 1;
     std::vector<Assoc *> buckets(size, nullptr);
     for (Assoc *a = m_first; a; a = a->next) {
@@ -383,9 +448,11 @@ template <class V> class NxMapStringTo : public NxMapOf<CString, V> {
 
 public:
   explicit NxMapStringTo(INT_PTR blockSize = 10) : Base(blockSize) {}
-  BOOL Lookup(const char *key, V &value) const {
+  BOOL Lookup(const char *key, V &value) const
+  {
     auto *a = Base::Find(Ref(key), NxHashKey(key));
-    if (!a) return FALSE;
+    if (!a)
+      return FALSE;
     value = a->value;
     return TRUE;
   }
@@ -393,7 +460,8 @@ public:
   V &operator[](const char *key) { return Base::Slot(Ref(key), NxHashKey(key)); }
   void SetAt(const char *key, const V &value) { (*this)[key] = value; }
   BOOL RemoveKey(const char *key) { return Base::Remove(Ref(key), NxHashKey(key)); }
-  void GetNextAssoc(POSITION &pos, CString &key, V &value) const {
+  void GetNextAssoc(POSITION &pos, CString &key, V &value) const
+  {
     auto *a = Base::Step(pos);
     key = a->key;
     value = a->value;
@@ -405,16 +473,19 @@ template <class K, class V> class NxMapScalarTo : public NxMapOf<K, V> {
 
 public:
   explicit NxMapScalarTo(INT_PTR blockSize = 10) : Base(blockSize) {}
-  BOOL Lookup(K key, V &value) const {
+  BOOL Lookup(K key, V &value) const
+  {
     auto *a = Base::Find(key, NxHashKey(uintptr_t(key)));
-    if (!a) return FALSE;
+    if (!a)
+      return FALSE;
     value = a->value;
     return TRUE;
   }
   V &operator[](K key) { return Base::Slot(key, NxHashKey(uintptr_t(key))); }
   void SetAt(K key, const V &value) { (*this)[key] = value; }
   BOOL RemoveKey(K key) { return Base::Remove(key, NxHashKey(uintptr_t(key))); }
-  void GetNextAssoc(POSITION &pos, K &key, V &value) const {
+  void GetNextAssoc(POSITION &pos, K &key, V &value) const
+  {
     auto *a = Base::Step(pos);
     key = a->key;
     value = a->value;

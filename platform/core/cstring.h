@@ -19,8 +19,16 @@ public:
   CString(CString &&) noexcept = default;
   CString &operator=(const CString &) = default;
   CString &operator=(CString &&) noexcept = default;
-  CString &operator=(const char *s) { m_s = s ? s : ""; return *this; }
-  CString &operator=(char c) { m_s.assign(1, c); return *this; }
+  CString &operator=(const char *s)
+  {
+    m_s = s ? s : "";
+    return *this;
+  }
+  CString &operator=(char c)
+  {
+    m_s.assign(1, c);
+    return *this;
+  }
 
   operator const char *() const { return m_s.c_str(); }
   const char *GetString() const { return m_s.c_str(); }
@@ -33,13 +41,46 @@ public:
   void SetAt(int i, char c) { m_s[size_t(i)] = c; }
   char operator[](int i) const { return m_s[size_t(i)]; }
 
-  CString &operator+=(const CString &o) { m_s += o.m_s; return *this; }
-  CString &operator+=(const char *s) { if (s) m_s += s; return *this; }
-  CString &operator+=(char c) { m_s += c; return *this; }
-  friend CString operator+(const CString &a, const CString &b) { CString r(a); r += b; return r; }
-  friend CString operator+(const CString &a, const char *b) { CString r(a); r += b; return r; }
-  friend CString operator+(const char *a, const CString &b) { CString r(a); r += b; return r; }
-  friend CString operator+(const CString &a, char b) { CString r(a); r += b; return r; }
+  CString &operator+=(const CString &o)
+  {
+    m_s += o.m_s;
+    return *this;
+  }
+  CString &operator+=(const char *s)
+  {
+    if (s)
+      m_s += s;
+    return *this;
+  }
+  CString &operator+=(char c)
+  {
+    m_s += c;
+    return *this;
+  }
+  friend CString operator+(const CString &a, const CString &b)
+  {
+    CString r(a);
+    r += b;
+    return r;
+  }
+  friend CString operator+(const CString &a, const char *b)
+  {
+    CString r(a);
+    r += b;
+    return r;
+  }
+  friend CString operator+(const char *a, const CString &b)
+  {
+    CString r(a);
+    r += b;
+    return r;
+  }
+  friend CString operator+(const CString &a, char b)
+  {
+    CString r(a);
+    r += b;
+    return r;
+  }
 
   friend bool operator==(const CString &a, const CString &b) { return a.m_s == b.m_s; }
   friend bool operator==(const CString &a, const char *b) { return a.m_s == (b ? b : ""); }
@@ -67,7 +108,11 @@ public:
   CString &MakeLower();
   CString &TrimLeft();
   CString &TrimRight();
-  CString &Trim() { TrimRight(); return TrimLeft(); }
+  CString &Trim()
+  {
+    TrimRight();
+    return TrimLeft();
+  }
   int Replace(const char *from, const char *to);
 
   // Room for at least minLength characters to be written in place; ReleaseBuffer

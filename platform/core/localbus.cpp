@@ -37,7 +37,8 @@ struct Pending {
 
 std::atomic<unsigned (*)(unsigned)> g_peerUidFilter{nullptr};
 
-bool peerIsUs(int fd) {
+bool peerIsUs(int fd)
+{
   ucred cred{};
   socklen_t len = sizeof cred;
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred)
@@ -48,7 +49,8 @@ bool peerIsUs(int fd) {
   return uid == getuid();
 }
 
-std::string encodeRequest(const char *message, const char *server) {
+std::string encodeRequest(const char *message, const char *server)
+{
   std::string m = message ? message : "", s = server ? server : "";
   std::string out(kMagic, 4);
   out += char(m.size() >> 8);
@@ -61,7 +63,8 @@ std::string encodeRequest(const char *message, const char *server) {
 std::mutex g_localLock;
 std::vector<NxBusEndpoint *> g_local;  // the endpoints this process has open
 
-bool endsWith(const std::string &s, const char *suffix) {
+bool endsWith(const std::string &s, const char *suffix)
+{
   size_t n = strlen(suffix);
   return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
@@ -82,7 +85,8 @@ struct NxBusEndpoint::Impl {
 
   // Reads exactly n bytes before the deadline (real time: this runs on the
   // endpoint's own thread) or a stop.
-  bool readFull(int fd, char *buf, size_t n, std::chrono::steady_clock::time_point deadline) {
+  bool readFull(int fd, char *buf, size_t n, std::chrono::steady_clock::time_point deadline)
+  {
     size_t got = 0;
     while (got < n) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -103,7 +107,8 @@ struct NxBusEndpoint::Impl {
     return true;
   }
 
-  void serve(int fd) {
+  void serve(int fd)
+  {
     if (!peerIsUs(fd))
       return;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(NX_BUS_REPLY_WAIT_MS);
@@ -141,7 +146,8 @@ struct NxBusEndpoint::Impl {
     send(fd, out, sizeof out, MSG_NOSIGNAL | MSG_DONTWAIT);
   }
 
-  void run() {
+  void run()
+  {
     for (;;) {
       pollfd p[2] = {{listenFd, POLLIN, 0}, {wake[0], POLLIN, 0}};
       int r = poll(p, 2, -1);
@@ -168,7 +174,8 @@ void NxBusSetPeerUidFilter(unsigned (*filter)(unsigned uid)) { g_peerUidFilter =
 
 std::string NxBusFolder() { return nx_user_runtime_folder("nexora-bus"); }
 
-bool NxBusEndpoint::Open(Handler handler) {
+bool NxBusEndpoint::Open(Handler handler)
+{
   if (IsOpen())
     return false;
   std::string dir = NxBusFolder();
@@ -207,7 +214,8 @@ bool NxBusEndpoint::Open(Handler handler) {
   return true;
 }
 
-void NxBusEndpoint::Close() {
+void NxBusEndpoint::Close()
+{
   if (!IsOpen())
     return;
   {
@@ -220,8 +228,7 @@ void NxBusEndpoint::Close() {
   }
   m_impl->cv.notify_all();
   char b = 0;
-  while (write(m_impl->wake[1], &b, 1) < 0 && errno == EINTR) {
-  }
+  while (write(m_impl->wake[1], &b, 1) < 0 && errno == EINTR) {}
   m_impl->thread.join();
   NxRemoveMessages(this);
   unlink(m_impl->path.c_str());
@@ -237,7 +244,8 @@ bool NxBusEndpoint::IsOpen() const { return m_impl->listenFd >= 0; }
 
 std::string NxBusEndpoint::Path() const { return m_impl->path; }
 
-LRESULT NxBusEndpoint::DispatchQueuedMessage(UINT message, WPARAM, LPARAM) {
+LRESULT NxBusEndpoint::DispatchQueuedMessage(UINT message, WPARAM, LPARAM)
+{
   if (message != NX_WM_BUS_REQUEST)
     return 0;
   std::shared_ptr<Pending> p;
@@ -257,14 +265,16 @@ LRESULT NxBusEndpoint::DispatchQueuedMessage(UINT message, WPARAM, LPARAM) {
   return 0;
 }
 
-DWORD NxBusAnswerLocal(NxBusEndpoint *endpoint, const char *message, const char *server) {
+DWORD NxBusAnswerLocal(NxBusEndpoint *endpoint, const char *message, const char *server)
+{
   return endpoint->m_impl->handler ? endpoint->m_impl->handler(message, server) : 0;
 }
 
 namespace {
 
 // Asks one endpoint of another process. False when it gave no reply.
-bool askRemote(const std::string &path, const std::string &request, DWORD *reply) {
+bool askRemote(const std::string &path, const std::string &request, DWORD *reply)
+{
   struct stat st;
   if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != getuid())
     return false;
@@ -309,7 +319,8 @@ bool askRemote(const std::string &path, const std::string &request, DWORD *reply
 
 }  // namespace
 
-int NxBusBroadcast(const char *message, const char *server, const std::function<bool(DWORD reply)> &onReply) {
+int NxBusBroadcast(const char *message, const char *server, const std::function<bool(DWORD reply)> &onReply)
+{
   if (!message || strlen(message) > NX_BUS_MAX_MESSAGE || (server && strlen(server) > NX_BUS_MAX_SERVER))
     return 0;
   std::string dir = NxBusFolder();

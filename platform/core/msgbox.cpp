@@ -17,71 +17,83 @@ std::string g_caption = "Nexora";
 void NxSetMessageBoxService(NxMessageBoxService *service) { g_service.store(service); }
 NxMessageBoxService *NxGetMessageBoxService() { return g_service.load(); }
 
-void NxSetMessageBoxCaption(const char *caption) {
+void NxSetMessageBoxCaption(const char *caption)
+{
   std::lock_guard<std::mutex> g(g_captionLock);
   g_caption = caption ? caption : "";
 }
 
-int NxDefaultButton(UINT type) {
+int NxDefaultButton(UINT type)
+{
   static const int first[] = {IDOK, IDOK, IDABORT, IDYES, IDYES, IDRETRY};
   static const int second[] = {IDOK, IDCANCEL, IDRETRY, IDNO, IDNO, IDCANCEL};
   static const int third[] = {IDOK, IDCANCEL, IDIGNORE, IDCANCEL, IDNO, IDCANCEL};
   UINT set = type & MB_TYPEMASK;
-  if (set > MB_RETRYCANCEL) set = MB_OK;
+  if (set > MB_RETRYCANCEL)
+    set = MB_OK;
   switch (type & MB_DEFMASK) {
-    case MB_DEFBUTTON2: return second[set];
-    case MB_DEFBUTTON3: return third[set];
-    default: return first[set];
+  case MB_DEFBUTTON2: return second[set];
+  case MB_DEFBUTTON3: return third[set];
+  default: return first[set];
   }
 }
 
-int NxDismissButton(UINT type) {
+int NxDismissButton(UINT type)
+{
   for (int b : {IDCANCEL, IDNO, IDABORT})
-    if (NxButtonOffered(type, b)) return b;
+    if (NxButtonOffered(type, b))
+      return b;
   return IDOK;
 }
 
-bool NxButtonOffered(UINT type, int button) {
+bool NxButtonOffered(UINT type, int button)
+{
   switch (type & MB_TYPEMASK) {
-    case MB_OK: return button == IDOK;
-    case MB_OKCANCEL: return button == IDOK || button == IDCANCEL;
-    case MB_ABORTRETRYIGNORE: return button == IDABORT || button == IDRETRY || button == IDIGNORE;
-    case MB_YESNOCANCEL: return button == IDYES || button == IDNO || button == IDCANCEL;
-    case MB_YESNO: return button == IDYES || button == IDNO;
-    case MB_RETRYCANCEL: return button == IDRETRY || button == IDCANCEL;
-    default: return false;
+  case MB_OK: return button == IDOK;
+  case MB_OKCANCEL: return button == IDOK || button == IDCANCEL;
+  case MB_ABORTRETRYIGNORE: return button == IDABORT || button == IDRETRY || button == IDIGNORE;
+  case MB_YESNOCANCEL: return button == IDYES || button == IDNO || button == IDCANCEL;
+  case MB_YESNO: return button == IDYES || button == IDNO;
+  case MB_RETRYCANCEL: return button == IDRETRY || button == IDCANCEL;
+  default: return false;
   }
 }
 
-int AfxMessageBox(const char *text, UINT type, UINT) {
+int AfxMessageBox(const char *text, UINT type, UINT)
+{
   std::string caption;
   {
     std::lock_guard<std::mutex> g(g_captionLock);
     caption = g_caption;
   }
-  if (NxMessageBoxService *s = g_service.load()) return s->Show(text ? text : "", caption.c_str(), type);
+  if (NxMessageBoxService *s = g_service.load())
+    return s->Show(text ? text : "", caption.c_str(), type);
   fprintf(stderr, "%s: %s\n", caption.c_str(), text ? text : "");
   return NxDismissButton(type);
 }
 
-int AfxMessageBox(UINT idPrompt, UINT type, UINT) {
+int AfxMessageBox(UINT idPrompt, UINT type, UINT)
+{
   const char *text = NxFindString(idPrompt);
   return AfxMessageBox(text ? text : "", type, 0);
 }
 
-NxScriptedMessageBoxes::NxScriptedMessageBoxes() : m_prev(NxGetMessageBoxService()) {
+NxScriptedMessageBoxes::NxScriptedMessageBoxes() : m_prev(NxGetMessageBoxService())
+{
   onUnscripted = [](const std::string &problem) { fprintf(stderr, "message box: %s\n", problem.c_str()); };
   NxSetMessageBoxService(this);
 }
 
 NxScriptedMessageBoxes::~NxScriptedMessageBoxes() { NxSetMessageBoxService(m_prev); }
 
-NxScriptedMessageBoxes &NxScriptedMessageBoxes::Answer(int button) {
+NxScriptedMessageBoxes &NxScriptedMessageBoxes::Answer(int button)
+{
   m_script.push_back(button);
   return *this;
 }
 
-int NxScriptedMessageBoxes::Show(const char *text, const char *caption, UINT type) {
+int NxScriptedMessageBoxes::Show(const char *text, const char *caption, UINT type)
+{
   Box box{text ? text : "", caption ? caption : "", type, 0};
   int fallback = (type & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL;
   if (m_script.empty()) {

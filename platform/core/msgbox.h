@@ -84,7 +84,7 @@ public:
     UINT icon() const { return type & MB_ICONMASK; }
   };
 
-  NxScriptedMessageBoxes();  // installs itself
+  NxScriptedMessageBoxes();            // installs itself
   ~NxScriptedMessageBoxes() override;  // restores the previous service
 
   // Answers for the next boxes, in order.
@@ -95,7 +95,11 @@ public:
 
   const std::vector<Box> &Shown() const { return m_shown; }
   size_t Unanswered() const { return m_script.size(); }
-  void Clear() { m_shown.clear(); m_script.clear(); }
+  void Clear()
+  {
+    m_shown.clear();
+    m_script.clear();
+  }
 
   std::function<void(const std::string &problem)> onUnscripted;
 

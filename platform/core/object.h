@@ -71,32 +71,32 @@ protected:
 
 #define RUNTIME_CLASS(cls) (&cls::class##cls)
 
-#define DECLARE_DYNAMIC(cls)                                                                     \
-public:                                                                                          \
-  static const CRuntimeClass class##cls;                                                         \
-  virtual const CRuntimeClass *GetRuntimeClass() const;                                          \
-                                                                                                 \
+#define DECLARE_DYNAMIC(cls)                                                                                           \
+public:                                                                                                                \
+  static const CRuntimeClass class##cls;                                                                               \
+  virtual const CRuntimeClass *GetRuntimeClass() const;                                                                \
+                                                                                                                       \
 public:
 
-#define DECLARE_DYNCREATE(cls)                                                                   \
-public:                                                                                          \
-  static CObject *CreateObject();                                                                \
+#define DECLARE_DYNCREATE(cls)                                                                                         \
+public:                                                                                                                \
+  static CObject *CreateObject();                                                                                      \
   DECLARE_DYNAMIC(cls)
 
-#define NX_IMPLEMENT_RUNTIMECLASS(cls, base, create)                                             \
-  const CRuntimeClass cls::class##cls = {#cls, int(sizeof(cls)), 0xFFFF, create,                 \
-                                         RUNTIME_CLASS(base)};                                   \
-  const CRuntimeClass *cls::GetRuntimeClass() const { return RUNTIME_CLASS(cls); }               \
+#define NX_IMPLEMENT_RUNTIMECLASS(cls, base, create)                                                                   \
+  const CRuntimeClass cls::class##cls = {#cls, int(sizeof(cls)), 0xFFFF, create, RUNTIME_CLASS(base)};                 \
+  const CRuntimeClass *cls::GetRuntimeClass() const { return RUNTIME_CLASS(cls); }                                     \
   static const NxRuntimeClassRegistrar nxRegistrar_##cls(RUNTIME_CLASS(cls));
 
 #define IMPLEMENT_DYNAMIC(cls, base) NX_IMPLEMENT_RUNTIMECLASS(cls, base, nullptr)
 
-#define IMPLEMENT_DYNCREATE(cls, base)                                                           \
-  CObject *cls::CreateObject() { return new cls; }                                               \
+#define IMPLEMENT_DYNCREATE(cls, base)                                                                                 \
+  CObject *cls::CreateObject() { return new cls; }                                                                     \
   NX_IMPLEMENT_RUNTIMECLASS(cls, base, cls::CreateObject)
 
 // A checked downcast: the object when it is of the class, else null.
-inline CObject *NxDynamicDowncast(const CRuntimeClass *cls, CObject *object) {
+inline CObject *NxDynamicDowncast(const CRuntimeClass *cls, CObject *object)
+{
   return object && object->IsKindOf(cls) ? object : nullptr;
 }
 #define DYNAMIC_DOWNCAST(cls, object) static_cast<cls *>(NxDynamicDowncast(RUNTIME_CLASS(cls), object))

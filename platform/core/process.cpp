@@ -18,7 +18,8 @@ NxSpawnLauncher g_system;
 NxProcessLauncher *g_launcher = nullptr;
 
 // The caller's environment with the request's changes applied.
-std::vector<std::string> childEnvironment(const std::vector<std::string> &changes) {
+std::vector<std::string> childEnvironment(const std::vector<std::string> &changes)
+{
   std::vector<std::string> out;
   auto nameOf = [](const std::string &entry) { return entry.substr(0, entry.find('=')); };
   for (char **e = environ; e && *e; ++e) {
@@ -41,11 +42,10 @@ std::vector<std::string> childEnvironment(const std::vector<std::string> &change
 void NxSetProcessLauncher(NxProcessLauncher *launcher) { g_launcher = launcher; }
 NxProcessLauncher *NxGetProcessLauncher() { return g_launcher ? g_launcher : &g_system; }
 
-int NxLaunchProcess(const NxLaunchRequest &request, int *pid) {
-  return NxGetProcessLauncher()->Launch(request, pid);
-}
+int NxLaunchProcess(const NxLaunchRequest &request, int *pid) { return NxGetProcessLauncher()->Launch(request, pid); }
 
-int NxSpawnLauncher::Launch(const NxLaunchRequest &request, int *pidOut) {
+int NxSpawnLauncher::Launch(const NxLaunchRequest &request, int *pidOut)
+{
   if (request.program.empty() || request.args.empty())
     return 0;
   const int count = int(request.inheritFds.size());
@@ -93,9 +93,8 @@ int NxSpawnLauncher::Launch(const NxLaunchRequest &request, int *pidOut) {
       envp.push_back(e.data());
     envp.push_back(nullptr);
     pid_t pid = -1;
-    int rc = request.searchPath
-                 ? posix_spawnp(&pid, request.program.c_str(), &fa, &attr, argv.data(), envp.data())
-                 : posix_spawn(&pid, request.program.c_str(), &fa, &attr, argv.data(), envp.data());
+    int rc = request.searchPath ? posix_spawnp(&pid, request.program.c_str(), &fa, &attr, argv.data(), envp.data())
+                                : posix_spawn(&pid, request.program.c_str(), &fa, &attr, argv.data(), envp.data());
     if (rc == 0) {
       result = 1;
       if (pidOut)
@@ -103,8 +102,7 @@ int NxSpawnLauncher::Launch(const NxLaunchRequest &request, int *pidOut) {
       if (collect)
         std::thread([pid] {
           int status;
-          while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-          }
+          while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         }).detach();
     }
   }
@@ -120,7 +118,8 @@ int NxSpawnLauncher::Launch(const NxLaunchRequest &request, int *pidOut) {
 NxRecordingLauncher::NxRecordingLauncher() : m_prev(g_launcher) { g_launcher = this; }
 NxRecordingLauncher::~NxRecordingLauncher() { g_launcher = m_prev; }
 
-int NxRecordingLauncher::Launch(const NxLaunchRequest &request, int *pid) {
+int NxRecordingLauncher::Launch(const NxLaunchRequest &request, int *pid)
+{
   Launched l{request, {}};
   for (int fd : request.inheritFds) {
     std::string bytes;

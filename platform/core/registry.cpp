@@ -38,24 +38,29 @@ constexpr size_t kMaxFile = 16u << 20;
 
 enum Folder { kSystem = 0, kOverlay = 1, kUser = 2 };
 
-std::string envFolder(const char *name) {
+std::string envFolder(const char *name)
+{
   const char *v = getenv(name);
   return v && *v ? std::string(v) : std::string();
 }
 
-std::string folderPath(int which) {
+std::string folderPath(int which)
+{
   std::string d = envFolder("NX_REGISTRY_DIR");
-  if (!d.empty()) return d + (which == kSystem ? "/system" : which == kOverlay ? "/machine" : "/user");
+  if (!d.empty())
+    return d + (which == kSystem ? "/system" : which == kOverlay ? "/machine" : "/user");
   if (which == kSystem) {
     std::string dirs = envFolder("XDG_CONFIG_DIRS");
     std::string first = dirs.substr(0, dirs.find(':'));
-    if (first.empty()) first = "/etc/xdg";
+    if (first.empty())
+      first = "/etc/xdg";
     return first + "/nexora/registry/machine";
   }
   std::string home = envFolder("XDG_CONFIG_HOME");
   if (home.empty()) {
     std::string h = envFolder("HOME");
-    if (h.empty()) return std::string();
+    if (h.empty())
+      return std::string();
     home = h + "/.config";
   }
   return home + (which == kOverlay ? "/nexora/registry/machine" : "/nexora/registry/user");
@@ -63,56 +68,76 @@ std::string folderPath(int which) {
 
 char fold(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
+bool sameName(std::string_view a, std::string_view b)
+{
+  if (a.size() != b.size())
+    return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
+    if (fold(a[i]) != fold(b[i]))
+      return false;
   return true;
 }
 
 // Joins base and a relative path, dropping empty segments. False when a
 // segment or the whole path is too long.
-bool joinPath(const std::string &base, const char *sub, std::string &out) {
+bool joinPath(const std::string &base, const char *sub, std::string &out)
+{
   out = base;
-  if (!sub) return true;
+  if (!sub)
+    return true;
   std::string_view s(sub);
   size_t pos = 0;
   while (pos <= s.size()) {
     size_t end = s.find('\\', pos);
-    if (end == std::string_view::npos) end = s.size();
+    if (end == std::string_view::npos)
+      end = s.size();
     std::string_view seg = s.substr(pos, end - pos);
     if (!seg.empty()) {
-      if (seg.size() > kMaxSegment) return false;
-      if (!out.empty()) out += '\\';
+      if (seg.size() > kMaxSegment)
+        return false;
+      if (!out.empty())
+        out += '\\';
       out.append(seg);
-      if (out.size() > kMaxPath) return false;
+      if (out.size() > kMaxPath)
+        return false;
     }
     pos = end + 1;
   }
   return true;
 }
 
-uint64_t fnv(std::string_view s) {
+uint64_t fnv(std::string_view s)
+{
   uint64_t h = 1469598103934665603ull;
-  for (char c : s) { h ^= (unsigned char)c; h *= 1099511628211ull; }
+  for (char c : s) {
+    h ^= (unsigned char)c;
+    h *= 1099511628211ull;
+  }
   return h;
 }
 
 // File name of a key: its lower-cased path with every byte outside a safe set
 // written as %HH, so no path can leave the folder. Long paths are cut and
 // carry a hash; the path stored inside the file tells them apart.
-std::string fileName(const std::string &path) {
+std::string fileName(const std::string &path)
+{
   std::string lower;
   lower.reserve(path.size());
-  for (char c : path) lower += fold(c);
+  for (char c : path)
+    lower += fold(c);
   static const char hex[] = "0123456789abcdef";
   std::string enc;
   for (unsigned char c : lower) {
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_' || c == ' ')
       enc += char(c);
-    else { enc += '%'; enc += hex[c >> 4]; enc += hex[c & 15]; }
+    else {
+      enc += '%';
+      enc += hex[c >> 4];
+      enc += hex[c & 15];
+    }
   }
-  if (enc.empty()) enc = "%root";
+  if (enc.empty())
+    enc = "%root";
   if (enc.size() > 200) {
     char h[20];
     snprintf(h, sizeof h, "~%016llx", (unsigned long long)fnv(lower));
@@ -134,77 +159,103 @@ struct KeyFile {
   std::string keyClass;
   std::vector<Value> values;
 
-  Value *find(std::string_view name) {
+  Value *find(std::string_view name)
+  {
     for (Value &v : values)
-      if (sameName(v.name, name)) return &v;
+      if (sameName(v.name, name))
+        return &v;
     return nullptr;
   }
 };
 
-void escape(std::string &out, std::string_view s) {
+void escape(std::string &out, std::string_view s)
+{
   static const char hex[] = "0123456789abcdef";
   for (unsigned char c : s) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) { out += "\\x"; out += hex[c >> 4]; out += hex[c & 15]; }
-        else out += char(c);
+    case '\\': out += "\\\\"; break;
+    case '\t': out += "\\t"; break;
+    case '\n': out += "\\n"; break;
+    case '\r': out += "\\r"; break;
+    default:
+      if (c < 0x20 || c == 0x7f) {
+        out += "\\x";
+        out += hex[c >> 4];
+        out += hex[c & 15];
+      } else
+        out += char(c);
     }
   }
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+int hexDigit(char c)
+{
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
   return -1;
 }
 
-bool unescape(std::string_view s, std::string &out) {
+bool unescape(std::string_view s, std::string &out)
+{
   out.clear();
   for (size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
-    if (c != '\\') { out += c; continue; }
-    if (++i >= s.size()) return false;
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (++i >= s.size())
+      return false;
     switch (s[i]) {
-      case '\\': out += '\\'; break;
-      case 't': out += '\t'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 'x': {
-        if (i + 2 >= s.size()) return false;
-        int a = hexDigit(s[i + 1]), b = hexDigit(s[i + 2]);
-        if (a < 0 || b < 0) return false;
-        out += char(a * 16 + b);
-        i += 2;
-        break;
-      }
-      default: return false;
+    case '\\': out += '\\'; break;
+    case 't': out += '\t'; break;
+    case 'n': out += '\n'; break;
+    case 'r': out += '\r'; break;
+    case 'x': {
+      if (i + 2 >= s.size())
+        return false;
+      int a = hexDigit(s[i + 1]), b = hexDigit(s[i + 2]);
+      if (a < 0 || b < 0)
+        return false;
+      out += char(a * 16 + b);
+      i += 2;
+      break;
+    }
+    default: return false;
     }
   }
   return true;
 }
 
-bool unhex(std::string_view s, std::string &out) {
+bool unhex(std::string_view s, std::string &out)
+{
   out.clear();
-  if (s.size() % 2) return false;
+  if (s.size() % 2)
+    return false;
   for (size_t i = 0; i < s.size(); i += 2) {
     int a = hexDigit(s[i]), b = hexDigit(s[i + 1]);
-    if (a < 0 || b < 0) return false;
+    if (a < 0 || b < 0)
+      return false;
     out += char(a * 16 + b);
   }
   return true;
 }
 
-void putHex(std::string &out, std::string_view s) {
+void putHex(std::string &out, std::string_view s)
+{
   static const char hex[] = "0123456789abcdef";
-  for (unsigned char c : s) { out += hex[c >> 4]; out += hex[c & 15]; }
+  for (unsigned char c : s) {
+    out += hex[c >> 4];
+    out += hex[c & 15];
+  }
 }
 
-std::string serialize(const KeyFile &k) {
+std::string serialize(const KeyFile &k)
+{
   std::string out = "NXREG 1\nkey\t";
   escape(out, k.path);
   out += "\nclass\t";
@@ -213,7 +264,10 @@ std::string serialize(const KeyFile &k) {
   for (const Value &v : k.values) {
     std::string name;
     escape(name, v.name);
-    if (v.deleted) { out += "deleted\t" + name + "\t\n"; continue; }
+    if (v.deleted) {
+      out += "deleted\t" + name + "\t\n";
+      continue;
+    }
     if (v.type == REG_SZ) {
       out += "sz\t" + name + "\t";
       escape(out, v.data);
@@ -236,31 +290,47 @@ std::string serialize(const KeyFile &k) {
 
 // Parses one key file. Lines that do not parse are skipped with a note to the
 // debug hook, so a damaged line costs one value, not the key.
-void parse(std::string_view text, KeyFile &k) {
+void parse(std::string_view text, KeyFile &k)
+{
   size_t pos = 0;
   bool first = true;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
+    if (end == std::string_view::npos)
+      end = text.size();
     std::string_view line = text.substr(pos, end - pos);
     pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (first) { first = false; if (line.substr(0, 6) == "NXREG ") continue; }
-    if (line.empty() || line[0] == '#') continue;
+    if (!line.empty() && line.back() == '\r')
+      line.remove_suffix(1);
+    if (first) {
+      first = false;
+      if (line.substr(0, 6) == "NXREG ")
+        continue;
+    }
+    if (line.empty() || line[0] == '#')
+      continue;
     size_t t1 = line.find('\t');
-    if (t1 == std::string_view::npos) { error_debug_hook(0, 0, "registry: bad line in key file"); continue; }
+    if (t1 == std::string_view::npos) {
+      error_debug_hook(0, 0, "registry: bad line in key file");
+      continue;
+    }
     std::string_view kind = line.substr(0, t1);
     std::string_view rest = line.substr(t1 + 1);
     std::string s;
     if (kind == "key" || kind == "class") {
-      if (!unescape(rest, s)) continue;
+      if (!unescape(rest, s))
+        continue;
       (kind == "key" ? k.path : k.keyClass) = s;
       continue;
     }
     size_t t2 = rest.find('\t');
-    if (t2 == std::string_view::npos) { error_debug_hook(0, 0, "registry: bad value line"); continue; }
+    if (t2 == std::string_view::npos) {
+      error_debug_hook(0, 0, "registry: bad value line");
+      continue;
+    }
     Value v;
-    if (!unescape(rest.substr(0, t2), v.name) || v.name.size() > kMaxValueName) continue;
+    if (!unescape(rest.substr(0, t2), v.name) || v.name.size() > kMaxValueName)
+      continue;
     std::string_view data = rest.substr(t2 + 1);
     bool ok = true;
     if (kind == "sz") {
@@ -290,21 +360,29 @@ void parse(std::string_view text, KeyFile &k) {
     } else {
       ok = false;
     }
-    if (!ok || v.data.size() > NX_REG_MAX_VALUE) { error_debug_hook(0, 0, "registry: bad value line"); continue; }
-    if (Value *old = k.find(v.name)) *old = std::move(v);
-    else k.values.push_back(std::move(v));
+    if (!ok || v.data.size() > NX_REG_MAX_VALUE) {
+      error_debug_hook(0, 0, "registry: bad value line");
+      continue;
+    }
+    if (Value *old = k.find(v.name))
+      *old = std::move(v);
+    else
+      k.values.push_back(std::move(v));
   }
 }
 
 // Loads the key file of path from folder. A missing file leaves exists false;
 // a file that names another path (a hashed name's neighbour) counts as missing.
-LONG load(int folder, const std::string &path, KeyFile &k) {
+LONG load(int folder, const std::string &path, KeyFile &k)
+{
   k = KeyFile();
   std::string dir = folderPath(folder);
-  if (dir.empty()) return ERROR_SUCCESS;
+  if (dir.empty())
+    return ERROR_SUCCESS;
   std::string file = dir + "/" + fileName(path);
   int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+  if (fd < 0)
+    return errno == ENOENT || errno == ENOTDIR ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || size_t(st.st_size) > kMaxFile) {
     close(fd);
@@ -315,46 +393,59 @@ LONG load(int folder, const std::string &path, KeyFile &k) {
   size_t got = 0;
   while (got < text.size()) {
     ssize_t n = read(fd, &text[got], text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      break;
     got += size_t(n);
   }
   close(fd);
   text.resize(got);
   parse(text, k);
-  if (!sameName(k.path, path)) { k = KeyFile(); return ERROR_SUCCESS; }
+  if (!sameName(k.path, path)) {
+    k = KeyFile();
+    return ERROR_SUCCESS;
+  }
   k.exists = true;
   return ERROR_SUCCESS;
 }
 
-bool makeDirs(const std::string &dir) {
+bool makeDirs(const std::string &dir)
+{
   std::string cur;
   size_t pos = 0;
   while (pos <= dir.size()) {
     size_t end = dir.find('/', pos);
-    if (end == std::string::npos) end = dir.size();
+    if (end == std::string::npos)
+      end = dir.size();
     cur = dir.substr(0, end);
-    if (!cur.empty() && mkdir(cur.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (!cur.empty() && mkdir(cur.c_str(), 0700) != 0 && errno != EEXIST)
+      return false;
     pos = end + 1;
   }
   struct stat st;
   return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-LONG store(int folder, const KeyFile &k) {
+LONG store(int folder, const KeyFile &k)
+{
   std::string dir = folderPath(folder);
-  if (dir.empty() || !makeDirs(dir)) return ERROR_ACCESS_DENIED;
+  if (dir.empty() || !makeDirs(dir))
+    return ERROR_ACCESS_DENIED;
   std::string file = dir + "/" + fileName(k.path);
   static unsigned long counter = 0;
   std::string tmp = file + ".tmp" + std::to_string(getpid()) + "." + std::to_string(++counter);
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return ERROR_ACCESS_DENIED;
+  if (fd < 0)
+    return ERROR_ACCESS_DENIED;
   std::string text = serialize(k);
   size_t put = 0;
   while (put < text.size()) {
     ssize_t n = write(fd, text.data() + put, text.size() - put);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      break;
     put += size_t(n);
   }
   bool ok = put == text.size();
@@ -369,23 +460,34 @@ LONG store(int folder, const KeyFile &k) {
 // Serialises writers of one folder across processes for a read-modify-write.
 struct FolderLock {
   int fd = -1;
-  explicit FolderLock(int folder) {
+  explicit FolderLock(int folder)
+  {
     std::string dir = folderPath(folder);
-    if (dir.empty() || !makeDirs(dir)) return;
+    if (dir.empty() || !makeDirs(dir))
+      return;
     fd = open((dir + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) flock(fd, LOCK_EX);
+    if (fd >= 0)
+      flock(fd, LOCK_EX);
   }
-  ~FolderLock() { if (fd >= 0) close(fd); }
+  ~FolderLock()
+  {
+    if (fd >= 0)
+      close(fd);
+  }
 };
 
 int writableFolder(int root) { return root == 0 ? kOverlay : kUser; }
 
-bool keyExists(int root, const std::string &path, LONG &err) {
-  if (path.empty()) return true;
+bool keyExists(int root, const std::string &path, LONG &err)
+{
+  if (path.empty())
+    return true;
   KeyFile k;
   err = load(writableFolder(root), path, k);
-  if (err != ERROR_SUCCESS || k.exists) return k.exists;
-  if (root != 0) return false;
+  if (err != ERROR_SUCCESS || k.exists)
+    return k.exists;
+  if (root != 0)
+    return false;
   err = load(kSystem, path, k);
   return k.exists;
 }
@@ -397,38 +499,50 @@ bool validKey(HKEY key) { return key != nullptr; }
 HKEY const HKEY_LOCAL_MACHINE = &g_machine;
 HKEY const HKEY_CURRENT_USER = &g_user;
 
-const char *NxRegistryFolder(int which) {
+const char *NxRegistryFolder(int which)
+{
   static thread_local std::string s;
   s = folderPath(which);
   return s.c_str();
 }
 
-LONG RegOpenKeyEx(HKEY key, LPCSTR subKey, DWORD, DWORD access, PHKEY result) {
-  if (!result) return ERROR_INVALID_PARAMETER;
+LONG RegOpenKeyEx(HKEY key, LPCSTR subKey, DWORD, DWORD access, PHKEY result)
+{
+  if (!result)
+    return ERROR_INVALID_PARAMETER;
   *result = nullptr;
-  if (!validKey(key)) return ERROR_INVALID_HANDLE;
+  if (!validKey(key))
+    return ERROR_INVALID_HANDLE;
   std::string path;
-  if (!joinPath(key->path, subKey, path)) return ERROR_INVALID_PARAMETER;
+  if (!joinPath(key->path, subKey, path))
+    return ERROR_INVALID_PARAMETER;
   std::lock_guard<std::mutex> g(g_lock);
   LONG err = ERROR_SUCCESS;
-  if (!keyExists(key->root, path, err)) return err != ERROR_SUCCESS ? err : ERROR_FILE_NOT_FOUND;
+  if (!keyExists(key->root, path, err))
+    return err != ERROR_SUCCESS ? err : ERROR_FILE_NOT_FOUND;
   *result = new NxRegKey{key->root, path, access, false};
   return ERROR_SUCCESS;
 }
 
-LONG RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD, LPCSTR keyClass, DWORD, DWORD access, void *,
-                    PHKEY result, DWORD *disposition) {
-  if (!result) return ERROR_INVALID_PARAMETER;
+LONG RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD, LPCSTR keyClass, DWORD, DWORD access, void *, PHKEY result,
+                    DWORD *disposition)
+{
+  if (!result)
+    return ERROR_INVALID_PARAMETER;
   *result = nullptr;
-  if (!validKey(key)) return ERROR_INVALID_HANDLE;
+  if (!validKey(key))
+    return ERROR_INVALID_HANDLE;
   std::string path;
-  if (!joinPath(key->path, subKey, path)) return ERROR_INVALID_PARAMETER;
+  if (!joinPath(key->path, subKey, path))
+    return ERROR_INVALID_PARAMETER;
   std::lock_guard<std::mutex> g(g_lock);
   LONG err = ERROR_SUCCESS;
   bool existed = keyExists(key->root, path, err);
-  if (err != ERROR_SUCCESS) return err;
+  if (err != ERROR_SUCCESS)
+    return err;
   if (!existed) {
-    if (!key->isRoot && !(key->access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+    if (!key->isRoot && !(key->access & KEY_CREATE_SUB_KEY))
+      return ERROR_ACCESS_DENIED;
     int folder = writableFolder(key->root);
     FolderLock lock(folder);
     // Create every missing key from the top down, so each parent opens too.
@@ -437,37 +551,51 @@ LONG RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD, LPCSTR keyClass, DWORD, DWOR
     while (true) {
       size_t cut = rest.find('\\');
       std::string_view seg = rest.substr(0, cut);
-      if (!prefix.empty()) prefix += '\\';
+      if (!prefix.empty())
+        prefix += '\\';
       prefix.append(seg);
       if (!keyExists(key->root, prefix, err)) {
-        if (err != ERROR_SUCCESS) return err;
+        if (err != ERROR_SUCCESS)
+          return err;
         KeyFile k;
         k.exists = true;
         k.path = prefix;
         k.keyClass = keyClass ? keyClass : "";
-        if ((err = store(folder, k)) != ERROR_SUCCESS) return err;
+        if ((err = store(folder, k)) != ERROR_SUCCESS)
+          return err;
       }
-      if (cut == std::string_view::npos) break;
+      if (cut == std::string_view::npos)
+        break;
       rest.remove_prefix(cut + 1);
     }
   }
-  if (disposition) *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
+  if (disposition)
+    *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
   *result = new NxRegKey{key->root, path, access, false};
   return ERROR_SUCCESS;
 }
 
-LONG RegCloseKey(HKEY key) {
-  if (!validKey(key)) return ERROR_INVALID_HANDLE;
-  if (!key->isRoot) delete key;
+LONG RegCloseKey(HKEY key)
+{
+  if (!validKey(key))
+    return ERROR_INVALID_HANDLE;
+  if (!key->isRoot)
+    delete key;
   return ERROR_SUCCESS;
 }
 
-LONG RegFlushKey(HKEY key) {
-  if (!validKey(key)) return ERROR_INVALID_HANDLE;
+LONG RegFlushKey(HKEY key)
+{
+  if (!validKey(key))
+    return ERROR_INVALID_HANDLE;
   std::string dir = folderPath(writableFolder(key->root));
-  if (dir.empty()) return ERROR_SUCCESS;
+  if (dir.empty())
+    return ERROR_SUCCESS;
   int fd = open((dir + "/" + fileName(key->path)).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd >= 0) { fsync(fd); close(fd); }
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
   return ERROR_SUCCESS;
 }
 
@@ -475,37 +603,50 @@ namespace {
 
 // The value as the reader sees it: the writable folder's entry, else (machine
 // root) the system folder's. Sets found false when absent or deleted.
-LONG lookup(HKEY key, LPCSTR valueName, Value &out, bool &found) {
+LONG lookup(HKEY key, LPCSTR valueName, Value &out, bool &found)
+{
   found = false;
   std::string_view name(valueName ? valueName : "");
   KeyFile k;
   LONG err = load(writableFolder(key->root), key->path, k);
-  if (err != ERROR_SUCCESS) return err;
+  if (err != ERROR_SUCCESS)
+    return err;
   if (Value *v = k.find(name)) {
-    if (v->deleted) return ERROR_SUCCESS;
+    if (v->deleted)
+      return ERROR_SUCCESS;
     out = *v;
     found = true;
     return ERROR_SUCCESS;
   }
-  if (key->root != 0) return ERROR_SUCCESS;
-  if ((err = load(kSystem, key->path, k)) != ERROR_SUCCESS) return err;
+  if (key->root != 0)
+    return ERROR_SUCCESS;
+  if ((err = load(kSystem, key->path, k)) != ERROR_SUCCESS)
+    return err;
   if (Value *v = k.find(name)) {
-    if (v->deleted) return ERROR_SUCCESS;
+    if (v->deleted)
+      return ERROR_SUCCESS;
     out = *v;
     found = true;
   }
   return ERROR_SUCCESS;
 }
 
-LONG copyOut(const Value &v, DWORD *type, BYTE *data, DWORD *size) {
-  if (type) *type = v.type;
+LONG copyOut(const Value &v, DWORD *type, BYTE *data, DWORD *size)
+{
+  if (type)
+    *type = v.type;
   DWORD need = DWORD(v.data.size());
   if (!data) {
-    if (size) *size = need;
+    if (size)
+      *size = need;
     return ERROR_SUCCESS;
   }
-  if (!size) return ERROR_INVALID_PARAMETER;
-  if (*size < need) { *size = need; return ERROR_MORE_DATA; }
+  if (!size)
+    return ERROR_INVALID_PARAMETER;
+  if (*size < need) {
+    *size = need;
+    return ERROR_MORE_DATA;
+  }
   memcpy(data, v.data.data(), need);
   *size = need;
   return ERROR_SUCCESS;
@@ -513,13 +654,17 @@ LONG copyOut(const Value &v, DWORD *type, BYTE *data, DWORD *size) {
 
 // Loads the writable copy of key's file for a change; a machine key that so
 // far lives only in the system folder gets an overlay file of its own.
-LONG loadForWrite(HKEY key, KeyFile &k) {
+LONG loadForWrite(HKEY key, KeyFile &k)
+{
   LONG err = load(writableFolder(key->root), key->path, k);
-  if (err != ERROR_SUCCESS) return err;
-  if (k.exists) return ERROR_SUCCESS;
+  if (err != ERROR_SUCCESS)
+    return err;
+  if (k.exists)
+    return ERROR_SUCCESS;
   if (key->root == 0 && !key->path.empty()) {
     KeyFile sys;
-    if ((err = load(kSystem, key->path, sys)) != ERROR_SUCCESS) return err;
+    if ((err = load(kSystem, key->path, sys)) != ERROR_SUCCESS)
+      return err;
     if (sys.exists) {
       k.exists = true;
       k.path = sys.path;
@@ -536,35 +681,48 @@ LONG loadForWrite(HKEY key, KeyFile &k) {
 
 }  // namespace
 
-LONG RegQueryValueEx(HKEY key, LPCSTR valueName, DWORD *, DWORD *type, BYTE *data, DWORD *size) {
-  if (!validKey(key)) return ERROR_INVALID_HANDLE;
-  if (!key->isRoot && !(key->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+LONG RegQueryValueEx(HKEY key, LPCSTR valueName, DWORD *, DWORD *type, BYTE *data, DWORD *size)
+{
+  if (!validKey(key))
+    return ERROR_INVALID_HANDLE;
+  if (!key->isRoot && !(key->access & KEY_QUERY_VALUE))
+    return ERROR_ACCESS_DENIED;
   std::lock_guard<std::mutex> g(g_lock);
   Value v;
   bool found = false;
   LONG err = lookup(key, valueName, v, found);
-  if (err != ERROR_SUCCESS) return err;
-  if (!found) return ERROR_FILE_NOT_FOUND;
+  if (err != ERROR_SUCCESS)
+    return err;
+  if (!found)
+    return ERROR_FILE_NOT_FOUND;
   return copyOut(v, type, data, size);
 }
 
-LONG RegSetValueEx(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE *data, DWORD size) {
-  if (!validKey(key)) return ERROR_INVALID_HANDLE;
-  if (!key->isRoot && !(key->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-  if (size > NX_REG_MAX_VALUE || (size && !data)) return ERROR_INVALID_PARAMETER;
+LONG RegSetValueEx(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE *data, DWORD size)
+{
+  if (!validKey(key))
+    return ERROR_INVALID_HANDLE;
+  if (!key->isRoot && !(key->access & KEY_SET_VALUE))
+    return ERROR_ACCESS_DENIED;
+  if (size > NX_REG_MAX_VALUE || (size && !data))
+    return ERROR_INVALID_PARAMETER;
   std::string_view name(valueName ? valueName : "");
-  if (name.size() > kMaxValueName) return ERROR_INVALID_PARAMETER;
+  if (name.size() > kMaxValueName)
+    return ERROR_INVALID_PARAMETER;
   std::lock_guard<std::mutex> g(g_lock);
   int folder = writableFolder(key->root);
   FolderLock lock(folder);
   KeyFile k;
   LONG err = loadForWrite(key, k);
-  if (err != ERROR_SUCCESS) return err;
-  if (k.path.empty()) k.path = key->path;
+  if (err != ERROR_SUCCESS)
+    return err;
+  if (k.path.empty())
+    k.path = key->path;
   Value v;
   v.name.assign(name);
   v.type = type;
-  if (size) v.data.assign(reinterpret_cast<const char *>(data), size);
+  if (size)
+    v.data.assign(reinterpret_cast<const char *>(data), size);
   if (Value *old = k.find(name)) {
     v.name = old->name;  // keep the case the value was first written with
     *old = std::move(v);
@@ -574,21 +732,28 @@ LONG RegSetValueEx(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE *da
   return store(folder, k);
 }
 
-LONG RegDeleteValue(HKEY key, LPCSTR valueName) {
-  if (!validKey(key)) return ERROR_INVALID_HANDLE;
-  if (!key->isRoot && !(key->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+LONG RegDeleteValue(HKEY key, LPCSTR valueName)
+{
+  if (!validKey(key))
+    return ERROR_INVALID_HANDLE;
+  if (!key->isRoot && !(key->access & KEY_SET_VALUE))
+    return ERROR_ACCESS_DENIED;
   std::string_view name(valueName ? valueName : "");
   std::lock_guard<std::mutex> g(g_lock);
   Value seen;
   bool found = false;
   LONG err = lookup(key, valueName, seen, found);
-  if (err != ERROR_SUCCESS) return err;
-  if (!found) return ERROR_FILE_NOT_FOUND;
+  if (err != ERROR_SUCCESS)
+    return err;
+  if (!found)
+    return ERROR_FILE_NOT_FOUND;
   int folder = writableFolder(key->root);
   FolderLock lock(folder);
   KeyFile k;
-  if ((err = loadForWrite(key, k)) != ERROR_SUCCESS) return err;
-  if (k.path.empty()) k.path = key->path;
+  if ((err = loadForWrite(key, k)) != ERROR_SUCCESS)
+    return err;
+  if (k.path.empty())
+    k.path = key->path;
   bool inSystem = false;
   if (key->root == 0) {
     KeyFile sys;
@@ -598,7 +763,10 @@ LONG RegDeleteValue(HKEY key, LPCSTR valueName) {
     }
   }
   for (size_t i = 0; i < k.values.size(); ++i) {
-    if (sameName(k.values[i].name, name)) { k.values.erase(k.values.begin() + long(i)); break; }
+    if (sameName(k.values[i].name, name)) {
+      k.values.erase(k.values.begin() + long(i));
+      break;
+    }
   }
   if (inSystem) {  // hide the system value behind a marker in the overlay
     Value tomb;
@@ -609,26 +777,41 @@ LONG RegDeleteValue(HKEY key, LPCSTR valueName) {
   return store(folder, k);
 }
 
-LONG RegEnumValue(HKEY key, DWORD index, LPSTR name, DWORD *nameSize, DWORD *, DWORD *type, BYTE *data,
-                  DWORD *size) {
-  if (!validKey(key)) return ERROR_INVALID_HANDLE;
-  if (!key->isRoot && !(key->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  if (!name || !nameSize) return ERROR_INVALID_PARAMETER;
+LONG RegEnumValue(HKEY key, DWORD index, LPSTR name, DWORD *nameSize, DWORD *, DWORD *type, BYTE *data, DWORD *size)
+{
+  if (!validKey(key))
+    return ERROR_INVALID_HANDLE;
+  if (!key->isRoot && !(key->access & KEY_QUERY_VALUE))
+    return ERROR_ACCESS_DENIED;
+  if (!name || !nameSize)
+    return ERROR_INVALID_PARAMETER;
   std::lock_guard<std::mutex> g(g_lock);
   KeyFile top, sys;
   LONG err = load(writableFolder(key->root), key->path, top);
-  if (err != ERROR_SUCCESS) return err;
-  if (key->root == 0 && (err = load(kSystem, key->path, sys)) != ERROR_SUCCESS) return err;
+  if (err != ERROR_SUCCESS)
+    return err;
+  if (key->root == 0 && (err = load(kSystem, key->path, sys)) != ERROR_SUCCESS)
+    return err;
   std::vector<const Value *> all;
   for (const Value &v : top.values)
-    if (!v.deleted) all.push_back(&v);
+    if (!v.deleted)
+      all.push_back(&v);
   for (const Value &v : sys.values)
-    if (!v.deleted && !top.find(v.name)) all.push_back(&v);
-  if (index >= all.size()) return ERROR_NO_MORE_ITEMS;
+    if (!v.deleted && !top.find(v.name))
+      all.push_back(&v);
+  if (index >= all.size())
+    return ERROR_NO_MORE_ITEMS;
   const Value &v = *all[index];
-  if (*nameSize <= v.name.size()) { *nameSize = DWORD(v.name.size() + 1); return ERROR_MORE_DATA; }
+  if (*nameSize <= v.name.size()) {
+    *nameSize = DWORD(v.name.size() + 1);
+    return ERROR_MORE_DATA;
+  }
   memcpy(name, v.name.c_str(), v.name.size() + 1);
   *nameSize = DWORD(v.name.size());
-  if (!data && !size) { if (type) *type = v.type; return ERROR_SUCCESS; }
+  if (!data && !size) {
+    if (type)
+      *type = v.type;
+    return ERROR_SUCCESS;
+  }
   return copyOut(v, type, data, size);
 }

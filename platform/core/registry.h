@@ -62,25 +62,23 @@ constexpr DWORD NX_REG_MAX_VALUE = 1u << 20;
 // Opens an existing key below key (subKey null or "" opens key itself again).
 LONG RegOpenKeyEx(HKEY key, LPCSTR subKey, DWORD options, DWORD access, PHKEY result);
 // Opens the key, creating it and its missing parents with the given class string.
-LONG RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD reserved, LPCSTR keyClass, DWORD options,
-                    DWORD access, void *security, PHKEY result, DWORD *disposition);
+LONG RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD reserved, LPCSTR keyClass, DWORD options, DWORD access,
+                    void *security, PHKEY result, DWORD *disposition);
 LONG RegCloseKey(HKEY key);
 // Writes are durable when they return; flushing has nothing left to do.
 LONG RegFlushKey(HKEY key);
 
 // data null: *size gets the value's size. *size too small: ERROR_MORE_DATA and
 // *size gets the size needed. type and size may be null when data is null.
-LONG RegQueryValueEx(HKEY key, LPCSTR valueName, DWORD *reserved, DWORD *type, BYTE *data,
-                     DWORD *size);
-LONG RegSetValueEx(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE *data,
-                   DWORD size);
+LONG RegQueryValueEx(HKEY key, LPCSTR valueName, DWORD *reserved, DWORD *type, BYTE *data, DWORD *size);
+LONG RegSetValueEx(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE *data, DWORD size);
 LONG RegDeleteValue(HKEY key, LPCSTR valueName);
 
 // Values of a key by index, in the order they were first written (machine
 // overlay values first, then system values that the overlay does not hide).
 // nameSize in characters with room for the NUL; data as RegQueryValueEx.
-LONG RegEnumValue(HKEY key, DWORD index, LPSTR name, DWORD *nameSize, DWORD *reserved,
-                  DWORD *type, BYTE *data, DWORD *size);
+LONG RegEnumValue(HKEY key, DWORD index, LPSTR name, DWORD *nameSize, DWORD *reserved, DWORD *type, BYTE *data,
+                  DWORD *size);
 
 // The folders the roots resolve to now (tests and the platform page use them).
 // which: 0 system machine folder, 1 machine overlay, 2 user.

@@ -136,8 +136,8 @@ void CButton::SetCheck(int state)
     QSignalBlocker block(b);
     if (auto *c = qobject_cast<QCheckBox *>(b))
       c->setCheckState(state == BST_INDETERMINATE && c->isTristate() ? Qt::PartiallyChecked
-                       : state                                        ? Qt::Checked
-                                                                      : Qt::Unchecked);
+                       : state                                       ? Qt::Checked
+                                                                     : Qt::Unchecked);
     else
       b->setChecked(state != BST_UNCHECKED);
   }

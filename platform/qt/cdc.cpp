@@ -4,13 +4,13 @@
 // go through QPainter.
 #include "platform/qt/cdc.h"
 
-#include <cstdlib>
 #include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <cstdlib>
 
 #include <algorithm>
 #include <cstring>
@@ -143,10 +143,9 @@ namespace {
 
 // Standard 16 colours of 4-bit bitmaps.
 const COLORREF kStandard16[16] = {
-    RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0),
-    RGB(0, 0, 128),     RGB(128, 0, 128), RGB(0, 128, 128), RGB(192, 192, 192),
-    RGB(128, 128, 128), RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(255, 255, 0),
-    RGB(0, 0, 255),     RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255),
+    RGB(0, 0, 0),     RGB(128, 0, 0),     RGB(0, 128, 0),     RGB(128, 128, 0),   RGB(0, 0, 128), RGB(128, 0, 128),
+    RGB(0, 128, 128), RGB(192, 192, 192), RGB(128, 128, 128), RGB(255, 0, 0),     RGB(0, 255, 0), RGB(255, 255, 0),
+    RGB(0, 0, 255),   RGB(255, 0, 255),   RGB(0, 255, 255),   RGB(255, 255, 255),
 };
 
 QRgb PixelOf(char c, int bitsPixel)
@@ -157,7 +156,10 @@ QRgb PixelOf(char c, int bitsPixel)
     return kBlack;
   if (c == '.')
     return kWhite;
-  int i = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 15;
+  int i = c >= '0' && c <= '9'   ? c - '0'
+          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                 : 15;
   return ToQRgb(kStandard16[i]);
 }
 
@@ -166,8 +168,8 @@ constexpr int kMaxResourceSide = 4096;
 
 bool FillFromResource(NxGdiRecord *r, const NxBitmapResource *res, int depth)
 {
-  if (!res || res->width <= 0 || res->height <= 0 || res->width > kMaxResourceSide ||
-      res->height > kMaxResourceSide || depth > 4)
+  if (!res || res->width <= 0 || res->height <= 0 || res->width > kMaxResourceSide || res->height > kMaxResourceSide ||
+      depth > 4)
     return false;
   if (!res->pixels) {
     const NxBitmapResource *from = res->monoOf ? NxFindBitmap(res->monoOf) : nullptr;
@@ -334,10 +336,10 @@ struct SysColour {
   COLORREF fallback;
 };
 const SysColour kSysColours[] = {
-    {COLOR_WINDOW, RGB(255, 255, 255)},     {COLOR_WINDOWTEXT, RGB(0, 0, 0)},
-    {COLOR_HIGHLIGHT, RGB(0, 0, 128)},      {COLOR_HIGHLIGHTTEXT, RGB(255, 255, 255)},
-    {COLOR_BTNFACE, RGB(192, 192, 192)},    {COLOR_BTNSHADOW, RGB(128, 128, 128)},
-    {COLOR_GRAYTEXT, RGB(128, 128, 128)},   {COLOR_BTNTEXT, RGB(0, 0, 0)},
+    {COLOR_WINDOW, RGB(255, 255, 255)},       {COLOR_WINDOWTEXT, RGB(0, 0, 0)},
+    {COLOR_HIGHLIGHT, RGB(0, 0, 128)},        {COLOR_HIGHLIGHTTEXT, RGB(255, 255, 255)},
+    {COLOR_BTNFACE, RGB(192, 192, 192)},      {COLOR_BTNSHADOW, RGB(128, 128, 128)},
+    {COLOR_GRAYTEXT, RGB(128, 128, 128)},     {COLOR_BTNTEXT, RGB(0, 0, 0)},
     {COLOR_BTNHIGHLIGHT, RGB(255, 255, 255)},
 };
 
@@ -812,9 +814,7 @@ int CDC::SetMapMode(int mode)
   int old = s->mapMode;
   s->mapMode = mode;
   switch (mode) {
-  case MM_TEXT:
-    s->wExt = s->vExt = QSize(1, 1);
-    break;
+  case MM_TEXT: s->wExt = s->vExt = QSize(1, 1); break;
   case MM_LOENGLISH:  // 0.01 inch, y up
     s->wExt = QSize(100, 100);
     s->vExt = QSize(s->LogPixelsX(), -s->LogPixelsY());
@@ -823,8 +823,7 @@ int CDC::SetMapMode(int mode)
     s->wExt = QSize(254, 254);
     s->vExt = QSize(s->LogPixelsX(), -s->LogPixelsY());
     break;
-  default:
-    break;  // the isotropic modes keep their extents until set
+  default: break;  // the isotropic modes keep their extents until set
   }
   return old;
 }
@@ -1043,16 +1042,18 @@ BOOL CDC::LineTo(int x, int y)
     QImage line(img->size(), QImage::Format_ARGB32);
     line.fill(0);
     PlotLine(&line, a, b, 0xFF000000u | c);
-    for (int yy = std::max(0, std::min(a.y(), b.y()) - w); yy <= std::min(img->height() - 1, std::max(a.y(), b.y()) + w); ++yy)
-      for (int xx = std::max(0, std::min(a.x(), b.x()) - w); xx <= std::min(img->width() - 1, std::max(a.x(), b.x()) + w); ++xx) {
+    for (int yy = std::max(0, std::min(a.y(), b.y()) - w);
+         yy <= std::min(img->height() - 1, std::max(a.y(), b.y()) + w); ++yy)
+      for (int xx = std::max(0, std::min(a.x(), b.x()) - w);
+           xx <= std::min(img->width() - 1, std::max(a.x(), b.x()) + w); ++xx) {
         QRgb m = line.pixel(xx, yy);
         if (!qAlpha(m))
           continue;
         QRgb old = img->pixel(xx, yy);
-        QRgb out = s->rop2 == R2_NOT ? old ^ 0x00FFFFFF
-                   : s->rop2 == R2_XORPEN ? old ^ (m & 0x00FFFFFF)
+        QRgb out = s->rop2 == R2_NOT         ? old ^ 0x00FFFFFF
+                   : s->rop2 == R2_XORPEN    ? old ^ (m & 0x00FFFFFF)
                    : s->rop2 == R2_NOTXORPEN ? ~(old ^ (m & 0x00FFFFFF))
-                                              : m;
+                                             : m;
         img->setPixel(xx, yy, 0xFF000000u | (out & 0x00FFFFFF));
       }
   } else if (w == 1) {
@@ -1215,8 +1216,7 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC *source, int xSour
   return ok;
 }
 
-BOOL CDC::PlgBlt(const POINT *points, CDC *source, int xSource, int ySource, int width, int height, CBitmap *,
-                 int, int)
+BOOL CDC::PlgBlt(const POINT *points, CDC *source, int xSource, int ySource, int width, int height, CBitmap *, int, int)
 {
   if (!m_hDC || !points || !source || !source->m_hDC)
     return FALSE;
@@ -1231,8 +1231,8 @@ BOOL CDC::PlgBlt(const POINT *points, CDC *source, int xSource, int ySource, int
            QPoint(std::max(sa.x(), sb.x()) - 1, std::max(sa.y(), sb.y()) - 1));
   bool ok = Blt(d, dr, flipH, flipV, s, sr, SRCCOPY);
   int lx = std::min(points[0].x, points[1].x), ly = std::min(points[0].y, points[2].y);
-  RecordBlit(d, s, lx, ly, std::abs(int(points[1].x - points[0].x)), std::abs(int(points[2].y - points[0].y)),
-             SRCCOPY, flipV);
+  RecordBlit(d, s, lx, ly, std::abs(int(points[1].x - points[0].x)), std::abs(int(points[2].y - points[0].y)), SRCCOPY,
+             flipV);
   return ok;
 }
 

@@ -151,11 +151,11 @@ protected:
 struct NxDcOp {
   enum Kind { kText, kFill, kRectangle, kLine, kBlit, kMeasure, kPixel };
   int kind = kText;
-  CRect rect;             // text: its box at the output position; blit: the target rectangle
-  CString text;           // text drawn or measured
+  CRect rect;    // text: its box at the output position; blit: the target rectangle
+  CString text;  // text drawn or measured
   COLORREF textColour = 0;
   COLORREF bkColour = 0;
-  COLORREF colour = 0;    // fill, pen or brush colour
+  COLORREF colour = 0;  // fill, pen or brush colour
   DWORD rop = 0;
   CString bitmap;         // blit: resource name of the bitmap copied ("" when none)
   bool mirrored = false;  // blit: flipped top to bottom on the device

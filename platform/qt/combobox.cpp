@@ -42,7 +42,8 @@ protected:
     painter.drawComplexControl(QStyle::CC_ComboBox, opt);
     QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
     if (currentIndex() >= 0 && field.isValid())
-      NxDrawOwnerItem(h, &painter, field, currentIndex(), UINT(ODS_COMBOBOXEDIT) | (hasFocus() ? UINT(ODS_SELECTED) : 0u));
+      NxDrawOwnerItem(h, &painter, field, currentIndex(),
+                      UINT(ODS_COMBOBOXEDIT) | (hasFocus() ? UINT(ODS_SELECTED) : 0u));
   }
 };
 

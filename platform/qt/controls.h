@@ -16,7 +16,7 @@ enum NxControlKind : int {
   NX_CTL_COMBOBOX,
   NX_CTL_ANIMATE,
   NX_CTL_SPIN,
-  NX_CTL_CUSTOM,  // an empty child window a program subclasses and paints
+  NX_CTL_CUSTOM,     // an empty child window a program subclasses and paints
   NX_CTL_LISTVIEW,   // CListCtrl (listctrl.h)
   NX_CTL_TREEVIEW,   // CTreeCtrl (treectrl.h)
   NX_CTL_PROGRESS,   // CProgressCtrl (progressctrl.h)
@@ -87,20 +87,38 @@ enum : int { LB_ERR = -1, LB_ERRSPACE = -2, CB_ERR = -1, CB_ERRSPACE = -2 };
 
 // Notification codes (the high word of WM_COMMAND's wParam).
 enum : UINT {
-  BN_CLICKED = 0, BN_DOUBLECLICKED = 5,
-  EN_SETFOCUS = 0x100, EN_KILLFOCUS = 0x200, EN_CHANGE = 0x300, EN_UPDATE = 0x400, EN_MAXTEXT = 0x501,
-  LBN_SELCHANGE = 1, LBN_DBLCLK = 2, LBN_SETFOCUS = 4, LBN_KILLFOCUS = 5,
-  CBN_SELCHANGE = 1, CBN_DBLCLK = 2, CBN_SETFOCUS = 3, CBN_KILLFOCUS = 4, CBN_EDITCHANGE = 5,
-  CBN_DROPDOWN = 7, CBN_CLOSEUP = 8, CBN_SELENDOK = 9,
+  BN_CLICKED = 0,
+  BN_DOUBLECLICKED = 5,
+  EN_SETFOCUS = 0x100,
+  EN_KILLFOCUS = 0x200,
+  EN_CHANGE = 0x300,
+  EN_UPDATE = 0x400,
+  EN_MAXTEXT = 0x501,
+  LBN_SELCHANGE = 1,
+  LBN_DBLCLK = 2,
+  LBN_SETFOCUS = 4,
+  LBN_KILLFOCUS = 5,
+  CBN_SELCHANGE = 1,
+  CBN_DBLCLK = 2,
+  CBN_SETFOCUS = 3,
+  CBN_KILLFOCUS = 4,
+  CBN_EDITCHANGE = 5,
+  CBN_DROPDOWN = 7,
+  CBN_CLOSEUP = 8,
+  CBN_SELENDOK = 9,
   STN_CLICKED = 0,
   CLBN_CHKCHANGE = 40,
 };
 
 // Messages of controls that program code sends.
 enum : UINT {
-  BM_GETCHECK = 0x00F0, BM_SETCHECK = 0x00F1, BM_CLICK = 0x00F5,
-  EM_LIMITTEXT = 0x00C5, EM_SETSEL = 0x00B1,
-  STM_SETIMAGE = 0x0172, STM_GETIMAGE = 0x0173,
+  BM_GETCHECK = 0x00F0,
+  BM_SETCHECK = 0x00F1,
+  BM_CLICK = 0x00F5,
+  EM_LIMITTEXT = 0x00C5,
+  EM_SETSEL = 0x00B1,
+  STM_SETIMAGE = 0x0172,
+  STM_GETIMAGE = 0x0173,
 };
 
 // Image kinds of STM_SETIMAGE and STM_GETIMAGE.

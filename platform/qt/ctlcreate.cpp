@@ -10,12 +10,12 @@
 #include <cstring>
 
 #include "platform/qt/cdcinternal.h"
-#include "platform/qt/treectrl.h"
 #include "platform/qt/ctlinternal.h"
 #include "platform/qt/notify.h"
 #include "platform/qt/progressctrl.h"
 #include "platform/qt/scrollbar.h"
 #include "platform/qt/sliderctrl.h"
+#include "platform/qt/treectrl.h"
 
 namespace {
 
@@ -68,50 +68,26 @@ HWND NxCreateControl(CWnd *parent, int kind, UINT id, const char *caption, DWORD
       break;
     }
     auto *label = new QLabel(NxShownText(caption), host);
-    label->setAlignment((style & 3) == SS_CENTER ? Qt::AlignHCenter | Qt::AlignTop
+    label->setAlignment((style & 3) == SS_CENTER  ? Qt::AlignHCenter | Qt::AlignTop
                         : (style & 3) == SS_RIGHT ? Qt::AlignRight | Qt::AlignTop
                                                   : Qt::AlignLeft | Qt::AlignTop);
     label->setWordWrap(true);
     w = label;
     break;
   }
-  case NX_CTL_EDIT:
-    w = NxCreateEditWidget(host, style, caption);
-    break;
-  case NX_CTL_BUTTON:
-    w = NxCreateButtonWidget(host, style, caption);
-    break;
-  case NX_CTL_LISTBOX:
-    w = NxCreateListBoxWidget(host, style, &input);
-    break;
-  case NX_CTL_COMBOBOX:
-    w = NxCreateComboBoxWidget(host, style);
-    break;
-  case NX_CTL_LISTVIEW:
-    w = NxCreateListViewWidget(host, style, &input);
-    break;
-  case NX_CTL_TREEVIEW:
-    w = NxCreateTreeViewWidget(host, style, &input);
-    break;
-  case NX_CTL_ANIMATE:
-    w = new QLabel(host);
-    break;
-  case NX_CTL_SPIN:
-    w = NxCreateSpinWidget(host, style);
-    break;
-  case NX_CTL_PROGRESS:
-    w = NxCreateProgressWidget(host, style);
-    break;
-  case NX_CTL_TRACKBAR:
-    w = NxCreateTrackbarWidget(host, style);
-    break;
-  case NX_CTL_SCROLLBAR:
-    w = NxCreateScrollBarWidget(host, style);
-    break;
+  case NX_CTL_EDIT: w = NxCreateEditWidget(host, style, caption); break;
+  case NX_CTL_BUTTON: w = NxCreateButtonWidget(host, style, caption); break;
+  case NX_CTL_LISTBOX: w = NxCreateListBoxWidget(host, style, &input); break;
+  case NX_CTL_COMBOBOX: w = NxCreateComboBoxWidget(host, style); break;
+  case NX_CTL_LISTVIEW: w = NxCreateListViewWidget(host, style, &input); break;
+  case NX_CTL_TREEVIEW: w = NxCreateTreeViewWidget(host, style, &input); break;
+  case NX_CTL_ANIMATE: w = new QLabel(host); break;
+  case NX_CTL_SPIN: w = NxCreateSpinWidget(host, style); break;
+  case NX_CTL_PROGRESS: w = NxCreateProgressWidget(host, style); break;
+  case NX_CTL_TRACKBAR: w = NxCreateTrackbarWidget(host, style); break;
+  case NX_CTL_SCROLLBAR: w = NxCreateScrollBarWidget(host, style); break;
   case NX_CTL_CUSTOM:
-  default:
-    w = new PaintWidget(host);
-    break;
+  default: w = new PaintWidget(host); break;
   }
   int height = std::max(0, int(rect.bottom - rect.top));
   int droppedHeight = 0;
@@ -175,8 +151,7 @@ void CWnd::SetWindowText(const char *text)
     if (QComboBox *c = NxComboWidget(h); c && c->isEditable())
       c->setEditText(NxQStr(text));
     break;
-  default:
-    break;
+  default: break;
   }
   NxNotifyParent(h, NX_TRIG_SET_WINDOW_TEXT);
 }
@@ -242,23 +217,13 @@ LRESULT NxControlMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
       ((message == EM_LIMITTEXT || message == EM_SETSEL) && !edit))
     return 0;
   switch (message) {
-  case BM_CLICK:
-    static_cast<CButton *>(wnd)->Click();
-    return 0;
-  case BM_GETCHECK:
-    return static_cast<CButton *>(wnd)->GetCheck();
-  case BM_SETCHECK:
-    static_cast<CButton *>(wnd)->SetCheck(int(wParam));
-    return 0;
-  case EM_LIMITTEXT:
-    static_cast<CEdit *>(wnd)->LimitText(int(wParam));
-    return 0;
-  case EM_SETSEL:
-    static_cast<CEdit *>(wnd)->SetSel(int(wParam), int(lParam));
-    return 0;
+  case BM_CLICK: static_cast<CButton *>(wnd)->Click(); return 0;
+  case BM_GETCHECK: return static_cast<CButton *>(wnd)->GetCheck();
+  case BM_SETCHECK: static_cast<CButton *>(wnd)->SetCheck(int(wParam)); return 0;
+  case EM_LIMITTEXT: static_cast<CEdit *>(wnd)->LimitText(int(wParam)); return 0;
+  case EM_SETSEL: static_cast<CEdit *>(wnd)->SetSel(int(wParam), int(lParam)); return 0;
   case STM_SETIMAGE:
-  case STM_GETIMAGE:
-    return NxPictureMessage(h, message, wParam, lParam);
+  case STM_GETIMAGE: return NxPictureMessage(h, message, wParam, lParam);
   case UDM_SETRANGE:
   case UDM_GETRANGE:
   case UDM_SETPOS:
@@ -268,10 +233,7 @@ LRESULT NxControlMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
   case UDM_SETRANGE32:
   case UDM_GETRANGE32:
   case UDM_SETPOS32:
-  case UDM_GETPOS32:
-    return NxSpinMessage(h, message, wParam, lParam);
-  default:
-    return 0;
+  case UDM_GETPOS32: return NxSpinMessage(h, message, wParam, lParam);
+  default: return 0;
   }
 }
-

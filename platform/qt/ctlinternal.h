@@ -16,8 +16,7 @@ class QListWidget;
 class QPainter;
 class QRect;
 class QString;
-template <typename T>
-class QList;
+template <typename T> class QList;
 class QWidget;
 
 // Marks a program call on a control, so that the widget's signals it causes
@@ -98,10 +97,7 @@ LRESULT NxScrollBarMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
 bool NxThumbPartPoint(HWND h, UINT part, int value, int *x, int *y);
 
 // The style of a control a program creates with Create: hidden unless WS_VISIBLE.
-inline DWORD NxChildStyle(DWORD style)
-{
-  return (style & ~WS_VISIBLE) | ((style & WS_VISIBLE) ? 0 : NXS_HIDDEN);
-}
+inline DWORD NxChildStyle(DWORD style) { return (style & ~WS_VISIBLE) | ((style & WS_VISIBLE) ? 0 : NXS_HIDDEN); }
 
 // Image i of list (ARGB, transparent where the mask was), or null.
 const QImage *NxImageListImage(const CImageList *list, int image);

@@ -32,8 +32,7 @@ HWND FirstFocusable(HWND h)
 
 CDataExchange::CDataExchange(CWnd *dialog, BOOL saveAndValidate)
     : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog)
-{
-}
+{}
 
 HWND CDataExchange::PrepareCtrl(int id)
 {
@@ -72,8 +71,7 @@ BOOL CWnd::UpdateData(BOOL saveAndValidate)
   return TRUE;
 }
 
-BOOL NxRunExchange(CWnd *dialog, BOOL saveAndValidate, void (*fn)(CDataExchange *dx, void *context),
-                   void *context)
+BOOL NxRunExchange(CWnd *dialog, BOOL saveAndValidate, void (*fn)(CDataExchange *dx, void *context), void *context)
 {
   if (!fn)
     return FALSE;
@@ -242,14 +240,9 @@ BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam)
   if (HIWORD(wParam) != BN_CLICKED)
     return CWnd::OnCommand(wParam, lParam);
   switch (LOWORD(wParam)) {
-  case IDOK:
-    OnOK();
-    return TRUE;
-  case IDCANCEL:
-    OnCancel();
-    return TRUE;
-  default:
-    return CWnd::OnCommand(wParam, lParam);
+  case IDOK: OnOK(); return TRUE;
+  case IDCANCEL: OnCancel(); return TRUE;
+  default: return CWnd::OnCommand(wParam, lParam);
   }
 }
 

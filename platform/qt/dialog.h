@@ -77,8 +77,7 @@ BOOL MapDialogRect(HWND dialog, LPRECT rect);
 // Runs fn with a fresh exchange record on dialog, as UpdateData does, for
 // exchanges started elsewhere (a part of a dialog loading its controls on
 // its own): a Fail inside ends only this exchange. FALSE when it failed.
-BOOL NxRunExchange(CWnd *dialog, BOOL saveAndValidate, void (*fn)(CDataExchange *dx, void *context),
-                   void *context);
+BOOL NxRunExchange(CWnd *dialog, BOOL saveAndValidate, void (*fn)(CDataExchange *dx, void *context), void *context);
 
 // The framework's exchange helpers for plain values.
 void DDX_Text(CDataExchange *dx, int id, CString &value);

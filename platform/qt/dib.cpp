@@ -3,8 +3,8 @@
 #include <QImage>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -125,8 +125,8 @@ int SetStretchBltMode(HDC dc, int) { return dc ? COLORONCOLOR : 0; }
 
 int GetStretchBltMode(HDC dc) { return dc ? COLORONCOLOR : 0; }
 
-int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int xSrc, int ySrc, UINT startScan,
-                      UINT lines, const void *bits, const BITMAPINFO *info, UINT)
+int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int xSrc, int ySrc, UINT startScan, UINT lines,
+                      const void *bits, const BITMAPINFO *info, UINT)
 {
   DibForm f;
   if (!dc || !bits || !ReadForm(info, f) || width == 0 || height == 0 || width > 16384 || height > 16384)
@@ -176,8 +176,8 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int xSrc, int ySr
              : 0;
 }
 
-HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER *header, DWORD init, const void *bits,
-                       const BITMAPINFO *info, UINT)
+HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER *header, DWORD init, const void *bits, const BITMAPINFO *info,
+                       UINT)
 {
   DibForm f;
   if (!header || !ReadForm(reinterpret_cast<const BITMAPINFO *>(header), f))

@@ -58,16 +58,16 @@ int GetStretchBltMode(HDC dc);
 // ySrc counts from the DIB's bottom row for a bottom-up DIB. bits holds
 // lines rows from startScan (counted from the bottom); rows outside them are
 // not drawn. Returns the rows drawn, 0 on failure.
-int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int xSrc, int ySrc, UINT startScan,
-                      UINT lines, const void *bits, const BITMAPINFO *info, UINT usage);
+int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int xSrc, int ySrc, UINT startScan, UINT lines,
+                      const void *bits, const BITMAPINFO *info, UINT usage);
 // Stretches the DIB's rectangle onto the target rectangle with a raster
 // operation. ySrc as above. Returns the rows copied, 0 on failure.
 int StretchDIBits(HDC dc, int x, int y, int width, int height, int xSrc, int ySrc, int srcWidth, int srcHeight,
                   const void *bits, const BITMAPINFO *info, UINT usage, DWORD rop);
 // A colour bitmap of the header's size, with the DIB's pixels when init is
 // CBM_INIT. Null on failure; the caller deletes it (CBitmap::Attach).
-HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER *header, DWORD init, const void *bits,
-                       const BITMAPINFO *info, UINT usage);
+HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER *header, DWORD init, const void *bits, const BITMAPINFO *info,
+                       UINT usage);
 
 // The bitmap resource name of the program's bitmap tables (bitmaps.h) as a
 // packed DIB with an info header: 1-bit resources with a black and white

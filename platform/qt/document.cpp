@@ -15,8 +15,8 @@ IMPLEMENT_DYNAMIC(CDocTemplate, CCmdTarget)
 IMPLEMENT_DYNAMIC(CSingleDocTemplate, CDocTemplate)
 
 BEGIN_MESSAGE_MAP(CDocument, CCmdTarget)
-  ON_COMMAND(ID_FILE_SAVE, OnFileSave)
-  ON_COMMAND(ID_FILE_CLOSE, OnFileClose)
+ON_COMMAND(ID_FILE_SAVE, OnFileSave)
+ON_COMMAND(ID_FILE_CLOSE, OnFileClose)
 END_MESSAGE_MAP()
 
 CDocument::~CDocument()
@@ -140,18 +140,18 @@ BOOL CDocument::SaveModified()
   else
     prompt = "Save changes to " + name + "?";
   switch (AfxMessageBox(prompt, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
-  case IDYES:
-    return DoFileSave();
-  case IDNO:
-    return TRUE;
-  default:
-    return FALSE;
+  case IDYES: return DoFileSave();
+  case IDNO: return TRUE;
+  default: return FALSE;
   }
 }
 
 BOOL CDocument::CanCloseFrame(CFrameWnd *) { return SaveModified(); }
 
-BOOL CDocument::DoFileSave() { return DoSave(m_strPathName.IsEmpty() ? nullptr : static_cast<const char *>(m_strPathName)); }
+BOOL CDocument::DoFileSave()
+{
+  return DoSave(m_strPathName.IsEmpty() ? nullptr : static_cast<const char *>(m_strPathName));
+}
 
 BOOL CDocument::DoSave(const char *path, BOOL replace)
 {
@@ -181,8 +181,7 @@ BOOL CDocument::OnCmdMsg(UINT id, int code, void *extra, AFX_CMDHANDLERINFO *inf
 CDocTemplate::CDocTemplate(UINT resourceId, const CRuntimeClass *docClass, const CRuntimeClass *frameClass,
                            const CRuntimeClass *viewClass)
     : m_nIDResource(resourceId), m_pDocClass(docClass), m_pFrameClass(frameClass), m_pViewClass(viewClass)
-{
-}
+{}
 
 CDocTemplate::~CDocTemplate() = default;
 

@@ -51,8 +51,8 @@ bool BuiltInIndicator(UINT id, CString &text)
   static const struct {
     UINT id;
     const char *text;
-  } kIndicators[] = {{ID_INDICATOR_EXT, "EXT"}, {ID_INDICATOR_CAPS, "CAP"}, {ID_INDICATOR_NUM, "NUM"},
-                     {ID_INDICATOR_SCRL, "SCRL"}, {ID_INDICATOR_OVR, "OVR"}, {ID_INDICATOR_REC, "REC"}};
+  } kIndicators[] = {{ID_INDICATOR_EXT, "EXT"},   {ID_INDICATOR_CAPS, "CAP"}, {ID_INDICATOR_NUM, "NUM"},
+                     {ID_INDICATOR_SCRL, "SCRL"}, {ID_INDICATOR_OVR, "OVR"},  {ID_INDICATOR_REC, "REC"}};
   for (const auto &i : kIndicators)
     if (i.id == id) {
       text = i.text;
@@ -92,16 +92,16 @@ public:
   {
     SetCheck(on);
     UINT state = Menu()->GetMenuState(m_nIndex, MF_BYPOSITION);
-    Menu()->ModifyMenu(m_nIndex, MF_BYPOSITION | (state & ~MF_RADIOCHECK & 0xFFFF) | (on ? MF_RADIOCHECK : 0),
-                       m_nID, Text());
+    Menu()->ModifyMenu(m_nIndex, MF_BYPOSITION | (state & ~MF_RADIOCHECK & 0xFFFF) | (on ? MF_RADIOCHECK : 0), m_nID,
+                       Text());
   }
   void SetText(const char *text) override
   {
     UINT state = Menu()->GetMenuState(m_nIndex, MF_BYPOSITION);
     if (state & MF_OWNERDRAW)
       return;
-    Menu()->ModifyMenu(m_nIndex, MF_BYPOSITION | MF_STRING | (state & (MF_GRAYED | MF_DISABLED | MF_CHECKED)),
-                       m_nID, text);
+    Menu()->ModifyMenu(m_nIndex, MF_BYPOSITION | MF_STRING | (state & (MF_GRAYED | MF_DISABLED | MF_CHECKED)), m_nID,
+                       text);
   }
 
 private:
@@ -246,13 +246,13 @@ int CStatusBar::NxBarHeight() const { return kStatusHeight; }
 // ---------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
-  ON_UPDATE_COMMAND_UI(ID_INDICATOR_CAPS, OnUpdateKeyIndicator)
-  ON_UPDATE_COMMAND_UI(ID_INDICATOR_NUM, OnUpdateKeyIndicator)
-  ON_UPDATE_COMMAND_UI(ID_INDICATOR_SCRL, OnUpdateKeyIndicator)
-  ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
-  ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarCheck)
-  ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateControlBarMenu)
-  ON_COMMAND_EX(ID_VIEW_TOOLBAR, OnBarCheck)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_CAPS, OnUpdateKeyIndicator)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_NUM, OnUpdateKeyIndicator)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_SCRL, OnUpdateKeyIndicator)
+ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
+ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarCheck)
+ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateControlBarMenu)
+ON_COMMAND_EX(ID_VIEW_TOOLBAR, OnBarCheck)
 END_MESSAGE_MAP()
 
 CFrameWnd::CFrameWnd() = default;
@@ -286,7 +286,8 @@ BOOL CFrameWnd::Create(const char *, const char *title, DWORD style, const RECT 
   if (rect.left == rectDefault.left)
     w->setGeometry(40, 40, 640, 480);
   else
-    w->setGeometry(rect.left, rect.top, std::max(1, int(rect.right - rect.left)), std::max(1, int(rect.bottom - rect.top)));
+    w->setGeometry(rect.left, rect.top, std::max(1, int(rect.right - rect.left)),
+                   std::max(1, int(rect.bottom - rect.top)));
   if (menuName) {
     auto menu = std::make_unique<CMenu>();
     if (IS_INTRESOURCE(menuName) && menu->LoadMenu(UINT(uintptr_t(menuName)))) {
@@ -358,10 +359,7 @@ CWnd *CFrameWnd::CreateView(CCreateContext *context, UINT id)
 
 CWnd *CFrameWnd::GetMessageBar() { return GetDlgItem(AFX_IDW_STATUS_BAR); }
 
-CControlBar *CFrameWnd::GetControlBar(UINT id)
-{
-  return DYNAMIC_DOWNCAST(CControlBar, GetDlgItem(int(id)));
-}
+CControlBar *CFrameWnd::GetControlBar(UINT id) { return DYNAMIC_DOWNCAST(CControlBar, GetDlgItem(int(id))); }
 
 void CFrameWnd::ShowControlBar(CControlBar *bar, BOOL show, BOOL)
 {

@@ -20,7 +20,6 @@
 #include "platform/qt/window.h"
 #include "platform/qt/winutil.h"
 
-
 class CFrameWnd;
 class CView;
 class CDocument;
@@ -94,12 +93,12 @@ public:
   // rect: screen position and size; rectDefault lets the layer choose.
   // menuName: a menu resource id (MAKEINTRESOURCE) or null.
   BOOL Create(const char *className, const char *title, DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-              const RECT &rect = rectDefault, CWnd *parent = nullptr, const char *menuName = nullptr,
-              DWORD exStyle = 0, CCreateContext *context = nullptr);
+              const RECT &rect = rectDefault, CWnd *parent = nullptr, const char *menuName = nullptr, DWORD exStyle = 0,
+              CCreateContext *context = nullptr);
   // Creates the frame from resource id: the title is the first part of the
   // id's string (up to '\n'), the menu and accelerators those of the id.
-  virtual BOOL LoadFrame(UINT resourceId, DWORD style = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
-                         CWnd *parent = nullptr, CCreateContext *context = nullptr);
+  virtual BOOL LoadFrame(UINT resourceId, DWORD style = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, CWnd *parent = nullptr,
+                         CCreateContext *context = nullptr);
   BOOL LoadAccelTable(UINT resourceId);
 
   // The message pane of the status bar (pane 0).

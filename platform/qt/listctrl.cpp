@@ -13,9 +13,9 @@ QWidget *NxCreateListViewWidget(QWidget *host, DWORD style, QWidget **input)
   return view;
 }
 
-#define LV_OR(failure)             \
-  ListView *v = View(m_hWnd);      \
-  if (!v)                          \
+#define LV_OR(failure)                                                                                                 \
+  ListView *v = View(m_hWnd);                                                                                          \
+  if (!v)                                                                                                              \
     return failure;
 
 BOOL CListCtrl::Create(DWORD style, const RECT &rect, CWnd *parent, UINT id)
@@ -58,7 +58,9 @@ BOOL CListCtrl::SetColumnWidth(int column, int width)
   if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER) {
     // The widest text of the column (a virtual list measures the rows in sight only).
     QFontMetrics fm(v->font());
-    int widest = width == LVSCW_AUTOSIZE_USEHEADER ? fm.horizontalAdvance(NxQStr(v->m_columns[size_t(column)].title.c_str())) : 0;
+    int widest = width == LVSCW_AUTOSIZE_USEHEADER
+                     ? fm.horizontalAdvance(NxQStr(v->m_columns[size_t(column)].title.c_str()))
+                     : 0;
     int first = v->Virtual() ? v->Top() : 0;
     int last = v->Virtual() ? std::min(v->Count(), first + v->PerPage() + 1) : v->Count();
     for (int i = first; i < last; ++i)
@@ -343,7 +345,10 @@ BOOL CListCtrl::SetCheck(int item, BOOL check)
   return SetItemState(item, INDEXTOSTATEIMAGEMASK(check ? 2 : 1), LVIS_STATEIMAGEMASK);
 }
 
-BOOL CListCtrl::GetCheck(int item) const { return ((GetItemState(item, LVIS_STATEIMAGEMASK) >> 12) == 2) ? TRUE : FALSE; }
+BOOL CListCtrl::GetCheck(int item) const
+{
+  return ((GetItemState(item, LVIS_STATEIMAGEMASK) >> 12) == 2) ? TRUE : FALSE;
+}
 
 DWORD CListCtrl::SetExtendedStyle(DWORD exStyle)
 {

@@ -98,12 +98,24 @@ enum : UINT { ODT_LISTVIEW = 102 };
 
 // Notification codes (negative numbers, as the system's).
 enum : UINT {
-  NM_CLICK = 0u - 2u, NM_DBLCLK = 0u - 3u, NM_RETURN = 0u - 4u, NM_RCLICK = 0u - 5u,
-  NM_SETFOCUS = 0u - 7u, NM_KILLFOCUS = 0u - 8u,
-  LVN_ITEMCHANGING = 0u - 100u, LVN_ITEMCHANGED = 0u - 101u, LVN_INSERTITEM = 0u - 102u,
-  LVN_DELETEITEM = 0u - 103u, LVN_DELETEALLITEMS = 0u - 104u, LVN_COLUMNCLICK = 0u - 108u,
-  LVN_BEGINDRAG = 0u - 109u, LVN_BEGINRDRAG = 0u - 111u, LVN_GETDISPINFO = 0u - 150u,
-  LVN_KEYDOWN = 0u - 155u, LVN_BEGINLABELEDIT = 0u - 105u, LVN_ENDLABELEDIT = 0u - 106u,
+  NM_CLICK = 0u - 2u,
+  NM_DBLCLK = 0u - 3u,
+  NM_RETURN = 0u - 4u,
+  NM_RCLICK = 0u - 5u,
+  NM_SETFOCUS = 0u - 7u,
+  NM_KILLFOCUS = 0u - 8u,
+  LVN_ITEMCHANGING = 0u - 100u,
+  LVN_ITEMCHANGED = 0u - 101u,
+  LVN_INSERTITEM = 0u - 102u,
+  LVN_DELETEITEM = 0u - 103u,
+  LVN_DELETEALLITEMS = 0u - 104u,
+  LVN_COLUMNCLICK = 0u - 108u,
+  LVN_BEGINDRAG = 0u - 109u,
+  LVN_BEGINRDRAG = 0u - 111u,
+  LVN_GETDISPINFO = 0u - 150u,
+  LVN_KEYDOWN = 0u - 155u,
+  LVN_BEGINLABELEDIT = 0u - 105u,
+  LVN_ENDLABELEDIT = 0u - 106u,
 };
 // Arrange.
 inline constexpr UINT LVA_DEFAULT = 0x0000;

@@ -249,8 +249,8 @@ public:
     if (!Virtual()) {
       const Row &r = m_rows[size_t(row)];
       // A row whose label the parent gives has it give every column.
-      bool ask = size_t(column) < r.callback.size() ? bool(r.callback[size_t(column)])
-                                                    : !r.callback.empty() && r.callback[0];
+      bool ask =
+          size_t(column) < r.callback.size() ? bool(r.callback[size_t(column)]) : !r.callback.empty() && r.callback[0];
       if (!ask)
         return size_t(column) < r.texts.size() ? CString(std::string_view(r.texts[size_t(column)])) : CString();
     }
@@ -295,8 +295,8 @@ public:
 
   QRect RowRect(int i) const  // client coordinates
   {
-    return QRect(-horizontalScrollBar()->value(), ViewTop() + (i - Top()) * m_rowHeight,
-                 std::max(TotalWidth(), 1), m_rowHeight);
+    return QRect(-horizontalScrollBar()->value(), ViewTop() + (i - Top()) * m_rowHeight, std::max(TotalWidth(), 1),
+                 m_rowHeight);
   }
 
   int RowAtViewportY(int y) const
@@ -368,10 +368,7 @@ public:
     return QRect(p, QSize(width, m_rowHeight));
   }
   // In client coordinates (the viewport's top left is the client's here).
-  QRect ClientItemRect(int i, int code) const
-  {
-    return ViewItemRect(i, code).translated(viewport()->pos() - Origin());
-  }
+  QRect ClientItemRect(int i, int code) const { return ViewItemRect(i, code).translated(viewport()->pos() - Origin()); }
   // The row under a viewport point, in any view.
   int RowAt(const QPoint &vp) const
   {
@@ -512,10 +509,13 @@ public:
     m_editRow = row;
     m_editor = new LabelEditor(viewport(), [self](bool accept) {
       if (self)
-        QMetaObject::invokeMethod(self, [self, accept] {
-          if (self)
-            self->EndEdit(accept);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self,
+            [self, accept] {
+              if (self)
+                self->EndEdit(accept);
+            },
+            Qt::QueuedConnection);
     });
     QRect label = (Report() ? LabelRect(row) : ClientItemRect(row, LVIR_LABEL)).translated(-viewport()->pos());
     m_editor->setGeometry(label.adjusted(0, 0, 0, 0));
@@ -737,15 +737,16 @@ protected:
   {
     NMLVKEYDOWN nm{};
     int key = event->key();
-    nm.wVKey = WORD(key == Qt::Key_Up     ? VK_UP
-                    : key == Qt::Key_Down ? VK_DOWN
-                    : key == Qt::Key_Home ? VK_HOME
-                    : key == Qt::Key_End  ? VK_END
-                    : key == Qt::Key_Space ? VK_SPACE
-                    : key == Qt::Key_Delete ? VK_DELETE
-                    : key == Qt::Key_PageUp ? VK_PRIOR
-                    : key == Qt::Key_PageDown ? VK_NEXT
-                    : (key >= Qt::Key_A && key <= Qt::Key_Z) ? UINT(key) : 0u);
+    nm.wVKey = WORD(key == Qt::Key_Up                        ? VK_UP
+                    : key == Qt::Key_Down                    ? VK_DOWN
+                    : key == Qt::Key_Home                    ? VK_HOME
+                    : key == Qt::Key_End                     ? VK_END
+                    : key == Qt::Key_Space                   ? VK_SPACE
+                    : key == Qt::Key_Delete                  ? VK_DELETE
+                    : key == Qt::Key_PageUp                  ? VK_PRIOR
+                    : key == Qt::Key_PageDown                ? VK_NEXT
+                    : (key >= Qt::Key_A && key <= Qt::Key_Z) ? UINT(key)
+                                                             : 0u);
     QPointer<ListView> self(this);
     NxNotifyOwner(Rec(), NX_TRIG_USER_KEY, &nm.hdr);
     if (!self || Count() == 0)
@@ -828,8 +829,9 @@ protected:
     QRect icon = ViewItemRect(i, LVIR_ICON).translated(shift), label = ViewItemRect(i, LVIR_LABEL).translated(shift);
     int which = ViewKind() == LVS_ICON ? LVSIL_NORMAL : LVSIL_SMALL;
     if (const QImage *img = NxImageListImage(m_images[which], Image(i)))
-      p.drawImage(QPoint(icon.left() + (icon.width() - img->width()) / 2, icon.top() + (icon.height() - img->height()) / 2),
-                  *img);
+      p.drawImage(
+          QPoint(icon.left() + (icon.width() - img->width()) / 2, icon.top() + (icon.height() - img->height()) / 2),
+          *img);
     QString text = NxQStr(Text(i, 0));
     bool big = ViewKind() == LVS_ICON;
     if (hilite)

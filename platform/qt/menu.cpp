@@ -29,7 +29,7 @@ struct NxMenuRec {
   std::vector<NxMenuItem> items;
   NxMenuRec *parent = nullptr;  // the menu holding this one as a sub-menu
   bool popupKind = false;
-  CMenu *attached = nullptr;      // the program object over it
+  CMenu *attached = nullptr;       // the program object over it
   std::unique_ptr<CMenu> wrapper;  // FromHandle's lasting one
 
   NxMenuRec() = default;
@@ -491,9 +491,16 @@ QPixmap OwnerDrawn(HMENU rec, const NxMenuItem &item, CWnd *owner, bool selected
   int w = std::clamp(int(mis.itemWidth), 1, 2000), h = std::clamp(int(mis.itemHeight), 1, 400);
   CDC dc;
   NxCreateImageDC(dc, w, h, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-  DRAWITEMSTRUCT dis{ODT_MENU, 0, item.id, ODA_DRAWENTIRE,
-                     UINT((selected ? UINT(ODS_SELECTED) : 0u) | ((item.flags & MF_GRAYED) ? UINT(ODS_GRAYED | ODS_DISABLED) : 0u)),
-                     owner ? owner->m_hWnd : nullptr, dc.m_hDC, RECT{0, 0, w, h}, item.data};
+  DRAWITEMSTRUCT dis{
+      ODT_MENU,
+      0,
+      item.id,
+      ODA_DRAWENTIRE,
+      UINT((selected ? UINT(ODS_SELECTED) : 0u) | ((item.flags & MF_GRAYED) ? UINT(ODS_GRAYED | ODS_DISABLED) : 0u)),
+      owner ? owner->m_hWnd : nullptr,
+      dc.m_hDC,
+      RECT{0, 0, w, h},
+      item.data};
   menu->DrawItem(&dis);
   QImage *img = NxDcImage(dc);
   return img ? QPixmap::fromImage(*img) : QPixmap();

@@ -121,8 +121,7 @@ int NxFindText(const QStringList &texts, int startAfter, const char *text, bool 
   for (int k = 0; k < n; ++k) {
     int i = (start + k) % n;
     const QString &t = texts[i];
-    bool match = exact ? QString::compare(t, want, Qt::CaseInsensitive) == 0
-                       : t.startsWith(want, Qt::CaseInsensitive);
+    bool match = exact ? QString::compare(t, want, Qt::CaseInsensitive) == 0 : t.startsWith(want, Qt::CaseInsensitive);
     if (match)
       return i;
   }

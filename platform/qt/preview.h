@@ -14,7 +14,9 @@ class CView;
 
 // The preview window's buttons.
 enum : UINT {
-  NX_ID_PREVIEW_CLOSE = 0xE300, NX_ID_PREVIEW_NEXT = 0xE302, NX_ID_PREVIEW_PREV = 0xE303,
+  NX_ID_PREVIEW_CLOSE = 0xE300,
+  NX_ID_PREVIEW_NEXT = 0xE302,
+  NX_ID_PREVIEW_PREV = 0xE303,
   NX_ID_PREVIEW_PRINT = 0xE304,
 };
 
@@ -45,11 +47,13 @@ public:
 private:
   friend class CView;
 
-// The preview window's buttons.
-enum : UINT {
-  NX_ID_PREVIEW_CLOSE = 0xE300, NX_ID_PREVIEW_NEXT = 0xE302, NX_ID_PREVIEW_PREV = 0xE303,
-  NX_ID_PREVIEW_PRINT = 0xE304,
-};
+  // The preview window's buttons.
+  enum : UINT {
+    NX_ID_PREVIEW_CLOSE = 0xE300,
+    NX_ID_PREVIEW_NEXT = 0xE302,
+    NX_ID_PREVIEW_PREV = 0xE303,
+    NX_ID_PREVIEW_PRINT = 0xE304,
+  };
   struct Impl;
   CPreviewView(CView *view, std::unique_ptr<CPrintInfo> info);
   BOOL Open();
@@ -61,6 +65,6 @@ enum : UINT {
   std::unique_ptr<CPrintInfo> m_info;
   std::unique_ptr<Impl> m_impl;
   UINT m_page = 0;
-  UINT m_known = 0;     // pages known to exist
-  bool m_ended = false; // m_known is the count
+  UINT m_known = 0;      // pages known to exist
+  bool m_ended = false;  // m_known is the count
 };

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr int kDpi = 150;             // the printer DC's resolution
-constexpr int kPageWidth = 1240;      // A4 at that resolution
+constexpr int kDpi = 150;         // the printer DC's resolution
+constexpr int kPageWidth = 1240;  // A4 at that resolution
 constexpr int kPageHeight = 1754;
 
 struct Job {
@@ -154,8 +154,8 @@ INT_PTR CPrintDialog::DoModal()
     fprintf(stderr, "print dialog refused: nobody can answer it on the offscreen platform\n");
   } else {
     NxPumpScope scope(NX_MSG_ALL, false);
-    QString path = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Print to PDF"), QString(),
-                                                QStringLiteral("PDF (*.pdf)"));
+    QString path =
+        QFileDialog::getSaveFileName(nullptr, QStringLiteral("Print to PDF"), QString(), QStringLiteral("PDF (*.pdf)"));
     if (!path.isEmpty()) {
       if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         path += QStringLiteral(".pdf");

@@ -26,7 +26,10 @@ public:
   int Clamp(long v) const { return int(std::clamp<long>(v, lower, std::max(lower, upper))); }
 };
 
-ProgressWidget *Bar(HWND h) { return h && h->kind == NX_CTL_PROGRESS ? dynamic_cast<ProgressWidget *>(h->widget) : nullptr; }
+ProgressWidget *Bar(HWND h)
+{
+  return h && h->kind == NX_CTL_PROGRESS ? dynamic_cast<ProgressWidget *>(h->widget) : nullptr;
+}
 
 }  // namespace
 
@@ -63,7 +66,7 @@ LRESULT NxProgressMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
   case PBM_SETPOS:
   case PBM_DELTAPOS:
   case PBM_STEPIT: {
-    long next = message == PBM_SETPOS ? long(int(wParam))
+    long next = message == PBM_SETPOS     ? long(int(wParam))
                 : message == PBM_DELTAPOS ? long(b->pos) + int(wParam)
                                           : long(b->pos) + b->step;
     if (message == PBM_STEPIT && b->upper > b->lower && next > b->upper)
@@ -78,10 +81,8 @@ LRESULT NxProgressMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
     b->step = int(wParam);
     return before;
   }
-  case PBM_GETPOS:
-    return b->pos;
-  default:
-    return 0;
+  case PBM_GETPOS: return b->pos;
+  default: return 0;
   }
 }
 

@@ -81,8 +81,7 @@ CPropertySheet::CPropertySheet(UINT captionId, CWnd *parent, UINT selectPage)
 
 CPropertySheet::CPropertySheet(const char *caption, CWnd *parent, UINT selectPage)
     : m_caption(caption), m_parent(parent), m_startPage(selectPage)
-{
-}
+{}
 
 CPropertySheet::~CPropertySheet()
 {
@@ -411,9 +410,7 @@ BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam)
     EndDialog(IDCANCEL);
     return TRUE;
   }
-  case ID_APPLY_NOW:
-    Apply();
-    return TRUE;
+  case ID_APPLY_NOW: Apply(); return TRUE;
   case ID_WIZBACK:
   case ID_WIZNEXT:
     if (IsWizard())
@@ -423,10 +420,8 @@ BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam)
     if (IsWizard() && GetActivePage() && GetActivePage()->OnWizardFinish() && !m_ended)
       EndDialog(ID_WIZFINISH);
     return TRUE;
-  case IDHELP:
-    return TRUE;
-  default:
-    return CWnd::OnCommand(wParam, lParam);
+  case IDHELP: return TRUE;
+  default: return CWnd::OnCommand(wParam, lParam);
   }
 }
 

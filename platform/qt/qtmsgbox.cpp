@@ -15,10 +15,13 @@ namespace {
 // ours, else the main window, else none. A destroyed window's widget lingers
 // until its deferred deletion and must never become a parent: it would take
 // the box with it.
-QWidget *BoxParent() {
-  if (QWidget *active = QApplication::activeWindow(); active && NxRecOf(active)) return active;
+QWidget *BoxParent()
+{
+  if (QWidget *active = QApplication::activeWindow(); active && NxRecOf(active))
+    return active;
   CWnd *main = AfxGetMainWnd();
-  if (main && main->m_hWnd && main->m_hWnd->widget) return main->m_hWnd->widget->window();
+  if (main && main->m_hWnd && main->m_hWnd->widget)
+    return main->m_hWnd->widget->window();
   return nullptr;
 }
 
@@ -29,7 +32,8 @@ struct ButtonMap {
 
 class QtMessageBoxService : public NxMessageBoxService {
 public:
-  int Show(const char *text, const char *caption, UINT type) override {
+  int Show(const char *text, const char *caption, UINT type) override
+  {
     // The box lives on the heap: its parent may still go while it is open
     // (the loop below runs deferred deletions), and a parent deletes its
     // children. The guard tells whether it is still ours to delete.
@@ -41,11 +45,11 @@ public:
     box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromLocal8Bit(text ? text : ""));
     switch (type & MB_ICONMASK) {
-      case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
-      case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-      case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-      case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
-      default: break;
+    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
+    default: break;
     }
     static const ButtonMap all[] = {
         {QMessageBox::Ok, IDOK},       {QMessageBox::Cancel, IDCANCEL}, {QMessageBox::Abort, IDABORT},
@@ -53,16 +57,20 @@ public:
         {QMessageBox::No, IDNO},
     };
     // The buttons in the order the button set lists them.
-    static const int order[][3] = {{IDOK, 0, 0},          {IDOK, IDCANCEL, 0},    {IDABORT, IDRETRY, IDIGNORE},
-                                   {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, 0},     {IDRETRY, IDCANCEL, 0}};
+    static const int order[][3] = {
+        {IDOK, 0, 0},     {IDOK, IDCANCEL, 0},   {IDABORT, IDRETRY, IDIGNORE}, {IDYES, IDNO, IDCANCEL},
+        {IDYES, IDNO, 0}, {IDRETRY, IDCANCEL, 0}};
     UINT set = type & MB_TYPEMASK;
-    if (set > MB_RETRYCANCEL) set = MB_OK;
+    if (set > MB_RETRYCANCEL)
+      set = MB_OK;
     int def = NxDefaultButton(type);
     for (int id : order[set]) {
       for (const ButtonMap &b : all) {
-        if (b.id != id || !id) continue;
+        if (b.id != id || !id)
+          continue;
         QPushButton *button = box.addButton(b.qt);
-        if (id == def) box.setDefaultButton(button);
+        if (id == def)
+          box.setDefaultButton(button);
       }
     }
     // A foreign loop: queued messages (socket notices, timers) still arrive.
@@ -72,10 +80,12 @@ public:
     if (guard) {
       QAbstractButton *clicked = box.clickedButton();
       for (const ButtonMap &b : all)
-        if (clicked && box.standardButton(clicked) == b.qt) answer = b.id;
+        if (clicked && box.standardButton(clicked) == b.qt)
+          answer = b.id;
       delete guard.data();
     }
-    if (answer) return answer;
+    if (answer)
+      return answer;
     // Closed without a button (Escape): Cancel when offered, else the default.
     return NxButtonOffered(type, IDCANCEL) ? IDCANCEL : def;
   }

@@ -15,23 +15,29 @@
 
 namespace {
 
-QEventLoop::ProcessEventsFlags flagsFor(UINT mask) {
+QEventLoop::ProcessEventsFlags flagsFor(UINT mask)
+{
   QEventLoop::ProcessEventsFlags f = QEventLoop::AllEvents;
-  if (!(mask & NX_MSG_INPUT)) f |= QEventLoop::ExcludeUserInputEvents;
+  if (!(mask & NX_MSG_INPUT))
+    f |= QEventLoop::ExcludeUserInputEvents;
   return f;
 }
 
 class QtDriver : public NxQueueDriver {
 public:
-  void Poll(UINT mask) override {
-    if (!onUiThread()) return;
+  void Poll(UINT mask) override
+  {
+    if (!onUiThread())
+      return;
     // Qt's handlers post to our queue; our own loop dispatches what it allows.
     NxPumpScope scope(mask);
     QCoreApplication::processEvents(flagsFor(mask));
   }
 
-  void Wait(UINT mask, int64_t timeoutMs) override {
-    if (!onUiThread()) return;
+  void Wait(UINT mask, int64_t timeoutMs) override
+  {
+    if (!onUiThread())
+      return;
     NxPumpScope scope(mask);
     QTimer timer;
     if (timeoutMs >= 0) {
@@ -41,19 +47,25 @@ public:
     QCoreApplication::processEvents(flagsFor(mask) | QEventLoop::WaitForMoreEvents);
   }
 
-  void Wake() override {
-    if (QAbstractEventDispatcher *d = m_dispatcher.load()) d->wakeUp();
+  void Wake() override
+  {
+    if (QAbstractEventDispatcher *d = m_dispatcher.load())
+      d->wakeUp();
     // A clock move or a new timer may make a timer due inside a foreign loop.
     Posted();
   }
 
-  void Posted() override {
+  void Posted() override
+  {
     QCoreApplication *app = QCoreApplication::instance();
-    if (!app || m_drainQueued.exchange(true)) return;
-    QMetaObject::invokeMethod(app, [this] { drain(); }, Qt::QueuedConnection);
+    if (!app || m_drainQueued.exchange(true))
+      return;
+    QMetaObject::invokeMethod(
+        app, [this] { drain(); }, Qt::QueuedConnection);
   }
 
-  void attach() {
+  void attach()
+  {
     QCoreApplication *app = QCoreApplication::instance();
     m_dispatcher = app ? QAbstractEventDispatcher::instance(app->thread()) : nullptr;
   }
@@ -61,12 +73,15 @@ public:
 private:
   // Runs on the UI thread: delivers what a foreign loop may see, then keeps
   // our timers alive there by waking up when the next one is due.
-  void drain() {
+  void drain()
+  {
     m_drainQueued = false;
     NxDrainForeign();
-    if (!NxDrainAllowed() || !(NxDrainAllowed() & NX_MSG_TIMER) || NxGetClock()->IsManual()) return;
+    if (!NxDrainAllowed() || !(NxDrainAllowed() & NX_MSG_TIMER) || NxGetClock()->IsManual())
+      return;
     int64_t due = NxTimersNextDue();
-    if (due < 0) return;
+    if (due < 0)
+      return;
     if (!m_timerWake) {
       m_timerWake = new QTimer(QCoreApplication::instance());
       m_timerWake->setSingleShot(true);
@@ -77,7 +92,8 @@ private:
   }
 
   QTimer *m_timerWake = nullptr;
-  static bool onUiThread() {
+  static bool onUiThread()
+  {
     QCoreApplication *app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
   }
@@ -90,8 +106,10 @@ bool g_installed = false;
 
 }  // namespace
 
-void NxQtInstallQueueDriver() {
-  if (!QCoreApplication::instance()) return;
+void NxQtInstallQueueDriver()
+{
+  if (!QCoreApplication::instance())
+    return;
   g_driver.attach();
   if (!g_installed) {
     g_installed = true;
@@ -99,7 +117,8 @@ void NxQtInstallQueueDriver() {
   }
 }
 
-void NxQtEnsureApplication() {
+void NxQtEnsureApplication()
+{
   if (!QCoreApplication::instance()) {
     if (!getenv("QT_QPA_PLATFORM") && !getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY"))
       setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -52,8 +52,7 @@ int TriggerOf(int action)
 
 // The slider or scroll bar of either control. holds: a scroll bar, whose
 // position is the program's (pos); a trackbar's position is Qt's value.
-template <class Base>
-class ThumbWidget : public Base {
+template <class Base> class ThumbWidget : public Base {
 public:
   ThumbWidget(QWidget *host, Qt::Orientation o, bool holds) : Base(o, host), m_holds(holds)
   {
@@ -87,8 +86,7 @@ public:
     m_sync = false;
   }
   // Program calls on a trackbar go to Qt's widget without notices.
-  template <class F>
-  void Quietly(F f)
+  template <class F> void Quietly(F f)
   {
     m_sync = true;
     f();
@@ -112,15 +110,16 @@ public:
     case SB_LINEDOWN: {
       if (!m_holds)
         return false;
-      QRect r = this->style()->subControlRect(cc, &opt, part == SB_LINEUP ? QStyle::SC_ScrollBarSubLine
-                                                                          : QStyle::SC_ScrollBarAddLine, this);
+      QRect r = this->style()->subControlRect(
+          cc, &opt, part == SB_LINEUP ? QStyle::SC_ScrollBarSubLine : QStyle::SC_ScrollBarAddLine, this);
       at = r.center();
       return r.isValid();
     }
     case SB_PAGEUP:
     case SB_PAGEDOWN: {
       // Halfway between the thumb and the end of the track on that side.
-      QRect groove = this->style()->subControlRect(cc, &opt, m_holds ? QStyle::SC_ScrollBarGroove : QStyle::SC_SliderGroove, this);
+      QRect groove =
+          this->style()->subControlRect(cc, &opt, m_holds ? QStyle::SC_ScrollBarGroove : QStyle::SC_SliderGroove, this);
       bool before = part == SB_PAGEUP;
       if (!m_holds && this->invertedAppearance() != (this->orientation() == Qt::Vertical))
         before = !before;  // a slider whose values run the other way on screen
@@ -133,9 +132,7 @@ public:
       at = QPoint(thumb.center().x(), y);
       return before ? thumb.top() - groove.top() > 1 : groove.bottom() - thumb.bottom() > 1;
     }
-    case SB_THUMBTRACK:
-      at = thumb.center();
-      return thumb.isValid();
+    case SB_THUMBTRACK: at = thumb.center(); return thumb.isValid();
     case SB_THUMBPOSITION: {
       // The thumb as the style would place it at value.
       opt.sliderPosition = value;
@@ -225,8 +222,14 @@ private:
 using SliderWidget = ThumbWidget<QSlider>;
 using ScrollWidget = ThumbWidget<QScrollBar>;
 
-SliderWidget *Slider(HWND h) { return h && h->kind == NX_CTL_TRACKBAR ? dynamic_cast<SliderWidget *>(h->widget) : nullptr; }
-ScrollWidget *Bar(HWND h) { return h && h->kind == NX_CTL_SCROLLBAR ? dynamic_cast<ScrollWidget *>(h->widget) : nullptr; }
+SliderWidget *Slider(HWND h)
+{
+  return h && h->kind == NX_CTL_TRACKBAR ? dynamic_cast<SliderWidget *>(h->widget) : nullptr;
+}
+ScrollWidget *Bar(HWND h)
+{
+  return h && h->kind == NX_CTL_SCROLLBAR ? dynamic_cast<ScrollWidget *>(h->widget) : nullptr;
+}
 
 void ShowTicks(SliderWidget *s, DWORD style, int frequency)
 {
@@ -234,7 +237,7 @@ void ShowTicks(SliderWidget *s, DWORD style, int frequency)
     s->setTickPosition(QSlider::NoTicks);
     return;
   }
-  s->setTickPosition((style & TBS_BOTH) ? QSlider::TicksBothSides
+  s->setTickPosition((style & TBS_BOTH)  ? QSlider::TicksBothSides
                      : (style & TBS_TOP) ? QSlider::TicksAbove
                                          : QSlider::TicksBelow);
   s->setTickInterval(std::max(1, frequency));
@@ -287,18 +290,22 @@ LRESULT NxTrackbarMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
     case TBM_GETRANGEMIN: result = s->minimum(); break;
     case TBM_GETRANGEMAX: result = s->maximum(); break;
     case TBM_SETPOS: s->setValue(int(lParam)); break;
-    case TBM_SETRANGE:
-      s->setRange(short(LOWORD(uintptr_t(lParam))), short(HIWORD(uintptr_t(lParam))));
-      break;
+    case TBM_SETRANGE: s->setRange(short(LOWORD(uintptr_t(lParam))), short(HIWORD(uintptr_t(lParam)))); break;
     case TBM_SETRANGEMIN: s->setMinimum(std::min(int(lParam), s->maximum())); break;
     case TBM_SETRANGEMAX: s->setMaximum(std::max(int(lParam), s->minimum())); break;
     case TBM_SETTICFREQ:
       s->setProperty("nxTicFreq", int(wParam));
       ShowTicks(s, h->style, int(wParam));
       break;
-    case TBM_SETPAGESIZE: result = s->pageStep(); s->setPageStep(int(lParam)); break;
+    case TBM_SETPAGESIZE:
+      result = s->pageStep();
+      s->setPageStep(int(lParam));
+      break;
     case TBM_GETPAGESIZE: result = s->pageStep(); break;
-    case TBM_SETLINESIZE: result = s->singleStep(); s->setSingleStep(int(lParam)); break;
+    case TBM_SETLINESIZE:
+      result = s->singleStep();
+      s->setSingleStep(int(lParam));
+      break;
     case TBM_GETLINESIZE: result = s->singleStep(); break;
     default: break;
     }
@@ -321,8 +328,7 @@ LRESULT NxScrollBarMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
     NxNotifyParent(h, NX_TRIG_SET_POS);
     return old;
   }
-  case SBM_GETPOS:
-    return b->pos;
+  case SBM_GETPOS: return b->pos;
   case SBM_SETRANGE:
     b->lower = int(wParam);
     b->upper = int(lParam);
@@ -369,8 +375,7 @@ LRESULT NxScrollBarMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
       info->nTrackPos = b->isSliderDown() ? b->sliderPosition() : b->pos;
     return TRUE;
   }
-  default:
-    return 0;
+  default: return 0;
   }
 }
 
@@ -389,8 +394,14 @@ void CSliderCtrl::SetRange(int minimum, int maximum, BOOL)
   SendMessage(TBM_SETRANGEMAX, FALSE, LPARAM(maximum));
   SendMessage(TBM_SETRANGEMIN, FALSE, LPARAM(minimum));
 }
-void CSliderCtrl::SetRangeMin(int minimum, BOOL redraw) { SendMessage(TBM_SETRANGEMIN, WPARAM(redraw), LPARAM(minimum)); }
-void CSliderCtrl::SetRangeMax(int maximum, BOOL redraw) { SendMessage(TBM_SETRANGEMAX, WPARAM(redraw), LPARAM(maximum)); }
+void CSliderCtrl::SetRangeMin(int minimum, BOOL redraw)
+{
+  SendMessage(TBM_SETRANGEMIN, WPARAM(redraw), LPARAM(minimum));
+}
+void CSliderCtrl::SetRangeMax(int maximum, BOOL redraw)
+{
+  SendMessage(TBM_SETRANGEMAX, WPARAM(redraw), LPARAM(maximum));
+}
 void CSliderCtrl::GetRange(int &minimum, int &maximum) const
 {
   minimum = GetRangeMin();

@@ -48,10 +48,18 @@ protected:
       int s = std::max(2, std::min(half.width(), half.height()) / 4);
       QPolygon tri;
       switch (dir) {
-      case 0: tri << QPoint(c.x() - s, c.y() + s / 2) << QPoint(c.x() + s, c.y() + s / 2) << QPoint(c.x(), c.y() - s / 2); break;
-      case 1: tri << QPoint(c.x() - s, c.y() - s / 2) << QPoint(c.x() + s, c.y() - s / 2) << QPoint(c.x(), c.y() + s / 2); break;
-      case 2: tri << QPoint(c.x() + s / 2, c.y() - s) << QPoint(c.x() + s / 2, c.y() + s) << QPoint(c.x() - s / 2, c.y()); break;
-      default: tri << QPoint(c.x() - s / 2, c.y() - s) << QPoint(c.x() - s / 2, c.y() + s) << QPoint(c.x() + s / 2, c.y()); break;
+      case 0:
+        tri << QPoint(c.x() - s, c.y() + s / 2) << QPoint(c.x() + s, c.y() + s / 2) << QPoint(c.x(), c.y() - s / 2);
+        break;
+      case 1:
+        tri << QPoint(c.x() - s, c.y() - s / 2) << QPoint(c.x() + s, c.y() - s / 2) << QPoint(c.x(), c.y() + s / 2);
+        break;
+      case 2:
+        tri << QPoint(c.x() + s / 2, c.y() - s) << QPoint(c.x() + s / 2, c.y() + s) << QPoint(c.x() - s / 2, c.y());
+        break;
+      default:
+        tri << QPoint(c.x() - s / 2, c.y() - s) << QPoint(c.x() - s / 2, c.y() + s) << QPoint(c.x() + s / 2, c.y());
+        break;
       }
       p.drawPolygon(tri);
     };
@@ -74,7 +82,10 @@ private:
 
 SpinWidget *Spin(HWND h) { return h && h->kind == NX_CTL_SPIN ? dynamic_cast<SpinWidget *>(h->widget) : nullptr; }
 
-int Clamp(const SpinWidget *s, int v) { return std::clamp(v, std::min(s->lower, s->upper), std::max(s->lower, s->upper)); }
+int Clamp(const SpinWidget *s, int v)
+{
+  return std::clamp(v, std::min(s->lower, s->upper), std::max(s->lower, s->upper));
+}
 
 HWND BuddyRec(const SpinWidget *s) { return s && s->buddy ? NxRecOf(s->buddy) : nullptr; }
 
@@ -206,8 +217,7 @@ LRESULT NxSpinMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
     s->upper = int(lParam);
     NxNotifyParent(h, NX_TRIG_SET_POS);
     return 0;
-  case UDM_GETRANGE:
-    return LRESULT(DWORD(MAKELONG(WORD(s->upper), WORD(s->lower))));
+  case UDM_GETRANGE: return LRESULT(DWORD(MAKELONG(WORD(s->upper), WORD(s->lower))));
   case UDM_GETRANGE32:
     if (wParam)
       *reinterpret_cast<int *>(wParam) = s->lower;
@@ -237,10 +247,8 @@ LRESULT NxSpinMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
     Align(h, s);
     return LRESULT(old);
   }
-  case UDM_GETBUDDY:
-    return LRESULT(BuddyRec(s));
-  default:
-    return 0;
+  case UDM_GETBUDDY: return LRESULT(BuddyRec(s));
+  default: return 0;
   }
 }
 

@@ -20,16 +20,23 @@ inline constexpr DWORD UDS_WRAP = 0x0001;
 inline constexpr DWORD UDS_SETBUDDYINT = 0x0002;
 inline constexpr DWORD UDS_ALIGNRIGHT = 0x0004;  // sits at the buddy's right edge, the buddy narrowed by its width
 inline constexpr DWORD UDS_ALIGNLEFT = 0x0008;
-inline constexpr DWORD UDS_AUTOBUDDY = 0x0010;   // the buddy is the control made just before it
-inline constexpr DWORD UDS_ARROWKEYS = 0x0020;   // the buddy's up and down keys step the control
-inline constexpr DWORD UDS_HORZ = 0x0040;        // arrows left and right (right is "up")
+inline constexpr DWORD UDS_AUTOBUDDY = 0x0010;  // the buddy is the control made just before it
+inline constexpr DWORD UDS_ARROWKEYS = 0x0020;  // the buddy's up and down keys step the control
+inline constexpr DWORD UDS_HORZ = 0x0040;       // arrows left and right (right is "up")
 inline constexpr DWORD UDS_NOTHOUSANDS = 0x0080;
 
 // Messages (the range's lower bound in the high word of UDM_SETRANGE's lParam).
 enum : UINT {
-  UDM_SETRANGE = 0x0465, UDM_GETRANGE = 0x0466, UDM_SETPOS = 0x0467, UDM_GETPOS = 0x0468,
-  UDM_SETBUDDY = 0x0469, UDM_GETBUDDY = 0x046A, UDM_SETRANGE32 = 0x046F, UDM_GETRANGE32 = 0x0470,
-  UDM_SETPOS32 = 0x0471, UDM_GETPOS32 = 0x0472,
+  UDM_SETRANGE = 0x0465,
+  UDM_GETRANGE = 0x0466,
+  UDM_SETPOS = 0x0467,
+  UDM_GETPOS = 0x0468,
+  UDM_SETBUDDY = 0x0469,
+  UDM_GETBUDDY = 0x046A,
+  UDM_SETRANGE32 = 0x046F,
+  UDM_GETRANGE32 = 0x0470,
+  UDM_SETPOS32 = 0x0471,
+  UDM_GETPOS32 = 0x0472,
 };
 
 enum : UINT { UDN_DELTAPOS = 0u - 722u };

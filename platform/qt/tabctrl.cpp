@@ -65,7 +65,8 @@ BOOL CTabCtrl::Create(DWORD style, const RECT &rect, CWnd *parent, UINT id)
   if (m_hWnd || !parent || !parent->m_hWnd || !parent->m_hWnd->widget)
     return FALSE;
   auto *w = new TabWidget(parent->m_hWnd->widget);
-  w->setGeometry(rect.left, rect.top, std::max(0, int(rect.right - rect.left)), std::max(0, int(rect.bottom - rect.top)));
+  w->setGeometry(rect.left, rect.top, std::max(0, int(rect.right - rect.left)),
+                 std::max(0, int(rect.bottom - rect.top)));
   w->bar->setGeometry(0, 0, w->width(), w->bar->sizeHint().height());
   HWND h = NxAttachWindow(w, this, parent->m_hWnd, id, 0, style);
   NxHookInput(h, w);
@@ -124,9 +125,9 @@ int CTabCtrl::InsertItem(int index, const TCITEM *item)
   index = std::min(index, w->bar->count());
   ++m_hWnd->programChange;
   int at = w->bar->insertTab(index, (item->mask & TCIF_TEXT) ? NxShownText(item->pszText) : QString());
-  w->bar->setTabData(at, QVariant::fromValue(QList<qlonglong>{
-                             qlonglong((item->mask & TCIF_IMAGE) ? item->iImage : -1),
-                             qlonglong((item->mask & TCIF_PARAM) ? item->lParam : 0)}));
+  w->bar->setTabData(at,
+                     QVariant::fromValue(QList<qlonglong>{qlonglong((item->mask & TCIF_IMAGE) ? item->iImage : -1),
+                                                          qlonglong((item->mask & TCIF_PARAM) ? item->lParam : 0)}));
   w->bar->setTabToolTip(at, NxQStr((item->mask & TCIF_TEXT) ? item->pszText : ""));
   --m_hWnd->programChange;
   return at;

@@ -20,7 +20,7 @@ struct NxToolBarResource {
   const char *bitmap;  // bitmap resource: the button pictures side by side
   int buttonWidth;
   int buttonHeight;
-  const UINT *ids;     // ID_SEPARATOR for a gap
+  const UINT *ids;  // ID_SEPARATOR for a gap
   int count;
 };
 void NxAddToolBarResources(const NxToolBarResource *bars, int count);

@@ -326,10 +326,13 @@ public:
     m_editNode = n;
     m_editor = new TreeLabelEditor(viewport(), [self](bool accept) {
       if (self)
-        QMetaObject::invokeMethod(self, [self, accept] {
-          if (self)
-            self->EndEdit(accept);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self,
+            [self, accept] {
+              if (self)
+                self->EndEdit(accept);
+            },
+            Qt::QueuedConnection);
     });
     m_editor->setGeometry(LabelLeft(n), RowTop(row), std::max(LabelWidth(n), 60), m_rowHeight);
     m_editor->setText(NxQStr(text.c_str()));
@@ -444,15 +447,16 @@ protected:
   {
     NMTVKEYDOWN nm{};
     int key = event->key();
-    nm.wVKey = WORD(key == Qt::Key_Up      ? VK_UP
-                    : key == Qt::Key_Down  ? VK_DOWN
-                    : key == Qt::Key_Left  ? VK_LEFT
-                    : key == Qt::Key_Right ? VK_RIGHT
-                    : key == Qt::Key_Home  ? VK_HOME
-                    : key == Qt::Key_End   ? VK_END
-                    : key == Qt::Key_Delete ? VK_DELETE
-                    : key == Qt::Key_Return ? VK_RETURN
-                    : (key >= Qt::Key_A && key <= Qt::Key_Z) ? UINT(key) : 0u);
+    nm.wVKey = WORD(key == Qt::Key_Up                        ? VK_UP
+                    : key == Qt::Key_Down                    ? VK_DOWN
+                    : key == Qt::Key_Left                    ? VK_LEFT
+                    : key == Qt::Key_Right                   ? VK_RIGHT
+                    : key == Qt::Key_Home                    ? VK_HOME
+                    : key == Qt::Key_End                     ? VK_END
+                    : key == Qt::Key_Delete                  ? VK_DELETE
+                    : key == Qt::Key_Return                  ? VK_RETURN
+                    : (key >= Qt::Key_A && key <= Qt::Key_Z) ? UINT(key)
+                                                             : 0u);
     QPointer<TreeView> self(this);
     NxNotifyOwner(Rec(), NX_TRIG_USER_KEY, &nm.hdr);
     if (!self)
@@ -529,8 +533,8 @@ protected:
       if (const QImage *icon = NxImageListImage(m_images[TVSIL_NORMAL], image))
         p.drawImage(QPoint(IconLeft(n), top + (m_rowHeight - icon->height()) / 2), *icon);
       QRect label(LabelLeft(n), top, LabelWidth(n), m_rowHeight);
-      bool hilite = (n->state & TVIS_DROPHILITED) ||
-                    (n == m_caret && !m_drop && (focused || (m_style & TVS_SHOWSELALWAYS)));
+      bool hilite =
+          (n->state & TVIS_DROPHILITED) || (n == m_caret && !m_drop && (focused || (m_style & TVS_SHOWSELALWAYS)));
       if (hilite)
         p.fillRect(label, QColor(Rgb(GetSysColor(COLOR_HIGHLIGHT))));
       QFont f = font();
@@ -544,9 +548,9 @@ protected:
 
 TreeView *View(HWND h) { return h ? dynamic_cast<TreeView *>(h->widget) : nullptr; }
 
-#define TV_OR(failure)        \
-  TreeView *v = View(m_hWnd); \
-  if (!v)                     \
+#define TV_OR(failure)                                                                                                 \
+  TreeView *v = View(m_hWnd);                                                                                          \
+  if (!v)                                                                                                              \
     return failure;
 
 }  // namespace
@@ -573,8 +577,8 @@ HTREEITEM CTreeCtrl::InsertItem(const TVINSERTSTRUCT *insert)
                     insert->hInsertAfter);
 }
 
-HTREEITEM CTreeCtrl::InsertItem(UINT mask, const char *text, int image, int selectedImage, UINT state,
-                                UINT stateMask, LPARAM lParam, HTREEITEM parent, HTREEITEM after)
+HTREEITEM CTreeCtrl::InsertItem(UINT mask, const char *text, int image, int selectedImage, UINT state, UINT stateMask,
+                                LPARAM lParam, HTREEITEM parent, HTREEITEM after)
 {
   TV_OR(nullptr);
   NxTreeNode *p = v->ParentOf(parent);
@@ -600,11 +604,13 @@ HTREEITEM CTreeCtrl::InsertItem(UINT mask, const char *text, int image, int sele
   } else if (after == TVI_SORT) {
     QString mine = NxQStr(v->Text(n));
     at = 0;
-    while (at < siblings.size() && QString::compare(NxQStr(v->Text(siblings[at].get())), mine, Qt::CaseInsensitive) <= 0)
+    while (at < siblings.size() &&
+           QString::compare(NxQStr(v->Text(siblings[at].get())), mine, Qt::CaseInsensitive) <= 0)
       ++at;
   } else if (after != TVI_LAST && v->Live(after) && after->parent == p) {
     at = size_t(std::find_if(siblings.begin(), siblings.end(), [after](auto &c) { return c.get() == after; }) -
-                siblings.begin()) + 1;
+                siblings.begin()) +
+         1;
   }
   siblings.insert(siblings.begin() + long(at), std::move(node));
   v->m_live.insert(n);
@@ -1008,7 +1014,8 @@ BOOL CTreeCtrl::SortChildrenCB(const TVSORTCB *sort)
       size_t mid = std::min(lo + width, c.size()), hi = std::min(lo + 2 * width, c.size());
       size_t a = lo, b = mid, out = lo;
       while (a < mid && b < hi)
-        scratch[out++] = sort->lpfnCompare(c[b]->param, c[a]->param, sort->lParam) < 0 ? std::move(c[b++]) : std::move(c[a++]);
+        scratch[out++] =
+            sort->lpfnCompare(c[b]->param, c[a]->param, sort->lParam) < 0 ? std::move(c[b++]) : std::move(c[a++]);
       while (a < mid)
         scratch[out++] = std::move(c[a++]);
       while (b < hi)

@@ -23,8 +23,8 @@ CView::~CView()
     m_pDocument->RemoveView(this);
 }
 
-BOOL CView::Create(const char *className, const char *windowName, DWORD style, const RECT &rect, CWnd *parent,
-                   UINT id, void *context)
+BOOL CView::Create(const char *className, const char *windowName, DWORD style, const RECT &rect, CWnd *parent, UINT id,
+                   void *context)
 {
   auto *cc = static_cast<CCreateContext *>(context);
   if (cc && cc->m_pCurrentDoc)

@@ -14,7 +14,7 @@ CWinApp *g_app = nullptr;
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
-  ON_COMMAND(ID_APP_EXIT, OnAppExit)
+ON_COMMAND(ID_APP_EXIT, OnAppExit)
 END_MESSAGE_MAP()
 
 CWinApp *AfxGetApp() { return g_app; }
@@ -112,13 +112,9 @@ void CWinApp::ParseCommandLine(CCommandLineInfo &info)
 BOOL CWinApp::ProcessShellCommand(CCommandLineInfo &info)
 {
   switch (info.m_nShellCommand) {
-  case CCommandLineInfo::FileNew:
-    OnFileNew();
-    return AfxGetMainWnd() != nullptr;
-  case CCommandLineInfo::FileOpen:
-    return OpenDocumentFile(info.m_strFileName) != nullptr;
-  default:
-    return TRUE;
+  case CCommandLineInfo::FileNew: OnFileNew(); return AfxGetMainWnd() != nullptr;
+  case CCommandLineInfo::FileOpen: return OpenDocumentFile(info.m_strFileName) != nullptr;
+  default: return TRUE;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/qt/window.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFont>
@@ -8,15 +9,14 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
-#include <QCursor>
-#include <algorithm>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QWheelEvent>
 #include <QWidget>
+#include <algorithm>
 
 #include <cstdio>
 #include <cstring>
@@ -27,10 +27,10 @@
 #include "platform/qt/ctlinternal.h"
 #include "platform/qt/dlgtemplate.h"
 #include "platform/qt/frame.h"
-#include "platform/qt/winapp.h"
-#include "platform/qt/winutil.h"
 #include "platform/qt/notify.h"
+#include "platform/qt/winapp.h"
 #include "platform/qt/wininternal.h"
+#include "platform/qt/winutil.h"
 
 namespace {
 
@@ -69,8 +69,7 @@ InputFilter *Filter()
 
 // Runs a handler as the window's own handling of an event: the event goes on
 // to Qt only when the handler asked for the normal handling (Default()).
-template <typename F>
-bool Handled(HWND h, F handler)
+template <typename F> bool Handled(HWND h, F handler)
 {
   QPointer<QWidget> alive = h->widget;
   bool saved = h->wantDefault;
@@ -86,8 +85,7 @@ bool Handled(HWND h, F handler)
 QObject *g_passThrough = nullptr;  // an object getting an event through Default() now
 
 // A mouse button handler: Default() inside it processes the event at once.
-template <typename F>
-bool HandledMouse(HWND h, QObject *target, QEvent *event, F handler)
+template <typename F> bool HandledMouse(HWND h, QObject *target, QEvent *event, F handler)
 {
   QObject *savedTarget = h->pendingTarget;
   QEvent *savedEvent = h->pendingEvent;
@@ -245,9 +243,7 @@ bool InputFilter::eventFilter(QObject *object, QEvent *event)
   case QEvent::MouseButtonPress:
   case QEvent::MouseButtonRelease:
   case QEvent::MouseMove:
-  case QEvent::MouseButtonDblClick:
-    g_cursorPos = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
-    break;
+  case QEvent::MouseButtonDblClick: g_cursorPos = static_cast<QMouseEvent *>(event)->globalPosition().toPoint(); break;
   default: break;
   }
   switch (event->type()) {
@@ -312,8 +308,7 @@ bool InputFilter::eventFilter(QObject *object, QEvent *event)
     CPoint p = PointIn(h, widget, me->position());
     if (me->button() == Qt::RightButton)
       return HandledMouse(h, object, event, [&] { wnd->OnRButtonDblClk(ButtonFlags(me), p); });
-    return HandledMouse(h, object, event,
-                        [&] { wnd->OnLButtonDblClk(MK_LBUTTON | KeyFlags(me->modifiers()), p); });
+    return HandledMouse(h, object, event, [&] { wnd->OnLButtonDblClk(MK_LBUTTON | KeyFlags(me->modifiers()), p); });
   }
   case QEvent::Wheel: {
     auto *we = static_cast<QWheelEvent *>(event);
@@ -323,12 +318,10 @@ bool InputFilter::eventFilter(QObject *object, QEvent *event)
     Handled(h, [&] { handled = wnd->OnMouseWheel(KeyFlags(we->modifiers()), delta, CPoint(g.x(), g.y())); });
     return handled && !h->kind;
   }
-  case QEvent::ContextMenu:
-    return !h->kind;  // plain windows had theirs from the right click
+  case QEvent::ContextMenu: return !h->kind;  // plain windows had theirs from the right click
   case QEvent::Resize:
     // Plain windows, and the list and tree views (whose handlers follow their size).
-    if ((!h->kind || h->kind == NX_CTL_LISTVIEW || h->kind == NX_CTL_TREEVIEW) && !h->topLevel &&
-        widget == h->widget) {
+    if ((!h->kind || h->kind == NX_CTL_LISTVIEW || h->kind == NX_CTL_TREEVIEW) && !h->topLevel && widget == h->widget) {
       auto *re = static_cast<QResizeEvent *>(event);
       wnd->OnSize(SIZE_RESTORED, re->size().width(), re->size().height());
     }
@@ -389,8 +382,7 @@ bool InputFilter::eventFilter(QObject *object, QEvent *event)
       return true;
     }
     return false;
-  default:
-    return false;
+  default: return false;
   }
 }
 
@@ -1009,25 +1001,16 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return e->call(this, call);
   }
   switch (message) {
-  case WM_COMMAND:
-    return OnCommand(wParam, lParam);
+  case WM_COMMAND: return OnCommand(wParam, lParam);
   case WM_NOTIFY: {
     LRESULT result = 0;
     OnNotify(wParam, lParam, &result);
     return result;
   }
-  case WM_TIMER:
-    OnTimer(UINT_PTR(wParam));
-    return 0;
-  case WM_SYSCOMMAND:
-    OnSysCommand(UINT(wParam), lParam);
-    return 0;
-  case WM_CLOSE:
-    OnClose();
-    return 0;
-  case WM_SIZE:
-    OnSize(UINT(wParam), LOWORD(uintptr_t(lParam)), HIWORD(uintptr_t(lParam)));
-    return 0;
+  case WM_TIMER: OnTimer(UINT_PTR(wParam)); return 0;
+  case WM_SYSCOMMAND: OnSysCommand(UINT(wParam), lParam); return 0;
+  case WM_CLOSE: OnClose(); return 0;
+  case WM_SIZE: OnSize(UINT(wParam), LOWORD(uintptr_t(lParam)), HIWORD(uintptr_t(lParam))); return 0;
   case WM_MOUSEMOVE:
   case WM_LBUTTONUP:
   case WM_RBUTTONDOWN:
@@ -1043,9 +1026,7 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       OnRButtonUp(UINT(wParam), p);
     return 0;
   }
-  case WM_KEYUP:
-    OnKeyUp(UINT(wParam), LOWORD(uintptr_t(lParam)), HIWORD(uintptr_t(lParam)));
-    return 0;
+  case WM_KEYUP: OnKeyUp(UINT(wParam), LOWORD(uintptr_t(lParam)), HIWORD(uintptr_t(lParam))); return 0;
   case WM_CONTEXTMENU:
     OnContextMenu(FromHandle(reinterpret_cast<HWND>(wParam)),
                   CPoint(short(LOWORD(uintptr_t(lParam))), short(HIWORD(uintptr_t(lParam)))));
@@ -1059,23 +1040,16 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
       OnVScroll(LOWORD(wParam), HIWORD(wParam), bar);
     return 0;
   }
-  case WM_PAINT:
-    OnPaint();
-    return 0;
+  case WM_PAINT: OnPaint(); return 0;
   case WM_LBUTTONDOWN:
     OnLButtonDown(UINT(wParam), CPoint(short(LOWORD(uintptr_t(lParam))), short(HIWORD(uintptr_t(lParam)))));
     return 0;
   case WM_LBUTTONDBLCLK:
     OnLButtonDblClk(UINT(wParam), CPoint(short(LOWORD(uintptr_t(lParam))), short(HIWORD(uintptr_t(lParam)))));
     return 0;
-  case WM_CHAR:
-    OnChar(UINT(wParam), LOWORD(uintptr_t(lParam)), HIWORD(uintptr_t(lParam)));
-    return 0;
-  case WM_KEYDOWN:
-    OnKeyDown(UINT(wParam), LOWORD(uintptr_t(lParam)), HIWORD(uintptr_t(lParam)));
-    return 0;
-  default:
-    return m_hWnd && m_hWnd->kind ? NxControlMessage(m_hWnd, message, wParam, lParam) : 0;
+  case WM_CHAR: OnChar(UINT(wParam), LOWORD(uintptr_t(lParam)), HIWORD(uintptr_t(lParam))); return 0;
+  case WM_KEYDOWN: OnKeyDown(UINT(wParam), LOWORD(uintptr_t(lParam)), HIWORD(uintptr_t(lParam))); return 0;
+  default: return m_hWnd && m_hWnd->kind ? NxControlMessage(m_hWnd, message, wParam, lParam) : 0;
   }
 }
 
@@ -1175,8 +1149,7 @@ protected:
 
 }  // namespace
 
-void NxPaintControl(HWND h, QPainter &target, const QPoint &targetOffset, const QRect &clientPart,
-                    const QImage &native)
+void NxPaintControl(HWND h, QPainter &target, const QPoint &targetOffset, const QRect &clientPart, const QImage &native)
 {
   if (!h || !h->owner) {
     target.drawImage(clientPart.topLeft() - targetOffset, native, clientPart);
@@ -1353,9 +1326,9 @@ struct NxCursorRec {
 namespace {
 
 const NxCursorRec kCursors[] = {
-    {IDC_ARROW, Qt::ArrowCursor},     {IDC_IBEAM, Qt::IBeamCursor},    {IDC_WAIT, Qt::WaitCursor},
-    {IDC_CROSS, Qt::CrossCursor},     {IDC_SIZEALL, Qt::SizeAllCursor}, {IDC_SIZENS, Qt::SizeVerCursor},
-    {IDC_SIZEWE, Qt::SizeHorCursor},  {IDC_NO, Qt::ForbiddenCursor},    {IDC_HAND, Qt::PointingHandCursor},
+    {IDC_ARROW, Qt::ArrowCursor},    {IDC_IBEAM, Qt::IBeamCursor},     {IDC_WAIT, Qt::WaitCursor},
+    {IDC_CROSS, Qt::CrossCursor},    {IDC_SIZEALL, Qt::SizeAllCursor}, {IDC_SIZENS, Qt::SizeVerCursor},
+    {IDC_SIZEWE, Qt::SizeHorCursor}, {IDC_NO, Qt::ForbiddenCursor},    {IDC_HAND, Qt::PointingHandCursor},
 };
 HCURSOR g_cursor = &kCursors[0];
 

@@ -19,28 +19,28 @@ class QRect;
 
 struct NxWindowRec {
   QWidget *widget = nullptr;
-  CWnd *owner = nullptr;                // the object handling the window now
-  std::unique_ptr<CWnd> builtin;        // the layer's own wrapper, for controls
+  CWnd *owner = nullptr;          // the object handling the window now
+  std::unique_ptr<CWnd> builtin;  // the layer's own wrapper, for controls
   NxWindowRec *parent = nullptr;
   std::vector<NxWindowRec *> children;  // in creation (template) order
   UINT id = 0;
-  int kind = 0;                         // NxControlKind, or 0 for a window
+  int kind = 0;  // NxControlKind, or 0 for a window
   DWORD style = 0;
-  DWORD exStyle = 0;                    // CreateEx's extended styles
-  std::string text;                     // texts as set (mnemonic '&' kept)
-  int programChange = 0;                // >0 while a program call changes the control
-  bool wantDefault = false;             // a handler asked for the normal handling
+  DWORD exStyle = 0;         // CreateEx's extended styles
+  std::string text;          // texts as set (mnemonic '&' kept)
+  int programChange = 0;     // >0 while a program call changes the control
+  bool wantDefault = false;  // a handler asked for the normal handling
   // A mouse button event being handled: Default() gives it to the widget at
   // once, so that the handler sees its effect (a tab selected) afterwards.
   QObject *pendingTarget = nullptr;
   QEvent *pendingEvent = nullptr;
   bool defaulted = false;
-  int itemHeight = 0;                   // owner-drawn items: a fixed height (0: ask MeasureItem)
+  int itemHeight = 0;  // owner-drawn items: a fixed height (0: ask MeasureItem)
   int droppedWidth = 0;
-  int droppedHeight = 0;                // combo boxes: height with the list open
+  int droppedHeight = 0;  // combo boxes: height with the list open
   int limitText = 0;
   bool topLevel = false;
-  std::unique_ptr<CFont> font;          // GetFont's answer, made on first use
+  std::unique_ptr<CFont> font;            // GetFont's answer, made on first use
   int scrollRight = 0, scrollBottom = 0;  // scroll bars taking room from the client area
 };
 

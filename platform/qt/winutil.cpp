@@ -51,7 +51,8 @@ LONG_PTR GetWindowLongPtr(HWND h, int index)
   switch (index) {
   case GWL_USERDATA: return LONG_PTR(w->property(kUserData).value<qlonglong>());
   case GWL_EXSTYLE:
-    return LONG_PTR((h->exStyle & ~WS_EX_TOPMOST) | ((w->windowFlags() & Qt::WindowStaysOnTopHint) ? WS_EX_TOPMOST : 0));
+    return LONG_PTR((h->exStyle & ~WS_EX_TOPMOST) |
+                    ((w->windowFlags() & Qt::WindowStaysOnTopHint) ? WS_EX_TOPMOST : 0));
   default: return 0;
   }
 }

@@ -48,28 +48,28 @@ int XrtDataGetNPoints(XrtDataHandle data);
 
 // Properties of a chart.
 enum XrtProperty {
-  XRT_REPAINT = 1,            // int: 0 suspends repainting, 1 repaints (and resumes)
-  XRT_TYPE,                   // XRT_TYPE_PLOT or XRT_TYPE_BAR
-  XRT_DATA,                   // data object shown (not owned)
-  XRT_AXIS_X_MIN,             // double
+  XRT_REPAINT = 1,  // int: 0 suspends repainting, 1 repaints (and resumes)
+  XRT_TYPE,         // XRT_TYPE_PLOT or XRT_TYPE_BAR
+  XRT_DATA,         // data object shown (not owned)
+  XRT_AXIS_X_MIN,   // double
   XRT_AXIS_X_MAX,
   XRT_AXIS_Y_MIN,
   XRT_AXIS_Y_MAX,
-  XRT_AXIS_Y_ORIGIN,          // double: where bars start
-  XRT_AXIS_X_TITLE,           // text (copied)
+  XRT_AXIS_Y_ORIGIN,  // double: where bars start
+  XRT_AXIS_X_TITLE,   // text (copied)
   XRT_AXIS_Y_TITLE,
-  XRT_LEGEND_SHOW,            // int
-  XRT_LEGEND_TITLE,           // text
-  XRT_BACKGROUND_COLOR,       // COLORREF: the window around the graph
-  XRT_FOREGROUND_COLOR,       // COLORREF: texts and axes
-  XRT_GRAPH_BACKGROUND_COLOR, // COLORREF: the plot area
-  XRT_GRAPH_FOREGROUND_COLOR, // COLORREF: grid lines
-  XRT_FONT_FAMILY,            // text
-  XRT_FONT_HEIGHT,            // int: character height in pixels
-  XRT_MARKER_X,               // double: X of the marker line; below 0 hides it
-  XRT_GRID_SHOW,              // int: horizontal grid lines
-  XRT_BORDER_WIDTH,           // int: pixels of the plot area's frame
-  XRT_BAR_CLUSTER_WIDTH,      // int: percent of a bar's slot filled
+  XRT_LEGEND_SHOW,             // int
+  XRT_LEGEND_TITLE,            // text
+  XRT_BACKGROUND_COLOR,        // COLORREF: the window around the graph
+  XRT_FOREGROUND_COLOR,        // COLORREF: texts and axes
+  XRT_GRAPH_BACKGROUND_COLOR,  // COLORREF: the plot area
+  XRT_GRAPH_FOREGROUND_COLOR,  // COLORREF: grid lines
+  XRT_FONT_FAMILY,             // text
+  XRT_FONT_HEIGHT,             // int: character height in pixels
+  XRT_MARKER_X,                // double: X of the marker line; below 0 hides it
+  XRT_GRID_SHOW,               // int: horizontal grid lines
+  XRT_BORDER_WIDTH,            // int: pixels of the plot area's frame
+  XRT_BAR_CLUSTER_WIDTH,       // int: percent of a bar's slot filled
 };
 enum { XRT_TYPE_PLOT = 0, XRT_TYPE_BAR = 1 };
 
@@ -162,16 +162,16 @@ struct XrtShownBar {
   double value = 0;
 };
 struct XrtShown {
-  int paints = 0;    // paints since the chart was made
+  int paints = 0;  // paints since the chart was made
   int type = XRT_TYPE_PLOT;
   double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
   RECT plotArea{};
   std::vector<XrtShownSeries> lines;  // sets with at least one point drawn
   std::vector<XrtShownBar> bars;
   std::vector<std::pair<int, std::string>> pointLabels;  // X position, text
-  std::vector<std::string> legend;  // title first, then the entries
-  std::vector<std::string> texts;   // text areas shown
-  double markerX = -1;              // drawn marker, or -1
+  std::vector<std::string> legend;                       // title first, then the entries
+  std::vector<std::string> texts;                        // text areas shown
+  double markerX = -1;                                   // drawn marker, or -1
 };
 // Records what each paint draws from now on (off by default: paints then
 // allocate nothing of their own).

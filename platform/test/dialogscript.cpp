@@ -4,13 +4,13 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
-#include <QHeaderView>
 #include <QApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTabBar>
@@ -23,10 +23,13 @@
 namespace {
 
 // A mouse button at a point of a widget (its own coordinates), as Qt delivers it.
-void MouseAt(QWidget *w, QPoint at, Qt::MouseButton button, bool press, bool twice = false, Qt::KeyboardModifiers mods = {})
+void MouseAt(QWidget *w, QPoint at, Qt::MouseButton button, bool press, bool twice = false,
+             Qt::KeyboardModifiers mods = {})
 {
   QPointF p(at);
-  QEvent::Type type = twice ? QEvent::MouseButtonDblClick : press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease;
+  QEvent::Type type = twice   ? QEvent::MouseButtonDblClick
+                      : press ? QEvent::MouseButtonPress
+                              : QEvent::MouseButtonRelease;
   QMouseEvent e(type, p, w->mapToGlobal(p), button, press ? button : Qt::NoButton, mods);
   QApplication::sendEvent(w, &e);
 }
@@ -181,10 +184,10 @@ void NxDialogDriver::ClickItem(int id, int index, int x)
   }
   QRect r = list->visualItemRect(list->item(index));
   QPointF at(x, r.center().y());
-  QMouseEvent press(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
-                      Qt::NoButton, Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
   QApplication::sendEvent(list->viewport(), &press);
   QApplication::sendEvent(list->viewport(), &release);
 }
@@ -246,7 +249,8 @@ void NxDialogDriver::ClickListItem(int id, int row, UINT keys)
   QPoint at;
   if (QWidget *vp = ListPoint(Item(id), row, at))
     ClickAt(vp, at, Qt::LeftButton,
-          ((keys & MK_CONTROL) ? Qt::ControlModifier : Qt::NoModifier) | ((keys & MK_SHIFT) ? Qt::ShiftModifier : Qt::NoModifier));
+            ((keys & MK_CONTROL) ? Qt::ControlModifier : Qt::NoModifier) |
+                ((keys & MK_SHIFT) ? Qt::ShiftModifier : Qt::NoModifier));
 }
 
 void NxDialogDriver::DoubleClickListItem(int id, int row)
@@ -286,7 +290,8 @@ void NxDialogDriver::ClickHeader(int id, int column)
     ADD_FAILURE() << "no column " << column << " in list view " << id;
     return;
   }
-  ClickAt(header->viewport(), QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
+  ClickAt(header->viewport(),
+          QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
 }
 
 namespace {

@@ -31,8 +31,8 @@ public:
   // Replaces an edit's (or combo's) text; a disabled or read-only field
   // stays as it is, as it does for the user.
   void Type(int id, const char *text);
-  void Click(int id);                   // a button, check box or radio button
-  void Select(int id, int index);       // an item of a list or combo box
+  void Click(int id);              // a button, check box or radio button
+  void Select(int id, int index);  // an item of a list or combo box
   void DoubleClick(int id, int index);
   // A mouse click on a list's item at x pixels from its left edge (a check
   // list box's check column is at the left).
@@ -79,7 +79,7 @@ public:
   // point halfway. Their keys: d.Key(id, VK_LEFT) and the others.
   void ClickScroll(int id, UINT part);
   void DragThumb(int id, int value);
-  void SelectTab(int index);            // a sheet's tab
+  void SelectTab(int index);  // a sheet's tab
   // A file dialog's answer: the path typed or picked (null: Cancel).
   void ChooseFile(const char *path);
   // A print dialog's answer: the PDF file to print to (null: Cancel).
@@ -89,7 +89,7 @@ public:
   void Back();
   void Next();
   void Finish();
-  void CloseBox();                      // the title bar's close button
+  void CloseBox();  // the title bar's close button
 
   CString Text(int id) const;
   int Check(int id) const;
@@ -107,7 +107,7 @@ private:
 class NxDialogScript : public NxModalHook {
 public:
   using Step = std::function<void(NxDialogDriver &)>;
-  NxDialogScript();   // installs itself
+  NxDialogScript();            // installs itself
   ~NxDialogScript() override;  // fails the test if steps were left; restores the previous hook
 
   // The next modal window: a dialog of templateId (0 for a property sheet).

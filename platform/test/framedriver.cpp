@@ -7,8 +7,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-#include "platform/qt/wininternal.h"
 #include "platform/qt/winapp.h"
+#include "platform/qt/wininternal.h"
 
 namespace {
 

@@ -25,9 +25,9 @@ public:
   // What the update handlers make of a command now.
   struct State {
     bool enabled = true;
-    int check = 0;      // 0 off, 1 on, 2 indeterminate
+    int check = 0;  // 0 off, 1 on, 2 indeterminate
     bool radio = false;
-    CString text;       // set by SetText, else the menu item's caption
+    CString text;  // set by SetText, else the menu item's caption
   };
   State UpdateState(UINT id);
 
@@ -67,8 +67,8 @@ private:
 class NxPopupMenuScript : public NxPopupMenuHook {
 public:
   using Check = std::function<void(const std::vector<NxMenuItemInfo> &items)>;
-  NxPopupMenuScript();             // installs itself
-  ~NxPopupMenuScript() override;   // fails the test if answers were left; restores the previous hook
+  NxPopupMenuScript();            // installs itself
+  ~NxPopupMenuScript() override;  // fails the test if answers were left; restores the previous hook
 
   NxPopupMenuScript &Pick(UINT id, Check check = nullptr);
   UINT TrackPopup(CMenu *menu, UINT flags, int x, int y, CWnd *owner) override;
