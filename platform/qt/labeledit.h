@@ -4,9 +4,13 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMetaObject>
+#include <QPointer>
+#include <QRect>
 #include <QRgb>
 
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "platform/qt/ctlinternal.h"
@@ -46,6 +50,31 @@ private:
   std::function<void(bool)> m_done;
   bool m_finished = false;
 };
+
+// Opens the edit over a label at rect (in parent's coordinates) with text.
+// Its end reaches view->EndEdit through the queue, so that the editor never
+// deletes itself inside its own key or focus handler.
+template <class View>
+LabelEditor *OpenLabelEditor(View *view, QWidget *parent, const QRect &rect, const std::string &text)
+{
+  QPointer<View> self(view);
+  auto *editor = new LabelEditor(parent, [self](bool accept) {
+    if (self)
+      QMetaObject::invokeMethod(
+          self,
+          [self, accept] {
+            if (self)
+              self->EndEdit(accept);
+          },
+          Qt::QueuedConnection);
+  });
+  editor->setGeometry(rect);
+  editor->setText(NxQStr(text.c_str()));
+  editor->selectAll();
+  editor->show();
+  editor->setFocus(Qt::OtherFocusReason);
+  return editor;
+}
 
 inline QRgb Rgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
 

@@ -507,22 +507,8 @@ public:
     if (NxNotifyOwner(Rec(), NX_TRIG_BEGIN_LABEL_EDIT, &di.hdr) || !self || !Valid(row))
       return false;
     m_editRow = row;
-    m_editor = new LabelEditor(viewport(), [self](bool accept) {
-      if (self)
-        QMetaObject::invokeMethod(
-            self,
-            [self, accept] {
-              if (self)
-                self->EndEdit(accept);
-            },
-            Qt::QueuedConnection);
-    });
     QRect label = (Report() ? LabelRect(row) : ClientItemRect(row, LVIR_LABEL)).translated(-viewport()->pos());
-    m_editor->setGeometry(label.adjusted(0, 0, 0, 0));
-    m_editor->setText(NxQStr(text.c_str()));
-    m_editor->selectAll();
-    m_editor->show();
-    m_editor->setFocus(Qt::OtherFocusReason);
+    m_editor = nxview::OpenLabelEditor(this, viewport(), label, text);
     return true;
   }
 

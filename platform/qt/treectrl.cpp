@@ -324,21 +324,8 @@ public:
     if (row < 0)
       return false;
     m_editNode = n;
-    m_editor = new TreeLabelEditor(viewport(), [self](bool accept) {
-      if (self)
-        QMetaObject::invokeMethod(
-            self,
-            [self, accept] {
-              if (self)
-                self->EndEdit(accept);
-            },
-            Qt::QueuedConnection);
-    });
-    m_editor->setGeometry(LabelLeft(n), RowTop(row), std::max(LabelWidth(n), 60), m_rowHeight);
-    m_editor->setText(NxQStr(text.c_str()));
-    m_editor->selectAll();
-    m_editor->show();
-    m_editor->setFocus(Qt::OtherFocusReason);
+    m_editor = nxview::OpenLabelEditor(
+        this, viewport(), QRect(LabelLeft(n), RowTop(row), std::max(LabelWidth(n), 60), m_rowHeight), text);
     return true;
   }
 
