@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "common/nxobjstore.h"
+#include "common/registry.h"
+#include "common/registryfuncs.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 #include "platform/core/clock.h"
@@ -48,6 +50,28 @@ protected:
       this->app->GetStore()->SetPermissions(0x7fffffff);
     this->boxes.Clear();
     return ok;
+  }
+  // The server answers from the test's copy of the policy; the editor
+  // connects to it as the writer with every policy kind, and the requests of
+  // the start are forgotten.
+  void ServePolicyAndConnect()
+  {
+    ASSERT_EQ(0u, server->Command("database " + this->policy).rfind("ok ", 0));
+    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
+    ASSERT_TRUE(StartConnected());
+    this->boxes.AllowUnscriptedOk(false);
+    g_bSecurityPolicy = g_bBandwidthPolicy = g_bCompressionPolicy = 1;
+    ASSERT_EQ("ok", server->Command("clear-requests"));
+  }
+  // The unnamed words of a request body, in order.
+  static std::vector<std::string> Words(NxSet *request)
+  {
+    std::vector<std::string> out;
+    NxSet *body = request->Find(NxAtom("body"));
+    for (int i = 0; body && i < body->Count(); ++i)
+      if (!*body->KeyAt(i).Text())
+        out.push_back(body->ValueAt(i)->Name().Text());
+    return out;
   }
   // The requests of a subject, as sets (one reference each).
   std::vector<NxSet *> Requests(const char *subject)

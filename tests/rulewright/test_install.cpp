@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "appfixture.h"
+#include "serverfixture.h"
 #include "common/nxobjlist.h"
 #include "common/nxobjstore.h"
 #include "common/policywarning.h"
@@ -31,12 +32,12 @@ const char *kCandidates =
     ":cluster_member (TRUE)) : (bw-gw2 :type (gateway)) : (cmp-gw :type (gateway)) : (web-srv :type (host)) "
     ": (member-gw :type (gateway) :cluster_member (true)) : (ghost :type (host))))";
 
-class Install : public AppFixture {
+class Install : public EditorServerFixture<AppFixture> {
 protected:
-  NxScopedManualClock clock;
-  std::unique_ptr<nxtest::ServerProcess> server;
   void SetUp() override {
-    AppFixture::SetUp();
+    EditorServerFixture::SetUp();
+    if (HasFatalFailure())
+      return;
     // Targets: a firewalled gateway (one interface that accepts any
     // address), two bandwidth modules, a compression module, a cluster
     // member the server names but the editor never offers.
@@ -48,49 +49,15 @@ protected:
          "\t\t: (web-srv\n");
     Edit("objects.nxs", "\t\t\t:firewall (installed)\n\t\t\t:color (red)\n",
          "\t\t\t:firewall (installed)\n\t\t\t:if-0 (eth0\n\t\t\t\t:ipaddr (192.0.2.1)\n\t\t\t)\n\t\t\t:color (red)\n");
-    server = std::make_unique<nxtest::ServerProcess>();
-    ASSERT_TRUE(server->Running());
-    ASSERT_EQ("ok", server->Command("login users=" NX_SOURCE_DIR "/tests/fixtures/login/users.nxs key=" + reg.dir() +
-                                    "/server.key"));
-    ASSERT_EQ(0u, server->Command("database " + policy).rfind("ok ", 0));
-    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
-    boxes.AllowUnscriptedOk(true);
-    ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
-    app->GetStore()->SetPermissions(0x7fffffff);
-    boxes.AllowUnscriptedOk(false);
-    boxes.Clear();
-    g_bSecurityPolicy = g_bBandwidthPolicy = g_bCompressionPolicy = 1;
+    ServePolicyAndConnect();
     ASSERT_EQ("ok", server->Command(kCandidates));
-    ASSERT_EQ("ok", server->Command("clear-requests"));
   }
   void TearDown() override {
     g_routerLoginPrompt = nullptr;
-    app.reset();
-    server.reset();
-    AppFixture::TearDown();
+    EditorServerFixture::TearDown();
   }
   CNxRulesDoc *Doc() { return app->GetRulesDoc(); }
   void Run(UINT command) { Doc()->OnCmdMsg(command, CN_COMMAND, nullptr, nullptr); }
-  std::vector<NxSet *> Requests(const char *subject) {
-    std::vector<NxSet *> out;
-    for (auto &r : server->Requests()) {
-      NxSet *s = nxset_from_string(r.second.c_str());
-      NxSet *sub = s ? s->Find(NxAtom("subject")) : nullptr;
-      if (sub && !strcmp(sub->Name().Text(), subject))
-        out.push_back(nxset_addref(s));
-      else if (s)
-        nxset_release(nxset_addref(s));
-    }
-    return out;
-  }
-  static std::vector<std::string> Words(NxSet *request) {
-    std::vector<std::string> out;
-    NxSet *body = request->Find(NxAtom("body"));
-    for (int i = 0; body && i < body->Count(); ++i)
-      if (!*body->KeyAt(i).Text())
-        out.push_back(body->ValueAt(i)->Name().Text());
-    return out;
-  }
   static std::vector<std::string> Keys(NxSet *set) {
     std::vector<std::string> out;
     for (int i = 0; set && i < set->Count(); ++i)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "appfixture.h"
+#include "serverfixture.h"
 #include "common/nxobjstore.h"
 #include "common/registry.h"
 #include "common/registryfuncs.h"
@@ -42,55 +43,16 @@ TEST(PolicyText, LineFeedsGetCarriageReturns) {
   }
 }
 
-class VerifyView : public AppFixture {
+class VerifyView : public EditorServerFixture<AppFixture> {
 protected:
-  NxScopedManualClock clock;
-  std::unique_ptr<nxtest::ServerProcess> server;
   void SetUp() override {
-    AppFixture::SetUp();
-    server = std::make_unique<nxtest::ServerProcess>();
-    ASSERT_TRUE(server->Running());
-    ASSERT_EQ("ok", server->Command("login users=" NX_SOURCE_DIR "/tests/fixtures/login/users.nxs key=" + reg.dir() +
-                                    "/server.key"));
-    ASSERT_EQ(0u, server->Command("database " + policy).rfind("ok ", 0));
-    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
-    boxes.AllowUnscriptedOk(true);
-    ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
-    app->GetStore()->SetPermissions(0x7fffffff);
-    boxes.AllowUnscriptedOk(false);
-    boxes.Clear();
-    g_bSecurityPolicy = g_bBandwidthPolicy = g_bCompressionPolicy = 1;
-    ASSERT_EQ("ok", server->Command("clear-requests"));
-  }
-  void TearDown() override {
-    app.reset();
-    server.reset();
-    AppFixture::TearDown();
+    EditorServerFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    ServePolicyAndConnect();
   }
   CNxRulesDoc *Doc() { return app->GetRulesDoc(); }
   void Run(UINT command) { Doc()->OnCmdMsg(command, CN_COMMAND, nullptr, nullptr); }
-  // The requests of a subject (one reference each).
-  std::vector<NxSet *> Requests(const char *subject) {
-    std::vector<NxSet *> out;
-    for (auto &r : server->Requests()) {
-      NxSet *s = nxset_from_string(r.second.c_str());
-      NxSet *sub = s ? s->Find(NxAtom("subject")) : nullptr;
-      if (sub && !strcmp(sub->Name().Text(), subject))
-        out.push_back(nxset_addref(s));
-      else if (s)
-        nxset_release(nxset_addref(s));
-    }
-    return out;
-  }
-  // The unnamed words of a request body, in order.
-  static std::vector<std::string> Words(NxSet *request) {
-    std::vector<std::string> out;
-    NxSet *body = request->Find(NxAtom("body"));
-    for (int i = 0; body && i < body->Count(); ++i)
-      if (!*body->KeyAt(i).Text())
-        out.push_back(body->ValueAt(i)->Name().Text());
-    return out;
-  }
   // A step for the operation dialog: the server ends the operation, and
   // the dialog waits until that arrives.
   void Wait(NxDialogDriver &d) {
