@@ -144,6 +144,13 @@ BEGIN_MESSAGE_MAP(CNxRulesDoc, CDocument)
   ON_UPDATE_COMMAND_UI(32772, OnUpdateInstall)
   ON_COMMAND(32773, OnUninstall)
   ON_UPDATE_COMMAND_UI(32773, OnUpdateInstall)
+  // Open, Delete, Installed Policies and the Properties update rule
+  // (installedpolicy.cpp).
+  ON_COMMAND(ID_FILE_OPEN, OnPolicyOpen)
+  ON_COMMAND(ID_POLICY_DELETE, OnPolicyDelete)
+  ON_COMMAND(32951, OnInstalledPolicies)
+  ON_UPDATE_COMMAND_UI(32951, OnUpdateInstalledPolicies)
+  ON_UPDATE_COMMAND_UI(32819, OnUpdateProperties)
 END_MESSAGE_MAP()
 
 // ------------------------------------------------------------ enable rules
@@ -218,15 +225,17 @@ int CNxRulesDoc::OpenInstalledPolicy(CRuleBase *ruleBase)
 {
   if (!PromptSaveChanges())
     return 0;
-  if (!ruleBase)
-    return 0;
-  CString base = ruleBase->GetName();
-  CString name = base;
-  for (int n = 1; !RwIsRuleBaseNameFree(this, 0, name, ruleBase); ++n)
-    name.Format("%s%d", base.GetString(), n);
-  ruleBase->SetName(name);
-  SelectRuleBase(ruleBase, 0, 1);
-  MakeRevertCopy(0);
+  if (ruleBase) {
+    CString base = ruleBase->GetName();
+    CString name = base;
+    for (int n = 1; !IsRuleBaseNameFree(name, 0, ruleBase); ++n)
+      name.Format("%s%d", base.GetString(), n);
+    ruleBase->SetName(name);
+    SelectRuleBase(ruleBase, 0, 1);
+    MakeRevertCopy(0);
+  } else {
+    OpenSecurityPolicyChoice();
+  }
   UpdateAllViews(nullptr, kHintPolicyChanged);
   ScrollViewsToTop(this, 0);
   return 0;

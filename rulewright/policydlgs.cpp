@@ -27,25 +27,6 @@ DWORD Permissions()
 
 }  // namespace
 
-BOOL RwIsRuleBaseNameFree(CNxRulesDoc *doc, int kind, const char *name, const void *except)
-{
-  if (!doc || !name)
-    return TRUE;
-  CRuleBaseDirectory *names = doc->GetNameDirectory();
-  for (int i = 0, n = doc->GetRuleBaseCount(kind); i < n; ++i) {
-    CRuleBase *other = doc->GetRuleBase(i, kind);
-    if (other && other != except && other->GetName() == name)
-      return FALSE;
-  }
-  // Entries the editor could not read keep their names too.
-  for (int i = doc->GetRuleBaseCount(kind), n = names->GetRuleBaseCount(kind); i < n; ++i) {
-    const char *other = names->GetRuleBaseName(kind, i);
-    if (other && !strcmp(other, name))
-      return FALSE;
-  }
-  return TRUE;
-}
-
 // ------------------------------------------------------------ Save As
 
 CSaveRuleBaseAsDlg::CSaveRuleBaseAsDlg(CNxRulesDoc *doc, int kind, CWnd *parent)
@@ -198,7 +179,7 @@ void CNewPolicyDlg::OnOK()
     if (!m_chosen[kind])
       continue;
     ticked = true;
-    taken |= !RwIsRuleBaseNameFree(m_doc, kind, m_name);
+    taken |= m_doc && !m_doc->IsRuleBaseNameFree(m_name, kind);
   }
   if (!ticked) {
     AfxMessageBox(IDS_POLICY_KIND_NONE, MB_OK);

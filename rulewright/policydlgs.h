@@ -7,9 +7,6 @@
 
 class CNxRulesDoc;
 
-// Whether no rule base of kind other than `except` is named exactly `name`.
-BOOL RwIsRuleBaseNameFree(CNxRulesDoc *doc, int kind, const char *name, const void *except = nullptr);
-
 // Asks for a new name of the active kind's rule base; OK only with a name the
 // rule-base validator accepts for that kind.
 class CSaveRuleBaseAsDlg : public CDialog {

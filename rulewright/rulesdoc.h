@@ -171,6 +171,21 @@ public:
   afx_msg void OnUpdatePolicyDelete(CCmdUI *cmdUI);
   afx_msg void OnUpdatePolicyRefresh(CCmdUI *cmdUI);
   afx_msg void OnUpdateImpliedRules(CCmdUI *cmdUI);
+
+  // Open, Delete and the installed policies (installedpolicy.cpp).
+  // Whether no rule base of kind but except (the revert copy counted, and the
+  // entries that could not be read) is named exactly name.
+  BOOL IsRuleBaseNameFree(const char *name, int kind, const CRuleBase *except = nullptr);
+  // Shows the policy installed on target read-only, in a store of the
+  // target's objects: 1, or 0 when the objects or the policy did not load.
+  int LoadInstalledRuleBase(const char *target, const char *policyName);
+  // The target of the installed policy shown.
+  const CString &GetInstalledTarget() const { return m_installedTarget; }
+  afx_msg void OnPolicyOpen();
+  afx_msg void OnPolicyDelete();
+  afx_msg void OnInstalledPolicies();
+  afx_msg void OnUpdateInstalledPolicies(CCmdUI *cmdUI);
+  afx_msg void OnUpdateProperties(CCmdUI *cmdUI);
   DECLARE_MESSAGE_MAP()
 
 private:
@@ -232,4 +247,11 @@ private:
   // base gone, the target store popped.
   void LeaveInstalledPolicy();
   void ReloadKindInPlace(int kind);
+  // The Open Security Policy dialog and what the user chose in it.
+  void OpenSecurityPolicyChoice();
+  // Fetches the target's product statuses and loads its installed policy;
+  // on a failure an editor's own rule base is selected again.
+  void ShowInstalledPolicy(const char *target, const char *policy);
+  CRuleBase *FirstSecurityRuleBase() const;
+  CString m_installedTarget;
 };

@@ -10,6 +10,7 @@
 #include "nxobj/nxobj.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
+#include "tests/server/src/installedservice.h"
 #include "tests/server/src/rulebasestore.h"
 
 namespace nxtest {
@@ -347,6 +348,14 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
     out.errorCode = rules.errorCode;
     out.errorText = rules.errorText;
     out.body = rules.body;
+    return true;
+  }
+  InstalledAnswer installed;
+  if (HandleInstalledRequest(dir_, subject, body, installed)) {
+    out.status = installed.status;
+    out.errorCode = installed.errorCode;
+    out.errorText = installed.errorText;
+    out.body = installed.body;
     return true;
   }
   return false;

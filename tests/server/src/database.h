@@ -1,6 +1,7 @@
 // The test server's objects database: a private copy of a folder of set
 // files (objects.nxs, setup.nxs, encrypt.nxs, users.nxs, keys.nxs,
-// global-names.nxs, targets/NAME.nxs) that answers the store's load and save
+// global-names.nxs, targets/NAME.nxs; installed.nxs and installed/NAME.nxs,
+// installedservice.h) that answers the store's load and save
 // requests, the objects' modify and remove requests, the users and keys
 // lists, the service registrations and the database lock. Rules still come
 // first, so a test can inject faults in front of it.
