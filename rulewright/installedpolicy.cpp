@@ -16,6 +16,7 @@
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
+#include "platform/qt/dlgtemplate.h"
 #include "platform/qt/view.h"
 #include "res/rwopenpolicyres.h"
 #include "res/rwres.h"
@@ -102,6 +103,8 @@ void CInstalledPolicyReplyHandler::OnNotification(NxSet *set)
 int FetchProductStatuses(const char *target)
 {
   RwAddOpenPolicyResources();
+  if (!NxFindDialogTemplate(IDD_SERVER_OPERATION))
+    NxAddServerOperationResources();
   CNxSession *session = GetSession();
   CRulewrightApp *app = RwGetApp();
   CNxObjectStore *store = app ? app->GetStore() : nullptr;
