@@ -302,6 +302,36 @@ protected:
   }
 };
 
+// Open leaves an installed policy: the target's store goes and the editor's
+// own rule bases come back.
+TEST_F(InstalledPolicyTest, OpenLeavesTheInstalledPolicy)
+{
+  CRuleBase *standard = Doc()->GetSelected(0);
+  ASSERT_EQ("ok", server->Command("operation subject=fetch-product-statuses end=control"));
+  {
+    NxDialogScript script;
+    script
+        .Expect(IDD_INSTALLED_POLICIES,
+                [](NxDialogDriver &d) { d.DoubleClickListItem(IDC_INSTALLED_LIST, 0); })
+        .Expect(IDD_SERVER_OPERATION, [&](NxDialogDriver &d) { EndFetch(d); });
+    Run(kInstalledPolicies);
+  }
+  ASSERT_TRUE(app->IsTargetStoreActive());
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  NxDialogScript script;
+  script.Expect(IDD_OPEN_POLICY, [](NxDialogDriver &d) {
+    d.Click(IDC_CHOOSE_INDIVIDUAL);
+    d.Click(IDC_CHOOSE_BANDWIDTH);
+    d.Click(IDOK);
+  });
+  Run(ID_FILE_OPEN);
+  EXPECT_FALSE(app->IsTargetStoreActive());
+  EXPECT_FALSE(Doc()->IsShowingInstalledPolicy());
+  EXPECT_EQ(Doc()->GetSelected(0), standard) << "the first security rule base";
+  EXPECT_EQ(Count("unload-target-objects"), 1u);
+  EXPECT_EQ(app->GetStore()->GetPermissions(), DWORD(0x7fffffff));
+}
+
 TEST_F(InstalledPolicyTest, ShowsTheInstalledPolicyReadOnlyAndComesBackAfterFailedLoads)
 {
   NxFrameDriver driver(app->GetMainFrame());
