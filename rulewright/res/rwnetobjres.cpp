@@ -1,5 +1,7 @@
 #include "rwnetobjres.h"
 
+#include "common/res/serveropres.h"
+#include "common/serveroperationdlg.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dlgtemplate.h"
@@ -95,6 +97,9 @@ const NxDlgTemplate kTemplates[] = {
 
 void RwAddNetObjResources()
 {
+  // Get address and Get version of the General tabs wait in the server operation window.
+  if (!NxFindDialogTemplate(IDD_SERVER_OPERATION))
+    NxAddServerOperationResources();
   if (!NxFindString(61718))
     NxAddStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]);
   if (!NxFindDialogTemplate(IDD_RANGE_GENERAL))
