@@ -35,26 +35,6 @@ CNxObjectCategory *Servers()
   return store ? store->GetCategory(NXCAT_SERVERS) : nullptr;
 }
 
-bool PropertyIsTrue(const char *name)
-{
-  CNxObjectStore *store = Store();
-  const char *value = store ? store->GetProperty(name) : nullptr;
-  return value && strcasecmp(value, "true") == 0;
-}
-
-// SNMP is supported by a connected server unless its version reply says otherwise.
-bool ServerSupportsSnmp()
-{
-  CNxObjectStore *store = Store();
-  CNxSession *session = store ? store->GetSessionPtr() : nullptr;
-  if (!session)
-    return false;
-  NxSet *reply = session->GetVersionReply();
-  if (!reply || !HasAttr(reply, NxAtom("SNMP-support")))
-    return true;
-  return strcmp(GetAttrString(reply, NxAtom("SNMP-support")), "true") == 0;
-}
-
 // The number after the pattern's prefix when the key is exactly the prefix
 // and a decimal number; -1 otherwise.
 long EntryNumber(const char *key, const char *prefix)
@@ -92,57 +72,6 @@ void AddUnique(CNxObjectCategory *category, CNxObject *object, const char *name,
   }
 }
 
-void RemoveMarkers(NxSet *set, bool includeIsakmp)
-{
-  for (const char *key : {"#cert-get", "#cert-get-skip", "#cert-gen", "#cert-gen-skip", "#dh-genget",
-                          "#dh-genget-skip", "#dh-genget-skip512"})
-    while (set->Find(NxAtom(key)))
-      set->Remove(NxAtom(key));
-  if (includeIsakmp)
-    RemoveAttr(set, NxAtom("#isakmp-gen"));
-}
-
-// custom_au_list while the sheet is open: the servers' own sets in place of references.
-void ExpandAccountUnits(NxSet *copy)
-{
-  NxSet *list = copy->Find(NxAtom("custom_au_list"));
-  if (!list)
-    return;
-  CNxObjectCategory *servers = Servers();
-  int count = list->Count();
-  for (int i = 0; i < count; ++i) {
-    NxSet *element = list->ValueAt(0);
-    NxAtom key = list->KeyAt(0);
-    NxSet *replacement = nullptr;
-    if (AttrEquals(element, NxAtom("type"), "refobj")) {
-      const char *ref = GetAttrString(element, NxAtom("refname"));
-      CNxObject *target = servers && strlen(ref) >= 2 ? servers->Lookup(ref + 2) : nullptr;
-      if (target && target->GetSet())
-        replacement = nxset_copy(target->GetSet(), -1);
-    }
-    if (!replacement)
-      replacement = nxset_copy(element, -1);
-    list->Add(key, replacement);
-    list->RemoveAt(0);
-  }
-}
-
-void CollapseAccountUnits(NxSet *copy)
-{
-  NxSet *list = copy->Find(NxAtom("custom_au_list"));
-  if (!list)
-    return;
-  int count = list->Count();
-  for (int i = 0; i < count; ++i) {
-    NxSet *element = list->ValueAt(0);
-    NxAtom key = list->KeyAt(0);
-    NxSet *replacement =
-        AttrEquals(element, NxAtom("type"), "refobj") ? nxset_copy(element, -1) : MakeObjectRef(element);
-    list->Add(key, replacement);
-    list->RemoveAt(0);
-  }
-}
-
 int HostEdit(CNxObject *object, int startPage, int)
 {
   return RwEditHost(object, startPage, nullptr);
@@ -153,26 +82,8 @@ int NetworkEdit(CNxObject *object, int, int)
   return RwEditNetwork(object);
 }
 
-void SwitchDefaults(CNxObject *object)
-{
-  SetAttrString(object->GetSet(), NxAtom("vendor"), "xylan");
-  if (object->GetCategory())
-    object->MarkModified();
-}
-
-void BlackboxDefaults(CNxObject *object)
-{
-  SetAttrString(object->GetSet(), NxAtom("key_age"), "10");
-  SetAttrString(object->GetSet(), NxAtom("xlate_timeout"), "600");
-  SetAttrString(object->GetSet(), NxAtom("conn_timeout"), "600");
-  if (object->GetCategory())
-    object->MarkModified();
-}
-
 const NxObjectEditor kHostEditor = {HostEdit, nullptr};
 const NxObjectEditor kNetworkEditor = {NetworkEdit, nullptr};
-const NxObjectEditor kSwitchDefaults = {nullptr, SwitchDefaults};
-const NxObjectEditor kBlackboxDefaults = {nullptr, BlackboxDefaults};
 
 int GroupMatches(CNxObject *group, CNxQuery &query, int depth)
 {
@@ -210,6 +121,91 @@ int RwEditResult(int shownChanged, int adtrChanged)
 void RwSetNetworkPageFactory(RwNetworkPageFactory factory)
 {
   g_networkPages = factory;
+}
+
+// ------------------------------------------------------------ shared by the editors
+
+int RwStorePropertyIsTrue(const char *name)
+{
+  CNxObjectStore *store = Store();
+  const char *value = store ? store->GetProperty(name) : nullptr;
+  return value && strcasecmp(value, "true") == 0;
+}
+
+// SNMP is supported by a connected server unless its version reply says otherwise.
+int RwServerSupportsSnmp()
+{
+  CNxObjectStore *store = Store();
+  CNxSession *session = store ? store->GetSessionPtr() : nullptr;
+  if (!session)
+    return 0;
+  NxSet *reply = session->GetVersionReply();
+  if (!reply || !HasAttr(reply, NxAtom("SNMP-support")))
+    return 1;
+  return strcmp(GetAttrString(reply, NxAtom("SNMP-support")), "true") == 0;
+}
+
+void RwRemoveKeyMarkers(NxSet *set, int includeIsakmp, int perCertificate)
+{
+  for (const char *key : {"#cert-get", "#cert-get-skip", "#cert-gen", "#cert-gen-skip", "#dh-genget",
+                          "#dh-genget-skip", "#dh-genget-skip512"})
+    while (set->Find(NxAtom(key)))
+      set->Remove(NxAtom(key));
+  if (includeIsakmp)
+    RemoveAttr(set, NxAtom("#isakmp-gen"));
+  if (NxSet *list = perCertificate ? set->Find(NxAtom("certificates")) : nullptr)
+    for (int i = 0; i < list->Count(); ++i)
+      for (const char *key : {"#dorazor-pki-gen", "#certreq-pki-gen", "#pki-host-cert-set"})
+        RemoveAttr(list->ValueAt(i), NxAtom(key));
+}
+
+// custom_au_list while the sheet is open: the servers' own sets in place of references.
+void RwExpandAccountUnits(NxSet *copy)
+{
+  NxSet *list = copy->Find(NxAtom("custom_au_list"));
+  if (!list)
+    return;
+  CNxObjectCategory *servers = Servers();
+  int count = list->Count();
+  for (int i = 0; i < count; ++i) {
+    NxSet *element = list->ValueAt(0);
+    NxAtom key = list->KeyAt(0);
+    NxSet *replacement = nullptr;
+    if (AttrEquals(element, NxAtom("type"), "refobj")) {
+      const char *ref = GetAttrString(element, NxAtom("refname"));
+      CNxObject *target = servers && strlen(ref) >= 2 ? servers->Lookup(ref + 2) : nullptr;
+      if (target && target->GetSet())
+        replacement = nxset_copy(target->GetSet(), -1);
+    }
+    if (!replacement)
+      replacement = nxset_copy(element, -1);
+    list->Add(key, replacement);
+    list->RemoveAt(0);
+  }
+}
+
+void RwCollapseAccountUnits(NxSet *copy)
+{
+  NxSet *list = copy->Find(NxAtom("custom_au_list"));
+  if (!list)
+    return;
+  int count = list->Count();
+  for (int i = 0; i < count; ++i) {
+    NxSet *element = list->ValueAt(0);
+    NxAtom key = list->KeyAt(0);
+    NxSet *replacement =
+        AttrEquals(element, NxAtom("type"), "refobj") ? nxset_copy(element, -1) : MakeObjectRef(element);
+    list->Add(key, replacement);
+    list->RemoveAt(0);
+  }
+}
+
+void RwWarnRenamedReferenced(CNxObject *object, const char *oldName, NxSet *copy)
+{
+  if (!oldName || !*oldName || strcmp(oldName, copy->Name().Text()) == 0)
+    return;
+  if (FindObjectReferences(RwGetRuleBaseSource(), object, object->GetCategory(), 0, nullptr, 0) & NXREF_OBJECT)
+    AfxMessageBox(233, MB_OK | MB_ICONWARNING);
 }
 
 // ------------------------------------------------------------ entries
@@ -374,19 +370,15 @@ int RwEditHost(CNxObject *object, int mode, const char *interfaceName)
   if (mode == 0 && interfaceName && *interfaceName)
     general.m_selectInterface = 1;
 
-  ExpandAccountUnits(copy);
+  RwExpandAccountUnits(copy);
   sheet.SetConditionValue(HOSTCOND_VLAN_MODE, RwIsAppMode(RW_MODE_VLAN));
   sheet.SetConditionValue(HOSTCOND_ROUTER_MODE, RwIsAppMode(RW_MODE_ROUTERS));
-  sheet.SetConditionValue(HOSTCOND_SNMP, ServerSupportsSnmp());
-  sheet.SetConditionValue(HOSTCOND_LDAP, PropertyIsTrue("nxldap_UseLDAP"));
+  sheet.SetConditionValue(HOSTCOND_SNMP, RwServerSupportsSnmp());
+  sheet.SetConditionValue(HOSTCOND_LDAP, RwStorePropertyIsTrue("nxldap_UseLDAP"));
   NxSetDefaultAuthenticationSchemes(copy);
   if (!HasAttr(copy, NxAtom("IPSec_cluster_nat")))
     SetAttrString(copy, NxAtom("IPSec_cluster_nat"), "true");
-  RemoveMarkers(copy, false);
-  if (NxSet *list = copy->Find(NxAtom("certificates")))
-    for (int i = 0; i < list->Count(); ++i)
-      for (const char *key : {"#dorazor-pki-gen", "#certreq-pki-gen", "#pki-host-cert-set"})
-        RemoveAttr(list->ValueAt(i), NxAtom(key));
+  RwRemoveKeyMarkers(copy, 0, 1);
 
   LoadInterfaceObjects(copy, interfaces.GetCategory(), "if-%d", 0, 0, nullptr);
   LoadCertificateObjects(copy, certificates.GetCategory(), Servers());
@@ -408,11 +400,8 @@ int RwEditHost(CNxObject *object, int mode, const char *interfaceName)
   int shown = object->DiffersFrom(copy);
   for (const char *key : {"type", "firewall", "quaydam", "compression"})
     shown = shown || object->AttrDiffers(copy, key);
-  if (!oldName.IsEmpty() && strcmp(oldName, copy->Name().Text()) != 0) {
-    if (FindObjectReferences(RwGetRuleBaseSource(), object, object->GetCategory(), 0, nullptr, 0) & NXREF_OBJECT)
-      AfxMessageBox(233, MB_OK | MB_ICONWARNING);
-  }
-  CollapseAccountUnits(copy);
+  RwWarnRenamedReferenced(object, oldName, copy);
+  RwCollapseAccountUnits(copy);
   RemoveAttr(copy, NxAtom("_oldipaddr"));
   int adtr = AdtrSettingsDiffer(object->GetSet(), copy);
   object->AssignSet(copy);
@@ -482,6 +471,5 @@ void RwRegisterNetObjEditors()
 {
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxHostNetObj), &kHostEditor);
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxNetworkNetObj), &kNetworkEditor);
-  NxRegisterObjectEditor(RUNTIME_CLASS(CNxSwitchNetObj), &kSwitchDefaults);
-  NxRegisterObjectEditor(RUNTIME_CLASS(CNxBlackboxNetObj), &kBlackboxDefaults);
+  RwRegisterNetObjSheets();
 }

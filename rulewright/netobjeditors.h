@@ -38,6 +38,35 @@ void RwSetNetworkPageFactory(RwNetworkPageFactory factory);
 // The result code from the tested-attribute and translation flags.
 int RwEditResult(int shownChanged, int adtrChanged);
 
+// The other classes' editors (their sheets are built in netobjsheets.cpp).
+int RwEditCluster(CNxObject *object);
+// Routers and switches: mode -1 (Edit), or 0 with an interface, which also
+// makes the Interfaces tab the first one shown.
+int RwEditRouter(CNxObject *object, int mode, const char *interfaceName);
+int RwEditSwitch(CNxObject *object, int mode, const char *interfaceName);
+int RwEditIntegratedFirewall(CNxObject *object);
+int RwEditAddressRange(CNxObject *object);
+int RwEditLogicalServer(CNxObject *object);
+int RwEditDomain(CNxObject *object);
+// Entries of a network object's lists: 1 OK, 2 Cancel.
+int RwEditInterface(CNxObject *entry);
+int RwEditVlan(CNxObject *entry);
+int RwEditCertificateEntry(CNxObject *entry, int first, int second);
+void RwRegisterNetObjSheets();
+
+// Shared by the editors.
+int RwServerSupportsSnmp();
+int RwStorePropertyIsTrue(const char *name);
+// Takes the pending key-operation markers off an edited copy ("#isakmp-gen"
+// too when asked); with perCertificate those of each certificate entry as well.
+void RwRemoveKeyMarkers(NxSet *copy, int includeIsakmp, int perCertificate);
+// custom_au_list while a sheet is open holds the servers' own sets; after
+// OK it is turned back into references.
+void RwExpandAccountUnits(NxSet *copy);
+void RwCollapseAccountUnits(NxSet *copy);
+// Warns (233) when a renamed object is referenced by other objects.
+void RwWarnRenamedReferenced(CNxObject *object, const char *oldName, NxSet *copy);
+
 // Interface (pattern "if-%d") or VLAN ("vlan-%d") entries of a set as page
 // objects. Every entry whose key is the pattern's prefix and a number loads,
 // in number order; VLANs whose vLanAuthGroup is 2 are not shown but kept in

@@ -1,5 +1,7 @@
 #include "rwhostres.h"
 
+#include "rwnetobjres.h"
+
 #include "platform/core/strtable.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dlgtemplate.h"
@@ -106,4 +108,5 @@ void RwAddHostResources()
     NxAddStringTable(kHostStrings, sizeof kHostStrings / sizeof kHostStrings[0]);
   if (!NxFindDialogTemplate(IDD_HOST_GENERAL))
     NxAddDialogTemplates(kHostTemplates, sizeof kHostTemplates / sizeof kHostTemplates[0]);
+  RwAddNetObjResources();
 }

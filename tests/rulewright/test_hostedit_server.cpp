@@ -7,11 +7,13 @@
 
 #include "appfixture.h"
 #include "common/nxobjstore.h"
+#include "common/serveroperationdlg.h"
 #include "common/registryfuncs.h"
 #include "mainfrm.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 #include "platform/core/clock.h"
+#include "platform/core/msgqueue.h"
 #include "platform/qt/cdc.h"
 #include "platform/test/framedriver.h"
 #include "res/rwhostres.h"
@@ -30,6 +32,14 @@ protected:
     EXPECT_EQ(0u, answer.rfind("ok ", 0));
     EXPECT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
     return StartConnected();
+  }
+  // Ends a server operation window by the server's done notification.
+  void Done(NxDialogDriver &d, const std::string &body)
+  {
+    ASSERT_TRUE(server->Notify("subject=operation-done body=" + body));
+    while (!d.Dialog()->IsEnded())
+      if (!NxPumpMessage(NX_MSG_ALL))
+        NxWaitMessage(NX_MSG_ALL, -1);
   }
 };
 
@@ -91,6 +101,52 @@ TEST_F(HostEditServerTest, ADoubleClickedSourceHostIsEditedAndSaved)
   EXPECT_STREQ(GetAttrString(object->Find(NxAtom("if-0")), NxAtom("uid")), "u0");
   EXPECT_STREQ(GetAttrString(object->Find(NxAtom("if-1")), NxAtom("officialname")), "eth1");
   for (NxSet *s : saves)
+    nxset_release(s);
+}
+
+TEST_F(HostEditServerTest, GetAddressAndGetVersionAskTheServer)
+{
+  ASSERT_TRUE(StartOnServer());
+  ASSERT_TRUE(server->Rule("subject=resolve-name"));
+  ASSERT_TRUE(server->Rule("subject=fetch-nxversion"));
+  CNxObject *host = app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("web-srv");
+  ASSERT_NE(host, nullptr);
+  server->Command("clear-requests");
+  std::string address, version;
+  bool bandwidthUsable = true;
+  NxDialogScript script;
+  script.Expect("Workstation Properties", [&](NxDialogDriver &d) {
+    d.Click(IDC_HOST_GET_ADDRESS);
+    address = d.Text(IDC_HOST_ADDRESS).GetString();
+    d.Click(IDC_HOST_FIREWALL);  // the version belongs to the module
+    ASSERT_TRUE(d.Enabled(IDC_HOST_GET_VERSION));
+    d.Click(IDC_HOST_GET_VERSION);
+    version = d.Text(IDC_HOST_VERSION).GetString();
+    bandwidthUsable = d.Enabled(IDC_HOST_BANDWIDTH);
+    d.Click(IDCANCEL);
+  });
+  script.Expect(IDD_SERVER_OPERATION,
+                [&](NxDialogDriver &d) { Done(d, "(body :operation-ok (true) :result (203.0.113.80))"); });
+  script.Expect(IDD_SERVER_OPERATION,
+                [&](NxDialogDriver &d) { Done(d, "(body :operation-ok (true) :version (4.0))"); });
+  EXPECT_EQ(host->Edit(), 2);
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(address, "203.0.113.80");
+  EXPECT_EQ(version, "4.0");
+  EXPECT_FALSE(bandwidthUsable);  // only version 4.1 has the bandwidth module
+  EXPECT_STREQ(GetAttrString(host->GetSet(), NxAtom("ipaddr")), "198.51.100.10");  // cancelled
+
+  std::vector<NxSet *> resolves = Requests("resolve-name");
+  ASSERT_EQ(resolves.size(), 1u);
+  NxSet *body = resolves[0]->Find(NxAtom("body"));
+  EXPECT_STREQ(GetAttrString(body, NxAtom("type")), "host");
+  EXPECT_STREQ(GetAttrString(body, NxAtom("name")), "web-srv");
+  std::vector<NxSet *> fetches = Requests("fetch-nxversion");
+  ASSERT_EQ(fetches.size(), 1u);
+  EXPECT_STREQ(GetAttrString(fetches[0]->Find(NxAtom("body")), NxAtom("target")), "web-srv");
+  for (NxSet *s : resolves)
+    nxset_release(s);
+  for (NxSet *s : fetches)
     nxset_release(s);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/nxedenc.h"
 #include "common/nxnetobj.h"
 #include "hostgeneral.h"
 #include "hostsheet.h"
@@ -206,6 +207,160 @@ TEST_F(HostGeneralTest, ClusterMembershipNeedsAClusterWithoutBandwidthAndStripsT
     d.Click(IDCANCEL);
   });
   EXPECT_TRUE(boxes.Shown().empty());
+}
+
+TEST_F(HostGeneralTest, RenamingAMachineWithEncryptionKeysIsRefused)
+{
+  Replace("gw", "(gw :type (gateway) :location (internal) :ipaddr (10.0.0.254) :nxver (4.1) :color (Foreground)"
+                " :firewall (installed) :quaydam (not-installed) :if-0 (:officialname (eth0))"
+                " :skipkeymanager (k) :skipkey (secret))");
+  boxes.Answer(IDOK);
+  int result = Edit("gw", [&](NxDialogDriver &d) {
+    d.Type(IDC_HOST_NAME, "gw-renamed");
+    d.Click(IDOK);
+    EXPECT_TRUE(d.IsOpen());
+    EXPECT_EQ(d.FocusId(), int(IDC_HOST_NAME));
+    d.Type(IDC_HOST_NAME, "gw");  // the old name goes through
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(result, 1);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "Rename is not allowed, as the object has encryption data. \nTo rename the object, "
+                                   "please disable the encryption first.");
+  EXPECT_STREQ(Net("gw")->GetName(), "gw");
+
+  // Without a key manager the rename is the user's.
+  Replace("web", "(web :type (host) :location (internal) :ipaddr (10.0.0.1) :nxver (4.1) :color (Foreground)"
+                 " :firewall (installed) :quaydam (not-installed))");
+  boxes.Clear();
+  EXPECT_EQ(Edit("web", [&](NxDialogDriver &d) {
+              d.Type(IDC_HOST_NAME, "web-renamed");
+              d.Click(IDOK);
+            }),
+            0);
+  EXPECT_TRUE(boxes.Shown().empty());
+}
+
+TEST_F(HostGeneralTest, AChangedAddressWithCertificatesIsAskedOncePerChange)
+{
+  Replace("gw", "(gw :type (gateway) :location (internal) :ipaddr (10.0.0.254) :nxver (4.1) :color (Foreground)"
+                " :firewall (installed) :quaydam (not-installed) :if-0 (:officialname (eth0))"
+                " :certificates (: (c1 :ca (x))))");
+  boxes.Answer(IDCANCEL).Answer(IDOK).Answer(IDOK);
+  int result = Edit("gw", [&](NxDialogDriver &d) {
+    d.Type(IDC_HOST_ADDRESS, "10.7.7.7");
+    d.SelectTab(1);  // Cancel: the old address comes back and the tab stays
+    EXPECT_EQ(d.Sheet()->GetActiveIndex(), 0);
+    EXPECT_EQ(d.Text(IDC_HOST_ADDRESS), "10.0.0.254");
+    d.SelectTab(1);  // unchanged now: nothing asked
+    EXPECT_EQ(d.Sheet()->GetActiveIndex(), 1);
+    d.SelectTab(0);
+    d.Type(IDC_HOST_ADDRESS, "10.7.7.8");
+    d.SelectTab(1);  // OK: asked once for this change
+    EXPECT_EQ(d.Sheet()->GetActiveIndex(), 1);
+    d.SelectTab(0);
+    d.SelectTab(1);  // the same address again: not asked
+    d.SelectTab(0);
+    d.Type(IDC_HOST_ADDRESS, "10.7.7.9");
+    d.Click(IDOK);  // a further change: asked again
+  });
+  EXPECT_EQ(result, 1);
+  ASSERT_EQ(boxes.Shown().size(), 3u);
+  for (const auto &box : boxes.Shown())
+    EXPECT_EQ(box.text.rfind("WARNING: You have changed the IP address.", 0), 0u) << box.text;
+  EXPECT_STREQ(GetAttrString(Net("gw")->GetSet(), NxAtom("ipaddr")), "10.7.7.9");
+  EXPECT_FALSE(HasAttr(Net("gw")->GetSet(), NxAtom("_oldipaddr")));
+}
+
+TEST_F(HostGeneralTest, GoingInternalDropsTheIkeMatchingCriteriaOnlyWhenAllowed)
+{
+  const char *gw = "(gw :type (gateway) :location (external) :ipaddr (10.0.0.254) :nxver (4.1) :color (Foreground)"
+                   " :firewall (installed) :quaydam (not-installed) :if-0 (:officialname (eth0))"
+                   " :isakmp.allowed_ca (ca1) :isakmp.dn (o=x) :isakmp.email (a@b))";
+  Replace("gw", gw);
+  boxes.Answer(IDNO).Answer(IDYES);
+  Edit("gw", [&](NxDialogDriver &d) {
+    ASSERT_TRUE(d.Check(IDC_HOST_EXTERNAL));
+    d.Click(IDC_HOST_INTERNAL);  // No: external stays, and so do the criteria
+    EXPECT_TRUE(d.Check(IDC_HOST_EXTERNAL));
+    EXPECT_FALSE(d.Check(IDC_HOST_INTERNAL));
+    EXPECT_TRUE(HasAttr(SheetSet(d), NxAtom("isakmp.allowed_ca")));
+    EXPECT_EQ(Tabs(d), (Row{"General", "Interfaces", "NAT", "VPN", "Authentication"}));
+    d.Click(IDC_HOST_INTERNAL);  // Yes
+    for (const char *key : {"isakmp.allowed_ca", "isakmp.dn", "isakmp.email"})
+      EXPECT_FALSE(HasAttr(SheetSet(d), NxAtom(key))) << key;
+    EXPECT_EQ(Tabs(d), (Row{"General", "Interfaces", "NAT", "Certificates", "VPN", "Authentication"}));
+    d.Click(IDOK);
+  });
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  for (const auto &box : boxes.Shown())
+    EXPECT_EQ(box.text.rfind("WARNING: Changing location to internal", 0), 0u) << box.text;
+  EXPECT_STREQ(GetAttrString(Net("gw")->GetSet(), NxAtom("location")), "internal");
+  EXPECT_FALSE(HasAttr(Net("gw")->GetSet(), NxAtom("isakmp.allowed_ca")));
+}
+
+TEST_F(HostGeneralTest, RemovingTheModuleFromAMachineWithAKeyAsksFirst)
+{
+  BuildEncryptionMethodList();  // the default scheme is offered
+  Replace("gw", "(gw :type (gateway) :location (internal) :ipaddr (10.0.0.254) :nxver (4.1) :color (Foreground)"
+                " :firewall (installed) :quaydam (not-installed) :if-0 (:officialname (eth0))"
+                " :keymanager (km) :nxkey (secret))");
+  boxes.Answer(IDNO).Answer(IDYES);
+  int result = Edit("gw", [&](NxDialogDriver &d) {
+    d.Click(IDC_HOST_FIREWALL);  // No: the module stays, with its key
+    EXPECT_TRUE(d.Check(IDC_HOST_FIREWALL));
+    EXPECT_TRUE(HasAttr(SheetSet(d), NxAtom("nxkey")));
+    d.Click(IDC_HOST_FIREWALL);  // Yes: the key goes with the module
+    EXPECT_FALSE(d.Check(IDC_HOST_FIREWALL));
+    EXPECT_FALSE(HasAttr(SheetSet(d), NxAtom("keymanager")));
+    EXPECT_FALSE(HasAttr(SheetSet(d), NxAtom("nxkey")));
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(result, 0);
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  for (const auto &box : boxes.Shown())
+    EXPECT_EQ(box.text, "You are removing the Tunvara && Nexora from a machine with encryption. This will remove "
+                        "the defined encryption key. Are you sure?");
+  EXPECT_STREQ(GetAttrString(Net("gw")->GetSet(), NxAtom("firewall")), "not-installed");
+  EXPECT_FALSE(HasAttr(Net("gw")->GetSet(), NxAtom("nxkey")));
+  store.SetEncryptionMethods(ParseSet("(methods)"));
+  BuildEncryptionMethodList();
+}
+
+TEST_F(HostGeneralTest, AnEncryptionDomainOfValidAddressesNeedsThem)
+{
+  struct Case {
+    const char *access;  // the interface's netaccess, or none
+    bool refused;
+  } cases[] = {
+      {nullptr, true},
+      {":netaccess (Any)", true},
+      {":netaccess (Others)", true},
+      {":netaccess (\"No Security Policy\")", true},
+      {":netaccess (:type (refobj) :refname (\"#_lan\"))", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.access ? c.access : "none");
+    Replace("gw", std::string("(gw :type (gateway) :location (internal) :ipaddr (10.0.0.254) :nxver (4.1)"
+                              " :color (Foreground) :firewall (installed) :quaydam (not-installed)"
+                              " :encdomain (\"Valid Addresses\") :if-0 (:officialname (eth0) ") +
+                  (c.access ? c.access : "") + "))");
+    boxes.Clear();
+    if (c.refused)
+      boxes.Answer(IDOK);
+    int result = Edit("gw", [&](NxDialogDriver &d) {
+      d.Click(IDOK);
+      EXPECT_EQ(d.IsOpen(), c.refused);
+      if (d.IsOpen())
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(result, c.refused ? 2 : 1);
+    ASSERT_EQ(boxes.Shown().size(), c.refused ? 1u : 0u);
+    if (c.refused)
+      EXPECT_EQ(boxes.Shown()[0].text.rfind("You have defined the gateway's encryption domain using its valid "
+                                            "addresses", 0),
+                0u);
+  }
 }
 
 }  // namespace
