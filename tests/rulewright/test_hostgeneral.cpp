@@ -356,10 +356,11 @@ TEST_F(HostGeneralTest, AnEncryptionDomainOfValidAddressesNeedsThem)
     });
     EXPECT_EQ(result, c.refused ? 2 : 1);
     ASSERT_EQ(boxes.Shown().size(), c.refused ? 1u : 0u);
-    if (c.refused)
+    if (c.refused) {
       EXPECT_EQ(boxes.Shown()[0].text.rfind("You have defined the gateway's encryption domain using its valid "
                                             "addresses", 0),
                 0u);
+    }
   }
 }
 

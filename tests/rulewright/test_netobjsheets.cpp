@@ -145,10 +145,11 @@ TEST_F(NetObjSheetTest, EachClassOpensItsSheetAndAnswersByWhatChanged)
         d.Click(change.ok ? IDOK : IDCANCEL);
       });
       EXPECT_EQ(result, change.expected);
-      if (!change.ok)
+      if (!change.ok) {
         EXPECT_EQ(SetText(object->GetSet()), before);
-      else if (c.cls != RUNTIME_CLASS(CNxDomainNetObj))  // its one page saves its own colour box on OK
+      } else if (c.cls != RUNTIME_CLASS(CNxDomainNetObj)) {  // its one page saves its own colour box on OK
         EXPECT_EQ(GetAttrString(object->GetSet(), NxAtom("color")), std::string(change.what[0] == 'c' ? "red" : "blue"));
+      }
     }
   }
 }
@@ -176,8 +177,9 @@ TEST_F(NetObjSheetTest, ClassesWithoutAnEditor)
     NxDialogScript script;  // no window may open
     EXPECT_EQ(object->Edit(), 2);
     ASSERT_EQ(boxes.Shown().size(), c.says ? 1u : 0u);
-    if (c.says)
+    if (c.says) {
       EXPECT_EQ(boxes.Shown()[0].text, "Cannot edit this type of object");
+    }
   }
 }
 
