@@ -318,10 +318,10 @@ void CAuditraRecordClient::Start(CNxSession *session)
       OnNotification(n);
       return;
     }
-    // The session drops its set after this call: keep a copy of our own.
-    NxSet *copy = nxset_copy(n, -1);
-    nxset_addref(copy);
-    m_deferred.push_back(copy);
+    // The session holds the set while we run and drops only its own
+    // reference afterwards: ours keeps it, with no copy of the page.
+    nxset_addref(n);
+    m_deferred.push_back(n);
     m_view->PostServerNotification();
   };
   m_handlers[0] = std::make_unique<RecordsHandler>(session, "move-and-get-records", deliver);

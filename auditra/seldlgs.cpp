@@ -198,7 +198,12 @@ void CDateRangeSelectionDlg::OnOK()
     AfxMessageBox(261, MB_OK | MB_ICONWARNING);
     return;
   }
-  // Years as written: a two-digit year stands before any four-digit one.
+  // The texts stay as written, but the order is that of the calendar: a
+  // two-digit year (90-99 is all that parses) is one of the 1990s, also
+  // beside a four-digit year that a short date kept unnormalised.
+  auto fullYear = [](int year) { return year < 100 ? 1900 + year : year; };
+  from.tm_year = fullYear(from.tm_year);
+  to.tm_year = fullYear(to.tm_year);
   if (from.tm_year != to.tm_year ? from.tm_year > to.tm_year
       : from.tm_mon != to.tm_mon ? from.tm_mon > to.tm_mon
                                  : from.tm_mday > to.tm_mday) {

@@ -1,6 +1,8 @@
 #include "common/nxobjstore.h"
 
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 #include "common/nxbaseobj.h"
 #include "common/nxgroupobj.h"
@@ -391,6 +393,12 @@ void CNxObjectStore::CreateObjectsFromTables(NxSet *tables, DWORD addFlags, int 
 }
 
 void CNxObjectStore::DiscardWizardObjects(int alsoSaved, NxSet *keep) {
+  // Deleting waits until every category was walked: groups (an ordinary
+  // group that lists a name the template brought in, or a spared wizard
+  // group) and a copy buffer may still point at what goes, and they must
+  // let go first.
+  std::vector<CNxObject *> discarded;
+  std::unordered_set<const CObject *> gone;
   for (const NxServerTable *t = m_serverTables; t->name; ++t) {
     CNxObjectCategory *category = t->category;
     CNxObject *object = nullptr;
@@ -404,9 +412,29 @@ void CNxObjectStore::DiscardWizardObjects(int alsoSaved, NxSet *keep) {
       if (keep && FindListElement(keep, object->GetName())) continue;
       object->RemoveFromServer();
       category->Remove(object, nullptr);
-      delete object;
+      discarded.push_back(object);
+      gone.insert(object);
     }
   }
+  if (discarded.empty()) return;
+  for (const NxServerTable *t = m_serverTables; t->name; ++t) {
+    CNxObject *object = nullptr;
+    for (POSITION pos = t->category->GetStartPosition(); pos;) {
+      t->category->GetNextObject(pos, object);
+      CNxGroupObj *group = DYNAMIC_DOWNCAST(CNxGroupObj, object);
+      if (!group) continue;
+      // Only the pointers go: the group's set keeps the names, as it keeps
+      // any member the client cannot resolve.
+      CObList &members = group->GetMembers();
+      for (POSITION at = members.GetHeadPosition(); at;) {
+        POSITION here = at;
+        if (gone.count(members.GetNext(at))) members.RemoveAt(here);
+      }
+    }
+  }
+  if (gone.count(m_copyBufferA)) m_copyBufferA = nullptr;
+  if (gone.count(m_copyBufferB)) m_copyBufferB = nullptr;
+  for (CNxObject *object : discarded) delete object;
 }
 
 int CNxObjectStore::HasWizardObjects() {

@@ -285,16 +285,25 @@ BOOL CNxRulesView::HitTest(CPoint point, int *row, int *column, CPoint *inCell)
       hi = mid - 1;
     }
   }
-  // Rows of a collapsed run share their strip's top: the first one is hit.
-  while (found > 0 && GetRuleLayout(found - 1)->entry[RuleRowLayout::kTop] ==
-                          GetRuleLayout(found)->entry[RuleRowLayout::kTop])
-    --found;
   if (found < 0)
     return FALSE;
+  // Rows of a collapsed run share their strip's top, and so does the row
+  // after a run that a band crosses: the first of them whose height reaches
+  // the point is hit. Only a run's first row has the strip's height; the
+  // rest of the run has none.
+  int top = GetRuleLayout(found)->entry[RuleRowLayout::kTop];
+  while (found > 0 && GetRuleLayout(found - 1)->entry[RuleRowLayout::kTop] == top)
+    --found;
+  auto heightOf = [this](int row) {
+    if (IsRowCollapsed(row))
+      return row == 0 || !IsRowCollapsed(row - 1) ? 6 : 0;
+    return GetRuleLayout(row)->entry[RuleRowLayout::kHeight];
+  };
+  while (point.y > top + heightOf(found)) {
+    if (++found >= count || GetRuleLayout(found)->entry[RuleRowLayout::kTop] != top)
+      return FALSE;
+  }
   RuleRowLayout *layout = GetRuleLayout(found);
-  int height = IsRowCollapsed(found) ? 6 : layout->entry[RuleRowLayout::kHeight];
-  if (point.y > layout->entry[RuleRowLayout::kTop] + height)
-    return FALSE;
   int left = 5;
   for (int i = 0; i < m_columnCount; ++i) {
     int right = left + m_columns[i]->m_width;

@@ -2,6 +2,7 @@
 
 #include "platform/qt/cdcinternal.h"
 
+#include <cstdint>
 #include <cstring>
 #include <strings.h>
 #include <vector>
@@ -36,7 +37,9 @@ void NxClearBitmapTables()
 
 const NxBitmapResource *NxFindBitmap(const char *name)
 {
-  if (!name)
+  // Pictures are known by name only. A resource id in a name's place (a
+  // number below 65536 cast to a pointer) names none and must not be read.
+  if (reinterpret_cast<uintptr_t>(name) >> 16 == 0)
     return nullptr;
   auto &tables = Tables();
   for (auto t = tables.rbegin(); t != tables.rend(); ++t)

@@ -29,7 +29,8 @@ struct NxBitmapResource {
 // wins for a name both define.
 void NxAddBitmapTable(const NxBitmapResource *entries, size_t count);
 void NxClearBitmapTables();
-// The entry of name (ASCII case ignored, as resource names are), or null.
+// The entry of name (ASCII case ignored, as resource names are), or null;
+// null too for a numeric id (MAKEINTRESOURCE) in the name's place.
 const NxBitmapResource *NxFindBitmap(const char *name);
 
 // The 16 standard colours of 4-bit bitmaps, as COLORREF (red in the low byte).

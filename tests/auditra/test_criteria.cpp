@@ -265,6 +265,12 @@ TEST_F(CriteriaTest, DateDialogNormalisesYearsAndChecksTheRange)
       {"12/31/99", "01/01/2000", nullptr, "12/31/99", "01/01/2000"},
       {"03/01/05", "02/01/05", "Invalid date range!", nullptr, nullptr},
       {"13/01/05", "02/01/05", "Value is not valid!", nullptr, nullptr},
+      // A two-digit year is of the 1990s also beside a four-digit year that
+      // kept its century (a short date is not normalised).
+      {"12/31/99", "1/1/1998", "Invalid date range!", nullptr, nullptr},
+      {"1/1/99", "01/01/1998", "Invalid date range!", nullptr, nullptr},
+      {"1/1/1998", "12/31/99", nullptr, "1/1/1998", "12/31/99"},
+      {"1/1/95", "2/1/1995", nullptr, "1/1/95", "2/1/1995"},
   };
   for (const Row &r : rows) {
     NxSet *out = nullptr;

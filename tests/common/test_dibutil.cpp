@@ -7,7 +7,9 @@
 #include "common/transbitmap.h"
 #include "common/win_ctrl.h"
 #include "platform/qt/bitmaps.h"
+#include "platform/qt/dib.h"
 #include "platform/qt/frame.h"
+#include "platform/qt/menu.h"
 #include "platform/test/recordingdc.h"
 #include "platform/test/windowshot.h"
 
@@ -273,6 +275,27 @@ TEST_F(PictureTest, LoadDibResourceWithItsPalette)
   HPALETTE none = reinterpret_cast<HPALETTE>(1);
   EXPECT_EQ(LoadDibResource(nullptr, "no_such_picture", &none), nullptr);
   EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(PictureTest, NumericIdsNameNoPicture)
+{
+  // A small number cast to a name (as MAKEINTRESOURCE makes) is no text to
+  // compare: every way of finding a picture answers "none".
+  for (UINT id : {1u, 2u, 851u, 0xFFFFu}) {
+    SCOPED_TRACE(id);
+    const char *name = MAKEINTRESOURCE(id);
+    EXPECT_EQ(NxFindBitmap(name), nullptr);
+    size_t size = 1;
+    EXPECT_EQ(NxLockDibResource(name, &size), nullptr);
+    EXPECT_EQ(size, 0u);
+    HPALETTE hp = reinterpret_cast<HPALETTE>(1);
+    EXPECT_EQ(LoadDibResource(nullptr, name, &hp), nullptr);
+    EXPECT_EQ(hp, nullptr);
+    CBitmap bitmap;
+    EXPECT_FALSE(bitmap.LoadBitmap(name));
+  }
+  // Names still find their pictures.
+  EXPECT_NE(NxFindBitmap("TEST_VENDOR"), nullptr);
 }
 
 TEST(DibResourcePaletteTest, CountFollowsTheBitCount)

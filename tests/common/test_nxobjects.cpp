@@ -312,6 +312,54 @@ TEST_F(ObjectStoreTest, ImportAndDiscardWizardObjects) {
   nxset_release(tmpl);
 }
 
+TEST_F(ObjectStoreTest, DiscardedWizardObjectsLeaveNoPointerBehind) {
+  // "servers" lists "ghost", which the store lacks until the template brings
+  // it: the import resolves it into that ordinary group.
+  NxSet *tmpl = nxset_from_string(
+      "(t :netobj (\n: (ghost :type (wizard_host))\n: (spare :type (wizard_host))\n"
+      ": (pair :type (wizard_group)\n: (ghost)\n: (spare)\n: (web)\n)\n))");
+  nxset_addref(tmpl);
+  ASSERT_EQ(store.ImportWizardObjects(tmpl, 0), 1);
+  auto *servers = dynamic_cast<CNxGroupObj *>(loaded.Net("servers"));
+  auto *pair = dynamic_cast<CNxGroupObj *>(loaded.Net("pair"));
+  CNxObject *ghost = loaded.Net("ghost");
+  ASSERT_TRUE(servers && pair && ghost);
+  ASSERT_TRUE(servers->GetMembers().Find(ghost));
+  ASSERT_EQ(pair->GetMembers().GetCount(), 3);
+  store.SetCopyBufferA(ghost);  // a host is held as itself, not as a copy
+  ASSERT_EQ(store.m_copyBufferA, ghost);
+  store.SetCopyBufferB(loaded.Net("web"));
+
+  NxSet *keep = nxset_from_string("(keep : (pair) : (spare))");
+  store.DiscardWizardObjects(0, keep);
+  nxset_release(keep);
+  ASSERT_EQ(loaded.Net("ghost"), nullptr);
+  auto names = [](CNxGroupObj *group) {
+    std::vector<std::string> out;
+    for (POSITION pos = group->GetMembers().GetHeadPosition(); pos;)
+      out.push_back(static_cast<CNxObject *>(group->GetMembers().GetNext(pos))->GetName());
+    return out;
+  };
+  EXPECT_EQ(names(servers), (std::vector<std::string>{"web", "mail"}));
+  EXPECT_EQ(names(pair), (std::vector<std::string>{"spare", "web"}));
+  // The sets keep every name they listed.
+  EXPECT_EQ(ElementNames(servers->GetSet()), (std::vector<std::string>{"web", "ghost", "mail"}));
+  EXPECT_EQ(store.m_copyBufferA, nullptr);
+  EXPECT_EQ(store.m_copyBufferB, loaded.Net("web"));
+  // Emptying the buffers later touches nothing freed.
+  store.SetCopyBufferA(nullptr);
+  store.SetCopyBufferB(nullptr);
+
+  // Everything a run saved goes on cancel, and no group keeps it.
+  pair->ClearFlags(NXOBJ_WIZARD);
+  pair->AddFlags(NXOBJ_WIZARD_SAVED);
+  store.DiscardWizardObjects(1, nullptr);
+  EXPECT_EQ(loaded.Net("pair"), nullptr);
+  EXPECT_EQ(loaded.Net("spare"), nullptr);
+  EXPECT_EQ(names(servers), (std::vector<std::string>{"web", "mail"}));
+  nxset_release(tmpl);
+}
+
 TEST_F(ObjectStoreTest, NoneAndAccountTracksAreFilledAfresh) {
   CNxObjectCategory *tracks = store.GetCategory(NXCAT_TRACKS);
   for (const char *name : {"Short", "", "Account", "Long"}) {

@@ -153,6 +153,48 @@ TEST_F(RuleGridTest, RowsHeightCountsTheCustomerBandsOfGlobalRules)
   EXPECT_EQ(view->GetRowsHeight(1, 3), RowHeight(1) + 3 + RowHeight(2) + 3 + 4);
 }
 
+TEST_F(RuleGridTest, ARowAfterAHiddenRunAcrossABandIsHitOverItsWholeHeight)
+{
+  // Local rules 1-3, then two global rules after them: an arrow band stands
+  // before row 4. Rows 3 and 4 are one hidden run that the band crosses, so
+  // row 4 is laid out at row 5's top with no height of its own.
+  std::string after = RuleText("(: (web))", " :level (1) :global_after (true)");
+  std::string text = "(policy :rule " + RuleText("(: (web))", " :level (1) :global_before (true)") + " :rule " +
+                     RuleText() + " :rule " + RuleText() + " :rule " + RuleText() + " :rule " + after +
+                     " :rule " + after + ")";
+  view = Open(text);
+  CRuleBaseTab *tab = view->GetTab();
+  ASSERT_EQ(tab->GetGlobalAfterCount(), 2);
+  tab->SetRuleHidden(3, 1);
+  tab->SetRuleHidden(4, 1);
+  ASSERT_TRUE(tab->IsRuleHidden(3) && tab->IsRuleHidden(4) && !tab->IsRuleHidden(5));
+  view->MarkAllRowsChanged();
+  Paint(view);
+  ASSERT_EQ(RowTop(5), RowTop(3) + 9 + 13);
+  int x = view->GetCellRect(5, 1).left + 1;
+  struct Case {
+    int y;
+    int row;  // -1: no cell
+  } cases[] = {
+      {RowTop(3) + 1, 3},                     // the run's strip is its first row
+      {RowTop(3) + 6, 3},
+      {RowTop(3) + 8, -1},                    // the strip's gap
+      {RowTop(5), -1},                        // the top edge is outside
+      {RowTop(5) + 1, 5},                     // not the hidden row laid out at the same top
+      {RowTop(5) + 6, 5},
+      {RowTop(5) + RowHeight(5), 5},          // nor a miss below the strip's height
+      {RowTop(5) + RowHeight(5) + 2, -1},
+  };
+  for (const Case &c : cases) {
+    int row = -1, column = -1;
+    CPoint in;
+    BOOL hit = view->HitTest(CPoint(x, c.y), &row, &column, &in);
+    EXPECT_EQ(bool(hit), c.row >= 0) << "y " << c.y;
+    if (hit)
+      EXPECT_EQ(row, c.row) << "y " << c.y;
+  }
+}
+
 TEST_F(RuleGridTest, HitTestEdges)
 {
   view = Open(Rules(2));
