@@ -190,8 +190,9 @@ TEST_F(RuleGridTest, ARowAfterAHiddenRunAcrossABandIsHitOverItsWholeHeight)
     CPoint in;
     BOOL hit = view->HitTest(CPoint(x, c.y), &row, &column, &in);
     EXPECT_EQ(bool(hit), c.row >= 0) << "y " << c.y;
-    if (hit)
+    if (hit) {
       EXPECT_EQ(row, c.row) << "y " << c.y;
+    }
   }
 }
 
