@@ -5,11 +5,13 @@
 
 #include "common/nxedtext.h"
 #include "common/nxobjstore.h"
+#include "common/res/serveropres.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
+#include "platform/qt/dlgtemplate.h"
 
 namespace {
 
@@ -75,13 +77,24 @@ int NotificationSeq(NxSet *notification) {
   return (*end || v < 0 || v > 0x7fffffff) ? -1 : int(v);
 }
 
+// The wait and report windows are shared by every program and by many callers; each
+// window makes sure its templates are there, so no caller can forget them and have the
+// wait fail without a word.
+static void EnsureOperationResources() {
+  if (!NxFindDialogTemplate(IDD_SERVER_OPERATION))
+    NxAddServerOperationResources();
+}
+
 CServerOperationDlg::CServerOperationDlg(UINT descriptionId, CWnd *parent, const char *abortSubject)
     : CDialog(IDD_SERVER_OPERATION, parent), m_abortSubject(abortSubject) {
+  EnsureOperationResources();
   AfxLoadString(descriptionId, m_description);
 }
 
 CServerOperationDlg::CServerOperationDlg(const char *description, CWnd *parent, const char *abortSubject)
-    : CDialog(IDD_SERVER_OPERATION, parent), m_description(description), m_abortSubject(abortSubject) {}
+    : CDialog(IDD_SERVER_OPERATION, parent), m_description(description), m_abortSubject(abortSubject) {
+  EnsureOperationResources();
+}
 
 BOOL CServerOperationDlg::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -248,7 +261,9 @@ void COperationNoteHandler::OnNotification(NxSet *set) {
 }
 
 COperationReportDlg::COperationReportDlg(int buttonMode, CWnd *parent, const char *abortSubject)
-    : CDialog(IDD_OPERATION_REPORT, parent), m_buttonMode(buttonMode), m_abortSubject(abortSubject) {}
+    : CDialog(IDD_OPERATION_REPORT, parent), m_buttonMode(buttonMode), m_abortSubject(abortSubject) {
+  EnsureOperationResources();
+}
 
 BOOL COperationReportDlg::OnInitDialog() {
   CDialog::OnInitDialog();

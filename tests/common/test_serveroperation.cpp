@@ -12,6 +12,7 @@
 #include "common/registryfuncs.h"
 #include "common/res/serveropres.h"
 #include "common/serveroperation.h"
+#include "platform/qt/dlgtemplate.h"
 #include "common/serveroperationdlg.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
@@ -143,6 +144,27 @@ TEST_F(ServerOperation, ARefusedRequestShowsNoWaitAndKeepsTheServersText) {
   EXPECT_EQ(1, done.m_error);
   ASSERT_EQ(1u, boxes.Shown().size());
   EXPECT_EQ("refused", boxes.Shown()[0].text);
+}
+
+// A caller that registered nothing still gets the wait window: it brings its
+// own templates (else the wait ended at once, reported as closed).
+TEST_F(ServerOperation, TheWaitWindowBringsItsOwnTemplates) {
+  NxClearDialogTemplates();
+  ASSERT_EQ("ok", server.Command("operation subject=verify-filter end=ok result=fine"));
+  CServerOperationDlg dialog("Verifying", nullptr, "abort-command");
+  COperationResultHandler done(session.get(), &dialog, COperationResultHandler::END_ON_SUCCESS, 0, 0, 0);
+  PumpingModal modal;
+  bool waited = false;
+  modal.onShow = [&](CWnd *) {
+    waited = true;
+    while (!dialog.IsEnded())
+      if (!NxPumpMessage(NX_MSG_ALL)) NxWaitMessage(NX_MSG_ALL, -1);
+  };
+  NxSet *body = new NxSet(NxAtom("body"));
+  EXPECT_EQ(NX_OPERATION_OK, RunServerOperation(dialog, done, "verify-filter", body));
+  nxset_release(body);
+  EXPECT_TRUE(waited);
+  EXPECT_STREQ("fine", done.m_resultText);
 }
 
 // Abort names the operation's own request, also when another request went
