@@ -612,7 +612,8 @@ void CAddObjDialog::OnRemove()
   if (withSession && !object->RemoveFromServer())
     return;
   if (IsAttrValue(set, NxAtom("type"), "defender")) {
-    if (NxSet *props = store->GetSetupSet() ? store->GetSetupSet()->Find(NxAtom("props")) : nullptr)
+    // The policy's properties live in the objects set.
+    if (NxSet *props = store->GetObjectsSet() ? store->GetObjectsSet()->Find(NxAtom("props")) : nullptr)
       for (const char *key : {"snk_server_ip", "snk_server_bkp_ip", "snk_agent_id", "snk_agent_key"})
         SetAttrString(props, NxAtom(key), "");
     store->SetObjectsModified(1);
@@ -919,6 +920,56 @@ BOOL CAddServerObjDialog::OnInitDialog()
 }
 
 void CAddServerObjDialog::DoDataExchange(CDataExchange *dx)
+{
+  CAddObjDialog::DoDataExchange(dx);
+  if (!dx->m_bSaveAndValidate)
+    m_writePolicy.Apply();
+}
+
+BEGIN_MESSAGE_MAP(CAddTimeObjDialog, CAddObjDialog)
+  ON_COMMAND(32883, OnNewTime)
+  ON_COMMAND(32884, OnNewGroup)
+END_MESSAGE_MAP()
+
+BOOL CAddTimeObjDialog::OnInitDialog()
+{
+  GuardButtons(this, &m_writePolicy);
+  m_policy = &m_writePolicy;
+  return CAddObjDialog::OnInitDialog();
+}
+
+void CAddTimeObjDialog::DoDataExchange(CDataExchange *dx)
+{
+  CAddObjDialog::DoDataExchange(dx);
+  if (!dx->m_bSaveAndValidate)
+    m_writePolicy.Apply();
+}
+
+void CAddTimeObjDialog::OnNewTime() { NewObject("CNxTimeObj", NXCAT_TIMEOBJ); }
+
+void CAddTimeObjDialog::OnNewGroup()
+{
+  if (CNxObjectStore *store = GetObjectStore())
+    AddNewObject(store->GetCategory(NXCAT_TIMEOBJ), new CNxGroupObj, nullptr);
+}
+
+CGuardedObjDialog::CGuardedObjDialog(unsigned requiredBits, CWnd *owner, CNxObjectCategory *category,
+                                     CNxObjectCategory *queries, int newSubmenu, UINT labelId, UINT captionId,
+                                     CWnd *parent)
+    : CAddObjDialog(owner, nullptr, category, queries, nullptr, newSubmenu, labelId, captionId, nullptr, nullptr, 1,
+                    parent, 1),
+      m_writePolicy(requiredBits, 1)
+{
+}
+
+BOOL CGuardedObjDialog::OnInitDialog()
+{
+  GuardButtons(this, &m_writePolicy);
+  m_policy = &m_writePolicy;
+  return CAddObjDialog::OnInitDialog();
+}
+
+void CGuardedObjDialog::DoDataExchange(CDataExchange *dx)
 {
   CAddObjDialog::DoDataExchange(dx);
   if (!dx->m_bSaveAndValidate)

@@ -174,3 +174,35 @@ protected:
   CWritePermissionPolicy m_writePolicy{0x40000, 1};
   DECLARE_MESSAGE_MAP()
 };
+
+// The time objects' picker and manager: New offers a time object and a group
+// of them.
+class CAddTimeObjDialog : public CAddObjDialog {
+public:
+  using CAddObjDialog::CAddObjDialog;
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange *dx) override;
+  void OnNewTime();
+  void OnNewGroup();
+
+protected:
+  CWritePermissionPolicy m_writePolicy{0x40000, 1};
+  DECLARE_MESSAGE_MAP()
+};
+
+// A manager of the Manage menu that adds nothing to the base but the
+// permission guarding New and Remove (the keys and the users managers).
+class CGuardedObjDialog : public CAddObjDialog {
+public:
+  CGuardedObjDialog(unsigned requiredBits, CWnd *owner, CNxObjectCategory *category, CNxObjectCategory *queries,
+                    int newSubmenu, UINT labelId, UINT captionId, CWnd *parent);
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange *dx) override;
+
+protected:
+  CWritePermissionPolicy m_writePolicy;
+};
+
+// The users manager (Read/Write of users needs the User Edit bit), over the
+// users loaded in full; the caller has sent the objects first.
+void RwOpenUsersManager(CWnd *owner);

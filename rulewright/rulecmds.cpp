@@ -64,6 +64,15 @@ BEGIN_MESSAGE_MAP(CNxRulesView, CScrollView)
   ON_UPDATE_COMMAND_UI(57637, OnUpdateWritePermission)
   ON_UPDATE_COMMAND_UI(32836, OnUpdateWritePermission)
   ON_UPDATE_COMMAND_UI(32837, OnUpdateWritePermission)
+  // The object managers (objmanagers.cpp).
+  ON_COMMAND(ID_MANAGE_NETOBJ, OnManageNetObjects)
+  ON_COMMAND(ID_MANAGE_SERVICES, OnManageServices)
+  ON_COMMAND(ID_MANAGE_RESOURCES, OnManageResources)
+  ON_UPDATE_COMMAND_UI(ID_MANAGE_RESOURCES, OnUpdateManageResources)
+  ON_COMMAND(ID_MANAGE_SERVERS, OnManageServers)
+  ON_COMMAND(ID_MANAGE_TIME, OnManageTime)
+  ON_COMMAND(ID_MANAGE_KEYS, OnManageKeys)
+  ON_UPDATE_COMMAND_UI(ID_MANAGE_KEYS, OnUpdateManageKeys)
 END_MESSAGE_MAP()
 
 // ------------------------------------------------------------ rule editing

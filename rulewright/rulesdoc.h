@@ -14,6 +14,7 @@
 class CRuleBase;
 class CNxRuleBase;
 class CNxObject;
+class CNxObjectCategory;
 class CNxSetSource;
 class CNxNotifyHandler;
 class CNxUpdateDataHandler;
@@ -142,6 +143,18 @@ public:
   void RebuildAutomaticRules(int flag);
   int NeedsAutoAdtrRules(CNxObject *object);
   void UpdateInterfaceTargets(CNxObject *gateway);
+
+  // Object removal (docobjrefs.cpp). The where-used scan over this
+  // document's rule bases.
+  unsigned FindObjectReferences(CNxObject *object, CNxObjectCategory *category, int includeRevertCopies,
+                                NxSet *result, int renameMode);
+  // 1 when the object may be removed: with ask, only after Yes to the
+  // message its uses call for (a refusal offers OK only). *flags gets the
+  // uses with the revert copies, for RemoveObjectEverywhere.
+  int ConfirmObjectRemoval(CNxObject *object, int ask, unsigned *flags);
+  // Strips the object from the rules and groups named by what (the scan's
+  // bits), the held copies and the users; never asks.
+  void RemoveObjectEverywhere(CNxObject *object, unsigned what);
 
   // The permission word when InitialLoad ran.
   DWORD GetSavedPermissions() const { return m_savedPermissions; }

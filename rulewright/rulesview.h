@@ -32,6 +32,11 @@ enum : UINT {
   ID_RULE_MANAGE_MASKS = 32910, ID_RULE_CLEAR_MASK = 32912, ID_RULE_DISABLE = 32913, ID_RULE_QUERIES = 32914,
   ID_RULE_COPY = 57634, ID_RULE_CUT = 57635, ID_RULE_PRINT_PREVIEW = 57609,
 };
+// The Manage menu's object managers.
+enum : UINT {
+  ID_MANAGE_NETOBJ = 32816, ID_MANAGE_SERVICES = 32817, ID_MANAGE_RESOURCES = 32840, ID_MANAGE_SERVERS = 32893,
+  ID_MANAGE_TIME = 32882, ID_MANAGE_KEYS = 32879,
+};
 
 // The grid's colours (0x00BBGGRR).
 enum : COLORREF {
@@ -193,6 +198,16 @@ public:
   void OnPrintPreviewCmd();
   void OnUpdateWritePermission(CCmdUI *ui);
 
+  // The object managers of the Manage menu (objmanagers.cpp).
+  void OnManageNetObjects();
+  void OnManageServices();
+  void OnManageResources();
+  void OnManageServers();
+  void OnManageTime();
+  void OnManageKeys();
+  void OnUpdateManageResources(CCmdUI *ui);
+  void OnUpdateManageKeys(CCmdUI *ui);
+
 protected:
   // Runs a rule-pasting or -inserting edit; the new row becomes current.
   void MakeNewRowCurrent(int row, int markFrom);
@@ -200,6 +215,8 @@ protected:
   void InsertRuleAt(int position);
   void DeleteCurrentRule();
   CObjectListColumn *CurrentObjectColumn();
+  // The cells show what a manager changed.
+  void AfterObjectManager();
   // The layout pass: measures the rows not measured yet (the first layout
   // and printing every row, later passes the rows shown, or with everyRow
   // every one), widens or narrows the columns and sums the row tops again

@@ -411,7 +411,9 @@ const NxMenuRow kMenu135[] = {
       NEW_WORKSTATION, NEW_NETWORK, NEW_DOMAIN, NEW_ROUTER, NEW_SWITCH, NEW_NET_GROUP, NEW_FIREWALL, NEW_LOGICAL,
     END_POPUP,
     {MF_POPUP, 0, "KeysType"}, END_POPUP,  // 22
-    {MF_POPUP, 0, "TimeType"}, END_POPUP,  // 23
+    {MF_POPUP, 0, "TimeType"},             // 23
+      {0, 32883, "&Time..."}, {0, 32884, "&Group..."},
+    END_POPUP,
     {MF_POPUP, 0, "Time"},                 // 24
       {0, 32774, "&Add..."}, {0, 32775, "&Edit..."}, {0, 32796, "&Delete"},
     END_POPUP,

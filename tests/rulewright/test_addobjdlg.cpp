@@ -5,6 +5,10 @@
 #include "gridfixture.h"
 #include "model/rulefixture.h"
 #include "addobjdlg.h"
+#include "common/nxgroupobj.h"
+#include "common/nxobjeditors.h"
+#include "common/nxsrvrobj.h"
+#include "common/nxusrobj.h"
 #include "objrefs.h"
 #include "platform/qt/frame.h"
 #include "platform/qt/cdc.h"
@@ -423,6 +427,232 @@ TEST_F(AddObjectTest, NewRefusesOrHidesKindsTheServerCannotTake)
     dialog.DoModal();
     EXPECT_EQ(offered, strcmp(value, "true") == 0);
   }
+}
+
+// What Edit and Remove offer for the selected object: global objects are
+// only viewed outside global mode, the built-in services and user templates
+// stay.
+TEST_F(AddObjectTest, ButtonsFollowTheSelectedObject)
+{
+  auto add = [&](CNxObject *object, int category, const char *text) {
+    object->AttachSet(ParseSet(text));
+    EXPECT_TRUE(store.GetCategory(category)->Add(object, nullptr));
+    return object;
+  };
+  add(new CNxObject, NXCAT_NETOBJ, "(shared :type (host) :level (1))");
+  add(new CNxObject, NXCAT_SERVOBJ, "(NX1_CVP :type (tcp))");
+  add(new CNxUserTemplateObj, NXCAT_USERS, "(tmpl :type (template))");
+  CNxObject *kept = add(new CNxUserObj, NXCAT_USERS, "(keeper :type (user) :notdelete (true))");
+  kept->SetFlags(kept->GetFlags() | NXOBJ_FETCHED);
+  add(new CNxUserObj, NXCAT_USERS, "(lazy :type (user) :notdelete (true))");
+  struct Case {
+    const char *name;
+    int category, global;
+    const char *edit;
+    bool remove;
+  } cases[] = {
+      {"shared", NXCAT_NETOBJ, 0, "&View", false},
+      {"shared", NXCAT_NETOBJ, 1, "&Edit...", true},
+      {"web", NXCAT_NETOBJ, 0, "&Edit...", true},
+      {"NX1_CVP", NXCAT_SERVOBJ, 0, "&Edit...", false},
+      {"http", NXCAT_SERVOBJ, 0, "&Edit...", true},
+      {"tmpl", NXCAT_USERS, 0, "&Edit...", false},
+      {"keeper", NXCAT_USERS, 0, "&Edit...", false},
+      {"lazy", NXCAT_USERS, 0, "&Edit...", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.global ? " global" : ""));
+    host.m_globalMode = c.global;
+    CString edit;
+    bool remove = false;
+    NxDialogScript script;
+    script.Expect(130, [&](NxDialogDriver &d) {
+      auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+      d.Select(IDC_ADDOBJ_LIST, list->FindStringExact(-1, c.name));
+      edit = d.Text(IDC_ADDOBJ_EDIT);
+      remove = d.Enabled(IDC_ADDOBJ_REMOVE);
+      d.Click(IDOK);
+    });
+    CNxObjectCategory *category = store.GetCategory(c.category);
+    if (c.category == NXCAT_SERVOBJ) {
+      CAddSrvObjDialog dialog(nullptr, nullptr, category, nullptr, nullptr, 9, 568, 595, nullptr, nullptr, 1, &frame, 1);
+      dialog.DoModal();
+    } else if (c.category == NXCAT_USERS) {
+      CGuardedObjDialog dialog(0x10, nullptr, category, nullptr, 10, 596, 596, &frame);
+      dialog.DoModal();
+    } else {
+      CAddNetObjDialog dialog(nullptr, nullptr, category, nullptr, nullptr, 8, 567, 594, nullptr, nullptr, 1, &frame, 1);
+      dialog.DoModal();
+    }
+    EXPECT_STREQ(edit, c.edit);
+    EXPECT_EQ(remove, c.remove);
+  }
+  host.m_globalMode = 0;
+}
+
+// OK in a cell: logical servers and other objects do not mix; an object
+// outside the filter (listed among the additional objects) is refused by
+// name.
+TEST_F(AddObjectTest, OkRefusesMixedLogicalServersAndObjectsOutsideTheFilter)
+{
+  auto *logical = new CNxLogicalServerObj;
+  logical->AttachSet(ParseSet("(farm :type (logical))"));
+  ASSERT_TRUE(store.GetCategory(NXCAT_NETOBJ)->Add(logical, nullptr));
+  Open("(policy :rule " + RuleText() + ")");  // Source holds web
+  CRuleCell *cell = view->GetRule(0)->GetCell(0);
+  boxes.Answer(IDOK).Answer(IDOK);
+  NxDialogScript script;
+  script.Expect(130, [&](NxDialogDriver &d) {
+    auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+    d.Select(IDC_ADDOBJ_LIST, list->FindStringExact(-1, "farm"));
+    d.Click(IDOK);
+    EXPECT_TRUE(d.IsOpen());
+    d.Select(IDC_ADDOBJ_LIST, list->FindStringExact(-1, "hide-pool"));
+    d.Click(IDOK);
+    EXPECT_TRUE(d.IsOpen());
+    d.Select(IDC_ADDOBJ_LIST, list->FindStringExact(-1, "mail"));
+    d.Click(IDOK);
+  });
+  CAddNetObjDialog dialog(view, cell, store.GetCategory(NXCAT_NETOBJ), nullptr, nullptr, 11, 567, 567, nullptr,
+                          store.GetCategory(NXCAT_NETOBJ_ADTR), 0, &frame, 1, "type = 'host' | type = 'logical'");
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  EXPECT_EQ(boxes.Shown()[0].text, "A cell with logical servers, cannot include other network object types.");
+  EXPECT_EQ(boxes.Shown()[1].text, "Can't add object 'hide-pool' to the column");
+  EXPECT_EQ(boxes.Shown()[1].icon(), UINT(MB_ICONEXCLAMATION));
+  EXPECT_EQ(dialog.GetChosenObject(), Net("mail"));
+}
+
+std::function<int(CNxObject *)> g_groupEdit;
+int RunGroupEdit(CNxObject *object, int, int) { return g_groupEdit ? g_groupEdit(object) : 2; }
+const NxObjectEditor kGroupEditor = {RunGroupEdit, nullptr};
+
+// Renaming a service group that a server still names under the old name
+// warns (233); the object is filed under its new name.
+TEST_F(AddObjectTest, RenamingAReferencedServiceGroupWarns)
+{
+  auto *ufp = new CNxUfpSrvrObj;
+  ufp->AttachSet(ParseSet("(filter1 :type (ufp) :auth_user_group (http))"));
+  ASSERT_TRUE(store.GetCategory(NXCAT_SERVERS)->Add(ufp, nullptr));
+  NxRegisterObjectEditor(RUNTIME_CLASS(CNxGroupObj), &kGroupEditor);
+  for (const char *newName : {"smtp-relay", "http-alt"}) {
+    SCOPED_TRACE(newName);
+    const char *oldName = strcmp(newName, "smtp-relay") == 0 ? "smtp" : "http";
+    g_groupEdit = [newName](CNxObject *object) {
+      object->GetSet()->Rename(NxAtom(newName));
+      return 0;
+    };
+    boxes.Clear();
+    if (strcmp(oldName, "http") == 0)
+      boxes.Answer(IDOK);
+    NxDialogScript script;
+    script.Expect(130, [&](NxDialogDriver &d) {
+      auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+      d.Select(IDC_ADDOBJ_LIST, list->FindStringExact(-1, oldName));
+      d.Click(IDC_ADDOBJ_EDIT);
+      EXPECT_GE(list->FindStringExact(-1, newName), 0);
+      d.Click(IDOK);
+    });
+    CAddSrvObjDialog dialog(nullptr, nullptr, store.GetCategory(NXCAT_SERVOBJ), nullptr, nullptr, 9, 568, 595,
+                            nullptr, nullptr, 1, &frame, 1);
+    dialog.DoModal();
+    if (strcmp(oldName, "http") == 0) {
+      ASSERT_EQ(boxes.Shown().size(), 1u);
+      EXPECT_NE(boxes.Shown()[0].text.find("You have changed the name of this object"), std::string::npos);
+      EXPECT_EQ(boxes.Shown()[0].icon(), UINT(MB_ICONEXCLAMATION));
+    } else {
+      EXPECT_TRUE(boxes.Shown().empty()) << "nothing names smtp";
+    }
+    EXPECT_NE(Service(newName), nullptr);
+    EXPECT_EQ(Service(oldName), nullptr);
+    EXPECT_FALSE(HasAttr(Service(newName)->GetSet(), NxAtom("#oldname")));
+  }
+  NxRegisterObjectEditor(RUNTIME_CLASS(CNxGroupObj), nullptr);
+  g_groupEdit = nullptr;
+}
+
+// A certificate authority that a network object's certificate names stays
+// (162) even after the removal question was answered Yes.
+TEST_F(AddObjectTest, ACertificateAuthorityInUseIsNotRemoved)
+{
+  auto *ca = new CNxCAObj;
+  ca->AttachSet(ParseSet("(corp-ca :type (ca))"));
+  ASSERT_TRUE(store.GetCategory(NXCAT_SERVERS)->Add(ca, nullptr));
+  for (int used : {1, 0}) {
+    SCOPED_TRACE(used);
+    NxSet *gw = Net("gw")->GetSet();
+    RemoveAttr(gw, NxAtom("certificates"));
+    if (used)
+      gw->Add(NxAtom("certificates"), ParseSet("(certificates : (cert1 :ca (corp-ca)))"));
+    boxes.Clear();
+    if (used)
+      boxes.Answer(IDOK);
+    NxDialogScript script;
+    script.Expect(130, [&](NxDialogDriver &d) {
+      auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+      d.Select(IDC_ADDOBJ_LIST, list->FindStringExact(-1, "corp-ca"));
+      d.Click(IDC_ADDOBJ_REMOVE);
+      d.Click(IDOK);
+    });
+    script.Expect(842, [](NxDialogDriver &d) { d.Click(IDC_REMOVE_YES); });
+    CAddServerObjDialog dialog(nullptr, nullptr, store.GetCategory(NXCAT_SERVERS), nullptr, nullptr, 26, 567, 713,
+                               nullptr, nullptr, 1, &frame, 1);
+    dialog.DoModal();
+    if (used) {
+      ASSERT_EQ(boxes.Shown().size(), 1u);
+      EXPECT_EQ(boxes.Shown()[0].text, "This object is used by other objects\nand therefore can not be removed");
+      EXPECT_EQ(store.GetCategory(NXCAT_SERVERS)->Lookup("corp-ca"), ca);
+    } else {
+      EXPECT_TRUE(boxes.Shown().empty());
+      EXPECT_EQ(store.GetCategory(NXCAT_SERVERS)->Lookup("corp-ca"), nullptr);
+    }
+  }
+}
+
+// The stripping of a removed object's uses: rules, groups, the rule
+// clipboard, the held copies and the users naming a RADIUS server.
+TEST_F(AddObjectTest, RemoveObjectReferencesStripsEveryUse)
+{
+  Open("(policy :rule " + RuleText() + ")");  // Source holds web
+  class Source : public CRuleBaseSource {
+  public:
+    CRuleBase *base;
+    int modified = 0;
+    int GetRuleBaseCount(int kind) override { return kind == 0; }
+    CRuleBase *GetRuleBaseAt(int kind, int) override { return kind == 0 ? base : nullptr; }
+    CRuleBase *GetSelectedRuleBase(int kind) override { return kind == 0 ? base : nullptr; }
+    void SetKindModified(int) override { ++modified; }
+  } source;
+  source.base = base.get();
+  base->CopyRule(0);
+  store.SetCopyBufferA(Net("web"));
+  CNxObject *web = Net("web");
+  unsigned flags = FindObjectReferences(&source, web, web->GetCategory(), 1, nullptr, 0);
+  ASSERT_EQ(flags & (NXREF_RULE | NXREF_GROUP), unsigned(NXREF_RULE | NXREF_GROUP));
+  RemoveObjectReferences(&source, web, web->GetCategory(), flags);
+  EXPECT_EQ(FindObjectReferences(&source, web, web->GetCategory(), 1, nullptr, 0), 0u);
+  EXPECT_EQ(source.modified, 1);
+  EXPECT_EQ(store.m_copyBufferA, nullptr);
+  CNxRuleGeneral *clip = CNxRuleBase::GetClipboardRule(0);
+  ASSERT_NE(clip, nullptr);
+  for (int c = 0; c < 8; ++c)
+    if (CRuleCell *cell = clip->GetCell(c))
+      for (int i = 0; i < cell->GetCount(); ++i)
+        EXPECT_NE(cell->GetAt(i), web) << "cell " << c;
+  auto *group = dynamic_cast<CNxGroupObj *>(Net("servers"));
+  ASSERT_NE(group, nullptr);
+  EXPECT_FALSE(group->GetMembers().Find(web));
+
+  auto *radius = new CNxRadiusObj;
+  radius->AttachSet(ParseSet("(rad1 :type (radius))"));
+  ASSERT_TRUE(store.GetCategory(NXCAT_SERVERS)->Add(radius, nullptr));
+  auto *user = new CNxUserObj;
+  user->AttachSet(ParseSet("(dana :type (user) :radius_server (rad1))"));
+  ASSERT_TRUE(store.GetCategory(NXCAT_USERS)->Add(user, nullptr));
+  flags = FindObjectReferences(&source, radius, radius->GetCategory(), 1, nullptr, 0);
+  EXPECT_EQ(flags, unsigned(NXREF_RADIUS_USER));
+  RemoveObjectReferences(&source, radius, radius->GetCategory(), flags);
+  EXPECT_FALSE(HasAttr(user->GetSet(), NxAtom("radius_server")));
 }
 
 }  // namespace

@@ -29,6 +29,15 @@ const char *Text(NxSet *set, const char *key) {
   return v ? v->Name().Text() : nullptr;
 }
 
+// The object an entry "#name" names: a reference {type refobj, refname
+// "#_NAME"} as the clients send it, or a plain name.
+const char *NamedObject(NxSet *set) {
+  NxSet *v = set ? set->Find(NxAtom("#name")) : nullptr;
+  if (!v) return nullptr;
+  if (const char *ref = Text(v, "refname")) return strncmp(ref, "#_", 2) == 0 ? ref + 2 : ref;
+  return v->Name().Text();
+}
+
 // A new body set {key: value}; value may be null.
 NxSet *Body(const char *key, NxSet *value) {
   NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
@@ -232,7 +241,7 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
       objects->Add(NxAtom(t.table), table);
     }
     NxSet *object = modify && body ? body->Find(NxAtom("object")) : nullptr;
-    const char *name = Text(modify ? object : body, "#name");
+    const char *name = NamedObject(modify ? object : body);
     if (!name || !*name) return fail("400", "no object name");
     int at = ElementIndex(table, name);
     if (modify) {
