@@ -635,10 +635,12 @@ TEST_F(AddObjectTest, RemoveObjectReferencesStripsEveryUse)
   EXPECT_EQ(store.m_copyBufferA, nullptr);
   CNxRuleGeneral *clip = CNxRuleBase::GetClipboardRule(0);
   ASSERT_NE(clip, nullptr);
-  for (int c = 0; c < 8; ++c)
-    if (CRuleCell *cell = clip->GetCell(c))
+  for (int c = 0; c < 8; ++c) {
+    if (CRuleCell *cell = clip->GetCell(c)) {
       for (int i = 0; i < cell->GetCount(); ++i)
         EXPECT_NE(cell->GetAt(i), web) << "cell " << c;
+    }
+  }
   auto *group = dynamic_cast<CNxGroupObj *>(Net("servers"));
   ASSERT_NE(group, nullptr);
   EXPECT_FALSE(group->GetMembers().Find(web));
