@@ -77,23 +77,17 @@ int NotificationSeq(NxSet *notification) {
   return (*end || v < 0 || v > 0x7fffffff) ? -1 : int(v);
 }
 
-// The wait and report windows are shared by every program and by many callers; each
-// window makes sure its templates are there, so no caller can forget them and have the
-// wait fail without a word.
-static void EnsureOperationResources() {
-  if (!NxFindDialogTemplate(IDD_SERVER_OPERATION))
-    NxAddServerOperationResources();
-}
-
 CServerOperationDlg::CServerOperationDlg(UINT descriptionId, CWnd *parent, const char *abortSubject)
     : CDialog(IDD_SERVER_OPERATION, parent), m_abortSubject(abortSubject) {
-  EnsureOperationResources();
+  // Shared by every program and many callers: the window brings its own templates
+  // and strings, so no caller can forget them and have the wait fail without a word.
+  NxAddServerOperationResources();
   AfxLoadString(descriptionId, m_description);
 }
 
 CServerOperationDlg::CServerOperationDlg(const char *description, CWnd *parent, const char *abortSubject)
     : CDialog(IDD_SERVER_OPERATION, parent), m_description(description), m_abortSubject(abortSubject) {
-  EnsureOperationResources();
+  NxAddServerOperationResources();
 }
 
 BOOL CServerOperationDlg::OnInitDialog() {
@@ -262,7 +256,7 @@ void COperationNoteHandler::OnNotification(NxSet *set) {
 
 COperationReportDlg::COperationReportDlg(int buttonMode, CWnd *parent, const char *abortSubject)
     : CDialog(IDD_OPERATION_REPORT, parent), m_buttonMode(buttonMode), m_abortSubject(abortSubject) {
-  EnsureOperationResources();
+  NxAddServerOperationResources();
 }
 
 BOOL COperationReportDlg::OnInitDialog() {

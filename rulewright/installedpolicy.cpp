@@ -103,8 +103,7 @@ void CInstalledPolicyReplyHandler::OnNotification(NxSet *set)
 int FetchProductStatuses(const char *target)
 {
   RwAddOpenPolicyResources();
-  if (!NxFindDialogTemplate(IDD_SERVER_OPERATION))
-    NxAddServerOperationResources();
+  NxAddServerOperationResources();
   CNxSession *session = GetSession();
   CRulewrightApp *app = RwGetApp();
   CNxObjectStore *store = app ? app->GetStore() : nullptr;

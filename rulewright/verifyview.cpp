@@ -149,8 +149,7 @@ void verifyByCommand(CString &text, CRuleBase *ruleBase, bool compression) {
 }  // namespace
 
 void RwAddVerifyViewResources() {
-  if (!NxFindDialogTemplate(IDD_SERVER_OPERATION))
-    NxAddServerOperationResources();
+  NxAddServerOperationResources();
   if (!NxFindString(61821))
     NxAddStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]);
   if (!NxFindDialogTemplate(IDD_VERIFY_POLICY))

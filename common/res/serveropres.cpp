@@ -40,7 +40,11 @@ const NxStringResource kOperationStrings[] = {
 
 }  // namespace
 
+// Each table is added only when missing, so every caller may ask: strings and
+// templates can be cleared apart from each other.
 void NxAddServerOperationResources() {
-  NxAddDialogTemplates(kOperationTemplate, sizeof kOperationTemplate / sizeof kOperationTemplate[0]);
-  NxAddStringTable(kOperationStrings, sizeof kOperationStrings / sizeof kOperationStrings[0]);
+  if (!NxFindDialogTemplate(kOperationTemplate[0].id))
+    NxAddDialogTemplates(kOperationTemplate, sizeof kOperationTemplate / sizeof kOperationTemplate[0]);
+  if (!NxFindString(kOperationStrings[0].id))
+    NxAddStringTable(kOperationStrings, sizeof kOperationStrings / sizeof kOperationStrings[0]);
 }

@@ -57,8 +57,7 @@ const NxDlgTemplate kTemplates[] = {
 }  // namespace
 
 void RwAddInstallResources() {
-  if (!NxFindDialogTemplate(IDD_SERVER_OPERATION))
-    NxAddServerOperationResources();
+  NxAddServerOperationResources();
   NxAddPolicyWarningResources();
   if (!NxFindString(511))
     NxAddStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]);

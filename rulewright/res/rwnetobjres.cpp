@@ -98,8 +98,7 @@ const NxDlgTemplate kTemplates[] = {
 void RwAddNetObjResources()
 {
   // Get address and Get version of the General tabs wait in the server operation window.
-  if (!NxFindDialogTemplate(IDD_SERVER_OPERATION))
-    NxAddServerOperationResources();
+  NxAddServerOperationResources();
   if (!NxFindString(61718))
     NxAddStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]);
   if (!NxFindDialogTemplate(IDD_RANGE_GENERAL))
