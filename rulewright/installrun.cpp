@@ -419,6 +419,12 @@ int CanInstallPolicies() {
   return s && (s->GetPermissions() & kRuleEditBits) != 0;
 }
 
+int CanInstallUserDatabase() {
+  CRulewrightApp *app = RwGetApp();
+  CNxObjectStore *s = store();
+  return app && !app->m_globalMode && GetSession() && s && (s->GetPermissions() & RW_PERM_USERS) ? 1 : 0;
+}
+
 namespace {
 
 void runInstallDialog(int operation, int install) {

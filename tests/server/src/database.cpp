@@ -28,6 +28,16 @@ const char *Text(NxSet *set, const char *key) {
   return v ? v->Name().Text() : nullptr;
 }
 
+// The name an object is named by: a plain value, or the reference the
+// editor sends ({type refobj, refname "#_NAME"}).
+const char *RefName(NxSet *set, const char *key) {
+  NxSet *v = set ? set->Find(NxAtom(key)) : nullptr;
+  if (!v) return nullptr;
+  const char *ref = Text(v, "refname");
+  if (!ref) return v->Name().Text();
+  return strncmp(ref, "#_", 2) == 0 ? ref + 2 : ref;
+}
+
 // A new body set {key: value}; value may be null.
 NxSet *Body(const char *key, NxSet *value) {
   NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
@@ -231,7 +241,7 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
       objects->Add(NxAtom(t.table), table);
     }
     NxSet *object = modify && body ? body->Find(NxAtom("object")) : nullptr;
-    const char *name = Text(modify ? object : body, "#name");
+    const char *name = RefName(modify ? object : body, "#name");
     if (!name || !*name) return fail("400", "no object name");
     int at = ElementIndex(table, name);
     if (modify) {
