@@ -160,7 +160,7 @@ void ImportRouterAccessLists(NxSet *targets, NxSet *info) {
   CRulewrightApp *app = RwGetApp();
   CNxRulesDoc *doc = app ? app->GetRulesDoc() : nullptr;
   CNxObjectStore *store = GetObjectStore();
-  if (!doc || !store || !doc->PromptSaveChanges() || !store->SendConfObjects())
+  if (!doc || !store || !doc->PromptSaveChanges() || !SendObjectsShowingProgress(store))
     return;
   NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
   if (info)

@@ -17,6 +17,7 @@
 #include "common/registry.h"
 #include "common/registryfuncs.h"
 #include "common/serveroperationdlg.h"
+#include "common/statushandler.h"
 #include "installdlg.h"
 #include "mainfrm.h"
 #include "installrun.h"
@@ -419,6 +420,33 @@ TEST_F(Install, RoutersWhoseLoginIsNotGivenLeaveNothingRunning) {
   EXPECT_TRUE(Requests("uninstall-filter").empty());
   EXPECT_EQ(0, g_installPending);
   EXPECT_EQ(COperationReportDlg::MODE_CLOSE, report.m_buttonMode);
+}
+
+// What the store's own status handler is told.
+struct RecordingStatus : CStatusHandler {
+  std::vector<std::string> *texts;
+  explicit RecordingStatus(std::vector<std::string> *t) : texts(t) {}
+  void ShowStatus(const char *text) override { texts->push_back(text ? text : ""); }
+};
+
+TEST_F(Install, TheSaveBeforeChoosingTargetsShowsItsProgressInAStatusWindow) {
+  std::vector<std::string> texts;
+  auto *own = new RecordingStatus(&texts);
+  app->GetStore()->SetStatusHandler(own);
+  Doc()->SetModifiedFlag(0, 1);
+  CStatusHandler *duringDialog = nullptr;
+  BOOL modifiedAtDialog = TRUE;
+  NxDialogScript script;
+  script.Expect(IDD_INSTALL_TARGETS, [&](NxDialogDriver &d) {
+    duringDialog = app->GetStore()->GetStatusHandler();
+    modifiedAtDialog = Doc()->IsModified();
+    d.Click(IDCANCEL);
+  });
+  Run(32773);
+  EXPECT_FALSE(modifiedAtDialog) << "saved before the targets are chosen";
+  EXPECT_EQ(own, duringDialog) << "the store's handler is back once the save is over";
+  EXPECT_EQ(own, app->GetStore()->GetStatusHandler());
+  EXPECT_TRUE(texts.empty()) << "the save's texts went to the status window";
 }
 
 TEST_F(Install, InstallDatabaseIsOfferedToAUserEditorAndAsksForTargets) {
