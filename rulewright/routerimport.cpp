@@ -1,8 +1,8 @@
 #include "rulewright/routerimport.h"
 
 #include <cstring>
-#include <string>
 #include <iterator>
+#include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -34,7 +34,8 @@ const char *const kRuleServiceCells[] = {"services"};
 const char *const kAdtrNetCells[] = {"src_adtr", "dst_adtr", "src_adtr_translated", "dst_adtr_translated"};
 const char *const kAdtrServiceCells[] = {"services_adtr", "services_adtr_translated"};
 
-void fileUnknown(CNxObjectStore *store, NxSet *list, int categoryIndex, const NxTypeClassRow *classes) {
+void fileUnknown(CNxObjectStore *store, NxSet *list, int categoryIndex, const NxTypeClassRow *classes)
+{
   CNxObjectCategory *category = store->GetCategory(categoryIndex);
   const NxAtom empty("");
   for (int i = 0; list && i < list->Count(); ++i) {
@@ -61,7 +62,8 @@ bool isUnknownName(const char *name) { return name && !strncmp(name, kUnknownPre
 
 // Puts the object of every "Unknown_..." element the category holds in
 // the element's place; the cell keeps its order and its other entries.
-void resolveCell(NxSet *cell, CNxObjectCategory *category) {
+void resolveCell(NxSet *cell, CNxObjectCategory *category)
+{
   if (!cell)
     return;
   const NxAtom empty("");
@@ -90,7 +92,8 @@ void resolveCell(NxSet *cell, CNxObjectCategory *category) {
 }
 
 void resolveEntries(NxSet *policy, const char *entryKey, const char *const *netCells, size_t netCount,
-                    const char *const *serviceCells, size_t serviceCount, CNxObjectStore *store) {
+                    const char *const *serviceCells, size_t serviceCount, CNxObjectStore *store)
+{
   const NxAtom key(entryKey);
   CNxObjectCategory *net = store->GetCategory(NXCAT_NETOBJ);
   CNxObjectCategory *services = store->GetCategory(NXCAT_SERVOBJ);
@@ -107,7 +110,8 @@ void resolveEntries(NxSet *policy, const char *entryKey, const char *const *netC
 
 }  // namespace
 
-void CreateImportedObjects(NxSet *result) {
+void CreateImportedObjects(NxSet *result)
+{
   CNxObjectStore *store = GetObjectStore();
   if (!result || !store)
     return;
@@ -115,7 +119,8 @@ void CreateImportedObjects(NxSet *result) {
   fileUnknown(store, result->Find(NxAtom("unknown_services")), NXCAT_SERVOBJ, g_nxServiceClasses);
 }
 
-CString ImportedPolicyName(CNxRulesDoc *doc, const char *name) {
+CString ImportedPolicyName(CNxRulesDoc *doc, const char *name)
+{
   std::unordered_set<std::string> taken;
   for (int i = 0; doc && i < doc->GetRuleBaseCount(0); ++i)
     if (CRuleBase *rb = doc->GetRuleBase(i, 0))
@@ -130,7 +135,8 @@ CString ImportedPolicyName(CNxRulesDoc *doc, const char *name) {
   return CString(candidate.c_str());
 }
 
-CRuleBase *CreateRuleBaseFromImport(CNxRulesDoc *doc, NxSet *result) {
+CRuleBase *CreateRuleBaseFromImport(CNxRulesDoc *doc, NxSet *result)
+{
   CNxObjectStore *store = GetObjectStore();
   NxSet *policy = result ? result->Find(NxAtom("policy")) : nullptr;
   if (!doc || !store || !policy)
@@ -150,7 +156,8 @@ CRuleBase *CreateRuleBaseFromImport(CNxRulesDoc *doc, NxSet *result) {
   return ruleBase;
 }
 
-void ImportRouterAccessLists(NxSet *targets, NxSet *info) {
+void ImportRouterAccessLists(NxSet *targets, NxSet *info)
+{
   RwAddVerifyViewResources();
   CNxSession *session = GetSession();
   if (!session) {

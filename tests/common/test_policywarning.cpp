@@ -30,7 +30,8 @@ protected:
   std::unique_ptr<CNxObjectStore> store;
   std::vector<std::string> status;
 
-  void SetUp() override {
+  void SetUp() override
+  {
     SessionFixture::SetUp();
     AddStoreStrings();
     source.write("objects.nxs", kObjects);
@@ -46,7 +47,8 @@ protected:
     g_store = store.get();
     ASSERT_EQ("ok", server.Command("clear-requests"));
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     store.reset();
     g_store = nullptr;
     g_session = nullptr;
@@ -54,7 +56,8 @@ protected:
   }
   // A store loaded from the server as another administrator's editor
   // would load it, with the read/write bit and a recording status handler.
-  std::unique_ptr<CNxObjectStore> Load() {
+  std::unique_ptr<CNxObjectStore> Load()
+  {
     auto loaded = std::make_unique<CNxObjectStore>();
     loaded->SetSession(session.get());
     CNxObjectStore *before = g_store;
@@ -68,17 +71,20 @@ protected:
     return loaded;
   }
   NxSet *Props(CNxObjectStore *s) { return s->GetObjectsSet()->Find(NxAtom("props")); }
-  const char *Property(CNxObjectStore *s, const char *name) {
+  const char *Property(CNxObjectStore *s, const char *name)
+  {
     NxSet *props = Props(s);
     return props && HasAttr(props, NxAtom(name)) ? GetAttrString(props, NxAtom(name)) : nullptr;
   }
-  size_t Sent() {
+  size_t Sent()
+  {
     size_t n = 0;
     for (auto &r : server.Requests())
       n += r.second.find("send-conf-objects") != std::string::npos;
     return n;
   }
-  static CRect Place(NxDialogDriver &d, int id) {
+  static CRect Place(NxDialogDriver &d, int id)
+  {
     CRect r;
     d.Item(id)->GetWindowRect(&r);
     d.Window()->ScreenToClient(&r);
@@ -86,7 +92,8 @@ protected:
   }
 };
 
-TEST_F(PolicyWarning, AMissingPropertyIsAddedAsFalseAndCancelKeepsIt) {
+TEST_F(PolicyWarning, AMissingPropertyIsAddedAsFalseAndCancelKeepsIt)
+{
   ASSERT_EQ(nullptr, Property(store.get(), "anti_spoofing_warning"));
   std::string text;
   NxDialogScript script;
@@ -114,7 +121,8 @@ TEST_F(PolicyWarning, AMissingPropertyIsAddedAsFalseAndCancelKeepsIt) {
   EXPECT_EQ(0u, Sent());
 }
 
-TEST_F(PolicyWarning, OkWithTheBoxTickedSilencesItForEveryEditorOfThePolicy) {
+TEST_F(PolicyWarning, OkWithTheBoxTickedSilencesItForEveryEditorOfThePolicy)
+{
   NxDialogScript script;
   script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) {
     EXPECT_TRUE(d.Visible(kMore)) << "with a help id the hint stays";
@@ -142,7 +150,8 @@ TEST_F(PolicyWarning, OkWithTheBoxTickedSilencesItForEveryEditorOfThePolicy) {
   EXPECT_EQ(0u, script.Remaining());
 }
 
-TEST_F(PolicyWarning, WithoutTheReadWriteBitTheBoxIsDisabledAndNothingIsSent) {
+TEST_F(PolicyWarning, WithoutTheReadWriteBitTheBoxIsDisabledAndNothingIsSent)
+{
   store->SetPermissions(0x80);
   bool enabled = true;
   NxDialogScript script;
@@ -158,7 +167,8 @@ TEST_F(PolicyWarning, WithoutTheReadWriteBitTheBoxIsDisabledAndNothingIsSent) {
   EXPECT_EQ(0u, Sent());
 }
 
-TEST_F(PolicyWarning, OnlyTheTriggeringValueShowsTheWarning) {
+TEST_F(PolicyWarning, OnlyTheTriggeringValueShowsTheWarning)
+{
   // Given properties set; any other text than the trigger (case counts)
   // passes without a dialog.
   NxSet *props = nxset_addref(new NxSet(NxAtom("")));

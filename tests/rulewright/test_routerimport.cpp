@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "appfixture.h"
-#include "serverfixture.h"
 #include "common/nxbaseobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
@@ -23,35 +22,38 @@
 #include "rulewright/model/rulebase.h"
 #include "rulewright/model/rulecell.h"
 #include "rulewright/model/ruletab.h"
+#include "serverfixture.h"
 #include "tests/server/src/serverproc.h"
 
 namespace {
 
 // One complete rule: the cells the rule loader needs, the given source and
 // service cells.
-std::string Rule(const std::string &src, const std::string &services) {
+std::string Rule(const std::string &src, const std::string &services)
+{
   return ":rule (:src (" + src + ") :dst (: (Any)) :services (" + services +
          ") :action (: (accept)) :track (: (Short)) :install (: (Gateways)))";
 }
 
 // An address-translation rule translating src to the given elements.
-std::string AdtrRule(const std::string &src, const std::string &services) {
+std::string AdtrRule(const std::string &src, const std::string &services)
+{
   return ":rule_adtr (:src_adtr (" + src + ") :dst_adtr (: (Any)) :services_adtr (: (Any)) :src_adtr_translated (" +
-         src + ") :dst_adtr_translated (: (Any)) :services_adtr_translated (" + services +
-         ") :install (: (Gateways)))";
+         src + ") :dst_adtr_translated (: (Any)) :services_adtr_translated (" + services + ") :install (: (Gateways)))";
 }
 
 // What the server answers for the access list of a router: the policy and
 // two unknown hosts (one of them already in the database) and a service.
-const std::string kResult = "(result :policy (acl " + Rule(": (Unknown_10.9.9.1) : (corp-lan) : (Unknown_old)",
-                                                           ": (Unknown_tcp_8080) : (http)") +
+const std::string kResult = "(result :policy (acl " +
+                            Rule(": (Unknown_10.9.9.1) : (corp-lan) : (Unknown_old)", ": (Unknown_tcp_8080) : (http)") +
                             ") :unknown_hosts (: (Unknown_10.9.9.1 :type (host) :ipaddr (10.9.9.1)) "
                             ": (Unknown_old :type (host) :ipaddr (10.9.9.99))) "
                             ":unknown_services (: (Unknown_tcp_8080 :type (tcp) :port (8080))))";
 
 // Set text as the reader wants it: a nameless set's first attribute on a
 // line of its own.
-std::string SetText(const std::string &text) {
+std::string SetText(const std::string &text)
+{
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     out += text[i];
@@ -64,7 +66,8 @@ std::string SetText(const std::string &text) {
 NxSet *ReadSet(const std::string &text) { return nxset_addref(nxset_from_string(SetText(text).c_str())); }
 
 // The value of a server command (set text): spaces and line feeds escaped.
-std::string Escape(const std::string &setText) {
+std::string Escape(const std::string &setText)
+{
   std::string out;
   for (char c : SetText(setText)) {
     if (c == ' ')
@@ -81,7 +84,8 @@ std::string Escape(const std::string &setText) {
 
 class RouterImport : public EditorServerFixture<AppFixture> {
 protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     EditorServerFixture::SetUp();
     if (HasFatalFailure())
       return;
@@ -94,20 +98,23 @@ protected:
   CNxObjectCategory *Net() { return app->GetStore()->GetCategory(NXCAT_NETOBJ); }
   CNxObjectCategory *Services() { return app->GetStore()->GetCategory(NXCAT_SERVOBJ); }
   // How often a table lists a set of that name.
-  static int InTable(CNxObjectCategory *category, const char *name) {
+  static int InTable(CNxObjectCategory *category, const char *name)
+  {
     NxSet *table = category->GetTable();
     int n = 0;
     for (int i = 0; table && i < table->Count(); ++i)
       n += !strcmp(table->ValueAt(i)->Name().Text(), name);
     return n;
   }
-  static std::vector<std::string> CellNames(CRuleCell *cell) {
+  static std::vector<std::string> CellNames(CRuleCell *cell)
+  {
     std::vector<std::string> out;
     for (int i = 0; cell && i < cell->GetCount(); ++i)
       out.push_back(cell->GetAt(i)->GetName());
     return out;
   }
-  std::vector<std::string> SecurityNames() {
+  std::vector<std::string> SecurityNames()
+  {
     std::vector<std::string> out;
     for (int i = 0; i < Doc()->GetRuleBaseCount(0); ++i)
       if (Doc()->GetRuleBase(i, 0) != Doc()->GetRevertCopy(0))
@@ -115,13 +122,15 @@ protected:
     return out;
   }
   // The wait for the import: the server ends it on its own.
-  static void WaitForEnd(NxDialogDriver &d) {
+  static void WaitForEnd(NxDialogDriver &d)
+  {
     while (!d.Dialog()->IsEnded())
       if (!NxPumpMessage(NX_MSG_ALL))
         NxWaitMessage(NX_MSG_ALL, -1);
   }
   // The object requests the server took for a subject, by object name.
-  std::vector<std::string> Saved(const char *subject) {
+  std::vector<std::string> Saved(const char *subject)
+  {
     std::vector<std::string> out;
     for (NxSet *r : Requests(subject)) {
       NxSet *object = r->Find(NxAtom("body"))->Find(NxAtom("object"));
@@ -134,7 +143,8 @@ protected:
   }
 };
 
-TEST_F(RouterImport, TheUnknownObjectsAreFiledAndThePolicySelected) {
+TEST_F(RouterImport, TheUnknownObjectsAreFiledAndThePolicySelected)
+{
   ASSERT_EQ("ok", server->Command("operation subject=import-routers-filter end=ok result=" + Escape(kResult)));
   NxSet *router = ReadSet("(edge-rtr :type (router) :vendor (cisco))");
   NxSet *info = ReadSet("(request :operation (import) :display (rulebase))");
@@ -188,7 +198,8 @@ TEST_F(RouterImport, TheUnknownObjectsAreFiledAndThePolicySelected) {
   EXPECT_TRUE(boxes.Shown().empty());
 }
 
-TEST_F(RouterImport, EachImportTakesTheNextFreeNumber) {
+TEST_F(RouterImport, EachImportTakesTheNextFreeNumber)
+{
   // An exact name only: "ACL_2" leaves "acl_2" free.
   CRuleBase *odd = new CNxRuleBase("ACL_2");
   NxSet *empty = nxset_addref(new NxSet(NxAtom("")));
@@ -208,15 +219,16 @@ TEST_F(RouterImport, EachImportTakesTheNextFreeNumber) {
   EXPECT_STREQ("other_0", ImportedPolicyName(Doc(), "other"));
 }
 
-TEST_F(RouterImport, UnknownElementsAreReplacedInPlaceByTheirObjects) {
-  const std::string text = "(result :policy (acl " +
-                           Rule(": (Unknown_a) : (corp-lan) : (Unknown_b) : (Unknown_gone) : (unknown_a)",
-                                ": (Unknown_svc)") +
-                           " " + AdtrRule(": (Unknown_b) : (Unknown_a)", ": (Unknown_svc) : (Unknown_old)") +
-                           ") :unknown_hosts (: (Unknown_a :type (host) :ipaddr (10.9.9.2)) "
-                           ": (Unknown_b :type (host) :ipaddr (10.9.9.3)) "
-                           ": (Unknown_old :type (host) :ipaddr (10.9.9.4))) "
-                           ":unknown_services (: (Unknown_svc :type (udp) :port (5000))))";
+TEST_F(RouterImport, UnknownElementsAreReplacedInPlaceByTheirObjects)
+{
+  const std::string text =
+      "(result :policy (acl " +
+      Rule(": (Unknown_a) : (corp-lan) : (Unknown_b) : (Unknown_gone) : (unknown_a)", ": (Unknown_svc)") + " " +
+      AdtrRule(": (Unknown_b) : (Unknown_a)", ": (Unknown_svc) : (Unknown_old)") +
+      ") :unknown_hosts (: (Unknown_a :type (host) :ipaddr (10.9.9.2)) "
+      ": (Unknown_b :type (host) :ipaddr (10.9.9.3)) "
+      ": (Unknown_old :type (host) :ipaddr (10.9.9.4))) "
+      ":unknown_services (: (Unknown_svc :type (udp) :port (5000))))";
   NxSet *result = ReadSet(text);
   ASSERT_NE(nullptr, result);
   CreateImportedObjects(result);
@@ -260,7 +272,8 @@ TEST_F(RouterImport, UnknownElementsAreReplacedInPlaceByTheirObjects) {
   nxset_release(result);
 }
 
-TEST_F(RouterImport, ErrorsShowInTheReportAndAddNothing) {
+TEST_F(RouterImport, ErrorsShowInTheReportAndAddNothing)
+{
   ASSERT_EQ("ok", server->Command("operation subject=import-routers-filter end=failed error=no%20access%20list"));
   std::vector<std::string> names = SecurityNames();
   std::string caption, text;
@@ -282,7 +295,8 @@ TEST_F(RouterImport, ErrorsShowInTheReportAndAddNothing) {
   nxset_release(asked[0]);
 }
 
-TEST_F(RouterImport, APolicyThatDoesNotLoadAddsNoRuleBaseButKeepsTheObjects) {
+TEST_F(RouterImport, APolicyThatDoesNotLoadAddsNoRuleBaseButKeepsTheObjects)
+{
   // The rule lacks its destination cell.
   const std::string result = "(result :policy (acl :rule (:src (: (Unknown_z)) :services (: (Any)) "
                              ":action (: (accept)) :track (: (Short)) :install (: (Gateways)))) "
@@ -300,7 +314,8 @@ TEST_F(RouterImport, APolicyThatDoesNotLoadAddsNoRuleBaseButKeepsTheObjects) {
 
 class RouterImportLocal : public AppFixture {};
 
-TEST_F(RouterImportLocal, IsNotSupportedWithoutAServer) {
+TEST_F(RouterImportLocal, IsNotSupportedWithoutAServer)
+{
   boxes.AllowUnscriptedOk(true);
   ASSERT_TRUE(StartLocal());
   boxes.AllowUnscriptedOk(false);
