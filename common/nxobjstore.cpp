@@ -120,6 +120,12 @@ void CNxObjectStore::SetStatusHandler(CStatusHandler *handler) {
   m_statusHandler = handler ? handler : &m_defaultStatusHandler;
 }
 
+CStatusHandler *CNxObjectStore::SwapStatusHandler(CStatusHandler *handler) {
+  CStatusHandler *old = m_statusHandler == &m_defaultStatusHandler ? nullptr : m_statusHandler;
+  m_statusHandler = handler ? handler : &m_defaultStatusHandler;
+  return old;
+}
+
 void CNxObjectStore::Clear(int final) {
   // Every clear empties the copy buffers: the objects they may point at are
   // about to be deleted with their categories.

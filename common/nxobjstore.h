@@ -173,6 +173,10 @@ public:
   CStatusHandler *GetStatusHandler() const { return m_statusHandler; }
   // Installs a handler that the store then owns (null: the default again).
   void SetStatusHandler(CStatusHandler *handler);
+  // Installs a handler the caller keeps owning (null: the default) and hands
+  // back the one it replaces, neither deleted (null for the default): for a
+  // handler that stands in for a while, then gives the old one back.
+  CStatusHandler *SwapStatusHandler(CStatusHandler *handler);
 
   // Sets the store holds one reference on; setting one takes a new reference
   // and releases the old.

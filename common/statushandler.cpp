@@ -1,5 +1,7 @@
 #include "common/statushandler.h"
 
+#include "common/nxobjstore.h"
+
 #include "platform/qt/frame.h"
 
 const NxStatusTexts kNxStatusTextsEditor = {524, 525, 526, 532, 694, 57637};
@@ -103,4 +105,20 @@ void CStatusBarHandler::ShowStatus(const char *text)
 {
   if (auto *frame = dynamic_cast<CFrameWnd *>(AfxGetMainWnd()))
     frame->SetMessageText(text);
+}
+
+CStatusWindowStandIn::CStatusWindowStandIn(CNxObjectStore *store) : m_store(store)
+{
+  if (!m_store)
+    return;
+  m_window = new CStatusMessageHandler();
+  m_previous = m_store->SwapStatusHandler(m_window);
+}
+
+CStatusWindowStandIn::~CStatusWindowStandIn()
+{
+  if (!m_store)
+    return;
+  m_store->SwapStatusHandler(m_previous);
+  delete m_window;
 }

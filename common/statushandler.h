@@ -103,3 +103,21 @@ public:
   void ShowStatus(UINT stringId) override;
   void ShowStatus(const char *text) override;
 };
+
+class CNxObjectStore;
+
+// For its lifetime a status window stands in for the store's status handler
+// (a long step shows its progress in a window of its own, not in the status
+// bar); the store's own handler is back afterwards.
+class CStatusWindowStandIn {
+public:
+  explicit CStatusWindowStandIn(CNxObjectStore *store);
+  ~CStatusWindowStandIn();
+  CStatusWindowStandIn(const CStatusWindowStandIn &) = delete;
+  CStatusWindowStandIn &operator=(const CStatusWindowStandIn &) = delete;
+
+private:
+  CNxObjectStore *m_store;
+  CStatusHandler *m_previous = nullptr;
+  CStatusMessageHandler *m_window = nullptr;
+};

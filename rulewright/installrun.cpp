@@ -11,6 +11,7 @@
 #include "common/nxsession.h"
 #include "common/policywarning.h"
 #include "common/serveroperationdlg.h"
+#include "common/statushandler.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
@@ -63,10 +64,12 @@ bool vlanMode() {
   return app && app->GetAppConf().GetMode() == RW_MODE_VLAN;
 }
 
-// The document's save with no path; true when it stored everything.
+// The document's save with no path, its progress in a status window; true
+// when it stored everything.
 bool saveDocument() {
   CRulewrightApp *app = RwGetApp();
   CNxRulesDoc *doc = app ? app->GetRulesDoc() : nullptr;
+  CStatusWindowStandIn window(store());
   return doc && doc->OnSaveDocument(nullptr);
 }
 
@@ -227,8 +230,10 @@ int SelectInstallTargets(int operation, CObList *lists[3]) {
   CNxRulesDoc *doc = app ? app->GetRulesDoc() : nullptr;
   CNxObjectStore *s = store();
   bool saved = true;
-  if (doc && (doc->IsModified() || (s && (s->IsObjectsModified() || s->IsPolicyModified()))))
+  if (doc && (doc->IsModified() || (s && (s->IsObjectsModified() || s->IsPolicyModified())))) {
+    CStatusWindowStandIn window(s);
     saved = doc->OnSaveDocument(nullptr) != FALSE;
+  }
   if (!saved && !mayOnlyEditUsers(operation))
     return 0;
   CInstallTargetsDlg dialog(operation, nullptr);
@@ -417,6 +422,12 @@ int CanInstallPolicies() {
     return 0;
   CNxObjectStore *s = store();
   return s && (s->GetPermissions() & kRuleEditBits) != 0;
+}
+
+int CanInstallUserDatabase() {
+  CRulewrightApp *app = RwGetApp();
+  CNxObjectStore *s = store();
+  return app && !app->m_globalMode && GetSession() && s && (s->GetPermissions() & RW_PERM_USERS) ? 1 : 0;
 }
 
 namespace {

@@ -44,3 +44,5 @@ extern NxRouterLoginPrompt g_routerLoginPrompt;
 void InstallPolicies(CNxRulesDoc *doc);
 void UninstallPolicies(CNxRulesDoc *doc);
 int CanInstallPolicies();
+// Install Database: the user-edit bit, a session, not the global policy.
+int CanInstallUserDatabase();

@@ -151,6 +151,9 @@ BEGIN_MESSAGE_MAP(CNxRulesDoc, CDocument)
   ON_COMMAND(32951, OnInstalledPolicies)
   ON_UPDATE_COMMAND_UI(32951, OnUpdateInstalledPolicies)
   ON_UPDATE_COMMAND_UI(32819, OnUpdateProperties)
+  // Install Database (installrun.cpp).
+  ON_COMMAND(32833, OnInstallDatabase)
+  ON_UPDATE_COMMAND_UI(32833, OnUpdateInstallDatabase)
 END_MESSAGE_MAP()
 
 // ------------------------------------------------------------ enable rules
@@ -267,6 +270,23 @@ void CNxRulesDoc::RemoveChosenRuleBases(CRuleBase *const chosen[kKinds])
   UpdateAllViews(nullptr, kHintPolicyChanged);
   ScrollViewsToTop(this, 0);
   RefreshTabs();
+}
+
+// ------------------------------------------------------------ imported access lists
+
+void CNxRulesDoc::AddImportedRuleBase(CRuleBase *ruleBase)
+{
+  if (!ruleBase)
+    return;
+  m_ruleBases[0].Add(ruleBase);
+  ruleBase->ResetRuleLayouts();
+  SelectRuleBase(ruleBase, 0, 1);
+  MakeRevertCopy(0);
+  // Nothing of it is stored yet: the next save (or the question before
+  // leaving) must not pass it by.
+  m_modified[0] = 1;
+  UpdateAllViews(nullptr, kHintPolicyChanged);
+  ScrollViewsToTop(this, 0);
 }
 
 // ------------------------------------------------------------ New

@@ -36,6 +36,8 @@ void CNxRulesDoc::OnUpdateView(CCmdUI *ui) { ui->Enable(CanViewPolicy()); }
 void CNxRulesDoc::OnInstall() { InstallPolicies(this); }
 void CNxRulesDoc::OnUninstall() { UninstallPolicies(this); }
 void CNxRulesDoc::OnUpdateInstall(CCmdUI *ui) { ui->Enable(CanInstallPolicies()); }
+void CNxRulesDoc::OnInstallDatabase() { RunTargetOperation(2, nullptr); }
+void CNxRulesDoc::OnUpdateInstallDatabase(CCmdUI *ui) { ui->Enable(CanInstallUserDatabase()); }
 
 namespace {
 

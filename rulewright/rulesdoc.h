@@ -170,6 +170,9 @@ public:
   // Takes the chosen rule bases (one per kind, null: none) out of their
   // lists, kept until the next save.
   void RemoveChosenRuleBases(CRuleBase *const chosen[kKinds]);
+  // Takes a rule base made from a router's access list: listed as a new
+  // security rule base, selected and shown from its top.
+  void AddImportedRuleBase(CRuleBase *ruleBase);
   void NewSecurityPolicyFlow();
   void NewPolicyFlow(int helpersAllowed);
   afx_msg void OnPolicyNew();
@@ -248,6 +251,9 @@ private:
   void OnInstall();
   void OnUninstall();
   void OnUpdateInstall(CCmdUI *ui);
+  // Install Database: the user database to targets the user picks.
+  void OnInstallDatabase();
+  void OnUpdateInstallDatabase(CCmdUI *ui);
 
   static int ClampKind(int kind) { return kind == 1 || kind == 2 ? kind : 0; }
   void LoadKind(int kind);

@@ -7,6 +7,7 @@
 #include "common/serveroperation.h"
 #include "common/res/serveropres.h"
 #include "common/serveroperationdlg.h"
+#include "common/statushandler.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 #include "platform/core/apphooks.h"
@@ -148,6 +149,13 @@ void verifyByCommand(CString &text, CRuleBase *ruleBase, bool compression) {
 
 }  // namespace
 
+int SendObjectsShowingProgress(CNxObjectStore *store) {
+  if (!store->IsObjectsModified())
+    return store->SendConfObjects();
+  CStatusWindowStandIn window(store);
+  return store->SendConfObjects();
+}
+
 void RwAddVerifyViewResources() {
   NxAddServerOperationResources();
   if (!NxFindString(61821))
@@ -248,7 +256,7 @@ int RunFilterOperation(CString &text, int kind, NxSet *ruleBase, NxSet *targets,
   if (kind < 0 || kind > NX_FILTER_IMPORT_ROUTERS)
     return 1;
   CNxObjectStore *store = GetObjectStore();
-  if (!store || !store->SendConfObjects())
+  if (!store || !SendObjectsShowingProgress(store))
     return 1;
   NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
   if (ruleBase) {

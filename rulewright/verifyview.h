@@ -69,6 +69,11 @@ int RunFilterOperation(CString &text, int kind, NxSet *ruleBase, NxSet *targets,
 // caption of the kind); local mode says it is not supported.
 void RunFilterReport(int kind, NxSet *ruleBase, NxSet *targets, NxSet *info);
 
+class CNxObjectStore;
+// Sends the store's objects; while there are changes to send, a status
+// window shows the progress. 1 when sent or nothing to send.
+int SendObjectsShowingProgress(CNxObjectStore *store);
+
 // The rules document's Verify and View commands and whether they are offered.
 void VerifyPolicies(CNxRulesDoc *doc);
 void ViewPolicy(CNxRulesDoc *doc);

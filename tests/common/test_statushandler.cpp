@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/nxobjstore.h"
 #include "common/res/statusres.h"
 #include "common/statushandler.h"
 #include "platform/core/strtable.h"
@@ -166,6 +167,41 @@ TEST_F(StatusTest, StatusWindowIsCentredOnTheMainWindowAndShowsSteps)
   CString text;
   viewer.Window().GetDlgItemText(IDC_STATUS_TEXT, text);
   EXPECT_EQ(text, "Loading objects...");
+}
+
+TEST_F(StatusTest, AStatusWindowStandsInForTheStoresHandlerAndGivesItBack)
+{
+  NxAddStatusResources(NX_PROGRAM_EDITOR);
+  CNxObjectStore store;
+  CStatusHandler *builtIn = store.GetStatusHandler();
+  {
+    // Over the built-in handler: the built-in one is back afterwards.
+    CStatusWindowStandIn standIn(&store);
+    auto *window = dynamic_cast<CStatusMessageHandler *>(store.GetStatusHandler());
+    ASSERT_NE(nullptr, window);
+    store.GetStatusHandler()->BeginSaveObjects();
+    CString text;
+    window->Window().GetDlgItemText(IDC_STATUS_TEXT, text);
+    EXPECT_EQ(text, "Saving objects...");
+  }
+  EXPECT_EQ(builtIn, store.GetStatusHandler());
+
+  // Over a handler of the program's: it hears nothing meanwhile, is neither
+  // replaced nor deleted, and the store owns it as before.
+  auto *own = new RecordingHandler;
+  store.SetStatusHandler(own);
+  {
+    CStatusWindowStandIn standIn(&store);
+    EXPECT_NE(own, store.GetStatusHandler());
+    store.GetStatusHandler()->BeginSaveObjects();
+  }
+  EXPECT_EQ(own, store.GetStatusHandler());
+  EXPECT_TRUE(own->shown.empty());
+  own->BeginSaveObjects();
+  EXPECT_EQ(own->shown, std::vector<std::string>{"Saving objects..."});
+
+  // Without a store nothing is shown and nothing breaks.
+  CStatusWindowStandIn none(nullptr);
 }
 
 // Each program's window 220 puts its controls where its template says, in

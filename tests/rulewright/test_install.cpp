@@ -9,18 +9,23 @@
 
 #include "appfixture.h"
 #include "serverfixture.h"
+#include "common/nxnetobj.h"
+#include "common/nxobjcategory.h"
 #include "common/nxobjlist.h"
 #include "common/nxobjstore.h"
 #include "common/policywarning.h"
 #include "common/registry.h"
 #include "common/registryfuncs.h"
 #include "common/serveroperationdlg.h"
+#include "common/statushandler.h"
 #include "installdlg.h"
+#include "mainfrm.h"
 #include "installrun.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 #include "platform/core/clock.h"
 #include "platform/core/msgqueue.h"
+#include "platform/test/framedriver.h"
 #include "rulesdoc.h"
 #include "rulewright/model/rulebase.h"
 #include "tests/server/src/serverproc.h"
@@ -46,6 +51,10 @@ protected:
          "\t\t: (bw-gw2\n\t\t\t:type (gateway)\n\t\t\t:ipaddr (192.0.2.3)\n\t\t\t:quaydam (installed)\n\t\t)\n"
          "\t\t: (cmp-gw\n\t\t\t:type (gateway)\n\t\t\t:ipaddr (192.0.2.4)\n\t\t\t:compression (installed)\n\t\t)\n"
          "\t\t: (member-gw\n\t\t\t:type (gateway)\n\t\t\t:ipaddr (192.0.2.5)\n\t\t\t:firewall (installed)\n\t\t)\n"
+         // Routers: two want their login typed at install, one keeps it.
+         "\t\t: (rtr-a\n\t\t\t:type (router)\n\t\t\t:vendor (cisco)\n\t\t\t:password_choice (prompt)\n\t\t)\n"
+         "\t\t: (rtr-b\n\t\t\t:type (router)\n\t\t\t:vendor (3com)\n\t\t\t:username_choice (Prompt)\n\t\t)\n"
+         "\t\t: (rtr-c\n\t\t\t:type (router)\n\t\t\t:vendor (cisco)\n\t\t\t:password_choice (stored)\n\t\t)\n"
          "\t\t: (web-srv\n");
     Edit("objects.nxs", "\t\t\t:firewall (installed)\n\t\t\t:color (red)\n",
          "\t\t\t:firewall (installed)\n\t\t\t:if-0 (eth0\n\t\t\t\t:ipaddr (192.0.2.1)\n\t\t\t)\n\t\t\t:color (red)\n");
@@ -318,6 +327,160 @@ TEST_F(Install, TheUserDatabaseGoesToTheTickedTargets) {
   Release(downloads);
 }
 
+// The login prompt of the router pages, as a test stands in for it: types a
+// password into the copy for rtr-a, cancels for rtr-b, and keeps the copy
+// to see what is left of it after the send.
+std::vector<std::string> g_prompted;
+NxSet *g_typedCopy = nullptr;
+int TypeRouterLogin(CNxRouterNetObj *router, NxSet *copy) {
+  g_prompted.push_back(router->GetName());
+  if (!strcmp(router->GetName(), "rtr-b"))
+    return IDCANCEL;
+  SetAttrString(copy, NxAtom("password"), "s3cret");
+  g_typedCopy = nxset_addref(copy);
+  return IDOK;
+}
+
+TEST_F(Install, ARouterThatAsksForItsLoginGoesAloneWithTheTypedCopy) {
+  // Every interface protected: no anti-spoofing question on the way.
+  NxSet *gw = app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("corp-gw")->GetSet();
+  gw->Find(NxAtom("if-0"))->Set(NxAtom("netaccess"), new NxSet(NxAtom("This net")));
+  ASSERT_EQ("ok", server->Command("operation subject=install-filter end=never count=-1"));
+  CNxObjectCategory *net = app->GetStore()->GetCategory(NXCAT_NETOBJ);
+  CObList *lists[3] = {new CObList, new CObList, new CObList};
+  for (const char *name : {"corp-gw", "rtr-a", "web-srv", "rtr-b", "rtr-c", "mail-srv"}) {
+    ASSERT_NE(nullptr, net->Lookup(name)) << name;
+    lists[0]->AddTail(net->Lookup(name));
+  }
+  NxSet *routerSet = net->Lookup("rtr-a")->GetSet();
+  g_prompted.clear();
+  g_typedCopy = nullptr;
+  g_routerLoginPrompt = TypeRouterLogin;
+  EXPECT_EQ(1, RunInstall(0, lists, nullptr));
+  EXPECT_TRUE(lists[0]->IsEmpty());
+  for (CObList *l : lists)
+    delete l;
+
+  // A prompting router ends the batch before it and goes alone; a
+  // cancelled one is sent nowhere; each request counts as running.
+  EXPECT_EQ((std::vector<std::string>{"rtr-a", "rtr-b"}), g_prompted);
+  std::vector<NxSet *> sent = Requests("install-filter");
+  ASSERT_EQ(4u, sent.size());
+  EXPECT_EQ((std::vector<std::string>{"corp-gw"}), TargetNames(sent[0]));
+  EXPECT_EQ((std::vector<std::string>{"rtr-a"}), TargetNames(sent[1]));
+  EXPECT_EQ((std::vector<std::string>{"web-srv"}), TargetNames(sent[2]));
+  EXPECT_EQ((std::vector<std::string>{"rtr-c", "mail-srv"}), TargetNames(sent[3]));
+  EXPECT_EQ(4, g_installPending);
+  NxSet *target = sent[1]->Find(NxAtom("body"))->Find(NxAtom("targets"))->ValueAt(0);
+  EXPECT_STREQ("s3cret", GetAttrString(target, NxAtom("password")));
+  EXPECT_STREQ("rtr-a", GetAttrString(target, NxAtom("#oldname")));
+  for (NxSet *r : sent)
+    EXPECT_NE(nullptr, r->Find(NxAtom("body"))->Find(NxAtom("rule-base")));
+  Release(sent);
+
+  // The typed login lived in the request's copy only: the object is as
+  // it was, nothing was saved, and the copy is empty after the send.
+  EXPECT_EQ(routerSet, net->Lookup("rtr-a")->GetSet());
+  EXPECT_FALSE(HasAttr(routerSet, NxAtom("password")));
+  EXPECT_TRUE(Requests("modify-net-obj").empty());
+  ASSERT_NE(nullptr, g_typedCopy);
+  EXPECT_EQ(0, g_typedCopy->Count());
+  nxset_release(g_typedCopy);
+  g_typedCopy = nullptr;
+}
+
+TEST_F(Install, RoutersWhoseLoginIsNotGivenLeaveNothingRunning) {
+  ASSERT_EQ("ok", server->Command("operation subject=install-filter end=never count=-1"));
+  CNxObjectCategory *net = app->GetStore()->GetCategory(NXCAT_NETOBJ);
+  CObList *lists[3] = {new CObList, new CObList, new CObList};
+  lists[0]->AddTail(net->Lookup("rtr-b"));
+  lists[0]->AddTail(net->Lookup("rtr-b"));
+  lists[1]->AddTail(net->Lookup("bw-gw"));
+  ASSERT_EQ("ok", server->Command("operation subject=do-command end=never"));
+  g_prompted.clear();
+  g_routerLoginPrompt = TypeRouterLogin;
+  COperationReportDlg report(COperationReportDlg::MODE_ABORT, nullptr, "abort-command");
+  EXPECT_EQ(1, RunInstall(0, lists, &report));
+  for (CObList *l : lists)
+    delete l;
+  EXPECT_EQ(2u, g_prompted.size());
+  EXPECT_TRUE(Requests("install-filter").empty());
+  // Only the bandwidth command runs: the report follows that one.
+  EXPECT_EQ(1, g_installPending);
+  EXPECT_EQ(1u, report.Running().size());
+  EXPECT_EQ(COperationReportDlg::MODE_ABORT, report.m_buttonMode);
+
+  // Without a prompt at all the router is skipped the same way.
+  g_routerLoginPrompt = nullptr;
+  CObList *again[3] = {new CObList, new CObList, new CObList};
+  again[0]->AddTail(net->Lookup("rtr-a"));
+  EXPECT_EQ(1, RunInstall(1, again, &report));
+  for (CObList *l : again)
+    delete l;
+  EXPECT_TRUE(Requests("uninstall-filter").empty());
+  EXPECT_EQ(0, g_installPending);
+  EXPECT_EQ(COperationReportDlg::MODE_CLOSE, report.m_buttonMode);
+}
+
+// What the store's own status handler is told.
+struct RecordingStatus : CStatusHandler {
+  std::vector<std::string> *texts;
+  explicit RecordingStatus(std::vector<std::string> *t) : texts(t) {}
+  void ShowStatus(const char *text) override { texts->push_back(text ? text : ""); }
+};
+
+TEST_F(Install, TheSaveBeforeChoosingTargetsShowsItsProgressInAStatusWindow) {
+  std::vector<std::string> texts;
+  auto *own = new RecordingStatus(&texts);
+  app->GetStore()->SetStatusHandler(own);
+  Doc()->SetModifiedFlag(0, 1);
+  CStatusHandler *duringDialog = nullptr;
+  BOOL modifiedAtDialog = TRUE;
+  NxDialogScript script;
+  script.Expect(IDD_INSTALL_TARGETS, [&](NxDialogDriver &d) {
+    duringDialog = app->GetStore()->GetStatusHandler();
+    modifiedAtDialog = Doc()->IsModified();
+    d.Click(IDCANCEL);
+  });
+  Run(32773);
+  EXPECT_FALSE(modifiedAtDialog) << "saved before the targets are chosen";
+  EXPECT_EQ(own, duringDialog) << "the store's handler is back once the save is over";
+  EXPECT_EQ(own, app->GetStore()->GetStatusHandler());
+  EXPECT_TRUE(texts.empty()) << "the save's texts went to the status window";
+}
+
+TEST_F(Install, InstallDatabaseIsOfferedToAUserEditorAndAsksForTargets) {
+  NxFrameDriver driver(app->GetMainFrame());
+  struct Case {
+    const char *name;
+    DWORD word;
+    int global;
+    bool on;
+  } cases[] = {
+      {"user editor only", 0x10, 0, true},
+      {"rule writer without the user bit", 0x7fffffff & ~DWORD(0x10), 0, false},
+      {"global policy", 0x7fffffff, 1, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    app->GetStore()->SetPermissions(c.word);
+    app->m_globalMode = c.global;
+    EXPECT_EQ(c.on, driver.UpdateState(32833).enabled);
+  }
+  app->m_globalMode = 0;
+  // A user editor without rule rights: nothing is saved first, the target
+  // list of the user database comes up.
+  app->GetStore()->SetPermissions(0x10);
+  NxDialogScript script;
+  script.Expect(IDD_INSTALL_TARGET_LIST, [](NxDialogDriver &d) { d.Click(IDCANCEL); });
+  Run(32833);
+  std::vector<NxSet *> asked = Requests("get-candidates");
+  ASSERT_EQ(1u, asked.size());
+  EXPECT_STREQ("db-download", asked[0]->Find(NxAtom("body"))->Find(NxAtom("operation"))->Name().Text());
+  Release(asked);
+  EXPECT_TRUE(Requests("database-download").empty());
+}
+
 class InstallLocal : public AppFixture {};
 
 TEST_F(InstallLocal, NeitherTheDatabaseNorThePolicyInstallsWithoutAServer) {
@@ -332,6 +495,7 @@ TEST_F(InstallLocal, NeitherTheDatabaseNorThePolicyInstallsWithoutAServer) {
   EXPECT_EQ("\"Not supported in local mode\"", boxes.Shown()[0].text);
   EXPECT_EQ("\"Not supported in local mode\"", boxes.Shown()[1].text);
   EXPECT_EQ(0, CanInstallPolicies());
+  EXPECT_EQ(0, CanInstallUserDatabase());
 }
 
 }  // namespace
