@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "addobjdlg.h"
 #include "common/nxbaseobj.h"
 #include "common/nxobjstore.h"
 #include "common/nxseedstore.h"
@@ -152,6 +153,9 @@ BOOL CRulewrightApp::InitInstance()
 {
   NxInstallRegistrySeedStore();
   RwRegisterNetObjEditors();
+  // The users manager is the editor's own Add Object dialog over the users.
+  if (!CMainFrame::s_runUsersManager)
+    CMainFrame::s_runUsersManager = [] { RwOpenUsersManager(AfxGetMainWnd()); };
   if (!getcwd(m_startDirectory, sizeof m_startDirectory))
     std::strcpy(m_startDirectory, "/");
   if (!m_commandLineTaken) {

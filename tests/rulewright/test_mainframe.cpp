@@ -131,7 +131,8 @@ TEST_F(MainFrameTest, UpdateRulesOfTheCommands)
       {"no bandwidth", false, false, true, false, false, false, true, {true, true, false, true, false, true}},
       {"target store", false, false, false, true, true, false, true, {true, true, true, false, false, true}},
       {"LDAP", false, false, false, false, true, false, true, {true, true, true, true, true, true}},
-      {"LDAP, no dialogs yet", false, false, false, false, true, false, false, {true, true, true, false, false, true}},
+      // The users manager is the editor's own; the account-unit program is another's.
+      {"LDAP, no account-unit dialog", false, false, false, false, true, false, false, {true, true, true, true, false, true}},
       {"hosted", false, false, false, false, false, true, true, {true, true, true, true, false, false}},
   };
   const UINT ids[] = {32830, 32831, 32961, 32818, 32903, ID_APP_EXIT};

@@ -113,6 +113,7 @@ TEST_F(ObjectManagerTest, EachManagerListsItsCategoryInManagerMode)
       {32840, "Resources", "Resources:", "intranet-uri"},
       {32893, "Servers", "Existing Objects: ", "radius-main"},
       {32882, "Time Objects", "Existing Objects: ", "office-hours"},
+      {32818, "Users", "Users", "alice"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.caption);
