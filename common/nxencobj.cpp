@@ -52,6 +52,12 @@ int CNxEncryptISAKMPMachineObj::EditIke(CNxObject *object) {
   m_ikeObject = nullptr;
   return result;
 }
+int CNxEncryptISAKMPMachineObj::EditForHost(CNxObjectCategory *certificates) {
+  m_hostCertificates = certificates;
+  int result = NxRunObjectEditor(this);
+  m_hostCertificates = nullptr;
+  return result;
+}
 
 IMPLEMENT_DYNCREATE(CNxEncryptClientObj, CNxEncryptObj)
 

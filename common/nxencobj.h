@@ -59,9 +59,15 @@ public:
   // GetIkeObject() telling it which object).
   virtual int EditIke(CNxObject *object);
   CNxObject *GetIkeObject() const { return m_ikeObject; }
+  // The IKE properties of the host this scheme belongs to, as its VPN tab
+  // opens them: the program's editor of this class, with
+  // GetHostCertificates() telling it the host's certificates.
+  virtual int EditForHost(CNxObjectCategory *certificates);
+  CNxObjectCategory *GetHostCertificates() const { return m_hostCertificates; }
 
 private:
   CNxObject *m_ikeObject = nullptr;
+  CNxObjectCategory *m_hostCertificates = nullptr;
 };
 
 // The scheme of a user; the dialog that makes it sets the user.

@@ -11,6 +11,7 @@
 #include "common/nxobjstore.h"
 #include "common/nxx.h"
 #include "common/nxxchoice.h"
+#include "hostenctabs.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
@@ -135,8 +136,8 @@ CHostNetObjDlgGeneralTab::CHostNetObjDlgGeneralTab()
 }
 
 CHostNetObjDlgGeneralTab::CHostNetObjDlgGeneralTab(CNxObjectCategory *category, CNxPropertySheetHost *sheet,
-                                                   CHostRuleTab *vpnTab, CHostRuleTab *certificatesTab,
-                                                   CHostRuleTab *interfacesTab)
+                                                   CHostNetObjDlgEncryptionMethodsTab *vpnTab,
+                                                   CHostCertificateTab *certificatesTab, CHostRuleTab *interfacesTab)
     : CNetObjGeneralPage(IDD_HOST_GENERAL),
       m_policy(RW_PERM_EVERYTHING, 0),
       m_category(category),
@@ -535,6 +536,7 @@ void CHostNetObjDlgGeneralTab::OnFirewallModule()
           ClearKeyManager(set, rows[i].keyManager, 1);
     }
   }
+  ShowVpnControls();
   Enable(IDC_HOST_VERSION, firewall);
   ApplyVersionRule();
   Enable(IDC_HOST_VERSION_LABEL, firewall);
@@ -547,8 +549,19 @@ void CHostNetObjDlgGeneralTab::OnFirewallModule()
     SetAttrString(set, NxAtom("ISAKMP_subnet_support"), firewall && VersionText() != "4.1" ? "false" : "true");
 }
 
+void CHostNetObjDlgGeneralTab::ShowVpnControls()
+{
+  if (!m_vpnTab || !EncryptionMethodsLoaded())
+    return;
+  bool firewall = Checked(IDC_HOST_FIREWALL);
+  m_vpnTab->ShowDomainControls(firewall);
+  m_vpnTab->ShowEmbeddedNote(0);
+  m_vpnTab->ShowModuleNote(!firewall);
+}
+
 void CHostNetObjDlgGeneralTab::OnTypeChanged()
 {
+  ShowVpnControls();
   if (EncryptionMethodsLoaded() && Checked(IDC_HOST_GATEWAY) && Checked(IDC_HOST_FIREWALL) &&
       !Checked(IDC_HOST_MANAGEMENT) && VersionText() == "4.1") {
     Enable(IDC_HOST_MEMBER, true);

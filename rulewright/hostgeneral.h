@@ -12,6 +12,8 @@
 
 class CNxObjectCategory;
 class CNxDataExchange;
+class CHostNetObjDlgEncryptionMethodsTab;
+class CHostCertificateTab;
 
 class CNetObjGeneralPage : public CNxPropertyPage {
   DECLARE_DYNAMIC(CNetObjGeneralPage)
@@ -36,8 +38,9 @@ class CHostNetObjDlgGeneralTab : public CNetObjGeneralPage {
   DECLARE_DYNCREATE(CHostNetObjDlgGeneralTab)
 public:
   CHostNetObjDlgGeneralTab();
-  CHostNetObjDlgGeneralTab(CNxObjectCategory *category, CNxPropertySheetHost *sheet, CHostRuleTab *vpnTab,
-                           CHostRuleTab *certificatesTab, CHostRuleTab *interfacesTab);
+  CHostNetObjDlgGeneralTab(CNxObjectCategory *category, CNxPropertySheetHost *sheet,
+                           CHostNetObjDlgEncryptionMethodsTab *vpnTab, CHostCertificateTab *certificatesTab,
+                           CHostRuleTab *interfacesTab);
 
   void DoDataExchange(CDataExchange *dx) override;
   BOOL OnInitDialog() override;
@@ -102,8 +105,11 @@ private:
 
   CNxObjectCategory *m_category = nullptr;
   CNxPropertySheetHost *m_sheet = nullptr;
-  CHostRuleTab *m_vpnTab = nullptr;
-  CHostRuleTab *m_certificatesTab = nullptr;
+  // Shows the VPN tab's notes and domain controls for the machine's kind.
+  void ShowVpnControls();
+
+  CHostNetObjDlgEncryptionMethodsTab *m_vpnTab = nullptr;
+  CHostCertificateTab *m_certificatesTab = nullptr;
   CHostRuleTab *m_interfacesTab = nullptr;
   AlwaysShown m_conditions{this};
 

@@ -14,6 +14,7 @@
 #include "common/nxobjstore.h"
 #include "common/nxquery.h"
 #include "common/nxsession.h"
+#include "hostenctabs.h"
 #include "hostgeneral.h"
 #include "hostsheet.h"
 #include "nxset/nxset.h"
@@ -357,8 +358,8 @@ int RwEditHost(CNxObject *object, int mode, const char *interfaceName)
   CHostRuleTab interfaces(HOSTTAB_INTERFACES, &sheet);
   CHostRuleTab snmp(HOSTTAB_SNMP, &sheet);
   CHostRuleTab nat(HOSTTAB_NAT, &sheet);
-  CHostRuleTab certificates(HOSTTAB_CERTIFICATES, &sheet);
-  CHostRuleTab vpn(HOSTTAB_VPN, &sheet);
+  CHostCertificateTab certificates(Servers(), &sheet);
+  CHostNetObjDlgEncryptionMethodsTab vpn(&sheet, netobj, &interfaces, &certificates);
   CHostRuleTab authentication(HOSTTAB_AUTHENTICATION, &sheet);
   CHostRuleTab accountUnits(HOSTTAB_ACCOUNT_UNITS, &sheet);
   CHostNetObjDlgGeneralTab general(netobj, &sheet, &vpn, &certificates, &interfaces);
@@ -390,9 +391,17 @@ int RwEditHost(CNxObject *object, int mode, const char *interfaceName)
   sheet.SetConditionValue(HOSTCOND_NO_SECURITY, !g_bSecurityPolicy);
   sheet.SetConditionValue(HOSTCOND_NO_BANDWIDTH, !g_bBandwidthPolicy);
   sheet.SetConditionValue(HOSTCOND_NO_COMPRESSION, !g_bCompressionPolicy);
+  // The schemes exist only where encryption can be set up.
+  bool schemes = g_bSecurityPolicy && !RwIsAppMode(RW_MODE_VLAN) && !RwIsAppMode(RW_MODE_ROUTERS);
+  if (schemes) {
+    vpn.set = copy;
+    vpn.CreateSchemeObjects(netobj, object);
+  }
 
   CString oldName = object->GetName();
   if (sheet.DoModal() != IDOK) {
+    if (schemes)
+      vpn.DeleteSchemeObjects();
     nxset_release(copy);
     return RW_EDIT_CANCEL;
   }
@@ -402,6 +411,10 @@ int RwEditHost(CNxObject *object, int mode, const char *interfaceName)
     shown = shown || object->AttrDiffers(copy, key);
   RwWarnRenamedReferenced(object, oldName, copy);
   RwCollapseAccountUnits(copy);
+  if (schemes) {
+    vpn.CommitSharedSecrets();
+    vpn.ApplySchemeSettings(copy);
+  }
   RemoveAttr(copy, NxAtom("_oldipaddr"));
   int adtr = AdtrSettingsDiffer(object->GetSet(), copy);
   object->AssignSet(copy);

@@ -12,6 +12,7 @@
 #include "common/nxobjcategory.h"
 #include "common/nxobjeditors.h"
 #include "common/nxobjstore.h"
+#include "hostenctabs.h"
 #include "hostgeneral.h"
 #include "hostsheet.h"
 #include "netobjeditors.h"
@@ -133,8 +134,11 @@ int RwEditCluster(CNxObject *object)
   CNxClusterPropertySheet sheet(756, nullptr, 0, RW_PERM_EVERYTHING);
   // The cluster keeps interface entries although its sheet shows no Interfaces tab.
   CHostRuleTab interfaces(HOSTTAB_INTERFACES, nullptr);
-  CHostRuleTab certificates(HOSTTAB_CERTIFICATES, nullptr);
-  CHostRuleTab vpn(HOSTTAB_VPN, nullptr);
+  CNxObjectCategory *netobj = Category(NXCAT_NETOBJ);
+  // Handed to the cluster's General tab, which keeps it; no sheet shows it.
+  CHostNetObjDlgEncryptionTab encryption(netobj, &interfaces);
+  CHostCertificateTab certificates(Category(NXCAT_SERVERS), nullptr);
+  CHostNetObjDlgEncryptionMethodsTab vpn(nullptr, netobj, &interfaces, &certificates);
   CNetObjTabPage members(IDD_CLUSTER_MEMBERS);
   CHostRuleTab authentication(HOSTTAB_AUTHENTICATION, nullptr);
   CNetObjTabPage general(IDD_CLUSTER_GENERAL);
@@ -154,18 +158,25 @@ int RwEditCluster(CNxObject *object)
     Add(sheet, authentication);
     Add(sheet, vpn);
     Add(sheet, certificates);
+    vpn.CreateSchemeObjects(netobj, object);
     if (RwStorePropertyIsTrue("nxldap_UseLDAP"))
       Add(sheet, accountUnits);
   }
 
   CString oldName = object->GetName();
   if (sheet.DoModal() != IDOK) {
+    if (EncryptionModes())
+      vpn.DeleteSchemeObjects();
     nxset_release(copy);
     return RW_EDIT_CANCEL;
   }
   int shown = ShownChanged(object, copy, {"type", "firewall"});
   RwWarnRenamedReferenced(object, oldName, copy);
   RwCollapseAccountUnits(copy);
+  if (EncryptionModes()) {
+    vpn.CommitSharedSecrets();
+    vpn.ApplySchemeSettings(copy);
+  }
   int adtr = AdtrSettingsDiffer(object->GetSet(), copy);
   object->AssignSet(copy);
   StoreInterfaceObjects(object->GetSet(), interfaces.GetCategory(), "if-%d", nullptr);

@@ -30,6 +30,11 @@ const NxStringResource kHostStrings[] = {
            "encryption first."},
     {61557, "WARNING: You have changed the IP address.\nCertificates that contain the old IP (you can view it in the "
             "certificate tab),\nneed to be regenerated.\n\t\tOK to continue?"},
+    {61629, "The Encryption Method must be selected for its attributes to be edited or viewed."},
+    {61637, "Are you sure you want to remove the encryption defined ?"},
+    {61641, "The encryption method can not be defined without its specific parameters determined.  Either edit or "
+            "remove the encryption method."},
+    {61694, "NOTE: Encryption is not available on this system"},
     {61735, "WARNING: This operation will cause the Certificates and the IKE matching criteria to be removed.\nAre "
             "you sure you want to remove the Certificates and the IKE matching criteria defined for this "
             "workstation?"},
@@ -83,7 +88,23 @@ const NxDlgItem kInterfacesItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Interfaces", 
 const NxDlgItem kSnmpItems[] = {{IDC_STATIC, NX_CTL_STATIC, "SNMP", 0, 0, 0, 0, 0}};
 const NxDlgItem kNatItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Address Translation", 0, 0, 0, 0, 0}};
 const NxDlgItem kCertificatesItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Certificates", 0, 0, 0, 0, 0}};
-const NxDlgItem kVpnItems[] = {{IDC_STATIC, NX_CTL_STATIC, "VPN", 0, 0, 0, 0, 0}};
+// The VPN tab as far as this editor has it: the encryption domain's
+// controls, the two notes and the list of schemes with their check boxes.
+const NxDlgItem kVpnItems[] = {
+    {IDC_VPN_DOMAIN_GROUP, NX_CTL_BUTTON, "Domain: ", BS_GROUPBOX, 0, 0, 0, 0},
+    {IDC_VPN_DOMAIN_DISABLED, NX_CTL_BUTTON, "&Disabled", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 0, 0, 0, 0},
+    {IDC_VPN_DOMAIN_VALID, NX_CTL_BUTTON, "&Valid Addresses(of Interfaces)", BS_AUTORADIOBUTTON, 0, 0, 0, 0},
+    {IDC_VPN_DOMAIN_OTHER, NX_CTL_BUTTON, "&Other:", BS_AUTORADIOBUTTON, 0, 0, 0, 0},
+    {IDC_VPN_DOMAIN_COMBO, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_TABSTOP, 0, 0, 0, 0},
+    {IDC_VPN_MODULE_NOTE, NX_CTL_STATIC,
+     "NOTE: Encryption settings are valid only if\n\"Tunvara && Nexora Installed\" is checked\nin the \"General\" "
+     "section!",
+     NXS_HIDDEN, 0, 0, 0, 0},
+    {IDC_VPN_EMBEDDED_NOTE, NX_CTL_STATIC, "Not Supported for Embedded Machines", NXS_HIDDEN, 0, 0, 0, 0},
+    {IDC_VPN_SCHEMES_GROUP, NX_CTL_BUTTON, "Encryption &schemes defined: ", BS_GROUPBOX, 0, 0, 0, 0},
+    {IDC_VPN_SCHEMES, NX_CTL_LISTBOX, "", LBS_OWNERDRAWFIXED | LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, 0, 0, 0, 0},
+    {IDC_VPN_EDIT, NX_CTL_BUTTON, "&Edit...", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
+};
 const NxDlgItem kAuthenticationItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Authentication", 0, 0, 0, 0, 0}};
 const NxDlgItem kAccountUnitsItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Account Units", 0, 0, 0, 0, 0}};
 
@@ -94,7 +115,7 @@ const NxDlgTemplate kHostTemplates[] = {
     NX_PAGE(233, "SNMP", kSnmpItems),
     NX_PAGE(371, "NAT", kNatItems),
     NX_PAGE(521, "Certificates", kCertificatesItems),
-    NX_PAGE(336, "VPN", kVpnItems),
+    NX_PAGE(IDD_HOST_VPN, "VPN", kVpnItems),
     NX_PAGE(251, "Authentication", kAuthenticationItems),
     NX_PAGE(409, "Account Units", kAccountUnitsItems),
 };

@@ -32,5 +32,20 @@ enum : unsigned {
   IDC_HOST_GET_VERSION = 1028,
 };
 
+// Control ids of the VPN tab.
+enum : unsigned {
+  IDD_HOST_VPN = 336,
+  IDC_VPN_DOMAIN_GROUP = 1199,
+  IDC_VPN_DOMAIN_DISABLED = 1213,
+  IDC_VPN_DOMAIN_VALID = 1197,
+  IDC_VPN_DOMAIN_OTHER = 1198,
+  IDC_VPN_DOMAIN_COMBO = 1176,
+  IDC_VPN_MODULE_NOTE = 1363,
+  IDC_VPN_EMBEDDED_NOTE = 1364,
+  IDC_VPN_SCHEMES_GROUP = 1362,
+  IDC_VPN_SCHEMES = 1361,
+  IDC_VPN_EDIT = 1182,
+};
+
 // Adds them unless a table already has them. Once or more per process.
 void RwAddHostResources();
