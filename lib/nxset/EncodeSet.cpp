@@ -40,6 +40,10 @@ struct Encoder {
     NxAtom end{"\x02"};
     NxScope *scope;
     hash_table *tokens;  // atom record -> leaf
+    // The leaves in the order their tokens were first sent: the order the
+    // tree is built in, so that equal counts are paired the same way on
+    // every run (the table's own order follows the atoms' addresses).
+    std::vector<HuffmanLeaf *> distinct;
     // The leaf of every token sent, in order.
     HuffmanLeaf **sequence = nullptr;
     long count = 0;
@@ -120,6 +124,7 @@ struct Encoder {
                 delete leaf;
                 return -1;
             }
+            distinct.push_back(leaf);
         }
         leaf->weight++;
         r.key = a.Record();
@@ -179,10 +184,9 @@ struct Encoder {
     // Every leaf of the token table, freed with the table unless it went into a tree.
     void FreeLeaves()
     {
-        hash_iter *it = hash_iter_new(tokens);
-        while (uintptr_t v = hash_iter_next(it))
-            delete reinterpret_cast<HuffmanLeaf *>(v);
-        hash_iter_free(it);
+        for (HuffmanLeaf *leaf : distinct)
+            delete leaf;
+        distinct.clear();
     }
 };
 
@@ -201,17 +205,20 @@ unsigned char *EncodeNxSet(NxSet *set, size_t *outLength, int debug, NxSet *defs
         enc.FreeLeaves();
         return nullptr;
     }
-    int n = hash_count(enc.tokens);
+    int n = static_cast<int>(enc.distinct.size());
     if (n == 1) {
         // A lone token would get an empty code, which no decoder can read; a
         // second leaf that is never sent gives it a one-bit code instead.
         bool endUsed = hash_find_ref(enc.tokens, reinterpret_cast<uintptr_t>(enc.end.Record())) != nullptr;
         const NxAtom &filler = endUsed ? enc.begin : enc.end;
         auto key = reinterpret_cast<uintptr_t>(filler.Record());
-        if (hash_insert(nullptr, enc.tokens, key, reinterpret_cast<uintptr_t>(new HuffmanLeaf(filler))) < 0) {
+        auto *leaf = new HuffmanLeaf(filler);
+        if (hash_insert(nullptr, enc.tokens, key, reinterpret_cast<uintptr_t>(leaf)) < 0) {
+            delete leaf;
             enc.FreeLeaves();
             return nullptr;
         }
+        enc.distinct.push_back(leaf);
         n = 2;
     }
     auto **leaves = static_cast<HuffmanLeaf **>(malloc(static_cast<size_t>(n) * sizeof(HuffmanLeaf *)));
@@ -219,13 +226,8 @@ unsigned char *EncodeNxSet(NxSet *set, size_t *outLength, int debug, NxSet *defs
         enc.FreeLeaves();
         return nullptr;
     }
-    {
-        hash_iter *it = hash_iter_new(enc.tokens);
-        int i = 0;
-        while (uintptr_t v = hash_iter_next(it))
-            leaves[i++] = reinterpret_cast<HuffmanLeaf *>(v);
-        hash_iter_free(it);
-    }
+    for (int i = 0; i < n; ++i)
+        leaves[i] = enc.distinct[static_cast<size_t>(i)];
     HuffmanTreeNode *root = huffman_build_tree(leaves, n);
     if (!root) {
         for (int i = 0; i < n; ++i)

@@ -79,12 +79,18 @@ size_t huffman_write_dictionary(const HuffmanTreeNode *root, unsigned char *out)
 // Appends a leaf's code to the stream.
 void huffman_put_code(BitStream &bits, const HuffmanLeaf *leaf);
 
-// Reads a dictionary straight into lookup tables: a first-level table of 8
-// bits and 4-bit sub-tables for longer codes. A table of b bits has 2^b
-// entries; entry i stands for the next b bits of the stream read least
-// significant first. Its length is 1..b for a leaf whose code takes that many
-// of the b bits, b + 1 for a sub-table, 0 for nothing. All tables live in one
-// array (the first at 0), in dictionary order, so lookups stay close together.
+// Reads a dictionary straight into lookup tables: a first-level table and
+// 4-bit sub-tables for longer codes. A table of b bits has 2^b entries; entry
+// i stands for the next b bits of the stream read least significant first,
+// and holds a leaf whose code takes 1..b of those bits, a sub-table, or
+// nothing. All tables live in one array (the first at 0), in dictionary
+// order, so lookups stay close together. Large messages get a first level of
+// 12 bits, so that all but the rarest tokens take one lookup; small ones 8
+// bits, so that setting the table up stays cheap.
+//
+// Whatever the widths, a token is read only when the stream holds the bits
+// an 8-bit first level and 4-bit steps would have looked at: at the end of
+// a stream both widths read the same tokens.
 class HuffmanDecoding {
 public:
     HuffmanDecoding() = default;
@@ -94,7 +100,9 @@ public:
 
     // Reads the dictionary from *cursor (not past end), advancing the cursor
     // past its closing byte. 0, or -1 for a bad dictionary (nothing is kept).
-    int Load(const unsigned char **cursor, const unsigned char *end);
+    // topBits: the first level's width (8..12), or 0 to choose by how many
+    // bytes follow the cursor.
+    int Load(const unsigned char **cursor, const unsigned char *end, int topBits = 0);
 
     // Reads one subtree standing at `depth` bits into table `table` (of
     // `bits` bits) with path `path`, advancing the cursor. 0, or -1 with
@@ -111,6 +119,7 @@ public:
     // out, each with room for a tally's count.
     NxCountedAtom *Leaves() { return leaves_; }
     int LongestCode() const { return longest_; }
+    int TopBits() const { return topBits_; }
 
 private:
     void Clear();
@@ -120,9 +129,16 @@ private:
     // when memory runs out.
     int InternLeaves();
 
+    // An entry: the low 6 bits are 0 for nothing, the code's length within
+    // the table for a leaf, kSubTable for a sub-table; the rest the leaf's
+    // index or the sub-table's offset.
+    static constexpr uint32_t kKindBits = 6;
+    static constexpr uint32_t kKindMask = (1u << kKindBits) - 1;
+    static constexpr uint32_t kSubTable = kKindMask;
+
     NxAtom none_;
-    uint8_t *len_ = nullptr;     // per entry
-    uint32_t *value_ = nullptr;  // leaf index, or a sub-table's offset
+    uint32_t *table_ = nullptr;
+    int topBits_ = 0;
     uint32_t entries_ = 0;
     uint32_t entryCap_ = 0;
     NxCountedAtom *leaves_ = nullptr;
