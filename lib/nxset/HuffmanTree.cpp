@@ -18,9 +18,7 @@ constexpr unsigned char kEscape = 0x03;
 // The text of a leaf whose name could not be read back.
 constexpr const char *kLeafMarker = "huffleaf_decode_error";
 constexpr unsigned char kEscapeOffset = 10;
-// The widths whose reads decide, at the end of a stream, which tokens are there.
-constexpr int kStepTopBits = 8;
-constexpr int kSubBits = 4;
+constexpr int kSubBits = HuffmanDecoding::kSubBits;
 // The first level for messages of at least kWideFrom bytes, and for the rest.
 constexpr int kWideTopBits = 12;
 constexpr int kNarrowTopBits = 8;
@@ -451,35 +449,4 @@ int HuffmanDecoding::Load(const unsigned char **cursor, const unsigned char *end
     }
     topBits_ = topBits;
     return 0;
-}
-
-const NxAtom &HuffmanDecoding::NextToken(BitStream &bits) const
-{
-    if (!table_)
-        return none_;
-    uint64_t left = bits.Left();
-    uint32_t entry = table_[bits.Peek(topBits_)];
-    int taken = 0;
-    if ((entry & kKindMask) == kSubTable) {
-        bits.Skip(topBits_);
-        taken = topBits_;
-        for (;;) {
-            entry = table_[(entry >> kKindBits) + bits.Peek(kSubBits)];
-            if ((entry & kKindMask) != kSubTable)
-                break;
-            bits.Skip(kSubBits);
-            taken += kSubBits;
-        }
-    }
-    int length = static_cast<int>(entry & kKindMask);
-    if (length == 0)
-        return none_;
-    // The bits an 8-bit first level and 4-bit steps would have looked at
-    // for a code of this length must be in the stream.
-    int code = taken + length;
-    int looked = code <= kStepTopBits ? kStepTopBits : kStepTopBits + ((code - kStepTopBits + kSubBits - 1) & ~(kSubBits - 1));
-    if (static_cast<uint64_t>(looked) > left)
-        return none_;
-    bits.Skip(length);
-    return leaves_[entry >> kKindBits].atom;
 }

@@ -4,11 +4,11 @@
 #pragma once
 
 #include "nxset/NxAtom.h"
+#include "nxu/BitStream.h"
 
 #include <cstddef>
 #include <cstdint>
 
-class BitStream;
 
 // Longest code either side accepts. Counts that fit in 32 bits cannot build a
 // deeper tree (that would take Fibonacci counts past 2^31), so this bounds only
@@ -93,6 +93,11 @@ void huffman_put_code(BitStream &bits, const HuffmanLeaf *leaf);
 // a stream both widths read the same tokens.
 class HuffmanDecoding {
 public:
+    // The widths whose reads decide, at the end of a stream, which tokens are
+    // there: an 8-bit first step, then 4 bits at a time (the sub-tables' width).
+    static constexpr int kStepTopBits = 8;
+    static constexpr int kSubBits = 4;
+
     HuffmanDecoding() = default;
     ~HuffmanDecoding();
     HuffmanDecoding(const HuffmanDecoding &) = delete;
@@ -111,8 +116,39 @@ public:
                     int depth, uint32_t path, int codeLength);
 
     // The next token of the stream, or the null atom when there is none
-    // (end of stream, or bits that lead to no leaf).
-    const NxAtom &NextToken(BitStream &bits) const;
+    // (end of stream, or bits that lead to no leaf). After none, where the
+    // stream stands is not defined.
+    const NxAtom &NextToken(BitStream &bits) const
+    {
+        if (!table_)
+            return none_;
+        uint64_t left = bits.Left();
+        uint32_t entry = table_[bits.Peek(topBits_)];
+        int taken = 0;
+        if ((entry & kKindMask) == kSubTable) {
+            bits.Skip(topBits_);
+            taken = topBits_;
+            for (;;) {
+                entry = table_[(entry >> kKindBits) + bits.Peek(kSubBits)];
+                if ((entry & kKindMask) != kSubTable)
+                    break;
+                bits.Skip(kSubBits);
+                taken += kSubBits;
+            }
+        }
+        int length = static_cast<int>(entry & kKindMask);
+        if (length == 0)
+            return none_;
+        // The bits an 8-bit first level and 4-bit steps would have looked
+        // at for a code of this length must be in the stream.
+        int code = taken + length;
+        int looked = code <= kStepTopBits ? kStepTopBits
+                                          : kStepTopBits + ((code - kStepTopBits + kSubBits - 1) & ~(kSubBits - 1));
+        if (static_cast<uint64_t>(looked) > left)
+            return none_;
+        bits.Skip(length);
+        return leaves_[entry >> kKindBits].atom;
+    }
 
     int LeafCount() const { return leafCount_; }
     // The dictionary's tokens (LeafCount of them), which NextToken hands
