@@ -25,12 +25,6 @@ constexpr int kAheadName = 4;
 // Releasing does less per attribute than copying, so it asks further ahead.
 constexpr int kReleaseAheadNode = 16;
 constexpr int kReleaseAheadName = 8;
-// ... and, for the values' own attributes, reads their arrays (up to
-// kReleaseArrayBytes) kReleaseAheadName ahead and asks for their first
-// kReleaseInnerValues values' nodes kReleaseAheadInner ahead.
-constexpr size_t kReleaseArrayBytes = 512;
-constexpr int kReleaseInnerValues = 16;
-constexpr int kReleaseAheadInner = 3;
 
 const NxAtom &null_atom()
 {
@@ -168,9 +162,6 @@ void NxSet::Dismantle(NxSet *set, DropQueue &names)
     // Releasing a large tree waits on memory: each value's node, then its
     // name's record and its attribute array. They are asked for a few
     // attributes ahead so that the waits overlap.
-    // A value's own values are asked for too, a few attributes before the
-    // walk goes down into it: most of a large tree's sets are small ones
-    // whose attributes are too few for the walk inside them to look ahead.
     auto at = [&](int i) -> Attr & { return attrs[i < gap ? i : i + holes]; };
     for (int i = 0; i < size; ++i) {
         if (i + kReleaseAheadNode < size)
@@ -178,25 +169,8 @@ void NxSet::Dismantle(NxSet *set, DropQueue &names)
         if (i + kReleaseAheadName < size) {
             const NxSet *v = at(i + kReleaseAheadName).value;
             __builtin_prefetch(v->name_.Record(), 1);
-            if (v->attrs_) {
-                // The array a line at a time (a hole in it, which the
-                // header would tell and is rare, is not allowed for).
-                const char *from = reinterpret_cast<const char *>(v->Head());
-                size_t bytes = sizeof(Header) + static_cast<size_t>(v->size_) * sizeof(Attr);
-                if (bytes > kReleaseArrayBytes)
-                    bytes = kReleaseArrayBytes;
-                for (size_t off = 0; off < bytes; off += 64)
-                    __builtin_prefetch(from + off, 1);
-            }
-        }
-        if (i + kReleaseAheadInner < size) {
-            const NxSet *v = at(i + kReleaseAheadInner).value;
-            if (v->attrs_) {
-                const Header *h = v->Head();
-                int n = v->size_ < kReleaseInnerValues ? v->size_ : kReleaseInnerValues;
-                for (int j = 0; j < n; ++j)
-                    __builtin_prefetch(v->attrs_[j < h->gap ? j : j + h->holes].value, 1);
-            }
+            if (v->attrs_)
+                __builtin_prefetch(v->Head(), 1);
         }
         Attr &e = at(i);
         if (NxSet *value = e.value) {
@@ -633,7 +607,7 @@ bool NxSetIter::Matches(const NxSet::Attr &e) const
     return subKey_.IsNull() || e.value->Find(subKey_) != nullptr;
 }
 
-NxSet *NxSetIter::Next()
+NxSet *NxSetIter::NextMatching()
 {
     if (!set_)
         return nullptr;
