@@ -153,6 +153,15 @@ TEST(HuffmanTables, EveryWidthReadsWhatThePlainWalkReadsAtEveryCut)
         sent.emplace_back(l->atom.Text());
     delete root;
 
+    // A dictionary this large gets the wide first level by default.
+    {
+        HuffmanDecoding code;
+        const unsigned char *cursor = dictionary.data();
+        ASSERT_GE(dictionary.size(), 16384u);
+        ASSERT_EQ(code.Load(&cursor, dictionary.data() + dictionary.size()), 0);
+        EXPECT_EQ(code.TopBits(), 12);
+    }
+
     Tree tree;
     size_t at = 0;
     tree.Read(dictionary, at);
