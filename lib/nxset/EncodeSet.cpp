@@ -6,8 +6,6 @@
 #include "nxset/nxset.h"
 #include "nxu/BitStream.h"
 #include "nxu/error.h"
-#include "nxu/hash.h"
-#include "nxu/hash_str.h"
 
 #include <cinttypes>
 #include <climits>
@@ -39,7 +37,19 @@ struct Encoder {
     NxAtom begin{"\x01"};
     NxAtom end{"\x02"};
     NxScope *scope;
-    hash_table *tokens;  // atom record -> leaf
+    NxSet *top = nullptr;  // the set being encoded
+    // The token table: atom record -> leaf, open addressing with linear
+    // probing, at most half full.
+    struct Token {
+        const NxAtomRecord *key;  // null: empty
+        HuffmanLeaf *leaf;
+    };
+    std::vector<Token> tokens = std::vector<Token>(1024);
+    size_t tokenCount = 0;
+    // The leaves in the order their tokens were first sent: the order the
+    // tree is built in, so that equal counts are paired the same way on
+    // every run (a table's own order follows the atoms' addresses).
+    std::vector<HuffmanLeaf *> distinct;
     // The leaf of every token sent, in order.
     HuffmanLeaf **sequence = nullptr;
     long count = 0;
@@ -47,8 +57,7 @@ struct Encoder {
 
     // Most tokens repeat ("type", "false", the begin and end marks): a
     // direct-mapped cache in front of the token table finds their leaves
-    // without a walk of its chains. The table stays the one record of the
-    // leaves, and its order is what the tree is built from.
+    // with one look.
     static constexpr uint32_t kRecent = 4096;
     struct Recent {
         const NxAtomRecord *key;
@@ -58,18 +67,53 @@ struct Encoder {
 
     explicit Encoder(NxSet *defs) : scope(nxscope_new(nullptr, defs, 0))
     {
-        tokens = hash_new(5000, hash_int, hash_intcmp, nullptr);
         recent = static_cast<Recent *>(calloc(kRecent, sizeof(Recent)));
         if (!recent)
             abort();  // the libraries treat exhausted memory as fatal
     }
     ~Encoder()
     {
-        if (tokens)
-            hash_destroy(tokens);
         nxscope_delete(scope);
         free(sequence);
         free(recent);
+    }
+
+    static uint32_t TokenHash(const NxAtomRecord *r)
+    {
+        uint64_t v = reinterpret_cast<uintptr_t>(r);
+        return static_cast<uint32_t>((v * 0x9e3779b97f4a7c15ULL) >> 32);
+    }
+
+    // The slot of `r`, or the empty slot where it would go.
+    Token &TokenSlot(const NxAtomRecord *r)
+    {
+        size_t mask = tokens.size() - 1;
+        size_t i = TokenHash(r) & mask;
+        while (tokens[i].key && tokens[i].key != r)
+            i = (i + 1) & mask;
+        return tokens[i];
+    }
+
+    void GrowTokens()
+    {
+        std::vector<Token> old(tokens.size() * 2);
+        old.swap(tokens);
+        for (const Token &t : old)
+            if (t.key)
+                TokenSlot(t.key) = t;
+    }
+
+    // A new leaf for a token not in the table.
+    HuffmanLeaf *AddToken(const NxAtom &a)
+    {
+        if (2 * (tokenCount + 1) > tokens.size())
+            GrowTokens();
+        Token &slot = TokenSlot(a.Record());
+        auto *leaf = new HuffmanLeaf(a);
+        slot = Token{a.Record(), leaf};
+        ++tokenCount;
+        distinct.push_back(leaf);
+        return leaf;
     }
 
     static uint32_t RecentIndex(const NxAtomRecord *r)
@@ -103,24 +147,8 @@ struct Encoder {
             r.leaf->weight++;
             return Append(r.leaf);
         }
-        auto key = reinterpret_cast<uintptr_t>(a.Record());
-        hash_node **slot = hash_slot(tokens, key);
-        HuffmanLeaf *leaf;
-        if (*slot) {
-            leaf = reinterpret_cast<HuffmanLeaf *>((*slot)->value);
-        } else {
-            // The table starts at the usual size and doubles once chains
-            // average two tokens: large tables send tens of thousands.
-            if (static_cast<uint32_t>(hash_count(tokens)) > 2 * (tokens->mask + 1)) {
-                hash_grow(tokens, static_cast<int>(2 * (tokens->mask + 1)));
-                slot = hash_slot(tokens, key);
-            }
-            leaf = new HuffmanLeaf(a);
-            if (hash_insert_at(nullptr, tokens, slot, key, reinterpret_cast<uintptr_t>(leaf)) < 0) {
-                delete leaf;
-                return -1;
-            }
-        }
+        Token &slot = TokenSlot(a.Record());
+        HuffmanLeaf *leaf = slot.key ? slot.leaf : AddToken(a);
         leaf->weight++;
         r.key = a.Record();
         r.leaf = leaf;
@@ -134,7 +162,13 @@ struct Encoder {
             error_debug_hook(0, 0, "EncodeNxSet: a set name of one byte 1 or 2 cannot be sent");
             return -1;
         }
-        if (!name.IsEmpty() && scope->Lookup(key_of(name)) == set)
+        // Only a set met before (or one of the definitions) can be defined
+        // under its name: that takes a second reference, unless it is the
+        // set the caller handed over. Most sets have one and skip the look.
+        // (The empty text is always the empty atom's record: asking by
+        // identity leaves the name's record untouched.)
+        const bool named = name.Record() != NxAtom::EmptyRecord();
+        if (named && (set == top || (set->RefCount() & ~1) >= 4) && scope->Lookup(key_of(name)) == set)
             return Emit(name);
         // The decoder enters a level for every set it reads, leaves included,
         // so the limit counts every set sent in full.
@@ -162,7 +196,7 @@ struct Encoder {
         }
         if (Emit(end) < 0)
             return -1;
-        if (!name.IsEmpty() && scope->Define(key_of(name), set) < 0) {
+        if (named && scope->Define(key_of(name), set) < 0) {
             error_debug_hook(0, 0, "ERROR: Cannot define <%s::%s>",
                              scope->Owner() ? scope->Owner()->Name().Text() : "", name.Text());
             return -1;
@@ -179,10 +213,9 @@ struct Encoder {
     // Every leaf of the token table, freed with the table unless it went into a tree.
     void FreeLeaves()
     {
-        hash_iter *it = hash_iter_new(tokens);
-        while (uintptr_t v = hash_iter_next(it))
-            delete reinterpret_cast<HuffmanLeaf *>(v);
-        hash_iter_free(it);
+        for (HuffmanLeaf *leaf : distinct)
+            delete leaf;
+        distinct.clear();
     }
 };
 
@@ -195,23 +228,19 @@ unsigned char *EncodeNxSet(NxSet *set, size_t *outLength, int debug, NxSet *defs
     if (!set)
         return nullptr;
     Encoder enc(defs);
-    if (!enc.tokens || !enc.scope)
+    if (!enc.scope)
         return nullptr;
+    enc.top = set;
     if (enc.Tokenise(set) < 0) {
         enc.FreeLeaves();
         return nullptr;
     }
-    int n = hash_count(enc.tokens);
+    int n = static_cast<int>(enc.distinct.size());
     if (n == 1) {
         // A lone token would get an empty code, which no decoder can read; a
         // second leaf that is never sent gives it a one-bit code instead.
-        bool endUsed = hash_find_ref(enc.tokens, reinterpret_cast<uintptr_t>(enc.end.Record())) != nullptr;
-        const NxAtom &filler = endUsed ? enc.begin : enc.end;
-        auto key = reinterpret_cast<uintptr_t>(filler.Record());
-        if (hash_insert(nullptr, enc.tokens, key, reinterpret_cast<uintptr_t>(new HuffmanLeaf(filler))) < 0) {
-            enc.FreeLeaves();
-            return nullptr;
-        }
+        bool endUsed = enc.TokenSlot(enc.end.Record()).key != nullptr;
+        enc.AddToken(endUsed ? enc.begin : enc.end);
         n = 2;
     }
     auto **leaves = static_cast<HuffmanLeaf **>(malloc(static_cast<size_t>(n) * sizeof(HuffmanLeaf *)));
@@ -219,13 +248,8 @@ unsigned char *EncodeNxSet(NxSet *set, size_t *outLength, int debug, NxSet *defs
         enc.FreeLeaves();
         return nullptr;
     }
-    {
-        hash_iter *it = hash_iter_new(enc.tokens);
-        int i = 0;
-        while (uintptr_t v = hash_iter_next(it))
-            leaves[i++] = reinterpret_cast<HuffmanLeaf *>(v);
-        hash_iter_free(it);
-    }
+    for (int i = 0; i < n; ++i)
+        leaves[i] = enc.distinct[static_cast<size_t>(i)];
     HuffmanTreeNode *root = huffman_build_tree(leaves, n);
     if (!root) {
         for (int i = 0; i < n; ++i)

@@ -18,8 +18,11 @@ constexpr unsigned char kEscape = 0x03;
 // The text of a leaf whose name could not be read back.
 constexpr const char *kLeafMarker = "huffleaf_decode_error";
 constexpr unsigned char kEscapeOffset = 10;
-constexpr int kTopBits = 8;
-constexpr int kSubBits = 4;
+constexpr int kSubBits = HuffmanDecoding::kSubBits;
+// The first level for messages of at least kWideFrom bytes, and for the rest.
+constexpr int kWideTopBits = 12;
+constexpr int kNarrowTopBits = 8;
+constexpr ptrdiff_t kWideFrom = 16384;
 constexpr size_t kFixedText = 511;
 
 } // namespace
@@ -219,11 +222,10 @@ void HuffmanDecoding::Clear()
     textAt_ = nullptr;
     textsSize_ = textsCap_ = 0;
     leafBuilt_ = 0;
-    free(len_);
-    free(value_);
+    free(table_);
     leaves_ = nullptr;
-    len_ = nullptr;
-    value_ = nullptr;
+    table_ = nullptr;
+    topBits_ = 0;
     entries_ = entryCap_ = 0;
     leafCount_ = leafCap_ = 0;
     longest_ = 0;
@@ -236,18 +238,16 @@ int HuffmanDecoding::NewTable(int bits, uint32_t *offset)
         uint32_t cap = entryCap_ ? entryCap_ * 2 : 1024;
         while (cap < entries_ + n)
             cap *= 2;
-        auto *len = static_cast<uint8_t *>(realloc(len_, cap));
-        if (!len)
+        // Offsets must fit beside the entry's kind.
+        if (cap > (UINT32_MAX >> kKindBits))
             return -1;
-        len_ = len;
-        auto *value = static_cast<uint32_t *>(realloc(value_, cap * sizeof(uint32_t)));
-        if (!value)
+        auto *table = static_cast<uint32_t *>(realloc(table_, cap * sizeof(uint32_t)));
+        if (!table)
             return -1;
-        value_ = value;
+        table_ = table;
         entryCap_ = cap;
     }
-    memset(len_ + entries_, 0, n);
-    memset(value_ + entries_, 0, n * sizeof(uint32_t));
+    memset(table_ + entries_, 0, n * sizeof(uint32_t));
     *offset = entries_;
     entries_ += n;
     return 0;
@@ -346,8 +346,7 @@ int HuffmanDecoding::create_tree(const unsigned char **cursor, const unsigned ch
                 *error = 1;
                 return -1;
             }
-            len_[table + path] = static_cast<uint8_t>(bits + 1);
-            value_[table + path] = sub;
+            table_[table + path] = sub << kKindBits | kSubTable;
             table = sub;
             bits = kSubBits;
             depth = 0;
@@ -417,20 +416,23 @@ int HuffmanDecoding::create_tree(const unsigned char **cursor, const unsigned ch
     // Every entry whose low `depth` bits are the path stands for this leaf.
     // A leaf at the root (a one-token tree) has no code and fills nothing.
     if (depth > 0) {
-        for (uint32_t i = path; i < (1u << bits); i += 1u << depth) {
-            len_[table + i] = static_cast<uint8_t>(depth);
-            value_[table + i] = index;
-        }
+        uint32_t entry = index << kKindBits | static_cast<uint32_t>(depth);
+        for (uint32_t i = path; i < (1u << bits); i += 1u << depth)
+            table_[table + i] = entry;
     }
     return 0;
 }
 
-int HuffmanDecoding::Load(const unsigned char **cursor, const unsigned char *end)
+int HuffmanDecoding::Load(const unsigned char **cursor, const unsigned char *end, int topBits)
 {
     Clear();
+    if (topBits == 0)
+        topBits = end - *cursor >= kWideFrom ? kWideTopBits : kNarrowTopBits;
+    if (topBits < kNarrowTopBits || topBits > kWideTopBits)
+        return -1;
     int error = 0;
     uint32_t top;
-    if (NewTable(kTopBits, &top) < 0 || create_tree(cursor, end, &error, top, kTopBits, 0, 0, 0) < 0 || error) {
+    if (NewTable(topBits, &top) < 0 || create_tree(cursor, end, &error, top, topBits, 0, 0, 0) < 0 || error) {
         Clear();
         return -1;
     }
@@ -445,28 +447,6 @@ int HuffmanDecoding::Load(const unsigned char **cursor, const unsigned char *end
         Clear();
         return -1;
     }
+    topBits_ = topBits;
     return 0;
-}
-
-const NxAtom &HuffmanDecoding::NextToken(BitStream &bits) const
-{
-    if (!len_)
-        return none_;
-    uint32_t table = 0;
-    int b = kTopBits;
-    for (;;) {
-        int index = bits.Get(b);
-        if (index < 0)
-            return none_;
-        uint32_t entry = table + static_cast<uint32_t>(index);
-        int length = len_[entry];
-        if (length == 0)
-            return none_;
-        if (length <= b) {
-            bits.Unget(b - length);
-            return leaves_[value_[entry]].atom;
-        }
-        table = value_[entry];
-        b = kSubBits;
-    }
 }

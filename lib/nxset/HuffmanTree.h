@@ -4,11 +4,11 @@
 #pragma once
 
 #include "nxset/NxAtom.h"
+#include "nxu/BitStream.h"
 
 #include <cstddef>
 #include <cstdint>
 
-class BitStream;
 
 // Longest code either side accepts. Counts that fit in 32 bits cannot build a
 // deeper tree (that would take Fibonacci counts past 2^31), so this bounds only
@@ -79,14 +79,25 @@ size_t huffman_write_dictionary(const HuffmanTreeNode *root, unsigned char *out)
 // Appends a leaf's code to the stream.
 void huffman_put_code(BitStream &bits, const HuffmanLeaf *leaf);
 
-// Reads a dictionary straight into lookup tables: a first-level table of 8
-// bits and 4-bit sub-tables for longer codes. A table of b bits has 2^b
-// entries; entry i stands for the next b bits of the stream read least
-// significant first. Its length is 1..b for a leaf whose code takes that many
-// of the b bits, b + 1 for a sub-table, 0 for nothing. All tables live in one
-// array (the first at 0), in dictionary order, so lookups stay close together.
+// Reads a dictionary straight into lookup tables: a first-level table and
+// 4-bit sub-tables for longer codes. A table of b bits has 2^b entries; entry
+// i stands for the next b bits of the stream read least significant first,
+// and holds a leaf whose code takes 1..b of those bits, a sub-table, or
+// nothing. All tables live in one array (the first at 0), in dictionary
+// order, so lookups stay close together. Large messages get a first level of
+// 12 bits, so that all but the rarest tokens take one lookup; small ones 8
+// bits, so that setting the table up stays cheap.
+//
+// Whatever the widths, a token is read only when the stream holds the bits
+// an 8-bit first level and 4-bit steps would have looked at: at the end of
+// a stream both widths read the same tokens.
 class HuffmanDecoding {
 public:
+    // The widths whose reads decide, at the end of a stream, which tokens are
+    // there: an 8-bit first step, then 4 bits at a time (the sub-tables' width).
+    static constexpr int kStepTopBits = 8;
+    static constexpr int kSubBits = 4;
+
     HuffmanDecoding() = default;
     ~HuffmanDecoding();
     HuffmanDecoding(const HuffmanDecoding &) = delete;
@@ -94,7 +105,9 @@ public:
 
     // Reads the dictionary from *cursor (not past end), advancing the cursor
     // past its closing byte. 0, or -1 for a bad dictionary (nothing is kept).
-    int Load(const unsigned char **cursor, const unsigned char *end);
+    // topBits: the first level's width (8..12), or 0 to choose by how many
+    // bytes follow the cursor.
+    int Load(const unsigned char **cursor, const unsigned char *end, int topBits = 0);
 
     // Reads one subtree standing at `depth` bits into table `table` (of
     // `bits` bits) with path `path`, advancing the cursor. 0, or -1 with
@@ -103,14 +116,46 @@ public:
                     int depth, uint32_t path, int codeLength);
 
     // The next token of the stream, or the null atom when there is none
-    // (end of stream, or bits that lead to no leaf).
-    const NxAtom &NextToken(BitStream &bits) const;
+    // (end of stream, or bits that lead to no leaf). After none, where the
+    // stream stands is not defined.
+    const NxAtom &NextToken(BitStream &bits) const
+    {
+        if (!table_)
+            return none_;
+        uint64_t left = bits.Left();
+        uint32_t entry = table_[bits.Peek(topBits_)];
+        int taken = 0;
+        if ((entry & kKindMask) == kSubTable) {
+            bits.Skip(topBits_);
+            taken = topBits_;
+            for (;;) {
+                entry = table_[(entry >> kKindBits) + bits.Peek(kSubBits)];
+                if ((entry & kKindMask) != kSubTable)
+                    break;
+                bits.Skip(kSubBits);
+                taken += kSubBits;
+            }
+        }
+        int length = static_cast<int>(entry & kKindMask);
+        if (length == 0)
+            return none_;
+        // The bits an 8-bit first level and 4-bit steps would have looked
+        // at for a code of this length must be in the stream.
+        int code = taken + length;
+        int looked = code <= kStepTopBits ? kStepTopBits
+                                          : kStepTopBits + ((code - kStepTopBits + kSubBits - 1) & ~(kSubBits - 1));
+        if (static_cast<uint64_t>(looked) > left)
+            return none_;
+        bits.Skip(length);
+        return leaves_[entry >> kKindBits].atom;
+    }
 
     int LeafCount() const { return leafCount_; }
     // The dictionary's tokens (LeafCount of them), which NextToken hands
     // out, each with room for a tally's count.
     NxCountedAtom *Leaves() { return leaves_; }
     int LongestCode() const { return longest_; }
+    int TopBits() const { return topBits_; }
 
 private:
     void Clear();
@@ -120,9 +165,16 @@ private:
     // when memory runs out.
     int InternLeaves();
 
+    // An entry: the low 6 bits are 0 for nothing, the code's length within
+    // the table for a leaf, kSubTable for a sub-table; the rest the leaf's
+    // index or the sub-table's offset.
+    static constexpr uint32_t kKindBits = 6;
+    static constexpr uint32_t kKindMask = (1u << kKindBits) - 1;
+    static constexpr uint32_t kSubTable = kKindMask;
+
     NxAtom none_;
-    uint8_t *len_ = nullptr;     // per entry
-    uint32_t *value_ = nullptr;  // leaf index, or a sub-table's offset
+    uint32_t *table_ = nullptr;
+    int topBits_ = 0;
     uint32_t entries_ = 0;
     uint32_t entryCap_ = 0;
     NxCountedAtom *leaves_ = nullptr;

@@ -22,13 +22,8 @@ inline Stored *stored_of(NxAtomRecord *r)
     return reinterpret_cast<Stored *>(reinterpret_cast<char *>(r) - offsetof(Stored, rec));
 }
 
-// Open addressing with linear probing; a slot repeats the record's hash and
-// length so that most mismatches are settled inside the slot array.
-struct Slot {
-    uint32_t hash;
-    uint32_t len;
-    NxAtomRecord *rec;  // null: empty
-};
+// Open addressing with linear probing.
+using Slot = NxAtomSlot;
 
 struct AtomTable {
     Slot *slots = nullptr;
@@ -62,6 +57,7 @@ void grow(AtomTable *t)
     free(t->slots);
     t->slots = slots;
     t->mask = mask;
+    nxatom_slots = NxAtomSlots{slots, mask};
 }
 
 NxAtomRecord *intern(const char *text, size_t len, uint32_t hash)
@@ -128,6 +124,7 @@ bool unlink(NxAtomRecord *r)
 
 } // namespace
 
+NxAtomSlots nxatom_slots = {nullptr, 0};
 NxAtomRecord nxatom_null_record = {0x7fffffff, {0}};
 NxAtomRecord nxatom_empty_record = {0x7fffffff, {0}};
 
@@ -153,21 +150,6 @@ NxAtom::NxAtom(const char *text, size_t len, uint32_t hash)
         rec_ = &nxatom_empty_record;
     else
         rec_ = intern(text, len, hash);
-}
-
-void NxAtom::PrefetchSlot(uint32_t hash) noexcept
-{
-    if (const AtomTable *t = atom_table; t && t->slots)
-        __builtin_prefetch(&t->slots[hash & t->mask]);
-}
-
-void NxAtom::PrefetchRecord(uint32_t hash, size_t len) noexcept
-{
-    if (const AtomTable *t = atom_table; t && t->slots) {
-        const Slot &s = t->slots[hash & t->mask];
-        if (s.rec && s.hash == hash && s.len == len)
-            __builtin_prefetch(s.rec, 1);
-    }
 }
 
 void NxAtom::Unintern(NxAtomRecord *r) noexcept
@@ -198,6 +180,7 @@ void nxatom_dump()
     free(t->slots);
     delete t;
     atom_table = nullptr;
+    nxatom_slots = NxAtomSlots{nullptr, 0};
 }
 
 NxAtomTally::~NxAtomTally()
@@ -227,7 +210,12 @@ void NxAtomTally::SettleOne(size_t i)
 
 void NxAtomTally::Settle()
 {
-    for (int i = 0; i < n_; ++i)
+    // The records lie all over memory: each is asked for a few atoms ahead.
+    constexpr int kAhead = 8;
+    for (int i = 0; i < n_; ++i) {
+        if (i + kAhead < n_ && atoms_[i + kAhead].uses)
+            __builtin_prefetch(atoms_[i + kAhead].atom.rec_, 1);
         if (atoms_[i].uses)
             SettleOne(static_cast<size_t>(i));
+    }
 }

@@ -19,6 +19,21 @@ struct NxAtomRecord {
 extern NxAtomRecord nxatom_null_record;
 extern NxAtomRecord nxatom_empty_record;
 
+// A slot of the atom table, which repeats the record's hash and length so
+// that most mismatches are settled inside the slot array.
+struct NxAtomSlot {
+    uint32_t hash;
+    uint32_t len;
+    NxAtomRecord *rec;  // null: empty
+};
+// Where the table's slots are (null before the first atom), for the readers'
+// hints below, which are asked for once per token and so are kept inline.
+struct NxAtomSlots {
+    NxAtomSlot *slots;
+    uint32_t mask;
+};
+extern NxAtomSlots nxatom_slots;
+
 class NxAtom {
 public:
     // The null atom.
@@ -89,8 +104,19 @@ public:
     // Hints for a reader that knows which texts come next: asks for the
     // table's slot of a hash; later, once that has arrived, for the record
     // the slot holds when it is of that hash and length. Neither changes anything.
-    static void PrefetchSlot(uint32_t hash) noexcept;
-    static void PrefetchRecord(uint32_t hash, size_t len) noexcept;
+    static void PrefetchSlot(uint32_t hash) noexcept
+    {
+        if (const NxAtomSlot *slots = nxatom_slots.slots)
+            __builtin_prefetch(&slots[hash & nxatom_slots.mask]);
+    }
+    static void PrefetchRecord(uint32_t hash, size_t len) noexcept
+    {
+        if (const NxAtomSlot *slots = nxatom_slots.slots) {
+            const NxAtomSlot &s = slots[hash & nxatom_slots.mask];
+            if (s.rec && s.hash == hash && s.len == len)
+                __builtin_prefetch(s.rec, 1);
+        }
+    }
 
     // Gives up the atom's reference without dropping it (the atom becomes
     // the null atom): the caller drops it later with DropRecord.

@@ -607,7 +607,7 @@ bool NxSetIter::Matches(const NxSet::Attr &e) const
     return subKey_.IsNull() || e.value->Find(subKey_) != nullptr;
 }
 
-NxSet *NxSetIter::Next()
+NxSet *NxSetIter::NextMatching()
 {
     if (!set_)
         return nullptr;

@@ -211,7 +211,17 @@ public:
     void Reset(NxSet *set, const NxAtom &key, const NxAtom &subKey);
 
     // The next matching value, or null at the end.
-    NxSet *Next();
+    NxSet *Next()
+    {
+        // A walk over every attribute, the common case, takes no filter checks.
+        if (set_ && key_.IsNull() && subKey_.IsNull()) {
+            if (next_ >= set_->size_)
+                return nullptr;
+            current_ = next_++;
+            return set_->At(current_).value;
+        }
+        return NextMatching();
+    }
     // The attribute the iterator stands on: the one Next last returned (after
     // the end, the last one it stepped onto); null before the first Next.
     NxSet *Current() const;
@@ -223,6 +233,7 @@ public:
 
 private:
     bool Matches(const NxSet::Attr &e) const;
+    NxSet *NextMatching();
 
     NxSet *set_ = nullptr;
     int current_ = -1;  // index of the attribute stood on, -1 for none

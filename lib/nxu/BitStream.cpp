@@ -46,4 +46,30 @@ void BitStream::InitRead(const unsigned char *data, size_t length)
     end_ = data ? data + length : data;
     racc_ = 0;
     avail_ = 0;
+    padding_ = 0;
+}
+
+void BitStream::Refill()
+{
+    if (end_ - next_ >= 8) {
+        // As many whole bytes as fit above the unread bits, in one load.
+        uint64_t w = 0;
+        for (int i = 0; i < 8; ++i)
+            w |= static_cast<uint64_t>(next_[i]) << (8 * i);
+        int take = (56 - avail_) >> 3;
+        w &= (uint64_t{1} << (8 * take)) - 1;
+        racc_ |= w << (8 + avail_);
+        next_ += take;
+        avail_ += 8 * take;
+        return;
+    }
+    while (avail_ <= 48) {
+        uint64_t byte = 0;
+        if (next_ != end_)
+            byte = *next_++;
+        else
+            padding_ += 8;
+        racc_ |= byte << (8 + avail_);
+        avail_ += 8;
+    }
 }

@@ -22,15 +22,10 @@ public:
     // The next n bits (n = 1..8), first bit lowest; -1 when fewer remain.
     int Get(int n)
     {
-        while (avail_ < n) {
-            if (next_ == end_)
-                return -1;
-            racc_ |= static_cast<uint64_t>(*next_++) << (8 + avail_);
-            avail_ += 8;
-        }
-        int v = static_cast<int>((racc_ >> 8) & ((1u << n) - 1));
-        racc_ >>= n;
-        avail_ -= n;
+        if (Left() < static_cast<uint64_t>(n))
+            return -1;
+        int v = static_cast<int>(Peek(n));
+        Skip(n);
         return v;
     }
     // Pushes back the last n bits read (n no more than the last Get took).
@@ -38,6 +33,29 @@ public:
     {
         racc_ <<= n;
         avail_ += n;
+    }
+    // The next n bits (n = 1..32) without taking them. Past the end of the
+    // data the stream reads as zero bits, so a table decoder can look a whole
+    // table's width ahead at any point and check Left() only for the bits it
+    // actually needed.
+    uint32_t Peek(int n)
+    {
+        if (avail_ < n)
+            Refill();
+        return static_cast<uint32_t>((racc_ >> 8) & ((uint64_t{1} << n) - 1));
+    }
+    // Takes n bits (n = 1..32, no more than the last Peek looked at).
+    void Skip(int n)
+    {
+        racc_ >>= n;
+        avail_ -= n;
+    }
+    // Bits of the data not yet taken; 0 once a Skip has gone into the zero
+    // bits past the end.
+    uint64_t Left() const
+    {
+        uint64_t have = 8 * static_cast<uint64_t>(end_ - next_) + static_cast<uint64_t>(avail_);
+        return have > padding_ ? have - padding_ : 0;
     }
 
 private:
@@ -51,5 +69,7 @@ private:
     const unsigned char *next_ = nullptr;
     const unsigned char *end_ = nullptr;
     uint64_t racc_ = 0;
-    int avail_ = 0;
+    int avail_ = 0;             // at most 56
+    uint64_t padding_ = 0;      // zero bits added past the end
+    void Refill();
 };

@@ -751,3 +751,42 @@ TEST(BinaryForm, AtomCountsFollowTheSetsBuiltAndFailedDecodesLeaveNone)
 }
 
 } // namespace
+
+namespace {
+
+// A tree with many tokens of equal count, whose atoms exist only while it does.
+NxSet *TiedTree(const std::string &tag)
+{
+    NxSet *root = new NxSet(NxAtom(("ties-" + tag).c_str()));
+    for (int i = 0; i < 300; ++i) {
+        NxSet *item = new NxSet(NxAtom(("item-" + tag + "-" + std::to_string(i)).c_str()));
+        item->Add(NxAtom(("key-" + tag + "-" + std::to_string(i % 7)).c_str()),
+                  Leaf(("value-" + tag + "-" + std::to_string(i)).c_str()));
+        root->Add(NxAtom(""), item);
+    }
+    return root;
+}
+
+TEST(BinaryForm, TheSameTreeEncodesToTheSameBytesWhereverItsAtomsLie)
+{
+    NxSet *first = TiedTree("x");
+    Bytes once = Encode(first);
+    nxset_release(first);
+    // The atoms are gone; others take their place in memory before the same
+    // texts are interned again at other addresses.
+    std::vector<NxAtom> filler;
+    for (int i = 0; i < 2000; ++i)
+        filler.emplace_back(("filler-" + std::to_string(i)).c_str());
+    NxSet *second = TiedTree("x");
+    Bytes again = Encode(second);
+    ASSERT_FALSE(once.empty());
+    EXPECT_EQ(once, again);
+    NxSet *back = Decode(again);
+    ASSERT_NE(back, nullptr);
+    std::string why;
+    EXPECT_TRUE(Equivalent(second, back, &why)) << why;
+    nxset_release(back);
+    nxset_release(second);
+}
+
+} // namespace

@@ -1,0 +1,245 @@
+// The table-driven token reader against a plain walk of the code tree that
+// reads the stream the way the form describes it: 8 bits, then 4 at a time,
+// pushing back what the code did not use. Whatever width the first table
+// has, both must read the same tokens, also when the stream is cut short
+// anywhere.
+#include "nxset/HuffmanTree.h"
+#include "nxu/BitStream.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// The dictionary as a pointer-free tree: node i is a leaf when `text` is set.
+struct Tree {
+    struct Node {
+        int left = -1, right = -1;
+        bool leaf = false;
+        std::string text;
+    };
+    std::vector<Node> nodes;
+
+    // Reads a subtree in pre-order (texts without escapes); its index.
+    int Read(const Bytes &d, size_t &at)
+    {
+        int i = static_cast<int>(nodes.size());
+        nodes.emplace_back();
+        if (d.at(at) == 0x02) {
+            ++at;
+            int l = Read(d, at);
+            ++at;  // the separator
+            int r = Read(d, at);
+            nodes[static_cast<size_t>(i)].left = l;
+            nodes[static_cast<size_t>(i)].right = r;
+            return i;
+        }
+        size_t start = at;
+        while (d.at(at) != 0x01 && d.at(at) != 0x02)
+            ++at;
+        nodes[static_cast<size_t>(i)].leaf = true;
+        nodes[static_cast<size_t>(i)].text.assign(d.begin() + static_cast<long>(start), d.begin() + static_cast<long>(at));
+        return i;
+    }
+
+    // The next token as the plain walk reads it; false for none.
+    bool Next(BitStream &bits, std::string *text) const
+    {
+        int node = 0;
+        if (nodes[0].leaf)
+            return false;  // a lone leaf has no code
+        for (int b = 8;; b = 4) {
+            int v = bits.Get(b);
+            if (v < 0)
+                return false;
+            for (int i = 0; i < b; ++i) {
+                const Node &n = nodes[static_cast<size_t>(node)];
+                node = (v >> i) & 1 ? n.right : n.left;
+                if (nodes[static_cast<size_t>(node)].leaf) {
+                    bits.Unget(b - 1 - i);
+                    *text = nodes[static_cast<size_t>(node)].text;
+                    return true;
+                }
+            }
+        }
+    }
+};
+
+std::vector<std::string> TableTokens(const Bytes &dictionary, const unsigned char *stream, size_t length,
+                                     int topBits)
+{
+    HuffmanDecoding code;
+    const unsigned char *cursor = dictionary.data();
+    EXPECT_EQ(code.Load(&cursor, dictionary.data() + dictionary.size(), topBits), 0);
+    EXPECT_EQ(code.TopBits(), topBits);
+    std::vector<std::string> out;
+    BitStream bits;
+    bits.InitRead(stream, length);
+    for (;;) {
+        const NxAtom &t = code.NextToken(bits);
+        if (t.IsNull())
+            return out;
+        out.emplace_back(t.Text());
+    }
+}
+
+std::vector<std::string> WalkTokens(const Tree &tree, const unsigned char *stream, size_t length)
+{
+    std::vector<std::string> out;
+    BitStream bits;
+    bits.InitRead(stream, length);
+    std::string text;
+    while (tree.Next(bits, &text))
+        out.push_back(text);
+    return out;
+}
+
+TEST(HuffmanTables, EveryWidthReadsWhatThePlainWalkReadsAtEveryCut)
+{
+    // Fibonacci weights give codes far past 12 bits; many tokens of weight 1
+    // fill sub-tables under both first-level widths.
+    std::vector<HuffmanLeaf *> leaves;
+    std::vector<NxAtom> atoms;
+    int32_t fa = 1, fb = 1;
+    for (int i = 0; i < 30; ++i) {
+        atoms.emplace_back(("fib" + std::to_string(i)).c_str());
+        leaves.push_back(new HuffmanLeaf(atoms.back()));
+        leaves.back()->weight = fa;
+        int32_t fc = fa + fb;
+        fa = fb;
+        fb = fc;
+    }
+    for (int i = 0; i < 3000; ++i) {
+        atoms.emplace_back(("flat" + std::to_string(i)).c_str());
+        leaves.push_back(new HuffmanLeaf(atoms.back()));
+        leaves.back()->weight = 1 + i % 3;
+    }
+    HuffmanTreeNode *root = huffman_build_tree(leaves.data(), static_cast<int>(leaves.size()));
+    ASSERT_NE(root, nullptr);
+    int longest = huffman_assign_codes(root);
+    ASSERT_GT(longest, 16);
+    Bytes dictionary(huffman_dictionary_length(root));
+    ASSERT_EQ(huffman_write_dictionary(root, dictionary.data()), dictionary.size());
+
+    // Tokens of every code length, the rarest included, then the closing
+    // eight zero bits, as the encoder writes them.
+    std::mt19937 rng(7);
+    std::vector<const HuffmanLeaf *> sequence;
+    for (int i = 0; i < 30; ++i)
+        sequence.push_back(leaves[static_cast<size_t>(i)]);
+    for (int i = 0; i < 200; ++i)
+        sequence.push_back(leaves[rng() % leaves.size()]);
+    std::shuffle(sequence.begin(), sequence.end(), rng);
+    uint64_t total = 0;
+    for (const HuffmanLeaf *l : sequence)
+        total += static_cast<uint64_t>(l->codeLength);
+    Bytes stream((total + 15) / 8 + 4);
+    BitStream w;
+    w.Init(stream.data());
+    for (const HuffmanLeaf *l : sequence)
+        huffman_put_code(w, l);
+    w.Put(0, 8);
+    w.Flush();
+    size_t length = w.ByteLength();
+    std::vector<std::string> sent;
+    for (const HuffmanLeaf *l : sequence)
+        sent.emplace_back(l->atom.Text());
+    delete root;
+
+    // A dictionary this large gets the wide first level by default.
+    {
+        HuffmanDecoding code;
+        const unsigned char *cursor = dictionary.data();
+        ASSERT_GE(dictionary.size(), 16384u);
+        ASSERT_EQ(code.Load(&cursor, dictionary.data() + dictionary.size()), 0);
+        EXPECT_EQ(code.TopBits(), 12);
+    }
+
+    Tree tree;
+    size_t at = 0;
+    tree.Read(dictionary, at);
+    ASSERT_EQ(at + 1, dictionary.size());
+
+    // The whole stream gives back what was sent, under every width (the
+    // closing zero bits may read as a token or two more: a real message
+    // ends before them).
+    std::vector<std::string> whole = WalkTokens(tree, stream.data(), length);
+    ASSERT_GE(whole.size(), sent.size());
+    EXPECT_TRUE(std::equal(sent.begin(), sent.end(), whole.begin()));
+    for (int top : {8, 10, 12})
+        EXPECT_EQ(TableTokens(dictionary, stream.data(), length, top), whole) << top;
+    // Cut short at every byte, and over data that is not a stream at all.
+    for (size_t cut = 0; cut < length; ++cut) {
+        std::vector<std::string> walked = WalkTokens(tree, stream.data(), cut);
+        for (int top : {8, 12})
+            ASSERT_EQ(TableTokens(dictionary, stream.data(), cut, top), walked) << cut << " " << top;
+    }
+    Bytes noise(64);
+    for (int round = 0; round < 50; ++round) {
+        for (auto &b : noise)
+            b = static_cast<unsigned char>(rng());
+        size_t n = rng() % noise.size();
+        std::vector<std::string> walked = WalkTokens(tree, noise.data(), n);
+        for (int top : {8, 12})
+            ASSERT_EQ(TableTokens(dictionary, noise.data(), n, top), walked) << round;
+    }
+}
+
+TEST(HuffmanTables, ALoneLeafReadsNothingAndWidthsOutOfRangeAreRefused)
+{
+    const Bytes dictionary = {'o', 'n', 'l', 'y', 0x01};
+    const unsigned char stream[4] = {0x00, 0xFF, 0x5A, 0x00};
+    for (int top : {8, 12})
+        EXPECT_TRUE(TableTokens(dictionary, stream, sizeof stream, top).empty());
+
+    HuffmanDecoding code;
+    for (int top : {7, 13}) {
+        const unsigned char *cursor = dictionary.data();
+        EXPECT_EQ(code.Load(&cursor, dictionary.data() + dictionary.size(), top), -1) << top;
+    }
+    // By default the width follows the size of what is to be read.
+    const unsigned char *cursor = dictionary.data();
+    ASSERT_EQ(code.Load(&cursor, dictionary.data() + dictionary.size()), 0);
+    EXPECT_EQ(code.TopBits(), 8);
+}
+
+TEST(HuffmanTables, PeekReadsZerosPastTheEndAndLeftCountsOnlyData)
+{
+    const unsigned char data[10] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0x10, 0x32};
+    // Bit i of the stream, and n bits from `from` with zeros past the data.
+    auto bit = [&](size_t i) { return i < 80 ? (data[i / 8] >> (i % 8)) & 1u : 0u; };
+    auto bitsAt = [&](size_t from, int n) {
+        uint32_t v = 0;
+        for (int k = 0; k < n; ++k)
+            v |= bit(from + static_cast<size_t>(k)) << k;
+        return v;
+    };
+    BitStream r;
+    r.InitRead(data, sizeof data);
+    size_t at = 0;
+    for (int step : {12, 32, 1, 31, 4}) {
+        ASSERT_EQ(r.Left(), 80u - at) << at;
+        EXPECT_EQ(r.Peek(32), bitsAt(at, 32)) << at;
+        EXPECT_EQ(r.Peek(step), bitsAt(at, step)) << at;
+        r.Skip(step);
+        at += static_cast<size_t>(step);
+    }
+    EXPECT_EQ(r.Left(), 0u);
+    EXPECT_EQ(r.Peek(16), 0u);
+    EXPECT_EQ(r.Get(1), -1);
+    // Taking the zeros past the end leaves nothing to Get.
+    r.InitRead(data, 1);
+    EXPECT_EQ(r.Peek(12), 0x001u);
+    r.Skip(12);
+    EXPECT_EQ(r.Left(), 0u);
+    EXPECT_EQ(r.Get(1), -1);
+}
+
+} // namespace
