@@ -154,6 +154,9 @@ BEGIN_MESSAGE_MAP(CNxRulesDoc, CDocument)
   // Install Database (installrun.cpp).
   ON_COMMAND(32833, OnInstallDatabase)
   ON_UPDATE_COMMAND_UI(32833, OnUpdateInstallDatabase)
+  // Access Lists (routeracldlg.cpp).
+  ON_COMMAND(32829, OnAccessLists)
+  ON_UPDATE_COMMAND_UI(32829, OnUpdateAccessLists)
 END_MESSAGE_MAP()
 
 // ------------------------------------------------------------ enable rules

@@ -254,6 +254,10 @@ private:
   // Install Database: the user database to targets the user picks.
   void OnInstallDatabase();
   void OnUpdateInstallDatabase(CCmdUI *ui);
+  // Access Lists: a router's access list verified, viewed or imported
+  // (routeracldlg.cpp).
+  void OnAccessLists();
+  void OnUpdateAccessLists(CCmdUI *cmdUI);
 
   static int ClampKind(int kind) { return kind == 1 || kind == 2 ? kind : 0; }
   void LoadKind(int kind);

@@ -289,3 +289,20 @@ BOOL CComboBox::LimitText(int maxChars)
   c->lineEdit()->setMaxLength(maxChars > 0 ? maxChars : 0x7FFFFFFE);
   return TRUE;
 }
+
+int CComboBox::GetHorizontalExtent() const
+{
+  QComboBox *c = NxComboWidget(m_hWnd);
+  return c ? c->property("nxHorizontalExtent").toInt() : 0;
+}
+
+void CComboBox::SetHorizontalExtent(UINT extent)
+{
+  QComboBox *c = NxComboWidget(m_hWnd);
+  if (!c || extent > 32767)
+    return;
+  c->setProperty("nxHorizontalExtent", int(extent));
+  // The list shows whole texts and scrolls across when one is wider than it.
+  c->view()->setTextElideMode(extent ? Qt::ElideNone : Qt::ElideRight);
+  c->view()->setHorizontalScrollBarPolicy(extent ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}

@@ -227,6 +227,10 @@ public:
   void ShowDropDown(BOOL show = TRUE);
   BOOL GetDroppedState() const;
   BOOL LimitText(int maxChars);
+  // Width in pixels the drop-down list scrolls across; texts no longer
+  // elide once one is set. 0 until set.
+  int GetHorizontalExtent() const;
+  void SetHorizontalExtent(UINT extent);
 };
 
 // Plays nothing: no clip decoder is built in, and Open fails for any clip,
