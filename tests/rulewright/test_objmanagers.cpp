@@ -84,6 +84,22 @@ void SelectNamed(NxDialogDriver &d, const char *name)
   d.Select(IDC_ADDOBJ_LIST, at);
 }
 
+// Makes an object through a manager: New, the class picked from its menu,
+// the test editor answering, then OK. False when the manager did not run.
+bool NewThroughManager(NxFrameDriver &driver, UINT manager, UINT pick, const CRuntimeClass *cls,
+                       std::function<int(CNxObject *)> edit)
+{
+  ScopedTestEditor editor(cls, std::move(edit));
+  NxPopupMenuScript menus;
+  menus.Pick(pick);
+  NxDialogScript script;
+  script.Expect(130, [](NxDialogDriver &d) {
+    d.Click(IDC_ADDOBJ_NEW);
+    d.Click(IDOK);
+  });
+  return driver.Command(manager);
+}
+
 bool Contains(const std::vector<std::string> &names, const char *name)
 {
   for (const std::string &n : names)
@@ -371,17 +387,7 @@ TEST_F(ServerObjectManagerTest, NewObjectsAreSavedWithTheirDefaults)
   ServePolicyAndConnect();
   NxFrameDriver driver(app->GetMainFrame());
   NxGetRuleModelHost()->m_globalMode = 1;
-  {
-    ScopedTestEditor editor(RUNTIME_CLASS(CNxDomainNetObj), Names(".global.example"));
-    NxPopupMenuScript menus;
-    menus.Pick(32807);
-    NxDialogScript script;
-    script.Expect(130, [](NxDialogDriver &d) {
-      d.Click(IDC_ADDOBJ_NEW);
-      d.Click(IDOK);
-    });
-    ASSERT_TRUE(driver.Command(32816));
-  }
+  ASSERT_TRUE(NewThroughManager(driver, 32816, 32807, RUNTIME_CLASS(CNxDomainNetObj), Names(".global.example")));
   NxSet *domain = LastObject("modify-net-obj");
   ASSERT_NE(domain, nullptr);
   EXPECT_STREQ(GetAttrString(domain->Find(NxAtom("#name")), NxAtom("refname")), "#_.global.example");
@@ -391,17 +397,7 @@ TEST_F(ServerObjectManagerTest, NewObjectsAreSavedWithTheirDefaults)
   nxset_release(domain);
 
   NxGetRuleModelHost()->m_globalMode = 0;
-  {
-    ScopedTestEditor editor(RUNTIME_CLASS(CNxSmtpResObj), Names("mail-filter"));
-    NxPopupMenuScript menus;
-    menus.Pick(32873);
-    NxDialogScript script;
-    script.Expect(130, [](NxDialogDriver &d) {
-      d.Click(IDC_ADDOBJ_NEW);
-      d.Click(IDOK);
-    });
-    ASSERT_TRUE(driver.Command(32840));
-  }
+  ASSERT_TRUE(NewThroughManager(driver, 32840, 32873, RUNTIME_CLASS(CNxSmtpResObj), Names("mail-filter")));
   NxSet *smtp = LastObject("modify-res-obj");
   ASSERT_NE(smtp, nullptr);
   EXPECT_STREQ(GetAttrString(smtp->Find(NxAtom("#name")), NxAtom("refname")), "#_mail-filter");
@@ -414,17 +410,7 @@ TEST_F(ServerObjectManagerTest, NewObjectsAreSavedWithTheirDefaults)
 
   // Cancel in the sheet makes nothing and sends nothing.
   ASSERT_EQ("ok", server->Command("clear-requests"));
-  {
-    ScopedTestEditor editor(RUNTIME_CLASS(CNxSmtpResObj), [](CNxObject *) { return 2; });
-    NxPopupMenuScript menus;
-    menus.Pick(32873);
-    NxDialogScript script;
-    script.Expect(130, [](NxDialogDriver &d) {
-      d.Click(IDC_ADDOBJ_NEW);
-      d.Click(IDOK);
-    });
-    ASSERT_TRUE(driver.Command(32840));
-  }
+  ASSERT_TRUE(NewThroughManager(driver, 32840, 32873, RUNTIME_CLASS(CNxSmtpResObj), [](CNxObject *) { return 2; }));
   EXPECT_TRUE(Requests("modify-res-obj").empty());
 }
 
