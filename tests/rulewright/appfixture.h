@@ -18,7 +18,9 @@
 #include "platform/qt/qtqueue.h"
 #include "platform/test/dialogscript.h"
 #include "res/rwres.h"
+#include "rulesdoc.h"
 #include "rulewright.h"
+#include "rulewright/model/rulebase.h"
 #include "tests/support/childproc.h"
 #include "tests/support/regtestdir.h"
 
@@ -80,6 +82,17 @@ protected:
     return Start(words);
   }
   CMenu *MainMenu() { return app->GetAppConf().GetMainMenu(); }
+  // The names of the document's rule bases of a kind in its order, without
+  // the revert copy kept behind them.
+  std::vector<std::string> RuleBaseNames(int kind)
+  {
+    CNxRulesDoc *doc = app->GetRulesDoc();
+    std::vector<std::string> out;
+    for (int i = 0; i < doc->GetRuleBaseCount(kind); ++i)
+      if (doc->GetRuleBase(i, kind) != doc->GetRevertCopy(kind))
+        out.push_back(doc->GetRuleBase(i, kind)->GetName().GetString());
+    return out;
+  }
   std::vector<std::string> TopLevel()
   {
     std::vector<std::string> out;

@@ -45,14 +45,6 @@ std::vector<std::string> ComboItems(NxDialogDriver &d, int id)
 class OpenPolicyTest : public AppFixture {
 protected:
   CNxRulesDoc *Doc() { return app->GetRulesDoc(); }
-  std::vector<std::string> Names(int kind)
-  {
-    std::vector<std::string> out;
-    for (int i = 0; i < Doc()->GetRuleBaseCount(kind); ++i)
-      if (Doc()->GetRuleBase(i, kind) != Doc()->GetRevertCopy(kind))
-        out.push_back(Doc()->GetRuleBase(i, kind)->GetName().GetString());
-    return out;
-  }
   void StartWriter()
   {
     ASSERT_TRUE(StartLocal());
@@ -204,7 +196,7 @@ TEST_F(OpenPolicyTest, OpenAllNamedOrOnePerKind)
   ASSERT_TRUE(driver.Command(ID_FILE_OPEN));
   EXPECT_EQ(Doc()->GetSelected(0), branch);
   EXPECT_EQ(Doc()->GetRevertCopy(0)->GetTab(0)->GetRuleCount(), branch->GetTab(0)->GetRuleCount());
-  EXPECT_EQ(Names(0), (std::vector<std::string>{"Standard", "Branch"}));
+  EXPECT_EQ(RuleBaseNames(0), (std::vector<std::string>{"Standard", "Branch"}));
 }
 
 // Security alone: Open shows the security rule bases, which it may rename and
@@ -255,7 +247,7 @@ TEST_F(SecurityOnlyTest, OpenSecurityPolicyRenamesDeletesAndOpens)
   });
   ASSERT_TRUE(driver.Command(ID_FILE_OPEN));
   EXPECT_EQ(branch->GetName(), "Outpost");
-  EXPECT_EQ(Names(0), (std::vector<std::string>{"Standard"}));
+  EXPECT_EQ(RuleBaseNames(0), (std::vector<std::string>{"Standard"}));
   EXPECT_EQ(Doc()->GetRemovedCount(0), 1);
   EXPECT_EQ(Doc()->GetSelected(0), standard);
   EXPECT_TRUE(Doc()->IsModified()) << "the rename and the deletion wait for the save";
@@ -458,7 +450,7 @@ TEST_F(InstalledPolicyTest, DeleteThenSaveStoresTheRestAndPropertiesNeedAPage)
     d.Click(IDOK);
   });
   ASSERT_TRUE(driver.Command(kDelete));
-  EXPECT_EQ(Names(0), (std::vector<std::string>{"Standard"}));
+  EXPECT_EQ(RuleBaseNames(0), (std::vector<std::string>{"Standard"}));
   EXPECT_TRUE(Doc()->IsModified());
   ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
   std::vector<NxSet *> stored = Requests("store-rules");

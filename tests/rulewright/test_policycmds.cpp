@@ -26,14 +26,6 @@ enum : UINT { kRefresh = 32877, kImplied = 32892, kDelete = 32950 };
 class PolicyCmdTest : public AppFixture {
 protected:
   CNxRulesDoc *Doc() { return app->GetRulesDoc(); }
-  std::vector<std::string> Names(int kind)
-  {
-    std::vector<std::string> out;
-    for (int i = 0; i < Doc()->GetRuleBaseCount(kind); ++i)
-      if (Doc()->GetRuleBase(i, kind) != Doc()->GetRevertCopy(kind))
-        out.push_back(Doc()->GetRuleBase(i, kind)->GetName().GetString());
-    return out;
-  }
 };
 
 TEST_F(PolicyCmdTest, EnableRulesFollowThePermissionWordAndTheLoadedFlag)
@@ -104,7 +96,7 @@ TEST_F(PolicyCmdTest, SaveAsKeepsTheStoredContentUnderTheOldName)
   ASSERT_TRUE(driver.Command(ID_FILE_SAVE_AS));
   EXPECT_EQ(Doc()->GetSelectedRuleBaseName(0), "B");
   EXPECT_EQ(Doc()->GetSelected(0)->GetTab(0)->GetRuleCount(), stored - 1);
-  EXPECT_EQ(Names(0), (std::vector<std::string>{"B", "Standard"}));
+  EXPECT_EQ(RuleBaseNames(0), (std::vector<std::string>{"B", "Standard"}));
   EXPECT_FALSE(Doc()->IsModified());
   app.reset();
   ASSERT_TRUE(StartLocal({"/RuleBaseName:", "Standard"}));
@@ -118,10 +110,10 @@ TEST_F(PolicyCmdTest, RemovedRuleBasesComeBackWhenTheSaveIsDeclined)
   CRuleBase *chosen[3] = {Doc()->GetSelected(0), nullptr, nullptr};
   Doc()->RemoveChosenRuleBases(chosen);
   EXPECT_EQ(Doc()->GetSelected(0), branch) << "the first left takes the place";
-  EXPECT_EQ(Names(0), (std::vector<std::string>{"Branch"}));
+  EXPECT_EQ(RuleBaseNames(0), (std::vector<std::string>{"Branch"}));
   boxes.Answer(IDNO);
   EXPECT_EQ(Doc()->PromptSaveChanges(), 1);
-  EXPECT_EQ(Names(0), (std::vector<std::string>{"Branch", "Standard"}));
+  EXPECT_EQ(RuleBaseNames(0), (std::vector<std::string>{"Branch", "Standard"}));
   EXPECT_EQ(Doc()->GetRemovedCount(0), 0);
 }
 
@@ -162,7 +154,7 @@ TEST_F(PolicyCmdTest, NewSecurityPolicyAndThePermissionWordAfterCancel)
     ASSERT_TRUE(driver.Command(ID_FILE_NEW));
   }
   EXPECT_EQ(app->GetStore()->GetPermissions(), other);
-  EXPECT_EQ(Names(0), (std::vector<std::string>{"Standard"}));
+  EXPECT_EQ(RuleBaseNames(0), (std::vector<std::string>{"Standard"}));
   {
     NxDialogScript script;
     script.Expect(IDD_NEW_POLICY_METHOD, [](NxDialogDriver &d) { d.Click(IDC_METHOD_EMPTY); d.Click(IDOK); });
@@ -178,7 +170,7 @@ TEST_F(PolicyCmdTest, NewSecurityPolicyAndThePermissionWordAfterCancel)
   }
   EXPECT_EQ(Doc()->GetSelectedRuleBaseName(0), "Branch");
   EXPECT_EQ(Doc()->GetSelected(0)->GetTab(0)->GetRuleCount(), 0);
-  EXPECT_EQ(Names(0), (std::vector<std::string>{"Standard", "Branch"}));
+  EXPECT_EQ(RuleBaseNames(0), (std::vector<std::string>{"Standard", "Branch"}));
 }
 
 TEST_F(PolicyCmdTest, NewPolicyDialogNameLengthKindsAndHelpers)
@@ -332,7 +324,7 @@ TEST_F(ServerPolicyCmdTest, ASuccessfulRefreshReadsTheRuleBasesAgain)
   Doc()->CopyRuleBase(Doc()->GetSelected(0), "Unsaved");
   ASSERT_TRUE(driver.Command(kRefresh));
   EXPECT_TRUE(Doc()->IsLoaded());
-  EXPECT_EQ(Names(0), (std::vector<std::string>{"Standard"}));
+  EXPECT_EQ(RuleBaseNames(0), (std::vector<std::string>{"Standard"}));
   EXPECT_EQ(Doc()->GetSelectedRuleBaseName(0), "Standard");
   EXPECT_EQ(Doc()->GetSelected(0)->GetTab(0)->GetRuleCount(), 3);
   EXPECT_EQ(driver.PaneText(0), "Reload successful");

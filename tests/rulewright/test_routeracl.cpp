@@ -257,14 +257,6 @@ protected:
       d.Click(IDC_OPERATION_BUTTON);
     };
   }
-  std::vector<std::string> SecurityNames()
-  {
-    std::vector<std::string> out;
-    for (int i = 0; i < Doc()->GetRuleBaseCount(0); ++i)
-      if (Doc()->GetRuleBase(i, 0) != Doc()->GetRevertCopy(0))
-        out.push_back(Doc()->GetRuleBase(i, 0)->GetName().GetString());
-    return out;
-  }
   static void Release(std::vector<NxSet *> &sets)
   {
     for (NxSet *s : sets)
@@ -351,7 +343,7 @@ TEST_F(AccessListsCommand, ViewAndVerifySendTheFilterRequestForTheSelectedRuleBa
 TEST_F(AccessListsCommand, ImportAsRuleBaseAddsTheImportedPolicy)
 {
   ASSERT_EQ("ok", server->Command("operation subject=import-routers-filter end=ok result=(result%20:policy%20(acl))"));
-  std::vector<std::string> before = SecurityNames();
+  std::vector<std::string> before = RuleBaseNames(0);
   NxDialogScript script;
   script
       .Expect(IDD_ROUTER_ACCESS_LIST,
@@ -378,7 +370,7 @@ TEST_F(AccessListsCommand, ImportAsRuleBaseAddsTheImportedPolicy)
   EXPECT_EQ(nullptr, info->Find(NxAtom("router"))) << "the router goes as the target only";
   EXPECT_EQ(nullptr, body->Find(NxAtom("rule-base")));
   Release(asked);
-  std::vector<std::string> after = SecurityNames();
+  std::vector<std::string> after = RuleBaseNames(0);
   ASSERT_EQ(before.size() + 1, after.size());
   EXPECT_EQ("acl_0", after.back());
   EXPECT_STREQ("acl_0", Doc()->GetSelected(0)->GetName());
@@ -387,7 +379,7 @@ TEST_F(AccessListsCommand, ImportAsRuleBaseAddsTheImportedPolicy)
 TEST_F(AccessListsCommand, ImportAsTextShowsTheRoutersList)
 {
   ASSERT_EQ("ok", server->Command("operation subject=import-routers-filter end=ok result=access-list%20102%20deny"));
-  std::vector<std::string> before = SecurityNames();
+  std::vector<std::string> before = RuleBaseNames(0);
   std::string caption, text;
   NxDialogScript script;
   script
@@ -413,7 +405,7 @@ TEST_F(AccessListsCommand, ImportAsTextShowsTheRoutersList)
   EXPECT_EQ("ascii", Attr(info, "display"));
   EXPECT_EQ(nullptr, info->Find(NxAtom("router")));
   Release(asked);
-  EXPECT_EQ(before, SecurityNames());
+  EXPECT_EQ(before, RuleBaseNames(0));
 }
 
 TEST_F(AccessListsCommand, ARouterNoLongerKnownSendsNothing)

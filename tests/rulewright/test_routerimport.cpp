@@ -113,14 +113,6 @@ protected:
       out.push_back(cell->GetAt(i)->GetName());
     return out;
   }
-  std::vector<std::string> SecurityNames()
-  {
-    std::vector<std::string> out;
-    for (int i = 0; i < Doc()->GetRuleBaseCount(0); ++i)
-      if (Doc()->GetRuleBase(i, 0) != Doc()->GetRevertCopy(0))
-        out.push_back(Doc()->GetRuleBase(i, 0)->GetName().GetString());
-    return out;
-  }
   // The wait for the import: the server ends it on its own.
   static void WaitForEnd(NxDialogDriver &d)
   {
@@ -183,7 +175,7 @@ TEST_F(RouterImport, TheUnknownObjectsAreFiledAndThePolicySelected)
   EXPECT_TRUE(Services()->IsModified());
 
   // The policy is a new security rule base, selected and awaiting its save.
-  std::vector<std::string> names = SecurityNames();
+  std::vector<std::string> names = RuleBaseNames(0);
   EXPECT_EQ("acl_0", names.back());
   CRuleBase *imported = Doc()->GetSelected(0);
   ASSERT_NE(nullptr, imported);
@@ -275,7 +267,7 @@ TEST_F(RouterImport, UnknownElementsAreReplacedInPlaceByTheirObjects)
 TEST_F(RouterImport, ErrorsShowInTheReportAndAddNothing)
 {
   ASSERT_EQ("ok", server->Command("operation subject=import-routers-filter end=failed error=no%20access%20list"));
-  std::vector<std::string> names = SecurityNames();
+  std::vector<std::string> names = RuleBaseNames(0);
   std::string caption, text;
   NxDialogScript script;
   script.Expect(IDD_SERVER_OPERATION, WaitForEnd).Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
@@ -288,7 +280,7 @@ TEST_F(RouterImport, ErrorsShowInTheReportAndAddNothing)
   ImportRouterAccessLists(nullptr, nullptr);
   EXPECT_EQ("Import Errors", caption);
   EXPECT_NE(std::string::npos, text.find("no access list"));
-  EXPECT_EQ(names, SecurityNames());
+  EXPECT_EQ(names, RuleBaseNames(0));
   std::vector<NxSet *> asked = Requests("import-routers-filter");
   ASSERT_EQ(1u, asked.size());
   EXPECT_EQ(0, asked[0]->Find(NxAtom("body"))->Count()) << "neither info nor targets given";
@@ -302,13 +294,13 @@ TEST_F(RouterImport, APolicyThatDoesNotLoadAddsNoRuleBaseButKeepsTheObjects)
                              ":action (: (accept)) :track (: (Short)) :install (: (Gateways)))) "
                              ":unknown_hosts (: (Unknown_z :type (host) :ipaddr (10.9.9.5))))";
   ASSERT_EQ("ok", server->Command("operation subject=import-routers-filter end=ok result=" + Escape(result)));
-  std::vector<std::string> names = SecurityNames();
+  std::vector<std::string> names = RuleBaseNames(0);
   CRuleBase *selected = Doc()->GetSelected(0);
   NxDialogScript script;
   script.Expect(IDD_SERVER_OPERATION, WaitForEnd);
   ImportRouterAccessLists(nullptr, nullptr);
   EXPECT_NE(nullptr, Net()->Lookup("Unknown_z"));
-  EXPECT_EQ(names, SecurityNames());
+  EXPECT_EQ(names, RuleBaseNames(0));
   EXPECT_EQ(selected, Doc()->GetSelected(0));
 }
 

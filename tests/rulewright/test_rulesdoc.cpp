@@ -79,11 +79,7 @@ TEST_F(RulesDocTest, SelectionFollowsTheCommandLineThenTheFirstDefault)
       extra = {"/RuleBaseName:", c.ruleBaseName};
     ASSERT_TRUE(StartLocal(extra));
     EXPECT_EQ(Doc()->GetSelectedRuleBaseName(2), c.selected);
-    std::vector<std::string> names;
-    for (int i = 0; i < Doc()->GetRuleBaseCount(2); ++i)
-      if (Doc()->GetRuleBase(i, 2) != Doc()->GetRevertCopy(2))
-        names.push_back(Doc()->GetRuleBase(i, 2)->GetName().GetString());
-    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(RuleBaseNames(2), c.names);
     ASSERT_NE(nullptr, Doc()->GetRevertCopy(2));
     EXPECT_EQ(Doc()->GetRevertCopy(2)->GetName(), "_Active");
     EXPECT_FALSE(Doc()->IsModified());
