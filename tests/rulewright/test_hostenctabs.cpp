@@ -13,13 +13,13 @@
 #include "hostenctabs.h"
 #include "hostgeneral.h"
 #include "hostsheet.h"
-#include "model/rulefixture.h"
 #include "netobjeditors.h"
 #include "platform/core/msgqueue.h"
 #include "platform/qt/qtqueue.h"
 #include "platform/test/dialogscript.h"
 #include "res/rwhostres.h"
 #include "res/rwres.h"
+#include "sheetfixture.h"
 
 namespace {
 
@@ -27,43 +27,23 @@ const char *const kAllMethods =
     "(methods :default_method (NXZ) :skip_encryption (:encryption_defined (true))"
     " :isakmp_encryption (:encryption_defined (true)) :manual_ipsec_encryption (:encryption_defined (false)))";
 
-class HostEncTabsTest : public RuleStoreTest {
+class HostEncTabsTest : public NetObjSheetFixture {
 protected:
   void SetUp() override
   {
-    RuleStoreTest::SetUp();
-    NxQtEnsureApplication();
-    RwInstallResources();
-    RwRegisterNetObjEditors();
-    store.SetPermissions(0xFFFFFFFF);
+    NetObjSheetFixture::SetUp();
     Methods(kAllMethods);
   }
   void TearDown() override
   {
     store.SetEncryptionMethods(nullptr);
     BuildEncryptionMethodList();
-    RuleStoreTest::TearDown();
+    NetObjSheetFixture::TearDown();
   }
   void Methods(const char *text)
   {
     store.SetEncryptionMethods(ParseSet(text));
     BuildEncryptionMethodList();
-  }
-  void Replace(const char *name, const std::string &text)
-  {
-    NxSet *set = ParseSet(text);
-    ASSERT_NE(set, nullptr) << text;
-    Net(name)->AssignSet(nxset_addref(set));
-  }
-  int Edit(CNxObject *object, const char *caption, std::function<void(NxDialogDriver &)> step)
-  {
-    NxDialogScript script;
-    script.Expect(caption, step);
-    CNxObjectCategory *category = object->GetCategory();
-    category->Remove(object, nullptr);
-    int result = object->Edit();
-    category->Add(object, nullptr);
-    return result;
   }
   template <class T> static T *Page(NxDialogDriver &d, int *index = nullptr)
   {
@@ -75,7 +55,6 @@ protected:
       }
     return nullptr;
   }
-  static NxSet *SheetSet(NxDialogDriver &d) { return static_cast<CNxPropertySheet *>(d.Sheet())->set; }
   // The scheme names the VPN tab lists, in order.
   static std::vector<std::string> Listed(CHostNetObjDlgEncryptionMethodsTab *tab)
   {
@@ -96,7 +75,6 @@ protected:
     while (NxPumpMessage(NX_MSG_COMMAND)) {
     }
   }
-  using Row = std::vector<std::string>;
 };
 
 const char *const kGateway = "(gw :type (gateway) :location (internal) :ipaddr (10.0.0.254) :nxver (4.1)"
@@ -107,7 +85,7 @@ TEST_F(HostEncTabsTest, SchemesComeFromTheServersMethodsAndShareTheWorkingCopy)
 {
   Replace("gw", kGateway);
   CNxObject *gw = Net("gw");
-  int result = Edit(gw, "Workstation Properties", [&](NxDialogDriver &d) {
+  int result = EditObject(gw, "Workstation Properties", [&](NxDialogDriver &d) {
     int at = -1;
     auto *vpn = Page<CHostNetObjDlgEncryptionMethodsTab>(d, &at);
     ASSERT_NE(vpn, nullptr);
@@ -155,7 +133,7 @@ TEST_F(HostEncTabsTest, CheckingASchemeWithoutItsKeysFailsOk)
 {
   Replace("gw", kGateway);
   boxes.Answer(IDOK);
-  int result = Edit(Net("gw"), "Workstation Properties", [&](NxDialogDriver &d) {
+  int result = EditObject(Net("gw"), "Workstation Properties", [&](NxDialogDriver &d) {
     int at = -1;
     auto *vpn = Page<CHostNetObjDlgEncryptionMethodsTab>(d, &at);
     d.SelectTab(at);
@@ -221,7 +199,7 @@ TEST_F(HostEncTabsTest, CancelFreesTheSchemesAndKeepsTheObject)
   Replace("gw", kGateway);
   std::string before = SetText(Net("gw")->GetSet());
   CHostNetObjDlgEncryptionMethodsTab *seen = nullptr;
-  int result = Edit(Net("gw"), "Workstation Properties", [&](NxDialogDriver &d) {
+  int result = EditObject(Net("gw"), "Workstation Properties", [&](NxDialogDriver &d) {
     seen = Page<CHostNetObjDlgEncryptionMethodsTab>(d);
     ASSERT_NE(seen, nullptr);
     EXPECT_EQ(seen->GetSchemeCount(), 3);
@@ -235,7 +213,7 @@ TEST_F(HostEncTabsTest, CancelFreesTheSchemesAndKeepsTheObject)
 TEST_F(HostEncTabsTest, TheGeneralTabShowsTheVpnNotesForTheModule)
 {
   Replace("gw", kGateway);
-  int result = Edit(Net("gw"), "Workstation Properties", [&](NxDialogDriver &d) {
+  int result = EditObject(Net("gw"), "Workstation Properties", [&](NxDialogDriver &d) {
     int at = -1;
     auto *vpn = Page<CHostNetObjDlgEncryptionMethodsTab>(d, &at);
     d.SelectTab(at);  // the tab gets its window
@@ -274,7 +252,7 @@ TEST_F(HostEncTabsTest, TheGeneralTabShowsTheVpnNotesForTheModule)
 TEST_F(HostEncTabsTest, WithoutTheServersMethodsTheModuleNoteSaysSo)
 {
   Replace("gw", kGateway);
-  Edit(Net("gw"), "Workstation Properties", [&](NxDialogDriver &d) {
+  EditObject(Net("gw"), "Workstation Properties", [&](NxDialogDriver &d) {
     int at = -1;
     auto *vpn = Page<CHostNetObjDlgEncryptionMethodsTab>(d, &at);
     d.SelectTab(at);
@@ -294,7 +272,7 @@ TEST_F(HostEncTabsTest, RemovingCertificatesEmptiesTheCertificatesTab)
                 " :firewall (installed) :quaydam (not-installed) :management (false)"
                 " :if-0 (:officialname (eth0)) :certificates (: (c1 :ca (x)) : (c2 :ca (y))))");
   boxes.Answer(IDYES);
-  int result = Edit(Net("gw"), "Workstation Properties", [&](NxDialogDriver &d) {
+  int result = EditObject(Net("gw"), "Workstation Properties", [&](NxDialogDriver &d) {
     auto *certificates = Page<CHostCertificateTab>(d);
     ASSERT_NE(certificates, nullptr);
     EXPECT_EQ(certificates->GetCategory()->GetCount(), 2);
@@ -313,7 +291,7 @@ TEST_F(HostEncTabsTest, TheClusterSheetMakesAndAppliesItsSchemes)
   cluster->AttachSet(ParseSet("(cl :type (gateway_cluster) :firewall (installed) :nxver (4.1) :color (blue)"
                               " :skipkeymanager (cl) :encdomain ())"));
   ASSERT_TRUE(store.GetCategory(NXCAT_NETOBJ)->Add(cluster, nullptr));
-  int result = Edit(cluster, "Gateway Cluster Properties", [&](NxDialogDriver &d) {
+  int result = EditObject(cluster, "Gateway Cluster Properties", [&](NxDialogDriver &d) {
     int at = -1;
     auto *vpn = Page<CHostNetObjDlgEncryptionMethodsTab>(d, &at);
     ASSERT_NE(vpn, nullptr);

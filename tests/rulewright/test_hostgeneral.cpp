@@ -8,53 +8,27 @@
 #include "common/nxnetobj.h"
 #include "hostgeneral.h"
 #include "hostsheet.h"
-#include "model/rulefixture.h"
 #include "netobjeditors.h"
 #include "platform/qt/qtqueue.h"
 #include "platform/test/dialogscript.h"
 #include "res/rwhostres.h"
 #include "res/rwres.h"
+#include "sheetfixture.h"
 
 namespace {
 
-class HostGeneralTest : public RuleStoreTest {
+class HostGeneralTest : public NetObjSheetFixture {
 protected:
   void SetUp() override
   {
-    RuleStoreTest::SetUp();
-    NxQtEnsureApplication();
-    RwInstallResources();
-    RwRegisterNetObjEditors();
-    store.SetPermissions(0xFFFFFFFF);
+    NetObjSheetFixture::SetUp();
     // Without the server's encryption methods the module box only asks about certificates.
     store.SetEncryptionMethods(ParseSet("(methods :default_method (NXZ))"));
   }
-  void Replace(const char *name, const std::string &text)
-  {
-    NxSet *set = ParseSet(text);
-    ASSERT_NE(set, nullptr) << text;
-    Net(name)->AssignSet(nxset_addref(set));
-  }
   int Edit(const char *name, std::function<void(NxDialogDriver &)> step)
   {
-    CNxObject *object = Net(name);
-    NxDialogScript script;
-    script.Expect("Workstation Properties", step);
-    CNxObjectCategory *category = object->GetCategory();
-    category->Remove(object, nullptr);
-    int result = object->Edit();
-    category->Add(object, nullptr);
-    return result;
+    return EditObject(Net(name), "Workstation Properties", step);
   }
-  static std::vector<std::string> Tabs(NxDialogDriver &d)
-  {
-    std::vector<std::string> tabs;
-    for (int i = 0; i < d.Sheet()->GetPageCount(); ++i)
-      tabs.push_back(d.Sheet()->GetPage(i)->GetCaption().GetString());
-    return tabs;
-  }
-  static NxSet *SheetSet(NxDialogDriver &d) { return static_cast<CNxPropertySheet *>(d.Sheet())->set; }
-  using Row = std::vector<std::string>;
 };
 
 TEST_F(HostGeneralTest, TheBoxesBringTabsAndTakeThemAway)

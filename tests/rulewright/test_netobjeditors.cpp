@@ -10,48 +10,25 @@
 #include "common/nxusrobj.h"
 #include "hostgeneral.h"
 #include "hostsheet.h"
-#include "model/rulefixture.h"
 #include "netobjeditors.h"
 #include "objrefs.h"
 #include "platform/qt/qtqueue.h"
 #include "platform/test/dialogscript.h"
 #include "res/rwhostres.h"
 #include "res/rwres.h"
+#include "sheetfixture.h"
 
 namespace {
 
-class NetObjEditorTest : public RuleStoreTest {
+class NetObjEditorTest : public NetObjSheetFixture {
 protected:
-  void SetUp() override
-  {
-    RuleStoreTest::SetUp();
-    NxQtEnsureApplication();
-    RwInstallResources();
-    RwRegisterNetObjEditors();
-    store.SetPermissions(0xFFFFFFFF);
-  }
   // Edits as the rule cells do: the object leaves its category meanwhile.
   int EditNet(const char *name, std::function<void(NxDialogDriver &)> step, const char *caption = "Workstation Properties",
               std::function<void(NxDialogScript &)> more = nullptr)
   {
     CNxObject *object = Net(name);
     EXPECT_NE(object, nullptr) << name;
-    NxDialogScript script;
-    script.Expect(caption, step);
-    if (more)
-      more(script);
-    CNxObjectCategory *category = object->GetCategory();
-    category->Remove(object, nullptr);
-    int result = object->Edit();
-    category->Add(object, nullptr);
-    return result;
-  }
-  static NxSet *SheetSet(NxDialogDriver &d) { return static_cast<CNxPropertySheet *>(d.Sheet())->set; }
-  void Replace(const char *name, const std::string &text)
-  {
-    NxSet *set = ParseSet(text);
-    ASSERT_NE(set, nullptr) << text;
-    Net(name)->AssignSet(nxset_addref(set));
+    return EditObject(object, caption, step, more);
   }
 };
 

@@ -10,41 +10,37 @@
 #include "common/nxnetobj.h"
 #include "common/nxobjeditors.h"
 #include "hostgeneral.h"
-#include "model/rulefixture.h"
 #include "netobjeditors.h"
 #include "netobjpages.h"
 #include "platform/qt/qtqueue.h"
 #include "platform/test/dialogscript.h"
 #include "res/rwnetobjres.h"
 #include "res/rwres.h"
+#include "sheetfixture.h"
 #include "rulewright.h"
 
 namespace {
 
 CNxObjectStore *g_sheetStore = nullptr;
 
-class NetObjSheetTest : public RuleStoreTest {
+class NetObjSheetTest : public NetObjSheetFixture {
 protected:
   std::unique_ptr<CRulewrightApp> app;
 
   void SetUp() override
   {
-    RuleStoreTest::SetUp();
-    NxQtEnsureApplication();
+    NetObjSheetFixture::SetUp();
     // The application gives the mode; the objects stay the test's.
     app = std::make_unique<CRulewrightApp>();
     g_sheetStore = &store;
     NxSetAppHooks({[] { return g_sheetStore; }, nullptr, nullptr, nullptr});
     app->GetAppConf().SetMode(RW_MODE_STANDARD);
-    RwInstallResources();
-    RwRegisterNetObjEditors();
-    store.SetPermissions(0xFFFFFFFF);
   }
   void TearDown() override
   {
     app.reset();
     NxSetAppHooks({[] { return g_sheetStore; }, nullptr, nullptr, nullptr});
-    RuleStoreTest::TearDown();
+    NetObjSheetFixture::TearDown();
   }
   // A new object of the class filed in the network objects.
   CNxObject *Make(const CRuntimeClass *cls, const std::string &text)
@@ -56,28 +52,6 @@ protected:
     EXPECT_TRUE(store.GetCategory(NXCAT_NETOBJ)->Add(object, nullptr)) << text;
     return object;
   }
-  // Edits as the rule cells do: the object leaves its category meanwhile.
-  int EditObject(CNxObject *object, const std::string &caption, std::function<void(NxDialogDriver &)> step)
-  {
-    NxDialogScript script;
-    script.Expect(caption, step);
-    CNxObjectCategory *category = object->GetCategory();
-    if (category)
-      category->Remove(object, nullptr);
-    int result = object->Edit();
-    if (category)
-      category->Add(object, nullptr);
-    return result;
-  }
-  static NxSet *SheetSet(NxDialogDriver &d) { return static_cast<CNxPropertySheet *>(d.Sheet())->set; }
-  static std::vector<std::string> Tabs(NxDialogDriver &d)
-  {
-    std::vector<std::string> tabs;
-    for (int i = 0; i < d.Sheet()->GetPageCount(); ++i)
-      tabs.push_back(d.Sheet()->GetPage(i)->GetCaption().GetString());
-    return tabs;
-  }
-  using Row = std::vector<std::string>;
 };
 
 struct ClassCase {
