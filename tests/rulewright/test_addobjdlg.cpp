@@ -5,6 +5,7 @@
 #include "gridfixture.h"
 #include "model/rulefixture.h"
 #include "addobjdlg.h"
+#include "addobjlist.h"
 #include "common/nxgroupobj.h"
 #include "common/nxobjeditors.h"
 #include "common/nxsrvrobj.h"
@@ -33,17 +34,6 @@ protected:
     ASSERT_TRUE(view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 900, 400), &frame,
                              AFX_IDW_PANE_FIRST));
   }
-  static std::vector<std::string> Listed(NxDialogDriver &d)
-  {
-    auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
-    std::vector<std::string> names;
-    for (int i = 0; i < list->GetCount(); ++i) {
-      CString text;
-      list->GetText(i, text);
-      names.push_back(text.GetString());
-    }
-    return names;
-  }
 };
 
 TEST_F(AddObjectTest, FilterPassesAGroupOnlyWhenEveryMemberDoes)
@@ -53,7 +43,7 @@ TEST_F(AddObjectTest, FilterPassesAGroupOnlyWhenEveryMemberDoes)
   std::vector<std::vector<std::string>> seen;
   NxDialogScript script;
   auto look = [&](NxDialogDriver &d) {
-    seen.push_back(Listed(d));
+    seen.push_back(AddObjectListed(d));
     d.Click(IDCANCEL);
   };
   script.Expect(130, look).Expect(130, look);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "addobjdlg.h"
+#include "addobjlist.h"
 #include "appfixture.h"
 #include "common/nxgroupobj.h"
 #include "common/nxnetobj.h"
@@ -62,18 +63,6 @@ std::function<int(CNxObject *)> Names(const char *name)
     object->GetSet()->Rename(NxAtom(name));
     return 1;
   };
-}
-
-std::vector<std::string> Listed(NxDialogDriver &d)
-{
-  auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
-  std::vector<std::string> names;
-  for (int i = 0; i < list->GetCount(); ++i) {
-    CString text;
-    list->GetText(i, text);
-    names.push_back(text.GetString());
-  }
-  return names;
 }
 
 void SelectNamed(NxDialogDriver &d, const char *name)
@@ -143,7 +132,7 @@ TEST_F(ObjectManagerTest, EachManagerListsItsCategoryInManagerMode)
       ok = d.Text(IDOK);
       cancelShown = d.Visible(IDCANCEL);
       newEnabled = d.Enabled(IDC_ADDOBJ_NEW);
-      names = Listed(d);
+      names = AddObjectListed(d);
       d.Click(IDOK);
     });
     EXPECT_TRUE(driver.UpdateState(c.command).enabled);
@@ -246,14 +235,14 @@ TEST_F(ObjectManagerTest, NetworkObjectsManagerCreatesEditsAndRemovesADomain)
   NxDialogScript script;
   script.Expect(130, [&](NxDialogDriver &d) {
     d.Click(IDC_ADDOBJ_NEW);
-    afterNew = Listed(d);
+    afterNew = AddObjectListed(d);
     g_edit = Names(".partner.test");
     SelectNamed(d, ".partner.example");
     d.Click(IDC_ADDOBJ_EDIT);
-    afterEdit = Listed(d);
+    afterEdit = AddObjectListed(d);
     SelectNamed(d, ".partner.test");
     d.Click(IDC_ADDOBJ_REMOVE);
-    afterRemove = Listed(d);
+    afterRemove = AddObjectListed(d);
     d.Click(IDOK);
   });
   CNxObject *made = nullptr;
@@ -436,7 +425,7 @@ TEST_F(ServerObjectManagerTest, ARefusedServerRemovalKeepsTheObject)
     script.Expect(130, [&](NxDialogDriver &d) {
       SelectNamed(d, "mail-srv");
       d.Click(IDC_ADDOBJ_REMOVE);
-      after = Listed(d);
+      after = AddObjectListed(d);
       d.Click(IDOK);
     });
     script.Expect(842, [&](NxDialogDriver &d) {
