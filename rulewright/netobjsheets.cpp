@@ -69,6 +69,15 @@ int OwnerFirewall(NxSet *set)
   return AttrEquals(set, NxAtom("firewall"), "installed") ? 1 : 0;
 }
 
+// Runs a sheet or dialog over the copy; on anything but OK the copy is dropped.
+template <class Dialog> bool RunOnCopy(Dialog &dialog, NxSet *copy)
+{
+  if (dialog.DoModal() == IDOK)
+    return true;
+  nxset_release(copy);
+  return false;
+}
+
 // The flow after OK shared by the sheets with address translation.
 int TakeCopy(CNxObject *object, NxSet *copy, std::initializer_list<const char *> keys)
 {
@@ -205,10 +214,8 @@ int RwEditRouter(CNxObject *object, int mode, const char *interfaceName)
   Add(sheet, nat);
   if (RwServerSupportsSnmp())
     Add(sheet, snmp);
-  if (sheet.DoModal() != IDOK) {
-    nxset_release(copy);
+  if (!RunOnCopy(sheet, copy))
     return RW_EDIT_CANCEL;
-  }
   int result = TakeCopy(object, copy, {"type", "firewall"});
   StoreInterfaceObjects(object->GetSet(), interfaces.GetCategory(), "if-%d", nullptr);
   return result;
@@ -270,12 +277,9 @@ int RwEditIntegratedFirewall(CNxObject *object)
   LoadInterfaceObjects(copy, interfaces.GetCategory(), "if-%d", 1, OwnerFirewall(copy), nullptr);
   sheet.set = copy;
   Add(sheet, general);
-  int result = RW_EDIT_CANCEL;
-  if (sheet.DoModal() != IDOK) {
-    nxset_release(copy);
-    return result;
-  }
-  result = TakeCopy(object, copy, {"type", "firewall"});
+  if (!RunOnCopy(sheet, copy))
+    return RW_EDIT_CANCEL;
+  int result = TakeCopy(object, copy, {"type", "firewall"});
   StoreInterfaceObjects(object->GetSet(), interfaces.GetCategory(), "if-%d", nullptr);
   return result;
 }
@@ -294,10 +298,8 @@ int RwEditAddressRange(CNxObject *object)
   Add(sheet, general);
   if (!RwIsAppMode(RW_MODE_ROUTERS) && ModeHas(4))
     Add(sheet, nat);
-  if (sheet.DoModal() != IDOK) {
-    nxset_release(copy);
+  if (!RunOnCopy(sheet, copy))
     return RW_EDIT_CANCEL;
-  }
   return TakeCopy(object, copy, {});
 }
 
@@ -310,10 +312,8 @@ int RwEditLogicalServer(CNxObject *object)
   CNetObjTabPage general(IDD_LOGICAL_GENERAL);
   sheet.set = copy;
   Add(sheet, general);
-  if (sheet.DoModal() != IDOK) {
-    nxset_release(copy);
+  if (!RunOnCopy(sheet, copy))
     return RW_EDIT_CANCEL;
-  }
   int shown = ShownChanged(object, copy, {"type", "firewall"});
   object->AssignSet(copy);
   return shown ? RW_EDIT_SHOWN_CHANGED : RW_EDIT_OK;
@@ -328,10 +328,8 @@ int RwEditDomain(CNxObject *object)
   CDomainGeneralPage general(Category(NXCAT_NETOBJ));
   sheet.set = copy;
   Add(sheet, general);
-  if (sheet.DoModal() != IDOK) {
-    nxset_release(copy);
+  if (!RunOnCopy(sheet, copy))
     return RW_EDIT_CANCEL;
-  }
   object->AssignSet(copy);
   return RW_EDIT_SHOWN_CHANGED;
 }
@@ -359,10 +357,8 @@ int RwEditInterface(CNxObject *entry)
     Add(sheet, security);
   if ((g_bBandwidthPolicy && face->m_bandwidthInstalled) || (g_bCompressionPolicy && face->m_compressionInstalled))
     Add(sheet, traffic);
-  if (sheet.DoModal() != IDOK) {
-    nxset_release(copy);
+  if (!RunOnCopy(sheet, copy))
     return RW_EDIT_CANCEL;
-  }
   face->AssignSet(copy);
   return RW_EDIT_OK;
 }
@@ -373,10 +369,8 @@ int RwEditVlan(CNxObject *entry)
   if (!copy)
     return RW_EDIT_CANCEL;
   CVlanPropertiesDlg dialog(copy, nullptr);
-  if (dialog.DoModal() != IDOK) {
-    nxset_release(copy);
+  if (!RunOnCopy(dialog, copy))
     return RW_EDIT_CANCEL;
-  }
   entry->AssignSet(copy);
   return RW_EDIT_OK;
 }
@@ -389,10 +383,8 @@ int RwEditCertificateEntry(CNxObject *entry, int first, int second)
     return RW_EDIT_CANCEL;
   CCertificatePropertiesDlg dialog(copy, first, second, certificate->GetCategory(), certificate->m_servers,
                                    nullptr);
-  if (dialog.DoModal() != IDOK) {
-    nxset_release(copy);
+  if (!RunOnCopy(dialog, copy))
     return RW_EDIT_CANCEL;
-  }
   certificate->AssignSet(copy);
   return RW_EDIT_OK;
 }
