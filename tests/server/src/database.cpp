@@ -351,20 +351,12 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
     return true;
   }
   if (!strcasecmp(s, "exit-client")) return true;
-  RuleBaseAnswer rules;
-  if (HandleRuleBaseRequest(dir_, subject, body, rules)) {
-    out.status = rules.status;
-    out.errorCode = rules.errorCode;
-    out.errorText = rules.errorText;
-    out.body = rules.body;
-    return true;
-  }
-  InstalledAnswer installed;
-  if (HandleInstalledRequest(dir_, subject, body, installed)) {
-    out.status = installed.status;
-    out.errorCode = installed.errorCode;
-    out.errorText = installed.errorText;
-    out.body = installed.body;
+  FolderAnswer folder;
+  if (HandleRuleBaseRequest(dir_, subject, body, folder) || HandleInstalledRequest(dir_, subject, body, folder)) {
+    out.status = folder.status;
+    out.errorCode = folder.errorCode;
+    out.errorText = folder.errorText;
+    out.body = folder.body;
     return true;
   }
   return false;

@@ -15,17 +15,13 @@
 
 #include <string>
 
+#include "tests/server/src/folderanswer.h"
+
 class NxSet;
 
 namespace nxtest {
 
-struct InstalledAnswer {
-  std::string status = "ok";
-  std::string errorCode, errorText;
-  NxSet *body = nullptr;  // one reference for the caller
-};
-
 // False when the subject is none of the three. body: the request's body (may be null).
-bool HandleInstalledRequest(const std::string &dir, const std::string &subject, NxSet *body, InstalledAnswer &out);
+bool HandleInstalledRequest(const std::string &dir, const std::string &subject, NxSet *body, FolderAnswer &out);
 
 }  // namespace nxtest

@@ -9,17 +9,13 @@
 
 #include <string>
 
+#include "tests/server/src/folderanswer.h"
+
 class NxSet;
 
 namespace nxtest {
 
-struct RuleBaseAnswer {
-  std::string status = "ok";
-  std::string errorCode, errorText;
-  NxSet *body = nullptr;  // one reference for the caller
-};
-
 // False when the subject is none of the four. body: the request's body (may be null).
-bool HandleRuleBaseRequest(const std::string &dir, const std::string &subject, NxSet *body, RuleBaseAnswer &out);
+bool HandleRuleBaseRequest(const std::string &dir, const std::string &subject, NxSet *body, FolderAnswer &out);
 
 }  // namespace nxtest

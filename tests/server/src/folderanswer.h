@@ -1,0 +1,27 @@
+// What the services over the database folder share: the answer they hand
+// the database to send, and the reading of the folder's set files.
+#pragma once
+
+#include <string>
+
+class NxSet;
+
+namespace nxtest {
+
+struct FolderAnswer {
+  std::string status = "ok";
+  std::string errorCode, errorText;
+  NxSet *body = nullptr;  // one reference for the caller
+};
+
+// Makes the answer an error; true, since the request was answered.
+bool FolderFail(FolderAnswer &out, const char *code, const char *text);
+// The name of the value under key in a request body (may be null), or null.
+const char *BodyText(NxSet *body, const char *key);
+// The set of a folder file, one reference; null when it is missing (missing
+// true) or unreadable.
+NxSet *ReadFolderSet(const std::string &path, bool &missing);
+// A reply body {objects: objects}, one reference.
+NxSet *ObjectsBody(NxSet *objects);
+
+}  // namespace nxtest
