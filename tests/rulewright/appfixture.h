@@ -8,15 +8,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/nxobjstore.h"
+#include "mainfrm.h"
 #include "platform/qt/menu.h"
 #include "platform/core/msgqueue.h"
 #include "platform/qt/qtqueue.h"
 #include "platform/test/dialogscript.h"
+#include "platform/test/framedriver.h"
 #include "res/rwres.h"
 #include "rulesdoc.h"
 #include "rulewright.h"
@@ -82,6 +85,25 @@ protected:
     return Start(words);
   }
   CMenu *MainMenu() { return app->GetAppConf().GetMainMenu(); }
+  // Whether a command is offered under a permission word and policy mode,
+  // a row a case; the mode is local again afterwards.
+  struct OfferCase {
+    const char *name;
+    DWORD word;
+    int global;
+    bool on;
+  };
+  void ExpectOffered(UINT command, std::initializer_list<OfferCase> cases)
+  {
+    NxFrameDriver driver(app->GetMainFrame());
+    for (const OfferCase &c : cases) {
+      SCOPED_TRACE(c.name);
+      app->GetStore()->SetPermissions(c.word);
+      app->m_globalMode = c.global;
+      EXPECT_EQ(c.on, driver.UpdateState(command).enabled);
+    }
+    app->m_globalMode = 0;
+  }
   // The names of the document's rule bases of a kind in its order, without
   // the revert copy kept behind them.
   std::vector<std::string> RuleBaseNames(int kind)

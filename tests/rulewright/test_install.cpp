@@ -450,24 +450,11 @@ TEST_F(Install, TheSaveBeforeChoosingTargetsShowsItsProgressInAStatusWindow) {
 }
 
 TEST_F(Install, InstallDatabaseIsOfferedToAUserEditorAndAsksForTargets) {
-  NxFrameDriver driver(app->GetMainFrame());
-  struct Case {
-    const char *name;
-    DWORD word;
-    int global;
-    bool on;
-  } cases[] = {
+  ExpectOffered(32833, {
       {"user editor only", 0x10, 0, true},
       {"rule writer without the user bit", 0x7fffffff & ~DWORD(0x10), 0, false},
       {"global policy", 0x7fffffff, 1, false},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    app->GetStore()->SetPermissions(c.word);
-    app->m_globalMode = c.global;
-    EXPECT_EQ(c.on, driver.UpdateState(32833).enabled);
-  }
-  app->m_globalMode = 0;
+  });
   // A user editor without rule rights: nothing is saved first, the target
   // list of the user database comes up.
   app->GetStore()->SetPermissions(0x10);

@@ -268,26 +268,14 @@ protected:
 TEST_F(AccessListsCommand, IsOfferedToAConnectedRuleReaderOutsideGlobalAndInstalledPolicies)
 {
   NxFrameDriver driver(app->GetMainFrame());
-  struct Case {
-    const char *name;
-    DWORD word;
-    int global;
-    bool on;
-  } cases[] = {
+  ExpectOffered(32829, {
       {"every right", 0x7fffffff, 0, true},
       {"security reader", 0x40, 0, true},
       {"bandwidth reader", 0x200, 0, true},
       {"compression reader", 0x1000, 0, true},
       {"writer without a read bit", 0x7fffffff & ~DWORD(0x1240), 0, false},
       {"global policy", 0x7fffffff, 1, false},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    app->GetStore()->SetPermissions(c.word);
-    app->m_globalMode = c.global;
-    EXPECT_EQ(c.on, driver.UpdateState(32829).enabled);
-  }
-  app->m_globalMode = 0;
+  });
   app->GetStore()->SetPermissions(0x7fffffff);
   // An installed policy's store, connected and with every right.
   CNxObjectStore *own = app->GetStore();
