@@ -73,6 +73,14 @@ protected:
         out.push_back(body->ValueAt(i)->Name().Text());
     return out;
   }
+  // How many requests of a subject the server got.
+  size_t RequestCount(const char *subject)
+  {
+    std::vector<NxSet *> sent = Requests(subject);
+    for (NxSet *s : sent)
+      nxset_release(s);
+    return sent.size();
+  }
   // The requests of a subject, as sets (one reference each).
   std::vector<NxSet *> Requests(const char *subject)
   {

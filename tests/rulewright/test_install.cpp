@@ -165,8 +165,8 @@ TEST_F(Install, TheGridOffersEachKindWhereItsFilterAndThePermissionAllow) {
     d.Click(IDCANCEL);
   });
   Run(32773);
-  EXPECT_TRUE(Requests("uninstall-filter").empty());
-  EXPECT_TRUE(Requests("do-command").empty());
+  EXPECT_EQ(RequestCount("uninstall-filter"), 0u);
+  EXPECT_EQ(RequestCount("do-command"), 0u);
 }
 
 TEST_F(Install, InstallSendsOneSecurityRequestAndOneCommandPerModule) {
@@ -281,8 +281,8 @@ TEST_F(Install, CancelAtTheAntiSpoofingWarningStopsEveryLaterRequest) {
   Run(32772);
   EXPECT_TRUE(reportEnded);
   EXPECT_NE(std::string::npos, warning.find("install the security policy on corp-gw without limiting"));
-  EXPECT_TRUE(Requests("install-filter").empty());
-  EXPECT_TRUE(Requests("do-command").empty());
+  EXPECT_EQ(RequestCount("install-filter"), 0u);
+  EXPECT_EQ(RequestCount("do-command"), 0u);
   EXPECT_STREQ("false", props->Find(NxAtom("anti_spoofing_warning"))->Name().Text());
 }
 
@@ -382,7 +382,7 @@ TEST_F(Install, ARouterThatAsksForItsLoginGoesAloneWithTheTypedCopy) {
   // it was, nothing was saved, and the copy is empty after the send.
   EXPECT_EQ(routerSet, net->Lookup("rtr-a")->GetSet());
   EXPECT_FALSE(HasAttr(routerSet, NxAtom("password")));
-  EXPECT_TRUE(Requests("modify-net-obj").empty());
+  EXPECT_EQ(RequestCount("modify-net-obj"), 0u);
   ASSERT_NE(nullptr, g_typedCopy);
   EXPECT_EQ(0, g_typedCopy->Count());
   nxset_release(g_typedCopy);
@@ -404,7 +404,7 @@ TEST_F(Install, RoutersWhoseLoginIsNotGivenLeaveNothingRunning) {
   for (CObList *l : lists)
     delete l;
   EXPECT_EQ(2u, g_prompted.size());
-  EXPECT_TRUE(Requests("install-filter").empty());
+  EXPECT_EQ(RequestCount("install-filter"), 0u);
   // Only the bandwidth command runs: the report follows that one.
   EXPECT_EQ(1, g_installPending);
   EXPECT_EQ(1u, report.Running().size());
@@ -417,7 +417,7 @@ TEST_F(Install, RoutersWhoseLoginIsNotGivenLeaveNothingRunning) {
   EXPECT_EQ(1, RunInstall(1, again, &report));
   for (CObList *l : again)
     delete l;
-  EXPECT_TRUE(Requests("uninstall-filter").empty());
+  EXPECT_EQ(RequestCount("uninstall-filter"), 0u);
   EXPECT_EQ(0, g_installPending);
   EXPECT_EQ(COperationReportDlg::MODE_CLOSE, report.m_buttonMode);
 }
@@ -465,7 +465,7 @@ TEST_F(Install, InstallDatabaseIsOfferedToAUserEditorAndAsksForTargets) {
   ASSERT_EQ(1u, asked.size());
   EXPECT_STREQ("db-download", asked[0]->Find(NxAtom("body"))->Find(NxAtom("operation"))->Name().Text());
   Release(asked);
-  EXPECT_TRUE(Requests("database-download").empty());
+  EXPECT_EQ(RequestCount("database-download"), 0u);
 }
 
 class InstallLocal : public AppFixture {};

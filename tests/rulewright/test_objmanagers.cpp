@@ -400,7 +400,7 @@ TEST_F(ServerObjectManagerTest, NewObjectsAreSavedWithTheirDefaults)
   // Cancel in the sheet makes nothing and sends nothing.
   ASSERT_EQ("ok", server->Command("clear-requests"));
   ASSERT_TRUE(NewThroughManager(driver, 32840, 32873, RUNTIME_CLASS(CNxSmtpResObj), [](CNxObject *) { return 2; }));
-  EXPECT_TRUE(Requests("modify-res-obj").empty());
+  EXPECT_EQ(RequestCount("modify-res-obj"), 0u);
 }
 
 // A removal the server refuses changes nothing here: the object, its group
@@ -434,7 +434,7 @@ TEST_F(ServerObjectManagerTest, ARefusedServerRemovalKeepsTheObject)
     });
     ASSERT_TRUE(driver.Command(32816));
     EXPECT_STREQ(question, "This object is used in a rule.\n\nAre you sure you want to remove it?");
-    EXPECT_EQ(Requests("remove-net-obj").size(), size_t(attempt + 1));
+    EXPECT_EQ(RequestCount("remove-net-obj"), size_t(attempt + 1));
     if (attempt == 0) {
       EXPECT_EQ(Category(NXCAT_NETOBJ)->Lookup("mail-srv"), mail);
       EXPECT_TRUE(group->GetMembers().Find(mail));
@@ -464,7 +464,7 @@ TEST_F(ServerObjectManagerTest, RemovingTheDefenderClearsItsPropertiesAndSendsTh
   });
   script.Expect(842, [](NxDialogDriver &d) { d.Click(IDC_REMOVE_YES); });
   ASSERT_TRUE(driver.Command(32893));
-  EXPECT_EQ(Requests("remove-server-obj").size(), 1u);
+  EXPECT_EQ(RequestCount("remove-server-obj"), 1u);
   EXPECT_EQ(Category(NXCAT_SERVERS)->Lookup("guard"), nullptr);
   NxSet *props = app->GetStore()->GetObjectsSet()->Find(NxAtom("props"));
   for (const char *key : {"snk_server_ip", "snk_server_bkp_ip", "snk_agent_id", "snk_agent_key"})

@@ -268,7 +268,7 @@ TEST_F(ServerRulesDocTest, ARefusedStoreKeepsTheEditsAndSaysSo)
   boxes.Answer(IDYES);
   EXPECT_FALSE(Doc()->SaveModified());
   EXPECT_EQ(SecurityRules(Doc()->GetSelected(0)), 2);
-  EXPECT_TRUE(Requests("exit-client").empty());
+  EXPECT_EQ(RequestCount("exit-client"), 0u);
 
   // Without the refusal the save goes through and a new load reads it.
   ASSERT_TRUE(Doc()->OnSaveDocument(nullptr));
@@ -340,7 +340,7 @@ TEST_F(ServerRulesDocTest, AServerCloseSaysSoAndEndsWithoutAsking)
   }
   EXPECT_EQ(nullptr, app->GetMainFrame()) << "the editor ended";
   EXPECT_EQ(boxes.Shown().size(), 1u) << "no save question";
-  EXPECT_TRUE(Requests("exit-client").empty());
+  EXPECT_EQ(RequestCount("exit-client"), 0u);
 }
 
 TEST_F(ServerRulesDocTest, AServerWithoutACollectionDropsTheKind)

@@ -125,8 +125,8 @@ TEST_F(VerifyView, AnEmptySecurityRuleBaseStopsVerifyBeforeAnyRequest) {
   Run(32771);
   ASSERT_EQ(1u, boxes.Shown().size());
   EXPECT_EQ("Rule Base is empty !", boxes.Shown()[0].text);
-  EXPECT_TRUE(Requests("verify-filter").empty());
-  EXPECT_TRUE(Requests("do-command").empty());
+  EXPECT_EQ(RequestCount("verify-filter"), 0u);
+  EXPECT_EQ(RequestCount("do-command"), 0u);
 }
 
 TEST_F(VerifyView, VerifyWithNothingTickedCannotGoOn) {
