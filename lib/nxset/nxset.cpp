@@ -163,6 +163,10 @@ void NxSet::Dismantle(NxSet *set, DropQueue &names)
     // name's record and its attribute array. They are asked for a few
     // attributes ahead so that the waits overlap.
     auto at = [&](int i) -> Attr & { return attrs[i < gap ? i : i + holes]; };
+    // Most sets hold fewer attributes than the distance asked ahead: the
+    // first values are all asked for at once, so that their waits overlap.
+    for (int i = 0, n = size < kReleaseAheadNode ? size : kReleaseAheadNode; i < n; ++i)
+        __builtin_prefetch(at(i).value, 1);
     for (int i = 0; i < size; ++i) {
         if (i + kReleaseAheadNode < size)
             __builtin_prefetch(at(i + kReleaseAheadNode).value, 1);
@@ -180,8 +184,11 @@ void NxSet::Dismantle(NxSet *set, DropQueue &names)
             if (value->count_ < 2) {
                 if (value == nxset_debug_watch)
                     fputs("debug hook called\n", stderr);
-                // What is left is an empty shell whose destructor would do nothing.
-                Dismantle(value, names);
+                // Most sets of a large tree are leaves: only their name is let go.
+                if (!value->attrs_ && !value->callbacks_)
+                    names.Push(value->name_.Detach());
+                else
+                    Dismantle(value, names);  // what is left is an empty shell
                 NxSet::operator delete(value);
             }
         }
