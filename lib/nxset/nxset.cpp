@@ -203,13 +203,6 @@ void NxSet::Dismantle(NxSet *set, DropQueue &names)
     names.Push(set->name_.Detach());
 }
 
-NxSet *nxset_addref(NxSet *set)
-{
-    if (set)
-        set->count_ += 2;
-    return set;
-}
-
 void nxset_release(NxSet *set)
 {
     if (reinterpret_cast<uintptr_t>(set) < 10)

@@ -453,7 +453,7 @@ public:
         if (e.atom.IsNull()) {
             used_.push_back(i);
         } else if (e.hash == h && e.len == len &&
-                   (len <= kInline ? SameShort(e.text, text, len) : memcmp(e.atom.Text(), text, len) == 0)) {
+                   (len <= kInline ? SameShort(e.text, text, len) : SameLong(e.atom.Text(), text, len))) {
             // Texts that fit are compared with the entry's own copy: a hit
             // then reads nothing of the atom's record but its count.
             return e.atom;
@@ -514,6 +514,22 @@ private:
             if (a[k] != b[k])
                 return false;
         return true;
+    }
+
+    // Equal texts of len (more than 8) bytes, a word at a time: most are
+    // a few tens of bytes, too short to pay for a call.
+    static bool SameLong(const char *a, const char *b, size_t len)
+    {
+        uint64_t x, y, diff = 0;
+        size_t k = 0;
+        for (; k + 8 < len; k += 8) {
+            memcpy(&x, a + k, 8);
+            memcpy(&y, b + k, 8);
+            diff |= x ^ y;
+        }
+        memcpy(&x, a + len - 8, 8);
+        memcpy(&y, b + len - 8, 8);
+        return (diff | (x ^ y)) == 0;
     }
 
     // Drops the atoms put aside, asking for their records a few ahead so
