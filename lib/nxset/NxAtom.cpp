@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 // Interned records carry their hash and length just before them, so that the
@@ -37,13 +41,36 @@ AtomTable *atom_table = nullptr;
 // interning stays fast for databases of any size.
 constexpr uint32_t kInitialSlots = 16384;
 
+// A zeroed slot array. A large table is read at random by every reader that
+// looks a token up; it is asked to be backed with huge pages so that its
+// lookups (and the readers' requests ahead of them) do not each wait on the
+// address translation as well.
+Slot *new_slots(uint32_t count)
+{
+    size_t bytes = static_cast<size_t>(count) * sizeof(Slot);
+    constexpr size_t kHuge = size_t{2} << 20;
+    void *p;
+    if (bytes >= kHuge) {
+        p = aligned_alloc(kHuge, (bytes + kHuge - 1) & ~(kHuge - 1));
+        if (p) {
+#ifdef MADV_HUGEPAGE
+            madvise(p, bytes, MADV_HUGEPAGE);  // a hint: failure changes nothing
+#endif
+            memset(p, 0, bytes);
+        }
+    } else {
+        p = calloc(count, sizeof(Slot));
+    }
+    if (!p)
+        abort();  // the libraries treat exhausted memory as fatal
+    return static_cast<Slot *>(p);
+}
+
 void grow(AtomTable *t)
 {
     uint32_t old_size = t->slots ? t->mask + 1 : 0;
     uint32_t size = old_size ? old_size * 2 : kInitialSlots;
-    auto *slots = static_cast<Slot *>(calloc(size, sizeof(Slot)));
-    if (!slots)
-        abort();
+    auto *slots = new_slots(size);
     uint32_t mask = size - 1;
     for (uint32_t i = 0; i < old_size; ++i) {
         const Slot &s = t->slots[i];
