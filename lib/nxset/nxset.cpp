@@ -386,6 +386,21 @@ void NxSet::AdoptAll(NxAtom *keys, NxSet *const *values, int count)
 {
     if (count <= 0)
         return;
+    if (!attrs_ && !callbacks_ && !Watched()) {
+        // A set just built by a reader: nobody watches it, so the pairs go
+        // straight into an array of the exact size.
+        Resize(count);
+        Attr *a = attrs_;
+        for (int i = 0; i < count; ++i) {
+            if (!values[i]) {
+                keys[i] = NxAtom();
+                continue;
+            }
+            new (a++) Attr{std::move(keys[i]), values[i], -1};
+        }
+        size_ = static_cast<int32_t>(a - attrs_);
+        return;
+    }
     Reserve(count);
     for (int i = 0; i < count; ++i) {
         if (!values[i]) {
