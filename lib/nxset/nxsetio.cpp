@@ -181,12 +181,15 @@ const Classes &classes()
 // into the next page, so nothing past the text's terminator can fault; the
 // address sanitizer would still see the bytes past it read, so its builds
 // keep the byte loops.
-#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__)
-#define NXSET_SCAN_WIDE 1
-#elif defined(__SSE2__) && defined(__has_feature)
-#if !__has_feature(address_sanitizer)
-#define NXSET_SCAN_WIDE 1
+#if defined(__SANITIZE_ADDRESS__)
+#define NXSET_SCAN_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NXSET_SCAN_CHECKED 1
 #endif
+#endif
+#if defined(__SSE2__) && !defined(NXSET_SCAN_CHECKED)
+#define NXSET_SCAN_WIDE 1
 #endif
 
 #ifdef NXSET_SCAN_WIDE
