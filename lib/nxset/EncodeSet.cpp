@@ -405,6 +405,22 @@ struct Decoder {
             return nullptr;
         }
         NxSet *set = new NxSet(tally.Take(name));
+        const NxAtom *first = nullptr;  // the first key, when read before entering the set's level
+        if (scope->Level() + 1 < kLevels) {
+            first = &Next();
+            if (*first == end) {
+                // A leaf, as most sets are: nothing is gathered and nothing
+                // is defined inside it, so its level is never entered.
+                if (name.Record() != NxAtom::EmptyRecord() && scope->Define(key_of(name), set, 1) < 0) {
+                    error_debug_hook(0, 0, "ERROR: Cannot define <%s::%s>",
+                                     scope->Owner() ? scope->Owner()->Name().Text() : "", name.Text());
+                    Drop(set);
+                    return nullptr;
+                }
+                *expansion = 1;
+                return set;
+            }
+        }
         if (scope->Push(set) < 0) {
             error_debug_hook(0, 0, "DecodeNxSet: sets nested deeper than %d levels", kLevels - 1);
             Drop(set);
@@ -415,7 +431,8 @@ struct Decoder {
         size_t base = keys.size();
         uint64_t total = 1;
         for (;;) {
-            const NxAtom &key = Next();
+            const NxAtom &key = first ? *first : Next();
+            first = nullptr;
             if (key == end)
                 break;
             if (key.IsNull() || key == begin) {

@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 // Interned records carry their hash and length just before them, so that the
@@ -20,6 +24,82 @@ struct Stored {
 inline Stored *stored_of(NxAtomRecord *r)
 {
     return reinterpret_cast<Stored *>(reinterpret_cast<char *>(r) - offsetof(Stored, rec));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define NXATOM_RECORDS_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NXATOM_RECORDS_HEAP 1
+#endif
+#endif
+
+// Records of short texts (nearly all of them) come from slabs of their own,
+// one free list per 16-byte size: a large file interns a hundred thousand
+// atoms, and the readers then touch their records at random. Packed densely
+// in regions backed with huge pages, they take fewer cache lines and far
+// fewer address translations than records spread through the general heap.
+// Atoms belong to one thread, so the slabs take no lock; the memory stays
+// with the table for later atoms.
+constexpr size_t kRecordGrain = 16;
+constexpr size_t kRecordClasses = 8;  // records up to 128 bytes
+constexpr size_t kRecordRegion = size_t{2} << 20;
+
+#ifndef NXATOM_RECORDS_HEAP
+struct RecordSlabs {
+    void *free_list[kRecordClasses] = {};
+    char *next = nullptr;  // the unused part of the newest region
+    char *end = nullptr;
+};
+
+RecordSlabs record_slabs;
+#endif
+
+void *record_alloc(size_t bytes)
+{
+#ifndef NXATOM_RECORDS_HEAP
+    size_t c = (bytes - 1) / kRecordGrain;
+    if (c < kRecordClasses) {
+        RecordSlabs &r = record_slabs;
+        if (void *p = r.free_list[c]) {
+            memcpy(&r.free_list[c], p, sizeof(void *));
+            return p;
+        }
+        size_t size = (c + 1) * kRecordGrain;
+        if (static_cast<size_t>(r.end - r.next) < size) {
+            // The rest of a full region is left unused: less than one record.
+            auto *region = static_cast<char *>(aligned_alloc(kRecordRegion, kRecordRegion));
+            if (!region)
+                abort();  // the libraries treat exhausted memory as fatal
+#ifdef MADV_HUGEPAGE
+            madvise(region, kRecordRegion, MADV_HUGEPAGE);  // a hint: failure changes nothing
+#endif
+            r.next = region;
+            r.end = region + kRecordRegion;
+        }
+        void *p = r.next;
+        r.next += size;
+        return p;
+    }
+#endif
+    void *p = malloc(bytes);
+    if (!p)
+        abort();  // the libraries treat exhausted memory as fatal
+    return p;
+}
+
+void record_free(void *p, size_t bytes)
+{
+#ifndef NXATOM_RECORDS_HEAP
+    size_t c = (bytes - 1) / kRecordGrain;
+    if (c < kRecordClasses) {
+        void *&head = record_slabs.free_list[c];
+        memcpy(p, &head, sizeof(void *));
+        head = p;
+        return;
+    }
+#endif
+    free(p);
 }
 
 // Open addressing with linear probing.
@@ -37,13 +117,36 @@ AtomTable *atom_table = nullptr;
 // interning stays fast for databases of any size.
 constexpr uint32_t kInitialSlots = 16384;
 
+// A zeroed slot array. A large table is read at random by every reader that
+// looks a token up; it is asked to be backed with huge pages so that its
+// lookups (and the readers' requests ahead of them) do not each wait on the
+// address translation as well.
+Slot *new_slots(uint32_t count)
+{
+    size_t bytes = static_cast<size_t>(count) * sizeof(Slot);
+    constexpr size_t kHuge = size_t{2} << 20;
+    void *p;
+    if (bytes >= kHuge) {
+        p = aligned_alloc(kHuge, (bytes + kHuge - 1) & ~(kHuge - 1));
+        if (p) {
+#ifdef MADV_HUGEPAGE
+            madvise(p, bytes, MADV_HUGEPAGE);  // a hint: failure changes nothing
+#endif
+            memset(p, 0, bytes);
+        }
+    } else {
+        p = calloc(count, sizeof(Slot));
+    }
+    if (!p)
+        abort();  // the libraries treat exhausted memory as fatal
+    return static_cast<Slot *>(p);
+}
+
 void grow(AtomTable *t)
 {
     uint32_t old_size = t->slots ? t->mask + 1 : 0;
     uint32_t size = old_size ? old_size * 2 : kInitialSlots;
-    auto *slots = static_cast<Slot *>(calloc(size, sizeof(Slot)));
-    if (!slots)
-        abort();
+    auto *slots = new_slots(size);
     uint32_t mask = size - 1;
     for (uint32_t i = 0; i < old_size; ++i) {
         const Slot &s = t->slots[i];
@@ -79,9 +182,7 @@ NxAtomRecord *intern(const char *text, size_t len, uint32_t hash)
     }
     if (len > 0xffffffffu)
         abort();
-    auto *st = static_cast<Stored *>(malloc(offsetof(Stored, rec.text) + len + 1));
-    if (!st)
-        abort();
+    auto *st = static_cast<Stored *>(record_alloc(offsetof(Stored, rec.text) + len + 1));
     st->hash = hash;
     st->len = static_cast<uint32_t>(len);
     st->rec.count = 1;
@@ -159,7 +260,8 @@ void NxAtom::Unintern(NxAtomRecord *r) noexcept
     if (!unlink(r))
         fprintf(stderr, "NxAtom: Hash atom corruption for %s at %lx", r->text,
                 static_cast<unsigned long>(reinterpret_cast<uintptr_t>(r)));
-    free(stored_of(r));
+    Stored *st = stored_of(r);
+    record_free(st, offsetof(Stored, rec.text) + st->len + 1);
 }
 
 int nxatom_count()

@@ -37,6 +37,8 @@ namespace {
 constexpr size_t kRecord = nxset_pool_record;
 constexpr int kSlabRecords = 512;
 constexpr int kBatch = 256;
+// How many records ahead an allocation asks for the record it will hand out.
+constexpr int kAllocAhead = 4;
 
 // A batch of free records in the reserve. The caches and batches keep
 // pointers in arrays rather than threading a list through the free records:
@@ -167,6 +169,11 @@ void *nxset_pool_alloc(size_t size)
     Cache &c = cache;
     if (c.count == 0)
         c.Refill();
+    // Records come back from freed trees in no useful order: the next ones
+    // handed out are asked for now, so that building a large tree does not
+    // wait on each new node in turn.
+    if (c.count > kAllocAhead)
+        __builtin_prefetch(c.items[c.count - 1 - kAllocAhead], 1);
     return c.items[--c.count];
 }
 

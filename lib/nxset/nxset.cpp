@@ -163,6 +163,10 @@ void NxSet::Dismantle(NxSet *set, DropQueue &names)
     // name's record and its attribute array. They are asked for a few
     // attributes ahead so that the waits overlap.
     auto at = [&](int i) -> Attr & { return attrs[i < gap ? i : i + holes]; };
+    // Most sets hold fewer attributes than the distance asked ahead: the
+    // first values are all asked for at once, so that their waits overlap.
+    for (int i = 0, n = size < kReleaseAheadNode ? size : kReleaseAheadNode; i < n; ++i)
+        __builtin_prefetch(at(i).value, 1);
     for (int i = 0; i < size; ++i) {
         if (i + kReleaseAheadNode < size)
             __builtin_prefetch(at(i + kReleaseAheadNode).value, 1);
@@ -180,8 +184,11 @@ void NxSet::Dismantle(NxSet *set, DropQueue &names)
             if (value->count_ < 2) {
                 if (value == nxset_debug_watch)
                     fputs("debug hook called\n", stderr);
-                // What is left is an empty shell whose destructor would do nothing.
-                Dismantle(value, names);
+                // Most sets of a large tree are leaves: only their name is let go.
+                if (!value->attrs_ && !value->callbacks_)
+                    names.Push(value->name_.Detach());
+                else
+                    Dismantle(value, names);  // what is left is an empty shell
                 NxSet::operator delete(value);
             }
         }
@@ -194,13 +201,6 @@ void NxSet::Dismantle(NxSet *set, DropQueue &names)
         NxList::Delete(callbacks);
     }
     names.Push(set->name_.Detach());
-}
-
-NxSet *nxset_addref(NxSet *set)
-{
-    if (set)
-        set->count_ += 2;
-    return set;
 }
 
 void nxset_release(NxSet *set)
@@ -386,6 +386,21 @@ void NxSet::AdoptAll(NxAtom *keys, NxSet *const *values, int count)
 {
     if (count <= 0)
         return;
+    if (!attrs_ && !callbacks_ && !Watched()) {
+        // A set just built by a reader: nobody watches it, so the pairs go
+        // straight into an array of the exact size.
+        Resize(count);
+        Attr *a = attrs_;
+        for (int i = 0; i < count; ++i) {
+            if (!values[i]) {
+                keys[i] = NxAtom();
+                continue;
+            }
+            new (a++) Attr{std::move(keys[i]), values[i], -1};
+        }
+        size_ = static_cast<int32_t>(a - attrs_);
+        return;
+    }
     Reserve(count);
     for (int i = 0; i < count; ++i) {
         if (!values[i]) {

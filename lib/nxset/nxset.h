@@ -175,8 +175,14 @@ private:
     int32_t count_ = 0;
 };
 
-// +2 on the set; null is ignored. Returns the set.
-NxSet *nxset_addref(NxSet *set);
+// +2 on the set; null is ignored. Returns the set. Inline: the readers take
+// one for every attribute they build.
+inline NxSet *nxset_addref(NxSet *set)
+{
+    if (set)
+        set->count_ += 2;
+    return set;
+}
 // -2 on the set and destroys it when no reference is left; pointers below 10 are ignored.
 void nxset_release(NxSet *set);
 

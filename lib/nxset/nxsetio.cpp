@@ -8,12 +8,17 @@
 #include "nxu/vsnprintf.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <unordered_map>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -169,6 +174,108 @@ const Classes &classes()
     return table;
 }
 
+// ---- scanning a text in memory -----------------------------------------------
+// Tokens and the blanks between them are a few bytes to a few tens of bytes
+// long; a loop over bytes pays a mispredicted branch at the end of each. Where
+// SSE2 is there, sixteen bytes are classified at once. A load never crosses
+// into the next page, so nothing past the text's terminator can fault; the
+// address sanitizer would still see the bytes past it read, so its builds
+// keep the byte loops.
+#if defined(__SANITIZE_ADDRESS__)
+#define NXSET_SCAN_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NXSET_SCAN_CHECKED 1
+#endif
+#endif
+#if defined(__SSE2__) && !defined(NXSET_SCAN_CHECKED)
+#define NXSET_SCAN_WIDE 1
+#endif
+
+#ifdef NXSET_SCAN_WIDE
+constexpr uintptr_t kPageBytes = 4096;
+
+// Whether 16 bytes at p lie in p's page.
+inline bool wide_ok(const unsigned char *p)
+{
+    return (reinterpret_cast<uintptr_t>(p) & (kPageBytes - 1)) <= kPageBytes - 16;
+}
+
+inline __m128i wide_load(const unsigned char *p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+}
+
+// Bits of the bytes that end a bare token or may (a CR): space, tab, LF,
+// ")", NUL and CR.
+inline unsigned bare_stops(__m128i v)
+{
+    __m128i m = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(')')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+    return static_cast<unsigned>(_mm_movemask_epi8(m));
+}
+
+// Bits of the bytes in the look ahead's gaps between tokens: blanks
+// (space, tab, LF, CR, FF, VT), "(", ")" and ":".
+inline unsigned gap_bytes(__m128i v)
+{
+    // Tab, LF, VT, FF and CR are 9..13: one unsigned range test.
+    __m128i ctl = _mm_cmpeq_epi8(_mm_min_epu8(_mm_sub_epi8(v, _mm_set1_epi8(9)), _mm_set1_epi8(4)),
+                                 _mm_sub_epi8(v, _mm_set1_epi8(9)));
+    __m128i m = _mm_or_si128(ctl, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('(')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(')')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(':')));
+    return static_cast<unsigned>(_mm_movemask_epi8(m));
+}
+#endif
+
+// The first byte at or after p that is not a blank, "(", ")" or ":" (the
+// terminator stops it).
+inline const unsigned char *skip_gap(const unsigned char *p, const unsigned char *cls)
+{
+#ifdef NXSET_SCAN_WIDE
+    while (wide_ok(p)) {
+        if (unsigned bits = ~gap_bytes(wide_load(p)) & 0xffffu)
+            return p + __builtin_ctz(bits);
+        p += 16;
+    }
+#endif
+    while (*p && ((cls[*p] & kBlank) || *p == '(' || *p == ')' || *p == ':'))
+        ++p;
+    return p;
+}
+
+// The end of the bare token at p: the first byte the classes mark kBareEnd,
+// or a CR that a LF follows (a lone CR belongs to the token).
+inline const unsigned char *scan_bare(const unsigned char *p, const unsigned char *cls)
+{
+    for (;;) {
+#ifdef NXSET_SCAN_WIDE
+        if (wide_ok(p)) {
+            if (unsigned bits = bare_stops(wide_load(p)))
+                p += __builtin_ctz(bits);
+            else {
+                p += 16;
+                continue;
+            }
+        } else {
+            while (!(cls[*p] & (kBareEnd | kCR)))
+                ++p;
+        }
+#else
+        while (!(cls[*p] & (kBareEnd | kCR)))
+            ++p;
+#endif
+        if (*p != '\r' || p[1] == '\n')
+            return p;
+        ++p;
+    }
+}
+
 // ---- input sources ----------------------------------------------------------
 // Both give -1 at the end of input and at a NUL byte, and read a CR LF pair as
 // one LF so that files edited on other systems read the same.
@@ -187,16 +294,10 @@ public:
             ++p_;
     }
     // A bare token: the bytes up to one that `cls` marks with `stop` (or a CR LF pair).
-    void Bare(unsigned char stop, const unsigned char *cls, const char **start, size_t *len)
+    void Bare(const unsigned char *cls, const char **start, size_t *len)
     {
         const unsigned char *s = p_;
-        for (;;) {
-            while (!(cls[*p_] & (stop | kCR)))
-                ++p_;
-            if (*p_ != '\r' || p_[1] == '\n')
-                break;
-            ++p_;  // a lone CR belongs to the token
-        }
+        p_ = scan_bare(p_, cls);
         *start = reinterpret_cast<const char *>(s);
         *len = static_cast<size_t>(p_ - s);
     }
@@ -241,7 +342,7 @@ public:
         for (int c; (c = Peek()) != kEnd && (cls[c] & mask);)
             Advance();
     }
-    void Bare(unsigned char, const unsigned char *, const char **, size_t *) {}
+    void Bare(const unsigned char *, const char **, size_t *) {}
     ~FileSource()
     {
         // Give back what was looked at but not used, so that after a complete
@@ -355,7 +456,7 @@ public:
         if (e.atom.IsNull()) {
             used_.push_back(i);
         } else if (e.hash == h && e.len == len &&
-                   (len <= kInline ? SameShort(e.text, text, len) : memcmp(e.atom.Text(), text, len) == 0)) {
+                   (len <= kInline ? SameShort(e.text, text, len) : SameLong(e.atom.Text(), text, len))) {
             // Texts that fit are compared with the entry's own copy: a hit
             // then reads nothing of the atom's record but its count.
             return e.atom;
@@ -416,6 +517,22 @@ private:
             if (a[k] != b[k])
                 return false;
         return true;
+    }
+
+    // Equal texts of len (more than 8) bytes, a word at a time: most are
+    // a few tens of bytes, too short to pay for a call.
+    static bool SameLong(const char *a, const char *b, size_t len)
+    {
+        uint64_t x, y, diff = 0;
+        size_t k = 0;
+        for (; k + 8 < len; k += 8) {
+            memcpy(&x, a + k, 8);
+            memcpy(&y, b + k, 8);
+            diff |= x ^ y;
+        }
+        memcpy(&x, a + len - 8, 8);
+        memcpy(&y, b + len - 8, 8);
+        return (diff | (x ^ y)) == 0;
     }
 
     // Drops the atoms put aside, asking for their records a few ahead so
@@ -500,6 +617,21 @@ public:
             return Got::Failed;
         NxSet *set = new NxSet(TokenAtom());
         NewSetGuard hold{set};
+        if (scope_.Level() + 1 < NxScope::kLevels) {
+            // Most sets are leaves, "(name)": nothing is gathered and nothing
+            // is defined inside them, so their level is never entered.
+            SkipBetween();
+            if (src_.Peek() == ')') {
+                src_.Advance();
+                const NxAtom &name = set->Name();
+                if (name.Text()[0] && scope_.Define(name.Record(), set, 1) < 0) {
+                    report(NXSET_IO_CANNOT_ADD, "ERROR: Cannot define <%s::%s>", OwnerName(), name.Text());
+                    return Got::Failed;
+                }
+                value = hold.Release();
+                return Got::Value;
+            }
+        }
         if (scope_.Push(set) < 0) {
             report(NXSET_IO_SYNTAX, "ERROR: Sets nested deeper than %d levels at <%s>", NXSET_IO_MAX_DEPTH,
                    set->Name().Text());
@@ -692,7 +824,7 @@ private:
                     src_.SkipTo(g->start + g->len);
                     return true;
                 }
-                src_.Bare(kBareEnd, cls_, &tok_, &token_len_);
+                src_.Bare(cls_, &tok_, &token_len_);
                 return true;
             }
         }
@@ -798,9 +930,7 @@ private:
     {
         if (head_ - tail_ >= kAhead)
             return false;
-        const unsigned char *p = ahead_;
-        while (*p && ((cls_[*p] & kBlank) || *p == '(' || *p == ')' || *p == ':'))
-            ++p;
+        const unsigned char *p = skip_gap(ahead_, cls_);
         if (!*p) {
             ahead_ = p;
             return false;
@@ -816,13 +946,7 @@ private:
         } else {
             // As StringSource::Bare reads it.
             text = p;
-            for (;;) {
-                while (!(cls_[*p] & (kBareEnd | kCR)))
-                    ++p;
-                if (*p != '\r' || p[1] == '\n')
-                    break;
-                ++p;
-            }
+            p = scan_bare(p, cls_);
         }
         g.len = static_cast<uint32_t>(p - text);
         if (g.quoted && *p == '"')

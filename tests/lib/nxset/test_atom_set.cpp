@@ -85,6 +85,35 @@ TEST(Atom, ManyAtomsStayInternedAcrossTableGrowth)
     EXPECT_EQ(nxatom_count(), before);
 }
 
+// Records of every length, freed and interned again in between, keep their
+// own texts: a freed record's memory is reused only for a later atom.
+TEST(Atom, RecordsOfAllLengthsSurviveFreeingAndReuse)
+{
+    const int base = nxatom_count();
+    auto text = [](size_t len, char fill) { return std::string(len, fill) + std::to_string(len); };
+    std::vector<NxAtom> kept, dropped;
+    for (size_t len = 1; len <= 300; ++len) {
+        kept.emplace_back(text(len, 'k').c_str());
+        dropped.emplace_back(text(len, 'd').c_str());
+    }
+    EXPECT_EQ(nxatom_count(), base + 600);
+    dropped.clear();
+    EXPECT_EQ(nxatom_count(), base + 300);
+    std::vector<NxAtom> fresh;
+    for (size_t len = 1; len <= 300; ++len)
+        fresh.emplace_back(text(len, 'f').c_str());
+    for (size_t len = 1; len <= 300; ++len) {
+        EXPECT_EQ(std::string(kept[len - 1].Text()), text(len, 'k'));
+        EXPECT_EQ(std::string(fresh[len - 1].Text()), text(len, 'f'));
+        EXPECT_EQ(kept[len - 1].RefCount(), 1);
+        EXPECT_TRUE(NxAtom(text(len, 'f').c_str()) == fresh[len - 1]);
+        EXPECT_FALSE(NxAtom(text(len, 'd').c_str()) == fresh[len - 1]);
+    }
+    fresh.clear();
+    kept.clear();
+    EXPECT_EQ(nxatom_count(), base);
+}
+
 TEST(Atom, AssignmentAndMoveKeepCountsRight)
 {
     NxAtom a("atom-move-a");
