@@ -6,11 +6,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "nxcrypto/nxz1.h"
+#include "reporter.h"
 
 namespace {
 
@@ -53,45 +53,26 @@ void BM_ChaCha20(benchmark::State &state) {
 BENCHMARK(BM_Nxz1)->Arg(1500)->Arg(64 << 10)->Arg(1 << 20);
 BENCHMARK(BM_ChaCha20)->Arg(1500)->Arg(64 << 10)->Arg(1 << 20);
 
-// Collects each run's throughput so that the ratio can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs) {
-            auto it = r.counters.find("bytes_per_second");
-            if (it == r.counters.end() || r.run_type != Run::RT_Iteration)
-                continue;
-            std::string name = r.benchmark_name();
-            size_t slash = name.find('/');
-            std::string family = name.substr(0, slash);
-            std::string size = slash == std::string::npos ? "" : name.substr(slash + 1);
-            rates[std::atol(size.c_str())][family] = it->second.value;
-        }
+// The ratio table of the three sizes, from the medians when the runs were
+// repeated (also when only the aggregates are reported), else the last runs.
+void PrintRatios(const NxBenchReporter &reporter) {
+    std::printf("\n%-10s %14s %14s %8s\n", "bytes", "NXZ1 MB/s", "ChaCha20 MB/s", "ratio");
+    for (long size : {1500L, 64L << 10, 1L << 20}) {
+        std::string arg = "/" + std::to_string(size);
+        double a = reporter.Rate("BM_Nxz1" + arg), b = reporter.Rate("BM_ChaCha20" + arg);
+        if (a <= 0 || b <= 0)
+            continue;
+        std::printf("%-10ld %14.1f %14.1f %8.3f\n", size, a, b, a / b);
     }
-
-    void PrintRatios() const {
-        std::printf("\n%-10s %14s %14s %8s\n", "bytes", "NXZ1 MB/s", "ChaCha20 MB/s", "ratio");
-        for (const auto &[size, fam] : rates) {
-            auto a = fam.find("BM_Nxz1"), b = fam.find("BM_ChaCha20");
-            if (a == fam.end() || b == fam.end() || b->second <= 0)
-                continue;
-            std::printf("%-10ld %14.1f %14.1f %8.3f\n", size, a->second / 1e6, b->second / 1e6,
-                        a->second / b->second);
-        }
-    }
-
-private:
-    std::map<long, std::map<std::string, double>> rates;
-};
+}
 
 }  // namespace
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    NxBenchReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    PrintRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }
