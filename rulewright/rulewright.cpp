@@ -99,6 +99,7 @@ CRulewrightApp::CRulewrightApp() : CWinApp("Policy Editor")
   g_rwApp = this;
   // The rule grids read the application mode (columns, features) from here.
   RwGridSetAppConf(&m_appConf);
+  NxSetRuleModelHost(&m_modelHost);
   NxSetAppHooks({HookStore, HookSession, NxSessionServerVersion, RwGetAppMessageId});
 }
 
@@ -117,6 +118,8 @@ CRulewrightApp::~CRulewrightApp()
   nxwipe(m_password.GetBuffer(0), size_t(m_password.GetLength()));
   if (RwGridAppConf() == &m_appConf)
     RwGridSetAppConf(nullptr);
+  if (NxGetRuleModelHost() == &m_modelHost)
+    NxSetRuleModelHost(nullptr);
   if (g_rwApp == this) {
     g_rwApp = nullptr;
     NxSetAppHooks({});

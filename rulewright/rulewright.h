@@ -11,6 +11,7 @@
 #include "common/registry.h"
 #include "platform/qt/winapp.h"
 #include "rateunits.h"
+#include "rulewright/model/rulemodelhost.h"
 
 class CNxObjectStore;
 class CNxSession;
@@ -105,7 +106,22 @@ public:
   int m_exitCode = 0;
 
 private:
+  // The rule model asks the application for the global mode, the
+  // global-rules flag and the active rule tab.
+  class ModelHost : public CRuleModelHost {
+  public:
+    explicit ModelHost(CRulewrightApp *app) : m_app(app) {}
+    int IsGlobalPolicyMode() override { return m_app->m_globalMode; }
+    int GetGlobalRulesLoaded() override { return m_app->m_globalRulesPresent; }
+    void SetGlobalRulesLoaded(int loaded) override { m_app->m_globalRulesPresent = loaded; }
+    int GetActiveRuleTab() override { return m_app->GetActiveRuleTab(); }
+
+  private:
+    CRulewrightApp *m_app;
+  };
+
   CAppConf m_appConf;
+  ModelHost m_modelHost{this};
   CNxObjectStore *m_store = nullptr;
   CNxObjectStore *m_savedStore = nullptr;
   CNxSession *m_session = nullptr;

@@ -351,11 +351,6 @@ TEST_F(ObjectManagerTest, RemoveObjectEverywhereStripsRulesGroupsAndHeldCopies)
 
 class ServerObjectManagerTest : public EditorServerFixture<AppFixture> {
 protected:
-  void TearDown() override
-  {
-    NxGetRuleModelHost()->m_globalMode = 0;
-    EditorServerFixture<AppFixture>::TearDown();
-  }
   CNxObjectCategory *Category(int index) { return app->GetStore()->GetCategory(index); }
   // The object of the last request of a subject (a reference for the caller).
   NxSet *LastObject(const char *subject)
@@ -375,7 +370,7 @@ TEST_F(ServerObjectManagerTest, NewObjectsAreSavedWithTheirDefaults)
 {
   ServePolicyAndConnect();
   NxFrameDriver driver(app->GetMainFrame());
-  NxGetRuleModelHost()->m_globalMode = 1;
+  app->m_globalMode = 1;
   ASSERT_TRUE(NewThroughManager(driver, 32816, 32807, RUNTIME_CLASS(CNxDomainNetObj), Names(".global.example")));
   NxSet *domain = LastObject("modify-net-obj");
   ASSERT_NE(domain, nullptr);
@@ -385,7 +380,7 @@ TEST_F(ServerObjectManagerTest, NewObjectsAreSavedWithTheirDefaults)
   EXPECT_STREQ(GetAttrString(domain, NxAtom("level")), "1");
   nxset_release(domain);
 
-  NxGetRuleModelHost()->m_globalMode = 0;
+  app->m_globalMode = 0;
   ASSERT_TRUE(NewThroughManager(driver, 32840, 32873, RUNTIME_CLASS(CNxSmtpResObj), Names("mail-filter")));
   NxSet *smtp = LastObject("modify-res-obj");
   ASSERT_NE(smtp, nullptr);
