@@ -19,6 +19,9 @@ class QString;
 template <typename T> class QList;
 class QWidget;
 
+// The program's key code for a Qt key (0 for keys it has none for).
+UINT NxVirtualKey(int qtKey);
+
 // Marks a program call on a control, so that the widget's signals it causes
 // are not taken for user input.
 struct ProgramChange {

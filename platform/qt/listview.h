@@ -723,16 +723,7 @@ protected:
   {
     NMLVKEYDOWN nm{};
     int key = event->key();
-    nm.wVKey = WORD(key == Qt::Key_Up                        ? VK_UP
-                    : key == Qt::Key_Down                    ? VK_DOWN
-                    : key == Qt::Key_Home                    ? VK_HOME
-                    : key == Qt::Key_End                     ? VK_END
-                    : key == Qt::Key_Space                   ? VK_SPACE
-                    : key == Qt::Key_Delete                  ? VK_DELETE
-                    : key == Qt::Key_PageUp                  ? VK_PRIOR
-                    : key == Qt::Key_PageDown                ? VK_NEXT
-                    : (key >= Qt::Key_A && key <= Qt::Key_Z) ? UINT(key)
-                                                             : 0u);
+    nm.wVKey = WORD(NxVirtualKey(key));
     QPointer<ListView> self(this);
     NxNotifyOwner(Rec(), NX_TRIG_USER_KEY, &nm.hdr);
     if (!self || Count() == 0)

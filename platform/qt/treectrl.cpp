@@ -434,16 +434,7 @@ protected:
   {
     NMTVKEYDOWN nm{};
     int key = event->key();
-    nm.wVKey = WORD(key == Qt::Key_Up                        ? VK_UP
-                    : key == Qt::Key_Down                    ? VK_DOWN
-                    : key == Qt::Key_Left                    ? VK_LEFT
-                    : key == Qt::Key_Right                   ? VK_RIGHT
-                    : key == Qt::Key_Home                    ? VK_HOME
-                    : key == Qt::Key_End                     ? VK_END
-                    : key == Qt::Key_Delete                  ? VK_DELETE
-                    : key == Qt::Key_Return                  ? VK_RETURN
-                    : (key >= Qt::Key_A && key <= Qt::Key_Z) ? UINT(key)
-                                                             : 0u);
+    nm.wVKey = WORD(NxVirtualKey(key));
     QPointer<TreeView> self(this);
     NxNotifyOwner(Rec(), NX_TRIG_USER_KEY, &nm.hdr);
     if (!self)

@@ -128,35 +128,6 @@ void SetFocusRec(HWND to, bool notify)
     NxNotifyParent(to, NX_TRIG_FOCUS_IN);
 }
 
-// The program's key codes for Qt's.
-UINT VirtualKey(int key)
-{
-  switch (key) {
-  case Qt::Key_Return:
-  case Qt::Key_Enter: return VK_RETURN;
-  case Qt::Key_Escape: return VK_ESCAPE;
-  case Qt::Key_Space: return VK_SPACE;
-  case Qt::Key_Tab: return VK_TAB;
-  case Qt::Key_Backspace: return VK_BACK;
-  case Qt::Key_Delete: return VK_DELETE;
-  case Qt::Key_Insert: return VK_INSERT;
-  case Qt::Key_Home: return VK_HOME;
-  case Qt::Key_End: return VK_END;
-  case Qt::Key_PageUp: return VK_PRIOR;
-  case Qt::Key_PageDown: return VK_NEXT;
-  case Qt::Key_Left: return VK_LEFT;
-  case Qt::Key_Up: return VK_UP;
-  case Qt::Key_Right: return VK_RIGHT;
-  case Qt::Key_Down: return VK_DOWN;
-  case Qt::Key_Menu: return VK_APPS;
-  default:
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
-      return UINT(VK_F1 + (key - Qt::Key_F1));
-    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
-      return UINT(key);  // the same codes
-    return 0;
-  }
-}
 
 // The dialog's default push button, else its OK button.
 HWND DefaultButton(HWND dialog)
@@ -215,6 +186,36 @@ bool PreTranslate(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 }  // namespace
+
+// The program's key codes for Qt's.
+UINT NxVirtualKey(int key)
+{
+  switch (key) {
+  case Qt::Key_Return:
+  case Qt::Key_Enter: return VK_RETURN;
+  case Qt::Key_Escape: return VK_ESCAPE;
+  case Qt::Key_Space: return VK_SPACE;
+  case Qt::Key_Tab: return VK_TAB;
+  case Qt::Key_Backspace: return VK_BACK;
+  case Qt::Key_Delete: return VK_DELETE;
+  case Qt::Key_Insert: return VK_INSERT;
+  case Qt::Key_Home: return VK_HOME;
+  case Qt::Key_End: return VK_END;
+  case Qt::Key_PageUp: return VK_PRIOR;
+  case Qt::Key_PageDown: return VK_NEXT;
+  case Qt::Key_Left: return VK_LEFT;
+  case Qt::Key_Up: return VK_UP;
+  case Qt::Key_Right: return VK_RIGHT;
+  case Qt::Key_Down: return VK_DOWN;
+  case Qt::Key_Menu: return VK_APPS;
+  default:
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
+      return UINT(VK_F1 + (key - Qt::Key_F1));
+    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
+      return UINT(key);  // the same codes
+    return 0;
+  }
+}
 
 short GetKeyState(int vk)
 {
@@ -330,14 +331,14 @@ bool InputFilter::eventFilter(QObject *object, QEvent *event)
     auto *ke = static_cast<QKeyEvent *>(event);
     if (NoteKey(ke, false))
       return true;
-    UINT vk = VirtualKey(ke->key());
+    UINT vk = NxVirtualKey(ke->key());
     return Handled(h, [&] { wnd->OnKeyUp(vk, 1, 0); });
   }
   case QEvent::KeyPress: {
     auto *ke = static_cast<QKeyEvent *>(event);
     if (NoteKey(ke, true))
       return true;
-    UINT vk = VirtualKey(ke->key());
+    UINT vk = NxVirtualKey(ke->key());
     if (vk && PreTranslate(h, WM_KEYDOWN, vk, 1))
       return true;
     if (vk == VK_APPS && !h->kind) {
