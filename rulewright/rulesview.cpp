@@ -1130,14 +1130,21 @@ void CNxRulesView::OnEndPrintPreview(CDC *dc, CPrintInfo *info, POINT point, CPr
 
 // -------------------------------------------------------------------- mouse
 
+BOOL CNxRulesView::ClickCell(CPoint point, int *row, int *column, CPoint *inCell)
+{
+  if (!IsLoaded() || !HitTest(point, row, column, inCell))
+    return FALSE;
+  SetCurrentCell(*row, *column);
+  return TRUE;
+}
+
 void CNxRulesView::OnLButtonDown(UINT flags, CPoint point)
 {
   CScrollView::OnLButtonDown(flags, point);
   int row, column;
   CPoint inCell;
-  if (!IsLoaded() || !HitTest(point, &row, &column, &inCell))
+  if (!ClickCell(point, &row, &column, &inCell))
     return;
-  SetCurrentCell(row, column);
   if (IsRowCollapsed(row))
     return;
   m_columns[column]->OnLButtonDown(flags, point, row, inCell);
@@ -1148,9 +1155,8 @@ void CNxRulesView::OnLButtonDblClk(UINT flags, CPoint point)
   CScrollView::OnLButtonDblClk(flags, point);
   int row, column;
   CPoint inCell;
-  if (!IsLoaded() || !HitTest(point, &row, &column, &inCell))
+  if (!ClickCell(point, &row, &column, &inCell))
     return;
-  SetCurrentCell(row, column);
   if (IsRowCollapsed(row)) {
     OnHideRule();
     return;
@@ -1165,9 +1171,8 @@ void CNxRulesView::OnRButtonDown(UINT flags, CPoint point)
   CScrollView::OnRButtonDown(flags, point);
   int row, column;
   CPoint inCell;
-  if (!IsLoaded() || !HitTest(point, &row, &column, &inCell))
+  if (!ClickCell(point, &row, &column, &inCell))
     return;
-  SetCurrentCell(row, column);
   if (IsRowCollapsed(row))
     return;
   m_columns[column]->OnRButtonDown(flags, point, row, inCell);

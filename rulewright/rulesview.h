@@ -135,6 +135,8 @@ public:
   // Row, column and the point within the cell of a client point; FALSE
   // when no cell is there.
   BOOL HitTest(CPoint point, int *row, int *column, CPoint *inCell);
+  // A click on a cell of the loaded rules makes it current; false when no cell was hit.
+  BOOL ClickCell(CPoint point, int *row, int *column, CPoint *inCell);
   void EditRuleComment();
   // Marks every row for layout (what the document does for all views).
   void MarkAllRowsChanged();
