@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "nxu/atox.h"
 #include "nxu/error.h"
 
 struct NxRegKey {
@@ -188,17 +189,6 @@ void escape(std::string &out, std::string_view s)
   }
 }
 
-int hexDigit(char c)
-{
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 bool unescape(std::string_view s, std::string &out)
 {
   out.clear();
@@ -218,7 +208,7 @@ bool unescape(std::string_view s, std::string &out)
     case 'x': {
       if (i + 2 >= s.size())
         return false;
-      int a = hexDigit(s[i + 1]), b = hexDigit(s[i + 2]);
+      int a = atox_hex_digit(s[i + 1]), b = atox_hex_digit(s[i + 2]);
       if (a < 0 || b < 0)
         return false;
       out += char(a * 16 + b);
@@ -237,7 +227,7 @@ bool unhex(std::string_view s, std::string &out)
   if (s.size() % 2)
     return false;
   for (size_t i = 0; i < s.size(); i += 2) {
-    int a = hexDigit(s[i]), b = hexDigit(s[i + 1]);
+    int a = atox_hex_digit(s[i]), b = atox_hex_digit(s[i + 1]);
     if (a < 0 || b < 0)
       return false;
     out += char(a * 16 + b);
