@@ -759,16 +759,7 @@ protected:
       PaintNative(painter);
       return;
     }
-    QImage native(std::max(1, width()), std::max(1, height()), QImage::Format_ARGB32);
-    native.fill(QColor(Rgb(GetSysColor(COLOR_WINDOW))));
-    {
-      QPainter p(&native);
-      p.translate(viewport()->pos());
-      p.setClipRect(QRect(QPoint(0, 0), viewport()->size()));
-      p.setFont(font());
-      PaintNative(p);
-    }
-    NxPaintControl(h, painter, viewport()->pos(), event->rect().translated(viewport()->pos()), native);
+    NxPaintViewportControl(h, this, painter, event->rect(), [this](QPainter &p) { PaintNative(p); });
   }
 
   void PaintNative(QPainter &painter)

@@ -1,5 +1,6 @@
 #include "platform/qt/window.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
@@ -127,7 +128,6 @@ void SetFocusRec(HWND to, bool notify)
   if (to)
     NxNotifyParent(to, NX_TRIG_FOCUS_IN);
 }
-
 
 // The dialog's default push button, else its OK button.
 HWND DefaultButton(HWND dialog)
@@ -1170,6 +1170,23 @@ void NxPaintControl(HWND h, QPainter &target, const QPoint &targetOffset, const 
   g_paintRect = savedRect;
   if (wanted && !cp.dcUsed)
     target.drawImage(clientPart.topLeft() - targetOffset, native, clientPart);
+}
+
+void NxPaintViewportControl(HWND h, QAbstractScrollArea *area, QPainter &target, const QRect &dirty,
+                            const std::function<void(QPainter &)> &paintNative)
+{
+  QWidget *viewport = area->viewport();
+  QImage native(std::max(1, area->width()), std::max(1, area->height()), QImage::Format_ARGB32);
+  COLORREF window = GetSysColor(COLOR_WINDOW);
+  native.fill(QColor(GetRValue(window), GetGValue(window), GetBValue(window)));
+  {
+    QPainter p(&native);
+    p.translate(viewport->pos());
+    p.setClipRect(QRect(QPoint(0, 0), viewport->size()));
+    p.setFont(area->font());
+    paintNative(p);
+  }
+  NxPaintControl(h, target, viewport->pos(), dirty.translated(viewport->pos()), native);
 }
 
 BOOL GetCursorPos(LPPOINT point)

@@ -2,12 +2,14 @@
 // sheet and frame code of the layer. Names Qt types only by declaration.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/qt/window.h"
 
+class QAbstractScrollArea;
 class QWidget;
 class QString;
 class QObject;
@@ -92,3 +94,8 @@ CSize NxTemplatePixelSize(const NxDlgTemplate *t);
 // paint DC made after that starts from it, so a handler can draw on top.
 void NxPaintControl(HWND h, QPainter &target, const QPoint &targetOffset, const QRect &clientPart,
                     const QImage &native);
+// The same for a scroll area's viewport: paintNative draws the control's own
+// picture (in viewport coordinates) into an image the size of the area,
+// which then goes through the handler as above; dirty is the viewport's part.
+void NxPaintViewportControl(HWND h, QAbstractScrollArea *area, QPainter &target, const QRect &dirty,
+                            const std::function<void(QPainter &)> &paintNative);
