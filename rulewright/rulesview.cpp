@@ -682,9 +682,10 @@ int CNxRulesView::DrawHeader(CDC *dc, int top)
   return next;
 }
 
-void CNxRulesView::DrawCustomerBand(CDC *dc, int y)
+// The raised strip both bands stand on, with its black line.
+static void DrawBandFrame(CDC *dc, int y, int contentWidth)
 {
-  CRect band(5, y - 3, m_contentWidth - 3, y + 10);
+  CRect band(5, y - 3, contentWidth - 3, y + 10);
   dc->FillSolidRect(&band, RWGRID_BAND);
   dc->Draw3dRect(&band, RGB(255, 255, 255), RGB(128, 128, 128));
   CPen black(0, 1, RGB(0, 0, 0));
@@ -692,6 +693,11 @@ void CNxRulesView::DrawCustomerBand(CDC *dc, int y)
   dc->MoveTo(band.left, y + 8);
   dc->LineTo(band.right - 1, y + 8);
   dc->SelectObject(old);
+}
+
+void CNxRulesView::DrawCustomerBand(CDC *dc, int y)
+{
+  DrawBandFrame(dc, y, m_contentWidth);
   if (m_columnCount < 6)
     return;
   LOGFONT lf{};
@@ -725,14 +731,7 @@ void CNxRulesView::DrawCustomerBand(CDC *dc, int y)
 
 void CNxRulesView::DrawArrowBand(CDC *dc, int y)
 {
-  CRect band(5, y - 3, m_contentWidth - 3, y + 10);
-  dc->FillSolidRect(&band, RWGRID_BAND);
-  dc->Draw3dRect(&band, RGB(255, 255, 255), RGB(128, 128, 128));
-  CPen black(0, 1, RGB(0, 0, 0));
-  CPen *old = dc->SelectObject(&black);
-  dc->MoveTo(band.left, y + 8);
-  dc->LineTo(band.right - 1, y + 8);
-  dc->SelectObject(old);
+  DrawBandFrame(dc, y, m_contentWidth);
   CBitmap arrow;
   if (m_columnCount < 6 || !arrow.LoadBitmap("851"))
     return;
