@@ -5,18 +5,18 @@
 #include <cctype>
 #include <filesystem>
 
-#include "tests/rulewright/support/gridfixture.h"
-#include "tests/rulewright/support/rulefixture.h"
 #include "common/nxobjmenu.h"
 #include "platform/qt/cdc.h"
 #include "platform/qt/frame.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/recordingdc.h"
-#include "shell/appconf.h"
-#include "shell/res/rwres.h"
 #include "rules/rulecolumns.h"
 #include "rules/rulesview.h"
+#include "shell/appconf.h"
+#include "shell/res/rwres.h"
+#include "tests/rulewright/support/gridfixture.h"
+#include "tests/rulewright/support/rulefixture.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // mode taken from the setup, and the menus and tool bar of each mode.
 #include <gtest/gtest.h>
 
-#include "tests/rulewright/support/appfixture.h"
 #include "common/registryfuncs.h"
-#include "shell/mainfrm.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/toolbar.h"
 #include "rules/rulesdoc.h"
+#include "shell/mainfrm.h"
+#include "tests/rulewright/support/appfixture.h"
 
 namespace {
 
