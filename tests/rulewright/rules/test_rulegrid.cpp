@@ -251,6 +251,43 @@ TEST_F(RuleGridTest, KeyboardMovesStopAtTheEdges)
   EXPECT_EQ(after, before);  // the pointer never moves
 }
 
+// Home and End move within the row: in a grid narrower than its columns
+// they scroll sideways, never up or down.
+TEST_F(RuleGridTest, HomeAndEndScrollSideways)
+{
+  view = Open(Rules(40), 300, 200);
+  NxFrameDriver driver(&frame);
+  view->SetCurrentCell(30, 0);
+  driver.Key(view, VK_NEXT);
+  CPoint down = view->GetScrollPosition();
+  ASSERT_GT(down.y, 0);
+  driver.Key(view, VK_END);
+  EXPECT_EQ(view->GetCurrentColumn(), view->GetColumnCount() - 1);
+  CPoint right = view->GetScrollPosition();
+  EXPECT_GT(right.x, 0);
+  EXPECT_EQ(right.y, down.y);
+  driver.Key(view, VK_HOME);
+  EXPECT_EQ(view->GetCurrentColumn(), 0);
+  EXPECT_EQ(view->GetScrollPosition(), CPoint(0, down.y));
+}
+
+// In VLAN mode the grid shows its picture instead of the rules.
+TEST_F(RuleGridTest, VlanModePaintsItsPicture)
+{
+  view = Open(Rules(2));
+  CAppConf conf;
+  ASSERT_TRUE(conf.SetMode(RW_MODE_VLAN));
+  CAppConf *before = RwGridAppConf();
+  RwGridSetAppConf(&conf);
+  CRecordingDC dc(900, 400, RGB(255, 255, 255), true);
+  view->NxDrawInto(&dc);
+  RwGridSetAppConf(before);
+  EXPECT_TRUE(dc.Texts().empty()) << "no rules are drawn";
+  // The picture covers the top left: its sky at the top, its switch further down.
+  EXPECT_NE(dc.GetPixel(10, 5), RGB(255, 255, 255));
+  EXPECT_NE(dc.GetPixel(190, 190), dc.GetPixel(10, 5));
+}
+
 TEST_F(RuleGridTest, DeletingTheLastCurrentRowMovesUpAndTheOnlyRowLeavesNone)
 {
   view = Open(Rules(2));
