@@ -386,6 +386,19 @@ TEST_F(RuleGridTest, CellMenuForAReadOnlyUserShowsViewAndGreysEdits)
   EXPECT_EQ(menus.Remaining(), 0u);
 }
 
+// The object wizards and the encryption editor are not part of the editor:
+// their cell commands are disabled by their update handlers.
+TEST_F(RuleGridTest, CellCommandsWithoutTheirEditorsAreDisabled)
+{
+  view = Open(Rules(1));
+  frame.SetActiveView(view);
+  view->SetCurrentCell(0, 1);
+  NxFrameDriver driver(&frame);
+  EXPECT_FALSE(driver.UpdateState(ID_CELL_WIZARD).enabled);
+  EXPECT_FALSE(driver.UpdateState(ID_CELL_EDIT_ENCRYPTION).enabled);
+  EXPECT_TRUE(driver.UpdateState(ID_CELL_TOGGLE_ENCRYPTION).enabled) << "a command that is built stays as it was";
+}
+
 TEST_F(RuleGridTest, AllInAnInstallOnCellEmptiesItAndMarksTheKind)
 {
   view = Open("(policy :rule " + RuleText() + ")");

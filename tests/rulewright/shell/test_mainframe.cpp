@@ -11,6 +11,7 @@
 #include "common/statushandler.h"
 #include "shell/maintabview.h"
 #include "platform/core/registry.h"
+#include "platform/qt/print.h"
 #include "platform/qt/winutil.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/windowshot.h"
@@ -262,6 +263,19 @@ TEST_F(MainFrameTest, UsersAndTheKeysManagerGiveTheInstalledStatusHandlerBack)
   EXPECT_EQ(store->GetStatusHandler(), installed);
   installed->ShowStatus("Still shown");
   EXPECT_EQ(driver.PaneText(0), "Still shown");
+}
+
+// Print Setup opens the platform's print dialog.
+TEST_F(MainFrameTest, PrintSetupOpensThePrintDialog)
+{
+  ASSERT_TRUE(StartLocal());
+  NxFrameDriver driver(Frame());
+  EXPECT_TRUE(driver.UpdateState(ID_FILE_PRINT_SETUP).enabled);
+  NxDialogScript script;
+  std::string pdf = reg.dir() + "/setup.pdf";
+  script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
+  EXPECT_TRUE(driver.Command(ID_FILE_PRINT_SETUP));
+  EXPECT_EQ(script.Remaining(), 0u);
 }
 
 TEST_F(MainFrameTest, TabsPerAvailableKind)
