@@ -12,6 +12,7 @@
 #include "netobj/hostsheet.h"
 #include "netobj/netobjeditors.h"
 #include "netobj/res/rwhostres.h"
+#include "netobj/res/rwnetobjres.h"
 #include "platform/qt/qtqueue.h"
 #include "platform/test/dialogscript.h"
 #include "rules/objrefs.h"
@@ -209,7 +210,7 @@ TEST_F(NetObjEditorTest, RenamesOfReferencedObjects)
   int result = EditNet(
       "lan",
       [&](NxDialogDriver &d) {
-        SheetSet(d)->Rename(NxAtom("lan2"));
+        d.Type(IDC_NETWORK_NAME, "lan2");
         d.Click(IDOK);
       },
       "Network Properties",

@@ -2,7 +2,9 @@
 // mode taken from the setup, and the menus and tool bar of each mode.
 #include <gtest/gtest.h>
 
+#include "common/nxedenc.h"
 #include "common/registryfuncs.h"
+#include "common/uidrag.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/toolbar.h"
 #include "rules/rulesdoc.h"
@@ -55,6 +57,27 @@ TEST_F(LocalMode, PermissionWordAndProfile)
     EXPECT_EQ(app->GetRulesDoc()->GetTitle(), "*local");
     app.reset();
   }
+}
+
+// Start-up on the files builds the encryption methods it offers from the
+// ones it loaded.
+TEST_F(LocalMode, StartUpBuildsTheOfferedEncryptionMethods)
+{
+  BuildEncryptionMethodList();  // no store yet: nothing offered
+  ASSERT_EQ(GetOfferedEncryptionMethodCount(), 0);
+  ASSERT_TRUE(StartLocal());
+  EXPECT_GT(GetOfferedEncryptionMethodCount(), 0);
+}
+
+// The drag manager the lists and trees drag through is made at start-up and
+// goes at exit.
+TEST_F(LocalMode, TheDragManagerLivesFromStartUpToExit)
+{
+  ASSERT_EQ(CUIDragManager::Get(), nullptr);
+  ASSERT_TRUE(StartLocal());
+  EXPECT_NE(CUIDragManager::Get(), nullptr);
+  app->ExitInstance();
+  EXPECT_EQ(CUIDragManager::Get(), nullptr);
 }
 
 TEST_F(LocalMode, ModeFromTheSetupChoosesMenuAndToolBar)
