@@ -53,8 +53,9 @@ TEST(SetFile, EachFailureHasAReasonThatNamesTheFile)
     EXPECT_EQ(c.read, set != nullptr);
     EXPECT_EQ(c.missing, missing);
     EXPECT_EQ(0u, reason.find(c.reason)) << reason;
-    if (c.read)
+    if (c.read) {
       EXPECT_EQ("", reason);
+    }
     if (set)
       nxset_release(nxset_addref(set));
   }
