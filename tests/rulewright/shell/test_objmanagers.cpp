@@ -274,7 +274,7 @@ TEST_F(ObjectManagerTest, NetworkObjectsManagerCreatesEditsAndRemovesADomain)
 TEST_F(ObjectManagerTest, ConfirmObjectRemovalChoosesByTheUses)
 {
   Edit("rules.nxs", ": (Gateways)", ": (corp-gw)");  // the first rule's only target
-  Edit("objects.nxs", "\t:servers (\n", "\t:servers (\n\t\t: (auth-ref\n\t\t\t:type (radius)\n\t\t\t:server (mail-srv)\n\t\t)\n");
+  Edit("objects.nxs", "\n\t:servers (\n", "\n\t:servers (\n\t\t: (auth-ref\n\t\t\t:type (radius)\n\t\t\t:server (mail-srv)\n\t\t)\n");
   ASSERT_TRUE(StartLocal());
   CNxRulesDoc *doc = app->GetRulesDoc();
   struct Case {
@@ -444,7 +444,7 @@ TEST_F(ServerObjectManagerTest, ARefusedServerRemovalKeepsTheObject)
 
 TEST_F(ServerObjectManagerTest, RemovingTheDefenderClearsItsPropertiesAndSendsThem)
 {
-  Edit("objects.nxs", "\t:servers (\n", "\t:servers (\n\t\t: (guard\n\t\t\t:type (defender)\n\t\t)\n");
+  Edit("objects.nxs", "\n\t:servers (\n", "\n\t:servers (\n\t\t: (guard\n\t\t\t:type (defender)\n\t\t)\n");
   Edit("objects.nxs", "\t:props (\n",
        "\t:props (\n\t\t:snk_server_ip (10.1.0.9)\n\t\t:snk_server_bkp_ip (10.1.0.10)\n\t\t:snk_agent_id (fw1)\n"
        "\t\t:snk_agent_key (s3cret)\n");

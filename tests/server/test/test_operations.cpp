@@ -190,6 +190,8 @@ const char kResolveTable[] =
     "\t:tcp-port (\n\t\t:http (80)\n\t\t:smtp (25)\n\t)\n"
     "\t:udp-port (\n\t\t:domain (53)\n\t)\n"
     "\t:rpc (\n\t\t:nfs (100003)\n\t)\n"
+    "\t:host (\n\t\t:web-srv (198.51.100.10)\n\t)\n"
+    "\t:network (\n\t\t:dmz-net (\"198.51.100.0/255.255.255.0\")\n\t)\n"
     ")\n";
 
 TEST_F(Operations, ResolveNameAnswersFromTheTableAfterThePlainReply) {
@@ -206,7 +208,11 @@ TEST_F(Operations, ResolveNameAnswersFromTheTableAfterThePlainReply) {
       {":type (rpc) :name (nfs)", "(body :operation-ok (true) :result (100003))"},
       // A name of another type is not known under this one.
       {":type (udp-port) :name (http)", "(body :operation-ok (false) :error (\"unknown name http\"))"},
-      {":type (host) :name (http)", "(body :operation-ok (false) :error (\"cannot resolve names of type host\"))"},
+      // Hosts answer their address, networks "address/mask".
+      {":type (host) :name (web-srv)", "(body :operation-ok (true) :result (198.51.100.10))"},
+      {":type (network) :name (DMZ-net)", "(body :operation-ok (true) :result (\"198.51.100.0/255.255.255.0\"))"},
+      {":type (host) :name (dmz-net)", "(body :operation-ok (false) :error (\"unknown name dmz-net\"))"},
+      {":type (ldap) :name (http)", "(body :operation-ok (false) :error (\"cannot resolve names of type ldap\"))"},
       {":type (tcp-port)", "(body :operation-ok (false) :error (\"unknown name (none)\"))"},
   };
   int seq = 20;
