@@ -378,9 +378,11 @@ TEST_F(RuleGridTest, CommentEditorTurnsSemicolonsIntoLinesAndBack)
   NxDialogScript script;
   script.Expect(319, [](NxDialogDriver &d) {
     CString text;
-    d.Item(1001)->GetWindowText(text);
+    ASSERT_NE(nullptr, d.Item(1279));
+    d.Item(1279)->GetWindowText(text);
     EXPECT_EQ(std::string(text), "one\ntwo\nthree");
-    d.Item(1001)->SetWindowText("one\r\n2\r\nthree\r\nfour");
+    EXPECT_EQ(150, static_cast<CEdit *>(d.Item(1279))->GetLimitText());
+    d.Item(1279)->SetWindowText("one\r\n2\r\nthree\r\nfour");
     d.Click(IDOK);
   });
   view->EditRuleComment();

@@ -373,7 +373,9 @@ TEST_F(Install, ARouterThatAsksForItsLoginGoesAloneWithTheTypedCopy) {
   EXPECT_EQ(4, g_installPending);
   NxSet *target = sent[1]->Find(NxAtom("body"))->Find(NxAtom("targets"))->ValueAt(0);
   EXPECT_STREQ("s3cret", GetAttrString(target, NxAtom("password")));
-  EXPECT_STREQ("rtr-a", GetAttrString(target, NxAtom("#oldname")));
+  // "#oldname" names the router by reference, as every rename does.
+  EXPECT_STREQ("refobj", GetAttrString(target->Find(NxAtom("#oldname")), NxAtom("type")));
+  EXPECT_STREQ("rtr-a", GetRefTargetName(target, "#oldname"));
   for (NxSet *r : sent)
     EXPECT_NE(nullptr, r->Find(NxAtom("body"))->Find(NxAtom("rule-base")));
   Release(sent);

@@ -4,6 +4,7 @@
 // uses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -89,6 +90,100 @@ bool NewThroughManager(NxFrameDriver &driver, UINT manager, UINT pick, const CRu
   return driver.Command(manager);
 }
 
+// Every kind the four object managers' New menus offer: its manager, its
+// menu command, the class it makes and the category it is filed in.
+struct OfferedKind {
+  UINT manager, pick;
+  const char *cls;
+  int category;
+};
+const OfferedKind kOfferedKinds[] = {
+    {32816, 32805, "CNxHostNetObj", NXCAT_NETOBJ},
+    {32816, 32806, "CNxNetworkNetObj", NXCAT_NETOBJ},
+    {32816, 32807, "CNxDomainNetObj", NXCAT_NETOBJ},
+    {32816, 32828, "CNxRouterNetObj", NXCAT_NETOBJ},
+    {32816, 32898, "CNxSwitchNetObj", NXCAT_NETOBJ},
+    {32816, 32899, "CNxBlackboxNetObj", NXCAT_NETOBJ},
+    {32816, 32808, "CNxGroupObj", NXCAT_NETOBJ},
+    {32816, 32876, "CNxLogicalServerObj", NXCAT_NETOBJ},
+    {32816, 32838, "CNxMachinesRangeNetObj", NXCAT_NETOBJ_ADTR},
+    {32817, 32809, "CNxTCPsrvObj", NXCAT_SERVOBJ},
+    {32817, 32942, "CNxCompTCPsrvObj", NXCAT_SERVOBJ},
+    {32817, 32810, "CNxUDPsrvObj", NXCAT_SERVOBJ},
+    {32817, 32811, "CNxRPCsrvObj", NXCAT_SERVOBJ},
+    {32817, 32824, "CNxICMPsrvObj", NXCAT_SERVOBJ},
+    {32817, 32825, "CNxOtherSrvObj", NXCAT_SERVOBJ},
+    {32817, 32812, "CNxGroupObj", NXCAT_SERVOBJ},
+    {32817, 32839, "CNxPortsRangeSrvObj", NXCAT_SERVOBJ_ADTR},
+    {32840, 32949, "CNxETMUriResObj", NXCAT_RESOURCES},
+    {32840, 32841, "CNxUriResObj", NXCAT_RESOURCES},
+    {32840, 32862, "CNxResGroupObj", NXCAT_RESOURCES},
+    {32840, 32873, "CNxSmtpResObj", NXCAT_RESOURCES},
+    {32840, 32880, "CNxFtpResObj", NXCAT_RESOURCES},
+    {32893, 32894, "CNxUfpSrvrObj", NXCAT_SERVERS},
+    {32893, 32897, "CNxCvpObj", NXCAT_SERVERS},
+    {32893, 32896, "CNxRadiusObj", NXCAT_SERVERS},
+    {32893, 32895, "CNxGroupObj", NXCAT_SERVERS},
+    {32893, 32900, "CNxTacacsObj", NXCAT_SERVERS},
+    {32893, 32906, "CNxDefenderObj", NXCAT_SERVERS},
+    {32893, 32924, "CNxLdapAuObj", NXCAT_SERVERS},
+    {32893, 32938, "CNxCAObj", NXCAT_SERVERS},
+    {32893, 32940, "CNxLmsObj", NXCAT_SERVERS},
+};
+
+std::string MadeName(UINT pick) { return "made-" + std::to_string(pick); }
+
+// Makes one object of every kind the managers offer, each named after its
+// command; the commands each manager offers are checked against the table.
+void MakeEveryOfferedKind(NxFrameDriver &driver)
+{
+  for (UINT manager : {32816u, 32817u, 32840u, 32893u}) {
+    SCOPED_TRACE(manager);
+    std::vector<UINT> offered, listed;
+    {
+      NxPopupMenuScript menus;
+      menus.Pick(0, [&](const std::vector<NxMenuItemInfo> &items) {
+        for (const NxMenuItemInfo &item : items)
+          if (item.id && item.id != UINT(-1))
+            offered.push_back(item.id);
+      });
+      NxDialogScript script;
+      script.Expect(130, [](NxDialogDriver &d) {
+        d.Click(IDC_ADDOBJ_NEW);
+        d.Click(IDOK);
+      });
+      ASSERT_TRUE(driver.Command(manager));
+    }
+    for (const OfferedKind &k : kOfferedKinds)
+      if (k.manager == manager)
+        listed.push_back(k.pick);
+    std::sort(offered.begin(), offered.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(offered, listed) << "every kind offered is made and read back";
+  }
+  for (const OfferedKind &k : kOfferedKinds) {
+    SCOPED_TRACE(k.pick);
+    std::string name = MadeName(k.pick);
+    const CRuntimeClass *cls = CRuntimeClass::FromName(k.cls);
+    ASSERT_NE(cls, nullptr) << k.cls;
+    ASSERT_TRUE(NewThroughManager(driver, k.manager, k.pick, cls, [name](CNxObject *object) {
+      object->GetSet()->Rename(NxAtom(name.c_str()));
+      return 1;
+    }));
+  }
+}
+
+// Each made kind in its category of store, of its class.
+void ExpectEveryMadeKind(CNxObjectStore *store)
+{
+  for (const OfferedKind &k : kOfferedKinds) {
+    SCOPED_TRACE(k.pick);
+    CNxObject *object = store->GetCategory(k.category)->Lookup(MadeName(k.pick).c_str());
+    ASSERT_NE(object, nullptr);
+    EXPECT_STREQ(object->GetRuntimeClass()->m_lpszClassName, k.cls);
+  }
+}
+
 bool Contains(const std::vector<std::string> &names, const char *name)
 {
   for (const std::string &n : names)
@@ -159,6 +254,22 @@ TEST_F(ObjectManagerTest, EachManagerListsItsCategoryInManagerMode)
   });
   ASSERT_TRUE(driver.Command(32882));
   EXPECT_EQ(offered, (std::vector<UINT>{32883, 32884}));
+}
+
+// Every kind the New menus make is written by Save and read back from the
+// files (an address range lands in a table the bundled policy lacks).
+TEST_F(ObjectManagerTest, EveryNewKindIsSavedToTheFilesAndReadBack)
+{
+  ASSERT_TRUE(StartLocal());
+  app->GetStore()->SetPermissions(0x7fffffff);
+  NxFrameDriver driver(app->GetMainFrame());
+  MakeEveryOfferedKind(driver);
+  ExpectEveryMadeKind(app->GetStore());
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  CNxObjectStore fresh;
+  fresh.SetLocalFolder(policy.c_str());
+  ASSERT_EQ(1, fresh.Load(0x1, 0, 1));
+  ExpectEveryMadeKind(&fresh);
 }
 
 TEST_F(ObjectManagerTest, ManagersWithoutTheReadWriteBitOnlyView)
@@ -365,6 +476,17 @@ protected:
     return object;
   }
 };
+
+// Every kind the New menus make reaches the server and comes back with a reload.
+TEST_F(ServerObjectManagerTest, EveryNewKindIsSavedToTheServerAndReadBack)
+{
+  ServePolicyAndConnect();
+  NxFrameDriver driver(app->GetMainFrame());
+  MakeEveryOfferedKind(driver);
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  ASSERT_EQ(1, app->GetStore()->Reload(0, 0));
+  ExpectEveryMadeKind(app->GetStore());
+}
 
 TEST_F(ServerObjectManagerTest, NewObjectsAreSavedWithTheirDefaults)
 {
