@@ -9,15 +9,15 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/dlgtemplate.h"
 #include "platform/test/layoutcheck.h"
-#include "res/rwaclres.h"
-#include "res/rwaddobjres.h"
-#include "res/rwinstallres.h"
-#include "res/rwopenpolicyres.h"
-#include "res/rwpolicyres.h"
-#include "res/rwres.h"
-#include "rulewright/model/rulemodelhost.h"
+#include "rules/res/rwaclres.h"
+#include "rules/res/rwaddobjres.h"
+#include "rulewright/rules/model/rulemodelhost.h"
+#include "shell/res/rwinstallres.h"
+#include "shell/res/rwopenpolicyres.h"
+#include "shell/res/rwpolicyres.h"
+#include "shell/res/rwres.h"
+#include "shell/verifyview.h"
 #include "tests/support/stringids.h"
-#include "verifyview.h"
 
 namespace {
 
