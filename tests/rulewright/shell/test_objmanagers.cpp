@@ -20,6 +20,7 @@
 #include "common/nxsrvrobj.h"
 #include "common/nxusrobj.h"
 #include "common/registryfuncs.h"
+#include "netobj/res/rwnetobjres.h"
 #include "shell/mainfrm.h"
 #include "nxset/nxset.h"
 #include "platform/test/framedriver.h"
@@ -270,6 +271,40 @@ TEST_F(ObjectManagerTest, EveryNewKindIsSavedToTheFilesAndReadBack)
   fresh.SetLocalFolder(policy.c_str());
   ASSERT_EQ(1, fresh.Load(0x1, 0, 1));
   ExpectEveryMadeKind(&fresh);
+}
+
+// A new network is not stored without a name: its sheet refuses OK with its
+// own message and stays, and Cancel then makes nothing.
+TEST_F(ObjectManagerTest, ANewNetworkWithoutANameIsRefused)
+{
+  ASSERT_TRUE(StartLocal());
+  app->GetStore()->SetPermissions(0x7fffffff);
+  NxFrameDriver driver(app->GetMainFrame());
+  INT_PTR before = Category(NXCAT_NETOBJ)->GetCount();
+  bool open = false;
+  NxPopupMenuScript menus;
+  menus.Pick(32806);
+  NxDialogScript script;
+  script
+      .Expect(130,
+              [](NxDialogDriver &d) {
+                d.Click(IDC_ADDOBJ_NEW);
+                d.Click(IDOK);
+              })
+      .Expect("Network Properties", [&](NxDialogDriver &d) {
+        d.Type(IDC_NETWORK_ADDRESS, "10.9.0.0");
+        d.Type(IDC_NETWORK_NETMASK, "255.255.0.0");
+        boxes.Answer(IDOK);
+        d.Click(IDOK);
+        open = d.IsOpen();
+        d.Click(IDCANCEL);
+      });
+  ASSERT_TRUE(driver.Command(32816));
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_TRUE(open);
+  EXPECT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(Category(NXCAT_NETOBJ)->GetCount(), before);
+  EXPECT_EQ(Category(NXCAT_NETOBJ)->Lookup(""), nullptr);
 }
 
 TEST_F(ObjectManagerTest, ManagersWithoutTheReadWriteBitOnlyView)
