@@ -6,6 +6,7 @@
 #include "nxobj/objtype.h"
 #include "nxset/nxset.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -72,6 +73,28 @@ void build_cell(NxSet *rule, const char *column, std::vector<NxSet *> &cell)
         all_values(rule->Find(NxAtom("services")), cell);
 }
 
+// The address fields of an address-translation rule, and where it is installed.
+const char *const kTranslationNetworkCells[] = {"src_adtr", "dst_adtr", "src_adtr_translated",
+                                                "dst_adtr_translated", "install"};
+
+// An address-translation rule keeps each column under the column's own name.
+void build_translation_cell(NxSet *rule, const char *column, std::vector<NxSet *> &cell)
+{
+    if (strcasecmp(column, "anynet") == 0) {
+        for (const char *key : kTranslationNetworkCells)
+            list_elements(rule->Find(NxAtom(key)), cell);
+        return;
+    }
+    // Column names are short lower-case words; anything longer is no column.
+    char key[64];
+    size_t n = std::strlen(column);
+    if (n == 0 || n >= sizeof key)
+        return;
+    for (size_t i = 0; i <= n; ++i)
+        key[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(column[i])));
+    list_elements(rule->Find(NxAtom(key)), cell);
+}
+
 // Results of groups asked for, by group, for one clause and one rule: a group
 // reached again through another path (a stored file may nest groups that each
 // hold the next one twice) gives the answer it gave before.
@@ -133,10 +156,13 @@ bool object_in_cell(NxSet *o, const std::vector<NxSet *> &cell, bool explicit_na
     return answer;
 }
 
-bool clause_matches(const Clause &c, NxSet *rule, std::vector<NxSet *> &cell)
+bool clause_matches(const Clause &c, NxSet *rule, bool translation, std::vector<NxSet *> &cell)
 {
     cell.clear();
-    build_cell(rule, c.column, cell);
+    if (translation)
+        build_translation_cell(rule, c.column, cell);
+    else
+        build_cell(rule, c.column, cell);
     bool explicit_names = c.explicit_names || strcasecmp(c.column, "action") == 0;
     GroupAnswers answers;
     for (NxSet *o : c.objects) {
@@ -176,12 +202,14 @@ NxSet *rule_select(NxSet *rule_base, NxSet *query)
     NxSet *result = nxobj_new_unnamed();
     std::vector<NxSet *> cell;
     int number = 0;
-    NxSetIter rules(rule_base, NxAtom("rule"));
+    // A set without security rules is an address-translation rule base.
+    bool translation = rule_base->Find(NxAtom("rule")) == nullptr;
+    NxSetIter rules(rule_base, NxAtom(translation ? "rule_adtr" : "rule"));
     while (NxSet *rule = rules.Next()) {
         ++number;
         bool match = all_of;
         for (const Clause &c : clauses) {
-            bool m = clause_matches(c, rule, cell);
+            bool m = clause_matches(c, rule, translation, cell);
             if (m && !all_of) {
                 match = true;
                 break;

@@ -5,7 +5,11 @@
 class NxSet;
 
 // Applies a query (RuleBaseQuery: `operation`, `negate`, clauses as list
-// elements) to the rules of a rule base (its `rule` values, counted from 1).
+// elements) to the rules of a rule base (its `rule` values, counted from 1;
+// a set without any `rule` value is read as an address-translation rule base,
+// its `rule_adtr` values counted instead, each column read from the rule's
+// child of the column's name and "anynet" from the four address columns and
+// `install`).
 // Returns a new unnamed set, owned by the caller, whose list elements are
 // leaves named by the numbers of the selected rules in ascending order. A
 // clause without a `contain` child is given an empty one. Null only for a

@@ -105,6 +105,65 @@ TEST(RuleSelect, Queries)
     }
 }
 
+// Three address-translation rules, as the translation tab writes them.
+//   1: web -> (any) hidden behind gw1, installed on gw1
+//   2: lan translated to pool, services http, installed on gw2
+//   3: Any to dmz (a group holding web), installed on Any
+const char kTranslationBase[] =
+    "(rules"
+    " :obj (web :type (host)) :obj (dmz :type (group) : web) :obj (Any :type (any))"
+    " :rule_adtr (\"\" :src_adtr (\"\" : web) :dst_adtr (\"\" : (Any)) :services_adtr (\"\" : (Any))"
+    "   :src_adtr_translated (\"\" : (gw1)) :dst_adtr_translated (\"\" : (Original))"
+    "   :services_adtr_translated (\"\" : (Original)) :install (\"\" : (gw1)))"
+    " :rule_adtr (\"\" :src_adtr (\"\" : (lan)) :dst_adtr (\"\" : (Any)) :services_adtr (\"\" : (http))"
+    "   :src_adtr_translated (\"\" : (pool)) :dst_adtr_translated (\"\" : (Original))"
+    "   :services_adtr_translated (\"\" : (Original)) :install (\"\" : (gw2)))"
+    " :rule_adtr (\"\" :src_adtr (\"\" : (Any)) :dst_adtr (\"\" : dmz) :services_adtr (\"\" : (Any))"
+    "   :src_adtr_translated (\"\" : (Original)) :dst_adtr_translated (\"\" : (Original))"
+    "   :services_adtr_translated (\"\" : (Original)) :install (\"\" : Any))"
+    " :masks_adtr (\"\"))";
+
+TEST(RuleSelect, AddressTranslationRuleBase)
+{
+    Obj rules(parse(kTranslationBase));
+    const struct {
+        const char *query, *selected;
+    } cases[] = {
+        {"(q :operation (and))", "1 2 3"},
+        {"(q : (\"\" :column (src_adtr) :contain (\"\" : (web))))", "1 3"},
+        {"(q : (\"\" :column (src_adtr) :explicit (true) :contain (\"\" : (web))))", "1"},
+        {"(q : (\"\" :column (SRC_ADTR) :explicit (true) :contain (\"\" : (lan))))", "2"},
+        {"(q : (\"\" :column (dst_adtr) :explicit (true) :contain (\"\" : (web))))", ""},
+        // A member of a group in the cell counts unless names must match exactly.
+        {"(q : (\"\" :column (dst_adtr) :contain (\"\" : (web))))", "1 2 3"},
+        {"(q : (\"\" :column (src_adtr_translated) :explicit (true) :contain (\"\" : (pool))))", "2"},
+        {"(q : (\"\" :column (dst_adtr_translated) :explicit (true) :contain (\"\" : (pool))))", ""},
+        {"(q : (\"\" :column (services_adtr) :explicit (true) :contain (\"\" : (http))))", "2"},
+        {"(q : (\"\" :column (install) :explicit (true) :contain (\"\" : (gw2))))", "2"},
+        // Anywhere: the four address columns and the install column, not services.
+        {"(q : (\"\" :column (anynet) :explicit (true) :contain (\"\" : (pool))))", "2"},
+        {"(q : (\"\" :column (anynet) :explicit (true) :contain (\"\" : (gw1))))", "1"},
+        {"(q : (\"\" :column (anynet) :explicit (true) :contain (\"\" : (http))))", ""},
+        {"(q : (\"\" :column (anynet) :explicit (true) :negate (true) :contain (\"\" : (gw1))))", "2 3"},
+        // Security columns do not exist here.
+        {"(q : (\"\" :column (src) :contain (\"\" : (web))))", ""},
+        {"(q : (\"\" :column (action) :contain (\"\" : (web))))", ""},
+        {"(q :operation (and) : (\"\" :column (src_adtr) :contain (\"\" : (web)))"
+         " : (\"\" :column (install) :explicit (true) :contain (\"\" : (gw1))))", "1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(select(rules, c.query), c.selected);
+    }
+    // Security rules present: translation entries are not counted.
+    Obj mixed(parse("(rules :rule (\"\" :src (\"\" : (web))) :rule_adtr (\"\" :src_adtr (\"\" : (web))))"));
+    EXPECT_EQ(select(mixed, "(q :operation (and))"), "1");
+    EXPECT_EQ(select(mixed, "(q : (\"\" :column (src_adtr) :contain (\"\" : (web))))"), "");
+    // A column name longer than any field is no column.
+    std::string long_column(200, 'a');
+    EXPECT_EQ(select(rules, ("(q : (\"\" :column (" + long_column + ") :negate (true)))").c_str()), "1 2 3");
+}
+
 TEST(RuleSelect, ClauseWithoutContainAndNullArguments)
 {
     Obj rules(parse(kRuleBase));

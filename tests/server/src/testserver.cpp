@@ -22,6 +22,7 @@
 #include "tests/server/src/serverlogin.h"
 #include "tests/server/src/operationservice.h"
 #include "tests/server/src/resolveservice.h"
+#include "tests/server/src/selectionservice.h"
 #include "tests/server/src/statusservice.h"
 #include "nxset/EncodeSet.h"
 #include "nxset/nxset.h"
@@ -440,6 +441,7 @@ void Server::answer(Conn &c, const Request &req) {
     }
   }
   if (!found && answerResolve(req, after)) found = true;
+  if (!found && answerSelection(req, rule)) found = true;
   if (!found && answerMonitor(c, req, rule)) found = true;
   if (!found && impl_->logs.HasLogs() &&
       impl_->logs.Answer(c.fd, req, [&](const std::string &packet) { impl_->sendAll(c, packet); }))
@@ -604,6 +606,26 @@ bool Server::answerResolve(const Request &req, std::vector<NxSet *> &after) {
   nxset_release(command);
   if (handled) after.push_back(ResolveDoneNotification(req.seq < 0 ? 0 : req.seq, answer));
   return handled;
+}
+
+// "apply-rules-selection": the rules the body's selection picks from the
+// body's rules, worked out as the editor does it offline.
+bool Server::answerSelection(const Request &req, Rule &rule) {
+  if (!sameText(req.subject, "apply-rules-selection") || req.noReply) return false;
+  NxSet *command = nxset_from_string(req.text.c_str());
+  if (command) nxset_addref(command);
+  NxSet *result = ApplyRulesSelection(command ? command->Find(NxAtom("body")) : nullptr);
+  if (command) nxset_release(command);
+  if (!result) {
+    rule.status = "error";
+    rule.errorCode = "400";
+    rule.errorText = "selection and rules expected";
+    return true;
+  }
+  const char *text = nxset_to_string(nullptr, 0, result);
+  rule.body = text ? text : "";
+  nxset_release(result);
+  return true;
 }
 
 bool Server::answerMonitor(Conn &c, const Request &req, Rule &rule) {

@@ -33,8 +33,11 @@ struct Client {
     std::string p = nxtest::Header(2, uint32_t(text.size() + 1)) + text + std::string(1, '\0');
     ASSERT_EQ(ssize_t(p.size()), write(fd, p.data(), p.size()));
   }
+  // The bodies of the packets the last drain() read, flattened as there.
+  std::vector<std::string> bodies;
   // Every packet waiting now, as "subject seq body-text" lines.
   std::vector<std::string> drain() {
+    bodies.clear();
     std::string bytes;
     char buf[4096];
     for (ssize_t n; (n = recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0;) bytes.append(buf, size_t(n));
@@ -58,19 +61,18 @@ struct Client {
       NxSet *body = s->Find(NxAtom("body"));
       const char *bt = body ? nxset_to_string(nullptr, 0, body) : nullptr;
       std::string line = text("subject") + " " + text("seq");
-      if (text("type") == "reply") line += " " + text("status") + (text("error-code") != "-" ? " " + text("error-code") : "");
-      else {
-        // The set text on one line: runs of white space as one blank.
-        std::string flat;
-        for (const char *q = bt ? bt : "-"; *q; ++q) {
-          bool space = *q == ' ' || *q == '\n' || *q == '\t';
-          if (!space) flat += *q;
-          else if (!flat.empty() && flat.back() != ' ') flat += ' ';
-        }
-        while (!flat.empty() && flat.back() == ' ') flat.pop_back();
-        for (size_t at; (at = flat.find(" )")) != std::string::npos;) flat.erase(at, 1);
-        line += " " + flat;
+      // The set text on one line: runs of white space as one blank.
+      std::string flat;
+      for (const char *q = bt ? bt : "-"; *q; ++q) {
+        bool space = *q == ' ' || *q == '\n' || *q == '\t';
+        if (!space) flat += *q;
+        else if (!flat.empty() && flat.back() != ' ') flat += ' ';
       }
+      while (!flat.empty() && flat.back() == ' ') flat.pop_back();
+      for (size_t at; (at = flat.find(" )")) != std::string::npos;) flat.erase(at, 1);
+      bodies.push_back(flat);
+      if (text("type") == "reply") line += " " + text("status") + (text("error-code") != "-" ? " " + text("error-code") : "");
+      else line += " " + flat;
       out.push_back(line);
       nxset_release(s);
     }
@@ -294,6 +296,40 @@ TEST_F(Operations, AnUnreadableTableFailsTheOperation) {
   EXPECT_EQ((std::vector<std::string>{"resolve-name 4 ok",
                                       "operation-done 4 (body :operation-ok (false) :error (\"unreadable resolve.nxs\"))"}),
             c.drain());
+}
+
+// The rule-base query: the server picks the rules as the editor does offline,
+// for security and address-translation rule bases alike; a rule comes first.
+TEST_F(Operations, ApplyRulesSelectionAnswersTheSelectedRuleNumbers) {
+  Client c(port);
+  struct Case {
+    const char *body;
+    const char *reply;
+    const char *answer;
+  } cases[] = {
+      {":selection (q : (\"\" :column (dst) :explicit (true) :contain (\"\" : (dmz))))"
+       " :rules (\"\" :rule (\"\" :dst (\"\" : (web))) :rule (\"\" :dst (\"\" : (dmz))) :rule (\"\" :dst (\"\" : (dmz))))",
+       "ok", "( : (2) : (3))"},
+      {":selection (q :negate (true) : (\"\" :column (dst_adtr) :contain (\"\" : (dmz))))"
+       " :rules (\"\" :rule_adtr (\"\" :dst_adtr (\"\" : (dmz))) :rule_adtr (\"\" :dst_adtr (\"\" : (web))))",
+       "ok", "( : (2))"},
+      {":selection (q :operation (and)) :rules (\"\")", "ok", "()"},
+      {":selection (q :operation (and))", "error 400", "-"},
+  };
+  int seq = 30;
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.body);
+    c.send("apply-rules-selection", seq, k.body);
+    stepUntil(size_t(seq - 29));
+    EXPECT_EQ((std::vector<std::string>{"apply-rules-selection " + std::to_string(seq) + " " + k.reply}), c.drain());
+    ASSERT_EQ(1u, c.bodies.size());
+    EXPECT_EQ(k.answer, c.bodies[0]);
+    ++seq;
+  }
+  ASSERT_EQ("ok", control("rule subject=apply-rules-selection status=error code=7"));
+  c.send("apply-rules-selection", 40, ":selection (q :operation (and)) :rules (\"\" :rule (\"\"))");
+  stepUntil(5);
+  EXPECT_EQ((std::vector<std::string>{"apply-rules-selection 40 error 7"}), c.drain());
 }
 
 }  // namespace
