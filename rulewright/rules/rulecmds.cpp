@@ -10,6 +10,9 @@
 #include "rules/model/rulebase.h"
 #include "rules/model/rulemodelhost.h"
 #include "rules/model/ruletab.h"
+#include "rules/editorhost.h"
+#include "rules/maskdlg.h"
+#include "rules/querydlgs.h"
 #include "rules/rulecolumns.h"
 #include "rules/rulesview.h"
 
@@ -42,6 +45,10 @@ BEGIN_MESSAGE_MAP(CNxRulesView, CScrollView)
   ON_UPDATE_COMMAND_UI(ID_RULE_DISABLE, OnUpdateDisableRule)
   ON_COMMAND(ID_RULE_CLEAR_MASK, OnClearMask)
   ON_UPDATE_COMMAND_UI(ID_RULE_CLEAR_MASK, OnUpdateClearMask)
+  ON_COMMAND(ID_RULE_MANAGE_MASKS, OnManageMasks)
+  ON_UPDATE_COMMAND_UI(ID_RULE_MANAGE_MASKS, OnUpdateManageMasks)
+  ON_COMMAND(ID_RULE_QUERIES, OnRuleQueries)
+  ON_UPDATE_COMMAND_UI(ID_RULE_QUERIES, OnUpdateRuleQueries)
   ON_COMMAND(ID_RULE_SHOW_HIDDEN, OnShowHidden)
   ON_UPDATE_COMMAND_UI(ID_RULE_SHOW_HIDDEN, OnUpdateShowHidden)
   ON_COMMAND(ID_CELL_ADD, OnCellAdd)
@@ -281,6 +288,35 @@ void CNxRulesView::OnClearMask()
   tab->ClearMask();
   MarkAllRowsChanged();
   InvalidateAllViews();
+}
+
+void CNxRulesView::OnUpdateManageMasks(CCmdUI *ui) { ui->Enable(IsLoaded() && GetTab() != nullptr); }
+
+void CNxRulesView::OnManageMasks()
+{
+  if (!IsLoaded() || !GetTab())
+    return;
+  CMaskDlg dialog(this, this);
+  dialog.DoModal();
+}
+
+// Queries select security and address-translation rules only.
+BOOL CNxRulesView::QueriesApply()
+{
+  if (GetActiveRuleBaseIndex() != 0)
+    return FALSE;
+  CEditorHost *host = RwGetEditorHost();
+  return !host || host->GetActiveRuleBaseIndex() == 0;
+}
+
+void CNxRulesView::OnUpdateRuleQueries(CCmdUI *ui) { ui->Enable(IsLoaded() && GetTab() && QueriesApply()); }
+
+void CNxRulesView::OnRuleQueries()
+{
+  if (!IsLoaded() || !GetTab() || !QueriesApply())
+    return;
+  CRuleQueriesDlg dialog(this, this);
+  dialog.DoModal();
 }
 
 void CNxRulesView::OnUpdateShowHidden(CCmdUI *ui) { ui->SetCheck(m_showHidden ? 1 : 0); }

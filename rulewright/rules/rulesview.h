@@ -182,6 +182,12 @@ public:
   void OnClearMask();
   void OnUpdateClearMask(CCmdUI *ui);
   void OnShowHidden();
+  void OnManageMasks();
+  void OnUpdateManageMasks(CCmdUI *ui);
+  void OnRuleQueries();
+  void OnUpdateRuleQueries(CCmdUI *ui);
+  // Whether the Queries command works here (not on the bandwidth page).
+  BOOL QueriesApply();
   void OnUpdateShowHidden(CCmdUI *ui);
   void OnCellAdd();
   void OnCellAddSpecial();

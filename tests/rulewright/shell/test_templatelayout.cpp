@@ -10,6 +10,8 @@
 #include "platform/qt/dlgtemplate.h"
 #include "platform/test/layoutcheck.h"
 #include "rules/res/rwaclres.h"
+#include "rules/maskdlg.h"
+#include "rules/querydlgs.h"
 #include "rules/res/rwaddobjres.h"
 #include "rulewright/rules/model/rulemodelhost.h"
 #include "shell/res/rwinstallres.h"
@@ -30,6 +32,8 @@ void InstallEverything()
   RwAddPolicyResources();
   RwAddOpenPolicyResources();
   RwAddAccessListResources();
+  RwAddMaskResources();
+  RwAddQueryResources();
   RwAddVerifyViewResources();
   NxAddEditorHelperResources();
   NxAddPolicyWarningResources();
