@@ -53,6 +53,13 @@ public:
   // A key with MK_CONTROL / MK_SHIFT held; vk a VK_ code or an upper-case letter or digit.
   void Key(CWnd *wnd, UINT vk, UINT modifiers = 0);
 
+  // A scroll view's own vertical bar, as the user works it: a click on an
+  // arrow (SB_LINEUP, SB_LINEDOWN) or on the track before or after the thumb
+  // (SB_PAGEUP, SB_PAGEDOWN); a drag of the thumb to where value lies,
+  // through one point halfway, and its release. A hidden bar takes nothing.
+  void ClickViewScroll(CWnd *view, UINT part);
+  void DragViewThumb(CWnd *view, int value);
+
   // Whether the frame still has its window.
   bool IsOpen() const { return m_frame && m_frame->m_hWnd; }
 
