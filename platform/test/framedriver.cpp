@@ -72,9 +72,9 @@ QScrollBar *ViewBar(CWnd *view)
   return nullptr;
 }
 
-// Where a part of the bar is, in its own coordinates: the arrows, the track
-// before or after the thumb, the thumb, or the thumb's centre at value.
-bool BarPoint(QScrollBar *sb, UINT part, int value, QPoint &at)
+// Where a part of the bar is, in its own coordinates: the arrows, or the
+// track before or after the thumb.
+bool BarPoint(QScrollBar *sb, UINT part, QPoint &at)
 {
   QStyleOptionSlider opt;
   opt.initFrom(sb);
@@ -106,12 +106,6 @@ bool BarPoint(QScrollBar *sb, UINT part, int value, QPoint &at)
   case SB_PAGEDOWN:
     at = QPoint(thumb.center().x(), (thumb.bottom() + groove.bottom()) / 2);
     return groove.bottom() - thumb.bottom() > 1;
-  case SB_THUMBTRACK: at = thumb.center(); return thumb.isValid();
-  case SB_THUMBPOSITION:
-    opt.sliderPosition = value;
-    opt.sliderValue = value;
-    at = style->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, sb).center();
-    return thumb.isValid();
   default: return false;
   }
 }
@@ -267,6 +261,56 @@ void NxFrameDriver::RightClick(CWnd *wnd, CPoint point)
   SendMouse(wnd, QEvent::MouseButtonRelease, Qt::RightButton, point);
 }
 
+namespace {
+
+// Where a scroll bar's thumb stands (its centre) when it shows value.
+QPoint ThumbCentre(QScrollBar *sb, int value)
+{
+  QStyleOptionSlider opt;
+  opt.initFrom(sb);
+  opt.subControls = QStyle::SC_All;
+  opt.orientation = sb->orientation();
+  if (sb->orientation() == Qt::Horizontal)
+    opt.state |= QStyle::State_Horizontal;
+  opt.minimum = sb->minimum();
+  opt.maximum = sb->maximum();
+  opt.sliderPosition = value;
+  opt.sliderValue = value;
+  opt.singleStep = sb->singleStep();
+  opt.pageStep = sb->pageStep();
+  return sb->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, sb).center();
+}
+
+void MouseOn(QWidget *w, QEvent::Type type, QPoint at, Qt::MouseButtons held)
+{
+  QPointF p(at);
+  Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent e(type, p, w->mapToGlobal(p), button, held, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+}  // namespace
+
+void NxFrameDriver::DragScrollThumb(CWnd *view, int bar, int value)
+{
+  QWidget *w = view && view->m_hWnd ? view->m_hWnd->widget : nullptr;
+  Qt::Orientation wanted = bar == SB_VERT ? Qt::Vertical : Qt::Horizontal;
+  QScrollBar *sb = nullptr;
+  if (w)
+    for (QObject *c : w->children())
+      if (auto *s = qobject_cast<QScrollBar *>(c); s && s->orientation() == wanted && s->isVisibleTo(w))
+        sb = s;
+  if (!sb) {
+    ADD_FAILURE() << "the view shows no such scroll bar";
+    return;
+  }
+  QPoint from = ThumbCentre(sb, sb->value()), to = ThumbCentre(sb, value);
+  MouseOn(sb, QEvent::MouseButtonPress, from, Qt::LeftButton);
+  MouseOn(sb, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+  MouseOn(sb, QEvent::MouseMove, to, Qt::LeftButton);
+  MouseOn(sb, QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
 void NxFrameDriver::MouseMove(CWnd *wnd, CPoint point) { SendMouse(wnd, QEvent::MouseMove, Qt::NoButton, point); }
 
 void NxFrameDriver::Key(CWnd *wnd, UINT vk, UINT modifiers)
@@ -340,7 +384,7 @@ void NxFrameDriver::ClickViewScroll(CWnd *view, UINT part)
   QPoint at;
   if (!sb || !sb->isEnabled())
     return;
-  if (!BarPoint(sb, part, 0, at)) {
+  if (!BarPoint(sb, part, at)) {
     ADD_FAILURE() << "no part " << part << " to click on the view's scroll bar";
     return;
   }
@@ -348,19 +392,4 @@ void NxFrameDriver::ClickViewScroll(CWnd *view, UINT part)
   BarMouse(sb, QEvent::MouseButtonPress, at, true);
   if (alive)
     BarMouse(sb, QEvent::MouseButtonRelease, at, false);
-}
-
-void NxFrameDriver::DragViewThumb(CWnd *view, int value)
-{
-  QScrollBar *sb = ViewBar(view);
-  QPoint from, to;
-  if (!sb || !sb->isEnabled() || !BarPoint(sb, SB_THUMBTRACK, 0, from) || !BarPoint(sb, SB_THUMBPOSITION, value, to))
-    return;
-  QPointer<QScrollBar> alive = sb;
-  BarMouse(sb, QEvent::MouseButtonPress, from, true);
-  for (QPoint p : {(from + to) / 2, to})
-    if (alive)
-      BarMouse(sb, QEvent::MouseMove, p, true);
-  if (alive)
-    BarMouse(sb, QEvent::MouseButtonRelease, to, false);
 }

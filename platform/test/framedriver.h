@@ -52,13 +52,15 @@ public:
   void MouseMove(CWnd *wnd, CPoint point);
   // A key with MK_CONTROL / MK_SHIFT held; vk a VK_ code or an upper-case letter or digit.
   void Key(CWnd *wnd, UINT vk, UINT modifiers = 0);
+  // Drags the thumb of a view's own scroll bar (SB_VERT or SB_HORZ) with the
+  // mouse to where it shows position value, and lets it go there. Fails the
+  // test when the bar is not shown.
+  void DragScrollThumb(CWnd *view, int bar, int value);
 
-  // A scroll view's own vertical bar, as the user works it: a click on an
-  // arrow (SB_LINEUP, SB_LINEDOWN) or on the track before or after the thumb
-  // (SB_PAGEUP, SB_PAGEDOWN); a drag of the thumb to where value lies,
-  // through one point halfway, and its release. A hidden bar takes nothing.
+  // A click on an arrow (SB_LINEUP, SB_LINEDOWN) of a view's own vertical
+  // scroll bar, or on its track before or after the thumb (SB_PAGEUP,
+  // SB_PAGEDOWN). Fails the test when the bar is not shown.
   void ClickViewScroll(CWnd *view, UINT part);
-  void DragViewThumb(CWnd *view, int value);
 
   // Whether the frame still has its window.
   bool IsOpen() const { return m_frame && m_frame->m_hWnd; }

@@ -193,7 +193,7 @@ TEST_F(AuditraModesTest, ReleasingTheThumbAsksForThatPositionOrTheEnd)
   int64_t range = View()->VirtualRange(), scale = View()->ScrollScale();
   ASSERT_GT(range, 1000);
   size_t from = MoveBodies().size();
-  frame.DragViewThumb(View(), int(range / 2));
+  frame.DragScrollThumb(View(), SB_VERT, int(range / 2));
   Settle();
   ASSERT_EQ(MoveBodies().size(), from + 1);
   std::string asked = last();
@@ -203,7 +203,7 @@ TEST_F(AuditraModesTest, ReleasingTheThumbAsksForThatPositionOrTheEnd)
   EXPECT_NEAR(double(offset / scale), double(range / 2), double(range) / 50);
   EXPECT_GT(atoll(Num(0).c_str()), 0);
   // Dropped where the page would run past the end: the end.
-  frame.DragViewThumb(View(), int(range));
+  frame.DragScrollThumb(View(), SB_VERT, int(range));
   Settle();
   EXPECT_EQ(last(), "goto_bottom To-End last");
   // A click on the track pages.
@@ -220,7 +220,7 @@ TEST_F(AuditraModesTest, APositionWithoutRecordsPutsTheThumbBackOnThePageShown)
   int64_t shown = View()->VirtualPosition();
   ASSERT_EQ("ok", server.Command("logfault empty=1 event=thumb_position"));
   boxes.Answer(IDOK);
-  frame.DragViewThumb(View(), int(View()->VirtualRange() / 3));
+  frame.DragScrollThumb(View(), SB_VERT, int(View()->VirtualRange() / 3));
   Settle();
   EXPECT_EQ(Texts(), std::vector<std::string>{Str(195)});
   EXPECT_EQ(Num(0), "0");

@@ -61,7 +61,7 @@ TEST_F(ViewScrollTest, ArrowsAndTrackSendTheirSteps)
 
 TEST_F(ViewScrollTest, ALetGoThumbTellsWhereItWasDroppedThenEndsTheScroll)
 {
-  driver.DragViewThumb(&view, 2400);
+  driver.DragScrollThumb(&view, SB_VERT, 2400);
   ASSERT_GE(view.notes.size(), 3u);
   std::vector<UINT> codes = view.Codes();
   EXPECT_EQ(codes.front(), UINT(SB_THUMBTRACK));

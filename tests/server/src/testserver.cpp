@@ -21,6 +21,7 @@
 #include "tests/server/src/logservice.h"
 #include "tests/server/src/serverlogin.h"
 #include "tests/server/src/operationservice.h"
+#include "tests/server/src/resolveservice.h"
 #include "tests/server/src/statusservice.h"
 #include "nxset/EncodeSet.h"
 #include "nxset/nxset.h"
@@ -354,6 +355,7 @@ bool Server::Poll(int timeoutMs) {
   std::erase_if(impl_->conns, [this](const std::unique_ptr<Conn> &c) {
     if (c->closing) {
       impl_->operations.Forget(c->fd);
+      impl_->monitor.Forget(c->fd);
       if (c->ciphered) nxcomm_setcrypto(c->fd, nullptr, 0);
       close(c->fd);
     }
@@ -437,7 +439,8 @@ void Server::answer(Conn &c, const Request &req) {
       after = std::move(op.after);
     }
   }
-  if (!found && answerMonitor(req, rule)) found = true;
+  if (!found && answerResolve(req, after)) found = true;
+  if (!found && answerMonitor(c, req, rule)) found = true;
   if (!found && impl_->logs.HasLogs() &&
       impl_->logs.Answer(c.fd, req, [&](const std::string &packet) { impl_->sendAll(c, packet); }))
     return;
@@ -462,6 +465,13 @@ void Server::answer(Conn &c, const Request &req) {
   if (!found && impl_->files &&
       impl_->files->Answer(req, [&](const std::string &packet) { impl_->sendAll(c, packet); }))
     return;
+  if (!found && !req.noReply) {
+    OperationService::Answer op;
+    if (OperationService::Default(req.subject, req.seq, req.text, op)) {
+      found = true;
+      after = std::move(op.after);
+    }
+  }
   if (!found) {
     if (req.noReply) return;
     if (!impl_->fixtures.empty()) {
@@ -580,20 +590,38 @@ void Server::Notify(const std::string &subject, const std::string &body, bool as
   SendRaw(p);
 }
 
-bool Server::answerMonitor(const Request &req, Rule &rule) {
+// "resolve-name" from the table of the database folder, else of the fixtures
+// folder; the answer follows the plain reply as the operation's end.
+bool Server::answerResolve(const Request &req, std::vector<NxSet *> &after) {
+  if (!sameText(req.subject, "resolve-name") || req.noReply) return false;
+  std::string dir = impl_->db ? impl_->db->Dir() : impl_->fixtures;
+  if (dir.empty()) return false;
+  NxSet *command = nxset_from_string(req.text.c_str());
+  if (!command) return false;
+  nxset_addref(command);
+  ResolveAnswer answer;
+  bool handled = ResolveFromFolder(dir, command->Find(NxAtom("body")), answer);
+  nxset_release(command);
+  if (handled) after.push_back(ResolveDoneNotification(req.seq < 0 ? 0 : req.seq, answer));
+  return handled;
+}
+
+bool Server::answerMonitor(Conn &c, const Request &req, Rule &rule) {
   if (req.subject.rfind("RTM-", 0) != 0 && req.subject.rfind("rtm-", 0) != 0) return false;
   NxSet *command = nxset_from_string(req.text.c_str());
   if (command) nxset_addref(command);
   std::string body;
-  bool handled = impl_->monitor.Answer(req.subject, command, body);
+  bool handled = impl_->monitor.Answer(req.subject, command, body, c.fd);
   if (command) nxset_release(command);
   if (handled) rule.body = body;
   return handled;
 }
 
 int Server::PushMonitorUpdates(uint32_t sampleTime) {
-  std::vector<std::string> updates = impl_->monitor.Updates(sampleTime);
-  for (const std::string &u : updates) SendBinary(u);
+  std::vector<MonitorService::Push> updates = impl_->monitor.Pushes(sampleTime);
+  for (const MonitorService::Push &u : updates)
+    for (auto &c : impl_->conns)
+      if (c->fd == u.client && !c->closing) impl_->sendAll(*c, Header(3, uint32_t(u.bytes.size())) + u.bytes);
   return int(updates.size());
 }
 
@@ -684,6 +712,16 @@ void Server::Control(const std::string &lineIn) {
     say("ok");
   } else if (cmd == "loginfault") {
     if (!ParseLoginFaults(rest, impl_->login.faults, error)) return say("error " + error);
+    say("ok");
+  } else if (cmd == "versionattr") {
+    // versionattr KEY=VALUE: later version replies carry the attribute ("-" removes it).
+    size_t eq = rest.find('=');
+    std::string key = rest.substr(0, eq);
+    if (eq == std::string::npos || key.empty() || key.find(' ') != std::string::npos)
+      return say("error versionattr KEY=VALUE");
+    std::string value = PercentDecode(rest.substr(eq + 1));
+    if (value == "-") impl_->login.versionAttributes.erase(key);
+    else impl_->login.versionAttributes[key] = value;
     say("ok");
   } else if (cmd == "serverkey") {
     if (!impl_->login.Enabled()) return say("error no login");

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cstdio>
+#include <filesystem>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -102,7 +104,7 @@ TEST_F(Operations, NotesThenTheEndFollowTheReplyWithTheRequestsSeq) {
   Client c(port);
   c.send("verify-filter", 5, ":rulebase (Std)");
   c.send("view-filter", 6, "");
-  c.send("verify-filter", 7, "");  // the rule answered once: an ordinary reply
+  c.send("verify-filter", 7, "");  // the rule answered once: the server's own answer
   stepUntil(3);
   EXPECT_EQ((std::vector<std::string>{
                 "verify-filter 5 ok",
@@ -112,6 +114,45 @@ TEST_F(Operations, NotesThenTheEndFollowTheReplyWithTheRequestsSeq) {
                 "view-filter 6 ok",
                 "operation-done 6 (body :operation-ok (false) :error (\"bad rule\") :message (look))",
                 "verify-filter 7 ok",
+                "operation-note 7 (body :note (\"Verifying the policy \"))",
+                "operation-done 7 (body :operation-ok (true))",
+            }),
+            c.drain());
+}
+
+// Without a rule the policy operations a person starts by hand end by
+// themselves: notes naming what they work on, then a successful end.
+TEST_F(Operations, WithoutARuleThePolicyOperationsEndByThemselves) {
+  Client c(port);
+  c.send("verify-filter", 1, ":rulename (Std) :rule-base (\"\")");
+  c.send("view-filter", 2, ":rulename (Std)");
+  c.send("install-filter", 3, ":rulename (Std) :targets (target : (gw1) : (gw2))");
+  c.send("uninstall-filter", 4, ":targets (target : (gw1))");
+  c.send("do-command", 5, ":notifications () : (quaydam) : (verify) : (Std.F)");
+  c.send("database-download", 6, ":targets (target : (gw1))");
+  c.send("get-candidates", 7, "");  // not an operation: an ordinary reply
+  stepUntil(7);
+  EXPECT_EQ((std::vector<std::string>{
+                "verify-filter 1 ok",
+                "operation-note 1 (body :note (\"Verifying policy Std \"))",
+                "operation-done 1 (body :operation-ok (true))",
+                "view-filter 2 ok",
+                "operation-done 2 (body :operation-ok (true) :result (\"# The script of policy Std, as the test server "
+                "compiles it \"))",
+                "install-filter 3 ok",
+                "operation-note 3 (body :note (\"Installing policy Std on gw1 \"))",
+                "operation-note 3 (body :note (\"Installing policy Std on gw2 \"))",
+                "operation-done 3 (body :operation-ok (true))",
+                "uninstall-filter 4 ok",
+                "operation-note 4 (body :note (\"Uninstalling the policy on gw1 \"))",
+                "operation-done 4 (body :operation-ok (true))",
+                "do-command 5 ok",
+                "operation-note 5 (body :note (\"quaydam verify Std.F: done \"))",
+                "operation-done 5 (body :operation-ok (true))",
+                "database-download 6 ok",
+                "operation-note 6 (body :note (\"Installing the user database on gw1 \"))",
+                "operation-done 6 (body :operation-ok (true))",
+                "get-candidates 7 ok",
             }),
             c.drain());
 }
@@ -163,6 +204,96 @@ TEST_F(Operations, ControlEndsAndAbortsGoByTheSeqTheyName) {
   EXPECT_EQ("ok 0", control("opend"));
   EXPECT_EQ("error an operation needs a subject", control("operation end=ok"));
   EXPECT_EQ("error end is ok, failed, control or never", control("operation subject=x end=later"));
+}
+
+// A folder holding one resolve.nxs, removed afterwards.
+struct ResolveFolder {
+  std::string path;
+  explicit ResolveFolder(const char *table) {
+    char tmpl[] = "/tmp/nx-resolve-XXXXXX";
+    path = mkdtemp(tmpl);
+    if (table) {
+      FILE *f = fopen((path + "/resolve.nxs").c_str(), "w");
+      fputs(table, f);
+      fclose(f);
+    }
+  }
+  ~ResolveFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+const char kResolveTable[] =
+    "(resolve\n"
+    "\t:tcp-port (\n\t\t:http (80)\n\t\t:smtp (25)\n\t)\n"
+    "\t:udp-port (\n\t\t:domain (53)\n\t)\n"
+    "\t:rpc (\n\t\t:nfs (100003)\n\t)\n"
+    "\t:host (\n\t\t:web-srv (198.51.100.10)\n\t)\n"
+    "\t:network (\n\t\t:dmz-net (\"198.51.100.0/255.255.255.0\")\n\t)\n"
+    ")\n";
+
+TEST_F(Operations, ResolveNameAnswersFromTheTableAfterThePlainReply) {
+  ResolveFolder folder(kResolveTable);
+  server.SetFixtureDir(folder.path);
+  Client c(port);
+  struct Case {
+    const char *body;
+    const char *done;
+  } cases[] = {
+      {":type (tcp-port) :name (http)", "(body :operation-ok (true) :result (80))"},
+      {":type (TCP-PORT) :name (SMTP)", "(body :operation-ok (true) :result (25))"},
+      {":type (udp-port) :name (domain)", "(body :operation-ok (true) :result (53))"},
+      {":type (rpc) :name (nfs)", "(body :operation-ok (true) :result (100003))"},
+      // A name of another type is not known under this one.
+      {":type (udp-port) :name (http)", "(body :operation-ok (false) :error (\"unknown name http\"))"},
+      // Hosts answer their address, networks "address/mask".
+      {":type (host) :name (web-srv)", "(body :operation-ok (true) :result (198.51.100.10))"},
+      {":type (network) :name (DMZ-net)", "(body :operation-ok (true) :result (\"198.51.100.0/255.255.255.0\"))"},
+      {":type (host) :name (dmz-net)", "(body :operation-ok (false) :error (\"unknown name dmz-net\"))"},
+      {":type (ldap) :name (http)", "(body :operation-ok (false) :error (\"cannot resolve names of type ldap\"))"},
+      {":type (tcp-port)", "(body :operation-ok (false) :error (\"unknown name (none)\"))"},
+  };
+  int seq = 20;
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.body);
+    c.send("resolve-name", seq, k.body);
+    stepUntil(size_t(seq - 19));
+    EXPECT_EQ((std::vector<std::string>{"resolve-name " + std::to_string(seq) + " ok",
+                                        "operation-done " + std::to_string(seq) + " " + k.done}),
+              c.drain());
+    ++seq;
+  }
+}
+
+TEST_F(Operations, ResolveNameGoesByTheDatabaseFolderAndLeavesRulesFirst) {
+  ResolveFolder fixtures(nullptr);  // no table: the plain fixture answer
+  ResolveFolder database(kResolveTable);
+  server.SetFixtureDir(fixtures.path);
+  Client c(port);
+  c.send("resolve-name", 1, ":type (tcp-port) :name (http)");
+  stepUntil(1);
+  EXPECT_EQ((std::vector<std::string>{"resolve-name 1 ok"}), c.drain());
+
+  ASSERT_EQ(0u, control("database " + database.path).rfind("ok ", 0));
+  ASSERT_EQ("ok", control("rule subject=resolve-name status=error code=5 errtext=refused"));
+  c.send("resolve-name", 2, ":type (tcp-port) :name (http)");
+  c.send("resolve-name", 3, ":type (tcp-port) :name (http)");
+  stepUntil(3);
+  EXPECT_EQ((std::vector<std::string>{"resolve-name 2 error 5", "resolve-name 3 ok",
+                                      "operation-done 3 (body :operation-ok (true) :result (80))"}),
+            c.drain());
+}
+
+TEST_F(Operations, AnUnreadableTableFailsTheOperation) {
+  ResolveFolder folder("(resolve\n\t:tcp-port (\n\t\t:http (80)\n");
+  server.SetFixtureDir(folder.path);
+  Client c(port);
+  c.send("resolve-name", 4, ":type (tcp-port) :name (http)");
+  stepUntil(1);
+  EXPECT_EQ((std::vector<std::string>{"resolve-name 4 ok",
+                                      "operation-done 4 (body :operation-ok (false) :error (\"unreadable resolve.nxs\"))"}),
+            c.drain());
 }
 
 }  // namespace
