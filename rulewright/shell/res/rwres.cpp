@@ -1,6 +1,6 @@
 #include "shell/res/rwres.h"
-#include "rules/res/rwgridres.h"
 #include "netobj/res/rwhostres.h"
+#include "rules/res/rwgridres.h"
 
 #include "common/res/nxbitmaps.h"
 #include "common/res/nxobjres.h"
@@ -70,17 +70,6 @@ const NxStringResource kStrings[] = {
     {IDS_NO_ACCOUNT_MANAGEMENT,
      "Can't find account-management configuration in registry.\nPlease re-install account-management software."},
     {IDS_USERS, "Users"},
-    {IDS_SAVE_CHANGES, "Save changes?"},
-    {IDS_SAVE_COMPLETED, "Save completed successfully!"},
-    {IDS_SAVE_FAILED, "Unable to save!"},
-    {IDS_SERVER_DISCONNECTED, "Server is disconnected !"},
-    {IDS_LOADING_RULES, "Loading rules..."},
-    {IDS_SAVING_RULES, "Saving rules..."},
-    {IDS_STANDARD_RULEBASE, "Standard"},
-    {IDS_GLOBAL_SAVED,
-     "Your changes were saved.\nYou can now assign these changes to the customer's policies from within the "
-     "Hexarch.\n"},
-    {IDS_WIZARD_OBJECTS_UNSAVED, "Sorry! can't save because some of your objects are still wizard based."},
     {IDS_SECURITY_POLICY, "Security Policy"},
     {IDS_ADDRESS_TRANSLATION, "Address Translation"},
     {IDS_BANDWIDTH_POLICY, "Bandwidth Policy"},
@@ -527,7 +516,7 @@ const NxDlgItem kLoginItems[] = {
     {IDC_LOGIN_SERVER, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_TABSTOP, 116, 80, 120, 13},
     {IDC_LOGIN_READ_LABEL, NX_CTL_STATIC, "Read", SS_LEFT, 116, 101, 20, 9},
     // The box after its word, so that the two read "Read Only" before it.
-    {IDC_LOGIN_READONLY, NX_CTL_BUTTON, "&Only", BS_AUTOCHECKBOX | BS_LEFTTEXT | WS_TABSTOP, 136, 100, 40, 10},
+    {IDC_LOGIN_READONLY, NX_CTL_BUTTON, "&Only", BS_AUTOCHECKBOX | BS_LEFTTEXT | WS_TABSTOP, 136, 100, 28, 10},
     {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 128, 124, 50, 14},
     {IDCANCEL, NX_CTL_BUTTON, "&Quit", BS_PUSHBUTTON | WS_TABSTOP, 186, 124, 50, 14},
 };
@@ -563,6 +552,7 @@ void RwInstallResources()
   NxAddValidationStrings(NX_PROGRAM_EDITOR);
   NxAddCommonBitmaps();
   NxAddStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]);
+  RwAddDocumentResources();
   NxAddObjectStrings();
   NxAddMenuResources(kMenus, int(sizeof kMenus / sizeof kMenus[0]));
   NxAddAccelResources(kAccels, int(sizeof kAccels / sizeof kAccels[0]));

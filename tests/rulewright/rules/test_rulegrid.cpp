@@ -5,8 +5,6 @@
 #include <cctype>
 #include <filesystem>
 
-#include "tests/rulewright/support/gridfixture.h"
-#include "tests/rulewright/support/rulefixture.h"
 #include "common/nxobjmenu.h"
 #include "platform/qt/cdc.h"
 #include "platform/qt/frame.h"
@@ -14,10 +12,12 @@
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/recordingdc.h"
-#include "shell/appconf.h"
-#include "shell/res/rwres.h"
 #include "rules/rulecolumns.h"
 #include "rules/rulesview.h"
+#include "shell/appconf.h"
+#include "shell/res/rwres.h"
+#include "tests/rulewright/support/gridfixture.h"
+#include "tests/rulewright/support/rulefixture.h"
 
 namespace {
 
@@ -278,7 +278,7 @@ TEST_F(RuleGridTest, VlanModePaintsItsPicture)
   view = Open(Rules(2));
   CAppConf conf;
   ASSERT_TRUE(conf.SetMode(RW_MODE_VLAN));
-  CAppConf *before = RwGridAppConf();
+  CEditorMode *before = RwGridAppConf();
   RwGridSetAppConf(&conf);
   CRecordingDC dc(900, 400, RGB(255, 255, 255), true);
   view->NxDrawInto(&dc);
@@ -398,6 +398,26 @@ TEST_F(RuleGridTest, CellCommandsWithoutTheirEditorsAreDisabled)
   EXPECT_FALSE(driver.UpdateState(ID_CELL_WIZARD).enabled);
   EXPECT_FALSE(driver.UpdateState(ID_CELL_EDIT_ENCRYPTION).enabled);
   EXPECT_TRUE(driver.UpdateState(ID_CELL_TOGGLE_ENCRYPTION).enabled) << "a command that is built stays as it was";
+}
+
+// A track entry the store refused is a null in its list: the track column
+// sizes, draws and offers its menu past it.
+TEST_F(RuleGridTest, TheTrackColumnPassesOverARefusedEntry)
+{
+  store.GetTracks().AddTail(static_cast<CObject *>(nullptr));
+  view = Open(Rules(1));
+  ASSERT_EQ(view->GetColumn(5)->GetCellIndex(), 4);
+  NxPopupMenuScript menus;
+  std::vector<NxMenuItemInfo> shown;
+  menus.Pick(0, [&](const std::vector<NxMenuItemInfo> &items) { shown = items; });
+  NxFrameDriver driver(&frame);
+  driver.RightClick(view, view->GetCellRect(0, 5).CenterPoint());
+  EXPECT_EQ(menus.Remaining(), 0u);
+  int objects = 0;
+  for (const NxMenuItemInfo &item : shown)
+    objects += item.id >= ID_OBJMENU_FIRST && item.data != 0;
+  EXPECT_EQ(objects, int(store.GetTracks().GetCount()) - 1);
+  store.GetTracks().RemoveTail();
 }
 
 TEST_F(RuleGridTest, AllInAnInstallOnCellEmptiesItAndMarksTheKind)

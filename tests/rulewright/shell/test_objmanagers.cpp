@@ -10,9 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "shell/addobjdlg.h"
-#include "tests/rulewright/support/addobjlist.h"
-#include "tests/rulewright/support/appfixture.h"
 #include "common/nxgroupobj.h"
 #include "common/nxnetobj.h"
 #include "common/nxobjeditors.h"
@@ -21,15 +18,18 @@
 #include "common/nxusrobj.h"
 #include "common/registryfuncs.h"
 #include "netobj/res/rwnetobjres.h"
-#include "shell/mainfrm.h"
 #include "nxset/nxset.h"
 #include "platform/test/framedriver.h"
-#include "shell/removeobjdlg.h"
-#include "rules/rulesdoc.h"
-#include "rules/rulesview.h"
+#include "rules/addobjdlg.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/rulecell.h"
 #include "rules/model/rulemodelhost.h"
+#include "rules/removeobjdlg.h"
+#include "rules/rulesdoc.h"
+#include "rules/rulesview.h"
+#include "shell/mainfrm.h"
+#include "tests/rulewright/support/addobjlist.h"
+#include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 
 namespace {
@@ -305,6 +305,33 @@ TEST_F(ObjectManagerTest, ANewNetworkWithoutANameIsRefused)
   EXPECT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(Category(NXCAT_NETOBJ)->GetCount(), before);
   EXPECT_EQ(Category(NXCAT_NETOBJ)->Lookup(""), nullptr);
+}
+
+// The extent tracker widens a list box to its longest text, and never
+// narrows it again.
+TEST_F(ObjectManagerTest, TheExtentTrackerSetsTheListsExtent)
+{
+  ASSERT_TRUE(StartLocal());
+  NxFrameDriver driver(app->GetMainFrame());
+  int first = -1, widest = -1, after = -1, tracked = -1;
+  NxDialogScript script;
+  script.Expect(130, [&](NxDialogDriver &d) {
+    auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+    CListExtentTracker tracker(list);
+    tracker.Update("web");
+    first = list->GetHorizontalExtent();
+    tracker.Update("a name much longer than any other in the list");
+    widest = list->GetHorizontalExtent();
+    tracker.Update("mail");
+    after = list->GetHorizontalExtent();
+    tracked = tracker.GetExtent();
+    d.Click(IDOK);
+  });
+  ASSERT_TRUE(driver.Command(32816));
+  EXPECT_GT(first, 0);
+  EXPECT_GT(widest, first);
+  EXPECT_EQ(after, widest);
+  EXPECT_EQ(tracked, widest);
 }
 
 TEST_F(ObjectManagerTest, ManagersWithoutTheReadWriteBitOnlyView)

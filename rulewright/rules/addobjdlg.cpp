@@ -1,4 +1,4 @@
-#include "shell/addobjdlg.h"
+#include "rules/addobjdlg.h"
 
 #include <strings.h>
 
@@ -18,13 +18,13 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/cdc.h"
 #include "platform/qt/menu.h"
-#include "rules/res/rwaddobjres.h"
 #include "rules/editobject.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/rulecell.h"
 #include "rules/model/rulemodelhost.h"
 #include "rules/objrefs.h"
-#include "shell/removeobjdlg.h"
+#include "rules/removeobjdlg.h"
+#include "rules/res/rwaddobjres.h"
 #include "rules/rulecolumns.h"
 #include "rules/rulesview.h"
 
@@ -100,10 +100,15 @@ void CListExtentTracker::Update(const char *text)
   int width = dc.GetTextExtent(text, length).cx;
   if (old)
     dc.SelectObject(old);
-  // The layer's list and combo boxes scroll to their widest item by
-  // themselves; the extent is kept for the callers that size by it.
-  if (dynamic_cast<CListBox *>(m_box) || dynamic_cast<CComboBox *>(m_box))
+  // The box scrolls across as far as its widest text; other controls are
+  // left alone.
+  if (auto *list = dynamic_cast<CListBox *>(m_box)) {
     m_extent = width;
+    list->SetHorizontalExtent(width);
+  } else if (auto *combo = dynamic_cast<CComboBox *>(m_box)) {
+    m_extent = width;
+    combo->SetHorizontalExtent(UINT(width));
+  }
 }
 
 // ------------------------------------------------------------ CAddObjDialog
