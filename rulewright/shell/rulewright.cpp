@@ -1,6 +1,7 @@
 #include "shell/rulewright.h"
 
 #include "netobj/netobjeditors.h"
+#include "objdlg/srveditors.h"
 
 #include <sys/random.h>
 #include <unistd.h>
@@ -37,6 +38,11 @@
 int g_bSecurityPolicy = 1;
 int g_bBandwidthPolicy = 1;
 int g_bCompressionPolicy = 1;
+
+int CRulewrightApp::ModelHost::IsPolicyKindAvailable(int kind)
+{
+  return kind == 0 ? g_bSecurityPolicy : kind == 1 ? g_bBandwidthPolicy : kind == 2 ? g_bCompressionPolicy : 0;
+}
 
 namespace {
 
@@ -156,6 +162,7 @@ BOOL CRulewrightApp::InitInstance()
 {
   NxInstallRegistrySeedStore();
   RwRegisterNetObjEditors();
+  RwRegisterServiceEditors();
   // The users manager is the editor's own Add Object dialog over the users.
   if (!CMainFrame::s_runUsersManager)
     CMainFrame::s_runUsersManager = [] { RwOpenUsersManager(AfxGetMainWnd()); };

@@ -107,7 +107,7 @@ public:
 
 private:
   // The rule model asks the application for the global mode, the
-  // global-rules flag and the active rule tab.
+  // global-rules flag, the active rule tab and the available policy kinds.
   class ModelHost : public CRuleModelHost {
   public:
     explicit ModelHost(CRulewrightApp *app) : m_app(app) {}
@@ -115,6 +115,7 @@ private:
     int GetGlobalRulesLoaded() override { return m_app->m_globalRulesPresent; }
     void SetGlobalRulesLoaded(int loaded) override { m_app->m_globalRulesPresent = loaded; }
     int GetActiveRuleTab() override { return m_app->GetActiveRuleTab(); }
+    int IsPolicyKindAvailable(int kind) override;
 
   private:
     CRulewrightApp *m_app;

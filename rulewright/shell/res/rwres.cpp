@@ -1,8 +1,10 @@
 #include "shell/res/rwres.h"
 #include "rules/res/rwgridres.h"
 #include "netobj/res/rwhostres.h"
+#include "objdlg/res/rwsrvres.h"
 
 #include "common/res/nxbitmaps.h"
+#include "common/res/nxobjres.h"
 #include "common/res/nxxstrings.h"
 #include "common/res/statusres.h"
 #include "platform/core/strtable.h"
@@ -560,6 +562,8 @@ void RwInstallResources()
   NxAddStatusResources(NX_PROGRAM_EDITOR);
   NxAddValidationStrings(NX_PROGRAM_EDITOR);
   NxAddCommonBitmaps();
+  // The object classes' own messages (583: an object without an editor).
+  NxAddObjectStrings();
   NxAddStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]);
   NxAddMenuResources(kMenus, int(sizeof kMenus / sizeof kMenus[0]));
   NxAddAccelResources(kAccels, int(sizeof kAccels / sizeof kAccels[0]));
@@ -568,4 +572,5 @@ void RwInstallResources()
   RwAddPictures();
   RwAddGridResources();
   RwAddHostResources();
+  RwAddServiceResources();
 }
