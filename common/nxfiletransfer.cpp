@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/nxsession.h"
@@ -89,6 +90,14 @@ int CNxFileTransfer::Start() {
   } else {
     std::string temp = m_localPath + ".XXXXXX";
     int fd = mkstemp(temp.data());
+    // The received file takes the place of the target: it keeps an existing
+    // target's mode; a new one is the owner's alone, as mkstemp made it.
+    struct stat st;
+    if (fd >= 0 && stat(m_localPath.c_str(), &st) == 0 && fchmod(fd, st.st_mode & 07777) != 0) {
+      close(fd);
+      unlink(temp.c_str());
+      fd = -1;
+    }
     m_file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!m_file) {
       if (fd >= 0) {

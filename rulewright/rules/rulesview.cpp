@@ -1177,6 +1177,14 @@ void CNxRulesView::OnRButtonDown(UINT flags, CPoint point)
   m_columns[column]->OnRButtonDown(flags, point, row, inCell);
 }
 
+BOOL CNxRulesView::IsLoaded() const
+{
+  CNxRulesDoc *doc = GetRulesDoc();
+  if (doc && !doc->IsLoaded())
+    return FALSE;
+  return m_ruleBase != nullptr;
+}
+
 // ----------------------------------------------------------------- keyboard
 
 void CNxRulesView::MoveBy(int dRow, int dColumn, int toRow, int toColumn)
@@ -1263,8 +1271,9 @@ void CNxRulesView::OnKeyDown(UINT key, UINT repeat, UINT flags)
     break;
   case VK_PRIOR: MoveBy(0, 0, 0, m_currentColumn); return;
   case VK_NEXT: MoveBy(0, 0, -2, m_currentColumn); return;
-  case VK_HOME: MoveBy(0, 0, m_currentRow, 0); return;
-  case VK_END: MoveBy(0, 0, m_currentRow, -2); return;
+  // Home and End stay in the row: sideways moves, which scroll sideways.
+  case VK_HOME: MoveBy(0, 0, -1, 0); return;
+  case VK_END: MoveBy(0, 0, -1, -2); return;
   case VK_LEFT: MoveBy(0, -1, -1, -1); return;
   case VK_RIGHT: MoveBy(0, 1, -1, -1); return;
   case VK_UP: MoveBy(-1, 0, -1, -1); return;
@@ -1332,11 +1341,19 @@ void CNxRulesView::AddRuleAtTop()
 
 namespace {
 
-enum : UINT { IDD_RULE_COMMENT = 319, IDC_RULE_COMMENT_TEXT = 1001 };
+enum : UINT { IDD_RULE_COMMENT = 319, IDC_RULE_COMMENT_TEXT = 1279 };
+// A rule's comment is short: the edit takes no more.
+const int kCommentMaxChars = 150;
 
 class CRuleCommentDlg : public CDialog {
 public:
   explicit CRuleCommentDlg(CWnd *parent) : CDialog(IDD_RULE_COMMENT, parent) {}
+  BOOL OnInitDialog() override
+  {
+    if (auto *edit = static_cast<CEdit *>(GetDlgItem(IDC_RULE_COMMENT_TEXT)))
+      edit->LimitText(kCommentMaxChars);
+    return CDialog::OnInitDialog();
+  }
   void DoDataExchange(CDataExchange *dx) override { DDX_Text(dx, IDC_RULE_COMMENT_TEXT, m_text); }
   CString m_text;
 };

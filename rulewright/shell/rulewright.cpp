@@ -12,12 +12,14 @@
 
 #include "shell/addobjdlg.h"
 #include "common/nxbaseobj.h"
+#include "common/nxedenc.h"
 #include "common/nxobjstore.h"
 #include "common/nxseedstore.h"
 #include "common/nxsession.h"
 #include "common/nxx.h"
 #include "common/registryfuncs.h"
 #include "common/statushandler.h"
+#include "common/uidrag.h"
 #include "shell/logindlg.h"
 #include "shell/mainfrm.h"
 #include "shell/maintabview.h"
@@ -30,8 +32,10 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/afxids.h"
 #include "platform/qt/menu.h"
+#include "platform/qt/print.h"
 #include "platform/qt/winutil.h"
 #include "shell/res/rwres.h"
+#include "rules/model/rulebase.h"
 #include "rules/rulesview.h"
 #include "rules/rulesdoc.h"
 
@@ -94,6 +98,7 @@ void ShowStatusMessage(UINT stringId)
 BEGIN_MESSAGE_MAP(CRulewrightApp, CWinApp)
   ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
   ON_COMMAND(ID_FILE_NEW, OnFileNew)
+  ON_COMMAND(ID_FILE_PRINT_SETUP, OnFilePrintSetup)
 END_MESSAGE_MAP()
 
 CRulewrightApp::CRulewrightApp() : CWinApp("Policy Editor")
@@ -121,6 +126,8 @@ CRulewrightApp::~CRulewrightApp()
   m_mainFrame = nullptr;
   if (m_store || m_session)
     ExitInstance();
+  delete m_dragManager;
+  m_dragManager = nullptr;
   nxwipe(m_password.GetBuffer(0), size_t(m_password.GetLength()));
   if (RwGridAppConf() == &m_appConf)
     RwGridSetAppConf(nullptr);
@@ -198,6 +205,9 @@ BOOL CRulewrightApp::InitInstance()
     m_store->SetFilePrefix("g");
   }
   m_rateUnits.SelectUnit();
+  // The lists and trees drag their items through the process's one manager.
+  if (!m_dragManager && !CUIDragManager::Get())
+    m_dragManager = new CUIDragManager(this);
   AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CNxRulesDoc), RUNTIME_CLASS(CMainFrame),
                                         RUNTIME_CLASS(CNorvaneMainTabView)));
   NxxSetMessageTable(&NxxRulewrightMessages);
@@ -285,6 +295,8 @@ int CRulewrightApp::ConnectAndLoad()
 
   if (!m_store->LoadEncryptionMethods())
     return FALSE;
+  // The schemes the editors offer follow the methods just loaded.
+  BuildEncryptionMethodList();
   return m_store->GetUsers(3) != nullptr;
 }
 
@@ -421,8 +433,14 @@ int CRulewrightApp::DoLogin()
 
 int CRulewrightApp::ExitInstance()
 {
+  delete m_dragManager;
+  m_dragManager = nullptr;
+  // Both stores let go of the session before it goes: the main store waits
+  // behind a shown installed policy's and still holds it.
   if (m_store)
     m_store->SetSession(nullptr);
+  if (m_savedStore)
+    m_savedStore->SetSession(nullptr);
   delete m_session;
   m_session = nullptr;
   if (m_targetStoreActive)
@@ -475,6 +493,8 @@ void CRulewrightApp::PopTargetStore()
 {
   if (!m_targetStoreActive)
     return;
+  // A rule copied from the shown policy names objects of the store that goes.
+  CNxRuleBase::ClearClipboards();
   delete m_store;
   m_store = m_savedStore;
   m_savedStore = nullptr;
@@ -526,6 +546,13 @@ void CRulewrightApp::CloseAllAndExit()
     main->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
   if (m_mainFrame)
     m_mainFrame->NotifyContainerSelfClose();
+}
+
+void CRulewrightApp::OnFilePrintSetup()
+{
+  CPrintDialog dialog(TRUE, PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE | PD_NOSELECTION,
+                      AfxGetMainWnd());
+  dialog.DoModal();
 }
 
 void CRulewrightApp::OnAppAbout()

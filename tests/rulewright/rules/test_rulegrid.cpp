@@ -251,6 +251,43 @@ TEST_F(RuleGridTest, KeyboardMovesStopAtTheEdges)
   EXPECT_EQ(after, before);  // the pointer never moves
 }
 
+// Home and End move within the row: in a grid narrower than its columns
+// they scroll sideways, never up or down.
+TEST_F(RuleGridTest, HomeAndEndScrollSideways)
+{
+  view = Open(Rules(40), 300, 200);
+  NxFrameDriver driver(&frame);
+  view->SetCurrentCell(30, 0);
+  driver.Key(view, VK_NEXT);
+  CPoint down = view->GetScrollPosition();
+  ASSERT_GT(down.y, 0);
+  driver.Key(view, VK_END);
+  EXPECT_EQ(view->GetCurrentColumn(), view->GetColumnCount() - 1);
+  CPoint right = view->GetScrollPosition();
+  EXPECT_GT(right.x, 0);
+  EXPECT_EQ(right.y, down.y);
+  driver.Key(view, VK_HOME);
+  EXPECT_EQ(view->GetCurrentColumn(), 0);
+  EXPECT_EQ(view->GetScrollPosition(), CPoint(0, down.y));
+}
+
+// In VLAN mode the grid shows its picture instead of the rules.
+TEST_F(RuleGridTest, VlanModePaintsItsPicture)
+{
+  view = Open(Rules(2));
+  CAppConf conf;
+  ASSERT_TRUE(conf.SetMode(RW_MODE_VLAN));
+  CAppConf *before = RwGridAppConf();
+  RwGridSetAppConf(&conf);
+  CRecordingDC dc(900, 400, RGB(255, 255, 255), true);
+  view->NxDrawInto(&dc);
+  RwGridSetAppConf(before);
+  EXPECT_TRUE(dc.Texts().empty()) << "no rules are drawn";
+  // The picture covers the top left: its sky at the top, its switch further down.
+  EXPECT_NE(dc.GetPixel(10, 5), RGB(255, 255, 255));
+  EXPECT_NE(dc.GetPixel(190, 190), dc.GetPixel(10, 5));
+}
+
 TEST_F(RuleGridTest, DeletingTheLastCurrentRowMovesUpAndTheOnlyRowLeavesNone)
 {
   view = Open(Rules(2));
@@ -349,6 +386,19 @@ TEST_F(RuleGridTest, CellMenuForAReadOnlyUserShowsViewAndGreysEdits)
   EXPECT_EQ(menus.Remaining(), 0u);
 }
 
+// The object wizards and the encryption editor are not part of the editor:
+// their cell commands are disabled by their update handlers.
+TEST_F(RuleGridTest, CellCommandsWithoutTheirEditorsAreDisabled)
+{
+  view = Open(Rules(1));
+  frame.SetActiveView(view);
+  view->SetCurrentCell(0, 1);
+  NxFrameDriver driver(&frame);
+  EXPECT_FALSE(driver.UpdateState(ID_CELL_WIZARD).enabled);
+  EXPECT_FALSE(driver.UpdateState(ID_CELL_EDIT_ENCRYPTION).enabled);
+  EXPECT_TRUE(driver.UpdateState(ID_CELL_TOGGLE_ENCRYPTION).enabled) << "a command that is built stays as it was";
+}
+
 TEST_F(RuleGridTest, AllInAnInstallOnCellEmptiesItAndMarksTheKind)
 {
   view = Open("(policy :rule " + RuleText() + ")");
@@ -378,9 +428,11 @@ TEST_F(RuleGridTest, CommentEditorTurnsSemicolonsIntoLinesAndBack)
   NxDialogScript script;
   script.Expect(319, [](NxDialogDriver &d) {
     CString text;
-    d.Item(1001)->GetWindowText(text);
+    ASSERT_NE(nullptr, d.Item(1279));
+    d.Item(1279)->GetWindowText(text);
     EXPECT_EQ(std::string(text), "one\ntwo\nthree");
-    d.Item(1001)->SetWindowText("one\r\n2\r\nthree\r\nfour");
+    EXPECT_EQ(150, static_cast<CEdit *>(d.Item(1279))->GetLimitText());
+    d.Item(1279)->SetWindowText("one\r\n2\r\nthree\r\nfour");
     d.Click(IDOK);
   });
   view->EditRuleComment();

@@ -3,6 +3,8 @@
 // reduced grant, and the policy kinds that the word hides.
 #include <gtest/gtest.h>
 
+#include "common/nxedenc.h"
+
 #include "tests/rulewright/support/appfixture.h"
 #include "common/registry.h"
 #include "common/registryfuncs.h"
@@ -157,6 +159,17 @@ TEST_F(EditorLogin, LockBodyAndGrantedWord)
     EndEditor();  // the lock goes with the connection
     server->Command("clear-requests");
   }
+}
+
+// Start-up against the server builds the encryption methods it offers from
+// the ones the server sent.
+TEST_F(EditorLogin, StartUpBuildsTheOfferedEncryptionMethods)
+{
+  BuildEncryptionMethodList();  // no store yet: nothing offered
+  ASSERT_EQ(GetOfferedEncryptionMethodCount(), 0);
+  ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+  EXPECT_GT(GetOfferedEncryptionMethodCount(), 0);
+  EndEditor();
 }
 
 // A grant that differs from the login's word: one warning, then read-only on

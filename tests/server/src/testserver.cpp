@@ -464,6 +464,13 @@ void Server::answer(Conn &c, const Request &req) {
   if (!found && impl_->files &&
       impl_->files->Answer(req, [&](const std::string &packet) { impl_->sendAll(c, packet); }))
     return;
+  if (!found && !req.noReply) {
+    OperationService::Answer op;
+    if (OperationService::Default(req.subject, req.seq, req.text, op)) {
+      found = true;
+      after = std::move(op.after);
+    }
+  }
   if (!found) {
     if (req.noReply) return;
     if (!impl_->fixtures.empty()) {
