@@ -73,6 +73,9 @@ const NxStringResource kStrings[] = {
                      "Real-Time Monitor."},
     {IDS_DISCONNECTED, "Server is disconnected !"},
     {IDS_SAVE_SETUP_FAILED, "Failed to save session setup"},
+    {IDS_SETUP_UNREADABLE, "The session setup file %1 cannot be read: %2\nIt was kept as %1.bad; the default setup "
+                           "is used."},
+    {IDS_SETUP_UNREADABLE_LEFT, "The session setup file %1 cannot be read: %2\nThe default setup is used and not saved."},
     {IDS_POLICY_EDITOR_FAILED, "Error: Unable to run Policy Editor"},
     {IDS_NO_DATA, "No data available"},
     {IDS_NO_INTERFACES, "There are no interfaces defined for the Quaydam modules.\n Use the Norvane Policy Editor to "

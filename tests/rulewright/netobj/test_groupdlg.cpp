@@ -321,6 +321,8 @@ TEST_F(GroupServerTest, MembersMovedInTheDialogReachTheServersObjects)
   script.Expect("Group Properties", [&](NxDialogDriver &d) {
     SelectNamed(d, IDC_GROUP_OUT, "corp-lan");
     d.Click(IDC_GROUP_ADD);
+    SelectNamed(d, IDC_GROUP_IN, "web-srv");
+    d.Click(IDC_GROUP_REMOVE);
     d.Click(IDOK);
   });
   NxFrameDriver driver(app->GetMainFrame());
@@ -342,7 +344,7 @@ TEST_F(GroupServerTest, MembersMovedInTheDialogReachTheServersObjects)
   for (int i = 0; i < group->Count(); ++i)
     if (!*group->KeyAt(i).Text())
       members.push_back(group->ValueAt(i)->Name().Text());
-  EXPECT_EQ(members, (std::vector<std::string>{"web-srv", "mail-srv", "corp-lan"}));
+  EXPECT_EQ(members, (std::vector<std::string>{"mail-srv", "corp-lan"}));
   nxset_release(objects);
 }
 
