@@ -14,17 +14,12 @@
 #include "objdlg/res/rwsrvres.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
-#include "rules/model/rulemodelhost.h"
+#include "rules/editorhost.h"
+#include "rules/editormode.h"
 #include "rules/objrefs.h"
 #include "rules/rulesview.h"
 
 namespace {
-
-// The application-mode feature that offers protocol types (the router
-// management and VLAN modes lack it), and the router management mode, which
-// has no fast mode.
-constexpr unsigned kProtocolTypeFeature = 32;
-constexpr unsigned kRouterManagementMode = 259;
 
 // Row 0 stores a reference to "None", which the page then removes.
 const NxxValueChoice kProtocolTypes[] = {{"None", IDS_PROTOCOL_NONE},
@@ -166,11 +161,13 @@ void CTcpSrvGeneralPage::DoDataExchange(CDataExchange *dx)
 BOOL CTcpSrvGeneralPage::OnInitDialog()
 {
   BOOL result = CSrvGeneralPage::OnInitDialog();
-  if (!RwGridHasFeature(kProtocolTypeFeature)) {
+  // The router management and VLAN modes have no protocol types.
+  if (!RwGridHasFeature(RW_FEATURE_PROTOCOL_TYPE)) {
     ShowControl(IDC_TCP_PROTOCOL_LABEL, false);
     ShowControl(IDC_TCP_PROTOCOL, false);
   }
-  if (RwGridMode() == kRouterManagementMode)
+  // Router management has no fast mode.
+  if (RwGridMode() == RW_MODE_ROUTERS)
     ShowControl(IDC_TCP_FASTMODE, false);
   return result;
 }
@@ -301,8 +298,7 @@ void CCompoundServiceGeneralTab::DoDataExchange(CDataExchange *dx)
 BOOL CCompoundServiceGeneralTab::OnInitDialog()
 {
   BOOL result = CSrvGeneralPage::OnInitDialog();
-  CRuleModelHost *host = NxGetRuleModelHost();
-  ShowControl(IDC_COMPOUND_NOTE, host && host->IsPolicyKindAvailable(0));
+  ShowControl(IDC_COMPOUND_NOTE, g_bSecurityPolicy != 0);
   // Compound services always run on port 80: that is what every save stores.
   SetDlgItemText(IDC_COMPOUND_PORT, "80");
   return result;

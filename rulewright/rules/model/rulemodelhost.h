@@ -1,6 +1,6 @@
 // What the rule-base model asks of the editor around it: the global-policy
-// mode, the indicator that global rules were loaded, the active rule tab, the
-// policy kinds the session offers and the rule-base names of the document. The editor installs its own host; a
+// mode, the indicator that global rules were loaded, the active rule tab and
+// the rule-base names of the document. The editor installs its own host; a
 // test fills in the plain one. Also the wizard seams that the model decides.
 #pragma once
 
@@ -17,14 +17,10 @@ public:
   virtual void SetGlobalRulesLoaded(int loaded) { m_globalRulesLoaded = loaded; }
   // 0 the security rules, 1 the address-translation rules.
   virtual int GetActiveRuleTab() { return m_activeTab; }
-  // Whether this session offers the policy kind (0 security, 1 bandwidth, 2
-  // compression): a kind whose permissions the user lacks is not offered.
-  virtual int IsPolicyKindAvailable(int kind) { return kind >= 0 && kind < 3 && (m_policyKinds >> kind & 1); }
 
   int m_globalMode = 0;
   int m_globalRulesLoaded = 0;
   int m_activeTab = 0;
-  int m_policyKinds = 7;  // bit per kind
 };
 
 // Installs the host (null: the built-in plain one). The caller keeps it.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/policywarning.h"
+#include "rules/editorhost.h"
 #include "rules/objrefs.h"
 #include "tests/rulewright/objdlg/srvfixture.h"
 
@@ -341,11 +342,11 @@ TEST_F(ServicePageTest, CompoundServicesShowAndSavePort80AndKeepAnUnknownKind)
 {
   CNxObject *compound =
       Make(RUNTIME_CLASS(CNxCompTCPsrvObj), "(push-feed :type (Tcp_subservice) :port (8080) :svc_type (Marimba) :color (blue))");
-  for (int kinds : {7, 6}) {
-    SCOPED_TRACE(kinds);
-    host.m_policyKinds = kinds;
+  for (int security : {1, 0}) {
+    SCOPED_TRACE(security);
+    g_bSecurityPolicy = security;
     std::string port;
-    bool portEnabled = true, note = kinds != 7;
+    bool portEnabled = true, note = !security;
     std::vector<std::string> items;
     int result = EditObject(compound, "Compound TCP Service Properties", [&](NxDialogDriver &d) {
       port = d.Text(IDC_COMPOUND_PORT).GetString();
@@ -363,12 +364,13 @@ TEST_F(ServicePageTest, CompoundServicesShowAndSavePort80AndKeepAnUnknownKind)
     EXPECT_EQ(result, 1);
     EXPECT_EQ(port, "80");
     EXPECT_FALSE(portEnabled);
-    EXPECT_EQ(note, kinds == 7);
+    EXPECT_EQ(note, security == 1);
     EXPECT_EQ(items, (std::vector<std::string>{"PointCast", "CDF", "Backweb", "NetCaster", "Marimba"}));
     EXPECT_EQ(Attr(compound, "port"), "80");
     EXPECT_EQ(Attr(compound, "svc_type"), "Marimba");
     SetAttrString(compound->GetSet(), NxAtom("port"), "8080");
   }
+  g_bSecurityPolicy = 1;
   // Without a kind the first one is chosen and stored.
   compound->GetSet()->Remove(NxAtom("svc_type"));
   EXPECT_EQ(EditObject(compound, "Compound TCP Service Properties", [](NxDialogDriver &d) { d.Click(IDOK); }), 1);
