@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "common/res/nxbitmaps.h"
+#include "common/res/nxobjres.h"
+#include "common/res/serveropres.h"
 #include "common/viewerdlgs.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/bitmaps.h"
@@ -343,6 +346,8 @@ std::string NbIconName(UINT iconId, int size)
 
 void NbInstallResources()
 {
+  // The shared pictures first (the module list's check boxes among them); the program's own come after.
+  NxAddCommonBitmaps();
   NxAddStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]);
   NxAddMenuResources(kMenus, int(sizeof kMenus / sizeof kMenus[0]));
   NxAddAccelResources(kAccelTables, 1);
@@ -357,4 +362,7 @@ void NbInstallResources()
   };
   NxAddBitmapTable(pictures, sizeof pictures / sizeof pictures[0]);
   NbInstallIcons();
+  // The texts the shared code shows (object editing, transfers), where the program has none of its own.
+  NxAddObjectStrings();
+  NxAddServerOperationResources();
 }

@@ -359,6 +359,25 @@ TEST_F(AuditraTest, ScrollScaleAndThumb)
   EXPECT_EQ(Num(Client().Capacity() - 1), "999999");
 }
 
+TEST_F(AuditraTest, DraggingTheThumbMovesTheLogWhereItIsLetGo)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  CAuditraView *v = View();
+  Client().GotoTop();
+  Settle();
+  int64_t range = v->VirtualRange(), scale = v->ScrollScale();
+  ASSERT_GT(range, 1000);
+  size_t before = MoveBodies().size();
+  NxFrameDriver(Frame()).DragScrollThumb(v, SB_VERT, int(range / 2));
+  Settle();
+  auto bodies = MoveBodies();
+  ASSERT_EQ(bodies.size(), before + 1) << "one move, when the thumb is let go";
+  EXPECT_NE(bodies.back().find("thumb_position"), std::string::npos);
+  EXPECT_NEAR(double(std::stoll(Num(0))), 500000.0, 0.05 * 1000000) << "the records around the thumb's place";
+  (void)scale;
+}
+
 TEST_F(AuditraTest, LocalModeShowsTheLocalFileAndSendsNothing)
 {
   {
