@@ -7,14 +7,14 @@
 
 #include <fstream>
 
-#include "tests/rulewright/support/appfixture.h"
 #include "common/nxedenc.h"
-#include "common/uidrag.h"
 #include "common/registryfuncs.h"
-#include "shell/mainfrm.h"
+#include "common/uidrag.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/toolbar.h"
 #include "rules/rulesdoc.h"
+#include "shell/mainfrm.h"
+#include "tests/rulewright/support/appfixture.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 // caption, size and build text per mode.
 #include <gtest/gtest.h>
 
-#include "tests/rulewright/support/appfixture.h"
 #include "common/registry.h"
 #include "common/registryfuncs.h"
-#include "shell/logindlg.h"
 #include "platform/core/registry.h"
 #include "platform/test/windowshot.h"
+#include "shell/logindlg.h"
+#include "tests/rulewright/support/appfixture.h"
 
 namespace {
 
