@@ -4,6 +4,7 @@
 
 #include "common/res/nxbitmaps.h"
 #include "common/res/nxobjres.h"
+#include "common/res/nxpicturekit.h"
 #include "common/res/serveropres.h"
 #include "common/res/statusres.h"
 #include "common/viewerdlgs.h"
@@ -277,34 +278,16 @@ const NxToolBarResource kToolBars[] = {
 // band of light.
 std::string ToolbarPixels()
 {
-  // One glyph per button, 16 x 15, on silver: a page, an open folder, a disk,
-  // a printer, a magnifier, a funnel, a tick, arrows up and down, a stop
-  // sign, a reload circle, a clock, a shield and a crossed shield.
-  static const char *const glyphs[kPictures] = {"page", "open", "disk", "print", "preview", "funnel", "tick",
-                                                "top",  "bottom", "stop", "reload", "online", "block", "clear"};
+  // One picture of the suite's kit per button, 16 x 15 on the bar's silver.
+  static const char *const faces[kPictures] = {
+      "tool_new",    "tool_open",   "tool_save",    "tool_print",   "tool_preview", "tool_filter",  "tool_apply_filter",
+      "tool_top",    "tool_bottom", "tool_stop",    "tool_refresh", "tool_online",  "tool_block",   "tool_unblock"};
   const int w = 16 * kPictures, h = 15;
   std::string px(size_t(w * h), '7');
-  auto put = [&](int b, int x, int y, char c) {
-    if (x >= 0 && x < 16 && y >= 0 && y < h)
-      px[size_t(y * w + b * 16 + x)] = c;
-  };
   for (int b = 0; b < kPictures; ++b) {
-    std::string g = glyphs[b];
-    for (int y = 2; y < 13; ++y)
-      for (int x = 3; x < 13; ++x) {
-        bool edge = y == 2 || y == 12 || x == 3 || x == 12;
-        char fill = g == "stop" || g == "block" ? '9' : g == "tick" || g == "reload" ? '2' : g == "online" ? 'c' : 'f';
-        if (g == "top" || g == "bottom") {
-          int row = g == "top" ? y - 2 : 12 - y;
-          if (std::abs(x - 8) * 2 <= row)
-            put(b, x, y, '4');
-          continue;
-        }
-        put(b, x, y, edge ? '0' : fill);
-      }
-    if (g == "clear")
-      for (int i = 3; i < 13; ++i)
-        put(b, i, i, '9');
+    std::string face = NxDrawKitPicture(faces[b], 16, h, '7');
+    for (int y = 0; y < h && face.size() == size_t(16 * h); ++y)
+      px.replace(size_t(y * w + b * 16), 16, face, size_t(y * 16), 16);
   }
   return px;
 }

@@ -428,6 +428,59 @@ const std::map<std::string, std::pair<const char *, Draw>> &Pictures()
          Person(c, 6, 9.6, 4.6, kPurple);
          Arrow(c, 13, 0.5, 13, 10, 1.6, kGreen);
        }}},
+      {"tool_new", {"tool", [](NxPictureCanvas &c) {
+         Page(c, 2.5, 1, 12.5, 15);
+         c.Line(11, 1.5, 15, 5.5, 1, kYellow);
+         c.Line(15, 1.5, 11, 5.5, 1, kYellow);
+         c.Line(13, 0.8, 13, 6.2, 1, kYellow);
+       }}},
+      {"tool_open", {"tool", [](NxPictureCanvas &c) {
+         c.Polygon({1, 3, 6, 3, 7.5, 4.5, 13, 4.5, 13, 13.5, 1, 13.5}, kInk);
+         c.Polygon({1.8, 3.8, 5.6, 3.8, 7.1, 5.3, 12.2, 5.3, 12.2, 12.7, 1.8, 12.7}, kYellow);
+         c.Polygon({3.5, 7.5, 15.5, 7.5, 13, 13.5, 1, 13.5}, kInk);
+         c.Polygon({4.1, 8.3, 14.3, 8.3, 12.4, 12.7, 2.2, 12.7}, kOlive);
+       }}},
+      {"tool_filter", {"tool", [](NxPictureCanvas &c) {
+         c.Polygon({1, 2, 15, 2, 9.5, 8.5, 9.5, 14.5, 6.5, 12.5, 6.5, 8.5}, kInk);
+         c.Polygon({2.8, 2.8, 13.2, 2.8, 8.7, 8.2, 8.7, 13, 7.3, 12, 7.3, 8.2}, kAqua);
+       }}},
+      {"tool_apply_filter", {"tool", [](NxPictureCanvas &c) {
+         c.Polygon({1, 2, 12, 2, 7.6, 7.5, 7.6, 12.5, 5.4, 11, 5.4, 7.5}, kInk);
+         c.Polygon({2.6, 2.8, 10.4, 2.8, 6.8, 7.2, 6.8, 11, 6.2, 10.5, 6.2, 7.2}, kAqua);
+         c.Line(8.5, 11, 10.5, 13.5, 1.8, kGreen);
+         c.Line(10.5, 13.5, 15, 7, 1.8, kGreen);
+       }}},
+      {"tool_top", {"tool", [](NxPictureCanvas &c) {
+         c.Line(2, 2, 14, 2, 1.6, kInk);
+         Arrow(c, 8, 14.5, 8, 3.5, 2, kNavy);
+       }}},
+      {"tool_bottom", {"tool", [](NxPictureCanvas &c) {
+         c.Line(2, 14, 14, 14, 1.6, kInk);
+         Arrow(c, 8, 1.5, 8, 12.5, 2, kNavy);
+       }}},
+      {"tool_stop", {"tool", [](NxPictureCanvas &c) {
+         c.Polygon({5, 1, 11, 1, 15, 5, 15, 11, 11, 15, 5, 15, 1, 11, 1, 5}, kInk);
+         c.Polygon({5.4, 2, 10.6, 2, 14, 5.4, 14, 10.6, 10.6, 14, 5.4, 14, 2, 10.6, 2, 5.4}, kMaroon);
+         c.Line(4.5, 8, 11.5, 8, 2, kWhite);
+       }}},
+      {"tool_online", {"tool", [](NxPictureCanvas &c) {
+         c.Disc(8, 8, 7, kInk);
+         c.Disc(8, 8, 6.1, kWhite);
+         c.Line(8, 8, 8, 3.5, 1.3, kInk);
+         c.Line(8, 8, 11.5, 10, 1.3, kInk);
+         c.Disc(8, 8, 1, kMaroon);
+       }}},
+      {"tool_block", {"tool", [](NxPictureCanvas &c) {
+         c.Polygon({8, 0.8, 14.5, 3, 14, 9, 8, 15.2, 2, 9, 1.5, 3}, kInk);
+         c.Polygon({8, 2, 13.5, 3.8, 13, 8.6, 8, 13.8, 3, 8.6, 2.5, 3.8}, kTeal);
+         c.Line(8, 2.5, 8, 13.2, 1.4, kYellow);
+       }}},
+      {"tool_unblock", {"tool", [](NxPictureCanvas &c) {
+         c.Polygon({8, 0.8, 14.5, 3, 14, 9, 8, 15.2, 2, 9, 1.5, 3}, kInk);
+         c.Polygon({8, 2, 13.5, 3.8, 13, 8.6, 8, 13.8, 3, 8.6, 2.5, 3.8}, kSilver);
+         c.Line(2.5, 2.5, 13.5, 13.5, 1.8, kMaroon);
+         c.Line(13.5, 2.5, 2.5, 13.5, 1.8, kMaroon);
+       }}},
       {"tool_help", {"tool", [](NxPictureCanvas &c) {
          c.Ring(11.2, 4.6, 3, 1.4, kNavy);
          c.Rect(7, 4.6, 11.2, 8, kClear);

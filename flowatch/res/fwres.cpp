@@ -149,7 +149,7 @@ const NxDlgItem kLoginItems[] = {
     {IDC_SERVER, NX_CTL_EDIT, "", ES_AUTOHSCROLL, 84, 86, 110, 12},
     {IDC_READ_LABEL, NX_CTL_STATIC, "Read", SS_LEFT, 84, 104, 20, 10},
     // The box after its word, so that the two read "Read Only" before it.
-    {IDC_READ_ONLY, NX_CTL_BUTTON, "&Only", BS_AUTOCHECKBOX | BS_LEFTTEXT, 104, 103, 40, 12},
+    {IDC_READ_ONLY, NX_CTL_BUTTON, "&Only", BS_AUTOCHECKBOX | BS_LEFTTEXT, 104, 103, 28, 12},
     {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON, 84, 122, 50, 14},
     {IDCANCEL, NX_CTL_BUTTON, "&Quit", 0, 144, 122, 50, 14},
 };
