@@ -14,6 +14,7 @@
 #include "common/nxobjstore.h"
 #include "common/nxquery.h"
 #include "common/nxsession.h"
+#include "netobj/hostadtr.h"
 #include "netobj/hostenctabs.h"
 #include "netobj/hostgeneral.h"
 #include "netobj/hostsheet.h"
@@ -357,7 +358,7 @@ int RwEditHost(CNxObject *object, int mode, const char *interfaceName)
   CNxPropertySheetHost sheet(574, nullptr, 0, RW_PERM_EVERYTHING);
   CHostRuleTab interfaces(HOSTTAB_INTERFACES, &sheet);
   CHostRuleTab snmp(HOSTTAB_SNMP, &sheet);
-  CHostRuleTab nat(HOSTTAB_NAT, &sheet);
+  CHostAdtr nat(143, 144, &sheet);
   CHostCertificateTab certificates(Servers(), &sheet);
   CHostNetObjDlgEncryptionMethodsTab vpn(&sheet, netobj, &interfaces, &certificates);
   CHostRuleTab authentication(HOSTTAB_AUTHENTICATION, &sheet);
@@ -436,7 +437,7 @@ int RwEditNetwork(CNxObject *object)
   CNxObjectCategory *netobj = store ? store->GetCategory(NXCAT_NETOBJ) : nullptr;
   CNxPropertySheet sheet(590, nullptr, 0, RW_PERM_EVERYTHING);
   CPropertyPage *general = g_networkPages ? g_networkPages(netobj) : nullptr;
-  CHostRuleTab nat(HOSTTAB_NAT, nullptr);
+  CHostAdtr nat(146, 144, nullptr);
   NxSet *copy = nxset_addref(nxset_copy(object->GetSet(), -1));
   if (!copy) {
     delete general;

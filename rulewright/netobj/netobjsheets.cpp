@@ -13,6 +13,7 @@
 #include "common/nxobjcategory.h"
 #include "common/nxobjeditors.h"
 #include "common/nxobjstore.h"
+#include "netobj/hostadtr.h"
 #include "netobj/groupdlg.h"
 #include "netobj/hostenctabs.h"
 #include "netobj/hostgeneral.h"
@@ -210,7 +211,7 @@ int RwEditRouter(CNxObject *object, int mode, const char *interfaceName)
   CNxPropertySheet sheet(618, nullptr, atInterface ? 1 : 0, RW_PERM_EVERYTHING);
   CNetObjTabPage general(IDD_DEVICE_GENERAL);
   CHostRuleTab interfaces(HOSTTAB_INTERFACES, nullptr);
-  CHostRuleTab nat(HOSTTAB_NAT, nullptr);
+  CHostAdtr nat(143, 144, nullptr);
   CHostRuleTab snmp(HOSTTAB_SNMP, nullptr);
 
   LoadInterfaceObjects(copy, interfaces.GetCategory(), "if-%d", 1, OwnerFirewall(copy), nullptr);
@@ -238,7 +239,7 @@ int RwEditSwitch(CNxObject *object, int mode, const char *interfaceName)
   CHostRuleTab interfaces(HOSTTAB_INTERFACES, nullptr);
   CNetObjTabPage vlans(IDD_SWITCH_VLANS);
   CHostRuleTab snmp(HOSTTAB_SNMP, nullptr);
-  CHostRuleTab nat(HOSTTAB_NAT, nullptr);
+  CHostAdtr nat(143, 144, nullptr);
 
   // VLANs are kept only by switches of the vendor that has them, and only
   // where the application has the feature; otherwise they stay as stored.
@@ -299,7 +300,7 @@ int RwEditAddressRange(CNxObject *object)
     return RW_EDIT_CANCEL;
   CNxPropertySheet sheet(669, nullptr, 0, RW_PERM_EVERYTHING);
   CMachinesRangeNetObjDlgGeneralTab general(Category(NXCAT_NETOBJ));
-  CHostRuleTab nat(HOSTTAB_NAT, nullptr);
+  CHostAdtr nat(146, 144, nullptr);
   sheet.set = copy;
   Add(sheet, general);
   if (!RwIsAppMode(RW_MODE_ROUTERS) && ModeHas(4))

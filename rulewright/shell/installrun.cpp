@@ -19,6 +19,7 @@
 #include "shell/appconf.h"
 #include "shell/installdlg.h"
 #include "shell/mainfrm.h"
+#include "rules/adtrrouting.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/rulemodelhost.h"
 #include "rules/model/ruletab.h"
@@ -452,9 +453,8 @@ void InstallPolicies(CNxRulesDoc *doc) {
     return;
   }
   if (g_bSecurityPolicy) {
-    for (int kind = 0; kind < CNxRulesDoc::kKinds; ++kind)
-      if (CRuleBase *rb = doc->GetSelected(kind))
-        rb->UpdateAutomaticRules();
+    if (!RunAddressTranslationCheck(doc))
+      return;
     if (CPolicyWarning("warn_install_pseudo_rules", 61766, 0, nullptr, "false", nullptr).DoModal() != IDOK)
       return;
   }

@@ -5,6 +5,7 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dlgtemplate.h"
+#include "platform/qt/spinctrl.h"
 #include "platform/qt/window.h"
 
 namespace {
@@ -12,6 +13,13 @@ namespace {
 const NxStringResource kHostStrings[] = {
     {574, "Workstation Properties"},
     {756, "Gateway Cluster Properties"},
+    {136, "Static"},
+    {137, "Hide"},
+    {143, "Valid IP Address:"},
+    {144, "Hiding IP Address:"},
+    {145, "When 'Add Rule' is enabled, a value in the IP Address field is required."},
+    {146, "First Valid IP Address:"},
+    {778, "Value is required: IP Pool addresses allocation name.          "},
     {590, "Network Properties"},
     {669, "Address Range Properties"},
     {517, "Cannot edit this type of object"},
@@ -86,7 +94,28 @@ const NxDlgItem kGeneralItems[] = {
 // each shows its title here.
 const NxDlgItem kInterfacesItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Interfaces", 0, 0, 0, 0, 0}};
 const NxDlgItem kSnmpItems[] = {{IDC_STATIC, NX_CTL_STATIC, "SNMP", 0, 0, 0, 0, 0}};
-const NxDlgItem kNatItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Address Translation", 0, 0, 0, 0, 0}};
+const NxDlgItem kNatItems[] = {
+    {IDC_NAT_ADD_RULE, NX_CTL_BUTTON, "&Add Automatic Address Translation Rules", BS_AUTOCHECKBOX | WS_TABSTOP, 10,
+     10, 200, 10},
+    {IDC_NAT_METHOD_LABEL, NX_CTL_STATIC, "&Translation Method: ", 0, 20, 30, 80, 8},
+    {IDC_NAT_METHOD, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 105, 28, 100, 60},
+    {IDC_NAT_ADDRESS_LABEL, NX_CTL_STATIC, "Valid IP Address:", 0, 20, 48, 80, 8},
+    {IDC_NAT_ADDRESS, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_TABSTOP, 105, 46, 100, 12},
+    {IDC_NAT_INSTALL_ON_LABEL, NX_CTL_STATIC, "&Install On:", 0, 20, 66, 80, 8},
+    {IDC_NAT_INSTALL_ON, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL | WS_TABSTOP, 105,
+     64, 100, 90},
+    {IDC_NAT_POOL_GROUP, NX_CTL_BUTTON, "IP Pools", BS_GROUPBOX, 7, 88, 236, 70},
+    {IDC_NAT_USE_POOL, NX_CTL_BUTTON, "&Use IP Pool NAT for &Farlink Connections", BS_AUTOCHECKBOX | WS_TABSTOP, 14,
+     100, 200, 10},
+    {IDC_NAT_POOL_LABEL, NX_CTL_STATIC, "Allocated IP &Pool Addresses from:", 0, 14, 118, 120, 8},
+    {IDC_NAT_POOL, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL | WS_TABSTOP, 136, 116,
+     100, 90},
+    {IDC_NAT_RETURN_LABEL, NX_CTL_STATIC, "&Return unused addresses to IP Pool after:", 0, 14, 138, 140, 8},
+    {IDC_NAT_RETURN, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_TABSTOP, 156, 136, 40, 12},
+    {IDC_NAT_RETURN_SPIN, NX_CTL_SPIN, "", UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS |
+     UDS_NOTHOUSANDS, 196, 136, 10, 12},
+    {IDC_NAT_RETURN_UNIT, NX_CTL_STATIC, "Min", 0, 210, 138, 20, 8},
+};
 const NxDlgItem kCertificatesItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Certificates", 0, 0, 0, 0, 0}};
 // The VPN tab as far as this editor has it: the encryption domain's
 // controls, the two notes and the list of schemes with their check boxes.
@@ -113,7 +142,7 @@ const NxDlgTemplate kHostTemplates[] = {
     NX_PAGE(IDD_HOST_GENERAL, "General", kGeneralItems),
     NX_PAGE(167, "Interfaces", kInterfacesItems),
     NX_PAGE(233, "SNMP", kSnmpItems),
-    NX_PAGE(371, "NAT", kNatItems),
+    {IDD_HOST_NAT, "NAT", WS_CHILD, 0, 0, 250, 165, nullptr, 8, kNatItems, sizeof kNatItems / sizeof kNatItems[0]},
     NX_PAGE(521, "Certificates", kCertificatesItems),
     NX_PAGE(IDD_HOST_VPN, "VPN", kVpnItems),
     NX_PAGE(251, "Authentication", kAuthenticationItems),
