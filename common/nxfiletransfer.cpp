@@ -10,6 +10,7 @@
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
+#include "nxu/safefile.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ int CNxFileTransfer::Start() {
   if (m_open)
     return 0;
   if (m_direction == SEND) {
-    m_file = fopen(m_localPath.c_str(), "rb");
+    m_file = nxfile_open_read(m_localPath.c_str(), nullptr);
     if (!m_file) {
       AfxMessageBox(115, MB_ICONWARNING);
       return 0;

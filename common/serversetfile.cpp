@@ -12,6 +12,7 @@
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
+#include "nxu/safefile.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ CServerSetFile::CServerSetFile(const CString *localPath, const CString *serverNa
     : m_localPath(localPath), m_serverName(serverName) {}
 
 int CServerSetFile::Upload(int saveInSetFormat) {
-  FILE *f = m_localPath ? fopen(m_localPath->GetString(), "rb") : nullptr;
+  FILE *f = m_localPath ? nxfile_open_read(m_localPath->GetString(), nullptr) : nullptr;
   if (!f) {
     AfxMessageBox(115, MB_ICONWARNING);
     return 0;

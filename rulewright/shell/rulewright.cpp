@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "shell/addobjdlg.h"
+#include "common/nxlogin.h"
 #include "common/nxbaseobj.h"
 #include "common/nxedenc.h"
 #include "common/nxobjstore.h"
@@ -319,17 +320,19 @@ int CRulewrightApp::ConnectToServer()
   if (!m_session->Connect(m_server, m_user, m_password, kind, &error)) {
     delete m_session;
     m_session = nullptr;
-    // A refusal that names its reason also says "cannot connect"; after a
-    // silent server (20) that is left out, and a failure without a code (a
-    // TCP connection that failed) keeps what the last refusal chose.
+    // A refusal that names its reason also says "cannot connect"; after an
+    // unauthorized client (20) and a silent server (whose "No response from
+    // server!" has been shown) that is left out, and a failure without a
+    // code (a TCP connection that failed) keeps what the last refusal chose.
     switch (error) {
     case 1: m_reportConnectFailure = 1; AfxMessageBox(IDS_AUTH_FAILED, MB_OK | MB_ICONSTOP); break;
     case 2: m_reportConnectFailure = 1; AfxMessageBox(IDS_NOT_AUTHORIZED, MB_OK | MB_ICONSTOP); break;
     case 3: m_reportConnectFailure = 1; AfxMessageBox(IDS_AUDIT_LOG, MB_OK | MB_ICONSTOP); break;
-    case 20:
+    case NX_LOGIN_UNAUTHORIZED_CLIENT:
       AfxMessageBox("Verify this machine is an authorized GUI client.", MB_OK);
       m_reportConnectFailure = 0;
       break;
+    case NX_LOGIN_NO_ANSWER: m_reportConnectFailure = 0; break;
     default: break;
     }
     return FALSE;

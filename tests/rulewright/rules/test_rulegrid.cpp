@@ -10,6 +10,7 @@
 #include "common/nxobjmenu.h"
 #include "platform/qt/cdc.h"
 #include "platform/qt/frame.h"
+#include "platform/qt/preview.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/recordingdc.h"
@@ -454,6 +455,36 @@ TEST_F(RuleGridTest, ThreePagesPrintedWithTheHeaderOnce)
   int pages = int(starts.size()) - 1;
   EXPECT_EQ(NxPdfPageCount(pdf.c_str()), pages);
   std::filesystem::remove_all(dir);
+}
+
+// The preview of a 40-rule base: the grid across the page's width at its
+// own proportions, without the selection, on pages Next and Prev reach.
+TEST_F(RuleGridTest, PreviewShowsReadablePagesAndReachesTheSecond)
+{
+  view = Open(Rules(40));
+  view->SetCurrentCell(0, 1);
+  view->OnFilePrintPreview();
+  CPreviewView *preview = CPreviewView::NxActive(view);
+  ASSERT_NE(preview, nullptr);
+  UINT pages = preview->NxPageCount();
+  const std::vector<int> &starts = view->GetPageStarts();
+  EXPECT_EQ(pages, UINT(starts.size() - 1));
+  EXPECT_GE(pages, 2u) << "forty rules do not fit one page";
+  std::string first = std::string(NX_BINARY_DIR) + "/rulegrid_preview_page1.png";
+  ASSERT_TRUE(preview->NxSavePagePng(first.c_str()));
+  // The grid's ink spans most of the page's width and keeps inside it.
+  CRect ink = preview->NxInkBounds();
+  CSize size = preview->NxPageSize();
+  EXPECT_GT(ink.Width(), size.cx * 3 / 4) << "the grid fits the page width";
+  EXPECT_LT(ink.right, size.cx);
+  EXPECT_EQ(preview->NxCurrentPage(), 1u);
+  EXPECT_TRUE(preview->NxNextPage()) << "page 2 is reachable";
+  EXPECT_EQ(preview->NxCurrentPage(), 2u);
+  ASSERT_TRUE(preview->NxSavePagePng((std::string(NX_BINARY_DIR) + "/rulegrid_preview_page2.png").c_str()));
+  EXPECT_GT(preview->NxInkCount(), 1000);
+  EXPECT_TRUE(preview->NxPrevPage());
+  EXPECT_EQ(preview->NxCurrentPage(), 1u);
+  preview->NxClose();
 }
 
 // Prints the view to a PDF in a temporary folder: the number of pages the

@@ -266,7 +266,8 @@ TEST_F(EditorLogin, LockRefusalWithALoneParameter)
   first.reset();
 }
 
-// Refusals of the login: each its message; all but 20 then "Cannot connect";
+// Refusals of the login: each its message; all but 20 and a silent server
+// then "Cannot connect";
 // the dialog comes back.
 TEST_F(EditorLogin, LoginRefusalsByCode)
 {
@@ -281,7 +282,9 @@ TEST_F(EditorLogin, LoginRefusalsByCode)
       {"not for this client", "", "bob", "pw4bob", {kNotAuthorized, kCannotConnect}, {MB_ICONSTOP, MB_ICONEXCLAMATION}},
       {"audit log", "code=3", "editor", "ed1tor-pw", {kAuditLog, kCannotConnect}, {MB_ICONSTOP, MB_ICONEXCLAMATION}},
       {"old words", "", "legacy", "legacy-pw", {kOldWords, kCannotConnect}, {MB_ICONSTOP, MB_ICONEXCLAMATION}},
-      {"no version answer", "version=silent", "editor", "ed1tor-pw", {kNoResponse, kNotGuiClient}, {MB_ICONWARNING, 0}},
+      {"unauthorized client", "code=20", "editor", "ed1tor-pw", {kNotGuiClient}, {0}},
+      // A silent server: the session's own message only.
+      {"no version answer", "version=silent", "editor", "ed1tor-pw", {kNoResponse}, {MB_ICONWARNING}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -314,7 +317,8 @@ TEST_F(EditorLogin, CannotConnectFollowsTheRefusalBefore)
     std::vector<std::string> texts;
   } cases[] = {
       {"wrong password", "", "wrong", {kAuthFailed, kCannotConnect, kCannotConnect}},
-      {"no version answer", "version=silent", "ed1tor-pw", {kNoResponse, kNotGuiClient}},
+      {"unauthorized client", "code=20", "ed1tor-pw", {kNotGuiClient}},
+      {"no version answer", "version=silent", "ed1tor-pw", {kNoResponse}},
       {"nothing before", "", nullptr, {}},
   };
   for (const Case &c : cases) {
