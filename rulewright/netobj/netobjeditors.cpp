@@ -18,6 +18,8 @@
 #include "netobj/hostenctabs.h"
 #include "netobj/hostgeneral.h"
 #include "netobj/hostsheet.h"
+#include "netobj/interfacestab.h"
+#include "netobj/res/rwhostres.h"
 #include "nxset/nxset.h"
 #include "rules/objrefs.h"
 #include "platform/core/apphooks.h"
@@ -73,6 +75,15 @@ void AddUnique(CNxObjectCategory *category, CNxObject *object, const char *name,
       return;
   }
 }
+
+}  // namespace
+
+void RwFileEntryUnique(CNxObjectCategory *category, CNxObject *object, const char *name, int number)
+{
+  AddUnique(category, object, name ? name : "", number);
+}
+
+namespace {
 
 int HostEdit(CNxObject *object, int startPage, int)
 {
@@ -356,7 +367,7 @@ int RwEditHost(CNxObject *object, int mode, const char *interfaceName)
   CNxObjectStore *store = Store();
   CNxObjectCategory *netobj = store ? store->GetCategory(NXCAT_NETOBJ) : nullptr;
   CNxPropertySheetHost sheet(574, nullptr, 0, RW_PERM_EVERYTHING);
-  CHostRuleTab interfaces(HOSTTAB_INTERFACES, &sheet);
+  CHostNetObjDlgInterfacesTab interfaces(object, netobj, &sheet, RW_IFTAB_INTERFACES, IDD_HOST_INTERFACES);
   CHostRuleTab snmp(HOSTTAB_SNMP, &sheet);
   CHostAdtr nat(143, 144, &sheet);
   CHostCertificateTab certificates(Servers(), &sheet);
@@ -370,7 +381,7 @@ int RwEditHost(CNxObject *object, int mode, const char *interfaceName)
     return RW_EDIT_CANCEL;
   sheet.m_objectName = object->GetName();
   if (mode == 0 && interfaceName && *interfaceName)
-    general.m_selectInterface = 1;
+    interfaces.SetInitialInterface(interfaceName);
 
   RwExpandAccountUnits(copy);
   sheet.SetConditionValue(HOSTCOND_VLAN_MODE, RwIsAppMode(RW_MODE_VLAN));

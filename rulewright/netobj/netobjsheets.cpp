@@ -18,6 +18,8 @@
 #include "netobj/hostenctabs.h"
 #include "netobj/hostgeneral.h"
 #include "netobj/hostsheet.h"
+#include "netobj/interfacestab.h"
+#include "netobj/res/rwhostres.h"
 #include "netobj/logicalgeneral.h"
 #include "netobj/netobjeditors.h"
 #include "netobj/netobjpages.h"
@@ -149,8 +151,8 @@ int RwEditCluster(CNxObject *object)
     return RW_EDIT_CANCEL;
   CNxClusterPropertySheet sheet(756, nullptr, 0, RW_PERM_EVERYTHING);
   // The cluster keeps interface entries although its sheet shows no Interfaces tab.
-  CHostRuleTab interfaces(HOSTTAB_INTERFACES, nullptr);
   CNxObjectCategory *netobj = Category(NXCAT_NETOBJ);
+  CHostNetObjDlgInterfacesTab interfaces(object, netobj, nullptr, RW_IFTAB_INTERFACES, IDD_HOST_INTERFACES);
   // Handed to the cluster's General tab, which keeps it; no sheet shows it.
   CHostNetObjDlgEncryptionTab encryption(netobj, &interfaces);
   CHostCertificateTab certificates(Category(NXCAT_SERVERS), nullptr);
@@ -210,7 +212,10 @@ int RwEditRouter(CNxObject *object, int mode, const char *interfaceName)
   bool atInterface = mode == 0 && interfaceName && *interfaceName;
   CNxPropertySheet sheet(618, nullptr, atInterface ? 1 : 0, RW_PERM_EVERYTHING);
   CNetObjTabPage general(IDD_DEVICE_GENERAL);
-  CHostRuleTab interfaces(HOSTTAB_INTERFACES, nullptr);
+  CHostNetObjDlgInterfacesTab interfaces(object, Category(NXCAT_NETOBJ), nullptr, RW_IFTAB_INTERFACES,
+                                         IDD_HOST_INTERFACES);
+  if (atInterface)
+    interfaces.SetInitialInterface(interfaceName);
   CHostAdtr nat(143, 144, nullptr);
   CHostRuleTab snmp(HOSTTAB_SNMP, nullptr);
 
@@ -236,8 +241,11 @@ int RwEditSwitch(CNxObject *object, int mode, const char *interfaceName)
   bool atInterface = mode == 0 && interfaceName && *interfaceName;
   CNxPropertySheet sheet(61668, nullptr, atInterface ? 1 : 0, RW_PERM_EVERYTHING);
   CNetObjTabPage general(IDD_DEVICE_GENERAL);
-  CHostRuleTab interfaces(HOSTTAB_INTERFACES, nullptr);
-  CNetObjTabPage vlans(IDD_SWITCH_VLANS);
+  CHostNetObjDlgInterfacesTab interfaces(object, Category(NXCAT_NETOBJ), nullptr, RW_IFTAB_INTERFACES,
+                                         IDD_HOST_INTERFACES);
+  if (atInterface)
+    interfaces.SetInitialInterface(interfaceName);
+  CHostNetObjDlgInterfacesTab vlans(object, Category(NXCAT_NETOBJ), nullptr, RW_IFTAB_VLANS, IDD_SWITCH_VLANS);
   CHostRuleTab snmp(HOSTTAB_SNMP, nullptr);
   CHostAdtr nat(143, 144, nullptr);
 
@@ -279,7 +287,8 @@ int RwEditIntegratedFirewall(CNxObject *object)
     return RW_EDIT_CANCEL;
   CNxPropertySheet sheet(61718, nullptr, 0, RW_PERM_EVERYTHING);
   // The vendor's pages, the Interfaces tab among them, are the General tab's to add.
-  CHostRuleTab interfaces(HOSTTAB_INTERFACES, nullptr);
+  CHostNetObjDlgInterfacesTab interfaces(object, Category(NXCAT_NETOBJ), nullptr, RW_IFTAB_INTERFACES,
+                                         IDD_HOST_INTERFACES);
   CNetObjTabPage general(IDD_DEVICE_GENERAL);
   LoadInterfaceObjects(copy, interfaces.GetCategory(), "if-%d", 1, OwnerFirewall(copy), nullptr);
   sheet.set = copy;

@@ -47,6 +47,16 @@ enum : unsigned {
   IDC_VPN_EDIT = 1182,
 };
 
+// Control ids of the Interfaces tab and the switch's VLANs tab.
+enum : unsigned {
+  IDD_HOST_INTERFACES = 167,
+  IDC_IFTAB_LIST = 1262,
+  IDC_IFTAB_ADD = 1057,
+  IDC_IFTAB_EDIT = 1042,
+  IDC_IFTAB_REMOVE = 1058,
+  IDC_IFTAB_GET = 1059,
+};
+
 // Control ids of the NAT tab.
 enum : unsigned {
   IDD_HOST_NAT = 371,
