@@ -475,3 +475,11 @@ void UninstallPolicies(CNxRulesDoc *) {
   RwAddInstallResources();
   runInstallDialog(1, 0);
 }
+
+// ------------------------------------------------------------ the rules document's commands
+
+void CNxRulesDoc::OnInstall() { InstallPolicies(this); }
+void CNxRulesDoc::OnUninstall() { UninstallPolicies(this); }
+void CNxRulesDoc::OnUpdateInstall(CCmdUI *ui) { ui->Enable(CanInstallPolicies()); }
+void CNxRulesDoc::OnInstallDatabase() { RunTargetOperation(2, nullptr); }
+void CNxRulesDoc::OnUpdateInstallDatabase(CCmdUI *ui) { ui->Enable(CanInstallUserDatabase()); }

@@ -1,4 +1,4 @@
-#include "shell/rateunits.h"
+#include "rules/rateunits.h"
 
 #include <cctype>
 #include <cmath>
