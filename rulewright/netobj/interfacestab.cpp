@@ -23,9 +23,9 @@
 #include "platform/qt/listctrl.h"
 #include "netobj/netobjeditors.h"
 #include "netobj/res/rwhostres.h"
+#include "rules/editorhost.h"
+#include "rules/rateunits.h"
 #include "rules/rulesdoc.h"
-#include "shell/rateunits.h"
-#include "shell/rulewright.h"
 
 IMPLEMENT_DYNCREATE(CHostNetObjDlgInterfacesTab, CHostPropertyPage)
 
@@ -70,8 +70,8 @@ Spoofing SpoofingOf(NxSet *face) {
 }
 
 CRateUnitSettings *RateUnits() {
-  CRulewrightApp *app = RwGetApp();
-  return app ? &app->GetRateUnits() : nullptr;
+  CEditorHost *host = RwGetEditorHost();
+  return host ? &host->GetRateUnits() : nullptr;
 }
 
 CString RateText(const char *bytesPerSecond) {
@@ -403,7 +403,7 @@ void CHostNetObjDlgInterfacesTab::OnAdd() {
   CNxInterface *face = m_mode == RW_IFTAB_VLANS ? new CNxVlan : new CNxInterface;
   NxSet *entry = new NxSet(NxAtom(""));
   CString guid;
-  CRulewrightApp::FormatNewGuid(guid);
+  RwFormatNewGuid(guid);
   SetAttrString(entry, NxAtom("uid"), guid);
   SetAttrString(entry, NxAtom("qd_inbound_active"), "false");
   SetAttrString(entry, NxAtom("qd_outbound_active"), "false");
@@ -477,8 +477,8 @@ void CHostNetObjDlgInterfacesTab::OnEdit() {
   if (result != RW_EDIT_CANCEL) {
     list->DeleteItem(row);
     AddInterfaceItem(row, face);
-    if (CRulewrightApp *app = RwGetApp())
-      if (CNxRulesDoc *doc = app->GetRulesDoc()) doc->InvalidateRulesUsing(face);
+    if (CEditorHost *host = RwGetEditorHost())
+      if (CNxRulesDoc *doc = host->GetRulesDoc()) doc->InvalidateRulesUsing(face);
     SelectRow(row);
   }
   RwFileEntryUnique(m_category, face, GetAttrString(face->GetSet(), NxAtom(NameKey())), row);
