@@ -164,8 +164,6 @@ public:
   virtual int GetAutomaticInsertPoint();
 
 private:
-  // Rebuilds the automatic rules from the objects' translation settings;
-  // whether the build was cut at its limit.
-  int RebuildAutomaticRules();
+  // Whether the last build of the automatic rules was cut at its limit.
   int m_buildCut = 0;
 };

@@ -19,6 +19,9 @@
 #include "rules/model/ruletab.h"
 #include "rules/rulesdoc.h"
 #include "shell/verifyview.h"
+#include "rules/adtrrouting.h"
+#include "common/nxbaseobj.h"
+#include "platform/core/apphooks.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/server/src/serverproc.h"
@@ -258,6 +261,78 @@ TEST_F(VerifyView, ViewShowsTheBandwidthSetAndTheCompiledSecurityPolicy) {
   EXPECT_EQ(1u, views.size());
   for (NxSet *s : views)
     nxset_release(s);
+}
+
+
+
+// With address-translation rules the routing warning comes first; Cancel ends
+// the command before any request, OK with its box ticked silences it for the
+// policy and sends the properties.
+class RoutingWarning : public VerifyView {
+protected:
+  void SetUp() override {
+    VerifyView::SetUp();
+    if (HasFatalFailure())
+      return;
+    CRuleBaseTab *adtr = Doc()->GetSelected(0)->GetTab(1);
+    if (adtr->GetRuleCount() == 0)
+      adtr->InsertNewRule(0);
+  }
+  NxSet *Props() { return GetObjectStore()->GetObjectsSet()->Find(NxAtom("props")); }
+};
+
+TEST_F(RoutingWarning, CancelStopsVerifyAndViewBeforeAnyRequest) {
+  NxDialogScript script;
+  script.Expect(IDD_ADTR_ROUTING, [](NxDialogDriver &d) {
+    EXPECT_TRUE(d.Enabled(IDC_ADTR_ROUTING_SKIP));
+    EXPECT_EQ(0, d.Check(IDC_ADTR_ROUTING_SKIP));
+    d.Click(IDCANCEL);
+  });
+  Run(32771);
+  EXPECT_EQ(0u, script.Remaining());
+  script.Expect(IDD_VIEW_POLICY, [](NxDialogDriver &d) { d.Click(IDOK); })
+      .Expect(IDD_ADTR_ROUTING, [](NxDialogDriver &d) { d.Click(IDCANCEL); });
+  Run(32815);
+  EXPECT_EQ(0u, script.Remaining());
+  EXPECT_EQ(RequestCount("verify-filter"), 0u);
+  EXPECT_EQ(RequestCount("view-filter"), 0u);
+  EXPECT_EQ(RequestCount("do-command"), 0u);
+  EXPECT_STREQ("false", GetAttrString(Props(), NxAtom("adtr_skip_routing_msg")));
+}
+
+TEST_F(RoutingWarning, TickedBoxSilencesTheWarningForThePolicy) {
+  NxDialogScript script;
+  script.Expect(IDD_ADTR_ROUTING, [](NxDialogDriver &d) {
+    d.Click(IDC_ADTR_ROUTING_SKIP);
+    d.Click(IDOK);
+  });
+  script.Expect(IDD_VERIFY_POLICY, [](NxDialogDriver &d) { d.Click(IDCANCEL); });
+  Run(32771);
+  EXPECT_EQ(0u, script.Remaining());
+  EXPECT_STREQ("true", GetAttrString(Props(), NxAtom("adtr_skip_routing_msg")));
+  std::vector<NxSet *> sent = Requests("send-properties");
+  ASSERT_EQ(1u, sent.size());
+  EXPECT_NE(std::string::npos, std::string(nxset_to_string(nullptr, 0, sent[0])).find("adtr_skip_routing_msg (true)"));
+  for (NxSet *s : sent) nxset_release(s);
+  // The next Verify goes straight to its question.
+  script.Expect(IDD_VERIFY_POLICY, [](NxDialogDriver &d) { d.Click(IDCANCEL); });
+  Run(32771);
+  EXPECT_EQ(0u, script.Remaining());
+}
+
+TEST_F(RoutingWarning, AReadOnlyUserSeesTheBoxDisabled) {
+  CNxObjectStore *store = GetObjectStore();
+  store->SetPermissions(store->GetPermissions() & ~DWORD(0x40000));
+  NxDialogScript script;
+  script.Expect(IDD_ADTR_ROUTING, [](NxDialogDriver &d) {
+    EXPECT_FALSE(d.Enabled(IDC_ADTR_ROUTING_SKIP));
+    EXPECT_TRUE(d.Enabled(IDOK));
+    d.Click(IDOK);
+  });
+  script.Expect(IDD_VERIFY_POLICY, [](NxDialogDriver &d) { d.Click(IDCANCEL); });
+  Run(32771);
+  EXPECT_EQ(0u, script.Remaining());
+  EXPECT_EQ(RequestCount("send-properties"), 0u);
 }
 
 }  // namespace
