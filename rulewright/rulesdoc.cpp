@@ -23,6 +23,7 @@
 #include "installrun.h"
 #include "rulewright/model/nxrule.h"
 #include "rulewright/model/rulebase.h"
+#include "rulewright/model/rulebasekinds.h"
 #include "rulewright/model/ruletab.h"
 
 IMPLEMENT_DYNCREATE(CNxRulesDoc, CDocument)
@@ -154,6 +155,7 @@ CNxRulesDoc::CNxRulesDoc()
   m_source.doc = this;
   RwSetRuleBaseSource(&m_source);
   CNxRuleBase::ClearClipboards();
+  NxClearRuleBaseKinds();
   if (CRulewrightApp *app = RwGetApp())
     app->SetRulesDoc(this);
 }
@@ -163,6 +165,7 @@ CNxRulesDoc::~CNxRulesDoc()
   if (RwGetRuleBaseSource() == &m_source)
     RwSetRuleBaseSource(nullptr);
   CNxRuleBase::ClearClipboards();
+  NxClearRuleBaseKinds();
   for (int kind = 0; kind < kKinds; ++kind) {
     for (INT_PTR i = 0; i < m_ruleBases[kind].GetSize(); ++i)
       delete m_ruleBases[kind][i];
@@ -208,6 +211,8 @@ CRuleBase *CNxRulesDoc::GetRuleBase(int index, int kind) const
 
 int CNxRulesDoc::KindOf(const CRuleBase *ruleBase)
 {
+  if (int kind = NxRuleBaseKindOf(ruleBase))
+    return kind;
   if (ruleBase && ruleBase->IsKindOf(RUNTIME_CLASS(CKeptRuleBase)))
     return ClampKind(static_cast<const CKeptRuleBase *>(ruleBase)->GetKind());
   return 0;
@@ -218,6 +223,8 @@ CRuleBase *CNxRulesDoc::NewRuleBase(int kind, const char *name)
   kind = ClampKind(kind);
   if (kind == 0)
     return new CNxRuleBase(name);
+  if (const NxRuleBaseKind *modelled = NxGetRuleBaseKind(kind))
+    return modelled->make(name);
   return new CKeptRuleBase(kind, name);
 }
 
@@ -480,7 +487,7 @@ void CNxRulesDoc::LoadKind(int kind)
     CString standard;
     AfxLoadString(IDS_STANDARD_RULEBASE, standard);
     CRuleBase *made = NewRuleBase(kind, standard);
-    if (kind == 0) {
+    if (!made->IsKindOf(RUNTIME_CLASS(CKeptRuleBase))) {
       NxSet *empty = nxset_addref(new NxSet(NxAtom("")));
       made->LoadFromSet(empty, 1);
       nxset_release(empty);
