@@ -24,10 +24,10 @@
 #include "platform/qt/cdc.h"
 #include "platform/qt/frame.h"
 #include "platform/qt/qtqueue.h"
-#include "rulewright/model/rulebase.h"
-#include "rulewright/model/rulemodelhost.h"
-#include "rulewright/res/rwres.h"
-#include "rulewright/rulesview.h"
+#include "rulewright/rules/model/rulebase.h"
+#include "rulewright/rules/model/rulemodelhost.h"
+#include "rulewright/shell/res/rwres.h"
+#include "rulewright/rules/rulesview.h"
 #include "reporter.h"
 
 namespace {

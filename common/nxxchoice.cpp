@@ -271,6 +271,13 @@ void CNxDataExchange::DDX_ComboChoice(int comboId, const char *attr, const NxxVa
   if (Saving()) {
     CString w;
     combo->GetWindowText(w);
+    if (flags & NXX_KEEP_UNKNOWN) {
+      // The extra row of a value no row has: the stored value stays.
+      CString extra;
+      int at = combo->GetCurSel();
+      if (at >= int(table.size()) && combo->GetLBText(at, extra) >= 0 && extra == w)
+        return;
+    }
     for (size_t i = 0; i < table.size(); ++i) {
       if (table[i].text != w.GetString())
         continue;
@@ -303,6 +310,9 @@ void CNxDataExchange::DDX_ComboChoice(int comboId, const char *attr, const NxxVa
     NxSet *v = set->Find(key);
     const char *ref = v && HasAttr(v, NxAtom("refname")) ? GetAttrString(v, NxAtom("refname")) : "";
     current = strncmp(ref, "#_", 2) == 0 ? ref + 2 : ref;
+    // Kept as it is, a value that is no reference shows its own text.
+    if ((flags & NXX_KEEP_UNKNOWN) && v && !HasAttr(v, NxAtom("refname")))
+      current = v->Name().Text();
   } else if (flags & NXX_CHILD_LIST) {
     NxSet *list = set->Find(key);
     bool found = false;
@@ -326,6 +336,11 @@ void CNxDataExchange::DDX_ComboChoice(int comboId, const char *attr, const NxxVa
     if (strcasecmp(table[i].value.c_str(), current.c_str()) == 0)
       selected = int(i);
   }
+  // Only a value the set holds is kept (a missing child list is no value).
+  NxSet *held = set->Find(key);
+  bool stored = held && (!(flags & NXX_CHILD_LIST) || held->Count() > 0);
+  if (selected < 0 && (flags & NXX_KEEP_UNKNOWN) && stored && !current.empty())
+    selected = combo->AddString(current.c_str());
   combo->SetCurSel(selected >= 0 ? selected : 0);
 }
 

@@ -21,6 +21,9 @@ enum : DWORD {
   NXX_FIRST_EMPTY = 0x1000,     // with NXX_CHILD_LIST: the first row leaves the list empty
   NXX_VALUE_TEXTS = 0x20000,    // rows show their value texts (set when a values set is given)
   NXX_SELECT_NULL_ITEM = 0x80000,  // nothing found: select the item without an object
+  // DDX_ComboChoice: a stored value that no row has is shown as an extra last
+  // row (its own text), and saving that row leaves the attribute as stored.
+  NXX_KEEP_UNKNOWN = 0x100000,
 };
 
 // A row of a combo box's fixed values; a table ends with a null value.

@@ -12,8 +12,8 @@
 #include "nxset/nxsetio.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
-#include "rulewright/model/rulebase.h"
-#include "rulewright/model/rulemodelhost.h"
+#include "rulewright/rules/model/rulebase.h"
+#include "rulewright/rules/model/rulemodelhost.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "nxcrypto/nxwipe.h"
 #include "platform/core/msgqueue.h"
 #include "platform/qt/qtmsgbox.h"
-#include "res/rwres.h"
-#include "rulewright.h"
+#include "shell/res/rwres.h"
+#include "shell/rulewright.h"
 
 namespace {
 

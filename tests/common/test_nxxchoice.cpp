@@ -250,6 +250,54 @@ TEST_F(Choices, ComboChoiceRowsTypedTextsChildListsAndALongValuesSet) {
   nxset_release(values);
 }
 
+TEST_F(Choices, ComboChoiceKeepsAStoredValueNoRowHas) {
+  const NxxValueChoice rows[] = {{"None", 9501}, {"URI spec", 9502}, {"SMTP spec", 9503}, {nullptr, 0}};
+  struct Case {
+    const char *what;
+    DWORD flags;
+    const char *stored;
+    std::vector<std::string> items;
+    int selected;
+  } cases[] = {
+      {"unknown reference", NXX_REFERENCE, "(\"\" :type (refobj) :refname (\"#_HTTP spec\"))",
+       {"Low", "Medium", "High", "HTTP spec"}, 3},
+      {"known reference", NXX_REFERENCE, "(\"\" :type (refobj) :refname (\"#_uri spec\"))", {"Low", "Medium", "High"}, 1},
+      {"plain value no reference", NXX_REFERENCE, "(Gopher)", {"Low", "Medium", "High", "Gopher"}, 3},
+      {"unknown text", 0, "(Marimba)", {"Low", "Medium", "High", "Marimba"}, 3},
+      {"absent", 0, nullptr, {"Low", "Medium", "High"}, 0},
+      {"empty child list", NXX_CHILD_LIST, "(\"\")", {"Low", "Medium", "High"}, 0},
+      {"unknown child", NXX_CHILD_LIST, "(\"\" : (other))", {"Low", "Medium", "High", "other"}, 3},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    DWORD flags = k.flags | NXX_KEEP_UNKNOWN;
+    set->Remove(NxAtom("level"));
+    if (k.stored) set->Set(NxAtom("level"), nxset_from_string(k.stored));
+    std::string before = k.stored ? text(set->Find(NxAtom("level"))) : "";
+    run(false, [&](CNxDataExchange &nx) { nx.DDX_ComboChoice(kCombo, "level", rows, flags, nullptr); });
+    EXPECT_EQ(k.items, comboItems());
+    EXPECT_EQ(k.selected, combo->GetCurSel());
+    // Saved as shown, the value stays as it was stored.
+    run(true, [&](CNxDataExchange &nx) { nx.DDX_ComboChoice(kCombo, "level", rows, flags, nullptr); });
+    if (k.selected == 3) {
+      EXPECT_EQ(before, text(set->Find(NxAtom("level"))));
+    }
+    // Another row picked replaces it.
+    combo->SetCurSel(2);
+    combo->SetWindowText("High");
+    run(true, [&](CNxDataExchange &nx) { nx.DDX_ComboChoice(kCombo, "level", rows, flags, nullptr); });
+    const char *expected = k.flags & NXX_REFERENCE ? "(\"\" :type (refobj) :refname (\"#_SMTP spec\"))"
+                           : k.flags & NXX_CHILD_LIST ? "(\"\" : (\"SMTP spec\"))"
+                                                      : "(\"SMTP spec\")";
+    EXPECT_EQ(canon(expected), text(set->Find(NxAtom("level"))));
+  }
+  // Without the flag an unknown value falls back to the first row.
+  set->Set(NxAtom("level"), nxset_from_string("(Marimba)"));
+  run(false, [&](CNxDataExchange &nx) { nx.DDX_ComboChoice(kCombo, "level", rows, 0, nullptr); });
+  EXPECT_EQ((std::vector<std::string>{"Low", "Medium", "High"}), comboItems());
+  EXPECT_EQ(0, combo->GetCurSel());
+}
+
 TEST_F(Choices, CheckedObjectsStopAtTheFirstMissingCounter) {
   for (const char *name : {"gw", "host1", "host2", "net"}) {
     int i = list->AddString(name);

@@ -61,6 +61,9 @@ public:
   const LoginUser *User(const std::string &name) const;
 
   LoginFaults faults;
+  // Attributes that every later version reply carries (the control line
+  // `versionattr KEY=VALUE`), such as the server's "can-resolve-" flags.
+  std::map<std::string, std::string> versionAttributes;
 
 private:
   NxSet *key_ = nullptr;

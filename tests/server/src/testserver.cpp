@@ -21,6 +21,7 @@
 #include "tests/server/src/logservice.h"
 #include "tests/server/src/serverlogin.h"
 #include "tests/server/src/operationservice.h"
+#include "tests/server/src/resolveservice.h"
 #include "tests/server/src/statusservice.h"
 #include "nxset/EncodeSet.h"
 #include "nxset/nxset.h"
@@ -437,6 +438,7 @@ void Server::answer(Conn &c, const Request &req) {
       after = std::move(op.after);
     }
   }
+  if (!found && answerResolve(req, after)) found = true;
   if (!found && answerMonitor(req, rule)) found = true;
   if (!found && impl_->logs.HasLogs() &&
       impl_->logs.Answer(c.fd, req, [&](const std::string &packet) { impl_->sendAll(c, packet); }))
@@ -580,6 +582,22 @@ void Server::Notify(const std::string &subject, const std::string &body, bool as
   SendRaw(p);
 }
 
+// "resolve-name" from the table of the database folder, else of the fixtures
+// folder; the answer follows the plain reply as the operation's end.
+bool Server::answerResolve(const Request &req, std::vector<NxSet *> &after) {
+  if (!sameText(req.subject, "resolve-name") || req.noReply) return false;
+  std::string dir = impl_->db ? impl_->db->Dir() : impl_->fixtures;
+  if (dir.empty()) return false;
+  NxSet *command = nxset_from_string(req.text.c_str());
+  if (!command) return false;
+  nxset_addref(command);
+  ResolveAnswer answer;
+  bool handled = ResolveFromFolder(dir, command->Find(NxAtom("body")), answer);
+  nxset_release(command);
+  if (handled) after.push_back(ResolveDoneNotification(req.seq < 0 ? 0 : req.seq, answer));
+  return handled;
+}
+
 bool Server::answerMonitor(const Request &req, Rule &rule) {
   if (req.subject.rfind("RTM-", 0) != 0 && req.subject.rfind("rtm-", 0) != 0) return false;
   NxSet *command = nxset_from_string(req.text.c_str());
@@ -684,6 +702,16 @@ void Server::Control(const std::string &lineIn) {
     say("ok");
   } else if (cmd == "loginfault") {
     if (!ParseLoginFaults(rest, impl_->login.faults, error)) return say("error " + error);
+    say("ok");
+  } else if (cmd == "versionattr") {
+    // versionattr KEY=VALUE: later version replies carry the attribute ("-" removes it).
+    size_t eq = rest.find('=');
+    std::string key = rest.substr(0, eq);
+    if (eq == std::string::npos || key.empty() || key.find(' ') != std::string::npos)
+      return say("error versionattr KEY=VALUE");
+    std::string value = PercentDecode(rest.substr(eq + 1));
+    if (value == "-") impl_->login.versionAttributes.erase(key);
+    else impl_->login.versionAttributes[key] = value;
     say("ok");
   } else if (cmd == "serverkey") {
     if (!impl_->login.Enabled()) return say("error no login");

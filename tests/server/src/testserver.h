@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+class NxSet;
+
 namespace nxtest {
 
 // How the server answers one command.
@@ -124,6 +126,7 @@ private:
   void answer(Conn &c, const Request &req);
   bool answerFromDatabase(Conn &c, const Request &req, Rule &rule);
   bool answerMonitor(const Request &req, Rule &rule);
+  bool answerResolve(const Request &req, std::vector<NxSet *> &after);
   void loginPacket(Conn &c, uint32_t kind, const std::string &body);
   void checkWaits();
 };

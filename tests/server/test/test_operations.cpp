@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cstdio>
+#include <filesystem>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -163,6 +165,90 @@ TEST_F(Operations, ControlEndsAndAbortsGoByTheSeqTheyName) {
   EXPECT_EQ("ok 0", control("opend"));
   EXPECT_EQ("error an operation needs a subject", control("operation end=ok"));
   EXPECT_EQ("error end is ok, failed, control or never", control("operation subject=x end=later"));
+}
+
+// A folder holding one resolve.nxs, removed afterwards.
+struct ResolveFolder {
+  std::string path;
+  explicit ResolveFolder(const char *table) {
+    char tmpl[] = "/tmp/nx-resolve-XXXXXX";
+    path = mkdtemp(tmpl);
+    if (table) {
+      FILE *f = fopen((path + "/resolve.nxs").c_str(), "w");
+      fputs(table, f);
+      fclose(f);
+    }
+  }
+  ~ResolveFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+const char kResolveTable[] =
+    "(resolve\n"
+    "\t:tcp-port (\n\t\t:http (80)\n\t\t:smtp (25)\n\t)\n"
+    "\t:udp-port (\n\t\t:domain (53)\n\t)\n"
+    "\t:rpc (\n\t\t:nfs (100003)\n\t)\n"
+    ")\n";
+
+TEST_F(Operations, ResolveNameAnswersFromTheTableAfterThePlainReply) {
+  ResolveFolder folder(kResolveTable);
+  server.SetFixtureDir(folder.path);
+  Client c(port);
+  struct Case {
+    const char *body;
+    const char *done;
+  } cases[] = {
+      {":type (tcp-port) :name (http)", "(body :operation-ok (true) :result (80))"},
+      {":type (TCP-PORT) :name (SMTP)", "(body :operation-ok (true) :result (25))"},
+      {":type (udp-port) :name (domain)", "(body :operation-ok (true) :result (53))"},
+      {":type (rpc) :name (nfs)", "(body :operation-ok (true) :result (100003))"},
+      // A name of another type is not known under this one.
+      {":type (udp-port) :name (http)", "(body :operation-ok (false) :error (\"unknown name http\"))"},
+      {":type (host) :name (http)", "(body :operation-ok (false) :error (\"cannot resolve names of type host\"))"},
+      {":type (tcp-port)", "(body :operation-ok (false) :error (\"unknown name (none)\"))"},
+  };
+  int seq = 20;
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.body);
+    c.send("resolve-name", seq, k.body);
+    stepUntil(size_t(seq - 19));
+    EXPECT_EQ((std::vector<std::string>{"resolve-name " + std::to_string(seq) + " ok",
+                                        "operation-done " + std::to_string(seq) + " " + k.done}),
+              c.drain());
+    ++seq;
+  }
+}
+
+TEST_F(Operations, ResolveNameGoesByTheDatabaseFolderAndLeavesRulesFirst) {
+  ResolveFolder fixtures(nullptr);  // no table: the plain fixture answer
+  ResolveFolder database(kResolveTable);
+  server.SetFixtureDir(fixtures.path);
+  Client c(port);
+  c.send("resolve-name", 1, ":type (tcp-port) :name (http)");
+  stepUntil(1);
+  EXPECT_EQ((std::vector<std::string>{"resolve-name 1 ok"}), c.drain());
+
+  ASSERT_EQ(0u, control("database " + database.path).rfind("ok ", 0));
+  ASSERT_EQ("ok", control("rule subject=resolve-name status=error code=5 errtext=refused"));
+  c.send("resolve-name", 2, ":type (tcp-port) :name (http)");
+  c.send("resolve-name", 3, ":type (tcp-port) :name (http)");
+  stepUntil(3);
+  EXPECT_EQ((std::vector<std::string>{"resolve-name 2 error 5", "resolve-name 3 ok",
+                                      "operation-done 3 (body :operation-ok (true) :result (80))"}),
+            c.drain());
+}
+
+TEST_F(Operations, AnUnreadableTableFailsTheOperation) {
+  ResolveFolder folder("(resolve\n\t:tcp-port (\n\t\t:http (80)\n");
+  server.SetFixtureDir(folder.path);
+  Client c(port);
+  c.send("resolve-name", 4, ":type (tcp-port) :name (http)");
+  stepUntil(1);
+  EXPECT_EQ((std::vector<std::string>{"resolve-name 4 ok",
+                                      "operation-done 4 (body :operation-ok (false) :error (\"unreadable resolve.nxs\"))"}),
+            c.drain());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cstring>
+#include <filesystem>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -216,6 +217,33 @@ TEST_F(ServerTest, ABrokenClientHeaderDropsTheConnection) {
   nxtest::Rule r;
   EXPECT_FALSE(nxtest::ParseRule("colour=red", r, err));
   EXPECT_FALSE(nxtest::ParseRule("pre=zz", r, err));
+}
+
+TEST_F(ServerTest, VersionAttributesGoIntoLaterVersionReplies) {
+  std::vector<std::string> said;
+  server.emit = [&](const std::string &line) { said.push_back(line); };
+  char tmpl[] = "/tmp/nx-version-XXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  server.Control("login users=" NX_FIXTURES "/login/users.nxs key=" + dir + "/server.key");
+  server.Control("versionattr can-resolve-RPC=false");
+  server.Control("versionattr can-resolve-net=true");
+  server.Control("versionattr note=two%20words");
+  server.Control("versionattr can-resolve-net=-");
+  server.Control("versionattr nothing");
+  EXPECT_EQ((std::vector<std::string>{"ok", "ok", "ok", "ok", "ok", "error versionattr KEY=VALUE"}), said);
+  const std::string version = "(\n\t:major (1)\n\t:encryption_on (true)\n\t:type (gui)\n)\n";
+  RawClient c(port);
+  c.put(Header(2, uint32_t(version.size() + 1)) + version + std::string(1, '\0'));
+  stepUntil(1);
+  std::vector<Packet> ps = packets(c.drain());
+  ASSERT_EQ(1u, ps.size());
+  EXPECT_STREQ("false", get(ps[0].set, "can-resolve-RPC"));
+  EXPECT_STREQ("two words", get(ps[0].set, "note"));
+  EXPECT_STREQ("<absent>", get(ps[0].set, "can-resolve-net"));
+  EXPECT_STREQ("1", get(ps[0].set, "major"));
+  release(ps);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 TEST(ServerProcessTest, RunsAsAProgramUnderTheTestsControl) {

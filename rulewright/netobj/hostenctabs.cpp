@@ -1,0 +1,327 @@
+#include "netobj/hostenctabs.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "common/nxbaseobj.h"
+#include "common/nxedenc.h"
+#include "common/nxedkeys.h"
+#include "common/nxencobj.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/strtable.h"
+#include "netobj/res/rwhostres.h"
+#include "shell/rulewright.h"
+
+namespace {
+
+bool Is(NxSet *set, const char *key, const char *value)
+{
+  return set && HasAttr(set, NxAtom(key)) && strcmp(GetAttrString(set, NxAtom(key)), value) == 0;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ Certificates tab
+
+IMPLEMENT_DYNAMIC(CHostCertificateTab, CHostPropertyPage)
+
+CHostCertificateTab::CHostCertificateTab(CNxObjectCategory *servers, IHostSheet *owner)
+    : CHostPropertyPage(kHostTabRules[HOSTTAB_CERTIFICATES].templateId, owner),
+      m_category(new CNxObjectCategory),
+      m_servers(servers)
+{
+}
+
+CHostCertificateTab::~CHostCertificateTab()
+{
+  m_category->RemoveAll();
+  delete m_category;
+}
+
+// ------------------------------------------------------------ VPN tab
+
+IMPLEMENT_DYNAMIC(CHostNetObjDlgEncryptionMethodsTab, CHostPropertyPage)
+
+BEGIN_MESSAGE_MAP(CHostNetObjDlgEncryptionMethodsTab, CHostPropertyPage)
+  ON_BN_CLICKED(IDC_VPN_EDIT, OnEditScheme)
+  ON_LBN_DBLCLK(IDC_VPN_SCHEMES, OnEditScheme)
+  ON_MESSAGE(NX_WM_OBJLIST_CHECK_CLICKED, OnSchemeCheckChanged)
+END_MESSAGE_MAP()
+
+CHostNetObjDlgEncryptionMethodsTab::CHostNetObjDlgEncryptionMethodsTab(IHostSheet *owner,
+                                                                       CNxObjectCategory *category,
+                                                                       CHostRuleTab *interfaces,
+                                                                       CHostCertificateTab *certificates)
+    : CHostPropertyPage(IDD_HOST_VPN, owner),
+      m_list(0),
+      m_category(category),
+      m_interfaces(interfaces),
+      m_certificates(certificates)
+{
+}
+
+CHostNetObjDlgEncryptionMethodsTab::~CHostNetObjDlgEncryptionMethodsTab()
+{
+  DeleteSchemeObjects();
+}
+
+void CHostNetObjDlgEncryptionMethodsTab::FreeScheme(CNxEncryptMachineObj *object)
+{
+  // Queued peer changes die with their scheme.
+  POSITION pos = object->m_objects.GetHeadPosition();
+  while (pos)
+    delete object->m_objects.GetNext(pos);
+  object->m_objects.RemoveAll();
+  delete object;
+}
+
+void CHostNetObjDlgEncryptionMethodsTab::CreateSchemeObjects(CNxObjectCategory *category, CNxObject *object)
+{
+  if (!set)
+    return;
+  const NxEncryptionMethodRow *rows = GetOfferedEncryptionMethods();
+  int count = GetOfferedEncryptionMethodCount();
+  for (int i = 0; i < count && rows[i].schemeClass; ++i) {
+    // The server may have dropped the scheme since the table was built.
+    if (!IsOfferedEncryptionMethodDefined(i))
+      continue;
+    CObject *made = rows[i].schemeClass->CreateObject();
+    CNxEncryptMachineObj *scheme = dynamic_cast<CNxEncryptMachineObj *>(made);
+    if (!scheme) {
+      delete made;
+      continue;
+    }
+    scheme->AttachSet(set);
+    scheme->m_ownerCategory = category;
+    scheme->m_owner = object;
+    m_schemes.push_back({scheme, rows[i].keyManager, rows[i].nameId, rows[i].isDefault});
+  }
+}
+
+void CHostNetObjDlgEncryptionMethodsTab::CommitSharedSecrets()
+{
+  // The IKE scheme's shared secrets are queued and sent by its own page; no
+  // scheme of this tab holds queued changes until that page exists, and the
+  // set's `isakmpsharedkey` stays as it is, since dropping it here without
+  // telling the peers would leave their secrets on the server.
+}
+
+void CHostNetObjDlgEncryptionMethodsTab::ApplySchemeSettings(NxSet *target)
+{
+  for (Scheme &scheme : m_schemes) {
+    NxSet *source = scheme.object->GetSet();
+    // The schemes share the working copy: applying them to it changes nothing.
+    if (target && source && source != target) {
+      for (int i = 0; i < source->Count(); ++i) {
+        const NxAtom &key = source->KeyAt(i);
+        NxSet *value = source->ValueAt(i);
+        NxSet *present = target->Find(key);
+        if (present && present->Name() == value->Name())
+          continue;
+        if (present)
+          target->Remove(key);
+        target->Add(key, value);
+      }
+    }
+    FreeScheme(scheme.object);
+  }
+  m_schemes.clear();
+}
+
+void CHostNetObjDlgEncryptionMethodsTab::DeleteSchemeObjects()
+{
+  for (Scheme &scheme : m_schemes)
+    FreeScheme(scheme.object);
+  m_schemes.clear();
+}
+
+const CHostNetObjDlgEncryptionMethodsTab::Scheme *CHostNetObjDlgEncryptionMethodsTab::SchemeOf(CNxObject *object) const
+{
+  for (const Scheme &scheme : m_schemes)
+    if (scheme.object == object)
+      return &scheme;
+  return nullptr;
+}
+
+void CHostNetObjDlgEncryptionMethodsTab::ShowAndEnable(int id, int show)
+{
+  if (CWnd *control = GetDlgItem(id)) {
+    control->ShowWindow(show ? SW_SHOW : SW_HIDE);
+    control->EnableWindow(show ? TRUE : FALSE);
+  }
+}
+
+void CHostNetObjDlgEncryptionMethodsTab::ShowEmbeddedNote(int show)
+{
+  if (!GetSafeHwnd())
+    return;
+  ShowAndEnable(IDC_VPN_EMBEDDED_NOTE, show);
+}
+
+void CHostNetObjDlgEncryptionMethodsTab::ShowModuleNote(int show)
+{
+  if (!GetSafeHwnd())
+    return;
+  CNxObjectStore *store = GetObjectStore();
+  if (!store || !store->GetEncryptionMethods()) {
+    CString text;
+    text.LoadString(61694);
+    SetDlgItemText(IDC_VPN_MODULE_NOTE, text);
+  }
+  ShowAndEnable(IDC_VPN_MODULE_NOTE, show);
+}
+
+void CHostNetObjDlgEncryptionMethodsTab::ShowDomainControls(int show)
+{
+  if (!GetSafeHwnd())
+    return;
+  for (int id : {int(IDC_VPN_DOMAIN_GROUP), int(IDC_VPN_DOMAIN_DISABLED), int(IDC_VPN_DOMAIN_VALID),
+                 int(IDC_VPN_DOMAIN_OTHER), int(IDC_VPN_SCHEMES_GROUP), int(IDC_VPN_EDIT), int(IDC_VPN_SCHEMES)})
+    ShowAndEnable(id, show);
+  if (CWnd *combo = GetDlgItem(IDC_VPN_DOMAIN_COMBO))
+    combo->ShowWindow(show ? SW_SHOW : SW_HIDE);
+}
+
+double CHostNetObjDlgEncryptionMethodsTab::GetModuleVersion()
+{
+  return set ? strtod(GetAttrString(set, NxAtom("nxver")), nullptr) : 0;
+}
+
+void CHostNetObjDlgEncryptionMethodsTab::RefreshSchemeList()
+{
+  if (!GetSafeHwnd() || !m_list.GetSafeHwnd() || !set)
+    return;
+  if (Is(set, "type", "embedded")) {
+    ShowEmbeddedNote(1);
+    ShowModuleNote(0);
+    ShowDomainControls(0);
+    return;
+  }
+  ShowEmbeddedNote(0);
+  m_list.ResetContent();
+  bool module = strcasecmp(GetAttrString(set, NxAtom("firewall")), "installed") == 0;
+  bool station = GetOwner() && GetOwner()->GetConditionValue(HOSTCOND_MANAGEMENT);
+  for (Scheme &scheme : m_schemes) {
+    bool shown = true;
+    // A machine without the module keeps no keys of the default scheme; a
+    // management station without it needs the NXZ and SKIP keys only.
+    if (scheme.isDefault && !module)
+      shown = false;
+    if (station && !module)
+      shown = scheme.nameId == IDS_ENC_SKIP || scheme.nameId == IDS_ENC_NXZ;
+    // IKE came with version 4.0 of the module.
+    if (scheme.nameId == IDS_ENC_IKE && Is(set, "firewall", "installed") && GetModuleVersion() < 4.0)
+      shown = false;
+    if (shown)
+      m_list.AddObject(scheme.object);
+    else
+      scheme.object->ClearFlags(NXOBJ_CHECKED);
+  }
+  m_list.SetItemHeightFromObjects(20);
+  m_list.SetCurSel(0);
+  ShowDomainControls(1);
+  ShowModuleNote(0);
+  bool gateway = Is(set, "type", "gateway") || Is(set, "type", "gateway_cluster");
+  for (int id : {int(IDC_VPN_DOMAIN_GROUP), int(IDC_VPN_DOMAIN_VALID), int(IDC_VPN_DOMAIN_OTHER),
+                 int(IDC_VPN_DOMAIN_COMBO), int(IDC_VPN_DOMAIN_DISABLED)})
+    if (CWnd *control = GetDlgItem(id))
+      control->EnableWindow(gateway);
+  m_list.Invalidate();
+}
+
+BOOL CHostNetObjDlgEncryptionMethodsTab::OnInitDialog()
+{
+  CNxObjectStore *store = GetObjectStore();
+  m_list.SetChecksEditable(store && (store->GetPermissions() & RW_PERM_EVERYTHING) != 0);
+  BOOL result = CHostPropertyPage::OnInitDialog();
+  RefreshSchemeList();
+  Invalidate(TRUE);
+  m_list.SelectNthChecked(1);
+  return result;
+}
+
+BOOL CHostNetObjDlgEncryptionMethodsTab::OnSetActive()
+{
+  RefreshSchemeList();
+  m_list.Invalidate();
+  BOOL result = CHostPropertyPage::OnSetActive();
+  UpdateData(FALSE);
+  return result;
+}
+
+void CHostNetObjDlgEncryptionMethodsTab::DoDataExchange(CDataExchange *dx)
+{
+  CHostPropertyPage::DoDataExchange(dx);
+  DDX_Control(dx, IDC_VPN_SCHEMES, m_list);
+  if (!set || m_list.GetCount() <= 0)
+    return;
+  for (const Scheme &scheme : m_schemes) {
+    if (!dx->m_bSaveAndValidate) {
+      if (HasKeyManager(set, scheme.keyManager))
+        scheme.object->AddFlags(NXOBJ_CHECKED);
+      else
+        scheme.object->ClearFlags(NXOBJ_CHECKED);
+      continue;
+    }
+    if (!(scheme.object->GetFlags() & NXOBJ_CHECKED))
+      continue;
+    AddKeyManager(set, scheme.keyManager);
+    if (!HasKeyManager(set, scheme.keyManager)) {
+      AfxMessageBox(61641, MB_OK);
+      dx->Fail();
+    }
+  }
+  if (!dx->m_bSaveAndValidate) {
+    m_list.SelectNthChecked(1);
+    m_list.Invalidate();
+  }
+}
+
+void CHostNetObjDlgEncryptionMethodsTab::OnEditScheme()
+{
+  int selected = m_list.GetCurSel();
+  if (selected < 0)
+    return;
+  CNxObject *object = static_cast<CNxObject *>(m_list.GetItemDataPtr(selected));
+  if (!object)
+    return;
+  if (!(object->GetFlags() & NXOBJ_CHECKED)) {
+    AfxMessageBox(61629, MB_OK);
+    return;
+  }
+  if (CNxEncryptISAKMPMachineObj *ike = DYNAMIC_DOWNCAST(CNxEncryptISAKMPMachineObj, object))
+    ike->EditForHost(m_certificates ? m_certificates->GetCategory() : nullptr);
+  else
+    object->Edit();
+  m_list.Invalidate();
+}
+
+LRESULT CHostNetObjDlgEncryptionMethodsTab::OnSchemeCheckChanged(WPARAM, LPARAM)
+{
+  int selected = m_list.GetCurSel();
+  CNxObject *object = selected >= 0 ? static_cast<CNxObject *>(m_list.GetItemDataPtr(selected)) : nullptr;
+  const Scheme *scheme = object ? SchemeOf(object) : nullptr;
+  if (!scheme || !set || (object->GetFlags() & NXOBJ_CHECKED) || !HasKeyManager(set, scheme->keyManager))
+    return 0;
+  if (AfxMessageBox(61637, MB_YESNO) != IDYES) {
+    object->AddFlags(NXOBJ_CHECKED);
+    m_list.Invalidate();
+    return 0;
+  }
+  ClearKeyManager(set, scheme->keyManager, 1);
+  return 0;
+}
+
+// ------------------------------------------------------------ cluster Encryption tab
+
+IMPLEMENT_DYNAMIC(CHostNetObjDlgEncryptionTab, CNxPropertyPage)
+
+CHostNetObjDlgEncryptionTab::CHostNetObjDlgEncryptionTab(CNxObjectCategory *category, CHostRuleTab *interfaces)
+    : CNxPropertyPage(0), m_category(category), m_interfaces(interfaces)
+{
+}

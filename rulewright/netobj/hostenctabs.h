@@ -1,0 +1,107 @@
+// The encryption tabs of the workstation, gateway and cluster sheets: the VPN
+// tab (one scheme object per encryption scheme the server offers, made
+// before the sheet opens and written back or freed when it closes), the
+// Certificates tab whose category holds the host's certificate entries, and
+// the cluster's Encryption tab. The key and certificate operations of these
+// tabs run on the management server; what this editor has of them so far is
+// what the sheets and their General tabs call.
+#pragma once
+
+#include <vector>
+
+#include "common/nxobjlist.h"
+#include "netobj/hostsheet.h"
+
+class CNxEncryptMachineObj;
+class CNxObject;
+class CNxObjectCategory;
+class NxSet;
+
+// The Certificates tab: its category owns the CNxCertificates entries that
+// the editors load from and store into the host's "certificates" list.
+class CHostCertificateTab : public CHostPropertyPage {
+  DECLARE_DYNAMIC(CHostCertificateTab)
+public:
+  CHostCertificateTab(CNxObjectCategory *servers, IHostSheet *owner);
+  ~CHostCertificateTab() override;
+  void SetupConditions() override { ApplyHostTabRule(this, HOSTTAB_CERTIFICATES); }
+  CNxObjectCategory *GetCategory() { return m_category; }
+  CNxObjectCategory *GetServers() { return m_servers; }
+
+private:
+  CNxObjectCategory *m_category;
+  CNxObjectCategory *m_servers;
+};
+
+// The VPN tab. Every scheme object shares the tab's set (the sheet's working
+// copy); a scheme counts as defined when its key-manager attribute is in the
+// set, and the list's check marks show that.
+class CHostNetObjDlgEncryptionMethodsTab : public CHostPropertyPage {
+  DECLARE_DYNAMIC(CHostNetObjDlgEncryptionMethodsTab)
+public:
+  CHostNetObjDlgEncryptionMethodsTab(IHostSheet *owner, CNxObjectCategory *category, CHostRuleTab *interfaces,
+                                     CHostCertificateTab *certificates);
+  // Frees scheme objects that neither OK nor Cancel took.
+  ~CHostNetObjDlgEncryptionMethodsTab() override;
+
+  void SetupConditions() override { ApplyHostTabRule(this, HOSTTAB_VPN); }
+  BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
+  void DoDataExchange(CDataExchange *dx) override;
+
+  // Before the sheet opens (the tab bound to the working copy): one scheme
+  // object per offered scheme the server still defines.
+  void CreateSchemeObjects(CNxObjectCategory *category, CNxObject *object);
+  // After OK, in this order.
+  void CommitSharedSecrets();
+  void ApplySchemeSettings(NxSet *target);
+  // After Cancel.
+  void DeleteSchemeObjects();
+
+  // Called by the General tabs; nothing while the tab has no window.
+  void ShowDomainControls(int show);
+  void ShowEmbeddedNote(int show);
+  void ShowModuleNote(int show);
+
+  void OnEditScheme();
+  LRESULT OnSchemeCheckChanged(WPARAM, LPARAM);
+  // The number at the start of `nxver` (0 without one).
+  double GetModuleVersion();
+
+  int GetSchemeCount() const { return int(m_schemes.size()); }
+  CNxEncryptMachineObj *GetScheme(int i) const { return m_schemes[size_t(i)].object; }
+
+private:
+  struct Scheme {
+    CNxEncryptMachineObj *object;
+    int keyManager;
+    UINT nameId;
+    int isDefault;
+  };
+  void RefreshSchemeList();
+  const Scheme *SchemeOf(CNxObject *object) const;
+  void ShowAndEnable(int id, int show);
+  static void FreeScheme(CNxEncryptMachineObj *object);
+
+  CNxObjSelectListbox m_list;
+  std::vector<Scheme> m_schemes;
+  CNxObjectCategory *m_category;
+  CHostRuleTab *m_interfaces;
+  CHostCertificateTab *m_certificates;
+
+  DECLARE_MESSAGE_MAP()
+};
+
+// The cluster's Encryption tab: constructed by the cluster editor and handed
+// to the cluster's General tab; no sheet shows it.
+class CHostNetObjDlgEncryptionTab : public CNxPropertyPage {
+  DECLARE_DYNAMIC(CHostNetObjDlgEncryptionTab)
+public:
+  CHostNetObjDlgEncryptionTab(CNxObjectCategory *category, CHostRuleTab *interfaces);
+  CNxObjectCategory *GetCategory() const { return m_category; }
+  CHostRuleTab *GetInterfacesTab() const { return m_interfaces; }
+
+private:
+  CNxObjectCategory *m_category;
+  CHostRuleTab *m_interfaces;
+};

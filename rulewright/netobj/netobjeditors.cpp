@@ -1,0 +1,488 @@
+#include "netobj/netobjeditors.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <utility>
+
+#include "common/nxbaseobj.h"
+#include "common/nxgroupobj.h"
+#include "common/nxnetobj.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjeditors.h"
+#include "common/nxobjstore.h"
+#include "common/nxquery.h"
+#include "common/nxsession.h"
+#include "netobj/hostenctabs.h"
+#include "netobj/hostgeneral.h"
+#include "netobj/hostsheet.h"
+#include "nxset/nxset.h"
+#include "rules/objrefs.h"
+#include "platform/core/apphooks.h"
+#include "platform/core/msgbox.h"
+#include "rules/rulesdoc.h"
+#include "shell/rulewright.h"
+
+namespace {
+
+RwNetworkPageFactory g_networkPages = nullptr;
+
+CNxObjectStore *Store() { return GetObjectStore(); }
+
+CNxObjectCategory *Servers()
+{
+  CNxObjectStore *store = Store();
+  return store ? store->GetCategory(NXCAT_SERVERS) : nullptr;
+}
+
+// The number after the pattern's prefix when the key is exactly the prefix
+// and a decimal number; -1 otherwise.
+long EntryNumber(const char *key, const char *prefix)
+{
+  size_t n = strlen(prefix);
+  if (strncmp(key, prefix, n) != 0 || !key[n])
+    return -1;
+  long value = 0;
+  for (const char *p = key + n; *p; ++p) {
+    if (*p < '0' || *p > '9' || value > 100000000)
+      return -1;
+    value = value * 10 + (*p - '0');
+  }
+  return value;
+}
+
+CString PatternPrefix(const char *pattern)
+{
+  CString prefix(pattern);
+  int at = prefix.Find('%');
+  return at >= 0 ? prefix.Left(at) : prefix;
+}
+
+// Files an entry under its name, or under a key no name can have when the
+// name is empty or taken, so that no entry is lost.
+void AddUnique(CNxObjectCategory *category, CNxObject *object, const char *name, int number)
+{
+  if (*name && category->Add(object, name))
+    return;
+  CString key;
+  for (int attempt = 0;; ++attempt) {
+    key.Format("%s\x01%d.%d", name, number, attempt);
+    if (category->Add(object, key))
+      return;
+  }
+}
+
+int HostEdit(CNxObject *object, int startPage, int)
+{
+  return RwEditHost(object, startPage, nullptr);
+}
+
+int NetworkEdit(CNxObject *object, int, int)
+{
+  return RwEditNetwork(object);
+}
+
+const NxObjectEditor kHostEditor = {HostEdit, nullptr};
+const NxObjectEditor kNetworkEditor = {NetworkEdit, nullptr};
+
+int GroupMatches(CNxObject *group, CNxQuery &query, int depth)
+{
+  CNxGroupObj *g = DYNAMIC_DOWNCAST(CNxGroupObj, group);
+  if (!g || depth > 64)
+    return 0;
+  POSITION pos = g->GetMembers().GetHeadPosition();
+  while (pos) {
+    CNxObject *member = static_cast<CNxObject *>(g->GetMembers().GetNext(pos));
+    if (!member)
+      continue;
+    int result = 0;
+    if (member->IsKindOf(RUNTIME_CLASS(CNxGroupObj))) {
+      result = GroupMatches(member, query, depth + 1);
+    } else {
+      int truth = 0;
+      if (member->GetSet() && query.Evaluate(member->GetSet(), truth))
+        result = truth;
+    }
+    if (result)
+      return result;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RwEditResult(int shownChanged, int adtrChanged)
+{
+  if (shownChanged)
+    return adtrChanged ? RW_EDIT_SHOWN_AND_ADTR : RW_EDIT_SHOWN_CHANGED;
+  return adtrChanged ? RW_EDIT_ADTR_ONLY : RW_EDIT_OK;
+}
+
+void RwSetNetworkPageFactory(RwNetworkPageFactory factory)
+{
+  g_networkPages = factory;
+}
+
+// ------------------------------------------------------------ shared by the editors
+
+int RwStorePropertyIsTrue(const char *name)
+{
+  CNxObjectStore *store = Store();
+  const char *value = store ? store->GetProperty(name) : nullptr;
+  return value && strcasecmp(value, "true") == 0;
+}
+
+// SNMP is supported by a connected server unless its version reply says otherwise.
+int RwServerSupportsSnmp()
+{
+  CNxObjectStore *store = Store();
+  CNxSession *session = store ? store->GetSessionPtr() : nullptr;
+  if (!session)
+    return 0;
+  NxSet *reply = session->GetVersionReply();
+  if (!reply || !HasAttr(reply, NxAtom("SNMP-support")))
+    return 1;
+  return strcmp(GetAttrString(reply, NxAtom("SNMP-support")), "true") == 0;
+}
+
+void RwRemoveKeyMarkers(NxSet *set, int includeIsakmp, int perCertificate)
+{
+  for (const char *key : {"#cert-get", "#cert-get-skip", "#cert-gen", "#cert-gen-skip", "#dh-genget",
+                          "#dh-genget-skip", "#dh-genget-skip512"})
+    while (set->Find(NxAtom(key)))
+      set->Remove(NxAtom(key));
+  if (includeIsakmp)
+    RemoveAttr(set, NxAtom("#isakmp-gen"));
+  if (NxSet *list = perCertificate ? set->Find(NxAtom("certificates")) : nullptr)
+    for (int i = 0; i < list->Count(); ++i)
+      for (const char *key : {"#dorazor-pki-gen", "#certreq-pki-gen", "#pki-host-cert-set"})
+        RemoveAttr(list->ValueAt(i), NxAtom(key));
+}
+
+// custom_au_list while the sheet is open: the servers' own sets in place of references.
+void RwExpandAccountUnits(NxSet *copy)
+{
+  NxSet *list = copy->Find(NxAtom("custom_au_list"));
+  if (!list)
+    return;
+  CNxObjectCategory *servers = Servers();
+  int count = list->Count();
+  for (int i = 0; i < count; ++i) {
+    NxSet *element = list->ValueAt(0);
+    NxAtom key = list->KeyAt(0);
+    NxSet *replacement = nullptr;
+    if (AttrEquals(element, NxAtom("type"), "refobj")) {
+      const char *ref = GetAttrString(element, NxAtom("refname"));
+      CNxObject *target = servers && strlen(ref) >= 2 ? servers->Lookup(ref + 2) : nullptr;
+      if (target && target->GetSet())
+        replacement = nxset_copy(target->GetSet(), -1);
+    }
+    if (!replacement)
+      replacement = nxset_copy(element, -1);
+    list->Add(key, replacement);
+    list->RemoveAt(0);
+  }
+}
+
+void RwCollapseAccountUnits(NxSet *copy)
+{
+  NxSet *list = copy->Find(NxAtom("custom_au_list"));
+  if (!list)
+    return;
+  int count = list->Count();
+  for (int i = 0; i < count; ++i) {
+    NxSet *element = list->ValueAt(0);
+    NxAtom key = list->KeyAt(0);
+    NxSet *replacement =
+        AttrEquals(element, NxAtom("type"), "refobj") ? nxset_copy(element, -1) : MakeObjectRef(element);
+    list->Add(key, replacement);
+    list->RemoveAt(0);
+  }
+}
+
+void RwWarnRenamedReferenced(CNxObject *object, const char *oldName, NxSet *copy)
+{
+  if (!oldName || !*oldName || strcmp(oldName, copy->Name().Text()) == 0)
+    return;
+  if (FindObjectReferences(RwGetRuleBaseSource(), object, object->GetCategory(), 0, nullptr, 0) & NXREF_OBJECT)
+    AfxMessageBox(233, MB_OK | MB_ICONWARNING);
+}
+
+// ------------------------------------------------------------ entries
+
+void LoadInterfaceObjects(NxSet *set, CNxObjectCategory *category, const char *pattern, int deviceKind,
+                          int ownerFirewall, std::vector<NxSet *> *keptAside)
+{
+  if (!set || !category)
+    return;
+  CString prefix = PatternPrefix(pattern);
+  bool vlans = strncmp(prefix, "vlan", 4) == 0;
+  std::vector<std::pair<long, NxSet *>> entries;
+  for (int i = 0; i < set->Count(); ++i) {
+    long number = EntryNumber(set->KeyAt(i).Text(), prefix);
+    if (number >= 0)
+      entries.emplace_back(number, set->ValueAt(i));
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const auto &a, const auto &b) { return a.first < b.first; });
+  CNxObjectStore *store = Store();
+  CRulewrightApp *app = RwGetApp();
+  CString rate;
+  FormatDoubleTrimmed(app ? app->GetRateUnits().m_defaults[2] : 192000, rate);
+  for (auto &[number, entry] : entries) {
+    if (vlans && strcmp(GetAttrString(entry, NxAtom("vLanAuthGroup")), "2") == 0) {
+      if (keptAside)
+        keptAside->push_back(nxset_addref(nxset_copy(entry, -1)));
+      continue;
+    }
+    NxSet *copy = nxset_copy(entry, -1);
+    if (!copy)
+      continue;
+    CNxInterface *object = vlans ? new CNxVlan : new CNxInterface;
+    object->AttachSet(copy);
+    object->m_deviceKind = deviceKind;
+    object->m_firewallInstalled = ownerFirewall;
+    object->m_networkObjects = store ? store->GetCategory(NXCAT_NETOBJ) : nullptr;
+    if (!HasAttr(copy, NxAtom("uid"))) {
+      CString guid;
+      CRulewrightApp::FormatNewGuid(guid);
+      SetAttrString(copy, NxAtom("uid"), guid);
+    }
+    for (const char *key : {"qd_inbound_rate", "qd_outbound_rate"})
+      if (!HasAttr(copy, NxAtom(key)))
+        SetAttrString(copy, NxAtom(key), rate);
+    const char *name = GetAttrString(copy, NxAtom(vlans ? "vLanDescription" : "officialname"));
+    AddUnique(category, object, name, int(number));
+  }
+}
+
+void StoreInterfaceObjects(NxSet *set, CNxObjectCategory *category, const char *pattern,
+                           std::vector<NxSet *> *keptAside)
+{
+  if (!set || !category)
+    return;
+  CString prefix = PatternPrefix(pattern);
+  for (int i = set->Count() - 1; i >= 0; --i)
+    if (EntryNumber(set->KeyAt(i).Text(), prefix) >= 0)
+      set->RemoveAt(i);
+  int n = 0;
+  CString key, number;
+  POSITION pos = category->GetStartPosition();
+  while (pos) {
+    CNxObject *object = nullptr;
+    category->GetNextObject(pos, object);
+    if (!object || !object->GetSet())
+      continue;
+    number.Format("%d", n);
+    SetAttrString(object->GetSet(), NxAtom("ifindex"), number);
+    category->SetModified(1);
+    key.Format(pattern, n++);
+    set->Add(NxAtom(key), object->GetSet());
+  }
+  if (keptAside) {
+    for (NxSet *kept : *keptAside) {
+      key.Format(pattern, n++);
+      set->Add(NxAtom(key), kept);
+      nxset_release(kept);
+    }
+    keptAside->clear();
+  }
+}
+
+void LoadCertificateObjects(NxSet *set, CNxObjectCategory *category, CNxObjectCategory *servers)
+{
+  NxSet *list = set ? set->Find(NxAtom("certificates")) : nullptr;
+  if (!list || !category)
+    return;
+  for (int i = 0; i < list->Count(); ++i) {
+    NxSet *copy = nxset_copy(list->ValueAt(i), -1);
+    if (!copy)
+      continue;
+    CNxCertificates *entry = new CNxCertificates;
+    entry->AttachSet(copy);
+    entry->m_servers = servers;
+    AddUnique(category, entry, copy->Name().Text(), i);
+  }
+}
+
+void StoreCertificateObjects(NxSet *set, CNxObjectCategory *category, CNxObjectCategory *servers)
+{
+  if (!set || !category)
+    return;
+  NxSet *list = new NxSet(NxAtom("certificates"));
+  set->Set(NxAtom("certificates"), list);
+  POSITION pos = category->GetStartPosition();
+  while (pos) {
+    CNxObject *object = nullptr;
+    category->GetNextObject(pos, object);
+    if (!object || !object->GetSet())
+      continue;
+    NxSet *element = object->GetSet();
+    list->Add(NxAtom(""), element);
+    RemoveAttr(element, NxAtom("temp_cert"));
+    if (HasAttr(element, NxAtom("_cachange")) && HasAttr(element, NxAtom("ca"))) {
+      // The entry asks for a new certificate of its authority.
+      CNxObject *authority = FindRefObject(servers, element, "ca");
+      if (authority && authority->GetSet()) {
+        SetAttrString(authority->GetSet(), NxAtom("cacertsignkey"), GetAttrString(element, NxAtom("_cacertificate")));
+        SetAttrString(authority->GetSet(), NxAtom("dn"), GetAttrString(element, NxAtom("_dn")));
+        SetAttrString(authority->GetSet(), NxAtom("cacertificate"), "");
+        authority->MarkModified();
+      }
+      for (const char *key : {"_cachange", "_cacertificate", "_dn"})
+        RemoveAttr(element, NxAtom(key));
+    }
+  }
+  if (list->Count() == 0)
+    RemoveAttr(set, NxAtom("certificates"));
+}
+
+int GroupHasMemberMatching(CNxObject *group, const char *query)
+{
+  CNxQuery parsed(query ? query : "");
+  if (!parsed.Parse())
+    return 0;
+  return GroupMatches(group, parsed, 0);
+}
+
+// ------------------------------------------------------------ workstations
+
+int RwEditHost(CNxObject *object, int mode, const char *interfaceName)
+{
+  if (!object || !object->GetSet())
+    return RW_EDIT_CANCEL;
+  CNxObjectStore *store = Store();
+  CNxObjectCategory *netobj = store ? store->GetCategory(NXCAT_NETOBJ) : nullptr;
+  CNxPropertySheetHost sheet(574, nullptr, 0, RW_PERM_EVERYTHING);
+  CHostRuleTab interfaces(HOSTTAB_INTERFACES, &sheet);
+  CHostRuleTab snmp(HOSTTAB_SNMP, &sheet);
+  CHostRuleTab nat(HOSTTAB_NAT, &sheet);
+  CHostCertificateTab certificates(Servers(), &sheet);
+  CHostNetObjDlgEncryptionMethodsTab vpn(&sheet, netobj, &interfaces, &certificates);
+  CHostRuleTab authentication(HOSTTAB_AUTHENTICATION, &sheet);
+  CHostRuleTab accountUnits(HOSTTAB_ACCOUNT_UNITS, &sheet);
+  CHostNetObjDlgGeneralTab general(netobj, &sheet, &vpn, &certificates, &interfaces);
+
+  NxSet *copy = nxset_addref(nxset_copy(object->GetSet(), -1));
+  if (!copy)
+    return RW_EDIT_CANCEL;
+  sheet.m_objectName = object->GetName();
+  if (mode == 0 && interfaceName && *interfaceName)
+    general.m_selectInterface = 1;
+
+  RwExpandAccountUnits(copy);
+  sheet.SetConditionValue(HOSTCOND_VLAN_MODE, RwIsAppMode(RW_MODE_VLAN));
+  sheet.SetConditionValue(HOSTCOND_ROUTER_MODE, RwIsAppMode(RW_MODE_ROUTERS));
+  sheet.SetConditionValue(HOSTCOND_SNMP, RwServerSupportsSnmp());
+  sheet.SetConditionValue(HOSTCOND_LDAP, RwStorePropertyIsTrue("nxldap_UseLDAP"));
+  NxSetDefaultAuthenticationSchemes(copy);
+  if (!HasAttr(copy, NxAtom("IPSec_cluster_nat")))
+    SetAttrString(copy, NxAtom("IPSec_cluster_nat"), "true");
+  RwRemoveKeyMarkers(copy, 0, 1);
+
+  LoadInterfaceObjects(copy, interfaces.GetCategory(), "if-%d", 0, 0, nullptr);
+  LoadCertificateObjects(copy, certificates.GetCategory(), Servers());
+
+  sheet.set = copy;
+  general.set = copy;
+  sheet.AddPage(&general);
+  SetAttrString(copy, NxAtom("_oldipaddr"), GetAttrString(copy, NxAtom("ipaddr")));
+  sheet.SetConditionValue(HOSTCOND_NO_SECURITY, !g_bSecurityPolicy);
+  sheet.SetConditionValue(HOSTCOND_NO_BANDWIDTH, !g_bBandwidthPolicy);
+  sheet.SetConditionValue(HOSTCOND_NO_COMPRESSION, !g_bCompressionPolicy);
+  // The schemes exist only where encryption can be set up.
+  bool schemes = g_bSecurityPolicy && !RwIsAppMode(RW_MODE_VLAN) && !RwIsAppMode(RW_MODE_ROUTERS);
+  if (schemes) {
+    vpn.set = copy;
+    vpn.CreateSchemeObjects(netobj, object);
+  }
+
+  CString oldName = object->GetName();
+  if (sheet.DoModal() != IDOK) {
+    if (schemes)
+      vpn.DeleteSchemeObjects();
+    nxset_release(copy);
+    return RW_EDIT_CANCEL;
+  }
+
+  int shown = object->DiffersFrom(copy);
+  for (const char *key : {"type", "firewall", "quaydam", "compression"})
+    shown = shown || object->AttrDiffers(copy, key);
+  RwWarnRenamedReferenced(object, oldName, copy);
+  RwCollapseAccountUnits(copy);
+  if (schemes) {
+    vpn.CommitSharedSecrets();
+    vpn.ApplySchemeSettings(copy);
+  }
+  RemoveAttr(copy, NxAtom("_oldipaddr"));
+  int adtr = AdtrSettingsDiffer(object->GetSet(), copy);
+  object->AssignSet(copy);
+  StoreInterfaceObjects(object->GetSet(), interfaces.GetCategory(), "if-%d", nullptr);
+  StoreCertificateObjects(object->GetSet(), certificates.GetCategory(), Servers());
+  if (CRulewrightApp *app = RwGetApp())
+    if (CNxRulesDoc *doc = app->GetRulesDoc())
+      doc->UpdateInterfaceTargets(object);
+  return RwEditResult(shown, adtr);
+}
+
+// ------------------------------------------------------------ networks
+
+int RwEditNetwork(CNxObject *object)
+{
+  if (!object || !object->GetSet())
+    return RW_EDIT_CANCEL;
+  CNxObjectStore *store = Store();
+  CNxObjectCategory *netobj = store ? store->GetCategory(NXCAT_NETOBJ) : nullptr;
+  CNxPropertySheet sheet(590, nullptr, 0, RW_PERM_EVERYTHING);
+  CPropertyPage *general = g_networkPages ? g_networkPages(netobj) : nullptr;
+  CHostRuleTab nat(HOSTTAB_NAT, nullptr);
+  NxSet *copy = nxset_addref(nxset_copy(object->GetSet(), -1));
+  if (!copy) {
+    delete general;
+    return RW_EDIT_CANCEL;
+  }
+  sheet.set = copy;
+  if (CNxPropertyPage *page = dynamic_cast<CNxPropertyPage *>(general)) {
+    page->set = copy;
+    sheet.AddPage(page);
+  }
+  nat.set = copy;
+  if (!RwIsAppMode(RW_MODE_ROUTERS))
+    sheet.AddPage(&nat);
+  CString oldName = object->GetName();
+  int answer = sheet.DoModal();
+  sheet.RemovePage(&nat);
+  if (general)
+    sheet.RemovePage(general);
+  delete general;
+  if (answer != IDOK) {
+    nxset_release(copy);
+    return RW_EDIT_CANCEL;
+  }
+  if (!oldName.IsEmpty() && strcmp(oldName, copy->Name().Text()) != 0) {
+    NxSet *result = nxset_addref(new NxSet(NxAtom("")));
+    result->Add(NxAtom("object_to_look_for"), object->GetSet());
+    unsigned flags = FindObjectReferences(RwGetRuleBaseSource(), object, object->GetCategory(), 0, result, 0);
+    if (flags & NXREF_OBJECT) {
+      RwShowRenameRefusal(result, 61866);
+      nxset_release(result);
+      nxset_release(copy);
+      return RW_EDIT_CANCEL;
+    }
+    nxset_release(result);
+  }
+  int shown = object->DiffersFrom(copy);
+  int adtr = AdtrSettingsDiffer(object->GetSet(), copy);
+  object->AssignSet(copy);
+  return RwEditResult(shown, adtr);
+}
+
+// ------------------------------------------------------------ registration
+
+void RwRegisterNetObjEditors()
+{
+  NxRegisterObjectEditor(RUNTIME_CLASS(CNxHostNetObj), &kHostEditor);
+  NxRegisterObjectEditor(RUNTIME_CLASS(CNxNetworkNetObj), &kNetworkEditor);
+  RwRegisterNetObjSheets();
+}

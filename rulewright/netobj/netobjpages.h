@@ -1,0 +1,89 @@
+// Pages and dialogs of the network-object sheets other than the workstation
+// sheet: the General pages of domains and address ranges, the VLAN dialog,
+// the certificate dialog, and the tab that stands in for a page that comes
+// with a later part of the editor.
+#pragma once
+
+#include "common/nxcolor.h"
+#include "common/nxprop.h"
+#include "common/nxwriteperm.h"
+#include "netobj/hostgeneral.h"
+#include "platform/qt/dialog.h"
+
+class CNxObjectCategory;
+class NxSet;
+
+// A tab of a network-object sheet whose own page is not part of this editor
+// yet: it shows the tab's title and keeps the sheet's page order. Its object
+// category holds the page-side entries (interfaces, VLANs) that the editors
+// load and store.
+class CNetObjTabPage : public CNxPropertyPage {
+  DECLARE_DYNAMIC(CNetObjTabPage)
+public:
+  explicit CNetObjTabPage(UINT templateId);
+  ~CNetObjTabPage() override;
+  CNxObjectCategory *GetCategory() { return m_category; }
+
+private:
+  CNxObjectCategory *m_category;
+};
+
+// Domains: name (a leading dot is added), comment and colour.
+class CDomainGeneralPage : public CNxPropertyPage {
+  DECLARE_DYNAMIC(CDomainGeneralPage)
+public:
+  explicit CDomainGeneralPage(CNxObjectCategory *category);
+  void DoDataExchange(CDataExchange *dx) override;
+
+  CWritePermissionPolicy m_policy;
+  CNxColorCombobox m_colorCombo;
+
+private:
+  CNxObjectCategory *m_category;
+};
+
+// Address ranges: name, first and last address, comment and colour. The
+// first address may not lie above the last, and OK refuses a range that
+// another range already covers exactly.
+class CMachinesRangeNetObjDlgGeneralTab : public CNetObjGeneralPage {
+  DECLARE_DYNAMIC(CMachinesRangeNetObjDlgGeneralTab)
+public:
+  explicit CMachinesRangeNetObjDlgGeneralTab(CNxObjectCategory *category);
+  void DoDataExchange(CDataExchange *dx) override;
+  BOOL OnApply() override;
+
+  CWritePermissionPolicy m_policy;
+  CNxColorCombobox m_colorCombo;
+
+private:
+  CNxObjectCategory *m_category;
+  // The range's name as loaded: its own stored copy is no duplicate.
+  CString m_loadedName;
+};
+
+// One VLAN of a switch: name, number and protocol; the set is named by the number.
+class CVlanPropertiesDlg : public CDialog {
+public:
+  CVlanPropertiesDlg(NxSet *set, CWnd *parent);
+  void DoDataExchange(CDataExchange *dx) override;
+
+  NxSet *m_set;
+  CWritePermissionPolicy m_policy;
+};
+
+// One certificate entry of a workstation or cluster. This editor shows the
+// entry's nickname only; the key and certificate operations belong to the
+// encryption pages, which take this dialog over. IDOK when the entry was
+// accepted.
+class CCertificatePropertiesDlg : public CDialog {
+public:
+  CCertificatePropertiesDlg(NxSet *entry, int first, int second, CNxObjectCategory *entries,
+                            CNxObjectCategory *servers, CWnd *parent);
+  BOOL OnInitDialog() override;
+
+  NxSet *m_entry;
+  int m_first;
+  int m_second;
+  CNxObjectCategory *m_entries;
+  CNxObjectCategory *m_servers;
+};

@@ -1,0 +1,406 @@
+// The editors of the network classes besides workstations and networks:
+// gateway clusters, routers, switches, integrated firewalls, address ranges,
+// logical servers and domains, and of the entries of a network object's
+// interface, VLAN and certificate lists. Each builds its sheet on a copy of
+// the object's set, prepares the copy, runs the sheet and, on OK, hands the
+// copy to the object with the result code the callers act on.
+#include <initializer_list>
+#include <vector>
+
+#include "common/nxbaseobj.h"
+#include "common/nxnetobj.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjeditors.h"
+#include "common/nxobjstore.h"
+#include "netobj/hostenctabs.h"
+#include "netobj/hostgeneral.h"
+#include "netobj/hostsheet.h"
+#include "netobj/netobjeditors.h"
+#include "netobj/netobjpages.h"
+#include "nxset/nxset.h"
+#include "rules/objrefs.h"
+#include "platform/core/apphooks.h"
+#include "netobj/res/rwnetobjres.h"
+#include "shell/rulewright.h"
+
+namespace {
+
+CNxObjectCategory *Category(int which)
+{
+  CNxObjectStore *store = GetObjectStore();
+  return store ? store->GetCategory(which) : nullptr;
+}
+
+// Whether the application's mode has the bit (the standard mode has them all).
+bool ModeHas(unsigned bit)
+{
+  CRulewrightApp *app = RwGetApp();
+  return app && (app->GetAppConf().GetMode() & bit) != 0;
+}
+
+// The VPN, authentication and certificate work belongs to the full product only.
+bool EncryptionModes()
+{
+  return !RwIsAppMode(RW_MODE_VLAN) && !RwIsAppMode(RW_MODE_ROUTERS);
+}
+
+NxSet *CopyOf(CNxObject *object)
+{
+  return object && object->GetSet() ? nxset_addref(nxset_copy(object->GetSet(), -1)) : nullptr;
+}
+
+void Add(CNxPropertySheet &sheet, CNxPropertyPage &page)
+{
+  page.set = sheet.set;
+  sheet.AddPage(&page);
+}
+
+// Name or colour, then the class's further tested attributes.
+int ShownChanged(CNxObject *object, NxSet *copy, std::initializer_list<const char *> keys)
+{
+  int shown = object->DiffersFrom(copy);
+  for (const char *key : keys)
+    shown = shown || object->AttrDiffers(copy, key);
+  return shown;
+}
+
+int OwnerFirewall(NxSet *set)
+{
+  return AttrEquals(set, NxAtom("firewall"), "installed") ? 1 : 0;
+}
+
+// Runs a sheet or dialog over the copy; on anything but OK the copy is dropped.
+template <class Dialog> bool RunOnCopy(Dialog &dialog, NxSet *copy)
+{
+  if (dialog.DoModal() == IDOK)
+    return true;
+  nxset_release(copy);
+  return false;
+}
+
+// The flow after OK shared by the sheets with address translation.
+int TakeCopy(CNxObject *object, NxSet *copy, std::initializer_list<const char *> keys)
+{
+  int shown = ShownChanged(object, copy, keys);
+  int adtr = AdtrSettingsDiffer(object->GetSet(), copy);
+  object->AssignSet(copy);
+  return RwEditResult(shown, adtr);
+}
+
+int ClusterEdit(CNxObject *object, int, int) { return RwEditCluster(object); }
+int RouterEdit(CNxObject *object, int startPage, int) { return RwEditRouter(object, startPage, nullptr); }
+int SwitchEdit(CNxObject *object, int startPage, int) { return RwEditSwitch(object, startPage, nullptr); }
+int FirewallEdit(CNxObject *object, int, int) { return RwEditIntegratedFirewall(object); }
+int RangeEdit(CNxObject *object, int, int) { return RwEditAddressRange(object); }
+int LogicalEdit(CNxObject *object, int, int) { return RwEditLogicalServer(object); }
+int DomainEdit(CNxObject *object, int, int) { return RwEditDomain(object); }
+int InterfaceEdit(CNxObject *object, int, int) { return RwEditInterface(object); }
+int VlanEdit(CNxObject *object, int, int) { return RwEditVlan(object); }
+int CertificateEdit(CNxObject *object, int first, int second) { return RwEditCertificateEntry(object, first, second); }
+
+// New objects: replace semantics; an object already filed marks its
+// category and the store modified.
+void MarkIfFiled(CNxObject *object)
+{
+  if (object->GetCategory())
+    object->MarkModified();
+}
+
+void SwitchDefaults(CNxObject *object)
+{
+  SetAttrString(object->GetSet(), NxAtom("vendor"), "xylan");
+  MarkIfFiled(object);
+}
+
+void FirewallDefaults(CNxObject *object)
+{
+  SetAttrString(object->GetSet(), NxAtom("key_age"), "10");
+  SetAttrString(object->GetSet(), NxAtom("xlate_timeout"), "600");
+  SetAttrString(object->GetSet(), NxAtom("conn_timeout"), "600");
+  MarkIfFiled(object);
+}
+
+const NxObjectEditor kClusterEditor = {ClusterEdit, nullptr};
+const NxObjectEditor kRouterEditor = {RouterEdit, nullptr};
+const NxObjectEditor kSwitchEditor = {SwitchEdit, SwitchDefaults};
+const NxObjectEditor kFirewallEditor = {FirewallEdit, FirewallDefaults};
+const NxObjectEditor kRangeEditor = {RangeEdit, nullptr};
+const NxObjectEditor kLogicalEditor = {LogicalEdit, nullptr};
+const NxObjectEditor kDomainEditor = {DomainEdit, nullptr};
+const NxObjectEditor kInterfaceEditor = {InterfaceEdit, nullptr};
+const NxObjectEditor kVlanEditor = {VlanEdit, nullptr};
+const NxObjectEditor kCertificateEditor = {CertificateEdit, nullptr};
+
+}  // namespace
+
+// ------------------------------------------------------------ gateway clusters
+
+int RwEditCluster(CNxObject *object)
+{
+  NxSet *copy = CopyOf(object);
+  if (!copy)
+    return RW_EDIT_CANCEL;
+  CNxClusterPropertySheet sheet(756, nullptr, 0, RW_PERM_EVERYTHING);
+  // The cluster keeps interface entries although its sheet shows no Interfaces tab.
+  CHostRuleTab interfaces(HOSTTAB_INTERFACES, nullptr);
+  CNxObjectCategory *netobj = Category(NXCAT_NETOBJ);
+  // Handed to the cluster's General tab, which keeps it; no sheet shows it.
+  CHostNetObjDlgEncryptionTab encryption(netobj, &interfaces);
+  CHostCertificateTab certificates(Category(NXCAT_SERVERS), nullptr);
+  CHostNetObjDlgEncryptionMethodsTab vpn(nullptr, netobj, &interfaces, &certificates);
+  CNetObjTabPage members(IDD_CLUSTER_MEMBERS);
+  CHostRuleTab authentication(HOSTTAB_AUTHENTICATION, nullptr);
+  CNetObjTabPage general(IDD_CLUSTER_GENERAL);
+  CHostRuleTab accountUnits(HOSTTAB_ACCOUNT_UNITS, nullptr);
+
+  sheet.m_objectName = object->GetName();
+  RwExpandAccountUnits(copy);
+  NxSetDefaultAuthenticationSchemes(copy);
+  RwRemoveKeyMarkers(copy, 1, 0);
+  LoadInterfaceObjects(copy, interfaces.GetCategory(), "if-%d", 0, OwnerFirewall(copy), nullptr);
+  LoadCertificateObjects(copy, certificates.GetCategory(), Category(NXCAT_SERVERS));
+
+  sheet.set = copy;
+  Add(sheet, general);
+  Add(sheet, members);
+  if (EncryptionModes()) {
+    Add(sheet, authentication);
+    Add(sheet, vpn);
+    Add(sheet, certificates);
+    vpn.CreateSchemeObjects(netobj, object);
+    if (RwStorePropertyIsTrue("nxldap_UseLDAP"))
+      Add(sheet, accountUnits);
+  }
+
+  CString oldName = object->GetName();
+  if (sheet.DoModal() != IDOK) {
+    if (EncryptionModes())
+      vpn.DeleteSchemeObjects();
+    nxset_release(copy);
+    return RW_EDIT_CANCEL;
+  }
+  int shown = ShownChanged(object, copy, {"type", "firewall"});
+  RwWarnRenamedReferenced(object, oldName, copy);
+  RwCollapseAccountUnits(copy);
+  if (EncryptionModes()) {
+    vpn.CommitSharedSecrets();
+    vpn.ApplySchemeSettings(copy);
+  }
+  int adtr = AdtrSettingsDiffer(object->GetSet(), copy);
+  object->AssignSet(copy);
+  StoreInterfaceObjects(object->GetSet(), interfaces.GetCategory(), "if-%d", nullptr);
+  StoreCertificateObjects(object->GetSet(), certificates.GetCategory(), Category(NXCAT_SERVERS));
+  return RwEditResult(shown, adtr);
+}
+
+// ------------------------------------------------------------ routers and switches
+
+int RwEditRouter(CNxObject *object, int mode, const char *interfaceName)
+{
+  NxSet *copy = CopyOf(object);
+  if (!copy)
+    return RW_EDIT_CANCEL;
+  bool atInterface = mode == 0 && interfaceName && *interfaceName;
+  CNxPropertySheet sheet(618, nullptr, atInterface ? 1 : 0, RW_PERM_EVERYTHING);
+  CNetObjTabPage general(IDD_DEVICE_GENERAL);
+  CHostRuleTab interfaces(HOSTTAB_INTERFACES, nullptr);
+  CHostRuleTab nat(HOSTTAB_NAT, nullptr);
+  CHostRuleTab snmp(HOSTTAB_SNMP, nullptr);
+
+  LoadInterfaceObjects(copy, interfaces.GetCategory(), "if-%d", 1, OwnerFirewall(copy), nullptr);
+  sheet.set = copy;
+  Add(sheet, general);
+  Add(sheet, interfaces);
+  Add(sheet, nat);
+  if (RwServerSupportsSnmp())
+    Add(sheet, snmp);
+  if (!RunOnCopy(sheet, copy))
+    return RW_EDIT_CANCEL;
+  int result = TakeCopy(object, copy, {"type", "firewall"});
+  StoreInterfaceObjects(object->GetSet(), interfaces.GetCategory(), "if-%d", nullptr);
+  return result;
+}
+
+int RwEditSwitch(CNxObject *object, int mode, const char *interfaceName)
+{
+  NxSet *copy = CopyOf(object);
+  if (!copy)
+    return RW_EDIT_CANCEL;
+  bool atInterface = mode == 0 && interfaceName && *interfaceName;
+  CNxPropertySheet sheet(61668, nullptr, atInterface ? 1 : 0, RW_PERM_EVERYTHING);
+  CNetObjTabPage general(IDD_DEVICE_GENERAL);
+  CHostRuleTab interfaces(HOSTTAB_INTERFACES, nullptr);
+  CNetObjTabPage vlans(IDD_SWITCH_VLANS);
+  CHostRuleTab snmp(HOSTTAB_SNMP, nullptr);
+  CHostRuleTab nat(HOSTTAB_NAT, nullptr);
+
+  // VLANs are kept only by switches of the vendor that has them, and only
+  // where the application has the feature; otherwise they stay as stored.
+  bool withVlans = ModeHas(RW_MODE_VLAN) && AttrEquals(copy, NxAtom("vendor"), "xylan");
+  std::vector<NxSet *> keptVlans;
+  LoadInterfaceObjects(copy, interfaces.GetCategory(), "if-%d", 1, OwnerFirewall(copy), nullptr);
+  if (withVlans)
+    LoadInterfaceObjects(copy, vlans.GetCategory(), "vlan-%d", 1, OwnerFirewall(copy), &keptVlans);
+  sheet.set = copy;
+  Add(sheet, general);
+  Add(sheet, interfaces);
+  if (!RwIsAppMode(RW_MODE_VLAN))
+    Add(sheet, nat);
+  if (RwServerSupportsSnmp())
+    Add(sheet, snmp);
+  if (withVlans)
+    Add(sheet, vlans);
+  if (sheet.DoModal() != IDOK) {
+    for (NxSet *kept : keptVlans)
+      nxset_release(kept);
+    nxset_release(copy);
+    return RW_EDIT_CANCEL;
+  }
+  int result = TakeCopy(object, copy, {"type", "firewall"});
+  StoreInterfaceObjects(object->GetSet(), interfaces.GetCategory(), "if-%d", nullptr);
+  if (withVlans)
+    StoreInterfaceObjects(object->GetSet(), vlans.GetCategory(), "vlan-%d", &keptVlans);
+  return result;
+}
+
+// ------------------------------------------------------------ integrated firewalls
+
+int RwEditIntegratedFirewall(CNxObject *object)
+{
+  NxSet *copy = CopyOf(object);
+  if (!copy)
+    return RW_EDIT_CANCEL;
+  CNxPropertySheet sheet(61718, nullptr, 0, RW_PERM_EVERYTHING);
+  // The vendor's pages, the Interfaces tab among them, are the General tab's to add.
+  CHostRuleTab interfaces(HOSTTAB_INTERFACES, nullptr);
+  CNetObjTabPage general(IDD_DEVICE_GENERAL);
+  LoadInterfaceObjects(copy, interfaces.GetCategory(), "if-%d", 1, OwnerFirewall(copy), nullptr);
+  sheet.set = copy;
+  Add(sheet, general);
+  if (!RunOnCopy(sheet, copy))
+    return RW_EDIT_CANCEL;
+  int result = TakeCopy(object, copy, {"type", "firewall"});
+  StoreInterfaceObjects(object->GetSet(), interfaces.GetCategory(), "if-%d", nullptr);
+  return result;
+}
+
+// ------------------------------------------------------------ ranges, logical servers, domains
+
+int RwEditAddressRange(CNxObject *object)
+{
+  NxSet *copy = CopyOf(object);
+  if (!copy)
+    return RW_EDIT_CANCEL;
+  CNxPropertySheet sheet(669, nullptr, 0, RW_PERM_EVERYTHING);
+  CMachinesRangeNetObjDlgGeneralTab general(Category(NXCAT_NETOBJ));
+  CHostRuleTab nat(HOSTTAB_NAT, nullptr);
+  sheet.set = copy;
+  Add(sheet, general);
+  if (!RwIsAppMode(RW_MODE_ROUTERS) && ModeHas(4))
+    Add(sheet, nat);
+  if (!RunOnCopy(sheet, copy))
+    return RW_EDIT_CANCEL;
+  return TakeCopy(object, copy, {});
+}
+
+int RwEditLogicalServer(CNxObject *object)
+{
+  NxSet *copy = CopyOf(object);
+  if (!copy)
+    return RW_EDIT_CANCEL;
+  CNxPropertySheet sheet(691, nullptr, 0, RW_PERM_EVERYTHING);
+  CNetObjTabPage general(IDD_LOGICAL_GENERAL);
+  sheet.set = copy;
+  Add(sheet, general);
+  if (!RunOnCopy(sheet, copy))
+    return RW_EDIT_CANCEL;
+  int shown = ShownChanged(object, copy, {"type", "firewall"});
+  object->AssignSet(copy);
+  return shown ? RW_EDIT_SHOWN_CHANGED : RW_EDIT_OK;
+}
+
+int RwEditDomain(CNxObject *object)
+{
+  NxSet *copy = CopyOf(object);
+  if (!copy)
+    return RW_EDIT_CANCEL;
+  CNxPropertySheet sheet(589, nullptr, 0, RW_PERM_EVERYTHING);
+  CDomainGeneralPage general(Category(NXCAT_NETOBJ));
+  sheet.set = copy;
+  Add(sheet, general);
+  if (!RunOnCopy(sheet, copy))
+    return RW_EDIT_CANCEL;
+  object->AssignSet(copy);
+  return RW_EDIT_SHOWN_CHANGED;
+}
+
+// ------------------------------------------------------------ entries
+
+int RwEditInterface(CNxObject *entry)
+{
+  CNxInterface *face = DYNAMIC_DOWNCAST(CNxInterface, entry);
+  NxSet *copy = face ? CopyOf(face) : nullptr;
+  if (!copy)
+    return RW_EDIT_CANCEL;
+  CNxPropertySheet sheet(744, nullptr, 0, RW_PERM_EVERYTHING);
+  CNetObjTabPage general(IDD_INTERFACE_GENERAL);
+  CNetObjTabPage security(IDD_INTERFACE_SECURITY);
+  CNetObjTabPage traffic(IDD_INTERFACE_TRAFFIC);
+  sheet.set = copy;
+  Add(sheet, general);
+  // Anti-spoofing is set on a device's interface unless the device is of a
+  // vendor without it, and on a machine's when it is a gateway with the
+  // firewall module.
+  bool device = (face->m_deviceKind & 0x1) != 0;
+  bool spoofing = device ? (face->m_deviceKind & 0x10) == 0 : face->m_firewallInstalled && !face->m_ownerIsHost;
+  if (g_bSecurityPolicy && !AttrEquals(copy, NxAtom("virtual"), "true") && spoofing)
+    Add(sheet, security);
+  if ((g_bBandwidthPolicy && face->m_bandwidthInstalled) || (g_bCompressionPolicy && face->m_compressionInstalled))
+    Add(sheet, traffic);
+  if (!RunOnCopy(sheet, copy))
+    return RW_EDIT_CANCEL;
+  face->AssignSet(copy);
+  return RW_EDIT_OK;
+}
+
+int RwEditVlan(CNxObject *entry)
+{
+  NxSet *copy = CopyOf(entry);
+  if (!copy)
+    return RW_EDIT_CANCEL;
+  CVlanPropertiesDlg dialog(copy, nullptr);
+  if (!RunOnCopy(dialog, copy))
+    return RW_EDIT_CANCEL;
+  entry->AssignSet(copy);
+  return RW_EDIT_OK;
+}
+
+int RwEditCertificateEntry(CNxObject *entry, int first, int second)
+{
+  CNxCertificates *certificate = DYNAMIC_DOWNCAST(CNxCertificates, entry);
+  NxSet *copy = certificate ? CopyOf(certificate) : nullptr;
+  if (!copy)
+    return RW_EDIT_CANCEL;
+  CCertificatePropertiesDlg dialog(copy, first, second, certificate->GetCategory(), certificate->m_servers,
+                                   nullptr);
+  if (!RunOnCopy(dialog, copy))
+    return RW_EDIT_CANCEL;
+  certificate->AssignSet(copy);
+  return RW_EDIT_OK;
+}
+
+// ------------------------------------------------------------ registration
+
+void RwRegisterNetObjSheets()
+{
+  NxRegisterObjectEditor(RUNTIME_CLASS(CNxGatewayClusterNetObj), &kClusterEditor);
+  NxRegisterObjectEditor(RUNTIME_CLASS(CNxRouterNetObj), &kRouterEditor);
+  NxRegisterObjectEditor(RUNTIME_CLASS(CNxSwitchNetObj), &kSwitchEditor);
+  NxRegisterObjectEditor(RUNTIME_CLASS(CNxBlackboxNetObj), &kFirewallEditor);
+  NxRegisterObjectEditor(RUNTIME_CLASS(CNxMachinesRangeNetObj), &kRangeEditor);
+  NxRegisterObjectEditor(RUNTIME_CLASS(CNxLogicalServerObj), &kLogicalEditor);
+  NxRegisterObjectEditor(RUNTIME_CLASS(CNxDomainNetObj), &kDomainEditor);
+  NxRegisterObjectEditor(RUNTIME_CLASS(CNxInterface), &kInterfaceEditor);
+  NxRegisterObjectEditor(RUNTIME_CLASS(CNxVlan), &kVlanEditor);
+  NxRegisterObjectEditor(RUNTIME_CLASS(CNxCertificates), &kCertificateEditor);
+}

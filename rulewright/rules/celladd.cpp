@@ -1,0 +1,167 @@
+// Adding objects to a rule cell: each object column opens the picker of its
+// kind over the current cell, asks the column whether the chosen object may
+// go there, and appends it.
+#include "shell/addobjdlg.h"
+#include "common/nxbaseobj.h"
+#include "common/nxedgroups.h"
+#include "common/nxgroupobj.h"
+#include "common/nxobjstore.h"
+#include "platform/core/apphooks.h"
+#include "platform/core/msgbox.h"
+#include "platform/qt/menu.h"
+#include "rules/rulecolumns.h"
+#include "rules/rulesdoc.h"
+#include "rules/rulesview.h"
+#include "rules/model/rulecell.h"
+
+namespace {
+
+// The picker asks the column before it accepts the chosen object.
+class CColumnChecker : public CAddObjChecker {
+public:
+  explicit CColumnChecker(CObjectListColumn *column) : m_column(column) {}
+  int CheckObject(CNxObject *object) override { return m_column->AcceptsObject(object); }
+
+private:
+  CObjectListColumn *m_column;
+};
+
+CNxObjectCategory *StoreCategory(CNxObjectStore *store, int index)
+{
+  return store && index >= 0 && index < NXCAT_COUNT ? store->GetCategory(index) : nullptr;
+}
+
+// A group whose members all pass the named query of the query category; any
+// other object passes.
+int GroupAllowed(CNxObject *object, CNxObjectCategory *queries)
+{
+  auto *group = dynamic_cast<CNxGroupObj *>(object);
+  if (!group || !IsAttrValue(object->GetSet(), NxAtom("type"), "group"))
+    return 1;
+  int outside = 0;
+  if (!queries || !GroupMatchesNamedQuery(group, queries, "All", 1, &outside))
+    return 0;
+  return !outside;
+}
+
+// The document repaints the cell in every view; a view without the rules
+// document repaints its own.
+void RepaintCell(CNxRulesView *view, int row, int column)
+{
+  if (auto *doc = dynamic_cast<CNxRulesDoc *>(view->GetDocument()))
+    doc->InvalidateCell(row, column, FALSE);
+  else
+    view->InvalidateCell(row, column, FALSE);
+}
+
+}  // namespace
+
+int CObjectListColumn::AddFromPicker(int services, int additional, int newSubmenu, int queries)
+{
+  CNxObjectStore *store = GetObjectStore();
+  int row = m_view->GetCurrentRow();
+  CRuleCell *cell = GetCell(row);
+  if (!store || !cell)
+    return 0;
+  CColumnChecker checker(this);
+  CNxObjectCategory *category = store->GetCategory(services ? NXCAT_SERVOBJ : NXCAT_NETOBJ);
+  CNxObject *chosen = nullptr;
+  if (services) {
+    CAddSrvObjDialog dialog(m_view, cell, category, StoreCategory(store, queries), nullptr, newSubmenu, 567, 567,
+                            &checker, StoreCategory(store, additional), 0, m_view);
+    if (dialog.DoModal() == IDOK)
+      chosen = dialog.GetChosenObject();
+  } else {
+    CAddNetObjDialog dialog(m_view, cell, category, StoreCategory(store, queries), nullptr, newSubmenu, 567, 567,
+                            &checker, StoreCategory(store, additional), 0, m_view);
+    if (dialog.DoModal() == IDOK)
+      chosen = dialog.GetChosenObject();
+  }
+  if (!chosen)
+    return 0;
+  if (m_replaceMode) {
+    // The cell holds one object at most: with none selected, the one there
+    // is the one replaced.
+    if (m_selected < 0 && cell->GetCount() > 0)
+      m_selected = 0;
+    DeleteSelected();
+    cell = GetCell(row);
+    if (!cell)
+      return 0;
+  }
+  cell->Add(chosen);
+  m_view->Invalidate(TRUE);
+  m_view->InvalidateCell(row, m_columnIndex, FALSE);
+  m_view->SetKindModified();
+  return 1;
+}
+
+int CNetObjClipColumn::OnAdd() { return AddFromPicker(0, -1, m_newSubmenu, m_candidateCategory); }
+
+int CServiceClipColumn::OnAdd() { return AddFromPicker(1, -1, m_newSubmenu, m_candidateCategory); }
+
+int CAdtrOriginalColumn::OnAdd() { return AddFromPicker(0, NXCAT_NETOBJ_ADTR, m_newSubmenu, m_candidateCategory); }
+
+int CAdtrOriginalColumn::AcceptsObject(CNxObject *object)
+{
+  if (GroupAllowed(object, StoreCategory(GetObjectStore(), NXCAT_ADTR_ORG_RULES)))
+    return 1;
+  AfxMessageBox(105, MB_OK | MB_ICONEXCLAMATION);
+  return 0;
+}
+
+int CAdtrOriginalServiceColumn::OnAdd()
+{
+  return AddFromPicker(1, NXCAT_SERVOBJ_ADTR, m_newSubmenu, m_candidateCategory);
+}
+
+int CAdtrOriginalServiceColumn::AcceptsObject(CNxObject *object)
+{
+  if (GroupAllowed(object, StoreCategory(GetObjectStore(), m_candidateCategory)))
+    return 1;
+  AfxMessageBox(108, MB_OK | MB_ICONEXCLAMATION);
+  return 0;
+}
+
+int CAdtrTranslatedDestinationColumn::OnAdd()
+{
+  return AddFromPicker(0, NXCAT_NETOBJ_ADTR, m_newSubmenu, m_candidateCategory);
+}
+
+int CAdtrTranslatedServiceColumn::OnAdd()
+{
+  return AddFromPicker(1, NXCAT_SERVOBJ_ADTR, m_newSubmenu, m_candidateCategory);
+}
+
+int CAdtrTranslatedSourceColumn::OnAdd()
+{
+  int row = m_view->GetCurrentRow();
+  int method = GetCellMethod(row);
+  if (method == NX_ADTR_HIDE) {
+    m_requestedMethod = NX_ADTR_HIDE;
+    OnAddHide();
+    return 0;
+  }
+  m_requestedMethod = NX_ADTR_STATIC;
+  if (!AddFromPicker(0, NXCAT_NETOBJ_ADTR, m_newSubmenu, m_candidateCategory))
+    return 0;
+  if (method != NX_ADTR_STATIC) {
+    SetCellMethod(row, NX_ADTR_STATIC);
+    RepaintCell(m_view, row, m_columnIndex);
+    m_view->SetKindModified();
+  }
+  return 1;
+}
+
+void CAdtrTranslatedSourceColumn::OnAddHide()
+{
+  m_requestedMethod = NX_ADTR_HIDE;
+  int row = m_view->GetCurrentRow();
+  if (!AddFromPicker(0, NXCAT_NETOBJ_ADTR, 18, NXCAT_ADTR_HIDE_RULES))
+    return;
+  SetCellMethod(row, NX_ADTR_HIDE);
+  RepaintCell(m_view, row, m_columnIndex);
+  m_view->SetKindModified();
+}
+
+void CTimeColumn::CustomizeCellMenu(CMenu *menu, int) { menu->EnableMenuItem(ID_CELL_ADD, MF_GRAYED); }

@@ -1,0 +1,32 @@
+#include "rules/editobject.h"
+
+#include <cstring>
+
+#include "common/nxbaseobj.h"
+#include "common/nxobjstore.h"
+#include "platform/core/apphooks.h"
+#include "rules/model/rulemodelhost.h"
+
+int IsObjectReadOnly(CNxObject *object)
+{
+  NxSet *set = object->GetSet();
+  const char *readOnly = GetAttrString(set, NxAtom("read_only"));
+  if (readOnly && strcmp(readOnly, "true") == 0)
+    return 1;
+  const char *level = GetAttrString(set, NxAtom("level"));
+  return !NxGetRuleModelHost()->IsGlobalPolicyMode() && level && strcmp(level, "1") == 0;
+}
+
+void EditObject(CNxObject *object, CWnd *, int *result)
+{
+  CNxObjectStore *store = GetObjectStore();
+  int readOnly = IsObjectReadOnly(object);
+  DWORD saved = store ? store->GetPermissions() : 0;
+  if (readOnly && store)
+    store->SetPermissions(0);
+  int answer = object->Edit();
+  if (readOnly && store)
+    store->SetPermissions(saved);
+  if (result)
+    *result = answer;
+}

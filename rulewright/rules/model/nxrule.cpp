@@ -1,0 +1,379 @@
+#include "rules/model/nxrule.h"
+
+#include <strings.h>
+
+#include <cstdlib>
+
+#include "common/nxbaseobj.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
+#include "platform/core/msgbox.h"
+#include "rules/model/rulemodelhost.h"
+
+IMPLEMENT_DYNAMIC(CNxRuleGeneral, CObject)
+IMPLEMENT_DYNCREATE(CNxRule, CNxRuleGeneral)
+IMPLEMENT_DYNCREATE(CNxRuleAdTr, CNxRuleGeneral)
+
+namespace {
+const char *const kRuleKeys[] = {"src", "dst", "services", "action", "track", "install", "time"};
+const char *const kAdTrKeys[] = {"src_adtr",           "dst_adtr",           "services_adtr",
+                                 "src_adtr_translated", "dst_adtr_translated", "services_adtr_translated",
+                                 "install"};
+
+CNxObjectCategory *Category(int index) {
+  CNxObjectStore *store = GetObjectStore();
+  return store ? store->GetCategory(index) : nullptr;
+}
+
+// Whether object is of the named class (the class may not be linked at all).
+bool IsOfClass(CNxObject *object, const char *className) {
+  const CRuntimeClass *cls = CRuntimeClass::FromName(className);
+  return cls && object && object->IsKindOf(cls);
+}
+
+bool HasActionSetting(CRuleCell *action, const char *key, const char *name) {
+  for (int i = 0; i < action->GetCount(); ++i) {
+    NxSet *set = action->GetAt(i)->GetSet();
+    if (set && HasAttr(set, key) && !strcmp(GetAttrString(set, key), name)) return true;
+  }
+  return false;
+}
+
+// Takes the object itself out of a cell. A group that merely holds it stays:
+// the object leaves the group's member list elsewhere, and dropping the whole
+// group would take every other member out of the rule with it.
+int RemoveFromCell(CRuleCell *cell, CNxObject *object) {
+  int removed = 0;
+  for (int at = cell->GetCount() - 1; at >= 0; --at) {
+    CNxObject *held = cell->GetAt(at);
+    if (held && held->IsSameObject(object)) {
+      cell->RemoveAt(at);
+      removed = 1;
+    }
+  }
+  return removed;
+}
+
+// The store's default of a setup list ("actobj", "trackobj", "targobj").
+CNxObject *SetupDefault(const char *list, int categoryIndex) {
+  CNxObjectStore *store = GetObjectStore();
+  return store ? store->GetDefaultSetupObject(list, store->GetCategory(categoryIndex)) : nullptr;
+}
+}  // namespace
+
+// ------------------------------------------------------------ CNxRuleGeneral
+
+CNxRuleGeneral::CNxRuleGeneral(int cellCount)
+    : m_cellCount(cellCount < 0 ? 0 : (cellCount > kMaxCells ? kMaxCells : cellCount)) {
+  for (int i = 0; i < m_cellCount; ++i) m_cells[i] = new CRuleCell;
+}
+
+CNxRuleGeneral::~CNxRuleGeneral() {
+  for (int i = 0; i < m_cellCount; ++i) delete m_cells[i];
+  delete m_layout;
+  delete m_rowBitmap;
+}
+
+void CNxRuleGeneral::SetRowBitmap(CBitmap *bitmap) {
+  if (bitmap == m_rowBitmap) return;
+  delete m_rowBitmap;
+  m_rowBitmap = bitmap;
+}
+
+void CNxRuleGeneral::SetRowLayout(RuleRowLayout *layout) {
+  if (layout == m_layout) return;
+  delete m_layout;
+  m_layout = layout;
+}
+
+void CNxRuleGeneral::CreateRowLayout() {
+  RuleRowLayout *layout = new RuleRowLayout;
+  layout->MarkChanged();
+  SetRowLayout(layout);
+}
+
+int CNxRuleGeneral::Contains(CNxObject *, int *) { return 1; }
+int CNxRuleGeneral::RemoveObject(CNxObject *) { return 1; }
+int CNxRuleGeneral::UpdateInterfaceTargets(CNxObject *) { return 0; }
+int CNxRuleGeneral::LoadFromSet(int, NxSet *, int) { return 1; }
+NxSet *CNxRuleGeneral::SaveToSet() { return new NxSet(NxAtom("")); }
+void CNxRuleGeneral::WritePlaceHolderType(NxSet *set) { SetAttrString(set, "type", "place_holder"); }
+
+void CNxRuleGeneral::WriteGlobalMarks(NxSet *set) {
+  SetAttrString(set, "level", "1");
+  if (m_markedBefore || (m_flags & NXRULE_GLOBAL_BEFORE))
+    SetAttrString(set, "global_before", "true");
+  else if (m_markedAfter || (m_flags & NXRULE_GLOBAL_AFTER))
+    SetAttrString(set, "global_after", "true");
+}
+
+void CNxRuleGeneral::SetDefaults() {}
+int CNxRuleGeneral::ContainsCompoundService(CNxObject *) { return 0; }
+
+void CNxRuleGeneral::WriteComment(NxSet *set) {
+  if (!m_comment.IsEmpty()) SetAttrString(set, "comments", m_comment);
+}
+
+int CNxRuleGeneral::ReadComment(NxSet *set) {
+  m_comment = GetAttrString(set, "comments");
+  return 1;
+}
+
+int CNxRuleGeneral::ReadWizardNumber(NxSet *set) {
+  if (HasAttr(set, "rule_wiznum")) m_wizardNumber = atoi(GetAttrString(set, "rule_wiznum"));
+  return 1;
+}
+
+int CNxRuleGeneral::IsImplied() { return 0; }
+int CNxRuleGeneral::HoldsInterfaceTarget(CInterfaceTargetObj *) { return 0; }
+int CNxRuleGeneral::IsUnnumbered() { return 0; }
+
+void CNxRuleGeneral::WriteBlockNumber(NxSet *set) {
+  if (m_blockNumber != 1) SetAttrInt(set, "rule_block_number", m_blockNumber);
+}
+
+int CNxRuleGeneral::ReadBlockNumber(NxSet *set) {
+  m_blockNumber = HasAttr(set, "rule_block_number") ? atoi(GetAttrString(set, "rule_block_number")) : 1;
+  return 1;
+}
+
+void CNxRuleGeneral::SetPlaceHolder(int on) {
+  m_placeHolder = on ? 1 : 0;
+  if (on) m_flags = NXRULE_UNNUMBERED;
+}
+
+void CNxRuleGeneral::CopyFrom(CNxRuleGeneral *rule) {
+  if (!rule || rule == this) return;
+  for (int i = 0; i < m_cellCount && i < rule->m_cellCount; ++i) m_cells[i]->CopyFrom(*rule->m_cells[i]);
+  m_comment = rule->m_comment;
+  m_blockNumber = rule->m_blockNumber;
+}
+
+void CNxRuleGeneral::ReadIdAndDisabled(NxSet *set) {
+  const char *id = GetAttrString(set, "id");
+  if (*id) m_ruleId = WORD(strtoul(id, nullptr, 0));
+  if (!strcasecmp(GetAttrString(set, "disabled"), "true")) m_disabled = 1;
+}
+
+void CNxRuleGeneral::WriteCommonTail(NxSet *set) {
+  WriteComment(set);
+  WriteBlockNumber(set);
+  if (m_ruleId) SetAttrInt(set, "id", m_ruleId);
+  if (m_disabled) SetAttrString(set, "disabled", "true");
+}
+
+void CNxRuleGeneral::PrepareInstallCell(CRuleCell *cell) {
+  CNxObjectStore *store = GetObjectStore();
+  CNxObject *all = store ? reinterpret_cast<CNxObject *>(store->GetAllTarget()) : nullptr;
+  if (all && all->GetSet()) cell->SetEmptyValue(all->GetSet());
+}
+
+// ------------------------------------------------------------ CNxRule
+
+CNxRule::CNxRule() : CNxRuleGeneral(7) {}
+
+int CNxRule::IsImplied() { return (m_flags & NXRULE_IMPLIED) ? 1 : 0; }
+int CNxRule::IsUnnumbered() { return (m_flags & NXRULE_UNNUMBERED) ? 1 : 0; }
+
+int CNxRule::Contains(CNxObject *object, int *onlyObject) {
+  bool found = false;
+  bool lms = IsOfClass(object, "CNxLmsObj");
+  bool spi = IsOfClass(object, "CNxSpiKeyObj");
+  for (int i = 0; i < m_cellCount; ++i) {
+    if (i == NXRULE_TRACK) continue;
+    if (i == NXRULE_ACTION && (lms || spi)) {
+      const char *key = lms ? "snauth.verifier_ps" : "manual.SPI";
+      if (HasActionSetting(m_cells[i], key, object->GetName())) {
+        if (onlyObject) *onlyObject = 0;
+        return 1;
+      }
+      continue;
+    }
+    int only = 0;
+    if (m_cells[i]->FindObject(object, onlyObject ? &only : nullptr) < 0) continue;
+    found = true;
+    if (!onlyObject) return 1;
+    *onlyObject = only;
+    if (only) return 1;
+  }
+  return found ? 1 : 0;
+}
+
+int CNxRule::RemoveObject(CNxObject *object) {
+  static const int kSearched[] = {NXRULE_SRC, NXRULE_DST, NXRULE_SERVICES, NXRULE_INSTALL, NXRULE_TIME};
+  int removed = 0;
+  for (int i : kSearched) removed |= RemoveFromCell(m_cells[i], object);
+  return removed;
+}
+
+int CNxRule::ContainsCompoundService(CNxObject *object) {
+  CRuleCell *services = m_cells[NXRULE_SERVICES];
+  for (int i = 0; i < services->GetCount(); ++i) {
+    CNxObject *held = services->GetAt(i);
+    if (IsOfClass(held, "CNxCompoundSrvObj") && held->IsSameObject(object)) return 1;
+  }
+  return 0;
+}
+
+void CNxRule::SetDefaults() {
+  if (CNxObject *action = SetupDefault("actobj", NXCAT_ACTIONS)) m_cells[NXRULE_ACTION]->Add(action->Clone(1, 0));
+  if (CNxObject *track = SetupDefault("trackobj", NXCAT_TRACKS)) m_cells[NXRULE_TRACK]->Add(track->Clone(1, 0));
+  if (CNxObject *target = SetupDefault("targobj", NXCAT_INSTALL_TARGETS))
+    m_cells[NXRULE_INSTALL]->Add(target->Clone(1, 0));
+}
+
+namespace {
+// Whether the store's action list (or category) has an action of that name,
+// letter case ignored.
+bool StoreHasAction(const char *name) {
+  CNxObjectStore *store = GetObjectStore();
+  if (!store) return false;
+  if (!store->GetCategory(NXCAT_ACTIONS)->IsNameFree(name, 1)) return true;
+  CObList &actions = store->GetActions();
+  for (POSITION pos = actions.GetHeadPosition(); pos;) {
+    CNxObject *action = static_cast<CNxObject *>(actions.GetNext(pos));
+    if (action && !strcasecmp(action->GetName(), name)) return true;
+  }
+  return false;
+}
+
+// The name of the first list element of the entry key, or null.
+const char *FirstElementName(NxSet *set, const char *key) {
+  static const NxAtom empty("");
+  NxSet *entry = set->Find(NxAtom(key));
+  for (int i = 0; entry && i < entry->Count(); ++i)
+    if (entry->KeyAt(i) == empty) return entry->ValueAt(i)->Name().Text();
+  return nullptr;
+}
+}  // namespace
+
+int CNxRule::LoadFromSet(int row, NxSet *set, int quiet) {
+  if (!set) return 0;
+  CRuleModelHost *host = NxGetRuleModelHost();
+  if (host->IsGlobalPolicyMode()) {
+    if (AttrEquals(set, "type", "place_holder")) SetPlaceHolder(1);
+  } else if (AttrEquals(set, "level", "1")) {
+    m_globalRule = 1;
+    host->SetGlobalRulesLoaded(1);
+    if (AttrEquals(set, "global_before", "true")) m_flags = NXRULE_GLOBAL_BEFORE;
+    if (AttrEquals(set, "global_after", "true")) m_flags = NXRULE_GLOBAL_AFTER;
+  }
+  ReadIdAndDisabled(set);
+
+  int ok = 1;
+  static const int kFirst[] = {NXCAT_NETOBJ, NXCAT_NETOBJ, NXCAT_SERVOBJ};
+  for (int i = 0; i < 3 && ok; ++i)
+    ok = m_cells[i]->LoadFromSet(row, set, NxAtom(kRuleKeys[i]), Category(kFirst[i]), nullptr, quiet);
+
+  const char *action = FirstElementName(set, "action");
+  if (action && !strcmp(action, "Encrypt") && !StoreHasAction(action)) {
+    // Data from outside never ends the program: the rule fails to load.
+    NxRuleModelEnsureStrings();
+    AfxMessageBox(711, MB_OK);
+    return 0;
+  }
+  if (!ok) return 0;
+
+  static const int kMenus[] = {NXCAT_ACTIONS, NXCAT_TRACKS, NXCAT_INSTALL_TARGETS};
+  for (int i = 0; i < 3; ++i)
+    if (!m_cells[NXRULE_ACTION + i]->LoadFromSet(row, set, NxAtom(kRuleKeys[NXRULE_ACTION + i]),
+                                                 Category(kMenus[i]), nullptr, 0))
+      return 0;
+
+  static const NxAtom timeKey("time");
+  if (!set->Find(timeKey)) {
+    CNxObjectStore *store = GetObjectStore();
+    CNxObject *any = store ? reinterpret_cast<CNxObject *>(store->GetAnyObject()) : nullptr;
+    NxSet *anySet = any ? any->GetSet() : nullptr;
+    NxSet *list = new NxSet(NxAtom(""));
+    if (anySet) {
+      list->Add(NxAtom(""), anySet);
+    } else {
+      NxSet *fallback = new NxSet(NxAtom("Any"));
+      SetAttrString(fallback, "color", "Blue");
+      list->Add(NxAtom(""), fallback);
+    }
+    set->Add(timeKey, list);
+  }
+  if (!m_cells[NXRULE_TIME]->LoadFromSet(row, set, timeKey, Category(NXCAT_TIMEOBJ), nullptr, 0)) return 0;
+
+  ReadComment(set);
+  ReadBlockNumber(set);
+  ReadWizardNumber(set);
+  return 1;
+}
+
+NxSet *CNxRule::SaveToSet() {
+  NxSet *set = new NxSet(NxAtom(""));
+  PrepareInstallCell(m_cells[NXRULE_INSTALL]);
+  for (int i = 0; i < m_cellCount; ++i) m_cells[i]->SaveToSet(set, NxAtom(kRuleKeys[i]));
+  WriteCommonTail(set);
+  if (m_placeHolder)
+    WritePlaceHolderType(set);
+  else if (m_globalRule || NxGetRuleModelHost()->IsGlobalPolicyMode())
+    WriteGlobalMarks(set);
+  return set;
+}
+
+// ------------------------------------------------------------ CNxRuleAdTr
+
+CNxRuleAdTr::CNxRuleAdTr() : CNxRuleGeneral(7) {}
+
+int CNxRuleAdTr::IsImplied() { return m_automatic; }
+int CNxRuleAdTr::IsUnnumbered() { return 0; }
+int CNxRuleAdTr::ContainsCompoundService(CNxObject *) { return 0; }
+
+int CNxRuleAdTr::Contains(CNxObject *object, int *onlyObject) {
+  bool found = false;
+  for (int i = 0; i < m_cellCount; ++i) {
+    int only = 0;
+    if (m_cells[i]->FindObject(object, onlyObject ? &only : nullptr) < 0) continue;
+    found = true;
+    if (!onlyObject) return 1;
+    *onlyObject = only;
+    if (only) return 1;
+  }
+  return found ? 1 : 0;
+}
+
+int CNxRuleAdTr::RemoveObject(CNxObject *object) {
+  int removed = 0;
+  for (int i = 0; i < m_cellCount; ++i) removed |= RemoveFromCell(m_cells[i], object);
+  return removed;
+}
+
+void CNxRuleAdTr::SetDefaults() {
+  if (CNxObject *target = SetupDefault("targobj", NXCAT_INSTALL_TARGETS))
+    m_cells[NXADTR_INSTALL]->Add(target->Clone(1, 0));
+  for (int i = NXADTR_SRC_TRANSLATED; i <= NXADTR_SERVICES_TRANSLATED; ++i) m_cells[i]->SetMethod(NX_ADTR_STATIC);
+}
+
+int CNxRuleAdTr::LoadFromSet(int row, NxSet *set, int quiet) {
+  if (!set) return 0;
+  ReadIdAndDisabled(set);
+  static const int kFirst[] = {NXCAT_NETOBJ, NXCAT_NETOBJ, NXCAT_SERVOBJ};
+  static const int kSecond[] = {NXCAT_NETOBJ_ADTR, NXCAT_NETOBJ_ADTR, NXCAT_SERVOBJ_ADTR};
+  for (int i = 0; i < 6; ++i) {
+    int k = i % 3;
+    if (!m_cells[i]->LoadFromSet(row, set, NxAtom(kAdTrKeys[i]), Category(kFirst[k]), Category(kSecond[k]),
+                                 i < 3 ? quiet : 0))
+      return 0;
+  }
+  if (!m_cells[NXADTR_INSTALL]->LoadFromSet(row, set, NxAtom(kAdTrKeys[NXADTR_INSTALL]),
+                                            Category(NXCAT_INSTALL_TARGETS), nullptr, 0))
+    return 0;
+  ReadComment(set);
+  ReadBlockNumber(set);
+  ReadWizardNumber(set);
+  return 1;
+}
+
+NxSet *CNxRuleAdTr::SaveToSet() {
+  NxSet *set = new NxSet(NxAtom(""));
+  PrepareInstallCell(m_cells[NXADTR_INSTALL]);
+  for (int i = 0; i < m_cellCount; ++i) m_cells[i]->SaveToSet(set, NxAtom(kAdTrKeys[i]));
+  WriteCommonTail(set);
+  return set;
+}

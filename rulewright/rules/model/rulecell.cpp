@@ -1,0 +1,222 @@
+#include "rules/model/rulecell.h"
+
+#include <strings.h>
+
+#include "common/nxgroupobj.h"
+#include "common/nxnetobj.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/strtable.h"
+#include "rules/model/rulemodelhost.h"
+
+IMPLEMENT_DYNCREATE(CNxMissingObj, CNxObject)
+
+// A copy of a missing element must be a copy, never the same object: each
+// cell owns its own.
+CNxMissingObj::CNxMissingObj() { AddFlags(NXOBJ_COPY_ON_CLONE); }
+
+namespace {
+const NxAtom &EmptyKey() {
+  static const NxAtom key("");
+  return key;
+}
+
+bool IsStoreFixedObject(CNxObject *object) {
+  CNxObjectStore *store = GetObjectStore();
+  if (!store) return false;
+  return object == reinterpret_cast<CNxObject *>(store->GetPseudoObject()) ||
+         object == reinterpret_cast<CNxObject *>(store->GetAnyObject()) ||
+         object == reinterpret_cast<CNxObject *>(store->GetAllTarget());
+}
+
+// The identity test of a cell object: the object itself, or for a group one
+// of its members at any depth (bounded, so a group that holds itself ends).
+bool Matches(CNxObject *held, CNxObject *object, int depth) {
+  if (held->IsSameObject(object)) return true;
+  CNxGroupObj *group = DYNAMIC_DOWNCAST(CNxGroupObj, held);
+  if (!group || depth >= 16) return false;
+  CObList &members = group->GetMembers();
+  for (POSITION pos = members.GetHeadPosition(); pos;) {
+    CNxObject *member = static_cast<CNxObject *>(members.GetNext(pos));
+    if (member && Matches(member, object, depth + 1)) return true;
+  }
+  return false;
+}
+
+// A cell-owned stand-in holding the element as it was read.
+CNxObject *MakeMissing(NxSet *element) {
+  CNxMissingObj *missing = new CNxMissingObj;
+  missing->AttachSet(element);
+  return missing;
+}
+}  // namespace
+
+CRuleCell::~CRuleCell() {
+  RemoveAll();
+  nxset_release(m_emptyValue);
+}
+
+void CRuleCell::Drop(Item &item) {
+  if (item.owned) delete item.object;
+  item.object = nullptr;
+}
+
+void CRuleCell::Add(CNxObject *object) {
+  if (!object) return;
+  bool owned = !object->GetCategory() && !IsStoreFixedObject(object);
+  m_items.push_back(Item{object, owned});
+}
+
+void CRuleCell::RemoveAll() {
+  for (Item &item : m_items) Drop(item);
+  m_items.clear();
+}
+
+int CRuleCell::IsMissingAt(int i) const {
+  return i >= 0 && i < GetCount() && m_items[size_t(i)].object->IsKindOf(RUNTIME_CLASS(CNxMissingObj));
+}
+
+void CRuleCell::SetEmptyValue(NxSet *set) {
+  nxset_addref(set);
+  nxset_release(m_emptyValue);
+  m_emptyValue = set;
+}
+
+NxSet *CRuleCell::EmptyValueForWriting() {
+  if (!m_emptyValue) {
+    NxSet *any = new NxSet(NxAtom("Any"));
+    SetAttrString(any, "color", "Blue");
+    SetEmptyValue(any);
+  }
+  return m_emptyValue;
+}
+
+int CRuleCell::FindObject(CNxObject *object, int *onlyObject) {
+  for (int i = 0; i < GetCount(); ++i) {
+    CNxObject *held = m_items[size_t(i)].object;
+    if (!Matches(held, object, 0)) continue;
+    if (onlyObject) {
+      bool viaGroup = held != object && held->IsKindOf(RUNTIME_CLASS(CNxGroupObj));
+      *onlyObject = (GetCount() == 1 && !viaGroup) ? 1 : 0;
+    }
+    return i;
+  }
+  return -1;
+}
+
+void CRuleCell::RemoveAt(int position) {
+  if (position < 0 || position >= GetCount()) return;
+  Drop(m_items[size_t(position)]);
+  m_items.erase(m_items.begin() + position);
+}
+
+void CRuleCell::CopyFrom(const CRuleCell &other) {
+  if (&other == this) return;
+  RemoveAll();
+  for (const Item &item : other.m_items) {
+    CNxObject *copy = item.object->Clone(1, 0);
+    if (item.owned && (!copy || copy == item.object)) {
+      // An owned value that cannot copy itself is kept as its set, so the
+      // copied rule still names it.
+      copy = MakeMissing(nxset_copy(item.object->GetSet(), -1));
+    }
+    if (copy) Add(copy);
+  }
+  m_negate = other.m_negate;
+  m_method = other.m_method;
+  m_showValidAddress = other.m_showValidAddress;
+}
+
+int CRuleCell::LoadFromSet(int row, NxSet *ruleSet, const NxAtom &key, CNxObjectCategory *category,
+                           CNxObjectCategory *secondCategory, int quiet) {
+  NxSet *entry = ruleSet ? ruleSet->Find(key) : nullptr;
+  if (!entry) return 0;
+  if (entry->Count() == 0) {
+    CNxObject *def = category ? category->Lookup("") : nullptr;
+    if (def) Add(def->Clone(1, 0));
+    return 1;
+  }
+  static const NxAtom installKey("install");
+  CNxObjectStore *store = GetObjectStore();
+  for (int i = 0; i < entry->Count(); ++i) {
+    if (!(entry->KeyAt(i) == EmptyKey())) continue;
+    NxSet *element = entry->ValueAt(i);
+    if (IsCompoundSet(element)) {
+      CNxObject *compound = NewCompoundObject(element);
+      if (compound) {
+        compound->AttachSet(element);
+        if (compound->Fetch()) {
+          compound->AddFlags(NXOBJ_COPY_ON_CLONE);
+          Add(compound);
+          continue;
+        }
+        delete compound;
+      }
+      // A compound value that does not resolve stays as it was written.
+      Add(MakeMissing(element));
+      continue;
+    }
+    const char *name = element->Name().Text();
+    CNxObject *found = category ? category->Lookup(name) : nullptr;
+    if (!found && secondCategory) found = secondCategory->Lookup(name);
+    if (!found && key == installKey && store) found = store->GetCategory(NXCAT_NETOBJ)->Lookup(name);
+    if (found) {
+      if (found->GetFlags() & NXOBJ_COPY_ON_CLONE) {
+        CNxObject *clone = found->Clone(0, 0);
+        if (clone && clone != found) {
+          clone->AssignSet(nxset_copy(element, -1));
+          clone->OnLoaded();
+          Add(clone);
+          continue;
+        }
+      }
+      Add(found);
+      continue;
+    }
+    if (!strcmp(name, "Any") || !strcmp(name, "All")) continue;
+    // Kept, not dropped: a cell limited to an object the store lacks must
+    // not allow everything after the next save.
+    Add(MakeMissing(element));
+    if (!quiet) {
+      NxRuleModelEnsureStrings();
+      CString rowText;
+      rowText.Format("%d", row);
+      CString text;
+      AfxFormatString2(text, 61767, rowText, name);
+      AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    }
+  }
+  if (AttrEquals(entry, "op", "not in")) m_negate = 1;
+  const char *method = GetAttrString(entry, "adtr_method");
+  if (!strcmp(method, "adtr_method_static"))
+    m_method = NX_ADTR_STATIC;
+  else if (!strcmp(method, "adtr_method_hide"))
+    m_method = NX_ADTR_HIDE;
+  return 1;
+}
+
+void CRuleCell::SaveToSet(NxSet *ruleSet, const NxAtom &key) {
+  if (!ruleSet) return;
+  NxSet *cell = new NxSet(NxAtom(""));
+  int written = 0;
+  for (Item &item : m_items) {
+    CNxObject *object = item.object;
+    bool missing = object->IsKindOf(RUNTIME_CLASS(CNxMissingObj));
+    if (!missing && object->IsKindOf(RUNTIME_CLASS(CNxCompoundObject))) object->SaveToServer();
+    NxSet *set = object->GetSet();
+    if (!set) continue;
+    if (!missing && set->Name().IsEmpty()) continue;
+    cell->Add(EmptyKey(), set);
+    ++written;
+  }
+  if (!written && m_items.empty()) cell->Add(EmptyKey(), EmptyValueForWriting());
+  if (m_negate) SetAttrString(cell, "op", "not in");
+  if (m_method == NX_ADTR_STATIC)
+    SetAttrString(cell, "adtr_method", "adtr_method_static");
+  else if (m_method == NX_ADTR_HIDE)
+    SetAttrString(cell, "adtr_method", "adtr_method_hide");
+  ruleSet->Set(key, cell);
+}

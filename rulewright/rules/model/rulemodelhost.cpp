@@ -1,0 +1,52 @@
+#include "rules/model/rulemodelhost.h"
+
+#include "platform/core/strtable.h"
+
+namespace {
+CRuleModelHost g_plainHost;
+CRuleModelHost *g_host = &g_plainHost;
+
+const NxStringResource kModelStrings[] = {
+    {122, "Security Policy"},
+    {123, "Address Translation"},
+    {140, "This rule is computed automatically by the system, based on the Address Translation data of the "
+          "network object. To edit or delete it, edit the network object."},
+    {141, "It is not allowed to add rules between automatic Address Translation Rules."},
+    {200, "Can't hide pseudo rules."},
+    {235, "Invalid rule base name (includes colon)"},
+    {584, "Value is required!"},
+    {711, "Wrong configuration: Your configuration does not support encryption, while the rule base includes "
+          "a rule with encryption action. "},
+    {763, "There are more than 1024 objects with address translation. \nAutomatic rules were built only for "
+          "the first 1024 objects."},
+    {6183, "This is a Global Rule it cannot be modified "},
+    {61575, "Policy names may not start with '#' sign"},
+    {61577, "Rule Base name already exists !"},
+    {61578, "Rule Base name may not include '   ! "},
+    {61584, "Invalid rule base name (includes slash)"},
+    {61656, "First rule is a pseudo-rule implied by a 'before' property. You can't add before it."},
+    {61657, "Last rule is a pseudo-rule implied by an 'after' property. You can't add after it."},
+    {61658, "Implied rules cannot be directly modified.\nYou can modify implied rules only by changing the "
+            "selections in the\nSecurity Policy tab of the Policy Properties window."},
+    {61659, "Can't delete pseudo-rules. You can only affect them by changing the policy's properties."},
+    {61660, "Can't delete last rule in 'View implied pseudo-rules' mode."},
+    {61661, "Can't copy pseudo-rules."},
+    {61662, "This is a pseudo-rule implied by a 'before' property. You can't add before it."},
+    {61663, "Can't add rules after 'before last' pseudo rules, last rule or 'after' pseudo rules."},
+    {61666, "Name Contains \".W\", Please remove this suffix."},
+    {61767, "Inconsistent information found.\n Verify that your\ndatabase is intact.\nRule %1, cannot locate "
+            "object %2\n."},
+    {61771, "Name is too long (maximum length 31 characters)."},
+    {61835, "The Customer Place Holder Rule cannot be modified."},
+    {61860, "Cannot disable or enable rules that are placed after a \"before last\" pseudo rule "},
+};
+}  // namespace
+
+void NxSetRuleModelHost(CRuleModelHost *host) { g_host = host ? host : &g_plainHost; }
+CRuleModelHost *NxGetRuleModelHost() { return g_host; }
+
+BOOL CanRunRuleBaseWizard() { return g_host->GetGlobalRulesLoaded() ? FALSE : TRUE; }
+
+void NxRuleModelEnsureStrings() {
+  if (!NxFindString(61767)) NxAddStringTable(kModelStrings, sizeof kModelStrings / sizeof kModelStrings[0]);
+}

@@ -1,0 +1,358 @@
+#include "rules/objrefs.h"
+
+#include <cstring>
+
+#include "common/nxbaseobj.h"
+#include "common/nxgroupobj.h"
+#include "common/nxnetobj.h"
+#include "common/nxsrvrobj.h"
+#include "common/nxusrobj.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
+#include "rules/model/nxrule.h"
+#include "rules/model/rulebase.h"
+#include "rules/model/rulecell.h"
+#include "shell/removeobjdlg.h"
+
+namespace {
+
+CRuleBaseSource *g_source = nullptr;
+
+int IsRevertCopy(CRuleBase *base) { return base && base->GetName() == "_Active"; }
+
+// The Install On cell of a rule, or null.
+CRuleCell *InstallCell(CNxRuleGeneral *rule)
+{
+  if (dynamic_cast<CNxRuleAdTr *>(rule))
+    return rule->GetCell(NXADTR_INSTALL);
+  if (dynamic_cast<CNxRule *>(rule))
+    return rule->GetCell(NXRULE_INSTALL);
+  return nullptr;
+}
+
+int IsOnlyTarget(CRuleBase *base, CNxObject *object)
+{
+  for (int t = 0; t < base->GetTabCount(); ++t) {
+    CRuleBaseTab *tab = base->GetTab(t);
+    int count = tab->GetRuleCount();
+    for (int row = 0; row < count; ++row) {
+      CRuleCell *cell = InstallCell(tab->GetRule(row));
+      if (cell && cell->GetCount() == 1 && cell->GetAt(0) == object)
+        return 1;
+    }
+  }
+  return 0;
+}
+
+void AddObjectEntry(NxSet *result, CNxObject *referrer)
+{
+  if (result && referrer && referrer->GetSet())
+    result->Add(NxAtom("object"), referrer->GetSet());
+}
+
+// Whether the value of key (a plain name or a reference) names name.
+int Names(NxSet *set, const char *key, const char *name)
+{
+  NxSet *value = set ? set->Find(NxAtom(key)) : nullptr;
+  if (!value)
+    return 0;
+  if (strcmp(value->Name().Text(), name) == 0)
+    return 1;
+  // A reference's target name comes without its "#_".
+  const char *ref = GetRefName(set, NxAtom(key));
+  return ref && *ref && strcmp(ref, name) == 0;
+}
+
+// The name a value stands for: a reference's target or the value's text.
+const char *ValueName(NxSet *value)
+{
+  if (!value)
+    return nullptr;
+  if (AttrEquals(value, NxAtom("type"), "refobj")) {
+    const char *ref = GetAttrString(value, NxAtom("refname"));
+    return strlen(ref) >= 2 && ref[0] == '#' && ref[1] == '_' ? ref + 2 : ref;
+  }
+  return value->Name().Text();
+}
+
+bool NamesValue(NxSet *set, const char *key, const char *name)
+{
+  const char *target = ValueName(set ? set->Find(NxAtom(key)) : nullptr);
+  return target && name && *name && strcmp(target, name) == 0;
+}
+
+// Whether the value or one of its list elements names it.
+bool Holds(NxSet *set, const char *key, const char *name)
+{
+  NxSet *value = set ? set->Find(NxAtom(key)) : nullptr;
+  if (!value || !name || !*name)
+    return false;
+  if (strcmp(ValueName(value), name) == 0)
+    return true;
+  for (int i = 0; i < value->Count(); ++i)
+    if (value->KeyAt(i) == NxAtom("") && strcmp(ValueName(value->ValueAt(i)), name) == 0)
+      return true;
+  return false;
+}
+
+bool Is(NxSet *set, const char *key, const char *value)
+{
+  return set && HasAttr(set, NxAtom(key)) && strcmp(GetAttrString(set, NxAtom(key)), value) == 0;
+}
+
+bool IsA(CNxObject *object, const CRuntimeClass *cls)
+{
+  return object && object->IsKindOf(cls);
+}
+
+bool IsAdtrInstallTarget(CNxObject *object)
+{
+  return IsA(object, RUNTIME_CLASS(CNxHostNetObj)) || IsA(object, RUNTIME_CLASS(CNxGatewayClusterNetObj)) || IsA(object, RUNTIME_CLASS(CNxRouterNetObj)) ||
+         IsA(object, RUNTIME_CLASS(CNxSwitchNetObj)) || IsA(object, RUNTIME_CLASS(CNxBlackboxNetObj));
+}
+
+// One referring-object check over a category: every hit sets the bit and,
+// with a result set, adds the referrer (unless noEntry, which stops at the
+// first hit). Without a result set a check stops at its first hit.
+template <class Match>
+void Scan(CNxObjectCategory *category, NxSet *result, unsigned bit, bool noEntry, unsigned &flags, Match match)
+{
+  if (!category)
+    return;
+  POSITION pos = category->GetStartPosition();
+  while (pos) {
+    CNxObject *referrer = nullptr;
+    category->GetNextObject(pos, referrer);
+    NxSet *set = referrer ? referrer->GetSet() : nullptr;
+    if (!set || !match(set))
+      continue;
+    flags |= bit;
+    if (noEntry || !result)
+      return;
+    result->Add(NxAtom("object"), set);
+  }
+}
+
+}  // namespace
+
+void RwSetRuleBaseSource(CRuleBaseSource *source) { g_source = source; }
+CRuleBaseSource *RwGetRuleBaseSource() { return g_source; }
+
+unsigned FindObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObjectCategory *category,
+                              int includeRevertCopies, NxSet *result, int renameMode)
+{
+  unsigned flags = 0;
+  if (!object)
+    return 0;
+  const char *name = object->GetName();
+  const char *oldName = renameMode ? GetRefName(object->GetSet(), NxAtom("#oldname")) : nullptr;
+  if (oldName && strncmp(oldName, "#_", 2) == 0)
+    oldName += 2;
+
+  // Rules, the only-target mark and compound services.
+  for (int kind = 0; source && kind < 3; ++kind) {
+    int count = source->GetRuleBaseCount(kind);
+    CRuleBase *selected = source->GetSelectedRuleBase(kind);
+    bool ruleHit = false, compoundHit = false;
+    for (int i = 0; i < count; ++i) {
+      CRuleBase *base = source->GetRuleBaseAt(kind, i);
+      if (!base || (IsRevertCopy(base) && !includeRevertCopies))
+        continue;
+      if ((result || !ruleHit) && base->FindObjectUse(object, result)) {
+        ruleHit = true;
+        flags = (flags & ~0x3u) | (base == selected ? 0x3u : NXREF_RULE);
+      }
+      if (kind == 0 && !(flags & NXREF_ONLY_TARGET) && IsOnlyTarget(base, object))
+        flags |= NXREF_ONLY_TARGET;
+      if ((result || !compoundHit) && base->FindCompoundServiceUse(object, result)) {
+        compoundHit = true;
+        flags |= NXREF_COMPOUND;
+      }
+    }
+  }
+
+  // Groups of the category.
+  if (category) {
+    CNxObject *member = nullptr;
+    for (POSITION pos = category->GetStartPosition(); pos;) {
+      category->GetNextObject(pos, member);
+      auto *group = dynamic_cast<CNxGroupObj *>(member);
+      if (!group || group == object || !group->GetMembers().Find(object))
+        continue;
+      flags |= NXREF_GROUP;
+      AddObjectEntry(result, group);
+      if (!result)
+        break;
+    }
+  }
+
+  // Objects that refer to it, by what the object is.
+  CNxObjectStore *store = GetObjectStore();
+  if (!store)
+    return flags & 0xFFFF;
+  CNxObjectCategory *netobj = store->GetCategory(NXCAT_NETOBJ);
+  CNxObjectCategory *servers = store->GetCategory(NXCAT_SERVERS);
+  CNxObjectCategory *users = store->GetCategory(NXCAT_USERS);
+  CNxObjectCategory *resources = store->GetCategory(NXCAT_RESOURCES);
+    bool host = IsA(object, RUNTIME_CLASS(CNxHostNetObj));
+  bool network = IsA(object, RUNTIME_CLASS(CNxNetworkNetObj));
+  bool group = IsA(object, RUNTIME_CLASS(CNxGroupObj));
+  auto ciscoBox = [&](NxSet *set) { return Is(set, "type", "blackbox") && Is(set, "vendor", "cisco"); };
+
+  if (host)
+    Scan(servers, result, NXREF_OBJECT, false, flags,
+         [&](NxSet *s) { return NamesValue(s, "server", name) || NamesValue(s, "backup_server", name); });
+  if (IsA(object, RUNTIME_CLASS(CNxMachinesRangeNetObj)) || network || group)
+    Scan(netobj, result, NXREF_OBJECT, false, flags,
+         [&](NxSet *s) { return NamesValue(s, "ip_pool_farlink_allocation_name", name); });
+  if (IsA(object, RUNTIME_CLASS(CNxGatewayClusterNetObj)) || host)
+    Scan(netobj, result, NXREF_OBJECT, false, flags,
+         [&](NxSet *s) { return NamesValue(s, "gateway_cluster", name) || NamesValue(s, "backup_gateway", name); });
+  if (host)
+    Scan(netobj, result, NXREF_OBJECT, false, flags,
+         [&](NxSet *s) { return ciscoBox(s) && NamesValue(s, "auth_server", name); });
+  if (IsA(object, RUNTIME_CLASS(CNxBlackboxNetObj)))
+    Scan(netobj, result, NXREF_OBJECT, false, flags, [&](NxSet *s) {
+      NxSet *list = s->Find(NxAtom("remote_pixs"));
+      for (int i = 0; ciscoBox(s) && list && i < list->Count(); ++i)
+        if (NamesValue(list->ValueAt(i), "remote_pix", name))
+          return true;
+      return false;
+    });
+  if (network) {
+    Scan(netobj, result, NXREF_OBJECT, false, flags, [&](NxSet *s) {
+      NxSet *list = s->Find(NxAtom("internal_if"));
+      for (int i = 0; ciscoBox(s) && list && i < list->Count(); ++i)
+        if (strcmp(ValueName(list->ValueAt(i)), name) == 0)
+          return true;
+      return false;
+    });
+    Scan(netobj, result, NXREF_OBJECT, true, flags,
+         [&](NxSet *s) { return Is(s, "type", "gateway") && NamesValue(s, "encdomain", name); });
+  }
+  if (object->GetCategory() == store->GetCategory(NXCAT_SERVOBJ) && !group)
+    Scan(servers, result, NXREF_OBJECT, false, flags,
+         [&](NxSet *s) { return NamesValue(s, "service", name) || (oldName && NamesValue(s, "service", oldName)); });
+  if (group)
+    Scan(servers, result, NXREF_OBJECT, false, flags, [&](NxSet *s) {
+      return Holds(s, "auth_user_group", name) || (oldName && NamesValue(s, "auth_user_group", oldName));
+    });
+  bool serverGroup = group && object->GetCategory() == servers;
+  if (IsA(object, RUNTIME_CLASS(CNxRadiusObj)) || serverGroup)
+    Scan(users, result, NXREF_RADIUS_USER, false, flags, [&](NxSet *s) { return NamesValue(s, "radius_server", name); });
+  if (IsA(object, RUNTIME_CLASS(CNxTacacsObj)) || serverGroup)
+    Scan(users, result, NXREF_TACACS_USER, false, flags, [&](NxSet *s) { return NamesValue(s, "tacacs_server", name); });
+  if (IsA(object, RUNTIME_CLASS(CNxLdapAuObj)))
+    Scan(users, result, NXREF_EXTERNAL_GROUP, false, flags, [&](NxSet *s) {
+      return Is(s, "type", "external_group") && NamesValue(s, "au", name);
+    });
+  if (IsA(object, RUNTIME_CLASS(CNxCvpObj)))
+    Scan(resources, result, NXREF_OBJECT, false, flags,
+         [&](NxSet *s) { return NamesValue(s, "av_server", name) || NamesValue(s->Find(NxAtom("response")), "av_server", name); });
+  if (IsA(object, RUNTIME_CLASS(CNxUfpSrvrObj)))
+    Scan(resources, result, NXREF_OBJECT, false, flags, [&](NxSet *s) { return NamesValue(s, "ufpserver", name); });
+  if (object->GetRuntimeClass() == RUNTIME_CLASS(CNxUserTemplateObj))
+    Scan(servers, result, NXREF_OBJECT, false, flags, [&](NxSet *s) {
+      return Is(s, "type", "ldap_au") &&
+             (NamesValue(s, "default_template", name) || (oldName && NamesValue(s, "default_template", oldName)));
+    });
+  if (group)
+    Scan(netobj, result, NXREF_OBJECT, true, flags,
+         [&](NxSet *s) { return Is(s, "type", "logical") && NamesValue(s, "servers", name); });
+  if (IsAdtrInstallTarget(object))
+    Scan(netobj, result, NXREF_OBJECT, false, flags,
+         [&](NxSet *s) { return Is(s, "add_adtr_rule", "true") && NamesValue(s, "the_firewalling_obj", name); });
+  if (group || network)
+    Scan(netobj, result, NXREF_OBJECT, false, flags, [&](NxSet *s) {
+      NxSet *domain = s->Find(NxAtom("encdomain"));
+      for (int i = 0; domain && i < domain->Count(); ++i)
+        if (AttrEquals(domain->ValueAt(i), NxAtom("type"), "refobj") &&
+            strcmp(ValueName(domain->ValueAt(i)), name) == 0)
+          return true;
+      return false;
+    });
+  return flags & 0xFFFF;
+}
+
+void RemoveObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObjectCategory *category, unsigned what)
+{
+  if (!object)
+    return;
+  if (what & NXREF_RULE) {
+    for (int kind = 0; source && kind < 3; ++kind) {
+      int removed = 0;
+      for (int i = 0; i < source->GetRuleBaseCount(kind); ++i)
+        if (CRuleBase *base = source->GetRuleBaseAt(kind, i))
+          removed += base->RemoveObject(object);
+      if (removed)
+        source->SetKindModified(kind);
+      if (CRuleBase *selected = source->GetSelectedRuleBase(kind))
+        selected->RemoveObjectFromClipboard(object);
+    }
+  }
+  if ((what & NXREF_GROUP) && category) {
+    CNxObject *member = nullptr;
+    for (POSITION pos = category->GetStartPosition(); pos;) {
+      category->GetNextObject(pos, member);
+      auto *group = dynamic_cast<CNxGroupObj *>(member);
+      if (!group || group == object)
+        continue;
+      CObList &members = group->GetMembers();
+      bool changed = false;
+      while (POSITION at = members.Find(object)) {
+        members.RemoveAt(at);
+        changed = true;
+      }
+      if (changed)
+        group->StoreMembers();
+    }
+  }
+  CNxObjectStore *store = GetObjectStore();
+  if (!store)
+    return;
+  if (store->m_copyBufferA == object)
+    store->SetCopyBufferA(nullptr);
+  if (store->m_copyBufferB == object)
+    store->SetCopyBufferB(nullptr);
+  CNxObjectCategory *users = store->GetCategory(NXCAT_USERS);
+  CNxObject *user = nullptr;
+  for (POSITION pos = users->GetStartPosition(); pos;) {
+    users->GetNextObject(pos, user);
+    for (const char *key : {"radius_server", "tacacs_server"})
+      if (user->GetSet() && Names(user->GetSet(), key, object->GetName()))
+        RemoveAttr(user->GetSet(), NxAtom(key));
+  }
+}
+
+int AdtrSettingsDiffer(NxSet *oldSet, NxSet *newSet)
+{
+  bool a = Is(oldSet, "add_adtr_rule", "true");
+  bool b = Is(newSet, "add_adtr_rule", "true");
+  if (a != b)
+    return 1;
+  if (!a)
+    return 0;
+  auto method = [](NxSet *set) {
+    const char *m = GetAttrString(set, NxAtom("netobj_adtr_method"));
+    return strcmp(m, "adtr_static") == 0 ? 1 : strcmp(m, "adtr_hide") == 0 ? 2 : 0;
+  };
+  if (method(oldSet) != method(newSet))
+    return 1;
+  if (strcmp(GetAttrString(oldSet, NxAtom("type")), GetAttrString(newSet, NxAtom("type"))) != 0)
+    return 1;
+  CNxObjectStore *store = GetObjectStore();
+  CNxObjectCategory *netobj = store ? store->GetCategory(NXCAT_NETOBJ) : nullptr;
+  auto firewalling = [&](NxSet *set) -> CNxObject * {
+    const char *target = ValueName(set->Find(NxAtom("the_firewalling_obj")));
+    return target && netobj ? netobj->Lookup(target) : nullptr;
+  };
+  return firewalling(oldSet) != firewalling(newSet) ? 1 : 0;
+}
+
+void RwShowRenameRefusal(NxSet *result, unsigned messageId)
+{
+  CRemoveObjectDlg dialog(result, messageId, 0, 0, 1, nullptr);
+  dialog.DoModal();
+}

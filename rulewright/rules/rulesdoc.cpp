@@ -1,0 +1,799 @@
+#include "rules/rulesdoc.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "common/nxbaseobj.h"
+#include "common/nxobjstore.h"
+#include "common/nxsession.h"
+#include "common/nxsetsource.h"
+#include "common/nxupdatedata.h"
+#include "common/statushandler.h"
+#include "rules/keptrulebase.h"
+#include "shell/mainfrm.h"
+#include "nxset/nxset.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/strtable.h"
+#include "platform/qt/view.h"
+#include "shell/res/rwres.h"
+#include "shell/rulewright.h"
+#include "shell/verifyview.h"
+#include "shell/installrun.h"
+#include "rules/model/nxrule.h"
+#include "rules/model/rulebase.h"
+#include "rules/model/rulebasekinds.h"
+#include "rules/model/ruletab.h"
+
+IMPLEMENT_DYNCREATE(CNxRulesDoc, CDocument)
+
+// The document's message map, with the policy commands, is in policycmds.cpp.
+
+void CNxRulesDoc::OnVerify() { VerifyPolicies(this); }
+void CNxRulesDoc::OnUpdateVerify(CCmdUI *ui) { ui->Enable(CanVerifyPolicies()); }
+void CNxRulesDoc::OnView() { ViewPolicy(this); }
+void CNxRulesDoc::OnUpdateView(CCmdUI *ui) { ui->Enable(CanViewPolicy()); }
+void CNxRulesDoc::OnInstall() { InstallPolicies(this); }
+void CNxRulesDoc::OnUninstall() { UninstallPolicies(this); }
+void CNxRulesDoc::OnUpdateInstall(CCmdUI *ui) { ui->Enable(CanInstallPolicies()); }
+void CNxRulesDoc::OnInstallDatabase() { RunTargetOperation(2, nullptr); }
+void CNxRulesDoc::OnUpdateInstallDatabase(CCmdUI *ui) { ui->Enable(CanInstallUserDatabase()); }
+
+namespace {
+
+// Where each kind's collection lives and how its entries are keyed.
+struct KindPlace {
+  const char *entryKey;
+  const char *loadSubject;
+  const char *storeSubject;
+  const char *serverFile;  // the body's "filename" (null: no body)
+  const char *suffix;
+  const char *localFile;
+  int *available;
+};
+
+const KindPlace kPlaces[CNxRulesDoc::kKinds] = {
+    {"rule-base", "load-rules", "store-rules", nullptr, nullptr, "rules.nxs", &g_bSecurityPolicy},
+    {"qd-rule-base", "load-command", "store-command", "qdrulebases.nxs", ".F", "qdrules.nxs", &g_bBandwidthPolicy},
+    {"cmp-rule-base", "load-command", "store-command", "cmprulebases.nxs", ".A", "cmprules.nxs", &g_bCompressionPolicy},
+};
+
+const DWORD kWriteBits[CNxRulesDoc::kKinds] = {RW_PERM_SECURITY_WRITE, RW_PERM_BANDWIDTH_WRITE,
+                                                RW_PERM_COMPRESSION_WRITE};
+
+const char kRevertName[] = "_Active";
+
+CNxObjectStore *Store()
+{
+  CRulewrightApp *app = RwGetApp();
+  return app ? app->GetStore() : nullptr;
+}
+
+CNxSession *Session()
+{
+  CNxObjectStore *store = Store();
+  return store ? store->GetSessionPtr() : nullptr;
+}
+
+// The name a collection entry stands for: its set name without the leading '#'.
+const char *EntryName(NxSet *entry)
+{
+  const char *name = entry->Name().Text();
+  if (!name)
+    return "";
+  while (*name == '#')
+    ++name;
+  return name;
+}
+
+int LoadRuleBase(CRuleBase *ruleBase, NxSet *set, int flag)
+{
+  if (ruleBase->IsKindOf(RUNTIME_CLASS(CKeptRuleBase)))
+    return static_cast<CKeptRuleBase *>(ruleBase)->LoadFromSet(set);
+  return ruleBase->LoadFromSet(set, flag) == 1 ? 1 : 0;
+}
+
+NxSet *SaveRuleBase(CRuleBase *ruleBase)
+{
+  if (ruleBase->IsKindOf(RUNTIME_CLASS(CKeptRuleBase)))
+    return static_cast<CKeptRuleBase *>(ruleBase)->SaveToSet();
+  return ruleBase->SaveToSet();
+}
+
+void DropDefault(NxSet *entry)
+{
+  while (entry->Remove(NxAtom("default")) == 0) {
+  }
+}
+
+// The lost connection: say so once and end the program without asking.
+class CloseSocketHandler : public CNxNotifyHandler {
+public:
+  explicit CloseSocketHandler(CNxSession *session) : CNxNotifyHandler(session, "AppOnCloseSocket") {}
+  void OnNotification(NxSet *) override
+  {
+    CRulewrightApp *app = RwGetApp();
+    if (app && app->m_serverDisconnected)
+      return;
+    AfxMessageBox(IDS_SERVER_DISCONNECTED, MB_OK);
+    if (app) {
+      app->m_serverDisconnected = 1;
+      app->CloseAllAndExit();
+    }
+  }
+};
+
+// "exit-client" with its two flags, numbered and waiting, errors shown; the
+// answer does not change the outcome.
+void SendExitClient(CNxSession *session, bool readOnly, bool saved)
+{
+  NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+  SetAttrString(body, NxAtom("read-only"), readOnly ? "true" : "false");
+  SetAttrString(body, NxAtom("save-data"), saved ? "true" : "false");
+  NxSet *reply = nullptr;
+  session->SendCommand("exit-client", body, &reply, 1, 1, 0, 1);
+  nxset_release(body);
+  nxset_release(reply);
+}
+
+template <class F> void ForEachSink(CNxRulesDoc *doc, F f)
+{
+  void *pos = doc->GetFirstViewPosition();
+  while (pos)
+    if (auto *sink = dynamic_cast<CNxRuleViewSink *>(doc->GetNextView(pos)))
+      f(sink);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ life
+
+CNxRulesDoc::CNxRulesDoc()
+{
+  m_names.doc = this;
+  m_source.doc = this;
+  RwSetRuleBaseSource(&m_source);
+  CNxRuleBase::ClearClipboards();
+  NxClearRuleBaseKinds();
+  if (CRulewrightApp *app = RwGetApp())
+    app->SetRulesDoc(this);
+}
+
+CNxRulesDoc::~CNxRulesDoc()
+{
+  if (RwGetRuleBaseSource() == &m_source)
+    RwSetRuleBaseSource(nullptr);
+  CNxRuleBase::ClearClipboards();
+  NxClearRuleBaseKinds();
+  for (int kind = 0; kind < kKinds; ++kind) {
+    for (INT_PTR i = 0; i < m_ruleBases[kind].GetSize(); ++i)
+      delete m_ruleBases[kind][i];
+    for (INT_PTR i = 0; i < m_removed[kind].GetSize(); ++i)
+      delete m_removed[kind][i];
+    ClearUnreadable(kind);
+  }
+  delete m_installed;
+  delete m_placeholder;
+  delete m_closeHandler;
+  delete m_reloadTrigger;
+  CRulewrightApp *app = RwGetApp();
+  if (app && app->GetRulesDoc() == this)
+    app->SetRulesDoc(nullptr);
+}
+
+BOOL CNxRulesDoc::OnNewDocument()
+{
+  if (!CDocument::OnNewDocument())
+    return FALSE;
+  if (CRulewrightApp *app = RwGetApp())
+    app->SetRulesDoc(this);
+  return TRUE;
+}
+
+void CNxRulesDoc::ClearUnreadable(int kind)
+{
+  for (INT_PTR i = 0; i < m_unreadable[kind].GetSize(); ++i)
+    nxset_release(m_unreadable[kind][i]);
+  m_unreadable[kind].RemoveAll();
+  m_unreadableNames[kind].RemoveAll();
+}
+
+// ------------------------------------------------------------ bookkeeping
+
+int CNxRulesDoc::GetRuleBaseCount(int kind) const { return int(m_ruleBases[ClampKind(kind)].GetSize()); }
+
+CRuleBase *CNxRulesDoc::GetRuleBase(int index, int kind) const
+{
+  const auto &list = m_ruleBases[ClampKind(kind)];
+  return index >= 0 && index < list.GetSize() ? list[index] : nullptr;
+}
+
+int CNxRulesDoc::KindOf(const CRuleBase *ruleBase)
+{
+  if (int kind = NxRuleBaseKindOf(ruleBase))
+    return kind;
+  if (ruleBase && ruleBase->IsKindOf(RUNTIME_CLASS(CKeptRuleBase)))
+    return ClampKind(static_cast<const CKeptRuleBase *>(ruleBase)->GetKind());
+  return 0;
+}
+
+CRuleBase *CNxRulesDoc::NewRuleBase(int kind, const char *name)
+{
+  kind = ClampKind(kind);
+  if (kind == 0)
+    return new CNxRuleBase(name);
+  if (const NxRuleBaseKind *modelled = NxGetRuleBaseKind(kind))
+    return modelled->make(name);
+  return new CKeptRuleBase(kind, name);
+}
+
+CRuleBase *CNxRulesDoc::GetSelected(int kind) const
+{
+  return kind >= 0 && kind < kKinds ? m_selectedBase[kind] : nullptr;
+}
+
+CNxRuleBase *CNxRulesDoc::GetSelectedRuleBase(int kind) const
+{
+  CRuleBase *selected = GetSelected(kind);
+  if (!selected || !selected->IsKindOf(RUNTIME_CLASS(CNxRuleBase)))
+    return nullptr;
+  return static_cast<CNxRuleBase *>(selected);
+}
+
+CRuleBase *CNxRulesDoc::GetRevertCopy(int kind) const { return m_revert[ClampKind(kind)]; }
+
+int CNxRulesDoc::GetRemovedCount(int kind) const { return int(m_removed[ClampKind(kind)].GetSize()); }
+
+CRuleBase *CNxRulesDoc::GetEmptyPlaceholder() const { return m_placeholder; }
+
+CString CNxRulesDoc::GetSelectedRuleBaseName(int kind) const
+{
+  CRuleBase *selected = GetSelected(kind);
+  return selected ? selected->GetName() : CString();
+}
+
+void CNxRulesDoc::SetSelectedRuleBaseName(int kind, const char *name)
+{
+  if (CRuleBase *selected = GetSelected(kind))
+    selected->SetName(name);
+}
+
+int CNxRulesDoc::NameDirectory::GetRuleBaseCount(int kind)
+{
+  kind = ClampKind(kind);
+  return doc->GetRuleBaseCount(kind) + int(doc->m_unreadableNames[kind].GetSize());
+}
+
+const char *CNxRulesDoc::NameDirectory::GetRuleBaseName(int kind, int index)
+{
+  kind = ClampKind(kind);
+  int listed = doc->GetRuleBaseCount(kind);
+  if (index < listed)
+    return index >= 0 ? doc->GetRuleBase(index, kind)->GetName().GetString() : "";
+  index -= listed;
+  return index < doc->m_unreadableNames[kind].GetSize() ? doc->m_unreadableNames[kind][index].GetString() : "";
+}
+
+BOOL CNxRulesDoc::IsModified() { return m_modified[0] || m_modified[1] || m_modified[2]; }
+
+int CNxRulesDoc::RuleBaseSource::GetRuleBaseCount(int kind) { return doc->GetRuleBaseCount(kind); }
+
+CRuleBase *CNxRulesDoc::RuleBaseSource::GetRuleBaseAt(int kind, int index) { return doc->GetRuleBase(index, kind); }
+
+CRuleBase *CNxRulesDoc::RuleBaseSource::GetSelectedRuleBase(int kind) { return doc->GetSelected(kind); }
+
+void CNxRulesDoc::RuleBaseSource::SetKindModified(int kind) { doc->SetModifiedFlag(kind, 1); }
+
+void CNxRulesDoc::SetModifiedFlag(BOOL modified) { m_frameworkModified = modified; }
+
+void CNxRulesDoc::SetModifiedFlag(int kind, int flag) { m_modified[ClampKind(kind)] = flag ? 1 : 0; }
+
+int CNxRulesDoc::GetModifiedFlag(int kind) const { return m_modified[ClampKind(kind)]; }
+
+int CNxRulesDoc::SetCurrentKindModified()
+{
+  CRulewrightApp *app = RwGetApp();
+  int kind = app ? ClampKind(app->GetActiveRuleBaseIndex()) : 0;
+  m_modified[kind] = 1;
+  return kind;
+}
+
+CRuleBaseTab *CNxRulesDoc::ActiveRuleTab() const
+{
+  CRulewrightApp *app = RwGetApp();
+  int kind = app ? ClampKind(app->GetActiveRuleBaseIndex()) : 0;
+  CRuleBase *selected = GetSelected(kind);
+  return selected ? selected->GetTab(app ? app->GetActiveRuleTab() : 0) : nullptr;
+}
+
+UINT CNxRulesDoc::GetEditRestriction(int operation, int row)
+{
+  CRuleBaseTab *tab = ActiveRuleTab();
+  return tab ? UINT(tab->GetEditRestriction(operation, row)) : 0;
+}
+
+// ------------------------------------------------------------ selection and copies
+
+void CNxRulesDoc::SelectRuleBase(CRuleBase *ruleBase, int kind, int update)
+{
+  kind = ClampKind(kind);
+  m_selectedBase[kind] = ruleBase;
+  ForEachSink(this, [kind](CNxRuleViewSink *sink) { sink->OnRuleBaseSelected(kind); });
+  CRulewrightApp *app = RwGetApp();
+  if (app && app->GetAppConf().GetMode() == RW_MODE_VLAN)
+    SetTitle("VLAN Authentication");
+  if (update)
+    UpdateAllViews(nullptr, NX_HINT_RULEBASE_SELECTED);
+}
+
+void CNxRulesDoc::RemoveRuleBase(CRuleBase *ruleBase, int keepRemoved)
+{
+  if (!ruleBase)
+    return;
+  int kind = KindOf(ruleBase);
+  auto &list = m_ruleBases[kind];
+  for (INT_PTR i = 0; i < list.GetSize(); ++i)
+    if (list[i] == ruleBase) {
+      list.RemoveAt(i);
+      break;
+    }
+  m_modified[kind] = 1;
+  if (m_revert[kind] == ruleBase)
+    m_revert[kind] = nullptr;
+  if (m_selectedBase[kind] == ruleBase) {
+    // The revert copy never stands for the kind's selection.
+    CRuleBase *next = nullptr;
+    for (INT_PTR i = 0; i < list.GetSize() && !next; ++i)
+      if (list[i] != m_revert[kind])
+        next = list[i];
+    SelectRuleBase(next, kind, 1);
+  }
+  if (keepRemoved)
+    m_removed[kind].Add(ruleBase);
+}
+
+CRuleBase *CNxRulesDoc::CopyRuleBase(CRuleBase *source, const char *name)
+{
+  if (!source)
+    return nullptr;
+  int kind = KindOf(source);
+  CRuleBase *copy = NewRuleBase(kind, name);
+  NxSet *set = nxset_addref(SaveRuleBase(source));
+  LoadRuleBase(copy, set, 0);
+  nxset_release(set);
+  m_ruleBases[kind].Add(copy);
+  return copy;
+}
+
+void CNxRulesDoc::MakeRevertCopy(int kind)
+{
+  kind = ClampKind(kind);
+  if (CRuleBase *old = m_revert[kind]) {
+    int modified = m_modified[kind];
+    RemoveRuleBase(old, 0);
+    m_modified[kind] = modified;
+    delete old;
+    m_revert[kind] = nullptr;
+  }
+  m_revert[kind] = CopyRuleBase(m_selectedBase[kind], kRevertName);
+  if (m_revert[kind])
+    m_revert[kind]->ResetRuleLayouts();
+}
+
+void CNxRulesDoc::RevertKind(int kind)
+{
+  kind = ClampKind(kind);
+  CRuleBase *selected = m_selectedBase[kind];
+  CRuleBase *copy = m_revert[kind];
+  if (!m_modified[kind] || !selected || !copy || copy == selected)
+    return;
+  CString name = selected->GetName();
+  RemoveRuleBase(selected, 0);
+  delete selected;
+  copy->SetName(name);
+  SelectRuleBase(copy, kind, 1);
+  m_revert[kind] = nullptr;
+  MakeRevertCopy(kind);
+  for (int k = 0; k < kKinds; ++k) {
+    for (INT_PTR i = 0; i < m_removed[k].GetSize(); ++i)
+      m_ruleBases[k].Add(m_removed[k][i]);
+    m_removed[k].RemoveAll();
+  }
+  m_modified[kind] = 1;
+}
+
+void CNxRulesDoc::SelectEmptyPlaceholder()
+{
+  if (!m_placeholder) {
+    m_placeholder = new CNxRuleBase("");
+    NxSet *empty = nxset_addref(new NxSet(NxAtom("")));
+    m_placeholder->LoadFromSet(empty, 1);
+    nxset_release(empty);
+  }
+  SelectRuleBase(m_placeholder, 0, 1);
+  m_modified[0] = 0;
+}
+
+// ------------------------------------------------------------ loading
+
+BOOL CNxRulesDoc::InitialLoad()
+{
+  int result = LoadAllRuleBases(0);
+  CNxObjectStore *store = Store();
+  if (CNxSession *session = Session()) {
+    delete m_closeHandler;
+    m_closeHandler = new CloseSocketHandler(session);
+    // Every session follows other administrators' changes: the notice only
+    // offers Refresh, it never reloads by itself.
+    delete m_reloadTrigger;
+    m_reloadTrigger = new CNxUpdateDataHandler(ID_TRIGGER_RELOAD, AfxGetMainWnd());
+    UpdateAllViews(nullptr, NX_HINT_RULES_CHANGED);
+  }
+  m_savedPermissions = store ? store->GetPermissions() : 0;
+  m_loaded = 1;
+  return result;
+}
+
+int CNxRulesDoc::LoadAllRuleBases(int keepStatusHandler)
+{
+  ShowStatusMessage(IDS_LOADING_RULES);
+  for (int kind = 0; kind < kKinds; ++kind)
+    if (*kPlaces[kind].available)
+      LoadKind(kind);
+  if (!keepStatusHandler)
+    if (CNxObjectStore *store = Store())
+      store->SetStatusHandler(new CStatusBarHandler());
+  return 1;
+}
+
+CNxSetSource *CNxRulesDoc::MakeSource(int kind, int forWriting)
+{
+  const KindPlace &place = kPlaces[kind];
+  if (CNxSession *session = Session()) {
+    NxSet *body = nullptr;
+    if (place.serverFile) {
+      body = nxset_addref(new NxSet(NxAtom("body")));
+      SetAttrString(body, NxAtom("filename"), place.serverFile);
+      if (forWriting) {
+        SetAttrString(body, NxAtom("attrib"), place.entryKey);
+        SetAttrString(body, NxAtom("suffix"), place.suffix);
+      }
+    }
+    auto *source = new CNxServerSetSource(session, forWriting ? place.storeSubject : place.loadSubject, body);
+    nxset_release(body);
+    return source;
+  }
+  CString path = place.localFile;
+  if (kind == 0)
+    if (CNxObjectStore *store = Store())
+      path = store->GetFilePrefix() + path;
+  return new CNxSetFileSource(path, forWriting);
+}
+
+void CNxRulesDoc::LoadKind(int kind)
+{
+  CNxObjectStore *store = Store();
+  CNxSetSource *source = MakeSource(kind, 0);
+  NxSet *read = source->IsOpen() ? source->Read(store ? store->GetDefinitions() : nullptr) : nullptr;
+  if (!read) {
+    *kPlaces[kind].available = 0;
+    delete source;
+    return;
+  }
+  CRuleBase *chosen = ParseRuleBases(kind, read, 0);
+  nxset_release(read);
+  if (m_ruleBases[kind].GetSize() == 0) {
+    CString standard;
+    AfxLoadString(IDS_STANDARD_RULEBASE, standard);
+    CRuleBase *made = NewRuleBase(kind, standard);
+    if (!made->IsKindOf(RUNTIME_CLASS(CKeptRuleBase))) {
+      NxSet *empty = nxset_addref(new NxSet(NxAtom("")));
+      made->LoadFromSet(empty, 1);
+      nxset_release(empty);
+    }
+    m_ruleBases[kind].Add(made);
+    made->ResetRuleLayouts();
+  }
+  SelectRuleBase(chosen ? chosen : GetRuleBase(0, kind), kind, 1);
+  MakeRevertCopy(kind);
+  delete source;
+}
+
+CRuleBase *CNxRulesDoc::ParseRuleBases(int kind, NxSet *collection, int flag)
+{
+  kind = ClampKind(kind);
+  CRulewrightApp *app = RwGetApp();
+  const CString wanted = app ? app->m_ruleBaseName : CString();
+  CRuleBase *result = nullptr;
+  NxAtom key(kPlaces[kind].entryKey);
+  for (int i = 0, n = collection ? collection->Count() : 0; i < n; ++i) {
+    if (!(collection->KeyAt(i) == key))
+      continue;
+    NxSet *entry = collection->ValueAt(i);
+    if (!entry)
+      continue;
+    const char *name = EntryName(entry);
+    CRuleBase *ruleBase = NewRuleBase(kind, name);
+    if (!LoadRuleBase(ruleBase, entry, flag)) {
+      // Kept as it came: a later save writes it back, so the server does
+      // not lose a rule base this editor could not read.
+      delete ruleBase;
+      m_unreadable[kind].Add(nxset_addref(entry));
+      m_unreadableNames[kind].Add(name);
+      continue;
+    }
+    m_ruleBases[kind].Add(ruleBase);
+    if (!wanted.IsEmpty() && !strcasecmp(name, wanted))
+      result = ruleBase;
+    else if (!result && GetAttrString(entry, NxAtom("default")) &&
+             !strcmp(GetAttrString(entry, NxAtom("default")), "1"))
+      result = ruleBase;
+    ruleBase->ResetRuleLayouts();
+  }
+  return result;
+}
+
+// ------------------------------------------------------------ storing
+
+NxSet *CNxRulesDoc::BuildCollection(int kind)
+{
+  kind = ClampKind(kind);
+  NxSet *collection = nxset_addref(new NxSet(NxAtom("")));
+  NxAtom key(kPlaces[kind].entryKey);
+  for (INT_PTR i = 0; i < m_ruleBases[kind].GetSize(); ++i) {
+    CRuleBase *ruleBase = m_ruleBases[kind][i];
+    if (ruleBase == m_revert[kind] || !strcasecmp(ruleBase->GetName(), kRevertName))
+      continue;
+    NxSet *entry = nxset_addref(SaveRuleBase(ruleBase));
+    entry->Rename(NxAtom(("##" + ruleBase->GetName()).GetString()));
+    DropDefault(entry);
+    if (ruleBase == m_selectedBase[kind])
+      SetAttrString(entry, NxAtom("default"), "1");
+    collection->Add(key, entry);
+    nxset_release(entry);
+  }
+  for (INT_PTR i = 0; i < m_unreadable[kind].GetSize(); ++i) {
+    NxSet *entry = nxset_addref(nxset_copy(m_unreadable[kind][i], -1));
+    DropDefault(entry);
+    collection->Add(key, entry);
+    nxset_release(entry);
+  }
+  return collection;
+}
+
+int CNxRulesDoc::StoreKind(int kind)
+{
+  // Nothing to stand for the kind yet (a refresh running or failed): writing
+  // now would replace the stored rule bases with nothing.
+  if (!m_loaded || m_ruleBases[kind].GetSize() == 0)
+    return 0;
+  if (m_ruleBases[kind].GetSize() == 1 && m_ruleBases[kind][0] == m_revert[kind])
+    return 0;
+  CNxSetSource *source = MakeSource(kind, 1);
+  if (!source->IsOpen()) {
+    delete source;
+    return 0;
+  }
+  CNxObjectStore *store = Store();
+  NxSet *collection = BuildCollection(kind);
+  int written = source->Write(collection, store ? store->GetDefinitions() : nullptr);
+  nxset_release(collection);
+  delete source;
+  if (!written)
+    return 0;  // the edits stay modified; the source showed why
+  MakeRevertCopy(kind);
+  m_modified[kind] = 0;
+  return 1;
+}
+
+BOOL CNxRulesDoc::OnSaveDocument(const char *)
+{
+  CRulewrightApp *app = RwGetApp();
+  CNxObjectStore *store = Store();
+  if (!app || !store)
+    return FALSE;
+  if (store->HasWizardObjects()) {
+    AfxMessageBox(IDS_WIZARD_OBJECTS_UNSAVED, MB_OK);
+    return FALSE;
+  }
+  BOOL ok = store->SaveAll() ? TRUE : FALSE;
+  if (ok) {
+    ShowStatusMessage(IDS_SAVING_RULES);
+    DWORD word = store->GetPermissions();
+    for (int kind = 0; kind < kKinds; ++kind)
+      if (*kPlaces[kind].available && (word & kWriteBits[kind]) && !StoreKind(kind))
+        ok = FALSE;
+  }
+  ShowStatusMessage(ok ? IDS_SAVE_COMPLETED : IDS_SAVE_FAILED);
+  if (!ok)
+    return FALSE;  // removed rule bases stay, so that No can still put them back
+  if (app->m_globalMode)
+    AfxMessageBox(IDS_GLOBAL_SAVED, MB_OK | MB_ICONINFORMATION);
+  for (int kind = 0; kind < kKinds; ++kind) {
+    for (INT_PTR i = 0; i < m_removed[kind].GetSize(); ++i)
+      delete m_removed[kind][i];
+    m_removed[kind].RemoveAll();
+  }
+  return TRUE;
+}
+
+int CNxRulesDoc::PromptSaveChanges()
+{
+  CNxObjectStore *store = Store();
+  if (!store || store->GetPermissions() == 0 || m_showingInstalled || !IsModified())
+    return 1;
+  int answer = AfxMessageBox(IDS_SAVE_CHANGES, MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (answer == IDCANCEL)
+    return 0;
+  if (answer == IDYES)
+    return OnSaveDocument(nullptr) ? 1 : 0;
+  for (int kind = 0; kind < kKinds; ++kind)
+    RevertKind(kind);
+  return 1;
+}
+
+BOOL CNxRulesDoc::SaveModified()
+{
+  CRulewrightApp *app = RwGetApp();
+  CNxObjectStore *store = Store();
+  if (!app || !store || app->m_serverDisconnected)
+    return TRUE;
+  CNxSession *session = store->GetSessionPtr();
+  DWORD word = store->GetPermissions();
+  if (!(word & ~DWORD(RW_PERM_READ_ONLY_SET))) {
+    if (session)
+      SendExitClient(session, true, false);
+    return TRUE;
+  }
+  const DWORD ruleWrite = RW_PERM_SECURITY_WRITE | RW_PERM_BANDWIDTH_WRITE | RW_PERM_COMPRESSION_WRITE;
+  // After a failed refresh the document holds nothing worth saving.
+  if (m_loaded && (word & (ruleWrite | RW_PERM_USERS)) && (IsModified() || store->IsObjectsModified())) {
+    bool saved = true;
+    if (word & ruleWrite) {
+      int answer = AfxMessageBox(IDS_SAVE_CHANGES, MB_YESNOCANCEL | MB_ICONQUESTION);
+      if (answer == IDCANCEL)
+        return FALSE;
+      saved = answer == IDYES;
+      // A failed save keeps the window and the edits: closing now would lose them.
+      if (saved && !OnSaveDocument(nullptr))
+        return FALSE;
+    }
+    CommitOrderFiles(saved);
+    if (session)
+      SendExitClient(session, false, saved);
+    return TRUE;
+  }
+  if (session)
+    SendExitClient(session, false, false);
+  return TRUE;
+}
+
+void CNxRulesDoc::CommitOrderFiles(int saved)
+{
+  for (INT_PTR i = 0; i < m_orderFiles.GetCount(); ++i) {
+    const CString &name = m_orderFiles.GetAt(i);
+    // The names come from wizard data: only plain names in the working folder.
+    if (name.IsEmpty() || strchr(name, '/') || name == "." || name == "..")
+      continue;
+    CString pending = name + ".sav";
+    if (access(pending, R_OK) != 0)
+      continue;
+    if (saved)
+      std::rename(pending, name);
+    else
+      std::remove(pending);
+  }
+  m_orderFiles.RemoveAll();
+}
+
+// ------------------------------------------------------------ change notifications
+
+void CNxRulesDoc::InvalidateAllViews(int erase)
+{
+  void *pos = GetFirstViewPosition();
+  while (pos)
+    if (CView *view = GetNextView(pos))
+      view->Invalidate(erase ? TRUE : FALSE);
+}
+
+void CNxRulesDoc::InvalidateRuleRow(int row, int erase)
+{
+  ForEachSink(this, [&](CNxRuleViewSink *sink) { sink->InvalidateRuleRow(row, erase); });
+}
+
+void CNxRulesDoc::InvalidateCell(int row, int column, int erase)
+{
+  ForEachSink(this, [&](CNxRuleViewSink *sink) { sink->InvalidateCell(row, column, erase); });
+}
+
+void CNxRulesDoc::InvalidateRulesUsing(CNxObject *object)
+{
+  CRuleBaseTab *tab = ActiveRuleTab();
+  if (!tab || !object)
+    return;
+  for (int row = 0, n = tab->GetRuleCount(); row < n; ++row)
+    if (CNxRuleGeneral *rule = tab->GetRule(row))
+      if (rule->Contains(object, nullptr))
+        InvalidateRuleRow(row, 1);
+}
+
+void CNxRulesDoc::MarkAllRulesChanged()
+{
+  if (CRuleBaseTab *tab = ActiveRuleTab())
+    for (int row = 0, n = tab->GetRuleCount(); row < n; ++row) {
+      if (CNxRuleGeneral *rule = tab->GetRule(row))
+        if (RuleRowLayout *layout = rule->GetRowLayout())
+          layout->MarkChanged();
+      InvalidateRuleRow(row, 1);
+    }
+  UpdateAllViews(nullptr, NX_HINT_RULES_CHANGED);
+}
+
+void CNxRulesDoc::SetCurrentRowInViews(int row)
+{
+  if (row < 0)
+    row = -1;
+  ForEachSink(this, [row](CNxRuleViewSink *sink) { sink->SetCurrentRow(row); });
+}
+
+void CNxRulesDoc::DeleteRuleAt(int row)
+{
+  CRulewrightApp *app = RwGetApp();
+  int kind = app ? ClampKind(app->GetActiveRuleBaseIndex()) : 0;
+  CRuleBaseTab *tab = ActiveRuleTab();
+  if (!tab || row < 0 || row >= tab->GetRuleCount())
+    return;
+  tab->DeleteRule(row);
+  ForEachSink(this, [](CNxRuleViewSink *sink) { sink->SetLayoutChanged(); });
+  m_modified[kind] = 1;
+  UpdateAllViews(nullptr, NX_HINT_RULES_CHANGED);
+}
+
+void CNxRulesDoc::NotifyRulesChanged(int) { UpdateAllViews(nullptr, NX_HINT_RULES_CHANGED); }
+
+void CNxRulesDoc::RebuildAutomaticRules(int flag)
+{
+  if (!flag)
+    return;
+  for (int kind = 0; kind < kKinds; ++kind)
+    if (m_selectedBase[kind])
+      m_selectedBase[kind]->UpdateAutomaticRules();
+  InvalidateAllViews(1);
+}
+
+void CNxRulesDoc::OnObjectEdited(int type, CNxObject *object)
+{
+  InvalidateRulesUsing(object);
+  if (type != 2)
+    SetCurrentKindModified();
+  RebuildAutomaticRules(type == 3 || type == 4);
+}
+
+void CNxRulesDoc::OnAdtrObjectChanged(CNxObject *object)
+{
+  SetCurrentKindModified();
+  RebuildAutomaticRules(NeedsAutoAdtrRules(object));
+}
+
+int CNxRulesDoc::NeedsAutoAdtrRules(CNxObject *object)
+{
+  CRulewrightApp *app = RwGetApp();
+  if (!object || !app || app->GetActiveRuleBaseIndex() != 0)
+    return 0;
+  const char *value = GetAttrString(object->GetSet(), NxAtom("add_adtr_rule"));
+  return value && !strcmp(value, "true") ? 1 : 0;
+}
+
+void CNxRulesDoc::UpdateInterfaceTargets(CNxObject *gateway)
+{
+  for (int kind = 0; kind < kKinds; ++kind)
+    for (INT_PTR i = 0; i < m_ruleBases[kind].GetSize(); ++i) {
+      CRuleBase *ruleBase = m_ruleBases[kind][i];
+      if (!ruleBase->UpdateInterfaceTargets(gateway))
+        continue;
+      m_modified[kind] = 1;
+      if (ruleBase == m_selectedBase[kind])
+        MarkAllRulesChanged();
+    }
+}

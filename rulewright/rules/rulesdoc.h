@@ -1,0 +1,280 @@
+// The rules document: the hub of the editor. It owns every rule base of the
+// three policy kinds (0 security, 1 bandwidth, 2 compression), keeps per kind
+// the selected one, an "_Active" revert copy of it, the rule bases deleted
+// since the last save and a modified flag; it loads and stores the rule-base
+// collections through set sources (the server or the local files), tells the
+// views about changes, and ends the session with "exit-client".
+#pragma once
+
+#include "platform/core/collections.h"
+#include "platform/qt/document.h"
+#include "rules/model/rulemodelhost.h"
+#include "rules/objrefs.h"
+
+class CRuleBase;
+class CNxRuleBase;
+class CNxObject;
+class CNxObjectCategory;
+class CNxSetSource;
+class CNxNotifyHandler;
+class CNxUpdateDataHandler;
+class CRuleBaseTab;
+class NxSet;
+
+// What a rule grid offers the document's broadcasts; views without it are
+// skipped.
+class CNxRuleViewSink {
+public:
+  virtual ~CNxRuleViewSink() = default;
+  virtual void OnRuleBaseSelected(int kind) = 0;
+  virtual void InvalidateRuleRow(int row, int erase) = 0;
+  virtual void InvalidateCell(int row, int column, int erase) = 0;
+  virtual void SetCurrentRow(int row) = 0;
+  // The rows above or at a deleted row moved: lay them out again.
+  virtual void SetLayoutChanged() = 0;
+};
+
+// Hints of UpdateAllViews.
+enum : LPARAM {
+  NX_HINT_RULEBASE_SELECTED = 0,
+  NX_HINT_RULES_CHANGED = 1,
+};
+
+class CNxRulesDoc : public CDocument {
+  DECLARE_DYNCREATE(CNxRulesDoc)
+public:
+  static constexpr int kKinds = 3;
+
+  CNxRulesDoc();
+  ~CNxRulesDoc() override;
+
+  // Framework overrides.
+  BOOL OnNewDocument() override;
+  BOOL OnSaveDocument(const char *path) override;
+  // Asked before the main window closes: the save question of a writer with
+  // changes, then "exit-client" to the server. FALSE keeps the window.
+  BOOL SaveModified() override;
+  // Whether any kind changed since it was last loaded or stored.
+  BOOL IsModified() override;
+  // Records the framework's flag only; the kinds' flags decide IsModified.
+  void SetModifiedFlag(BOOL modified = TRUE) override;
+  BOOL GetFrameworkModifiedFlag() const { return m_frameworkModified; }
+  // 0 or the string id of the refusal: asked of the active tab of the
+  // selected rule base of the active kind.
+  virtual UINT GetEditRestriction(int operation, int row);
+
+  // Start-up and loading.
+  BOOL InitialLoad();
+  int LoadAllRuleBases(int keepStatusHandler);
+  void LoadSecurityRuleBases() { LoadKind(0); }
+  void LoadBandwidthRuleBases() { LoadKind(1); }
+  void LoadCompressionRuleBases() { LoadKind(2); }
+  // Appends the entries of a read collection to the kind's list; returns the
+  // rule base to select (null when none asked to be). flag goes to LoadFromSet.
+  CRuleBase *ParseRuleBases(int kind, NxSet *collection, int flag);
+  // The collection of a kind as it is stored (one reference for the caller).
+  NxSet *BuildCollection(int kind);
+  // 1 when the destination could be opened and the collection was written.
+  int StoreSecurityRuleBases() { return StoreKind(0); }
+  int StoreBandwidthRuleBases() { return StoreKind(1); }
+  int StoreCompressionRuleBases() { return StoreKind(2); }
+  int IsLoaded() const { return m_loaded; }
+  void SetLoaded(int loaded) { m_loaded = loaded; }
+
+  // Rule-base bookkeeping. Kind 1 bandwidth, 2 compression, any other value security.
+  int GetRuleBaseCount(int kind) const;
+  CRuleBase *GetRuleBase(int index, int kind) const;
+  // The kind of a rule base (from its class).
+  static int KindOf(const CRuleBase *ruleBase);
+  // A new empty rule base of the kind's class.
+  static CRuleBase *NewRuleBase(int kind, const char *name);
+  CRuleBase *GetSelected(int kind) const;
+  // The selected rule base of a kind as the rule grids see it (0 security;
+  // null when none is selected or the kind has no security-style rule base).
+  CNxRuleBase *GetSelectedRuleBase(int kind) const;
+  CRuleBase *GetRevertCopy(int kind) const;
+  int GetRemovedCount(int kind) const;
+  // The name of the selected rule base of a kind; empty when none.
+  CString GetSelectedRuleBaseName(int kind) const;
+  // Renames the selected rule base of a kind (nothing when none is selected).
+  void SetSelectedRuleBaseName(int kind, const char *name);
+  // Every rule-base name a new rule base may not take, entries that could
+  // not be read included.
+  CRuleBaseDirectory *GetNameDirectory() { return &m_names; }
+
+  void SetModifiedFlag(int kind, int flag);
+  int GetModifiedFlag(int kind) const;
+  // Marks the active kind modified and returns it.
+  int SetCurrentKindModified();
+
+  void SelectRuleBase(CRuleBase *ruleBase, int kind, int update);
+  // Takes a rule base out of its kind's list; keepRemoved: the document
+  // keeps it until the next save (else the caller owns it).
+  void RemoveRuleBase(CRuleBase *ruleBase, int keepRemoved);
+  CRuleBase *CopyRuleBase(CRuleBase *source, const char *name);
+  void MakeRevertCopy(int kind);
+  void RevertKind(int kind);
+  // 0 when the user cancelled or a save failed (the edits stay).
+  int PromptSaveChanges();
+  void SelectEmptyPlaceholder();
+  CRuleBase *GetEmptyPlaceholder() const;
+  // The template wizard's pending answer files: name + ".sav" becomes the
+  // file when saved, else is deleted.
+  void CommitOrderFiles(int saved);
+  CWizardOrderFiles &GetOrderFiles() { return m_orderFiles; }
+
+  // Whether the views show an installed policy instead of the editor's own.
+  BOOL IsShowingInstalledPolicy() const { return m_showingInstalled; }
+  void SetShowingInstalledPolicy(BOOL on) { m_showingInstalled = on; }
+
+  // Change notifications.
+  void InvalidateAllViews(int erase);
+  void InvalidateRuleRow(int row, int erase);
+  void InvalidateCell(int row, int column, int erase);
+  void InvalidateRulesUsing(CNxObject *object);
+  // Every rule row of the current tab is laid out and drawn again.
+  void MarkAllRulesChanged();
+  void SetCurrentRowInViews(int row);
+  void DeleteRuleAt(int row);
+  // The rules of a kind changed: every view is updated with hint 1.
+  void NotifyRulesChanged(int kind);
+  void OnObjectEdited(int type, CNxObject *object);
+  void OnAdtrObjectChanged(CNxObject *object);
+  void RebuildAutomaticRules(int flag);
+  int NeedsAutoAdtrRules(CNxObject *object);
+  void UpdateInterfaceTargets(CNxObject *gateway);
+
+  // Object removal (docobjrefs.cpp). The where-used scan over this
+  // document's rule bases.
+  unsigned FindObjectReferences(CNxObject *object, CNxObjectCategory *category, int includeRevertCopies,
+                                NxSet *result, int renameMode);
+  // 1 when the object may be removed: with ask, only after Yes to the
+  // message its uses call for (a refusal offers OK only). *flags gets the
+  // uses with the revert copies, for RemoveObjectEverywhere.
+  int ConfirmObjectRemoval(CNxObject *object, int ask, unsigned *flags);
+  // Strips the object from the rules and groups named by what (the scan's
+  // bits), the held copies and the users; never asks.
+  void RemoveObjectEverywhere(CNxObject *object, unsigned what);
+
+  // The permission word when InitialLoad ran.
+  DWORD GetSavedPermissions() const { return m_savedPermissions; }
+  CNxUpdateDataHandler *GetReloadTrigger() const { return m_reloadTrigger; }
+
+  // Whole-policy commands (New, Save, Save As, Delete, Refresh, the implied
+  // rules) and their update handlers.
+  // With a rule base: names it freely (the name, else the name and 1, 2 ...)
+  // and selects it. 0 always.
+  int OpenInstalledPolicy(CRuleBase *ruleBase);
+  // 1 when the tab took the mode.
+  int SetImpliedRulesMode(int kind, int tab, int mode);
+  // Takes the chosen rule bases (one per kind, null: none) out of their
+  // lists, kept until the next save.
+  void RemoveChosenRuleBases(CRuleBase *const chosen[kKinds]);
+  // Takes a rule base made from a router's access list: listed as a new
+  // security rule base, selected and shown from its top.
+  void AddImportedRuleBase(CRuleBase *ruleBase);
+  void NewSecurityPolicyFlow();
+  void NewPolicyFlow(int helpersAllowed);
+  afx_msg void OnPolicyNew();
+  afx_msg void OnPolicySave();
+  afx_msg void OnPolicySaveAs();
+  afx_msg void OnPolicyRefresh();
+  afx_msg void OnImpliedRules();
+  afx_msg void OnUpdatePolicyNew(CCmdUI *cmdUI);
+  afx_msg void OnUpdatePolicyOpen(CCmdUI *cmdUI);
+  afx_msg void OnUpdatePolicySave(CCmdUI *cmdUI);
+  afx_msg void OnUpdatePolicySaveAs(CCmdUI *cmdUI);
+  afx_msg void OnUpdatePolicyDelete(CCmdUI *cmdUI);
+  afx_msg void OnUpdatePolicyRefresh(CCmdUI *cmdUI);
+  afx_msg void OnUpdateImpliedRules(CCmdUI *cmdUI);
+
+  // Open, Delete and the installed policies (installedpolicy.cpp).
+  // Whether no rule base of kind but except (the revert copy counted, and the
+  // entries that could not be read) is named exactly name.
+  BOOL IsRuleBaseNameFree(const char *name, int kind, const CRuleBase *except = nullptr);
+  // Shows the policy installed on target read-only, in a store of the
+  // target's objects: 1, or 0 when the objects or the policy did not load.
+  int LoadInstalledRuleBase(const char *target, const char *policyName);
+  // The target of the installed policy shown.
+  const CString &GetInstalledTarget() const { return m_installedTarget; }
+  afx_msg void OnPolicyOpen();
+  afx_msg void OnPolicyDelete();
+  afx_msg void OnInstalledPolicies();
+  afx_msg void OnUpdateInstalledPolicies(CCmdUI *cmdUI);
+  afx_msg void OnUpdateProperties(CCmdUI *cmdUI);
+  DECLARE_MESSAGE_MAP()
+
+private:
+  class NameDirectory : public CRuleBaseDirectory {
+  public:
+    CNxRulesDoc *doc = nullptr;
+    int GetRuleBaseCount(int kind) override;
+    const char *GetRuleBaseName(int kind, int index) override;
+  };
+  // The where-used scan and the object removal walk every rule base of the
+  // three kinds through this.
+  class RuleBaseSource : public CRuleBaseSource {
+  public:
+    CNxRulesDoc *doc = nullptr;
+    int GetRuleBaseCount(int kind) override;
+    CRuleBase *GetRuleBaseAt(int kind, int index) override;
+    CRuleBase *GetSelectedRuleBase(int kind) override;
+    void SetKindModified(int kind) override;
+  };
+
+  NxArrayOf<CRuleBase *> m_ruleBases[kKinds];
+  NxArrayOf<CRuleBase *> m_removed[kKinds];
+  CRuleBase *m_selectedBase[kKinds] = {};
+  CRuleBase *m_revert[kKinds] = {};
+  // Entries that could not be read: written back as they came, their names taken.
+  NxArrayOf<NxSet *> m_unreadable[kKinds];
+  CStringArray m_unreadableNames[kKinds];
+  int m_modified[kKinds] = {};
+  CNxRuleBase *m_installed = nullptr;
+  CNxRuleBase *m_placeholder = nullptr;
+  DWORD m_savedPermissions = 0;
+  int m_loaded = 0;
+  CNxNotifyHandler *m_closeHandler = nullptr;
+  CNxUpdateDataHandler *m_reloadTrigger = nullptr;
+  BOOL m_showingInstalled = FALSE;
+  BOOL m_frameworkModified = FALSE;
+  CWizardOrderFiles m_orderFiles;
+  NameDirectory m_names;
+  RuleBaseSource m_source;
+
+  // The Policy menu's Verify and View.
+  void OnVerify();
+  void OnUpdateVerify(CCmdUI *ui);
+  void OnView();
+  void OnUpdateView(CCmdUI *ui);
+  // Install and Uninstall (one update handler serves both).
+  void OnInstall();
+  void OnUninstall();
+  void OnUpdateInstall(CCmdUI *ui);
+  // Install Database: the user database to targets the user picks.
+  void OnInstallDatabase();
+  void OnUpdateInstallDatabase(CCmdUI *ui);
+  // Access Lists: a router's access list verified, viewed or imported
+  // (routeracldlg.cpp).
+  void OnAccessLists();
+  void OnUpdateAccessLists(CCmdUI *cmdUI);
+
+  static int ClampKind(int kind) { return kind == 1 || kind == 2 ? kind : 0; }
+  void LoadKind(int kind);
+  int StoreKind(int kind);
+  CNxSetSource *MakeSource(int kind, int forWriting);
+  void ClearUnreadable(int kind);
+  // The active tab of the active kind's selected rule base (or null).
+  CRuleBaseTab *ActiveRuleTab() const;
+  // Leaves an installed policy's view: the placeholder, the installed rule
+  // base gone, the target store popped.
+  void LeaveInstalledPolicy();
+  void ReloadKindInPlace(int kind);
+  // The Open Security Policy dialog and what the user chose in it.
+  void OpenSecurityPolicyChoice();
+  // Fetches the target's product statuses and loads its installed policy;
+  // on a failure an editor's own rule base is selected again.
+  void ShowInstalledPolicy(const char *target, const char *policy);
+  CRuleBase *FirstSecurityRuleBase() const;
+  CString m_installedTarget;
+};

@@ -1,0 +1,476 @@
+#include "shell/installrun.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+
+#include "common/nxbaseobj.h"
+#include "common/nxnetobj.h"
+#include "common/nxobjstore.h"
+#include "common/nxsession.h"
+#include "common/policywarning.h"
+#include "common/serveroperationdlg.h"
+#include "common/statushandler.h"
+#include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/strtable.h"
+#include "shell/appconf.h"
+#include "shell/installdlg.h"
+#include "shell/mainfrm.h"
+#include "rules/model/rulebase.h"
+#include "rules/model/rulemodelhost.h"
+#include "rules/model/ruletab.h"
+#include "rules/rulesdoc.h"
+#include "shell/rulewright.h"
+#include "shell/verifyview.h"
+
+NxRouterLoginPrompt g_routerLoginPrompt = nullptr;
+
+namespace {
+
+const char *const kOperationWords[3] = {"install", "uninstall", "db-download"};
+const char *const kSecuritySubjects[3] = {"install-filter", "uninstall-filter", "database-download"};
+constexpr DWORD kRuleEditBits = RW_PERM_SECURITY_WRITE | RW_PERM_BANDWIDTH_WRITE | RW_PERM_COMPRESSION_WRITE;
+
+CNxObjectStore *store() { return GetObjectStore(); }
+
+const char *property(const char *name) {
+  CNxObjectStore *s = store();
+  const char *v = s ? s->GetProperty(name) : nullptr;
+  return v ? v : "";
+}
+
+bool isTrue(const char *text) { return text && !strcasecmp(text, "true"); }
+
+// A router of vendor "cisco" or "3Com" that wants its login typed at install.
+CNxRouterNetObj *promptingRouter(CNxObject *object) {
+  auto *router = dynamic_cast<CNxRouterNetObj *>(object);
+  if (router && (router->NeedsLoginPrompt("cisco") || router->NeedsLoginPrompt("3Com")))
+    return router;
+  return nullptr;
+}
+
+bool isHostOrGateway(CNxObject *object) { return dynamic_cast<CNxHostNetObj *>(object) != nullptr; }
+
+bool isGatewayCluster(CNxObject *object) {
+  NxSet *set = object ? object->GetSet() : nullptr;
+  return set && !strcmp(GetAttrString(set, NxAtom("type")), "gateway_cluster");
+}
+
+bool vlanMode() {
+  CRulewrightApp *app = RwGetApp();
+  return app && app->GetAppConf().GetMode() == RW_MODE_VLAN;
+}
+
+// The document's save with no path, its progress in a status window; true
+// when it stored everything.
+bool saveDocument() {
+  CRulewrightApp *app = RwGetApp();
+  CNxRulesDoc *doc = app ? app->GetRulesDoc() : nullptr;
+  CStatusWindowStandIn window(store());
+  return doc && doc->OnSaveDocument(nullptr);
+}
+
+bool mayOnlyEditUsers(int operation) {
+  CNxObjectStore *s = store();
+  return operation == 2 && s && !(s->GetPermissions() & kRuleEditBits);
+}
+
+// A copy of the router's set with its login typed in, for one request; null
+// when the user cancelled (or no prompt is installed).
+NxSet *promptedCopy(CNxRouterNetObj *router) {
+  NxSet *copy = nxset_addref(nxset_copy(router->GetSet(), -1));
+  if (!copy)
+    return nullptr;
+  copy->Set(NxAtom("#oldname"), new NxSet(NxAtom(router->GetName())));
+  if (!g_routerLoginPrompt || g_routerLoginPrompt(router, copy) != IDOK) {
+    nxset_release(copy);
+    return nullptr;
+  }
+  return copy;
+}
+
+// Sends one numbered request; the report learns its seq. True when the
+// server accepted it.
+bool sendRequest(const char *subject, NxSet *body, COperationReportDlg *report) {
+  CNxSession *session = GetSession();
+  if (!session)
+    return false;
+  if (report)
+    report->AddRequest(session->GetSequence() + 1);
+  NxSet *reply = nullptr;
+  int rc = session->SendCommand(subject, body, &reply, 1, 1, 0, 1);
+  if (reply)
+    nxset_release(reply);
+  if (rc != 0 && report)
+    report->RequestEnded(session->GetSequence());
+  return rc == 0;
+}
+
+NxSet *newBody() { return nxset_addref(new NxSet(NxAtom("body"))); }
+
+// Security targets of one request, taken from the head of list. Returns
+// 0 go on, 1 a batch (possibly empty) is ready, 2 stop everything.
+struct SecurityBatch {
+  NxSet *targets = nullptr;  // the set named "target"
+  NxSet *promptedCopy = nullptr;
+  int count = 0;
+};
+
+// Takes the next batch of security targets off the list: a prompting router
+// goes alone and only at the head of a batch; the anti-spoofing question
+// is asked for hosts and gateways when asked. false: the user stopped.
+bool nextBatch(CObList &list, bool askAntiSpoofing, SecurityBatch &batch) {
+  batch.targets = nxset_addref(new NxSet(NxAtom("target")));
+  while (!list.IsEmpty()) {
+    auto *object = static_cast<CNxObject *>(list.GetHead());
+    if (CNxRouterNetObj *router = promptingRouter(object)) {
+      if (batch.count > 0)
+        return true;  // the router opens the next request
+      list.RemoveHead();
+      batch.promptedCopy = promptedCopy(router);
+      if (batch.promptedCopy) {
+        batch.targets->Add(NxAtom(""), batch.promptedCopy);
+        ++batch.count;
+      }
+      return true;
+    }
+    if (askAntiSpoofing && isHostOrGateway(object) && ConfirmAntiSpoofing(object) == 2)
+      return false;
+    batch.targets->Add(NxAtom(""), object->GetSet());
+    ++batch.count;
+    list.RemoveHead();
+  }
+  return true;
+}
+
+void releaseBatch(SecurityBatch &batch) {
+  if (batch.targets)
+    nxset_release(batch.targets);
+  if (batch.promptedCopy) {
+    // The typed login lives only as long as its request.
+    while (batch.promptedCopy->Count() > 0)
+      batch.promptedCopy->RemoveAt(0);
+    nxset_release(batch.promptedCopy);
+  }
+  batch = SecurityBatch();
+}
+
+void failedRequest() { --g_installPending; }
+
+// "do-command" for one bandwidth or compression target.
+void sendModuleCommand(int operation, int kind, CNxObject *target, COperationReportDlg *report) {
+  NxSet *body = newBody();
+  body->Add(NxAtom("notifications"), new NxSet(NxAtom("")));
+  body->Add(NxAtom(""), new NxSet(NxAtom("quaydam")));
+  body->Add(NxAtom(""), new NxSet(NxAtom(operation == 0 ? "load" : "unload")));
+  if (kind == 2)
+    body->Add(NxAtom(""), new NxSet(NxAtom("-comp")));
+  if (operation == 0) {
+    CRulewrightApp *app = RwGetApp();
+    CNxRulesDoc *doc = app ? app->GetRulesDoc() : nullptr;
+    std::string file = doc ? doc->GetSelectedRuleBaseName(kind).GetString() : "";
+    file += kind == 2 ? ".A" : ".F";
+    body->Add(NxAtom(""), new NxSet(NxAtom(file.c_str())));
+  }
+  body->Add(NxAtom(""), new NxSet(NxAtom(target->GetName())));
+  if (!sendRequest("do-command", body, report))
+    failedRequest();
+  nxset_release(body);
+}
+
+}  // namespace
+
+int GetCandidates(int operation, CObList &list, int show) {
+  CNxSession *session = GetSession();
+  if (!session || operation < 0 || operation > 2)
+    return 0;
+  RwAddInstallResources();
+  NxSet *body = newBody();
+  body->Add(NxAtom("operation"), new NxSet(NxAtom(kOperationWords[operation])));
+  NxSet *reply = nullptr;
+  int rc = session->SendCommand("get-candidates", body, &reply, 1, 1, 0, 1);
+  nxset_release(body);
+  if (rc != 0) {
+    if (reply)
+      nxset_release(reply);
+    return 0;
+  }
+  list.RemoveAll();
+  NxSet *replyBody = reply ? reply->Find(NxAtom("body")) : nullptr;
+  NxSet *candidates = replyBody ? replyBody->Find(NxAtom("candidates")) : nullptr;
+  CNxObjectCategory *netobj = store() ? store()->GetCategory(NXCAT_NETOBJ) : nullptr;
+  for (int i = 0; candidates && netobj && i < candidates->Count(); ++i) {
+    NxSet *candidate = candidates->ValueAt(i);
+    NxSet *type = candidate->Find(NxAtom("type"));
+    NxSet *member = candidate->Find(NxAtom("cluster_member"));
+    // Cluster members are installed through their cluster.
+    if (type && !strcmp(type->Name().Text(), "gateway") && member && !strcmp(member->Name().Text(), "true"))
+      continue;
+    if (CNxObject *object = netobj->Lookup(candidate->Name().Text()))
+      list.AddTail(object);
+  }
+  if (reply)
+    nxset_release(reply);
+  if (list.IsEmpty()) {
+    AfxMessageBox(511u, MB_ICONWARNING);
+    return 0;
+  }
+  if (!show)
+    return 0;
+  CInstallTargetListDlg dialog(operation, &list, nullptr);
+  return dialog.DoModal() == IDOK ? 1 : 0;
+}
+
+int SelectInstallTargets(int operation, CObList *lists[3]) {
+  RwAddInstallResources();
+  CRulewrightApp *app = RwGetApp();
+  CNxRulesDoc *doc = app ? app->GetRulesDoc() : nullptr;
+  CNxObjectStore *s = store();
+  bool saved = true;
+  if (doc && (doc->IsModified() || (s && (s->IsObjectsModified() || s->IsPolicyModified())))) {
+    CStatusWindowStandIn window(s);
+    saved = doc->OnSaveDocument(nullptr) != FALSE;
+  }
+  if (!saved && !mayOnlyEditUsers(operation))
+    return 0;
+  CInstallTargetsDlg dialog(operation, nullptr);
+  if (dialog.DoModal() != IDOK)
+    return 0;
+  for (int kind = 0; kind < kInstallKinds; ++kind) {
+    lists[kind] = new CObList;
+    for (POSITION pos = dialog.m_chosen[kind].GetHeadPosition(); pos;)
+      lists[kind]->AddTail(dialog.m_chosen[kind].GetNext(pos));
+  }
+  return 1;
+}
+
+int RunInstall(int operation, CObList *lists[3], COperationReportDlg *report) {
+  g_installPending = (lists[0]->IsEmpty() ? 0 : 1) + int(lists[1]->GetCount()) + int(lists[2]->GetCount());
+  if (g_installPending == 0) {
+    AfxMessageBox("No Network Object is selected.\nThe operation is ignored.", MB_OK);
+    return 0;
+  }
+  bool vlan = vlanMode();
+  CRulewrightApp *app = RwGetApp();
+  CNxRulesDoc *doc = app ? app->GetRulesDoc() : nullptr;
+  if (!lists[0]->IsEmpty() && g_bSecurityPolicy) {
+    NxSet *ruleBase = nullptr;
+    std::string ruleName;
+    if (operation == 0 && doc && doc->GetSelected(0)) {
+      ruleBase = doc->GetSelected(0)->SaveToSet();
+      if (ruleBase) {
+        nxset_addref(ruleBase);
+        ruleName = ruleBase->Name().Text() ? ruleBase->Name().Text() : "";
+        ruleBase->Rename(NxAtom(""));
+      }
+    }
+    const char *allOrNone = property("enforce_install_on_all_selected_objects");
+    const char *forClusters =
+        isTrue(allOrNone) ? allOrNone : property("enforce_install_on_all_cluster_objects");
+    int requests = 0;
+    bool stopped = false;
+    while (!lists[0]->IsEmpty()) {
+      SecurityBatch batch;
+      if (!nextBatch(*lists[0], operation == 0 && !vlan, batch)) {
+        releaseBatch(batch);
+        stopped = true;
+        break;
+      }
+      if (batch.count == 0) {
+        releaseBatch(batch);
+        continue;
+      }
+      // The first request is already counted; each further one runs too.
+      if (requests++ > 0)
+        ++g_installPending;
+      NxSet *body = newBody();
+      body->Add(NxAtom("all_or_none"), new NxSet(NxAtom(allOrNone)));
+      body->Add(NxAtom("all_or_none_for_clusters"), new NxSet(NxAtom(forClusters)));
+      body->Add(NxAtom("targets"), batch.targets);
+      if (ruleBase) {
+        body->Add(NxAtom("rule-base"), ruleBase);
+        body->Add(NxAtom("rulename"), new NxSet(NxAtom(ruleName.c_str())));
+      }
+      if (!sendRequest(kSecuritySubjects[operation], body, report))
+        failedRequest();
+      nxset_release(body);
+      releaseBatch(batch);
+    }
+    if (ruleBase)
+      nxset_release(ruleBase);
+    if (stopped)
+      return 0;
+    if (requests == 0)
+      failedRequest();  // every target was a router whose login was not given
+  }
+  for (int kind = 1; kind < kInstallKinds; ++kind) {
+    if (!(kind == 1 ? g_bBandwidthPolicy : g_bCompressionPolicy))
+      continue;
+    while (!lists[kind]->IsEmpty()) {
+      auto *target = static_cast<CNxObject *>(lists[kind]->RemoveHead());
+      sendModuleCommand(operation, kind, target, report);
+    }
+  }
+  if (g_installPending <= 0) {
+    // Nothing runs: the report has nothing left to abort.
+    g_installPending = 0;
+    if (report)
+      report->SetButtonMode(COperationReportDlg::MODE_CLOSE);
+  }
+  return 1;
+}
+
+void RunTargetOperation(int operation, NxSet *ruleBase) {
+  RwAddInstallResources();
+  if (!GetSession()) {
+    AfxMessageBox(664u, MB_OK);
+    return;
+  }
+  if (operation < 0 || operation > 2)
+    return;
+  std::string ruleName;
+  if (ruleBase) {
+    ruleName = ruleBase->Name().Text() ? ruleBase->Name().Text() : "";
+    ruleBase->Rename(NxAtom(""));
+  }
+  if (!mayOnlyEditUsers(operation) && !saveDocument())
+    return;
+  CObList list;
+  if (GetCandidates(operation, list, 1) != 1)
+    return;
+  static const UINT kCaptions[3] = {513, 514, 631};
+  while (!list.IsEmpty()) {
+    auto *first = static_cast<CNxObject *>(list.GetHead());
+    // As for the policy: a cluster goes all or none when either setting
+    // says so, other targets by the selected-objects setting.
+    bool selected = isTrue(property("enforce_install_on_all_selected_objects"));
+    bool all = isGatewayCluster(first) ? selected || isTrue(property("enforce_install_on_all_cluster_objects"))
+                                       : selected;
+    const char *allOrNone = all ? "true" : "false";
+    SecurityBatch batch;
+    if (!nextBatch(list, operation == 0 && !vlanMode(), batch)) {
+      releaseBatch(batch);
+      return;
+    }
+    if (batch.count == 0) {
+      releaseBatch(batch);
+      continue;
+    }
+    NxSet *body = newBody();
+    body->Add(NxAtom("all_or_none"), new NxSet(NxAtom(allOrNone)));
+    body->Add(NxAtom("targets"), batch.targets);
+    if (operation == 0 && ruleBase) {
+      body->Add(NxAtom("rule-base"), ruleBase);
+      body->Add(NxAtom("rulename"), new NxSet(NxAtom(ruleName.c_str())));
+    }
+    COperationReportDlg report(COperationReportDlg::MODE_ABORT, nullptr, "abort-command");
+    AfxLoadString(kCaptions[operation], report.m_caption);
+    CNxSession *session = GetSession();
+    CInstallDoneHandler done(session, &report);
+    CInstallNoteHandler notes(session, &report);
+    CInstallDoneHandler aborted(session, &report, "operation-aborted");
+    // The report follows this one request, whatever an earlier install left
+    // in the counter.
+    g_installPending = 1;
+    bool sent = sendRequest(kSecuritySubjects[operation], body, &report);
+    nxset_release(body);
+    releaseBatch(batch);
+    if (sent)
+      report.DoModal();
+  }
+}
+
+bool HasUnprotectedInterface(NxSet *set) {
+  if (!set || !strcmp(GetAttrString(set, NxAtom("type")), "host"))
+    return false;
+  for (int i = 0; i < set->Count(); ++i) {
+    const char *key = set->KeyAt(i).Text();
+    if (!key || strncmp(key, "if-", 3) != 0)
+      continue;
+    NxSet *access = set->ValueAt(i)->Find(NxAtom("netaccess"));
+    if (!access || !strcasecmp(access->Name().Text(), "Any"))
+      return true;
+  }
+  return false;
+}
+
+int ConfirmAntiSpoofing(CNxObject *object) {
+  if (!object || !HasUnprotectedInterface(object->GetSet()))
+    return 1;
+  CPolicyWarning warning("anti_spoofing_warning", 61678, 0, nullptr, "false", object->GetName());
+  int result = warning.DoModal();
+  // The objects went to the server with the warning's state: nothing is
+  // left unsent. Without that send the changes must stay marked.
+  if (warning.SentObjects()) {
+    if (CNxObjectStore *s = store()) {
+      s->SetObjectsModified(0);
+      s->SetPolicyModified(0);
+    }
+  }
+  return result;
+}
+
+int CanInstallPolicies() {
+  CRulewrightApp *app = RwGetApp();
+  if (!app || app->m_globalMode || !GetSession())
+    return 0;
+  CMainFrame *frame = app->GetMainFrame();
+  if (!frame || !frame->GetActiveView())
+    return 0;
+  CNxObjectStore *s = store();
+  return s && (s->GetPermissions() & kRuleEditBits) != 0;
+}
+
+int CanInstallUserDatabase() {
+  CRulewrightApp *app = RwGetApp();
+  CNxObjectStore *s = store();
+  return app && !app->m_globalMode && GetSession() && s && (s->GetPermissions() & RW_PERM_USERS) ? 1 : 0;
+}
+
+namespace {
+
+void runInstallDialog(int operation, int install) {
+  CObList *lists[3] = {nullptr, nullptr, nullptr};
+  if (SelectInstallTargets(operation, lists)) {
+    CInstallPolicyDlg dialog(operation, lists, install);
+    dialog.DoModal();
+  }
+  for (CObList *l : lists)
+    delete l;
+}
+
+}  // namespace
+
+void InstallPolicies(CNxRulesDoc *doc) {
+  RwAddInstallResources();
+  if (!GetSession()) {
+    AfxMessageBox(664u, MB_OK);
+    return;
+  }
+  if (g_bSecurityPolicy) {
+    for (int kind = 0; kind < CNxRulesDoc::kKinds; ++kind)
+      if (CRuleBase *rb = doc->GetSelected(kind))
+        rb->UpdateAutomaticRules();
+    if (CPolicyWarning("warn_install_pseudo_rules", 61766, 0, nullptr, "false", nullptr).DoModal() != IDOK)
+      return;
+  }
+  CRulewrightApp *app = RwGetApp();
+  int active = app ? app->GetActiveRuleBaseIndex() : 0;
+  CRuleBase *selected = doc->GetSelected(active == 1 || active == 2 ? active : 0);
+  CRuleBaseTab *tab = selected ? selected->GetTab(NxGetRuleModelHost()->GetActiveRuleTab()) : nullptr;
+  bool hidden = false;
+  for (int row = 0; tab && !hidden && row < tab->GetRuleCount(); ++row)
+    hidden = tab->IsRuleHidden(row) != 0;
+  if (hidden && CPolicyWarning("warn_install_hidden_rules", 61765, 0, nullptr, "false", nullptr).DoModal() != IDOK)
+    return;
+  doc->OnSaveDocument(nullptr);
+  runInstallDialog(0, 1);
+}
+
+void UninstallPolicies(CNxRulesDoc *) {
+  RwAddInstallResources();
+  runInstallDialog(1, 0);
+}

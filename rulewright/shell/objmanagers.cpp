@@ -1,0 +1,158 @@
+// The object managers of the Manage menu, run from the rule grid: each opens
+// the Add Object dialog of its kind in manager mode over one store category,
+// so that objects are listed, created, edited and removed there.
+#include <strings.h>
+
+#include "shell/addobjdlg.h"
+#include "shell/appconf.h"
+#include "common/nxbaseobj.h"
+#include "common/nxobjstore.h"
+#include "common/statushandler.h"
+#include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
+#include "rules/rulesview.h"
+#include "shell/rulewright.h"
+
+namespace {
+
+// The mode's menu indices; a grid on its own works in the standard mode.
+const CAppConf &Conf()
+{
+  static CAppConf standard;
+  CAppConf *conf = RwGridAppConf();
+  return conf ? *conf : standard;
+}
+
+int TargetStoreActive()
+{
+  CRulewrightApp *app = RwGetApp();
+  return app && app->IsTargetStoreActive();
+}
+
+CNxObjectCategory *Category(CNxObjectStore *store, int index) { return store->GetCategory(index); }
+
+// Sends the objects before the users or keys are managed; a window shows the
+// progress while the store has something to send or to load. 0 when sending
+// failed.
+int SendObjectsFirst(CNxObjectStore *store, bool pendingLoad)
+{
+  bool ownHandler = store->IsObjectsModified() || pendingLoad;
+  if (ownHandler)
+    store->SetStatusHandler(new CStatusMessageHandler());
+  int sent = store->SendConfObjects();
+  if (ownHandler)
+    store->SetStatusHandler(nullptr);
+  return sent;
+}
+
+}  // namespace
+
+void CNxRulesView::AfterObjectManager()
+{
+  // Names, colours and removed objects show in the cells.
+  MarkAllRowsChanged();
+  InvalidateAllViews();
+}
+
+void CNxRulesView::OnManageNetObjects()
+{
+  CNxObjectStore *store = GetObjectStore();
+  if (!store)
+    return;
+  int queries = RwGridMode() == RW_MODE_VLAN ? NXCAT_VLAN_NET_RULES : NXCAT_NET_COLUMN_RULES;
+  CAddNetObjDialog dialog(this, nullptr, Category(store, NXCAT_NETOBJ), Category(store, queries), nullptr,
+                          Conf().GetNetObjManagerMenuIndex(), 567, 594, nullptr, Category(store, NXCAT_NETOBJ_ADTR), 1,
+                          this, 1);
+  dialog.DoModal();
+  AfterObjectManager();
+}
+
+void CNxRulesView::OnManageServices()
+{
+  CNxObjectStore *store = GetObjectStore();
+  if (!store)
+    return;
+  CAddSrvObjDialog dialog(this, nullptr, Category(store, NXCAT_SERVOBJ), Category(store, NXCAT_SERVICE_COLUMN_RULES),
+                          nullptr, Conf().GetServiceManagerMenuIndex(), 568, 595, nullptr,
+                          Category(store, NXCAT_SERVOBJ_ADTR), 1, this, 1);
+  dialog.DoModal();
+  AfterObjectManager();
+}
+
+void CNxRulesView::OnManageResources()
+{
+  CNxObjectStore *store = GetObjectStore();
+  if (!store)
+    return;
+  CAddResObjDialog dialog(this, nullptr, Category(store, NXCAT_RESOURCES),
+                          Category(store, NXCAT_RESOURCE_COLUMN_RULES), nullptr, Conf().GetResourceManagerMenuIndex(),
+                          678, 679, nullptr, nullptr, 1, this, 1);
+  dialog.DoModal();
+  AfterObjectManager();
+}
+
+void CNxRulesView::OnManageServers()
+{
+  CNxObjectStore *store = GetObjectStore();
+  if (!store)
+    return;
+  int queries = RwGridMode() == RW_MODE_VLAN ? NXCAT_VLAN_SERVER_RULES : NXCAT_SERVER_RULES;
+  CAddServerObjDialog dialog(this, nullptr, Category(store, NXCAT_SERVERS), Category(store, queries), nullptr,
+                             Conf().GetServerManagerMenuIndex(), 567, 713, nullptr, nullptr, 1, this, 1);
+  dialog.DoModal();
+  AfterObjectManager();
+}
+
+void CNxRulesView::OnManageTime()
+{
+  CNxObjectStore *store = GetObjectStore();
+  if (!store)
+    return;
+  // Time objects have no named queries: the store's "All" is the one entry.
+  CAddTimeObjDialog dialog(this, nullptr, Category(store, NXCAT_TIMEOBJ), nullptr, nullptr, 23, 567, 696, nullptr,
+                           nullptr, 1, this, 1);
+  dialog.DoModal();
+  AfterObjectManager();
+}
+
+void CNxRulesView::OnManageKeys()
+{
+  CNxObjectStore *store = GetObjectStore();
+  if (!store || !SendObjectsFirst(store, !store->GetKeysLoaded()))
+    return;
+  CNxObjectCategory *keys = store->GetKeys();
+  if (!keys)
+    return;
+  CGuardedObjDialog dialog(0x40000, this, keys, Category(store, NXCAT_KEY_RULES), 22, 693, 693, this);
+  dialog.DoModal();
+  AfterObjectManager();
+}
+
+void RwOpenUsersManager(CWnd *owner)
+{
+  CNxObjectStore *store = GetObjectStore();
+  CNxObjectCategory *users = store ? store->GetUsers(3) : nullptr;
+  if (!users)
+    return;
+  CGuardedObjDialog dialog(0x10, owner, users, Category(store, NXCAT_USER_RULES), 10, 596, 596, owner);
+  dialog.DoModal();
+}
+
+void CNxRulesView::OnUpdateManageResources(CCmdUI *ui)
+{
+  CNxRulesDoc *doc = GetRulesDoc();
+  int loaded = doc ? doc->IsLoaded() : IsLoaded();
+  int major = 4, minor = 1;
+  GetServerVersion(&major, &minor);
+  ui->Enable(!(loaded && major < 3));
+}
+
+void CNxRulesView::OnUpdateManageKeys(CCmdUI *ui)
+{
+  CNxObjectStore *store = GetObjectStore();
+  NxSet *objects = store ? store->GetObjectsSet() : nullptr;
+  NxSet *props = objects ? objects->Find(NxAtom("props")) : nullptr;
+  NxSet *manual = props ? props->Find(NxAtom("manual_ipsec_encryption")) : nullptr;
+  const char *defined = manual ? GetAttrString(manual, NxAtom("encryption_defined")) : nullptr;
+  ui->Enable(manual && !(defined && strcasecmp(defined, "false") == 0) && !TargetStoreActive());
+}

@@ -1,0 +1,512 @@
+// The rules document's whole-policy commands: which are offered when, and
+// what New, Save, Save As, Delete, Refresh and the implied-rules switch do.
+#include <cstdio>
+
+#include "common/nxobjstore.h"
+#include "rules/keptrulebase.h"
+#include "shell/maintabview.h"
+#include "shell/mainfrm.h"
+#include "nxset/nxset.h"
+#include "platform/qt/view.h"
+#include "shell/policydlgs.h"
+#include "shell/res/rwres.h"
+#include "rules/rulesdoc.h"
+#include "shell/rulewright.h"
+#include "rules/model/rulebase.h"
+#include "rules/model/rulemodelhost.h"
+#include "rules/model/ruletab.h"
+
+namespace {
+
+enum : UINT { ID_POLICY_REFRESH = 32877, ID_IMPLIED_RULES = 32892 };
+
+// Every view shows a different policy now: they lay themselves out again.
+constexpr LPARAM kHintPolicyChanged = 3;
+
+constexpr DWORD kRuleWriteBits = RW_PERM_SECURITY_WRITE | RW_PERM_BANDWIDTH_WRITE | RW_PERM_COMPRESSION_WRITE;
+
+const char kReloading[] = "Reloading objects and rulebases...";
+const char kReloadObjectsFailed[] = "Error reloading objects";
+const char kReloadEncryptionFailed[] = "Error reloading encryption methods";
+const char kReloadDone[] = "Reload successful";
+
+CNxObjectStore *Store()
+{
+  CRulewrightApp *app = RwGetApp();
+  return app ? app->GetStore() : nullptr;
+}
+
+DWORD Permissions()
+{
+  CNxObjectStore *store = Store();
+  return store ? store->GetPermissions() : 0;
+}
+
+bool Connected()
+{
+  CNxObjectStore *store = Store();
+  return store && store->GetSessionPtr();
+}
+
+bool ViewActive()
+{
+  CMainTabView *tabs = GetMainTabView();
+  return tabs && tabs->GetActiveView();
+}
+
+bool TargetStoreActive()
+{
+  CRulewrightApp *app = RwGetApp();
+  return app && app->IsTargetStoreActive();
+}
+
+int ActiveKind()
+{
+  CRulewrightApp *app = RwGetApp();
+  return app ? app->GetActiveRuleBaseIndex() : 0;
+}
+
+void RefreshTabs()
+{
+  if (auto *tabs = dynamic_cast<CNorvaneMainTabView *>(GetMainTabView()))
+    tabs->RefreshTabs();
+}
+
+bool SecurityOnly() { return g_bSecurityPolicy && !g_bBandwidthPolicy && !g_bCompressionPolicy; }
+
+// A rule base of the kind's class under name, with its (empty) content.
+CRuleBase *MakeEmptyRuleBase(int kind, const char *name)
+{
+  CRuleBase *made = CNxRulesDoc::NewRuleBase(kind, name);
+  NxSet *empty = nxset_addref(new NxSet(NxAtom("")));
+  if (made->IsKindOf(RUNTIME_CLASS(CKeptRuleBase)))
+    static_cast<CKeptRuleBase *>(made)->LoadFromSet(empty);
+  else
+    made->LoadFromSet(empty, 1);
+  nxset_release(empty);
+  return made;
+}
+
+// A global policy starts with one rule in each tab.
+void AppendFirstRules(CRuleBase *ruleBase)
+{
+  for (int t = 0; t < ruleBase->GetTabCount(); ++t)
+    if (CRuleBaseTab *tab = ruleBase->GetTab(t))
+      tab->AppendNewRule();
+  ruleBase->ResetRuleLayouts();
+}
+
+// While an installed policy is shown the store is read-only: the new-policy
+// flows work with the word the editor started with and put the other back
+// when the user cancels.
+class PermissionWordSwap {
+public:
+  explicit PermissionWordSwap(DWORD saved)
+  {
+    if (CNxObjectStore *store = Store()) {
+      m_old = store->GetPermissions();
+      if (m_old != saved)
+        store->SetPermissions(saved);
+    }
+  }
+  void PutBack()
+  {
+    if (CNxObjectStore *store = Store())
+      store->SetPermissions(m_old);
+  }
+
+private:
+  DWORD m_old = 0;
+};
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CNxRulesDoc, CDocument)
+  ON_COMMAND(ID_FILE_NEW, OnPolicyNew)
+  ON_COMMAND(ID_FILE_SAVE, OnPolicySave)
+  ON_COMMAND(ID_FILE_SAVE_AS, OnPolicySaveAs)
+  ON_COMMAND(ID_POLICY_REFRESH, OnPolicyRefresh)
+  ON_COMMAND(ID_IMPLIED_RULES, OnImpliedRules)
+  ON_UPDATE_COMMAND_UI(ID_FILE_NEW, OnUpdatePolicyNew)
+  ON_UPDATE_COMMAND_UI(ID_FILE_OPEN, OnUpdatePolicyOpen)
+  ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, OnUpdatePolicySave)
+  ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_AS, OnUpdatePolicySaveAs)
+  ON_UPDATE_COMMAND_UI(ID_POLICY_DELETE, OnUpdatePolicyDelete)
+  ON_UPDATE_COMMAND_UI(ID_POLICY_REFRESH, OnUpdatePolicyRefresh)
+  ON_UPDATE_COMMAND_UI(ID_IMPLIED_RULES, OnUpdateImpliedRules)
+  // Verify and View (verifyview.cpp).
+  ON_COMMAND(32771, OnVerify)
+  ON_UPDATE_COMMAND_UI(32771, OnUpdateVerify)
+  ON_COMMAND(32815, OnView)
+  ON_UPDATE_COMMAND_UI(32815, OnUpdateView)
+  // Install and Uninstall (installrun.cpp).
+  ON_COMMAND(32772, OnInstall)
+  ON_UPDATE_COMMAND_UI(32772, OnUpdateInstall)
+  ON_COMMAND(32773, OnUninstall)
+  ON_UPDATE_COMMAND_UI(32773, OnUpdateInstall)
+  // Open, Delete, Installed Policies and the Properties update rule
+  // (installedpolicy.cpp).
+  ON_COMMAND(ID_FILE_OPEN, OnPolicyOpen)
+  ON_COMMAND(ID_POLICY_DELETE, OnPolicyDelete)
+  ON_COMMAND(32951, OnInstalledPolicies)
+  ON_UPDATE_COMMAND_UI(32951, OnUpdateInstalledPolicies)
+  ON_UPDATE_COMMAND_UI(32819, OnUpdateProperties)
+  // Install Database (installrun.cpp).
+  ON_COMMAND(32833, OnInstallDatabase)
+  ON_UPDATE_COMMAND_UI(32833, OnUpdateInstallDatabase)
+  // Access Lists (routeracldlg.cpp).
+  ON_COMMAND(32829, OnAccessLists)
+  ON_UPDATE_COMMAND_UI(32829, OnUpdateAccessLists)
+END_MESSAGE_MAP()
+
+// ------------------------------------------------------------ enable rules
+
+void CNxRulesDoc::OnUpdatePolicyNew(CCmdUI *cmdUI) { cmdUI->Enable(ViewActive() && (Permissions() & kRuleWriteBits)); }
+
+void CNxRulesDoc::OnUpdatePolicyOpen(CCmdUI *cmdUI) { cmdUI->Enable(ViewActive()); }
+
+// Until a refresh succeeds the document stands for nothing on the server:
+// saving then would replace the stored policies with an empty collection.
+void CNxRulesDoc::OnUpdatePolicySave(CCmdUI *cmdUI) { cmdUI->Enable(m_loaded && (Permissions() & kRuleWriteBits)); }
+
+void CNxRulesDoc::OnUpdatePolicySaveAs(CCmdUI *cmdUI)
+{
+  CRulewrightApp *app = RwGetApp();
+  cmdUI->Enable(m_loaded && app && ViewActive() && (Permissions() & app->GetActiveWritePermission()));
+}
+
+void CNxRulesDoc::OnUpdatePolicyDelete(CCmdUI *cmdUI)
+{
+  cmdUI->Enable(ViewActive() && (Permissions() & kRuleWriteBits) && Connected());
+}
+
+void CNxRulesDoc::OnUpdatePolicyRefresh(CCmdUI *cmdUI)
+{
+  CRulewrightApp *app = RwGetApp();
+  CMainFrame *frame = app ? app->GetMainFrame() : nullptr;
+  cmdUI->Enable(Connected() && (Permissions() & kRuleWriteBits) && !TargetStoreActive() && frame &&
+                frame->m_reloadPending);
+}
+
+void CNxRulesDoc::OnUpdateImpliedRules(CCmdUI *cmdUI)
+{
+  if (!ViewActive() || !(Permissions() & kRuleWriteBits)) {
+    cmdUI->Enable(FALSE);
+    return;
+  }
+  CRuleBaseTab *tab = ActiveRuleTab();
+  cmdUI->Enable(tab && tab->CanShowImpliedRules(1));
+  cmdUI->SetCheck(tab && tab->GetImpliedMode() == 1 ? 1 : 0);
+}
+
+// ------------------------------------------------------------ shared steps
+
+namespace {
+
+void ScrollViewsToTop(CNxRulesDoc *doc, int resetCurrent)
+{
+  if (resetCurrent)
+    doc->SetCurrentRowInViews(-1);
+  void *pos = doc->GetFirstViewPosition();
+  while (pos)
+    if (auto *view = dynamic_cast<CScrollView *>(doc->GetNextView(pos)))
+      view->ScrollToPosition(CPoint(0, 0));
+}
+
+}  // namespace
+
+void CNxRulesDoc::LeaveInstalledPolicy()
+{
+  CRulewrightApp *app = RwGetApp();
+  if (!app || !app->IsTargetStoreActive())
+    return;
+  SelectEmptyPlaceholder();
+  delete m_installed;
+  m_installed = nullptr;
+  m_showingInstalled = FALSE;
+  app->PopTargetStore();
+}
+
+int CNxRulesDoc::OpenInstalledPolicy(CRuleBase *ruleBase)
+{
+  if (!PromptSaveChanges())
+    return 0;
+  if (ruleBase) {
+    CString base = ruleBase->GetName();
+    CString name = base;
+    for (int n = 1; !IsRuleBaseNameFree(name, 0, ruleBase); ++n)
+      name.Format("%s%d", base.GetString(), n);
+    ruleBase->SetName(name);
+    SelectRuleBase(ruleBase, 0, 1);
+    MakeRevertCopy(0);
+  } else {
+    OpenSecurityPolicyChoice();
+  }
+  UpdateAllViews(nullptr, kHintPolicyChanged);
+  ScrollViewsToTop(this, 0);
+  return 0;
+}
+
+int CNxRulesDoc::SetImpliedRulesMode(int kind, int tab, int mode)
+{
+  CRuleBase *selected = GetSelected(kind);
+  CRuleBaseTab *t = selected ? selected->GetTab(tab) : nullptr;
+  if (!t || !t->ShowImpliedRules(mode))
+    return 0;
+  SetCurrentRowInViews(0);
+  MarkAllRulesChanged();
+  UpdateAllViews(nullptr, NX_HINT_RULEBASE_SELECTED);
+  return 1;
+}
+
+void CNxRulesDoc::RemoveChosenRuleBases(CRuleBase *const chosen[kKinds])
+{
+  for (int kind = 0; kind < kKinds; ++kind) {
+    if (!chosen[kind])
+      continue;
+    CRuleBase *before = m_selectedBase[kind];
+    RemoveRuleBase(chosen[kind], 1);
+    // Declining the save later reverts the newly selected one to itself.
+    if (m_selectedBase[kind] != before)
+      MakeRevertCopy(kind);
+  }
+  UpdateAllViews(nullptr, kHintPolicyChanged);
+  ScrollViewsToTop(this, 0);
+  RefreshTabs();
+}
+
+// ------------------------------------------------------------ imported access lists
+
+void CNxRulesDoc::AddImportedRuleBase(CRuleBase *ruleBase)
+{
+  if (!ruleBase)
+    return;
+  m_ruleBases[0].Add(ruleBase);
+  ruleBase->ResetRuleLayouts();
+  SelectRuleBase(ruleBase, 0, 1);
+  MakeRevertCopy(0);
+  // Nothing of it is stored yet: the next save (or the question before
+  // leaving) must not pass it by.
+  m_modified[0] = 1;
+  UpdateAllViews(nullptr, kHintPolicyChanged);
+  ScrollViewsToTop(this, 0);
+}
+
+// ------------------------------------------------------------ New
+
+void CNxRulesDoc::OnPolicyNew()
+{
+  if (SecurityOnly()) {
+    if (!CanRunRuleBaseWizard()) {
+      NewSecurityPolicyFlow();
+      return;
+    }
+    CNewPolicyMethodDlg method(AfxGetMainWnd());
+    if (method.DoModal() != IDOK)
+      return;
+    // The rule-base wizard and the template chooser are not part of this
+    // editor yet: only the empty rule base is made.
+    if (method.m_method == 2)
+      NewSecurityPolicyFlow();
+    RefreshTabs();
+  } else {
+    NewPolicyFlow(CanRunRuleBaseWizard());
+  }
+  for (int kind = 0; kind < kKinds; ++kind)
+    if (m_selectedBase[kind])
+      m_selectedBase[kind]->UpdateAutomaticRules();
+}
+
+void CNxRulesDoc::NewSecurityPolicyFlow()
+{
+  CRulewrightApp *app = RwGetApp();
+  PermissionWordSwap word(m_savedPermissions);
+  if (!PromptSaveChanges()) {
+    word.PutBack();
+    return;
+  }
+  CNewSecurityPolicyDlg dlg(this, AfxGetMainWnd());
+  if (dlg.DoModal() == IDOK) {
+    CRuleBase *made = MakeEmptyRuleBase(0, dlg.m_name);
+    m_ruleBases[0].Add(made);
+    made->ResetRuleLayouts();
+    SelectRuleBase(made, 0, 1);
+    MakeRevertCopy(0);
+    if (app && app->IsTargetStoreActive()) {
+      delete m_installed;
+      m_installed = nullptr;
+      m_showingInstalled = FALSE;
+      app->PopTargetStore();
+    }
+    RefreshTabs();
+    if (app && app->m_globalMode)
+      AppendFirstRules(made);
+    else if (app && app->m_globalRulesPresent)
+      static_cast<CNxRuleBase *>(made)->LoadGlobalRules();
+  } else {
+    word.PutBack();
+  }
+  ScrollViewsToTop(this, 1);
+  UpdateAllViews(nullptr, kHintPolicyChanged);
+}
+
+void CNxRulesDoc::NewPolicyFlow(int helpersAllowed)
+{
+  CRulewrightApp *app = RwGetApp();
+  PermissionWordSwap word(m_savedPermissions);
+  if (!PromptSaveChanges()) {
+    word.PutBack();
+    return;
+  }
+  CNewPolicyDlg dlg(this, helpersAllowed, AfxGetMainWnd());
+  if (dlg.DoModal() != IDOK) {
+    word.PutBack();
+    return;
+  }
+  LeaveInstalledPolicy();
+  if (dlg.m_method != 2) {
+    // The wizard and the template chooser are not part of this editor yet.
+    RefreshTabs();
+    return;
+  }
+  for (int kind = 0; kind < kKinds; ++kind) {
+    if (!dlg.m_chosen[kind])
+      continue;
+    CRuleBase *made = MakeEmptyRuleBase(kind, dlg.m_name);
+    if (kind == 0 && app && app->m_globalMode)
+      AppendFirstRules(made);
+    m_ruleBases[kind].Add(made);
+    made->ResetRuleLayouts();
+    SelectRuleBase(made, kind, 1);
+    MakeRevertCopy(kind);
+  }
+  RefreshTabs();
+  ScrollViewsToTop(this, 1);
+  UpdateAllViews(nullptr, kHintPolicyChanged);
+}
+
+// ------------------------------------------------------------ Save, Save As
+
+void CNxRulesDoc::OnPolicySave()
+{
+  if (m_loaded)
+    OnSaveDocument(nullptr);
+}
+
+void CNxRulesDoc::OnPolicySaveAs()
+{
+  if (!m_loaded)
+    return;
+  int kind = ClampKind(ActiveKind());
+  CSaveRuleBaseAsDlg dlg(this, kind, AfxGetMainWnd());
+  if (dlg.DoModal() == IDOK) {
+    CRuleBase *selected = m_selectedBase[kind];
+    // The last stored content stays under the old name.
+    if (selected && m_revert[kind])
+      CopyRuleBase(m_revert[kind], selected->GetName());
+    if (selected) {
+      selected->SetName(dlg.m_name);
+      SelectRuleBase(selected, kind, 1);
+    }
+    OnSaveDocument(nullptr);
+    RefreshTabs();
+  }
+  UpdateAllViews(nullptr, NX_HINT_RULEBASE_SELECTED);
+}
+
+// ------------------------------------------------------------ Refresh
+
+void CNxRulesDoc::ReloadKindInPlace(int kind)
+{
+  // Read into an empty list; a failed read gets the old rule bases back.
+  NxArrayOf<CRuleBase *> old;
+  for (INT_PTR i = 0; i < m_ruleBases[kind].GetSize(); ++i)
+    old.Add(m_ruleBases[kind][i]);
+  NxArrayOf<NxSet *> oldUnreadable;
+  for (INT_PTR i = 0; i < m_unreadable[kind].GetSize(); ++i)
+    oldUnreadable.Add(m_unreadable[kind][i]);
+  CStringArray oldNames;
+  for (INT_PTR i = 0; i < m_unreadableNames[kind].GetSize(); ++i)
+    oldNames.Add(m_unreadableNames[kind][i]);
+  CRuleBase *oldSelected = m_selectedBase[kind], *oldRevert = m_revert[kind];
+  m_ruleBases[kind].RemoveAll();
+  m_unreadable[kind].RemoveAll();
+  m_unreadableNames[kind].RemoveAll();
+  m_revert[kind] = nullptr;
+  LoadKind(kind);
+  if (m_ruleBases[kind].GetSize() == 0) {
+    for (INT_PTR i = 0; i < old.GetSize(); ++i)
+      m_ruleBases[kind].Add(old[i]);
+    for (INT_PTR i = 0; i < oldUnreadable.GetSize(); ++i)
+      m_unreadable[kind].Add(oldUnreadable[i]);
+    for (INT_PTR i = 0; i < oldNames.GetSize(); ++i)
+      m_unreadableNames[kind].Add(oldNames[i]);
+    m_revert[kind] = oldRevert;
+    m_selectedBase[kind] = oldSelected;
+    return;
+  }
+  for (INT_PTR i = 0; i < old.GetSize(); ++i)
+    delete old[i];
+  for (INT_PTR i = 0; i < oldUnreadable.GetSize(); ++i)
+    nxset_release(oldUnreadable[i]);
+  for (INT_PTR i = 0; i < m_removed[kind].GetSize(); ++i)
+    delete m_removed[kind][i];
+  m_removed[kind].RemoveAll();
+  m_modified[kind] = 0;
+}
+
+void CNxRulesDoc::OnPolicyRefresh()
+{
+  // The reload drops every security rule base: unsaved edits are offered a
+  // save first, and Cancel leaves everything as it is.
+  if (!PromptSaveChanges())
+    return;
+  CRulewrightApp *app = RwGetApp();
+  if (app && app->GetMainFrame())
+    app->GetMainFrame()->m_reloadPending = 0;
+  m_loaded = 0;
+  ShowStatusText(kReloading);
+
+  SelectEmptyPlaceholder();
+  for (INT_PTR i = 0; i < m_ruleBases[0].GetSize(); ++i)
+    delete m_ruleBases[0][i];
+  m_ruleBases[0].RemoveAll();
+  for (INT_PTR i = 0; i < m_removed[0].GetSize(); ++i)
+    delete m_removed[0][i];
+  m_removed[0].RemoveAll();
+  ClearUnreadable(0);
+  m_revert[0] = nullptr;
+  m_modified[0] = 0;
+
+  CNxObjectStore *store = Store();
+  if (!store || !store->Reload(0, 1)) {
+    ShowStatusText(kReloadObjectsFailed);
+    return;
+  }
+  if (!store->LoadEncryptionMethods()) {
+    ShowStatusText(kReloadEncryptionFailed);
+    return;
+  }
+  ShowStatusMessage(IDS_LOADING_RULES);
+  if (g_bSecurityPolicy)
+    LoadKind(0);
+  if (g_bBandwidthPolicy)
+    ReloadKindInPlace(1);
+  if (g_bCompressionPolicy)
+    ReloadKindInPlace(2);
+  m_loaded = 1;
+  ShowStatusText(kReloadDone);
+  RefreshTabs();
+}
+
+// ------------------------------------------------------------ implied rules
+
+void CNxRulesDoc::OnImpliedRules()
+{
+  CRulewrightApp *app = RwGetApp();
+  int kind = ClampKind(ActiveKind());
+  int tab = app ? app->GetActiveRuleTab() : 0;
+  CRuleBase *selected = GetSelected(kind);
+  CRuleBaseTab *t = selected ? selected->GetTab(tab) : nullptr;
+  SetImpliedRulesMode(kind, tab, t && t->GetImpliedMode() == 1 ? 0 : 1);
+}

@@ -1,0 +1,528 @@
+#include "shell/rulewright.h"
+
+#include "netobj/netobjeditors.h"
+
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "shell/addobjdlg.h"
+#include "common/nxbaseobj.h"
+#include "common/nxobjstore.h"
+#include "common/nxseedstore.h"
+#include "common/nxsession.h"
+#include "common/nxx.h"
+#include "common/registryfuncs.h"
+#include "common/statushandler.h"
+#include "shell/logindlg.h"
+#include "shell/mainfrm.h"
+#include "shell/maintabview.h"
+#include "nxcrypto/nxwipe.h"
+#include "nxset/nxset.h"
+#include "nxu/error.h"
+#include "platform/core/apphooks.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/msgqueue.h"
+#include "platform/core/strtable.h"
+#include "platform/qt/afxids.h"
+#include "platform/qt/menu.h"
+#include "platform/qt/winutil.h"
+#include "shell/res/rwres.h"
+#include "rules/rulesview.h"
+#include "rules/rulesdoc.h"
+
+int g_bSecurityPolicy = 1;
+int g_bBandwidthPolicy = 1;
+int g_bCompressionPolicy = 1;
+
+namespace {
+
+CRulewrightApp *g_rwApp = nullptr;
+
+const int kMessageIds[] = {131, 132, 133, 259, 243, 244, 245, 246, 247, 248, 256, 257, 258, -1};
+
+// The profile of the editor (the user's settings): HKEY_CURRENT_USER
+// Software\Norvane\Policy Editor\4.1\<section>.
+const char kProfileKey[] = "Software\\Norvane\\Policy Editor\\4.1\\";
+
+CString ProfileString(const char *section, const char *entry)
+{
+  CString out;
+  RegReadStringHKCU((CString(kProfileKey) + section), entry, &out, "");
+  return out;
+}
+
+void WriteProfileString(const char *section, const char *entry, const char *value)
+{
+  RegWriteStringHKCU((CString(kProfileKey) + section), entry, value ? value : "");
+}
+
+CNxObjectStore *HookStore() { return g_rwApp ? g_rwApp->GetStore() : nullptr; }
+CNxSession *HookSession()
+{
+  CNxObjectStore *store = HookStore();
+  return store ? store->GetSessionPtr() : nullptr;
+}
+
+}  // namespace
+
+CRulewrightApp *RwGetApp() { return g_rwApp; }
+
+int RwGetAppMessageId(int index) { return NxMessageIdFromTable(kMessageIds, index); }
+
+void ShowStatusText(const char *text)
+{
+  if (CNxObjectStore *store = HookStore())
+    store->GetStatusHandler()->ShowStatus(text);
+}
+
+void ShowStatusMessage(UINT stringId)
+{
+  if (CNxObjectStore *store = HookStore())
+    store->GetStatusHandler()->ShowStatus(stringId);
+}
+
+BEGIN_MESSAGE_MAP(CRulewrightApp, CWinApp)
+  ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+  ON_COMMAND(ID_FILE_NEW, OnFileNew)
+END_MESSAGE_MAP()
+
+CRulewrightApp::CRulewrightApp() : CWinApp("Policy Editor")
+{
+  // A missing log file only means no log.
+  error_log_open_from_env();
+  m_store = new CNxObjectStore();
+  g_bSecurityPolicy = g_bBandwidthPolicy = g_bCompressionPolicy = 1;
+  g_rwApp = this;
+  // The rule grids read the application mode (columns, features) from here.
+  RwGridSetAppConf(&m_appConf);
+  NxSetRuleModelHost(&m_modelHost);
+  NxSetAppHooks({HookStore, HookSession, NxSessionServerVersion, RwGetAppMessageId});
+}
+
+CRulewrightApp::~CRulewrightApp()
+{
+  // This application's own ties to its frame go first: the frame reaches
+  // back through the current application, which is another one when a
+  // second was made since, and would leave this one holding it once gone.
+  m_appConf.DetachFrame();
+  // Documents and frames go first: they reach back to the application.
+  for (int i = 0; i < GetDocTemplateCount(); ++i)
+    GetDocTemplate(i)->CloseAllDocuments(TRUE);
+  m_mainFrame = nullptr;
+  if (m_store || m_session)
+    ExitInstance();
+  nxwipe(m_password.GetBuffer(0), size_t(m_password.GetLength()));
+  if (RwGridAppConf() == &m_appConf)
+    RwGridSetAppConf(nullptr);
+  if (NxGetRuleModelHost() == &m_modelHost)
+    NxSetRuleModelHost(nullptr);
+  if (g_rwApp == this) {
+    g_rwApp = nullptr;
+    NxSetAppHooks({});
+  }
+}
+
+void CRulewrightApp::TakeCommandLine(const std::vector<std::string> &words)
+{
+  RwCommandLine cmd = ::ParseCommandLine(words);
+  for (const CString &w : cmd.unknownWords)
+    std::fprintf(stderr, "rulewright: ignoring the unknown word \"%s\"\n", static_cast<const char *>(w));
+  m_server = cmd.server;
+  m_displayTitle = cmd.displayTitle;
+  m_user = cmd.user;
+  if (cmd.readOnly)
+    m_readOnly = 1;
+  m_accountName = cmd.accountName;
+  if (cmd.globalMode)
+    m_globalMode = 1;
+  m_ruleBaseName = cmd.ruleBaseName;
+  m_policyDir = cmd.policyDir;
+  m_hasPolicyDir = cmd.hasPolicyDir;
+  if (cmd.passwordSource != RW_PASSWORD_NONE) {
+    RwTakePassword(cmd);
+    m_password = cmd.password;
+    // A password is needed for a server only; for the local files none is.
+    m_loginDialogNeeded = m_password.IsEmpty() && m_server != "*local";
+  }
+  nxwipe(cmd.password.GetBuffer(0), size_t(cmd.password.GetLength()));
+  m_commandLineTaken = TRUE;
+}
+
+BOOL CRulewrightApp::InitInstance()
+{
+  NxInstallRegistrySeedStore();
+  RwRegisterNetObjEditors();
+  // The users manager is the editor's own Add Object dialog over the users.
+  if (!CMainFrame::s_runUsersManager)
+    CMainFrame::s_runUsersManager = [] { RwOpenUsersManager(AfxGetMainWnd()); };
+  if (!getcwd(m_startDirectory, sizeof m_startDirectory))
+    std::strcpy(m_startDirectory, "/");
+  if (!m_commandLineTaken) {
+    std::vector<std::string> words;
+    for (CString &w : m_args)
+      words.emplace_back(static_cast<const char *>(w));
+    TakeCommandLine(words);
+    // The framework's copies of the password word go at once.
+    for (std::string &w : words)
+      nxwipe(w.data(), w.size());
+    for (CString &w : m_args)
+      if (!m_password.IsEmpty() && w == m_password)
+        nxwipe(w.GetBuffer(0), size_t(w.GetLength()));
+    nxwipe(m_lpCmdLine.GetBuffer(0), size_t(m_lpCmdLine.GetLength()));
+  }
+  if (m_hasPolicyDir) {
+    CString objects = m_policyDir + "/objects.nxs";
+    if (chdir(m_policyDir) != 0 || access(objects, R_OK) != 0) {
+      CString text;
+      AfxFormatString1(text, IDS_NO_POLICY, m_policyDir);
+      AfxMessageBox(text, MB_OK | MB_ICONSTOP);
+      m_exitCode = 1;
+      return FALSE;
+    }
+  } else if (!ChangeToInstallDir()) {
+    std::strcpy(m_startDirectory, "/");
+  }
+  if (m_globalMode) {
+    m_store->SetGlobalMode(1);
+    m_store->SetFilePrefix("g");
+  }
+  m_rateUnits.SelectUnit();
+  AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CNxRulesDoc), RUNTIME_CLASS(CMainFrame),
+                                        RUNTIME_CLASS(CNorvaneMainTabView)));
+  NxxSetMessageTable(&NxxRulewrightMessages);
+  LoadExternalApps(m_userApps);
+
+  OnFileNew();
+  if (!AfxGetMainWnd() || !m_rulesDoc)
+    return FALSE;
+  m_pMainWnd = AfxGetMainWnd();
+  m_pMainWnd->ShowWindow(SW_SHOW);
+  m_pMainWnd->UpdateWindow();
+  CString last = ProfileString("login", "server");
+  m_rulesDoc->SetTitle(last.IsEmpty() ? "Unknown" : static_cast<const char *>(last));
+
+  if (!ConnectAndLoad())
+    return FALSE;
+  m_rulesDoc->SetTitle(m_displayTitle);
+  if (m_mainFrame) {
+    m_mainFrame->OnLoggedIn();
+    m_mainFrame->NotifyContainerTitleChanged();
+  }
+  if (!m_rulesDoc->InitialLoad())
+    return FALSE;
+  if (auto *view = dynamic_cast<CNorvaneMainTabView *>(GetMainTabView()))
+    view->CreatePolicyTabs();
+  if (m_mainFrame)
+    m_mainFrame->SetTimer(1, UINT(RegGetEditorDword("UI_ALIVE_TO", 60)) * 1000);
+  return TRUE;
+}
+
+int CRulewrightApp::ConnectAndLoad()
+{
+  for (int connected = 0; !connected;) {
+    if (m_loginDialogNeeded && !DoLogin())
+      return FALSE;
+    while (NxPumpMessage(NX_MSG_PAINT)) {
+    }
+    auto *handler = new CStatusMessageHandler();
+    m_store->SetStatusHandler(handler);
+    if (m_server != "*local") {
+      handler->ShowStatus(UINT(IDS_CONNECTING));
+      connected = ConnectToServer();
+      if (!connected && m_reportConnectFailure)
+        AfxMessageBox(IDS_CANNOT_CONNECT, MB_OK | MB_ICONEXCLAMATION);
+    } else {
+      m_store->SetPermissions(m_readOnly ? RW_PERM_READ_ONLY_SET : RW_PERM_ALL);
+      WriteProfileString("login", "server", m_server);
+      WriteProfileString("login", "user", m_user);
+      connected = 1;
+    }
+    if (!connected)
+      m_store->SetStatusHandler(nullptr);  // deletes the new handler
+    m_loginDialogNeeded = 1;
+  }
+
+  if (m_session) {
+    DWORD word = m_store->GetPermissions();
+    if (!(word & (RW_PERM_SECURITY_READ | RW_PERM_SECURITY_WRITE)))
+      g_bSecurityPolicy = 0;
+    if (!(word & (RW_PERM_BANDWIDTH_READ | RW_PERM_BANDWIDTH_WRITE)))
+      g_bBandwidthPolicy = 0;
+    if (!(word & (RW_PERM_COMPRESSION_READ | RW_PERM_COMPRESSION_WRITE)))
+      g_bCompressionPolicy = 0;
+    if (!g_bSecurityPolicy)
+      word &= ~DWORD(0xC0);
+    if (!g_bBandwidthPolicy)
+      word &= ~DWORD(0x600);
+    if (!g_bCompressionPolicy)
+      word &= ~DWORD(0x3000);
+    m_store->SetPermissions(word);
+  }
+
+  if (!m_store->Load(GetPolicyKindMask(), 1, 1))
+    return FALSE;
+
+  const char *config = GetAttrString(m_store->GetSetupSet(), NxAtom("app_config"));
+  unsigned mode = RW_MODE_STANDARD;
+  if (CString(config).CompareNoCase("config_routers") == 0)
+    mode = RW_MODE_ROUTERS;
+  else if (CString(config).CompareNoCase("config_vlan") == 0)
+    mode = RW_MODE_VLAN;
+  m_appConf.SetMode(mode);
+  if (mode == RW_MODE_STANDARD)
+    AppendUserApplications();
+
+  if (!m_store->LoadEncryptionMethods())
+    return FALSE;
+  return m_store->GetUsers(3) != nullptr;
+}
+
+void CRulewrightApp::AppendUserApplications()
+{
+  CMenu *menu = m_appConf.GetMainMenu();
+  CMenu *window = menu ? menu->GetSubMenu(5) : nullptr;
+  if (!window)
+    return;
+  bool separated = false;
+  for (int i = 0; i < NX_EXTERNAL_APPS; ++i) {
+    if (!m_userApps[i].text || !m_userApps[i].command)
+      continue;
+    if (!separated) {
+      window->AppendMenu(MF_SEPARATOR);
+      separated = true;
+    }
+    window->AppendMenu(MF_STRING, ID_USER_APP_FIRST + UINT(i), m_userApps[i].text);
+  }
+}
+
+int CRulewrightApp::ConnectToServer()
+{
+  m_session = new CNxSession();
+  unsigned error = 0;
+  const char *kind = m_globalMode ? "global-rule-editor" : "rule-editor";
+  if (!m_session->Connect(m_server, m_user, m_password, kind, &error)) {
+    delete m_session;
+    m_session = nullptr;
+    // A refusal that names its reason also says "cannot connect"; after a
+    // silent server (20) that is left out, and a failure without a code (a
+    // TCP connection that failed) keeps what the last refusal chose.
+    switch (error) {
+    case 1: m_reportConnectFailure = 1; AfxMessageBox(IDS_AUTH_FAILED, MB_OK | MB_ICONSTOP); break;
+    case 2: m_reportConnectFailure = 1; AfxMessageBox(IDS_NOT_AUTHORIZED, MB_OK | MB_ICONSTOP); break;
+    case 3: m_reportConnectFailure = 1; AfxMessageBox(IDS_AUDIT_LOG, MB_OK | MB_ICONSTOP); break;
+    case 20:
+      AfxMessageBox("Verify this machine is an authorized GUI client.", MB_OK);
+      m_reportConnectFailure = 0;
+      break;
+    default: break;
+    }
+    return FALSE;
+  }
+  uint32_t granted = m_session->GetPermissions();
+  if (granted == 0 || granted == 0x100 || granted == 0x01010101 || granted == 0x40000000) {
+    delete m_session;
+    m_session = nullptr;
+    m_reportConnectFailure = 1;
+    AfxMessageBox(IDS_OLD_PERMISSIONS, MB_OK | MB_ICONSTOP);
+    return FALSE;
+  }
+  m_store->SetSession(m_session);
+  m_store->SetPermissions(m_readOnly ? (granted & RW_PERM_READ_ONLY_SET) : granted);
+
+  NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+  if (m_readOnly) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%8x", unsigned(RW_PERM_READ_ONLY_SET));
+    SetAttrString(body, NxAtom("requested-permissions"), text);
+  }
+  WriteProfileString("login", "server", m_server);
+  WriteProfileString("login", "user", m_user);
+  NxSet *reply = nullptr;
+  int result = m_session->SendCommand("lock-database", body, &reply, 0, 1, 0, 1);
+  nxset_release(body);
+  if (result == 0) {
+    if (reply) {
+      NxSet *replyBody = reply->Find(NxAtom("body"));
+      NxSet *grant = replyBody ? replyBody->Find(NxAtom("granted-permissions")) : nullptr;
+      if (grant) {
+        DWORD word = DWORD(std::strtoul(grant->Name().Text(), nullptr, 16));
+        if (!m_readOnly && word != m_store->GetPermissions()) {
+          AfxMessageBox(IDS_PERMISSIONS_REDUCED, MB_OK | MB_ICONEXCLAMATION);
+          m_readOnly = 1;
+        }
+        m_store->SetPermissions(word);
+      }
+    }
+    nxset_release(reply);
+    return TRUE;
+  }
+  ShowLockFailure(reply);
+  nxset_release(reply);
+  m_store->SetSession(nullptr);
+  delete m_session;
+  m_session = nullptr;
+  return FALSE;
+}
+
+void CRulewrightApp::ShowLockFailure(NxSet *reply)
+{
+  if (!reply)
+    return;
+  long code = std::strtol(GetAttrString(reply, NxAtom("error-code")), nullptr, 10);
+  // The first value of the parameter list; a lone value is taken as it is.
+  CString param;
+  if (NxSet *params = reply->Find(NxAtom("error-params"))) {
+    param = params->Name().Text();
+    for (int i = 0; i < params->Count(); ++i)
+      if (params->KeyAt(i) == NxAtom("")) {
+        param = params->ValueAt(i)->Name().Text();
+        break;
+      }
+  }
+  if (code == 702) {
+    AfxMessageBox(IDS_BACKUP_FAILED, MB_OK | MB_ICONEXCLAMATION);
+  } else if (code == 600) {
+    CString text;
+    AfxFormatString1(text, IDS_LOCKED_BY, param);
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+  }
+}
+
+int CRulewrightApp::DoLogin()
+{
+  CLoginDlg dlg(m_pMainWnd);
+  dlg.m_server = m_server.IsEmpty() ? ProfileString("login", "server") : m_server;
+  dlg.m_user = m_user.IsEmpty() ? ProfileString("login", "user") : m_user;
+  dlg.m_readOnly = m_readOnly;
+  INT_PTR answer = dlg.DoModal();
+  if (answer == IDOK) {
+    m_server = dlg.m_server;
+    m_user = dlg.m_user;
+    nxwipe(m_password.GetBuffer(0), size_t(m_password.GetLength()));
+    // A copy of its own, taken before the dialog's is wiped.
+    m_password = static_cast<const char *>(dlg.m_password);
+    m_readOnly = dlg.m_readOnly;
+    m_displayTitle = m_server;
+  }
+  nxwipe(dlg.m_password.GetBuffer(0), size_t(dlg.m_password.GetLength()));
+  return answer == IDOK;
+}
+
+int CRulewrightApp::ExitInstance()
+{
+  if (m_store)
+    m_store->SetSession(nullptr);
+  delete m_session;
+  m_session = nullptr;
+  if (m_targetStoreActive)
+    PopTargetStore();
+  delete m_store;
+  m_store = nullptr;
+  // "/" marks a start folder that could not be read or is not to be restored.
+  if (m_startDirectory[0] && std::strcmp(m_startDirectory, "/") != 0 && chdir(m_startDirectory) != 0)
+    m_startDirectory[0] = '\0';
+  FreeExternalApps(m_userApps);
+  nxwipe(m_password.GetBuffer(0), size_t(m_password.GetLength()));
+  m_password.Empty();
+  error_log_close();
+  return m_exitCode;
+}
+
+int CRulewrightApp::GetActiveRuleBaseIndex() const
+{
+  switch (m_activePolicyKind) {
+  case 2: return 1;
+  case 3: return 2;
+  default: return 0;
+  }
+}
+
+DWORD CRulewrightApp::GetActiveWritePermission() const
+{
+  switch (m_activePolicyKind) {
+  case 2: return RW_PERM_BANDWIDTH_WRITE;
+  case 3: return RW_PERM_COMPRESSION_WRITE;
+  default: return RW_PERM_SECURITY_WRITE;
+  }
+}
+
+DWORD CRulewrightApp::GetPolicyKindMask() const
+{
+  return (g_bSecurityPolicy ? 0x1 : 0) | (g_bBandwidthPolicy ? 0x2 : 0) | (g_bCompressionPolicy ? 0x8 : 0);
+}
+
+void CRulewrightApp::PushTargetStore(CNxObjectStore *store)
+{
+  if (!store || m_targetStoreActive)
+    return;
+  m_savedStore = m_store;
+  m_store = store;
+  m_targetStoreActive = 1;
+}
+
+void CRulewrightApp::PopTargetStore()
+{
+  if (!m_targetStoreActive)
+    return;
+  delete m_store;
+  m_store = m_savedStore;
+  m_savedStore = nullptr;
+  m_targetStoreActive = 0;
+  if (m_session) {
+    m_session->SetDefinitions(m_store->GetDefinitions());
+    if (m_session->SendCommand("unload-target-objects", nullptr, nullptr, 1, 1, 0, 1) != 0)
+      AfxMessageBox(IDS_UNLOAD_TARGET_FAILED, MB_OK | MB_ICONEXCLAMATION);
+  }
+}
+
+void CRulewrightApp::FormatNewGuid(CString &out)
+{
+  unsigned char b[16] = {};
+  if (getrandom(b, sizeof b, 0) != ssize_t(sizeof b)) {
+    // The kernel's generator failing is no reason to hand out the same GUID
+    // twice: the clock and a counter tell them apart.
+    static unsigned counter = 0;
+    unsigned long stamp = (unsigned long)time(nullptr) ^ (unsigned long)getpid() << 16;
+    std::memcpy(b, &stamp, sizeof stamp < 8 ? sizeof stamp : 8);
+    ++counter;
+    std::memcpy(b + 8, &counter, sizeof counter);
+  }
+  b[6] = (b[6] & 0x0F) | 0x40;  // version 4: random
+  b[8] = (b[8] & 0x3F) | 0x80;  // the standard variant
+  unsigned long data1 = (unsigned long)b[0] << 24 | (unsigned long)b[1] << 16 | (unsigned long)b[2] << 8 | b[3];
+  out.Format("{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", data1, unsigned(b[4] << 8 | b[5]),
+             unsigned(b[6] << 8 | b[7]), b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+}
+
+void CRulewrightApp::CloseAllAndExit()
+{
+  CWnd *main = m_pMainWnd ? m_pMainWnd : AfxGetMainWnd();
+  struct Ctx {
+    HWND main;
+  } ctx{main ? main->m_hWnd : nullptr};
+  // Every other top-level window of the program is owned by the main window:
+  // its open dialogs end as cancelled.
+  EnumWindows(
+      [](HWND h, LPARAM lParam) -> BOOL {
+        auto *c = reinterpret_cast<Ctx *>(lParam);
+        if (h != c->main)
+          if (CWnd *w = CWnd::FromHandle(h))
+            w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        return TRUE;
+      },
+      LPARAM(&ctx));
+  if (main)
+    main->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+  if (m_mainFrame)
+    m_mainFrame->NotifyContainerSelfClose();
+}
+
+void CRulewrightApp::OnAppAbout()
+{
+  CAboutDlg dlg(m_pMainWnd);
+  dlg.DoModal();
+}

@@ -1,0 +1,152 @@
+// The policy editor's application object: it owns the object store for the
+// whole run, reads the command line, registers the document template, runs
+// the login and connect loop, loads the objects database and the rule bases,
+// and answers the hooks of the shared code.
+#pragma once
+
+#include <memory>
+
+#include "shell/appconf.h"
+#include "shell/cmdline.h"
+#include "common/registry.h"
+#include "platform/qt/winapp.h"
+#include "shell/rateunits.h"
+#include "rules/model/rulemodelhost.h"
+
+class CNxObjectStore;
+class CNxSession;
+class CNxRulesDoc;
+class CMainFrame;
+class CView;
+class NxSet;
+
+// Permission bits of the store's permission word.
+enum : DWORD {
+  RW_PERM_USERS = 0x10,
+  RW_PERM_SECURITY_READ = 0x40,
+  RW_PERM_SECURITY_WRITE = 0x80,
+  RW_PERM_BANDWIDTH_READ = 0x200,
+  RW_PERM_BANDWIDTH_WRITE = 0x400,
+  RW_PERM_COMPRESSION_READ = 0x1000,
+  RW_PERM_COMPRESSION_WRITE = 0x2000,
+  RW_PERM_EVERYTHING = 0x40000,
+  RW_PERM_READ_ONLY_SET = 0x1240,
+  RW_PERM_ALL = 0xFFFFFFFF,
+};
+
+// The policy kinds that exist for this run (tabs, menus, New sub-menus).
+// All start set; the permission check after login and failed rule-base
+// loads clear them.
+extern int g_bSecurityPolicy;
+extern int g_bBandwidthPolicy;
+extern int g_bCompressionPolicy;
+
+class CRulewrightApp : public CWinApp {
+public:
+  CRulewrightApp();
+  ~CRulewrightApp() override;
+
+  BOOL InitInstance() override;
+  int ExitInstance() override;
+
+  // Parses the words and takes the password (main does this on argv before
+  // the framework copies it, so that it can wipe the password word; without
+  // that InitInstance does it on the framework's copy).
+  void TakeCommandLine(const std::vector<std::string> &words);
+  BOOL HasCommandLine() const { return m_commandLineTaken; }
+
+  int ConnectAndLoad();
+  int ConnectToServer();
+  int DoLogin();
+  void CloseAllAndExit();
+
+  // Accessors of the editor.
+  int GetActivePolicyKind() const { return m_activePolicyKind; }
+  void SetActivePolicyKind(int kind) { m_activePolicyKind = kind; }
+  CAppConf &GetAppConf() { return m_appConf; }
+  CRateUnitSettings &GetRateUnits() { return m_rateUnits; }
+  int GetActiveRuleBaseIndex() const;
+  DWORD GetActiveWritePermission() const;
+  int GetActiveRuleTab() const { return m_activePolicyKind == 1 ? 1 : 0; }
+  CNxRulesDoc *GetRulesDoc() const { return m_rulesDoc; }
+  void SetRulesDoc(CNxRulesDoc *doc) { m_rulesDoc = doc; }
+  CMainFrame *GetMainFrame() const { return m_mainFrame; }
+  void SetMainFrame(CMainFrame *frame) { m_mainFrame = frame; }
+  DWORD GetPolicyKindMask() const;
+  void PushTargetStore(CNxObjectStore *store);
+  void PopTargetStore();
+  int IsTargetStoreActive() const { return m_targetStoreActive; }
+  static void FormatNewGuid(CString &out);
+
+  // The current store (a pushed target store while one is active).
+  CNxObjectStore *GetStore() const { return m_store; }
+  CNxSession *GetSessionPtr() const { return m_session; }
+
+  // What start-up and the login loop work with (tests read and set them).
+  int m_globalRulesPresent = 0;
+  int m_globalMode = 0;
+  CString m_ruleBaseName;
+  int m_loginDialogNeeded = 1;
+  CString m_server;
+  CString m_user;
+  CString m_password;
+  int m_readOnly = 0;
+  CString m_accountName;
+  CString m_displayTitle;
+  int m_serverDisconnected = 0;
+  CView *m_securityRuleView = nullptr;
+  CView *m_adtrRuleView = nullptr;
+  int m_reportConnectFailure = 0;
+  NxExternalApp m_userApps[NX_EXTERNAL_APPS] = {};
+  char m_startDirectory[4096] = {};
+  // The folder of the local policy given with --policy (empty: none).
+  CString m_policyDir;
+  int m_hasPolicyDir = 0;
+  // What the program ends with when start-up fails on a bad request.
+  int m_exitCode = 0;
+
+private:
+  // The rule model asks the application for the global mode, the
+  // global-rules flag and the active rule tab.
+  class ModelHost : public CRuleModelHost {
+  public:
+    explicit ModelHost(CRulewrightApp *app) : m_app(app) {}
+    int IsGlobalPolicyMode() override { return m_app->m_globalMode; }
+    int GetGlobalRulesLoaded() override { return m_app->m_globalRulesPresent; }
+    void SetGlobalRulesLoaded(int loaded) override { m_app->m_globalRulesPresent = loaded; }
+    int GetActiveRuleTab() override { return m_app->GetActiveRuleTab(); }
+
+  private:
+    CRulewrightApp *m_app;
+  };
+
+  CAppConf m_appConf;
+  ModelHost m_modelHost{this};
+  CNxObjectStore *m_store = nullptr;
+  CNxObjectStore *m_savedStore = nullptr;
+  CNxSession *m_session = nullptr;
+  int m_targetStoreActive = 0;
+  CRateUnitSettings m_rateUnits;
+  CNxRulesDoc *m_rulesDoc = nullptr;
+  CMainFrame *m_mainFrame = nullptr;
+  int m_activePolicyKind = 0;
+  BOOL m_commandLineTaken = FALSE;
+
+  void ShowLockFailure(NxSet *reply);
+  void AppendUserApplications();
+
+protected:
+  afx_msg void OnAppAbout();
+  DECLARE_MESSAGE_MAP()
+};
+
+// The one application object (null before it is made and after it goes).
+CRulewrightApp *RwGetApp();
+
+// Shows a text, or a string-table text, through the store's current status handler.
+void ShowStatusText(const char *text);
+void ShowStatusMessage(UINT stringId);
+
+// The shared code's message index mapped to the editor's string ids (248
+// outside 0 to 12).
+int RwGetAppMessageId(int index);

@@ -1,0 +1,429 @@
+// Router access lists: the dialog that picks the router and the operation
+// (the routers offered, the interface rows, the import controls, the
+// refusals, the import permission), and the rules document's Access Lists
+// command against the test server (the request each operation sends).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/rulewright/support/appfixture.h"
+#include "common/nxbaseobj.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "common/serveroperationdlg.h"
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
+#include "platform/core/msgqueue.h"
+#include "platform/test/framedriver.h"
+#include "rules/res/rwaclres.h"
+#include "rules/routeracldlg.h"
+#include "shell/mainfrm.h"
+#include "rules/rulesdoc.h"
+#include "rules/model/rulebase.h"
+#include "tests/rulewright/support/serverfixture.h"
+#include "tests/server/src/serverproc.h"
+
+namespace {
+
+// Routers and integrated firewalls the server configures, and network
+// objects that look like them but must never be offered.
+const char kRouters[] =
+    "\t\t: (rtr-two\n\t\t\t:type (router)\n\t\t\t:firewall (not-installed)\n\t\t\t:location (internal)\n"
+    "\t\t\t:ipaddr (10.2.0.1)\n"
+    "\t\t\t:if-0 (eth0\n\t\t\t\t:description (outside)\n\t\t\t\t:ipaddr (10.2.0.1)\n\t\t\t)\n"
+    "\t\t\t:if-1 (eth1\n\t\t\t\t:description (inside)\n\t\t\t\t:ipaddr (10.3.0.1)\n\t\t\t)\n\t\t)\n"
+    "\t\t: (rtr-one\n\t\t\t:type (router)\n\t\t\t:firewall (not-installed)\n\t\t\t:location (internal)\n"
+    "\t\t\t:ipaddr (10.4.0.1)\n"
+    "\t\t\t:if-0 (s0\n\t\t\t\t:description (serial0)\n\t\t\t\t:ipaddr (10.4.0.1)\n\t\t\t)\n\t\t)\n"
+    "\t\t: (box-bare\n\t\t\t:type (blackbox)\n\t\t\t:firewall (not-installed)\n\t\t\t:location (internal)\n"
+    "\t\t\t:ipaddr (10.5.0.1)\n\t\t)\n"
+    "\t\t: (rtr-fw\n\t\t\t:type (router)\n\t\t\t:firewall (installed)\n\t\t\t:location (internal)\n"
+    "\t\t\t:ipaddr (10.6.0.1)\n\t\t)\n"
+    "\t\t: (rtr-ext\n\t\t\t:type (router)\n\t\t\t:firewall (not-installed)\n\t\t\t:location (external)\n"
+    "\t\t\t:ipaddr (10.7.0.1)\n\t\t)\n"
+    "\t\t: (sw-core\n\t\t\t:type (switch)\n\t\t\t:firewall (not-installed)\n\t\t\t:location (internal)\n"
+    "\t\t\t:ipaddr (10.8.0.1)\n\t\t)\n"
+    "\t\t: (gw-plain\n\t\t\t:type (gateway)\n\t\t\t:firewall (not-installed)\n\t\t\t:location (internal)\n"
+    "\t\t\t:ipaddr (10.9.0.1)\n\t\t)\n";
+
+const int kImportOnly[] = {IDC_ACL_INTERFACE_LABEL, IDC_ACL_DIRECTION_GROUP, IDC_ACL_DISPLAY_GROUP,
+                           IDC_ACL_INTERFACE,       IDC_ACL_INBOUND,         IDC_ACL_OUTBOUND,
+                           IDC_ACL_EITHERBOUND,     IDC_ACL_ASCII,           IDC_ACL_RULEBASE};
+
+std::vector<std::string> ComboTexts(NxDialogDriver &d, int id)
+{
+  std::vector<std::string> out;
+  auto *combo = dynamic_cast<CComboBox *>(d.Item(id));
+  for (int i = 0; combo && i < combo->GetCount(); ++i) {
+    CString text;
+    combo->GetLBText(i, text);
+    out.push_back(text.GetString());
+  }
+  return out;
+}
+
+// Picks the router of that name in the router combo as the user would.
+void PickRouter(NxDialogDriver &d, const char *name)
+{
+  std::vector<std::string> routers = ComboTexts(d, IDC_ACL_ROUTER);
+  for (size_t i = 0; i < routers.size(); ++i)
+    if (routers[i] == name) {
+      d.Select(IDC_ACL_ROUTER, int(i));
+      return;
+    }
+  ADD_FAILURE() << "router " << name << " is not offered";
+}
+
+std::string Attr(NxSet *set, const char *key) { return GetAttrString(set, NxAtom(key)); }
+
+// The dialog on its own, over the bundled policy with the routers above.
+class RouterAccessListDialog : public AppFixture {
+protected:
+  NxSet *request = nullptr;
+
+  void SetUp() override
+  {
+    AppFixture::SetUp();
+    Edit("objects.nxs", "\t\t: (web-srv\n", std::string(kRouters) + "\t\t: (web-srv\n");
+    boxes.AllowUnscriptedOk(true);
+    ASSERT_TRUE(StartLocal());
+    boxes.AllowUnscriptedOk(false);
+    boxes.Clear();
+    app->GetStore()->SetPermissions(0x7fffffff);
+    RwAddAccessListResources();
+    request = nxset_addref(new NxSet(NxAtom("")));
+  }
+  void TearDown() override
+  {
+    if (request)
+      nxset_release(request);
+    AppFixture::TearDown();
+  }
+  INT_PTR Run(NxDialogScript::Step step)
+  {
+    NxDialogScript script;
+    script.Expect(IDD_ROUTER_ACCESS_LIST, std::move(step));
+    CRouterAccessListDlg dialog(nullptr, request);
+    return dialog.DoModal();
+  }
+};
+
+TEST_F(RouterAccessListDialog, OffersOnlyInternalRoutersWithoutTheFirewallModule)
+{
+  INT_PTR result = Run([](NxDialogDriver &d) {
+    EXPECT_EQ((std::vector<std::string>{"box-bare", "rtr-one", "rtr-two"}), ComboTexts(d, IDC_ACL_ROUTER));
+    EXPECT_EQ(-1, d.CurSel(IDC_ACL_ROUTER));
+    // Verify is the operation at the start; the import's controls wait.
+    EXPECT_EQ(1, d.Check(IDC_ACL_VERIFY));
+    for (int id : kImportOnly)
+      EXPECT_FALSE(d.Visible(id)) << id;
+    d.Click(IDCANCEL);
+  });
+  EXPECT_EQ(IDCANCEL, result);
+}
+
+TEST_F(RouterAccessListDialog, InterfaceRowsFollowTheChosenRouter)
+{
+  Run([](NxDialogDriver &d) {
+    d.Click(IDC_ACL_IMPORT);
+    for (int id : kImportOnly)
+      EXPECT_TRUE(d.Visible(id)) << id;
+    auto *dialog = static_cast<CRouterAccessListDlg *>(d.Dialog());
+    EXPECT_TRUE(ComboTexts(d, IDC_ACL_INTERFACE).empty()) << "no router, no interface";
+    PickRouter(d, "rtr-two");
+    EXPECT_EQ((std::vector<std::string>{"outside", "inside", "All"}), ComboTexts(d, IDC_ACL_INTERFACE));
+    ASSERT_NE(nullptr, dialog->GetInterfaceTable());
+    EXPECT_EQ(3, dialog->GetInterfaceTable()->Count());
+    EXPECT_EQ(300, static_cast<CComboBox *>(d.Item(IDC_ACL_INTERFACE))->GetHorizontalExtent());
+    // One interface: that one, without "All".
+    PickRouter(d, "rtr-one");
+    EXPECT_EQ((std::vector<std::string>{"serial0"}), ComboTexts(d, IDC_ACL_INTERFACE));
+    EXPECT_EQ(0, d.CurSel(IDC_ACL_INTERFACE));
+    EXPECT_EQ("rtr-one", std::string(d.Text(IDC_ACL_ROUTER).GetString())) << "the reload kept the pick";
+    d.Click(IDOK);
+  });
+  EXPECT_EQ("import", Attr(request, "operation"));
+  EXPECT_EQ("rtr-one", Attr(request, "router"));
+  EXPECT_EQ("serial0", Attr(request, "interface"));
+}
+
+TEST_F(RouterAccessListDialog, BackFromImportHidesItsControlsAndKeepsTheirValues)
+{
+  INT_PTR result = Run([](NxDialogDriver &d) {
+    PickRouter(d, "rtr-two");
+    d.Click(IDC_ACL_IMPORT);
+    d.Select(IDC_ACL_INTERFACE, 1);
+    d.Click(IDC_ACL_OUTBOUND);
+    d.Click(IDC_ACL_RULEBASE);
+    d.Click(IDC_ACL_VIEW);
+    for (int id : kImportOnly)
+      EXPECT_FALSE(d.Visible(id)) << id;
+    EXPECT_EQ("rtr-two", std::string(d.Text(IDC_ACL_ROUTER).GetString()));
+    d.Click(IDOK);
+  });
+  ASSERT_EQ(IDOK, result);
+  EXPECT_EQ("view", Attr(request, "operation"));
+  EXPECT_EQ("rtr-two", Attr(request, "router"));
+  EXPECT_EQ("inside", Attr(request, "interface"));
+  EXPECT_EQ("outbound", Attr(request, "direction"));
+  EXPECT_EQ("rulebase", Attr(request, "display"));
+}
+
+TEST_F(RouterAccessListDialog, RefusesOkWithoutRouterOrWithoutInterfaceToImport)
+{
+  boxes.Answer(IDOK).Answer(IDOK);
+  INT_PTR result = Run([this](NxDialogDriver &d) {
+    d.Click(IDOK);
+    ASSERT_TRUE(d.IsOpen());
+    ASSERT_EQ(1u, boxes.Shown().size());
+    EXPECT_EQ("No Router was selected", boxes.Shown()[0].text);
+    EXPECT_EQ(UINT(MB_ICONEXCLAMATION), boxes.Shown()[0].icon());
+    EXPECT_EQ(IDC_ACL_ROUTER, d.FocusId());
+    // A router without interfaces leaves nothing to import from.
+    PickRouter(d, "box-bare");
+    d.Click(IDC_ACL_IMPORT);
+    EXPECT_TRUE(ComboTexts(d, IDC_ACL_INTERFACE).empty());
+    d.Click(IDOK);
+    ASSERT_TRUE(d.IsOpen());
+    ASSERT_EQ(2u, boxes.Shown().size());
+    EXPECT_EQ("No Interface was selected", boxes.Shown()[1].text);
+    EXPECT_EQ(UINT(MB_ICONEXCLAMATION), boxes.Shown()[1].icon());
+    EXPECT_EQ(IDC_ACL_INTERFACE, d.FocusId());
+    // Verifying needs no interface.
+    d.Click(IDC_ACL_VERIFY);
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(IDOK, result);
+  EXPECT_EQ("verify", Attr(request, "operation"));
+  EXPECT_EQ("box-bare", Attr(request, "router"));
+}
+
+TEST_F(RouterAccessListDialog, ImportNeedsTheRuleWriteBitOrFullWritePermission)
+{
+  struct Case {
+    DWORD word;
+    bool importEnabled;
+  } cases[] = {
+      {0x40, false},          // reads rules only
+      {0x80, true},           // writes security rules
+      {0x40000, true},        // writes everything
+      {0x40 | 0x40000, true},
+      {0x0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.word);
+    app->GetStore()->SetPermissions(c.word);
+    Run([&c](NxDialogDriver &d) {
+      EXPECT_EQ(c.importEnabled, d.Enabled(IDC_ACL_IMPORT));
+      // Nothing else is touched: verifying and viewing stay open to all.
+      EXPECT_TRUE(d.Enabled(IDC_ACL_VERIFY));
+      EXPECT_TRUE(d.Enabled(IDC_ACL_VIEW));
+      EXPECT_TRUE(d.Enabled(IDC_ACL_ROUTER));
+      EXPECT_TRUE(d.Enabled(IDOK));
+      d.Click(IDCANCEL);
+    });
+  }
+}
+
+// The command against the test server.
+class AccessListsCommand : public EditorServerFixture<AppFixture> {
+protected:
+  void SetUp() override
+  {
+    EditorServerFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    Edit("objects.nxs", "\t\t: (web-srv\n", std::string(kRouters) + "\t\t: (web-srv\n");
+    ServePolicyAndConnect();
+  }
+  CNxRulesDoc *Doc() { return app->GetRulesDoc(); }
+  void Run(UINT command) { Doc()->OnCmdMsg(command, CN_COMMAND, nullptr, nullptr); }
+  static void WaitForEnd(NxDialogDriver &d)
+  {
+    while (!d.Dialog()->IsEnded())
+      if (!NxPumpMessage(NX_MSG_ALL))
+        NxWaitMessage(NX_MSG_ALL, -1);
+  }
+  // The report window's caption and text; closes it.
+  static NxDialogScript::Step ReadReport(std::string &caption, std::string &text)
+  {
+    return [&caption, &text](NxDialogDriver &d) {
+      CString c;
+      d.Window()->GetWindowText(c);
+      caption = c.GetString();
+      text = d.Text(IDC_REPORT_TEXT).GetString();
+      d.Click(IDC_OPERATION_BUTTON);
+    };
+  }
+  static void Release(std::vector<NxSet *> &sets)
+  {
+    for (NxSet *s : sets)
+      nxset_release(s);
+    sets.clear();
+  }
+};
+
+TEST_F(AccessListsCommand, IsOfferedToAConnectedRuleReaderOutsideGlobalAndInstalledPolicies)
+{
+  NxFrameDriver driver(app->GetMainFrame());
+  ExpectOffered(32829, {
+      {"every right", 0x7fffffff, 0, true},
+      {"security reader", 0x40, 0, true},
+      {"bandwidth reader", 0x200, 0, true},
+      {"compression reader", 0x1000, 0, true},
+      {"writer without a read bit", 0x7fffffff & ~DWORD(0x1240), 0, false},
+      {"global policy", 0x7fffffff, 1, false},
+  });
+  app->GetStore()->SetPermissions(0x7fffffff);
+  // An installed policy's store, connected and with every right.
+  CNxObjectStore *own = app->GetStore();
+  auto *target = new CNxObjectStore();
+  target->SetSession(own->GetSessionPtr());
+  target->SetPermissions(0x7fffffff);
+  app->PushTargetStore(target);
+  EXPECT_FALSE(driver.UpdateState(32829).enabled) << "an installed policy is shown";
+  target->SetSession(nullptr);
+  app->PopTargetStore();
+  EXPECT_TRUE(driver.UpdateState(32829).enabled);
+}
+
+TEST_F(AccessListsCommand, ViewAndVerifySendTheFilterRequestForTheSelectedRuleBaseAndRouter)
+{
+  struct Case {
+    int radio;
+    const char *subject;
+  } cases[] = {{IDC_ACL_VIEW, "view-routers-filter"}, {IDC_ACL_VERIFY, "verify-routers-filter"}};
+  std::string security = Doc()->GetSelectedRuleBaseName(0).GetString();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.subject);
+    ASSERT_EQ("ok", server->Command(std::string("operation subject=") + c.subject +
+                                    " end=ok result=access-list%20101%20permit"));
+    std::string caption, text;
+    NxDialogScript script;
+    script
+        .Expect(IDD_ROUTER_ACCESS_LIST,
+                [&c](NxDialogDriver &d) {
+                  PickRouter(d, "rtr-two");
+                  d.Click(c.radio);
+                  d.Click(IDOK);
+                })
+        .Expect(IDD_SERVER_OPERATION, WaitForEnd)
+        .Expect(IDD_OPERATION_REPORT, ReadReport(caption, text));
+    Run(32829);
+    EXPECT_EQ("Policy Script", caption);
+    EXPECT_EQ("access-list 101 permit", text);
+    std::vector<NxSet *> asked = Requests(c.subject);
+    ASSERT_EQ(1u, asked.size());
+    NxSet *body = asked[0]->Find(NxAtom("body"));
+    EXPECT_EQ(security, Attr(body, "rulename"));
+    ASSERT_NE(nullptr, body->Find(NxAtom("rule-base")));
+    EXPECT_NE(nullptr, body->Find(NxAtom("rule-base"))->Find(NxAtom("rule")));
+    ASSERT_NE(nullptr, body->Find(NxAtom("targets")));
+    EXPECT_EQ("rtr-two", Attr(body, "targets"));
+    EXPECT_EQ(nullptr, body->Find(NxAtom("info"))) << "view and verify send no request set";
+    Release(asked);
+    ASSERT_EQ("ok", server->Command("clear-requests"));
+  }
+}
+
+TEST_F(AccessListsCommand, ImportAsRuleBaseAddsTheImportedPolicy)
+{
+  ASSERT_EQ("ok", server->Command("operation subject=import-routers-filter end=ok result=(result%20:policy%20(acl))"));
+  std::vector<std::string> before = RuleBaseNames(0);
+  NxDialogScript script;
+  script
+      .Expect(IDD_ROUTER_ACCESS_LIST,
+              [](NxDialogDriver &d) {
+                PickRouter(d, "rtr-two");
+                d.Click(IDC_ACL_IMPORT);
+                d.Select(IDC_ACL_INTERFACE, 2);
+                d.Click(IDC_ACL_EITHERBOUND);
+                d.Click(IDC_ACL_RULEBASE);
+                d.Click(IDOK);
+              })
+      .Expect(IDD_SERVER_OPERATION, WaitForEnd);
+  Run(32829);
+  std::vector<NxSet *> asked = Requests("import-routers-filter");
+  ASSERT_EQ(1u, asked.size());
+  NxSet *body = asked[0]->Find(NxAtom("body"));
+  EXPECT_EQ("rtr-two", Attr(body, "targets"));
+  NxSet *info = body->Find(NxAtom("info"));
+  ASSERT_NE(nullptr, info);
+  EXPECT_EQ("import", Attr(info, "operation"));
+  EXPECT_EQ("All", Attr(info, "interface"));
+  EXPECT_EQ("eitherbound", Attr(info, "direction"));
+  EXPECT_EQ("rulebase", Attr(info, "display"));
+  EXPECT_EQ(nullptr, info->Find(NxAtom("router"))) << "the router goes as the target only";
+  EXPECT_EQ(nullptr, body->Find(NxAtom("rule-base")));
+  Release(asked);
+  std::vector<std::string> after = RuleBaseNames(0);
+  ASSERT_EQ(before.size() + 1, after.size());
+  EXPECT_EQ("acl_0", after.back());
+  EXPECT_STREQ("acl_0", Doc()->GetSelected(0)->GetName());
+}
+
+TEST_F(AccessListsCommand, ImportAsTextShowsTheRoutersList)
+{
+  ASSERT_EQ("ok", server->Command("operation subject=import-routers-filter end=ok result=access-list%20102%20deny"));
+  std::vector<std::string> before = RuleBaseNames(0);
+  std::string caption, text;
+  NxDialogScript script;
+  script
+      .Expect(IDD_ROUTER_ACCESS_LIST,
+              [](NxDialogDriver &d) {
+                PickRouter(d, "rtr-one");
+                d.Click(IDC_ACL_IMPORT);
+                d.Click(IDOK);
+              })
+      .Expect(IDD_SERVER_OPERATION, WaitForEnd)
+      .Expect(IDD_OPERATION_REPORT, ReadReport(caption, text));
+  Run(32829);
+  EXPECT_EQ("Imported Access List", caption);
+  EXPECT_EQ("access-list 102 deny", text);
+  std::vector<NxSet *> asked = Requests("import-routers-filter");
+  ASSERT_EQ(1u, asked.size());
+  NxSet *body = asked[0]->Find(NxAtom("body"));
+  EXPECT_EQ("rtr-one", Attr(body, "targets"));
+  NxSet *info = body->Find(NxAtom("info"));
+  ASSERT_NE(nullptr, info);
+  EXPECT_EQ("serial0", Attr(info, "interface"));
+  EXPECT_EQ("inbound", Attr(info, "direction"));
+  EXPECT_EQ("ascii", Attr(info, "display"));
+  EXPECT_EQ(nullptr, info->Find(NxAtom("router")));
+  Release(asked);
+  EXPECT_EQ(before, RuleBaseNames(0));
+}
+
+TEST_F(AccessListsCommand, ARouterNoLongerKnownSendsNothing)
+{
+  CNxObjectCategory *net = app->GetStore()->GetCategory(NXCAT_NETOBJ);
+  CNxObject *router = net->Lookup("rtr-two");
+  ASSERT_NE(nullptr, router);
+  NxDialogScript script;
+  script.Expect(IDD_ROUTER_ACCESS_LIST, [&](NxDialogDriver &d) {
+    PickRouter(d, "rtr-two");
+    d.Click(IDC_ACL_VIEW);
+    // The router leaves the store while the dialog is open.
+    net->Remove(router, nullptr);
+    d.Click(IDOK);
+  });
+  Run(32829);
+  net->Add(router, nullptr);
+  EXPECT_TRUE(server->Requests().empty());
+  EXPECT_TRUE(boxes.Shown().empty());
+}
+
+TEST_F(AccessListsCommand, CancelSendsNothing)
+{
+  NxDialogScript script;
+  script.Expect(IDD_ROUTER_ACCESS_LIST, [](NxDialogDriver &d) {
+    PickRouter(d, "rtr-two");
+    d.Click(IDCANCEL);
+  });
+  Run(32829);
+  EXPECT_TRUE(server->Requests().empty());
+}
+
+}  // namespace

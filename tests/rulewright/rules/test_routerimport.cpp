@@ -1,0 +1,321 @@
+// Importing a router's access lists against the test server: the request,
+// the hosts and services the server could not match filed as objects, the
+// policy's free name, its "Unknown_..." elements replaced by those objects,
+// and the new security rule base the document selects.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/rulewright/support/appfixture.h"
+#include "common/nxbaseobj.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "common/serveroperationdlg.h"
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
+#include "platform/core/msgqueue.h"
+#include "rules/routerimport.h"
+#include "rules/rulesdoc.h"
+#include "rules/model/nxrule.h"
+#include "rules/model/rulebase.h"
+#include "rules/model/rulecell.h"
+#include "rules/model/ruletab.h"
+#include "tests/rulewright/support/serverfixture.h"
+#include "tests/server/src/serverproc.h"
+
+namespace {
+
+// One complete rule: the cells the rule loader needs, the given source and
+// service cells.
+std::string Rule(const std::string &src, const std::string &services)
+{
+  return ":rule (:src (" + src + ") :dst (: (Any)) :services (" + services +
+         ") :action (: (accept)) :track (: (Short)) :install (: (Gateways)))";
+}
+
+// An address-translation rule translating src to the given elements.
+std::string AdtrRule(const std::string &src, const std::string &services)
+{
+  return ":rule_adtr (:src_adtr (" + src + ") :dst_adtr (: (Any)) :services_adtr (: (Any)) :src_adtr_translated (" +
+         src + ") :dst_adtr_translated (: (Any)) :services_adtr_translated (" + services + ") :install (: (Gateways)))";
+}
+
+// What the server answers for the access list of a router: the policy and
+// two unknown hosts (one of them already in the database) and a service.
+const std::string kResult = "(result :policy (acl " +
+                            Rule(": (Unknown_10.9.9.1) : (corp-lan) : (Unknown_old)", ": (Unknown_tcp_8080) : (http)") +
+                            ") :unknown_hosts (: (Unknown_10.9.9.1 :type (host) :ipaddr (10.9.9.1)) "
+                            ": (Unknown_old :type (host) :ipaddr (10.9.9.99))) "
+                            ":unknown_services (: (Unknown_tcp_8080 :type (tcp) :port (8080))))";
+
+// Set text as the reader wants it: a nameless set's first attribute on a
+// line of its own.
+std::string SetText(const std::string &text)
+{
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    if (text[i] == '(' && i + 1 < text.size() && text[i + 1] == ':')
+      out += '\n';
+  }
+  return out;
+}
+
+NxSet *ReadSet(const std::string &text) { return nxset_addref(nxset_from_string(SetText(text).c_str())); }
+
+// The value of a server command (set text): spaces and line feeds escaped.
+std::string Escape(const std::string &setText)
+{
+  std::string out;
+  for (char c : SetText(setText)) {
+    if (c == ' ')
+      out += "%20";
+    else if (c == '\n')
+      out += "%0A";
+    else if (c == '%')
+      out += "%25";
+    else
+      out += c;
+  }
+  return out;
+}
+
+class RouterImport : public EditorServerFixture<AppFixture> {
+protected:
+  void SetUp() override
+  {
+    EditorServerFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    // A host the database already holds under a name the server makes up.
+    Edit("objects.nxs", "\t\t: (web-srv\n",
+         "\t\t: (Unknown_old\n\t\t\t:type (host)\n\t\t\t:ipaddr (10.9.9.9)\n\t\t)\n\t\t: (web-srv\n");
+    ServePolicyAndConnect();
+  }
+  CNxRulesDoc *Doc() { return app->GetRulesDoc(); }
+  CNxObjectCategory *Net() { return app->GetStore()->GetCategory(NXCAT_NETOBJ); }
+  CNxObjectCategory *Services() { return app->GetStore()->GetCategory(NXCAT_SERVOBJ); }
+  // How often a table lists a set of that name.
+  static int InTable(CNxObjectCategory *category, const char *name)
+  {
+    NxSet *table = category->GetTable();
+    int n = 0;
+    for (int i = 0; table && i < table->Count(); ++i)
+      n += !strcmp(table->ValueAt(i)->Name().Text(), name);
+    return n;
+  }
+  static std::vector<std::string> CellNames(CRuleCell *cell)
+  {
+    std::vector<std::string> out;
+    for (int i = 0; cell && i < cell->GetCount(); ++i)
+      out.push_back(cell->GetAt(i)->GetName());
+    return out;
+  }
+  // The wait for the import: the server ends it on its own.
+  static void WaitForEnd(NxDialogDriver &d)
+  {
+    while (!d.Dialog()->IsEnded())
+      if (!NxPumpMessage(NX_MSG_ALL))
+        NxWaitMessage(NX_MSG_ALL, -1);
+  }
+  // The object requests the server took for a subject, by object name.
+  std::vector<std::string> Saved(const char *subject)
+  {
+    std::vector<std::string> out;
+    for (NxSet *r : Requests(subject)) {
+      NxSet *object = r->Find(NxAtom("body"))->Find(NxAtom("object"));
+      NxSet *ref = object ? object->Find(NxAtom("#name")) : nullptr;
+      const char *name = ref ? GetAttrString(ref, NxAtom("refname")) : "?";
+      out.push_back(strncmp(name, "#_", 2) ? name : name + 2);
+      nxset_release(r);
+    }
+    return out;
+  }
+};
+
+TEST_F(RouterImport, TheUnknownObjectsAreFiledAndThePolicySelected)
+{
+  ASSERT_EQ("ok", server->Command("operation subject=import-routers-filter end=ok result=" + Escape(kResult)));
+  NxSet *router = ReadSet("(edge-rtr :type (router) :vendor (cisco))");
+  NxSet *info = ReadSet("(request :operation (import) :display (rulebase))");
+  ASSERT_TRUE(router && info);
+  NxDialogScript script;
+  script.Expect(IDD_SERVER_OPERATION, WaitForEnd);
+  CNxObject *old = Net()->Lookup("Unknown_old");
+  ASSERT_NE(nullptr, old);
+  NxSet *oldSet = old->GetSet();
+  ImportRouterAccessLists(router, info);
+  nxset_release(router);
+  nxset_release(info);
+
+  std::vector<NxSet *> asked = Requests("import-routers-filter");
+  ASSERT_EQ(1u, asked.size());
+  NxSet *body = asked[0]->Find(NxAtom("body"));
+  EXPECT_STREQ("request", body->Find(NxAtom("info"))->Name().Text());
+  EXPECT_STREQ("edge-rtr", body->Find(NxAtom("targets"))->Name().Text());
+  nxset_release(asked[0]);
+
+  // The new host and service are objects of the store, once in their
+  // tables, and went to the server; the taken name kept its object.
+  CNxObject *host = Net()->Lookup("Unknown_10.9.9.1");
+  ASSERT_NE(nullptr, host);
+  EXPECT_STREQ("10.9.9.1", GetAttrString(host->GetSet(), NxAtom("ipaddr")));
+  EXPECT_EQ(1, InTable(Net(), "Unknown_10.9.9.1"));
+  ASSERT_NE(nullptr, Services()->Lookup("Unknown_tcp_8080"));
+  EXPECT_EQ(1, InTable(Services(), "Unknown_tcp_8080"));
+  EXPECT_EQ(old, Net()->Lookup("Unknown_old"));
+  EXPECT_EQ(oldSet, old->GetSet());
+  EXPECT_STREQ("10.9.9.9", GetAttrString(old->GetSet(), NxAtom("ipaddr")));
+  EXPECT_EQ(1, InTable(Net(), "Unknown_old"));
+  EXPECT_EQ((std::vector<std::string>{"Unknown_10.9.9.1"}), Saved("modify-net-obj"));
+  EXPECT_EQ((std::vector<std::string>{"Unknown_tcp_8080"}), Saved("modify-srv-obj"));
+  EXPECT_TRUE(Net()->IsModified());
+  EXPECT_TRUE(Services()->IsModified());
+
+  // The policy is a new security rule base, selected and awaiting its save.
+  std::vector<std::string> names = RuleBaseNames(0);
+  EXPECT_EQ("acl_0", names.back());
+  CRuleBase *imported = Doc()->GetSelected(0);
+  ASSERT_NE(nullptr, imported);
+  EXPECT_STREQ("acl_0", imported->GetName());
+  EXPECT_EQ(1, Doc()->GetModifiedFlag(0));
+  ASSERT_EQ(1, imported->GetTab(0)->GetRuleCount());
+  CNxRuleGeneral *rule = imported->GetTab(0)->GetRule(0);
+  EXPECT_EQ((std::vector<std::string>{"Unknown_10.9.9.1", "corp-lan", "Unknown_old"}), CellNames(rule->GetCell(0)));
+  EXPECT_EQ(host, rule->GetCell(0)->GetAt(0));
+  EXPECT_EQ(old, rule->GetCell(0)->GetAt(2));
+  EXPECT_EQ((std::vector<std::string>{"Unknown_tcp_8080", "http"}), CellNames(rule->GetCell(2)));
+  EXPECT_TRUE(boxes.Shown().empty());
+}
+
+TEST_F(RouterImport, EachImportTakesTheNextFreeNumber)
+{
+  // An exact name only: "ACL_2" leaves "acl_2" free.
+  CRuleBase *odd = new CNxRuleBase("ACL_2");
+  NxSet *empty = nxset_addref(new NxSet(NxAtom("")));
+  ASSERT_EQ(1, odd->LoadFromSet(empty, 1));
+  nxset_release(empty);
+  Doc()->AddImportedRuleBase(odd);
+  for (const char *expected : {"acl_0", "acl_1", "acl_2"}) {
+    NxSet *result = ReadSet("(result :policy (acl))");
+    ASSERT_NE(nullptr, result);
+    CRuleBase *made = CreateRuleBaseFromImport(Doc(), result);
+    ASSERT_NE(nullptr, made);
+    EXPECT_STREQ(expected, made->GetName());
+    EXPECT_STREQ(expected, result->Find(NxAtom("policy"))->Name().Text()) << "the policy set is renamed too";
+    EXPECT_EQ(made, Doc()->GetSelected(0));
+    nxset_release(result);
+  }
+  EXPECT_STREQ("other_0", ImportedPolicyName(Doc(), "other"));
+}
+
+TEST_F(RouterImport, UnknownElementsAreReplacedInPlaceByTheirObjects)
+{
+  const std::string text =
+      "(result :policy (acl " +
+      Rule(": (Unknown_a) : (corp-lan) : (Unknown_b) : (Unknown_gone) : (unknown_a)", ": (Unknown_svc)") + " " +
+      AdtrRule(": (Unknown_b) : (Unknown_a)", ": (Unknown_svc) : (Unknown_old)") +
+      ") :unknown_hosts (: (Unknown_a :type (host) :ipaddr (10.9.9.2)) "
+      ": (Unknown_b :type (host) :ipaddr (10.9.9.3)) "
+      ": (Unknown_old :type (host) :ipaddr (10.9.9.4))) "
+      ":unknown_services (: (Unknown_svc :type (udp) :port (5000))))";
+  NxSet *result = ReadSet(text);
+  ASSERT_NE(nullptr, result);
+  CreateImportedObjects(result);
+  CNxObject *a = Net()->Lookup("Unknown_a"), *b = Net()->Lookup("Unknown_b"), *old = Net()->Lookup("Unknown_old");
+  CNxObject *svc = Services()->Lookup("Unknown_svc");
+  ASSERT_TRUE(a && b && old && svc);
+  EXPECT_STREQ("10.9.9.9", GetAttrString(old->GetSet(), NxAtom("ipaddr"))) << "a taken name keeps its object";
+  NxSet *policy = result->Find(NxAtom("policy"));
+  NxSet *corpLan = policy->Find(NxAtom("rule"))->Find(NxAtom("src"))->ValueAt(1);
+  NxSet *gone = policy->Find(NxAtom("rule"))->Find(NxAtom("src"))->ValueAt(3);
+  NxSet *lower = policy->Find(NxAtom("rule"))->Find(NxAtom("src"))->ValueAt(4);
+
+  // The element that names no object, and the one whose prefix differs in
+  // case, stay as the server wrote them; the rule loader reports both, and
+  // the host name in a service cell (the revert copy's load may report
+  // them again).
+  boxes.AllowUnscriptedOk(true);
+  ASSERT_NE(nullptr, CreateRuleBaseFromImport(Doc(), result));
+  ASSERT_LE(3u, boxes.Shown().size());
+  const char *missing[] = {"object Unknown_gone", "object unknown_a", "object Unknown_old"};
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NE(std::string::npos, boxes.Shown()[size_t(i)].text.find(missing[i])) << boxes.Shown()[size_t(i)].text;
+  NxSet *rule = policy->Find(NxAtom("rule"));
+  NxSet *src = rule->Find(NxAtom("src"));
+  ASSERT_EQ(5, src->Count());
+  EXPECT_EQ(a->GetSet(), src->ValueAt(0));
+  EXPECT_EQ(corpLan, src->ValueAt(1)) << "only \"Unknown_\" names are replaced";
+  EXPECT_EQ(b->GetSet(), src->ValueAt(2));
+  EXPECT_EQ(gone, src->ValueAt(3));
+  EXPECT_EQ(lower, src->ValueAt(4));
+  EXPECT_EQ(svc->GetSet(), rule->Find(NxAtom("services"))->ValueAt(0));
+  NxSet *adtr = policy->Find(NxAtom("rule_adtr"));
+  EXPECT_EQ(b->GetSet(), adtr->Find(NxAtom("src_adtr"))->ValueAt(0));
+  EXPECT_EQ(a->GetSet(), adtr->Find(NxAtom("src_adtr"))->ValueAt(1));
+  EXPECT_EQ(b->GetSet(), adtr->Find(NxAtom("src_adtr_translated"))->ValueAt(0));
+  EXPECT_EQ(svc->GetSet(), adtr->Find(NxAtom("services_adtr_translated"))->ValueAt(0));
+  // A service cell resolves against the services: the host's name stays.
+  NxSet *notAService = adtr->Find(NxAtom("services_adtr_translated"))->ValueAt(1);
+  EXPECT_NE(old->GetSet(), notAService);
+  EXPECT_STREQ("Unknown_old", notAService->Name().Text());
+  nxset_release(result);
+}
+
+TEST_F(RouterImport, ErrorsShowInTheReportAndAddNothing)
+{
+  ASSERT_EQ("ok", server->Command("operation subject=import-routers-filter end=failed error=no%20access%20list"));
+  std::vector<std::string> names = RuleBaseNames(0);
+  std::string caption, text;
+  NxDialogScript script;
+  script.Expect(IDD_SERVER_OPERATION, WaitForEnd).Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
+    CString c;
+    d.Window()->GetWindowText(c);
+    caption = c.GetString();
+    text = d.Text(IDC_REPORT_TEXT).GetString();
+    d.Click(IDC_OPERATION_BUTTON);
+  });
+  ImportRouterAccessLists(nullptr, nullptr);
+  EXPECT_EQ("Import Errors", caption);
+  EXPECT_NE(std::string::npos, text.find("no access list"));
+  EXPECT_EQ(names, RuleBaseNames(0));
+  std::vector<NxSet *> asked = Requests("import-routers-filter");
+  ASSERT_EQ(1u, asked.size());
+  EXPECT_EQ(0, asked[0]->Find(NxAtom("body"))->Count()) << "neither info nor targets given";
+  nxset_release(asked[0]);
+}
+
+TEST_F(RouterImport, APolicyThatDoesNotLoadAddsNoRuleBaseButKeepsTheObjects)
+{
+  // The rule lacks its destination cell.
+  const std::string result = "(result :policy (acl :rule (:src (: (Unknown_z)) :services (: (Any)) "
+                             ":action (: (accept)) :track (: (Short)) :install (: (Gateways)))) "
+                             ":unknown_hosts (: (Unknown_z :type (host) :ipaddr (10.9.9.5))))";
+  ASSERT_EQ("ok", server->Command("operation subject=import-routers-filter end=ok result=" + Escape(result)));
+  std::vector<std::string> names = RuleBaseNames(0);
+  CRuleBase *selected = Doc()->GetSelected(0);
+  NxDialogScript script;
+  script.Expect(IDD_SERVER_OPERATION, WaitForEnd);
+  ImportRouterAccessLists(nullptr, nullptr);
+  EXPECT_NE(nullptr, Net()->Lookup("Unknown_z"));
+  EXPECT_EQ(names, RuleBaseNames(0));
+  EXPECT_EQ(selected, Doc()->GetSelected(0));
+}
+
+class RouterImportLocal : public AppFixture {};
+
+TEST_F(RouterImportLocal, IsNotSupportedWithoutAServer)
+{
+  boxes.AllowUnscriptedOk(true);
+  ASSERT_TRUE(StartLocal());
+  boxes.AllowUnscriptedOk(false);
+  boxes.Clear();
+  boxes.Answer(IDOK);
+  ImportRouterAccessLists(nullptr, nullptr);
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("\"Not supported in local mode\"", boxes.Shown()[0].text);
+}
+
+}  // namespace

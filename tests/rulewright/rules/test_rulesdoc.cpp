@@ -1,0 +1,370 @@
+// The rules document over the bundled policy (local files in a temp folder)
+// and over the test management server: which rule base is selected, what a
+// save writes and keeps, what declining the save question restores, and how
+// the session ends.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/rulewright/support/appfixture.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "platform/core/apphooks.h"
+#include "common/registryfuncs.h"
+#include "shell/mainfrm.h"
+#include "rules/objrefs.h"
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
+#include "platform/core/clock.h"
+#include "platform/test/framedriver.h"
+#include "rules/rulesdoc.h"
+#include "rules/model/rulebase.h"
+#include "tests/rulewright/support/serverfixture.h"
+#include "tests/server/src/serverproc.h"
+
+namespace {
+
+std::string ReadFile(const std::string &path)
+{
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+size_t Count(const std::string &text, const std::string &what)
+{
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++n;
+  return n;
+}
+
+class RulesDocTest : public AppFixture {
+protected:
+  CNxRulesDoc *Doc() { return app->GetRulesDoc(); }
+  void Write(const std::string &file, const std::string &text)
+  {
+    std::ofstream(policy + "/" + file, std::ios::trunc) << text;
+  }
+  int SecurityRules(CRuleBase *ruleBase) { return ruleBase->GetTab(0)->GetRuleCount(); }
+};
+
+TEST_F(RulesDocTest, SelectionFollowsTheCommandLineThenTheFirstDefault)
+{
+  struct Case {
+    const char *name, *collection, *ruleBaseName, *selected;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"command line over default", "(:cmp-rule-base (\"##A\") :cmp-rule-base (\"##B\" :default (1)))", "a", "A", {"A", "B"}},
+      {"default without command line", "(:cmp-rule-base (\"##A\") :cmp-rule-base (\"##B\" :default (1)))", "", "B", {"A", "B"}},
+      {"first of two defaults", "(:cmp-rule-base (\"##A\" :default (1)) :cmp-rule-base (\"##B\" :default (1)))", "", "A",
+       {"A", "B"}},
+      {"leading marks dropped", "(:cmp-rule-base (\"###X\" :default (1)) :other (\"##Y\"))", "", "X", {"X"}},
+      {"only a default that is exactly 1", "(:cmp-rule-base (\"##A\" :default (yes)) :cmp-rule-base (\"##B\"))", "", "A",
+       {"A", "B"}},
+      {"empty collection", "()", "", "Standard", {"Standard"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // One attribute a line, as set files are written.
+    std::string text = c.collection;
+    for (size_t at = text.find(':'); at != std::string::npos; at = text.find(':', at + 2))
+      text.insert(at, "\n");
+    Write("cmprules.nxs", text);
+    std::vector<std::string> extra;
+    if (*c.ruleBaseName)
+      extra = {"/RuleBaseName:", c.ruleBaseName};
+    ASSERT_TRUE(StartLocal(extra));
+    EXPECT_EQ(Doc()->GetSelectedRuleBaseName(2), c.selected);
+    EXPECT_EQ(RuleBaseNames(2), c.names);
+    ASSERT_NE(nullptr, Doc()->GetRevertCopy(2));
+    EXPECT_EQ(Doc()->GetRevertCopy(2)->GetName(), "_Active");
+    EXPECT_FALSE(Doc()->IsModified());
+    app.reset();
+  }
+}
+
+TEST_F(RulesDocTest, TheBundledPolicyShowsItsRules)
+{
+  ASSERT_TRUE(StartLocal());
+  CNxRuleBase *security = Doc()->GetSelectedRuleBase(0);
+  ASSERT_NE(nullptr, security);
+  EXPECT_EQ(security->GetName(), "Standard");
+  EXPECT_EQ(SecurityRules(security), 3);
+  EXPECT_EQ(Doc()->GetSelectedRuleBase(2), nullptr) << "compression is no security rule base";
+  EXPECT_TRUE(Doc()->IsLoaded());
+}
+
+// The where-used scan walks the document's rule bases, not only the one
+// shown: a copy that uses the object counts, the revert copy only on request,
+// and the source goes with the document.
+TEST_F(RulesDocTest, WhereUsedScansEveryRuleBaseOfTheDocument)
+{
+  ASSERT_TRUE(StartLocal());
+  CRuleBaseSource *source = RwGetRuleBaseSource();
+  ASSERT_NE(source, nullptr);
+  CNxObjectStore *store = GetObjectStore();
+  ASSERT_NE(store, nullptr);
+  CNxObject *lan = store->GetCategory(NXCAT_NETOBJ)->Lookup("corp-lan");
+  ASSERT_NE(lan, nullptr);
+  ASSERT_NE(Doc()->CopyRuleBase(Doc()->GetSelected(0), "Branch"), nullptr);
+  auto bases = [&](int revert) {
+    NxSet *result = nxset_addref(new NxSet(NxAtom("refs")));
+    unsigned flags = FindObjectReferences(source, lan, store->GetCategory(NXCAT_NETOBJ), revert, result, 0);
+    std::vector<std::string> names;
+    for (int i = 0; i < result->Count(); ++i)
+      if (result->KeyAt(i) == NxAtom("rulebase"))
+        names.push_back(result->ValueAt(i)->Name().Text());
+    nxset_release(result);
+    // The last rule base found (Branch, not selected) decides the low bit.
+    EXPECT_EQ(flags & 0x3u, 0x2u);
+    return names;
+  };
+  EXPECT_EQ(bases(0), (std::vector<std::string>{"Standard", "Branch"}));
+  EXPECT_EQ(bases(1), (std::vector<std::string>{"Standard", "_Active", "Branch"}));
+  source->SetKindModified(0);
+  EXPECT_TRUE(Doc()->GetModifiedFlag(0));
+  app.reset();
+  EXPECT_EQ(RwGetRuleBaseSource(), nullptr);
+}
+
+TEST_F(RulesDocTest, SaveWritesThePrefixedSecurityFileKeepsOldAndNeverTheRevertCopy)
+{
+  std::filesystem::copy_file(policy + "/objects.nxs", policy + "/gobjects.nxs");
+  std::string before = ReadFile(policy + "/grules.nxs");
+  std::string qdBefore = ReadFile(policy + "/qdrules.nxs");
+  ASSERT_TRUE(StartLocal({"global"}));
+  boxes.AllowUnscriptedOk(true);  // the global-mode note after saving
+  CRuleBase *extra = Doc()->CopyRuleBase(Doc()->GetSelected(0), "Branch");
+  ASSERT_NE(nullptr, extra);
+  Doc()->SetModifiedFlag(0, 1);
+  ASSERT_TRUE(Doc()->OnSaveDocument(nullptr));
+  EXPECT_FALSE(Doc()->IsModified());
+
+  std::string written = ReadFile(policy + "/grules.nxs");
+  EXPECT_EQ(Count(written, "##Standard"), 1u);
+  EXPECT_EQ(Count(written, "##Branch"), 1u);
+  EXPECT_EQ(Count(written, "_Active"), 0u);
+  EXPECT_EQ(Count(written, ":default (1)"), 1u) << "only the selected one";
+  EXPECT_LT(written.find(":default (1)"), written.find("##Branch"));
+  EXPECT_EQ(ReadFile(policy + "/grules.old"), before) << "the previous file kept";
+  EXPECT_EQ(ReadFile(policy + "/rules.nxs"), ReadFile(NX_SOURCE_DIR "/policy/rules.nxs")) << "unprefixed untouched";
+  EXPECT_FALSE(std::filesystem::exists(policy + "/gqdrules.nxs"));
+  EXPECT_FALSE(std::filesystem::exists(policy + "/gcmprules.nxs"));
+  EXPECT_TRUE(std::filesystem::exists(policy + "/qdrules.old"));
+  EXPECT_EQ(ReadFile(policy + "/qdrules.old"), qdBefore);
+
+  // What was written reads back as it was.
+  app.reset();
+  boxes.Clear();
+  ASSERT_TRUE(StartLocal({"global"}));
+  EXPECT_EQ(Doc()->GetSelectedRuleBaseName(0), "Standard");
+  EXPECT_EQ(SecurityRules(Doc()->GetSelected(0)), 3);
+  EXPECT_EQ(Doc()->GetRuleBaseCount(0), 3) << "Standard, Branch and the revert copy";
+}
+
+TEST_F(RulesDocTest, DecliningTheQuestionRestoresContentAndDeletedRuleBases)
+{
+  ASSERT_TRUE(StartLocal());
+  CRuleBase *branch = Doc()->CopyRuleBase(Doc()->GetSelected(0), "Branch");
+  Doc()->SetModifiedFlag(0, 1);
+  ASSERT_TRUE(Doc()->OnSaveDocument(nullptr));
+
+  Doc()->RemoveRuleBase(branch, 1);
+  CRuleBase *standard = Doc()->GetSelected(0);
+  standard->DeleteRule(0);
+  standard->DeleteRule(0);
+  Doc()->SetModifiedFlag(0, 1);
+  EXPECT_EQ(SecurityRules(standard), 1);
+  EXPECT_EQ(Doc()->GetRemovedCount(0), 1);
+
+  boxes.Answer(IDNO);
+  EXPECT_EQ(Doc()->PromptSaveChanges(), 1);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "Save changes?");
+  CRuleBase *restored = Doc()->GetSelected(0);
+  EXPECT_EQ(restored->GetName(), "Standard");
+  EXPECT_EQ(SecurityRules(restored), 3);
+  EXPECT_EQ(Doc()->GetRemovedCount(0), 0);
+  bool branchBack = false;
+  for (int i = 0; i < Doc()->GetRuleBaseCount(0); ++i)
+    branchBack |= Doc()->GetRuleBase(i, 0) == branch;
+  EXPECT_TRUE(branchBack);
+  EXPECT_EQ(Doc()->GetRevertCopy(0)->GetName(), "_Active");
+  EXPECT_NE(Doc()->GetRevertCopy(0), restored);
+  EXPECT_TRUE(Doc()->GetModifiedFlag(0)) << "the kind still counts as modified";
+
+  // Cancel changes nothing.
+  restored->DeleteRule(0);
+  boxes.Answer(IDCANCEL);
+  EXPECT_EQ(Doc()->PromptSaveChanges(), 0);
+  EXPECT_EQ(SecurityRules(Doc()->GetSelected(0)), 2);
+}
+
+TEST_F(RulesDocTest, AnUnreadableEntrySurvivesASaveAndKeepsItsName)
+{
+  Write("rules.nxs", ReadFile(policy + "/rules.nxs").substr(0, ReadFile(policy + "/rules.nxs").rfind(')')) +
+                         "\t:rule-base (##Broken\n\t\t:rule (\n\t\t\t:dst (\n\t\t\t\t: (Any)\n\t\t\t)\n\t\t)\n\t)\n)\n");
+  ASSERT_TRUE(StartLocal());
+  for (int i = 0; i < Doc()->GetRuleBaseCount(0); ++i)
+    EXPECT_NE(Doc()->GetRuleBase(i, 0)->GetName(), "Broken");
+  boxes.Answer(IDOK);
+  EXPECT_FALSE(ValidateRuleBaseName(Doc()->GetNameDirectory(), "Broken", 0)) << "its name is taken";
+  EXPECT_TRUE(ValidateRuleBaseName(Doc()->GetNameDirectory(), "Fresh", 0));
+
+  Doc()->SetModifiedFlag(0, 1);
+  ASSERT_TRUE(Doc()->OnSaveDocument(nullptr));
+  std::string written = ReadFile(policy + "/rules.nxs");
+  EXPECT_EQ(Count(written, "##Broken"), 1u);
+  EXPECT_EQ(Count(written, "##Standard"), 1u);
+}
+
+// The editor logged in to the test management server, its database made of
+// the bundled policy.
+class ServerRulesDocTest : public EditorServerFixture<RulesDocTest> {
+protected:
+  std::string serverDir;
+  void SetUp() override
+  {
+    EditorServerFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    std::string answer = server->Command("database " + policy);
+    ASSERT_EQ(0u, answer.rfind("ok ", 0));
+    serverDir = answer.substr(3);
+    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
+  }
+  BOOL StartOnServer() { return StartConnected(); }
+  std::string BodyValue(NxSet *request, const char *key)
+  {
+    NxSet *body = request->Find(NxAtom("body"));
+    NxSet *v = body ? body->Find(NxAtom(key)) : nullptr;
+    return v ? v->Name().Text() : "-";
+  }
+};
+
+TEST_F(ServerRulesDocTest, ARefusedStoreKeepsTheEditsAndSaysSo)
+{
+  ASSERT_TRUE(StartOnServer());
+  ASSERT_NE(nullptr, Doc()->GetSelectedRuleBase(0));
+  EXPECT_EQ(SecurityRules(Doc()->GetSelected(0)), 3) << "loaded from the server";
+  std::string stored = ReadFile(serverDir + "/rules.nxs");
+  Doc()->GetSelected(0)->DeleteRule(0);
+  Doc()->SetModifiedFlag(0, 1);
+
+  ASSERT_TRUE(server->Rule("subject=store-rules status=error code=77 errtext=refused"));
+  boxes.AllowUnscriptedOk(true);
+  EXPECT_FALSE(Doc()->OnSaveDocument(nullptr));
+  EXPECT_TRUE(Doc()->GetModifiedFlag(0));
+  NxFrameDriver driver(app->GetMainFrame());
+  EXPECT_EQ(driver.PaneText(0), "Unable to save!");
+  EXPECT_EQ(ReadFile(serverDir + "/rules.nxs"), stored);
+
+  // Yes to the question with a failing save keeps the window and the edits.
+  ASSERT_TRUE(server->Rule("subject=store-rules status=error code=77 errtext=refused"));
+  boxes.Answer(IDYES);
+  EXPECT_FALSE(Doc()->SaveModified());
+  EXPECT_EQ(SecurityRules(Doc()->GetSelected(0)), 2);
+  EXPECT_EQ(RequestCount("exit-client"), 0u);
+
+  // Without the refusal the save goes through and a new load reads it.
+  ASSERT_TRUE(Doc()->OnSaveDocument(nullptr));
+  EXPECT_FALSE(Doc()->IsModified());
+  EXPECT_EQ(driver.PaneText(0), "Save completed successfully!");
+  std::string written = ReadFile(serverDir + "/rules.nxs");
+  EXPECT_EQ(Count(written, "_Active"), 0u);
+  EXPECT_EQ(Count(written, ":rule ("), 2u);
+  std::vector<NxSet *> stores = Requests("store-rules");
+  ASSERT_FALSE(stores.empty());
+  EXPECT_NE(nullptr, stores.back()->Find(NxAtom("body"))->Find(NxAtom("objects")));
+  for (NxSet *s : stores)
+    nxset_release(s);
+}
+
+TEST_F(ServerRulesDocTest, ExitClientBodiesByPermissionWord)
+{
+  struct Case {
+    const char *name;
+    DWORD word;
+    bool modified;
+    int answer;  // 0: no question
+    const char *readOnly, *saveData;
+  } cases[] = {
+      {"read-only", 0x1240, true, 0, "true", "false"},
+      {"writer, saved", 0x7fffffff, true, IDYES, "false", "true"},
+      {"writer, declined", 0x7fffffff, true, IDNO, "false", "false"},
+      {"writer without changes", 0x7fffffff, false, 0, "false", "false"},
+      {"user editor only", 0x10 | 0x2, true, 0, "false", "true"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(StartOnServer());
+    ASSERT_EQ("ok", server->Command("clear-requests"));
+    boxes.Clear();
+    app->GetStore()->SetPermissions(c.word);
+    Doc()->SetModifiedFlag(0, c.modified ? 1 : 0);
+    if (c.answer)
+      boxes.Answer(c.answer);
+    EXPECT_TRUE(Doc()->SaveModified());
+    EXPECT_EQ(boxes.Shown().size(), c.answer ? 1u : 0u);
+    std::vector<NxSet *> exits = Requests("exit-client");
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_EQ(BodyValue(exits[0], "read-only"), c.readOnly);
+    EXPECT_EQ(BodyValue(exits[0], "save-data"), c.saveData);
+    EXPECT_NE(nullptr, exits[0]->Find(NxAtom("seq"))) << "numbered";
+    for (NxSet *s : exits)
+      nxset_release(s);
+    app->GetStore()->SetPermissions(0x7fffffff);
+    Doc()->SetModifiedFlag(0, 0);
+    app.reset();
+  }
+}
+
+TEST_F(ServerRulesDocTest, AServerCloseSaysSoAndEndsWithoutAsking)
+{
+  ASSERT_TRUE(StartOnServer());
+  EXPECT_NE(nullptr, Doc()->GetReloadTrigger()) << "every session can be told to reload";
+  Doc()->SetModifiedFlag(0, 1);
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  boxes.Answer(IDOK);
+  ASSERT_EQ(0u, server->Command("close").rfind("ok", 0));
+  for (int i = 0; i < 1000 && !app->m_serverDisconnected; ++i)
+    NxPumpMessage(NX_MSG_ALL);
+  ASSERT_EQ(app->m_serverDisconnected, 1);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "Server is disconnected !");
+  while (NxPumpMessage(NX_MSG_ALL)) {
+  }
+  EXPECT_EQ(nullptr, app->GetMainFrame()) << "the editor ended";
+  EXPECT_EQ(boxes.Shown().size(), 1u) << "no save question";
+  EXPECT_EQ(RequestCount("exit-client"), 0u);
+}
+
+TEST_F(ServerRulesDocTest, AServerWithoutACollectionDropsTheKind)
+{
+  ASSERT_TRUE(std::filesystem::remove(serverDir + "/qdrules.nxs"));
+  ASSERT_TRUE(StartOnServer());
+  EXPECT_EQ(g_bBandwidthPolicy, 0);
+  EXPECT_EQ(Doc()->GetRuleBaseCount(1), 0);
+  EXPECT_EQ(g_bCompressionPolicy, 1);
+  std::vector<NxSet *> loads = Requests("load-command");
+  ASSERT_EQ(loads.size(), 2u);
+  EXPECT_EQ(BodyValue(loads[0], "filename"), "qdrulebases.nxs");
+  EXPECT_EQ(BodyValue(loads[1], "filename"), "cmprulebases.nxs");
+  for (NxSet *s : loads)
+    nxset_release(s);
+  Doc()->SetModifiedFlag(2, 1);
+  ASSERT_TRUE(Doc()->OnSaveDocument(nullptr));
+  std::vector<NxSet *> stores = Requests("store-command");
+  ASSERT_EQ(stores.size(), 1u) << "the bandwidth kind is not stored";
+  EXPECT_EQ(BodyValue(stores[0], "filename"), "cmprulebases.nxs");
+  EXPECT_EQ(BodyValue(stores[0], "attrib"), "cmp-rule-base");
+  EXPECT_EQ(BodyValue(stores[0], "suffix"), ".A");
+  nxset_release(stores[0]);
+  g_bBandwidthPolicy = 1;
+}
+
+}  // namespace

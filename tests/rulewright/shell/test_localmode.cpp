@@ -1,0 +1,168 @@
+// Start-up on the local policy files: the permission word, the profile, the
+// mode taken from the setup, and the menus and tool bar of each mode.
+#include <gtest/gtest.h>
+
+#include "tests/rulewright/support/appfixture.h"
+#include "common/registryfuncs.h"
+#include "shell/mainfrm.h"
+#include "platform/qt/menu.h"
+#include "platform/qt/toolbar.h"
+#include "rules/rulesdoc.h"
+
+namespace {
+
+using LocalMode = AppFixture;
+
+std::vector<UINT> Buttons(CToolBar &bar)
+{
+  std::vector<UINT> ids;
+  for (int i = 0; i < bar.GetCount(); ++i)
+    ids.push_back(bar.GetItemID(i));
+  return ids;
+}
+
+bool HasCommand(CMenu *menu, UINT id)
+{
+  for (int i = 0; i < menu->GetMenuItemCount(); ++i) {
+    if (menu->GetMenuItemID(i) == id)
+      return true;
+    if (CMenu *sub = menu->GetSubMenu(i))
+      if (HasCommand(sub, id))
+        return true;
+  }
+  return false;
+}
+
+TEST_F(LocalMode, PermissionWordAndProfile)
+{
+  struct {
+    bool readOnly;
+    DWORD word;
+  } cases[] = {{false, 0xFFFFFFFF}, {true, 0x1240}};
+  for (auto &c : cases) {
+    ASSERT_TRUE(c.readOnly ? Start({"connect", "*local", "admin", "", "readonly", "--policy", policy}) : StartLocal());
+    EXPECT_EQ(app->GetStore()->GetPermissions(), c.word);
+    EXPECT_EQ(app->GetSessionPtr(), nullptr);
+    EXPECT_EQ(app->m_loginDialogNeeded, 1) << "set after each pass of the loop";
+    CString server, user;
+    RegReadStringHKCU("Software\\Norvane\\Policy Editor\\4.1\\login", "server", &server, "");
+    RegReadStringHKCU("Software\\Norvane\\Policy Editor\\4.1\\login", "user", &user, "");
+    EXPECT_EQ(server, "*local");
+    EXPECT_EQ(user, "admin");
+    // The policy was loaded: objects, users and the encryption methods.
+    EXPECT_NE(nullptr, app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("corp-gw"));
+    EXPECT_NE(nullptr, app->GetStore()->GetCategory(NXCAT_USERS)->Lookup("alice"));
+    EXPECT_EQ(app->GetRulesDoc()->GetTitle(), "*local");
+    app.reset();
+  }
+}
+
+TEST_F(LocalMode, ModeFromTheSetupChoosesMenuAndToolBar)
+{
+  struct {
+    const char *config;
+    unsigned mode;
+    std::vector<std::string> top;
+    size_t buttons;
+  } cases[] = {
+      {"config_standard", 0xFFFF, {"&File", "&Edit", "&View", "&Manage", "&Policy", "&Window", "&Help"}, 34},
+      {"CONFIG_ROUTERS", 259, {"&File", "&Edit", "&View", "&Manage", "&Policy", "&Window", "&Help"}, 26},
+      {"config_vlan", 1024, {"&File", "&View", "&Manage", "&Install", "&Window", "&Help"}, 9},
+  };
+  std::string current = "config_standard";
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.config);
+    Edit("setup.nxs", ":app_config (" + current + ")", std::string(":app_config (") + c.config + ")");
+    current = c.config;
+    ASSERT_TRUE(StartLocal());
+    EXPECT_EQ(app->GetAppConf().GetMode(), c.mode);
+    EXPECT_EQ(TopLevel(), c.top);
+    CMainFrame *frame = app->GetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    std::vector<UINT> ids = Buttons(frame->m_wndToolBar);
+    EXPECT_EQ(ids.size(), c.buttons);
+    int count = 0;
+    const UINT *expected = RwToolBarButtons(CAppConf::MenuIdOfMode(c.mode), &count);
+    EXPECT_EQ(ids, std::vector<UINT>(expected, expected + count));
+    // Accelerators exist for the standard and router menus only.
+    EXPECT_EQ(frame->m_hAccelTable != nullptr, c.mode != 1024);
+    app.reset();
+  }
+}
+
+TEST_F(LocalMode, RouterModeFeaturesAndButtons)
+{
+  Edit("setup.nxs", ":app_config (config_standard)", ":app_config (config_routers)");
+  ASSERT_TRUE(StartLocal());
+  CAppConf &conf = app->GetAppConf();
+  EXPECT_TRUE(conf.HasFeature(256));
+  EXPECT_FALSE(conf.HasFeature(16));
+  std::vector<UINT> ids = Buttons(app->GetMainFrame()->m_wndToolBar);
+  for (UINT absent : {32771u, 32815u, 32943u})
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), absent), 0) << absent;
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), 32787u), 1);
+  EXPECT_EQ(conf.GetServiceManagerMenuIndex(), 27);
+  EXPECT_EQ(conf.GetNetObjManagerMenuIndex(), 29);
+}
+
+TEST_F(LocalMode, MissingAppConfigIsStandardWithoutTopology)
+{
+  Edit("setup.nxs", "\t:app_config (config_standard)\n", "");
+  ASSERT_TRUE(StartLocal());
+  EXPECT_EQ(app->GetAppConf().GetMode(), 0xFFFFu);
+  std::vector<std::string> top = TopLevel();
+  EXPECT_EQ(std::count(top.begin(), top.end(), "&Topology"), 0);
+  EXPECT_TRUE(HasCommand(MainMenu(), 32950)) << "every kind is there";
+  EXPECT_TRUE(HasCommand(MainMenu(), 32961));
+}
+
+TEST_F(LocalMode, SecurityOnlyDropsDeleteAndPicksTheManagers)
+{
+  ASSERT_TRUE(StartLocal());
+  g_bBandwidthPolicy = g_bCompressionPolicy = 0;
+  ASSERT_TRUE(app->GetAppConf().LoadMainMenu());
+  EXPECT_FALSE(HasCommand(MainMenu()->GetSubMenu(0), 32950));
+  EXPECT_EQ(app->GetAppConf().GetServiceManagerMenuIndex(), 9);
+  EXPECT_EQ(app->GetAppConf().GetResourceManagerMenuIndex(), 19);
+  EXPECT_EQ(app->GetAppConf().GetNetObjManagerMenuIndex(), 8);
+  g_bSecurityPolicy = 0;
+  g_bBandwidthPolicy = g_bCompressionPolicy = 1;
+  EXPECT_EQ(app->GetAppConf().GetServiceManagerMenuIndex(), 34);
+  EXPECT_EQ(app->GetAppConf().GetResourceManagerMenuIndex(), 39);
+  EXPECT_EQ(app->GetAppConf().GetNetObjManagerMenuIndex(), 32);
+  EXPECT_EQ(app->GetPolicyKindMask(), 0x2u | 0x8u);
+}
+
+TEST_F(LocalMode, GlobalModeReadsPrefixedObjectsAndRenamesAbout)
+{
+  std::filesystem::copy_file(policy + "/objects.nxs", policy + "/gobjects.nxs");
+  Edit("gobjects.nxs", "corp-gw", "global-gw");
+  ASSERT_TRUE(StartLocal({"global"}));
+  EXPECT_NE(nullptr, app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("global-gw"));
+  CMenu *help = MainMenu()->GetSubMenu(MainMenu()->GetMenuItemCount() - 1);
+  CString text;
+  help->GetMenuString(57664, text, MF_BYCOMMAND);
+  EXPECT_EQ(text, " &About Global  Policy Editor...");
+}
+
+TEST_F(LocalMode, ModesSwitchBackWhenTheFrameIsGone)
+{
+  ASSERT_TRUE(StartLocal());
+  CAppConf &conf = app->GetAppConf();
+  ASSERT_TRUE(conf.SetMode(1024));
+  EXPECT_EQ(Buttons(app->GetMainFrame()->m_wndToolBar).size(), 9u);
+  ASSERT_TRUE(conf.SetMode(0));
+  EXPECT_EQ(Buttons(app->GetMainFrame()->m_wndToolBar), std::vector<UINT>{57669});
+  EXPECT_EQ(TopLevel(), (std::vector<std::string>{"&File", "&Help"}));
+}
+
+TEST_F(LocalMode, MissingPolicyFolderEndsStartUp)
+{
+  boxes.Answer(IDOK);
+  EXPECT_FALSE(Start({"connect", "*local", "a", "", "--policy", reg.dir() + "/none"}));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_NE(boxes.Shown()[0].text.find("objects.nxs is missing"), std::string::npos);
+  EXPECT_EQ(app->ExitInstance(), 1);
+}
+
+}  // namespace

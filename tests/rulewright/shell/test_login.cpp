@@ -1,0 +1,377 @@
+// The editor logging in to the test management server: the login dialog, the
+// refusals of the login and of "lock-database", the permission word after a
+// reduced grant, and the policy kinds that the word hides.
+#include <gtest/gtest.h>
+
+#include "tests/rulewright/support/appfixture.h"
+#include "common/registry.h"
+#include "common/registryfuncs.h"
+#include "shell/logindlg.h"
+#include "shell/maintabview.h"
+#include "nxset/nxset.h"
+#include "rules/rulesdoc.h"
+#include "nxset/nxsetio.h"
+#include "platform/core/clock.h"
+#include "tests/server/src/serverproc.h"
+
+namespace {
+
+const char kCannotConnect[] = "Cannot connect to server!";
+const char kAuthFailed[] = "Authentication failed ";
+const char kNotAuthorized[] = "User's not authorized to access Policy Editor";
+const char kAuditLog[] = "Server could not write to log file nvmgmt.aud";
+const char kOldWords[] = "Old permissions are being used.\nPlease convert nxmusers file using $NXDIR/bin/userconv.";
+const char kNotGuiClient[] = "Verify this machine is an authorized GUI client.";
+const char kNoResponse[] = "No response from server!";
+const char kReduced[] = "Server's database is being used. Permissions temporarily reduced to read only.";
+
+class EditorLogin : public AppFixture {
+protected:
+  NxScopedManualClock clock;
+  std::unique_ptr<nxtest::ServerProcess> server;
+  NxDialogScript dialogs;
+
+  void SetUp() override
+  {
+    AppFixture::SetUp();
+    server = std::make_unique<nxtest::ServerProcess>();
+    ASSERT_TRUE(server->Running());
+    ASSERT_EQ("ok", server->Command("login users=" NX_SOURCE_DIR "/tests/fixtures/login/users.nxs key=" + reg.dir() +
+                                    "/server.key"));
+    ASSERT_EQ(0u, server->Command("database " + policy).rfind("ok", 0));
+    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
+  }
+  void TearDown() override
+  {
+    NxSetIdleHandler(nullptr);
+    app.reset();
+    server.reset();
+    AppFixture::TearDown();
+    g_bSecurityPolicy = g_bBandwidthPolicy = g_bCompressionPolicy = 1;
+  }
+  // Ends the editor and waits until the server has seen its connection go,
+  // so the next editor does not find the database still locked by it.
+  void EndEditor()
+  {
+    app.reset();
+    for (int i = 0; i < 10000 && server->Command("clients") != "ok 0"; ++i) {
+    }
+  }
+  std::vector<std::string> Texts()
+  {
+    std::vector<std::string> out;
+    for (auto &b : boxes.Shown())
+      out.push_back(b.text);
+    return out;
+  }
+  // The body of the last "lock-database" request, in the text form ("" when
+  // it had none; "-" when there was no such request).
+  std::string LockBody()
+  {
+    std::string body = "-";
+    for (auto &r : server->Requests()) {
+      NxSet *s = nxset_from_string(r.second.c_str());
+      NxSet *subject = s ? s->Find(NxAtom("subject")) : nullptr;
+      if (subject && std::string(subject->Name().Text()) == "lock-database") {
+        NxSet *b = s->Find(NxAtom("body"));
+        NxSet *asked = b ? b->Find(NxAtom("requested-permissions")) : nullptr;
+        body = asked ? asked->Name().Text() : "";
+      }
+      nxset_release(s);
+    }
+    return body;
+  }
+  // The next login dialog: checks what it shows, then types and presses OK,
+  // or Quit when password is null.
+  void NextLogin(const char *server, const char *user, const char *password, const char *expectServer = nullptr,
+                 const char *expectUser = nullptr)
+  {
+    std::string es = expectServer ? expectServer : "", eu = expectUser ? expectUser : "";
+    std::string s = server ? server : "", u = user ? user : "", p = password ? password : "";
+    bool quit = password == nullptr;
+    dialogs.Expect(IDD_LOGIN, [=](NxDialogDriver &d) {
+      if (!es.empty()) {
+        EXPECT_EQ(d.Text(IDC_LOGIN_SERVER), es.c_str());
+      }
+      if (!eu.empty()) {
+        EXPECT_EQ(d.Text(IDC_LOGIN_USER), eu.c_str());
+      }
+      if (quit) {
+        d.Click(IDCANCEL);
+        return;
+      }
+      d.Type(IDC_LOGIN_SERVER, s.c_str());
+      d.Type(IDC_LOGIN_USER, u.c_str());
+      d.Type(IDC_LOGIN_PASSWORD, p.c_str());
+      d.Click(IDOK);
+    });
+  }
+  // While the session waits for a server that will not answer, time runs on
+  // (only then: an answer from the other process may take a while).
+  void SilentServerTimesOut(bool on)
+  {
+    if (on)
+      NxSetIdleHandler([this](LONG) {
+        clock.Advance(1000);
+        return TRUE;
+      });
+    else
+      NxSetIdleHandler(nullptr);
+  }
+  std::vector<int> TabKinds()
+  {
+    auto *tabs = dynamic_cast<CNorvaneMainTabView *>(GetMainTabView());
+    std::vector<int> out;
+    for (int i = 0; tabs && i < tabs->GetTabCount(); ++i)
+      out.push_back(tabs->KindOfView(tabs->GetViewAt(i)));
+    return out;
+  }
+};
+
+// The lock's body asks for the read-only set only when the editor runs
+// read-only, as "%8x" gives it; the grant becomes the store's word.
+TEST_F(EditorLogin, LockBodyAndGrantedWord)
+{
+  struct {
+    bool readOnly;
+    std::string body;
+    DWORD word;
+  } cases[] = {{false, "", 0x436d0}, {true, "    1240", 0x1240}};
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.readOnly);
+    std::vector<std::string> words = {"connect", "127.0.0.1", "editor", "ed1tor-pw"};
+    if (c.readOnly)
+      words.push_back("readonly");
+    ASSERT_TRUE(Start(words));
+    EXPECT_EQ(LockBody(), c.body);
+    EXPECT_EQ(app->GetStore()->GetPermissions(), c.word);
+    EXPECT_EQ(app->m_readOnly, c.readOnly ? 1 : 0);
+    EXPECT_TRUE(boxes.Shown().empty()) << Texts()[0];
+    EXPECT_NE(nullptr, app->GetSessionPtr());
+    EXPECT_EQ(TabKinds(), (std::vector<int>{0, 1, 2, 3}));
+    CString lastServer, lastUser;
+    RegReadStringHKCU("Software\\Norvane\\Policy Editor\\4.1\\login", "server", &lastServer, "");
+    RegReadStringHKCU("Software\\Norvane\\Policy Editor\\4.1\\login", "user", &lastUser, "");
+    EXPECT_EQ(lastServer, "127.0.0.1");
+    EXPECT_EQ(lastUser, "editor");
+    EndEditor();  // the lock goes with the connection
+    server->Command("clear-requests");
+  }
+}
+
+// A grant that differs from the login's word: one warning, then read-only on
+// the granted word; asked for read-only, no warning whatever comes back.
+TEST_F(EditorLogin, ReducedGrant)
+{
+  struct {
+    bool readOnly;
+    const char *grant;
+    std::vector<std::string> texts;
+    DWORD word;
+  } cases[] = {
+      {false, "1240", {kReduced}, 0x1240},
+      {true, "1040", {}, 0x1040},
+      {false, "436d0", {}, 0x436d0},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.grant);
+    ASSERT_TRUE(server->Rule(std::string("subject=lock-database body=(body :granted-permissions (") + c.grant + "))"));
+    if (!c.texts.empty())
+      boxes.Answer(IDOK);
+    std::vector<std::string> words = {"connect", "127.0.0.1", "editor", "ed1tor-pw"};
+    if (c.readOnly)
+      words.push_back("readonly");
+    ASSERT_TRUE(Start(words));
+    EXPECT_EQ(Texts(), c.texts);
+    if (!c.texts.empty()) {
+      EXPECT_EQ(boxes.Shown()[0].icon(), UINT(MB_ICONWARNING));
+    }
+    EXPECT_EQ(app->m_readOnly, c.readOnly || !c.texts.empty() ? 1 : 0);
+    EXPECT_EQ(app->GetStore()->GetPermissions(), c.word);
+    EXPECT_NE(nullptr, app->GetMainFrame());
+    EndEditor();
+    boxes.Clear();
+  }
+}
+
+// The test server's own lock: a second editor while the first holds it gets
+// the read-only word.
+TEST_F(EditorLogin, SecondEditorWhileTheLockIsHeldGoesReadOnly)
+{
+  ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+  std::unique_ptr<CRulewrightApp> first = std::move(app);
+  boxes.Answer(IDOK);
+  ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+  EXPECT_EQ(Texts(), std::vector<std::string>{kReduced});
+  EXPECT_EQ(app->GetStore()->GetPermissions(), 0x1240u);
+  app.reset();
+  first.reset();
+}
+
+// A refused lock: the message for its code (600 names the first value of the
+// parameter list), then the login dialog again; Quit there ends start-up.
+TEST_F(EditorLogin, LockRefusalShowsItsMessageAndTheDialogAgain)
+{
+  struct {
+    const char *rule;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"code=600 params=admin,root",
+       {"Someone else (admin) is using Policy Editor - Information is locked. You can either retry connecting when "
+        "admin logs out, or login again in read-only mode."}},
+      {"code=702", {"Failed to create backup files. Verify you have free disk space on the management server."}},
+      {"code=599 params=x", {}},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.rule);
+    ASSERT_TRUE(server->Rule(std::string("subject=lock-database status=error ") + c.rule));
+    for (size_t i = 0; i < c.texts.size(); ++i)
+      boxes.Answer(IDOK);
+    NextLogin(nullptr, nullptr, nullptr, "127.0.0.1", "editor");
+    EXPECT_FALSE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+    EXPECT_EQ(Texts(), c.texts);
+    EXPECT_EQ(dialogs.Remaining(), 0u);
+    EXPECT_EQ(nullptr, app->GetSessionPtr());
+    EXPECT_EQ(nullptr, app->GetStore()->GetSessionPtr());
+    EndEditor();
+    boxes.Clear();
+  }
+}
+
+// The same refusal given as a lone value still names the holder.
+TEST_F(EditorLogin, LockRefusalWithALoneParameter)
+{
+  ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+  std::unique_ptr<CRulewrightApp> first = std::move(app);
+  ASSERT_EQ("ok", server->Command("lockmode error"));
+  boxes.Answer(IDOK);
+  NextLogin(nullptr, nullptr, nullptr);
+  EXPECT_FALSE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text.rfind("Someone else (editor) is using Policy Editor", 0), 0u) << Texts()[0];
+  app.reset();
+  first.reset();
+}
+
+// Refusals of the login: each its message; all but 20 then "Cannot connect";
+// the dialog comes back.
+TEST_F(EditorLogin, LoginRefusalsByCode)
+{
+  struct Case {
+    const char *name;
+    const char *fault;
+    const char *user, *password;
+    std::vector<std::string> texts;
+    std::vector<UINT> icons;
+  } cases[] = {
+      {"wrong password", "", "editor", "wrong", {kAuthFailed, kCannotConnect}, {MB_ICONSTOP, MB_ICONEXCLAMATION}},
+      {"not for this client", "", "bob", "pw4bob", {kNotAuthorized, kCannotConnect}, {MB_ICONSTOP, MB_ICONEXCLAMATION}},
+      {"audit log", "code=3", "editor", "ed1tor-pw", {kAuditLog, kCannotConnect}, {MB_ICONSTOP, MB_ICONEXCLAMATION}},
+      {"old words", "", "legacy", "legacy-pw", {kOldWords, kCannotConnect}, {MB_ICONSTOP, MB_ICONEXCLAMATION}},
+      {"no version answer", "version=silent", "editor", "ed1tor-pw", {kNoResponse, kNotGuiClient}, {MB_ICONWARNING, 0}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ("ok", server->Command(std::string("loginfault ") + c.fault));
+    SilentServerTimesOut(std::string(c.fault) == "version=silent");
+    for (size_t i = 0; i < c.texts.size(); ++i)
+      boxes.Answer(IDOK);
+    NextLogin(nullptr, nullptr, nullptr, "127.0.0.1", c.user);
+    EXPECT_FALSE(Start({"connect", "127.0.0.1", c.user, c.password}));
+    EXPECT_EQ(Texts(), c.texts);
+    for (size_t i = 0; i < c.icons.size() && i < boxes.Shown().size(); ++i)
+      EXPECT_EQ(boxes.Shown()[i].icon(), c.icons[i]) << i;
+    EXPECT_EQ(LockBody(), "-") << "no lock without a login";
+    EXPECT_EQ(dialogs.Remaining(), 0u);
+    EXPECT_EQ(nullptr, app->GetSessionPtr());
+    EndEditor();
+    boxes.Clear();
+  }
+}
+
+// "Cannot connect" after a failed TCP connection only when the refusal
+// before it asked for it: a wrong password does, a silent server does not,
+// and a first failure has nothing before it.
+TEST_F(EditorLogin, CannotConnectFollowsTheRefusalBefore)
+{
+  struct Case {
+    const char *name;
+    const char *fault;
+    const char *password;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"wrong password", "", "wrong", {kAuthFailed, kCannotConnect, kCannotConnect}},
+      {"no version answer", "version=silent", "ed1tor-pw", {kNoResponse, kNotGuiClient}},
+      {"nothing before", "", nullptr, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ("ok", server->Command(std::string("loginfault ") + c.fault));
+    SilentServerTimesOut(std::string(c.fault) == "version=silent");
+    for (size_t i = 0; i < c.texts.size(); ++i)
+      boxes.Answer(IDOK);
+    // Nothing listens on the port at 127.0.0.2: the connection is refused.
+    if (c.password)
+      NextLogin("127.0.0.2", "editor", "ed1tor-pw");
+    NextLogin(nullptr, nullptr, nullptr, "127.0.0.2");
+    EXPECT_FALSE(Start({"connect", c.password ? "127.0.0.1" : "127.0.0.2", "editor", c.password ? c.password : "pw"}));
+    EXPECT_EQ(Texts(), c.texts);
+    EXPECT_EQ(dialogs.Remaining(), 0u);
+    EndEditor();
+    boxes.Clear();
+  }
+}
+
+// Without a password the dialog asks, prefilled from the command line or
+// else from the last login; its values are the ones that connect, and the
+// server becomes the title.
+TEST_F(EditorLogin, DialogPrefillAndItsValuesConnect)
+{
+  ASSERT_TRUE(RegWriteStringHKCU("Software\\Norvane\\Policy Editor\\4.1\\login", "server", "last-server"));
+  ASSERT_TRUE(RegWriteStringHKCU("Software\\Norvane\\Policy Editor\\4.1\\login", "user", "last-user"));
+  struct {
+    std::vector<std::string> words;
+    const char *server, *user;
+  } cases[] = {
+      {{}, "last-server", "last-user"},
+      {{"connect", "127.0.0.1$###$$Main site", "bob", ""}, "127.0.0.1", "bob"},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.server);
+    NextLogin("127.0.0.1", "editor", "ed1tor-pw", c.server, c.user);
+    ASSERT_TRUE(Start(c.words));
+    EXPECT_EQ(dialogs.Remaining(), 0u);
+    EXPECT_EQ(app->m_user, "editor");
+    EXPECT_EQ(app->m_password, "ed1tor-pw");
+    EXPECT_EQ(app->GetRulesDoc()->GetTitle(), "127.0.0.1");
+    EXPECT_EQ(LockBody(), "");
+    EndEditor();
+  }
+}
+
+// Quit in the first dialog ends start-up before anything reaches the server.
+TEST_F(EditorLogin, QuitEndsStartUp)
+{
+  NextLogin(nullptr, nullptr, nullptr);
+  EXPECT_FALSE(Start({}));
+  EXPECT_EQ(dialogs.Remaining(), 0u);
+  EXPECT_TRUE(server->Requests().empty());
+  EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// A word without either bandwidth bit hides the bandwidth policy: no tab, no
+// such kind in the mask; the other kinds stay.
+TEST_F(EditorLogin, NoBandwidthBitsHideTheBandwidthPolicy)
+{
+  ASSERT_TRUE(Start({"connect", "127.0.0.1", "nobw", "nobw-pw"}));
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_EQ(g_bBandwidthPolicy, 0);
+  EXPECT_EQ(g_bSecurityPolicy, 1);
+  EXPECT_EQ(g_bCompressionPolicy, 1);
+  EXPECT_EQ(app->GetPolicyKindMask(), 0x9u);
+  EXPECT_EQ(app->GetStore()->GetPermissions() & 0x600u, 0u);
+  EXPECT_EQ(app->GetStore()->GetPermissions(), 0x430d0u);
+  EXPECT_EQ(TabKinds(), (std::vector<int>{0, 1, 3}));
+}
+
+}  // namespace

@@ -1,0 +1,401 @@
+// The main frame on the bundled local policy: its panes, the update rules of
+// its commands, its title, and the tab view with one tab per policy kind.
+#include <gtest/gtest.h>
+
+#include "tests/rulewright/support/appfixture.h"
+#include "common/nxobjstore.h"
+#include "common/registry.h"
+#include "common/registryfuncs.h"
+#include "shell/mainfrm.h"
+#include "shell/maintabview.h"
+#include "platform/core/registry.h"
+#include "platform/qt/winutil.h"
+#include "platform/test/framedriver.h"
+#include "platform/test/windowshot.h"
+#include "rules/rulesdoc.h"
+
+namespace {
+
+void DeleteMachineValue(const char *path, const char *name)
+{
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyEx(HKEY_LOCAL_MACHINE, path, 0, KEY_ALL_ACCESS, &key));
+  EXPECT_EQ(ERROR_SUCCESS, RegDeleteValue(key, name));
+  RegCloseKey(key);
+}
+
+class MainFrameTest : public AppFixture {
+protected:
+  void TearDown() override
+  {
+    CMainFrame::s_runUsersManager = nullptr;
+    CMainFrame::s_runAccountUnitUsers = nullptr;
+    AppFixture::TearDown();
+  }
+  void SetUp() override
+  {
+    AppFixture::SetUp();
+    // Global mode reads the same policy under the "g" names.
+    for (const char *name : {"objects.nxs", "setup.nxs", "encrypt.nxs", "users.nxs", "keys.nxs"})
+      if (std::filesystem::exists(policy + "/" + name))
+        std::filesystem::copy_file(policy + "/" + name, policy + "/g" + name);
+  }
+  CMainFrame *Frame() { return app->GetMainFrame(); }
+  CNorvaneMainTabView *Tabs() { return dynamic_cast<CNorvaneMainTabView *>(GetMainTabView()); }
+  std::vector<std::string> TabTitles()
+  {
+    std::vector<std::string> out;
+    CTabCtrl &tc = Tabs()->GetTabCtrl();
+    for (int i = 0; i < tc.GetItemCount(); ++i) {
+      char text[128] = {};
+      TCITEM item;
+      item.mask = TCIF_TEXT;
+      item.pszText = text;
+      item.cchTextMax = sizeof text;
+      EXPECT_TRUE(tc.GetItem(i, &item));
+      out.push_back(text);
+    }
+    return out;
+  }
+  // Starts on the local policy with only the given kinds available, as the
+  // server's permission check leaves them.
+  BOOL StartWithKinds(bool global, int security, int bandwidth, int compression)
+  {
+    app = std::make_unique<CRulewrightApp>();
+    g_bSecurityPolicy = security;
+    g_bBandwidthPolicy = bandwidth;
+    g_bCompressionPolicy = compression;
+    std::vector<std::string> words = {"connect", "*local", "admin", "", "--policy", policy};
+    if (global)
+      words.push_back("global");
+    for (const std::string &w : words)
+      app->m_args.emplace_back(w.c_str());
+    return app->InitInstance();
+  }
+  std::vector<int> TabKinds()
+  {
+    std::vector<int> out;
+    for (int i = 0; i < Tabs()->GetTabCount(); ++i)
+      out.push_back(Tabs()->KindOfView(Tabs()->GetViewAt(i)));
+    return out;
+  }
+};
+
+TEST(AccessModeText, FirstMatchingRuleWins)
+{
+  struct {
+    DWORD word;
+    const char *text;
+  } cases[] = {
+      {0xFFFFFFFF, ""},          {0x80000000, ""},           {0x40000, "Read/Write"},   {0x40000 | 0x10, "Read/Write"},
+      {0x400, "Rules Edit"},     {0x80, "Rules Edit"},       {0x2000 | 0x10, "Rules Edit"}, {0x10, "User Edit"},
+      {0x10 | 0x1240, "User Edit"}, {0x1240, "Read Only"},   {0x200, "Read Only"},      {0x20, "00000020"},
+      {0, "00000000"},           {0x1234000, "01234000"},
+  };
+  for (auto &c : cases)
+    EXPECT_EQ(CMainFrame::AccessModeText(c.word), c.text) << std::hex << c.word;
+}
+
+TEST_F(MainFrameTest, PanesShowTheServerAndTheAccessOfTheStore)
+{
+  ASSERT_TRUE(StartLocal());
+  CStatusBar &bar = Frame()->m_wndStatusBar;
+  std::vector<UINT> ids;
+  for (int i = 0; i < bar.GetCount(); ++i)
+    ids.push_back(bar.GetItemID(i));
+  EXPECT_EQ(ids, (std::vector<UINT>{ID_SEPARATOR, 59142, 59143, ID_INDICATOR_CAPS, ID_INDICATOR_NUM,
+                                    ID_INDICATOR_SCRL}));
+  NxFrameDriver driver(Frame());
+  EXPECT_EQ(driver.PaneText(1), "*local");
+  EXPECT_EQ(driver.PaneText(2), "") << "all bits of the local policy";
+  app->GetStore()->SetPermissions(0x1240);
+  EXPECT_EQ(driver.PaneText(2), "Read Only");
+  app->GetStore()->SetPermissions(0x400);
+  EXPECT_EQ(driver.PaneText(2), "Rules Edit");
+  EXPECT_NE(0u, Frame()->m_wndToolBar.GetToolBarStyle() & TBSTYLE_FLAT);
+  EXPECT_GT(Frame()->m_wndToolBar.GetCount(), 0);
+}
+
+TEST_F(MainFrameTest, UpdateRulesOfTheCommands)
+{
+  struct Case {
+    const char *name;
+    bool global = false, vlan = false, noBandwidth = false, targetStore = false, ldap = false, hosted = false;
+    bool hooks = true;
+    // 32830, 32831, 32961, 32818, 32903, 57665
+    bool expect[6];
+  } cases[] = {
+      {"plain", false, false, false, false, false, false, true, {true, true, true, true, false, true}},
+      {"global mode", true, false, false, false, false, false, true, {false, false, false, true, false, true}},
+      {"NX1 VLAN", false, true, false, false, false, false, true, {true, false, true, true, false, true}},
+      {"no bandwidth", false, false, true, false, false, false, true, {true, true, false, true, false, true}},
+      {"target store", false, false, false, true, true, false, true, {true, true, true, false, false, true}},
+      {"LDAP", false, false, false, false, true, false, true, {true, true, true, true, true, true}},
+      // The users manager is the editor's own; the account-unit program is another's.
+      {"LDAP, no account-unit dialog", false, false, false, false, true, false, false, {true, true, true, true, false, true}},
+      {"hosted", false, false, false, false, false, true, true, {true, true, true, true, false, false}},
+  };
+  const UINT ids[] = {32830, 32831, 32961, 32818, 32903, ID_APP_EXIT};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.vlan) {
+      ASSERT_TRUE(RegWriteStringHKLM("SOFTWARE\\Norvane\\NX1", "VLAN", ""));
+    }
+    if (c.ldap)
+      Edit("objects.nxs", ":firewall_policy (yes)", ":firewall_policy (yes)\n\t\t:nxldap_UseLDAP (TRUE)");
+    if (c.hooks) {
+      CMainFrame::s_runUsersManager = [] {};
+      CMainFrame::s_runAccountUnitUsers = [] {};
+    }
+    ASSERT_TRUE(c.global ? StartLocal({"global"}) : StartLocal());
+    if (c.noBandwidth)
+      g_bBandwidthPolicy = 0;
+    if (c.targetStore)
+      app->PushTargetStore(new CNxObjectStore());
+    if (c.hosted) {
+      ASSERT_EQ(1u, Frame()->Bus().Answer(NX_CONTAINER_HELLO, "shell-1"));
+    }
+    NxFrameDriver driver(Frame());
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(driver.UpdateState(ids[i]).enabled, c.expect[i]) << ids[i];
+    CRect r;
+    Frame()->GetWindowRect(&r);
+    if (c.vlan) {
+      EXPECT_EQ(r, CRect(100, 100, 480, 480));
+      EXPECT_EQ(0u, Frame()->GetStyle() & (WS_THICKFRAME | WS_MAXIMIZEBOX));
+    } else {
+      EXPECT_NE(0u, Frame()->GetStyle() & WS_THICKFRAME);
+    }
+    if (c.global) {
+      EXPECT_EQ(Frame()->GetTitle(), "Norvane Global Policy Editor");
+    }
+    // The help commands have no help system behind them.
+    for (UINT help : {ID_HELP_FINDER, ID_HELP_INDEX, ID_HELP_USING, ID_HELP, ID_CONTEXT_HELP, ID_DEFAULT_HELP})
+      EXPECT_FALSE(driver.UpdateState(help).enabled) << help;
+    app.reset();
+    CMainFrame::s_runUsersManager = nullptr;
+    CMainFrame::s_runAccountUnitUsers = nullptr;
+    g_bBandwidthPolicy = 1;
+    if (c.vlan)
+      DeleteMachineValue("SOFTWARE\\Norvane\\NX1", "VLAN");
+    if (c.ldap)
+      Edit("objects.nxs", "\n\t\t:nxldap_UseLDAP (TRUE)", "");
+  }
+}
+
+TEST_F(MainFrameTest, AccountUnitUsersNeedTheAccountManagementValues)
+{
+  int runs = 0;
+  CMainFrame::s_runAccountUnitUsers = [&] { ++runs; };
+  Edit("objects.nxs", ":firewall_policy (yes)", ":firewall_policy (yes)\n\t\t:nxldap_UseLDAP (true)");
+  ASSERT_TRUE(StartLocal());
+  NxFrameDriver driver(Frame());
+  const char *key = "SOFTWARE\\Norvane\\Account Management";
+  ASSERT_TRUE(RegWriteStringHKLM(key, "AppPath", "/opt/am"));
+  ASSERT_TRUE(RegWriteStringHKLM(key, "JavaProg", "am.jar"));
+  boxes.Answer(IDOK);
+  EXPECT_TRUE(driver.Command(32903));
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ(boxes.Shown()[0].text,
+            "Can't find account-management configuration in registry.\nPlease re-install account-management software.");
+  EXPECT_EQ(runs, 0);
+  ASSERT_TRUE(RegWriteStringHKLM(key, "JavaArgs", "-x"));
+  EXPECT_TRUE(driver.Command(32903));
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(1u, boxes.Shown().size());
+}
+
+TEST_F(MainFrameTest, UsersManagerSendsTheObjectsFirstAndRestoresTheStatusHandler)
+{
+  int runs = 0;
+  CStatusHandler *during = nullptr;
+  ASSERT_TRUE(StartLocal());
+  CNxObjectStore *store = app->GetStore();
+  CMainFrame::s_runUsersManager = [&] {
+    ++runs;
+    during = store->GetStatusHandler();
+  };
+  store->SetStatusHandler(nullptr);
+  CStatusHandler *standard = store->GetStatusHandler();
+  store->SetObjectsModified(1);
+  NxFrameDriver driver(Frame());
+  EXPECT_TRUE(driver.Command(32818));
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(during, standard) << "the progress window is gone before the manager opens";
+  EXPECT_EQ(store->IsObjectsModified(), 0) << "the objects were written before the users";
+  store->SetObjectsModified(1);
+  // A failed save skips the manager: the backup's place is taken by a folder.
+  std::filesystem::remove(policy + "/objects.old");
+  std::filesystem::create_directories(policy + "/objects.old/keep");
+  boxes.AllowUnscriptedOk(true);
+  EXPECT_TRUE(driver.Command(32818));
+  EXPECT_EQ(store->IsObjectsModified(), 1);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(store->GetStatusHandler(), standard);
+}
+
+TEST_F(MainFrameTest, TabsPerAvailableKind)
+{
+  struct Case {
+    const char *name;
+    bool global;
+    int security, bandwidth, compression;
+    std::vector<std::string> titles;
+    std::vector<int> kinds;
+    int activeKind;
+  } cases[] = {
+      {"all kinds",
+       false,
+       1,
+       1,
+       1,
+       {"Security Policy - Standard", "Address Translation - Standard", "Bandwidth Policy - Standard", "Compression Policy - Standard"},
+       {0, 1, 2, 3},
+       0},
+      {"global mode: no address translation",
+       true,
+       1,
+       0,
+       0,
+       {"Security Policy - Standard"},
+       {0},
+       0},
+      {"global mode with bandwidth and compression",
+       true,
+       1,
+       1,
+       1,
+       {"Security Policy - Standard", "Bandwidth Policy - Standard", "Compression Policy - Standard"},
+       {0, 2, 3},
+       0},
+      {"bandwidth and compression only", false, 0, 1, 1, {"Bandwidth Policy - Standard", "Compression Policy - Standard"}, {2, 3}, 2},
+      {"compression only", false, 0, 0, 1, {"Compression Policy - Standard"}, {3}, 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(StartWithKinds(c.global, c.security, c.bandwidth, c.compression));
+    CNorvaneMainTabView *tabs = Tabs();
+    ASSERT_NE(nullptr, tabs);
+    EXPECT_EQ(TabTitles(), c.titles);
+    EXPECT_EQ(TabKinds(), c.kinds);
+    EXPECT_EQ(app->GetActivePolicyKind(), c.activeKind);
+    EXPECT_EQ(tabs->GetPolicyViewCount(), int(c.kinds.size())) << "each view made once";
+    EXPECT_EQ(Frame()->GetActiveView(), tabs->GetViewAt(0));
+    EXPECT_TRUE(tabs->GetViewAt(0)->IsWindowVisible());
+    for (int i = 1; i < tabs->GetTabCount(); ++i)
+      EXPECT_FALSE(tabs->GetViewAt(i)->IsWindowVisible()) << i;
+    // A second refresh puts nothing in twice.
+    tabs->RefreshTabs();
+    EXPECT_EQ(TabKinds(), c.kinds);
+    app.reset();
+  }
+  g_bSecurityPolicy = g_bBandwidthPolicy = g_bCompressionPolicy = 1;
+}
+
+TEST_F(MainFrameTest, PickingTabsFollowsTheKindAndRenamesFollowTheRuleBases)
+{
+  ASSERT_TRUE(StartLocal());
+  CNorvaneMainTabView *tabs = Tabs();
+  ASSERT_EQ(4, tabs->GetTabCount());
+  CTabCtrl &tc = tabs->GetTabCtrl();
+  int updates = 0;
+  struct Counter : CView {
+    int *n;
+    void OnDraw(CDC *) override {}
+    void OnUpdate(CView *, LPARAM, CObject *) override { ++*n; }
+  };
+  // A user's pick of the compression tab: its view shows and the kind follows.
+  tc.NxClickTab(3);
+  EXPECT_EQ(app->GetActivePolicyKind(), 3);
+  EXPECT_EQ(tabs->GetCurrentView(), tabs->GetViewAt(3));
+  EXPECT_EQ(Frame()->GetActiveView(), tabs->GetViewAt(3));
+  EXPECT_TRUE(tabs->GetViewAt(3)->IsWindowVisible());
+  EXPECT_FALSE(tabs->GetViewAt(0)->IsWindowVisible());
+  tc.NxClickTab(1);
+  EXPECT_EQ(app->GetActivePolicyKind(), 1);
+  // Selecting the selected tab again only makes its view active again.
+  auto *extra = new Counter;
+  extra->n = &updates;
+  extra->m_bNxAutoDelete = FALSE;
+  app->GetRulesDoc()->AddView(extra);
+  app->SetActivePolicyKind(0);
+  Frame()->SetActiveView(nullptr, FALSE);
+  tabs->ActivateSelected();
+  EXPECT_EQ(Frame()->GetActiveView(), tabs->GetViewAt(1));
+  EXPECT_EQ(app->GetActivePolicyKind(), 0) << "the hook was not called";
+  EXPECT_EQ(updates, 0);
+  tc.NxClickTab(2);
+  EXPECT_EQ(app->GetActivePolicyKind(), 2);
+  EXPECT_EQ(updates, 1) << "the rows of the new tab are laid out again";
+  app->GetRulesDoc()->RemoveView(extra);
+  delete extra;
+
+  // Renaming the selected security rule base renames both security tabs.
+  app->GetRulesDoc()->SetSelectedRuleBaseName(0, "Branch");
+  app->GetRulesDoc()->SetSelectedRuleBaseName(2, "Slim");
+  tabs->RefreshTabs();
+  EXPECT_EQ(TabTitles(), (std::vector<std::string>{"Security Policy - Branch", "Address Translation - Branch",
+                                                    "Bandwidth Policy - Standard", "Compression Policy - Slim"}));
+  int index = 0;
+  EXPECT_EQ(tabs->FindViewByTitle("address translation - BRANCH", &index), tabs->GetViewAt(1));
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(tabs->FindViewByTitle("Nothing", &index), nullptr);
+  EXPECT_EQ(index, -1);
+  EXPECT_EQ(tabs->GetViewAt(4), nullptr);
+
+  // The installed-policy viewer takes the bandwidth tab away; a refresh puts it back in its place, once.
+  CView *bandwidth = tabs->GetViewAt(2);
+  int icon = tabs->GetIconIndex(2);
+  tabs->RemoveView(bandwidth);
+  EXPECT_EQ(TabKinds(), (std::vector<int>{0, 1, 3}));
+  EXPECT_EQ(tabs->GetActiveView(), tabs->GetViewAt(0)) << "tab 0 is selected and activated";
+  app->GetRulesDoc()->SetShowingInstalledPolicy(TRUE);
+  tabs->RefreshTabs();
+  EXPECT_EQ(TabKinds(), (std::vector<int>{0, 1, 3}));
+  app->GetRulesDoc()->SetShowingInstalledPolicy(FALSE);
+  tabs->RefreshTabs();
+  tabs->RefreshTabs();
+  EXPECT_EQ(TabKinds(), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(tabs->GetIconIndex(2), icon);
+
+  // The views lie on the display rectangle, below the tab row.
+  CRect display = tabs->GetDisplayRect(), r;
+  tabs->GetViewAt(0)->GetWindowRect(&r);
+  tabs->ScreenToClient(&r);
+  EXPECT_EQ(display.left, 2 * GetSystemMetrics(SM_CXFRAME));
+  EXPECT_GT(display.top, 0);
+  EXPECT_EQ(r.Width(), display.Width());
+  EXPECT_EQ(r.Height(), display.Height());
+
+  // Removing the last tab leaves nothing selected and activates nothing.
+  while (tabs->GetTabCount() > 1)
+    tabs->RemoveViewAt(tabs->GetTabCount() - 1);
+  CView *last = tabs->GetViewAt(0);
+  app->SetActivePolicyKind(1);
+  tabs->RemoveViewAt(0);
+  EXPECT_EQ(tabs->GetTabCount(), 0);
+  EXPECT_EQ(tabs->GetActiveView(), nullptr);
+  EXPECT_EQ(tabs->GetCurrentView(), nullptr);
+  EXPECT_NE(Frame()->GetActiveView(), last);
+  EXPECT_EQ(app->GetActivePolicyKind(), 1);
+  tabs->RemoveViewAt(0);  // nothing there: nothing happens
+  EXPECT_EQ(tabs->GetTabCount(), 0);
+}
+
+
+TEST_F(MainFrameTest, PictureOfTheFrame)
+{
+  ASSERT_TRUE(StartLocal());
+  Frame()->MoveWindow(0, 0, 760, 480);
+  NxFrameDriver(Frame()).Idle();
+  CSize size;
+  // The picture goes to the test's own folder, not the policy's.
+  ASSERT_EQ(0, chdir(cwd));
+  CString path = NxSaveWindowPng(Frame(), "rulewright_mainframe.png", &size);
+  ASSERT_FALSE(path.IsEmpty());
+  EXPECT_TRUE(std::filesystem::exists(static_cast<const char *>(path)));
+  EXPECT_GT(size.cx, 0);
+  EXPECT_GT(size.cy, 0);
+}
+
+}  // namespace

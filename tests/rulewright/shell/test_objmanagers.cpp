@@ -1,0 +1,475 @@
+// The object managers of the Manage menu on the bundled policy and on the
+// test server (create, edit and remove through the Add Object dialog), the
+// rules document's removal question and the stripping of a removed object's
+// uses.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell/addobjdlg.h"
+#include "tests/rulewright/support/addobjlist.h"
+#include "tests/rulewright/support/appfixture.h"
+#include "common/nxgroupobj.h"
+#include "common/nxnetobj.h"
+#include "common/nxobjeditors.h"
+#include "common/nxresobj.h"
+#include "common/nxsrvrobj.h"
+#include "common/nxusrobj.h"
+#include "common/registryfuncs.h"
+#include "shell/mainfrm.h"
+#include "nxset/nxset.h"
+#include "platform/test/framedriver.h"
+#include "shell/removeobjdlg.h"
+#include "rules/rulesdoc.h"
+#include "rules/rulesview.h"
+#include "rules/model/rulebase.h"
+#include "rules/model/rulecell.h"
+#include "rules/model/rulemodelhost.h"
+#include "tests/rulewright/support/serverfixture.h"
+
+namespace {
+
+// A property sheet stand-in for a class without an editor of its own: the
+// test says what the user does in it.
+std::function<int(CNxObject *)> g_edit;
+int RunTestEditor(CNxObject *object, int, int) { return g_edit ? g_edit(object) : 2; }
+void NoDefaults(CNxObject *) {}
+const NxObjectEditor kTestEditor = {RunTestEditor, NoDefaults};
+
+class ScopedTestEditor {
+public:
+  ScopedTestEditor(const CRuntimeClass *cls, std::function<int(CNxObject *)> edit) : m_cls(cls)
+  {
+    g_edit = std::move(edit);
+    NxRegisterObjectEditor(cls, &kTestEditor);
+  }
+  ~ScopedTestEditor()
+  {
+    NxRegisterObjectEditor(m_cls, nullptr);
+    g_edit = nullptr;
+  }
+
+private:
+  const CRuntimeClass *m_cls;
+};
+
+// An editor that names the object and answers OK.
+std::function<int(CNxObject *)> Names(const char *name)
+{
+  return [name](CNxObject *object) {
+    object->GetSet()->Rename(NxAtom(name));
+    return 1;
+  };
+}
+
+void SelectNamed(NxDialogDriver &d, const char *name)
+{
+  auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+  int at = list->FindStringExact(-1, name);
+  ASSERT_GE(at, 0) << name;
+  d.Select(IDC_ADDOBJ_LIST, at);
+}
+
+// Makes an object through a manager: New, the class picked from its menu,
+// the test editor answering, then OK. False when the manager did not run.
+bool NewThroughManager(NxFrameDriver &driver, UINT manager, UINT pick, const CRuntimeClass *cls,
+                       std::function<int(CNxObject *)> edit)
+{
+  ScopedTestEditor editor(cls, std::move(edit));
+  NxPopupMenuScript menus;
+  menus.Pick(pick);
+  NxDialogScript script;
+  script.Expect(130, [](NxDialogDriver &d) {
+    d.Click(IDC_ADDOBJ_NEW);
+    d.Click(IDOK);
+  });
+  return driver.Command(manager);
+}
+
+bool Contains(const std::vector<std::string> &names, const char *name)
+{
+  for (const std::string &n : names)
+    if (n == name)
+      return true;
+  return false;
+}
+
+class ObjectManagerTest : public AppFixture {
+protected:
+  CNxObjectCategory *Category(int index) { return app->GetStore()->GetCategory(index); }
+};
+
+TEST_F(ObjectManagerTest, EachManagerListsItsCategoryInManagerMode)
+{
+  ASSERT_TRUE(StartLocal());
+  app->GetStore()->SetPermissions(0x7fffffff);
+  NxFrameDriver driver(app->GetMainFrame());
+  struct Case {
+    UINT command;
+    const char *caption;
+    const char *label;
+    const char *listed;
+  } cases[] = {
+      {32816, "Network Objects", "Existing Objects: ", "corp-lan"},
+      {32817, "Services", "Services: ", "http"},
+      {32840, "Resources", "Resources:", "intranet-uri"},
+      {32893, "Servers", "Existing Objects: ", "radius-main"},
+      {32882, "Time Objects", "Existing Objects: ", "office-hours"},
+      {32818, "Users", "Users", "alice"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.caption);
+    CString caption, label, ok;
+    bool cancelShown = true, newEnabled = false;
+    std::vector<std::string> names;
+    NxDialogScript script;
+    script.Expect(130, [&](NxDialogDriver &d) {
+      d.Window()->GetWindowText(caption);
+      label = d.Text(IDC_ADDOBJ_GROUP);
+      ok = d.Text(IDOK);
+      cancelShown = d.Visible(IDCANCEL);
+      newEnabled = d.Enabled(IDC_ADDOBJ_NEW);
+      names = AddObjectListed(d);
+      d.Click(IDOK);
+    });
+    EXPECT_TRUE(driver.UpdateState(c.command).enabled);
+    ASSERT_TRUE(driver.Command(c.command));
+    EXPECT_EQ(script.Remaining(), 0u);
+    EXPECT_STREQ(caption, c.caption);
+    EXPECT_STREQ(label, c.label);
+    EXPECT_STREQ(ok, "&Close");
+    EXPECT_FALSE(cancelShown);
+    EXPECT_TRUE(newEnabled);
+    EXPECT_TRUE(Contains(names, c.listed)) << c.listed;
+  }
+  // The time manager offers a time object and a group.
+  std::vector<UINT> offered;
+  NxPopupMenuScript menus;
+  menus.Pick(0, [&](const std::vector<NxMenuItemInfo> &items) {
+    for (const NxMenuItemInfo &item : items)
+      offered.push_back(item.id);
+  });
+  NxDialogScript script;
+  script.Expect(130, [](NxDialogDriver &d) {
+    d.Click(IDC_ADDOBJ_NEW);
+    d.Click(IDOK);
+  });
+  ASSERT_TRUE(driver.Command(32882));
+  EXPECT_EQ(offered, (std::vector<UINT>{32883, 32884}));
+}
+
+TEST_F(ObjectManagerTest, ManagersWithoutTheReadWriteBitOnlyView)
+{
+  ASSERT_TRUE(StartLocal());
+  app->GetStore()->SetPermissions(0x80);  // rules only
+  NxFrameDriver driver(app->GetMainFrame());
+  for (UINT command : {32816u, 32882u}) {
+    SCOPED_TRACE(command);
+    bool newEnabled = true, removeEnabled = true;
+    CString edit;
+    NxDialogScript script;
+    script.Expect(130, [&](NxDialogDriver &d) {
+      newEnabled = d.Enabled(IDC_ADDOBJ_NEW);
+      removeEnabled = d.Enabled(IDC_ADDOBJ_REMOVE);
+      edit = d.Text(IDC_ADDOBJ_EDIT);
+      d.Click(IDOK);
+    });
+    ASSERT_TRUE(driver.Command(command));
+    EXPECT_FALSE(newEnabled);
+    EXPECT_FALSE(removeEnabled);
+    EXPECT_STREQ(edit, "&View");
+  }
+}
+
+TEST_F(ObjectManagerTest, EnableRulesOfResourcesAndKeys)
+{
+  ASSERT_TRUE(StartLocal());
+  NxFrameDriver driver(app->GetMainFrame());
+  NxSet *props = app->GetStore()->GetObjectsSet()->Find(NxAtom("props"));
+  ASSERT_NE(props, nullptr);
+  struct Case {
+    const char *name;
+    const char *manual;  // null: no manual IPsec entry
+    bool target;
+    bool keys;
+  } cases[] = {
+      {"no manual IPsec", nullptr, false, false},
+      {"manual IPsec defined", "true", false, true},
+      {"manual IPsec without its flag", "", false, true},
+      {"manual IPsec not defined", "FALSE", false, false},
+      {"an installed policy shown", "true", true, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoveAttr(props, NxAtom("manual_ipsec_encryption"));
+    if (c.manual) {
+      NxSet *manual = new NxSet(NxAtom("manual_ipsec_encryption"));
+      props->Add(NxAtom("manual_ipsec_encryption"), manual);
+      if (*c.manual)
+        SetAttrString(manual, NxAtom("encryption_defined"), c.manual);
+    }
+    if (c.target)
+      app->PushTargetStore(new CNxObjectStore());
+    EXPECT_EQ(driver.UpdateState(32879).enabled, c.keys);
+    if (c.target)
+      app->PopTargetStore();
+    EXPECT_TRUE(driver.UpdateState(32840).enabled) << "the local files are of the current release";
+  }
+}
+
+// On the bundled policy: New makes a domain (named in its sheet), Edit
+// renames it, Remove asks and takes it out of the store.
+TEST_F(ObjectManagerTest, NetworkObjectsManagerCreatesEditsAndRemovesADomain)
+{
+  ASSERT_TRUE(StartLocal());
+  app->GetStore()->SetPermissions(0x7fffffff);
+  NxFrameDriver driver(app->GetMainFrame());
+  ScopedTestEditor editor(RUNTIME_CLASS(CNxDomainNetObj), Names(".partner.example"));
+  std::vector<std::string> afterNew, afterEdit, afterRemove;
+  CString removeMessage;
+  NxPopupMenuScript menus;
+  menus.Pick(32807);
+  NxDialogScript script;
+  script.Expect(130, [&](NxDialogDriver &d) {
+    d.Click(IDC_ADDOBJ_NEW);
+    afterNew = AddObjectListed(d);
+    g_edit = Names(".partner.test");
+    SelectNamed(d, ".partner.example");
+    d.Click(IDC_ADDOBJ_EDIT);
+    afterEdit = AddObjectListed(d);
+    SelectNamed(d, ".partner.test");
+    d.Click(IDC_ADDOBJ_REMOVE);
+    afterRemove = AddObjectListed(d);
+    d.Click(IDOK);
+  });
+  CNxObject *made = nullptr;
+  script.Expect(842, [&](NxDialogDriver &d) {
+    removeMessage = d.Text(IDC_REMOVE_MESSAGE);
+    made = Category(NXCAT_NETOBJ)->Lookup(".partner.test");
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(GetAttrString(made->GetSet(), NxAtom("color")), "white smoke");
+    EXPECT_STREQ(GetAttrString(made->GetSet(), NxAtom("type")), "domain");
+    EXPECT_FALSE(HasAttr(made->GetSet(), NxAtom("level"))) << "not a global object";
+    d.Click(IDC_REMOVE_YES);
+  });
+  ASSERT_TRUE(driver.Command(32816));
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_TRUE(Contains(afterNew, ".partner.example"));
+  EXPECT_FALSE(Contains(afterEdit, ".partner.example"));
+  EXPECT_TRUE(Contains(afterEdit, ".partner.test"));
+  EXPECT_FALSE(Contains(afterRemove, ".partner.test"));
+  EXPECT_STREQ(removeMessage, "Are you sure you want to remove the object ?");
+  EXPECT_EQ(Category(NXCAT_NETOBJ)->Lookup(".partner.test"), nullptr);
+  EXPECT_EQ(Category(NXCAT_NETOBJ)->Lookup(".partner.example"), nullptr);
+  EXPECT_TRUE(app->GetStore()->IsObjectsModified());
+}
+
+// ----------------------------------------------------- the rules document
+
+// The document's removal question over the bundled rules: what each use
+// of an object asks, and that only Yes lets the removal go on.
+TEST_F(ObjectManagerTest, ConfirmObjectRemovalChoosesByTheUses)
+{
+  Edit("rules.nxs", ": (Gateways)", ": (corp-gw)");  // the first rule's only target
+  Edit("objects.nxs", "\t:servers (\n", "\t:servers (\n\t\t: (auth-ref\n\t\t\t:type (radius)\n\t\t\t:server (mail-srv)\n\t\t)\n");
+  ASSERT_TRUE(StartLocal());
+  CNxRulesDoc *doc = app->GetRulesDoc();
+  struct Case {
+    const char *object;
+    int category;
+    DWORD permissions;
+    const char *message;
+    int question;
+  } cases[] = {
+      {"mail-srv", NXCAT_NETOBJ, 0x7fffffff, "used by other objects", 0},
+      {"corp-gw", NXCAT_NETOBJ, 0x7fffffff, "only target", 0},
+      {"corp-lan", NXCAT_NETOBJ, 0x7fffffff, "This object is used in a rule.", 1},
+      {"corp-lan", NXCAT_NETOBJ, 0x40, "You have no permission", 0},
+      {"http", NXCAT_SERVOBJ, 0x7fffffff, "This object is used in a rule.", 1},
+      {"ssh", NXCAT_SERVOBJ, 0x7fffffff, "Are you sure you want to remove the object ?", 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.object) + " " + c.message);
+    app->GetStore()->SetPermissions(c.permissions);
+    CNxObject *object = Category(c.category)->Lookup(c.object);
+    ASSERT_NE(object, nullptr);
+    for (int yes : {0, 1}) {
+      boxes.Clear();
+      boxes.Answer(c.question ? (yes ? IDYES : IDNO) : IDOK);
+      unsigned flags = 0;
+      int answer = doc->ConfirmObjectRemoval(object, 1, &flags);
+      ASSERT_EQ(boxes.Shown().size(), 1u);
+      EXPECT_NE(boxes.Shown()[0].text.find(c.message), std::string::npos) << boxes.Shown()[0].text;
+      EXPECT_EQ(answer, c.question && yes);
+      EXPECT_EQ(flags, doc->FindObjectReferences(object, object->GetCategory(), 1, nullptr, 0));
+    }
+    boxes.Clear();
+    EXPECT_EQ(doc->ConfirmObjectRemoval(object, 0, nullptr), 1) << "without asking";
+    EXPECT_TRUE(boxes.Shown().empty());
+  }
+}
+
+TEST_F(ObjectManagerTest, RemoveObjectEverywhereStripsRulesGroupsAndHeldCopies)
+{
+  ASSERT_TRUE(StartLocal());
+  CNxRulesDoc *doc = app->GetRulesDoc();
+  CNxObjectStore *store = app->GetStore();
+  CNxObject *web = Category(NXCAT_NETOBJ)->Lookup("web-srv");
+  CNxObject *http = Category(NXCAT_SERVOBJ)->Lookup("http");
+  ASSERT_TRUE(web && http);
+  store->SetCopyBufferB(http);
+  doc->SetModifiedFlag(0, 0);
+  unsigned flags = doc->FindObjectReferences(http, http->GetCategory(), 1, nullptr, 0);
+  ASSERT_TRUE(flags & NXREF_RULE);
+  ASSERT_TRUE(flags & NXREF_GROUP);
+  doc->RemoveObjectEverywhere(http, flags);
+  EXPECT_EQ(doc->FindObjectReferences(http, http->GetCategory(), 1, nullptr, 0), 0u);
+  EXPECT_EQ(store->m_copyBufferB, nullptr);
+  EXPECT_TRUE(doc->GetModifiedFlag(0));
+  auto *group = dynamic_cast<CNxGroupObj *>(Category(NXCAT_SERVOBJ)->Lookup("web"));
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->GetMembers().GetCount(), 1);
+
+  // Only the groups when only they are asked for: web-srv stays in the
+  // rules through the group in their cells until that group loses it.
+  flags = doc->FindObjectReferences(web, web->GetCategory(), 1, nullptr, 0);
+  ASSERT_EQ(flags & (NXREF_GROUP | NXREF_RULE), unsigned(NXREF_GROUP | NXREF_RULE));
+  doc->RemoveObjectEverywhere(web, NXREF_GROUP);
+  EXPECT_EQ(doc->FindObjectReferences(web, web->GetCategory(), 1, nullptr, 0), 0u);
+
+  // An object alone in a cell leaves the cell.
+  CNxObject *lan = Category(NXCAT_NETOBJ)->Lookup("corp-lan");
+  ASSERT_NE(lan, nullptr);
+  doc->RemoveObjectEverywhere(lan, NXREF_RULE);
+  EXPECT_EQ(doc->FindObjectReferences(lan, lan->GetCategory(), 1, nullptr, 0), 0u);
+}
+
+// ------------------------------------------------------- the test server
+
+class ServerObjectManagerTest : public EditorServerFixture<AppFixture> {
+protected:
+  CNxObjectCategory *Category(int index) { return app->GetStore()->GetCategory(index); }
+  // The object of the last request of a subject (a reference for the caller).
+  NxSet *LastObject(const char *subject)
+  {
+    std::vector<NxSet *> sent = Requests(subject);
+    NxSet *object = nullptr;
+    if (!sent.empty())
+      if (NxSet *found = sent.back()->Find(NxAtom("body"))->Find(NxAtom("object")))
+        object = nxset_addref(found);
+    for (NxSet *s : sent)
+      nxset_release(s);
+    return object;
+  }
+};
+
+TEST_F(ServerObjectManagerTest, NewObjectsAreSavedWithTheirDefaults)
+{
+  ServePolicyAndConnect();
+  NxFrameDriver driver(app->GetMainFrame());
+  app->m_globalMode = 1;
+  ASSERT_TRUE(NewThroughManager(driver, 32816, 32807, RUNTIME_CLASS(CNxDomainNetObj), Names(".global.example")));
+  NxSet *domain = LastObject("modify-net-obj");
+  ASSERT_NE(domain, nullptr);
+  EXPECT_STREQ(GetAttrString(domain->Find(NxAtom("#name")), NxAtom("refname")), "#_.global.example");
+  EXPECT_STREQ(GetAttrString(domain, NxAtom("color")), "white smoke");
+  EXPECT_STREQ(GetAttrString(domain, NxAtom("type")), "domain");
+  EXPECT_STREQ(GetAttrString(domain, NxAtom("level")), "1");
+  nxset_release(domain);
+
+  app->m_globalMode = 0;
+  ASSERT_TRUE(NewThroughManager(driver, 32840, 32873, RUNTIME_CLASS(CNxSmtpResObj), Names("mail-filter")));
+  NxSet *smtp = LastObject("modify-res-obj");
+  ASSERT_NE(smtp, nullptr);
+  EXPECT_STREQ(GetAttrString(smtp->Find(NxAtom("#name")), NxAtom("refname")), "#_mail-filter");
+  EXPECT_STREQ(GetAttrString(smtp, NxAtom("maxsize")), "1000");
+  EXPECT_STREQ(GetAttrString(smtp, NxAtom("color")), "white smoke");
+  EXPECT_STREQ(GetAttrString(smtp, NxAtom("type")), "smtp");
+  EXPECT_FALSE(HasAttr(smtp, NxAtom("level")));
+  nxset_release(smtp);
+  EXPECT_NE(Category(NXCAT_RESOURCES)->Lookup("mail-filter"), nullptr);
+
+  // Cancel in the sheet makes nothing and sends nothing.
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  ASSERT_TRUE(NewThroughManager(driver, 32840, 32873, RUNTIME_CLASS(CNxSmtpResObj), [](CNxObject *) { return 2; }));
+  EXPECT_EQ(RequestCount("modify-res-obj"), 0u);
+}
+
+// A removal the server refuses changes nothing here: the object, its group
+// membership and the list stay. Accepted, it is gone everywhere (the group
+// in the rules no longer holds it).
+TEST_F(ServerObjectManagerTest, ARefusedServerRemovalKeepsTheObject)
+{
+  ServePolicyAndConnect();
+  NxFrameDriver driver(app->GetMainFrame());
+  ASSERT_EQ("ok", server->Command("rule subject=remove-net-obj status=error code=5 errtext=locked"));
+  auto *group = dynamic_cast<CNxGroupObj *>(Category(NXCAT_NETOBJ)->Lookup("dmz-servers"));
+  ASSERT_NE(group, nullptr);
+  CNxObject *mail = Category(NXCAT_NETOBJ)->Lookup("mail-srv");
+  ASSERT_NE(mail, nullptr);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    boxes.Clear();
+    boxes.AllowUnscriptedOk(true);  // the server's refusal is shown
+    CString question;
+    std::vector<std::string> after;
+    NxDialogScript script;
+    script.Expect(130, [&](NxDialogDriver &d) {
+      SelectNamed(d, "mail-srv");
+      d.Click(IDC_ADDOBJ_REMOVE);
+      after = AddObjectListed(d);
+      d.Click(IDOK);
+    });
+    script.Expect(842, [&](NxDialogDriver &d) {
+      question = d.Text(IDC_REMOVE_MESSAGE);
+      d.Click(IDC_REMOVE_YES);
+    });
+    ASSERT_TRUE(driver.Command(32816));
+    EXPECT_STREQ(question, "This object is used in a rule.\n\nAre you sure you want to remove it?");
+    EXPECT_EQ(RequestCount("remove-net-obj"), size_t(attempt + 1));
+    if (attempt == 0) {
+      EXPECT_EQ(Category(NXCAT_NETOBJ)->Lookup("mail-srv"), mail);
+      EXPECT_TRUE(group->GetMembers().Find(mail));
+      EXPECT_TRUE(Contains(after, "mail-srv"));
+    } else {
+      EXPECT_EQ(Category(NXCAT_NETOBJ)->Lookup("mail-srv"), nullptr);
+      EXPECT_EQ(group->GetMembers().GetCount(), 1);
+      EXPECT_FALSE(Contains(after, "mail-srv"));
+    }
+  }
+}
+
+TEST_F(ServerObjectManagerTest, RemovingTheDefenderClearsItsPropertiesAndSendsThem)
+{
+  Edit("objects.nxs", "\t:servers (\n", "\t:servers (\n\t\t: (guard\n\t\t\t:type (defender)\n\t\t)\n");
+  Edit("objects.nxs", "\t:props (\n",
+       "\t:props (\n\t\t:snk_server_ip (10.1.0.9)\n\t\t:snk_server_bkp_ip (10.1.0.10)\n\t\t:snk_agent_id (fw1)\n"
+       "\t\t:snk_agent_key (s3cret)\n");
+  ServePolicyAndConnect();
+  NxFrameDriver driver(app->GetMainFrame());
+  ASSERT_NE(Category(NXCAT_SERVERS)->Lookup("guard"), nullptr);
+  NxDialogScript script;
+  script.Expect(130, [&](NxDialogDriver &d) {
+    SelectNamed(d, "guard");
+    d.Click(IDC_ADDOBJ_REMOVE);
+    d.Click(IDOK);
+  });
+  script.Expect(842, [](NxDialogDriver &d) { d.Click(IDC_REMOVE_YES); });
+  ASSERT_TRUE(driver.Command(32893));
+  EXPECT_EQ(RequestCount("remove-server-obj"), 1u);
+  EXPECT_EQ(Category(NXCAT_SERVERS)->Lookup("guard"), nullptr);
+  NxSet *props = app->GetStore()->GetObjectsSet()->Find(NxAtom("props"));
+  for (const char *key : {"snk_server_ip", "snk_server_bkp_ip", "snk_agent_id", "snk_agent_key"})
+    EXPECT_STREQ(GetAttrString(props, NxAtom(key)), "") << key;
+  std::vector<NxSet *> sent = Requests("send-conf-objects");
+  ASSERT_FALSE(sent.empty());
+  std::string body = nxset_to_string(nullptr, 0, sent.back());
+  EXPECT_EQ(body.find("s3cret"), std::string::npos) << "the cleared key is what goes";
+  for (NxSet *s : sent)
+    nxset_release(s);
+}
+
+}  // namespace

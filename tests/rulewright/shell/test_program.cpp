@@ -1,0 +1,228 @@
+// The built editor run as a person runs it, offscreen: on a copy of the
+// bundled policy as scripts/run starts it, and logged in to the test
+// management server. It loads, answers on the bus, keeps the password out of
+// its argument list and its debug log, and ends cleanly on SIGTERM.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/rulewright/support/appfixture.h"
+#include "common/registry.h"
+#include "common/registryfuncs.h"
+#include "common/viewerbus.h"
+#include "platform/core/localbus.h"
+#include "tests/server/src/serverproc.h"
+
+extern char **environ;
+
+namespace {
+
+std::string ReadFile(const std::string &path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class Program : public AppFixture {
+protected:
+  std::string state, out;
+  pid_t pid = -1;
+
+  void SetUp() override
+  {
+    AppFixture::SetUp();
+    state = reg.dir() + "/state";
+    out = reg.dir() + "/output";
+    std::filesystem::create_directories(state + "/nexora");
+    // The debug log is written only where its file already exists.
+    std::ofstream(state + "/nexora/rulewright.log") << "old line\n";
+  }
+  void TearDown() override
+  {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    AppFixture::TearDown();
+  }
+  // Starts the editor with these words; its standard output and error go to
+  // one file. Returns once its frame's bus socket exists (false if it ended
+  // or stayed silent for a minute).
+  bool Launch(const std::vector<std::string> &words)
+  {
+    std::string bus = NxBusFolder();
+    if (bus.empty())
+      return false;
+    int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    inotify_add_watch(watch, bus.c_str(), IN_CREATE | IN_MOVED_TO);
+    std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "DEBUG_RULEWRIGHT=1", "XDG_STATE_HOME=" + state};
+    for (char **e = environ; *e; ++e) {
+      std::string v = *e;
+      if (v.rfind("QT_QPA_PLATFORM=", 0) != 0 && v.rfind("DEBUG_RULEWRIGHT=", 0) != 0 &&
+          v.rfind("XDG_STATE_HOME=", 0) != 0)
+        env.push_back(v);
+    }
+    std::vector<std::string> args = {NX_RULEWRIGHT};
+    args.insert(args.end(), words.begin(), words.end());
+    std::vector<char *> argv, envp;
+    for (std::string &a : args)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string &e : env)
+      envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) {
+      pid = -1;
+      close(watch);
+      return false;
+    }
+    bool found = false;
+    while (!found) {
+      pollfd p{watch, POLLIN, 0};
+      if (poll(&p, 1, 60000) <= 0)
+        break;
+      alignas(inotify_event) char buf[4096];
+      ssize_t n = read(watch, buf, sizeof buf);
+      for (ssize_t at = 0; at < n;) {
+        auto *e = reinterpret_cast<inotify_event *>(buf + at);
+        std::string name = e->len ? e->name : "";
+        found = found || (name.size() > 5 && name.compare(name.size() - 5, 5, ".sock") == 0);
+        at += ssize_t(sizeof(inotify_event) + e->len);
+      }
+      if (waitpid(pid, nullptr, WNOHANG) == pid) {
+        pid = -1;
+        break;
+      }
+    }
+    close(watch);
+    return found;
+  }
+  // Asks the frame for its status over the bus, as a sibling program would:
+  // it answers from its message loop, so an answer means that start-up is
+  // over and the editor runs.
+  bool Answers()
+  {
+    std::string bus = NxBusFolder(), path;
+    for (auto &e : std::filesystem::directory_iterator(bus))
+      if (e.path().extension() == ".sock")
+        path = e.path();
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    timeval limit{60, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    std::string m = NX_CONTAINER_STATUS, s = "";
+    std::string req = "NXB1";
+    req += char(m.size() >> 8);
+    req += char(m.size() & 0xff);
+    req += char(0);
+    req += char(0);
+    req += m + s;
+    unsigned char in[4];
+    size_t got = 0;
+    if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+        send(fd, req.data(), req.size(), MSG_NOSIGNAL) == ssize_t(req.size()))
+      while (got < 4) {
+        ssize_t k = recv(fd, in + got, 4 - got, 0);
+        if (k <= 0)
+          break;
+        got += size_t(k);
+      }
+    close(fd);
+    return got == 4;
+  }
+  // SIGTERM, then the exit status.
+  int Terminate()
+  {
+    kill(pid, SIGTERM);
+    int status = -1;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid = -1;
+    return status;
+  }
+  std::string CmdLine() { return ReadFile("/proc/" + std::to_string(pid) + "/cmdline"); }
+};
+
+TEST_F(Program, RunsOnTheLocalPolicyAsScriptsRunStartsIt)
+{
+  ASSERT_TRUE(Launch({"connect", "*local", "", "", "--policy", policy})) << ReadFile(out);
+  EXPECT_TRUE(Answers()) << ReadFile(out);
+  std::string cmdline = CmdLine();
+  EXPECT_NE(cmdline.find(policy), std::string::npos);
+  int status = Terminate();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(out);
+  // The local start wrote the profile; the policy folder is unchanged.
+  CString last;
+  RegReadStringHKCU("Software\\Norvane\\Policy Editor\\4.1\\login", "server", &last, "");
+  EXPECT_EQ(last, "*local");
+  EXPECT_EQ(ReadFile(policy + "/objects.nxs"), ReadFile(NX_SOURCE_DIR "/policy/objects.nxs"));
+}
+
+// A password given as a word: gone from the argument list once the editor
+// runs, said to be unsafe on standard error, never in the debug log, which
+// does record the session's requests.
+TEST_F(Program, LoggedInThePasswordStaysOutOfArgumentsAndLog)
+{
+  nxtest::ServerProcess server;
+  ASSERT_TRUE(server.Running());
+  ASSERT_EQ("ok", server.Command("login users=" NX_SOURCE_DIR "/tests/fixtures/login/users.nxs key=" + reg.dir() +
+                                 "/server.key"));
+  ASSERT_EQ(0u, server.Command("database " + policy).rfind("ok", 0));
+  ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server.Port())));
+  const std::string password = "ed1tor-pw";
+  ASSERT_TRUE(Launch({"connect", "127.0.0.1", "editor", password})) << ReadFile(out);
+  EXPECT_TRUE(Answers()) << ReadFile(out);
+  std::string cmdline = CmdLine();
+  EXPECT_NE(cmdline.find("editor"), std::string::npos);
+  EXPECT_EQ(cmdline.find(password), std::string::npos);
+  int status = Terminate();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(out);
+
+  std::string log = ReadFile(state + "/nexora/rulewright.log");
+  EXPECT_NE(log.find("lock-database"), std::string::npos) << "the log records requests";
+  EXPECT_EQ(log.find("old line"), std::string::npos) << "emptied at start";
+  EXPECT_EQ(log.find(password), std::string::npos);
+  std::string output = ReadFile(out);
+  EXPECT_NE(output.find("warning: a password on the command line"), std::string::npos) << output;
+  EXPECT_EQ(output.find(password), std::string::npos);
+  // The server saw the editor's requests, the lock among them.
+  bool locked = false;
+  for (auto &r : server.Requests())
+    locked = locked || r.second.find("lock-database") != std::string::npos;
+  EXPECT_TRUE(locked);
+  // The login seeded the random generator: its seed is in the registry,
+  // owner-only, for the next run.
+  bool seedFile = false;
+  for (auto &e : std::filesystem::recursive_directory_iterator(reg.dir() + "/machine")) {
+    struct stat st {};
+    ASSERT_EQ(0, lstat(e.path().c_str(), &st));
+    EXPECT_EQ(st.st_mode & 077, 0u) << e.path();
+    seedFile = seedFile || e.path().string().find("prng") != std::string::npos;
+  }
+  EXPECT_TRUE(seedFile);
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+// Verify and View from the rules document against the test server: the
+// kinds asked, the requests sent, the sections of the verification text and
+// the windows that show the results.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/serverfixture.h"
+#include "common/nxobjstore.h"
+#include "common/registry.h"
+#include "common/registryfuncs.h"
+#include "common/serveroperationdlg.h"
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
+#include "platform/core/clock.h"
+#include "platform/core/msgqueue.h"
+#include "rules/rulesdoc.h"
+#include "rules/model/rulebase.h"
+#include "rules/model/ruletab.h"
+#include "tests/server/src/serverproc.h"
+#include "shell/verifyview.h"
+
+namespace {
+
+TEST(PolicyText, LineFeedsGetCarriageReturns) {
+  struct Case {
+    const char *in, *out;
+  } cases[] = {
+      {"", ""},
+      {"a\nb", "a\r\nb"},
+      {"a\r\nb", "a\r\nb"},          // already a pair
+      {"\nfirst", "\nfirst"},        // a line feed at the start stays bare
+      {"\n\n", "\n\r\n"},            // only the first one is at the start
+      {"x\n\ny\r\n", "x\r\n\r\ny\r\n"},
+      {"end\n", "end\r\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_STREQ(c.out, ToCrLfText(c.in));
+  }
+}
+
+class VerifyView : public EditorServerFixture<AppFixture> {
+protected:
+  void SetUp() override {
+    EditorServerFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    ServePolicyAndConnect();
+  }
+  CNxRulesDoc *Doc() { return app->GetRulesDoc(); }
+  void Run(UINT command) { Doc()->OnCmdMsg(command, CN_COMMAND, nullptr, nullptr); }
+  // A step for the operation dialog: the server ends the operation, and
+  // the dialog waits until that arrives.
+  void Wait(NxDialogDriver &d) {
+    ASSERT_EQ("ok 1", server->Command("opend"));
+    while (!d.Dialog()->IsEnded())
+      if (!NxPumpMessage(NX_MSG_ALL))
+        NxWaitMessage(NX_MSG_ALL, -1);
+  }
+};
+
+TEST_F(VerifyView, VerifyOfEveryKindShowsTheSectionsInOrder) {
+  ASSERT_EQ("ok", server->Command("operation subject=verify-filter end=control result=Security%20fine"));
+  ASSERT_EQ("ok", server->Command("operation subject=do-command match=-comp notes=comp%20ok%0A end=control"));
+  ASSERT_EQ("ok", server->Command("operation subject=do-command notes=bw%201%0A,bw%202%0A end=control outcome=failed error=x"));
+  std::string text, caption;
+  auto wait = [this](NxDialogDriver &d) { Wait(d); };
+  NxDialogScript script;
+  script
+      .Expect(IDD_VERIFY_POLICY,
+              [](NxDialogDriver &d) {
+                EXPECT_EQ(1, d.Check(IDC_KIND_SECURITY));
+                EXPECT_EQ(1, d.Check(IDC_KIND_BANDWIDTH));
+                EXPECT_EQ(1, d.Check(IDC_KIND_COMPRESSION));
+                d.Click(IDOK);
+              })
+      .Expect(IDD_SERVER_OPERATION, wait)
+      .Expect(IDD_SERVER_OPERATION, wait)
+      .Expect(IDD_SERVER_OPERATION, wait)
+      .Expect(IDD_POLICY_TEXT, [&](NxDialogDriver &d) {
+        CString t;
+        d.Window()->GetWindowText(t);
+        caption = t.GetString();
+        text = static_cast<CPolicyTextDlg *>(d.Dialog())->m_text.GetString();
+        d.Click(IDOK);
+      });
+  Run(32771);
+  EXPECT_EQ("Policy Verification", caption);
+  EXPECT_EQ("Security and Address Translation  Policy Verification:\r\nSecurity fine\r\n"
+            "Bandwidth Policy Verification:\r\nbw 1\r\nbw 2\r\n\r\n"
+            "Compression Policy Verification:\r\ncomp ok\r\n\r\n",
+            text);
+  std::vector<NxSet *> verify = Requests("verify-filter");
+  ASSERT_EQ(1u, verify.size());
+  NxSet *body = verify[0]->Find(NxAtom("body"));
+  std::string security = Doc()->GetSelectedRuleBaseName(0).GetString();
+  EXPECT_EQ(security, body->Find(NxAtom("rulename"))->Name().Text());
+  ASSERT_NE(nullptr, body->Find(NxAtom("rule-base")));
+  EXPECT_STREQ("", body->Find(NxAtom("rule-base"))->Name().Text());
+  EXPECT_NE(nullptr, body->Find(NxAtom("rule-base"))->Find(NxAtom("rule")));
+  std::vector<NxSet *> commands = Requests("do-command");
+  ASSERT_EQ(2u, commands.size());
+  std::string bw = Doc()->GetSelected(1)->GetName().GetString();
+  std::string comp = Doc()->GetSelected(2)->GetName().GetString();
+  EXPECT_EQ((std::vector<std::string>{"quaydam", "verify", bw + ".F"}), Words(commands[0]));
+  EXPECT_EQ((std::vector<std::string>{"quaydam", "verify", "-comp", comp + ".A"}), Words(commands[1]));
+  NxSet *notifications = commands[0]->Find(NxAtom("body"))->Find(NxAtom("notifications"));
+  ASSERT_NE(nullptr, notifications);
+  EXPECT_EQ(0, notifications->Count());
+  EXPECT_STREQ("notifications", commands[0]->Find(NxAtom("body"))->KeyAt(0).Text());
+  for (NxSet *s : verify) nxset_release(s);
+  for (NxSet *s : commands) nxset_release(s);
+}
+
+TEST_F(VerifyView, AnEmptySecurityRuleBaseStopsVerifyBeforeAnyRequest) {
+  CRuleBaseTab *rules = Doc()->GetSelected(0)->GetTab(0);
+  while (rules->GetRuleCount() > 0) rules->DeleteRule(0);
+  NxDialogScript script;
+  script.Expect(IDD_VERIFY_POLICY, [](NxDialogDriver &d) { d.Click(IDOK); });
+  boxes.Answer(IDOK);
+  Run(32771);
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("Rule Base is empty !", boxes.Shown()[0].text);
+  EXPECT_EQ(RequestCount("verify-filter"), 0u);
+  EXPECT_EQ(RequestCount("do-command"), 0u);
+}
+
+TEST_F(VerifyView, VerifyWithNothingTickedCannotGoOn) {
+  NxDialogScript script;
+  script.Expect(IDD_VERIFY_POLICY, [](NxDialogDriver &d) {
+    EXPECT_TRUE(d.Enabled(IDOK));
+    d.Click(IDC_KIND_SECURITY);
+    d.Click(IDC_KIND_BANDWIDTH);
+    EXPECT_TRUE(d.Enabled(IDOK)) << "compression is still ticked";
+    static_cast<CVerifyPolicyDlg *>(d.Dialog())->OnCommand(MAKEWPARAM(IDC_KIND_COMPRESSION, BN_CLICKED), 0);
+    static_cast<CButton *>(d.Item(IDC_KIND_COMPRESSION))->SetCheck(BST_UNCHECKED);
+    static_cast<CVerifyPolicyDlg *>(d.Dialog())->OnCommand(MAKEWPARAM(IDC_KIND_COMPRESSION, BN_CLICKED), 0);
+    EXPECT_FALSE(d.Enabled(IDOK));
+    d.Click(IDCANCEL);
+  });
+  Run(32771);
+  EXPECT_TRUE(server->Requests().empty());
+}
+
+TEST_F(VerifyView, ViewShowsTheBandwidthSetAndTheCompiledSecurityPolicy) {
+  std::string text, caption;
+  auto wait = [this](NxDialogDriver &d) { Wait(d); };
+  NxDialogScript script;
+  script
+      .Expect(IDD_VIEW_POLICY,
+              [](NxDialogDriver &d) {
+                EXPECT_EQ(1, d.Check(IDC_KIND_SECURITY));  // the first available kind
+                d.Click(IDC_KIND_BANDWIDTH);
+                d.Click(IDOK);
+              })
+      .Expect(IDD_POLICY_TEXT, [&](NxDialogDriver &d) {
+        CString t;
+        d.Window()->GetWindowText(t);
+        caption = t.GetString();
+        text = d.Text(IDC_POLICY_TEXT).GetString();
+        d.Click(IDOK);
+      });
+  Run(32815);
+  EXPECT_EQ("Bandwidth Set", caption);
+  NxSet *set = nxset_addref(Doc()->GetSelected(1)->SaveToSet());
+  std::string expected = nxset_to_string(nullptr, 0, set);
+  nxset_release(set);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(expected, text);  // the edit shows the lines as they are
+  EXPECT_TRUE(server->Requests().empty());
+
+  ASSERT_EQ("ok", server->Command("operation subject=view-filter end=control result=accept%20all"));
+  std::string report;
+  script.Expect(IDD_VIEW_POLICY, [](NxDialogDriver &d) { d.Click(IDOK); })
+      .Expect(IDD_SERVER_OPERATION, wait)
+      .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
+        CString t;
+        d.Window()->GetWindowText(t);
+        caption = t.GetString();
+        report = d.Text(IDC_REPORT_TEXT).GetString();
+        d.Click(IDC_OPERATION_BUTTON);
+      });
+  Run(32815);
+  EXPECT_EQ("Policy Script", caption);
+  EXPECT_EQ("accept all", report);
+  std::vector<NxSet *> views = Requests("view-filter");
+  EXPECT_EQ(1u, views.size());
+  for (NxSet *s : views)
+    nxset_release(s);
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// The editor's application object run in the test program: a temporary
+// registry and runtime folder, a copy of the bundled policy, scripted
+// message boxes and dialogs, and the editor's resources.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/nxobjstore.h"
+#include "shell/mainfrm.h"
+#include "platform/qt/menu.h"
+#include "platform/core/msgqueue.h"
+#include "platform/qt/qtqueue.h"
+#include "platform/test/dialogscript.h"
+#include "platform/test/framedriver.h"
+#include "shell/res/rwres.h"
+#include "rules/rulesdoc.h"
+#include "shell/rulewright.h"
+#include "rules/model/rulebase.h"
+#include "tests/support/childproc.h"
+#include "tests/support/regtestdir.h"
+
+inline void InstallEditorResourcesOnce()
+{
+  static bool done = false;
+  if (!done)
+    RwInstallResources();
+  done = true;
+}
+
+class AppFixture : public ::testing::Test {
+protected:
+  ScopedRegistryDir reg;
+  ScopedRuntimeDir runtime;
+  NxTestMessageBoxes boxes;
+  std::string policy;
+  std::unique_ptr<CRulewrightApp> app;
+  char cwd[4096] = {};
+
+  void SetUp() override
+  {
+    InstallEditorResourcesOnce();
+    NxQtEnsureApplication();
+    NxResetQueue();
+    ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
+    policy = reg.dir() + "/policy";
+    std::filesystem::copy(NX_SOURCE_DIR "/policy", policy);
+    // A global-mode editor reads its security rule bases from the prefixed file.
+    std::filesystem::copy_file(policy + "/rules.nxs", policy + "/grules.nxs");
+  }
+  void TearDown() override
+  {
+    app.reset();
+    NxResetQueue();
+    ASSERT_EQ(0, chdir(cwd));
+  }
+  // Replaces a line of a policy file that holds `from`.
+  void Edit(const std::string &file, const std::string &from, const std::string &to)
+  {
+    std::ifstream in(policy + "/" + file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    std::ofstream(policy + "/" + file, std::ios::trunc) << text;
+  }
+  BOOL Start(std::vector<std::string> words)
+  {
+    app = std::make_unique<CRulewrightApp>();
+    for (const std::string &w : words)
+      app->m_args.emplace_back(w.c_str());
+    return app->InitInstance();
+  }
+  BOOL StartLocal(std::vector<std::string> extra = {})
+  {
+    std::vector<std::string> words = {"connect", "*local", "admin", "", "--policy", policy};
+    words.insert(words.end(), extra.begin(), extra.end());
+    return Start(words);
+  }
+  CMenu *MainMenu() { return app->GetAppConf().GetMainMenu(); }
+  // Whether a command is offered under a permission word and policy mode,
+  // a row a case; the mode is local again afterwards.
+  struct OfferCase {
+    const char *name;
+    DWORD word;
+    int global;
+    bool on;
+  };
+  void ExpectOffered(UINT command, std::initializer_list<OfferCase> cases)
+  {
+    NxFrameDriver driver(app->GetMainFrame());
+    for (const OfferCase &c : cases) {
+      SCOPED_TRACE(c.name);
+      app->GetStore()->SetPermissions(c.word);
+      app->m_globalMode = c.global;
+      EXPECT_EQ(c.on, driver.UpdateState(command).enabled);
+    }
+    app->m_globalMode = 0;
+  }
+  // The names of the document's rule bases of a kind in its order, without
+  // the revert copy kept behind them.
+  std::vector<std::string> RuleBaseNames(int kind)
+  {
+    CNxRulesDoc *doc = app->GetRulesDoc();
+    std::vector<std::string> out;
+    for (int i = 0; i < doc->GetRuleBaseCount(kind); ++i)
+      if (doc->GetRuleBase(i, kind) != doc->GetRevertCopy(kind))
+        out.push_back(doc->GetRuleBase(i, kind)->GetName().GetString());
+    return out;
+  }
+  std::vector<std::string> TopLevel()
+  {
+    std::vector<std::string> out;
+    for (const NxMenuItemInfo &i : NxMenuItems(MainMenu()->GetSafeHmenu()))
+      out.push_back(static_cast<const char *>(i.text));
+    return out;
+  }
+};

@@ -1,0 +1,63 @@
+#include "tests/server/src/resolveservice.h"
+
+#include <strings.h>
+
+#include "nxset/nxset.h"
+#include "tests/server/src/folderanswer.h"
+
+namespace nxtest {
+
+namespace {
+
+void addLeaf(NxSet *set, const char *key, const std::string &value) {
+  set->Add(NxAtom(key), new NxSet(NxAtom(value.c_str())));
+}
+
+// The value under key, the key compared ignoring case; null when none.
+NxSet *findIgnoringCase(NxSet *set, const char *key) {
+  for (int i = 0; set && key && i < set->Count(); ++i)
+    if (!strcasecmp(set->KeyAt(i).Text(), key)) return set->ValueAt(i);
+  return nullptr;
+}
+
+}  // namespace
+
+bool ResolveFromFolder(const std::string &dir, NxSet *body, ResolveAnswer &out) {
+  bool missing = false;
+  NxSet *table = ReadFolderSet(dir + "/resolve.nxs", missing);
+  if (missing) return false;
+  out = ResolveAnswer();
+  const char *type = BodyText(body, "type");
+  const char *name = BodyText(body, "name");
+  NxSet *names = findIgnoringCase(table, type);
+  NxSet *value = name && *name ? findIgnoringCase(names, name) : nullptr;
+  if (!table) {
+    out.error = "unreadable resolve.nxs";
+  } else if (!names) {
+    out.error = std::string("cannot resolve names of type ") + (type ? type : "(none)");
+  } else if (!value) {
+    out.error = std::string("unknown name ") + (name ? name : "(none)");
+  } else {
+    out.ok = true;
+    out.result = value->Name().Text();
+  }
+  nxset_release(table);
+  return true;
+}
+
+NxSet *ResolveDoneNotification(int seq, const ResolveAnswer &answer) {
+  NxSet *n = nxset_addref(new NxSet(NxAtom("notification")));
+  addLeaf(n, "type", "notification");
+  addLeaf(n, "subject", "operation-done");
+  addLeaf(n, "seq", std::to_string(seq));
+  NxSet *body = new NxSet(NxAtom("body"));
+  addLeaf(body, "operation-ok", answer.ok ? "true" : "false");
+  if (answer.ok)
+    addLeaf(body, "result", answer.result);
+  else
+    addLeaf(body, "error", answer.error);
+  n->Add(NxAtom("body"), body);
+  return n;
+}
+
+}  // namespace nxtest
