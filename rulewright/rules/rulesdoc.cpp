@@ -228,6 +228,8 @@ CRuleBase *CNxRulesDoc::NewRuleBase(int kind, const char *name)
   return new CKeptRuleBase(kind, name);
 }
 
+NxSet *CNxRulesDoc::WriteRuleBase(CRuleBase *ruleBase) { return ruleBase ? SaveRuleBase(ruleBase) : nullptr; }
+
 CRuleBase *CNxRulesDoc::GetSelected(int kind) const
 {
   return kind >= 0 && kind < kKinds ? m_selectedBase[kind] : nullptr;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "shell/addobjdlg.h"
+#include "bandwidth/model/qdrulebase.h"
 #include "common/nxbaseobj.h"
 #include "common/nxobjstore.h"
 #include "common/nxseedstore.h"
@@ -100,6 +101,7 @@ CRulewrightApp::CRulewrightApp() : CWinApp("Policy Editor")
   // The rule grids read the application mode (columns, features) from here.
   RwGridSetAppConf(&m_appConf);
   NxSetRuleModelHost(&m_modelHost);
+  NxInstallBandwidthRuleBases();
   NxSetAppHooks({HookStore, HookSession, NxSessionServerVersion, RwGetAppMessageId});
 }
 

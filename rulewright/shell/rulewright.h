@@ -10,7 +10,7 @@
 #include "shell/cmdline.h"
 #include "common/registry.h"
 #include "platform/qt/winapp.h"
-#include "shell/rateunits.h"
+#include "rules/model/rateunits.h"
 #include "rules/model/rulemodelhost.h"
 
 class CNxObjectStore;
@@ -107,7 +107,7 @@ public:
 
 private:
   // The rule model asks the application for the global mode, the
-  // global-rules flag and the active rule tab.
+  // global-rules flag, the active rule tab and the rate units.
   class ModelHost : public CRuleModelHost {
   public:
     explicit ModelHost(CRulewrightApp *app) : m_app(app) {}
@@ -115,6 +115,7 @@ private:
     int GetGlobalRulesLoaded() override { return m_app->m_globalRulesPresent; }
     void SetGlobalRulesLoaded(int loaded) override { m_app->m_globalRulesPresent = loaded; }
     int GetActiveRuleTab() override { return m_app->GetActiveRuleTab(); }
+    CRateUnitSettings &GetRateUnits() override { return m_app->m_rateUnits; }
 
   private:
     CRulewrightApp *m_app;

@@ -1,8 +1,8 @@
 // What the rule-base model asks of the editor around it: the global-policy
-// mode, the indicator that global rules were loaded, the active rule tab and
-// the rule-base names of the document, and the rate units of the bandwidth
-// rules. The editor installs its own host; a
-// test fills in the plain one. Also the wizard seams that the model decides.
+// mode, the indicator that global rules were loaded, the active rule tab, the
+// rate units of the bandwidth rules and the rule-base names of the document.
+// The editor installs its own host; a test fills in the plain one. Also the
+// wizard seams that the model decides.
 #pragma once
 
 #include "platform/core/collections.h"

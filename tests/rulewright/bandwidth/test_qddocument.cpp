@@ -5,10 +5,6 @@
 // Default rule.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "bandwidth/model/qddefaults.h"
 #include "bandwidth/model/qdrule.h"
 #include "bandwidth/model/qdrulebase.h"
@@ -22,18 +18,12 @@
 #include "rules/model/rateunits.h"
 #include "rules/objrefs.h"
 #include "rules/rulesdoc.h"
+#include "shell/res/rwpolicyres.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/server/src/serverproc.h"
 
 namespace {
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // The text of a set with its rule ids taken out (every load numbers afresh).
 void StripIds(NxSet *set) {
@@ -110,10 +100,15 @@ TEST_F(QDDocumentTest, LoadEditSaveReadsBackTheSame) {
   EXPECT_FALSE(Doc()->GetModifiedFlag(1));
 
   std::vector<NxSet *> stores = Requests("store-command");
-  ASSERT_FALSE(stores.empty());
-  NxSet *body = stores.back()->Find(NxAtom("body"));
-  EXPECT_EQ("qdrulebases.nxs", std::string(GetAttrString(body, "filename")));
-  EXPECT_EQ("qd-rule-base", std::string(GetAttrString(body, "attrib")));
+  int bandwidthStores = 0;
+  for (NxSet *s : stores) {
+    NxSet *body = s->Find(NxAtom("body"));
+    if (std::string(GetAttrString(body, "filename")) != "qdrulebases.nxs") continue;
+    ++bandwidthStores;
+    EXPECT_EQ("qd-rule-base", std::string(GetAttrString(body, "attrib")));
+    EXPECT_EQ(".F", std::string(GetAttrString(body, "suffix")));
+  }
+  EXPECT_EQ(1, bandwidthStores);
   for (NxSet *s : stores) nxset_release(s);
 
   // The stored file reads back to the same text.
@@ -189,6 +184,29 @@ TEST_F(QDDocumentTest, AGatewayEditKeepsTargetsByUid) {
   auto *last = DYNAMIC_DOWNCAST(CInterfaceTargetObj, root->GetQDRule(0)->GetCell(QDRULE_INSTALL)->GetAt(0));
   ASSERT_NE(nullptr, last);
   EXPECT_TRUE(last->IsInvalid());
+}
+
+// A new empty bandwidth policy starts with its Default rule, so the first
+// rule the user adds lands before it.
+TEST_F(QDDocumentTest, ANewBandwidthPolicyHasItsDefaultRule) {
+  ASSERT_TRUE(StartConnected());
+  NxDialogScript script;
+  script.Expect(IDD_NEW_POLICY, [](NxDialogDriver &d) {
+    d.Type(IDC_NEW_POLICY_NAME, "Fresh");
+    if (d.Check(IDC_POLICY_KIND_SECURITY)) d.Click(IDC_POLICY_KIND_SECURITY);
+    if (!d.Check(IDC_POLICY_KIND_BANDWIDTH)) d.Click(IDC_POLICY_KIND_BANDWIDTH);
+    d.Click(IDC_HELPER_EMPTY);
+    d.Click(IDOK);
+  });
+  Doc()->NewPolicyFlow(0);
+  EXPECT_EQ(0u, script.Remaining());
+  CQDRuleBase *fresh = Bandwidth();
+  ASSERT_NE(nullptr, fresh);
+  EXPECT_EQ("Fresh", std::string(fresh->GetName()));
+  EXPECT_EQ((std::vector<std::string>{"Default"}), Names(fresh->GetRootLevel()));
+  EXPECT_EQ(0, fresh->AddNewRuleAtBottom(0));
+  EXPECT_EQ((std::vector<std::string>{"Untitled", "Default"}), Names(fresh->GetRootLevel()));
+  EXPECT_EQ("Standard", std::string(Doc()->GetSelectedRuleBaseName(0)));
 }
 
 }  // namespace
