@@ -8,6 +8,7 @@
 #include "auditra/auditraview.h"
 #include "auditra/mainfrm.h"
 #include "auditra/res/auditrares.h"
+#include "common/nxlogin.h"
 #include "common/nxobjstore.h"
 #include "common/nxrun.h"
 #include "common/nxsession.h"
@@ -218,8 +219,11 @@ BOOL CAuditraApp::Connect()
   case 3:
     AfxMessageBox(141, MB_OK | MB_ICONERROR);
     break;
-  case 20:
+  case NX_LOGIN_UNAUTHORIZED_CLIENT:
     AfxMessageBox("Verify this machine is an authorized GUI client.", MB_OK);
+    m_showConnectError = false;
+    break;
+  case NX_LOGIN_NO_ANSWER:  // "No response from server!" has said it
     m_showConnectError = false;
     break;
   default:

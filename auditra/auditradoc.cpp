@@ -18,6 +18,7 @@
 #include "platform/qt/dialog.h"
 #include "platform/qt/filedlg.h"
 #include "platform/qt/frame.h"
+#include "nxu/safefile.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ CAuditraDoc::~CAuditraDoc()
 
 NxSet *CAuditraDoc::ReadSelection(const char *path, const char *where)
 {
-  FILE *f = fopen(path, "r");
+  FILE *f = nxfile_open_read(path, nullptr);  // a FIFO must not hold the viewer
   if (!f)
     return nullptr;
   NxSet *set = nxset_read(f, nullptr);

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "common/nxobjstore.h"
 #include "common/nxsession.h"
 #include "common/nxupdatedata.h"
 #include "nxobj/nxobj.h"
 #include "nxset/nxset.h"
+#include "nxset/nxsetfile.h"
 #include "nxset/nxsetio.h"
 #include "platform/core/clock.h"
 #include "platform/core/msgbox.h"
@@ -279,16 +281,21 @@ void CAuditraRecordClient::LoadLocalFile()
 {
   for (auto &r : m_page)
     r.Clear();
-  FILE *f = fopen(kLocalFile, "r");
-  if (!f) {
-    // Reported; the page stays empty and the reader never sees a null file.
-    fprintf(stderr, "auditra: cannot open the local record file %s\n", kLocalFile);
+  std::string reason;
+  bool missing = false;
+  NxSet *top = nxset_read_file(kLocalFile, nullptr, &reason, &missing);
+  if (!top) {
+    // The page stays empty. Local mode without records is how selection
+    // files are edited, so a missing file is only noted; one that is there
+    // and cannot be read is told, with its name and why.
+    fprintf(stderr, "auditra: cannot open the local record file %s: %s\n", kLocalFile, reason.c_str());
+    if (!missing) {
+      CString text;
+      text.Format("The record file %s cannot be read: %s", kLocalFile, reason.c_str());
+      AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+    }
     return;
   }
-  NxSet *top = nxset_read(f, nullptr);
-  fclose(f);
-  if (!top)
-    return;
   nxset_addref(top);
   int slot = 0;
   for (int i = 0; i < top->Count() && slot < kSlots; ++i)

@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/nxsession.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
+#include "nxu/safefile.h"
 
 namespace {
 
@@ -73,7 +75,7 @@ int CNxFileTransfer::Start() {
   if (m_open)
     return 0;
   if (m_direction == SEND) {
-    m_file = fopen(m_localPath.c_str(), "rb");
+    m_file = nxfile_open_read(m_localPath.c_str(), nullptr);
     if (!m_file) {
       AfxMessageBox(115, MB_ICONWARNING);
       return 0;
@@ -89,6 +91,14 @@ int CNxFileTransfer::Start() {
   } else {
     std::string temp = m_localPath + ".XXXXXX";
     int fd = mkstemp(temp.data());
+    // The received file takes the place of the target: it keeps an existing
+    // target's mode; a new one is the owner's alone, as mkstemp made it.
+    struct stat st;
+    if (fd >= 0 && stat(m_localPath.c_str(), &st) == 0 && fchmod(fd, st.st_mode & 07777) != 0) {
+      close(fd);
+      unlink(temp.c_str());
+      fd = -1;
+    }
     m_file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!m_file) {
       if (fd >= 0) {

@@ -38,8 +38,10 @@ void CNxGroupObj::ResolveMembers(CNxObjectCategory *category) {
   NxAtom empty("");
   for (int i = 0; i < m_set->Count(); ++i) {
     if (!(m_set->KeyAt(i) == empty)) continue;
-    CNxObject *member = category->Lookup(m_set->ValueAt(i)->Name().Text());
+    const char *name = m_set->ValueAt(i)->Name().Text();
+    CNxObject *member = category->Lookup(name);
     void *unused;
+    if (!member) NoteUnresolved(name);
     if (!member || present.Lookup(member, unused)) continue;
     m_members.AddTail(member);
     present.SetAt(member, nullptr);
@@ -56,14 +58,17 @@ void CNxGroupObj::WriteMembers(NxSet *(*entryOf)(CNxObject *member)) {
   CMapStringToPtr memberNames;
   for (POSITION pos = m_members.GetHeadPosition(); pos;)
     memberNames.SetAt(static_cast<CNxObject *>(m_members.GetNext(pos))->GetName(), nullptr);
-  // Elements no member stands for (names the client could not resolve) are
-  // written back after the members rather than lost.
+  // Elements the client could not resolve are written back after the members
+  // rather than lost; any other element no member stands for was taken out
+  // or renamed by the user and goes.
   CPtrList unresolved;
   for (int i = m_set->Count() - 1; i >= 0; --i) {
     if (!(m_set->KeyAt(i) == empty)) continue;
     NxSet *element = m_set->ValueAt(i);
+    const char *name = element->Name().Text();
     void *unused;
-    if (!memberNames.Lookup(element->Name().Text(), unused)) unresolved.AddHead(nxset_addref(element));
+    if (!memberNames.Lookup(name, unused) && m_unresolved.Lookup(name, unused))
+      unresolved.AddHead(nxset_addref(element));
     m_set->RemoveAt(i);
   }
   for (POSITION pos = m_members.GetHeadPosition(); pos;) {

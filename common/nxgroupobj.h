@@ -17,11 +17,13 @@ public:
   int SaveToServer() override;
 
   // Appends, for each list element in order, the object of that exact name
-  // in category when found and not yet a member. The list only grows.
+  // in category when found and not yet a member. The list only grows. A
+  // name found nowhere is remembered as one the client cannot resolve.
   void ResolveMembers(CNxObjectCategory *category);
   // Writes the members back as list elements (their own sets), followed by
-  // the elements whose names no member has: a save keeps what the client
-  // could not resolve.
+  // the elements named only by names that could not be resolved: a save
+  // keeps what the client could not read, and drops what the user took out
+  // or renamed.
   void StoreMembers();
 
   // Null when the group has no query.
@@ -31,10 +33,13 @@ public:
 protected:
   // StoreMembers with each member written as entryOf makes it (null: skipped).
   void WriteMembers(NxSet *(*entryOf)(CNxObject *member));
+  // Remembers a list element's name that no object of the category has.
+  void NoteUnresolved(const char *name) { m_unresolved.SetAt(name, nullptr); }
 
   CString m_queryText;
   bool m_hasQuery = false;
   CObList m_members{10};
+  CMapStringToPtr m_unresolved;
 };
 
 // The group of users; the store's "All Users" is one. Its requests

@@ -12,8 +12,12 @@ class NxSet;
 #define NX_KNOWN_SERVERS_KEY "Software\\Norvane\\Connection\\4.1\\Known Servers"
 
 // Error codes of the login beside the server's (1 authentication failed,
-// 2 not authorized for this program, 3 audit log not written).
-constexpr unsigned NX_LOGIN_NO_ANSWER = 20;
+// 2 not authorized for this program, 3 audit log not written, 20 this machine
+// is no authorized client). No answer to the version set has a code of its own
+// that no server sends: "No response from server!" has been shown already, and
+// the programs add nothing to it.
+constexpr unsigned NX_LOGIN_UNAUTHORIZED_CLIENT = 20;
+constexpr unsigned NX_LOGIN_NO_ANSWER = 1020;
 
 // The version set announced first (without `host`).
 NxSet *MakeVersionSet(const char *clientKind);

@@ -1,6 +1,7 @@
 #include "common/nxmenuobj.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "common/nxclassdefs.h"
@@ -24,6 +25,28 @@ BOOL LoadOr(CBitmap *bitmap, const char *name, const char *fallback) {
 std::vector<CBitmap *> &SharedIconSets() {
   static std::vector<CBitmap *> sets;
   return sets;
+}
+
+// The picture each kind of value stands for, for a value whose set names none.
+const char *KindIcon(const char *className) {
+  static const struct {
+    const char *cls, *icon;
+  } kIcons[] = {
+      {"CNxAcceptMenuObj", "icon_accept"},         {"CNxDropMenuObj", "icon_drop"},
+      {"CNxRejectMenuObj", "icon_reject"},         {"CNxEncryptMenuObj", "icon_encr"},
+      {"CNxUserEncryptMenuObj", "icon_encr"},      {"CNxUserAuthMenuObj", "icon_uauth"},
+      {"CNxClientAuthMenuObj", "icon_cauth"},      {"CNxSessionAuthMenuObj", "icon_sauth"},
+      {"CNxTrackShortMenuObj", "icon_log_short"},  {"CNxTrackLongMenuObj", "icon_log_long"},
+      {"CNxTrackAccountMenuObj", "icon_account"},  {"CNxTrackAlertMenuObj", "icon_alert"},
+      {"CNxTrackMailMenuObj", "icon_mail"},        {"CNxTrackSnmpMenuObj", "icon_snmp_trap"},
+      {"CNxTrackUserMenuObj", "icon_user"},        {"CNxTrackEmptyMenuObj", "icon_empty"},
+      {"CNxTargetGatwaysMenuObj", "icon_gateways"}, {"CNxTargetSrcMenuObj", "icon_source"},
+      {"CNxTargetDstMenuObj", "icon_dst"},         {"CNxTargetRoutersMenuObj", "icon_router"},
+      {"CNxTargetBlackboxMenuObj", "icon_bb"},     {"CNxTargetTargetsMenuObj", "icon_targets"},
+  };
+  for (const auto &k : kIcons)
+    if (className && !strcmp(className, k.cls)) return k.icon;
+  return "";
 }
 
 struct SharedIconSet {
@@ -53,7 +76,9 @@ void CNxMenuObj::LoadIcons(CBitmap *colourIcon, CBitmap *monoIcon, CBitmap *, CB
                            CBitmap *monoSymbol) {
   if (colourIcon->GetSafeHandle()) return;
   static const NxAtom iconKey("icon-name"), monoKey("mono-icon-name");
-  CString name = Underscored(GetAttrString(m_set, iconKey));
+  // A value whose set names no picture shows the one of its kind.
+  CString name = Underscored(m_set && HasAttr(m_set, iconKey) ? GetAttrString(m_set, iconKey)
+                                                     : KindIcon(GetRuntimeClass()->m_lpszClassName));
   CString iconName = name;
   if (!colourIcon->LoadBitmap(name)) {
     iconName = "icon_user";

@@ -8,8 +8,13 @@ CNxObjMenu::CNxObjMenu(int firstId, CObList *objects, BOOL uniform) : m_firstId(
 {
   if (!CreatePopupMenu() || !objects)
     return;
+  // An entry the store refused is a null: it takes its id, so that ids keep
+  // matching the list's positions, but offers no item.
   for (POSITION pos = objects->GetHeadPosition(); pos;)
-    AddObject(static_cast<CNxObject *>(objects->GetNext(pos)));
+    if (CNxObject *object = static_cast<CNxObject *>(objects->GetNext(pos)))
+      AddObject(object);
+    else
+      m_objects.Add(nullptr);
 }
 
 CNxObjMenu::~CNxObjMenu()

@@ -271,6 +271,21 @@ void CNxObjectStore::BindServerTables() {
   }
 }
 
+NxSet *CNxObjectStore::TableForNewObject(CNxObjectCategory *category) {
+  if (!category) return nullptr;
+  if (NxSet *table = category->GetTable()) return table;
+  if (!m_objectsSet) return nullptr;
+  for (const NxServerTable *t = m_serverTables; t->name; ++t) {
+    if (t->category != category) continue;
+    NxSet *table = new NxSet(NxAtom(""));
+    m_objectsSet->Add(NxAtom(t->name), table);
+    *t->slot = table;
+    category->SetTable(table);
+    return table;
+  }
+  return nullptr;
+}
+
 void CNxObjectStore::CreateAnyAndPseudo() {
   delete m_any;
   delete m_pseudo;
@@ -338,6 +353,7 @@ CObList *CNxObjectStore::GetNoneAndAccountTracks() {
   m_specialTracks.RemoveAll();
   for (POSITION pos = m_tracks.GetHeadPosition(); pos;) {
     CNxObject *track = static_cast<CNxObject *>(m_tracks.GetNext(pos));
+    if (!track) continue;  // an entry the load refused
     const char *name = track->GetName();
     if (!*name || !strcmp(name, "Account")) m_specialTracks.AddTail(track);
   }
@@ -416,7 +432,9 @@ void CNxObjectStore::DiscardWizardObjects(int alsoSaved, NxSet *keep) {
         continue;
       }
       if (keep && FindListElement(keep, object->GetName())) continue;
-      object->RemoveFromServer();
+      // A removal the server refused leaves the object and its table element,
+      // so what the user sees still matches the server.
+      if (!object->RemoveFromServer()) continue;
       category->Remove(object, nullptr);
       discarded.push_back(object);
       gone.insert(object);

@@ -93,6 +93,11 @@ public:
   // Binds each server table of the loaded objects set to its slot and category
   // (an optional table the set lacks binds nothing).
   void BindServerTables();
+  // The table a new object of category is filed in: the bound server table,
+  // made empty in the objects set and bound when the loaded set had none
+  // (the optional tables), so that a save writes the object. Null for a
+  // category that is no server table, or before the objects were loaded.
+  NxSet *TableForNewObject(CNxObjectCategory *category);
   // The "Any" object over the loaded set's `anyobj` and the "Pseudo" object.
   void CreateAnyAndPseudo();
   // The "All" install target from the setup's `targobj` list: its element

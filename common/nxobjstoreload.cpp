@@ -7,6 +7,7 @@
 #include "common/nxbaseobj.h"
 #include "common/nxmenuobj.h"
 #include "common/nxobjstore.h"
+#include "common/nxquery.h"
 #include "common/nxqueryobj.h"
 #include "common/nxsession.h"
 #include "common/nxsetsource.h"
@@ -220,9 +221,23 @@ void CNxObjectStore::LoadQueryList(NxSet *queries, const char *listName, CNxObje
     queries->Add(name, list);
   }
   category->SetTable(list);
-  for (int i = 0; i < list->Count(); ++i)
-    if (list->KeyAt(i) == EmptyKey())
-      CreateObjectFromSet(list->ValueAt(i), category, g_nxQueryClasses, nullptr, 0, 0, 0);
+  static const NxAtom queryKey("query");
+  for (int i = 0; i < list->Count(); ++i) {
+    if (!(list->KeyAt(i) == EmptyKey())) continue;
+    NxSet *element = list->ValueAt(i);
+    // A query that does not read to its end would be taken in part and
+    // offer the wrong objects without a word: it is left out, loudly.
+    const char *text = GetAttrString(element, queryKey);
+    CNxQuery query(text);
+    if (!query.ParseWhole()) {
+      CString message;
+      message.Format("The query \"%s\" of the setup's list %s does not read as a query and is left out.", text,
+                     listName);
+      AfxMessageBox(message, MB_OK | MB_ICONWARNING);
+      continue;
+    }
+    CreateObjectFromSet(element, category, g_nxQueryClasses, nullptr, 0, 0, 0);
+  }
 }
 
 void CNxObjectStore::LoadMenuList(NxSet *list, CNxObjectCategory *category, CObList *objectList,

@@ -178,6 +178,15 @@ int CNxQuery::Parse()
   return m_root ? 1 : 0;
 }
 
+int CNxQuery::ParseWhole()
+{
+  if (!Parse())
+    return 0;
+  CNxQueryToken t;
+  NextToken(t);
+  return t.kind == 3 ? 1 : 0;
+}
+
 CNxQueryNode *CNxQuery::ParseExpression()
 {
   m_pos = 0;

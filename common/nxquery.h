@@ -113,7 +113,11 @@ public:
   CNxQuery &operator=(const CNxQuery &) = delete;
 
   // 1 when a tree was built (kept until the query is destroyed), else 0.
+  // Text after a complete expression is not read.
   int Parse();
+  // Parse, and 1 only when nothing but blanks follows the expression: what
+  // a stored query must pass, so that no half of it is taken silently.
+  int ParseWhole();
   // 1 and the truth in `truth`; 0 (truth untouched) when the text does not
   // parse. Without a parsed tree the text is parsed for this call only.
   int Evaluate(NxSet *set, int &truth);

@@ -45,13 +45,17 @@ int CNxUserGroupObj::Fetch() {
     m_flags |= NXOBJ_FETCHED;
     if (!NxFetchOwnSet(this, "get-user-group", "group")) return 0;
   }
-  // The members afresh from the list elements, in order; unknown names are skipped.
+  // The members afresh from the list elements, in order; unknown names are
+  // skipped and remembered, so that a save keeps them.
   m_members.RemoveAll();
+  m_unresolved.RemoveAll();
   CNxObjectCategory *users = UsersCategory(3);
   NxAtom empty("");
   for (int i = 0; users && m_set && i < m_set->Count(); ++i) {
     if (!(m_set->KeyAt(i) == empty)) continue;
-    if (CNxObject *member = users->Lookup(m_set->ValueAt(i)->Name().Text())) m_members.AddTail(member);
+    const char *name = m_set->ValueAt(i)->Name().Text();
+    if (CNxObject *member = users->Lookup(name)) m_members.AddTail(member);
+    else NoteUnresolved(name);
   }
   return 1;
 }

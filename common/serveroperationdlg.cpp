@@ -250,8 +250,17 @@ COperationNoteHandler::COperationNoteHandler(CNxSession *session, CDialog *dialo
 
 void COperationNoteHandler::OnNotification(NxSet *set) {
   NxSet *body = set ? set->Find(NxAtom("body")) : nullptr;
-  if (const char *note = attrText(body, "note"))
-    AppendSplitLines(m_noteText, note);
+  const char *note = attrText(body, "note");
+  if (!note)
+    return;
+  AppendSplitLines(m_noteText, note);
+  // The waiting window shows the newest note, so the user sees the run move.
+  auto *wait = dynamic_cast<CServerOperationDlg *>(m_dialog);
+  if (wait && wait->m_hWnd) {
+    CString line(note);
+    line.TrimRight();
+    wait->SetText(line);
+  }
 }
 
 COperationReportDlg::COperationReportDlg(int buttonMode, CWnd *parent, const char *abortSubject)

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/nxsession.h"
@@ -11,6 +12,7 @@
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
+#include "nxu/safefile.h"
 
 namespace {
 
@@ -33,7 +35,7 @@ CServerSetFile::CServerSetFile(const CString *localPath, const CString *serverNa
     : m_localPath(localPath), m_serverName(serverName) {}
 
 int CServerSetFile::Upload(int saveInSetFormat) {
-  FILE *f = m_localPath ? fopen(m_localPath->GetString(), "rb") : nullptr;
+  FILE *f = m_localPath ? nxfile_open_read(m_localPath->GetString(), nullptr) : nullptr;
   if (!f) {
     AfxMessageBox(115, MB_ICONWARNING);
     return 0;
@@ -96,6 +98,14 @@ int CServerSetFile::Download(int readFromSetFormat) {
   }
   std::string temp = std::string(m_localPath->GetString()) + ".XXXXXX";
   int fd = mkstemp(temp.data());
+  // An existing file keeps its mode; a new one is the owner's alone, as
+  // mkstemp made it.
+  struct stat st;
+  if (fd >= 0 && stat(m_localPath->GetString(), &st) == 0 && fchmod(fd, st.st_mode & 07777) != 0) {
+    close(fd);
+    unlink(temp.c_str());
+    fd = -1;
+  }
   FILE *f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
   bool ok = f != nullptr;
   bool first = true;

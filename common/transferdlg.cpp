@@ -111,5 +111,5 @@ void CTransferProgressDlg::OnTimer(UINT_PTR) {
   KillTimer(m_abortTimer);
   m_abortTimer = 0;
   AfxMessageBox(259, MB_OK | MB_ICONEXCLAMATION);
-  EndDialog(IDCANCEL);
+  EndDialog(IDOK);
 }

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <vector>
 
+#include "common/nxlogin.h"
 #include "common/nxobjstore.h"
 #include "common/nxrun.h"
 #include "common/nxupdatedata.h"
@@ -309,10 +310,11 @@ BOOL CFlowatchApp::Connect()
     case 1: AfxMessageBox(IDS_AUTH_FAILED, MB_ICONERROR); break;
     case 2: AfxMessageBox(IDS_NOT_AUTHORIZED, MB_ICONERROR); break;
     case 3: AfxMessageBox(IDS_AUDIT_FAILED, MB_ICONERROR); break;
-    case 20:
+    case NX_LOGIN_UNAUTHORIZED_CLIENT:
       AfxMessageBox("Verify this machine is an authorized GUI client", MB_OK);
       m_cannotConnect = false;
       break;
+    case NX_LOGIN_NO_ANSWER: m_cannotConnect = false; break;  // "No response from server!" has said it
     default: break;
     }
     return FALSE;

@@ -14,9 +14,12 @@
 #include "flowatch/res/fwres.h"
 #include "flowatch/sessionview.h"
 #include "nxset/nxset.h"
+#include "nxset/nxsetfile.h"
 #include "nxset/nxsetio.h"
+#include "nxu/safefile.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
+#include "platform/core/strtable.h"
 
 IMPLEMENT_DYNCREATE(CSessionDoc, CDocument)
 
@@ -128,13 +131,26 @@ void CSessionDoc::LoadSetup(int id)
   char number[16];
   snprintf(number, sizeof number, "%d", id);
   CFlowatchApp *app = FlowatchApp();
-  if (FILE *f = app ? fopen(app->GetSetupFileName(), "r") : nullptr) {
-    NxSet *set = nxset_read(f, nullptr);
-    fclose(f);
-    if (set) {
+  if (app) {
+    const char *path = app->GetSetupFileName();
+    std::string reason;
+    bool missing = false;
+    if (NxSet *set = nxset_read_file(path, nullptr, &reason, &missing)) {
       m_setup = nxset_addref(set);
       m_setup->Set(NxAtom("session-id"), new NxSet(NxAtom(number)));
       return;
+    }
+    // A first run has no file yet. One that cannot be read is told, and
+    // kept aside so that saving the defaults at exit does not destroy it.
+    if (!missing) {
+      CString text;
+      if (nxfile_keep_aside(path) == 0)
+        AfxFormatString2(text, IDS_SETUP_UNREADABLE, path, reason.c_str());
+      else {
+        m_keepSetupFile = true;
+        AfxFormatString2(text, IDS_SETUP_UNREADABLE_LEFT, path, reason.c_str());
+      }
+      AfxMessageBox(text, MB_ICONWARNING);
     }
   }
   m_setup = nxset_addref(new NxSet(NxAtom("")));
@@ -391,11 +407,13 @@ void CSessionDoc::OnCloseDocument()
   if (m_registered) {
     Director::Instance()->ReleaseSession(this);
     CFlowatchApp *app = FlowatchApp();
-    FILE *f = app ? fopen(app->GetSetupFileName(), "w") : nullptr;
-    bool ok = f != nullptr;
-    if (f) {
-      ok = nxset_write(f, m_setup, nullptr) >= 0;
-      ok = fclose(f) == 0 && ok;
+    // Written beside the file and renamed over it: a kill or a full disk
+    // leaves the previous setup whole.
+    bool ok = true;
+    if (!m_keepSetupFile) {
+      NxFileReplace file;
+      ok = app && file.Open(app->GetSetupFileName(), 0600) == 0 && nxset_write(file.File(), m_setup, nullptr) >= 0 &&
+           file.Commit() == 0;
     }
     if (!ok)
       AfxMessageBox(IDS_SAVE_SETUP_FAILED, MB_ICONWARNING);

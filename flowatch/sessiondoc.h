@@ -82,6 +82,7 @@ private:
   CConnectionIndex m_connections;
   int m_moduleState = 0;
   bool m_registered = false;
+  bool m_keepSetupFile = false;  // an unreadable setup file that could not be kept aside
   int m_inboundRate = 0, m_outboundRate = 0;
   RtmpItem m_items[kEntities];
   int32_t m_values[kEntities] = {};

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "common/nxlogin.h"
 #include "common/nxsession.h"
 #include "common/registryfuncs.h"
 #include "common/res/statusres.h"
@@ -241,10 +242,11 @@ int CNodeboardApp::ConnectAndLogin()
     case 1: AfxMessageBox(IDS_AUTH_FAILED, MB_OK | MB_ICONERROR); break;
     case 2: AfxMessageBox(IDS_NOT_AUTHORIZED, MB_OK | MB_ICONERROR); break;
     case 3: AfxMessageBox(IDS_AUDIT_LOG, MB_OK | MB_ICONERROR); break;
-    case 20:
+    case NX_LOGIN_UNAUTHORIZED_CLIENT:
       AfxMessageBox("Verify this machine is an authorized GUI client.", MB_OK);
       m_connectErrorWanted = 0;
       break;
+    case NX_LOGIN_NO_ANSWER: m_connectErrorWanted = 0; break;  // "No response from server!" has said it
     default: break;
   }
   return 0;

@@ -24,6 +24,10 @@ BOOL CSsAlertsDlg::OnInitDialog()
 {
   CDialog::OnInitDialog();
   m_list.SubclassDlgItem(IDC_ALERT_LIST, this);
+  CRect client;
+  m_list.GetClientRect(&client);
+  m_widest = client.Width();
+  m_list.InsertColumn(0, "", LVCFMT_LEFT, m_widest);
   CheckDlgButton(IDC_ALERT_BEEP, 1);
   CheckDlgButton(IDC_ALERT_SHOW, 1);
   return TRUE;
@@ -31,28 +35,75 @@ BOOL CSsAlertsDlg::OnInitDialog()
 
 void CSsAlertsDlg::AddAlert(NxSet *body)
 {
-  for (int i = 0; body && i < body->Count(); ++i)
-    if (!strcmp(body->KeyAt(i).Text(), "message"))
-      m_list.AddString(body->ValueAt(i)->Name().Text());
+  for (int i = 0; body && i < body->Count(); ++i) {
+    if (strcmp(body->KeyAt(i).Text(), "message") != 0)
+      continue;
+    // The oldest line makes room: the history stays bounded.
+    if (m_lines.size() >= size_t(kMaxLines))
+      m_lines.pop_front();
+    m_lines.push_back(ShownText(body->ValueAt(i)->Name().Text()));
+    widen(m_lines.back());
+  }
+  if (m_list.m_hWnd) {
+    m_list.SetItemCountEx(int(m_lines.size()), LVSICF_NOSCROLL);
+    m_list.Invalidate();
+  }
   if (IsDlgButtonChecked(IDC_ALERT_SHOW))
     ShowWindow(SW_SHOWNORMAL);
   if (IsDlgButtonChecked(IDC_ALERT_BEEP))
     MessageBeep(0xFFFFFFFF);
 }
 
+CString CSsAlertsDlg::ShownText(const char *message)
+{
+  if (strnlen(message, size_t(kMaxText) + 1) <= size_t(kMaxText))
+    return CString(message);
+  size_t cut = size_t(kMaxText);
+  while (cut > 0 && (static_cast<unsigned char>(message[cut]) & 0xC0) == 0x80)
+    --cut;
+  return CString(message, int(cut)) + " ...";
+}
+
 void CSsAlertsDlg::ShowAlerts() { ShowWindow(SW_SHOWNORMAL); }
 
-int CSsAlertsDlg::LineCount() const { return m_list.m_hWnd ? m_list.GetCount() : 0; }
+int CSsAlertsDlg::LineCount() const { return int(m_lines.size()); }
 
 CString CSsAlertsDlg::Line(int index) const
 {
-  CString text;
-  if (m_list.m_hWnd)
-    m_list.GetText(index, text);
-  return text;
+  return index >= 0 && size_t(index) < m_lines.size() ? m_lines[size_t(index)] : CString();
 }
 
-void CSsAlertsDlg::OnClear() { m_list.ResetContent(); }
+void CSsAlertsDlg::widen(const CString &line)
+{
+  if (!m_list.m_hWnd)
+    return;
+  int width = m_list.GetStringWidth(line) + 12;
+  if (width > m_widest) {
+    m_widest = width;
+    m_list.SetColumnWidth(0, width);
+  }
+}
+
+BOOL CSsAlertsDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT *result)
+{
+  auto *info = reinterpret_cast<NMLVDISPINFO *>(lParam);
+  if (info->hdr.idFrom != IDC_ALERT_LIST || info->hdr.code != LVN_GETDISPINFO)
+    return CDialog::OnNotify(wParam, lParam, result);
+  LVITEM &item = info->item;
+  // The row's own text, longer than the list's buffer: the list copies it at once.
+  if ((item.mask & LVIF_TEXT) && item.iItem >= 0 && size_t(item.iItem) < m_lines.size())
+    item.pszText = const_cast<char *>(m_lines[size_t(item.iItem)].GetString());
+  return TRUE;
+}
+
+void CSsAlertsDlg::OnClear()
+{
+  m_lines.clear();
+  if (m_list.m_hWnd) {
+    m_list.SetItemCount(0);
+    m_list.Invalidate();
+  }
+}
 
 void CSsAlertsDlg::focusView()
 {

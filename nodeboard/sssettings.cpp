@@ -17,6 +17,7 @@
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/filedlg.h"
+#include "nxu/safefile.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ int CSsDoc::SaveSettings(const char *path)
 
 int CSsDoc::LoadSettings(const char *path)
 {
-  FILE *f = path && *path ? fopen(path, "r") : nullptr;
+  FILE *f = path && *path ? nxfile_open_read(path, nullptr) : nullptr;  // never blocks on a FIFO
   if (!f)
     return 0;
   NxSet *top = nxset_read(f, nullptr);

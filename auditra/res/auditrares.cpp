@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "common/res/nxbitmaps.h"
+#include "common/res/nxobjres.h"
+#include "common/res/serveropres.h"
 #include "common/res/statusres.h"
 #include "common/viewerdlgs.h"
 #include "platform/core/strtable.h"
@@ -368,6 +371,8 @@ void AuditraInstallResources()
       {AUDITRA_LOGIN_PICTURE, 280, 60, 4, Login().c_str(), nullptr},
       {AUDITRA_ABOUT_PICTURE, 452, 395, 4, About().c_str(), nullptr},
   };
+  // The shared pictures first (the value lists' check boxes among them); the program's own come after.
+  NxAddCommonBitmaps();
   NxAddStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]);
   NxAddMenuResources(kMenus, int(sizeof kMenus / sizeof kMenus[0]));
   NxAddAccelResources(kAccelTables, 1);
@@ -383,4 +388,7 @@ void AuditraInstallResources()
   AuditraInstallOptionsResources();
   AuditraInstallBlockResources();
   NxAddStatusResources(NX_PROGRAM_LOG_VIEWER);
+  // The texts the shared code shows (object editing, transfers), where the program has none of its own.
+  NxAddObjectStrings();
+  NxAddServerOperationResources();
 }

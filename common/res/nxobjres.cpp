@@ -922,6 +922,7 @@ const NxStringResource kStrings[] = {
     {583, "The properties of this object cannot be edited by this version of the software!"},
     {121, "There is no specific editting to Manual IPSEC for a network object, you can edit Security Parameter "
           "Indices (SPI's) from the key management window."},
+    {517, "Cannot edit this type of object"},
 };
 
 }  // namespace
@@ -931,4 +932,4 @@ void NxAddObjectBitmaps() {
   NxAddBitmapTable(kMenuIcons, sizeof kMenuIcons / sizeof kMenuIcons[0]);
 }
 
-void NxAddObjectStrings() { NxAddStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]); }
+void NxAddObjectStrings() { NxAddMissingStrings(kStrings, sizeof kStrings / sizeof kStrings[0]); }

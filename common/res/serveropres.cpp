@@ -32,6 +32,7 @@ const NxStringResource kOperationStrings[] = {
     {115, "Can't open the source file"},
     {254, "Getting Version ..."},
     {267, "Can't open the destination file"},
+    {259, "No response from server!"},
     {269, "Copy Done"},
     {501, "&Close"},
     {506, "&Abort"},
@@ -45,6 +46,7 @@ const NxStringResource kOperationStrings[] = {
 void NxAddServerOperationResources() {
   if (!NxFindDialogTemplate(kOperationTemplate[0].id))
     NxAddDialogTemplates(kOperationTemplate, sizeof kOperationTemplate / sizeof kOperationTemplate[0]);
-  if (!NxFindString(kOperationStrings[0].id))
-    NxAddStringTable(kOperationStrings, sizeof kOperationStrings / sizeof kOperationStrings[0]);
+  // Row by row: a program that words one of these ids its own way (the log
+  // viewer's 115) keeps its text and still gets the others.
+  NxAddMissingStrings(kOperationStrings, sizeof kOperationStrings / sizeof kOperationStrings[0]);
 }

@@ -7,11 +7,12 @@
 namespace {
 
 // The editor's window, also the bandwidth monitor's: a group box, the text
-// and an animation under it.
+// and an animation under it (below the text's second line, so that it never
+// covers a long status).
 const NxDlgItem kEditorItems[] = {
     {IDC_STATIC, NX_CTL_BUTTON, "Status: ", BS_GROUPBOX, 16, 11, 142, 53},
     {1099, NX_CTL_STATIC, "Static", SS_LEFT, 25, 23, 113, 17},
-    {1261, NX_CTL_ANIMATE, "", ACS_TRANSPARENT | ACS_AUTOPLAY, 20, 36, 123, 20},
+    {1261, NX_CTL_ANIMATE, "", ACS_TRANSPARENT | ACS_AUTOPLAY, 20, 41, 123, 20},
 };
 // The viewers' windows have no animation.
 const NxDlgItem kLogViewerItems[] = {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "common/res/nxobjres.h"
+#include "common/res/serveropres.h"
 #include "common/viewerdlgs.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/afxids.h"
@@ -73,6 +75,9 @@ const NxStringResource kStrings[] = {
                      "Real-Time Monitor."},
     {IDS_DISCONNECTED, "Server is disconnected !"},
     {IDS_SAVE_SETUP_FAILED, "Failed to save session setup"},
+    {IDS_SETUP_UNREADABLE, "The session setup file %1 cannot be read: %2\nIt was kept as %1.bad; the default setup "
+                           "is used."},
+    {IDS_SETUP_UNREADABLE_LEFT, "The session setup file %1 cannot be read: %2\nThe default setup is used and not saved."},
     {IDS_POLICY_EDITOR_FAILED, "Error: Unable to run Policy Editor"},
     {IDS_NO_DATA, "No data available"},
     {IDS_NO_INTERFACES, "There are no interfaces defined for the Quaydam modules.\n Use the Norvane Policy Editor to "
@@ -133,9 +138,9 @@ const NxToolBarResource kToolBars[] = {
 // Dialog 132: the login, without a caption bar; the four pictures lie on top of each other.
 const NxDlgItem kLoginItems[] = {
     {IDC_PICTURE, NX_CTL_STATIC, "", SS_BITMAP, 8, 8, 110, 40},
-    {IDC_PICTURE_OEM, NX_CTL_STATIC, "", SS_BITMAP, 8, 8, 110, 40},
-    {IDC_PICTURE_PALISOR, NX_CTL_STATIC, "", SS_BITMAP, 8, 8, 110, 40},
-    {IDC_PICTURE_VLAN, NX_CTL_STATIC, "", SS_BITMAP, 8, 8, 110, 40},
+    {IDC_PICTURE_OEM, NX_CTL_STATIC, "", SS_BITMAP | NXS_HIDDEN, 8, 8, 110, 40},
+    {IDC_PICTURE_PALISOR, NX_CTL_STATIC, "", SS_BITMAP | NXS_HIDDEN, 8, 8, 110, 40},
+    {IDC_PICTURE_VLAN, NX_CTL_STATIC, "", SS_BITMAP | NXS_HIDDEN, 8, 8, 110, 40},
     {IDC_STATIC, NX_CTL_STATIC, "User Name:", SS_LEFT, 8, 56, 70, 10},
     {IDC_USER, NX_CTL_EDIT, "", ES_AUTOHSCROLL, 84, 54, 110, 12},
     {IDC_STATIC, NX_CTL_STATIC, "Password:", SS_LEFT, 8, 72, 70, 10},
@@ -143,7 +148,8 @@ const NxDlgItem kLoginItems[] = {
     {IDC_STATIC, NX_CTL_STATIC, "Management Server:", SS_LEFT, 8, 88, 74, 10},
     {IDC_SERVER, NX_CTL_EDIT, "", ES_AUTOHSCROLL, 84, 86, 110, 12},
     {IDC_READ_LABEL, NX_CTL_STATIC, "Read", SS_LEFT, 84, 104, 20, 10},
-    {IDC_READ_ONLY, NX_CTL_BUTTON, "&Only", BS_AUTOCHECKBOX, 106, 103, 40, 12},
+    // The box after its word, so that the two read "Read Only" before it.
+    {IDC_READ_ONLY, NX_CTL_BUTTON, "&Only", BS_AUTOCHECKBOX | BS_LEFTTEXT, 104, 103, 40, 12},
     {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON, 84, 122, 50, 14},
     {IDCANCEL, NX_CTL_BUTTON, "&Quit", 0, 144, 122, 50, 14},
 };
@@ -238,6 +244,9 @@ void FlowatchInstallResources()
   NxAddDialogTemplates(kDialogs, sizeof kDialogs / sizeof kDialogs[0]);
   // About (100) is the viewers' box with the monitor's picture and label.
   NxAddViewerDialogTemplates(IDC_ABOUT_BUILD);
+  // The texts the shared code shows (object editing, transfers), where the program has none of its own.
+  NxAddObjectStrings();
+  NxAddServerOperationResources();
 }
 
 void FlowatchRemoveResources()

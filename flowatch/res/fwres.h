@@ -72,6 +72,8 @@ enum : UINT {
   IDS_NO_DATA = 61501,
   IDS_NO_INTERFACES = 61503,
   IDS_NO_LOCAL_MODE = 61504,
+  IDS_SETUP_UNREADABLE = 61505,
+  IDS_SETUP_UNREADABLE_LEFT = 61506,
 };
 
 // Tool-bar pictures: line graph, bar graph, then the Suspend (150) and Resume

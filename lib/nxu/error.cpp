@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 int error_log_verbose = 0;
@@ -82,11 +83,17 @@ int error_log_open_path(const char *path)
     if (!path || !*path)
         return 0;
     error_log_close();
-    // O_NOFOLLOW: a link planted at the log's place must not redirect the writes.
-    int fd = open(path, O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    // O_NOFOLLOW: a link planted at the log's place must not redirect the
+    // writes; O_NONBLOCK: a FIFO there must not hold the program at start.
+    // Only a plain file of the user's with a single name is truncated, so a
+    // hard link to someone's file is not emptied through it.
+    int fd = open(path, O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return 0;
-    if (ftruncate(fd, 0) != 0) {
+    struct stat st;
+    int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1 || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ftruncate(fd, 0) != 0) {
         close(fd);
         return 0;
     }

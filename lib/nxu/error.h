@@ -31,7 +31,8 @@ const char *error_log_default_path();
 
 // Opens the debug log as the editor and the log viewer do at start: only when
 // DEBUG_RULEWRIGHT is set and the file already exists. The file is never created
-// and a symbolic link is refused. On success the file is truncated and the
+// and a symbolic link, a hard link, a FIFO or a file of another user is
+// refused. On success the file is truncated and the
 // verbose flag set. Returns 1 when a log is open afterwards, else 0.
 int error_log_open_from_env();
 

@@ -2,12 +2,16 @@
 
 #include <cstdio>
 
+#include "common/res/nxbitmaps.h"
+#include "common/res/nxobjres.h"
+#include "common/res/serveropres.h"
 #include "common/viewerdlgs.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/bitmaps.h"
 #include "platform/qt/afxids.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dlgtemplate.h"
+#include "platform/qt/listctrl.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/toolbar.h"
 #include "platform/qt/window.h"
@@ -275,8 +279,11 @@ const NxDlgItem kOptionItems[] = {
 
 // The Alerts window.
 const NxDlgItem kAlertItems[] = {
-    {IDC_ALERT_LIST, NX_CTL_LISTBOX, "", LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
-     6, 6, 288, 110},
+    {IDC_ALERT_LIST, NX_CTL_LISTVIEW, "",
+     LVS_REPORT | LVS_OWNERDATA | LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP, 6, 6,
+     288, 98},
+    {IDC_ALERT_NOTE, NX_CTL_STATIC, "The newest 10,000 alerts are kept; a long message is shortened.", 0, 6, 107,
+     288, 10},
     {IDC_STATIC, NX_CTL_STATIC, "On new alert:", 0, 6, 122, 80, 10},
     {IDC_ALERT_BEEP, NX_CTL_BUTTON,
      "&Play system Default beep sound (may be found in Start->Control Panel->Sounds)", BS_AUTOCHECKBOX | WS_TABSTOP,
@@ -339,6 +346,8 @@ std::string NbIconName(UINT iconId, int size)
 
 void NbInstallResources()
 {
+  // The shared pictures first (the module list's check boxes among them); the program's own come after.
+  NxAddCommonBitmaps();
   NxAddStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]);
   NxAddMenuResources(kMenus, int(sizeof kMenus / sizeof kMenus[0]));
   NxAddAccelResources(kAccelTables, 1);
@@ -353,4 +362,7 @@ void NbInstallResources()
   };
   NxAddBitmapTable(pictures, sizeof pictures / sizeof pictures[0]);
   NbInstallIcons();
+  // The texts the shared code shows (object editing, transfers), where the program has none of its own.
+  NxAddObjectStrings();
+  NxAddServerOperationResources();
 }

@@ -43,6 +43,7 @@ enum : UINT {
   IDC_ALERT_SHOW = 1004,
   IDC_ALERT_LIST = 1006,
   IDC_ALERT_CLEAR = 1054,
+  IDC_ALERT_NOTE = 1055,
   // the arrow pictures of the Options dialog, one per row
   IDC_OPT_ARROW_FIRST = 1060,
   // pictures

@@ -24,6 +24,15 @@ void NxAddStringTable(const NxStringResource *entries, size_t count)
       t[entries[i].id] = entries[i].text;
 }
 
+void NxAddMissingStrings(const NxStringResource *entries, size_t count)
+{
+  std::lock_guard<std::mutex> g(g_lock);
+  auto &t = table();
+  for (size_t i = 0; entries && i < count; ++i)
+    if (entries[i].text)
+      t.emplace(entries[i].id, entries[i].text);
+}
+
 void NxClearStringTables()
 {
   std::lock_guard<std::mutex> g(g_lock);

@@ -15,6 +15,9 @@ struct NxStringResource {
 
 // Adds count entries (the texts are borrowed: they must outlive the program's use).
 void NxAddStringTable(const NxStringResource *entries, size_t count);
+// Adds only the entries whose id no table holds yet: shared code's texts that
+// a program may have worded its own way.
+void NxAddMissingStrings(const NxStringResource *entries, size_t count);
 // Forgets every table (tests start from a clean state).
 void NxClearStringTables();
 // The text of id, or null when no table has it.

@@ -73,14 +73,18 @@ QWidget *NxCreateButtonWidget(QWidget *host, DWORD style, const char *caption)
 {
   int type = int(style & BS_TYPEMASK);
   if (type == int(BS_GROUPBOX))
-    return new QGroupBox(NxShownText(caption), host);
+    return new QGroupBox(NxMnemonicText(caption), host);
   QAbstractButton *b;
   if (IsCheck(type)) {
-    auto *c = new QCheckBox(NxShownText(caption), host);
+    auto *c = new QCheckBox(NxMnemonicText(caption), host);
+    if (style & BS_LEFTTEXT)
+      c->setLayoutDirection(Qt::RightToLeft);  // the box after the text
     c->setTristate(type == int(BS_3STATE) || type == int(BS_AUTO3STATE));
     b = c;
   } else if (IsRadio(type)) {
-    auto *r = new QRadioButton(NxShownText(caption), host);
+    auto *r = new QRadioButton(NxMnemonicText(caption), host);
+    if (style & BS_LEFTTEXT)
+      r->setLayoutDirection(Qt::RightToLeft);
     r->setAutoExclusive(false);  // groups follow WS_GROUP, not Qt's parents
     b = r;
   } else if (type == int(BS_OWNERDRAW)) {
@@ -88,7 +92,7 @@ QWidget *NxCreateButtonWidget(QWidget *host, DWORD style, const char *caption)
     o->setAutoDefault(false);
     b = o;
   } else {
-    auto *p = new QPushButton(NxShownText(caption), host);
+    auto *p = new QPushButton(NxMnemonicText(caption), host);
     p->setAutoDefault(false);
     p->setDefault(type == int(BS_DEFPUSHBUTTON));
     b = p;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -846,6 +847,15 @@ CSize CDC::SetViewportExt(int cx, int cy)
   CSize old(m_hDC->vExt.width(), m_hDC->vExt.height());
   if ((m_hDC->mapMode == MM_ANISOTROPIC || m_hDC->mapMode == MM_ISOTROPIC) && cx && cy)
     m_hDC->vExt = QSize(cx, cy);
+  if (m_hDC->mapMode == MM_ISOTROPIC && cx && cy && m_hDC->wExt.width() && m_hDC->wExt.height()) {
+    // One scale for both axes, the smaller of the two: the window's extent
+    // fits the viewport's and a circle stays round.
+    double sx = std::abs(double(cx) / m_hDC->wExt.width()), sy = std::abs(double(cy) / m_hDC->wExt.height());
+    if (sx < sy)
+      m_hDC->vExt.setHeight(int(std::lround(std::abs(m_hDC->wExt.height()) * sx)) * (cy < 0 ? -1 : 1));
+    else
+      m_hDC->vExt.setWidth(int(std::lround(std::abs(m_hDC->wExt.width()) * sy)) * (cx < 0 ? -1 : 1));
+  }
   return old;
 }
 CSize CDC::GetViewportExt() const { return m_hDC ? CSize(m_hDC->vExt.width(), m_hDC->vExt.height()) : CSize(); }

@@ -143,9 +143,9 @@ void CWnd::SetWindowText(const char *text)
     break;
   case NX_CTL_BUTTON:
     if (auto *b = qobject_cast<QAbstractButton *>(h->widget))
-      b->setText(NxShownText(text));
+      b->setText(NxMnemonicText(text));
     else if (auto *g = qobject_cast<QGroupBox *>(h->widget))
-      g->setTitle(NxShownText(text));
+      g->setTitle(NxMnemonicText(text));
     break;
   case NX_CTL_COMBOBOX:
     if (QComboBox *c = NxComboWidget(h); c && c->isEditable())

@@ -1,10 +1,12 @@
 #include "platform/qt/dlgtemplate.h"
 
 #include <QBoxLayout>
+#include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QWidget>
 
+#include <unordered_map>
 #include <vector>
 
 #include "platform/qt/cdcinternal.h"
@@ -117,15 +119,44 @@ const NxDlgTemplate *NxFindDialogTemplate(UINT id)
   return nullptr;
 }
 
+std::vector<const NxDlgTemplate *> NxInstalledDialogTemplates()
+{
+  std::vector<const NxDlgTemplate *> all;
+  std::unordered_map<UINT, bool> seen;
+  for (const Table &t : Tables())
+    for (size_t i = 0; i < t.count; ++i)
+      if (!seen[t.templates[i].id]) {
+        seen[t.templates[i].id] = true;
+        all.push_back(NxFindDialogTemplate(t.templates[i].id));
+      }
+  return all;
+}
+
 CSize NxTemplatePixelSize(const NxDlgTemplate *t)
 {
   if (!t)
     return CSize();
-  if (AutoLayout(t))
-    return CSize();
+  if (AutoLayout(t)) {
+    // Measured from its controls: made once, out of sight, and kept.
+    static std::unordered_map<const NxDlgTemplate *, CSize> measured;
+    if (auto it = measured.find(t); it != measured.end())
+      return it->second;
+    CWnd probe;
+    CSize size;
+    if (HWND h = NxCreateDialogWindow(&probe, t, nullptr, false)) {
+      QSize hint = h->widget->sizeHint().expandedTo(h->widget->minimumSizeHint());
+      size = CSize(hint.width(), hint.height());
+      NxDestroyWindow(h);
+    }
+    probe.m_hWnd = nullptr;
+    measured[t] = size;
+    return size;
+  }
   int bx = NxDialogBaseX(t->font, t->pointSize), by = NxDialogBaseY(t->font, t->pointSize);
   return CSize(MulDiv(t->cx, bx, 4), MulDiv(t->cy, by, 8));
 }
+
+bool NxTemplateLaidOut(const NxDlgTemplate *t) { return t && AutoLayout(t); }
 
 HWND NxCreateDialogWindow(CWnd *owner, const NxDlgTemplate *t, CWnd *parent, bool child)
 {
@@ -134,6 +165,7 @@ HWND NxCreateDialogWindow(CWnd *owner, const NxDlgTemplate *t, CWnd *parent, boo
   NxEnsureGuiApp();
   QWidget *host = child && parent && parent->m_hWnd ? parent->m_hWnd->widget : nullptr;
   auto *dialog = new QWidget(host);
+  dialog->setFont(NxDialogFont(t->font, t->pointSize));
   if (!child) {
     Qt::WindowFlags flags = Qt::Dialog;
     if (!t->caption && !(t->style & WS_CAPTION))

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "platform/core/basetypes.h"
 
@@ -47,3 +48,6 @@ inline constexpr DWORD DS_CENTER = 0x800;
 void NxAddDialogTemplates(const NxDlgTemplate *templates, size_t count);
 void NxClearDialogTemplates();
 const NxDlgTemplate *NxFindDialogTemplate(UINT id);
+// Every template installed now, one per id (the one NxFindDialogTemplate
+// finds), in the order their tables came.
+std::vector<const NxDlgTemplate *> NxInstalledDialogTemplates();

@@ -1,10 +1,12 @@
 #include "platform/qt/frame.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QWidget>
 
 #include "platform/core/strtable.h"
@@ -162,6 +164,7 @@ BOOL CStatusBar::SetIndicators(const UINT *ids, int count)
   m_ids.assign(ids, ids + count);
   m_texts.assign(size_t(count), CString());
   m_off.assign(size_t(count), 0);
+  m_sizingOnly.assign(size_t(count), 0);
   BOOL allFound = TRUE;
   for (int i = 0; i < count; ++i) {
     auto *pane = new QLabel(m_hWnd->widget);
@@ -172,8 +175,12 @@ BOOL CStatusBar::SetIndicators(const UINT *ids, int count)
       if (!AfxLoadString(ids[i], text) && !BuiltInIndicator(ids[i], text))
         allFound = FALSE;
       m_texts[size_t(i)] = text;
+      // The text sizes the pane; it shows only what the program or an
+      // update handler puts there later.
       pane->setText(NxQStr(text));
       pane->setMinimumWidth(pane->sizeHint().width());
+      pane->clear();
+      m_sizingOnly[size_t(i)] = 1;
     }
     static_cast<QHBoxLayout *>(layout)->addWidget(pane, ids[i] == ID_SEPARATOR ? 1 : 0);
   }
@@ -183,7 +190,7 @@ BOOL CStatusBar::SetIndicators(const UINT *ids, int count)
 void CStatusBar::ShowPane(int index)
 {
   if (QLabel *pane = Pane(m_hWnd, index))
-    pane->setText(m_off[size_t(index)] ? QString() : NxQStr(m_texts[size_t(index)]));
+    pane->setText(m_off[size_t(index)] || m_sizingOnly[size_t(index)] ? QString() : NxQStr(m_texts[size_t(index)]));
 }
 
 BOOL CStatusBar::SetPaneText(int index, const char *text, BOOL)
@@ -191,6 +198,7 @@ BOOL CStatusBar::SetPaneText(int index, const char *text, BOOL)
   if (!Pane(m_hWnd, index) || size_t(index) >= m_texts.size())
     return FALSE;
   m_texts[size_t(index)] = text ? text : "";
+  m_sizingOnly[size_t(index)] = 0;
   ShowPane(index);
   return TRUE;
 }
@@ -208,9 +216,12 @@ CString CStatusBar::NxShownText(int index) const
 
 void CStatusBar::NxEnablePane(int index, BOOL on)
 {
+  CString unused;
   if (index < 0 || size_t(index) >= m_off.size())
     return;
   m_off[size_t(index)] = !on;
+  if (on && m_ids[size_t(index)] != ID_SEPARATOR && BuiltInIndicator(m_ids[size_t(index)], unused))
+    m_sizingOnly[size_t(index)] = 0;  // a key indicator shows its text while its key is on
   ShowPane(index);
 }
 
@@ -283,8 +294,14 @@ BOOL CFrameWnd::Create(const char *, const char *title, DWORD style, const RECT 
   if (m_strTitle.IsEmpty())
     m_strTitle = title ? title : "";
   NxHookInput(h, w);
-  if (rect.left == rectDefault.left)
-    w->setGeometry(40, 40, 640, 480);
+  if (rect.left == rectDefault.left) {
+    // The layer chooses: most of the screen's free area, centred on it.
+    QRect free = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                  : QRect(0, 0, 800, 600);
+    QSize size(std::max(320, free.width() * 4 / 5), std::max(240, free.height() * 4 / 5));
+    size = size.boundedTo(free.size().expandedTo(QSize(320, 240)));
+    w->setGeometry(QRect(QPoint(0, 0), size).translated(free.center() - QRect(QPoint(0, 0), size).center()));
+  }
   else
     w->setGeometry(rect.left, rect.top, std::max(1, int(rect.right - rect.left)),
                    std::max(1, int(rect.bottom - rect.top)));

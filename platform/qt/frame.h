@@ -79,6 +79,7 @@ private:
   std::vector<UINT> m_ids;
   std::vector<CString> m_texts;
   std::vector<char> m_off;
+  std::vector<char> m_sizingOnly;  // a pane still holding the text that sized it, not shown
 };
 
 // Frame styles: the document's title goes before the program's in the title bar.

@@ -482,13 +482,25 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd *owner, LPCRECT)
 
 namespace {
 
-// An owner-drawn item as the picture its menu object draws.
-QPixmap OwnerDrawn(HMENU rec, const NxMenuItem &item, CWnd *owner, bool selected)
+// Room beyond the widest measured item, as the system's menus keep for a
+// check mark, so that a measurement a few pixels short does not cut a label.
+constexpr int kOwnerDrawSlack = 12;
+
+// An owner-drawn item's size as its menu object measures it.
+QSize Measured(HMENU rec, const NxMenuItem &item)
+{
+  MEASUREITEMSTRUCT mis{ODT_MENU, 0, item.id, 0, 0, item.data};
+  CMenu::FromHandle(rec)->MeasureItem(&mis);
+  return QSize(std::clamp(int(mis.itemWidth), 1, 2000), std::clamp(int(mis.itemHeight), 1, 400));
+}
+
+// An owner-drawn item as the picture its menu object draws, at least width
+// wide: every item of a menu is drawn across the menu's whole width, which is
+// its widest item's (and the check mark's room the system keeps beside it).
+QPixmap OwnerDrawn(HMENU rec, const NxMenuItem &item, CWnd *owner, bool selected, QSize size, int width)
 {
   CMenu *menu = CMenu::FromHandle(rec);
-  MEASUREITEMSTRUCT mis{ODT_MENU, 0, item.id, 0, 0, item.data};
-  menu->MeasureItem(&mis);
-  int w = std::clamp(int(mis.itemWidth), 1, 2000), h = std::clamp(int(mis.itemHeight), 1, 400);
+  int w = std::max(size.width(), width), h = size.height();
   CDC dc;
   NxCreateImageDC(dc, w, h, GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
   DRAWITEMSTRUCT dis{
@@ -513,7 +525,19 @@ void NxFillQMenu(QMenu *into, HMENU rec, CWnd *owner, const std::function<void(U
   into->clear();
   if (!rec)
     return;
+  // Each owner-drawn item measured once; the widest sets the menu's width.
+  std::vector<QSize> sizes(rec->items.size());
+  int widest = 0;
+  for (size_t i = 0; i < rec->items.size(); ++i) {
+    const NxMenuItem &item = rec->items[i];
+    if ((item.flags & MF_OWNERDRAW) && !item.popup && !(item.flags & MF_SEPARATOR)) {
+      sizes[i] = Measured(rec, item);
+      widest = std::max(widest, sizes[i].width() + kOwnerDrawSlack);
+    }
+  }
+  size_t index = 0;
   for (const NxMenuItem &item : rec->items) {
+    const QSize measured = sizes[index++];
     if (item.flags & MF_SEPARATOR) {
       into->addSeparator();
       continue;
@@ -528,7 +552,7 @@ void NxFillQMenu(QMenu *into, HMENU rec, CWnd *owner, const std::function<void(U
     if (item.flags & MF_OWNERDRAW) {
       auto *wa = new QWidgetAction(into);
       auto *label = new QLabel;
-      label->setPixmap(OwnerDrawn(rec, item, owner, false));
+      label->setPixmap(OwnerDrawn(rec, item, owner, false, measured, widest));
       wa->setDefaultWidget(label);
       into->addAction(wa);
       action = wa;

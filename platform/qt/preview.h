@@ -43,6 +43,9 @@ public:
   BOOL NxSavePagePng(const char *path) const;
   // Pixels of the page shown that are not white.
   int NxInkCount() const;
+  // The smallest rectangle holding them, and the page's size, in page pixels.
+  CRect NxInkBounds() const;
+  CSize NxPageSize() const;
 
 private:
   friend class CView;

@@ -1,8 +1,12 @@
 #include "platform/qt/propsheet.h"
 
+#include <QFont>
 #include <QFrame>
+#include <QResizeEvent>
 #include <QTabBar>
 #include <QWidget>
+
+#include <algorithm>
 
 #include "platform/core/strtable.h"
 #include "platform/qt/cdcinternal.h"
@@ -13,6 +17,8 @@ struct NxSheetUi {
   QFrame *frame = nullptr;
   QRect area;  // where pages go, in sheet client pixels
   int switching = 0;
+  bool resizable = false;  // every page laid out by the layer: the sheet follows its window's size
+  QSize laidFor;           // the window size the sheet was last laid out for
 };
 
 namespace {
@@ -23,6 +29,23 @@ constexpr int kButtonHeight = 23;
 constexpr int kGap = 6;
 
 bool SheetDone(void *sheet) { return static_cast<CPropertySheet *>(sheet)->IsEnded(); }
+
+// The sheet's window: its size changes reach the sheet.
+class SheetWindow : public QWidget {
+public:
+  explicit SheetWindow(CPropertySheet *sheet) : QWidget(nullptr, Qt::Dialog), m_sheet(sheet) {}
+
+protected:
+  void resizeEvent(QResizeEvent *event) override
+  {
+    QWidget::resizeEvent(event);
+    if (m_sheet->m_hWnd && NxRecOf(this) == m_sheet->m_hWnd)
+      m_sheet->OnSize(SIZE_RESTORED, width(), height());
+  }
+
+private:
+  CPropertySheet *m_sheet;
+};
 
 }  // namespace
 
@@ -100,7 +123,7 @@ void CPropertySheet::AddPage(CPropertyPage *page)
   m_pages.push_back(page);
   if (m_hWnd && m_ui) {
     ++m_ui->switching;
-    m_ui->tabs->addTab(NxShownText(page->GetCaption()));
+    m_ui->tabs->addTab(NxMnemonicText(page->GetCaption()));
     --m_ui->switching;
   }
 }
@@ -286,7 +309,7 @@ INT_PTR CPropertySheet::DoModal()
     return -1;
   NxEnsureGuiApp();
   m_ui = m_ui ? m_ui : new NxSheetUi;
-  auto *window = new QWidget(nullptr, Qt::Dialog);
+  auto *window = new SheetWindow(this);
   window->setWindowTitle(NxQStr(m_caption));
   window->setWindowModality(Qt::ApplicationModal);
   HWND h = NxAttachWindow(window, this, nullptr, 0, 0, WS_POPUP | WS_CAPTION | WS_SYSMENU);
@@ -294,18 +317,27 @@ INT_PTR CPropertySheet::DoModal()
   h->text = m_caption.str();
   NxHookInput(h, window);
 
-  // The page area fits the largest page.
-  int pageW = 240, pageH = 160;
+  window->setFont(NxDialogFont(nullptr, 8));
+  // The page area holds the largest page, the tabs and the button row.
+  bool wizard = IsWizard();
+  int pageW = 0, pageH = 0;
+  m_ui->resizable = true;
   for (CPropertyPage *p : m_pages) {
-    CSize s = NxTemplatePixelSize(NxFindDialogTemplate(p->GetTemplateId()));
+    const NxDlgTemplate *t = NxFindDialogTemplate(p->GetTemplateId());
+    CSize s = NxTemplatePixelSize(t);
     pageW = std::max(pageW, int(s.cx));
     pageH = std::max(pageH, int(s.cy));
+    m_ui->resizable &= NxTemplateLaidOut(t);
   }
+  pageW += 2, pageH += 2;  // the frame around the pages
   m_ui->tabs = new QTabBar(window);
+  m_ui->tabs->setExpanding(false);
   for (CPropertyPage *p : m_pages)
-    m_ui->tabs->addTab(NxShownText(p->GetCaption()));
-  int tabH = IsWizard() ? 0 : m_ui->tabs->sizeHint().height();
-  m_ui->tabs->setVisible(!IsWizard());
+    m_ui->tabs->addTab(NxMnemonicText(p->GetCaption()));
+  int tabH = wizard ? 0 : m_ui->tabs->sizeHint().height();
+  int buttonRow = 4 * kButtonWidth + 3 * kGap;
+  pageW = std::max({pageW, wizard ? 0 : m_ui->tabs->sizeHint().width(), buttonRow});
+  m_ui->tabs->setVisible(!wizard);
   m_ui->tabs->setGeometry(kMargin, kMargin, pageW, tabH);
   m_ui->frame = new QFrame(window);
   m_ui->frame->setFrameShape(QFrame::StyledPanel);
@@ -323,7 +355,6 @@ INT_PTR CPropertySheet::DoModal()
     DWORD style;
     bool wanted;
   };
-  bool wizard = IsWizard();
   ButtonDef sheetButtons[] = {
       {IDOK, "OK", BS_DEFPUSHBUTTON, true},
       {IDCANCEL, "Cancel", BS_PUSHBUTTON, true},
@@ -359,6 +390,9 @@ INT_PTR CPropertySheet::DoModal()
   m_wizardButtons = PSWIZB_BACK | PSWIZB_NEXT;
   m_finishText.Empty();
   window->resize(width, y + kButtonHeight + kMargin);
+  m_ui->laidFor = window->size();
+  if (m_ui->resizable)
+    window->setMinimumSize(window->size());
 
   m_ended = false;
   m_result = IDCANCEL;
@@ -379,6 +413,30 @@ INT_PTR CPropertySheet::DoModal()
   delete m_ui;
   m_ui = nullptr;
   return result;
+}
+
+void CPropertySheet::OnSize(UINT, int cx, int cy)
+{
+  if (!m_ui || !m_ui->resizable || !m_ui->frame || cx <= 0 || cy <= 0)
+    return;
+  int dw = cx - m_ui->laidFor.width(), dh = cy - m_ui->laidFor.height();
+  if (!dw && !dh)
+    return;
+  m_ui->laidFor = QSize(cx, cy);
+  // The pages take the new room and lay themselves out again; the buttons
+  // keep their distance from the bottom right corner.
+  QRect frame = m_ui->frame->geometry();
+  frame.setSize(QSize(frame.width() + dw, frame.height() + dh));
+  m_ui->frame->setGeometry(frame);
+  m_ui->tabs->resize(frame.width(), m_ui->tabs->height());
+  m_ui->area.setSize(QSize(m_ui->area.width() + dw, m_ui->area.height() + dh));
+  for (CPropertyPage *p : m_pages)
+    if (p->m_hWnd)
+      p->MoveWindow(m_ui->area.left(), m_ui->area.top(), m_ui->area.width(), m_ui->area.height());
+  for (int id : {int(IDOK), int(IDCANCEL), int(ID_APPLY_NOW), int(IDHELP), int(ID_WIZBACK), int(ID_WIZNEXT),
+                 int(ID_WIZFINISH)})
+    if (HWND b = NxFindChild(m_hWnd, UINT(id)); b && b->parent == m_hWnd && b->widget)
+      b->widget->move(b->widget->pos() + QPoint(dw, dh));
 }
 
 BOOL CPropertySheet::OnInitDialog()

@@ -119,6 +119,8 @@ public:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   // Closing from the title bar is Cancel.
   void OnSysCommand(UINT id, LPARAM lParam) override;
+  // A sheet whose pages the layer lays out follows its window's size.
+  void OnSize(UINT type, int cx, int cy) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void EndDialog(int result);
   bool IsEnded() const { return m_ended; }

@@ -29,11 +29,19 @@ public:
   // its selected tab was deleted, until one is picked.
   bool noneSelected = false;
 
+  // The tab row is as high as its tabs need: it grows with the first tab
+  // (an empty row has no height) and is painted at once.
+  void Fit()
+  {
+    bar->setGeometry(0, 0, width(), bar->sizeHint().height());
+    update();
+  }
+
 protected:
   void resizeEvent(QResizeEvent *event) override
   {
     QWidget::resizeEvent(event);
-    bar->setGeometry(0, 0, width(), bar->sizeHint().height());
+    Fit();
   }
   void paintEvent(QPaintEvent *) override
   {
@@ -124,12 +132,13 @@ int CTabCtrl::InsertItem(int index, const TCITEM *item)
     return -1;
   index = std::min(index, w->bar->count());
   ++m_hWnd->programChange;
-  int at = w->bar->insertTab(index, (item->mask & TCIF_TEXT) ? NxShownText(item->pszText) : QString());
+  int at = w->bar->insertTab(index, (item->mask & TCIF_TEXT) ? NxMnemonicText(item->pszText) : QString());
   w->bar->setTabData(at,
                      QVariant::fromValue(QList<qlonglong>{qlonglong((item->mask & TCIF_IMAGE) ? item->iImage : -1),
                                                           qlonglong((item->mask & TCIF_PARAM) ? item->lParam : 0)}));
   w->bar->setTabToolTip(at, NxQStr((item->mask & TCIF_TEXT) ? item->pszText : ""));
   --m_hWnd->programChange;
+  w->Fit();
   return at;
 }
 
@@ -144,6 +153,7 @@ BOOL CTabCtrl::DeleteItem(int index)
   // As the system's control: no tab is selected after the selected one goes.
   w->noneSelected = wasSelected;
   --m_hWnd->programChange;
+  w->Fit();
   return TRUE;
 }
 
@@ -209,7 +219,7 @@ BOOL CTabCtrl::SetItem(int index, const TCITEM *item)
   QList<qlonglong> data = w->bar->tabData(index).value<QList<qlonglong>>();
   data.resize(2);
   if (item->mask & TCIF_TEXT) {
-    w->bar->setTabText(index, NxShownText(item->pszText));
+    w->bar->setTabText(index, NxMnemonicText(item->pszText));
     w->bar->setTabToolTip(index, NxQStr(item->pszText));
   }
   if (item->mask & TCIF_IMAGE)
@@ -217,6 +227,7 @@ BOOL CTabCtrl::SetItem(int index, const TCITEM *item)
   if (item->mask & TCIF_PARAM)
     data[1] = item->lParam;
   w->bar->setTabData(index, QVariant::fromValue(data));
+  w->Fit();
   return TRUE;
 }
 

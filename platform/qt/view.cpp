@@ -145,6 +145,12 @@ void CScrollView::SyncBars()
                                                                    : SB_THUMBTRACK;
       SendMessage(vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(WORD(code), WORD(sb->sliderPosition())), 0);
     });
+    // A dragged thumb tracks while held and tells where it was let go, then the scroll ends.
+    QObject::connect(sb, &QScrollBar::sliderReleased, sb, [this, sb, vertical] {
+      UINT message = vertical ? WM_VSCROLL : WM_HSCROLL;
+      SendMessage(message, MAKEWPARAM(WORD(SB_THUMBPOSITION), WORD(sb->sliderPosition())), 0);
+      SendMessage(message, MAKEWPARAM(WORD(SB_ENDSCROLL), 0), 0);
+    });
     return sb;
   };
   // Whether the whole document fits decides the bars; they take room from the client area.

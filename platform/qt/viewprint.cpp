@@ -318,6 +318,24 @@ int CPreviewView::NxInkCount() const
   return ink;
 }
 
+CRect CPreviewView::NxInkBounds() const
+{
+  const QImage &page = m_impl->pageWidget->page;
+  int left = page.width(), top = page.height(), right = 0, bottom = 0;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x)
+      if ((page.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) {
+        left = std::min(left, x), right = std::max(right, x + 1);
+        top = std::min(top, y), bottom = std::max(bottom, y + 1);
+      }
+  return right > left ? CRect(left, top, right, bottom) : CRect();
+}
+
+CSize CPreviewView::NxPageSize() const
+{
+  return CSize(m_impl->pageWidget->page.width(), m_impl->pageWidget->page.height());
+}
+
 BOOL CPreviewView::OnCommand(WPARAM wParam, LPARAM lParam)
 {
   switch (LOWORD(wParam)) {

@@ -403,12 +403,22 @@ CString NxStdStr(const QString &s)
 
 QString NxShownText(const char *text)
 {
-  QString s = NxQStr(text);
-  int amp = s.indexOf('&');
-  if (amp >= 0)
-    s.remove(amp, 1);
+  // "&&" stands for one '&'; a single '&' marks the mnemonic and is not shown.
+  QString in = NxQStr(text), s;
+  s.reserve(in.size());
+  for (qsizetype i = 0; i < in.size(); ++i) {
+    if (in[i] == '&') {
+      if (i + 1 < in.size() && in[i + 1] == '&')
+        s += '&', ++i;
+      continue;
+    }
+    s += in[i];
+  }
   return s;
 }
+
+// Qt reads '&' and "&&" in button, group box and tab texts as these texts mean them.
+QString NxMnemonicText(const char *text) { return NxQStr(text); }
 
 HWND NxAttachWindow(QWidget *widget, CWnd *owner, HWND parent, UINT id, int kind, DWORD style)
 {
@@ -551,29 +561,25 @@ LRESULT NxNotifyOwner(HWND control, int trigger, NMHDR *hdr)
   return result;
 }
 
-int NxDialogBaseX(const char *face, int pointSize)
+QFont NxDialogFont(const char *face, int pointSize)
 {
   NxEnsureGuiApp();
+  (void)face;  // the system's sans-serif stands in for every face
   QFont f;
   f.setStyleHint(QFont::SansSerif);
   f.setFamily("sans-serif");
-  (void)face;
   f.setPixelSize(std::max(1, MulDiv(pointSize > 0 ? pointSize : 8, 96, 72)));
-  QFontMetrics fm(f);
+  return f;
+}
+
+int NxDialogBaseX(const char *face, int pointSize)
+{
+  QFontMetrics fm(NxDialogFont(face, pointSize));
   int w = fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
   return (w / 26 + 1) / 2;
 }
 
-int NxDialogBaseY(const char *face, int pointSize)
-{
-  NxEnsureGuiApp();
-  QFont f;
-  f.setStyleHint(QFont::SansSerif);
-  f.setFamily("sans-serif");
-  (void)face;
-  f.setPixelSize(std::max(1, MulDiv(pointSize > 0 ? pointSize : 8, 96, 72)));
-  return QFontMetrics(f).height();
-}
+int NxDialogBaseY(const char *face, int pointSize) { return QFontMetrics(NxDialogFont(face, pointSize)).height(); }
 
 // ---------------------------------------------------------------------------
 

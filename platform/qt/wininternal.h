@@ -12,6 +12,7 @@
 class QAbstractScrollArea;
 class QWidget;
 class QString;
+class QFont;
 class QObject;
 class QEvent;
 class QPainter;
@@ -71,13 +72,19 @@ LRESULT NxControlMessage(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
 CWnd *NxMakeBuiltinWrapper(int kind);
 // Installs the input hooks (mouse, keys, focus, close) on a window's widget.
 void NxHookInput(HWND h, QWidget *inputWidget);
-// Dialog units of a template font to pixels.
+// The font a template's controls are drawn with (the system's sans-serif at
+// the template's size) and its dialog units in pixels.
+QFont NxDialogFont(const char *face, int pointSize);
 int NxDialogBaseX(const char *face, int pointSize);
 int NxDialogBaseY(const char *face, int pointSize);
 QString NxQStr(const char *text);
 CString NxStdStr(const QString &s);
-// The text shown for a caption: the first '&' (a mnemonic mark) removed.
+// The text shown for a caption: "&&" shows one '&', a single '&' (a mnemonic
+// mark) is dropped.
 QString NxShownText(const char *text);
+// A caption for a Qt widget that reads mnemonic marks itself (buttons, group
+// boxes, tabs): its '&' and "&&" mean there what they mean here.
+QString NxMnemonicText(const char *text);
 // The child of h with control id (depth-first), or null.
 NxWindowRec *NxFindChild(NxWindowRec *h, UINT id);
 
@@ -87,6 +94,8 @@ struct NxDlgTemplate;
 HWND NxCreateDialogWindow(CWnd *owner, const NxDlgTemplate *t, CWnd *parent, bool child);
 // The pixel size of a template's window (its laid-out size for a template without one).
 CSize NxTemplatePixelSize(const NxDlgTemplate *t);
+// Whether the layer lays t out from its controls (and again when resized).
+bool NxTemplateLaidOut(const NxDlgTemplate *t);
 
 // Paints a control through its handler's OnPaint: the control's own picture
 // (native, client coordinates) goes on target (a widget at targetOffset in

@@ -237,7 +237,9 @@ void NxDialogDriver::Key(int id, UINT vk, UINT keys)
   // Sent as Qt sends it: to the control, then to its window when the control leaves it.
   Qt::KeyboardModifiers mods = ((keys & MK_CONTROL) ? Qt::ControlModifier : Qt::NoModifier) |
                                ((keys & MK_SHIFT) ? Qt::ShiftModifier : Qt::NoModifier);
-  QKeyEvent press(QEvent::KeyPress, key, mods);
+  // The space bar types a space as well, as a keyboard's does.
+  QString text = key == Qt::Key_Space && !(mods & Qt::ControlModifier) ? QStringLiteral(" ") : QString();
+  QKeyEvent press(QEvent::KeyPress, key, mods, text);
   QWidget *w = c->m_hWnd->widget;
   QApplication::sendEvent(w, &press);
   if (!press.isAccepted())

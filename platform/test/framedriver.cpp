@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QWidget>
 
 #include "platform/qt/winapp.h"
@@ -196,6 +199,56 @@ void NxFrameDriver::RightClick(CWnd *wnd, CPoint point)
 {
   SendMouse(wnd, QEvent::MouseButtonPress, Qt::RightButton, point);
   SendMouse(wnd, QEvent::MouseButtonRelease, Qt::RightButton, point);
+}
+
+namespace {
+
+// Where a scroll bar's thumb stands (its centre) when it shows value.
+QPoint ThumbCentre(QScrollBar *sb, int value)
+{
+  QStyleOptionSlider opt;
+  opt.initFrom(sb);
+  opt.subControls = QStyle::SC_All;
+  opt.orientation = sb->orientation();
+  if (sb->orientation() == Qt::Horizontal)
+    opt.state |= QStyle::State_Horizontal;
+  opt.minimum = sb->minimum();
+  opt.maximum = sb->maximum();
+  opt.sliderPosition = value;
+  opt.sliderValue = value;
+  opt.singleStep = sb->singleStep();
+  opt.pageStep = sb->pageStep();
+  return sb->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, sb).center();
+}
+
+void MouseOn(QWidget *w, QEvent::Type type, QPoint at, Qt::MouseButtons held)
+{
+  QPointF p(at);
+  Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent e(type, p, w->mapToGlobal(p), button, held, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+}  // namespace
+
+void NxFrameDriver::DragScrollThumb(CWnd *view, int bar, int value)
+{
+  QWidget *w = view && view->m_hWnd ? view->m_hWnd->widget : nullptr;
+  Qt::Orientation wanted = bar == SB_VERT ? Qt::Vertical : Qt::Horizontal;
+  QScrollBar *sb = nullptr;
+  if (w)
+    for (QObject *c : w->children())
+      if (auto *s = qobject_cast<QScrollBar *>(c); s && s->orientation() == wanted && s->isVisibleTo(w))
+        sb = s;
+  if (!sb) {
+    ADD_FAILURE() << "the view shows no such scroll bar";
+    return;
+  }
+  QPoint from = ThumbCentre(sb, sb->value()), to = ThumbCentre(sb, value);
+  MouseOn(sb, QEvent::MouseButtonPress, from, Qt::LeftButton);
+  MouseOn(sb, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+  MouseOn(sb, QEvent::MouseMove, to, Qt::LeftButton);
+  MouseOn(sb, QEvent::MouseButtonRelease, to, Qt::NoButton);
 }
 
 void NxFrameDriver::MouseMove(CWnd *wnd, CPoint point) { SendMouse(wnd, QEvent::MouseMove, Qt::NoButton, point); }

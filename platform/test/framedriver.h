@@ -52,6 +52,10 @@ public:
   void MouseMove(CWnd *wnd, CPoint point);
   // A key with MK_CONTROL / MK_SHIFT held; vk a VK_ code or an upper-case letter or digit.
   void Key(CWnd *wnd, UINT vk, UINT modifiers = 0);
+  // Drags the thumb of a view's own scroll bar (SB_VERT or SB_HORZ) with the
+  // mouse to where it shows position value, and lets it go there. Fails the
+  // test when the bar is not shown.
+  void DragScrollThumb(CWnd *view, int bar, int value);
 
   // Whether the frame still has its window.
   bool IsOpen() const { return m_frame && m_frame->m_hWnd; }

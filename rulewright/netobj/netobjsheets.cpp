@@ -1,6 +1,6 @@
 // The editors of the network classes besides workstations and networks:
 // gateway clusters, routers, switches, integrated firewalls, address ranges,
-// logical servers and domains, and of the entries of a network object's
+// logical servers, domains and groups, and of the entries of a network object's
 // interface, VLAN and certificate lists. Each builds its sheet on a copy of
 // the object's set, prepares the copy, runs the sheet and, on OK, hands the
 // copy to the object with the result code the callers act on.
@@ -8,15 +8,19 @@
 #include <vector>
 
 #include "common/nxbaseobj.h"
+#include "common/nxgroupobj.h"
 #include "common/nxnetobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjeditors.h"
 #include "common/nxobjstore.h"
+#include "netobj/groupdlg.h"
 #include "netobj/hostenctabs.h"
 #include "netobj/hostgeneral.h"
 #include "netobj/hostsheet.h"
+#include "netobj/logicalgeneral.h"
 #include "netobj/netobjeditors.h"
 #include "netobj/netobjpages.h"
+#include "netobj/networkgeneral.h"
 #include "nxset/nxset.h"
 #include "rules/objrefs.h"
 #include "platform/core/apphooks.h"
@@ -94,6 +98,7 @@ int FirewallEdit(CNxObject *object, int, int) { return RwEditIntegratedFirewall(
 int RangeEdit(CNxObject *object, int, int) { return RwEditAddressRange(object); }
 int LogicalEdit(CNxObject *object, int, int) { return RwEditLogicalServer(object); }
 int DomainEdit(CNxObject *object, int, int) { return RwEditDomain(object); }
+int GroupEdit(CNxObject *object, int, int) { return RwEditGroup(object); }
 int InterfaceEdit(CNxObject *object, int, int) { return RwEditInterface(object); }
 int VlanEdit(CNxObject *object, int, int) { return RwEditVlan(object); }
 int CertificateEdit(CNxObject *object, int first, int second) { return RwEditCertificateEntry(object, first, second); }
@@ -127,6 +132,7 @@ const NxObjectEditor kFirewallEditor = {FirewallEdit, FirewallDefaults};
 const NxObjectEditor kRangeEditor = {RangeEdit, nullptr};
 const NxObjectEditor kLogicalEditor = {LogicalEdit, nullptr};
 const NxObjectEditor kDomainEditor = {DomainEdit, nullptr};
+const NxObjectEditor kGroupEditor = {GroupEdit, nullptr};
 const NxObjectEditor kInterfaceEditor = {InterfaceEdit, nullptr};
 const NxObjectEditor kVlanEditor = {VlanEdit, nullptr};
 const NxObjectEditor kCertificateEditor = {CertificateEdit, nullptr};
@@ -309,7 +315,7 @@ int RwEditLogicalServer(CNxObject *object)
   if (!copy)
     return RW_EDIT_CANCEL;
   CNxPropertySheet sheet(691, nullptr, 0, RW_PERM_EVERYTHING);
-  CNetObjTabPage general(IDD_LOGICAL_GENERAL);
+  CLogicalServerObjDlgGeneralTab general(Category(NXCAT_NETOBJ));
   sheet.set = copy;
   Add(sheet, general);
   if (!RunOnCopy(sheet, copy))
@@ -400,6 +406,10 @@ void RwRegisterNetObjSheets()
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxMachinesRangeNetObj), &kRangeEditor);
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxLogicalServerObj), &kLogicalEditor);
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxDomainNetObj), &kDomainEditor);
+  // Groups of network objects, services, times and servers; user and
+  // resource groups have editors of their own.
+  NxRegisterObjectEditor(RUNTIME_CLASS(CNxGroupObj), &kGroupEditor);
+  RwSetNetworkPageFactory(RwNewNetworkGeneralPage);
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxInterface), &kInterfaceEditor);
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxVlan), &kVlanEditor);
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxCertificates), &kCertificateEditor);

@@ -57,6 +57,8 @@ BEGIN_MESSAGE_MAP(CNxRulesView, CScrollView)
   ON_COMMAND_RANGE(ID_OBJMENU_FIRST, ID_OBJMENU_LAST, OnObjectMenu)
   ON_COMMAND(ID_CELL_PROPERTIES, OnEditProperties)
   ON_COMMAND(ID_CELL_EDIT_ENCRYPTION, OnEditEncryption)
+  ON_UPDATE_COMMAND_UI(ID_CELL_EDIT_ENCRYPTION, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_CELL_WIZARD, OnUpdateNotBuilt)
   ON_COMMAND(ID_CELL_TOGGLE_ENCRYPTION, OnToggleEncryption)
   ON_COMMAND(ID_EDIT_COMMENT, OnEditComment)
   ON_COMMAND(ID_RULE_PRINT_PREVIEW, OnPrintPreviewCmd)
@@ -367,6 +369,10 @@ void CNxRulesView::OnEditProperties()
   if (m_menuColumn)
     m_menuColumn->EditProperties();
 }
+
+// The encryption editor and the object wizards are not part of this editor
+// yet: their commands stay disabled until they are.
+void CNxRulesView::OnUpdateNotBuilt(CCmdUI *ui) { ui->Enable(FALSE); }
 
 void CNxRulesView::OnEditEncryption()
 {

@@ -212,8 +212,9 @@ void CObjectListColumn::OnRButtonDown(UINT, CPoint point, int row, CPoint inCell
     if (state != UINT(-1) && !(state & MF_GRAYED))
       popup->ModifyMenu(ID_CELL_EDIT, MF_BYCOMMAND | MF_STRING, ID_CELL_EDIT, LoadText(684));
   } else if (IsSelectedWizardObject()) {
+    // The wizards are not part of this editor yet: offered, but grayed.
     popup->AppendMenu(MF_SEPARATOR);
-    popup->AppendMenu(MF_STRING, ID_CELL_WIZARD, LoadText(61727));
+    popup->AppendMenu(MF_STRING | MF_GRAYED, ID_CELL_WIZARD, LoadText(61727));
   }
   // Users access and compound services with a resource need editors the
   // program does not have yet.
@@ -630,6 +631,8 @@ CSize CMenuObjColumn::GetCellSize(CDC *dc, int)
   if (m_itemSize.cx == 0 && m_itemSize.cy == 0 && m_objects) {
     for (POSITION pos = m_objects->GetHeadPosition(); pos;) {
       CNxObject *object = static_cast<CNxObject *>(m_objects->GetNext(pos));
+      if (!object)
+        continue;
       CSize extent = object->CalcExtent(dc, 0);
       m_itemSize.cx = std::max(m_itemSize.cx, extent.cx);
       m_itemSize.cy = std::max(m_itemSize.cy, extent.cy);
@@ -668,7 +671,7 @@ void CMenuObjColumn::OnMenuCommand(UINT id)
   if (!pos)
     return;
   CNxObject *offered = static_cast<CNxObject *>(m_objects->GetAt(pos));
-  CNxObject *copy = offered->Clone(1, 0);
+  CNxObject *copy = offered ? offered->Clone(1, 0) : nullptr;
   if (!copy)
     return;
   int row = m_view->GetCurrentRow();
@@ -734,8 +737,9 @@ void CActionColumn::OnRButtonDown(UINT, CPoint point, int row, CPoint)
     if (ServerMajor() >= 3) {
       menu.InsertMenu(pos++, MF_BYPOSITION | MF_STRING | ((flags & NXOBJ_ENCRYPTABLE) && write ? 0 : MF_GRAYED),
                       ID_CELL_TOGGLE_ENCRYPTION, LoadText(encryption ? 689 : 688));
-      menu.InsertMenu(pos++, MF_BYPOSITION | MF_STRING | ((flags & NXOBJ_ENCRYPTABLE) && encryption ? 0 : MF_GRAYED),
-                      ID_CELL_EDIT_ENCRYPTION, LoadText((permissions & 0x40000) ? 687 : 690));
+      // The encryption editor is not part of this editor yet: always grayed.
+      menu.InsertMenu(pos++, MF_BYPOSITION | MF_STRING | MF_GRAYED, ID_CELL_EDIT_ENCRYPTION,
+                      LoadText((permissions & 0x40000) ? 687 : 690));
     }
     menu.InsertMenu(pos++, MF_BYPOSITION | MF_SEPARATOR);
     top = pos;
@@ -766,7 +770,7 @@ void CActionColumn::ToggleEncryption()
   if (EncryptionObjectOf(cell) == nullptr && m_objects) {
     for (POSITION pos = m_objects->GetHeadPosition(); pos;) {
       CNxObject *object = static_cast<CNxObject *>(m_objects->GetNext(pos));
-      if (object->IsKindOf(RUNTIME_CLASS(CNxEncryptMenuObj))) {
+      if (object && object->IsKindOf(RUNTIME_CLASS(CNxEncryptMenuObj))) {
         if (CNxObject *copy = object->Clone(1, 0))
           cell->Add(copy);
         break;
@@ -847,6 +851,8 @@ int CInstallOnColumn::FillTargetMenuOf(CNxObjMenu *menu, int row, bool gatewayLi
   CObList &targets = store->GetInstallTargets();
   for (POSITION pos = targets.GetHeadPosition(); pos;) {
     CNxObject *object = static_cast<CNxObject *>(targets.GetNext(pos));
+    if (!object)
+      continue;
     const char *name = object->GetName();
     if (gatewayListsOnly && strcmp(name, "Targets") && strcmp(name, "Gateways") && strcmp(name, "Integrated FireWalls"))
       continue;

@@ -875,6 +875,13 @@ void CNxRulesView::OnDraw(CDC *dc)
   m_contentWidth = GetContentWidth();
   int count = GetRuleCount();
   CRect content(0, 0, m_contentWidth, m_rowsHeight);
+  if (printing) {
+    // A page holds its own rows only: the background stops where they do.
+    CRect page;
+    dc->GetClipBox(&page);
+    content.top = std::max(content.top, page.top);
+    content.bottom = std::min(content.bottom, page.bottom);
+  }
   CNxBevelStyle(RWGRID_BACKGROUND, 0x3).Draw(dc, &content);
   if (!printing) {
     // Outside the content: grey.
@@ -1052,6 +1059,9 @@ void CNxRulesView::OnInitialUpdate()
   }
 }
 
+// The blank edge a printed page keeps around the grid: a fortieth of its width.
+static int PrintMargin(CDC *dc) { return dc->GetDeviceCaps(HORZRES) / 40; }
+
 void CNxRulesView::OnPrepareDC(CDC *dc, CPrintInfo *info)
 {
   CScrollView::OnPrepareDC(dc, info);
@@ -1066,8 +1076,25 @@ void CNxRulesView::OnPrepareDC(CDC *dc, CPrintInfo *info)
   int first = m_pageStarts[page];
   int end = page + 1 < m_pageStarts.size() ? m_pageStarts[page + 1] : GetRuleCount();
   dc->SetMapMode(MM_ISOTROPIC);
-  dc->SetWindowExt(std::max(1, GetContentWidth()), std::max(1, GetRowsHeight(first, end)));
-  dc->SetViewportExt(dc->GetDeviceCaps(HORZRES), dc->GetDeviceCaps(VERTRES));
+  // The printed fonts follow the page's scale and the columns their fonts:
+  // the page's rows are laid out with the printer's fonts until the extent
+  // they need is the one the page maps, so the grid fits the page's width.
+  int savedFirst = m_printFirst, savedEnd = m_printEnd;
+  m_printFirst = first;
+  m_printEnd = end;
+  int width = GetContentWidth(), height = GetRowsHeight(first, end);
+  for (int pass = 0; pass < 4; ++pass) {
+    dc->SetWindowExt(std::max(1, width), std::max(1, height));
+    int margin = PrintMargin(dc);
+    dc->SetViewportExt(dc->GetDeviceCaps(HORZRES) - 2 * margin, dc->GetDeviceCaps(VERTRES) - 2 * margin);
+    RecalcLayout(dc);
+    int w = GetContentWidth(), h = GetRowsHeight(first, end);
+    if (w == width && h == height)
+      break;
+    width = w, height = h;
+  }
+  m_printFirst = savedFirst;
+  m_printEnd = savedEnd;
 }
 
 BOOL CNxRulesView::OnPreparePrinting(CPrintInfo *info) { return DoPreparePrinting(info); }
@@ -1105,7 +1132,7 @@ void CNxRulesView::OnPrint(CDC *dc, CPrintInfo *info)
   m_printEnd = page + 1 < m_pageStarts.size() ? m_pageStarts[page + 1] : GetRuleCount();
   int y = page == 1 ? 0 : GetRowsHeight(0, m_printFirst) - 3;
   dc->SetWindowOrg(0, y);
-  dc->SetViewportOrg(0, 0);
+  dc->SetViewportOrg(PrintMargin(dc), PrintMargin(dc));
   dc->IntersectClipRect(0, y, GetContentWidth(), y + GetRowsHeight(m_printFirst, m_printEnd));
   OnDraw(dc);
 }
@@ -1175,6 +1202,14 @@ void CNxRulesView::OnRButtonDown(UINT flags, CPoint point)
   if (IsRowCollapsed(row))
     return;
   m_columns[column]->OnRButtonDown(flags, point, row, inCell);
+}
+
+BOOL CNxRulesView::IsLoaded() const
+{
+  CNxRulesDoc *doc = GetRulesDoc();
+  if (doc && !doc->IsLoaded())
+    return FALSE;
+  return m_ruleBase != nullptr;
 }
 
 // ----------------------------------------------------------------- keyboard
@@ -1263,8 +1298,9 @@ void CNxRulesView::OnKeyDown(UINT key, UINT repeat, UINT flags)
     break;
   case VK_PRIOR: MoveBy(0, 0, 0, m_currentColumn); return;
   case VK_NEXT: MoveBy(0, 0, -2, m_currentColumn); return;
-  case VK_HOME: MoveBy(0, 0, m_currentRow, 0); return;
-  case VK_END: MoveBy(0, 0, m_currentRow, -2); return;
+  // Home and End stay in the row: sideways moves, which scroll sideways.
+  case VK_HOME: MoveBy(0, 0, -1, 0); return;
+  case VK_END: MoveBy(0, 0, -1, -2); return;
   case VK_LEFT: MoveBy(0, -1, -1, -1); return;
   case VK_RIGHT: MoveBy(0, 1, -1, -1); return;
   case VK_UP: MoveBy(-1, 0, -1, -1); return;
@@ -1332,11 +1368,19 @@ void CNxRulesView::AddRuleAtTop()
 
 namespace {
 
-enum : UINT { IDD_RULE_COMMENT = 319, IDC_RULE_COMMENT_TEXT = 1001 };
+enum : UINT { IDD_RULE_COMMENT = 319, IDC_RULE_COMMENT_TEXT = 1279 };
+// A rule's comment is short: the edit takes no more.
+const int kCommentMaxChars = 150;
 
 class CRuleCommentDlg : public CDialog {
 public:
   explicit CRuleCommentDlg(CWnd *parent) : CDialog(IDD_RULE_COMMENT, parent) {}
+  BOOL OnInitDialog() override
+  {
+    if (auto *edit = static_cast<CEdit *>(GetDlgItem(IDC_RULE_COMMENT_TEXT)))
+      edit->LimitText(kCommentMaxChars);
+    return CDialog::OnInitDialog();
+  }
   void DoDataExchange(CDataExchange *dx) override { DDX_Text(dx, IDC_RULE_COMMENT_TEXT, m_text); }
   CString m_text;
 };

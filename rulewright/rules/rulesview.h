@@ -75,8 +75,9 @@ public:
   CRuleBaseTab *GetTab();
   int GetRuleCount();
   CNxRuleGeneral *GetRule(int row);
-  // Whether the rule bases are there to show.
-  BOOL IsLoaded() const { return m_ruleBase != nullptr; }
+  // Whether the rule bases are there to show: the document says so (not
+  // while a refresh runs or after one failed) and the view has one.
+  BOOL IsLoaded() const;
   // The tab's answer to an edit operation on row: 0 allows; else the
   // message was shown (OK box).
   int Refused(int operation, int row);
@@ -199,6 +200,7 @@ public:
   void OnEditComment();
   void OnPrintPreviewCmd();
   void OnUpdateWritePermission(CCmdUI *ui);
+  void OnUpdateNotBuilt(CCmdUI *ui);
 
   // The object managers of the Manage menu (objmanagers.cpp).
   void OnManageNetObjects();

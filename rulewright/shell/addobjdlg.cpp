@@ -419,7 +419,8 @@ void CAddObjDialog::AddNewObject(CNxObjectCategory *category, CNxObject *object,
     delete object;
     return;
   }
-  if (NxSet *table = category->GetTable())
+  CNxObjectStore *owner = GetObjectStore();
+  if (NxSet *table = owner ? owner->TableForNewObject(category) : category->GetTable())
     table->Add(NxAtom(""), object->GetSet());
   AddToList(object);
   MarkKindModified();

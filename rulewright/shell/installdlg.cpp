@@ -324,6 +324,9 @@ void CInstallDoneHandler::OnNotification(NxSet *set) {
   int before = g_installPending--;
   if (before <= 1) {
     g_installPending = 0;
+    // The report says that everything it started has ended.
+    if (!strcmp(GetSubject(), "operation-done"))
+      m_report->AppendText("Operation completed.\n");
     m_report->SetButtonMode(COperationReportDlg::MODE_CLOSE);
   }
 }
@@ -358,6 +361,20 @@ BOOL CInstallPolicyDlg::OnInitDialog() {
   }
   PostMessage(WM_INSTALL_POLICY_MSG);
   return TRUE;
+}
+
+BOOL CInstallPolicyDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == IDC_OPERATION_BUTTON && m_buttonMode == MODE_CLOSE && RunningCount() > 0) {
+    OnCancel();
+    return TRUE;
+  }
+  return COperationReportDlg::OnCommand(wParam, lParam);
+}
+
+void CInstallPolicyDlg::OnCancel() {
+  if (RunningCount() > 0)
+    SendAborts(m_abortSubject);
+  End();
 }
 
 LRESULT CInstallPolicyDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -94,6 +94,10 @@ public:
   ~CInstallPolicyDlg() override;
   BOOL OnInitDialog() override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // Close (the button, Escape or the title bar) while requests still run
+  // aborts them before the report goes: nothing runs on unseen.
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void OnCancel() override;
 
   int m_operation;
   CObList *m_lists[kInstallKinds];

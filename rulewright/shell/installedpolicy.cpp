@@ -316,5 +316,8 @@ void CNxRulesDoc::OnUpdateProperties(CCmdUI *cmdUI)
   // full properties and a policy kind that the run has.
   bool pages = app && app->GetAppConf().HasFeature(RW_FEATURE_ALL_PROPERTIES) &&
                (g_bSecurityPolicy || g_bBandwidthPolicy || g_bCompressionPolicy);
-  cmdUI->Enable(tabs && tabs->GetActiveView() && store && (store->GetPermissions() & readBits) && pages);
+  // The properties sheet itself is not part of this editor yet: until it is,
+  // the command stays disabled rather than doing nothing.
+  const bool sheetBuilt = false;
+  cmdUI->Enable(sheetBuilt && tabs && tabs->GetActiveView() && store && (store->GetPermissions() & readBits) && pages);
 }

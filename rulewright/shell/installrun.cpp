@@ -84,7 +84,8 @@ NxSet *promptedCopy(CNxRouterNetObj *router) {
   NxSet *copy = nxset_addref(nxset_copy(router->GetSet(), -1));
   if (!copy)
     return nullptr;
-  copy->Set(NxAtom("#oldname"), new NxSet(NxAtom(router->GetName())));
+  // A reference to the router itself, so that a rename in the prompt reaches the server.
+  copy->Set(NxAtom("#oldname"), MakeObjectRef(router->GetSet()));
   if (!g_routerLoginPrompt || g_routerLoginPrompt(router, copy) != IDOK) {
     nxset_release(copy);
     return nullptr;

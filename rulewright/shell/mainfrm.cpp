@@ -252,12 +252,14 @@ void CMainFrame::OnUsers()
     return;
   // The objects go to the server (or the local files) before users are
   // edited; a window shows the progress when there is something to send.
-  bool ownHandler = store->IsObjectsModified() || store->GetUsersLevel() < 3;
-  if (ownHandler)
-    store->SetStatusHandler(new CStatusMessageHandler());
-  int sent = store->SendConfObjects();
-  if (ownHandler)
-    store->SetStatusHandler(nullptr);
+  // The window stands in for the store's handler and gives it back after.
+  int sent;
+  if (store->IsObjectsModified() || store->GetUsersLevel() < 3) {
+    CStatusWindowStandIn window(store);
+    sent = store->SendConfObjects();
+  } else {
+    sent = store->SendConfObjects();
+  }
   if (!sent)
     return;
   s_runUsersManager();

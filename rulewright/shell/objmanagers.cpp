@@ -36,13 +36,12 @@ CNxObjectCategory *Category(CNxObjectStore *store, int index) { return store->Ge
 // failed.
 int SendObjectsFirst(CNxObjectStore *store, bool pendingLoad)
 {
-  bool ownHandler = store->IsObjectsModified() || pendingLoad;
-  if (ownHandler)
-    store->SetStatusHandler(new CStatusMessageHandler());
-  int sent = store->SendConfObjects();
-  if (ownHandler)
-    store->SetStatusHandler(nullptr);
-  return sent;
+  // A progress window stands in for the store's handler while it works and
+  // gives the handler back afterwards.
+  if (!store->IsObjectsModified() && !pendingLoad)
+    return store->SendConfObjects();
+  CStatusWindowStandIn window(store);
+  return store->SendConfObjects();
 }
 
 }  // namespace

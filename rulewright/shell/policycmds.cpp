@@ -299,10 +299,18 @@ void CNxRulesDoc::AddImportedRuleBase(CRuleBase *ruleBase)
 
 // ------------------------------------------------------------ New
 
+namespace {
+// The rule-base wizard and the template chooser are not part of this editor
+// yet: New offers only the empty rule base until they are.
+const bool kRuleBaseHelpersBuilt = false;
+
+bool RuleBaseHelpersOffered() { return kRuleBaseHelpersBuilt && CanRunRuleBaseWizard(); }
+}  // namespace
+
 void CNxRulesDoc::OnPolicyNew()
 {
   if (SecurityOnly()) {
-    if (!CanRunRuleBaseWizard()) {
+    if (!RuleBaseHelpersOffered()) {
       NewSecurityPolicyFlow();
       return;
     }
@@ -315,7 +323,7 @@ void CNxRulesDoc::OnPolicyNew()
       NewSecurityPolicyFlow();
     RefreshTabs();
   } else {
-    NewPolicyFlow(CanRunRuleBaseWizard());
+    NewPolicyFlow(RuleBaseHelpersOffered());
   }
   for (int kind = 0; kind < kKinds; ++kind)
     if (m_selectedBase[kind])
@@ -483,6 +491,9 @@ void CNxRulesDoc::OnPolicyRefresh()
   m_revert[0] = nullptr;
   m_modified[0] = 0;
 
+  // The reload deletes every object a copied rule names: the rule clipboards
+  // are emptied with them rather than left pointing at freed objects.
+  CNxRuleBase::ClearClipboards();
   CNxObjectStore *store = Store();
   if (!store || !store->Reload(0, 1)) {
     ShowStatusText(kReloadObjectsFailed);

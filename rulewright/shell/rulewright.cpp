@@ -11,13 +11,16 @@
 
 #include "shell/addobjdlg.h"
 #include "bandwidth/model/qdrulebase.h"
+#include "common/nxlogin.h"
 #include "common/nxbaseobj.h"
+#include "common/nxedenc.h"
 #include "common/nxobjstore.h"
 #include "common/nxseedstore.h"
 #include "common/nxsession.h"
 #include "common/nxx.h"
 #include "common/registryfuncs.h"
 #include "common/statushandler.h"
+#include "common/uidrag.h"
 #include "shell/logindlg.h"
 #include "shell/mainfrm.h"
 #include "shell/maintabview.h"
@@ -30,8 +33,10 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/afxids.h"
 #include "platform/qt/menu.h"
+#include "platform/qt/print.h"
 #include "platform/qt/winutil.h"
 #include "shell/res/rwres.h"
+#include "rules/model/rulebase.h"
 #include "rules/rulesview.h"
 #include "rules/rulesdoc.h"
 
@@ -89,6 +94,7 @@ void ShowStatusMessage(UINT stringId)
 BEGIN_MESSAGE_MAP(CRulewrightApp, CWinApp)
   ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
   ON_COMMAND(ID_FILE_NEW, OnFileNew)
+  ON_COMMAND(ID_FILE_PRINT_SETUP, OnFilePrintSetup)
 END_MESSAGE_MAP()
 
 CRulewrightApp::CRulewrightApp() : CWinApp("Policy Editor")
@@ -117,6 +123,8 @@ CRulewrightApp::~CRulewrightApp()
   m_mainFrame = nullptr;
   if (m_store || m_session)
     ExitInstance();
+  delete m_dragManager;
+  m_dragManager = nullptr;
   nxwipe(m_password.GetBuffer(0), size_t(m_password.GetLength()));
   if (RwGridAppConf() == &m_appConf)
     RwGridSetAppConf(nullptr);
@@ -193,6 +201,9 @@ BOOL CRulewrightApp::InitInstance()
     m_store->SetFilePrefix("g");
   }
   m_rateUnits.SelectUnit();
+  // The lists and trees drag their items through the process's one manager.
+  if (!m_dragManager && !CUIDragManager::Get())
+    m_dragManager = new CUIDragManager(this);
   AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CNxRulesDoc), RUNTIME_CLASS(CMainFrame),
                                         RUNTIME_CLASS(CNorvaneMainTabView)));
   NxxSetMessageTable(&NxxRulewrightMessages);
@@ -280,6 +291,8 @@ int CRulewrightApp::ConnectAndLoad()
 
   if (!m_store->LoadEncryptionMethods())
     return FALSE;
+  // The schemes the editors offer follow the methods just loaded.
+  BuildEncryptionMethodList();
   return m_store->GetUsers(3) != nullptr;
 }
 
@@ -309,17 +322,19 @@ int CRulewrightApp::ConnectToServer()
   if (!m_session->Connect(m_server, m_user, m_password, kind, &error)) {
     delete m_session;
     m_session = nullptr;
-    // A refusal that names its reason also says "cannot connect"; after a
-    // silent server (20) that is left out, and a failure without a code (a
-    // TCP connection that failed) keeps what the last refusal chose.
+    // A refusal that names its reason also says "cannot connect"; after an
+    // unauthorized client (20) and a silent server (whose "No response from
+    // server!" has been shown) that is left out, and a failure without a
+    // code (a TCP connection that failed) keeps what the last refusal chose.
     switch (error) {
     case 1: m_reportConnectFailure = 1; AfxMessageBox(IDS_AUTH_FAILED, MB_OK | MB_ICONSTOP); break;
     case 2: m_reportConnectFailure = 1; AfxMessageBox(IDS_NOT_AUTHORIZED, MB_OK | MB_ICONSTOP); break;
     case 3: m_reportConnectFailure = 1; AfxMessageBox(IDS_AUDIT_LOG, MB_OK | MB_ICONSTOP); break;
-    case 20:
+    case NX_LOGIN_UNAUTHORIZED_CLIENT:
       AfxMessageBox("Verify this machine is an authorized GUI client.", MB_OK);
       m_reportConnectFailure = 0;
       break;
+    case NX_LOGIN_NO_ANSWER: m_reportConnectFailure = 0; break;
     default: break;
     }
     return FALSE;
@@ -416,8 +431,14 @@ int CRulewrightApp::DoLogin()
 
 int CRulewrightApp::ExitInstance()
 {
+  delete m_dragManager;
+  m_dragManager = nullptr;
+  // Both stores let go of the session before it goes: the main store waits
+  // behind a shown installed policy's and still holds it.
   if (m_store)
     m_store->SetSession(nullptr);
+  if (m_savedStore)
+    m_savedStore->SetSession(nullptr);
   delete m_session;
   m_session = nullptr;
   if (m_targetStoreActive)
@@ -470,6 +491,8 @@ void CRulewrightApp::PopTargetStore()
 {
   if (!m_targetStoreActive)
     return;
+  // A rule copied from the shown policy names objects of the store that goes.
+  CNxRuleBase::ClearClipboards();
   delete m_store;
   m_store = m_savedStore;
   m_savedStore = nullptr;
@@ -521,6 +544,13 @@ void CRulewrightApp::CloseAllAndExit()
     main->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
   if (m_mainFrame)
     m_mainFrame->NotifyContainerSelfClose();
+}
+
+void CRulewrightApp::OnFilePrintSetup()
+{
+  CPrintDialog dialog(TRUE, PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE | PD_NOSELECTION,
+                      AfxGetMainWnd());
+  dialog.DoModal();
 }
 
 void CRulewrightApp::OnAppAbout()

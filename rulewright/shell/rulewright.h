@@ -15,6 +15,7 @@
 
 class CNxObjectStore;
 class CNxSession;
+class CUIDragManager;
 class CNxRulesDoc;
 class CMainFrame;
 class CView;
@@ -126,6 +127,7 @@ private:
   CNxObjectStore *m_store = nullptr;
   CNxObjectStore *m_savedStore = nullptr;
   CNxSession *m_session = nullptr;
+  CUIDragManager *m_dragManager = nullptr;  // made by InitInstance, deleted at exit
   int m_targetStoreActive = 0;
   CRateUnitSettings m_rateUnits;
   CNxRulesDoc *m_rulesDoc = nullptr;
@@ -138,6 +140,8 @@ private:
 
 protected:
   afx_msg void OnAppAbout();
+  // Print Setup: the platform's print dialog, where the user picks the destination.
+  afx_msg void OnFilePrintSetup();
   DECLARE_MESSAGE_MAP()
 };
 

@@ -121,6 +121,10 @@ bool commandAllowed(DWORD bits) {
   return store && (store->GetPermissions() & bits) != 0;
 }
 
+// The line a section of the verification report ends with when its run did
+// not end by itself: the user aborted it or closed its wait.
+const char kVerificationAborted[] = "Verification aborted.\r\n";
+
 // Bandwidth or compression: "do-command" {notifications (), words...} and
 // the notes of the operation under the section's title.
 void verifyByCommand(CString &text, CRuleBase *ruleBase, bool compression) {
@@ -141,9 +145,11 @@ void verifyByCommand(CString &text, CRuleBase *ruleBase, bool compression) {
     body->Add(NxAtom(""), new NxSet(NxAtom("-comp")));
   std::string file = std::string(ruleBase->GetName().GetString()) + (compression ? ".A" : ".F");
   body->Add(NxAtom(""), new NxSet(NxAtom(file.c_str())));
-  RunServerOperation(dialog, done, "do-command", body);
+  NxOperationOutcome outcome = RunServerOperation(dialog, done, "do-command", body);
   nxset_release(body);
   text += notes.m_noteText;
+  if (outcome == NX_OPERATION_ABORTED || outcome == NX_OPERATION_CLOSED)
+    text += kVerificationAborted;
   text += "\r\n";
 }
 
@@ -181,8 +187,11 @@ CString ToCrLfText(const char *text) {
 CVerifyPolicyDlg::CVerifyPolicyDlg(CWnd *parent) : CDialog(IDD_VERIFY_POLICY, parent) {}
 
 BOOL CVerifyPolicyDlg::OnInitDialog() {
-  for (int kind = 0; kind < 3; ++kind)
-    m_kinds[kind] = kindAvailable(kind) ? 1 : 0;
+  // A kind whose box the user cannot see is not run behind the user's back.
+  for (int kind = 0; kind < 3; ++kind) {
+    CWnd *box = GetDlgItem(kKindControls[kind]);
+    m_kinds[kind] = kindAvailable(kind) && box && (box->GetStyle() & WS_VISIBLE) ? 1 : 0;
+  }
   CDialog::OnInitDialog();
   for (int kind = 0; kind < 3; ++kind)
     if (CWnd *box = GetDlgItem(kKindControls[kind]))
@@ -272,9 +281,11 @@ int RunFilterOperation(CString &text, int kind, NxSet *ruleBase, NxSet *targets,
   const FilterKind &k = kFilterKinds[kind];
   CServerOperationDlg dialog(k.description, nullptr, "abort-command");
   COperationResultHandler done(session, &dialog, COperationResultHandler::END_ON_SUCCESS, 502, 504, 502);
+  COperationNoteHandler notes(session, &dialog);
   NxOperationOutcome outcome = RunServerOperation(dialog, done, k.subject, body);
   nxset_release(body);
-  text = done.m_resultText;
+  // The server's notes come first in the report, as they came during the run.
+  text = notes.m_noteText + done.m_resultText;
   switch (outcome) {
   case NX_OPERATION_OK:
     return 0;
@@ -330,12 +341,14 @@ void VerifyPolicies(CNxRulesDoc *doc) {
     if (set)
       nxset_addref(set);
     CString result;
-    RunFilterOperation(result, NX_FILTER_VERIFY, set, nullptr, nullptr);
+    int outcome = RunFilterOperation(result, NX_FILTER_VERIFY, set, nullptr, nullptr);
     if (set)
       nxset_release(set);
     text += loadString(61821);
     text += ":\r\n";
     text += result;
+    if (outcome == 2 || outcome == 3)
+      text += kVerificationAborted;
     text += "\r\n";
   }
   if (ask.m_kinds[1])

@@ -4,6 +4,8 @@
 // the keep-alive and the virtual scroll bar.
 #include "auditrafixture.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "platform/qt/afxids.h"
@@ -267,13 +269,13 @@ TEST_F(AuditraTest, LoginErrors)
       {"carol", std::string(54, 'c') + std::string(54, 'C'), "",
        {"User's not authorized to access the Log Viewer", "Cannot connect to server!"}},
       // No answer to the version set: only the client's own message.
-      {"alice", kAlicePw, "version=silent",
-       {"No response from server!", "Verify this machine is an authorized GUI client."}},
+      {"alice", kAlicePw, "code=20", {"Verify this machine is an authorized GUI client."}},
+      {"alice", kAlicePw, "version=silent", {"No response from server!"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.user);
     // While the login waits for an answer that never comes, time runs on.
-    if (*c.fault)
+    if (!strcmp(c.fault, "version=silent"))
       NxSetIdleHandler([this](LONG) {
         clock.Advance(1000);
         return TRUE;
@@ -357,6 +359,25 @@ TEST_F(AuditraTest, ScrollScaleAndThumb)
   EXPECT_EQ(Num(Client().Capacity() - 1), "999999");
 }
 
+TEST_F(AuditraTest, DraggingTheThumbMovesTheLogWhereItIsLetGo)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  CAuditraView *v = View();
+  Client().GotoTop();
+  Settle();
+  int64_t range = v->VirtualRange(), scale = v->ScrollScale();
+  ASSERT_GT(range, 1000);
+  size_t before = MoveBodies().size();
+  NxFrameDriver(Frame()).DragScrollThumb(v, SB_VERT, int(range / 2));
+  Settle();
+  auto bodies = MoveBodies();
+  ASSERT_EQ(bodies.size(), before + 1) << "one move, when the thumb is let go";
+  EXPECT_NE(bodies.back().find("thumb_position"), std::string::npos);
+  EXPECT_NEAR(double(std::stoll(Num(0))), 500000.0, 0.05 * 1000000) << "the records around the thumb's place";
+  (void)scale;
+}
+
 TEST_F(AuditraTest, LocalModeShowsTheLocalFileAndSendsNothing)
 {
   {
@@ -388,6 +409,45 @@ TEST_F(AuditraTest, LocalModeWithoutTheFileShowsAnEmptyPage)
   ASSERT_TRUE(Start({"connect", "*local", "me", "pw"}));
   EXPECT_EQ(Client().FilledCount(), 0);
   EXPECT_TRUE(server.Requests().empty());
+}
+
+// A record file that is there and cannot be read is told with its name and
+// the reason; the page stays empty and a FIFO does not hold the start.
+TEST_F(AuditraTest, LocalModeTellsARecordFileThatCannotBeRead)
+{
+  const std::string path = work + "/auditra_recs.nxs";
+  struct Case {
+    const char *what;
+    std::string content;  // "<fifo>", "<folder>" or the file's bytes
+    std::string reason;
+  } cases[] = {
+      {"truncated", "(records\n\t: (r\n\t\t:num (1)\n", "\"auditra_recs.nxs\", line 4: "},
+      {"empty", "", "the file is empty"},
+      {"fifo", "<fifo>", "not a regular file"},
+      {"folder", "<folder>", "Is a directory"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(path);
+    if (c.content == "<fifo>")
+      ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
+    else if (c.content == "<folder>")
+      std::filesystem::create_directory(path);
+    else
+      std::ofstream(path) << c.content;
+    boxes.Clear();
+    boxes.Answer(IDOK);
+    ASSERT_TRUE(Start({"connect", "*local", "me", "pw"}));
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(0u, boxes.Shown()[0].text.find("The record file auditra_recs.nxs cannot be read: " + c.reason))
+        << boxes.Shown()[0].text;
+    EXPECT_EQ(Client().FilledCount(), 0);
+    EXPECT_TRUE(server.Requests().empty());
+    if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd)
+      app->m_pMainWnd->DestroyWindow();
+    NxResetQueue();
+    app.reset();
+  }
 }
 
 TEST_F(AuditraTest, MissingDefaultSelectionEndsTheStart)

@@ -16,6 +16,7 @@
 #include "platform/qt/menu.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/recordingdc.h"
+#include "platform/test/windowshot.h"
 
 namespace {
 
@@ -488,6 +489,45 @@ TEST_F(CriteriaTest, ActionCriterionFromTheColumnMenuFiltersTheGridAndReddensIts
     delete c;
     return s;
   }());
+}
+
+// The value list draws a check box before each value: a click in the box
+// checks it, a click on the text only selects, and Space checks the selected one.
+TEST_F(CriteriaTest, ValueListsToggleInTheBoxAndOnSpaceAndSelectOnTheText)
+{
+  CAuditraColumnLayout *layout = View()->Layout();
+  int index = layout->FindColumn("action");
+  ASSERT_GE(index, 0);
+  NxFrameDriver d(Frame());
+  NxDialogScript script;
+  script.Expect(226, [&](NxDialogDriver &dlg) {
+    auto *list = static_cast<CNxObjSelectListbox *>(dlg.Item(1108));
+    int drop = ItemNamed(dlg, "drop"), reject = ItemNamed(dlg, "reject");
+    ASSERT_GE(drop, 0);
+    ASSERT_GE(reject, 0);
+    CRect row;
+    ASSERT_NE(list->GetItemRect(drop, &row), LB_ERR);
+    // The box: a dark frame of the check box picture in the first pixels of the row.
+    int dark = 0;
+    for (int x = row.left; x < row.left + 18; ++x)
+      for (int y = row.top; y < row.bottom; ++y) {
+        COLORREF c = NxWindowPixel(list, x, y);
+        dark += GetRValue(c) + GetGValue(c) + GetBValue(c) < 120;
+      }
+    EXPECT_GT(dark, 20) << "a check box is drawn before the value";
+    dlg.ClickItem(1108, drop, 8);  // the middle of the box
+    EXPECT_EQ(list->GetCheck(drop), 1);
+    dlg.ClickItem(1108, reject, 60);  // on the text
+    EXPECT_EQ(list->GetCheck(reject), 0);
+    EXPECT_EQ(list->GetCurSel(), reject);
+    dlg.Key(1108, VK_SPACE);
+    EXPECT_EQ(list->GetCheck(reject), 1);
+    dlg.ClickItem(1108, drop, 8);
+    EXPECT_EQ(list->GetCheck(drop), 0) << "a second click in the box clears it";
+    dlg.Click(IDCANCEL);
+  });
+  ASSERT_TRUE(d.Command(ID_SEL_FIRST + UINT(index)));
+  Settle();
 }
 
 TEST_F(CriteriaTest, EditingTheSecondOfThreeMovesItLastAndRemoveRenumbers)

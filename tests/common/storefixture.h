@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/nxbaseobj.h"
+#include "common/nxgroupobj.h"
 #include "common/nxobjstore.h"
 #include "common/statushandler.h"
 #include "nxset/nxset.h"
@@ -91,7 +92,7 @@ inline const char kSetup[] = R"((setup
 : (Targets : (All :type (target)) : (gw1 :type (target))) )
 	:queries2 (
 		:netobj (
-: (q-net :type (query) :query (x)) : (not-a-query :type (other)) )
+: (q-net :type (query) :query ("type = 'x'")) : (not-a-query :type (other)) )
 		:services_nx (
 : (q-srv-nx :type (query)) )
 		:services (
@@ -224,6 +225,83 @@ protected:
     return out;
   }
 };
+
+// Groups that name a member no object stands for: "servers" lists "ghost",
+// the user group "admins" lists "nobody".
+inline std::string ObjectsWithUnresolvedMember() {
+  std::string objects = kObjects;
+  const std::string group = ": (servers :type (group) : (web) : (mail))";
+  objects.replace(objects.find(group), group.size(),
+                  ": (servers :type (group) : (web) : (ghost) : (mail))");
+  return objects;
+}
+inline const char kUsersWithGroup[] =
+    "(users\n: (admins :type (usrgroup)\n: (joe)\n: (nobody)\n: (sue)\n)\n"
+    ": (joe :type (user))\n: (ann :type (user))\n: (sue :type (user))\n)\n";
+
+inline std::vector<std::string> MemberNames(CNxGroupObj *group) {
+  std::vector<std::string> out;
+  for (POSITION pos = group ? group->GetMembers().GetHeadPosition() : nullptr; pos;)
+    out.push_back(static_cast<CNxObject *>(group->GetMembers().GetNext(pos))->GetName());
+  return out;
+}
+
+inline void RenameInCategory(CNxObjectCategory *category, const char *from, const char *to) {
+  CNxObject *object = category->Lookup(from);
+  ASSERT_NE(nullptr, object) << from;
+  category->Remove(object, nullptr);
+  object->SetName(to);
+  ASSERT_TRUE(category->Add(object, nullptr)) << to;
+}
+
+// What a user does to the groups of ObjectsWithUnresolvedMember and
+// kUsersWithGroup: takes "mail" out of "servers", renames "web" to "web2" and
+// adds "lan"; takes "joe" out of "admins", renames "sue" to "sue2" and adds
+// "ann". Each changed object is saved as the editors save it.
+inline void EditGroupMembers(CNxObjectStore *store) {
+  CNxObjectCategory *net = store->GetCategory(NXCAT_NETOBJ);
+  auto *servers = DYNAMIC_DOWNCAST(CNxGroupObj, net->Lookup("servers"));
+  ASSERT_NE(nullptr, servers);
+  ASSERT_EQ((std::vector<std::string>{"web", "mail"}), MemberNames(servers));
+  servers->GetMembers().RemoveAt(servers->GetMembers().Find(net->Lookup("mail")));
+  RenameInCategory(net, "web", "web2");
+  servers->GetMembers().AddTail(net->Lookup("lan"));
+  servers->MarkModified();
+
+  CNxObjectCategory *users = store->GetUsers(3);
+  auto *admins = DYNAMIC_DOWNCAST(CNxUserGroupObj, users->Lookup("admins"));
+  ASSERT_NE(nullptr, admins);
+  ASSERT_EQ(1, admins->Fetch());
+  ASSERT_EQ((std::vector<std::string>{"joe", "sue"}), MemberNames(admins));
+  admins->GetMembers().RemoveAt(admins->GetMembers().Find(users->Lookup("joe")));
+  RenameInCategory(users, "sue", "sue2");
+  ASSERT_EQ(1, users->Lookup("sue2")->SaveToServer());
+  admins->GetMembers().AddTail(users->Lookup("ann"));
+  ASSERT_EQ(1, admins->SaveToServer());
+  admins->MarkModified();
+  ASSERT_EQ(1, store->SaveAll());
+}
+
+// The member lists of "servers" and "admins" as a store that loads afresh reads them.
+inline void ExpectEditedGroups(CNxObjectStore *fresh) {
+  ASSERT_EQ(1, fresh->Load(0x1, 0, 1));
+  auto *servers = DYNAMIC_DOWNCAST(CNxGroupObj, fresh->GetCategory(NXCAT_NETOBJ)->Lookup("servers"));
+  ASSERT_NE(nullptr, servers);
+  EXPECT_EQ((std::vector<std::string>{"web2", "lan"}), MemberNames(servers));
+  std::vector<std::string> listed;
+  for (int i = 0; i < servers->GetSet()->Count(); ++i)
+    if (servers->GetSet()->KeyAt(i) == NxAtom("")) listed.push_back(servers->GetSet()->ValueAt(i)->Name().Text());
+  EXPECT_EQ((std::vector<std::string>{"web2", "lan", "ghost"}), listed);
+
+  auto *admins = DYNAMIC_DOWNCAST(CNxUserGroupObj, fresh->GetUsers(3)->Lookup("admins"));
+  ASSERT_NE(nullptr, admins);
+  ASSERT_EQ(1, admins->Fetch());
+  EXPECT_EQ((std::vector<std::string>{"sue2", "ann"}), MemberNames(admins));
+  listed.clear();
+  for (int i = 0; i < admins->GetSet()->Count(); ++i)
+    if (admins->GetSet()->KeyAt(i) == NxAtom("")) listed.push_back(admins->GetSet()->ValueAt(i)->Name().Text());
+  EXPECT_EQ((std::vector<std::string>{"sue2", "ann", "nobody"}), listed);
+}
 
 // The run-time class name of what a category holds under name ("<none>" when nothing).
 inline std::string ClassOf(CNxObjectCategory *category, const char *name) {

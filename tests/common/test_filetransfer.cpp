@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -194,6 +196,46 @@ TEST_F(Transfers, ReceivingReplacesTheFileOnlyWhenDone) {
   EXPECT_EQ(1, d.continues);
   EXPECT_EQ(2u, bodies("rcv-file-block").size());
   EXPECT_TRUE(localLeftovers("list.txt").empty());
+}
+
+// A received or downloaded file takes its target's place with the target's
+// mode; a new target is the owner's alone.
+TEST_F(Transfers, ReplacedFilesKeepTheirModeAndNewOnesAreTheOwners) {
+  auto modeOf = [](const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+  };
+  put(serverDir + "/list", "abc");
+  put(serverDir + "/ca.ini", "a\nb\n");
+  struct Case {
+    const char *name;
+    int before;  // -1: no target yet
+    int after;
+  } cases[] = {{"shared.txt", 0644, 0644}, {"group.txt", 0640, 0640}, {"new.txt", -1, 0600}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string received = localDir + "/r-" + c.name, downloaded = localDir + "/d-" + c.name;
+    if (c.before >= 0) {
+      put(received, "old");
+      put(downloaded, "old");
+      ASSERT_EQ(0, chmod(received.c_str(), mode_t(c.before)));
+      ASSERT_EQ(0, chmod(downloaded.c_str(), mode_t(c.before)));
+    }
+    Progress progress;
+    CNxFileTransfer t("list", received.c_str(), CNxFileTransfer::RECEIVE, &progress, nullptr);
+    Driver d(session.get(), &t);
+    ASSERT_EQ(1, t.Start());
+    pumpUntil([&] { return d.ended; });
+    EXPECT_EQ("abc", slurp(received));
+    EXPECT_EQ(c.after, modeOf(received));
+
+    CString local(downloaded.c_str()), name("ca.ini");
+    CServerSetFile file(&local, &name);
+    PumpingModal modal;
+    EXPECT_EQ(1, file.Download(0));
+    EXPECT_EQ("a\nb", slurp(downloaded));
+    EXPECT_EQ(c.after, modeOf(downloaded));
+  }
 }
 
 TEST_F(Transfers, AnAbortedReceiveKeepsTheOldFile) {

@@ -222,7 +222,7 @@ TEST_F(LoginTest, AVersionRefusalShowsTheServersText) {
   EXPECT_EQ(1u, boxes.Shown().size());
 }
 
-TEST_F(LoginTest, NoVersionAnswerEndsWithError20) {
+TEST_F(LoginTest, NoVersionAnswerEndsWithItsOwnCode) {
   faults("version=silent");
   boxes.Answer(IDOK);
   // While the session waits with nothing to do, time runs on.
@@ -232,7 +232,8 @@ TEST_F(LoginTest, NoVersionAnswerEndsWithError20) {
   });
   unsigned error = 0;
   EXPECT_EQ(0, connect("rule-editor", "alice", kAlicePw, &error));
-  EXPECT_EQ(20u, error);
+  EXPECT_EQ(NX_LOGIN_NO_ANSWER, error);
+  EXPECT_NE(NX_LOGIN_UNAUTHORIZED_CLIENT, error) << "a silent server is not a refusal";
   ASSERT_EQ(1u, boxes.Shown().size());
   EXPECT_EQ(kNoResponse, boxes.Shown()[0].text);
 }

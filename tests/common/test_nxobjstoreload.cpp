@@ -3,6 +3,8 @@
 
 #include "common/nxgroupobj.h"
 #include "common/nxnetobj.h"
+#include "common/nxobjmenu.h"
+#include "common/nxquery.h"
 #include "common/nxqueryobj.h"
 #include "common/nxsetsource.h"
 #include "nxset/nxsetio.h"
@@ -83,6 +85,63 @@ TEST_F(StoreLoad, FillsCategoriesTablesFixedObjectsAndMenus) {
 }
 
 // Which query lists each product mask loads into the four variant categories.
+// A menu entry whose name is taken is refused and leaves a null in its list;
+// whoever walks the list passes over it.
+TEST_F(StoreLoad, RefusedTrackEntryIsPassedOver) {
+  std::string setup = kSetup;
+  setup.replace(setup.find(": (Long) : (Short) : (Account)"), 30, ": (Long) : (Account) : (Long)");
+  folder.write("setup.nxs", setup);
+  ASSERT_EQ(1, store->Load(0x1, 0, 1));
+  EXPECT_EQ((std::vector<std::string>{"Long", "Account", "<null>"}), names(store->GetTracks()));
+  EXPECT_EQ((std::vector<std::string>{"Account"}), names(*store->GetNoneAndAccountTracks()));
+  CNxObjMenu menu(100, &store->GetTracks(), TRUE);
+  EXPECT_EQ(cat(NXCAT_TRACKS)->Lookup("Long"), menu.GetObject(100));
+  EXPECT_EQ(cat(NXCAT_TRACKS)->Lookup("Account"), menu.GetObject(101));
+  EXPECT_EQ(nullptr, menu.GetObject(102));
+  EXPECT_EQ(103, menu.GetNextId());
+  EXPECT_EQ(2, menu.GetMenuItemCount());
+}
+
+// A stored query must read to its end: one that reads only in part is left
+// out with a message naming it, never taken as its first half.
+TEST_F(StoreLoad, QueryThatDoesNotReadWholeIsLeftOutLoudly) {
+  std::string setup = kSetup;
+  const std::string query = ":query (\"type = 'x'\")";
+  setup.replace(setup.find(query), query.size(), ":query (\"type = 'host' or type = 'gateway'\")");
+  folder.write("setup.nxs", setup);
+  boxes.Answer(IDOK);
+  ASSERT_EQ(1, store->Load(0x1, 0, 1));
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_NE(std::string::npos, boxes.Shown()[0].text.find("type = 'host' or type = 'gateway'")) << boxes.Shown()[0].text;
+  EXPECT_NE(std::string::npos, boxes.Shown()[0].text.find("netobj")) << boxes.Shown()[0].text;
+  EXPECT_EQ(nullptr, cat(NXCAT_NET_COLUMN_RULES)->Lookup("q-net"));
+  EXPECT_NE(nullptr, cat(NXCAT_SERVICE_COLUMN_RULES)->Lookup("q-srv-nx"));
+}
+
+// The bundled policy's queries read whole: "Hosts" offers the gateway too.
+TEST_F(StoreLoad, BundledQueriesReadWhole) {
+  const std::string policy = std::string(NX_FIXTURES) + "/../../policy";
+  store->SetLocalFolder(policy.c_str());
+  ASSERT_EQ(1, store->Load(0x1, 0, 1));
+  EXPECT_TRUE(boxes.Shown().empty());
+  CNxObject *hosts = cat(NXCAT_NET_COLUMN_RULES)->Lookup("Hosts");
+  ASSERT_NE(nullptr, hosts);
+  CNxQuery query(GetAttrString(hosts->GetSet(), NxAtom("query")));
+  ASSERT_EQ(1, query.ParseWhole());
+  int offered = 0, gateways = 0;
+  CNxObject *object = nullptr;
+  CNxObjectCategory *net = cat(NXCAT_NETOBJ);
+  for (POSITION pos = net->GetStartPosition(); pos;) {
+    net->GetNextObject(pos, object);
+    int truth = 0;
+    if (!query.Evaluate(object->GetSet(), truth) || !truth) continue;
+    ++offered;
+    gateways += AttrEquals(object->GetSet(), NxAtom("type"), "gateway") ? 1 : 0;
+  }
+  EXPECT_GT(gateways, 0);
+  EXPECT_GT(offered, gateways);
+}
+
 TEST_F(StoreLoad, ProductMaskChoosesQueryVariants) {
   struct Case {
     DWORD mask;

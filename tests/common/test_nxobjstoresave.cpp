@@ -136,6 +136,23 @@ TEST_F(StoreSaveLocal, UserDatabaseReadWholeIsWrittenBack) {
   EXPECT_EQ(0600, FileMode(folder.path("keys.nxs")));
 }
 
+// A member taken out of a group or renamed leaves it; only a name that could
+// not be resolved when the group was read stays listed.
+TEST_F(StoreSaveLocal, GroupEditsReadBackFromTheFiles) {
+  folder.write("objects.nxs", ObjectsWithUnresolvedMember());
+  folder.write("users.nxs", kUsersWithGroup);
+  CNxObjectStore edited;
+  g_store = &edited;
+  edited.SetLocalFolder(folder.dir().c_str());
+  ASSERT_EQ(1, edited.Load(0x1, 0, 1));
+  EditGroupMembers(&edited);
+  CNxObjectStore fresh;
+  g_store = &fresh;
+  fresh.SetLocalFolder(folder.dir().c_str());
+  ExpectEditedGroups(&fresh);
+  g_store = store.get();
+}
+
 TEST_F(StoreSaveLocal, PropertiesByName) {
   struct Case {
     const char *name, *value;

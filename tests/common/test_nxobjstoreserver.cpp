@@ -97,6 +97,45 @@ TEST_F(StoreDatabase, LoadsSavesAndReloads) {
   EXPECT_EQ("CNxSpiKeyObj", ClassOf(keys, "k1"));
 }
 
+// A member taken out of a group or renamed leaves it on the server too; only
+// a name that could not be resolved when the group was read stays listed.
+TEST_F(StoreDatabase, GroupEditsReadBackFromTheServer) {
+  source.write("objects.nxs", ObjectsWithUnresolvedMember());
+  source.write("users.nxs", kUsersWithGroup);
+  ASSERT_EQ(0u, server.Command("database " + source.dir()).find("ok "));
+  ASSERT_EQ(1, store->Load(0x1, 0, 1));
+  store->SetPermissions(0x40000);
+  EditGroupMembers(store.get());
+  store = std::make_unique<CNxObjectStore>();
+  store->SetSession(session.get());
+  g_store = store.get();
+  ExpectEditedGroups(store.get());
+}
+
+// A saved wizard object whose removal the server refuses stays, registered
+// and listed in its table, as a refused removal leaves any object.
+TEST_F(StoreDatabase, RefusedRemovalKeepsADiscardedWizardObject) {
+  ASSERT_EQ(1, store->Load(0x1, 0, 1));
+  CNxObjectCategory *net = store->GetCategory(NXCAT_NETOBJ);
+  CNxObject *web = net->Lookup("web");
+  ASSERT_NE(nullptr, web);
+  web->AddFlags(NXOBJ_WIZARD_SAVED);
+  auto listed = [&] { return FindAttrIndex(net->GetTable(), "", "web") != -1; };
+  ASSERT_TRUE(listed());
+  ASSERT_TRUE(server.Rule("subject=remove-net-obj status=error code=5 errtext=locked"));
+  boxes.Answer(IDOK);
+  store->DiscardWizardObjects(1, nullptr);
+  EXPECT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ(web, net->Lookup("web"));
+  EXPECT_TRUE(listed());
+  EXPECT_TRUE(web->GetFlags() & NXOBJ_WIZARD_SAVED);
+
+  // Taken, the removal lets both go.
+  store->DiscardWizardObjects(1, nullptr);
+  EXPECT_EQ(nullptr, net->Lookup("web"));
+  EXPECT_FALSE(listed());
+}
+
 // Users, templates, groups and SPI keys fetch, save and delete themselves
 // against the database's user and key files.
 TEST_F(StoreDatabase, UserDatabaseAndKeyObjectsLiveInTheirFiles) {

@@ -205,7 +205,8 @@ TEST_F(StatusTest, AStatusWindowStandsInForTheStoresHandlerAndGivesItBack)
 }
 
 // Each program's window 220 puts its controls where its template says, in
-// dialog units of the window's own size (167 units wide).
+// dialog units of the window's own size (167 units wide). The animation sits
+// under the text's two lines, not on them.
 TEST_F(StatusTest, StatusWindowGeometryOfEachProgram)
 {
   struct Box {
@@ -219,10 +220,10 @@ TEST_F(StatusTest, StatusWindowGeometryOfEachProgram)
     bool animation;
   } cases[] = {
       {NX_PROGRAM_EDITOR, 75,
-       {{IDC_STATIC, 16, 11, 142, 53}, {IDC_STATUS_TEXT, 25, 23, 113, 17}, {IDC_STATUS_ANIMATION, 20, 36, 123, 20}},
+       {{IDC_STATIC, 16, 11, 142, 53}, {IDC_STATUS_TEXT, 25, 23, 113, 17}, {IDC_STATUS_ANIMATION, 20, 41, 123, 20}},
        true},
       {NX_PROGRAM_MONITOR, 75,
-       {{IDC_STATIC, 16, 11, 142, 53}, {IDC_STATUS_TEXT, 25, 23, 113, 17}, {IDC_STATUS_ANIMATION, 20, 36, 123, 20}},
+       {{IDC_STATIC, 16, 11, 142, 53}, {IDC_STATUS_TEXT, 25, 23, 113, 17}, {IDC_STATUS_ANIMATION, 20, 41, 123, 20}},
        true},
       {NX_PROGRAM_LOG_VIEWER, 63, {{IDC_STATIC, 16, 11, 135, 38}, {IDC_STATUS_TEXT, 25, 23, 113, 17}}, false},
       {NX_PROGRAM_STATUS_VIEWER, 63, {{IDC_STATIC, 16, 12, 135, 38}, {IDC_STATUS_TEXT, 25, 25, 113, 17}}, false},

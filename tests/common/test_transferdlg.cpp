@@ -92,7 +92,7 @@ TEST_F(TransferWindow, AbortAsksTheTransferAndGivesTheServerThirtySeconds) {
     clock.Advance(1);
   };
   boxes.Answer(IDOK);
-  EXPECT_EQ(IDCANCEL, dlg.DoModal());
+  EXPECT_EQ(IDOK, dlg.DoModal());
   EXPECT_TRUE(transfer.IsAbortRequested());
   EXPECT_FALSE(enabled);
   ASSERT_EQ(1u, boxes.Shown().size());

@@ -5,6 +5,7 @@
 // file written at a normal exit. Offscreen, on a manual clock, in a temp folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -491,6 +492,66 @@ TEST_F(ProgramTest, ASetupFileThatCannotBeWrittenIsTold)
   app->m_pMainWnd = nullptr;
   ASSERT_EQ(1u, boxes.Shown().size());
   EXPECT_EQ("Failed to save session setup", boxes.Shown()[0].text);
+}
+
+// A setup file that cannot be read is told with its name and the reason, kept
+// aside as ".bad" and not overwritten; a FIFO in its place does not hold the
+// program. The defaults saved at exit go through a new file.
+TEST_F(ProgramTest, AnUnreadableSetupFileIsToldAndKeptAside)
+{
+  const std::string name = "alice_127.0.0.1_rtm_setup.C";
+  std::string deep;
+  for (int i = 0; i < 5000; ++i)
+    deep += "(: ";
+  struct Case {
+    const char *what;
+    std::string content;  // written as the setup file; "<fifo>": a FIFO
+    std::string reason;   // what the message says after the file's name
+  } cases[] = {
+      {"truncated", std::string(kThreeServices).substr(0, 80), "\"" + name + "\", line"},
+      {"garbage", "\x01\x02garbage)(", "\"" + name + "\", line 1: "},
+      {"too deep", deep, "\"" + name + "\", line 1: "},
+      {"empty", "", "the file is empty"},
+      {"fifo", "<fifo>", "not a regular file"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(setupFile());
+    fs::remove(folder / (name + ".bad"));
+    if (c.content == "<fifo>")
+      ASSERT_EQ(0, mkfifo(setupFile().c_str(), 0600));
+    else
+      seed(c.content);
+    boxes.Clear();
+    boxes.Answer(IDOK);
+    start();
+    ASSERT_GE(boxes.Shown().size(), 1u);
+    const std::string text = boxes.Shown()[0].text;
+    EXPECT_EQ(0u, text.find("The session setup file " + name + " cannot be read: " + c.reason)) << text;
+    EXPECT_NE(std::string::npos, text.find("It was kept as " + name + ".bad")) << text;
+    EXPECT_EQ(MB_ICONWARNING, boxes.Shown()[0].icon());
+    if (c.content == "<fifo>") {
+      EXPECT_TRUE(fs::is_fifo(folder / (name + ".bad")));
+    } else {
+      std::stringstream kept;
+      kept << std::ifstream(folder / (name + ".bad"), std::ios::binary).rdbuf();
+      EXPECT_EQ(c.content, kept.str());
+    }
+    if (app->m_pMainWnd) {
+      app->m_pMainWnd->SendMessage(WM_CLOSE);
+      app->m_pMainWnd = nullptr;
+    }
+    app->ExitInstance();
+    app.reset();
+    Director::DestroyInstance();
+    NxResetQueue();
+    // The defaults were saved whole, beside the damaged file.
+    std::stringstream saved;
+    saved << std::ifstream(setupFile()).rdbuf();
+    EXPECT_NE(std::string::npos, saved.str().find(":data-group-criteria (by-service)")) << saved.str();
+    for (auto &e : fs::directory_iterator(folder))
+      EXPECT_TRUE(e.path().filename() == name || e.path().filename() == name + ".bad") << e.path();
+  }
 }
 
 TEST_F(ProgramTest, WithoutInterfacesTheProgramEnds)

@@ -4,6 +4,7 @@
 #include "appfixture.h"
 #include "nodeboard/ssalerts.h"
 #include "platform/qt/window.h"
+#include "nxset/nxset.h"
 #include "platform/test/dialogscript.h"
 
 namespace {
@@ -108,6 +109,35 @@ TEST_F(AlertsTest, ClearCloseAndEscape)
   EXPECT_TRUE(frameDriver.Command(ID_NB_ICONS_VIEW));
   d.Key(IDC_ALERT_LIST, VK_ESCAPE);
   EXPECT_EQ(app->m_view, CWnd::GetFocus());
+}
+
+// The window keeps the newest 10,000 lines and shows at most 1,024 bytes of a
+// message (never half a character), and says so; a burst costs per alert what
+// a single one does (bench/alerts_window.cpp measures it).
+TEST_F(AlertsTest, TheHistoryIsBoundedAndLongMessagesAreShortened)
+{
+  NxDialogDriver d(alerts());
+  EXPECT_EQ("The newest 10,000 alerts are kept; a long message is shortened.", d.Text(IDC_ALERT_NOTE));
+  d.Click(IDC_ALERT_BEEP);
+  NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+  for (int i = 0; i < 10005; ++i)
+    body->Add(NxAtom("message"), new NxSet(NxAtom(("alert " + std::to_string(i)).c_str())));
+  alerts()->AddAlert(body);
+  nxset_release(body);
+  ASSERT_EQ(10000, alerts()->LineCount());
+  EXPECT_EQ("alert 5", lines().front());
+  EXPECT_EQ("alert 10004", lines().back());
+
+  // 1,023 plain bytes, then a two-byte character across the cut.
+  // Pushed by the server; the window is full, so the last line tells the arrival.
+  auto pushOne = [&](const std::string &message, const std::string &shown) {
+    ASSERT_EQ("ok", server.Command("notify subject=nxm-alert body=(body :message (\"" + message + "\"))"));
+    pumpUntil([&] { return alerts()->Line(alerts()->LineCount() - 1).GetString() == shown; });
+  };
+  pushOne(std::string(1023, 'a') + "\xc3\xa9" + std::string(5000, 'b'), std::string(1023, 'a') + " ...");
+  EXPECT_EQ(10000, alerts()->LineCount());
+  pushOne(std::string(1024, 'c'), std::string(1024, 'c'));  // the limit's length stays whole
+  EXPECT_EQ("alert 7", lines().front());
 }
 
 TEST_F(AlertsTest, AlertsStillArriveAfterAReconnection)

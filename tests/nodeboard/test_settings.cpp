@@ -165,6 +165,19 @@ TEST_F(SettingsTest, ReadingIgnoresWhatItDoesNotKnowAndKeepsTheIntervalUsable)
   }
 }
 
+// A FIFO at the settings file's place would hold the start for ever: it is
+// passed over like a file that is not there.
+TEST_F(SettingsTest, AFifoInsteadOfTheSettingsFileDoesNotHoldTheStart)
+{
+  std::string file = path("fifo.nxs");
+  ASSERT_EQ(0, mkfifo(file.c_str(), 0600));
+  auto doc = started(file);
+  EXPECT_EQ(1, doc->m_autoInterval);
+  EXPECT_STREQ("alert", doc->m_actions[0]);
+  for (CSsModuleEntry *e : doc->Modules())
+    EXPECT_EQ(1, e->shown) << e->name.GetString();
+}
+
 TEST_F(SettingsTest, AModuleUnderBothListsIsHiddenAndExcludedAndShowingItIncludesItAgain)
 {
   std::string file = path("both.nxs");

@@ -346,6 +346,7 @@ TEST_F(TableTest, TilesListProductLinesInHandlerOrder)
 
 #include "nodeboard/sspages.h"
 #include "platform/test/dialogscript.h"
+#include "platform/test/windowshot.h"
 
 namespace {
 
@@ -385,6 +386,12 @@ TEST_F(TableTest, DetailSheetShowsGeneralOnlyUntilTheFirstStatus)
     EXPECT_STREQ("z1", d.Text(IDC_PP_NAME));
     EXPECT_TRUE(d.Visible(IDC_PP_CLUSTER));
     EXPECT_STREQ("zeta", d.Text(IDC_PP_CLUSTER));
+    // A picture of the sheet at its size for a person to look at, and its page no smaller than laid out.
+    d.Sheet()->ShowWindow(SW_SHOW);
+    EXPECT_NE(std::string(NxSaveWindowPng(d.Sheet(), "nodeboard_module_sheet.png")), "");
+    CRect page;
+    d.Sheet()->GetActivePage()->GetClientRect(&page);
+    EXPECT_GT(page.Height(), 200) << "the General page's rows at their height";
     d.SelectTab(1);
     EXPECT_STREQ("Policy installed", d.Text(IDC_PP_STATUS));
     EXPECT_STREQ("Standard", d.Text(IDC_PP_POLICY));

@@ -17,6 +17,13 @@ const NxStringResource kStrings[] = {
     {61668, "Switch Properties"},
     {61718, "Integrated FireWall Properties"},
     {61634, "Invalid address range!"},
+    {27, "The Object you selected is not supported because it's include Cluster Gateway or Cluster Gateway "
+         "Member.\nPlease change your selection to Object that don't include such Objects."},
+    {135, "Tunvara & Nexora expects you to use a different IP address for this network\nbased on the Net Mask you "
+          "have defined.\n\nsuggested IP address: "},
+    {61564, "Can not change group name while it is in use in a gateway's encryption domain, or in a logical server. "
+            "All modifications will be aborted."},
+    {61643, "Server must be specified!"},
     {61858, "The defined address range is already defined in %1.\n  Please change \"First IP address\" or \"Last IP "
             "address\" in General tab."},
 };
@@ -41,6 +48,80 @@ const NxDlgItem kRangeItems[] = {
     {IDC_RANGE_COMMENT, NX_CTL_EDIT, "", WS_TABSTOP, 0, 0, 0, 0},
     {IDC_STATIC, NX_CTL_STATIC, "Co&lor:", 0, 0, 0, 0, 0},
     {IDC_RANGE_COLOR, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_TABSTOP, 0, 0, 0, 0},
+};
+
+// The network and logical-server pages are placed by hand: their radio
+// groups stand side by side.
+const NxDlgItem kNetworkItems[] = {
+    {IDC_STATIC, NX_CTL_STATIC, "&Name:", 0, 7, 9, 48, 8},
+    {IDC_NETWORK_NAME, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 58, 7, 110, 12},
+    {IDC_NETWORK_ADDRESS_LABEL, NX_CTL_STATIC, "&IP Address:", 0, 7, 27, 48, 8},
+    {IDC_NETWORK_ADDRESS, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 58, 25, 80, 12},
+    {IDC_NETWORK_GET_ADDRESS, NX_CTL_BUTTON, "&Get address", BS_PUSHBUTTON | WS_TABSTOP, 146, 24, 60, 14},
+    {IDC_NETWORK_NETMASK_LABEL, NX_CTL_STATIC, "Net &Mask:", 0, 7, 45, 48, 8},
+    {IDC_NETWORK_NETMASK, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 58, 43, 80, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "&Comment:", 0, 7, 63, 48, 8},
+    {IDC_NETWORK_COMMENT, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 58, 61, 170, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "Co&lor:", 0, 7, 81, 48, 8},
+    {IDC_NETWORK_COLOR, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL | WS_TABSTOP, 58, 79,
+     80, 100},
+    {IDC_NETWORK_LOCATION_GROUP, NX_CTL_BUTTON, "Location: ", BS_GROUPBOX, 7, 100, 106, 44},
+    {IDC_NETWORK_INTERNAL, NX_CTL_BUTTON, "&Internal", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 15, 113, 80, 10},
+    {IDC_NETWORK_EXTERNAL, NX_CTL_BUTTON, "&External", BS_AUTORADIOBUTTON, 15, 127, 80, 10},
+    {IDC_NETWORK_BROADCAST_GROUP, NX_CTL_BUTTON, "Broadcast: ", BS_GROUPBOX, 122, 100, 106, 44},
+    {IDC_NETWORK_BROADCAST_ALLOW, NX_CTL_BUTTON, "&Allowed", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 130, 113,
+     80, 10},
+    {IDC_NETWORK_BROADCAST_DENY, NX_CTL_BUTTON, "&Disallowed", BS_AUTORADIOBUTTON, 130, 127, 80, 10},
+};
+
+const NxDlgItem kLogicalGeneralItems[] = {
+    {IDC_STATIC, NX_CTL_STATIC, "&Name:", 0, 7, 9, 48, 8},
+    {IDC_LOGICAL_NAME, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 58, 7, 110, 12},
+    {IDC_LOGICAL_ADDRESS_LABEL, NX_CTL_STATIC, "IP &Address:", 0, 7, 27, 48, 8},
+    {IDC_LOGICAL_ADDRESS, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 58, 25, 80, 12},
+    {IDC_LOGICAL_GET_ADDRESS, NX_CTL_BUTTON, "&Get address", BS_PUSHBUTTON | WS_TABSTOP, 146, 24, 60, 14},
+    {IDC_STATIC, NX_CTL_STATIC, "&Comment:", 0, 7, 45, 48, 8},
+    {IDC_LOGICAL_COMMENT, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 58, 43, 170, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "Co&lor:", 0, 7, 63, 48, 8},
+    {IDC_LOGICAL_COLOR, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL | WS_TABSTOP, 58, 61,
+     80, 100},
+    {IDC_LOGICAL_SERVERS_LABEL, NX_CTL_STATIC, "&Servers:", 0, 7, 81, 48, 8},
+    {IDC_LOGICAL_SERVERS, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL | WS_TABSTOP, 58,
+     79, 120, 100},
+    {IDC_LOGICAL_PERSISTENT, NX_CTL_BUTTON, "Persistent Server Mode", BS_AUTOCHECKBOX | WS_TABSTOP, 58, 97, 120,
+     10},
+    {IDC_LOGICAL_TYPE_GROUP, NX_CTL_BUTTON, "Server's Type:", BS_GROUPBOX, 7, 113, 80, 44},
+    {IDC_LOGICAL_HTTP, NX_CTL_BUTTON, "&HTTP", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 15, 126, 60, 10},
+    {IDC_LOGICAL_OTHER, NX_CTL_BUTTON, "&Other", BS_AUTORADIOBUTTON, 15, 140, 60, 10},
+    {IDC_LOGICAL_METHOD_GROUP, NX_CTL_BUTTON, "Balance Method: ", BS_GROUPBOX, 96, 113, 132, 80},
+    {IDC_LOGICAL_SERVER_LOAD, NX_CTL_BUTTON, "Ser&ver Load", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 104, 126,
+     110, 10},
+    {IDC_LOGICAL_ROUND_TRIP, NX_CTL_BUTTON, "Round &Trip", BS_AUTORADIOBUTTON, 104, 139, 110, 10},
+    {IDC_LOGICAL_ROUND_ROBIN, NX_CTL_BUTTON, "Ro&und Robin", BS_AUTORADIOBUTTON, 104, 152, 110, 10},
+    {IDC_LOGICAL_RANDOM, NX_CTL_BUTTON, "&Random", BS_AUTORADIOBUTTON, 104, 165, 110, 10},
+    {IDC_LOGICAL_DOMAIN, NX_CTL_BUTTON, "&Domain", BS_AUTORADIOBUTTON, 104, 178, 110, 10},
+};
+
+// Two lists side by side with the move buttons between them.
+const NxDlgItem kGroupItems[] = {
+    {IDC_STATIC, NX_CTL_STATIC, "&Name:", 0, 7, 9, 40, 8},
+    {IDC_GROUP_NAME, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 50, 7, 120, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "Co&lor:", 0, 180, 9, 25, 8},
+    {IDC_GROUP_COLOR, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL | WS_TABSTOP, 207, 7,
+     106, 100},
+    {IDC_STATIC, NX_CTL_STATIC, "&Comment:", 0, 7, 26, 40, 8},
+    {IDC_GROUP_COMMENT, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 50, 24, 263, 12},
+    {IDC_GROUP_OUT_LABEL, NX_CTL_STATIC, "No&t in Group:", 0, 7, 44, 120, 8},
+    {IDC_GROUP_OUT, NX_CTL_LISTBOX, "",
+     LBS_NOTIFY | LBS_SORT | LBS_EXTENDEDSEL | LBS_OWNERDRAWFIXED | WS_VSCROLL | WS_TABSTOP, 7, 54, 125, 120},
+    {IDC_GROUP_ADD, NX_CTL_BUTTON, "&Add   >", BS_PUSHBUTTON | WS_TABSTOP, 137, 92, 46, 14},
+    {IDC_GROUP_REMOVE, NX_CTL_BUTTON, "<  &Remove", BS_PUSHBUTTON | WS_TABSTOP, 137, 112, 46, 14},
+    {IDC_GROUP_IN_LABEL, NX_CTL_STATIC, "&In Group:", 0, 188, 44, 120, 8},
+    {IDC_GROUP_IN, NX_CTL_LISTBOX, "", LBS_NOTIFY | LBS_EXTENDEDSEL | LBS_OWNERDRAWFIXED | WS_VSCROLL | WS_TABSTOP,
+     188, 54, 125, 120},
+    {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 78, 182, 50, 14},
+    {IDCANCEL, NX_CTL_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 135, 182, 50, 14},
+    {IDC_GROUP_HELP, NX_CTL_BUTTON, "&Help", BS_PUSHBUTTON | WS_TABSTOP, 192, 182, 50, 14},
 };
 
 const NxDlgItem kVlanItems[] = {
@@ -68,7 +149,6 @@ const NxDlgItem kClusterGeneralItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Gateway C
 const NxDlgItem kClusterMembersItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Cluster Members", 0, 0, 0, 0, 0}};
 const NxDlgItem kDeviceGeneralItems[] = {{IDC_STATIC, NX_CTL_STATIC, "General", 0, 0, 0, 0, 0}};
 const NxDlgItem kVlansItems[] = {{IDC_STATIC, NX_CTL_STATIC, "VLANs", 0, 0, 0, 0, 0}};
-const NxDlgItem kLogicalItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Logical Server", 0, 0, 0, 0, 0}};
 const NxDlgItem kInterfaceGeneralItems[] = {{IDC_STATIC, NX_CTL_STATIC, "General", 0, 0, 0, 0, 0}};
 const NxDlgItem kInterfaceSecurityItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Security", 0, 0, 0, 0, 0}};
 const NxDlgItem kInterfaceTrafficItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Traffic Control", 0, 0, 0, 0, 0}};
@@ -78,6 +158,10 @@ const NxDlgItem kInterfaceTrafficItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Traffic
 const NxDlgTemplate kTemplates[] = {
     NX_PAGE(IDD_DOMAIN_GENERAL, "General", kDomainItems),
     NX_PAGE(IDD_RANGE_GENERAL, "General", kRangeItems),
+    {IDD_NETWORK_GENERAL, "General", WS_CHILD, 0, 0, 236, 152, nullptr, 8, NX_ITEMS(kNetworkItems)},
+    {IDD_LOGICAL_GENERAL, "General", WS_CHILD, 0, 0, 236, 200, nullptr, 8, NX_ITEMS(kLogicalGeneralItems)},
+    {IDD_GROUP_PROPERTIES, "Group Properties", WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 320, 203, nullptr, 0,
+     NX_ITEMS(kGroupItems)},
     {IDD_VLAN_PROPERTIES, "VLAN Properties", WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 245, 66, nullptr, 0,
      NX_ITEMS(kVlanItems)},
     {IDD_CERTIFICATE_PROPERTIES, "Certificate Properties", WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 245, 48,
@@ -86,7 +170,6 @@ const NxDlgTemplate kTemplates[] = {
     NX_PAGE(IDD_CLUSTER_MEMBERS, "Cluster Members", kClusterMembersItems),
     NX_PAGE(IDD_DEVICE_GENERAL, "General", kDeviceGeneralItems),
     NX_PAGE(IDD_SWITCH_VLANS, "VLANs", kVlansItems),
-    NX_PAGE(IDD_LOGICAL_GENERAL, "General", kLogicalItems),
     NX_PAGE(IDD_INTERFACE_GENERAL, "General", kInterfaceGeneralItems),
     NX_PAGE(IDD_INTERFACE_SECURITY, "Security", kInterfaceSecurityItems),
     NX_PAGE(IDD_INTERFACE_TRAFFIC, "Traffic Control", kInterfaceTrafficItems),

@@ -1,7 +1,8 @@
 // The resources of the network-object sheets other than the workstation's:
-// the domain and address-range General pages, the VLAN and certificate
-// dialogs, the tabs whose pages come with later parts of the editor, the
-// sheets' captions and the messages of these pages.
+// the domain, network, address-range and logical-server General pages, the
+// group dialog, the VLAN and certificate dialogs, the tabs whose pages come
+// with later parts of the editor, the sheets' captions and the messages of
+// these pages.
 #pragma once
 
 enum : unsigned {
@@ -20,6 +21,54 @@ enum : unsigned {
   IDC_RANGE_LAST_LABEL = 1432,
   IDC_RANGE_COMMENT = 1022,
   IDC_RANGE_COLOR = 1023,
+  // Network General page.
+  IDD_NETWORK_GENERAL = 132,
+  IDC_NETWORK_NAME = 1018,
+  IDC_NETWORK_ADDRESS = 1019,
+  IDC_NETWORK_ADDRESS_LABEL = 1431,
+  IDC_NETWORK_GET_ADDRESS = 1044,
+  IDC_NETWORK_NETMASK = 1020,
+  IDC_NETWORK_NETMASK_LABEL = 1433,
+  IDC_NETWORK_COMMENT = 1022,
+  IDC_NETWORK_COLOR = 1023,
+  IDC_NETWORK_LOCATION_GROUP = 787,
+  IDC_NETWORK_INTERNAL = 788,
+  IDC_NETWORK_EXTERNAL = 790,
+  IDC_NETWORK_BROADCAST_GROUP = 1101,
+  IDC_NETWORK_BROADCAST_ALLOW = 1102,
+  IDC_NETWORK_BROADCAST_DENY = 1103,
+  // Logical-server General page.
+  IDD_LOGICAL_GENERAL = 326,
+  IDC_LOGICAL_NAME = 1335,
+  IDC_LOGICAL_ADDRESS = 1336,
+  IDC_LOGICAL_ADDRESS_LABEL = 1430,
+  IDC_LOGICAL_GET_ADDRESS = 1337,
+  IDC_LOGICAL_COMMENT = 1338,
+  IDC_LOGICAL_COLOR = 1339,
+  IDC_LOGICAL_TYPE_GROUP = 1347,
+  IDC_LOGICAL_HTTP = 1345,
+  IDC_LOGICAL_OTHER = 1346,
+  IDC_LOGICAL_SERVERS = 1344,
+  IDC_LOGICAL_SERVERS_LABEL = 1348,
+  IDC_LOGICAL_METHOD_GROUP = 1349,
+  IDC_LOGICAL_SERVER_LOAD = 1340,
+  IDC_LOGICAL_ROUND_TRIP = 1403,
+  IDC_LOGICAL_ROUND_ROBIN = 1341,
+  IDC_LOGICAL_RANDOM = 1342,
+  IDC_LOGICAL_DOMAIN = 1343,
+  IDC_LOGICAL_PERSISTENT = 1191,
+  // Group Properties.
+  IDD_GROUP_PROPERTIES = 134,
+  IDC_GROUP_NAME = 1051,
+  IDC_GROUP_COMMENT = 1043,
+  IDC_GROUP_COLOR = 1052,
+  IDC_GROUP_OUT_LABEL = 535,
+  IDC_GROUP_OUT = 1038,
+  IDC_GROUP_IN_LABEL = 536,
+  IDC_GROUP_IN = 1039,
+  IDC_GROUP_ADD = 1040,
+  IDC_GROUP_REMOVE = 1041,
+  IDC_GROUP_HELP = 57670,
   // VLAN Properties.
   IDD_VLAN_PROPERTIES = 1403,
   IDC_VLAN_NAME = 189,
@@ -36,7 +85,6 @@ enum : unsigned {
   IDD_CLUSTER_MEMBERS = 435,
   IDD_DEVICE_GENERAL = 245,
   IDD_SWITCH_VLANS = 717,
-  IDD_LOGICAL_GENERAL = 326,
   IDD_INTERFACE_GENERAL = 441,
   IDD_INTERFACE_SECURITY = 442,
   IDD_INTERFACE_TRAFFIC = 443,

@@ -451,7 +451,10 @@ int CNxRuleTab::ShowImpliedRules(int mode) {
     AfxMessageBox("Can't find 'prop2pseudo' definitions in setup. Probably an old version.", MB_OK);
     return 0;
   }
-  NxSet *props = setup->Find(NxAtom("props"));
+  // The policy properties travel with the objects: that is where they are
+  // read, saved and sent.
+  NxSet *objects = store->GetObjectsSet();
+  NxSet *props = objects ? objects->Find(NxAtom("props")) : nullptr;
 
   int lastRule = int(m_rules.size()) - 1;
   for (int row = int(m_rules.size()) - 1; row >= 0; --row) {

@@ -47,7 +47,7 @@ const NxStringResource kGridStrings[] = {
 };
 
 const NxDlgItem kCommentItems[] = {
-    {1001, NX_CTL_EDIT, "", ES_MULTILINE | ES_WANTRETURN | WS_TABSTOP, 7, 7, 200, 60},
+    {1279, NX_CTL_EDIT, "", ES_MULTILINE | ES_WANTRETURN | WS_TABSTOP, 7, 7, 200, 60},
     {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 56, 74, 50, 14},
     {IDCANCEL, NX_CTL_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 110, 74, 50, 14},
 };

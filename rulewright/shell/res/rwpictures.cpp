@@ -4,6 +4,7 @@
 // few shapes, so that the source stays small and every picture is our own.
 #include "shell/res/rwpictures.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -172,6 +173,45 @@ Canvas TabIcon(UINT id)
   return c;
 }
 
+// The rule view's picture in VLAN mode (bitmap 408, shown from its point
+// (1, 1), 380 x 380): a switch whose ports lead to three stations in each of
+// three VLANs, each VLAN in its own colour.
+Canvas VlanPicture()
+{
+  Canvas c(382, 382, kSilver);
+  const char bands[] = {kNavy, kBlue, kSilver, kSilver, kSilver, kSilver, kSilver, kSilver};
+  c.Bands(bands, 8);
+  c.Rect(1, 1, 381, 3, kWhite);
+  // The switch: a dark box with a row of ports.
+  c.Rect(131, 171, 251, 211, kGrey);
+  c.Rect(133, 173, 249, 209, kBlack);
+  static const char vlans[3] = {kRed, kGreen, kBlue};
+  for (int port = 0; port < 9; ++port) {
+    int px = 140 + port * 12;
+    c.Rect(px, 196, px + 8, 204, vlans[port / 3]);
+  }
+  // Stations: three per VLAN, under the switch, each joined to its port.
+  for (int port = 0; port < 9; ++port) {
+    char colour = vlans[port / 3];
+    int px = 144 + port * 12, sx = 30 + port * 40, sy = 300;
+    for (int y = 211; y < 250; ++y)
+      c.Put(px, y, colour);
+    int from = std::min(px, sx), to = std::max(px, sx);
+    for (int x = from; x <= to; ++x)
+      c.Put(x, 250, colour);
+    for (int y = 250; y < sy; ++y)
+      c.Put(sx, y, colour);
+    c.Rect(sx - 12, sy, sx + 13, sy + 18, kNavy);
+    c.Rect(sx - 10, sy + 2, sx + 11, sy + 14, colour);
+    c.Rect(sx - 14, sy + 20, sx + 15, sy + 24, kGrey);
+  }
+  // The uplink above the switch, to the firewall's shield.
+  for (int y = 120; y < 171; ++y)
+    c.Put(191, y, kNavy);
+  c.Shield(191, 40, 36, 80, kTeal, kWhite, kYellow);
+  return c;
+}
+
 }  // namespace
 
 void RwAddPictures()
@@ -194,6 +234,7 @@ void RwAddPictures()
   for (UINT icon : {UINT(IDI_TAB_SECURITY), UINT(IDI_TAB_ADDRESS_TRANSLATION), UINT(IDI_TAB_BANDWIDTH),
                     UINT(IDI_TAB_COMPRESSION)})
     p.push_back({std::to_string(icon), TabIcon(icon)});
+  p.push_back({"408", VlanPicture()});
   for (const Picture &pic : p)
     table.push_back({pic.name.c_str(), pic.canvas.w, pic.canvas.h, 4, pic.canvas.px.c_str(), nullptr});
   NxAddBitmapTable(table.data(), table.size());

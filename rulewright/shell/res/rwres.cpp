@@ -3,6 +3,7 @@
 #include "netobj/res/rwhostres.h"
 
 #include "common/res/nxbitmaps.h"
+#include "common/res/nxobjres.h"
 #include "common/res/nxxstrings.h"
 #include "common/res/statusres.h"
 #include "platform/core/strtable.h"
@@ -525,7 +526,8 @@ const NxDlgItem kLoginItems[] = {
     {IDC_STATIC, NX_CTL_STATIC, "Management Server:", SS_LEFT, 116, 70, 90, 9},
     {IDC_LOGIN_SERVER, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_TABSTOP, 116, 80, 120, 13},
     {IDC_LOGIN_READ_LABEL, NX_CTL_STATIC, "Read", SS_LEFT, 116, 101, 20, 9},
-    {IDC_LOGIN_READONLY, NX_CTL_BUTTON, "&Only", BS_AUTOCHECKBOX | WS_TABSTOP, 138, 100, 40, 10},
+    // The box after its word, so that the two read "Read Only" before it.
+    {IDC_LOGIN_READONLY, NX_CTL_BUTTON, "&Only", BS_AUTOCHECKBOX | BS_LEFTTEXT | WS_TABSTOP, 136, 100, 40, 10},
     {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 128, 124, 50, 14},
     {IDCANCEL, NX_CTL_BUTTON, "&Quit", BS_PUSHBUTTON | WS_TABSTOP, 186, 124, 50, 14},
 };
@@ -561,6 +563,7 @@ void RwInstallResources()
   NxAddValidationStrings(NX_PROGRAM_EDITOR);
   NxAddCommonBitmaps();
   NxAddStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]);
+  NxAddObjectStrings();
   NxAddMenuResources(kMenus, int(sizeof kMenus / sizeof kMenus[0]));
   NxAddAccelResources(kAccels, int(sizeof kAccels / sizeof kAccels[0]));
   NxAddToolBarResources(kToolBars, int(sizeof kToolBars / sizeof kToolBars[0]));

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -89,6 +90,35 @@ TEST_F(DebugLog, RefusesASymbolicLink)
     std::string s;
     std::getline(in, s);
     EXPECT_EQ(s, "keep me");
+}
+
+// A hard link, a FIFO or a folder at the log's place is refused as a symbolic
+// link is: the log is truncated and written only when it is a plain file of
+// the user's own with no other name, and opening never blocks.
+TEST_F(DebugLog, RefusesAHardLinkAFifoAndAFolder)
+{
+    setenv("DEBUG_RULEWRIGHT", "1", 1);
+    fs::path target = dir_ / "elsewhere";
+    std::ofstream(target) << "keep me";
+    fs::create_hard_link(target, path_);
+    EXPECT_EQ(error_log_open_from_env(), 0);
+    EXPECT_EQ(error_log_verbose, 0);
+    std::ifstream in(target);
+    std::string s;
+    std::getline(in, s);
+    EXPECT_EQ(s, "keep me");
+    fs::remove(path_);
+
+    ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
+    EXPECT_EQ(error_log_open_from_env(), 0);  // would block for ever without a reader
+    fs::remove(path_);
+
+    fs::create_directory(path_);
+    EXPECT_EQ(error_log_open_from_env(), 0);
+    fs::remove(path_);
+
+    std::ofstream(path_) << "old";
+    EXPECT_EQ(error_log_open_from_env(), 1);
 }
 
 TEST_F(DebugLog, CutsLongLinesAt420Characters)

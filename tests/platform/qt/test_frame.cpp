@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 
 #include <vector>
@@ -27,6 +29,11 @@ TEST(Frame, StatusBarPanesAndMainWindow)
     const UINT indicators[] = {ID_SEPARATOR, 59142, 59143, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
     ASSERT_TRUE(bar.SetIndicators(indicators, 6));
     EXPECT_EQ(bar.GetPaneText(3), "CAP");
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(bar.NxShownText(i), "") << "pane " << i << " shows nothing until it is given a text";
+    bar.SetPaneText(1, "10.0.0.1");
+    EXPECT_EQ(bar.NxShownText(1), "10.0.0.1");
+    bar.SetPaneText(1, "999.999.999.999.999");
     const UINT unknown[] = {ID_SEPARATOR, 4711};
     CStatusBar other;
     ASSERT_TRUE(other.Create(&frame, WS_CHILD, 4712));
@@ -48,6 +55,19 @@ TEST(Frame, StatusBarPanesAndMainWindow)
     EXPECT_EQ(AfxGetMainWnd(), nullptr);
   }
   NxClearStringTables();
+}
+
+TEST(Frame, AMainWindowOpensAtASizeThatFitsTheScreen)
+{
+  CFrameWnd frame;
+  ASSERT_TRUE(frame.Create(nullptr, "Policy Editor"));
+  CRect r;
+  frame.GetWindowRect(&r);
+  QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(QRect(r.left, r.top, r.Width(), r.Height()))) << "on the screen";
+  EXPECT_GE(r.Width(), screen.width() * 3 / 4);
+  EXPECT_GE(r.Height(), screen.height() * 3 / 4);
+  frame.DestroyWindow();
 }
 
 enum : UINT { IDD_LISTS = 9201, IDC_DRAWN = 1201 };

@@ -143,7 +143,7 @@ public:
   void MeasureItem(LPMEASUREITEMSTRUCT mis) override
   {
     ++measured;
-    mis->itemWidth = 40;
+    mis->itemWidth = mis->itemID == ID_A ? 40 : 64;
     mis->itemHeight = 12;
   }
   void DrawItem(LPDRAWITEMSTRUCT dis) override
@@ -173,8 +173,13 @@ TEST_F(MenuTest, OwnerDrawnItemsAreMeasuredAndDrawnByTheirMenu)
   auto *label = qobject_cast<QLabel *>(first->defaultWidget());
   ASSERT_NE(label, nullptr);
   QImage picture = label->pixmap().toImage();
-  EXPECT_EQ(picture.size(), QSize(40, 12));
-  EXPECT_EQ(picture.pixelColor(20, 6), QColor(200, 0, 0));
+  // Every item is drawn across the menu's width: the widest item's and room for a check mark.
+  EXPECT_GT(picture.width(), 64);
+  EXPECT_EQ(picture.height(), 12);
+  EXPECT_EQ(picture.pixelColor(62, 6), QColor(200, 0, 0)) << "the narrow item's picture spans the menu";
+  auto *second = qobject_cast<QWidgetAction *>(shown.actions()[1]);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(qobject_cast<QLabel *>(second->defaultWidget())->pixmap().width(), picture.width());
   EXPECT_FALSE(shown.actions()[1]->isEnabled()) << "a grayed item cannot be picked";
   shown.actions()[0]->trigger();
   EXPECT_EQ(picked, UINT(ID_A));

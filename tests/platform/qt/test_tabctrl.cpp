@@ -135,4 +135,21 @@ TEST(TabCtrl, AHandlerSeesTheEffectOfTheNormalHandlingItAskedFor)
   host.DestroyWindow();
 }
 
+TEST(TabCtrl, TheTabRowShowsItsTabsFromTheFirstOneOn)
+{
+  CFrameWnd host;
+  ASSERT_TRUE(host.Create(nullptr, "Tabs", WS_OVERLAPPEDWINDOW, CRect(0, 0, 500, 300)));
+  CTabCtrl tabs;
+  // Made empty, as the editor makes the strip under its tool bar, and filled afterwards.
+  ASSERT_TRUE(tabs.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 30), &host, IDC_TABS));
+  tabs.InsertItem(0, "Security");
+  tabs.InsertItem(1, "R&&D && Sales");
+  QTabBar *bar = tabs.m_hWnd->widget->findChild<QTabBar *>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_GE(bar->height(), bar->sizeHint().height()) << "the row is as high as its tabs without a resize";
+  EXPECT_TRUE(bar->rect().contains(bar->tabRect(1))) << "every tab lies in the row";
+  EXPECT_EQ(bar->tabText(1), "R&&D && Sales") << "Qt shows \"&&\" as one '&'";
+  host.DestroyWindow();
+}
+
 }  // namespace

@@ -119,6 +119,12 @@ BOOL CSampleView::OnSetCursor(CWnd *, UINT, UINT)
   return TRUE;
 }
 
+void CSampleView::OnVScroll(UINT code, UINT pos, CWnd *bar)
+{
+  SampleLog().push_back("vscroll " + std::to_string(code) + " " + std::to_string(pos));
+  CScrollView::OnVScroll(code, pos, bar);
+}
+
 void CSampleView::OnAddLine()
 {
   SampleLog().push_back("view add");

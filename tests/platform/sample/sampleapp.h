@@ -51,6 +51,8 @@ public:
   void OnUpdate(CView *sender, LPARAM hint, CObject *hintObject) override;
   void OnContextMenu(CWnd *wnd, CPoint point) override;
   BOOL OnSetCursor(CWnd *wnd, UINT hitTest, UINT message) override;
+  // Logs "vscroll <code> <pos>" and scrolls as a scroll view does.
+  void OnVScroll(UINT code, UINT pos, CWnd *bar) override;
 
 protected:
   afx_msg void OnAddLine();

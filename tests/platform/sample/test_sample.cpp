@@ -274,6 +274,24 @@ TEST_F(SampleTest, AScrollViewPaintsOnlyWhatIsShown)
   EXPECT_EQ(dc.Texts().front().text, "Row 0");
 }
 
+TEST_F(SampleTest, DraggingTheThumbTracksThenTellsWhereItWasLetGo)
+{
+  for (int i = 0; i < 100; ++i)
+    doc->AddLine(CString("Row ") + CString(std::to_string(i).c_str()));
+  CSampleView *view = Lines();
+  SampleLog().clear();
+  driver->DragScrollThumb(view, SB_VERT, 40 * CSampleView::kLineHeight);
+  const std::vector<std::string> &log = SampleLog();
+  ASSERT_GE(log.size(), 3u);
+  // Tracking while held, then the position where it was let go, then the end.
+  for (size_t i = 0; i + 2 < log.size(); ++i)
+    EXPECT_EQ(log[i].rfind("vscroll 5 ", 0), 0u) << log[i];
+  int released = view->GetScrollPosition().y;
+  EXPECT_EQ(log[log.size() - 2], "vscroll 4 " + std::to_string(released));
+  EXPECT_EQ(log.back(), "vscroll 8 0");
+  EXPECT_NEAR(released, 40 * CSampleView::kLineHeight, 2 * CSampleView::kLineHeight) << "the thumb went where dragged";
+}
+
 TEST_F(SampleTest, TheViewSetsItsCursor)
 {
   driver->MouseMove(Lines(), CPoint(30, 30));

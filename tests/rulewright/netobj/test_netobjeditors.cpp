@@ -15,6 +15,7 @@
 #include "platform/qt/qtqueue.h"
 #include "platform/test/dialogscript.h"
 #include "netobj/res/rwhostres.h"
+#include "netobj/res/rwnetobjres.h"
 #include "shell/res/rwres.h"
 #include "tests/rulewright/support/sheetfixture.h"
 
@@ -209,7 +210,7 @@ TEST_F(NetObjEditorTest, RenamesOfReferencedObjects)
   int result = EditNet(
       "lan",
       [&](NxDialogDriver &d) {
-        SheetSet(d)->Rename(NxAtom("lan2"));
+        d.Type(IDC_NETWORK_NAME, "lan2");
         d.Click(IDOK);
       },
       "Network Properties",

@@ -80,8 +80,10 @@ TEST_F(NetObjSheetTest, EachClassOpensItsSheetAndAnswersByWhatChanged)
       {"address range", RUNTIME_CLASS(CNxMachinesRangeNetObj),
        "(rg :type (machines_range) :ipaddr_first (10.9.0.1) :ipaddr_last (10.9.0.9) :color (blue))",
        "Address Range Properties", {"General", "NAT"}, 0, 1, 3, 4, 1},
-      {"logical server", RUNTIME_CLASS(CNxLogicalServerObj), "(ls :type (logical) :ipaddr (10.8.0.1) :color (blue))",
-       "Logical Server Properties", {"General"}, 0, 1, 0, 1, 0},
+      // Its one page saves its own colour box over the copy's colour.
+      {"logical server", RUNTIME_CLASS(CNxLogicalServerObj),
+       "(ls :type (logical) :ipaddr (10.8.0.1) :color (blue) :servers (:type (refobj) :refname (\"#_web\")))",
+       "Logical Server Properties", {"General"}, 1, 1, 1, 1, 0},
       {"domain", RUNTIME_CLASS(CNxDomainNetObj), "(.example.com :type (domain) :color (blue))", "Domain Properties",
        {"General"}, 0, 0, 0, 0, 0},
   };
@@ -121,7 +123,8 @@ TEST_F(NetObjSheetTest, EachClassOpensItsSheetAndAnswersByWhatChanged)
       EXPECT_EQ(result, change.expected);
       if (!change.ok) {
         EXPECT_EQ(SetText(object->GetSet()), before);
-      } else if (c.cls != RUNTIME_CLASS(CNxDomainNetObj)) {  // its one page saves its own colour box on OK
+      } else if (c.cls != RUNTIME_CLASS(CNxDomainNetObj) && c.cls != RUNTIME_CLASS(CNxLogicalServerObj)) {
+        // (their one page saves its own colour box on OK)
         EXPECT_EQ(GetAttrString(object->GetSet(), NxAtom("color")), std::string(change.what[0] == 'c' ? "red" : "blue"));
       }
     }

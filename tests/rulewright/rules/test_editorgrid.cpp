@@ -149,7 +149,7 @@ TEST_F(EditorGrid, AnEditMarksTheDocumentAndSaveKeepsIt)
   {
     NxDialogScript script;
     script.Expect(319, [](NxDialogDriver &d) {
-      d.Item(1001)->SetWindowText("Public services\r\nreviewed");
+      d.Item(1279)->SetWindowText("Public services\r\nreviewed");
       d.Click(IDOK);
     });
     view->EditRuleComment();

@@ -10,6 +10,7 @@
 #include "common/nxobjmenu.h"
 #include "platform/qt/cdc.h"
 #include "platform/qt/frame.h"
+#include "platform/qt/preview.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/recordingdc.h"
@@ -251,6 +252,43 @@ TEST_F(RuleGridTest, KeyboardMovesStopAtTheEdges)
   EXPECT_EQ(after, before);  // the pointer never moves
 }
 
+// Home and End move within the row: in a grid narrower than its columns
+// they scroll sideways, never up or down.
+TEST_F(RuleGridTest, HomeAndEndScrollSideways)
+{
+  view = Open(Rules(40), 300, 200);
+  NxFrameDriver driver(&frame);
+  view->SetCurrentCell(30, 0);
+  driver.Key(view, VK_NEXT);
+  CPoint down = view->GetScrollPosition();
+  ASSERT_GT(down.y, 0);
+  driver.Key(view, VK_END);
+  EXPECT_EQ(view->GetCurrentColumn(), view->GetColumnCount() - 1);
+  CPoint right = view->GetScrollPosition();
+  EXPECT_GT(right.x, 0);
+  EXPECT_EQ(right.y, down.y);
+  driver.Key(view, VK_HOME);
+  EXPECT_EQ(view->GetCurrentColumn(), 0);
+  EXPECT_EQ(view->GetScrollPosition(), CPoint(0, down.y));
+}
+
+// In VLAN mode the grid shows its picture instead of the rules.
+TEST_F(RuleGridTest, VlanModePaintsItsPicture)
+{
+  view = Open(Rules(2));
+  CAppConf conf;
+  ASSERT_TRUE(conf.SetMode(RW_MODE_VLAN));
+  CAppConf *before = RwGridAppConf();
+  RwGridSetAppConf(&conf);
+  CRecordingDC dc(900, 400, RGB(255, 255, 255), true);
+  view->NxDrawInto(&dc);
+  RwGridSetAppConf(before);
+  EXPECT_TRUE(dc.Texts().empty()) << "no rules are drawn";
+  // The picture covers the top left: its sky at the top, its switch further down.
+  EXPECT_NE(dc.GetPixel(10, 5), RGB(255, 255, 255));
+  EXPECT_NE(dc.GetPixel(190, 190), dc.GetPixel(10, 5));
+}
+
 TEST_F(RuleGridTest, DeletingTheLastCurrentRowMovesUpAndTheOnlyRowLeavesNone)
 {
   view = Open(Rules(2));
@@ -349,6 +387,19 @@ TEST_F(RuleGridTest, CellMenuForAReadOnlyUserShowsViewAndGreysEdits)
   EXPECT_EQ(menus.Remaining(), 0u);
 }
 
+// The object wizards and the encryption editor are not part of the editor:
+// their cell commands are disabled by their update handlers.
+TEST_F(RuleGridTest, CellCommandsWithoutTheirEditorsAreDisabled)
+{
+  view = Open(Rules(1));
+  frame.SetActiveView(view);
+  view->SetCurrentCell(0, 1);
+  NxFrameDriver driver(&frame);
+  EXPECT_FALSE(driver.UpdateState(ID_CELL_WIZARD).enabled);
+  EXPECT_FALSE(driver.UpdateState(ID_CELL_EDIT_ENCRYPTION).enabled);
+  EXPECT_TRUE(driver.UpdateState(ID_CELL_TOGGLE_ENCRYPTION).enabled) << "a command that is built stays as it was";
+}
+
 TEST_F(RuleGridTest, AllInAnInstallOnCellEmptiesItAndMarksTheKind)
 {
   view = Open("(policy :rule " + RuleText() + ")");
@@ -378,9 +429,11 @@ TEST_F(RuleGridTest, CommentEditorTurnsSemicolonsIntoLinesAndBack)
   NxDialogScript script;
   script.Expect(319, [](NxDialogDriver &d) {
     CString text;
-    d.Item(1001)->GetWindowText(text);
+    ASSERT_NE(nullptr, d.Item(1279));
+    d.Item(1279)->GetWindowText(text);
     EXPECT_EQ(std::string(text), "one\ntwo\nthree");
-    d.Item(1001)->SetWindowText("one\r\n2\r\nthree\r\nfour");
+    EXPECT_EQ(150, static_cast<CEdit *>(d.Item(1279))->GetLimitText());
+    d.Item(1279)->SetWindowText("one\r\n2\r\nthree\r\nfour");
     d.Click(IDOK);
   });
   view->EditRuleComment();
@@ -402,6 +455,36 @@ TEST_F(RuleGridTest, ThreePagesPrintedWithTheHeaderOnce)
   int pages = int(starts.size()) - 1;
   EXPECT_EQ(NxPdfPageCount(pdf.c_str()), pages);
   std::filesystem::remove_all(dir);
+}
+
+// The preview of a 40-rule base: the grid across the page's width at its
+// own proportions, without the selection, on pages Next and Prev reach.
+TEST_F(RuleGridTest, PreviewShowsReadablePagesAndReachesTheSecond)
+{
+  view = Open(Rules(40));
+  view->SetCurrentCell(0, 1);
+  view->OnFilePrintPreview();
+  CPreviewView *preview = CPreviewView::NxActive(view);
+  ASSERT_NE(preview, nullptr);
+  UINT pages = preview->NxPageCount();
+  const std::vector<int> &starts = view->GetPageStarts();
+  EXPECT_EQ(pages, UINT(starts.size() - 1));
+  EXPECT_GE(pages, 2u) << "forty rules do not fit one page";
+  std::string first = std::string(NX_BINARY_DIR) + "/rulegrid_preview_page1.png";
+  ASSERT_TRUE(preview->NxSavePagePng(first.c_str()));
+  // The grid's ink spans most of the page's width and keeps inside it.
+  CRect ink = preview->NxInkBounds();
+  CSize size = preview->NxPageSize();
+  EXPECT_GT(ink.Width(), size.cx * 3 / 4) << "the grid fits the page width";
+  EXPECT_LT(ink.right, size.cx);
+  EXPECT_EQ(preview->NxCurrentPage(), 1u);
+  EXPECT_TRUE(preview->NxNextPage()) << "page 2 is reachable";
+  EXPECT_EQ(preview->NxCurrentPage(), 2u);
+  ASSERT_TRUE(preview->NxSavePagePng((std::string(NX_BINARY_DIR) + "/rulegrid_preview_page2.png").c_str()));
+  EXPECT_GT(preview->NxInkCount(), 1000);
+  EXPECT_TRUE(preview->NxPrevPage());
+  EXPECT_EQ(preview->NxCurrentPage(), 1u);
+  preview->NxClose();
 }
 
 // Prints the view to a PDF in a temporary folder: the number of pages the

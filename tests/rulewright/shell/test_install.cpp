@@ -199,7 +199,7 @@ TEST_F(Install, InstallSendsOneSecurityRequestAndOneCommandPerModule) {
         d.Click(IDC_OPERATION_BUTTON);
       });
   Run(32772);
-  EXPECT_EQ("compiled\r\n", report);
+  EXPECT_EQ("compiled\r\nOperation completed.\r\n", report) << "the install says it finished";
   std::vector<NxSet *> security = Requests("install-filter");
   ASSERT_EQ(1u, security.size());
   NxSet *body = security[0]->Find(NxAtom("body"));
@@ -217,6 +217,38 @@ TEST_F(Install, InstallSendsOneSecurityRequestAndOneCommandPerModule) {
   EXPECT_EQ((std::vector<std::string>{"quaydam", "load", bw + ".F", "bw-gw"}), Words(commands[0]));
   EXPECT_STREQ("notifications", commands[0]->Find(NxAtom("body"))->KeyAt(0).Text());
   Release(security);
+  Release(commands);
+}
+
+// Close while the install still runs aborts what runs before the report
+// goes, and no completion line is written for what was not completed.
+TEST_F(Install, CloseDuringAnInstallAbortsIt) {
+  NxSet *gw = app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("corp-gw")->GetSet();
+  gw->Find(NxAtom("if-0"))->Set(NxAtom("netaccess"), new NxSet(NxAtom("This net")));
+  ASSERT_EQ("ok", server->Command("operation subject=install-filter notes=compiling%0A end=never abort=ok"));
+  ASSERT_EQ("ok", server->Command("operation subject=do-command end=never abort=ok count=-1"));
+  std::string report;
+  NxDialogScript script;
+  script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { d.Click(IDOK); })
+      .Expect(IDD_INSTALL_TARGETS, [](NxDialogDriver &d) { d.Click(IDOK); })
+      .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
+        auto *dlg = static_cast<CInstallPolicyDlg *>(d.Dialog());
+        Pump();
+        ASSERT_GT(dlg->Running().size(), 0u);
+        EXPECT_EQ("&Close", d.Text(IDC_OPERATION_BUTTON));
+        d.Click(IDC_OPERATION_BUTTON);
+        EXPECT_FALSE(d.IsOpen());
+        report = dlg->m_reportText.GetString();
+      });
+  Run(32772);
+  EXPECT_EQ(0u, script.Remaining());
+  std::vector<NxSet *> aborts = Requests("abort-command");
+  std::vector<NxSet *> started = Requests("install-filter");
+  std::vector<NxSet *> commands = Requests("do-command");
+  EXPECT_EQ(aborts.size(), started.size() + commands.size()) << "one abort per running request";
+  EXPECT_EQ(std::string::npos, report.find("completed"));
+  Release(aborts);
+  Release(started);
   Release(commands);
 }
 
@@ -253,7 +285,7 @@ TEST_F(Install, UninstallStartsWithAbortAndClosesWhenEveryModuleEnded) {
       });
   Run(32773);
   EXPECT_EQ((std::vector<std::string>{"&Abort", "&Abort", "&Close"}), buttons);
-  EXPECT_EQ("unloading\r\nmodule unreachable\r\n", report);
+  EXPECT_EQ("unloading\r\nmodule unreachable\r\nOperation completed.\r\n", report);
   std::vector<NxSet *> commands = Requests("do-command");
   ASSERT_EQ(2u, commands.size());
   EXPECT_EQ((std::vector<std::string>{"quaydam", "unload", "bw-gw"}), Words(commands[0]));
@@ -373,7 +405,9 @@ TEST_F(Install, ARouterThatAsksForItsLoginGoesAloneWithTheTypedCopy) {
   EXPECT_EQ(4, g_installPending);
   NxSet *target = sent[1]->Find(NxAtom("body"))->Find(NxAtom("targets"))->ValueAt(0);
   EXPECT_STREQ("s3cret", GetAttrString(target, NxAtom("password")));
-  EXPECT_STREQ("rtr-a", GetAttrString(target, NxAtom("#oldname")));
+  // "#oldname" names the router by reference, as every rename does.
+  EXPECT_STREQ("refobj", GetAttrString(target->Find(NxAtom("#oldname")), NxAtom("type")));
+  EXPECT_STREQ("rtr-a", GetRefTargetName(target, "#oldname"));
   for (NxSet *r : sent)
     EXPECT_NE(nullptr, r->Find(NxAtom("body"))->Find(NxAtom("rule-base")));
   Release(sent);

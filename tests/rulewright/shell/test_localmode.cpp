@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/rulewright/support/appfixture.h"
+#include "common/nxedenc.h"
+#include "common/uidrag.h"
 #include "common/registryfuncs.h"
 #include "shell/mainfrm.h"
 #include "platform/qt/menu.h"
@@ -55,6 +57,27 @@ TEST_F(LocalMode, PermissionWordAndProfile)
     EXPECT_EQ(app->GetRulesDoc()->GetTitle(), "*local");
     app.reset();
   }
+}
+
+// Start-up on the files builds the encryption methods it offers from the
+// ones it loaded.
+TEST_F(LocalMode, StartUpBuildsTheOfferedEncryptionMethods)
+{
+  BuildEncryptionMethodList();  // no store yet: nothing offered
+  ASSERT_EQ(GetOfferedEncryptionMethodCount(), 0);
+  ASSERT_TRUE(StartLocal());
+  EXPECT_GT(GetOfferedEncryptionMethodCount(), 0);
+}
+
+// The drag manager the lists and trees drag through is made at start-up and
+// goes at exit.
+TEST_F(LocalMode, TheDragManagerLivesFromStartUpToExit)
+{
+  ASSERT_EQ(CUIDragManager::Get(), nullptr);
+  ASSERT_TRUE(StartLocal());
+  EXPECT_NE(CUIDragManager::Get(), nullptr);
+  app->ExitInstance();
+  EXPECT_EQ(CUIDragManager::Get(), nullptr);
 }
 
 TEST_F(LocalMode, ModeFromTheSetupChoosesMenuAndToolBar)

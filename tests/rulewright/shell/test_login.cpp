@@ -3,6 +3,8 @@
 // reduced grant, and the policy kinds that the word hides.
 #include <gtest/gtest.h>
 
+#include "common/nxedenc.h"
+
 #include "tests/rulewright/support/appfixture.h"
 #include "common/registry.h"
 #include "common/registryfuncs.h"
@@ -159,6 +161,17 @@ TEST_F(EditorLogin, LockBodyAndGrantedWord)
   }
 }
 
+// Start-up against the server builds the encryption methods it offers from
+// the ones the server sent.
+TEST_F(EditorLogin, StartUpBuildsTheOfferedEncryptionMethods)
+{
+  BuildEncryptionMethodList();  // no store yet: nothing offered
+  ASSERT_EQ(GetOfferedEncryptionMethodCount(), 0);
+  ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+  EXPECT_GT(GetOfferedEncryptionMethodCount(), 0);
+  EndEditor();
+}
+
 // A grant that differs from the login's word: one warning, then read-only on
 // the granted word; asked for read-only, no warning whatever comes back.
 TEST_F(EditorLogin, ReducedGrant)
@@ -253,7 +266,8 @@ TEST_F(EditorLogin, LockRefusalWithALoneParameter)
   first.reset();
 }
 
-// Refusals of the login: each its message; all but 20 then "Cannot connect";
+// Refusals of the login: each its message; all but 20 and a silent server
+// then "Cannot connect";
 // the dialog comes back.
 TEST_F(EditorLogin, LoginRefusalsByCode)
 {
@@ -268,7 +282,9 @@ TEST_F(EditorLogin, LoginRefusalsByCode)
       {"not for this client", "", "bob", "pw4bob", {kNotAuthorized, kCannotConnect}, {MB_ICONSTOP, MB_ICONEXCLAMATION}},
       {"audit log", "code=3", "editor", "ed1tor-pw", {kAuditLog, kCannotConnect}, {MB_ICONSTOP, MB_ICONEXCLAMATION}},
       {"old words", "", "legacy", "legacy-pw", {kOldWords, kCannotConnect}, {MB_ICONSTOP, MB_ICONEXCLAMATION}},
-      {"no version answer", "version=silent", "editor", "ed1tor-pw", {kNoResponse, kNotGuiClient}, {MB_ICONWARNING, 0}},
+      {"unauthorized client", "code=20", "editor", "ed1tor-pw", {kNotGuiClient}, {0}},
+      // A silent server: the session's own message only.
+      {"no version answer", "version=silent", "editor", "ed1tor-pw", {kNoResponse}, {MB_ICONWARNING}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -301,7 +317,8 @@ TEST_F(EditorLogin, CannotConnectFollowsTheRefusalBefore)
     std::vector<std::string> texts;
   } cases[] = {
       {"wrong password", "", "wrong", {kAuthFailed, kCannotConnect, kCannotConnect}},
-      {"no version answer", "version=silent", "ed1tor-pw", {kNoResponse, kNotGuiClient}},
+      {"unauthorized client", "code=20", "ed1tor-pw", {kNotGuiClient}},
+      {"no version answer", "version=silent", "ed1tor-pw", {kNoResponse}},
       {"nothing before", "", nullptr, {}},
   };
   for (const Case &c : cases) {

@@ -6,9 +6,12 @@
 #include "common/nxobjstore.h"
 #include "common/registry.h"
 #include "common/registryfuncs.h"
+#include "rules/rulesview.h"
 #include "shell/mainfrm.h"
+#include "common/statushandler.h"
 #include "shell/maintabview.h"
 #include "platform/core/registry.h"
+#include "platform/qt/print.h"
 #include "platform/qt/winutil.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/windowshot.h"
@@ -232,6 +235,47 @@ TEST_F(MainFrameTest, UsersManagerSendsTheObjectsFirstAndRestoresTheStatusHandle
   EXPECT_EQ(store->IsObjectsModified(), 1);
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(store->GetStatusHandler(), standard);
+}
+
+// Users, and the keys manager that also sends the objects first, let a
+// progress window stand in for the handler the document installed and give
+// that very handler back: later texts still reach the status bar.
+TEST_F(MainFrameTest, UsersAndTheKeysManagerGiveTheInstalledStatusHandlerBack)
+{
+  ASSERT_TRUE(StartLocal());
+  CNxObjectStore *store = app->GetStore();
+  CStatusHandler *installed = store->GetStatusHandler();
+  CStatusHandler *during = nullptr;
+  CMainFrame::s_runUsersManager = [&] { during = store->GetStatusHandler(); };
+  store->SetObjectsModified(1);
+  NxFrameDriver driver(Frame());
+  EXPECT_TRUE(driver.Command(32818));
+  EXPECT_EQ(during, installed) << "the window is gone before the manager opens";
+  EXPECT_EQ(store->GetStatusHandler(), installed);
+
+  auto *view = dynamic_cast<CNxRulesView *>(app->m_securityRuleView);
+  ASSERT_NE(view, nullptr);
+  store->SetObjectsModified(1);
+  NxDialogScript script;
+  script.Expect(130, [](NxDialogDriver &d) { d.Click(IDOK); });
+  view->OnCmdMsg(ID_MANAGE_KEYS, CN_COMMAND, nullptr, nullptr);
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(store->GetStatusHandler(), installed);
+  installed->ShowStatus("Still shown");
+  EXPECT_EQ(driver.PaneText(0), "Still shown");
+}
+
+// Print Setup opens the platform's print dialog.
+TEST_F(MainFrameTest, PrintSetupOpensThePrintDialog)
+{
+  ASSERT_TRUE(StartLocal());
+  NxFrameDriver driver(Frame());
+  EXPECT_TRUE(driver.UpdateState(ID_FILE_PRINT_SETUP).enabled);
+  NxDialogScript script;
+  std::string pdf = reg.dir() + "/setup.pdf";
+  script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
+  EXPECT_TRUE(driver.Command(ID_FILE_PRINT_SETUP));
+  EXPECT_EQ(script.Remaining(), 0u);
 }
 
 TEST_F(MainFrameTest, TabsPerAvailableKind)

@@ -4,6 +4,7 @@
 // uses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "common/nxsrvrobj.h"
 #include "common/nxusrobj.h"
 #include "common/registryfuncs.h"
+#include "netobj/res/rwnetobjres.h"
 #include "shell/mainfrm.h"
 #include "nxset/nxset.h"
 #include "platform/test/framedriver.h"
@@ -87,6 +89,100 @@ bool NewThroughManager(NxFrameDriver &driver, UINT manager, UINT pick, const CRu
     d.Click(IDOK);
   });
   return driver.Command(manager);
+}
+
+// Every kind the four object managers' New menus offer: its manager, its
+// menu command, the class it makes and the category it is filed in.
+struct OfferedKind {
+  UINT manager, pick;
+  const char *cls;
+  int category;
+};
+const OfferedKind kOfferedKinds[] = {
+    {32816, 32805, "CNxHostNetObj", NXCAT_NETOBJ},
+    {32816, 32806, "CNxNetworkNetObj", NXCAT_NETOBJ},
+    {32816, 32807, "CNxDomainNetObj", NXCAT_NETOBJ},
+    {32816, 32828, "CNxRouterNetObj", NXCAT_NETOBJ},
+    {32816, 32898, "CNxSwitchNetObj", NXCAT_NETOBJ},
+    {32816, 32899, "CNxBlackboxNetObj", NXCAT_NETOBJ},
+    {32816, 32808, "CNxGroupObj", NXCAT_NETOBJ},
+    {32816, 32876, "CNxLogicalServerObj", NXCAT_NETOBJ},
+    {32816, 32838, "CNxMachinesRangeNetObj", NXCAT_NETOBJ_ADTR},
+    {32817, 32809, "CNxTCPsrvObj", NXCAT_SERVOBJ},
+    {32817, 32942, "CNxCompTCPsrvObj", NXCAT_SERVOBJ},
+    {32817, 32810, "CNxUDPsrvObj", NXCAT_SERVOBJ},
+    {32817, 32811, "CNxRPCsrvObj", NXCAT_SERVOBJ},
+    {32817, 32824, "CNxICMPsrvObj", NXCAT_SERVOBJ},
+    {32817, 32825, "CNxOtherSrvObj", NXCAT_SERVOBJ},
+    {32817, 32812, "CNxGroupObj", NXCAT_SERVOBJ},
+    {32817, 32839, "CNxPortsRangeSrvObj", NXCAT_SERVOBJ_ADTR},
+    {32840, 32949, "CNxETMUriResObj", NXCAT_RESOURCES},
+    {32840, 32841, "CNxUriResObj", NXCAT_RESOURCES},
+    {32840, 32862, "CNxResGroupObj", NXCAT_RESOURCES},
+    {32840, 32873, "CNxSmtpResObj", NXCAT_RESOURCES},
+    {32840, 32880, "CNxFtpResObj", NXCAT_RESOURCES},
+    {32893, 32894, "CNxUfpSrvrObj", NXCAT_SERVERS},
+    {32893, 32897, "CNxCvpObj", NXCAT_SERVERS},
+    {32893, 32896, "CNxRadiusObj", NXCAT_SERVERS},
+    {32893, 32895, "CNxGroupObj", NXCAT_SERVERS},
+    {32893, 32900, "CNxTacacsObj", NXCAT_SERVERS},
+    {32893, 32906, "CNxDefenderObj", NXCAT_SERVERS},
+    {32893, 32924, "CNxLdapAuObj", NXCAT_SERVERS},
+    {32893, 32938, "CNxCAObj", NXCAT_SERVERS},
+    {32893, 32940, "CNxLmsObj", NXCAT_SERVERS},
+};
+
+std::string MadeName(UINT pick) { return "made-" + std::to_string(pick); }
+
+// Makes one object of every kind the managers offer, each named after its
+// command; the commands each manager offers are checked against the table.
+void MakeEveryOfferedKind(NxFrameDriver &driver)
+{
+  for (UINT manager : {32816u, 32817u, 32840u, 32893u}) {
+    SCOPED_TRACE(manager);
+    std::vector<UINT> offered, listed;
+    {
+      NxPopupMenuScript menus;
+      menus.Pick(0, [&](const std::vector<NxMenuItemInfo> &items) {
+        for (const NxMenuItemInfo &item : items)
+          if (item.id && item.id != UINT(-1))
+            offered.push_back(item.id);
+      });
+      NxDialogScript script;
+      script.Expect(130, [](NxDialogDriver &d) {
+        d.Click(IDC_ADDOBJ_NEW);
+        d.Click(IDOK);
+      });
+      ASSERT_TRUE(driver.Command(manager));
+    }
+    for (const OfferedKind &k : kOfferedKinds)
+      if (k.manager == manager)
+        listed.push_back(k.pick);
+    std::sort(offered.begin(), offered.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(offered, listed) << "every kind offered is made and read back";
+  }
+  for (const OfferedKind &k : kOfferedKinds) {
+    SCOPED_TRACE(k.pick);
+    std::string name = MadeName(k.pick);
+    const CRuntimeClass *cls = CRuntimeClass::FromName(k.cls);
+    ASSERT_NE(cls, nullptr) << k.cls;
+    ASSERT_TRUE(NewThroughManager(driver, k.manager, k.pick, cls, [name](CNxObject *object) {
+      object->GetSet()->Rename(NxAtom(name.c_str()));
+      return 1;
+    }));
+  }
+}
+
+// Each made kind in its category of store, of its class.
+void ExpectEveryMadeKind(CNxObjectStore *store)
+{
+  for (const OfferedKind &k : kOfferedKinds) {
+    SCOPED_TRACE(k.pick);
+    CNxObject *object = store->GetCategory(k.category)->Lookup(MadeName(k.pick).c_str());
+    ASSERT_NE(object, nullptr);
+    EXPECT_STREQ(object->GetRuntimeClass()->m_lpszClassName, k.cls);
+  }
 }
 
 bool Contains(const std::vector<std::string> &names, const char *name)
@@ -159,6 +255,56 @@ TEST_F(ObjectManagerTest, EachManagerListsItsCategoryInManagerMode)
   });
   ASSERT_TRUE(driver.Command(32882));
   EXPECT_EQ(offered, (std::vector<UINT>{32883, 32884}));
+}
+
+// Every kind the New menus make is written by Save and read back from the
+// files (an address range lands in a table the bundled policy lacks).
+TEST_F(ObjectManagerTest, EveryNewKindIsSavedToTheFilesAndReadBack)
+{
+  ASSERT_TRUE(StartLocal());
+  app->GetStore()->SetPermissions(0x7fffffff);
+  NxFrameDriver driver(app->GetMainFrame());
+  MakeEveryOfferedKind(driver);
+  ExpectEveryMadeKind(app->GetStore());
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  CNxObjectStore fresh;
+  fresh.SetLocalFolder(policy.c_str());
+  ASSERT_EQ(1, fresh.Load(0x1, 0, 1));
+  ExpectEveryMadeKind(&fresh);
+}
+
+// A new network is not stored without a name: its sheet refuses OK with its
+// own message and stays, and Cancel then makes nothing.
+TEST_F(ObjectManagerTest, ANewNetworkWithoutANameIsRefused)
+{
+  ASSERT_TRUE(StartLocal());
+  app->GetStore()->SetPermissions(0x7fffffff);
+  NxFrameDriver driver(app->GetMainFrame());
+  INT_PTR before = Category(NXCAT_NETOBJ)->GetCount();
+  bool open = false;
+  NxPopupMenuScript menus;
+  menus.Pick(32806);
+  NxDialogScript script;
+  script
+      .Expect(130,
+              [](NxDialogDriver &d) {
+                d.Click(IDC_ADDOBJ_NEW);
+                d.Click(IDOK);
+              })
+      .Expect("Network Properties", [&](NxDialogDriver &d) {
+        d.Type(IDC_NETWORK_ADDRESS, "10.9.0.0");
+        d.Type(IDC_NETWORK_NETMASK, "255.255.0.0");
+        boxes.Answer(IDOK);
+        d.Click(IDOK);
+        open = d.IsOpen();
+        d.Click(IDCANCEL);
+      });
+  ASSERT_TRUE(driver.Command(32816));
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_TRUE(open);
+  EXPECT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(Category(NXCAT_NETOBJ)->GetCount(), before);
+  EXPECT_EQ(Category(NXCAT_NETOBJ)->Lookup(""), nullptr);
 }
 
 TEST_F(ObjectManagerTest, ManagersWithoutTheReadWriteBitOnlyView)
@@ -274,7 +420,7 @@ TEST_F(ObjectManagerTest, NetworkObjectsManagerCreatesEditsAndRemovesADomain)
 TEST_F(ObjectManagerTest, ConfirmObjectRemovalChoosesByTheUses)
 {
   Edit("rules.nxs", ": (Gateways)", ": (corp-gw)");  // the first rule's only target
-  Edit("objects.nxs", "\t:servers (\n", "\t:servers (\n\t\t: (auth-ref\n\t\t\t:type (radius)\n\t\t\t:server (mail-srv)\n\t\t)\n");
+  Edit("objects.nxs", "\n\t:servers (\n", "\n\t:servers (\n\t\t: (auth-ref\n\t\t\t:type (radius)\n\t\t\t:server (mail-srv)\n\t\t)\n");
   ASSERT_TRUE(StartLocal());
   CNxRulesDoc *doc = app->GetRulesDoc();
   struct Case {
@@ -366,6 +512,17 @@ protected:
   }
 };
 
+// Every kind the New menus make reaches the server and comes back with a reload.
+TEST_F(ServerObjectManagerTest, EveryNewKindIsSavedToTheServerAndReadBack)
+{
+  ServePolicyAndConnect();
+  NxFrameDriver driver(app->GetMainFrame());
+  MakeEveryOfferedKind(driver);
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  ASSERT_EQ(1, app->GetStore()->Reload(0, 0));
+  ExpectEveryMadeKind(app->GetStore());
+}
+
 TEST_F(ServerObjectManagerTest, NewObjectsAreSavedWithTheirDefaults)
 {
   ServePolicyAndConnect();
@@ -446,7 +603,7 @@ TEST_F(ServerObjectManagerTest, ARefusedServerRemovalKeepsTheObject)
 
 TEST_F(ServerObjectManagerTest, RemovingTheDefenderClearsItsPropertiesAndSendsThem)
 {
-  Edit("objects.nxs", "\t:servers (\n", "\t:servers (\n\t\t: (guard\n\t\t\t:type (defender)\n\t\t)\n");
+  Edit("objects.nxs", "\n\t:servers (\n", "\n\t:servers (\n\t\t: (guard\n\t\t\t:type (defender)\n\t\t)\n");
   Edit("objects.nxs", "\t:props (\n",
        "\t:props (\n\t\t:snk_server_ip (10.1.0.9)\n\t\t:snk_server_bkp_ip (10.1.0.10)\n\t\t:snk_agent_id (fw1)\n"
        "\t\t:snk_agent_key (s3cret)\n");

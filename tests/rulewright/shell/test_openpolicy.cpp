@@ -324,6 +324,27 @@ TEST_F(InstalledPolicyTest, OpenLeavesTheInstalledPolicy)
   EXPECT_EQ(app->GetStore()->GetPermissions(), DWORD(0x7fffffff));
 }
 
+// Exit while an installed policy is shown: the main store waits behind the
+// shown one's and lets go of the session too before it is deleted (the
+// sanitizers see a freed session read otherwise).
+TEST_F(InstalledPolicyTest, ExitWhileAnInstalledPolicyIsShown)
+{
+  ASSERT_EQ("ok", server->Command("operation subject=fetch-product-statuses end=control"));
+  {
+    NxDialogScript script;
+    script
+        .Expect(IDD_INSTALLED_POLICIES,
+                [](NxDialogDriver &d) { d.DoubleClickListItem(IDC_INSTALLED_LIST, 0); })
+        .Expect(IDD_SERVER_OPERATION, [&](NxDialogDriver &d) { EndFetch(d); });
+    Run(kInstalledPolicies);
+  }
+  ASSERT_TRUE(app->IsTargetStoreActive());
+  app->ExitInstance();
+  EXPECT_EQ(app->GetStore(), nullptr);
+  EXPECT_EQ(app->GetSessionPtr(), nullptr);
+  EXPECT_FALSE(app->IsTargetStoreActive());
+}
+
 TEST_F(InstalledPolicyTest, ShowsTheInstalledPolicyReadOnlyAndComesBackAfterFailedLoads)
 {
   NxFrameDriver driver(app->GetMainFrame());
@@ -461,8 +482,9 @@ TEST_F(InstalledPolicyTest, DeleteThenSaveStoresTheRestAndPropertiesNeedAPage)
   for (NxSet *s : stored)
     nxset_release(s);
 
-  // Properties: a read bit and a page to show.
-  EXPECT_TRUE(driver.UpdateState(kProperties).enabled);
+  // Properties: not offered while the sheet is not part of the editor, even
+  // with a read bit and a page to show.
+  EXPECT_FALSE(driver.UpdateState(kProperties).enabled);
   app->GetStore()->SetPermissions(RW_PERM_SECURITY_WRITE);
   EXPECT_FALSE(driver.UpdateState(kProperties).enabled) << "no read bit";
   app->GetStore()->SetPermissions(0x7fffffff);

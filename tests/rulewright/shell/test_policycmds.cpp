@@ -13,9 +13,11 @@
 #include "nxset/nxsetio.h"
 #include "platform/core/clock.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/recordingdc.h"
 #include "shell/policydlgs.h"
 #include "shell/res/rwpolicyres.h"
 #include "rules/rulesdoc.h"
+#include "rules/rulesview.h"
 #include "rules/model/rulebase.h"
 #include "tests/server/src/serverproc.h"
 
@@ -146,7 +148,8 @@ TEST_F(PolicyCmdTest, NewSecurityPolicyAndThePermissionWordAfterCancel)
   app->GetStore()->SetPermissions(other);
   {
     NxDialogScript script;
-    script.Expect(IDD_NEW_POLICY_METHOD, [](NxDialogDriver &d) { d.Click(IDC_METHOD_EMPTY); d.Click(IDOK); });
+    // The wizard and the template chooser are not part of the editor: no
+    // choice of method is offered, the empty rule base is asked for at once.
     script.Expect(IDD_NEW_SECURITY_POLICY, [&](NxDialogDriver &d) {
       EXPECT_EQ(app->GetStore()->GetPermissions(), saved) << "the saved word while the dialog is open";
       d.Click(IDCANCEL);
@@ -157,7 +160,6 @@ TEST_F(PolicyCmdTest, NewSecurityPolicyAndThePermissionWordAfterCancel)
   EXPECT_EQ(RuleBaseNames(0), (std::vector<std::string>{"Standard"}));
   {
     NxDialogScript script;
-    script.Expect(IDD_NEW_POLICY_METHOD, [](NxDialogDriver &d) { d.Click(IDC_METHOD_EMPTY); d.Click(IDOK); });
     script.Expect(IDD_NEW_SECURITY_POLICY, [](NxDialogDriver &d) {
       d.Type(IDC_POLICY_NAME_EDIT, std::string(32, 'n').c_str());
       d.Click(IDOK);
@@ -223,6 +225,28 @@ TEST_F(PolicyCmdTest, NewPolicyDialogNameLengthKindsAndHelpers)
       EXPECT_EQ(dlg.m_method, 2);
     }
   }
+}
+
+// New offers no wizard and no template while neither is part of the editor:
+// their choices stay disabled whatever the kinds.
+TEST_F(PolicyCmdTest, NewOffersNeitherWizardNorTemplate)
+{
+  ASSERT_TRUE(StartLocal());
+  app->GetStore()->SetPermissions(0x7fffffff);
+  NxFrameDriver driver(app->GetMainFrame());
+  bool wizard = true, templ = true;
+  NxDialogScript script;
+  script.Expect(IDD_NEW_POLICY, [&](NxDialogDriver &d) {
+    d.Type(IDC_NEW_POLICY_NAME, "Branch");
+    d.Click(IDC_POLICY_KIND_SECURITY);
+    wizard = d.Enabled(IDC_HELPER_WIZARD);
+    templ = d.Enabled(IDC_HELPER_TEMPLATE);
+    d.Click(IDCANCEL);
+  });
+  ASSERT_TRUE(driver.Command(ID_FILE_NEW));
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_FALSE(wizard);
+  EXPECT_FALSE(templ);
 }
 
 TEST_F(PolicyCmdTest, NewPolicyWithOnlyTheBandwidthWriteBit)
@@ -329,6 +353,51 @@ TEST_F(ServerPolicyCmdTest, ASuccessfulRefreshReadsTheRuleBasesAgain)
   EXPECT_EQ(Doc()->GetSelected(0)->GetTab(0)->GetRuleCount(), 3);
   EXPECT_EQ(driver.PaneText(0), "Reload successful");
   EXPECT_FALSE(Doc()->IsModified());
+}
+
+// A rule copied before a refresh names objects the reload deletes: the rule
+// clipboard goes with them, and nothing pastes what is gone.
+TEST_F(ServerPolicyCmdTest, RefreshEmptiesTheRuleClipboard)
+{
+  NxFrameDriver driver(app->GetMainFrame());
+  auto *view = dynamic_cast<CNxRulesView *>(app->m_securityRuleView);
+  ASSERT_NE(view, nullptr);
+  view->SetCurrentCell(0, 1);
+  ASSERT_TRUE(view->OnCmdMsg(ID_RULE_COPY, CN_COMMAND, nullptr, nullptr));
+  ASSERT_TRUE(driver.UpdateState(ID_RULE_PASTE_BOTTOM).enabled);
+  app->GetMainFrame()->m_reloadPending = 1;
+  ASSERT_TRUE(driver.Command(kRefresh));
+  ASSERT_TRUE(Doc()->IsLoaded());
+  EXPECT_EQ(nullptr, CNxRuleBase::GetClipboardRule(0));
+  EXPECT_FALSE(driver.UpdateState(ID_RULE_PASTE_BOTTOM).enabled);
+  int rules = view->GetRuleCount();
+  view->OnCmdMsg(ID_RULE_PASTE_BOTTOM, CN_COMMAND, nullptr, nullptr);
+  EXPECT_EQ(view->GetRuleCount(), rules);
+}
+
+// After a refresh that failed the grids ask the document: they paint no
+// header and take no paste into the placeholder they show.
+TEST_F(ServerPolicyCmdTest, AfterAFailedRefreshTheGridsShowAndTakeNothing)
+{
+  NxFrameDriver driver(app->GetMainFrame());
+  auto *view = dynamic_cast<CNxRulesView *>(app->m_securityRuleView);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(server->Rule("subject=load-conf-objects status=error code=5 errtext=gone"));
+  boxes.AllowUnscriptedOk(true);
+  app->GetMainFrame()->m_reloadPending = 1;
+  ASSERT_TRUE(driver.Command(kRefresh));
+  ASSERT_FALSE(Doc()->IsLoaded());
+  EXPECT_FALSE(view->IsLoaded());
+  CRecordingDC dc(900, 400);
+  view->NxDrawInto(&dc);
+  EXPECT_TRUE(dc.Texts().empty()) << dc.Texts()[0].text;
+  // The placeholder takes no paste.
+  CRuleBase *placeholder = Doc()->GetEmptyPlaceholder();
+  ASSERT_EQ(view->GetRuleBase(), placeholder);
+  EXPECT_FALSE(driver.UpdateState(ID_RULE_PASTE_BOTTOM).enabled);
+  EXPECT_FALSE(driver.UpdateState(ID_RULE_PASTE_TOP).enabled);
+  view->OnCmdMsg(ID_RULE_PASTE_BOTTOM, CN_COMMAND, nullptr, nullptr);
+  EXPECT_EQ(placeholder->GetTab(0)->GetRuleCount(), 0);
 }
 
 }  // namespace

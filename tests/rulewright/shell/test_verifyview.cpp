@@ -66,9 +66,10 @@ protected:
   }
 };
 
+// Every kind whose box the user sees is verified, in order; compression,
+// whose box is hidden, is neither ticked nor run.
 TEST_F(VerifyView, VerifyOfEveryKindShowsTheSectionsInOrder) {
   ASSERT_EQ("ok", server->Command("operation subject=verify-filter end=control result=Security%20fine"));
-  ASSERT_EQ("ok", server->Command("operation subject=do-command match=-comp notes=comp%20ok%0A end=control"));
   ASSERT_EQ("ok", server->Command("operation subject=do-command notes=bw%201%0A,bw%202%0A end=control outcome=failed error=x"));
   std::string text, caption;
   auto wait = [this](NxDialogDriver &d) { Wait(d); };
@@ -78,10 +79,10 @@ TEST_F(VerifyView, VerifyOfEveryKindShowsTheSectionsInOrder) {
               [](NxDialogDriver &d) {
                 EXPECT_EQ(1, d.Check(IDC_KIND_SECURITY));
                 EXPECT_EQ(1, d.Check(IDC_KIND_BANDWIDTH));
-                EXPECT_EQ(1, d.Check(IDC_KIND_COMPRESSION));
+                EXPECT_FALSE(d.Visible(IDC_KIND_COMPRESSION));
+                EXPECT_EQ(0, d.Check(IDC_KIND_COMPRESSION));
                 d.Click(IDOK);
               })
-      .Expect(IDD_SERVER_OPERATION, wait)
       .Expect(IDD_SERVER_OPERATION, wait)
       .Expect(IDD_SERVER_OPERATION, wait)
       .Expect(IDD_POLICY_TEXT, [&](NxDialogDriver &d) {
@@ -94,8 +95,7 @@ TEST_F(VerifyView, VerifyOfEveryKindShowsTheSectionsInOrder) {
   Run(32771);
   EXPECT_EQ("Policy Verification", caption);
   EXPECT_EQ("Security and Address Translation  Policy Verification:\r\nSecurity fine\r\n"
-            "Bandwidth Policy Verification:\r\nbw 1\r\nbw 2\r\n\r\n"
-            "Compression Policy Verification:\r\ncomp ok\r\n\r\n",
+            "Bandwidth Policy Verification:\r\nbw 1\r\nbw 2\r\n\r\n",
             text);
   std::vector<NxSet *> verify = Requests("verify-filter");
   ASSERT_EQ(1u, verify.size());
@@ -106,11 +106,9 @@ TEST_F(VerifyView, VerifyOfEveryKindShowsTheSectionsInOrder) {
   EXPECT_STREQ("", body->Find(NxAtom("rule-base"))->Name().Text());
   EXPECT_NE(nullptr, body->Find(NxAtom("rule-base"))->Find(NxAtom("rule")));
   std::vector<NxSet *> commands = Requests("do-command");
-  ASSERT_EQ(2u, commands.size());
+  ASSERT_EQ(1u, commands.size());
   std::string bw = Doc()->GetSelected(1)->GetName().GetString();
-  std::string comp = Doc()->GetSelected(2)->GetName().GetString();
   EXPECT_EQ((std::vector<std::string>{"quaydam", "verify", bw + ".F"}), Words(commands[0]));
-  EXPECT_EQ((std::vector<std::string>{"quaydam", "verify", "-comp", comp + ".A"}), Words(commands[1]));
   NxSet *notifications = commands[0]->Find(NxAtom("body"))->Find(NxAtom("notifications"));
   ASSERT_NE(nullptr, notifications);
   EXPECT_EQ(0, notifications->Count());
@@ -132,16 +130,85 @@ TEST_F(VerifyView, AnEmptySecurityRuleBaseStopsVerifyBeforeAnyRequest) {
   EXPECT_EQ(RequestCount("do-command"), 0u);
 }
 
+// Against the server as its page starts it (no rules): every kind ends by
+// itself; the security check's notes reach the report with its outcome.
+TEST_F(VerifyView, VerifyEndsByItselfAgainstThePlainServer) {
+  std::string text;
+  auto untilEnded = [](NxDialogDriver &d) {
+    while (!d.Dialog()->IsEnded())
+      if (!NxPumpMessage(NX_MSG_ALL))
+        NxWaitMessage(NX_MSG_ALL, -1);
+  };
+  NxDialogScript script;
+  script.Expect(IDD_VERIFY_POLICY, [](NxDialogDriver &d) { d.Click(IDOK); })
+      .Expect(IDD_SERVER_OPERATION, untilEnded)
+      .Expect(IDD_SERVER_OPERATION, untilEnded)
+      .Expect(IDD_POLICY_TEXT, [&](NxDialogDriver &d) {
+        text = static_cast<CPolicyTextDlg *>(d.Dialog())->m_text.GetString();
+        d.Click(IDOK);
+      });
+  Run(32771);
+  EXPECT_EQ(0u, script.Remaining());
+  std::string security = Doc()->GetSelectedRuleBaseName(0).GetString();
+  std::string bw = Doc()->GetSelected(1)->GetName().GetString();
+  EXPECT_EQ("Security and Address Translation  Policy Verification:\r\nVerifying policy " + security +
+                "\r\nRules Verified OK!\r\n"
+                "Bandwidth Policy Verification:\r\nquaydam verify " + bw + ".F: done\r\n\r\n",
+            text);
+}
+
+// Abort ends a run when the server says it aborted, or at the time-out when
+// it says nothing; the report names each kind that was aborted.
+TEST_F(VerifyView, AbortedKindsAreNamedInTheReport) {
+  ASSERT_EQ("ok", server->Command("operation subject=verify-filter notes=started%0A end=never abort=ignore"));
+  ASSERT_EQ("ok", server->Command("operation subject=do-command end=never abort=ok"));
+  std::string text;
+  bool aborted = false;
+  NxDialogScript script;
+  script.Expect(IDD_VERIFY_POLICY, [](NxDialogDriver &d) { d.Click(IDOK); })
+      .Expect(IDD_SERVER_OPERATION,
+              [&](NxDialogDriver &d) {
+                // The note shows while the check runs.
+                while (d.Text(1106) != "started")
+                  if (!NxPumpMessage(NX_MSG_ALL))
+                    NxWaitMessage(NX_MSG_ALL, -1);
+                d.Click(1105);
+                ASSERT_FALSE(d.Dialog()->IsEnded());
+                clock.Advance(60000);
+                while (!d.Dialog()->IsEnded())
+                  if (!NxPumpMessage(NX_MSG_ALL))
+                    NxWaitMessage(NX_MSG_ALL, -1);
+              })
+      .Expect(IDD_SERVER_OPERATION,
+              [&](NxDialogDriver &d) {
+                d.Click(1105);
+                while (!d.Dialog()->IsEnded())
+                  if (!NxPumpMessage(NX_MSG_ALL))
+                    NxWaitMessage(NX_MSG_ALL, -1);
+                aborted = RequestCount("abort-command") == 2;
+              })
+      .Expect(IDD_POLICY_TEXT, [&](NxDialogDriver &d) {
+        text = static_cast<CPolicyTextDlg *>(d.Dialog())->m_text.GetString();
+        d.Click(IDOK);
+      });
+  Run(32771);
+  EXPECT_EQ(0u, script.Remaining());
+  EXPECT_TRUE(aborted);
+  EXPECT_EQ("Security and Address Translation  Policy Verification:\r\nstarted\r\nVerification aborted.\r\n\r\n"
+            "Bandwidth Policy Verification:\r\nVerification aborted.\r\n\r\n",
+            text);
+}
+
 TEST_F(VerifyView, VerifyWithNothingTickedCannotGoOn) {
   NxDialogScript script;
   script.Expect(IDD_VERIFY_POLICY, [](NxDialogDriver &d) {
     EXPECT_TRUE(d.Enabled(IDOK));
     d.Click(IDC_KIND_SECURITY);
     d.Click(IDC_KIND_BANDWIDTH);
-    EXPECT_TRUE(d.Enabled(IDOK)) << "compression is still ticked";
-    static_cast<CVerifyPolicyDlg *>(d.Dialog())->OnCommand(MAKEWPARAM(IDC_KIND_COMPRESSION, BN_CLICKED), 0);
-    static_cast<CButton *>(d.Item(IDC_KIND_COMPRESSION))->SetCheck(BST_UNCHECKED);
-    static_cast<CVerifyPolicyDlg *>(d.Dialog())->OnCommand(MAKEWPARAM(IDC_KIND_COMPRESSION, BN_CLICKED), 0);
+    EXPECT_FALSE(d.Enabled(IDOK)) << "the hidden compression box was never ticked";
+    d.Click(IDC_KIND_BANDWIDTH);
+    EXPECT_TRUE(d.Enabled(IDOK));
+    d.Click(IDC_KIND_BANDWIDTH);
     EXPECT_FALSE(d.Enabled(IDOK));
     d.Click(IDCANCEL);
   });

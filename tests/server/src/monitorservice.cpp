@@ -66,7 +66,7 @@ bool MonitorService::SetKnobs(const std::string &line, std::string &error) {
   return true;
 }
 
-bool MonitorService::Answer(const std::string &subject, NxSet *command, std::string &body) {
+bool MonitorService::Answer(const std::string &subject, NxSet *command, std::string &body, int client) {
   const char *s = subject.c_str();
   if (!strcasecmp(s, "RTM-start-session-request")) {
     int id = nextId_++;
@@ -89,6 +89,7 @@ bool MonitorService::Answer(const std::string &subject, NxSet *command, std::str
       auto it = setups_.find(id);
       if (it != setups_.end()) nxset_release(it->second);
       setups_[id] = setup;
+      owners_[id] = client;
     }
     int answeredId = setup_ == "otherid" ? id + 1 : id;
     body = "(\n:session-id (" + std::to_string(answeredId) + ") :result (" + (setup_ == "refuse" ? "3" : "0") + ")";
@@ -152,11 +153,29 @@ std::string MonitorService::UpdateFor(int session, uint32_t sampleTime) {
   return block + data;
 }
 
-std::vector<std::string> MonitorService::Updates(uint32_t sampleTime) {
-  std::vector<std::string> out;
-  for (auto &s : setups_) out.push_back(UpdateFor(s.first, sampleTime));
+std::vector<MonitorService::Push> MonitorService::Pushes(uint32_t sampleTime) {
+  std::vector<Push> out;
+  for (auto &s : setups_) out.push_back({owners_[s.first], UpdateFor(s.first, sampleTime)});
   ++tick_;
   return out;
+}
+
+std::vector<std::string> MonitorService::Updates(uint32_t sampleTime) {
+  std::vector<std::string> out;
+  for (Push &p : Pushes(sampleTime)) out.push_back(std::move(p.bytes));
+  return out;
+}
+
+void MonitorService::Forget(int client) {
+  for (auto it = setups_.begin(); it != setups_.end();) {
+    if (owners_[it->first] != client) {
+      ++it;
+      continue;
+    }
+    nxset_release(it->second);
+    owners_.erase(it->first);
+    it = setups_.erase(it);
+  }
 }
 
 int MonitorService::Interval() const {

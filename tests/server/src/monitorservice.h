@@ -10,7 +10,10 @@
 // individual items with stable ids (named items for "by-service", address
 // items 10.0.0.1, 10.0.0.2 ... for the address criteria). They are pushed as
 // kind-3 packets by the control line "monitor push", or, for a person trying
-// the monitor, every `interval` seconds of each setup.
+// the monitor, every `interval` seconds of each setup. Each update goes to the
+// connection that set its session up and to no other: a client still logging
+// in must not meet a data packet where it waits for its login answer. A
+// connection's setups end with it.
 //
 // Knobs (control line "monitor KEY=VALUE ..."; each stays until changed):
 //   start=ok|refuse|hex|id100|nokey   refuse: result 5; hex: the id as "0x.."
@@ -37,12 +40,22 @@ public:
   MonitorService(const MonitorService &) = delete;
   MonitorService &operator=(const MonitorService &) = delete;
 
-  // The reply body (set text) for a monitoring request; false for any other subject.
-  bool Answer(const std::string &subject, NxSet *command, std::string &body);
+  // The reply body (set text) for a monitoring request of the given client
+  // (its connection's descriptor); false for any other subject.
+  bool Answer(const std::string &subject, NxSet *command, std::string &body, int client = -1);
   // One knob line ("key=value ..."); false with a reason.
   bool SetKnobs(const std::string &line, std::string &error);
-  // The data update of every kept setup, for the sample time given.
+  struct Push {
+    int client;  // the connection that set the session up
+    std::string bytes;
+  };
+  // The data update of every kept setup, for the sample time given, with the
+  // client it goes to.
+  std::vector<Push> Pushes(uint32_t sampleTime);
+  // The same, without the clients.
   std::vector<std::string> Updates(uint32_t sampleTime);
+  // Drops the setups of a client whose connection closed.
+  void Forget(int client);
   // The update of one setup (exposed for the server's own tests).
   std::string UpdateFor(int session, uint32_t sampleTime);
   // Seconds between pushes for a person: the smallest kept interval, or 0 without setups.
@@ -51,6 +64,7 @@ public:
 
 private:
   std::map<int, NxSet *> setups_;  // session id -> kept setup (one reference each)
+  std::map<int, int> owners_;      // session id -> client that set it up
   int nextId_ = 0;
   uint32_t tick_ = 0;
   std::string start_ = "ok", setup_ = "ok";

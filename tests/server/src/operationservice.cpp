@@ -164,6 +164,74 @@ bool OperationService::Handle(int fd, const std::string &subject, int seq, const
   return false;
 }
 
+namespace {
+
+// The rule base's name and the targets' names of an operation's body.
+struct PolicyWords {
+  std::string ruleBase;
+  std::vector<std::string> targets, words;
+};
+
+PolicyWords policyWords(const std::string &text) {
+  PolicyWords out;
+  NxSet *command = nxset_from_string(text.c_str());
+  if (!command) return out;
+  nxset_addref(command);
+  static const NxAtom empty("");
+  if (NxSet *body = command->Find(NxAtom("body"))) {
+    if (NxSet *name = body->Find(NxAtom("rulename"))) out.ruleBase = name->Name().Text();
+    if (NxSet *targets = body->Find(NxAtom("targets")))
+      for (int i = 0; i < targets->Count(); ++i)
+        if (targets->KeyAt(i) == empty) out.targets.push_back(targets->ValueAt(i)->Name().Text());
+    for (int i = 0; i < body->Count(); ++i)
+      if (body->KeyAt(i) == empty) out.words.push_back(body->ValueAt(i)->Name().Text());
+  }
+  nxset_release(command);
+  return out;
+}
+
+std::string joined(const std::vector<std::string> &names) {
+  std::string out;
+  for (const std::string &n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+}  // namespace
+
+bool OperationService::Default(const std::string &subject, int seq, const std::string &text, Answer &a) {
+  auto is = [&](const char *s) { return strcasecmp(subject.c_str(), s) == 0; };
+  std::vector<std::string> notes;
+  std::string result;
+  PolicyWords w = policyWords(text);
+  std::string policy = w.ruleBase.empty() ? "the policy" : "policy " + w.ruleBase;
+  if (is("verify-filter") || is("verify-routers-filter")) {
+    notes.push_back("Verifying " + policy + "\n");
+    if (!w.targets.empty()) notes.push_back("Access lists of " + joined(w.targets) + "\n");
+  } else if (is("view-filter") || is("view-routers-filter")) {
+    result = "# The script of " + policy + (w.targets.empty() ? "" : " for " + joined(w.targets)) +
+             ", as the test server compiles it\n";
+  } else if (is("install-filter") || is("uninstall-filter") || is("database-download")) {
+    const char *verb = is("install-filter") ? "Installing " : is("uninstall-filter") ? "Uninstalling " : "Installing ";
+    std::string what = is("database-download") ? "the user database" : policy;
+    for (const std::string &t : w.targets) notes.push_back(verb + what + " on " + t + "\n");
+    if (w.targets.empty()) notes.push_back(verb + what + "\n");
+  } else if (is("do-command")) {
+    // "quaydam" verify | load | unload [-comp] [file] [target]
+    std::string line;
+    for (const std::string &word : w.words) line += (line.empty() ? "" : " ") + word;
+    notes.push_back(line + ": done\n");
+  } else {
+    return false;
+  }
+  for (const std::string &note : notes) {
+    NxSet *body = new NxSet(NxAtom("body"));
+    addLeaf(body, "note", note);
+    a.after.push_back(notification("operation-note", seq, body));
+  }
+  a.after.push_back(notification("operation-done", seq, doneBody(true, "", result, "")));
+  return true;
+}
+
 std::vector<std::pair<int, NxSet *>> OperationService::End(int seq) {
   std::vector<std::pair<int, NxSet *>> out;
   std::erase_if(running_, [&](const Running &op) {

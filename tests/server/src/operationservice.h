@@ -25,6 +25,13 @@
 // one started by request N) and answers `ok COUNT`. "abort-command" for a
 // seq that runs no operation is refused with error 404 "no such operation".
 // Operation rules come after the ordinary rules and before every service.
+//
+// Without a rule, the policy operations a person starts by hand end by
+// themselves (`Default`): "verify-filter", "verify-routers-filter",
+// "install-filter", "uninstall-filter", "database-download" and "do-command"
+// get their reply, a note per rule base and target, and a successful
+// "operation-done"; "view-filter" and "view-routers-filter" a done whose
+// result is the policy's script.
 #pragma once
 
 #include <string>
@@ -52,6 +59,9 @@ public:
     std::vector<NxSet *> after;  // notifications after the reply, one reference each
   };
   bool Handle(int fd, const std::string &subject, int seq, const std::string &text, Answer &answer);
+  // The answer of a policy operation no rule speaks for (above); false for
+  // other subjects.
+  static bool Default(const std::string &subject, int seq, const std::string &text, Answer &answer);
   // Ends operations waiting for the control line (seq < 0: all): the
   // notifications to push, by connection.
   std::vector<std::pair<int, NxSet *>> End(int seq);

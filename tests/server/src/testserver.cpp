@@ -355,6 +355,7 @@ bool Server::Poll(int timeoutMs) {
   std::erase_if(impl_->conns, [this](const std::unique_ptr<Conn> &c) {
     if (c->closing) {
       impl_->operations.Forget(c->fd);
+      impl_->monitor.Forget(c->fd);
       if (c->ciphered) nxcomm_setcrypto(c->fd, nullptr, 0);
       close(c->fd);
     }
@@ -439,7 +440,7 @@ void Server::answer(Conn &c, const Request &req) {
     }
   }
   if (!found && answerResolve(req, after)) found = true;
-  if (!found && answerMonitor(req, rule)) found = true;
+  if (!found && answerMonitor(c, req, rule)) found = true;
   if (!found && impl_->logs.HasLogs() &&
       impl_->logs.Answer(c.fd, req, [&](const std::string &packet) { impl_->sendAll(c, packet); }))
     return;
@@ -464,6 +465,13 @@ void Server::answer(Conn &c, const Request &req) {
   if (!found && impl_->files &&
       impl_->files->Answer(req, [&](const std::string &packet) { impl_->sendAll(c, packet); }))
     return;
+  if (!found && !req.noReply) {
+    OperationService::Answer op;
+    if (OperationService::Default(req.subject, req.seq, req.text, op)) {
+      found = true;
+      after = std::move(op.after);
+    }
+  }
   if (!found) {
     if (req.noReply) return;
     if (!impl_->fixtures.empty()) {
@@ -598,20 +606,22 @@ bool Server::answerResolve(const Request &req, std::vector<NxSet *> &after) {
   return handled;
 }
 
-bool Server::answerMonitor(const Request &req, Rule &rule) {
+bool Server::answerMonitor(Conn &c, const Request &req, Rule &rule) {
   if (req.subject.rfind("RTM-", 0) != 0 && req.subject.rfind("rtm-", 0) != 0) return false;
   NxSet *command = nxset_from_string(req.text.c_str());
   if (command) nxset_addref(command);
   std::string body;
-  bool handled = impl_->monitor.Answer(req.subject, command, body);
+  bool handled = impl_->monitor.Answer(req.subject, command, body, c.fd);
   if (command) nxset_release(command);
   if (handled) rule.body = body;
   return handled;
 }
 
 int Server::PushMonitorUpdates(uint32_t sampleTime) {
-  std::vector<std::string> updates = impl_->monitor.Updates(sampleTime);
-  for (const std::string &u : updates) SendBinary(u);
+  std::vector<MonitorService::Push> updates = impl_->monitor.Pushes(sampleTime);
+  for (const MonitorService::Push &u : updates)
+    for (auto &c : impl_->conns)
+      if (c->fd == u.client && !c->closing) impl_->sendAll(*c, Header(3, uint32_t(u.bytes.size())) + u.bytes);
   return int(updates.size());
 }
 

@@ -125,7 +125,7 @@ private:
   void handlePacket(Conn &c, uint32_t kind, const std::string &body);
   void answer(Conn &c, const Request &req);
   bool answerFromDatabase(Conn &c, const Request &req, Rule &rule);
-  bool answerMonitor(const Request &req, Rule &rule);
+  bool answerMonitor(Conn &c, const Request &req, Rule &rule);
   bool answerResolve(const Request &req, std::vector<NxSet *> &after);
   void loginPacket(Conn &c, uint32_t kind, const std::string &body);
   void checkWaits();

@@ -104,7 +104,7 @@ TEST_F(Operations, NotesThenTheEndFollowTheReplyWithTheRequestsSeq) {
   Client c(port);
   c.send("verify-filter", 5, ":rulebase (Std)");
   c.send("view-filter", 6, "");
-  c.send("verify-filter", 7, "");  // the rule answered once: an ordinary reply
+  c.send("verify-filter", 7, "");  // the rule answered once: the server's own answer
   stepUntil(3);
   EXPECT_EQ((std::vector<std::string>{
                 "verify-filter 5 ok",
@@ -114,6 +114,45 @@ TEST_F(Operations, NotesThenTheEndFollowTheReplyWithTheRequestsSeq) {
                 "view-filter 6 ok",
                 "operation-done 6 (body :operation-ok (false) :error (\"bad rule\") :message (look))",
                 "verify-filter 7 ok",
+                "operation-note 7 (body :note (\"Verifying the policy \"))",
+                "operation-done 7 (body :operation-ok (true))",
+            }),
+            c.drain());
+}
+
+// Without a rule the policy operations a person starts by hand end by
+// themselves: notes naming what they work on, then a successful end.
+TEST_F(Operations, WithoutARuleThePolicyOperationsEndByThemselves) {
+  Client c(port);
+  c.send("verify-filter", 1, ":rulename (Std) :rule-base (\"\")");
+  c.send("view-filter", 2, ":rulename (Std)");
+  c.send("install-filter", 3, ":rulename (Std) :targets (target : (gw1) : (gw2))");
+  c.send("uninstall-filter", 4, ":targets (target : (gw1))");
+  c.send("do-command", 5, ":notifications () : (quaydam) : (verify) : (Std.F)");
+  c.send("database-download", 6, ":targets (target : (gw1))");
+  c.send("get-candidates", 7, "");  // not an operation: an ordinary reply
+  stepUntil(7);
+  EXPECT_EQ((std::vector<std::string>{
+                "verify-filter 1 ok",
+                "operation-note 1 (body :note (\"Verifying policy Std \"))",
+                "operation-done 1 (body :operation-ok (true))",
+                "view-filter 2 ok",
+                "operation-done 2 (body :operation-ok (true) :result (\"# The script of policy Std, as the test server "
+                "compiles it \"))",
+                "install-filter 3 ok",
+                "operation-note 3 (body :note (\"Installing policy Std on gw1 \"))",
+                "operation-note 3 (body :note (\"Installing policy Std on gw2 \"))",
+                "operation-done 3 (body :operation-ok (true))",
+                "uninstall-filter 4 ok",
+                "operation-note 4 (body :note (\"Uninstalling the policy on gw1 \"))",
+                "operation-done 4 (body :operation-ok (true))",
+                "do-command 5 ok",
+                "operation-note 5 (body :note (\"quaydam verify Std.F: done \"))",
+                "operation-done 5 (body :operation-ok (true))",
+                "database-download 6 ok",
+                "operation-note 6 (body :note (\"Installing the user database on gw1 \"))",
+                "operation-done 6 (body :operation-ok (true))",
+                "get-candidates 7 ok",
             }),
             c.drain());
 }
@@ -190,6 +229,8 @@ const char kResolveTable[] =
     "\t:tcp-port (\n\t\t:http (80)\n\t\t:smtp (25)\n\t)\n"
     "\t:udp-port (\n\t\t:domain (53)\n\t)\n"
     "\t:rpc (\n\t\t:nfs (100003)\n\t)\n"
+    "\t:host (\n\t\t:web-srv (198.51.100.10)\n\t)\n"
+    "\t:network (\n\t\t:dmz-net (\"198.51.100.0/255.255.255.0\")\n\t)\n"
     ")\n";
 
 TEST_F(Operations, ResolveNameAnswersFromTheTableAfterThePlainReply) {
@@ -206,7 +247,11 @@ TEST_F(Operations, ResolveNameAnswersFromTheTableAfterThePlainReply) {
       {":type (rpc) :name (nfs)", "(body :operation-ok (true) :result (100003))"},
       // A name of another type is not known under this one.
       {":type (udp-port) :name (http)", "(body :operation-ok (false) :error (\"unknown name http\"))"},
-      {":type (host) :name (http)", "(body :operation-ok (false) :error (\"cannot resolve names of type host\"))"},
+      // Hosts answer their address, networks "address/mask".
+      {":type (host) :name (web-srv)", "(body :operation-ok (true) :result (198.51.100.10))"},
+      {":type (network) :name (DMZ-net)", "(body :operation-ok (true) :result (\"198.51.100.0/255.255.255.0\"))"},
+      {":type (host) :name (dmz-net)", "(body :operation-ok (false) :error (\"unknown name dmz-net\"))"},
+      {":type (ldap) :name (http)", "(body :operation-ok (false) :error (\"cannot resolve names of type ldap\"))"},
       {":type (tcp-port)", "(body :operation-ok (false) :error (\"unknown name (none)\"))"},
   };
   int seq = 20;

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -217,6 +218,53 @@ TEST_F(ServerTest, ABrokenClientHeaderDropsTheConnection) {
   nxtest::Rule r;
   EXPECT_FALSE(nxtest::ParseRule("colour=red", r, err));
   EXPECT_FALSE(nxtest::ParseRule("pre=zz", r, err));
+}
+
+// Monitor data goes to the session that asked for it only: six clients in the
+// middle of their login (version answered, key exchange not yet sent) must
+// not meet a data packet where their next login answer belongs.
+TEST_F(ServerTest, MonitorUpdatesGoOnlyToTheConnectionThatSetTheSessionUp) {
+  auto monitorRequest = [](const char *subject, int seq, const std::string &body) {
+    std::string text = std::string("(command :type (command) :subject (") + subject + ") :seq (" +
+                       std::to_string(seq) + ") :body " + body + ")";
+    return Header(2, uint32_t(text.size() + 1)) + text + std::string(1, '\0');
+  };
+  auto monitor = std::make_unique<RawClient>(port);
+  monitor->put(monitorRequest("RTM-start-session-request", 1, "(body)"));
+  monitor->put(monitorRequest("RTM-session-setup-request", 2,
+                              "(body :session-id (0) :connection-mode (false) :data-group-entities (\n: (http)\n: (smtp)\n))"));
+  stepUntil(2);
+  std::vector<Packet> replies = packets(monitor->drain());
+  ASSERT_EQ(2u, replies.size());
+  release(replies);
+
+  std::string error;
+  char dir[] = "/tmp/nxmonpushXXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(dir));
+  ASSERT_TRUE(server.EnableLogin(NX_FIXTURES "/login/users.nxs", std::string(dir) + "/server.key", error)) << error;
+  std::vector<std::unique_ptr<RawClient>> logins;
+  const std::string version = "(\n\t:major (1)\n\t:encryption_on (true)\n\t:type (real-time-monitor)\n)\n";
+  for (int i = 0; i < 6; ++i) {
+    logins.push_back(std::make_unique<RawClient>(port));
+    logins.back()->put(Header(2, uint32_t(version.size() + 1)) + version + std::string(1, '\0'));
+    stepUntil(3 + size_t(i));
+    std::vector<Packet> answer = packets(logins.back()->drain());
+    ASSERT_EQ(1u, answer.size()) << "the version answer";
+    EXPECT_EQ(2u, answer[0].kind);
+    release(answer);
+  }
+  for (uint32_t t = 1; t <= 3; ++t) {
+    EXPECT_EQ(1, server.PushMonitorUpdates(t));
+    std::vector<Packet> data = packets(monitor->drain());
+    ASSERT_EQ(1u, data.size());
+    EXPECT_EQ(3u, data[0].kind);
+    for (auto &c : logins) EXPECT_EQ("", c->drain()) << "a client logging in got monitor data";
+  }
+  // The session ends with its connection.
+  monitor.reset();
+  while (server.Clients() > logins.size()) server.Poll(-1);
+  EXPECT_EQ(0, server.PushMonitorUpdates(4));
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(ServerTest, VersionAttributesGoIntoLaterVersionReplies) {

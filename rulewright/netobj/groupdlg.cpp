@@ -1,0 +1,206 @@
+#include "netobj/groupdlg.h"
+
+#include <vector>
+
+#include "common/nxbaseobj.h"
+#include "common/nxedgroups.h"
+#include "common/nxgroupobj.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "common/nxquery.h"
+#include "common/nxx.h"
+#include "netobj/netobjeditors.h"
+#include "nxset/nxset.h"
+#include "rules/objrefs.h"
+#include "platform/core/apphooks.h"
+#include "netobj/res/rwnetobjres.h"
+#include "shell/rulewright.h"
+
+BEGIN_MESSAGE_MAP(CGroupObjDlg, CDialog)
+  ON_BN_CLICKED(IDC_GROUP_ADD, OnAddClicked)
+  ON_BN_CLICKED(IDC_GROUP_REMOVE, OnRemove)
+  ON_LBN_DBLCLK(IDC_GROUP_OUT, OnOutDoubleClick)
+  ON_LBN_DBLCLK(IDC_GROUP_IN, OnRemove)
+  ON_LBN_SELCHANGE(IDC_GROUP_OUT, UpdateButtons)
+  ON_LBN_SELCHANGE(IDC_GROUP_IN, UpdateButtons)
+END_MESSAGE_MAP()
+
+CGroupObjDlg::CGroupObjDlg(CNxGroupObj *group, const char *filterText, CWnd *parent)
+    : CDialog(IDD_GROUP_PROPERTIES, parent), m_group(group), m_policy(RW_PERM_EVERYTHING, 0)
+{
+  if (filterText) {
+    m_filter = new CNxQuery(filterText);
+    if (!m_filter->Parse()) {
+      delete m_filter;
+      m_filter = nullptr;
+    }
+  }
+}
+
+CGroupObjDlg::~CGroupObjDlg() { delete m_filter; }
+
+BOOL CGroupObjDlg::OnInitDialog()
+{
+  // The lists can be looked through and the dialog left without the right
+  // to write; a user group's membership is the user database's, which has
+  // rights of its own.
+  m_policy.dialog = this;
+  std::vector<int> exempt = {IDC_GROUP_OUT, IDC_GROUP_IN, IDC_GROUP_OUT_LABEL, IDC_GROUP_IN_LABEL, IDCANCEL,
+                             IDC_GROUP_HELP};
+  if (m_group && m_group->IsKindOf(RUNTIME_CLASS(CNxUserGroupObj)))
+    exempt.insert(exempt.end(), {IDC_GROUP_ADD, IDC_GROUP_REMOVE, IDOK});
+  for (int id : exempt)
+    if (CWnd *control = GetDlgItem(id))
+      m_policy.controls.push_back(control->m_hWnd);
+  BOOL result = CDialog::OnInitDialog();
+  FillLists();
+  // There is no help to show.
+  if (CWnd *help = GetDlgItem(IDC_GROUP_HELP))
+    help->EnableWindow(FALSE);
+  return result;
+}
+
+void CGroupObjDlg::DoDataExchange(CDataExchange *dx)
+{
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, IDC_GROUP_COLOR, m_colorCombo);
+  DDX_Control(dx, IDC_GROUP_OUT, m_outList);
+  DDX_Control(dx, IDC_GROUP_IN, m_inList);
+  // The name goes through a set of its own so that the object-name checks
+  // (empty, taken, token rules) apply before anything is kept.
+  NxSet *named = nxset_addref(new NxSet(NxAtom(m_name)));
+  {
+    CNxDataExchange x(dx, named, this);
+    x.DDX_ObjectName(IDC_GROUP_NAME, 1, m_group ? m_group->GetCategory() : nullptr, 0);
+  }
+  if (dx->m_bSaveAndValidate)
+    m_name = named->Name().Text();
+  nxset_release(named);
+  DDX_Text(dx, IDC_GROUP_COMMENT, m_comment);
+  if (dx->m_bSaveAndValidate) {
+    if (m_colorCombo.GetCurSel() >= 0)
+      m_colorIndex = m_colorCombo.GetSelectedColorIndex();
+  } else {
+    m_colorCombo.SelectColor(ColorNameFromIndex(m_colorIndex));
+    m_policy.Apply();
+  }
+}
+
+bool CGroupObjDlg::Offered(CNxObject *object)
+{
+  if (m_filter && object->GetSet()) {
+    int truth = 0;
+    if (m_filter->Evaluate(object->GetSet(), truth) && !truth)
+      return false;
+  }
+  CNxObjectStore *store = GetObjectStore();
+  CNxObjectCategory *exclusions = store ? store->GetCategory(NXCAT_GROUP_EXCLUSION_RULES) : nullptr;
+  return !ObjectMatchesNamedQuery(object->GetSet(), exclusions, "All");
+}
+
+void CGroupObjDlg::FillLists()
+{
+  m_outList.ResetContent();
+  m_inList.ResetContent();
+  CNxObjectCategory *category = m_group ? m_group->GetCategory() : nullptr;
+  if (category) {
+    // The members once, so that the walk over the category stays linear.
+    CMapPtrToPtr members;
+    for (POSITION pos = m_group->GetMembers().GetHeadPosition(); pos;)
+      members.SetAt(m_group->GetMembers().GetNext(pos), nullptr);
+    for (POSITION pos = category->GetStartPosition(); pos;) {
+      CNxObject *object = nullptr;
+      category->GetNextObject(pos, object);
+      void *unused;
+      if (!object || object == m_group)
+        continue;
+      if (members.Lookup(object, unused))
+        m_inList.AddObject(object);
+      else if (Offered(object))
+        m_outList.AddObject(object);
+    }
+  }
+  m_outList.SetItemHeightFromObjects(NX_OBJLIST_ITEM_HEIGHT);
+  m_inList.SetItemHeightFromObjects(NX_OBJLIST_ITEM_HEIGHT);
+  UpdateButtons();
+}
+
+void CGroupObjDlg::UpdateButtons()
+{
+  if (!m_hWnd)
+    return;
+  EnableTransferButtons(this, &m_inList, &m_outList, IDC_GROUP_REMOVE, IDC_GROUP_ADD);
+  m_policy.Apply();
+}
+
+void CGroupObjDlg::OnAdd()
+{
+  TransferSelectedObjects(&m_outList, &m_inList, 1, 1, m_group);
+  UpdateButtons();
+}
+
+void CGroupObjDlg::OnRemove()
+{
+  ReturnSelectedObjects(&m_outList, &m_inList);
+  UpdateButtons();
+}
+
+void CGroupObjDlg::OnOK()
+{
+  if (!UpdateData(TRUE))
+    return;
+  if (m_group) {
+    CObList &members = m_group->GetMembers();
+    members.RemoveAll();
+    for (int i = 0; i < m_inList.GetCount(); ++i)
+      if (auto *object = static_cast<CNxObject *>(m_inList.GetItemDataPtr(i)))
+        members.AddTail(object);
+  }
+  EndDialog(IDOK);
+}
+
+// ------------------------------------------------------------ the group editor
+
+int RwEditGroup(CNxObject *object)
+{
+  auto *group = DYNAMIC_DOWNCAST(CNxGroupObj, object);
+  if (!group || !group->GetSet())
+    return RW_EDIT_CANCEL;
+  CGroupObjDlg dialog(group, group->GetQueryText(), nullptr);
+  CString oldName = group->GetName();
+  dialog.m_name = oldName;
+  dialog.m_comment = GetAttrString(group->GetSet(), NxAtom("comments"));
+  dialog.m_colorIndex = group->GetColorIndex();
+  // The membership as it was: the dialog's OK replaces it.
+  CObList before;
+  for (POSITION pos = group->GetMembers().GetHeadPosition(); pos;)
+    before.AddTail(group->GetMembers().GetNext(pos));
+  auto restore = [&] {
+    group->GetMembers().RemoveAll();
+    for (POSITION pos = before.GetHeadPosition(); pos;)
+      group->GetMembers().AddTail(before.GetNext(pos));
+  };
+  if (dialog.DoModal() != IDOK) {
+    restore();
+    return RW_EDIT_CANCEL;
+  }
+  // A group that other objects name (an encryption domain, a logical
+  // server) keeps its name: they would lose it.
+  if (!oldName.IsEmpty() && oldName != dialog.m_name) {
+    NxSet *result = nxset_addref(new NxSet(NxAtom("")));
+    result->Add(NxAtom("object_to_look_for"), group->GetSet());
+    unsigned flags = FindObjectReferences(RwGetRuleBaseSource(), group, group->GetCategory(), 0, result, 0);
+    if (flags & NXREF_OBJECT) {
+      RwShowRenameRefusal(result, 61564);
+      nxset_release(result);
+      restore();
+      return RW_EDIT_CANCEL;
+    }
+    nxset_release(result);
+  }
+  group->SetName(dialog.m_name);
+  SetAttrString(group->GetSet(), NxAtom("comments"), dialog.m_comment);
+  group->MarkModified();
+  group->SetColorIndex(dialog.m_colorIndex);
+  return RW_EDIT_SHOWN_CHANGED;
+}

@@ -1,0 +1,146 @@
+// Reading only regular files without blocking, replacing files whole, and
+// finding the temporaries a killed save left.
+#include "nxu/safefile.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SafeFile : public ::testing::Test {
+protected:
+  fs::path dir;
+  void SetUp() override
+  {
+    char tmpl[] = "/tmp/nxsafefile-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(tmpl));
+    dir = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  static std::string read(const fs::path &p)
+  {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  static void age(const fs::path &p, time_t when)
+  {
+    struct utimbuf t = {when, when};
+    ASSERT_EQ(0, utime(p.c_str(), &t));
+  }
+};
+
+TEST_F(SafeFile, OnlyRegularFilesAreOpenedAndNothingBlocks)
+{
+  std::ofstream(dir / "plain") << "text";
+  ASSERT_EQ(0, mkfifo((dir / "fifo").c_str(), 0600));
+  fs::create_directory(dir / "folder");
+  struct Case {
+    const char *name;
+    int error;
+    const char *reason;
+  } cases[] = {
+      {"plain", 0, "no error"},
+      {"fifo", NXFILE_NOT_REGULAR, "not a regular file"},  // would wait for a writer for ever
+      {"folder", EISDIR, "Is a directory"},
+      {"missing", ENOENT, "No such file or directory"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int error = 12345;
+    FILE *f = nxfile_open_read((dir / c.name).c_str(), &error);
+    EXPECT_EQ(c.error, error);
+    EXPECT_EQ(c.reason, nxfile_reason(error));
+    EXPECT_EQ(c.error == 0, f != nullptr);
+    if (f) {
+      char buf[8] = {};
+      EXPECT_EQ(4u, fread(buf, 1, sizeof buf, f));
+      EXPECT_STREQ("text", buf);
+      fclose(f);
+    }
+  }
+}
+
+TEST_F(SafeFile, AReplacementIsAllOrNothingAndKeepsTheMode)
+{
+  fs::path target = dir / "setup.nxs";
+  {
+    NxFileReplace r;
+    ASSERT_EQ(0, r.Open(target.c_str(), 0600));
+    fputs("first", r.File());
+    EXPECT_FALSE(fs::exists(target)) << "nothing is written in place";
+    EXPECT_TRUE(nxfile_is_temporary_of(fs::path(r.TemporaryPath()).filename().c_str(), "setup.nxs"));
+    ASSERT_EQ(0, r.Commit());
+  }
+  EXPECT_EQ("first", read(target));
+  EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write, fs::status(target).permissions());
+  chmod(target.c_str(), 0640);
+  {
+    NxFileReplace abandoned;
+    ASSERT_EQ(0, abandoned.Open(target.c_str()));
+    fputs("never", abandoned.File());
+  }
+  EXPECT_EQ("first", read(target));
+  EXPECT_EQ(1, std::distance(fs::directory_iterator(dir), fs::directory_iterator())) << "the temporary is gone";
+  {
+    NxFileReplace r;
+    ASSERT_EQ(0, r.Open(target.c_str()));
+    fputs("second", r.File());
+    ASSERT_EQ(0, r.Finish());
+    EXPECT_EQ("first", read(target)) << "finished, not yet renamed";
+    ASSERT_EQ(0, r.Commit());
+  }
+  EXPECT_EQ("second", read(target));
+  EXPECT_EQ(fs::perms(0640), fs::status(target).permissions());
+}
+
+TEST_F(SafeFile, OnlyOurOwnOldTemporariesAreRemoved)
+{
+  const time_t start = 1700000000;
+  struct Case {
+    const char *name;
+    bool old;
+    bool removed;
+  } cases[] = {
+      {"objects.nxs.a1B2c3", true, true},
+      {"objects.nxs.Zz9yY8", false, false},  // another program's save in progress
+      {"objects.nxs.bad", true, false},      // kept aside on purpose
+      {"objects.nxs.a1B2c", true, false},
+      {"objects.nxs.a1B2c3d", true, false},
+      {"objects.nxs.a1-2c3", true, false},
+      {"rules.nxs.a1B2c3", true, false},  // another file's
+      {"objects.nxs", true, false},
+  };
+  for (const Case &c : cases) {
+    std::ofstream(dir / c.name) << "x";
+    age(dir / c.name, c.old ? start - 10 : start + 10);
+  }
+  fs::create_directory(dir / "objects.nxs.dir123");
+  age(dir / "objects.nxs.dir123", start - 10);
+  EXPECT_EQ(1, nxfile_remove_stale_temporaries((dir / "objects.nxs").c_str(), start));
+  for (const Case &c : cases)
+    EXPECT_EQ(!c.removed, fs::exists(dir / c.name)) << c.name;
+  EXPECT_TRUE(fs::exists(dir / "objects.nxs.dir123"));
+}
+
+TEST_F(SafeFile, ADamagedFileIsKeptAside)
+{
+  std::ofstream(dir / "setup.nxs") << "(damaged";
+  std::ofstream(dir / "setup.nxs.bad") << "older";
+  EXPECT_EQ(0, nxfile_keep_aside((dir / "setup.nxs").c_str()));
+  EXPECT_FALSE(fs::exists(dir / "setup.nxs"));
+  EXPECT_EQ("(damaged", read(dir / "setup.nxs.bad"));
+  EXPECT_EQ(ENOENT, nxfile_keep_aside((dir / "setup.nxs").c_str()));
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// Every dialog, page and sheet template the editor installs reads at its
+// designed size: controls inside their window, none on top of another, every
+// text fitting its control.
+#include <gtest/gtest.h>
+
+#include "common/nxedserver.h"
+#include "common/policywarning.h"
+#include "common/res/serveropres.h"
+#include "platform/core/strtable.h"
+#include "platform/qt/dlgtemplate.h"
+#include "platform/test/layoutcheck.h"
+#include "rules/res/rwaclres.h"
+#include "rules/res/rwaddobjres.h"
+#include "rulewright/rules/model/rulemodelhost.h"
+#include "shell/res/rwinstallres.h"
+#include "shell/res/rwopenpolicyres.h"
+#include "shell/res/rwpolicyres.h"
+#include "shell/res/rwres.h"
+#include "shell/verifyview.h"
+#include "tests/support/stringids.h"
+
+namespace {
+
+// Start-up's tables and every table the editor adds when a window first needs it.
+void InstallEverything()
+{
+  RwInstallResources();
+  RwAddObjectManagerResources();
+  RwAddInstallResources();
+  RwAddPolicyResources();
+  RwAddOpenPolicyResources();
+  RwAddAccessListResources();
+  RwAddVerifyViewResources();
+  NxAddEditorHelperResources();
+  NxAddPolicyWarningResources();
+  NxAddServerOperationResources();
+  NxRuleModelEnsureStrings();
+}
+
+TEST(TemplateLayout, EveryTemplateOfTheEditorReadsAsDesigned)
+{
+  NxClearDialogTemplates();
+  InstallEverything();
+  ASSERT_GT(NxInstalledDialogTemplates().size(), 20u);
+  for (const std::string &fault : NxCheckInstalledDialogLayouts("rulewright"))
+    ADD_FAILURE() << fault;
+}
+
+// Every fixed string id the program's code (and the shared code it runs)
+// shows through a message box, LoadString or a status handler is in a table
+// the program installs.
+TEST(StringIds, EveryIdTheCodeShowsIsInTheProgramsTables)
+{
+  NxClearStringTables();
+  InstallEverything();
+  std::vector<NxStringIdUse> uses = NxFindStringIdUses({NX_SOURCE_DIR "/rulewright", NX_SOURCE_DIR "/common"});
+  ASSERT_GT(uses.size(), 5u) << "the sources are where they were";
+  for (const NxStringIdUse &use : uses)
+    EXPECT_NE(NxFindString(use.id), nullptr) << "string " << use.id << " used at " << use.where;
+}
+
+}  // namespace
