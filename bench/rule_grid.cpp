@@ -24,11 +24,11 @@
 #include "platform/qt/cdc.h"
 #include "platform/qt/frame.h"
 #include "platform/qt/qtqueue.h"
+#include "reporter.h"
 #include "rulewright/rules/model/rulebase.h"
 #include "rulewright/rules/model/rulemodelhost.h"
-#include "rulewright/shell/res/rwres.h"
 #include "rulewright/rules/rulesview.h"
-#include "reporter.h"
+#include "rulewright/shell/res/rwres.h"
 
 namespace {
 

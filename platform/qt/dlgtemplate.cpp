@@ -164,7 +164,8 @@ HWND NxCreateDialogWindow(CWnd *owner, const NxDlgTemplate *t, CWnd *parent, boo
     return nullptr;
   NxEnsureGuiApp();
   QWidget *host = child && parent && parent->m_hWnd ? parent->m_hWnd->widget : nullptr;
-  auto *dialog = new QWidget(host);
+  // A dialog paints through its OnPaint (a picture drawn behind its controls).
+  QWidget *dialog = NxNewPaintedWidget(host);
   dialog->setFont(NxDialogFont(t->font, t->pointSize));
   if (!child) {
     Qt::WindowFlags flags = Qt::Dialog;

@@ -1156,6 +1156,8 @@ protected:
 
 }  // namespace
 
+QWidget *NxNewPaintedWidget(QWidget *parent) { return new PlainWidget(parent); }
+
 void NxPaintControl(HWND h, QPainter &target, const QPoint &targetOffset, const QRect &clientPart, const QImage &native)
 {
   if (!h || !h->owner) {

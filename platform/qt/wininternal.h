@@ -97,6 +97,10 @@ CSize NxTemplatePixelSize(const NxDlgTemplate *t);
 // Whether the layer lays t out from its controls (and again when resized).
 bool NxTemplateLaidOut(const NxDlgTemplate *t);
 
+// A widget that paints through its window's OnPaint (plain windows and
+// dialogs: what a handler draws with a CPaintDC shows).
+QWidget *NxNewPaintedWidget(QWidget *parent);
+
 // Paints a control through its handler's OnPaint: the control's own picture
 // (native, client coordinates) goes on target (a widget at targetOffset in
 // client coordinates) when the handler asks for the normal handling, and a

@@ -10,11 +10,11 @@
 #include "common/nxquery.h"
 #include "common/nxx.h"
 #include "netobj/netobjeditors.h"
-#include "nxset/nxset.h"
-#include "rules/objrefs.h"
-#include "platform/core/apphooks.h"
 #include "netobj/res/rwnetobjres.h"
-#include "shell/rulewright.h"
+#include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
+#include "rules/editorhost.h"
+#include "rules/objrefs.h"
 
 BEGIN_MESSAGE_MAP(CGroupObjDlg, CDialog)
   ON_BN_CLICKED(IDC_GROUP_ADD, OnAddClicked)

@@ -10,12 +10,12 @@
 #include "common/nxencobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
+#include "netobj/res/rwhostres.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
-#include "netobj/res/rwhostres.h"
-#include "shell/rulewright.h"
+#include "rules/editorhost.h"
 
 namespace {
 

@@ -12,12 +12,13 @@
 #include "common/nxx.h"
 #include "common/nxxchoice.h"
 #include "netobj/hostenctabs.h"
+#include "netobj/res/rwhostres.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
-#include "netobj/res/rwhostres.h"
-#include "shell/rulewright.h"
+#include "rules/editorhost.h"
+#include "rules/editormode.h"
 #include "rules/model/rulemodelhost.h"
 
 namespace {
@@ -57,8 +58,8 @@ int AskYesNo(UINT id)
 
 int RwIsAppMode(unsigned mode)
 {
-  CRulewrightApp *app = RwGetApp();
-  return app && app->GetAppConf().GetMode() == mode;
+  CEditorHost *host = RwGetEditorHost();
+  return host && host->GetMode() == mode;
 }
 
 // ------------------------------------------------------------ shared base

@@ -7,10 +7,10 @@
 #include "common/nxquery.h"
 #include "common/nxx.h"
 #include "netobj/netobjeditors.h"
+#include "netobj/res/rwnetobjres.h"
 #include "nxset/nxset.h"
 #include "platform/core/msgbox.h"
-#include "netobj/res/rwnetobjres.h"
-#include "shell/rulewright.h"
+#include "rules/editorhost.h"
 
 IMPLEMENT_DYNCREATE(CLogicalServerObjDlgGeneralTab, CNetObjGeneralPage)
 

@@ -18,11 +18,13 @@
 #include "netobj/hostgeneral.h"
 #include "netobj/hostsheet.h"
 #include "nxset/nxset.h"
-#include "rules/objrefs.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
+#include "rules/editorhost.h"
+#include "rules/editormode.h"
+#include "rules/objrefs.h"
+#include "rules/model/rateunits.h"
 #include "rules/rulesdoc.h"
-#include "shell/rulewright.h"
 
 namespace {
 
@@ -227,9 +229,9 @@ void LoadInterfaceObjects(NxSet *set, CNxObjectCategory *category, const char *p
   std::stable_sort(entries.begin(), entries.end(),
                    [](const auto &a, const auto &b) { return a.first < b.first; });
   CNxObjectStore *store = Store();
-  CRulewrightApp *app = RwGetApp();
+  CEditorHost *host = RwGetEditorHost();
   CString rate;
-  FormatDoubleTrimmed(app ? app->GetRateUnits().m_defaults[2] : 192000, rate);
+  FormatDoubleTrimmed(host ? host->GetRateUnits().m_defaults[2] : 192000, rate);
   for (auto &[number, entry] : entries) {
     if (vlans && strcmp(GetAttrString(entry, NxAtom("vLanAuthGroup")), "2") == 0) {
       if (keptAside)
@@ -246,7 +248,7 @@ void LoadInterfaceObjects(NxSet *set, CNxObjectCategory *category, const char *p
     object->m_networkObjects = store ? store->GetCategory(NXCAT_NETOBJ) : nullptr;
     if (!HasAttr(copy, NxAtom("uid"))) {
       CString guid;
-      CRulewrightApp::FormatNewGuid(guid);
+      RwFormatNewGuid(guid);
       SetAttrString(copy, NxAtom("uid"), guid);
     }
     for (const char *key : {"qd_inbound_rate", "qd_outbound_rate"})
@@ -420,8 +422,8 @@ int RwEditHost(CNxObject *object, int mode, const char *interfaceName)
   object->AssignSet(copy);
   StoreInterfaceObjects(object->GetSet(), interfaces.GetCategory(), "if-%d", nullptr);
   StoreCertificateObjects(object->GetSet(), certificates.GetCategory(), Servers());
-  if (CRulewrightApp *app = RwGetApp())
-    if (CNxRulesDoc *doc = app->GetRulesDoc())
+  if (CEditorHost *host = RwGetEditorHost())
+    if (CNxRulesDoc *doc = host->GetRulesDoc())
       doc->UpdateInterfaceTargets(object);
   return RwEditResult(shown, adtr);
 }

@@ -8,12 +8,12 @@
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
 #include "common/nxx.h"
+#include "netobj/res/rwnetobjres.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
-#include "netobj/res/rwnetobjres.h"
-#include "shell/rulewright.h"
+#include "rules/editorhost.h"
 
 // ------------------------------------------------------------ stand-in tabs
 

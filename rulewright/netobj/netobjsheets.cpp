@@ -21,11 +21,12 @@
 #include "netobj/netobjeditors.h"
 #include "netobj/netobjpages.h"
 #include "netobj/networkgeneral.h"
-#include "nxset/nxset.h"
-#include "rules/objrefs.h"
-#include "platform/core/apphooks.h"
 #include "netobj/res/rwnetobjres.h"
-#include "shell/rulewright.h"
+#include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
+#include "rules/editorhost.h"
+#include "rules/editormode.h"
+#include "rules/objrefs.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ CNxObjectCategory *Category(int which)
 // Whether the application's mode has the bit (the standard mode has them all).
 bool ModeHas(unsigned bit)
 {
-  CRulewrightApp *app = RwGetApp();
-  return app && (app->GetAppConf().GetMode() & bit) != 0;
+  CEditorHost *host = RwGetEditorHost();
+  return host && (host->GetMode() & bit) != 0;
 }
 
 // The VPN, authentication and certificate work belongs to the full product only.

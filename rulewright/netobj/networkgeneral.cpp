@@ -6,13 +6,14 @@
 #include "common/nxedvalid.h"
 #include "common/nxsession.h"
 #include "common/nxx.h"
+#include "netobj/res/rwhostres.h"
+#include "netobj/res/rwnetobjres.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
-#include "netobj/res/rwhostres.h"
-#include "netobj/res/rwnetobjres.h"
-#include "shell/rulewright.h"
+#include "rules/editorhost.h"
+#include "rules/editormode.h"
 
 IMPLEMENT_DYNAMIC(CNetworkNetObjDlgGeneralTab, CNetObjGeneralPage)
 

@@ -1,7 +1,6 @@
 // Adding objects to a rule cell: each object column opens the picker of its
 // kind over the current cell, asks the column whether the chosen object may
 // go there, and appends it.
-#include "shell/addobjdlg.h"
 #include "common/nxbaseobj.h"
 #include "common/nxedgroups.h"
 #include "common/nxgroupobj.h"
@@ -9,10 +8,11 @@
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/menu.h"
+#include "rules/addobjdlg.h"
+#include "rules/model/rulecell.h"
 #include "rules/rulecolumns.h"
 #include "rules/rulesdoc.h"
 #include "rules/rulesview.h"
-#include "rules/model/rulecell.h"
 
 namespace {
 

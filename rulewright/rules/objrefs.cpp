@@ -5,16 +5,16 @@
 #include "common/nxbaseobj.h"
 #include "common/nxgroupobj.h"
 #include "common/nxnetobj.h"
-#include "common/nxsrvrobj.h"
-#include "common/nxusrobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
+#include "common/nxsrvrobj.h"
+#include "common/nxusrobj.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "rules/model/nxrule.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/rulecell.h"
-#include "shell/removeobjdlg.h"
+#include "rules/removeobjdlg.h"
 
 namespace {
 

@@ -11,13 +11,11 @@
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/controls.h"
-#include "rules/res/rwaclres.h"
-#include "shell/maintabview.h"
+#include "rules/editorhost.h"
 #include "rules/model/rulebase.h"
+#include "rules/res/rwaclres.h"
 #include "rules/routerimport.h"
 #include "rules/rulesdoc.h"
-#include "shell/rulewright.h"
-#include "shell/verifyview.h"
 
 const char kAccessListRouterQuery[] =
     "(type = 'router' | type = 'blackbox') & firewall = 'not-installed' & location = 'internal'";
@@ -201,17 +199,18 @@ constexpr DWORD kRuleReadBits = RW_PERM_SECURITY_READ | RW_PERM_BANDWIDTH_READ |
 
 BOOL CanRunRouterAccessLists()
 {
-  CRulewrightApp *app = RwGetApp();
-  CNxObjectStore *store = app ? app->GetStore() : nullptr;
-  CMainTabView *tabs = GetMainTabView();
-  return app && store && tabs && tabs->GetActiveView() && (store->GetPermissions() & kRuleReadBits) &&
-         !app->IsTargetStoreActive() && store->GetSessionPtr() && !app->m_globalMode;
+  CEditorHost *host = RwGetEditorHost();
+  CNxObjectStore *store = host ? host->GetStore() : nullptr;
+  return host && store && host->HasActiveTabView() && (store->GetPermissions() & kRuleReadBits) &&
+         !host->IsTargetStoreActive() && store->GetSessionPtr() && !host->IsGlobalMode();
 }
 
 void RunRouterAccessLists(CNxRulesDoc *doc)
 {
   RwAddAccessListResources();
-  RwAddVerifyViewResources();
+  CEditorHost *host = RwGetEditorHost();
+  if (host)
+    host->AddReportResources();
   NxSet *request = nxset_addref(new NxSet(NxAtom("")));
   CRouterAccessListDlg dialog(nullptr, request);
   if (dialog.DoModal() != IDOK) {
@@ -230,20 +229,20 @@ void RunRouterAccessLists(CNxRulesDoc *doc)
   nxset_addref(routerSet);
   CString operation = GetAttrString(request, NxAtom("operation"));
   if (operation == "view" || operation == "verify") {
-    CRulewrightApp *app = RwGetApp();
-    CRuleBase *ruleBase = doc && app ? doc->GetSelected(app->GetActiveRuleBaseIndex()) : nullptr;
+    CRuleBase *ruleBase = doc && host ? doc->GetSelected(host->GetActiveRuleBaseIndex()) : nullptr;
     NxSet *ruleSet = ruleBase ? ruleBase->SaveToSet() : nullptr;
     if (ruleSet)
       nxset_addref(ruleSet);
-    RunFilterReport(operation == "view" ? NX_FILTER_VIEW_ROUTERS : NX_FILTER_VERIFY_ROUTERS, ruleSet, routerSet,
-                    nullptr);
+    if (host)
+      host->RunFilterReport(operation == "view" ? NX_FILTER_VIEW_ROUTERS : NX_FILTER_VERIFY_ROUTERS, ruleSet,
+                            routerSet, nullptr);
     if (ruleSet)
       nxset_release(ruleSet);
   } else if (operation == "import") {
     if (CString(GetAttrString(request, NxAtom("display"))) == "rulebase")
       ImportRouterAccessLists(routerSet, request);
-    else
-      RunFilterReport(NX_FILTER_IMPORT_ROUTERS, nullptr, routerSet, request);
+    else if (host)
+      host->RunFilterReport(NX_FILTER_IMPORT_ROUTERS, nullptr, routerSet, request);
   }
   nxset_release(routerSet);
   nxset_release(request);

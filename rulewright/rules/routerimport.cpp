@@ -17,10 +17,9 @@
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
+#include "rules/editorhost.h"
 #include "rules/model/rulebase.h"
 #include "rules/rulesdoc.h"
-#include "shell/rulewright.h"
-#include "shell/verifyview.h"
 
 namespace {
 
@@ -158,16 +157,17 @@ CRuleBase *CreateRuleBaseFromImport(CNxRulesDoc *doc, NxSet *result)
 
 void ImportRouterAccessLists(NxSet *targets, NxSet *info)
 {
-  RwAddVerifyViewResources();
+  CEditorHost *host = RwGetEditorHost();
+  if (host)
+    host->AddReportResources();
   CNxSession *session = GetSession();
   if (!session) {
     AfxMessageBox(664u, MB_OK);
     return;
   }
-  CRulewrightApp *app = RwGetApp();
-  CNxRulesDoc *doc = app ? app->GetRulesDoc() : nullptr;
+  CNxRulesDoc *doc = host ? host->GetRulesDoc() : nullptr;
   CNxObjectStore *store = GetObjectStore();
-  if (!doc || !store || !doc->PromptSaveChanges() || !SendObjectsShowingProgress(store))
+  if (!doc || !store || !doc->PromptSaveChanges() || !host->SendObjectsShowingProgress(store))
     return;
   NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
   if (info)

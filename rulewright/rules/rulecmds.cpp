@@ -7,11 +7,11 @@
 #include "platform/qt/afxids.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/print.h"
-#include "rules/rulecolumns.h"
-#include "rules/rulesview.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/rulemodelhost.h"
 #include "rules/model/ruletab.h"
+#include "rules/rulecolumns.h"
+#include "rules/rulesview.h"
 
 BEGIN_MESSAGE_MAP(CNxRulesView, CScrollView)
   ON_COMMAND(ID_RULE_INSERT_AFTER, OnInsertAfter)

@@ -11,34 +11,33 @@
 #include "common/nxsetsource.h"
 #include "common/nxupdatedata.h"
 #include "common/statushandler.h"
-#include "rules/keptrulebase.h"
-#include "shell/mainfrm.h"
 #include "nxset/nxset.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/view.h"
-#include "shell/res/rwres.h"
-#include "shell/rulewright.h"
-#include "shell/verifyview.h"
-#include "shell/installrun.h"
+#include "rules/editorhost.h"
+#include "rules/editormode.h"
+#include "rules/keptrulebase.h"
 #include "rules/model/nxrule.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/rulebasekinds.h"
 #include "rules/model/ruletab.h"
+#include "rules/res/rwdocres.h"
 
 IMPLEMENT_DYNCREATE(CNxRulesDoc, CDocument)
 
-// The document's message map, with the policy commands, is in policycmds.cpp.
+namespace {
 
-void CNxRulesDoc::OnVerify() { VerifyPolicies(this); }
-void CNxRulesDoc::OnUpdateVerify(CCmdUI *ui) { ui->Enable(CanVerifyPolicies()); }
-void CNxRulesDoc::OnView() { ViewPolicy(this); }
-void CNxRulesDoc::OnUpdateView(CCmdUI *ui) { ui->Enable(CanViewPolicy()); }
-void CNxRulesDoc::OnInstall() { InstallPolicies(this); }
-void CNxRulesDoc::OnUninstall() { UninstallPolicies(this); }
-void CNxRulesDoc::OnUpdateInstall(CCmdUI *ui) { ui->Enable(CanInstallPolicies()); }
-void CNxRulesDoc::OnInstallDatabase() { RunTargetOperation(2, nullptr); }
-void CNxRulesDoc::OnUpdateInstallDatabase(CCmdUI *ui) { ui->Enable(CanInstallUserDatabase()); }
+const NxMsgMap *g_commandMap = nullptr;
+
+}  // namespace
+
+void CNxRulesDoc::SetCommandMap(const NxMsgMap *map) { g_commandMap = map; }
+
+const NxMsgMap *CNxRulesDoc::GetMessageMap() const
+{
+  return g_commandMap ? g_commandMap : CDocument::GetMessageMap();
+}
 
 namespace {
 
@@ -64,10 +63,13 @@ const DWORD kWriteBits[CNxRulesDoc::kKinds] = {RW_PERM_SECURITY_WRITE, RW_PERM_B
 
 const char kRevertName[] = "_Active";
 
+// The views hint that the whole policy changed.
+constexpr LPARAM kHintPolicyChanged = 3;
+
 CNxObjectStore *Store()
 {
-  CRulewrightApp *app = RwGetApp();
-  return app ? app->GetStore() : nullptr;
+  CEditorHost *host = RwGetEditorHost();
+  return host ? host->GetStore() : nullptr;
 }
 
 CNxSession *Session()
@@ -113,13 +115,13 @@ public:
   explicit CloseSocketHandler(CNxSession *session) : CNxNotifyHandler(session, "AppOnCloseSocket") {}
   void OnNotification(NxSet *) override
   {
-    CRulewrightApp *app = RwGetApp();
-    if (app && app->m_serverDisconnected)
+    CEditorHost *host = RwGetEditorHost();
+    if (host && host->IsServerDisconnected())
       return;
     AfxMessageBox(IDS_SERVER_DISCONNECTED, MB_OK);
-    if (app) {
-      app->m_serverDisconnected = 1;
-      app->CloseAllAndExit();
+    if (host) {
+      host->SetServerDisconnected();
+      host->CloseAllAndExit();
     }
   }
 };
@@ -156,8 +158,8 @@ CNxRulesDoc::CNxRulesDoc()
   RwSetRuleBaseSource(&m_source);
   CNxRuleBase::ClearClipboards();
   NxClearRuleBaseKinds();
-  if (CRulewrightApp *app = RwGetApp())
-    app->SetRulesDoc(this);
+  if (CEditorHost *host = RwGetEditorHost())
+    host->SetRulesDoc(this);
 }
 
 CNxRulesDoc::~CNxRulesDoc()
@@ -177,17 +179,17 @@ CNxRulesDoc::~CNxRulesDoc()
   delete m_placeholder;
   delete m_closeHandler;
   delete m_reloadTrigger;
-  CRulewrightApp *app = RwGetApp();
-  if (app && app->GetRulesDoc() == this)
-    app->SetRulesDoc(nullptr);
+  CEditorHost *host = RwGetEditorHost();
+  if (host && host->GetRulesDoc() == this)
+    host->SetRulesDoc(nullptr);
 }
 
 BOOL CNxRulesDoc::OnNewDocument()
 {
   if (!CDocument::OnNewDocument())
     return FALSE;
-  if (CRulewrightApp *app = RwGetApp())
-    app->SetRulesDoc(this);
+  if (CEditorHost *host = RwGetEditorHost())
+    host->SetRulesDoc(this);
   return TRUE;
 }
 
@@ -295,18 +297,18 @@ int CNxRulesDoc::GetModifiedFlag(int kind) const { return m_modified[ClampKind(k
 
 int CNxRulesDoc::SetCurrentKindModified()
 {
-  CRulewrightApp *app = RwGetApp();
-  int kind = app ? ClampKind(app->GetActiveRuleBaseIndex()) : 0;
+  CEditorHost *host = RwGetEditorHost();
+  int kind = host ? ClampKind(host->GetActiveRuleBaseIndex()) : 0;
   m_modified[kind] = 1;
   return kind;
 }
 
 CRuleBaseTab *CNxRulesDoc::ActiveRuleTab() const
 {
-  CRulewrightApp *app = RwGetApp();
-  int kind = app ? ClampKind(app->GetActiveRuleBaseIndex()) : 0;
+  CEditorHost *host = RwGetEditorHost();
+  int kind = host ? ClampKind(host->GetActiveRuleBaseIndex()) : 0;
   CRuleBase *selected = GetSelected(kind);
-  return selected ? selected->GetTab(app ? app->GetActiveRuleTab() : 0) : nullptr;
+  return selected ? selected->GetTab(host ? host->GetActiveRuleTab() : 0) : nullptr;
 }
 
 UINT CNxRulesDoc::GetEditRestriction(int operation, int row)
@@ -322,8 +324,8 @@ void CNxRulesDoc::SelectRuleBase(CRuleBase *ruleBase, int kind, int update)
   kind = ClampKind(kind);
   m_selectedBase[kind] = ruleBase;
   ForEachSink(this, [kind](CNxRuleViewSink *sink) { sink->OnRuleBaseSelected(kind); });
-  CRulewrightApp *app = RwGetApp();
-  if (app && app->GetAppConf().GetMode() == RW_MODE_VLAN)
+  CEditorHost *host = RwGetEditorHost();
+  if (host && host->GetMode() == RW_MODE_VLAN)
     SetTitle("VLAN Authentication");
   if (update)
     UpdateAllViews(nullptr, NX_HINT_RULEBASE_SELECTED);
@@ -505,8 +507,8 @@ void CNxRulesDoc::LoadKind(int kind)
 CRuleBase *CNxRulesDoc::ParseRuleBases(int kind, NxSet *collection, int flag)
 {
   kind = ClampKind(kind);
-  CRulewrightApp *app = RwGetApp();
-  const CString wanted = app ? app->m_ruleBaseName : CString();
+  CEditorHost *host = RwGetEditorHost();
+  const CString wanted = host ? host->GetRuleBaseName() : CString();
   CRuleBase *result = nullptr;
   NxAtom key(kPlaces[kind].entryKey);
   for (int i = 0, n = collection ? collection->Count() : 0; i < n; ++i) {
@@ -591,9 +593,9 @@ int CNxRulesDoc::StoreKind(int kind)
 
 BOOL CNxRulesDoc::OnSaveDocument(const char *)
 {
-  CRulewrightApp *app = RwGetApp();
+  CEditorHost *host = RwGetEditorHost();
   CNxObjectStore *store = Store();
-  if (!app || !store)
+  if (!host || !store)
     return FALSE;
   if (store->HasWizardObjects()) {
     AfxMessageBox(IDS_WIZARD_OBJECTS_UNSAVED, MB_OK);
@@ -610,7 +612,7 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
   ShowStatusMessage(ok ? IDS_SAVE_COMPLETED : IDS_SAVE_FAILED);
   if (!ok)
     return FALSE;  // removed rule bases stay, so that No can still put them back
-  if (app->m_globalMode)
+  if (host->IsGlobalMode())
     AfxMessageBox(IDS_GLOBAL_SAVED, MB_OK | MB_ICONINFORMATION);
   for (int kind = 0; kind < kKinds; ++kind) {
     for (INT_PTR i = 0; i < m_removed[kind].GetSize(); ++i)
@@ -637,9 +639,9 @@ int CNxRulesDoc::PromptSaveChanges()
 
 BOOL CNxRulesDoc::SaveModified()
 {
-  CRulewrightApp *app = RwGetApp();
+  CEditorHost *host = RwGetEditorHost();
   CNxObjectStore *store = Store();
-  if (!app || !store || app->m_serverDisconnected)
+  if (!host || !store || host->IsServerDisconnected())
     return TRUE;
   CNxSession *session = store->GetSessionPtr();
   DWORD word = store->GetPermissions();
@@ -741,8 +743,8 @@ void CNxRulesDoc::SetCurrentRowInViews(int row)
 
 void CNxRulesDoc::DeleteRuleAt(int row)
 {
-  CRulewrightApp *app = RwGetApp();
-  int kind = app ? ClampKind(app->GetActiveRuleBaseIndex()) : 0;
+  CEditorHost *host = RwGetEditorHost();
+  int kind = host ? ClampKind(host->GetActiveRuleBaseIndex()) : 0;
   CRuleBaseTab *tab = ActiveRuleTab();
   if (!tab || row < 0 || row >= tab->GetRuleCount())
     return;
@@ -780,8 +782,8 @@ void CNxRulesDoc::OnAdtrObjectChanged(CNxObject *object)
 
 int CNxRulesDoc::NeedsAutoAdtrRules(CNxObject *object)
 {
-  CRulewrightApp *app = RwGetApp();
-  if (!object || !app || app->GetActiveRuleBaseIndex() != 0)
+  CEditorHost *host = RwGetEditorHost();
+  if (!object || !host || host->GetActiveRuleBaseIndex() != 0)
     return 0;
   const char *value = GetAttrString(object->GetSet(), NxAtom("add_adtr_rule"));
   return value && !strcmp(value, "true") ? 1 : 0;
@@ -798,4 +800,29 @@ void CNxRulesDoc::UpdateInterfaceTargets(CNxObject *gateway)
       if (ruleBase == m_selectedBase[kind])
         MarkAllRulesChanged();
     }
+}
+
+void CNxRulesDoc::ScrollAllViewsToTop(int resetCurrent)
+{
+  if (resetCurrent)
+    SetCurrentRowInViews(-1);
+  void *pos = GetFirstViewPosition();
+  while (pos)
+    if (auto *view = dynamic_cast<CScrollView *>(GetNextView(pos)))
+      view->ScrollToPosition(CPoint(0, 0));
+}
+
+void CNxRulesDoc::AddImportedRuleBase(CRuleBase *ruleBase)
+{
+  if (!ruleBase)
+    return;
+  m_ruleBases[0].Add(ruleBase);
+  ruleBase->ResetRuleLayouts();
+  SelectRuleBase(ruleBase, 0, 1);
+  MakeRevertCopy(0);
+  // Nothing of it is stored yet: the next save (or the question before
+  // leaving) must not pass it by.
+  m_modified[0] = 1;
+  UpdateAllViews(nullptr, kHintPolicyChanged);
+  ScrollAllViewsToTop(0);
 }

@@ -21,6 +21,10 @@ class CNxUpdateDataHandler;
 class CRuleBaseTab;
 class NxSet;
 
+// The command the document's reload trigger sends the main window: the
+// frame marks the policy for reloading when the server says it changed.
+enum : UINT { ID_TRIGGER_RELOAD = 32878 };
+
 // What a rule grid offers the document's broadcasts; views without it are
 // skipped.
 class CNxRuleViewSink {
@@ -176,6 +180,8 @@ public:
   // Takes a rule base made from a router's access list: listed as a new
   // security rule base, selected and shown from its top.
   void AddImportedRuleBase(CRuleBase *ruleBase);
+  // Scrolls every view to the top (resetCurrent: no current row either).
+  void ScrollAllViewsToTop(int resetCurrent);
   void NewSecurityPolicyFlow();
   void NewPolicyFlow(int helpersAllowed);
   afx_msg void OnPolicyNew();
@@ -205,7 +211,15 @@ public:
   afx_msg void OnInstalledPolicies();
   afx_msg void OnUpdateInstalledPolicies(CCmdUI *cmdUI);
   afx_msg void OnUpdateProperties(CCmdUI *cmdUI);
-  DECLARE_MESSAGE_MAP()
+
+  // The document's commands (new, open, save, delete, verify, view,
+  // install, access lists) are the shell's: it installs their map, its
+  // PolicyCommandMap (policycmds.cpp), when the application is made.
+  static void SetCommandMap(const NxMsgMap *map);
+  static const NxMsgMap *PolicyCommandMap();
+
+protected:
+  const NxMsgMap *GetMessageMap() const override;
 
 private:
   class NameDirectory : public CRuleBaseDirectory {

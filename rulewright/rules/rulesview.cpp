@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "shell/appconf.h"
 #include "common/nxbaseobj.h"
 #include "common/nxcolor.h"
 #include "common/nxdraw.h"
@@ -16,19 +15,20 @@
 #include "platform/qt/cdc.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/print.h"
-#include "rules/rulecolumns.h"
+#include "rules/editorhost.h"
+#include "rules/editormode.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/rulemodelhost.h"
 #include "rules/model/ruletab.h"
-#include "shell/maintabview.h"
 #include "rules/res/rwgridres.h"
+#include "rules/rulecolumns.h"
 
 namespace {
-CAppConf *g_gridConf = nullptr;
+CEditorMode *g_gridConf = nullptr;
 }
 
-void RwGridSetAppConf(CAppConf *conf) { g_gridConf = conf; }
-CAppConf *RwGridAppConf() { return g_gridConf; }
+void RwGridSetAppConf(CEditorMode *conf) { g_gridConf = conf; }
+CEditorMode *RwGridAppConf() { return g_gridConf; }
 BOOL RwGridHasFeature(unsigned bits) { return g_gridConf ? g_gridConf->HasFeature(bits) : TRUE; }
 unsigned RwGridMode() { return g_gridConf ? g_gridConf->GetMode() : RW_MODE_STANDARD; }
 
@@ -1283,16 +1283,8 @@ void CNxRulesView::OnKeyDown(UINT key, UINT repeat, UINT flags)
   switch (key) {
   case VK_TAB:
     if (control) {
-      if (CMainTabView *tabs = GetMainTabView()) {
-        int count = tabs->GetTabCount();
-        if (count > 0) {
-          int sel = tabs->GetTabCtrl().GetCurSel();
-          BOOL shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-          sel = shift ? (sel + count - 1) % count : (sel + 1) % count;
-          tabs->GetTabCtrl().SetCurSel(sel);
-          tabs->ActivateSelected();
-        }
-      }
+      if (CEditorHost *host = RwGetEditorHost())
+        host->StepTab((GetKeyState(VK_SHIFT) & 0x8000) != 0);
       return;
     }
     break;

@@ -22,7 +22,7 @@ class CObjectListColumn;
 class CRuleBase;
 class CRuleBaseTab;
 class CNxRuleGeneral;
-class CAppConf;
+class CEditorMode;
 
 // Command ids of the grid.
 enum : UINT {
@@ -49,8 +49,8 @@ enum : COLORREF {
 
 // The application mode the grids read (null: the standard mode, every
 // feature). The program installs its own; tests install theirs.
-void RwGridSetAppConf(CAppConf *conf);
-CAppConf *RwGridAppConf();
+void RwGridSetAppConf(CEditorMode *conf);
+CEditorMode *RwGridAppConf();
 BOOL RwGridHasFeature(unsigned bits);
 unsigned RwGridMode();
 

@@ -2,7 +2,6 @@
 // columns and the address-translation view's two-level header.
 #include <algorithm>
 
-#include "shell/appconf.h"
 #include "common/nxcolor.h"
 #include "common/nxdraw.h"
 #include "common/nxobjstore.h"
@@ -10,6 +9,7 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/cdc.h"
 #include "platform/qt/frame.h"
+#include "rules/editormode.h"
 #include "rules/rulecolumns.h"
 #include "rules/rulesview.h"
 
@@ -31,9 +31,9 @@ CObList *StoreList(int which)
   return which == 0 ? &store->GetActions() : &store->GetTracks();
 }
 
-int ConfIndex(int (CAppConf::*get)() const, int standard)
+int ConfIndex(int (CEditorMode::*get)() const, int standard)
 {
-  CAppConf *conf = RwGridAppConf();
+  CEditorMode *conf = RwGridAppConf();
   return conf ? (conf->*get)() : standard;
 }
 
@@ -72,14 +72,14 @@ void CNxRulesRBView::CreateColumns()
     m_columns[n++] = column;
   };
   add(new CRuleNumberColumn(this, 546, 30, 0, RWCOL_END_BOX, -1), 0x1001);
-  add(new CSourceColumn(this, 547, ConfIndex(&CAppConf::GetSourceCellMenuIndex, 4), 100, 1, 0,
-                        NXCAT_SEC_COLUMN_NET_RULES, ConfIndex(&CAppConf::GetSourceNewMenuIndex, 8), -1, 0),
+  add(new CSourceColumn(this, 547, ConfIndex(&CEditorMode::GetSourceCellMenuIndex, 4), 100, 1, 0,
+                        NXCAT_SEC_COLUMN_NET_RULES, ConfIndex(&CEditorMode::GetSourceNewMenuIndex, 8), -1, 0),
       0x2001);
   add(new CDestinationColumn(this, 548, 0, 100, 2, 1, NXCAT_SEC_COLUMN_NET_RULES,
-                             ConfIndex(&CAppConf::GetDestinationNewMenuIndex, 8), -1, 0),
+                             ConfIndex(&CEditorMode::GetDestinationNewMenuIndex, 8), -1, 0),
       0x2002);
-  add(new CServiceColumn(this, 549, ConfIndex(&CAppConf::GetServiceCellMenuIndex, 20), 100, 3, 2,
-                         NXCAT_SERVICE_COLUMN_RULES, ConfIndex(&CAppConf::GetServiceNewMenuIndex, 12), 1, 0),
+  add(new CServiceColumn(this, 549, ConfIndex(&CEditorMode::GetServiceCellMenuIndex, 20), 100, 3, 2,
+                         NXCAT_SERVICE_COLUMN_RULES, ConfIndex(&CEditorMode::GetServiceNewMenuIndex, 12), 1, 0),
       0x2003);
   add(new CActionColumn(this, 550, 100, 4, 0, 3, StoreList(0)), 0x2004);
   add(new CTrackColumn(this, 551, 100, 5, RWCOL_END_BOX, 4, StoreList(1)), 0x2005);

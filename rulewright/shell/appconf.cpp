@@ -1,13 +1,13 @@
 #include "shell/appconf.h"
 
-#include "shell/mainfrm.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/toolbar.h"
+#include "shell/mainfrm.h"
 #include "shell/res/rwres.h"
 #include "shell/rulewright.h"
 
-IMPLEMENT_DYNAMIC(CAppConf, CObject)
+IMPLEMENT_DYNAMIC(CAppConf, CEditorMode)
 
 namespace {
 
@@ -102,45 +102,3 @@ BOOL CAppConf::LoadMainMenu()
   m_mainFrame->m_hAccelTable = LoadAccelerators(nullptr, id);
   return TRUE;
 }
-
-int CAppConf::GetSourceCellMenuIndex() const { return m_mode == RW_MODE_ROUTERS ? 0 : 4; }
-
-int CAppConf::GetServiceCellMenuIndex() const { return m_mode == RW_MODE_ROUTERS ? 0 : 20; }
-
-int CAppConf::GetServiceNewMenuIndex() const { return m_mode == RW_MODE_ROUTERS ? 27 : 12; }
-
-int CAppConf::GetNetObjManagerMenuIndex() const
-{
-  if (m_mode == RW_MODE_ROUTERS)
-    return 29;
-  if (m_mode == RW_MODE_VLAN)
-    return 30;
-  return g_bSecurityPolicy ? 8 : 32;
-}
-
-int CAppConf::GetDestinationNewMenuIndex() const
-{
-  if (m_mode == RW_MODE_ROUTERS)
-    return 40;
-  return m_mode == RW_MODE_VLAN ? 30 : 21;
-}
-
-int CAppConf::GetSourceNewMenuIndex() const { return m_mode == RW_MODE_ROUTERS ? 40 : 11; }
-
-int CAppConf::GetResourceManagerMenuIndex() const
-{
-  if (g_bBandwidthPolicy || g_bCompressionPolicy)
-    return g_bSecurityPolicy ? 38 : 39;
-  return 19;
-}
-
-int CAppConf::GetServiceManagerMenuIndex() const
-{
-  if (m_mode == RW_MODE_ROUTERS)
-    return 27;
-  if (g_bBandwidthPolicy || g_bCompressionPolicy)
-    return g_bSecurityPolicy ? 33 : 34;
-  return 9;
-}
-
-int CAppConf::GetServerManagerMenuIndex() const { return m_mode == RW_MODE_ROUTERS ? 28 : 26; }

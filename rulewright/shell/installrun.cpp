@@ -16,13 +16,13 @@
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
-#include "shell/appconf.h"
-#include "shell/installdlg.h"
-#include "shell/mainfrm.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/rulemodelhost.h"
 #include "rules/model/ruletab.h"
 #include "rules/rulesdoc.h"
+#include "shell/appconf.h"
+#include "shell/installdlg.h"
+#include "shell/mainfrm.h"
 #include "shell/rulewright.h"
 #include "shell/verifyview.h"
 
@@ -475,3 +475,11 @@ void UninstallPolicies(CNxRulesDoc *) {
   RwAddInstallResources();
   runInstallDialog(1, 0);
 }
+
+// ------------------------------------------------------------ the rules document's commands
+
+void CNxRulesDoc::OnInstall() { InstallPolicies(this); }
+void CNxRulesDoc::OnUninstall() { UninstallPolicies(this); }
+void CNxRulesDoc::OnUpdateInstall(CCmdUI *ui) { ui->Enable(CanInstallPolicies()); }
+void CNxRulesDoc::OnInstallDatabase() { RunTargetOperation(2, nullptr); }
+void CNxRulesDoc::OnUpdateInstallDatabase(CCmdUI *ui) { ui->Enable(CanInstallUserDatabase()); }

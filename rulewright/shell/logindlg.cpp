@@ -1,9 +1,9 @@
 #include "shell/logindlg.h"
 
-#include "shell/appconf.h"
 #include "common/registry.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/cdc.h"
+#include "shell/appconf.h"
 #include "shell/res/rwres.h"
 #include "shell/rulewright.h"
 

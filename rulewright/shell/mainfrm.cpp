@@ -11,8 +11,8 @@
 #include "platform/core/msgbox.h"
 #include "platform/qt/afxids.h"
 #include "platform/qt/winutil.h"
-#include "shell/res/rwres.h"
 #include "rules/rulesdoc.h"
+#include "shell/res/rwres.h"
 #include "shell/rulewright.h"
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)

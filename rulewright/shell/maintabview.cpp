@@ -4,9 +4,9 @@
 #include "platform/qt/frame.h"
 #include "platform/qt/notifyhdr.h"
 #include "platform/qt/winutil.h"
-#include "shell/res/rwres.h"
 #include "rules/rulesdoc.h"
 #include "rules/rulesview.h"
+#include "shell/res/rwres.h"
 #include "shell/rulewright.h"
 
 namespace {

@@ -14,13 +14,13 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/listctrl.h"
+#include "rules/model/rulebase.h"
+#include "rules/rulesdoc.h"
+#include "shell/appconf.h"
 #include "shell/maintabview.h"
 #include "shell/policydlgs.h"
 #include "shell/res/rwopenpolicyres.h"
-#include "rules/rulesdoc.h"
 #include "shell/rulewright.h"
-#include "shell/appconf.h"
-#include "rules/model/rulebase.h"
 
 namespace {
 

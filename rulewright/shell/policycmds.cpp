@@ -5,18 +5,18 @@
 #include "bandwidth/model/qdrulebase.h"
 #include "bandwidth/model/qdruletab.h"
 #include "common/nxobjstore.h"
-#include "rules/keptrulebase.h"
-#include "shell/maintabview.h"
-#include "shell/mainfrm.h"
 #include "nxset/nxset.h"
 #include "platform/qt/view.h"
-#include "shell/policydlgs.h"
-#include "shell/res/rwres.h"
-#include "rules/rulesdoc.h"
-#include "shell/rulewright.h"
+#include "rules/keptrulebase.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/rulemodelhost.h"
 #include "rules/model/ruletab.h"
+#include "rules/rulesdoc.h"
+#include "shell/mainfrm.h"
+#include "shell/maintabview.h"
+#include "shell/policydlgs.h"
+#include "shell/res/rwres.h"
+#include "shell/rulewright.h"
 
 namespace {
 
@@ -126,7 +126,12 @@ private:
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CNxRulesDoc, CDocument)
+// The document's commands, installed on it when the application is made.
+const NxMsgMap *CNxRulesDoc::PolicyCommandMap()
+{
+  typedef CNxRulesDoc ThisClass;
+  typedef CDocument TheBaseClass;
+  static const NxMsgMapEntry entries[] = {
   ON_COMMAND(ID_FILE_NEW, OnPolicyNew)
   ON_COMMAND(ID_FILE_SAVE, OnPolicySave)
   ON_COMMAND(ID_FILE_SAVE_AS, OnPolicySaveAs)
@@ -206,20 +211,6 @@ void CNxRulesDoc::OnUpdateImpliedRules(CCmdUI *cmdUI)
 
 // ------------------------------------------------------------ shared steps
 
-namespace {
-
-void ScrollViewsToTop(CNxRulesDoc *doc, int resetCurrent)
-{
-  if (resetCurrent)
-    doc->SetCurrentRowInViews(-1);
-  void *pos = doc->GetFirstViewPosition();
-  while (pos)
-    if (auto *view = dynamic_cast<CScrollView *>(doc->GetNextView(pos)))
-      view->ScrollToPosition(CPoint(0, 0));
-}
-
-}  // namespace
-
 void CNxRulesDoc::LeaveInstalledPolicy()
 {
   CRulewrightApp *app = RwGetApp();
@@ -248,7 +239,7 @@ int CNxRulesDoc::OpenInstalledPolicy(CRuleBase *ruleBase)
     OpenSecurityPolicyChoice();
   }
   UpdateAllViews(nullptr, kHintPolicyChanged);
-  ScrollViewsToTop(this, 0);
+  ScrollAllViewsToTop(0);
   return 0;
 }
 
@@ -276,26 +267,12 @@ void CNxRulesDoc::RemoveChosenRuleBases(CRuleBase *const chosen[kKinds])
       MakeRevertCopy(kind);
   }
   UpdateAllViews(nullptr, kHintPolicyChanged);
-  ScrollViewsToTop(this, 0);
+  ScrollAllViewsToTop(0);
   RefreshTabs();
 }
 
 // ------------------------------------------------------------ imported access lists
 
-void CNxRulesDoc::AddImportedRuleBase(CRuleBase *ruleBase)
-{
-  if (!ruleBase)
-    return;
-  m_ruleBases[0].Add(ruleBase);
-  ruleBase->ResetRuleLayouts();
-  SelectRuleBase(ruleBase, 0, 1);
-  MakeRevertCopy(0);
-  // Nothing of it is stored yet: the next save (or the question before
-  // leaving) must not pass it by.
-  m_modified[0] = 1;
-  UpdateAllViews(nullptr, kHintPolicyChanged);
-  ScrollViewsToTop(this, 0);
-}
 
 // ------------------------------------------------------------ New
 
@@ -359,7 +336,7 @@ void CNxRulesDoc::NewSecurityPolicyFlow()
   } else {
     word.PutBack();
   }
-  ScrollViewsToTop(this, 1);
+  ScrollAllViewsToTop(1);
   UpdateAllViews(nullptr, kHintPolicyChanged);
 }
 
@@ -394,7 +371,7 @@ void CNxRulesDoc::NewPolicyFlow(int helpersAllowed)
     MakeRevertCopy(kind);
   }
   RefreshTabs();
-  ScrollViewsToTop(this, 1);
+  ScrollAllViewsToTop(1);
   UpdateAllViews(nullptr, kHintPolicyChanged);
 }
 

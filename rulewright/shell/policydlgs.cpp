@@ -4,10 +4,10 @@
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/controls.h"
-#include "shell/res/rwpolicyres.h"
-#include "rules/rulesdoc.h"
-#include "shell/rulewright.h"
 #include "rules/model/rulebase.h"
+#include "rules/rulesdoc.h"
+#include "shell/res/rwpolicyres.h"
+#include "shell/rulewright.h"
 
 namespace {
 

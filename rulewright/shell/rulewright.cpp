@@ -2,18 +2,16 @@
 
 #include "netobj/netobjeditors.h"
 
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/addobjdlg.h"
 #include "bandwidth/model/qdrulebase.h"
-#include "common/nxlogin.h"
 #include "common/nxbaseobj.h"
 #include "common/nxedenc.h"
+#include "common/nxlogin.h"
 #include "common/nxobjstore.h"
 #include "common/nxseedstore.h"
 #include "common/nxsession.h"
@@ -21,9 +19,6 @@
 #include "common/registryfuncs.h"
 #include "common/statushandler.h"
 #include "common/uidrag.h"
-#include "shell/logindlg.h"
-#include "shell/mainfrm.h"
-#include "shell/maintabview.h"
 #include "nxcrypto/nxwipe.h"
 #include "nxset/nxset.h"
 #include "nxu/error.h"
@@ -35,14 +30,15 @@
 #include "platform/qt/menu.h"
 #include "platform/qt/print.h"
 #include "platform/qt/winutil.h"
-#include "shell/res/rwres.h"
+#include "rules/addobjdlg.h"
 #include "rules/model/rulebase.h"
-#include "rules/rulesview.h"
 #include "rules/rulesdoc.h"
-
-int g_bSecurityPolicy = 1;
-int g_bBandwidthPolicy = 1;
-int g_bCompressionPolicy = 1;
+#include "rules/rulesview.h"
+#include "shell/logindlg.h"
+#include "shell/mainfrm.h"
+#include "shell/maintabview.h"
+#include "shell/res/rwres.h"
+#include "shell/verifyview.h"
 
 namespace {
 
@@ -79,18 +75,6 @@ CRulewrightApp *RwGetApp() { return g_rwApp; }
 
 int RwGetAppMessageId(int index) { return NxMessageIdFromTable(kMessageIds, index); }
 
-void ShowStatusText(const char *text)
-{
-  if (CNxObjectStore *store = HookStore())
-    store->GetStatusHandler()->ShowStatus(text);
-}
-
-void ShowStatusMessage(UINT stringId)
-{
-  if (CNxObjectStore *store = HookStore())
-    store->GetStatusHandler()->ShowStatus(stringId);
-}
-
 BEGIN_MESSAGE_MAP(CRulewrightApp, CWinApp)
   ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
   ON_COMMAND(ID_FILE_NEW, OnFileNew)
@@ -107,6 +91,8 @@ CRulewrightApp::CRulewrightApp() : CWinApp("Policy Editor")
   // The rule grids read the application mode (columns, features) from here.
   RwGridSetAppConf(&m_appConf);
   NxSetRuleModelHost(&m_modelHost);
+  RwSetEditorHost(&m_editorHost);
+  CNxRulesDoc::SetCommandMap(CNxRulesDoc::PolicyCommandMap());
   NxInstallBandwidthRuleBases();
   NxSetAppHooks({HookStore, HookSession, NxSessionServerVersion, RwGetAppMessageId});
 }
@@ -130,6 +116,8 @@ CRulewrightApp::~CRulewrightApp()
     RwGridSetAppConf(nullptr);
   if (NxGetRuleModelHost() == &m_modelHost)
     NxSetRuleModelHost(nullptr);
+  if (RwGetEditorHost() == &m_editorHost)
+    RwSetEditorHost(nullptr);
   if (g_rwApp == this) {
     g_rwApp = nullptr;
     NxSetAppHooks({});
@@ -504,25 +492,6 @@ void CRulewrightApp::PopTargetStore()
   }
 }
 
-void CRulewrightApp::FormatNewGuid(CString &out)
-{
-  unsigned char b[16] = {};
-  if (getrandom(b, sizeof b, 0) != ssize_t(sizeof b)) {
-    // The kernel's generator failing is no reason to hand out the same GUID
-    // twice: the clock and a counter tell them apart.
-    static unsigned counter = 0;
-    unsigned long stamp = (unsigned long)time(nullptr) ^ (unsigned long)getpid() << 16;
-    std::memcpy(b, &stamp, sizeof stamp < 8 ? sizeof stamp : 8);
-    ++counter;
-    std::memcpy(b + 8, &counter, sizeof counter);
-  }
-  b[6] = (b[6] & 0x0F) | 0x40;  // version 4: random
-  b[8] = (b[8] & 0x3F) | 0x80;  // the standard variant
-  unsigned long data1 = (unsigned long)b[0] << 24 | (unsigned long)b[1] << 16 | (unsigned long)b[2] << 8 | b[3];
-  out.Format("{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", data1, unsigned(b[4] << 8 | b[5]),
-             unsigned(b[6] << 8 | b[7]), b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-}
-
 void CRulewrightApp::CloseAllAndExit()
 {
   CWnd *main = m_pMainWnd ? m_pMainWnd : AfxGetMainWnd();
@@ -557,4 +526,38 @@ void CRulewrightApp::OnAppAbout()
 {
   CAboutDlg dlg(m_pMainWnd);
   dlg.DoModal();
+}
+
+// ------------------------------------------------------------ editor host
+
+int CRulewrightApp::EditorHost::HasActiveTabView()
+{
+  CMainTabView *tabs = GetMainTabView();
+  return tabs && tabs->GetActiveView();
+}
+
+void CRulewrightApp::EditorHost::StepTab(BOOL back)
+{
+  CMainTabView *tabs = GetMainTabView();
+  if (!tabs)
+    return;
+  int count = tabs->GetTabCount();
+  if (count > 0) {
+    int sel = tabs->GetTabCtrl().GetCurSel();
+    sel = back ? (sel + count - 1) % count : (sel + 1) % count;
+    tabs->GetTabCtrl().SetCurSel(sel);
+    tabs->ActivateSelected();
+  }
+}
+
+void CRulewrightApp::EditorHost::AddReportResources() { RwAddVerifyViewResources(); }
+
+int CRulewrightApp::EditorHost::SendObjectsShowingProgress(CNxObjectStore *store)
+{
+  return ::SendObjectsShowingProgress(store);
+}
+
+void CRulewrightApp::EditorHost::RunFilterReport(int kind, NxSet *ruleBase, NxSet *targets, NxSet *info)
+{
+  ::RunFilterReport(kind, ruleBase, targets, info);
 }

@@ -6,12 +6,13 @@
 
 #include <memory>
 
-#include "shell/appconf.h"
-#include "shell/cmdline.h"
 #include "common/registry.h"
 #include "platform/qt/winapp.h"
+#include "rules/editorhost.h"
 #include "rules/model/rateunits.h"
 #include "rules/model/rulemodelhost.h"
+#include "shell/appconf.h"
+#include "shell/cmdline.h"
 
 class CNxObjectStore;
 class CNxSession;
@@ -20,27 +21,6 @@ class CNxRulesDoc;
 class CMainFrame;
 class CView;
 class NxSet;
-
-// Permission bits of the store's permission word.
-enum : DWORD {
-  RW_PERM_USERS = 0x10,
-  RW_PERM_SECURITY_READ = 0x40,
-  RW_PERM_SECURITY_WRITE = 0x80,
-  RW_PERM_BANDWIDTH_READ = 0x200,
-  RW_PERM_BANDWIDTH_WRITE = 0x400,
-  RW_PERM_COMPRESSION_READ = 0x1000,
-  RW_PERM_COMPRESSION_WRITE = 0x2000,
-  RW_PERM_EVERYTHING = 0x40000,
-  RW_PERM_READ_ONLY_SET = 0x1240,
-  RW_PERM_ALL = 0xFFFFFFFF,
-};
-
-// The policy kinds that exist for this run (tabs, menus, New sub-menus).
-// All start set; the permission check after login and failed rule-base
-// loads clear them.
-extern int g_bSecurityPolicy;
-extern int g_bBandwidthPolicy;
-extern int g_bCompressionPolicy;
 
 class CRulewrightApp : public CWinApp {
 public:
@@ -77,7 +57,7 @@ public:
   void PushTargetStore(CNxObjectStore *store);
   void PopTargetStore();
   int IsTargetStoreActive() const { return m_targetStoreActive; }
-  static void FormatNewGuid(CString &out);
+  static void FormatNewGuid(CString &out) { RwFormatNewGuid(out); }
 
   // The current store (a pushed target store while one is active).
   CNxObjectStore *GetStore() const { return m_store; }
@@ -122,8 +102,37 @@ private:
     CRulewrightApp *m_app;
   };
 
+  // The rules and the object editors ask the application through the
+  // editor host (rulewright.cpp).
+  class EditorHost : public CEditorHost {
+  public:
+    explicit EditorHost(CRulewrightApp *app) : m_app(app) {}
+    CNxObjectStore *GetStore() override { return m_app->GetStore(); }
+    int IsTargetStoreActive() override { return m_app->IsTargetStoreActive(); }
+    unsigned GetMode() override { return m_app->GetAppConf().GetMode(); }
+    int IsGlobalMode() override { return m_app->m_globalMode; }
+    CRateUnitSettings &GetRateUnits() override { return m_app->GetRateUnits(); }
+    int GetActiveRuleBaseIndex() override { return m_app->GetActiveRuleBaseIndex(); }
+    int GetActiveRuleTab() override { return m_app->GetActiveRuleTab(); }
+    CString GetRuleBaseName() override { return m_app->m_ruleBaseName; }
+    CNxRulesDoc *GetRulesDoc() override { return m_app->GetRulesDoc(); }
+    void SetRulesDoc(CNxRulesDoc *doc) override { m_app->SetRulesDoc(doc); }
+    int IsServerDisconnected() override { return m_app->m_serverDisconnected; }
+    void SetServerDisconnected() override { m_app->m_serverDisconnected = 1; }
+    void CloseAllAndExit() override { m_app->CloseAllAndExit(); }
+    int HasActiveTabView() override;
+    void StepTab(BOOL back) override;
+    void AddReportResources() override;
+    int SendObjectsShowingProgress(CNxObjectStore *store) override;
+    void RunFilterReport(int kind, NxSet *ruleBase, NxSet *targets, NxSet *info) override;
+
+  private:
+    CRulewrightApp *m_app;
+  };
+
   CAppConf m_appConf;
   ModelHost m_modelHost{this};
+  EditorHost m_editorHost{this};
   CNxObjectStore *m_store = nullptr;
   CNxObjectStore *m_savedStore = nullptr;
   CNxSession *m_session = nullptr;
@@ -147,10 +156,6 @@ protected:
 
 // The one application object (null before it is made and after it goes).
 CRulewrightApp *RwGetApp();
-
-// Shows a text, or a string-table text, through the store's current status handler.
-void ShowStatusText(const char *text);
-void ShowStatusMessage(UINT stringId);
 
 // The shared code's message index mapped to the editor's string ids (248
 // outside 0 to 12).

@@ -4,8 +4,8 @@
 
 #include "common/nxobjstore.h"
 #include "common/nxsession.h"
-#include "common/serveroperation.h"
 #include "common/res/serveropres.h"
+#include "common/serveroperation.h"
 #include "common/serveroperationdlg.h"
 #include "common/statushandler.h"
 #include "nxset/nxset.h"
@@ -16,10 +16,10 @@
 #include "platform/qt/controls.h"
 #include "platform/qt/dlgtemplate.h"
 #include "platform/qt/frame.h"
-#include "shell/mainfrm.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/ruletab.h"
 #include "rules/rulesdoc.h"
+#include "shell/mainfrm.h"
 #include "shell/rulewright.h"
 
 namespace {
@@ -390,3 +390,10 @@ void ViewPolicy(CNxRulesDoc *doc) {
     nxset_release(set);
   window.DoModal();
 }
+
+// ------------------------------------------------------------ the rules document's commands
+
+void CNxRulesDoc::OnVerify() { VerifyPolicies(this); }
+void CNxRulesDoc::OnUpdateVerify(CCmdUI *ui) { ui->Enable(CanVerifyPolicies()); }
+void CNxRulesDoc::OnView() { ViewPolicy(this); }
+void CNxRulesDoc::OnUpdateView(CCmdUI *ui) { ui->Enable(CanViewPolicy()); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/qt/dialog.h"
+#include "rules/editorhost.h"
 
 class CNxRulesDoc;
 class NxSet;
@@ -49,14 +50,6 @@ public:
   void DoDataExchange(CDataExchange *dx) override;
   CString m_caption;
   CString m_text;
-};
-
-enum {
-  NX_FILTER_VIEW = 0,
-  NX_FILTER_VERIFY = 1,
-  NX_FILTER_VIEW_ROUTERS = 2,
-  NX_FILTER_VERIFY_ROUTERS = 3,
-  NX_FILTER_IMPORT_ROUTERS = 4,
 };
 
 // Sends the objects, then the filter request of the kind, and waits for the

@@ -229,6 +229,37 @@ TEST_F(MenuObjTest, FreedSharedIconsLoadAgainFromTheNextEntry) {
   EXPECT_EQ(Draw(next, true).pictures, (std::vector<std::string>{"icon_drop_mono"}));
 }
 
+// A value whose set names no picture shows the one of its kind: the setups
+// written before pictures had names still show an action's, a track's and
+// an install target's own.
+TEST_F(MenuObjTest, AValueWithoutAnIconNameShowsItsKindsPicture) {
+  struct Case {
+    int category;
+    const NxTypeClassRow *classes;
+    const char *entry, *picture;
+    int byName = 0;
+  } cases[] = {
+      {NXCAT_ACTIONS, g_nxActionClasses, "(accept :type (accept))", "icon_accept"},
+      {NXCAT_ACTIONS, g_nxActionClasses, "(drop :type (drop))", "icon_drop"},
+      {NXCAT_ACTIONS, g_nxActionClasses, "(reject :type (reject))", "icon_reject"},
+      {NXCAT_ACTIONS, g_nxActionClasses, "(\"User Auth\" :type (auth_user))", "icon_uauth"},
+      {NXCAT_ACTIONS, g_nxActionClasses, "(\"Client Auth\" :type (auth_client))", "icon_cauth"},
+      {NXCAT_ACTIONS, g_nxActionClasses, "(\"Session Auth\" :type (auth_session))", "icon_sauth"},
+      {NXCAT_TRACKS, g_nxTrackClasses, "(Short)", "icon_log_short", 1},
+      {NXCAT_TRACKS, g_nxTrackClasses, "(Long)", "icon_log_long", 1},
+      {NXCAT_TRACKS, g_nxTrackClasses, "(Alert)", "icon_alert", 1},
+      {NXCAT_TRACKS, g_nxTrackClasses, "(Mail)", "icon_mail", 1},
+  };
+  NxMenuObjFreeIcons();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.entry);
+    CNxObject *object = create(c.category, c.classes, c.entry, c.byName);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(Draw(object).pictures, (std::vector<std::string>{c.picture}));
+  }
+  NxMenuObjFreeIcons();
+}
+
 TEST_F(MenuObjTest, EncryptActionTakesItsDefaultScheme) {
   struct Case {
     const char *entry;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/res/nxpicturekit.h"
 #include "platform/qt/bitmaps.h"
 #include "shell/res/rwres.h"
 
@@ -99,30 +100,37 @@ Canvas AboutPicture(char dark, char mid, char shield)
   return c;
 }
 
-// A 16 x 15 face per button: a coloured plate with a mark chosen by the
-// command, so neighbouring buttons look different.
+// The picture kit's name for each tool-bar command.
+const char *ToolPicture(UINT id)
+{
+  static const struct {
+    UINT id;
+    const char *name;
+  } kFaces[] = {
+      {57603, "tool_save"},        {57607, "tool_print"},      {57609, "tool_preview"},    {32877, "tool_refresh"},
+      {57635, "tool_cut"},         {57634, "tool_copy"},       {32802, "tool_paste"},      {32816, "tool_netobj"},
+      {32817, "tool_services"},    {32840, "tool_resources"},  {32893, "tool_servers"},    {32818, "tool_users"},
+      {32903, "tool_users_au"},    {32819, "tool_properties"}, {32787, "tool_add_bottom"}, {32788, "tool_add_top"},
+      {32785, "tool_add_before"},  {32789, "tool_add_after"},  {32943, "tool_add_sub"},    {32786, "tool_delete_rule"},
+      {32829, "tool_access_lists"}, {32771, "tool_verify"},    {32815, "tool_view"},       {32772, "tool_install"},
+      {32773, "tool_uninstall"},   {32833, "tool_install_db"}, {57669, "tool_help"},
+  };
+  for (const auto &f : kFaces)
+    if (f.id == id)
+      return f.name;
+  return nullptr;
+}
+
+// A 16 x 15 face per button: the kit's picture of its command on the bar's grey.
 void ButtonFace(Canvas &c, int slot, UINT id)
 {
-  static const char plates[] = {kNavy, kTeal, kGreen, kMaroon, kPurple, kOlive, kBlue, kGrey};
-  int x0 = slot * 16;
-  char plate = plates[id % 8];
-  c.Rect(x0 + 2, 2, x0 + 14, 13, plate);
-  int mark = int(id / 8 % 4);
-  for (int i = 0; i < 8; ++i) {
-    switch (mark) {
-    case 0: c.Put(x0 + 4 + i, 7, kWhite); break;                 // a bar
-    case 1: c.Put(x0 + 4 + i, 3 + i, kWhite); break;             // a slash
-    case 2: c.Put(x0 + 8, 3 + i, kWhite); c.Put(x0 + 4 + i, 7, kWhite); break;  // a cross
-    default: c.Put(x0 + 4 + i, 4, kAqua); c.Put(x0 + 4 + i, 10, kAqua); break;  // two bars
-    }
-  }
-  if (id == 57669) {  // context help: a question mark of its own
-    c.Rect(x0 + 2, 2, x0 + 14, 13, kSilver);
-    c.Rect(x0 + 6, 3, x0 + 10, 4, kBlack);
-    c.Rect(x0 + 10, 4, x0 + 11, 7, kBlack);
-    c.Rect(x0 + 8, 7, x0 + 10, 9, kBlack);
-    c.Rect(x0 + 8, 10, x0 + 10, 12, kRed);
-  }
+  const char *name = ToolPicture(id);
+  std::string face = name ? NxDrawKitPicture(name, 16, 15, kSilver) : std::string();
+  if (face.size() != size_t(16 * 15))
+    return;  // a command without a picture keeps a plain face
+  for (int y = 0; y < 15; ++y)
+    for (int x = 0; x < 16; ++x)
+      c.Put(slot * 16 + x, y, face[size_t(y * 16 + x)]);
 }
 
 Canvas ToolBarPicture(UINT menuId)

@@ -1,6 +1,6 @@
 #include "shell/res/rwres.h"
-#include "rules/res/rwgridres.h"
 #include "netobj/res/rwhostres.h"
+#include "rules/res/rwgridres.h"
 
 #include "common/res/nxbitmaps.h"
 #include "common/res/nxobjres.h"
@@ -70,17 +70,6 @@ const NxStringResource kStrings[] = {
     {IDS_NO_ACCOUNT_MANAGEMENT,
      "Can't find account-management configuration in registry.\nPlease re-install account-management software."},
     {IDS_USERS, "Users"},
-    {IDS_SAVE_CHANGES, "Save changes?"},
-    {IDS_SAVE_COMPLETED, "Save completed successfully!"},
-    {IDS_SAVE_FAILED, "Unable to save!"},
-    {IDS_SERVER_DISCONNECTED, "Server is disconnected !"},
-    {IDS_LOADING_RULES, "Loading rules..."},
-    {IDS_SAVING_RULES, "Saving rules..."},
-    {IDS_STANDARD_RULEBASE, "Standard"},
-    {IDS_GLOBAL_SAVED,
-     "Your changes were saved.\nYou can now assign these changes to the customer's policies from within the "
-     "Hexarch.\n"},
-    {IDS_WIZARD_OBJECTS_UNSAVED, "Sorry! can't save because some of your objects are still wizard based."},
     {IDS_SECURITY_POLICY, "Security Policy"},
     {IDS_ADDRESS_TRANSLATION, "Address Translation"},
     {IDS_BANDWIDTH_POLICY, "Bandwidth Policy"},
@@ -563,6 +552,7 @@ void RwInstallResources()
   NxAddValidationStrings(NX_PROGRAM_EDITOR);
   NxAddCommonBitmaps();
   NxAddStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]);
+  RwAddDocumentResources();
   NxAddObjectStrings();
   NxAddMenuResources(kMenus, int(sizeof kMenus / sizeof kMenus[0]));
   NxAddAccelResources(kAccels, int(sizeof kAccels / sizeof kAccels[0]));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/core/basetypes.h"
+#include "rules/res/rwdocres.h"
 
 enum : UINT {
   // Menus (with their accelerator and tool-bar tables where they have them).
@@ -53,15 +54,6 @@ enum : UINT {
   IDS_BANDWIDTH_POLICY = 238,
   IDS_COMPRESSION_POLICY = 5000,
   IDS_CANNOT_RUN_APPLICATION = 234,
-  IDS_SAVE_CHANGES = 500,
-  IDS_SAVE_COMPLETED = 530,
-  IDS_SAVE_FAILED = 531,
-  IDS_SERVER_DISCONNECTED = 110,
-  IDS_LOADING_RULES = 527,
-  IDS_SAVING_RULES = 528,
-  IDS_STANDARD_RULEBASE = 544,
-  IDS_GLOBAL_SAVED = 287,
-  IDS_WIZARD_OBJECTS_UNSAVED = 61745,
   IDS_USERS = 596,
   IDS_NO_LOG_VIEWER = 662,
   IDS_NO_SYSTEM_STATUS = 663,

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "shell/addobjdlg.h"
-#include "tests/rulewright/support/appfixture.h"
 #include "common/nxgroupobj.h"
 #include "common/nxqueryobj.h"
 #include "common/nxusrobj.h"
 #include "common/registryfuncs.h"
 #include "netobj/groupdlg.h"
+#include "netobj/res/rwnetobjres.h"
 #include "nxset/nxsetio.h"
 #include "platform/test/framedriver.h"
-#include "netobj/res/rwnetobjres.h"
+#include "rules/addobjdlg.h"
 #include "shell/rulewright.h"
+#include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/rulewright/support/sheetfixture.h"
 

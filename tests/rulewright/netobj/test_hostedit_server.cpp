@@ -5,20 +5,20 @@
 #include <cstring>
 #include <string>
 
-#include "tests/rulewright/support/appfixture.h"
 #include "common/nxobjstore.h"
-#include "common/serveroperationdlg.h"
 #include "common/registryfuncs.h"
-#include "shell/mainfrm.h"
+#include "common/serveroperationdlg.h"
+#include "netobj/res/rwhostres.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 #include "platform/core/clock.h"
 #include "platform/core/msgqueue.h"
 #include "platform/qt/cdc.h"
 #include "platform/test/framedriver.h"
-#include "netobj/res/rwhostres.h"
 #include "rules/rulesdoc.h"
 #include "rules/rulesview.h"
+#include "shell/mainfrm.h"
+#include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/server/src/serverproc.h"
 

@@ -9,9 +9,9 @@
 #include "netobj/hostgeneral.h"
 #include "netobj/hostsheet.h"
 #include "netobj/netobjeditors.h"
+#include "netobj/res/rwhostres.h"
 #include "platform/qt/qtqueue.h"
 #include "platform/test/dialogscript.h"
-#include "netobj/res/rwhostres.h"
 #include "shell/res/rwres.h"
 #include "tests/rulewright/support/sheetfixture.h"
 

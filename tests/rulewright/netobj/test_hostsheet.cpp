@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "netobj/hostsheet.h"
+#include "netobj/res/rwhostres.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/qtqueue.h"
 #include "platform/test/dialogscript.h"
-#include "netobj/res/rwhostres.h"
 
 namespace {
 

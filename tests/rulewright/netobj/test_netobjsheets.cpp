@@ -12,12 +12,12 @@
 #include "netobj/hostgeneral.h"
 #include "netobj/netobjeditors.h"
 #include "netobj/netobjpages.h"
+#include "netobj/res/rwnetobjres.h"
 #include "platform/qt/qtqueue.h"
 #include "platform/test/dialogscript.h"
-#include "netobj/res/rwnetobjres.h"
 #include "shell/res/rwres.h"
-#include "tests/rulewright/support/sheetfixture.h"
 #include "shell/rulewright.h"
+#include "tests/rulewright/support/sheetfixture.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/rulewright/support/appfixture.h"
-#include "shell/appconf.h"
 #include "platform/qt/cdc.h"
 #include "platform/test/recordingdc.h"
+#include "rules/model/rulebase.h"
 #include "rules/rulecolumns.h"
 #include "rules/rulesdoc.h"
 #include "rules/rulesview.h"
-#include "rules/model/rulebase.h"
+#include "shell/appconf.h"
+#include "tests/rulewright/support/appfixture.h"
 
 namespace {
 

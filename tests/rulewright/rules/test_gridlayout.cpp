@@ -5,14 +5,14 @@
 #include <set>
 #include <string>
 
-#include "tests/rulewright/support/gridfixture.h"
-#include "tests/rulewright/support/rulefixture.h"
 #include "platform/qt/cdc.h"
 #include "platform/qt/frame.h"
 #include "platform/test/recordingdc.h"
-#include "shell/res/rwres.h"
 #include "rules/rulecolumns.h"
 #include "rules/rulesview.h"
+#include "shell/res/rwres.h"
+#include "tests/rulewright/support/gridfixture.h"
+#include "tests/rulewright/support/rulefixture.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/rulewright/support/appfixture.h"
 #include "common/nxbaseobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
@@ -17,11 +16,12 @@
 #include "nxset/nxsetio.h"
 #include "platform/core/msgqueue.h"
 #include "platform/test/framedriver.h"
+#include "rules/model/rulebase.h"
 #include "rules/res/rwaclres.h"
 #include "rules/routeracldlg.h"
-#include "shell/mainfrm.h"
 #include "rules/rulesdoc.h"
-#include "rules/model/rulebase.h"
+#include "shell/mainfrm.h"
+#include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/server/src/serverproc.h"
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/rulewright/support/appfixture.h"
 #include "common/nxbaseobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
@@ -16,12 +15,13 @@
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 #include "platform/core/msgqueue.h"
-#include "rules/routerimport.h"
-#include "rules/rulesdoc.h"
 #include "rules/model/nxrule.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/rulecell.h"
 #include "rules/model/ruletab.h"
+#include "rules/routerimport.h"
+#include "rules/rulesdoc.h"
+#include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/server/src/serverproc.h"
 

@@ -5,8 +5,6 @@
 #include <cctype>
 #include <filesystem>
 
-#include "tests/rulewright/support/gridfixture.h"
-#include "tests/rulewright/support/rulefixture.h"
 #include "common/nxobjmenu.h"
 #include "platform/qt/cdc.h"
 #include "platform/qt/frame.h"
@@ -14,10 +12,12 @@
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/recordingdc.h"
-#include "shell/appconf.h"
-#include "shell/res/rwres.h"
 #include "rules/rulecolumns.h"
 #include "rules/rulesview.h"
+#include "shell/appconf.h"
+#include "shell/res/rwres.h"
+#include "tests/rulewright/support/gridfixture.h"
+#include "tests/rulewright/support/rulefixture.h"
 
 namespace {
 
@@ -278,7 +278,7 @@ TEST_F(RuleGridTest, VlanModePaintsItsPicture)
   view = Open(Rules(2));
   CAppConf conf;
   ASSERT_TRUE(conf.SetMode(RW_MODE_VLAN));
-  CAppConf *before = RwGridAppConf();
+  CEditorMode *before = RwGridAppConf();
   RwGridSetAppConf(&conf);
   CRecordingDC dc(900, 400, RGB(255, 255, 255), true);
   view->NxDrawInto(&dc);

@@ -8,19 +8,19 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/rulewright/support/appfixture.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
-#include "platform/core/apphooks.h"
 #include "common/registryfuncs.h"
-#include "shell/mainfrm.h"
-#include "rules/objrefs.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
+#include "platform/core/apphooks.h"
 #include "platform/core/clock.h"
 #include "platform/test/framedriver.h"
-#include "rules/rulesdoc.h"
 #include "rules/model/rulebase.h"
+#include "rules/objrefs.h"
+#include "rules/rulesdoc.h"
+#include "shell/mainfrm.h"
+#include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/server/src/serverproc.h"
 

@@ -10,12 +10,10 @@
 #include <dirent.h>
 #include <thread>
 
-#include "tests/rulewright/support/appfixture.h"
 #include "common/nxobjstore.h"
 #include "common/nxrun.h"
 #include "common/registry.h"
 #include "common/registryfuncs.h"
-#include "shell/mainfrm.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 #include "platform/core/clock.h"
@@ -23,6 +21,8 @@
 #include "platform/core/process.h"
 #include "platform/test/framedriver.h"
 #include "rules/rulesdoc.h"
+#include "shell/mainfrm.h"
+#include "tests/rulewright/support/appfixture.h"
 #include "tests/server/src/serverproc.h"
 
 namespace {

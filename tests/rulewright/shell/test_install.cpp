@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/rulewright/support/appfixture.h"
-#include "tests/rulewright/support/serverfixture.h"
 #include "common/nxnetobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjlist.h"
@@ -18,16 +16,18 @@
 #include "common/registryfuncs.h"
 #include "common/serveroperationdlg.h"
 #include "common/statushandler.h"
-#include "shell/installdlg.h"
-#include "shell/mainfrm.h"
-#include "shell/installrun.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 #include "platform/core/clock.h"
 #include "platform/core/msgqueue.h"
 #include "platform/test/framedriver.h"
-#include "rules/rulesdoc.h"
 #include "rules/model/rulebase.h"
+#include "rules/rulesdoc.h"
+#include "shell/installdlg.h"
+#include "shell/installrun.h"
+#include "shell/mainfrm.h"
+#include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/serverfixture.h"
 #include "tests/server/src/serverproc.h"
 
 namespace {

@@ -2,14 +2,14 @@
 // mode taken from the setup, and the menus and tool bar of each mode.
 #include <gtest/gtest.h>
 
-#include "tests/rulewright/support/appfixture.h"
 #include "common/nxedenc.h"
-#include "common/uidrag.h"
 #include "common/registryfuncs.h"
-#include "shell/mainfrm.h"
+#include "common/uidrag.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/toolbar.h"
 #include "rules/rulesdoc.h"
+#include "shell/mainfrm.h"
+#include "tests/rulewright/support/appfixture.h"
 
 namespace {
 

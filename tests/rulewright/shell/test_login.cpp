@@ -4,16 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "common/nxedenc.h"
-
-#include "tests/rulewright/support/appfixture.h"
 #include "common/registry.h"
 #include "common/registryfuncs.h"
-#include "shell/logindlg.h"
-#include "shell/maintabview.h"
 #include "nxset/nxset.h"
-#include "rules/rulesdoc.h"
 #include "nxset/nxsetio.h"
 #include "platform/core/clock.h"
+#include "rules/rulesdoc.h"
+#include "shell/logindlg.h"
+#include "shell/maintabview.h"
+#include "tests/rulewright/support/appfixture.h"
 #include "tests/server/src/serverproc.h"
 
 namespace {

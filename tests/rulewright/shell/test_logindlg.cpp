@@ -3,11 +3,12 @@
 // caption, size and build text per mode.
 #include <gtest/gtest.h>
 
-#include "tests/rulewright/support/appfixture.h"
 #include "common/registry.h"
 #include "common/registryfuncs.h"
-#include "shell/logindlg.h"
 #include "platform/core/registry.h"
+#include "platform/test/windowshot.h"
+#include "shell/logindlg.h"
+#include "tests/rulewright/support/appfixture.h"
 
 namespace {
 
@@ -168,6 +169,20 @@ TEST_F(LoginDialog, AboutPerMode)
       d.Item(IDOK)->GetWindowRect(&r);
       d.Window()->ScreenToClient(&r);
       EXPECT_EQ(r, CRect(378, 366, 426, 389));
+      // What a person sees: the picture from the top left corner, and the
+      // build text in navy over it.
+      d.Window()->ShowWindow(SW_SHOW);
+      EXPECT_EQ(NxWindowPixel(d.Window(), 10, 10), RGB(c.global ? 128 : 0, 0, c.global ? 0 : 128)) << "the picture";
+      if (c.mode == 0xFFFF && !c.global) {
+        int navy = 0;  // the text's strokes (blended at their edges) over the picture's silver band
+        for (int y = 140; y < 154; ++y)
+          for (int x = 200; x < 340; x += 2) {
+            COLORREF p = NxWindowPixel(d.Window(), x, y);
+            navy += GetBValue(p) > 90 && GetRValue(p) < 110 && GetGValue(p) < 110;
+          }
+        EXPECT_GT(navy, 15) << "the build text";
+        NxSaveWindowPng(d.Window(), "rulewright_about.png");
+      }
       d.Click(IDOK);
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);

@@ -2,20 +2,20 @@
 // its commands, its title, and the tab view with one tab per policy kind.
 #include <gtest/gtest.h>
 
-#include "tests/rulewright/support/appfixture.h"
 #include "common/nxobjstore.h"
 #include "common/registry.h"
 #include "common/registryfuncs.h"
-#include "rules/rulesview.h"
-#include "shell/mainfrm.h"
 #include "common/statushandler.h"
-#include "shell/maintabview.h"
 #include "platform/core/registry.h"
 #include "platform/qt/print.h"
 #include "platform/qt/winutil.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/windowshot.h"
 #include "rules/rulesdoc.h"
+#include "rules/rulesview.h"
+#include "shell/mainfrm.h"
+#include "shell/maintabview.h"
+#include "tests/rulewright/support/appfixture.h"
 
 namespace {
 

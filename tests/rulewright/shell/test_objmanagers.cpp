@@ -10,9 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "shell/addobjdlg.h"
-#include "tests/rulewright/support/addobjlist.h"
-#include "tests/rulewright/support/appfixture.h"
 #include "common/nxgroupobj.h"
 #include "common/nxnetobj.h"
 #include "common/nxobjeditors.h"
@@ -21,15 +18,18 @@
 #include "common/nxusrobj.h"
 #include "common/registryfuncs.h"
 #include "netobj/res/rwnetobjres.h"
-#include "shell/mainfrm.h"
 #include "nxset/nxset.h"
 #include "platform/test/framedriver.h"
-#include "shell/removeobjdlg.h"
-#include "rules/rulesdoc.h"
-#include "rules/rulesview.h"
+#include "rules/addobjdlg.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/rulecell.h"
 #include "rules/model/rulemodelhost.h"
+#include "rules/removeobjdlg.h"
+#include "rules/rulesdoc.h"
+#include "rules/rulesview.h"
+#include "shell/mainfrm.h"
+#include "tests/rulewright/support/addobjlist.h"
+#include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 
 namespace {

@@ -10,20 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "tests/rulewright/support/appfixture.h"
-#include "shell/mainfrm.h"
 #include "common/nxobjstore.h"
 #include "common/serveroperationdlg.h"
 #include "nxset/nxset.h"
-#include "shell/openpolicydlgs.h"
 #include "platform/core/msgqueue.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/listctrl.h"
 #include "platform/test/framedriver.h"
+#include "rules/model/rulebase.h"
+#include "rules/rulesdoc.h"
+#include "shell/mainfrm.h"
+#include "shell/openpolicydlgs.h"
 #include "shell/res/rwopenpolicyres.h"
 #include "shell/res/rwpolicyres.h"
-#include "rules/rulesdoc.h"
-#include "rules/model/rulebase.h"
+#include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 
 namespace {

@@ -6,19 +6,19 @@
 #include <cstring>
 #include <string>
 
-#include "tests/rulewright/support/appfixture.h"
 #include "common/registryfuncs.h"
-#include "shell/mainfrm.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 #include "platform/core/clock.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/recordingdc.h"
-#include "shell/policydlgs.h"
-#include "shell/res/rwpolicyres.h"
+#include "rules/model/rulebase.h"
 #include "rules/rulesdoc.h"
 #include "rules/rulesview.h"
-#include "rules/model/rulebase.h"
+#include "shell/mainfrm.h"
+#include "shell/policydlgs.h"
+#include "shell/res/rwpolicyres.h"
+#include "tests/rulewright/support/appfixture.h"
 #include "tests/server/src/serverproc.h"
 
 namespace {

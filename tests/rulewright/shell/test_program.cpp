@@ -16,11 +16,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/rulewright/support/appfixture.h"
 #include "common/registry.h"
 #include "common/registryfuncs.h"
 #include "common/viewerbus.h"
 #include "platform/core/localbus.h"
+#include "tests/rulewright/support/appfixture.h"
 #include "tests/server/src/serverproc.h"
 
 extern char **environ;

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/rulewright/support/appfixture.h"
-#include "tests/rulewright/support/serverfixture.h"
 #include "common/nxobjstore.h"
 #include "common/registry.h"
 #include "common/registryfuncs.h"
@@ -20,11 +18,13 @@
 #include "nxset/nxsetio.h"
 #include "platform/core/clock.h"
 #include "platform/core/msgqueue.h"
-#include "rules/rulesdoc.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/ruletab.h"
-#include "tests/server/src/serverproc.h"
+#include "rules/rulesdoc.h"
 #include "shell/verifyview.h"
+#include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/serverfixture.h"
+#include "tests/server/src/serverproc.h"
 
 namespace {
 

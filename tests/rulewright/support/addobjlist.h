@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/addobjdlg.h"
 #include "platform/test/dialogscript.h"
+#include "rules/addobjdlg.h"
 
 // The names the list shows, top to bottom.
 inline std::vector<std::string> AddObjectListed(NxDialogDriver &d)

@@ -14,16 +14,16 @@
 #include <vector>
 
 #include "common/nxobjstore.h"
-#include "shell/mainfrm.h"
-#include "platform/qt/menu.h"
 #include "platform/core/msgqueue.h"
+#include "platform/qt/menu.h"
 #include "platform/qt/qtqueue.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
-#include "shell/res/rwres.h"
-#include "rules/rulesdoc.h"
-#include "shell/rulewright.h"
 #include "rules/model/rulebase.h"
+#include "rules/rulesdoc.h"
+#include "shell/mainfrm.h"
+#include "shell/res/rwres.h"
+#include "shell/rulewright.h"
 #include "tests/support/childproc.h"
 #include "tests/support/regtestdir.h"
 

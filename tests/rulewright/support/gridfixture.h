@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "tests/rulewright/support/rulefixture.h"
 #include "platform/qt/frame.h"
-#include "shell/res/rwres.h"
 #include "rules/rulesview.h"
+#include "shell/res/rwres.h"
+#include "tests/rulewright/support/rulefixture.h"
 
 template <class View>
 class RuleGridFixture : public RuleStoreTest {

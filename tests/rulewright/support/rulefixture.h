@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "common/nxbaseobj.h"
-#include "common/nxobjcategory.h"
 #include "common/nxnetobj.h"
+#include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"

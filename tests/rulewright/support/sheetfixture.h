@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "common/nxprop.h"
-#include "tests/rulewright/support/rulefixture.h"
 #include "netobj/netobjeditors.h"
 #include "platform/qt/qtqueue.h"
 #include "platform/test/dialogscript.h"
 #include "shell/res/rwres.h"
+#include "tests/rulewright/support/rulefixture.h"
 
 class NetObjSheetFixture : public RuleStoreTest {
 protected:

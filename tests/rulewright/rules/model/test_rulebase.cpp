@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "tests/rulewright/support/rulefixture.h"
 #include "tests/common/sessionfixture.h"
+#include "tests/rulewright/support/rulefixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/addobjdlg.h"
+#include "rules/addobjdlg.h"
 
 #include <strings.h>
 
@@ -18,13 +18,13 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/cdc.h"
 #include "platform/qt/menu.h"
-#include "rules/res/rwaddobjres.h"
 #include "rules/editobject.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/rulecell.h"
 #include "rules/model/rulemodelhost.h"
 #include "rules/objrefs.h"
-#include "shell/removeobjdlg.h"
+#include "rules/removeobjdlg.h"
+#include "rules/res/rwaddobjres.h"
 #include "rules/rulecolumns.h"
 #include "rules/rulesview.h"
 

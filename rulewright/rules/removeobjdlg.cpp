@@ -1,4 +1,4 @@
-#include "shell/removeobjdlg.h"
+#include "rules/removeobjdlg.h"
 
 #include <strings.h>
 

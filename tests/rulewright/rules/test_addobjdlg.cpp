@@ -2,25 +2,25 @@
 // list, on real dialogs over the fixture store and a rule view.
 #include <cstring>
 
-#include "tests/rulewright/support/gridfixture.h"
-#include "tests/rulewright/support/rulefixture.h"
-#include "shell/addobjdlg.h"
-#include "tests/rulewright/support/addobjlist.h"
 #include "common/nxgroupobj.h"
 #include "common/nxobjeditors.h"
 #include "common/nxsrvrobj.h"
 #include "common/nxusrobj.h"
-#include "rules/objrefs.h"
-#include "platform/qt/frame.h"
 #include "platform/qt/cdc.h"
-#include "platform/qt/menu.h"
-#include "platform/test/framedriver.h"
-#include "rules/rulecolumns.h"
+#include "platform/qt/frame.h"
 #include "platform/qt/listctrl.h"
+#include "platform/qt/menu.h"
 #include "platform/test/dialogscript.h"
-#include "shell/removeobjdlg.h"
-#include "shell/res/rwres.h"
+#include "platform/test/framedriver.h"
+#include "rules/addobjdlg.h"
+#include "rules/objrefs.h"
+#include "rules/removeobjdlg.h"
+#include "rules/rulecolumns.h"
 #include "rules/rulesview.h"
+#include "shell/res/rwres.h"
+#include "tests/rulewright/support/addobjlist.h"
+#include "tests/rulewright/support/gridfixture.h"
+#include "tests/rulewright/support/rulefixture.h"
 
 namespace {
 

@@ -3,30 +3,30 @@
 // so that objects are listed, created, edited and removed there.
 #include <strings.h>
 
-#include "shell/addobjdlg.h"
-#include "shell/appconf.h"
 #include "common/nxbaseobj.h"
 #include "common/nxobjstore.h"
 #include "common/statushandler.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
+#include "rules/addobjdlg.h"
+#include "rules/editorhost.h"
+#include "rules/editormode.h"
 #include "rules/rulesview.h"
-#include "shell/rulewright.h"
 
 namespace {
 
 // The mode's menu indices; a grid on its own works in the standard mode.
-const CAppConf &Conf()
+const CEditorMode &Conf()
 {
-  static CAppConf standard;
-  CAppConf *conf = RwGridAppConf();
+  static CEditorMode standard;
+  CEditorMode *conf = RwGridAppConf();
   return conf ? *conf : standard;
 }
 
 int TargetStoreActive()
 {
-  CRulewrightApp *app = RwGetApp();
-  return app && app->IsTargetStoreActive();
+  CEditorHost *host = RwGetEditorHost();
+  return host && host->IsTargetStoreActive();
 }
 
 CNxObjectCategory *Category(CNxObjectStore *store, int index) { return store->GetCategory(index); }

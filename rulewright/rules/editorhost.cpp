@@ -1,0 +1,56 @@
+#include "rules/editorhost.h"
+
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+
+#include "common/nxobjstore.h"
+#include "common/statushandler.h"
+
+int g_bSecurityPolicy = 1;
+int g_bBandwidthPolicy = 1;
+int g_bCompressionPolicy = 1;
+
+namespace {
+
+CEditorHost *g_host = nullptr;
+
+CNxObjectStore *HostStore() { return g_host ? g_host->GetStore() : nullptr; }
+
+}  // namespace
+
+void RwSetEditorHost(CEditorHost *host) { g_host = host; }
+CEditorHost *RwGetEditorHost() { return g_host; }
+
+void ShowStatusText(const char *text)
+{
+  if (CNxObjectStore *store = HostStore())
+    store->GetStatusHandler()->ShowStatus(text);
+}
+
+void ShowStatusMessage(UINT stringId)
+{
+  if (CNxObjectStore *store = HostStore())
+    store->GetStatusHandler()->ShowStatus(stringId);
+}
+
+void RwFormatNewGuid(CString &out)
+{
+  unsigned char b[16] = {};
+  if (getrandom(b, sizeof b, 0) != ssize_t(sizeof b)) {
+    // The kernel's generator failing is no reason to hand out the same GUID
+    // twice: the clock and a counter tell them apart.
+    static unsigned counter = 0;
+    unsigned long stamp = (unsigned long)time(nullptr) ^ (unsigned long)getpid() << 16;
+    std::memcpy(b, &stamp, sizeof stamp < 8 ? sizeof stamp : 8);
+    ++counter;
+    std::memcpy(b + 8, &counter, sizeof counter);
+  }
+  b[6] = (b[6] & 0x0F) | 0x40;  // version 4: random
+  b[8] = (b[8] & 0x3F) | 0x80;  // the standard variant
+  unsigned long data1 = (unsigned long)b[0] << 24 | (unsigned long)b[1] << 16 | (unsigned long)b[2] << 8 | b[3];
+  out.Format("{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", data1, unsigned(b[4] << 8 | b[5]),
+             unsigned(b[6] << 8 | b[7]), b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+}

@@ -1,0 +1,26 @@
+#include "rules/res/rwdocres.h"
+
+#include "platform/core/strtable.h"
+
+namespace {
+
+const NxStringResource kDocumentStrings[] = {
+    {IDS_SAVE_CHANGES, "Save changes?"},
+    {IDS_SAVE_COMPLETED, "Save completed successfully!"},
+    {IDS_SAVE_FAILED, "Unable to save!"},
+    {IDS_SERVER_DISCONNECTED, "Server is disconnected !"},
+    {IDS_LOADING_RULES, "Loading rules..."},
+    {IDS_SAVING_RULES, "Saving rules..."},
+    {IDS_STANDARD_RULEBASE, "Standard"},
+    {IDS_GLOBAL_SAVED,
+     "Your changes were saved.\nYou can now assign these changes to the customer's policies from within the "
+     "Hexarch.\n"},
+    {IDS_WIZARD_OBJECTS_UNSAVED, "Sorry! can't save because some of your objects are still wizard based."},
+};
+
+}  // namespace
+
+void RwAddDocumentResources()
+{
+  NxAddStringTable(kDocumentStrings, sizeof kDocumentStrings / sizeof kDocumentStrings[0]);
+}

@@ -1,0 +1,19 @@
+// The rules document's resources: the strings it loads, saves and asks with.
+#pragma once
+
+#include "platform/core/basetypes.h"
+
+enum : UINT {
+  IDS_SAVE_CHANGES = 500,
+  IDS_SAVE_COMPLETED = 530,
+  IDS_SAVE_FAILED = 531,
+  IDS_SERVER_DISCONNECTED = 110,
+  IDS_LOADING_RULES = 527,
+  IDS_SAVING_RULES = 528,
+  IDS_STANDARD_RULEBASE = 544,
+  IDS_GLOBAL_SAVED = 287,
+  IDS_WIZARD_OBJECTS_UNSAVED = 61745,
+};
+
+// Adds its string table (start-up, with the editor's other tables).
+void RwAddDocumentResources();
