@@ -26,7 +26,7 @@
 #include "rules/editorhost.h"
 #include "rules/editormode.h"
 #include "rules/objrefs.h"
-#include "rules/rateunits.h"
+#include "rules/model/rateunits.h"
 #include "rules/rulesdoc.h"
 
 namespace {

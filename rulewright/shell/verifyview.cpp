@@ -375,8 +375,7 @@ void ViewPolicy(CNxRulesDoc *doc) {
   }
   if (ask.m_kind != 1 && ask.m_kind != 2)
     return;
-  CRuleBase *ruleBase = doc->GetSelected(ask.m_kind);
-  NxSet *set = ruleBase ? ruleBase->SaveToSet() : nullptr;
+  NxSet *set = CNxRulesDoc::WriteRuleBase(doc->GetSelected(ask.m_kind));
   if (set)
     nxset_addref(set);
   const char *setText = set ? nxset_to_string(nullptr, 0, set) : nullptr;

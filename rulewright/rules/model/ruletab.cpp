@@ -146,6 +146,12 @@ int CRuleBaseTab::UpdateInterfaceTargets(CNxObject *object) {
   return any;
 }
 
+int CRuleBaseTab::HoldsInterfaceTarget(CInterfaceTargetObj *target) {
+  for (CNxRuleGeneral *rule : m_rules)
+    if (rule->HoldsInterfaceTarget(target)) return 1;
+  return 0;
+}
+
 void CRuleBaseTab::NumberRulesFromOne() {
   int n = 1;
   for (CNxRuleGeneral *rule : m_rules) rule->SetDisplayNumber(rule->IsUnnumbered() ? -1 : n++);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -236,11 +239,16 @@ TEST_F(VerifyView, ViewShowsTheBandwidthSetAndTheCompiledSecurityPolicy) {
       });
   Run(32815);
   EXPECT_EQ("Bandwidth Set", caption);
-  NxSet *set = nxset_addref(Doc()->GetSelected(1)->SaveToSet());
-  std::string expected = nxset_to_string(nullptr, 0, set);
-  nxset_release(set);
+  // The bundled policy's bandwidth rules, sub-rules, Default rules and
+  // preferences, line by line; the rule ids are numbered by each load.
+  std::ifstream known(NX_FIXTURES "/bandwidth/policy-view.txt");
+  std::string expected((std::istreambuf_iterator<char>(known)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(expected.empty());
-  EXPECT_EQ(expected, text);  // the edit shows the lines as they are
+  std::string shown;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(":objid (") == std::string::npos) shown += line + "\n";
+  EXPECT_EQ(expected, shown);
   EXPECT_TRUE(server->Requests().empty());
 
   ASSERT_EQ("ok", server->Command("operation subject=view-filter end=control result=accept%20all"));
