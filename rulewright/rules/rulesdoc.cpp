@@ -364,7 +364,8 @@ CRuleBase *CNxRulesDoc::CopyRuleBase(CRuleBase *source, const char *name)
   int kind = KindOf(source);
   CRuleBase *copy = NewRuleBase(kind, name);
   NxSet *set = nxset_addref(SaveRuleBase(source));
-  LoadRuleBase(copy, set, 0);
+  // Quiet: what the source lacks was told when it was loaded.
+  LoadRuleBase(copy, set, 1);
   nxset_release(set);
   m_ruleBases[kind].Add(copy);
   return copy;
