@@ -156,6 +156,10 @@ public:
 
 class CListBox : public CWnd {
 public:
+  // Width in pixels the list scrolls across; texts no longer elide once one
+  // is set. 0 until set.
+  int GetHorizontalExtent() const;
+  void SetHorizontalExtent(int extent);
   int GetCount() const;
   int AddString(const char *text);
   int InsertString(int index, const char *text);

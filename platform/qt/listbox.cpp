@@ -55,6 +55,23 @@ QWidget *NxCreateListBoxWidget(QWidget *host, DWORD style, QWidget **input)
   return list;
 }
 
+int CListBox::GetHorizontalExtent() const
+{
+  QListWidget *l = NxListWidget(m_hWnd);
+  return l ? l->property("nxHorizontalExtent").toInt() : 0;
+}
+
+void CListBox::SetHorizontalExtent(int extent)
+{
+  QListWidget *l = NxListWidget(m_hWnd);
+  if (!l || extent < 0 || extent > 32767)
+    return;
+  l->setProperty("nxHorizontalExtent", extent);
+  // Whole texts, and a scroll bar across when one is wider than the list.
+  l->setTextElideMode(extent ? Qt::ElideNone : Qt::ElideRight);
+  l->setHorizontalScrollBarPolicy(extent ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
 int CListBox::GetCount() const { return NxListWidget(m_hWnd) ? NxListWidget(m_hWnd)->count() : 0; }
 
 int CListBox::AddString(const char *text)

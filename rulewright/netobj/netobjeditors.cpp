@@ -243,9 +243,13 @@ void LoadInterfaceObjects(NxSet *set, CNxObjectCategory *category, const char *p
       continue;
     CNxInterface *object = vlans ? new CNxVlan : new CNxInterface;
     object->AttachSet(copy);
-    object->m_deviceKind = deviceKind;
+    // The owner's context (its kind, vendor and modules) decides the pages
+    // the entry's editor shows; the caller's device kind and firewall word
+    // stand where the owner's own type says less.
+    object->SetOwnerContext(set, int(number), store ? store->GetCategory(NXCAT_NETOBJ) : nullptr);
+    if (!object->m_deviceKind)
+      object->m_deviceKind = deviceKind;
     object->m_firewallInstalled = ownerFirewall;
-    object->m_networkObjects = store ? store->GetCategory(NXCAT_NETOBJ) : nullptr;
     if (!HasAttr(copy, NxAtom("uid"))) {
       CString guid;
       RwFormatNewGuid(guid);

@@ -100,10 +100,15 @@ void CListExtentTracker::Update(const char *text)
   int width = dc.GetTextExtent(text, length).cx;
   if (old)
     dc.SelectObject(old);
-  // The layer's list and combo boxes scroll to their widest item by
-  // themselves; the extent is kept for the callers that size by it.
-  if (dynamic_cast<CListBox *>(m_box) || dynamic_cast<CComboBox *>(m_box))
+  // The box scrolls across as far as its widest text; other controls are
+  // left alone.
+  if (auto *list = dynamic_cast<CListBox *>(m_box)) {
     m_extent = width;
+    list->SetHorizontalExtent(width);
+  } else if (auto *combo = dynamic_cast<CComboBox *>(m_box)) {
+    m_extent = width;
+    combo->SetHorizontalExtent(UINT(width));
+  }
 }
 
 // ------------------------------------------------------------ CAddObjDialog

@@ -117,6 +117,36 @@ TEST_F(NetObjEditorTest, InterfacesComeBackNumberedInOrderWithoutLosingAny)
   EXPECT_EQ(SetText(Net("gw")->GetSet()), once);
 }
 
+// The interfaces an editor loads know their owner: its kind, vendor and
+// modules decide which pages their own editor shows.
+TEST_F(NetObjEditorTest, LoadedInterfacesTakeTheirOwnersContext)
+{
+  struct Case {
+    const char *owner;
+    int deviceKind, ownerIsHost, bandwidth, compression, othersAllowed;
+  } cases[] = {
+      {"(h :type (host) :quaydam (installed) :if-0 (:officialname (e0)))", 0, 1, 1, 0, 1},
+      {"(r :type (router) :vendor (Cisco) :compression (installed) :if-0 (:officialname (e0)))", 1, 0, 0, 1, 0},
+      {"(r :type (router) :vendor (other) :if-0 (:officialname (e0)))", 1 | 16, 0, 0, 0, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.owner);
+    NxSet *set = nxset_addref(ParseSet(c.owner));
+    CNxObjectCategory category;
+    LoadInterfaceObjects(set, &category, "if-%d", c.deviceKind ? 1 : 0, 0, nullptr);
+    auto *face = DYNAMIC_DOWNCAST(CNxInterface, category.Lookup("e0"));
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->m_deviceKind, c.deviceKind);
+    EXPECT_EQ(face->m_ownerIsHost, c.ownerIsHost);
+    EXPECT_EQ(face->m_bandwidthInstalled, c.bandwidth);
+    EXPECT_EQ(face->m_compressionInstalled, c.compression);
+    EXPECT_EQ(face->m_othersAllowed, c.othersAllowed);
+    EXPECT_EQ(face->m_networkObjects, store.GetCategory(NXCAT_NETOBJ));
+    category.RemoveAll();
+    nxset_release(set);
+  }
+}
+
 TEST_F(NetObjEditorTest, VlansOfTheHiddenGroupAndOtherKeysSurvive)
 {
   NxSet *set = nxset_addref(ParseSet("(sw :vlan-0 (:vLanDescription (a) :vLanAuthGroup (2))"

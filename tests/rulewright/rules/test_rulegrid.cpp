@@ -400,6 +400,26 @@ TEST_F(RuleGridTest, CellCommandsWithoutTheirEditorsAreDisabled)
   EXPECT_TRUE(driver.UpdateState(ID_CELL_TOGGLE_ENCRYPTION).enabled) << "a command that is built stays as it was";
 }
 
+// A track entry the store refused is a null in its list: the track column
+// sizes, draws and offers its menu past it.
+TEST_F(RuleGridTest, TheTrackColumnPassesOverARefusedEntry)
+{
+  store.GetTracks().AddTail(static_cast<CObject *>(nullptr));
+  view = Open(Rules(1));
+  ASSERT_EQ(view->GetColumn(5)->GetCellIndex(), 4);
+  NxPopupMenuScript menus;
+  std::vector<NxMenuItemInfo> shown;
+  menus.Pick(0, [&](const std::vector<NxMenuItemInfo> &items) { shown = items; });
+  NxFrameDriver driver(&frame);
+  driver.RightClick(view, view->GetCellRect(0, 5).CenterPoint());
+  EXPECT_EQ(menus.Remaining(), 0u);
+  int objects = 0;
+  for (const NxMenuItemInfo &item : shown)
+    objects += item.id >= ID_OBJMENU_FIRST && item.data != 0;
+  EXPECT_EQ(objects, int(store.GetTracks().GetCount()) - 1);
+  store.GetTracks().RemoveTail();
+}
+
 TEST_F(RuleGridTest, AllInAnInstallOnCellEmptiesItAndMarksTheKind)
 {
   view = Open("(policy :rule " + RuleText() + ")");

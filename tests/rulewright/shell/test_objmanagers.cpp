@@ -307,6 +307,33 @@ TEST_F(ObjectManagerTest, ANewNetworkWithoutANameIsRefused)
   EXPECT_EQ(Category(NXCAT_NETOBJ)->Lookup(""), nullptr);
 }
 
+// The extent tracker widens a list box to its longest text, and never
+// narrows it again.
+TEST_F(ObjectManagerTest, TheExtentTrackerSetsTheListsExtent)
+{
+  ASSERT_TRUE(StartLocal());
+  NxFrameDriver driver(app->GetMainFrame());
+  int first = -1, widest = -1, after = -1, tracked = -1;
+  NxDialogScript script;
+  script.Expect(130, [&](NxDialogDriver &d) {
+    auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+    CListExtentTracker tracker(list);
+    tracker.Update("web");
+    first = list->GetHorizontalExtent();
+    tracker.Update("a name much longer than any other in the list");
+    widest = list->GetHorizontalExtent();
+    tracker.Update("mail");
+    after = list->GetHorizontalExtent();
+    tracked = tracker.GetExtent();
+    d.Click(IDOK);
+  });
+  ASSERT_TRUE(driver.Command(32816));
+  EXPECT_GT(first, 0);
+  EXPECT_GT(widest, first);
+  EXPECT_EQ(after, widest);
+  EXPECT_EQ(tracked, widest);
+}
+
 TEST_F(ObjectManagerTest, ManagersWithoutTheReadWriteBitOnlyView)
 {
   ASSERT_TRUE(StartLocal());
