@@ -24,7 +24,7 @@
 #include "netobj/netobjeditors.h"
 #include "netobj/res/rwhostres.h"
 #include "rules/editorhost.h"
-#include "rules/rateunits.h"
+#include "rules/model/rateunits.h"
 #include "rules/rulesdoc.h"
 
 IMPLEMENT_DYNCREATE(CHostNetObjDlgInterfacesTab, CHostPropertyPage)

@@ -41,8 +41,9 @@ protected:
   // Connects, after the version replies were told what to carry.
   void ConnectWith(const char *versionAttribute)
   {
-    if (versionAttribute)
+    if (versionAttribute) {
       ASSERT_EQ("ok", server->Command(std::string("versionattr ") + versionAttribute));
+    }
     ServePolicyAndConnect();
   }
   // Presses Get; the sheet stays open.
