@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bandwidth/model/qdrulebase.h"
 #include "common/nxbaseobj.h"
 #include "common/nxedenc.h"
 #include "common/nxlogin.h"
@@ -96,6 +97,7 @@ CRulewrightApp::CRulewrightApp() : CWinApp("Policy Editor")
   NxSetRuleModelHost(&m_modelHost);
   RwSetEditorHost(&m_editorHost);
   CNxRulesDoc::SetCommandMap(CNxRulesDoc::PolicyCommandMap());
+  NxInstallBandwidthRuleBases();
   NxSetAppHooks({HookStore, HookSession, NxSessionServerVersion, RwGetAppMessageId});
 }
 
