@@ -23,6 +23,7 @@
 #include "tests/server/src/operationservice.h"
 #include "tests/server/src/resolveservice.h"
 #include "tests/server/src/selectionservice.h"
+#include "tests/server/src/snmpservice.h"
 #include "tests/server/src/statusservice.h"
 #include "nxset/EncodeSet.h"
 #include "nxset/nxset.h"
@@ -442,6 +443,7 @@ void Server::answer(Conn &c, const Request &req) {
   }
   if (!found && answerResolve(req, after)) found = true;
   if (!found && answerSelection(req, rule)) found = true;
+  if (!found && answerSnmp(req, after)) found = true;
   if (!found && answerMonitor(c, req, rule)) found = true;
   if (!found && impl_->logs.HasLogs() &&
       impl_->logs.Answer(c.fd, req, [&](const std::string &packet) { impl_->sendAll(c, packet); }))
@@ -626,6 +628,17 @@ bool Server::answerSelection(const Request &req, Rule &rule) {
   rule.body = text ? text : "";
   nxset_release(result);
   return true;
+// The SNMP fetches from snmp.nxs of the database folder.
+bool Server::answerSnmp(const Request &req, std::vector<NxSet *> &after) {
+  if (!impl_->db || req.noReply) return false;
+  NxSet *command = nxset_from_string(req.text.c_str());
+  if (!command) return false;
+  nxset_addref(command);
+  NxSet *done = nullptr;
+  bool handled = SnmpFromFolder(impl_->db->Dir(), req.subject, req.seq, command->Find(NxAtom("body")), &done);
+  nxset_release(command);
+  if (handled) after.push_back(done);
+  return handled;
 }
 
 bool Server::answerMonitor(Conn &c, const Request &req, Rule &rule) {
