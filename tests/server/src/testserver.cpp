@@ -628,6 +628,8 @@ bool Server::answerSelection(const Request &req, Rule &rule) {
   rule.body = text ? text : "";
   nxset_release(result);
   return true;
+}
+
 // The SNMP fetches from snmp.nxs of the database folder.
 bool Server::answerSnmp(const Request &req, std::vector<NxSet *> &after) {
   if (!impl_->db || req.noReply) return false;
