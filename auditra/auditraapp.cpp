@@ -118,11 +118,16 @@ BOOL CAuditraApp::InitInstance()
   AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CAuditraDoc), RUNTIME_CLASS(CMainFrame),
                                         RUNTIME_CLASS(CAuditraView)));
   AuditraParseCommandLine(m_args, m_login);
-  CString inherited;
-  if (NxTakeInheritedPassword(&inherited) && !m_login.server.IsEmpty()) {
-    m_login.password = inherited;
+  // An empty password word: the password came another way (off the
+  // command line by main, or through the launcher's pipe); without one the
+  // login dialog asks.
+  CString taken;
+  if (NxTakeLoginPassword(&taken) && !m_login.server.IsEmpty() && m_login.password.IsEmpty()) {
+    m_login.password = taken;
     m_login.dialogNeeded = false;
   }
+  if (m_login.password.IsEmpty())
+    m_login.dialogNeeded = true;
   // The document loads the default selection file; without it the program ends.
   OnFileNew();
   if (!m_pDoc || !m_pDoc->HasSelection() || !m_pMainWnd)
@@ -250,7 +255,7 @@ void CAuditraApp::AddExternalAppsToMenu()
   }
 }
 
-BOOL CAuditraApp::SetLogMode(int mode)
+BOOL CAuditraApp::SetLogMode(int mode, const char *name)
 {
   int major = 0;
   GetServerVersion(&major, nullptr);
@@ -261,9 +266,27 @@ BOOL CAuditraApp::SetLogMode(int mode)
   if (!m_pDoc || !m_pDoc->OpenModeDefaults(mode, m_mode))
     return FALSE;
   if (m_pView)
-    m_pView->SetLogMode(mode, "", TRUE);
+    m_pView->SetLogMode(mode, name, TRUE);
   m_mode = mode;
   return TRUE;
+}
+
+void CAuditraApp::OnLogOpenRefused()
+{
+  if (!m_pDoc)
+    return;
+  // The mode the shown log belongs to.
+  CString shown = m_pDoc->GetCurrentLogFile();
+  int length = shown.GetLength();
+  int mode = shown == "nx.vlog" ? 2 : length >= 5 && !strcmp(shown.GetString() + length - 5, ".alog") ? 1 : 0;
+  if (mode == m_mode)
+    return;
+  m_pDoc->OpenModeDefaults(mode, m_mode);
+  if (m_pView)
+    m_pView->SetLogMode(mode, shown, FALSE);
+  m_mode = mode;
+  if (m_pFrame)
+    m_pFrame->ShowMode(mode);
 }
 
 void CAuditraApp::CloseMainWindow()

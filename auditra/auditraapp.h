@@ -35,9 +35,13 @@ public:
   const AuditraLogin &Login() const { return m_login; }
   bool IsLocal() const;
   int GetLogMode() const { return m_mode; }
-  // Switches the log mode; FALSE when refused or when the mode's selection
-  // file does not open.
-  BOOL SetLogMode(int mode);
+  // Switches the log mode and opens the mode's log on the server (name, or
+  // the mode's live log when empty); FALSE when refused or when the mode's
+  // selection file does not open.
+  BOOL SetLogMode(int mode, const char *name = "");
+  // The server refused to open the log of the new mode: the mode of the log
+  // still shown comes back, with its selection file and the mode box.
+  void OnLogOpenRefused();
   void CloseMainWindow();
 
   // Registered by them as they are made.

@@ -111,6 +111,8 @@ BEGIN_MESSAGE_MAP(CAuditraView, CScrollView)
   ON_UPDATE_COMMAND_UI(ID_CLEAR_BLOCKING, OnUpdateBlocking)
   ON_COMMAND(ID_METHOD_NOT_USED, OnMethodNotUsed)
   ON_UPDATE_COMMAND_UI(ID_METHOD_NOT_USED, OnUpdateMethodNotUsed)
+  ON_COMMAND(ID_APPLY_SELECTIONS, OnApplySelections)
+  ON_UPDATE_COMMAND_UI(ID_APPLY_SELECTIONS, OnUpdateApplySelections)
 END_MESSAGE_MAP()
 
 CAuditraView::CAuditraView() : m_client(std::make_unique<CAuditraRecordClient>(this)) {}
@@ -238,7 +240,7 @@ void CAuditraView::OnDraw(CDC *dc)
 void CAuditraView::MarkSelectedColumns()
 {
   m_layout->SetHeaderTextColor(RGB(0, 0, 0));
-  if (!IsApplySelectionsOn() || !m_selections)
+  if (!IsApplySelections() || !m_selections)
     return;
   for (int i = 0; i < m_selections->Count(); ++i) {
     NxSet *criterion = m_selections->ValueAt(i);
@@ -406,22 +408,36 @@ void CAuditraView::PostServerNotification() { PostMessage(WM_COMMAND, ID_SERVER_
 void CAuditraView::StartTimer(int id, unsigned ms) { SetTimer(UINT_PTR(id), ms, nullptr); }
 void CAuditraView::StopTimer(int id) { KillTimer(UINT_PTR(id)); }
 
+// Both run inside the record client's handlers, which the closing window
+// would destroy under them: the close is posted.
 void CAuditraView::Quit()
 {
-  if (AuditraApp())
-    AuditraApp()->CloseMainWindow();
+  if (CMainFrame *frame = AuditraApp() ? AuditraApp()->m_pFrame : nullptr)
+    frame->PostQuit();
 }
 
-void CAuditraView::CloseMainWindow()
-{
-  if (AuditraApp())
-    AuditraApp()->CloseMainWindow();
-}
+void CAuditraView::CloseMainWindow() { Quit(); }
 
-void CAuditraView::SetLogMode(int mode, const char *, BOOL)
+void CAuditraView::SetLogMode(int mode, const char *name, BOOL open)
 {
-  m_activeMode = mode == 2;
+  CAuditraApp *app = AuditraApp();
+  if (app && app->GetLogMode() == mode)
+    return;
+  m_clicked.Clear();
   OnUpdate(nullptr, 2, nullptr);
+  if (!GetSession() || !open)
+    return;
+  // The reply makes the opened log the shown one (and Active mode its own).
+  CString file = name && *name ? CString(name) : mode == 1 ? CString("nx.alog") : mode == 2 ? CString("nx.vlog") : CString("nx.log");
+  m_client->OpenLogFile(file);
+  if (mode == 2)
+    ShowProgress(2);
+}
+
+void CAuditraView::OnOpenRefused()
+{
+  if (AuditraApp())
+    AuditraApp()->OnLogOpenRefused();
 }
 
 void CAuditraView::OnLineForward() { m_client->LinesForward(); }
@@ -461,9 +477,34 @@ void CAuditraView::OnServerNotification() { m_client->ProcessDeferred(); }
 void CAuditraView::OnTriggerReload() { m_client->TriggerReload(); }
 void CAuditraView::OnUpdateAlways(CCmdUI *cmdUI) { cmdUI->Enable(TRUE); }
 
-bool CAuditraView::IsApplySelectionsOn()
+bool CAuditraView::IsApplySelections()
 {
   return strcmp(Option(m_options, "apply_selections", "true"), "true") == 0;
+}
+
+void CAuditraView::SetApplySelections(bool on)
+{
+  if (m_options)
+    nxobj_set(m_options, "apply_selections", on ? "true" : "false");
+}
+
+unsigned CAuditraView::GetSendTimeout() { return unsigned(atoi(Option(m_options, "send_timeout", "120000"))); }
+unsigned CAuditraView::GetOnlineTimeout() { return unsigned(atoi(Option(m_options, "online_timeout", "5000"))); }
+
+void CAuditraView::OnApplySelections()
+{
+  if (!m_options)
+    return;
+  SetApplySelections(!IsApplySelections());
+  MarkModified();
+  m_client->SetOptions(true);
+  Invalidate(FALSE);
+}
+
+void CAuditraView::OnUpdateApplySelections(CCmdUI *cmdUI)
+{
+  cmdUI->Enable(m_options != nullptr);
+  cmdUI->SetCheck(m_options && IsApplySelections());
 }
 
 void CAuditraView::MarkModified()
@@ -577,7 +618,7 @@ void CAuditraView::SendEditedSelection()
 {
   if (!GetSession())
     return;
-  if (!IsApplySelectionsOn() && m_selections->Count() > 0 && AfxMessageBox(173, MB_YESNO) == IDYES) {
+  if (!IsApplySelections() && m_selections->Count() > 0 && AfxMessageBox(173, MB_YESNO) == IDYES) {
     nxobj_set(m_options, "apply_selections", "true");
     m_client->SetOptions(false);
   }
@@ -895,10 +936,10 @@ void CAuditraView::OnLogFileOpen()
   int mode = account ? 1 : 0;
   CAuditraApp *app = AuditraApp();
   if (app && app->GetLogMode() != mode) {
+    // The switch opens the file itself; refused, the file is not read in the wrong mode.
     if (CMainFrame *frame = app->m_pFrame)
-      frame->SelectMode(mode);
-    if (app->GetLogMode() != mode)
-      return;  // the switch was refused; the file would be read in the wrong mode
+      frame->SelectMode(mode, dlg.m_name);
+    return;
   }
   m_client->OpenLogFile(dlg.m_name);
 }

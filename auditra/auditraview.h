@@ -89,7 +89,11 @@ public:
   bool IsActiveMode() override { return m_activeMode; }
   void SetActiveMode(bool on) override { m_activeMode = on; }
   bool IsOnline() override;
-  bool IsApplySelectionsOn();
+  bool IsApplySelections();
+  void SetApplySelections(bool on);
+  // The record client's time-outs in milliseconds (written with their defaults when absent).
+  unsigned GetSendTimeout();
+  unsigned GetOnlineTimeout();
   CString GetCurrentLogFile() override;
   CString GetActiveLogFile() override;
   void SetLogFiles(const char *current, const char *active) override;
@@ -109,6 +113,7 @@ public:
   void ForgetClickedRecord() override { m_clicked.Clear(); }
   void OnIntruderFound(NxSet *record) override;
   void SwitchOnline() override { SetOnline(true); }
+  void OnOpenRefused() override;
   // The record of the last intruder found (the Block Intruder dialog's start).
   NxSet *FoundIntruder() const { return m_intruder.Set(); }
 
@@ -156,6 +161,8 @@ protected:
   afx_msg void OnUpdateBlocking(CCmdUI *cmdUI);
   afx_msg void OnMethodNotUsed();
   afx_msg void OnUpdateMethodNotUsed(CCmdUI *cmdUI);
+  afx_msg void OnApplySelections();
+  afx_msg void OnUpdateApplySelections(CCmdUI *cmdUI);
   DECLARE_MESSAGE_MAP()
 
 private:

@@ -2,9 +2,12 @@
 #include "auditra/auditraapp.h"
 #include "platform/qt/qtmsgbox.h"
 #include "platform/qt/qtqueue.h"
+#include "common/nxrun.h"
 
 int main(int argc, char **argv)
 {
+  // Before anything copies the words: the password leaves argv at once.
+  NxHideCommandLinePassword(argc, argv, "auditra");
   NxQtEnsureApplication();
   NxQtInstallMessageBoxService();
   CAuditraApp app;

@@ -17,6 +17,11 @@
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 
+namespace {
+// Posted by PostQuit: the main window closes from the queue, never under a caller.
+constexpr UINT WM_AUDITRA_QUIT = WM_USER + 0x120;
+}  // namespace
+
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_WM_CREATE()
   ON_WM_TIMER()
@@ -30,6 +35,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_UPDATE_COMMAND_UI(ID_NAVIGATION_GUARD, OnUpdateGuard)
   ON_UPDATE_COMMAND_UI(ID_INDICATOR_SELECTION, OnUpdateSelectionPane)
   ON_UPDATE_COMMAND_UI(ID_INDICATOR_SERVER, OnUpdateServerPane)
+  ON_MESSAGE(WM_AUDITRA_QUIT, OnQuitPosted)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame()
@@ -102,6 +108,15 @@ void CMainFrame::OnLoggedIn()
   m_bus->Register();
 }
 
+void CMainFrame::PostQuit() { PostMessage(WM_AUDITRA_QUIT, 0, 0); }
+
+LRESULT CMainFrame::OnQuitPosted(WPARAM, LPARAM)
+{
+  if (CAuditraApp *app = AuditraApp())
+    app->CloseMainWindow();
+  return 0;
+}
+
 void CMainFrame::NotifyContainerTitleChanged() { m_bus->NotifyContainerTitleChanged(); }
 void CMainFrame::NotifyContainerSelfClose() { m_bus->NotifyContainerSelfClose(); }
 
@@ -129,7 +144,7 @@ void CMainFrame::OnClose()
   CFrameWnd::OnClose();
 }
 
-void CMainFrame::ApplyMode(int index)
+void CMainFrame::ApplyMode(int index, const char *name)
 {
   CAuditraApp *app = AuditraApp();
   if (!app)
@@ -137,7 +152,7 @@ void CMainFrame::ApplyMode(int index)
   if (app->IsLocal()) {
     AfxMessageBox(664, MB_OK);
     m_modeCombo.SetCurSel(app->GetLogMode());
-  } else if (!app->SetLogMode(index)) {
+  } else if (!app->SetLogMode(index, name)) {
     m_modeCombo.SetCurSel(app->GetLogMode());
   }
   SetFocus();
@@ -145,10 +160,10 @@ void CMainFrame::ApplyMode(int index)
 
 void CMainFrame::OnModeSelected() { ApplyMode(m_modeCombo.GetCurSel()); }
 
-void CMainFrame::SelectMode(int index)
+void CMainFrame::SelectMode(int index, const char *name)
 {
   m_modeCombo.SetCurSel(index);
-  ApplyMode(index);
+  ApplyMode(index, name);
 }
 
 void CMainFrame::OnPolicyEditor()
@@ -174,8 +189,9 @@ void CMainFrame::OnExternalApp(UINT id)
   if (!app || row >= 10 || !app->m_externalApps[row].command)
     return;
   const AuditraLogin &l = app->Login();
-  LaunchExternalApplication(app->m_externalApps[row].command, l.server, l.user, l.password, l.readOnly,
-                            l.clmName);
+  if (!LaunchExternalApplication(app->m_externalApps[row].command, l.server, l.user, l.password, l.readOnly,
+                                 l.clmName))
+    AfxMessageBox("Can't run the requested application", MB_OK | MB_ICONWARNING);
 }
 
 void CMainFrame::OnCloseAll()

@@ -24,9 +24,15 @@ public:
   void OnLoggedIn();
   void NotifyContainerTitleChanged();
   void NotifyContainerSelfClose();
-  // Selects a mode in the box and switches to it as a pick would.
-  void SelectMode(int index);
+  // Selects a mode in the box and switches to it as a pick would, opening
+  // name (empty: the mode's live log).
+  void SelectMode(int index, const char *name = "");
+  // Shows a mode in the box without switching.
+  void ShowMode(int index) { m_modeCombo.SetCurSel(index); }
   CNxViewerBus &Bus() { return *m_bus; }
+  // Ends the program once the caller's handler has returned: the view and
+  // its record client are still on the stack when they ask for it.
+  void PostQuit();
   // Keep-alive requests sent so far.
   int KeepAlivesSent() const { return m_keepAlives; }
 
@@ -46,10 +52,11 @@ protected:
   afx_msg void OnUpdateGuard(CCmdUI *cmdUI);
   afx_msg void OnUpdateSelectionPane(CCmdUI *cmdUI);
   afx_msg void OnUpdateServerPane(CCmdUI *cmdUI);
+  afx_msg LRESULT OnQuitPosted(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 
 private:
-  void ApplyMode(int index);
+  void ApplyMode(int index, const char *name = "");
   std::unique_ptr<CNxViewerBus> m_bus;
   int m_keepAlives = 0;
 };

@@ -346,8 +346,9 @@ void CAuditraRecordClient::Start(CNxSession *session)
   NxSet *reply = nullptr;
   int rc = session->SendCommand("log-init", body, &reply, 0, 1, 0, 1);
   nxset_release(body);
-  if (rc != 0 || !reply) {
-    nxset_release(reply);
+  if (!reply) {
+    // No answer at all; a refusal is an answer and goes the notification's way.
+    (void)rc;
     AfxMessageBox(193, MB_OK);
     m_view->Quit();
     return;
@@ -831,6 +832,8 @@ void CAuditraRecordClient::OnNotification(NxSet *n)
         m_view->Quit();
       } else if (ev == "block_intruder") {
         m_blocking = false;
+      } else if (ev == "file_records_open") {
+        m_view->OnOpenRefused();
       }
     } else if (ev == "file_records_new" || ev == "file_records_purge" || ev == "file_records_open" ||
                ev == "log-init" || !m_initialised) {
@@ -993,13 +996,7 @@ void CAuditraRecordClient::OnRecordsReply(NxSet *n, NxSet *body, const CString &
     SelectSlot(0);
   if (ev == "sync_page_forward" || FilledCount() == 0)
     return;
-  int filled = FilledCount();
-  auto position = [&](const CAuditraLogRecord &r) -> int64_t {
-    if (active)
-      return Number(r.GetField("num"), 0) * 1000;
-    return Number(r.GetField("record_offset"), 0);
-  };
-  m_view->UpdateVerticalScroll(m_fileSize, position(m_page[0]), position(m_page[filled - 1]), m_endOfFile);
+  UpdateScrollFromPage();
   if (ev == "lines_forward" && results == 1)
     m_view->ScrollUpOneRow(m_filledBefore);
   else if (ev == "line_backward" && results == 1)
@@ -1008,6 +1005,20 @@ void CAuditraRecordClient::OnRecordsReply(NxSet *n, NxSet *body, const CString &
     m_view->InvalidateFromRow(m_filledBefore);
   else
     m_view->Repaint();
+}
+
+void CAuditraRecordClient::UpdateScrollFromPage()
+{
+  int filled = FilledCount();
+  if (filled == 0)
+    return;
+  bool active = m_view->IsActiveMode();
+  auto position = [&](const CAuditraLogRecord &r) -> int64_t {
+    if (active)
+      return Number(r.GetField("num"), 0) * 1000;
+    return Number(r.GetField("record_offset"), 0);
+  };
+  m_view->UpdateVerticalScroll(m_fileSize, position(m_page[0]), position(m_page[filled - 1]), m_endOfFile);
 }
 
 bool CAuditraRecordClient::OnSearchOnPage(NxSet *body)
@@ -1051,6 +1062,8 @@ void CAuditraRecordClient::OnEmptyReply(const CString &ev)
     AfxMessageBox(194, MB_OK | MB_ICONWARNING);
   } else if (ev == "thumb_position") {
     AfxMessageBox(195, MB_OK | MB_ICONWARNING);
+    // The thumb goes back to the page still shown.
+    UpdateScrollFromPage();
     return;
   } else if (ev == "options") {
     ClearPage();

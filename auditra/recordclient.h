@@ -75,6 +75,8 @@ public:
   virtual void OnIntruderFound(NxSet *record) = 0;
   // A block request succeeded: online mode goes on.
   virtual void SwitchOnline() = 0;
+  // The server refused to open a log file: the log shown stays.
+  virtual void OnOpenRefused() = 0;
 };
 
 class CAuditraRecordClient {
@@ -170,6 +172,8 @@ private:
   void OnFileReply(NxSet *n, NxSet *body, const CString &status);
   void OnRecordsReply(NxSet *n, NxSet *body, const CString &status);
   void OnEmptyReply(const CString &event);
+  // The view's scroll bar from the page's first and last records.
+  void UpdateScrollFromPage();
   void SizeNow(bool fromQueue);
   // Runs the queue's socket and timer messages (and the deferred answers)
   // until no request is outstanding.

@@ -48,6 +48,7 @@ struct QuietView : IAuditraRecordView {
   void ForgetClickedRecord() override {}
   void OnIntruderFound(NxSet *) override {}
   void SwitchOnline() override {}
+  void OnOpenRefused() override {}
 };
 
 std::string PageDownRequest(int64_t anchor, int count)

@@ -1,6 +1,7 @@
 #include "common/nxrun.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "common/registry.h"
+#include "nxcrypto/nxwipe.h"
 #include "nxu/cmdline.h"
 #include "platform/core/localbus.h"
 #include "platform/core/process.h"
@@ -147,6 +149,43 @@ int LaunchExternalApplication(const char *command, const char *server, const cha
   request.searchPath = true;
   addLoginArguments(request.args, server, user, readOnly, clmName);
   return launchWithPassword(request, password);
+}
+
+namespace {
+// The password main() took off the command line, until the start-up takes it.
+std::string g_hiddenPassword;
+}  // namespace
+
+int NxHideCommandLinePassword(int argc, char **argv, const char *program) {
+  for (int i = 1; i + 3 < argc; ++i) {
+    if (strcmp(argv[i], "connect") != 0)
+      continue;
+    char *word = argv[i + 3];
+    size_t length = strlen(word);
+    if (length == 0)
+      return 0;
+    g_hiddenPassword.assign(word, length);
+    nxwipe(word, length);
+    fprintf(stderr,
+            "%s: warning: a password on the command line can be seen by other users until the program starts; "
+            "start it from a sibling program or type the password in the login dialog instead\n",
+            program ? program : "program");
+    return 1;
+  }
+  return 0;
+}
+
+int NxTakeLoginPassword(CString *password) {
+  if (!g_hiddenPassword.empty()) {
+    if (password)
+      *password = CString(g_hiddenPassword);
+    nxwipe(g_hiddenPassword.data(), g_hiddenPassword.size());
+    g_hiddenPassword.clear();
+    // A pipe that came as well is not left open.
+    NxTakeInheritedPassword(nullptr);
+    return 1;
+  }
+  return NxTakeInheritedPassword(password);
 }
 
 int NxTakeInheritedPassword(CString *password) {

@@ -68,6 +68,19 @@ CString NxFindSiblingExecutable(const char *ownPath, const char *executable);
 // comes from the command line or the login dialog).
 int NxTakeInheritedPassword(CString *password);
 
+// For a program's main(), before anything copies argv: a password typed on
+// the command line ("connect SERVER USER PASSWORD") is wiped from argv at
+// once, so that ps and /proc/PID/cmdline no longer show it, with a warning on
+// the error output that names program; the word is kept for
+// NxTakeLoginPassword. 1 when a password was taken off the line.
+int NxHideCommandLinePassword(int argc, char **argv, const char *program);
+
+// For a viewer's start-up after its command line was parsed into words whose
+// password word was empty: the password that main() took off the command
+// line, else the one of the launcher's pipe (NxTakeInheritedPassword).
+// 1 when one of them gave a password.
+int NxTakeLoginPassword(CString *password);
+
 class NxBusEndpoint;
 
 // The receiving side that a program's main frame owns: answers the

@@ -262,14 +262,14 @@ void CFlowatchApp::ExitToContainer()
     m_pMainWnd->PostMessage(WM_COMMAND, ID_APP_EXIT);
 }
 
-void CFlowatchApp::ParseCommandLine(const char *line)
+void CFlowatchApp::ParseCommandLine(const std::vector<CString> &words)
 {
-  if (!line || !*line)
+  if (words.empty())
     return;
+  // The words as the program got them: an empty password word stays a word.
   std::vector<std::string> tokens;
-  std::istringstream in(line);
-  for (std::string t; in >> t;)
-    tokens.push_back(t);
+  for (const CString &w : words)
+    tokens.emplace_back(w.GetString());
   m_needLoginDialog = m_server.IsEmpty() || m_user.IsEmpty() || m_password.IsEmpty();
   for (size_t i = 0; i < tokens.size(); ++i) {
     if (tokens[i] != "connect")
@@ -291,7 +291,10 @@ void CFlowatchApp::ParseCommandLine(const char *line)
       m_readOnly = 1;
       ++i;
     }
-    if (i + 1 < tokens.size() && tokens[i + 1].rfind("/CLM:", 0) == 0) {
+    if (i + 2 < tokens.size() && tokens[i + 1] == "/CLM:") {
+      m_clmName = tokens[i + 2].c_str();
+      i += 2;
+    } else if (i + 1 < tokens.size() && tokens[i + 1].rfind("/CLM:", 0) == 0) {
       m_clmName = tokens[i + 1].substr(5).c_str();
       ++i;
     }
@@ -350,9 +353,7 @@ BOOL CFlowatchApp::LoginLoop()
     } else {
       status->ShowStatus(UINT(IDS_CONNECTING));
       connected = Connect();
-      if (connected)
-        m_updateHandler = new CNxUpdateDataHandler(ID_TRIGGER_RELOAD, m_pMainWnd);
-      else if (m_cannotConnect)
+      if (!connected && m_cannotConnect)
         AfxMessageBox(IDS_CANNOT_CONNECT, MB_ICONWARNING);
     }
     int loaded = 0;
@@ -375,12 +376,22 @@ BOOL CFlowatchApp::InitInstance()
   LoadStdProfileSettings(4);
   AddDocTemplate(new CSingleDocTemplate(IDR_FLOWATCHTYPE, RUNTIME_CLASS(CSessionDoc), RUNTIME_CLASS(CMainFrame),
                                         RUNTIME_CLASS(CSessionView)));
-  ParseCommandLine(m_lpCmdLine);
+  ParseCommandLine(m_args);
+  // An empty password word: the password came another way (off the command
+  // line by main, or through the launcher's pipe); without one the login
+  // dialog asks.
+  CString taken;
+  if (NxTakeLoginPassword(&taken) && !m_server.IsEmpty() && m_password.IsEmpty())
+    m_password = taken;
+  m_needLoginDialog = m_server.IsEmpty() || m_user.IsEmpty() || m_password.IsEmpty();
   if (!LoginLoop())
     return FALSE;
   m_closeHandler = new CCloseSocketHandler(m_session);
   m_stateHandler = new CModuleStateNotificationHandler(m_session, Director::Instance());
   OnFileNew();
+  // Pushed updates reload the objects through the main window, which exists only now.
+  if (m_pMainWnd)
+    m_updateHandler = new CNxUpdateDataHandler(ID_TRIGGER_RELOAD, m_pMainWnd);
   if (auto *frame = dynamic_cast<CMainFrame *>(m_pMainWnd))
     frame->OnLoggedIn(m_server);
   if (m_exitAfterStart || !m_pMainWnd) {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/nxsession.h"
 #include "common/viewerdlgs.h"
@@ -80,7 +81,8 @@ public:
   BOOL InitInstance() override;
   int ExitInstance() override;
 
-  void ParseCommandLine(const char *line);
+  // The words after the program's name: connect SERVER USER PASSWORD [readonly] [/CLM: NAME].
+  void ParseCommandLine(const std::vector<CString> &words);
   BOOL LoginLoop();
   BOOL Connect();
   const char *GetSetupFileName();

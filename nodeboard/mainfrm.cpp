@@ -54,6 +54,8 @@ CMainFrame::CMainFrame()
   h.activate = [this] { OnActivateRequest(); };
   h.close = [this] { OnCloseRequest(); };
   h.containerDead = [this] {
+    if (CNodeboardApp *app = NbGetApp())
+      app->BeginExit();
     if (m_hWnd)
       DestroyWindow();
   };
@@ -117,10 +119,11 @@ void CMainFrame::OnCloseRequest()
 {
   if (AfxMessageBox(IDS_KILL_QUESTION, MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
-  // Only this program's own dialogs are cancelled; then the normal exit.
+  // Only this program's own dialogs are cancelled, before anything closes:
+  // their callers return first and see that the program is going; then the
+  // normal exit from the queue.
   if (CNodeboardApp *app = NbGetApp())
-    if (app->m_view)
-      app->m_view->CancelOwnDialogs();
+    app->BeginExit();
   PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
 }
 
@@ -143,8 +146,9 @@ void CMainFrame::OnExternalApp(UINT id)
   int row = int(id - ID_NB_EXTERNAL_FIRST);
   if (!app || row < 0 || row >= NX_EXTERNAL_APPS || !app->m_externalApps[row].command)
     return;
-  LaunchExternalApplication(app->m_externalApps[row].command, app->m_server, app->m_user, app->m_password,
-                            app->m_readOnly, app->m_clmName);
+  if (!LaunchExternalApplication(app->m_externalApps[row].command, app->m_server, app->m_user, app->m_password,
+                                 app->m_readOnly, app->m_clmName))
+    AfxMessageBox("Can't run the requested application", MB_OK | MB_ICONWARNING);
 }
 
 void CMainFrame::OnQuitAll()

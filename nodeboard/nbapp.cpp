@@ -34,6 +34,15 @@ CNxSession *HookSession() { return g_app ? g_app->m_store.GetSessionPtr() : null
 
 CNodeboardApp *NbGetApp() { return g_app; }
 
+bool NbStillRunning() { return !g_app || !g_app->m_exiting; }
+
+void CNodeboardApp::BeginExit()
+{
+  m_exiting = true;
+  if (m_view)
+    m_view->CancelOwnDialogs();
+}
+
 BEGIN_MESSAGE_MAP(CNodeboardApp, CWinApp)
   ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
 END_MESSAGE_MAP()
@@ -95,6 +104,14 @@ BOOL CNodeboardApp::InitInstance()
   RegReadStringHKCU(NB_PROFILE_KEY, "server", &m_server, "");
   RegReadStringHKCU(NB_PROFILE_KEY, "user", &m_user, "");
   ParseCommandLine(m_args);
+  // An empty password word: the password came another way (off the command
+  // line by main, or through the launcher's pipe); without one the login
+  // dialog asks.
+  CString taken;
+  if (NxTakeLoginPassword(&taken) && !m_loginDialogNeeded && m_password.IsEmpty())
+    m_password = taken;
+  if (m_password.IsEmpty())
+    m_loginDialogNeeded = 1;
   if (!LoginLoop())
     return FALSE;
 

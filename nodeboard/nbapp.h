@@ -44,6 +44,9 @@ public:
   void FocusList() override;
   void SetMessageText(const char *text) override;
   void OnReconnectTimer() override;
+  // The program is going: every dialog it owns is ended, so that their
+  // callers return before anything closes.
+  void BeginExit();
 
 protected:
   afx_msg void OnAppAbout();
@@ -65,8 +68,13 @@ public:
   NxExternalApp m_externalApps[NX_EXTERNAL_APPS] = {};
   CString m_startDir;
   bool m_restoreDir = false;
+  bool m_exiting = false;
 };
 
 CNodeboardApp *NbGetApp();
+// False once the program is on its way out (the kill question was answered
+// Yes, or the hosting container went away): a dialog's caller then leaves
+// the document and the view alone.
+bool NbStillRunning();
 // The registry key of the program's profile under HKEY_CURRENT_USER.
 #define NB_PROFILE_KEY "Software\\Norvane\\System Status\\4.1\\login"

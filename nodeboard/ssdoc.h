@@ -114,6 +114,8 @@ public:
   // The module-selection dialog open on the document (refilled when the
   // module list changes), or null.
   CSsSelectModulesDlg *m_selectDlg = nullptr;
+  // The Options dialog while it is open.
+  CDialog *m_optionsDlg = nullptr;
   void RefillSelectDialog();
   // Options (32805), Open (57601), Save (57603) and Save As (57604).
   afx_msg void OnOptions();

@@ -28,6 +28,22 @@ bool AddIcon(CImageList &list, UINT id, int size)
   return bitmap.LoadBitmap(NbIconName(id, size).c_str()) && list.Add(&bitmap, RGB(255, 0, 255)) >= 0;
 }
 
+// The cluster a member belongs to: an object reference to it ("#_" and its
+// name), as the editor writes it; a plain name is taken as it is.
+CString ClusterName(NxSet *value)
+{
+  if (!value)
+    return CString();
+  const char *type = Text(value, "type");
+  if (type && !strcmp(type, "refobj")) {
+    const char *ref = Text(value, "refname");
+    if (!ref)
+      return CString();
+    return CString(strncmp(ref, "#_", 2) == 0 ? ref + 2 : ref);
+  }
+  return CString(value->Name().Text());
+}
+
 }  // namespace
 
 CSsModuleTable::CSsModuleTable() = default;
@@ -86,8 +102,7 @@ void CSsModuleTable::LoadModules(NxSet *candidates)
     r.comments = v ? v : "";
     v = Text(entry, "cluster_member");
     r.clusterMember = v && !strcmp(v, "true");
-    v = Text(entry, "gateway_cluster");
-    r.clusterName = v ? v : "";
+    r.clusterName = ClusterName(entry->Find(NxAtom("gateway_cluster")));
     r.updated = now;
     r.state = 0;
     m_handlers.InitCells(entry, r.present, r.cells);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "nodeboard/nbapp.h"
 #include "nodeboard/res/nbres.h"
 #include "nodeboard/ssdoc.h"
 #include "nodeboard/ssoptdlg.h"
@@ -211,7 +212,13 @@ void CSsDoc::OnOptions()
   static const int kRowOfSetting[6] = {4, 5, 1, 0, 3, 2};
   for (int i = 0; i < 6; ++i)
     dlg.m_actions[i] = m_actions[kRowOfSetting[i]];
-  if (dlg.DoModal() == IDOK)
+  m_optionsDlg = &dlg;
+  INT_PTR result = dlg.DoModal();
+  // Ended by the kill question: this document goes with the program.
+  if (!NbStillRunning())
+    return;
+  m_optionsDlg = nullptr;
+  if (result == IDOK)
     for (int i = 0; i < 6; ++i)
       if (dlg.m_actions[i] != m_actions[kRowOfSetting[i]])
         m_actions[kRowOfSetting[i]] = dlg.m_actions[i];

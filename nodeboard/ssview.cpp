@@ -6,6 +6,7 @@
 #include "common/nxbaseobj.h"
 #include "nodeboard/res/nbres.h"
 #include "common/nxsession.h"
+#include "nodeboard/nbapp.h"
 #include "nodeboard/ssalerts.h"
 #include "nodeboard/ssdoc.h"
 #include "nodeboard/ssseldlg.h"
@@ -145,6 +146,9 @@ void CSsView::OnShowHide()
   CSsSelectModulesDlg dlg(doc, 1);
   doc->m_selectDlg = &dlg;
   dlg.DoModal();
+  // Ended by the kill question: the document and this view go with the program.
+  if (!NbStillRunning())
+    return;
   doc->m_selectDlg = nullptr;
   Invalidate();
   RefillRows();
@@ -157,6 +161,8 @@ void CSsView::OnAutoUpdate()
   CSsAutoUpdateDlg dlg(doc);
   doc->m_selectDlg = &dlg;
   INT_PTR result = dlg.DoModal();
+  if (!NbStillRunning())
+    return;
   doc->m_selectDlg = nullptr;
   if (result == IDOK) {
     doc->RequestStatuses(nullptr, 1);
@@ -350,6 +356,8 @@ void CSsView::OnItemDblClicked(int row)
   GetDocument()->Table().BuildSheet(&sheet, row);
   m_openSheet = &sheet;
   sheet.DoModal();
+  if (!NbStillRunning())
+    return;
   m_openSheet = nullptr;
   if (m_details)
     m_list.SetFocus();
@@ -359,6 +367,12 @@ void CSsView::CancelOwnDialogs()
 {
   if (m_openSheet)
     m_openSheet->EndDialog(IDCANCEL);
+  if (CSsDoc *doc = GetDocument()) {
+    if (doc->m_selectDlg)
+      doc->m_selectDlg->EndDialog(IDCANCEL);
+    if (doc->m_optionsDlg)
+      doc->m_optionsDlg->EndDialog(IDCANCEL);
+  }
 }
 
 // ---------------------------------------------------------------------------

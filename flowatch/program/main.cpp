@@ -3,9 +3,12 @@
 #include "platform/core/msgbox.h"
 #include "platform/qt/qtmsgbox.h"
 #include "platform/qt/qtqueue.h"
+#include "common/nxrun.h"
 
 int main(int argc, char **argv)
 {
+  // Before anything copies the words: the password leaves argv at once.
+  NxHideCommandLinePassword(argc, argv, "flowatch");
   NxQtEnsureApplication();
   NxQtInstallMessageBoxService();
   CFlowatchApp app;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -56,6 +57,65 @@ void SendMouse(CWnd *wnd, QEvent::Type type, Qt::MouseButton button, CPoint p)
   Qt::MouseButtons held = type == QEvent::MouseButtonRelease || type == QEvent::MouseMove ? Qt::NoButton : button;
   QMouseEvent event(type, local, global, button, held, Qt::NoModifier);
   QApplication::sendEvent(w, &event);
+}
+
+// The view's visible vertical scroll bar (null, and a failure, when it has none).
+QScrollBar *ViewBar(CWnd *view)
+{
+  QWidget *w = WidgetOf(view);
+  if (!w)
+    return nullptr;
+  for (QObject *c : w->children())
+    if (auto *sb = qobject_cast<QScrollBar *>(c); sb && sb->orientation() == Qt::Vertical && sb->isVisibleTo(w))
+      return sb;
+  ADD_FAILURE() << "the view shows no vertical scroll bar";
+  return nullptr;
+}
+
+// Where a part of the bar is, in its own coordinates: the arrows, or the
+// track before or after the thumb.
+bool BarPoint(QScrollBar *sb, UINT part, QPoint &at)
+{
+  QStyleOptionSlider opt;
+  opt.initFrom(sb);
+  opt.subControls = QStyle::SC_All;
+  opt.orientation = sb->orientation();
+  opt.minimum = sb->minimum();
+  opt.maximum = sb->maximum();
+  opt.sliderPosition = sb->sliderPosition();
+  opt.sliderValue = sb->value();
+  opt.singleStep = sb->singleStep();
+  opt.pageStep = sb->pageStep();
+  opt.upsideDown = sb->invertedAppearance();
+  if (sb->orientation() == Qt::Horizontal)
+    opt.state |= QStyle::State_Horizontal;
+  QStyle *style = sb->style();
+  QRect thumb = style->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, sb);
+  QRect groove = style->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarGroove, sb);
+  switch (part) {
+  case SB_LINEUP:
+  case SB_LINEDOWN: {
+    QRect r = style->subControlRect(QStyle::CC_ScrollBar, &opt,
+                                    part == SB_LINEUP ? QStyle::SC_ScrollBarSubLine : QStyle::SC_ScrollBarAddLine, sb);
+    at = r.center();
+    return r.isValid();
+  }
+  case SB_PAGEUP:
+    at = QPoint(thumb.center().x(), (groove.top() + thumb.top()) / 2);
+    return thumb.top() - groove.top() > 1;
+  case SB_PAGEDOWN:
+    at = QPoint(thumb.center().x(), (thumb.bottom() + groove.bottom()) / 2);
+    return groove.bottom() - thumb.bottom() > 1;
+  default: return false;
+  }
+}
+
+void BarMouse(QWidget *w, QEvent::Type type, QPoint at, bool held)
+{
+  QPointF p(at);
+  QMouseEvent e(type, p, w->mapToGlobal(p), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                held ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
 }
 
 int QtKey(UINT vk)
@@ -316,4 +376,20 @@ UINT NxPopupMenuScript::TrackPopup(CMenu *menu, UINT, int x, int y, CWnd *)
     return 0;
   }
   return id;
+}
+
+void NxFrameDriver::ClickViewScroll(CWnd *view, UINT part)
+{
+  QScrollBar *sb = ViewBar(view);
+  QPoint at;
+  if (!sb || !sb->isEnabled())
+    return;
+  if (!BarPoint(sb, part, at)) {
+    ADD_FAILURE() << "no part " << part << " to click on the view's scroll bar";
+    return;
+  }
+  QPointer<QScrollBar> alive = sb;
+  BarMouse(sb, QEvent::MouseButtonPress, at, true);
+  if (alive)
+    BarMouse(sb, QEvent::MouseButtonRelease, at, false);
 }

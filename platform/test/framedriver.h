@@ -57,6 +57,11 @@ public:
   // test when the bar is not shown.
   void DragScrollThumb(CWnd *view, int bar, int value);
 
+  // A click on an arrow (SB_LINEUP, SB_LINEDOWN) of a view's own vertical
+  // scroll bar, or on its track before or after the thumb (SB_PAGEUP,
+  // SB_PAGEDOWN). Fails the test when the bar is not shown.
+  void ClickViewScroll(CWnd *view, UINT part);
+
   // Whether the frame still has its window.
   bool IsOpen() const { return m_frame && m_frame->m_hWnd; }
 

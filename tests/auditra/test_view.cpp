@@ -331,8 +331,11 @@ TEST_F(AuditraViewTest, FileFindAndIntruderEventsSendTheirBodies)
   Settle();
   EXPECT_EQ(before, MoveBodies().size());
   boxes.Answer(IDOK);
+  boxes.Answer(IDOK);  // where the old log was kept
   ASSERT_TRUE(d.Command(ID_LOGFILE_NEW));
   Settle();
+  ASSERT_FALSE(boxes.Shown().empty());
+  EXPECT_EQ("The Log File was saved as nx-saved-1.log", boxes.Shown().back().text);
   Client().SaveLogFileAs("kept.log");
   Settle();
   Client().SelectSlot(3);
@@ -362,6 +365,7 @@ TEST_F(AuditraViewTest, FileFindAndIntruderEventsSendTheirBodies)
   std::string search = MoveBodies()[before + 3];
   EXPECT_NE(std::string::npos, search.find("pattern")) << search;
   // Open names the file; Active mode follows the name.
+  ASSERT_EQ("ok", server.Command("log nx.vlog=40"));
   before = MoveBodies().size();
   Client().OpenLogFile("nx.vlog");
   Settle();

@@ -85,6 +85,9 @@ protected:
   {
     app = std::make_unique<CFlowatchApp>();
     app->m_lpCmdLine = commandLine;
+    std::istringstream words(commandLine);
+    for (std::string w; words >> w;)
+      app->m_args.emplace_back(w.c_str());
     return app->InitInstance();
   }
   fs::path setupFile() const { return folder / "alice_127.0.0.1_rtm_setup.C"; }
@@ -616,29 +619,36 @@ TEST(FlowatchCommandLine, ConnectLines)
 {
   NxQtEnsureApplication();
   struct {
-    const char *line;
+    std::vector<CString> words;
     const char *server, *user, *password, *clm;
     int readOnly;
     bool needDialog;
   } cases[] = {
-      {"connect srv bob pw", "srv", "bob", "pw", "", 0, false},
-      {"connect srv bob pw readonly /CLM:site-2", "srv", "bob", "pw", "site-2", 1, false},
-      {"connect srv bob pw /CLM:c", "srv", "bob", "pw", "c", 0, false},
-      {"connect srv bob", "srv", "bob", "", "", 0, true},
-      {"connect *local bob pw", "*local", "", "", "", 0, true},
-      {"CONNECT srv bob pw", "", "", "", "", 0, true},
-      {"-x connect srv bob pw extra", "srv", "bob", "pw", "", 0, false},
-      {"", "", "", "", "", 0, true},
+      {{"connect", "srv", "bob", "pw"}, "srv", "bob", "pw", "", 0, false},
+      {{"connect", "srv", "bob", "pw", "readonly", "/CLM:site-2"}, "srv", "bob", "pw", "site-2", 1, false},
+      {{"connect", "srv", "bob", "pw", "/CLM:c"}, "srv", "bob", "pw", "c", 0, false},
+      {{"connect", "srv", "bob"}, "srv", "bob", "", "", 0, true},
+      {{"connect", "*local", "bob", "pw"}, "*local", "", "", "", 0, true},
+      {{"CONNECT", "srv", "bob", "pw"}, "", "", "", "", 0, true},
+      {{"-x", "connect", "srv", "bob", "pw", "extra"}, "srv", "bob", "pw", "", 0, false},
+      {{}, "", "", "", "", 0, true},
+      // As a sibling starts it: the password word empty (the pipe carries
+      // it), the CLM name a word of its own.
+      {{"connect", "srv", "bob", "", "readonly", "/CLM:", "site-3"}, "srv", "bob", "", "site-3", 1, false},
+      {{"connect", "srv", "bob", "", "/CLM:", "c"}, "srv", "bob", "", "c", 0, false},
   };
   for (auto &c : cases) {
+    std::string line;
+    for (const CString &w : c.words)
+      line += std::string(w.GetString()) + "|";
     CFlowatchApp app;
-    app.ParseCommandLine(c.line);
-    EXPECT_EQ(c.server, std::string(app.m_server)) << c.line;
-    EXPECT_EQ(c.user, std::string(app.m_user)) << c.line;
-    EXPECT_EQ(c.password, std::string(app.m_password)) << c.line;
-    EXPECT_EQ(c.clm, std::string(app.m_clmName)) << c.line;
-    EXPECT_EQ(c.readOnly, app.m_readOnly) << c.line;
-    EXPECT_EQ(c.needDialog, app.m_needLoginDialog) << c.line;
+    app.ParseCommandLine(c.words);
+    EXPECT_EQ(c.server, std::string(app.m_server)) << line;
+    EXPECT_EQ(c.user, std::string(app.m_user)) << line;
+    EXPECT_EQ(c.password, std::string(app.m_password)) << line;
+    EXPECT_EQ(c.clm, std::string(app.m_clmName)) << line;
+    EXPECT_EQ(c.readOnly, app.m_readOnly) << line;
+    EXPECT_EQ(c.needDialog, app.m_needLoginDialog) << line;
   }
 }
 

@@ -182,10 +182,10 @@ TEST_F(TableTest, HandlersHaveTheirOwnIconsAndColumns)
 const char kCandidates[] =
     "(candidates"
     " : (plain1 :ipaddr (10.0.0.1) :comments (first) :firewall (installed))"
-    " : (z1 :ipaddr (10.0.1.1) :cluster_member (true) :gateway_cluster (zeta) :firewall (installed))"
+    " : (z1 :ipaddr (10.0.1.1) :cluster_member (true) :gateway_cluster (\n:type (refobj) :refname (\"#_zeta\")) :firewall (installed))"
     " : (plain2 :ipaddr (10.0.0.2) :quaydam (installed))"
-    " : (a1 :ipaddr (10.0.2.1) :cluster_member (true) :gateway_cluster (alpha))"
-    " : (z2 :ipaddr (10.0.1.2) :cluster_member (true) :gateway_cluster (zeta)))";
+    " : (a1 :ipaddr (10.0.2.1) :cluster_member (true) :gateway_cluster (\n:type (refobj) :refname (\"#_alpha\")))"
+    " : (z2 :ipaddr (10.0.1.2) :cluster_member (true) :gateway_cluster (\n:type (refobj) :refname (\"#_zeta\"))))";
 
 std::vector<std::string> DisplayNames(const CSsModuleTable &t)
 {
@@ -216,7 +216,7 @@ TEST_F(TableTest, DisplayOrderPutsClusterMembersFirstAndLeavesHiddenOut)
 
 TEST_F(TableTest, NoClusterMembersKeepCandidatesOrderWithoutClusterColumn)
 {
-  SetHolder candidates("(c : (b :firewall (installed)) : (a) : (c :cluster_member (yes) :gateway_cluster (x)))");
+  SetHolder candidates("(c : (b :firewall (installed)) : (a) : (c :cluster_member (yes) :gateway_cluster (\n:type (refobj) :refname (\"#_x\"))))");
   table.LoadModules(candidates.set);
   EXPECT_EQ((std::vector<std::string>{"b", "a", "c"}), DisplayNames(table));
   std::vector<CSsColumnDescriptor> cols;

@@ -173,6 +173,10 @@ bool LogService::SetFaults(const std::string &line, std::string &error)
       f.printMsg = v;
     else if (k == "error")
       f.errorText = v;
+    else if (k == "event")
+      f.errorEvent = v;
+    else if (k == "empty")
+      f.empty = v == "1";
     else if (k == "exporterror")
       f.exportError = v;
     else if (k == "exportok")
@@ -410,6 +414,11 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
     nxset_release(command);
     return true;
   }
+  std::string event = Text(body, "user_event") ? Text(body, "user_event") : "";
+  // The error fault, for every request or for one event's.
+  std::string errorText = faults_.errorText;
+  if (!faults_.errorEvent.empty() && faults_.errorEvent != (init ? std::string("log-init") : event))
+    errorText.clear();
   if (init) {
     // A waited-for request: a reply carrying the standard file name.
     NxSet *r = new NxSet(NxAtom("reply"));
@@ -418,9 +427,9 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
     Leaf(r, "subject", "log-init");
     if (req.seq >= 0)
       Leaf(r, "seq", std::to_string(req.seq));
-    Leaf(r, "status", faults_.errorText.empty() ? "ok" : "error");
-    if (!faults_.errorText.empty())
-      Leaf(r, "error-text", faults_.errorText);
+    Leaf(r, "status", errorText.empty() ? "ok" : "error");
+    if (!errorText.empty())
+      Leaf(r, "error-text", errorText);
     NxSet *b = new NxSet(NxAtom("body"));
     Leaf(b, "standard-file-name", logs_.front().name);
     r->Add(NxAtom("body"), b);
@@ -430,9 +439,8 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
     return true;
   }
 
-  std::string event = Text(body, "user_event") ? Text(body, "user_event") : "";
   if (event == "get_intruder" || event == "block_intruder" || event == "clear_block_intruder") {
-    out(AnswerIntruder(event, body, notification(faults_.errorText.empty() ? "done" : "error")));
+    out(AnswerIntruder(event, body, notification(errorText.empty() ? "done" : "error"), errorText));
     nxset_release(command);
     return true;
   }
@@ -454,10 +462,29 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
       if (std::find(cl.saved.begin(), cl.saved.end(), name) == cl.saved.end())
         cl.saved.push_back(name);
     } else if (!strcmp(type, "file_records_open") && p) {
+      bool known = false;
       for (size_t i = 0; i < logs_.size(); ++i)
-        if (logs_[i].name == p->Name().Text())
+        if (logs_[i].name == p->Name().Text()) {
           cl.log = i;
+          known = true;
+        }
+      if (!known && errorText.empty())
+        errorText = "Cannot open log file " + std::string(p->Name().Text());
     }
+  }
+  if (errorText.empty() && (event == "file_records_new" || event == "file_records_purge")) {
+    // The old log was kept under a new name.
+    NxSet *note = notification("done");
+    NxSet *b = new NxSet(NxAtom("body"));
+    Leaf(b, "user_event", event);
+    Leaf(b, "number_of_results", "0");
+    NxSet *saved = new NxSet(NxAtom(""));
+    Leaf(saved, "new_filename", "nx-saved-" + std::to_string(++cl.savedCount) + ".log");
+    b->Add(NxAtom(""), saved);
+    note->Add(NxAtom("body"), b);
+    out(note);
+    nxset_release(command);
+    return true;
   }
   NxSet *go = body ? body->Find(NxAtom("goto")) : nullptr;
   std::string gotoType = Text(go, "goto_type") ? Text(go, "goto_type") : "";
@@ -510,6 +537,8 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
         collect(std::min(sendGoto ? val : val - 1, log.count - 1), -1, -n, -1);
     }
   }
+  if (faults_.empty && (faults_.errorEvent.empty() || faults_.errorEvent == event))
+    picked.clear();
   int64_t results = int64_t(picked.size());
   // At the end when no matching record follows the last one answered.
   bool eof = log.count == 0;
@@ -522,7 +551,7 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
     eof = true;
   }
 
-  bool error = !faults_.errorText.empty();
+  bool error = !errorText.empty();
   int64_t chunk = faults_.split > 0 ? faults_.split : std::max<int64_t>(results, 1);
   int64_t at = 0;
   do {
@@ -532,7 +561,7 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
     if (!faults_.printMsg.empty())
       Leaf(note, "print_msg", faults_.printMsg);
     if (error)
-      Leaf(note, "error-text", faults_.errorText);
+      Leaf(note, "error-text", errorText);
     NxSet *b = new NxSet(NxAtom("body"));
     Leaf(b, "user_event", event);
     Leaf(b, "number_of_results", std::to_string(error ? 0 : take));
@@ -550,12 +579,13 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
   return true;
 }
 
-NxSet *LogService::AnswerIntruder(const std::string &event, NxSet *body, NxSet *note) const
+NxSet *LogService::AnswerIntruder(const std::string &event, NxSet *body, NxSet *note,
+                                  const std::string &errorText) const
 {
   if (!faults_.printMsg.empty())
     Leaf(note, "print_msg", faults_.printMsg);
-  if (!faults_.errorText.empty())
-    Leaf(note, "error-text", faults_.errorText);
+  if (!errorText.empty())
+    Leaf(note, "error-text", errorText);
   NxSet *b = new NxSet(NxAtom("body"));
   Leaf(b, "user_event", event);
   if (event == "get_intruder") {

@@ -26,7 +26,10 @@
 //   "get-auditra-records-files-list"  answered {body {"" NAME...}}: the logs'
 //       names, then the names this client saved its log under
 //       ("file_records_save"; ".log" added to a name without an extension).
-//       "file_records_open" of a log's name makes it the client's log.
+//       "file_records_open" of a log's name makes it the client's log; of
+//       another name it is refused (status "error", error-text "Cannot open
+//       log file NAME"). "file_records_new" and "file_records_purge" answer
+//       an anonymous {new_filename} naming where the log was saved.
 //   "auditra-export"         answered by one notification of the same subject
 //       {status, seq, body {number_of_results, end-of-file, records...}}: the
 //       matching records from `val` on, at most `number_of_records`.
@@ -37,7 +40,9 @@
 //       record with src -1 when no record has it.
 // Faults (control line "logfault ..."): split=K answers in notifications of K
 // records, all but the last with status "more"; print=TEXT adds print_msg;
-// error=TEXT answers status "error" with error-text; mode=hold keeps answers
+// error=TEXT answers status "error" with error-text (event=EV: only the
+// requests whose user_event, or subject for "log-init", is EV); empty=1
+// answers no records (event=EV: only EV's requests); mode=hold keeps answers
 // until "release"; mode=none answers nothing; exporterror=TEXT answers an
 // export request status "error" with error-text once exportok=N (default 1)
 // requests of that export (counted from its request with val 0) were
@@ -66,6 +71,8 @@ struct LogFaults {
   int split = 0;
   std::string printMsg;
   std::string errorText;
+  std::string errorEvent;  // empty: every request
+  bool empty = false;
   std::string mode = "normal";  // normal, hold, none
   std::string exportError;
   int exportOk = 1;
@@ -112,9 +119,10 @@ private:
     size_t log = 0;
     std::vector<std::string> saved;  // names the client saved its log under
     int exportAnswers = 0;           // requests of the current export answered
+    int savedCount = 0;              // logs kept by "file_records_new" and "file_records_purge"
   };
   // The answer of "get_intruder", "block_intruder" or "clear_block_intruder" in note.
-  NxSet *AnswerIntruder(const std::string &event, NxSet *body, NxSet *note) const;
+  NxSet *AnswerIntruder(const std::string &event, NxSet *body, NxSet *note, const std::string &errorText) const;
   bool AnswerFilesList(Client &cl, const Request &request, const std::function<void(const std::string &)> &send);
   void AnswerExport(Client &cl, const Log &log, const Request &request, NxSet *body,
                     const std::function<void(const std::string &)> &send);

@@ -226,7 +226,9 @@ bool GenerateModules(int count, const std::string &dir, std::string &error)
     if (i % 5 == 0)
       attrs += " :compression (installed)";
     if (clusterOf >= 0)
-      attrs += " :cluster_member (true) :gateway_cluster (cluster" + std::to_string(clusterOf) + ")";
+      // The cluster is an object reference, as the editor writes it.
+      attrs += " :cluster_member (true) :gateway_cluster (\n:type (refobj) :refname (\"#_cluster" +
+               std::to_string(clusterOf) + "\"))";
     objects += std::string("\t\t: (") + name + "\n\t\t\t:type (gateway)\n\t\t\t" + attrs + "\n\t\t)\n";
     candidates += std::string("\t: (") + name + " " + attrs + ")\n";
   }
