@@ -662,4 +662,28 @@ TEST_F(ProgramTest, WithoutASessionTheProgramEnds)
   EXPECT_EQ(0u, boxes.Shown()[0].text.find("Unable to establish monitoring session."));
 }
 
+// A change another client made reaches the monitor as an update notice: the
+// objects are loaded again through the main window.
+TEST_F(ProgramTest, AnUpdateNoticeReloadsTheObjects)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  auto count = [&](const char *subject) {
+    int n = 0;
+    for (auto &r : server.Requests())
+      if (r.second.find(std::string(":subject (") + subject + ")") != std::string::npos)
+        ++n;
+    return n;
+  };
+  const int loads = count("load-conf-objects");
+  ASSERT_GT(loads, 0);
+  ASSERT_TRUE(server.Notify("subject=nxm-update-data"));
+  // The notice arrives on the socket; what it starts runs before the queue is empty.
+  NxWaitMessage(NX_MSG_SOCKET, -1);
+  while (NxPumpMessage(NX_MSG_ALL)) {
+  }
+  EXPECT_EQ(1, count("unload-scope"));
+  EXPECT_GT(count("load-conf-objects"), loads);
+}
+
 }  // namespace
