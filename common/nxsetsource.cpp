@@ -11,7 +11,9 @@
 #include "common/nxobjstore.h"
 #include "common/nxsession.h"
 #include "nxset/nxset.h"
+#include "nxset/nxsetfile.h"
 #include "nxset/nxsetio.h"
+#include "nxu/safefile.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
@@ -128,8 +130,11 @@ int CNxSetFileSource::Exists(const char *path) {
 
 CNxSetFileSource::CNxSetFileSource(const char *path, int forWriting, int keepBackup, int quiet)
     : m_path(path), m_forWriting(forWriting), m_keepBackup(keepBackup) {
+  int openError = 0;
   if (!forWriting) {
-    m_file = fopen(m_path, "r");
+    // Regular files only, opened without blocking: a FIFO in a policy folder
+    // must not hold the editor.
+    m_file = nxfile_open_read(m_path, &openError);
   } else {
     // The new content goes to a file of its own beside the target, so that
     // the target stays whole until the new one is complete.
@@ -147,7 +152,12 @@ CNxSetFileSource::CNxSetFileSource(const char *path, int forWriting, int keepBac
       }
     }
   }
-  if (!m_file && !quiet) ShowMessage(kMsgCannotOpen, m_path, MB_OK | MB_ICONWARNING);
+  if (!m_file && !quiet) {
+    // A missing file is named alone; any other failure says why.
+    CString what = m_path;
+    if (openError && openError != ENOENT) what += CString(": ") + nxfile_reason(openError).c_str();
+    ShowMessage(kMsgCannotOpen, what, MB_OK | MB_ICONWARNING);
+  }
 }
 
 CNxSetFileSource::~CNxSetFileSource() {
@@ -158,14 +168,14 @@ CNxSetFileSource::~CNxSetFileSource() {
 
 NxSet *CNxSetFileSource::Read(NxSet *definitions) {
   if (!m_file || m_forWriting) return nullptr;
-  nxset_io_set_filename(m_path);
-  NxSet *set = nxset_read(m_file, definitions);
-  nxset_io_set_filename(nullptr);
+  std::string why;
+  NxSet *set = nxset_read_stream(m_file, m_path, definitions, &why);
   if (!set) {
-    char **errors = nxset_io_errors();
-    CString reason;
-    if (errors && errors[0]) reason = errors[0];
-    else AfxLoadString(UINT(GetAppMessageId(kMsgUnknownError)), reason);
+    // The reader's own message names the file and the line; the others
+    // (empty, blanks only, a read error) get the file's name before them.
+    CString reason = why.c_str();
+    if (why.empty()) AfxLoadString(UINT(GetAppMessageId(kMsgUnknownError)), reason);
+    if (why.rfind("\"", 0) != 0) reason = m_path + ": " + reason;
     ShowMessage(kMsgReadError, reason, MB_OK | MB_ICONERROR);
     return nullptr;
   }

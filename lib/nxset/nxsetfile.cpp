@@ -8,6 +8,25 @@
 #include "nxset/nxsetio.h"
 #include "nxu/safefile.h"
 
+namespace {
+
+// The line of the file's first NUL byte, or 0 when it holds none.
+long NulLine(FILE *f)
+{
+  if (fseek(f, 0, SEEK_SET) != 0)
+    return 0;
+  long line = 1;
+  for (int c; (c = getc(f)) != EOF;) {
+    if (c == 0)
+      return line;
+    if (c == '\n')
+      ++line;
+  }
+  return 0;
+}
+
+}  // namespace
+
 NxSet *nxset_read_file(const char *path, NxSet *defs, std::string *reason, bool *missing)
 {
   std::string dummy;
@@ -23,9 +42,18 @@ NxSet *nxset_read_file(const char *path, NxSet *defs, std::string *reason, bool 
     why = nxfile_reason(error);
     return nullptr;
   }
+  NxSet *set = nxset_read_stream(f, path, defs, &why);
+  fclose(f);
+  return set;
+}
+
+NxSet *nxset_read_stream(FILE *f, const char *path, NxSet *defs, std::string *reason)
+{
+  std::string dummy;
+  std::string &why = reason ? *reason : dummy;
+  why.clear();
   struct stat st;
   if (fstat(fileno(f), &st) == 0 && st.st_size == 0) {
-    fclose(f);
     why = "the file is empty";
     return nullptr;
   }
@@ -33,12 +61,15 @@ NxSet *nxset_read_file(const char *path, NxSet *defs, std::string *reason, bool 
   NxSet *set = nxset_read(f, defs);
   const bool readError = ferror(f) != 0;
   const int readErrno = errno;
-  fclose(f);
   if (!set) {
     char **errors = nxset_io_errors();
-    if (readError)
+    long nulLine = readError ? 0 : NulLine(f);
+    if (readError) {
       why = strerror(readErrno);
-    else if (errors && errors[0]) {
+    } else if (nulLine > 0) {
+      // The reader takes a NUL byte for the end of its input.
+      why = "\"" + std::string(path) + "\", line " + std::to_string(nulLine) + ": the file holds a NUL byte";
+    } else if (errors && errors[0]) {
       why = errors[0];
       while (!why.empty() && (why.back() == '\n' || why.back() == '\r'))
         why.pop_back();

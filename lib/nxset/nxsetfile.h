@@ -2,6 +2,7 @@
 // opened without blocking, with a reason for a person when it fails.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 class NxSet;
@@ -15,3 +16,6 @@ class NxSet;
 // that is not there (many readers start from defaults then) from one that
 // cannot be read.
 NxSet *nxset_read_file(const char *path, NxSet *defs, std::string *reason, bool *missing = nullptr);
+// The same for a file already open (from nxfile_open_read), named path in
+// the reasons; the stream stays open.
+NxSet *nxset_read_stream(FILE *f, const char *path, NxSet *defs, std::string *reason);

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "nxcrypto/nxwipe.h"
+#include "nxu/safefile.h"
 #include "platform/core/msgqueue.h"
 #include "platform/qt/qtmsgbox.h"
 #include "shell/res/rwres.h"
@@ -78,10 +80,19 @@ int main(int argc, char **argv)
   }
   nxwipe(cmd.password.GetBuffer(0), size_t(cmd.password.GetLength()));
   // Said here, where a person reads it even when no box could be answered.
-  if (cmd.hasPolicyDir && access(cmd.policyDir + "/objects.nxs", R_OK) != 0) {
-    std::fprintf(stderr, "rulewright: no policy in %s: objects.nxs is missing\n",
-                 static_cast<const char *>(cmd.policyDir));
-    return 1;
+  if (cmd.hasPolicyDir) {
+    int error = 0;
+    int fd = nxfile_open_read_fd(cmd.policyDir + "/objects.nxs", &error);
+    if (fd < 0) {
+      const char *dir = cmd.policyDir;
+      if (error == ENOENT)
+        std::fprintf(stderr, "rulewright: no policy in %s: objects.nxs is missing\n", dir);
+      else
+        std::fprintf(stderr, "rulewright: no policy in %s: objects.nxs cannot be read: %s\n", dir,
+                     nxfile_reason(error).c_str());
+      return 1;
+    }
+    close(fd);
   }
   return NxWinMain(argc, argv);
 }

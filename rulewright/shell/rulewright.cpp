@@ -1,13 +1,17 @@
 #include "shell/rulewright.h"
 
 #include "netobj/netobjeditors.h"
+#include "objdlg/srveditors.h"
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "bandwidth/model/qdrulebase.h"
 #include "common/nxbaseobj.h"
 #include "common/nxedenc.h"
 #include "common/nxlogin.h"
@@ -20,6 +24,7 @@
 #include "common/uidrag.h"
 #include "nxcrypto/nxwipe.h"
 #include "nxset/nxset.h"
+#include "nxu/safefile.h"
 #include "nxu/error.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
@@ -92,6 +97,7 @@ CRulewrightApp::CRulewrightApp() : CWinApp("Policy Editor")
   NxSetRuleModelHost(&m_modelHost);
   RwSetEditorHost(&m_editorHost);
   CNxRulesDoc::SetCommandMap(CNxRulesDoc::PolicyCommandMap());
+  NxInstallBandwidthRuleBases();
   NxSetAppHooks({HookStore, HookSession, NxSessionServerVersion, RwGetAppMessageId});
 }
 
@@ -152,6 +158,7 @@ BOOL CRulewrightApp::InitInstance()
 {
   NxInstallRegistrySeedStore();
   RwRegisterNetObjEditors();
+  RwRegisterServiceEditors();
   // The users manager is the editor's own Add Object dialog over the users.
   if (!CMainFrame::s_runUsersManager)
     CMainFrame::s_runUsersManager = [] { RwOpenUsersManager(AfxGetMainWnd()); };
@@ -171,14 +178,32 @@ BOOL CRulewrightApp::InitInstance()
     nxwipe(m_lpCmdLine.GetBuffer(0), size_t(m_lpCmdLine.GetLength()));
   }
   if (m_hasPolicyDir) {
-    CString objects = m_policyDir + "/objects.nxs";
-    if (chdir(m_policyDir) != 0 || access(objects, R_OK) != 0) {
+    // The folder is resolved once, before the change into it: a relative name
+    // means the folder it names from where the editor started.
+    char resolved[PATH_MAX];
+    CString folder = realpath(m_policyDir, resolved) ? CString(resolved) : m_policyDir;
+    CString objects = folder + "/objects.nxs";
+    // Opened as the load will open it (a regular file, without blocking), so
+    // that a file that is there and cannot be read is not called missing.
+    int error = 0;
+    int fd = nxfile_open_read_fd(objects, &error);
+    if (fd >= 0)
+      close(fd);
+    else if (error == 0)
+      error = ENOENT;
+    if (!error && chdir(folder) != 0)
+      error = errno;
+    if (error) {
       CString text;
-      AfxFormatString1(text, IDS_NO_POLICY, m_policyDir);
+      if (error == ENOENT)
+        AfxFormatString1(text, IDS_NO_POLICY, m_policyDir);
+      else
+        AfxFormatString2(text, IDS_POLICY_UNREADABLE, m_policyDir, nxfile_reason(error).c_str());
       AfxMessageBox(text, MB_OK | MB_ICONSTOP);
       m_exitCode = 1;
       return FALSE;
     }
+    m_store->SetLocalFolder(folder);
   } else if (!ChangeToInstallDir()) {
     std::strcpy(m_startDirectory, "/");
   }
@@ -205,14 +230,16 @@ BOOL CRulewrightApp::InitInstance()
   m_rulesDoc->SetTitle(last.IsEmpty() ? "Unknown" : static_cast<const char *>(last));
 
   if (!ConnectAndLoad())
-    return FALSE;
+    return FALSE;  // a load that failed has set the exit code
   m_rulesDoc->SetTitle(m_displayTitle);
   if (m_mainFrame) {
     m_mainFrame->OnLoggedIn();
     m_mainFrame->NotifyContainerTitleChanged();
   }
-  if (!m_rulesDoc->InitialLoad())
+  if (!m_rulesDoc->InitialLoad()) {
+    m_exitCode = 1;
     return FALSE;
+  }
   if (auto *view = dynamic_cast<CNorvaneMainTabView *>(GetMainTabView()))
     view->CreatePolicyTabs();
   if (m_mainFrame)
@@ -262,8 +289,11 @@ int CRulewrightApp::ConnectAndLoad()
     m_store->SetPermissions(word);
   }
 
-  if (!m_store->Load(GetPolicyKindMask(), 1, 1))
+  // Every load that fails ends the program with exit code 1.
+  if (!m_store->Load(GetPolicyKindMask(), 1, 1)) {
+    m_exitCode = 1;
     return FALSE;
+  }
 
   const char *config = GetAttrString(m_store->GetSetupSet(), NxAtom("app_config"));
   unsigned mode = RW_MODE_STANDARD;
@@ -275,11 +305,17 @@ int CRulewrightApp::ConnectAndLoad()
   if (mode == RW_MODE_STANDARD)
     AppendUserApplications();
 
-  if (!m_store->LoadEncryptionMethods())
+  if (!m_store->LoadEncryptionMethods()) {
+    m_exitCode = 1;
     return FALSE;
+  }
   // The schemes the editors offer follow the methods just loaded.
   BuildEncryptionMethodList();
-  return m_store->GetUsers(3) != nullptr;
+  if (!m_store->GetUsers(3)) {
+    m_exitCode = 1;
+    return FALSE;
+  }
+  return TRUE;
 }
 
 void CRulewrightApp::AppendUserApplications()

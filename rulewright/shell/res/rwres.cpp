@@ -1,5 +1,6 @@
 #include "shell/res/rwres.h"
 #include "netobj/res/rwhostres.h"
+#include "objdlg/res/rwsrvres.h"
 #include "rules/res/rwgridres.h"
 
 #include "common/res/nxbitmaps.h"
@@ -59,6 +60,7 @@ const NxStringResource kStrings[] = {
     {IDS_ABOUT_GLOBAL, " &About Global  Policy Editor..."},
     {IDS_NO_DISPLAY, "No display to show the Policy Editor on: set DISPLAY or WAYLAND_DISPLAY, or QT_QPA_PLATFORM."},
     {IDS_NO_POLICY, "No policy in %1: objects.nxs is missing."},
+    {IDS_POLICY_UNREADABLE, "No policy in %1: objects.nxs cannot be read: %2"},
     // The main frame and its tabs.
     {59142, "999.999.999.999.999"},
     {59143, "TEN_CHARS_"},
@@ -551,6 +553,8 @@ void RwInstallResources()
   NxAddStatusResources(NX_PROGRAM_EDITOR);
   NxAddValidationStrings(NX_PROGRAM_EDITOR);
   NxAddCommonBitmaps();
+  // The object classes' own messages (583: an object without an editor).
+  NxAddObjectStrings();
   NxAddStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]);
   RwAddDocumentResources();
   NxAddObjectStrings();
@@ -561,4 +565,5 @@ void RwInstallResources()
   RwAddPictures();
   RwAddGridResources();
   RwAddHostResources();
+  RwAddServiceResources();
 }

@@ -35,7 +35,7 @@ TEST(SetFile, EachFailureHasAReasonThatNamesTheFile)
       {"empty", "", false, "the file is empty", false},
       {"truncated", "(objects\n\t:a (1)\n", false, "\"" + file + "\", line 3: ", false},
       {"a NUL byte", std::string("(objects\n\t:a (1", 15) + std::string(1, '\0') + ")\n)\n", false,
-       "\"" + file + "\", line 2: ", false},
+       "\"" + file + "\", line 2: the file holds a NUL byte", false},
       {"blank", "\n\n", false, "the file holds no set", false},
   };
   for (const Case &c : cases) {

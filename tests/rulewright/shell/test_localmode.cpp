@@ -2,6 +2,11 @@
 // mode taken from the setup, and the menus and tool bar of each mode.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
 #include "common/nxedenc.h"
 #include "common/registryfuncs.h"
 #include "common/uidrag.h"
@@ -186,6 +191,79 @@ TEST_F(LocalMode, MissingPolicyFolderEndsStartUp)
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_NE(boxes.Shown()[0].text.find("objects.nxs is missing"), std::string::npos);
   EXPECT_EQ(app->ExitInstance(), 1);
+}
+
+// A policy folder named relative to the current folder opens like a full path.
+TEST_F(LocalMode, ARelativePolicyFolderOpens)
+{
+  ASSERT_EQ(0, chdir(reg.dir().c_str()));
+  EXPECT_TRUE(Start({"connect", "*local", "a", "", "--policy", "policy"}));
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+  EXPECT_EQ(app->ExitInstance(), 0);
+}
+
+// Each way objects.nxs can fail to load is told with the file's name and the
+// reason, once, and ends the start-up with exit code 1; none blocks.
+TEST_F(LocalMode, DamagedObjectsFilesAreToldWithTheirNameAndEndWithCode1)
+{
+  const std::string file = policy + "/objects.nxs";
+  std::string whole;
+  {
+    std::ifstream in(file);
+    whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  struct Case {
+    const char *what;
+    std::string content;  // "<missing>", "<folder>", "<fifo>", "<unreadable>" or the bytes
+    std::string message;  // the start of the one box
+  } cases[] = {
+      {"missing", "<missing>", "No policy in " + policy + ": objects.nxs is missing."},
+      {"a folder", "<folder>", "No policy in " + policy + ": objects.nxs cannot be read: Is a directory"},
+      {"a FIFO", "<fifo>", "No policy in " + policy + ": objects.nxs cannot be read: not a regular file"},
+      {"unreadable", "<unreadable>", "No policy in " + policy + ": objects.nxs cannot be read: Permission denied"},
+      {"empty", "", "Error while reading set file: " + file + ": the file is empty"},
+      {"truncated", whole.substr(0, whole.size() / 2), "Error while reading set file: \"" + file + "\", line "},
+      {"a NUL byte", whole.substr(0, 40) + std::string(1, '\0') + whole.substr(40),
+       "Error while reading set file: \"" + file + "\", line "},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(file);
+    if (c.content == "<folder>") {
+      std::filesystem::create_directory(file);
+    } else if (c.content == "<fifo>") {
+      ASSERT_EQ(0, mkfifo(file.c_str(), 0600));
+    } else if (c.content == "<unreadable>") {
+      if (geteuid() == 0)
+        continue;  // permissions do not hold for root
+      std::ofstream(file) << whole;
+      chmod(file.c_str(), 0);
+    } else if (c.content != "<missing>") {
+      std::ofstream(file, std::ios::binary) << c.content;
+    }
+    boxes.Clear();
+    boxes.Answer(IDOK);
+    EXPECT_FALSE(Start({"connect", "*local", "a", "", "--policy", policy}));
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(0u, boxes.Shown()[0].text.find(c.message)) << boxes.Shown()[0].text;
+    EXPECT_EQ(app->ExitInstance(), 1);
+    app.reset();
+    NxResetQueue();
+    ASSERT_EQ(0, chdir(cwd));
+  }
+  std::filesystem::remove_all(file);
+}
+
+// A rule that names an object the policy does not hold is told once: the
+// copy kept for Revert does not tell it again.
+TEST_F(LocalMode, ABadObjectReferenceIsToldOnce)
+{
+  Edit("rules.nxs", "\t\t\t\t: (corp-lan)\n", "\t\t\t\t: (no-such-net)\n");
+  boxes.Answer(IDOK);
+  EXPECT_TRUE(StartLocal());
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(0u, boxes.Shown()[0].text.find("Inconsistent information found.")) << boxes.Shown()[0].text;
+  EXPECT_NE(std::string::npos, boxes.Shown()[0].text.find("no-such-net")) << boxes.Shown()[0].text;
 }
 
 }  // namespace
