@@ -87,6 +87,12 @@ CNxObject *CNxObjectCategory::Lookup(const char *name) const {
   return m_objects.Lookup(name ? name : "", object) ? static_cast<CNxObject *>(object) : nullptr;
 }
 
+void CNxObjectCategory::GetNextEntry(POSITION &pos, CString &key, CNxObject *&object) const {
+  CObject *o = nullptr;
+  m_objects.GetNextAssoc(pos, key, o);
+  object = static_cast<CNxObject *>(o);
+}
+
 void CNxObjectCategory::GetNextObject(POSITION &pos, CNxObject *&object) const {
   CString key;
   CObject *o = nullptr;

@@ -36,6 +36,8 @@ public:
   // Walks the objects in the map's order (insertion order).
   POSITION GetStartPosition() const { return m_objects.GetStartPosition(); }
   void GetNextObject(POSITION &pos, CNxObject *&object) const;
+  // The same walk with each object's key (not always its name).
+  void GetNextEntry(POSITION &pos, CString &key, CNxObject *&object) const;
   INT_PTR GetCount() const { return m_objects.GetCount(); }
 
   int IsModified() const { return m_modified; }

@@ -481,6 +481,92 @@ const std::map<std::string, std::pair<const char *, Draw>> &Pictures()
          c.Line(2.5, 2.5, 13.5, 13.5, 1.8, kMaroon);
          c.Line(13.5, 2.5, 2.5, 13.5, 1.8, kMaroon);
        }}},
+      // The status viewer's and the monitor's commands.
+      {"tool_auto_update", {"tool", [](NxPictureCanvas &c) {
+         c.Disc(8, 8, 7, kInk);
+         c.Disc(8, 8, 6.1, kGreen);
+         c.Line(8, 8, 8, 3.5, 1.3, kWhite);
+         c.Line(8, 8, 11.5, 8, 1.3, kWhite);
+       }}},
+      {"tool_update_status", {"tool", [](NxPictureCanvas &c) {
+         c.Rect(2, 9, 14, 15, kInk);
+         c.Rect(2.8, 9.8, 13.2, 14.2, kSilver);
+         c.Disc(5, 12, 0.9, kGreen);
+         Arrow(c, 8, 8.5, 8, 0.5, 1.8, kNavy);
+       }}},
+      {"tool_alerts", {"tool", [](NxPictureCanvas &c) {
+         c.Polygon({8, 0.8, 15.6, 14.6, 0.4, 14.6}, kInk);
+         c.Polygon({8, 2.8, 14, 13.6, 2, 13.6}, kYellow);
+         c.Line(8, 6, 8, 9.8, 1.7, kInk);
+         c.Disc(8, 11.9, 0.95, kInk);
+       }}},
+      {"tool_show_hide", {"tool", [](NxPictureCanvas &c) {
+         c.Rect(1.5, 2, 14.5, 14, kInk);
+         c.Rect(2.3, 2.8, 13.7, 13.2, kWhite);
+         for (double y = 5; y <= 11; y += 3) {
+           c.Rect(3.8, y - 1, 5.8, y + 1, kInk);
+           c.Line(7, y, 12.5, y, 0.9, kInk);
+         }
+         c.Line(4.2, 5, 5.4, 5, 1, kGreen);
+         c.Line(4.2, 11, 5.4, 11, 1, kGreen);
+       }}},
+      {"tool_icons_view", {"tool", [](NxPictureCanvas &c) {
+         for (double x : {2.0, 9.0})
+           for (double y : {2.0, 9.0}) {
+             c.Rect(x, y, x + 5, y + 5, kInk);
+             c.Rect(x + 0.8, y + 0.8, x + 4.2, y + 4.2, kTeal);
+           }
+       }}},
+      {"tool_details_view", {"tool", [](NxPictureCanvas &c) {
+         for (double y = 3; y <= 13; y += 3.3) {
+           c.Rect(1.5, y - 1, 4, y + 1, kTeal);
+           c.Line(5.5, y, 14.5, y, 1.2, kInk);
+         }
+       }}},
+      {"tool_fw_details", {"tool", [](NxPictureCanvas &c) { Wall(c, 1, 2.5, 15, 13.5); }}},
+      {"tool_qd_details", {"tool", [](NxPictureCanvas &c) {
+         for (int i = 0; i < 4; ++i)
+           c.Rect(2 + i * 3.2, 11 - i * 2.8, 4.4 + i * 3.2, 14.5, kNavy);
+         c.Line(1, 14.8, 15, 14.8, 1, kInk);
+       }}},
+      {"tool_compression_details", {"tool", [](NxPictureCanvas &c) {
+         c.Rect(5.5, 4, 10.5, 12, kInk);
+         c.Rect(6.3, 4.8, 9.7, 11.2, kAqua);
+         Arrow(c, 0.5, 8, 5, 8, 1.4, kNavy);
+         Arrow(c, 15.5, 8, 11, 8, 1.4, kNavy);
+       }}},
+      {"tool_ha_details", {"tool", [](NxPictureCanvas &c) {
+         for (double x : {1.0, 10.0}) {
+           c.Rect(x, 2, x + 5, 14, kInk);
+           c.Rect(x + 0.8, 2.8, x + 4.2, 13.2, kSilver);
+           c.Disc(x + 2.5, 11, 0.8, kGreen);
+         }
+         c.Line(6, 6, 10, 6, 1, kPurple);
+         c.Line(6, 9, 10, 9, 1, kPurple);
+       }}},
+      {"tool_line_chart", {"tool", [](NxPictureCanvas &c) {
+         c.Line(1.5, 1, 1.5, 14.5, 1, kInk);
+         c.Line(1.5, 14.5, 15, 14.5, 1, kInk);
+         c.Line(3, 11, 6.5, 7, 1.3, kNavy);
+         c.Line(6.5, 7, 9.5, 9.5, 1.3, kNavy);
+         c.Line(9.5, 9.5, 14.5, 2.5, 1.3, kNavy);
+       }}},
+      {"tool_bar_chart", {"tool", [](NxPictureCanvas &c) {
+         const double tops[] = {8, 4, 10, 6};
+         for (int i = 0; i < 4; ++i)
+           c.Rect(2.5 + i * 3.2, tops[i], 4.8 + i * 3.2, 14, i % 2 ? kTeal : kGreen);
+         c.Line(1.5, 14.5, 15, 14.5, 1, kInk);
+       }}},
+      {"tool_suspend", {"tool", [](NxPictureCanvas &c) {
+         c.Rect(3.5, 2.5, 7, 13.5, kInk);
+         c.Rect(9, 2.5, 12.5, 13.5, kInk);
+         c.Rect(4.3, 3.3, 6.2, 12.7, kMaroon);
+         c.Rect(9.8, 3.3, 11.7, 12.7, kMaroon);
+       }}},
+      {"tool_resume", {"tool", [](NxPictureCanvas &c) {
+         c.Polygon({3.5, 1.5, 14, 8, 3.5, 14.5}, kInk);
+         c.Polygon({4.5, 3.3, 12.2, 8, 4.5, 12.7}, kGreen);
+       }}},
       {"tool_help", {"tool", [](NxPictureCanvas &c) {
          c.Ring(11.2, 4.6, 3, 1.4, kNavy);
          c.Rect(7, 4.6, 11.2, 8, kClear);
@@ -509,6 +595,21 @@ std::string NxDrawKitPicture(const std::string &name, int width, int height, cha
   if (background != kClear)
     std::replace(px.begin(), px.end(), kClear, background);
   return px;
+}
+
+std::string NxDrawKitStrip(const std::vector<const char *> &names, int faceWidth, int faceHeight, char background)
+{
+  const size_t w = size_t(faceWidth) * names.size();
+  std::string strip(w * size_t(faceHeight), background);
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string face = NxDrawKitPicture(names[i], faceWidth, faceHeight, background);
+    if (face.size() != size_t(faceWidth) * size_t(faceHeight))
+      continue;
+    for (int y = 0; y < faceHeight; ++y)
+      strip.replace(size_t(y) * w + i * size_t(faceWidth), size_t(faceWidth), face, size_t(y) * size_t(faceWidth),
+                    size_t(faceWidth));
+  }
+  return strip;
 }
 
 std::vector<std::string> NxKitPictureNames(const char *family)

@@ -40,6 +40,9 @@ private:
 // The picture called name (icon_accept, tool_save, ...) at width x height
 // pixels (the design grid fitted and centred); "" for a name the kit does not draw.
 std::string NxDrawKitPicture(const std::string &name, int width, int height, char background = '.');
+// A tool-bar strip: the named pictures side by side, each faceWidth x
+// faceHeight on background.
+std::string NxDrawKitStrip(const std::vector<const char *> &names, int faceWidth, int faceHeight, char background);
 // Every name the kit draws, in families: "action", "track", "target",
 // "tool".
 std::vector<std::string> NxKitPictureNames(const char *family);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/res/nxobjres.h"
+#include "common/res/nxpicturekit.h"
 #include "common/res/serveropres.h"
 #include "common/viewerdlgs.h"
 #include "platform/core/strtable.h"
@@ -177,26 +178,11 @@ void Rect(std::string &c, int w, int x0, int y0, int x1, int y1, char colour)
       c[size_t(y) * size_t(w) + size_t(x)] = colour;
 }
 
-// Tool-bar strip of 16 x 15 pictures: a line graph, bars, Suspend (two
-// bars), Resume (a triangle).
+// Tool-bar strip of 16 x 15 pictures from the suite's kit: a line graph,
+// bars, Suspend, Resume.
 void DrawToolbar()
 {
-  const int w = 64, h = 15;
-  g_toolbar = Canvas(w, h, '7');
-  const int line[16] = {11, 10, 9, 10, 8, 6, 7, 5, 4, 5, 3, 4, 2, 3, 2, 1};
-  for (int x = 1; x < 15; ++x)
-    Rect(g_toolbar, w, x, line[x], x, line[x] + 1, '4');
-  Rect(g_toolbar, w, 0, 13, 15, 13, '0');
-  const int bars[4] = {8, 4, 10, 6};
-  for (int i = 0; i < 4; ++i)
-    Rect(g_toolbar, w, 16 + 2 + i * 3, bars[i], 16 + 3 + i * 3, 12, i % 2 ? 'c' : '2');
-  Rect(g_toolbar, w, 16, 13, 31, 13, '0');
-  Rect(g_toolbar, w, 32 + 4, 3, 32 + 6, 11, '1');
-  Rect(g_toolbar, w, 32 + 9, 3, 32 + 11, 11, '1');
-  for (int y = 2; y <= 12; ++y) {
-    const int half = y <= 7 ? y - 2 : 12 - y;
-    Rect(g_toolbar, w, 48 + 4, y, 48 + 4 + half, y, '2');
-  }
+  g_toolbar = NxDrawKitStrip({"tool_line_chart", "tool_bar_chart", "tool_suspend", "tool_resume"}, 16, 15, '7');
 }
 
 // A login or About picture: a navy field with a rising bar chart and a band.

@@ -1,4 +1,5 @@
 #include "netobj/hostenctabs.h"
+#include "netobj/interfacestab.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -55,7 +56,7 @@ END_MESSAGE_MAP()
 
 CHostNetObjDlgEncryptionMethodsTab::CHostNetObjDlgEncryptionMethodsTab(IHostSheet *owner,
                                                                        CNxObjectCategory *category,
-                                                                       CHostRuleTab *interfaces,
+                                                                       CHostNetObjDlgInterfacesTab *interfaces,
                                                                        CHostCertificateTab *certificates)
     : CHostPropertyPage(IDD_HOST_VPN, owner),
       m_list(0),
@@ -321,7 +322,7 @@ LRESULT CHostNetObjDlgEncryptionMethodsTab::OnSchemeCheckChanged(WPARAM, LPARAM)
 
 IMPLEMENT_DYNAMIC(CHostNetObjDlgEncryptionTab, CNxPropertyPage)
 
-CHostNetObjDlgEncryptionTab::CHostNetObjDlgEncryptionTab(CNxObjectCategory *category, CHostRuleTab *interfaces)
+CHostNetObjDlgEncryptionTab::CHostNetObjDlgEncryptionTab(CNxObjectCategory *category, CHostNetObjDlgInterfacesTab *interfaces)
     : CNxPropertyPage(0), m_category(category), m_interfaces(interfaces)
 {
 }

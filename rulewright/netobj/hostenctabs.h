@@ -7,6 +7,8 @@
 // what the sheets and their General tabs call.
 #pragma once
 
+class CHostNetObjDlgInterfacesTab;
+
 #include <vector>
 
 #include "common/nxobjlist.h"
@@ -39,7 +41,7 @@ private:
 class CHostNetObjDlgEncryptionMethodsTab : public CHostPropertyPage {
   DECLARE_DYNAMIC(CHostNetObjDlgEncryptionMethodsTab)
 public:
-  CHostNetObjDlgEncryptionMethodsTab(IHostSheet *owner, CNxObjectCategory *category, CHostRuleTab *interfaces,
+  CHostNetObjDlgEncryptionMethodsTab(IHostSheet *owner, CNxObjectCategory *category, CHostNetObjDlgInterfacesTab *interfaces,
                                      CHostCertificateTab *certificates);
   // Frees scheme objects that neither OK nor Cancel took.
   ~CHostNetObjDlgEncryptionMethodsTab() override;
@@ -86,7 +88,7 @@ private:
   CNxObjSelectListbox m_list;
   std::vector<Scheme> m_schemes;
   CNxObjectCategory *m_category;
-  CHostRuleTab *m_interfaces;
+  CHostNetObjDlgInterfacesTab *m_interfaces;
   CHostCertificateTab *m_certificates;
 
   DECLARE_MESSAGE_MAP()
@@ -97,11 +99,11 @@ private:
 class CHostNetObjDlgEncryptionTab : public CNxPropertyPage {
   DECLARE_DYNAMIC(CHostNetObjDlgEncryptionTab)
 public:
-  CHostNetObjDlgEncryptionTab(CNxObjectCategory *category, CHostRuleTab *interfaces);
+  CHostNetObjDlgEncryptionTab(CNxObjectCategory *category, CHostNetObjDlgInterfacesTab *interfaces);
   CNxObjectCategory *GetCategory() const { return m_category; }
-  CHostRuleTab *GetInterfacesTab() const { return m_interfaces; }
+  CHostNetObjDlgInterfacesTab *GetInterfacesTab() const { return m_interfaces; }
 
 private:
   CNxObjectCategory *m_category;
-  CHostRuleTab *m_interfaces;
+  CHostNetObjDlgInterfacesTab *m_interfaces;
 };

@@ -1,4 +1,5 @@
 #include "netobj/hostgeneral.h"
+#include "netobj/interfacestab.h"
 
 #include <cstring>
 #include <strings.h>
@@ -138,7 +139,7 @@ CHostNetObjDlgGeneralTab::CHostNetObjDlgGeneralTab()
 
 CHostNetObjDlgGeneralTab::CHostNetObjDlgGeneralTab(CNxObjectCategory *category, CNxPropertySheetHost *sheet,
                                                    CHostNetObjDlgEncryptionMethodsTab *vpnTab,
-                                                   CHostCertificateTab *certificatesTab, CHostRuleTab *interfacesTab)
+                                                   CHostCertificateTab *certificatesTab, CHostNetObjDlgInterfacesTab *interfacesTab)
     : CNetObjGeneralPage(IDD_HOST_GENERAL),
       m_policy(RW_PERM_EVERYTHING, 0),
       m_category(category),
@@ -368,7 +369,7 @@ BOOL CHostNetObjDlgGeneralTab::OnInitDialog()
   SetCondition(HOSTCOND_CLUSTER_MEMBER, Checked(IDC_HOST_MEMBER));
   UpdatePages();
   Repaint();
-  if (m_selectInterface && m_sheet)
+  if (m_interfacesTab && m_interfacesTab->HasInitialInterface() && m_sheet)
     m_sheet->SetInitialPage(1);
   if (RwIsAppMode(RW_MODE_VLAN)) {
     for (int id : {int(IDC_HOST_INTERNAL), int(IDC_HOST_EXTERNAL), int(IDC_HOST_HOST), int(IDC_HOST_GATEWAY),

@@ -5,6 +5,8 @@
 // other tabs the sheet shows.
 #pragma once
 
+class CHostNetObjDlgInterfacesTab;
+
 #include "common/nxcolor.h"
 #include "common/nxobjlist.h"
 #include "common/nxprop.h"
@@ -40,7 +42,7 @@ public:
   CHostNetObjDlgGeneralTab();
   CHostNetObjDlgGeneralTab(CNxObjectCategory *category, CNxPropertySheetHost *sheet,
                            CHostNetObjDlgEncryptionMethodsTab *vpnTab, CHostCertificateTab *certificatesTab,
-                           CHostRuleTab *interfacesTab);
+                           CHostNetObjDlgInterfacesTab *interfacesTab);
 
   void DoDataExchange(CDataExchange *dx) override;
   BOOL OnInitDialog() override;
@@ -70,8 +72,6 @@ public:
 
   CWritePermissionPolicy m_policy;
   CString m_loadedName;
-  // Set by the editor when the Interfaces tab is to open first.
-  int m_selectInterface = 0;
   CButton m_bandwidthBox;
   CComboBox m_versionCombo;
   CNxColorCombobox m_colorCombo;
@@ -110,7 +110,7 @@ private:
 
   CHostNetObjDlgEncryptionMethodsTab *m_vpnTab = nullptr;
   CHostCertificateTab *m_certificatesTab = nullptr;
-  CHostRuleTab *m_interfacesTab = nullptr;
+  CHostNetObjDlgInterfacesTab *m_interfacesTab = nullptr;
   AlwaysShown m_conditions{this};
 
   DECLARE_MESSAGE_MAP()

@@ -14,16 +14,19 @@
 #include "common/nxobjstore.h"
 #include "common/nxquery.h"
 #include "common/nxsession.h"
+#include "netobj/hostadtr.h"
 #include "netobj/hostenctabs.h"
 #include "netobj/hostgeneral.h"
 #include "netobj/hostsheet.h"
+#include "netobj/interfacestab.h"
+#include "netobj/res/rwhostres.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "rules/editorhost.h"
 #include "rules/editormode.h"
 #include "rules/objrefs.h"
-#include "rules/rateunits.h"
+#include "rules/model/rateunits.h"
 #include "rules/rulesdoc.h"
 
 namespace {
@@ -74,6 +77,15 @@ void AddUnique(CNxObjectCategory *category, CNxObject *object, const char *name,
       return;
   }
 }
+
+}  // namespace
+
+void RwFileEntryUnique(CNxObjectCategory *category, CNxObject *object, const char *name, int number)
+{
+  AddUnique(category, object, name ? name : "", number);
+}
+
+namespace {
 
 int HostEdit(CNxObject *object, int startPage, int)
 {
@@ -361,9 +373,9 @@ int RwEditHost(CNxObject *object, int mode, const char *interfaceName)
   CNxObjectStore *store = Store();
   CNxObjectCategory *netobj = store ? store->GetCategory(NXCAT_NETOBJ) : nullptr;
   CNxPropertySheetHost sheet(574, nullptr, 0, RW_PERM_EVERYTHING);
-  CHostRuleTab interfaces(HOSTTAB_INTERFACES, &sheet);
+  CHostNetObjDlgInterfacesTab interfaces(object, netobj, &sheet, RW_IFTAB_INTERFACES, IDD_HOST_INTERFACES);
   CHostRuleTab snmp(HOSTTAB_SNMP, &sheet);
-  CHostRuleTab nat(HOSTTAB_NAT, &sheet);
+  CHostAdtr nat(143, 144, &sheet);
   CHostCertificateTab certificates(Servers(), &sheet);
   CHostNetObjDlgEncryptionMethodsTab vpn(&sheet, netobj, &interfaces, &certificates);
   CHostRuleTab authentication(HOSTTAB_AUTHENTICATION, &sheet);
@@ -375,7 +387,7 @@ int RwEditHost(CNxObject *object, int mode, const char *interfaceName)
     return RW_EDIT_CANCEL;
   sheet.m_objectName = object->GetName();
   if (mode == 0 && interfaceName && *interfaceName)
-    general.m_selectInterface = 1;
+    interfaces.SetInitialInterface(interfaceName);
 
   RwExpandAccountUnits(copy);
   sheet.SetConditionValue(HOSTCOND_VLAN_MODE, RwIsAppMode(RW_MODE_VLAN));
@@ -442,7 +454,7 @@ int RwEditNetwork(CNxObject *object)
   CNxObjectCategory *netobj = store ? store->GetCategory(NXCAT_NETOBJ) : nullptr;
   CNxPropertySheet sheet(590, nullptr, 0, RW_PERM_EVERYTHING);
   CPropertyPage *general = g_networkPages ? g_networkPages(netobj) : nullptr;
-  CHostRuleTab nat(HOSTTAB_NAT, nullptr);
+  CHostAdtr nat(146, 144, nullptr);
   NxSet *copy = nxset_addref(nxset_copy(object->GetSet(), -1));
   if (!copy) {
     delete general;

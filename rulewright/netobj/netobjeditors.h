@@ -71,6 +71,9 @@ void RwWarnRenamedReferenced(CNxObject *object, const char *oldName, NxSet *copy
 // objects. Every entry whose key is the pattern's prefix and a number loads,
 // in number order; VLANs whose vLanAuthGroup is 2 are not shown but kept in
 // keptAside (owned references) to be written back after the shown ones.
+// Files an interface or VLAN entry under its name, or under a key no name
+// can have when the name is empty or taken, so that no entry is lost.
+void RwFileEntryUnique(CNxObjectCategory *category, CNxObject *object, const char *name, int number);
 void LoadInterfaceObjects(NxSet *set, CNxObjectCategory *category, const char *pattern, int deviceKind,
                           int ownerFirewall, std::vector<NxSet *> *keptAside);
 // Writes them back renumbered from 0 in the category's order, then the kept

@@ -13,10 +13,13 @@
 #include "common/nxobjcategory.h"
 #include "common/nxobjeditors.h"
 #include "common/nxobjstore.h"
+#include "netobj/hostadtr.h"
 #include "netobj/groupdlg.h"
 #include "netobj/hostenctabs.h"
 #include "netobj/hostgeneral.h"
 #include "netobj/hostsheet.h"
+#include "netobj/interfacestab.h"
+#include "netobj/res/rwhostres.h"
 #include "netobj/logicalgeneral.h"
 #include "netobj/netobjeditors.h"
 #include "netobj/netobjpages.h"
@@ -149,8 +152,8 @@ int RwEditCluster(CNxObject *object)
     return RW_EDIT_CANCEL;
   CNxClusterPropertySheet sheet(756, nullptr, 0, RW_PERM_EVERYTHING);
   // The cluster keeps interface entries although its sheet shows no Interfaces tab.
-  CHostRuleTab interfaces(HOSTTAB_INTERFACES, nullptr);
   CNxObjectCategory *netobj = Category(NXCAT_NETOBJ);
+  CHostNetObjDlgInterfacesTab interfaces(object, netobj, nullptr, RW_IFTAB_INTERFACES, IDD_HOST_INTERFACES);
   // Handed to the cluster's General tab, which keeps it; no sheet shows it.
   CHostNetObjDlgEncryptionTab encryption(netobj, &interfaces);
   CHostCertificateTab certificates(Category(NXCAT_SERVERS), nullptr);
@@ -210,8 +213,11 @@ int RwEditRouter(CNxObject *object, int mode, const char *interfaceName)
   bool atInterface = mode == 0 && interfaceName && *interfaceName;
   CNxPropertySheet sheet(618, nullptr, atInterface ? 1 : 0, RW_PERM_EVERYTHING);
   CNetObjTabPage general(IDD_DEVICE_GENERAL);
-  CHostRuleTab interfaces(HOSTTAB_INTERFACES, nullptr);
-  CHostRuleTab nat(HOSTTAB_NAT, nullptr);
+  CHostNetObjDlgInterfacesTab interfaces(object, Category(NXCAT_NETOBJ), nullptr, RW_IFTAB_INTERFACES,
+                                         IDD_HOST_INTERFACES);
+  if (atInterface)
+    interfaces.SetInitialInterface(interfaceName);
+  CHostAdtr nat(143, 144, nullptr);
   CHostRuleTab snmp(HOSTTAB_SNMP, nullptr);
 
   LoadInterfaceObjects(copy, interfaces.GetCategory(), "if-%d", 1, OwnerFirewall(copy), nullptr);
@@ -236,10 +242,13 @@ int RwEditSwitch(CNxObject *object, int mode, const char *interfaceName)
   bool atInterface = mode == 0 && interfaceName && *interfaceName;
   CNxPropertySheet sheet(61668, nullptr, atInterface ? 1 : 0, RW_PERM_EVERYTHING);
   CNetObjTabPage general(IDD_DEVICE_GENERAL);
-  CHostRuleTab interfaces(HOSTTAB_INTERFACES, nullptr);
-  CNetObjTabPage vlans(IDD_SWITCH_VLANS);
+  CHostNetObjDlgInterfacesTab interfaces(object, Category(NXCAT_NETOBJ), nullptr, RW_IFTAB_INTERFACES,
+                                         IDD_HOST_INTERFACES);
+  if (atInterface)
+    interfaces.SetInitialInterface(interfaceName);
+  CHostNetObjDlgInterfacesTab vlans(object, Category(NXCAT_NETOBJ), nullptr, RW_IFTAB_VLANS, IDD_SWITCH_VLANS);
   CHostRuleTab snmp(HOSTTAB_SNMP, nullptr);
-  CHostRuleTab nat(HOSTTAB_NAT, nullptr);
+  CHostAdtr nat(143, 144, nullptr);
 
   // VLANs are kept only by switches of the vendor that has them, and only
   // where the application has the feature; otherwise they stay as stored.
@@ -279,7 +288,8 @@ int RwEditIntegratedFirewall(CNxObject *object)
     return RW_EDIT_CANCEL;
   CNxPropertySheet sheet(61718, nullptr, 0, RW_PERM_EVERYTHING);
   // The vendor's pages, the Interfaces tab among them, are the General tab's to add.
-  CHostRuleTab interfaces(HOSTTAB_INTERFACES, nullptr);
+  CHostNetObjDlgInterfacesTab interfaces(object, Category(NXCAT_NETOBJ), nullptr, RW_IFTAB_INTERFACES,
+                                         IDD_HOST_INTERFACES);
   CNetObjTabPage general(IDD_DEVICE_GENERAL);
   LoadInterfaceObjects(copy, interfaces.GetCategory(), "if-%d", 1, OwnerFirewall(copy), nullptr);
   sheet.set = copy;
@@ -300,7 +310,7 @@ int RwEditAddressRange(CNxObject *object)
     return RW_EDIT_CANCEL;
   CNxPropertySheet sheet(669, nullptr, 0, RW_PERM_EVERYTHING);
   CMachinesRangeNetObjDlgGeneralTab general(Category(NXCAT_NETOBJ));
-  CHostRuleTab nat(HOSTTAB_NAT, nullptr);
+  CHostAdtr nat(146, 144, nullptr);
   sheet.set = copy;
   Add(sheet, general);
   if (!RwIsAppMode(RW_MODE_ROUTERS) && ModeHas(4))

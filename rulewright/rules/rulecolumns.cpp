@@ -21,11 +21,12 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/cdc.h"
 #include "platform/qt/menu.h"
+#include "rules/rulesview.h"
+#include "rules/model/adtrrules.h"
 #include "rules/editobject.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/rulecell.h"
 #include "rules/model/ruletab.h"
-#include "rules/rulesview.h"
 #include "rules/selecttargetdlg.h"
 
 namespace {
@@ -121,8 +122,10 @@ const char *CObjectListColumn::ShownName(CRuleCell *cell, int i)
 {
   if (!cell->GetDisplayText().IsEmpty())
     return cell->GetDisplayText();
-  if (cell->IsShowValidAddress() && cell->GetCount() > 0) {
-    const char *valid = GetAttrString(cell->GetAt(0)->GetSet(), NxAtom("valid_addr_name"));
+  if (cell->IsShowValidAddress() && cell->GetCount() > 0 && cell->GetAt(0)->GetSet()) {
+    NxSet *set = cell->GetAt(0)->GetSet();
+    ValidAddrName(set);
+    const char *valid = GetAttrString(set, NxAtom("valid_addr_name"));
     if (valid && *valid)
       return valid;
   }

@@ -20,6 +20,7 @@
 #include "rules/keptrulebase.h"
 #include "rules/model/nxrule.h"
 #include "rules/model/rulebase.h"
+#include "rules/model/rulebasekinds.h"
 #include "rules/model/ruletab.h"
 #include "rules/res/rwdocres.h"
 
@@ -156,6 +157,7 @@ CNxRulesDoc::CNxRulesDoc()
   m_source.doc = this;
   RwSetRuleBaseSource(&m_source);
   CNxRuleBase::ClearClipboards();
+  NxClearRuleBaseKinds();
   if (CEditorHost *host = RwGetEditorHost())
     host->SetRulesDoc(this);
 }
@@ -165,6 +167,7 @@ CNxRulesDoc::~CNxRulesDoc()
   if (RwGetRuleBaseSource() == &m_source)
     RwSetRuleBaseSource(nullptr);
   CNxRuleBase::ClearClipboards();
+  NxClearRuleBaseKinds();
   for (int kind = 0; kind < kKinds; ++kind) {
     for (INT_PTR i = 0; i < m_ruleBases[kind].GetSize(); ++i)
       delete m_ruleBases[kind][i];
@@ -210,6 +213,8 @@ CRuleBase *CNxRulesDoc::GetRuleBase(int index, int kind) const
 
 int CNxRulesDoc::KindOf(const CRuleBase *ruleBase)
 {
+  if (int kind = NxRuleBaseKindOf(ruleBase))
+    return kind;
   if (ruleBase && ruleBase->IsKindOf(RUNTIME_CLASS(CKeptRuleBase)))
     return ClampKind(static_cast<const CKeptRuleBase *>(ruleBase)->GetKind());
   return 0;
@@ -220,8 +225,12 @@ CRuleBase *CNxRulesDoc::NewRuleBase(int kind, const char *name)
   kind = ClampKind(kind);
   if (kind == 0)
     return new CNxRuleBase(name);
+  if (const NxRuleBaseKind *modelled = NxGetRuleBaseKind(kind))
+    return modelled->make(name);
   return new CKeptRuleBase(kind, name);
 }
+
+NxSet *CNxRulesDoc::WriteRuleBase(CRuleBase *ruleBase) { return ruleBase ? SaveRuleBase(ruleBase) : nullptr; }
 
 CRuleBase *CNxRulesDoc::GetSelected(int kind) const
 {
@@ -483,7 +492,7 @@ void CNxRulesDoc::LoadKind(int kind)
     CString standard;
     AfxLoadString(IDS_STANDARD_RULEBASE, standard);
     CRuleBase *made = NewRuleBase(kind, standard);
-    if (kind == 0) {
+    if (!made->IsKindOf(RUNTIME_CLASS(CKeptRuleBase))) {
       NxSet *empty = nxset_addref(new NxSet(NxAtom("")));
       made->LoadFromSet(empty, 1);
       nxset_release(empty);

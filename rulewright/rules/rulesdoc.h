@@ -92,6 +92,9 @@ public:
   static int KindOf(const CRuleBase *ruleBase);
   // A new empty rule base of the kind's class.
   static CRuleBase *NewRuleBase(int kind, const char *name);
+  // The set a rule base of any kind is stored as (a new set for the caller),
+  // also for a kind kept as it was read.
+  static NxSet *WriteRuleBase(CRuleBase *ruleBase);
   CRuleBase *GetSelected(int kind) const;
   // The selected rule base of a kind as the rule grids see it (0 security;
   // null when none is selected or the kind has no security-style rule base).

@@ -317,6 +317,6 @@ public:
   DECLARE_MESSAGE_MAP()
 };
 
-// The install-target queries of the two Install On columns.
+// The install-target query of the security Install On column (the
+// address-translation one is GetAdtrInstallOnFilter).
 extern const char *const kRwInstallOnQuery;
-extern const char *const kRwAdtrInstallOnQuery;

@@ -11,14 +11,11 @@
 #include "platform/qt/frame.h"
 #include "rules/editormode.h"
 #include "rules/rulecolumns.h"
+#include "rules/model/adtrrules.h"
 #include "rules/rulesview.h"
 
 const char *const kRwInstallOnQuery =
     "((firewall = 'installed' & !(cluster_member = 'true')) | type = 'router' | type = 'blackbox') & "
-    "location = 'internal'";
-const char *const kRwAdtrInstallOnQuery =
-    "(firewall = 'installed' | type = 'blackbox') & !(cluster_member = 'true') & !(type = 'router' & vendor = "
-    "'Bay Networks') & !(type = 'router' & vendor = 'wellfleet') & !(type = 'switch' & vendor = 'xylan') & "
     "location = 'internal'";
 
 namespace {
@@ -151,7 +148,7 @@ void CNxRulesAdTrView::CreateColumns()
       1);
   add(new CAdtrTranslatedServiceColumn(this, 549, 17, 100, 6, 5, NXCAT_ADTR_TRANS_SERVICE_RULES, 14, 113, 0xF),
       0x3006, 1);
-  add(new CAdtrInstallOnColumn(this, 611, 100, 7, 6, RWCOL_END_BOX, kRwAdtrInstallOnQuery, 0x3007), 0x3007, 0);
+  add(new CAdtrInstallOnColumn(this, 611, 100, 7, 6, RWCOL_END_BOX, GetAdtrInstallOnFilter(), 0x3007), 0x3007, 0);
   add(new CCommentColumn(this, 686, 100, 8, RWCOL_END_BOX, -1), 0x1002, 0);
   AfxLoadString(109, m_columns[1]->m_secondText);
   AfxLoadString(111, m_columns[4]->m_secondText);

@@ -16,13 +16,14 @@
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
+#include "shell/appconf.h"
+#include "shell/installdlg.h"
+#include "shell/mainfrm.h"
+#include "rules/adtrrouting.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/rulemodelhost.h"
 #include "rules/model/ruletab.h"
 #include "rules/rulesdoc.h"
-#include "shell/appconf.h"
-#include "shell/installdlg.h"
-#include "shell/mainfrm.h"
 #include "shell/rulewright.h"
 #include "shell/verifyview.h"
 
@@ -452,9 +453,8 @@ void InstallPolicies(CNxRulesDoc *doc) {
     return;
   }
   if (g_bSecurityPolicy) {
-    for (int kind = 0; kind < CNxRulesDoc::kKinds; ++kind)
-      if (CRuleBase *rb = doc->GetSelected(kind))
-        rb->UpdateAutomaticRules();
+    if (!RunAddressTranslationCheck(doc))
+      return;
     if (CPolicyWarning("warn_install_pseudo_rules", 61766, 0, nullptr, "false", nullptr).DoModal() != IDOK)
       return;
   }

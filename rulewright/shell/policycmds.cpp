@@ -2,6 +2,8 @@
 // what New, Save, Save As, Delete, Refresh and the implied-rules switch do.
 #include <cstdio>
 
+#include "bandwidth/model/qdrulebase.h"
+#include "bandwidth/model/qdruletab.h"
 #include "common/nxobjstore.h"
 #include "nxset/nxset.h"
 #include "platform/qt/view.h"
@@ -84,6 +86,9 @@ CRuleBase *MakeEmptyRuleBase(int kind, const char *name)
   else
     made->LoadFromSet(empty, 1);
   nxset_release(empty);
+  // A bandwidth policy starts with its Default rule.
+  if (auto *bandwidth = DYNAMIC_DOWNCAST(CQDRuleBase, made))
+    bandwidth->GetRootLevel()->AppendDefaultRule();
   return made;
 }
 

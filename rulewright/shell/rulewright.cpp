@@ -1,6 +1,7 @@
 #include "shell/rulewright.h"
 
 #include "netobj/netobjeditors.h"
+#include "objdlg/srveditors.h"
 
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bandwidth/model/qdrulebase.h"
 #include "common/nxbaseobj.h"
 #include "common/nxedenc.h"
 #include "common/nxlogin.h"
@@ -95,6 +97,7 @@ CRulewrightApp::CRulewrightApp() : CWinApp("Policy Editor")
   NxSetRuleModelHost(&m_modelHost);
   RwSetEditorHost(&m_editorHost);
   CNxRulesDoc::SetCommandMap(CNxRulesDoc::PolicyCommandMap());
+  NxInstallBandwidthRuleBases();
   NxSetAppHooks({HookStore, HookSession, NxSessionServerVersion, RwGetAppMessageId});
 }
 
@@ -155,6 +158,7 @@ BOOL CRulewrightApp::InitInstance()
 {
   NxInstallRegistrySeedStore();
   RwRegisterNetObjEditors();
+  RwRegisterServiceEditors();
   // The users manager is the editor's own Add Object dialog over the users.
   if (!CMainFrame::s_runUsersManager)
     CMainFrame::s_runUsersManager = [] { RwOpenUsersManager(AfxGetMainWnd()); };

@@ -9,8 +9,8 @@
 #include "common/registry.h"
 #include "platform/qt/winapp.h"
 #include "rules/editorhost.h"
+#include "rules/model/rateunits.h"
 #include "rules/model/rulemodelhost.h"
-#include "rules/rateunits.h"
 #include "shell/appconf.h"
 #include "shell/cmdline.h"
 #include "shell/policylock.h"
@@ -90,7 +90,7 @@ public:
 
 private:
   // The rule model asks the application for the global mode, the
-  // global-rules flag and the active rule tab.
+  // global-rules flag, the active rule tab and the rate units.
   class ModelHost : public CRuleModelHost {
   public:
     explicit ModelHost(CRulewrightApp *app) : m_app(app) {}
@@ -98,6 +98,7 @@ private:
     int GetGlobalRulesLoaded() override { return m_app->m_globalRulesPresent; }
     void SetGlobalRulesLoaded(int loaded) override { m_app->m_globalRulesPresent = loaded; }
     int GetActiveRuleTab() override { return m_app->GetActiveRuleTab(); }
+    CRateUnitSettings &GetRateUnits() override { return m_app->m_rateUnits; }
 
   private:
     CRulewrightApp *m_app;

@@ -16,10 +16,11 @@
 #include "platform/qt/controls.h"
 #include "platform/qt/dlgtemplate.h"
 #include "platform/qt/frame.h"
+#include "shell/mainfrm.h"
+#include "rules/adtrrouting.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/ruletab.h"
 #include "rules/rulesdoc.h"
-#include "shell/mainfrm.h"
 #include "shell/rulewright.h"
 
 namespace {
@@ -101,14 +102,6 @@ const FilterKind kFilterKinds[] = {
     {"verify-routers-filter", 515, 503, 505},
     {"import-routers-filter", 520, 521, 522},
 };
-
-// The automatic address-translation rules of every kind's selected rule
-// base are brought up to date before the server sees the policy.
-void addressTranslationCheck(CNxRulesDoc *doc) {
-  for (int kind = 0; kind < CNxRulesDoc::kKinds; ++kind)
-    if (CRuleBase *rb = doc->GetSelected(kind))
-      rb->UpdateAutomaticRules();
-}
 
 bool commandAllowed(DWORD bits) {
   CRulewrightApp *app = RwGetApp();
@@ -325,7 +318,8 @@ BOOL CanViewPolicy() {
 
 void VerifyPolicies(CNxRulesDoc *doc) {
   RwAddVerifyViewResources();
-  addressTranslationCheck(doc);
+  if (!RunAddressTranslationCheck(doc))
+    return;
   CVerifyPolicyDlg ask(nullptr);
   if (ask.DoModal() != IDOK)
     return;
@@ -368,7 +362,8 @@ void ViewPolicy(CNxRulesDoc *doc) {
   if (ask.DoModal() != IDOK)
     return;
   if (ask.m_kind == 0) {
-    addressTranslationCheck(doc);
+    if (!RunAddressTranslationCheck(doc))
+      return;
     CRuleBase *security = doc->GetSelected(0);
     NxSet *set = security ? security->SaveToSet() : nullptr;
     if (set)
@@ -380,8 +375,7 @@ void ViewPolicy(CNxRulesDoc *doc) {
   }
   if (ask.m_kind != 1 && ask.m_kind != 2)
     return;
-  CRuleBase *ruleBase = doc->GetSelected(ask.m_kind);
-  NxSet *set = ruleBase ? ruleBase->SaveToSet() : nullptr;
+  NxSet *set = CNxRulesDoc::WriteRuleBase(doc->GetSelected(ask.m_kind));
   if (set)
     nxset_addref(set);
   const char *setText = set ? nxset_to_string(nullptr, 0, set) : nullptr;

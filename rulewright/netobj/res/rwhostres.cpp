@@ -5,6 +5,8 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dlgtemplate.h"
+#include "platform/qt/listctrl.h"
+#include "platform/qt/spinctrl.h"
 #include "platform/qt/window.h"
 
 namespace {
@@ -12,6 +14,39 @@ namespace {
 const NxStringResource kHostStrings[] = {
     {574, "Workstation Properties"},
     {756, "Gateway Cluster Properties"},
+    {136, "Static"},
+    {137, "Hide"},
+    {143, "Valid IP Address:"},
+    {144, "Hiding IP Address:"},
+    {145, "When 'Add Rule' is enabled, a value in the IP Address field is required."},
+    {146, "First Valid IP Address:"},
+    {61192, "Name"},
+    {61582, "Address"},
+    {61583, "Network Mask"},
+    {61191, "Name                    "},
+    {722, "Number          "},
+    {196, "Protocol                "},
+    {5001, "Valid Addresses"},
+    {5537, "Spoof Tracking"},
+    {5538, "Inbound Bandwidth"},
+    {5539, "Outbound Bandwidth"},
+    {772, "Others"},
+    {773, "No Security Policy"},
+    {5540, "Log"},
+    {559, "Alert"},
+    {624, "None"},
+    {279, "Getting Interfaces Information..."},
+    {518, "SNMP Errors "},
+    {726, "You have defined spoofing protection of type 'Others' or 'Others+' for all (protected) interfaces.\n\nThis "
+          "is forbidden."},
+    {727, "You have defined spoofing protection of type 'Others' or 'Others+'\nfor one interface, and of type 'Any' "
+          "for another interface.\n\nThis  is forbidden."},
+    {739, "Note that Bay circuit names must be replaced with the \n\n interface names, e.g. 'lin101201' , for the "
+          "'Valid Addresses' \n\n AntiSpoofing to work"},
+    {61833, "No interface is activated for this host (Inbound or Outbound).\n Do you want to continue?"},
+    {61861, "Get interfaces operation will delete your previous Anti-Spoofing information.\n\nDo you want to "
+            "continue?"},
+    {778, "Value is required: IP Pool addresses allocation name.          "},
     {590, "Network Properties"},
     {669, "Address Range Properties"},
     {517, "Cannot edit this type of object"},
@@ -84,9 +119,45 @@ const NxDlgItem kGeneralItems[] = {
 
 // The tabs of the workstation sheet whose pages come with their own dialogs:
 // each shows its title here.
-const NxDlgItem kInterfacesItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Interfaces", 0, 0, 0, 0, 0}};
+const NxDlgItem kInterfacesItems[] = {
+    {IDC_IFTAB_LIST, NX_CTL_LISTVIEW, "", LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 7, 7,
+     236, 120},
+    {IDC_IFTAB_ADD, NX_CTL_BUTTON, "&Add...", BS_PUSHBUTTON | WS_TABSTOP, 7, 134, 50, 14},
+    {IDC_IFTAB_EDIT, NX_CTL_BUTTON, "&Edit...", BS_PUSHBUTTON | WS_TABSTOP, 64, 134, 50, 14},
+    {IDC_IFTAB_REMOVE, NX_CTL_BUTTON, "&Remove", BS_PUSHBUTTON | WS_TABSTOP, 121, 134, 50, 14},
+    {IDC_IFTAB_GET, NX_CTL_BUTTON, "&Get", BS_PUSHBUTTON | WS_TABSTOP, 193, 134, 50, 14},
+};
+const NxDlgItem kVlansItems[] = {
+    {IDC_IFTAB_LIST, NX_CTL_LISTVIEW, "", LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 7, 7,
+     236, 120},
+    {IDC_IFTAB_ADD, NX_CTL_BUTTON, "&Add...", BS_PUSHBUTTON | WS_TABSTOP, 7, 134, 50, 14},
+    {IDC_IFTAB_EDIT, NX_CTL_BUTTON, "&Edit...", BS_PUSHBUTTON | WS_TABSTOP, 64, 134, 50, 14},
+    {IDC_IFTAB_REMOVE, NX_CTL_BUTTON, "&Remove", BS_PUSHBUTTON | WS_TABSTOP, 121, 134, 50, 14},
+    {IDC_IFTAB_GET, NX_CTL_BUTTON, "&SNMP Get", BS_PUSHBUTTON | WS_TABSTOP, 193, 134, 50, 14},
+};
 const NxDlgItem kSnmpItems[] = {{IDC_STATIC, NX_CTL_STATIC, "SNMP", 0, 0, 0, 0, 0}};
-const NxDlgItem kNatItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Address Translation", 0, 0, 0, 0, 0}};
+const NxDlgItem kNatItems[] = {
+    {IDC_NAT_ADD_RULE, NX_CTL_BUTTON, "&Add Automatic Address Translation Rules", BS_AUTOCHECKBOX | WS_TABSTOP, 10,
+     10, 200, 10},
+    {IDC_NAT_METHOD_LABEL, NX_CTL_STATIC, "&Translation Method: ", 0, 20, 30, 80, 8},
+    {IDC_NAT_METHOD, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 105, 28, 100, 60},
+    {IDC_NAT_ADDRESS_LABEL, NX_CTL_STATIC, "Valid IP Address:", 0, 20, 48, 80, 8},
+    {IDC_NAT_ADDRESS, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_TABSTOP, 105, 46, 100, 12},
+    {IDC_NAT_INSTALL_ON_LABEL, NX_CTL_STATIC, "&Install On:", 0, 20, 66, 80, 8},
+    {IDC_NAT_INSTALL_ON, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL | WS_TABSTOP, 105,
+     64, 100, 90},
+    {IDC_NAT_POOL_GROUP, NX_CTL_BUTTON, "IP Pools", BS_GROUPBOX, 7, 88, 236, 70},
+    {IDC_NAT_USE_POOL, NX_CTL_BUTTON, "&Use IP Pool NAT for &Farlink Connections", BS_AUTOCHECKBOX | WS_TABSTOP, 14,
+     100, 200, 10},
+    {IDC_NAT_POOL_LABEL, NX_CTL_STATIC, "Allocated IP &Pool Addresses from:", 0, 14, 118, 120, 8},
+    {IDC_NAT_POOL, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL | WS_TABSTOP, 136, 116,
+     100, 90},
+    {IDC_NAT_RETURN_LABEL, NX_CTL_STATIC, "&Return unused addresses to IP Pool after:", 0, 14, 138, 140, 8},
+    {IDC_NAT_RETURN, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_TABSTOP, 156, 136, 40, 12},
+    {IDC_NAT_RETURN_SPIN, NX_CTL_SPIN, "", UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS |
+     UDS_NOTHOUSANDS, 196, 136, 10, 12},
+    {IDC_NAT_RETURN_UNIT, NX_CTL_STATIC, "Min", 0, 210, 138, 20, 8},
+};
 const NxDlgItem kCertificatesItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Certificates", 0, 0, 0, 0, 0}};
 // The VPN tab as far as this editor has it: the encryption domain's
 // controls, the two notes and the list of schemes with their check boxes.
@@ -111,9 +182,12 @@ const NxDlgItem kAccountUnitsItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Account Uni
 #define NX_PAGE(id, caption, items) {id, caption, WS_CHILD, 0, 0, 0, 0, nullptr, 8, items, sizeof items / sizeof items[0]}
 const NxDlgTemplate kHostTemplates[] = {
     NX_PAGE(IDD_HOST_GENERAL, "General", kGeneralItems),
-    NX_PAGE(167, "Interfaces", kInterfacesItems),
+    {IDD_HOST_INTERFACES, "Interfaces", WS_CHILD, 0, 0, 250, 155, nullptr, 8, kInterfacesItems,
+     sizeof kInterfacesItems / sizeof kInterfacesItems[0]},
+    {IDD_SWITCH_VLANS, "VLANs", WS_CHILD, 0, 0, 250, 155, nullptr, 8, kVlansItems,
+     sizeof kVlansItems / sizeof kVlansItems[0]},
     NX_PAGE(233, "SNMP", kSnmpItems),
-    NX_PAGE(371, "NAT", kNatItems),
+    {IDD_HOST_NAT, "NAT", WS_CHILD, 0, 0, 250, 165, nullptr, 8, kNatItems, sizeof kNatItems / sizeof kNatItems[0]},
     NX_PAGE(521, "Certificates", kCertificatesItems),
     NX_PAGE(IDD_HOST_VPN, "VPN", kVpnItems),
     NX_PAGE(251, "Authentication", kAuthenticationItems),

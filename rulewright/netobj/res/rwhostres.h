@@ -47,5 +47,35 @@ enum : unsigned {
   IDC_VPN_EDIT = 1182,
 };
 
+// Control ids of the Interfaces tab and the switch's VLANs tab.
+enum : unsigned {
+  IDD_HOST_INTERFACES = 167,
+  IDC_IFTAB_LIST = 1262,
+  IDC_IFTAB_ADD = 1057,
+  IDC_IFTAB_EDIT = 1042,
+  IDC_IFTAB_REMOVE = 1058,
+  IDC_IFTAB_GET = 1059,
+};
+
+// Control ids of the NAT tab.
+enum : unsigned {
+  IDD_HOST_NAT = 371,
+  IDC_NAT_ADD_RULE = 1191,
+  IDC_NAT_METHOD = 1454,
+  IDC_NAT_METHOD_LABEL = 516,
+  IDC_NAT_ADDRESS = 1453,
+  IDC_NAT_ADDRESS_LABEL = 1455,
+  IDC_NAT_INSTALL_ON = 323,
+  IDC_NAT_INSTALL_ON_LABEL = 517,
+  IDC_NAT_POOL_GROUP = 355,
+  IDC_NAT_USE_POOL = 1008,
+  IDC_NAT_POOL = 1002,
+  IDC_NAT_POOL_LABEL = 346,
+  IDC_NAT_RETURN = 348,
+  IDC_NAT_RETURN_LABEL = 350,
+  IDC_NAT_RETURN_SPIN = 1236,
+  IDC_NAT_RETURN_UNIT = 352,
+};
+
 // Adds them unless a table already has them. Once or more per process.
 void RwAddHostResources();

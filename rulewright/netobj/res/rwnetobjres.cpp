@@ -148,7 +148,6 @@ const NxDlgItem kCertificateItems[] = {
 const NxDlgItem kClusterGeneralItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Gateway Cluster", 0, 0, 0, 0, 0}};
 const NxDlgItem kClusterMembersItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Cluster Members", 0, 0, 0, 0, 0}};
 const NxDlgItem kDeviceGeneralItems[] = {{IDC_STATIC, NX_CTL_STATIC, "General", 0, 0, 0, 0, 0}};
-const NxDlgItem kVlansItems[] = {{IDC_STATIC, NX_CTL_STATIC, "VLANs", 0, 0, 0, 0, 0}};
 const NxDlgItem kInterfaceGeneralItems[] = {{IDC_STATIC, NX_CTL_STATIC, "General", 0, 0, 0, 0, 0}};
 const NxDlgItem kInterfaceSecurityItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Security", 0, 0, 0, 0, 0}};
 const NxDlgItem kInterfaceTrafficItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Traffic Control", 0, 0, 0, 0, 0}};
@@ -169,7 +168,6 @@ const NxDlgTemplate kTemplates[] = {
     NX_PAGE(IDD_CLUSTER_GENERAL, "General", kClusterGeneralItems),
     NX_PAGE(IDD_CLUSTER_MEMBERS, "Cluster Members", kClusterMembersItems),
     NX_PAGE(IDD_DEVICE_GENERAL, "General", kDeviceGeneralItems),
-    NX_PAGE(IDD_SWITCH_VLANS, "VLANs", kVlansItems),
     NX_PAGE(IDD_INTERFACE_GENERAL, "General", kInterfaceGeneralItems),
     NX_PAGE(IDD_INTERFACE_SECURITY, "Security", kInterfaceSecurityItems),
     NX_PAGE(IDD_INTERFACE_TRAFFIC, "Traffic Control", kInterfaceTrafficItems),

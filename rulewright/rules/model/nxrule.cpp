@@ -127,6 +127,7 @@ int CNxRuleGeneral::ReadWizardNumber(NxSet *set) {
 }
 
 int CNxRuleGeneral::IsImplied() { return 0; }
+int CNxRuleGeneral::HoldsInterfaceTarget(CInterfaceTargetObj *) { return 0; }
 int CNxRuleGeneral::IsUnnumbered() { return 0; }
 
 void CNxRuleGeneral::WriteBlockNumber(NxSet *set) {

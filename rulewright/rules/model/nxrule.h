@@ -12,6 +12,7 @@
 class NxSet;
 class CNxObject;
 class CBitmap;
+class CInterfaceTargetObj;
 
 // Rule flag word bits.
 enum : DWORD {
@@ -93,6 +94,9 @@ public:
   virtual DWORD GetFlags() { return m_flags; }
   virtual int IsGlobalBefore() { return (m_flags & NXRULE_GLOBAL_BEFORE) ? 1 : 0; }
   virtual int IsGlobalAfter() { return (m_flags & NXRULE_GLOBAL_AFTER) ? 1 : 0; }
+  // Whether a target of the rule's interface Install On cell lies within
+  // target; rules that install on modules hold none.
+  virtual int HoldsInterfaceTarget(CInterfaceTargetObj *target);
 
   void SetComment(const char *text) { m_comment = text ? text : ""; }
   const CString &GetComment() const { return m_comment; }

@@ -9,9 +9,13 @@ CRuleModelHost *g_host = &g_plainHost;
 const NxStringResource kModelStrings[] = {
     {122, "Security Policy"},
     {123, "Address Translation"},
+    {138, "(Valid Address)"},
+    {139, "(Hiding Address)"},
     {140, "This rule is computed automatically by the system, based on the Address Translation data of the "
           "network object. To edit or delete it, edit the network object."},
     {141, "It is not allowed to add rules between automatic Address Translation Rules."},
+    {147, "(Valid Addresses)"},
+    {148, "Automatic rule (see the network object data)."},
     {200, "Can't hide pseudo rules."},
     {235, "Invalid rule base name (includes colon)"},
     {584, "Value is required!"},

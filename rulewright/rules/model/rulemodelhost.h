@@ -1,11 +1,13 @@
 // What the rule-base model asks of the editor around it: the global-policy
-// mode, the indicator that global rules were loaded, the active rule tab and
-// the rule-base names of the document. The editor installs its own host; a
-// test fills in the plain one. Also the wizard seams that the model decides.
+// mode, the indicator that global rules were loaded, the active rule tab, the
+// rate units of the bandwidth rules and the rule-base names of the document.
+// The editor installs its own host; a test fills in the plain one. Also the
+// wizard seams that the model decides.
 #pragma once
 
 #include "platform/core/collections.h"
 #include "platform/core/cstring.h"
+#include "rules/model/rateunits.h"
 
 class CRuleModelHost {
 public:
@@ -17,10 +19,13 @@ public:
   virtual void SetGlobalRulesLoaded(int loaded) { m_globalRulesLoaded = loaded; }
   // 0 the security rules, 1 the address-translation rules.
   virtual int GetActiveRuleTab() { return m_activeTab; }
+  // The unit bandwidth rates are shown in and the bandwidth defaults.
+  virtual CRateUnitSettings &GetRateUnits() { return m_rateUnits; }
 
   int m_globalMode = 0;
   int m_globalRulesLoaded = 0;
   int m_activeTab = 0;
+  CRateUnitSettings m_rateUnits;
 };
 
 // Installs the host (null: the built-in plain one). The caller keeps it.

@@ -10,6 +10,7 @@
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
+#include "rules/model/adtrrules.h"
 #include "rules/model/rulemodelhost.h"
 
 namespace {
@@ -143,6 +144,12 @@ int CRuleBaseTab::UpdateInterfaceTargets(CNxObject *object) {
   int any = 0;
   for (CNxRuleGeneral *rule : m_rules) any |= rule->UpdateInterfaceTargets(object) ? 1 : 0;
   return any;
+}
+
+int CRuleBaseTab::HoldsInterfaceTarget(CInterfaceTargetObj *target) {
+  for (CNxRuleGeneral *rule : m_rules)
+    if (rule->HoldsInterfaceTarget(target)) return 1;
+  return 0;
 }
 
 void CRuleBaseTab::NumberRulesFromOne() {
@@ -567,25 +574,17 @@ void CNxRuleAdTrTab::SaveToSet(NxSet *set, int) {
   WriteMasksAndQueries(set, "masks_adtr", "queries_adtr");
 }
 
-int CNxRuleAdTrTab::RebuildAutomaticRules() {
-  // The automatic rules come from the network objects' translation
-  // settings; until they are built from them the tab holds none.
-  for (int row = int(m_rules.size()) - 1; row >= 0; --row)
-    if (IsAutomatic(m_rules[size_t(row)])) delete Detach(row);
-  return 0;
-}
-
 void CNxRuleAdTrTab::ResetRuleLayouts() {
   if (m_buildCut) {
     NxRuleModelEnsureStrings();
     AfxMessageBox(763, MB_OK);
   }
-  m_buildCut = RebuildAutomaticRules();
+  m_buildCut = BuildAutomaticRules(this);
   CRuleBaseTab::ResetRuleLayouts();
 }
 
 void CNxRuleAdTrTab::UpdateAutomaticRules() {
-  m_buildCut = RebuildAutomaticRules();
+  m_buildCut = BuildAutomaticRules(this);
   if (m_buildCut) {
     NxRuleModelEnsureStrings();
     AfxMessageBox(763, MB_OK);

@@ -12,6 +12,7 @@
 
 class NxSet;
 class CNxObject;
+class CInterfaceTargetObj;
 
 // Operations asked about before an edit.
 enum {
@@ -57,6 +58,8 @@ public:
   virtual int HasGlobalRules() { return m_hasGlobalRules; }
   virtual int GetGlobalBeforeCount() { return m_globalBefore; }
   virtual int GetGlobalAfterCount() { return m_globalAfter; }
+  // Whether a rule of the tab holds the interface target in its Install On cell.
+  virtual int HoldsInterfaceTarget(CInterfaceTargetObj *target);
 
   void NumberRulesFromOne();
   // The smallest id in 1..rule count that no rule carries, 0 when all are taken.
@@ -164,8 +167,6 @@ public:
   virtual int GetAutomaticInsertPoint();
 
 private:
-  // Rebuilds the automatic rules from the objects' translation settings;
-  // whether the build was cut at its limit.
-  int RebuildAutomaticRules();
+  // Whether the last build of the automatic rules was cut at its limit.
   int m_buildCut = 0;
 };

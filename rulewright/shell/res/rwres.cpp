@@ -1,5 +1,6 @@
 #include "shell/res/rwres.h"
 #include "netobj/res/rwhostres.h"
+#include "objdlg/res/rwsrvres.h"
 #include "rules/res/rwgridres.h"
 
 #include "common/res/nxbitmaps.h"
@@ -554,6 +555,8 @@ void RwInstallResources()
   NxAddStatusResources(NX_PROGRAM_EDITOR);
   NxAddValidationStrings(NX_PROGRAM_EDITOR);
   NxAddCommonBitmaps();
+  // The object classes' own messages (583: an object without an editor).
+  NxAddObjectStrings();
   NxAddStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]);
   RwAddDocumentResources();
   NxAddObjectStrings();
@@ -564,4 +567,5 @@ void RwInstallResources()
   RwAddPictures();
   RwAddGridResources();
   RwAddHostResources();
+  RwAddServiceResources();
 }

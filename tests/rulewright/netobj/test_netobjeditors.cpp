@@ -8,6 +8,7 @@
 #include "common/nxobjeditors.h"
 #include "common/nxsrvrobj.h"
 #include "common/nxusrobj.h"
+#include "netobj/hostadtr.h"
 #include "netobj/hostgeneral.h"
 #include "netobj/hostsheet.h"
 #include "netobj/netobjeditors.h"
@@ -48,9 +49,15 @@ TEST_F(NetObjEditorTest, ResultCodesByWhatTheSheetChanged)
        [](NxSet *s) {
          SetAttrString(s, NxAtom("color"), "red");
          SetAttrString(s, NxAtom("add_adtr_rule"), "true");
+         SetAttrString(s, NxAtom("valid_ipaddr"), "192.0.2.1");
        },
        true, 3},
-      {"translation", [](NxSet *s) { SetAttrString(s, NxAtom("add_adtr_rule"), "true"); }, true, 4},
+      {"translation",
+       [](NxSet *s) {
+         SetAttrString(s, NxAtom("add_adtr_rule"), "true");
+         SetAttrString(s, NxAtom("valid_ipaddr"), "192.0.2.1");
+       },
+       true, 4},
       {"firewall module", [](NxSet *s) { SetAttrString(s, NxAtom("compression"), "installed"); }, true, 0},
   };
   for (const Case &c : cases) {
@@ -63,6 +70,9 @@ TEST_F(NetObjEditorTest, ResultCodesByWhatTheSheetChanged)
       EXPECT_EQ(d.Sheet()->GetPageCount(), 4);  // General, Interfaces, NAT, VPN
       d.SelectTab(2);
       c.change(SheetSet(d));
+      // The NAT tab writes what its controls show: it shows the edit.
+      if (CHostAdtr *nat = dynamic_cast<CHostAdtr *>(d.Sheet()->GetActivePage()))
+        nat->UpdateData(FALSE);
       d.Click(c.ok ? IDOK : IDCANCEL);
     });
     EXPECT_EQ(result, c.result) << SetText(Net("web")->GetSet());

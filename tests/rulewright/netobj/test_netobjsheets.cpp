@@ -9,6 +9,7 @@
 
 #include "common/nxnetobj.h"
 #include "common/nxobjeditors.h"
+#include "netobj/hostadtr.h"
 #include "netobj/hostgeneral.h"
 #include "netobj/netobjeditors.h"
 #include "netobj/netobjpages.h"
@@ -103,9 +104,15 @@ TEST_F(NetObjSheetTest, EachClassOpensItsSheetAndAnswersByWhatChanged)
          [](NxSet *s) {
            SetAttrString(s, NxAtom("color"), "red");
            SetAttrString(s, NxAtom("add_adtr_rule"), "true");
+           SetAttrString(s, NxAtom("valid_ipaddr"), "192.0.2.1");
          },
          true, c.colourAndAdtr},
-        {"translation", [](NxSet *s) { SetAttrString(s, NxAtom("add_adtr_rule"), "true"); }, true, c.adtrOnly},
+        {"translation",
+         [](NxSet *s) {
+           SetAttrString(s, NxAtom("add_adtr_rule"), "true");
+           SetAttrString(s, NxAtom("valid_ipaddr"), "192.0.2.1");
+         },
+         true, c.adtrOnly},
         {"firewall module", [](NxSet *s) { SetAttrString(s, NxAtom("firewall"), "installed"); }, true, c.firewall},
     };
     for (const Change &change : changes) {
@@ -118,6 +125,9 @@ TEST_F(NetObjSheetTest, EachClassOpensItsSheetAndAnswersByWhatChanged)
         // A later tab's edit of the copy, made while the last tab is active.
         d.SelectTab(d.Sheet()->GetPageCount() - 1);
         change.apply(SheetSet(d));
+        // The NAT tab writes what its controls show: it shows the edit.
+        if (CHostAdtr *nat = dynamic_cast<CHostAdtr *>(d.Sheet()->GetActivePage()))
+          nat->UpdateData(FALSE);
         d.Click(change.ok ? IDOK : IDCANCEL);
       });
       EXPECT_EQ(result, change.expected);

@@ -1,7 +1,7 @@
 // Rate units, number texts and the shared message table.
 #include <gtest/gtest.h>
 
-#include "rules/rateunits.h"
+#include "rules/model/rateunits.h"
 #include "shell/rulewright.h"
 
 namespace {

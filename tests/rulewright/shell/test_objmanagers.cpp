@@ -612,7 +612,9 @@ TEST_F(ServerObjectManagerTest, ARefusedServerRemovalKeepsTheObject)
       d.Click(IDC_REMOVE_YES);
     });
     ASSERT_TRUE(driver.Command(32816));
-    EXPECT_STREQ(question, "This object is used in a rule.\n\nAre you sure you want to remove it?");
+    // Alone in the Destination of the bandwidth sub-rule Mail.
+    EXPECT_STREQ(question, "This object is LAST IN CELL in at least one rule.\nIf you remove it, these cells will get "
+                           "the value \"Any\" !!!\n\nAre you sure you want to remove this object ?");
     EXPECT_EQ(RequestCount("remove-net-obj"), size_t(attempt + 1));
     if (attempt == 0) {
       EXPECT_EQ(Category(NXCAT_NETOBJ)->Lookup("mail-srv"), mail);

@@ -3,6 +3,8 @@
 // text fitting its control.
 #include <gtest/gtest.h>
 
+#include "bandwidth/model/qdmodelstrings.h"
+
 #include "common/nxedserver.h"
 #include "common/policywarning.h"
 #include "common/res/serveropres.h"
@@ -35,6 +37,7 @@ void InstallEverything()
   NxAddPolicyWarningResources();
   NxAddServerOperationResources();
   NxRuleModelEnsureStrings();
+  NxQDModelEnsureStrings();
 }
 
 TEST(TemplateLayout, EveryTemplateOfTheEditorReadsAsDesigned)

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,9 @@
 #include "rules/model/ruletab.h"
 #include "rules/rulesdoc.h"
 #include "shell/verifyview.h"
+#include "rules/adtrrouting.h"
+#include "common/nxbaseobj.h"
+#include "platform/core/apphooks.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/server/src/serverproc.h"
@@ -233,11 +239,16 @@ TEST_F(VerifyView, ViewShowsTheBandwidthSetAndTheCompiledSecurityPolicy) {
       });
   Run(32815);
   EXPECT_EQ("Bandwidth Set", caption);
-  NxSet *set = nxset_addref(Doc()->GetSelected(1)->SaveToSet());
-  std::string expected = nxset_to_string(nullptr, 0, set);
-  nxset_release(set);
+  // The bundled policy's bandwidth rules, sub-rules, Default rules and
+  // preferences, line by line; the rule ids are numbered by each load.
+  std::ifstream known(NX_FIXTURES "/bandwidth/policy-view.txt");
+  std::string expected((std::istreambuf_iterator<char>(known)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(expected.empty());
-  EXPECT_EQ(expected, text);  // the edit shows the lines as they are
+  std::string shown;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(":objid (") == std::string::npos) shown += line + "\n";
+  EXPECT_EQ(expected, shown);
   EXPECT_TRUE(server->Requests().empty());
 
   ASSERT_EQ("ok", server->Command("operation subject=view-filter end=control result=accept%20all"));
@@ -258,6 +269,78 @@ TEST_F(VerifyView, ViewShowsTheBandwidthSetAndTheCompiledSecurityPolicy) {
   EXPECT_EQ(1u, views.size());
   for (NxSet *s : views)
     nxset_release(s);
+}
+
+
+
+// With address-translation rules the routing warning comes first; Cancel ends
+// the command before any request, OK with its box ticked silences it for the
+// policy and sends the properties.
+class RoutingWarning : public VerifyView {
+protected:
+  void SetUp() override {
+    VerifyView::SetUp();
+    if (HasFatalFailure())
+      return;
+    CRuleBaseTab *adtr = Doc()->GetSelected(0)->GetTab(1);
+    if (adtr->GetRuleCount() == 0)
+      adtr->InsertNewRule(0);
+  }
+  NxSet *Props() { return GetObjectStore()->GetObjectsSet()->Find(NxAtom("props")); }
+};
+
+TEST_F(RoutingWarning, CancelStopsVerifyAndViewBeforeAnyRequest) {
+  NxDialogScript script;
+  script.Expect(IDD_ADTR_ROUTING, [](NxDialogDriver &d) {
+    EXPECT_TRUE(d.Enabled(IDC_ADTR_ROUTING_SKIP));
+    EXPECT_EQ(0, d.Check(IDC_ADTR_ROUTING_SKIP));
+    d.Click(IDCANCEL);
+  });
+  Run(32771);
+  EXPECT_EQ(0u, script.Remaining());
+  script.Expect(IDD_VIEW_POLICY, [](NxDialogDriver &d) { d.Click(IDOK); })
+      .Expect(IDD_ADTR_ROUTING, [](NxDialogDriver &d) { d.Click(IDCANCEL); });
+  Run(32815);
+  EXPECT_EQ(0u, script.Remaining());
+  EXPECT_EQ(RequestCount("verify-filter"), 0u);
+  EXPECT_EQ(RequestCount("view-filter"), 0u);
+  EXPECT_EQ(RequestCount("do-command"), 0u);
+  EXPECT_STREQ("false", GetAttrString(Props(), NxAtom("adtr_skip_routing_msg")));
+}
+
+TEST_F(RoutingWarning, TickedBoxSilencesTheWarningForThePolicy) {
+  NxDialogScript script;
+  script.Expect(IDD_ADTR_ROUTING, [](NxDialogDriver &d) {
+    d.Click(IDC_ADTR_ROUTING_SKIP);
+    d.Click(IDOK);
+  });
+  script.Expect(IDD_VERIFY_POLICY, [](NxDialogDriver &d) { d.Click(IDCANCEL); });
+  Run(32771);
+  EXPECT_EQ(0u, script.Remaining());
+  EXPECT_STREQ("true", GetAttrString(Props(), NxAtom("adtr_skip_routing_msg")));
+  std::vector<NxSet *> sent = Requests("send-properties");
+  ASSERT_EQ(1u, sent.size());
+  EXPECT_NE(std::string::npos, std::string(nxset_to_string(nullptr, 0, sent[0])).find("adtr_skip_routing_msg (true)"));
+  for (NxSet *s : sent) nxset_release(s);
+  // The next Verify goes straight to its question.
+  script.Expect(IDD_VERIFY_POLICY, [](NxDialogDriver &d) { d.Click(IDCANCEL); });
+  Run(32771);
+  EXPECT_EQ(0u, script.Remaining());
+}
+
+TEST_F(RoutingWarning, AReadOnlyUserSeesTheBoxDisabled) {
+  CNxObjectStore *store = GetObjectStore();
+  store->SetPermissions(store->GetPermissions() & ~DWORD(0x40000));
+  NxDialogScript script;
+  script.Expect(IDD_ADTR_ROUTING, [](NxDialogDriver &d) {
+    EXPECT_FALSE(d.Enabled(IDC_ADTR_ROUTING_SKIP));
+    EXPECT_TRUE(d.Enabled(IDOK));
+    d.Click(IDOK);
+  });
+  script.Expect(IDD_VERIFY_POLICY, [](NxDialogDriver &d) { d.Click(IDCANCEL); });
+  Run(32771);
+  EXPECT_EQ(0u, script.Remaining());
+  EXPECT_EQ(RequestCount("send-properties"), 0u);
 }
 
 }  // namespace

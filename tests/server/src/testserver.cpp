@@ -22,6 +22,7 @@
 #include "tests/server/src/serverlogin.h"
 #include "tests/server/src/operationservice.h"
 #include "tests/server/src/resolveservice.h"
+#include "tests/server/src/snmpservice.h"
 #include "tests/server/src/statusservice.h"
 #include "nxset/EncodeSet.h"
 #include "nxset/nxset.h"
@@ -440,6 +441,7 @@ void Server::answer(Conn &c, const Request &req) {
     }
   }
   if (!found && answerResolve(req, after)) found = true;
+  if (!found && answerSnmp(req, after)) found = true;
   if (!found && answerMonitor(c, req, rule)) found = true;
   if (!found && impl_->logs.HasLogs() &&
       impl_->logs.Answer(c.fd, req, [&](const std::string &packet) { impl_->sendAll(c, packet); }))
@@ -603,6 +605,19 @@ bool Server::answerResolve(const Request &req, std::vector<NxSet *> &after) {
   bool handled = ResolveFromFolder(dir, command->Find(NxAtom("body")), answer);
   nxset_release(command);
   if (handled) after.push_back(ResolveDoneNotification(req.seq < 0 ? 0 : req.seq, answer));
+  return handled;
+}
+
+// The SNMP fetches from snmp.nxs of the database folder.
+bool Server::answerSnmp(const Request &req, std::vector<NxSet *> &after) {
+  if (!impl_->db || req.noReply) return false;
+  NxSet *command = nxset_from_string(req.text.c_str());
+  if (!command) return false;
+  nxset_addref(command);
+  NxSet *done = nullptr;
+  bool handled = SnmpFromFolder(impl_->db->Dir(), req.subject, req.seq, command->Find(NxAtom("body")), &done);
+  nxset_release(command);
+  if (handled) after.push_back(done);
   return handled;
 }
 

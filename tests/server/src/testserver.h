@@ -127,6 +127,7 @@ private:
   bool answerFromDatabase(Conn &c, const Request &req, Rule &rule);
   bool answerMonitor(Conn &c, const Request &req, Rule &rule);
   bool answerResolve(const Request &req, std::vector<NxSet *> &after);
+  bool answerSnmp(const Request &req, std::vector<NxSet *> &after);
   void loginPacket(Conn &c, uint32_t kind, const std::string &body);
   void checkWaits();
 };

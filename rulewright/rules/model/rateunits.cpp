@@ -1,4 +1,4 @@
-#include "rules/rateunits.h"
+#include "rules/model/rateunits.h"
 
 #include <cctype>
 #include <cmath>

@@ -1,0 +1,96 @@
+// An interface target: one interface of a gateway with a traffic direction,
+// as the bandwidth and compression rules install on it and as the monitor
+// lists it. Its set is {interface, target, direction}; the uid, the label and
+// the two rates live only in the object.
+#pragma once
+
+#include "common/nxnetobj.h"
+#include "platform/core/cstring.h"
+
+class CObList;
+
+// Directions of a target.
+enum { NXIF_INBOUND = 0, NXIF_OUTBOUND = 1, NXIF_EITHERBOUND = 2 };
+
+class CInterfaceTargetObj : public CNxInterface {
+  DECLARE_DYNCREATE(CInterfaceTargetObj)
+public:
+  // The All target: the store's All object, named "All", eitherbound.
+  CInterfaceTargetObj();
+  CInterfaceTargetObj(CNxObject *gateway, const CString &interfaceName, const CString &uid, int direction,
+                      const CString &label, int inboundRate = 0, int outboundRate = 0);
+  ~CInterfaceTargetObj() override;
+
+  // "SYMBOL_IF_IN", "SYMBOL_IF_OUT" or "SYMBOL_IF_ANY" by direction.
+  CBitmap *GetBitmap(int printing) override;
+  // The gateway's own editor, found by name among the network objects; 2
+  // when the store no longer has it.
+  int Edit() override;
+  // A network object: whether it is the gateway; another target: whether
+  // this one lies within it.
+  int IsSameObject(CNxObject *other) override;
+  // A target with the same members. Its set is a copy: a later change of one
+  // (a merged direction, a renamed interface) never rewrites the other.
+  CNxObject *Clone(int runOnLoaded, int context) override;
+  // Same gateway object, same interface name (exact text), same direction.
+  virtual int Equals(CInterfaceTargetObj *other);
+
+  CNxObject *GetGateway() const { return m_gateway; }
+  const CString &GetInterfaceName() const { return m_interfaceName; }
+  const CString &GetUid() const { return m_uid; }
+  int GetDirection() const { return m_direction; }
+  const CString &GetLabel() const { return m_label; }
+  void SetLabel(const char *label) { m_label = label ? label : ""; }
+  int GetInboundRate() const { return m_inboundRate; }
+  int GetOutboundRate() const { return m_outboundRate; }
+  // Each also writes its attribute of the set (made when there is none) and
+  // marks the category modified when the target is filed in one.
+  void SetGateway(CNxObject *gateway);
+  void SetInterfaceName(const char *name);
+  void SetDirection(int direction);
+
+  int IsAll() const;
+  // A network object as a whole: no interface named.
+  int IsWholeGateway() const;
+  int IsWithin(CInterfaceTargetObj *other) const;
+  // The index of the first entry of list equal to this target, -1 when none.
+  int FindInList(CObList *list);
+  // Reads the gateway's interface again by uid (a named target without one
+  // is found by its name and takes that interface's uid): the interface name
+  // follows a rename and a direction that was switched off goes. 1 when the
+  // target still stands (changed as needed), 0 when it must leave its cell
+  // (then nothing was changed). prefix names the interface settings that
+  // say which directions are active ("qd" bandwidth, "slc" compression).
+  int Revalidate(const char *prefix = "qd");
+
+  // Set when a target that failed its revalidation stays in its cell.
+  int IsInvalid() const { return m_invalid; }
+  void SetInvalid(int invalid) { m_invalid = invalid ? 1 : 0; }
+
+  // "In" or "Out", the rate as the program shows rates, and the unit.
+  static CString MakeDirectionLabel(int direction, int bytesPerSecond);
+  // How a label shows a rate ("<value> <unit>"); the program installs the
+  // form of its rate units. Null: bytes per second.
+  using RateFormatter = CString (*)(int bytesPerSecond);
+  static void SetRateFormatter(RateFormatter formatter);
+
+  // An interface entry's rate under key: decimal bytes per second, 0 when
+  // it is not a number, held to the int range.
+  static int RateOf(NxSet *entry, const char *key);
+  static const char *DirectionText(int direction);
+  // "inbound" 0, "outbound" 1, anything else 2.
+  static int DirectionFromText(const char *text);
+
+private:
+  void Build();
+  static void AddInstance();
+
+  CString m_uid;
+  CNxObject *m_gateway = nullptr;
+  CString m_interfaceName;
+  int m_direction = NXIF_EITHERBOUND;
+  CString m_label;
+  int m_outboundRate = 0;
+  int m_inboundRate = 0;
+  int m_invalid = 0;
+};

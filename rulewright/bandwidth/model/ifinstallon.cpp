@@ -1,0 +1,144 @@
+#include "bandwidth/model/ifinstallon.h"
+
+#include <cstring>
+
+#include "common/nxiftarget.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
+#include "rules/model/rateunits.h"
+#include "rules/model/rulemodelhost.h"
+
+IMPLEMENT_DYNCREATE(CMissingInterfaceTargetObj, CNxMissingObj)
+
+const char *CMissingInterfaceTargetObj::GetName() {
+  NxSet *target = m_set ? m_set->Find(NxAtom("target")) : nullptr;
+  return target ? target->Name().Text() : "";
+}
+
+namespace {
+
+const NxAtom &EmptyKey() {
+  static const NxAtom key("");
+  return key;
+}
+
+// A new set with the text of the store's Any object. One set held twice by
+// an entry would be written once and then by name.
+NxSet *AnyCopy() {
+  CNxObjectStore *store = GetObjectStore();
+  CNxObject *any = store ? reinterpret_cast<CNxObject *>(store->GetAnyObject()) : nullptr;
+  if (any && any->GetSet()) return nxset_copy(any->GetSet(), -1);
+  NxSet *fallback = new NxSet(NxAtom("Any"));
+  SetAttrString(fallback, "color", "Blue");
+  return fallback;
+}
+
+int RateOf(NxSet *entry, const CString &key) { return CInterfaceTargetObj::RateOf(entry, key.GetString()); }
+
+CString FormatRate(int bytesPerSecond) {
+  CRateUnitSettings &units = NxGetRuleModelHost()->GetRateUnits();
+  CString value;
+  FormatDoubleTrimmed(units.ToUnits(bytesPerSecond), value);
+  CString text;
+  text.Format("%s %s", value.GetString(), units.m_unitName.GetString());
+  return text;
+}
+
+// The interface entry of gateway whose "officialname" is name, or null.
+NxSet *FindInterface(CNxObject *gateway, const char *name) {
+  NxSet *set = gateway->GetSet();
+  for (int i = 0; set && i < set->Count(); ++i) {
+    NxSet *value = set->ValueAt(i);
+    if (value && value->Count() > 0 && HasAttr(value, "officialname") &&
+        !strcmp(GetAttrString(value, "officialname"), name))
+      return value;
+  }
+  return nullptr;
+}
+
+void AddMissing(CRuleCell *cell, NxSet *entry) {
+  auto *missing = new CMissingInterfaceTargetObj;
+  missing->AttachSet(entry);
+  cell->Add(missing);
+}
+
+}  // namespace
+
+void NxUseRateUnitsForTargetLabels() { CInterfaceTargetObj::SetRateFormatter(&FormatRate); }
+
+CString NxInterfaceDirectionLabel(int direction, int bytesPerSecond) {
+  NxUseRateUnitsForTargetLabels();
+  return CInterfaceTargetObj::MakeDirectionLabel(direction, bytesPerSecond);
+}
+
+NxSet *NxMakeDefaultInstallOnEntry() {
+  NxSet *entry = new NxSet(NxAtom(""));
+  entry->Set(NxAtom("target"), AnyCopy());
+  entry->Set(NxAtom("interface"), AnyCopy());
+  SetAttrString(entry, "direction", "eitherbound");
+  return entry;
+}
+
+void NxLoadInterfaceInstallOn(CRuleCell *cell, NxSet *ruleSet, const char *prefix) {
+  static const NxAtom installKey("installon"), targetKey("target"), interfaceKey("interface");
+  if (!cell || !ruleSet) return;
+  NxSet *list = ruleSet->Find(installKey);
+  if (!list) {
+    list = new NxSet(NxAtom(""));
+    list->Add(EmptyKey(), NxMakeDefaultInstallOnEntry());
+    ruleSet->Set(installKey, list);
+  }
+  CNxObjectStore *store = GetObjectStore();
+  CNxObjectCategory *netobj = store ? store->GetCategory(NXCAT_NETOBJ) : nullptr;
+  CString active(prefix ? prefix : "qd");
+  for (int i = 0; i < list->Count(); ++i) {
+    if (!(list->KeyAt(i) == EmptyKey())) continue;
+    NxSet *entry = list->ValueAt(i);
+    NxSet *target = entry ? entry->Find(targetKey) : nullptr;
+    if (!target) continue;  // read as the default entry: every gateway
+    const char *gatewayName = target->Name().Text();
+    if (!strcmp(gatewayName, "Any") || !strcmp(gatewayName, "All")) continue;
+    CNxObject *gateway = netobj ? netobj->Lookup(gatewayName) : nullptr;
+    if (!gateway) {
+      AddMissing(cell, entry);
+      continue;
+    }
+    NxSet *interfaceSet = entry->Find(interfaceKey);
+    const char *interfaceName = interfaceSet ? interfaceSet->Name().Text() : "";
+    if (!strcmp(interfaceName, "Any")) interfaceName = "";
+    CInterfaceTargetObj *made = nullptr;
+    if (!*interfaceName) {
+      made = new CInterfaceTargetObj(gateway, "", "", NXIF_EITHERBOUND, "");
+    } else {
+      NxSet *found = FindInterface(gateway, interfaceName);
+      if (!found) {
+        AddMissing(cell, entry);
+        continue;
+      }
+      int direction = CInterfaceTargetObj::DirectionFromText(GetAttrString(entry, "direction"));
+      CString label;
+      if (direction != NXIF_EITHERBOUND) {
+        CString rateKey = active + (direction == NXIF_INBOUND ? "_inbound_rate" : "_outbound_rate");
+        label = NxInterfaceDirectionLabel(direction, RateOf(found, rateKey));
+      }
+      made = new CInterfaceTargetObj(gateway, interfaceName, GetAttrString(found, "uid"), direction, label,
+                                     RateOf(found, active + "_inbound_rate"), RateOf(found, active + "_outbound_rate"));
+    }
+    made->AttachSet(entry);
+    cell->Add(made);
+  }
+}
+
+void NxSaveInterfaceInstallOn(CRuleCell *cell, NxSet *ruleSet) {
+  if (!cell || !ruleSet) return;
+  NxSet *list = new NxSet(NxAtom(""));
+  for (int i = 0; i < cell->GetCount(); ++i)
+    if (NxSet *set = cell->GetAt(i)->GetSet()) list->Add(EmptyKey(), set);
+  if (list->Count() == 0) {
+    NxSet *empty = cell->GetEmptyValue();
+    list->Add(EmptyKey(), empty ? empty : NxMakeDefaultInstallOnEntry());
+  }
+  ruleSet->Set(NxAtom("installon"), list);
+}

@@ -1,0 +1,138 @@
+// Get on the Interfaces tab against the test server: a fetch that succeeds
+// with entries replaces the list; a failed, aborted, refused or empty one
+// leaves it as the user had it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "common/registryfuncs.h"
+#include "common/serveroperationdlg.h"
+#include "netobj/interfacestab.h"
+#include "netobj/res/rwhostres.h"
+#include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
+#include "platform/core/msgqueue.h"
+#include "platform/qt/listctrl.h"
+#include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/serverfixture.h"
+
+namespace {
+
+class InterfacesGet : public EditorServerFixture<AppFixture> {
+protected:
+  void SetUp() override {
+    EditorServerFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ServePolicyAndConnect();
+  }
+  CNxObject *Gateway() { return GetObjectStore()->GetCategory(NXCAT_NETOBJ)->Lookup("corp-gw"); }
+  static std::vector<std::string> Names(NxDialogDriver &d) {
+    std::vector<std::string> out;
+    CListCtrl *list = dynamic_cast<CListCtrl *>(d.Item(IDC_IFTAB_LIST));
+    for (int i = 0; list && i < list->GetItemCount(); ++i) out.push_back(list->GetItemText(i, 0).GetString());
+    return out;
+  }
+  static void UntilEnded(NxDialogDriver &d) {
+    while (!d.Dialog()->IsEnded())
+      if (!NxPumpMessage(NX_MSG_ALL)) NxWaitMessage(NX_MSG_ALL, -1);
+  }
+  // Opens corp-gw's sheet on its Interfaces tab, presses Get and reads the list.
+  std::vector<std::string> Get(std::function<void(NxDialogScript &)> during, bool ok = true) {
+    std::vector<std::string> before, after;
+    NxDialogScript script;
+    script.Expect("Workstation Properties", [&](NxDialogDriver &d) {
+      for (int i = 0; i < d.Sheet()->GetPageCount(); ++i)
+        if (d.Sheet()->GetPage(i)->GetCaption() == "Interfaces") d.SelectTab(i);
+      before = Names(d);
+      d.Click(IDC_IFTAB_GET);
+      after = Names(d);
+      d.Click(ok ? IDOK : IDCANCEL);
+    });
+    during(script);
+    CNxObject *gw = Gateway();
+    CNxObjectCategory *category = gw->GetCategory();
+    category->Remove(gw, nullptr);
+    gw->Edit();
+    category->Add(gw, nullptr);
+    EXPECT_EQ((std::vector<std::string>{"eth0", "eth1"}), before);
+    EXPECT_EQ(0u, script.Remaining());
+    return after;
+  }
+};
+
+TEST_F(InterfacesGet, ASuccessfulFetchReplacesTheList) {
+  boxes.Answer(IDYES);
+  std::vector<std::string> after = Get([&](NxDialogScript &s) { s.Expect(IDD_SERVER_OPERATION, UntilEnded); });
+  EXPECT_EQ((std::vector<std::string>{"eth0", "eth1", "eth2"}), after);
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ(0u, boxes.Shown()[0].text.rfind("Get interfaces operation will delete", 0));
+  EXPECT_EQ(UINT(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2), boxes.Shown()[0].type);
+  std::vector<NxSet *> sent = Requests("snmp-fetch-ifs");
+  ASSERT_EQ(1u, sent.size());
+  NxSet *object = sent[0]->Find(NxAtom("body"))->Find(NxAtom("object"));
+  ASSERT_NE(object, nullptr);
+  EXPECT_STREQ("__SNMP__", object->Name().Text());
+  EXPECT_STREQ("___corp-gw", GetAttrString(object, NxAtom("name")));
+  for (NxSet *s : sent) nxset_release(s);
+  // OK stores the fetched entries, each with its own defaults.
+  NxSet *gw = Gateway()->GetSet();
+  NxSet *third = gw->Find(NxAtom("if-2"));
+  ASSERT_NE(third, nullptr);
+  EXPECT_STREQ("eth2", GetAttrString(third, NxAtom("officialname")));
+  EXPECT_NE('\0', *GetAttrString(third, NxAtom("uid")));
+  EXPECT_STREQ("192000", GetAttrString(third, NxAtom("qd_inbound_rate")));
+  EXPECT_EQ(nullptr, gw->Find(NxAtom("qd_inbound_rate"))) << "never into the owner";
+}
+
+TEST_F(InterfacesGet, NoToTheWarningSendsNothing) {
+  boxes.Answer(IDNO);
+  EXPECT_EQ((std::vector<std::string>{"eth0", "eth1"}), Get([](NxDialogScript &) {}, false));
+  EXPECT_EQ(0u, RequestCount("snmp-fetch-ifs"));
+}
+
+TEST_F(InterfacesGet, FailedAbortedRefusedOrEmptyFetchesLeaveTheList) {
+  struct Case {
+    const char *rule;
+    bool operation, report, abort, errorBox;
+  } cases[] = {
+      {"operation subject=snmp-fetch-ifs end=failed error=no%20answer", true, true, false, false},
+      {"operation subject=snmp-fetch-ifs end=ok", true, true, false, false},
+      {"operation subject=snmp-fetch-ifs end=never abort=ok", true, false, true, false},
+      {"operation subject=snmp-fetch-ifs reply=error error=refused", false, false, false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.rule);
+    ASSERT_EQ("ok", server->Command(c.rule));
+    boxes.Clear();
+    boxes.Answer(IDYES);
+    if (c.errorBox) boxes.Answer(IDOK);
+    std::string caption;
+    std::vector<std::string> after = Get(
+        [&](NxDialogScript &s) {
+          if (c.operation)
+            s.Expect(IDD_SERVER_OPERATION, [&](NxDialogDriver &d) {
+              if (c.abort) d.Click(IDC_OPERATION_BUTTON);
+              UntilEnded(d);
+            });
+          if (c.report)
+            s.Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
+              CString text;
+              d.Window()->GetWindowText(text);
+              caption = text.GetString();
+              d.Click(IDC_OPERATION_BUTTON);
+            });
+        },
+        false);
+    EXPECT_EQ((std::vector<std::string>{"eth0", "eth1"}), after);
+    if (c.report) {
+      EXPECT_EQ("SNMP Errors ", caption);
+    }
+    EXPECT_EQ(c.errorBox ? 2u : 1u, boxes.Shown().size());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+// Interfaces and VLANs read from a device: "snmp-fetch-ifs" and
+// "snmp-fetch-vlans" {object: the device's set, whose `name` is "___" and
+// the device's name} are long operations answered from the table snmp.nxs of
+// the database folder: the reply, then "operation-done" with the request's
+// seq at the top level, {operation-ok "true", result} where result holds the
+// device's "if-N" (or "vlan-N") entries, or {operation-ok "false", error} for
+// a device the table does not name. Operation rules come first.
+//
+//   (snmp
+//     :corp-gw (
+//       :if-0 (:officialname (eth0) :ipaddr (192.0.2.1) :netmask (255.255.255.0))
+//       :vlan-0 (:vLanDescription (office) :vLanNumber (10) :vLanAuthGroupProtocol (none))
+//     )
+//   )
+#pragma once
+
+#include <string>
+
+class NxSet;
+
+namespace nxtest {
+
+// False when the subject is not one of the two or the folder has no
+// snmp.nxs; else *done is the "operation-done" notification (one reference).
+bool SnmpFromFolder(const std::string &dir, const std::string &subject, int seq, NxSet *body, NxSet **done);
+
+}  // namespace nxtest
