@@ -1,9 +1,11 @@
 #include "platform/qt/imagelist.h"
 
+#include <QApplication>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QIcon>
 #include <QPixmap>
+#include <QStyle>
 
 #include <QImage>
 #include <QPainter>
@@ -376,6 +378,23 @@ HICON NxFileTypeIcon(const char *path, int size)
   if (icon.isNull())
     icon = provider.icon(QAbstractFileIconProvider::File);
   QPixmap pixmap = icon.pixmap(size, size);
+  if (pixmap.isNull())
+    return nullptr;
+  auto *rec = new NxIconRec;
+  rec->picture = pixmap.toImage().convertToFormat(QImage::Format_ARGB32).scaled(size, size);
+  return rec;
+}
+
+HICON NxStandardIcon(NxStandardIconKind kind, int size)
+{
+  if (size <= 0)
+    return nullptr;
+  NxEnsureGuiApp();  // the style draws the icon
+  QStyle *style = qobject_cast<QApplication *>(QCoreApplication::instance()) ? QApplication::style() : nullptr;
+  QIcon icon = style ? style->standardIcon(kind == NX_ICON_STOP ? QStyle::SP_MessageBoxCritical
+                                                                 : QStyle::SP_MessageBoxWarning)
+                     : QIcon();
+  QPixmap pixmap = icon.isNull() ? QPixmap() : icon.pixmap(size, size);
   if (pixmap.isNull())
     return nullptr;
   auto *rec = new NxIconRec;

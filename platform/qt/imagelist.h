@@ -23,6 +23,11 @@ BOOL NxGetIconSize(HICON icon, int *cx, int *cy);
 // need not exist), size pixels square; a new icon the caller destroys, null
 // when the desktop offers none.
 HICON NxFileTypeIcon(const char *path, int size);
+// The desktop's own message icons (as LoadStandardIcon gives IDI_EXCLAMATION
+// and IDI_HAND), size pixels square; a new icon the caller destroys, null
+// when the style draws none.
+enum NxStandardIconKind { NX_ICON_EXCLAMATION, NX_ICON_STOP };
+HICON NxStandardIcon(NxStandardIconKind kind, int size);
 
 // Creation flags.
 inline constexpr UINT ILC_MASK = 0x0001;

@@ -5,8 +5,10 @@
 #include "nxset/nxset.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/controls.h"
+#include "platform/qt/imagelist.h"
 #include "platform/qt/listctrl.h"
 #include "platform/qt/window.h"
+#include "platform/qt/winutil.h"
 #include "rules/res/rwaddobjres.h"
 
 int HasObjectReferences(NxSet *references) { return references && references->Count() > 1; }
@@ -36,8 +38,22 @@ BOOL CRemoveObjectDlg::OnInitDialog()
   }
   if (CWnd *text = GetDlgItem(IDC_REMOVE_MESSAGE))
     text->SetWindowText(m_message);
-  if (CWnd *icon = GetDlgItem(IDC_REMOVE_ICON))
-    icon->SetWindowText(m_warningIcon == 1 ? "!" : "X");
+  // The desktop's exclamation icon for a warning, its stop icon otherwise,
+  // on the dialog's face.
+  if (auto *icon = static_cast<CStatic *>(GetDlgItem(IDC_REMOVE_ICON))) {
+    const int size = GetSystemMetrics(SM_CXICON);
+    if (HICON picture = NxStandardIcon(m_warningIcon == 1 ? NX_ICON_EXCLAMATION : NX_ICON_STOP, size)) {
+      CDC memory;
+      memory.CreateCompatibleDC(nullptr);
+      m_icon.CreateBitmap(size, size, 1, 32, nullptr);
+      CBitmap *old = memory.SelectObject(&m_icon);
+      memory.FillSolidRect(0, 0, size, size, GetSysColor(COLOR_BTNFACE));
+      DrawIcon(&memory, 0, 0, picture);
+      memory.SelectObject(old);
+      DestroyIcon(picture);
+      icon->SetBitmap(HBITMAP(m_icon.GetSafeHandle()));
+    }
+  }
 
   UINT ids[3];
   int n = 0;

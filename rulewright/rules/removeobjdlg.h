@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/qt/dialog.h"
+#include "platform/qt/gdi.h"
 
 class NxSet;
 
@@ -40,6 +41,7 @@ private:
   int m_warningIcon;
   int m_renameCaption;
   CString m_message;
+  CBitmap m_icon;  // the picture icon 840 shows
 
   DECLARE_MESSAGE_MAP()
 };

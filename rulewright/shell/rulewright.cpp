@@ -204,6 +204,15 @@ BOOL CRulewrightApp::InitInstance()
       return FALSE;
     }
     m_store->SetLocalFolder(folder);
+    // One editor saves a folder at a time: a second one is told who holds
+    // it and opens read-only, as the server's database lock has it.
+    CString holder;
+    if (!m_readOnly && m_folderLock.Take(folder, &holder) == CPolicyFolderLock::HELD_BY_ANOTHER) {
+      CString text;
+      AfxFormatString2(text, IDS_FOLDER_LOCKED, holder, m_policyDir);
+      AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+      m_readOnly = 1;
+    }
   } else if (!ChangeToInstallDir()) {
     std::strcpy(m_startDirectory, "/");
   }

@@ -13,6 +13,7 @@
 #include "rules/model/rulemodelhost.h"
 #include "shell/appconf.h"
 #include "shell/cmdline.h"
+#include "shell/policylock.h"
 
 class CNxObjectStore;
 class CNxSession;
@@ -85,6 +86,7 @@ public:
   int m_hasPolicyDir = 0;
   // What the program ends with when start-up fails on a bad request.
   int m_exitCode = 0;
+  CPolicyFolderLock m_folderLock;  // held while this editor may save the local folder
 
 private:
   // The rule model asks the application for the global mode, the

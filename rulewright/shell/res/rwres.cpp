@@ -61,6 +61,8 @@ const NxStringResource kStrings[] = {
     {IDS_NO_DISPLAY, "No display to show the Policy Editor on: set DISPLAY or WAYLAND_DISPLAY, or QT_QPA_PLATFORM."},
     {IDS_NO_POLICY, "No policy in %1: objects.nxs is missing."},
     {IDS_POLICY_UNREADABLE, "No policy in %1: objects.nxs cannot be read: %2"},
+    {IDS_FOLDER_LOCKED, "Someone else (%1) is using Policy Editor on %2 - Information is locked. The policy opens "
+                        "read-only."},
     // The main frame and its tabs.
     {59142, "999.999.999.999.999"},
     {59143, "TEN_CHARS_"},

@@ -178,6 +178,39 @@ TEST_F(AddObjectTest, RemoveButtonsAreCentredInTheirRowWithAndWithoutWhereUsed)
   nxset_release(refs);
 }
 
+// The removal dialog shows the desktop's exclamation icon for a warning and
+// its stop icon otherwise, as pictures of their own.
+TEST_F(AddObjectTest, RemovalDialogShowsTheWarningOrStopIcon)
+{
+  std::vector<COLORREF> middle;
+  for (int warning : {1, 0}) {
+    SCOPED_TRACE(warning);
+    HBITMAP shown = nullptr;
+    COLORREF centre = 0;
+    NxDialogScript script;
+    script.Expect(842, [&](NxDialogDriver &d) {
+      auto *icon = static_cast<CStatic *>(d.Item(IDC_REMOVE_ICON));
+      shown = icon->GetBitmap();
+      EXPECT_EQ(icon->GetWindowTextLength(), 0) << "a picture, not a letter";
+      if (shown) {
+        CDC memory;
+        memory.CreateCompatibleDC(nullptr);
+        CBitmap *old = memory.SelectObject(CBitmap::FromHandle(shown));
+        BITMAP bm{};
+        CBitmap::FromHandle(shown)->GetBitmap(&bm);
+        centre = memory.GetPixel(bm.bmWidth / 2, bm.bmHeight / 2);
+        memory.SelectObject(old);
+      }
+      d.Click(IDC_REMOVE_CLOSE);
+    });
+    CRemoveObjectDlg dialog(nullptr, 162, 0, warning, 0, &frame);
+    dialog.DoModal();
+    ASSERT_NE(shown, nullptr);
+    middle.push_back(centre);
+  }
+  EXPECT_NE(middle[0], middle[1]) << "the two icons differ";
+}
+
 TEST_F(AddObjectTest, WhereUsedListsRulesWithLastInCellAndReferringObjects)
 {
   NxSet *refs = nxset_addref(ParseSet(

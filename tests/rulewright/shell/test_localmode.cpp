@@ -14,6 +14,7 @@
 #include "platform/qt/toolbar.h"
 #include "rules/rulesdoc.h"
 #include "shell/mainfrm.h"
+#include "shell/policylock.h"
 #include "tests/rulewright/support/appfixture.h"
 
 namespace {
@@ -264,6 +265,38 @@ TEST_F(LocalMode, ABadObjectReferenceIsToldOnce)
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(0u, boxes.Shown()[0].text.find("Inconsistent information found.")) << boxes.Shown()[0].text;
   EXPECT_NE(std::string::npos, boxes.Shown()[0].text.find("no-such-net")) << boxes.Shown()[0].text;
+}
+
+// A second editor on a folder another one holds is told who holds it and
+// opens read-only; the lock goes with the editor that held it.
+TEST_F(LocalMode, ASecondEditorOnTheFolderOpensReadOnly)
+{
+  CPolicyFolderLock first;  // the first editor's lock, taken as it takes it
+  CString holder;
+  ASSERT_EQ(CPolicyFolderLock::TAKEN, first.Take(policy.c_str(), &holder));
+  boxes.Answer(IDOK);
+  ASSERT_TRUE(StartLocal());
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  const std::string text = boxes.Shown()[0].text;
+  EXPECT_EQ(0u, text.find("Someone else (")) << text;
+  EXPECT_NE(std::string::npos, text.find(", process " + std::to_string(getpid()) + ")")) << text;
+  EXPECT_NE(std::string::npos, text.find("opens read-only")) << text;
+  EXPECT_EQ(app->GetStore()->GetPermissions(), DWORD(RW_PERM_READ_ONLY_SET));
+  app->ExitInstance();
+  app.reset();
+  first.Release();
+
+  // Alone on the folder: no word, full rights, and the lock is the editor's
+  // until it ends.
+  boxes.Clear();
+  ASSERT_TRUE(StartLocal());
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_EQ(app->GetStore()->GetPermissions(), DWORD(RW_PERM_ALL));
+  CPolicyFolderLock second;
+  EXPECT_EQ(CPolicyFolderLock::HELD_BY_ANOTHER, second.Take(policy.c_str(), &holder));
+  app->ExitInstance();
+  app.reset();
+  EXPECT_EQ(CPolicyFolderLock::TAKEN, second.Take(policy.c_str(), &holder));
 }
 
 }  // namespace
