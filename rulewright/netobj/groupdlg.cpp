@@ -69,13 +69,17 @@ void CGroupObjDlg::DoDataExchange(CDataExchange *dx)
   // The name goes through a set of its own so that the object-name checks
   // (empty, taken, token rules) apply before anything is kept.
   NxSet *named = nxset_addref(new NxSet(NxAtom(m_name)));
+  // A refused name ends the exchange by unwinding: the set goes either way.
+  struct Release {
+    NxSet *set;
+    ~Release() { nxset_release(set); }
+  } hold{named};
   {
     CNxDataExchange x(dx, named, this);
     x.DDX_ObjectName(IDC_GROUP_NAME, 1, m_group ? m_group->GetCategory() : nullptr, 0);
   }
   if (dx->m_bSaveAndValidate)
     m_name = named->Name().Text();
-  nxset_release(named);
   DDX_Text(dx, IDC_GROUP_COMMENT, m_comment);
   if (dx->m_bSaveAndValidate) {
     if (m_colorCombo.GetCurSel() >= 0)
