@@ -27,6 +27,7 @@
 #include "netobj/res/rwnetobjres.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
+#include "rules/editcopy.h"
 #include "rules/editorhost.h"
 #include "rules/editormode.h"
 #include "rules/objrefs.h"
@@ -52,11 +53,6 @@ bool EncryptionModes()
   return !RwIsAppMode(RW_MODE_VLAN) && !RwIsAppMode(RW_MODE_ROUTERS);
 }
 
-NxSet *CopyOf(CNxObject *object)
-{
-  return object && object->GetSet() ? nxset_addref(nxset_copy(object->GetSet(), -1)) : nullptr;
-}
-
 void Add(CNxPropertySheet &sheet, CNxPropertyPage &page)
 {
   page.set = sheet.set;
@@ -75,15 +71,6 @@ int ShownChanged(CNxObject *object, NxSet *copy, std::initializer_list<const cha
 int OwnerFirewall(NxSet *set)
 {
   return AttrEquals(set, NxAtom("firewall"), "installed") ? 1 : 0;
-}
-
-// Runs a sheet or dialog over the copy; on anything but OK the copy is dropped.
-template <class Dialog> bool RunOnCopy(Dialog &dialog, NxSet *copy)
-{
-  if (dialog.DoModal() == IDOK)
-    return true;
-  nxset_release(copy);
-  return false;
 }
 
 // The flow after OK shared by the sheets with address translation.
@@ -147,7 +134,7 @@ const NxObjectEditor kCertificateEditor = {CertificateEdit, nullptr};
 
 int RwEditCluster(CNxObject *object)
 {
-  NxSet *copy = CopyOf(object);
+  NxSet *copy = RwCopyObjectSet(object);
   if (!copy)
     return RW_EDIT_CANCEL;
   CNxClusterPropertySheet sheet(756, nullptr, 0, RW_PERM_EVERYTHING);
@@ -207,7 +194,7 @@ int RwEditCluster(CNxObject *object)
 
 int RwEditRouter(CNxObject *object, int mode, const char *interfaceName)
 {
-  NxSet *copy = CopyOf(object);
+  NxSet *copy = RwCopyObjectSet(object);
   if (!copy)
     return RW_EDIT_CANCEL;
   bool atInterface = mode == 0 && interfaceName && *interfaceName;
@@ -227,7 +214,7 @@ int RwEditRouter(CNxObject *object, int mode, const char *interfaceName)
   Add(sheet, nat);
   if (RwServerSupportsSnmp())
     Add(sheet, snmp);
-  if (!RunOnCopy(sheet, copy))
+  if (!RwRunOnCopy(sheet, copy))
     return RW_EDIT_CANCEL;
   int result = TakeCopy(object, copy, {"type", "firewall"});
   StoreInterfaceObjects(object->GetSet(), interfaces.GetCategory(), "if-%d", nullptr);
@@ -236,7 +223,7 @@ int RwEditRouter(CNxObject *object, int mode, const char *interfaceName)
 
 int RwEditSwitch(CNxObject *object, int mode, const char *interfaceName)
 {
-  NxSet *copy = CopyOf(object);
+  NxSet *copy = RwCopyObjectSet(object);
   if (!copy)
     return RW_EDIT_CANCEL;
   bool atInterface = mode == 0 && interfaceName && *interfaceName;
@@ -283,7 +270,7 @@ int RwEditSwitch(CNxObject *object, int mode, const char *interfaceName)
 
 int RwEditIntegratedFirewall(CNxObject *object)
 {
-  NxSet *copy = CopyOf(object);
+  NxSet *copy = RwCopyObjectSet(object);
   if (!copy)
     return RW_EDIT_CANCEL;
   CNxPropertySheet sheet(61718, nullptr, 0, RW_PERM_EVERYTHING);
@@ -294,7 +281,7 @@ int RwEditIntegratedFirewall(CNxObject *object)
   LoadInterfaceObjects(copy, interfaces.GetCategory(), "if-%d", 1, OwnerFirewall(copy), nullptr);
   sheet.set = copy;
   Add(sheet, general);
-  if (!RunOnCopy(sheet, copy))
+  if (!RwRunOnCopy(sheet, copy))
     return RW_EDIT_CANCEL;
   int result = TakeCopy(object, copy, {"type", "firewall"});
   StoreInterfaceObjects(object->GetSet(), interfaces.GetCategory(), "if-%d", nullptr);
@@ -305,7 +292,7 @@ int RwEditIntegratedFirewall(CNxObject *object)
 
 int RwEditAddressRange(CNxObject *object)
 {
-  NxSet *copy = CopyOf(object);
+  NxSet *copy = RwCopyObjectSet(object);
   if (!copy)
     return RW_EDIT_CANCEL;
   CNxPropertySheet sheet(669, nullptr, 0, RW_PERM_EVERYTHING);
@@ -315,21 +302,21 @@ int RwEditAddressRange(CNxObject *object)
   Add(sheet, general);
   if (!RwIsAppMode(RW_MODE_ROUTERS) && ModeHas(4))
     Add(sheet, nat);
-  if (!RunOnCopy(sheet, copy))
+  if (!RwRunOnCopy(sheet, copy))
     return RW_EDIT_CANCEL;
   return TakeCopy(object, copy, {});
 }
 
 int RwEditLogicalServer(CNxObject *object)
 {
-  NxSet *copy = CopyOf(object);
+  NxSet *copy = RwCopyObjectSet(object);
   if (!copy)
     return RW_EDIT_CANCEL;
   CNxPropertySheet sheet(691, nullptr, 0, RW_PERM_EVERYTHING);
   CLogicalServerObjDlgGeneralTab general(Category(NXCAT_NETOBJ));
   sheet.set = copy;
   Add(sheet, general);
-  if (!RunOnCopy(sheet, copy))
+  if (!RwRunOnCopy(sheet, copy))
     return RW_EDIT_CANCEL;
   int shown = ShownChanged(object, copy, {"type", "firewall"});
   object->AssignSet(copy);
@@ -338,14 +325,14 @@ int RwEditLogicalServer(CNxObject *object)
 
 int RwEditDomain(CNxObject *object)
 {
-  NxSet *copy = CopyOf(object);
+  NxSet *copy = RwCopyObjectSet(object);
   if (!copy)
     return RW_EDIT_CANCEL;
   CNxPropertySheet sheet(589, nullptr, 0, RW_PERM_EVERYTHING);
   CDomainGeneralPage general(Category(NXCAT_NETOBJ));
   sheet.set = copy;
   Add(sheet, general);
-  if (!RunOnCopy(sheet, copy))
+  if (!RwRunOnCopy(sheet, copy))
     return RW_EDIT_CANCEL;
   object->AssignSet(copy);
   return RW_EDIT_SHOWN_CHANGED;
@@ -356,7 +343,7 @@ int RwEditDomain(CNxObject *object)
 int RwEditInterface(CNxObject *entry)
 {
   CNxInterface *face = DYNAMIC_DOWNCAST(CNxInterface, entry);
-  NxSet *copy = face ? CopyOf(face) : nullptr;
+  NxSet *copy = face ? RwCopyObjectSet(face) : nullptr;
   if (!copy)
     return RW_EDIT_CANCEL;
   CNxPropertySheet sheet(744, nullptr, 0, RW_PERM_EVERYTHING);
@@ -374,7 +361,7 @@ int RwEditInterface(CNxObject *entry)
     Add(sheet, security);
   if ((g_bBandwidthPolicy && face->m_bandwidthInstalled) || (g_bCompressionPolicy && face->m_compressionInstalled))
     Add(sheet, traffic);
-  if (!RunOnCopy(sheet, copy))
+  if (!RwRunOnCopy(sheet, copy))
     return RW_EDIT_CANCEL;
   face->AssignSet(copy);
   return RW_EDIT_OK;
@@ -382,11 +369,11 @@ int RwEditInterface(CNxObject *entry)
 
 int RwEditVlan(CNxObject *entry)
 {
-  NxSet *copy = CopyOf(entry);
+  NxSet *copy = RwCopyObjectSet(entry);
   if (!copy)
     return RW_EDIT_CANCEL;
   CVlanPropertiesDlg dialog(copy, nullptr);
-  if (!RunOnCopy(dialog, copy))
+  if (!RwRunOnCopy(dialog, copy))
     return RW_EDIT_CANCEL;
   entry->AssignSet(copy);
   return RW_EDIT_OK;
@@ -395,12 +382,12 @@ int RwEditVlan(CNxObject *entry)
 int RwEditCertificateEntry(CNxObject *entry, int first, int second)
 {
   CNxCertificates *certificate = DYNAMIC_DOWNCAST(CNxCertificates, entry);
-  NxSet *copy = certificate ? CopyOf(certificate) : nullptr;
+  NxSet *copy = certificate ? RwCopyObjectSet(certificate) : nullptr;
   if (!copy)
     return RW_EDIT_CANCEL;
   CCertificatePropertiesDlg dialog(copy, first, second, certificate->GetCategory(), certificate->m_servers,
                                    nullptr);
-  if (!RunOnCopy(dialog, copy))
+  if (!RwRunOnCopy(dialog, copy))
     return RW_EDIT_CANCEL;
   certificate->AssignSet(copy);
   return RW_EDIT_OK;

@@ -10,6 +10,7 @@
 #include "platform/core/apphooks.h"
 #include "objdlg/srvpages.h"
 #include "objdlg/res/rwsrvres.h"
+#include "rules/editcopy.h"
 
 namespace {
 
@@ -79,16 +80,14 @@ int RwEditService(CNxObject *object, UINT captionId, CNxPropertyPage &page)
 {
   if (!object || !object->GetSet())
     return 2;
-  NxSet *copy = nxset_addref(nxset_copy(object->GetSet(), -1));
+  NxSet *copy = RwCopyObjectSet(object);
   RwAddServiceResources();
   CNxPropertySheet sheet(captionId, nullptr, 0, RW_SERVICE_PERMISSION);
   sheet.set = copy;
   page.set = copy;
   sheet.AddPage(&page);
-  if (sheet.DoModal() != IDOK) {
-    nxset_release(copy);
+  if (!RwRunOnCopy(sheet, copy))
     return 2;
-  }
   int differs = object->DiffersFrom(copy);
   object->AssignSet(copy);
   return differs ? 0 : 1;
