@@ -21,7 +21,7 @@ NX_SRVR_CLASS(CNxLmsObj)
 
 // An LDAP account unit: a directory whose branches hold users and groups.
 // Beside its sheet it starts the external account-management program on
-// itself (common/accountmgmt.cpp).
+// itself (common/nxedaccount.cpp).
 class CNxLdapAuObj : public CNxSrvrObj {
   DECLARE_DYNCREATE(CNxLdapAuObj)
 public:

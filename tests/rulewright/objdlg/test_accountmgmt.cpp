@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/accountmgmt.h"
+#include "common/nxedaccount.h"
 #include "common/ausecret.h"
 #include "common/registry.h"
 #include "common/registryfuncs.h"

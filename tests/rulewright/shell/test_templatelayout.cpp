@@ -5,7 +5,7 @@
 
 #include "bandwidth/model/qdmodelstrings.h"
 
-#include "common/accountmgmt.h"
+#include "common/nxedaccount.h"
 #include "common/nxedserver.h"
 #include "common/policywarning.h"
 #include "common/res/serveropres.h"

@@ -1,4 +1,4 @@
-#include "common/accountmgmt.h"
+#include "common/nxedaccount.h"
 
 #include <strings.h>
 
