@@ -21,6 +21,7 @@
 #include "tests/server/src/logservice.h"
 #include "tests/server/src/serverlogin.h"
 #include "tests/server/src/operationservice.h"
+#include "tests/server/src/pkiservice.h"
 #include "tests/server/src/resolveservice.h"
 #include "tests/server/src/selectionservice.h"
 #include "tests/server/src/snmpservice.h"
@@ -214,6 +215,7 @@ struct Server::Impl {
   std::unique_ptr<FileService> files;
   std::unique_ptr<StatusService> status;
   OperationService operations;
+  PkiService pki;
   MonitorService monitor;
   LogService logs;
 
@@ -444,6 +446,23 @@ void Server::answer(Conn &c, const Request &req) {
   if (!found && answerResolve(req, after)) found = true;
   if (!found && answerSelection(req, rule)) found = true;
   if (!found && answerSnmp(req, after)) found = true;
+  if (!found && impl_->db && !req.noReply) {
+    // CA certificates and the UFP dictionary, in database mode.
+    NxSet *command = nxset_from_string(req.text.c_str());
+    if (command) nxset_addref(command);
+    NxSet *requestBody = command ? command->Find(NxAtom("body")) : nullptr;
+    NxSet *replyBody = nullptr, *done = nullptr;
+    if (impl_->pki.Answer(req.subject, requestBody, &replyBody)) {
+      found = true;
+      const char *text = nxset_to_string(nullptr, 0, replyBody);
+      rule.body = text ? text : "";
+      nxset_release(replyBody);
+    } else if (UfpDictionaryFromFolder(impl_->db->Dir(), req.subject, req.seq, requestBody, &done)) {
+      found = true;
+      after.push_back(done);
+    }
+    if (command) nxset_release(command);
+  }
   if (!found && answerMonitor(c, req, rule)) found = true;
   if (!found && impl_->logs.HasLogs() &&
       impl_->logs.Answer(c.fd, req, [&](const std::string &packet) { impl_->sendAll(c, packet); }))
