@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "bandwidth/model/qdmodelstrings.h"
+#include "bandwidth/rulenamedlg.h"
 
 #include "common/nxedserver.h"
 #include "common/policywarning.h"
@@ -36,6 +37,7 @@ void InstallEverything()
   RwAddAccessListResources();
   RwAddMaskResources();
   RwAddQueryResources();
+  RwAddRuleNameResources();
   RwAddVerifyViewResources();
   NxAddEditorHelperResources();
   NxAddPolicyWarningResources();
