@@ -23,6 +23,7 @@
 #include "shell/res/rwres.h"
 #include "shell/verifyview.h"
 #include "tests/support/stringids.h"
+#include "vpn/keyviewers.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ void InstallEverything()
   RwAddMaskResources();
   RwAddQueryResources();
   RwAddRuleNameResources();
+  RwAddKeyViewerResources();
   RwAddVerifyViewResources();
   NxAddEditorHelperResources();
   NxAddPolicyWarningResources();
