@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "bandwidth/model/qdmodelstrings.h"
+#include "bandwidth/res/rwaddifres.h"
 
 #include "common/nxedserver.h"
 #include "common/policywarning.h"
@@ -42,6 +43,7 @@ void InstallEverything()
   NxAddServerOperationResources();
   NxRuleModelEnsureStrings();
   NxQDModelEnsureStrings();
+  RwAddInterfaceTargetResources();
 }
 
 TEST(TemplateLayout, EveryTemplateOfTheEditorReadsAsDesigned)
