@@ -6,6 +6,7 @@
 #include "bandwidth/model/qdmodelstrings.h"
 
 #include "common/nxedserver.h"
+#include "common/res/nxwizres.h"
 #include "common/policywarning.h"
 #include "common/res/serveropres.h"
 #include "platform/core/strtable.h"
@@ -21,6 +22,7 @@
 #include "shell/res/rwpolicyres.h"
 #include "shell/res/rwres.h"
 #include "shell/verifyview.h"
+#include "wizards/res/rwwizres.h"
 #include "tests/support/stringids.h"
 
 namespace {
@@ -42,6 +44,8 @@ void InstallEverything()
   NxAddServerOperationResources();
   NxRuleModelEnsureStrings();
   NxQDModelEnsureStrings();
+  NxAddWizardResources();
+  RwAddWizardResources();
 }
 
 TEST(TemplateLayout, EveryTemplateOfTheEditorReadsAsDesigned)
