@@ -5,6 +5,7 @@
 
 #include "bandwidth/model/qdmodelstrings.h"
 
+#include "common/nxedaccount.h"
 #include "common/nxedserver.h"
 #include "common/res/nxwizres.h"
 #include "common/policywarning.h"
@@ -12,6 +13,7 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/dlgtemplate.h"
 #include "platform/test/layoutcheck.h"
+#include "objdlg/res/rwsvrres.h"
 #include "rules/res/rwaclres.h"
 #include "rules/maskdlg.h"
 #include "rules/querydlgs.h"
@@ -24,6 +26,7 @@
 #include "shell/verifyview.h"
 #include "wizards/res/rwwizres.h"
 #include "tests/support/stringids.h"
+#include "vpn/res/rwvpnres.h"
 
 namespace {
 
@@ -46,6 +49,9 @@ void InstallEverything()
   NxQDModelEnsureStrings();
   NxAddWizardResources();
   RwAddWizardResources();
+  RwAddServerResources();
+  RwAddVpnResources();
+  NxAddAccountManagementResources();
 }
 
 TEST(TemplateLayout, EveryTemplateOfTheEditorReadsAsDesigned)
