@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "bandwidth/model/qdmodelstrings.h"
+#include "bandwidth/res/rwaddifres.h"
 
 #include "common/nxedaccount.h"
 #include "common/nxedserver.h"
@@ -49,6 +50,7 @@ void InstallEverything()
   NxQDModelEnsureStrings();
   NxAddWizardResources();
   RwAddWizardResources();
+  RwAddInterfaceTargetResources();
   RwAddServerResources();
   RwAddVpnResources();
   NxAddAccountManagementResources();
