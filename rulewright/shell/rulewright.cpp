@@ -4,6 +4,7 @@
 #include "objdlg/srveditors.h"
 #include "objdlg/svreditors.h"
 #include "vpn/certdlgs.h"
+#include "wizards/wizactions.h"
 
 #include <unistd.h>
 
@@ -163,6 +164,7 @@ BOOL CRulewrightApp::InitInstance()
   RwRegisterServiceEditors();
   RwRegisterServerEditors();
   RwRegisterCertificateDialogs();
+  RwRegisterWizards();
   // The users manager is the editor's own Add Object dialog over the users.
   if (!CMainFrame::s_runUsersManager)
     CMainFrame::s_runUsersManager = [] { RwOpenUsersManager(AfxGetMainWnd()); };
