@@ -2,6 +2,7 @@
 
 #include "netobj/netobjeditors.h"
 #include "objdlg/srveditors.h"
+#include "objdlg/usersheet.h"
 
 #include <unistd.h>
 
@@ -159,6 +160,7 @@ BOOL CRulewrightApp::InitInstance()
   NxInstallRegistrySeedStore();
   RwRegisterNetObjEditors();
   RwRegisterServiceEditors();
+  RwRegisterUserEditors();
   // The users manager is the editor's own Add Object dialog over the users.
   if (!CMainFrame::s_runUsersManager)
     CMainFrame::s_runUsersManager = [] { RwOpenUsersManager(AfxGetMainWnd()); };
