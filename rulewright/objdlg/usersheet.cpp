@@ -11,6 +11,7 @@
 #include "objdlg/userencrypt.h"
 #include "objdlg/userpages.h"
 #include "objdlg/usertime.h"
+#include "objdlg/uservlan.h"
 #include "platform/core/apphooks.h"
 #include "rules/editcopy.h"
 #include "rules/editormode.h"
@@ -56,6 +57,7 @@ int RwEditUser(CNxObject *object)
   CUserObjDlgTime time;
   CUserObjDlgEncryption encryption;
   encryption.m_user = object;
+  CUserObjVlan vlans;
 
   NxSet *copy = RwCopyObjectSet(object);
   ShareLocationEntries(object->GetSet(), copy);
@@ -64,7 +66,11 @@ int RwEditUser(CNxObject *object)
   unsigned mode = RwGridMode();
   bool vlanMode = mode == RW_MODE_VLAN;
   CNxObjectStore *store = GetObjectStore();
-  bool methods = store && store->GetEncryptionMethods();
+  NxSet *methodSet = store ? store->GetEncryptionMethods() : nullptr;
+  bool methods = methodSet != nullptr;
+  // VLAN mode, or a mode with the VLAN feature on a server that offers VLANs.
+  bool showVlans = vlanMode || (RwGridHasFeature(RW_FEATURE_VLAN) && methodSet &&
+                                AttrEquals(methodSet, NxAtom("vlan"), "yes"));
   CNxPropertyPage *pages[] = {
       &general,
       vlanMode ? nullptr : &groups,
@@ -72,6 +78,7 @@ int RwEditUser(CNxObject *object)
       vlanMode ? nullptr : &location,
       &time,
       methods && !vlanMode ? &encryption : nullptr,
+      showVlans ? &vlans : nullptr,
   };
   for (CNxPropertyPage *page : pages) {
     if (!page)

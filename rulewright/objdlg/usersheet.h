@@ -1,7 +1,7 @@
 // The property sheet of users and user templates: General, Groups,
-// Authentication, Location, Time and Encryption pages over one working copy
-// of the object's set, as the application mode and the server's
-// encryption methods allow. OK hands the copy to the object; saving it on
+// Authentication, Location, Time, Encryption and VLANs pages over one
+// working copy of the object's set, as the application mode and the
+// server's encryption methods allow. OK hands the copy to the object; saving it on
 // the server is the caller's step.
 #pragma once
 

@@ -29,6 +29,9 @@ const NxStringResource kStrings[] = {
     {IDS_AUTH_TRACK_TITLE, "Successful Authentication Track: "},
     {IDS_ENC_METHOD_NOT_SELECTED, "The Encryption Method must be selected for its attributes to be edited or viewed."},
     {IDS_SERVER_MISSING, "Server is Missing."},
+    {IDS_VLAN_ALL_PROTOCOLS,
+     "You have selected a VLAN using All Protocols. you can't select any other VLAN in this case."},
+    {IDS_VLAN_SAME_PROTOCOL, "You can't select multiple vlans using the same protocol  description: "},
 };
 
 constexpr DWORD kEdit = WS_TABSTOP | ES_AUTOHSCROLL;
@@ -143,6 +146,12 @@ const NxDlgItem kEncryptionItems[] = {
     {IDC_USRENC_TRACK_ALERT, NX_CTL_BUTTON, "Alert", BS_AUTORADIOBUTTON, 130, 130, 45, 10},
 };
 
+const NxDlgItem kVlanItems[] = {
+    {IDC_STATIC, NX_CTL_STATIC, "Select allowed VLANs for this user:", 0, 10, 8, 200, 10},
+    {IDC_USRVLAN_LIST, NX_CTL_LISTBOX, "", LBS_NOTIFY | LBS_OWNERDRAWFIXED | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 10,
+     20, 200, 160},
+};
+
 #define NX_ITEMS(a) a, sizeof a / sizeof a[0]
 #define NX_PAGE(id, caption, items) {id, caption, WS_CHILD, 0, 0, 310, 190, nullptr, 8, NX_ITEMS(items)}
 #define NX_SCHEME(id, cx, cy, items) {id, nullptr, WS_CHILD, 0, 0, cx, cy, nullptr, 8, NX_ITEMS(items)}
@@ -153,6 +162,7 @@ const NxDlgTemplate kTemplates[] = {
     NX_PAGE(IDD_USER_LOCATION, "Location", kLocationItems),
     NX_PAGE(IDD_USER_TIME, "Time", kTimeItems),
     NX_PAGE(IDD_USER_ENCRYPTION, "Encryption", kEncryptionItems),
+    NX_PAGE(IDD_USER_VLANS, "VLANs", kVlanItems),
     NX_SCHEME(IDD_USER_AUTH_SKEY, 255, 90, kSKeyItems),
     NX_SCHEME(IDD_USER_AUTH_NONE, 105, 12, kNoneItems),
     NX_SCHEME(IDD_USER_AUTH_PASSWORD, 190, 16, kPasswordItems),

@@ -1,6 +1,6 @@
 // The resources of the user and template sheet: its page templates (General,
 // Groups, Authentication with the scheme settings, Location, Time and
-// Encryption), the sheet captions, the scheme names and the pages' messages.
+// Encryption, VLANs), the sheet captions, the scheme names and the pages' messages.
 #pragma once
 
 enum : unsigned {
@@ -26,6 +26,8 @@ enum : unsigned {
   IDS_AUTH_TRACK_TITLE = 61601,
   IDS_ENC_METHOD_NOT_SELECTED = 61629,
   IDS_SERVER_MISSING = 61679,
+  IDS_VLAN_ALL_PROTOCOLS = 206,
+  IDS_VLAN_SAME_PROTOCOL = 742,
 
   // Location page.
   IDD_USER_LOCATION = 236,
@@ -91,6 +93,9 @@ enum : unsigned {
   IDC_USRENC_TRACK_NONE = 1210,
   IDC_USRENC_TRACK_LOG = 1208,
   IDC_USRENC_TRACK_ALERT = 1209,
+  // VLANs page.
+  IDD_USER_VLANS = 1404,
+  IDC_USRVLAN_LIST = 193,
 };
 
 // Adds them unless a table already has them. Once or more per process.
