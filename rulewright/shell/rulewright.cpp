@@ -2,7 +2,9 @@
 
 #include "netobj/netobjeditors.h"
 #include "objdlg/srveditors.h"
+#include "objdlg/svreditors.h"
 #include "objdlg/usersheet.h"
+#include "vpn/certdlgs.h"
 
 #include <unistd.h>
 
@@ -160,7 +162,9 @@ BOOL CRulewrightApp::InitInstance()
   NxInstallRegistrySeedStore();
   RwRegisterNetObjEditors();
   RwRegisterServiceEditors();
+  RwRegisterServerEditors();
   RwRegisterUserEditors();
+  RwRegisterCertificateDialogs();
   // The users manager is the editor's own Add Object dialog over the users.
   if (!CMainFrame::s_runUsersManager)
     CMainFrame::s_runUsersManager = [] { RwOpenUsersManager(AfxGetMainWnd()); };

@@ -5,12 +5,14 @@
 
 #include "bandwidth/model/qdmodelstrings.h"
 
+#include "common/nxedaccount.h"
 #include "common/nxedserver.h"
 #include "common/policywarning.h"
 #include "common/res/serveropres.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/dlgtemplate.h"
 #include "platform/test/layoutcheck.h"
+#include "objdlg/res/rwsvrres.h"
 #include "rules/res/rwaclres.h"
 #include "rules/maskdlg.h"
 #include "rules/querydlgs.h"
@@ -22,6 +24,7 @@
 #include "shell/res/rwres.h"
 #include "shell/verifyview.h"
 #include "tests/support/stringids.h"
+#include "vpn/res/rwvpnres.h"
 
 namespace {
 
@@ -42,6 +45,9 @@ void InstallEverything()
   NxAddServerOperationResources();
   NxRuleModelEnsureStrings();
   NxQDModelEnsureStrings();
+  RwAddServerResources();
+  RwAddVpnResources();
+  NxAddAccountManagementResources();
 }
 
 TEST(TemplateLayout, EveryTemplateOfTheEditorReadsAsDesigned)
