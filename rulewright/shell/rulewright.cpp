@@ -5,6 +5,7 @@
 #include "objdlg/svreditors.h"
 #include "objdlg/usersheet.h"
 #include "vpn/certdlgs.h"
+#include "wizards/wizactions.h"
 
 #include <unistd.h>
 
@@ -165,6 +166,7 @@ BOOL CRulewrightApp::InitInstance()
   RwRegisterServerEditors();
   RwRegisterUserEditors();
   RwRegisterCertificateDialogs();
+  RwRegisterWizards();
   // The users manager is the editor's own Add Object dialog over the users.
   if (!CMainFrame::s_runUsersManager)
     CMainFrame::s_runUsersManager = [] { RwOpenUsersManager(AfxGetMainWnd()); };
