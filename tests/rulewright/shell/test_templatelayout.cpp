@@ -11,6 +11,7 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/dlgtemplate.h"
 #include "platform/test/layoutcheck.h"
+#include "props/res/rwpropsres.h"
 #include "rules/res/rwaclres.h"
 #include "rules/maskdlg.h"
 #include "rules/querydlgs.h"
@@ -42,6 +43,7 @@ void InstallEverything()
   NxAddServerOperationResources();
   NxRuleModelEnsureStrings();
   NxQDModelEnsureStrings();
+  RwAddPropertiesResources();
 }
 
 TEST(TemplateLayout, EveryTemplateOfTheEditorReadsAsDesigned)
