@@ -2,6 +2,8 @@
 
 #include "netobj/netobjeditors.h"
 #include "objdlg/srveditors.h"
+#include "objdlg/svreditors.h"
+#include "vpn/certdlgs.h"
 
 #include <unistd.h>
 
@@ -159,6 +161,8 @@ BOOL CRulewrightApp::InitInstance()
   NxInstallRegistrySeedStore();
   RwRegisterNetObjEditors();
   RwRegisterServiceEditors();
+  RwRegisterServerEditors();
+  RwRegisterCertificateDialogs();
   // The users manager is the editor's own Add Object dialog over the users.
   if (!CMainFrame::s_runUsersManager)
     CMainFrame::s_runUsersManager = [] { RwOpenUsersManager(AfxGetMainWnd()); };

@@ -5,12 +5,14 @@
 
 #include "bandwidth/model/qdmodelstrings.h"
 
+#include "common/nxedaccount.h"
 #include "common/nxedserver.h"
 #include "common/policywarning.h"
 #include "common/res/serveropres.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/dlgtemplate.h"
 #include "platform/test/layoutcheck.h"
+#include "objdlg/res/rwsvrres.h"
 #include "props/res/rwpropsres.h"
 #include "rules/res/rwaclres.h"
 #include "rules/maskdlg.h"
@@ -23,6 +25,7 @@
 #include "shell/res/rwres.h"
 #include "shell/verifyview.h"
 #include "tests/support/stringids.h"
+#include "vpn/res/rwvpnres.h"
 
 namespace {
 
@@ -43,6 +46,9 @@ void InstallEverything()
   NxAddServerOperationResources();
   NxRuleModelEnsureStrings();
   NxQDModelEnsureStrings();
+  RwAddServerResources();
+  RwAddVpnResources();
+  NxAddAccountManagementResources();
   RwAddPropertiesResources();
 }
 
