@@ -1,6 +1,7 @@
 #include "shell/res/rwres.h"
 #include "netobj/res/rwhostres.h"
 #include "objdlg/res/rwsrvres.h"
+#include "objdlg/res/rwuserres.h"
 #include "props/res/rwpropsres.h"
 #include "rules/res/rwgridres.h"
 
@@ -569,5 +570,6 @@ void RwInstallResources()
   RwAddGridResources();
   RwAddHostResources();
   RwAddServiceResources();
+  RwAddUserResources();
   RwAddPropertiesResources();
 }

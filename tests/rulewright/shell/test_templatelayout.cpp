@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "bandwidth/model/qdmodelstrings.h"
+#include "bandwidth/res/rwaddifres.h"
 
 #include "common/nxedaccount.h"
 #include "common/nxedserver.h"
+#include "common/res/nxwizres.h"
 #include "common/policywarning.h"
 #include "common/res/serveropres.h"
 #include "platform/core/strtable.h"
@@ -24,6 +26,7 @@
 #include "shell/res/rwpolicyres.h"
 #include "shell/res/rwres.h"
 #include "shell/verifyview.h"
+#include "wizards/res/rwwizres.h"
 #include "tests/support/stringids.h"
 #include "vpn/res/rwvpnres.h"
 
@@ -46,6 +49,9 @@ void InstallEverything()
   NxAddServerOperationResources();
   NxRuleModelEnsureStrings();
   NxQDModelEnsureStrings();
+  NxAddWizardResources();
+  RwAddWizardResources();
+  RwAddInterfaceTargetResources();
   RwAddServerResources();
   RwAddVpnResources();
   NxAddAccountManagementResources();
