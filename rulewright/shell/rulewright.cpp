@@ -3,6 +3,7 @@
 #include "netobj/netobjeditors.h"
 #include "objdlg/srveditors.h"
 #include "objdlg/svreditors.h"
+#include "objdlg/usersheet.h"
 #include "vpn/certdlgs.h"
 #include "wizards/wizactions.h"
 
@@ -163,6 +164,7 @@ BOOL CRulewrightApp::InitInstance()
   RwRegisterNetObjEditors();
   RwRegisterServiceEditors();
   RwRegisterServerEditors();
+  RwRegisterUserEditors();
   RwRegisterCertificateDialogs();
   RwRegisterWizards();
   // The users manager is the editor's own Add Object dialog over the users.
