@@ -16,6 +16,7 @@
 #include "platform/qt/dlgtemplate.h"
 #include "platform/test/layoutcheck.h"
 #include "objdlg/res/rwsvrres.h"
+#include "props/res/rwpropsres.h"
 #include "rules/res/rwaclres.h"
 #include "rules/maskdlg.h"
 #include "rules/querydlgs.h"
@@ -58,6 +59,7 @@ void InstallEverything()
   RwAddServerResources();
   RwAddVpnResources();
   NxAddAccountManagementResources();
+  RwAddPropertiesResources();
 }
 
 TEST(TemplateLayout, EveryTemplateOfTheEditorReadsAsDesigned)
