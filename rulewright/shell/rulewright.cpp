@@ -3,7 +3,9 @@
 #include "netobj/netobjeditors.h"
 #include "objdlg/srveditors.h"
 #include "objdlg/svreditors.h"
+#include "objdlg/usersheet.h"
 #include "vpn/certdlgs.h"
+#include "wizards/wizactions.h"
 
 #include <unistd.h>
 
@@ -162,7 +164,9 @@ BOOL CRulewrightApp::InitInstance()
   RwRegisterNetObjEditors();
   RwRegisterServiceEditors();
   RwRegisterServerEditors();
+  RwRegisterUserEditors();
   RwRegisterCertificateDialogs();
+  RwRegisterWizards();
   // The users manager is the editor's own Add Object dialog over the users.
   if (!CMainFrame::s_runUsersManager)
     CMainFrame::s_runUsersManager = [] { RwOpenUsersManager(AfxGetMainWnd()); };

@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include "bandwidth/model/qdmodelstrings.h"
+#include "bandwidth/res/rwaddifres.h"
+#include "bandwidth/rulenamedlg.h"
 
 #include "common/nxedaccount.h"
 #include "common/nxedserver.h"
+#include "common/res/nxwizres.h"
 #include "common/policywarning.h"
 #include "common/res/serveropres.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/dlgtemplate.h"
 #include "platform/test/layoutcheck.h"
 #include "objdlg/res/rwsvrres.h"
+#include "props/res/rwpropsres.h"
 #include "rules/res/rwaclres.h"
 #include "rules/maskdlg.h"
 #include "rules/querydlgs.h"
@@ -23,7 +27,9 @@
 #include "shell/res/rwpolicyres.h"
 #include "shell/res/rwres.h"
 #include "shell/verifyview.h"
+#include "wizards/res/rwwizres.h"
 #include "tests/support/stringids.h"
+#include "vpn/keyviewers.h"
 #include "vpn/res/rwvpnres.h"
 
 namespace {
@@ -39,15 +45,21 @@ void InstallEverything()
   RwAddAccessListResources();
   RwAddMaskResources();
   RwAddQueryResources();
+  RwAddRuleNameResources();
+  RwAddKeyViewerResources();
   RwAddVerifyViewResources();
   NxAddEditorHelperResources();
   NxAddPolicyWarningResources();
   NxAddServerOperationResources();
   NxRuleModelEnsureStrings();
   NxQDModelEnsureStrings();
+  NxAddWizardResources();
+  RwAddWizardResources();
+  RwAddInterfaceTargetResources();
   RwAddServerResources();
   RwAddVpnResources();
   NxAddAccountManagementResources();
+  RwAddPropertiesResources();
 }
 
 TEST(TemplateLayout, EveryTemplateOfTheEditorReadsAsDesigned)
