@@ -130,13 +130,16 @@ int CNxObjectStore::SendProperties() {
   int result = 1;
   CNxSession *session = Session();
   // Properties travel on their own; the object tables' modified flag stays
-  // for the table save that follows.
+  // for the table save that follows. A refused or unsent request is a
+  // failure: the caller says nothing was saved, and the next table save
+  // carries the properties.
   if (m_objectsModified && session) {
     CNxServerSetSource source(session, "send-properties", nullptr);
+    result = 0;
     if (source.IsOpen()) {
       NxSet *props = nxset_addref(new NxSet(NxAtom("props")));
       if (NxSet *table = m_objectsSet ? m_objectsSet->Find(NxAtom("props")) : nullptr) props->Set(NxAtom("props"), table);
-      source.Write(props, nullptr);
+      result = source.Write(props, nullptr);
       nxset_release(props);
     }
   }
@@ -151,6 +154,20 @@ const char *CNxObjectStore::GetProperty(const char *name) {
   while (*b == ' ' || *b == '\t') ++b;
   if (!*b) return "";
   return GetAttrString(m_objectsSet->Find(NxAtom("props")), NxAtom(name));
+}
+
+void CNxObjectStore::SetProperty(const char *name, const char *value) {
+  if (!m_objectsSet || !name || !*name) return;
+  NxSet *props = m_objectsSet->Find(NxAtom("props"));
+  if (!props) {
+    if (!value) return;
+    m_objectsSet->Set(NxAtom("props"), new NxSet(NxAtom("props")));
+    props = m_objectsSet->Find(NxAtom("props"));
+  }
+  if (value)
+    SetAttrString(props, NxAtom(name), value);
+  else
+    RemoveAttr(props, NxAtom(name));
 }
 
 int CNxObjectStore::SaveAll() {

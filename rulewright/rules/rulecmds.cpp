@@ -65,7 +65,7 @@ BEGIN_MESSAGE_MAP(CNxRulesView, CScrollView)
   ON_COMMAND(ID_CELL_PROPERTIES, OnEditProperties)
   ON_COMMAND(ID_CELL_EDIT_ENCRYPTION, OnEditEncryption)
   ON_UPDATE_COMMAND_UI(ID_CELL_EDIT_ENCRYPTION, OnUpdateNotBuilt)
-  ON_UPDATE_COMMAND_UI(ID_CELL_WIZARD, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_CELL_WIZARD, OnUpdateCellWizard)
   ON_COMMAND(ID_CELL_TOGGLE_ENCRYPTION, OnToggleEncryption)
   ON_COMMAND(ID_EDIT_COMMENT, OnEditComment)
   ON_COMMAND(ID_RULE_PRINT_PREVIEW, OnPrintPreviewCmd)
@@ -352,6 +352,12 @@ void CNxRulesView::OnCellWizard()
 {
   if (CObjectListColumn *column = CurrentObjectColumn())
     column->ActivateWizard();
+}
+
+void CNxRulesView::OnUpdateCellWizard(CCmdUI *ui)
+{
+  CObjectListColumn *column = CurrentObjectColumn();
+  ui->Enable(column && column->IsSelectedWizardObject() ? TRUE : FALSE);
 }
 
 void CNxRulesView::OnCellDelete()

@@ -163,6 +163,7 @@ public:
   void OnAddBottom();
   void OnAddTop();
   void OnUpdateInsert(CCmdUI *ui);
+  void OnUpdateCellWizard(CCmdUI *ui);
   void OnUpdateAddEnd(CCmdUI *ui);
   void OnDeleteRule();
   void OnUpdateDeleteRule(CCmdUI *ui);

@@ -2,6 +2,10 @@
 
 #include "netobj/netobjeditors.h"
 #include "objdlg/srveditors.h"
+#include "objdlg/svreditors.h"
+#include "objdlg/usersheet.h"
+#include "vpn/certdlgs.h"
+#include "wizards/wizactions.h"
 
 #include <unistd.h>
 
@@ -159,6 +163,10 @@ BOOL CRulewrightApp::InitInstance()
   NxInstallRegistrySeedStore();
   RwRegisterNetObjEditors();
   RwRegisterServiceEditors();
+  RwRegisterServerEditors();
+  RwRegisterUserEditors();
+  RwRegisterCertificateDialogs();
+  RwRegisterWizards();
   // The users manager is the editor's own Add Object dialog over the users.
   if (!CMainFrame::s_runUsersManager)
     CMainFrame::s_runUsersManager = [] { RwOpenUsersManager(AfxGetMainWnd()); };

@@ -1,6 +1,8 @@
 #include "shell/res/rwres.h"
 #include "netobj/res/rwhostres.h"
 #include "objdlg/res/rwsrvres.h"
+#include "objdlg/res/rwuserres.h"
+#include "props/res/rwpropsres.h"
 #include "rules/res/rwgridres.h"
 
 #include "common/res/nxbitmaps.h"
@@ -568,4 +570,6 @@ void RwInstallResources()
   RwAddGridResources();
   RwAddHostResources();
   RwAddServiceResources();
+  RwAddUserResources();
+  RwAddPropertiesResources();
 }

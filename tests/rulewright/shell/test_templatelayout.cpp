@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include "bandwidth/model/qdmodelstrings.h"
+#include "bandwidth/res/rwaddifres.h"
 
+#include "common/nxedaccount.h"
 #include "common/nxedserver.h"
+#include "common/res/nxwizres.h"
 #include "common/policywarning.h"
 #include "common/res/serveropres.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/dlgtemplate.h"
 #include "platform/test/layoutcheck.h"
+#include "objdlg/res/rwsvrres.h"
+#include "props/res/rwpropsres.h"
 #include "rules/res/rwaclres.h"
 #include "rules/maskdlg.h"
 #include "rules/querydlgs.h"
@@ -21,7 +26,9 @@
 #include "shell/res/rwpolicyres.h"
 #include "shell/res/rwres.h"
 #include "shell/verifyview.h"
+#include "wizards/res/rwwizres.h"
 #include "tests/support/stringids.h"
+#include "vpn/res/rwvpnres.h"
 
 namespace {
 
@@ -42,6 +49,13 @@ void InstallEverything()
   NxAddServerOperationResources();
   NxRuleModelEnsureStrings();
   NxQDModelEnsureStrings();
+  NxAddWizardResources();
+  RwAddWizardResources();
+  RwAddInterfaceTargetResources();
+  RwAddServerResources();
+  RwAddVpnResources();
+  NxAddAccountManagementResources();
+  RwAddPropertiesResources();
 }
 
 TEST(TemplateLayout, EveryTemplateOfTheEditorReadsAsDesigned)
