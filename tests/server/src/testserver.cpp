@@ -22,6 +22,7 @@
 #include "tests/server/src/serverlogin.h"
 #include "tests/server/src/operationservice.h"
 #include "tests/server/src/resolveservice.h"
+#include "tests/server/src/skeyservice.h"
 #include "tests/server/src/selectionservice.h"
 #include "tests/server/src/snmpservice.h"
 #include "tests/server/src/statusservice.h"
@@ -443,6 +444,7 @@ void Server::answer(Conn &c, const Request &req) {
   }
   if (!found && answerResolve(req, after)) found = true;
   if (!found && answerSelection(req, rule)) found = true;
+  if (!found && answerSKeyChain(req, rule)) found = true;
   if (!found && answerSnmp(req, after)) found = true;
   if (!found && answerMonitor(c, req, rule)) found = true;
   if (!found && impl_->logs.HasLogs() &&
@@ -627,6 +629,25 @@ bool Server::answerSelection(const Request &req, Rule &rule) {
   const char *text = nxset_to_string(nullptr, 0, result);
   rule.body = text ? text : "";
   nxset_release(result);
+  return true;
+}
+
+// "gen-skey-chain": the tests' own chain of the body's seed and key.
+bool Server::answerSKeyChain(const Request &req, Rule &rule) {
+  if (!sameText(req.subject, "gen-skey-chain") || req.noReply) return false;
+  NxSet *command = nxset_from_string(req.text.c_str());
+  if (command) nxset_addref(command);
+  SKeyAnswer answer;
+  AnswerSKeyChain(command ? command->Find(NxAtom("body")) : nullptr, answer);
+  if (command) nxset_release(command);
+  rule.status = answer.status;
+  rule.errorCode = answer.errorCode;
+  rule.errorText = answer.errorText;
+  if (answer.body) {
+    const char *text = nxset_to_string(nullptr, 0, answer.body);
+    rule.body = text ? text : "";
+    nxset_release(answer.body);
+  }
   return true;
 }
 
