@@ -4,6 +4,7 @@
 #include "objdlg/srveditors.h"
 #include "objdlg/svreditors.h"
 #include "objdlg/usersheet.h"
+#include "shell/usersmgr.h"
 #include "vpn/certdlgs.h"
 #include "wizards/wizactions.h"
 

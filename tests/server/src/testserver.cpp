@@ -24,6 +24,7 @@
 #include "tests/server/src/operationservice.h"
 #include "tests/server/src/pkiservice.h"
 #include "tests/server/src/resolveservice.h"
+#include "tests/server/src/skeyservice.h"
 #include "tests/server/src/selectionservice.h"
 #include "tests/server/src/snmpservice.h"
 #include "tests/server/src/statusservice.h"
@@ -449,6 +450,7 @@ void Server::answer(Conn &c, const Request &req) {
   }
   if (!found && answerResolve(req, after)) found = true;
   if (!found && answerSelection(req, rule)) found = true;
+  if (!found && answerSKeyChain(req, rule)) found = true;
   if (!found && answerCertQuery(req, rule)) found = true;
   if (!found && answerSnmp(req, after)) found = true;
   if (!found && impl_->db && !req.noReply) {
@@ -652,6 +654,25 @@ bool Server::answerSelection(const Request &req, Rule &rule) {
   const char *text = nxset_to_string(nullptr, 0, result);
   rule.body = text ? text : "";
   nxset_release(result);
+  return true;
+}
+
+// "gen-skey-chain": the tests' own chain of the body's seed and key.
+bool Server::answerSKeyChain(const Request &req, Rule &rule) {
+  if (!sameText(req.subject, "gen-skey-chain") || req.noReply) return false;
+  NxSet *command = nxset_from_string(req.text.c_str());
+  if (command) nxset_addref(command);
+  SKeyAnswer answer;
+  AnswerSKeyChain(command ? command->Find(NxAtom("body")) : nullptr, answer);
+  if (command) nxset_release(command);
+  rule.status = answer.status;
+  rule.errorCode = answer.errorCode;
+  rule.errorText = answer.errorText;
+  if (answer.body) {
+    const char *text = nxset_to_string(nullptr, 0, answer.body);
+    rule.body = text ? text : "";
+    nxset_release(answer.body);
+  }
   return true;
 }
 
