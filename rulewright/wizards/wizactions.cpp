@@ -5,6 +5,7 @@
 #include "wizards/res/rwwizres.h"
 #include "wizards/wizmachine.h"
 #include "wizards/wiznet.h"
+#include "wizards/wizserver.h"
 #include "wizards/wizsgroup.h"
 #include "wizards/wiztime.h"
 
@@ -29,6 +30,12 @@ NX_WIZARD_SYMBOL(CNxWizActNetworkGroup, CNxWizActGroupObj, "network_group_wizard
 NX_WIZARD_SYMBOL(CNxWizActServiceGroup, CNxWizActGroupObj, "group_wizard")
 NX_WIZARD_SYMBOL(CNxWizActTimeHoursObj, CNxWizActTimeObj, "time_hours_wizard")
 NX_WIZARD_SYMBOL(CNxWizActTimeWeekdaysObj, CNxWizActTimeObj, "time_weekdays_wizard")
+NX_WIZARD_SYMBOL(CNxWizActRadiusServObj, CNxWizActServersObj, "radius_wizard")
+NX_WIZARD_SYMBOL(CNxWizActCvpServObj, CNxWizActServersObj, "cvp_wizard")
+NX_WIZARD_SYMBOL(CNxWizActUfpServObj, CNxWizActServersObj, "ufp_wizard")
+NX_WIZARD_SYMBOL(CNxWizActTacacsServObj, CNxWizActServersObj, "tacacs_wizard")
+NX_WIZARD_SYMBOL(CNxWizActResourceFtp, CNxWizActResourcesObj, "ftp_wizard")
+NX_WIZARD_SYMBOL(CNxWizActResourceSmtp, CNxWizActResourcesObj, "smtp_wizard")
 
 CPropertyPage *CNxWizActMachine::CreatePage(int index, NxSet *)
 {
@@ -69,6 +76,50 @@ CPropertyPage *CNxWizActTimeHoursObj::CreatePage(int index, NxSet *)
 CPropertyPage *CNxWizActTimeWeekdaysObj::CreatePage(int index, NxSet *)
 {
   return index == 0 ? new CWizTimeWeekdaysTab : nullptr;
+}
+
+// The server wizards: is the host defined, then the host. The TACACS
+// wizard asks for its host as the CVP wizard does.
+CPropertyPage *CNxWizActRadiusServObj::CreatePage(int index, NxSet *)
+{
+  if (index == 0)
+    return new CWizGenServerTab(0);
+  return index == 1 ? new CWizRadiusServerTab : nullptr;
+}
+
+CPropertyPage *CNxWizActCvpServObj::CreatePage(int index, NxSet *)
+{
+  if (index == 0)
+    return new CWizGenServerTab(1);
+  return index == 1 ? new CWizCvpServerTab : nullptr;
+}
+
+CPropertyPage *CNxWizActUfpServObj::CreatePage(int index, NxSet *)
+{
+  if (index == 0)
+    return new CWizGenServerTab(0);
+  return index == 1 ? new CWizUfpServerTab : nullptr;
+}
+
+CPropertyPage *CNxWizActTacacsServObj::CreatePage(int index, NxSet *)
+{
+  if (index == 0)
+    return new CWizGenServerTab(1);
+  return index == 1 ? new CWizCvpServerTab : nullptr;
+}
+
+CPropertyPage *CNxWizActResourceFtp::CreatePage(int index, NxSet *)
+{
+  if (index == 0)
+    return new CWizGenAntiVirusTab;
+  return index == 1 ? new CWizFtpAVTab : nullptr;
+}
+
+CPropertyPage *CNxWizActResourceSmtp::CreatePage(int index, NxSet *)
+{
+  if (index == 0)
+    return new CWizGenAntiVirusTab;
+  return index == 1 ? new CWizSmtpAVTab : nullptr;
 }
 
 void RwRegisterWizards()
