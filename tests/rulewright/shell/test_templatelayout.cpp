@@ -15,6 +15,7 @@
 #include "platform/qt/dlgtemplate.h"
 #include "platform/test/layoutcheck.h"
 #include "objdlg/res/rwsvrres.h"
+#include "props/res/rwpropsres.h"
 #include "rules/res/rwaclres.h"
 #include "rules/maskdlg.h"
 #include "rules/querydlgs.h"
@@ -54,6 +55,7 @@ void InstallEverything()
   RwAddServerResources();
   RwAddVpnResources();
   NxAddAccountManagementResources();
+  RwAddPropertiesResources();
 }
 
 TEST(TemplateLayout, EveryTemplateOfTheEditorReadsAsDesigned)
