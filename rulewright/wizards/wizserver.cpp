@@ -7,7 +7,7 @@
 #include "common/nxedwizard.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
-#include "common/nxrescheck.h"
+#include "common/nxedrescheck.h"
 #include "common/nxsrvrobj.h"
 #include "common/nxx.h"
 #include "common/nxxchoice.h"

@@ -1,4 +1,4 @@
-#include "common/nxrescheck.h"
+#include "common/nxedrescheck.h"
 
 #include <cstring>
 

@@ -1,4 +1,5 @@
-// Checks that the resource dialogs and the resource wizards share.
+// Checks of the editor that the resource dialogs and the resource wizards
+// share.
 #pragma once
 
 class CDataExchange;
