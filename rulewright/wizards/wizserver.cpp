@@ -152,7 +152,7 @@ void CWizServerHostTab::DoDataExchange(CDataExchange *dx)
   if (dx->m_bSaveAndValidate && !Shown(this, m_comboId))
     return;
   CNxObjectCategory *hosts = Category(NXCAT_NETOBJ);
-  DWORD flags = NXX_REFERENCE | (m_comboId == IDC_WIZ_RADIUS_HOST ? 0 : NXX_REQUIRED);
+  DWORD flags = DWORD(NXX_REFERENCE) | (m_comboId == IDC_WIZ_RADIUS_HOST ? 0u : DWORD(NXX_REQUIRED));
   x.DDX_ObjectChoice(m_comboId, "server", hosts, nullptr, kHostQuery, flags, 0, nullptr, IDC_WIZ_HOST_CHOOSE_EXP);
   if (dx->m_bSaveAndValidate)
     CheckHost(dx, x.GetItemObject(m_comboId, -1));
@@ -246,7 +246,7 @@ void CWizAVTab::DoDataExchange(CDataExchange *dx)
   // A CVP server defined in this run is hidden here and keeps its reference.
   if (!dx->m_bSaveAndValidate || Shown(this, IDC_WIZ_AV_SERVER))
     x.DDX_ObjectChoice(IDC_WIZ_AV_SERVER, "av_server", Category(NXCAT_SERVERS), nullptr, "type = 'cvp'",
-                       NXX_REFERENCE | NXX_REQUIRED, 0, nullptr, IDC_WIZ_AV_CHOOSE_EXP);
+                       DWORD(NXX_REFERENCE) | DWORD(NXX_REQUIRED), 0, nullptr, IDC_WIZ_AV_CHOOSE_EXP);
   Explain(x, m_ftp ? IDC_WIZ_AV_FTP_EXP : IDC_WIZ_AV_SMTP_EXP, m_ftp ? "ftp_av_gen_exp" : "smtp_av_gen_exp");
   Explain(x, IDC_WIZ_AV_CHECK, m_ftp ? "ftp_av_check" : "smtp_av_check");
   Explain(x, IDC_WIZ_AV_CURE, m_ftp ? "ftp_av_cure" : "smtp_av_cure");

@@ -206,6 +206,21 @@ const NxDlgItem kSmtpAvItems[] = {
                 "Check mail", "Cure mail"),
 };
 
+const NxDlgItem kAntispoofItems[] = {
+    NX_PICTURE,
+    {IDC_WIZ_NAME, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_DISABLED | WS_TABSTOP, X, 7, 120, 12},
+    NX_TEXT(IDC_WIZ_AS_STATE, "Check the right state for the following interface:", X, 26, W, 8),
+    {IDC_WIZ_AS_INTERFACE, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_DISABLED, X, 37, 150, 12},
+    {IDC_WIZ_AS_OTHERS, NX_CTL_BUTTON, "This interface is facing the internet.",
+     BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, X, 56, W, 10},
+    {IDC_WIZ_AS_THISNET, NX_CTL_BUTTON, "Only one network behind this interface (no gateways)", BS_AUTORADIOBUTTON, X,
+     70, W, 10},
+    {IDC_WIZ_AS_SPECIFIC, NX_CTL_BUTTON, "", BS_AUTORADIOBUTTON, X, 84, 10, 10},
+    {IDC_WIZ_AS_SPECIFIC_TEXT, NX_CTL_STATIC,
+     "Several networks behind this interface (there are gateways behind this interface)", SS_LEFT | WS_GROUP, X + 14,
+     84, W - 14, 22},
+};
+
 #define NX_ITEMS(items) items, sizeof items / sizeof items[0]
 #define NX_WIZ_PAGE(id, caption, items) \
   {id, caption, WS_CHILD, 0, 0, NX_WIZ_PAGE_W, NX_WIZ_PAGE_H, "MS Sans Serif", 8, NX_ITEMS(items)}
@@ -227,6 +242,7 @@ const NxDlgTemplate kTemplates[] = {
     NX_WIZ_PAGE(IDD_WIZ_AV_GEN, "Defining anti-virus action", kAvGenItems),
     NX_WIZ_PAGE(IDD_WIZ_AV_FTP, "Defining anti-virus action", kFtpAvItems),
     NX_WIZ_PAGE(IDD_WIZ_AV_SMTP, "Defining anti-virus action", kSmtpAvItems),
+    NX_WIZ_PAGE(IDD_WIZ_ANTISPOOF, "Defining the gateway object 's properties", kAntispoofItems),
 };
 
 const NxStringResource kStrings[] = {

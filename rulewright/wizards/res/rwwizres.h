@@ -28,6 +28,7 @@ enum : unsigned {
   IDC_WIZ_AS_OTHERS = 318,
   IDC_WIZ_AS_THISNET = 319,
   IDC_WIZ_AS_SPECIFIC = 320,
+  IDC_WIZ_AS_SPECIFIC_TEXT = 1429,  // the third radio's text
   // Network page.
   IDD_WIZ_NETWORK = 1416,
   IDC_WIZ_NET_ADDRESS_LABEL = 207,
