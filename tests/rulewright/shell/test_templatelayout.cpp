@@ -5,6 +5,7 @@
 
 #include "bandwidth/model/qdmodelstrings.h"
 #include "bandwidth/res/rwaddifres.h"
+#include "bandwidth/rulenamedlg.h"
 
 #include "common/nxedaccount.h"
 #include "common/nxedserver.h"
@@ -28,6 +29,7 @@
 #include "shell/verifyview.h"
 #include "wizards/res/rwwizres.h"
 #include "tests/support/stringids.h"
+#include "vpn/keyviewers.h"
 #include "vpn/res/rwvpnres.h"
 
 namespace {
@@ -43,6 +45,8 @@ void InstallEverything()
   RwAddAccessListResources();
   RwAddMaskResources();
   RwAddQueryResources();
+  RwAddRuleNameResources();
+  RwAddKeyViewerResources();
   RwAddVerifyViewResources();
   NxAddEditorHelperResources();
   NxAddPolicyWarningResources();
