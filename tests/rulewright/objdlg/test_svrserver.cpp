@@ -198,6 +198,10 @@ TEST_F(ServerObjectServerTest, ARefusedOrOversizedCertificateChangesNothing)
 TEST_F(ServerObjectServerTest, TheUfpDictionaryComesFromTheServerAndAFailedFetchChangesNothing)
 {
   ServePolicyAndConnect();
+  // The bundled UFP server gets its host here: no host of the policy is
+  // referred to by a server object, which the removal tests rely on.
+  ServerObject("url-filter")->GetSet()->Set(
+      NxAtom("server"), MakeRefToObject(app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("web-srv")));
   std::vector<std::string> categories;
   std::string id;
   EditFromManager("url-filter", "UFP Server Properties", [&](NxDialogDriver &d) {
