@@ -64,7 +64,7 @@ BEGIN_MESSAGE_MAP(CNxRulesView, CScrollView)
   ON_COMMAND_RANGE(ID_OBJMENU_FIRST, ID_OBJMENU_LAST, OnObjectMenu)
   ON_COMMAND(ID_CELL_PROPERTIES, OnEditProperties)
   ON_COMMAND(ID_CELL_EDIT_ENCRYPTION, OnEditEncryption)
-  ON_UPDATE_COMMAND_UI(ID_CELL_EDIT_ENCRYPTION, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_CELL_EDIT_ENCRYPTION, OnUpdateEditEncryption)
   ON_UPDATE_COMMAND_UI(ID_CELL_WIZARD, OnUpdateNotBuilt)
   ON_COMMAND(ID_CELL_TOGGLE_ENCRYPTION, OnToggleEncryption)
   ON_COMMAND(ID_EDIT_COMMENT, OnEditComment)
@@ -406,9 +406,14 @@ void CNxRulesView::OnEditProperties()
     m_menuColumn->EditProperties();
 }
 
-// The encryption editor and the object wizards are not part of this editor
-// yet: their commands stay disabled until they are.
+// The object wizards are not part of this editor yet: their command stays
+// disabled until they are.
 void CNxRulesView::OnUpdateNotBuilt(CCmdUI *ui) { ui->Enable(FALSE); }
+
+void CNxRulesView::OnUpdateEditEncryption(CCmdUI *ui)
+{
+  ui->Enable(m_menuColumn && m_menuColumn->CanEditEncryption());
+}
 
 void CNxRulesView::OnEditEncryption()
 {

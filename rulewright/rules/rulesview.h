@@ -207,6 +207,7 @@ public:
   void OnPrintPreviewCmd();
   void OnUpdateWritePermission(CCmdUI *ui);
   void OnUpdateNotBuilt(CCmdUI *ui);
+  void OnUpdateEditEncryption(CCmdUI *ui);
 
   // The object managers of the Manage menu (objmanagers.cpp).
   void OnManageNetObjects();

@@ -2,6 +2,8 @@
 
 #include "netobj/netobjeditors.h"
 #include "objdlg/srveditors.h"
+#include "vpn/actioneditors.h"
+#include "vpn/actionschemes.h"
 
 #include <unistd.h>
 
@@ -159,6 +161,7 @@ BOOL CRulewrightApp::InitInstance()
   NxInstallRegistrySeedStore();
   RwRegisterNetObjEditors();
   RwRegisterServiceEditors();
+  RwRegisterActionEditors();
   // The users manager is the editor's own Add Object dialog over the users.
   if (!CMainFrame::s_runUsersManager)
     CMainFrame::s_runUsersManager = [] { RwOpenUsersManager(AfxGetMainWnd()); };
@@ -320,6 +323,7 @@ int CRulewrightApp::ConnectAndLoad()
   }
   // The schemes the editors offer follow the methods just loaded.
   BuildEncryptionMethodList();
+  BuildEncryptionSchemeTable();
   if (!m_store->GetUsers(3)) {
     m_exitCode = 1;
     return FALSE;

@@ -387,8 +387,8 @@ TEST_F(RuleGridTest, CellMenuForAReadOnlyUserShowsViewAndGreysEdits)
   EXPECT_EQ(menus.Remaining(), 0u);
 }
 
-// The object wizards and the encryption editor are not part of the editor:
-// their cell commands are disabled by their update handlers.
+// The object wizards are not part of the editor, and Edit Encryption has
+// nothing to edit outside an action menu: their update handlers disable them.
 TEST_F(RuleGridTest, CellCommandsWithoutTheirEditorsAreDisabled)
 {
   view = Open(Rules(1));

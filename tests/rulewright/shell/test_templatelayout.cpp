@@ -21,6 +21,7 @@
 #include "shell/res/rwpolicyres.h"
 #include "shell/res/rwres.h"
 #include "shell/verifyview.h"
+#include "vpn/res/rwactres.h"
 #include "tests/support/stringids.h"
 
 namespace {
@@ -29,6 +30,7 @@ namespace {
 void InstallEverything()
 {
   RwInstallResources();
+  RwAddActionResources();
   RwAddObjectManagerResources();
   RwAddInstallResources();
   RwAddPolicyResources();
