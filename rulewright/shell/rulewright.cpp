@@ -4,6 +4,7 @@
 #include "objdlg/srveditors.h"
 #include "vpn/actioneditors.h"
 #include "vpn/actionschemes.h"
+#include "vpn/encobjeditors.h"
 
 #include <unistd.h>
 
@@ -162,6 +163,7 @@ BOOL CRulewrightApp::InitInstance()
   RwRegisterNetObjEditors();
   RwRegisterServiceEditors();
   RwRegisterActionEditors();
+  RwRegisterEncryptionObjectEditors();
   // The users manager is the editor's own Add Object dialog over the users.
   if (!CMainFrame::s_runUsersManager)
     CMainFrame::s_runUsersManager = [] { RwOpenUsersManager(AfxGetMainWnd()); };

@@ -22,6 +22,7 @@
 #include "shell/res/rwres.h"
 #include "shell/verifyview.h"
 #include "vpn/res/rwactres.h"
+#include "vpn/res/rwencobjres.h"
 #include "tests/support/stringids.h"
 
 namespace {
@@ -31,6 +32,7 @@ void InstallEverything()
 {
   RwInstallResources();
   RwAddActionResources();
+  RwAddEncryptionObjectResources();
   RwAddObjectManagerResources();
   RwAddInstallResources();
   RwAddPolicyResources();
