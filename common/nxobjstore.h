@@ -134,6 +134,10 @@ public:
   int SendConfObjects();
   int SendProperties();
   const char *GetProperty(const char *name);
+  // Sets (value null: removes) a policy property of the objects set's
+  // `props` table, made when missing. Marking the store modified and sending
+  // the properties are the caller's steps.
+  void SetProperty(const char *name, const char *value);
   int SaveAll();
   int WriteUsersFile();
   int WriteKeysFile();

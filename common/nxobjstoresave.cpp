@@ -151,6 +151,20 @@ const char *CNxObjectStore::GetProperty(const char *name) {
   return GetAttrString(m_objectsSet->Find(NxAtom("props")), NxAtom(name));
 }
 
+void CNxObjectStore::SetProperty(const char *name, const char *value) {
+  if (!m_objectsSet || !name || !*name) return;
+  NxSet *props = m_objectsSet->Find(NxAtom("props"));
+  if (!props) {
+    if (!value) return;
+    m_objectsSet->Set(NxAtom("props"), new NxSet(NxAtom("props")));
+    props = m_objectsSet->Find(NxAtom("props"));
+  }
+  if (value)
+    SetAttrString(props, NxAtom(name), value);
+  else
+    RemoveAttr(props, NxAtom(name));
+}
+
 int CNxObjectStore::SaveAll() {
   // Nothing changed, nothing sent: the server's stored policy is already this one.
   int changed = m_objectsModified || m_policyModified;

@@ -89,6 +89,10 @@ int launchWithPassword(NxLaunchRequest &request, const char *password) {
 
 }  // namespace
 
+int NxLaunchWithPassword(NxLaunchRequest &request, const char *password) {
+  return password ? launchWithPassword(request, password) : NxLaunchProcess(request, nullptr);
+}
+
 CString NxFindSiblingExecutable(const char *ownPath, const char *executable) {
   if (!executable || !*executable)
     return CString();

@@ -56,6 +56,13 @@ void CloseSiblingPrograms(int index, const char *server);
 int LaunchExternalApplication(const char *command, const char *server, const char *user, const char *password,
                               int readOnly, const char *clmName);
 
+struct NxLaunchRequest;
+// Starts the request through NxLaunchProcess; a password that is not null
+// goes into a pipe the child inherits as its descriptor 3, named by
+// NX_PASSWORD_FD_VARIABLE, never into its arguments or environment. 1 when
+// started, 0 when not (a password over 4096 bytes starts nothing).
+int NxLaunchWithPassword(NxLaunchRequest &request, const char *password);
+
 // Where a sibling's executable is: beside the running program (ownPath is
 // its path), then, in a build tree, ../NAME/NAME from its folder, then in the
 // directory of the App Paths entry of NX_APP_PATHS_EXECUTABLE. Each must be

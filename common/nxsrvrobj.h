@@ -14,8 +14,20 @@ NX_SRVR_CLASS(CNxUfpSrvrObj)
 NX_SRVR_CLASS(CNxCvpObj)
 NX_SRVR_CLASS(CNxRadiusObj)
 NX_SRVR_CLASS(CNxTacacsObj)
-NX_SRVR_CLASS(CNxLdapAuObj)
 NX_SRVR_CLASS(CNxDefenderObj)
 NX_SRVR_CLASS(CNxCAObj)
 NX_SRVR_CLASS(CNxLmsObj)
 #undef NX_SRVR_CLASS
+
+// An LDAP account unit: a directory whose branches hold users and groups.
+// Beside its sheet it starts the external account-management program on
+// itself (common/nxedaccount.cpp).
+class CNxLdapAuObj : public CNxSrvrObj {
+  DECLARE_DYNCREATE(CNxLdapAuObj)
+public:
+  NX_SYMBOL_MEMBERS
+  // unit: the account unit's set, or null for the object's own set;
+  // passwordScrambled: `login_password` holds the stored (scrambled) form,
+  // else the plain text. Starts the program or shows why not.
+  void StartAccountManagementProgram(NxSet *unit, int passwordScrambled);
+};

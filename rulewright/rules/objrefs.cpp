@@ -246,7 +246,7 @@ unsigned FindObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObj
     Scan(users, result, NXREF_TACACS_USER, false, flags, [&](NxSet *s) { return NamesValue(s, "tacacs_server", name); });
   if (IsA(object, RUNTIME_CLASS(CNxLdapAuObj)))
     Scan(users, result, NXREF_EXTERNAL_GROUP, false, flags, [&](NxSet *s) {
-      return Is(s, "type", "external_group") && NamesValue(s, "au", name);
+      return Is(s, "type", "extusrgroup") && NamesValue(s, "au", name);
     });
   if (IsA(object, RUNTIME_CLASS(CNxCvpObj)))
     Scan(resources, result, NXREF_OBJECT, false, flags,

@@ -5,6 +5,8 @@
 #include "vpn/actioneditors.h"
 #include "vpn/actionschemes.h"
 #include "vpn/encobjeditors.h"
+#include "objdlg/svreditors.h"
+#include "vpn/certdlgs.h"
 
 #include <unistd.h>
 
@@ -164,6 +166,8 @@ BOOL CRulewrightApp::InitInstance()
   RwRegisterServiceEditors();
   RwRegisterActionEditors();
   RwRegisterEncryptionObjectEditors();
+  RwRegisterServerEditors();
+  RwRegisterCertificateDialogs();
   // The users manager is the editor's own Add Object dialog over the users.
   if (!CMainFrame::s_runUsersManager)
     CMainFrame::s_runUsersManager = [] { RwOpenUsersManager(AfxGetMainWnd()); };

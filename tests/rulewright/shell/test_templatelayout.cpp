@@ -5,12 +5,14 @@
 
 #include "bandwidth/model/qdmodelstrings.h"
 
+#include "common/nxedaccount.h"
 #include "common/nxedserver.h"
 #include "common/policywarning.h"
 #include "common/res/serveropres.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/dlgtemplate.h"
 #include "platform/test/layoutcheck.h"
+#include "objdlg/res/rwsvrres.h"
 #include "rules/res/rwaclres.h"
 #include "rules/maskdlg.h"
 #include "rules/querydlgs.h"
@@ -24,6 +26,7 @@
 #include "vpn/res/rwactres.h"
 #include "vpn/res/rwencobjres.h"
 #include "tests/support/stringids.h"
+#include "vpn/res/rwvpnres.h"
 
 namespace {
 
@@ -46,6 +49,9 @@ void InstallEverything()
   NxAddServerOperationResources();
   NxRuleModelEnsureStrings();
   NxQDModelEnsureStrings();
+  RwAddServerResources();
+  RwAddVpnResources();
+  NxAddAccountManagementResources();
 }
 
 TEST(TemplateLayout, EveryTemplateOfTheEditorReadsAsDesigned)

@@ -1,0 +1,157 @@
+#include "objdlg/svreditors.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/ausecret.h"
+#include "common/nxbaseobj.h"
+#include "common/nxobjeditors.h"
+#include "common/nxobjstore.h"
+#include "common/nxprop.h"
+#include "common/nxsrvrobj.h"
+#include "nxcrypto/nxwipe.h"
+#include "nxobj/nxobj.h"
+#include "nxset/nxset.h"
+#include "objdlg/res/rwsvrres.h"
+#include "objdlg/svrpages.h"
+#include "platform/core/apphooks.h"
+#include "platform/core/msgbox.h"
+#include "rules/editcopy.h"
+#include "rules/objrefs.h"
+
+namespace {
+
+using PageList = std::vector<std::unique_ptr<CNxPropertyPage>>;
+
+struct ServerKind {
+  const CRuntimeClass *cls;
+  UINT caption;
+  // Where-used bit and message of the rename warning; 0: no check.
+  unsigned referenceBit;
+  UINT renameMessage;
+  // Makes the pages, in tab order (a certificate authority's sheet gets only
+  // the first: its General page adds the second tab itself).
+  void (*makePages)(PageList &pages, CNxPropertySheet &sheet);
+};
+
+template <class Page> void One(PageList &pages, CNxPropertySheet &)
+{
+  pages.push_back(std::make_unique<Page>());
+}
+
+void UfpPages(PageList &pages, CNxPropertySheet &)
+{
+  pages.push_back(std::make_unique<CUfpGeneralPage>());
+  pages.push_back(std::make_unique<CUfpDictionaryPage>());
+}
+
+const ServerKind kKinds[] = {
+    {RUNTIME_CLASS(CNxUfpSrvrObj), IDS_UFP_SERVER_PROPERTIES, NXREF_OBJECT, IDS_RENAMED_UFP_REFERENCED, UfpPages},
+    {RUNTIME_CLASS(CNxCvpObj), IDS_CVP_SERVER_PROPERTIES, NXREF_OBJECT, IDS_RENAMED_CVP_REFERENCED,
+     One<CUfpGeneralPage>},
+    {RUNTIME_CLASS(CNxLmsObj), IDS_POLICY_SERVER_PROPERTIES, NXREF_OBJECT, IDS_RENAMED_LMS_REFERENCED,
+     One<CUfpGeneralPage>},
+    {RUNTIME_CLASS(CNxRadiusObj), IDS_RADIUS_SERVER_PROPERTIES, NXREF_RADIUS_USER, IDS_RENAMED_SERVER_USED_BY_USER,
+     One<CRadiusGeneralPage>},
+    {RUNTIME_CLASS(CNxTacacsObj), IDS_TACACS_SERVER_PROPERTIES, NXREF_TACACS_USER, IDS_RENAMED_SERVER_USED_BY_USER,
+     One<CTacacsGeneralPage>},
+    {RUNTIME_CLASS(CNxLdapAuObj), IDS_LDAP_AU_PROPERTIES, NXREF_EXTERNAL_GROUP, IDS_RENAMED_AU_USED_BY_GROUP,
+     One<CLdapUnitStandInPage>},
+    {RUNTIME_CLASS(CNxDefenderObj), IDS_DEFENDER_SERVER_PROPERTIES, 0, 0, One<CDefenderGeneralPage>},
+};
+
+const ServerKind *KindOf(CNxObject *object)
+{
+  for (const ServerKind &kind : kKinds)
+    if (object && object->GetRuntimeClass() == kind.cls)
+      return &kind;
+  return nullptr;
+}
+
+const char *const kUnitSecrets[] = {"login_password", "ISAKMP_Key"};
+
+bool IsUnit(CNxObject *object) { return object->GetRuntimeClass() == RUNTIME_CLASS(CNxLdapAuObj); }
+
+// The servers table, for an object edited outside its category.
+CNxObjectCategory *ServerCategory(CNxObject *object)
+{
+  if (object->GetCategory())
+    return object->GetCategory();
+  CNxObjectStore *store = GetObjectStore();
+  return store ? store->GetCategory(NXCAT_SERVERS) : nullptr;
+}
+
+int EditServer(CNxObject *object, int, int) { return RwEditServer(object); }
+
+const NxObjectEditor kServerEditor = {EditServer, nullptr};
+
+}  // namespace
+
+void RwUnscrambleUnitSecrets(NxSet *copy)
+{
+  for (const char *key : kUnitSecrets) {
+    if (!copy->Find(NxAtom(key)))
+      continue;
+    std::string plain = ReadAuSecret(copy, key);
+    // A secret ends at its first zero byte as a text.
+    plain.resize(strnlen(plain.c_str(), plain.size()));
+    nxobj_set(copy, key, plain.c_str());
+    nxwipe(plain.data(), plain.size());
+  }
+}
+
+void RwScrambleUnitSecrets(NxSet *copy)
+{
+  for (const char *key : kUnitSecrets) {
+    if (!copy->Find(NxAtom(key)))
+      continue;
+    std::string plain = GetAttrString(copy, key);
+    StoreAuSecret(copy, key, plain);
+    nxwipe(plain.data(), plain.size());
+  }
+}
+
+int RwEditServer(CNxObject *object)
+{
+  const ServerKind *kind = KindOf(object);
+  if (!kind || !object->GetSet())
+    return 2;
+  RwAddServerResources();
+  CNxPropertySheet sheet(kind->caption, nullptr, 0, RW_SERVER_PERMISSION);
+  PageList pages;
+  kind->makePages(pages, sheet);
+  NxSet *copy = RwCopyObjectSet(object);
+  sheet.set = copy;
+  for (auto &page : pages)
+    page->set = copy;
+  // A certificate authority's General page adds its second tab itself.
+  size_t shown = object->GetRuntimeClass() == RUNTIME_CLASS(CNxCAObj) ? 1 : pages.size();
+  for (size_t i = 0; i < shown; ++i)
+    sheet.AddPage(pages[i].get());
+  if (object->GetRuntimeClass() == RUNTIME_CLASS(CNxCAObj))
+    for (const char *marker : {"#pki-ca-cert-set", "#pki-ca-inifile-set", "#pki-ca-dorazor-ver-change"})
+      copy->Remove(NxAtom(marker));
+  if (IsUnit(object))
+    RwUnscrambleUnitSecrets(copy);
+  std::string oldName = copy->Name().Text();
+  if (!RwRunOnCopy(sheet, copy))
+    return 2;
+  if (kind->referenceBit && !oldName.empty() && oldName != copy->Name().Text() &&
+      (FindObjectReferences(RwGetRuleBaseSource(), object, ServerCategory(object), 0, nullptr, 0) &
+       kind->referenceBit))
+    AfxMessageBox(kind->renameMessage, MB_OK | MB_ICONWARNING);
+  if (IsUnit(object))
+    RwScrambleUnitSecrets(copy);
+  int differs = object->DiffersFrom(copy);
+  object->AssignSet(copy);
+  return differs ? 0 : 1;
+}
+
+void RwRegisterServerEditors()
+{
+  RwAddServerResources();
+  for (const ServerKind &kind : kKinds)
+    NxRegisterObjectEditor(kind.cls, &kServerEditor);
+}
