@@ -56,6 +56,7 @@ int RunObjectWizard(CNxObject *object, const char *finishText, const char *kind,
   if (category)
     category->Remove(object, nullptr);
   int hadMark = object->UnmarkWizard();
+  object->ClearFlags(NXOBJ_WIZARD);
 
   if (CNxWizardActionGen *action = CreateWizardAction(object->GetSet(), object, kind)) {
     action->m_finishText = finishText;
@@ -71,7 +72,9 @@ int RunObjectWizard(CNxObject *object, const char *finishText, const char *kind,
   }
 
   if (mode == 2 || (back && *back == 1)) {
-    if (hadMark && mode != 2 && !(object->GetFlags() & NXOBJ_WIZARD_SAVED))
+    // Cancelled or left by Back: the object is as the run found it, still
+    // to be described (unless an earlier step of the sequence saved it).
+    if (hadMark && !(object->GetFlags() & NXOBJ_WIZARD_SAVED))
       object->MarkAsWizard();
   } else {
     if (category) {
@@ -93,13 +96,25 @@ int RunObjectWizard(CNxObject *object, const char *finishText, const char *kind,
     object->AddFlags(NXOBJ_WIZARD_SAVED);
   }
 
-  if (mode != 2 || (object->GetFlags() & NXOBJ_WIZARD_SAVED)) {
-    if (category)
-      category->Add(object, nullptr);
-  } else if (category && category->GetTable()) {
-    NxRemoveListElementsNamed(category->GetTable(), object->GetName());
-  }
+  // Back in its category in every case, its server table entry untouched:
+  // only the code that made an object may remove it.
+  if (category)
+    category->Add(object, nullptr);
   if ((mode == 3 || mode == 4) && ruleBases)
     ruleBases->UpdateAutomaticRules();
   return mode;
+}
+
+int RunWizardOfObject(CNxObject *object, int withHomePage)
+{
+  CNxWizardActionGen *action = object ? CreateWizardAction(object->GetSet(), object, nullptr) : nullptr;
+  if (!action)
+    return -1;
+  action->m_offerDirectEditing = 1;
+  action->m_withHomePage = withHomePage;
+  action->m_nameEditable = 1;
+  int result = action->RunWizard(nullptr, 1);
+  delete action;
+  NxResetWizardSharedState();
+  return result;
 }

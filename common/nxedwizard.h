@@ -27,14 +27,18 @@ CNxWizardActionGen *CreateWizardAction(NxSet *set, CNxObject *object, const char
 // 2 cancelled). An object without the wizard mark gives 1 at once; one whose
 // details cannot be fetched gives mode back unchanged. A finished run saves
 // the object (twice when it gains `#oldname`) and marks it saved by a wizard;
-// a run ended by Back or cancelled keeps the object unsaved. back, when
-// given, chains the run into a longer sequence and receives whether it ended
-// by Back. unused is not read.
-//
-// A cancelled run on an object never saved by a wizard discards the object:
-// it leaves its category, and its element leaves the category's server
-// table, but it is not deleted. The caller owns it from then on and must
-// delete it (the result is 2 and the object's category has no entry of its
-// name). In every other case the object is back in its category.
+// a run ended by Back or cancelled keeps the object unsaved and gives it its
+// wizard mark back (unless a wizard saved it before). back, when given,
+// chains the run into a longer sequence and receives whether it ended by
+// Back. unused is not read. The object is back in its category in every
+// case: a caller that made the object for the run removes it itself.
 int RunObjectWizard(CNxObject *object, const char *finishText, const char *kind, int *back, void *unused,
                     CNxAutoRuleBases *ruleBases, int withHomePage, int mode);
+
+// Runs the wizard of a wizard object as the editor's starters do (the
+// object managers' Edit, the rule cells' Activate Wizard, the editing
+// routine's wizard mode): direct editing offered, the home page as asked,
+// the name editable; then the shared state of the wizard pages is reset.
+// The caller has taken the object out of its category and cleared its mark.
+// Returns the run's result, or -1 when the object's type has no wizard.
+int RunWizardOfObject(CNxObject *object, int withHomePage);

@@ -70,11 +70,13 @@ private:
   CNxObjectCategory *m_hostCertificates = nullptr;
 };
 
-// The scheme of a user; the dialog that makes it sets the user.
+// The scheme of a user; the dialog that makes it sets the user and whether
+// the user is a template (whose methods have no keys of their own).
 class CNxEncryptClientObj : public CNxEncryptObj {
   DECLARE_DYNCREATE(CNxEncryptClientObj)
 public:
   CNxObject *m_user = nullptr;
+  int m_isTemplate = 0;
 };
 
 NX_ENC_SCHEME(CNxEncryptNXZClientObj, CNxEncryptClientObj)

@@ -26,7 +26,7 @@ NX_EDIT_OR_BASE(CNxUserTemplateObj, CNxObject)
 int CNxUserTemplateObj::RemoveFromServer() { return NxSendOwnSet(this, "delete-template", "template"); }
 int CNxUserTemplateObj::Fetch() { return NxFetchOwnSet(this, "get-template", "template"); }
 int CNxUserTemplateObj::SaveToServer() { return NxSendOwnSet(this, "set-template", "template"); }
-UINT CNxUserTemplateObj::GetCaptionId() { return 605; }
+UINT CNxUserTemplateObj::GetSheetCaptionId() { return 605; }
 
 IMPLEMENT_DYNCREATE(CNxUserObj, CNxUserTemplateObj)
 NX_CLASS_SYMBOL(CNxUserObj, "user", "symbol_user")
@@ -34,7 +34,7 @@ NX_EDIT_OR_BASE(CNxUserObj, CNxObject)
 int CNxUserObj::RemoveFromServer() { return NxSendOwnSet(this, "delete-user", "user"); }
 int CNxUserObj::Fetch() { return NxFetchOwnSet(this, "get-user", "user"); }
 int CNxUserObj::SaveToServer() { return NxSendOwnSet(this, "set-user", "user"); }
-UINT CNxUserObj::GetCaptionId() { return 606; }
+UINT CNxUserObj::GetSheetCaptionId() { return 606; }
 
 // ------------------------------------------------------------ user groups
 
@@ -77,7 +77,7 @@ int CNxExternalUserGroupObj::Edit() { return NxRunObjectEditor(this); }
 int CNxExternalUserGroupObj::RemoveFromServer() { return NxSendOwnSet(this, "delete-ext-usr-group", "extusrgroup"); }
 int CNxExternalUserGroupObj::Fetch() { return NxFetchOwnSet(this, "get-ext-usr-group", "extusrgroup"); }
 int CNxExternalUserGroupObj::SaveToServer() { return NxSendOwnSet(this, "set-ext-usr-group", "extusrgroup"); }
-UINT CNxExternalUserGroupObj::GetCaptionId() { return 61685; }
+UINT CNxExternalUserGroupObj::GetSheetCaptionId() { return 61685; }
 
 // ------------------------------------------------------------ user access
 

@@ -20,7 +20,7 @@ public:
   int Fetch() override;
   int SaveToServer() override;
   // The string id of the caption of the user sheet: 605 "User Definition Template".
-  virtual UINT GetCaptionId();
+  virtual UINT GetSheetCaptionId();
 };
 
 // A user: "get-user", "set-user", "delete-user", body key `user`.
@@ -32,7 +32,7 @@ public:
   int Fetch() override;
   int SaveToServer() override;
   // 606 "User Properties".
-  UINT GetCaptionId() override;
+  UINT GetSheetCaptionId() override;
 };
 
 // A directory (LDAP) group: "get-ext-usr-group", "set-ext-usr-group",
@@ -46,7 +46,7 @@ public:
   int Fetch() override;
   int SaveToServer() override;
   // 61685 "External User Group (LDAP)".
-  virtual UINT GetCaptionId();
+  virtual UINT GetSheetCaptionId();
 };
 
 // A user group at a location ("Sales@Any", "Sales@lan"). Fetch binds it to

@@ -4,10 +4,13 @@
 
 #include <vector>
 
+#include "common/nxgroupobj.h"
+#include "common/nxwiz.h"
 #include "nxset/nxset.h"
 #include "platform/qt/propsheet.h"
 
 IMPLEMENT_DYNCREATE(CNxWizardActionGen, CNxObject)
+IMPLEMENT_DYNCREATE(CNxWizActGroupObj, CNxWizardActionGen)
 
 namespace {
 
@@ -33,6 +36,7 @@ const NxWizardActionName kNames[] = {
 };
 
 const NxWizardActionName *g_names = kNames;
+void (*g_stateReset)() = nullptr;
 
 }  // namespace
 
@@ -49,22 +53,59 @@ const char *FindWizardActionClass(const char *wizardName)
   return nullptr;
 }
 
-CPropertyPage *CNxWizardActionGen::CreatePage(int, NxSet *) { return nullptr; }
+void NxSetWizardStateReset(void (*reset)()) { g_stateReset = reset; }
 
-int CNxWizardActionGen::RunSheet(NxSet *, CPropertyPage *const *, int, int, int, int *directEdit)
+void NxResetWizardSharedState()
 {
-  *directEdit = 0;
-  return IDCANCEL;
+  if (g_stateReset)
+    g_stateReset();
 }
 
-int CNxWizardActionGen::RunWizard(int *back, int)
+CPropertyPage *CNxWizardActionGen::CreatePage(int, NxSet *) { return nullptr; }
+CPropertyPage *CNxWizardActionGen::MakePage(int index, NxSet *working) { return CreatePage(index, working); }
+
+int CNxWizardActionGen::RunSheet(NxSet *working, CPropertyPage *const *pages, int count, int openOnLast,
+                                 int chained, int *directEdit)
+{
+  CNxWizardGenSheet sheet(IDS_WIZARD_CAPTION, nullptr, 0);
+  sheet.m_working = working;
+  sheet.m_finishText = m_finishText;
+  sheet.m_openOnLastPage = openOnLast;
+  sheet.m_offerDirectEditing = m_offerDirectEditing;
+  sheet.m_withHomePage = m_withHomePage;
+  sheet.m_nameEditable = m_nameEditable;
+  CWizGeneralTab home;
+  auto join = [&](CPropertyPage *page) {
+    if (auto *wizardPage = dynamic_cast<CNxWizardPage *>(page)) {
+      wizardPage->m_chained = chained;
+      wizardPage->m_working = working;
+      wizardPage->m_wizSheet = &sheet;
+    }
+    sheet.AddPage(page);
+  };
+  if (m_withHomePage)
+    join(&home);
+  for (int i = 0; i < count; ++i)
+    join(pages[i]);
+  int end = int(sheet.DoModal());
+  *directEdit = m_withHomePage ? home.m_directEdit : 0;
+  // The pages outlive the sheet: they leave it before it goes.
+  for (int i = 0; i < count; ++i)
+    sheet.RemovePage(pages[i]);
+  sheet.RemovePage(&home);
+  return end;
+}
+
+int CNxWizardActionGen::RunWizard(int *back, int) { return RunWith(back, back ? *back : 0); }
+
+int CNxWizardActionGen::RunWith(int *back, int openOnLast)
 {
   if (!m_target)
     return 2;
   NxSet *working = nxset_addref(nxset_copy(m_set, -1));
   std::vector<CPropertyPage *> pages;
   while (int(pages.size()) < NX_WIZARD_MAX_PAGES) {
-    CPropertyPage *page = CreatePage(int(pages.size()), working);
+    CPropertyPage *page = MakePage(int(pages.size()), working);
     if (!page)
       break;
     pages.push_back(page);
@@ -74,7 +115,7 @@ int CNxWizardActionGen::RunWizard(int *back, int)
     result = 1;
   } else {
     int directEdit = 0;
-    int end = RunSheet(working, pages.data(), int(pages.size()), back ? *back : 0, back != nullptr, &directEdit);
+    int end = RunSheet(working, pages.data(), int(pages.size()), openOnLast, back != nullptr, &directEdit);
     if (end != NX_WIZARD_FINISH && end != NX_WIZARD_BACK) {
       result = 2;
     } else if (m_withHomePage && directEdit) {
@@ -92,4 +133,13 @@ int CNxWizardActionGen::RunWizard(int *back, int)
   for (CPropertyPage *page : pages)
     delete page;
   return result;
+}
+
+int CNxWizActGroupObj::RunWizard(int *back, int mode) { return RunWith(back, mode == 0 ? 1 : 0); }
+
+CPropertyPage *CNxWizActGroupObj::CreateGroupPage(int, CNxGroupObj *, NxSet *) { return nullptr; }
+
+CPropertyPage *CNxWizActGroupObj::MakePage(int index, NxSet *working)
+{
+  return CreateGroupPage(index, dynamic_cast<CNxGroupObj *>(m_target), working);
 }

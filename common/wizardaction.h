@@ -8,6 +8,7 @@
 #include "common/nxbaseobj.h"
 
 class CPropertyPage;
+class CNxGroupObj;
 
 // How a wizard sheet ends besides Cancel.
 enum : int { NX_WIZARD_BACK = 12323, NX_WIZARD_FINISH = 12325 };
@@ -37,15 +38,38 @@ public:
   int m_nameEditable = 1;
 
 protected:
-  // Runs the sheet (the home page first when asked, then pages) on the
-  // working set, modally. Returns NX_WIZARD_FINISH, NX_WIZARD_BACK, or
+  // The run with the sheet opening on its last page when openOnLast.
+  int RunWith(int *back, int openOnLast);
+  // The page at index: CreatePage here, the group pages in group wizards.
+  virtual CPropertyPage *MakePage(int index, NxSet *working);
+  // Runs the wizard sheet (the home page first when asked, then pages) on
+  // the working set, modally. Returns NX_WIZARD_FINISH, NX_WIZARD_BACK, or
   // anything else for a cancelled run; *directEdit receives whether the home
   // page's direct-editing box was checked. openOnLast: start on the last page.
-  // The wizard sheet and its home page are not part of this library yet: this
-  // form shows nothing and reports a cancelled run.
   virtual int RunSheet(NxSet *working, CPropertyPage *const *pages, int count, int openOnLast, int chained,
                        int *directEdit);
 };
+
+// The wizards of groups: their pages write the chosen members into the
+// group object's member list. The sheet opens on its last page exactly when
+// the mode is 0 (a sequence stepping back into it).
+class CNxWizActGroupObj : public CNxWizardActionGen {
+  DECLARE_DYNCREATE(CNxWizActGroupObj)
+public:
+  int RunWizard(int *back, int mode) override;
+  // The page at index for the group, or null past the last one.
+  virtual CPropertyPage *CreateGroupPage(int index, CNxGroupObj *group, NxSet *working);
+
+protected:
+  CPropertyPage *MakePage(int index, NxSet *working) override;
+};
+
+// The state that the wizard pages keep across the runs of one longer
+// sequence (the service-group page's offered services and ticks). The
+// wizards install its reset at start-up; the starters that run a single
+// wizard reset it after the run.
+void NxSetWizardStateReset(void (*reset)());
+void NxResetWizardSharedState();
 
 // A wizard name and the class of its action (by run-time class name, so a
 // program without that class finds no action).

@@ -18,6 +18,7 @@
 #include "netobj/hostenctabs.h"
 #include "netobj/hostgeneral.h"
 #include "netobj/hostsheet.h"
+#include "netobj/interfacepages.h"
 #include "netobj/interfacestab.h"
 #include "netobj/res/rwhostres.h"
 #include "netobj/logicalgeneral.h"
@@ -347,9 +348,9 @@ int RwEditInterface(CNxObject *entry)
   if (!copy)
     return RW_EDIT_CANCEL;
   CNxPropertySheet sheet(744, nullptr, 0, RW_PERM_EVERYTHING);
-  CNetObjTabPage general(IDD_INTERFACE_GENERAL);
-  CNetObjTabPage security(IDD_INTERFACE_SECURITY);
-  CNetObjTabPage traffic(IDD_INTERFACE_TRAFFIC);
+  CInterfaceEditGeneralPage general(face->GetCategory(), face->m_deviceKind);
+  CInterfaceEditSpoofingPage security(face->m_networkObjects, face->m_othersAllowed, face->m_specificAllowed);
+  CInterfaceEditQDPage traffic(face->m_bandwidthInstalled);
   sheet.set = copy;
   Add(sheet, general);
   // Anti-spoofing is set on a device's interface unless the device is of a

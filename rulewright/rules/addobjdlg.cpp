@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/nxbaseobj.h"
+#include "common/nxedwizard.h"
 #include "common/nxdraw.h"
 #include "common/nxgroupobj.h"
 #include "common/nxobjcategory.h"
@@ -477,9 +478,10 @@ void CAddObjDialog::OnEdit()
   if (!wasWizard)
     object->GetSet()->Set(NxAtom("#oldname"), MakeObjectRef(object->GetSet()));
   int result = 2;
-  // Wizard objects go back to the wizard that made them; no wizard action
-  // exists here, so they open in their property sheet like any other.
-  EditObject(object, this, &result);
+  // Wizard objects go back to the wizard of their type, with its home page;
+  // one whose type has none opens in its property sheet like any other.
+  if (!wasWizard || (result = RunWizardOfObject(object, 1)) < 0)
+    EditObject(object, this, &result);
   if (result != 2) {
     MarkKindModified();
     if (category)

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/nxbaseobj.h"
+#include "common/nxedwizard.h"
 #include "common/nxobjstore.h"
 #include "platform/core/apphooks.h"
 #include "rules/model/rulemodelhost.h"
@@ -17,8 +18,16 @@ int IsObjectReadOnly(CNxObject *object)
   return !NxGetRuleModelHost()->IsGlobalPolicyMode() && level && strcmp(level, "1") == 0;
 }
 
-void EditObject(CNxObject *object, CWnd *, int *result)
+void EditObject(CNxObject *object, CWnd *, int *result, int wizardMode)
 {
+  if (wizardMode) {
+    int answer = RunWizardOfObject(object, 0);
+    if (answer >= 0) {
+      if (result)
+        *result = answer;
+      return;
+    }
+  }
   CNxObjectStore *store = GetObjectStore();
   int readOnly = IsObjectReadOnly(object);
   DWORD saved = store ? store->GetPermissions() : 0;

@@ -65,7 +65,7 @@ BEGIN_MESSAGE_MAP(CNxRulesView, CScrollView)
   ON_COMMAND(ID_CELL_PROPERTIES, OnEditProperties)
   ON_COMMAND(ID_CELL_EDIT_ENCRYPTION, OnEditEncryption)
   ON_UPDATE_COMMAND_UI(ID_CELL_EDIT_ENCRYPTION, OnUpdateEditEncryption)
-  ON_UPDATE_COMMAND_UI(ID_CELL_WIZARD, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_CELL_WIZARD, OnUpdateCellWizard)
   ON_COMMAND(ID_CELL_TOGGLE_ENCRYPTION, OnToggleEncryption)
   ON_COMMAND(ID_EDIT_COMMENT, OnEditComment)
   ON_COMMAND(ID_RULE_PRINT_PREVIEW, OnPrintPreviewCmd)
@@ -354,6 +354,12 @@ void CNxRulesView::OnCellWizard()
     column->ActivateWizard();
 }
 
+void CNxRulesView::OnUpdateCellWizard(CCmdUI *ui)
+{
+  CObjectListColumn *column = CurrentObjectColumn();
+  ui->Enable(column && column->IsSelectedWizardObject() ? TRUE : FALSE);
+}
+
 void CNxRulesView::OnCellDelete()
 {
   if (CObjectListColumn *column = CurrentObjectColumn())
@@ -406,10 +412,8 @@ void CNxRulesView::OnEditProperties()
     m_menuColumn->EditProperties();
 }
 
-// The object wizards are not part of this editor yet: their command stays
-// disabled until they are.
-void CNxRulesView::OnUpdateNotBuilt(CCmdUI *ui) { ui->Enable(FALSE); }
-
+// Edit Encryption has something to edit only in an action menu whose action
+// carries an encryption.
 void CNxRulesView::OnUpdateEditEncryption(CCmdUI *ui)
 {
   ui->Enable(m_menuColumn && m_menuColumn->CanEditEncryption());

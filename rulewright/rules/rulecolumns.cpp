@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/nxbaseobj.h"
+#include "common/nxedwizard.h"
 #include "common/nxdraw.h"
 #include "common/nxedgroups.h"
 #include "common/nxgroupobj.h"
@@ -215,9 +216,8 @@ void CObjectListColumn::OnRButtonDown(UINT, CPoint point, int row, CPoint inCell
     if (state != UINT(-1) && !(state & MF_GRAYED))
       popup->ModifyMenu(ID_CELL_EDIT, MF_BYCOMMAND | MF_STRING, ID_CELL_EDIT, LoadText(684));
   } else if (IsSelectedWizardObject()) {
-    // The wizards are not part of this editor yet: offered, but grayed.
     popup->AppendMenu(MF_SEPARATOR);
-    popup->AppendMenu(MF_STRING | MF_GRAYED, ID_CELL_WIZARD, LoadText(61727));
+    popup->AppendMenu(MF_STRING, ID_CELL_WIZARD, LoadText(61727));
   }
   // Users access and compound services with a resource need editors the
   // program does not have yet.
@@ -291,6 +291,8 @@ void CObjectListColumn::EditSelectedObject(int mode)
   if (category)
     category->Remove(object, nullptr);
   int wasWizard = (object->GetFlags() & NXOBJ_WIZARD) ? 1 : 0;
+  // Its own type again ("wizard_host" is "host"): the wizard is found by it.
+  object->UnmarkWizard();
   object->ClearFlags(NXOBJ_WIZARD);
   if (!wasWizard) {
     NxSet *ref = MakeRefToObject(object);
@@ -300,10 +302,8 @@ void CObjectListColumn::EditSelectedObject(int mode)
     }
   }
   int result = 2;
-  if (mode == 0)
+  if (mode == 0 || !wasWizard || (result = RunWizardOfObject(object, 0)) < 0)
     EditObject(object, m_view, &result);
-  // The wizard actions come with the wizards; until then an Activate Wizard
-  // item is never offered, since no object keeps its wizard mark here.
   if (result != 2) {
     object->MarkModified();
     if (wasWizard)
@@ -313,7 +313,7 @@ void CObjectListColumn::EditSelectedObject(int mode)
     if (result == 0 || result == 3)
       m_view->Invalidate(TRUE);
   } else if (wasWizard) {
-    object->AddFlags(NXOBJ_WIZARD);
+    object->MarkAsWizard();
   }
   if (category)
     category->Add(object, nullptr);

@@ -163,6 +163,7 @@ public:
   void OnAddBottom();
   void OnAddTop();
   void OnUpdateInsert(CCmdUI *ui);
+  void OnUpdateCellWizard(CCmdUI *ui);
   void OnUpdateAddEnd(CCmdUI *ui);
   void OnDeleteRule();
   void OnUpdateDeleteRule(CCmdUI *ui);
@@ -206,7 +207,6 @@ public:
   void OnEditComment();
   void OnPrintPreviewCmd();
   void OnUpdateWritePermission(CCmdUI *ui);
-  void OnUpdateNotBuilt(CCmdUI *ui);
   void OnUpdateEditEncryption(CCmdUI *ui);
 
   // The object managers of the Manage menu (objmanagers.cpp).

@@ -6,7 +6,9 @@
 #include "vpn/actionschemes.h"
 #include "vpn/encobjeditors.h"
 #include "objdlg/svreditors.h"
+#include "objdlg/usersheet.h"
 #include "vpn/certdlgs.h"
+#include "wizards/wizactions.h"
 
 #include <unistd.h>
 
@@ -167,7 +169,9 @@ BOOL CRulewrightApp::InitInstance()
   RwRegisterActionEditors();
   RwRegisterEncryptionObjectEditors();
   RwRegisterServerEditors();
+  RwRegisterUserEditors();
   RwRegisterCertificateDialogs();
+  RwRegisterWizards();
   // The users manager is the editor's own Add Object dialog over the users.
   if (!CMainFrame::s_runUsersManager)
     CMainFrame::s_runUsersManager = [] { RwOpenUsersManager(AfxGetMainWnd()); };

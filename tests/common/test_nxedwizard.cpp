@@ -188,6 +188,7 @@ TEST_F(ObjectWizard, RunsByTheWizardsAnswer) {
       {"back", 1, 1, 0, 1, true, true, {}, 0},
       {"back after an earlier save", 1, 1, NXOBJ_WIZARD_SAVED, 1, true, false, {}, 0},
       {"cancelled after an earlier save", 2, -1, NXOBJ_WIZARD_SAVED, 2, true, false, {}, 0},
+      {"cancelled", 2, -1, 0, 2, true, true, {}, 0},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
@@ -233,7 +234,7 @@ TEST_F(ObjectWizard, RunsByTheWizardsAnswer) {
   }
 }
 
-TEST_F(ObjectWizard, CancelledNeverSavedObjectIsLeftToTheCaller) {
+TEST_F(ObjectWizard, CancelledObjectIsPutBackStillToBeDescribed) {
   WizardObject *object = wizardObject("w2", "router");
   wizardObject("other", "host");
   g_script.answer = 2;
@@ -242,12 +243,15 @@ TEST_F(ObjectWizard, CancelledNeverSavedObjectIsLeftToTheCaller) {
   EXPECT_EQ("<none>", g_script.finishText);
   EXPECT_EQ(1, g_script.home);
   EXPECT_EQ(1, g_script.nameEditable);
-  EXPECT_EQ(nullptr, category()->Lookup("w2"));
-  EXPECT_FALSE(tableHas("w2"));
+  // Only the code that made an object removes it: the run leaves it filed,
+  // in its table, with its mark.
+  EXPECT_EQ(object, category()->Lookup("w2"));
+  EXPECT_TRUE(tableHas("w2"));
   EXPECT_TRUE(tableHas("other"));
+  EXPECT_TRUE(object->GetFlags() & NXOBJ_WIZARD);
+  EXPECT_STREQ("wizard_router", GetAttrString(object->GetSet(), NxAtom("type")));
   EXPECT_TRUE(object->savesWithOldName.empty());
   EXPECT_EQ(0, rules.updates);
-  delete object;  // ours now; the sanitizer build checks that nothing else frees it
 }
 
 TEST_F(ObjectWizard, RenamedObjectReturnsUnderItsNewName) {

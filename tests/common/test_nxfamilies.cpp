@@ -465,9 +465,9 @@ TEST_F(FamiliesTest, UsersListMakesItsClasses) {
     EXPECT_EQ(d.pictures[0], c.symbol);
   }
   EXPECT_EQ(loaded.Get(NXCAT_USERS, "odd"), nullptr);
-  EXPECT_EQ(static_cast<CNxUserTemplateObj *>(loaded.Get(NXCAT_USERS, "std"))->GetCaptionId(), 605u);
-  EXPECT_EQ(static_cast<CNxUserTemplateObj *>(loaded.Get(NXCAT_USERS, "alice"))->GetCaptionId(), 606u);
-  EXPECT_EQ(static_cast<CNxExternalUserGroupObj *>(loaded.Get(NXCAT_USERS, "dir"))->GetCaptionId(), 61685u);
+  EXPECT_EQ(static_cast<CNxUserTemplateObj *>(loaded.Get(NXCAT_USERS, "std"))->GetSheetCaptionId(), 605u);
+  EXPECT_EQ(static_cast<CNxUserTemplateObj *>(loaded.Get(NXCAT_USERS, "alice"))->GetSheetCaptionId(), 606u);
+  EXPECT_EQ(static_cast<CNxExternalUserGroupObj *>(loaded.Get(NXCAT_USERS, "dir"))->GetSheetCaptionId(), 61685u);
   nxset_release(users);
 }
 

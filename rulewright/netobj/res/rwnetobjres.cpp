@@ -11,6 +11,23 @@ namespace {
 
 const NxStringResource kStrings[] = {
     {589, "Domain Properties"},
+    {226, "Interface name must be unique"},
+    {582, "Network must be specified!"},
+    {647, "Attention: You have left this interface open!\n No security will be enforced on this interface!\n\n If  "
+          "any of the other interfaces of this object is defined with  'others'\n or 'others+' as Valid Addresses then "
+          "your internal adresses might be spoofed!\n\n Are you sure ?"},
+    {5556, "Invalid Bandwidth value."},
+    {5564, "T3 (45 Mbps)"},
+    {5573, "T1(1.536 Mbps)"},
+    {5574, "512 Kbps"},
+    {5576, "256 Kbps"},
+    {5577, "128 Kbps"},
+    {5578, "64 Kbps"},
+    {5579, "56 Kbps"},
+    {5597, "10 Mb"},
+    {5598, "E1 (2.048 Mbps)"},
+    {5599, "1 Mb"},
+    {61571, "You may not select a group that contains domains"},
     {618, "Router Properties"},
     {691, "Logical Server Properties"},
     {744, "Interface Properties"},
@@ -148,9 +165,44 @@ const NxDlgItem kCertificateItems[] = {
 const NxDlgItem kClusterGeneralItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Gateway Cluster", 0, 0, 0, 0, 0}};
 const NxDlgItem kClusterMembersItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Cluster Members", 0, 0, 0, 0, 0}};
 const NxDlgItem kDeviceGeneralItems[] = {{IDC_STATIC, NX_CTL_STATIC, "General", 0, 0, 0, 0, 0}};
-const NxDlgItem kInterfaceGeneralItems[] = {{IDC_STATIC, NX_CTL_STATIC, "General", 0, 0, 0, 0, 0}};
-const NxDlgItem kInterfaceSecurityItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Security", 0, 0, 0, 0, 0}};
-const NxDlgItem kInterfaceTrafficItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Traffic Control", 0, 0, 0, 0, 0}};
+const NxDlgItem kInterfaceGeneralItems[] = {
+    {IDC_STATIC, NX_CTL_STATIC, "&Name:", 0, 10, 12, 50, 8},
+    {IDC_IFGEN_NAME, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_TABSTOP, 65, 10, 120, 12},
+    {IDC_IFGEN_ADDRESS_LABEL, NX_CTL_STATIC, "Net &Address:", 0, 10, 30, 50, 8},
+    {IDC_IFGEN_ADDRESS, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_TABSTOP, 65, 28, 120, 12},
+    {IDC_IFGEN_NETMASK_LABEL, NX_CTL_STATIC, "Net &Mask:", 0, 10, 48, 50, 8},
+    {IDC_IFGEN_NETMASK, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_TABSTOP, 65, 46, 120, 12},
+    {IDC_IFGEN_DESCRIPTION, NX_CTL_STATIC, "Interface Description", 0, 10, 70, 220, 8},
+    {IDC_IFGEN_NOTE, NX_CTL_STATIC, "Note: See Help for Interface name restrictions", 0, 10, 90, 220, 8},
+};
+const NxDlgItem kInterfaceSecurityItems[] = {
+    {IDC_IFSEC_VALID_GROUP, NX_CTL_BUTTON, "Valid Addresses: ", BS_GROUPBOX, 7, 7, 226, 100},
+    {IDC_IFSEC_ANY, NX_CTL_BUTTON, "&Any", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 14, 20, 100, 10},
+    {IDC_IFSEC_THIS_NET, NX_CTL_BUTTON, "&This net", BS_AUTORADIOBUTTON, 14, 33, 100, 10},
+    {IDC_IFSEC_OPEN, NX_CTL_BUTTON, "&No security policy!", BS_AUTORADIOBUTTON, 14, 46, 100, 10},
+    {IDC_IFSEC_OTHERS, NX_CTL_BUTTON, "&Others", BS_AUTORADIOBUTTON, 14, 59, 100, 10},
+    {IDC_IFSEC_OTHERS_PLUS, NX_CTL_BUTTON, "Ot&hers +", BS_AUTORADIOBUTTON, 14, 72, 60, 10},
+    {IDC_IFSEC_SPECIFIC, NX_CTL_BUTTON, "&Specific:", BS_AUTORADIOBUTTON, 14, 88, 60, 10},
+    {IDC_IFSEC_OTHERS_COMBO, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL | WS_TABSTOP,
+     80, 70, 140, 90},
+    {IDC_IFSEC_SPECIFIC_COMBO, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL | WS_TABSTOP,
+     80, 86, 140, 90},
+    {IDC_IFSEC_TRACK_GROUP, NX_CTL_BUTTON, "Spoof Tracking: ", BS_GROUPBOX, 7, 112, 226, 28},
+    {IDC_IFSEC_LOG_NONE, NX_CTL_BUTTON, "Non&e", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 14, 124, 60, 10},
+    {IDC_IFSEC_LOG, NX_CTL_BUTTON, "&Log", BS_AUTORADIOBUTTON, 80, 124, 60, 10},
+    {IDC_IFSEC_ALERT, NX_CTL_BUTTON, "Ale&rt", BS_AUTORADIOBUTTON, 146, 124, 60, 10},
+};
+const NxDlgItem kInterfaceTrafficItems[] = {
+    {IDC_STATIC, NX_CTL_BUTTON, "Bandwidth", BS_GROUPBOX, 7, 7, 226, 80},
+    {IDC_IFQD_INBOUND, NX_CTL_BUTTON, "I&nbound Active", BS_AUTOCHECKBOX | WS_TABSTOP, 14, 20, 100, 10},
+    {IDC_IFQD_INBOUND_LABEL, NX_CTL_STATIC, "&Rate:", 0, 24, 36, 30, 8},
+    {IDC_IFQD_INBOUND_RATE, NX_CTL_COMBOBOX, "", CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, 56, 34, 130, 100},
+    {IDC_IFQD_INBOUND_UNIT, NX_CTL_STATIC, "", 0, 190, 36, 40, 8},
+    {IDC_IFQD_OUTBOUND, NX_CTL_BUTTON, "O&utbound Active", BS_AUTOCHECKBOX | WS_TABSTOP, 14, 52, 100, 10},
+    {IDC_IFQD_OUTBOUND_LABEL, NX_CTL_STATIC, "Rat&e:", 0, 24, 68, 30, 8},
+    {IDC_IFQD_OUTBOUND_RATE, NX_CTL_COMBOBOX, "", CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, 56, 66, 130, 100},
+    {IDC_IFQD_OUTBOUND_UNIT, NX_CTL_STATIC, "", 0, 190, 68, 40, 8},
+};
 
 #define NX_ITEMS(a) a, sizeof a / sizeof a[0]
 #define NX_PAGE(id, caption, items) {id, caption, WS_CHILD, 0, 0, 0, 0, nullptr, 8, NX_ITEMS(items)}
@@ -168,9 +220,9 @@ const NxDlgTemplate kTemplates[] = {
     NX_PAGE(IDD_CLUSTER_GENERAL, "General", kClusterGeneralItems),
     NX_PAGE(IDD_CLUSTER_MEMBERS, "Cluster Members", kClusterMembersItems),
     NX_PAGE(IDD_DEVICE_GENERAL, "General", kDeviceGeneralItems),
-    NX_PAGE(IDD_INTERFACE_GENERAL, "General", kInterfaceGeneralItems),
-    NX_PAGE(IDD_INTERFACE_SECURITY, "Security", kInterfaceSecurityItems),
-    NX_PAGE(IDD_INTERFACE_TRAFFIC, "Traffic Control", kInterfaceTrafficItems),
+    {IDD_INTERFACE_GENERAL, "General", WS_CHILD, 0, 0, 240, 110, nullptr, 8, NX_ITEMS(kInterfaceGeneralItems)},
+    {IDD_INTERFACE_SECURITY, "Security", WS_CHILD, 0, 0, 240, 148, nullptr, 8, NX_ITEMS(kInterfaceSecurityItems)},
+    {IDD_INTERFACE_TRAFFIC, "Traffic Control", WS_CHILD, 0, 0, 240, 95, nullptr, 8, NX_ITEMS(kInterfaceTrafficItems)},
 };
 #undef NX_PAGE
 

@@ -1,6 +1,7 @@
 #include "shell/res/rwres.h"
 #include "netobj/res/rwhostres.h"
 #include "objdlg/res/rwsrvres.h"
+#include "objdlg/res/rwuserres.h"
 #include "rules/res/rwgridres.h"
 
 #include "common/res/nxbitmaps.h"
@@ -568,4 +569,5 @@ void RwInstallResources()
   RwAddGridResources();
   RwAddHostResources();
   RwAddServiceResources();
+  RwAddUserResources();
 }

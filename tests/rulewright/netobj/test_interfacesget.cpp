@@ -12,7 +12,10 @@
 #include "common/registryfuncs.h"
 #include "common/serveroperationdlg.h"
 #include "netobj/interfacestab.h"
+#include "common/nxprop.h"
 #include "netobj/res/rwhostres.h"
+#include "netobj/res/rwnetobjres.h"
+#include "rules/editorhost.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgqueue.h"
@@ -133,6 +136,32 @@ TEST_F(InterfacesGet, FailedAbortedRefusedOrEmptyFetchesLeaveTheList) {
     }
     EXPECT_EQ(c.errorBox ? 2u : 1u, boxes.Shown().size());
   }
+}
+
+TEST_F(InterfacesGet, TheVlansTabAsksForVlans) {
+  CNxObject *gw = Gateway();
+  NxSet *copy = nxset_addref(nxset_copy(gw->GetSet(), -1));
+  CNxPropertySheet sheet("Switch Properties", nullptr, 0, RW_PERM_EVERYTHING);
+  CHostNetObjDlgInterfacesTab vlans(gw, gw->GetCategory(), nullptr, RW_IFTAB_VLANS, IDD_SWITCH_VLANS);
+  sheet.set = copy;
+  vlans.set = copy;
+  sheet.AddPage(&vlans);
+  NxDialogScript script;
+  script.Expect("Switch Properties", [](NxDialogDriver &d) {
+    EXPECT_EQ("&SNMP Get", std::string(d.Text(IDC_IFTAB_GET)));
+    d.Click(IDC_IFTAB_GET);
+    d.Click(IDCANCEL);
+  });
+  // The device reports no VLANs: the list stays and the report says so.
+  script.Expect(IDD_SERVER_OPERATION, UntilEnded).Expect(IDD_OPERATION_REPORT, [](NxDialogDriver &d) {
+    d.Click(IDC_OPERATION_BUTTON);
+  });
+  sheet.DoModal();
+  sheet.RemovePage(&vlans);
+  nxset_release(copy);
+  EXPECT_EQ(0u, script.Remaining());
+  EXPECT_EQ(1u, RequestCount("snmp-fetch-vlans"));
+  EXPECT_EQ(0u, RequestCount("snmp-fetch-ifs"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "common/registryfuncs.h"
 #include "netobj/interfacestab.h"
 #include "netobj/res/rwhostres.h"
+#include "netobj/res/rwnetobjres.h"
 #include "platform/qt/listctrl.h"
 #include "shell/rulewright.h"
 #include "platform/core/msgqueue.h"
@@ -152,7 +153,9 @@ TEST_F(InterfacesTab, NoActiveInterfaceOnABandwidthGatewayAsks) {
 }
 
 TEST_F(InterfacesTab, AddEditAndRemoveKeepTheSetupMenusAndTheOrder) {
-  Gateway({"This Net", "This Net"}, ":compression (installed)");
+  Gateway({"This Net", "This Net", "This Net"}, ":compression (installed)");
+  // A nameless entry, as a device may report one, is kept through the edits.
+  SetAttrString(Net("gw")->GetSet()->Find(NxAtom("if-2")), NxAtom("officialname"), "");
   NxSet *setup = store.GetSetupSet();
   NxSet *menu = ParseSet("(:include (x) :menu (y) : (Any :include (x) :menu (y)) : (\"Others + ...\"))");
   NxSet *logs = ParseSet("(: (\"\") : (spoof) : (spoofalert))");
@@ -163,8 +166,9 @@ TEST_F(InterfacesTab, AddEditAndRemoveKeepTheSetupMenusAndTheOrder) {
   std::string menus = SetText(setup->Find(NxAtom("ifmenu"))) + SetText(setup->Find(NxAtom("iflogmenu")));
   OnInterfaces(
       [&](NxDialogDriver &d) {
+        EXPECT_EQ((std::vector<std::string>{"eth0", "eth1", ""}), Column(d, 0));
         d.Click(IDC_IFTAB_ADD);  // the interface sheet: OK
-        EXPECT_EQ(3, List(d)->GetItemCount());
+        EXPECT_EQ(4, List(d)->GetItemCount());
         d.ClickListItem(IDC_IFTAB_LIST, 0);
         d.Click(IDC_IFTAB_EDIT);  // renamed in its editor
         EXPECT_EQ("lan0", Column(d, 0)[0]);
@@ -175,23 +179,30 @@ TEST_F(InterfacesTab, AddEditAndRemoveKeepTheSetupMenusAndTheOrder) {
       },
       [&](NxDialogScript &script) {
         script.Expect("Interface Properties", [&](NxDialogDriver &d) {
-          SetAttrString(SheetSet(d), NxAtom("officialname"), "");  // a nameless entry is kept too
+          d.Type(IDC_IFGEN_NAME, "wan9");
+          d.Type(IDC_IFGEN_ADDRESS, "192.0.2.1");
+          d.Type(IDC_IFGEN_NETMASK, "255.255.255.0");
           d.Click(IDOK);
         });
         script.Expect("Interface Properties", [&](NxDialogDriver &d) {
-          SetAttrString(SheetSet(d), NxAtom("officialname"), "lan0");
+          d.Type(IDC_IFGEN_NAME, "lan0");
           d.Click(IDOK);
         });
       });
   EXPECT_EQ(menus, SetText(setup->Find(NxAtom("ifmenu"))) + SetText(setup->Find(NxAtom("iflogmenu"))));
   NxSet *gw = Net("gw")->GetSet();
   NxSet *first = gw->Find(NxAtom("if-0"));
-  NxSet *added = gw->Find(NxAtom("if-1"));
+  NxSet *nameless = gw->Find(NxAtom("if-1"));
+  NxSet *added = gw->Find(NxAtom("if-2"));
   ASSERT_NE(first, nullptr);
+  ASSERT_NE(nameless, nullptr);
   ASSERT_NE(added, nullptr);
-  EXPECT_EQ(nullptr, gw->Find(NxAtom("if-2")));
+  EXPECT_EQ(nullptr, gw->Find(NxAtom("if-3")));
   EXPECT_STREQ("lan0", GetAttrString(first, NxAtom("officialname")));
-  EXPECT_STREQ("", GetAttrString(added, NxAtom("officialname")));
+  EXPECT_STREQ("", GetAttrString(nameless, NxAtom("officialname")));
+  EXPECT_STREQ("u2", GetAttrString(nameless, NxAtom("uid")));
+  EXPECT_STREQ("wan9", GetAttrString(added, NxAtom("officialname")));
+  EXPECT_STREQ("192.0.2.1", GetAttrString(added, NxAtom("ipaddr")));
   const char *uid = GetAttrString(added, NxAtom("uid"));
   EXPECT_EQ(38u, strlen(uid)) << uid;
   EXPECT_EQ('{', uid[0]);

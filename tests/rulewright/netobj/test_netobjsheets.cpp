@@ -428,7 +428,9 @@ TEST_F(NetObjSheetTest, InterfaceSheetTabsByOwnerAndKinds)
   face.AttachSet(ParseSet("(eth0)"));
   NxDialogScript script;
   script.Expect("Interface Properties", [&](NxDialogDriver &d) {
-    SetAttrString(SheetSet(d), NxAtom("ipaddr"), "10.0.0.1");
+    d.Type(IDC_IFGEN_NAME, "eth0");
+    d.Type(IDC_IFGEN_ADDRESS, "10.0.0.1");
+    d.Type(IDC_IFGEN_NETMASK, "255.255.255.0");
     d.Click(IDOK);
   });
   EXPECT_EQ(face.Edit(), 1);

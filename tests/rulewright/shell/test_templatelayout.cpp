@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "bandwidth/model/qdmodelstrings.h"
+#include "bandwidth/res/rwaddifres.h"
 
 #include "common/nxedaccount.h"
 #include "common/nxedserver.h"
+#include "common/res/nxwizres.h"
 #include "common/policywarning.h"
 #include "common/res/serveropres.h"
 #include "platform/core/strtable.h"
@@ -25,6 +27,7 @@
 #include "shell/verifyview.h"
 #include "vpn/res/rwactres.h"
 #include "vpn/res/rwencobjres.h"
+#include "wizards/res/rwwizres.h"
 #include "tests/support/stringids.h"
 #include "vpn/res/rwvpnres.h"
 
@@ -49,6 +52,9 @@ void InstallEverything()
   NxAddServerOperationResources();
   NxRuleModelEnsureStrings();
   NxQDModelEnsureStrings();
+  NxAddWizardResources();
+  RwAddWizardResources();
+  RwAddInterfaceTargetResources();
   RwAddServerResources();
   RwAddVpnResources();
   NxAddAccountManagementResources();

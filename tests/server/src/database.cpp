@@ -276,6 +276,12 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
       list = file(e.file);
     }
     if (at >= 0) list->RemoveAt(at);
+    // A renamed entry names its former self in `old-name`: the new one takes its place.
+    const char *oldName = set ? Text(entry, "old-name") : nullptr;
+    if (oldName && *oldName && strcmp(oldName, name) != 0) {
+      int old = ElementIndex(list, oldName);
+      if (old >= 0) list->RemoveAt(old);
+    }
     // A saved entry goes to the end of the list.
     if (set) list->Add(EmptyKey(), nxset_copy_named(entry, -1, NxAtom(name)));
     if (!save(e.file)) return fail("500", "cannot write the file");

@@ -1,0 +1,105 @@
+#include "objdlg/usersheet.h"
+
+#include "common/nxbaseobj.h"
+#include "common/nxobjeditors.h"
+#include "common/nxobjstore.h"
+#include "common/nxprop.h"
+#include "common/nxusrobj.h"
+#include "nxset/nxset.h"
+#include "objdlg/res/rwuserres.h"
+#include "objdlg/userauth.h"
+#include "objdlg/userencrypt.h"
+#include "objdlg/userpages.h"
+#include "objdlg/usertime.h"
+#include "objdlg/uservlan.h"
+#include "platform/core/apphooks.h"
+#include "rules/editcopy.h"
+#include "rules/editormode.h"
+#include "rules/rulesview.h"
+
+namespace {
+
+// The copy's location lists are lists of its own holding the object's very
+// network-object sets: the Location page rebuilds them, and only OK makes
+// them the object's.
+void ShareLocationEntries(NxSet *object, NxSet *copy)
+{
+  for (const char *attr : {"destinations", "sources"}) {
+    NxAtom key(attr);
+    RemoveAttr(copy, key);
+    NxSet *own = object->Find(key);
+    if (!own)
+      continue;
+    NxSet *list = new NxSet(own->Name());
+    for (int i = 0; i < own->Count(); ++i)
+      list->Add(own->KeyAt(i), own->ValueAt(i));
+    copy->Add(key, list);
+  }
+}
+
+int EditUser(CNxObject *object, int, int) { return RwEditUser(object); }
+
+const NxObjectEditor kUserEditor = {EditUser, nullptr};
+
+}  // namespace
+
+int RwEditUser(CNxObject *object)
+{
+  auto *user = DYNAMIC_DOWNCAST(CNxUserTemplateObj, object);
+  if (!user || !user->GetSet())
+    return 2;
+  RwAddUserResources();
+  CNxPropertySheet sheet(user->GetSheetCaptionId(), nullptr, 0, RW_USER_PERMISSION);
+  CUserObjDlgGeneral general;
+  CUserObjDlgAuthentication authentication;
+  CUserObjDlgGroups groups;
+  CUserObjDlgLocation location;
+  CUserObjDlgTime time;
+  CUserObjDlgEncryption encryption;
+  encryption.m_user = object;
+  CUserObjVlan vlans;
+
+  NxSet *copy = RwCopyObjectSet(object);
+  ShareLocationEntries(object->GetSet(), copy);
+  sheet.set = copy;
+
+  unsigned mode = RwGridMode();
+  bool vlanMode = mode == RW_MODE_VLAN;
+  CNxObjectStore *store = GetObjectStore();
+  NxSet *methodSet = store ? store->GetEncryptionMethods() : nullptr;
+  bool methods = methodSet != nullptr;
+  // VLAN mode, or a mode with the VLAN feature on a server that offers VLANs.
+  bool showVlans = vlanMode || (RwGridHasFeature(RW_FEATURE_VLAN) && methodSet &&
+                                AttrEquals(methodSet, NxAtom("vlan"), "yes"));
+  CNxPropertyPage *pages[] = {
+      &general,
+      vlanMode ? nullptr : &groups,
+      &authentication,
+      vlanMode ? nullptr : &location,
+      &time,
+      methods && !vlanMode ? &encryption : nullptr,
+      showVlans ? &vlans : nullptr,
+  };
+  for (CNxPropertyPage *page : pages) {
+    if (!page)
+      continue;
+    page->set = copy;
+    sheet.AddPage(page);
+  }
+  authentication.PrepareSchemes();
+  SetAttrString(copy, NxAtom("old-name"), copy->Name().Text());
+
+  if (!RwRunOnCopy(sheet, copy))
+    return 2;
+  int differs = object->DiffersFrom(copy);
+  SetAttrString(copy, NxAtom("name"), copy->Name().Text());
+  object->AssignSet(copy);
+  return differs ? 0 : 1;
+}
+
+void RwRegisterUserEditors()
+{
+  RwAddUserResources();
+  NxRegisterObjectEditor(RUNTIME_CLASS(CNxUserTemplateObj), &kUserEditor);
+  NxRegisterObjectEditor(RUNTIME_CLASS(CNxUserObj), &kUserEditor);
+}

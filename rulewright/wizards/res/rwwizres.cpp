@@ -1,0 +1,168 @@
+#include "wizards/res/rwwizres.h"
+
+#include "common/nxwiz.h"
+#include "common/res/nxwizres.h"
+#include "platform/core/strtable.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/dlgtemplate.h"
+#include "platform/qt/listctrl.h"
+#include "platform/qt/window.h"
+
+namespace {
+
+// Every page: its picture at the left, its own controls right of it.
+constexpr short X = NX_WIZ_TEXT_X;
+constexpr short W = NX_WIZ_PAGE_W - NX_WIZ_TEXT_X - 6;
+#define NX_PICTURE {IDC_WIZ_PICTURE, NX_CTL_STATIC, "", SS_BITMAP, 0, 0, NX_WIZ_PICTURE_W, NX_WIZ_PAGE_H}
+#define NX_EDIT(id, x, y, cx) {id, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, x, y, cx, 12}
+#define NX_TEXT(id, text, x, y, cx, cy) {id, NX_CTL_STATIC, text, SS_LEFT, x, y, cx, cy}
+#define NX_NAME(label) NX_TEXT(IDC_WIZ_NAME_LABEL, label, X, 7, W, 8), NX_EDIT(IDC_WIZ_NAME, X, 18, 120)
+
+const NxDlgItem kMachineItems[] = {
+    NX_PICTURE,
+    NX_NAME("Enter the machine's name here:"),
+    NX_TEXT(IDC_WIZ_IP_GET_EXP, "Press the 'Get' button to get the machine's IP address.", X, 38, 150, 18),
+    {IDC_WIZ_IP_GET, NX_CTL_BUTTON, "&Get", BS_PUSHBUTTON | WS_TABSTOP, 224, 38, 44, 14},
+    NX_TEXT(IDC_STATIC, "Or:", X, 60, 20, 8),
+    NX_TEXT(IDC_WIZ_IP_LABEL, "Type the machine's IP address here:", X, 74, W, 8),
+    NX_EDIT(IDC_WIZ_IP, X, 86, 80),
+};
+
+const NxDlgItem kGatewayItems[] = {
+    NX_PICTURE,
+    NX_NAME("Enter gateway's name here:"),
+    NX_TEXT(IDC_WIZ_IFS_GET_EXP, "Press the 'Get' button to retrieve the gateway's interfaces", X, 36, 150, 18),
+    {IDC_WIZ_IFS_GET, NX_CTL_BUTTON, "&Get", BS_PUSHBUTTON | WS_TABSTOP, 224, 36, 44, 14},
+    {IDC_WIZ_IFS, NX_CTL_LISTVIEW, "", LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP, X, 58, W, 62},
+};
+
+const NxDlgItem kNetworkItems[] = {
+    NX_PICTURE,
+    NX_NAME("Type the network's name here:"),
+    NX_TEXT(IDC_WIZ_NET_ADDRESS_LABEL, "Type the network IP address:", X, 40, W, 8),
+    NX_EDIT(IDC_WIZ_NET_ADDRESS, X, 51, 80),
+    NX_TEXT(IDC_WIZ_NET_MASK_LABEL, "Type the network's net mask:", X, 72, W, 8),
+    NX_EDIT(IDC_WIZ_NET_MASK, X, 83, 80),
+};
+
+const NxDlgItem kNetGroupItems[] = {
+    NX_PICTURE,
+    NX_NAME("Enter group's name here:"),
+    NX_TEXT(IDC_WIZ_NETGROUP_EXP, "Please check the networks that are in this group:", X, 36, W, 8),
+    {IDC_WIZ_NETGROUP_LIST, NX_CTL_LISTBOX, "",
+     LBS_NOTIFY | LBS_SORT | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | WS_VSCROLL | WS_BORDER | WS_TABSTOP, X, 47, W,
+     72},
+};
+
+const NxDlgItem kAdtrItems[] = {
+    NX_PICTURE,
+    {IDC_WIZ_ADTR_RULE, NX_CTL_BUTTON, "", BS_AUTOCHECKBOX | WS_DISABLED, X, 8, 10, 10},
+    NX_TEXT(IDC_WIZ_ADTR_RULE_EXP, "Add Automatic Address Translation Rules", X + 14, 9, W - 14, 8),
+    NX_TEXT(IDC_WIZ_ADTR_GEN_EXP, "Please enter the valid IP address that will be used for this machine", X, 30, W,
+            18),
+    NX_TEXT(IDC_WIZ_ADTR_VALID_LABEL, "Valid IP &Address:", X, 60, 68, 8),
+    NX_EDIT(IDC_WIZ_ADTR_VALID, X + 70, 58, 80),
+};
+
+const NxDlgItem kAdtrHideItems[] = {
+    NX_PICTURE,
+    {IDC_WIZ_ADTR_RULE, NX_CTL_BUTTON, "", BS_AUTOCHECKBOX | WS_DISABLED, X, 8, 10, 10},
+    NX_TEXT(IDC_WIZ_ADTR_RULE_EXP, "Add Automatic Address Translation Rules", X + 14, 9, W - 14, 8),
+    NX_TEXT(IDC_WIZ_ADTRHIDE_EXP, "Use the following valid IP address to hide your invalid IP addresses behind:", X,
+            28, W, 18),
+    {IDC_WIZ_ADTRHIDE_AUTO, NX_CTL_BUTTON, "The external IP address of the gateway",
+     BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, X, 52, W, 10},
+    {IDC_WIZ_ADTRHIDE_FIXED, NX_CTL_BUTTON, "The following (valid) IP address:", BS_AUTORADIOBUTTON, X, 68, W, 10},
+    NX_EDIT(IDC_WIZ_ADTR_VALID, X + 12, 82, 80),
+};
+
+const NxDlgItem kHoursItems[] = {
+    NX_PICTURE,
+    NX_NAME("Enter the object's name here:"),
+    NX_TEXT(IDC_WIZ_HOURS_FIRST_EXP, "Enter the required time here (hh:mm format) :", X, 38, W, 8),
+    NX_TEXT(IDC_STATIC, "&From:", X, 52, 24, 8),
+    NX_EDIT(IDC_WIZ_HOURS_FROM1, X + 26, 50, 40),
+    NX_TEXT(IDC_STATIC, "&To:", X + 74, 52, 16, 8),
+    NX_EDIT(IDC_WIZ_HOURS_TO1, X + 92, 50, 40),
+    NX_TEXT(IDC_WIZ_HOURS_SECOND_EXP, "Enter the required time here (hh:mm format) :", X, 72, W, 8),
+    NX_TEXT(IDC_WIZ_HOURS_FROM2_LABEL, "From:", X, 86, 24, 8),
+    NX_EDIT(IDC_WIZ_HOURS_FROM2, X + 26, 84, 40),
+    NX_TEXT(IDC_WIZ_HOURS_TO2_LABEL, "To:", X + 74, 86, 16, 8),
+    NX_EDIT(IDC_WIZ_HOURS_TO2, X + 92, 84, 40),
+};
+
+#define NX_DAY(n, text, x, y) {IDC_WIZ_MONDAY + n, NX_CTL_BUTTON, text, BS_AUTOCHECKBOX | WS_TABSTOP, x, y, 80, 10}
+const NxDlgItem kWeekdaysItems[] = {
+    NX_PICTURE,
+    NX_NAME("Enter the object's name here:"),
+    NX_TEXT(IDC_WIZ_DAYS_EXP, "Enter the required days in the week (check the appropriate ones):", X, 36, W, 18),
+    NX_DAY(0, "Monday", X, 58),
+    NX_DAY(1, "Tuesday", X, 71),
+    NX_DAY(2, "Wednesday", X, 84),
+    NX_DAY(3, "Thursday", X, 97),
+    NX_DAY(4, "Friday", X + 100, 58),
+    NX_DAY(5, "Saturday", X + 100, 71),
+    NX_DAY(6, "Sunday", X + 100, 84),
+};
+
+#define NX_SERVICE(n, x, y) \
+  {UINT(kWizServiceChecks[n]), NX_CTL_BUTTON, "Check" #n, BS_AUTOCHECKBOX | WS_TABSTOP | NXS_HIDDEN, x, y, 94, 10}
+const NxDlgItem kServiceGroupItems[] = {
+    NX_PICTURE,
+    NX_NAME("Enter the groups's name here:"),
+    NX_TEXT(IDC_WIZ_SGROUP_EXP, "Please check the services required:", X, 34, W, 8),
+    NX_SERVICE(0, X, 45),
+    NX_SERVICE(1, X, 57),
+    NX_SERVICE(2, X, 69),
+    NX_SERVICE(3, X, 81),
+    NX_SERVICE(4, X, 93),
+    NX_SERVICE(5, X + 100, 45),
+    NX_SERVICE(6, X + 100, 57),
+    NX_SERVICE(7, X + 100, 69),
+    NX_SERVICE(8, X + 100, 81),
+    NX_SERVICE(9, X + 100, 93),
+    {IDC_WIZ_SGROUP_ALL, NX_CTL_BUTTON, "All of the above", BS_AUTOCHECKBOX | WS_TABSTOP, X, 110, 120, 10},
+};
+
+#define NX_ITEMS(items) items, sizeof items / sizeof items[0]
+#define NX_WIZ_PAGE(id, caption, items) \
+  {id, caption, WS_CHILD, 0, 0, NX_WIZ_PAGE_W, NX_WIZ_PAGE_H, "MS Sans Serif", 8, NX_ITEMS(items)}
+
+const NxDlgTemplate kTemplates[] = {
+    NX_WIZ_PAGE(IDD_WIZ_MACHINE, "Defining IP Address", kMachineItems),
+    NX_WIZ_PAGE(IDD_WIZ_GATEWAY, "Defining Gateway Interfaces", kGatewayItems),
+    NX_WIZ_PAGE(IDD_WIZ_NETWORK, "Defining Network IP Address", kNetworkItems),
+    NX_WIZ_PAGE(IDD_WIZ_NETGROUP, "Defining the network group's properties", kNetGroupItems),
+    NX_WIZ_PAGE(IDD_WIZ_ADTR, "Defining the  object 's adtr properties", kAdtrItems),
+    NX_WIZ_PAGE(IDD_WIZ_ADTR_HIDE, "Defining Hiding IP Address", kAdtrHideItems),
+    NX_WIZ_PAGE(IDD_WIZ_TIME_HOURS, "Defining the time object's properties", kHoursItems),
+    NX_WIZ_PAGE(IDD_WIZ_TIME_WEEKDAYS, "Defining the time object's properties", kWeekdaysItems),
+    NX_WIZ_PAGE(IDD_WIZ_SERVICE_GROUP, "Defining a group of services", kServiceGroupItems),
+};
+
+const NxStringResource kStrings[] = {
+    {21, "It is recommended to define the gateway's interfaces, for security reasons.\nContinue anyway?"},
+    {103, "Get failed because no name was specified "},
+    {135, "Tunvara & Nexora expects you to use a different IP address for this network\nbased on the Net Mask you "
+          "have defined.\n\nsuggested IP address: "},
+    {192, "Warning: Net Mask is invalid"},
+    {279, "Getting Interfaces Information..."},
+    {518, "SNMP Errors "},
+    {664, "\"Not supported in local mode\""},
+    {848, "Choose at least one service,\nor go back two steps and choose 'None'."},
+    {61738, "&Next>"},
+    {61740, "IP Address     "},
+    {61742, "Name"},
+    {61758, "To Gateway"},
+    {61770, "Only the first 15 interfaces have pages here: the others keep their anti-spoofing settings."},
+};
+
+}  // namespace
+
+void RwAddWizardResources()
+{
+  NxAddWizardResources();
+  if (!NxFindDialogTemplate(kTemplates[0].id))
+    NxAddDialogTemplates(kTemplates, sizeof kTemplates / sizeof kTemplates[0]);
+  NxAddMissingStrings(kStrings, sizeof kStrings / sizeof kStrings[0]);
+}

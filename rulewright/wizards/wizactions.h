@@ -1,0 +1,52 @@
+// The object wizards' actions: one class per wizard, found by the wizard
+// name that the setup's `wizard_data` gives for an object's type (the table
+// in common/wizardaction), each making the pages of its wizard in order.
+// RwRegisterWizards links them into the program and installs what the
+// shared code reaches of the wizards.
+#pragma once
+
+#include "common/wizardaction.h"
+
+class CNxWizActNetworkObj : public CNxWizardActionGen {
+  DECLARE_DYNCREATE(CNxWizActNetworkObj)
+};
+class CNxWizActServersObj : public CNxWizardActionGen {
+  DECLARE_DYNCREATE(CNxWizActServersObj)
+};
+class CNxWizActTimeObj : public CNxWizardActionGen {
+  DECLARE_DYNCREATE(CNxWizActTimeObj)
+};
+class CNxWizActResourcesObj : public CNxWizardActionGen {
+  DECLARE_DYNCREATE(CNxWizActResourcesObj)
+};
+
+// A concrete wizard: its pages and its symbol record (whose type name is
+// the wizard's name).
+#define NX_WIZARD_ACTION(cls, base)                                     \
+  class cls : public base {                                             \
+    DECLARE_DYNCREATE(cls)                                              \
+  public:                                                               \
+    CPropertyPage *CreatePage(int index, NxSet *working) override;      \
+    CNxSymbolInfo *GetSymbolInfo() override;                            \
+  };
+#define NX_WIZARD_GROUP_ACTION(cls)                                                         \
+  class cls : public CNxWizActGroupObj {                                                    \
+    DECLARE_DYNCREATE(cls)                                                                  \
+  public:                                                                                   \
+    CPropertyPage *CreateGroupPage(int index, CNxGroupObj *group, NxSet *working) override; \
+    CNxSymbolInfo *GetSymbolInfo() override;                                                \
+  };
+
+NX_WIZARD_ACTION(CNxWizActMachine, CNxWizActNetworkObj)
+NX_WIZARD_ACTION(CNxWizActGateway, CNxWizActNetworkObj)
+NX_WIZARD_ACTION(CNxWizActAdtrNet, CNxWizActNetworkObj)
+NX_WIZARD_ACTION(CNxWizActAdtrHide, CNxWizActNetworkObj)
+NX_WIZARD_ACTION(CNxWizActNetwork, CNxWizActNetworkObj)
+NX_WIZARD_GROUP_ACTION(CNxWizActNetworkGroup)
+NX_WIZARD_GROUP_ACTION(CNxWizActServiceGroup)
+NX_WIZARD_ACTION(CNxWizActTimeHoursObj, CNxWizActTimeObj)
+NX_WIZARD_ACTION(CNxWizActTimeWeekdaysObj, CNxWizActTimeObj)
+
+// Installs the wizards: their resources, the reset of the pages' shared
+// state, and the run-time class records of the actions. At start-up.
+void RwRegisterWizards();
