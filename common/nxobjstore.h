@@ -132,6 +132,9 @@ public:
   // ---- saving and object requests (nxobjstoresave.cpp)
   // 1 when written or nothing to write; the flags fall only with a write that succeeded.
   int SendConfObjects();
+  // Online and modified: "send-properties" with the props table; 1 when the
+  // server took it (or, locally, nothing to send), 0 when refused or the
+  // connection is gone.
   int SendProperties();
   const char *GetProperty(const char *name);
   // Sets (value null: removes) a policy property of the objects set's

@@ -128,13 +128,16 @@ int CNxObjectStore::SendProperties() {
   int result = 1;
   CNxSession *session = Session();
   // Properties travel on their own; the object tables' modified flag stays
-  // for the table save that follows.
+  // for the table save that follows. A refused or unsent request is a
+  // failure: the caller says nothing was saved, and the next table save
+  // carries the properties.
   if (m_objectsModified && session) {
     CNxServerSetSource source(session, "send-properties", nullptr);
+    result = 0;
     if (source.IsOpen()) {
       NxSet *props = nxset_addref(new NxSet(NxAtom("props")));
       if (NxSet *table = m_objectsSet ? m_objectsSet->Find(NxAtom("props")) : nullptr) props->Set(NxAtom("props"), table);
-      source.Write(props, nullptr);
+      result = source.Write(props, nullptr);
       nxset_release(props);
     }
   }

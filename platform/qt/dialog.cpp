@@ -293,6 +293,16 @@ void DDX_Text(CDataExchange *dx, int id, int &value)
   value = int(v);
 }
 
+void DDV_MinMaxInt(CDataExchange *dx, int value, int minimum, int maximum)
+{
+  if (!dx->m_bSaveAndValidate || (value >= minimum && value <= maximum))
+    return;
+  CString text;
+  text.Format("Please enter an integer between %d and %d.", minimum, maximum);
+  AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+  dx->Fail();
+}
+
 void DDX_Check(CDataExchange *dx, int id, int &value)
 {
   auto *b = dynamic_cast<CButton *>(CWnd::FromHandle(dx->PrepareCtrl(id)));

@@ -85,6 +85,9 @@ void DDX_Text(CDataExchange *dx, int id, int &value);
 void DDX_Check(CDataExchange *dx, int id, int &value);
 // value: index of the checked button in the group that starts at id (-1: none).
 void DDX_Radio(CDataExchange *dx, int id, int &value);
+// After DDX_Text of an int: a value outside [minimum, maximum] says so and
+// fails the exchange on the field last prepared.
+void DDV_MinMaxInt(CDataExchange *dx, int value, int minimum, int maximum);
 void DDX_CBIndex(CDataExchange *dx, int id, int &index);
 void DDX_LBIndex(CDataExchange *dx, int id, int &index);
 // Binds control id to wnd (subclassing it on the first exchange).

@@ -210,6 +210,8 @@ public:
   afx_msg void OnPolicyDelete();
   afx_msg void OnInstalledPolicies();
   afx_msg void OnUpdateInstalledPolicies(CCmdUI *cmdUI);
+  // Policy > Properties: the Properties sheet (props/propsheet.h).
+  afx_msg void OnProperties();
   afx_msg void OnUpdateProperties(CCmdUI *cmdUI);
 
   // The document's commands (new, open, save, delete, verify, view,

@@ -15,6 +15,7 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/dlgtemplate.h"
 #include "platform/qt/view.h"
+#include "props/propsheet.h"
 #include "rules/keptrulebase.h"
 #include "rules/model/rulebase.h"
 #include "rules/rulesdoc.h"
@@ -306,18 +307,16 @@ void CNxRulesDoc::OnUpdateInstalledPolicies(CCmdUI *cmdUI)
   cmdUI->Enable(g_bSecurityPolicy && tabs && tabs->GetActiveView() && GetSession());
 }
 
+void CNxRulesDoc::OnProperties() { RwRunPolicyProperties(this); }
+
 void CNxRulesDoc::OnUpdateProperties(CCmdUI *cmdUI)
 {
   CRulewrightApp *app = RwGetApp();
   CNxObjectStore *store = app ? app->GetStore() : nullptr;
   CMainTabView *tabs = GetMainTabView();
   const DWORD readBits = RW_PERM_SECURITY_READ | RW_PERM_BANDWIDTH_READ | RW_PERM_COMPRESSION_READ;
-  // The sheet is never shown without a page: every page needs the mode's
-  // full properties and a policy kind that the run has.
-  bool pages = app && app->GetAppConf().HasFeature(RW_FEATURE_ALL_PROPERTIES) &&
-               (g_bSecurityPolicy || g_bBandwidthPolicy || g_bCompressionPolicy);
-  // The properties sheet itself is not part of this editor yet: until it is,
-  // the command stays disabled rather than doing nothing.
-  const bool sheetBuilt = false;
-  cmdUI->Enable(sheetBuilt && tabs && tabs->GetActiveView() && store && (store->GetPermissions() & readBits) && pages);
+  // The sheet is never shown without a page: the pages follow the mode and
+  // the policy kinds of the run.
+  cmdUI->Enable(tabs && tabs->GetActiveView() && store && (store->GetPermissions() & readBits) &&
+                !RwPolicyPropertiesPages().empty());
 }

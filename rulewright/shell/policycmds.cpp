@@ -156,12 +156,12 @@ const NxMsgMap *CNxRulesDoc::PolicyCommandMap()
   ON_UPDATE_COMMAND_UI(32772, OnUpdateInstall)
   ON_COMMAND(32773, OnUninstall)
   ON_UPDATE_COMMAND_UI(32773, OnUpdateInstall)
-  // Open, Delete, Installed Policies and the Properties update rule
-  // (installedpolicy.cpp).
+  // Open, Delete, Installed Policies and Properties (installedpolicy.cpp).
   ON_COMMAND(ID_FILE_OPEN, OnPolicyOpen)
   ON_COMMAND(ID_POLICY_DELETE, OnPolicyDelete)
   ON_COMMAND(32951, OnInstalledPolicies)
   ON_UPDATE_COMMAND_UI(32951, OnUpdateInstalledPolicies)
+  ON_COMMAND(32819, OnProperties)
   ON_UPDATE_COMMAND_UI(32819, OnUpdateProperties)
   // Install Database (installrun.cpp).
   ON_COMMAND(32833, OnInstallDatabase)

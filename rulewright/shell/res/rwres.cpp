@@ -2,6 +2,7 @@
 #include "netobj/res/rwhostres.h"
 #include "objdlg/res/rwsrvres.h"
 #include "objdlg/res/rwuserres.h"
+#include "props/res/rwpropsres.h"
 #include "rules/res/rwgridres.h"
 
 #include "common/res/nxbitmaps.h"
@@ -570,4 +571,5 @@ void RwInstallResources()
   RwAddHostResources();
   RwAddServiceResources();
   RwAddUserResources();
+  RwAddPropertiesResources();
 }

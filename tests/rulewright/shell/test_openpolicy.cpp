@@ -482,9 +482,8 @@ TEST_F(InstalledPolicyTest, DeleteThenSaveStoresTheRestAndPropertiesNeedAPage)
   for (NxSet *s : stored)
     nxset_release(s);
 
-  // Properties: not offered while the sheet is not part of the editor, even
-  // with a read bit and a page to show.
-  EXPECT_FALSE(driver.UpdateState(kProperties).enabled);
+  // Properties: offered with a read bit and a page to show.
+  EXPECT_TRUE(driver.UpdateState(kProperties).enabled);
   app->GetStore()->SetPermissions(RW_PERM_SECURITY_WRITE);
   EXPECT_FALSE(driver.UpdateState(kProperties).enabled) << "no read bit";
   app->GetStore()->SetPermissions(0x7fffffff);

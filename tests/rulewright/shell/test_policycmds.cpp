@@ -59,11 +59,12 @@ TEST_F(PolicyCmdTest, EnableRulesFollowThePermissionWordAndTheLoadedFlag)
   }
 }
 
-// The bundled setup has no implied-rule definitions: the tab refuses the
-// mode, and nothing else changes.
+// A setup without implied-rule definitions: the tab refuses the mode, and
+// nothing else changes.
 TEST_F(PolicyCmdTest, ImpliedRulesRefusedByTheTabChangeNothing)
 {
   ASSERT_TRUE(StartLocal());
+  app->GetStore()->GetSetupSet()->Remove(NxAtom("prop2pseudo"));
   NxFrameDriver driver(app->GetMainFrame());
   CRuleBaseTab *tab = Doc()->GetSelected(0)->GetTab(0);
   int rules = tab->GetRuleCount();

@@ -5,6 +5,7 @@
 
 #include "bandwidth/model/qdmodelstrings.h"
 #include "bandwidth/res/rwaddifres.h"
+#include "bandwidth/rulenamedlg.h"
 
 #include "common/nxedaccount.h"
 #include "common/nxedserver.h"
@@ -15,6 +16,7 @@
 #include "platform/qt/dlgtemplate.h"
 #include "platform/test/layoutcheck.h"
 #include "objdlg/res/rwsvrres.h"
+#include "props/res/rwpropsres.h"
 #include "rules/res/rwaclres.h"
 #include "rules/maskdlg.h"
 #include "rules/querydlgs.h"
@@ -29,6 +31,7 @@
 #include "vpn/res/rwencobjres.h"
 #include "wizards/res/rwwizres.h"
 #include "tests/support/stringids.h"
+#include "vpn/keyviewers.h"
 #include "vpn/res/rwvpnres.h"
 
 namespace {
@@ -46,6 +49,8 @@ void InstallEverything()
   RwAddAccessListResources();
   RwAddMaskResources();
   RwAddQueryResources();
+  RwAddRuleNameResources();
+  RwAddKeyViewerResources();
   RwAddVerifyViewResources();
   NxAddEditorHelperResources();
   NxAddPolicyWarningResources();
@@ -58,6 +63,7 @@ void InstallEverything()
   RwAddServerResources();
   RwAddVpnResources();
   NxAddAccountManagementResources();
+  RwAddPropertiesResources();
 }
 
 TEST(TemplateLayout, EveryTemplateOfTheEditorReadsAsDesigned)

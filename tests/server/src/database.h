@@ -35,6 +35,8 @@ public:
   // False when the subject is not one the database answers.
   bool Handle(int client, const std::string &subject, NxSet *command, Answer &out);
   bool Registered(int client, const std::string &service) const;
+  // The object tables (objects.nxs as it stands now); null when there are none.
+  NxSet *ObjectTables() const { return file("objects"); }
   // A connection ended (or its number was given to a new one).
   void Forget(int client);
   // The user logged in on a connection: the lock grants the login's

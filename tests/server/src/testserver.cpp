@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "nxcrypto/nxcomcrypt.h"
+#include "tests/server/src/certservice.h"
 #include "tests/server/src/fileservice.h"
 #include "tests/server/src/monitorservice.h"
 #include "tests/server/src/logservice.h"
@@ -443,6 +444,7 @@ void Server::answer(Conn &c, const Request &req) {
   }
   if (!found && answerResolve(req, after)) found = true;
   if (!found && answerSelection(req, rule)) found = true;
+  if (!found && answerCertQuery(req, rule)) found = true;
   if (!found && answerSnmp(req, after)) found = true;
   if (!found && answerMonitor(c, req, rule)) found = true;
   if (!found && impl_->logs.HasLogs() &&
@@ -616,7 +618,8 @@ bool Server::answerSelection(const Request &req, Rule &rule) {
   if (!sameText(req.subject, "apply-rules-selection") || req.noReply) return false;
   NxSet *command = nxset_from_string(req.text.c_str());
   if (command) nxset_addref(command);
-  NxSet *result = ApplyRulesSelection(command ? command->Find(NxAtom("body")) : nullptr);
+  NxSet *result = ApplyRulesSelection(command ? command->Find(NxAtom("body")) : nullptr,
+                                      impl_->db ? impl_->db->ObjectTables() : nullptr);
   if (command) nxset_release(command);
   if (!result) {
     rule.status = "error";
@@ -627,6 +630,29 @@ bool Server::answerSelection(const Request &req, Rule &rule) {
   const char *text = nxset_to_string(nullptr, 0, result);
   rule.body = text ? text : "";
   nxset_release(result);
+  return true;
+}
+
+// "cert-query" from cert-query.nxs of the database folder, else of the
+// fixtures folder.
+bool Server::answerCertQuery(const Request &req, Rule &rule) {
+  if (!sameText(req.subject, "cert-query") || req.noReply) return false;
+  std::string dir = impl_->db ? impl_->db->Dir() : impl_->fixtures;
+  if (dir.empty()) return false;
+  NxSet *command = nxset_from_string(req.text.c_str());
+  if (command) nxset_addref(command);
+  FolderAnswer a;
+  bool handled = CertQueryFromFolder(dir, command ? command->Find(NxAtom("body")) : nullptr, a);
+  if (command) nxset_release(command);
+  if (!handled) return false;
+  rule.status = a.status;
+  rule.errorCode = a.errorCode;
+  rule.errorText = a.errorText;
+  if (a.body) {
+    const char *text = nxset_to_string(nullptr, 0, a.body);
+    rule.body = text ? text : "";
+    nxset_release(a.body);
+  }
   return true;
 }
 

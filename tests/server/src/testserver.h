@@ -128,6 +128,7 @@ private:
   bool answerMonitor(Conn &c, const Request &req, Rule &rule);
   bool answerResolve(const Request &req, std::vector<NxSet *> &after);
   bool answerSelection(const Request &req, Rule &rule);
+  bool answerCertQuery(const Request &req, Rule &rule);
   bool answerSnmp(const Request &req, std::vector<NxSet *> &after);
   void loginPacket(Conn &c, uint32_t kind, const std::string &body);
   void checkWaits();

@@ -332,4 +332,41 @@ TEST_F(Operations, ApplyRulesSelectionAnswersTheSelectedRuleNumbers) {
   EXPECT_EQ((std::vector<std::string>{"apply-rules-selection 40 error 7"}), c.drain());
 }
 
+// The certificate authority's key from cert-query.nxs of the database folder,
+// else of the fixtures folder; a body without an object is refused, and a
+// rule comes first.
+TEST_F(Operations, CertQueryAnswersTheKeyFile) {
+  ResolveFolder fixtures(nullptr);
+  std::filesystem::copy_file(NX_FIXTURES "/server/cert-query.nxs", fixtures.path + "/cert-query.nxs");
+  ResolveFolder database(nullptr);
+  server.SetFixtureDir(fixtures.path);
+  Client c(port);
+  const std::string key =
+      "(cert-query :key-id (4f1c2a90) :date (\"12-Mar-2026 10:15:00\") :exponent (65537) "
+      ":modulus (c3a1f09e4b7d22e81a5c6f3390b4de7721aa0c95e6f14b8d03c2797be5a64f1d))";
+  c.send("cert-query", 1, ":object (\"\" :type (ca))");
+  c.send("cert-query", 2, "");
+  stepUntil(2);
+  EXPECT_EQ((std::vector<std::string>{"cert-query 1 ok", "cert-query 2 error 400"}), c.drain());
+  ASSERT_EQ(2u, c.bodies.size());
+  EXPECT_EQ(key, c.bodies[0]);
+  EXPECT_EQ("-", c.bodies[1]);
+
+  // In database mode the database folder's file answers.
+  FILE *f = fopen((database.path + "/cert-query.nxs").c_str(), "w");
+  ASSERT_NE(nullptr, f);
+  fputs("(cert-query :key-id (db-key))\n", f);
+  fclose(f);
+  ASSERT_EQ(0u, control("database " + database.path).rfind("ok ", 0));
+  c.send("cert-query", 3, ":object (\"\" :type (ca))");
+  stepUntil(3);
+  EXPECT_EQ((std::vector<std::string>{"cert-query 3 ok"}), c.drain());
+  EXPECT_EQ((std::vector<std::string>{"(cert-query :key-id (db-key))"}), c.bodies);
+
+  ASSERT_EQ("ok", control("rule subject=cert-query status=error code=9 errtext=no%20key"));
+  c.send("cert-query", 4, ":object (\"\" :type (ca))");
+  stepUntil(4);
+  EXPECT_EQ((std::vector<std::string>{"cert-query 4 error 9"}), c.drain());
+}
+
 }  // namespace

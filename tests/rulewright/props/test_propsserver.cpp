@@ -1,0 +1,99 @@
+// The Properties sheet against the test management server on the bundled
+// policy: OK sends the properties on their own and says so, a restarted
+// editor reads them back, and a refused send leaves them for the next save.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "nxset/nxsetio.h"
+#include "platform/test/framedriver.h"
+#include "props/res/rwpropsres.h"
+#include "tests/rulewright/props/propsfixture.h"
+#include "tests/rulewright/support/serverfixture.h"
+
+namespace {
+
+class PropertiesServer : public EditorServerFixture<PropsTest> {
+protected:
+  std::string database;  // the server's private copy of the policy
+
+  void Connect()
+  {
+    std::string answer = server->Command("database " + policy);
+    ASSERT_EQ(0u, answer.rfind("ok ", 0)) << answer;
+    database = answer.substr(3);
+    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
+    ASSERT_TRUE(StartConnected());
+    ASSERT_EQ("ok", server->Command("clear-requests"));
+  }
+  std::string StoredObjects()
+  {
+    std::ifstream in(database + "/objects.nxs");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::string Status()
+  {
+    NxFrameDriver driver(app->GetMainFrame());
+    return driver.PaneText(0).GetString();
+  }
+  static std::string Text(NxSet *set)
+  {
+    const char *text = nxset_to_string(nullptr, 0, set);
+    return text ? text : "";
+  }
+};
+
+TEST_F(PropertiesServer, OkSendsThePropertiesAndARestartedEditorReadsThemBack)
+{
+  Connect();
+  RunSheet([](NxDialogDriver &d) {
+    d.Type(IDC_SEC_TCP_TIMEOUT, "7200");
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(Status(), "System properties have been saved!");
+  std::vector<NxSet *> sent = Requests("send-properties");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(Text(sent[0]).find(":tcptimeout (7200)"), std::string::npos);
+  for (NxSet *s : sent)
+    nxset_release(s);
+  EXPECT_EQ(RequestCount("send-conf-objects"), 0u) << "the properties travel on their own";
+  EXPECT_NE(StoredObjects().find(":tcptimeout (7200)"), std::string::npos);
+
+  app.reset();
+  ASSERT_TRUE(StartConnected());
+  EXPECT_EQ(Prop("tcptimeout"), "7200");
+}
+
+// A refused send is no save: no note, the properties and the flags stay,
+// and Save then sends them with the objects.
+TEST_F(PropertiesServer, ARefusedSendSaysNothingAndTheNextSaveCarriesTheProperties)
+{
+  Connect();
+  ASSERT_EQ("ok", server->Command("rule subject=send-properties status=error code=5 errtext=read-only%20database"));
+  boxes.Answer(IDOK);
+  RunSheet([](NxDialogDriver &d) {
+    d.Type(IDC_SEC_TCP_TIMEOUT, "7200");
+    d.Click(IDOK);
+  });
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "read-only database");
+  EXPECT_NE(Status(), "System properties have been saved!");
+  EXPECT_EQ(Prop("tcptimeout"), "7200");
+  EXPECT_TRUE(app->GetStore()->IsObjectsModified());
+  EXPECT_EQ(StoredObjects().find(":tcptimeout (7200)"), std::string::npos);
+
+  NxFrameDriver driver(app->GetMainFrame());
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  std::vector<NxSet *> saved = Requests("send-conf-objects");
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_NE(Text(saved[0]).find(":tcptimeout (7200)"), std::string::npos);
+  for (NxSet *s : saved)
+    nxset_release(s);
+  EXPECT_NE(StoredObjects().find(":tcptimeout (7200)"), std::string::npos);
+}
+
+}  // namespace
