@@ -105,7 +105,7 @@ void CAuthClientGeneralTab::DoDataExchange(CDataExchange *dx)
   x.DDX_ComboChoice(IDC_AUTH_DESTINATION, "dst_options", kRwUserDbOptions, 0, nullptr);
   x.DDX_RadioChoice(IDC_AUTH_STANDARD, "ruletype", kRuleTypes, 2, nullptr, 0);
   x.DDX_RadioChoice(IDC_AUTH_MANUAL, "signon_method", kSignOnMethods, HasSingleSignOn() ? 5 : 4, nullptr, 0);
-  x.DDX_RadioChoice(IDC_AUTH_TRACK_NONE, "accept_track", kAuthTracks, 3, RwSetupList("AU_alertmenu"), -1);
+  x.DDX_RadioChoice(IDC_CLAUTH_TRACK_NONE, "accept_track", kAuthTracks, 3, RwSetupList("AU_alertmenu"), -1);
   Enable(this, IDC_AUTH_DESTINATION, !Checked(this, IDC_AUTH_STANDARD));
   if (!dx->m_bSaveAndValidate)
     ApplyPolicy(m_policy, this);

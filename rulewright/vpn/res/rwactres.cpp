@@ -67,9 +67,9 @@ const NxDlgItem kClientGeneralItems[] = {
     {IDC_AUTH_AGENT, NX_CTL_BUTTON, "Agent automatic Sign On", kRadio, 0, 0, 0, 0},
     {IDC_AUTH_SSO, NX_CTL_BUTTON, "Single Sign On", kRadio, 0, 0, 0, 0},
     {IDC_STATIC, NX_CTL_BUTTON, "&Successful &Authentication Tracking", kGroup, 0, 0, 0, 0},
-    {IDC_AUTH_TRACK_NONE, NX_CTL_BUTTON, "None", kFirstRadio, 0, 0, 0, 0},
-    {IDC_AUTH_TRACK_LOG, NX_CTL_BUTTON, "Log", kRadio, 0, 0, 0, 0},
-    {IDC_AUTH_TRACK_ALERT, NX_CTL_BUTTON, "Alert", kRadio, 0, 0, 0, 0},
+    {IDC_CLAUTH_TRACK_NONE, NX_CTL_BUTTON, "None", kFirstRadio, 0, 0, 0, 0},
+    {IDC_CLAUTH_TRACK_LOG, NX_CTL_BUTTON, "Log", kRadio, 0, 0, 0, 0},
+    {IDC_CLAUTH_TRACK_ALERT, NX_CTL_BUTTON, "Alert", kRadio, 0, 0, 0, 0},
 };
 
 const NxDlgItem kClientLimitsItems[] = {

@@ -99,8 +99,8 @@ TEST_F(AuthPagesTest, TheTrackingMatchesTheSetupsAlertMenu)
   NxSet *entry = menu->ValueAt(1);
   auto action = ClientAuth();
   Run(action.get(), "Client Authentication Action Properties", [&](NxDialogDriver &d) {
-    EXPECT_EQ(d.Check(IDC_AUTH_TRACK_NONE), BST_UNCHECKED);
-    d.Click(IDC_AUTH_TRACK_ALERT);
+    EXPECT_EQ(d.Check(IDC_CLAUTH_TRACK_NONE), BST_UNCHECKED);
+    d.Click(IDC_CLAUTH_TRACK_ALERT);
     d.Click(IDOK);
   });
   EXPECT_EQ(action->GetSet()->Find(NxAtom("accept_track")), entry);
@@ -275,7 +275,7 @@ TEST_F(AuthPagesTest, WithoutTheRuleBaseWriteBitEverythingIsGreyButTheDestinatio
     EXPECT_FALSE(d.Enabled(IDOK));
     EXPECT_TRUE(d.Enabled(IDC_AUTH_DESTINATION_LABEL));
     for (int id : {int(IDC_AUTH_SOURCE), int(IDC_AUTH_DESTINATION), int(IDC_AUTH_SPECIFIC), int(IDC_AUTH_MANUAL),
-                   int(IDC_AUTH_TRACK_LOG)})
+                   int(IDC_CLAUTH_TRACK_LOG)})
       EXPECT_FALSE(d.Enabled(id)) << id;
     d.SelectTab(1);
     EXPECT_FALSE(d.Enabled(IDC_AUTH_SESSIONS_INFINITE));
