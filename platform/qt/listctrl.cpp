@@ -78,6 +78,37 @@ int CListCtrl::GetColumnWidth(int column) const
   return column >= 0 && column < v->ColumnCount() ? v->ColumnWidth(column) : 0;
 }
 
+BOOL CListCtrl::GetColumnOrderArray(int *order, int count) const
+{
+  LV_OR(FALSE);
+  int n = v->ColumnCount();
+  if (count < 0)
+    count = n;
+  if (!order || count != n)
+    return FALSE;
+  for (int i = 0; i < n; ++i)
+    order[i] = v->m_header->logicalIndex(i);
+  return TRUE;
+}
+
+BOOL CListCtrl::SetColumnOrderArray(int count, const int *order)
+{
+  LV_OR(FALSE);
+  int n = v->ColumnCount();
+  if (!order || count != n)
+    return FALSE;
+  std::vector<bool> seen(size_t(n), false);
+  for (int i = 0; i < n; ++i) {
+    if (order[i] < 0 || order[i] >= n || seen[size_t(order[i])])
+      return FALSE;
+    seen[size_t(order[i])] = true;
+  }
+  for (int i = 0; i < n; ++i)
+    v->m_header->moveSection(v->m_header->visualIndex(order[i]), i);
+  v->viewport()->update();
+  return TRUE;
+}
+
 BOOL CListCtrl::GetColumn(int column, LVCOLUMN *info) const
 {
   LV_OR(FALSE);
@@ -355,6 +386,7 @@ DWORD CListCtrl::SetExtendedStyle(DWORD exStyle)
   LV_OR(0);
   DWORD old = v->m_exStyle;
   v->m_exStyle = exStyle;
+  v->m_header->setSectionsMovable((exStyle & LVS_EX_HEADERDRAGDROP) != 0);
   if ((exStyle & LVS_EX_CHECKBOXES) && !(old & LVS_EX_CHECKBOXES) && !v->Virtual())
     for (Row &r : v->m_rows)
       if (!(r.state & LVIS_STATEIMAGEMASK))

@@ -38,6 +38,8 @@ inline constexpr DWORD LVS_NOSORTHEADER = 0x8000;
 // Extended styles.
 inline constexpr DWORD LVS_EX_GRIDLINES = 0x0001;
 inline constexpr DWORD LVS_EX_CHECKBOXES = 0x0004;
+// The user reorders the columns by dragging their headers.
+inline constexpr DWORD LVS_EX_HEADERDRAGDROP = 0x0010;
 inline constexpr DWORD LVS_EX_FULLROWSELECT = 0x0020;
 
 // Item fields and states.
@@ -214,6 +216,10 @@ public:
   BOOL SetColumnWidth(int column, int width);
   int GetColumnWidth(int column) const;
   BOOL GetColumn(int column, LVCOLUMN *info) const;
+  // The columns' order on screen: order[i] is the column shown i-th from
+  // the left (count columns; -1 all of them).
+  BOOL GetColumnOrderArray(int *order, int count = -1) const;
+  BOOL SetColumnOrderArray(int count, const int *order);
 
   int GetItemCount() const;
   // A virtual list's row count (the other lists ignore it).

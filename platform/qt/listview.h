@@ -73,6 +73,7 @@ public:
       UpdateScrollBars();
       viewport()->update();
     });
+    QObject::connect(m_header, &QHeaderView::sectionMoved, this, [this] { viewport()->update(); });
     QFontMetrics fm(font());
     m_rowHeight = fm.height() + 3;
     LayoutHeader();
@@ -863,9 +864,16 @@ protected:
       labelLeft += icon->width() + 2;
     }
     if (hilite) {
-      int right = (m_exStyle & LVS_EX_FULLROWSELECT) ? x0 + TotalWidth() : x0 + ColumnWidth(0);
-      p.fillRect(QRect(labelLeft, r.top(), std::max(0, right - labelLeft), r.height()),
-                 QColor(Rgb(GetSysColor(COLOR_HIGHLIGHT))));
+      // Column by column: with the headers reordered the first column need
+      // not be the leftmost.
+      for (int c = 0; c < ColumnCount(); ++c) {
+        if (c > 0 && !(m_exStyle & LVS_EX_FULLROWSELECT))
+          break;
+        int left = c == 0 ? labelLeft : ColumnLeft(c);
+        int right = ColumnLeft(c) + ColumnWidth(c);
+        p.fillRect(QRect(left, r.top(), std::max(0, right - left), r.height()),
+                   QColor(Rgb(GetSysColor(COLOR_HIGHLIGHT))));
+      }
     }
     for (int c = 0; c < ColumnCount(); ++c) {
       int left = c == 0 ? labelLeft : ColumnLeft(c);

@@ -296,6 +296,32 @@ void NxDialogDriver::ClickHeader(int id, int column)
           QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
 }
 
+void NxDialogDriver::DragHeader(int id, int column, int toPlace)
+{
+  CWnd *c = Item(id);
+  QHeaderView *header = c ? c->m_hWnd->widget->findChild<QHeaderView *>() : nullptr;
+  if (!header || column < 0 || column >= header->count() || toPlace < 0 || toPlace >= header->count()) {
+    ADD_FAILURE() << "no column " << column << " or place " << toPlace << " in list view " << id;
+    return;
+  }
+  QWidget *vp = header->viewport();
+  int y = header->height() / 2;
+  QPoint from(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, y);
+  int target = header->logicalIndex(toPlace);
+  // Past the middle of the target section, on the side the drag comes from
+  // the other way, so that the column lands in its place.
+  int to = header->sectionViewportPosition(target) + header->sectionSize(target) / 2;
+  to += toPlace > header->visualIndex(column) ? header->sectionSize(target) / 4 : -header->sectionSize(target) / 4;
+  MouseAt(vp, from, Qt::LeftButton, true);
+  const int steps = 6;
+  for (int i = 1; i <= steps; ++i) {
+    QPointF at(from.x() + (to - from.x()) * i / steps, y);
+    QMouseEvent move(QEvent::MouseMove, at, vp->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &move);
+  }
+  MouseAt(vp, QPoint(to, y), Qt::LeftButton, false);
+}
+
 namespace {
 
 QWidget *TreePoint(CWnd *c, HTREEITEM item, QPoint &at, bool button = false)

@@ -52,6 +52,9 @@ public:
   void RightClickListItem(int id, int row);
   void ToggleListCheck(int id, int row);
   void ClickHeader(int id, int column);
+  // Drags the header of column onto the place of the column shown toPlace-th
+  // from the left (LVS_EX_HEADERDRAGDROP lets it move).
+  void DragHeader(int id, int column, int toPlace);
   // Tree views (CTreeCtrl), by item: a click on its label, a double click,
   // a click on its expand button, a right click.
   void ClickTreeItem(int id, HTREEITEM item);

@@ -158,7 +158,8 @@ BOOL CHostNetObjDlgInterfacesTab::OnInitDialog() {
   }
   BOOL result = CHostPropertyPage::OnInitDialog();
   CListCtrl *list = List();
-  if (list) list->SetExtendedStyle(list->GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+  if (list)
+    list->SetExtendedStyle(list->GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_GRIDLINES);
   CNxSession *session = GetSession();
   if (!session || !session->GetServerFlag("SNMP-support", 1))
     if (CWnd *get = GetDlgItem(IDC_IFTAB_GET)) get->EnableWindow(FALSE);

@@ -355,6 +355,44 @@ TEST_F(CommCtrlTest, HeaderClicksSortThroughTheProgramsComparison)
   EXPECT_EQ(report->GetItemCount(), 4);
 }
 
+TEST_F(CommCtrlTest, HeadersMoveByDragOnlyWithHeaderDragDrop)
+{
+  report->InsertColumn(2, "Mask", LVCFMT_LEFT, 70);
+  Fill({"alpha", "bravo"});
+  auto order = [&] {
+    std::vector<int> o(3, -1);
+    EXPECT_TRUE(report->GetColumnOrderArray(o.data(), 3));
+    return o;
+  };
+  NxDialogDriver d(&dlg);
+  d.DragHeader(IDC_REPORT, 1, 0);
+  EXPECT_EQ(order(), (std::vector<int>{0, 1, 2})) << "headers stay without the style";
+
+  report->SetExtendedStyle(report->GetExtendedStyle() | LVS_EX_HEADERDRAGDROP | LVS_EX_FULLROWSELECT);
+  dlg.notes.clear();
+  d.DragHeader(IDC_REPORT, 1, 0);
+  EXPECT_EQ(order(), (std::vector<int>{1, 0, 2}));
+  for (const Note &n : dlg.notes)
+    EXPECT_NE(n.code, LVN_COLUMNCLICK) << "a drag is no click";
+  // The cells follow their headers; texts and widths stay with their columns.
+  CRect name, address;
+  ASSERT_TRUE(report->GetItemRect(0, &name, LVIR_LABEL));
+  ASSERT_TRUE(report->GetSubItemRect(0, 1, LVIR_BOUNDS, address));
+  EXPECT_LT(address.left, name.left);
+  EXPECT_EQ(report->GetColumnWidth(1), 90);
+  EXPECT_EQ(report->GetItemText(1, 1), CString("bravo-addr"));
+  report->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+  NxPaintWindowNow(report);
+
+  const int back[] = {2, 0, 1};
+  ASSERT_TRUE(report->SetColumnOrderArray(3, back));
+  EXPECT_EQ(order(), (std::vector<int>{2, 0, 1}));
+  const int twice[] = {0, 0, 1};
+  EXPECT_FALSE(report->SetColumnOrderArray(3, twice));
+  EXPECT_FALSE(report->SetColumnOrderArray(2, back));
+  EXPECT_EQ(order(), (std::vector<int>{2, 0, 1}));
+}
+
 TEST_F(CommCtrlTest, RowsHitTestAndScrollIntoView)
 {
   for (int i = 0; i < 200; ++i)

@@ -129,6 +129,12 @@ TEST_F(InterfacesTab, RowsAndColumnsOfAFirewalledGatewayWithBandwidth) {
     EXPECT_EQ((std::vector<std::string>{"Log", "Alert", "None", "None"}), Column(d, 4));
     EXPECT_EQ("8000 Bps", Column(d, 5)[0]);
     EXPECT_EQ("Inactive", Column(d, 6)[0]);
+    // The user may reorder the columns; each keeps its texts.
+    d.DragHeader(IDC_IFTAB_LIST, 3, 0);
+    int order[7] = {};
+    ASSERT_TRUE(list->GetColumnOrderArray(order, 7));
+    EXPECT_EQ(3, order[0]);
+    EXPECT_EQ("Others", Column(d, 3)[0]);
     list->SetColumnWidth(1, 120);
     d.Click(IDCANCEL);
   });
