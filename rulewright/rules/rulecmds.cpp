@@ -64,7 +64,7 @@ BEGIN_MESSAGE_MAP(CNxRulesView, CScrollView)
   ON_COMMAND_RANGE(ID_OBJMENU_FIRST, ID_OBJMENU_LAST, OnObjectMenu)
   ON_COMMAND(ID_CELL_PROPERTIES, OnEditProperties)
   ON_COMMAND(ID_CELL_EDIT_ENCRYPTION, OnEditEncryption)
-  ON_UPDATE_COMMAND_UI(ID_CELL_EDIT_ENCRYPTION, OnUpdateNotBuilt)
+  ON_UPDATE_COMMAND_UI(ID_CELL_EDIT_ENCRYPTION, OnUpdateEditEncryption)
   ON_UPDATE_COMMAND_UI(ID_CELL_WIZARD, OnUpdateCellWizard)
   ON_COMMAND(ID_CELL_TOGGLE_ENCRYPTION, OnToggleEncryption)
   ON_COMMAND(ID_EDIT_COMMENT, OnEditComment)
@@ -412,9 +412,12 @@ void CNxRulesView::OnEditProperties()
     m_menuColumn->EditProperties();
 }
 
-// The encryption editor and the object wizards are not part of this editor
-// yet: their commands stay disabled until they are.
-void CNxRulesView::OnUpdateNotBuilt(CCmdUI *ui) { ui->Enable(FALSE); }
+// Edit Encryption has something to edit only in an action menu whose action
+// carries an encryption.
+void CNxRulesView::OnUpdateEditEncryption(CCmdUI *ui)
+{
+  ui->Enable(m_menuColumn && m_menuColumn->CanEditEncryption());
+}
 
 void CNxRulesView::OnEditEncryption()
 {

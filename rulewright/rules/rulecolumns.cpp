@@ -740,9 +740,9 @@ void CActionColumn::OnRButtonDown(UINT, CPoint point, int row, CPoint)
     if (ServerMajor() >= 3) {
       menu.InsertMenu(pos++, MF_BYPOSITION | MF_STRING | ((flags & NXOBJ_ENCRYPTABLE) && write ? 0 : MF_GRAYED),
                       ID_CELL_TOGGLE_ENCRYPTION, LoadText(encryption ? 689 : 688));
-      // The encryption editor is not part of this editor yet: always grayed.
-      menu.InsertMenu(pos++, MF_BYPOSITION | MF_STRING | MF_GRAYED, ID_CELL_EDIT_ENCRYPTION,
-                      LoadText((permissions & 0x40000) ? 687 : 690));
+      menu.InsertMenu(pos++,
+                      MF_BYPOSITION | MF_STRING | ((flags & NXOBJ_ENCRYPTABLE) && encryption ? 0 : MF_GRAYED),
+                      ID_CELL_EDIT_ENCRYPTION, LoadText((permissions & 0x40000) ? 687 : 690));
     }
     menu.InsertMenu(pos++, MF_BYPOSITION | MF_SEPARATOR);
     top = pos;
@@ -781,6 +781,21 @@ void CActionColumn::ToggleEncryption()
     }
   }
   InvalidateCurrentCell(TRUE);
+}
+
+int CActionColumn::CanEditEncryption()
+{
+  CNxObject *object = GetCellObject(m_view->GetCurrentRow());
+  return object && (object->GetFlags() & NXOBJ_ENCRYPTABLE) && EncryptionObjectOf(GetCell(m_view->GetCurrentRow()));
+}
+
+void CActionColumn::EditEncryption()
+{
+  if (!CanEditEncryption())
+    return;
+  CNxObject *encryption = EncryptionObjectOf(GetCell(m_view->GetCurrentRow()));
+  if (encryption->Edit() != 2)
+    m_view->SetKindModified();
 }
 
 void CActionColumn::DrawCell(CDC *dc, int row, const CRect &rect)

@@ -50,6 +50,8 @@ public:
   virtual void OnMenuCommand(UINT) {}
   virtual void EditProperties() {}
   virtual void EditEncryption() {}
+  // Whether EditEncryption has something to edit in the current row.
+  virtual int CanEditEncryption() { return 0; }
   virtual void ToggleEncryption() {}
   virtual CSize GetCellSize(CDC *dc, int row);
   virtual void DrawCell(CDC *dc, int row, const CRect &rect);
@@ -250,6 +252,9 @@ public:
   void OnLButtonDblClk(UINT flags, CPoint point, int row, CPoint inCell) override;
   void OnRButtonDown(UINT flags, CPoint point, int row, CPoint inCell) override;
   void ToggleEncryption() override;
+  // The encryption that an authentication action of the current row carries.
+  void EditEncryption() override;
+  int CanEditEncryption() override;
   void DrawCell(CDC *dc, int row, const CRect &rect) override;
 };
 

@@ -207,7 +207,7 @@ public:
   void OnEditComment();
   void OnPrintPreviewCmd();
   void OnUpdateWritePermission(CCmdUI *ui);
-  void OnUpdateNotBuilt(CCmdUI *ui);
+  void OnUpdateEditEncryption(CCmdUI *ui);
 
   // The object managers of the Manage menu (objmanagers.cpp).
   void OnManageNetObjects();

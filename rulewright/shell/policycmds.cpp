@@ -4,6 +4,7 @@
 
 #include "bandwidth/model/qdrulebase.h"
 #include "bandwidth/model/qdruletab.h"
+#include "common/nxedenc.h"
 #include "common/nxobjstore.h"
 #include "nxset/nxset.h"
 #include "platform/qt/view.h"
@@ -17,6 +18,7 @@
 #include "shell/policydlgs.h"
 #include "shell/res/rwres.h"
 #include "shell/rulewright.h"
+#include "vpn/actionschemes.h"
 
 namespace {
 
@@ -480,6 +482,9 @@ void CNxRulesDoc::OnPolicyRefresh()
     ShowStatusText(kReloadEncryptionFailed);
     return;
   }
+  // The offered schemes follow the methods just loaded.
+  BuildEncryptionMethodList();
+  BuildEncryptionSchemeTable();
   ShowStatusMessage(IDS_LOADING_RULES);
   if (g_bSecurityPolicy)
     LoadKind(0);

@@ -2,6 +2,9 @@
 
 #include "netobj/netobjeditors.h"
 #include "objdlg/srveditors.h"
+#include "vpn/actioneditors.h"
+#include "vpn/actionschemes.h"
+#include "vpn/encobjeditors.h"
 #include "objdlg/svreditors.h"
 #include "objdlg/usersheet.h"
 #include "shell/usersmgr.h"
@@ -164,6 +167,8 @@ BOOL CRulewrightApp::InitInstance()
   NxInstallRegistrySeedStore();
   RwRegisterNetObjEditors();
   RwRegisterServiceEditors();
+  RwRegisterActionEditors();
+  RwRegisterEncryptionObjectEditors();
   RwRegisterServerEditors();
   RwRegisterUserEditors();
   RwRegisterCertificateDialogs();
@@ -329,6 +334,7 @@ int CRulewrightApp::ConnectAndLoad()
   }
   // The schemes the editors offer follow the methods just loaded.
   BuildEncryptionMethodList();
+  BuildEncryptionSchemeTable();
   if (!m_store->GetUsers(3)) {
     m_exitCode = 1;
     return FALSE;

@@ -387,9 +387,9 @@ TEST_F(RuleGridTest, CellMenuForAReadOnlyUserShowsViewAndGreysEdits)
   EXPECT_EQ(menus.Remaining(), 0u);
 }
 
-// The encryption editor is not part of the editor, and Activate Wizard
-// needs a selected wizard object: their cell commands are disabled by their
-// update handlers.
+// Edit Encryption has nothing to edit outside an action menu, and Activate
+// Wizard needs a selected wizard object: their cell commands are disabled by
+// their update handlers.
 TEST_F(RuleGridTest, CellCommandsWithoutTheirEditorsAreDisabled)
 {
   view = Open(Rules(1));

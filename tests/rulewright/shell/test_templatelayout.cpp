@@ -27,6 +27,8 @@
 #include "shell/res/rwpolicyres.h"
 #include "shell/res/rwres.h"
 #include "shell/verifyview.h"
+#include "vpn/res/rwactres.h"
+#include "vpn/res/rwencobjres.h"
 #include "wizards/res/rwwizres.h"
 #include "tests/support/stringids.h"
 #include "vpn/keyviewers.h"
@@ -38,6 +40,8 @@ namespace {
 void InstallEverything()
 {
   RwInstallResources();
+  RwAddActionResources();
+  RwAddEncryptionObjectResources();
   RwAddObjectManagerResources();
   RwAddInstallResources();
   RwAddPolicyResources();
