@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "bandwidth/model/qdmodelstrings.h"
+#include "bandwidth/qdactiondlg.h"
 #include "bandwidth/res/rwaddifres.h"
 #include "bandwidth/rulenamedlg.h"
 
@@ -60,6 +61,7 @@ void InstallEverything()
   NxAddWizardResources();
   RwAddWizardResources();
   RwAddInterfaceTargetResources();
+  RwAddQDActionResources();
   RwAddServerResources();
   RwAddVpnResources();
   NxAddAccountManagementResources();
