@@ -198,6 +198,7 @@ struct Server::Conn {
   std::string in;        // bytes received and not yet parsed
   std::string held;      // replies kept until Release
   bool closing = false;
+  bool stalled = false;   // read and answered no more (StallClients)
   bool ciphered = false;  // its crypt pair is registered under its descriptor
   std::unique_ptr<LoginState> login;  // while the login is spoken
   std::string rawIn, rawOut;          // the bytes on the wire once ciphered
@@ -299,7 +300,7 @@ size_t Server::Clients() const { return impl_->conns.size(); }
 bool Server::Poll(int timeoutMs) {
   std::vector<pollfd> fds;
   if (impl_->listenFd >= 0) fds.push_back(pollfd{impl_->listenFd, POLLIN, 0});
-  for (auto &c : impl_->conns) fds.push_back(pollfd{c->fd, POLLIN, 0});
+  for (auto &c : impl_->conns) fds.push_back(pollfd{c->fd, short(c->stalled ? 0 : POLLIN), 0});
   size_t firstWatched = fds.size();
   for (auto &w : impl_->watched) fds.push_back(pollfd{w.first, POLLIN, 0});
   int n = poll(fds.data(), nfds_t(fds.size()), timeoutMs);
@@ -324,6 +325,8 @@ bool Server::Poll(int timeoutMs) {
   for (size_t k = 0; k < connCount; ++k, ++i) {
     if (!fds[i].revents) continue;
     Conn &c = *impl_->conns[k];
+    if (c.stalled)
+      continue;
     char buf[65536];
     ssize_t got = recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
     if (got <= 0) {
@@ -704,6 +707,18 @@ void Server::CloseClients() {
   impl_->conns.clear();
 }
 
+size_t Server::StallClients() {
+  size_t n = 0;
+  for (auto &c : impl_->conns) {
+    if (c->stalled) continue;
+    int small = 1;  // the kernel rounds it up to its least
+    setsockopt(c->fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    c->stalled = true;
+    ++n;
+  }
+  return n;
+}
+
 void Server::StartCipher(const std::string &key) {
   for (auto &c : impl_->conns) {
     unsigned char k[16] = {};
@@ -803,6 +818,8 @@ void Server::Control(const std::string &lineIn) {
   } else if (cmd == "close") {
     CloseClients();
     say("ok");
+  } else if (cmd == "stall") {
+    say("ok " + std::to_string(StallClients()));
   } else if (cmd == "clear-rules") {
     ClearRules();
     say("ok");
