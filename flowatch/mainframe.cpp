@@ -1,4 +1,5 @@
 #include "flowatch/mainframe.h"
+#include "flowatch/setupsheet.h"
 
 #include "common/nxobjstore.h"
 #include "common/framebus.h"
@@ -96,8 +97,10 @@ void CMainFrame::OnPolicyEditor()
 
 void CMainFrame::OnTriggerReload()
 {
-  if (m_openSheet)
-    return;  // the sheet reloads when it closes
+  if (auto *sheet = dynamic_cast<SetupProperties *>(m_openSheet)) {
+    sheet->SetReloadPending();  // the sheet reloads when it closes
+    return;
+  }
   CNxObjectStore *store = FlowatchApp() ? FlowatchApp()->m_store : nullptr;
   if (store && !store->Reload(0, 0) && store->GetStatusHandler())
     store->GetStatusHandler()->ShowStatus("Error reloading objects");

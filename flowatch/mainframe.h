@@ -19,7 +19,9 @@ public:
 
   CFlatToolBar m_wndToolBar;
   CStatusBar m_wndStatusBar;
+  // The data page's default-scaling choice, kept for every sheet of the run.
   bool m_pageState = true;
+  // The setup sheet while it is shown.
   CWnd *m_openSheet = nullptr;
   bool m_suspendFace = true;
 

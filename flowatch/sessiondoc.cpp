@@ -13,6 +13,7 @@
 #include "flowatch/flowatchapp.h"
 #include "flowatch/res/fwres.h"
 #include "flowatch/sessionview.h"
+#include "flowatch/setupsheet.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetfile.h"
 #include "nxset/nxsetio.h"
@@ -104,20 +105,23 @@ BOOL CSessionDoc::OnNewDocument()
       app->m_exitAfterStart = true;
     return FALSE;
   }
-  // Until the setup sheet exists the loaded setup stands as confirmed, with
-  // the rates of its interface.
-  if (SendSetup() == 0) {
-    int in = 0, out = 0;
-    InterfaceRates(&in, &out);
-    PrepareEntities(in, out);
-    if (CSessionView *view = View()) {
-      view->SetYMax(view->ComputeYMax(in, out, m_setup));
-      m_history.Setup(kPositions, kWindow);
-      view->SetAddressKeys(strcmp(SetupText("data-group-criteria"), "by-service") != 0);
-      view->ApplySetup(in, out, FALSE, TRUE);
+  // The user confirms (or changes) the setup before anything is sent.
+  SetupSheetResult chosen;
+  if (RunSessionSetupSheet(&m_setup, 0, chosen) == IDOK) {
+    if (SendSetup() == 0) {
+      PrepareEntities(chosen.inboundRate, chosen.outboundRate);
+      if (CSessionView *view = View()) {
+        view->SetYMax(chosen.maximum != 0 ? chosen.maximum
+                                          : view->ComputeYMax(chosen.inboundRate, chosen.outboundRate, m_setup));
+        m_history.Setup(kPositions, kWindow);
+        view->SetAddressKeys(strcmp(SetupText("data-group-criteria"), "by-service") != 0);
+        view->ApplySetup(chosen.inboundRate, chosen.outboundRate, FALSE, TRUE);
+      }
+    } else {
+      AfxMessageBox(IDS_SETUP_FAILED, MB_ICONWARNING);
+      m_rebuild = true;
     }
   } else {
-    AfxMessageBox(IDS_SETUP_FAILED, MB_ICONWARNING);
     m_rebuild = true;
   }
   m_registered = Director::Instance()->RegisterSession(this, id) == 0;
@@ -221,19 +225,6 @@ void CSessionDoc::CollectInterfaces()
     if (set->Find(NxAtom("if-0")))
       m_hasInterfaces = true;
   }
-}
-
-void CSessionDoc::InterfaceRates(int *inboundRate, int *outboundRate) const
-{
-  *inboundRate = *outboundRate = 0;
-  CNxObjectStore *store = GetObjectStore();
-  CNxObject *module = store ? store->FindObject(SetupText("module")) : nullptr;
-  NxSet *set = module ? module->GetSet() : nullptr;
-  NxSet *iface = set && *SetupText("interface") ? set->Find(NxAtom(SetupText("interface"))) : nullptr;
-  if (const char *t = ValueText(iface, "qd_inbound_rate"))
-    *inboundRate = atoi(t);
-  if (const char *t = ValueText(iface, "qd_outbound_rate"))
-    *outboundRate = atoi(t);
 }
 
 void CSessionDoc::PrepareEntities(int inboundRate, int outboundRate)

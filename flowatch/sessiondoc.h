@@ -36,8 +36,6 @@ public:
   int SendSetup();
   void CollectInterfaces();
   void PrepareEntities(int inboundRate, int outboundRate);
-  // The confirmed setup's interface rates from the store (0 when absent).
-  void InterfaceRates(int *inboundRate, int *outboundRate) const;
 
   int OnDataUpdate(const unsigned char *block, int length, RtmpUpdate *update) override;
   int SetModuleState(int state) override;
@@ -46,6 +44,8 @@ public:
   const char *GetModuleName() const override;
 
   NxSet *GetSetup() const { return m_setup; }
+  // Where the setup sheet swaps in the set it confirmed.
+  NxSet **SetupSlot() { return &m_setup; }
   const char *SetupText(const char *key) const;
   void SetSetupText(const char *key, const char *value);
   XrtDataHandle GetLineData() const { return m_lineData; }

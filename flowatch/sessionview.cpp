@@ -10,6 +10,7 @@
 #include "flowatch/model/sessionsetup.h"
 #include "flowatch/res/fwres.h"
 #include "flowatch/sessiondoc.h"
+#include "flowatch/setupsheet.h"
 #include "nxset/nxset.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
@@ -77,6 +78,7 @@ BEGIN_MESSAGE_MAP(CSessionView, CView)
   ON_WM_SIZE()
   ON_WM_HSCROLL()
   ON_MESSAGE(XRT_NOTIFY_PLOT_AREA, OnPlotArea)
+  ON_COMMAND(ID_SESSION_SETUP, OnSessionSetup)
   ON_UPDATE_COMMAND_UI(ID_SESSION_SETUP, OnUpdateSessionSetup)
   ON_COMMAND_RANGE(ID_BYTES_PER_SECOND, ID_LINE_UTILIZATION, OnQuantity)
   ON_UPDATE_COMMAND_UI_RANGE(ID_BYTES_PER_SECOND, ID_LINE_UTILIZATION, OnUpdateQuantity)
@@ -474,7 +476,23 @@ void CSessionView::OnHScroll(UINT code, UINT pos, CWnd *scrollBar)
   }
 }
 
-void CSessionView::OnUpdateSessionSetup(CCmdUI *cmdUI) { cmdUI->Enable(FALSE); }
+void CSessionView::OnSessionSetup()
+{
+  CSessionDoc *doc = GetDocument();
+  if (!doc || !doc->GetSetup())
+    return;
+  SetupSheetResult chosen;
+  if (RunSessionSetupSheet(doc->SetupSlot(), m_yMax, chosen) != IDOK)
+    return;
+  m_yMax = chosen.maximum != 0 ? chosen.maximum
+                               : ComputeYMax(chosen.inboundRate, chosen.outboundRate, doc->GetSetup());
+  const bool addressKeys = strcmp(doc->SetupText("data-group-criteria"), "by-service") != 0;
+  const bool changed = addressKeys != m_addressKeys;
+  m_addressKeys = addressKeys;
+  ResendSetup(chosen.inboundRate, chosen.outboundRate, changed ? TRUE : FALSE);
+}
+
+void CSessionView::OnUpdateSessionSetup(CCmdUI *cmdUI) { cmdUI->Enable(GetDocument() != nullptr); }
 
 void CSessionView::OnQuantity(UINT id)
 {

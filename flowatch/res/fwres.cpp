@@ -11,6 +11,8 @@
 #include "platform/qt/bitmaps.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dlgtemplate.h"
+#include "platform/qt/listctrl.h"
+#include "platform/qt/spinctrl.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/toolbar.h"
 
@@ -83,6 +85,18 @@ const NxStringResource kStrings[] = {
     {IDS_NO_DATA, "No data available"},
     {IDS_NO_INTERFACES, "There are no interfaces defined for the Quaydam modules.\n Use the Norvane Policy Editor to "
                         "define interfaces for Quaydamd objects."},
+    {IDS_CHOOSE_SOURCE_DESTINATION, "Choose Source, Destination or both them. "},
+    {IDS_SELECT_ONE, "At Least One Value Should Be Selected "},
+    {IDS_QUERY_ERROR, "Error in query - Full list is shown"},
+    {IDS_INTERFACE_NOT_SELECTED, "Interface should be selected"},
+    {IDS_ALL, "All"},
+    {IDS_SELECT_ENTITIES_FIRST, "At least one service / network object should be selected. Switch to Monitor Setup "
+                                "tab and select one.    "},
+    {IDS_TOO_MANY_SELECTED, "The number of items in the selected list is %1. \n It shouldn't exceed %2."},
+    {IDS_UNIT_BYTES, "bytes per second."},
+    {IDS_UNIT_PACKETS, "packets per second."},
+    {IDS_UNIT_PERCENT, "percent."},
+    {IDS_MAXIMUM_RANGE, "Maximum value should be between %1 to %2."},
     {IDS_NO_LOCAL_MODE, "The Real Time Monitor does not support local mode. You must log on to a specific Management "
                         "Server."},
 };
@@ -160,7 +174,66 @@ const NxDlgItem kStatusItems[] = {
     {IDC_STATUS_LINE, NX_CTL_STATIC, "", SS_LEFT, 14, 16, 172, 10},
     {IDC_STATUS_ANIM, NX_CTL_ANIMATE, "", 0, 14, 30, 172, 20},
 };
+// Dialog 139: the module page of the setup sheet.
+const NxDlgItem kModuleSetupItems[] = {
+    {IDC_STATIC, NX_CTL_STATIC, "Interfaces:", SS_LEFT, 7, 7, 120, 10},
+    {IDC_SETUP_INTERFACES, NX_CTL_LISTVIEW, "",
+     LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOCOLUMNHEADER | LVS_OWNERDRAWFIXED | WS_BORDER | WS_TABSTOP,
+     7, 19, 150, 144},
+    {IDC_STATIC, NX_CTL_BUTTON, "Direction", BS_GROUPBOX, 166, 15, 88, 62},
+    {IDC_SETUP_INBOUND, NX_CTL_BUTTON, "&Inbound", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 174, 28, 74, 10},
+    {IDC_SETUP_OUTBOUND, NX_CTL_BUTTON, "&Outbound", BS_AUTORADIOBUTTON, 174, 43, 74, 10},
+    {IDC_SETUP_EITHERBOUND, NX_CTL_BUTTON, "&Eitherbound", BS_AUTORADIOBUTTON, 174, 58, 74, 10},
+    {IDC_STATIC, NX_CTL_STATIC, "Data update every:", SS_LEFT, 166, 90, 88, 10},
+    {IDC_SETUP_INTERVAL, NX_CTL_EDIT, "", ES_NUMBER | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, 166, 103,
+     44, 12},
+    {IDC_SETUP_INTERVAL_SPIN, NX_CTL_SPIN, "", UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS, 210, 103, 10, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "seconds.", SS_LEFT, 214, 105, 40, 10},
+};
+// Dialog 140: the data page. The services pair and the network pair share
+// one place; only the active mode's pair is shown.
+const NxDlgItem kDataSetupItems[] = {
+    {IDC_SETUP_SERVICES, NX_CTL_BUTTON, "&Services", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 7, 7, 60, 10},
+    {IDC_SETUP_NETWORK, NX_CTL_BUTTON, "&Network Objects", BS_AUTORADIOBUTTON, 70, 7, 74, 10},
+    {IDC_SETUP_SOURCE, NX_CTL_BUTTON, "S&ource", BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, 150, 7, 46, 10},
+    {IDC_SETUP_DESTINATION, NX_CTL_BUTTON, "&Destination", BS_AUTOCHECKBOX | WS_TABSTOP, 198, 7, 56, 10},
+    {IDC_STATIC, NX_CTL_STATIC, "Available:", SS_LEFT, 7, 21, 90, 10},
+    {IDC_STATIC, NX_CTL_STATIC, "Selected:", SS_LEFT, 164, 21, 90, 10},
+    {IDC_SETUP_NET_AVAILABLE, NX_CTL_LISTBOX, "",
+     LBS_NOTIFY | LBS_SORT | LBS_EXTENDEDSEL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | WS_BORDER | WS_VSCROLL |
+         WS_TABSTOP | NXS_HIDDEN,
+     7, 32, 90, 70},
+    {IDC_SETUP_NET_SELECTED, NX_CTL_LISTBOX, "",
+     LBS_NOTIFY | LBS_EXTENDEDSEL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | WS_BORDER | WS_VSCROLL | WS_TABSTOP |
+         NXS_HIDDEN, 164,
+     32, 90, 70},
+    {IDC_SETUP_SRV_AVAILABLE, NX_CTL_LISTBOX, "",
+     LBS_NOTIFY | LBS_SORT | LBS_EXTENDEDSEL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | WS_BORDER | WS_VSCROLL |
+         WS_TABSTOP,
+     7, 32, 90, 70},
+    {IDC_SETUP_SRV_SELECTED, NX_CTL_LISTBOX, "",
+     LBS_NOTIFY | LBS_EXTENDEDSEL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 164,
+     32, 90, 70},
+    {IDC_SETUP_ADD, NX_CTL_BUTTON, "&Add ->", WS_TABSTOP, 104, 50, 54, 14},
+    {IDC_SETUP_REMOVE, NX_CTL_BUTTON, "<- &Remove", WS_TABSTOP, 104, 70, 54, 14},
+    {IDC_SETUP_GROUPED, NX_CTL_BUTTON, "&Group Connections of Same Type", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP,
+     7, 108, 124, 10},
+    {IDC_SETUP_INDIVIDUAL, NX_CTL_BUTTON, "Display &Individual Connections", BS_AUTORADIOBUTTON, 136, 108, 118, 10},
+    {IDC_SETUP_BYTES, NX_CTL_BUTTON, "&Bytes per Second", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 7, 122, 76, 10},
+    {IDC_SETUP_PACKETS, NX_CTL_BUTTON, "&Packets per Second", BS_AUTORADIOBUTTON, 86, 122, 84, 10},
+    {IDC_SETUP_LINE, NX_CTL_BUTTON, "&Line utilization ", BS_AUTORADIOBUTTON, 174, 122, 80, 10},
+    {IDC_SETUP_DEFAULT_SCALING, NX_CTL_BUTTON, "&Use default scaling.", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 7,
+     138, 90, 10},
+    {IDC_SETUP_SET_MAXIMUM, NX_CTL_BUTTON, "S&et maximum of: ", BS_AUTORADIOBUTTON, 7, 153, 72, 10},
+    {IDC_SETUP_MAXIMUM, NX_CTL_EDIT, "", ES_NUMBER | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, 82, 152, 60,
+     12},
+    {IDC_SETUP_UNIT, NX_CTL_EDIT, "", ES_READONLY | ES_AUTOHSCROLL, 146, 152, 108, 12},
+};
 const NxDlgTemplate kDialogs[] = {
+    {IDD_MODULE_SETUP, "Module Selection", WS_CHILD, 0, 0, 260, 170, nullptr, 8, kModuleSetupItems,
+     sizeof kModuleSetupItems / sizeof kModuleSetupItems[0]},
+    {IDD_DATA_SETUP, "Monitor Setup", WS_CHILD, 0, 0, 260, 170, nullptr, 8, kDataSetupItems,
+     sizeof kDataSetupItems / sizeof kDataSetupItems[0]},
     {IDD_LOGIN, nullptr, WS_POPUP | DS_CENTER, 0, 0, 204, 144, nullptr, 8, kLoginItems,
      sizeof kLoginItems / sizeof kLoginItems[0]},
     {IDD_STATUS, nullptr, WS_POPUP | DS_CENTER, 0, 0, 200, 60, nullptr, 8, kStatusItems,

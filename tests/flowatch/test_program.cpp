@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -81,8 +82,15 @@ protected:
     NxSetAppHooks({});
   }
   void seed(const std::string &text) { std::ofstream(folder / "alice_127.0.0.1_rtm_setup.C") << text; }
-  bool start(const char *commandLine = "connect 127.0.0.1 alice s3cret-pw")
+  // How the Session Setup sheet that the new session opens is answered.
+  enum SheetAnswer { kSheetOk, kSheetCancel, kNoSheet };
+  bool start(const char *commandLine = "connect 127.0.0.1 alice s3cret-pw", SheetAnswer sheet = kSheetOk)
   {
+    std::optional<NxDialogScript> script;
+    if (sheet != kNoSheet) {
+      script.emplace();
+      script->Expect("Session Setup", [sheet](NxDialogDriver &d) { d.Click(sheet == kSheetOk ? IDOK : IDCANCEL); });
+    }
     app = std::make_unique<CFlowatchApp>();
     app->m_lpCmdLine = commandLine;
     std::istringstream words(commandLine);
@@ -133,7 +141,7 @@ protected:
 };
 
 const char kThreeServices[] =
-    "(\n\t:module (gw1)\n\t:interface (if-0)\n\t:session-id (5)\n\t:interval (2)\n\t:y-value (bytes-per-second)\n"
+    "(\n\t:module (gw1)\n\t:interface (eth0)\n\t:session-id (5)\n\t:interval (2)\n\t:y-value (bytes-per-second)\n"
     "\t:direction (eitherbound)\n\t:connection-mode (false)\n\t:data-group-criteria (by-service)\n"
     "\t:data-group-entities (\n\t\t: (http)\n\t\t: (smtp)\n\t\t: (ftp)\n\t)\n)\n";
 
@@ -149,7 +157,7 @@ TEST_F(ProgramTest, ASeededSetupIsChartedAsLinesAndBarsAndSavedAtExit)
   snprintf(id, sizeof id, ":session-id (%d)", doc()->GetSessionId());
   EXPECT_NE(std::string::npos, sent.find(id)) << sent;
   EXPECT_NE(std::string::npos, sent.find("smtp"));
-  EXPECT_EQ("Module: gw1 -  Interface: if-0 - State: Active Scheduling", std::string(doc()->GetTitle()));
+  EXPECT_EQ("Module: gw1 -  Interface: eth0 - State: Active Scheduling", std::string(doc()->GetTitle()));
   // Rates of gw1's if-0 (8000 in, 3000 out): bytes either way, 11000.
   EXPECT_EQ(11000, view()->GetYMax());
   XrtHandle chart = view()->Chart();
@@ -408,7 +416,8 @@ TEST_F(ProgramTest, AboutBoxAndLoginDialogMoveWithTheHeldMouse)
     d.Type(IDC_PASSWORD, "s3cret-pw");
     d.Click(IDOK);
   });
-  ASSERT_TRUE(start("connect 127.0.0.1 alice"));
+  script.Expect("Session Setup", [](NxDialogDriver &d) { d.Click(IDOK); });
+  ASSERT_TRUE(start("connect 127.0.0.1 alice", kNoSheet));
   ASSERT_NE(nullptr, doc());
 
   // About: the monitor's picture gives the size, OK and the build text sit where they belong.
@@ -434,7 +443,7 @@ TEST_F(ProgramTest, AboutBoxAndLoginDialogMoveWithTheHeldMouse)
 }
 
 const char kIndividualServices[] =
-    "(\n\t:module (gw1)\n\t:interface (if-0)\n\t:session-id (5)\n\t:interval (2)\n\t:y-value (bytes-per-second)\n"
+    "(\n\t:module (gw1)\n\t:interface (eth0)\n\t:session-id (5)\n\t:interval (2)\n\t:y-value (bytes-per-second)\n"
     "\t:direction (eitherbound)\n\t:connection-mode (true)\n\t:data-group-criteria (by-service)\n"
     "\t:data-group-entities (\n\t\t: (http)\n\t\t: (smtp)\n\t\t: (ftp)\n\t)\n)\n";
 
@@ -564,7 +573,7 @@ TEST_F(ProgramTest, AnUnreadableSetupFileIsToldAndKeptAside)
       seed(c.content);
     boxes.Clear();
     boxes.Answer(IDOK);
-    start();
+    start("connect 127.0.0.1 alice s3cret-pw", kSheetCancel);
     ASSERT_GE(boxes.Shown().size(), 1u);
     const std::string text = boxes.Shown()[0].text;
     EXPECT_EQ(0u, text.find("The session setup file " + name + " cannot be read: " + c.reason)) << text;
@@ -613,7 +622,7 @@ TEST_F(ProgramTest, WithoutInterfacesTheProgramEnds)
   ASSERT_EQ(0u, server.Command("database " + db.string()).find("ok "));
   seed(kThreeServices);
   boxes.Answer(IDOK);
-  start();
+  start("connect 127.0.0.1 alice s3cret-pw", kNoSheet);
   while (NxPumpMessage(NX_MSG_ALL)) {
   }
   app->m_pMainWnd = nullptr;
@@ -694,7 +703,7 @@ TEST_F(ProgramTest, WithoutASessionTheProgramEnds)
   seed(kThreeServices);
   ASSERT_EQ("ok", server.Command("monitor start=refuse"));
   boxes.Answer(IDOK);
-  start();
+  start("connect 127.0.0.1 alice s3cret-pw", kNoSheet);
   ASSERT_EQ(1u, boxes.Shown().size());
   EXPECT_EQ(0u, boxes.Shown()[0].text.find("Unable to establish monitoring session."));
 }
@@ -724,3 +733,279 @@ TEST_F(ProgramTest, AnUpdateNoticeReloadsTheObjects)
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ the setup sheet
+
+namespace {
+
+// The request text's value of key ("" when absent).
+std::string RequestValue(const std::string &request, const std::string &key)
+{
+  const std::string open = ":" + key + " (";
+  const size_t at = request.find(open);
+  if (at == std::string::npos)
+    return "";
+  const size_t from = at + open.size();
+  return request.substr(from, request.find(')', from) - from);
+}
+
+// Picks the rows of list id whose texts are names (list boxes of the data page).
+void SelectNames(NxDialogDriver &d, int id, std::initializer_list<const char *> names)
+{
+  auto *list = dynamic_cast<CListBox *>(d.Item(id));
+  ASSERT_NE(nullptr, list);
+  // The first as the user clicks it, the others added to the selection.
+  bool first = true;
+  for (int i = 0; i < list->GetCount(); ++i) {
+    CString text;
+    list->GetText(i, text);
+    bool wanted = false;
+    for (const char *n : names)
+      wanted = wanted || text == n;
+    if (wanted && first) {
+      d.Select(id, i);
+      first = false;
+    } else if (wanted) {
+      list->SetSel(i, TRUE);
+    }
+  }
+}
+
+std::vector<std::string> ListTexts(NxDialogDriver &d, int id)
+{
+  std::vector<std::string> out;
+  auto *list = dynamic_cast<CListBox *>(d.Item(id));
+  for (int i = 0; list && i < list->GetCount(); ++i) {
+    CString text;
+    list->GetText(i, text);
+    out.emplace_back(text.GetString());
+  }
+  return out;
+}
+
+std::vector<std::string> RowTexts(NxDialogDriver &d)
+{
+  std::vector<std::string> out;
+  auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_SETUP_INTERFACES));
+  for (int i = 0; list && i < list->GetItemCount(); ++i)
+    out.emplace_back(list->GetItemText(i, 0).GetString());
+  return out;
+}
+
+}  // namespace
+
+// No setup file: the sheet comes first with the defaults; the module row
+// alone is refused, the interface row and two services are sent.
+TEST_F(ProgramTest, WithoutASetupFileTheSheetComesFirstAndItsChoiceIsSent)
+{
+  NxDialogScript script;
+  script.Expect("Session Setup", [&](NxDialogDriver &d) {
+    EXPECT_EQ((std::vector<std::string>{"gw1", "eth0"}), RowTexts(d));
+    EXPECT_EQ("2", d.Text(IDC_SETUP_INTERVAL));
+    EXPECT_EQ(1, d.Check(IDC_SETUP_EITHERBOUND));
+    // The module row is no interface.
+    boxes.Answer(IDOK);
+    d.ClickListItem(IDC_SETUP_INTERFACES, 0);
+    EXPECT_EQ(0, d.Check(IDC_SETUP_EITHERBOUND));
+    d.SelectTab(1);
+    ASSERT_EQ(1u, boxes.Shown().size());
+    EXPECT_EQ("Interface should be selected", boxes.Shown()[0].text);
+    d.ClickListItem(IDC_SETUP_INTERFACES, 1);
+    EXPECT_EQ(1, d.Check(IDC_SETUP_EITHERBOUND));
+    EXPECT_TRUE(d.Enabled(IDC_SETUP_INBOUND));
+    d.SelectTab(1);
+    EXPECT_EQ(1, d.Check(IDC_SETUP_SERVICES));
+    EXPECT_FALSE(d.Enabled(IDC_SETUP_SOURCE));
+    EXPECT_EQ("bytes per second.", d.Text(IDC_SETUP_UNIT));
+    EXPECT_EQ((std::vector<std::string>{"http", "smtp", "telnet"}), ListTexts(d, IDC_SETUP_SRV_AVAILABLE));
+    SelectNames(d, IDC_SETUP_SRV_AVAILABLE, {"http", "smtp"});
+    d.Click(IDC_SETUP_ADD);
+    EXPECT_EQ((std::vector<std::string>{"http", "smtp"}), ListTexts(d, IDC_SETUP_SRV_SELECTED));
+    EXPECT_EQ((std::vector<std::string>{"telnet"}), ListTexts(d, IDC_SETUP_SRV_AVAILABLE));
+    d.Click(IDOK);
+  });
+  ASSERT_TRUE(start("connect 127.0.0.1 alice s3cret-pw", kNoSheet));
+  EXPECT_EQ(0u, script.Remaining());
+  const std::string request = lastSetupRequest();
+  EXPECT_EQ("gw1", RequestValue(request, "module"));
+  EXPECT_EQ("eth0", RequestValue(request, "interface"));
+  EXPECT_EQ("eitherbound", RequestValue(request, "direction"));
+  EXPECT_EQ("2", RequestValue(request, "interval"));
+  EXPECT_EQ("by-service", RequestValue(request, "data-group-criteria"));
+  EXPECT_NE(std::string::npos, request.find(": (http)")) << request;
+  EXPECT_NE(std::string::npos, request.find(": (smtp)")) << request;
+  EXPECT_EQ(std::string::npos, request.find(": (telnet)")) << request;
+  // Default scaling over eth0's 8000 in and 3000 out.
+  EXPECT_EQ(11000, view()->GetYMax());
+  EXPECT_EQ(8000, doc()->GetInboundRate());
+  EXPECT_EQ(3000, doc()->GetOutboundRate());
+}
+
+// Session Setup... starts from the chart's maximum, and what it confirms is resent.
+TEST_F(ProgramTest, SessionSetupIsPresetWithTheChartsMaximumAndResends)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  ASSERT_EQ(11000, view()->GetYMax());
+  NxFrameDriver f(frame());
+  EXPECT_TRUE(f.UpdateState(ID_SESSION_SETUP).enabled);
+  NxDialogScript script;
+  script.Expect("Session Setup", [&](NxDialogDriver &d) {
+    EXPECT_EQ(frame()->m_openSheet, d.Window());
+    d.Type(IDC_SETUP_INTERVAL, "7");
+    d.SelectTab(1);
+    EXPECT_EQ("11000", d.Text(IDC_SETUP_MAXIMUM));
+    d.Click(IDC_SETUP_PACKETS);
+    EXPECT_EQ("packets per second.", d.Text(IDC_SETUP_UNIT));
+    d.Click(IDC_SETUP_SET_MAXIMUM);
+    d.Type(IDC_SETUP_MAXIMUM, "200");
+    d.Click(IDOK);
+  });
+  const size_t before = server.Requests().size();
+  EXPECT_TRUE(f.Command(ID_SESSION_SETUP));
+  EXPECT_EQ(0u, script.Remaining());
+  EXPECT_EQ(nullptr, frame()->m_openSheet);
+  EXPECT_GT(server.Requests().size(), before);
+  const std::string request = lastSetupRequest();
+  EXPECT_EQ("7", RequestValue(request, "interval"));
+  EXPECT_EQ("packets-per-second", RequestValue(request, "y-value"));
+  EXPECT_EQ(200, view()->GetYMax());
+  EXPECT_FALSE(frame()->m_pageState);
+}
+
+// A check that fails keeps the sheet open; Cancel then sends nothing, and
+// the file written at exit still holds the setup the session had.
+TEST_F(ProgramTest, ACancelledSheetSendsNothingAndKeepsTheOldSetup)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  NxDialogScript script;
+  script.Expect("Session Setup", [&](NxDialogDriver &d) {
+    d.Type(IDC_SETUP_INTERVAL, "10");
+    d.SelectTab(1);
+    d.Click(IDC_SETUP_SET_MAXIMUM);
+    d.Type(IDC_SETUP_MAXIMUM, "11001");
+    boxes.Answer(IDOK);
+    d.Click(IDOK);
+    ASSERT_EQ(1u, boxes.Shown().size());
+    EXPECT_EQ("Maximum value should be between 1 to 11000.", boxes.Shown()[0].text);
+    EXPECT_TRUE(d.IsOpen());
+    d.Click(IDCANCEL);
+  });
+  const size_t before = server.Requests().size();
+  NxFrameDriver f(frame());
+  EXPECT_TRUE(f.Command(ID_SESSION_SETUP));
+  EXPECT_EQ(0u, script.Remaining());
+  for (size_t i = before; i < server.Requests().size(); ++i)
+    EXPECT_EQ(std::string::npos, server.Requests()[i].second.find("RTM-session-setup-request"));
+  app->m_pMainWnd->SendMessage(WM_CLOSE);
+  app->m_pMainWnd = nullptr;
+  std::stringstream saved;
+  saved << std::ifstream(setupFile()).rdbuf();
+  EXPECT_NE(std::string::npos, saved.str().find(":interval (2)")) << saved.str();
+}
+
+// The data page's checks, each from the same start: the service list as given.
+TEST_F(ProgramTest, TheDataPageChecksWhatItSaves)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  struct Case {
+    const char *what;
+    std::function<void(NxDialogDriver &)> act;
+    const char *message;  // "" when OK passes
+    const char *criteria;
+  } cases[] = {
+      {"network without source or destination",
+       [](NxDialogDriver &d) {
+         d.Click(IDC_SETUP_NETWORK);
+         SelectNames(d, IDC_SETUP_NET_AVAILABLE, {"web"});
+         d.Click(IDC_SETUP_ADD);
+       },
+       "Choose Source, Destination or both them. ", ""},
+      {"network with nothing selected",
+       [](NxDialogDriver &d) {
+         d.Click(IDC_SETUP_NETWORK);
+         d.Click(IDC_SETUP_SOURCE);
+       },
+       "At Least One Value Should Be Selected ", ""},
+      {"by source",
+       [](NxDialogDriver &d) {
+         d.Click(IDC_SETUP_NETWORK);
+         d.Click(IDC_SETUP_SOURCE);
+         SelectNames(d, IDC_SETUP_NET_AVAILABLE, {"web", "mail"});
+         d.Click(IDC_SETUP_ADD);
+       },
+       "", "by-src"},
+      {"by both, after by-src loaded as Network Objects and Source",
+       [](NxDialogDriver &d) {
+         EXPECT_EQ(1, d.Check(IDC_SETUP_NETWORK));
+         EXPECT_EQ(1, d.Check(IDC_SETUP_SOURCE));
+         EXPECT_EQ(0, d.Check(IDC_SETUP_DESTINATION));
+         EXPECT_TRUE(d.Visible(IDC_SETUP_NET_SELECTED));
+         EXPECT_FALSE(d.Visible(IDC_SETUP_SRV_SELECTED));
+         d.Click(IDC_SETUP_DESTINATION);
+         SelectNames(d, IDC_SETUP_NET_AVAILABLE, {"web"});
+         d.Click(IDC_SETUP_ADD);
+       },
+       "", "by-ip"},
+      {"line utilization above 100",
+       [](NxDialogDriver &d) {
+         d.Click(IDC_SETUP_LINE);
+         d.Click(IDC_SETUP_SET_MAXIMUM);
+         d.Type(IDC_SETUP_MAXIMUM, "101");
+       },
+       "Maximum value should be between 1 to 100.", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.Clear();
+    NxDialogScript script;
+    script.Expect("Session Setup", [&](NxDialogDriver &d) {
+      d.SelectTab(1);
+      c.act(d);
+      if (*c.message)
+        boxes.Answer(IDOK);
+      d.Click(IDOK);
+      if (*c.message) {
+        ASSERT_EQ(1u, boxes.Shown().size());
+        EXPECT_EQ(c.message, boxes.Shown()[0].text);
+        d.Click(IDCANCEL);
+      }
+    });
+    NxFrameDriver f(frame());
+    EXPECT_TRUE(f.Command(ID_SESSION_SETUP));
+    EXPECT_EQ(0u, script.Remaining());
+    if (!*c.message) {
+      EXPECT_EQ(c.criteria, RequestValue(lastSetupRequest(), "data-group-criteria"));
+    }
+  }
+}
+
+// An update notice while the sheet is open waits for the sheet: one reload
+// when it closes.
+TEST_F(ProgramTest, AnUpdateNoticeWhileTheSheetIsOpenReloadsWhenItCloses)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  auto count = [&](const char *subject) {
+    int n = 0;
+    for (auto &r : server.Requests())
+      if (r.second.find(std::string(":subject (") + subject + ")") != std::string::npos)
+        ++n;
+    return n;
+  };
+  NxDialogScript script;
+  script.Expect("Session Setup", [&](NxDialogDriver &d) {
+    ASSERT_TRUE(server.Notify("subject=nxm-update-data"));
+    NxWaitMessage(NX_MSG_SOCKET, -1);
+    while (NxPumpMessage(NX_MSG_ALL)) {
+    }
+    EXPECT_EQ(0, count("unload-scope"));
+    d.Click(IDCANCEL);
+  });
+  NxFrameDriver f(frame());
+  EXPECT_TRUE(f.Command(ID_SESSION_SETUP));
+  EXPECT_EQ(0u, script.Remaining());
+  EXPECT_EQ(1, count("unload-scope"));
+}
