@@ -25,6 +25,29 @@ long NulLine(FILE *f)
   return 0;
 }
 
+// The file's last line, and whether a set was begun in it (an opening
+// parenthesis outside a comment): a reader that stops at a cut after a key
+// leaves no message of its own.
+long LastLine(FILE *f, bool *begun)
+{
+  *begun = false;
+  if (fseek(f, 0, SEEK_SET) != 0)
+    return 0;
+  long line = 1;
+  bool comment = false;
+  for (int c; (c = getc(f)) != EOF;) {
+    if (c == '\n') {
+      ++line;
+      comment = false;
+    } else if (c == '#') {
+      comment = true;
+    } else if (c == '(' && !comment) {
+      *begun = true;
+    }
+  }
+  return line;
+}
+
 }  // namespace
 
 NxSet *nxset_read_file(const char *path, NxSet *defs, std::string *reason, bool *missing)
@@ -74,7 +97,13 @@ NxSet *nxset_read_stream(FILE *f, const char *path, NxSet *defs, std::string *re
       while (!why.empty() && (why.back() == '\n' || why.back() == '\r'))
         why.pop_back();
     } else {
-      why = "the file holds no set";
+      bool begun = false;
+      long last = LastLine(f, &begun);
+      if (begun)
+        why = "\"" + std::string(path) + "\", line " + std::to_string(last) +
+              ": the file ends before its set is complete";
+      else
+        why = "the file holds no set";
     }
   }
   nxset_io_set_filename(nullptr);

@@ -36,7 +36,10 @@ TEST(SetFile, EachFailureHasAReasonThatNamesTheFile)
       {"truncated", "(objects\n\t:a (1)\n", false, "\"" + file + "\", line 3: ", false},
       {"a NUL byte", std::string("(objects\n\t:a (1", 15) + std::string(1, '\0') + ")\n)\n", false,
        "\"" + file + "\", line 2: the file holds a NUL byte", false},
+      {"cut after a key", "(objects\n\t:a (1)\n\t:g", false,
+       "\"" + file + "\", line 3: the file ends before its set is complete", false},
       {"blank", "\n\n", false, "the file holds no set", false},
+      {"only a comment", "# nothing here\n", false, "the file holds no set", false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
