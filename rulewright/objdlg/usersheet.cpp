@@ -6,6 +6,7 @@
 #include "common/nxprop.h"
 #include "common/nxusrobj.h"
 #include "nxset/nxset.h"
+#include "objdlg/ldapgroup.h"
 #include "objdlg/res/rwuserres.h"
 #include "objdlg/userauth.h"
 #include "objdlg/userencrypt.h"
@@ -38,8 +39,10 @@ void ShareLocationEntries(NxSet *object, NxSet *copy)
 }
 
 int EditUser(CNxObject *object, int, int) { return RwEditUser(object); }
+int EditExternalGroup(CNxObject *object, int, int) { return RwEditExternalUserGroup(object); }
 
 const NxObjectEditor kUserEditor = {EditUser, nullptr};
+const NxObjectEditor kExternalGroupEditor = {EditExternalGroup, nullptr};
 
 }  // namespace
 
@@ -102,4 +105,5 @@ void RwRegisterUserEditors()
   RwAddUserResources();
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxUserTemplateObj), &kUserEditor);
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxUserObj), &kUserEditor);
+  NxRegisterObjectEditor(RUNTIME_CLASS(CNxExternalUserGroupObj), &kExternalGroupEditor);
 }

@@ -13,5 +13,6 @@ class CNxObject;
 // (the name now), so that the server can rename the entry.
 int RwEditUser(CNxObject *object);
 
-// Registers the editor of users and user templates (start-up).
+// Registers the editors of users, user templates and external user groups
+// (start-up).
 void RwRegisterUserEditors();

@@ -38,6 +38,9 @@ const NxStringResource kStrings[] = {
     {IDS_SKEY_SECRET_SHORT, "S/Key secret key must contain at least 10 characters."},
     {IDS_SKEY_CONFIDENTIAL, "- CONFIDENTIAL -"},
     {IDS_SKEY_FILE_FAILED, "Writing Skey File Failed"},
+    {IDS_EXT_GROUP_PROPERTIES, "External User Group (LDAP)"},
+    {IDS_LDAP_BAD_DN, "Bad LDAP DN syntax"},
+    {IDS_LDAP_UNIT_MISSING, "Missing LDAP Account Unit"},
 };
 
 constexpr DWORD kEdit = WS_TABSTOP | ES_AUTOHSCROLL;
@@ -158,6 +161,28 @@ const NxDlgItem kVlanItems[] = {
      20, 200, 160},
 };
 
+const NxDlgItem kLdapGroupItems[] = {
+    {IDC_STATIC, NX_CTL_STATIC, "&Name:", 0, 10, 12, 75, 10},
+    {IDC_LDAPGRP_GROUP_NAME, NX_CTL_EDIT, "", kEdit, 90, 10, 150, 14},
+    {IDC_STATIC, NX_CTL_STATIC, "&Comment:", 0, 10, 32, 75, 10},
+    {IDC_LDAPGRP_COMMENT, NX_CTL_EDIT, "", kEdit, 90, 30, 200, 14},
+    {IDC_STATIC, NX_CTL_STATIC, "Co&lor:", 0, 10, 52, 75, 10},
+    {IDC_LDAPGRP_COLOR, NX_CTL_COMBOBOX, "", kColorCombo, 90, 50, 90, 100},
+    {IDC_STATIC, NX_CTL_STATIC, "Acct &Unit:", 0, 10, 72, 75, 10},
+    {IDC_LDAPGRP_UNIT, NX_CTL_COMBOBOX, "", kObjectCombo, 90, 70, 150, 100},
+    {IDC_STATIC, NX_CTL_STATIC, "&Branch:", 0, 10, 92, 75, 10},
+    {IDC_LDAPGRP_BRANCH, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 90, 90, 150, 100},
+    {IDC_STATIC, NX_CTL_BUTTON, "Group Scope", BS_GROUPBOX, 10, 108, 290, 78},
+    {IDC_LDAPGRP_ALL, NX_CTL_BUTTON, "&All Account-Unit's Users", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 20,
+     120, 200, 10},
+    {IDC_LDAPGRP_SUBTREE, NX_CTL_BUTTON, "Only SubTree ( [optional prefix] , branch ):", BS_AUTORADIOBUTTON, 20,
+     136, 160, 10},
+    {IDC_LDAPGRP_GROUP, NX_CTL_BUTTON, "Only &Group in branch (DN prefix):", BS_AUTORADIOBUTTON, 20, 152, 160, 10},
+    {IDC_LDAPGRP_PREFIX, NX_CTL_EDIT, "", kEdit | WS_GROUP, 185, 134, 105, 14},
+    {IDC_LDAPGRP_NAME_IN_BRANCH, NX_CTL_EDIT, "", kEdit, 185, 150, 105, 14},
+    {IDC_LDAPGRP_SUFFIX, NX_CTL_EDIT, "", kEdit | ES_READONLY, 20, 168, 270, 14},
+};
+
 #define NX_ITEMS(a) a, sizeof a / sizeof a[0]
 #define NX_PAGE(id, caption, items) {id, caption, WS_CHILD, 0, 0, 310, 190, nullptr, 8, NX_ITEMS(items)}
 #define NX_SCHEME(id, cx, cy, items) {id, nullptr, WS_CHILD, 0, 0, cx, cy, nullptr, 8, NX_ITEMS(items)}
@@ -169,6 +194,7 @@ const NxDlgTemplate kTemplates[] = {
     NX_PAGE(IDD_USER_TIME, "Time", kTimeItems),
     NX_PAGE(IDD_USER_ENCRYPTION, "Encryption", kEncryptionItems),
     NX_PAGE(IDD_USER_VLANS, "VLANs", kVlanItems),
+    NX_PAGE(IDD_LDAP_GROUP_GENERAL, "General", kLdapGroupItems),
     NX_SCHEME(IDD_USER_AUTH_SKEY, 255, 90, kSKeyItems),
     NX_SCHEME(IDD_USER_AUTH_NONE, 105, 12, kNoneItems),
     NX_SCHEME(IDD_USER_AUTH_PASSWORD, 190, 16, kPasswordItems),

@@ -1,6 +1,6 @@
 // The resources of the user and template sheet: its page templates (General,
 // Groups, Authentication with the scheme settings, Location, Time and
-// Encryption, VLANs), the sheet captions, the scheme names and the pages' messages.
+// Encryption, VLANs) and of external user groups, the sheet captions, the scheme names and the pages' messages.
 #pragma once
 
 enum : unsigned {
@@ -32,6 +32,9 @@ enum : unsigned {
   IDS_SKEY_SECRET_SHORT = 754,
   IDS_SKEY_CONFIDENTIAL = 626,
   IDS_SKEY_FILE_FAILED = 227,
+  IDS_EXT_GROUP_PROPERTIES = 61685,
+  IDS_LDAP_BAD_DN = 61683,
+  IDS_LDAP_UNIT_MISSING = 61686,
 
   // Location page.
   IDD_USER_LOCATION = 236,
@@ -100,6 +103,19 @@ enum : unsigned {
   // VLANs page.
   IDD_USER_VLANS = 1404,
   IDC_USRVLAN_LIST = 193,
+  // External user group page.
+  IDD_LDAP_GROUP_GENERAL = 406,
+  IDC_LDAPGRP_GROUP_NAME = 169,
+  IDC_LDAPGRP_COMMENT = 168,
+  IDC_LDAPGRP_COLOR = 172,
+  IDC_LDAPGRP_UNIT = 173,
+  IDC_LDAPGRP_BRANCH = 174,
+  IDC_LDAPGRP_ALL = 1016,
+  IDC_LDAPGRP_SUBTREE = 1014,
+  IDC_LDAPGRP_GROUP = 1015,
+  IDC_LDAPGRP_PREFIX = 1003,
+  IDC_LDAPGRP_NAME_IN_BRANCH = 1002,
+  IDC_LDAPGRP_SUFFIX = 250,
 };
 
 // Adds them unless a table already has them. Once or more per process.
