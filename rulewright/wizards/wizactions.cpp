@@ -5,10 +5,13 @@
 #include "common/nxdraw.h"
 #include "common/nxbaseobj.h"
 #include "common/nxgroupobj.h"
+#include "common/nxobjstore.h"
+#include "platform/core/apphooks.h"
 #include "nxset/nxset.h"
 #include "platform/core/msgbox.h"
 #include "wizards/res/rwwizres.h"
 #include "wizards/wizantispoof.h"
+#include "wizards/wizgwenc.h"
 #include "wizards/wizmachine.h"
 #include "wizards/wiznet.h"
 #include "wizards/wizserver.h"
@@ -28,6 +31,7 @@ IMPLEMENT_DYNCREATE(CNxWizActResourcesObj, CNxWizardActionGen)
 NX_WIZARD_SYMBOL(CNxWizActMachine, CNxWizActNetworkObj, "machine_wizard")
 NX_WIZARD_SYMBOL(CNxWizActGateway, CNxWizActNetworkObj, "gateway_wizard")
 NX_WIZARD_SYMBOL(CNxWizActAntispoofGateway, CNxWizActNetworkObj, "gateway_antispoof_wizard")
+NX_WIZARD_SYMBOL(CNxWizActEncGateway, CNxWizActNetworkObj, "gateway_enc_wizard")
 NX_WIZARD_SYMBOL(CNxWizActAdtrNet, CNxWizActNetworkObj, "adtr_wizard")
 NX_WIZARD_SYMBOL(CNxWizActAdtrHide, CNxWizActNetworkObj, "adtr_hide_wizard")
 NX_WIZARD_SYMBOL(CNxWizActNetwork, CNxWizActNetworkObj, "network_wizard")
@@ -73,6 +77,16 @@ CPropertyPage *CNxWizActAntispoofGateway::CreatePage(int index, NxSet *working)
   }
   return new CWizGatewayAntispoofTab(GetAttrString(face, NxAtom("ipaddr")),
                                      GetAttrString(face, NxAtom("officialname")));
+}
+
+// Only where an encryption method is the default is there anything to create.
+CPropertyPage *CNxWizActEncGateway::CreatePage(int index, NxSet *)
+{
+  CNxObjectStore *store = GetObjectStore();
+  NxSet *methods = store ? store->GetEncryptionMethods() : nullptr;
+  if (index != 0 || !methods || !HasAttr(methods, NxAtom("default_method")))
+    return nullptr;
+  return new CWizGatewayEncTab;
 }
 
 CPropertyPage *CNxWizActAdtrNet::CreatePage(int index, NxSet *) { return index == 0 ? new CWizAdtrTab : nullptr; }

@@ -40,6 +40,7 @@ class CNxWizActResourcesObj : public CNxWizardActionGen {
 NX_WIZARD_ACTION(CNxWizActMachine, CNxWizActNetworkObj)
 NX_WIZARD_ACTION(CNxWizActGateway, CNxWizActNetworkObj)
 NX_WIZARD_ACTION(CNxWizActAntispoofGateway, CNxWizActNetworkObj)
+NX_WIZARD_ACTION(CNxWizActEncGateway, CNxWizActNetworkObj)
 NX_WIZARD_ACTION(CNxWizActAdtrNet, CNxWizActNetworkObj)
 NX_WIZARD_ACTION(CNxWizActAdtrHide, CNxWizActNetworkObj)
 NX_WIZARD_ACTION(CNxWizActNetwork, CNxWizActNetworkObj)

@@ -221,6 +221,20 @@ const NxDlgItem kAntispoofItems[] = {
      84, W - 14, 22},
 };
 
+const NxDlgItem kGatewayEncItems[] = {
+    NX_PICTURE,
+    {IDC_WIZ_NAME, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_DISABLED, X, 7, 120, 12},
+    {IDC_WIZ_ENC_CREATE, NX_CTL_BUTTON, "Create", BS_PUSHBUTTON | WS_TABSTOP, X, 28, 60, 14},
+    NX_TEXT(IDC_WIZ_ENC_CREATE_EXP, "Press this button to generate the encryption information for the gateway.",
+            X + 66, 26, W - 66, 18),
+    NX_TEXT(IDC_WIZ_ENC_WARNING, "Note that this configures the encryption properties of your gateway.", X, 50, W,
+            18),
+    NX_TEXT(IDC_STATIC, "Certificate Authority Key:", X, 76, 96, 8),
+    NX_TEXT(IDC_WIZ_ENC_CA_KEY, "", X + 98, 76, W - 98, 8),
+    NX_TEXT(IDC_STATIC, "Diffie Helman Key:", X, 90, 96, 8),
+    NX_TEXT(IDC_WIZ_ENC_DH_KEY, "", X + 98, 90, W - 98, 8),
+};
+
 #define NX_ITEMS(items) items, sizeof items / sizeof items[0]
 #define NX_WIZ_PAGE(id, caption, items) \
   {id, caption, WS_CHILD, 0, 0, NX_WIZ_PAGE_W, NX_WIZ_PAGE_H, "MS Sans Serif", 8, NX_ITEMS(items)}
@@ -242,6 +256,7 @@ const NxDlgTemplate kTemplates[] = {
     NX_WIZ_PAGE(IDD_WIZ_AV_GEN, "Defining anti-virus action", kAvGenItems),
     NX_WIZ_PAGE(IDD_WIZ_AV_FTP, "Defining anti-virus action", kFtpAvItems),
     NX_WIZ_PAGE(IDD_WIZ_AV_SMTP, "Defining anti-virus action", kSmtpAvItems),
+    NX_WIZ_PAGE(IDD_WIZ_GATEWAY_ENC, "Defining the gateway's encryption properties", kGatewayEncItems),
     NX_WIZ_PAGE(IDD_WIZ_ANTISPOOF, "Defining the gateway object 's properties", kAntispoofItems),
 };
 
@@ -258,6 +273,14 @@ const NxStringResource kStrings[] = {
     {518, "SNMP Errors "},
     {664, "\"Not supported in local mode\""},
     {848, "Choose at least one service,\nor go back two steps and choose 'None'."},
+    {635, "Generating Certificate Authority Key\n(may take a moment...)"},
+    {636, "Generate Certificate Authority Key"},
+    {637, "Getting Certificate Authority Key"},
+    {638, "Get Certificate Authority Key"},
+    {639, "Generate Diffie Hellman Key"},
+    {640, "Get Diffie Hellman Key"},
+    {641, "Generating Diffie Hellman Key"},
+    {642, "Getting Diffie Hellman Key"},
     {61738, "&Next>"},
     {61740, "IP Address     "},
     {61742, "Name"},
