@@ -124,6 +124,15 @@ SetupProperties::SetupProperties(UINT captionId, CWnd *parent, UINT selectPage)
 {
 }
 
+BOOL SetupProperties::OnInitDialog()
+{
+  BOOL result = CNxPropertySheet::OnInitDialog();
+  // No help files go with this program.
+  if (CWnd *help = GetDlgItem(IDHELP))
+    help->EnableWindow(FALSE);
+  return result;
+}
+
 void SetupProperties::OnDestroy()
 {
   if (m_reloadPending) {

@@ -34,6 +34,7 @@ public:
   void SetReloadPending() { m_reloadPending = 1; }
   int IsReloadPending() const { return m_reloadPending; }
 
+  BOOL OnInitDialog() override;
   void OnDestroy() override;
 
 private:

@@ -801,6 +801,7 @@ TEST_F(ProgramTest, WithoutASetupFileTheSheetComesFirstAndItsChoiceIsSent)
   NxDialogScript script;
   script.Expect("Session Setup", [&](NxDialogDriver &d) {
     EXPECT_EQ((std::vector<std::string>{"gw1", "eth0"}), RowTexts(d));
+    EXPECT_FALSE(d.Enabled(IDHELP));  // no help files go with the program
     EXPECT_EQ("2", d.Text(IDC_SETUP_INTERVAL));
     EXPECT_EQ(1, d.Check(IDC_SETUP_EITHERBOUND));
     // The module row is no interface.
