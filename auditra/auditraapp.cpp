@@ -22,6 +22,7 @@
 #include "platform/core/msgqueue.h"
 #include "platform/qt/document.h"
 #include "platform/qt/menu.h"
+#include "platform/qt/print.h"
 
 namespace {
 
@@ -80,12 +81,15 @@ void AuditraParseCommandLine(const std::vector<CString> &words, AuditraLogin &lo
 
 BEGIN_MESSAGE_MAP(CAuditraApp, CWinApp)
   ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+  ON_COMMAND(ID_FILE_PRINT_SETUP, OnFilePrintSetup)
 END_MESSAGE_MAP()
 
 CAuditraApp::CAuditraApp() : CWinApp("Norvane Log Viewer"), m_store(new CNxObjectStore)
 {
   g_app = this;
   NxSetAppHooks({HookStore, HookSession, HookServerVersion, HookMessageId});
+  // A developer's trace: only into a log file that already exists.
+  error_log_open_from_env();
 }
 
 CAuditraApp::~CAuditraApp()
@@ -107,6 +111,8 @@ bool CAuditraApp::IsLocal() const { return !m_store || !m_store->GetSessionPtr()
 BOOL CAuditraApp::InitInstance()
 {
   AuditraInstallResources();
+  // The status window names each step of the objects load in the viewer's words.
+  NxSetStatusTexts(kNxStatusTextsLogViewer);
   // Sockets, OLE, 3-D controls and automation have nothing to start here.
   char cwd[4096];
   if (getcwd(cwd, sizeof cwd))
@@ -198,7 +204,12 @@ BOOL CAuditraApp::LoginLoop()
     m_store->SetStatusHandler(nullptr);
     if (ok)
       return TRUE;
-    m_login.dialogNeeded = true;
+    // A failed load ends the program: no second login, and the connection
+    // goes with it.
+    CNxSession *session = m_store->GetSessionPtr();
+    m_store->SetSession(nullptr);
+    delete session;
+    return FALSE;
   }
 }
 
@@ -297,6 +308,13 @@ void CAuditraApp::CloseMainWindow()
     m_pMainWnd->DestroyWindow();
 }
 
+void CAuditraApp::OnFilePrintSetup()
+{
+  CPrintDialog dialog(TRUE, PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE | PD_NOSELECTION,
+                      m_pMainWnd);
+  dialog.DoModal();
+}
+
 void CAuditraApp::OnAppAbout()
 {
   CViewerAboutDlg dlg(AUDITRA_ABOUT_PICTURE, IDC_ABOUT_BUILD, "Build %s", NX_AUDITRA_VERSION);
@@ -313,6 +331,7 @@ int CAuditraApp::ExitInstance()
   if (!m_startDir.IsEmpty() && chdir(m_startDir) != 0)
     error_log_print(0, 0, "auditra: cannot change back to %s", static_cast<const char *>(m_startDir));
   AuditraReleaseBlockSettings();
+  error_log_close();
   FreeExternalApps(m_externalApps);
   return CWinApp::ExitInstance();
 }

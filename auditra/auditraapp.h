@@ -63,6 +63,7 @@ protected:
   void AddExternalAppsToMenu();
 
   afx_msg void OnAppAbout();
+  afx_msg void OnFilePrintSetup();
   DECLARE_MESSAGE_MAP()
 
 private:

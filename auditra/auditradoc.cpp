@@ -246,13 +246,8 @@ void CAuditraDoc::UpdateTitle()
   SetTitle(m_currentLog);
   CAuditraApp *app = AuditraApp();
   CWnd *main = app ? app->m_pMainWnd : nullptr;
-  if (!main || !main->m_hWnd)
-    return;
-  CString text = app->Login().clmName.IsEmpty() ? app->Login().server : app->Login().clmName;
-  text += " - Norvane Log Viewer - [";
-  text += m_currentLog;
-  text += "]";
-  main->SetWindowText(text);
+  if (auto *frame = main && main->m_hWnd ? DYNAMIC_DOWNCAST(CFrameWnd, main) : nullptr)
+    frame->OnUpdateFrameTitle(TRUE);
 }
 
 void CAuditraDoc::OnSelectionNew()

@@ -631,7 +631,8 @@ void CAuditraColumnLayout::WriteRowText(FILE *file, NxSet *record)
     cell->SetValue(record);
     cell->WriteText(file);
   }
-  fputc('\n', file);
+  // Exported logs are read by tools that expect CR LF line ends.
+  fputs("\r\n", file);
 }
 
 bool CAuditraColumnLayout::SelectRowAt(int, int y, int *row)

@@ -108,6 +108,23 @@ void CMainFrame::OnLoggedIn()
   m_bus->Register();
 }
 
+void CMainFrame::OnUpdateFrameTitle(BOOL addToTitle)
+{
+  CAuditraApp *app = AuditraApp();
+  if (!app || !app->m_pDoc) {
+    CFrameWnd::OnUpdateFrameTitle(addToTitle);
+    return;
+  }
+  CString text = app->Login().clmName.IsEmpty() ? app->Login().server : app->Login().clmName;
+  text += " - Norvane Log Viewer - [";
+  text += app->m_pDoc->GetCurrentLogFile();
+  text += "]";
+  CString now;
+  GetWindowText(now);
+  if (now != text)
+    SetWindowText(text);
+}
+
 void CMainFrame::PostQuit() { PostMessage(WM_AUDITRA_QUIT, 0, 0); }
 
 LRESULT CMainFrame::OnQuitPosted(WPARAM, LPARAM)

@@ -39,6 +39,8 @@ public:
   void OnTimer(UINT_PTR id) override;
   void OnClose() override;
   void PostNcDestroy() override;
+  // "SERVER - Norvane Log Viewer - [LOG]", whenever the framework renews the title.
+  void OnUpdateFrameTitle(BOOL addToTitle) override;
 
 protected:
   int OnCreate(LPCREATESTRUCT cs) override;

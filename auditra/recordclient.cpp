@@ -504,6 +504,13 @@ void CAuditraRecordClient::Size()
     m_queue.push_front(Event{"size", "", nullptr});
     return;
   }
+  // After an abort the page is empty and the server's setup unsure: the
+  // options and the selection go first, then the page is fetched whole.
+  if (m_setupPending) {
+    m_capacity = std::clamp(m_view->RowsPerPage(), 0, kSlots);
+    Refresh();
+    return;
+  }
   SizeNow(false);
 }
 

@@ -156,4 +156,8 @@ void AuditraInstallValuePictures()
     made = true;
   }
   NxAddBitmapTable(table, 2 * n);
+  // The "empty" value's symbol: nothing but the cell's silver (no one-bit form).
+  static const std::string blank(16 * 16, '7');
+  static const NxBitmapResource empty[] = {{"symbol_empty", 16, 16, 4, blank.c_str(), nullptr}};
+  NxAddBitmapTable(empty, 1);
 }

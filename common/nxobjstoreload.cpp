@@ -10,6 +10,7 @@
 #include "common/nxquery.h"
 #include "common/nxqueryobj.h"
 #include "common/nxsession.h"
+#include "common/nxsetfilebatch.h"
 #include "common/nxsetsource.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
@@ -113,8 +114,12 @@ int CNxObjectStore::LoadConfObjects() {
     source = new CNxTargetSetSource("load-target-objects", m_mainStore, m_targetName, session);
   else if (session)
     source = new CNxServerSetSource(session, "load-conf-objects", nullptr);
-  else
+  else {
+    // A save of this folder killed midway left its temporaries: they go
+    // when the folder is opened again.
+    NxRemoveStaleSetTemporaries(m_localFolder.IsEmpty() ? "." : m_localFolder.GetString());
     source = new CNxSetFileSource(LocalPath(m_filePrefix + "objects.nxs"), 0);
+  }
   NxSet *objects = source->IsOpen() ? source->Read(nullptr) : nullptr;
   delete source;
   if (!objects) return 0;

@@ -2,11 +2,13 @@
 // properties, the user database and the keys; the users and keys loaded on
 // first need; the consistency requests over the object tables.
 #include <cstring>
+#include <vector>
 
 #include "common/nxbaseobj.h"
 #include "common/nxgroupobj.h"
 #include "common/nxobjstore.h"
 #include "common/nxsession.h"
+#include "common/nxsetfilebatch.h"
 #include "common/nxsetsource.h"
 #include "nxcrypto/nxskip_md5.h"
 #include "nxobj/nxobj.h"
@@ -169,8 +171,16 @@ void CNxObjectStore::SetProperty(const char *name, const char *value) {
 }
 
 int CNxObjectStore::SaveAll() {
+  // Locally the objects, users and keys files replace their old ones only
+  // once all three are written.
+  CNxSetFileBatch batch;
   // Nothing changed, nothing sent: the server's stored policy is already this one.
   int changed = m_objectsModified || m_policyModified;
+  // What the save clears, put back when its files do not reach their place.
+  const int objectsWas = m_objectsModified, policyWas = m_policyModified;
+  std::vector<int> categoriesWere;
+  for (int index : kSavedCategories)
+    if (m_categories[index].IsModified()) categoriesWere.push_back(index);
   if (!SendConfObjects()) return 0;
   CNxSession *session = Session();
   if (changed && session && (m_permissions & kStoreObjectsPermission) &&
@@ -181,6 +191,12 @@ int CNxObjectStore::SaveAll() {
     int users = WriteUsersFile();
     int keys = WriteKeysFile();
     if (!users || !keys) return 0;
+    if (!batch.Commit()) {
+      m_objectsModified = m_objectsModified || objectsWas;
+      m_policyModified = m_policyModified || policyWas;
+      for (int index : categoriesWere) m_categories[index].SetModified(1);
+      return 0;
+    }
   }
   return 1;
 }

@@ -10,6 +10,7 @@
 #include "common/nxbaseobj.h"
 #include "common/nxobjstore.h"
 #include "common/nxsession.h"
+#include "common/nxsetfilebatch.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetfile.h"
 #include "nxset/nxsetio.h"
@@ -136,6 +137,10 @@ CNxSetFileSource::CNxSetFileSource(const char *path, int forWriting, int keepBac
     // must not hold the editor.
     m_file = nxfile_open_read(m_path, &openError);
   } else {
+    // A save killed midway left its temporaries: this save of the folder
+    // takes them away.
+    int slash = m_path.ReverseFind('/');
+    NxRemoveStaleSetTemporaries(slash < 0 ? CString(".") : slash == 0 ? CString("/") : m_path.Left(slash));
     // The new content goes to a file of its own beside the target, so that
     // the target stays whole until the new one is complete.
     CString pattern = m_path + ".XXXXXX";
@@ -194,22 +199,13 @@ int CNxSetFileSource::Write(NxSet *set, NxSet *definitions) {
   ok = fclose(f) == 0 && ok;
   CString temp = m_tempPath;
   m_tempPath.Empty();
-  if (ok && m_keepBackup && Exists(m_path)) {
-    // The backup is linked under a name of its own first and then renamed
-    // into place, so a failure on the way leaves the old ".old" as it was.
-    CString backup = BackupPath(m_path);
-    std::string link = (backup + ".XXXXXX").GetString();
-    int fd = mkstemp(link.data());
-    if (fd < 0) {
-      ok = false;
-    } else {
-      close(fd);
-      unlink(link.c_str());
-      ok = ::link(m_path, link.c_str()) == 0 && rename(link.c_str(), backup) == 0;
-      if (!ok) unlink(link.c_str());
+  if (ok)
+    if (CNxSetFileBatch *batch = CNxSetFileBatch::Current()) {
+      // Renamed with the batch's other files, once all are written.
+      batch->Add(temp, m_path, m_keepBackup);
+      return 1;
     }
-  }
-  ok = ok && rename(temp, m_path) == 0;
+  ok = ok && NxReplaceSetFile(temp, m_path, m_keepBackup);
   if (!ok) {
     unlink(temp);
     ShowSaveError();

@@ -65,7 +65,8 @@ private:
 // ".old" name and the new one renamed over it. Any failure leaves both the
 // file and its ".old" as they were and is shown ("Error while saving set
 // file: %1"). A new file is made owner-only (set files hold scrambled
-// secrets and keys); a replaced one keeps its mode.
+// secrets and keys); a replaced one keeps its mode. While a CNxSetFileBatch
+// is open the renames wait for the batch's Commit (common/nxsetfilebatch.h).
 class CNxSetFileSource : public CNxSetSource {
 public:
   // keepBackup: whether writing keeps the previous file under ".old";

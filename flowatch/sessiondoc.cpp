@@ -316,6 +316,7 @@ int CSessionDoc::OnDataUpdate(const unsigned char *, int, RtmpUpdate *update)
   if (m >= 0)
     XrtSetValues(chart, {{XRT_MARKER_X, -1.0}});
   if (update->dataType == RTMP_AGGREGATE) {
+    m_connectionBars = 0;
     XrtDataSetNSets(m_barData, m_barCount);
     XrtDataSetFirstSet(m_barData, 0);
     XrtDataSetLastSet(m_barData, m_barCount - 1);
@@ -349,6 +350,7 @@ int CSessionDoc::OnDataUpdate(const unsigned char *, int, RtmpUpdate *update)
     }
     XrtDataSetYElement(m_barData, n, 0, update->total);
   } else {
+    m_connectionBars = n;
     const int entities = view->EntityCount();
     XrtDataSetNSets(m_barData, entities + kEntities < kBarSeries ? entities + kEntities : kBarSeries);
     for (int i = 0; i < n; ++i) {
@@ -360,8 +362,10 @@ int CSessionDoc::OnDataUpdate(const unsigned char *, int, RtmpUpdate *update)
       const int group = item.kind == 0 ? view->ChartSetOfName(item.name) : view->ChartSetOfAddress(item.key);
       if (series < 0)
         series = m_connections.Add(item.id, item.key, item.kind == 0 ? item.name : nullptr, group);
+      m_barGroups[i] = -1;
       if (series < 0)
         continue;  // past the 450th connection
+      m_barGroups[i] = group;
       view->ColourConnection(series, bar, group);
       XrtDataSetXElement(m_lineData, series, x, x);
       XrtDataSetYElement(m_lineData, series, x, item.value);
@@ -381,6 +385,16 @@ int CSessionDoc::OnDataUpdate(const unsigned char *, int, RtmpUpdate *update)
     XrtSetNthPointLabel(chart, m, label);
   view->RefreshChart(m_history.ViewStart(), m_history.ViewEnd(), x, m_history.ScrollPosition());
   return 0;
+}
+
+void CSessionDoc::RecolourConnectionBars()
+{
+  CSessionView *view = View();
+  if (!view)
+    return;
+  for (int i = 0; i < m_connectionBars; ++i)
+    if (m_barGroups[i] >= 0)
+      view->ColourConnection(-1, kEntities - 1 - i, m_barGroups[i]);
 }
 
 int CSessionDoc::SetModuleState(int state)

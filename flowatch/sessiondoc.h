@@ -55,6 +55,9 @@ public:
   int GetInboundRate() const { return m_inboundRate; }
   int GetOutboundRate() const { return m_outboundRate; }
   int GetBarCount() const { return m_barCount; }
+  // Colours the bars of the last update's individual connections as their
+  // groups, for a switch to the bar display (updates colour them as they come).
+  void RecolourConnectionBars();
   void SetBarCount(int count) { m_barCount = count; }
   int GetPositions() const { return kPositions; }
   int GetSessionId() const { return m_sessionId; }
@@ -85,6 +88,10 @@ private:
   bool m_keepSetupFile = false;  // an unreadable setup file that could not be kept aside
   int m_inboundRate = 0, m_outboundRate = 0;
   RtmpItem m_items[kEntities];
+  // The last update's connections: the group each bar is coloured as (-1:
+  // not charted); none after an update of aggregate values.
+  int m_barGroups[kEntities] = {};
+  int m_connectionBars = 0;
   int32_t m_values[kEntities] = {};
   NxSet *m_setup = nullptr;
   int m_sessionId = -99;

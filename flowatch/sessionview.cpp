@@ -424,9 +424,16 @@ void CSessionView::ChangeDisplay(int type)
       for (int s = 0; s < doc->GetConnections().Count(); ++s)
         ColourSet(s, doc->GetConnections().At(s).chartSet);
   } else {
+    // The connections' bars take their groups' colours now, not at the next
+    // update; the legend's sets are coloured after them, then the bars again
+    // (the two ranges may meet).
+    if (m_individual && doc)
+      doc->RecolourConnectionBars();
     const int base = m_individual ? kItemBase : 0;
     SetSetStyles(base);
     SetSetLabels(base);
+    if (m_individual && doc)
+      doc->RecolourConnectionBars();
   }
   if (!doc)
     return;

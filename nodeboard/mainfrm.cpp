@@ -95,9 +95,14 @@ void CMainFrame::OnTimer(UINT_PTR id)
   if (id == kKeepAliveTimer) {
     int major = 0, minor = 0;
     GetServerVersion(&major, &minor);
+    CNodeboardApp *app = NbGetApp();
     if (major > 2)
       if (CNxSession *session = GetSession())
-        session->SendCommand("keep-alive", nullptr, nullptr, 0, 0, 0, 1);
+        // A keep-alive that cannot go out (the peer gone silent and its
+        // buffers full, or the stream broken) ends the session as a close
+        // seen on the socket does: " (Dis.)" and the retries.
+        if (session->SendCommand("keep-alive", nullptr, nullptr, 0, 0, 0, 1) != 0 && app && app->IsConnected())
+          session->OnClose(0);
   } else if (id == kClockTimer) {
     m_wndStatusBar.Invalidate(FALSE);
   }

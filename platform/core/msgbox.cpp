@@ -11,6 +11,7 @@ namespace {
 std::atomic<NxMessageBoxService *> g_service{nullptr};
 std::mutex g_captionLock;
 std::string g_caption = "Nexora";
+std::atomic<bool> g_ended{false};
 
 }  // namespace
 
@@ -59,8 +60,20 @@ bool NxButtonOffered(UINT type, int button)
   }
 }
 
+void NxEndMessageBoxes(bool ended)
+{
+  g_ended.store(ended);
+  if (ended)
+    if (NxMessageBoxService *s = g_service.load())
+      s->CloseOpenBoxes();
+}
+
+bool NxMessageBoxesEnded() { return g_ended.load(); }
+
 int AfxMessageBox(const char *text, UINT type, UINT)
 {
+  if (g_ended.load())
+    return NxDismissButton(type);
   std::string caption;
   {
     std::lock_guard<std::mutex> g(g_captionLock);

@@ -46,6 +46,8 @@ public:
   virtual ~NxMessageBoxService() = default;
   // Shows text with the buttons and icon of type; returns the button's id.
   virtual int Show(const char *text, const char *caption, UINT type) = 0;
+  // Closes every box open now, as if dismissed (NxEndMessageBoxes).
+  virtual void CloseOpenBoxes() {}
 };
 
 // Installs the service (null: none; boxes then answer their default button
@@ -54,6 +56,14 @@ void NxSetMessageBoxService(NxMessageBoxService *service);
 NxMessageBoxService *NxGetMessageBoxService();
 // The caption boxes get: the program's name. Programs set it at start-up.
 void NxSetMessageBoxCaption(const char *caption);
+
+// The program is to end now, asking nothing (a signal asked it to): every
+// box open now closes, and from then on every box is answered at once with
+// its dismissal (NxDismissButton) without being shown; modal dialogs made
+// afterwards end at once as cancelled. NxMessageBoxesEnded tells whether
+// that happened; tests undo it with NxEndMessageBoxes(false).
+void NxEndMessageBoxes(bool ended = true);
+bool NxMessageBoxesEnded();
 
 int AfxMessageBox(const char *text, UINT type = MB_OK, UINT helpId = 0);
 // The text of string id of the program's string table; a missing string shows

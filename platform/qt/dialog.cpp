@@ -139,6 +139,9 @@ INT_PTR CDialog::DoModal()
 {
   if (m_hWnd)
     return -1;
+  // The program ends without asking anything more.
+  if (NxMessageBoxesEnded())
+    return IDCANCEL;
   const NxDlgTemplate *t = NxFindDialogTemplate(m_templateId);
   if (!t || !NxCreateDialogWindow(this, t, nullptr, false))
     return -1;

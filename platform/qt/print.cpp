@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -120,6 +122,28 @@ int CDC::AbortDoc()
   return 1;
 }
 
+namespace {
+
+enum { kDestinationCancel, kDestinationPdf, kDestinationFile };
+
+// On screen, a job that may go to a file first asks where it goes.
+int AskDestination()
+{
+  NxPumpScope scope(NX_MSG_ALL, false);
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Print"),
+                  QStringLiteral("Print to a PDF file, or write the text to a file?"));
+  QPushButton *pdf = box.addButton(QStringLiteral("Print to &PDF..."), QMessageBox::AcceptRole);
+  QPushButton *file = box.addButton(QStringLiteral("Print to &File..."), QMessageBox::AcceptRole);
+  box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(pdf);
+  box.exec();
+  if (box.clickedButton() == file)
+    return kDestinationFile;
+  return box.clickedButton() == pdf ? kDestinationPdf : kDestinationCancel;
+}
+
+}  // namespace
+
 CPrintDialog::CPrintDialog(BOOL, DWORD flags, CWnd *parent) : m_parent(parent)
 {
   m_pd.Flags = flags;
@@ -141,18 +165,28 @@ void CPrintDialog::NxAnswer(const char *pdfPath)
 {
   m_replied = true;
   m_answered = pdfPath != nullptr;
+  m_toFile = false;
   if (pdfPath)
     m_path = pdfPath;
 }
 
+void CPrintDialog::NxAnswerToFile()
+{
+  m_replied = m_answered = m_toFile = true;
+}
+
 INT_PTR CPrintDialog::DoModal()
 {
-  m_answered = m_replied = false;
+  m_answered = m_replied = m_toFile = false;
+  m_pd.Flags &= ~PD_PRINTTOFILE;
+  bool toFileOffered = !(m_pd.Flags & PD_HIDEPRINTTOFILE);
   if (NxGetModalHook()) {
     NxGetModalHook()->RunModal(this, NX_IDD_PRINT);
   } else if (QGuiApplication::platformName() == "offscreen") {
     fprintf(stderr, "print dialog refused: nobody can answer it on the offscreen platform\n");
-  } else {
+  } else if (int destination = toFileOffered ? AskDestination() : kDestinationPdf; destination == kDestinationFile) {
+    NxAnswerToFile();
+  } else if (destination == kDestinationPdf) {
     NxPumpScope scope(NX_MSG_ALL, false);
     QString path =
         QFileDialog::getSaveFileName(nullptr, QStringLiteral("Print to PDF"), QString(), QStringLiteral("PDF (*.pdf)"));
@@ -164,6 +198,10 @@ INT_PTR CPrintDialog::DoModal()
   }
   if (!m_answered)
     return IDCANCEL;
+  if (m_toFile) {
+    m_pd.Flags |= PD_PRINTTOFILE;
+    return IDOK;
+  }
   MakeDC();
   Printers()[m_dc->m_hDC].path = m_path;
   return IDOK;

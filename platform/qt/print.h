@@ -44,6 +44,9 @@ public:
   ~CPrintDialog() override;
 
   // IDOK with a destination chosen (and the printer DC made), else IDCANCEL.
+  // Unless PD_HIDEPRINTTOFILE is set, the user may print to a file instead:
+  // IDOK with PD_PRINTTOFILE set in m_pd.Flags and no printer DC, and the
+  // program asks for the file and writes it itself.
   virtual INT_PTR DoModal();
   // The printer DC of the chosen destination (owned by the dialog); null before.
   HDC GetPrinterDC() const;
@@ -58,6 +61,8 @@ public:
 
   // The user's answer: a PDF path (null: Cancel).
   void NxAnswer(const char *pdfPath);
+  // The user's answer: print to a file.
+  void NxAnswerToFile();
   // A printer DC that goes nowhere, for drawing pages to look at (print
   // preview); the dialog owns it.
   HDC NxPreviewDC();
@@ -70,6 +75,7 @@ private:
   std::unique_ptr<CDC> m_dc;
   bool m_answered = false;
   bool m_replied = false;
+  bool m_toFile = false;
 };
 
 // What a view's printing is told: the page being printed, the page range,

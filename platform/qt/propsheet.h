@@ -60,6 +60,9 @@ public:
 
   CPropertySheet *GetSheet() const { return m_sheet; }
   CString GetCaption() const;
+  // The tab title's string for the page's next AddPage (a page that is
+  // shown under one of several titles, by what it edits).
+  void SetCaptionId(UINT captionId) { m_captionId = captionId; }
 
 private:
   friend class CPropertySheet;

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <vector>
+
 #include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
 #include "platform/qt/wininternal.h"
@@ -32,6 +34,15 @@ struct ButtonMap {
 
 class QtMessageBoxService : public NxMessageBoxService {
 public:
+  void CloseOpenBoxes() override
+  {
+    // Innermost first; each exec returns once the handler that ended them does.
+    std::vector<QPointer<QMessageBox>> open = m_open;
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+      if (*it)
+        (*it)->reject();
+  }
+
   int Show(const char *text, const char *caption, UINT type) override
   {
     // The box lives on the heap: its parent may still go while it is open
@@ -75,7 +86,14 @@ public:
     }
     // A foreign loop: queued messages (socket notices, timers) still arrive.
     NxPumpScope scope(NX_MSG_ALL, false);
+    m_open.push_back(guard);
     box.exec();
+    m_open.pop_back();
+    if (NxMessageBoxesEnded()) {
+      if (guard)
+        delete guard.data();
+      return NxDismissButton(type);
+    }
     int answer = 0;
     if (guard) {
       QAbstractButton *clicked = box.clickedButton();
@@ -89,6 +107,9 @@ public:
     // Closed without a button (Escape): Cancel when offered, else the default.
     return NxButtonOffered(type, IDCANCEL) ? IDCANCEL : def;
   }
+
+private:
+  std::vector<QPointer<QMessageBox>> m_open;
 };
 
 QtMessageBoxService g_service;

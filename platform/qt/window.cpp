@@ -616,6 +616,15 @@ CWnd *CWnd::GetDlgItem(int id) const
 
 int CWnd::GetDlgCtrlID() const { return m_hWnd ? int(m_hWnd->id) : 0; }
 
+int CWnd::SetDlgCtrlID(int id)
+{
+  if (!m_hWnd)
+    return 0;
+  int old = int(m_hWnd->id);
+  m_hWnd->id = UINT(id);
+  return old;
+}
+
 BOOL CWnd::SubclassDlgItem(UINT id, CWnd *parent)
 {
   if (!parent || m_hWnd)

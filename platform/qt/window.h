@@ -232,6 +232,8 @@ public:
   CWnd *GetParent() const;
   CWnd *GetDlgItem(int id) const;
   int GetDlgCtrlID() const;
+  // Gives the control another id (its notifications and look-ups use it); the old one.
+  int SetDlgCtrlID(int id);
   // This object takes over control id of parent: its virtual handlers
   // (DrawItem, OnLButtonDown, ...) run for it from now on.
   BOOL SubclassDlgItem(UINT id, CWnd *parent);

@@ -551,6 +551,17 @@ void NxDialogDriver::PrintTo(const char *pdfPath)
     ADD_FAILURE() << "not a print dialog";
 }
 
+void NxDialogDriver::PrintToFile()
+{
+  auto *p = dynamic_cast<CPrintDialog *>(m_wnd);
+  if (!p)
+    ADD_FAILURE() << "not a print dialog";
+  else if (p->m_pd.Flags & PD_HIDEPRINTTOFILE)
+    ADD_FAILURE() << "the print dialog does not offer printing to a file";
+  else
+    p->NxAnswerToFile();
+}
+
 void NxDialogDriver::Back() { PressWizardButton(Sheet(), ID_WIZBACK); }
 void NxDialogDriver::Next() { PressWizardButton(Sheet(), ID_WIZNEXT); }
 void NxDialogDriver::Finish() { PressWizardButton(Sheet(), ID_WIZFINISH); }

@@ -87,6 +87,9 @@ public:
   void ChooseFile(const char *path);
   // A print dialog's answer: the PDF file to print to (null: Cancel).
   void PrintTo(const char *pdfPath);
+  // A print dialog's answer: print to a file (fails the test when the
+  // dialog does not offer it).
+  void PrintToFile();
   // A wizard's buttons, as the user presses them: a hidden or disabled one
   // cannot be pressed (nothing happens).
   void Back();

@@ -1,8 +1,6 @@
 // The policy editor's entry point: checks that there is a screen to show it
 // on, takes the password off the command line before anything copies it,
 // and runs the application object.
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,11 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "nxcrypto/nxwipe.h"
 #include "nxu/safefile.h"
+#include "platform/core/endsignals.h"
 #include "platform/core/msgqueue.h"
 #include "platform/qt/qtmsgbox.h"
 #include "shell/res/rwres.h"
@@ -32,22 +30,6 @@ bool HasDisplay()
   return false;
 }
 
-// SIGTERM and SIGINT end the program as its Exit command would: a thread of
-// its own waits for them and asks the message loop to stop.
-void WatchEndSignals()
-{
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  std::thread([set] {
-    int sig = 0;
-    if (sigwait(&set, &sig) == 0)
-      PostQuitMessage(0);
-  }).detach();
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -58,7 +40,14 @@ int main(int argc, char **argv)
                  "QT_QPA_PLATFORM (for example QT_QPA_PLATFORM=offscreen)\n");
     return 1;
   }
-  WatchEndSignals();
+  // SIGTERM and SIGINT end the program as the kill message does, asking
+  // nothing, also while a box or dialog is open.
+  NxWatchEndSignals([] {
+    if (CRulewrightApp *running = RwGetApp())
+      running->EndWithoutAsking();
+    else
+      PostQuitMessage(0);
+  });
   CRulewrightApp app;
   RwInstallResources();
   NxQtInstallMessageBoxService();

@@ -208,3 +208,32 @@ int RwEditGroup(CNxObject *object)
   group->SetColorIndex(dialog.m_colorIndex);
   return RW_EDIT_SHOWN_CHANGED;
 }
+
+int RwEditUserGroup(CNxObject *object)
+{
+  auto *group = DYNAMIC_DOWNCAST(CNxUserGroupObj, object);
+  if (!group || !group->GetSet())
+    return RW_EDIT_CANCEL;
+  SetAttrString(group->GetSet(), NxAtom("old-name"), group->GetName());
+  CGroupObjDlg dialog(group, "!(type = 'template')", nullptr);
+  dialog.m_name = group->GetName();
+  dialog.m_comment = GetAttrString(group->GetSet(), NxAtom("comments"));
+  dialog.m_colorIndex = group->GetColorIndex();
+  CObList before;
+  for (POSITION pos = group->GetMembers().GetHeadPosition(); pos;)
+    before.AddTail(group->GetMembers().GetNext(pos));
+  if (dialog.DoModal() != IDOK) {
+    group->GetMembers().RemoveAll();
+    for (POSITION pos = before.GetHeadPosition(); pos;)
+      group->GetMembers().AddTail(before.GetNext(pos));
+    return RW_EDIT_CANCEL;
+  }
+  group->SetName(dialog.m_name);
+  SetAttrString(group->GetSet(), NxAtom("comments"), dialog.m_comment);
+  group->SetColorIndex(dialog.m_colorIndex);
+  if (CNxObjectCategory *category = group->GetCategory())
+    category->SetModified(1);
+  if (CNxObjectStore *store = GetObjectStore())
+    store->SetObjectsModified(1);
+  return RW_EDIT_SHOWN_CHANGED;
+}

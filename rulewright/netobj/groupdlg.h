@@ -66,3 +66,11 @@ private:
 // its result. 0 after OK, 2 on Cancel or when the rename is refused because
 // other objects name the group; the membership is then as it was.
 int RwEditGroup(CNxObject *object);
+
+// The editor of user groups: the dialog over the users category, never
+// offering templates as members. 0 after OK (the group renamed, commented
+// and coloured as the dialog says, its category and the store marked
+// changed), 2 on Cancel (the membership as it was). The group keeps its name
+// at the start in `old-name`, so that the server can rename it; saving it is
+// the caller's step.
+int RwEditUserGroup(CNxObject *object);

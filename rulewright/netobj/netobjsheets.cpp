@@ -91,6 +91,7 @@ int RangeEdit(CNxObject *object, int, int) { return RwEditAddressRange(object); 
 int LogicalEdit(CNxObject *object, int, int) { return RwEditLogicalServer(object); }
 int DomainEdit(CNxObject *object, int, int) { return RwEditDomain(object); }
 int GroupEdit(CNxObject *object, int, int) { return RwEditGroup(object); }
+int UserGroupEdit(CNxObject *object, int, int) { return RwEditUserGroup(object); }
 int InterfaceEdit(CNxObject *object, int, int) { return RwEditInterface(object); }
 int VlanEdit(CNxObject *object, int, int) { return RwEditVlan(object); }
 int CertificateEdit(CNxObject *object, int first, int second) { return RwEditCertificateEntry(object, first, second); }
@@ -125,6 +126,7 @@ const NxObjectEditor kRangeEditor = {RangeEdit, nullptr};
 const NxObjectEditor kLogicalEditor = {LogicalEdit, nullptr};
 const NxObjectEditor kDomainEditor = {DomainEdit, nullptr};
 const NxObjectEditor kGroupEditor = {GroupEdit, nullptr};
+const NxObjectEditor kUserGroupEditor = {UserGroupEdit, nullptr};
 const NxObjectEditor kInterfaceEditor = {InterfaceEdit, nullptr};
 const NxObjectEditor kVlanEditor = {VlanEdit, nullptr};
 const NxObjectEditor kCertificateEditor = {CertificateEdit, nullptr};
@@ -408,6 +410,7 @@ void RwRegisterNetObjSheets()
   // Groups of network objects, services, times and servers; user and
   // resource groups have editors of their own.
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxGroupObj), &kGroupEditor);
+  NxRegisterObjectEditor(RUNTIME_CLASS(CNxUserGroupObj), &kUserGroupEditor);
   RwSetNetworkPageFactory(RwNewNetworkGeneralPage);
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxInterface), &kInterfaceEditor);
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxVlan), &kVlanEditor);

@@ -14,6 +14,7 @@
 #include "nxcrypto/nxwipe.h"
 #include "nxobj/nxobj.h"
 #include "nxset/nxset.h"
+#include "objdlg/capages.h"
 #include "objdlg/res/rwsvrres.h"
 #include "objdlg/svrpages.h"
 #include "platform/core/apphooks.h"
@@ -47,6 +48,16 @@ void UfpPages(PageList &pages, CNxPropertySheet &)
   pages.push_back(std::make_unique<CUfpDictionaryPage>());
 }
 
+// The General page first; it adds one of the other two itself.
+void CaPages(PageList &pages, CNxPropertySheet &sheet)
+{
+  auto dorazor = std::make_unique<CCADorazorPage>();
+  auto other = std::make_unique<CCAOtherPage>();
+  pages.push_back(std::make_unique<CCAGeneralPage>(&sheet, dorazor.get(), other.get()));
+  pages.push_back(std::move(dorazor));
+  pages.push_back(std::move(other));
+}
+
 const ServerKind kKinds[] = {
     {RUNTIME_CLASS(CNxUfpSrvrObj), IDS_UFP_SERVER_PROPERTIES, NXREF_OBJECT, IDS_RENAMED_UFP_REFERENCED, UfpPages},
     {RUNTIME_CLASS(CNxCvpObj), IDS_CVP_SERVER_PROPERTIES, NXREF_OBJECT, IDS_RENAMED_CVP_REFERENCED,
@@ -60,6 +71,7 @@ const ServerKind kKinds[] = {
     {RUNTIME_CLASS(CNxLdapAuObj), IDS_LDAP_AU_PROPERTIES, NXREF_EXTERNAL_GROUP, IDS_RENAMED_AU_USED_BY_GROUP,
      One<CLdapUnitStandInPage>},
     {RUNTIME_CLASS(CNxDefenderObj), IDS_DEFENDER_SERVER_PROPERTIES, 0, 0, One<CDefenderGeneralPage>},
+    {RUNTIME_CLASS(CNxCAObj), IDS_CA_PROPERTIES, 0, 0, CaPages},
 };
 
 const ServerKind *KindOf(CNxObject *object)

@@ -368,7 +368,7 @@ void CUfpDictionaryPage::DoDataExchange(CDataExchange *dx)
     for (int i = 0; categories && i < categories->Count(); ++i) {
       NxSet *entry = categories->ValueAt(i);
       const char *name = GetAttrString(entry, "name");
-      list->AddString(name ? name : entry->Name().Text());
+      list->AddString(name && *name ? name : entry->Name().Text());
     }
   }
   m_policy.dialog = this;
@@ -387,7 +387,8 @@ void CUfpDictionaryPage::OnGetDictionary()
     if (NxSet *value = set->Find(NxAtom(key)))
       body->Set(NxAtom(key), nxset_copy(value, -1));
   CServerOperationDlg dialog(IDS_RECEIVING_DICTIONARY, this, "abort-command");
-  COperationResultHandler done(session, &dialog, COperationResultHandler::KEEP_RESULT);
+  COperationResultHandler done(session, &dialog,
+                               COperationResultHandler::END_ON_SUCCESS | COperationResultHandler::KEEP_RESULT);
   NxOperationOutcome outcome = RunServerOperation(dialog, done, "get-ufp-dictionary", body);
   nxset_release(body);
   NxSet *result = done.TakeResult();

@@ -4,6 +4,7 @@
 
 #include "common/nxbaseobj.h"
 #include "common/nxobjstore.h"
+#include "common/nxsession.h"
 #include "common/nxx.h"
 #include "common/nxxchoice.h"
 #include "nxcrypto/nxwipe.h"
@@ -11,6 +12,7 @@
 #include "nxset/nxset.h"
 #include "nxu/crypt.h"
 #include "objdlg/res/rwuserres.h"
+#include "objdlg/skeychain.h"
 #include "objdlg/userpages.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
@@ -129,9 +131,6 @@ void CUserAuthSKeyPage::DoDataExchange(CDataExchange *dx)
     dx->Fail();
   }
   if (!saving) {
-    // The chain is asked of the server by Generate, which this version
-    // cannot do yet: the button stays off.
-    EnableItem(host, IDC_SKEY_GENERATE, FALSE);
     m_policy.dialog = host;
     m_policy.Apply();
   }
@@ -255,6 +254,8 @@ IMPLEMENT_DYNAMIC(CUserObjDlgAuthentication, CNxPropertyPage)
 BEGIN_MESSAGE_MAP(CUserObjDlgAuthentication, CNxPropertyPage)
   ON_CBN_SELENDOK(IDC_USRAUTH_SCHEME, OnSchemeChosen)
   ON_EN_CHANGE(IDC_INTERNAL_PASSWORD, OnPasswordTyped)
+  ON_BN_CLICKED(IDC_SKEY_GENERATE, OnSKeyGenerate)
+  ON_BN_CLICKED(IDC_SKEY_PRINT_CHAIN, OnSKeyPrintChain)
 END_MESSAGE_MAP()
 
 CUserObjDlgAuthentication::CUserObjDlgAuthentication()
@@ -312,4 +313,85 @@ void CUserObjDlgAuthentication::DoDataExchange(CDataExchange *dx)
   m_schemes.UpdatePages(dx, row);
   if (!dx->m_bSaveAndValidate)
     m_policy.Apply();
+}
+
+// ------------------------------------------------------------ S/Key chains
+
+namespace {
+
+// A secret shorter than this gives a chain too easy to recompute.
+constexpr int kShortestSecret = 10;
+
+CString BodyText(NxSet *body, const char *key)
+{
+  NxSet *value = body ? body->Find(NxAtom(key)) : nullptr;
+  return value ? CString(value->Name().Text()) : CString();
+}
+
+void Wipe(CString &text) { nxwipe(text.GetBuffer(0), size_t(text.GetLength())); }
+
+}  // namespace
+
+NxSet *CUserObjDlgAuthentication::RequestChain(const CString &secret, bool allChain)
+{
+  CNxSession *session = GetSession();
+  if (!session)
+    return nullptr;
+  NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+  SetAttrString(body, NxAtom("seed"), GetAttrString(set, NxAtom("SKEY_seed")));
+  SetAttrString(body, NxAtom("num"), GetAttrString(set, NxAtom("SKEY_number")));
+  SetAttrString(body, NxAtom("key"), secret);
+  SetAttrString(body, NxAtom("all-chain"), allChain ? "true" : "false");
+  SetAttrString(body, NxAtom("method"), GetAttrString(set, NxAtom("SKEY_method")));
+  NxSet *reply = nullptr;
+  int rc = session->SendCommand("gen-skey-chain", body, &reply, 1, 1, 0, 1);
+  nxset_release(body);
+  NxSet *answer = rc == 0 && reply ? reply->Find(NxAtom("body")) : nullptr;
+  nxset_addref(answer);
+  if (reply)
+    nxset_release(reply);
+  return answer;
+}
+
+void CUserObjDlgAuthentication::OnSKeyGenerate()
+{
+  if (!UpdateData(TRUE) || !GetSession())
+    return;
+  CString secret;
+  GetDlgItemText(IDC_SKEY_SECRET, secret);
+  if (secret.IsEmpty()) {
+    if (AfxMessageBox(IDS_SKEY_NO_SECRET, MB_YESNO | MB_ICONQUESTION) != IDYES)
+      return;
+  } else if (secret.GetLength() < kShortestSecret) {
+    AfxMessageBox(IDS_SKEY_SECRET_SHORT, MB_OK | MB_ICONWARNING);
+    Wipe(secret);
+    return;
+  }
+  NxSet *answer = RequestChain(secret, false);
+  Wipe(secret);
+  if (!answer)
+    return;
+  CString key = BodyText(answer, "key");
+  SetDlgItemText(IDC_SKEY_SECRET, key);
+  Wipe(key);
+  SetDlgItemText(IDC_SKEY_PASSWORD, BodyText(answer, "last"));
+  EnableItem(this, IDC_SKEY_PRINT_CHAIN, TRUE);
+  nxset_release(answer);
+}
+
+void CUserObjDlgAuthentication::OnSKeyPrintChain()
+{
+  if (!GetSession() || !UpdateData(TRUE))
+    return;
+  CString secret;
+  GetDlgItemText(IDC_SKEY_SECRET, secret);
+  NxSet *answer = RequestChain(secret, true);
+  Wipe(secret);
+  if (!answer)
+    return;
+  SetDlgItemText(IDC_SKEY_PASSWORD, BodyText(answer, "last"));
+  CString chain = BodyText(answer, "chain");
+  PrintSKeyChain(chain, this);
+  Wipe(chain);
+  nxset_release(answer);
 }

@@ -9,6 +9,8 @@
 #include "common/nxwriteperm.h"
 #include "common/section.h"
 
+class NxSet;
+
 class CUserObjDlgAuthentication;
 
 // Schemes without settings.
@@ -77,11 +79,19 @@ public:
   void DoDataExchange(CDataExchange *dx) override;
   void OnSchemeChosen();
   void OnPasswordTyped() { m_password.OnTyped(this); }
+  // Generate: asks the server for the chain's secret key and last password.
+  void OnSKeyGenerate();
+  // Print chain: asks the server for the whole chain and prints or saves it.
+  void OnSKeyPrintChain();
 
   CWritePermissionPolicy m_policy;
   CNxSubDialogSheet m_schemes;  // before the pages: they join it as they are made
 
 private:
+  // "gen-skey-chain" with the stored seed, length and digest and the typed
+  // secret; the reply's body (one reference) or null after an error.
+  NxSet *RequestChain(const CString &secret, bool allChain);
+
   CUserAuthNonePage m_undefined;
   CUserAuthSKeyPage m_skey;
   CUserAuthNonePage m_securId;

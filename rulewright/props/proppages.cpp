@@ -37,6 +37,7 @@ void CPropPage::DoDataExchange(CDataExchange *dx)
   if (!set)
     return;
   CNxDataExchange x(dx, set, this);
+  BeforeExchange(x);
   for (int i = 0; m_table && i < m_table->count; ++i)
     if (Exchanges(m_table->rows[i]))
       RwExchangeBinding(x, m_table->rows[i]);
@@ -44,6 +45,8 @@ void CPropPage::DoDataExchange(CDataExchange *dx)
   if (!dx->m_bSaveAndValidate)
     m_policy.Apply();
 }
+
+void CPropPage::BeforeExchange(CNxDataExchange &) {}
 
 void CPropPage::Exchange(CNxDataExchange &) {}
 

@@ -29,7 +29,8 @@ public:
   CWritePermissionPolicy m_policy;
 
 protected:
-  // What the page adds after (or instead of) its table.
+  // What the page does before its table, and adds after (or instead of) it.
+  virtual void BeforeExchange(CNxDataExchange &x);
   virtual void Exchange(CNxDataExchange &x);
   // Whether a row takes part in this page's exchange.
   virtual bool Exchanges(const RwPropBinding &row) const;

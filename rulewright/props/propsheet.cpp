@@ -8,6 +8,9 @@
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/qt/window.h"
+#include "props/propauth.h"
+#include "props/propencryption.h"
+#include "props/propfeatures.h"
 #include "props/proppages.h"
 #include "props/res/rwpropsres.h"
 #include "rules/editorhost.h"
@@ -28,6 +31,12 @@ bool HasFeature(unsigned bits)
 
 bool Security() { return g_bSecurityPolicy != 0; }
 bool TrafficControl() { return (g_bBandwidthPolicy || g_bCompressionPolicy) && g_trafficControlMaker; }
+bool Encryption()
+{
+  CNxObjectStore *store = GetObjectStore();
+  NxSet *methods = store ? store->GetEncryptionMethods() : nullptr;
+  return Security() && methods && !std::strcmp(GetAttrString(methods, NxAtom("encryption_defined")), "true");
+}
 bool Routers() { return Security() && HasFeature(RW_FEATURE_ACCESS_LISTS); }
 
 template <class Page>
@@ -49,10 +58,16 @@ const PageEntry kPages[] = {
     {RW_TRAFFIC_CONTROL_PAGE, TrafficControl, MakeTrafficControl},
     {IDD_PROP_SERVICES, Security, Make<CPropServices>},
     {IDD_PROP_LOGGING, Security, Make<CPropLogging>},
+    {IDD_PROP_SECSERVERS, Security, Make<CPropAuthentication>},
     {IDD_PROP_AUTHFILES, Security, Make<CPropAuthFiles>},
     {IDD_PROP_OPENSHIELD, Security, Make<CPropOpenshield>},
+    {IDD_PROP_LDAP, Security, Make<CPropLdap>},
+    {IDD_PROP_ENCRYPTION, Encryption, Make<CPropEncryption>},
     {IDD_PROP_LOADSTEER, Security, Make<CPropLoadsteer>},
+    {IDD_PROP_HA, Security, Make<CPropHighAvailability>},
+    {IDD_PROP_IPPOOL, Security, Make<CPropIpPoolNat>},
     {IDD_PROP_ROUTERS, Routers, Make<CPropRouters>},
+    {IDD_PROP_DESKTOP, Security, Make<CPropDesktopSecurity>},
 };
 
 std::vector<const PageEntry *> WantedPages()

@@ -203,6 +203,3 @@ protected:
   CWritePermissionPolicy m_writePolicy;
 };
 
-// The users manager (Read/Write of users needs the User Edit bit), over the
-// users loaded in full; the caller has sent the objects first.
-void RwOpenUsersManager(CWnd *owner);

@@ -127,16 +127,6 @@ void CNxRulesView::OnManageKeys()
   AfterObjectManager();
 }
 
-void RwOpenUsersManager(CWnd *owner)
-{
-  CNxObjectStore *store = GetObjectStore();
-  CNxObjectCategory *users = store ? store->GetUsers(3) : nullptr;
-  if (!users)
-    return;
-  CGuardedObjDialog dialog(0x10, owner, users, Category(store, NXCAT_USER_RULES), 10, 596, 596, owner);
-  dialog.DoModal();
-}
-
 void CNxRulesView::OnUpdateManageResources(CCmdUI *ui)
 {
   CNxRulesDoc *doc = GetRulesDoc();

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "common/nxbaseobj.h"
 #include "common/nxobjstore.h"
 #include "common/nxsession.h"
+#include "common/nxsetfilebatch.h"
 #include "common/nxsetsource.h"
 #include "common/nxupdatedata.h"
 #include "common/statushandler.h"
@@ -602,13 +604,29 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
     AfxMessageBox(IDS_WIZARD_OBJECTS_UNSAVED, MB_OK);
     return FALSE;
   }
+  // Every file is written before any replaces its old one: a save cut
+  // short leaves the old policy, or a run of replaced files at the end.
+  CNxSetFileBatch batch;
   BOOL ok = store->SaveAll() ? TRUE : FALSE;
+  std::vector<int> stored;
   if (ok) {
     ShowStatusMessage(IDS_SAVING_RULES);
     DWORD word = store->GetPermissions();
     for (int kind = 0; kind < kKinds; ++kind)
-      if (*kPlaces[kind].available && (word & kWriteBits[kind]) && !StoreKind(kind))
-        ok = FALSE;
+      if (*kPlaces[kind].available && (word & kWriteBits[kind])) {
+        bool wasModified = m_modified[kind] != 0;
+        if (!StoreKind(kind))
+          ok = FALSE;
+        else if (wasModified)
+          stored.push_back(kind);
+      }
+  }
+  if (ok && !batch.Commit()) {
+    // Not every file reached its place: the edits count as unsaved.
+    ok = FALSE;
+    store->SetObjectsModified(1);
+    for (int kind : stored)
+      m_modified[kind] = 1;
   }
   ShowStatusMessage(ok ? IDS_SAVE_COMPLETED : IDS_SAVE_FAILED);
   if (!ok)
@@ -656,7 +674,8 @@ BOOL CNxRulesDoc::SaveModified()
   if (m_loaded && (word & (ruleWrite | RW_PERM_USERS)) && (IsModified() || store->IsObjectsModified())) {
     bool saved = true;
     if (word & ruleWrite) {
-      int answer = AfxMessageBox(IDS_SAVE_CHANGES, MB_YESNOCANCEL | MB_ICONQUESTION);
+      // Ended by a signal: nothing is asked and nothing saved.
+      int answer = m_endWithoutAsking ? IDNO : AfxMessageBox(IDS_SAVE_CHANGES, MB_YESNOCANCEL | MB_ICONQUESTION);
       if (answer == IDCANCEL)
         return FALSE;
       saved = answer == IDYES;

@@ -58,6 +58,9 @@ public:
   // Asked before the main window closes: the save question of a writer with
   // changes, then "exit-client" to the server. FALSE keeps the window.
   BOOL SaveModified() override;
+  // The program ends on a signal: the closing save question is not asked
+  // (the edits are not saved) and the session still ends with "exit-client".
+  void SetEndWithoutAsking() { m_endWithoutAsking = true; }
   // Whether any kind changed since it was last loaded or stored.
   BOOL IsModified() override;
   // Records the framework's flag only; the kinds' flags decide IsModified.
@@ -249,6 +252,7 @@ private:
   NxArrayOf<NxSet *> m_unreadable[kKinds];
   CStringArray m_unreadableNames[kKinds];
   int m_modified[kKinds] = {};
+  bool m_endWithoutAsking = false;
   CNxRuleBase *m_installed = nullptr;
   CNxRuleBase *m_placeholder = nullptr;
   DWORD m_savedPermissions = 0;

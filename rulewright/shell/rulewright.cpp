@@ -4,6 +4,7 @@
 #include "objdlg/srveditors.h"
 #include "objdlg/svreditors.h"
 #include "objdlg/usersheet.h"
+#include "shell/usersmgr.h"
 #include "vpn/certdlgs.h"
 #include "wizards/wizactions.h"
 
@@ -470,6 +471,10 @@ int CRulewrightApp::DoLogin()
 
 int CRulewrightApp::ExitInstance()
 {
+  // Ended by a signal: the frame closes now that no caller uses it, as Exit
+  // closes it (the document asks nothing and ends the session).
+  if (m_endWithoutAsking && m_pMainWnd && m_pMainWnd->m_hWnd)
+    m_pMainWnd->SendMessage(WM_CLOSE);
   delete m_dragManager;
   m_dragManager = nullptr;
   // Both stores let go of the session before it goes: the main store waits
@@ -543,6 +548,28 @@ void CRulewrightApp::PopTargetStore()
   }
 }
 
+void CRulewrightApp::EndWithoutAsking()
+{
+  NxEndMessageBoxes();
+  m_endWithoutAsking = true;
+  if (CNxRulesDoc *doc = GetRulesDoc())
+    doc->SetEndWithoutAsking();
+  // Open dialogs end as cancelled, as for the kill message. The frame is not
+  // closed from here: this may run inside a box or dialog of a caller that
+  // still uses it. Every loop unwinds first; ExitInstance closes it.
+  CWnd *main = m_pMainWnd ? m_pMainWnd : AfxGetMainWnd();
+  HWND mainHandle = main ? main->m_hWnd : nullptr;
+  EnumWindows(
+      [](HWND h, LPARAM lParam) -> BOOL {
+        if (h != reinterpret_cast<HWND>(lParam))
+          if (CWnd *w = CWnd::FromHandle(h))
+            w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        return TRUE;
+      },
+      LPARAM(mainHandle));
+  PostQuitMessage(0);
+}
+
 void CRulewrightApp::CloseAllAndExit()
 {
   CWnd *main = m_pMainWnd ? m_pMainWnd : AfxGetMainWnd();
@@ -562,6 +589,8 @@ void CRulewrightApp::CloseAllAndExit()
       LPARAM(&ctx));
   if (main)
     main->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+  else
+    PostQuitMessage(0);  // still starting: nothing to close yet
   if (m_mainFrame)
     m_mainFrame->NotifyContainerSelfClose();
 }

@@ -40,6 +40,10 @@ public:
   int ConnectAndLoad();
   int ConnectToServer();
   int DoLogin();
+  // A signal (SIGTERM, SIGINT) ends the program as the kill message does,
+  // asking nothing: open boxes and dialogs close, every loop unwinds, and
+  // the frame closes at the end without the save question.
+  void EndWithoutAsking();
   void CloseAllAndExit();
 
   // Accessors of the editor.
@@ -86,6 +90,7 @@ public:
   int m_hasPolicyDir = 0;
   // What the program ends with when start-up fails on a bad request.
   int m_exitCode = 0;
+  bool m_endWithoutAsking = false;  // a signal ends the program (EndWithoutAsking)
   CPolicyFolderLock m_folderLock;  // held while this editor may save the local folder
 
 private:

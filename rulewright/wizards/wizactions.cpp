@@ -1,10 +1,17 @@
 #include "wizards/wizactions.h"
 
+#include <cstdio>
+
 #include "common/nxdraw.h"
+#include "common/nxbaseobj.h"
 #include "common/nxgroupobj.h"
+#include "nxset/nxset.h"
+#include "platform/core/msgbox.h"
 #include "wizards/res/rwwizres.h"
+#include "wizards/wizantispoof.h"
 #include "wizards/wizmachine.h"
 #include "wizards/wiznet.h"
+#include "wizards/wizserver.h"
 #include "wizards/wizsgroup.h"
 #include "wizards/wiztime.h"
 
@@ -20,6 +27,7 @@ IMPLEMENT_DYNCREATE(CNxWizActResourcesObj, CNxWizardActionGen)
 
 NX_WIZARD_SYMBOL(CNxWizActMachine, CNxWizActNetworkObj, "machine_wizard")
 NX_WIZARD_SYMBOL(CNxWizActGateway, CNxWizActNetworkObj, "gateway_wizard")
+NX_WIZARD_SYMBOL(CNxWizActAntispoofGateway, CNxWizActNetworkObj, "gateway_antispoof_wizard")
 NX_WIZARD_SYMBOL(CNxWizActAdtrNet, CNxWizActNetworkObj, "adtr_wizard")
 NX_WIZARD_SYMBOL(CNxWizActAdtrHide, CNxWizActNetworkObj, "adtr_hide_wizard")
 NX_WIZARD_SYMBOL(CNxWizActNetwork, CNxWizActNetworkObj, "network_wizard")
@@ -29,6 +37,12 @@ NX_WIZARD_SYMBOL(CNxWizActNetworkGroup, CNxWizActGroupObj, "network_group_wizard
 NX_WIZARD_SYMBOL(CNxWizActServiceGroup, CNxWizActGroupObj, "group_wizard")
 NX_WIZARD_SYMBOL(CNxWizActTimeHoursObj, CNxWizActTimeObj, "time_hours_wizard")
 NX_WIZARD_SYMBOL(CNxWizActTimeWeekdaysObj, CNxWizActTimeObj, "time_weekdays_wizard")
+NX_WIZARD_SYMBOL(CNxWizActRadiusServObj, CNxWizActServersObj, "radius_wizard")
+NX_WIZARD_SYMBOL(CNxWizActCvpServObj, CNxWizActServersObj, "cvp_wizard")
+NX_WIZARD_SYMBOL(CNxWizActUfpServObj, CNxWizActServersObj, "ufp_wizard")
+NX_WIZARD_SYMBOL(CNxWizActTacacsServObj, CNxWizActServersObj, "tacacs_wizard")
+NX_WIZARD_SYMBOL(CNxWizActResourceFtp, CNxWizActResourcesObj, "ftp_wizard")
+NX_WIZARD_SYMBOL(CNxWizActResourceSmtp, CNxWizActResourcesObj, "smtp_wizard")
 
 CPropertyPage *CNxWizActMachine::CreatePage(int index, NxSet *)
 {
@@ -40,6 +54,25 @@ CPropertyPage *CNxWizActGateway::CreatePage(int index, NxSet *)
   if (index == 0)
     return new CWizMachineGenTab;
   return index == 1 ? new CWizGatewayGenTab : nullptr;
+}
+
+// One page per interface entry "if-0", "if-1", ... up to the first missing
+// number. A sheet holds 15 of them: the administrator is told that the
+// interfaces past them keep their settings.
+CPropertyPage *CNxWizActAntispoofGateway::CreatePage(int index, NxSet *working)
+{
+  char key[24];
+  std::snprintf(key, sizeof key, "if-%d", index);
+  NxSet *face = working ? working->Find(NxAtom(key)) : nullptr;
+  if (!face)
+    return nullptr;
+  if (index == 0) {
+    std::snprintf(key, sizeof key, "if-%d", int(NX_WIZARD_MAX_PAGES));
+    if (working->Find(NxAtom(key)))
+      AfxMessageBox(61770, MB_OK | MB_ICONINFORMATION);
+  }
+  return new CWizGatewayAntispoofTab(GetAttrString(face, NxAtom("ipaddr")),
+                                     GetAttrString(face, NxAtom("officialname")));
 }
 
 CPropertyPage *CNxWizActAdtrNet::CreatePage(int index, NxSet *) { return index == 0 ? new CWizAdtrTab : nullptr; }
@@ -69,6 +102,50 @@ CPropertyPage *CNxWizActTimeHoursObj::CreatePage(int index, NxSet *)
 CPropertyPage *CNxWizActTimeWeekdaysObj::CreatePage(int index, NxSet *)
 {
   return index == 0 ? new CWizTimeWeekdaysTab : nullptr;
+}
+
+// The server wizards: is the host defined, then the host. The TACACS
+// wizard asks for its host as the CVP wizard does.
+CPropertyPage *CNxWizActRadiusServObj::CreatePage(int index, NxSet *)
+{
+  if (index == 0)
+    return new CWizGenServerTab(0);
+  return index == 1 ? new CWizRadiusServerTab : nullptr;
+}
+
+CPropertyPage *CNxWizActCvpServObj::CreatePage(int index, NxSet *)
+{
+  if (index == 0)
+    return new CWizGenServerTab(1);
+  return index == 1 ? new CWizCvpServerTab : nullptr;
+}
+
+CPropertyPage *CNxWizActUfpServObj::CreatePage(int index, NxSet *)
+{
+  if (index == 0)
+    return new CWizGenServerTab(0);
+  return index == 1 ? new CWizUfpServerTab : nullptr;
+}
+
+CPropertyPage *CNxWizActTacacsServObj::CreatePage(int index, NxSet *)
+{
+  if (index == 0)
+    return new CWizGenServerTab(1);
+  return index == 1 ? new CWizCvpServerTab : nullptr;
+}
+
+CPropertyPage *CNxWizActResourceFtp::CreatePage(int index, NxSet *)
+{
+  if (index == 0)
+    return new CWizGenAntiVirusTab;
+  return index == 1 ? new CWizFtpAVTab : nullptr;
+}
+
+CPropertyPage *CNxWizActResourceSmtp::CreatePage(int index, NxSet *)
+{
+  if (index == 0)
+    return new CWizGenAntiVirusTab;
+  return index == 1 ? new CWizSmtpAVTab : nullptr;
 }
 
 void RwRegisterWizards()

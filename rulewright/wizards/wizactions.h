@@ -39,6 +39,7 @@ class CNxWizActResourcesObj : public CNxWizardActionGen {
 
 NX_WIZARD_ACTION(CNxWizActMachine, CNxWizActNetworkObj)
 NX_WIZARD_ACTION(CNxWizActGateway, CNxWizActNetworkObj)
+NX_WIZARD_ACTION(CNxWizActAntispoofGateway, CNxWizActNetworkObj)
 NX_WIZARD_ACTION(CNxWizActAdtrNet, CNxWizActNetworkObj)
 NX_WIZARD_ACTION(CNxWizActAdtrHide, CNxWizActNetworkObj)
 NX_WIZARD_ACTION(CNxWizActNetwork, CNxWizActNetworkObj)
@@ -46,6 +47,12 @@ NX_WIZARD_GROUP_ACTION(CNxWizActNetworkGroup)
 NX_WIZARD_GROUP_ACTION(CNxWizActServiceGroup)
 NX_WIZARD_ACTION(CNxWizActTimeHoursObj, CNxWizActTimeObj)
 NX_WIZARD_ACTION(CNxWizActTimeWeekdaysObj, CNxWizActTimeObj)
+NX_WIZARD_ACTION(CNxWizActRadiusServObj, CNxWizActServersObj)
+NX_WIZARD_ACTION(CNxWizActCvpServObj, CNxWizActServersObj)
+NX_WIZARD_ACTION(CNxWizActUfpServObj, CNxWizActServersObj)
+NX_WIZARD_ACTION(CNxWizActTacacsServObj, CNxWizActServersObj)
+NX_WIZARD_ACTION(CNxWizActResourceFtp, CNxWizActResourcesObj)
+NX_WIZARD_ACTION(CNxWizActResourceSmtp, CNxWizActResourcesObj)
 
 // Installs the wizards: their resources, the reset of the pages' shared
 // state, and the run-time class records of the actions. At start-up.

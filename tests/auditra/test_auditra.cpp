@@ -213,6 +213,37 @@ TEST_F(AuditraTest, AbortDiscardsTheLateAnswer)
   EXPECT_EQ(Client().FilledCount(), Client().Capacity());
 }
 
+// A resize is the first event after an abort: the setup goes before it, and
+// the page is fetched whole at the new size.
+TEST_F(AuditraTest, ResizeAfterAbortSendsTheSetupFirst)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  ASSERT_EQ("ok", server.Command("logfault mode=hold"));
+  Client().PageForward();
+  NxFrameDriver d(Frame());
+  d.Key(View(), VK_ESCAPE);
+  ASSERT_EQ("ok", server.Command("logfault"));
+  ASSERT_EQ("ok", server.Command("release"));
+  PumpUntil([&] { return !Client().IsBusy() && Client().DeferredCount() == 0; });
+  ASSERT_EQ(Client().FilledCount(), 0);
+  int cap = Client().Capacity();
+  size_t before = MoveBodies().size();
+  CRect r;
+  app->m_pMainWnd->GetWindowRect(&r);
+  app->m_pMainWnd->MoveWindow(r.left, r.top, r.Width(), r.Height() + 160);
+  Settle();
+  ASSERT_GT(Client().Capacity(), cap) << "the view grew";
+  std::vector<std::string> bodies = MoveBodies();
+  ASSERT_EQ(bodies.size(), before + 3);
+  EXPECT_EQ(Shape(bodies[before]), "parameter_type=options options{} " +
+                                       Move("By-Records", "0", "setup_without_get_records", 0, "true"));
+  EXPECT_EQ(Shape(bodies[before + 1]), "parameter_type=selection selection{} " +
+                                           Move("By-Records", "0", "setup_without_get_records", 0, "true"));
+  EXPECT_EQ(Shape(bodies[before + 2]), Move("By-Records", "0", "refresh", Client().Capacity(), "true"));
+  EXPECT_EQ(Client().FilledCount(), Client().Capacity());
+}
+
 TEST_F(AuditraTest, SplitAnswersFillOnePage)
 {
   ASSERT_TRUE(StartAlice());

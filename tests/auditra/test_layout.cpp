@@ -260,12 +260,13 @@ TEST_F(LayoutTest, ExportLinesQuoteEveryShownFieldAndDoubleInnerQuotes)
                        " :iface (:cell_type (text_icon)))");
   NxSet *record = Parse("(r :src (a) :hidden (secret) :info (\"b c\") :action (accept)"
                         " :iface (:text_val (le0) :icon_val (inbound)))");
-  EXPECT_EQ("\"a\"  \"\"  \"b c\"  \"accept\"  \"le0\"  \n", Export(*layout, record));
+  // CR LF ends each line, for the tools that read exports.
+  EXPECT_EQ("\"a\"  \"\"  \"b c\"  \"accept\"  \"le0\"  \r\n", Export(*layout, record));
   NxSet *quoted = Parse("(r :info (x))");
   SetAttrString(quoted, NxAtom("src"), "say \"hi\"");
-  EXPECT_EQ("\"say \"\"hi\"\"\"  \"\"  \"x\"  \"\"  \"\"  \n", Export(*layout, quoted));
+  EXPECT_EQ("\"say \"\"hi\"\"\"  \"\"  \"x\"  \"\"  \"\"  \r\n", Export(*layout, quoted));
   // Nothing of one record stays for the next: missing fields export empty.
-  EXPECT_EQ("\"\"  \"\"  \"\"  \"\"  \"\"  \n", Export(*layout, nullptr));
+  EXPECT_EQ("\"\"  \"\"  \"\"  \"\"  \"\"  \r\n", Export(*layout, nullptr));
 }
 
 TEST_F(LayoutTest, IconCellsDrawTheValueSymbolAndFallBackToTheRawText)

@@ -70,8 +70,11 @@ protected:
   {
     std::ifstream in(path);
     std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);)
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r')
+        line.pop_back();
       out.push_back(line);
+    }
     return out;
   }
   // Runs Export into path; the progress texts seen while it ran.
@@ -126,6 +129,17 @@ TEST_F(LogFilesTest, ExportWritesEveryRecordInChunksOfTwenty)
 
   std::vector<std::string> lines = Lines(path);
   ASSERT_EQ(45u, lines.size());
+  // Every line ends in CR LF, for the tools that read exports.
+  std::ifstream raw(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+  size_t crlf = 0, lf = 0;
+  for (size_t i = 0; i < bytes.size(); ++i)
+    if (bytes[i] == '\n') {
+      ++lf;
+      crlf += i > 0 && bytes[i - 1] == '\r';
+    }
+  EXPECT_EQ(lf, 45u);
+  EXPECT_EQ(crlf, 45u);
   int num = ShownPlace("num"), time = ShownPlace("time");
   ASSERT_GE(num, 0);
   ASSERT_GE(time, 0);

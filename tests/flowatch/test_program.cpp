@@ -230,6 +230,43 @@ TEST_F(ProgramTest, ASeededSetupIsChartedAsLinesAndBarsAndSavedAtExit)
   EXPECT_EQ(1u, boxes.Shown().size());
 }
 
+// Individual connections charted as lines, then switched to bars: each
+// connection's bar shows its service's colour at once, the same as after
+// the next update, through the chart's own paint.
+TEST_F(ProgramTest, ConnectionBarsTakeTheirColoursWhenTheDisplaySwitches)
+{
+  std::string setup = kThreeServices;
+  setup.replace(setup.find(":connection-mode (false)"), 24, ":connection-mode (true)");
+  seed(setup);
+  ASSERT_EQ("ok", server.Command("monitor items=3"));
+  ASSERT_TRUE(start());
+  XrtHandle chart = view()->Chart();
+  XrtSetRecording(chart, true);
+  push();
+  push();
+  NxPaintWindowNow(&view()->ChartWindow());
+  ASSERT_EQ(3u, XrtGetShown(chart).lines.size());
+
+  NxFrameDriver d(frame());
+  ASSERT_TRUE(d.Command(ID_BAR_GRAPH));
+  NxPaintWindowNow(&view()->ChartWindow());
+  std::vector<std::pair<int, COLORREF>> atSwitch;
+  for (const XrtShownBar &b : XrtGetShown(chart).bars)
+    atSwitch.emplace_back(b.set, b.color);
+  ASSERT_EQ(3u, atSwitch.size());
+  push();
+  NxPaintWindowNow(&view()->ChartWindow());
+  std::vector<std::pair<int, COLORREF>> afterUpdate;
+  for (const XrtShownBar &b : XrtGetShown(chart).bars)
+    afterUpdate.emplace_back(b.set, b.color);
+  EXPECT_EQ(atSwitch, afterUpdate);
+  // Each connection of service k (http, smtp, ftp) in that service's colour.
+  std::set<COLORREF> colours;
+  for (auto &b : afterUpdate)
+    colours.insert(b.second);
+  EXPECT_EQ(colours, (std::set<COLORREF>{CSessionView::Colour(0), CSessionView::Colour(1), CSessionView::Colour(2)}));
+}
+
 TEST_F(ProgramTest, TheHistoryBarPagesAndSelectsHomeAndFollow)
 {
   seed(kThreeServices);

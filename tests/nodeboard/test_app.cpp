@@ -3,6 +3,11 @@
 // modules, the manual clock and scripted boxes.
 #include "appfixture.h"
 
+#include <sys/socket.h>
+
+#include <atomic>
+#include <thread>
+
 namespace {
 
 TEST_F(AppTest, StartsLogsInAndShowsEveryModule)
@@ -140,6 +145,52 @@ TEST_F(AppTest, RidesOutALostConnection)
   EXPECT_EQ(24, app->m_view->List().GetItemCount());
   EXPECT_TRUE(d.UpdateState(ID_NB_UPDATE_STATUS).enabled);
   EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHT), NxWindowPixel(&app->m_view->List(), row.left + 2, row.top + 2));
+}
+
+// A server that stops answering without closing (its host gone silent):
+// the keep-alives fill the buffers between until one cannot go out within
+// the time-out; the viewer then shows " (Dis.)" and retries every 5 seconds,
+// as for a closed connection.
+TEST_F(AppTest, NoticesASilentServerByTheKeepAlivesFailure)
+{
+  ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "SS_ALIVE_TO", 1));
+  ASSERT_TRUE(app->InitInstance());
+  settle();
+  ASSERT_EQ("ok 1", server.Command("stall"));
+  // The system's buffers stand between the two: a small one here fills sooner.
+  int small = 4096;
+  ASSERT_EQ(0, setsockopt(GetSession()->m_hSocket, SOL_SOCKET, SO_SNDBUF, &small, sizeof small));
+  // What else waits on the silent server in the meantime may say so.
+  boxes.onUnscripted = [](const std::string &) {};
+  // Time runs on (an hour at most) while the viewer sends and waits.
+  std::atomic<bool> ended{false}, outOfTime{false};
+  std::thread time([&] {
+    for (int i = 0; i < 4 * 3600 && !ended; ++i)
+      clock.Advance(250);
+    outOfTime = true;
+    clock.Advance(1);  // wakes the last wait
+  });
+  pumpUntil([&] { return !app->m_connected || outOfTime; });
+  ended = true;
+  time.join();
+  ASSERT_FALSE(app->m_connected) << "an hour of silence went unnoticed";
+  bool told = false;
+  for (auto &b : boxes.Shown())
+    told = told || b.text == "Server is disconnected !";
+  EXPECT_TRUE(told);
+  NxFrameDriver d(frame());
+  EXPECT_EQ("127.0.0.1 (Dis.)", std::string(d.PaneText(2)));
+  // Timer 2 logs in again within 5 seconds; the server serves new clients.
+  auto candidates = [&] {
+    auto s = subjects();
+    return std::count(s.begin(), s.end(), "get-candidates");
+  };
+  const long before = candidates();
+  clock.Advance(5000);
+  pumpUntil([&] { return app->m_connected != 0; });
+  settle();
+  EXPECT_EQ("127.0.0.1", std::string(d.PaneText(2)));
+  EXPECT_GT(candidates(), before);
 }
 
 TEST_F(AppTest, LocalTimeIsWrittenTheStatusBarsWay)

@@ -32,6 +32,12 @@ const NxStringResource kStrings[] = {
     {IDS_VLAN_ALL_PROTOCOLS,
      "You have selected a VLAN using All Protocols. you can't select any other VLAN in this case."},
     {IDS_VLAN_SAME_PROTOCOL, "You can't select multiple vlans using the same protocol  description: "},
+    {IDS_SKEY_NO_SECRET,
+     " You have not defined any secret key.  You will have no way to recover the whole chain. It is recommended "
+     "that you select the Print command to print the chain.\n\nWould you like to generate the chain anyway?"},
+    {IDS_SKEY_SECRET_SHORT, "S/Key secret key must contain at least 10 characters."},
+    {IDS_SKEY_CONFIDENTIAL, "- CONFIDENTIAL -"},
+    {IDS_SKEY_FILE_FAILED, "Writing Skey File Failed"},
 };
 
 constexpr DWORD kEdit = WS_TABSTOP | ES_AUTOHSCROLL;

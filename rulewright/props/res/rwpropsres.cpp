@@ -149,12 +149,9 @@ const NxDlgItem kSecServersItems[] = {
     {IDC_SS_RLOGIN_MSG, NX_CTL_EDIT, "", kEdit, 0, 0, 0, 0},
     {IDC_STATIC, NX_CTL_STATIC, "&SMTP Welcome Message:", 0, 0, 0, 0, 0},
     {IDC_SS_SMTP_MSG, NX_CTL_EDIT, "", kEdit, 0, 0, 0, 0},
-    {IDC_STATIC, NX_CTL_BUTTON, "HTTP Next Proxy:", kGroup, 0, 0, 0, 0},
-    {IDC_STATIC, NX_CTL_STATIC, "H&ost:", 0, 0, 0, 0, 0},
-    {IDC_SS_PROXY_HOST, NX_CTL_EDIT, "", kEdit, 0, 0, 0, 0},
-    {IDC_STATIC, NX_CTL_STATIC, "&Port:", 0, 0, 0, 0, 0},
-    {IDC_SS_PROXY_PORT, NX_CTL_EDIT, "", kNumber, 0, 0, 0, 0},
-    {IDC_STATIC, NX_CTL_BUTTON, "&HTTP Servers: ", kGroup, 0, 0, 0, 0},
+    // The servers' list stays out of the group boxes: a reader may use it
+    // while the boxes are greyed with their contents.
+    {IDC_STATIC, NX_CTL_STATIC, "&HTTP Servers: ", 0, 0, 0, 0, 0},
     {IDC_SS_SERVERS, NX_CTL_LISTVIEW, "", LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 0,
      0, 0, 0},
     {IDC_SS_NULL_LABEL, NX_CTL_STATIC, "", 0, 0, 0, 0, 0},
@@ -162,6 +159,11 @@ const NxDlgItem kSecServersItems[] = {
      "Remark: You have specified only one HTTP server.  This allows the user to omit the server name from the URL "
      "in HTTP requests.",
      NXS_HIDDEN, 0, 0, 0, 0},
+    {IDC_STATIC, NX_CTL_BUTTON, "HTTP Next Proxy:", kGroup, 0, 0, 0, 0},
+    {IDC_STATIC, NX_CTL_STATIC, "H&ost:", 0, 0, 0, 0, 0},
+    {IDC_SS_PROXY_HOST, NX_CTL_EDIT, "", kEdit, 0, 0, 0, 0},
+    {IDC_STATIC, NX_CTL_STATIC, "&Port:", 0, 0, 0, 0, 0},
+    {IDC_SS_PROXY_PORT, NX_CTL_EDIT, "", kNumber, 0, 0, 0, 0},
     {IDC_SS_NEW, NX_CTL_BUTTON, "&New...", kButton, 0, 0, 0, 0},
     {IDC_SS_EDIT, NX_CTL_BUTTON, "&Edit", kButton, 0, 0, 0, 0},
     {IDC_SS_REMOVE, NX_CTL_BUTTON, "&Remove", kButton, 0, 0, 0, 0},

@@ -21,6 +21,7 @@
 namespace {
 
 const NxStringResource kStrings[] = {
+    {628, "Install..."},
     {IDR_MAINFRAME, "Policy Editor\nUnknown"},
     {AFX_IDS_IDLEMESSAGE, "Ready"},
     // The shared code's messages, by the program's message table.
@@ -382,7 +383,9 @@ const NxMenuRow kMenu135[] = {
     {MF_POPUP, 0, "ServiceAllTypeNoETM"},  // 9
       NEW_TCP, NEW_UDP, NEW_RPC, NEW_ICMP, NEW_OTHER, NEW_SRV_GROUP, NEW_PORTS,
     END_POPUP,
-    {MF_POPUP, 0, "UsersType"}, END_POPUP,  // 10
+    {MF_POPUP, 0, "UsersType"},  // 10
+      {0, 32821, "&Group..."}, {0, 32902, "&External group..."}, {0, 32822, "&Template..."},
+    END_POPUP,
     {MF_POPUP, 0, "NetObjType"},            // 11
       NEW_WORKSTATION, NEW_NETWORK, NEW_DOMAIN, NEW_ROUTER, NEW_SWITCH, NEW_FIREWALL, NEW_NET_GROUP,
     END_POPUP,

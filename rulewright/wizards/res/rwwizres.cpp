@@ -124,6 +124,103 @@ const NxDlgItem kServiceGroupItems[] = {
     {IDC_WIZ_SGROUP_ALL, NX_CTL_BUTTON, "All of the above", BS_AUTOCHECKBOX | WS_TABSTOP, X, 110, 120, 10},
 };
 
+
+// Two radios whose texts stand beside them, wrapped over two lines.
+#define NX_CHOICE(first, second, firstText, secondText, y)                                            \
+  {first, NX_CTL_BUTTON, "", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, X, y, 10, 10},               \
+      {second, NX_CTL_BUTTON, "", BS_AUTORADIOBUTTON, X, y + 26, 10, 10},                             \
+      {IDC_WIZ_EXISTS_TEXT, NX_CTL_STATIC, firstText, SS_LEFT | WS_GROUP, X + 14, y, W - 14, 22},      \
+      {IDC_WIZ_NOT_EXISTS_TEXT, NX_CTL_STATIC, secondText, SS_LEFT, X + 14, y + 26, W - 14, 22}
+
+const NxDlgItem kServerGenItems[] = {
+    NX_PICTURE,
+    NX_NAME("Enter the machine's name here:"),
+    NX_TEXT(IDC_WIZ_SERVER_GEN_EXP, "Please specify whether the machine was already defined :", X, 36, W, 10),
+    NX_CHOICE(IDC_WIZ_EXISTS, IDC_WIZ_NOT_EXISTS,
+              "The machine that hosts this server was already defined, and I would like to choose it from a list.",
+              "The machine that hosts this server was not defined yet, and I'd like to define it first.", 52),
+};
+
+const NxDlgItem kRadiusItems[] = {
+    NX_PICTURE,
+    NX_NAME("Enter the server's name here:"),
+    NX_TEXT(IDC_WIZ_HOST_CHOOSE_EXP, "Please choose the machine on which the radius server is installed.", X, 34, W,
+            18),
+    {IDC_WIZ_RADIUS_HOST, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL | WS_TABSTOP, X,
+     53, 120, 80},
+    NX_TEXT(IDC_WIZ_RADIUS_EXP, "General explenation here:\nEnter Radius server's secret key here:", X, 72, W, 20),
+    NX_TEXT(IDC_STATIC, "Shared Secret:", X, 98, 56, 8),
+    {IDC_WIZ_RADIUS_SECRET, NX_CTL_EDIT, "", ES_AUTOHSCROLL | ES_PASSWORD | WS_BORDER | WS_TABSTOP, X + 58, 96, 90,
+     12},
+};
+
+const NxDlgItem kCvpItems[] = {
+    NX_PICTURE,
+    NX_NAME("Enter the server's name here:"),
+    NX_TEXT(IDC_WIZ_HOST_CHOOSE_EXP, "Please choose the machine on which the cvp server is installed.", X, 38, W, 18),
+    {IDC_WIZ_SERVER_HOST, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL | WS_TABSTOP, X,
+     58, 120, 80},
+};
+
+const NxDlgItem kUfpItems[] = {
+    NX_PICTURE,
+    NX_NAME("Enter the server's name here:"),
+    {IDC_WIZ_HOST_CHOOSE_EXP, NX_CTL_STATIC, "Choose the machine the server is installed on:", SS_LEFT | NXS_HIDDEN, X,
+     34, W, 8},
+    {IDC_WIZ_SERVER_HOST, NX_CTL_COMBOBOX, "",
+     CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL | WS_TABSTOP | NXS_HIDDEN, X, 44, 120, 80},
+    {IDC_WIZ_UFP_CATEGORIES_EXP, NX_CTL_STATIC, "Mark the interesting catagories:", SS_LEFT | NXS_HIDDEN, X, 62, 130,
+     8},
+    {IDC_WIZ_UFP_DICTIONARY, NX_CTL_BUTTON, "&Get Dictionary", BS_PUSHBUTTON | WS_TABSTOP, X + 134, 60, 64, 14},
+    {IDC_WIZ_UFP_CATEGORIES, NX_CTL_LISTBOX, "", LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, X, 76, W, 44},
+};
+
+const NxDlgItem kAvGenItems[] = {
+    NX_PICTURE,
+    {IDC_WIZ_NAME, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_DISABLED, X, 7, 120, 12},
+    {IDC_WIZ_AV_GEN_EXP, NX_CTL_STATIC, "In order to activate the anti-virus, you must have a CVP server defined",
+     SS_LEFT | NXS_HIDDEN, X, 24, W, 18},
+    NX_CHOICE(IDC_WIZ_EXISTS, IDC_WIZ_AV_NO_CVP,
+              "The CVP server was already defined and I would like to choose it from the list of CVP servers",
+              "The CVP server was not defined yet, and I would like to define it first.", 48),
+};
+
+#define NX_AV_ITEMS(exp, expText, check, cure)                                                         \
+  NX_PICTURE, NX_TEXT(IDC_WIZ_AV_CHOOSE_EXP, "Select the CVP server :", X, 7, W, 8),                 \
+      {IDC_WIZ_AV_SERVER, NX_CTL_COMBOBOX, "",                                                         \
+       CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL | WS_TABSTOP, X, 18, 120, 80},                \
+      NX_TEXT(exp, expText, X, 36, W, 18),                                                             \
+      {IDC_WIZ_AV_CHECK, NX_CTL_BUTTON, check, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, X, 56, 120, 10}, \
+      {IDC_WIZ_AV_CURE, NX_CTL_BUTTON, cure, BS_AUTORADIOBUTTON, X, 68, 120, 10}
+
+const NxDlgItem kFtpAvItems[] = {
+    NX_AV_ITEMS(IDC_WIZ_AV_FTP_EXP, "Define the action that the CVP server should enforce on the files :",
+                "Check the files", "Cure the files"),
+    NX_TEXT(IDC_WIZ_AV_GETPUT_EXP, "Define the ftp methods that should apply here:", X, 84, W, 8),
+    {IDC_WIZ_AV_GET, NX_CTL_BUTTON, "GET", BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, X, 96, 50, 10},
+    {IDC_WIZ_AV_PUT, NX_CTL_BUTTON, "PUT", BS_AUTOCHECKBOX | WS_TABSTOP, X + 60, 96, 50, 10},
+};
+
+const NxDlgItem kSmtpAvItems[] = {
+    NX_AV_ITEMS(IDC_WIZ_AV_SMTP_EXP, "Define the action that the CVP server should enforce on the incoming mail :",
+                "Check mail", "Cure mail"),
+};
+
+const NxDlgItem kAntispoofItems[] = {
+    NX_PICTURE,
+    {IDC_WIZ_NAME, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_DISABLED | WS_TABSTOP, X, 7, 120, 12},
+    NX_TEXT(IDC_WIZ_AS_STATE, "Check the right state for the following interface:", X, 26, W, 8),
+    {IDC_WIZ_AS_INTERFACE, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_DISABLED, X, 37, 150, 12},
+    {IDC_WIZ_AS_OTHERS, NX_CTL_BUTTON, "This interface is facing the internet.",
+     BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, X, 56, W, 10},
+    {IDC_WIZ_AS_THISNET, NX_CTL_BUTTON, "Only one network behind this interface (no gateways)", BS_AUTORADIOBUTTON, X,
+     70, W, 10},
+    {IDC_WIZ_AS_SPECIFIC, NX_CTL_BUTTON, "", BS_AUTORADIOBUTTON, X, 84, 10, 10},
+    {IDC_WIZ_AS_SPECIFIC_TEXT, NX_CTL_STATIC,
+     "Several networks behind this interface (there are gateways behind this interface)", SS_LEFT | WS_GROUP, X + 14,
+     84, W - 14, 22},
+};
+
 #define NX_ITEMS(items) items, sizeof items / sizeof items[0]
 #define NX_WIZ_PAGE(id, caption, items) \
   {id, caption, WS_CHILD, 0, 0, NX_WIZ_PAGE_W, NX_WIZ_PAGE_H, "MS Sans Serif", 8, NX_ITEMS(items)}
@@ -138,11 +235,22 @@ const NxDlgTemplate kTemplates[] = {
     NX_WIZ_PAGE(IDD_WIZ_TIME_HOURS, "Defining the time object's properties", kHoursItems),
     NX_WIZ_PAGE(IDD_WIZ_TIME_WEEKDAYS, "Defining the time object's properties", kWeekdaysItems),
     NX_WIZ_PAGE(IDD_WIZ_SERVICE_GROUP, "Defining a group of services", kServiceGroupItems),
+    NX_WIZ_PAGE(IDD_WIZ_SERVER_GEN, "Defining the server's properties", kServerGenItems),
+    NX_WIZ_PAGE(IDD_WIZ_RADIUS, "Defining a Radius server object 's properties", kRadiusItems),
+    NX_WIZ_PAGE(IDD_WIZ_CVP, "Defining a cvp server object 's properties", kCvpItems),
+    NX_WIZ_PAGE(IDD_WIZ_UFP, "Defining a ufp server object 's properties", kUfpItems),
+    NX_WIZ_PAGE(IDD_WIZ_AV_GEN, "Defining anti-virus action", kAvGenItems),
+    NX_WIZ_PAGE(IDD_WIZ_AV_FTP, "Defining anti-virus action", kFtpAvItems),
+    NX_WIZ_PAGE(IDD_WIZ_AV_SMTP, "Defining anti-virus action", kSmtpAvItems),
+    NX_WIZ_PAGE(IDD_WIZ_ANTISPOOF, "Defining the gateway object 's properties", kAntispoofItems),
 };
 
 const NxStringResource kStrings[] = {
     {21, "It is recommended to define the gateway's interfaces, for security reasons.\nContinue anyway?"},
     {103, "Get failed because no name was specified "},
+    {158, "Host Field is Missing"},
+    {164, "This host is already used by the following RADIUS Server: "},
+    {186, "You must select GET or PUT or both"},
     {135, "Tunvara & Nexora expects you to use a different IP address for this network\nbased on the Net Mask you "
           "have defined.\n\nsuggested IP address: "},
     {192, "Warning: Net Mask is invalid"},

@@ -28,6 +28,7 @@ enum : unsigned {
   IDC_WIZ_AS_OTHERS = 318,
   IDC_WIZ_AS_THISNET = 319,
   IDC_WIZ_AS_SPECIFIC = 320,
+  IDC_WIZ_AS_SPECIFIC_TEXT = 1429,  // the third radio's text
   // Network page.
   IDD_WIZ_NETWORK = 1416,
   IDC_WIZ_NET_ADDRESS_LABEL = 207,
@@ -57,6 +58,9 @@ enum : unsigned {
   IDC_WIZ_SERVER_GEN_EXP = 238,
   IDC_WIZ_EXISTS = 1417,
   IDC_WIZ_NOT_EXISTS = 1420,
+  // The texts of the two radios (too long for a radio's one line).
+  IDC_WIZ_EXISTS_TEXT = 1427,
+  IDC_WIZ_NOT_EXISTS_TEXT = 1428,
   IDC_WIZ_HOST_CHOOSE_EXP = 239,
   IDC_WIZ_RADIUS_HOST = 170,
   IDC_WIZ_RADIUS_EXP = 219,
@@ -87,7 +91,7 @@ enum : unsigned {
   IDD_WIZ_AV_FTP = 1422,
   IDD_WIZ_AV_SMTP = 1488,
   IDC_WIZ_AV_GEN_EXP = 253,
-  IDC_WIZ_AV_NO_CVP = 254,
+  IDC_WIZ_AV_NO_CVP = 254,  // the second radio of the general page
   IDC_WIZ_AV_CHOOSE_EXP = 252,
   IDC_WIZ_AV_SERVER = 257,
   IDC_WIZ_AV_FTP_EXP = 259,

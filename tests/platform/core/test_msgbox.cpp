@@ -64,6 +64,23 @@ TEST(MessageBox, WithNoServiceABoxIsAnsweredAsIfClosed) {
   NxSetMessageBoxService(installed);
 }
 
+// Once the program is to end asking nothing, boxes are answered unseen with
+// the answer of a closed box, never the default one.
+TEST(MessageBox, EndedBoxesAreAnsweredUnseenWithTheirDismissal) {
+  NxScriptedMessageBoxes boxes;
+  boxes.onUnscripted = [](const std::string &p) { ADD_FAILURE() << p; };
+  NxEndMessageBoxes();
+  EXPECT_TRUE(NxMessageBoxesEnded());
+  EXPECT_EQ(IDCANCEL, AfxMessageBox("Save changes?", MB_YESNOCANCEL));
+  EXPECT_EQ(IDNO, AfxMessageBox("Abort?", MB_YESNO));
+  EXPECT_EQ(IDOK, AfxMessageBox("Done.", MB_OK));
+  EXPECT_TRUE(boxes.Shown().empty());
+  NxEndMessageBoxes(false);
+  boxes.Answer(IDYES);
+  EXPECT_EQ(IDYES, AfxMessageBox("Abort?", MB_YESNO));
+  EXPECT_EQ(1u, boxes.Shown().size());
+}
+
 TEST(AppHooks, DefaultsAndInstalledHooks) {
   int major = 0, minor = 0;
   EXPECT_EQ(nullptr, GetSession());

@@ -8,6 +8,8 @@
 
 #include "platform/qt/frame.h"
 #include "platform/qt/preview.h"
+#include "platform/qt/print.h"
+#include "platform/qt/qtqueue.h"
 #include "platform/qt/view.h"
 #include "platform/test/dialogscript.h"
 
@@ -214,3 +216,26 @@ TEST_F(ViewPrintTest, APrintedScrollViewStartsAtTheDocumentsOrigin)
 }
 
 }  // namespace
+
+// A job that may go to a file: the answer is OK with PD_PRINTTOFILE and no
+// printer DC (the program writes the file); a later PDF answer clears it.
+TEST(PrintDialogTest, PrintingToAFileLeavesTheFileToTheProgram)
+{
+  NxQtEnsureApplication();
+  CPrintDialog dialog(FALSE, PD_ALLPAGES | PD_NOPAGENUMS | PD_NOSELECTION);
+  {
+    NxDialogScript script;
+    script.Expect(NX_IDD_PRINT, [](NxDialogDriver &d) { d.PrintToFile(); });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+  }
+  EXPECT_NE(dialog.m_pd.Flags & PD_PRINTTOFILE, 0u);
+  EXPECT_EQ(dialog.GetPrinterDC(), nullptr);
+  std::string pdf = (std::filesystem::temp_directory_path() / "print-to-file-then-pdf.pdf").string();
+  {
+    NxDialogScript script;
+    script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+  }
+  EXPECT_EQ(dialog.m_pd.Flags & PD_PRINTTOFILE, 0u);
+  EXPECT_NE(dialog.GetPrinterDC(), nullptr);
+}

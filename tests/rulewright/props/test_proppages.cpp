@@ -19,9 +19,11 @@ struct PageTable {
 };
 const PageTable kPlainPages[] = {
     {IDD_PROP_SECURITY, &kRwSecurityPolicyBindings}, {IDD_PROP_SERVICES, &kRwServicesBindings},
-    {IDD_PROP_LOGGING, &kRwLoggingBindings},         {IDD_PROP_AUTHFILES, &kRwAuthFilesBindings},
-    {IDD_PROP_OPENSHIELD, &kRwOpenshieldBindings},   {IDD_PROP_LOADSTEER, &kRwLoadsteerBindings},
-    {IDD_PROP_ROUTERS, &kRwRoutersBindings},
+    {IDD_PROP_LOGGING, &kRwLoggingBindings},         {IDD_PROP_SECSERVERS, &kRwSecServersBindings},
+    {IDD_PROP_AUTHFILES, &kRwAuthFilesBindings},     {IDD_PROP_OPENSHIELD, &kRwOpenshieldBindings},
+    {IDD_PROP_LDAP, &kRwLdapBindings},               {IDD_PROP_LOADSTEER, &kRwLoadsteerBindings},
+    {IDD_PROP_HA, &kRwHighAvailabilityBindings},     {IDD_PROP_IPPOOL, &kRwIpPoolNatBindings},
+    {IDD_PROP_ROUTERS, &kRwRoutersBindings},         {IDD_PROP_DESKTOP, &kRwDesktopSecurityBindings},
 };
 
 class PropertyPages : public PropsTest {
@@ -66,6 +68,8 @@ TEST_F(PropertyPages, AbsentKeysShowAndSaveAsTheTablesSay)
   for (const PageTable &p : kPlainPages)
     for (int i = 0; i < p.table->count; ++i) {
       const RwPropBinding &row = p.table->rows[i];
+      if (!row.absentShows)
+        continue;  // the setup decides
       std::string expected = row.integerFirst ? "0" : row.absentSaves ? row.absentSaves : "<absent>";
       EXPECT_EQ(Prop(row.key), expected) << row.key;
     }
@@ -99,8 +103,11 @@ TEST_F(PropertyPages, StoredValuesShowAndComeBackUnchanged)
   EXPECT_EQ(gatewayDirection, "Inbound");
   EXPECT_EQ(ipOptions, 1) << "a reference to IP Options selects Log";
   EXPECT_EQ(authTrack, 1);
-  for (auto &[key, value] : before)
+  for (auto &[key, value] : before) {
+    if (value == "<absent>")
+      continue;
     EXPECT_EQ(Prop(key.c_str()), value) << key;
+  }
   NxSet *track = Props()->Find(NxAtom("ipoptslog"));
   ASSERT_NE(track, nullptr);
   EXPECT_STREQ(GetAttrString(track, NxAtom("refname")), "#_IP Options") << "still a reference";
@@ -137,8 +144,10 @@ TEST_F(PropertyPages, NumbersKeepTheirRanges)
         page = p.page;
       }
     ASSERT_NE(row, nullptr);
-    // The SYN limits are open only with a method chosen.
+    // The SYN limits are open only with a method chosen, the desktop's
+    // expiry only when it expires.
     SetProp("nxsynatk_method", "2");
+    SetProp("desktop_to_expire_passwords", "true");
     if (!probe.accepted)
       boxes.Answer(IDOK);
     bool left = false;

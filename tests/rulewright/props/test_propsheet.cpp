@@ -42,9 +42,12 @@ CNxPropertyPage *MakeSlotPage() { return new SlotPage; }
 
 TEST_F(PropertiesSheet, PagesFollowTheModeThePolicyKindsAndTheEncryptionMethods)
 {
-  const std::vector<UINT> security = {IDD_PROP_SECURITY, IDD_PROP_SERVICES,  IDD_PROP_LOGGING,
-                                      IDD_PROP_AUTHFILES, IDD_PROP_OPENSHIELD, IDD_PROP_LOADSTEER,
-                                      IDD_PROP_ROUTERS};
+  const std::vector<UINT> security = {IDD_PROP_SECURITY,   IDD_PROP_SERVICES, IDD_PROP_LOGGING,  IDD_PROP_SECSERVERS,
+                                      IDD_PROP_AUTHFILES,  IDD_PROP_OPENSHIELD, IDD_PROP_LDAP,   IDD_PROP_ENCRYPTION,
+                                      IDD_PROP_LOADSTEER,  IDD_PROP_HA,       IDD_PROP_IPPOOL,   IDD_PROP_ROUTERS,
+                                      IDD_PROP_DESKTOP};
+  std::vector<UINT> noEncryption = security;
+  noEncryption.erase(noEncryption.begin() + 7);
   std::vector<UINT> withSlot = security;
   withSlot.insert(withSlot.begin() + 1, RW_TRAFFIC_CONTROL_PAGE);
   struct Case {
@@ -52,18 +55,22 @@ TEST_F(PropertiesSheet, PagesFollowTheModeThePolicyKindsAndTheEncryptionMethods)
     unsigned mode;
     int sec, bw, cmp;
     bool slot;
+    bool methods;
     std::vector<UINT> pages;
   } cases[] = {
-      {"standard", RW_MODE_STANDARD, 1, 1, 1, false, security},
-      {"no full properties (router mode)", RW_MODE_ROUTERS, 1, 1, 1, true, {}},
-      {"security only", RW_MODE_STANDARD, 1, 0, 0, true, security},
-      {"bandwidth only, slot empty", RW_MODE_STANDARD, 0, 1, 0, false, {}},
-      {"compression only, slot filled", RW_MODE_STANDARD, 0, 0, 1, true, {RW_TRAFFIC_CONTROL_PAGE}},
-      {"every kind, slot filled", RW_MODE_STANDARD, 1, 1, 1, true, withSlot},
-      {"VLAN mode", RW_MODE_VLAN, 1, 1, 1, true, {}},
+      {"standard", RW_MODE_STANDARD, 1, 1, 1, false, true, security},
+      {"no encryption methods", RW_MODE_STANDARD, 1, 1, 1, false, false, noEncryption},
+      {"no full properties (router mode)", RW_MODE_ROUTERS, 1, 1, 1, true, true, {}},
+      {"security only", RW_MODE_STANDARD, 1, 0, 0, true, true, security},
+      {"bandwidth only, slot empty", RW_MODE_STANDARD, 0, 1, 0, false, true, {}},
+      {"compression only, slot filled", RW_MODE_STANDARD, 0, 0, 1, true, true, {RW_TRAFFIC_CONTROL_PAGE}},
+      {"every kind, slot filled", RW_MODE_STANDARD, 1, 1, 1, true, true, withSlot},
+      {"VLAN mode", RW_MODE_VLAN, 1, 1, 1, true, true, {}},
   };
+  NxSet *methods = nxset_addref(app->GetStore()->GetEncryptionMethods());
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
+    app->GetStore()->SetEncryptionMethods(c.methods ? methods : nullptr);
     ASSERT_TRUE(app->GetAppConf().SetMode(c.mode));
     g_bSecurityPolicy = c.sec;
     g_bBandwidthPolicy = c.bw;
@@ -73,6 +80,8 @@ TEST_F(PropertiesSheet, PagesFollowTheModeThePolicyKindsAndTheEncryptionMethods)
     NxFrameDriver driver(app->GetMainFrame());
     EXPECT_EQ(driver.UpdateState(kPropertiesCommand).enabled, !c.pages.empty()) << "no pages, no sheet";
   }
+  app->GetStore()->SetEncryptionMethods(methods);
+  nxset_release(methods);
 }
 
 // The slot's page takes the second place and is handed the working copy.
@@ -221,9 +230,10 @@ TEST_F(PropertiesSheet, WithoutReadWriteEveryControlIsGreyedAndOkToo)
     ok = d.Enabled(IDOK);
     for (UINT page : RwPolicyPropertiesPages()) {
       SelectPage(d, page);
-      const RwPropTable *tables[] = {&kRwSecurityPolicyBindings, &kRwServicesBindings, &kRwLoggingBindings,
-                                     &kRwAuthFilesBindings,      &kRwOpenshieldBindings, &kRwLoadsteerBindings,
-                                     &kRwRoutersBindings};
+      const RwPropTable *tables[] = {&kRwSecurityPolicyBindings, &kRwServicesBindings,         &kRwLoggingBindings,
+                                     &kRwSecServersBindings,     &kRwAuthFilesBindings,        &kRwOpenshieldBindings,
+                                     &kRwLdapBindings,           &kRwLoadsteerBindings,        &kRwHighAvailabilityBindings,
+                                     &kRwIpPoolNatBindings,      &kRwRoutersBindings,          &kRwDesktopSecurityBindings};
       for (const RwPropTable *t : tables)
         for (int i = 0; i < t->count; ++i) {
           CWnd *page = d.Sheet()->GetActivePage();

@@ -10,6 +10,7 @@
 #include "nxset/nxsetio.h"
 #include "platform/test/framedriver.h"
 #include "props/res/rwpropsres.h"
+#include "props/propauth.h"
 #include "tests/rulewright/props/propsfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 
@@ -66,6 +67,43 @@ TEST_F(PropertiesServer, OkSendsThePropertiesAndARestartedEditorReadsThemBack)
   app.reset();
   ASSERT_TRUE(StartConnected());
   EXPECT_EQ(Prop("tcptimeout"), "7200");
+}
+
+// The administrator's round: a longer TCP session and the HTTP server
+// "intra" on port 8080, sent, said, and there after a restart.
+TEST_F(PropertiesServer, ATimeoutAndAnHttpServerSurviveARestart)
+{
+  Connect();
+  RunSheet(
+      [](NxDialogDriver &d) {
+        d.Type(IDC_SEC_TCP_TIMEOUT, "7200");
+        SelectPage(d, IDD_PROP_SECSERVERS);
+        d.Click(IDC_SS_NEW);
+        d.Click(IDOK);
+      },
+      [](NxDialogScript &s) {
+        s.Expect("HTTP Server Definition", [](NxDialogDriver &d) {
+          d.Type(IDC_HTTP_NAME, "intra");
+          d.Type(IDC_HTTP_HOST, "10.1.0.30");
+          d.Type(IDC_HTTP_PORT, "8080");
+          d.Click(IDOK);
+        });
+      });
+  EXPECT_EQ(Status(), "System properties have been saved!");
+  EXPECT_EQ(RequestCount("send-properties"), 1u);
+
+  app.reset();
+  ASSERT_TRUE(StartConnected());
+  EXPECT_EQ(Prop("tcptimeout"), "7200");
+  NxSet *servers = Props()->Find(NxAtom("http_servers"));
+  ASSERT_NE(servers, nullptr);
+  NxSet *intra = nullptr;
+  for (int i = 0; i < servers->Count(); ++i)
+    if (!strcmp(servers->ValueAt(i)->Name().Text(), "intra"))
+      intra = servers->ValueAt(i);
+  ASSERT_NE(intra, nullptr);
+  EXPECT_STREQ(GetAttrString(intra, NxAtom("port")), "8080");
+  EXPECT_STREQ(GetAttrString(intra, NxAtom("host")), "10.1.0.30");
 }
 
 // A refused send is no save: no note, the properties and the flags stay,

@@ -4,12 +4,19 @@
 // the session ends.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <utime.h>
+
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
+#include "common/nxsetfilebatch.h"
 #include "common/registryfuncs.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
@@ -164,6 +171,145 @@ TEST_F(RulesDocTest, SaveWritesThePrefixedSecurityFileKeepsOldAndNeverTheRevertC
   EXPECT_EQ(Doc()->GetSelectedRuleBaseName(0), "Standard");
   EXPECT_EQ(SecurityRules(Doc()->GetSelected(0)), 3);
   EXPECT_EQ(Doc()->GetRuleBaseCount(0), 3) << "Standard, Branch and the revert copy";
+}
+
+// The names a save creates and renames into place in the policy folder, in
+// the order they happened.
+class FolderEvents {
+public:
+  explicit FolderEvents(const std::string &folder)
+  {
+    m_fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    inotify_add_watch(m_fd, folder.c_str(), IN_CREATE | IN_MOVED_TO);
+  }
+  ~FolderEvents() { close(m_fd); }
+  // "+name" for a file made, ">name" for one renamed into place.
+  std::vector<std::string> Take()
+  {
+    std::vector<std::string> out;
+    alignas(inotify_event) char buf[8192];
+    for (ssize_t n; (n = read(m_fd, buf, sizeof buf)) > 0;)
+      for (ssize_t at = 0; at < n;) {
+        auto *e = reinterpret_cast<inotify_event *>(buf + at);
+        out.push_back(std::string(e->mask & IN_CREATE ? "+" : ">") + (e->len ? e->name : ""));
+        at += ssize_t(sizeof(inotify_event) + e->len);
+      }
+    return out;
+  }
+
+private:
+  int m_fd;
+};
+
+bool IsTemporary(const std::string &name) { return std::regex_match(name, std::regex(R"(.*\.(nxs|old)\.[A-Za-z0-9]{6})")); }
+
+// A local save writes the objects, then the rule-base files: every new file
+// is complete before the first one replaces its old one.
+TEST_F(RulesDocTest, ASaveWritesEveryFileBeforeReplacingAny)
+{
+  ASSERT_TRUE(StartLocal());
+  Doc()->SetModifiedFlag(0, 1);
+  app->GetStore()->SetObjectsModified(1);
+  FolderEvents events(policy);
+  ASSERT_TRUE(Doc()->OnSaveDocument(nullptr));
+  std::vector<std::string> seen = events.Take();
+  long lastTemporary = -1, firstReplaced = -1, replaced = 0;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    std::string name = seen[i].substr(1);
+    if (seen[i][0] == '+' && IsTemporary(name) && name.find(".nxs.") != std::string::npos)
+      lastTemporary = long(i);
+    if (seen[i][0] == '>' && name.size() > 4 && name.compare(name.size() - 4, 4, ".nxs") == 0) {
+      ++replaced;
+      if (firstReplaced < 0)
+        firstReplaced = long(i);
+    }
+  }
+  std::string all;
+  for (const std::string &e : seen)
+    all += e + " ";
+  ASSERT_GE(replaced, 2) << all;
+  EXPECT_LT(lastTemporary, firstReplaced) << all;
+  for (auto &e : std::filesystem::directory_iterator(policy))
+    EXPECT_FALSE(IsTemporary(e.path().filename())) << e.path() << " left behind";
+}
+
+// Temporaries of a save killed in an earlier run (our names, older than
+// this program) go when the folder is opened and when it is saved again;
+// other files, and a look-alike of this run, stay.
+TEST_F(RulesDocTest, StaleTemporariesGoAtStartAndAtTheNextSave)
+{
+  auto plant = [&](const std::string &name, bool old) {
+    std::ofstream(policy + "/" + name) << "(partial";
+    if (old) {
+      utimbuf t{time(nullptr) - 3600, time(nullptr) - 3600};
+      utime((policy + "/" + name).c_str(), &t);
+    }
+  };
+  plant("objects.nxs.Ab12Cd", true);
+  plant("rules.old.x9Y8z7", true);
+  plant("notes.txt.Ab12Cd", true);
+  plant("objects.nxs.bak", true);
+  ASSERT_TRUE(StartLocal());
+  EXPECT_FALSE(std::filesystem::exists(policy + "/objects.nxs.Ab12Cd"));
+  EXPECT_FALSE(std::filesystem::exists(policy + "/rules.old.x9Y8z7"));
+  EXPECT_TRUE(std::filesystem::exists(policy + "/notes.txt.Ab12Cd")) << "not one of ours";
+  EXPECT_TRUE(std::filesystem::exists(policy + "/objects.nxs.bak")) << "not one of ours";
+  // The next save takes the old ones and leaves one this run may be writing.
+  plant("qdrules.nxs.Qq11Ww", true);
+  plant("keys.nxs.Ee22Rr", false);
+  Doc()->SetModifiedFlag(0, 1);
+  ASSERT_TRUE(Doc()->OnSaveDocument(nullptr));
+  EXPECT_FALSE(std::filesystem::exists(policy + "/qdrules.nxs.Qq11Ww"));
+  EXPECT_TRUE(std::filesystem::exists(policy + "/keys.nxs.Ee22Rr"));
+}
+
+// Stopped as a kill would between the first and the second rename: the first
+// file is new, every other one still old, their temporaries left; the next
+// start of the folder (a later run) loads that and removes them.
+TEST_F(RulesDocTest, AKillBetweenTwoRenamesLeavesTheRestOld)
+{
+  auto inode = [&](const char *file) {
+    struct stat st {};
+    stat((policy + "/" + file).c_str(), &st);
+    return st.st_ino;
+  };
+  std::string rulesBefore = ReadFile(policy + "/rules.nxs");
+  ino_t objectsBefore = inode("objects.nxs"), rulesInode = inode("rules.nxs");
+  ASSERT_TRUE(StartLocal());
+  int basesBefore = Doc()->GetRuleBaseCount(0);
+  ASSERT_NE(nullptr, Doc()->CopyRuleBase(Doc()->GetSelected(0), "Branch"));
+  Doc()->SetModifiedFlag(0, 1);
+  app->GetStore()->SetObjectsModified(1);
+  int stoppedAt = -1;
+  CNxSetFileBatch::SetRenameHook([&](int renamed) {
+    stoppedAt = renamed;
+    return false;
+  });
+  boxes.AllowUnscriptedOk(true);
+  EXPECT_FALSE(Doc()->OnSaveDocument(nullptr));
+  CNxSetFileBatch::SetRenameHook(nullptr);
+  EXPECT_EQ(stoppedAt, 1);
+  EXPECT_NE(inode("objects.nxs"), objectsBefore) << "the first file replaced";
+  EXPECT_EQ(inode("rules.nxs"), rulesInode) << "the rules not replaced";
+  EXPECT_EQ(ReadFile(policy + "/rules.nxs"), rulesBefore);
+  std::vector<std::string> left;
+  for (auto &e : std::filesystem::directory_iterator(policy))
+    if (IsTemporary(e.path().filename())) {
+      left.push_back(e.path());
+      utimbuf t{time(nullptr) - 3600, time(nullptr) - 3600};  // as a later run finds them
+      utime(e.path().c_str(), &t);
+    }
+  EXPECT_FALSE(left.empty());
+  EXPECT_TRUE(Doc()->IsModified()) << "what did not reach its place is still unsaved";
+  for (int kind = 0; kind < 3; ++kind)
+    Doc()->SetModifiedFlag(kind, 0);
+  app->GetStore()->SetObjectsModified(0);
+  app.reset();
+  boxes.Clear();
+  ASSERT_TRUE(StartLocal());
+  EXPECT_EQ(Doc()->GetRuleBaseCount(0), basesBefore) << "no Branch: the rules file stayed old";
+  for (const std::string &path : left)
+    EXPECT_FALSE(std::filesystem::exists(path)) << path;
 }
 
 TEST_F(RulesDocTest, DecliningTheQuestionRestoresContentAndDeletedRuleBases)

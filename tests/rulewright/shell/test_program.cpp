@@ -9,7 +9,9 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -58,15 +60,9 @@ protected:
     AppFixture::TearDown();
   }
   // Starts the editor with these words; its standard output and error go to
-  // one file. Returns once its frame's bus socket exists (false if it ended
-  // or stayed silent for a minute).
-  bool Launch(const std::vector<std::string> &words)
+  // one file. False when it could not be started.
+  bool Spawn(const std::vector<std::string> &words)
   {
-    std::string bus = NxBusFolder();
-    if (bus.empty())
-      return false;
-    int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    inotify_add_watch(watch, bus.c_str(), IN_CREATE | IN_MOVED_TO);
     std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "DEBUG_RULEWRIGHT=1", "XDG_STATE_HOME=" + state};
     for (char **e = environ; *e; ++e) {
       std::string v = *e;
@@ -90,8 +86,20 @@ protected:
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) {
+    if (rc != 0)
       pid = -1;
+    return rc == 0;
+  }
+  // Spawn, then returns once its frame's bus socket exists (false if it
+  // ended or stayed silent for a minute).
+  bool Launch(const std::vector<std::string> &words)
+  {
+    std::string bus = NxBusFolder();
+    if (bus.empty())
+      return false;
+    int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    inotify_add_watch(watch, bus.c_str(), IN_CREATE | IN_MOVED_TO);
+    if (!Spawn(words)) {
       close(watch);
       return false;
     }
@@ -161,6 +169,22 @@ protected:
     pid = -1;
     return status;
   }
+  // The exit status once the editor ended, waiting at most a minute (-1:
+  // still running then).
+  int EndStatus()
+  {
+    int fd = int(syscall(SYS_pidfd_open, pid, 0));
+    if (fd >= 0) {
+      pollfd p{fd, POLLIN, 0};
+      poll(&p, 1, 60000);
+      close(fd);
+    }
+    int status = -1;
+    if (waitpid(pid, &status, WNOHANG) != pid)
+      return -1;
+    pid = -1;
+    return status;
+  }
   std::string CmdLine() { return ReadFile("/proc/" + std::to_string(pid) + "/cmdline"); }
 };
 
@@ -223,6 +247,44 @@ TEST_F(Program, LoggedInThePasswordStaysOutOfArgumentsAndLog)
     seedFile = seedFile || e.path().string().find("prng") != std::string::npos;
   }
   EXPECT_TRUE(seedFile);
+}
+
+// A signal while a message box waits for its answer (the reduced-permissions
+// notice of the login) ends the editor as the kill message does, asking
+// nothing: the box goes, the session ends with "exit-client", status 0.
+TEST_F(Program, ASignalEndsItWhileABoxIsOpen)
+{
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    nxtest::ServerProcess server;
+    ASSERT_TRUE(server.Running());
+    ASSERT_EQ("ok", server.Command("login users=" NX_SOURCE_DIR "/tests/fixtures/login/users.nxs key=" + reg.dir() +
+                                   "/server.key"));
+    ASSERT_EQ(0u, server.Command("database " + policy).rfind("ok", 0));
+    ASSERT_EQ("ok", server.Command("rule subject=lock-database body=(body :granted-permissions (1240))"));
+    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server.Port())));
+    ASSERT_TRUE(Spawn({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+    // The lock's answer is out: the notice opens over the starting editor.
+    bool locked = false;
+    for (int guard = 0; guard < 600; ++guard) {
+      std::vector<std::pair<int, std::string>> seen = server.Requests();
+      for (auto &r : seen)
+        locked = locked || r.second.find("lock-database") != std::string::npos;
+      if (locked || waitpid(pid, nullptr, WNOHANG) == pid)
+        break;
+      server.WaitRequests(seen.size() + 1);
+    }
+    ASSERT_TRUE(locked) << ReadFile(out);
+    kill(pid, sig);
+    int status = EndStatus();
+    ASSERT_NE(status, -1) << "still running a minute after the signal: " << ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(out);
+    bool exitClient = false;
+    for (auto &r : server.Requests())
+      exitClient = exitClient || r.second.find("exit-client") != std::string::npos;
+    EXPECT_TRUE(exitClient) << "the session ended as an exit does";
+  }
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 // they show nothing and send nothing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "common/nxbaseobj.h"
+#include "common/nxobjstore.h"
+#include "nxset/EncodeSet.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 #include "platform/test/dialogscript.h"
@@ -154,6 +158,39 @@ TEST_F(KeyViewerTest, WithoutAConnectionBothViewersShowNothingAndSendNothing)
   nxset_release(object);
   EXPECT_EQ(server->Requests().size(), 0u);
   EXPECT_EQ(boxes.Shown().size(), 0u);
+}
+
+// The key kept on a store object is local: the objects as they go to the
+// server (the binary form, without definitions) leave it out.
+TEST_F(KeyViewerTest, TheKeptKeyOfAStoreObjectNeverGoesOut)
+{
+  ASSERT_NO_FATAL_FAILURE(ServePolicyAndConnect());
+  CNxObjectStore *store = app->GetStore();
+  CNxObject *gw = store->FindObject("corp-gw");
+  ASSERT_NE(gw, nullptr);
+  {
+    CCertAuthorityKeyDlg dlg(gw->GetSet());
+    NxDialogScript script;
+    script.Expect(IDD_CERT_AUTHORITY_KEY, [](NxDialogDriver &d) {
+      EXPECT_STREQ(d.Text(IDC_CA_KEY_ID), "4f1c2a90");
+      d.Click(IDCANCEL);
+    });
+    dlg.DoModal();
+  }
+  ASSERT_NE(gw->GetSet()->Find(NxAtom(kRwCertAuthorityKeyAttr)), nullptr);
+  NxSet *objects = store->GetObjectsSet();
+  ASSERT_NE(objects, nullptr);
+  size_t length = 0;
+  unsigned char *wire = EncodeNxSet(objects, &length, 0, nullptr);
+  ASSERT_NE(wire, nullptr);
+  NxSet *decoded = nxset_addref(DecodeNxSet(wire, length, nullptr));
+  free(wire);
+  ASSERT_NE(decoded, nullptr);
+  const char *text = nxset_to_string(nullptr, 0, decoded);
+  ASSERT_NE(text, nullptr);
+  EXPECT_NE(std::string(text).find("corp-gw"), std::string::npos);
+  EXPECT_EQ(std::string(text).find("4f1c2a90"), std::string::npos);
+  nxset_release(decoded);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "common/nxedwizard.h"
 #include "common/nxgroupobj.h"
 #include "common/nxobjcategory.h"
+#include "common/nxsrvrobj.h"
 #include "common/nxwiz.h"
 #include "common/wizardaction.h"
 #include "platform/qt/qtqueue.h"
@@ -34,6 +35,7 @@ protected:
         :network (n :default (network_wizard))
         :group (gr :default (SERVICE_GROUP_WIZARD) :networks (network_group_wizard) :old (group_wizard))
         :time (t :default (time_hours_wizard) :days (time_weekdays_wizard))
+        :radius (ra :default (radius_wizard))
         :router (r)
     ))");
     ASSERT_NE(data, nullptr);
@@ -46,17 +48,19 @@ protected:
   }
   // A wizard object of the network-object category (filed, with its entry
   // in the category's server table when it has one) from a set text.
-  CNxObject *WizardObject(const std::string &text, int category = NXCAT_NETOBJ)
+  CNxObject *WizardObject(const std::string &text, int category = NXCAT_NETOBJ, bool wizard = true)
   {
     NxSet *set = ParseSet(text);
     EXPECT_NE(set, nullptr) << text;
     if (!set)
       return nullptr;
     const char *type = GetAttrString(set, NxAtom("type"));
-    CNxObject *object = std::string(type) == "group" ? new CNxGroupObj : new CNxObject;
+    std::string kind = type;
+    CNxObject *object = kind == "group" ? new CNxGroupObj : kind == "radius" ? new CNxRadiusObj : new CNxObject;
     object->AttachSet(set);
     object->OnLoaded();
-    object->MarkAsWizard();
+    if (wizard)
+      object->MarkAsWizard();
     CNxObjectCategory *c = store.GetCategory(category);
     c->Add(object, nullptr);
     if (c->GetTable())

@@ -312,13 +312,16 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
     const char *type = Text(body, "type");
     NxSet *users = file("users");
     NxSet *list = new NxSet(NxAtom("All Users"));
+    // "groups": user groups; "Groups_And_Ext": external groups too; "all": everything.
     bool all = type && !strcasecmp(type, "all");
+    bool external = type && !strcasecmp(type, "Groups_And_Ext");
     for (int i = 0; users && i < users->Count(); ++i) {
       if (!(users->KeyAt(i) == EmptyKey())) continue;
       NxSet *u = users->ValueAt(i);
       const char *utype = Text(u, "type");
-      bool group = utype && (!strcasecmp(utype, "usrgroup") || !strcasecmp(utype, "extgroup"));
-      if (all || group) list->Add(EmptyKey(), u);
+      bool group = utype && !strcasecmp(utype, "usrgroup");
+      bool extGroup = utype && !strcasecmp(utype, "extusrgroup");
+      if (all || group || (external && extGroup)) list->Add(EmptyKey(), u);
     }
     out.body = Body("group", list);
     return true;

@@ -22,7 +22,9 @@
 #include "tests/server/src/logservice.h"
 #include "tests/server/src/serverlogin.h"
 #include "tests/server/src/operationservice.h"
+#include "tests/server/src/pkiservice.h"
 #include "tests/server/src/resolveservice.h"
+#include "tests/server/src/skeyservice.h"
 #include "tests/server/src/selectionservice.h"
 #include "tests/server/src/snmpservice.h"
 #include "tests/server/src/statusservice.h"
@@ -198,6 +200,7 @@ struct Server::Conn {
   std::string in;        // bytes received and not yet parsed
   std::string held;      // replies kept until Release
   bool closing = false;
+  bool stalled = false;   // read and answered no more (StallClients)
   bool ciphered = false;  // its crypt pair is registered under its descriptor
   std::unique_ptr<LoginState> login;  // while the login is spoken
   std::string rawIn, rawOut;          // the bytes on the wire once ciphered
@@ -215,6 +218,7 @@ struct Server::Impl {
   std::unique_ptr<FileService> files;
   std::unique_ptr<StatusService> status;
   OperationService operations;
+  PkiService pki;
   MonitorService monitor;
   LogService logs;
 
@@ -299,7 +303,7 @@ size_t Server::Clients() const { return impl_->conns.size(); }
 bool Server::Poll(int timeoutMs) {
   std::vector<pollfd> fds;
   if (impl_->listenFd >= 0) fds.push_back(pollfd{impl_->listenFd, POLLIN, 0});
-  for (auto &c : impl_->conns) fds.push_back(pollfd{c->fd, POLLIN, 0});
+  for (auto &c : impl_->conns) fds.push_back(pollfd{c->fd, short(c->stalled ? 0 : POLLIN), 0});
   size_t firstWatched = fds.size();
   for (auto &w : impl_->watched) fds.push_back(pollfd{w.first, POLLIN, 0});
   int n = poll(fds.data(), nfds_t(fds.size()), timeoutMs);
@@ -324,6 +328,8 @@ bool Server::Poll(int timeoutMs) {
   for (size_t k = 0; k < connCount; ++k, ++i) {
     if (!fds[i].revents) continue;
     Conn &c = *impl_->conns[k];
+    if (c.stalled)
+      continue;
     char buf[65536];
     ssize_t got = recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
     if (got <= 0) {
@@ -444,8 +450,26 @@ void Server::answer(Conn &c, const Request &req) {
   }
   if (!found && answerResolve(req, after)) found = true;
   if (!found && answerSelection(req, rule)) found = true;
+  if (!found && answerSKeyChain(req, rule)) found = true;
   if (!found && answerCertQuery(req, rule)) found = true;
   if (!found && answerSnmp(req, after)) found = true;
+  if (!found && impl_->db && !req.noReply) {
+    // CA certificates and the UFP dictionary, in database mode.
+    NxSet *command = nxset_from_string(req.text.c_str());
+    if (command) nxset_addref(command);
+    NxSet *requestBody = command ? command->Find(NxAtom("body")) : nullptr;
+    NxSet *replyBody = nullptr, *done = nullptr;
+    if (impl_->pki.Answer(req.subject, requestBody, &replyBody)) {
+      found = true;
+      const char *text = nxset_to_string(nullptr, 0, replyBody);
+      rule.body = text ? text : "";
+      nxset_release(replyBody);
+    } else if (UfpDictionaryFromFolder(impl_->db->Dir(), req.subject, req.seq, requestBody, &done)) {
+      found = true;
+      after.push_back(done);
+    }
+    if (command) nxset_release(command);
+  }
   if (!found && answerMonitor(c, req, rule)) found = true;
   if (!found && impl_->logs.HasLogs() &&
       impl_->logs.Answer(c.fd, req, [&](const std::string &packet) { impl_->sendAll(c, packet); }))
@@ -633,6 +657,25 @@ bool Server::answerSelection(const Request &req, Rule &rule) {
   return true;
 }
 
+// "gen-skey-chain": the tests' own chain of the body's seed and key.
+bool Server::answerSKeyChain(const Request &req, Rule &rule) {
+  if (!sameText(req.subject, "gen-skey-chain") || req.noReply) return false;
+  NxSet *command = nxset_from_string(req.text.c_str());
+  if (command) nxset_addref(command);
+  SKeyAnswer answer;
+  AnswerSKeyChain(command ? command->Find(NxAtom("body")) : nullptr, answer);
+  if (command) nxset_release(command);
+  rule.status = answer.status;
+  rule.errorCode = answer.errorCode;
+  rule.errorText = answer.errorText;
+  if (answer.body) {
+    const char *text = nxset_to_string(nullptr, 0, answer.body);
+    rule.body = text ? text : "";
+    nxset_release(answer.body);
+  }
+  return true;
+}
+
 // "cert-query" from cert-query.nxs of the database folder, else of the
 // fixtures folder.
 bool Server::answerCertQuery(const Request &req, Rule &rule) {
@@ -702,6 +745,18 @@ void Server::CloseClients() {
     close(c->fd);
   }
   impl_->conns.clear();
+}
+
+size_t Server::StallClients() {
+  size_t n = 0;
+  for (auto &c : impl_->conns) {
+    if (c->stalled) continue;
+    int small = 1;  // the kernel rounds it up to its least
+    setsockopt(c->fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    c->stalled = true;
+    ++n;
+  }
+  return n;
 }
 
 void Server::StartCipher(const std::string &key) {
@@ -803,6 +858,8 @@ void Server::Control(const std::string &lineIn) {
   } else if (cmd == "close") {
     CloseClients();
     say("ok");
+  } else if (cmd == "stall") {
+    say("ok " + std::to_string(StallClients()));
   } else if (cmd == "clear-rules") {
     ClearRules();
     say("ok");

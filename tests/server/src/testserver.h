@@ -92,6 +92,11 @@ public:
   void SendBinary(const std::string &bytes);  // one kind-3 packet
   void SendRaw(const std::string &bytes);     // bytes as they are
   void CloseClients();
+  // The current clients' connections stay open but are read and answered no
+  // more, as a server whose host went silent; each one's receive buffer is
+  // made as small as the system allows, so that what clients send fills it
+  // soon. Returns how many. New clients are served as before.
+  size_t StallClients();
   // From now on every byte to and from the current clients passes the session
   // cipher made from this 16-byte key (the server's side).
   void StartCipher(const std::string &key);
@@ -128,6 +133,7 @@ private:
   bool answerMonitor(Conn &c, const Request &req, Rule &rule);
   bool answerResolve(const Request &req, std::vector<NxSet *> &after);
   bool answerSelection(const Request &req, Rule &rule);
+  bool answerSKeyChain(const Request &req, Rule &rule);
   bool answerCertQuery(const Request &req, Rule &rule);
   bool answerSnmp(const Request &req, std::vector<NxSet *> &after);
   void loginPacket(Conn &c, uint32_t kind, const std::string &body);

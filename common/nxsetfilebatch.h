@@ -1,0 +1,61 @@
+// A save of several local set files as one, and the clean-up of the
+// temporaries that a save killed midway leaves behind.
+//
+// A set file is written into a temporary beside it (<file>.XXXXXX, see
+// CNxSetFileSource) that is renamed over it once complete. Saved one by one,
+// a kill between two files leaves some new and some old with no order. While
+// a CNxSetFileBatch is open, each write stops after its temporary is written
+// and synced; Commit then renames them into place one after the other, so a
+// kill leaves either every file old (temporaries still being written) or a
+// run of renamed files followed by the old ones (during the renames).
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "platform/core/cstring.h"
+
+class CNxSetFileBatch {
+public:
+  // Opens the batch; one opened inside another joins it (the outer one commits).
+  CNxSetFileBatch();
+  // Without a Commit the batch's temporaries are removed: no file changed.
+  ~CNxSetFileBatch();
+  CNxSetFileBatch(const CNxSetFileBatch &) = delete;
+  CNxSetFileBatch &operator=(const CNxSetFileBatch &) = delete;
+
+  // Keeps each previous file as its ".old" where asked and renames every
+  // temporary over its file, in the order they were written. 1 when all
+  // went; a failure shows "Error while saving set file: %1" for its file,
+  // leaves the files renamed so far and removes the other temporaries.
+  int Commit();
+
+  // The batch open now, or null. Set-file writes hand their temporaries to it.
+  static CNxSetFileBatch *Current();
+  void Add(const CString &temp, const CString &target, int keepBackup);
+
+  // For tests: called before each rename after the first with the number of
+  // files renamed so far; false stops the commit there as a kill would
+  // (nothing more renamed, nothing cleaned up).
+  static void SetRenameHook(std::function<bool(int renamed)> hook);
+
+private:
+  struct Entry {
+    CString temp, target;
+    int keepBackup;
+  };
+  std::vector<Entry> m_entries;
+  CNxSetFileBatch *m_outer = nullptr;
+  bool m_done = false;
+};
+
+// Renames temp over target, first keeping target as its ".old" when asked
+// (linked under a name of its own, then renamed into place, so a failure
+// leaves the old ".old" whole). 1 on success; temp is left for the caller.
+int NxReplaceSetFile(const char *temp, const char *target, int keepBackup);
+
+// Removes from folder the temporaries of this program's set-file saves that a
+// kill left: regular files of this user named <name>.nxs.XXXXXX or
+// <name>.old.XXXXXX (six letters or digits, as mkstemp makes them) last
+// changed before this program started. Returns how many went.
+int NxRemoveStaleSetTemporaries(const char *folder);

@@ -1,0 +1,236 @@
+// The users manager: its New menu (groups, external groups, templates and a
+// user per template), users made from a template, user groups edited in the
+// group dialog, and Install..., locally and against the test server.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/nxgroupobj.h"
+#include "common/nxusrobj.h"
+#include "common/serveroperationdlg.h"
+#include "netobj/res/rwnetobjres.h"
+#include "nxset/nxset.h"
+#include "objdlg/res/rwuserres.h"
+#include "platform/core/msgqueue.h"
+#include "platform/test/framedriver.h"
+#include "rules/addobjdlg.h"
+#include "shell/installdlg.h"
+#include "shell/res/rwinstallres.h"
+#include "shell/usersmgr.h"
+#include "tests/rulewright/support/addobjlist.h"
+#include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/serverfixture.h"
+
+namespace {
+
+constexpr UINT kManageUsers = 32818;
+
+struct MenuRow {
+  UINT id;
+  std::string text;
+  bool grayed;
+  bool operator==(const MenuRow &o) const { return id == o.id && text == o.text && grayed == o.grayed; }
+};
+std::ostream &operator<<(std::ostream &out, const MenuRow &r)
+{
+  return out << r.id << " " << r.text << (r.grayed ? " (grayed)" : "");
+}
+
+class UsersManagerTest : public EditorServerFixture<AppFixture> {
+protected:
+  void ServeAndConnect()
+  {
+    std::string answer = server->Command("database " + policy);
+    ASSERT_EQ(0u, answer.rfind("ok ", 0)) << answer;
+    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
+    ASSERT_TRUE(StartConnected());
+    boxes.AllowUnscriptedOk(false);
+    ASSERT_EQ("ok", server->Command("clear-requests"));
+  }
+  // Opens the manager; `step` runs in it, which then closes.
+  void InManager(std::function<void(NxDialogDriver &)> step, std::function<void(NxDialogScript &)> more = nullptr)
+  {
+    NxFrameDriver driver(app->GetMainFrame());
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+      step(d);
+      d.Click(IDOK);
+    });
+    if (more)
+      more(script);
+    ASSERT_TRUE(driver.Command(kManageUsers));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  // The New menu's rows; `pick` is chosen from it (0: none).
+  std::vector<MenuRow> NewMenu(NxDialogDriver &d, UINT pick = 0)
+  {
+    std::vector<MenuRow> rows;
+    NxPopupMenuScript menus;
+    menus.Pick(pick, [&](const std::vector<NxMenuItemInfo> &items) {
+      for (const NxMenuItemInfo &item : items)
+        rows.push_back({item.id, item.text.GetString(), (item.flags & MF_GRAYED) != 0});
+    });
+    d.Click(IDC_ADDOBJ_NEW);
+    return rows;
+  }
+  CNxObjectCategory *Users() { return app->GetStore()->GetUsers(3); }
+  void AddTemplate(const char *name)
+  {
+    auto *t = new CNxUserTemplateObj;
+    t->AttachSet(nxset_from_string((std::string("(") + name + " :type (template) :color (black))").c_str()));
+    ASSERT_TRUE(Users()->Add(t, nullptr));
+  }
+};
+
+TEST_F(UsersManagerTest, TheNewMenuOffersTheKindsAndAUserPerTemplate)
+{
+  ASSERT_TRUE(StartLocal());
+  app->GetStore()->SetPermissions(0x7fffffff);
+  // No template: the three kinds alone.
+  Users()->Remove(Users()->Lookup("Default"), nullptr);
+  std::vector<MenuRow> none, three, readOnly;
+  InManager([&](NxDialogDriver &d) { none = NewMenu(d); });
+  EXPECT_EQ(none, (std::vector<MenuRow>{
+                      {32821, "&Group...", false}, {32902, "&External group...", false}, {32822, "&Template...", false}}));
+  AddTemplate("staff");
+  AddTemplate("guests");
+  AddTemplate("admins");
+  std::vector<std::string> order;
+  for (POSITION pos = Users()->GetStartPosition(); pos;) {
+    CNxObject *o = nullptr;
+    Users()->GetNextObject(pos, o);
+    if (o && o->GetRuntimeClass() == RUNTIME_CLASS(CNxUserTemplateObj))
+      order.push_back(o->GetName());
+  }
+  ASSERT_EQ(order.size(), 3u);
+  InManager([&](NxDialogDriver &d) { three = NewMenu(d); });
+  ASSERT_EQ(three.size(), 7u);
+  EXPECT_EQ(three[3].id, 0u);  // the separator
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(three[size_t(4 + i)], (MenuRow{UINT(10200 + i), order[size_t(i)], false}));
+  // Without the policy's write permission groups cannot be made; templates and users can.
+  app->GetStore()->SetPermissions(0x7fffffff & ~0x40000);
+  InManager([&](NxDialogDriver &d) { readOnly = NewMenu(d); });
+  ASSERT_EQ(readOnly.size(), 7u);
+  EXPECT_TRUE(readOnly[0].grayed);
+  EXPECT_TRUE(readOnly[1].grayed);
+  EXPECT_FALSE(readOnly[2].grayed);
+  EXPECT_FALSE(readOnly[4].grayed);
+}
+
+TEST_F(UsersManagerTest, InstallIsOfferedOnlyOnlineWithUserEdit)
+{
+  ASSERT_TRUE(StartLocal());
+  app->GetStore()->SetPermissions(0x7fffffff);
+  std::string text;
+  bool shown = false, enabled = true;
+  InManager([&](NxDialogDriver &d) {
+    text = d.Text(ID_USERS_INSTALL).GetString();
+    shown = d.Visible(ID_USERS_INSTALL);
+    enabled = d.Enabled(ID_USERS_INSTALL);
+  });
+  EXPECT_EQ(text, "Install...");
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(enabled);
+}
+
+TEST_F(UsersManagerTest, AUserFromATemplateAndTheUserDatabaseInstalled)
+{
+  ServeAndConnect();
+  ASSERT_EQ("ok", server->Command("rule subject=get-candidates body=(body :candidates (c : (corp-gw :type (gateway))))"));
+  std::vector<MenuRow> rows;
+  std::vector<std::string> tabs;
+  bool installEnabled = false;
+  std::string button;
+  InManager(
+      [&](NxDialogDriver &d) {
+        installEnabled = d.Enabled(ID_USERS_INSTALL);
+        rows = NewMenu(d, 10200);
+        d.Click(ID_USERS_INSTALL);
+      },
+      [&](NxDialogScript &script) {
+        script.Expect("User Properties", [&](NxDialogDriver &d) {
+          d.Type(IDC_USRGEN_NAME, "zed");
+          d.SelectTab(2);
+          EXPECT_EQ(d.CurSel(IDC_USRAUTH_SCHEME), 3);  // the template's scheme
+          d.Type(IDC_INTERNAL_PASSWORD, "zed-pw");
+          d.Click(IDOK);
+        });
+        script.Expect(IDD_INSTALL_TARGET_LIST, [](NxDialogDriver &d) {
+          static_cast<CInstallTargetListDlg *>(d.Dialog())->List().SetCheck(0, 1);
+          d.Click(IDOK);
+        });
+        script.Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
+          while (d.Text(IDC_OPERATION_BUTTON) != "&Close")
+            if (!NxPumpMessage(NX_MSG_ALL))
+              NxWaitMessage(NX_MSG_ALL, -1);
+          button = d.Text(IDC_OPERATION_BUTTON).GetString();
+          d.Click(IDC_OPERATION_BUTTON);
+        });
+      });
+  EXPECT_TRUE(installEnabled);
+  ASSERT_GE(rows.size(), 5u);
+  EXPECT_EQ(rows[4].text, "Default");
+  // The template's details first, then the new user with them.
+  std::vector<std::string> subjects;
+  for (auto &r : server->Requests()) {
+    NxSet *s = nxset_from_string(r.second.c_str());
+    const char *subject = s ? GetAttrString(s, NxAtom("subject")) : "";
+    if (!strcmp(subject, "get-template") || !strcmp(subject, "set-user") || !strcmp(subject, "database-download"))
+      subjects.push_back(subject);
+  }
+  EXPECT_EQ(subjects, (std::vector<std::string>{"get-template", "get-template", "set-user", "database-download"}));
+  std::vector<NxSet *> saved = Requests("set-user");
+  ASSERT_EQ(saved.size(), 1u);
+  NxSet *user = saved[0]->Find(NxAtom("body"))->Find(NxAtom("user"));
+  EXPECT_STREQ(user->Name().Text(), "zed");
+  EXPECT_STREQ(GetAttrString(user, NxAtom("auth_method")), "Internal Password");
+  EXPECT_STREQ(GetAttrString(user, NxAtom("type")), "user");
+  for (NxSet *s : saved)
+    nxset_release(s);
+  EXPECT_EQ(button, "&Close");
+  // Without User Edit the database cannot be installed, nor users made.
+  app->GetStore()->SetPermissions(0x7fffffff & ~0x10);
+  InManager([](NxDialogDriver &d) {
+    EXPECT_FALSE(d.Enabled(ID_USERS_INSTALL));
+    EXPECT_FALSE(d.Enabled(IDC_ADDOBJ_NEW));
+    EXPECT_EQ(d.Text(IDC_ADDOBJ_EDIT), "&View");
+  });
+}
+
+TEST_F(UsersManagerTest, AUserGroupIsEditedInTheGroupDialogWithoutTemplates)
+{
+  ASSERT_TRUE(StartLocal());
+  app->GetStore()->SetPermissions(0x7fffffff);
+  CNxObject *ops = Users()->Lookup("ops");
+  ASSERT_NE(ops, nullptr);
+  std::vector<std::string> offered;
+  NxDialogScript script;
+  script.Expect(IDD_GROUP_PROPERTIES, [&](NxDialogDriver &d) {
+    auto *list = static_cast<CListBox *>(d.Item(IDC_GROUP_OUT));
+    for (int i = 0; i < list->GetCount(); ++i)
+      offered.push_back(static_cast<CNxObject *>(list->GetItemDataPtr(i))->GetName());
+    d.Type(IDC_GROUP_NAME, "operators");
+    d.Click(IDOK);
+  });
+  Users()->Remove(ops, nullptr);
+  EXPECT_EQ(ops->Edit(), 0);
+  Users()->Add(ops, nullptr);
+  EXPECT_EQ(std::count(offered.begin(), offered.end(), "Default"), 0);
+  EXPECT_EQ(std::count(offered.begin(), offered.end(), "All Users"), 1);
+  EXPECT_EQ(ops->GetName(), std::string("operators"));
+  EXPECT_STREQ(GetAttrString(ops->GetSet(), NxAtom("old-name")), "ops");
+  EXPECT_TRUE(app->GetStore()->IsObjectsModified());
+  // Cancel: nothing changes but the name remembered.
+  NxDialogScript cancel;
+  cancel.Expect(IDD_GROUP_PROPERTIES, [](NxDialogDriver &d) {
+    d.Type(IDC_GROUP_NAME, "gone");
+    d.Click(IDCANCEL);
+  });
+  EXPECT_EQ(ops->Edit(), 2);
+  EXPECT_EQ(ops->GetName(), std::string("operators"));
+  EXPECT_STREQ(GetAttrString(ops->GetSet(), NxAtom("old-name")), "operators");
+}
+
+}  // namespace
