@@ -164,7 +164,7 @@ unsigned FindObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObj
         ruleHit = true;
         flags = (flags & ~0x3u) | (base == selected ? 0x3u : NXREF_RULE);
       }
-      if (kind == 0 && !(flags & NXREF_ONLY_TARGET) && IsOnlyTarget(base, object))
+      if (!(flags & NXREF_ONLY_TARGET) && (kind == 0 ? IsOnlyTarget(base, object) : base->IsOnlyInstallTarget(object)))
         flags |= NXREF_ONLY_TARGET;
       if ((result || !compoundHit) && base->FindCompoundServiceUse(object, result)) {
         compoundHit = true;

@@ -115,6 +115,11 @@ CQDRuleTab *CQDRule::MakeSubRules() {
   return m_subRules;
 }
 
+void CQDRule::DropSubRules() {
+  delete m_subRules;
+  m_subRules = nullptr;
+}
+
 void CQDRule::Detach() {
   m_level = nullptr;
   ForgetRuleBase(m_subRules);

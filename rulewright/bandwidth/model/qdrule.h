@@ -57,6 +57,8 @@ public:
   CQDRuleTab *GetSubRules() const { return m_subRules; }
   // Makes the sub-rule level when there is none; the level.
   CQDRuleTab *MakeSubRules();
+  // Deletes the sub-rule level and every rule in it.
+  void DropSubRules();
   // The rule's level and the rule base of its sub-levels become none: for a
   // copy kept apart from any rule base.
   void Detach();

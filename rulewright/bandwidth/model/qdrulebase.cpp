@@ -9,6 +9,7 @@
 #include "bandwidth/model/qdrule.h"
 #include "bandwidth/model/qdruletab.h"
 #include "rules/model/rulebasekinds.h"
+#include "rules/model/rulecell.h"
 #include "rules/model/rulemodelhost.h"
 
 IMPLEMENT_DYNAMIC(CQDRuleBase, CRuleBase)
@@ -103,6 +104,30 @@ void CQDRuleBase::RemoveObjectFromClipboard(CNxObject *object) {
   for (CQDRule *rule : g_clipboard)
     if (rule) RemoveFromTree(rule, object);
 }
+
+namespace {
+
+// Whether the Install On cell of a rule of level or under it holds only
+// entries that removing object takes out (a target of it is the same object).
+int OnlyTargetIn(CQDRuleTab *level, CNxObject *object) {
+  for (int row = 0; level && row < level->GetRuleCount(); ++row) {
+    CQDRule *rule = level->GetQDRule(row);
+    if (!rule) continue;
+    CRuleCell *cell = rule->GetCell(QDRULE_INSTALL);
+    int count = cell ? cell->GetCount() : 0;
+    int all = count > 0;
+    for (int i = 0; all && i < count; ++i) {
+      CNxObject *held = cell->GetAt(i);
+      all = held && held->IsSameObject(object);
+    }
+    if (all || OnlyTargetIn(rule->GetSubRules(), object)) return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int CQDRuleBase::IsOnlyInstallTarget(CNxObject *object) { return object ? OnlyTargetIn(m_root, object) : 0; }
 
 int CQDRuleBase::IsClipboardEmpty() {
   int tab = ActiveTabIndex();

@@ -19,6 +19,8 @@ public:
   // Takes the object out of the clipboard rules and their sub-rules.
   void RemoveObjectFromClipboard(CNxObject *object) override;
   int IsClipboardEmpty() override;
+  // A rule of any level whose Install On cell holds object's targets alone.
+  int IsOnlyInstallTarget(CNxObject *object) override;
   // A copy of the clipboard rule at position of the current level, named
   // apart from every rule of the rule base (its sub-rules too): the row.
   int PasteRule(int position) override;

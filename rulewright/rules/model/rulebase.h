@@ -32,6 +32,11 @@ public:
   // The number of rules changed.
   virtual int RemoveObject(CNxObject *object);
   virtual int UpdateInterfaceTargets(CNxObject *object);
+  // Whether removing object would leave an Install On cell of a rule empty
+  // (every entry it holds is object or lies within it), so that the rule
+  // would widen to every target. The security rules are checked by the
+  // where-used scan itself; other kinds answer here.
+  virtual int IsOnlyInstallTarget(CNxObject *) { return 0; }
   virtual int PasteRule(int position);
   virtual void CopyRule(int row);
 

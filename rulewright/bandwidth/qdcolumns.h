@@ -1,0 +1,80 @@
+// The columns of the bandwidth rule grid: the rule's name, its objects, its
+// action values (one line per value set), track, interface targets, time.
+#pragma once
+
+#include <vector>
+
+#include "bandwidth/ifinstallcolumn.h"
+#include "platform/core/cstring.h"
+#include "rules/rulecolumns.h"
+
+class CQDRule;
+class CQDRulesView;
+
+// The name; a disabled rule is crossed out in red, a rule that ends the
+// matching (terminal) is named in red. A double click renames.
+class CQDNameColumn : public CRuleColumn {
+public:
+  CQDNameColumn(CQDRulesView *view, UINT headerId, int width, int columnIndex, DWORD flags);
+  CSize GetCellSize(CDC *dc, int row) override;
+  void DrawCell(CDC *dc, int row, const CRect &rect) override;
+  void OnLButtonDblClk(UINT flags, CPoint point, int row, CPoint inCell) override;
+
+private:
+  CQDRulesView *m_qdView;
+};
+
+class CQDNetObjColumn : public CNetObjClipColumn {
+public:
+  using CNetObjClipColumn::CNetObjClipColumn;
+};
+
+class CQDServiceColumn : public CServiceClipColumn {
+public:
+  using CServiceClipColumn::CServiceClipColumn;
+};
+
+// The action values: weight always, then each guarantee, limit and the
+// admission setting that is set. A double click edits them.
+class CQDActionColumn : public CRuleColumn {
+public:
+  CQDActionColumn(CQDRulesView *view, UINT headerId, int width, int columnIndex, DWORD flags, int cellIndex);
+  ~CQDActionColumn() override;
+  CSize GetCellSize(CDC *dc, int row) override;
+  void DrawCell(CDC *dc, int row, const CRect &rect) override;
+  void OnLButtonDblClk(UINT flags, CPoint point, int row, CPoint inCell) override;
+
+  // One line of a rule's cell: its picture, label and value.
+  struct Line {
+    int bitmap;  // index into the column's pictures
+    CString label;
+    CString value;
+  };
+  // The lines rule's cell shows, in order.
+  static std::vector<Line> LinesOf(const CQDRule *rule);
+  static constexpr int kLineHeight = 20;
+
+private:
+  CQDRulesView *m_qdView;
+  // weight, per-connection guarantee, budget, admission, limit,
+  // per-connection limit, guarantee.
+  CBitmap *m_bitmaps[7] = {};
+};
+
+class CQDTrackColumn : public CTrackColumn {
+public:
+  using CTrackColumn::CTrackColumn;
+};
+
+class CQDInstallOnColumn : public CInterfaceInstallOnColumn {
+public:
+  using CInterfaceInstallOnColumn::CInterfaceInstallOnColumn;
+};
+
+class CQDTimeColumn : public CTimeColumn {
+public:
+  using CTimeColumn::CTimeColumn;
+};
+
+// The gateways whose interfaces the Install On column offers.
+extern const char *const kQDInstallOnFilter;
