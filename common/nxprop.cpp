@@ -42,6 +42,14 @@ void CentreButtons(CPropertySheet *sheet)
   }
 }
 
+// No help files ship with the programs: Help stays in its place but does
+// nothing, so it is greyed rather than left to be clicked in vain.
+void DisableHelp(CPropertySheet *sheet)
+{
+  if (CWnd *help = sheet->GetDlgItem(IDHELP))
+    help->EnableWindow(FALSE);
+}
+
 // OK tells the active page first, then asks the veto: true when the veto
 // keeps the sheet open.
 bool OkVetoed(CPropertySheet *sheet, WPARAM wParam, int (*veto)(CPropertySheet *))
@@ -97,6 +105,7 @@ BOOL CNxPropertySheet::OnInitDialog()
   BOOL result = CPropertySheet::OnInitDialog();
   CentreButtons(this);
   policy.Apply();
+  DisableHelp(this);
   return result;
 }
 
@@ -142,6 +151,7 @@ BOOL CModifiedNxPropertySheet::OnInitDialog()
   BOOL result = CWUPropertySheet::OnInitDialog();
   CentreButtons(this);
   policy.Apply();
+  DisableHelp(this);
   return result;
 }
 

@@ -232,7 +232,7 @@ TEST_F(SheetTest, OkIsDisabledWithoutThePermission)
     script.Expect(0, [&](NxDialogDriver &d) {
       EXPECT_EQ(d.Enabled(IDOK), granted != 0) << granted;
       EXPECT_TRUE(d.Enabled(IDCANCEL));
-      EXPECT_TRUE(d.Enabled(IDHELP));
+      EXPECT_FALSE(d.Enabled(IDHELP)) << "no help files ship";
       EXPECT_TRUE(d.Enabled(IDC_PAGE_EDIT)) << "pages guard themselves";
       d.Click(IDCANCEL);
     });
