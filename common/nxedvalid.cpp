@@ -8,6 +8,7 @@
 #include "nxu/regexp.h"
 #include "nxu/wild.h"
 #include "platform/core/msgbox.h"
+#include "platform/core/strtable.h"
 #include "platform/qt/dialog.h"
 
 namespace {
@@ -59,6 +60,24 @@ void DDV_ConfirmBackslash(CNxDataExchange *nx, const char *text, UINT questionId
     return;
   if (AfxMessageBox(questionId, MB_YESNO | MB_ICONQUESTION) == IDNO)
     nx->dx->Fail();
+}
+
+bool OfferNetworkAddressOnMask(const char *address, const char *mask, CString *suggested) {
+  suggested->Empty();
+  CheckNetmask(mask);
+  int parts[4] = {}, bits[4] = {};
+  if (!address || !mask || !ParseIPv4(address, parts) || !ParseIPv4(mask, bits))
+    return false;
+  bool outside = false;
+  for (int i = 0; i < 4; ++i)
+    outside = outside || (parts[i] & ~bits[i]) != 0;
+  if (!outside)
+    return false;
+  suggested->Format("%d.%d.%d.%d", parts[0] & bits[0], parts[1] & bits[1], parts[2] & bits[2], parts[3] & bits[3]);
+  CString question;
+  AfxLoadString(135, question);
+  question += "\"" + *suggested + "\"\n\nDo you want to accept the suggested IP address?";
+  return AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 void CheckNetmask(const char *mask) {

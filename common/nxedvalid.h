@@ -6,6 +6,7 @@
 #include "platform/core/basetypes.h"
 
 class CNxDataExchange;
+class CString;
 struct nx_regexp;
 
 // The resource pattern unescaped, its wildcards made a regular expression,
@@ -18,3 +19,8 @@ void DDV_NoUpperCase(CNxDataExchange *nx, const char *text, UINT messageId, int 
 void DDV_ConfirmBackslash(CNxDataExchange *nx, const char *text, UINT questionId);
 // Warns (only) when the mask's one-bits are not all before its zero-bits.
 void CheckNetmask(const char *mask);
+// Warns about the mask's shape, then, when the network address has bits the
+// mask leaves out, offers the address on the mask's boundary (Yes/No): true
+// with `suggested` set when the user takes it; false with `suggested` empty
+// when there was nothing to offer; false with it set when the user said No.
+bool OfferNetworkAddressOnMask(const char *address, const char *mask, CString *suggested);

@@ -57,27 +57,15 @@ void CNetworkNetObjDlgGeneralTab::DoDataExchange(CDataExchange *dx)
 
 void CNetworkNetObjDlgGeneralTab::CheckAddressAgainstMask(CDataExchange *dx)
 {
-  const char *mask = GetAttrString(set, NxAtom("netmask"));
-  CheckNetmask(mask);
-  int address[4] = {}, bits[4] = {};
-  if (!ParseIPv4(GetAttrString(set, NxAtom("ipaddr")), address) || !ParseIPv4(mask, bits))
-    return;
-  bool outside = false;
-  for (int i = 0; i < 4; ++i)
-    outside = outside || (address[i] & ~bits[i]) != 0;
-  if (!outside)
-    return;
   CString suggested;
-  suggested.Format("%d.%d.%d.%d", address[0] & bits[0], address[1] & bits[1], address[2] & bits[2],
-                   address[3] & bits[3]);
-  CString question;
-  AfxLoadString(135, question);
-  question += "\"" + suggested + "\"\n\nDo you want to accept the suggested IP address?";
-  if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES) {
+  if (OfferNetworkAddressOnMask(GetAttrString(set, NxAtom("ipaddr")), GetAttrString(set, NxAtom("netmask")),
+                                &suggested)) {
     SetAttrString(set, NxAtom("ipaddr"), suggested);
     SetDlgItemText(IDC_NETWORK_ADDRESS, suggested);
     return;
   }
+  if (suggested.IsEmpty())
+    return;
   dx->PrepareEditCtrl(IDC_NETWORK_ADDRESS);
   dx->Fail();
 }

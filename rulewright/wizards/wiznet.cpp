@@ -35,28 +35,16 @@ void CWizNetTab::DoDataExchange(CDataExchange *dx)
   x.DDX_Text(IDC_WIZ_NET_MASK, "netmask", NXX_REQUIRED | NXX_IPADDR, IDC_WIZ_NET_MASK_LABEL);
   if (!dx->m_bSaveAndValidate)
     return;
-  // A mask whose bits do not run from the top is only warned about.
-  const char *mask = GetAttrString(m_working, NxAtom("netmask"));
-  CheckNetmask(mask);
-  int address[4] = {}, bits[4] = {};
-  if (!ParseIPv4(GetAttrString(m_working, NxAtom("ipaddr")), address) || !ParseIPv4(mask, bits))
-    return;
-  bool outside = false;
-  for (int i = 0; i < 4; ++i)
-    outside = outside || (address[i] & ~bits[i]) != 0;
-  if (!outside)
-    return;
+  // A mask whose bits do not run from the top is only warned about; an
+  // address off the mask's boundary is corrected or refused.
   CString suggested;
-  suggested.Format("%d.%d.%d.%d", address[0] & bits[0], address[1] & bits[1], address[2] & bits[2],
-                   address[3] & bits[3]);
-  dx->PrepareEditCtrl(IDC_WIZ_NET_ADDRESS);
-  if (CWnd *edit = GetDlgItem(IDC_WIZ_NET_ADDRESS))
-    edit->SetFocus();
-  CString question;
-  AfxLoadString(135, question);
-  question += "\"" + suggested + "\"\n\nDo you want to accept the suggested IP address?";
-  if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
+  if (!OfferNetworkAddressOnMask(GetAttrString(m_working, NxAtom("ipaddr")),
+                                 GetAttrString(m_working, NxAtom("netmask")), &suggested)) {
+    if (suggested.IsEmpty())
+      return;
+    dx->PrepareEditCtrl(IDC_WIZ_NET_ADDRESS);
     dx->Fail();
+  }
   SetAttrString(m_working, NxAtom("ipaddr"), suggested);
   SetDlgItemText(IDC_WIZ_NET_ADDRESS, suggested);
 }
