@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "platform/qt/afxids.h"
 #include "platform/qt/cdcinternal.h"
 #include "platform/qt/ctlinternal.h"
 #include "platform/qt/notify.h"
@@ -97,7 +98,9 @@ HWND NxCreateControl(CWnd *parent, int kind, UINT id, const char *caption, DWORD
     height = w->sizeHint().height();
   }
   w->setGeometry(rect.left, rect.top, std::max(0, int(rect.right - rect.left)), height);
-  if (style & WS_DISABLED)
+  // No help files ship with the programs, so a dialog's Help button (the
+  // framework's own id; no program handles it) is greyed, never a dead click.
+  if ((style & WS_DISABLED) || (kind == NX_CTL_BUTTON && id == UINT(ID_HELP)))
     w->setEnabled(false);
   auto &siblings = parent->m_hWnd->children;
   HWND previous = siblings.empty() ? nullptr : siblings.back();

@@ -7,6 +7,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/msgqueue.h"
+#include "platform/qt/afxids.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/notify.h"
 #include "platform/test/dialogscript.h"
@@ -328,6 +329,12 @@ TEST_F(DialogTest, ControlsSetAndReadById)
   EXPECT_FALSE(dlg.GetDlgItem(IDC_OFF)->IsWindowEnabled());
   dlg.GetDlgItem(IDC_OFF)->EnableWindow(TRUE);
   EXPECT_TRUE(dlg.GetDlgItem(IDC_OFF)->IsWindowEnabled());
+  // No program ships help files: a Help button made with the framework's id
+  // is greyed from the start.
+  RECT helpRect{0, 0, 40, 14};
+  ASSERT_NE(NxCreateControl(&dlg, NX_CTL_BUTTON, ID_HELP, "Help", BS_PUSHBUTTON, helpRect), nullptr);
+  ASSERT_NE(dlg.GetDlgItem(ID_HELP), nullptr);
+  EXPECT_FALSE(dlg.GetDlgItem(ID_HELP)->IsWindowEnabled());
   dlg.GetDlgItem(IDC_NAME)->ShowWindow(SW_HIDE);
   EXPECT_FALSE(dlg.GetDlgItem(IDC_NAME)->GetStyle() & WS_VISIBLE);
   EXPECT_EQ(dlg.GetDlgItem(4711), nullptr);
