@@ -242,7 +242,7 @@ void CLDAPGeneralPage::DoDataExchange(CDataExchange *dx)
     x.ClearRange();
   }
   x.DDX_Text(IDC_LDAP_LOGIN_DN, "login_dn", 0);
-  DDX_Text(dx, IDC_LDAP_LOGIN_DN, m_loginDn);
+  GetDlgItemText(IDC_LDAP_LOGIN_DN, m_loginDn);
   x.DDX_Text(IDC_LDAP_PASSWORD, "login_password", 0);
   x.DDX_CheckBool(IDC_LDAP_READ, "ReadPermission", nullptr, nullptr, 0);
   x.DDX_CheckBool(IDC_LDAP_WRITE, "WritePermission", nullptr, nullptr, 0);

@@ -142,6 +142,33 @@ TEST_F(LdapPageTest, UserManagementBringsUsersPreferencesAndThePriority)
   Drop(unit);
 }
 
+TEST_F(LdapPageTest, TheLoginDnMustParseAndAHostBeChosen)
+{
+  CNxObject *unit = Unit(":login_dn (\"cn=admin,o=acme\") :branches (: (\"o=acme\"))");
+  boxes.Answer(IDOK).Answer(IDOK);
+  std::string shown;
+  int result = EditObject(unit, kCaption, [&](NxDialogDriver &d) {
+    shown = d.Text(IDC_LDAP_LOGIN_DN).GetString();
+    // No session: neither fetch can run.
+    EXPECT_FALSE(d.Enabled(IDC_LDAP_FETCH_BRANCHES));
+    d.Type(IDC_LDAP_LOGIN_DN, "admin");
+    d.Click(IDOK);
+    EXPECT_TRUE(d.IsOpen());
+    EXPECT_EQ(d.FocusId(), IDC_LDAP_LOGIN_DN);
+    d.Type(IDC_LDAP_LOGIN_DN, "  cn=root , o=acme ");
+    d.Click(IDOK);
+    EXPECT_TRUE(d.IsOpen());
+    d.Select(IDC_LDAP_HOST, 0);
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(shown, "cn=admin,o=acme");
+  EXPECT_EQ(Texts(), (Row{"Login DN: Bad syntax", "Host Field is Missing"}));
+  EXPECT_EQ(Attr(unit, "login_dn"), "cn=root , o=acme");
+  EXPECT_NE(Attr(unit, "server"), "<absent>");
+  Drop(unit);
+}
+
 TEST_F(LdapPageTest, BranchesMayNeitherHoldNorLieInOneAnother)
 {
   struct Case {
@@ -276,6 +303,7 @@ TEST_F(LdapPageTest, TheStrengthRangeIsCheckedOnlyWithSsl)
     int result = EditObject(unit, kCaption, [&](NxDialogDriver &d) {
       d.SelectTab(1);
       radiosEnabled = d.Enabled(IDC_LDAP_MIN_AUTH) && d.Enabled(IDC_LDAP_MAX_STRONG) && d.Enabled(IDC_LDAP_SSL_PORT);
+      EXPECT_FALSE(d.Enabled(IDC_LDAP_FETCH_FINGERPRINTS)) << "no session";
       port = d.Text(IDC_LDAP_SSL_PORT).GetString();
       EXPECT_EQ(d.Check(IDC_LDAP_MIN_STRONG), 1);
       EXPECT_EQ(d.Check(IDC_LDAP_MAX_EXPORT), 1);

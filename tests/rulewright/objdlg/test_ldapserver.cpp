@@ -278,6 +278,8 @@ TEST_F(LdapServerTest, ARenameThroughEditFilesTheNewNameAndTellsTheServerTheOld)
   ASSERT_NE(unit, nullptr);
   EXPECT_EQ(unit->GetSet()->Find(NxAtom("#oldname")), nullptr) << "no marker rides along later";
   EXPECT_EQ(ReadAuSecret(unit->GetSet(), "login_password"), kPassword) << "stored scrambled again";
+  EXPECT_EQ(Text(unit->GetSet(), "login_dn"), "cn=admin,o=acme");
+  EXPECT_EQ(List(unit->GetSet(), "branches"), (Row{"ou=staff,o=acme", "ou=partners,o=acme"}));
   EXPECT_TRUE(app->GetRulesDoc()->IsModified());
   // The external group still names the unit by its old name.
   ASSERT_EQ(boxes.Shown().size(), 1u);
