@@ -2,6 +2,7 @@
 // menu and the SPI page, against the test server on the bundled policy and
 // in local mode.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -347,6 +348,58 @@ TEST_F(LocalSpiKeys, GenerateSendsNothing)
   EXPECT_EQ(key->Edit(), 0);
   EXPECT_TRUE(boxes.Shown().empty());
   EXPECT_STREQ(GetAttrString(key->GetSet(), NxAtom("seed")), "local-seed-1");
+}
+
+// Local keys are kept in clear in keys.nxs: a save leaves it the owner's
+// alone, whatever it was before.
+TEST_F(LocalSpiKeys, TheSavedKeysFileIsOwnerOnly)
+{
+  std::string file = policy + "/keys.nxs";
+  ASSERT_EQ(0, chmod(file.c_str(), 0644));
+  ASSERT_TRUE(StartLocal());
+  CNxObject *key = GetObjectStore()->GetKeys()->Lookup("0x1000");
+  ASSERT_NE(key, nullptr);
+  NxDialogScript script;
+  script.Expect("Manual IPSEC", [&](NxDialogDriver &d) {
+    d.Type(IDC_SPI_COMMENT, "renewed");
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(key->Edit(), 0);
+  GetObjectStore()->GetKeys()->SetModified(1);
+  NxFrameDriver driver(app->GetMainFrame());
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  struct stat st;
+  ASSERT_EQ(0, stat(file.c_str(), &st));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::ifstream in(file);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("renewed"), std::string::npos) << text;
+}
+
+// The General page is made by its class name alone; it edits the SPI, the
+// comment and the colour.
+TEST_F(LocalSpiKeys, TheGeneralPageIsMadeByName)
+{
+  ASSERT_TRUE(StartLocal());
+  std::unique_ptr<CObject> made(CRuntimeClass::CreateObject("CNxEncManualIPSECGeneralDlg"));
+  auto *page = dynamic_cast<CNxPropertyPage *>(made.get());
+  ASSERT_NE(page, nullptr);
+  NxSet *copy = nxset_addref(ParseSet("(0x300 :type (spi) :color (red))"));
+  CNxPropertySheet sheet("General", nullptr, 0, 0x40000);
+  sheet.set = copy;
+  page->set = copy;
+  sheet.AddPage(page);
+  NxDialogScript script;
+  script.Expect("General", [&](NxDialogDriver &d) {
+    EXPECT_EQ(std::string(d.Text(IDC_SPI_VALUE).GetString()), "0x300");
+    d.Type(IDC_SPI_VALUE, "0x301");
+    d.Type(IDC_SPI_COMMENT, "spare");
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(sheet.DoModal(), IDOK);
+  EXPECT_STREQ(copy->Name().Text(), "0x301");
+  EXPECT_STREQ(GetAttrString(copy, NxAtom("comments")), "spare");
+  nxset_release(copy);
 }
 
 }  // namespace
