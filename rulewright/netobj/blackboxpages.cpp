@@ -355,6 +355,9 @@ BOOL CPixKeysDlg::OnInitDialog()
   BOOL result = CDialog::OnInitDialog();
   if (CWnd *remote = GetDlgItem(IDC_PIXK_REMOTE))
     remote->EnableWindow(m_remotePixs != nullptr);
+  // A reader views the connection and leaves.
+  if (CWnd *cancel = GetDlgItem(IDCANCEL))
+    m_policy.controls.push_back(cancel->m_hWnd);
   m_policy.dialog = this;
   m_policy.Apply();
   return result;

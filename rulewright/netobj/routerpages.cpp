@@ -25,7 +25,7 @@ const NxxValueChoice kRwDirections[] = {{"inbound", 536}, {"outbound", 537}, {"e
 int RwServerHasLoginChoices()
 {
   int major = 0;
-  NxSessionServerVersion(&major, nullptr);
+  GetServerVersion(&major, nullptr);
   return major > 2;
 }
 
@@ -349,9 +349,10 @@ void CRouterNetObjDlgGeneralTab::OnGetAddress()
 BOOL CRouterNetObjDlgGeneralTab::OnKillActive()
 {
   BOOL result = CNetObjGeneralPage::OnKillActive();
-  CString vendor = ComboText(IDC_DEV_VENDOR);
-  vendor.MakeUpper();
-  if (result && set && vendor != "CES" && Checked(IDC_DEV_FIREWALL))
+  // CES devices need no external interface, and RAMP ones have no field for it.
+  const NxxValueChoice *shown = ShownVendor();
+  const char *key = shown ? shown->value : "";
+  if (result && set && strcasecmp(key, "CES") != 0 && strcasecmp(key, "RAMP") != 0 && Checked(IDC_DEV_FIREWALL))
     m_externalInterfaceGiven = HasAttr(set, NxAtom("external_interface"));
   return result;
 }

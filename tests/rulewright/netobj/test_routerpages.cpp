@@ -252,6 +252,38 @@ TEST_F(DevicePagesTest, CiscoSetupOffersTheLoginChoicesAndAVersion)
   EXPECT_EQ(SetText(set).find("r0uter"), std::string::npos);
 }
 
+TEST_F(DevicePagesTest, AnOldServerKeepsCiscoPasswordsWithoutChoices)
+{
+  NxSetAppHooks({[] { return g_deviceStore; }, nullptr,
+                 [](int *major, int *minor) {
+                   if (major)
+                     *major = 2;
+                   if (minor)
+                     *minor = 0;
+                   return 2;
+                 },
+                 nullptr});
+  CNxObject *router = Make(RUNTIME_CLASS(CNxRouterNetObj),
+                           "(r :type (router) :vendor (cisco) :ipaddr (10.4.0.6) :color (blue) :password_choice (prompt))");
+  EditObject(router, "Router Properties", [&](NxDialogDriver &d) {
+    d.SelectTab(d.Sheet()->GetPageCount() - 1);
+    for (int id : {int(IDC_CISCO_USER_CHOICE), int(IDC_CISCO_PASSWORD_CHOICE), int(IDC_CISCO_ENUSER_CHOICE),
+                   int(IDC_CISCO_ENPASSWORD_CHOICE), int(IDC_CISCO_USER), int(IDC_CISCO_ENUSER)})
+      EXPECT_FALSE(d.Enabled(id)) << id;
+    EXPECT_TRUE(d.Enabled(IDC_CISCO_PASSWORD));
+    EXPECT_TRUE(d.Enabled(IDC_CISCO_ENPASSWORD));
+    d.Type(IDC_CISCO_PASSWORD, "old-pw");
+    d.Type(IDC_CISCO_ENPASSWORD, "old-en");
+    d.Click(IDOK);
+  });
+  NxSet *set = router->GetSet();
+  EXPECT_TRUE(HasAttr(set, NxAtom("passwd")));
+  EXPECT_TRUE(HasAttr(set, NxAtom("enpasswd")));
+  EXPECT_FALSE(HasAttr(set, NxAtom("password")));
+  EXPECT_FALSE(HasAttr(set, NxAtom("enable_password")));
+  EXPECT_EQ(SetText(set).find("old-pw"), std::string::npos);
+}
+
 TEST_F(DevicePagesTest, PromptsAskOnlyWhatTheServerDoesNotKnow)
 {
   // Cisco: only "Prompt" credentials are asked, and asked afresh.
