@@ -1,6 +1,8 @@
 #include "shell/rulewright.h"
 
 #include "netobj/netobjeditors.h"
+#include "netobj/routerprompts.h"
+#include "shell/installrun.h"
 #include "objdlg/srveditors.h"
 #include "objdlg/openaudlg.h"
 #include "vpn/actioneditors.h"
@@ -167,6 +169,8 @@ BOOL CRulewrightApp::InitInstance()
 {
   NxInstallRegistrySeedStore();
   RwRegisterNetObjEditors();
+  // Routers whose login is typed at install ask it in their vendor's prompt.
+  g_routerLoginPrompt = RwPromptRouterLogin;
   RwRegisterServiceEditors();
   RwRegisterActionEditors();
   RwRegisterEncryptionObjectEditors();

@@ -72,12 +72,12 @@ TEST_F(NetObjSheetTest, EachClassOpensItsSheetAndAnswersByWhatChanged)
       {"cluster", RUNTIME_CLASS(CNxGatewayClusterNetObj), "(cl :type (gateway_cluster) :ipaddr (10.7.0.1) :firewall (installed) :color (blue))",
        "Gateway Cluster Properties", {"General", "Cluster Members", "Authentication", "VPN", "Certificates"}, 0, 1,
        3, 4, 1},
-      {"router", RUNTIME_CLASS(CNxRouterNetObj), "(rt :type (router) :vendor (cisco) :color (blue))",
-       "Router Properties", {"General", "Interfaces", "NAT"}, 0, 1, 3, 4, 0},
-      {"switch", RUNTIME_CLASS(CNxSwitchNetObj), "(sw :type (switch) :vendor (other) :color (blue))",
+      {"router", RUNTIME_CLASS(CNxRouterNetObj), "(rt :type (router) :vendor (cisco) :color (blue) :ipaddr (10.5.0.1) :firewall (not-installed))",
+       "Router Properties", {"General", "Interfaces", "NAT", "Setup"}, 0, 1, 3, 4, 0},
+      {"switch", RUNTIME_CLASS(CNxSwitchNetObj), "(sw :type (switch) :vendor (other) :color (blue) :ipaddr (10.5.0.1) :firewall (not-installed))",
        "Switch Properties", {"General", "Interfaces", "NAT"}, 0, 1, 3, 4, 0},
-      {"integrated firewall", RUNTIME_CLASS(CNxBlackboxNetObj), "(bb :type (blackbox) :vendor (CES) :color (blue))",
-       "Integrated FireWall Properties", {"General"}, 0, 1, 3, 4, 0},
+      {"integrated firewall", RUNTIME_CLASS(CNxBlackboxNetObj), "(bb :type (blackbox) :vendor (CES) :color (blue) :ipaddr (10.5.0.1) :firewall (not-installed))",
+       "Integrated FireWall Properties", {"General", "Interfaces", "NAT"}, 0, 1, 3, 4, 0},
       {"address range", RUNTIME_CLASS(CNxMachinesRangeNetObj),
        "(rg :type (machines_range) :ipaddr_first (10.9.0.1) :ipaddr_last (10.9.0.9) :color (blue))",
        "Address Range Properties", {"General", "NAT"}, 0, 1, 3, 4, 1},
@@ -191,11 +191,11 @@ TEST_F(NetObjSheetTest, TheModesDecideTheTabs)
        "Address Range Properties", {"General"}},
       {RW_MODE_VLAN, nullptr, RUNTIME_CLASS(CNxMachinesRangeNetObj), "(rg :type (machines_range) :ipaddr_first (10.1.0.1) :ipaddr_last (10.1.0.2) :color (blue))",
        "Address Range Properties", {"General"}},
-      {RW_MODE_VLAN, nullptr, RUNTIME_CLASS(CNxSwitchNetObj), "(sw :type (switch) :vendor (xylan))",
+      {RW_MODE_VLAN, nullptr, RUNTIME_CLASS(CNxSwitchNetObj), "(sw :type (switch) :vendor (xylan) :color (blue) :ipaddr (10.5.0.1) :firewall (not-installed))",
        "Switch Properties", {"General", "Interfaces", "VLANs"}},
-      {RW_MODE_STANDARD, nullptr, RUNTIME_CLASS(CNxSwitchNetObj), "(sw :type (switch) :vendor (xylan))",
+      {RW_MODE_STANDARD, nullptr, RUNTIME_CLASS(CNxSwitchNetObj), "(sw :type (switch) :vendor (xylan) :color (blue) :ipaddr (10.5.0.1) :firewall (not-installed))",
        "Switch Properties", {"General", "Interfaces", "NAT", "VLANs"}},
-      {RW_MODE_ROUTERS, nullptr, RUNTIME_CLASS(CNxSwitchNetObj), "(sw :type (switch) :vendor (xylan))",
+      {RW_MODE_ROUTERS, nullptr, RUNTIME_CLASS(CNxSwitchNetObj), "(sw :type (switch) :vendor (xylan) :color (blue) :ipaddr (10.5.0.1) :firewall (not-installed))",
        "Switch Properties", {"General", "Interfaces", "NAT"}},
   };
   for (const Case &c : cases) {
@@ -260,7 +260,7 @@ TEST_F(NetObjSheetTest, ClusterEntriesAndMarkersLikeAWorkstation)
 
 TEST_F(NetObjSheetTest, SwitchVlansAreKeptOnlyWhereTheyAreShown)
 {
-  const char *text = "(sw :type (switch) :vendor (other) :if-0 (:officialname (p1) :uid (a))"
+  const char *text = "(sw :type (switch) :vendor (other) :color (blue) :ipaddr (10.5.0.1) :firewall (not-installed) :if-0 (:officialname (p1) :uid (a))"
                      " :vlan-0 (:vLanDescription (hidden) :vLanAuthGroup (2) :uid (h))"
                      " :vlan-3 (:vLanDescription (sales) :uid (s)) :vlanfoo (keep))";
   CNxObject *sw = Make(RUNTIME_CLASS(CNxSwitchNetObj), text);
@@ -293,8 +293,8 @@ TEST_F(NetObjSheetTest, SwitchVlansAreKeptOnlyWhereTheyAreShown)
 
 TEST_F(NetObjSheetTest, RoutersAndSwitchesOpenAtAnInterface)
 {
-  CNxObject *router = Make(RUNTIME_CLASS(CNxRouterNetObj), "(rt :type (router) :if-0 (:officialname (e0)))");
-  CNxObject *sw = Make(RUNTIME_CLASS(CNxSwitchNetObj), "(sw :type (switch) :if-0 (:officialname (p0)))");
+  CNxObject *router = Make(RUNTIME_CLASS(CNxRouterNetObj), "(rt :type (router) :ipaddr (10.5.0.2) :if-0 (:officialname (e0)))");
+  CNxObject *sw = Make(RUNTIME_CLASS(CNxSwitchNetObj), "(sw :type (switch) :ipaddr (10.5.0.3) :if-0 (:officialname (p0)))");
   struct Case {
     CNxObject *object;
     const char *caption;
