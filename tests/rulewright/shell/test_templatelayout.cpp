@@ -5,6 +5,8 @@
 
 #include "bandwidth/model/qdmodelstrings.h"
 #include "bandwidth/qdactiondlg.h"
+#include "bandwidth/qdrulesview.h"
+#include "bandwidth/qdtreectrl.h"
 #include "bandwidth/res/rwaddifres.h"
 #include "bandwidth/rulenamedlg.h"
 
@@ -63,6 +65,8 @@ void InstallEverything()
   RwAddWizardResources();
   RwAddInterfaceTargetResources();
   RwAddQDActionResources();
+  RwAddQDViewResources();
+  RwAddQDTreeResources();
   RwAddServerResources();
   RwAddLdapResources();
   RwAddVpnResources();
