@@ -1,0 +1,470 @@
+// A host's certificates in the running editor against the test server on the
+// bundled policy: the Certificates tab, the certificate properties dialog and
+// the PKI generation dialogs.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/nxnetobj.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "common/nxprop.h"
+#include "common/serveroperationdlg.h"
+#include "netobj/res/rwhostres.h"
+#include "nxset/nxset.h"
+#include "nxu/error.h"
+#include "platform/core/msgqueue.h"
+#include "platform/qt/filedlg.h"
+#include "platform/qt/listctrl.h"
+#include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/rulefixture.h"
+#include "tests/rulewright/support/serverfixture.h"
+#include "vpn/certdlgs.h"
+#include "vpn/certpropsdlg.h"
+#include "vpn/pkidialogs.h"
+#include "vpn/res/rwcertres.h"
+#include "vpn/res/rwvpnres.h"
+
+namespace {
+
+using Row = std::vector<std::string>;
+
+// A self-signed certificate of cn in PEM.
+std::string SelfSignedPem(const char *cn)
+{
+  EVP_PKEY *key = EVP_RSA_gen(1024);
+  X509 *cert = X509_new();
+  X509_set_version(cert, 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), 7);
+  X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+  X509_set_pubkey(cert, key);
+  X509_NAME *name = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(name, "CN", V_ASN1_PRINTABLESTRING, reinterpret_cast<const unsigned char *>(cn), -1, -1, 0);
+  X509_set_issuer_name(cert, name);
+  X509_sign(cert, key, EVP_sha1());
+  BIO *bio = BIO_new(BIO_s_mem());
+  PEM_write_bio_X509(bio, cert);
+  char *data = nullptr;
+  long n = BIO_get_mem_data(bio, &data);
+  std::string pem(data, size_t(n));
+  BIO_free(bio);
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  return pem;
+}
+
+class Certificates : public EditorServerFixture<AppFixture> {
+protected:
+  void SetUp() override
+  {
+    EditorServerFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    ServePolicyAndConnect();
+    // The Zentra PKI CA is offered while its own certificate is still to come.
+    CNxObject *zentra = GetObjectStore()->GetCategory(NXCAT_SERVERS)->Lookup("acme-ca");
+    ASSERT_NE(zentra, nullptr);
+    SetAttrString(zentra->GetSet(), NxAtom("cacertificate"), "");
+  }
+  CNxObjectCategory *Nets() { return GetObjectStore()->GetCategory(NXCAT_NETOBJ); }
+  CNxObject *Gateway() { return Nets()->Lookup("corp-gw"); }
+  static void UntilEnded(NxDialogDriver &d)
+  {
+    while (!d.Dialog()->IsEnded())
+      if (!NxPumpMessage(NX_MSG_ALL))
+        NxWaitMessage(NX_MSG_ALL, -1);
+  }
+  static std::string Text(NxDialogDriver &d, int id) { return d.Text(id).GetString(); }
+  static void ChooseCa(NxDialogDriver &d, const char *name)
+  {
+    auto *combo = dynamic_cast<CComboBox *>(d.Item(IDC_CERT_CA));
+    ASSERT_NE(combo, nullptr);
+    for (int i = 0; i < combo->GetCount(); ++i)
+      if (std::string(reinterpret_cast<CNxObject *>(combo->GetItemData(i))->GetName()) == name) {
+        d.Select(IDC_CERT_CA, i);
+        return;
+      }
+    ADD_FAILURE() << "no CA " << name;
+  }
+  static std::vector<Row> Rows(NxDialogDriver &d)
+  {
+    std::vector<Row> rows;
+    auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_CERTTAB_LIST));
+    for (int i = 0; list && i < list->GetItemCount(); ++i) {
+      Row row;
+      for (int c = 0; c < 4; ++c)
+        row.push_back(list->GetItemText(i, c).GetString());
+      rows.push_back(row);
+    }
+    return rows;
+  }
+  static void OnTab(NxDialogDriver &d, const char *caption)
+  {
+    for (int i = 0; i < d.Sheet()->GetPageCount(); ++i)
+      if (d.Sheet()->GetPage(i)->GetCaption() == caption)
+        d.SelectTab(i);
+  }
+  // corp-gw's sheet with `step` on its Certificates tab and `more` for what it opens.
+  int OnCertificates(std::function<void(NxDialogDriver &)> step, std::function<void(NxDialogScript &)> more)
+  {
+    NxDialogScript script;
+    script.Expect("Workstation Properties", [&](NxDialogDriver &d) {
+      OnTab(d, "Certificates");
+      step(d);
+    });
+    more(script);
+    CNxObject *gw = Gateway();
+    Nets()->Remove(gw, nullptr);
+    int result = gw->Edit();
+    Nets()->Add(gw, nullptr);
+    EXPECT_EQ(script.Remaining(), 0u);
+    return result;
+  }
+  std::vector<std::string> TakeBoxes()
+  {
+    std::vector<std::string> texts;
+    for (const auto &box : boxes.Shown())
+      texts.push_back(box.text);
+    boxes.Clear();
+    return texts;
+  }
+  // The Dorazor dialog's step: Initialize with a reference number and a code.
+  static std::function<void(NxDialogDriver &)> Initialize(const char *ref, const char *code)
+  {
+    return [ref, code](NxDialogDriver &d) {
+      EXPECT_EQ(d.Check(IDC_DORAZOR_INIT), BST_CHECKED);
+      EXPECT_FALSE(d.Enabled(IDC_DORAZOR_REFRESH)) << "no key yet";
+      d.Type(IDC_DORAZOR_REF, ref);
+      d.Type(IDC_DORAZOR_AUTH, code);
+      d.Click(IDOK);
+    };
+  }
+};
+
+// Add, nickname gw-cert, the Dorazor CA, Generate, Initialize, OK: the row
+// shows the DN, the CA and "signed"; View shows the certificate; OK on the
+// sheet and the save store the entry on the server.
+TEST_F(Certificates, ADorazorCertificateIsGeneratedAndStoredWithTheHost)
+{
+  ASSERT_EQ("ok", server->Command("pki ref=4711 auth=open-sesame"));
+  std::vector<Row> rows;
+  std::string viewed, viewCaption;
+  EXPECT_NE(OnCertificates(
+                [&](NxDialogDriver &d) {
+                  EXPECT_TRUE(Rows(d).empty());
+                  EXPECT_FALSE(d.Enabled(IDC_CERTTAB_EDIT));
+                  EXPECT_FALSE(d.Enabled(IDC_CERTTAB_REMOVE));
+                  d.Click(IDC_CERTTAB_ADD);
+                  rows = Rows(d);
+                  d.Click(IDOK);
+                },
+                [&](NxDialogScript &s) {
+                  s.Expect(IDD_CERT_PROPERTIES, [&](NxDialogDriver &d) {
+                    EXPECT_FALSE(d.Enabled(IDC_CERT_VIEW));
+                    d.Type(IDC_CERT_NICKNAME, "gw-cert");
+                    ChooseCa(d, "dorazor-ca");
+                    EXPECT_FALSE(d.Visible(IDC_CERT_GET));
+                    d.Click(IDC_CERT_GENERATE);
+                    EXPECT_TRUE(d.Enabled(IDC_CERT_VIEW));
+                    d.Click(IDC_CERT_VIEW);
+                    d.Click(IDOK);
+                  });
+                  s.Expect(IDD_DORAZOR_KEYGEN, Initialize("4711", "open-sesame"));
+                  s.Expect(IDD_SERVER_OPERATION, UntilEnded);
+                  s.Expect(IDD_CERTIFICATE_TEXT, [&](NxDialogDriver &d) {
+                    viewed = static_cast<CCertificateTextDlg *>(d.Dialog())->m_text.GetString();
+                    CString caption;
+                    d.Window()->GetWindowText(caption);
+                    viewCaption = caption.GetString();
+                    d.Click(IDOK);
+                  });
+                }),
+            2);
+  EXPECT_EQ(rows, (std::vector<Row>{{"gw-cert", "CN=corp-gw", "dorazor-ca", "signed"}}));
+  EXPECT_EQ(viewCaption, "Certificate View");
+  EXPECT_EQ(viewed.rfind("-----BEGIN CERTIFICATE-----\r\n", 0), 0u) << viewed;
+  EXPECT_EQ(RequestCount("get-pki-host-cert"), 0u) << "the certificate of this session is shown as it came";
+
+  std::vector<NxSet *> sent = Requests("dorazor-pki-gen-key");
+  ASSERT_EQ(sent.size(), 1u);
+  NxSet *body = sent[0]->Find(NxAtom("body"));
+  NxSet *element = body->Find(NxAtom("object"));
+  EXPECT_STREQ(element->Name().Text(), "");
+  EXPECT_STREQ(GetAttrString(element->Find(NxAtom("#name")), NxAtom("refname")), "#_corp-gw");
+  EXPECT_STREQ(GetAttrString(element, NxAtom("certname")), "gw-cert");
+  EXPECT_STREQ(GetAttrString(body, NxAtom("ref")), "4711");
+  EXPECT_STREQ(GetAttrString(body, NxAtom("auth")), "open-sesame");
+  for (NxSet *s : sent)
+    nxset_release(s);
+
+  NxSet *certificates = Gateway()->GetSet()->Find(NxAtom("certificates"));
+  ASSERT_NE(certificates, nullptr);
+  ASSERT_EQ(certificates->Count(), 1);
+  NxSet *entry = certificates->ValueAt(0);
+  EXPECT_STREQ(entry->Name().Text(), "gw-cert");
+  EXPECT_STREQ(GetAttrString(entry, NxAtom("status")), "signed");
+  EXPECT_STREQ(GetAttrString(entry, NxAtom("dn")), "CN=corp-gw");
+  EXPECT_STREQ(GetAttrString(entry, NxAtom("#dorazor-pki-gen")), "true");
+  EXPECT_EQ(entry->Find(NxAtom("temp_cert")), nullptr) << "the session's text is not stored";
+  EXPECT_EQ(entry->Find(NxAtom("gen_auth")), nullptr);
+  EXPECT_EQ(SetText(Gateway()->GetSet()).find("open-sesame"), std::string::npos) << "the code is in no set";
+  std::string key = GetAttrString(entry, NxAtom("pkisignkey"));
+  EXPECT_EQ(key.rfind("pki-", 0), 0u) << key;
+
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  ASSERT_TRUE(Gateway()->SaveToServer());
+  std::vector<NxSet *> saved = Requests("modify-net-obj");
+  ASSERT_EQ(saved.size(), 1u);
+  std::string text = SetText(saved[0]);
+  nxset_release(saved[0]);
+  EXPECT_NE(text.find("gw-cert"), std::string::npos) << text;
+  EXPECT_NE(text.find(":pkisignkey (" + key + ")"), std::string::npos) << text;
+  EXPECT_NE(text.find(":status (signed)"), std::string::npos) << text;
+}
+
+// The Dorazor dialog's refusals: missing values, and an operation the
+// server fails writes nothing.
+TEST_F(Certificates, TheDorazorDialogNeedsItsValuesAndStoresOnlyASuccess)
+{
+  ASSERT_EQ("ok", server->Command("pki ref=4711 auth=open-sesame"));
+  NxSet *certificate = nxset_addref(ParseSet("(gw-cert :ca (:type (refobj) :refname (\"#_dorazor-ca\")))"));
+  NxSet *host = Gateway()->GetSet();
+  std::string caption, report;
+  NxDialogScript script;
+  script.Expect(IDD_DORAZOR_KEYGEN, [&](NxDialogDriver &d) {
+    boxes.Answer(IDOK);
+    d.Click(IDOK);
+    EXPECT_TRUE(d.IsOpen());
+    d.Type(IDC_DORAZOR_REF, "4711");
+    boxes.Answer(IDOK);
+    d.Click(IDOK);
+    EXPECT_TRUE(d.IsOpen());
+    d.Type(IDC_DORAZOR_AUTH, "wrong-code-0123456789");
+    EXPECT_EQ(Text(d, IDC_DORAZOR_AUTH).size(), 15u);
+    d.Click(IDOK);
+  });
+  script.Expect(IDD_SERVER_OPERATION, UntilEnded);
+  script.Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
+    CString text;
+    d.Window()->GetWindowText(text);
+    caption = text.GetString();
+    report = Text(d, IDC_REPORT_TEXT);
+    d.Click(IDC_OPERATION_BUTTON);
+  });
+  CDorazorKeyGenDlg dialog(certificate, host, nullptr);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(TakeBoxes(),
+            (std::vector<std::string>{"Please enter the required values.", "Please enter the required values."}));
+  EXPECT_EQ(caption, "Generating Signature Keys");
+  EXPECT_NE(report.find("authorization code is wrong"), std::string::npos) << report;
+  for (const char *key : {"pkisignkey", "status", "dn", "temp_cert", "#dorazor-pki-gen"})
+    EXPECT_EQ(certificate->Find(NxAtom(key)), nullptr) << key;
+  EXPECT_EQ(SetText(certificate).find("wrong-code"), std::string::npos);
+  nxset_release(certificate);
+}
+
+// A request for a Zentra PKI CA, then the issued certificate from a file:
+// accepted, the certificate is signed and carries the file's DN.
+TEST_F(Certificates, AZentraRequestThenItsCertificateFromAFile)
+{
+  NxSet *certificate = nxset_addref(ParseSet("(zen-cert)"));
+  NxSet *host = Gateway()->GetSet();
+  NxDialogScript script;
+  script.Expect(IDD_CERT_REQUEST, [&](NxDialogDriver &d) {
+    d.Type(IDC_CERT_REQUEST_DN, "no dn at all");
+    boxes.Answer(IDOK);
+    d.Click(IDOK);
+    EXPECT_TRUE(d.IsOpen());
+    d.Type(IDC_CERT_REQUEST_DN, " CN=corp-gw,O=Corp ");
+    d.Click(IDOK);
+  });
+  script.Expect(IDD_SERVER_OPERATION, UntilEnded);
+  CCertRequestDlg request(certificate, host, nullptr);
+  EXPECT_EQ(request.DoModal(), IDOK);
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"Login DN: Bad syntax"});
+  EXPECT_STREQ(GetAttrString(certificate, NxAtom("status")), "unsigned");
+  EXPECT_STREQ(GetAttrString(certificate, NxAtom("#certreq-pki-gen")), "true");
+  EXPECT_STREQ(GetAttrString(certificate, NxAtom("dn")), " CN=corp-gw,O=Corp ");
+  EXPECT_EQ(std::string(GetAttrString(certificate, NxAtom("temp_cert"))).rfind("-----BEGIN CERTIFICATE REQUEST", 0),
+            0u);
+
+  // The issued certificate from a file: accepted, it is signed with the file's DN.
+  SetAttrString(certificate, NxAtom("pkisignkey"), "pki-1");
+  certificate->Set(NxAtom("ca"), MakeObjectRef(GetObjectStore()->GetCategory(NXCAT_SERVERS)->Lookup("acme-ca")->GetSet()));
+  std::string file = reg.dir() + "/issued.crt";
+  std::ofstream(file) << SelfSignedPem("corp-gw");
+  std::string accepted;
+  NxDialogScript getting;
+  getting.Expect(IDD_CERT_PROPERTIES, [&](NxDialogDriver &d) {
+    EXPECT_TRUE(d.Visible(IDC_CERT_GET));
+    EXPECT_TRUE(d.Visible(IDC_CERT_LABEL_VIEW_REQUEST));
+    d.Click(IDC_CERT_GET);
+    EXPECT_FALSE(d.Visible(IDC_CERT_LABEL_VIEW_REQUEST));
+    d.Click(IDOK);
+  });
+  getting.Expect(NX_IDD_FILEOPEN, [&](NxDialogDriver &d) { d.ChooseFile(file.c_str()); });
+  getting.Expect(IDD_CERTIFICATE_TEXT, [&](NxDialogDriver &d) {
+    accepted = static_cast<CCertificateTextDlg *>(d.Dialog())->m_text.GetString();
+    d.Click(IDOK);
+  });
+  CNxObjectCategory mine, tab;
+  CCertificatePropertiesDlg properties(certificate, host, &mine, GetObjectStore()->GetCategory(NXCAT_SERVERS), &tab,
+                                       nullptr);
+  EXPECT_EQ(properties.DoModal(), IDOK);
+  EXPECT_EQ(getting.Remaining(), 0u);
+  EXPECT_NE(accepted.find("Subject: CN=corp-gw"), std::string::npos) << accepted;
+  EXPECT_STREQ(GetAttrString(certificate, NxAtom("status")), "signed");
+  EXPECT_STREQ(GetAttrString(certificate, NxAtom("#pki-host-cert-set")), "true");
+  EXPECT_STREQ(GetAttrString(certificate, NxAtom("dn")), "CN=corp-gw");
+  std::vector<NxSet *> sent = Requests("set-pki-host-cert");
+  ASSERT_EQ(sent.size(), 1u);
+  std::string bytes;
+  std::ifstream in(file, std::ios::binary);
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  EXPECT_EQ(std::string(GetAttrString(sent[0]->Find(NxAtom("body")), NxAtom("host_cert_bin"))).size(),
+            2 * bytes.size());
+  for (NxSet *s : sent)
+    nxset_release(s);
+  nxset_release(certificate);
+}
+
+// The tab's Remove, as a table.
+TEST_F(Certificates, RemoveIsRefusedWhileIkeNeedsTheCertificate)
+{
+  struct Case {
+    const char *what;
+    const char *allowed;  // isakmp.allowed_cert, or null
+    int certificates;
+    int answer;           // to the box
+    const char *message;
+    size_t left;
+  } cases[] = {
+      {"named for IKE matching", "c1", 2, IDOK,
+       "This Certificate is in use for IKE matching criteria.\nPrior to deleting this certificate, please remove the "
+       "IKE matching criteria or define an alternative.",
+       2},
+      {"the only one, Any", "Any", 1, IDOK,
+       "This certificate is used in IKE authentication. Prior to deleting this certificate,\n define an alternative "
+       "certificate or disable the IKE support.",
+       1},
+      {"two, Any, No", "Any", 2, IDNO, "Are you sure you want to remove this certificate ?", 2},
+      {"two, Any, Yes", "Any", 2, IDYES, "Are you sure you want to remove this certificate ?", 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    NxSet *gw = Gateway()->GetSet();
+    NxSet *list = new NxSet(NxAtom("certificates"));
+    for (int i = 1; i <= c.certificates; ++i)
+      list->Add(NxAtom(""), ParseSet("(c" + std::to_string(i) + " :status (signed) :dn (CN=x))"));
+    gw->Set(NxAtom("certificates"), list);
+    SetAttrString(gw, NxAtom("isakmp.allowed_cert"), c.allowed);
+    size_t left = 99;
+    OnCertificates(
+        [&](NxDialogDriver &d) {
+          EXPECT_TRUE(d.Enabled(IDC_CERTTAB_REMOVE));
+          boxes.Answer(c.answer);
+          d.Click(IDC_CERTTAB_REMOVE);
+          left = Rows(d).size();
+          d.Click(IDCANCEL);
+        },
+        [](NxDialogScript &) {});
+    EXPECT_EQ(TakeBoxes(), std::vector<std::string>{c.message});
+    EXPECT_EQ(left, c.left);
+  }
+}
+
+// Without a CA server nothing can be added; an old module is warned about
+// its second certificate.
+TEST_F(Certificates, AddNeedsACaAndWarnsAnOldModule)
+{
+  CNxObjectCategory *servers = GetObjectStore()->GetCategory(NXCAT_SERVERS);
+  std::vector<CNxObject *> cas;
+  for (const char *name : {"acme-ca", "dorazor-ca"})
+    if (CNxObject *ca = servers->Lookup(name)) {
+      servers->Remove(ca, nullptr);
+      cas.push_back(ca);
+    }
+  OnCertificates(
+      [&](NxDialogDriver &d) {
+        boxes.Answer(IDOK);
+        d.Click(IDC_CERTTAB_ADD);
+        d.Click(IDCANCEL);
+      },
+      [](NxDialogScript &) {});
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"Cannot add certificate when no CA Server exists.\n You must first "
+                                                  "define CA Server object."});
+  for (CNxObject *ca : cas)
+    servers->Add(ca, nullptr);
+
+  NxSet *gw = Gateway()->GetSet();
+  SetAttrString(gw, NxAtom("nxver"), "4.0");
+  NxSet *list = new NxSet(NxAtom("certificates"));
+  list->Add(NxAtom(""), ParseSet("(c1 :status (signed))"));
+  gw->Set(NxAtom("certificates"), list);
+  OnCertificates(
+      [&](NxDialogDriver &d) {
+        boxes.Answer(IDOK);
+        d.Click(IDC_CERTTAB_ADD);
+        d.Click(IDCANCEL);
+      },
+      [&](NxDialogScript &s) {
+        s.Expect(IDD_CERT_PROPERTIES, [&](NxDialogDriver &d) {
+          // A Zentra PKI CA on a 4.0 module: warned, and the CA chosen before
+          // stays with its kind and controls.
+          ChooseCa(d, "dorazor-ca");
+          boxes.Answer(IDOK);
+          ChooseCa(d, "acme-ca");
+          auto *combo = dynamic_cast<CComboBox *>(d.Item(IDC_CERT_CA));
+          CString shown;
+          combo->GetLBText(combo->GetCurSel(), shown);
+          EXPECT_EQ(std::string(shown.GetString()), "dorazor-ca");
+          EXPECT_EQ(static_cast<CCertificatePropertiesDlg *>(d.Dialog())->GetKind(), 1);
+          EXPECT_FALSE(d.Visible(IDC_CERT_GET));
+          d.Click(IDCANCEL);
+        });
+      });
+  std::vector<std::string> shown = TakeBoxes();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].rfind("WARNING: Multi Certificates are supported only", 0), 0u);
+  EXPECT_EQ(shown[1].rfind("WARNING: Certificates other than Dorazor or Tunvara CM", 0), 0u);
+}
+
+// The properties dialog's OK checks, in order.
+TEST_F(Certificates, OkChecksTheNameTheKeysAndTheCa)
+{
+  NxSet *host = Gateway()->GetSet();
+  CNxObjectCategory mine, tab;
+  CNxObjectCategory *servers = GetObjectStore()->GetCategory(NXCAT_SERVERS);
+  NxSet *certificate = nxset_addref(ParseSet("(c1)"));
+  NxDialogScript script;
+  script.Expect(IDD_CERT_PROPERTIES, [&](NxDialogDriver &d) {
+    boxes.Answer(IDOK);
+    d.Type(IDC_CERT_NICKNAME, "c2");
+    d.Click(IDOK);  // 5585, the name back
+    EXPECT_EQ(Text(d, IDC_CERT_NICKNAME), "c1");
+    boxes.Answer(IDOK);
+    d.Click(IDOK);  // 5589
+    SetAttrString(certificate, NxAtom("pkisignkey"), "k");
+    boxes.Answer(IDOK);
+    d.Click(IDOK);  // 757
+    ChooseCa(d, "dorazor-ca");
+    d.Click(IDOK);
+  });
+  CCertificatePropertiesDlg dialog(certificate, host, &mine, servers, &tab, nullptr);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{
+                             "Name cannot be changed.\n If you want to rename, please remove\n this object and create a new "
+                             "one.",
+                             "You must generate keys.", "CA must be specified!"}));
+  EXPECT_STREQ(GetRefTargetName(certificate, "ca"), "dorazor-ca");
+  nxset_release(certificate);
+}
+
+}  // namespace
