@@ -29,6 +29,7 @@
 #include "shell/res/rwres.h"
 #include "shell/verifyview.h"
 #include "vpn/res/rwactres.h"
+#include "vpn/res/rwcertres.h"
 #include "vpn/res/rwencobjres.h"
 #include "wizards/res/rwwizres.h"
 #include "tests/support/stringids.h"
@@ -43,6 +44,7 @@ void InstallEverything()
   RwInstallResources();
   RwAddActionResources();
   RwAddEncryptionObjectResources();
+  RwAddCertificateResources();
   RwAddObjectManagerResources();
   RwAddInstallResources();
   RwAddPolicyResources();
