@@ -320,7 +320,9 @@ void CCertificatePropertiesDlg::OnGet()
     AfxMessageBox(IDS_CERT_LOCAL_MODE);
     return;
   }
-  UpdateData(TRUE);
+  // A certificate without its CA or keys has nothing to import into.
+  if (!UpdateData(TRUE))
+    return;
   CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
                      "Certificate Files (*.crt, *.cer, *.b64, *.mme)|*.crt; *.cer; *.b64; *.mme|All Files(*.*)|*.*||",
                      this);

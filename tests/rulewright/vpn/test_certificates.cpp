@@ -82,6 +82,11 @@ protected:
         NxWaitMessage(NX_MSG_ALL, -1);
   }
   static std::string Text(NxDialogDriver &d, int id) { return d.Text(id).GetString(); }
+  static bool SheetSetHas(NxDialogDriver &d, const char *key)
+  {
+    NxSet *set = static_cast<CNxPropertySheet *>(d.Sheet())->set;
+    return set && set->Find(NxAtom(key));
+  }
   static void ChooseCa(NxDialogDriver &d, const char *name)
   {
     auto *combo = dynamic_cast<CComboBox *>(d.Item(IDC_CERT_CA));
@@ -465,6 +470,201 @@ TEST_F(Certificates, OkChecksTheNameTheKeysAndTheCa)
                              "You must generate keys.", "CA must be specified!"}));
   EXPECT_STREQ(GetRefTargetName(certificate, "ca"), "dorazor-ca");
   nxset_release(certificate);
+}
+
+// Get sends a certificate file whole (at most 65535 bytes) and imports
+// what the administrator accepts; View then shows the server's copy with
+// its chain.
+TEST_F(Certificates, GetImportsWholeFilesAndViewShowsTheChain)
+{
+  std::string der;
+  {
+    std::string pem = SelfSignedPem("corp-gw");
+    BIO *bio = BIO_new_mem_buf(pem.data(), int(pem.size()));
+    X509 *cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+    unsigned char *out = nullptr;
+    int n = i2d_X509(cert, &out);
+    der.assign(reinterpret_cast<char *>(out), size_t(n));
+    OPENSSL_free(out);
+    X509_free(cert);
+    BIO_free(bio);
+  }
+  struct Case {
+    const char *what;
+    std::string bytes;
+    int answer;                   // to the accept question; 0: none asked
+    bool sent;
+    std::vector<std::string> boxes;
+    const char *status;
+  } cases[] = {
+      {"DER, declined", der, IDCANCEL, true, {}, "unsigned"},
+      {"DER, accepted", der, IDOK, true, {}, "signed"},
+      {"65535 bytes", std::string(65535, 'x'), 0, true, {"The file holds no certificate"}, "unsigned"},
+      {"65536 bytes", std::string(65536, 'x'), 0, false, {"Can't open the source file"}, "unsigned"},
+      {"empty", std::string(), 0, false, {"Can't open the source file"}, "unsigned"},
+  };
+  CNxObject *zentra = GetObjectStore()->GetCategory(NXCAT_SERVERS)->Lookup("acme-ca");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ("ok", server->Command("clear-requests"));
+    NxSet *certificate = nxset_addref(ParseSet("(zen :pkisignkey (k1) :status (unsigned))"));
+    certificate->Set(NxAtom("ca"), MakeObjectRef(zentra->GetSet()));
+    std::string file = reg.dir() + "/issued.der";
+    std::ofstream(file, std::ios::binary) << c.bytes;
+    NxDialogScript script;
+    script.Expect(IDD_CERT_PROPERTIES, [&](NxDialogDriver &d) {
+      if (!c.answer)
+        boxes.Answer(IDOK);
+      d.Click(IDC_CERT_GET);
+      d.Click(IDCANCEL);
+    });
+    script.Expect(NX_IDD_FILEOPEN, [&](NxDialogDriver &d) { d.ChooseFile(file.c_str()); });
+    if (c.answer)
+      script.Expect(IDD_CERTIFICATE_TEXT, [&](NxDialogDriver &d) { d.Click(c.answer); });
+    CNxObjectCategory mine, tab;
+    CCertificatePropertiesDlg dialog(certificate, Gateway()->GetSet(), &mine,
+                                     GetObjectStore()->GetCategory(NXCAT_SERVERS), &tab, nullptr);
+    dialog.DoModal();
+    EXPECT_EQ(script.Remaining(), 0u);
+    EXPECT_EQ(TakeBoxes(), c.boxes);
+    std::vector<NxSet *> sent = Requests("set-pki-host-cert");
+    ASSERT_EQ(sent.size(), c.sent ? 1u : 0u);
+    if (c.sent) {
+      EXPECT_EQ(std::string(GetAttrString(sent[0]->Find(NxAtom("body")), NxAtom("host_cert_bin"))).size(),
+                2 * c.bytes.size());
+    }
+    for (NxSet *s : sent)
+      nxset_release(s);
+    EXPECT_STREQ(GetAttrString(certificate, NxAtom("status")), c.status);
+    EXPECT_EQ(certificate->Find(NxAtom("#pki-host-cert-set")) != nullptr, std::string(c.status) == "signed");
+    nxset_release(certificate);
+  }
+
+  // The server keeps the accepted one: View without this session's text asks
+  // for it, an empty chain entry numbering nothing.
+  ASSERT_EQ("ok", server->Command("pki emptychain=1"));
+  NxSet *certificate = nxset_addref(ParseSet("(zen :pkisignkey (k1) :status (signed))"));
+  certificate->Set(NxAtom("ca"), MakeObjectRef(zentra->GetSet()));
+  std::string viewed;
+  NxDialogScript script;
+  script.Expect(IDD_CERT_PROPERTIES, [&](NxDialogDriver &d) {
+    d.Click(IDC_CERT_VIEW);
+    d.Click(IDCANCEL);
+  });
+  script.Expect(IDD_CERTIFICATE_TEXT, [&](NxDialogDriver &d) {
+    viewed = static_cast<CCertificateTextDlg *>(d.Dialog())->m_text.GetString();
+    d.Click(IDOK);
+  });
+  CNxObjectCategory mine, tab;
+  CCertificatePropertiesDlg dialog(certificate, Gateway()->GetSet(), &mine, GetObjectStore()->GetCategory(NXCAT_SERVERS),
+                                   &tab, nullptr);
+  dialog.DoModal();
+  EXPECT_NE(viewed.find("Subject: CN=corp-gw"), std::string::npos) << viewed;
+  EXPECT_NE(viewed.find("\r\nSubordinate CA (Level 1):\r\n\r\nSubject: CN=Test CA"), std::string::npos) << viewed;
+  EXPECT_EQ(viewed.find("Level 2"), std::string::npos) << viewed;
+
+  // A certificate the server does not keep: its error, and nothing shown.
+  certificate->Rename(NxAtom("unknown"));
+  NxDialogScript missing;
+  missing.Expect(IDD_CERT_PROPERTIES, [&](NxDialogDriver &d) {
+    boxes.Answer(IDOK);
+    d.Click(IDC_CERT_VIEW);
+    d.Click(IDCANCEL);
+  });
+  CCertificatePropertiesDlg again(certificate, Gateway()->GetSet(), &mine, GetObjectStore()->GetCategory(NXCAT_SERVERS),
+                                  &tab, nullptr);
+  again.DoModal();
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"No certificate for corp-gw/unknown"});
+  nxset_release(certificate);
+}
+
+// Get checks the certificate first: without its CA no file is asked for
+// and nothing is sent (without keys Get is disabled).
+TEST_F(Certificates, GetNeedsACompleteCertificate)
+{
+  struct Case {
+    const char *text;
+    const char *message;
+  } cases[] = {
+      {"(zen :status (unsigned) :pkisignkey (k1))", "CA must be specified!"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.message);
+    NxSet *certificate = nxset_addref(ParseSet(c.text));
+    NxDialogScript script;
+    script.Expect(IDD_CERT_PROPERTIES, [&](NxDialogDriver &d) {
+      // The Get button of a Zentra PKI certificate, pressed before a CA is chosen.
+      d.Item(IDC_CERT_GET)->ShowWindow(SW_SHOW);
+      boxes.Answer(IDOK);
+      d.Click(IDC_CERT_GET);
+      d.Click(IDCANCEL);
+    });
+    CNxObjectCategory mine, tab;
+    CCertificatePropertiesDlg dialog(certificate, Gateway()->GetSet(), &mine,
+                                     GetObjectStore()->GetCategory(NXCAT_SERVERS), &tab, nullptr);
+    dialog.DoModal();
+    EXPECT_EQ(TakeBoxes(), std::vector<std::string>{c.message});
+    EXPECT_EQ(RequestCount("set-pki-host-cert"), 0u);
+    nxset_release(certificate);
+  }
+}
+
+// Edit then Cancel keeps a row in place, OK moves it last; a signed Zentra
+// PKI certificate replaces the other one of its CA, which leaves the tab
+// and the host's IKE matching with it.
+TEST_F(Certificates, EditingMovesRowsAndAReplacedCertificateGoes)
+{
+  NxSet *gw = Gateway()->GetSet();
+  NxSet *list = new NxSet(NxAtom("certificates"));
+  list->Add(NxAtom(""), ParseSet("(c1 :status (signed) :pkisignkey (k1) :ca (:type (refobj) :refname (\"#_dorazor-ca\")))"));
+  list->Add(NxAtom(""), ParseSet("(c2 :status (signed) :pkisignkey (k2) :ca (:type (refobj) :refname (\"#_acme-ca\")))"));
+  list->Add(NxAtom(""), ParseSet("(c3 :status (signed) :pkisignkey (k3) :ca (:type (refobj) :refname (\"#_acme-ca\")))"));
+  gw->Set(NxAtom("certificates"), list);
+  SetAttrString(gw, NxAtom("isakmp.allowed_cert"), "c3");
+  SetAttrString(gw, NxAtom("isakmp.dn"), "CN=c3");
+  auto names = [](NxDialogDriver &d) {
+    std::vector<std::string> out;
+    for (const Row &row : Rows(d))
+      out.push_back(row[0]);
+    return out;
+  };
+  std::vector<std::vector<std::string>> seen;
+  bool ikeKept = true;
+  OnCertificates(
+      [&](NxDialogDriver &d) {
+        seen.push_back(names(d));
+        d.ClickListItem(IDC_CERTTAB_LIST, 0);
+        d.Click(IDC_CERTTAB_EDIT);  // Cancel
+        seen.push_back(names(d));
+        d.ClickListItem(IDC_CERTTAB_LIST, 0);
+        d.Click(IDC_CERTTAB_EDIT);  // OK
+        seen.push_back(names(d));
+        d.ClickListItem(IDC_CERTTAB_LIST, 0);
+        boxes.Answer(IDOK);
+        d.Click(IDC_CERTTAB_EDIT);  // c2: OK replaces c3
+        seen.push_back(names(d));
+        ikeKept = SheetSetHas(d, "isakmp.allowed_cert") || SheetSetHas(d, "isakmp.dn");
+        d.Click(IDOK);
+      },
+      [&](NxDialogScript &s) {
+        s.Expect(IDD_CERT_PROPERTIES, [](NxDialogDriver &d) { d.Click(IDCANCEL); });
+        s.Expect(IDD_CERT_PROPERTIES, [](NxDialogDriver &d) { d.Click(IDOK); });
+        s.Expect(IDD_CERT_PROPERTIES, [](NxDialogDriver &d) { d.Click(IDOK); });
+      });
+  EXPECT_EQ(seen, (std::vector<std::vector<std::string>>{
+                      {"c1", "c2", "c3"}, {"c1", "c2", "c3"}, {"c2", "c3", "c1"}, {"c1", "c2"}}));
+  EXPECT_EQ(TakeBoxes(),
+            std::vector<std::string>{"Signed cerificate of 'acme-ca' CA already exists (named 'c3').\nPress OK if you "
+                                     "want this certificate to replace 'c3' certificate.\n\n\n\tOK to remove 'c3' "
+                                     "certificate?"});
+  EXPECT_FALSE(ikeKept);
+  EXPECT_EQ(Gateway()->GetSet()->Find(NxAtom("isakmp.allowed_cert")), nullptr);
+  EXPECT_EQ(Gateway()->GetSet()->Find(NxAtom("isakmp.dn")), nullptr);
+  NxSet *stored = Gateway()->GetSet()->Find(NxAtom("certificates"));
+  ASSERT_NE(stored, nullptr);
+  ASSERT_EQ(stored->Count(), 2);
+  EXPECT_STREQ(stored->ValueAt(0)->Name().Text(), "c1");
+  EXPECT_STREQ(stored->ValueAt(1)->Name().Text(), "c2");
 }
 
 }  // namespace
