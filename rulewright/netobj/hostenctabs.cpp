@@ -34,7 +34,8 @@ IMPLEMENT_DYNAMIC(CHostCertificateTab, CHostPropertyPage)
 CHostCertificateTab::CHostCertificateTab(CNxObjectCategory *servers, IHostSheet *owner)
     : CHostPropertyPage(kHostTabRules[HOSTTAB_CERTIFICATES].templateId, owner),
       m_category(new CNxObjectCategory),
-      m_servers(servers)
+      m_servers(servers),
+      m_policy(RW_PERM_EVERYTHING, 0)
 {
 }
 
@@ -43,6 +44,8 @@ CHostCertificateTab::~CHostCertificateTab()
   m_category->RemoveAll();
   delete m_category;
 }
+
+// The rest of the tab is in hostcerttab.cpp.
 
 // ------------------------------------------------------------ VPN tab
 

@@ -139,23 +139,3 @@ void CVlanPropertiesDlg::DoDataExchange(CDataExchange *dx)
   }
 }
 
-// ------------------------------------------------------------ certificates
-
-CCertificatePropertiesDlg::CCertificatePropertiesDlg(NxSet *entry, int first, int second,
-                                                     CNxObjectCategory *entries, CNxObjectCategory *servers,
-                                                     CWnd *parent)
-    : CDialog(IDD_CERTIFICATE_PROPERTIES, parent),
-      m_entry(entry),
-      m_first(first),
-      m_second(second),
-      m_entries(entries),
-      m_servers(servers)
-{
-}
-
-BOOL CCertificatePropertiesDlg::OnInitDialog()
-{
-  BOOL result = CDialog::OnInitDialog();
-  SetDlgItemText(IDC_CERTIFICATE_NAME, m_entry ? m_entry->Name().Text() : "");
-  return result;
-}

@@ -71,19 +71,3 @@ public:
   CWritePermissionPolicy m_policy;
 };
 
-// One certificate entry of a workstation or cluster. This editor shows the
-// entry's nickname only; the key and certificate operations belong to the
-// encryption pages, which take this dialog over. IDOK when the entry was
-// accepted.
-class CCertificatePropertiesDlg : public CDialog {
-public:
-  CCertificatePropertiesDlg(NxSet *entry, int first, int second, CNxObjectCategory *entries,
-                            CNxObjectCategory *servers, CWnd *parent);
-  BOOL OnInitDialog() override;
-
-  NxSet *m_entry;
-  int m_first;
-  int m_second;
-  CNxObjectCategory *m_entries;
-  CNxObjectCategory *m_servers;
-};

@@ -101,7 +101,6 @@ int GroupEdit(CNxObject *object, int, int) { return RwEditGroup(object); }
 int UserGroupEdit(CNxObject *object, int, int) { return RwEditUserGroup(object); }
 int InterfaceEdit(CNxObject *object, int, int) { return RwEditInterface(object); }
 int VlanEdit(CNxObject *object, int, int) { return RwEditVlan(object); }
-int CertificateEdit(CNxObject *object, int first, int second) { return RwEditCertificateEntry(object, first, second); }
 
 // New objects: replace semantics; an object already filed marks its
 // category and the store modified.
@@ -136,7 +135,6 @@ const NxObjectEditor kGroupEditor = {GroupEdit, nullptr};
 const NxObjectEditor kUserGroupEditor = {UserGroupEdit, nullptr};
 const NxObjectEditor kInterfaceEditor = {InterfaceEdit, nullptr};
 const NxObjectEditor kVlanEditor = {VlanEdit, nullptr};
-const NxObjectEditor kCertificateEditor = {CertificateEdit, nullptr};
 
 }  // namespace
 
@@ -456,19 +454,6 @@ int RwEditVlan(CNxObject *entry)
   return RW_EDIT_OK;
 }
 
-int RwEditCertificateEntry(CNxObject *entry, int first, int second)
-{
-  CNxCertificates *certificate = DYNAMIC_DOWNCAST(CNxCertificates, entry);
-  NxSet *copy = certificate ? RwCopyObjectSet(certificate) : nullptr;
-  if (!copy)
-    return RW_EDIT_CANCEL;
-  CCertificatePropertiesDlg dialog(copy, first, second, certificate->GetCategory(), certificate->m_servers,
-                                   nullptr);
-  if (!RwRunOnCopy(dialog, copy))
-    return RW_EDIT_CANCEL;
-  certificate->AssignSet(copy);
-  return RW_EDIT_OK;
-}
 
 // ------------------------------------------------------------ registration
 
@@ -488,5 +473,4 @@ void RwRegisterNetObjSheets()
   RwSetNetworkPageFactory(RwNewNetworkGeneralPage);
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxInterface), &kInterfaceEditor);
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxVlan), &kVlanEditor);
-  NxRegisterObjectEditor(RUNTIME_CLASS(CNxCertificates), &kCertificateEditor);
 }

@@ -14,6 +14,7 @@
 #include "platform/core/apphooks.h"
 #include "rules/editcopy.h"
 #include "rules/editorhost.h"
+#include "vpn/certpropsdlg.h"
 #include "vpn/clientpages.h"
 #include "vpn/dhkeypages.h"
 #include "vpn/keymanagerpages.h"
@@ -177,6 +178,7 @@ void RwRegisterEncryptionObjectEditors()
   RwRegisterHostSchemePage(IDD_HOST_SKIP_KEY_MANAGER, MakeSkipManager);
   RwRegisterHostSchemePage(IDD_HOST_SKIP_DH_KEY, MakeSkipDhKey);
   RwRegisterHostSchemePage(IDD_SPI_OPTIONS, MakeSpiOptions);
+  RwRegisterCertificateEditor();
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxEncryptNXZMachineObj), &kNxzMachineEditor);
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxEncryptSKIPMachineObj), &kSkipMachineEditor);
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxEncryptISAKMPMachineObj), &kIkeMachineEditor);

@@ -47,6 +47,14 @@ enum : unsigned {
   IDC_VPN_EDIT = 1182,
 };
 
+// Control ids of the Certificates tab.
+enum : unsigned {
+  IDC_CERTTAB_LIST = 344,
+  IDC_CERTTAB_ADD = 824,
+  IDC_CERTTAB_EDIT = 825,
+  IDC_CERTTAB_REMOVE = 826,
+};
+
 // Control ids of the Interfaces tab and the switch's VLANs tab.
 enum : unsigned {
   IDD_HOST_INTERFACES = 167,

@@ -78,8 +78,6 @@ enum : unsigned {
   IDC_VLAN_NUMBER_LABEL = 1190,
   IDC_VLAN_PROTOCOL_LABEL = 1192,
   // Certificate Properties.
-  IDD_CERTIFICATE_PROPERTIES = 1467,
-  IDC_CERTIFICATE_NAME = 1468,
   // Tabs whose own pages are not part of this editor yet.
   IDD_SWITCH_VLANS = 717,
   IDD_INTERFACE_GENERAL = 441,

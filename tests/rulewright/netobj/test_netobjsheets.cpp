@@ -467,39 +467,6 @@ TEST_F(NetObjSheetTest, VlanDialogNamesTheEntryByItsNumber)
   EXPECT_STREQ(GetAttrString(vlan.GetSet(), NxAtom("vLanDescription")), "sales");
 }
 
-TEST_F(NetObjSheetTest, CertificateEntriesOpenTheirDialogOnACopy)
-{
-  CNxObjectCategory category;
-  CNxCertificates *entry = new CNxCertificates;
-  entry->AttachSet(ParseSet("(c1 :ca (x))"));
-  entry->m_servers = store.GetCategory(NXCAT_SERVERS);
-  ASSERT_TRUE(category.Add(entry, nullptr));
-  NxSet *original = entry->GetSet();
-  NxDialogScript script;
-  script.Expect("Certificate Properties", [&](NxDialogDriver &d) {
-    EXPECT_EQ(d.Text(IDC_CERTIFICATE_NAME), "c1");
-    auto *dialog = static_cast<CCertificatePropertiesDlg *>(d.Dialog());
-    EXPECT_NE(dialog->m_entry, original);
-    EXPECT_EQ(dialog->m_first, 3);
-    EXPECT_EQ(dialog->m_second, 4);
-    EXPECT_EQ(dialog->m_entries, &category);
-    EXPECT_EQ(dialog->m_servers, store.GetCategory(NXCAT_SERVERS));
-    SetAttrString(dialog->m_entry, NxAtom("_cachange"), "1");
-    d.Click(IDCANCEL);
-  });
-  EXPECT_EQ(entry->EditCertificate(3, 4), 2);
-  EXPECT_FALSE(HasAttr(entry->GetSet(), NxAtom("_cachange")));
-  script.Expect("Certificate Properties", [&](NxDialogDriver &d) {
-    SetAttrString(static_cast<CCertificatePropertiesDlg *>(d.Dialog())->m_entry, NxAtom("_cachange"), "1");
-    d.Click(IDOK);
-  });
-  EXPECT_EQ(entry->EditCertificate(0, 0), 1);
-  EXPECT_TRUE(HasAttr(entry->GetSet(), NxAtom("_cachange")));
-  // The plain Edit of an entry opens nothing.
-  EXPECT_EQ(entry->Edit(), 2);
-  category.RemoveAll();  // deletes the entry
-}
-
 TEST_F(NetObjSheetTest, DefaultsOfAFiledObjectMarkTheStoreModified)
 {
   struct Case {

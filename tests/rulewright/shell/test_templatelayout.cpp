@@ -32,6 +32,7 @@
 #include "shell/res/rwres.h"
 #include "shell/verifyview.h"
 #include "vpn/res/rwactres.h"
+#include "vpn/res/rwcertres.h"
 #include "vpn/res/rwencobjres.h"
 #include "wizards/res/rwwizres.h"
 #include "tests/support/stringids.h"
@@ -46,6 +47,7 @@ void InstallEverything()
   RwInstallResources();
   RwAddActionResources();
   RwAddEncryptionObjectResources();
+  RwAddCertificateResources();
   RwAddObjectManagerResources();
   RwAddInstallResources();
   RwAddPolicyResources();

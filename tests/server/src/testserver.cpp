@@ -469,6 +469,14 @@ void Server::answer(Conn &c, const Request &req) {
       const char *text = nxset_to_string(nullptr, 0, replyBody);
       rule.body = text ? text : "";
       nxset_release(replyBody);
+    } else if (impl_->pki.AnswerHost(req.subject, req.seq, requestBody, &replyBody, &done)) {
+      found = true;
+      if (replyBody) {
+        const char *text = nxset_to_string(nullptr, 0, replyBody);
+        rule.body = text ? text : "";
+        nxset_release(replyBody);
+      }
+      if (done) after.push_back(done);
     } else if (UfpDictionaryFromFolder(impl_->db->Dir(), req.subject, req.seq, requestBody, &done)) {
       found = true;
       after.push_back(done);
@@ -860,6 +868,10 @@ void Server::Control(const std::string &lineIn) {
     say("ok");
   } else if (cmd == "loginfault") {
     if (!ParseLoginFaults(rest, impl_->login.faults, error)) return say("error " + error);
+    say("ok");
+  } else if (cmd == "pki") {
+    // pki ref=N auth=TEXT cachange=0|1 emptychain=0|1: the PKI operations' knobs.
+    if (!impl_->pki.Control(rest, error)) return say("error " + error);
     say("ok");
   } else if (cmd == "station") {
     // station NAME: later version replies name this management station.
