@@ -12,9 +12,13 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 
+#include "common/nxiftarget.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
 #include "common/registry.h"
 #include "common/registryfuncs.h"
 #include "common/viewerbus.h"
@@ -32,6 +36,7 @@
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/windowshot.h"
+#include "nxset/nxset.h"
 #include "tests/server/src/serverproc.h"
 #include "tests/support/regtestdir.h"
 
@@ -800,7 +805,7 @@ TEST_F(ProgramTest, WithoutASetupFileTheSheetComesFirstAndItsChoiceIsSent)
 {
   NxDialogScript script;
   script.Expect("Session Setup", [&](NxDialogDriver &d) {
-    EXPECT_EQ((std::vector<std::string>{"gw1", "eth0"}), RowTexts(d));
+    EXPECT_EQ((std::vector<std::string>{"gw1", "eth0", "gw2", "wan2", "eth2", "bulk"}), RowTexts(d));
     EXPECT_FALSE(d.Enabled(IDHELP));  // no help files go with the program
     EXPECT_EQ("2", d.Text(IDC_SETUP_INTERVAL));
     EXPECT_EQ(1, d.Check(IDC_SETUP_EITHERBOUND));
@@ -818,11 +823,11 @@ TEST_F(ProgramTest, WithoutASetupFileTheSheetComesFirstAndItsChoiceIsSent)
     EXPECT_EQ(1, d.Check(IDC_SETUP_SERVICES));
     EXPECT_FALSE(d.Enabled(IDC_SETUP_SOURCE));
     EXPECT_EQ("bytes per second.", d.Text(IDC_SETUP_UNIT));
-    EXPECT_EQ((std::vector<std::string>{"http", "smtp", "telnet"}), ListTexts(d, IDC_SETUP_SRV_AVAILABLE));
+    EXPECT_EQ((std::vector<std::string>{"http", "smtp", "telnet", "web-mail"}), ListTexts(d, IDC_SETUP_SRV_AVAILABLE));
     SelectNames(d, IDC_SETUP_SRV_AVAILABLE, {"http", "smtp"});
     d.Click(IDC_SETUP_ADD);
     EXPECT_EQ((std::vector<std::string>{"http", "smtp"}), ListTexts(d, IDC_SETUP_SRV_SELECTED));
-    EXPECT_EQ((std::vector<std::string>{"telnet"}), ListTexts(d, IDC_SETUP_SRV_AVAILABLE));
+    EXPECT_EQ((std::vector<std::string>{"telnet", "web-mail"}), ListTexts(d, IDC_SETUP_SRV_AVAILABLE));
     d.Click(IDOK);
   });
   ASSERT_TRUE(start("connect 127.0.0.1 alice s3cret-pw", kNoSheet));
@@ -1009,4 +1014,179 @@ TEST_F(ProgramTest, AnUpdateNoticeWhileTheSheetIsOpenReloadsWhenItCloses)
   EXPECT_TRUE(f.Command(ID_SESSION_SETUP));
   EXPECT_EQ(0u, script.Remaining());
   EXPECT_EQ(1, count("unload-scope"));
+}
+
+// ------------------------------------------------------------ the setup pages
+
+namespace {
+
+// Runs Session Setup... with the step answering the sheet.
+void RunSheet(CMainFrame *frame, const std::function<void(NxDialogDriver &)> &step)
+{
+  NxDialogScript script;
+  script.Expect("Session Setup", step);
+  NxFrameDriver f(frame);
+  EXPECT_TRUE(f.Command(ID_SESSION_SETUP));
+  EXPECT_EQ(0u, script.Remaining());
+}
+
+// Clicks the interface row of that text.
+void PickRow(NxDialogDriver &d, const std::string &text)
+{
+  std::vector<std::string> rows = RowTexts(d);
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i] == text) {
+      d.ClickListItem(IDC_SETUP_INTERFACES, int(i));
+      return;
+    }
+  ADD_FAILURE() << "no row " << text;
+}
+
+// The network object's interface entry `if-N`.
+NxSet *Interface(const char *module, int n)
+{
+  CNxObject *object = GetObjectStore()->GetCategory(NXCAT_NETOBJ)->Lookup(module);
+  NxSet *set = object ? object->GetSet() : nullptr;
+  return set ? set->Find(NxAtom(("if-" + std::to_string(n)).c_str())) : nullptr;
+}
+
+bool IsGuidText(const std::string &t)
+{
+  static const std::regex guid("\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}");
+  return std::regex_match(t, guid);
+}
+
+}  // namespace
+
+// Internal modules with an active interface, each above its active
+// interfaces; an interface without uid is given one; the rows show pictures.
+TEST_F(ProgramTest, TheModulePageListsActiveInterfacesUnderTheirModules)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  RunSheet(frame(), [&](NxDialogDriver &d) {
+    // Not: dmz2 (active in no direction), gw3 (no active interface), edge (external).
+    EXPECT_EQ((std::vector<std::string>{"gw1", "eth0", "gw2", "wan2", "eth2", "bulk"}), RowTexts(d));
+    auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_SETUP_INTERFACES));
+    ASSERT_NE(nullptr, list);
+    for (int row = 0; row < list->GetItemCount(); ++row) {
+      auto *target = reinterpret_cast<CInterfaceTargetObj *>(list->GetItemData(row));
+      ASSERT_NE(nullptr, target) << row;
+      CNxObject *drawn = target->IsWholeGateway() ? target->GetGateway() : target;
+      CBitmap *picture = drawn->GetBitmap(0);
+      BITMAP bm{};
+      EXPECT_TRUE(picture && picture->GetBitmap(&bm) && bm.bmWidth > 0) << "row " << row << " has no picture";
+    }
+    d.Click(IDCANCEL);
+  });
+  const std::string wan = GetAttrString(Interface("gw2", 0), NxAtom("uid"));
+  const std::string eth0 = GetAttrString(Interface("gw1", 0), NxAtom("uid"));
+  EXPECT_TRUE(IsGuidText(wan)) << wan;
+  EXPECT_TRUE(IsGuidText(eth0)) << eth0;
+  EXPECT_NE(wan, eth0);
+  EXPECT_EQ("{0A1B2C3D-0000-4000-8000-00000000E002}", std::string(GetAttrString(Interface("gw2", 2), NxAtom("uid"))));
+  // Every interface of a listed module has one, active or not; a module the
+  // page does not list is left as it is.
+  EXPECT_TRUE(IsGuidText(GetAttrString(Interface("gw3", 0), NxAtom("uid"))));
+  EXPECT_FALSE(HasAttr(Interface("edge", 0), NxAtom("uid")));
+}
+
+// What the data page saves, by the chosen interface's rates, the direction,
+// the measurement and the scale: the chart's maximum, or the refusal.
+TEST_F(ProgramTest, TheMaximumFollowsTheInterfaceRatesAndTheMeasurement)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  struct Case {
+    const char *row;
+    int direction, unit;
+    const char *maximum;  // null: default scaling
+    int yMax;             // 0: refused
+    const char *message;
+  } cases[] = {
+      {"eth2", IDC_SETUP_EITHERBOUND, IDC_SETUP_BYTES, nullptr, 10000, ""},
+      {"eth2", IDC_SETUP_EITHERBOUND, IDC_SETUP_PACKETS, nullptr, 250, ""},
+      {"eth2", IDC_SETUP_EITHERBOUND, IDC_SETUP_LINE, nullptr, 100, ""},
+      {"eth2", IDC_SETUP_EITHERBOUND, IDC_SETUP_BYTES, "10000", 10000, ""},
+      {"eth2", IDC_SETUP_EITHERBOUND, IDC_SETUP_BYTES, "10001", 0, "Maximum value should be between 1 to 10000."},
+      {"eth2", IDC_SETUP_EITHERBOUND, IDC_SETUP_PACKETS, "251", 0, "Maximum value should be between 1 to 250."},
+      {"eth2", IDC_SETUP_INBOUND, IDC_SETUP_BYTES, nullptr, 4000, ""},
+      {"eth2", IDC_SETUP_OUTBOUND, IDC_SETUP_PACKETS, nullptr, 150, ""},
+      {"eth2", IDC_SETUP_OUTBOUND, IDC_SETUP_BYTES, "6001", 0, "Maximum value should be between 1 to 6000."},
+      // Two rates near the top of an int: their sum is held to the largest one.
+      {"bulk", IDC_SETUP_EITHERBOUND, IDC_SETUP_BYTES, nullptr, 2147483647, ""},
+      {"bulk", IDC_SETUP_EITHERBOUND, IDC_SETUP_BYTES, "2147483647", 2147483647, ""},
+      {"bulk", IDC_SETUP_INBOUND, IDC_SETUP_BYTES, nullptr, 2000000000, ""},
+      {"bulk", IDC_SETUP_INBOUND, IDC_SETUP_BYTES, "2000000001", 0, "Maximum value should be between 1 to 2000000000."},
+      {"bulk", IDC_SETUP_EITHERBOUND, IDC_SETUP_PACKETS, nullptr, 100000000, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.row) + " " + std::to_string(c.direction) + " " + std::to_string(c.unit) + " " +
+                 (c.maximum ? c.maximum : "default"));
+    boxes.Clear();
+    const int before = view()->GetYMax();
+    RunSheet(frame(), [&](NxDialogDriver &d) {
+      PickRow(d, c.row);
+      d.Click(c.direction);
+      d.SelectTab(1);
+      d.Click(c.unit);
+      if (c.maximum) {
+        d.Click(IDC_SETUP_SET_MAXIMUM);
+        d.Type(IDC_SETUP_MAXIMUM, c.maximum);
+      } else {
+        d.Click(IDC_SETUP_DEFAULT_SCALING);
+      }
+      if (*c.message)
+        boxes.Answer(IDOK);
+      d.Click(IDOK);
+      if (*c.message) {
+        ASSERT_EQ(1u, boxes.Shown().size());
+        EXPECT_EQ(c.message, boxes.Shown()[0].text);
+        EXPECT_TRUE(d.IsOpen());
+        d.Click(IDCANCEL);
+      }
+    });
+    if (c.yMax) {
+      EXPECT_EQ(c.yMax, view()->GetYMax());
+      EXPECT_EQ(c.row, RequestValue(lastSetupRequest(), "interface"));
+      EXPECT_EQ("gw2", RequestValue(lastSetupRequest(), "module"));
+    } else {
+      EXPECT_EQ(before, view()->GetYMax());
+    }
+  }
+}
+
+// The services offered are those the "All" query of services_etm lets
+// through; a group only when all its members pass. A query that does not
+// parse is told and the whole list shown.
+TEST_F(ProgramTest, TheServicesListFollowsTheAllQuery)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  std::vector<std::string> offered;
+  RunSheet(frame(), [&](NxDialogDriver &d) {
+    d.SelectTab(1);
+    offered = ListTexts(d, IDC_SETUP_SRV_AVAILABLE);
+    std::vector<std::string> chosen = ListTexts(d, IDC_SETUP_SRV_SELECTED);
+    offered.insert(offered.end(), chosen.begin(), chosen.end());
+    d.Click(IDCANCEL);
+  });
+  std::sort(offered.begin(), offered.end());
+  EXPECT_EQ((std::vector<std::string>{"http", "smtp", "telnet", "web-mail"}), offered);
+
+  CNxObject *all = GetObjectStore()->GetCategory(NXCAT_ETM_SERVICE_RULES)->Lookup("All");
+  ASSERT_NE(nullptr, all);
+  SetAttrString(all->GetSet(), NxAtom("query"), "type = ");
+  boxes.Answer(IDOK);
+  RunSheet(frame(), [&](NxDialogDriver &d) {
+    d.SelectTab(1);
+    offered = ListTexts(d, IDC_SETUP_SRV_AVAILABLE);
+    std::vector<std::string> chosen = ListTexts(d, IDC_SETUP_SRV_SELECTED);
+    offered.insert(offered.end(), chosen.begin(), chosen.end());
+    d.Click(IDCANCEL);
+  });
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("Error in query - Full list is shown", boxes.Shown()[0].text);
+  std::sort(offered.begin(), offered.end());
+  EXPECT_EQ((std::vector<std::string>{"dns", "http", "name-lookup", "smtp", "telnet", "web-mail"}), offered);
 }
