@@ -18,6 +18,7 @@
 
 #include "common/nxiftarget.h"
 #include "common/nxobjcategory.h"
+#include "common/nxobjlist.h"
 #include "common/nxobjstore.h"
 #include "common/registry.h"
 #include "common/registryfuncs.h"
@@ -28,6 +29,7 @@
 #include "flowatch/res/fwres.h"
 #include "flowatch/sessiondoc.h"
 #include "flowatch/sessionview.h"
+#include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/clock.h"
 #include "platform/core/msgbox.h"
@@ -36,7 +38,6 @@
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/windowshot.h"
-#include "nxset/nxset.h"
 #include "tests/server/src/serverproc.h"
 #include "tests/support/regtestdir.h"
 
@@ -1189,4 +1190,177 @@ TEST_F(ProgramTest, TheServicesListFollowsTheAllQuery)
   EXPECT_EQ("Error in query - Full list is shown", boxes.Shown()[0].text);
   std::sort(offered.begin(), offered.end());
   EXPECT_EQ((std::vector<std::string>{"dns", "http", "name-lookup", "smtp", "telnet", "web-mail"}), offered);
+}
+
+// The interval: an odd one loads raised to the next even number, typed
+// values outside 2..172800 are refused, the spin steps by two and stops at
+// the bounds without rewriting the field.
+TEST_F(ProgramTest, TheIntervalIsEvenOnLoadBoundedOnSaveAndSteppedByTwo)
+{
+  std::string setup = kThreeServices;
+  setup.replace(setup.find(":interval (2)"), 13, ":interval (7)");
+  seed(setup);
+  ASSERT_TRUE(start());
+  std::string shown;
+  RunSheet(frame(), [&](NxDialogDriver &d) {
+    shown = d.Text(IDC_SETUP_INTERVAL).GetString();
+    d.Click(IDOK);
+  });
+  EXPECT_EQ("8", shown);
+  EXPECT_EQ("8", RequestValue(lastSetupRequest(), "interval"));
+
+  struct Case {
+    const char *typed;
+    const char *sent;  // null: refused
+  } cases[] = {{"1", nullptr}, {"172801", nullptr}, {"2", "2"}, {"172800", "172800"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.typed);
+    boxes.Clear();
+    RunSheet(frame(), [&](NxDialogDriver &d) {
+      d.Type(IDC_SETUP_INTERVAL, c.typed);
+      if (!c.sent)
+        boxes.Answer(IDOK);
+      d.Click(IDOK);
+      if (!c.sent) {
+        ASSERT_EQ(1u, boxes.Shown().size());
+        EXPECT_EQ("Please enter an integer between 2 and 172800.", boxes.Shown()[0].text);
+        EXPECT_TRUE(d.IsOpen());
+        d.Click(IDCANCEL);
+      }
+    });
+    if (c.sent) {
+      EXPECT_EQ(c.sent, RequestValue(lastSetupRequest(), "interval"));
+    }
+  }
+
+  std::vector<std::string> steps;
+  RunSheet(frame(), [&](NxDialogDriver &d) {
+    auto step = [&](const char *from, bool up) {
+      if (from)
+        d.Type(IDC_SETUP_INTERVAL, from);
+      if (up)
+        d.SpinUp(IDC_SETUP_INTERVAL_SPIN);
+      else
+        d.SpinDown(IDC_SETUP_INTERVAL_SPIN);
+      steps.emplace_back(d.Text(IDC_SETUP_INTERVAL).GetString());
+    };
+    step("10", true);
+    step(nullptr, false);
+    step(nullptr, false);
+    step("172799", true);
+    step("3", false);
+    d.Click(IDCANCEL);
+  });
+  EXPECT_EQ((std::vector<std::string>{"12", "10", "8", "172799", "3"}), steps);
+}
+
+// At most 49 objects are charted: 49 are sent, 50 are refused naming both.
+TEST_F(ProgramTest, FortyNineEntitiesAreSentAndFiftyRefused)
+{
+  // The fixture database with fifty more hosts.
+  const fs::path db = fs::path(reg.dir()) / "db";
+  fs::create_directories(db);
+  for (const auto &entry : fs::directory_iterator(std::string(NX_FIXTURES) + "/flowatch"))
+    fs::copy(entry.path(), db / entry.path().filename());
+  std::stringstream objects;
+  objects << std::ifstream(db / "objects.nxs").rdbuf();
+  std::string text = objects.str();
+  std::string hosts;
+  std::vector<std::string> names;
+  for (int i = 1; i <= 50; ++i) {
+    char name[8];
+    snprintf(name, sizeof name, "h%02d", i);
+    names.emplace_back(name);
+    hosts += std::string("\t\t: (") + name + "\n\t\t\t:type (host)\n\t\t\t:ipaddr (10.9.0." + std::to_string(i) +
+             ")\n\t\t)\n";
+  }
+  const size_t at = text.find("\t)\n\t:servobj (");
+  ASSERT_NE(std::string::npos, at);
+  text.insert(at, hosts);
+  std::ofstream(db / "objects.nxs", std::ios::trunc) << text;
+  ASSERT_EQ(0u, server.Command("database " + db.string()).find("ok "));
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+
+  for (int count : {49, 50}) {
+    SCOPED_TRACE(count);
+    boxes.Clear();
+    RunSheet(frame(), [&](NxDialogDriver &d) {
+      d.SelectTab(1);
+      d.Click(IDC_SETUP_NETWORK);
+      if (!d.Check(IDC_SETUP_SOURCE))
+        d.Click(IDC_SETUP_SOURCE);
+      auto *available = dynamic_cast<CListBox *>(d.Item(IDC_SETUP_NET_AVAILABLE));
+      ASSERT_NE(nullptr, available);
+      bool first = true;
+      for (int i = 0; i < available->GetCount(); ++i) {
+        CString name;
+        available->GetText(i, name);
+        if (name.GetLength() != 3 || name[0] != 'h' || atoi(name.GetString() + 1) > count)
+          continue;
+        if (first)
+          d.Select(IDC_SETUP_NET_AVAILABLE, i);
+        else
+          available->SetSel(i, TRUE);
+        first = false;
+      }
+      d.Click(IDC_SETUP_ADD);
+      EXPECT_EQ(size_t(count), ListTexts(d, IDC_SETUP_NET_SELECTED).size());
+      if (count == 50)
+        boxes.Answer(IDOK);
+      d.Click(IDOK);
+      if (count == 50) {
+        ASSERT_EQ(1u, boxes.Shown().size());
+        EXPECT_EQ("The number of items in the selected list is 50. \n It shouldn't exceed 49.", boxes.Shown()[0].text);
+        EXPECT_TRUE(d.IsOpen());
+        d.Click(IDCANCEL);
+      }
+    });
+    const std::string request = lastSetupRequest();
+    const bool has49 = request.find(": (h49)") != std::string::npos;
+    const bool has50 = request.find(": (h50)") != std::string::npos;
+    EXPECT_TRUE(has49) << request;
+    EXPECT_FALSE(has50) << request;
+    EXPECT_EQ("by-src", RequestValue(request, "data-group-criteria"));
+  }
+}
+
+// Any stands alone among the chosen objects: choosing it puts the others
+// back, choosing another object puts Any back.
+TEST_F(ProgramTest, AnyIsChosenAlone)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  std::vector<std::string> afterAny, offeredAfterAny, afterTelnet, offeredAfterTelnet;
+  // Named as the server's objects name it (here: no name of its own).
+  const std::string anyName = reinterpret_cast<CNxObject *>(GetObjectStore()->GetAnyObject())->GetName();
+  RunSheet(frame(), [&](NxDialogDriver &d) {
+    d.SelectTab(1);
+    ASSERT_EQ((std::vector<std::string>{"http", "smtp"}), ListTexts(d, IDC_SETUP_SRV_SELECTED));
+    auto *available = dynamic_cast<CNxObjListbox *>(d.Item(IDC_SETUP_SRV_AVAILABLE));
+    ASSERT_NE(nullptr, available);
+    // A list that offers the store's Any.
+    CNxObject *any = reinterpret_cast<CNxObject *>(GetObjectStore()->GetAnyObject());
+    available->AddObject(any);
+    d.Select(IDC_SETUP_SRV_AVAILABLE, available->FindObject(any));
+    d.Click(IDC_SETUP_ADD);
+    afterAny = ListTexts(d, IDC_SETUP_SRV_SELECTED);
+    offeredAfterAny = ListTexts(d, IDC_SETUP_SRV_AVAILABLE);
+    SelectNames(d, IDC_SETUP_SRV_AVAILABLE, {"telnet"});
+    d.Click(IDC_SETUP_ADD);
+    afterTelnet = ListTexts(d, IDC_SETUP_SRV_SELECTED);
+    offeredAfterTelnet = ListTexts(d, IDC_SETUP_SRV_AVAILABLE);
+    d.Click(IDOK);
+  });
+  std::sort(offeredAfterAny.begin(), offeredAfterAny.end());
+  std::sort(offeredAfterTelnet.begin(), offeredAfterTelnet.end());
+  EXPECT_EQ((std::vector<std::string>{anyName}), afterAny);
+  EXPECT_EQ((std::vector<std::string>{"http", "smtp", "telnet", "web-mail"}), offeredAfterAny);
+  EXPECT_EQ((std::vector<std::string>{"telnet"}), afterTelnet);
+  std::vector<std::string> expected{anyName, "http", "smtp", "web-mail"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(expected, offeredAfterTelnet);
+  const std::string request = lastSetupRequest();
+  EXPECT_NE(std::string::npos, request.find(": (telnet)")) << request;
+  EXPECT_EQ(std::string::npos, request.find(": (http)")) << request;
 }
