@@ -956,6 +956,13 @@ TEST_F(ProgramTest, TheDataPageChecksWhatItSaves)
          d.Click(IDC_SETUP_ADD);
        },
        "", "by-ip"},
+      {"by destination only",
+       [](NxDialogDriver &d) {
+         EXPECT_EQ(1, d.Check(IDC_SETUP_SOURCE));
+         EXPECT_EQ(1, d.Check(IDC_SETUP_DESTINATION));
+         d.Click(IDC_SETUP_SOURCE);
+       },
+       "", "by-dst"},
       {"line utilization above 100",
        [](NxDialogDriver &d) {
          d.Click(IDC_SETUP_LINE);
@@ -987,6 +994,11 @@ TEST_F(ProgramTest, TheDataPageChecksWhatItSaves)
       EXPECT_EQ(c.criteria, RequestValue(lastSetupRequest(), "data-group-criteria"));
     }
   }
+  // Only the active mode's choice is sent: the services chosen at the start
+  // stay in their list but are not charted.
+  const std::string request = lastSetupRequest();
+  EXPECT_NE(std::string::npos, request.find(": (web)")) << request;
+  EXPECT_EQ(std::string::npos, request.find(": (http)")) << request;
 }
 
 // An update notice while the sheet is open waits for the sheet: one reload
