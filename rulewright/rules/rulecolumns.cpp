@@ -310,8 +310,12 @@ void CObjectListColumn::EditSelectedObject(int mode)
       result = result == 4 ? 3 : 0;
     object->SaveToServer();
     m_view->SetKindModified();
-    if (result == 0 || result == 3)
+    if (result == 0 || result == 3) {
+      // A new name or colour shows wherever the object is: the rows' cached
+      // pictures are stale.
+      m_view->MarkAllRowsChanged();
       m_view->Invalidate(TRUE);
+    }
   } else if (wasWizard) {
     object->MarkAsWizard();
   }

@@ -108,6 +108,26 @@ TEST_F(UserAccessTest, OkWritesTheChosenGroupAndLocationIntoTheRule)
   EXPECT_EQ(text.find("sales@Any"), std::string::npos) << text;
 }
 
+// A users list that names "All Users" itself (as the server's does) offers it
+// once: the entry binds to that group.
+TEST_F(UserAccessTest, AListedAllUsersGroupIsOfferedOnce)
+{
+  CNxObject *listed = Make(RUNTIME_CLASS(CNxUserGroupObj), "(\"All Users\" :type (usrgroup))", NXCAT_USERS);
+  CNxObject *chosen = nullptr;
+  Row groups;
+  EXPECT_EQ(EditAccess(Entry(0), [&](NxDialogDriver &d) {
+    groups = Names(d, IDC_USRACC_GROUPS);
+    int at = IndexOf(d, IDC_USRACC_GROUPS, "All Users");
+    d.Select(IDC_USRACC_GROUPS, at);
+    chosen = static_cast<CNxObject *>(dynamic_cast<CListBox *>(d.Item(IDC_USRACC_GROUPS))->GetItemDataPtr(at));
+    EXPECT_FALSE(d.Enabled(IDC_USRACC_EDIT_GROUP));
+    d.Click(IDOK);
+  }), 0);
+  EXPECT_EQ(groups, (Row{"All Users", "ops", "sales"}));
+  EXPECT_EQ(chosen, listed);
+  EXPECT_EQ(Entry(0)->GetGroup(), listed);
+}
+
 TEST_F(UserAccessTest, RestrictingWithoutALocationIsRefused)
 {
   boxes.Answer(IDOK);
