@@ -33,6 +33,7 @@ public:
 
   CWritePermissionPolicy m_policy;
   CNxObjSelectListbox m_inside;
+  CNxObjCombobox m_server;
 
 private:
   CObList *m_networks = nullptr;
@@ -73,6 +74,7 @@ public:
   NxSet *m_entry;
   NxSet *m_remotePixs;
   CWritePermissionPolicy m_policy;
+  CNxObjCombobox m_remote;
 
 private:
   DECLARE_MESSAGE_MAP()
