@@ -136,6 +136,13 @@ CHostBlackboxPixSetup1::CHostBlackboxPixSetup1(CObList *networks)
 {
 }
 
+CHostBlackboxPixSetup1::~CHostBlackboxPixSetup1()
+{
+  for (POSITION pos = m_networks ? m_networks->GetHeadPosition() : nullptr; pos;)
+    if (CNxObject *object = static_cast<CNxObject *>(m_networks->GetNext(pos)))
+      object->ClearFlags(NXOBJ_CHECKED);
+}
+
 BOOL CHostBlackboxPixSetup1::OnInitDialog()
 {
   m_inside.SubclassDlgItem(IDC_PIXA_INSIDE, this);

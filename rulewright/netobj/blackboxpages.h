@@ -28,6 +28,8 @@ public:
   CHostBlackboxPixSetup1();
   // networks: the objects offered as inside addresses (not owned).
   explicit CHostBlackboxPixSetup1(CObList *networks);
+  // The checks live on the store's objects: none outlives the page.
+  ~CHostBlackboxPixSetup1() override;
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange *dx) override;
 
