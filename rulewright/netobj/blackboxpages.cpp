@@ -136,6 +136,13 @@ CHostBlackboxPixSetup1::CHostBlackboxPixSetup1(CObList *networks)
 {
 }
 
+CHostBlackboxPixSetup1::~CHostBlackboxPixSetup1()
+{
+  for (POSITION pos = m_networks ? m_networks->GetHeadPosition() : nullptr; pos;)
+    if (CNxObject *object = static_cast<CNxObject *>(m_networks->GetNext(pos)))
+      object->ClearFlags(NXOBJ_CHECKED);
+}
+
 BOOL CHostBlackboxPixSetup1::OnInitDialog()
 {
   m_inside.SubclassDlgItem(IDC_PIXA_INSIDE, this);
@@ -151,6 +158,7 @@ void CHostBlackboxPixSetup1::DoDataExchange(CDataExchange *dx)
   CNxPropertyPage::DoDataExchange(dx);
   if (!set)
     return;
+  DDX_Control(dx, IDC_PIXA_SERVER, m_server);
   CNxDataExchange x(dx, set, this);
   static const char *const kServerTypes[] = {"Radius", "Tacacs+"};
   x.DDX_ComboChoice(IDC_PIXA_VERSION, "version", kPixVersions, 0, nullptr);
@@ -159,6 +167,7 @@ void CHostBlackboxPixSetup1::DoDataExchange(CDataExchange *dx)
   x.DDX_Password(IDC_PIXA_ENPASSWORD, "enable_password");
   x.DDX_ObjectChoice(IDC_PIXA_SERVER, "auth_server", NetObjects(), nullptr, "type = 'host'", NXX_REFERENCE, 0,
                      nullptr, 0);
+  m_server.SetItemHeightFromObjects(20);
   x.DDX_RadioChoice(IDC_PIXA_RADIUS, "auth_server_type", kServerTypes, 2, nullptr, 0);
   x.DDX_CheckBool(IDC_PIXA_OUTBOUND, "auth_outbound", "true", "false", 0);
   x.DDX_CheckBool(IDC_PIXA_INBOUND, "auth_inbound", "true", "false", 0);
@@ -197,10 +206,10 @@ BOOL CHostBlackboxPixSetup2::OnInitDialog()
   if (CWnd *edit = GetDlgItem(IDC_PIXB_EDIT))
     m_policy.relabels[edit->m_hWnd] = WORD(684);
   if (CListCtrl *list = static_cast<CListCtrl *>(GetDlgItem(IDC_PIXB_LIST))) {
-    list->InsertColumn(0, Text(651), LVCFMT_LEFT, 70);
-    list->InsertColumn(1, Text(220), LVCFMT_LEFT, 75);
-    list->InsertColumn(2, Text(221), LVCFMT_LEFT, 75);
-    list->InsertColumn(3, Text(752), LVCFMT_LEFT, 40);
+    list->InsertColumn(0, Text(651), LVCFMT_LEFT, 100);
+    list->InsertColumn(1, Text(220), LVCFMT_LEFT, 110);
+    list->InsertColumn(2, Text(221), LVCFMT_LEFT, 110);
+    list->InsertColumn(3, Text(752), LVCFMT_LEFT, 50);
   }
   return CNxPropertyPage::OnInitDialog();
 }
@@ -369,6 +378,7 @@ void CPixKeysDlg::DoDataExchange(CDataExchange *dx)
   if (!m_entry)
     return;
   const bool saving = dx->m_bSaveAndValidate;
+  DDX_Control(dx, IDC_PIXK_REMOTE, m_remote);
   CNxDataExchange x(dx, m_entry, this);
   if (saving && m_remotePixs) {
     CString chosen;
@@ -381,10 +391,15 @@ void CPixKeysDlg::DoDataExchange(CDataExchange *dx)
   }
   x.DDX_ObjectChoice(IDC_PIXK_REMOTE, "remote_pix", NetObjects(), nullptr, kRemotePixQuery, DWORD(NXX_REFERENCE) | DWORD(NXX_REQUIRED),
                      0, nullptr, 0);
-  if (!saving)
-    if (CComboBox *remote = static_cast<CComboBox *>(GetDlgItem(IDC_PIXK_REMOTE)))
-      if (*m_entry->Name().Text())
-        remote->SetCurSel(remote->FindStringExact(-1, m_entry->Name().Text()));
+  m_remote.SetItemHeightFromObjects(20);
+  // The combo shows the PIX the entry is named after.
+  CComboBox *remote = static_cast<CComboBox *>(GetDlgItem(IDC_PIXK_REMOTE));
+  if (!saving && remote && *m_entry->Name().Text())
+    for (int i = 0; i < remote->GetCount(); ++i) {
+      CNxObject *object = static_cast<CNxObject *>(remote->GetItemDataPtr(i));
+      if (object && strcmp(object->GetName(), m_entry->Name().Text()) == 0)
+        remote->SetCurSel(i);
+    }
   x.DDX_Text(IDC_PIXK_INSIDE, "inside_addr", NXX_REQUIRED | NXX_IPADDR);
   x.DDX_Text(IDC_PIXK_OUTSIDE, "outside_addr", NXX_REQUIRED | NXX_IPADDR);
   static const char *const kActive[] = {"yes", "no"};

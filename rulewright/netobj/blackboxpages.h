@@ -28,11 +28,14 @@ public:
   CHostBlackboxPixSetup1();
   // networks: the objects offered as inside addresses (not owned).
   explicit CHostBlackboxPixSetup1(CObList *networks);
+  // The checks live on the store's objects: none outlives the page.
+  ~CHostBlackboxPixSetup1() override;
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange *dx) override;
 
   CWritePermissionPolicy m_policy;
   CNxObjSelectListbox m_inside;
+  CNxObjCombobox m_server;
 
 private:
   CObList *m_networks = nullptr;
@@ -73,6 +76,7 @@ public:
   NxSet *m_entry;
   NxSet *m_remotePixs;
   CWritePermissionPolicy m_policy;
+  CNxObjCombobox m_remote;
 
 private:
   DECLARE_MESSAGE_MAP()

@@ -15,18 +15,6 @@
 #include "platform/core/strtable.h"
 #include "rules/editorhost.h"
 
-// ------------------------------------------------------------ stand-in tabs
-
-IMPLEMENT_DYNAMIC(CNetObjTabPage, CNxPropertyPage)
-
-CNetObjTabPage::CNetObjTabPage(UINT templateId) : CNxPropertyPage(templateId), m_category(new CNxObjectCategory) {}
-
-CNetObjTabPage::~CNetObjTabPage()
-{
-  m_category->RemoveAll();
-  delete m_category;
-}
-
 // ------------------------------------------------------------ domains
 
 IMPLEMENT_DYNAMIC(CDomainGeneralPage, CNxPropertyPage)

@@ -172,6 +172,10 @@ TEST_F(BlackboxPagesTest, AReaderViewsTheConnections)
   });
   script.Expect("Pix Encryption Keys", [&](NxDialogDriver &d) {
     EXPECT_EQ(std::string(d.Text(IDC_PIXK_INSIDE)), "10.3.0.1");
+    CComboBox *remote = dynamic_cast<CComboBox *>(d.Item(IDC_PIXK_REMOTE));
+    ASSERT_NE(remote, nullptr);
+    ASSERT_GE(remote->GetCurSel(), 0);
+    EXPECT_STREQ(static_cast<CNxObject *>(remote->GetItemDataPtr(remote->GetCurSel()))->GetName(), "far");
     EXPECT_FALSE(d.Enabled(IDC_PIXK_REMOTE));
     EXPECT_FALSE(d.Enabled(IDC_PIXK_INSIDE));
     EXPECT_FALSE(d.Enabled(IDC_PIXK_KEY1));

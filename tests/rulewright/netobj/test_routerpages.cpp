@@ -369,4 +369,19 @@ TEST_F(DevicePagesTest, IntegratedFirewallDefaultsAndPixSetup)
   EXPECT_STREQ(GetRefName(set->Find(NxAtom("internal_if")), NxAtom("internal_if-0")), "inner-net");
 }
 
+TEST_F(DevicePagesTest, CancelLeavesNoInsideAddressChecked)
+{
+  CNxObject *network = Make(RUNTIME_CLASS(CNxNetworkNetObj), "(inner-net :type (network) :ipaddr (10.9.0.0))");
+  CNxObject *pix = Make(RUNTIME_CLASS(CNxBlackboxNetObj),
+                        "(pix :type (blackbox) :vendor (cisco) :ipaddr (10.4.0.7) :color (blue)"
+                        " :internal_if (:internal_if-0 (:type (refobj) :refname (\"#_inner-net\"))))");
+  EditObject(pix, "Integrated FireWall Properties", [&](NxDialogDriver &d) {
+    d.SelectTab(d.Sheet()->GetPageCount() - 2);  // Setup-A shows the stored inside address checked
+    EXPECT_TRUE(network->GetFlags() & NXOBJ_CHECKED);
+    d.Click(IDCANCEL);
+  });
+  // Another list of the same objects starts with nothing checked.
+  EXPECT_FALSE(network->GetFlags() & NXOBJ_CHECKED);
+}
+
 }  // namespace
