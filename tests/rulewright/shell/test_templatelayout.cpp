@@ -18,6 +18,7 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/dlgtemplate.h"
 #include "platform/test/layoutcheck.h"
+#include "objdlg/res/rwldapres.h"
 #include "objdlg/res/rwsvrres.h"
 #include "props/res/rwpropsres.h"
 #include "rules/res/rwaclres.h"
@@ -67,6 +68,7 @@ void InstallEverything()
   RwAddQDViewResources();
   RwAddQDTreeResources();
   RwAddServerResources();
+  RwAddLdapResources();
   RwAddVpnResources();
   NxAddAccountManagementResources();
   RwAddPropertiesResources();
