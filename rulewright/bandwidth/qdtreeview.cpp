@@ -200,9 +200,10 @@ void CQDTreeView::Resync()
       collapsed.insert(qd->m_rule);
   }
   m_tree->FillTree(nullptr, nullptr);
-  for (const CQDRule *rule : collapsed)
-    if (CQDTreeItem *item = m_tree->FindItem(rule))
-      m_tree->Expand(item, false);
+  if (!collapsed.empty())
+    for (CUIListItem *item = m_tree->GetRootItem(); item; item = m_tree->GetNextItemInOrder(item))
+      if (auto *qd = dynamic_cast<CQDTreeItem *>(item); qd && collapsed.count(qd->m_rule))
+        m_tree->Expand(item, false);
   SelectCurrentRule(true);
 }
 

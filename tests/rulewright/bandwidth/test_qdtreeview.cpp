@@ -325,6 +325,27 @@ TEST_F(QDTreeTest, TheTreePopupIsTheGridsRulePopup)
   RightClick(Item("Office"));
 }
 
+// The tree fills its pane, 150 pixels beside the grid, and never stays the
+// view the frame's commands go to.
+TEST_F(QDTreeTest, TheTreeFillsItsPaneAndTheGridKeepsTheCommands)
+{
+  Open();
+  ASSERT_FALSE(HasFatalFailure());
+  int width = 0, minimum = 0;
+  tab->GetSplitter().GetColumnInfo(0, width, minimum);
+  EXPECT_EQ(width, CQDView::kTreeWidth);
+  tab->MoveWindow(0, 0, 700, 420);
+  CRect pane, control;
+  treeView->GetClientRect(&pane);
+  tree->GetClientRect(&control);
+  EXPECT_EQ(control.Width(), pane.Width());
+  EXPECT_EQ(control.Height(), pane.Height());
+  EXPECT_GT(pane.Height(), 300);
+  app->GetMainFrame()->SetActiveView(treeView, FALSE);
+  treeView->SetFocus();
+  EXPECT_EQ(app->GetMainFrame()->GetActiveView(), grid);
+}
+
 TEST_F(QDTreeTest, SelectingAnotherRuleBaseBuildsTheTreeAgain)
 {
   Open();
