@@ -12,6 +12,7 @@
 #include "rules/addobjdlg.h"
 #include "rules/editorhost.h"
 #include "rules/editormode.h"
+#include "rules/keysmanager.h"
 #include "rules/rulesview.h"
 
 namespace {
@@ -123,7 +124,7 @@ void CNxRulesView::OnManageKeys()
   CNxObjectCategory *keys = store->GetKeys();
   if (!keys)
     return;
-  CGuardedObjDialog dialog(0x40000, this, keys, Category(store, NXCAT_KEY_RULES), 22, 693, 693, this);
+  CKeysManagerDlg dialog(this, keys, Category(store, NXCAT_KEY_RULES), this);
   dialog.DoModal();
   AfterObjectManager();
 }

@@ -85,6 +85,7 @@ void CRuleCell::Drop(Item &item) {
 void CRuleCell::Add(CNxObject *object) {
   if (!object) return;
   bool owned = !object->GetCategory() && !IsStoreFixedObject(object);
+  if (CNxCompoundObject *compound = DYNAMIC_DOWNCAST(CNxCompoundObject, object)) compound->SetOwner(this);
   m_items.push_back(Item{object, owned});
 }
 
