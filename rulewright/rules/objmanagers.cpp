@@ -8,6 +8,7 @@
 #include "common/statushandler.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
+#include "rules/accountunits.h"
 #include "rules/addobjdlg.h"
 #include "rules/editorhost.h"
 #include "rules/editormode.h"
@@ -146,3 +147,7 @@ void CNxRulesView::OnUpdateManageKeys(CCmdUI *ui)
   const char *defined = manual ? GetAttrString(manual, NxAtom("encryption_defined")) : nullptr;
   ui->Enable(manual && !(defined && strcasecmp(defined, "false") == 0) && !TargetStoreActive());
 }
+
+void CNxRulesView::OnManageAccountUnitUsers() { RwRunAccountUnitUsers(this); }
+
+void CNxRulesView::OnUpdateManageAccountUnitUsers(CCmdUI *ui) { ui->Enable(RwAccountUnitUsersEnabled()); }

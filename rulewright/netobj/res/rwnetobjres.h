@@ -79,9 +79,6 @@ enum : unsigned {
   IDC_VLAN_PROTOCOL_LABEL = 1192,
   // Certificate Properties.
   // Tabs whose own pages are not part of this editor yet.
-  IDD_CLUSTER_GENERAL = 1484,
-  IDD_CLUSTER_MEMBERS = 435,
-  IDD_DEVICE_GENERAL = 245,
   IDD_SWITCH_VLANS = 717,
   IDD_INTERFACE_GENERAL = 441,
   IDD_INTERFACE_SECURITY = 442,

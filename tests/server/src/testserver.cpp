@@ -22,6 +22,7 @@
 #include "tests/server/src/logservice.h"
 #include "tests/server/src/serverlogin.h"
 #include "tests/server/src/operationservice.h"
+#include "tests/server/src/ldapservice.h"
 #include "tests/server/src/pkiservice.h"
 #include "tests/server/src/resolveservice.h"
 #include "tests/server/src/skeyservice.h"
@@ -458,7 +459,7 @@ void Server::answer(Conn &c, const Request &req) {
   if (!found && answerSnmp(req, after)) found = true;
   if (!found && answerKeys(req, rule, after)) found = true;
   if (!found && impl_->db && !req.noReply) {
-    // CA certificates and the UFP dictionary, in database mode.
+    // CA certificates, the UFP dictionary and the LDAP look-ups, in database mode.
     NxSet *command = nxset_from_string(req.text.c_str());
     if (command) nxset_addref(command);
     NxSet *requestBody = command ? command->Find(NxAtom("body")) : nullptr;
@@ -477,6 +478,9 @@ void Server::answer(Conn &c, const Request &req) {
       }
       if (done) after.push_back(done);
     } else if (UfpDictionaryFromFolder(impl_->db->Dir(), req.subject, req.seq, requestBody, &done)) {
+      found = true;
+      after.push_back(done);
+    } else if (LdapFetchFromFolder(impl_->db->Dir(), req.subject, req.seq, requestBody, &done)) {
       found = true;
       after.push_back(done);
     }
