@@ -1,0 +1,157 @@
+// IKE shared secrets kept by the server: the pending changes of a gateway's
+// IKE scheme sent in order, refused ones leaving the peer as it was, and the
+// clean-up when a gateway with IKE is removed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/nxencobj.h"
+#include "common/nxnetobj.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "common/nxsession.h"
+#include "platform/core/apphooks.h"
+#include "nxset/nxset.h"
+#include "rules/rulesdoc.h"
+#include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/rulefixture.h"
+#include "tests/rulewright/support/serverfixture.h"
+
+namespace {
+
+class SharedSecrets : public EditorServerFixture<AppFixture> {
+protected:
+  void SetUp() override
+  {
+    EditorServerFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    ServePolicyAndConnect();
+    // Peers of corp-gw, stored on the server.
+    for (const char *text : {"(branch-gw :type (gateway) :location (internal) :isakmpkeymanager (\"\") "
+                             ":isakmpsharedkey (: (corp-gw)))",
+                             "(far-gw :type (gateway) :location (external) :isakmpkeymanager (\"\") "
+                             ":isakmpsharedkey (: (other-gw) : (corp-gw)))",
+                             "(lone-gw :type (gateway) :isakmpkeymanager (\"\"))"}) {
+      auto *peer = static_cast<CNxObject *>(RUNTIME_CLASS(CNxHostNetObj)->CreateObject());
+      peer->AttachSet(ParseSet(text));
+      ASSERT_TRUE(Nets()->Add(peer, nullptr));
+      ASSERT_TRUE(peer->SaveToServer());
+    }
+    SetAttrString(Gateway()->GetSet(), NxAtom("isakmpsharedkey"), "");
+    NxSet *list = new NxSet(NxAtom("isakmpsharedkey"));
+    list->Add(NxAtom(""), new NxSet(NxAtom("branch-gw")));
+    list->Add(NxAtom(""), new NxSet(NxAtom("far-gw")));
+    Gateway()->GetSet()->Set(NxAtom("isakmpsharedkey"), list);
+    ASSERT_EQ("ok", server->Command("clear-requests"));
+  }
+  CNxObjectCategory *Nets() { return GetObjectStore()->GetCategory(NXCAT_NETOBJ); }
+  CNxObject *Gateway() { return Nets()->Lookup("corp-gw"); }
+  std::vector<std::string> Shared(const char *name)
+  {
+    return Elements(Nets()->Lookup(name)->GetSet()->Find(NxAtom("isakmpsharedkey")));
+  }
+  static std::vector<std::string> Elements(NxSet *set)
+  {
+    std::vector<std::string> names;
+    for (int i = 0; set && i < set->Count(); ++i)
+      if (!*set->KeyAt(i).Text())
+        names.push_back(set->ValueAt(i)->Name().Text());
+    return names;
+  }
+  // host2 of every request of a subject, in order.
+  std::vector<std::string> Peers(const char *subject)
+  {
+    std::vector<std::string> out;
+    for (NxSet *sent : Requests(subject)) {
+      NxSet *body = sent->Find(NxAtom("body"));
+      EXPECT_STREQ(body->Find(NxAtom("host1"))->Name().Text(), "corp-gw");
+      out.push_back(body->Find(NxAtom("host2"))->Name().Text());
+      nxset_release(sent);
+    }
+    return out;
+  }
+};
+
+// Removing corp-gw makes each peer that shares a secret with it drop the
+// secret on the server and corp-gw from its list; the peers are saved.
+TEST_F(SharedSecrets, ARemovedGatewayLeavesItsPeers)
+{
+  app->GetRulesDoc()->RemoveObjectEverywhere(Gateway(), 0);
+  EXPECT_EQ(Peers("delete-isakmp-key"), (std::vector<std::string>{"branch-gw", "far-gw"}));
+  EXPECT_EQ(RequestCount("set-isakmp-key"), 0u);
+  EXPECT_TRUE(Shared("branch-gw").empty());
+  EXPECT_EQ(Shared("far-gw"), std::vector<std::string>{"other-gw"});
+  EXPECT_EQ(Shared("lone-gw"), std::vector<std::string>{});
+  std::vector<std::string> saved;
+  for (NxSet *sent : Requests("modify-net-obj")) {
+    NxSet *object = sent->Find(NxAtom("body"))->Find(NxAtom("object"));
+    const char *name = object ? GetRefTargetName(object, "#name") : nullptr;
+    saved.push_back(name ? name : "?");
+    nxset_release(sent);
+  }
+  EXPECT_EQ(saved, (std::vector<std::string>{"branch-gw", "far-gw"}));
+  EXPECT_STREQ(GetRefTargetName(Nets()->Lookup("far-gw")->GetSet(), "#oldname"), "far-gw");
+}
+
+// Queued changes go in order; a refused one leaves its peer, and this
+// gateway's list for it, as they were.
+TEST_F(SharedSecrets, ChangesGoInOrderAndARefusedOneChangesNothing)
+{
+  CNxEncryptISAKMPMachineObj scheme;
+  scheme.AttachSet(nxset_copy(Gateway()->GetSet(), -1));
+  // Two secrets for lone-gw, the later one winning, and the removals.
+  for (const char *secret : {"first-secret", "second-secret"}) {
+    auto *copy = new CNxObject;
+    copy->AttachSet(nxset_copy(Nets()->Lookup("lone-gw")->GetSet(), -1));
+    NxSet *list = new NxSet(NxAtom("isakmpsharedkey"));
+    list->Add(NxAtom(""), new NxSet(NxAtom("corp-gw")));
+    copy->GetSet()->Set(NxAtom("isakmpsharedkey"), list);
+    NxSet *key = new NxSet(NxAtom(""));
+    SetAttrString(key, NxAtom("value"), secret);
+    copy->GetSet()->Set(NxAtom("_key"), key);
+    SetAttrString(copy->GetSet(), NxAtom("comments"), secret);
+    scheme.m_objects.AddTail(copy);
+  }
+  SetAttrString(scheme.GetSet(), NxAtom("_secrets"), "");
+  ASSERT_EQ("ok", server->Command("rule subject=delete-isakmp-key status=error code=5 errtext=peer%20busy"));
+  // The removals are queued as well: the first (branch-gw) is refused.
+  CNxEncryptISAKMPMachineObj removals;
+  removals.AttachSet(nxset_copy(Gateway()->GetSet(), -1));
+  removals.QueueSharedKeyRemovals();
+  ASSERT_EQ(removals.m_objects.GetCount(), 2);
+  boxes.Answer(IDOK);
+  std::vector<std::string> unchanged = removals.SendSharedKeyChanges();
+  EXPECT_EQ(unchanged, std::vector<std::string>{"branch-gw"});
+  EXPECT_EQ(Shared("branch-gw"), std::vector<std::string>{"corp-gw"}) << "refused: as it was";
+  EXPECT_EQ(Shared("far-gw"), std::vector<std::string>{"other-gw"});
+  EXPECT_EQ(Elements(removals.GetSet()->Find(NxAtom("isakmpsharedkey"))),
+            (std::vector<std::string>{"branch-gw", "far-gw"}));
+  boxes.Clear();
+
+  EXPECT_TRUE(scheme.SendSharedKeyChanges().empty());
+  EXPECT_EQ(scheme.m_objects.GetCount(), 0);
+  EXPECT_EQ(scheme.GetSet()->Find(NxAtom("_secrets")), nullptr);
+  std::vector<NxSet *> sets = Requests("set-isakmp-key");
+  ASSERT_EQ(sets.size(), 2u);
+  EXPECT_STREQ(GetAttrString(sets[0]->Find(NxAtom("body"))->Find(NxAtom("key")), NxAtom("value")), "first-secret");
+  EXPECT_STREQ(GetAttrString(sets[1]->Find(NxAtom("body"))->Find(NxAtom("key")), NxAtom("value")), "second-secret");
+  for (NxSet *s : sets)
+    nxset_release(s);
+  EXPECT_STREQ(GetAttrString(Nets()->Lookup("lone-gw")->GetSet(), NxAtom("comments")), "second-secret");
+  EXPECT_EQ(Nets()->Lookup("lone-gw")->GetSet()->Find(NxAtom("_key")), nullptr);
+  EXPECT_EQ(Shared("lone-gw"), std::vector<std::string>{"corp-gw"});
+
+  // The server keeps the later secret for the pair.
+  NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+  body->Set(NxAtom("host1"), nxset_copy(Nets()->Lookup("lone-gw")->GetSet(), -1));
+  body->Set(NxAtom("host2"), nxset_copy(Gateway()->GetSet(), -1));
+  NxSet *reply = nullptr;
+  ASSERT_EQ(GetSession()->SendCommand("get-isakmp-key", body, &reply, 1, 1, 0, 1), 0);
+  EXPECT_STREQ(GetAttrString(reply->Find(NxAtom("body")), NxAtom("value")), "second-secret");
+  nxset_release(reply);
+  nxset_release(body);
+}
+
+}  // namespace
