@@ -13,7 +13,10 @@
 #include "common/nxsession.h"
 #include "platform/core/apphooks.h"
 #include "nxset/nxset.h"
+#include "platform/qt/listctrl.h"
 #include "rules/rulesdoc.h"
+#include "vpn/res/rwsecretres.h"
+#include "vpn/sharedsecretdlg.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/rulefixture.h"
 #include "tests/rulewright/support/serverfixture.h"
@@ -152,6 +155,115 @@ TEST_F(SharedSecrets, ChangesGoInOrderAndARefusedOneChangesNothing)
   EXPECT_STREQ(GetAttrString(reply->Find(NxAtom("body")), NxAtom("value")), "second-secret");
   nxset_release(reply);
   nxset_release(body);
+}
+
+// An external gateway is offered only the gateways this station manages.
+TEST_F(SharedSecrets, TwoExternalGatewaysShareNothingHere)
+{
+  NxSet *far = nxset_addref(nxset_copy(Nets()->Lookup("far-gw")->GetSet(), -1));
+  CObList pending;
+  std::vector<std::string> rows;
+  NxDialogScript script;
+  script.Expect(IDD_SHARED_SECRETS, [&](NxDialogDriver &d) {
+    auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_SECRETS_LIST));
+    for (int i = 0; list && i < list->GetItemCount(); ++i)
+      rows.push_back(list->GetItemText(i, 0).GetString());
+    d.Click(IDCANCEL);
+  });
+  CSharedSecretDlg dialog(far, nullptr, &pending);
+  dialog.DoModal();
+  EXPECT_EQ(rows, (std::vector<std::string>{"corp-gw", "branch-gw"}));
+  EXPECT_EQ(RequestCount("get-isakmp-key"), 2u);
+  nxset_release(far);
+}
+
+// The dialog: one question to the server per offered peer; secrets typed
+// into a password field and checked; Set queues a copy per change; Cancel
+// drops what it queued and puts the lists back.
+TEST_F(SharedSecrets, TheDialogQueuesChangesAndCancelDropsThem)
+{
+  NxSet *gateway = nxset_addref(nxset_copy(Gateway()->GetSet(), -1));
+  CObList pending;
+  std::vector<std::string> rows;
+  auto names = [](NxDialogDriver &d) {
+    std::vector<std::string> out;
+    auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_SECRETS_LIST));
+    for (int i = 0; list && i < list->GetItemCount(); ++i)
+      out.push_back(std::string(list->GetItemText(i, 0).GetString()) + "=" + list->GetItemText(i, 1).GetString());
+    return out;
+  };
+  struct Typed {
+    std::string text;
+    bool refused;
+  } typed[] = {{"abcde", true}, {"aabbcc", true}, {std::string(31, 'x') + "abcd", true},
+               {"abcdefghijklmnopqrstuvwxyz1234", false}};
+  NxDialogScript script;
+  script.Expect(IDD_SHARED_SECRETS, [&](NxDialogDriver &d) {
+    rows = names(d);
+    EXPECT_FALSE(d.Visible(IDC_SECRETS_TEXT));
+    EXPECT_NE(d.Item(IDC_SECRETS_TEXT)->GetStyle() & ES_PASSWORD, 0u);
+    d.ClickListItem(IDC_SECRETS_LIST, 1);  // branch-gw
+    for (const Typed &t : typed) {
+      d.Click(IDC_SECRETS_EDIT);
+      EXPECT_TRUE(d.Visible(IDC_SECRETS_TEXT));
+      d.Type(IDC_SECRETS_TEXT, t.text.c_str());
+      if (t.refused)
+        boxes.Answer(IDOK);
+      d.Click(IDC_SECRETS_SET);
+    }
+    // Edit shows the secret set in this session; Set as it is keeps it.
+    d.Click(IDC_SECRETS_EDIT);
+    d.Click(IDC_SECRETS_SET);
+    d.ClickListItem(IDC_SECRETS_LIST, 3);  // lone-gw: no secret, removed anyway
+    d.Click(IDC_SECRETS_EDIT);
+    d.Click(IDC_SECRETS_SET);
+    EXPECT_EQ(pending.GetCount(), 3);
+    EXPECT_EQ(names(d)[1], "branch-gw=****");
+    d.Click(IDCANCEL);
+  });
+  CSharedSecretDlg dialog(gateway, nullptr, &pending);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(rows, (std::vector<std::string>{"corp-gw=", "branch-gw=", "far-gw=", "lone-gw="}));
+  EXPECT_EQ(Peers("get-isakmp-key"), (std::vector<std::string>{"corp-gw", "branch-gw", "far-gw", "lone-gw"}));
+  std::vector<std::string> shown;
+  for (const auto &box : boxes.Shown())
+    shown.push_back(box.text);
+  boxes.Clear();
+  EXPECT_EQ(shown, std::vector<std::string>(3, "The secret must be at least six characters long, and contain four "
+                                               "different characters."));
+  EXPECT_EQ(pending.GetCount(), 0) << "Cancel drops what it queued";
+  EXPECT_EQ(Elements(gateway->Find(NxAtom("isakmpsharedkey"))), (std::vector<std::string>{"branch-gw", "far-gw"}));
+  EXPECT_EQ(gateway->Find(NxAtom("_secrets")), nullptr);
+
+  // OK keeps them: the secret for branch-gw twice, in order.
+  NxDialogScript again;
+  again.Expect(IDD_SHARED_SECRETS, [&](NxDialogDriver &d) {
+    d.ClickListItem(IDC_SECRETS_LIST, 2);  // far-gw
+    d.Click(IDC_SECRETS_EDIT);
+    d.Type(IDC_SECRETS_TEXT, "far-secret-1");
+    d.Click(IDC_SECRETS_SET);
+    d.Click(IDC_SECRETS_EDIT);
+    d.Type(IDC_SECRETS_TEXT, "far-secret-2");
+    boxes.Answer(IDNO);
+    d.Click(IDOK);  // not applied yet: No stays
+    EXPECT_TRUE(d.IsOpen());
+    d.Click(IDC_SECRETS_SET);
+    d.Click(IDOK);
+  });
+  CSharedSecretDlg second(gateway, nullptr, &pending);
+  EXPECT_EQ(second.DoModal(), IDOK);
+  boxes.Clear();
+  ASSERT_EQ(pending.GetCount(), 2);
+  EXPECT_STREQ(GetAttrString(gateway->Find(NxAtom("_secrets")), NxAtom("far-gw")), "far-secret-2");
+  CNxEncryptISAKMPMachineObj scheme;
+  scheme.AttachSet(gateway);
+  for (POSITION pos = pending.GetHeadPosition(); pos;)
+    scheme.m_objects.AddTail(pending.GetNext(pos));
+  pending.RemoveAll();
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  EXPECT_TRUE(scheme.SendSharedKeyChanges().empty());
+  EXPECT_EQ(Peers("set-isakmp-key"), (std::vector<std::string>{"far-gw", "far-gw"}));
+  EXPECT_EQ(Shared("far-gw"), (std::vector<std::string>{"other-gw", "corp-gw"}));
 }
 
 }  // namespace
