@@ -157,6 +157,36 @@ TEST_F(SharedSecrets, ChangesGoInOrderAndARefusedOneChangesNothing)
   nxset_release(body);
 }
 
+// Through the IKE sheet: secrets set in its dialog are dropped again when
+// the sheet is cancelled; nothing reaches the server.
+TEST_F(SharedSecrets, CancellingTheIkeSheetDropsItsQueuedSecrets)
+{
+  CNxEncryptISAKMPMachineObj scheme;
+  scheme.AttachSet(nxset_copy(Gateway()->GetSet(), -1));
+  scheme.m_owner = Gateway();
+  scheme.m_ownerCategory = Nets();
+  CNxObjectCategory certificates;
+  NxDialogScript script;
+  script.Expect("IKE Properties", [&](NxDialogDriver &d) {
+    d.Click(1191);  // Pre-Shared Secret
+    d.Click(189);   // Edit Secrets
+    EXPECT_EQ(scheme.m_objects.GetCount(), 1);
+    d.Click(IDCANCEL);
+  });
+  script.Expect(IDD_SHARED_SECRETS, [&](NxDialogDriver &d) {
+    d.ClickListItem(IDC_SECRETS_LIST, 1);
+    d.Click(IDC_SECRETS_EDIT);
+    d.Type(IDC_SECRETS_TEXT, "branch-secret-1");
+    d.Click(IDC_SECRETS_SET);
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(scheme.EditForHost(&certificates), 2);
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(scheme.m_objects.GetCount(), 0);
+  EXPECT_EQ(RequestCount("set-isakmp-key"), 0u);
+  EXPECT_EQ(scheme.GetSet()->Find(NxAtom("_secrets")), nullptr);
+}
+
 // An external gateway is offered only the gateways this station manages.
 TEST_F(SharedSecrets, TwoExternalGatewaysShareNothingHere)
 {
