@@ -56,9 +56,11 @@ BOOL CHostCertificateTab::OnInitDialog()
   BOOL result = CHostPropertyPage::OnInitDialog();
   if (CListCtrl *list = List()) {
     list->SetExtendedStyle(list->GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_GRIDLINES);
-    const UINT titles[] = {61581, 61589, 5594, 5543};
+    // The DN column's title is the text itself: its string id also names a
+    // router version in the editor's tables.
+    const UINT titles[] = {61581, 0, 5594, 5543};
     for (int i = 0; i < 4; ++i) {
-      CString title = Load(titles[i]);
+      CString title = titles[i] ? Load(titles[i]) : CString("DN                                  ");
       list->InsertColumn(i, title, LVCFMT_LEFT, list->GetStringWidth(title) + 15);
     }
   }

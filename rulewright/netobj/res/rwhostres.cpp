@@ -15,7 +15,6 @@ const NxStringResource kHostStrings[] = {
     {574, "Workstation Properties"},
     // The Certificates tab.
     {61581, "Nickname  "},
-    {61589, "DN                                  "},
     {5594, "CA          "},
     {5543, "Status     "},
     {32952, "Cannot add certificate when no CA Server exists.\n You must first define CA Server object."},

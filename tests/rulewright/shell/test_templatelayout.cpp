@@ -34,6 +34,7 @@
 #include "vpn/res/rwactres.h"
 #include "vpn/res/rwcertres.h"
 #include "vpn/res/rwencobjres.h"
+#include "vpn/res/rwsecretres.h"
 #include "wizards/res/rwwizres.h"
 #include "tests/support/stringids.h"
 #include "vpn/keyviewers.h"
@@ -48,6 +49,7 @@ void InstallEverything()
   RwAddActionResources();
   RwAddEncryptionObjectResources();
   RwAddCertificateResources();
+  RwAddSharedSecretResources();
   RwAddObjectManagerResources();
   RwAddInstallResources();
   RwAddPolicyResources();

@@ -27,6 +27,7 @@
 #include "tests/server/src/resolveservice.h"
 #include "tests/server/src/skeyservice.h"
 #include "tests/server/src/selectionservice.h"
+#include "tests/server/src/ikeservice.h"
 #include "tests/server/src/keyservice.h"
 #include "tests/server/src/snmpservice.h"
 #include "tests/server/src/statusservice.h"
@@ -723,6 +724,14 @@ bool Server::answerKeys(const Request &req, Rule &rule, std::vector<NxSet *> &af
   nxset_addref(command);
   KeyService::Answer a;
   bool handled = impl_->keys.Handle(impl_->db->Dir(), req.subject, req.seq, command->Find(NxAtom("body")), a);
+  if (!handled) {
+    IkeAnswer ike;
+    handled = IkeSecretsFromFolder(impl_->db->Dir(), req.subject, command->Find(NxAtom("body")), ike);
+    a.status = ike.status;
+    a.errorCode = ike.errorCode;
+    a.errorText = ike.errorText;
+    a.body = ike.body;
+  }
   nxset_release(command);
   if (!handled) return false;
   rule.status = a.status;

@@ -1,0 +1,299 @@
+// IKE shared secrets kept by the server: the pending changes of a gateway's
+// IKE scheme sent in order, refused ones leaving the peer as it was, and the
+// clean-up when a gateway with IKE is removed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/nxencobj.h"
+#include "common/nxnetobj.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "common/nxsession.h"
+#include "platform/core/apphooks.h"
+#include "nxset/nxset.h"
+#include "platform/qt/listctrl.h"
+#include "rules/rulesdoc.h"
+#include "vpn/res/rwsecretres.h"
+#include "vpn/sharedsecretdlg.h"
+#include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/rulefixture.h"
+#include "tests/rulewright/support/serverfixture.h"
+
+namespace {
+
+class SharedSecrets : public EditorServerFixture<AppFixture> {
+protected:
+  void SetUp() override
+  {
+    EditorServerFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    ServePolicyAndConnect();
+    // Peers of corp-gw, stored on the server.
+    for (const char *text : {"(branch-gw :type (gateway) :location (internal) :isakmpkeymanager (\"\") "
+                             ":isakmpsharedkey (: (corp-gw)))",
+                             "(far-gw :type (gateway) :location (external) :isakmpkeymanager (\"\") "
+                             ":isakmpsharedkey (: (other-gw) : (corp-gw)))",
+                             "(lone-gw :type (gateway) :isakmpkeymanager (\"\"))"}) {
+      auto *peer = static_cast<CNxObject *>(RUNTIME_CLASS(CNxHostNetObj)->CreateObject());
+      peer->AttachSet(ParseSet(text));
+      ASSERT_TRUE(Nets()->Add(peer, nullptr));
+      ASSERT_TRUE(peer->SaveToServer());
+    }
+    SetAttrString(Gateway()->GetSet(), NxAtom("isakmpsharedkey"), "");
+    NxSet *list = new NxSet(NxAtom("isakmpsharedkey"));
+    list->Add(NxAtom(""), new NxSet(NxAtom("branch-gw")));
+    list->Add(NxAtom(""), new NxSet(NxAtom("far-gw")));
+    Gateway()->GetSet()->Set(NxAtom("isakmpsharedkey"), list);
+    ASSERT_EQ("ok", server->Command("clear-requests"));
+  }
+  CNxObjectCategory *Nets() { return GetObjectStore()->GetCategory(NXCAT_NETOBJ); }
+  CNxObject *Gateway() { return Nets()->Lookup("corp-gw"); }
+  std::vector<std::string> Shared(const char *name)
+  {
+    return Elements(Nets()->Lookup(name)->GetSet()->Find(NxAtom("isakmpsharedkey")));
+  }
+  static std::vector<std::string> Elements(NxSet *set)
+  {
+    std::vector<std::string> names;
+    for (int i = 0; set && i < set->Count(); ++i)
+      if (!*set->KeyAt(i).Text())
+        names.push_back(set->ValueAt(i)->Name().Text());
+    return names;
+  }
+  // host2 of every request of a subject, in order.
+  std::vector<std::string> Peers(const char *subject)
+  {
+    std::vector<std::string> out;
+    for (NxSet *sent : Requests(subject)) {
+      NxSet *body = sent->Find(NxAtom("body"));
+      EXPECT_STREQ(body->Find(NxAtom("host1"))->Name().Text(), "corp-gw");
+      out.push_back(body->Find(NxAtom("host2"))->Name().Text());
+      nxset_release(sent);
+    }
+    return out;
+  }
+};
+
+// Removing corp-gw makes each peer that shares a secret with it drop the
+// secret on the server and corp-gw from its list; the peers are saved.
+TEST_F(SharedSecrets, ARemovedGatewayLeavesItsPeers)
+{
+  app->GetRulesDoc()->RemoveObjectEverywhere(Gateway(), 0);
+  EXPECT_EQ(Peers("delete-isakmp-key"), (std::vector<std::string>{"branch-gw", "far-gw"}));
+  EXPECT_EQ(RequestCount("set-isakmp-key"), 0u);
+  EXPECT_TRUE(Shared("branch-gw").empty());
+  EXPECT_EQ(Shared("far-gw"), std::vector<std::string>{"other-gw"});
+  EXPECT_EQ(Shared("lone-gw"), std::vector<std::string>{});
+  std::vector<std::string> saved;
+  for (NxSet *sent : Requests("modify-net-obj")) {
+    NxSet *object = sent->Find(NxAtom("body"))->Find(NxAtom("object"));
+    const char *name = object ? GetRefTargetName(object, "#name") : nullptr;
+    saved.push_back(name ? name : "?");
+    nxset_release(sent);
+  }
+  EXPECT_EQ(saved, (std::vector<std::string>{"branch-gw", "far-gw"}));
+  EXPECT_STREQ(GetRefTargetName(Nets()->Lookup("far-gw")->GetSet(), "#oldname"), "far-gw");
+}
+
+// Queued changes go in order; a refused one leaves its peer, and this
+// gateway's list for it, as they were.
+TEST_F(SharedSecrets, ChangesGoInOrderAndARefusedOneChangesNothing)
+{
+  CNxEncryptISAKMPMachineObj scheme;
+  scheme.AttachSet(nxset_copy(Gateway()->GetSet(), -1));
+  // Two secrets for lone-gw, the later one winning, and the removals.
+  for (const char *secret : {"first-secret", "second-secret"}) {
+    auto *copy = new CNxObject;
+    copy->AttachSet(nxset_copy(Nets()->Lookup("lone-gw")->GetSet(), -1));
+    NxSet *list = new NxSet(NxAtom("isakmpsharedkey"));
+    list->Add(NxAtom(""), new NxSet(NxAtom("corp-gw")));
+    copy->GetSet()->Set(NxAtom("isakmpsharedkey"), list);
+    NxSet *key = new NxSet(NxAtom(""));
+    SetAttrString(key, NxAtom("value"), secret);
+    copy->GetSet()->Set(NxAtom("_key"), key);
+    SetAttrString(copy->GetSet(), NxAtom("comments"), secret);
+    scheme.m_objects.AddTail(copy);
+  }
+  SetAttrString(scheme.GetSet(), NxAtom("_secrets"), "");
+  ASSERT_EQ("ok", server->Command("rule subject=delete-isakmp-key status=error code=5 errtext=peer%20busy"));
+  // The removals are queued as well: the first (branch-gw) is refused.
+  CNxEncryptISAKMPMachineObj removals;
+  removals.AttachSet(nxset_copy(Gateway()->GetSet(), -1));
+  removals.QueueSharedKeyRemovals();
+  ASSERT_EQ(removals.m_objects.GetCount(), 2);
+  boxes.Answer(IDOK);
+  std::vector<std::string> unchanged = removals.SendSharedKeyChanges();
+  EXPECT_EQ(unchanged, std::vector<std::string>{"branch-gw"});
+  EXPECT_EQ(Shared("branch-gw"), std::vector<std::string>{"corp-gw"}) << "refused: as it was";
+  EXPECT_EQ(Shared("far-gw"), std::vector<std::string>{"other-gw"});
+  EXPECT_EQ(Elements(removals.GetSet()->Find(NxAtom("isakmpsharedkey"))),
+            (std::vector<std::string>{"branch-gw", "far-gw"}));
+  boxes.Clear();
+
+  EXPECT_TRUE(scheme.SendSharedKeyChanges().empty());
+  EXPECT_EQ(scheme.m_objects.GetCount(), 0);
+  EXPECT_EQ(scheme.GetSet()->Find(NxAtom("_secrets")), nullptr);
+  std::vector<NxSet *> sets = Requests("set-isakmp-key");
+  ASSERT_EQ(sets.size(), 2u);
+  EXPECT_STREQ(GetAttrString(sets[0]->Find(NxAtom("body"))->Find(NxAtom("key")), NxAtom("value")), "first-secret");
+  EXPECT_STREQ(GetAttrString(sets[1]->Find(NxAtom("body"))->Find(NxAtom("key")), NxAtom("value")), "second-secret");
+  for (NxSet *s : sets)
+    nxset_release(s);
+  EXPECT_STREQ(GetAttrString(Nets()->Lookup("lone-gw")->GetSet(), NxAtom("comments")), "second-secret");
+  EXPECT_EQ(Nets()->Lookup("lone-gw")->GetSet()->Find(NxAtom("_key")), nullptr);
+  EXPECT_EQ(Shared("lone-gw"), std::vector<std::string>{"corp-gw"});
+
+  // The server keeps the later secret for the pair.
+  NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+  body->Set(NxAtom("host1"), nxset_copy(Nets()->Lookup("lone-gw")->GetSet(), -1));
+  body->Set(NxAtom("host2"), nxset_copy(Gateway()->GetSet(), -1));
+  NxSet *reply = nullptr;
+  ASSERT_EQ(GetSession()->SendCommand("get-isakmp-key", body, &reply, 1, 1, 0, 1), 0);
+  EXPECT_STREQ(GetAttrString(reply->Find(NxAtom("body")), NxAtom("value")), "second-secret");
+  nxset_release(reply);
+  nxset_release(body);
+}
+
+// Through the IKE sheet: secrets set in its dialog are dropped again when
+// the sheet is cancelled; nothing reaches the server.
+TEST_F(SharedSecrets, CancellingTheIkeSheetDropsItsQueuedSecrets)
+{
+  CNxEncryptISAKMPMachineObj scheme;
+  scheme.AttachSet(nxset_copy(Gateway()->GetSet(), -1));
+  scheme.m_owner = Gateway();
+  scheme.m_ownerCategory = Nets();
+  CNxObjectCategory certificates;
+  NxDialogScript script;
+  script.Expect("IKE Properties", [&](NxDialogDriver &d) {
+    d.Click(1191);  // Pre-Shared Secret
+    d.Click(189);   // Edit Secrets
+    EXPECT_EQ(scheme.m_objects.GetCount(), 1);
+    d.Click(IDCANCEL);
+  });
+  script.Expect(IDD_SHARED_SECRETS, [&](NxDialogDriver &d) {
+    d.ClickListItem(IDC_SECRETS_LIST, 1);
+    d.Click(IDC_SECRETS_EDIT);
+    d.Type(IDC_SECRETS_TEXT, "branch-secret-1");
+    d.Click(IDC_SECRETS_SET);
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(scheme.EditForHost(&certificates), 2);
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(scheme.m_objects.GetCount(), 0);
+  EXPECT_EQ(RequestCount("set-isakmp-key"), 0u);
+  EXPECT_EQ(scheme.GetSet()->Find(NxAtom("_secrets")), nullptr);
+}
+
+// An external gateway is offered only the gateways this station manages.
+TEST_F(SharedSecrets, TwoExternalGatewaysShareNothingHere)
+{
+  NxSet *far = nxset_addref(nxset_copy(Nets()->Lookup("far-gw")->GetSet(), -1));
+  CObList pending;
+  std::vector<std::string> rows;
+  NxDialogScript script;
+  script.Expect(IDD_SHARED_SECRETS, [&](NxDialogDriver &d) {
+    auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_SECRETS_LIST));
+    for (int i = 0; list && i < list->GetItemCount(); ++i)
+      rows.push_back(list->GetItemText(i, 0).GetString());
+    d.Click(IDCANCEL);
+  });
+  CSharedSecretDlg dialog(far, nullptr, &pending);
+  dialog.DoModal();
+  EXPECT_EQ(rows, (std::vector<std::string>{"corp-gw", "branch-gw"}));
+  EXPECT_EQ(RequestCount("get-isakmp-key"), 2u);
+  nxset_release(far);
+}
+
+// The dialog: one question to the server per offered peer; secrets typed
+// into a password field and checked; Set queues a copy per change; Cancel
+// drops what it queued and puts the lists back.
+TEST_F(SharedSecrets, TheDialogQueuesChangesAndCancelDropsThem)
+{
+  NxSet *gateway = nxset_addref(nxset_copy(Gateway()->GetSet(), -1));
+  CObList pending;
+  std::vector<std::string> rows;
+  auto names = [](NxDialogDriver &d) {
+    std::vector<std::string> out;
+    auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_SECRETS_LIST));
+    for (int i = 0; list && i < list->GetItemCount(); ++i)
+      out.push_back(std::string(list->GetItemText(i, 0).GetString()) + "=" + list->GetItemText(i, 1).GetString());
+    return out;
+  };
+  struct Typed {
+    std::string text;
+    bool refused;
+  } typed[] = {{"abcde", true}, {"aabbcc", true}, {std::string(31, 'x') + "abcd", true},
+               {"abcdefghijklmnopqrstuvwxyz1234", false}};
+  NxDialogScript script;
+  script.Expect(IDD_SHARED_SECRETS, [&](NxDialogDriver &d) {
+    rows = names(d);
+    EXPECT_FALSE(d.Visible(IDC_SECRETS_TEXT));
+    EXPECT_NE(d.Item(IDC_SECRETS_TEXT)->GetStyle() & ES_PASSWORD, 0u);
+    d.ClickListItem(IDC_SECRETS_LIST, 1);  // branch-gw
+    for (const Typed &t : typed) {
+      d.Click(IDC_SECRETS_EDIT);
+      EXPECT_TRUE(d.Visible(IDC_SECRETS_TEXT));
+      d.Type(IDC_SECRETS_TEXT, t.text.c_str());
+      if (t.refused)
+        boxes.Answer(IDOK);
+      d.Click(IDC_SECRETS_SET);
+    }
+    // Edit shows the secret set in this session; Set as it is keeps it.
+    d.Click(IDC_SECRETS_EDIT);
+    d.Click(IDC_SECRETS_SET);
+    d.ClickListItem(IDC_SECRETS_LIST, 3);  // lone-gw: no secret, removed anyway
+    d.Click(IDC_SECRETS_EDIT);
+    d.Click(IDC_SECRETS_SET);
+    EXPECT_EQ(pending.GetCount(), 3);
+    EXPECT_EQ(names(d)[1], "branch-gw=****");
+    d.Click(IDCANCEL);
+  });
+  CSharedSecretDlg dialog(gateway, nullptr, &pending);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(rows, (std::vector<std::string>{"corp-gw=", "branch-gw=", "far-gw=", "lone-gw="}));
+  EXPECT_EQ(Peers("get-isakmp-key"), (std::vector<std::string>{"corp-gw", "branch-gw", "far-gw", "lone-gw"}));
+  std::vector<std::string> shown;
+  for (const auto &box : boxes.Shown())
+    shown.push_back(box.text);
+  boxes.Clear();
+  EXPECT_EQ(shown, std::vector<std::string>(3, "The secret must be at least six characters long, and contain four "
+                                               "different characters."));
+  EXPECT_EQ(pending.GetCount(), 0) << "Cancel drops what it queued";
+  EXPECT_EQ(Elements(gateway->Find(NxAtom("isakmpsharedkey"))), (std::vector<std::string>{"branch-gw", "far-gw"}));
+  EXPECT_EQ(gateway->Find(NxAtom("_secrets")), nullptr);
+
+  // OK keeps them: the secret for branch-gw twice, in order.
+  NxDialogScript again;
+  again.Expect(IDD_SHARED_SECRETS, [&](NxDialogDriver &d) {
+    d.ClickListItem(IDC_SECRETS_LIST, 2);  // far-gw
+    d.Click(IDC_SECRETS_EDIT);
+    d.Type(IDC_SECRETS_TEXT, "far-secret-1");
+    d.Click(IDC_SECRETS_SET);
+    d.Click(IDC_SECRETS_EDIT);
+    d.Type(IDC_SECRETS_TEXT, "far-secret-2");
+    boxes.Answer(IDNO);
+    d.Click(IDOK);  // not applied yet: No stays
+    EXPECT_TRUE(d.IsOpen());
+    d.Click(IDC_SECRETS_SET);
+    d.Click(IDOK);
+  });
+  CSharedSecretDlg second(gateway, nullptr, &pending);
+  EXPECT_EQ(second.DoModal(), IDOK);
+  boxes.Clear();
+  ASSERT_EQ(pending.GetCount(), 2);
+  EXPECT_STREQ(GetAttrString(gateway->Find(NxAtom("_secrets")), NxAtom("far-gw")), "far-secret-2");
+  CNxEncryptISAKMPMachineObj scheme;
+  scheme.AttachSet(gateway);
+  for (POSITION pos = pending.GetHeadPosition(); pos;)
+    scheme.m_objects.AddTail(pending.GetNext(pos));
+  pending.RemoveAll();
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  EXPECT_TRUE(scheme.SendSharedKeyChanges().empty());
+  EXPECT_EQ(Peers("set-isakmp-key"), (std::vector<std::string>{"far-gw", "far-gw"}));
+  EXPECT_EQ(Shared("far-gw"), (std::vector<std::string>{"other-gw", "corp-gw"}));
+}
+
+}  // namespace
