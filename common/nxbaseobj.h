@@ -127,6 +127,15 @@ protected:
     NX_SYMBOL_MEMBERS                                                                             \
   };
 
+// The objects of the rule cell that a compound value belongs to, as the
+// value sees them (to refuse a second equal value in the same cell).
+class CNxCellObjects {
+public:
+  virtual ~CNxCellObjects() = default;
+  virtual int GetCount() const = 0;
+  virtual CNxObject *GetAt(int i) const = 0;
+};
+
 // A rule-cell value that combines two objects (service with resource, user
 // group at a location, install target on an interface): a text and a context
 // word beside the object. Drawing first rebuilds the set from the parts.
@@ -144,8 +153,15 @@ public:
   int Edit() override;
   void Draw(CDC *dc, const RECT *rect, DWORD flags, int ignored) override;
 
+  // The cell the value is made for or lives in (not owned; null: none known).
+  CNxCellObjects *GetOwnerCell() const { return m_ownerCell; }
+  void SetOwnerCell(CNxCellObjects *cell) { m_ownerCell = cell; }
+
   CString m_text;
   int m_context = 0;
+
+protected:
+  CNxCellObjects *m_ownerCell = nullptr;
 };
 
 // ------------------------------------------------------------ attribute helpers

@@ -67,6 +67,9 @@ public:
 
   CNxUserGroupObj *GetGroup() const { return m_group; }
   CNxObject *GetLocation() const { return m_location; }
+  void SetGroup(CNxUserGroupObj *group) { m_group = group; }
+  // Null stands for "Any".
+  void SetLocation(CNxObject *location) { m_location = location; }
 
 private:
   CNxObject *m_location = nullptr;     // not owned; null stands for "Any"

@@ -219,10 +219,8 @@ void CObjectListColumn::OnRButtonDown(UINT, CPoint point, int row, CPoint inCell
     popup->AppendMenu(MF_SEPARATOR);
     popup->AppendMenu(MF_STRING, ID_CELL_WIZARD, LoadText(61727));
   }
-  // Users access and compound services with a resource need editors the
-  // program does not have yet.
-  for (UINT id : {ID_CELL_ADD_USERS, ID_CELL_ADD_RESOURCE, ID_CELL_ADD_RESOURCE_ETM})
-    popup->EnableMenuItem(id, MF_GRAYED);
+  // The bandwidth grid's resource pairs are its own columns' to offer.
+  popup->EnableMenuItem(ID_CELL_ADD_RESOURCE_ETM, MF_GRAYED);
   m_view->SetMenuColumn(this);
   CPoint screen = ToScreen(m_view, point);
   popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, m_view);

@@ -134,6 +134,17 @@ protected:
   // store category, -1 none) listed after the category's objects; the chosen
   // object joins the cell. 1 when one did.
   int AddFromPicker(int services, int additional, int newSubmenu, int queries);
+  // A new compound value made for the current cell runs its editor; unless
+  // that is cancelled it joins the cell (the cell repainted, the kind marked
+  // changed), else it goes. 1 when it joined.
+  int AddCompound(CNxObject *compound);
+
+public:
+  // A service paired with a resource (trafficControl: a URI service with a
+  // resource for traffic control), picked in its dialog. 1 when added.
+  int AddServiceWithResource(int trafficControl);
+
+protected:
   CBitmap *m_bitmap = nullptr;
   UINT m_emptyTextId;
   int m_selected = -1;
@@ -158,12 +169,20 @@ class CServiceClipColumn : public CObjectListColumn {
 public:
   using CObjectListColumn::CObjectListColumn;
   int OnAdd() override;
+  void OnAddWithResource() override { AddServiceWithResource(0); }
   CNxObject *GetClipboardObject() override;
   void SetClipboardObject(CNxObject *object) override;
   void CustomizeCellMenu(CMenu *menu, int row) override;
 };
 
-class CSourceColumn : public CNetObjClipColumn { using CNetObjClipColumn::CNetObjClipColumn; };
+// Add Users Access: users of a group at a location, picked in the editor of
+// user-access values (greyed while no such editor is registered).
+class CSourceColumn : public CNetObjClipColumn {
+public:
+  using CNetObjClipColumn::CNetObjClipColumn;
+  void OnAddSpecial() override;
+  void CustomizeCellMenu(CMenu *menu, int row) override;
+};
 class CDestinationColumn : public CNetObjClipColumn { using CNetObjClipColumn::CNetObjClipColumn; };
 class CServiceColumn : public CServiceClipColumn { using CServiceClipColumn::CServiceClipColumn; };
 // The address-translation columns also list the store's address-translation

@@ -2,6 +2,7 @@
 
 #include "netobj/netobjeditors.h"
 #include "objdlg/srveditors.h"
+#include "objdlg/srvwithres.h"
 #include "vpn/actioneditors.h"
 #include "vpn/actionschemes.h"
 #include "vpn/encobjeditors.h"
@@ -167,6 +168,7 @@ BOOL CRulewrightApp::InitInstance()
   NxInstallRegistrySeedStore();
   RwRegisterNetObjEditors();
   RwRegisterServiceEditors();
+  RwRegisterServiceWithResourceEditor();
   RwRegisterActionEditors();
   RwRegisterEncryptionObjectEditors();
   RwRegisterServerEditors();

@@ -24,7 +24,7 @@ public:
 // The translation methods of address-translation cells.
 enum { NX_ADTR_NONE = 0, NX_ADTR_STATIC = 1, NX_ADTR_HIDE = 2 };
 
-class CRuleCell {
+class CRuleCell : public CNxCellObjects {
 public:
   CRuleCell() = default;
   virtual ~CRuleCell();
@@ -45,8 +45,8 @@ public:
   // Sets ruleSet's entry key to the cell's set.
   virtual void SaveToSet(NxSet *ruleSet, const NxAtom &key);
 
-  int GetCount() const { return int(m_items.size()); }
-  CNxObject *GetAt(int i) const { return m_items[size_t(i)].object; }
+  int GetCount() const override { return int(m_items.size()); }
+  CNxObject *GetAt(int i) const override { return m_items[size_t(i)].object; }
   // Appends; the cell owns the object when it has no category and is not
   // one of the store's fixed objects.
   void Add(CNxObject *object);

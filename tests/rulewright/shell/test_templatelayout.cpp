@@ -16,6 +16,7 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/dlgtemplate.h"
 #include "platform/test/layoutcheck.h"
+#include "objdlg/res/rwsrvwithres.h"
 #include "objdlg/res/rwsvrres.h"
 #include "props/res/rwpropsres.h"
 #include "rules/res/rwaclres.h"
@@ -66,6 +67,7 @@ void InstallEverything()
   RwAddVpnResources();
   NxAddAccountManagementResources();
   RwAddPropertiesResources();
+  RwAddServiceWithResourceResources();
 }
 
 TEST(TemplateLayout, EveryTemplateOfTheEditorReadsAsDesigned)
