@@ -3,6 +3,7 @@
 #include "netobj/netobjeditors.h"
 #include "objdlg/srveditors.h"
 #include "objdlg/srvwithres.h"
+#include "objdlg/timeobj.h"
 #include "vpn/actioneditors.h"
 #include "vpn/actionschemes.h"
 #include "vpn/encobjeditors.h"
@@ -169,6 +170,7 @@ BOOL CRulewrightApp::InitInstance()
   RwRegisterNetObjEditors();
   RwRegisterServiceEditors();
   RwRegisterServiceWithResourceEditor();
+  RwRegisterTimeObjectEditor();
   RwRegisterActionEditors();
   RwRegisterEncryptionObjectEditors();
   RwRegisterServerEditors();

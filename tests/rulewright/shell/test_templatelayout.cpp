@@ -17,6 +17,8 @@
 #include "platform/qt/dlgtemplate.h"
 #include "platform/test/layoutcheck.h"
 #include "objdlg/res/rwsrvwithres.h"
+#include "objdlg/res/rwtimeres.h"
+#include "objdlg/res/rwurimatch.h"
 #include "objdlg/res/rwsvrres.h"
 #include "props/res/rwpropsres.h"
 #include "rules/res/rwaclres.h"
@@ -68,6 +70,8 @@ void InstallEverything()
   NxAddAccountManagementResources();
   RwAddPropertiesResources();
   RwAddServiceWithResourceResources();
+  RwAddTimeObjectResources();
+  RwAddUriMatchResources();
 }
 
 TEST(TemplateLayout, EveryTemplateOfTheEditorReadsAsDesigned)
