@@ -185,32 +185,11 @@ void CServiceWithResourceDlg::OnSelectResource()
 
 int CServiceWithResourceDlg::EditListed(CNxObject *object)
 {
-  if (!object || !object->Fetch())
+  int result = object ? RwEditInnerObject(object, this, RW_INNER_MARK_STORE) : -1;
+  if (result < 0)
     return 0;
-  CNxObjectCategory *category = object->GetCategory();
-  if (category)
-    category->Remove(object, nullptr);
-  if (NxSet *ref = MakeRefToObject(object)) {
-    RemoveAttr(object->GetSet(), NxAtom("#oldname"));
-    object->GetSet()->Add(NxAtom("#oldname"), ref);
-  }
-  int result = 2;
-  EditObject(object, this, &result);
-  if (result != 2) {
-    // Out of its category the object cannot mark it: the category is marked here.
-    if (category) {
-      category->SetModified(1);
-      if (CNxObjectStore *store = category->GetStore()) {
-        store->SetObjectsModified(1);
-        store->SetPolicyModified(1);
-      }
-    }
-    object->SaveToServer();
-  }
   if (result == 0)
     m_changed = 1;
-  if (category)
-    category->Add(object, nullptr);
   return 1;
 }
 
@@ -246,14 +225,9 @@ void CServiceWithResourceDlg::OnOK()
     AfxMessageBox(IDS_SWR_RESOURCE_MISSING, MB_OK | MB_ICONWARNING);
     return;
   }
-  if (CNxCellObjects *cell = m_compound->GetOwnerCell()) {
-    for (int i = 0; i < cell->GetCount(); ++i) {
-      CNxObject *other = cell->GetAt(i);
-      if (other != m_compound && m_compound->Contains(other)) {
-        AfxMessageBox(IDS_SWR_ALREADY_USED, MB_OK | MB_ICONWARNING);
-        return;
-      }
-    }
+  if (m_compound->OwnerHoldsEqual()) {
+    AfxMessageBox(IDS_SWR_ALREADY_USED, MB_OK | MB_ICONWARNING);
+    return;
   }
   EndDialog(IDOK);
 }

@@ -183,7 +183,7 @@ int CObjectListColumn::AddCompound(CNxObject *compound)
   }
   value->AttachSet(new NxSet(NxAtom("")));
   value->SetFlags(NXOBJ_COPY_ON_CLONE);
-  value->SetOwnerCell(cell);
+  value->SetOwner(cell);
   if (value->Edit() == 2) {
     delete value;
     return 0;
@@ -195,7 +195,6 @@ int CObjectListColumn::AddCompound(CNxObject *compound)
     delete value;
     return 0;
   }
-  value->SetOwnerCell(cell);
   cell->Add(value);
   RepaintCell(m_view, row, m_columnIndex);
   m_view->SetKindModified();

@@ -175,11 +175,14 @@ public:
   void CustomizeCellMenu(CMenu *menu, int row) override;
 };
 
-// Add Users Access: users of a group at a location, picked in the editor of
-// user-access values (greyed while no such editor is registered).
+// The Source column also takes a user group from the clipboard, which then
+// stands in the cell like any other object; Add Users Access puts users of a
+// group at a location there, picked in the editor of user-access values
+// (greyed while no such editor is registered).
 class CSourceColumn : public CNetObjClipColumn {
 public:
   using CNetObjClipColumn::CNetObjClipColumn;
+  int CanPaste(int row) override;
   void OnAddSpecial() override;
   void CustomizeCellMenu(CMenu *menu, int row) override;
 };

@@ -157,21 +157,23 @@ TEST_F(CompoundCellTest, AddWithResourceJoinsTheServiceCellAndComesBackAfterSave
   EXPECT_STREQ(compound->GetResource()->GetName(), "intranet-uri");
 }
 
-// The user-access editor is another dialog's: without it the command is
-// greyed; with one it appends what the editor made, for All Users.
+// Add Users Access runs whichever editor of user-access values is registered:
+// without one the command is greyed; with one it appends what the editor
+// made, which starts as All Users at Any and knows its cell.
 TEST_F(CompoundCellTest, AddUsersAccessNeedsTheUserAccessEditor)
 {
   ASSERT_NE(View(), nullptr);
-  ASSERT_EQ(NxFindClassEditor(RUNTIME_CLASS(CNxUserSourceObj)), nullptr);
+  const NxObjectEditor *registered = NxFindClassEditor(RUNTIME_CLASS(CNxUserSourceObj));
+  NxRegisterObjectEditor(RUNTIME_CLASS(CNxUserSourceObj), nullptr);
   PickInCell(1, kSourceColumn, 0, [](const std::vector<NxMenuItemInfo> &items) {
     EXPECT_TRUE(StateOf(items, ID_CELL_ADD_USERS) & MF_GRAYED);
   });
 
   static int s_edits = 0;
-  static CNxCellObjects *s_owner = nullptr;
+  static CNxCellEntries *s_owner = nullptr;
   static const NxObjectEditor editor = {[](CNxObject *object, int, int) {
                                           ++s_edits;
-                                          s_owner = static_cast<CNxCompoundObject *>(object)->GetOwnerCell();
+                                          s_owner = static_cast<CNxCompoundObject *>(object)->GetOwner();
                                           return s_edits == 1 ? 2 : 1;
                                         },
                                         nullptr};
@@ -180,7 +182,7 @@ TEST_F(CompoundCellTest, AddUsersAccessNeedsTheUserAccessEditor)
   EXPECT_EQ(Names(1, kSourceColumn), std::vector<std::string>{});  // Any
   EXPECT_FALSE(app->GetRulesDoc()->IsModified());
   PickInCell(1, kSourceColumn, ID_CELL_ADD_USERS);
-  NxRegisterObjectEditor(RUNTIME_CLASS(CNxUserSourceObj), nullptr);
+  NxRegisterObjectEditor(RUNTIME_CLASS(CNxUserSourceObj), registered);
   EXPECT_EQ(s_edits, 2);
   EXPECT_EQ(s_owner, Cell(1, kSourceColumn));
   EXPECT_EQ(Names(1, kSourceColumn), std::vector<std::string>{"All Users@Any"});

@@ -19,6 +19,7 @@
 #include "objdlg/res/rwsrvwithres.h"
 #include "objdlg/res/rwtimeres.h"
 #include "objdlg/res/rwurimatch.h"
+#include "objdlg/res/rwldapres.h"
 #include "objdlg/res/rwsvrres.h"
 #include "props/res/rwpropsres.h"
 #include "rules/res/rwaclres.h"
@@ -66,6 +67,7 @@ void InstallEverything()
   RwAddInterfaceTargetResources();
   RwAddQDActionResources();
   RwAddServerResources();
+  RwAddLdapResources();
   RwAddVpnResources();
   NxAddAccountManagementResources();
   RwAddPropertiesResources();
