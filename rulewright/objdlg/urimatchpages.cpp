@@ -243,3 +243,6 @@ void CUriUfpMatchPage::OnSelectUfpServer()
   set->Set(NxAtom("ufp_categories"), fresh);
   UpdateData(FALSE);
 }
+
+CNxPropertyPage *RwMakeUriFilePage() { return new CUriResObjDlgFileTab; }
+CNxPropertyPage *RwMakeUriUfpPage() { return new CUriUfpMatchPage; }

@@ -50,3 +50,7 @@ private:
 
   DECLARE_MESSAGE_MAP()
 };
+
+// New pages for the URI resource sheet, which owns them (its page makers).
+CNxPropertyPage *RwMakeUriFilePage();
+CNxPropertyPage *RwMakeUriUfpPage();

@@ -71,6 +71,7 @@ void RwAddUriMatchResources()
   NxAddMissingStrings(kShared, sizeof kShared / sizeof kShared[0]);
   if (!NxFindString(IDS_UFP_NO_CACHING))
     NxAddStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]);
-  if (!NxFindDialogTemplate(IDD_URI_FILE))
+  // The resource sheet may have put a placeholder under the same id.
+  if (NxFindDialogTemplate(IDD_URI_FILE) != &kTemplates[0] || NxFindDialogTemplate(IDD_URI_UFP) != &kTemplates[1])
     NxAddDialogTemplates(kTemplates, sizeof kTemplates / sizeof kTemplates[0]);
 }

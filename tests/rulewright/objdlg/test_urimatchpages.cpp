@@ -3,6 +3,7 @@
 // OK, local mode and the write permission.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "common/nxsrvrobj.h"
 #include "objdlg/res/rwurimatch.h"
 #include "objdlg/urimatchpages.h"
+#include "platform/qt/dlgtemplate.h"
 #include "tests/rulewright/objdlg/srvfixture.h"
 
 namespace {
@@ -76,6 +78,41 @@ protected:
     return value ? value->Name().Text() : "<absent>";
   }
 };
+
+// The sheet may have put its placeholder under the pages' template ids first:
+// the pages still show their own controls.
+TEST_F(UriMatchPageTest, ThePagesMadeForTheSheetShowTheirOwnTemplates)
+{
+  static const NxDlgItem kNote[] = {{IDC_STATIC, NX_CTL_STATIC, "placeholder", 0, 10, 10, 100, 10}};
+  static const NxDlgTemplate kPlaceholders[] = {
+      {IDD_URI_FILE, "File", WS_CHILD, 0, 0, 270, 165, nullptr, 8, kNote, 1},
+      {IDD_URI_UFP, "UFP", WS_CHILD, 0, 0, 270, 165, nullptr, 8, kNote, 1},
+  };
+  NxAddDialogTemplates(kPlaceholders, 2);
+  NxSet *set = nxset_addref(ParseSet("(web :type (uri) :spec_select (file) :list (urls.txt))"));
+  std::unique_ptr<CNxPropertyPage> file(RwMakeUriFilePage());
+  std::unique_ptr<CNxPropertyPage> ufp(RwMakeUriUfpPage());
+  CNxPropertySheet sheet("URI Definition", nullptr, 0, 0x40000);
+  sheet.set = set;
+  file->set = set;
+  ufp->set = set;
+  sheet.AddPage(file.get());
+  sheet.AddPage(ufp.get());
+  bool import = false, categories = false;
+  NxDialogScript script;
+  script.Expect("URI Definition", [&](NxDialogDriver &d) {
+    import = d.Window()->GetDlgItem(IDC_URI_IMPORT) != nullptr;
+    d.SelectTab(1);
+    categories = d.Window()->GetDlgItem(IDC_URI_UFP_CATEGORIES) != nullptr;
+    d.Click(IDCANCEL);
+  });
+  sheet.DoModal();
+  EXPECT_TRUE(import);
+  EXPECT_TRUE(categories);
+  EXPECT_NE(dynamic_cast<CUriResObjDlgFileTab *>(file.get()), nullptr);
+  EXPECT_NE(dynamic_cast<CUriUfpMatchPage *>(ufp.get()), nullptr);
+  nxset_release(set);
+}
 
 TEST_F(UriMatchPageTest, AnUnknownCachingModeShowsAsNoCachingAndIsSavedAsNone)
 {
