@@ -4,6 +4,8 @@
 #include "netobj/routerprompts.h"
 #include "shell/installrun.h"
 #include "objdlg/srveditors.h"
+#include "objdlg/srvwithres.h"
+#include "objdlg/timeobj.h"
 #include "objdlg/openaudlg.h"
 #include "vpn/actioneditors.h"
 #include "vpn/actionschemes.h"
@@ -172,6 +174,8 @@ BOOL CRulewrightApp::InitInstance()
   // Routers whose login is typed at install ask it in their vendor's prompt.
   g_routerLoginPrompt = RwPromptRouterLogin;
   RwRegisterServiceEditors();
+  RwRegisterServiceWithResourceEditor();
+  RwRegisterTimeObjectEditor();
   RwRegisterActionEditors();
   RwRegisterEncryptionObjectEditors();
   RwRegisterServerEditors();

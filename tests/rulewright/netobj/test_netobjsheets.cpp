@@ -381,6 +381,26 @@ TEST_F(NetObjSheetTest, DomainPageNamesWithALeadingDot)
             0);
   EXPECT_STREQ(domain->GetName(), ".corp.example");
   EXPECT_STREQ(GetAttrString(domain->GetSet(), NxAtom("comments")), "head office");
+
+  // The page's controls by the numbers the template gives them: name 1013,
+  // comment 1036, colour 1265. An empty name stays on the page.
+  boxes.Answer(IDOK);
+  std::string comment;
+  bool colourBox = false;
+  EXPECT_EQ(EditObject(domain, "Domain Properties",
+                       [&](NxDialogDriver &d) {
+                         comment = d.Text(1036).GetString();
+                         colourBox = dynamic_cast<CComboBox *>(d.Item(1265)) != nullptr;
+                         d.Type(1013, "  ");
+                         d.Click(IDOK);
+                         d.Click(IDCANCEL);
+                       }),
+            2);
+  EXPECT_EQ(comment, "head office");
+  EXPECT_TRUE(colourBox);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "Name may not be empty!");
+  EXPECT_STREQ(domain->GetName(), ".corp.example");
 }
 
 TEST_F(NetObjSheetTest, InterfaceSheetTabsByOwnerAndKinds)

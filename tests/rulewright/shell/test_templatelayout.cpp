@@ -18,6 +18,9 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/dlgtemplate.h"
 #include "platform/test/layoutcheck.h"
+#include "objdlg/res/rwsrvwithres.h"
+#include "objdlg/res/rwtimeres.h"
+#include "objdlg/res/rwurimatch.h"
 #include "objdlg/res/rwldapres.h"
 #include "objdlg/res/rwsvrres.h"
 #include "props/res/rwpropsres.h"
@@ -76,6 +79,9 @@ void InstallEverything()
   RwAddVpnResources();
   NxAddAccountManagementResources();
   RwAddPropertiesResources();
+  RwAddServiceWithResourceResources();
+  RwAddTimeObjectResources();
+  RwAddUriMatchResources();
 }
 
 TEST(TemplateLayout, EveryTemplateOfTheEditorReadsAsDesigned)
