@@ -156,6 +156,9 @@ public:
   // The cell the value is made for or lives in (not owned; null: none known).
   CNxCellObjects *GetOwnerCell() const { return m_ownerCell; }
   void SetOwnerCell(CNxCellObjects *cell) { m_ownerCell = cell; }
+  // Whether another entry of the owning cell is equal to this value (its
+  // Contains). 0 without an owner.
+  int OwnerHoldsEqual();
 
   CString m_text;
   int m_context = 0;

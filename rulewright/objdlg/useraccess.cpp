@@ -23,17 +23,6 @@ constexpr int kEmptyItemHeight = 20;
 
 bool IsAllUsers(CNxObject *group) { return group && strcmp(group->GetName(), "All Users") == 0; }
 
-// Whether another entry of the cell is the same group at the same place.
-bool HoldsEqual(CNxCellObjects *cell, CNxUserSourceObj *entry)
-{
-  for (int i = 0; cell && i < cell->GetCount(); ++i) {
-    CNxObject *other = cell->GetAt(i);
-    if (other && other != entry && entry->Contains(other))
-      return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CUserAccessDlg, CDialog)
@@ -151,7 +140,7 @@ void CUserAccessDlg::DoDataExchange(CDataExchange *dx)
   CNxObject *oldLocation = m_entry->GetLocation();
   m_entry->SetGroup(ChosenGroup());
   m_entry->SetLocation(m_restriction == 1 ? location : nullptr);
-  if (HoldsEqual(m_entry->GetOwnerCell(), m_entry)) {
+  if (m_entry->OwnerHoldsEqual()) {
     AfxMessageBox(IDS_ITEM_ALREADY_USED, MB_OK | MB_ICONEXCLAMATION);
     m_entry->SetGroup(oldGroup);
     m_entry->SetLocation(oldLocation);

@@ -184,7 +184,7 @@ int CObjectListColumn::AddCompound(CNxObject *compound)
   }
   value->AttachSet(new NxSet(NxAtom("")));
   value->SetFlags(NXOBJ_COPY_ON_CLONE);
-  value->SetOwner(cell);
+  value->SetOwnerCell(cell);
   if (value->Edit() == 2) {
     delete value;
     return 0;

@@ -153,7 +153,7 @@ TEST_F(ServiceWithResourceTest, OkWantsBothPartsAndAPairTheCellDoesNotHoldYet)
 
   CNxCompoundSrvObj compound;
   compound.AttachSet(new NxSet(NxAtom("")));
-  compound.SetOwner(&cell);
+  compound.SetOwnerCell(&cell);
   boxes.Answer(IDOK).Answer(IDOK).Answer(IDOK);
   NxDialogScript script;
   script.Expect(IDD_SERVICE_WITH_RESOURCE, [&](NxDialogDriver &d) {

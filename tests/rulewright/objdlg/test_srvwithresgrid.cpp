@@ -170,10 +170,10 @@ TEST_F(CompoundCellTest, AddUsersAccessNeedsTheUserAccessEditor)
   });
 
   static int s_edits = 0;
-  static CNxCellEntries *s_owner = nullptr;
+  static CNxCellObjects *s_owner = nullptr;
   static const NxObjectEditor editor = {[](CNxObject *object, int, int) {
                                           ++s_edits;
-                                          s_owner = static_cast<CNxCompoundObject *>(object)->GetOwner();
+                                          s_owner = static_cast<CNxCompoundObject *>(object)->GetOwnerCell();
                                           return s_edits == 1 ? 2 : 1;
                                         },
                                         nullptr};
