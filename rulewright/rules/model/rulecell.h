@@ -60,6 +60,9 @@ public:
   void SetNegate(int negate) { m_negate = negate ? 1 : 0; }
   int GetMethod() const { return m_method; }
   void SetMethod(int method) { m_method = method; }
+  // A name the categories lack is looked up among the store's user groups
+  // too (the Source cell, where user groups may be pasted).
+  void SetUserGroupsResolve(int on) { m_userGroups = on ? 1 : 0; }
   int IsShowValidAddress() const { return m_showValidAddress; }
   void SetShowValidAddress(int show) { m_showValidAddress = show ? 1 : 0; }
   const CString &GetDisplayText() const { return m_displayText; }
@@ -81,6 +84,7 @@ private:
   int m_negate = 0;
   int m_method = NX_ADTR_NONE;
   int m_showValidAddress = 0;
+  int m_userGroups = 0;
   CString m_displayText;
   NxSet *m_emptyValue = nullptr;
 };

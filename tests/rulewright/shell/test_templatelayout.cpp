@@ -16,6 +16,7 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/dlgtemplate.h"
 #include "platform/test/layoutcheck.h"
+#include "objdlg/res/rwldapres.h"
 #include "objdlg/res/rwsvrres.h"
 #include "props/res/rwpropsres.h"
 #include "rules/res/rwaclres.h"
@@ -63,6 +64,7 @@ void InstallEverything()
   RwAddInterfaceTargetResources();
   RwAddQDActionResources();
   RwAddServerResources();
+  RwAddLdapResources();
   RwAddVpnResources();
   NxAddAccountManagementResources();
   RwAddPropertiesResources();
