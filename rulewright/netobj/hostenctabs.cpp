@@ -2,6 +2,7 @@
 #include "netobj/interfacestab.h"
 
 #include <cstdlib>
+#include <string>
 #include <cstring>
 #include <strings.h>
 
@@ -109,10 +110,27 @@ void CHostNetObjDlgEncryptionMethodsTab::CreateSchemeObjects(CNxObjectCategory *
 
 void CHostNetObjDlgEncryptionMethodsTab::CommitSharedSecrets()
 {
-  // The IKE scheme's shared secrets are queued and sent by its own page; no
-  // scheme of this tab holds queued changes until that page exists, and the
-  // set's `isakmpsharedkey` stays as it is, since dropping it here without
-  // telling the peers would leave their secrets on the server.
+  std::string unchanged;
+  for (Scheme &scheme : m_schemes) {
+    auto *ike = dynamic_cast<CNxEncryptISAKMPMachineObj *>(scheme.object);
+    NxSet *own = ike ? ike->GetSet() : nullptr;
+    if (!own)
+      continue;
+    // Without pre-shared secrets the gateway's peers drop theirs with it.
+    NxSet *auth = own->Find(NxAtom("isakmp.authmethods"));
+    bool preShared = auth && FindAttrValue(auth, "", "pre-shared");
+    NxSet *shared = own->Find(NxAtom("isakmpsharedkey"));
+    if (own->Find(NxAtom("isakmpkeymanager")) && !preShared && shared && shared->Count() > 0) {
+      ike->QueueSharedKeyRemovals();
+      RemoveAttr(own, NxAtom("isakmpsharedkey"));
+    }
+    for (const std::string &peer : ike->SendSharedKeyChanges())
+      unchanged += "\n" + peer;
+  }
+  // The server refused these: the peers and this gateway's list for them stay.
+  if (!unchanged.empty())
+    AfxMessageBox(("The shared secrets with these gateways were left unchanged:" + unchanged).c_str(),
+                  MB_OK | MB_ICONWARNING);
 }
 
 void CHostNetObjDlgEncryptionMethodsTab::ApplySchemeSettings(NxSet *target)
@@ -317,6 +335,9 @@ LRESULT CHostNetObjDlgEncryptionMethodsTab::OnSchemeCheckChanged(WPARAM, LPARAM)
     m_list.Invalidate();
     return 0;
   }
+  // A gateway without IKE shares no secret: its peers drop theirs when the sheet is accepted.
+  if (auto *ike = dynamic_cast<CNxEncryptISAKMPMachineObj *>(object))
+    ike->QueueSharedKeyRemovals();
   ClearKeyManager(set, scheme->keyManager, 1);
   return 0;
 }

@@ -13,6 +13,8 @@
 #include "common/nxsession.h"
 #include "platform/core/apphooks.h"
 #include "nxset/nxset.h"
+#include "netobj/res/rwhostres.h"
+#include "platform/core/msgqueue.h"
 #include "platform/qt/listctrl.h"
 #include "rules/rulesdoc.h"
 #include "vpn/res/rwsecretres.h"
@@ -185,6 +187,82 @@ TEST_F(SharedSecrets, CancellingTheIkeSheetDropsItsQueuedSecrets)
   EXPECT_EQ(scheme.m_objects.GetCount(), 0);
   EXPECT_EQ(RequestCount("set-isakmp-key"), 0u);
   EXPECT_EQ(scheme.GetSet()->Find(NxAtom("_secrets")), nullptr);
+}
+
+// corp-gw's VPN tab, IKE, Edit, Pre-Shared Secret, Edit Secrets, branch-gw,
+// a secret, Set, OK on the three dialogs: the server holds the pair's
+// secret and branch-gw is saved naming corp-gw; Cancel sends nothing.
+TEST_F(SharedSecrets, ASecretSetThroughTheVpnTabReachesTheServerOnOk)
+{
+  for (bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    ASSERT_EQ("ok", server->Command("clear-requests"));
+    NxDialogScript script;
+    script.Expect("Workstation Properties", [&](NxDialogDriver &d) {
+      for (int i = 0; i < d.Sheet()->GetPageCount(); ++i)
+        if (d.Sheet()->GetPage(i)->GetCaption() == "VPN")
+          d.SelectTab(i);
+      auto *list = dynamic_cast<CListBox *>(d.Item(IDC_VPN_SCHEMES));
+      for (int i = 0; list && i < list->GetCount(); ++i)
+        if (std::string(static_cast<CNxObject *>(list->GetItemDataPtr(i))->GetSymbolInfo()->GetTypeName()) == "IKE")
+          d.Select(IDC_VPN_SCHEMES, i);
+      d.Click(IDC_VPN_EDIT);
+      d.Click(ok ? IDOK : IDCANCEL);
+    });
+    script.Expect("IKE Properties", [&](NxDialogDriver &d) {
+      if (d.Check(1191) != BST_CHECKED)
+        d.Click(1191);
+      d.Click(189);
+      d.Click(IDOK);
+    });
+    script.Expect(IDD_SHARED_SECRETS, [&](NxDialogDriver &d) {
+      auto *rows = dynamic_cast<CListCtrl *>(d.Item(IDC_SECRETS_LIST));
+      for (int i = 0; rows && i < rows->GetItemCount(); ++i)
+        if (rows->GetItemText(i, 0) == "branch-gw")
+          d.ClickListItem(IDC_SECRETS_LIST, i);
+      d.Click(IDC_SECRETS_EDIT);
+      d.Type(IDC_SECRETS_TEXT, "corp-branch-9");
+      d.Click(IDC_SECRETS_SET);
+      d.Click(IDOK);
+    });
+    CNxObject *gw = Gateway();
+    Nets()->Remove(gw, nullptr);
+    int result = gw->Edit();
+    Nets()->Add(gw, nullptr);
+    EXPECT_EQ(script.Remaining(), 0u);
+    EXPECT_EQ(result == 2, !ok);
+    if (!ok) {
+      EXPECT_EQ(RequestCount("set-isakmp-key"), 0u);
+      EXPECT_EQ(RequestCount("modify-net-obj"), 0u);
+      continue;
+    }
+    EXPECT_EQ(Peers("set-isakmp-key"), std::vector<std::string>{"branch-gw"});
+    EXPECT_EQ(Shared("branch-gw"), std::vector<std::string>{"corp-gw"});
+    EXPECT_EQ(Gateway()->GetSet()->Find(NxAtom("_secrets")), nullptr);
+    // The server answers the pair with the secret now.
+    NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+    body->Set(NxAtom("host1"), nxset_copy(Nets()->Lookup("branch-gw")->GetSet(), -1));
+    body->Set(NxAtom("host2"), nxset_copy(Gateway()->GetSet(), -1));
+    NxSet *reply = nullptr;
+    ASSERT_EQ(GetSession()->SendCommand("get-isakmp-key", body, &reply, 1, 1, 0, 1), 0);
+    EXPECT_STREQ(GetAttrString(reply->Find(NxAtom("body")), NxAtom("value")), "corp-branch-9");
+    nxset_release(reply);
+    nxset_release(body);
+    // Opened again, the row shows that a secret is there, not the secret.
+    std::string shown;
+    CObList pending;
+    NxDialogScript again;
+    again.Expect(IDD_SHARED_SECRETS, [&](NxDialogDriver &d) {
+      auto *rows = dynamic_cast<CListCtrl *>(d.Item(IDC_SECRETS_LIST));
+      for (int i = 0; rows && i < rows->GetItemCount(); ++i)
+        if (rows->GetItemText(i, 0) == "branch-gw")
+          shown = rows->GetItemText(i, 1).GetString();
+      d.Click(IDCANCEL);
+    });
+    CSharedSecretDlg dialog(Gateway()->GetSet(), nullptr, &pending);
+    dialog.DoModal();
+    EXPECT_EQ(shown, "****");
+  }
 }
 
 // An external gateway is offered only the gateways this station manages.
