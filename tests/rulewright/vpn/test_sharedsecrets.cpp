@@ -33,10 +33,13 @@ protected:
     if (HasFatalFailure())
       return;
     ServePolicyAndConnect();
-    // Peers of corp-gw, stored on the server.
-    for (const char *text : {"(branch-gw :type (gateway) :location (internal) :isakmpkeymanager (\"\") "
-                             ":isakmpsharedkey (: (corp-gw)))",
-                             "(far-gw :type (gateway) :location (external) :isakmpkeymanager (\"\") "
+    // Peers of corp-gw, stored on the server: the bundled branch-gw shares a
+    // secret with it.
+    NxSet *branchList = new NxSet(NxAtom("isakmpsharedkey"));
+    branchList->Add(NxAtom(""), new NxSet(NxAtom("corp-gw")));
+    Nets()->Lookup("branch-gw")->GetSet()->Set(NxAtom("isakmpsharedkey"), branchList);
+    ASSERT_TRUE(Nets()->Lookup("branch-gw")->SaveToServer());
+    for (const char *text : {"(far-gw :type (gateway) :location (external) :isakmpkeymanager (\"\") "
                              ":isakmpsharedkey (: (other-gw) : (corp-gw)))",
                              "(lone-gw :type (gateway) :isakmpkeymanager (\"\"))"}) {
       auto *peer = static_cast<CNxObject *>(RUNTIME_CLASS(CNxHostNetObj)->CreateObject());
@@ -53,6 +56,16 @@ protected:
   }
   CNxObjectCategory *Nets() { return GetObjectStore()->GetCategory(NXCAT_NETOBJ); }
   CNxObject *Gateway() { return Nets()->Lookup("corp-gw"); }
+  static void ClickRow(NxDialogDriver &d, const char *name)
+  {
+    auto *rows = dynamic_cast<CListCtrl *>(d.Item(IDC_SECRETS_LIST));
+    for (int i = 0; rows && i < rows->GetItemCount(); ++i)
+      if (rows->GetItemText(i, 0) == name) {
+        d.ClickListItem(IDC_SECRETS_LIST, i);
+        return;
+      }
+    ADD_FAILURE() << "no row " << name;
+  }
   std::vector<std::string> Shared(const char *name)
   {
     return Elements(Nets()->Lookup(name)->GetSet()->Find(NxAtom("isakmpsharedkey")));
@@ -176,7 +189,7 @@ TEST_F(SharedSecrets, CancellingTheIkeSheetDropsItsQueuedSecrets)
     d.Click(IDCANCEL);
   });
   script.Expect(IDD_SHARED_SECRETS, [&](NxDialogDriver &d) {
-    d.ClickListItem(IDC_SECRETS_LIST, 1);
+    ClickRow(d, "branch-gw");
     d.Click(IDC_SECRETS_EDIT);
     d.Type(IDC_SECRETS_TEXT, "branch-secret-1");
     d.Click(IDC_SECRETS_SET);
@@ -281,7 +294,7 @@ TEST_F(SharedSecrets, TwoExternalGatewaysShareNothingHere)
   CSharedSecretDlg dialog(far, nullptr, &pending);
   dialog.DoModal();
   EXPECT_EQ(rows, (std::vector<std::string>{"corp-gw", "branch-gw"}));
-  EXPECT_EQ(RequestCount("get-isakmp-key"), 2u);
+  EXPECT_EQ(RequestCount("get-isakmp-key"), 2u) << "partner-gw is another station's, as far-gw is";
   nxset_release(far);
 }
 
@@ -310,7 +323,7 @@ TEST_F(SharedSecrets, TheDialogQueuesChangesAndCancelDropsThem)
     rows = names(d);
     EXPECT_FALSE(d.Visible(IDC_SECRETS_TEXT));
     EXPECT_NE(d.Item(IDC_SECRETS_TEXT)->GetStyle() & ES_PASSWORD, 0u);
-    d.ClickListItem(IDC_SECRETS_LIST, 1);  // branch-gw
+    ClickRow(d, "branch-gw");
     for (const Typed &t : typed) {
       d.Click(IDC_SECRETS_EDIT);
       EXPECT_TRUE(d.Visible(IDC_SECRETS_TEXT));
@@ -322,17 +335,18 @@ TEST_F(SharedSecrets, TheDialogQueuesChangesAndCancelDropsThem)
     // Edit shows the secret set in this session; Set as it is keeps it.
     d.Click(IDC_SECRETS_EDIT);
     d.Click(IDC_SECRETS_SET);
-    d.ClickListItem(IDC_SECRETS_LIST, 3);  // lone-gw: no secret, removed anyway
+    ClickRow(d, "lone-gw");  // no secret, removed anyway
     d.Click(IDC_SECRETS_EDIT);
     d.Click(IDC_SECRETS_SET);
     EXPECT_EQ(pending.GetCount(), 3);
-    EXPECT_EQ(names(d)[1], "branch-gw=****");
+    EXPECT_EQ(names(d)[1], "branch-gw=****");  // the rows in the store's order
     d.Click(IDCANCEL);
   });
   CSharedSecretDlg dialog(gateway, nullptr, &pending);
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-  EXPECT_EQ(rows, (std::vector<std::string>{"corp-gw=", "branch-gw=", "far-gw=", "lone-gw="}));
-  EXPECT_EQ(Peers("get-isakmp-key"), (std::vector<std::string>{"corp-gw", "branch-gw", "far-gw", "lone-gw"}));
+  EXPECT_EQ(rows, (std::vector<std::string>{"corp-gw=", "branch-gw=", "partner-gw=", "far-gw=", "lone-gw="}));
+  EXPECT_EQ(Peers("get-isakmp-key"),
+            (std::vector<std::string>{"corp-gw", "branch-gw", "partner-gw", "far-gw", "lone-gw"}));
   std::vector<std::string> shown;
   for (const auto &box : boxes.Shown())
     shown.push_back(box.text);
@@ -346,7 +360,7 @@ TEST_F(SharedSecrets, TheDialogQueuesChangesAndCancelDropsThem)
   // OK keeps them: the secret for branch-gw twice, in order.
   NxDialogScript again;
   again.Expect(IDD_SHARED_SECRETS, [&](NxDialogDriver &d) {
-    d.ClickListItem(IDC_SECRETS_LIST, 2);  // far-gw
+    ClickRow(d, "far-gw");
     d.Click(IDC_SECRETS_EDIT);
     d.Type(IDC_SECRETS_TEXT, "far-secret-1");
     d.Click(IDC_SECRETS_SET);
