@@ -13,6 +13,7 @@
 #include "common/nxsession.h"
 #include "platform/core/apphooks.h"
 #include "nxset/nxset.h"
+#include "netobj/hostenctabs.h"
 #include "netobj/res/rwhostres.h"
 #include "platform/core/msgqueue.h"
 #include "platform/qt/listctrl.h"
@@ -276,6 +277,42 @@ TEST_F(SharedSecrets, ASecretSetThroughTheVpnTabReachesTheServerOnOk)
     dialog.DoModal();
     EXPECT_EQ(shown, "****");
   }
+}
+
+// Unchecking IKE (Yes) and OK: each peer drops its secret with corp-gw.
+TEST_F(SharedSecrets, UncheckingIkeDropsThePeersSecrets)
+{
+  NxDialogScript script;
+  script.Expect("Workstation Properties", [&](NxDialogDriver &d) {
+    CHostNetObjDlgEncryptionMethodsTab *vpn = nullptr;
+    for (int i = 0; i < d.Sheet()->GetPageCount(); ++i)
+      if (d.Sheet()->GetPage(i)->GetCaption() == "VPN") {
+        d.SelectTab(i);
+        vpn = dynamic_cast<CHostNetObjDlgEncryptionMethodsTab *>(d.Sheet()->GetPage(i));
+      }
+    ASSERT_NE(vpn, nullptr);
+    auto *list = dynamic_cast<CListBox *>(d.Item(IDC_VPN_SCHEMES));
+    int row = -1;
+    for (int i = 0; list && i < list->GetCount(); ++i)
+      if (std::string(static_cast<CNxObject *>(list->GetItemDataPtr(i))->GetSymbolInfo()->GetTypeName()) == "IKE")
+        row = i;
+    ASSERT_GE(row, 0);
+    NxDialogDriver page(vpn);
+    boxes.Answer(IDYES);
+    page.ClickItem(IDC_VPN_SCHEMES, row, 5);  // the check box
+    while (NxPumpMessage(NX_MSG_ALL)) {
+    }
+    d.Click(IDOK);
+  });
+  CNxObject *gw = Gateway();
+  Nets()->Remove(gw, nullptr);
+  gw->Edit();
+  Nets()->Add(gw, nullptr);
+  EXPECT_EQ(script.Remaining(), 0u);
+  boxes.Clear();
+  EXPECT_EQ(Peers("delete-isakmp-key"), (std::vector<std::string>{"branch-gw", "far-gw"}));
+  EXPECT_FALSE(Gateway()->GetSet()->Find(NxAtom("isakmpkeymanager")));
+  EXPECT_TRUE(Shared("branch-gw").empty());
 }
 
 // An external gateway is offered only the gateways this station manages.
