@@ -92,6 +92,9 @@ public:
 
   void OnEditScheme();
   LRESULT OnSchemeCheckChanged(WPARAM, LPARAM);
+  void OnBackupGatewaysClicked();
+  void OnDomainOther();
+  void OnDomainFixed();
   // The number at the start of `nxver` (0 without one).
   double GetModuleVersion();
 
@@ -111,6 +114,8 @@ private:
   static void FreeScheme(CNxEncryptMachineObj *object);
 
   CNxObjSelectListbox m_list;
+  CNxObjCombobox m_domain;
+  CNxObjCombobox m_backup;
   std::vector<Scheme> m_schemes;
   CNxObjectCategory *m_category;
   CHostNetObjDlgInterfacesTab *m_interfaces;

@@ -16,6 +16,7 @@
 #include "platform/core/strtable.h"
 #include "rules/editorhost.h"
 #include "vpn/res/rwikeres.h"
+#include "vpn/matchdlgs.h"
 #include "vpn/sharedsecretdlg.h"
 
 namespace {
@@ -54,6 +55,7 @@ BEGIN_MESSAGE_MAP(CNxEncHostISAKMPDlg, CNxPropertyPage)
   ON_BN_CLICKED(IDC_IKE_PRESHARED, OnPreSharedClicked)
   ON_BN_CLICKED(IDC_IKE_SIGNATURES, OnSignaturesClicked)
   ON_BN_CLICKED(IDC_IKE_SECRETS, OnEditSecrets)
+  ON_BN_CLICKED(IDC_IKE_CONFIGURE, OnConfigure)
 END_MESSAGE_MAP()
 
 CNxEncHostISAKMPDlg::CNxEncHostISAKMPDlg() : CNxPropertyPage(IDD_IKE_PAGE), m_policy(RW_PERM_EVERYTHING, 0) {}
@@ -159,9 +161,8 @@ void CNxEncHostISAKMPDlg::UpdateButtons()
 {
   if (CWnd *secrets = GetDlgItem(IDC_IKE_SECRETS))
     secrets->EnableWindow(Checked(IDC_IKE_PRESHARED));
-  // The matching criteria have no dialog in this editor yet.
   if (CWnd *configure = GetDlgItem(IDC_IKE_CONFIGURE))
-    configure->EnableWindow(FALSE);
+    configure->EnableWindow(Checked(IDC_IKE_SIGNATURES));
   m_policy.Apply();
 }
 
@@ -252,6 +253,26 @@ void CNxEncHostISAKMPDlg::OnEditSecrets()
   CSharedSecretDlg dialog(set, this, m_pending);
   if (dialog.DoModal() != IDOK)
     RemoveAttr(set, NxAtom("_secrets"));
+}
+
+void CNxEncHostISAKMPDlg::OnConfigure()
+{
+  if (!set)
+    return;
+  if (strcasecmp(Text(set, "location"), "internal") == 0) {
+    CCertificateMatchDlg dialog(set, m_certificates, this);
+    dialog.DoModal();
+    return;
+  }
+  NxSet *copy = nxset_addref(nxset_copy(set, -1));
+  CPublicKeyMatchDlg dialog(copy, this);
+  if (dialog.DoModal() == IDOK) {
+    while (set->Count() > 0)
+      set->RemoveAt(0);
+    for (int i = 0; i < copy->Count(); ++i)
+      set->Add(copy->KeyAt(i), copy->ValueAt(i));
+  }
+  nxset_release(copy);
 }
 
 void CNxEncHostISAKMPDlg::OnReset()

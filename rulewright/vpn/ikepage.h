@@ -27,6 +27,9 @@ public:
   void OnPreSharedClicked();
   void OnSignaturesClicked();
   void OnEditSecrets();
+  // The matching criteria: an internal gateway's presented certificate, an
+  // external one's CA and fields.
+  void OnConfigure();
 
 private:
   bool Checked(int id) const;

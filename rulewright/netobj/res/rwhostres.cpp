@@ -25,6 +25,11 @@ const NxStringResource kHostStrings[] = {
     {61809, "This certificate is used in IKE authentication. Prior to deleting this certificate,\n define an "
             "alternative certificate or disable the IKE support."},
     {61590, "Are you sure you want to remove this certificate ?"},
+    // The VPN tab.
+    {61672, "Must Specify Encryption Domain!"},
+    {659, "You have enabled encryption, but encryption domain is disabled"},
+    {777, "Value is required: Backup Gateways name.          "},
+    {783, "Wrong value: Backup Gateways must be Nexora Installed.          "},
     {756, "Gateway Cluster Properties"},
     {136, "Static"},
     {137, "Hide"},
@@ -178,7 +183,14 @@ const NxDlgItem kCertificatesItems[] = {
 };
 // The VPN tab as far as this editor has it: the encryption domain's
 // controls, the two notes and the list of schemes with their check boxes.
+// Laid out by the layer: a group box holds what follows it, so the boxes that
+// belong to no group come first.
 const NxDlgItem kVpnItems[] = {
+    {IDC_VPN_EXPORTABLE, NX_CTL_BUTTON, "E&xportable for Farlink", BS_AUTOCHECKBOX | WS_TABSTOP, 0, 0, 0, 0},
+    {IDC_VPN_BACKUP, NX_CTL_BUTTON, "&Use Backup Gateways for Farlink Connections:", BS_AUTOCHECKBOX | WS_TABSTOP, 0,
+     0, 0, 0},
+    {IDC_VPN_BACKUP_COMBO, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL | WS_TABSTOP, 0, 0,
+     0, 0},
     {IDC_VPN_DOMAIN_GROUP, NX_CTL_BUTTON, "Domain: ", BS_GROUPBOX, 0, 0, 0, 0},
     {IDC_VPN_DOMAIN_DISABLED, NX_CTL_BUTTON, "&Disabled", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 0, 0, 0, 0},
     {IDC_VPN_DOMAIN_VALID, NX_CTL_BUTTON, "&Valid Addresses(of Interfaces)", BS_AUTORADIOBUTTON, 0, 0, 0, 0},
@@ -192,6 +204,8 @@ const NxDlgItem kVpnItems[] = {
     {IDC_VPN_SCHEMES_GROUP, NX_CTL_BUTTON, "Encryption &schemes defined: ", BS_GROUPBOX, 0, 0, 0, 0},
     {IDC_VPN_SCHEMES, NX_CTL_LISTBOX, "", LBS_OWNERDRAWFIXED | LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, 0, 0, 0, 0},
     {IDC_VPN_EDIT, NX_CTL_BUTTON, "&Edit...", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
+    {IDC_VPN_LOGGING_GROUP, NX_CTL_BUTTON, "Traffic Control Logging", BS_GROUPBOX, 0, 0, 0, 0},
+    {IDC_VPN_LOGGING, NX_CTL_BUTTON, "&Turn on Traffic Control Logging", BS_AUTOCHECKBOX | WS_TABSTOP, 0, 0, 0, 0},
 };
 
 #define NX_PAGE(id, caption, items) {id, caption, WS_CHILD, 0, 0, 0, 0, nullptr, 8, items, sizeof items / sizeof items[0]}

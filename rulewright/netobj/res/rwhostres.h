@@ -45,6 +45,11 @@ enum : unsigned {
   IDC_VPN_SCHEMES_GROUP = 1362,
   IDC_VPN_SCHEMES = 1361,
   IDC_VPN_EDIT = 1182,
+  IDC_VPN_EXPORTABLE = 1191,
+  IDC_VPN_LOGGING_GROUP = 501,
+  IDC_VPN_LOGGING = 500,
+  IDC_VPN_BACKUP = 1032,
+  IDC_VPN_BACKUP_COMBO = 363,
 };
 
 // Control ids of the Certificates tab.

@@ -20,6 +20,23 @@ enum : unsigned {
   IDS_IKE_NEED_METHOD = 61193,
   IDS_IKE_DROP_SECRETS = 61819,
   IDS_IKE_NO_CERTIFICATE = 5542,
+
+  // Public-key matching (430, external gateways) and certificate matching
+  // (1472, internal ones).
+  IDD_PUBLIC_KEY_MATCH = 430,
+  IDC_MATCH_CA = 366,
+  IDC_MATCH_DN = 256,
+  IDC_MATCH_DNS_IP = 257,
+  IDC_MATCH_EMAIL = 258,
+  IDC_MATCH_DN_TEXT = 285,
+  IDC_MATCH_EMAIL_TEXT = 259,
+  IDD_CERTIFICATE_MATCH = 1472,
+  IDC_MATCH_CERTIFICATE = 370,
+  IDS_MATCH_NEED_CA = 757,
+  IDS_MATCH_NEED_DN = 61752,
+  IDS_MATCH_BAD_DN = 61683,
+  IDS_MATCH_NOTHING = 61724,
+  IDS_MATCH_NEED_EMAIL = 61753,
 };
 
 // No string of its own: the page's text for a missing hash method.

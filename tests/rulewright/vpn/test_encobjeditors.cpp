@@ -11,6 +11,8 @@
 #include "vpn/dhkeypages.h"
 #include "vpn/encobjeditors.h"
 #include "vpn/keymanagerpages.h"
+#include "vpn/matchdlgs.h"
+#include "vpn/res/rwikeres.h"
 #include "vpn/hostschemepages.h"
 #include "vpn/res/rwencobjres.h"
 
@@ -402,6 +404,115 @@ TEST_F(IkePageTest, SignaturesNeedMatchingCriteriaAndHybridTheStationsCa)
                 "Warning: You have checked the Public Key Signature without configuring matching criteria.",
                 "WARNING: This operation will delete the IKE Shared Secrets.\n\t\tOK to continue?"}));
   certificates.RemoveAll();
+}
+
+}  // namespace
+
+namespace {
+
+class MatchingTest : public EncObjEditorsTest {};
+
+// An internal gateway presents one of its signed certificates, named
+// exactly; Any drops the other criteria; a certificate whose CA is gone
+// still matches on its DN.
+TEST_F(MatchingTest, AnInternalGatewayPresentsOneOfItsSignedCertificates)
+{
+  File(NXCAT_SERVERS, RUNTIME_CLASS(CNxObject), "(the-ca :type (ca))");
+  CNxObjectCategory certificates;
+  for (const char *text : {"(gw-2 :status (signed) :dn (CN=gw2) :ca (:type (refobj) :refname (\"#_the-ca\")))",
+                           "(old :status (signed) :dn (CN=old) :ca (:type (refobj) :refname (\"#_gone-ca\")))",
+                           "(pending :status (unsigned))"}) {
+    auto *certificate = new CNxCertificates;
+    certificate->AttachSet(ParseSet(text));
+    ASSERT_TRUE(certificates.Add(certificate, nullptr));
+  }
+  struct Case {
+    const char *what;
+    const char *stored;  // isakmp.allowed_cert before, or null
+    const char *choose;  // the item chosen, or null: as loaded
+    std::vector<std::string> listed;
+    bool refused;
+    const char *dn, *ca;
+  } cases[] = {
+      {"a new one", nullptr, "gw-2", {"Any", "gw-2", "old"}, false, "CN=gw2", "#_the-ca"},
+      {"Any", "gw-2", "Any", {"Any", "gw-2", "old"}, false, "<absent>", "<absent>"},
+      {"its CA deleted", nullptr, "old", {"Any", "gw-2", "old"}, false, "CN=old", "<absent>"},
+      {"a prefix is no match", "gw", nullptr, {"Any", "gw-2", "old"}, true, "", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    NxSet *set = nxset_addref(ParseSet("(corp-gw :location (internal) :isakmp.dn (CN=x) :isakmp.matchpeer (: (DN)))"));
+    if (c.stored)
+      SetAttrString(set, NxAtom("isakmp.allowed_cert"), c.stored);
+    std::vector<std::string> listed;
+    NxDialogScript script;
+    script.Expect(IDD_CERTIFICATE_MATCH, [&](NxDialogDriver &d) {
+      auto *combo = dynamic_cast<CComboBox *>(d.Item(IDC_MATCH_CERTIFICATE));
+      for (int i = 0; combo && i < combo->GetCount(); ++i) {
+        CString text;
+        combo->GetLBText(i, text);
+        listed.push_back(text.GetString());
+      }
+      if (c.choose)
+        d.Select(IDC_MATCH_CERTIFICATE, combo->FindStringExact(-1, c.choose));
+      if (c.refused)
+        boxes.Answer(IDOK);
+      d.Click(IDOK);
+      if (c.refused) {
+        EXPECT_TRUE(d.IsOpen());
+        d.Click(IDCANCEL);
+      }
+    });
+    CCertificateMatchDlg dialog(set, &certificates, nullptr);
+    EXPECT_EQ(dialog.DoModal(), c.refused ? IDCANCEL : IDOK);
+    EXPECT_EQ(listed, c.listed);
+    if (c.refused) {
+      EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"CA must be specified!"});
+    } else {
+      EXPECT_EQ(Attr(set, "isakmp.allowed_cert"), c.choose);
+      EXPECT_EQ(Attr(set, "isakmp.dn"), c.dn);
+      NxSet *ca = set->Find(NxAtom("isakmp.allowed_ca"));
+      EXPECT_EQ(ca ? Attr(ca, "refname") : "<absent>", c.ca);
+      EXPECT_EQ(set->Find(NxAtom("isakmp.matchpeer")) != nullptr, std::string(c.choose) != "Any");
+    }
+    nxset_release(set);
+  }
+  certificates.RemoveAll();
+}
+
+// An external gateway's matching: the checks of OK in their order.
+TEST_F(MatchingTest, AnExternalGatewaysCriteriaAreCheckedInOrder)
+{
+  NxSet *set = nxset_addref(ParseSet("(far :location (external) :firewall (installed))"));
+  NxDialogScript script;
+  script.Expect(IDD_PUBLIC_KEY_MATCH, [&](NxDialogDriver &d) {
+    EXPECT_EQ(d.Check(IDC_MATCH_DNS_IP), BST_CHECKED) << "an installed module matches on its address";
+    d.Click(IDC_MATCH_DNS_IP);
+    d.Click(IDC_MATCH_DN);
+    boxes.Answer(IDOK);
+    d.Click(IDOK);  // 61752: empty DN, no syntax check yet
+    d.Type(IDC_MATCH_DN_TEXT, "not a dn");
+    boxes.Answer(IDOK);
+    d.Click(IDOK);  // 61683
+    d.Click(IDC_MATCH_DN);
+    boxes.Answer(IDNO);
+    d.Click(IDOK);  // 61724, No
+    d.Click(IDC_MATCH_EMAIL);
+    boxes.Answer(IDOK);
+    d.Click(IDOK);  // 61753
+    d.Type(IDC_MATCH_EMAIL_TEXT, "vpn@far.example");
+    d.Click(IDOK);
+  });
+  CPublicKeyMatchDlg dialog(set, nullptr);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{"Please fill in the DN field, or uncheck the DN box.",
+                                                   "Bad LDAP DN syntax",
+                                                   "Are you sure you don't want any\ncriteria for matching peers?",
+                                                   "Please fill in the e-mail field, or uncheck the e-mail box."}));
+  EXPECT_EQ(Elements(set->Find(NxAtom("isakmp.matchpeer"))), std::vector<std::string>{"Email"});
+  EXPECT_EQ(Attr(set->Find(NxAtom("isakmp.allowed_ca")), "refname"), "#_Any");
+  EXPECT_EQ(Attr(set, "isakmp.email"), "vpn@far.example");
+  nxset_release(set);
 }
 
 }  // namespace

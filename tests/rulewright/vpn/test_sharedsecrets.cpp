@@ -13,6 +13,9 @@
 #include "common/nxsession.h"
 #include "platform/core/apphooks.h"
 #include "nxset/nxset.h"
+#include "netobj/hostenctabs.h"
+#include "netobj/res/rwhostres.h"
+#include "platform/core/msgqueue.h"
 #include "platform/qt/listctrl.h"
 #include "rules/rulesdoc.h"
 #include "vpn/res/rwsecretres.h"
@@ -31,10 +34,13 @@ protected:
     if (HasFatalFailure())
       return;
     ServePolicyAndConnect();
-    // Peers of corp-gw, stored on the server.
-    for (const char *text : {"(branch-gw :type (gateway) :location (internal) :isakmpkeymanager (\"\") "
-                             ":isakmpsharedkey (: (corp-gw)))",
-                             "(far-gw :type (gateway) :location (external) :isakmpkeymanager (\"\") "
+    // Peers of corp-gw, stored on the server: the bundled branch-gw shares a
+    // secret with it.
+    NxSet *branchList = new NxSet(NxAtom("isakmpsharedkey"));
+    branchList->Add(NxAtom(""), new NxSet(NxAtom("corp-gw")));
+    Nets()->Lookup("branch-gw")->GetSet()->Set(NxAtom("isakmpsharedkey"), branchList);
+    ASSERT_TRUE(Nets()->Lookup("branch-gw")->SaveToServer());
+    for (const char *text : {"(far-gw :type (gateway) :location (external) :isakmpkeymanager (\"\") "
                              ":isakmpsharedkey (: (other-gw) : (corp-gw)))",
                              "(lone-gw :type (gateway) :isakmpkeymanager (\"\"))"}) {
       auto *peer = static_cast<CNxObject *>(RUNTIME_CLASS(CNxHostNetObj)->CreateObject());
@@ -51,6 +57,16 @@ protected:
   }
   CNxObjectCategory *Nets() { return GetObjectStore()->GetCategory(NXCAT_NETOBJ); }
   CNxObject *Gateway() { return Nets()->Lookup("corp-gw"); }
+  static void ClickRow(NxDialogDriver &d, const char *name)
+  {
+    auto *rows = dynamic_cast<CListCtrl *>(d.Item(IDC_SECRETS_LIST));
+    for (int i = 0; rows && i < rows->GetItemCount(); ++i)
+      if (rows->GetItemText(i, 0) == name) {
+        d.ClickListItem(IDC_SECRETS_LIST, i);
+        return;
+      }
+    ADD_FAILURE() << "no row " << name;
+  }
   std::vector<std::string> Shared(const char *name)
   {
     return Elements(Nets()->Lookup(name)->GetSet()->Find(NxAtom("isakmpsharedkey")));
@@ -174,7 +190,7 @@ TEST_F(SharedSecrets, CancellingTheIkeSheetDropsItsQueuedSecrets)
     d.Click(IDCANCEL);
   });
   script.Expect(IDD_SHARED_SECRETS, [&](NxDialogDriver &d) {
-    d.ClickListItem(IDC_SECRETS_LIST, 1);
+    ClickRow(d, "branch-gw");
     d.Click(IDC_SECRETS_EDIT);
     d.Type(IDC_SECRETS_TEXT, "branch-secret-1");
     d.Click(IDC_SECRETS_SET);
@@ -185,6 +201,118 @@ TEST_F(SharedSecrets, CancellingTheIkeSheetDropsItsQueuedSecrets)
   EXPECT_EQ(scheme.m_objects.GetCount(), 0);
   EXPECT_EQ(RequestCount("set-isakmp-key"), 0u);
   EXPECT_EQ(scheme.GetSet()->Find(NxAtom("_secrets")), nullptr);
+}
+
+// corp-gw's VPN tab, IKE, Edit, Pre-Shared Secret, Edit Secrets, branch-gw,
+// a secret, Set, OK on the three dialogs: the server holds the pair's
+// secret and branch-gw is saved naming corp-gw; Cancel sends nothing.
+TEST_F(SharedSecrets, ASecretSetThroughTheVpnTabReachesTheServerOnOk)
+{
+  for (bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    ASSERT_EQ("ok", server->Command("clear-requests"));
+    NxDialogScript script;
+    script.Expect("Workstation Properties", [&](NxDialogDriver &d) {
+      for (int i = 0; i < d.Sheet()->GetPageCount(); ++i)
+        if (d.Sheet()->GetPage(i)->GetCaption() == "VPN")
+          d.SelectTab(i);
+      auto *list = dynamic_cast<CListBox *>(d.Item(IDC_VPN_SCHEMES));
+      for (int i = 0; list && i < list->GetCount(); ++i)
+        if (std::string(static_cast<CNxObject *>(list->GetItemDataPtr(i))->GetSymbolInfo()->GetTypeName()) == "IKE")
+          d.Select(IDC_VPN_SCHEMES, i);
+      d.Click(IDC_VPN_EDIT);
+      d.Click(ok ? IDOK : IDCANCEL);
+    });
+    script.Expect("IKE Properties", [&](NxDialogDriver &d) {
+      if (d.Check(1191) != BST_CHECKED)
+        d.Click(1191);
+      d.Click(189);
+      d.Click(IDOK);
+    });
+    script.Expect(IDD_SHARED_SECRETS, [&](NxDialogDriver &d) {
+      auto *rows = dynamic_cast<CListCtrl *>(d.Item(IDC_SECRETS_LIST));
+      for (int i = 0; rows && i < rows->GetItemCount(); ++i)
+        if (rows->GetItemText(i, 0) == "branch-gw")
+          d.ClickListItem(IDC_SECRETS_LIST, i);
+      d.Click(IDC_SECRETS_EDIT);
+      d.Type(IDC_SECRETS_TEXT, "corp-branch-9");
+      d.Click(IDC_SECRETS_SET);
+      d.Click(IDOK);
+    });
+    CNxObject *gw = Gateway();
+    Nets()->Remove(gw, nullptr);
+    int result = gw->Edit();
+    Nets()->Add(gw, nullptr);
+    EXPECT_EQ(script.Remaining(), 0u);
+    EXPECT_EQ(result == 2, !ok);
+    if (!ok) {
+      EXPECT_EQ(RequestCount("set-isakmp-key"), 0u);
+      EXPECT_EQ(RequestCount("modify-net-obj"), 0u);
+      continue;
+    }
+    EXPECT_EQ(Peers("set-isakmp-key"), std::vector<std::string>{"branch-gw"});
+    EXPECT_EQ(Shared("branch-gw"), std::vector<std::string>{"corp-gw"});
+    EXPECT_EQ(Gateway()->GetSet()->Find(NxAtom("_secrets")), nullptr);
+    // The server answers the pair with the secret now.
+    NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+    body->Set(NxAtom("host1"), nxset_copy(Nets()->Lookup("branch-gw")->GetSet(), -1));
+    body->Set(NxAtom("host2"), nxset_copy(Gateway()->GetSet(), -1));
+    NxSet *reply = nullptr;
+    ASSERT_EQ(GetSession()->SendCommand("get-isakmp-key", body, &reply, 1, 1, 0, 1), 0);
+    EXPECT_STREQ(GetAttrString(reply->Find(NxAtom("body")), NxAtom("value")), "corp-branch-9");
+    nxset_release(reply);
+    nxset_release(body);
+    // Opened again, the row shows that a secret is there, not the secret.
+    std::string shown;
+    CObList pending;
+    NxDialogScript again;
+    again.Expect(IDD_SHARED_SECRETS, [&](NxDialogDriver &d) {
+      auto *rows = dynamic_cast<CListCtrl *>(d.Item(IDC_SECRETS_LIST));
+      for (int i = 0; rows && i < rows->GetItemCount(); ++i)
+        if (rows->GetItemText(i, 0) == "branch-gw")
+          shown = rows->GetItemText(i, 1).GetString();
+      d.Click(IDCANCEL);
+    });
+    CSharedSecretDlg dialog(Gateway()->GetSet(), nullptr, &pending);
+    dialog.DoModal();
+    EXPECT_EQ(shown, "****");
+  }
+}
+
+// Unchecking IKE (Yes) and OK: each peer drops its secret with corp-gw.
+TEST_F(SharedSecrets, UncheckingIkeDropsThePeersSecrets)
+{
+  NxDialogScript script;
+  script.Expect("Workstation Properties", [&](NxDialogDriver &d) {
+    CHostNetObjDlgEncryptionMethodsTab *vpn = nullptr;
+    for (int i = 0; i < d.Sheet()->GetPageCount(); ++i)
+      if (d.Sheet()->GetPage(i)->GetCaption() == "VPN") {
+        d.SelectTab(i);
+        vpn = dynamic_cast<CHostNetObjDlgEncryptionMethodsTab *>(d.Sheet()->GetPage(i));
+      }
+    ASSERT_NE(vpn, nullptr);
+    auto *list = dynamic_cast<CListBox *>(d.Item(IDC_VPN_SCHEMES));
+    int row = -1;
+    for (int i = 0; list && i < list->GetCount(); ++i)
+      if (std::string(static_cast<CNxObject *>(list->GetItemDataPtr(i))->GetSymbolInfo()->GetTypeName()) == "IKE")
+        row = i;
+    ASSERT_GE(row, 0);
+    NxDialogDriver page(vpn);
+    boxes.Answer(IDYES);
+    page.ClickItem(IDC_VPN_SCHEMES, row, 5);  // the check box
+    while (NxPumpMessage(NX_MSG_ALL)) {
+    }
+    d.Click(IDOK);
+  });
+  CNxObject *gw = Gateway();
+  Nets()->Remove(gw, nullptr);
+  gw->Edit();
+  Nets()->Add(gw, nullptr);
+  EXPECT_EQ(script.Remaining(), 0u);
+  boxes.Clear();
+  EXPECT_EQ(Peers("delete-isakmp-key"), (std::vector<std::string>{"branch-gw", "far-gw"}));
+  EXPECT_FALSE(Gateway()->GetSet()->Find(NxAtom("isakmpkeymanager")));
+  EXPECT_TRUE(Shared("branch-gw").empty());
 }
 
 // An external gateway is offered only the gateways this station manages.
@@ -203,7 +331,7 @@ TEST_F(SharedSecrets, TwoExternalGatewaysShareNothingHere)
   CSharedSecretDlg dialog(far, nullptr, &pending);
   dialog.DoModal();
   EXPECT_EQ(rows, (std::vector<std::string>{"corp-gw", "branch-gw"}));
-  EXPECT_EQ(RequestCount("get-isakmp-key"), 2u);
+  EXPECT_EQ(RequestCount("get-isakmp-key"), 2u) << "partner-gw is another station's, as far-gw is";
   nxset_release(far);
 }
 
@@ -232,7 +360,7 @@ TEST_F(SharedSecrets, TheDialogQueuesChangesAndCancelDropsThem)
     rows = names(d);
     EXPECT_FALSE(d.Visible(IDC_SECRETS_TEXT));
     EXPECT_NE(d.Item(IDC_SECRETS_TEXT)->GetStyle() & ES_PASSWORD, 0u);
-    d.ClickListItem(IDC_SECRETS_LIST, 1);  // branch-gw
+    ClickRow(d, "branch-gw");
     for (const Typed &t : typed) {
       d.Click(IDC_SECRETS_EDIT);
       EXPECT_TRUE(d.Visible(IDC_SECRETS_TEXT));
@@ -244,17 +372,18 @@ TEST_F(SharedSecrets, TheDialogQueuesChangesAndCancelDropsThem)
     // Edit shows the secret set in this session; Set as it is keeps it.
     d.Click(IDC_SECRETS_EDIT);
     d.Click(IDC_SECRETS_SET);
-    d.ClickListItem(IDC_SECRETS_LIST, 3);  // lone-gw: no secret, removed anyway
+    ClickRow(d, "lone-gw");  // no secret, removed anyway
     d.Click(IDC_SECRETS_EDIT);
     d.Click(IDC_SECRETS_SET);
     EXPECT_EQ(pending.GetCount(), 3);
-    EXPECT_EQ(names(d)[1], "branch-gw=****");
+    EXPECT_EQ(names(d)[1], "branch-gw=****");  // the rows in the store's order
     d.Click(IDCANCEL);
   });
   CSharedSecretDlg dialog(gateway, nullptr, &pending);
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-  EXPECT_EQ(rows, (std::vector<std::string>{"corp-gw=", "branch-gw=", "far-gw=", "lone-gw="}));
-  EXPECT_EQ(Peers("get-isakmp-key"), (std::vector<std::string>{"corp-gw", "branch-gw", "far-gw", "lone-gw"}));
+  EXPECT_EQ(rows, (std::vector<std::string>{"corp-gw=", "branch-gw=", "partner-gw=", "far-gw=", "lone-gw="}));
+  EXPECT_EQ(Peers("get-isakmp-key"),
+            (std::vector<std::string>{"corp-gw", "branch-gw", "partner-gw", "far-gw", "lone-gw"}));
   std::vector<std::string> shown;
   for (const auto &box : boxes.Shown())
     shown.push_back(box.text);
@@ -268,7 +397,7 @@ TEST_F(SharedSecrets, TheDialogQueuesChangesAndCancelDropsThem)
   // OK keeps them: the secret for branch-gw twice, in order.
   NxDialogScript again;
   again.Expect(IDD_SHARED_SECRETS, [&](NxDialogDriver &d) {
-    d.ClickListItem(IDC_SECRETS_LIST, 2);  // far-gw
+    ClickRow(d, "far-gw");
     d.Click(IDC_SECRETS_EDIT);
     d.Type(IDC_SECRETS_TEXT, "far-secret-1");
     d.Click(IDC_SECRETS_SET);
