@@ -4,6 +4,7 @@
 #include "platform/qt/frame.h"
 #include "platform/qt/notifyhdr.h"
 #include "platform/qt/winutil.h"
+#include "bandwidth/cmrulesview.h"
 #include "rules/rulesdoc.h"
 #include "rules/rulesview.h"
 #include "shell/res/rwres.h"
@@ -29,7 +30,7 @@ RwPolicyTabKind *RwPolicyTabKinds()
       {IDS_SECURITY_POLICY, IDI_TAB_SECURITY, RUNTIME_CLASS(CNxRulesRBView)},
       {IDS_ADDRESS_TRANSLATION, IDI_TAB_ADDRESS_TRANSLATION, RUNTIME_CLASS(CNxRulesAdTrView)},
       {IDS_BANDWIDTH_POLICY, IDI_TAB_BANDWIDTH, RUNTIME_CLASS(CPlainPolicyView)},
-      {IDS_COMPRESSION_POLICY, IDI_TAB_COMPRESSION, RUNTIME_CLASS(CPlainPolicyView)},
+      {IDS_COMPRESSION_POLICY, IDI_TAB_COMPRESSION, RUNTIME_CLASS(CCMRulesView)},
   };
   return kinds;
 }

@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bandwidth/cmaddifdlg.h"
+#include "bandwidth/model/cmrulebase.h"
 #include "bandwidth/model/qdrulebase.h"
 #include "common/nxbaseobj.h"
 #include "common/nxedenc.h"
@@ -106,6 +108,7 @@ CRulewrightApp::CRulewrightApp() : CWinApp("Policy Editor")
   RwSetEditorHost(&m_editorHost);
   CNxRulesDoc::SetCommandMap(CNxRulesDoc::PolicyCommandMap());
   NxInstallBandwidthRuleBases();
+  NxInstallCompressionRuleBases();
   NxSetAppHooks({HookStore, HookSession, NxSessionServerVersion, RwGetAppMessageId});
 }
 
@@ -173,6 +176,7 @@ BOOL CRulewrightApp::InitInstance()
   RwRegisterUserEditors();
   RwRegisterCertificateDialogs();
   RwRegisterWizards();
+  RwInstallCompressionAddInterface();
   // The users manager is the editor's own Add Object dialog over the users.
   if (!CMainFrame::s_runUsersManager)
     CMainFrame::s_runUsersManager = [] { RwOpenUsersManager(AfxGetMainWnd()); };

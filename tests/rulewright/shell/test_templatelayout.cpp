@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "bandwidth/model/qdmodelstrings.h"
+#include "bandwidth/cmdialogs.h"
 #include "bandwidth/qdactiondlg.h"
 #include "bandwidth/res/rwaddifres.h"
 #include "bandwidth/rulenamedlg.h"
@@ -62,6 +63,7 @@ void InstallEverything()
   RwAddWizardResources();
   RwAddInterfaceTargetResources();
   RwAddQDActionResources();
+  RwAddCMResources();
   RwAddServerResources();
   RwAddVpnResources();
   NxAddAccountManagementResources();

@@ -1,0 +1,153 @@
+// The compression rule bases in the editor: the rules document loads them
+// from the test management server (the current form, the older one with the
+// named masks beside the rules, and a policy without rules), stores what was
+// edited, and a new login reads the same back.
+#include <gtest/gtest.h>
+
+#include "bandwidth/model/cmrule.h"
+#include "bandwidth/model/cmrulebase.h"
+#include "bandwidth/model/cmruletab.h"
+#include "common/nxiftarget.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
+#include "platform/core/apphooks.h"
+#include "rules/rulesdoc.h"
+#include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/serverfixture.h"
+#include "tests/server/src/serverproc.h"
+
+namespace {
+
+void StripIds(NxSet *set) {
+  static const NxAtom objid("objid");
+  for (int i = set ? set->Count() - 1 : -1; i >= 0; --i) {
+    if (set->KeyAt(i) == objid)
+      set->RemoveAt(i);
+    else
+      StripIds(set->ValueAt(i));
+  }
+}
+std::string RuleBaseText(CRuleBase *base) {
+  NxSet *set = nxset_addref(base->SaveToSet());
+  StripIds(set);
+  const char *text = nxset_to_string(nullptr, 0, set);
+  std::string result = text ? text : "";
+  nxset_release(set);
+  return result;
+}
+
+class CMDocumentTest : public EditorServerFixture<AppFixture> {
+protected:
+  std::string serverDir;
+  void SetUp() override {
+    EditorServerFixture::SetUp();
+    if (HasFatalFailure()) return;
+    std::string answer = server->Command("database " + policy);
+    ASSERT_EQ(0u, answer.rfind("ok ", 0));
+    serverDir = answer.substr(3);
+    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
+  }
+  CNxRulesDoc *Doc() { return app->GetRulesDoc(); }
+  CCMRuleBase *Base(int index) { return DYNAMIC_DOWNCAST(CCMRuleBase, Doc()->GetRuleBase(index, 2)); }
+  CCMRuleBase *Named(const char *name) {
+    for (int i = 0; i < Doc()->GetRuleBaseCount(2); ++i)
+      if (Doc()->GetRuleBase(i, 2)->GetName() == name) return Base(i);
+    return nullptr;
+  }
+  std::vector<int> Compress(CCMRuleBase *base) {
+    std::vector<int> flags;
+    for (int i = 0; base && i < base->GetCMTab()->GetRuleCount(); ++i)
+      flags.push_back(base->GetCMTab()->GetCMRule(i)->m_compress);
+    return flags;
+  }
+};
+
+TEST_F(CMDocumentTest, LoadEditSaveReadsBackTheSame) {
+  ASSERT_TRUE(StartConnected());
+  CCMRuleBase *standard = DYNAMIC_DOWNCAST(CCMRuleBase, Doc()->GetSelected(2));
+  ASSERT_NE(nullptr, standard);
+  EXPECT_EQ(2, CNxRulesDoc::KindOf(standard));
+  EXPECT_EQ("Standard", std::string(standard->GetName()));
+  EXPECT_EQ(Compress(standard), (std::vector<int>{1, 0, 1}));
+  ASSERT_NE(nullptr, DYNAMIC_DOWNCAST(CCMRuleBase, Doc()->GetRevertCopy(2)));
+
+  CCMRuleTab *tab = standard->GetCMTab();
+  CCMRule *mail = tab->GetCMRule(1);
+  EXPECT_EQ(std::string(mail->m_peerName), "corp-gw");
+  EXPECT_EQ(mail->m_dictionarySize, 64u);
+  auto *target = DYNAMIC_DOWNCAST(CInterfaceTargetObj, tab->GetCMRule(0)->GetCell(CMRULE_INSTALL)->GetAt(0));
+  ASSERT_NE(nullptr, target);
+  EXPECT_EQ(GetObjectStore()->GetCategory(NXCAT_NETOBJ)->Lookup("corp-gw"), target->GetGateway());
+  EXPECT_EQ("Out 625000 Bps", std::string(target->GetLabel()));
+  EXPECT_EQ(1, tab->GetCMRule(1)->GetCell(CMRULE_INSTALL)->GetCount());
+  EXPECT_EQ(1, tab->GetCMRule(2)->IsDisabled());
+  // The named mask hides the catch-all rule.
+  ASSERT_EQ(1, tab->FetchNamedMask("Narrow"));
+  EXPECT_EQ(std::vector<int>({tab->IsRuleHidden(0), tab->IsRuleHidden(1), tab->IsRuleHidden(2)}),
+            (std::vector<int>{0, 0, 1}));
+
+  // The older form and the policy without rules are kept.
+  CCMRuleBase *branch = Named("Branch"), *spare = Named("Spare");
+  ASSERT_NE(nullptr, branch);
+  ASSERT_NE(nullptr, spare);
+  EXPECT_EQ(0, spare->GetCMTab()->GetRuleCount());
+  ASSERT_EQ(1, branch->GetCMTab()->FetchNamedMask("Shells"));
+  EXPECT_EQ(1, branch->GetCMTab()->IsRuleHidden(0));
+
+  // Edit: Don't Compress on the first rule, a new rule at the bottom.
+  tab->GetCMRule(0)->m_compress = 0;
+  EXPECT_EQ(3, standard->AddNewRuleAtBottom(0));
+  Doc()->SetModifiedFlag(2, 1);
+  ASSERT_TRUE(Doc()->OnSaveDocument(nullptr));
+  EXPECT_FALSE(Doc()->GetModifiedFlag(2));
+
+  std::vector<NxSet *> stores = Requests("store-command");
+  int compressionStores = 0;
+  for (NxSet *s : stores) {
+    NxSet *body = s->Find(NxAtom("body"));
+    if (std::string(GetAttrString(body, "filename")) != "cmprulebases.nxs") continue;
+    ++compressionStores;
+    EXPECT_EQ("cmp-rule-base", std::string(GetAttrString(body, "attrib")));
+    EXPECT_EQ(".A", std::string(GetAttrString(body, "suffix")));
+  }
+  EXPECT_EQ(1, compressionStores);
+  for (NxSet *s : stores) nxset_release(s);
+
+  // Every policy is written with the one defaults set and an "rnode"; the
+  // older form's masks now sit inside it.
+  FILE *f = fopen((serverDir + "/cmprules.nxs").c_str(), "r");
+  ASSERT_NE(nullptr, f);
+  NxSet *stored = nxset_addref(nxset_read_nodefs(f));
+  fclose(f);
+  ASSERT_NE(nullptr, stored);
+  std::vector<std::string> names;
+  for (int i = 0; i < stored->Count(); ++i) {
+    NxSet *entry = stored->ValueAt(i);
+    names.push_back(entry->Name().Text());
+    EXPECT_STREQ("20", GetAttrString(entry->Find(NxAtom("preferences")), "default_dic_update")) << names.back();
+    EXPECT_NE(nullptr, entry->Find(NxAtom("rnode"))) << names.back();
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"##Standard", "##Branch", "##Spare"}));
+  NxSet *branchSet = stored->ValueAt(1);
+  EXPECT_NE(nullptr, branchSet->Find(NxAtom("rnode"))->Find(NxAtom("masks")));
+  nxset_release(stored);
+  std::string standardText = RuleBaseText(standard), branchText = RuleBaseText(branch);
+
+  // A new login reads what was stored: the same rules, masks and policies.
+  app.reset();
+  ASSERT_TRUE(StartConnected());
+  standard = DYNAMIC_DOWNCAST(CCMRuleBase, Doc()->GetSelected(2));
+  ASSERT_NE(nullptr, standard);
+  EXPECT_EQ(Compress(standard), (std::vector<int>{0, 0, 1, 1}));
+  EXPECT_EQ(standardText, RuleBaseText(standard));
+  ASSERT_NE(nullptr, Named("Branch"));
+  EXPECT_EQ(branchText, RuleBaseText(Named("Branch")));
+  ASSERT_EQ(1, standard->GetCMTab()->FetchNamedMask("Narrow"));
+  EXPECT_EQ(1, standard->GetCMTab()->IsRuleHidden(2));
+  EXPECT_EQ(0, standard->GetCMTab()->IsRuleHidden(3));
+  ASSERT_NE(nullptr, Named("Spare"));
+}
+
+}  // namespace
