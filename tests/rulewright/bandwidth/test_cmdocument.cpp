@@ -4,6 +4,11 @@
 // edited, and a new login reads the same back.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
+#include "bandwidth/cmdialogs.h"
+#include "bandwidth/cmrulesview.h"
 #include "bandwidth/model/cmrule.h"
 #include "bandwidth/model/cmrulebase.h"
 #include "bandwidth/model/cmruletab.h"
@@ -13,7 +18,11 @@
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 #include "platform/core/apphooks.h"
+#include "platform/test/dialogscript.h"
+#include "platform/test/framedriver.h"
+#include "rules/rulecolumns.h"
 #include "rules/rulesdoc.h"
+#include "shell/maintabview.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/server/src/serverproc.h"
@@ -38,12 +47,41 @@ std::string RuleBaseText(CRuleBase *base) {
   return result;
 }
 
+const char kOlderForm[] =
+    "\t:cmp-rule-base (##Branch\n"
+    "\t\t:rnode (\n"
+    "\t\t\t:rule (\n"
+    "\t\t\t\t:profile (\n"
+    "\t\t\t\t\t:src (\n\t\t\t\t\t\t: (corp-lan)\n\t\t\t\t\t)\n"
+    "\t\t\t\t\t:dst (\n\t\t\t\t\t\t: (Any)\n\t\t\t\t\t)\n"
+    "\t\t\t\t\t:services (\n\t\t\t\t\t\t: (ssh)\n\t\t\t\t\t)\n"
+    "\t\t\t\t)\n"
+    "\t\t\t\t:props (\n\t\t\t\t\t:compress (true)\n\t\t\t\t\t:DictionarySize (32)\n\t\t\t\t\t:objid (1)\n"
+    "\t\t\t\t)\n"
+    "\t\t\t)\n"
+    "\t\t)\n"
+    "\t\t:masks_adtr (\n\t\t\t:Shells (\n\t\t\t\t: (1)\n\t\t\t)\n\t\t)\n"
+    "\t)\n"
+    "\t:cmp-rule-base (##Spare\n"
+    "\t)\n"
+    ")\n";
+
 class CMDocumentTest : public EditorServerFixture<AppFixture> {
 protected:
   std::string serverDir;
   void SetUp() override {
     EditorServerFixture::SetUp();
     if (HasFatalFailure()) return;
+    // Beside the bundled policy: one in the older form, its mask beside the
+    // rules, and one without any rule.
+    std::string path = policy + "/cmprules.nxs";
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t end = text.rfind(')');
+    ASSERT_NE(end, std::string::npos);
+    text.erase(end);
+    text += kOlderForm;
+    std::ofstream(path, std::ios::trunc) << text;
     std::string answer = server->Command("database " + policy);
     ASSERT_EQ(0u, answer.rfind("ok ", 0));
     serverDir = answer.substr(3);
@@ -148,6 +186,66 @@ TEST_F(CMDocumentTest, LoadEditSaveReadsBackTheSame) {
   EXPECT_EQ(1, standard->GetCMTab()->IsRuleHidden(2));
   EXPECT_EQ(0, standard->GetCMTab()->IsRuleHidden(3));
   ASSERT_NE(nullptr, Named("Spare"));
+}
+
+// The bundled policy in the editor as it starts: the compression tab shows
+// the selected policy's rules; the Action popup, Edit Properties with Modify
+// and a save reach a restarted editor.
+class CMEditorTest : public AppFixture {
+protected:
+  CCMRulesView *CompressionView() {
+    CMainTabView *tabs = GetMainTabView();
+    for (int i = 0; tabs && i < tabs->GetTabCount(); ++i)
+      if (auto *view = dynamic_cast<CCMRulesView *>(tabs->GetViewAt(i))) return view;
+    return nullptr;
+  }
+  CCMRule *RuleOf(CCMRulesView *view, int row) { return view ? view->GetCMRule(row) : nullptr; }
+};
+
+TEST_F(CMEditorTest, TheCompressionTabEditsTheBundledRulesAndASaveKeepsThem) {
+  ASSERT_TRUE(StartLocal());
+  CMainTabView *tabs = GetMainTabView();
+  ASSERT_NE(tabs, nullptr);
+  int index = -1;
+  ASSERT_NE(tabs->FindViewByTitle("Compression Policy - Standard", &index), nullptr);
+  CCMRulesView *view = CompressionView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->GetRuleCount(), 3);
+  EXPECT_EQ(RuleOf(view, 0)->m_compress, 1);
+
+  // Don't Compress from the Action cell of the first rule.
+  view->SetCurrentCell(0, 4);
+  NxPopupMenuScript menus;
+  menus.Pick(ID_CM_DONT_COMPRESS);
+  view->GetColumn(4)->OnRButtonDown(0, CPoint(10, 40), 0, CPoint(4, 4));
+  EXPECT_EQ(RuleOf(view, 0)->m_compress, 0);
+  EXPECT_TRUE(app->GetRulesDoc()->GetModifiedFlag(2));
+
+  // Edit Properties of the second rule: Modify the dictionary size to 64.
+  view->SetCurrentCell(1, 4);
+  NxDialogScript script;
+  script.Expect(IDD_CM_RULE_PROPS, [](NxDialogDriver &d) {
+    d.Click(IDC_CM_MODIFY);
+    d.Click(IDOK);
+  });
+  script.Expect(IDD_CM_MODIFY, [](NxDialogDriver &d) {
+    d.Type(IDC_CM_DIC_SIZE_EDIT, "128");
+    d.Click(IDOK);
+  });
+  menus.Pick(ID_CM_EDIT_PROPERTIES);
+  view->GetColumn(4)->OnRButtonDown(0, CPoint(10, 40), 1, CPoint(4, 4));
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(RuleOf(view, 1)->m_dictionarySize, 128u);
+
+  ASSERT_TRUE(app->GetRulesDoc()->OnSaveDocument(nullptr));
+  app.reset();
+  ASSERT_TRUE(StartLocal());
+  view = CompressionView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->GetRuleCount(), 3);
+  EXPECT_EQ(RuleOf(view, 0)->m_compress, 0);
+  EXPECT_EQ(RuleOf(view, 1)->m_dictionarySize, 128u);
+  EXPECT_EQ(std::string(RuleOf(view, 1)->m_peerName), "corp-gw");
 }
 
 }  // namespace

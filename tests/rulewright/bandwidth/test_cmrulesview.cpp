@@ -66,6 +66,13 @@ protected:
     NxQDModelEnsureStrings();
     RwInstallCompressionAddInterface();
     store.SetPermissions(0xFFFFFFFF);
+    // corp-gw runs compression: on eth0 both ways, on eth1 outbound only.
+    NxSet *gateway = Net("corp-gw")->GetSet();
+    SetAttrString(gateway, "compression", "installed");
+    SetAttrString(gateway, "location", "internal");
+    for (const char *key : {"slc_inbound_active", "slc_outbound_active"})
+      SetAttrString(gateway->Find(NxAtom("if-0")), key, "true");
+    SetAttrString(gateway->Find(NxAtom("if-1")), "slc_outbound_active", "true");
     before = RwGridAppConf();
     RwGridSetAppConf(&standard);
     ASSERT_TRUE(frame.Create(nullptr, "Grid", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 900, 400)));
