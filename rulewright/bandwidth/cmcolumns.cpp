@@ -115,7 +115,8 @@ void CCMActionColumn::DrawCell(CDC *dc, int row, const CRect &rect) {
   CCMRule *rule = m_cmView->GetCMRule(row);
   if (!rule) return;
   CBitmap *bitmap = m_cmView->ActionBitmap(rule->m_compress);
-  dc->FillSolidRect(&rect, RGB(255, 255, 255));
+  // On the row's own colour: the picture's white is its background.
   NxDrawItem(dc, &rect, RGB(255, 255, 255), bitmap, CMActionText(rule->m_compress),
-             NXDRAW_VCENTER | (bitmap ? DWORD(0) : DWORD(NXDRAW_NO_SYMBOL)), nullptr, 8, RGB(0, 0, 0));
+             NXDRAW_VCENTER | NXDRAW_TRANSPARENT | (bitmap ? DWORD(0) : DWORD(NXDRAW_NO_SYMBOL)), nullptr, 8,
+             RGB(0, 0, 0));
 }

@@ -88,14 +88,16 @@ void CCMRulesView::CreateColumns() {
     column->m_helpContext = word;
     m_columns[n++] = column;
   };
-  add(new CRuleNumberColumn(this, 546, 30, 0, 0, -1), 0x6001);
+  // The number stands in a box of its own, as in the security grid.
+  add(new CRuleNumberColumn(this, 546, 30, 0, RWCOL_END_BOX, -1), 0x6001);
   add(new CCMNetObjColumn(this, 547, 6, 100, 1, CMRULE_SRC, NXCAT_SEC_COLUMN_NET_RULES, 32, -1, 0), 0x6002);
   add(new CCMNetObjColumn(this, 548, 6, 100, 2, CMRULE_DST, NXCAT_SEC_COLUMN_NET_RULES, 32, -1, 0), 0x6003);
-  add(new CCMServiceColumn(this, 549, 6, 100, 3, CMRULE_SERVICES, NXCAT_SERVICE_COLUMN_RULES, 34, -1, 1), 0x6004);
+  add(new CCMServiceColumn(this, 549, 6, 100, 3, CMRULE_SERVICES, NXCAT_SERVICE_COLUMN_RULES, 34, -1, RWCOL_END_BOX),
+      0x6004);
   add(new CCMActionColumn(this, 550, 100, 4, 0, CMRULE_ACTION), 0x6005);
-  add(new CCMInstallOnColumn(this, 611, 36, 100, 5, CMRULE_INSTALL, kCMInstallOnFilter, 1), 0x6006);
+  add(new CCMInstallOnColumn(this, 611, 36, 100, 5, CMRULE_INSTALL, kCMInstallOnFilter, RWCOL_END_BOX), 0x6006);
   if (RwGridHasFeature(RW_FEATURE_TIME_COLUMN))
-    add(new CCMTimeColumn(this, 125, 24, 100, 6, CMRULE_TIME, -1, 23, -1, 1), 0x6007);
+    add(new CCMTimeColumn(this, 125, 24, 100, 6, CMRULE_TIME, -1, 23, -1, RWCOL_END_BOX), 0x6007);
   add(new CCommentColumn(this, 686, 100, n, 0, -1), 0x1002);
   m_columnCount = n;
   m_currentRow = -1;

@@ -160,6 +160,19 @@ TEST_F(CMRulesViewTest, SevenColumnsOrEightWithTheTimeFeature) {
   EXPECT_STREQ(installOn->GetFilter(), "compression = 'installed' & location = 'internal'");
 }
 
+TEST_F(CMRulesViewTest, TheVlanEditorShowsTheGridInASmallFrame) {
+  Open();
+  CRect before;
+  frame.GetWindowRect(&before);
+  EXPECT_NE(before, CRect(100, 100, 480, 480));
+  TestMode vlan(RW_MODE_VLAN);
+  RwGridSetAppConf(&vlan);
+  view->CreateColumns();
+  CRect after;
+  frame.GetWindowRect(&after);
+  EXPECT_EQ(after, CRect(100, 100, 480, 480));
+}
+
 TEST_F(CMRulesViewTest, TheActionPopupSwitchesTheRuleAndMarksTheChange) {
   Open();
   EXPECT_EQ(DrawAction(0), (std::pair<std::vector<std::string>, std::vector<std::string>>{{"Don't Compress"}, {"468"}}));
