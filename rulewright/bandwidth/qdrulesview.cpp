@@ -6,12 +6,14 @@
 #include "bandwidth/model/qdruletab.h"
 #include "bandwidth/qdactiondlg.h"
 #include "bandwidth/qdcolumns.h"
+#include "bandwidth/qdtreeview.h"
 #include "common/nxcolor.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/frame.h"
+#include "platform/qt/menu.h"
 #include "rules/editormode.h"
 #include "rules/rulesdoc.h"
 
@@ -77,6 +79,7 @@ BEGIN_MESSAGE_MAP(CQDRulesView, CNxRulesView)
   ON_UPDATE_COMMAND_UI(ID_QD_EDIT_PROPERTIES, OnUpdateCurrentRow)
   ON_UPDATE_COMMAND_UI(ID_QD_RESET_DEFAULT, OnUpdateResetToDefault)
   ON_UPDATE_COMMAND_UI(ID_RULE_DISABLE, OnUpdateToggleDisabled)
+  ON_UPDATE_COMMAND_UI(ID_CELL_ADD_RESOURCE_ETM, OnUpdateAddWithResource)
 END_MESSAGE_MAP()
 
 CQDRulesView::CQDRulesView()
@@ -104,9 +107,25 @@ void CQDRulesView::OnInitialUpdate()
 
 void CQDRulesView::SetCurrentCell(int row, int column)
 {
-  if (row != m_lastRow)
-    m_lastRow = row;
   CNxRulesView::SetCurrentCell(row, column);
+  // The tree selects the rule of the new current row (once the row is set:
+  // it reads the current row).
+  if (row != m_lastRow) {
+    m_lastRow = row;
+    if (CQDTreeView *tree = QDFindTreeView(GetDocument()))
+      tree->OnRuleBaseSelected(GetActiveRuleBaseIndex());
+  }
+}
+
+void CQDRulesView::ShowRow(int row)
+{
+  m_currentRow = row >= 0 && row < GetRuleCount() ? row : -1;
+  if (m_currentRow >= 0 && m_currentColumn < 0)
+    m_currentColumn = 0;
+  m_lastRow = m_currentRow;
+  MarkAllRowsChanged();
+  if (m_hWnd)
+    Invalidate(TRUE);
 }
 
 BOOL CQDRulesView::HasWritePermission() { return StoreAllowsBandwidthWrite(); }
@@ -238,6 +257,7 @@ BOOL CQDRulesView::InsertRuleWithName(InsertMode mode)
   if (m_currentColumn < 0)
     m_currentColumn = 0;
   m_lastRow = row;
+  QDSetRulesAdded(GetDocument(), 1);
   if (CDocument *doc = GetDocument())
     doc->UpdateAllViews(nullptr, QD_HINT_RULES_ADDED);
   InvalidateRuleRow(row, TRUE);
@@ -377,4 +397,56 @@ void CQDRulesView::OnUpdateToggleDisabled(CCmdUI *ui)
   CNxRuleGeneral *rule = IsCurrentRowValid() ? GetRule(m_currentRow) : nullptr;
   ui->Enable(HasWritePermission() && IsLoaded() && rule != nullptr);
   ui->SetCheck(rule && rule->IsDisabled() ? 1 : 0);
+}
+
+void CQDRulesView::OnUpdateAddWithResource(CCmdUI *ui)
+{
+  // The compound services with a resource have no editor here yet.
+  ui->Enable(FALSE);
+}
+
+// ------------------------------------------------------------ popups
+
+void CQDRulesView::TrackRulePopup(int row, CPoint screen)
+{
+  CMenu menu;
+  if (!menu.LoadMenu(IDR_QD_CELL_MENUS))
+    return;
+  CMenu *popup = menu.GetSubMenu(QD_MENU_RULE);
+  CQDRule *rule = GetQDRule(row);
+  if (!popup || !rule)
+    return;
+  CRuleBaseTab *tab = GetTab();
+  if (tab && tab->IsRuleHidden(row))
+    popup->CheckMenuItem(ID_RULE_HIDE, MF_CHECKED);
+  if (rule->IsDisabled())
+    popup->CheckMenuItem(ID_RULE_DISABLE, MF_CHECKED);
+  // Disabling goes through the Edit menu, where the sub-rules follow.
+  popup->EnableMenuItem(ID_RULE_DISABLE, MF_GRAYED);
+  CQDRuleBase *base = GetQDRuleBase();
+  if (!base || base->IsClipboardEmpty())
+    popup->EnableMenuItem(6, MF_BYPOSITION | MF_GRAYED);
+  if (rule->IsDefault())
+    for (UINT id : {UINT(ID_RULE_INSERT_AFTER), UINT(ID_RULE_DELETE), UINT(ID_RULE_COPY), UINT(ID_RULE_CUT),
+                    UINT(ID_RULE_PASTE_AFTER), UINT(ID_QD_ADD_SUBRULE), UINT(ID_QD_RENAME),
+                    UINT(ID_QD_MATCHING_METHOD)})
+      popup->EnableMenuItem(id, MF_GRAYED);
+  popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
+}
+
+void CQDRulesView::TrackActionPopup(int row, CPoint screen)
+{
+  CMenu menu;
+  if (!menu.LoadMenu(IDR_QD_CELL_MENUS))
+    return;
+  CMenu *popup = menu.GetSubMenu(QD_MENU_ACTION);
+  if (!popup || !GetQDRule(row))
+    return;
+  if (!HasWritePermission()) {
+    CString view;
+    view.LoadString(IDS_QD_VIEW_PROPERTIES);
+    popup->ModifyMenu(ID_QD_EDIT_PROPERTIES, MF_BYCOMMAND | MF_STRING, ID_QD_EDIT_PROPERTIES, view);
+    popup->EnableMenuItem(ID_QD_RESET_DEFAULT, MF_GRAYED);
+  }
+  popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
 }

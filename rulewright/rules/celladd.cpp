@@ -56,7 +56,8 @@ void RepaintCell(CNxRulesView *view, int row, int column)
 
 }  // namespace
 
-int CObjectListColumn::AddFromPicker(int services, int additional, int newSubmenu, int queries)
+int CObjectListColumn::AddFromPicker(int services, int additional, int newSubmenu, int queries, const char *filter,
+                                     UINT label, UINT caption)
 {
   CNxObjectStore *store = GetObjectStore();
   int row = m_view->GetCurrentRow();
@@ -67,13 +68,13 @@ int CObjectListColumn::AddFromPicker(int services, int additional, int newSubmen
   CNxObjectCategory *category = store->GetCategory(services ? NXCAT_SERVOBJ : NXCAT_NETOBJ);
   CNxObject *chosen = nullptr;
   if (services) {
-    CAddSrvObjDialog dialog(m_view, cell, category, StoreCategory(store, queries), nullptr, newSubmenu, 567, 567,
-                            &checker, StoreCategory(store, additional), 0, m_view);
+    CAddSrvObjDialog dialog(m_view, cell, category, StoreCategory(store, queries), nullptr, newSubmenu, label,
+                            caption, &checker, StoreCategory(store, additional), 0, m_view, 0, filter);
     if (dialog.DoModal() == IDOK)
       chosen = dialog.GetChosenObject();
   } else {
-    CAddNetObjDialog dialog(m_view, cell, category, StoreCategory(store, queries), nullptr, newSubmenu, 567, 567,
-                            &checker, StoreCategory(store, additional), 0, m_view);
+    CAddNetObjDialog dialog(m_view, cell, category, StoreCategory(store, queries), nullptr, newSubmenu, label,
+                            caption, &checker, StoreCategory(store, additional), 0, m_view, 0, filter);
     if (dialog.DoModal() == IDOK)
       chosen = dialog.GetChosenObject();
   }

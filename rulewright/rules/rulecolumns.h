@@ -133,7 +133,10 @@ protected:
   // cell with the Show entries of store category queries, additional (a
   // store category, -1 none) listed after the category's objects; the chosen
   // object joins the cell. 1 when one did.
-  int AddFromPicker(int services, int additional, int newSubmenu, int queries);
+  // filter: a query every listed object must pass (empty: none); label and
+  // caption: the picker's string ids.
+  int AddFromPicker(int services, int additional, int newSubmenu, int queries, const char *filter = "",
+                    UINT label = 567, UINT caption = 567);
   CBitmap *m_bitmap = nullptr;
   UINT m_emptyTextId;
   int m_selected = -1;

@@ -312,6 +312,9 @@ void CNxRulesDoc::SelectRuleBase(CRuleBase *ruleBase, int kind, int update)
 {
   kind = ClampKind(kind);
   m_selectedBase[kind] = ruleBase;
+  // Trees of rules are built again first: the grids beside them then show
+  // the level the tree selected.
+  ForEachSink(this, [](CNxRuleViewSink *sink) { sink->Reload(); });
   ForEachSink(this, [kind](CNxRuleViewSink *sink) { sink->OnRuleBaseSelected(kind); });
   CEditorHost *host = RwGetEditorHost();
   if (host && host->GetMode() == RW_MODE_VLAN)
@@ -757,7 +760,15 @@ void CNxRulesDoc::DeleteRuleAt(int row)
   if (!tab || row < 0 || row >= tab->GetRuleCount())
     return;
   tab->DeleteRule(row);
+  RuleDeleted(row);
+}
+
+void CNxRulesDoc::RuleDeleted(int row)
+{
+  CEditorHost *host = RwGetEditorHost();
+  int kind = host ? ClampKind(host->GetActiveRuleBaseIndex()) : 0;
   ForEachSink(this, [](CNxRuleViewSink *sink) { sink->SetLayoutChanged(); });
+  ForEachSink(this, [row](CNxRuleViewSink *sink) { sink->OnRuleDeleted(row); });
   m_modified[kind] = 1;
   UpdateAllViews(nullptr, NX_HINT_RULES_CHANGED);
 }

@@ -36,6 +36,11 @@ public:
   virtual void SetCurrentRow(int row) = 0;
   // The rows above or at a deleted row moved: lay them out again.
   virtual void SetLayoutChanged() = 0;
+  // A rule base of some kind was selected: a view that shows a whole rule
+  // tree (not one tab of it) builds it again. Told before OnRuleBaseSelected.
+  virtual void Reload() {}
+  // The rule at row of the shown level was deleted (already gone).
+  virtual void OnRuleDeleted(int) {}
 };
 
 // Hints of UpdateAllViews.
@@ -146,6 +151,10 @@ public:
   void MarkAllRulesChanged();
   void SetCurrentRowInViews(int row);
   void DeleteRuleAt(int row);
+  // After a view deleted the rule at row of the active tab: the views lay
+  // out again, the views of rule trees drop its item, the active kind is
+  // modified and every view is updated with hint 1.
+  void RuleDeleted(int row);
   // The rules of a kind changed: every view is updated with hint 1.
   void NotifyRulesChanged(int kind);
   void OnObjectEdited(int type, CNxObject *object);

@@ -6,6 +6,8 @@
 #include "bandwidth/model/qdmodelstrings.h"
 #include "bandwidth/cmdialogs.h"
 #include "bandwidth/qdactiondlg.h"
+#include "bandwidth/qdrulesview.h"
+#include "bandwidth/qdtreectrl.h"
 #include "bandwidth/res/rwaddifres.h"
 #include "bandwidth/rulenamedlg.h"
 
@@ -65,6 +67,8 @@ void InstallEverything()
   RwAddInterfaceTargetResources();
   RwAddQDActionResources();
   RwAddCMResources();
+  RwAddQDViewResources();
+  RwAddQDTreeResources();
   RwAddServerResources();
   RwAddLdapResources();
   RwAddVpnResources();
