@@ -140,16 +140,18 @@ void CQDRulesView::CreateColumns()
     column->m_helpContext = help;
     m_columns[n++] = column;
   };
-  add(new CQDNameColumn(this, 5541, 100, 0, 0), 0x4001);
+  // The boxes of the rows: the name on its own (as the rule number leads the
+  // security rows), Source to Track, Install On, Time and Comment.
+  add(new CQDNameColumn(this, 5541, 100, 0, RWCOL_END_BOX), 0x4001);
   add(new CQDNetObjColumn(this, 547, 6, 100, 1, QDRULE_SRC, NXCAT_SEC_COLUMN_NET_RULES, 32, -1, 0), 0x4002);
   add(new CQDNetObjColumn(this, 548, 6, 100, 2, QDRULE_DST, NXCAT_SEC_COLUMN_NET_RULES, 32, -1, 0), 0x4003);
   add(new CQDServiceColumn(this, 549, 6, 100, 3, QDRULE_SERVICES, NXCAT_SERVICE_COLUMN_RULES, 34, -1, 0), 0x4004);
   add(new CQDActionColumn(this, 550, 100, 4, 0, QDRULE_ACTION), 0x4005);
-  add(new CQDTrackColumn(this, 551, 100, 5, 0, QDRULE_TRACK, StoreTracks()), 0x1000);
-  add(new CQDInstallOnColumn(this, 611, 36, 100, 6, QDRULE_INSTALL, kQDInstallOnFilter, 0), 0x4006);
+  add(new CQDTrackColumn(this, 551, 100, 5, RWCOL_END_BOX, QDRULE_TRACK, StoreTracks()), 0x1000);
+  add(new CQDInstallOnColumn(this, 611, 36, 100, 6, QDRULE_INSTALL, kQDInstallOnFilter, RWCOL_END_BOX), 0x4006);
   if (RwGridHasFeature(RW_FEATURE_TIME_COLUMN))
     add(new CQDTimeColumn(this, 125, 24, 100, 7, QDRULE_TIME, -1, 23, -1, 0), 0x2007);
-  add(new CCommentColumn(this, 686, 100, n, 0, -1), 0x4008);
+  add(new CCommentColumn(this, 686, 100, n, RWCOL_END_BOX, -1), 0x4008);
   m_columnCount = n;
   m_currentRow = -1;
   m_currentColumn = -1;

@@ -18,6 +18,7 @@
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/recordingdc.h"
+#include "platform/test/windowshot.h"
 #include "rules/editormode.h"
 #include "shell/res/rwres.h"
 #include "tests/rulewright/bandwidth/model/qdfixture.h"
@@ -148,6 +149,20 @@ TEST_F(QDRulesViewTest, NineColumnsOrTenWithTheTimeFeature)
   EXPECT_STREQ(view->GetColumn(7)->m_header, "Time");
   EXPECT_EQ(view->GetColumn(6)->m_helpContext, 0x4006u);
   EXPECT_EQ(view->GetColumn(8)->GetColumnIndex(), 8);
+}
+
+// The name leads the row in a box of its own, as the rule number leads a
+// security row: the other cells of a row that is not current lie on the
+// grid's plain grey.
+TEST_F(QDRulesViewTest, TheNameIsARowsLeadingBox)
+{
+  Open();
+  view->SetCurrentCell(0, 0);
+  view->UpdateWindow();
+  for (int column : {1, 3, 5, 6}) {
+    CRect cell = view->GetCellRect(1, column);
+    EXPECT_EQ(NxWindowPixel(view, cell.right - 2, cell.bottom - 2), COLORREF(RWGRID_PLAIN)) << column;
+  }
 }
 
 TEST_F(QDRulesViewTest, TheActionCellShowsALinePerValueSet)

@@ -255,7 +255,9 @@ TEST_F(QDTreeTest, TheTreeFollowsWhatTheUserDoes)
   ASSERT_TRUE(NxEndLabelEdit(tree, "Video"));
   EXPECT_EQ(boxes.Shown().size(), 2u) << "its own name is no clash";
   EXPECT_FALSE(Doc()->GetModifiedFlag(1));
-  tree->EditLabel(Item("Video"));
+  // The user's key for it: F2 on the selected item.
+  Click(Item("Video"));
+  NxFrameDriver(app->GetMainFrame()).Key(tree, VK_F1 + 1);
   ASSERT_TRUE(NxEndLabelEdit(tree, "Movies"));
   EXPECT_NE(Rule("Movies"), nullptr);
   EXPECT_TRUE(Doc()->GetModifiedFlag(1));
