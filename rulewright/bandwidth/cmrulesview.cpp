@@ -65,16 +65,6 @@ void CCMRulesView::OnInitialUpdate() {
   CNxRulesView::OnInitialUpdate();
 }
 
-void CCMRulesView::OnRuleBaseSelected(int kind) {
-  CNxRulesDoc *doc = GetRulesDoc();
-  if (!doc || kind != GetActiveRuleBaseIndex()) return;
-  CRuleBase *base = doc->GetSelected(kind);
-  if (base == m_ruleBase) return;
-  SetRuleBase(base);
-  m_currentRow = GetRuleCount() > 0 ? 0 : -1;
-  MarkAllRowsChanged();
-}
-
 BOOL CCMRulesView::HasWritePermission() {
   CNxObjectStore *store = GetObjectStore();
   return store && (store->GetPermissions() & kCompressionWrite) ? TRUE : FALSE;

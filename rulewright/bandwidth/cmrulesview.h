@@ -25,7 +25,6 @@ public:
   int GetActiveRuleBaseIndex() override { return 2; }
   // Shows the compression rule base the document has selected.
   void OnInitialUpdate() override;
-  void OnRuleBaseSelected(int kind) override;
   // The compression write bit of the store's permissions.
   BOOL HasWritePermission() override;
   void CreateColumns() override;

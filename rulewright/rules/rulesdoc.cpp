@@ -754,8 +754,6 @@ void CNxRulesDoc::SetCurrentRowInViews(int row)
 
 void CNxRulesDoc::DeleteRuleAt(int row)
 {
-  CEditorHost *host = RwGetEditorHost();
-  int kind = host ? ClampKind(host->GetActiveRuleBaseIndex()) : 0;
   CRuleBaseTab *tab = ActiveRuleTab();
   if (!tab || row < 0 || row >= tab->GetRuleCount())
     return;

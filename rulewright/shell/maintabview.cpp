@@ -1,12 +1,12 @@
 #include "shell/maintabview.h"
 
+#include "bandwidth/cmrulesview.h"
 #include "bandwidth/qdtreeview.h"
 #include "bandwidth/qdview.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/frame.h"
 #include "platform/qt/notifyhdr.h"
 #include "platform/qt/winutil.h"
-#include "bandwidth/cmrulesview.h"
 #include "rules/rulesdoc.h"
 #include "rules/rulesview.h"
 #include "shell/res/rwres.h"

@@ -4,10 +4,12 @@
 // edited, and a new login reads the same back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
 #include "bandwidth/cmdialogs.h"
+#include "bandwidth/res/rwaddifres.h"
 #include "bandwidth/cmrulesview.h"
 #include "bandwidth/model/cmrule.h"
 #include "bandwidth/model/cmrulebase.h"
@@ -20,6 +22,9 @@
 #include "platform/core/apphooks.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
+#include "platform/qt/listctrl.h"
+#include "rules/addobjdlg.h"
+#include "rules/model/rulecell.h"
 #include "rules/rulecolumns.h"
 #include "rules/rulesdoc.h"
 #include "shell/maintabview.h"
@@ -237,6 +242,53 @@ TEST_F(CMEditorTest, TheCompressionTabEditsTheBundledRulesAndASaveKeepsThem) {
   EXPECT_EQ(script.Remaining(), 0u);
   EXPECT_EQ(RuleOf(view, 1)->m_dictionarySize, 128u);
 
+  // Destination takes hosts, networks, domains and gateways (and groups of
+  // them): no logical server.
+  view->SetCurrentCell(1, 2);
+  script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) {
+    auto *list = dynamic_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> names;
+    for (int i = 0; i < list->GetCount(); ++i) {
+      CString text;
+      list->GetText(i, text);
+      names.push_back(text.GetString());
+    }
+    EXPECT_EQ(std::count(names.begin(), names.end(), "web-farm"), 0) << "a logical server";
+    EXPECT_EQ(std::count(names.begin(), names.end(), "dmz-servers"), 1) << "a group of hosts";
+    EXPECT_EQ(std::count(names.begin(), names.end(), "corp-gw"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "corp-lan"), 1);
+    d.Select(IDC_ADDOBJ_LIST, list->FindStringExact(-1, "corp-lan"));
+    d.Click(IDOK);
+  });
+  auto *destination = dynamic_cast<CObjectListColumn *>(view->GetColumn(2));
+  ASSERT_NE(destination, nullptr);
+  EXPECT_EQ(destination->OnAdd(), 1);
+  EXPECT_EQ(script.Remaining(), 0u);
+  CRuleCell *dst = RuleOf(view, 1)->GetCell(CMRULE_DST);
+  ASSERT_EQ(dst->GetCount(), 2);
+  EXPECT_STREQ(dst->GetAt(1)->GetName(), "corp-lan");
+
+  // Install On of the catch-all rule from its cell menu: eth1 outbound.
+  view->SetCurrentCell(2, 5);
+  menus.Pick(32774, [](const std::vector<NxMenuItemInfo> &items) {
+    ASSERT_FALSE(items.empty());
+    EXPECT_STREQ(items[0].text, "&Add...");
+  });
+  script.Expect(IDD_ADD_INTERFACE, [](NxDialogDriver &d) {
+    auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_ADD_INTERFACE_LIST));
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> rows;
+    for (int i = 0; i < list->GetItemCount(); ++i) rows.push_back(list->GetItemText(i, 0).GetString());
+    ASSERT_EQ(rows, (std::vector<std::string>{"corp-gw", "eth0", "In 1250000 Bps", "Out 625000 Bps", "eth1",
+                                              "Out 0 Bps"}));
+    d.ClickListItem(IDC_ADD_INTERFACE_LIST, 5);
+    d.Click(IDOK);
+  });
+  view->GetColumn(5)->OnRButtonDown(0, CPoint(10, 90), 2, CPoint(4, 4));
+  EXPECT_EQ(script.Remaining(), 0u);
+  ASSERT_EQ(RuleOf(view, 2)->GetCell(CMRULE_INSTALL)->GetCount(), 1);
+
   ASSERT_TRUE(app->GetRulesDoc()->OnSaveDocument(nullptr));
   app.reset();
   ASSERT_TRUE(StartLocal());
@@ -246,6 +298,10 @@ TEST_F(CMEditorTest, TheCompressionTabEditsTheBundledRulesAndASaveKeepsThem) {
   EXPECT_EQ(RuleOf(view, 0)->m_compress, 0);
   EXPECT_EQ(RuleOf(view, 1)->m_dictionarySize, 128u);
   EXPECT_EQ(std::string(RuleOf(view, 1)->m_peerName), "corp-gw");
+  auto *target = DYNAMIC_DOWNCAST(CInterfaceTargetObj, RuleOf(view, 2)->GetCell(CMRULE_INSTALL)->GetAt(0));
+  ASSERT_NE(target, nullptr);
+  EXPECT_STREQ(target->GetGateway()->GetName(), "corp-gw");
+  EXPECT_EQ(target->GetDirection(), NXIF_OUTBOUND);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // the compression form, driven as the user drives them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "platform/test/framedriver.h"
 #include "platform/test/recordingdc.h"
 #include "rules/editormode.h"
+#include "rules/model/rulecell.h"
 #include "shell/res/rwres.h"
 #include "tests/rulewright/bandwidth/model/qdfixture.h"
 
