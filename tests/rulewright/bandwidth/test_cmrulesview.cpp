@@ -212,6 +212,17 @@ TEST_F(CMRulesViewTest, WithoutTheCompressionWriteBitTheActionItemsAreGreyed) {
     EXPECT_FALSE(items[3].flags & MF_GRAYED) << "the properties can still be viewed";
   });
   view->GetColumn(4)->OnRButtonDown(0, CPoint(20, 40), 0, CPoint(4, 4));
+  // The properties can be viewed, not changed.
+  NxDialogScript script;
+  script.Expect(IDD_CM_RULE_PROPS, [](NxDialogDriver &d) {
+    EXPECT_FALSE(d.Enabled(IDC_CM_PEER));
+    EXPECT_FALSE(d.Enabled(IDC_CM_MODIFY));
+    EXPECT_FALSE(d.Enabled(IDOK));
+    EXPECT_TRUE(d.Enabled(IDCANCEL));
+    d.Click(IDCANCEL);
+  });
+  view->OnEditProperties();
+  EXPECT_EQ(script.Remaining(), 0u);
   // The command itself changes nothing either.
   view->OnCompress();
   EXPECT_EQ(Rule(0)->m_compress, 0);
