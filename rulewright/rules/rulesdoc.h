@@ -98,10 +98,10 @@ public:
   CRuleBase *GetRuleBase(int index, int kind) const;
   // The kind of a rule base (from its class).
   static int KindOf(const CRuleBase *ruleBase);
-  // A new empty rule base of the kind's class.
+  // A new empty rule base of the kind's class; null for a kind no area
+  // installed (its entries are then kept as read).
   static CRuleBase *NewRuleBase(int kind, const char *name);
-  // The set a rule base of any kind is stored as (a new set for the caller),
-  // also for a kind kept as it was read.
+  // The set a rule base of any kind is stored as (a new set for the caller).
   static NxSet *WriteRuleBase(CRuleBase *ruleBase);
   CRuleBase *GetSelected(int kind) const;
   // The selected rule base of a kind as the rule grids see it (0 security;

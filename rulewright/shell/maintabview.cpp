@@ -1,5 +1,6 @@
 #include "shell/maintabview.h"
 
+#include "bandwidth/cmrulesview.h"
 #include "bandwidth/qdtreeview.h"
 #include "bandwidth/qdview.h"
 #include "platform/core/strtable.h"
@@ -31,7 +32,7 @@ RwPolicyTabKind *RwPolicyTabKinds()
       {IDS_SECURITY_POLICY, IDI_TAB_SECURITY, RUNTIME_CLASS(CNxRulesRBView)},
       {IDS_ADDRESS_TRANSLATION, IDI_TAB_ADDRESS_TRANSLATION, RUNTIME_CLASS(CNxRulesAdTrView)},
       {IDS_BANDWIDTH_POLICY, IDI_TAB_BANDWIDTH, RUNTIME_CLASS(CQDView)},
-      {IDS_COMPRESSION_POLICY, IDI_TAB_COMPRESSION, RUNTIME_CLASS(CPlainPolicyView)},
+      {IDS_COMPRESSION_POLICY, IDI_TAB_COMPRESSION, RUNTIME_CLASS(CCMRulesView)},
   };
   return kinds;
 }

@@ -24,6 +24,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bandwidth/cmaddifdlg.h"
+#include "bandwidth/model/cmrulebase.h"
 #include "bandwidth/model/qdrulebase.h"
 #include "common/nxbaseobj.h"
 #include "common/nxedenc.h"
@@ -111,6 +113,7 @@ CRulewrightApp::CRulewrightApp() : CWinApp("Policy Editor")
   RwSetEditorHost(&m_editorHost);
   CNxRulesDoc::SetCommandMap(CNxRulesDoc::PolicyCommandMap());
   NxInstallBandwidthRuleBases();
+  NxInstallCompressionRuleBases();
   NxSetAppHooks({HookStore, HookSession, NxSessionServerVersion, RwGetAppMessageId});
 }
 
@@ -182,6 +185,7 @@ BOOL CRulewrightApp::InitInstance()
   RwRegisterUserEditors();
   RwRegisterCertificateDialogs();
   RwRegisterWizards();
+  RwInstallCompressionAddInterface();
   // The users manager is the editor's own Add Object dialog over the users.
   if (!CMainFrame::s_runUsersManager)
     CMainFrame::s_runUsersManager = [] { RwOpenUsersManager(AfxGetMainWnd()); };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "bandwidth/model/qdmodelstrings.h"
+#include "bandwidth/cmdialogs.h"
 #include "bandwidth/qdactiondlg.h"
 #include "bandwidth/qdrulesview.h"
 #include "bandwidth/qdtreectrl.h"
@@ -72,6 +73,7 @@ void InstallEverything()
   RwAddWizardResources();
   RwAddInterfaceTargetResources();
   RwAddQDActionResources();
+  RwAddCMResources();
   RwAddQDViewResources();
   RwAddQDTreeResources();
   RwAddServerResources();
