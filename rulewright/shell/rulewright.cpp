@@ -1,6 +1,9 @@
 #include "shell/rulewright.h"
 
 #include "netobj/netobjeditors.h"
+#include "objdlg/reseditors.h"
+#include "props/propsheet.h"
+#include "bandwidth/propqdpage.h"
 #include "objdlg/srveditors.h"
 #include "vpn/actioneditors.h"
 #include "vpn/actionschemes.h"
@@ -171,6 +174,8 @@ BOOL CRulewrightApp::InitInstance()
   RwRegisterEncryptionObjectEditors();
   RwRegisterServerEditors();
   RwRegisterUserEditors();
+  RwRegisterResourceEditors();
+  RwSetTrafficControlPageMaker(RwMakeTrafficControlPage);
   RwRegisterCertificateDialogs();
   RwRegisterWizards();
   // The users manager is the editor's own Add Object dialog over the users.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "bandwidth/model/qdmodelstrings.h"
+#include "bandwidth/propqdpage.h"
 #include "bandwidth/qdactiondlg.h"
 #include "bandwidth/res/rwaddifres.h"
 #include "bandwidth/rulenamedlg.h"
@@ -16,6 +17,7 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/dlgtemplate.h"
 #include "platform/test/layoutcheck.h"
+#include "objdlg/res/rwresres.h"
 #include "objdlg/res/rwsvrres.h"
 #include "props/res/rwpropsres.h"
 #include "rules/res/rwaclres.h"
@@ -66,6 +68,8 @@ void InstallEverything()
   RwAddVpnResources();
   NxAddAccountManagementResources();
   RwAddPropertiesResources();
+  RwAddResourceEditorResources();
+  RwAddTrafficControlResources();
 }
 
 TEST(TemplateLayout, EveryTemplateOfTheEditorReadsAsDesigned)
