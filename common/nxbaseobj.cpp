@@ -322,6 +322,15 @@ int CNxCompoundObject::Contains(CNxObject *) { return 0; }
 void CNxCompoundObject::OnLoaded() {}
 int CNxCompoundObject::Edit() { return 2; }
 
+int CNxCompoundObject::OwnerHoldsEqual() {
+  if (!m_owner) return 0;
+  for (int i = 0; i < m_owner->GetCount(); ++i) {
+    CNxObject *entry = m_owner->GetAt(i);
+    if (entry && entry != this && Contains(entry)) return 1;
+  }
+  return 0;
+}
+
 void CNxCompoundObject::Draw(CDC *dc, const RECT *rect, DWORD flags, int ignored) {
   SaveToServer();
   CNxObject::Draw(dc, rect, flags, ignored);

@@ -4,6 +4,7 @@
 // the free attribute helpers that objects and dialogs read and write sets with.
 #pragma once
 
+#include "common/nxcellentries.h"
 #include "common/nxdraw.h"
 #include "nxset/NxAtom.h"
 #include "platform/core/collections.h"
@@ -144,8 +145,19 @@ public:
   int Edit() override;
   void Draw(CDC *dc, const RECT *rect, DWORD flags, int ignored) override;
 
+  // The cell whose entry the value is (set when a cell takes it in; null
+  // for a value no cell holds yet, as a fresh one or a copy).
+  CNxCellEntries *GetOwner() const { return m_owner; }
+  void SetOwner(CNxCellEntries *owner) { m_owner = owner; }
+  // Whether another entry of the owning cell is equal to this value (its
+  // Contains). 0 without an owner.
+  int OwnerHoldsEqual();
+
   CString m_text;
   int m_context = 0;
+
+private:
+  CNxCellEntries *m_owner = nullptr;  // not owned
 };
 
 // ------------------------------------------------------------ attribute helpers

@@ -51,4 +51,12 @@ public:
   int RemoveFromServer() override;
   int Fetch() override;
   int SaveToServer() override;
+
+  // Set when the group was edited from a place other than the users
+  // manager (a rule's user-access entry) and then saved from there.
+  int IsChanged() const { return m_changed; }
+  void SetChanged(int changed) { m_changed = changed ? 1 : 0; }
+
+private:
+  int m_changed = 0;
 };

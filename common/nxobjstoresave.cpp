@@ -214,7 +214,8 @@ int CNxObjectStore::WriteUsersFile() {
 int CNxObjectStore::WriteKeysFile() {
   if (!m_keysLoaded) return 1;
   NxSet *list = CategoryList(&m_categories[NXCAT_KEYS]);
-  CNxSetFileSource source(LocalPath("keys.nxs"), 1, 0);
+  // Manual IPsec keys are kept in clear: the file is the owner's alone.
+  CNxSetFileSource source(LocalPath("keys.nxs"), 1, 0, 0, 1);
   int ok = source.IsOpen() && source.Write(list, m_definitions);
   nxset_release(list);
   return ok;

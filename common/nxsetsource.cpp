@@ -129,7 +129,7 @@ int CNxSetFileSource::Exists(const char *path) {
   return path && stat(path, &st) == 0 ? 1 : 0;
 }
 
-CNxSetFileSource::CNxSetFileSource(const char *path, int forWriting, int keepBackup, int quiet)
+CNxSetFileSource::CNxSetFileSource(const char *path, int forWriting, int keepBackup, int quiet, int ownerOnly)
     : m_path(path), m_forWriting(forWriting), m_keepBackup(keepBackup) {
   int openError = 0;
   if (!forWriting) {
@@ -148,7 +148,7 @@ CNxSetFileSource::CNxSetFileSource(const char *path, int forWriting, int keepBac
     int fd = mkstemp(buffer.data());
     if (fd >= 0) {
       struct stat st;
-      mode_t mode = stat(m_path, &st) == 0 ? (st.st_mode & 07777) : 0600;
+      mode_t mode = !ownerOnly && stat(m_path, &st) == 0 ? (st.st_mode & 07777) : 0600;
       if (fchmod(fd, mode) != 0 || !(m_file = fdopen(fd, "w"))) {
         close(fd);
         unlink(buffer.c_str());

@@ -70,8 +70,9 @@ private:
 class CNxSetFileSource : public CNxSetSource {
 public:
   // keepBackup: whether writing keeps the previous file under ".old";
-  // quiet: a failed open shows nothing.
-  CNxSetFileSource(const char *path, int forWriting, int keepBackup = 1, int quiet = 0);
+  // quiet: a failed open shows nothing; ownerOnly: the written file is
+  // owner-only even when the one it replaces was not (it holds keys in clear).
+  CNxSetFileSource(const char *path, int forWriting, int keepBackup = 1, int quiet = 0, int ownerOnly = 0);
   ~CNxSetFileSource() override;
   NxSet *Read(NxSet *definitions) override;
   int IsOpen() override { return m_file != nullptr; }

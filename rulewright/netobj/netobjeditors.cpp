@@ -19,6 +19,7 @@
 #include "netobj/hostenctabs.h"
 #include "netobj/hostgeneral.h"
 #include "netobj/hostsheet.h"
+#include "netobj/hosttabs.h"
 #include "netobj/interfacestab.h"
 #include "netobj/res/rwhostres.h"
 #include "nxset/nxset.h"
@@ -375,12 +376,12 @@ int RwEditHost(CNxObject *object, int mode, const char *interfaceName)
   CNxObjectCategory *netobj = store ? store->GetCategory(NXCAT_NETOBJ) : nullptr;
   CNxPropertySheetHost sheet(574, nullptr, 0, RW_PERM_EVERYTHING);
   CHostNetObjDlgInterfacesTab interfaces(object, netobj, &sheet, RW_IFTAB_INTERFACES, IDD_HOST_INTERFACES);
-  CHostRuleTab snmp(HOSTTAB_SNMP, &sheet);
+  CHostNetObjDlgSNMPTab snmp(&sheet);
   CHostAdtr nat(143, 144, &sheet);
   CHostCertificateTab certificates(Servers(), &sheet);
   CHostNetObjDlgEncryptionMethodsTab vpn(&sheet, netobj, &interfaces, &certificates);
-  CHostRuleTab authentication(HOSTTAB_AUTHENTICATION, &sheet);
-  CHostRuleTab accountUnits(HOSTTAB_ACCOUNT_UNITS, &sheet);
+  CHostNetObjDlgAuthenticationTab authentication(&sheet);
+  CHostNetObjDlgLdapAuTab accountUnits(&sheet);
   CHostNetObjDlgGeneralTab general(netobj, &sheet, &vpn, &certificates, &interfaces);
 
   NxSet *copy = nxset_addref(nxset_copy(object->GetSet(), -1));

@@ -14,10 +14,12 @@
 #include "common/nxobjeditors.h"
 #include "common/nxobjstore.h"
 #include "netobj/hostadtr.h"
+#include "netobj/clusterpages.h"
 #include "netobj/groupdlg.h"
 #include "netobj/hostenctabs.h"
 #include "netobj/hostgeneral.h"
 #include "netobj/hostsheet.h"
+#include "netobj/hosttabs.h"
 #include "netobj/interfacepages.h"
 #include "netobj/interfacestab.h"
 #include "netobj/res/rwhostres.h"
@@ -25,6 +27,7 @@
 #include "netobj/netobjeditors.h"
 #include "netobj/netobjpages.h"
 #include "netobj/networkgeneral.h"
+#include "netobj/res/rwdeviceres.h"
 #include "netobj/res/rwnetobjres.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
@@ -148,10 +151,13 @@ int RwEditCluster(CNxObject *object)
   CHostNetObjDlgEncryptionTab encryption(netobj, &interfaces);
   CHostCertificateTab certificates(Category(NXCAT_SERVERS), nullptr);
   CHostNetObjDlgEncryptionMethodsTab vpn(nullptr, netobj, &interfaces, &certificates);
-  CNetObjTabPage members(IDD_CLUSTER_MEMBERS);
-  CHostRuleTab authentication(HOSTTAB_AUTHENTICATION, nullptr);
-  CNetObjTabPage general(IDD_CLUSTER_GENERAL);
-  CHostRuleTab accountUnits(HOSTTAB_ACCOUNT_UNITS, nullptr);
+  CHostNetObjDlgNoEncryptionBayTab embeddedNote;
+  CHostNetObjDlgNoEncryptionTab noFirewallNote;
+  CGwClusterNetObjDlgHighAvailabilityTab members;
+  CHostNetObjDlgAuthenticationTab authentication(nullptr);
+  CGatewayClusterNetObjDlgGeneralTab general(netobj, &sheet, &encryption, &noFirewallNote, &embeddedNote, &vpn,
+                                             &certificates);
+  CHostNetObjDlgLdapAuTab accountUnits(nullptr);
 
   sheet.m_objectName = object->GetName();
   RwExpandAccountUnits(copy);
@@ -208,7 +214,7 @@ int RwEditRouter(CNxObject *object, int mode, const char *interfaceName)
   if (atInterface)
     interfaces.SetInitialInterface(interfaceName);
   CHostAdtr nat(143, 144, nullptr);
-  CHostRuleTab snmp(HOSTTAB_SNMP, nullptr);
+  CHostNetObjDlgSNMPTab snmp(nullptr);
 
   LoadInterfaceObjects(copy, interfaces.GetCategory(), "if-%d", 1, OwnerFirewall(copy), nullptr);
   sheet.set = copy;
@@ -237,7 +243,7 @@ int RwEditSwitch(CNxObject *object, int mode, const char *interfaceName)
   if (atInterface)
     interfaces.SetInitialInterface(interfaceName);
   CHostNetObjDlgInterfacesTab vlans(object, Category(NXCAT_NETOBJ), nullptr, RW_IFTAB_VLANS, IDD_SWITCH_VLANS);
-  CHostRuleTab snmp(HOSTTAB_SNMP, nullptr);
+  CHostNetObjDlgSNMPTab snmp(nullptr);
   CHostAdtr nat(143, 144, nullptr);
 
   // VLANs are kept only by switches of the vendor that has them, and only

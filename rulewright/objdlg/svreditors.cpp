@@ -15,6 +15,8 @@
 #include "nxobj/nxobj.h"
 #include "nxset/nxset.h"
 #include "objdlg/capages.h"
+#include "objdlg/ldappages.h"
+#include "objdlg/res/rwldapres.h"
 #include "objdlg/res/rwsvrres.h"
 #include "objdlg/svrpages.h"
 #include "platform/core/apphooks.h"
@@ -58,6 +60,16 @@ void CaPages(PageList &pages, CNxPropertySheet &sheet)
   pages.push_back(std::move(other));
 }
 
+// Users Preferences last: the General page takes it out of the sheet while
+// the unit does not manage users.
+void LdapPages(PageList &pages, CNxPropertySheet &sheet)
+{
+  auto users = std::make_unique<CLDAPAuthTab>();
+  pages.push_back(std::make_unique<CLDAPGeneralPage>(&sheet, users.get()));
+  pages.push_back(std::make_unique<CLDAPEncTab>());
+  pages.push_back(std::move(users));
+}
+
 const ServerKind kKinds[] = {
     {RUNTIME_CLASS(CNxUfpSrvrObj), IDS_UFP_SERVER_PROPERTIES, NXREF_OBJECT, IDS_RENAMED_UFP_REFERENCED, UfpPages},
     {RUNTIME_CLASS(CNxCvpObj), IDS_CVP_SERVER_PROPERTIES, NXREF_OBJECT, IDS_RENAMED_CVP_REFERENCED,
@@ -69,7 +81,7 @@ const ServerKind kKinds[] = {
     {RUNTIME_CLASS(CNxTacacsObj), IDS_TACACS_SERVER_PROPERTIES, NXREF_TACACS_USER, IDS_RENAMED_SERVER_USED_BY_USER,
      One<CTacacsGeneralPage>},
     {RUNTIME_CLASS(CNxLdapAuObj), IDS_LDAP_AU_PROPERTIES, NXREF_EXTERNAL_GROUP, IDS_RENAMED_AU_USED_BY_GROUP,
-     One<CLdapUnitStandInPage>},
+     LdapPages},
     {RUNTIME_CLASS(CNxDefenderObj), IDS_DEFENDER_SERVER_PROPERTIES, 0, 0, One<CDefenderGeneralPage>},
     {RUNTIME_CLASS(CNxCAObj), IDS_CA_PROPERTIES, 0, 0, CaPages},
 };
@@ -164,6 +176,7 @@ int RwEditServer(CNxObject *object)
 void RwRegisterServerEditors()
 {
   RwAddServerResources();
+  RwAddLdapResources();
   for (const ServerKind &kind : kKinds)
     NxRegisterObjectEditor(kind.cls, &kServerEditor);
 }

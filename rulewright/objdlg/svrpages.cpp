@@ -410,33 +410,3 @@ void CUfpDictionaryPage::OnGetDictionary()
   if (result)
     nxset_release(result);
 }
-
-// ------------------------------------------------------------ LDAP account unit
-
-IMPLEMENT_DYNAMIC(CLdapUnitStandInPage, CSvrGeneralPage)
-
-CLdapUnitStandInPage::CLdapUnitStandInPage() : CSvrGeneralPage(IDD_LDAP_STANDIN) {}
-
-void CLdapUnitStandInPage::DoDataExchange(CDataExchange *dx)
-{
-  CNxPropertyPage::DoDataExchange(dx);
-  if (!set)
-    return;
-  CNxDataExchange x(dx, set, this);
-  ExchangeIdentity(x, IDC_LDAP_NAME, IDC_LDAP_COMMENT, IDC_LDAP_COLOR);
-  struct Field {
-    int edit;
-    const char *key;
-  } const fields[] = {
-      {IDC_LDAP_LOGIN_DN, "login_dn"}, {IDC_LDAP_PASSWORD, "login_password"}, {IDC_LDAP_IKE_KEY, "ISAKMP_Key"}};
-  for (const Field &f : fields) {
-    // An empty field adds nothing to a unit that never had the value.
-    CString text;
-    GetDlgItemText(f.edit, text);
-    if (dx->m_bSaveAndValidate && text.IsEmpty() && !set->Find(NxAtom(f.key)))
-      continue;
-    x.DDX_Text(f.edit, f.key, 0);
-  }
-  if (!dx->m_bSaveAndValidate)
-    ApplyPolicy();
-}

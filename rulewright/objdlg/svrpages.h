@@ -1,7 +1,6 @@
 // The General pages of the server sheets (RADIUS, TACACS, Defender; UFP, CVP
 // and policy servers in one page that takes its mode from the object's
-// type), the UFP server's Dictionary page, and the General page an LDAP
-// account unit shows until its own pages come. Every page edits only the
+// type) and the UFP server's Dictionary page. Every page edits only the
 // sheet's copy of the set.
 #pragma once
 
@@ -101,13 +100,4 @@ public:
 
 private:
   DECLARE_MESSAGE_MAP()
-};
-
-// Name, comment, colour, login DN and the two secrets (plain text in the
-// sheet's copy) of an LDAP account unit.
-class CLdapUnitStandInPage : public CSvrGeneralPage {
-  DECLARE_DYNAMIC(CLdapUnitStandInPage)
-public:
-  CLdapUnitStandInPage();
-  void DoDataExchange(CDataExchange *dx) override;
 };

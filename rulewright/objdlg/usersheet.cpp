@@ -8,6 +8,7 @@
 #include "nxset/nxset.h"
 #include "objdlg/ldapgroup.h"
 #include "objdlg/res/rwuserres.h"
+#include "objdlg/useraccess.h"
 #include "objdlg/userauth.h"
 #include "objdlg/userencrypt.h"
 #include "objdlg/userpages.h"
@@ -43,6 +44,8 @@ int EditExternalGroup(CNxObject *object, int, int) { return RwEditExternalUserGr
 
 const NxObjectEditor kUserEditor = {EditUser, nullptr};
 const NxObjectEditor kExternalGroupEditor = {EditExternalGroup, nullptr};
+int EditUserAccess(CNxObject *object, int, int) { return RwEditUserAccess(object); }
+const NxObjectEditor kUserAccessEditor = {EditUserAccess, nullptr};
 
 }  // namespace
 
@@ -106,4 +109,5 @@ void RwRegisterUserEditors()
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxUserTemplateObj), &kUserEditor);
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxUserObj), &kUserEditor);
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxExternalUserGroupObj), &kExternalGroupEditor);
+  NxRegisterObjectEditor(RUNTIME_CLASS(CNxUserSourceObj), &kUserAccessEditor);
 }

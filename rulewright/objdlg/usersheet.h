@@ -13,6 +13,6 @@ class CNxObject;
 // (the name now), so that the server can rename the entry.
 int RwEditUser(CNxObject *object);
 
-// Registers the editors of users, user templates and external user groups
-// (start-up).
+// Registers the editors of users, user templates, external user groups and
+// rules' user-access entries (start-up).
 void RwRegisterUserEditors();

@@ -27,9 +27,6 @@ bool IntegerOf(NxSet *set, const char *key, long *value)
   return true;
 }
 
-// The longest policy name the list hands over.
-constexpr int kLongestPolicyName = 255;
-
 }  // namespace
 
 // ------------------------------------------------------------ LDAP
@@ -179,8 +176,8 @@ void CPropDesktopSecurity::Exchange(CNxDataExchange &x)
   if (!Saving(x))
     return;
   CString chosen;
+  // The whole name: a cut one could find the code of another policy.
   GetDlgItemText(IDC_DT_POLICY, chosen);
-  chosen = chosen.Left(kLongestPolicyName);
   CNxObjectStore *store = GetObjectStore();
   NxSet *setup = store ? store->GetSetupSet() : nullptr;
   NxSet *codes = setup ? setup->Find(NxAtom("desktop_policies_codes")) : nullptr;

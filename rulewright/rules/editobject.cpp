@@ -4,7 +4,10 @@
 
 #include "common/nxbaseobj.h"
 #include "common/nxedwizard.h"
+#include "common/nxgroupobj.h"
+#include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
+#include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "rules/model/rulemodelhost.h"
 
@@ -38,4 +41,33 @@ void EditObject(CNxObject *object, CWnd *, int *result, int wizardMode)
     store->SetPermissions(saved);
   if (result)
     *result = answer;
+}
+
+int RwEditInnerObject(CNxObject *object, CWnd *owner, int marks)
+{
+  if (!object || !object->Fetch() || !object->GetSet())
+    return -1;
+  static const NxAtom oldNameKey("#oldname");
+  CNxObjectCategory *category = object->GetCategory();
+  if (category)
+    category->Remove(object, nullptr);
+  object->GetSet()->Set(oldNameKey, MakeObjectRef(object->GetSet()));
+  int result = 2;
+  EditObject(object, owner, &result);
+  if (result != 2) {
+    if (marks & RW_INNER_MARK_STORE) {
+      if (category)
+        category->SetModified(1);
+      if (CNxObjectStore *store = GetObjectStore())
+        store->SetObjectsModified(1);
+    }
+    if (marks & RW_INNER_MARK_GROUP)
+      if (CNxUserGroupObj *group = DYNAMIC_DOWNCAST(CNxUserGroupObj, object))
+        group->SetChanged(1);
+    object->SaveToServer();
+  }
+  RemoveAttr(object->GetSet(), oldNameKey);
+  if (category)
+    category->Add(object, nullptr);
+  return result;
 }

@@ -13,5 +13,21 @@ class CWnd;
 // when its type has one; the caller has taken the object out of its
 // category and cleared its wizard mark.
 void EditObject(CNxObject *object, CWnd *owner, int *result, int wizardMode = 0);
+// How an object edited from inside another dialog (a part of a rule cell's
+// compound value) is saved after OK.
+enum : int {
+  // Its category and the store are marked modified.
+  RW_INNER_MARK_STORE = 0x1,
+  // A user group's changed flag is set (no category or store flag).
+  RW_INNER_MARK_GROUP = 0x2,
+};
+// Edits an object from inside another dialog: fetches its details (-1 when
+// that fails: nothing is opened), takes it out of its category, gives it
+// `#oldname` (a reference to itself, so the server can follow a rename),
+// opens it through EditObject, and unless the answer is Cancel (2) marks it
+// as `marks` says and saves it on the server. `#oldname` goes again and the
+// object is put back into its category under its name now. Returns the
+// EditObject answer.
+int RwEditInnerObject(CNxObject *object, CWnd *owner, int marks);
 // Whether the editor may not change the object.
 int IsObjectReadOnly(CNxObject *object);

@@ -8,9 +8,11 @@
 #include "common/statushandler.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
+#include "rules/accountunits.h"
 #include "rules/addobjdlg.h"
 #include "rules/editorhost.h"
 #include "rules/editormode.h"
+#include "rules/keysmanager.h"
 #include "rules/rulesview.h"
 
 namespace {
@@ -122,7 +124,7 @@ void CNxRulesView::OnManageKeys()
   CNxObjectCategory *keys = store->GetKeys();
   if (!keys)
     return;
-  CGuardedObjDialog dialog(0x40000, this, keys, Category(store, NXCAT_KEY_RULES), 22, 693, 693, this);
+  CKeysManagerDlg dialog(this, keys, Category(store, NXCAT_KEY_RULES), this);
   dialog.DoModal();
   AfterObjectManager();
 }
@@ -145,3 +147,7 @@ void CNxRulesView::OnUpdateManageKeys(CCmdUI *ui)
   const char *defined = manual ? GetAttrString(manual, NxAtom("encryption_defined")) : nullptr;
   ui->Enable(manual && !(defined && strcasecmp(defined, "false") == 0) && !TargetStoreActive());
 }
+
+void CNxRulesView::OnManageAccountUnitUsers() { RwRunAccountUnitUsers(this); }
+
+void CNxRulesView::OnUpdateManageAccountUnitUsers(CCmdUI *ui) { ui->Enable(RwAccountUnitUsersEnabled()); }

@@ -82,6 +82,8 @@ BEGIN_MESSAGE_MAP(CNxRulesView, CScrollView)
   ON_COMMAND(ID_MANAGE_TIME, OnManageTime)
   ON_COMMAND(ID_MANAGE_KEYS, OnManageKeys)
   ON_UPDATE_COMMAND_UI(ID_MANAGE_KEYS, OnUpdateManageKeys)
+  ON_COMMAND(ID_MANAGE_AU_USERS, OnManageAccountUnitUsers)
+  ON_UPDATE_COMMAND_UI(ID_MANAGE_AU_USERS, OnUpdateManageAccountUnitUsers)
 END_MESSAGE_MAP()
 
 // ------------------------------------------------------------ rule editing

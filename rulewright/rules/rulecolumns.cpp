@@ -358,6 +358,21 @@ int CObjectListColumn::CanPaste(int row)
   return ObjectMatchesNamedQuery(clip->GetSet(), store->GetCategory(m_candidateCategory), "All") ? 1 : 0;
 }
 
+int CSourceColumn::CanPaste(int row)
+{
+  if (CObjectListColumn::CanPaste(row))
+    return 1;
+  CNxObject *clip = GetClipboardObject();
+  if (!clip)
+    return 0;
+  CRuleCell *cell = GetCell(row);
+  for (int i = 0; cell && i < cell->GetCount(); ++i)
+    if (clip->Contains(cell->GetAt(i)))
+      return 0;
+  CNxObjectStore *store = GetObjectStore();
+  return store && ObjectMatchesNamedQuery(clip->GetSet(), store->GetCategory(NXCAT_USER_RULES), "Groups") ? 1 : 0;
+}
+
 int CObjectListColumn::IsSelectedWizardObject()
 {
   CRuleCell *cell = SelectedCell();

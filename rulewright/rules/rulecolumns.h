@@ -163,7 +163,13 @@ public:
   void CustomizeCellMenu(CMenu *menu, int row) override;
 };
 
-class CSourceColumn : public CNetObjClipColumn { using CNetObjClipColumn::CNetObjClipColumn; };
+// The Source column also takes a user group from the clipboard, which then
+// stands in the cell like any other object.
+class CSourceColumn : public CNetObjClipColumn {
+public:
+  using CNetObjClipColumn::CNetObjClipColumn;
+  int CanPaste(int row) override;
+};
 class CDestinationColumn : public CNetObjClipColumn { using CNetObjClipColumn::CNetObjClipColumn; };
 class CServiceColumn : public CServiceClipColumn { using CServiceClipColumn::CServiceClipColumn; };
 // The address-translation columns also list the store's address-translation

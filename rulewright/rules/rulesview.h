@@ -35,7 +35,7 @@ enum : UINT {
 // The Manage menu's object managers.
 enum : UINT {
   ID_MANAGE_NETOBJ = 32816, ID_MANAGE_SERVICES = 32817, ID_MANAGE_RESOURCES = 32840, ID_MANAGE_SERVERS = 32893,
-  ID_MANAGE_TIME = 32882, ID_MANAGE_KEYS = 32879,
+  ID_MANAGE_TIME = 32882, ID_MANAGE_KEYS = 32879, ID_MANAGE_AU_USERS = 32903,
 };
 
 // The grid's colours (0x00BBGGRR).
@@ -216,6 +216,9 @@ public:
   void OnManageServers();
   void OnManageTime();
   void OnManageKeys();
+  // Users on account units (accountunits.h).
+  void OnManageAccountUnitUsers();
+  void OnUpdateManageAccountUnitUsers(CCmdUI *ui);
   void OnUpdateManageResources(CCmdUI *ui);
   void OnUpdateManageKeys(CCmdUI *ui);
 

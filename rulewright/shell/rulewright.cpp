@@ -5,6 +5,7 @@
 #include "props/propsheet.h"
 #include "bandwidth/propqdpage.h"
 #include "objdlg/srveditors.h"
+#include "objdlg/openaudlg.h"
 #include "vpn/actioneditors.h"
 #include "vpn/actionschemes.h"
 #include "vpn/encobjeditors.h"
@@ -181,6 +182,11 @@ BOOL CRulewrightApp::InitInstance()
   // The users manager is the editor's own Add Object dialog over the users.
   if (!CMainFrame::s_runUsersManager)
     CMainFrame::s_runUsersManager = [] { RwOpenUsersManager(AfxGetMainWnd()); };
+  // Users on account units: the editor's own dialog, which starts the
+  // account-management program.
+  RwRegisterAccountUnitUsers();
+  if (!CMainFrame::s_runAccountUnitUsers)
+    CMainFrame::s_runAccountUnitUsers = [] { RwOpenAccountUnitUsers(AfxGetMainWnd()); };
   if (!getcwd(m_startDirectory, sizeof m_startDirectory))
     std::strcpy(m_startDirectory, "/");
   if (!m_commandLineTaken) {

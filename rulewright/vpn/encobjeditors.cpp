@@ -15,6 +15,9 @@
 #include "rules/editcopy.h"
 #include "rules/editorhost.h"
 #include "vpn/clientpages.h"
+#include "vpn/dhkeypages.h"
+#include "vpn/keymanagerpages.h"
+#include "vpn/spikeypages.h"
 #include "vpn/hostschemepages.h"
 #include "vpn/res/rwactres.h"
 #include "vpn/res/rwencobjres.h"
@@ -145,6 +148,17 @@ int EditIkeClient(CNxObject *object, int, int)
   return RunSheet(object, IDS_IKE_PROPERTIES, RW_PERM_USERS, pages) ? 1 : 2;
 }
 
+// The key pages of the scheme sheets and the SPI key sheet.
+CNxPropertyPage *MakeNxzManager(const RwHostSchemePageArgs &a) { return new CNxEncHostNXZCaDlg(a.category, a.host, 0); }
+CNxPropertyPage *MakeNxzDhKey(const RwHostSchemePageArgs &) { return new CNxEncHostNXZKeyDlg(0); }
+CNxPropertyPage *MakeNxzEncaps(const RwHostSchemePageArgs &) { return new CNxEncHostNXZEncapsDlg; }
+CNxPropertyPage *MakeSkipManager(const RwHostSchemePageArgs &a)
+{
+  return new CNxEncHostSKIPCaDlg(a.category, a.host, 1, a.bits512);
+}
+CNxPropertyPage *MakeSkipDhKey(const RwHostSchemePageArgs &a) { return new CNxEncHostSKIPKeyDlg(1, a.exportable); }
+CNxPropertyPage *MakeSpiOptions(const RwHostSchemePageArgs &) { return new CNxEncManualIPSECOptionsDlg; }
+
 const NxObjectEditor kNxzMachineEditor = {EditNxzMachine, nullptr};
 const NxObjectEditor kSkipMachineEditor = {EditSkipMachine, nullptr};
 const NxObjectEditor kIkeMachineEditor = {EditIkeMachine, nullptr};
@@ -157,6 +171,12 @@ const NxObjectEditor kIkeClientEditor = {EditIkeClient, nullptr};
 void RwRegisterEncryptionObjectEditors()
 {
   RwAddEncryptionObjectResources();
+  RwRegisterHostSchemePage(IDD_HOST_NXZ_KEY_MANAGER, MakeNxzManager);
+  RwRegisterHostSchemePage(IDD_HOST_NXZ_DH_KEY, MakeNxzDhKey);
+  RwRegisterHostSchemePage(IDD_HOST_NXZ_ENCAPSULATION, MakeNxzEncaps);
+  RwRegisterHostSchemePage(IDD_HOST_SKIP_KEY_MANAGER, MakeSkipManager);
+  RwRegisterHostSchemePage(IDD_HOST_SKIP_DH_KEY, MakeSkipDhKey);
+  RwRegisterHostSchemePage(IDD_SPI_OPTIONS, MakeSpiOptions);
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxEncryptNXZMachineObj), &kNxzMachineEditor);
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxEncryptSKIPMachineObj), &kSkipMachineEditor);
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxEncryptISAKMPMachineObj), &kIkeMachineEditor);

@@ -135,7 +135,6 @@ const NxDlgItem kVlansItems[] = {
     {IDC_IFTAB_REMOVE, NX_CTL_BUTTON, "&Remove", BS_PUSHBUTTON | WS_TABSTOP, 121, 134, 50, 14},
     {IDC_IFTAB_GET, NX_CTL_BUTTON, "&SNMP Get", BS_PUSHBUTTON | WS_TABSTOP, 193, 134, 50, 14},
 };
-const NxDlgItem kSnmpItems[] = {{IDC_STATIC, NX_CTL_STATIC, "SNMP", 0, 0, 0, 0, 0}};
 const NxDlgItem kNatItems[] = {
     {IDC_NAT_ADD_RULE, NX_CTL_BUTTON, "&Add Automatic Address Translation Rules", BS_AUTOCHECKBOX | WS_TABSTOP, 10,
      10, 200, 10},
@@ -176,8 +175,6 @@ const NxDlgItem kVpnItems[] = {
     {IDC_VPN_SCHEMES, NX_CTL_LISTBOX, "", LBS_OWNERDRAWFIXED | LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, 0, 0, 0, 0},
     {IDC_VPN_EDIT, NX_CTL_BUTTON, "&Edit...", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
 };
-const NxDlgItem kAuthenticationItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Authentication", 0, 0, 0, 0, 0}};
-const NxDlgItem kAccountUnitsItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Account Units", 0, 0, 0, 0, 0}};
 
 #define NX_PAGE(id, caption, items) {id, caption, WS_CHILD, 0, 0, 0, 0, nullptr, 8, items, sizeof items / sizeof items[0]}
 const NxDlgTemplate kHostTemplates[] = {
@@ -186,12 +183,9 @@ const NxDlgTemplate kHostTemplates[] = {
      sizeof kInterfacesItems / sizeof kInterfacesItems[0]},
     {IDD_SWITCH_VLANS, "VLANs", WS_CHILD, 0, 0, 250, 155, nullptr, 8, kVlansItems,
      sizeof kVlansItems / sizeof kVlansItems[0]},
-    NX_PAGE(233, "SNMP", kSnmpItems),
     {IDD_HOST_NAT, "NAT", WS_CHILD, 0, 0, 250, 165, nullptr, 8, kNatItems, sizeof kNatItems / sizeof kNatItems[0]},
     NX_PAGE(521, "Certificates", kCertificatesItems),
     NX_PAGE(IDD_HOST_VPN, "VPN", kVpnItems),
-    NX_PAGE(251, "Authentication", kAuthenticationItems),
-    NX_PAGE(409, "Account Units", kAccountUnitsItems),
 };
 #undef NX_PAGE
 

@@ -1,5 +1,7 @@
 #include "netobj/res/rwnetobjres.h"
 
+#include "netobj/res/rwdeviceres.h"
+
 #include "common/res/serveropres.h"
 #include "common/serveroperationdlg.h"
 #include "platform/core/strtable.h"
@@ -162,10 +164,6 @@ const NxDlgItem kCertificateItems[] = {
     {IDCANCEL, NX_CTL_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 185, 26, 50, 14},
 };
 
-// Tabs whose pages come with their own dialogs: each shows its title here.
-const NxDlgItem kClusterGeneralItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Gateway Cluster", 0, 0, 0, 0, 0}};
-const NxDlgItem kClusterMembersItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Cluster Members", 0, 0, 0, 0, 0}};
-const NxDlgItem kDeviceGeneralItems[] = {{IDC_STATIC, NX_CTL_STATIC, "General", 0, 0, 0, 0, 0}};
 const NxDlgItem kInterfaceGeneralItems[] = {
     {IDC_STATIC, NX_CTL_STATIC, "&Name:", 0, 10, 12, 50, 8},
     {IDC_IFGEN_NAME, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_TABSTOP, 65, 10, 120, 12},
@@ -218,9 +216,6 @@ const NxDlgTemplate kTemplates[] = {
      NX_ITEMS(kVlanItems)},
     {IDD_CERTIFICATE_PROPERTIES, "Certificate Properties", WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 245, 48,
      nullptr, 0, NX_ITEMS(kCertificateItems)},
-    NX_PAGE(IDD_CLUSTER_GENERAL, "General", kClusterGeneralItems),
-    NX_PAGE(IDD_CLUSTER_MEMBERS, "Cluster Members", kClusterMembersItems),
-    NX_PAGE(IDD_DEVICE_GENERAL, "General", kDeviceGeneralItems),
     {IDD_INTERFACE_GENERAL, "General", WS_CHILD, 0, 0, 240, 110, nullptr, 8, NX_ITEMS(kInterfaceGeneralItems)},
     {IDD_INTERFACE_SECURITY, "Security", WS_CHILD, 0, 0, 240, 148, nullptr, 8, NX_ITEMS(kInterfaceSecurityItems)},
     {IDD_INTERFACE_TRAFFIC, "Traffic Control", WS_CHILD, 0, 0, 240, 95, nullptr, 8, NX_ITEMS(kInterfaceTrafficItems)},
@@ -231,6 +226,7 @@ const NxDlgTemplate kTemplates[] = {
 
 void RwAddNetObjResources()
 {
+  RwAddDeviceResources();
   // Get address and Get version of the General tabs wait in the server operation window.
   NxAddServerOperationResources();
   if (!NxFindString(61718))

@@ -158,16 +158,6 @@ const NxDlgItem kDictionaryItems[] = {
     {IDC_UFP_DICT_GET, NX_CTL_BUTTON, "&Get Dictionary", kButton, 186, 62, 64, 14},
 };
 
-const NxDlgItem kLdapItems[] = {
-    NX_IDENTITY(IDC_LDAP_NAME, IDC_LDAP_COMMENT, IDC_LDAP_COLOR),
-    {IDC_STATIC, NX_CTL_STATIC, "Login &DN:", 0, 10, 70, 66, 10},
-    {IDC_LDAP_LOGIN_DN, NX_CTL_EDIT, "", kEdit, 80, 68, 170, 14},
-    {IDC_STATIC, NX_CTL_STATIC, "&Password:", 0, 10, 90, 66, 10},
-    {IDC_LDAP_PASSWORD, NX_CTL_EDIT, "", kSecret, 80, 88, 120, 14},
-    {IDC_STATIC, NX_CTL_STATIC, "&IKE Key:", 0, 10, 110, 66, 10},
-    {IDC_LDAP_IKE_KEY, NX_CTL_EDIT, "", kSecret, 80, 108, 120, 14},
-};
-
 const NxDlgItem kCaGeneralItems[] = {
     NX_IDENTITY(IDC_CA_NAME, IDC_CA_COMMENT, IDC_CA_COLOR),
     {IDC_STATIC, NX_CTL_STATIC, "Certificate Authority:", 0, 10, 70, 66, 10},
@@ -205,7 +195,6 @@ const NxDlgTemplate kTemplates[] = {
     NX_PAGE(IDD_DEFENDER_GENERAL, "General", kDefenderItems),
     NX_PAGE(IDD_UFP_GENERAL, "General", kUfpItems),
     NX_PAGE(IDD_UFP_DICTIONARY, "Dictionary", kDictionaryItems),
-    NX_PAGE(IDD_LDAP_STANDIN, "General", kLdapItems),
     NX_PAGE(IDD_CA_GENERAL, "General", kCaGeneralItems),
     NX_PAGE(IDD_CA_DORAZOR, "Dorazor PKI", kCaDorazorItems),
     NX_PAGE(IDD_CA_OTHER, "Other", kCaOtherItems),

@@ -1,6 +1,6 @@
 // The resources of the server object sheets: captions and rename warnings of
 // the eight server kinds, the General pages of RADIUS, TACACS, Defender,
-// UFP/CVP/policy servers and LDAP account units, the UFP Dictionary page, the
+// UFP/CVP/policy servers, the UFP Dictionary page, the
 // certificate-authority pages, and their texts and messages.
 #pragma once
 
@@ -102,14 +102,6 @@ enum : unsigned {
   IDC_UFP_DICT_DESCRIPTION = 166,
   IDC_UFP_DICT_LIST = 164,
   IDC_UFP_DICT_GET = 163,
-  // LDAP account unit: the General page until its own pages come.
-  IDD_LDAP_STANDIN = 410,
-  IDC_LDAP_NAME = 1500,
-  IDC_LDAP_COMMENT = 1501,
-  IDC_LDAP_COLOR = 1502,
-  IDC_LDAP_LOGIN_DN = 1503,
-  IDC_LDAP_PASSWORD = 1504,
-  IDC_LDAP_IKE_KEY = 1505,
   // Certificate authority General page.
   IDD_CA_GENERAL = 1465,
   IDC_CA_NAME = 820,

@@ -1,6 +1,7 @@
 #include "objdlg/res/rwuserres.h"
 
 #include "platform/core/strtable.h"
+#include "platform/qt/afxids.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dlgtemplate.h"
 #include "platform/qt/window.h"
@@ -41,6 +42,8 @@ const NxStringResource kStrings[] = {
     {IDS_EXT_GROUP_PROPERTIES, "External User Group (LDAP)"},
     {IDS_LDAP_BAD_DN, "Bad LDAP DN syntax"},
     {IDS_LDAP_UNIT_MISSING, "Missing LDAP Account Unit"},
+    {IDS_VALUE_REQUIRED, "Value is required!"},
+    {IDS_ITEM_ALREADY_USED, "Selected item is already used!"},
 };
 
 constexpr DWORD kEdit = WS_TABSTOP | ES_AUTOHSCROLL;
@@ -183,6 +186,22 @@ const NxDlgItem kLdapGroupItems[] = {
     {IDC_LDAPGRP_SUFFIX, NX_CTL_EDIT, "", kEdit | ES_READONLY, 20, 168, 270, 14},
 };
 
+const NxDlgItem kUserAccessItems[] = {
+    {IDC_STATIC, NX_CTL_STATIC, "&User Group: ", 0, 10, 8, 150, 10},
+    {IDC_USRACC_GROUPS, NX_CTL_LISTBOX, "", LBS_NOTIFY | LBS_OWNERDRAWFIXED | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 10,
+     20, 150, 84},
+    {IDC_USRACC_EDIT_GROUP, NX_CTL_BUTTON, "&Edit", kButton, 170, 20, 50, 14},
+    {IDC_STATIC, NX_CTL_BUTTON, "Location", BS_GROUPBOX, 10, 110, 210, 64},
+    {IDC_USRACC_NO_RESTRICTION, NX_CTL_BUTTON, "&No restriction", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 20, 122,
+     120, 10},
+    {IDC_USRACC_RESTRICT, NX_CTL_BUTTON, "&Restrict to: ", BS_AUTORADIOBUTTON, 20, 138, 120, 10},
+    {IDC_USRACC_LOCATIONS, NX_CTL_COMBOBOX, "", kObjectCombo | CBS_SORT | WS_GROUP, 20, 152, 140, 100},
+    {IDC_USRACC_EDIT_LOCATION, NX_CTL_BUTTON, "&Edit", kButton, 166, 152, 48, 14},
+    {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 25, 182, 50, 14},
+    {IDCANCEL, NX_CTL_BUTTON, "Cancel", kButton, 90, 182, 50, 14},
+    {ID_HELP, NX_CTL_BUTTON, "&Help", kButton, 155, 182, 50, 14},
+};
+
 #define NX_ITEMS(a) a, sizeof a / sizeof a[0]
 #define NX_PAGE(id, caption, items) {id, caption, WS_CHILD, 0, 0, 310, 190, nullptr, 8, NX_ITEMS(items)}
 #define NX_SCHEME(id, cx, cy, items) {id, nullptr, WS_CHILD, 0, 0, cx, cy, nullptr, 8, NX_ITEMS(items)}
@@ -195,6 +214,8 @@ const NxDlgTemplate kTemplates[] = {
     NX_PAGE(IDD_USER_ENCRYPTION, "Encryption", kEncryptionItems),
     NX_PAGE(IDD_USER_VLANS, "VLANs", kVlanItems),
     NX_PAGE(IDD_LDAP_GROUP_GENERAL, "General", kLdapGroupItems),
+    {IDD_USER_ACCESS, "User Access", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 230, 204, nullptr, 8,
+     NX_ITEMS(kUserAccessItems)},
     NX_SCHEME(IDD_USER_AUTH_SKEY, 255, 90, kSKeyItems),
     NX_SCHEME(IDD_USER_AUTH_NONE, 105, 12, kNoneItems),
     NX_SCHEME(IDD_USER_AUTH_PASSWORD, 190, 16, kPasswordItems),

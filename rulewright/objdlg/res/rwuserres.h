@@ -1,6 +1,6 @@
 // The resources of the user and template sheet: its page templates (General,
 // Groups, Authentication with the scheme settings, Location, Time and
-// Encryption, VLANs) and of external user groups, the sheet captions, the scheme names and the pages' messages.
+// Encryption, VLANs), of external user groups and of the User Access dialog, the sheet captions, the scheme names and the pages' messages.
 #pragma once
 
 enum : unsigned {
@@ -116,6 +116,17 @@ enum : unsigned {
   IDC_LDAPGRP_PREFIX = 1003,
   IDC_LDAPGRP_NAME_IN_BRANCH = 1002,
   IDC_LDAPGRP_SUFFIX = 250,
+
+  // User Access dialog (a user group at a location in a rule's source).
+  IDD_USER_ACCESS = 235,
+  IDC_USRACC_GROUPS = 1149,
+  IDC_USRACC_NO_RESTRICTION = 1150,
+  IDC_USRACC_RESTRICT = 1151,
+  IDC_USRACC_LOCATIONS = 1152,
+  IDC_USRACC_EDIT_GROUP = 57671,
+  IDC_USRACC_EDIT_LOCATION = 57672,
+  IDS_VALUE_REQUIRED = 584,
+  IDS_ITEM_ALREADY_USED = 569,
 };
 
 // Adds them unless a table already has them. Once or more per process.

@@ -264,6 +264,8 @@ int CNxRule::LoadFromSet(int row, NxSet *set, int quiet) {
 
   int ok = 1;
   static const int kFirst[] = {NXCAT_NETOBJ, NXCAT_NETOBJ, NXCAT_SERVOBJ};
+  // User groups pasted into Source are written by name and read back so.
+  m_cells[NXRULE_SRC]->SetUserGroupsResolve(1);
   for (int i = 0; i < 3 && ok; ++i)
     ok = m_cells[i]->LoadFromSet(row, set, NxAtom(kRuleKeys[i]), Category(kFirst[i]), nullptr, quiet);
 

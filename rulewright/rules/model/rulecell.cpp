@@ -47,6 +47,24 @@ bool Matches(CNxObject *held, CNxObject *object, int depth) {
 }
 
 // A cell-owned stand-in holding the element as it was read.
+// The user group of that name: the users table as loaded, else (once per
+// cell) after loading the groups. One the "Groups" query of the users rules
+// does not take is no answer.
+CNxObject *UserGroupNamed(CNxObjectStore *store, const char *name, bool &loaded) {
+  CNxObjectCategory *users = store->GetCategory(NXCAT_USERS);
+  CNxObject *group = users ? users->Lookup(name) : nullptr;
+  if (!group && !loaded && store->GetUsersLevel() < 1) {
+    loaded = true;
+    users = store->GetUsers(1);
+    group = users ? users->Lookup(name) : nullptr;
+  }
+  CNxObjectCategory *queries = store->GetCategory(NXCAT_USER_RULES);
+  CNxObject *groups = queries ? queries->Lookup("Groups") : nullptr;
+  int truth = 0;
+  if (!group || !groups || !groups->EvaluateOwnQuery(group->GetSet(), &truth) || !truth) return nullptr;
+  return group;
+}
+
 CNxObject *MakeMissing(NxSet *element) {
   CNxMissingObj *missing = new CNxMissingObj;
   missing->AttachSet(element);
@@ -67,6 +85,7 @@ void CRuleCell::Drop(Item &item) {
 void CRuleCell::Add(CNxObject *object) {
   if (!object) return;
   bool owned = !object->GetCategory() && !IsStoreFixedObject(object);
+  if (CNxCompoundObject *compound = DYNAMIC_DOWNCAST(CNxCompoundObject, object)) compound->SetOwner(this);
   m_items.push_back(Item{object, owned});
 }
 
@@ -141,6 +160,7 @@ int CRuleCell::LoadFromSet(int row, NxSet *ruleSet, const NxAtom &key, CNxObject
   }
   static const NxAtom installKey("install");
   CNxObjectStore *store = GetObjectStore();
+  bool usersLoaded = false;
   for (int i = 0; i < entry->Count(); ++i) {
     if (!(entry->KeyAt(i) == EmptyKey())) continue;
     NxSet *element = entry->ValueAt(i);
@@ -155,6 +175,15 @@ int CRuleCell::LoadFromSet(int row, NxSet *ruleSet, const NxAtom &key, CNxObject
         }
         delete compound;
       }
+      // A user group on its own (no location) is written as the group's set.
+      static const NxAtom atKey("at");
+      CNxObject *group = m_userGroups && store && IsUserGroupSet(element) && !element->Find(atKey)
+                             ? UserGroupNamed(store, element->Name().Text(), usersLoaded)
+                             : nullptr;
+      if (group) {
+        Add(group);
+        continue;
+      }
       // A compound value that does not resolve stays as it was written.
       Add(MakeMissing(element));
       continue;
@@ -163,6 +192,8 @@ int CRuleCell::LoadFromSet(int row, NxSet *ruleSet, const NxAtom &key, CNxObject
     CNxObject *found = category ? category->Lookup(name) : nullptr;
     if (!found && secondCategory) found = secondCategory->Lookup(name);
     if (!found && key == installKey && store) found = store->GetCategory(NXCAT_NETOBJ)->Lookup(name);
+    if (!found && m_userGroups && store && strcmp(name, "Any") != 0 && strcmp(name, "All") != 0)
+      found = UserGroupNamed(store, name, usersLoaded);
     if (found) {
       if (found->GetFlags() & NXOBJ_COPY_ON_CLONE) {
         CNxObject *clone = found->Clone(0, 0);

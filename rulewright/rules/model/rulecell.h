@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/nxbaseobj.h"
+#include "common/nxcellentries.h"
 #include "nxset/NxAtom.h"
 #include "platform/core/cstring.h"
 
@@ -24,7 +25,7 @@ public:
 // The translation methods of address-translation cells.
 enum { NX_ADTR_NONE = 0, NX_ADTR_STATIC = 1, NX_ADTR_HIDE = 2 };
 
-class CRuleCell {
+class CRuleCell : public CNxCellEntries {
 public:
   CRuleCell() = default;
   virtual ~CRuleCell();
@@ -45,10 +46,11 @@ public:
   // Sets ruleSet's entry key to the cell's set.
   virtual void SaveToSet(NxSet *ruleSet, const NxAtom &key);
 
-  int GetCount() const { return int(m_items.size()); }
-  CNxObject *GetAt(int i) const { return m_items[size_t(i)].object; }
+  int GetCount() const override { return int(m_items.size()); }
+  CNxObject *GetAt(int i) const override { return m_items[size_t(i)].object; }
   // Appends; the cell owns the object when it has no category and is not
-  // one of the store's fixed objects.
+  // one of the store's fixed objects. A compound value learns the cell as
+  // its owner.
   void Add(CNxObject *object);
   void RemoveAll();
   // Clones of other's objects, its negation, method and valid-address flag.
@@ -60,6 +62,9 @@ public:
   void SetNegate(int negate) { m_negate = negate ? 1 : 0; }
   int GetMethod() const { return m_method; }
   void SetMethod(int method) { m_method = method; }
+  // A name the categories lack is looked up among the store's user groups
+  // too (the Source cell, where user groups may be pasted).
+  void SetUserGroupsResolve(int on) { m_userGroups = on ? 1 : 0; }
   int IsShowValidAddress() const { return m_showValidAddress; }
   void SetShowValidAddress(int show) { m_showValidAddress = show ? 1 : 0; }
   const CString &GetDisplayText() const { return m_displayText; }
@@ -81,6 +86,7 @@ private:
   int m_negate = 0;
   int m_method = NX_ADTR_NONE;
   int m_showValidAddress = 0;
+  int m_userGroups = 0;
   CString m_displayText;
   NxSet *m_emptyValue = nullptr;
 };

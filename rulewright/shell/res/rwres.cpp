@@ -409,7 +409,9 @@ const NxMenuRow kMenu135[] = {
     {MF_POPUP, 0, "NetObjAllType"},  // 21
       NEW_WORKSTATION, NEW_NETWORK, NEW_DOMAIN, NEW_ROUTER, NEW_SWITCH, NEW_NET_GROUP, NEW_FIREWALL, NEW_LOGICAL,
     END_POPUP,
-    {MF_POPUP, 0, "KeysType"}, END_POPUP,  // 22
+    {MF_POPUP, 0, "KeysType"},             // 22
+      {0, 32881, "&Spi"},
+    END_POPUP,
     {MF_POPUP, 0, "TimeType"},             // 23
       {0, 32883, "&Time..."}, {0, 32884, "&Group..."},
     END_POPUP,

@@ -5,6 +5,7 @@
 #include "platform/qt/dlgtemplate.h"
 #include "platform/qt/window.h"
 #include "vpn/res/rwactres.h"
+#include "vpn/res/rwkeyres.h"
 
 namespace {
 
@@ -63,23 +64,11 @@ const NxDlgTemplate kTemplates[] = {
     NX_PAGE(IDD_CLIENT_IKE_ENC, "Encryption", kClientIkeEncItems),
 };
 
-// Until the host scheme pages are built, each sheet shows a page of the same
-// template id that names what it will hold.
-const NxDlgItem kNxzKeyManagerItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Key Manager", 0, 0, 0, 0, 0}};
-const NxDlgItem kNxzDhKeyItems[] = {{IDC_STATIC, NX_CTL_STATIC, "DH Key", 0, 0, 0, 0, 0}};
-const NxDlgItem kNxzEncapsulationItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Encapsulation", 0, 0, 0, 0, 0}};
-const NxDlgItem kSkipKeyManagerItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Key Manager", 0, 0, 0, 0, 0}};
-const NxDlgItem kSkipDhKeyItems[] = {{IDC_STATIC, NX_CTL_STATIC, "DH Key", 0, 0, 0, 0, 0}};
+// Until the IKE page is built, its sheet shows a page of the same template
+// id that names what it will hold.
 const NxDlgItem kIkeGeneralItems[] = {{IDC_STATIC, NX_CTL_STATIC, "IKE", 0, 0, 0, 0, 0}};
-const NxDlgItem kSpiItems[] = {{IDC_STATIC, NX_CTL_STATIC, "SPI", 0, 0, 0, 0, 0}};
 const NxDlgTemplate kStandInTemplates[] = {
-    NX_PAGE(IDD_HOST_NXZ_KEY_MANAGER, "Key Manager", kNxzKeyManagerItems),
-    NX_PAGE(IDD_HOST_NXZ_DH_KEY, "DH Key", kNxzDhKeyItems),
-    NX_PAGE(IDD_HOST_NXZ_ENCAPSULATION, "Encapsulation", kNxzEncapsulationItems),
-    NX_PAGE(IDD_HOST_SKIP_KEY_MANAGER, "Key Manager", kSkipKeyManagerItems),
-    NX_PAGE(IDD_HOST_SKIP_DH_KEY, "DH Key", kSkipDhKeyItems),
     NX_PAGE(IDD_HOST_IKE_GENERAL, "General", kIkeGeneralItems),
-    NX_PAGE(IDD_SPI_OPTIONS, "SPI", kSpiItems),
 };
 #undef NX_PAGE
 
@@ -88,6 +77,7 @@ const NxDlgTemplate kStandInTemplates[] = {
 void RwAddEncryptionObjectResources()
 {
   RwAddActionResources();
+  RwAddKeyPageResources();
   if (!NxFindString(IDS_IKE_PASSWORD_REQUIRED))
     NxAddStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]);
   if (!NxFindDialogTemplate(IDD_CLIENT_NXZ))

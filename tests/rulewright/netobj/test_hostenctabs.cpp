@@ -288,7 +288,7 @@ TEST_F(HostEncTabsTest, RemovingCertificatesEmptiesTheCertificatesTab)
 TEST_F(HostEncTabsTest, TheClusterSheetMakesAndAppliesItsSchemes)
 {
   auto *cluster = new CNxGatewayClusterNetObj;
-  cluster->AttachSet(ParseSet("(cl :type (gateway_cluster) :firewall (installed) :nxver (4.1) :color (blue)"
+  cluster->AttachSet(ParseSet("(cl :type (gateway_cluster) :ipaddr (10.7.0.1) :firewall (installed) :nxver (4.1) :color (blue)"
                               " :skipkeymanager (cl) :encdomain ())"));
   ASSERT_TRUE(store.GetCategory(NXCAT_NETOBJ)->Add(cluster, nullptr));
   int result = EditObject(cluster, "Gateway Cluster Properties", [&](NxDialogDriver &d) {

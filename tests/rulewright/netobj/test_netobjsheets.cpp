@@ -69,9 +69,9 @@ struct ClassCase {
 TEST_F(NetObjSheetTest, EachClassOpensItsSheetAndAnswersByWhatChanged)
 {
   const ClassCase cases[] = {
-      {"cluster", RUNTIME_CLASS(CNxGatewayClusterNetObj), "(cl :type (gateway_cluster) :color (blue))",
+      {"cluster", RUNTIME_CLASS(CNxGatewayClusterNetObj), "(cl :type (gateway_cluster) :ipaddr (10.7.0.1) :firewall (installed) :color (blue))",
        "Gateway Cluster Properties", {"General", "Cluster Members", "Authentication", "VPN", "Certificates"}, 0, 1,
-       3, 4, 0},
+       3, 4, 1},
       {"router", RUNTIME_CLASS(CNxRouterNetObj), "(rt :type (router) :vendor (cisco) :color (blue))",
        "Router Properties", {"General", "Interfaces", "NAT"}, 0, 1, 3, 4, 0},
       {"switch", RUNTIME_CLASS(CNxSwitchNetObj), "(sw :type (switch) :vendor (other) :color (blue))",
@@ -180,11 +180,11 @@ TEST_F(NetObjSheetTest, TheModesDecideTheTabs)
     const char *caption;
     std::vector<std::string> tabs;
   } cases[] = {
-      {RW_MODE_VLAN, nullptr, RUNTIME_CLASS(CNxGatewayClusterNetObj), "(cl :type (gateway_cluster))",
+      {RW_MODE_VLAN, nullptr, RUNTIME_CLASS(CNxGatewayClusterNetObj), "(cl :type (gateway_cluster) :ipaddr (10.7.0.1) :firewall (installed) :color (blue))",
        "Gateway Cluster Properties", {"General", "Cluster Members"}},
-      {RW_MODE_ROUTERS, nullptr, RUNTIME_CLASS(CNxGatewayClusterNetObj), "(cl :type (gateway_cluster))",
+      {RW_MODE_ROUTERS, nullptr, RUNTIME_CLASS(CNxGatewayClusterNetObj), "(cl :type (gateway_cluster) :ipaddr (10.7.0.1) :firewall (installed) :color (blue))",
        "Gateway Cluster Properties", {"General", "Cluster Members"}},
-      {RW_MODE_STANDARD, "TRUE", RUNTIME_CLASS(CNxGatewayClusterNetObj), "(cl :type (gateway_cluster))",
+      {RW_MODE_STANDARD, "TRUE", RUNTIME_CLASS(CNxGatewayClusterNetObj), "(cl :type (gateway_cluster) :ipaddr (10.7.0.1) :firewall (installed) :color (blue))",
        "Gateway Cluster Properties",
        {"General", "Cluster Members", "Authentication", "VPN", "Certificates", "Account Units"}},
       {RW_MODE_ROUTERS, nullptr, RUNTIME_CLASS(CNxMachinesRangeNetObj), "(rg :type (machines_range) :ipaddr_first (10.1.0.1) :ipaddr_last (10.1.0.2) :color (blue))",
@@ -217,7 +217,7 @@ TEST_F(NetObjSheetTest, TheModesDecideTheTabs)
 TEST_F(NetObjSheetTest, ClusterEntriesAndMarkersLikeAWorkstation)
 {
   CNxObject *cluster = Make(RUNTIME_CLASS(CNxGatewayClusterNetObj),
-                            "(cl :type (gateway_cluster) :firewall (installed) :#cert-gen (x) :#isakmp-gen (y)"
+                            "(cl :type (gateway_cluster) :ipaddr (10.7.0.1) :firewall (installed) :#cert-gen (x) :#isakmp-gen (y)"
                             " :IPSec_cluster_nat (false)"
                             " :if-0 (:officialname (eth0) :uid (u0)) :if-2 (:officialname (eth2) :uid (u2))"
                             " :certificates (: (c1 :#certreq-pki-gen (z) :temp_cert (t))))");
@@ -242,7 +242,7 @@ TEST_F(NetObjSheetTest, ClusterEntriesAndMarkersLikeAWorkstation)
   boxes.Answer(IDOK);
   EXPECT_EQ(EditObject(cluster, "Gateway Cluster Properties",
                        [&](NxDialogDriver &d) {
-                         SheetSet(d)->Rename(NxAtom("cl2"));
+                         d.Type(1029, "cl2");
                          d.Click(IDOK);
                        }),
             0);

@@ -9,6 +9,7 @@
 #include "common/ausecret.h"
 #include "nxobj/nxmisc.h"
 #include "nxobj/nxobj.h"
+#include "objdlg/res/rwldapres.h"
 #include "tests/rulewright/objdlg/svrfixture.h"
 
 namespace {
@@ -16,6 +17,8 @@ namespace {
 class ServerEditorTest : public ServerSheetFixture {};
 
 const char kRefWeb[] = ":server (:type (refobj) :refname (\"#_web\"))";
+// What an account unit needs to be saved without a question: a host and a branch.
+const char kUnitNeeds[] = ":server (:type (refobj) :refname (\"#_web\")) :branches (: (\"o=x\"))";
 
 struct KindCase {
   const char *what;
@@ -44,8 +47,9 @@ std::vector<KindCase> Kinds()
       {"TACACS",
        "(tac1 :type (tacacs) " + web + " :service (:type (refobj) :refname (\"#_TACACS\")) :color (blue))",
        "TACACS Server Properties", {"General"}, IDC_TACACS_NAME, IDC_TACACS_COMMENT, IDC_TACACS_COLOR},
-      {"LDAP account unit", "(team-au :type (ldap_au) :login_dn (\"cn=admin\") :color (blue))",
-       "LDAP Account Unit Properties", {"General"}, IDC_LDAP_NAME, IDC_LDAP_COMMENT, IDC_LDAP_COLOR},
+      {"LDAP account unit",
+       "(team-au :type (ldap_au) :login_dn (\"cn=admin\") " + std::string(kUnitNeeds) + " :color (blue))",
+       "LDAP Account Unit Properties", {"General", "Encryption"}, IDC_LDAP_NAME, IDC_LDAP_COMMENT, IDC_LDAP_COLOR},
       {"Defender", "(def1 :type (defender) " + web + " :id (agent7) :color (blue))", "Defender Server Properties",
        {"General"}, IDC_DEFENDER_NAME, IDC_DEFENDER_COMMENT, IDC_DEFENDER_COLOR},
   };
@@ -153,14 +157,16 @@ TEST_F(ServerEditorTest, ARenamedServerWarnsWhereItIsStillReferencedUnderItsOldN
        "You have changed the name of this server, however it is referenced by at least one user under the old name."},
       {"TACACS named by a user", Kinds()[4].set, "TACACS Server Properties", IDC_TACACS_NAME,
        "You have changed the name of this server, however it is referenced by at least one user under the old name."},
-      {"account unit named by an external group", "(corp-au :type (ldap_au) :color (blue))", "LDAP Account Unit Properties", IDC_LDAP_NAME,
+      {"account unit named by an external group", "(corp-au :type (ldap_au) " + std::string(kUnitNeeds) + " :color (blue))",
+       "LDAP Account Unit Properties", IDC_LDAP_NAME,
        "You have changed the name of this server, however it is referenced by at least one external user group"},
       {"UFP named by a resource", Kinds()[0].set, "UFP Server Properties", IDC_UFP_NAME,
        "You have changed the name of this UFP server"},
       {"CVP named by a resource", Kinds()[1].set, "CVP Server Properties", IDC_UFP_NAME,
        "You have changed the name of this CVP server"},
       {"Defender", Kinds()[6].set, "Defender Server Properties", IDC_DEFENDER_NAME, nullptr},
-      {"unit with an empty name", "(\"\" :type (ldap_au) :color (blue))", "LDAP Account Unit Properties",
+      {"unit with an empty name", "(\"\" :type (ldap_au) " + std::string(kUnitNeeds) + " :color (blue))",
+       "LDAP Account Unit Properties",
        IDC_LDAP_NAME, nullptr},
       {"unreferenced RADIUS", "(radius9 :type (radius) " + std::string(kRefWeb) +
                                   " :service (:type (refobj) :refname (\"#_RADIUS\")) :color (blue))",
@@ -213,11 +219,13 @@ TEST_F(ServerEditorTest, AccountUnitSecretsAreShownPlainAndStoredScrambledWhole)
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    CNxObject *unit = Server("(corp-au :type (ldap_au) :login_password (00) :ISAKMP_Key (00) :color (blue))");
+    CNxObject *unit = Server("(corp-au :type (ldap_au) :login_password (00) :ISAKMP_Key (00) " +
+                             std::string(kUnitNeeds) + " :color (blue))");
     std::string shown;
     int result = EditObject(unit, "LDAP Account Unit Properties", [&](NxDialogDriver &d) {
       shown = d.Text(IDC_LDAP_PASSWORD).GetString();
       d.Type(IDC_LDAP_PASSWORD, c.secret.c_str());
+      d.SelectTab(1);
       d.Type(IDC_LDAP_IKE_KEY, c.secret.c_str());
       d.Click(IDOK);
     });

@@ -256,8 +256,8 @@ TEST_F(ServerObjectServerTest, UserGroupListsFollowTheirType)
     std::vector<std::string> listed;
   } cases[] = {
       {"groups", {"All Users", "ops"}},
-      {"Groups_And_Ext", {"All Users", "ops", "partners"}},
-      {"all", {"All Users", "ops", "alice", "Default", "partners"}},
+      {"Groups_And_Ext", {"All Users", "ops", "dir-staff", "partners"}},
+      {"all", {"All Users", "ops", "dir-staff", "alice", "Default", "partners"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.type);

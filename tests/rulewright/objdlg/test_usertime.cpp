@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/nxencobj.h"
+#include "common/nxobjeditors.h"
 #include "platform/core/msgqueue.h"
 #include "tests/rulewright/objdlg/userfixture.h"
 
@@ -194,6 +196,9 @@ TEST_F(UserEncryptionTest, CheckingAMethodWritesItsAttributesAndUncheckingTakesT
 
 TEST_F(UserEncryptionTest, EditNeedsACheckedMethod)
 {
+  // The page on its own, without the IKE editor a started editor registers
+  // (an earlier test in this program may have started one).
+  NxRegisterObjectEditor(RUNTIME_CLASS(CNxEncryptISAKMPClientObj), nullptr);
   CNxObject *ivy = User("(ivy :type (user) :color (black) :userc (:isakmp.encmethods (: (DES))))");
   boxes.Answer(IDOK);  // 61629 for the unchecked NXZ
   boxes.Answer(IDOK);  // the checked IKE's properties: not editable by this version

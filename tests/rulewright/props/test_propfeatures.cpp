@@ -285,3 +285,29 @@ TEST_F(FeaturePages, DesktopExpiryFollowsItsChoice)
 }
 
 }  // namespace
+
+// The list takes every policy the setup names, however many and however long:
+// a name is stored whole and finds its own code.
+TEST_F(FeaturePages, DesktopPolicyNamesAreNeitherCountedNorCut)
+{
+  NxSet *setup = app->GetStore()->GetSetupSet();
+  NxSet *policies = setup->Find(NxAtom("desktop_policies"));
+  NxSet *codes = setup->Find(NxAtom("desktop_policies_codes"));
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "Policy " + std::to_string(i);
+    policies->Add(NxAtom(""), new NxSet(NxAtom(name.c_str())));
+  }
+  const std::string longName = "Long " + std::string(295, 'x');
+  const std::string cutName = longName.substr(0, 255);
+  policies->Add(NxAtom(""), new NxSet(NxAtom(longName.c_str())));
+  codes->Add(NxAtom(longName.c_str()), new NxSet(NxAtom("77")));
+  codes->Add(NxAtom(cutName.c_str()), new NxSet(NxAtom("66")));
+  const int last = policies->Count() - 1;
+  RunSheet([&](NxDialogDriver &d) {
+    SelectPage(d, IDD_PROP_DESKTOP);
+    d.Select(IDC_DT_POLICY, last);
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(Prop("desktop_security_policy"), longName);
+  EXPECT_EQ(Prop("desktop_security_policy_code"), "77");
+}

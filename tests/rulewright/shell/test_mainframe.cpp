@@ -12,6 +12,7 @@
 #include "platform/test/framedriver.h"
 #include "platform/test/windowshot.h"
 #include "rules/rulesdoc.h"
+#include "rules/accountunits.h"
 #include "rules/rulesview.h"
 #include "shell/mainfrm.h"
 #include "shell/maintabview.h"
@@ -134,8 +135,8 @@ TEST_F(MainFrameTest, UpdateRulesOfTheCommands)
       {"no bandwidth", false, false, true, false, false, false, true, {true, true, false, true, false, true}},
       {"target store", false, false, false, true, true, false, true, {true, true, true, false, false, true}},
       {"LDAP", false, false, false, false, true, false, true, {true, true, true, true, true, true}},
-      // The users manager is the editor's own; the account-unit program is another's.
-      {"LDAP, no account-unit dialog", false, false, false, false, true, false, false, {true, true, true, true, false, true}},
+      // The users manager and the account-units dialog are the editor's own.
+      {"LDAP, no hooks set before", false, false, false, false, true, false, false, {true, true, true, true, true, true}},
       {"hosted", false, false, false, false, false, true, true, {true, true, true, true, false, false}},
   };
   const UINT ids[] = {32830, 32831, 32961, 32818, 32903, ID_APP_EXIT};
@@ -144,8 +145,13 @@ TEST_F(MainFrameTest, UpdateRulesOfTheCommands)
     if (c.vlan) {
       ASSERT_TRUE(RegWriteStringHKLM("SOFTWARE\\Norvane\\NX1", "VLAN", ""));
     }
+    // The bundled policy uses LDAP account management; the other cases turn it
+    // off (a global editor reads the prefixed copy).
+    const char *objects = c.global ? "gobjects.nxs" : "objects.nxs";
     if (c.ldap)
-      Edit("objects.nxs", ":firewall_policy (yes)", ":firewall_policy (yes)\n\t\t:nxldap_UseLDAP (TRUE)");
+      Edit(objects, ":nxldap_UseLDAP (true)", ":nxldap_UseLDAP (TRUE)");
+    else
+      Edit(objects, ":nxldap_UseLDAP (true)", ":nxldap_UseLDAP (false)");
     if (c.hooks) {
       CMainFrame::s_runUsersManager = [] {};
       CMainFrame::s_runAccountUnitUsers = [] {};
@@ -181,8 +187,7 @@ TEST_F(MainFrameTest, UpdateRulesOfTheCommands)
     g_bBandwidthPolicy = 1;
     if (c.vlan)
       DeleteMachineValue("SOFTWARE\\Norvane\\NX1", "VLAN");
-    if (c.ldap)
-      Edit("objects.nxs", "\n\t\t:nxldap_UseLDAP (TRUE)", "");
+    Edit(objects, c.ldap ? ":nxldap_UseLDAP (TRUE)" : ":nxldap_UseLDAP (false)", ":nxldap_UseLDAP (true)");
   }
 }
 
@@ -190,8 +195,9 @@ TEST_F(MainFrameTest, AccountUnitUsersNeedTheAccountManagementValues)
 {
   int runs = 0;
   CMainFrame::s_runAccountUnitUsers = [&] { ++runs; };
-  Edit("objects.nxs", ":firewall_policy (yes)", ":firewall_policy (yes)\n\t\t:nxldap_UseLDAP (true)");
   ASSERT_TRUE(StartLocal());
+  // The command reaches the rule view first, which runs the installed dialog.
+  RwSetAccountUnitUsersDialog([](CWnd *) { CMainFrame::s_runAccountUnitUsers(); });
   NxFrameDriver driver(Frame());
   const char *key = "SOFTWARE\\Norvane\\Account Management";
   ASSERT_TRUE(RegWriteStringHKLM(key, "AppPath", "/opt/am"));

@@ -447,6 +447,8 @@ TEST_F(ObjectManagerTest, NetworkObjectsManagerCreatesEditsAndRemovesADomain)
 TEST_F(ObjectManagerTest, ConfirmObjectRemovalChoosesByTheUses)
 {
   Edit("rules.nxs", ": (Gateways)", ": (corp-gw)");  // the first rule's only target
+  // corp-lan is used by rules alone: the gateway's encryption domain is elsewhere.
+  Edit("objects.nxs", ":refname (\"#_corp-lan\")", ":refname (\"#_dmz-net\")");
   Edit("objects.nxs", "\n\t:servers (\n", "\n\t:servers (\n\t\t: (auth-ref\n\t\t\t:type (radius)\n\t\t\t:server (mail-srv)\n\t\t)\n");
   ASSERT_TRUE(StartLocal());
   CNxRulesDoc *doc = app->GetRulesDoc();
@@ -487,6 +489,8 @@ TEST_F(ObjectManagerTest, ConfirmObjectRemovalChoosesByTheUses)
 
 TEST_F(ObjectManagerTest, RemoveObjectEverywhereStripsRulesGroupsAndHeldCopies)
 {
+  // corp-lan is used by rules alone: the gateway's encryption domain is elsewhere.
+  Edit("objects.nxs", ":refname (\"#_corp-lan\")", ":refname (\"#_dmz-net\")");
   ASSERT_TRUE(StartLocal());
   CNxRulesDoc *doc = app->GetRulesDoc();
   CNxObjectStore *store = app->GetStore();

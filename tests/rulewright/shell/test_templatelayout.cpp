@@ -17,6 +17,7 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/dlgtemplate.h"
 #include "platform/test/layoutcheck.h"
+#include "objdlg/res/rwldapres.h"
 #include "objdlg/res/rwresres.h"
 #include "objdlg/res/rwsvrres.h"
 #include "props/res/rwpropsres.h"
@@ -65,6 +66,7 @@ void InstallEverything()
   RwAddInterfaceTargetResources();
   RwAddQDActionResources();
   RwAddServerResources();
+  RwAddLdapResources();
   RwAddVpnResources();
   NxAddAccountManagementResources();
   RwAddPropertiesResources();

@@ -8,7 +8,9 @@
 
 #include "common/nxnetobj.h"
 #include "tests/rulewright/vpn/actionfixture.h"
+#include "vpn/dhkeypages.h"
 #include "vpn/encobjeditors.h"
+#include "vpn/keymanagerpages.h"
 #include "vpn/hostschemepages.h"
 #include "vpn/res/rwencobjres.h"
 
@@ -55,7 +57,8 @@ TEST_F(EncObjEditorsTest, ASkipHostShowsTheKeyPagesOfItsInstallation)
     props->Remove(NxAtom("exportableskip"));
     if (c.exportable)
       SetAttrString(props, NxAtom("exportableskip"), c.exportable);
-    auto skip = Make(RUNTIME_CLASS(CNxEncryptSKIPMachineObj), "(gw :type (gateway))");
+    // Both keys are there, so that OK passes the Key Manager's check.
+    auto skip = Make(RUNTIME_CLASS(CNxEncryptSKIPMachineObj), "(gw :type (gateway) :skipkey (s1) :skip512key (s2))");
     static_cast<CNxEncryptMachineObj *>(skip.get())->m_owner = gw;
     std::vector<std::string> tabs;
     EXPECT_EQ(Run(skip.get(), "SKIP Properties",
@@ -75,7 +78,9 @@ TEST_F(EncObjEditorsTest, HostSchemeSheetsAndTheirPages)
   EXPECT_EQ(Run(nxz.get(), "NXZ Properties",
                 [&](NxDialogDriver &d) {
                   tabs = Tabs(d);
-                  EXPECT_NE(dynamic_cast<CHostSchemeStandInPage *>(d.Sheet()->GetPage(0)), nullptr);
+                  EXPECT_NE(dynamic_cast<CNxEncHostNXZCaDlg *>(d.Sheet()->GetPage(0)), nullptr);
+                  EXPECT_NE(dynamic_cast<CNxEncHostNXZKeyDlg *>(d.Sheet()->GetPage(1)), nullptr);
+                  EXPECT_NE(dynamic_cast<CNxEncHostNXZEncapsDlg *>(d.Sheet()->GetPage(2)), nullptr);
                   d.Click(IDCANCEL);
                 }),
             2);

@@ -190,6 +190,7 @@ std::string LoginState::versionReply(NxSet *version) {
   if (f.version != "norelease") nxobj_set(reply.p, "major_release_version", release.c_str());
   nxobj_set(reply.p, "minor_release_version", "1");
   if (f.version != "noipaddr") nxobj_set(reply.p, "ipaddr", "127.0.0.1");
+  if (!config_.station.empty()) nxobj_set(reply.p, "server", config_.station.c_str());
   for (const auto &[key, value] : config_.versionAttributes) nxobj_set(reply.p, key.c_str(), value.c_str());
   step_ = Step::Exchange;
   return text_of(reply.p);

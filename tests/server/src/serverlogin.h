@@ -64,6 +64,9 @@ public:
   // Attributes that every later version reply carries (the control line
   // `versionattr KEY=VALUE`), such as the server's "can-resolve-" flags.
   std::map<std::string, std::string> versionAttributes;
+  // The management station the server is: the version reply's `server`
+  // (none when empty; a `server` version attribute comes first).
+  std::string station;
 
 private:
   NxSet *key_ = nullptr;

@@ -22,10 +22,12 @@
 #include "tests/server/src/logservice.h"
 #include "tests/server/src/serverlogin.h"
 #include "tests/server/src/operationservice.h"
+#include "tests/server/src/ldapservice.h"
 #include "tests/server/src/pkiservice.h"
 #include "tests/server/src/resolveservice.h"
 #include "tests/server/src/skeyservice.h"
 #include "tests/server/src/selectionservice.h"
+#include "tests/server/src/keyservice.h"
 #include "tests/server/src/snmpservice.h"
 #include "tests/server/src/statusservice.h"
 #include "nxset/EncodeSet.h"
@@ -219,6 +221,7 @@ struct Server::Impl {
   std::unique_ptr<StatusService> status;
   OperationService operations;
   PkiService pki;
+  KeyService keys;
   MonitorService monitor;
   LogService logs;
 
@@ -286,6 +289,7 @@ bool Server::OpenDatabase(const std::string &dir, std::string &error) {
   auto db = std::make_unique<Database>();
   if (!db->Open(dir, error)) return false;
   impl_->db = std::move(db);
+  impl_->login.station = DefaultStation(impl_->db->Dir());
   return true;
 }
 void Server::SetFileDir(const std::string &dir) { impl_->files = std::make_unique<FileService>(dir); }
@@ -453,8 +457,9 @@ void Server::answer(Conn &c, const Request &req) {
   if (!found && answerSKeyChain(req, rule)) found = true;
   if (!found && answerCertQuery(req, rule)) found = true;
   if (!found && answerSnmp(req, after)) found = true;
+  if (!found && answerKeys(req, rule, after)) found = true;
   if (!found && impl_->db && !req.noReply) {
-    // CA certificates and the UFP dictionary, in database mode.
+    // CA certificates, the UFP dictionary and the LDAP look-ups, in database mode.
     NxSet *command = nxset_from_string(req.text.c_str());
     if (command) nxset_addref(command);
     NxSet *requestBody = command ? command->Find(NxAtom("body")) : nullptr;
@@ -465,6 +470,9 @@ void Server::answer(Conn &c, const Request &req) {
       rule.body = text ? text : "";
       nxset_release(replyBody);
     } else if (UfpDictionaryFromFolder(impl_->db->Dir(), req.subject, req.seq, requestBody, &done)) {
+      found = true;
+      after.push_back(done);
+    } else if (LdapFetchFromFolder(impl_->db->Dir(), req.subject, req.seq, requestBody, &done)) {
       found = true;
       after.push_back(done);
     }
@@ -699,6 +707,28 @@ bool Server::answerCertQuery(const Request &req, Rule &rule) {
   return true;
 }
 
+// The key requests of the encryption pages (keyservice.h), in database mode.
+bool Server::answerKeys(const Request &req, Rule &rule, std::vector<NxSet *> &after) {
+  if (!impl_->db || req.noReply) return false;
+  NxSet *command = nxset_from_string(req.text.c_str());
+  if (!command) return false;
+  nxset_addref(command);
+  KeyService::Answer a;
+  bool handled = impl_->keys.Handle(impl_->db->Dir(), req.subject, req.seq, command->Find(NxAtom("body")), a);
+  nxset_release(command);
+  if (!handled) return false;
+  rule.status = a.status;
+  rule.errorCode = a.errorCode;
+  rule.errorText = a.errorText;
+  if (a.body) {
+    const char *text = nxset_to_string(nullptr, 0, a.body);
+    rule.body = text ? text : "";
+    nxset_release(a.body);
+  }
+  if (a.done) after.push_back(a.done);
+  return true;
+}
+
 // The SNMP fetches from snmp.nxs of the database folder.
 bool Server::answerSnmp(const Request &req, std::vector<NxSet *> &after) {
   if (!impl_->db || req.noReply) return false;
@@ -830,6 +860,10 @@ void Server::Control(const std::string &lineIn) {
     say("ok");
   } else if (cmd == "loginfault") {
     if (!ParseLoginFaults(rest, impl_->login.faults, error)) return say("error " + error);
+    say("ok");
+  } else if (cmd == "station") {
+    // station NAME: later version replies name this management station.
+    impl_->login.station = rest;
     say("ok");
   } else if (cmd == "versionattr") {
     // versionattr KEY=VALUE: later version replies carry the attribute ("-" removes it).

@@ -157,8 +157,11 @@ TEST_F(GlobalRules, AppendedQuietlyAfterTheLocalRules) {
   tab->BeginMaskNames();
   EXPECT_STREQ("m", tab->NextMaskName()) << "the tab's own masks stay";
   auto sent = requests();
-  ASSERT_EQ(1u, sent.size());
+  // A Source name the network objects lack is looked for among the user
+  // groups, which are asked for once.
+  ASSERT_EQ(2u, sent.size());
   EXPECT_STREQ("load-global-rules", get(sent[0], "subject"));
+  EXPECT_STREQ("get-users-list", get(sent[1], "subject"));
   NxSet *body = sent[0]->Find(NxAtom("body"));
   ASSERT_NE(nullptr, body);
   EXPECT_EQ(0, body->Count());

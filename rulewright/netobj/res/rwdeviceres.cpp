@@ -1,0 +1,407 @@
+#include "netobj/res/rwdeviceres.h"
+
+#include "platform/core/strtable.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/dlgtemplate.h"
+#include "platform/qt/listctrl.h"
+#include "platform/qt/spinctrl.h"
+#include "platform/qt/window.h"
+
+namespace {
+
+const NxStringResource kStrings[] = {
+    {61869, "One or more of the member gateways does not have Quaydam installed.\nYou must add Quaydam to the "
+            "following cluster members:\n"},
+    {61870, "\n\nProceed as follows for each of the forementioned gateways:\n1. Remove the gateway from the "
+            "cluster.\n2. Check Quaydam under Modules Installed.\n3. Add the gateway to the cluster."},
+    {61587, "Can be set only if machine is internal!"},
+    {IDS_EMBEDDED_NOT_SUPPORTED, "Not supported for Embedded Machines"},
+    {601, "Getting SNMP Information..."},
+    {602, "Setting SNMP Information..."},
+    {536, "Inbound"},
+    {537, "Outbound"},
+    {538, "Eitherbound"},
+    {61630, "None"},
+    {61631, "Known"},
+    {61632, "Prompt"},
+    {743, "4.0"},
+    {201, "3.x"},
+    {622, "9.x"},
+    {623, "10.x"},
+    {716, "11.x"},
+    {723, "12.x"},
+    {620, "Wellfleet"},
+    {621, "Other"},
+    {IDS_WELLFLEET_7X, "7.x"},
+    {728, "8.x"},
+    {5600, "13.x"},
+    {5601, "14.x"},
+    {619, "CISCO"},
+    {715, "BayRS"},
+    {61675, "3Com"},
+    {61719, "Steelhead"},
+    {61667, "Xylan"},
+    {61872, "Nokia IP5x"},
+    {26, "CES"},
+    {61839, "External Interface on Setup tab has to be specified."},
+    {61865, "Changing the router type to Cisco may cause changes in some of the interfaces'  Valid Addresses "
+            "configuration.\nAre you sure you wish to continue?"},
+    {216, "2.x"},
+    {217, "3.x"},
+    {218, "4.x"},
+    {651, "Host  "},
+    {220, "Inside Address"},
+    {221, "Outside Address"},
+    {752, "Active"},
+    {5548, "Must specify a name for the remote Pix"},
+    {219, "You cannot delete a remotte Pix which does not exist."},
+    {753, "Remote PIX name already exists"},
+};
+
+const NxDlgItem kClusterGeneralItems[] = {
+    {IDC_STATIC, NX_CTL_STATIC, "&Name:", 0, 7, 9, 60, 8},
+    {IDC_CLG_NAME, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 70, 7, 110, 12},
+    {IDC_CLG_ADDRESS_LABEL, NX_CTL_STATIC, "&IP Address:", 0, 7, 27, 60, 8},
+    {IDC_CLG_ADDRESS, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 70, 25, 80, 12},
+    {IDC_CLG_GET_ADDRESS, NX_CTL_BUTTON, "&Get address", BS_PUSHBUTTON | WS_TABSTOP, 158, 24, 60, 14},
+    {IDC_STATIC, NX_CTL_STATIC, "&Comment:", 0, 7, 45, 60, 8},
+    {IDC_CLG_COMMENT, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 70, 43, 170, 12},
+    {IDC_CLG_COLOR_LABEL, NX_CTL_STATIC, "Co&lor:", 0, 7, 63, 60, 8},
+    {IDC_CLG_COLOR, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL | WS_TABSTOP, 70, 61,
+     80, 100},
+    {IDC_CLG_LOCATION_GROUP, NX_CTL_BUTTON, "Location: ", BS_GROUPBOX, 7, 80, 110, 42},
+    {IDC_CLG_INTERNAL, NX_CTL_BUTTON, " In&ternal", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 15, 93, 90, 10},
+    {IDC_CLG_EXTERNAL, NX_CTL_BUTTON, "&External", BS_AUTORADIOBUTTON, 15, 106, 90, 10},
+    {IDC_CLG_VERSION_LABEL, NX_CTL_STATIC, "Tunvara && Nexora Installed &Version:", 0, 7, 132, 150, 8},
+    {IDC_CLG_VERSION, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 170, 130, 50, 60},
+    {IDC_CLG_BANDWIDTH, NX_CTL_BUTTON, "Quaydam Installed Version:", BS_AUTOCHECKBOX | WS_TABSTOP, 7, 150, 150,
+     10},
+    {IDC_CLG_QDVER, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 170, 148, 50, 60},
+};
+
+const NxDlgItem kClusterMembersItems[] = {
+    {IDC_STATIC, NX_CTL_STATIC, "Gateway Cluster members List:", 0, 7, 7, 236, 8},
+    {IDC_CLM_LIST, NX_CTL_LISTBOX, "", LBS_OWNERDRAWFIXED | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 7, 18, 236, 90},
+    {IDC_STATIC, NX_CTL_STATIC, "You cannot modify this list of cluster members from this window.", 0, 7, 114, 236,
+     10},
+    {IDC_STATIC, NX_CTL_STATIC,
+     "To add a gateway to this list, specify this cluster's name in the General tab of the gateway's Workstation "
+     "Properties window.",
+     0, 7, 128, 236, 30},
+};
+
+const NxDlgItem kAuthenticationItems[] = {
+    {IDC_AUTH_GROUP, NX_CTL_BUTTON, "Enabled Authentication Schemes: ", BS_GROUPBOX, 7, 7, 236, 108},
+    {IDC_AUTH_SKEY, NX_CTL_BUTTON, "S/&Key", BS_AUTOCHECKBOX | WS_TABSTOP, 15, 20, 200, 10},
+    {IDC_AUTH_SECURID, NX_CTL_BUTTON, "&SecurID", BS_AUTOCHECKBOX | WS_TABSTOP, 15, 33, 200, 10},
+    {IDC_AUTH_OS, NX_CTL_BUTTON, "&OS Password", BS_AUTOCHECKBOX | WS_TABSTOP, 15, 46, 200, 10},
+    {IDC_AUTH_INTERNAL, NX_CTL_BUTTON, "Tunvara && &Nexora Password", BS_AUTOCHECKBOX | WS_TABSTOP, 15, 59, 200,
+     10},
+    {IDC_AUTH_RADIUS, NX_CTL_BUTTON, "&RADIUS", BS_AUTOCHECKBOX | WS_TABSTOP, 15, 72, 200, 10},
+    {IDC_AUTH_DEFENDER, NX_CTL_BUTTON, "&AXENT Pathways Defender", BS_AUTOCHECKBOX | WS_TABSTOP, 15, 85, 200, 10},
+    {IDC_AUTH_TACACS, NX_CTL_BUTTON, "&TACACS", BS_AUTOCHECKBOX | WS_TABSTOP, 15, 98, 200, 10},
+    {IDC_AUTH_NOTE, NX_CTL_STATIC, "", NXS_HIDDEN, 7, 124, 236, 20},
+};
+
+const NxDlgItem kAccountUnitsItems[] = {
+    {IDC_AU_ALL, NX_CTL_BUTTON, "All (default priorities)", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 7, 7, 200,
+     10},
+    {IDC_AU_LIST_MODE, NX_CTL_BUTTON, "Use AU list (order implies priority)", BS_AUTORADIOBUTTON, 7, 20, 200, 10},
+    {IDC_AU_OUT, NX_CTL_LISTBOX, "",
+     LBS_NOTIFY | LBS_SORT | LBS_EXTENDEDSEL | LBS_OWNERDRAWFIXED | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 7, 36, 92,
+     104},
+    {IDC_AU_ADD, NX_CTL_BUTTON, "&Add   >", BS_PUSHBUTTON | WS_TABSTOP, 104, 60, 44, 14},
+    {IDC_AU_REMOVE, NX_CTL_BUTTON, "<  &Remove", BS_PUSHBUTTON | WS_TABSTOP, 104, 80, 44, 14},
+    {IDC_AU_IN, NX_CTL_LISTBOX, "",
+     LBS_NOTIFY | LBS_EXTENDEDSEL | LBS_OWNERDRAWFIXED | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 153, 36, 92, 104},
+    {IDC_AU_UP, NX_CTL_BUTTON, "&Up", BS_PUSHBUTTON | WS_TABSTOP, 153, 145, 44, 14},
+    {IDC_AU_DOWN, NX_CTL_BUTTON, "&Down", BS_PUSHBUTTON | WS_TABSTOP, 201, 145, 44, 14},
+    {IDC_AU_NOTE, NX_CTL_STATIC,
+     "NOTE: LDAP Account Unit settings are valid only if\n\"Tunvara && Nexora Installed\" is checked\nin the "
+     "\"General\" section!",
+     NXS_HIDDEN, 7, 36, 236, 30},
+};
+
+const NxDlgItem kSnmpItems[] = {
+    {IDC_STATIC, NX_CTL_STATIC, "sys&Name:", 0, 7, 9, 70, 8},
+    {IDC_SNMP_NAME, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 80, 7, 160, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "sys&Location:", 0, 7, 27, 70, 8},
+    {IDC_SNMP_LOCATION, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 80, 25, 160, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "sys&Contact:", 0, 7, 45, 70, 8},
+    {IDC_SNMP_CONTACT, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 80, 43, 160, 12},
+    {IDC_STATIC, NX_CTL_BUTTON, "sysDescription: ", BS_GROUPBOX, 7, 60, 236, 36},
+    {IDC_SNMP_DESCR, NX_CTL_STATIC, "", 0, 14, 72, 222, 20},
+    {IDC_STATIC, NX_CTL_STATIC, "&Read community:", 0, 7, 105, 70, 8},
+    {IDC_SNMP_READ, NX_CTL_EDIT, "", ES_AUTOHSCROLL | ES_PASSWORD | WS_BORDER | WS_TABSTOP, 80, 103, 100, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "&Write community:", 0, 7, 123, 70, 8},
+    {IDC_SNMP_WRITE, NX_CTL_EDIT, "", ES_AUTOHSCROLL | ES_PASSWORD | WS_BORDER | WS_TABSTOP, 80, 121, 100, 12},
+    {IDC_SNMP_GET, NX_CTL_BUTTON, "&Get", BS_PUSHBUTTON | WS_TABSTOP, 7, 142, 50, 14},
+    {IDC_SNMP_SET, NX_CTL_BUTTON, "&Set", BS_PUSHBUTTON | WS_TABSTOP, 64, 142, 50, 14},
+};
+
+const NxDlgItem kNoEncryptionItems[] = {
+    {IDC_STATIC, NX_CTL_STATIC, "Can be set only if Tunvara && Nexora is installed!", 0, 7, 7, 236, 10},
+};
+const NxDlgItem kNoEncryptionBayItems[] = {
+    {IDC_STATIC, NX_CTL_STATIC, "Not Supported for Embedded Machines", 0, 7, 7, 236, 10},
+};
+
+const NxDlgItem kDeviceGeneralItems[] = {
+    {IDC_STATIC, NX_CTL_STATIC, "&Name:", 0, 7, 9, 50, 8},
+    {IDC_DEV_NAME, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 60, 7, 110, 12},
+    {IDC_DEV_ADDRESS_LABEL, NX_CTL_STATIC, "&IP Address:", 0, 7, 27, 50, 8},
+    {IDC_DEV_ADDRESS, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 60, 25, 80, 12},
+    {IDC_DEV_GET_ADDRESS, NX_CTL_BUTTON, "Get &address", BS_PUSHBUTTON | WS_TABSTOP, 148, 24, 60, 14},
+    {IDC_STATIC, NX_CTL_STATIC, "&Comment:", 0, 7, 45, 50, 8},
+    {IDC_DEV_COMMENT, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 60, 43, 180, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "Co&lor:", 0, 7, 63, 50, 8},
+    {IDC_DEV_COLOR, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL | WS_TABSTOP, 60, 61,
+     80, 100},
+    {IDC_STATIC, NX_CTL_STATIC, "&Type:", 0, 7, 81, 50, 8},
+    {IDC_DEV_VENDOR, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 60, 79, 80, 100},
+    {IDC_DEV_LOCATION_GROUP, NX_CTL_BUTTON, "Location: ", BS_GROUPBOX, 7, 98, 100, 42},
+    {IDC_DEV_INTERNAL, NX_CTL_BUTTON, "&Internal", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 15, 111, 80, 10},
+    {IDC_DEV_EXTERNAL, NX_CTL_BUTTON, "&External", BS_AUTORADIOBUTTON, 15, 124, 80, 10},
+    {IDC_DEV_FIREWALL_GROUP, NX_CTL_BUTTON, "Modules Installed", BS_GROUPBOX, 115, 98, 130, 60},
+    {IDC_DEV_FIREWALL, NX_CTL_BUTTON, " Tunvara && &Nexora installed", BS_AUTOCHECKBOX | WS_TABSTOP, 122, 111, 118,
+     10},
+    {IDC_DEV_VERSION_LABEL, NX_CTL_STATIC, "&Version:", 0, 122, 128, 32, 8},
+    {IDC_DEV_VERSION, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 156, 126, 40, 60},
+    {IDC_DEV_GET_VERSION, NX_CTL_BUTTON, "&Get", BS_PUSHBUTTON | WS_TABSTOP, 200, 125, 36, 14},
+};
+
+const NxDlgItem kCiscoItems[] = {
+    {IDC_STATIC, NX_CTL_STATIC, "Access List No.:", 0, 7, 9, 84, 8},
+    {IDC_CISCO_ALNUM, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 94, 7, 50, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "Version:", 0, 150, 9, 30, 8},
+    {IDC_CISCO_VERSION, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 184, 7, 56, 60},
+    {IDC_CISCO_RULES_LABEL, NX_CTL_STATIC, "Router Interface Direction:", 0, 7, 27, 100, 8},
+    {IDC_CISCO_RULES_DIR, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 110, 25, 70, 60},
+    {IDC_CISCO_SPOOF_LABEL, NX_CTL_STATIC, "Spoof Rules Interface Direction:", 0, 7, 45, 100, 8},
+    {IDC_CISCO_SPOOF_DIR, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 110, 43, 70, 60},
+    {IDC_STATIC, NX_CTL_BUTTON, "Router Login: ", BS_GROUPBOX, 7, 60, 236, 98},
+    {IDC_STATIC, NX_CTL_STATIC, "Username:", 0, 14, 75, 70, 8},
+    {IDC_CISCO_USER_CHOICE, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 88, 73, 50, 60},
+    {IDC_CISCO_USER, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 144, 73, 92, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "Password:", 0, 14, 95, 70, 8},
+    {IDC_CISCO_PASSWORD_CHOICE, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 88, 93, 50, 60},
+    {IDC_CISCO_PASSWORD, NX_CTL_EDIT, "", ES_AUTOHSCROLL | ES_PASSWORD | WS_BORDER | WS_TABSTOP, 144, 93, 92, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "Enable Username:", 0, 14, 115, 70, 8},
+    {IDC_CISCO_ENUSER_CHOICE, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 88, 113, 50, 60},
+    {IDC_CISCO_ENUSER, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 144, 113, 92, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "Enable Password:", 0, 14, 135, 70, 8},
+    {IDC_CISCO_ENPASSWORD_CHOICE, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 88, 133, 50, 60},
+    {IDC_CISCO_ENPASSWORD, NX_CTL_EDIT, "", ES_AUTOHSCROLL | ES_PASSWORD | WS_BORDER | WS_TABSTOP, 144, 133, 92,
+     12},
+};
+
+const NxDlgItem kCiscoPasswordItems[] = {
+    {IDC_STATIC, NX_CTL_STATIC, "Router:", 0, 7, 9, 70, 8},
+    {IDC_CISCO_ROUTER_NAME, NX_CTL_STATIC, "", 0, 88, 9, 148, 8},
+    {IDC_STATIC, NX_CTL_STATIC, "Username:", 0, 7, 27, 70, 8},
+    {IDC_CISCO_USER_CHOICE, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 88, 25, 50, 60},
+    {IDC_CISCO_USER, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 144, 25, 92, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "Password:", 0, 7, 45, 70, 8},
+    {IDC_CISCO_PASSWORD_CHOICE, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 88, 43, 50, 60},
+    {IDC_CISCO_PASSWORD, NX_CTL_EDIT, "", ES_AUTOHSCROLL | ES_PASSWORD | WS_BORDER | WS_TABSTOP, 144, 43, 92, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "Enable Username:", 0, 7, 63, 70, 8},
+    {IDC_CISCO_ENUSER_CHOICE, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 88, 61, 50, 60},
+    {IDC_CISCO_ENUSER, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 144, 61, 92, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "Enable Password:", 0, 7, 81, 70, 8},
+    {IDC_CISCO_ENPASSWORD_CHOICE, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 88, 79, 50, 60},
+    {IDC_CISCO_ENPASSWORD, NX_CTL_EDIT, "", ES_AUTOHSCROLL | ES_PASSWORD | WS_BORDER | WS_TABSTOP, 144, 79, 92, 12},
+    {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 68, 100, 50, 14},
+    {IDCANCEL, NX_CTL_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 126, 100, 50, 14},
+};
+
+const NxDlgItem k3ComItems[] = {
+    {IDC_STATIC, NX_CTL_BUTTON, "Options: ", BS_GROUPBOX, 7, 5, 236, 62},
+    {IDC_3COM_RECORD_ROUTE, NX_CTL_BUTTON, "&Deny Route Recording", BS_AUTOCHECKBOX | WS_TABSTOP, 14, 16, 110, 10},
+    {IDC_3COM_SRC_ROUTE, NX_CTL_BUTTON, "Deny Src R&outing", BS_AUTOCHECKBOX | WS_TABSTOP, 128, 16, 110, 10},
+    {IDC_3COM_TINY_FRAGMENT, NX_CTL_BUTTON, "Deny &Tiny Fragments", BS_AUTOCHECKBOX | WS_TABSTOP, 14, 28, 110, 10},
+    {IDC_3COM_TIME_STAMP, NX_CTL_BUTTON, "D&eny Time Stamping", BS_AUTOCHECKBOX | WS_TABSTOP, 128, 28, 110, 10},
+    {IDC_3COM_IP_TUNNEL, NX_CTL_BUTTON, "Deny &IP Tunnels", BS_AUTOCHECKBOX | WS_TABSTOP, 14, 40, 110, 10},
+    {IDC_3COM_SRC_SPOOFING, NX_CTL_BUTTON, "Deny Src Spoofing (&3Com)", BS_AUTOCHECKBOX | WS_TABSTOP, 128, 40, 110,
+     10},
+    {IDC_3COM_ICMP, NX_CTL_BUTTON, "Generate I&CMP Errors", BS_AUTOCHECKBOX | WS_TABSTOP, 14, 52, 110, 10},
+    {IDC_STATIC, NX_CTL_STATIC, "Spoof Rules Direction:", 0, 7, 74, 90, 8},
+    {IDC_3COM_SPOOF_DIR, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 100, 72, 70, 60},
+    {IDC_STATIC, NX_CTL_STATIC, "Rules Direction:", 0, 7, 90, 90, 8},
+    {IDC_3COM_RULES_DIR, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 100, 88, 70, 60},
+    {IDC_STATIC, NX_CTL_STATIC, "User Name:", 0, 7, 108, 70, 8},
+    {IDC_3COM_USER_CHOICE, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 88, 106, 50, 60},
+    {IDC_3COM_USER, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 144, 106, 96, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "Password:", 0, 7, 126, 70, 8},
+    {IDC_3COM_PASSWORD_CHOICE, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 88, 124, 50, 60},
+    {IDC_3COM_PASSWORD, NX_CTL_EDIT, "", ES_AUTOHSCROLL | ES_PASSWORD | WS_BORDER | WS_TABSTOP, 144, 124, 96, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "Manager Password:", 0, 7, 144, 76, 8},
+    {IDC_3COM_ENPASSWORD_CHOICE, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 88, 142, 50, 60},
+    {IDC_3COM_ENPASSWORD, NX_CTL_EDIT, "", ES_AUTOHSCROLL | ES_PASSWORD | WS_BORDER | WS_TABSTOP, 144, 142, 96, 12},
+};
+
+const NxDlgItem kSteelheadItems[] = {
+    {IDC_STATIC, NX_CTL_STATIC, "Rules Direction:", 0, 7, 9, 76, 8},
+    {IDC_3COM_RULES_DIR, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 88, 7, 70, 60},
+    {IDC_STATIC, NX_CTL_STATIC, "User Name:", 0, 7, 27, 76, 8},
+    {IDC_3COM_USER_CHOICE, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 88, 25, 50, 60},
+    {IDC_3COM_USER, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 144, 25, 96, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "Password:", 0, 7, 45, 76, 8},
+    {IDC_3COM_PASSWORD_CHOICE, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 88, 43, 50, 60},
+    {IDC_3COM_PASSWORD, NX_CTL_EDIT, "", ES_AUTOHSCROLL | ES_PASSWORD | WS_BORDER | WS_TABSTOP, 144, 43, 96, 12},
+};
+
+const NxDlgItem kWellfleetItems[] = {
+    {IDC_STATIC, NX_CTL_STATIC, "Security:", 0, 7, 9, 86, 8},
+    {IDC_WF_SECURITY, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 96, 7, 70, 60},
+    {IDC_WF_PASSWORD_LABEL, NX_CTL_STATIC, "Password:", 0, 7, 27, 86, 8},
+    {IDC_WF_PASSWORD, NX_CTL_EDIT, "", ES_AUTOHSCROLL | ES_PASSWORD | WS_BORDER | WS_TABSTOP, 96, 25, 100, 12},
+    {IDC_WF_MANAGERS_LABEL, NX_CTL_STATIC, "Additional Managers:", 0, 7, 45, 86, 8},
+    {IDC_WF_MANAGERS, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 96, 43, 144, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "Volume:", 0, 7, 63, 86, 8},
+    {IDC_WF_VOLUME, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 96, 61, 50, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "Config File:", 0, 7, 81, 86, 8},
+    {IDC_WF_CONFIG, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 96, 79, 144, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "Version:", 0, 7, 99, 86, 8},
+    {IDC_WF_VERSION, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 96, 97, 60, 80},
+};
+
+const NxDlgItem k3ComPasswordItems[] = {
+    {IDC_STATIC, NX_CTL_STATIC, "Router:", 0, 7, 9, 76, 8},
+    {IDC_3CP_ROUTER_NAME, NX_CTL_STATIC, "", 0, 88, 9, 148, 8},
+    {IDC_STATIC, NX_CTL_STATIC, "User Name:", 0, 7, 27, 76, 8},
+    {IDC_3CP_USER_CHOICE, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 88, 25, 50, 60},
+    {IDC_3CP_USER, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 144, 25, 92, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "Password:", 0, 7, 45, 76, 8},
+    {IDC_3CP_PASSWORD_CHOICE, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 88, 43, 50, 60},
+    {IDC_3CP_PASSWORD, NX_CTL_EDIT, "", ES_AUTOHSCROLL | ES_PASSWORD | WS_BORDER | WS_TABSTOP, 144, 43, 92, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "Manager Password:", 0, 7, 63, 76, 8},
+    {IDC_3CP_ENPASSWORD_CHOICE, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 88, 61, 50, 60},
+    {IDC_3CP_ENPASSWORD, NX_CTL_EDIT, "", ES_AUTOHSCROLL | ES_PASSWORD | WS_BORDER | WS_TABSTOP, 144, 61, 92, 12},
+    {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 68, 82, 50, 14},
+    {IDCANCEL, NX_CTL_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 126, 82, 50, 14},
+};
+
+const NxDlgItem kEmbeddedItems[] = {
+    {IDC_EMB_EXTERNAL_LABEL, NX_CTL_STATIC, "External Interface:", 0, 7, 9, 76, 8},
+    {IDC_EMB_EXTERNAL, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 86, 7, 100, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "License Type:", 0, 7, 27, 76, 8},
+    {IDC_EMB_LICENSE, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 86, 25, 100, 80},
+};
+
+const NxDlgItem kPixSetupAItems[] = {
+    {IDC_STATIC, NX_CTL_STATIC, "Version:", 0, 7, 9, 70, 8},
+    {IDC_PIXA_VERSION, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 80, 7, 50, 60},
+    {IDC_STATIC, NX_CTL_STATIC, "Inside Addresses:", 0, 7, 24, 70, 8},
+    {IDC_PIXA_INSIDE, NX_CTL_LISTBOX, "", LBS_NOTIFY | LBS_OWNERDRAWFIXED | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 7,
+     34, 110, 70},
+    {IDC_STATIC, NX_CTL_STATIC, "PIX Password:", 0, 124, 26, 60, 8},
+    {IDC_PIXA_PASSWORD, NX_CTL_EDIT, "", ES_AUTOHSCROLL | ES_PASSWORD | WS_BORDER | WS_TABSTOP, 186, 24, 57, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "Enable Password:", 0, 124, 44, 60, 8},
+    {IDC_PIXA_ENPASSWORD, NX_CTL_EDIT, "", ES_AUTOHSCROLL | ES_PASSWORD | WS_BORDER | WS_TABSTOP, 186, 42, 57, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "Xlate Timeout:", 0, 124, 62, 60, 8},
+    {IDC_PIXA_XLATE, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 186, 60, 57, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "Conn Timeout:", 0, 124, 80, 60, 8},
+    {IDC_PIXA_CONN, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 186, 78, 57, 12},
+    {IDC_STATIC, NX_CTL_BUTTON, "Authentication: ", BS_GROUPBOX, 7, 108, 236, 78},
+    {IDC_STATIC, NX_CTL_STATIC, "Server:", 0, 14, 122, 40, 8},
+    {IDC_PIXA_SERVER, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL | WS_TABSTOP, 56,
+     120, 100, 80},
+    {IDC_PIXA_RADIUS, NX_CTL_BUTTON, "Radius", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 164, 117, 70, 10},
+    {IDC_PIXA_TACACS, NX_CTL_BUTTON, "Tacacs+", BS_AUTORADIOBUTTON, 164, 129, 70, 10},
+    {IDC_PIXA_OUTBOUND, NX_CTL_BUTTON, "Enable Outbound Authentication", BS_AUTOCHECKBOX | WS_TABSTOP, 14, 142, 140,
+     10},
+    {IDC_PIXA_INBOUND, NX_CTL_BUTTON, "Enable Inbound Authentication", BS_AUTOCHECKBOX | WS_TABSTOP, 14, 155, 140,
+     10},
+    {IDC_STATIC, NX_CTL_STATIC, "Shared Secret:", 0, 14, 170, 56, 8},
+    {IDC_PIXA_SECRET, NX_CTL_EDIT, "", ES_AUTOHSCROLL | ES_PASSWORD | WS_BORDER | WS_TABSTOP, 72, 168, 84, 12},
+};
+
+const NxDlgItem kPixSetupBItems[] = {
+    {IDC_STATIC, NX_CTL_STATIC, "Private Link Key Duration:", 0, 7, 9, 100, 8},
+    {IDC_PIXB_KEY_AGE, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 110, 7, 30, 12},
+    {IDC_PIXB_KEY_AGE_SPIN, NX_CTL_SPIN, "",
+     UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_NOTHOUSANDS, 140, 7, 10, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "Minutes", 0, 154, 9, 40, 8},
+    {IDC_STATIC, NX_CTL_BUTTON, "Failover:", BS_GROUPBOX, 7, 24, 76, 40},
+    {IDC_PIXB_FAILOVER_OFF, NX_CTL_BUTTON, "Inactive", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 14, 36, 60, 10},
+    {IDC_PIXB_FAILOVER_ON, NX_CTL_BUTTON, "Active", BS_AUTORADIOBUTTON, 14, 49, 60, 10},
+    {IDC_STATIC, NX_CTL_BUTTON, "Rip Inside:", BS_GROUPBOX, 88, 24, 76, 40},
+    {IDC_PIXB_RIP_IN_DEFAULT, NX_CTL_BUTTON, "Default", BS_AUTOCHECKBOX | WS_TABSTOP, 95, 36, 60, 10},
+    {IDC_PIXB_RIP_IN_PASSIVE, NX_CTL_BUTTON, "Passive", BS_AUTOCHECKBOX | WS_TABSTOP, 95, 49, 60, 10},
+    {IDC_STATIC, NX_CTL_BUTTON, "Rip Outside:", BS_GROUPBOX, 169, 24, 76, 40},
+    {IDC_PIXB_RIP_OUT_DEFAULT, NX_CTL_BUTTON, "Default", BS_AUTOCHECKBOX | WS_TABSTOP, 176, 36, 60, 10},
+    {IDC_PIXB_RIP_OUT_PASSIVE, NX_CTL_BUTTON, "Passive", BS_AUTOCHECKBOX | WS_TABSTOP, 176, 49, 60, 10},
+    {IDC_STATIC, NX_CTL_STATIC, "Private Link Connections:", 0, 7, 70, 120, 8},
+    {IDC_PIXB_LIST, NX_CTL_LISTVIEW, "", LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 7,
+     80, 238, 72},
+    {IDC_PIXB_NEW, NX_CTL_BUTTON, "&New...", BS_PUSHBUTTON | WS_TABSTOP, 7, 157, 50, 14},
+    {IDC_PIXB_EDIT, NX_CTL_BUTTON, "&Edit...", BS_PUSHBUTTON | WS_TABSTOP, 64, 157, 50, 14},
+    {IDC_PIXB_REMOVE, NX_CTL_BUTTON, "&Remove", BS_PUSHBUTTON | WS_TABSTOP, 121, 157, 50, 14},
+};
+
+const NxDlgItem kPixKeysItems[] = {
+    {IDC_STATIC, NX_CTL_STATIC, "Remote Pix:", 0, 7, 9, 70, 8},
+    {IDC_PIXK_REMOTE, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL | WS_TABSTOP, 80, 7,
+     110, 80},
+    {IDC_STATIC, NX_CTL_STATIC, "Inside Address:", 0, 7, 27, 70, 8},
+    {IDC_PIXK_INSIDE, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 80, 25, 80, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "Outside Address:", 0, 7, 45, 70, 8},
+    {IDC_PIXK_OUTSIDE, NX_CTL_EDIT, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 80, 43, 80, 12},
+    {IDC_STATIC, NX_CTL_BUTTON, "Active:", BS_GROUPBOX, 170, 24, 60, 36},
+    {IDC_PIXK_ACTIVE_YES, NX_CTL_BUTTON, "Yes", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 177, 35, 40, 10},
+    {IDC_PIXK_ACTIVE_NO, NX_CTL_BUTTON, "No", BS_AUTORADIOBUTTON, 177, 47, 40, 10},
+    {IDC_STATIC, NX_CTL_BUTTON, "Security Keys (hexadecimal) :", BS_GROUPBOX, 7, 64, 226, 82},
+    {IDC_STATIC, NX_CTL_STATIC, "#1", 0, 14, 78, 12, 8},
+    {IDC_PIXK_KEY1, NX_CTL_EDIT, "", ES_AUTOHSCROLL | ES_PASSWORD | WS_BORDER | WS_TABSTOP, 28, 76, 80, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "#2", 0, 120, 78, 12, 8},
+    {IDC_PIXK_KEY2, NX_CTL_EDIT, "", ES_AUTOHSCROLL | ES_PASSWORD | WS_BORDER | WS_TABSTOP, 134, 76, 80, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "#3", 0, 14, 94, 12, 8},
+    {IDC_PIXK_KEY3, NX_CTL_EDIT, "", ES_AUTOHSCROLL | ES_PASSWORD | WS_BORDER | WS_TABSTOP, 28, 92, 80, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "#4", 0, 120, 94, 12, 8},
+    {IDC_PIXK_KEY4, NX_CTL_EDIT, "", ES_AUTOHSCROLL | ES_PASSWORD | WS_BORDER | WS_TABSTOP, 134, 92, 80, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "#5", 0, 14, 110, 12, 8},
+    {IDC_PIXK_KEY5, NX_CTL_EDIT, "", ES_AUTOHSCROLL | ES_PASSWORD | WS_BORDER | WS_TABSTOP, 28, 108, 80, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "#6", 0, 120, 110, 12, 8},
+    {IDC_PIXK_KEY6, NX_CTL_EDIT, "", ES_AUTOHSCROLL | ES_PASSWORD | WS_BORDER | WS_TABSTOP, 134, 108, 80, 12},
+    {IDC_STATIC, NX_CTL_STATIC, "#7", 0, 14, 126, 12, 8},
+    {IDC_PIXK_KEY7, NX_CTL_EDIT, "", ES_AUTOHSCROLL | ES_PASSWORD | WS_BORDER | WS_TABSTOP, 28, 124, 80, 12},
+    {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 62, 152, 50, 14},
+    {IDCANCEL, NX_CTL_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 120, 152, 50, 14},
+};
+
+#define NX_ITEMS(a) a, sizeof a / sizeof a[0]
+#define NX_PAGE(id, caption, cx, cy, items) {id, caption, WS_CHILD, 0, 0, cx, cy, nullptr, 8, NX_ITEMS(items)}
+#define NX_POPUP(id, caption, cx, cy, items) \
+  {id, caption, WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, cx, cy, nullptr, 0, NX_ITEMS(items)}
+const NxDlgTemplate kTemplates[] = {
+    NX_PAGE(IDD_CLUSTER_GENERAL, "General", 250, 165, kClusterGeneralItems),
+    NX_PAGE(IDD_CLUSTER_MEMBERS, "Cluster Members", 250, 165, kClusterMembersItems),
+    NX_PAGE(IDD_HOST_AUTHENTICATION, "Authentication", 250, 150, kAuthenticationItems),
+    NX_PAGE(IDD_HOST_ACCOUNT_UNITS, "Account Units", 252, 165, kAccountUnitsItems),
+    NX_PAGE(IDD_HOST_SNMP, "SNMP", 250, 165, kSnmpItems),
+    NX_PAGE(IDD_NO_ENCRYPTION, "Encryption", 250, 30, kNoEncryptionItems),
+    NX_PAGE(IDD_NO_ENCRYPTION_BAY, "Encryption", 250, 30, kNoEncryptionBayItems),
+    NX_PAGE(IDD_DEVICE_GENERAL, "General", 252, 165, kDeviceGeneralItems),
+    NX_PAGE(IDD_ROUTER_CISCO, "Setup", 250, 165, kCiscoItems),
+    NX_PAGE(IDD_ROUTER_3COM, "Setup", 250, 165, k3ComItems),
+    NX_PAGE(IDD_ROUTER_STEELHEAD, "Setup", 250, 65, kSteelheadItems),
+    NX_PAGE(IDD_ROUTER_WELLFLEET, "Setup", 250, 120, kWellfleetItems),
+    NX_PAGE(IDD_EMBEDDED_SETUP, "Setup", 250, 50, kEmbeddedItems),
+    NX_PAGE(IDD_PIX_SETUP_A, "Setup-A", 250, 192, kPixSetupAItems),
+    NX_PAGE(IDD_PIX_SETUP_B, "Setup-B", 252, 176, kPixSetupBItems),
+    NX_POPUP(IDD_CISCO_PASSWORDS, "Cisco Passwords", 244, 121, kCiscoPasswordItems),
+    NX_POPUP(IDD_3COM_PASSWORDS, "3Com Passwords", 244, 103, k3ComPasswordItems),
+    NX_POPUP(IDD_PIX_KEYS, "Pix Encryption Keys", 240, 173, kPixKeysItems),
+};
+#undef NX_PAGE
+#undef NX_POPUP
+
+}  // namespace
+
+void RwAddDeviceResources()
+{
+  if (!NxFindString(61869))
+    NxAddStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]);
+  if (!NxFindDialogTemplate(IDD_PIX_KEYS))
+    NxAddDialogTemplates(kTemplates, sizeof kTemplates / sizeof kTemplates[0]);
+}

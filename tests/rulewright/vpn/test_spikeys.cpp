@@ -1,0 +1,405 @@
+// Manual IPsec keys in the running editor: the keys manager of the Manage
+// menu and the SPI page, against the test server on the bundled policy and
+// in local mode.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/nxkeyobj.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "common/nxsession.h"
+#include "platform/core/apphooks.h"
+#include "common/nxprop.h"
+#include "common/registryfuncs.h"
+#include "nxu/error.h"
+#include "nxset/nxset.h"
+#include "platform/qt/menu.h"
+#include "platform/test/framedriver.h"
+#include "rules/addobjdlg.h"
+#include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/rulefixture.h"
+#include "tests/rulewright/support/serverfixture.h"
+#include "tests/server/src/keyservice.h"
+#include "vpn/res/rwkeyres.h"
+
+namespace {
+
+enum : UINT { kManageKeys = 32879, kNewSpi = 32881 };
+
+class SpiKeys : public EditorServerFixture<AppFixture> {
+protected:
+  std::string database;  // the server's own copy of the policy
+
+  // Serves the policy and connects (after the control lines in `first`).
+  void Serve(const std::vector<std::string> &first = {})
+  {
+    for (const std::string &line : first)
+      ASSERT_EQ("ok", server->Command(line));
+    std::string answer = server->Command("database " + policy);
+    ASSERT_EQ(0u, answer.rfind("ok ", 0)) << answer;
+    database = answer.substr(3);
+    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
+    ASSERT_TRUE(StartConnected());
+    boxes.AllowUnscriptedOk(false);
+    ASSERT_EQ("ok", server->Command("clear-requests"));
+  }
+  std::vector<std::string> TakeBoxes()
+  {
+    std::vector<std::string> texts;
+    for (const auto &box : boxes.Shown())
+      texts.push_back(box.text);
+    boxes.Clear();
+    return texts;
+  }
+  static std::string Text(NxDialogDriver &d, int id) { return d.Text(id).GetString(); }
+  static NxSet *SheetSet(NxDialogDriver &d) { return static_cast<CNxPropertySheet *>(d.Sheet())->set; }
+  std::vector<std::string> Subjects()
+  {
+    std::vector<std::string> out;
+    for (auto &r : server->Requests()) {
+      NxSet *s = nxset_from_string(r.second.c_str());
+      NxSet *subject = s ? s->Find(NxAtom("subject")) : nullptr;
+      if (subject)
+        out.push_back(subject->Name().Text());
+      if (s)
+        nxset_release(s);
+    }
+    return out;
+  }
+  // Runs the keys manager with `step` on its dialog and `more` for what it opens.
+  void Manager(std::function<void(NxDialogDriver &)> step, std::function<void(NxDialogScript &)> more = nullptr)
+  {
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, step);
+    if (more)
+      more(script);
+    NxFrameDriver driver(app->GetMainFrame());
+    ASSERT_TRUE(driver.Command(kManageKeys));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  CNxObject *Key(const char *name) { return GetObjectStore()->GetKeys()->Lookup(name); }
+  // Edits a stored key in its sheet.
+  int EditKey(const char *name, std::function<void(NxDialogDriver &)> step)
+  {
+    NxDialogScript script;
+    script.Expect("Manual IPSEC", step);
+    int result = Key(name)->Edit();
+    EXPECT_EQ(script.Remaining(), 0u);
+    return result;
+  }
+  static std::vector<std::string> Listed(NxDialogDriver &d)
+  {
+    std::vector<std::string> out;
+    auto *list = dynamic_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+    for (int i = 0; list && i < list->GetCount(); ++i) {
+      CString text;
+      list->GetText(i, text);
+      out.push_back(text.GetString());
+    }
+    return out;
+  }
+};
+
+// Manage > Keys > New > Spi: 01f4 becomes 0x1f4 with the keys the server
+// derives from its seed, kept in the server's keys.nxs.
+TEST_F(SpiKeys, ANewSpiKeyGetsItsKeysFromItsSeed)
+{
+  Serve();
+  std::string encryptKey, authKey;
+  nxtest::KeyService::SpiKeys("tunnel-seed-9", "0x1f4", encryptKey, authKey);
+  std::vector<std::string> before, after;
+  NxPopupMenuScript menus;
+  menus.Pick(kNewSpi);
+  Manager(
+      [&](NxDialogDriver &d) {
+        before = Listed(d);
+        d.Click(IDC_ADDOBJ_NEW);
+        after = Listed(d);
+        d.Click(IDOK);
+      },
+      [&](NxDialogScript &s) {
+        s.Expect("Manual IPSEC", [&](NxDialogDriver &d) {
+          EXPECT_EQ(d.Check(IDC_SPI_ESP), BST_CHECKED);
+          EXPECT_EQ(d.Check(IDC_SPI_AH), BST_CHECKED);
+          EXPECT_EQ(d.Check(IDC_SPI_MANUALLY), BST_CHECKED);
+          EXPECT_FALSE(d.Enabled(IDC_KEY_BUTTON));
+          EXPECT_EQ(Text(d, IDC_SPI_CRYPT_ALG), "DES");
+          d.Type(IDC_SPI_VALUE, "01f4");
+          d.Click(IDC_SPI_BY_SEED);
+          EXPECT_TRUE(d.Enabled(IDC_KEY_BUTTON));
+          EXPECT_FALSE(d.Enabled(IDC_SPI_CRYPT_KEY));
+          d.Type(IDC_SPI_SEED, "tunnel-seed-9");
+          d.Click(IDC_KEY_BUTTON);
+          EXPECT_EQ(Text(d, IDC_SPI_VALUE), "0x01f4");
+          EXPECT_EQ(Text(d, IDC_SPI_CRYPT_KEY), encryptKey);
+          EXPECT_EQ(Text(d, IDC_SPI_AUTH_KEY), authKey);
+          EXPECT_EQ(SheetSet(d)->Find(NxAtom("_partial_update")), nullptr);
+          d.Click(IDOK);
+        });
+      });
+  EXPECT_EQ(before, std::vector<std::string>{"0x1000"});
+  EXPECT_EQ(after, (std::vector<std::string>{"0x1000", "0x1f4"}));
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{});
+  // Generate asks for the keys without a check; OK checks, then the key is stored.
+  std::vector<std::string> subjects = Subjects();
+  std::vector<std::string> keyRequests;
+  for (const std::string &s : subjects)
+    if (s.find("spi-key") != std::string::npos)
+      keyRequests.push_back(s);
+  EXPECT_EQ(keyRequests, (std::vector<std::string>{"process-spi-key", "check-spi-key", "set-spi-key"}));
+  CNxObject *key = Key("0x1f4");
+  ASSERT_NE(key, nullptr);
+  EXPECT_STREQ(GetAttrString(key->GetSet(), NxAtom("cryptkey")), encryptKey.c_str());
+  std::ifstream in(database + "/keys.nxs");
+  std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(stored.find("0x1f4"), std::string::npos) << stored;
+  EXPECT_NE(stored.find(encryptKey), std::string::npos) << stored;
+  EXPECT_NE(stored.find(authKey), std::string::npos) << stored;
+}
+
+// Generate's checks, in order: the seed, then the SPI; none sends anything.
+TEST_F(SpiKeys, GenerateChecksTheSeedAndTheSpiFirst)
+{
+  Serve();
+  struct Case {
+    const char *spi, *seed;
+    const char *message;  // null: the keys come
+    const char *shown;    // the SPI afterwards
+  } cases[] = {
+      {"200", "abc", "The seed must be at least six characters long, and contain four different characters.", "200"},
+      {"200", "aaabbb", "The seed must be at least six characters long, and contain four different characters.",
+       "200"},
+      {"20", "good-seed", "The SPI Value is incorrect", "0x20"},
+      {"0X200", "good-seed", nullptr, "0x200"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.spi) + " " + c.seed);
+    ASSERT_EQ("ok", server->Command("clear-requests"));
+    EXPECT_EQ(EditKey("0x1000",
+                      [&](NxDialogDriver &d) {
+                        d.Click(IDC_SPI_BY_SEED);
+                        d.Item(IDC_SPI_VALUE)->EnableWindow(TRUE);
+                        d.Type(IDC_SPI_VALUE, c.spi);
+                        d.Type(IDC_SPI_SEED, c.seed);
+                        if (c.message)
+                          boxes.Answer(IDOK);
+                        d.Click(IDC_KEY_BUTTON);
+                        EXPECT_EQ(Text(d, IDC_SPI_VALUE), c.shown);
+                        EXPECT_EQ(Text(d, IDC_SPI_CRYPT_KEY).empty(), c.message != nullptr);
+                        d.Click(IDCANCEL);
+                      }),
+              2);
+    EXPECT_EQ(TakeBoxes(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+    EXPECT_EQ(RequestCount("process-spi-key"), c.message ? 0u : 1u);
+    EXPECT_EQ(RequestCount("check-spi-key"), 0u);
+  }
+}
+
+// OK: ESP and AH are judged before anything else; the server's check of
+// the key can keep the sheet open.
+TEST_F(SpiKeys, OkJudgesTheOptionsThenTheServerChecks)
+{
+  Serve();
+  struct Case {
+    const char *what;
+    bool esp, ah;
+    int answer;  // to the first box
+    const char *message;
+    bool keyBox;  // the keys' own check speaks next
+  } cases[] = {
+      {"neither", false, false, IDOK, "You must define encryption or authentication !!!", false},
+      {"ESP only, No", true, false, IDNO, "You defined encryption, you should define authentication too.  Are you sure ?",
+       false},
+      {"AH only, Yes", false, true, IDYES, "You defined authentication, you should define encryption too. Are you sure ?",
+       true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ("ok", server->Command("clear-requests"));
+    bool open = false;
+    EditKey("0x1000", [&](NxDialogDriver &d) {
+      // Keys that are no hex fail too, but the options are judged first.
+      d.Type(IDC_SPI_AUTH_KEY, "not hex");
+      d.Type(IDC_SPI_CRYPT_KEY, "not hex");
+      if (!c.esp)
+        d.Click(IDC_SPI_ESP);
+      if (!c.ah)
+        d.Click(IDC_SPI_AH);
+      boxes.Answer(c.answer);
+      if (c.keyBox)
+        boxes.Answer(IDOK);
+      d.Click(IDOK);
+      open = d.IsOpen();
+      if (open)
+        d.Click(IDCANCEL);
+    });
+    std::vector<std::string> shown = TakeBoxes();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[0], c.message);
+    EXPECT_TRUE(open);
+    EXPECT_EQ(RequestCount("check-spi-key"), 0u);
+  }
+  // The server refuses the key: the sheet stays.
+  ASSERT_EQ("ok", server->Command("rule subject=check-spi-key status=error code=5 errtext=SPI%20in%20use"));
+  bool open = false;
+  EditKey("0x1000", [&](NxDialogDriver &d) {
+    boxes.Answer(IDOK);
+    d.Click(IDOK);
+    open = d.IsOpen();
+    d.Click(IDOK);
+  });
+  EXPECT_TRUE(open);
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"SPI in use"});
+  EXPECT_EQ(RequestCount("check-spi-key"), 2u);
+}
+
+// A key with an authentication key keeps its SPI; Manually drops the seed
+// from the sheet's copy only; AH off empties its key.
+TEST_F(SpiKeys, KeyModeAndOptionsOfAStoredKey)
+{
+  Serve();
+  CNxObject *key = Key("0x1000");
+  ASSERT_NE(key, nullptr);
+  SetAttrString(key->GetSet(), NxAtom("seed"), "old-seed-77");
+  EXPECT_EQ(EditKey("0x1000",
+                    [&](NxDialogDriver &d) {
+                      EXPECT_FALSE(d.Enabled(IDC_SPI_VALUE));
+                      EXPECT_EQ(d.Check(IDC_SPI_BY_SEED), BST_CHECKED);
+                      EXPECT_EQ(Text(d, IDC_SPI_SEED), "old-seed-77");
+                      d.Click(IDC_SPI_MANUALLY);
+                      EXPECT_EQ(SheetSet(d)->Find(NxAtom("seed")), nullptr);
+                      EXPECT_EQ(Text(d, IDC_SPI_SEED), "");
+                      EXPECT_EQ(Text(d, IDC_SPI_CRYPT_KEY), "");
+                      EXPECT_TRUE(d.Enabled(IDC_SPI_AUTH_KEY));
+                      d.Type(IDC_SPI_AUTH_KEY, "abcd");
+                      d.Click(IDC_SPI_AH);
+                      EXPECT_EQ(Text(d, IDC_SPI_AUTH_KEY), "");
+                      EXPECT_FALSE(d.Enabled(IDC_SPI_AUTH_KEY));
+                      d.Click(IDCANCEL);
+                    }),
+            2);
+  EXPECT_STREQ(GetAttrString(key->GetSet(), NxAtom("seed")), "old-seed-77");
+  EXPECT_STREQ(GetAttrString(key->GetSet(), NxAtom("authkey")), "00112233445566778899aabbccddeeff");
+}
+
+// Servers before release 3 have no SPI keys.
+TEST_F(SpiKeys, AnOldServerOffersNoNewKey)
+{
+  Serve();
+  // This client logs in to release 3 and later only; a session that says
+  // release 2 stands for the older server.
+  GetSession()->SetServerRelease(2, 0);
+  Manager([&](NxDialogDriver &d) {
+    NxPopupMenuScript menus;
+    menus.Pick(kNewSpi);
+    boxes.Answer(IDOK);
+    d.Click(IDC_ADDOBJ_NEW);
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"Working in backward compatible mode. Feature is not available."});
+  EXPECT_EQ(RequestCount("set-spi-key"), 0u);
+}
+
+// With the debug log open, the requests are logged but no seed or key is.
+TEST_F(SpiKeys, NoSecretReachesTheDebugLog)
+{
+  Serve();
+  std::string log = reg.dir() + "/debug.log";
+  std::ofstream(log) << "";
+  ASSERT_EQ(1, error_log_open_path(log.c_str()));
+  EditKey("0x1000", [&](NxDialogDriver &d) {
+    d.Click(IDC_SPI_BY_SEED);
+    d.Type(IDC_SPI_SEED, "secret-seed-42");
+    d.Click(IDC_KEY_BUTTON);
+    d.Click(IDOK);
+  });
+  error_log_close();
+  std::ifstream in(log);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("process-spi-key"), std::string::npos) << text;
+  std::string encryptKey, authKey;
+  nxtest::KeyService::SpiKeys("secret-seed-42", "0x1000", encryptKey, authKey);
+  for (const std::string &secret : {std::string("secret-seed-42"), encryptKey, authKey})
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+  EXPECT_STREQ(GetAttrString(Key("0x1000")->GetSet(), NxAtom("cryptkey")), encryptKey.c_str());
+}
+
+class LocalSpiKeys : public AppFixture {};
+
+// Without a server Generate does nothing and OK checks nothing remotely.
+TEST_F(LocalSpiKeys, GenerateSendsNothing)
+{
+  ASSERT_TRUE(StartLocal());
+  CNxObject *key = GetObjectStore()->GetKeys()->Lookup("0x1000");
+  ASSERT_NE(key, nullptr);
+  NxDialogScript script;
+  script.Expect("Manual IPSEC", [&](NxDialogDriver &d) {
+    d.Click(IDC_SPI_BY_SEED);
+    d.Type(IDC_SPI_SEED, "local-seed-1");
+    d.Click(IDC_KEY_BUTTON);
+    EXPECT_EQ(std::string(d.Text(IDC_SPI_CRYPT_KEY).GetString()), "");
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(key->Edit(), 0);
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_STREQ(GetAttrString(key->GetSet(), NxAtom("seed")), "local-seed-1");
+}
+
+// Local keys are kept in clear in keys.nxs: a save leaves it the owner's
+// alone, whatever it was before.
+TEST_F(LocalSpiKeys, TheSavedKeysFileIsOwnerOnly)
+{
+  std::string file = policy + "/keys.nxs";
+  ASSERT_EQ(0, chmod(file.c_str(), 0644));
+  ASSERT_TRUE(StartLocal());
+  CNxObject *key = GetObjectStore()->GetKeys()->Lookup("0x1000");
+  ASSERT_NE(key, nullptr);
+  NxDialogScript script;
+  script.Expect("Manual IPSEC", [&](NxDialogDriver &d) {
+    d.Type(IDC_SPI_COMMENT, "renewed");
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(key->Edit(), 0);
+  GetObjectStore()->GetKeys()->SetModified(1);
+  NxFrameDriver driver(app->GetMainFrame());
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  struct stat st;
+  ASSERT_EQ(0, stat(file.c_str(), &st));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::ifstream in(file);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("renewed"), std::string::npos) << text;
+}
+
+// The General page is made by its class name alone; it edits the SPI, the
+// comment and the colour.
+TEST_F(LocalSpiKeys, TheGeneralPageIsMadeByName)
+{
+  ASSERT_TRUE(StartLocal());
+  std::unique_ptr<CObject> made(CRuntimeClass::CreateObject("CNxEncManualIPSECGeneralDlg"));
+  auto *page = dynamic_cast<CNxPropertyPage *>(made.get());
+  ASSERT_NE(page, nullptr);
+  NxSet *copy = nxset_addref(ParseSet("(0x300 :type (spi) :color (red))"));
+  CNxPropertySheet sheet("General", nullptr, 0, 0x40000);
+  sheet.set = copy;
+  page->set = copy;
+  sheet.AddPage(page);
+  NxDialogScript script;
+  script.Expect("General", [&](NxDialogDriver &d) {
+    EXPECT_EQ(std::string(d.Text(IDC_SPI_VALUE).GetString()), "0x300");
+    d.Type(IDC_SPI_VALUE, "0x301");
+    d.Type(IDC_SPI_COMMENT, "spare");
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(sheet.DoModal(), IDOK);
+  EXPECT_STREQ(copy->Name().Text(), "0x301");
+  EXPECT_STREQ(GetAttrString(copy, NxAtom("comments")), "spare");
+  nxset_release(copy);
+}
+
+}  // namespace
