@@ -58,7 +58,7 @@ int ItemInt(CWnd *page, int id)
 
 IMPLEMENT_DYNAMIC(CPropQDPage, CNxPropertyPage)
 
-CPropQDPage::CPropQDPage() : CNxPropertyPage(IDD_PROP_TRAFFIC_CONTROL)
+CPropQDPage::CPropQDPage() : CNxPropertyPage(IDD_PROP_TRAFFIC_CONTROL), m_policy(RW_PERM_EVERYTHING, 0)
 {
   RwAddTrafficControlResources();
   SyncBandwidthDefaults();
@@ -86,6 +86,10 @@ void CPropQDPage::DoDataExchange(CDataExchange *dx)
   x.DDX_Text(IDC_QD_MAX_WEIGHT, "default_max_weight", NXX_NUMBER | NXX_REQUIRED);
   ExchangeInterfaceRate(dx);
   ExchangeUnits(dx);
+  if (!dx->m_bSaveAndValidate) {
+    m_policy.dialog = this;
+    m_policy.Apply();
+  }
 }
 
 void CPropQDPage::ExchangeInterfaceRate(CDataExchange *dx)

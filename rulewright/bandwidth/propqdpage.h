@@ -6,6 +6,7 @@
 #pragma once
 
 #include "common/nxprop.h"
+#include "common/nxwriteperm.h"
 
 class NxSet;
 
@@ -42,6 +43,8 @@ private:
   void ExchangeUnits(CDataExchange *dx);
 
   NxSet *m_bandwidth = nullptr;
+  // Like the sheet's other pages: read only without the editing permission.
+  CWritePermissionPolicy m_policy;
 };
 
 // The page for the Properties sheet (the sheet deletes it).
