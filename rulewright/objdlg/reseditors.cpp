@@ -116,8 +116,8 @@ void AddPlaceholderTemplate(UINT templateId, const char *caption)
       {IDC_STATIC, NX_CTL_STATIC, "This page is not available in this version.", 0, 10, 10, 250, 10},
   };
   static NxDlgTemplate tmpl[2] = {
-      {IDD_URI_FILE, "File", WS_CHILD, 0, 0, 270, 165, nullptr, 8, kItems, 1},
-      {IDD_URI_UFP, "UFP", WS_CHILD, 0, 0, 270, 165, nullptr, 8, kItems, 1},
+      {IDD_URI_FILE_PAGE, "File", WS_CHILD, 0, 0, 270, 165, nullptr, 8, kItems, 1},
+      {IDD_URI_UFP_PAGE, "UFP", WS_CHILD, 0, 0, 270, 165, nullptr, 8, kItems, 1},
   };
   for (NxDlgTemplate &t : tmpl)
     if (t.id == templateId && caption)
@@ -158,8 +158,8 @@ int RwEditUriResource(CNxObject *object)
   RwAddResourceEditorResources();
   CNxPropertySheetUri sheet(IDS_URI_DEFINITION, nullptr, 0, RW_RESOURCE_PERMISSION);
   CUriResObjDlgWildCardTab wildCard;
-  std::unique_ptr<CNxPropertyPage> file(MakeMatchPage(g_fileMaker, IDD_URI_FILE, "File"));
-  std::unique_ptr<CNxPropertyPage> ufp(MakeMatchPage(g_ufpMaker, IDD_URI_UFP, "UFP"));
+  std::unique_ptr<CNxPropertyPage> file(MakeMatchPage(g_fileMaker, IDD_URI_FILE_PAGE, "File"));
+  std::unique_ptr<CNxPropertyPage> ufp(MakeMatchPage(g_ufpMaker, IDD_URI_UFP_PAGE, "UFP"));
   CUriResObjDlgMoreTab action;
   CUriResObjDlgGeneralTab general(object->GetCategory(), &wildCard, file.get(), ufp.get(), &action, &sheet);
 

@@ -77,8 +77,8 @@ enum : unsigned {
   IDC_URI_PATH = 1289,
   IDC_URI_QUERY = 1290,
   // The File and UFP match pages.
-  IDD_URI_FILE = 308,
-  IDD_URI_UFP = 376,
+  IDD_URI_FILE_PAGE = 308,
+  IDD_URI_UFP_PAGE = 376,
   // URI Action page.
   IDD_URI_ACTION = 325,
   IDC_URI_REDIRECT = 1288,

@@ -349,3 +349,34 @@ TEST_F(ResourceEditorTest, TheExceptionTrackIsTheMenusEntry)
 }
 
 }  // namespace
+
+namespace {
+
+// A match page from a maker, as the File page's own file installs one.
+class MadeFilePage : public CNxPropertyPage {
+public:
+  MadeFilePage() : CNxPropertyPage(IDD_URI_ACTION) {}
+};
+int g_made = 0;
+CNxPropertyPage *MakeFilePage()
+{
+  ++g_made;
+  return new MadeFilePage;
+}
+
+TEST_F(ResourceEditorTest, AnInstalledMatchPageTakesThePlaceholdersPlace)
+{
+  RwSetUriMatchPageMakers(MakeFilePage, nullptr);
+  g_made = 0;
+  CNxObject *uri = Resource("(u1 :type (uri) :spec_select (file) :list (a.txt) :connection_method (: (Proxy)))");
+  bool made = false;
+  EditObject(uri, "URI Definition", [&](NxDialogDriver &d) {
+    made = dynamic_cast<MadeFilePage *>(d.Sheet()->GetPage(1)) != nullptr;
+    d.Click(IDCANCEL);
+  });
+  RwSetUriMatchPageMakers(nullptr, nullptr);
+  EXPECT_EQ(g_made, 1);
+  EXPECT_TRUE(made);
+}
+
+}  // namespace
