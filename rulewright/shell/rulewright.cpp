@@ -3,9 +3,13 @@
 #include "netobj/netobjeditors.h"
 #include "netobj/routerprompts.h"
 #include "shell/installrun.h"
+#include "objdlg/reseditors.h"
+#include "props/propsheet.h"
+#include "bandwidth/propqdpage.h"
 #include "objdlg/srveditors.h"
 #include "objdlg/srvwithres.h"
 #include "objdlg/timeobj.h"
+#include "objdlg/urimatchpages.h"
 #include "objdlg/openaudlg.h"
 #include "vpn/actioneditors.h"
 #include "vpn/actionschemes.h"
@@ -183,6 +187,9 @@ BOOL CRulewrightApp::InitInstance()
   RwRegisterEncryptionObjectEditors();
   RwRegisterServerEditors();
   RwRegisterUserEditors();
+  RwRegisterResourceEditors();
+  RwSetUriMatchPageMakers(RwMakeUriFilePage, RwMakeUriUfpPage);
+  RwSetTrafficControlPageMaker(RwMakeTrafficControlPage);
   RwRegisterCertificateDialogs();
   RwRegisterWizards();
   RwInstallCompressionAddInterface();

@@ -13,6 +13,7 @@ namespace {
 
 const NxStringResource kStrings[] = {
     {589, "Domain Properties"},
+    {263, "All Protocols in group must be of same type"},
     {226, "Interface name must be unique"},
     {582, "Network must be specified!"},
     {647, "Attention: You have left this interface open!\n No security will be enforced on this interface!\n\n If  "

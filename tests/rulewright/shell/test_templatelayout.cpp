@@ -5,6 +5,7 @@
 
 #include "bandwidth/model/qdmodelstrings.h"
 #include "bandwidth/cmdialogs.h"
+#include "bandwidth/propqdpage.h"
 #include "bandwidth/qdactiondlg.h"
 #include "bandwidth/qdrulesview.h"
 #include "bandwidth/qdtreectrl.h"
@@ -23,6 +24,7 @@
 #include "objdlg/res/rwtimeres.h"
 #include "objdlg/res/rwurimatch.h"
 #include "objdlg/res/rwldapres.h"
+#include "objdlg/res/rwresres.h"
 #include "objdlg/res/rwsvrres.h"
 #include "props/res/rwpropsres.h"
 #include "rules/res/rwaclres.h"
@@ -84,6 +86,8 @@ void InstallEverything()
   RwAddServiceWithResourceResources();
   RwAddTimeObjectResources();
   RwAddUriMatchResources();
+  RwAddResourceEditorResources();
+  RwAddTrafficControlResources();
 }
 
 TEST(TemplateLayout, EveryTemplateOfTheEditorReadsAsDesigned)
