@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bandwidth/model/cmdefaults.h"
 #include "bandwidth/model/qddefaults.h"
 #include "common/nxbaseobj.h"
 #include "common/nxobjstore.h"
@@ -64,9 +65,15 @@ CPropQDPage::CPropQDPage() : CNxPropertyPage(IDD_PROP_TRAFFIC_CONTROL), m_policy
   SyncBandwidthDefaults();
   if (NxSet *defaults = GetBandwidthDefaults())
     m_bandwidth = nxset_addref(nxset_copy(defaults, -1));
+  if (NxSet *defaults = GetCompressionDefaults())
+    m_compression = nxset_addref(nxset_copy(defaults, -1));
 }
 
-CPropQDPage::~CPropQDPage() { nxset_release(m_bandwidth); }
+CPropQDPage::~CPropQDPage()
+{
+  nxset_release(m_bandwidth);
+  nxset_release(m_compression);
+}
 
 BOOL CPropQDPage::OnInitDialog()
 {
@@ -174,6 +181,11 @@ void CPropQDPage::OnOK()
   ReplaceBandwidthDefaults(m_bandwidth);
   nxset_release(m_bandwidth);
   m_bandwidth = nullptr;
+  if (m_compression) {
+    ReplaceCompressionDefaults(m_compression);
+    nxset_release(m_compression);
+    m_compression = nullptr;
+  }
   set = nullptr;
   CEditorHost *host = RwGetEditorHost();
   CNxRulesDoc *doc = host ? host->GetRulesDoc() : nullptr;
@@ -191,6 +203,8 @@ void CPropQDPage::OnCancel()
 {
   nxset_release(m_bandwidth);
   m_bandwidth = nullptr;
+  nxset_release(m_compression);
+  m_compression = nullptr;
   set = nullptr;
 }
 

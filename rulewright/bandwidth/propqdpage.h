@@ -37,12 +37,16 @@ public:
   void OnCancel() override;
 
   NxSet *BandwidthCopy() const { return m_bandwidth; }
+  NxSet *CompressionCopy() const { return m_compression; }
 
 private:
   void ExchangeInterfaceRate(CDataExchange *dx);
   void ExchangeUnits(CDataExchange *dx);
 
   NxSet *m_bandwidth = nullptr;
+  // The compression defaults are replaced by the page's copy on OK: the
+  // page shows none of them, but both rule kinds' defaults go together.
+  NxSet *m_compression = nullptr;
   // Like the sheet's other pages: read only without the editing permission.
   CWritePermissionPolicy m_policy;
 };

@@ -2,6 +2,9 @@
 // templates, the caching texts and the messages of their checks.
 #pragma once
 
+// The two "nothing chosen" messages are the resource sheet's own (rwresres.h).
+#include "objdlg/res/rwresres.h"
+
 enum : unsigned {
   // File page.
   IDD_URI_FILE = 308,
@@ -13,8 +16,6 @@ enum : unsigned {
   IDC_URI_UFP_CATEGORIES = 152,
   IDC_URI_UFP_CACHING = 539,
 
-  IDS_URI_NO_FILE = 153,
-  IDS_URI_NO_UFP_SERVER = 188,
   IDS_URI_FILE_TUNNELING = 231,
   IDS_URI_UFP_TUNNELING = 232,
   IDS_URI_LOCAL_MODE = 664,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bandwidth/model/qddefaults.h"
+#include "bandwidth/model/cmdefaults.h"
 #include "bandwidth/propqdpage.h"
 #include "nxset/nxsetio.h"
 #include "rules/editorhost.h"
@@ -107,6 +108,25 @@ TEST_F(TrafficControlPage, CancelChangesNothing)
   });
   EXPECT_EQ(Defaults(), before);
   EXPECT_EQ(Units().m_unitName, unit);
+}
+
+// The compression defaults the start-up read go with OK as the page's own
+// copy, unchanged; Cancel leaves the set in force.
+TEST_F(TrafficControlPage, OkHandsOverTheCompressionDefaultsUnchanged)
+{
+  NxSet *before = GetCompressionDefaults();
+  ASSERT_NE(before, nullptr) << "the bundled compression rule base has its preferences";
+  const char *text = nxset_to_string(nullptr, 0, before);
+  const std::string beforeText = text ? text : "";
+  nxset_addref(before);
+  OnPage([](NxDialogDriver &d) { d.Click(IDCANCEL); });
+  EXPECT_EQ(GetCompressionDefaults(), before);
+  OnPage([](NxDialogDriver &d) { d.Click(IDOK); });
+  NxSet *after = GetCompressionDefaults();
+  EXPECT_NE(after, before) << "the page's copy is in force";
+  text = nxset_to_string(nullptr, 0, after);
+  EXPECT_EQ(text ? text : "", beforeText);
+  nxset_release(before);
 }
 
 TEST_F(TrafficControlPage, AnUnlistedInterfaceRateIsKept)

@@ -77,7 +77,7 @@ TEST_F(VpnTab, TheEncryptionDomain)
                        EXPECT_EQ(d.Text(IDC_VPN_DOMAIN_COMBO), "corp-lan");
                        EXPECT_TRUE(d.Enabled(IDC_VPN_EXPORTABLE));
                        EXPECT_EQ(d.Check(IDC_VPN_LOGGING), BST_CHECKED) << "logging is on by default";
-                       EXPECT_FALSE(d.Enabled(IDC_VPN_LOGGING)) << "no Traffic Control module";
+                       EXPECT_TRUE(d.Enabled(IDC_VPN_LOGGING)) << "corp-gw runs the compression module";
                        d.Click(IDC_VPN_DOMAIN_DISABLED);
                        EXPECT_FALSE(d.Enabled(IDC_VPN_DOMAIN_COMBO));
                        boxes.Answer(IDOK);
@@ -103,6 +103,7 @@ TEST_F(VpnTab, BackupGateways)
                      [&](NxDialogDriver &d) {
                        // The gateway of another station is no domain of ours:
                        // branch-gw's domain is chosen first.
+                       EXPECT_FALSE(d.Enabled(IDC_VPN_LOGGING)) << "no Traffic Control or compression module";
                        d.Click(IDC_VPN_DOMAIN_OTHER);
                        Choose(d, IDC_VPN_DOMAIN_COMBO, "corp-lan");
                        EXPECT_TRUE(d.Enabled(IDC_VPN_BACKUP));
