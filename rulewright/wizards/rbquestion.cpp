@@ -131,8 +131,12 @@ int MarkIn(CRuleWizardNode *first)
       return 1;
     }
     if (n->m_final) {
-      if (!n->Answer(n->DefaultAnswer()).objects.empty())
+      // Its first object wizard is the run's first page: the mark keeps
+      // that wizard from offering Back.
+      if (!n->Answer(n->DefaultAnswer()).objects.empty()) {
+        n->m_firstPage = 1;
         return 1;
+      }
       continue;
     }
     if (MarkIn(n->SubList(n->DefaultAnswer())))

@@ -75,7 +75,8 @@ CRuleWizardNode *BuildQuestionTree(NxSet *list);
 // Frees a whole list (the first node and everything it holds).
 void FreeQuestionTree(CRuleWizardNode *first);
 // Marks the node that shows the run's first page (following the default
-// answers from the top list); no mark when an object wizard comes first.
+// answers from the top list); when an object wizard comes first, the final
+// question whose answer runs it.
 void MarkFirstPage(CRuleWizardNode *top);
 // A copy of the siblings from `first` on, for the loop instance `index`.
 CRuleWizardNode *CloneQuestionList(CRuleWizardNode *first, int index);

@@ -142,7 +142,8 @@ TEST_F(QuestionTree, SubListsAndTheFirstPageMark)
       {"(l : (a :yesvalue (y : (ya :final (true)))) : (b :message (B)))", "B"},
       // A loop generator shows the first page.
       {"(l : (a :loop_gen (True) :loop_query (More?) :final (true)) : (b :question (B)))", "More?"},
-      // A final answer with objects runs its object wizard first: no mark.
+      // A final answer with objects runs its object wizard first: the page-less
+      // question is marked so that wizard offers no Back.
       {"(l : (a :final (true) :yesvalue (y :objects (o : (e :object (gw-t) :wizard (gateway_wizard)))))"
        " : (b :question (B)))",
        ""},
@@ -152,7 +153,7 @@ TEST_F(QuestionTree, SubListsAndTheFirstPageMark)
     Build(c.text);
     ASSERT_NE(tree, nullptr) << c.text;
     MarkFirstPage(tree);
-    std::string marked;
+    std::string marked = "none";
     int count = 0;
     std::vector<CRuleWizardNode *> stack{tree};
     while (!stack.empty()) {
@@ -168,7 +169,7 @@ TEST_F(QuestionTree, SubListsAndTheFirstPageMark)
       }
     }
     EXPECT_EQ(marked, c.marked) << c.text;
-    EXPECT_LE(count, 1) << c.text;
+    EXPECT_EQ(count, 1) << c.text;
     if (tree->m_yesList) {
       EXPECT_EQ(tree->m_yesList->m_parent, tree);
     }
