@@ -113,8 +113,9 @@ int CRuleWizardRun::RunObjects(CRuleWizardNode *node, int direction, bool showed
     CNxObject *object = answer.objects[size_t(i)];
     if (!(object->GetFlags() & NXOBJ_WIZARD))
       object->MarkAsWizard();
-    // The run's very first page offers no Back.
-    bool noBack = i == 0 && !showedPage && node->m_firstPage;
+    // The run's very first page offers no Back: the first wizard of a
+    // marked question that has no page of its own.
+    bool noBack = i == 0 && !showedPage && !node->HasText() && node->m_firstPage;
     int back = flag;
     int r = m_runner.ObjectWizard(object, finish, answer.wizards[size_t(i)], noBack ? nullptr : &back, m_ruleBases,
                                   answer.homePage[size_t(i)], flag ? 0 : 1);
