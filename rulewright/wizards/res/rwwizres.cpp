@@ -7,6 +7,7 @@
 #include "platform/qt/dlgtemplate.h"
 #include "platform/qt/listctrl.h"
 #include "platform/qt/window.h"
+#include "wizards/rbchooser.h"
 #include "wizards/rbpages.h"
 
 namespace {
@@ -259,6 +260,19 @@ const NxDlgItem kOptionItems[] = {
     NX_OPTION(8, 90, X + 100), NX_OPTION(9, 106, X + 100),
 };
 
+// The template chooser: the templates, and the chosen one's description and picture.
+const NxDlgItem kChooserItems[] = {
+    {IDC_RBWIZ_TEMPLATES, NX_CTL_LISTVIEW, "", LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP,
+     7, 7, 306, 80},
+    {IDC_STATIC, NX_CTL_BUTTON, "Description: ", BS_GROUPBOX, 7, 92, 248, 92},
+    NX_TEXT(IDC_RBWIZ_DESCRIPTION, "", 13, 104, 120, 74),
+    NX_TEXT(IDC_RBWIZ_PICTURE, "", 139, 104, 110, 74),
+    {IDOK, NX_CTL_BUTTON, "&OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 263, 96, 50, 14},
+    {IDCANCEL, NX_CTL_BUTTON, "&Cancel", BS_PUSHBUTTON | WS_TABSTOP, 263, 114, 50, 14},
+    // The templates have no help pages.
+    {IDHELP, NX_CTL_BUTTON, "&Help", BS_PUSHBUTTON | WS_DISABLED, 263, 132, 50, 14},
+};
+
 #define NX_ITEMS(items) items, sizeof items / sizeof items[0]
 #define NX_WIZ_PAGE(id, caption, items) \
   {id, caption, WS_CHILD, 0, 0, NX_WIZ_PAGE_W, NX_WIZ_PAGE_H, "MS Sans Serif", 8, NX_ITEMS(items)}
@@ -284,6 +298,8 @@ const NxDlgTemplate kTemplates[] = {
     NX_WIZ_PAGE(IDD_WIZ_ANTISPOOF, "Defining the gateway object 's properties", kAntispoofItems),
     NX_WIZ_PAGE(IDD_RBWIZ_QUESTION, "Question/Message", kQuestionItems),
     NX_WIZ_PAGE(IDD_RBWIZ_OPTIONS, "Question/Message", kOptionItems),
+    {IDD_RBWIZ_CHOOSER, "Activate rulebase wizard", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 320,
+     190, "MS Sans Serif", 8, NX_ITEMS(kChooserItems)},
 };
 
 const NxStringResource kStrings[] = {
@@ -312,6 +328,8 @@ const NxStringResource kStrings[] = {
     {61742, "Name"},
     {61758, "To Gateway"},
     {61763, "The object %1 was defined by you during the last run of the wizard, and was deleated since."},
+    {61743, "Rulebase Name             "},
+    {61744, "Description                                                                                   "},
     {61768, "Finish"},
     {214, "&Next >"},
     {61770, "Only the first 15 interfaces have pages here: the others keep their anti-spoofing settings."},
