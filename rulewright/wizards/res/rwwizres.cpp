@@ -328,6 +328,13 @@ const NxStringResource kStrings[] = {
     {61742, "Name"},
     {61758, "To Gateway"},
     {61763, "The object %1 was defined by you during the last run of the wizard, and was deleated since."},
+    {23, "The user group %1 is empty,\n"},
+    {24, "The user groups %1 are empty,\n"},
+    {25, "%1so no users will be allowed to access\nyour local network.\n\nTo correct it, define the proper users\nand "
+         "insert them to the appropriate user groups."},
+    {61739, "Importing a rule base from template, requires that you save your previous changes first.\nDo you want "
+            "to save changes?"},
+    {61764, "This wizard has been run before, would you like the system to remember your previous choices ?\n"},
     {61743, "Rulebase Name             "},
     {61744, "Description                                                                                   "},
     {61768, "Finish"},
