@@ -85,3 +85,69 @@ TEST_F(TemplateApp, TheTemplateCommandNumbersTheTemplatesName)
 }
 
 }  // namespace
+
+#include "rules/model/nxrule.h"
+#include "rules/model/rulebase.h"
+#include "rules/model/ruletab.h"
+#include "wizards/rbrun.h"
+
+namespace {
+
+// Answers the bundled wizard template: a gateway (its two object wizards
+// finish), no service checked, no host.
+class BundledAnswers : public CRuleWizardRunner {
+public:
+  std::vector<std::string> shown;
+  int ShowPage(CNxWizardPage *page, const int &, const char *title, bool, bool, NxSet *) override
+  {
+    shown.push_back(title ? title : "");
+    if (auto *options = dynamic_cast<CWizardFlowControlPage *>(page)) {
+      SetAttrString(options->m_variables, NxAtom("mail__srv"), "false");
+      SetAttrString(options->m_variables, NxAtom("web__srv"), "false");
+      return RBWIZ_NEXT;
+    }
+    auto *q = dynamic_cast<CWizardQueryReportPage *>(page);
+    q->m_answer = std::string(title) == "Your gateway" ? 0 : 1;
+    return RBWIZ_NEXT;
+  }
+  int ObjectWizard(CNxObject *object, const char *, const char *, int *back, CNxAutoRuleBases *, int, int) override
+  {
+    shown.push_back(object->GetName());
+    if (back)
+      *back = 0;
+    return 0;
+  }
+};
+
+TEST_F(TemplateApp, TheBundledWizardTemplateKeepsTheRulesOfTheAnswersGiven)
+{
+  ASSERT_TRUE(StartLocal());
+  Store()->SetPermissions(0x7fffffff);
+  CRuleBaseTemplateDlg chooser("rulebase.wiz", RBCHOOSE_WIZARDS);
+  std::vector<std::string> rows;
+  {
+    NxDialogScript script;
+    script.Expect(IDD_RBWIZ_CHOOSER, [&](NxDialogDriver &d) { ChooseFirst(d, rows); });
+    ASSERT_EQ(IDOK, chooser.DoModal());
+  }
+  ASSERT_NE(chooser.GetChosen(), nullptr);
+  ASSERT_TRUE(Store()->ImportWizardObjects(chooser.GetTemplateObjects(), 1));
+  CNxRulesDoc *doc = app->GetRulesDoc();
+  BundledAnswers runner;
+  CRuleBase *made = RunRuleBaseWizard(doc, chooser.GetChosen(), 0, runner);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(runner.shown, (std::vector<std::string>{"Your gateway", "wizard-gw", "wizard-net", "Your services",
+                                                     "Your hosts", "Your hosts"}));
+  CNxRuleTab *tab = static_cast<CNxRuleBase *>(made)->GetSecurityTab();
+  std::vector<std::string> comments;
+  for (int i = 0; i < tab->GetRuleCount(); ++i)
+    comments.push_back(std::string(static_cast<CNxRule *>(tab->GetRule(i))->GetComment()));
+  EXPECT_EQ(comments, (std::vector<std::string>{"The internal network browses the web", "No mail from the Internet",
+                                                "Everything else is dropped"}));
+  // The answers wait for the policy's save in the current (policy) folder.
+  EXPECT_TRUE(std::filesystem::exists(policy + "/guided.order.sav"));
+  ASSERT_EQ(doc->GetOrderFiles().GetCount(), 1);
+  EXPECT_EQ(doc->GetOrderFiles().GetAt(0), "guided.order");
+}
+
+}  // namespace
