@@ -89,7 +89,12 @@ TEST_F(TemplateApp, TheTemplateCommandNumbersTheTemplatesName)
 #include "rules/model/nxrule.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/ruletab.h"
+#include "wizards/rbquestion.h"
 #include "wizards/rbrun.h"
+#include "common/nxedwizard.h"
+#include "common/wizardaction.h"
+#include <memory>
+#include "nxset/nxset.h"
 
 namespace {
 
@@ -119,6 +124,34 @@ public:
   }
 };
 
+void BuildAndCheckKinds(NxSet *order)
+{
+  CRuleWizardNode *tree = BuildQuestionTree(order);
+  int checked = 0;
+  std::vector<CRuleWizardNode *> stack{tree};
+  while (!stack.empty()) {
+    CRuleWizardNode *n = stack.back();
+    stack.pop_back();
+    for (; n; n = n->m_next) {
+      for (int a = 0; a < 2; ++a) {
+        CRuleWizardAnswer &answer = n->Answer(a);
+        for (size_t i = 0; i < answer.objects.size(); ++i, ++checked) {
+          // As the run finds it: by the object's own type, the mark taken off.
+          CNxObject *object = answer.objects[i];
+          object->UnmarkWizard();
+          std::unique_ptr<CNxWizardActionGen> action(CreateWizardAction(object->GetSet(), object, answer.wizards[i]));
+          EXPECT_NE(action, nullptr) << object->GetName() << " " << answer.wizards[i].GetString();
+          object->MarkAsWizard();
+        }
+      }
+      stack.push_back(n->m_yesList);
+      stack.push_back(n->m_noList);
+    }
+  }
+  EXPECT_EQ(checked, 3);
+  FreeQuestionTree(tree);
+}
+
 TEST_F(TemplateApp, TheBundledWizardTemplateKeepsTheRulesOfTheAnswersGiven)
 {
   ASSERT_TRUE(StartLocal());
@@ -132,6 +165,8 @@ TEST_F(TemplateApp, TheBundledWizardTemplateKeepsTheRulesOfTheAnswersGiven)
   }
   ASSERT_NE(chooser.GetChosen(), nullptr);
   ASSERT_TRUE(Store()->ImportWizardObjects(chooser.GetTemplateObjects(), 1));
+  // Every object the answers name has a wizard of the kind given.
+  BuildAndCheckKinds(chooser.GetChosen()->Find(NxAtom("wizardorder")));
   CNxRulesDoc *doc = app->GetRulesDoc();
   BundledAnswers runner;
   CRuleBase *made = RunRuleBaseWizard(doc, chooser.GetChosen(), 0, runner);
