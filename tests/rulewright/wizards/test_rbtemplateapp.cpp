@@ -186,3 +186,39 @@ TEST_F(TemplateApp, TheBundledWizardTemplateKeepsTheRulesOfTheAnswersGiven)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TemplateApp, CancelledWizardDiscardsTheTemplateObjectsAndChecksEmptyGroups)
+{
+  ASSERT_TRUE(StartLocal());
+  Store()->SetPermissions(0x7fffffff);
+  NxFrameDriver driver(app->GetMainFrame());
+  std::vector<std::string> rows;
+  NxDialogScript script;
+  script.Expect(IDD_NEW_POLICY, [&](NxDialogDriver &d) {
+    d.Type(IDC_NEW_POLICY_NAME, "Branch");
+    d.Click(IDC_POLICY_KIND_SECURITY);
+    d.Click(IDC_HELPER_WIZARD);
+    d.Click(IDOK);
+  });
+  script.Expect(IDD_RBWIZ_CHOOSER, [&](NxDialogDriver &d) { ChooseFirst(d, rows); });
+  script.Expect("Your gateway", [&](NxDialogDriver &d) {
+    EXPECT_EQ(d.Text(IDC_RBWIZ_QUESTION), "Does a gateway protect your network?");
+    EXPECT_NE(Store()->FindObject("wizard-gw"), nullptr) << "imported for the run";
+    d.CloseBox();
+  });
+  boxes.Answer(IDOK);
+  ASSERT_TRUE(driver.Command(ID_FILE_NEW));
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(rows, (std::vector<std::string>{"Guided|Asks about your network"}));
+  EXPECT_EQ(RuleBaseNames(0), (std::vector<std::string>{"Standard"}));
+  for (const char *gone : {"wizard-gw", "wizard-net", "wizard-host"})
+    EXPECT_EQ(Store()->FindObject(gone), nullptr) << gone;
+  EXPECT_TRUE(app->GetRulesDoc()->GetModifiedFlag(0));
+  // The bundled Standard uses the group ops, which has no members.
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text.rfind("The user group \"ops\" is empty,\nso no users", 0), 0u) << boxes.Shown()[0].text;
+}
+
+}  // namespace
