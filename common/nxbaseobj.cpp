@@ -323,9 +323,9 @@ void CNxCompoundObject::OnLoaded() {}
 int CNxCompoundObject::Edit() { return 2; }
 
 int CNxCompoundObject::OwnerHoldsEqual() {
-  if (!m_owner) return 0;
-  for (int i = 0; i < m_owner->GetCount(); ++i) {
-    CNxObject *entry = m_owner->GetAt(i);
+  if (!m_ownerCell) return 0;
+  for (int i = 0; i < m_ownerCell->GetCount(); ++i) {
+    CNxObject *entry = m_ownerCell->GetAt(i);
     if (entry && entry != this && Contains(entry)) return 1;
   }
   return 0;

@@ -4,7 +4,6 @@
 // the free attribute helpers that objects and dialogs read and write sets with.
 #pragma once
 
-#include "common/nxcellentries.h"
 #include "common/nxdraw.h"
 #include "nxset/NxAtom.h"
 #include "platform/core/collections.h"
@@ -128,6 +127,15 @@ protected:
     NX_SYMBOL_MEMBERS                                                                             \
   };
 
+// The objects of the rule cell that a compound value belongs to, as the
+// value sees them (to refuse a second equal value in the same cell).
+class CNxCellObjects {
+public:
+  virtual ~CNxCellObjects() = default;
+  virtual int GetCount() const = 0;
+  virtual CNxObject *GetAt(int i) const = 0;
+};
+
 // A rule-cell value that combines two objects (service with resource, user
 // group at a location, install target on an interface): a text and a context
 // word beside the object. Drawing first rebuilds the set from the parts.
@@ -145,10 +153,9 @@ public:
   int Edit() override;
   void Draw(CDC *dc, const RECT *rect, DWORD flags, int ignored) override;
 
-  // The cell whose entry the value is (set when a cell takes it in; null
-  // for a value no cell holds yet, as a fresh one or a copy).
-  CNxCellEntries *GetOwner() const { return m_owner; }
-  void SetOwner(CNxCellEntries *owner) { m_owner = owner; }
+  // The cell the value is made for or lives in (not owned; null: none known).
+  CNxCellObjects *GetOwnerCell() const { return m_ownerCell; }
+  void SetOwnerCell(CNxCellObjects *cell) { m_ownerCell = cell; }
   // Whether another entry of the owning cell is equal to this value (its
   // Contains). 0 without an owner.
   int OwnerHoldsEqual();
@@ -156,8 +163,8 @@ public:
   CString m_text;
   int m_context = 0;
 
-private:
-  CNxCellEntries *m_owner = nullptr;  // not owned
+protected:
+  CNxCellObjects *m_ownerCell = nullptr;
 };
 
 // ------------------------------------------------------------ attribute helpers

@@ -2,6 +2,16 @@
 
 #include "common/nxclassdefs.h"
 
+#include <cstring>
+
+#include "common/nxbaseobj.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "common/nxsession.h"
+#include "nxobj/nxobj.h"
+#include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
+
 IMPLEMENT_DYNCREATE(CNxEncryptObj, CNxObject)
 
 int CNxEncryptObj::Edit() { return NxShowNotEditable(); }
@@ -68,3 +78,121 @@ NX_EDIT_OR_BASE(CNxEncryptISAKMPClientObj, CNxEncryptClientObj)
 
 NX_ENC_IMPL(CNxEncMethodObj, CNxNetObj, "NXZ", "symbol_enc_method")
 int CNxEncMethodObj::Edit() { return 2; }
+
+// ---- shared secrets of IKE gateways ---------------------------------------------------------------
+
+namespace {
+
+bool ListHasName(NxSet *list, const char *name) {
+  for (int i = 0; list && i < list->Count(); ++i)
+    if (!*list->KeyAt(i).Text() && !strcmp(list->ValueAt(i)->Name().Text(), name)) return true;
+  return false;
+}
+
+void RemoveListName(NxSet *list, const char *name) {
+  for (int i = list ? list->Count() - 1 : -1; i >= 0; --i)
+    if (!*list->KeyAt(i).Text() && !strcmp(list->ValueAt(i)->Name().Text(), name)) list->RemoveAt(i);
+}
+
+void AddListName(NxSet *set, const char *key, const char *name) {
+  NxSet *list = set->Find(NxAtom(key));
+  if (!list) {
+    list = new NxSet(NxAtom(key));
+    set->Set(NxAtom(key), list);
+  }
+  if (!ListHasName(list, name)) list->Add(NxAtom(""), new NxSet(NxAtom(name)));
+}
+
+// {host1, host2} of a secret request (one reference).
+NxSet *PairBody(NxSet *gateway, NxSet *peer) {
+  NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+  body->Set(NxAtom("host1"), nxset_copy(gateway, -1));
+  body->Set(NxAtom("host2"), nxset_copy(peer, -1));
+  return body;
+}
+
+void FreeCopies(CObList &list) {
+  for (POSITION pos = list.GetHeadPosition(); pos;) delete static_cast<CNxObject *>(list.GetNext(pos));
+  list.RemoveAll();
+}
+
+}  // namespace
+
+void CNxEncryptISAKMPMachineObj::QueueSharedKeyRemovals() {
+  FreeCopies(m_objects);
+  CNxObjectStore *store = GetObjectStore();
+  NxSet *own = GetSet();
+  if (!store || !own) return;
+  const char *name = own->Name().Text();
+  CNxObjectCategory *nets = store->GetCategory(NXCAT_NETOBJ);
+  for (POSITION pos = nets->GetStartPosition(); pos;) {
+    CNxObject *peer = nullptr;
+    nets->GetNextObject(pos, peer);
+    NxSet *list = peer && peer->GetSet() ? peer->GetSet()->Find(NxAtom("isakmpsharedkey")) : nullptr;
+    if (!ListHasName(list, name)) continue;
+    auto *copy = new CNxObject;
+    copy->AttachSet(nxset_copy(peer->GetSet(), -1));
+    RemoveListName(copy->GetSet()->Find(NxAtom("isakmpsharedkey")), name);
+    SetAttrString(copy->GetSet(), NxAtom("_removekey"), "");
+    m_objects.AddTail(copy);
+  }
+}
+
+std::vector<std::string> CNxEncryptISAKMPMachineObj::SendSharedKeyChanges() {
+  std::vector<std::string> unchanged;
+  CNxSession *session = GetSession();
+  CNxObjectStore *store = GetObjectStore();
+  NxSet *own = GetSet();
+  if (!session || !store || !own) return unchanged;
+  CNxObjectCategory *nets = store->GetCategory(NXCAT_NETOBJ);
+  for (POSITION pos = m_objects.GetHeadPosition(); pos;) {
+    auto *copy = static_cast<CNxObject *>(m_objects.GetNext(pos));
+    NxSet *peerSet = copy ? copy->GetSet() : nullptr;
+    if (!peerSet) {
+      delete copy;
+      continue;
+    }
+    const char *peerName = peerSet->Name().Text();
+    int rc = 0;
+    bool setting = false;
+    if (NxSet *key = peerSet->Find(NxAtom("_key"))) {
+      setting = true;
+      NxSet *body = PairBody(own, peerSet);
+      body->Set(NxAtom("key"), nxset_copy(key, -1));
+      RemoveAttr(peerSet, NxAtom("_key"));
+      rc = session->SendCommand("set-isakmp-key", body, nullptr, 1, 1, 0, 1);
+      nxset_release(body);
+    } else if (peerSet->Find(NxAtom("_removekey"))) {
+      RemoveAttr(peerSet, NxAtom("_removekey"));
+      NxSet *body = PairBody(own, peerSet);
+      rc = session->SendCommand("delete-isakmp-key", body, nullptr, 1, 1, 0, 1);
+      nxset_release(body);
+    }
+    if (rc != 0) {
+      // The server kept the pair as it was: so do the peer and this gateway.
+      NxSet *list = own->Find(NxAtom("isakmpsharedkey"));
+      if (setting) {
+        RemoveListName(list, peerName);
+      } else if (NxSet *peerNow = nets->Lookup(peerName) ? nets->Lookup(peerName)->GetSet() : nullptr) {
+        if (ListHasName(peerNow->Find(NxAtom("isakmpsharedkey")), own->Name().Text()))
+          AddListName(own, "isakmpsharedkey", peerName);
+      }
+      unchanged.push_back(peerName);
+      delete copy;
+      continue;
+    }
+    if (CNxObject *peer = nets->Lookup(peerName)) {
+      nets->Remove(peer, nullptr);
+      peerSet->Set(NxAtom("#oldname"), nxobj_make_ref_to_name(peerName));
+      peer->AssignSet(nxset_addref(nxset_copy(peerSet, -1)));
+      nets->SetModified(1);
+      store->SetObjectsModified(1);
+      peer->SaveToServer();
+      nets->Add(peer, nullptr);
+    }
+    delete copy;
+  }
+  m_objects.RemoveAll();
+  RemoveAttr(own, NxAtom("_secrets"));
+  return unchanged;
+}

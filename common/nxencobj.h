@@ -5,6 +5,9 @@
 // The editor's dialogs make them through their run-time classes; no table does.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "common/nxnetobj.h"
 
 // A scheme draws its scheme's text ("NXZ", "IKE", ...) beside its symbol, with
@@ -64,6 +67,20 @@ public:
   // GetHostCertificates() telling it the host's certificates.
   virtual int EditForHost(CNxObjectCategory *certificates);
   CNxObjectCategory *GetHostCertificates() const { return m_hostCertificates; }
+
+  // The shared secrets of this gateway (the set's name) with its peers live
+  // on the management server. m_objects is the list of pending changes: one
+  // copy of a peer's set per change, carrying `_key` {value} to set a secret
+  // or `_removekey` to drop it.
+  // Empties the list (the copies are freed), then queues for every network
+  // object that shares a secret with this gateway the removal of that secret.
+  void QueueSharedKeyRemovals();
+  // Sends the queued changes in order, each peer then taking its copy over
+  // (marked modified and saved); the list ends empty and `_secrets` goes.
+  // A refused change leaves its peer as it was and this gateway's
+  // `isakmpsharedkey` as it was for that peer. Without a session nothing is
+  // sent or changed. Returns the names of the peers left unchanged.
+  std::vector<std::string> SendSharedKeyChanges();
 
 private:
   CNxObject *m_ikeObject = nullptr;

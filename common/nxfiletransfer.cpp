@@ -173,31 +173,28 @@ void CNxFileTransfer::WriteBlock(int skipWrite, const char *text, int requestNex
 void CNxFileTransfer::OnContinue(NxSet *notification) {
   if (!m_open)
     return;
-  if (m_abortRequested) {
-    if (m_progress)
-      m_progress->Close();
-    Abort();
-    return;
-  }
-  if (m_progress)
-    m_progress->Step(0);
   if (m_direction == SEND)
     SendNextBlock();
   else
     WriteBlock(0, attrText(notification ? notification->Find(NxAtom("body")) : nullptr, "the_block"), 1);
 }
 
-void CNxFileTransfer::OnDone(NxSet *notification) {
+int CNxFileTransfer::OnDone(NxSet *notification) {
   if (!m_open)
-    return;
-  if (m_direction == RECEIVE)
-    WriteBlock(0, attrText(notification ? notification->Find(NxAtom("body")) : nullptr, "the_block"), 0);
-  closeFile(true);
-  if (m_progress) {
-    m_progress->Step(1);
-    m_progress->SetTextId(269);
-    m_progress->SetDone();
+    return 0;
+  NxSet *body = notification ? notification->Find(NxAtom("body")) : nullptr;
+  const char *ok = attrText(body, "operation-ok");
+  if (ok && strcmp(ok, "true") != 0) {
+    // The server did not take the file, or could not give it: nothing of it is kept.
+    closeFile(false);
+    const char *error = attrText(body, "error");
+    AfxMessageBox(error && *error ? error : "The file transfer failed.", MB_OK | MB_ICONERROR);
+    return 0;
   }
+  if (m_direction == RECEIVE)
+    WriteBlock(0, attrText(body, "the_block"), 0);
+  closeFile(true);
+  return 1;
 }
 
 void CNxFileTransfer::Abort() {

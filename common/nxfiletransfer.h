@@ -3,7 +3,8 @@
 // notifications: each "operation-cont" makes the transfer send its next
 // block (sending) or write the delivered block and ask for the next one
 // (receiving); "operation-done" ends it. The caller's notification handlers
-// call OnContinue, OnDone or, when the user aborted, Abort.
+// call OnContinue, OnDone or, when the user aborted, Abort, and move the
+// progress display on themselves: the transfer only sizes it at the start.
 //
 // Blocks travel as text, so a file holding a NUL byte is refused before
 // anything is sent. A received file is written to a temporary file beside
@@ -23,13 +24,6 @@ class CNxTransferProgress {
 public:
   virtual ~CNxTransferProgress() = default;
   virtual void SetSizes(int total, int blockSize) = 0;
-  // One more block went (final: all of it).
-  virtual void Step(int final) { (void)final; }
-  virtual void SetTextId(UINT id) { (void)id; }
-  // The transfer is over; the window waits to be closed.
-  virtual void SetDone() {}
-  // The transfer stopped at the user's request.
-  virtual void Close() {}
 };
 
 class CNxFileTransfer {
@@ -55,13 +49,17 @@ public:
   // Unless skipWrite, appends text to the local file; with requestNext asks
   // the server for the next block.
   void WriteBlock(int skipWrite, const char *text, int requestNext);
+  // The next step: sending, the next block goes; receiving, the block the
+  // notification's body carries is written and the next one asked for.
   void OnContinue(NxSet *notification);
-  void OnDone(NxSet *notification);
+  // The end the server reports. A body whose "operation-ok" is there and is
+  // not "true" is a failure: its "error" is shown, and a received file is
+  // dropped (the old one stays). Otherwise the last block is written (when
+  // receiving) and the file closed, a received one taking its target's
+  // place. 1 when the transfer completed, else 0.
+  int OnDone(NxSet *notification);
+  // Closes (and, receiving, drops) the local file and tells the server.
   void Abort();
-  // The user asked to stop: the transfer aborts at its next block instead of
-  // going on.
-  void RequestAbort() { m_abortRequested = 1; }
-  int IsAbortRequested() const { return m_abortRequested; }
 
   int IsOpen() const { return m_open; }
 
@@ -70,7 +68,6 @@ private:
   std::string m_localPath;
   int m_direction;
   int m_open = 0;
-  int m_abortRequested = 0;
   NxSet *m_info;
   CNxTransferProgress *m_progress;
   char m_block[BLOCK_SIZE + 1];

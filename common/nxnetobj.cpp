@@ -279,4 +279,12 @@ void CNxVlan::Draw(CDC *dc, const RECT *rect, DWORD flags, int) {
 
 IMPLEMENT_DYNCREATE(CNxCertificates, CNxObject)
 
-int CNxCertificates::EditCertificate(int first, int second) { return NxRunObjectEditor(this, first, second); }
+namespace {
+NxCertificateEditor g_certificateEditor = nullptr;
+}  // namespace
+
+void NxSetCertificateEditor(NxCertificateEditor editor) { g_certificateEditor = editor; }
+
+int CNxCertificates::EditCertificate(NxSet *host, CNxObjectCategory *hostCertificates) {
+  return g_certificateEditor ? g_certificateEditor(this, host, hostCertificates) : IDCANCEL;
+}

@@ -145,8 +145,14 @@ public:
 class CNxCertificates : public CNxObject {
   DECLARE_DYNCREATE(CNxCertificates)
 public:
-  // The certificate dialog: IDOK when the entry changed, else IDCANCEL.
-  virtual int EditCertificate(int first, int second);
+  // The certificate dialog of the program (NxSetCertificateEditor) for the
+  // host's set and the host's certificates: IDOK when the entry took the
+  // edited copy, else IDCANCEL (also without a dialog).
+  virtual int EditCertificate(NxSet *host, CNxObjectCategory *hostCertificates);
 
   CNxObjectCategory *m_servers = nullptr;
 };
+
+typedef int (*NxCertificateEditor)(CNxCertificates *certificate, NxSet *host, CNxObjectCategory *hostCertificates);
+// Installs (null: removes) the program's certificate dialog; start-up.
+void NxSetCertificateEditor(NxCertificateEditor editor);

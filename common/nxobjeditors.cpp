@@ -18,8 +18,12 @@ void NxRegisterObjectEditor(const CRuntimeClass *cls, const NxObjectEditor *edit
 }
 
 const NxObjectEditor *NxFindObjectEditor(const CNxObject *object) {
+  return object ? NxFindClassEditor(object->GetRuntimeClass()) : nullptr;
+}
+
+const NxObjectEditor *NxFindClassEditor(const CRuntimeClass *cls) {
   void *editor = nullptr;
-  if (!object || !Editors().Lookup(const_cast<CRuntimeClass *>(object->GetRuntimeClass()), editor)) return nullptr;
+  if (!cls || !Editors().Lookup(const_cast<CRuntimeClass *>(cls), editor)) return nullptr;
   return static_cast<const NxObjectEditor *>(editor);
 }
 

@@ -19,6 +19,8 @@ struct NxObjectEditor {
 void NxRegisterObjectEditor(const CRuntimeClass *cls, const NxObjectEditor *editor);
 // The editor of the object's own run-time class, or null.
 const NxObjectEditor *NxFindObjectEditor(const CNxObject *object);
+// The editor registered for exactly cls, or null.
+const NxObjectEditor *NxFindClassEditor(const CRuntimeClass *cls);
 // The registered edit function's result, or 2.
 int NxRunObjectEditor(CNxObject *object, int startPage = -1, int flags = 0);
 void NxRunObjectDefaults(CNxObject *object);

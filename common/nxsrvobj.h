@@ -43,9 +43,16 @@ public:
 
   CNxObject *GetService() const { return m_service; }
   CNxObject *GetResource() const { return m_resource; }
+  void SetService(CNxObject *service) { m_service = service; }
+  void SetResource(CNxObject *resource) { m_resource = resource; }
+  // Made by the bandwidth grid: only URI services with resources for
+  // traffic control go together.
+  int IsTrafficControl() const { return m_trafficControl; }
+  void SetTrafficControl(int on) { m_trafficControl = on ? 1 : 0; }
 
 private:
   CNxObject *m_service = nullptr;   // not owned
   CNxObject *m_resource = nullptr;  // not owned
+  int m_trafficControl = 0;
 };
 

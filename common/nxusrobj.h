@@ -67,9 +67,8 @@ public:
 
   CNxUserGroupObj *GetGroup() const { return m_group; }
   CNxObject *GetLocation() const { return m_location; }
-  // The parts the next drawing or save builds the name and set from
-  // (location null: "Any").
   void SetGroup(CNxUserGroupObj *group) { m_group = group; }
+  // Null stands for "Any".
   void SetLocation(CNxObject *location) { m_location = location; }
 
 private:

@@ -6,8 +6,7 @@
 
 IMPLEMENT_DYNAMIC(CTransferProgressDlg, CDialog)
 
-CTransferProgressDlg::CTransferProgressDlg(CNxFileTransfer *transfer, CWnd *parent)
-    : CDialog(IDD_TRANSFER_PROGRESS, parent), m_transfer(transfer) {}
+CTransferProgressDlg::CTransferProgressDlg(CWnd *parent) : CDialog(IDD_TRANSFER_PROGRESS, parent) {}
 
 BOOL CTransferProgressDlg::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -62,6 +61,11 @@ void CTransferProgressDlg::SetTextId(UINT id) {
 
 void CTransferProgressDlg::SetDone() {
   m_state = STATE_DONE;
+  // The server did answer: an abort's time-out has nothing left to report.
+  if (m_abortTimer && m_hWnd) {
+    KillTimer(m_abortTimer);
+    m_abortTimer = 0;
+  }
   if (!m_hWnd)
     return;
   CString close;
@@ -94,8 +98,8 @@ void CTransferProgressDlg::OnAbort() {
   if (CWnd *button = GetDlgItem(IDC_TRANSFER_BUTTON))
     button->EnableWindow(FALSE);
   m_abortTimer = SetTimer(1, kAbortTimeoutMs);
-  if (m_transfer)
-    m_transfer->RequestAbort();
+  if (m_continueHandler)
+    m_continueHandler->SetAbort();
 }
 
 BOOL CTransferProgressDlg::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -1,12 +1,20 @@
 // The progress window of a file transfer: "Copying" over a progress bar and
-// an Abort button. The transfer drives it: it sizes the bar when it starts,
-// steps it on each block, and at the end shows "Copy Done" and turns Abort
-// into Close. Abort does not stop anything at once: it asks the transfer to
-// stop at its next block and gives the server 30 seconds to go along.
+// an Abort button. The transfer sizes the bar when it starts; the handlers of
+// the server's notifications step it on each block, and at the end show
+// "Copy Done" and turn Abort into Close. Abort does not stop anything at once:
+// it tells the handler that paces the transfer to stop at the next block and
+// gives the server 30 seconds to go along.
 #pragma once
 
 #include "common/nxfiletransfer.h"
 #include "platform/qt/dialog.h"
+
+// What the Abort button tells: the handler that takes the transfer's next step.
+class CNxTransferAbortLink {
+public:
+  virtual ~CNxTransferAbortLink() = default;
+  virtual void SetAbort() = 0;
+};
 
 constexpr UINT IDD_TRANSFER_PROGRESS = 320;
 constexpr int IDC_TRANSFER_TEXT = 1106;
@@ -18,22 +26,30 @@ class CTransferProgressDlg : public CDialog, public CNxTransferProgress {
 public:
   enum { STATE_RUNNING = 0, STATE_DONE = 1 };
 
-  // transfer (not owned) is the one whose abort request the Abort button sets.
-  explicit CTransferProgressDlg(CNxFileTransfer *transfer, CWnd *parent = nullptr);
+  explicit CTransferProgressDlg(CWnd *parent = nullptr);
+
+  // The handler (not owned) whose abort flag the Abort button sets; set
+  // before the window runs.
+  void SetContinueHandler(CNxTransferAbortLink *handler) { m_continueHandler = handler; }
 
   BOOL OnInitDialog() override;
   void SetSizes(int total, int blockSize) override;
-  void Step(int final) override;
-  void SetTextId(UINT id) override;
-  void SetDone() override;
-  void Close() override;
+  // One more block went (final: all of it).
+  void Step(int final);
+  void SetTextId(UINT id);
+  // The transfer is over: Abort becomes Close and the done state is kept for
+  // the caller, who reads it once the window has ended.
+  void SetDone();
+  // Stops the abort time-out and ends the window.
+  void Close();
+  int IsDone() const { return m_state == STATE_DONE; }
 
   void OnAbort();
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   void OnTimer(UINT_PTR id) override;
 
   int m_state = STATE_RUNNING;
-  CNxFileTransfer *m_transfer;
+  CNxTransferAbortLink *m_continueHandler = nullptr;
   int m_blockCount = 0;
   int m_totalSize = 0;
   int m_blockSize = CNxFileTransfer::BLOCK_SIZE;

@@ -575,8 +575,16 @@ void DataSetupPropPage::OnAdd()
   }
   for (CNxObject *object : moving) {
     const bool onlyAny = any && selected.GetCount() == 1 && selected.GetItemDataPtr(0) == any;
-    if (object == any || onlyAny)
+    if (object == any || onlyAny) {
+      // Any stands alone: what it replaces, or what replaces it, is offered
+      // again rather than lost from both lists.
+      for (int i = 0; i < selected.GetCount(); ++i) {
+        auto *held = static_cast<CNxObject *>(selected.GetItemDataPtr(i));
+        if (held && available.FindObject(held) < 0)
+          available.AddObject(held);
+      }
       selected.ResetContent();
+    }
     selected.AddObject(object);
   }
   UpdateMoveButtons();

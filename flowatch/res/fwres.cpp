@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/res/nxbitmaps.h"
 #include "common/res/nxobjres.h"
 #include "common/res/nxpicturekit.h"
 #include "common/res/serveropres.h"
@@ -299,6 +300,8 @@ void FlowatchInstallResources()
   NxAddMenuResources(kMenus, int(sizeof kMenus / sizeof kMenus[0]));
   NxAddAccelResources(kAccelTables, 1);
   NxAddBitmapTable(g_bitmaps, 6);
+  // The object symbols: the setup sheet's module and interface rows draw them.
+  NxAddCommonBitmaps();
   NxAddToolBarResources(kToolBars, 1);
   NxAddDialogTemplates(kDialogs, sizeof kDialogs / sizeof kDialogs[0]);
   // About (100) is the viewers' box with the monitor's picture and label.

@@ -1,4 +1,5 @@
 #include "platform/core/msgbox.h"
+#include "platform/core/msgboxcaption.h"
 
 #include <atomic>
 #include <cstdio>
@@ -82,6 +83,18 @@ int AfxMessageBox(const char *text, UINT type, UINT)
   if (NxMessageBoxService *s = g_service.load())
     return s->Show(text ? text : "", caption.c_str(), type);
   fprintf(stderr, "%s: %s\n", caption.c_str(), text ? text : "");
+  return NxDismissButton(type);
+}
+
+int NxMessageBoxCaptioned(const char *text, const char *caption, UINT type)
+{
+  if (!caption || !*caption)
+    return AfxMessageBox(text, type, 0);
+  if (g_ended.load())
+    return NxDismissButton(type);
+  if (NxMessageBoxService *s = g_service.load())
+    return s->Show(text ? text : "", caption, type);
+  fprintf(stderr, "%s: %s\n", caption, text ? text : "");
   return NxDismissButton(type);
 }
 

@@ -461,6 +461,11 @@ protected:
       else if (m_caret && !m_caret->children.empty())
         to = m_caret->children.front().get();
       break;
+    case Qt::Key_F2:
+      // A tree with editable labels: F2 edits the selected item's.
+      if (m_caret && (m_style & TVS_EDITLABELS))
+        BeginEdit(m_caret);
+      return;
     default: QAbstractScrollArea::keyPressEvent(event); return;
     }
     if (self && to)

@@ -211,6 +211,7 @@ public:
   // Starts editing item's label in place: TVN_BEGINLABELEDIT (non-zero
   // refuses), then an edit over the label; Enter or leaving it ends the edit
   // with the text, Escape cancels (TVN_ENDLABELEDIT, pszText null when
-  // cancelled). NxEndLabelEdit (listctrl.h) ends it as the user would.
+  // cancelled). NxEndLabelEdit (listctrl.h) ends it as the user would. With
+  // TVS_EDITLABELS the user starts it with F2 on the selected item.
   BOOL EditLabel(HTREEITEM item);
 };

@@ -6,12 +6,19 @@
 #include "bandwidth/model/qdrule.h"
 #include "bandwidth/qdrulesview.h"
 #include "common/nxdraw.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "platform/core/apphooks.h"
+#include "common/nxbaseobj.h"
+#include "platform/qt/menu.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/cdc.h"
 #include "platform/qt/gdi.h"
 #include "rules/model/rateunits.h"
 #include "rules/model/rulemodelhost.h"
 #include "rules/model/ruletab.h"
+
+const char *const kQDNetObjFilter = "type = 'host' | type = 'network' | type = 'domain' | type = 'gateway'";
 
 const char *const kQDInstallOnFilter =
     "(quaydam = 'installed' & location = 'internal') | ( quaydam = 'installed' & location = 'internal' & "
@@ -55,6 +62,13 @@ CString Rate(int bytesPerSecond)
   return text;
 }
 
+CPoint Screen(CWnd *wnd, CPoint point)
+{
+  if (wnd && wnd->m_hWnd)
+    wnd->ClientToScreen(&point);
+  return point;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ name
@@ -96,6 +110,13 @@ void CQDNameColumn::DrawCell(CDC *dc, int row, const CRect &rect)
     dc->LineTo(rect.left, rect.bottom);
     dc->SelectObject(oldPen);
   }
+}
+
+void CQDNameColumn::OnRButtonDown(UINT, CPoint point, int row, CPoint)
+{
+  if (!m_qdView->HasWritePermission() || Refused(NXEDIT_CONTEXT_MENU, row))
+    return;
+  m_qdView->TrackRulePopup(row, Screen(m_qdView, point));
 }
 
 void CQDNameColumn::OnLButtonDblClk(UINT, CPoint, int row, CPoint)
@@ -189,3 +210,86 @@ void CQDActionColumn::DrawCell(CDC *dc, int row, const CRect &rect)
 }
 
 void CQDActionColumn::OnLButtonDblClk(UINT, CPoint, int, CPoint) { m_qdView->EditProperties(); }
+
+void CQDActionColumn::OnRButtonDown(UINT, CPoint point, int row, CPoint)
+{
+  if (Refused(NXEDIT_CONTEXT_MENU, row))
+    return;
+  m_qdView->TrackActionPopup(row, Screen(m_qdView, point));
+}
+
+// ------------------------------------------------------------ object columns
+
+bool QDShowDefaultRulePopup(CNxRulesView *view, int row, int submenu, CPoint point)
+{
+  auto *rule = dynamic_cast<CQDRule *>(view->GetRule(row));
+  if (!rule || !rule->IsDefault())
+    return false;
+  CMenu menu;
+  if (!menu.LoadMenu(IDR_QD_CELL_MENUS))
+    return true;
+  CMenu *popup = menu.GetSubMenu(submenu);
+  if (!popup)
+    return true;
+  for (int i = 0, n = popup->GetMenuItemCount(); i < n; ++i)
+    popup->EnableMenuItem(UINT(i), MF_BYPOSITION | MF_GRAYED);
+  CPoint screen = Screen(view, point);
+  popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, view);
+  return true;
+}
+
+int CQDNetObjColumn::OnAdd() { return AddFromPicker(0, -1, m_newSubmenu, m_candidateCategory, kQDNetObjFilter); }
+
+void CQDNetObjColumn::OnRButtonDown(UINT flags, CPoint point, int row, CPoint inCell)
+{
+  if (!QDShowDefaultRulePopup(m_view, row, 0, point))
+    CNetObjClipColumn::OnRButtonDown(flags, point, row, inCell);
+}
+
+CString CQDServiceColumn::AllServicesQuery()
+{
+  CNxObjectStore *store = GetObjectStore();
+  CNxObjectCategory *queries = store ? store->GetCategory(NXCAT_SERVICE_COLUMN_RULES) : nullptr;
+  CNxObject *all = queries ? queries->Lookup("All") : nullptr;
+  const char *text = all ? GetAttrString(all->GetSet(), NxAtom("query")) : nullptr;
+  return CString(text ? text : "");
+}
+
+int CQDServiceColumn::OnAdd()
+{
+  CString filter = AllServicesQuery();
+  return AddFromPicker(1, -1, m_newSubmenu, m_candidateCategory, filter, 568, 595);
+}
+
+void CQDServiceColumn::OnRButtonDown(UINT flags, CPoint point, int row, CPoint inCell)
+{
+  if (QDShowDefaultRulePopup(m_view, row, 6, point))
+    return;
+  if (!m_view->HasWritePermission())
+    return;
+  CServiceClipColumn::OnRButtonDown(flags, point, row, inCell);
+}
+
+void CQDServiceColumn::CustomizeCellMenu(CMenu *menu, int row)
+{
+  CServiceClipColumn::CustomizeCellMenu(menu, row);
+  if (menu->GetMenuState(ID_CELL_ADD_RESOURCE_ETM, MF_BYCOMMAND) == UINT(-1))
+    menu->InsertMenu(ID_CELL_EDIT, MF_BYCOMMAND | MF_STRING, ID_CELL_ADD_RESOURCE_ETM, "Add With &Resource...");
+  // Its dialog is not part of the program yet.
+  menu->EnableMenuItem(ID_CELL_ADD_RESOURCE_ETM, MF_GRAYED);
+}
+
+void CQDInstallOnColumn::OnRButtonDown(UINT flags, CPoint point, int row, CPoint inCell)
+{
+  if (!QDShowDefaultRulePopup(m_view, row, 5, point))
+    CInterfaceInstallOnColumn::OnRButtonDown(flags, point, row, inCell);
+}
+
+void CQDTimeColumn::OnRButtonDown(UINT flags, CPoint point, int row, CPoint inCell)
+{
+  if (QDShowDefaultRulePopup(m_view, row, 24, point))
+    return;
+  if (!m_view->HasWritePermission())
+    return;
+  CTimeColumn::OnRButtonDown(flags, point, row, inCell);
+}

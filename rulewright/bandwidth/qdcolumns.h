@@ -19,19 +19,35 @@ public:
   CSize GetCellSize(CDC *dc, int row) override;
   void DrawCell(CDC *dc, int row, const CRect &rect) override;
   void OnLButtonDblClk(UINT flags, CPoint point, int row, CPoint inCell) override;
+  // The rule popup, with the bandwidth write bit only.
+  void OnRButtonDown(UINT flags, CPoint point, int row, CPoint inCell) override;
 
 private:
   CQDRulesView *m_qdView;
 };
 
+// The object columns: the Default rule's cells show their popup with every
+// item greyed (its cells are fixed).
+bool QDShowDefaultRulePopup(CNxRulesView *view, int row, int submenu, CPoint point);
+
+// Source and Destination: hosts, networks, domains and gateways.
 class CQDNetObjColumn : public CNetObjClipColumn {
 public:
   using CNetObjClipColumn::CNetObjClipColumn;
+  int OnAdd() override;
+  void OnRButtonDown(UINT flags, CPoint point, int row, CPoint inCell) override;
 };
 
+// Service: the services the store's "All" service query passes; the popup
+// offers Add With Resource.
 class CQDServiceColumn : public CServiceClipColumn {
 public:
   using CServiceClipColumn::CServiceClipColumn;
+  int OnAdd() override;
+  void OnRButtonDown(UINT flags, CPoint point, int row, CPoint inCell) override;
+  void CustomizeCellMenu(CMenu *menu, int row) override;
+  // The "query" text of the store's service query named "All" ("" without one).
+  static CString AllServicesQuery();
 };
 
 // The action values: weight always, then each guarantee, limit and the
@@ -43,6 +59,8 @@ public:
   CSize GetCellSize(CDC *dc, int row) override;
   void DrawCell(CDC *dc, int row, const CRect &rect) override;
   void OnLButtonDblClk(UINT flags, CPoint point, int row, CPoint inCell) override;
+  // The action popup.
+  void OnRButtonDown(UINT flags, CPoint point, int row, CPoint inCell) override;
 
   // One line of a rule's cell: its picture, label and value.
   struct Line {
@@ -69,12 +87,17 @@ public:
 class CQDInstallOnColumn : public CInterfaceInstallOnColumn {
 public:
   using CInterfaceInstallOnColumn::CInterfaceInstallOnColumn;
+  void OnRButtonDown(UINT flags, CPoint point, int row, CPoint inCell) override;
 };
 
 class CQDTimeColumn : public CTimeColumn {
 public:
   using CTimeColumn::CTimeColumn;
+  void OnRButtonDown(UINT flags, CPoint point, int row, CPoint inCell) override;
 };
+
+// The network objects Source and Destination offer.
+extern const char *const kQDNetObjFilter;
 
 // The gateways whose interfaces the Install On column offers.
 extern const char *const kQDInstallOnFilter;

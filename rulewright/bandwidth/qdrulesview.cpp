@@ -6,12 +6,14 @@
 #include "bandwidth/model/qdruletab.h"
 #include "bandwidth/qdactiondlg.h"
 #include "bandwidth/qdcolumns.h"
+#include "bandwidth/qdtreeview.h"
 #include "common/nxcolor.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/frame.h"
+#include "platform/qt/menu.h"
 #include "rules/editormode.h"
 #include "rules/rulesdoc.h"
 
@@ -77,6 +79,7 @@ BEGIN_MESSAGE_MAP(CQDRulesView, CNxRulesView)
   ON_UPDATE_COMMAND_UI(ID_QD_EDIT_PROPERTIES, OnUpdateCurrentRow)
   ON_UPDATE_COMMAND_UI(ID_QD_RESET_DEFAULT, OnUpdateResetToDefault)
   ON_UPDATE_COMMAND_UI(ID_RULE_DISABLE, OnUpdateToggleDisabled)
+  ON_UPDATE_COMMAND_UI(ID_CELL_ADD_RESOURCE_ETM, OnUpdateAddWithResource)
 END_MESSAGE_MAP()
 
 CQDRulesView::CQDRulesView()
@@ -104,9 +107,25 @@ void CQDRulesView::OnInitialUpdate()
 
 void CQDRulesView::SetCurrentCell(int row, int column)
 {
-  if (row != m_lastRow)
-    m_lastRow = row;
   CNxRulesView::SetCurrentCell(row, column);
+  // The tree selects the rule of the new current row (once the row is set:
+  // it reads the current row).
+  if (row != m_lastRow) {
+    m_lastRow = row;
+    if (CQDTreeView *tree = QDFindTreeView(GetDocument()))
+      tree->OnRuleBaseSelected(GetActiveRuleBaseIndex());
+  }
+}
+
+void CQDRulesView::ShowRow(int row)
+{
+  m_currentRow = row >= 0 && row < GetRuleCount() ? row : -1;
+  if (m_currentRow >= 0 && m_currentColumn < 0)
+    m_currentColumn = 0;
+  m_lastRow = m_currentRow;
+  MarkAllRowsChanged();
+  if (m_hWnd)
+    Invalidate(TRUE);
 }
 
 BOOL CQDRulesView::HasWritePermission() { return StoreAllowsBandwidthWrite(); }
@@ -121,16 +140,18 @@ void CQDRulesView::CreateColumns()
     column->m_helpContext = help;
     m_columns[n++] = column;
   };
-  add(new CQDNameColumn(this, 5541, 100, 0, 0), 0x4001);
+  // The boxes of the rows: the name on its own (as the rule number leads the
+  // security rows), Source to Track, Install On, Time and Comment.
+  add(new CQDNameColumn(this, 5541, 100, 0, RWCOL_END_BOX), 0x4001);
   add(new CQDNetObjColumn(this, 547, 6, 100, 1, QDRULE_SRC, NXCAT_SEC_COLUMN_NET_RULES, 32, -1, 0), 0x4002);
   add(new CQDNetObjColumn(this, 548, 6, 100, 2, QDRULE_DST, NXCAT_SEC_COLUMN_NET_RULES, 32, -1, 0), 0x4003);
   add(new CQDServiceColumn(this, 549, 6, 100, 3, QDRULE_SERVICES, NXCAT_SERVICE_COLUMN_RULES, 34, -1, 0), 0x4004);
   add(new CQDActionColumn(this, 550, 100, 4, 0, QDRULE_ACTION), 0x4005);
-  add(new CQDTrackColumn(this, 551, 100, 5, 0, QDRULE_TRACK, StoreTracks()), 0x1000);
-  add(new CQDInstallOnColumn(this, 611, 36, 100, 6, QDRULE_INSTALL, kQDInstallOnFilter, 0), 0x4006);
+  add(new CQDTrackColumn(this, 551, 100, 5, RWCOL_END_BOX, QDRULE_TRACK, StoreTracks()), 0x1000);
+  add(new CQDInstallOnColumn(this, 611, 36, 100, 6, QDRULE_INSTALL, kQDInstallOnFilter, RWCOL_END_BOX), 0x4006);
   if (RwGridHasFeature(RW_FEATURE_TIME_COLUMN))
     add(new CQDTimeColumn(this, 125, 24, 100, 7, QDRULE_TIME, -1, 23, -1, 0), 0x2007);
-  add(new CCommentColumn(this, 686, 100, n, 0, -1), 0x4008);
+  add(new CCommentColumn(this, 686, 100, n, RWCOL_END_BOX, -1), 0x4008);
   m_columnCount = n;
   m_currentRow = -1;
   m_currentColumn = -1;
@@ -238,6 +259,7 @@ BOOL CQDRulesView::InsertRuleWithName(InsertMode mode)
   if (m_currentColumn < 0)
     m_currentColumn = 0;
   m_lastRow = row;
+  QDSetRulesAdded(GetDocument(), 1);
   if (CDocument *doc = GetDocument())
     doc->UpdateAllViews(nullptr, QD_HINT_RULES_ADDED);
   InvalidateRuleRow(row, TRUE);
@@ -377,4 +399,56 @@ void CQDRulesView::OnUpdateToggleDisabled(CCmdUI *ui)
   CNxRuleGeneral *rule = IsCurrentRowValid() ? GetRule(m_currentRow) : nullptr;
   ui->Enable(HasWritePermission() && IsLoaded() && rule != nullptr);
   ui->SetCheck(rule && rule->IsDisabled() ? 1 : 0);
+}
+
+void CQDRulesView::OnUpdateAddWithResource(CCmdUI *ui)
+{
+  // The compound services with a resource have no editor here yet.
+  ui->Enable(FALSE);
+}
+
+// ------------------------------------------------------------ popups
+
+void CQDRulesView::TrackRulePopup(int row, CPoint screen)
+{
+  CMenu menu;
+  if (!menu.LoadMenu(IDR_QD_CELL_MENUS))
+    return;
+  CMenu *popup = menu.GetSubMenu(QD_MENU_RULE);
+  CQDRule *rule = GetQDRule(row);
+  if (!popup || !rule)
+    return;
+  CRuleBaseTab *tab = GetTab();
+  if (tab && tab->IsRuleHidden(row))
+    popup->CheckMenuItem(ID_RULE_HIDE, MF_CHECKED);
+  if (rule->IsDisabled())
+    popup->CheckMenuItem(ID_RULE_DISABLE, MF_CHECKED);
+  // Disabling goes through the Edit menu, where the sub-rules follow.
+  popup->EnableMenuItem(ID_RULE_DISABLE, MF_GRAYED);
+  CQDRuleBase *base = GetQDRuleBase();
+  if (!base || base->IsClipboardEmpty())
+    popup->EnableMenuItem(6, MF_BYPOSITION | MF_GRAYED);
+  if (rule->IsDefault())
+    for (UINT id : {UINT(ID_RULE_INSERT_AFTER), UINT(ID_RULE_DELETE), UINT(ID_RULE_COPY), UINT(ID_RULE_CUT),
+                    UINT(ID_RULE_PASTE_AFTER), UINT(ID_QD_ADD_SUBRULE), UINT(ID_QD_RENAME),
+                    UINT(ID_QD_MATCHING_METHOD)})
+      popup->EnableMenuItem(id, MF_GRAYED);
+  popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
+}
+
+void CQDRulesView::TrackActionPopup(int row, CPoint screen)
+{
+  CMenu menu;
+  if (!menu.LoadMenu(IDR_QD_CELL_MENUS))
+    return;
+  CMenu *popup = menu.GetSubMenu(QD_MENU_ACTION);
+  if (!popup || !GetQDRule(row))
+    return;
+  if (!HasWritePermission()) {
+    CString view;
+    view.LoadString(IDS_QD_VIEW_PROPERTIES);
+    popup->ModifyMenu(ID_QD_EDIT_PROPERTIES, MF_BYCOMMAND | MF_STRING, ID_QD_EDIT_PROPERTIES, view);
+    popup->EnableMenuItem(ID_QD_RESET_DEFAULT, MF_GRAYED);
+  }
+  popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
 }

@@ -17,6 +17,13 @@ enum : UINT {
   ID_QD_EDIT_PROPERTIES = 32945,
   ID_QD_RESET_DEFAULT = 32946,
   ID_QD_MATCHING_METHOD = 32948,
+  // The cell menus and the submenus of the bandwidth grid.
+  IDR_QD_CELL_MENUS = 135,
+  QD_MENU_RULE = 35,
+  QD_MENU_INTERFACE_TARGET = 36,
+  QD_MENU_ACTION = 37,
+  // "&View Properties": the action popup's first item without the write bit.
+  IDS_QD_VIEW_PROPERTIES = 5590,
 };
 
 // Hints the grid broadcasts besides the framework's.
@@ -53,6 +60,19 @@ public:
   enum InsertMode { INSERT_AFTER, INSERT_BEFORE, INSERT_TOP, INSERT_BOTTOM };
   BOOL InsertRuleWithName(InsertMode mode);
   void EditProperties();
+  // Row becomes the current row as the tree chose it (-1: none); the tree
+  // is not told.
+  void ShowRow(int row);
+  // The rule popup of row at a screen point (the Name cell's and the
+  // tree's); the action popup of the Action cell.
+  void TrackRulePopup(int row, CPoint screen);
+  void TrackActionPopup(int row, CPoint screen);
+  // The rule the Rule Name dialog is renaming now (null: none).
+  const CQDRule *GetRenaming() const { return m_renaming; }
+  // The bandwidth kind of the document (or the document) is modified.
+  void MarkModified();
+  // The row is measured and painted again.
+  void MarkRowChanged(int row);
 
   // Commands.
   void OnRename();
@@ -71,11 +91,7 @@ public:
   void OnUpdateResetToDefault(CCmdUI *ui);
   void OnUpdateToggleDisabled(CCmdUI *ui);
 
-protected:
-  // The bandwidth kind of the document (or the document) is modified.
-  void MarkModified();
-  // The row is measured and painted again.
-  void MarkRowChanged(int row);
+  void OnUpdateAddWithResource(CCmdUI *ui);
 
 private:
   int m_lastRow = -1;

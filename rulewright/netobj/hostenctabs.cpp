@@ -2,6 +2,7 @@
 #include "netobj/interfacestab.h"
 
 #include <cstdlib>
+#include <string>
 #include <cstring>
 #include <strings.h>
 
@@ -11,6 +12,9 @@
 #include "common/nxencobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
+#include "common/nxquery.h"
+#include "common/nxxchoice.h"
+#include "common/nxx.h"
 #include "netobj/res/rwhostres.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
@@ -34,7 +38,8 @@ IMPLEMENT_DYNAMIC(CHostCertificateTab, CHostPropertyPage)
 CHostCertificateTab::CHostCertificateTab(CNxObjectCategory *servers, IHostSheet *owner)
     : CHostPropertyPage(kHostTabRules[HOSTTAB_CERTIFICATES].templateId, owner),
       m_category(new CNxObjectCategory),
-      m_servers(servers)
+      m_servers(servers),
+      m_policy(RW_PERM_EVERYTHING, 0)
 {
 }
 
@@ -44,6 +49,8 @@ CHostCertificateTab::~CHostCertificateTab()
   delete m_category;
 }
 
+// The rest of the tab is in hostcerttab.cpp.
+
 // ------------------------------------------------------------ VPN tab
 
 IMPLEMENT_DYNAMIC(CHostNetObjDlgEncryptionMethodsTab, CHostPropertyPage)
@@ -52,6 +59,10 @@ BEGIN_MESSAGE_MAP(CHostNetObjDlgEncryptionMethodsTab, CHostPropertyPage)
   ON_BN_CLICKED(IDC_VPN_EDIT, OnEditScheme)
   ON_LBN_DBLCLK(IDC_VPN_SCHEMES, OnEditScheme)
   ON_MESSAGE(NX_WM_OBJLIST_CHECK_CLICKED, OnSchemeCheckChanged)
+  ON_BN_CLICKED(IDC_VPN_BACKUP, OnBackupGatewaysClicked)
+  ON_BN_CLICKED(IDC_VPN_DOMAIN_OTHER, OnDomainOther)
+  ON_BN_CLICKED(IDC_VPN_DOMAIN_DISABLED, OnDomainFixed)
+  ON_BN_CLICKED(IDC_VPN_DOMAIN_VALID, OnDomainFixed)
 END_MESSAGE_MAP()
 
 CHostNetObjDlgEncryptionMethodsTab::CHostNetObjDlgEncryptionMethodsTab(IHostSheet *owner,
@@ -106,10 +117,27 @@ void CHostNetObjDlgEncryptionMethodsTab::CreateSchemeObjects(CNxObjectCategory *
 
 void CHostNetObjDlgEncryptionMethodsTab::CommitSharedSecrets()
 {
-  // The IKE scheme's shared secrets are queued and sent by its own page; no
-  // scheme of this tab holds queued changes until that page exists, and the
-  // set's `isakmpsharedkey` stays as it is, since dropping it here without
-  // telling the peers would leave their secrets on the server.
+  std::string unchanged;
+  for (Scheme &scheme : m_schemes) {
+    auto *ike = dynamic_cast<CNxEncryptISAKMPMachineObj *>(scheme.object);
+    NxSet *own = ike ? ike->GetSet() : nullptr;
+    if (!own)
+      continue;
+    // Without pre-shared secrets the gateway's peers drop theirs with it.
+    NxSet *auth = own->Find(NxAtom("isakmp.authmethods"));
+    bool preShared = auth && FindAttrValue(auth, "", "pre-shared");
+    NxSet *shared = own->Find(NxAtom("isakmpsharedkey"));
+    if (own->Find(NxAtom("isakmpkeymanager")) && !preShared && shared && shared->Count() > 0) {
+      ike->QueueSharedKeyRemovals();
+      RemoveAttr(own, NxAtom("isakmpsharedkey"));
+    }
+    for (const std::string &peer : ike->SendSharedKeyChanges())
+      unchanged += "\n" + peer;
+  }
+  // The server refused these: the peers and this gateway's list for them stay.
+  if (!unchanged.empty())
+    AfxMessageBox(("The shared secrets with these gateways were left unchanged:" + unchanged).c_str(),
+                  MB_OK | MB_ICONWARNING);
 }
 
 void CHostNetObjDlgEncryptionMethodsTab::ApplySchemeSettings(NxSet *target)
@@ -259,28 +287,179 @@ void CHostNetObjDlgEncryptionMethodsTab::DoDataExchange(CDataExchange *dx)
 {
   CHostPropertyPage::DoDataExchange(dx);
   DDX_Control(dx, IDC_VPN_SCHEMES, m_list);
-  if (!set || m_list.GetCount() <= 0)
+  if (GetDlgItem(IDC_VPN_BACKUP_COMBO))
+    DDX_Control(dx, IDC_VPN_BACKUP_COMBO, m_backup);
+  if (!set)
     return;
-  for (const Scheme &scheme : m_schemes) {
-    if (!dx->m_bSaveAndValidate) {
-      if (HasKeyManager(set, scheme.keyManager))
-        scheme.object->AddFlags(NXOBJ_CHECKED);
-      else
-        scheme.object->ClearFlags(NXOBJ_CHECKED);
-      continue;
+  bool saving = dx->m_bSaveAndValidate;
+  CWnd *group = GetDlgItem(IDC_VPN_DOMAIN_GROUP);
+  bool domainEnabled = group && group->IsWindowEnabled();
+  auto text = [this](const char *key) { return GetAttrString(set, NxAtom(key)); };
+  auto enable = [this](int id, bool on) {
+    if (CWnd *control = GetDlgItem(id))
+      control->EnableWindow(on);
+  };
+  if (!set->Find(NxAtom("encdomain")))
+    SetAttrString(set, NxAtom("encdomain"), "");
+  CNxDataExchange x(dx, set, this);
+  if (!saving && GetDlgItem(IDC_VPN_DOMAIN_COMBO)) {
+    DDX_Control(dx, IDC_VPN_DOMAIN_COMBO, m_domain);
+    x.FillObjects(IDC_VPN_DOMAIN_COMBO, m_category, nullptr, "type = 'net' | type = 'network' | type = 'group'", 0);
+    m_domain.SetItemHeightFromObjects(20);
+  }
+  // Exportable: the firewall module of this station only.
+  bool exportable = strcmp(text("firewall"), "installed") == 0 && strcmp(text("location"), "internal") == 0;
+  if (!exportable) {
+    CheckDlgButton(IDC_VPN_EXPORTABLE, BST_UNCHECKED);
+    SetAttrString(set, NxAtom("exportable"), "false");
+  }
+  enable(IDC_VPN_EXPORTABLE, exportable);
+  if (GetDlgItem(IDC_VPN_EXPORTABLE))
+    x.DDX_CheckBool(IDC_VPN_EXPORTABLE, "exportable", "true", "false", 0);
+  if (GetDlgItem(IDC_VPN_LOGGING))
+    x.DDX_CheckBool(IDC_VPN_LOGGING, "etm_logging", "true", "false", 1);
+  if (domainEnabled && GetDlgItem(IDC_VPN_DOMAIN_COMBO)) {
+    static const char *const kDomains[] = {"", "Valid Addresses", "__Specific__"};
+    NxSet *setup = GetObjectStore() ? GetObjectStore()->GetSetupSet() : nullptr;
+    NxSet *menu = setup ? setup->Find(NxAtom("cdomainmenu")) : nullptr;
+    int matched = x.DDX_RadioChoice(IDC_VPN_DOMAIN_DISABLED, "encdomain", kDomains, 3, menu, 2);
+    bool other = IsDlgButtonChecked(IDC_VPN_DOMAIN_OTHER) == BST_CHECKED;
+    if (matched && !other) {
+      enable(IDC_VPN_DOMAIN_COMBO, false);
+    } else if (saving) {
+      int at = m_domain.GetCurSel();
+      auto *domain = at >= 0 ? reinterpret_cast<CNxObject *>(m_domain.GetItemData(at)) : nullptr;
+      if (!domain) {
+        dx->PrepareCtrl(IDC_VPN_DOMAIN_COMBO);
+        AfxMessageBox(61672, MB_OK | MB_ICONWARNING);
+        dx->Fail();
+      }
+      set->Set(NxAtom("encdomain"), MakeRefToObject(domain));
+    } else {
+      CNxObject *domain = FindRefObject(m_category, set, "encdomain");
+      m_domain.SetCurSel(domain ? m_domain.FindObject(domain) : -1);
+      if (domain)
+        CheckRadioButton(IDC_VPN_DOMAIN_DISABLED, IDC_VPN_DOMAIN_OTHER, IDC_VPN_DOMAIN_OTHER);
+      enable(IDC_VPN_DOMAIN_COMBO, true);
     }
-    if (!(scheme.object->GetFlags() & NXOBJ_CHECKED))
-      continue;
-    AddKeyManager(set, scheme.keyManager);
-    if (!HasKeyManager(set, scheme.keyManager)) {
-      AfxMessageBox(61641, MB_OK);
+  }
+  if (m_list.GetCount() > 0) {
+    for (const Scheme &scheme : m_schemes) {
+      if (!saving) {
+        if (HasKeyManager(set, scheme.keyManager))
+          scheme.object->AddFlags(NXOBJ_CHECKED);
+        else
+          scheme.object->ClearFlags(NXOBJ_CHECKED);
+        continue;
+      }
+      if (!(scheme.object->GetFlags() & NXOBJ_CHECKED))
+        continue;
+      AddKeyManager(set, scheme.keyManager);
+      if (!HasKeyManager(set, scheme.keyManager)) {
+        AfxMessageBox(61641, MB_OK);
+        dx->Fail();
+      }
+    }
+    if (!saving) {
+      m_list.SelectNthChecked(1);
+      m_list.Invalidate();
+    }
+  }
+  if (saving && domainEnabled) {
+    if (IsDlgButtonChecked(IDC_VPN_DOMAIN_DISABLED) == BST_CHECKED && HasKeyManager(set, -1)) {
+      dx->PrepareCtrl(IDC_VPN_DOMAIN_DISABLED);
+      AfxMessageBox(659, MB_OK | MB_ICONWARNING);
+      dx->Fail();
+    }
+    if (IsDlgButtonChecked(IDC_VPN_DOMAIN_VALID) == BST_CHECKED && m_interfaces && !m_interfaces->HasValidAddresses()) {
+      dx->PrepareCtrl(IDC_VPN_DOMAIN_VALID);
+      AfxMessageBox(661, MB_OK | MB_ICONWARNING);
       dx->Fail();
     }
   }
-  if (!dx->m_bSaveAndValidate) {
-    m_list.SelectNthChecked(1);
-    m_list.Invalidate();
+  if (!GetDlgItem(IDC_VPN_BACKUP))
+    return;
+  x.DDX_CheckBool(IDC_VPN_BACKUP, "backup_gw", "true", "false", 0);
+  bool cluster = strcmp(text("type"), "gateway_cluster") == 0;
+  if (cluster) {
+    enable(IDC_VPN_DOMAIN_VALID, false);
+    if (IsDlgButtonChecked(IDC_VPN_DOMAIN_VALID) == BST_CHECKED)
+      CheckRadioButton(IDC_VPN_DOMAIN_DISABLED, IDC_VPN_DOMAIN_OTHER, IDC_VPN_DOMAIN_DISABLED);
   }
+  bool backups = cluster || (strcmp(text("type"), "gateway") == 0 && strcmp(text("cluster_member"), "false") == 0);
+  if (backups) {
+    enable(IDC_VPN_BACKUP, domainEnabled);
+    OnBackupGatewaysClicked();
+  } else {
+    enable(IDC_VPN_BACKUP, false);
+    enable(IDC_VPN_BACKUP_COMBO, false);
+  }
+  bool logging = strcmp(text("quaydam"), "installed") == 0 || strcmp(text("compression"), "installed") == 0;
+  enable(IDC_VPN_LOGGING_GROUP, logging);
+  enable(IDC_VPN_LOGGING, logging);
+  const char kBackupQuery[] = "type = 'group' | (type = 'gateway_cluster' & location = 'internal') | "
+                              "(type = 'gateway' & location = 'internal' & cluster_member = 'false')";
+  if (!saving) {
+    BOOL backupOn = GetDlgItem(IDC_VPN_BACKUP)->IsWindowEnabled();
+    BOOL comboOn = GetDlgItem(IDC_VPN_BACKUP_COMBO)->IsWindowEnabled();
+    x.FillObjects(IDC_VPN_BACKUP_COMBO, m_category, nullptr, kBackupQuery, 0);
+    m_backup.SetItemHeightFromObjects(20);
+    CNxObject *backup = FindRefObject(m_category, set, "backup_gateway");
+    m_backup.SetCurSel(backup ? m_backup.FindObject(backup) : -1);
+    // Filling the list leaves the boxes as the rules above made them.
+    GetDlgItem(IDC_VPN_BACKUP)->EnableWindow(backupOn);
+    GetDlgItem(IDC_VPN_BACKUP_COMBO)->EnableWindow(comboOn);
+  } else {
+    int at = m_backup.GetCurSel();
+    if (auto *backup = at >= 0 ? reinterpret_cast<CNxObject *>(m_backup.GetItemData(at)) : nullptr)
+      set->Set(NxAtom("backup_gateway"), MakeRefToObject(backup));
+  }
+  CNxObjectStore *store = GetObjectStore();
+  const char *mep = store ? store->GetProperty("enable_mep_configuration") : nullptr;
+  if (!mep || strcasecmp(mep, "true") != 0) {
+    CheckDlgButton(IDC_VPN_BACKUP, BST_UNCHECKED);
+    for (int id : {int(IDC_VPN_BACKUP), int(IDC_VPN_BACKUP_COMBO)})
+      if (CWnd *control = GetDlgItem(id))
+        control->ShowWindow(SW_HIDE);
+  } else if (saving && IsDlgButtonChecked(IDC_VPN_BACKUP) == BST_CHECKED) {
+    int at = m_backup.GetCurSel();
+    auto *backup = at >= 0 ? reinterpret_cast<CNxObject *>(m_backup.GetItemData(at)) : nullptr;
+    if (!backup) {
+      dx->PrepareCtrl(IDC_VPN_BACKUP_COMBO);
+      AfxMessageBox(777, MB_OK);
+      dx->Fail();
+    }
+    CNxQuery notInstalled("firewall = 'not-installed'");
+    if (notInstalled.Parse() && ObjectMatchesQuery(backup, &notInstalled)) {
+      dx->PrepareCtrl(IDC_VPN_BACKUP_COMBO);
+      AfxMessageBox(783, MB_OK);
+      dx->Fail();
+    }
+  }
+  if (saving && IsDlgButtonChecked(IDC_VPN_BACKUP) != BST_CHECKED)
+    RemoveAttr(set, NxAtom("backup_gateway"));
+}
+
+void CHostNetObjDlgEncryptionMethodsTab::OnBackupGatewaysClicked()
+{
+  CWnd *group = GetDlgItem(IDC_VPN_DOMAIN_GROUP);
+  bool domainEnabled = group && group->IsWindowEnabled();
+  if (CWnd *backup = GetDlgItem(IDC_VPN_BACKUP))
+    backup->EnableWindow(domainEnabled);
+  if (CWnd *combo = GetDlgItem(IDC_VPN_BACKUP_COMBO))
+    combo->EnableWindow(IsDlgButtonChecked(IDC_VPN_BACKUP) == BST_CHECKED && domainEnabled);
+}
+
+void CHostNetObjDlgEncryptionMethodsTab::OnDomainOther()
+{
+  if (CWnd *combo = GetDlgItem(IDC_VPN_DOMAIN_COMBO))
+    combo->EnableWindow(TRUE);
+}
+
+void CHostNetObjDlgEncryptionMethodsTab::OnDomainFixed()
+{
+  if (CWnd *combo = GetDlgItem(IDC_VPN_DOMAIN_COMBO))
+    combo->EnableWindow(FALSE);
 }
 
 void CHostNetObjDlgEncryptionMethodsTab::OnEditScheme()
@@ -314,6 +493,9 @@ LRESULT CHostNetObjDlgEncryptionMethodsTab::OnSchemeCheckChanged(WPARAM, LPARAM)
     m_list.Invalidate();
     return 0;
   }
+  // A gateway without IKE shares no secret: its peers drop theirs when the sheet is accepted.
+  if (auto *ike = dynamic_cast<CNxEncryptISAKMPMachineObj *>(object))
+    ike->QueueSharedKeyRemovals();
   ClearKeyManager(set, scheme->keyManager, 1);
   return 0;
 }

@@ -12,15 +12,20 @@ class CHostNetObjDlgInterfacesTab;
 #include <vector>
 
 #include "common/nxobjlist.h"
+#include "common/nxwriteperm.h"
 #include "netobj/hostsheet.h"
 
+class CListCtrl;
 class CNxEncryptMachineObj;
 class CNxObject;
 class CNxObjectCategory;
 class NxSet;
 
 // The Certificates tab: its category owns the CNxCertificates entries that
-// the editors load from and store into the host's "certificates" list.
+// the editors load from and store into the host's "certificates" list. It
+// lists them (nickname, DN, CA, status) and adds, edits and removes them;
+// each is edited in the program's certificate dialog
+// (CNxCertificates::EditCertificate).
 class CHostCertificateTab : public CHostPropertyPage {
   DECLARE_DYNAMIC(CHostCertificateTab)
 public:
@@ -30,9 +35,29 @@ public:
   CNxObjectCategory *GetCategory() { return m_category; }
   CNxObjectCategory *GetServers() { return m_servers; }
 
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange *dx) override;
+  void UpdateButtons();
+  void OnAdd();
+  void OnEdit();
+  void OnRemove();
+  void OnItemChanged(NMHDR *header, LRESULT *result);
+  void OnDoubleClick(NMHDR *header, LRESULT *result);
+
 private:
+  CListCtrl *List();
+  // The rows anew from the category; a certificate that left the category
+  // meanwhile (another one replaced it) is deleted.
+  void Rebuild();
+  void AppendRow(CNxObject *certificate);
+  void SelectRow(int row);
+
   CNxObjectCategory *m_category;
   CNxObjectCategory *m_servers;
+  CWritePermissionPolicy m_policy;
+  std::vector<CNxObject *> m_rows;  // the certificate of each row
+  int m_selected = -1;
+  DECLARE_MESSAGE_MAP()
 };
 
 // The VPN tab. Every scheme object shares the tab's set (the sheet's working
@@ -67,6 +92,9 @@ public:
 
   void OnEditScheme();
   LRESULT OnSchemeCheckChanged(WPARAM, LPARAM);
+  void OnBackupGatewaysClicked();
+  void OnDomainOther();
+  void OnDomainFixed();
   // The number at the start of `nxver` (0 without one).
   double GetModuleVersion();
 
@@ -86,6 +114,8 @@ private:
   static void FreeScheme(CNxEncryptMachineObj *object);
 
   CNxObjSelectListbox m_list;
+  CNxObjCombobox m_domain;
+  CNxObjCombobox m_backup;
   std::vector<Scheme> m_schemes;
   CNxObjectCategory *m_category;
   CHostNetObjDlgInterfacesTab *m_interfaces;

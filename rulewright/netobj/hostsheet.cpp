@@ -365,21 +365,4 @@ void ApplyHostTabRule(CHostPropertyPage *page, int tab)
   page->SetExcludeCondition(HostConditionFromText(rule.exclude));
 }
 
-// ------------------------------------------------------------ seam tabs
-
-IMPLEMENT_DYNAMIC(CHostRuleTab, CHostPropertyPage)
-
-CHostRuleTab::CHostRuleTab(int tab, IHostSheet *owner)
-    : CHostPropertyPage(kHostTabRules[tab < 0 || tab >= HOSTTAB_COUNT ? 0 : tab].templateId, owner),
-      m_tab(tab),
-      m_category(new CNxObjectCategory)
-{
-}
-
-CHostRuleTab::~CHostRuleTab()
-{
-  m_category->RemoveAll();
-  delete m_category;
-}
-
 IMPLEMENT_DYNAMIC(CNxClusterPropertySheet, CNxPropertySheet)

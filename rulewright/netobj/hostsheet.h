@@ -190,24 +190,6 @@ CHostPageCondition HostConditionFromText(const char *text);
 // Gives the page the rule of the tab (the tab classes call it from SetupConditions).
 void ApplyHostTabRule(CHostPropertyPage *page, int tab);
 
-// A tab of the workstation sheet whose own page is not part of this editor
-// yet: it shows the tab's title and takes part in the tab row by its rule.
-// Its object category holds the page-side entries (interfaces, certificates)
-// that the editors load and store.
-class CHostRuleTab : public CHostPropertyPage {
-  DECLARE_DYNAMIC(CHostRuleTab)
-public:
-  CHostRuleTab(int tab, IHostSheet *owner);
-  ~CHostRuleTab() override;
-  void SetupConditions() override { ApplyHostTabRule(this, m_tab); }
-  class CNxObjectCategory *GetCategory() { return m_category; }
-  int GetTab() const { return m_tab; }
-
-private:
-  int m_tab;
-  class CNxObjectCategory *m_category;
-};
-
 class CNxClusterPropertySheet : public CNxPropertySheet {
   DECLARE_DYNAMIC(CNxClusterPropertySheet)
 public:

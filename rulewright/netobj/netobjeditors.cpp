@@ -15,6 +15,7 @@
 #include "common/nxquery.h"
 #include "common/nxsession.h"
 #include "netobj/hostadtr.h"
+#include "netobj/resgroupdlg.h"
 #include "netobj/hostenctabs.h"
 #include "netobj/hostgeneral.h"
 #include "netobj/hostsheet.h"
@@ -504,4 +505,5 @@ void RwRegisterNetObjEditors()
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxHostNetObj), &kHostEditor);
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxNetworkNetObj), &kNetworkEditor);
   RwRegisterNetObjSheets();
+  RwRegisterResourceGroupEditor();
 }

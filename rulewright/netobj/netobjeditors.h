@@ -51,7 +51,6 @@ int RwEditDomain(CNxObject *object);
 // Entries of a network object's lists: 1 OK, 2 Cancel.
 int RwEditInterface(CNxObject *entry);
 int RwEditVlan(CNxObject *entry);
-int RwEditCertificateEntry(CNxObject *entry, int first, int second);
 void RwRegisterNetObjSheets();
 
 // Shared by the editors.

@@ -15,18 +15,6 @@
 #include "platform/core/strtable.h"
 #include "rules/editorhost.h"
 
-// ------------------------------------------------------------ stand-in tabs
-
-IMPLEMENT_DYNAMIC(CNetObjTabPage, CNxPropertyPage)
-
-CNetObjTabPage::CNetObjTabPage(UINT templateId) : CNxPropertyPage(templateId), m_category(new CNxObjectCategory) {}
-
-CNetObjTabPage::~CNetObjTabPage()
-{
-  m_category->RemoveAll();
-  delete m_category;
-}
-
 // ------------------------------------------------------------ domains
 
 IMPLEMENT_DYNAMIC(CDomainGeneralPage, CNxPropertyPage)
@@ -139,23 +127,3 @@ void CVlanPropertiesDlg::DoDataExchange(CDataExchange *dx)
   }
 }
 
-// ------------------------------------------------------------ certificates
-
-CCertificatePropertiesDlg::CCertificatePropertiesDlg(NxSet *entry, int first, int second,
-                                                     CNxObjectCategory *entries, CNxObjectCategory *servers,
-                                                     CWnd *parent)
-    : CDialog(IDD_CERTIFICATE_PROPERTIES, parent),
-      m_entry(entry),
-      m_first(first),
-      m_second(second),
-      m_entries(entries),
-      m_servers(servers)
-{
-}
-
-BOOL CCertificatePropertiesDlg::OnInitDialog()
-{
-  BOOL result = CDialog::OnInitDialog();
-  SetDlgItemText(IDC_CERTIFICATE_NAME, m_entry ? m_entry->Name().Text() : "");
-  return result;
-}

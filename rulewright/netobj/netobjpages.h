@@ -1,7 +1,6 @@
 // Pages and dialogs of the network-object sheets other than the workstation
 // sheet: the General pages of domains and address ranges, the VLAN dialog,
-// the certificate dialog, and the tab that stands in for a page that comes
-// with a later part of the editor.
+// and the certificate dialog.
 #pragma once
 
 #include "common/nxcolor.h"
@@ -12,21 +11,6 @@
 
 class CNxObjectCategory;
 class NxSet;
-
-// A tab of a network-object sheet whose own page is not part of this editor
-// yet: it shows the tab's title and keeps the sheet's page order. Its object
-// category holds the page-side entries (interfaces, VLANs) that the editors
-// load and store.
-class CNetObjTabPage : public CNxPropertyPage {
-  DECLARE_DYNAMIC(CNetObjTabPage)
-public:
-  explicit CNetObjTabPage(UINT templateId);
-  ~CNetObjTabPage() override;
-  CNxObjectCategory *GetCategory() { return m_category; }
-
-private:
-  CNxObjectCategory *m_category;
-};
 
 // Domains: name (a leading dot is added), comment and colour.
 class CDomainGeneralPage : public CNxPropertyPage {
@@ -71,19 +55,3 @@ public:
   CWritePermissionPolicy m_policy;
 };
 
-// One certificate entry of a workstation or cluster. This editor shows the
-// entry's nickname only; the key and certificate operations belong to the
-// encryption pages, which take this dialog over. IDOK when the entry was
-// accepted.
-class CCertificatePropertiesDlg : public CDialog {
-public:
-  CCertificatePropertiesDlg(NxSet *entry, int first, int second, CNxObjectCategory *entries,
-                            CNxObjectCategory *servers, CWnd *parent);
-  BOOL OnInitDialog() override;
-
-  NxSet *m_entry;
-  int m_first;
-  int m_second;
-  CNxObjectCategory *m_entries;
-  CNxObjectCategory *m_servers;
-};

@@ -13,7 +13,10 @@
 #include "common/nxobjcategory.h"
 #include "common/nxobjeditors.h"
 #include "common/nxobjstore.h"
+#include "common/nxquery.h"
+#include "common/nxxchoice.h"
 #include "netobj/hostadtr.h"
+#include "netobj/blackboxpages.h"
 #include "netobj/clusterpages.h"
 #include "netobj/groupdlg.h"
 #include "netobj/hostenctabs.h"
@@ -27,6 +30,7 @@
 #include "netobj/netobjeditors.h"
 #include "netobj/netobjpages.h"
 #include "netobj/networkgeneral.h"
+#include "netobj/routerpages.h"
 #include "netobj/res/rwdeviceres.h"
 #include "netobj/res/rwnetobjres.h"
 #include "nxset/nxset.h"
@@ -97,7 +101,6 @@ int GroupEdit(CNxObject *object, int, int) { return RwEditGroup(object); }
 int UserGroupEdit(CNxObject *object, int, int) { return RwEditUserGroup(object); }
 int InterfaceEdit(CNxObject *object, int, int) { return RwEditInterface(object); }
 int VlanEdit(CNxObject *object, int, int) { return RwEditVlan(object); }
-int CertificateEdit(CNxObject *object, int first, int second) { return RwEditCertificateEntry(object, first, second); }
 
 // New objects: replace semantics; an object already filed marks its
 // category and the store modified.
@@ -132,7 +135,6 @@ const NxObjectEditor kGroupEditor = {GroupEdit, nullptr};
 const NxObjectEditor kUserGroupEditor = {UserGroupEdit, nullptr};
 const NxObjectEditor kInterfaceEditor = {InterfaceEdit, nullptr};
 const NxObjectEditor kVlanEditor = {VlanEdit, nullptr};
-const NxObjectEditor kCertificateEditor = {CertificateEdit, nullptr};
 
 }  // namespace
 
@@ -201,6 +203,35 @@ int RwEditCluster(CNxObject *object)
 
 // ------------------------------------------------------------ routers and switches
 
+namespace {
+
+const NxxValueChoice kRouterVendors[] = {{"cisco", 619},     {"bay networks", 715}, {"3Com", 61675},
+                                         {"steelhead", 61719}, {"other", 621},        {nullptr, 0}};
+const NxxValueChoice kRouterFirewallVendors[] = {{"bay networks", 715}, {nullptr, 0}};
+const NxxValueChoice kSwitchVendors[] = {{"xylan", 61667}, {"other", 621}, {nullptr, 0}};
+const NxxValueChoice kSwitchFirewallVendors[] = {{"xylan", 61667}, {nullptr, 0}};
+const NxxValueChoice kFirewallVendors[] = {{"RAMP", 61872}, {"CES", 26}, {"cisco", 619}, {"other", 621}, {nullptr, 0}};
+const NxxValueChoice kFirewallModuleVendors[] = {{"RAMP", 61872}, {"CES", 26}, {nullptr, 0}};
+
+// The network objects a PIX may name as its inside addresses.
+void CollectNetworks(CObList &out)
+{
+  CNxObjectCategory *netobj = Category(NXCAT_NETOBJ);
+  CNxQuery query("type = 'network' | type = 'net'");
+  if (!netobj || !query.Parse())
+    return;
+  POSITION pos = netobj->GetStartPosition();
+  while (pos) {
+    CNxObject *object = nullptr;
+    netobj->GetNextObject(pos, object);
+    int truth = 0;
+    if (object && object->GetSet() && query.Evaluate(object->GetSet(), truth) && truth)
+      out.AddTail(object);
+  }
+}
+
+}  // namespace
+
 int RwEditRouter(CNxObject *object, int mode, const char *interfaceName)
 {
   NxSet *copy = RwCopyObjectSet(object);
@@ -208,13 +239,22 @@ int RwEditRouter(CNxObject *object, int mode, const char *interfaceName)
     return RW_EDIT_CANCEL;
   bool atInterface = mode == 0 && interfaceName && *interfaceName;
   CNxPropertySheet sheet(618, nullptr, atInterface ? 1 : 0, RW_PERM_EVERYTHING);
-  CNetObjTabPage general(IDD_DEVICE_GENERAL);
   CHostNetObjDlgInterfacesTab interfaces(object, Category(NXCAT_NETOBJ), nullptr, RW_IFTAB_INTERFACES,
                                          IDD_HOST_INTERFACES);
   if (atInterface)
     interfaces.SetInitialInterface(interfaceName);
-  CHostAdtr nat(143, 144, nullptr);
   CHostNetObjDlgSNMPTab snmp(nullptr);
+  CHostAdtr nat(143, 144, nullptr);
+  CRouterNetObjDlgCISCOtab cisco;
+  CRouterNetObjDlg3COMtab threeCom;
+  CRouterNetObjDlgSHtab steelhead;
+  CRouterNetObjDlgWellfleetTab wellfleet;
+  CHostNetObjDlgEmbeddedTab embedded;
+  const RwVendorPages pages[] = {{"cisco", {&cisco}},         {"bay networks", {&wellfleet}},
+                                 {"3Com", {&threeCom}},       {"steelhead", {&steelhead}},
+                                 {"bay networks-nx1", {&embedded}}, {nullptr, {}}};
+  CRouterNetObjDlgGeneralTab general(&sheet, pages, Category(NXCAT_NETOBJ), kRouterVendors, kRouterFirewallVendors,
+                                     0, &interfaces);
 
   LoadInterfaceObjects(copy, interfaces.GetCategory(), "if-%d", 1, OwnerFirewall(copy), nullptr);
   sheet.set = copy;
@@ -237,7 +277,6 @@ int RwEditSwitch(CNxObject *object, int mode, const char *interfaceName)
     return RW_EDIT_CANCEL;
   bool atInterface = mode == 0 && interfaceName && *interfaceName;
   CNxPropertySheet sheet(61668, nullptr, atInterface ? 1 : 0, RW_PERM_EVERYTHING);
-  CNetObjTabPage general(IDD_DEVICE_GENERAL);
   CHostNetObjDlgInterfacesTab interfaces(object, Category(NXCAT_NETOBJ), nullptr, RW_IFTAB_INTERFACES,
                                          IDD_HOST_INTERFACES);
   if (atInterface)
@@ -245,6 +284,12 @@ int RwEditSwitch(CNxObject *object, int mode, const char *interfaceName)
   CHostNetObjDlgInterfacesTab vlans(object, Category(NXCAT_NETOBJ), nullptr, RW_IFTAB_VLANS, IDD_SWITCH_VLANS);
   CHostNetObjDlgSNMPTab snmp(nullptr);
   CHostAdtr nat(143, 144, nullptr);
+  CHostNetObjDlgEmbeddedTab embedded;
+  // In VLAN mode a switch shows no firewall pages.
+  const RwVendorPages standard[] = {{"xylan-nx1", {&embedded}}, {nullptr, {}}};
+  const RwVendorPages none[] = {{nullptr, {}}};
+  CRouterNetObjDlgGeneralTab general(&sheet, RwIsAppMode(RW_MODE_VLAN) ? none : standard, Category(NXCAT_NETOBJ),
+                                     kSwitchVendors, kSwitchFirewallVendors, 0, nullptr);
 
   // VLANs are kept only by switches of the vendor that has them, and only
   // where the application has the feature; otherwise they stay as stored.
@@ -283,10 +328,31 @@ int RwEditIntegratedFirewall(CNxObject *object)
   if (!copy)
     return RW_EDIT_CANCEL;
   CNxPropertySheet sheet(61718, nullptr, 0, RW_PERM_EVERYTHING);
-  // The vendor's pages, the Interfaces tab among them, are the General tab's to add.
+  CHostNetObjDlgAuthenticationTab authentication(nullptr);
+  CHostNetObjDlgSNMPTab snmpTab(nullptr);
+  CHostAdtr nat(143, 144, nullptr);
+  CHostBlackboxPixSetup2 setupB;
+  CHostNetObjDlgEmbeddedTab embedded;
   CHostNetObjDlgInterfacesTab interfaces(object, Category(NXCAT_NETOBJ), nullptr, RW_IFTAB_INTERFACES,
                                          IDD_HOST_INTERFACES);
-  CNetObjTabPage general(IDD_DEVICE_GENERAL);
+  CObList networks;
+  CollectNetworks(networks);
+  CHostBlackboxPixSetup1 setupA(&networks);
+  // The vendor's pages, the Interfaces tab among them, are the General tab's to add.
+  CPropertyPage *snmp = RwServerSupportsSnmp() ? &snmpTab : nullptr;
+  CPropertyPage *pixNat = RwIsAppMode(RW_MODE_ROUTERS) ? nullptr : &nat;
+  const RwVendorPages pages[] = {
+      {"RAMP", {&interfaces, snmp, &nat}},
+      {"RAMP-nx1", {&interfaces, snmp, &nat, &embedded}},
+      {"CES", {&interfaces, snmp, &nat}},
+      {"CES-nx1", {&interfaces, snmp, &nat, &embedded}},
+      {"time step", {&interfaces, &authentication, snmp, &nat}},
+      {"time step-nx1", {&interfaces, &authentication, snmp, &nat, &embedded}},
+      {"cisco", {&interfaces, snmp, pixNat, &setupA, &setupB}},
+      {nullptr, {}},
+  };
+  CRouterNetObjDlgGeneralTab general(&sheet, pages, Category(NXCAT_NETOBJ), kFirewallVendors, kFirewallModuleVendors,
+                                     0, nullptr);
   LoadInterfaceObjects(copy, interfaces.GetCategory(), "if-%d", 1, OwnerFirewall(copy), nullptr);
   sheet.set = copy;
   Add(sheet, general);
@@ -388,19 +454,6 @@ int RwEditVlan(CNxObject *entry)
   return RW_EDIT_OK;
 }
 
-int RwEditCertificateEntry(CNxObject *entry, int first, int second)
-{
-  CNxCertificates *certificate = DYNAMIC_DOWNCAST(CNxCertificates, entry);
-  NxSet *copy = certificate ? RwCopyObjectSet(certificate) : nullptr;
-  if (!copy)
-    return RW_EDIT_CANCEL;
-  CCertificatePropertiesDlg dialog(copy, first, second, certificate->GetCategory(), certificate->m_servers,
-                                   nullptr);
-  if (!RwRunOnCopy(dialog, copy))
-    return RW_EDIT_CANCEL;
-  certificate->AssignSet(copy);
-  return RW_EDIT_OK;
-}
 
 // ------------------------------------------------------------ registration
 
@@ -420,5 +473,4 @@ void RwRegisterNetObjSheets()
   RwSetNetworkPageFactory(RwNewNetworkGeneralPage);
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxInterface), &kInterfaceEditor);
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxVlan), &kVlanEditor);
-  NxRegisterObjectEditor(RUNTIME_CLASS(CNxCertificates), &kCertificateEditor);
 }

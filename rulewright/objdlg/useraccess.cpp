@@ -73,7 +73,10 @@ void CUserAccessDlg::FillGroups()
     }
   std::sort(groups.begin(), groups.end(),
             [](CNxObject *a, CNxObject *b) { return strcmp(a->GetName(), b->GetName()) < 0; });
-  if (CNxObject *all = store ? store->GetAllUsers() : nullptr)
+  // A users list that holds "All Users" itself names the same group: the
+  // entry binds to the listed one, so the built-in one is not offered twice.
+  CNxObject *all = store ? store->GetAllUsers() : nullptr;
+  if (all && std::none_of(groups.begin(), groups.end(), [](CNxObject *g) { return IsAllUsers(g); }))
     groups.push_back(all);
   for (CNxObject *group : groups)
     m_groups.AddObject(group);

@@ -4,7 +4,11 @@
 #include "common/nxbaseobj.h"
 #include "common/nxedgroups.h"
 #include "common/nxgroupobj.h"
+#include "common/nxobjeditors.h"
 #include "common/nxobjstore.h"
+#include "common/nxsrvobj.h"
+#include "common/nxusrobj.h"
+#include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/menu.h"
@@ -56,7 +60,8 @@ void RepaintCell(CNxRulesView *view, int row, int column)
 
 }  // namespace
 
-int CObjectListColumn::AddFromPicker(int services, int additional, int newSubmenu, int queries)
+int CObjectListColumn::AddFromPicker(int services, int additional, int newSubmenu, int queries, const char *filter,
+                                     UINT label, UINT caption)
 {
   CNxObjectStore *store = GetObjectStore();
   int row = m_view->GetCurrentRow();
@@ -67,13 +72,13 @@ int CObjectListColumn::AddFromPicker(int services, int additional, int newSubmen
   CNxObjectCategory *category = store->GetCategory(services ? NXCAT_SERVOBJ : NXCAT_NETOBJ);
   CNxObject *chosen = nullptr;
   if (services) {
-    CAddSrvObjDialog dialog(m_view, cell, category, StoreCategory(store, queries), nullptr, newSubmenu, 567, 567,
-                            &checker, StoreCategory(store, additional), 0, m_view);
+    CAddSrvObjDialog dialog(m_view, cell, category, StoreCategory(store, queries), nullptr, newSubmenu, label,
+                            caption, &checker, StoreCategory(store, additional), 0, m_view, 0, filter);
     if (dialog.DoModal() == IDOK)
       chosen = dialog.GetChosenObject();
   } else {
-    CAddNetObjDialog dialog(m_view, cell, category, StoreCategory(store, queries), nullptr, newSubmenu, 567, 567,
-                            &checker, StoreCategory(store, additional), 0, m_view);
+    CAddNetObjDialog dialog(m_view, cell, category, StoreCategory(store, queries), nullptr, newSubmenu, label,
+                            caption, &checker, StoreCategory(store, additional), 0, m_view, 0, filter);
     if (dialog.DoModal() == IDOK)
       chosen = dialog.GetChosenObject();
   }
@@ -165,3 +170,58 @@ void CAdtrTranslatedSourceColumn::OnAddHide()
 }
 
 void CTimeColumn::CustomizeCellMenu(CMenu *menu, int) { menu->EnableMenuItem(ID_CELL_ADD, MF_GRAYED); }
+
+// ------------------------------------------------------------ compound values
+
+int CObjectListColumn::AddCompound(CNxObject *compound)
+{
+  int row = m_view->GetCurrentRow();
+  CRuleCell *cell = GetCell(row);
+  auto *value = dynamic_cast<CNxCompoundObject *>(compound);
+  if (!cell || !value) {
+    delete compound;
+    return 0;
+  }
+  value->AttachSet(new NxSet(NxAtom("")));
+  value->SetFlags(NXOBJ_COPY_ON_CLONE);
+  value->SetOwnerCell(cell);
+  if (value->Edit() == 2) {
+    delete value;
+    return 0;
+  }
+  value->SaveToServer();
+  // The editor may have run for long: the row is looked up again.
+  cell = GetCell(row);
+  if (!cell) {
+    delete value;
+    return 0;
+  }
+  cell->Add(value);
+  RepaintCell(m_view, row, m_columnIndex);
+  m_view->SetKindModified();
+  return 1;
+}
+
+int CObjectListColumn::AddServiceWithResource(int trafficControl)
+{
+  auto *compound = new CNxCompoundSrvObj;
+  compound->SetTrafficControl(trafficControl);
+  return AddCompound(compound);
+}
+
+void CSourceColumn::OnAddSpecial()
+{
+  CNxObjectStore *store = GetObjectStore();
+  if (!store || !NxFindClassEditor(RUNTIME_CLASS(CNxUserSourceObj)))
+    return;
+  auto *access = new CNxUserSourceObj;
+  access->SetGroup(store->GetAllUsers());
+  access->SetLocation(nullptr);
+  AddCompound(access);
+}
+
+void CSourceColumn::CustomizeCellMenu(CMenu *menu, int)
+{
+  if (!NxFindClassEditor(RUNTIME_CLASS(CNxUserSourceObj)))
+    menu->EnableMenuItem(ID_CELL_ADD_USERS, MF_GRAYED);
+}

@@ -1,5 +1,7 @@
 #include "rules/objrefs.h"
 
+#include "common/nxencobj.h"
+
 #include <cstring>
 
 #include "common/nxbaseobj.h"
@@ -280,6 +282,14 @@ void RemoveObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObjec
 {
   if (!object)
     return;
+  // A gateway with IKE leaves its peers: each drops the secret it shared with
+  // it, on the server and in its own list.
+  if (GetSession() && object->GetSet() && HasAttr(object->GetSet(), NxAtom("isakmpkeymanager"))) {
+    CNxEncryptISAKMPMachineObj scheme;
+    scheme.AttachSet(nxset_copy(object->GetSet(), -1));
+    scheme.QueueSharedKeyRemovals();
+    scheme.SendSharedKeyChanges();
+  }
   if (what & NXREF_RULE) {
     for (int kind = 0; source && kind < 3; ++kind) {
       int removed = 0;

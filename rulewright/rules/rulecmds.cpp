@@ -129,14 +129,18 @@ void CNxRulesView::DeleteCurrentRule()
   AfxFormatString1(text, 5559, number);
   if (AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
-  m_ruleBase->DeleteRule(m_currentRow);
+  const int deleted = m_currentRow;
+  m_ruleBase->DeleteRule(deleted);
   SetKindModified();
   m_layoutChanged = TRUE;
   int count = GetRuleCount();
-  for (int row = m_currentRow; row < count; ++row)
+  for (int row = deleted; row < count; ++row)
     GetRuleLayout(row)->entry[RuleRowLayout::kNumberChanged] = 1;
   if (m_currentRow >= count)
     m_currentRow = count - 1;
+  // The other views (a tree of the rules among them) learn of it.
+  if (CNxRulesDoc *doc = GetRulesDoc())
+    doc->RuleDeleted(deleted);
   if (m_hWnd)
     Invalidate(TRUE);
 }

@@ -201,13 +201,16 @@ void CObjectListColumn::OnRButtonDown(UINT, CPoint point, int row, CPoint inCell
   }
   if (m_replaceMode && !empty && !m_replaceText.IsEmpty())
     popup->ModifyMenu(ID_CELL_ADD, MF_BYCOMMAND | MF_STRING, ID_CELL_ADD, m_replaceText);
+  // The bandwidth grid's resource pairs are its own columns' to offer: they
+  // enable the item in their CustomizeCellMenu.
+  popup->EnableMenuItem(ID_CELL_ADD_RESOURCE_ETM, MF_GRAYED);
   AdjustCellMenu(popup, row);
   CustomizeCellMenu(popup, row);
   if (!CanPaste(row) || (m_replaceMode && !empty))
     popup->EnableMenuItem(ID_CELL_PASTE, MF_GRAYED);
   if (!m_view->HasWritePermission()) {
-    for (UINT id : {ID_CELL_ADD, ID_CELL_ADD_HIDE, ID_CELL_ADD_RESOURCE, ID_CELL_ADD_USERS, ID_CELL_DELETE, ID_CELL_CUT,
-                    ID_CELL_COPY, ID_CELL_PASTE, ID_CELL_NEGATE})
+    for (UINT id : {ID_CELL_ADD, ID_CELL_ADD_HIDE, ID_CELL_ADD_RESOURCE, ID_CELL_ADD_RESOURCE_ETM, ID_CELL_ADD_USERS,
+                    ID_CELL_DELETE, ID_CELL_CUT, ID_CELL_COPY, ID_CELL_PASTE, ID_CELL_NEGATE})
       popup->EnableMenuItem(id, MF_GRAYED);
   }
   DWORD permissions = Permissions();
@@ -219,10 +222,6 @@ void CObjectListColumn::OnRButtonDown(UINT, CPoint point, int row, CPoint inCell
     popup->AppendMenu(MF_SEPARATOR);
     popup->AppendMenu(MF_STRING, ID_CELL_WIZARD, LoadText(61727));
   }
-  // Users access and compound services with a resource need editors the
-  // program does not have yet.
-  for (UINT id : {ID_CELL_ADD_USERS, ID_CELL_ADD_RESOURCE, ID_CELL_ADD_RESOURCE_ETM})
-    popup->EnableMenuItem(id, MF_GRAYED);
   m_view->SetMenuColumn(this);
   CPoint screen = ToScreen(m_view, point);
   popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, m_view);
@@ -310,8 +309,12 @@ void CObjectListColumn::EditSelectedObject(int mode)
       result = result == 4 ? 3 : 0;
     object->SaveToServer();
     m_view->SetKindModified();
-    if (result == 0 || result == 3)
+    if (result == 0 || result == 3) {
+      // A new name or colour shows wherever the object is: the rows' cached
+      // pictures are stale.
+      m_view->MarkAllRowsChanged();
       m_view->Invalidate(TRUE);
+    }
   } else if (wasWizard) {
     object->MarkAsWizard();
   }

@@ -133,7 +133,21 @@ protected:
   // cell with the Show entries of store category queries, additional (a
   // store category, -1 none) listed after the category's objects; the chosen
   // object joins the cell. 1 when one did.
-  int AddFromPicker(int services, int additional, int newSubmenu, int queries);
+  // filter: a query every listed object must pass (empty: none); label and
+  // caption: the picker's string ids.
+  int AddFromPicker(int services, int additional, int newSubmenu, int queries, const char *filter = "",
+                    UINT label = 567, UINT caption = 567);
+  // A new compound value made for the current cell runs its editor; unless
+  // that is cancelled it joins the cell (the cell repainted, the kind marked
+  // changed), else it goes. 1 when it joined.
+  int AddCompound(CNxObject *compound);
+
+public:
+  // A service paired with a resource (trafficControl: a URI service with a
+  // resource for traffic control), picked in its dialog. 1 when added.
+  int AddServiceWithResource(int trafficControl);
+
+protected:
   CBitmap *m_bitmap = nullptr;
   UINT m_emptyTextId;
   int m_selected = -1;
@@ -158,17 +172,22 @@ class CServiceClipColumn : public CObjectListColumn {
 public:
   using CObjectListColumn::CObjectListColumn;
   int OnAdd() override;
+  void OnAddWithResource() override { AddServiceWithResource(0); }
   CNxObject *GetClipboardObject() override;
   void SetClipboardObject(CNxObject *object) override;
   void CustomizeCellMenu(CMenu *menu, int row) override;
 };
 
 // The Source column also takes a user group from the clipboard, which then
-// stands in the cell like any other object.
+// stands in the cell like any other object; Add Users Access puts users of a
+// group at a location there, picked in the editor of user-access values
+// (greyed while no such editor is registered).
 class CSourceColumn : public CNetObjClipColumn {
 public:
   using CNetObjClipColumn::CNetObjClipColumn;
   int CanPaste(int row) override;
+  void OnAddSpecial() override;
+  void CustomizeCellMenu(CMenu *menu, int row) override;
 };
 class CDestinationColumn : public CNetObjClipColumn { using CNetObjClipColumn::CNetObjClipColumn; };
 class CServiceColumn : public CServiceClipColumn { using CServiceClipColumn::CServiceClipColumn; };

@@ -19,7 +19,6 @@
 #include "platform/qt/view.h"
 #include "rules/editorhost.h"
 #include "rules/editormode.h"
-#include "rules/keptrulebase.h"
 #include "rules/model/nxrule.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/rulebasekinds.h"
@@ -93,17 +92,10 @@ const char *EntryName(NxSet *entry)
 
 int LoadRuleBase(CRuleBase *ruleBase, NxSet *set, int flag)
 {
-  if (ruleBase->IsKindOf(RUNTIME_CLASS(CKeptRuleBase)))
-    return static_cast<CKeptRuleBase *>(ruleBase)->LoadFromSet(set);
-  return ruleBase->LoadFromSet(set, flag) == 1 ? 1 : 0;
+  return ruleBase && ruleBase->LoadFromSet(set, flag) == 1 ? 1 : 0;
 }
 
-NxSet *SaveRuleBase(CRuleBase *ruleBase)
-{
-  if (ruleBase->IsKindOf(RUNTIME_CLASS(CKeptRuleBase)))
-    return static_cast<CKeptRuleBase *>(ruleBase)->SaveToSet();
-  return ruleBase->SaveToSet();
-}
+NxSet *SaveRuleBase(CRuleBase *ruleBase) { return ruleBase->SaveToSet(); }
 
 void DropDefault(NxSet *entry)
 {
@@ -215,11 +207,7 @@ CRuleBase *CNxRulesDoc::GetRuleBase(int index, int kind) const
 
 int CNxRulesDoc::KindOf(const CRuleBase *ruleBase)
 {
-  if (int kind = NxRuleBaseKindOf(ruleBase))
-    return kind;
-  if (ruleBase && ruleBase->IsKindOf(RUNTIME_CLASS(CKeptRuleBase)))
-    return ClampKind(static_cast<const CKeptRuleBase *>(ruleBase)->GetKind());
-  return 0;
+  return NxRuleBaseKindOf(ruleBase);
 }
 
 CRuleBase *CNxRulesDoc::NewRuleBase(int kind, const char *name)
@@ -227,9 +215,8 @@ CRuleBase *CNxRulesDoc::NewRuleBase(int kind, const char *name)
   kind = ClampKind(kind);
   if (kind == 0)
     return new CNxRuleBase(name);
-  if (const NxRuleBaseKind *modelled = NxGetRuleBaseKind(kind))
-    return modelled->make(name);
-  return new CKeptRuleBase(kind, name);
+  const NxRuleBaseKind *modelled = NxGetRuleBaseKind(kind);
+  return modelled ? modelled->make(name) : nullptr;
 }
 
 NxSet *CNxRulesDoc::WriteRuleBase(CRuleBase *ruleBase) { return ruleBase ? SaveRuleBase(ruleBase) : nullptr; }
@@ -325,6 +312,9 @@ void CNxRulesDoc::SelectRuleBase(CRuleBase *ruleBase, int kind, int update)
 {
   kind = ClampKind(kind);
   m_selectedBase[kind] = ruleBase;
+  // Trees of rules are built again first: the grids beside them then show
+  // the level the tree selected.
+  ForEachSink(this, [](CNxRuleViewSink *sink) { sink->Reload(); });
   ForEachSink(this, [kind](CNxRuleViewSink *sink) { sink->OnRuleBaseSelected(kind); });
   CEditorHost *host = RwGetEditorHost();
   if (host && host->GetMode() == RW_MODE_VLAN)
@@ -365,6 +355,8 @@ CRuleBase *CNxRulesDoc::CopyRuleBase(CRuleBase *source, const char *name)
     return nullptr;
   int kind = KindOf(source);
   CRuleBase *copy = NewRuleBase(kind, name);
+  if (!copy)
+    return nullptr;
   NxSet *set = nxset_addref(SaveRuleBase(source));
   // Quiet: what the source lacks was told when it was loaded.
   LoadRuleBase(copy, set, 1);
@@ -493,14 +485,13 @@ void CNxRulesDoc::LoadKind(int kind)
   if (m_ruleBases[kind].GetSize() == 0) {
     CString standard;
     AfxLoadString(IDS_STANDARD_RULEBASE, standard);
-    CRuleBase *made = NewRuleBase(kind, standard);
-    if (!made->IsKindOf(RUNTIME_CLASS(CKeptRuleBase))) {
+    if (CRuleBase *made = NewRuleBase(kind, standard)) {
       NxSet *empty = nxset_addref(new NxSet(NxAtom("")));
       made->LoadFromSet(empty, 1);
       nxset_release(empty);
+      m_ruleBases[kind].Add(made);
+      made->ResetRuleLayouts();
     }
-    m_ruleBases[kind].Add(made);
-    made->ResetRuleLayouts();
   }
   SelectRuleBase(chosen ? chosen : GetRuleBase(0, kind), kind, 1);
   MakeRevertCopy(kind);
@@ -763,13 +754,19 @@ void CNxRulesDoc::SetCurrentRowInViews(int row)
 
 void CNxRulesDoc::DeleteRuleAt(int row)
 {
-  CEditorHost *host = RwGetEditorHost();
-  int kind = host ? ClampKind(host->GetActiveRuleBaseIndex()) : 0;
   CRuleBaseTab *tab = ActiveRuleTab();
   if (!tab || row < 0 || row >= tab->GetRuleCount())
     return;
   tab->DeleteRule(row);
+  RuleDeleted(row);
+}
+
+void CNxRulesDoc::RuleDeleted(int row)
+{
+  CEditorHost *host = RwGetEditorHost();
+  int kind = host ? ClampKind(host->GetActiveRuleBaseIndex()) : 0;
   ForEachSink(this, [](CNxRuleViewSink *sink) { sink->SetLayoutChanged(); });
+  ForEachSink(this, [row](CNxRuleViewSink *sink) { sink->OnRuleDeleted(row); });
   m_modified[kind] = 1;
   UpdateAllViews(nullptr, NX_HINT_RULES_CHANGED);
 }

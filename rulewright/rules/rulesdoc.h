@@ -36,6 +36,11 @@ public:
   virtual void SetCurrentRow(int row) = 0;
   // The rows above or at a deleted row moved: lay them out again.
   virtual void SetLayoutChanged() = 0;
+  // A rule base of some kind was selected: a view that shows a whole rule
+  // tree (not one tab of it) builds it again. Told before OnRuleBaseSelected.
+  virtual void Reload() {}
+  // The rule at row of the shown level was deleted (already gone).
+  virtual void OnRuleDeleted(int) {}
 };
 
 // Hints of UpdateAllViews.
@@ -93,10 +98,10 @@ public:
   CRuleBase *GetRuleBase(int index, int kind) const;
   // The kind of a rule base (from its class).
   static int KindOf(const CRuleBase *ruleBase);
-  // A new empty rule base of the kind's class.
+  // A new empty rule base of the kind's class; null for a kind no area
+  // installed (its entries are then kept as read).
   static CRuleBase *NewRuleBase(int kind, const char *name);
-  // The set a rule base of any kind is stored as (a new set for the caller),
-  // also for a kind kept as it was read.
+  // The set a rule base of any kind is stored as (a new set for the caller).
   static NxSet *WriteRuleBase(CRuleBase *ruleBase);
   CRuleBase *GetSelected(int kind) const;
   // The selected rule base of a kind as the rule grids see it (0 security;
@@ -146,6 +151,10 @@ public:
   void MarkAllRulesChanged();
   void SetCurrentRowInViews(int row);
   void DeleteRuleAt(int row);
+  // After a view deleted the rule at row of the active tab: the views lay
+  // out again, the views of rule trees drop its item, the active kind is
+  // modified and every view is updated with hint 1.
+  void RuleDeleted(int row);
   // The rules of a kind changed: every view is updated with hint 1.
   void NotifyRulesChanged(int kind);
   void OnObjectEdited(int type, CNxObject *object);

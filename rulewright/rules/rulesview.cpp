@@ -110,7 +110,8 @@ void CNxRulesView::OnRuleBaseSelected(int kind)
   CNxRulesDoc *doc = GetRulesDoc();
   if (!doc || kind != GetActiveRuleBaseIndex())
     return;
-  CRuleBase *base = doc->GetSelectedRuleBase(kind);
+  // GetSelectedRuleBase answers security rule bases only.
+  CRuleBase *base = kind == 0 ? doc->GetSelectedRuleBase(kind) : doc->GetSelected(kind);
   if (base == m_ruleBase)
     return;
   // Another rule base: the current cell goes back to its first row.

@@ -16,7 +16,6 @@
 #include "platform/qt/dlgtemplate.h"
 #include "platform/qt/view.h"
 #include "props/propsheet.h"
-#include "rules/keptrulebase.h"
 #include "rules/model/rulebase.h"
 #include "rules/rulesdoc.h"
 #include "shell/appconf.h"

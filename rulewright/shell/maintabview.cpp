@@ -1,5 +1,8 @@
 #include "shell/maintabview.h"
 
+#include "bandwidth/cmrulesview.h"
+#include "bandwidth/qdtreeview.h"
+#include "bandwidth/qdview.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/frame.h"
 #include "platform/qt/notifyhdr.h"
@@ -28,8 +31,8 @@ RwPolicyTabKind *RwPolicyTabKinds()
   static RwPolicyTabKind kinds[] = {
       {IDS_SECURITY_POLICY, IDI_TAB_SECURITY, RUNTIME_CLASS(CNxRulesRBView)},
       {IDS_ADDRESS_TRANSLATION, IDI_TAB_ADDRESS_TRANSLATION, RUNTIME_CLASS(CNxRulesAdTrView)},
-      {IDS_BANDWIDTH_POLICY, IDI_TAB_BANDWIDTH, RUNTIME_CLASS(CPlainPolicyView)},
-      {IDS_COMPRESSION_POLICY, IDI_TAB_COMPRESSION, RUNTIME_CLASS(CPlainPolicyView)},
+      {IDS_BANDWIDTH_POLICY, IDI_TAB_BANDWIDTH, RUNTIME_CLASS(CQDView)},
+      {IDS_COMPRESSION_POLICY, IDI_TAB_COMPRESSION, RUNTIME_CLASS(CCMRulesView)},
   };
   return kinds;
 }
@@ -343,7 +346,9 @@ void CNorvaneMainTabView::CreatePolicyTabs()
   if (g_bBandwidthPolicy) {
     if (!g_bSecurityPolicy)
       app->SetActivePolicyKind(RW_TAB_BANDWIDTH);
-    MakeKindView(RW_TAB_BANDWIDTH);
+    if (auto *bandwidth = dynamic_cast<CQDView *>(MakeKindView(RW_TAB_BANDWIDTH)))
+      if (CQDTreeView *tree = bandwidth->GetTreeView())
+        tree->CreateTree();
   }
   if (g_bCompressionPolicy) {
     if (!g_bSecurityPolicy && !g_bBandwidthPolicy)

@@ -8,7 +8,6 @@
 #include "common/nxobjstore.h"
 #include "nxset/nxset.h"
 #include "platform/qt/view.h"
-#include "rules/keptrulebase.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/rulemodelhost.h"
 #include "rules/model/ruletab.h"
@@ -82,11 +81,10 @@ bool SecurityOnly() { return g_bSecurityPolicy && !g_bBandwidthPolicy && !g_bCom
 CRuleBase *MakeEmptyRuleBase(int kind, const char *name)
 {
   CRuleBase *made = CNxRulesDoc::NewRuleBase(kind, name);
+  if (!made)
+    return nullptr;
   NxSet *empty = nxset_addref(new NxSet(NxAtom("")));
-  if (made->IsKindOf(RUNTIME_CLASS(CKeptRuleBase)))
-    static_cast<CKeptRuleBase *>(made)->LoadFromSet(empty);
-  else
-    made->LoadFromSet(empty, 1);
+  made->LoadFromSet(empty, 1);
   nxset_release(empty);
   // A bandwidth policy starts with its Default rule.
   if (auto *bandwidth = DYNAMIC_DOWNCAST(CQDRuleBase, made))
@@ -365,6 +363,8 @@ void CNxRulesDoc::NewPolicyFlow(int helpersAllowed)
     if (!dlg.m_chosen[kind])
       continue;
     CRuleBase *made = MakeEmptyRuleBase(kind, dlg.m_name);
+    if (!made)
+      continue;
     if (kind == 0 && app && app->m_globalMode)
       AppendFirstRules(made);
     m_ruleBases[kind].Add(made);

@@ -1,7 +1,15 @@
 #include "shell/rulewright.h"
 
 #include "netobj/netobjeditors.h"
+#include "netobj/routerprompts.h"
+#include "shell/installrun.h"
+#include "objdlg/reseditors.h"
+#include "props/propsheet.h"
+#include "bandwidth/propqdpage.h"
 #include "objdlg/srveditors.h"
+#include "objdlg/srvwithres.h"
+#include "objdlg/timeobj.h"
+#include "objdlg/urimatchpages.h"
 #include "objdlg/openaudlg.h"
 #include "vpn/actioneditors.h"
 #include "vpn/actionschemes.h"
@@ -20,6 +28,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bandwidth/cmaddifdlg.h"
+#include "bandwidth/model/cmrulebase.h"
 #include "bandwidth/model/qdrulebase.h"
 #include "common/nxbaseobj.h"
 #include "common/nxedenc.h"
@@ -107,6 +117,7 @@ CRulewrightApp::CRulewrightApp() : CWinApp("Policy Editor")
   RwSetEditorHost(&m_editorHost);
   CNxRulesDoc::SetCommandMap(CNxRulesDoc::PolicyCommandMap());
   NxInstallBandwidthRuleBases();
+  NxInstallCompressionRuleBases();
   NxSetAppHooks({HookStore, HookSession, NxSessionServerVersion, RwGetAppMessageId});
 }
 
@@ -167,13 +178,21 @@ BOOL CRulewrightApp::InitInstance()
 {
   NxInstallRegistrySeedStore();
   RwRegisterNetObjEditors();
+  // Routers whose login is typed at install ask it in their vendor's prompt.
+  g_routerLoginPrompt = RwPromptRouterLogin;
   RwRegisterServiceEditors();
+  RwRegisterServiceWithResourceEditor();
+  RwRegisterTimeObjectEditor();
   RwRegisterActionEditors();
   RwRegisterEncryptionObjectEditors();
   RwRegisterServerEditors();
   RwRegisterUserEditors();
+  RwRegisterResourceEditors();
+  RwSetUriMatchPageMakers(RwMakeUriFilePage, RwMakeUriUfpPage);
+  RwSetTrafficControlPageMaker(RwMakeTrafficControlPage);
   RwRegisterCertificateDialogs();
   RwRegisterWizards();
+  RwInstallCompressionAddInterface();
   // The users manager is the editor's own Add Object dialog over the users.
   if (!CMainFrame::s_runUsersManager)
     CMainFrame::s_runUsersManager = [] { RwOpenUsersManager(AfxGetMainWnd()); };

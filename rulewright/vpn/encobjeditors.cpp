@@ -14,8 +14,10 @@
 #include "platform/core/apphooks.h"
 #include "rules/editcopy.h"
 #include "rules/editorhost.h"
+#include "vpn/certpropsdlg.h"
 #include "vpn/clientpages.h"
 #include "vpn/dhkeypages.h"
+#include "vpn/ikepage.h"
 #include "vpn/keymanagerpages.h"
 #include "vpn/spikeypages.h"
 #include "vpn/hostschemepages.h"
@@ -158,6 +160,10 @@ CNxPropertyPage *MakeSkipManager(const RwHostSchemePageArgs &a)
 }
 CNxPropertyPage *MakeSkipDhKey(const RwHostSchemePageArgs &a) { return new CNxEncHostSKIPKeyDlg(1, a.exportable); }
 CNxPropertyPage *MakeSpiOptions(const RwHostSchemePageArgs &) { return new CNxEncManualIPSECOptionsDlg; }
+CNxPropertyPage *MakeIkePage(const RwHostSchemePageArgs &a)
+{
+  return new CNxEncHostISAKMPDlg(a.pendingSharedKeys, a.certificates);
+}
 
 const NxObjectEditor kNxzMachineEditor = {EditNxzMachine, nullptr};
 const NxObjectEditor kSkipMachineEditor = {EditSkipMachine, nullptr};
@@ -177,6 +183,8 @@ void RwRegisterEncryptionObjectEditors()
   RwRegisterHostSchemePage(IDD_HOST_SKIP_KEY_MANAGER, MakeSkipManager);
   RwRegisterHostSchemePage(IDD_HOST_SKIP_DH_KEY, MakeSkipDhKey);
   RwRegisterHostSchemePage(IDD_SPI_OPTIONS, MakeSpiOptions);
+  RwRegisterHostSchemePage(IDD_HOST_IKE_GENERAL, MakeIkePage);
+  RwRegisterCertificateEditor();
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxEncryptNXZMachineObj), &kNxzMachineEditor);
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxEncryptSKIPMachineObj), &kSkipMachineEditor);
   NxRegisterObjectEditor(RUNTIME_CLASS(CNxEncryptISAKMPMachineObj), &kIkeMachineEditor);

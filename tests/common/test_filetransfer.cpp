@@ -49,12 +49,7 @@ std::string pattern(size_t n) {
 
 struct Progress : CNxTransferProgress {
   int total = -1, block = -1;
-  std::vector<std::string> calls;  // what the transfer told it after the start
   void SetSizes(int t, int b) override { total = t, block = b; }
-  void Step(int final) override { calls.push_back(final ? "final" : "step"); }
-  void SetTextId(UINT id) override { calls.push_back("text " + std::to_string(id)); }
-  void SetDone() override { calls.push_back("done"); }
-  void Close() override { calls.push_back("close"); }
 };
 
 class Transfers : public ::testing::Test {
@@ -395,33 +390,31 @@ TEST_F(Transfers, AFailedSendGivesZeroWithoutADialog) {
 
 namespace {
 
-TEST_F(Transfers, TheProgressFollowsTheBlocksAndAnAbortRequestStopsAtTheNextOne) {
-  // A send of three blocks: a step per block the server asks for, then the end.
-  std::string local = localDir + "/three";
-  put(local, pattern(3000));
-  Progress sent;
-  CNxFileTransfer up("three", local.c_str(), CNxFileTransfer::SEND, &sent, nullptr);
-  Driver d1(session.get(), &up);
-  ASSERT_EQ(1, up.Start());
-  pumpUntil([&] { return d1.ended; });
-  EXPECT_EQ((std::vector<std::string>{"step", "step", "final", "text 269", "done"}), sent.calls);
-
-  // The user's abort: the next block closes the window and aborts instead of going on.
-  ASSERT_EQ("ok", server.Command("clear-requests"));
-  std::string target = localDir + "/list.txt";
-  put(serverDir + "/list", pattern(3000));
-  put(target, "old");
-  Progress received;
-  CNxFileTransfer down("list", target.c_str(), CNxFileTransfer::RECEIVE, &received, nullptr);
-  Driver d2(session.get(), &down);
-  ASSERT_EQ(1, down.Start());
-  down.RequestAbort();
-  pumpUntil([&] { return !down.IsOpen(); });
-  EXPECT_EQ((std::vector<std::string>{"close"}), received.calls);
-  server.WaitRequests(3);  // init, the first block request, the abort
-  EXPECT_EQ(1u, bodies("abort-file").size());
-  EXPECT_EQ(1u, bodies("rcv-file-block").size());
-  EXPECT_EQ("old", slurp(target));
+// The server's end can be a refusal: the transfer does not complete, shows
+// the server's text and keeps the old file.
+TEST_F(Transfers, ADoneThatIsNotOkFailsAndKeepsTheOldFile) {
+  std::string local = localDir + "/list.txt";
+  put(serverDir + "/list", "new");
+  put(local, "old");
+  ASSERT_EQ("ok", server.Command("rule subject=rcv-file-block notify=operation-done "
+                                 "notifybody=(body%20:operation-ok%20(false)%20:error%20(%22No%20such%20file%22))"));
+  CNxFileTransfer t("list", local.c_str(), CNxFileTransfer::RECEIVE, nullptr, nullptr);
+  int completed = -1;
+  struct Done : CNxNotifyHandler {
+    CNxFileTransfer *t;
+    int *completed;
+    Done(CNxSession *s, CNxFileTransfer *t, int *c) : CNxNotifyHandler(s, "operation-done"), t(t), completed(c) {}
+    void OnNotification(NxSet *n) override { *completed = t->OnDone(n); }
+  } done(session.get(), &t, &completed);
+  boxes.Answer(IDOK);
+  ASSERT_EQ(1, t.Start());
+  pumpUntil([&] { return completed >= 0; });
+  EXPECT_EQ(0, completed);
+  EXPECT_FALSE(t.IsOpen());
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("No such file", boxes.Shown()[0].text);
+  EXPECT_EQ("old", slurp(local));
+  EXPECT_TRUE(localLeftovers("list.txt").empty());
 }
 
 }  // namespace

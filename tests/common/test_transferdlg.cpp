@@ -1,6 +1,6 @@
 // The transfer progress window: its bar follows the blocks in thousandths of
-// large files, Abort asks the transfer to stop and waits for the server, and
-// the end turns Abort into Close.
+// large files, Abort tells the pacing handler to stop and waits for the
+// server, and the end turns Abort into Close.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,8 +22,11 @@ class TransferWindow : public ::testing::Test {
 protected:
   NxScopedManualClock clock;
   NxScriptedMessageBoxes boxes;
-  // Never started: the window only sets its abort request.
-  CNxFileTransfer transfer{"list", "/nonexistent/list", CNxFileTransfer::RECEIVE, nullptr, nullptr};
+  // What the window tells on Abort.
+  struct Link : CNxTransferAbortLink {
+    int abort = 0;
+    void SetAbort() override { ++abort; }
+  } link;
 
   void SetUp() override {
     static const NxStringResource strings[] = {{259, "No response from server!"}};
@@ -55,7 +58,8 @@ TEST_F(TransferWindow, TheBarCountsBlocksAndLargeFilesInThousandths) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.total);
-    CTransferProgressDlg dlg(&transfer);
+    CTransferProgressDlg dlg;
+    dlg.SetContinueHandler(&link);
     dlg.SetSizes(c.total, 1024);  // before the window exists, as the transfer does
     int lower = -1, upper = -1, pos = -1, finalPos = -1;
     PumpingModal modal;
@@ -75,8 +79,9 @@ TEST_F(TransferWindow, TheBarCountsBlocksAndLargeFilesInThousandths) {
   }
 }
 
-TEST_F(TransferWindow, AbortAsksTheTransferAndGivesTheServerThirtySeconds) {
-  CTransferProgressDlg dlg(&transfer);
+TEST_F(TransferWindow, AbortTellsThePacingHandlerAndGivesTheServerThirtySeconds) {
+  CTransferProgressDlg dlg;
+  dlg.SetContinueHandler(&link);
   dlg.SetSizes(5000, 1024);
   bool enabled = true;
   PumpingModal modal;
@@ -93,7 +98,7 @@ TEST_F(TransferWindow, AbortAsksTheTransferAndGivesTheServerThirtySeconds) {
   };
   boxes.Answer(IDOK);
   EXPECT_EQ(IDOK, dlg.DoModal());
-  EXPECT_TRUE(transfer.IsAbortRequested());
+  EXPECT_EQ(1, link.abort);
   EXPECT_FALSE(enabled);
   ASSERT_EQ(1u, boxes.Shown().size());
   EXPECT_NE(std::string::npos, boxes.Shown()[0].text.find("No response from server!"));
@@ -101,7 +106,8 @@ TEST_F(TransferWindow, AbortAsksTheTransferAndGivesTheServerThirtySeconds) {
 }
 
 TEST_F(TransferWindow, DoneTurnsAbortIntoCloseAndAnEarlyEndClosesAtOnce) {
-  CTransferProgressDlg dlg(&transfer);
+  CTransferProgressDlg dlg;
+  dlg.SetContinueHandler(&link);
   std::string text, button;
   PumpingModal modal;
   modal.onShow = [&](CWnd *w) {
@@ -114,10 +120,29 @@ TEST_F(TransferWindow, DoneTurnsAbortIntoCloseAndAnEarlyEndClosesAtOnce) {
   EXPECT_EQ(IDOK, dlg.DoModal());
   EXPECT_EQ("Copy Done", text);
   EXPECT_EQ("&Close", button);
-  EXPECT_FALSE(transfer.IsAbortRequested());
+  EXPECT_EQ(0, link.abort);
+
+  // The end arriving after an Abort: the server did answer, so its time-out
+  // reports nothing and the window waits for Close.
+  CTransferProgressDlg late;
+  late.SetContinueHandler(&link);
+  bool endedByTimeOut = true;
+  PumpingModal lateModal;
+  lateModal.onShow = [&](CWnd *) {
+    late.OnAbort();
+    late.SetDone();
+    clock.Advance(30000);
+    while (NxPumpMessage(NX_MSG_ALL)) {}
+    endedByTimeOut = late.IsEnded();
+    late.OnAbort();
+  };
+  EXPECT_EQ(IDOK, late.DoModal());
+  EXPECT_FALSE(endedByTimeOut);
+  EXPECT_TRUE(late.IsDone());
+  EXPECT_EQ(1, link.abort);
 
   // The transfer was stopped before the window could show: it ends as it starts.
-  CTransferProgressDlg early(&transfer);
+  CTransferProgressDlg early;
   early.Close();
   PumpingModal plain;
   EXPECT_EQ(IDOK, early.DoModal());

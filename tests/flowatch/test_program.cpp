@@ -12,9 +12,14 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 
+#include "common/nxiftarget.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjlist.h"
+#include "common/nxobjstore.h"
 #include "common/registry.h"
 #include "common/registryfuncs.h"
 #include "common/viewerbus.h"
@@ -24,6 +29,7 @@
 #include "flowatch/res/fwres.h"
 #include "flowatch/sessiondoc.h"
 #include "flowatch/sessionview.h"
+#include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/clock.h"
 #include "platform/core/msgbox.h"
@@ -800,7 +806,7 @@ TEST_F(ProgramTest, WithoutASetupFileTheSheetComesFirstAndItsChoiceIsSent)
 {
   NxDialogScript script;
   script.Expect("Session Setup", [&](NxDialogDriver &d) {
-    EXPECT_EQ((std::vector<std::string>{"gw1", "eth0"}), RowTexts(d));
+    EXPECT_EQ((std::vector<std::string>{"gw1", "eth0", "gw2", "wan2", "eth2", "bulk"}), RowTexts(d));
     EXPECT_FALSE(d.Enabled(IDHELP));  // no help files go with the program
     EXPECT_EQ("2", d.Text(IDC_SETUP_INTERVAL));
     EXPECT_EQ(1, d.Check(IDC_SETUP_EITHERBOUND));
@@ -818,11 +824,11 @@ TEST_F(ProgramTest, WithoutASetupFileTheSheetComesFirstAndItsChoiceIsSent)
     EXPECT_EQ(1, d.Check(IDC_SETUP_SERVICES));
     EXPECT_FALSE(d.Enabled(IDC_SETUP_SOURCE));
     EXPECT_EQ("bytes per second.", d.Text(IDC_SETUP_UNIT));
-    EXPECT_EQ((std::vector<std::string>{"http", "smtp", "telnet"}), ListTexts(d, IDC_SETUP_SRV_AVAILABLE));
+    EXPECT_EQ((std::vector<std::string>{"http", "smtp", "telnet", "web-mail"}), ListTexts(d, IDC_SETUP_SRV_AVAILABLE));
     SelectNames(d, IDC_SETUP_SRV_AVAILABLE, {"http", "smtp"});
     d.Click(IDC_SETUP_ADD);
     EXPECT_EQ((std::vector<std::string>{"http", "smtp"}), ListTexts(d, IDC_SETUP_SRV_SELECTED));
-    EXPECT_EQ((std::vector<std::string>{"telnet"}), ListTexts(d, IDC_SETUP_SRV_AVAILABLE));
+    EXPECT_EQ((std::vector<std::string>{"telnet", "web-mail"}), ListTexts(d, IDC_SETUP_SRV_AVAILABLE));
     d.Click(IDOK);
   });
   ASSERT_TRUE(start("connect 127.0.0.1 alice s3cret-pw", kNoSheet));
@@ -950,6 +956,13 @@ TEST_F(ProgramTest, TheDataPageChecksWhatItSaves)
          d.Click(IDC_SETUP_ADD);
        },
        "", "by-ip"},
+      {"by destination only",
+       [](NxDialogDriver &d) {
+         EXPECT_EQ(1, d.Check(IDC_SETUP_SOURCE));
+         EXPECT_EQ(1, d.Check(IDC_SETUP_DESTINATION));
+         d.Click(IDC_SETUP_SOURCE);
+       },
+       "", "by-dst"},
       {"line utilization above 100",
        [](NxDialogDriver &d) {
          d.Click(IDC_SETUP_LINE);
@@ -981,6 +994,11 @@ TEST_F(ProgramTest, TheDataPageChecksWhatItSaves)
       EXPECT_EQ(c.criteria, RequestValue(lastSetupRequest(), "data-group-criteria"));
     }
   }
+  // Only the active mode's choice is sent: the services chosen at the start
+  // stay in their list but are not charted.
+  const std::string request = lastSetupRequest();
+  EXPECT_NE(std::string::npos, request.find(": (web)")) << request;
+  EXPECT_EQ(std::string::npos, request.find(": (http)")) << request;
 }
 
 // An update notice while the sheet is open waits for the sheet: one reload
@@ -1009,4 +1027,352 @@ TEST_F(ProgramTest, AnUpdateNoticeWhileTheSheetIsOpenReloadsWhenItCloses)
   EXPECT_TRUE(f.Command(ID_SESSION_SETUP));
   EXPECT_EQ(0u, script.Remaining());
   EXPECT_EQ(1, count("unload-scope"));
+}
+
+// ------------------------------------------------------------ the setup pages
+
+namespace {
+
+// Runs Session Setup... with the step answering the sheet.
+void RunSheet(CMainFrame *frame, const std::function<void(NxDialogDriver &)> &step)
+{
+  NxDialogScript script;
+  script.Expect("Session Setup", step);
+  NxFrameDriver f(frame);
+  EXPECT_TRUE(f.Command(ID_SESSION_SETUP));
+  EXPECT_EQ(0u, script.Remaining());
+}
+
+// Clicks the interface row of that text.
+void PickRow(NxDialogDriver &d, const std::string &text)
+{
+  std::vector<std::string> rows = RowTexts(d);
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i] == text) {
+      d.ClickListItem(IDC_SETUP_INTERFACES, int(i));
+      return;
+    }
+  ADD_FAILURE() << "no row " << text;
+}
+
+// The network object's interface entry `if-N`.
+NxSet *Interface(const char *module, int n)
+{
+  CNxObject *object = GetObjectStore()->GetCategory(NXCAT_NETOBJ)->Lookup(module);
+  NxSet *set = object ? object->GetSet() : nullptr;
+  return set ? set->Find(NxAtom(("if-" + std::to_string(n)).c_str())) : nullptr;
+}
+
+bool IsGuidText(const std::string &t)
+{
+  static const std::regex guid("\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}");
+  return std::regex_match(t, guid);
+}
+
+}  // namespace
+
+// Internal modules with an active interface, each above its active
+// interfaces; an interface without uid is given one; the rows show pictures.
+TEST_F(ProgramTest, TheModulePageListsActiveInterfacesUnderTheirModules)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  RunSheet(frame(), [&](NxDialogDriver &d) {
+    // Not: dmz2 (active in no direction), gw3 (no active interface), edge (external).
+    EXPECT_EQ((std::vector<std::string>{"gw1", "eth0", "gw2", "wan2", "eth2", "bulk"}), RowTexts(d));
+    auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_SETUP_INTERFACES));
+    ASSERT_NE(nullptr, list);
+    for (int row = 0; row < list->GetItemCount(); ++row) {
+      auto *target = reinterpret_cast<CInterfaceTargetObj *>(list->GetItemData(row));
+      ASSERT_NE(nullptr, target) << row;
+      CNxObject *drawn = target->IsWholeGateway() ? target->GetGateway() : target;
+      CBitmap *picture = drawn->GetBitmap(0);
+      BITMAP bm{};
+      EXPECT_TRUE(picture && picture->GetBitmap(&bm) && bm.bmWidth > 0) << "row " << row << " has no picture";
+    }
+    d.Click(IDCANCEL);
+  });
+  const std::string wan = GetAttrString(Interface("gw2", 0), NxAtom("uid"));
+  const std::string eth0 = GetAttrString(Interface("gw1", 0), NxAtom("uid"));
+  EXPECT_TRUE(IsGuidText(wan)) << wan;
+  EXPECT_TRUE(IsGuidText(eth0)) << eth0;
+  EXPECT_NE(wan, eth0);
+  EXPECT_EQ("{0A1B2C3D-0000-4000-8000-00000000E002}", std::string(GetAttrString(Interface("gw2", 2), NxAtom("uid"))));
+  // Every interface of a listed module has one, active or not; a module the
+  // page does not list is left as it is.
+  EXPECT_TRUE(IsGuidText(GetAttrString(Interface("gw3", 0), NxAtom("uid"))));
+  EXPECT_FALSE(HasAttr(Interface("edge", 0), NxAtom("uid")));
+}
+
+// What the data page saves, by the chosen interface's rates, the direction,
+// the measurement and the scale: the chart's maximum, or the refusal.
+TEST_F(ProgramTest, TheMaximumFollowsTheInterfaceRatesAndTheMeasurement)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  struct Case {
+    const char *row;
+    int direction, unit;
+    const char *maximum;  // null: default scaling
+    int yMax;             // 0: refused
+    const char *message;
+  } cases[] = {
+      {"eth2", IDC_SETUP_EITHERBOUND, IDC_SETUP_BYTES, nullptr, 10000, ""},
+      {"eth2", IDC_SETUP_EITHERBOUND, IDC_SETUP_PACKETS, nullptr, 250, ""},
+      {"eth2", IDC_SETUP_EITHERBOUND, IDC_SETUP_LINE, nullptr, 100, ""},
+      {"eth2", IDC_SETUP_EITHERBOUND, IDC_SETUP_BYTES, "10000", 10000, ""},
+      {"eth2", IDC_SETUP_EITHERBOUND, IDC_SETUP_BYTES, "10001", 0, "Maximum value should be between 1 to 10000."},
+      {"eth2", IDC_SETUP_EITHERBOUND, IDC_SETUP_PACKETS, "251", 0, "Maximum value should be between 1 to 250."},
+      {"eth2", IDC_SETUP_INBOUND, IDC_SETUP_BYTES, nullptr, 4000, ""},
+      {"eth2", IDC_SETUP_OUTBOUND, IDC_SETUP_PACKETS, nullptr, 150, ""},
+      {"eth2", IDC_SETUP_OUTBOUND, IDC_SETUP_BYTES, "6001", 0, "Maximum value should be between 1 to 6000."},
+      // Two rates near the top of an int: their sum is held to the largest one.
+      {"bulk", IDC_SETUP_EITHERBOUND, IDC_SETUP_BYTES, nullptr, 2147483647, ""},
+      {"bulk", IDC_SETUP_EITHERBOUND, IDC_SETUP_BYTES, "2147483647", 2147483647, ""},
+      {"bulk", IDC_SETUP_INBOUND, IDC_SETUP_BYTES, nullptr, 2000000000, ""},
+      {"bulk", IDC_SETUP_INBOUND, IDC_SETUP_BYTES, "2000000001", 0, "Maximum value should be between 1 to 2000000000."},
+      {"bulk", IDC_SETUP_EITHERBOUND, IDC_SETUP_PACKETS, nullptr, 100000000, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.row) + " " + std::to_string(c.direction) + " " + std::to_string(c.unit) + " " +
+                 (c.maximum ? c.maximum : "default"));
+    boxes.Clear();
+    const int before = view()->GetYMax();
+    RunSheet(frame(), [&](NxDialogDriver &d) {
+      PickRow(d, c.row);
+      d.Click(c.direction);
+      d.SelectTab(1);
+      d.Click(c.unit);
+      if (c.maximum) {
+        d.Click(IDC_SETUP_SET_MAXIMUM);
+        d.Type(IDC_SETUP_MAXIMUM, c.maximum);
+      } else {
+        d.Click(IDC_SETUP_DEFAULT_SCALING);
+      }
+      if (*c.message)
+        boxes.Answer(IDOK);
+      d.Click(IDOK);
+      if (*c.message) {
+        ASSERT_EQ(1u, boxes.Shown().size());
+        EXPECT_EQ(c.message, boxes.Shown()[0].text);
+        EXPECT_TRUE(d.IsOpen());
+        d.Click(IDCANCEL);
+      }
+    });
+    if (c.yMax) {
+      EXPECT_EQ(c.yMax, view()->GetYMax());
+      EXPECT_EQ(c.row, RequestValue(lastSetupRequest(), "interface"));
+      EXPECT_EQ("gw2", RequestValue(lastSetupRequest(), "module"));
+    } else {
+      EXPECT_EQ(before, view()->GetYMax());
+    }
+  }
+}
+
+// The services offered are those the "All" query of services_etm lets
+// through; a group only when all its members pass. A query that does not
+// parse is told and the whole list shown.
+TEST_F(ProgramTest, TheServicesListFollowsTheAllQuery)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  std::vector<std::string> offered;
+  RunSheet(frame(), [&](NxDialogDriver &d) {
+    d.SelectTab(1);
+    offered = ListTexts(d, IDC_SETUP_SRV_AVAILABLE);
+    std::vector<std::string> chosen = ListTexts(d, IDC_SETUP_SRV_SELECTED);
+    offered.insert(offered.end(), chosen.begin(), chosen.end());
+    d.Click(IDCANCEL);
+  });
+  std::sort(offered.begin(), offered.end());
+  EXPECT_EQ((std::vector<std::string>{"http", "smtp", "telnet", "web-mail"}), offered);
+
+  CNxObject *all = GetObjectStore()->GetCategory(NXCAT_ETM_SERVICE_RULES)->Lookup("All");
+  ASSERT_NE(nullptr, all);
+  SetAttrString(all->GetSet(), NxAtom("query"), "type = ");
+  boxes.Answer(IDOK);
+  RunSheet(frame(), [&](NxDialogDriver &d) {
+    d.SelectTab(1);
+    offered = ListTexts(d, IDC_SETUP_SRV_AVAILABLE);
+    std::vector<std::string> chosen = ListTexts(d, IDC_SETUP_SRV_SELECTED);
+    offered.insert(offered.end(), chosen.begin(), chosen.end());
+    d.Click(IDCANCEL);
+  });
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("Error in query - Full list is shown", boxes.Shown()[0].text);
+  std::sort(offered.begin(), offered.end());
+  EXPECT_EQ((std::vector<std::string>{"dns", "http", "name-lookup", "smtp", "telnet", "web-mail"}), offered);
+}
+
+// The interval: an odd one loads raised to the next even number, typed
+// values outside 2..172800 are refused, the spin steps by two and stops at
+// the bounds without rewriting the field.
+TEST_F(ProgramTest, TheIntervalIsEvenOnLoadBoundedOnSaveAndSteppedByTwo)
+{
+  std::string setup = kThreeServices;
+  setup.replace(setup.find(":interval (2)"), 13, ":interval (7)");
+  seed(setup);
+  ASSERT_TRUE(start());
+  std::string shown;
+  RunSheet(frame(), [&](NxDialogDriver &d) {
+    shown = d.Text(IDC_SETUP_INTERVAL).GetString();
+    d.Click(IDOK);
+  });
+  EXPECT_EQ("8", shown);
+  EXPECT_EQ("8", RequestValue(lastSetupRequest(), "interval"));
+
+  struct Case {
+    const char *typed;
+    const char *sent;  // null: refused
+  } cases[] = {{"1", nullptr}, {"172801", nullptr}, {"2", "2"}, {"172800", "172800"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.typed);
+    boxes.Clear();
+    RunSheet(frame(), [&](NxDialogDriver &d) {
+      d.Type(IDC_SETUP_INTERVAL, c.typed);
+      if (!c.sent)
+        boxes.Answer(IDOK);
+      d.Click(IDOK);
+      if (!c.sent) {
+        ASSERT_EQ(1u, boxes.Shown().size());
+        EXPECT_EQ("Please enter an integer between 2 and 172800.", boxes.Shown()[0].text);
+        EXPECT_TRUE(d.IsOpen());
+        d.Click(IDCANCEL);
+      }
+    });
+    if (c.sent) {
+      EXPECT_EQ(c.sent, RequestValue(lastSetupRequest(), "interval"));
+    }
+  }
+
+  std::vector<std::string> steps;
+  RunSheet(frame(), [&](NxDialogDriver &d) {
+    auto step = [&](const char *from, bool up) {
+      if (from)
+        d.Type(IDC_SETUP_INTERVAL, from);
+      if (up)
+        d.SpinUp(IDC_SETUP_INTERVAL_SPIN);
+      else
+        d.SpinDown(IDC_SETUP_INTERVAL_SPIN);
+      steps.emplace_back(d.Text(IDC_SETUP_INTERVAL).GetString());
+    };
+    step("10", true);
+    step(nullptr, false);
+    step(nullptr, false);
+    step("172799", true);
+    step("3", false);
+    d.Click(IDCANCEL);
+  });
+  EXPECT_EQ((std::vector<std::string>{"12", "10", "8", "172799", "3"}), steps);
+}
+
+// At most 49 objects are charted: 49 are sent, 50 are refused naming both.
+TEST_F(ProgramTest, FortyNineEntitiesAreSentAndFiftyRefused)
+{
+  // The fixture database with fifty more hosts.
+  const fs::path db = fs::path(reg.dir()) / "db";
+  fs::create_directories(db);
+  for (const auto &entry : fs::directory_iterator(std::string(NX_FIXTURES) + "/flowatch"))
+    fs::copy(entry.path(), db / entry.path().filename());
+  std::stringstream objects;
+  objects << std::ifstream(db / "objects.nxs").rdbuf();
+  std::string text = objects.str();
+  std::string hosts;
+  std::vector<std::string> names;
+  for (int i = 1; i <= 50; ++i) {
+    char name[8];
+    snprintf(name, sizeof name, "h%02d", i);
+    names.emplace_back(name);
+    hosts += std::string("\t\t: (") + name + "\n\t\t\t:type (host)\n\t\t\t:ipaddr (10.9.0." + std::to_string(i) +
+             ")\n\t\t)\n";
+  }
+  const size_t at = text.find("\t)\n\t:servobj (");
+  ASSERT_NE(std::string::npos, at);
+  text.insert(at, hosts);
+  std::ofstream(db / "objects.nxs", std::ios::trunc) << text;
+  ASSERT_EQ(0u, server.Command("database " + db.string()).find("ok "));
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+
+  for (int count : {49, 50}) {
+    SCOPED_TRACE(count);
+    boxes.Clear();
+    RunSheet(frame(), [&](NxDialogDriver &d) {
+      d.SelectTab(1);
+      d.Click(IDC_SETUP_NETWORK);
+      if (!d.Check(IDC_SETUP_SOURCE))
+        d.Click(IDC_SETUP_SOURCE);
+      auto *available = dynamic_cast<CListBox *>(d.Item(IDC_SETUP_NET_AVAILABLE));
+      ASSERT_NE(nullptr, available);
+      bool first = true;
+      for (int i = 0; i < available->GetCount(); ++i) {
+        CString name;
+        available->GetText(i, name);
+        if (name.GetLength() != 3 || name[0] != 'h' || atoi(name.GetString() + 1) > count)
+          continue;
+        if (first)
+          d.Select(IDC_SETUP_NET_AVAILABLE, i);
+        else
+          available->SetSel(i, TRUE);
+        first = false;
+      }
+      d.Click(IDC_SETUP_ADD);
+      EXPECT_EQ(size_t(count), ListTexts(d, IDC_SETUP_NET_SELECTED).size());
+      if (count == 50)
+        boxes.Answer(IDOK);
+      d.Click(IDOK);
+      if (count == 50) {
+        ASSERT_EQ(1u, boxes.Shown().size());
+        EXPECT_EQ("The number of items in the selected list is 50. \n It shouldn't exceed 49.", boxes.Shown()[0].text);
+        EXPECT_TRUE(d.IsOpen());
+        d.Click(IDCANCEL);
+      }
+    });
+    const std::string request = lastSetupRequest();
+    const bool has49 = request.find(": (h49)") != std::string::npos;
+    const bool has50 = request.find(": (h50)") != std::string::npos;
+    EXPECT_TRUE(has49) << request;
+    EXPECT_FALSE(has50) << request;
+    EXPECT_EQ("by-src", RequestValue(request, "data-group-criteria"));
+  }
+}
+
+// Any stands alone among the chosen objects: choosing it puts the others
+// back, choosing another object puts Any back.
+TEST_F(ProgramTest, AnyIsChosenAlone)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  std::vector<std::string> afterAny, offeredAfterAny, afterTelnet, offeredAfterTelnet;
+  // Named as the server's objects name it (here: no name of its own).
+  const std::string anyName = reinterpret_cast<CNxObject *>(GetObjectStore()->GetAnyObject())->GetName();
+  RunSheet(frame(), [&](NxDialogDriver &d) {
+    d.SelectTab(1);
+    ASSERT_EQ((std::vector<std::string>{"http", "smtp"}), ListTexts(d, IDC_SETUP_SRV_SELECTED));
+    auto *available = dynamic_cast<CNxObjListbox *>(d.Item(IDC_SETUP_SRV_AVAILABLE));
+    ASSERT_NE(nullptr, available);
+    // A list that offers the store's Any.
+    CNxObject *any = reinterpret_cast<CNxObject *>(GetObjectStore()->GetAnyObject());
+    available->AddObject(any);
+    d.Select(IDC_SETUP_SRV_AVAILABLE, available->FindObject(any));
+    d.Click(IDC_SETUP_ADD);
+    afterAny = ListTexts(d, IDC_SETUP_SRV_SELECTED);
+    offeredAfterAny = ListTexts(d, IDC_SETUP_SRV_AVAILABLE);
+    SelectNames(d, IDC_SETUP_SRV_AVAILABLE, {"telnet"});
+    d.Click(IDC_SETUP_ADD);
+    afterTelnet = ListTexts(d, IDC_SETUP_SRV_SELECTED);
+    offeredAfterTelnet = ListTexts(d, IDC_SETUP_SRV_AVAILABLE);
+    d.Click(IDOK);
+  });
+  std::sort(offeredAfterAny.begin(), offeredAfterAny.end());
+  std::sort(offeredAfterTelnet.begin(), offeredAfterTelnet.end());
+  EXPECT_EQ((std::vector<std::string>{anyName}), afterAny);
+  EXPECT_EQ((std::vector<std::string>{"http", "smtp", "telnet", "web-mail"}), offeredAfterAny);
+  EXPECT_EQ((std::vector<std::string>{"telnet"}), afterTelnet);
+  std::vector<std::string> expected{anyName, "http", "smtp", "web-mail"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(expected, offeredAfterTelnet);
+  const std::string request = lastSetupRequest();
+  EXPECT_NE(std::string::npos, request.find(": (telnet)")) << request;
+  EXPECT_EQ(std::string::npos, request.find(": (http)")) << request;
 }

@@ -8,6 +8,7 @@ const NxStringResource kStrings[] = {
     {240, "In"},
     {241, "Out"},
     {277, "Bandwidth Policy"},
+    {278, "Compression Policy"},
     {5551, "Untitled"},
     {61655, "All"},
 };

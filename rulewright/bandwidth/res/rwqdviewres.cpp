@@ -15,6 +15,7 @@ const NxStringResource kStrings[] = {
     {5566, "PC Limit"},
     {5567, "Guarantee"},
     {5568, "Admit"},
+    {5590, "&View Properties"},
     {61705, "You don't have the permissions required for this operation."},
 };
 

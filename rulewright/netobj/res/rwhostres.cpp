@@ -13,6 +13,23 @@ namespace {
 
 const NxStringResource kHostStrings[] = {
     {574, "Workstation Properties"},
+    // The Certificates tab.
+    {61581, "Nickname  "},
+    {5594, "CA          "},
+    {5543, "Status     "},
+    {32952, "Cannot add certificate when no CA Server exists.\n You must first define CA Server object."},
+    {61804, "WARNING: Multi Certificates are supported only in Nexora version 4.1 modules.\nIf you'll create more "
+            "than one certificate, the installation on this module will fail!"},
+    {61802, "This Certificate is in use for IKE matching criteria.\nPrior to deleting this certificate, please remove "
+            "the IKE matching criteria or define an alternative."},
+    {61809, "This certificate is used in IKE authentication. Prior to deleting this certificate,\n define an "
+            "alternative certificate or disable the IKE support."},
+    {61590, "Are you sure you want to remove this certificate ?"},
+    // The VPN tab.
+    {61672, "Must Specify Encryption Domain!"},
+    {659, "You have enabled encryption, but encryption domain is disabled"},
+    {777, "Value is required: Backup Gateways name.          "},
+    {783, "Wrong value: Backup Gateways must be Nexora Installed.          "},
     {756, "Gateway Cluster Properties"},
     {136, "Static"},
     {137, "Hide"},
@@ -157,10 +174,23 @@ const NxDlgItem kNatItems[] = {
      UDS_NOTHOUSANDS, 196, 136, 10, 12},
     {IDC_NAT_RETURN_UNIT, NX_CTL_STATIC, "Min", 0, 210, 138, 20, 8},
 };
-const NxDlgItem kCertificatesItems[] = {{IDC_STATIC, NX_CTL_STATIC, "Certificates", 0, 0, 0, 0, 0}};
+const NxDlgItem kCertificatesItems[] = {
+    {IDC_CERTTAB_LIST, NX_CTL_LISTVIEW, "", LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 7,
+     7, 236, 120},
+    {IDC_CERTTAB_ADD, NX_CTL_BUTTON, "&Add...", BS_PUSHBUTTON | WS_TABSTOP, 7, 134, 50, 14},
+    {IDC_CERTTAB_EDIT, NX_CTL_BUTTON, "&Edit...", BS_PUSHBUTTON | WS_TABSTOP, 64, 134, 50, 14},
+    {IDC_CERTTAB_REMOVE, NX_CTL_BUTTON, "&Remove", BS_PUSHBUTTON | WS_TABSTOP, 121, 134, 50, 14},
+};
 // The VPN tab as far as this editor has it: the encryption domain's
 // controls, the two notes and the list of schemes with their check boxes.
+// Laid out by the layer: a group box holds what follows it, so the boxes that
+// belong to no group come first.
 const NxDlgItem kVpnItems[] = {
+    {IDC_VPN_EXPORTABLE, NX_CTL_BUTTON, "E&xportable for Farlink", BS_AUTOCHECKBOX | WS_TABSTOP, 0, 0, 0, 0},
+    {IDC_VPN_BACKUP, NX_CTL_BUTTON, "&Use Backup Gateways for Farlink Connections:", BS_AUTOCHECKBOX | WS_TABSTOP, 0,
+     0, 0, 0},
+    {IDC_VPN_BACKUP_COMBO, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL | WS_TABSTOP, 0, 0,
+     0, 0},
     {IDC_VPN_DOMAIN_GROUP, NX_CTL_BUTTON, "Domain: ", BS_GROUPBOX, 0, 0, 0, 0},
     {IDC_VPN_DOMAIN_DISABLED, NX_CTL_BUTTON, "&Disabled", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 0, 0, 0, 0},
     {IDC_VPN_DOMAIN_VALID, NX_CTL_BUTTON, "&Valid Addresses(of Interfaces)", BS_AUTORADIOBUTTON, 0, 0, 0, 0},
@@ -174,6 +204,8 @@ const NxDlgItem kVpnItems[] = {
     {IDC_VPN_SCHEMES_GROUP, NX_CTL_BUTTON, "Encryption &schemes defined: ", BS_GROUPBOX, 0, 0, 0, 0},
     {IDC_VPN_SCHEMES, NX_CTL_LISTBOX, "", LBS_OWNERDRAWFIXED | LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, 0, 0, 0, 0},
     {IDC_VPN_EDIT, NX_CTL_BUTTON, "&Edit...", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
+    {IDC_VPN_LOGGING_GROUP, NX_CTL_BUTTON, "Traffic Control Logging", BS_GROUPBOX, 0, 0, 0, 0},
+    {IDC_VPN_LOGGING, NX_CTL_BUTTON, "&Turn on Traffic Control Logging", BS_AUTOCHECKBOX | WS_TABSTOP, 0, 0, 0, 0},
 };
 
 #define NX_PAGE(id, caption, items) {id, caption, WS_CHILD, 0, 0, 0, 0, nullptr, 8, items, sizeof items / sizeof items[0]}
@@ -184,7 +216,8 @@ const NxDlgTemplate kHostTemplates[] = {
     {IDD_SWITCH_VLANS, "VLANs", WS_CHILD, 0, 0, 250, 155, nullptr, 8, kVlansItems,
      sizeof kVlansItems / sizeof kVlansItems[0]},
     {IDD_HOST_NAT, "NAT", WS_CHILD, 0, 0, 250, 165, nullptr, 8, kNatItems, sizeof kNatItems / sizeof kNatItems[0]},
-    NX_PAGE(521, "Certificates", kCertificatesItems),
+    {521, "Certificates", WS_CHILD, 0, 0, 250, 155, nullptr, 8, kCertificatesItems,
+     sizeof kCertificatesItems / sizeof kCertificatesItems[0]},
     NX_PAGE(IDD_HOST_VPN, "VPN", kVpnItems),
 };
 #undef NX_PAGE

@@ -45,6 +45,19 @@ enum : unsigned {
   IDC_VPN_SCHEMES_GROUP = 1362,
   IDC_VPN_SCHEMES = 1361,
   IDC_VPN_EDIT = 1182,
+  IDC_VPN_EXPORTABLE = 1191,
+  IDC_VPN_LOGGING_GROUP = 501,
+  IDC_VPN_LOGGING = 500,
+  IDC_VPN_BACKUP = 1032,
+  IDC_VPN_BACKUP_COMBO = 363,
+};
+
+// Control ids of the Certificates tab.
+enum : unsigned {
+  IDC_CERTTAB_LIST = 344,
+  IDC_CERTTAB_ADD = 824,
+  IDC_CERTTAB_EDIT = 825,
+  IDC_CERTTAB_REMOVE = 826,
 };
 
 // Control ids of the Interfaces tab and the switch's VLANs tab.

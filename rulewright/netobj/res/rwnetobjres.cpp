@@ -13,6 +13,7 @@ namespace {
 
 const NxStringResource kStrings[] = {
     {589, "Domain Properties"},
+    {263, "All Protocols in group must be of same type"},
     {226, "Interface name must be unique"},
     {582, "Network must be specified!"},
     {647, "Attention: You have left this interface open!\n No security will be enforced on this interface!\n\n If  "
@@ -154,14 +155,6 @@ const NxDlgItem kVlanItems[] = {
     {IDCANCEL, NX_CTL_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 185, 26, 50, 14},
 };
 
-// The certificate dialog as far as this editor has it: the entry's name,
-// and OK or Cancel.
-const NxDlgItem kCertificateItems[] = {
-    {IDC_STATIC, NX_CTL_STATIC, "Nickname:", 0, 10, 10, 50, 10},
-    {IDC_CERTIFICATE_NAME, NX_CTL_STATIC, "", 0, 65, 10, 110, 10},
-    {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 185, 8, 50, 14},
-    {IDCANCEL, NX_CTL_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 185, 26, 50, 14},
-};
 
 const NxDlgItem kInterfaceGeneralItems[] = {
     {IDC_STATIC, NX_CTL_STATIC, "&Name:", 0, 10, 12, 50, 8},
@@ -213,8 +206,6 @@ const NxDlgTemplate kTemplates[] = {
      NX_ITEMS(kGroupItems)},
     {IDD_VLAN_PROPERTIES, "VLAN Properties", WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 245, 66, nullptr, 0,
      NX_ITEMS(kVlanItems)},
-    {IDD_CERTIFICATE_PROPERTIES, "Certificate Properties", WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 245, 48,
-     nullptr, 0, NX_ITEMS(kCertificateItems)},
     {IDD_INTERFACE_GENERAL, "General", WS_CHILD, 0, 0, 240, 110, nullptr, 8, NX_ITEMS(kInterfaceGeneralItems)},
     {IDD_INTERFACE_SECURITY, "Security", WS_CHILD, 0, 0, 240, 148, nullptr, 8, NX_ITEMS(kInterfaceSecurityItems)},
     {IDD_INTERFACE_TRAFFIC, "Traffic Control", WS_CHILD, 0, 0, 240, 95, nullptr, 8, NX_ITEMS(kInterfaceTrafficItems)},

@@ -8,10 +8,10 @@
 enum : unsigned {
   // Domain General page.
   IDD_DOMAIN_GENERAL = 131,
-  IDC_DOMAIN_NAME = 1018,
+  IDC_DOMAIN_NAME = 1013,
   IDC_DOMAIN_NAME_LABEL = 1431,
-  IDC_DOMAIN_COMMENT = 1022,
-  IDC_DOMAIN_COLOR = 1023,
+  IDC_DOMAIN_COMMENT = 1036,
+  IDC_DOMAIN_COLOR = 1265,
   // Address-range General page.
   IDD_RANGE_GENERAL = 266,
   IDC_RANGE_NAME = 1018,
@@ -78,8 +78,6 @@ enum : unsigned {
   IDC_VLAN_NUMBER_LABEL = 1190,
   IDC_VLAN_PROTOCOL_LABEL = 1192,
   // Certificate Properties.
-  IDD_CERTIFICATE_PROPERTIES = 1467,
-  IDC_CERTIFICATE_NAME = 1468,
   // Tabs whose own pages are not part of this editor yet.
   IDD_SWITCH_VLANS = 717,
   IDD_INTERFACE_GENERAL = 441,

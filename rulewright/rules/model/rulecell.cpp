@@ -85,7 +85,9 @@ void CRuleCell::Drop(Item &item) {
 void CRuleCell::Add(CNxObject *object) {
   if (!object) return;
   bool owned = !object->GetCategory() && !IsStoreFixedObject(object);
-  if (CNxCompoundObject *compound = DYNAMIC_DOWNCAST(CNxCompoundObject, object)) compound->SetOwner(this);
+  // A compound value learns the cell it is an entry of, however it came in
+  // (read, copied, pasted, added).
+  if (CNxCompoundObject *compound = DYNAMIC_DOWNCAST(CNxCompoundObject, object)) compound->SetOwnerCell(this);
   m_items.push_back(Item{object, owned});
 }
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "common/nxbaseobj.h"
-#include "common/nxcellentries.h"
 #include "nxset/NxAtom.h"
 #include "platform/core/cstring.h"
 
@@ -25,7 +24,7 @@ public:
 // The translation methods of address-translation cells.
 enum { NX_ADTR_NONE = 0, NX_ADTR_STATIC = 1, NX_ADTR_HIDE = 2 };
 
-class CRuleCell : public CNxCellEntries {
+class CRuleCell : public CNxCellObjects {
 public:
   CRuleCell() = default;
   virtual ~CRuleCell();
@@ -49,8 +48,7 @@ public:
   int GetCount() const override { return int(m_items.size()); }
   CNxObject *GetAt(int i) const override { return m_items[size_t(i)].object; }
   // Appends; the cell owns the object when it has no category and is not
-  // one of the store's fixed objects. A compound value learns the cell as
-  // its owner.
+  // one of the store's fixed objects.
   void Add(CNxObject *object);
   void RemoveAll();
   // Clones of other's objects, its negation, method and valid-address flag.

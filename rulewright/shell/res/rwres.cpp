@@ -446,9 +446,21 @@ const NxMenuRow kMenu135[] = {
     {MF_POPUP, 0, "ServiceAllTypeNoFW"},  // 34
       NEW_TCP, NEW_COMPOUND, NEW_UDP, NEW_SRV_GROUP,
     END_POPUP,
-    {MF_POPUP, 0, "RuleName"}, END_POPUP,            // 35
-    {MF_POPUP, 0, "InterfaceTarget"}, END_POPUP,     // 36
-    {MF_POPUP, 0, "BandwidthRuleProps"}, END_POPUP,  // 37
+    {MF_POPUP, 0, "RuleName"},  // 35
+      {0, 32785, "&Insert rule above"}, {0, 32789, "&Add rule below"}, {0, 32943, "&Add Su&b-Rule"},
+      {0, 32786, "&Delete rule"}, {0, 57634, "&Copy rule"}, {0, 57635, "C&ut rule"},
+      {MF_POPUP, 0, "&Paste rule"},
+        {0, 32803, "&Above"}, {0, 32802, "&Below"},
+      END_POPUP,
+      SEPARATOR, {0, 32905, "&Hide rule"}, {0, 32913, "Di&sable rule"},
+      SEPARATOR, {0, 32944, "&Rename Rule"}, {0, 32948, "&Matching Method"},
+    END_POPUP,
+    {MF_POPUP, 0, "InterfaceTarget"},  // 36
+      {0, 32774, "&Add..."}, {0, 32796, "&Delete"},
+    END_POPUP,
+    {MF_POPUP, 0, "BandwidthRuleProps"},  // 37
+      {0, 32945, "&Edit Properties..."}, {0, 32946, "&Reset to Default"},
+    END_POPUP,
     {MF_POPUP, 0, "ResourcesAllType"},               // 38
       NEW_URI, NEW_ETM_URI, NEW_SMTP, NEW_FTP, NEW_RES_GROUP,
     END_POPUP,

@@ -5,6 +5,7 @@
 #include "platform/qt/dlgtemplate.h"
 #include "platform/qt/window.h"
 #include "vpn/res/rwactres.h"
+#include "vpn/res/rwikeres.h"
 #include "vpn/res/rwkeyres.h"
 
 namespace {
@@ -64,12 +65,6 @@ const NxDlgTemplate kTemplates[] = {
     NX_PAGE(IDD_CLIENT_IKE_ENC, "Encryption", kClientIkeEncItems),
 };
 
-// Until the IKE page is built, its sheet shows a page of the same template
-// id that names what it will hold.
-const NxDlgItem kIkeGeneralItems[] = {{IDC_STATIC, NX_CTL_STATIC, "IKE", 0, 0, 0, 0, 0}};
-const NxDlgTemplate kStandInTemplates[] = {
-    NX_PAGE(IDD_HOST_IKE_GENERAL, "General", kIkeGeneralItems),
-};
 #undef NX_PAGE
 
 }  // namespace
@@ -78,11 +73,9 @@ void RwAddEncryptionObjectResources()
 {
   RwAddActionResources();
   RwAddKeyPageResources();
+  RwAddIkePageResources();
   if (!NxFindString(IDS_IKE_PASSWORD_REQUIRED))
     NxAddStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]);
   if (!NxFindDialogTemplate(IDD_CLIENT_NXZ))
     NxAddDialogTemplates(kTemplates, sizeof kTemplates / sizeof kTemplates[0]);
-  for (const NxDlgTemplate &standIn : kStandInTemplates)
-    if (!NxFindDialogTemplate(standIn.id))
-      NxAddDialogTemplates(&standIn, 1);
 }

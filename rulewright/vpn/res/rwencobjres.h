@@ -1,6 +1,6 @@
 // The resources of the encryption objects' sheets: the pages of a user's NXZ
-// and IKE client encryption, the captions of the host scheme and key sheets,
-// and the stand-in templates of the host scheme pages that are not built yet.
+// and IKE client encryption and the captions of the host scheme and key
+// sheets (the host scheme pages' own resources come with them).
 #pragma once
 
 enum : unsigned {

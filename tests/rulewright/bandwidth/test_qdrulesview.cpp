@@ -3,6 +3,7 @@
 // cells are drawn, and its rule commands driven as the user drives them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,11 @@
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/recordingdc.h"
+#include "platform/test/windowshot.h"
 #include "rules/editormode.h"
 #include "shell/res/rwres.h"
 #include "tests/rulewright/bandwidth/model/qdfixture.h"
+#include "tests/rulewright/support/addobjlist.h"
 
 namespace {
 
@@ -90,6 +93,21 @@ protected:
       names.push_back(view->GetQDRule(i)->GetName().GetString());
     return names;
   }
+  // A right click in the cell of row and column.
+  void RightClick(int row, int column)
+  {
+    view->SetCurrentCell(row, column);
+    CRect cell = view->GetCellRect(row, column);
+    NxFrameDriver(&frame).RightClick(view, CPoint(cell.left + 3, cell.top + 3));
+  }
+  static std::vector<std::string> Texts(const std::vector<NxMenuItemInfo> &items, bool greyed)
+  {
+    std::vector<std::string> texts;
+    for (const NxMenuItemInfo &item : items)
+      if (item.id != 0 && bool(item.flags & MF_GRAYED) == greyed)
+        texts.push_back(item.text.GetString());
+    return texts;
+  }
   // As the user picks a menu item: FALSE when its update handler disables it.
   bool Command(UINT id) { return NxFrameDriver(&frame).Command(id); }
   bool Enabled(UINT id) { return NxFrameDriver(&frame).UpdateState(id).enabled; }
@@ -131,6 +149,20 @@ TEST_F(QDRulesViewTest, NineColumnsOrTenWithTheTimeFeature)
   EXPECT_STREQ(view->GetColumn(7)->m_header, "Time");
   EXPECT_EQ(view->GetColumn(6)->m_helpContext, 0x4006u);
   EXPECT_EQ(view->GetColumn(8)->GetColumnIndex(), 8);
+}
+
+// The name leads the row in a box of its own, as the rule number leads a
+// security row: the other cells of a row that is not current lie on the
+// grid's plain grey.
+TEST_F(QDRulesViewTest, TheNameIsARowsLeadingBox)
+{
+  Open();
+  view->SetCurrentCell(0, 0);
+  view->UpdateWindow();
+  for (int column : {1, 3, 5, 6}) {
+    CRect cell = view->GetCellRect(1, column);
+    EXPECT_EQ(NxWindowPixel(view, cell.right - 2, cell.bottom - 2), COLORREF(RWGRID_PLAIN)) << column;
+  }
 }
 
 TEST_F(QDRulesViewTest, TheActionCellShowsALinePerValueSet)
@@ -349,6 +381,175 @@ TEST_F(QDRulesViewTest, WithoutTheBandwidthWriteBitNothingChanges)
   view->GetColumn(4)->OnLButtonDblClk(0, CPoint(), 0, CPoint());
   EXPECT_EQ(script.Remaining(), 0u);
   EXPECT_FALSE(doc.IsModified());
+}
+
+TEST_F(QDRulesViewTest, TheNameCellOpensTheRulePopup)
+{
+  Open();
+  // The Default rule: nothing that would put a rule after it or change it.
+  {
+    NxPopupMenuScript menus;
+    menus.Pick(0, [](const std::vector<NxMenuItemInfo> &items) {
+      EXPECT_EQ(Texts(items, true), (std::vector<std::string>{"&Add rule below", "&Add Su&b-Rule", "&Delete rule",
+                                                               "&Copy rule", "C&ut rule", "&Paste rule",
+                                                               "Di&sable rule", "&Rename Rule", "&Matching Method"}));
+      EXPECT_EQ(Texts(items, false), (std::vector<std::string>{"&Insert rule above", "&Hide rule"}));
+    });
+    RightClick(1, 0);
+  }
+  // An ordinary rule, disabled, with a rule on the clipboard.
+  base->CopyRule(0);
+  Office()->SetDisabled(1);
+  {
+    NxPopupMenuScript menus;
+    menus.Pick(ID_QD_MATCHING_METHOD, [](const std::vector<NxMenuItemInfo> &items) {
+      EXPECT_EQ(Texts(items, true), (std::vector<std::string>{"Di&sable rule"}));
+      for (const NxMenuItemInfo &item : items) {
+        if (item.id == ID_RULE_DISABLE) {
+          EXPECT_TRUE(item.flags & MF_CHECKED);
+        }
+      }
+    });
+    NxDialogScript script;
+    script.Expect(IDD_MATCHING_METHOD, [](NxDialogDriver &d) {
+      d.Click(IDC_MATCH_THIS_ONLY);
+      d.Click(IDOK);
+    });
+    RightClick(0, 0);
+  }
+  EXPECT_EQ(Office()->m_terminal, 1) << "the popup's command is the grid's";
+  // Without the bandwidth write bit no popup opens (an unscripted one fails).
+  store.SetPermissions(0xFFFFFFFF & ~0x400u);
+  RightClick(0, 0);
+}
+
+TEST_F(QDRulesViewTest, TheActionPopupEditsOrOnlyShows)
+{
+  Open();
+  {
+    NxPopupMenuScript menus;
+    menus.Pick(ID_QD_RESET_DEFAULT, [](const std::vector<NxMenuItemInfo> &items) {
+      EXPECT_EQ(Texts(items, false), (std::vector<std::string>{"&Edit Properties...", "&Reset to Default"}));
+    });
+    Office()->m_limit = 500;
+    RightClick(0, 4);
+  }
+  EXPECT_EQ(Office()->m_limit, 0);
+  store.SetPermissions(0xFFFFFFFF & ~0x400u);
+  NxPopupMenuScript menus;
+  menus.Pick(ID_QD_EDIT_PROPERTIES, [](const std::vector<NxMenuItemInfo> &items) {
+    EXPECT_EQ(Texts(items, false), (std::vector<std::string>{"&View Properties"}));
+    EXPECT_EQ(Texts(items, true), (std::vector<std::string>{"&Reset to Default"}));
+  });
+  NxDialogScript script;
+  script.Expect(IDD_QD_ACTION, [](NxDialogDriver &d) {
+    EXPECT_FALSE(d.Enabled(IDC_QDA_WEIGHT));
+    d.Click(IDCANCEL);
+  });
+  RightClick(0, 4);
+}
+
+TEST_F(QDRulesViewTest, TheDefaultRulesObjectCellsOfferNothing)
+{
+  Open();
+  struct {
+    int column;
+    const char *first;
+  } cases[] = {{1, "&Add..."}, {2, "&Add..."}, {3, "&Add..."}, {6, "&Add"}, {7, "&Add..."}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.column);
+    NxPopupMenuScript menus;
+    menus.Pick(0, [&c](const std::vector<NxMenuItemInfo> &items) {
+      ASSERT_FALSE(items.empty());
+      EXPECT_STREQ(items[0].text, c.first);
+      EXPECT_TRUE(Texts(items, false).empty());
+    });
+    RightClick(1, c.column);
+  }
+}
+
+TEST_F(QDRulesViewTest, TheServicePopupOffersAddWithResourceGreyed)
+{
+  Open();
+  {
+    NxPopupMenuScript menus;
+    menus.Pick(0, [](const std::vector<NxMenuItemInfo> &items) {
+      std::vector<std::string> texts;
+      for (const NxMenuItemInfo &item : items)
+        if (item.id)
+          texts.push_back(item.text.GetString());
+      ASSERT_GE(texts.size(), 3u);
+      EXPECT_EQ(texts[1], "Add With &Resource...");
+      EXPECT_EQ(texts[2], "&Edit...");
+      EXPECT_EQ(Texts(items, false)[0], "&Add...");
+      for (const NxMenuItemInfo &item : items) {
+        if (item.id == ID_CELL_ADD_RESOURCE_ETM) {
+          EXPECT_TRUE(item.flags & MF_GRAYED);
+        }
+      }
+    });
+    RightClick(0, 3);
+  }
+  EXPECT_FALSE(Enabled(ID_CELL_ADD_RESOURCE_ETM));
+  // Without the bandwidth write bit Service and Time open nothing; Source
+  // still shows its cell.
+  store.SetPermissions(0xFFFFFFFF & ~0x400u);
+  RightClick(0, 3);
+  RightClick(0, 7);
+  NxPopupMenuScript menus;
+  menus.Pick(0);
+  RightClick(0, 1);
+}
+
+TEST_F(QDRulesViewTest, ThePickersListWhatTheColumnsTake)
+{
+  // The store's service query "All": the web port only; and a router,
+  // which no bandwidth rule matches on.
+  auto add = [&](const char *text, int category) {
+    NxSet *set = nxset_addref(ParseSet(text));
+    ASSERT_NE(set, nullptr);
+    auto *object = new CNxObject;
+    object->AttachSet(set);
+    nxset_release(set);
+    ASSERT_TRUE(store.GetCategory(category)->Add(object, nullptr));
+  };
+  add("(All :query (\"port = '80'\"))", NXCAT_SERVICE_COLUMN_RULES);
+  add("(All :query (\"\"))", NXCAT_SEC_COLUMN_NET_RULES);
+  add("(edge-rtr :type (router) :ipaddr (192.0.2.254))", NXCAT_NETOBJ);
+  Open();
+  std::vector<std::string> listed;
+  {
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+      listed = AddObjectListed(d);
+      auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+      d.Select(IDC_ADDOBJ_LIST, list->FindStringExact(-1, "web-srv"));
+      d.Click(IDOK);
+    });
+    NxPopupMenuScript menus;
+    menus.Pick(ID_CELL_ADD);
+    RightClick(0, 2);
+  }
+  for (const char *name : {"corp-gw", "web-srv", "corp-lan"})
+    EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), "edge-rtr"), listed.end()) << "a router is no destination";
+  CRuleCell *destination = Office()->GetCell(QDRULE_DST);
+  ASSERT_GT(destination->GetCount(), 0);
+  EXPECT_STREQ(destination->GetAt(destination->GetCount() - 1)->GetName(), "web-srv");
+  EXPECT_TRUE(doc.IsModified());
+  {
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+      listed = AddObjectListed(d);
+      EXPECT_STREQ(d.Text(IDC_ADDOBJ_GROUP), "Services: ");
+      d.Click(IDCANCEL);
+    });
+    NxPopupMenuScript menus;
+    menus.Pick(ID_CELL_ADD);
+    RightClick(0, 3);
+  }
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "http"), listed.end());
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), "smtp"), listed.end()) << "the All query leaves it out";
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ TEST_F(NatTab, UncheckingRemovesTheAddress) {
 
 TEST_F(NatTab, PoolBlockByTypeLocationAndPolicy) {
   SetPolicyProperty("enable_ip_pool", "TRUE");
-  CNxObject *router = Make(RUNTIME_CLASS(CNxRouterNetObj), "(rt :type (router) :vendor (cisco) :location (internal))");
+  CNxObject *router = Make(RUNTIME_CLASS(CNxRouterNetObj), "(rt :type (router) :vendor (cisco) :location (internal) :ipaddr (10.6.0.1))");
   OnNatTab(router, "Router Properties", [](NxDialogDriver &d) {
     EXPECT_FALSE(d.Visible(IDC_NAT_USE_POOL));
     d.Click(IDCANCEL);

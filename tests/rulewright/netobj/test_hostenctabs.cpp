@@ -79,7 +79,8 @@ protected:
 
 const char *const kGateway = "(gw :type (gateway) :location (internal) :ipaddr (10.0.0.254) :nxver (4.1)"
                              " :color (Foreground) :firewall (installed) :quaydam (not-installed)"
-                             " :management (false) :keymanager (gw) :_public (p) :if-0 (:officialname (eth0)))";
+                             " :management (false) :keymanager (gw) :_public (p) :if-0 (:officialname (eth0))"
+                             " :encdomain (:type (refobj) :refname (\"#_lan\")))";
 
 TEST_F(HostEncTabsTest, SchemesComeFromTheServersMethodsAndShareTheWorkingCopy)
 {

@@ -14,6 +14,17 @@
 
 namespace {
 
+// A page that carries one conditional tab's rule and nothing else.
+class CHostRuleTab : public CHostPropertyPage {
+public:
+  CHostRuleTab(int tab, IHostSheet *owner) : CHostPropertyPage(kHostTabRules[tab].templateId, owner), m_tab(tab) {}
+  void SetupConditions() override { ApplyHostTabRule(this, m_tab); }
+  int GetTab() const { return m_tab; }
+
+private:
+  int m_tab;
+};
+
 const char *const kTabNames[HOSTTAB_COUNT] = {"Interfaces", "SNMP", "NAT", "Certificates",
                                               "VPN", "Authentication", "Account Units"};
 

@@ -72,12 +72,12 @@ TEST_F(NetObjSheetTest, EachClassOpensItsSheetAndAnswersByWhatChanged)
       {"cluster", RUNTIME_CLASS(CNxGatewayClusterNetObj), "(cl :type (gateway_cluster) :ipaddr (10.7.0.1) :firewall (installed) :color (blue))",
        "Gateway Cluster Properties", {"General", "Cluster Members", "Authentication", "VPN", "Certificates"}, 0, 1,
        3, 4, 1},
-      {"router", RUNTIME_CLASS(CNxRouterNetObj), "(rt :type (router) :vendor (cisco) :color (blue))",
-       "Router Properties", {"General", "Interfaces", "NAT"}, 0, 1, 3, 4, 0},
-      {"switch", RUNTIME_CLASS(CNxSwitchNetObj), "(sw :type (switch) :vendor (other) :color (blue))",
+      {"router", RUNTIME_CLASS(CNxRouterNetObj), "(rt :type (router) :vendor (cisco) :color (blue) :ipaddr (10.5.0.1) :firewall (not-installed))",
+       "Router Properties", {"General", "Interfaces", "NAT", "Setup"}, 0, 1, 3, 4, 0},
+      {"switch", RUNTIME_CLASS(CNxSwitchNetObj), "(sw :type (switch) :vendor (other) :color (blue) :ipaddr (10.5.0.1) :firewall (not-installed))",
        "Switch Properties", {"General", "Interfaces", "NAT"}, 0, 1, 3, 4, 0},
-      {"integrated firewall", RUNTIME_CLASS(CNxBlackboxNetObj), "(bb :type (blackbox) :vendor (CES) :color (blue))",
-       "Integrated FireWall Properties", {"General"}, 0, 1, 3, 4, 0},
+      {"integrated firewall", RUNTIME_CLASS(CNxBlackboxNetObj), "(bb :type (blackbox) :vendor (CES) :color (blue) :ipaddr (10.5.0.1) :firewall (not-installed))",
+       "Integrated FireWall Properties", {"General", "Interfaces", "NAT"}, 0, 1, 3, 4, 0},
       {"address range", RUNTIME_CLASS(CNxMachinesRangeNetObj),
        "(rg :type (machines_range) :ipaddr_first (10.9.0.1) :ipaddr_last (10.9.0.9) :color (blue))",
        "Address Range Properties", {"General", "NAT"}, 0, 1, 3, 4, 1},
@@ -191,11 +191,11 @@ TEST_F(NetObjSheetTest, TheModesDecideTheTabs)
        "Address Range Properties", {"General"}},
       {RW_MODE_VLAN, nullptr, RUNTIME_CLASS(CNxMachinesRangeNetObj), "(rg :type (machines_range) :ipaddr_first (10.1.0.1) :ipaddr_last (10.1.0.2) :color (blue))",
        "Address Range Properties", {"General"}},
-      {RW_MODE_VLAN, nullptr, RUNTIME_CLASS(CNxSwitchNetObj), "(sw :type (switch) :vendor (xylan))",
+      {RW_MODE_VLAN, nullptr, RUNTIME_CLASS(CNxSwitchNetObj), "(sw :type (switch) :vendor (xylan) :color (blue) :ipaddr (10.5.0.1) :firewall (not-installed))",
        "Switch Properties", {"General", "Interfaces", "VLANs"}},
-      {RW_MODE_STANDARD, nullptr, RUNTIME_CLASS(CNxSwitchNetObj), "(sw :type (switch) :vendor (xylan))",
+      {RW_MODE_STANDARD, nullptr, RUNTIME_CLASS(CNxSwitchNetObj), "(sw :type (switch) :vendor (xylan) :color (blue) :ipaddr (10.5.0.1) :firewall (not-installed))",
        "Switch Properties", {"General", "Interfaces", "NAT", "VLANs"}},
-      {RW_MODE_ROUTERS, nullptr, RUNTIME_CLASS(CNxSwitchNetObj), "(sw :type (switch) :vendor (xylan))",
+      {RW_MODE_ROUTERS, nullptr, RUNTIME_CLASS(CNxSwitchNetObj), "(sw :type (switch) :vendor (xylan) :color (blue) :ipaddr (10.5.0.1) :firewall (not-installed))",
        "Switch Properties", {"General", "Interfaces", "NAT"}},
   };
   for (const Case &c : cases) {
@@ -260,7 +260,7 @@ TEST_F(NetObjSheetTest, ClusterEntriesAndMarkersLikeAWorkstation)
 
 TEST_F(NetObjSheetTest, SwitchVlansAreKeptOnlyWhereTheyAreShown)
 {
-  const char *text = "(sw :type (switch) :vendor (other) :if-0 (:officialname (p1) :uid (a))"
+  const char *text = "(sw :type (switch) :vendor (other) :color (blue) :ipaddr (10.5.0.1) :firewall (not-installed) :if-0 (:officialname (p1) :uid (a))"
                      " :vlan-0 (:vLanDescription (hidden) :vLanAuthGroup (2) :uid (h))"
                      " :vlan-3 (:vLanDescription (sales) :uid (s)) :vlanfoo (keep))";
   CNxObject *sw = Make(RUNTIME_CLASS(CNxSwitchNetObj), text);
@@ -293,8 +293,8 @@ TEST_F(NetObjSheetTest, SwitchVlansAreKeptOnlyWhereTheyAreShown)
 
 TEST_F(NetObjSheetTest, RoutersAndSwitchesOpenAtAnInterface)
 {
-  CNxObject *router = Make(RUNTIME_CLASS(CNxRouterNetObj), "(rt :type (router) :if-0 (:officialname (e0)))");
-  CNxObject *sw = Make(RUNTIME_CLASS(CNxSwitchNetObj), "(sw :type (switch) :if-0 (:officialname (p0)))");
+  CNxObject *router = Make(RUNTIME_CLASS(CNxRouterNetObj), "(rt :type (router) :ipaddr (10.5.0.2) :if-0 (:officialname (e0)))");
+  CNxObject *sw = Make(RUNTIME_CLASS(CNxSwitchNetObj), "(sw :type (switch) :ipaddr (10.5.0.3) :if-0 (:officialname (p0)))");
   struct Case {
     CNxObject *object;
     const char *caption;
@@ -381,6 +381,26 @@ TEST_F(NetObjSheetTest, DomainPageNamesWithALeadingDot)
             0);
   EXPECT_STREQ(domain->GetName(), ".corp.example");
   EXPECT_STREQ(GetAttrString(domain->GetSet(), NxAtom("comments")), "head office");
+
+  // The page's controls by the numbers the template gives them: name 1013,
+  // comment 1036, colour 1265. An empty name stays on the page.
+  boxes.Answer(IDOK);
+  std::string comment;
+  bool colourBox = false;
+  EXPECT_EQ(EditObject(domain, "Domain Properties",
+                       [&](NxDialogDriver &d) {
+                         comment = d.Text(1036).GetString();
+                         colourBox = dynamic_cast<CComboBox *>(d.Item(1265)) != nullptr;
+                         d.Type(1013, "  ");
+                         d.Click(IDOK);
+                         d.Click(IDCANCEL);
+                       }),
+            2);
+  EXPECT_EQ(comment, "head office");
+  EXPECT_TRUE(colourBox);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "Name may not be empty!");
+  EXPECT_STREQ(domain->GetName(), ".corp.example");
 }
 
 TEST_F(NetObjSheetTest, InterfaceSheetTabsByOwnerAndKinds)
@@ -465,39 +485,6 @@ TEST_F(NetObjSheetTest, VlanDialogNamesTheEntryByItsNumber)
   });
   EXPECT_EQ(vlan.Edit(), 2);
   EXPECT_STREQ(GetAttrString(vlan.GetSet(), NxAtom("vLanDescription")), "sales");
-}
-
-TEST_F(NetObjSheetTest, CertificateEntriesOpenTheirDialogOnACopy)
-{
-  CNxObjectCategory category;
-  CNxCertificates *entry = new CNxCertificates;
-  entry->AttachSet(ParseSet("(c1 :ca (x))"));
-  entry->m_servers = store.GetCategory(NXCAT_SERVERS);
-  ASSERT_TRUE(category.Add(entry, nullptr));
-  NxSet *original = entry->GetSet();
-  NxDialogScript script;
-  script.Expect("Certificate Properties", [&](NxDialogDriver &d) {
-    EXPECT_EQ(d.Text(IDC_CERTIFICATE_NAME), "c1");
-    auto *dialog = static_cast<CCertificatePropertiesDlg *>(d.Dialog());
-    EXPECT_NE(dialog->m_entry, original);
-    EXPECT_EQ(dialog->m_first, 3);
-    EXPECT_EQ(dialog->m_second, 4);
-    EXPECT_EQ(dialog->m_entries, &category);
-    EXPECT_EQ(dialog->m_servers, store.GetCategory(NXCAT_SERVERS));
-    SetAttrString(dialog->m_entry, NxAtom("_cachange"), "1");
-    d.Click(IDCANCEL);
-  });
-  EXPECT_EQ(entry->EditCertificate(3, 4), 2);
-  EXPECT_FALSE(HasAttr(entry->GetSet(), NxAtom("_cachange")));
-  script.Expect("Certificate Properties", [&](NxDialogDriver &d) {
-    SetAttrString(static_cast<CCertificatePropertiesDlg *>(d.Dialog())->m_entry, NxAtom("_cachange"), "1");
-    d.Click(IDOK);
-  });
-  EXPECT_EQ(entry->EditCertificate(0, 0), 1);
-  EXPECT_TRUE(HasAttr(entry->GetSet(), NxAtom("_cachange")));
-  // The plain Edit of an entry opens nothing.
-  EXPECT_EQ(entry->Edit(), 2);
-  category.RemoveAll();  // deletes the entry
 }
 
 TEST_F(NetObjSheetTest, DefaultsOfAFiledObjectMarkTheStoreModified)

@@ -169,6 +169,38 @@ TEST_F(LdapPageTest, TheLoginDnMustParseAndAHostBeChosen)
   Drop(unit);
 }
 
+TEST_F(LdapPageTest, WithoutTheServerRightTheBranchesCanStillBeLookedAt)
+{
+  store.SetPermissions(0xFFFFFFFF & ~DWORD(0x40000));
+  CNxObject *unit = Unit(kNeeds);
+  std::string edit, path;
+  bool listEnabled = false, nameEnabled = true, addEnabled = true, pathEnabled = true, cancelEnabled = false;
+  EditObject(unit, kCaption, [&](NxDialogDriver &d) {
+    edit = d.Text(IDC_LDAP_BRANCH_EDIT).GetString();
+    listEnabled = d.Enabled(IDC_LDAP_BRANCHES) && d.Enabled(IDC_LDAP_BRANCH_EDIT);
+    nameEnabled = d.Enabled(IDC_LDAP_NAME);
+    addEnabled = d.Enabled(IDC_LDAP_BRANCH_ADD);
+    d.Select(IDC_LDAP_BRANCHES, 0);
+    d.Click(IDC_LDAP_BRANCH_EDIT);
+    d.Click(IDCANCEL);
+  }, [&](NxDialogScript &script) {
+    script.Expect("LDAP Branch Definition", [&](NxDialogDriver &d) {
+      path = d.Text(IDC_LDAP_BRANCH_PATH).GetString();
+      pathEnabled = d.Enabled(IDC_LDAP_BRANCH_PATH);
+      cancelEnabled = d.Enabled(IDCANCEL);
+      d.Click(IDCANCEL);
+    });
+  });
+  EXPECT_EQ(edit, "&View");
+  EXPECT_TRUE(listEnabled);
+  EXPECT_FALSE(nameEnabled);
+  EXPECT_FALSE(addEnabled);
+  EXPECT_EQ(path, "o=acme");
+  EXPECT_FALSE(pathEnabled);
+  EXPECT_TRUE(cancelEnabled);
+  Drop(unit);
+}
+
 TEST_F(LdapPageTest, BranchesMayNeitherHoldNorLieInOneAnother)
 {
   struct Case {

@@ -66,8 +66,8 @@ protected:
 
 TEST_F(UserAccessTest, TheCellsEntriesKnowTheirCellAndCopiesTheirNewOne)
 {
-  EXPECT_EQ(Entry(0)->GetOwner(), cell);
-  EXPECT_EQ(Entry(1)->GetOwner(), cell);
+  EXPECT_EQ(Entry(0)->GetOwnerCell(), cell);
+  EXPECT_EQ(Entry(1)->GetOwnerCell(), cell);
   EXPECT_EQ(Entry(1)->GetGroup(), UserGroup("ops"));
   EXPECT_EQ(Entry(1)->GetLocation(), Net("lan"));
   CRuleCell copy;
@@ -76,12 +76,18 @@ TEST_F(UserAccessTest, TheCellsEntriesKnowTheirCellAndCopiesTheirNewOne)
   auto *copied = DYNAMIC_DOWNCAST(CNxUserSourceObj, copy.GetAt(0));
   ASSERT_NE(copied, nullptr);
   EXPECT_NE(copied, Entry(0));
-  EXPECT_EQ(copied->GetOwner(), &copy);
-  // Equal to the first entry of its own cell only once the parts match.
-  EXPECT_FALSE(copied->OwnerHoldsEqual());
+  EXPECT_EQ(copied->GetOwnerCell(), &copy);
+  // The copy's editor compares it with the copy's cell, not the first one.
   copied->SetGroup(UserGroup("ops"));
   copied->SetLocation(Net("lan"));
-  EXPECT_TRUE(copied->OwnerHoldsEqual());
+  boxes.Answer(IDOK);
+  EXPECT_EQ(EditAccess(copied, [&](NxDialogDriver &d) {
+    d.Click(IDOK);
+    EXPECT_TRUE(d.IsOpen());
+    d.Click(IDCANCEL);
+  }), 2);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "Selected item is already used!");
 }
 
 TEST_F(UserAccessTest, OkWritesTheChosenGroupAndLocationIntoTheRule)
@@ -106,6 +112,26 @@ TEST_F(UserAccessTest, OkWritesTheChosenGroupAndLocationIntoTheRule)
   Release(saved);
   EXPECT_NE(text.find("(ops@mail"), std::string::npos) << text;
   EXPECT_EQ(text.find("sales@Any"), std::string::npos) << text;
+}
+
+// A users list that names "All Users" itself (as the server's does) offers it
+// once: the entry binds to that group.
+TEST_F(UserAccessTest, AListedAllUsersGroupIsOfferedOnce)
+{
+  CNxObject *listed = Make(RUNTIME_CLASS(CNxUserGroupObj), "(\"All Users\" :type (usrgroup))", NXCAT_USERS);
+  CNxObject *chosen = nullptr;
+  Row groups;
+  EXPECT_EQ(EditAccess(Entry(0), [&](NxDialogDriver &d) {
+    groups = Names(d, IDC_USRACC_GROUPS);
+    int at = IndexOf(d, IDC_USRACC_GROUPS, "All Users");
+    d.Select(IDC_USRACC_GROUPS, at);
+    chosen = static_cast<CNxObject *>(dynamic_cast<CListBox *>(d.Item(IDC_USRACC_GROUPS))->GetItemDataPtr(at));
+    EXPECT_FALSE(d.Enabled(IDC_USRACC_EDIT_GROUP));
+    d.Click(IDOK);
+  }), 0);
+  EXPECT_EQ(groups, (Row{"All Users", "ops", "sales"}));
+  EXPECT_EQ(chosen, listed);
+  EXPECT_EQ(Entry(0)->GetGroup(), listed);
 }
 
 TEST_F(UserAccessTest, RestrictingWithoutALocationIsRefused)

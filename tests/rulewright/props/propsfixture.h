@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/nxbaseobj.h"
+#include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
 #include "nxset/nxset.h"
 #include "platform/test/dialogscript.h"
@@ -28,6 +29,17 @@ protected:
   // The policy without any property.
   void ClearProps() { this->app->GetStore()->GetObjectsSet()->Set(NxAtom("props"), new NxSet(NxAtom("props"))); }
   void SetProp(const char *key, const char *value) { SetAttrString(Props(), NxAtom(key), value); }
+  // The bundled policy's gateway cluster and its members taken out: the
+  // high-availability options may be turned off only without them.
+  void WithoutClusters()
+  {
+    CNxObjectCategory *netobj = this->app->GetStore()->GetCategory(NXCAT_NETOBJ);
+    for (const char *name : {"gw-cluster", "cl-node-a", "cl-node-b"})
+      if (CNxObject *object = netobj->Lookup(name)) {
+        netobj->Remove(object, nullptr);
+        delete object;
+      }
+  }
   // A property's text (a reference's name), or "<absent>".
   std::string Prop(const char *key)
   {

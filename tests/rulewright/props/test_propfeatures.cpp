@@ -21,6 +21,7 @@ protected:
   {
     PropsTest::SetUp();
     ASSERT_TRUE(StartLocal());
+    WithoutClusters();
   }
   // Marks the bundled gateway.
   void MarkGateway(const char *key)

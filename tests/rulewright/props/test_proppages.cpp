@@ -32,6 +32,7 @@ protected:
   {
     PropsTest::SetUp();
     ASSERT_TRUE(StartLocal());
+    WithoutClusters();
   }
   // Leaves the page for the first one (or the second, from the first): 1
   // when the page let go.

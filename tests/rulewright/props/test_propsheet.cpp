@@ -24,6 +24,7 @@ protected:
   {
     PropsTest::SetUp();
     ASSERT_TRUE(StartLocal());
+    WithoutClusters();
   }
   void TearDown() override
   {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "common/nxobjeditors.h"
 #include "common/nxobjmenu.h"
 #include "platform/qt/cdc.h"
 #include "platform/qt/frame.h"
@@ -678,6 +679,34 @@ TEST_F(RuleGridTest, RowColoursAndBandsArePaintedAndSavedForALook)
       EXPECT_EQ(view->GetRuleLayout(4)->entry[RuleRowLayout::kTop], view->GetRuleLayout(5)->entry[RuleRowLayout::kTop]);
     }
   }
+}
+
+// An editor that renames the object it is given, as a sheet's OK does.
+int RenameToWebFront(CNxObject *object, int, int)
+{
+  NxSet *copy = nxset_copy(object->GetSet(), -1);
+  copy->Rename(NxAtom("web-front"));
+  object->AssignSet(copy);
+  return 0;
+}
+const NxObjectEditor kRenamingEditor = {RenameToWebFront, nullptr};
+
+// A name changed through a cell's Edit shows at once: the rows' cached
+// pictures are painted again.
+TEST_F(RuleGridTest, ARenameThroughACellsEditRepaintsTheRows)
+{
+  view = Open("(policy :rule " + RuleText() + " :rule " + RuleText() + ")");
+  CNxObject *web = Net("web");
+  NxRegisterObjectEditor(web->GetRuntimeClass(), &kRenamingEditor);
+  for (int row = 0; row < 2; ++row)
+    view->GetRuleLayout(row)->entry[RuleRowLayout::kNeedsLayout] = 0;
+  CRect cell = view->GetCellRect(0, 1);
+  NxFrameDriver driver(&frame);
+  driver.DoubleClick(view, CPoint(cell.left + 20, RowTop(0) + 8));
+  NxRegisterObjectEditor(web->GetRuntimeClass(), nullptr);
+  EXPECT_STREQ(web->GetName(), "web-front");
+  EXPECT_NE(view->GetRuleLayout(0)->entry[RuleRowLayout::kNeedsLayout], 0);
+  EXPECT_NE(view->GetRuleLayout(1)->entry[RuleRowLayout::kNeedsLayout], 0);
 }
 
 }  // namespace

@@ -56,6 +56,9 @@ protected:
          "\t\t: (rtr-b\n\t\t\t:type (router)\n\t\t\t:vendor (3com)\n\t\t\t:username_choice (Prompt)\n\t\t)\n"
          "\t\t: (rtr-c\n\t\t\t:type (router)\n\t\t\t:vendor (cisco)\n\t\t\t:password_choice (stored)\n\t\t)\n"
          "\t\t: (web-srv\n");
+    // corp-gw runs the firewall only here: the compression the bundled
+    // policy gives it is not one of the modules these tests count.
+    Edit("objects.nxs", "\t\t\t:compression (installed)\n\t\t\t:nxver", "\t\t\t:nxver");
     Edit("objects.nxs", "\t\t\t:firewall (installed)\n\t\t\t:color (red)\n",
          "\t\t\t:firewall (installed)\n\t\t\t:if-0 (eth0\n\t\t\t\t:ipaddr (192.0.2.1)\n\t\t\t)\n\t\t\t:color (red)\n");
     ServePolicyAndConnect();

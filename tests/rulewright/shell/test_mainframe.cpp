@@ -2,6 +2,8 @@
 // its commands, its title, and the tab view with one tab per policy kind.
 #include <gtest/gtest.h>
 
+#include "bandwidth/qdrulesview.h"
+#include "bandwidth/qdview.h"
 #include "common/nxobjstore.h"
 #include "common/registry.h"
 #include "common/registryfuncs.h"
@@ -330,7 +332,12 @@ TEST_F(MainFrameTest, TabsPerAvailableKind)
     EXPECT_EQ(TabKinds(), c.kinds);
     EXPECT_EQ(app->GetActivePolicyKind(), c.activeKind);
     EXPECT_EQ(tabs->GetPolicyViewCount(), int(c.kinds.size())) << "each view made once";
-    EXPECT_EQ(Frame()->GetActiveView(), tabs->GetViewAt(0));
+    // The commands go to the first tab's rules view: the bandwidth tab's is
+    // the grid beside its tree.
+    CView *rules = tabs->GetViewAt(0);
+    if (auto *bandwidth = dynamic_cast<CQDView *>(rules))
+      rules = bandwidth->GetRulesView();
+    EXPECT_EQ(Frame()->GetActiveView(), rules);
     EXPECT_TRUE(tabs->GetViewAt(0)->IsWindowVisible());
     for (int i = 1; i < tabs->GetTabCount(); ++i)
       EXPECT_FALSE(tabs->GetViewAt(i)->IsWindowVisible()) << i;

@@ -213,7 +213,7 @@ TEST_F(ObjectManagerTest, EachManagerListsItsCategoryInManagerMode)
       {32817, "Services", "Services: ", "http"},
       {32840, "Resources", "Resources:", "intranet-uri"},
       {32893, "Servers", "Existing Objects: ", "radius-main"},
-      {32882, "Time Objects", "Existing Objects: ", "office-hours"},
+      {32882, "Time Objects", "Existing Objects: ", "work-hours"},
       {32818, "Users", "Users", "alice"},
   };
   for (const Case &c : cases) {

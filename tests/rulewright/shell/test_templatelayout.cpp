@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "bandwidth/model/qdmodelstrings.h"
+#include "bandwidth/cmdialogs.h"
+#include "bandwidth/propqdpage.h"
 #include "bandwidth/qdactiondlg.h"
+#include "bandwidth/qdrulesview.h"
+#include "bandwidth/qdtreectrl.h"
 #include "bandwidth/res/rwaddifres.h"
 #include "bandwidth/rulenamedlg.h"
 
@@ -16,7 +20,11 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/dlgtemplate.h"
 #include "platform/test/layoutcheck.h"
+#include "objdlg/res/rwsrvwithres.h"
+#include "objdlg/res/rwtimeres.h"
+#include "objdlg/res/rwurimatch.h"
 #include "objdlg/res/rwldapres.h"
+#include "objdlg/res/rwresres.h"
 #include "objdlg/res/rwsvrres.h"
 #include "props/res/rwpropsres.h"
 #include "rules/res/rwaclres.h"
@@ -30,7 +38,9 @@
 #include "shell/res/rwres.h"
 #include "shell/verifyview.h"
 #include "vpn/res/rwactres.h"
+#include "vpn/res/rwcertres.h"
 #include "vpn/res/rwencobjres.h"
+#include "vpn/res/rwsecretres.h"
 #include "wizards/res/rwwizres.h"
 #include "tests/support/stringids.h"
 #include "vpn/keyviewers.h"
@@ -44,6 +54,8 @@ void InstallEverything()
   RwInstallResources();
   RwAddActionResources();
   RwAddEncryptionObjectResources();
+  RwAddCertificateResources();
+  RwAddSharedSecretResources();
   RwAddObjectManagerResources();
   RwAddInstallResources();
   RwAddPolicyResources();
@@ -63,11 +75,19 @@ void InstallEverything()
   RwAddWizardResources();
   RwAddInterfaceTargetResources();
   RwAddQDActionResources();
+  RwAddCMResources();
+  RwAddQDViewResources();
+  RwAddQDTreeResources();
   RwAddServerResources();
   RwAddLdapResources();
   RwAddVpnResources();
   NxAddAccountManagementResources();
   RwAddPropertiesResources();
+  RwAddServiceWithResourceResources();
+  RwAddTimeObjectResources();
+  RwAddUriMatchResources();
+  RwAddResourceEditorResources();
+  RwAddTrafficControlResources();
 }
 
 TEST(TemplateLayout, EveryTemplateOfTheEditorReadsAsDesigned)

@@ -17,6 +17,7 @@
 #include "platform/core/msgqueue.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/qtqueue.h"
+#include "platform/core/strtable.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
 #include "rules/model/rulebase.h"
@@ -30,7 +31,9 @@
 inline void InstallEditorResourcesOnce()
 {
   static bool done = false;
-  if (!done)
+  // A test before may have cleared the string tables (the model fixtures
+  // do): the editor's come back, or its frame has no title to load.
+  if (!done || !NxFindString(IDR_MAINFRAME))
     RwInstallResources();
   done = true;
 }

@@ -11,6 +11,8 @@
 #include "vpn/dhkeypages.h"
 #include "vpn/encobjeditors.h"
 #include "vpn/keymanagerpages.h"
+#include "vpn/matchdlgs.h"
+#include "vpn/res/rwikeres.h"
 #include "vpn/hostschemepages.h"
 #include "vpn/res/rwencobjres.h"
 
@@ -86,7 +88,8 @@ TEST_F(EncObjEditorsTest, HostSchemeSheetsAndTheirPages)
             2);
   EXPECT_EQ(tabs, (std::vector<std::string>{"Key Manager", "DH Key", "Encapsulation"}));
   // The IKE scheme of a host: nothing through Edit, its sheet through EditForHost.
-  auto ike = Make(RUNTIME_CLASS(CNxEncryptISAKMPMachineObj), "(gw :type (gateway))");
+  Methods("(methods :default_method (NXZ) :isakmp_encryption (:encryption_defined (true) :phase1_encryption (: (DES))))");
+  auto ike = Make(RUNTIME_CLASS(CNxEncryptISAKMPMachineObj), "(gw :type (gateway) :isakmp.authmethods (: (pre-shared)))");
   EXPECT_EQ(ike->Edit(), 2);
   CNxObjectCategory certificates;
   NxDialogScript script;
@@ -266,6 +269,250 @@ TEST_F(EncObjEditorsTest, IkeClientEncryptionWritesItsMethodsText)
   });
   EXPECT_EQ(Attr(bare.get(), "isakmp.transform"), "AH");
   EXPECT_EQ(Attr(bare.get(), "isakmp.data.integrity"), "<absent>");
+}
+
+}  // namespace
+
+namespace {
+
+// The IKE page of a host: its defaults, its checks in order and its commands.
+class IkePageTest : public EncObjEditorsTest {
+protected:
+  void SetUp() override
+  {
+    EncObjEditorsTest::SetUp();
+    Methods("(methods :default_method (NXZ) :isakmp_encryption (:encryption_defined (true) :phase1_encryption "
+            "(: (DES) : (3DES) : (CAST) : (AES))))");
+  }
+  // The IKE sheet of a host over the set text, step on its page.
+  int Ike(const std::string &text, std::function<void(NxDialogDriver &)> step, CNxObjectCategory *certificates = nullptr)
+  {
+    ike = Make(RUNTIME_CLASS(CNxEncryptISAKMPMachineObj), text);
+    NxDialogScript script;
+    script.Expect("IKE Properties", step);
+    CNxObjectCategory none;
+    return static_cast<CNxEncryptISAKMPMachineObj *>(ike.get())->EditForHost(certificates ? certificates : &none);
+  }
+  static std::vector<std::string> CheckedMethods(NxDialogDriver &d)
+  {
+    std::vector<std::string> out;
+    auto *list = dynamic_cast<CListBox *>(d.Item(1361));
+    for (int i = 0; list && i < list->GetCount(); ++i) {
+      auto *method = static_cast<CNxObject *>(list->GetItemDataPtr(i));
+      if (method->GetFlags() & 1)
+        out.push_back(method->GetName());
+    }
+    return out;
+  }
+  std::unique_ptr<CNxObject> ike;
+};
+
+TEST_F(IkePageTest, ANewGatewayGetsTheDefaultsOfItsModule)
+{
+  struct Case {
+    const char *what;
+    const char *text;
+    std::vector<std::string> methods;
+    int sha1, aggressive, subnets;
+    bool subnetsEnabled;
+  } cases[] = {
+      {"module 4.0", "(gw :firewall (installed) :nxver (\"4.0\"))", {"DES", "3DES", "CAST"}, 1, 1, 0, false},
+      {"module 4.1", "(gw :firewall (installed) :nxver (\"4.1\"))", {"DES", "3DES", "CAST"}, 1, 1, 1, true},
+      {"no module", "(gw)", {"DES"}, 0, 0, 1, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Ike(c.text, [&](NxDialogDriver &d) {
+      EXPECT_EQ(CheckedMethods(d), c.methods);
+      EXPECT_EQ(d.Check(1280), BST_CHECKED);
+      EXPECT_EQ(d.Check(1281), c.sha1);
+      EXPECT_EQ(d.Check(1284), c.aggressive);
+      EXPECT_EQ(d.Check(780), c.subnets);
+      EXPECT_EQ(d.Enabled(780), c.subnetsEnabled);
+      EXPECT_FALSE(d.Enabled(519)) << "no certificate of the station's own CA";
+      d.Click(IDCANCEL);
+    });
+  }
+}
+
+TEST_F(IkePageTest, OkChecksInOrder)
+{
+  std::vector<std::string> shown;
+  std::vector<UINT> icons;
+  int result = Ike("(gw :location (internal) :isakmp.encmethods (: (DES)) :isakmp.hashmethods (: (MD5)))",
+                   [&](NxDialogDriver &d) {
+                     boxes.Answer(IDOK);
+                     d.Click(IDOK);  // no authentication method
+                     d.Click(1191);
+                     boxes.Answer(IDOK);
+                     d.Click(1277);  // signatures need a signed certificate: refused
+                     EXPECT_EQ(d.Check(1277), BST_UNCHECKED);
+                     boxes.Answer(IDOK);
+                     d.Click(1280);  // no hash method
+                     boxes.Answer(IDOK);
+                     d.Click(IDOK);
+                     d.Click(1280);
+                     auto *list = dynamic_cast<CNxObjSelectListbox *>(d.Item(1361));
+                     ASSERT_NE(list, nullptr);
+                     list->SetAllChecks(0);
+                     boxes.Answer(IDOK);
+                     d.Click(IDOK);  // no encryption method
+                     list->SetCheck(1, 1);
+                     d.Click(IDOK);
+                   });
+  EXPECT_EQ(result, 1);
+  for (const auto &box : boxes.Shown()) {
+    shown.push_back(box.text);
+    icons.push_back(box.icon());
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"Please select authentication method.",
+                                             "gw does not have a certificate.\n You must first define a certificate "
+                                             "for gw in the certificates tab.",
+                                             "Please select a data integrity method.",
+                                             "Error: You must select at least one encryption method!"}));
+  EXPECT_EQ(icons[2], UINT(MB_ICONWARNING));
+  EXPECT_EQ(Elements(ike->GetSet()->Find(NxAtom("isakmp.encmethods"))), std::vector<std::string>{"3DES"});
+  EXPECT_EQ(Elements(ike->GetSet()->Find(NxAtom("isakmp.authmethods"))), std::vector<std::string>{"pre-shared"});
+}
+
+TEST_F(IkePageTest, SignaturesNeedMatchingCriteriaAndHybridTheStationsCa)
+{
+  CNxObjectCategory certificates;
+  auto *certificate = new CNxCertificates;
+  certificate->AttachSet(ParseSet("(own :status (signed) :ca (:type (refobj) :refname (\"#_MgmtInternalCA\")))"));
+  ASSERT_TRUE(certificates.Add(certificate, nullptr));
+  int result = Ike(
+      "(gw :location (internal) :firewall (installed) :nxver (\"4.1\") :isakmp.encmethods (: (DES)) "
+      ":isakmp.hashmethods (: (MD5)) :isakmp.authmethods (: (pre-shared)))",
+      [&](NxDialogDriver &d) {
+        EXPECT_TRUE(d.Enabled(519));
+        d.Click(1277);
+        EXPECT_EQ(d.Check(1277), BST_CHECKED);
+        boxes.Answer(IDOK);
+        d.Click(IDOK);  // 769: no isakmp.allowed_cert
+        EXPECT_TRUE(d.IsOpen());
+        // Pre-shared off asks; Cancel keeps it.
+        boxes.Answer(IDCANCEL);
+        d.Click(1191);
+        EXPECT_EQ(d.Check(1191), BST_CHECKED);
+        d.Click(IDCANCEL);
+      },
+      &certificates);
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(TakeBoxes(),
+            (std::vector<std::string>{
+                "Warning: You have checked the Public Key Signature without configuring matching criteria.",
+                "WARNING: This operation will delete the IKE Shared Secrets.\n\t\tOK to continue?"}));
+  certificates.RemoveAll();
+}
+
+}  // namespace
+
+namespace {
+
+class MatchingTest : public EncObjEditorsTest {};
+
+// An internal gateway presents one of its signed certificates, named
+// exactly; Any drops the other criteria; a certificate whose CA is gone
+// still matches on its DN.
+TEST_F(MatchingTest, AnInternalGatewayPresentsOneOfItsSignedCertificates)
+{
+  File(NXCAT_SERVERS, RUNTIME_CLASS(CNxObject), "(the-ca :type (ca))");
+  CNxObjectCategory certificates;
+  for (const char *text : {"(gw-2 :status (signed) :dn (CN=gw2) :ca (:type (refobj) :refname (\"#_the-ca\")))",
+                           "(old :status (signed) :dn (CN=old) :ca (:type (refobj) :refname (\"#_gone-ca\")))",
+                           "(pending :status (unsigned))"}) {
+    auto *certificate = new CNxCertificates;
+    certificate->AttachSet(ParseSet(text));
+    ASSERT_TRUE(certificates.Add(certificate, nullptr));
+  }
+  struct Case {
+    const char *what;
+    const char *stored;  // isakmp.allowed_cert before, or null
+    const char *choose;  // the item chosen, or null: as loaded
+    std::vector<std::string> listed;
+    bool refused;
+    const char *dn, *ca;
+  } cases[] = {
+      {"a new one", nullptr, "gw-2", {"Any", "gw-2", "old"}, false, "CN=gw2", "#_the-ca"},
+      {"Any", "gw-2", "Any", {"Any", "gw-2", "old"}, false, "<absent>", "<absent>"},
+      {"its CA deleted", nullptr, "old", {"Any", "gw-2", "old"}, false, "CN=old", "<absent>"},
+      {"a prefix is no match", "gw", nullptr, {"Any", "gw-2", "old"}, true, "", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    NxSet *set = nxset_addref(ParseSet("(corp-gw :location (internal) :isakmp.dn (CN=x) :isakmp.matchpeer (: (DN)))"));
+    if (c.stored)
+      SetAttrString(set, NxAtom("isakmp.allowed_cert"), c.stored);
+    std::vector<std::string> listed;
+    NxDialogScript script;
+    script.Expect(IDD_CERTIFICATE_MATCH, [&](NxDialogDriver &d) {
+      auto *combo = dynamic_cast<CComboBox *>(d.Item(IDC_MATCH_CERTIFICATE));
+      for (int i = 0; combo && i < combo->GetCount(); ++i) {
+        CString text;
+        combo->GetLBText(i, text);
+        listed.push_back(text.GetString());
+      }
+      if (c.choose)
+        d.Select(IDC_MATCH_CERTIFICATE, combo->FindStringExact(-1, c.choose));
+      if (c.refused)
+        boxes.Answer(IDOK);
+      d.Click(IDOK);
+      if (c.refused) {
+        EXPECT_TRUE(d.IsOpen());
+        d.Click(IDCANCEL);
+      }
+    });
+    CCertificateMatchDlg dialog(set, &certificates, nullptr);
+    EXPECT_EQ(dialog.DoModal(), c.refused ? IDCANCEL : IDOK);
+    EXPECT_EQ(listed, c.listed);
+    if (c.refused) {
+      EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"CA must be specified!"});
+    } else {
+      EXPECT_EQ(Attr(set, "isakmp.allowed_cert"), c.choose);
+      EXPECT_EQ(Attr(set, "isakmp.dn"), c.dn);
+      NxSet *ca = set->Find(NxAtom("isakmp.allowed_ca"));
+      EXPECT_EQ(ca ? Attr(ca, "refname") : "<absent>", c.ca);
+      EXPECT_EQ(set->Find(NxAtom("isakmp.matchpeer")) != nullptr, std::string(c.choose) != "Any");
+    }
+    nxset_release(set);
+  }
+  certificates.RemoveAll();
+}
+
+// An external gateway's matching: the checks of OK in their order.
+TEST_F(MatchingTest, AnExternalGatewaysCriteriaAreCheckedInOrder)
+{
+  NxSet *set = nxset_addref(ParseSet("(far :location (external) :firewall (installed))"));
+  NxDialogScript script;
+  script.Expect(IDD_PUBLIC_KEY_MATCH, [&](NxDialogDriver &d) {
+    EXPECT_EQ(d.Check(IDC_MATCH_DNS_IP), BST_CHECKED) << "an installed module matches on its address";
+    d.Click(IDC_MATCH_DNS_IP);
+    d.Click(IDC_MATCH_DN);
+    boxes.Answer(IDOK);
+    d.Click(IDOK);  // 61752: empty DN, no syntax check yet
+    d.Type(IDC_MATCH_DN_TEXT, "not a dn");
+    boxes.Answer(IDOK);
+    d.Click(IDOK);  // 61683
+    d.Click(IDC_MATCH_DN);
+    boxes.Answer(IDNO);
+    d.Click(IDOK);  // 61724, No
+    d.Click(IDC_MATCH_EMAIL);
+    boxes.Answer(IDOK);
+    d.Click(IDOK);  // 61753
+    d.Type(IDC_MATCH_EMAIL_TEXT, "vpn@far.example");
+    d.Click(IDOK);
+  });
+  CPublicKeyMatchDlg dialog(set, nullptr);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{"Please fill in the DN field, or uncheck the DN box.",
+                                                   "Bad LDAP DN syntax",
+                                                   "Are you sure you don't want any\ncriteria for matching peers?",
+                                                   "Please fill in the e-mail field, or uncheck the e-mail box."}));
+  EXPECT_EQ(Elements(set->Find(NxAtom("isakmp.matchpeer"))), std::vector<std::string>{"Email"});
+  EXPECT_EQ(Attr(set->Find(NxAtom("isakmp.allowed_ca")), "refname"), "#_Any");
+  EXPECT_EQ(Attr(set, "isakmp.email"), "vpn@far.example");
+  nxset_release(set);
 }
 
 }  // namespace

@@ -400,6 +400,29 @@ TEST_F(KeyPages, OkNeedsTheKeysOfTheObjectsKind)
   }
 }
 
+// A SKIP sheet that also shows the exportable key needs that key, and says
+// so with the error icon.
+TEST_F(KeyPages, AnExportableSkipSheetNeedsTheExportableKey)
+{
+  NxSet *props = GetObjectStore()->GetObjectsSet()->Find(NxAtom("props"));
+  ASSERT_NE(props, nullptr);
+  SetAttrString(props, NxAtom("exportableskip"), "true");
+  CNxEncryptMachineObj *skip = Scheme(RUNTIME_CLASS(CNxEncryptSKIPMachineObj), ":skipkey (s1)");
+  NxDialogScript script;
+  script.Expect("SKIP Properties", [&](NxDialogDriver &d) {
+    boxes.Answer(IDOK);
+    d.Click(IDOK);
+    EXPECT_TRUE(d.IsOpen());
+    SetAttrString(SheetSet(d), NxAtom("skip512key"), "x1");
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(skip->Edit(), 1);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "You must define an exportable DH key before you continue.");
+  EXPECT_EQ(boxes.Shown()[0].icon(), UINT(MB_ICONERROR));
+  boxes.Clear();
+}
+
 // The strong SKIP page never asks for the 512-bit key; the exportable page
 // only for it. Without an authority, its button reads a key file.
 TEST_F(KeyPages, SkipPagesKeepToTheirOwnKey)

@@ -15,6 +15,7 @@
 #include "nxset/nxset.h"
 #include "tests/rulewright/support/rulefixture.h"
 #include "vpn/keyrequests.h"
+#include "vpn/pkidialogs.h"
 #include "vpn/spikeypages.h"
 #include "vpn/udhfile.h"
 
@@ -257,6 +258,63 @@ TEST_F(UdhFileTest, AWriteReplacesTheFileOnlyWhenItIsComplete)
   EXPECT_EQ(Entries(), 2u);
   // Nor can a file in a folder that is not there.
   EXPECT_FALSE(RwWriteUdhFile((dir + "/no/such.udh").c_str(), "key"));
+}
+
+TEST(PkiRequests, TheElementNamesTheHostAndTheNickname)
+{
+  Owned certificate(ParseSet("(gw-cert :status (signed) :dn (CN=gw))"));
+  Owned host(ParseSet("(corp-gw :type (gateway))"));
+  Owned body(RwPkiRequestBody(certificate, host));
+  NxSet *element = body->Find(NxAtom("object"));
+  ASSERT_NE(element, nullptr);
+  EXPECT_STREQ(element->Name().Text(), "");
+  EXPECT_EQ(Attr(element->Find(NxAtom("#name")), "refname"), "#_corp-gw");
+  EXPECT_EQ(Attr(element, "certname"), "gw-cert");
+  EXPECT_EQ(Attr(element, "status"), "signed");
+  EXPECT_EQ(std::string(certificate->Name().Text()), "gw-cert") << "the entry itself is not touched";
+  EXPECT_EQ(certificate->Find(NxAtom("certname")), nullptr);
+}
+
+TEST(PkiRequests, ResultsWriteTheCertificateAndTheHostsMatching)
+{
+  struct Case {
+    const char *what;
+    const char *host;
+    const char *result;
+    std::vector<std::pair<const char *, const char *>> certificate, hostAfter;
+  } cases[] = {
+      {"plain", "(gw)", "(result :dn (CN=gw) :host_cert (PEM) :key-id (k1))",
+       {{"dn", "CN=gw"}, {"status", "signed"}, {"temp_cert", "PEM"}, {"pkisignkey", "k1"},
+        {"#dorazor-pki-gen", "true"}, {"_cachange", "<absent>"}, {"_dn", "<absent>"}},
+       {{"isakmp.dn", "<absent>"}}},
+      {"the CA's certificate changed", "(gw)",
+       "(result :dn (CN=gw) :host_cert (PEM) :key-id (k1) :ca_cert_changed (true) :new-ca-dn (CN=ca2) :new-ca-key-id "
+       "(ca-k2))",
+       {{"_cachange", ""}, {"_dn", "CN=ca2"}, {"_cacertificate", "ca-k2"}}, {}},
+      {"the host matches by this certificate", "(gw :isakmp.dn (CN=old) :isakmp.allowed_cert (gw-cert))",
+       "(result :dn (CN=new) :key-id (k1))", {{"dn", "CN=new"}}, {{"isakmp.dn", "CN=new"}}},
+      {"the host matches by another", "(gw :isakmp.dn (CN=old) :isakmp.allowed_cert (other))",
+       "(result :dn (CN=new) :key-id (k1))", {{"dn", "CN=new"}}, {{"isakmp.dn", "CN=old"}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Owned certificate(ParseSet("(gw-cert)"));
+    Owned host(ParseSet(c.host));
+    Owned result(ParseSet(c.result));
+    RwApplyDorazorResult(certificate, host, result);
+    for (auto &[key, value] : c.certificate)
+      EXPECT_EQ(Attr(certificate, key), value) << key;
+    for (auto &[key, value] : c.hostAfter)
+      EXPECT_EQ(Attr(host, key), value) << key;
+  }
+  Owned request(ParseSet("(zen :dn (CN=typed))"));
+  Owned result(ParseSet("(result :host_certreq (REQ) :key-id (k9))"));
+  RwApplyCertRequestResult(request, result);
+  EXPECT_EQ(Attr(request, "status"), "unsigned");
+  EXPECT_EQ(Attr(request, "temp_cert"), "REQ");
+  EXPECT_EQ(Attr(request, "pkisignkey"), "k9");
+  EXPECT_EQ(Attr(request, "#certreq-pki-gen"), "true");
+  EXPECT_EQ(Attr(request, "dn"), "CN=typed");
 }
 
 TEST(SpiPrefix, TheHexPrefixIsPutInFrontOnce)

@@ -32,12 +32,12 @@ protected:
     if (HasFatalFailure()) return;
     // The gateway answers by SNMP with two interfaces of one name.
     Edit("snmp.nxs", "(snmp\n",
-         "(snmp\n\t:branch-gw (\n"
+         "(snmp\n\t:spoke-gw (\n"
          "\t\t:if-0 (\n\t\t\t:officialname (eth1)\n\t\t\t:description (old)\n\t\t\t:ipaddr (10.5.0.9)\n\t\t)\n"
          "\t\t:if-1 (\n\t\t\t:officialname (eth0)\n\t\t\t:description (outside)\n\t\t\t:ipaddr (198.51.100.7)\n\t\t)\n"
          "\t\t:if-2 (\n\t\t\t:officialname (eth1)\n\t\t\t:description (inside)\n\t\t\t:ipaddr (10.5.0.1)\n\t\t)\n"
          "\t)\n");
-    Edit("resolve.nxs", "\t:host (\n", "\t:host (\n\t\t:branch-gw (198.51.100.7)\n");
+    Edit("resolve.nxs", "\t:host (\n", "\t:host (\n\t\t:spoke-gw (198.51.100.7)\n");
     ServePolicyAndConnect();
     FILE *f = fopen((policy + "/objects.nxt").c_str(), "r");
     ASSERT_NE(f, nullptr);
@@ -92,7 +92,7 @@ TEST_F(GatewayWizardOnServer, TheGetsFillAddressAndInterfacesAndFinishSavesTheGa
         EXPECT_EQ(CString("The gateway protects your network. Give it a name here; the next pages ask for its "
                           "address and its interfaces."),
                   d.Text(IDC_WIZ_GENERAL_EXP));
-        d.Type(IDC_WIZ_NAME, "branch-gw");
+        d.Type(IDC_WIZ_NAME, "spoke-gw");
         d.Next();
         EXPECT_FALSE(d.Enabled(IDC_WIZ_NAME)) << "named on the home page";
         d.Click(IDC_WIZ_IP_GET);
@@ -109,7 +109,7 @@ TEST_F(GatewayWizardOnServer, TheGetsFillAddressAndInterfacesAndFinishSavesTheGa
   EXPECT_EQ(CString("198.51.100.7"), address);
   // One row per official name, the later of two alike.
   EXPECT_EQ((std::vector<std::string>{"outside 198.51.100.7", "inside 10.5.0.1"}), rows);
-  CNxObject *gw = Net("branch-gw");
+  CNxObject *gw = Net("spoke-gw");
   ASSERT_NE(gw, nullptr);
   EXPECT_FALSE(gw->GetFlags() & NXOBJ_WIZARD);
   EXPECT_EQ(nullptr, Net("wizard-gw"));
@@ -117,7 +117,7 @@ TEST_F(GatewayWizardOnServer, TheGetsFillAddressAndInterfacesAndFinishSavesTheGa
   ASSERT_FALSE(saves.empty());
   NxSet *object = saves.back()->Find(NxAtom("body"))->Find(NxAtom("object"));
   ASSERT_NE(object, nullptr);
-  EXPECT_STREQ("branch-gw", GetRefName(object, NxAtom("#name")));
+  EXPECT_STREQ("spoke-gw", GetRefName(object, NxAtom("#name")));
   EXPECT_STREQ("gateway", GetAttrString(object, NxAtom("type")));
   EXPECT_STREQ("198.51.100.7", GetAttrString(object, NxAtom("ipaddr")));
   ASSERT_NE(object->Find(NxAtom("if-1")), nullptr);

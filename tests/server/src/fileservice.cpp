@@ -145,6 +145,14 @@ bool FileService::Answer(const Request &req, const std::function<void(const std:
   if (subject == "send-file-init" || subject == "rcv-file-init") {
     st.drop();
     const char *name = text(body, "file_type");
+    // A URI resource's specification file: one per resource name, so that
+    // an export gives back what the import stored.
+    std::string uriFile;
+    if (name && (!strcmp(name, "uri-import") || !strcmp(name, "uri-export"))) {
+      const char *uriName = text(body ? body->Find(NxAtom("info")) : nullptr, "uri_name");
+      uriFile = safeName(uriName) ? std::string(uriName) + ".uri" : std::string();
+      name = uriFile.empty() ? nullptr : uriFile.c_str();
+    }
     if (!safeName(name)) {
       answer("Bad file name", nullptr);
     } else if (subject == "send-file-init") {

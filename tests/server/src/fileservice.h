@@ -18,6 +18,10 @@
 //       status ok, then "operation-done" with operation-ok and result (the
 //       lines as list elements); an error when the file cannot be read
 //
+// The file types "uri-import" and "uri-export" move the file of the URI
+// resource that the init's info {uri_name} names (DIR/<uri_name>.uri), so an
+// export returns what the import stored; a name never imported is refused.
+//
 // A name holding "/" or "..", or an empty one, gets an error reply, as do a
 // missing file and a file holding a NUL byte (blocks travel as text).
 #pragma once

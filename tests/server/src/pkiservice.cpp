@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
 #include "nxcert/base64.h"
 #include "nxcert/bstream.h"
 #include "nxcert/x509cert.h"
@@ -98,7 +102,201 @@ NxSet *refused(const std::string &error) {
   return body;
 }
 
+// A certificate of cn over key, signed by issuerKey (as issuer, or by
+// itself when issuer is null).
+X509 *issue(const std::string &cn, EVP_PKEY *key, X509 *issuer, EVP_PKEY *issuerKey, long serial) {
+  X509 *cert = X509_new();
+  X509_set_version(cert, 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), serial);
+  X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 365L * 24 * 3600);
+  X509_set_pubkey(cert, key);
+  X509_NAME *name = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(name, "CN", V_ASN1_PRINTABLESTRING, reinterpret_cast<const unsigned char *>(cn.c_str()), -1, -1,
+                             0);
+  X509_set_issuer_name(cert, issuer ? X509_get_subject_name(issuer) : name);
+  X509_sign(cert, issuerKey, EVP_sha1());
+  return cert;
+}
+
+std::string derOf(X509 *cert) {
+  unsigned char *out = nullptr;
+  int n = i2d_X509(cert, &out);
+  std::string der = n > 0 ? std::string(reinterpret_cast<char *>(out), size_t(n)) : std::string();
+  OPENSSL_free(out);
+  return der;
+}
+
+template <class Write>
+std::string pemOf(Write write) {
+  BIO *bio = BIO_new(BIO_s_mem());
+  write(bio);
+  char *data = nullptr;
+  long n = BIO_get_mem_data(bio, &data);
+  std::string text(data ? data : "", size_t(n > 0 ? n : 0));
+  BIO_free(bio);
+  return text;
+}
+
+NxSet *operationDone(int seq, NxSet *result, const std::string &error) {
+  NxSet *n = nxset_addref(new NxSet(NxAtom("notification")));
+  addLeaf(n, "type", "notification");
+  addLeaf(n, "subject", "operation-done");
+  addLeaf(n, "seq", std::to_string(seq < 0 ? 0 : seq));
+  NxSet *body = new NxSet(NxAtom("body"));
+  addLeaf(body, "operation-ok", result ? "true" : "false");
+  if (result) body->Add(NxAtom("result"), result);
+  else addLeaf(body, "error", error);
+  n->Add(NxAtom("body"), body);
+  return n;
+}
+
+const char *text(NxSet *set, const char *key) {
+  NxSet *v = set ? set->Find(NxAtom(key)) : nullptr;
+  return v ? v->Name().Text() : "";
+}
+
 }  // namespace
+
+struct PkiService::Ca {
+  EVP_PKEY *key = nullptr;
+  X509 *cert = nullptr;
+  ~Ca() {
+    X509_free(cert);
+    EVP_PKEY_free(key);
+  }
+};
+
+PkiService::PkiService() = default;
+PkiService::~PkiService() { delete ca_; }
+
+bool PkiService::Control(const std::string &line, std::string &error) {
+  size_t at = 0;
+  while (at < line.size()) {
+    size_t end = line.find(' ', at);
+    if (end == std::string::npos) end = line.size();
+    std::string item = line.substr(at, end - at);
+    at = end + 1;
+    if (item.empty()) continue;
+    size_t eq = item.find('=');
+    std::string key = item.substr(0, eq), value = eq == std::string::npos ? "" : item.substr(eq + 1);
+    if (key == "ref") ref_ = atol(value.c_str());
+    else if (key == "auth") auth_ = value;
+    else if (key == "cachange") caChange_ = value == "1";
+    else if (key == "emptychain") emptyChain_ = value == "1";
+    else {
+      error = "unknown key " + key;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool PkiService::AnswerHost(const std::string &subject, int seq, NxSet *requestBody, NxSet **body, NxSet **done) {
+  *body = *done = nullptr;
+  const char *s = subject.c_str();
+  bool generate = !strcasecmp(s, "dorazor-pki-gen-key"), request = !strcasecmp(s, "gen-pki-cert-req");
+  bool setCert = !strcasecmp(s, "set-pki-host-cert"), getCert = !strcasecmp(s, "get-pki-host-cert");
+  if (!generate && !request && !setCert && !getCert) return false;
+  NxSet *object = requestBody ? requestBody->Find(NxAtom("object")) : nullptr;
+  std::string host = caName(requestBody);  // the element's `#name`: the host
+  std::string nickname = text(object, "certname");
+  std::string kept = host + "/" + nickname;
+  if (!ca_) {
+    ca_ = new Ca;
+    ca_->key = EVP_RSA_gen(1024);
+    ca_->cert = issue("Test CA", ca_->key, nullptr, ca_->key, 1);
+  }
+  if (generate || request) {
+    if (!object || host.empty()) {
+      *done = operationDone(seq, nullptr, "no host named");
+      return true;
+    }
+    std::string mode = text(object, "gen_mode");
+    if (generate && mode != "refresh") {
+      const char *ref = text(requestBody, "ref");
+      const char *auth = text(requestBody, "auth");
+      bool given = atol(ref) > 0 && *auth;
+      bool right = !ref_ || (atol(ref) == ref_ && auth_ == auth);
+      if (!given || !right) {
+        *done = operationDone(seq, nullptr, "The reference number or the authorization code is wrong");
+        return true;
+      }
+    }
+    if (generate && mode == "refresh" && !keyIds_.count(text(object, "pkisignkey"))) {
+      *done = operationDone(seq, nullptr, "No such key to refresh");
+      return true;
+    }
+    std::string id = "pki-" + std::to_string(next_++);
+    keyIds_[id] = true;
+    EVP_PKEY *key = EVP_RSA_gen(1024);
+    NxSet *result = new NxSet(NxAtom("result"));
+    addLeaf(result, "key-id", id);
+    if (generate) {
+      X509 *cert = issue(host, key, ca_->cert, ca_->key, next_ + 100);
+      hostDer_[kept] = derOf(cert);
+      addLeaf(result, "dn", "CN=" + host);
+      addLeaf(result, "host_cert", pemOf([cert](BIO *b) { PEM_write_bio_X509(b, cert); }));
+      if (caChange_) {
+        addLeaf(result, "ca_cert_changed", "true");
+        addLeaf(result, "new-ca-dn", "CN=Test CA 2");
+        addLeaf(result, "new-ca-key-id", "ca-key-2");
+      }
+      X509_free(cert);
+    } else {
+      X509_REQ *req = X509_REQ_new();
+      X509_REQ_set_pubkey(req, key);
+      std::string dn = text(object, "dn");
+      X509_NAME *name = X509_REQ_get_subject_name(req);
+      std::string cn = dn.rfind("CN=", 0) == 0 ? dn.substr(3) : host;
+      X509_NAME_add_entry_by_txt(name, "CN", V_ASN1_PRINTABLESTRING, reinterpret_cast<const unsigned char *>(cn.c_str()), -1,
+                                 -1, 0);
+      X509_REQ_sign(req, key, EVP_sha1());
+      addLeaf(result, "host_certreq", pemOf([req](BIO *b) { PEM_write_bio_X509_REQ(b, req); }));
+      X509_REQ_free(req);
+    }
+    EVP_PKEY_free(key);
+    *done = operationDone(seq, result, "");
+    return true;
+  }
+  if (setCert) {
+    const char *stored = requestBody ? nxobj_get(requestBody, "host_cert_bin") : nullptr;
+    size_t length = stored ? strlen(stored) / 2 : 0;
+    std::vector<unsigned char> bytes(length);
+    int n = length ? nxobj_get_bin(requestBody, "host_cert_bin", bytes.data(), int(length)) : 0;
+    X509Cert cert;
+    if (n <= 0 || !decode(std::string(reinterpret_cast<char *>(bytes.data()), size_t(n)), cert)) {
+      *body = refused("The file holds no certificate");
+      return true;
+    }
+    Bstream der = cert.Der();
+    hostDer_[kept] = std::string(reinterpret_cast<const char *>(der.Data()), size_t(der.Length()));
+    NxSet *reply = nxset_addref(new NxSet(NxAtom("body")));
+    addLeaf(reply, "operation-ok", "true");
+    addLeaf(reply, "host_cert", printed(cert));
+    addLeaf(reply, "dn", cert.Subject().ToText(Name::CommaSyntax).Data());
+    *body = reply;
+    return true;
+  }
+  auto found = hostDer_.find(kept);
+  if (found == hostDer_.end()) {
+    *body = refused("No certificate for " + kept);
+    return true;
+  }
+  X509Cert cert, caCert;
+  Bstream der(int(found->second.size()), reinterpret_cast<const unsigned char *>(found->second.data()));
+  X509Cert::Decode(der, cert);
+  std::string caDer = derOf(ca_->cert);
+  Bstream caStream(int(caDer.size()), reinterpret_cast<const unsigned char *>(caDer.data()));
+  X509Cert::Decode(caStream, caCert);
+  NxSet *reply = nxset_addref(new NxSet(NxAtom("body")));
+  addLeaf(reply, "operation-ok", "true");
+  addLeaf(reply, "host_cert", printed(cert));
+  if (emptyChain_) addLeaf(reply, "chain_ca_cert", "");
+  addLeaf(reply, "chain_ca_cert", printed(caCert));
+  *body = reply;
+  return true;
+}
 
 bool PkiService::Answer(const std::string &subject, NxSet *requestBody, NxSet **body) {
   const char *s = subject.c_str();

@@ -19,12 +19,47 @@ namespace nxtest {
 
 class PkiService {
 public:
+  PkiService();
+  ~PkiService();
+  PkiService(const PkiService &) = delete;
+  PkiService &operator=(const PkiService &) = delete;
+
   // False when the subject is none of the three; else *body is the reply's
   // body (one reference).
   bool Answer(const std::string &subject, NxSet *requestBody, NxSet **body);
 
+  // A host's certificates, by the host the element's `#name` names and the
+  // element's `certname`:
+  //   "dorazor-pki-gen-key" {object (`gen_mode`), ref, auth}: a long
+  //     operation that issues the host a certificate from the test CA (made
+  //     with OpenSSL when the service starts; subject "CN=" + host) and ends
+  //     with {dn, host_cert (PEM), key-id}, and {ca_cert_changed "true",
+  //     new-ca-dn, new-ca-key-id} after the control line `pki cachange=1`;
+  //     modes "init" and "recover" need `ref` and `auth` (those of `pki
+  //     ref=N auth=TEXT`, else any), "refresh" a key id it made;
+  //   "gen-pki-cert-req" {object}: a long operation ending with
+  //     {host_certreq (PEM), key-id};
+  //   "set-pki-host-cert" {object, host_cert_bin}: the bytes decoded as
+  //     DER or Base64 with lib/nxcert and kept: {operation-ok, host_cert
+  //     (printed), dn}, or operation-ok "false" with `error`;
+  //   "get-pki-host-cert" {object}: the kept certificate printed, with the
+  //     CA's as `chain_ca_cert` (after `pki emptychain=1` an empty one first).
+  // False when the subject is none of them; else *body is the reply's body
+  // and *done the "operation-done" to push (each one reference, or null).
+  bool AnswerHost(const std::string &subject, int seq, NxSet *requestBody, NxSet **body, NxSet **done);
+  // `pki KEY=VALUE ...`: ref, auth, cachange (0/1), emptychain (0/1). False with a reason.
+  bool Control(const std::string &line, std::string &error);
+
 private:
-  std::map<std::string, std::string> der_;  // by CA name
+  struct Ca;
+  std::map<std::string, std::string> der_;      // by CA name
+  std::map<std::string, std::string> hostDer_;  // by host and nickname
+  std::map<std::string, bool> keyIds_;
+  Ca *ca_ = nullptr;
+  long ref_ = 0;
+  std::string auth_;
+  bool caChange_ = false, emptyChain_ = false;
+  int next_ = 1;
 };
 
 // The "operation-done" of "get-ufp-dictionary" {service, server} from

@@ -27,6 +27,7 @@
 #include "tests/server/src/resolveservice.h"
 #include "tests/server/src/skeyservice.h"
 #include "tests/server/src/selectionservice.h"
+#include "tests/server/src/ikeservice.h"
 #include "tests/server/src/keyservice.h"
 #include "tests/server/src/snmpservice.h"
 #include "tests/server/src/statusservice.h"
@@ -469,6 +470,14 @@ void Server::answer(Conn &c, const Request &req) {
       const char *text = nxset_to_string(nullptr, 0, replyBody);
       rule.body = text ? text : "";
       nxset_release(replyBody);
+    } else if (impl_->pki.AnswerHost(req.subject, req.seq, requestBody, &replyBody, &done)) {
+      found = true;
+      if (replyBody) {
+        const char *text = nxset_to_string(nullptr, 0, replyBody);
+        rule.body = text ? text : "";
+        nxset_release(replyBody);
+      }
+      if (done) after.push_back(done);
     } else if (UfpDictionaryFromFolder(impl_->db->Dir(), req.subject, req.seq, requestBody, &done)) {
       found = true;
       after.push_back(done);
@@ -715,6 +724,14 @@ bool Server::answerKeys(const Request &req, Rule &rule, std::vector<NxSet *> &af
   nxset_addref(command);
   KeyService::Answer a;
   bool handled = impl_->keys.Handle(impl_->db->Dir(), req.subject, req.seq, command->Find(NxAtom("body")), a);
+  if (!handled) {
+    IkeAnswer ike;
+    handled = IkeSecretsFromFolder(impl_->db->Dir(), req.subject, command->Find(NxAtom("body")), ike);
+    a.status = ike.status;
+    a.errorCode = ike.errorCode;
+    a.errorText = ike.errorText;
+    a.body = ike.body;
+  }
   nxset_release(command);
   if (!handled) return false;
   rule.status = a.status;
@@ -860,6 +877,10 @@ void Server::Control(const std::string &lineIn) {
     say("ok");
   } else if (cmd == "loginfault") {
     if (!ParseLoginFaults(rest, impl_->login.faults, error)) return say("error " + error);
+    say("ok");
+  } else if (cmd == "pki") {
+    // pki ref=N auth=TEXT cachange=0|1 emptychain=0|1: the PKI operations' knobs.
+    if (!impl_->pki.Control(rest, error)) return say("error " + error);
     say("ok");
   } else if (cmd == "station") {
     // station NAME: later version replies name this management station.

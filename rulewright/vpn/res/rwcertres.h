@@ -1,0 +1,50 @@
+// The resources of a host's certificates: the certificate properties dialog
+// and the PKI key generation dialogs.
+#pragma once
+
+enum : unsigned {
+  // Certificate properties (1467).
+  IDD_CERT_PROPERTIES = 1467,
+  IDC_CERT_NICKNAME = 829,
+  IDC_CERT_CA = 364,
+  IDC_CERT_GENERATE = 345,
+  IDC_CERT_VIEW = 1450,
+  IDC_CERT_GET = 1451,
+  IDC_CERT_LABEL_GENERATE = 357,
+  IDC_CERT_LABEL_REQUEST = 356,
+  IDC_CERT_LABEL_VIEW_REQUEST = 358,
+  IDC_CERT_LABEL_VIEW = 359,
+  IDC_CERT_LABEL_GET = 355,
+  // Dorazor keys (1487).
+  IDD_DORAZOR_KEYGEN = 1487,
+  IDC_DORAZOR_INIT = 384,
+  IDC_DORAZOR_RECOVER = 385,
+  IDC_DORAZOR_REFRESH = 343,
+  IDC_DORAZOR_REF = 262,
+  IDC_DORAZOR_AUTH = 1283,
+  IDC_DORAZOR_REF_LABEL = 386,
+  IDC_DORAZOR_AUTH_LABEL = 387,
+  IDC_DORAZOR_SETUP_GROUP = 388,
+  // Certificate request (1471).
+  IDD_CERT_REQUEST = 1471,
+  IDC_CERT_REQUEST_DN = 354,
+
+  // Strings.
+  IDS_PKI_GENERATING = 211,
+  IDS_PKI_GENERATING_CAPTION = 212,
+  IDS_PKI_REQUIRED_VALUES = 61726,
+  IDS_PKI_BAD_DN = 61687,
+  IDS_CERT_NO_RENAME = 5585,
+  IDS_CERT_GENERATE_KEYS = 5589,
+  IDS_CERT_NEED_CA = 757,
+  IDS_CERT_REPLACE_SIGNED = 61834,
+  IDS_CERT_OLD_MODULE_CA = 61803,
+  IDS_CERT_CA_TAKEN = 61813,
+  IDS_CERT_NEW_KEY = 5558,
+  IDS_CERT_SERVER_TEXT = 5588,
+  IDS_CERT_CANNOT_OPEN = 115,
+  IDS_CERT_LOCAL_MODE = 664,
+};
+
+// Adds them unless a table already has them. Once or more per process.
+void RwAddCertificateResources();

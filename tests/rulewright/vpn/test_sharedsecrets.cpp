@@ -1,0 +1,428 @@
+// IKE shared secrets kept by the server: the pending changes of a gateway's
+// IKE scheme sent in order, refused ones leaving the peer as it was, and the
+// clean-up when a gateway with IKE is removed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/nxencobj.h"
+#include "common/nxnetobj.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "common/nxsession.h"
+#include "platform/core/apphooks.h"
+#include "nxset/nxset.h"
+#include "netobj/hostenctabs.h"
+#include "netobj/res/rwhostres.h"
+#include "platform/core/msgqueue.h"
+#include "platform/qt/listctrl.h"
+#include "rules/rulesdoc.h"
+#include "vpn/res/rwsecretres.h"
+#include "vpn/sharedsecretdlg.h"
+#include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/rulefixture.h"
+#include "tests/rulewright/support/serverfixture.h"
+
+namespace {
+
+class SharedSecrets : public EditorServerFixture<AppFixture> {
+protected:
+  void SetUp() override
+  {
+    EditorServerFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    ServePolicyAndConnect();
+    // Peers of corp-gw, stored on the server: the bundled branch-gw shares a
+    // secret with it.
+    NxSet *branchList = new NxSet(NxAtom("isakmpsharedkey"));
+    branchList->Add(NxAtom(""), new NxSet(NxAtom("corp-gw")));
+    Nets()->Lookup("branch-gw")->GetSet()->Set(NxAtom("isakmpsharedkey"), branchList);
+    ASSERT_TRUE(Nets()->Lookup("branch-gw")->SaveToServer());
+    for (const char *text : {"(far-gw :type (gateway) :location (external) :isakmpkeymanager (\"\") "
+                             ":isakmpsharedkey (: (other-gw) : (corp-gw)))",
+                             "(lone-gw :type (gateway) :isakmpkeymanager (\"\"))"}) {
+      auto *peer = static_cast<CNxObject *>(RUNTIME_CLASS(CNxHostNetObj)->CreateObject());
+      peer->AttachSet(ParseSet(text));
+      ASSERT_TRUE(Nets()->Add(peer, nullptr));
+      ASSERT_TRUE(peer->SaveToServer());
+    }
+    SetAttrString(Gateway()->GetSet(), NxAtom("isakmpsharedkey"), "");
+    NxSet *list = new NxSet(NxAtom("isakmpsharedkey"));
+    list->Add(NxAtom(""), new NxSet(NxAtom("branch-gw")));
+    list->Add(NxAtom(""), new NxSet(NxAtom("far-gw")));
+    Gateway()->GetSet()->Set(NxAtom("isakmpsharedkey"), list);
+    ASSERT_EQ("ok", server->Command("clear-requests"));
+  }
+  CNxObjectCategory *Nets() { return GetObjectStore()->GetCategory(NXCAT_NETOBJ); }
+  CNxObject *Gateway() { return Nets()->Lookup("corp-gw"); }
+  static void ClickRow(NxDialogDriver &d, const char *name)
+  {
+    auto *rows = dynamic_cast<CListCtrl *>(d.Item(IDC_SECRETS_LIST));
+    for (int i = 0; rows && i < rows->GetItemCount(); ++i)
+      if (rows->GetItemText(i, 0) == name) {
+        d.ClickListItem(IDC_SECRETS_LIST, i);
+        return;
+      }
+    ADD_FAILURE() << "no row " << name;
+  }
+  std::vector<std::string> Shared(const char *name)
+  {
+    return Elements(Nets()->Lookup(name)->GetSet()->Find(NxAtom("isakmpsharedkey")));
+  }
+  static std::vector<std::string> Elements(NxSet *set)
+  {
+    std::vector<std::string> names;
+    for (int i = 0; set && i < set->Count(); ++i)
+      if (!*set->KeyAt(i).Text())
+        names.push_back(set->ValueAt(i)->Name().Text());
+    return names;
+  }
+  // host2 of every request of a subject, in order.
+  std::vector<std::string> Peers(const char *subject)
+  {
+    std::vector<std::string> out;
+    for (NxSet *sent : Requests(subject)) {
+      NxSet *body = sent->Find(NxAtom("body"));
+      EXPECT_STREQ(body->Find(NxAtom("host1"))->Name().Text(), "corp-gw");
+      out.push_back(body->Find(NxAtom("host2"))->Name().Text());
+      nxset_release(sent);
+    }
+    return out;
+  }
+};
+
+// Removing corp-gw makes each peer that shares a secret with it drop the
+// secret on the server and corp-gw from its list; the peers are saved.
+TEST_F(SharedSecrets, ARemovedGatewayLeavesItsPeers)
+{
+  app->GetRulesDoc()->RemoveObjectEverywhere(Gateway(), 0);
+  EXPECT_EQ(Peers("delete-isakmp-key"), (std::vector<std::string>{"branch-gw", "far-gw"}));
+  EXPECT_EQ(RequestCount("set-isakmp-key"), 0u);
+  EXPECT_TRUE(Shared("branch-gw").empty());
+  EXPECT_EQ(Shared("far-gw"), std::vector<std::string>{"other-gw"});
+  EXPECT_EQ(Shared("lone-gw"), std::vector<std::string>{});
+  std::vector<std::string> saved;
+  for (NxSet *sent : Requests("modify-net-obj")) {
+    NxSet *object = sent->Find(NxAtom("body"))->Find(NxAtom("object"));
+    const char *name = object ? GetRefTargetName(object, "#name") : nullptr;
+    saved.push_back(name ? name : "?");
+    nxset_release(sent);
+  }
+  EXPECT_EQ(saved, (std::vector<std::string>{"branch-gw", "far-gw"}));
+  EXPECT_STREQ(GetRefTargetName(Nets()->Lookup("far-gw")->GetSet(), "#oldname"), "far-gw");
+}
+
+// Queued changes go in order; a refused one leaves its peer, and this
+// gateway's list for it, as they were.
+TEST_F(SharedSecrets, ChangesGoInOrderAndARefusedOneChangesNothing)
+{
+  CNxEncryptISAKMPMachineObj scheme;
+  scheme.AttachSet(nxset_copy(Gateway()->GetSet(), -1));
+  // Two secrets for lone-gw, the later one winning, and the removals.
+  for (const char *secret : {"first-secret", "second-secret"}) {
+    auto *copy = new CNxObject;
+    copy->AttachSet(nxset_copy(Nets()->Lookup("lone-gw")->GetSet(), -1));
+    NxSet *list = new NxSet(NxAtom("isakmpsharedkey"));
+    list->Add(NxAtom(""), new NxSet(NxAtom("corp-gw")));
+    copy->GetSet()->Set(NxAtom("isakmpsharedkey"), list);
+    NxSet *key = new NxSet(NxAtom(""));
+    SetAttrString(key, NxAtom("value"), secret);
+    copy->GetSet()->Set(NxAtom("_key"), key);
+    SetAttrString(copy->GetSet(), NxAtom("comments"), secret);
+    scheme.m_objects.AddTail(copy);
+  }
+  SetAttrString(scheme.GetSet(), NxAtom("_secrets"), "");
+  ASSERT_EQ("ok", server->Command("rule subject=delete-isakmp-key status=error code=5 errtext=peer%20busy"));
+  // The removals are queued as well: the first (branch-gw) is refused.
+  CNxEncryptISAKMPMachineObj removals;
+  removals.AttachSet(nxset_copy(Gateway()->GetSet(), -1));
+  removals.QueueSharedKeyRemovals();
+  ASSERT_EQ(removals.m_objects.GetCount(), 2);
+  boxes.Answer(IDOK);
+  std::vector<std::string> unchanged = removals.SendSharedKeyChanges();
+  EXPECT_EQ(unchanged, std::vector<std::string>{"branch-gw"});
+  EXPECT_EQ(Shared("branch-gw"), std::vector<std::string>{"corp-gw"}) << "refused: as it was";
+  EXPECT_EQ(Shared("far-gw"), std::vector<std::string>{"other-gw"});
+  EXPECT_EQ(Elements(removals.GetSet()->Find(NxAtom("isakmpsharedkey"))),
+            (std::vector<std::string>{"branch-gw", "far-gw"}));
+  boxes.Clear();
+
+  EXPECT_TRUE(scheme.SendSharedKeyChanges().empty());
+  EXPECT_EQ(scheme.m_objects.GetCount(), 0);
+  EXPECT_EQ(scheme.GetSet()->Find(NxAtom("_secrets")), nullptr);
+  std::vector<NxSet *> sets = Requests("set-isakmp-key");
+  ASSERT_EQ(sets.size(), 2u);
+  EXPECT_STREQ(GetAttrString(sets[0]->Find(NxAtom("body"))->Find(NxAtom("key")), NxAtom("value")), "first-secret");
+  EXPECT_STREQ(GetAttrString(sets[1]->Find(NxAtom("body"))->Find(NxAtom("key")), NxAtom("value")), "second-secret");
+  for (NxSet *s : sets)
+    nxset_release(s);
+  EXPECT_STREQ(GetAttrString(Nets()->Lookup("lone-gw")->GetSet(), NxAtom("comments")), "second-secret");
+  EXPECT_EQ(Nets()->Lookup("lone-gw")->GetSet()->Find(NxAtom("_key")), nullptr);
+  EXPECT_EQ(Shared("lone-gw"), std::vector<std::string>{"corp-gw"});
+
+  // The server keeps the later secret for the pair.
+  NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+  body->Set(NxAtom("host1"), nxset_copy(Nets()->Lookup("lone-gw")->GetSet(), -1));
+  body->Set(NxAtom("host2"), nxset_copy(Gateway()->GetSet(), -1));
+  NxSet *reply = nullptr;
+  ASSERT_EQ(GetSession()->SendCommand("get-isakmp-key", body, &reply, 1, 1, 0, 1), 0);
+  EXPECT_STREQ(GetAttrString(reply->Find(NxAtom("body")), NxAtom("value")), "second-secret");
+  nxset_release(reply);
+  nxset_release(body);
+}
+
+// Through the IKE sheet: secrets set in its dialog are dropped again when
+// the sheet is cancelled; nothing reaches the server.
+TEST_F(SharedSecrets, CancellingTheIkeSheetDropsItsQueuedSecrets)
+{
+  CNxEncryptISAKMPMachineObj scheme;
+  scheme.AttachSet(nxset_copy(Gateway()->GetSet(), -1));
+  scheme.m_owner = Gateway();
+  scheme.m_ownerCategory = Nets();
+  CNxObjectCategory certificates;
+  NxDialogScript script;
+  script.Expect("IKE Properties", [&](NxDialogDriver &d) {
+    d.Click(1191);  // Pre-Shared Secret
+    d.Click(189);   // Edit Secrets
+    EXPECT_EQ(scheme.m_objects.GetCount(), 1);
+    d.Click(IDCANCEL);
+  });
+  script.Expect(IDD_SHARED_SECRETS, [&](NxDialogDriver &d) {
+    ClickRow(d, "branch-gw");
+    d.Click(IDC_SECRETS_EDIT);
+    d.Type(IDC_SECRETS_TEXT, "branch-secret-1");
+    d.Click(IDC_SECRETS_SET);
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(scheme.EditForHost(&certificates), 2);
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(scheme.m_objects.GetCount(), 0);
+  EXPECT_EQ(RequestCount("set-isakmp-key"), 0u);
+  EXPECT_EQ(scheme.GetSet()->Find(NxAtom("_secrets")), nullptr);
+}
+
+// corp-gw's VPN tab, IKE, Edit, Pre-Shared Secret, Edit Secrets, branch-gw,
+// a secret, Set, OK on the three dialogs: the server holds the pair's
+// secret and branch-gw is saved naming corp-gw; Cancel sends nothing.
+TEST_F(SharedSecrets, ASecretSetThroughTheVpnTabReachesTheServerOnOk)
+{
+  for (bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    ASSERT_EQ("ok", server->Command("clear-requests"));
+    NxDialogScript script;
+    script.Expect("Workstation Properties", [&](NxDialogDriver &d) {
+      for (int i = 0; i < d.Sheet()->GetPageCount(); ++i)
+        if (d.Sheet()->GetPage(i)->GetCaption() == "VPN")
+          d.SelectTab(i);
+      auto *list = dynamic_cast<CListBox *>(d.Item(IDC_VPN_SCHEMES));
+      for (int i = 0; list && i < list->GetCount(); ++i)
+        if (std::string(static_cast<CNxObject *>(list->GetItemDataPtr(i))->GetSymbolInfo()->GetTypeName()) == "IKE")
+          d.Select(IDC_VPN_SCHEMES, i);
+      d.Click(IDC_VPN_EDIT);
+      d.Click(ok ? IDOK : IDCANCEL);
+    });
+    script.Expect("IKE Properties", [&](NxDialogDriver &d) {
+      if (d.Check(1191) != BST_CHECKED)
+        d.Click(1191);
+      d.Click(189);
+      d.Click(IDOK);
+    });
+    script.Expect(IDD_SHARED_SECRETS, [&](NxDialogDriver &d) {
+      auto *rows = dynamic_cast<CListCtrl *>(d.Item(IDC_SECRETS_LIST));
+      for (int i = 0; rows && i < rows->GetItemCount(); ++i)
+        if (rows->GetItemText(i, 0) == "branch-gw")
+          d.ClickListItem(IDC_SECRETS_LIST, i);
+      d.Click(IDC_SECRETS_EDIT);
+      d.Type(IDC_SECRETS_TEXT, "corp-branch-9");
+      d.Click(IDC_SECRETS_SET);
+      d.Click(IDOK);
+    });
+    CNxObject *gw = Gateway();
+    Nets()->Remove(gw, nullptr);
+    int result = gw->Edit();
+    Nets()->Add(gw, nullptr);
+    EXPECT_EQ(script.Remaining(), 0u);
+    EXPECT_EQ(result == 2, !ok);
+    if (!ok) {
+      EXPECT_EQ(RequestCount("set-isakmp-key"), 0u);
+      EXPECT_EQ(RequestCount("modify-net-obj"), 0u);
+      continue;
+    }
+    EXPECT_EQ(Peers("set-isakmp-key"), std::vector<std::string>{"branch-gw"});
+    EXPECT_EQ(Shared("branch-gw"), std::vector<std::string>{"corp-gw"});
+    EXPECT_EQ(Gateway()->GetSet()->Find(NxAtom("_secrets")), nullptr);
+    // The server answers the pair with the secret now.
+    NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+    body->Set(NxAtom("host1"), nxset_copy(Nets()->Lookup("branch-gw")->GetSet(), -1));
+    body->Set(NxAtom("host2"), nxset_copy(Gateway()->GetSet(), -1));
+    NxSet *reply = nullptr;
+    ASSERT_EQ(GetSession()->SendCommand("get-isakmp-key", body, &reply, 1, 1, 0, 1), 0);
+    EXPECT_STREQ(GetAttrString(reply->Find(NxAtom("body")), NxAtom("value")), "corp-branch-9");
+    nxset_release(reply);
+    nxset_release(body);
+    // Opened again, the row shows that a secret is there, not the secret.
+    std::string shown;
+    CObList pending;
+    NxDialogScript again;
+    again.Expect(IDD_SHARED_SECRETS, [&](NxDialogDriver &d) {
+      auto *rows = dynamic_cast<CListCtrl *>(d.Item(IDC_SECRETS_LIST));
+      for (int i = 0; rows && i < rows->GetItemCount(); ++i)
+        if (rows->GetItemText(i, 0) == "branch-gw")
+          shown = rows->GetItemText(i, 1).GetString();
+      d.Click(IDCANCEL);
+    });
+    CSharedSecretDlg dialog(Gateway()->GetSet(), nullptr, &pending);
+    dialog.DoModal();
+    EXPECT_EQ(shown, "****");
+  }
+}
+
+// Unchecking IKE (Yes) and OK: each peer drops its secret with corp-gw.
+TEST_F(SharedSecrets, UncheckingIkeDropsThePeersSecrets)
+{
+  NxDialogScript script;
+  script.Expect("Workstation Properties", [&](NxDialogDriver &d) {
+    CHostNetObjDlgEncryptionMethodsTab *vpn = nullptr;
+    for (int i = 0; i < d.Sheet()->GetPageCount(); ++i)
+      if (d.Sheet()->GetPage(i)->GetCaption() == "VPN") {
+        d.SelectTab(i);
+        vpn = dynamic_cast<CHostNetObjDlgEncryptionMethodsTab *>(d.Sheet()->GetPage(i));
+      }
+    ASSERT_NE(vpn, nullptr);
+    auto *list = dynamic_cast<CListBox *>(d.Item(IDC_VPN_SCHEMES));
+    int row = -1;
+    for (int i = 0; list && i < list->GetCount(); ++i)
+      if (std::string(static_cast<CNxObject *>(list->GetItemDataPtr(i))->GetSymbolInfo()->GetTypeName()) == "IKE")
+        row = i;
+    ASSERT_GE(row, 0);
+    NxDialogDriver page(vpn);
+    boxes.Answer(IDYES);
+    page.ClickItem(IDC_VPN_SCHEMES, row, 5);  // the check box
+    while (NxPumpMessage(NX_MSG_ALL)) {
+    }
+    d.Click(IDOK);
+  });
+  CNxObject *gw = Gateway();
+  Nets()->Remove(gw, nullptr);
+  gw->Edit();
+  Nets()->Add(gw, nullptr);
+  EXPECT_EQ(script.Remaining(), 0u);
+  boxes.Clear();
+  EXPECT_EQ(Peers("delete-isakmp-key"), (std::vector<std::string>{"branch-gw", "far-gw"}));
+  EXPECT_FALSE(Gateway()->GetSet()->Find(NxAtom("isakmpkeymanager")));
+  EXPECT_TRUE(Shared("branch-gw").empty());
+}
+
+// An external gateway is offered only the gateways this station manages.
+TEST_F(SharedSecrets, TwoExternalGatewaysShareNothingHere)
+{
+  NxSet *far = nxset_addref(nxset_copy(Nets()->Lookup("far-gw")->GetSet(), -1));
+  CObList pending;
+  std::vector<std::string> rows;
+  NxDialogScript script;
+  script.Expect(IDD_SHARED_SECRETS, [&](NxDialogDriver &d) {
+    auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_SECRETS_LIST));
+    for (int i = 0; list && i < list->GetItemCount(); ++i)
+      rows.push_back(list->GetItemText(i, 0).GetString());
+    d.Click(IDCANCEL);
+  });
+  CSharedSecretDlg dialog(far, nullptr, &pending);
+  dialog.DoModal();
+  EXPECT_EQ(rows, (std::vector<std::string>{"corp-gw", "branch-gw"}));
+  EXPECT_EQ(RequestCount("get-isakmp-key"), 2u) << "partner-gw is another station's, as far-gw is";
+  nxset_release(far);
+}
+
+// The dialog: one question to the server per offered peer; secrets typed
+// into a password field and checked; Set queues a copy per change; Cancel
+// drops what it queued and puts the lists back.
+TEST_F(SharedSecrets, TheDialogQueuesChangesAndCancelDropsThem)
+{
+  NxSet *gateway = nxset_addref(nxset_copy(Gateway()->GetSet(), -1));
+  CObList pending;
+  std::vector<std::string> rows;
+  auto names = [](NxDialogDriver &d) {
+    std::vector<std::string> out;
+    auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_SECRETS_LIST));
+    for (int i = 0; list && i < list->GetItemCount(); ++i)
+      out.push_back(std::string(list->GetItemText(i, 0).GetString()) + "=" + list->GetItemText(i, 1).GetString());
+    return out;
+  };
+  struct Typed {
+    std::string text;
+    bool refused;
+  } typed[] = {{"abcde", true}, {"aabbcc", true}, {std::string(31, 'x') + "abcd", true},
+               {"abcdefghijklmnopqrstuvwxyz1234", false}};
+  NxDialogScript script;
+  script.Expect(IDD_SHARED_SECRETS, [&](NxDialogDriver &d) {
+    rows = names(d);
+    EXPECT_FALSE(d.Visible(IDC_SECRETS_TEXT));
+    EXPECT_NE(d.Item(IDC_SECRETS_TEXT)->GetStyle() & ES_PASSWORD, 0u);
+    ClickRow(d, "branch-gw");
+    for (const Typed &t : typed) {
+      d.Click(IDC_SECRETS_EDIT);
+      EXPECT_TRUE(d.Visible(IDC_SECRETS_TEXT));
+      d.Type(IDC_SECRETS_TEXT, t.text.c_str());
+      if (t.refused)
+        boxes.Answer(IDOK);
+      d.Click(IDC_SECRETS_SET);
+    }
+    // Edit shows the secret set in this session; Set as it is keeps it.
+    d.Click(IDC_SECRETS_EDIT);
+    d.Click(IDC_SECRETS_SET);
+    ClickRow(d, "lone-gw");  // no secret, removed anyway
+    d.Click(IDC_SECRETS_EDIT);
+    d.Click(IDC_SECRETS_SET);
+    EXPECT_EQ(pending.GetCount(), 3);
+    EXPECT_EQ(names(d)[1], "branch-gw=****");  // the rows in the store's order
+    d.Click(IDCANCEL);
+  });
+  CSharedSecretDlg dialog(gateway, nullptr, &pending);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(rows, (std::vector<std::string>{"corp-gw=", "branch-gw=", "partner-gw=", "far-gw=", "lone-gw="}));
+  EXPECT_EQ(Peers("get-isakmp-key"),
+            (std::vector<std::string>{"corp-gw", "branch-gw", "partner-gw", "far-gw", "lone-gw"}));
+  std::vector<std::string> shown;
+  for (const auto &box : boxes.Shown())
+    shown.push_back(box.text);
+  boxes.Clear();
+  EXPECT_EQ(shown, std::vector<std::string>(3, "The secret must be at least six characters long, and contain four "
+                                               "different characters."));
+  EXPECT_EQ(pending.GetCount(), 0) << "Cancel drops what it queued";
+  EXPECT_EQ(Elements(gateway->Find(NxAtom("isakmpsharedkey"))), (std::vector<std::string>{"branch-gw", "far-gw"}));
+  EXPECT_EQ(gateway->Find(NxAtom("_secrets")), nullptr);
+
+  // OK keeps them: the secret for branch-gw twice, in order.
+  NxDialogScript again;
+  again.Expect(IDD_SHARED_SECRETS, [&](NxDialogDriver &d) {
+    ClickRow(d, "far-gw");
+    d.Click(IDC_SECRETS_EDIT);
+    d.Type(IDC_SECRETS_TEXT, "far-secret-1");
+    d.Click(IDC_SECRETS_SET);
+    d.Click(IDC_SECRETS_EDIT);
+    d.Type(IDC_SECRETS_TEXT, "far-secret-2");
+    boxes.Answer(IDNO);
+    d.Click(IDOK);  // not applied yet: No stays
+    EXPECT_TRUE(d.IsOpen());
+    d.Click(IDC_SECRETS_SET);
+    d.Click(IDOK);
+  });
+  CSharedSecretDlg second(gateway, nullptr, &pending);
+  EXPECT_EQ(second.DoModal(), IDOK);
+  boxes.Clear();
+  ASSERT_EQ(pending.GetCount(), 2);
+  EXPECT_STREQ(GetAttrString(gateway->Find(NxAtom("_secrets")), NxAtom("far-gw")), "far-secret-2");
+  CNxEncryptISAKMPMachineObj scheme;
+  scheme.AttachSet(gateway);
+  for (POSITION pos = pending.GetHeadPosition(); pos;)
+    scheme.m_objects.AddTail(pending.GetNext(pos));
+  pending.RemoveAll();
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  EXPECT_TRUE(scheme.SendSharedKeyChanges().empty());
+  EXPECT_EQ(Peers("set-isakmp-key"), (std::vector<std::string>{"far-gw", "far-gw"}));
+  EXPECT_EQ(Shared("far-gw"), (std::vector<std::string>{"other-gw", "corp-gw"}));
+}
+
+}  // namespace
