@@ -1,28 +1,15 @@
 // Reads arbitrary text as the set of one security rule base over a small
 // store, writes it, reads that again: the two writes must be equal, so that
 // nothing read is widened, dropped or changed by a save.
-#include <cstdint>
-#include <cstdlib>
 #include <string>
 
-#include "common/nxbaseobj.h"
-#include "common/nxobjcategory.h"
-#include "common/nxobjstore.h"
-#include "nxset/nxset.h"
-#include "nxset/nxsetio.h"
-#include "platform/core/apphooks.h"
-#include "platform/core/msgbox.h"
 #include "rulewright/rules/model/rulebase.h"
 #include "rulewright/rules/model/rulemodelhost.h"
+#include "fuzz/rulefuzzstore.h"
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
 
 namespace {
-
-class SilentBoxes : public NxMessageBoxService {
-public:
-  int Show(const char *, const char *, UINT) override { return IDOK; }
-};
-
-CNxObjectStore *g_store = nullptr;
 
 const char *kObjects =
     "(objects :netobj (\"\" : (web :type (host)) : (lan :type (network))"
@@ -31,36 +18,6 @@ const char *kObjects =
 const char *kSetup =
     "(setup :actobj (\"\" :default (accept) : (accept) : (drop)) :trackobj (\"\" :default (Short) : (Short))"
     " :targobj (\"\" :default (Gateways) : (Gateways) : (Targets : (All :color (Blue)))))";
-
-void AddMenus(CNxObjectStore *store, NxSet *setup, const char *list, int category) {
-  NxSet *entries = setup->Find(NxAtom(list));
-  for (int i = 0; entries && i < entries->Count(); ++i) {
-    if (!entries->KeyAt(i).IsEmpty()) continue;
-    CNxObject *object = new CNxObject;
-    object->AttachSet(entries->ValueAt(i));
-    if (!store->GetCategory(category)->Add(object, nullptr)) delete object;
-  }
-}
-
-void Init() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  static SilentBoxes boxes;
-  NxSetMessageBoxService(&boxes);
-  g_store = new CNxObjectStore;
-  g_store->SetObjectsSet(nxset_from_string(kObjects));
-  g_store->BindServerTables();
-  g_store->CreateAllObjects();
-  g_store->CreateAnyAndPseudo();
-  NxSet *setup = nxset_from_string(kSetup);
-  g_store->SetSetupSet(setup);
-  AddMenus(g_store, setup, "actobj", NXCAT_ACTIONS);
-  AddMenus(g_store, setup, "trackobj", NXCAT_TRACKS);
-  AddMenus(g_store, setup, "targobj", NXCAT_INSTALL_TARGETS);
-  g_store->CreateAllTarget(setup->Find(NxAtom("targobj")));
-  NxSetAppHooks({[] { return g_store; }, nullptr, nullptr, nullptr});
-}
 
 // The rule base's written text, or empty when it cannot be written.
 std::string LoadAndWrite(NxSet *set) {
@@ -76,21 +33,8 @@ std::string LoadAndWrite(NxSet *set) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  Init();
-  if (size > 1 << 16) return 0;
-  std::string text(reinterpret_cast<const char *>(data), size);
-  NxSet *set = nxset_from_string(text.c_str());
-  if (!set) return 0;
-  nxset_addref(set);
-  std::string first = LoadAndWrite(set);
-  nxset_release(set);
-  if (first.empty()) return 0;
-  NxSet *again = nxset_from_string(first.c_str());
-  if (!again) abort();
-  nxset_addref(again);
-  std::string second = LoadAndWrite(again);
-  nxset_release(again);
-  if (first != second) abort();
+  rulefuzz::InstallStore(kObjects, kSetup);
+  rulefuzz::RoundTrip(data, size, &LoadAndWrite);
   CNxRuleBase::ClearClipboards();
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 
 #include "bandwidth/model/ifinstallon.h"
@@ -55,18 +56,6 @@ void SetUnsigned(NxSet *set, const char *key, unsigned value) {
   SetAttrString(set, key, text);
 }
 
-int RemoveFromCell(CRuleCell *cell, CNxObject *object) {
-  int removed = 0;
-  for (int at = cell->GetCount() - 1; at >= 0; --at) {
-    CNxObject *held = cell->GetAt(at);
-    if (held && held->IsSameObject(object)) {
-      cell->RemoveAt(at);
-      removed = 1;
-    }
-  }
-  return removed;
-}
-
 NxSet *NewSet() { return new NxSet(NxAtom("")); }
 
 int DefaultSetting(int slot) {
@@ -107,16 +96,7 @@ void CCMRule::LoadInstallOn(NxSet *ruleSet) {
 
 int CCMRule::FindObject(CNxObject *object, int *onlyObject) {
   static const int kSearched[] = {CMRULE_SRC, CMRULE_DST, CMRULE_SERVICES, CMRULE_INSTALL, CMRULE_TIME};
-  bool found = false;
-  for (int i : kSearched) {
-    int only = 0;
-    if (m_cells[i]->FindObject(object, onlyObject ? &only : nullptr) < 0) continue;
-    found = true;
-    if (!onlyObject) return 1;
-    *onlyObject = only;
-    if (only) return 1;
-  }
-  return found ? 1 : 0;
+  return FindInCells(kSearched, int(std::size(kSearched)), object, onlyObject);
 }
 
 int CCMRule::RemoveObject(CNxObject *object) {
@@ -128,19 +108,7 @@ int CCMRule::RemoveObject(CNxObject *object) {
 
 int CCMRule::UpdateInterfaceTargets(CNxObject *gateway) {
   NxUseRateUnitsForTargetLabels();
-  CRuleCell *cell = m_cells[CMRULE_INSTALL];
-  int named = 0;
-  for (int at = cell->GetCount() - 1; at >= 0; --at) {
-    auto *target = DYNAMIC_DOWNCAST(CInterfaceTargetObj, cell->GetAt(at));
-    if (!target || target->GetGateway() != gateway) continue;
-    named = 1;
-    if (target->Revalidate()) continue;
-    if (cell->GetCount() > 1)
-      cell->RemoveAt(at);
-    else
-      target->SetInvalid(1);
-  }
-  return named;
+  return NxRevalidateInterfaceTargets(m_cells[CMRULE_INSTALL], gateway);
 }
 
 int CCMRule::LoadFromSet(int row, NxSet *set, int quiet) {

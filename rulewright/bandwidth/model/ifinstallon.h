@@ -35,3 +35,8 @@ void NxSaveInterfaceInstallOn(CRuleCell *cell, NxSet *ruleSet);
 CString NxInterfaceDirectionLabel(int direction, int bytesPerSecond);
 // Installs the rate units' form for the labels of interface targets.
 void NxUseRateUnitsForTargetLabels();
+// Checks again the targets in cell that name gateway's interfaces: one whose
+// interface is gone leaves the cell, or, the cell's last entry, stays marked
+// invalid so that the rule never widens to every gateway. Whether any target
+// named gateway.
+int NxRevalidateInterfaceTargets(CRuleCell *cell, CNxObject *gateway);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 
 #include "common/nxbaseobj.h"
 #include "common/nxiftarget.h"
@@ -65,19 +66,6 @@ void ReadInteger(NxSet *set, const char *key, int *out) {
   *out = int(value);
 }
 
-// Takes the object itself out of a cell, as often as it is there.
-int RemoveFromCell(CRuleCell *cell, CNxObject *object) {
-  int removed = 0;
-  for (int at = cell->GetCount() - 1; at >= 0; --at) {
-    CNxObject *held = cell->GetAt(at);
-    if (held && held->IsSameObject(object)) {
-      cell->RemoveAt(at);
-      removed = 1;
-    }
-  }
-  return removed;
-}
-
 NxSet *NewSet() { return new NxSet(NxAtom("")); }
 
 // The levels under a rule kept apart from any rule base name none.
@@ -135,16 +123,7 @@ void CQDRule::ResetRates() {
 
 int CQDRule::Contains(CNxObject *object, int *onlyObject) {
   static const int kSearched[] = {QDRULE_SRC, QDRULE_DST, QDRULE_SERVICES, QDRULE_INSTALL, QDRULE_TIME};
-  bool found = false;
-  for (int i : kSearched) {
-    int only = 0;
-    if (m_cells[i]->FindObject(object, onlyObject ? &only : nullptr) < 0) continue;
-    found = true;
-    if (!onlyObject) return 1;
-    *onlyObject = only;
-    if (only) return 1;
-  }
-  return found ? 1 : 0;
+  return FindInCells(kSearched, int(std::size(kSearched)), object, onlyObject);
 }
 
 int CQDRule::RemoveObject(CNxObject *object) {
@@ -156,19 +135,7 @@ int CQDRule::RemoveObject(CNxObject *object) {
 
 int CQDRule::UpdateInterfaceTargets(CNxObject *gateway) {
   NxUseRateUnitsForTargetLabels();
-  CRuleCell *cell = m_cells[QDRULE_INSTALL];
-  int named = 0;
-  for (int at = cell->GetCount() - 1; at >= 0; --at) {
-    auto *target = DYNAMIC_DOWNCAST(CInterfaceTargetObj, cell->GetAt(at));
-    if (!target || target->GetGateway() != gateway) continue;
-    named = 1;
-    if (target->Revalidate()) continue;
-    if (cell->GetCount() > 1)
-      cell->RemoveAt(at);
-    else
-      target->SetInvalid(1);
-  }
-  return named;
+  return NxRevalidateInterfaceTargets(m_cells[QDRULE_INSTALL], gateway);
 }
 
 int CQDRule::LoadFromSet(int row, NxSet *set, int quiet) {

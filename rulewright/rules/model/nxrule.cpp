@@ -41,10 +41,29 @@ bool HasActionSetting(CRuleCell *action, const char *key, const char *name) {
   return false;
 }
 
-// Takes the object itself out of a cell. A group that merely holds it stays:
-// the object leaves the group's member list elsewhere, and dropping the whole
-// group would take every other member out of the rule with it.
-int RemoveFromCell(CRuleCell *cell, CNxObject *object) {
+// The store's default of a setup list ("actobj", "trackobj", "targobj").
+CNxObject *SetupDefault(const char *list, int categoryIndex) {
+  CNxObjectStore *store = GetObjectStore();
+  return store ? store->GetDefaultSetupObject(list, store->GetCategory(categoryIndex)) : nullptr;
+}
+}  // namespace
+
+// ------------------------------------------------------------ CNxRuleGeneral
+
+int CNxRuleGeneral::FindInCells(const int *cells, int count, CNxObject *object, int *onlyObject) {
+  bool found = false;
+  for (int k = 0; k < count; ++k) {
+    int only = 0;
+    if (m_cells[cells[k]]->FindObject(object, onlyObject ? &only : nullptr) < 0) continue;
+    found = true;
+    if (!onlyObject) return 1;
+    *onlyObject = only;
+    if (only) return 1;
+  }
+  return found ? 1 : 0;
+}
+
+int CNxRuleGeneral::RemoveFromCell(CRuleCell *cell, CNxObject *object) {
   int removed = 0;
   for (int at = cell->GetCount() - 1; at >= 0; --at) {
     CNxObject *held = cell->GetAt(at);
@@ -55,15 +74,6 @@ int RemoveFromCell(CRuleCell *cell, CNxObject *object) {
   }
   return removed;
 }
-
-// The store's default of a setup list ("actobj", "trackobj", "targobj").
-CNxObject *SetupDefault(const char *list, int categoryIndex) {
-  CNxObjectStore *store = GetObjectStore();
-  return store ? store->GetDefaultSetupObject(list, store->GetCategory(categoryIndex)) : nullptr;
-}
-}  // namespace
-
-// ------------------------------------------------------------ CNxRuleGeneral
 
 CNxRuleGeneral::CNxRuleGeneral(int cellCount)
     : m_cellCount(cellCount < 0 ? 0 : (cellCount > kMaxCells ? kMaxCells : cellCount)) {
@@ -328,16 +338,9 @@ int CNxRuleAdTr::IsUnnumbered() { return 0; }
 int CNxRuleAdTr::ContainsCompoundService(CNxObject *) { return 0; }
 
 int CNxRuleAdTr::Contains(CNxObject *object, int *onlyObject) {
-  bool found = false;
-  for (int i = 0; i < m_cellCount; ++i) {
-    int only = 0;
-    if (m_cells[i]->FindObject(object, onlyObject ? &only : nullptr) < 0) continue;
-    found = true;
-    if (!onlyObject) return 1;
-    *onlyObject = only;
-    if (only) return 1;
-  }
-  return found ? 1 : 0;
+  int cells[kMaxCells];
+  for (int i = 0; i < m_cellCount; ++i) cells[i] = i;
+  return FindInCells(cells, m_cellCount, object, onlyObject);
 }
 
 int CNxRuleAdTr::RemoveObject(CNxObject *object) {

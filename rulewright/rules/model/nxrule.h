@@ -130,6 +130,15 @@ protected:
   void WriteCommonTail(NxSet *set);
   // The Install On cell writes the store's "All" target when empty.
   void PrepareInstallCell(CRuleCell *cell);
+  // Whether any of the cells (indices into m_cells) holds object; with
+  // onlyObject, the first cell that holds object alone answers 1 with
+  // *onlyObject set, else the last holding cell's answer is left there.
+  int FindInCells(const int *cells, int count, CNxObject *object, int *onlyObject);
+  // Takes the object itself out of a cell, as often as it is there. A group
+  // that merely holds it stays: the object leaves the group's member list
+  // elsewhere, and dropping the whole group would take every other member
+  // out of the rule with it. Whether anything was removed.
+  static int RemoveFromCell(CRuleCell *cell, CNxObject *object);
 
   int m_cellCount;
   CRuleCell *m_cells[kMaxCells] = {};
