@@ -22,7 +22,8 @@ public:
             if (r.run_type != Run::RT_Iteration && !median)
                 continue;
             Figures &f = (median ? medians_ : lasts_)[r.run_name.str()];
-            f.seconds = r.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(r.time_unit);
+            // The time comes in the run's unit; the multiplier is that unit per second.
+            f.seconds = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
             auto it = r.counters.find("bytes_per_second");
             f.megabytesPerSecond = it == r.counters.end() ? 0.0 : it->second.value / 1e6;
         }

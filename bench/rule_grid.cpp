@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/objects_db.h"
+#include "bench/policy_folder.h"
 #include "common/nxobjstore.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
@@ -36,53 +37,6 @@ namespace fs = std::filesystem;
 
 CNxObjectStore *g_store = nullptr;
 const char *const kPolicyFiles[] = {"setup.nxs", "encrypt.nxs", "users.nxs"};
-
-// The names of the elements of a table of the store's layout.
-std::vector<std::string> Names(NxSet *table)
-{
-  std::vector<std::string> names;
-  const NxAtom element("");
-  for (int i = 0; table && i < table->Count(); ++i)
-    if (table->KeyAt(i) == element)
-      names.emplace_back(table->ValueAt(i)->Name().Text());
-  return names;
-}
-
-// A rules file of one rule base with `rules` rules over the given objects.
-bool WriteRules(const std::string &path, int rules, const std::vector<std::string> &nets,
-                const std::vector<std::string> &services)
-{
-  FILE *out = fopen(path.c_str(), "w");
-  if (!out)
-    return false;
-  bench::ObjectsDbRandom r(7);
-  static const char *const kActions[] = {"accept", "drop", "reject"};
-  static const char *const kTracks[] = {"Short", "Long", "Alert"};
-  auto cell = [&](const char *key, const std::vector<std::string> &pool, int most) {
-    fprintf(out, "\t\t\t:%s (\n", key);
-    int n = pool.empty() ? 0 : 1 + int(r.Below(unsigned(most)));
-    if (n == 0)
-      fprintf(out, "\t\t\t\t: (Any)\n");
-    for (int i = 0; i < n; ++i)
-      fprintf(out, "\t\t\t\t: (%s)\n", pool[r.Below(unsigned(pool.size()))].c_str());
-    fprintf(out, "\t\t\t)\n");
-  };
-  fprintf(out, "(\n\t:rule-base (##Standard\n\t\t:default (1)\n");
-  for (int i = 0; i < rules; ++i) {
-    fprintf(out, "\t\t:rule (\n");
-    cell("src", nets, 3);
-    cell("dst", nets, 3);
-    cell("services", services, 4);
-    fprintf(out, "\t\t\t:action (\n\t\t\t\t: (%s)\n\t\t\t)\n", r.Pick(kActions));
-    fprintf(out, "\t\t\t:track (\n\t\t\t\t: (%s)\n\t\t\t)\n", r.Pick(kTracks));
-    fprintf(out, "\t\t\t:install (\n\t\t\t\t: (Gateways)\n\t\t\t)\n");
-    fprintf(out, "\t\t\t:time (\n\t\t\t\t: (Any)\n\t\t\t)\n");
-    fprintf(out, "\t\t\t:comments (\"Generated rule %d\")\n", i + 1);
-    fprintf(out, "\t\t\t:id (%d)\n\t\t)\n", i + 1);
-  }
-  fprintf(out, "\t)\n)\n");
-  return fclose(out) == 0;
-}
 
 // A policy folder per rule count, written once.
 struct Folder {
@@ -106,28 +60,20 @@ const Folder &FolderOf(int rules)
   bool ok = out && nxset_write(out, db, nullptr) == 0;
   if (out)
     ok = fclose(out) == 0 && ok;
-  std::vector<std::string> nets = Names(db->Find(NxAtom("netobj")));
-  std::vector<std::string> services = Names(db->Find(NxAtom("servobj")));
+  std::vector<std::string> nets = bench::TableNames(db->Find(NxAtom("netobj")));
+  std::vector<std::string> services = bench::TableNames(db->Find(NxAtom("servobj")));
   nxset_release(db);
   std::error_code ec;
   for (const char *name : kPolicyFiles)
     ok = ok && fs::copy_file(std::string(NX_SOURCE_DIR) + "/policy/" + name, dir + "/" + name, ec);
-  ok = ok && WriteRules(dir + "/rules.nxs", rules, nets, services);
+  bench::RulesShape shape;
+  shape.rules = rules;
+  ok = ok && bench::WriteRulesFile(dir + "/rules.nxs", shape, nets, services);
   if (ok)
     f.dir = dir;
   else
     fs::remove_all(dir, ec);
   return f;
-}
-
-NxSet *ReadFile(const std::string &path)
-{
-  FILE *in = fopen(path.c_str(), "r");
-  if (!in)
-    return nullptr;
-  NxSet *set = nxset_read(in, nullptr);
-  fclose(in);
-  return set;
 }
 
 // The parse alone: every file the open reads.
@@ -140,7 +86,7 @@ void BM_ParseFiles(benchmark::State &state)
   }
   for (auto _ : state) {
     for (const char *name : {"objects.nxs", "setup.nxs", "encrypt.nxs", "users.nxs", "rules.nxs"}) {
-      NxSet *set = ReadFile(f.dir + "/" + name);
+      NxSet *set = bench::ReadSetFile(f.dir + "/" + name);
       if (!set) {
         state.SkipWithError("read failed");
         return;
@@ -165,7 +111,7 @@ struct OpenGrid {
     store->SetLocalFolder(dir.c_str());
     if (store->Load(0x1, 0, 1) != 1)
       return false;
-    NxSet *rules = ReadFile(dir + "/rules.nxs");
+    NxSet *rules = bench::ReadSetFile(dir + "/rules.nxs");
     NxSet *entry = rules ? rules->Find(NxAtom("rule-base")) : nullptr;
     if (!entry) {
       nxset_release(rules);

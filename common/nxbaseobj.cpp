@@ -424,10 +424,19 @@ int FindAttrIndex(NxSet *set, const char *key, const char *name) {
   return -1;
 }
 
-int IsCompoundServiceSet(NxSet *set) { return HasAttr(set, "service") && HasAttr(set, "resource"); }
+// Asked of every element of every rule cell as a rule base loads: the keys
+// are made once, not looked up in the atom table per element.
+int IsCompoundServiceSet(NxSet *set) {
+  static const NxAtom service("service"), resource("resource");
+  return HasAttr(set, service) && HasAttr(set, resource);
+}
 int IsUserGroupSet(NxSet *set) { return AttrEquals(set, TypeKey(), "usrgroup"); }
 int IsInterfaceSet(NxSet *set) { return AttrEquals(set, TypeKey(), "interface"); }
-int IsCompoundSet(NxSet *set) { return IsCompoundServiceSet(set) || IsUserGroupSet(set) || IsInterfaceSet(set); }
+int IsCompoundSet(NxSet *set) {
+  if (IsCompoundServiceSet(set)) return 1;
+  const char *type = GetAttrString(set, TypeKey());
+  return !strcmp(type, "usrgroup") || !strcmp(type, "interface");
+}
 
 CNxObject *NewCompoundObject(NxSet *set) {
   const char *className = IsCompoundServiceSet(set) ? "CNxCompoundSrvObj"

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "platform/qt/bitmaps.h"
 #include "platform/qt/cdcinternal.h"
@@ -410,6 +411,20 @@ QFont MakeFont(const NxDcState *s)
   return f;
 }
 
+// What MakeFont makes a font of, packed: equal keys, equal fonts.
+std::string FontKey(const NxDcState *s)
+{
+  const LOGFONT &lf = s->font && s->font->m_hObject ? s->font->m_hObject->lf : LOGFONT{};
+  int h = lf.lfHeight ? std::abs(int(lf.lfHeight)) : 11;
+  int px = std::min(std::max(1, int(h * s->ScaleY() + 0.5)), 2000);
+  unsigned bits = unsigned(px) << 4 | (strstr(lf.lfFaceName, "Courier") ? 1u : 0u) |
+                  (lf.lfWeight >= FW_BOLD ? 2u : 0u) | (lf.lfItalic ? 4u : 0u) | (lf.lfUnderline ? 8u : 0u);
+  return std::string(reinterpret_cast<const char *>(&bits), sizeof bits);
+}
+
+// At most this many text extents are kept; past it they are measured afresh.
+constexpr size_t kKnownExtents = 1 << 16;
+
 QString ToQString(const char *text, int length)
 {
   if (!text || length <= 0)
@@ -425,8 +440,22 @@ QSize DevTextSize(const NxDcState *s, const char *text, int length)
     return QSize(int(n * s->fixedW * s->ScaleX() + 0.5), int(s->fixedH * s->ScaleY() + 0.5));
   }
   NxEnsureGuiApp();
+  // A rule grid measures the same few thousand names over and over (every
+  // cell of every row, at each layout): the extents are kept per font and
+  // text, as shaping a text costs far more than finding it again.
+  static thread_local std::unordered_map<std::string, QSize> known;
+  std::string key = FontKey(s);
+  if (text && length > 0)
+    key.append(text, size_t(length));
+  auto it = known.find(key);
+  if (it != known.end())
+    return it->second;
   QFontMetrics fm(MakeFont(s));
-  return QSize(fm.horizontalAdvance(ToQString(text, length)), fm.height());
+  QSize size(fm.horizontalAdvance(ToQString(text, length)), fm.height());
+  if (known.size() >= kKnownExtents)
+    known.clear();
+  known.emplace(std::move(key), size);
+  return size;
 }
 
 int DevAscent(const NxDcState *s)

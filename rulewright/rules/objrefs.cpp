@@ -55,15 +55,15 @@ void AddObjectEntry(NxSet *result, CNxObject *referrer)
 }
 
 // Whether the value of key (a plain name or a reference) names name.
-int Names(NxSet *set, const char *key, const char *name)
+int Names(NxSet *set, const NxAtom &key, const char *name)
 {
-  NxSet *value = set ? set->Find(NxAtom(key)) : nullptr;
+  NxSet *value = set ? set->Find(key) : nullptr;
   if (!value)
     return 0;
   if (strcmp(value->Name().Text(), name) == 0)
     return 1;
   // A reference's target name comes without its "#_".
-  const char *ref = GetRefName(set, NxAtom(key));
+  const char *ref = GetRefName(set, key);
   return ref && *ref && strcmp(ref, name) == 0;
 }
 
@@ -79,16 +79,16 @@ const char *ValueName(NxSet *value)
   return value->Name().Text();
 }
 
-bool NamesValue(NxSet *set, const char *key, const char *name)
+bool NamesValue(NxSet *set, const NxAtom &key, const char *name)
 {
-  const char *target = ValueName(set ? set->Find(NxAtom(key)) : nullptr);
+  const char *target = ValueName(set ? set->Find(key) : nullptr);
   return target && name && *name && strcmp(target, name) == 0;
 }
 
 // Whether the value or one of its list elements names it.
-bool Holds(NxSet *set, const char *key, const char *name)
+bool Holds(NxSet *set, const NxAtom &key, const char *name)
 {
-  NxSet *value = set ? set->Find(NxAtom(key)) : nullptr;
+  NxSet *value = set ? set->Find(key) : nullptr;
   if (!value || !name || !*name)
     return false;
   if (strcmp(ValueName(value), name) == 0)
@@ -99,9 +99,24 @@ bool Holds(NxSet *set, const char *key, const char *name)
   return false;
 }
 
-bool Is(NxSet *set, const char *key, const char *value)
+bool Is(NxSet *set, const NxAtom &key, const char *value)
 {
-  return set && HasAttr(set, NxAtom(key)) && strcmp(GetAttrString(set, NxAtom(key)), value) == 0;
+  NxSet *found = set ? set->Find(key) : nullptr;
+  return found && strcmp(found->Name().Text(), value) == 0;
+}
+
+// The keys the scans ask of every network object, made once rather than
+// looked up in the atom table per object.
+struct NetKeys {
+  NxAtom type{"type"}, vendor{"vendor"}, gatewayCluster{"gateway_cluster"}, backupGateway{"backup_gateway"},
+      authServer{"auth_server"}, remotePixs{"remote_pixs"}, remotePix{"remote_pix"}, internalIf{"internal_if"},
+      encdomain{"encdomain"}, addAdtrRule{"add_adtr_rule"}, firewallingObj{"the_firewalling_obj"},
+      farlinkPool{"ip_pool_farlink_allocation_name"}, servers{"servers"};
+};
+const NetKeys &Net()
+{
+  static const NetKeys keys;
+  return keys;
 }
 
 bool IsA(CNxObject *object, const CRuntimeClass *cls)
@@ -201,38 +216,39 @@ unsigned FindObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObj
     bool host = IsA(object, RUNTIME_CLASS(CNxHostNetObj));
   bool network = IsA(object, RUNTIME_CLASS(CNxNetworkNetObj));
   bool group = IsA(object, RUNTIME_CLASS(CNxGroupObj));
-  auto ciscoBox = [&](NxSet *set) { return Is(set, "type", "blackbox") && Is(set, "vendor", "cisco"); };
+  const NetKeys &k = Net();
+  auto ciscoBox = [&](NxSet *set) { return Is(set, k.type, "blackbox") && Is(set, k.vendor, "cisco"); };
 
   if (host)
     Scan(servers, result, NXREF_OBJECT, false, flags,
          [&](NxSet *s) { return NamesValue(s, "server", name) || NamesValue(s, "backup_server", name); });
   if (IsA(object, RUNTIME_CLASS(CNxMachinesRangeNetObj)) || network || group)
     Scan(netobj, result, NXREF_OBJECT, false, flags,
-         [&](NxSet *s) { return NamesValue(s, "ip_pool_farlink_allocation_name", name); });
+         [&](NxSet *s) { return NamesValue(s, k.farlinkPool, name); });
   if (IsA(object, RUNTIME_CLASS(CNxGatewayClusterNetObj)) || host)
     Scan(netobj, result, NXREF_OBJECT, false, flags,
-         [&](NxSet *s) { return NamesValue(s, "gateway_cluster", name) || NamesValue(s, "backup_gateway", name); });
+         [&](NxSet *s) { return NamesValue(s, k.gatewayCluster, name) || NamesValue(s, k.backupGateway, name); });
   if (host)
     Scan(netobj, result, NXREF_OBJECT, false, flags,
-         [&](NxSet *s) { return ciscoBox(s) && NamesValue(s, "auth_server", name); });
+         [&](NxSet *s) { return ciscoBox(s) && NamesValue(s, k.authServer, name); });
   if (IsA(object, RUNTIME_CLASS(CNxBlackboxNetObj)))
     Scan(netobj, result, NXREF_OBJECT, false, flags, [&](NxSet *s) {
-      NxSet *list = s->Find(NxAtom("remote_pixs"));
+      NxSet *list = s->Find(k.remotePixs);
       for (int i = 0; ciscoBox(s) && list && i < list->Count(); ++i)
-        if (NamesValue(list->ValueAt(i), "remote_pix", name))
+        if (NamesValue(list->ValueAt(i), k.remotePix, name))
           return true;
       return false;
     });
   if (network) {
     Scan(netobj, result, NXREF_OBJECT, false, flags, [&](NxSet *s) {
-      NxSet *list = s->Find(NxAtom("internal_if"));
+      NxSet *list = s->Find(k.internalIf);
       for (int i = 0; ciscoBox(s) && list && i < list->Count(); ++i)
         if (strcmp(ValueName(list->ValueAt(i)), name) == 0)
           return true;
       return false;
     });
     Scan(netobj, result, NXREF_OBJECT, true, flags,
-         [&](NxSet *s) { return Is(s, "type", "gateway") && NamesValue(s, "encdomain", name); });
+         [&](NxSet *s) { return Is(s, k.type, "gateway") && NamesValue(s, k.encdomain, name); });
   }
   if (object->GetCategory() == store->GetCategory(NXCAT_SERVOBJ) && !group)
     Scan(servers, result, NXREF_OBJECT, false, flags,
@@ -262,13 +278,13 @@ unsigned FindObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObj
     });
   if (group)
     Scan(netobj, result, NXREF_OBJECT, true, flags,
-         [&](NxSet *s) { return Is(s, "type", "logical") && NamesValue(s, "servers", name); });
+         [&](NxSet *s) { return Is(s, k.type, "logical") && NamesValue(s, k.servers, name); });
   if (IsAdtrInstallTarget(object))
     Scan(netobj, result, NXREF_OBJECT, false, flags,
-         [&](NxSet *s) { return Is(s, "add_adtr_rule", "true") && NamesValue(s, "the_firewalling_obj", name); });
+         [&](NxSet *s) { return Is(s, k.addAdtrRule, "true") && NamesValue(s, k.firewallingObj, name); });
   if (group || network)
     Scan(netobj, result, NXREF_OBJECT, false, flags, [&](NxSet *s) {
-      NxSet *domain = s->Find(NxAtom("encdomain"));
+      NxSet *domain = s->Find(k.encdomain);
       for (int i = 0; domain && i < domain->Count(); ++i)
         if (AttrEquals(domain->ValueAt(i), NxAtom("type"), "refobj") &&
             strcmp(ValueName(domain->ValueAt(i)), name) == 0)

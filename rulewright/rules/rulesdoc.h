@@ -20,6 +20,7 @@ class CNxNotifyHandler;
 class CNxUpdateDataHandler;
 class CRuleBaseTab;
 class NxSet;
+class CNxRulesDoc;
 
 // The command the document's reload trigger sends the main window: the
 // frame marks the policy for reloading when the server says it changed.
@@ -27,6 +28,15 @@ enum : UINT { ID_TRIGGER_RELOAD = 32878 };
 
 // What a rule grid offers the document's broadcasts; views without it are
 // skipped.
+// The rule-base templates and the rule-base wizard, which the wizards
+// install at start-up; without them the document makes only empty rule bases.
+struct RwRuleBaseTemplates {
+  CRuleBase *(*createFromTemplate)(CNxRulesDoc *doc, int flag) = nullptr;
+  CRuleBase *(*runTemplateWizard)(CNxRulesDoc *doc, NxSet *templateSet, int remember) = nullptr;
+};
+void RwSetRuleBaseTemplates(const RwRuleBaseTemplates &templates);
+bool RwRuleBaseTemplatesInstalled();
+
 class CNxRuleViewSink {
 public:
   virtual ~CNxRuleViewSink() = default;
@@ -195,6 +205,14 @@ public:
   // Scrolls every view to the top (resetCurrent: no current row either).
   void ScrollAllViewsToTop(int resetCurrent);
   void NewSecurityPolicyFlow();
+  // A new security rule base from a template (flag 1) or the rule-base
+  // wizard (flag 0), named and selected; null when none was made. Both run
+  // what the wizards install at start-up (RwSetRuleBaseTemplates).
+  CRuleBase *CreateRuleBaseFromTemplate(int flag);
+  // The rule-base wizard over a wizard template: its rule base, or null.
+  CRuleBase *RunTemplateWizard(NxSet *templateSet, int remember);
+  afx_msg void OnRuleBaseTemplate();
+  afx_msg void OnUpdateRuleBaseTemplate(CCmdUI *cmdUI);
   void NewPolicyFlow(int helpersAllowed);
   afx_msg void OnPolicyNew();
   afx_msg void OnPolicySave();

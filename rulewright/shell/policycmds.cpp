@@ -144,6 +144,9 @@ const NxMsgMap *CNxRulesDoc::PolicyCommandMap()
   ON_UPDATE_COMMAND_UI(ID_POLICY_DELETE, OnUpdatePolicyDelete)
   ON_UPDATE_COMMAND_UI(ID_POLICY_REFRESH, OnUpdatePolicyRefresh)
   ON_UPDATE_COMMAND_UI(ID_IMPLIED_RULES, OnUpdateImpliedRules)
+  // A rule base from a template, without a menu item (templatehooks.cpp).
+  ON_COMMAND(32901, OnRuleBaseTemplate)
+  ON_UPDATE_COMMAND_UI(32901, OnUpdateRuleBaseTemplate)
   // Verify and View (verifyview.cpp).
   ON_COMMAND(32771, OnVerify)
   ON_UPDATE_COMMAND_UI(32771, OnUpdateVerify)
@@ -277,11 +280,7 @@ void CNxRulesDoc::RemoveChosenRuleBases(CRuleBase *const chosen[kKinds])
 // ------------------------------------------------------------ New
 
 namespace {
-// The rule-base wizard and the template chooser are not part of this editor
-// yet: New offers only the empty rule base until they are.
-const bool kRuleBaseHelpersBuilt = false;
-
-bool RuleBaseHelpersOffered() { return kRuleBaseHelpersBuilt && CanRunRuleBaseWizard(); }
+bool RuleBaseHelpersOffered() { return RwRuleBaseTemplatesInstalled() && CanRunRuleBaseWizard(); }
 }  // namespace
 
 void CNxRulesDoc::OnPolicyNew()
@@ -294,10 +293,10 @@ void CNxRulesDoc::OnPolicyNew()
     CNewPolicyMethodDlg method(AfxGetMainWnd());
     if (method.DoModal() != IDOK)
       return;
-    // The rule-base wizard and the template chooser are not part of this
-    // editor yet: only the empty rule base is made.
     if (method.m_method == 2)
       NewSecurityPolicyFlow();
+    else
+      CreateRuleBaseFromTemplate(method.m_method == 1 ? 1 : 0);
     RefreshTabs();
   } else {
     NewPolicyFlow(RuleBaseHelpersOffered());
@@ -355,8 +354,15 @@ void CNxRulesDoc::NewPolicyFlow(int helpersAllowed)
   }
   LeaveInstalledPolicy();
   if (dlg.m_method != 2) {
-    // The wizard and the template chooser are not part of this editor yet.
+    // The typed name goes to the rule base the template or wizard made.
+    if (CRuleBase *made = CreateRuleBaseFromTemplate(dlg.m_method == 1 ? 1 : 0)) {
+      if (!dlg.m_name.IsEmpty() && IsRuleBaseNameFree(dlg.m_name, 0, made)) {
+        made->SetName(dlg.m_name);
+        MakeRevertCopy(0);
+      }
+    }
     RefreshTabs();
+    UpdateAllViews(nullptr, kHintPolicyChanged);
     return;
   }
   for (int kind = 0; kind < kKinds; ++kind) {

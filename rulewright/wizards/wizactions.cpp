@@ -7,6 +7,8 @@
 #include "common/nxgroupobj.h"
 #include "common/nxobjstore.h"
 #include "platform/core/apphooks.h"
+#include "rules/rulesdoc.h"
+#include "wizards/rbtemplate.h"
 #include "nxset/nxset.h"
 #include "platform/core/msgbox.h"
 #include "wizards/res/rwwizres.h"
@@ -166,6 +168,10 @@ void RwRegisterWizards()
 {
   RwAddWizardResources();
   NxSetWizardStateReset(&CWizServiceGroupTab::ResetSharedState);
+  RwRuleBaseTemplates templates;
+  templates.createFromTemplate = &CreateRuleBaseFromTemplate;
+  templates.runTemplateWizard = &RunTemplateWizard;
+  RwSetRuleBaseTemplates(templates);
   // The actions are made by class name: they live in this file, so the
   // program that calls this has their records.
 }

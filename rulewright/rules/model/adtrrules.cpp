@@ -124,7 +124,10 @@ void CollectCandidates(CNxObjectCategory *category, std::vector<NxSet *> &sets) 
 }  // namespace
 
 bool HasAddAdtrRule(NxSet *set) {
-  return set && HasAttr(set, NxAtom("add_adtr_rule")) && !strcmp(GetAttrString(set, NxAtom("add_adtr_rule")), "true");
+  // Asked of every network object whenever the automatic rules are built.
+  static const NxAtom key("add_adtr_rule");
+  NxSet *value = set ? set->Find(key) : nullptr;
+  return value && !strcmp(value->Name().Text(), "true");
 }
 
 int GetAdtrMethod(NxSet *set) {

@@ -1,5 +1,12 @@
 #include "rules/model/rulemodelhost.h"
 
+#include <unistd.h>
+
+#include <cstring>
+
+#include "common/nxbaseobj.h"
+#include "common/nxobjstore.h"
+#include "platform/core/apphooks.h"
 #include "platform/core/strtable.h"
 
 namespace {
@@ -49,7 +56,20 @@ const NxStringResource kModelStrings[] = {
 void NxSetRuleModelHost(CRuleModelHost *host) { g_host = host ? host : &g_plainHost; }
 CRuleModelHost *NxGetRuleModelHost() { return g_host; }
 
-BOOL CanRunRuleBaseWizard() { return g_host->GetGlobalRulesLoaded() ? FALSE : TRUE; }
+BOOL CanRunRuleBaseWizard()
+{
+  if (g_host->GetGlobalRulesLoaded())
+    return FALSE;
+  CNxObjectStore *store = GetObjectStore();
+  if (!store || !(store->GetPermissions() & 0x40000))
+    return FALSE;
+  // The template file is named by the setup: only a plain name in the
+  // current folder counts.
+  const char *file = GetAttrString(store->GetSetupSet(), NxAtom("default_wizfile"));
+  if (!file || !*file || strchr(file, '/') || strstr(file, ".."))
+    return FALSE;
+  return access("objects.nxt", R_OK) == 0 && access(file, R_OK) == 0 ? TRUE : FALSE;
+}
 
 void NxRuleModelEnsureStrings() {
   if (!NxFindString(61767)) NxAddStringTable(kModelStrings, sizeof kModelStrings / sizeof kModelStrings[0]);

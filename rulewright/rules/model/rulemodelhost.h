@@ -41,8 +41,11 @@ public:
   virtual const char *GetRuleBaseName(int kind, int index) = 0;
 };
 
-// The rule-base wizard and the templates are not offered while global rules
-// are loaded: a wizard's rule base would replace rules it cannot see.
+// The rule-base wizard and the templates are offered when the user may
+// create rule bases from templates (permission 0x40000), no global rules are
+// loaded (a wizard's rule base would replace rules it cannot see), and the
+// template objects (objects.nxt) and the setup's template file
+// (`default_wizfile`) are readable in the current folder.
 BOOL CanRunRuleBaseWizard();
 
 // The answer files (names ending in ".order") that a template wizard wrote;

@@ -7,6 +7,8 @@
 #include "platform/qt/dlgtemplate.h"
 #include "platform/qt/listctrl.h"
 #include "platform/qt/window.h"
+#include "wizards/rbchooser.h"
+#include "wizards/rbpages.h"
 
 namespace {
 
@@ -235,6 +237,42 @@ const NxDlgItem kGatewayEncItems[] = {
     NX_TEXT(IDC_WIZ_ENC_DH_KEY, "", X + 98, 90, W - 98, 8),
 };
 
+// The rule-base wizard: a question with Yes and No, or a message alone.
+const NxDlgItem kQuestionItems[] = {
+    NX_PICTURE,
+    {IDC_RBWIZ_QUESTION, NX_CTL_STATIC, "Ask question here.", SS_LEFT | NXS_HIDDEN, X, 8, W, 40},
+    NX_TEXT(IDC_RBWIZ_MESSAGE, "Warn warning here", X, 50, W, 34),
+    {IDC_RBWIZ_YES, NX_CTL_BUTTON, "&Yes", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, X, 90, W, 10},
+    {IDC_RBWIZ_NO, NX_CTL_BUTTON, "&No", BS_AUTORADIOBUTTON, X, 104, W, 10},
+};
+
+// Its option page: ten options in two columns of five, each either a check
+// box or a radio button at the same place (only one kind is shown).
+#define NX_OPTION(i, y, x)                                                                        \
+  {kRuleWizardOptionChecks[i], NX_CTL_BUTTON, "", BS_AUTOCHECKBOX | NXS_HIDDEN | WS_TABSTOP, x, y, 96, 10}, \
+      {kRuleWizardOptionRadios[i], NX_CTL_BUTTON, "", BS_AUTORADIOBUTTON | NXS_HIDDEN | WS_TABSTOP, x, y, 96, 10}
+const NxDlgItem kOptionItems[] = {
+    NX_PICTURE,
+    {IDC_RBWIZ_QUESTION, NX_CTL_STATIC, "Ask question here.", SS_LEFT | NXS_HIDDEN, X, 4, W, 18},
+    {IDC_RBWIZ_MESSAGE, NX_CTL_STATIC, "Warn warning here", SS_LEFT | NXS_HIDDEN, X, 23, W, 16},
+    NX_OPTION(0, 42, X),      NX_OPTION(1, 58, X),      NX_OPTION(2, 74, X),      NX_OPTION(3, 90, X),
+    NX_OPTION(4, 106, X),     NX_OPTION(5, 42, X + 100), NX_OPTION(6, 58, X + 100), NX_OPTION(7, 74, X + 100),
+    NX_OPTION(8, 90, X + 100), NX_OPTION(9, 106, X + 100),
+};
+
+// The template chooser: the templates, and the chosen one's description and picture.
+const NxDlgItem kChooserItems[] = {
+    {IDC_RBWIZ_TEMPLATES, NX_CTL_LISTVIEW, "", LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP,
+     7, 7, 306, 80},
+    {IDC_STATIC, NX_CTL_BUTTON, "Description: ", BS_GROUPBOX, 7, 92, 248, 92},
+    NX_TEXT(IDC_RBWIZ_DESCRIPTION, "", 13, 104, 120, 74),
+    NX_TEXT(IDC_RBWIZ_PICTURE, "", 139, 104, 110, 74),
+    {IDOK, NX_CTL_BUTTON, "&OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 263, 96, 50, 14},
+    {IDCANCEL, NX_CTL_BUTTON, "&Cancel", BS_PUSHBUTTON | WS_TABSTOP, 263, 114, 50, 14},
+    // The templates have no help pages.
+    {IDHELP, NX_CTL_BUTTON, "&Help", BS_PUSHBUTTON | WS_DISABLED, 263, 132, 50, 14},
+};
+
 #define NX_ITEMS(items) items, sizeof items / sizeof items[0]
 #define NX_WIZ_PAGE(id, caption, items) \
   {id, caption, WS_CHILD, 0, 0, NX_WIZ_PAGE_W, NX_WIZ_PAGE_H, "MS Sans Serif", 8, NX_ITEMS(items)}
@@ -258,6 +296,10 @@ const NxDlgTemplate kTemplates[] = {
     NX_WIZ_PAGE(IDD_WIZ_AV_SMTP, "Defining anti-virus action", kSmtpAvItems),
     NX_WIZ_PAGE(IDD_WIZ_GATEWAY_ENC, "Defining the gateway's encryption properties", kGatewayEncItems),
     NX_WIZ_PAGE(IDD_WIZ_ANTISPOOF, "Defining the gateway object 's properties", kAntispoofItems),
+    NX_WIZ_PAGE(IDD_RBWIZ_QUESTION, "Question/Message", kQuestionItems),
+    NX_WIZ_PAGE(IDD_RBWIZ_OPTIONS, "Question/Message", kOptionItems),
+    {IDD_RBWIZ_CHOOSER, "Activate rulebase wizard", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 320,
+     190, "MS Sans Serif", 8, NX_ITEMS(kChooserItems)},
 };
 
 const NxStringResource kStrings[] = {
@@ -285,6 +327,18 @@ const NxStringResource kStrings[] = {
     {61740, "IP Address     "},
     {61742, "Name"},
     {61758, "To Gateway"},
+    {61763, "The object %1 was defined by you during the last run of the wizard, and was deleated since."},
+    {23, "The user group %1 is empty,\n"},
+    {24, "The user groups %1 are empty,\n"},
+    {25, "%1so no users will be allowed to access\nyour local network.\n\nTo correct it, define the proper users\nand "
+         "insert them to the appropriate user groups."},
+    {61739, "Importing a rule base from template, requires that you save your previous changes first.\nDo you want "
+            "to save changes?"},
+    {61764, "This wizard has been run before, would you like the system to remember your previous choices ?\n"},
+    {61743, "Rulebase Name             "},
+    {61744, "Description                                                                                   "},
+    {61768, "Finish"},
+    {214, "&Next >"},
     {61770, "Only the first 15 interfaces have pages here: the others keep their anti-spoofing settings."},
 };
 

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "platform/qt/bitmaps.h"
+#include "platform/qt/cdc.h"
+#include "platform/qt/gdi.h"
 #include "platform/test/recordingdc.h"
 
 namespace {
@@ -201,4 +203,45 @@ TEST(Cdc, DrawTextShowsMnemonicMarksOnlyWhenAskedNotTo)
     // The box is measured on what is shown.
     EXPECT_EQ(dc.Texts()[0].rect.Width(), int(strlen(c.shown)) * CRecordingDC::kCharWidth) << c.text;
   }
+}
+
+// Text extents are kept per font and text once measured: a text measured
+// again, in another font or as a prefix of a longer one, gets the extent
+// measuring it the first time gave.
+TEST(Cdc, KeptTextExtentsFollowTheFontAndTheLength)
+{
+  CDC dc;
+  ASSERT_TRUE(NxCreateImageDC(dc, 200, 50, kWhite));
+  LOGFONT small{}, large{}, bold{};
+  small.lfHeight = 11;
+  large.lfHeight = 23;
+  bold.lfHeight = 11;
+  bold.lfWeight = FW_BOLD;
+  CFont smallFont, largeFont, boldFont;
+  ASSERT_TRUE(smallFont.CreateFontIndirect(&small));
+  ASSERT_TRUE(largeFont.CreateFontIndirect(&large));
+  ASSERT_TRUE(boldFont.CreateFontIndirect(&bold));
+  const char text[] = "kept-extent-host-01234";
+  const char prefix[] = "kept-e";
+
+  // First measurements, each text and font once.
+  dc.SelectObject(&smallFont);
+  CSize smallPrefix = dc.GetTextExtent(prefix, int(strlen(prefix)));
+  CSize smallText = dc.GetTextExtent(text, int(strlen(text)));
+  dc.SelectObject(&largeFont);
+  CSize largeText = dc.GetTextExtent(text, int(strlen(text)));
+  dc.SelectObject(&boldFont);
+  CSize boldText = dc.GetTextExtent(text, int(strlen(text)));
+  EXPECT_GT(largeText.cx, smallText.cx) << "a larger font measures wider";
+  EXPECT_GT(largeText.cy, smallText.cy);
+  EXPECT_LT(smallPrefix.cx, smallText.cx);
+
+  // Again, in another order: the same extents, none taken from another font.
+  dc.SelectObject(&largeFont);
+  EXPECT_EQ(dc.GetTextExtent(text, int(strlen(text))), largeText);
+  dc.SelectObject(&smallFont);
+  EXPECT_EQ(dc.GetTextExtent(text, int(strlen(text))), smallText);
+  EXPECT_EQ(dc.GetTextExtent(text, int(strlen(prefix))), smallPrefix) << "a length shorter than the text";
+  dc.SelectObject(&boldFont);
+  EXPECT_EQ(dc.GetTextExtent(text, int(strlen(text))), boldText);
 }

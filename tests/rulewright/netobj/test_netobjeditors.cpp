@@ -293,6 +293,51 @@ TEST_F(NetObjEditorTest, DefaultsOfNewSwitchesAndIntegratedFirewalls)
   nxset_release(expected);
 }
 
+// Each network object that names another by one of the keys the where-used
+// scan reads counts as a referrer (one case a referrer, added and taken out
+// again); a Cisco key on another vendor's box does not.
+TEST_F(NetObjEditorTest, WhereUsedFindsEachKindOfReferringNetworkObject)
+{
+  struct Case {
+    const char *object;
+    const char *referrer;
+    bool found;
+    bool listed;
+  } cases[] = {
+      {"web", "(r1 :type (host) :gateway_cluster (web))", true, true},
+      {"web", "(r2 :type (host) :backup_gateway (web))", true, true},
+      {"web", "(r3 :type (blackbox) :vendor (cisco) :auth_server (web))", true, true},
+      {"web", "(r4 :type (blackbox) :vendor (other) :auth_server (web))", false, false},
+      {"web", "(r5 :type (host) :add_adtr_rule (true) :the_firewalling_obj (web))", true, true},
+      {"web", "(r6 :type (host) :add_adtr_rule (false) :the_firewalling_obj (web))", false, false},
+      {"lan", "(r7 :type (host) :ip_pool_farlink_allocation_name (lan))", true, true},
+      {"lan", "(r8 :type (blackbox) :vendor (cisco) :internal_if (: (lan)))", true, true},
+      {"servers", "(r9 :type (logical) :servers (servers))", true, false},  // flagged, not listed
+  };
+  CNxObjectCategory *netobj = store.GetCategory(NXCAT_NETOBJ);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.referrer);
+    CNxObject *object = Net(c.object);
+    ASSERT_NE(object, nullptr);
+    unsigned before = FindObjectReferences(nullptr, object, object->GetCategory(), 0, nullptr, 0);
+    EXPECT_EQ(before & NXREF_OBJECT, 0u);
+    auto *referrer = new CNxObject;
+    referrer->AttachSet(ParseSet(c.referrer));
+    ASSERT_TRUE(netobj->Add(referrer, nullptr));
+    NxSet *result = nxset_addref(new NxSet(NxAtom("")));
+    unsigned flags = FindObjectReferences(nullptr, object, object->GetCategory(), 0, result, 0);
+    EXPECT_EQ((flags & NXREF_OBJECT) != 0, c.found);
+    EXPECT_EQ(FindObjectReferences(nullptr, object, object->GetCategory(), 0, nullptr, 0), flags);
+    bool listed = false;
+    for (int i = 0; i < result->Count(); ++i)
+      listed = listed || (result->KeyAt(i) == NxAtom("object") && result->ValueAt(i) == referrer->GetSet());
+    EXPECT_EQ(listed, c.listed);
+    nxset_release(result);
+    netobj->Remove(referrer, nullptr);
+    delete referrer;
+  }
+}
+
 TEST_F(NetObjEditorTest, WhereUsedRowsByReferrer)
 {
   Replace("gw", "(gw :type (gateway) :encdomain (:type (refobj) :refname (\"#_lan\")))");

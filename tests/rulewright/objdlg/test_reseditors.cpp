@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include "objdlg/reseditors.h"
+#include "objdlg/uripages.h"
+#include "objdlg/urimatchpages.h"
 #include "tests/rulewright/objdlg/resfixture.h"
 
 namespace {
@@ -113,22 +116,33 @@ TEST_F(ResourceEditorTest, EachKindOpensItsSheet)
   EXPECT_TRUE(boxes.Shown().empty());
 }
 
+// With the match pages the program installs at start-up, switching the
+// specification type swaps the one match page and keeps three.
 TEST_F(ResourceEditorTest, SwitchingTheSpecificationTypeKeepsThreePages)
 {
+  RwSetUriMatchPageMakers(RwMakeUriFilePage, RwMakeUriUfpPage);
   CNxObject *uri = Resource("(u1 :type (uri) :spec_select (\"wild cards\") :connection_method (: (Proxy)) :color (red))");
   std::vector<std::string> afterFile, afterUfp, afterBack;
+  bool file = false, ufp = false, wildCards = false;
   EditObject(uri, "URI Definition", [&](NxDialogDriver &d) {
     d.Click(IDC_URI_SPEC_FILE);
     afterFile = Tabs(d);
+    file = dynamic_cast<CUriResObjDlgFileTab *>(d.Sheet()->GetPage(1)) != nullptr;
     d.Click(IDC_URI_SPEC_UFP);
     afterUfp = Tabs(d);
+    ufp = dynamic_cast<CUriUfpMatchPage *>(d.Sheet()->GetPage(1)) != nullptr;
     d.Click(IDC_URI_SPEC_WILDCARDS);
     afterBack = Tabs(d);
+    wildCards = dynamic_cast<CUriResObjDlgWildCardTab *>(d.Sheet()->GetPage(1)) != nullptr;
     d.Click(IDCANCEL);
   });
-  EXPECT_EQ(afterFile, (std::vector<std::string>{"General", "File", "Action"}));
-  EXPECT_EQ(afterUfp, (std::vector<std::string>{"General", "UFP", "Action"}));
-  EXPECT_EQ(afterBack, (std::vector<std::string>{"General", "Match", "Action"}));
+  const std::vector<std::string> three{"General", "Match", "Action"};
+  EXPECT_EQ(afterFile, three);
+  EXPECT_TRUE(file);
+  EXPECT_EQ(afterUfp, three);
+  EXPECT_TRUE(ufp);
+  EXPECT_EQ(afterBack, three);
+  EXPECT_TRUE(wildCards);
 }
 
 TEST_F(ResourceEditorTest, LeavingASpecificationTypeDropsItsData)

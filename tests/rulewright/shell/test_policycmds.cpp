@@ -138,6 +138,8 @@ TEST_F(PolicyCmdTest, NewSecurityPolicyAndThePermissionWordAfterCancel)
   // Without their files the other kinds drop out: security alone.
   std::filesystem::remove(policy + "/qdrules.nxs");
   std::filesystem::remove(policy + "/cmprules.nxs");
+  // Without template objects neither the wizard nor the templates are offered.
+  std::filesystem::remove(policy + "/objects.nxt");
   boxes.AllowUnscriptedOk(true);  // the two files that are missing
   ASSERT_TRUE(StartLocal());
   boxes.Clear();
@@ -149,8 +151,7 @@ TEST_F(PolicyCmdTest, NewSecurityPolicyAndThePermissionWordAfterCancel)
   app->GetStore()->SetPermissions(other);
   {
     NxDialogScript script;
-    // The wizard and the template chooser are not part of the editor: no
-    // choice of method is offered, the empty rule base is asked for at once.
+    // No choice of method is offered: the empty rule base is asked for at once.
     script.Expect(IDD_NEW_SECURITY_POLICY, [&](NxDialogDriver &d) {
       EXPECT_EQ(app->GetStore()->GetPermissions(), saved) << "the saved word while the dialog is open";
       d.Click(IDCANCEL);
@@ -230,24 +231,30 @@ TEST_F(PolicyCmdTest, NewPolicyDialogNameLengthKindsAndHelpers)
 
 // New offers no wizard and no template while neither is part of the editor:
 // their choices stay disabled whatever the kinds.
-TEST_F(PolicyCmdTest, NewOffersNeitherWizardNorTemplate)
+TEST_F(PolicyCmdTest, NewOffersWizardAndTemplateOnlyWithTheirFiles)
 {
   ASSERT_TRUE(StartLocal());
   app->GetStore()->SetPermissions(0x7fffffff);
   NxFrameDriver driver(app->GetMainFrame());
-  bool wizard = true, templ = true;
-  NxDialogScript script;
-  script.Expect(IDD_NEW_POLICY, [&](NxDialogDriver &d) {
-    d.Type(IDC_NEW_POLICY_NAME, "Branch");
-    d.Click(IDC_POLICY_KIND_SECURITY);
-    wizard = d.Enabled(IDC_HELPER_WIZARD);
-    templ = d.Enabled(IDC_HELPER_TEMPLATE);
-    d.Click(IDCANCEL);
-  });
-  ASSERT_TRUE(driver.Command(ID_FILE_NEW));
-  EXPECT_EQ(script.Remaining(), 0u);
-  EXPECT_FALSE(wizard);
-  EXPECT_FALSE(templ);
+  for (bool files : {true, false}) {
+    SCOPED_TRACE(files ? "template objects and template file there" : "template objects missing");
+    if (!files)
+      std::filesystem::remove(policy + "/objects.nxt");
+    bool wizard = !files, templ = !files;
+    NxDialogScript script;
+    script.Expect(IDD_NEW_POLICY, [&](NxDialogDriver &d) {
+      d.Type(IDC_NEW_POLICY_NAME, "Branch");
+      d.Click(IDC_POLICY_KIND_SECURITY);
+      wizard = d.Enabled(IDC_HELPER_WIZARD);
+      templ = d.Enabled(IDC_HELPER_TEMPLATE);
+      d.Click(IDCANCEL);
+    });
+    ASSERT_TRUE(driver.Command(ID_FILE_NEW));
+    EXPECT_EQ(script.Remaining(), 0u);
+    EXPECT_EQ(wizard, files);
+    EXPECT_EQ(templ, files);
+    EXPECT_EQ(driver.UpdateState(32901).enabled, files);
+  }
 }
 
 TEST_F(PolicyCmdTest, NewPolicyWithOnlyTheBandwidthWriteBit)

@@ -1,0 +1,386 @@
+#include "wizards/rbrun.h"
+
+#include <set>
+#include <string>
+
+#include "common/nxbaseobj.h"
+#include "common/nxedwizard.h"
+#include "common/nxgroupobj.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "common/nxusrobj.h"
+#include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
+#include "platform/core/strtable.h"
+#include "rules/model/rulebase.h"
+#include "rules/rulesdoc.h"
+#include "wizards/rborderfile.h"
+#include "wizards/rbquestion.h"
+
+int CRuleWizardRunner::ShowPage(CNxWizardPage *page, const int &backFlag, const char *title, bool finishLabel,
+                                bool chained, NxSet *working)
+{
+  return ShowRuleWizardPage(page, backFlag, title, finishLabel, chained, working);
+}
+
+int CRuleWizardRunner::ObjectWizard(CNxObject *object, const char *finishText, const char *kind, int *back,
+                                    CNxAutoRuleBases *ruleBases, int withHomePage, int mode)
+{
+  return RunObjectWizard(object, finishText, kind, back, nullptr, ruleBases, withHomePage, mode);
+}
+
+// ---------------------------------------------------------------- the walk
+
+int CRuleWizardRun::Walk(CRuleWizardNode *start, int direction)
+{
+  CRuleWizardNode *n = start;
+  if (!n)
+    return direction;
+  for (;;) {
+    int r = Visit(n, direction);
+    if (r == RBWIZ_CANCEL)
+      return r;
+    if (r == RBWIZ_NEXT) {
+      if (!n->m_next)
+        return RBWIZ_NEXT;
+      n = n->m_next;
+    } else {
+      if (!n->m_prev)
+        return RBWIZ_BACK;
+      n = n->m_prev;
+    }
+    direction = r;
+  }
+}
+
+int CRuleWizardRun::Visit(CRuleWizardNode *node, int direction)
+{
+  if (node->m_loopState == RWLOOP_GENERATOR) {
+    if (direction != RBWIZ_NEXT)
+      return RBWIZ_BACK;
+    ExpandLoop(node);
+    return RBWIZ_NEXT;
+  }
+  if (node->m_loopState == RWLOOP_DISCARDED || !EvaluateCondition(m_variables, node->m_condition))
+    return direction;
+  if (!node->m_final)
+    return RunQuestionPages(node, direction);
+  int r = node->IsOptionNode() ? ShowOptions(node) : RunQuestionPages(node, direction);
+  ApplyAssignments(node, m_variables, r == RBWIZ_BACK);
+  return r;
+}
+
+int CRuleWizardRun::AskQuestion(CRuleWizardNode *node)
+{
+  CWizardQueryReportPage page(node->m_question, node->m_message, "", node->m_yesLabel, node->m_noLabel);
+  page.m_answer = node->m_answer >= 0 ? node->m_answer : 0;
+  int r = m_runner.ShowPage(&page, page.m_back, node->m_caption, node->m_finishLabel, !node->m_firstPage, nullptr);
+  if (r == RBWIZ_CANCEL)
+    return r;
+  node->m_answer = page.m_answer;
+  if (!node->m_final)
+    ApplyAssignments(node, m_variables, r == RBWIZ_BACK);
+  return r;
+}
+
+int CRuleWizardRun::AskLoop(CRuleWizardNode *node)
+{
+  CWizardQueryReportPage page(node->m_loopQuery, "", "", "", "");
+  page.m_answer = node->m_loopAnswer;
+  int r = m_runner.ShowPage(&page, page.m_back, node->m_caption, node->m_finishLabel, true, nullptr);
+  if (r != RBWIZ_CANCEL)
+    node->m_loopAnswer = page.m_answer;
+  return r;
+}
+
+int CRuleWizardRun::ShowOptions(CRuleWizardNode *node)
+{
+  CWizardFlowControlPage page(node->m_question, node->m_message, "", m_variables);
+  page.m_radio = node->m_flowKind == 2 ? 1 : 0;
+  return m_runner.ShowPage(&page, page.m_back, node->m_caption, node->m_finishLabel, !node->m_firstPage,
+                           node->m_optionValues);
+}
+
+int CRuleWizardRun::RunObjects(CRuleWizardNode *node, int direction, bool showedPage)
+{
+  CRuleWizardAnswer &answer = node->Answer(node->ChosenAnswer());
+  int n = int(answer.objects.size());
+  int i = direction == RBWIZ_NEXT ? 0 : n - 1;
+  int flag = direction == RBWIZ_NEXT ? 0 : 1;
+  CString finish;
+  AfxLoadString(61738, finish);
+  for (;;) {
+    CNxObject *object = answer.objects[size_t(i)];
+    if (!(object->GetFlags() & NXOBJ_WIZARD))
+      object->MarkAsWizard();
+    // The run's very first page offers no Back: the first wizard of a
+    // marked question that has no page of its own.
+    bool noBack = i == 0 && !showedPage && !node->HasText() && node->m_firstPage;
+    int back = flag;
+    int r = m_runner.ObjectWizard(object, finish, answer.wizards[size_t(i)], noBack ? nullptr : &back, m_ruleBases,
+                                  answer.homePage[size_t(i)], flag ? 0 : 1);
+    if (r == 2)
+      return RBWIZ_CANCEL;
+    // A wizard without Back that ran to its end went forward.
+    flag = noBack ? 0 : back;
+    if (flag) {
+      if (i == 0)
+        return RBWIZ_BACK;
+      --i;
+    } else if (++i == n) {
+      return RBWIZ_NEXT;
+    }
+  }
+}
+
+int CRuleWizardRun::RunQuestionPages(CRuleWizardNode *node, int direction)
+{
+  enum { F0, F1, F2, F3, B0, B1, B2, B3 };
+  bool instance = node->m_loopState == RWLOOP_INSTANCE || node->m_loopState == RWLOOP_LAST;
+  int step = direction == RBWIZ_NEXT ? F0 : instance ? B3 : B2;
+  bool showedPage = false;
+  for (;;) {
+    int r;
+    switch (step) {
+    case F0:
+    case B1:
+      if (!node->HasText()) {
+        if (step == B1)
+          node->m_answer = node->DefaultAnswer();
+        step = step == F0 ? F1 : B0;
+        break;
+      }
+      showedPage = true;
+      r = AskQuestion(node);
+      if (r == RBWIZ_CANCEL)
+        return r;
+      step = r == RBWIZ_BACK ? (step == F0 ? -1 : B0) : F1;
+      if (step == -1)
+        return RBWIZ_BACK;
+      break;
+    case F1:
+    case B2: {
+      bool forward = step == F1;
+      if (node->m_answer < 0)
+        node->m_answer = node->DefaultAnswer();
+      if (!node->m_final) {
+        CRuleWizardNode *list = node->SubList(node->m_answer);
+        r = Walk(forward ? list : BackwardStart(list), forward ? RBWIZ_NEXT : RBWIZ_BACK);
+      } else if (!node->Answer(node->m_answer).objects.empty()) {
+        r = RunObjects(node, forward ? RBWIZ_NEXT : RBWIZ_BACK, showedPage);
+      } else {
+        step = forward ? F2 : B1;
+        break;
+      }
+      if (r == RBWIZ_CANCEL)
+        return r;
+      step = r == RBWIZ_NEXT ? F2 : B1;
+      break;
+    }
+    case F2:
+      if (node->m_loopState == RWLOOP_NONE)
+        return RBWIZ_NEXT;
+      r = AskLoop(node);
+      if (r == RBWIZ_CANCEL)
+        return r;
+      step = r == RBWIZ_BACK ? B2 : F3;
+      break;
+    case F3:
+      if (node->m_loopAnswer == 0)
+        ExpandLoop(node);
+      else
+        StopLoop(node);
+      return RBWIZ_NEXT;
+    case B0:
+      return RBWIZ_BACK;
+    case B3:
+      if (node->m_loopState == RWLOOP_NONE) {
+        step = B2;
+        break;
+      }
+      r = AskLoop(node);
+      if (r == RBWIZ_CANCEL)
+        return r;
+      if (r == RBWIZ_BACK) {
+        if (node->m_loopAnswer == 0)
+          ExpandLoop(node);
+        else
+          StopLoop(node);
+        step = B2;
+      } else {
+        step = F3;
+      }
+      break;
+    default:
+      return RBWIZ_CANCEL;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- after the walk
+
+namespace {
+
+void CreateUsersFrom(NxSet *users, CNxObjectStore *store)
+{
+  if (!users || !store)
+    return;
+  CNxObjectCategory *category = nullptr;
+  for (int i = 0; i < users->Count(); ++i) {
+    bool group = users->KeyAt(i) == NxAtom("group");
+    if (!group && !(users->KeyAt(i) == NxAtom("template")))
+      continue;
+    NxSet *entry = users->ValueAt(i);
+    if (!category)
+      category = store->GetUsers(3);
+    // A name already taken keeps its object: the stored group or template
+    // (its members, its settings) is neither replaced nor sent again.
+    if (!category || !entry->Name().Text()[0] || store->FindObject(entry->Name().Text()))
+      continue;
+    CNxObject *object = group ? static_cast<CNxObject *>(new CNxUserGroupObj) : new CNxUserTemplateObj;
+    object->AttachSet(new NxSet(entry->Name()));
+    object->InitDefaults();
+    object->AssignSet(nxset_copy(entry, -1));
+    category->Add(object, nullptr);
+    if (NxSet *table = category->GetTable())
+      table->Add(NxAtom(""), object->GetSet());
+    if (group)
+      static_cast<CNxUserGroupObj *>(object)->ResolveMembers(category);
+    category->SetModified(1);
+    store->SetObjectsModified(1);
+    store->SetPolicyModified(1);
+    object->SaveToServer();
+  }
+}
+
+void UsersOfList(CRuleWizardNode *first, CNxObjectStore *store)
+{
+  for (CRuleWizardNode *n = first; n; n = n->m_next) {
+    if (n->m_loopState == RWLOOP_GENERATOR || n->m_loopState == RWLOOP_DISCARDED)
+      continue;
+    int answer = n->m_answer < 0 ? 1 : n->m_answer;
+    if (n->m_final)
+      CreateUsersFrom(n->Answer(answer).users, store);
+    else
+      UsersOfList(n->SubList(answer), store);
+  }
+}
+
+struct RuleChoice {
+  std::set<std::string> keep;
+  std::vector<NxSet *> drop;  // rule descriptions, not owned
+};
+
+std::string RuleKey(NxSet *description)
+{
+  const char *type = GetAttrString(description, NxAtom("rule_type"));
+  const char *number = GetAttrString(description, NxAtom("rule_wiznum"));
+  return std::string(type ? type : "") + "/" + (number ? number : "");
+}
+
+void Note(NxSet *rules, bool keep, RuleChoice &choice)
+{
+  for (int i = 0; rules && i < rules->Count(); ++i) {
+    if (!rules->KeyAt(i).IsEmpty())
+      continue;
+    if (keep)
+      choice.keep.insert(RuleKey(rules->ValueAt(i)));
+    else
+      choice.drop.push_back(rules->ValueAt(i));
+  }
+}
+
+void ChooseRules(CRuleWizardNode *first, bool chosen, NxSet *variables, RuleChoice &choice)
+{
+  for (CRuleWizardNode *n = first; n; n = n->m_next) {
+    if (!EvaluateCondition(variables, n->m_condition))
+      n->m_answer = 1;
+    // The rounds of a loop share their rules: the rounds given decide, not
+    // the generator they were copied from.
+    if (chosen && (n->m_loopState == RWLOOP_GENERATOR || n->m_loopState == RWLOOP_DISCARDED))
+      continue;
+    int answer = n->m_answer == 0 ? 0 : 1;
+    if (n->m_final) {
+      Note(n->Answer(answer).rules, chosen, choice);
+      Note(n->Answer(1 - answer).rules, false, choice);
+    } else {
+      ChooseRules(n->SubList(answer), chosen, variables, choice);
+      ChooseRules(n->SubList(1 - answer), false, variables, choice);
+    }
+  }
+}
+
+// The object wizards rebuild the automatic rules of the document's rule bases.
+class DocRuleBases : public CNxAutoRuleBases {
+public:
+  explicit DocRuleBases(CNxRulesDoc *doc) : m_doc(doc) {}
+  void UpdateAutomaticRules() override
+  {
+    for (int i = 0; m_doc && i < m_doc->GetRuleBaseCount(0); ++i)
+      if (CNxRuleBase *base = dynamic_cast<CNxRuleBase *>(m_doc->GetRuleBase(i, 0)))
+        base->UpdateAutomaticRules();
+  }
+
+private:
+  CNxRulesDoc *m_doc;
+};
+
+}  // namespace
+
+void CreateAnswerUsers(CRuleWizardNode *top) { UsersOfList(top, GetObjectStore()); }
+
+std::vector<NxSet *> RulesNotGiven(CRuleWizardNode *top, NxSet *variables)
+{
+  RuleChoice choice;
+  ChooseRules(top, true, variables, choice);
+  std::set<std::string> listed;
+  std::vector<NxSet *> out;
+  for (NxSet *description : choice.drop) {
+    std::string key = RuleKey(description);
+    if (!choice.keep.count(key) && listed.insert(key).second)
+      out.push_back(description);
+  }
+  return out;
+}
+
+void RemoveRulesNotGiven(CRuleWizardNode *top, NxSet *variables, CRuleBase *ruleBase)
+{
+  auto *base = dynamic_cast<CNxRuleBase *>(ruleBase);
+  if (!base)
+    return;
+  for (NxSet *description : RulesNotGiven(top, variables))
+    base->RemoveWizardRule(description);
+}
+
+CRuleBase *RunRuleBaseWizard(CNxRulesDoc *doc, NxSet *templateSet, int remember, CRuleWizardRunner &runner)
+{
+  NxSet *order = templateSet ? templateSet->Find(NxAtom("wizardorder")) : nullptr;
+  CRuleWizardNode *tree = BuildQuestionTree(order);
+  if (remember)
+    LoadOrSaveOrderFile(order, tree, RWORDER_READ, nullptr);
+  MarkFirstPage(tree);
+  NxSet *variables = nxset_addref(new NxSet(NxAtom("globalset")));
+  DocRuleBases ruleBases(doc);
+  CRuleWizardRun run(runner, variables, &ruleBases);
+  int r = run.Walk(tree, RBWIZ_NEXT);
+  CRuleBase *result = nullptr;
+  CNxObjectStore *store = GetObjectStore();
+  if (r != RBWIZ_CANCEL) {
+    CreateAnswerUsers(tree);
+    result = doc ? doc->ParseRuleBases(0, templateSet, 1) : nullptr;
+    if (result)
+      RemoveRulesNotGiven(tree, variables, result);
+    if (r == RBWIZ_NEXT && doc) {
+      doc->MarkAllRulesChanged();
+      LoadOrSaveOrderFile(order, tree, RWORDER_WRITE, &doc->GetOrderFiles());
+    }
+  } else {
+    if (doc)
+      doc->SetModifiedFlag(0, 0);
+    if (store)
+      store->DiscardWizardObjects(1, nullptr);
+  }
+  FreeQuestionTree(tree);
+  nxset_release(variables);
+  return result;
+}

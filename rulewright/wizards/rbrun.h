@@ -1,0 +1,65 @@
+// The rule-base wizard's run over a template's question tree: one page at a
+// time, into the Yes and No lists as answered, backward through everything
+// answered, loops repeated on demand, the object wizards of what the final
+// answers name; at the end the users the answers create and the template's
+// rule base without the rules of the answers not given.
+#pragma once
+
+#include <vector>
+
+#include "wizards/rbpages.h"
+
+class CNxObject;
+class CNxAutoRuleBases;
+class CNxRulesDoc;
+class CRuleBase;
+class CRuleWizardNode;
+
+// What shows the run's pages and runs the object wizards (tests script it).
+class CRuleWizardRunner {
+public:
+  virtual ~CRuleWizardRunner() = default;
+  // The page alone in its own sheet: RBWIZ_NEXT, RBWIZ_BACK or RBWIZ_CANCEL.
+  virtual int ShowPage(CNxWizardPage *page, const int &backFlag, const char *title, bool finishLabel, bool chained,
+                       NxSet *working);
+  // The object's wizard, as RunObjectWizard runs it.
+  virtual int ObjectWizard(CNxObject *object, const char *finishText, const char *kind, int *back,
+                           CNxAutoRuleBases *ruleBases, int withHomePage, int mode);
+};
+
+class CRuleWizardRun {
+public:
+  CRuleWizardRun(CRuleWizardRunner &runner, NxSet *variables, CNxAutoRuleBases *ruleBases)
+      : m_runner(runner), m_variables(variables), m_ruleBases(ruleBases)
+  {
+  }
+  // The list from `start` (its first node forward; going backward, the node
+  // to start at) in a direction (RBWIZ_NEXT forward, RBWIZ_BACK backward).
+  int Walk(CRuleWizardNode *start, int direction);
+  int Visit(CRuleWizardNode *node, int direction);
+  // The steps of one question.
+  int RunQuestionPages(CRuleWizardNode *node, int direction);
+
+private:
+  int AskQuestion(CRuleWizardNode *node);
+  int AskLoop(CRuleWizardNode *node);
+  int ShowOptions(CRuleWizardNode *node);
+  int RunObjects(CRuleWizardNode *node, int direction, bool showedPage);
+
+  CRuleWizardRunner &m_runner;
+  NxSet *m_variables;
+  CNxAutoRuleBases *m_ruleBases;
+};
+
+// After the walk: the users the chosen answers create, and the rules of the
+// answers not given taken out of the rule base.
+void CreateAnswerUsers(CRuleWizardNode *top);
+// The rule descriptions (`rule_type`, `rule_wiznum`) of the answers not
+// given, each once; a rule that a given answer also names is kept. A node
+// whose condition is false counts as answered No.
+std::vector<NxSet *> RulesNotGiven(CRuleWizardNode *top, NxSet *variables);
+void RemoveRulesNotGiven(CRuleWizardNode *top, NxSet *variables, CRuleBase *ruleBase);
+
+// The whole run over a wizard template for the document: the new rule base,
+// or null when cancelled or the template gave none.
+CRuleBase *RunRuleBaseWizard(CNxRulesDoc *doc, NxSet *templateSet, int remember, CRuleWizardRunner &runner);

@@ -1,0 +1,94 @@
+#include "wizards/rbtemplate.h"
+
+#include <string>
+#include <vector>
+
+#include "common/nxbaseobj.h"
+#include "common/nxgroupobj.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/strtable.h"
+#include "platform/qt/window.h"
+#include "rules/model/rulebase.h"
+#include "rules/rulesdoc.h"
+#include "wizards/rbchooser.h"
+#include "wizards/rborderfile.h"
+#include "wizards/rbrun.h"
+#include "wizards/wizsgroup.h"
+
+CRuleBase *RunTemplateWizard(CNxRulesDoc *doc, NxSet *templateSet, int remember)
+{
+  CRuleWizardRunner runner;
+  return RunRuleBaseWizard(doc, templateSet, remember, runner);
+}
+
+void CheckEmptyUserGroups(CNxRulesDoc *doc)
+{
+  CNxObjectStore *store = GetObjectStore();
+  CNxObjectCategory *users = store ? store->GetUsers(3) : nullptr;
+  if (!users || !doc)
+    return;
+  std::vector<std::string> names;
+  for (POSITION pos = users->GetStartPosition(); pos;) {
+    CNxObject *object = nullptr;
+    users->GetNextObject(pos, object);
+    auto *group = dynamic_cast<CNxUserGroupObj *>(object);
+    if (!group || !group->GetMembers().IsEmpty())
+      continue;
+    if (doc->FindObjectReferences(group, users, 1, nullptr, 0) & 1)
+      names.push_back(std::string("\"") + group->GetName() + "\"");
+  }
+  if (names.empty())
+    return;
+  std::string list;
+  for (const std::string &n : names)
+    list += (list.empty() ? "" : ", ") + n;
+  CString first, text;
+  AfxFormatString1(first, names.size() == 1 ? 23 : 24, list.c_str());
+  AfxFormatString1(text, 25, first);
+  AfxMessageBox(text, MB_OK);
+}
+
+CRuleBase *CreateRuleBaseFromTemplate(CNxRulesDoc *doc, int flag)
+{
+  CNxObjectStore *store = GetObjectStore();
+  if (!doc || !store || !(store->GetPermissions() & 0x40000))
+    return nullptr;
+  if (doc->IsModified() || store->IsObjectsModified()) {
+    int answer = AfxMessageBox(61739, MB_YESNO);
+    if (answer == IDNO)
+      return nullptr;
+    if (answer == IDYES && !doc->OnSaveDocument(nullptr))
+      return nullptr;
+  }
+  CRuleBaseTemplateDlg chooser(GetAttrString(store->GetSetupSet(), NxAtom("default_wizfile")),
+                               flag ? RBCHOOSE_TEMPLATES : RBCHOOSE_WIZARDS, AfxGetMainWnd());
+  if (chooser.DoModal() != IDOK || !chooser.GetTemplateObjects() || !chooser.GetChosen())
+    return nullptr;
+  NxSet *chosen = chooser.GetChosen();
+  NxSet *order = chosen->Find(NxAtom("wizardorder"));
+  CRuleBase *made = nullptr;
+  if (order) {
+    int remember = HasOrderFile(order) && AfxMessageBox(61764, MB_YESNO) == IDYES ? 1 : 0;
+    store->ImportWizardObjects(chooser.GetTemplateObjects(), remember ? 0 : 1);
+    made = doc->RunTemplateWizard(chosen, remember);
+    if (made)
+      doc->OpenInstalledPolicy(made);
+    CWizServiceGroupTab::ResetSharedState();
+    doc->SetModifiedFlag(0, 1);
+    store->DiscardWizardObjects(0, nullptr);
+    CheckEmptyUserGroups(doc);
+  } else {
+    store->ImportWizardObjects(chooser.GetTemplateObjects(), 0);
+    made = doc->ParseRuleBases(0, chosen, 0);
+    if (made) {
+      doc->OpenInstalledPolicy(made);
+      doc->SetModifiedFlag(0, 1);
+    }
+    store->DiscardWizardObjects(0, chosen->Find(NxAtom("template_objects")));
+  }
+  return made;
+}

@@ -1,0 +1,16 @@
+// A new security rule base from a rule-base template or the rule-base
+// wizard: the chooser, the import of the template objects, the rule base
+// named and selected, and the clean-up of the template objects.
+#pragma once
+
+class CNxRulesDoc;
+class CRuleBase;
+class NxSet;
+
+// flag 0: the wizard templates; 1: the plain templates.
+CRuleBase *CreateRuleBaseFromTemplate(CNxRulesDoc *doc, int flag);
+// The rule-base wizard with its pages in sheets.
+CRuleBase *RunTemplateWizard(CNxRulesDoc *doc, NxSet *templateSet, int remember);
+// After a wizard: an OK box naming the empty user groups that the selected
+// security rule base uses (nobody could pass those rules).
+void CheckEmptyUserGroups(CNxRulesDoc *doc);

@@ -1,0 +1,224 @@
+// A new security rule base from the bundled plain template, through the
+// editor as it starts on the bundled policy: New with the template choice
+// and a typed name, and the command without a menu item.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/nxobjstore.h"
+#include "platform/qt/listctrl.h"
+#include "shell/res/rwpolicyres.h"
+#include "tests/rulewright/support/appfixture.h"
+#include "wizards/rbchooser.h"
+
+namespace {
+
+class TemplateApp : public AppFixture {
+protected:
+  CNxObjectStore *Store() { return app->GetStore(); }
+  // The chooser's rows as "name|description", then OK on the first.
+  static void ChooseFirst(NxDialogDriver &d, std::vector<std::string> &rows)
+  {
+    auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_RBWIZ_TEMPLATES));
+    for (int i = 0; list && i < list->GetItemCount(); ++i)
+      rows.push_back(std::string(list->GetItemText(i, 0)) + "|" + std::string(list->GetItemText(i, 1)));
+    d.Click(IDOK);
+  }
+};
+
+TEST_F(TemplateApp, NewFromThePlainTemplateTakesTheTypedNameAndKeepsItsObjects)
+{
+  ASSERT_TRUE(StartLocal());
+  Store()->SetPermissions(0x7fffffff);
+  NxFrameDriver driver(app->GetMainFrame());
+  std::vector<std::string> rows;
+  NxDialogScript script;
+  script.Expect(IDD_NEW_POLICY, [&](NxDialogDriver &d) {
+    d.Type(IDC_NEW_POLICY_NAME, "Branch");
+    d.Click(IDC_POLICY_KIND_SECURITY);
+    d.Click(IDC_HELPER_TEMPLATE);
+    d.Click(IDOK);
+  });
+  script.Expect(IDD_RBWIZ_CHOOSER, [&](NxDialogDriver &d) { ChooseFirst(d, rows); });
+  ASSERT_TRUE(driver.Command(ID_FILE_NEW));
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(rows, (std::vector<std::string>{"Standard|Web out, nothing in"}));
+  std::vector<std::string> names = RuleBaseNames(0);
+  EXPECT_NE(std::find(names.begin(), names.end(), "Branch"), names.end());
+  EXPECT_EQ(app->GetRulesDoc()->GetSelectedRuleBaseName(0), "Branch");
+  // The template's two objects stay, still to be completed; the others go.
+  for (const char *kept : {"wizard-gw", "wizard-net"}) {
+    CNxObject *object = Store()->FindObject(kept);
+    ASSERT_NE(object, nullptr) << kept;
+    EXPECT_TRUE(object->GetFlags() & NXOBJ_WIZARD) << kept;
+  }
+  EXPECT_EQ(Store()->FindObject("wizard-host"), nullptr);
+  EXPECT_TRUE(app->GetRulesDoc()->GetModifiedFlag(0));
+}
+
+TEST_F(TemplateApp, TheTemplateCommandNumbersTheTemplatesName)
+{
+  ASSERT_TRUE(StartLocal());
+  Store()->SetPermissions(0x7fffffff);
+  NxFrameDriver driver(app->GetMainFrame());
+  ASSERT_TRUE(driver.UpdateState(32901).enabled);
+  std::vector<std::string> rows;
+  {
+    NxDialogScript script;
+    script.Expect(IDD_RBWIZ_CHOOSER, [&](NxDialogDriver &d) { ChooseFirst(d, rows); });
+    ASSERT_TRUE(driver.Command(32901));
+  }
+  // The bundled policy has a Standard already.
+  EXPECT_EQ(app->GetRulesDoc()->GetSelectedRuleBaseName(0), "Standard1");
+  // Changes not saved: No to the save question ends the command.
+  boxes.Answer(IDNO);
+  ASSERT_TRUE(driver.Command(32901));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text.rfind("Importing a rule base from template", 0), 0u) << boxes.Shown()[0].text;
+  EXPECT_EQ(app->GetRulesDoc()->GetSelectedRuleBaseName(0), "Standard1");
+  // Without the template permission the command is off.
+  Store()->SetPermissions(0x7fffffff & ~0x40000);
+  EXPECT_FALSE(driver.UpdateState(32901).enabled);
+}
+
+}  // namespace
+
+#include "rules/model/nxrule.h"
+#include "rules/model/rulebase.h"
+#include "rules/model/ruletab.h"
+#include "wizards/rbquestion.h"
+#include "wizards/rbrun.h"
+#include "common/nxedwizard.h"
+#include "common/wizardaction.h"
+#include <memory>
+#include "nxset/nxset.h"
+
+namespace {
+
+// Answers the bundled wizard template: a gateway (its two object wizards
+// finish), no service checked, no host.
+class BundledAnswers : public CRuleWizardRunner {
+public:
+  std::vector<std::string> shown;
+  int ShowPage(CNxWizardPage *page, const int &, const char *title, bool, bool, NxSet *) override
+  {
+    shown.push_back(title ? title : "");
+    if (auto *options = dynamic_cast<CWizardFlowControlPage *>(page)) {
+      SetAttrString(options->m_variables, NxAtom("mail__srv"), "false");
+      SetAttrString(options->m_variables, NxAtom("web__srv"), "false");
+      return RBWIZ_NEXT;
+    }
+    auto *q = dynamic_cast<CWizardQueryReportPage *>(page);
+    q->m_answer = std::string(title) == "Your gateway" ? 0 : 1;
+    return RBWIZ_NEXT;
+  }
+  int ObjectWizard(CNxObject *object, const char *, const char *, int *back, CNxAutoRuleBases *, int, int) override
+  {
+    shown.push_back(object->GetName());
+    if (back)
+      *back = 0;
+    return 0;
+  }
+};
+
+void BuildAndCheckKinds(NxSet *order)
+{
+  CRuleWizardNode *tree = BuildQuestionTree(order);
+  int checked = 0;
+  std::vector<CRuleWizardNode *> stack{tree};
+  while (!stack.empty()) {
+    CRuleWizardNode *n = stack.back();
+    stack.pop_back();
+    for (; n; n = n->m_next) {
+      for (int a = 0; a < 2; ++a) {
+        CRuleWizardAnswer &answer = n->Answer(a);
+        for (size_t i = 0; i < answer.objects.size(); ++i, ++checked) {
+          // As the run finds it: by the object's own type, the mark taken off.
+          CNxObject *object = answer.objects[i];
+          object->UnmarkWizard();
+          std::unique_ptr<CNxWizardActionGen> action(CreateWizardAction(object->GetSet(), object, answer.wizards[i]));
+          EXPECT_NE(action, nullptr) << object->GetName() << " " << answer.wizards[i].GetString();
+          object->MarkAsWizard();
+        }
+      }
+      stack.push_back(n->m_yesList);
+      stack.push_back(n->m_noList);
+    }
+  }
+  EXPECT_EQ(checked, 3);
+  FreeQuestionTree(tree);
+}
+
+TEST_F(TemplateApp, TheBundledWizardTemplateKeepsTheRulesOfTheAnswersGiven)
+{
+  ASSERT_TRUE(StartLocal());
+  Store()->SetPermissions(0x7fffffff);
+  CRuleBaseTemplateDlg chooser("rulebase.wiz", RBCHOOSE_WIZARDS);
+  std::vector<std::string> rows;
+  {
+    NxDialogScript script;
+    script.Expect(IDD_RBWIZ_CHOOSER, [&](NxDialogDriver &d) { ChooseFirst(d, rows); });
+    ASSERT_EQ(IDOK, chooser.DoModal());
+  }
+  ASSERT_NE(chooser.GetChosen(), nullptr);
+  ASSERT_TRUE(Store()->ImportWizardObjects(chooser.GetTemplateObjects(), 1));
+  // Every object the answers name has a wizard of the kind given.
+  BuildAndCheckKinds(chooser.GetChosen()->Find(NxAtom("wizardorder")));
+  CNxRulesDoc *doc = app->GetRulesDoc();
+  BundledAnswers runner;
+  CRuleBase *made = RunRuleBaseWizard(doc, chooser.GetChosen(), 0, runner);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(runner.shown, (std::vector<std::string>{"Your gateway", "wizard-gw", "wizard-net", "Your services",
+                                                     "Your hosts", "Your hosts"}));
+  CNxRuleTab *tab = static_cast<CNxRuleBase *>(made)->GetSecurityTab();
+  std::vector<std::string> comments;
+  for (int i = 0; i < tab->GetRuleCount(); ++i)
+    comments.push_back(std::string(static_cast<CNxRule *>(tab->GetRule(i))->GetComment()));
+  EXPECT_EQ(comments, (std::vector<std::string>{"The internal network browses the web", "No mail from the Internet",
+                                                "Everything else is dropped"}));
+  // The answers wait for the policy's save in the current (policy) folder.
+  EXPECT_TRUE(std::filesystem::exists(policy + "/guided.order.sav"));
+  ASSERT_EQ(doc->GetOrderFiles().GetCount(), 1);
+  EXPECT_EQ(doc->GetOrderFiles().GetAt(0), "guided.order");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TemplateApp, CancelledWizardDiscardsTheTemplateObjectsAndChecksEmptyGroups)
+{
+  ASSERT_TRUE(StartLocal());
+  Store()->SetPermissions(0x7fffffff);
+  NxFrameDriver driver(app->GetMainFrame());
+  std::vector<std::string> rows;
+  NxDialogScript script;
+  script.Expect(IDD_NEW_POLICY, [&](NxDialogDriver &d) {
+    d.Type(IDC_NEW_POLICY_NAME, "Branch");
+    d.Click(IDC_POLICY_KIND_SECURITY);
+    d.Click(IDC_HELPER_WIZARD);
+    d.Click(IDOK);
+  });
+  script.Expect(IDD_RBWIZ_CHOOSER, [&](NxDialogDriver &d) { ChooseFirst(d, rows); });
+  script.Expect("Your gateway", [&](NxDialogDriver &d) {
+    EXPECT_EQ(d.Text(IDC_RBWIZ_QUESTION), "Does a gateway protect your network?");
+    EXPECT_NE(Store()->FindObject("wizard-gw"), nullptr) << "imported for the run";
+    d.CloseBox();
+  });
+  boxes.Answer(IDOK);
+  ASSERT_TRUE(driver.Command(ID_FILE_NEW));
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(rows, (std::vector<std::string>{"Guided|Asks about your network"}));
+  EXPECT_EQ(RuleBaseNames(0), (std::vector<std::string>{"Standard"}));
+  for (const char *gone : {"wizard-gw", "wizard-net", "wizard-host"})
+    EXPECT_EQ(Store()->FindObject(gone), nullptr) << gone;
+  EXPECT_TRUE(app->GetRulesDoc()->GetModifiedFlag(0));
+  // The bundled Standard uses the group ops, which has no members.
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text.rfind("The user group \"ops\" is empty,\nso no users", 0), 0u) << boxes.Shown()[0].text;
+}
+
+}  // namespace
