@@ -175,7 +175,10 @@ int RwEditCluster(CNxObject *object)
     Add(sheet, authentication);
     Add(sheet, vpn);
     Add(sheet, certificates);
-    vpn.CreateSchemeObjects(netobj, object);
+    // Without the security policy kind no scheme can be set up: the tab
+    // lists none and OK writes none back.
+    if (g_bSecurityPolicy)
+      vpn.CreateSchemeObjects(netobj, object);
     if (RwStorePropertyIsTrue("nxldap_UseLDAP"))
       Add(sheet, accountUnits);
   }

@@ -2,6 +2,7 @@
 // made from the server's encryption methods before the sheet opens, written
 // back on OK and freed on Cancel; the check marks and Edit of the VPN tab;
 // its notes as the General tab's boxes change; the certificate category.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/core/msgqueue.h"
 #include "platform/qt/qtqueue.h"
 #include "platform/test/dialogscript.h"
+#include "rules/editorhost.h"
 #include "shell/res/rwres.h"
 #include "tests/rulewright/support/sheetfixture.h"
 
@@ -307,6 +309,77 @@ TEST_F(HostEncTabsTest, TheClusterSheetMakesAndAppliesItsSchemes)
   });
   EXPECT_EQ(result, 1);
   EXPECT_FALSE(HasAttr(cluster->GetSet(), NxAtom("skipkeymanager")));
+}
+
+// Which schemes the VPN tab lists follows the object's kind, its firewall
+// module and the module's version.
+TEST_F(HostEncTabsTest, TheListedSchemesFollowTheModuleAndTheStation)
+{
+  struct Case {
+    const char *attrs;
+    Row listed;
+  };
+  const Case cases[] = {
+      {":type (gateway) :firewall (installed) :nxver (4.1) :management (false)", {"NXZ", "SKIP", "IKE"}},
+      {":type (gateway) :firewall (installed) :nxver (3.0) :management (false)", {"NXZ", "SKIP"}},
+      {":type (host) :firewall (not-installed) :management (false)", {"SKIP", "IKE"}},
+      {":type (host) :firewall (not-installed) :management (true)", {"NXZ", "SKIP"}},
+      {":type (host) :firewall (installed) :nxver (4.1) :management (true)", {"NXZ", "SKIP", "IKE"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.attrs);
+    Replace("gw", std::string("(gw :location (internal) :ipaddr (10.0.0.254) :color (Foreground)"
+                              " :quaydam (not-installed) :encdomain () ") +
+                      c.attrs + ")");
+    EditObject(Net("gw"), "Workstation Properties", [&](NxDialogDriver &d) {
+      int at = -1;
+      auto *vpn = Page<CHostNetObjDlgEncryptionMethodsTab>(d, &at);
+      ASSERT_NE(vpn, nullptr);
+      d.SelectTab(at);
+      EXPECT_EQ(Listed(vpn), c.listed);
+      d.Click(IDCANCEL);
+    });
+  }
+}
+
+// A cluster member's encryption is the cluster's: its sheet has no VPN tab.
+TEST_F(HostEncTabsTest, AClusterMemberHasNoVpnTab)
+{
+  auto *cluster = new CNxGatewayClusterNetObj;
+  cluster->AttachSet(ParseSet("(cl :type (gateway_cluster) :ipaddr (10.7.0.1) :firewall (installed) :nxver (4.1)"
+                              " :color (blue) :encdomain ())"));
+  ASSERT_TRUE(store.GetCategory(NXCAT_NETOBJ)->Add(cluster, nullptr));
+  store.GetObjectsSet()->Set(NxAtom("props"), ParseSet("(props :enable_sep_configuration (true))"));
+  Replace("gw", "(gw :type (gateway) :location (internal) :ipaddr (10.0.0.254) :color (Foreground)"
+                " :firewall (installed) :nxver (4.1) :management (false) :quaydam (installed)"
+                " :cluster_member (true) :gateway_cluster (:type (refobj) :refname (\"#_cl\")) :encdomain ())");
+  EditObject(Net("gw"), "Workstation Properties", [&](NxDialogDriver &d) {
+    ASSERT_EQ(d.Check(IDC_HOST_MEMBER), BST_CHECKED);
+    Row tabs = Tabs(d);
+    EXPECT_EQ(std::count(tabs.begin(), tabs.end(), "VPN"), 0) << ::testing::PrintToString(tabs);
+    EXPECT_NE(std::count(tabs.begin(), tabs.end(), "General"), 0) << ::testing::PrintToString(tabs);
+    d.Click(IDCANCEL);
+  });
+}
+
+// Without the security policy kind the cluster's VPN tab makes no scheme
+// objects, so OK leaves the cluster's keys as they were.
+TEST_F(HostEncTabsTest, AClusterWithoutTheSecurityKindMakesNoSchemes)
+{
+  auto *cluster = new CNxGatewayClusterNetObj;
+  cluster->AttachSet(ParseSet("(cl :type (gateway_cluster) :ipaddr (10.7.0.1) :firewall (installed) :nxver (4.1)"
+                              " :color (blue) :skipkeymanager (cl) :encdomain ())"));
+  ASSERT_TRUE(store.GetCategory(NXCAT_NETOBJ)->Add(cluster, nullptr));
+  g_bSecurityPolicy = 0;
+  int result = EditObject(cluster, "Gateway Cluster Properties", [&](NxDialogDriver &d) {
+    auto *vpn = Page<CHostNetObjDlgEncryptionMethodsTab>(d);
+    ASSERT_NE(vpn, nullptr);
+    EXPECT_EQ(vpn->GetSchemeCount(), 0);
+    d.Click(IDOK);
+  });
+  g_bSecurityPolicy = 1;
+  EXPECT_EQ(result, 1);
+  EXPECT_STREQ(GetAttrString(cluster->GetSet(), NxAtom("skipkeymanager")), "cl");
 }
 
 }  // namespace

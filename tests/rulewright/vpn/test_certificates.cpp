@@ -70,10 +70,6 @@ protected:
     if (HasFatalFailure())
       return;
     ServePolicyAndConnect();
-    // The Zentra PKI CA is offered while its own certificate is still to come.
-    CNxObject *zentra = GetObjectStore()->GetCategory(NXCAT_SERVERS)->Lookup("acme-ca");
-    ASSERT_NE(zentra, nullptr);
-    SetAttrString(zentra->GetSet(), NxAtom("cacertificate"), "");
   }
   CNxObjectCategory *Nets() { return GetObjectStore()->GetCategory(NXCAT_NETOBJ); }
   CNxObject *Gateway() { return Nets()->Lookup("corp-gw"); }

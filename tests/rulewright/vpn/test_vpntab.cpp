@@ -7,6 +7,7 @@
 
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
+#include "netobj/netobjeditors.h"
 #include "netobj/res/rwhostres.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
@@ -142,6 +143,75 @@ TEST_F(VpnTab, ExportableOnlyForOwnInstalledModules)
     EXPECT_EQ(d.Check(IDC_VPN_EXPORTABLE), BST_UNCHECKED);
     d.Click(IDCANCEL);
   });
+}
+
+// "Other" needs an object from the combo.
+TEST_F(VpnTab, AnOtherDomainNeedsAnObject)
+{
+  EXPECT_NE(OnVpnTab("corp-gw",
+                     [&](NxDialogDriver &d) {
+                       auto *combo = dynamic_cast<CComboBox *>(d.Item(IDC_VPN_DOMAIN_COMBO));
+                       ASSERT_NE(combo, nullptr);
+                       boxes.Answer(IDOK);
+                       combo->SetCurSel(-1);
+                       d.Click(IDOK);
+                       EXPECT_TRUE(d.IsOpen());
+                       Choose(d, IDC_VPN_DOMAIN_COMBO, "dmz-net");
+                       d.Click(IDOK);
+                     }),
+            RW_EDIT_CANCEL);
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"Must Specify Encryption Domain!"});
+  EXPECT_EQ(Ref(Nets()->Lookup("corp-gw")->GetSet(), "encdomain"), "dmz-net");
+}
+
+// A backup group is refused only when none of its members runs the module.
+TEST_F(VpnTab, ABackupGroupNeedsAnInstalledMember)
+{
+  NxSet *web = Nets()->Lookup("web-srv")->GetSet();
+  NxSet *mail = Nets()->Lookup("mail-srv")->GetSet();
+  struct Case {
+    const char *web, *mail;
+    bool refused;
+  } cases[] = {{"not-installed", "not-installed", true}, {"not-installed", "installed", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.web) + " " + c.mail);
+    SetAttrString(web, NxAtom("firewall"), c.web);
+    SetAttrString(mail, NxAtom("firewall"), c.mail);
+    NxSet *branch = Nets()->Lookup("branch-gw")->GetSet();
+    RemoveAttr(branch, NxAtom("backup_gateway"));
+    OnVpnTab("branch-gw", [&](NxDialogDriver &d) {
+      d.Click(IDC_VPN_DOMAIN_OTHER);
+      Choose(d, IDC_VPN_DOMAIN_COMBO, "corp-lan");
+      if (d.Check(IDC_VPN_BACKUP) != BST_CHECKED)
+        d.Click(IDC_VPN_BACKUP);
+      Choose(d, IDC_VPN_BACKUP_COMBO, "dmz-servers");
+      boxes.Answer(IDOK);
+      d.Click(IDOK);
+      if (d.IsOpen())
+        d.Click(IDCANCEL);
+    });
+    std::vector<std::string> shown = TakeBoxes();
+    if (c.refused)
+      EXPECT_EQ(shown, std::vector<std::string>{"Wrong value: Backup Gateways must be Nexora Installed.          "});
+    else
+      EXPECT_TRUE(shown.empty()) << shown[0];
+    branch = Nets()->Lookup("branch-gw")->GetSet();
+    EXPECT_EQ(Ref(branch, "backup_gateway"), c.refused ? "<absent>" : "dmz-servers");
+  }
+}
+
+// A machine without the firewall module is never exportable.
+TEST_F(VpnTab, NoModuleIsNeverExportable)
+{
+  NxSet *web = Nets()->Lookup("web-srv")->GetSet();
+  SetAttrString(web, NxAtom("firewall"), "not-installed");
+  SetAttrString(web, NxAtom("exportable"), "true");
+  OnVpnTab("web-srv", [&](NxDialogDriver &d) {
+    EXPECT_FALSE(d.Enabled(IDC_VPN_EXPORTABLE));
+    EXPECT_EQ(d.Check(IDC_VPN_EXPORTABLE), BST_UNCHECKED);
+    d.Click(IDOK);
+  });
+  EXPECT_STREQ(GetAttrString(Nets()->Lookup("web-srv")->GetSet(), NxAtom("exportable")), "false");
 }
 
 }  // namespace
