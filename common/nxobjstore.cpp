@@ -381,6 +381,14 @@ void CNxObjectStore::SetCopyBufferB(CNxObject *object) { SetHeldCopy(m_copyBuffe
 // ------------------------------------------------------------ wizard objects
 
 int CNxObjectStore::ImportWizardObjects(NxSet *templateSet, int rename) {
+  m_beforeWizardImport.clear();
+  for (const NxServerTable *t = m_serverTables; t->name; ++t) {
+    CNxObject *object = nullptr;
+    for (POSITION pos = t->category->GetStartPosition(); pos;) {
+      t->category->GetNextObject(pos, object);
+      m_beforeWizardImport.insert(object);
+    }
+  }
   for (const NxServerTable *t = m_serverTables; t->name; ++t) {
     NxSet *table = templateSet ? templateSet->Find(NxAtom(t->name)) : nullptr;
     if (t->optional && !table) continue;
@@ -432,6 +440,10 @@ void CNxObjectStore::DiscardWizardObjects(int alsoSaved, NxSet *keep) {
         continue;
       }
       if (keep && FindListElement(keep, object->GetName())) continue;
+      if (m_beforeWizardImport.count(object)) {
+        object->ClearFlags(NXOBJ_WIZARD_SAVED);
+        continue;
+      }
       // A removal the server refused leaves the object and its table element,
       // so what the user sees still matches the server.
       if (!object->RemoveFromServer()) continue;

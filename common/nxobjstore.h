@@ -5,6 +5,8 @@
 // program's GetObjectStore hook.
 #pragma once
 
+#include <unordered_set>
+
 #include "common/nxobjcategory.h"
 #include "common/nxobjclasses.h"
 #include "common/statushandler.h"
@@ -165,8 +167,13 @@ public:
   void SetCopyBufferB(CNxObject *object);
   CNxObject *m_copyBufferA = nullptr;  // the object columns paste from here
   CNxObject *m_copyBufferB = nullptr;  // the service columns paste from here
+  // The objects present before the last wizard import (not owned).
+  std::unordered_set<const CObject *> m_beforeWizardImport;
 
   // ---- wizard objects
+  // The import remembers the objects the store held before it: a discard
+  // never removes one of those, even when a wizard saved it during the run
+  // (a run may find a stored object by a template object's name).
   int ImportWizardObjects(NxSet *templateSet, int rename);
   void DiscardWizardObjects(int alsoSaved, NxSet *keep);
   int HasWizardObjects();

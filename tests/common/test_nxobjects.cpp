@@ -312,6 +312,26 @@ TEST_F(ObjectStoreTest, ImportAndDiscardWizardObjects) {
   nxset_release(tmpl);
 }
 
+// A run may reach a stored object (one bearing a template object's name) and
+// a wizard may save it; leaving the run must not remove it from the store.
+TEST_F(ObjectStoreTest, ADiscardSparesObjectsStoredBeforeTheImport) {
+  NxSet *tmpl = nxset_from_string("(t :netobj (\n: (mail :type (wizard_host))\n: (fw :type (wizard_gateway))\n))");
+  nxset_addref(tmpl);
+  CNxObject *mail = loaded.Net("mail");
+  ASSERT_NE(mail, nullptr);
+  ASSERT_EQ(store.ImportWizardObjects(tmpl, 0), 1);
+  EXPECT_EQ(loaded.Net("mail"), mail) << "the stored one stands, the template's is not made";
+  CNxObject *fw = loaded.Net("fw");
+  ASSERT_NE(fw, nullptr);
+  mail->AddFlags(NXOBJ_WIZARD_SAVED);
+  fw->AddFlags(NXOBJ_WIZARD_SAVED);
+  store.DiscardWizardObjects(1, nullptr);
+  EXPECT_EQ(loaded.Net("mail"), mail);
+  EXPECT_FALSE(mail->GetFlags() & NXOBJ_WIZARD_SAVED);
+  EXPECT_EQ(loaded.Net("fw"), nullptr) << "what the run brought goes";
+  nxset_release(tmpl);
+}
+
 TEST_F(ObjectStoreTest, DiscardedWizardObjectsLeaveNoPointerBehind) {
   // "servers" lists "ghost", which the store lacks until the template brings
   // it: the import resolves it into that ordinary group.
