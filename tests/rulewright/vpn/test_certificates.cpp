@@ -739,6 +739,60 @@ TEST_F(Certificates, EditingMovesRowsAndAReplacedCertificateGoes)
 
 class LocalKeysAndCertificates : public AppFixture {};
 
+// A certificate whose authority changed its own certificate: the host's OK
+// moves the new key and DN into the CA object; a reopened sheet shows the
+// entry without the key-operation markers.
+TEST_F(Certificates, HostOkMovesTheCaChangeAndReopeningDropsTheMarkers)
+{
+  ASSERT_EQ("ok", server->Command("pki ref=4711 auth=open-sesame cachange=1"));
+  EXPECT_NE(OnCertificates(
+                [&](NxDialogDriver &d) {
+                  d.Click(IDC_CERTTAB_ADD);
+                  d.Click(IDOK);
+                },
+                [&](NxDialogScript &s) {
+                  s.Expect(IDD_CERT_PROPERTIES, [&](NxDialogDriver &d) {
+                    d.Type(IDC_CERT_NICKNAME, "gw-cert");
+                    ChooseCa(d, "dorazor-ca");
+                    d.Click(IDC_CERT_GENERATE);
+                    d.Click(IDOK);
+                  });
+                  s.Expect(IDD_DORAZOR_KEYGEN, Initialize("4711", "open-sesame"));
+                  s.Expect(IDD_SERVER_OPERATION, UntilEnded);
+                }),
+            2);
+  NxSet *ca = GetObjectStore()->GetCategory(NXCAT_SERVERS)->Lookup("dorazor-ca")->GetSet();
+  EXPECT_STREQ(GetAttrString(ca, NxAtom("cacertsignkey")), "ca-key-2");
+  EXPECT_STREQ(GetAttrString(ca, NxAtom("dn")), "CN=Test CA 2");
+  ASSERT_NE(ca->Find(NxAtom("cacertificate")), nullptr);
+  EXPECT_STREQ(GetAttrString(ca, NxAtom("cacertificate")), "");
+  NxSet *certificates = Gateway()->GetSet()->Find(NxAtom("certificates"));
+  ASSERT_NE(certificates, nullptr);
+  ASSERT_EQ(certificates->Count(), 1);
+  NxSet *entry = certificates->ValueAt(0);
+  for (const char *local : {"_cachange", "_cacertificate", "_dn"})
+    EXPECT_EQ(entry->Find(NxAtom(local)), nullptr) << local;
+  EXPECT_STREQ(GetAttrString(entry, NxAtom("#dorazor-pki-gen")), "true");
+
+  // Reopened: the sheet's copy of the entry carries no marker, and Cancel
+  // leaves the stored entry as it was.
+  std::vector<std::string> markers;
+  OnCertificates(
+      [&](NxDialogDriver &d) {
+        NxSet *copy = static_cast<CNxPropertySheet *>(d.Sheet())->set;
+        NxSet *list = copy ? copy->Find(NxAtom("certificates")) : nullptr;
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->Count(); ++i)
+          for (const char *marker : {"#dorazor-pki-gen", "#certreq-pki-gen", "#pki-host-cert-set"})
+            if (list->ValueAt(i)->Find(NxAtom(marker)))
+              markers.push_back(marker);
+        EXPECT_EQ(Rows(d).size(), 1u);
+        d.Click(IDCANCEL);
+      },
+      [](NxDialogScript &) {});
+  EXPECT_TRUE(markers.empty()) << markers[0];
+}
+
 // Without a server the key pages send nothing and their buttons do
 // nothing; the certificate dialog's Generate and Get say so.
 TEST_F(LocalKeysAndCertificates, NothingIsAskedOfAServerThatIsNotThere)
