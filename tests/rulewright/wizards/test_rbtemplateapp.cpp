@@ -57,6 +57,13 @@ TEST_F(TemplateApp, NewFromThePlainTemplateTakesTheTypedNameAndKeepsItsObjects)
   }
   EXPECT_EQ(Store()->FindObject("wizard-host"), nullptr);
   EXPECT_TRUE(app->GetRulesDoc()->GetModifiedFlag(0));
+  // Until they are completed, the policy is not saved.
+  boxes.Clear();
+  boxes.Answer(IDOK);
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "Sorry! can't save because some of your objects are still wizard based.");
+  EXPECT_TRUE(app->GetRulesDoc()->GetModifiedFlag(0));
 }
 
 TEST_F(TemplateApp, TheTemplateCommandNumbersTheTemplatesName)
