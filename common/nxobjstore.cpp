@@ -386,7 +386,7 @@ int CNxObjectStore::ImportWizardObjects(NxSet *templateSet, int rename) {
     CNxObject *object = nullptr;
     for (POSITION pos = t->category->GetStartPosition(); pos;) {
       t->category->GetNextObject(pos, object);
-      m_beforeWizardImport.insert(object);
+      m_beforeWizardImport.emplace(object, (object->GetFlags() & NXOBJ_WIZARD) != 0);
     }
   }
   for (const NxServerTable *t = m_serverTables; t->name; ++t) {
@@ -440,7 +440,12 @@ void CNxObjectStore::DiscardWizardObjects(int alsoSaved, NxSet *keep) {
         continue;
       }
       if (keep && FindListElement(keep, object->GetName())) continue;
-      if (m_beforeWizardImport.count(object)) {
+      auto before = m_beforeWizardImport.find(object);
+      if (before != m_beforeWizardImport.end()) {
+        // A stored object the run marked goes back to its own type; one
+        // that was still to be completed before the run stays so.
+        if (!before->second)
+          object->UnmarkWizard();
         object->ClearFlags(NXOBJ_WIZARD_SAVED);
         continue;
       }

@@ -5,7 +5,7 @@
 // program's GetObjectStore hook.
 #pragma once
 
-#include <unordered_set>
+#include <unordered_map>
 
 #include "common/nxobjcategory.h"
 #include "common/nxobjclasses.h"
@@ -167,8 +167,9 @@ public:
   void SetCopyBufferB(CNxObject *object);
   CNxObject *m_copyBufferA = nullptr;  // the object columns paste from here
   CNxObject *m_copyBufferB = nullptr;  // the service columns paste from here
-  // The objects present before the last wizard import (not owned).
-  std::unordered_set<const CObject *> m_beforeWizardImport;
+  // The objects present before the last wizard import (not owned), and
+  // whether each was still to be completed by its wizard then.
+  std::unordered_map<const CObject *, bool> m_beforeWizardImport;
 
   // ---- wizard objects
   // The import remembers the objects the store held before it: a discard

@@ -25,6 +25,8 @@ public:
 SystemClock g_system;
 std::atomic<NxClock *> g_clock{&g_system};
 std::atomic<uint64_t> g_generation{0};
+std::atomic<uint64_t> g_waitsEntered{0};
+std::atomic<int> g_waiting{0};
 
 // A pipe whose read end stays readable once anything was written: waiters on
 // it poll with the socket and then compare the generation counter.
@@ -63,6 +65,23 @@ void NxManualClock::Set(int64_t ms)
   NxClockChanged();
 }
 
+uint64_t NxClockWaitsEntered() { return g_waitsEntered.load(); }
+int NxClockWaiting() { return g_waiting.load(); }
+
+NxClockWaitScope::NxClockWaitScope(bool manual) : m_manual(manual)
+{
+  if (!m_manual)
+    return;
+  g_waiting.fetch_add(1);
+  g_waitsEntered.fetch_add(1);
+}
+
+NxClockWaitScope::~NxClockWaitScope()
+{
+  if (m_manual)
+    g_waiting.fetch_sub(1);
+}
+
 void NxClockChanged()
 {
   g_generation.fetch_add(1);
@@ -92,7 +111,11 @@ int NxPollUntil(struct pollfd *fds, int count, int64_t deadlineMs)
     }
     for (pollfd &p : all)
       p.revents = 0;
-    int n = poll(all.data(), nfds_t(all.size()), timeout > INT32_MAX ? INT32_MAX : int(timeout));
+    int n;
+    {
+      NxClockWaitScope waiting(deadlineMs >= 0 && NxGetClock()->IsManual());
+      n = poll(all.data(), nfds_t(all.size()), timeout > INT32_MAX ? INT32_MAX : int(timeout));
+    }
     if (n < 0) {
       if (errno == EINTR)
         continue;

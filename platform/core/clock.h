@@ -53,6 +53,25 @@ private:
   NxClock *m_prev;
 };
 
+// Blocking waits for time on a manual clock (the message queue's and the
+// descriptor waits below). A test that moves the clock from another thread
+// moves it once the program has done what it can and waits again: after
+// NxClockWaitsEntered() passed the count it saw at its last move, while
+// NxClockWaiting() is above 0. Both stay 0 on the system clock.
+uint64_t NxClockWaitsEntered();
+int NxClockWaiting();
+// Marks one such wait (used by the waits themselves).
+class NxClockWaitScope {
+public:
+  explicit NxClockWaitScope(bool manual);
+  ~NxClockWaitScope();
+  NxClockWaitScope(const NxClockWaitScope &) = delete;
+  NxClockWaitScope &operator=(const NxClockWaitScope &) = delete;
+
+private:
+  bool m_manual;
+};
+
 // Wakes every waiter once: the message queue's driver and the descriptor
 // waits below. Called when the clock moves; a waiter re-checks its deadline.
 void NxClockChanged();

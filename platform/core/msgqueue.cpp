@@ -183,6 +183,7 @@ void NxWaitMessage(UINT mask, int64_t deadlineMs)
     if (!NxGetClock()->IsManual())
       timeout = until - now;
   }
+  NxClockWaitScope waiting(NxGetClock()->IsManual());
   g_driver.load()->Wait(mask, timeout);
 }
 

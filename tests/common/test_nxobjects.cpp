@@ -323,11 +323,15 @@ TEST_F(ObjectStoreTest, ADiscardSparesObjectsStoredBeforeTheImport) {
   EXPECT_EQ(loaded.Net("mail"), mail) << "the stored one stands, the template's is not made";
   CNxObject *fw = loaded.Net("fw");
   ASSERT_NE(fw, nullptr);
+  const std::string type = GetAttrString(mail->GetSet(), "type");
+  ASSERT_TRUE(mail->MarkAsWizard()) << "the run puts it in its lists";
   mail->AddFlags(NXOBJ_WIZARD_SAVED);
   fw->AddFlags(NXOBJ_WIZARD_SAVED);
   store.DiscardWizardObjects(1, nullptr);
   EXPECT_EQ(loaded.Net("mail"), mail);
-  EXPECT_FALSE(mail->GetFlags() & NXOBJ_WIZARD_SAVED);
+  EXPECT_FALSE(mail->GetFlags() & (NXOBJ_WIZARD_SAVED | NXOBJ_WIZARD));
+  EXPECT_EQ(GetAttrString(mail->GetSet(), "type"), type);
+  EXPECT_FALSE(store.HasWizardObjects()) << "so the policy can be saved";
   EXPECT_EQ(loaded.Net("fw"), nullptr) << "what the run brought goes";
   nxset_release(tmpl);
 }

@@ -162,11 +162,18 @@ TEST_F(AppTest, NoticesASilentServerByTheKeepAlivesFailure)
   ASSERT_EQ(0, setsockopt(GetSession()->m_hSocket, SOL_SOCKET, SO_SNDBUF, &small, sizeof small));
   // What else waits on the silent server in the meantime may say so.
   boxes.onUnscripted = [](const std::string &) {};
-  // Time runs on (an hour at most) while the viewer sends and waits.
+  // Time runs on (an hour at most) while the viewer sends and waits: each
+  // step once the viewer has done what it could and waits again, however
+  // slowly the machine runs it.
   std::atomic<bool> ended{false}, outOfTime{false};
   std::thread time([&] {
-    for (int i = 0; i < 4 * 3600 && !ended; ++i)
-      clock.Advance(250);
+    uint64_t seen = NxClockWaitsEntered();
+    for (int i = 0; i < 3600 && !ended; ++i) {
+      while (!ended && (NxClockWaitsEntered() == seen || NxClockWaiting() == 0))
+        std::this_thread::yield();
+      seen = NxClockWaitsEntered();
+      clock.Advance(1000);
+    }
     outOfTime = true;
     clock.Advance(1);  // wakes the last wait
   });
