@@ -9,7 +9,11 @@
 #include "bandwidth/model/cmdefaults.h"
 #include "bandwidth/propqdpage.h"
 #include "nxset/nxsetio.h"
+#include "platform/qt/cdc.h"
 #include "rules/editorhost.h"
+#include "rules/model/ruletab.h"
+#include "rules/rulesview.h"
+#include "shell/rulewright.h"
 #include "rules/model/rateunits.h"
 #include "rules/rulesdoc.h"
 #include "tests/rulewright/props/propsfixture.h"
@@ -95,6 +99,38 @@ TEST_F(TrafficControlPage, OkTakesTheUnitAndMarksTheBandwidthRulesChanged)
   });
   EXPECT_EQ(std::string(Units().m_unitName), "Mbps");
   EXPECT_EQ(doc->GetModifiedFlag(1), 0);
+}
+
+// Every row of the rules shown is laid out again, so that its rates are
+// drawn in the new unit.
+TEST_F(TrafficControlPage, OkLaysTheRowsOutAgain)
+{
+  auto *view = dynamic_cast<CNxRulesView *>(app->m_securityRuleView);
+  ASSERT_NE(view, nullptr);
+  if (!view->GetRuleBase())
+    view->SetRuleBase(app->GetRulesDoc()->GetSelected(0));
+  {
+    CDC dc;
+    ASSERT_TRUE(NxCreateImageDC(dc, 1200, 400, RGB(255, 255, 255)));
+    view->NxDrawInto(&dc);
+  }
+  CRuleBaseTab *tab = app->GetRulesDoc()->GetSelected(0)->GetTab(0);
+  ASSERT_GT(tab->GetRuleCount(), 0);
+  auto measured = [&] {
+    int n = 0;
+    for (int row = 0; row < tab->GetRuleCount(); ++row)
+      if (RuleRowLayout *layout = tab->GetRule(row)->GetRowLayout())
+        n += layout->entry[RuleRowLayout::kMeasured] && !layout->entry[RuleRowLayout::kNeedsLayout];
+    return n;
+  };
+  ASSERT_EQ(measured(), tab->GetRuleCount()) << "drawn rows are measured";
+  OnPage([](NxDialogDriver &d) { d.Click(IDCANCEL); });
+  EXPECT_EQ(measured(), tab->GetRuleCount()) << "Cancel changes nothing";
+  OnPage([](NxDialogDriver &d) {
+    d.Select(IDC_QD_RATE_UNITS, 3);
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(measured(), 0);
 }
 
 TEST_F(TrafficControlPage, CancelChangesNothing)
