@@ -136,19 +136,7 @@ int CCMRule::LoadFromSet(int row, NxSet *set, int quiet) {
   MakeDefaultInstallOnSet();
   LoadInstallOn(set);
 
-  if (!set->Find(timeKey)) {
-    CNxObjectStore *store = GetObjectStore();
-    CNxObject *any = store ? reinterpret_cast<CNxObject *>(store->GetAnyObject()) : nullptr;
-    NxSet *list = NewSet();
-    if (any && any->GetSet()) {
-      list->Add(NxAtom(""), any->GetSet());
-    } else {
-      NxSet *fallback = new NxSet(NxAtom("Any"));
-      SetAttrString(fallback, "color", "Blue");
-      list->Add(NxAtom(""), fallback);
-    }
-    set->Set(timeKey, list);
-  }
+  EnsureTimeCell(set, timeKey);
   m_cells[CMRULE_TIME]->LoadFromSet(row, set, timeKey, Category(NXCAT_TIMEOBJ), nullptr, quiet);
 
   ReadComment(set);

@@ -173,19 +173,7 @@ int CQDRule::LoadFromSet(int row, NxSet *set, int quiet) {
   if (!set->Find(trackKey)) set->Set(trackKey, NewSet());
   m_cells[QDRULE_TRACK]->LoadFromSet(row, set, trackKey, Category(NXCAT_TRACKS), nullptr, 1);
 
-  if (!set->Find(timeKey)) {
-    CNxObjectStore *store = GetObjectStore();
-    CNxObject *any = store ? reinterpret_cast<CNxObject *>(store->GetAnyObject()) : nullptr;
-    NxSet *list = NewSet();
-    if (any && any->GetSet()) {
-      list->Add(NxAtom(""), any->GetSet());
-    } else {
-      NxSet *fallback = new NxSet(NxAtom("Any"));
-      SetAttrString(fallback, "color", "Blue");
-      list->Add(NxAtom(""), fallback);
-    }
-    set->Set(timeKey, list);
-  }
+  EnsureTimeCell(set, timeKey);
   m_cells[QDRULE_TIME]->LoadFromSet(row, set, timeKey, Category(NXCAT_TIMEOBJ), nullptr, quiet);
 
   ReadComment(set);

@@ -295,20 +295,7 @@ int CNxRule::LoadFromSet(int row, NxSet *set, int quiet) {
       return 0;
 
   static const NxAtom timeKey("time");
-  if (!set->Find(timeKey)) {
-    CNxObjectStore *store = GetObjectStore();
-    CNxObject *any = store ? reinterpret_cast<CNxObject *>(store->GetAnyObject()) : nullptr;
-    NxSet *anySet = any ? any->GetSet() : nullptr;
-    NxSet *list = new NxSet(NxAtom(""));
-    if (anySet) {
-      list->Add(NxAtom(""), anySet);
-    } else {
-      NxSet *fallback = new NxSet(NxAtom("Any"));
-      SetAttrString(fallback, "color", "Blue");
-      list->Add(NxAtom(""), fallback);
-    }
-    set->Add(timeKey, list);
-  }
+  EnsureTimeCell(set, timeKey);
   if (!m_cells[NXRULE_TIME]->LoadFromSet(row, set, timeKey, Category(NXCAT_TIMEOBJ), nullptr, 0)) return 0;
 
   ReadComment(set);
@@ -381,4 +368,22 @@ NxSet *CNxRuleAdTr::SaveToSet() {
   for (int i = 0; i < m_cellCount; ++i) m_cells[i]->SaveToSet(set, NxAtom(kAdTrKeys[i]));
   WriteCommonTail(set);
   return set;
+}
+
+void CNxRuleGeneral::EnsureTimeCell(NxSet *set, const NxAtom &key)
+{
+  if (!set || set->Find(key))
+    return;
+  CNxObjectStore *store = GetObjectStore();
+  CNxObject *any = store ? reinterpret_cast<CNxObject *>(store->GetAnyObject()) : nullptr;
+  NxSet *anySet = any ? any->GetSet() : nullptr;
+  NxSet *list = new NxSet(NxAtom(""));
+  if (anySet) {
+    list->Add(NxAtom(""), anySet);
+  } else {
+    NxSet *fallback = new NxSet(NxAtom("Any"));
+    SetAttrString(fallback, "color", "Blue");
+    list->Add(NxAtom(""), fallback);
+  }
+  set->Add(key, list);
 }

@@ -139,6 +139,9 @@ protected:
   // elsewhere, and dropping the whole group would take every other member
   // out of the rule with it. Whether anything was removed.
   static int RemoveFromCell(CRuleCell *cell, CNxObject *object);
+  // A rule set without the time cell key gets one holding the store's Any
+  // (a plain blue "Any" without a store), so every rule loads with a time.
+  static void EnsureTimeCell(NxSet *set, const NxAtom &key);
 
   int m_cellCount;
   CRuleCell *m_cells[kMaxCells] = {};
