@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <unordered_set>
 
 #include "common/nxbaseobj.h"
 #include "common/nxedwizard.h"
@@ -12,7 +13,10 @@
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/strtable.h"
+#include "rules/model/nxrule.h"
 #include "rules/model/rulebase.h"
+#include "rules/model/rulecell.h"
+#include "rules/model/ruletab.h"
 #include "rules/rulesdoc.h"
 #include "wizards/rborderfile.h"
 #include "wizards/rbquestion.h"
@@ -109,8 +113,13 @@ int CRuleWizardRun::RunObjects(CRuleWizardNode *node, int direction, bool showed
   int flag = direction == RBWIZ_NEXT ? 0 : 1;
   CString finish;
   AfxLoadString(61738, finish);
+  CNxObjectStore *store = GetObjectStore();
   for (;;) {
     CNxObject *object = answer.objects[size_t(i)];
+    // A stored object (the answers may name one) is kept as it is, so that
+    // leaving the run can give it back.
+    if (store)
+      store->KeepAsideForWizard(object);
     if (!(object->GetFlags() & NXOBJ_WIZARD))
       object->MarkAsWizard();
     // The run's very first page offers no Back: the first wizard of a
@@ -119,10 +128,15 @@ int CRuleWizardRun::RunObjects(CRuleWizardNode *node, int direction, bool showed
     int back = flag;
     int r = m_runner.ObjectWizard(object, finish, answer.wizards[size_t(i)], noBack ? nullptr : &back, m_ruleBases,
                                   answer.homePage[size_t(i)], flag ? 0 : 1);
-    if (r == 2)
+    if (r == 2) {
+      if (store)
+        store->NoteWizardEnded(object, 0);
       return RBWIZ_CANCEL;
+    }
     // A wizard without Back that ran to its end went forward.
     flag = noBack ? 0 : back;
+    if (store)
+      store->NoteWizardEnded(object, !flag);
     if (flag) {
       if (i == 0)
         return RBWIZ_BACK;
@@ -329,6 +343,46 @@ private:
 
 void CreateAnswerUsers(CRuleWizardNode *top) { UsersOfList(top, GetObjectStore()); }
 
+void DiscardTemplateObjects(CNxRulesDoc *doc, int alsoSaved, NxSet *keep)
+{
+  CNxObjectStore *store = GetObjectStore();
+  if (!store)
+    return;
+  store->DiscardWizardObjects(alsoSaved, keep, [doc](const std::vector<CNxObject *> &discarded) {
+    if (!doc)
+      return;
+    std::unordered_set<const CNxObject *> gone(discarded.begin(), discarded.end());
+    bool changed = false;
+    for (int i = 0; i < doc->GetRuleBaseCount(0); ++i) {
+      CRuleBase *base = doc->GetRuleBase(i, 0);
+      for (int t = 0; base && t < base->GetTabCount(); ++t) {
+        CRuleBaseTab *tab = base->GetTab(t);
+        for (int row = tab->GetRuleCount() - 1; row >= 0; --row) {
+          CNxRuleGeneral *rule = tab->GetRule(row);
+          bool emptied = false;
+          for (int c = 0; rule && c < rule->GetCellCount(); ++c) {
+            CRuleCell *cell = rule->GetCell(c);
+            bool held = false;
+            for (int at = cell->GetCount() - 1; at >= 0; --at)
+              if (gone.count(cell->GetAt(at))) {
+                cell->RemoveAt(at);
+                held = true;
+              }
+            emptied = emptied || (held && cell->GetCount() == 0);
+            changed = changed || held;
+          }
+          if (emptied)
+            tab->DeleteRule(row);
+        }
+      }
+    }
+    if (changed) {
+      doc->MarkAllRulesChanged();
+      doc->InvalidateAllViews(0);
+    }
+  });
+}
+
 std::vector<NxSet *> RulesNotGiven(CRuleWizardNode *top, NxSet *variables)
 {
   RuleChoice choice;
@@ -364,7 +418,6 @@ CRuleBase *RunRuleBaseWizard(CNxRulesDoc *doc, NxSet *templateSet, int remember,
   CRuleWizardRun run(runner, variables, &ruleBases);
   int r = run.Walk(tree, RBWIZ_NEXT);
   CRuleBase *result = nullptr;
-  CNxObjectStore *store = GetObjectStore();
   if (r != RBWIZ_CANCEL) {
     CreateAnswerUsers(tree);
     result = doc ? doc->ParseRuleBases(0, templateSet, 1) : nullptr;
@@ -377,8 +430,7 @@ CRuleBase *RunRuleBaseWizard(CNxRulesDoc *doc, NxSet *templateSet, int remember,
   } else {
     if (doc)
       doc->SetModifiedFlag(0, 0);
-    if (store)
-      store->DiscardWizardObjects(1, nullptr);
+    DiscardTemplateObjects(doc, 1, nullptr);
   }
   FreeQuestionTree(tree);
   nxset_release(variables);
