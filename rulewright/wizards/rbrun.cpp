@@ -2,7 +2,9 @@
 
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "common/nxbaseobj.h"
 #include "common/nxedwizard.h"
@@ -406,12 +408,85 @@ void RemoveRulesNotGiven(CRuleWizardNode *top, NxSet *variables, CRuleBase *rule
     base->RemoveWizardRule(description);
 }
 
+namespace {
+
+// Every answer's objects as the tree was built, in tree order.
+void NoteAnswerObjects(CRuleWizardNode *first, std::vector<std::pair<CRuleWizardAnswer *, std::vector<CNxObject *>>> &out)
+{
+  for (CRuleWizardNode *n = first; n; n = n->m_next) {
+    for (int a = 0; a < 2; ++a)
+      if (!n->Answer(a).objects.empty())
+        out.emplace_back(&n->Answer(a), n->Answer(a).objects);
+    NoteAnswerObjects(n->m_yesList, out);
+    NoteAnswerObjects(n->m_noList, out);
+  }
+}
+
+// The template's rules name a template object whose place remembered answers
+// gave a stored object: they name the stored object instead. A cell entry is
+// the template object's own set (named by reference) or a leaf of its name.
+void RenameInRules(NxSet *templateSet, const std::unordered_map<std::string, CNxObject *> &replaced)
+{
+  if (!templateSet || replaced.empty())
+    return;
+  // By their names now: a wizard may have renamed them.
+  std::unordered_map<std::string, std::string> names;
+  for (auto &[from, to] : replaced)
+    names.emplace(from, to->GetName());
+  const NxAtom ruleBaseKey("rule-base"), ruleKey("rule"), adtrKey("rule_adtr");
+  for (int b = 0; b < templateSet->Count(); ++b) {
+    if (!(templateSet->KeyAt(b) == ruleBaseKey))
+      continue;
+    NxSet *base = templateSet->ValueAt(b);
+    for (int r = 0; r < base->Count(); ++r) {
+      if (!(base->KeyAt(r) == ruleKey) && !(base->KeyAt(r) == adtrKey))
+        continue;
+      NxSet *rule = base->ValueAt(r);
+      for (int c = 0; c < rule->Count(); ++c) {
+        NxSet *cell = rule->ValueAt(c);
+        bool any = false;
+        for (int e = 0; e < cell->Count() && !any; ++e)
+          any = cell->KeyAt(e).IsEmpty() && names.count(cell->ValueAt(e)->Name().Text());
+        if (!any)
+          continue;
+        // Rebuilt in order: a set has no way to put a value in a place.
+        std::vector<std::pair<NxAtom, NxSet *>> entries;
+        for (int e = 0; e < cell->Count(); ++e) {
+          NxSet *value = cell->ValueAt(e);
+          auto to = cell->KeyAt(e).IsEmpty() ? names.find(value->Name().Text()) : names.end();
+          entries.emplace_back(cell->KeyAt(e), to != names.end() ? new NxSet(NxAtom(to->second.c_str()))
+                                                                 : nxset_addref(value));
+        }
+        while (cell->Count() > 0)
+          cell->RemoveAt(0);
+        for (auto &[key, value] : entries) {
+          bool fresh = value->RefCount() == 0;
+          cell->Add(key, value);
+          if (!fresh)
+            nxset_release(value);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
 CRuleBase *RunRuleBaseWizard(CNxRulesDoc *doc, NxSet *templateSet, int remember, CRuleWizardRunner &runner)
 {
   NxSet *order = templateSet ? templateSet->Find(NxAtom("wizardorder")) : nullptr;
   CRuleWizardNode *tree = BuildQuestionTree(order);
-  if (remember)
+  // Template object name -> the stored object that the answers put there.
+  std::unordered_map<std::string, CNxObject *> replaced;
+  if (remember) {
+    std::vector<std::pair<CRuleWizardAnswer *, std::vector<CNxObject *>>> built;
+    NoteAnswerObjects(tree, built);
     LoadOrSaveOrderFile(order, tree, RWORDER_READ, nullptr);
+    for (auto &[answer, objects] : built)
+      for (size_t i = 0; i < objects.size() && i < answer->objects.size(); ++i)
+        if (objects[i] && answer->objects[i] && objects[i] != answer->objects[i])
+          replaced.emplace(objects[i]->GetName(), answer->objects[i]);
+  }
   MarkFirstPage(tree);
   NxSet *variables = nxset_addref(new NxSet(NxAtom("globalset")));
   DocRuleBases ruleBases(doc);
@@ -420,6 +495,7 @@ CRuleBase *RunRuleBaseWizard(CNxRulesDoc *doc, NxSet *templateSet, int remember,
   CRuleBase *result = nullptr;
   if (r != RBWIZ_CANCEL) {
     CreateAnswerUsers(tree);
+    RenameInRules(templateSet, replaced);
     result = doc ? doc->ParseRuleBases(0, templateSet, 1) : nullptr;
     if (result)
       RemoveRulesNotGiven(tree, variables, result);

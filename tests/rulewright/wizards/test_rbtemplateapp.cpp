@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@
 #include "wizards/rbchooser.h"
 #include "wizards/rbpages.h"
 #include "wizards/rbtemplate.h"
+#include "common/nxwiz.h"
+#include "rules/model/rulecell.h"
+#include "wizards/res/rwwizres.h"
 
 namespace {
 
@@ -340,6 +344,137 @@ TEST_F(TemplateApp, AnswersWithoutAGatewayLeaveNoRuleOnItsDiscardedObjects)
   ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
   EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
   EXPECT_FALSE(doc->GetModifiedFlag(0));
+}
+
+}  // namespace
+
+namespace {
+
+// The names the object wizards give the template objects are the names the
+// new rule base's rules use.
+TEST_F(TemplateApp, TheRulesNameTheObjectsAsTheirWizardsNamedThem)
+{
+  ASSERT_TRUE(StartLocal());
+  Store()->SetPermissions(0x7fffffff);
+  NxFrameDriver driver(app->GetMainFrame());
+  std::vector<std::string> rows;
+  auto no = [](NxDialogDriver &d) {
+    d.Click(IDC_RBWIZ_NO);
+    d.Finish();
+  };
+  NxDialogScript script;
+  script.Expect(IDD_NEW_POLICY, [&](NxDialogDriver &d) {
+    d.Type(IDC_NEW_POLICY_NAME, "Branch");
+    d.Click(IDC_POLICY_KIND_SECURITY);
+    d.Click(IDC_HELPER_WIZARD);
+    d.Click(IDOK);
+  });
+  script.Expect(IDD_RBWIZ_CHOOSER, [&](NxDialogDriver &d) { ChooseFirst(d, rows); });
+  script.Expect("Your gateway", [](NxDialogDriver &d) { d.Finish(); });
+  script.Expect("Machine Wizard", [](NxDialogDriver &d) {
+    d.Type(IDC_WIZ_NAME, "site-gw");
+    d.Next();
+    d.Type(IDC_WIZ_IP, "198.51.100.10");
+    d.Next();
+    d.Finish();
+  });
+  script.Expect("Machine Wizard", [](NxDialogDriver &d) {
+    d.Type(IDC_WIZ_NAME, "site-lan");
+    d.Next();
+    d.Type(IDC_WIZ_NET_ADDRESS, "10.20.0.0");
+    d.Type(IDC_WIZ_NET_MASK, "255.255.0.0");
+    d.Finish();
+  });
+  script.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
+  script.Expect("Your hosts", no);
+  script.Expect("Your hosts", no);
+  boxes.Answer(IDYES);  // go on without the gateway's interfaces
+  ASSERT_TRUE(driver.Command(ID_FILE_NEW));
+  EXPECT_EQ(script.Remaining(), 0u);
+  CNxRulesDoc *doc = app->GetRulesDoc();
+  ASSERT_EQ(doc->GetSelectedRuleBaseName(0), "Branch");
+  CNxRuleTab *tab = static_cast<CNxRuleBase *>(doc->GetSelected(0))->GetSecurityTab();
+  std::vector<std::string> cells;
+  for (int i = 0; i < tab->GetRuleCount(); ++i) {
+    auto *rule = static_cast<CNxRule *>(tab->GetRule(i));
+    std::string text = std::string(rule->GetComment()) + ":";
+    for (int c : {NXRULE_SRC, NXRULE_DST})
+      for (int at = 0; at < rule->GetCell(c)->GetCount(); ++at)
+        text += std::string(" ") + rule->GetCell(c)->GetAt(at)->GetName() +
+                (rule->GetCell(c)->IsMissingAt(at) ? "(missing)" : "");
+    cells.push_back(text);
+  }
+  EXPECT_EQ(cells, (std::vector<std::string>{"The internal network browses the web: site-lan",
+                                             "No mail from the Internet: site-gw", "Everything else is dropped:"}));
+  CNxObject *gw = Store()->FindObject("site-gw");
+  ASSERT_NE(gw, nullptr);
+  EXPECT_EQ(gw, tab->GetRule(1)->GetCell(NXRULE_DST)->GetAt(0)) << "the object itself";
+  boxes.Clear();
+  boxes.AllowUnscriptedOk(false);
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+  EXPECT_FALSE(doc->GetModifiedFlag(0));
+}
+
+}  // namespace
+
+namespace {
+
+// Remembered answers that put stored objects in the places of template
+// objects: the rules name the stored objects, and what the template brought
+// goes.
+TEST_F(TemplateApp, RememberedAnswersGiveTheRulesTheStoredObjects)
+{
+  std::ofstream(policy + "/guided.order") << "0\n2\ncorp-gw\ncorp-lan\n";
+  ASSERT_TRUE(StartLocal());
+  Store()->SetPermissions(0x7fffffff);
+  NxFrameDriver driver(app->GetMainFrame());
+  auto no = [](NxDialogDriver &d) {
+    d.Click(IDC_RBWIZ_NO);
+    d.Finish();
+  };
+  auto toTheEnd = [](const char *name) {
+    return [name](NxDialogDriver &d) {
+      EXPECT_EQ(d.Text(IDC_WIZ_NAME), name);
+      d.Next();
+      d.Next();
+      d.Finish();
+    };
+  };
+  NxDialogScript script;
+  script.Expect(IDD_RBWIZ_CHOOSER, [&](NxDialogDriver &d) { d.Click(IDOK); });
+  script.Expect("Your gateway", [](NxDialogDriver &d) { d.Finish(); });
+  script.Expect("Machine Wizard", toTheEnd("corp-gw"));
+  script.Expect("Machine Wizard", [](NxDialogDriver &d) {
+    EXPECT_EQ(d.Text(IDC_WIZ_NAME), "corp-lan");
+    d.Type(IDC_WIZ_NAME, "head-lan");  // renamed on the way
+    d.Next();
+    d.Finish();
+  });
+  script.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
+  script.Expect("Your hosts", no);
+  script.Expect("Your hosts", no);
+  boxes.Answer(IDYES);  // remember
+  CNxRulesDoc *doc = app->GetRulesDoc();
+  CRuleBase *made = CreateRuleBaseFromTemplate(doc, 0);
+  EXPECT_EQ(script.Remaining(), 0u);
+  ASSERT_NE(made, nullptr);
+  CNxRuleTab *tab = static_cast<CNxRuleBase *>(made)->GetSecurityTab();
+  std::vector<std::string> cells;
+  for (int i = 0; i < tab->GetRuleCount(); ++i) {
+    auto *rule = static_cast<CNxRule *>(tab->GetRule(i));
+    std::string text = std::string(rule->GetComment()) + ":";
+    for (int c : {NXRULE_SRC, NXRULE_DST})
+      for (int at = 0; at < rule->GetCell(c)->GetCount(); ++at)
+        text += std::string(" ") + rule->GetCell(c)->GetAt(at)->GetName();
+    cells.push_back(text);
+  }
+  EXPECT_EQ(cells, (std::vector<std::string>{"The internal network browses the web: head-lan",
+                                             "No mail from the Internet: corp-gw", "Everything else is dropped:"}));
+  EXPECT_EQ(tab->GetRule(0)->GetCell(NXRULE_SRC)->GetAt(0), Store()->FindObject("head-lan"));
+  for (const char *gone : {"wizard-gw", "wizard-net", "wizard-host"})
+    EXPECT_EQ(Store()->FindObject(gone), nullptr) << gone;
+  EXPECT_FALSE(Store()->HasWizardObjects());
 }
 
 }  // namespace
