@@ -4,7 +4,7 @@
 // the run (Cancel, or Back over its first page) gives corp-gw its own set
 // back, on the server as in the saved objects, even after its wizard saved a
 // change. A user group the answers create under a stored group's name
-// leaves the stored group as it is.
+// or user template leaves the stored one as it is.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -182,13 +182,14 @@ TEST_F(RuleWizardOnServer, ARememberedRunLeftByBackGivesTheStoredGatewayItsSetBa
   ExpectCorpGwAsStored();
 }
 
-TEST_F(RuleWizardOnServer, ACreatedGroupUnderAStoredNameKeepsTheStoredMembers)
+TEST_F(RuleWizardOnServer, ACreatedGroupOrTemplateUnderAStoredNameLeavesTheStoredOne)
 {
   Edit("users.nxs", "\t: (ops\n", "\t: (Admins\n\t\t:type (usrgroup)\n\t\t: (alice)\n\t)\n\t: (ops\n");
   // No gateway: the answer creates Admins without members, and Newcomers.
   Edit("rulebase.wiz", "\t\t\t\t:final (true)\n\t\t\t\t:yesvalue (y\n\t\t\t\t\t:objects (o\n",
        "\t\t\t\t:final (true)\n\t\t\t\t:novalue (n :users (u :group (Admins :type (usrgroup)) "
-       ":group (Newcomers :type (usrgroup) : (alice))))\n\t\t\t\t:yesvalue (y\n\t\t\t\t\t:objects (o\n");
+       ":group (Newcomers :type (usrgroup) : (alice)) :template (Default :type (template) :auth_method (RADIUS))))\n"
+       "\t\t\t\t:yesvalue (y\n\t\t\t\t\t:objects (o\n");
   Serve();
   if (HasFatalFailure()) return;
   boxes.AllowUnscriptedOk(true);
@@ -226,6 +227,9 @@ TEST_F(RuleWizardOnServer, ACreatedGroupUnderAStoredNameKeepsTheStoredMembers)
     nxset_release(s);
   }
   EXPECT_EQ(names, (std::vector<std::string>{"Newcomers"}));
+  // So does the stored user template of the name the answer gives.
+  EXPECT_EQ(RequestCount("set-template"), 0u);
+  EXPECT_EQ(Attr(Store()->FindObject("Default")->GetSet(), "auth_method"), "Internal Password");
   NxSet *stored = OnServer("users.nxs", nullptr, "Admins");
   ASSERT_NE(stored, nullptr);
   ASSERT_EQ(stored->Count(), 2);
