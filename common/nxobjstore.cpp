@@ -427,7 +427,11 @@ void CNxObjectStore::RestoreKeptObjects(int all) {
     object->SetFlags(kept.flags);
     if (category) {
       category->Add(object, nullptr);
-      if (CNxGroupObj *group = DYNAMIC_DOWNCAST(CNxGroupObj, object)) group->ResolveMembers(category);
+      // A group's members are those of the set it has back.
+      if (CNxGroupObj *group = DYNAMIC_DOWNCAST(CNxGroupObj, object)) {
+        group->GetMembers().RemoveAll();
+        group->ResolveMembers(category);
+      }
     }
     if (saved) {
       NxSet *set = object->GetSet();

@@ -253,4 +253,36 @@ TEST_F(RuleWizardWalk, AStoredObjectKeepsAWizardsChangeOnlyWhenItsWizardFinished
   }
 }
 
+// A stored group the run hands back gets the members of its own set again.
+TEST_F(RuleWizardWalk, AStoredGroupGivenBackHasItsOwnMembers)
+{
+  NxSet *none = nxset_addref(ParseSet("(t)"));
+  ASSERT_EQ(1, store.ImportWizardObjects(none, 0));
+  nxset_release(none);
+  auto *servers = dynamic_cast<CNxGroupObj *>(store.FindObject("servers"));
+  ASSERT_NE(servers, nullptr);
+  auto members = [&] {
+    std::vector<std::string> out;
+    for (POSITION pos = servers->GetMembers().GetHeadPosition(); pos;)
+      out.push_back(static_cast<CNxObject *>(servers->GetMembers().GetNext(pos))->GetName());
+    return out;
+  };
+  const std::vector<std::string> before = members();
+  ASSERT_FALSE(before.empty());
+  // Its wizard adds the network lan, then the run is cancelled.
+  runner.onFinish = [&](CNxObject *object) {
+    object->UnmarkWizard();
+    object->GetSet()->Add(NxAtom(""), new NxSet(NxAtom("lan")));
+    servers->GetMembers().AddTail(store.FindObject("lan"));
+    object->AddFlags(NXOBJ_WIZARD_SAVED);
+  };
+  EXPECT_EQ(C, Run("(l : (q :question (Q) :final (true)"
+                   "      :yesvalue (y :objects (o : (e :object (servers) :wizard (network_group_wizard)))))"
+                   "   : (a :question (A) :final (true)))",
+                   {{N, 0}, {N}, {C}}));
+  store.DiscardWizardObjects(1, nullptr);
+  EXPECT_EQ(members(), before);
+  EXPECT_EQ(FindAttrValue(servers->GetSet(), "", "lan"), nullptr);
+}
+
 }  // namespace
