@@ -411,7 +411,8 @@ void RemoveRulesNotGiven(CRuleWizardNode *top, NxSet *variables, CRuleBase *rule
 namespace {
 
 // Every answer's objects as the tree was built, in tree order.
-void NoteAnswerObjects(CRuleWizardNode *first, std::vector<std::pair<CRuleWizardAnswer *, std::vector<CNxObject *>>> &out)
+void NoteAnswerObjects(CRuleWizardNode *first,
+                       std::vector<std::pair<CRuleWizardAnswer *, std::vector<CNxObject *>>> &out)
 {
   for (CRuleWizardNode *n = first; n; n = n->m_next) {
     for (int a = 0; a < 2; ++a)
@@ -454,8 +455,8 @@ void RenameInRules(NxSet *templateSet, const std::unordered_map<std::string, CNx
         for (int e = 0; e < cell->Count(); ++e) {
           NxSet *value = cell->ValueAt(e);
           auto to = cell->KeyAt(e).IsEmpty() ? names.find(value->Name().Text()) : names.end();
-          entries.emplace_back(cell->KeyAt(e), to != names.end() ? new NxSet(NxAtom(to->second.c_str()))
-                                                                 : nxset_addref(value));
+          entries.emplace_back(cell->KeyAt(e),
+                               to != names.end() ? new NxSet(NxAtom(to->second.c_str())) : nxset_addref(value));
         }
         while (cell->Count() > 0)
           cell->RemoveAt(0);

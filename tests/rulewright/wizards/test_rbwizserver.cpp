@@ -10,8 +10,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -139,7 +139,8 @@ TEST_F(RuleWizardOnServer, ARememberedRunCancelledGivesTheStoredGatewayItsSetBac
 {
   WriteFile("guided.order", kGatewayAnswers);
   Serve();
-  if (HasFatalFailure()) return;
+  if (HasFatalFailure())
+    return;
   boxes.Answer(IDYES);  // remember the previous choices
   NewFromWizard([](NxDialogScript &s) {
     s.Expect("Your gateway", [](NxDialogDriver &d) {
@@ -166,7 +167,8 @@ TEST_F(RuleWizardOnServer, ARememberedRunLeftByBackGivesTheStoredGatewayItsSetBa
   Edit("rulebase.wiz", "\t\t\t\t:question (\"Does a gateway protect your network?\")\n", "");
   WriteFile("guided.order", std::string("0\n0\n") + kGatewayAnswers);
   Serve();
-  if (HasFatalFailure()) return;
+  if (HasFatalFailure())
+    return;
   boxes.Answer(IDYES);
   boxes.AllowUnscriptedOk(true);
   NewFromWizard([](NxDialogScript &s) {
@@ -191,7 +193,8 @@ TEST_F(RuleWizardOnServer, ACreatedGroupOrTemplateUnderAStoredNameLeavesTheStore
        ":group (Newcomers :type (usrgroup) : (alice)) :template (Default :type (template) :auth_method (RADIUS))))\n"
        "\t\t\t\t:yesvalue (y\n\t\t\t\t\t:objects (o\n");
   Serve();
-  if (HasFatalFailure()) return;
+  if (HasFatalFailure())
+    return;
   boxes.AllowUnscriptedOk(true);
   NewFromWizard([](NxDialogScript &s) {
     s.Expect("Your gateway", [](NxDialogDriver &d) {
