@@ -2,6 +2,7 @@
 
 #include "nxset/NxAtom.h"
 #include "nxset/NxScope.h"
+#include "nxset/SetPool.h"
 #include "nxset/expansion.h"
 #include "nxset/nxset.h"
 #include "nxu/error.h"
@@ -52,6 +53,7 @@ struct IoState {
     size_t print_size = kFirstPrintSize;
     char *token = nullptr;
     size_t token_size = 0;
+    unsigned arena_after = 1024;
 
     ~IoState()
     {
@@ -615,7 +617,7 @@ public:
         src_.SkipWhile(kSkip, cls_);
         if (!ReadToken())
             return Got::Failed;
-        NxSet *set = new NxSet(TokenAtom());
+        NxSet *set = new (Arena()) NxSet(TokenAtom());
         NewSetGuard hold{set};
         if (scope_.Level() + 1 < NxScope::kLevels) {
             // Most sets are leaves, "(name)": nothing is gathered and nothing
@@ -669,7 +671,7 @@ public:
             total = nxset::add_expansion(total, inner);
         }
         int n = static_cast<int>(staged_keys_.size() - base);
-        set->AdoptAll(staged_keys_.data() + base, staged_values_.data() + base, n);
+        set->AdoptAll(staged_keys_.data() + base, staged_values_.data() + base, n, Arena());
         staged_keys_.resize(base);
         staged_values_.resize(base);
         scope_.Pop();
@@ -692,6 +694,17 @@ public:
 
 private:
     static constexpr int kKeyRead = 0, kSetEnd = 1, kKeyFailed = 2;
+
+    // Small reads (messages, single objects) take their sets from the pool
+    // as any code does: a kept set then holds no more than itself. Past
+    // that, the document is built in an arena.
+    NxSetArena *Arena()
+    {
+        if (built_ >= arena_after_)
+            return &arena_;
+        ++built_;
+        return nullptr;
+    }
 
     const char *OwnerName() const
     {
@@ -985,6 +998,9 @@ private:
     const char *tok_ = "";
     size_t token_len_ = 0;
 
+    NxSetArena arena_;
+    unsigned arena_after_ = io.arena_after;
+    unsigned built_ = 0;  // sets and arrays built before the arena was taken
     std::vector<NxAtom> staged_keys_;
     std::vector<NxSet *> staged_values_;
     std::unordered_map<NxSet *, uint64_t> defs_expansion_;
@@ -1367,6 +1383,13 @@ void nxset_io_report(int status, int kind, const char *format, ...)
     va_end(ap);
     if (status != 0)
         exit(status);
+}
+
+unsigned nxset_io_arena_after(unsigned sets)
+{
+    unsigned old = io.arena_after;
+    io.arena_after = sets;
+    return old;
 }
 
 void nxset_io_lenient(int on)
