@@ -314,10 +314,12 @@ inline uint32_t token_hash(const unsigned char *text, size_t len)
         uint64_t h0 = 0x9e3779b97f4a7c15ULL ^ len;
         uint64_t full = (h0 ^ lo) * 0xff51afd7ed558ccdULL;
         full ^= full >> 32;
-        const bool word = len >= 8;
-        uint64_t before = word ? full : h0;
-        uint64_t tail = (before ^ (word ? hi : lo)) * 0xff51afd7ed558ccdULL;
-        uint64_t h = (word ? len - 8 : len) ? tail : before;
+        // Selected with masks: the compiler would make branches of `?:`.
+        const uint64_t word = 0 - static_cast<uint64_t>(len >= 8);
+        uint64_t before = (full & word) | (h0 & ~word);
+        uint64_t tail = (before ^ ((hi & word) | (lo & ~word))) * 0xff51afd7ed558ccdULL;
+        const uint64_t rest = 0 - static_cast<uint64_t>((len & 7) != 0);
+        uint64_t h = (tail & rest) | (before & ~rest);
         h ^= h >> 29;
         h *= 0xc4ceb9fe1a85ec53ULL;
         return static_cast<uint32_t>(h ^ (h >> 32));
@@ -535,7 +537,7 @@ public:
     bool Likely(uint32_t hash, size_t len) const
     {
         const Entry &e = entries_[hash & (kEntries - 1)];
-        return e.hash == hash && e.len == len && !e.atom.IsNull();
+        return (e.hash == hash) & (e.len == len) & !e.atom.IsNull();
     }
 
     NxAtom Get(const char *text, size_t len) { return Get(text, len, NxAtom::Hash(text, len)); }
@@ -545,7 +547,7 @@ public:
         // Texts that fit are compared with the entry's own copy: a hit then
         // reads nothing of the atom's record but its count.
         const Entry &e = entries_[h & (kEntries - 1)];
-        if (e.hash == h && e.len == len && !e.atom.IsNull() && Same(e, text, len))
+        if (((e.hash == h) & (e.len == len) & !e.atom.IsNull()) && Same(e, text, len))
             return e.atom;
         return Miss(text, len, h);
     }
