@@ -333,16 +333,12 @@ void nxset_arena_free(void *p, size_t bytes)
     drop_pieces(run_of(p), 1);
 }
 
-void NxArenaFrees::Free(void *p, size_t bytes)
+#ifdef NXSET_ARENA_POISON
+void NxArenaFrees::Poison(void *p, size_t bytes)
 {
     poison_piece(p, bytes);
-    uintptr_t run = run_of(p);
-    if (run != run_) {
-        Flush();
-        run_ = run;
-    }
-    ++count_;
 }
+#endif
 
 void NxArenaFrees::Flush()
 {

@@ -75,10 +75,26 @@ public:
     NxArenaFrees &operator=(const NxArenaFrees &) = delete;
 
     // p: a piece for which nxset_arena_owns holds.
-    void Free(void *p, size_t bytes);
+    void Free(void *p, size_t bytes)
+    {
+#ifdef NXSET_ARENA_POISON
+        Poison(p, bytes);
+#else
+        (void)bytes;
+#endif
+        uintptr_t run = reinterpret_cast<uintptr_t>(p) & ~(uintptr_t{nxset_arena_run} - 1);
+        if (run != run_) {
+            Flush();
+            run_ = run;
+        }
+        ++count_;
+    }
     void Flush();
 
 private:
+#ifdef NXSET_ARENA_POISON
+    static void Poison(void *p, size_t bytes);
+#endif
     uintptr_t run_ = 0;
     int64_t count_ = 0;
 };
