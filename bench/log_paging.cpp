@@ -99,14 +99,18 @@ void BM_PageDown(benchmark::State &state)
   QuietView view;
   CAuditraRecordClient client(&view);
   client.SetPageCapacity(rows);
-  int64_t placed = 0;
-  for (auto _ : state) {
+  auto pageDown = [&] {
     std::string packet;
     service->Answer(1, request, [&](const std::string &p) { packet = p; });
     NxSet *n = DecodeNxSet(reinterpret_cast<const unsigned char *>(packet.data()) + 8, packet.size() - 8, nullptr);
     nxset_addref(n);
     client.OnNotification(n);
     nxset_release(n);
+  };
+  pageDown();  // the first answer opens the client's log session
+  int64_t placed = 0;
+  for (auto _ : state) {
+    pageDown();
     placed += client.FilledCount();
   }
   state.counters["records_per_page"] = benchmark::Counter(double(placed) / double(state.iterations()));
