@@ -6,7 +6,8 @@
 // records and in one of 10,000,000, and no record outside the page is made,
 // sent or looked at. The records are made from their index on demand, so
 // neither log is built up front. After the runs the program prints each
-// position's time in the large log as a multiple of the small log's.
+// position's time in the large log as a multiple of the small log's, in real
+// and in CPU time (the latter steadier on a busy machine).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -190,13 +191,16 @@ int main(int argc, char **argv)
   benchmark::Initialize(&argc, argv);
   NxBenchReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  printf("\nPage Down, 10,000,000 records against 1,000,000 (time large / small; 1.00: flat)\n");
+  printf("\nPage Down, 1,000,000 and 10,000,000 records (large / small: 1.00 is flat)\n");
+  printf("  %-12s %12s %12s %7s %12s %12s %7s\n", "", "real 1M", "real 10M", "ratio", "cpu 1M", "cpu 10M", "ratio");
   for (const char *where : {"0", "-1"}) {
     std::string small = "BM_PageDown/" + std::to_string(kSmallLog) + "/" + where;
     std::string large = "BM_PageDown/" + std::to_string(kLargeLog) + "/" + where;
     double s = reporter.Seconds(small), l = reporter.Seconds(large);
-    if (s > 0 && l > 0)
-      printf("  %-16s %9.1f us %9.1f us %6.2f\n", *where == '0' ? "first page" : "last page", s * 1e6, l * 1e6, l / s);
+    double cs = reporter.CpuSeconds(small), cl = reporter.CpuSeconds(large);
+    if (s > 0 && l > 0 && cs > 0 && cl > 0)
+      printf("  %-12s %9.1f us %9.1f us %7.2f %9.1f us %9.1f us %7.2f\n", *where == '0' ? "first page" : "last page",
+             s * 1e6, l * 1e6, l / s, cs * 1e6, cl * 1e6, cl / cs);
   }
   benchmark::Shutdown();
   return 0;

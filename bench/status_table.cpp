@@ -9,7 +9,8 @@
 // display copy, list row; in icon mode also the repaint of the tile it
 // invalidates) and the server's answer to a fetch of one module must cost the
 // same with 20,000 modules as with 5,000. After the runs the program prints
-// each step's time at 20,000 as a multiple of its time at 5,000.
+// each step's time at 20,000 as a multiple of its time at 5,000, in real and
+// in CPU time (the latter steadier on a busy machine).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -308,23 +309,28 @@ int main(int argc, char **argv)
   benchmark::Initialize(&argc, argv);
   NxBenchReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  printf("\n%d modules against %d (time large / small; 1.00: flat)\n", kLarge, kSmall);
+  printf("\n%d and %d modules (large / small: 1.00 is flat)\n", kSmall, kLarge);
+  printf("  %-24s %12s %12s %7s %12s %12s %7s\n", "", "real 5k", "real 20k", "ratio", "cpu 5k", "cpu 20k", "ratio");
   struct Step {
     const char *name, *label;
-    double perModule;  // the full fetch: per module
+    bool perModule;  // the full fetch: its time per module
   };
-  for (const Step &s : {Step{"BM_FullFetch", "full fetch, per module", 1.0}, Step{"BM_OneProductInfo", "product-info, list", 0},
-                        Step{"BM_OneProductInfoTiles", "product-info, tiles", 0},
-                        Step{"BM_ServeProductInfo", "server's answer", 0}}) {
-    std::string suffix = s.perModule > 0 ? "/iterations:2" : "";
-    double small = reporter.Seconds(std::string(s.name) + "/" + std::to_string(kSmall) + suffix);
-    double large = reporter.Seconds(std::string(s.name) + "/" + std::to_string(kLarge) + suffix);
-    if (s.perModule > 0) {
-      small /= kSmall;
-      large /= kLarge;
+  for (const Step &s : {Step{"BM_FullFetch", "full fetch, per module", true},
+                        Step{"BM_OneProductInfo", "product-info, list", false},
+                        Step{"BM_OneProductInfoTiles", "product-info, tiles", false},
+                        Step{"BM_ServeProductInfo", "server's answer", false}}) {
+    std::string suffix = s.perModule ? "/iterations:2" : "";
+    std::string small = std::string(s.name) + "/" + std::to_string(kSmall) + suffix;
+    std::string large = std::string(s.name) + "/" + std::to_string(kLarge) + suffix;
+    double rs = reporter.Seconds(small), rl = reporter.Seconds(large);
+    double cs = reporter.CpuSeconds(small), cl = reporter.CpuSeconds(large);
+    if (s.perModule) {
+      rs /= kSmall, cs /= kSmall;
+      rl /= kLarge, cl /= kLarge;
     }
-    if (small > 0 && large > 0)
-      printf("  %-24s %9.1f us %9.1f us %6.2f\n", s.label, small * 1e6, large * 1e6, large / small);
+    if (rs > 0 && rl > 0 && cs > 0 && cl > 0)
+      printf("  %-24s %9.1f us %9.1f us %7.2f %9.1f us %9.1f us %7.2f\n", s.label, rs * 1e6, rl * 1e6, rl / rs,
+             cs * 1e6, cl * 1e6, cl / cs);
   }
   g_fixtures.clear();
   benchmark::Shutdown();
