@@ -58,7 +58,8 @@ BENCHMARK(BM_ChaCha20)->Arg(1500)->Arg(64 << 10)->Arg(1 << 20);
 void PrintRatios(const NxBenchReporter &reporter) {
     std::printf("\n%-10s %14s %14s %8s\n", "bytes", "NXZ1 MB/s", "ChaCha20 MB/s", "ratio");
     for (long size : {1500L, 64L << 10, 1L << 20}) {
-        std::string arg = "/" + std::to_string(size);
+        std::string arg = "/";
+        arg += std::to_string(size);  // GCC 12 at -O3 warns on "/" + string
         double a = reporter.Rate("BM_Nxz1" + arg), b = reporter.Rate("BM_ChaCha20" + arg);
         if (a <= 0 || b <= 0)
             continue;

@@ -52,13 +52,16 @@ void nxz1_state_run(Nxz1State *st, unsigned char *data, int length);
 // enciphered by the first. The client uses side 1, the server side 0.
 void nxz1_pair_init(Nxz1Pair *pair, const unsigned char key[16], int side);
 
-// Whole blocks run on a vector path when the CPU has byte shuffles (SSSE3),
-// with the same output as the portable one. Setting NX_NXZ1_PORTABLE (to
-// anything but "0") before first use, or nxz1_force_portable(1), keeps the
-// portable path. nxz1_force_portable returns the previous setting.
-int nxz1_vector_available(void);
-int nxz1_force_portable(int on);
-int nxz1_vector_in_use(void);
+// Whole blocks run on the fastest path the CPU has: four blocks at a time on
+// 512-bit vectors (AVX-512 F/BW/VL) or on 256-bit ones (AVX2), else byte
+// shuffles one block at a time (SSSE3), else portable code; all give the same
+// bytes. NX_NXZ1_PATH ("portable", "ssse3", "avx2", "avx512") before first
+// use, or nxz1_limit_path, caps the path taken; NX_NXZ1_PORTABLE (anything but
+// "0") is the same as "portable". nxz1_limit_path returns the previous cap.
+enum { NXZ1_PATH_PORTABLE = 0, NXZ1_PATH_SSSE3 = 1, NXZ1_PATH_AVX2 = 2, NXZ1_PATH_AVX512 = 3 };
+int nxz1_path_best(void);
+int nxz1_path_in_use(void);
+int nxz1_limit_path(int highest);
 
 // The feedback table (built on first use); entry i as words w0, w1, w2.
 const uint32_t *nxz1_table_entry(int i);
