@@ -122,10 +122,32 @@ TEST_F(LoadAsSavedTest, EditsHiddenRulesImpliedRulesAndGlobalModeCopyAsTheSetRoa
   tab->GetRule(1)->GetCell(NXRULE_DST)->SetShowValidAddress(1);
   tab->GetRule(1)->SetComment("edited");
   tab->GetRule(1)->SetWizardNumber(9);
+  // One object's set in cells of other categories: a service where only
+  // network objects are looked for reads as a name the store lacks, however
+  // often the same set was found among the services before.
+  for (int row = 0; row < 3; ++row) {
+    tab->GetRule(row)->GetCell(NXRULE_SERVICES)->Add(Service("smtp"));
+    tab->GetRule(row)->GetCell(NXRULE_DST)->Add(Service("smtp"));
+    tab->GetRule(row)->GetCell(NXRULE_INSTALL)->Add(Net("gw"));
+  }
   base->InsertNewRule(1, 0);
   tab->SetRuleHidden(2, 1);
   tab->StoreNamedMask("edited-mask");
   ExpectSameAsTheSetRoad(*base, "edited");
+  {
+    CNxRuleBase direct("policy");
+    ASSERT_EQ(1, direct.LoadAsSaved(base.get(), 1));
+    for (int row : {0, 2, 3}) {
+      SCOPED_TRACE(row);
+      CRuleCell *dst = direct.GetSecurityTab()->GetRule(row)->GetCell(NXRULE_DST);
+      CRuleCell *services = direct.GetSecurityTab()->GetRule(row)->GetCell(NXRULE_SERVICES);
+      CRuleCell *install = direct.GetSecurityTab()->GetRule(row)->GetCell(NXRULE_INSTALL);
+      ASSERT_GT(dst->GetCount(), 0);
+      EXPECT_TRUE(dst->IsMissingAt(dst->GetCount() - 1)) << "no network object of that name";
+      EXPECT_EQ(Service("smtp"), services->GetAt(services->GetCount() - 1));
+      EXPECT_EQ(Net("gw"), install->GetAt(install->GetCount() - 1)) << "Install On falls back to the network objects";
+    }
+  }
 
   // The implied rules shown: never written, so never copied. (The fixture's
   // properties name an order the tab does not know, and it says so.)
