@@ -776,10 +776,24 @@ public:
                 return Got::Failed;
             }
             staged_keys_.push_back(std::move(key));
-            staged_values_.push_back(nxset_addref(child));
+            if (got == Got::Ref) {
+                // A set named again lies anywhere in what was read before:
+                // its count is taken when this set closes, by which time the
+                // request made on finding it has most likely been answered.
+                __builtin_prefetch(child, 1);
+                staged_values_.push_back(reinterpret_cast<NxSet *>(reinterpret_cast<uintptr_t>(child) | kUncounted));
+            } else {
+                staged_values_.push_back(nxset_addref(child));
+            }
             total = nxset::add_expansion(total, inner);
         }
         int n = static_cast<int>(staged_keys_.size() - base);
+        for (size_t i = base; i < staged_values_.size(); ++i) {
+            auto v = reinterpret_cast<uintptr_t>(staged_values_[i]);
+            if (v & kUncounted) {
+                staged_values_[i] = nxset_addref(reinterpret_cast<NxSet *>(v & ~kUncounted));
+            }
+        }
         set->AdoptAll(staged_keys_.data() + base, staged_values_.data() + base, n, Arena());
         staged_keys_.resize(base);
         staged_values_.resize(base);
@@ -803,6 +817,10 @@ public:
 
 private:
     static constexpr int kKeyRead = 0, kSetEnd = 1, kKeyFailed = 2;
+    // Marks a staged value whose reference is not taken yet (set nodes are
+    // aligned, so the low bit is free).
+    static constexpr uintptr_t kUncounted = 1;
+    static_assert(alignof(NxSet) > 1, "staged values carry a mark in their low bit");
 
     // Small reads (messages, single objects) take their sets from the pool
     // as any code does: a kept set then holds no more than itself. Past
@@ -1205,7 +1223,8 @@ public:
     void DropStaged()
     {
         for (NxSet *v : staged_values_)
-            nxset_release(v);
+            if (!(reinterpret_cast<uintptr_t>(v) & kUncounted))
+                nxset_release(v);
         staged_values_.clear();
         staged_keys_.clear();
     }

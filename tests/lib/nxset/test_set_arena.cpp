@@ -236,6 +236,25 @@ TEST(SetArena, FailedReadsGiveBackWhatTheyBuilt)
             EXPECT_EQ(read_with_arena_after(t, 0), nullptr);
     }
     EXPECT_EQ(nxset_arena_runs_made(), warm);
+
+    // Sets named again inside a set that never closes keep exactly the
+    // references they had: the caller's definitions and earlier siblings.
+    SetHolder defs(new NxSet());
+    NxSet *list = new NxSet();
+    NxSet *any = new NxSet(NxAtom("Any"));
+    list->Add(NxAtom(""), any);
+    defs->Add(NxAtom("objects"), list);
+    const int held = any->RefCount();
+    for (unsigned after : {0u, ~0u}) {
+        unsigned old = nxset_io_arena_after(after);
+        EXPECT_EQ(nxset_from_string_defs("(top\n\t: (x :k (v))\n\t: (g :m Any :m x :m Any :m (y\n", defs), nullptr);
+        EXPECT_EQ(nxset_from_string_defs("(top : (x) :a x :b Any :c nowhere)", defs), nullptr);
+        nxset_io_arena_after(old);
+        EXPECT_EQ(any->RefCount(), held);
+    }
+    SetHolder ok(nxset_from_string_defs("(top :a Any :b Any)", defs));
+    ASSERT_TRUE(ok.get());
+    EXPECT_EQ(any->RefCount(), held + 4);
 }
 
 } // namespace
