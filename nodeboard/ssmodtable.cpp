@@ -132,11 +132,22 @@ void CSsModuleTable::SetShown(const char *moduleName, int shown)
   } else {
     m_visibility[size_t(it->second)].shown = shown;
   }
-  BuildDisplayList();
+  if (m_hold > 0)
+    m_displayStale = true;
+  else
+    BuildDisplayList();
+}
+
+void CSsModuleTable::ReleaseDisplay()
+{
+  if (m_hold > 0 && --m_hold == 0 && m_displayStale)
+    BuildDisplayList();
 }
 
 void CSsModuleTable::BuildDisplayList()
 {
+  m_displayStale = false;
+  ++m_displayBuilds;
   m_display.clear();
   m_clusterNames.clear();
   m_displayOf.assign(m_modules.size(), -1);

@@ -65,8 +65,16 @@ public:
   CSsProductDescriptor *ProductDescriptor(int i) const { return i >= 0 && i < m_productCount ? m_products[i] : nullptr; }
   CSsProductHandlerList &Handlers() { return m_handlers; }
   void SetExpanded(const char *productName, int expanded);
+  // The module's shown choice; the display list follows at once, or, while
+  // the display is held, when the last hold ends.
   void SetShown(const char *moduleName, int shown);
   int IsShown(const char *moduleName) const;
+  // Many shown choices in a row (a dialog's checks, a settings file) rebuild
+  // the display list once instead of once per module. Holds nest.
+  void HoldDisplay() { ++m_hold; }
+  void ReleaseDisplay();
+  // How many times the display list was built, for tests.
+  int DisplayBuildCount() const { return m_displayBuilds; }
 
   int ColumnCount() const;
   void ColumnDescriptors(std::vector<CSsColumnDescriptor> &out) const;
@@ -111,6 +119,9 @@ private:
   std::unordered_map<std::string, int> m_moduleIndex;    // first record of a name
   std::unordered_map<std::string, int> m_visibleIndex;   // entry of the visibility list
   std::vector<int> m_displayOf;                          // module index -> display row, -1 hidden
+  int m_hold = 0;
+  bool m_displayStale = false;
+  int m_displayBuilds = 0;
 
   int shownColumns(int product) const;
 };

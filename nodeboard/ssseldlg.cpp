@@ -71,14 +71,17 @@ void CSsSelectModulesDlg::ApplyChecks()
 {
   const auto &modules = m_doc->Modules();
   if (m_mode == 1) {
+    CSsModuleTable &table = m_doc->Table();
+    table.HoldDisplay();
     for (int i = 0; i < m_list.GetCount() && size_t(i) < modules.size(); ++i) {
       CSsModuleEntry *e = modules[size_t(i)];
       int shown = m_list.GetCheck(i) ? 1 : 0;
       if (!e->shown && shown)
         e->updated = 1;
       m_doc->SetEntryShown(e, shown);
-      m_doc->Table().SetShown(e->name, shown);
+      table.SetShown(e->name, shown);
     }
+    table.ReleaseDisplay();
     return;
   }
   // The labels are matched in list order, each from the entry after the

@@ -156,6 +156,7 @@ int CSsDoc::LoadSettings(const char *path)
   if (!top)
     return 0;
   bool shownChanged = false;
+  m_table.HoldDisplay();
   auto flags = [&](NxSet *list, int kind) {
     for (int k = 0; k < list->Count(); ++k) {
       CSsModuleEntry *entry = FindEntry(list->ValueAt(k)->Name().Text());
@@ -189,6 +190,7 @@ int CSsDoc::LoadSettings(const char *path)
       m_highAvailability = IsTrueText(LeafName(value, "enable")) ? 1 : 0;
     }
   }
+  m_table.ReleaseDisplay();
   nxset_release(top);
   UpdateAllViews(nullptr, 0);
   if (shownChanged)

@@ -56,6 +56,7 @@ TEST_F(SelectionTest, ShowHideHidesUncheckedModulesAndShowingOneAgainIncludesItI
   CSsDoc *doc = app->m_doc;
   const std::string victim = doc->Modules()[3]->name.GetString();
   doc->SetModuleFlag(0, victim.c_str(), 0);  // left out of the automatic update too
+  int builds = doc->Table().DisplayBuildCount();
   {
     NxDialogScript script;
     script.Expect(IDD_NB_SELECT_MODULES, [&](NxDialogDriver &d) {
@@ -75,6 +76,8 @@ TEST_F(SelectionTest, ShowHideHidesUncheckedModulesAndShowingOneAgainIncludesItI
     EXPECT_TRUE(frameDriver.Command(ID_NB_SHOW_HIDE));
   }
   EXPECT_EQ(nullptr, doc->m_selectDlg);
+  // The 24 checks rebuilt the display list once, not once per module.
+  EXPECT_EQ(builds + 1, doc->Table().DisplayBuildCount());
   EXPECT_EQ(0, doc->FindEntry(victim.c_str())->shown);
   EXPECT_EQ(0, doc->Table().IsShown(victim.c_str()));
   EXPECT_EQ(23, app->m_view->List().GetItemCount());

@@ -200,6 +200,30 @@ TEST_F(SettingsTest, AModuleUnderBothListsIsHiddenAndExcludedAndShowingItInclude
   host.connected = 0;
 }
 
+TEST_F(SettingsTest, AFileHidingManyModulesBuildsTheDisplayOnce)
+{
+  auto doc = started(path("none.nxs"));
+  CSsModuleTable &table = doc->Table();
+  ASSERT_EQ(6, table.DisplayCount());
+  std::string file = path("many.nxs");
+  // Both cluster members and two of the others.
+  WriteFile(file, "(\n\t: (dont-show : (gw00001) : (gw00002) : (gw00004) : (gw00005))\n)\n");
+  int builds = table.DisplayBuildCount();
+  host.log.clear();
+  ASSERT_EQ(1, doc->LoadSettings(file.c_str()));
+  EXPECT_EQ(builds + 1, table.DisplayBuildCount());
+  ASSERT_EQ(2, table.DisplayCount());
+  EXPECT_STREQ("gw00003", table.DisplayRecord(0)->name);
+  EXPECT_STREQ("gw00006", table.DisplayRecord(1)->name);
+  EXPECT_TRUE(table.ClusterNames().empty());
+  for (const char *name : {"gw00001", "gw00002", "gw00004", "gw00005"}) {
+    EXPECT_EQ(-1, table.DisplayRowOf(name)) << name;
+    EXPECT_EQ(0, doc->FindEntry(name)->shown) << name;
+  }
+  EXPECT_EQ(std::vector<std::string>{"shown"}, host.log);
+  host.connected = 0;
+}
+
 TEST_F(SettingsTest, TheDefaultFileIsWrittenAtTheEndOnlyWhileConnectedAndNeverInLocalMode)
 {
   std::string file = path("monitor.nxs");

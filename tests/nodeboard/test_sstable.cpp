@@ -214,6 +214,53 @@ TEST_F(TableTest, DisplayOrderPutsClusterMembersFirstAndLeavesHiddenOut)
   EXPECT_EQ(1, table.IsShown("never-heard-of"));
 }
 
+TEST_F(TableTest, HeldShownChoicesGiveTheDisplayOfOneChoiceAtATimeWithOneBuild)
+{
+  SetHolder candidates(kCandidates);
+  CSsModuleTable one;
+  one.LoadIcons();
+  one.LoadModules(candidates.set);
+  table.LoadModules(candidates.set);
+  struct Choice {
+    const char *name;
+    int shown;
+  };
+  // Hiding, showing again, a name that is no candidate, a cluster emptied.
+  const std::vector<std::vector<Choice>> batches = {
+      {{"plain1", 0}, {"z1", 0}, {"a1", 0}},
+      {{"a1", 1}, {"nobody", 0}, {"plain1", 1}, {"z2", 0}},
+      {{"z1", 1}, {"z2", 1}, {"plain2", 0}, {"plain2", 1}, {"plain2", 0}},
+  };
+  for (size_t b = 0; b < batches.size(); ++b) {
+    int builds = table.DisplayBuildCount();
+    table.HoldDisplay();
+    table.HoldDisplay();  // holds nest: the outer one decides
+    for (const Choice &c : batches[b]) {
+      table.SetShown(c.name, c.shown);
+      one.SetShown(c.name, c.shown);
+    }
+    table.ReleaseDisplay();
+    EXPECT_EQ(builds, table.DisplayBuildCount()) << b;
+    table.ReleaseDisplay();
+    EXPECT_EQ(builds + 1, table.DisplayBuildCount()) << b;
+    EXPECT_EQ(DisplayNames(one), DisplayNames(table)) << b;
+    EXPECT_EQ(one.ClusterNames(), table.ClusterNames()) << b;
+    EXPECT_EQ(one.ColumnCount(), table.ColumnCount()) << b;
+    for (const char *name : {"a1", "z1", "z2", "plain1", "plain2", "nobody"}) {
+      EXPECT_EQ(one.DisplayRowOf(name), table.DisplayRowOf(name)) << b << " " << name;
+      EXPECT_EQ(one.IsShown(name), table.IsShown(name)) << b << " " << name;
+    }
+  }
+  // A release with nothing changed builds nothing.
+  int builds = table.DisplayBuildCount();
+  table.HoldDisplay();
+  table.ReleaseDisplay();
+  table.ReleaseDisplay();  // one too many: ignored
+  EXPECT_EQ(builds, table.DisplayBuildCount());
+  table.SetShown("plain1", 0);
+  EXPECT_EQ(builds + 1, table.DisplayBuildCount());
+}
+
 TEST_F(TableTest, NoClusterMembersKeepCandidatesOrderWithoutClusterColumn)
 {
   SetHolder candidates("(c : (b :firewall (installed)) : (a) : (c :cluster_member (yes) :gateway_cluster (\n:type (refobj) :refname (\"#_x\"))))");
