@@ -11,7 +11,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -38,37 +40,40 @@ struct Encoder {
     NxAtom end{"\x02"};
     NxScope *scope;
     NxSet *top = nullptr;  // the set being encoded
-    // The token table: atom record -> leaf, open addressing with linear
-    // probing, at most half full.
+    // The distinct tokens in the order they were first sent (the order the
+    // tree is built in, so that equal counts are paired the same way on
+    // every run: a table's own order follows the atoms' addresses), and how
+    // often each was sent. The records are held by the sets being encoded
+    // (and begin and end by the encoder), so no reference is taken.
+    std::vector<const NxAtomRecord *> distinct;
+    std::vector<int32_t> weights;
+    // The token table: atom record -> index into distinct, open addressing
+    // with linear probing, at most half full.
     struct Token {
         const NxAtomRecord *key;  // null: empty
-        HuffmanLeaf *leaf;
+        uint32_t index;
     };
-    std::vector<Token> tokens = std::vector<Token>(1024);
-    size_t tokenCount = 0;
-    // The leaves in the order their tokens were first sent: the order the
-    // tree is built in, so that equal counts are paired the same way on
-    // every run (a table's own order follows the atoms' addresses).
-    std::vector<HuffmanLeaf *> distinct;
-    // The leaf of every token sent, in order.
-    HuffmanLeaf **sequence = nullptr;
+    Token *tokens = nullptr;
+    size_t tokenMask = 0;
+    // Every token sent, in order: first its atom record, which the walk
+    // over the sets only stores; Count then replaces each by its index into
+    // distinct, looking the records up a little ahead of their turn, so that
+    // the table's slots arrive together rather than one wait per token.
+    uintptr_t *sequence = nullptr;
     long count = 0;
     long capacity = 0;
 
     // Most tokens repeat ("type", "false", the begin and end marks): a
-    // direct-mapped cache in front of the token table finds their leaves
-    // with one look.
+    // direct-mapped cache in front of the token table finds them with one look.
     static constexpr uint32_t kRecent = 4096;
-    struct Recent {
-        const NxAtomRecord *key;
-        HuffmanLeaf *leaf;
-    };
-    Recent *recent = nullptr;
+    Token *recent = nullptr;
 
     explicit Encoder(NxSet *defs) : scope(nxscope_new(nullptr, defs, 0))
     {
-        recent = static_cast<Recent *>(calloc(kRecent, sizeof(Recent)));
-        if (!recent)
+        recent = static_cast<Token *>(calloc(kRecent, sizeof(Token)));
+        tokenMask = 1023;
+        tokens = static_cast<Token *>(calloc(tokenMask + 1, sizeof(Token)));
+        if (!recent || !tokens)
             abort();  // the libraries treat exhausted memory as fatal
     }
     ~Encoder()
@@ -76,6 +81,7 @@ struct Encoder {
         nxscope_delete(scope);
         free(sequence);
         free(recent);
+        free(tokens);
     }
 
     static uint32_t TokenHash(const NxAtomRecord *r)
@@ -85,35 +91,38 @@ struct Encoder {
     }
 
     // The slot of `r`, or the empty slot where it would go.
-    Token &TokenSlot(const NxAtomRecord *r)
+    Token &TokenSlot(const NxAtomRecord *r) const
     {
-        size_t mask = tokens.size() - 1;
-        size_t i = TokenHash(r) & mask;
+        size_t i = TokenHash(r) & tokenMask;
         while (tokens[i].key && tokens[i].key != r)
-            i = (i + 1) & mask;
+            i = (i + 1) & tokenMask;
         return tokens[i];
     }
 
     void GrowTokens()
     {
-        std::vector<Token> old(tokens.size() * 2);
-        old.swap(tokens);
-        for (const Token &t : old)
-            if (t.key)
-                TokenSlot(t.key) = t;
+        Token *old = tokens;
+        size_t oldCount = tokenMask + 1;
+        tokenMask = 2 * oldCount - 1;
+        tokens = static_cast<Token *>(calloc(tokenMask + 1, sizeof(Token)));
+        if (!tokens)
+            abort();
+        for (size_t i = 0; i < oldCount; ++i)
+            if (old[i].key)
+                TokenSlot(old[i].key) = old[i];
+        free(old);
     }
 
-    // A new leaf for a token not in the table.
-    HuffmanLeaf *AddToken(const NxAtom &a)
+    // The index of a token not in the table, now added with count 0.
+    uint32_t AddToken(const NxAtomRecord *r)
     {
-        if (2 * (tokenCount + 1) > tokens.size())
+        if (2 * (distinct.size() + 1) > tokenMask + 1)
             GrowTokens();
-        Token &slot = TokenSlot(a.Record());
-        auto *leaf = new HuffmanLeaf(a);
-        slot = Token{a.Record(), leaf};
-        ++tokenCount;
-        distinct.push_back(leaf);
-        return leaf;
+        auto index = static_cast<uint32_t>(distinct.size());
+        TokenSlot(r) = Token{r, index};
+        distinct.push_back(r);
+        weights.push_back(0);
+        return index;
     }
 
     static uint32_t RecentIndex(const NxAtomRecord *r)
@@ -122,18 +131,14 @@ struct Encoder {
         return static_cast<uint32_t>((v * 0x9e3779b97f4a7c15ULL) >> 40) & (kRecent - 1);
     }
 
-    int Append(HuffmanLeaf *leaf)
+    void Grow()
     {
-        if (count == capacity) {
-            long cap = capacity ? capacity * 2 : 4096;
-            auto *grown = static_cast<HuffmanLeaf **>(realloc(sequence, static_cast<size_t>(cap) * sizeof *sequence));
-            if (!grown)
-                abort();
-            sequence = grown;
-            capacity = cap;
-        }
-        sequence[count++] = leaf;
-        return 0;
+        long cap = capacity ? capacity * 2 : 4096;
+        auto *grown = static_cast<uintptr_t *>(realloc(sequence, static_cast<size_t>(cap) * sizeof *sequence));
+        if (!grown)
+            abort();
+        sequence = grown;
+        capacity = cap;
     }
 
     int Emit(const NxAtom &a)
@@ -142,17 +147,36 @@ struct Encoder {
             error_debug_hook(0, 0, "EncodeNxSet: too many tokens");
             return -1;
         }
-        Recent &r = recent[RecentIndex(a.Record())];
-        if (r.key == a.Record()) {
-            r.leaf->weight++;
-            return Append(r.leaf);
+        if (count == capacity)
+            Grow();
+        sequence[count++] = reinterpret_cast<uintptr_t>(a.Record());
+        return 0;
+    }
+
+    // Turns the records of the sequence into indices into distinct (new
+    // tokens added in the order they were first sent) and counts them.
+    void Count()
+    {
+        constexpr long kAhead = 16;
+        for (long i = 0; i < count; ++i) {
+            if (i + kAhead < count) {
+                auto *ahead = reinterpret_cast<const NxAtomRecord *>(sequence[i + kAhead]);
+                __builtin_prefetch(&recent[RecentIndex(ahead)]);
+                __builtin_prefetch(&tokens[TokenHash(ahead) & tokenMask]);
+            }
+            auto *rec = reinterpret_cast<const NxAtomRecord *>(sequence[i]);
+            Token &r = recent[RecentIndex(rec)];
+            uint32_t index;
+            if (r.key == rec) {
+                index = r.index;
+            } else {
+                const Token &slot = TokenSlot(rec);
+                index = slot.key ? slot.index : AddToken(rec);
+                r = Token{rec, index};
+            }
+            weights[index]++;
+            sequence[i] = index;
         }
-        Token &slot = TokenSlot(a.Record());
-        HuffmanLeaf *leaf = slot.key ? slot.leaf : AddToken(a);
-        leaf->weight++;
-        r.key = a.Record();
-        r.leaf = leaf;
-        return Append(leaf);
     }
 
     int Tokenise(NxSet *set)
@@ -209,15 +233,50 @@ struct Encoder {
         static const NxAtom e("");
         return e;
     }
-
-    // Every leaf of the token table, freed with the table unless it went into a tree.
-    void FreeLeaves()
-    {
-        for (HuffmanLeaf *leaf : distinct)
-            delete leaf;
-        distinct.clear();
-    }
 };
+
+// Writes the codes of the tokens in order, least significant bit first, and
+// the closing eight zero bits; returns the end of what was written. `out`
+// needs 8 bytes of room past the last byte written: whole words are stored
+// and the pointer moves on by the bytes completed.
+unsigned char *write_stream(unsigned char *out, const uintptr_t *sequence, long count, const uint64_t *codes,
+                            const uint8_t *lengths)
+{
+    uint64_t acc = 0;  // bits not yet complete bytes, from bit 0 up
+    unsigned used = 0;  // at most 7 between tokens
+    auto store = [&] {
+        uint64_t w = acc;
+        if constexpr (std::endian::native == std::endian::little) {
+            memcpy(out, &w, 8);
+        } else {
+            for (int i = 0; i < 8; ++i)
+                out[i] = static_cast<unsigned char>(w >> (8 * i));
+        }
+        unsigned whole = used >> 3;
+        out += whole;
+        acc = whole ? acc >> (8 * whole) : acc;
+        used &= 7;
+    };
+    for (long i = 0; i < count; ++i) {
+        uintptr_t leaf = sequence[i];
+        uint64_t code = codes[leaf];
+        unsigned length = lengths[leaf];
+        if (length > 56) {
+            // Past what fits beside 7 waiting bits: the low half first.
+            acc |= (code & 0xffffffffu) << used;
+            used += 32;
+            store();
+            code >>= 32;
+            length -= 32;
+        }
+        acc |= code << used;
+        used += length;
+        store();
+    }
+    used += 8;
+    store();
+    return out + (used + 7) / 8;
+}
 
 } // namespace
 
@@ -231,97 +290,62 @@ unsigned char *EncodeNxSet(NxSet *set, size_t *outLength, int debug, NxSet *defs
     if (!enc.scope)
         return nullptr;
     enc.top = set;
-    if (enc.Tokenise(set) < 0) {
-        enc.FreeLeaves();
+    if (enc.Tokenise(set) < 0)
         return nullptr;
-    }
-    int n = static_cast<int>(enc.distinct.size());
-    if (n == 1) {
+    enc.Count();
+    if (enc.distinct.size() == 1) {
         // A lone token would get an empty code, which no decoder can read; a
         // second leaf that is never sent gives it a one-bit code instead.
         bool endUsed = enc.TokenSlot(enc.end.Record()).key != nullptr;
-        enc.AddToken(endUsed ? enc.begin : enc.end);
-        n = 2;
+        enc.AddToken((endUsed ? enc.begin : enc.end).Record());
     }
-    auto **leaves = static_cast<HuffmanLeaf **>(malloc(static_cast<size_t>(n) * sizeof(HuffmanLeaf *)));
-    if (!leaves) {
-        enc.FreeLeaves();
+    if (enc.distinct.size() > static_cast<size_t>(INT32_MAX / 2))
+        return nullptr;
+    const int n = static_cast<int>(enc.distinct.size());
+    HuffmanCode code;
+    if (code.Build(enc.weights.data(), n) < 0) {
+        error_debug_hook(0, 0, "EncodeNxSet: code longer than %d bits", HUFFMAN_MAX_CODE_BITS);
         return nullptr;
     }
+    uint64_t bits = 0;
     for (int i = 0; i < n; ++i)
-        leaves[i] = enc.distinct[static_cast<size_t>(i)];
-    HuffmanTreeNode *root = huffman_build_tree(leaves, n);
-    if (!root) {
-        for (int i = 0; i < n; ++i)
-            delete leaves[i];
-        free(leaves);
+        bits += static_cast<uint64_t>(enc.weights[static_cast<size_t>(i)]) * code.Length(i);
+    uint64_t d = (bits + 15) / 8;
+    if (d > UINT32_MAX || d + 4 + 8 > SIZE_MAX / 4) {
+        error_debug_hook(0, 0, "EncodeNxSet: payload too large");
         return nullptr;
     }
-    unsigned char *out = nullptr;
-    do {
-        if (huffman_assign_codes(root) < 0) {
-            error_debug_hook(0, 0, "EncodeNxSet: code longer than %d bits", HUFFMAN_MAX_CODE_BITS);
-            break;
-        }
-        uint64_t bits = 0;
-        for (long i = 0; i < enc.count; ++i)
-            bits += static_cast<uint64_t>(enc.sequence[i]->codeLength);
-        uint64_t t = huffman_dictionary_length(root);
-        uint64_t d = (bits + 15) / 8;
-        if (d > UINT32_MAX || t + 4 + d > SIZE_MAX / 2) {
-            error_debug_hook(0, 0, "EncodeNxSet: payload too large");
-            break;
-        }
-        size_t total = static_cast<size_t>(t + 4 + d);
-        // Room for the bit writer's last whole word.
-        out = static_cast<unsigned char *>(malloc(total + 4));
-        if (!out)
-            break;
-        size_t written = huffman_write_dictionary(root, out);
-        if (written != t) {
-            error_debug_hook(0, 0, "Bug !!: treelen checksum error \n");
-            free(out);
-            out = nullptr;
-            break;
-        }
-        unsigned char *dp = out + t;
-        dp[0] = static_cast<unsigned char>(d);
-        dp[1] = static_cast<unsigned char>(d >> 8);
-        dp[2] = static_cast<unsigned char>(d >> 16);
-        dp[3] = static_cast<unsigned char>(d >> 24);
-        BitStream stream;
-        stream.Init(dp + 4);
-        for (long i = 0; i < enc.count; ++i)
-            huffman_put_code(stream, enc.sequence[i]);
-        stream.Put(0, 8);
-        stream.Flush();
-        if (stream.ByteLength() > d) {
-            error_debug_hook(0, 0, "Bug !!: datalen checksum error \n");
-            free(out);
-            out = nullptr;
-            break;
-        }
-        if (debug) {
-            printf("total tokens are : %ld\n", enc.count);
-            printf("total unique tokens are : %d\n", n);
-            printf("encoded tree len is %" PRIu64 " encode data len is %" PRIu64 "\n", t, d);
-        }
-        if (outLength)
-            *outLength = total;
-    } while (false);
-    // Each leaf holds its token's atom, whose record may lie anywhere: they
-    // are let go in one pass that asks for the leaves and the records ahead,
-    // rather than one wait per leaf while the tree is taken apart.
-    constexpr int kLeafAhead = 16, kRecordAhead = 8;
-    for (int i = 0; i < n; ++i) {
-        if (i + kLeafAhead < n)
-            __builtin_prefetch(&leaves[i + kLeafAhead]->atom);
-        if (i + kRecordAhead < n)
-            __builtin_prefetch(leaves[i + kRecordAhead]->atom.Record(), 1);
-        leaves[i]->atom = NxAtom();
+    std::vector<const char *> texts(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        texts[static_cast<size_t>(i)] = enc.distinct[static_cast<size_t>(i)]->text;
+    // The dictionary goes first, with room after it for the length and the
+    // stream (and the stream writer's last whole word).
+    size_t t = 0;
+    unsigned char *out = code.WriteDictionary(texts.data(), static_cast<size_t>(d) + 4 + 8, &t);
+    if (!out)
+        return nullptr;
+    if (t > SIZE_MAX / 4) {
+        free(out);
+        return nullptr;
     }
-    free(leaves);
-    delete root;
+    unsigned char *dp = out + t;
+    dp[0] = static_cast<unsigned char>(d);
+    dp[1] = static_cast<unsigned char>(d >> 8);
+    dp[2] = static_cast<unsigned char>(d >> 16);
+    dp[3] = static_cast<unsigned char>(d >> 24);
+    unsigned char *streamEnd = write_stream(dp + 4, enc.sequence, enc.count, code.Codes(), code.Lengths());
+    if (static_cast<uint64_t>(streamEnd - (dp + 4)) != d) {
+        error_debug_hook(0, 0, "Bug !!: datalen checksum error \n");
+        free(out);
+        return nullptr;
+    }
+    if (debug) {
+        printf("total tokens are : %ld\n", enc.count);
+        printf("total unique tokens are : %d\n", n);
+        printf("encoded tree len is %zu encode data len is %" PRIu64 "\n", t, d);
+    }
+    if (outLength)
+        *outLength = t + 4 + static_cast<size_t>(d);
     return out;
 }
 

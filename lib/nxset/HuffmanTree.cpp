@@ -450,3 +450,208 @@ int HuffmanDecoding::Load(const unsigned char **cursor, const unsigned char *end
     topBits_ = topBits;
     return 0;
 }
+
+// ---- the encoder's flat code
+
+namespace {
+
+// NxHeap's order over (weight, node id) pairs, in one array of small
+// elements: an inserted element rises only past strictly heavier parents, a
+// popped hole is refilled from the right child only when it is strictly
+// lighter than the left one. The tree built depends on these rules alone.
+struct CodeHeap {
+    struct Item {
+        int32_t weight;
+        uint32_t node;
+    };
+    Item *items;  // indexed from 1
+    int count = 0;
+
+    void Insert(int32_t weight, uint32_t node)
+    {
+        int i = ++count;
+        while (i > 1 && items[i / 2].weight > weight) {
+            items[i] = items[i / 2];
+            i /= 2;
+        }
+        items[i] = Item{weight, node};
+    }
+
+    Item PopMin()
+    {
+        Item top = items[1];
+        Item last = items[count--];
+        int i = 1;
+        for (;;) {
+            int child = 2 * i;
+            if (child > count)
+                break;
+            if (child + 1 <= count && items[child + 1].weight < items[child].weight)
+                child++;
+            if (!(items[child].weight < last.weight))
+                break;
+            items[i] = items[child];
+            i = child;
+        }
+        items[i] = last;
+        return top;
+    }
+};
+
+} // namespace
+
+HuffmanCode::~HuffmanCode()
+{
+    free(left_);
+    free(codes_);
+    free(leafOrder_);
+}
+
+int HuffmanCode::Build(const int32_t *weights, int n)
+{
+    free(left_);
+    free(codes_);
+    free(leafOrder_);
+    left_ = right_ = nullptr;
+    codes_ = nullptr;
+    lengths_ = nullptr;
+    leafOrder_ = nullptr;
+    n_ = 0;
+    if (n < 2 || n > INT32_MAX / 2)
+        return -1;
+    const size_t count = static_cast<size_t>(n);
+    // One block each for the children and for the codes and lengths.
+    left_ = static_cast<uint32_t *>(malloc(2 * (count - 1) * sizeof(uint32_t)));
+    codes_ = static_cast<uint64_t *>(malloc(count * (sizeof(uint64_t) + sizeof(uint8_t))));
+    leafOrder_ = static_cast<uint32_t *>(malloc(count * sizeof(uint32_t)));
+    auto *items = static_cast<CodeHeap::Item *>(malloc((count + 1) * sizeof(CodeHeap::Item)));
+    if (!left_ || !codes_ || !leafOrder_ || !items) {
+        free(items);
+        return -1;
+    }
+    right_ = left_ + (count - 1);
+    lengths_ = reinterpret_cast<uint8_t *>(codes_ + count);
+    n_ = n;
+
+    CodeHeap heap{items};
+    for (int i = 0; i < n; ++i)
+        heap.Insert(weights[i], static_cast<uint32_t>(i));
+    for (int k = 0; k < n - 1; ++k) {
+        CodeHeap::Item l = heap.PopMin();
+        CodeHeap::Item r = heap.PopMin();
+        left_[k] = l.node;
+        right_[k] = r.node;
+        heap.Insert(l.weight + r.weight, static_cast<uint32_t>(n + k));
+    }
+    root_ = heap.PopMin().node;
+    free(items);
+
+    // Codes in pre-order, left (bit 0) before right (bit 1), as the dictionary
+    // lists the leaves. The walk's stack holds at most one pending right
+    // child per level.
+    struct Pending {
+        uint32_t node;
+        int depth;
+        uint64_t path;
+    };
+    Pending stack[HUFFMAN_MAX_CODE_BITS + 2];
+    int sp = 0;
+    int longest = 0;
+    int leaves = 0;
+    stack[sp++] = Pending{root_, 0, 0};
+    const auto inner = static_cast<uint32_t>(n);
+    while (sp > 0) {
+        Pending p = stack[--sp];
+        while (p.node >= inner) {
+            if (p.depth >= HUFFMAN_MAX_CODE_BITS)
+                return -1;
+            uint32_t k = p.node - inner;
+            stack[sp++] = Pending{right_[k], p.depth + 1, p.path | uint64_t{1} << p.depth};
+            p = Pending{left_[k], p.depth + 1, p.path};
+        }
+        codes_[p.node] = p.path;
+        lengths_[p.node] = static_cast<uint8_t>(p.depth);
+        leafOrder_[leaves++] = p.node;
+        if (p.depth > longest)
+            longest = p.depth;
+    }
+    return longest;
+}
+
+unsigned char *HuffmanCode::WriteDictionary(const char *const *texts, size_t tail, size_t *length) const
+{
+    *length = 0;
+    if (n_ < 2)
+        return nullptr;
+    size_t cap = 16 * static_cast<size_t>(n_) + tail + 64;
+    auto *out = static_cast<unsigned char *>(malloc(cap));
+    if (!out)
+        return nullptr;
+    size_t at = 0;
+    constexpr uint32_t kThenRight = 1u << 31;  // write the separator, then this right child
+    uint32_t stack[2 * HUFFMAN_MAX_CODE_BITS + 4];
+    int sp = 0;
+    stack[sp++] = root_;
+    const auto inner = static_cast<uint32_t>(n_);
+    int leaf = 0;
+    constexpr int kTextAhead = 8;
+    for (int i = 0; i < kTextAhead && i < n_; ++i)
+        __builtin_prefetch(texts[leafOrder_[i]]);
+    while (sp > 0) {
+        uint32_t e = stack[--sp];
+        if (cap - at < 2 + tail) {
+            cap *= 2;
+            auto *grown = static_cast<unsigned char *>(realloc(out, cap));
+            if (!grown) {
+                free(out);
+                return nullptr;
+            }
+            out = grown;
+        }
+        if (e & kThenRight) {
+            out[at++] = kSeparator;
+            e &= ~kThenRight;
+        }
+        if (e >= inner) {
+            out[at++] = kInner;
+            stack[sp++] = right_[e - inner] | kThenRight;
+            stack[sp++] = left_[e - inner];
+            continue;
+        }
+        if (leaf + kTextAhead < n_)
+            __builtin_prefetch(texts[leafOrder_[leaf + kTextAhead]]);
+        ++leaf;
+        const auto *p = reinterpret_cast<const unsigned char *>(texts[e]);
+        size_t n = strlen(texts[e]);
+        // Room for every byte escaped, the empty text's escape, and what follows.
+        if (cap - at < 2 * n + 4 + tail) {
+            while (cap - at < 2 * n + 4 + tail)
+                cap *= 2;
+            auto *grown = static_cast<unsigned char *>(realloc(out, cap));
+            if (!grown) {
+                free(out);
+                return nullptr;
+            }
+            out = grown;
+        }
+        if (n == 0) {
+            out[at++] = kEscape;
+            out[at++] = kEscapeOffset;
+            continue;
+        }
+        unsigned char *o = out + at;
+        for (size_t i = 0; i < n; ++i) {
+            unsigned char c = p[i];
+            if (c <= kEscape) {
+                *o++ = kEscape;
+                *o++ = static_cast<unsigned char>(c + kEscapeOffset);
+            } else {
+                *o++ = c;
+            }
+        }
+        at = static_cast<size_t>(o - out);
+    }
+    out[at++] = kSeparator;
+    *length = at;
+    return out;
+}

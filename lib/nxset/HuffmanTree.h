@@ -79,6 +79,49 @@ size_t huffman_write_dictionary(const HuffmanTreeNode *root, unsigned char *out)
 // Appends a leaf's code to the stream.
 void huffman_put_code(BitStream &bits, const HuffmanLeaf *leaf);
 
+// The encoder's code, kept in flat arrays: leaves 0..n-1 in the order they
+// were given, inner nodes after them. Build makes the very tree
+// huffman_build_tree makes from the same weights (the same heap and the same
+// tie rules, so the same bytes go out), and gives every leaf its code. Leaves
+// carry only a text pointer: the caller keeps the texts alive while the code
+// is in use.
+class HuffmanCode {
+public:
+    HuffmanCode() = default;
+    ~HuffmanCode();
+    HuffmanCode(const HuffmanCode &) = delete;
+    HuffmanCode &operator=(const HuffmanCode &) = delete;
+
+    // Builds the tree over n >= 2 leaves of these weights (each >= 0, their
+    // sum below 2^31) and assigns the codes. Returns the longest code, or -1
+    // when a code would pass HUFFMAN_MAX_CODE_BITS (or n is out of range).
+    int Build(const int32_t *weights, int n);
+
+    int LeafCount() const { return n_; }
+    // Leaf i's code, its first bit in bit 0, and its length in bits.
+    uint64_t Code(int leaf) const { return codes_[leaf]; }
+    int Length(int leaf) const { return lengths_[leaf]; }
+    const uint64_t *Codes() const { return codes_; }
+    const uint8_t *Lengths() const { return lengths_; }
+
+    // Writes the dictionary (the tree in pre-order and the closing 0x01),
+    // leaf i as texts[i], into a buffer from the general heap that has `tail`
+    // more bytes of room after it; its length in *length. Null when memory
+    // runs out. The caller frees the buffer.
+    unsigned char *WriteDictionary(const char *const *texts, size_t tail, size_t *length) const;
+
+private:
+    int n_ = 0;
+    // Inner node k (node id n_ + k): its children's ids.
+    uint32_t *left_ = nullptr;
+    uint32_t *right_ = nullptr;
+    uint32_t root_ = 0;
+    uint64_t *codes_ = nullptr;
+    uint8_t *lengths_ = nullptr;
+    // Leaves in dictionary (pre-)order, so that their texts can be asked for ahead.
+    uint32_t *leafOrder_ = nullptr;
+};
+
 // Reads a dictionary straight into lookup tables: a first-level table and
 // 4-bit sub-tables for longer codes. A table of b bits has 2^b entries; entry
 // i stands for the next b bits of the stream read least significant first,

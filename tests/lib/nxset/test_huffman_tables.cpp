@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -240,6 +241,83 @@ TEST(HuffmanTables, PeekReadsZerosPastTheEndAndLeftCountsOnlyData)
     r.Skip(12);
     EXPECT_EQ(r.Left(), 0u);
     EXPECT_EQ(r.Get(1), -1);
+}
+
+// The encoder's flat code against the tree of nodes it replaced: the same
+// weights must give the same codes and the same dictionary bytes, ties and
+// all, or the same message would go out as different bytes.
+TEST(HuffmanCode, BuildsWhatTheNodeTreeBuilds)
+{
+    std::mt19937 rng(11);
+    struct Case {
+        const char *what;
+        std::vector<int32_t> weights;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"two leaves", {5, 5}});
+    cases.push_back({"one sent, one filler", {1, 0}});
+    cases.push_back({"all equal", std::vector<int32_t>(1000, 1)});
+    std::vector<int32_t> fib;
+    for (int32_t a = 1, b = 1; fib.size() < 44; std::swap(a, b), b += a)
+        fib.push_back(a);
+    cases.push_back({"Fibonacci, codes past 32 bits", fib});
+    std::vector<int32_t> few;
+    for (int i = 0; i < 5000; ++i)
+        few.push_back(1 + static_cast<int32_t>(rng() % 4));
+    cases.push_back({"many ties among few weights", few});
+    std::vector<int32_t> skew;
+    for (int i = 0; i < 3000; ++i)
+        skew.push_back(i % 50 == 0 ? static_cast<int32_t>(rng() % 100000) : static_cast<int32_t>(1 + rng() % 3));
+    cases.push_back({"a few heavy tokens among rare ones", skew});
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int n = static_cast<int>(c.weights.size());
+        // Texts that need escapes and the empty text among them.
+        std::vector<NxAtom> atoms;
+        for (int i = 0; i < n; ++i) {
+            std::string text = i % 97 == 3 ? "" : i % 89 == 5 ? "e\x01s\x03" + std::to_string(i) : "t" + std::to_string(i);
+            atoms.emplace_back(text.c_str());
+        }
+        std::vector<HuffmanLeaf *> leaves;
+        for (int i = 0; i < n; ++i) {
+            leaves.push_back(new HuffmanLeaf(atoms[static_cast<size_t>(i)]));
+            leaves.back()->weight = c.weights[static_cast<size_t>(i)];
+        }
+        HuffmanTreeNode *root = huffman_build_tree(leaves.data(), n);
+        ASSERT_NE(root, nullptr);
+        int longest = huffman_assign_codes(root);
+        ASSERT_GT(longest, 0);
+        Bytes expected(huffman_dictionary_length(root));
+        ASSERT_EQ(huffman_write_dictionary(root, expected.data()), expected.size());
+
+        HuffmanCode code;
+        ASSERT_EQ(code.Build(c.weights.data(), n), longest);
+        ASSERT_EQ(code.LeafCount(), n);
+        for (int i = 0; i < n; ++i) {
+            const HuffmanLeaf *l = leaves[static_cast<size_t>(i)];
+            ASSERT_EQ(code.Length(i), l->codeLength) << i;
+            uint64_t old = l->code[0] | (l->codeLength > 32 ? static_cast<uint64_t>(l->code[1]) << 32 : 0);
+            ASSERT_EQ(code.Code(i), old) << i;
+        }
+        std::vector<const char *> texts;
+        for (const NxAtom &a : atoms)
+            texts.push_back(a.Text());
+        size_t length = 0;
+        unsigned char *written = code.WriteDictionary(texts.data(), 16, &length);
+        ASSERT_NE(written, nullptr);
+        EXPECT_EQ(Bytes(written, written + length), expected);
+        free(written);
+        delete root;
+    }
+
+    // Fewer than two leaves has no code to build.
+    HuffmanCode none;
+    const int32_t one[1] = {3};
+    EXPECT_EQ(none.Build(one, 1), -1);
+    size_t length = 99;
+    EXPECT_EQ(none.WriteDictionary(nullptr, 0, &length), nullptr);
+    EXPECT_EQ(length, 0u);
 }
 
 } // namespace
