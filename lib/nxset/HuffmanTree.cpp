@@ -18,7 +18,6 @@ constexpr unsigned char kEscape = 0x03;
 // The text of a leaf whose name could not be read back.
 constexpr const char *kLeafMarker = "huffleaf_decode_error";
 constexpr unsigned char kEscapeOffset = 10;
-constexpr int kSubBits = HuffmanDecoding::kSubBits;
 // The first level for messages of at least kWideFrom bytes, and for the rest.
 constexpr int kWideTopBits = 12;
 constexpr int kNarrowTopBits = 8;
@@ -218,8 +217,11 @@ void HuffmanDecoding::Clear()
     free(leaves_);
     free(texts_);
     free(textAt_);
+    free(paths_);
     texts_ = nullptr;
     textAt_ = nullptr;
+    paths_ = nullptr;
+    depths_ = nullptr;
     textsSize_ = textsCap_ = 0;
     leafBuilt_ = 0;
     free(table_);
@@ -253,7 +255,7 @@ int HuffmanDecoding::NewTable(int bits, uint32_t *offset)
     return 0;
 }
 
-int HuffmanDecoding::AddLeaf(const char *text, uint32_t *index)
+int HuffmanDecoding::AddLeaf(const char *text, uint64_t path, int codeLength)
 {
     if (leafCount_ >= HUFFMAN_MAX_LEAVES) {
         error_debug_hook(0, 0, "HuffmanDecoding::create_tree: more than %d tokens", HUFFMAN_MAX_LEAVES);
@@ -265,6 +267,18 @@ int HuffmanDecoding::AddLeaf(const char *text, uint32_t *index)
         if (!at)
             return -1;
         textAt_ = at;
+        // The codes and their lengths in one block.
+        auto *paths = static_cast<uint64_t *>(malloc(static_cast<size_t>(cap) * (sizeof(uint64_t) + 1)));
+        if (!paths)
+            return -1;
+        auto *depths = reinterpret_cast<uint8_t *>(paths + cap);
+        if (leafCount_ > 0) {
+            memcpy(paths, paths_, static_cast<size_t>(leafCount_) * sizeof(uint64_t));
+            memcpy(depths, depths_, static_cast<size_t>(leafCount_));
+        }
+        free(paths_);
+        paths_ = paths;
+        depths_ = depths;
         leafCap_ = cap;
     }
     // A text ends at its first NUL (an escaped 0 cuts it short), as an atom made from it would.
@@ -283,8 +297,10 @@ int HuffmanDecoding::AddLeaf(const char *text, uint32_t *index)
     }
     memcpy(texts_ + textsSize_, text, n);
     textAt_[leafCount_] = static_cast<uint32_t>(textsSize_);
+    paths_[leafCount_] = path;
+    depths_[leafCount_] = static_cast<uint8_t>(codeLength);
     textsSize_ += n;
-    *index = static_cast<uint32_t>(leafCount_++);
+    leafCount_++;
     return 0;
 }
 
@@ -323,8 +339,8 @@ int HuffmanDecoding::InternLeaves()
     return 0;
 }
 
-int HuffmanDecoding::create_tree(const unsigned char **cursor, const unsigned char *end, int *error, uint32_t table,
-                                 int bits, int depth, uint32_t path, int codeLength)
+int HuffmanDecoding::create_tree(const unsigned char **cursor, const unsigned char *end, int *error, int codeLength,
+                                 uint64_t path)
 {
     const unsigned char *p = *cursor;
     if (p >= end) {
@@ -339,28 +355,15 @@ int HuffmanDecoding::create_tree(const unsigned char **cursor, const unsigned ch
             *error = 1;
             return -1;
         }
-        if (depth == bits) {
-            // The code goes on past this table: continue in a new 4-bit one.
-            uint32_t sub;
-            if (NewTable(kSubBits, &sub) < 0) {
-                *error = 1;
-                return -1;
-            }
-            table_[table + path] = sub << kKindBits | kSubTable;
-            table = sub;
-            bits = kSubBits;
-            depth = 0;
-            path = 0;
-        }
         *cursor = p + 1;
-        if (create_tree(cursor, end, error, table, bits, depth + 1, path, codeLength + 1) < 0)
+        if (create_tree(cursor, end, error, codeLength + 1, path) < 0)
             return -1;
         if (*cursor >= end) {
             *error = 1;
             return -1;
         }
         ++*cursor;  // the separator
-        return create_tree(cursor, end, error, table, bits, depth + 1, path | (1u << depth), codeLength + 1);
+        return create_tree(cursor, end, error, codeLength + 1, path | uint64_t{1} << codeLength);
     }
     const unsigned char *q = p;
     while (q < end && *q != kSeparator && *q != kInner)
@@ -402,8 +405,7 @@ int HuffmanDecoding::create_tree(const unsigned char **cursor, const unsigned ch
             leafText = text;
         }
     }
-    uint32_t index;
-    int r = AddLeaf(leafText, &index);
+    int r = AddLeaf(leafText, path, codeLength);
     if (text != fixed)
         free(text);
     if (r < 0) {
@@ -413,26 +415,83 @@ int HuffmanDecoding::create_tree(const unsigned char **cursor, const unsigned ch
     *cursor = q;
     if (codeLength > longest_)
         longest_ = codeLength;
-    // Every entry whose low `depth` bits are the path stands for this leaf.
-    // A leaf at the root (a one-token tree) has no code and fills nothing.
-    if (depth > 0) {
-        uint32_t entry = index << kKindBits | static_cast<uint32_t>(depth);
-        for (uint32_t i = path; i < (1u << bits); i += 1u << depth)
-            table_[table + i] = entry;
+    return 0;
+}
+
+int HuffmanDecoding::FillTable(uint32_t table, int bits, int consumed, int lo, int hi, int subBits, uint64_t budget)
+{
+    const uint64_t mask = (uint64_t{1} << bits) - 1;
+    int i = lo;
+    while (i < hi) {
+        int rest = depths_[i] - consumed;
+        uint32_t slot = static_cast<uint32_t>((paths_[i] >> consumed) & mask);
+        if (rest <= bits) {
+            // Every entry whose low `rest` bits are the code's stands for this
+            // leaf. A leaf at the root (a one-token tree) has no code and
+            // fills nothing.
+            if (rest > 0) {
+                uint32_t entry = static_cast<uint32_t>(i) << kKindBits | static_cast<uint32_t>(rest);
+                for (uint32_t k = slot; k < (1u << bits); k += 1u << rest)
+                    table_[table + k] = entry;
+            }
+            ++i;
+            continue;
+        }
+        // The leaves that go on past this table behind the same entry follow
+        // one another in dictionary order: one sub-table for all of them, as
+        // wide as the deepest needs, up to subBits.
+        int j = i;
+        int deepest = 0;
+        while (j < hi && depths_[j] - consumed > bits && ((paths_[j] >> consumed) & mask) == slot) {
+            if (depths_[j] > deepest)
+                deepest = depths_[j];
+            ++j;
+        }
+        int width = deepest - consumed - bits;
+        if (width > subBits)
+            width = subBits;
+        if (entries_ + (uint64_t{1} << width) > budget)
+            return -1;
+        uint32_t sub;
+        if (NewTable(width, &sub) < 0)
+            return -1;
+        table_[table + slot] = sub << kKindBits | kSubTable | static_cast<uint32_t>(width);
+        if (FillTable(sub, width, consumed + bits, i, j, subBits, budget) < 0)
+            return -1;
+        i = j;
     }
     return 0;
 }
 
-int HuffmanDecoding::Load(const unsigned char **cursor, const unsigned char *end, int topBits)
+int HuffmanDecoding::BuildTables(int topBits, int subBits)
+{
+    const uint64_t budget = TableBudget(topBits, leafCount_);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        entries_ = 0;
+        uint32_t top;
+        if (NewTable(topBits, &top) < 0)
+            return -1;
+        if (FillTable(top, topBits, 0, 0, leafCount_, subBits, budget) == 0)
+            return 0;
+        if (subBits == kSubBits)
+            return -1;
+        subBits = kSubBits;  // within the budget whatever the tree
+    }
+    return -1;
+}
+int HuffmanDecoding::Load(const unsigned char **cursor, const unsigned char *end, int topBits, int subBits)
 {
     Clear();
     if (topBits == 0)
         topBits = end - *cursor >= kWideFrom ? kWideTopBits : kNarrowTopBits;
     if (topBits < kNarrowTopBits || topBits > kWideTopBits)
         return -1;
+    if (subBits == 0)
+        subBits = kMaxSubBits;
+    if (subBits < kSubBits || subBits > kMaxSubBits)
+        return -1;
     int error = 0;
-    uint32_t top;
-    if (NewTable(topBits, &top) < 0 || create_tree(cursor, end, &error, top, topBits, 0, 0, 0) < 0 || error) {
+    if (create_tree(cursor, end, &error, 0, 0) < 0 || error) {
         Clear();
         return -1;
     }
@@ -443,10 +502,13 @@ int HuffmanDecoding::Load(const unsigned char **cursor, const unsigned char *end
         return -1;
     }
     ++*cursor;  // the closing separator
-    if (InternLeaves() < 0) {
+    if (BuildTables(topBits, subBits) < 0 || InternLeaves() < 0) {
         Clear();
         return -1;
     }
+    free(paths_);
+    paths_ = nullptr;
+    depths_ = nullptr;
     topBits_ = topBits;
     return 0;
 }

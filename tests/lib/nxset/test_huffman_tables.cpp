@@ -74,12 +74,14 @@ struct Tree {
 };
 
 std::vector<std::string> TableTokens(const Bytes &dictionary, const unsigned char *stream, size_t length,
-                                     int topBits)
+                                     int topBits, int subBits = 0)
 {
     HuffmanDecoding code;
     const unsigned char *cursor = dictionary.data();
-    EXPECT_EQ(code.Load(&cursor, dictionary.data() + dictionary.size(), topBits), 0);
+    EXPECT_EQ(code.Load(&cursor, dictionary.data() + dictionary.size(), topBits, subBits), 0);
     EXPECT_EQ(code.TopBits(), topBits);
+    // Whatever the tree, the tables stay within what 4-bit sub-tables may take.
+    EXPECT_LE(code.TableEntries(), HuffmanDecoding::TableBudget(topBits, code.LeafCount()));
     std::vector<std::string> out;
     BitStream bits;
     bits.InitRead(stream, length);
@@ -175,12 +177,14 @@ TEST(HuffmanTables, EveryWidthReadsWhatThePlainWalkReadsAtEveryCut)
     ASSERT_GE(whole.size(), sent.size());
     EXPECT_TRUE(std::equal(sent.begin(), sent.end(), whole.begin()));
     for (int top : {8, 10, 12})
-        EXPECT_EQ(TableTokens(dictionary, stream.data(), length, top), whole) << top;
+        for (int sub : {4, 7, 10})
+            EXPECT_EQ(TableTokens(dictionary, stream.data(), length, top, sub), whole) << top << " " << sub;
     // Cut short at every byte, and over data that is not a stream at all.
     for (size_t cut = 0; cut < length; ++cut) {
         std::vector<std::string> walked = WalkTokens(tree, stream.data(), cut);
         for (int top : {8, 12})
-            ASSERT_EQ(TableTokens(dictionary, stream.data(), cut, top), walked) << cut << " " << top;
+            for (int sub : {4, 10})
+                ASSERT_EQ(TableTokens(dictionary, stream.data(), cut, top, sub), walked) << cut << " " << top << " " << sub;
     }
     Bytes noise(64);
     for (int round = 0; round < 50; ++round) {
@@ -189,7 +193,8 @@ TEST(HuffmanTables, EveryWidthReadsWhatThePlainWalkReadsAtEveryCut)
         size_t n = rng() % noise.size();
         std::vector<std::string> walked = WalkTokens(tree, noise.data(), n);
         for (int top : {8, 12})
-            ASSERT_EQ(TableTokens(dictionary, noise.data(), n, top), walked) << round;
+            for (int sub : {4, 10})
+                ASSERT_EQ(TableTokens(dictionary, noise.data(), n, top, sub), walked) << round;
     }
 }
 
@@ -204,6 +209,10 @@ TEST(HuffmanTables, ALoneLeafReadsNothingAndWidthsOutOfRangeAreRefused)
     for (int top : {7, 13}) {
         const unsigned char *cursor = dictionary.data();
         EXPECT_EQ(code.Load(&cursor, dictionary.data() + dictionary.size(), top), -1) << top;
+    }
+    for (int sub : {3, 11}) {
+        const unsigned char *cursor = dictionary.data();
+        EXPECT_EQ(code.Load(&cursor, dictionary.data() + dictionary.size(), 8, sub), -1) << sub;
     }
     // By default the width follows the size of what is to be read.
     const unsigned char *cursor = dictionary.data();
@@ -241,6 +250,65 @@ TEST(HuffmanTables, PeekReadsZerosPastTheEndAndLeftCountsOnlyData)
     r.Skip(12);
     EXPECT_EQ(r.Left(), 0u);
     EXPECT_EQ(r.Get(1), -1);
+}
+
+// A code tree that is a long chain (one leaf per depth) is where wide
+// sub-tables cost most room: 2^10 entries for every ten leaves. Such a
+// dictionary gets 4-bit sub-tables instead, and still reads what the walk reads.
+TEST(HuffmanTables, AChainOfCodesStaysWithinTheBudgetAndReadsTheSame)
+{
+    std::vector<NxAtom> atoms;
+    std::vector<HuffmanLeaf *> leaves;
+    int32_t fa = 1, fb = 1;
+    for (int i = 0; i < 44; ++i) {
+        atoms.emplace_back(("chain" + std::to_string(i)).c_str());
+        leaves.push_back(new HuffmanLeaf(atoms.back()));
+        leaves.back()->weight = fa;
+        int32_t fc = fa + fb;
+        fa = fb;
+        fb = fc;
+    }
+    HuffmanTreeNode *root = huffman_build_tree(leaves.data(), static_cast<int>(leaves.size()));
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(huffman_assign_codes(root), 43);
+    Bytes dictionary(huffman_dictionary_length(root));
+    ASSERT_EQ(huffman_write_dictionary(root, dictionary.data()), dictionary.size());
+    // Every token once, rarest first.
+    Bytes stream(64 * 44 / 8 + 16);
+    BitStream w;
+    w.Init(stream.data());
+    uint64_t total = 0;
+    for (const HuffmanLeaf *l : leaves) {
+        huffman_put_code(w, l);
+        total += static_cast<uint64_t>(l->codeLength);
+    }
+    w.Put(0, 8);
+    w.Flush();
+    size_t length = w.ByteLength();
+    ASSERT_EQ(length, (total + 15) / 8);
+    delete root;
+
+    Tree tree;
+    size_t at = 0;
+    tree.Read(dictionary, at);
+    std::vector<std::string> walked = WalkTokens(tree, stream.data(), length);
+    ASSERT_GE(walked.size(), atoms.size());
+    for (size_t i = 0; i < atoms.size(); ++i)
+        EXPECT_EQ(walked[i], atoms[i].Text()) << i;
+    for (int top : {8, 12}) {
+        HuffmanDecoding code;
+        const unsigned char *cursor = dictionary.data();
+        ASSERT_EQ(code.Load(&cursor, dictionary.data() + dictionary.size(), top), 0);
+        EXPECT_LE(code.TableEntries(), HuffmanDecoding::TableBudget(top, code.LeafCount()));
+        // Wider sub-tables than 4 bits would not have fitted.
+        HuffmanDecoding narrow;
+        cursor = dictionary.data();
+        ASSERT_EQ(narrow.Load(&cursor, dictionary.data() + dictionary.size(), top, 4), 0);
+        EXPECT_EQ(code.TableEntries(), narrow.TableEntries()) << top;
+        EXPECT_EQ(TableTokens(dictionary, stream.data(), length, top), walked) << top;
+        for (size_t cut = 0; cut < length; ++cut)
+            ASSERT_EQ(TableTokens(dictionary, stream.data(), cut, top), WalkTokens(tree, stream.data(), cut)) << cut;
+    }
 }
 
 // The encoder's flat code against the tree of nodes it replaced: the same
