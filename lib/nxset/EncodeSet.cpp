@@ -56,9 +56,10 @@ struct Encoder {
     Token *tokens = nullptr;
     size_t tokenMask = 0;
     // Every token sent, in order: first its atom record, which the walk
-    // over the sets only stores; Count then replaces each by its index into
-    // distinct, looking the records up a little ahead of their turn, so that
-    // the table's slots arrive together rather than one wait per token.
+    // over the sets only stores; Count then replaces them by their 32-bit
+    // indices into distinct, packed from the front of the same buffer,
+    // looking the records up a little ahead of their turn, so that the
+    // table's slots arrive together rather than one wait per token.
     uintptr_t *sequence = nullptr;
     long count = 0;
     long capacity = 0;
@@ -154,17 +155,26 @@ struct Encoder {
     }
 
     // Turns the records of the sequence into indices into distinct (new
-    // tokens added in the order they were first sent) and counts them.
-    void Count()
+    // tokens added in the order they were first sent), counts them, and
+    // returns the indices. Index i is written over bytes that held record
+    // i / 2, already read: the buffer is accessed as bytes, so that the
+    // compiler keeps the reads and writes in order.
+    const uint32_t *Count()
     {
         constexpr long kAhead = 16;
+        auto *bytes = reinterpret_cast<unsigned char *>(sequence);
+        auto recordAt = [bytes](long i) {
+            uintptr_t v;
+            memcpy(&v, bytes + static_cast<size_t>(i) * sizeof v, sizeof v);
+            return reinterpret_cast<const NxAtomRecord *>(v);
+        };
         for (long i = 0; i < count; ++i) {
             if (i + kAhead < count) {
-                auto *ahead = reinterpret_cast<const NxAtomRecord *>(sequence[i + kAhead]);
+                const NxAtomRecord *ahead = recordAt(i + kAhead);
                 __builtin_prefetch(&recent[RecentIndex(ahead)]);
                 __builtin_prefetch(&tokens[TokenHash(ahead) & tokenMask]);
             }
-            auto *rec = reinterpret_cast<const NxAtomRecord *>(sequence[i]);
+            const NxAtomRecord *rec = recordAt(i);
             Token &r = recent[RecentIndex(rec)];
             uint32_t index;
             if (r.key == rec) {
@@ -175,8 +185,9 @@ struct Encoder {
                 r = Token{rec, index};
             }
             weights[index]++;
-            sequence[i] = index;
+            memcpy(bytes + static_cast<size_t>(i) * sizeof index, &index, sizeof index);
         }
+        return reinterpret_cast<const uint32_t *>(sequence);
     }
 
     int Tokenise(NxSet *set)
@@ -239,7 +250,7 @@ struct Encoder {
 // the closing eight zero bits; returns the end of what was written. `out`
 // needs 8 bytes of room past the last byte written: whole words are stored
 // and the pointer moves on by the bytes completed.
-unsigned char *write_stream(unsigned char *out, const uintptr_t *sequence, long count, const uint64_t *codes,
+unsigned char *write_stream(unsigned char *out, const uint32_t *sequence, long count, const uint64_t *codes,
                             const uint8_t *lengths)
 {
     uint64_t acc = 0;  // bits not yet complete bytes, from bit 0 up
@@ -258,7 +269,7 @@ unsigned char *write_stream(unsigned char *out, const uintptr_t *sequence, long 
         used &= 7;
     };
     for (long i = 0; i < count; ++i) {
-        uintptr_t leaf = sequence[i];
+        uint32_t leaf = sequence[i];
         uint64_t code = codes[leaf];
         unsigned length = lengths[leaf];
         if (length > 56) {
@@ -292,7 +303,7 @@ unsigned char *EncodeNxSet(NxSet *set, size_t *outLength, int debug, NxSet *defs
     enc.top = set;
     if (enc.Tokenise(set) < 0)
         return nullptr;
-    enc.Count();
+    const uint32_t *indices = enc.Count();
     if (enc.distinct.size() == 1) {
         // A lone token would get an empty code, which no decoder can read; a
         // second leaf that is never sent gives it a one-bit code instead.
@@ -333,7 +344,7 @@ unsigned char *EncodeNxSet(NxSet *set, size_t *outLength, int debug, NxSet *defs
     dp[1] = static_cast<unsigned char>(d >> 8);
     dp[2] = static_cast<unsigned char>(d >> 16);
     dp[3] = static_cast<unsigned char>(d >> 24);
-    unsigned char *streamEnd = write_stream(dp + 4, enc.sequence, enc.count, code.Codes(), code.Lengths());
+    unsigned char *streamEnd = write_stream(dp + 4, indices, enc.count, code.Codes(), code.Lengths());
     if (static_cast<uint64_t>(streamEnd - (dp + 4)) != d) {
         error_debug_hook(0, 0, "Bug !!: datalen checksum error \n");
         free(out);
@@ -394,7 +405,31 @@ struct Decoder {
         values.resize(base);
     }
 
-    const NxAtom &Next() { return code.NextToken(bits); }
+    // Tokens are read from the stream a few ahead of their use, and each
+    // one's dictionary entry asked for as it is read: a large message names
+    // tens of thousands of rare tokens once each, far apart in the dictionary.
+    static constexpr unsigned kAhead = 4;
+    const NxAtom *ahead[kAhead] = {};
+    unsigned aheadAt = 0;
+
+    void Start()
+    {
+        for (unsigned i = 0; i < kAhead; ++i) {
+            ahead[i] = &code.NextToken(bits);
+            __builtin_prefetch(ahead[i]);
+        }
+    }
+
+    const NxAtom &Next()
+    {
+        const NxAtom *t = ahead[aheadAt];
+        // Once there is none, none stays: the stream is not read past it.
+        const NxAtom *more = t == &code.None() ? t : &code.NextToken(bits);
+        __builtin_prefetch(more);
+        ahead[aheadAt] = more;
+        aheadAt = (aheadAt + 1) % kAhead;
+        return *t;
+    }
 
     // A value starting with `token`, or null (everything it built released);
     // its expansion in *expansion.
@@ -528,6 +563,7 @@ NxSet *DecodeNxSet(const unsigned char *buffer, size_t length, NxSet *defs)
     dec.bits.InitRead(cursor + 4, static_cast<size_t>(d));
     dec.tally.Reset(dec.code.Leaves(), dec.code.LeafCount());
     dec.scope = nxscope_new(nullptr, defs, 0);
+    dec.Start();
     uint64_t expansion = 0;
     NxSet *set = dec.Value(dec.Next(), &expansion);
     dec.tally.Settle();

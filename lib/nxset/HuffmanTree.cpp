@@ -521,17 +521,22 @@ namespace {
 // elements: an inserted element rises only past strictly heavier parents, a
 // popped hole is refilled from the right child only when it is strictly
 // lighter than the left one. The tree built depends on these rules alone.
+// The slot after the last element always holds the heaviest weight there
+// can be, so that choosing between two children takes no branch (which one
+// is lighter is a coin toss the processor would often guess wrong): a
+// missing right child is never strictly lighter than the left.
 struct CodeHeap {
     struct Item {
         int32_t weight;
         uint32_t node;
     };
-    Item *items;  // indexed from 1
+    Item *items;  // indexed from 1, with room for count + 2
     int count = 0;
 
     void Insert(int32_t weight, uint32_t node)
     {
         int i = ++count;
+        items[count + 1].weight = INT32_MAX;
         while (i > 1 && items[i / 2].weight > weight) {
             items[i] = items[i / 2];
             i /= 2;
@@ -542,14 +547,15 @@ struct CodeHeap {
     Item PopMin()
     {
         Item top = items[1];
-        Item last = items[count--];
+        Item last = items[count];
+        items[count].weight = INT32_MAX;
+        count--;
         int i = 1;
         for (;;) {
             int child = 2 * i;
             if (child > count)
                 break;
-            if (child + 1 <= count && items[child + 1].weight < items[child].weight)
-                child++;
+            child += items[child + 1].weight < items[child].weight;
             if (!(items[child].weight < last.weight))
                 break;
             items[i] = items[child];
@@ -559,6 +565,26 @@ struct CodeHeap {
         return top;
     }
 };
+
+// Whether any of the n bytes is one the dictionary escapes (0x01..0x03;
+// the texts hold no 0), eight at a time.
+bool HasControlByte(const unsigned char *p, size_t n)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        memcpy(&w, p + i, 8);
+        // A byte below 4 borrows through its high bit when 4 is taken from it.
+        if ((w - 4 * kOnes) & ~w & kHigh)
+            return true;
+    }
+    for (; i < n; ++i)
+        if (p[i] <= kEscape)
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -586,7 +612,7 @@ int HuffmanCode::Build(const int32_t *weights, int n)
     left_ = static_cast<uint32_t *>(malloc(2 * (count - 1) * sizeof(uint32_t)));
     codes_ = static_cast<uint64_t *>(malloc(count * (sizeof(uint64_t) + sizeof(uint8_t))));
     leafOrder_ = static_cast<uint32_t *>(malloc(count * sizeof(uint32_t)));
-    auto *items = static_cast<CodeHeap::Item *>(malloc((count + 1) * sizeof(CodeHeap::Item)));
+    auto *items = static_cast<CodeHeap::Item *>(malloc((count + 2) * sizeof(CodeHeap::Item)));
     if (!left_ || !codes_ || !leafOrder_ || !items) {
         free(items);
         return -1;
@@ -596,6 +622,7 @@ int HuffmanCode::Build(const int32_t *weights, int n)
     n_ = n;
 
     CodeHeap heap{items};
+    items[1].weight = INT32_MAX;
     for (int i = 0; i < n; ++i)
         heap.Insert(weights[i], static_cast<uint32_t>(i));
     for (int k = 0; k < n - 1; ++k) {
@@ -702,6 +729,11 @@ unsigned char *HuffmanCode::WriteDictionary(const char *const *texts, size_t tai
             continue;
         }
         unsigned char *o = out + at;
+        if (!HasControlByte(p, n)) {
+            memcpy(o, p, n);
+            at += n;
+            continue;
+        }
         for (size_t i = 0; i < n; ++i) {
             unsigned char c = p[i];
             if (c <= kEscape) {

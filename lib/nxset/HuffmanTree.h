@@ -200,6 +200,9 @@ public:
         return leaves_[entry >> kKindBits].atom;
     }
 
+    // The token NextToken hands out for none.
+    const NxAtom &None() const { return none_; }
+
     int LeafCount() const { return leafCount_; }
     // The dictionary's tokens (LeafCount of them), which NextToken hands
     // out, each with room for a tally's count.
