@@ -11,7 +11,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -55,14 +54,23 @@ struct Encoder {
     };
     Token *tokens = nullptr;
     size_t tokenMask = 0;
-    // Every token sent, in order: first its atom record, which the walk
-    // over the sets only stores; Count then replaces them by their 32-bit
-    // indices into distinct, packed from the front of the same buffer,
-    // looking the records up a little ahead of their turn, so that the
-    // table's slots arrive together rather than one wait per token.
-    uintptr_t *sequence = nullptr;
+    // Every token sent, in order, in blocks (so that a large message is
+    // never copied to grow): first its atom record, or a mark for the begin
+    // and end tokens, which is all the walk over the sets stores; Count then
+    // replaces them by their 32-bit indices into distinct, packed from the
+    // front of each block, looking the records up a little ahead of their
+    // turn, so that the table's slots arrive together rather than one wait
+    // per token.
+    struct Block {
+        uintptr_t *tokens;
+        long count;
+    };
+    std::vector<Block> blocks;
+    uintptr_t *fill = nullptr;  // where the next token goes
+    uintptr_t *fillEnd = nullptr;
     long count = 0;
-    long capacity = 0;
+    static constexpr uintptr_t kBeginMark = 1, kEndMark = 2;  // no record lies there
+    static constexpr long kFirstBlock = 1024, kLargestBlock = 1 << 16;
 
     // Most tokens repeat ("type", "false", the begin and end marks): a
     // direct-mapped cache in front of the token table finds them with one look.
@@ -80,7 +88,8 @@ struct Encoder {
     ~Encoder()
     {
         nxscope_delete(scope);
-        free(sequence);
+        for (const Block &b : blocks)
+            free(b.tokens);
         free(recent);
         free(tokens);
     }
@@ -132,62 +141,86 @@ struct Encoder {
         return static_cast<uint32_t>((v * 0x9e3779b97f4a7c15ULL) >> 40) & (kRecent - 1);
     }
 
-    void Grow()
+    void NewBlock()
     {
-        long cap = capacity ? capacity * 2 : 4096;
-        auto *grown = static_cast<uintptr_t *>(realloc(sequence, static_cast<size_t>(cap) * sizeof *sequence));
-        if (!grown)
+        if (!blocks.empty())
+            blocks.back().count = fill - blocks.back().tokens;
+        long size = blocks.empty() ? kFirstBlock : 2 * (fillEnd - blocks.back().tokens);
+        if (size > kLargestBlock)
+            size = kLargestBlock;
+        auto *tokens = static_cast<uintptr_t *>(malloc(static_cast<size_t>(size) * sizeof(uintptr_t)));
+        if (!tokens)
             abort();
-        sequence = grown;
-        capacity = cap;
+        blocks.push_back(Block{tokens, 0});
+        fill = tokens;
+        fillEnd = tokens + size;
     }
 
-    int Emit(const NxAtom &a)
+    int Put(uintptr_t token)
     {
         if (count >= kMaxTokens) {
             error_debug_hook(0, 0, "EncodeNxSet: too many tokens");
             return -1;
         }
-        if (count == capacity)
-            Grow();
-        sequence[count++] = reinterpret_cast<uintptr_t>(a.Record());
+        if (fill == fillEnd)
+            NewBlock();
+        *fill++ = token;
+        ++count;
         return 0;
     }
+    int Emit(const NxAtom &a) { return Put(reinterpret_cast<uintptr_t>(a.Record())); }
+    int EmitBegin() { return Put(kBeginMark); }
+    int EmitEnd() { return Put(kEndMark); }
 
-    // Turns the records of the sequence into indices into distinct (new
-    // tokens added in the order they were first sent), counts them, and
-    // returns the indices. Index i is written over bytes that held record
-    // i / 2, already read: the buffer is accessed as bytes, so that the
-    // compiler keeps the reads and writes in order.
-    const uint32_t *Count()
+    // The index of a token, added (with count 0) when it is new.
+    uint32_t IndexOf(const NxAtomRecord *rec)
     {
+        Token &r = recent[RecentIndex(rec)];
+        if (r.key == rec)
+            return r.index;
+        const Token &slot = TokenSlot(rec);
+        uint32_t index = slot.key ? slot.index : AddToken(rec);
+        r = Token{rec, index};
+        return index;
+    }
+
+    // Turns the tokens of every block into indices into distinct (new tokens
+    // added in the order they were first sent) and counts them. Index i of a
+    // block is written over bytes that held its token i / 2, already read:
+    // the block is accessed as bytes, so that the compiler keeps the reads
+    // and writes in order.
+    void Count()
+    {
+        if (!blocks.empty())
+            blocks.back().count = fill - blocks.back().tokens;
+        uint32_t marks[3] = {0, UINT32_MAX, UINT32_MAX};
         constexpr long kAhead = 16;
-        auto *bytes = reinterpret_cast<unsigned char *>(sequence);
-        auto recordAt = [bytes](long i) {
-            uintptr_t v;
-            memcpy(&v, bytes + static_cast<size_t>(i) * sizeof v, sizeof v);
-            return reinterpret_cast<const NxAtomRecord *>(v);
-        };
-        for (long i = 0; i < count; ++i) {
-            if (i + kAhead < count) {
-                const NxAtomRecord *ahead = recordAt(i + kAhead);
-                __builtin_prefetch(&recent[RecentIndex(ahead)]);
-                __builtin_prefetch(&tokens[TokenHash(ahead) & tokenMask]);
+        for (const Block &b : blocks) {
+            auto *bytes = reinterpret_cast<unsigned char *>(b.tokens);
+            auto tokenAt = [bytes](long i) {
+                uintptr_t v;
+                memcpy(&v, bytes + static_cast<size_t>(i) * sizeof v, sizeof v);
+                return v;
+            };
+            for (long i = 0; i < b.count; ++i) {
+                if (i + kAhead < b.count) {
+                    auto *ahead = reinterpret_cast<const NxAtomRecord *>(tokenAt(i + kAhead));
+                    __builtin_prefetch(&recent[RecentIndex(ahead)]);
+                    __builtin_prefetch(&tokens[TokenHash(ahead) & tokenMask]);
+                }
+                uintptr_t token = tokenAt(i);
+                uint32_t index;
+                if (token <= kEndMark) {
+                    index = marks[token];
+                    if (index == UINT32_MAX)
+                        index = marks[token] = IndexOf((token == kBeginMark ? begin : end).Record());
+                } else {
+                    index = IndexOf(reinterpret_cast<const NxAtomRecord *>(token));
+                }
+                weights[index]++;
+                memcpy(bytes + static_cast<size_t>(i) * sizeof index, &index, sizeof index);
             }
-            const NxAtomRecord *rec = recordAt(i);
-            Token &r = recent[RecentIndex(rec)];
-            uint32_t index;
-            if (r.key == rec) {
-                index = r.index;
-            } else {
-                const Token &slot = TokenSlot(rec);
-                index = slot.key ? slot.index : AddToken(rec);
-                r = Token{rec, index};
-            }
-            weights[index]++;
-            memcpy(bytes + static_cast<size_t>(i) * sizeof index, &index, sizeof index);
         }
-        return reinterpret_cast<const uint32_t *>(sequence);
     }
 
     int Tokenise(NxSet *set)
@@ -211,7 +244,7 @@ struct Encoder {
             error_debug_hook(0, 0, "EncodeNxSet: sets nested deeper than %d levels", kLevels - 1);
             return -1;
         }
-        if (Emit(begin) < 0 || Emit(name) < 0)
+        if (EmitBegin() < 0 || Emit(name) < 0)
             return -1;
         if (set->Count() > 0) {
             scope->Push(set);
@@ -229,7 +262,7 @@ struct Encoder {
             }
             scope->Pop();
         }
-        if (Emit(end) < 0)
+        if (EmitEnd() < 0)
             return -1;
         if (named && scope->Define(key_of(name), set) < 0) {
             error_debug_hook(0, 0, "ERROR: Cannot define <%s::%s>",
@@ -246,49 +279,6 @@ struct Encoder {
     }
 };
 
-// Writes the codes of the tokens in order, least significant bit first, and
-// the closing eight zero bits; returns the end of what was written. `out`
-// needs 8 bytes of room past the last byte written: whole words are stored
-// and the pointer moves on by the bytes completed.
-unsigned char *write_stream(unsigned char *out, const uint32_t *sequence, long count, const uint64_t *codes,
-                            const uint8_t *lengths)
-{
-    uint64_t acc = 0;  // bits not yet complete bytes, from bit 0 up
-    unsigned used = 0;  // at most 7 between tokens
-    auto store = [&] {
-        uint64_t w = acc;
-        if constexpr (std::endian::native == std::endian::little) {
-            memcpy(out, &w, 8);
-        } else {
-            for (int i = 0; i < 8; ++i)
-                out[i] = static_cast<unsigned char>(w >> (8 * i));
-        }
-        unsigned whole = used >> 3;
-        out += whole;
-        acc = whole ? acc >> (8 * whole) : acc;
-        used &= 7;
-    };
-    for (long i = 0; i < count; ++i) {
-        uint32_t leaf = sequence[i];
-        uint64_t code = codes[leaf];
-        unsigned length = lengths[leaf];
-        if (length > 56) {
-            // Past what fits beside 7 waiting bits: the low half first.
-            acc |= (code & 0xffffffffu) << used;
-            used += 32;
-            store();
-            code >>= 32;
-            length -= 32;
-        }
-        acc |= code << used;
-        used += length;
-        store();
-    }
-    used += 8;
-    store();
-    return out + (used + 7) / 8;
-}
-
 } // namespace
 
 unsigned char *EncodeNxSet(NxSet *set, size_t *outLength, int debug, NxSet *defs)
@@ -303,7 +293,7 @@ unsigned char *EncodeNxSet(NxSet *set, size_t *outLength, int debug, NxSet *defs
     enc.top = set;
     if (enc.Tokenise(set) < 0)
         return nullptr;
-    const uint32_t *indices = enc.Count();
+    enc.Count();
     if (enc.distinct.size() == 1) {
         // A lone token would get an empty code, which no decoder can read; a
         // second leaf that is never sent gives it a one-bit code instead.
@@ -344,7 +334,10 @@ unsigned char *EncodeNxSet(NxSet *set, size_t *outLength, int debug, NxSet *defs
     dp[1] = static_cast<unsigned char>(d >> 8);
     dp[2] = static_cast<unsigned char>(d >> 16);
     dp[3] = static_cast<unsigned char>(d >> 24);
-    unsigned char *streamEnd = write_stream(dp + 4, indices, enc.count, code.Codes(), code.Lengths());
+    HuffmanStreamWriter writer(dp + 4, code);
+    for (const Encoder::Block &b : enc.blocks)
+        writer.Write(reinterpret_cast<const uint32_t *>(b.tokens), b.count);
+    unsigned char *streamEnd = writer.Finish();
     if (static_cast<uint64_t>(streamEnd - (dp + 4)) != d) {
         error_debug_hook(0, 0, "Bug !!: datalen checksum error \n");
         free(out);

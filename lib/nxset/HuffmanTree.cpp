@@ -5,6 +5,7 @@
 #include "nxu/error.h"
 #include "nxu/nxmalloc.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -748,4 +749,83 @@ unsigned char *HuffmanCode::WriteDictionary(const char *const *texts, size_t tai
     out[at++] = kSeparator;
     *length = at;
     return out;
+}
+
+// ---- the encoder's stream
+
+namespace {
+
+// The writer's state, worked on in locals: a store through the output bytes
+// could otherwise alias the writer's members and force them back to memory
+// after every code.
+struct PackState {
+    unsigned char *out;
+    uint64_t acc;
+    unsigned used;
+
+    void Store()
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            memcpy(out, &acc, 8);
+        } else {
+            for (int i = 0; i < 8; ++i)
+                out[i] = static_cast<unsigned char>(acc >> (8 * i));
+        }
+        unsigned whole = used >> 3;
+        out += whole;
+        acc = whole ? acc >> (8 * whole) : acc;
+        used &= 7;
+    }
+
+    void Put(uint64_t code, unsigned length)
+    {
+        if (length > 56) {
+            // Past what fits beside 7 waiting bits: the low half first.
+            acc |= (code & 0xffffffffu) << used;
+            used += 32;
+            Store();
+            code >>= 32;
+            length -= 32;
+        }
+        acc |= code << used;
+        used += length;
+        Store();
+    }
+};
+
+} // namespace
+
+void HuffmanStreamWriter::Write(const uint32_t *leaves, long count)
+{
+    PackState st{out_, acc_, used_};
+    const uint64_t *codes = codes_;
+    const uint8_t *lengths = lengths_;
+    long i = 0;
+    // Two codes at a time whenever they fit beside the bits waiting.
+    for (; i + 1 < count; i += 2) {
+        uint32_t a = leaves[i], b = leaves[i + 1];
+        unsigned la = lengths[a], lb = lengths[b];
+        if (la + lb <= 56) {
+            st.acc |= codes[a] << st.used;
+            st.used += la;
+            st.acc |= codes[b] << st.used;
+            st.used += lb;
+            st.Store();
+        } else {
+            st.Put(codes[a], la);
+            st.Put(codes[b], lb);
+        }
+    }
+    if (i < count)
+        st.Put(codes[leaves[i]], lengths[leaves[i]]);
+    out_ = st.out;
+    acc_ = st.acc;
+    used_ = st.used;
+}
+
+unsigned char *HuffmanStreamWriter::Finish()
+{
+    PackState st{out_, acc_, used_ + 8};
+    st.Store();
+    return st.out + (st.used + 7) / 8;
 }

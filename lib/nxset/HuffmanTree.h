@@ -122,6 +122,30 @@ private:
     uint32_t *leafOrder_ = nullptr;
 };
 
+// Writes the codes of a HuffmanCode's leaves into a stream, least
+// significant bit first, as BitStream and huffman_put_code would. `out` needs
+// 8 bytes of room past the last byte written: whole words are stored and the
+// pointer moves on by the bytes completed.
+class HuffmanStreamWriter {
+public:
+    HuffmanStreamWriter(unsigned char *out, const HuffmanCode &code)
+        : out_(out), codes_(code.Codes()), lengths_(code.Lengths())
+    {
+    }
+
+    // The codes of `count` leaves, in order.
+    void Write(const uint32_t *leaves, long count);
+    // The closing eight zero bits; returns the end of what was written.
+    unsigned char *Finish();
+
+private:
+    unsigned char *out_;
+    const uint64_t *codes_;
+    const uint8_t *lengths_;
+    uint64_t acc_ = 0;   // bits not yet complete bytes, from bit 0 up
+    unsigned used_ = 0;  // at most 7 between codes
+};
+
 // Reads a dictionary into lookup tables: a first-level table and sub-tables
 // for longer codes. A table of b bits has 2^b entries; entry i stands for the
 // next b bits of the stream read least significant first, and holds a leaf

@@ -388,4 +388,65 @@ TEST(HuffmanCode, BuildsWhatTheNodeTreeBuilds)
     EXPECT_EQ(length, 0u);
 }
 
+// The encoder's stream writer packs codes several at a time: whatever the
+// code lengths (past 28 bits two no longer fit in one word, past 56 one is
+// split) and however the codes are handed over, the bytes must be the bit
+// writer's.
+TEST(HuffmanCode, StreamWriterWritesWhatTheBitWriterWrites)
+{
+    std::vector<int32_t> weights;
+    for (int32_t a = 1, b = 1; weights.size() < 44; std::swap(a, b), b += a)
+        weights.push_back(a);
+    const int n = static_cast<int>(weights.size());
+    std::vector<NxAtom> atoms;
+    std::vector<HuffmanLeaf *> leaves;
+    for (int i = 0; i < n; ++i) {
+        atoms.emplace_back(("w" + std::to_string(i)).c_str());
+        leaves.push_back(new HuffmanLeaf(atoms.back()));
+        leaves.back()->weight = weights[static_cast<size_t>(i)];
+    }
+    HuffmanTreeNode *root = huffman_build_tree(leaves.data(), n);
+    ASSERT_NE(root, nullptr);
+    ASSERT_GT(huffman_assign_codes(root), 40);
+    HuffmanCode code;
+    ASSERT_GT(code.Build(weights.data(), n), 40);
+
+    std::mt19937 rng(5);
+    for (int round = 0; round < 20; ++round) {
+        // Rare (long) codes next to each other, and runs of short ones.
+        std::vector<uint32_t> sequence;
+        size_t length = 1 + rng() % 700;
+        for (size_t i = 0; i < length; ++i)
+            sequence.push_back(rng() % 3 == 0 ? static_cast<uint32_t>(rng() % 12) : static_cast<uint32_t>(n - 1 - rng() % 6));
+        uint64_t bits = 0;
+        for (uint32_t l : sequence)
+            bits += static_cast<uint64_t>(code.Length(static_cast<int>(l)));
+        const size_t d = (bits + 15) / 8;
+
+        Bytes expected(d + 8);
+        BitStream w;
+        w.Init(expected.data());
+        for (uint32_t l : sequence)
+            huffman_put_code(w, leaves[l]);
+        w.Put(0, 8);
+        w.Flush();
+        ASSERT_EQ(w.ByteLength(), d);
+        expected.resize(d);
+
+        Bytes got(d + 8, 0xEE);
+        HuffmanStreamWriter writer(got.data(), code);
+        // Handed over in pieces of uneven sizes, as the encoder's blocks are.
+        for (size_t at = 0; at < sequence.size();) {
+            size_t piece = std::min(sequence.size() - at, static_cast<size_t>(1 + rng() % 9));
+            writer.Write(sequence.data() + at, static_cast<long>(piece));
+            at += piece;
+        }
+        unsigned char *end = writer.Finish();
+        ASSERT_EQ(static_cast<size_t>(end - got.data()), d) << round;
+        got.resize(d);
+        EXPECT_EQ(got, expected) << round;
+    }
+    delete root;
+}
+
 } // namespace
