@@ -256,7 +256,7 @@ int HuffmanDecoding::NewTable(int bits, uint32_t *offset)
     return 0;
 }
 
-int HuffmanDecoding::AddLeaf(const char *text, uint64_t path, int codeLength)
+int HuffmanDecoding::AddLeaf(const char *text, size_t length, uint64_t path, int codeLength)
 {
     if (leafCount_ >= HUFFMAN_MAX_LEAVES) {
         error_debug_hook(0, 0, "HuffmanDecoding::create_tree: more than %d tokens", HUFFMAN_MAX_LEAVES);
@@ -282,8 +282,7 @@ int HuffmanDecoding::AddLeaf(const char *text, uint64_t path, int codeLength)
         depths_ = depths;
         leafCap_ = cap;
     }
-    // A text ends at its first NUL (an escaped 0 cuts it short), as an atom made from it would.
-    size_t n = strlen(text) + 1;
+    size_t n = length + 1;
     if (textsSize_ + n > textsCap_) {
         size_t cap = textsCap_ ? textsCap_ * 2 : 4096;
         while (cap < textsSize_ + n)
@@ -296,7 +295,8 @@ int HuffmanDecoding::AddLeaf(const char *text, uint64_t path, int codeLength)
         texts_ = grown;
         textsCap_ = cap;
     }
-    memcpy(texts_ + textsSize_, text, n);
+    memcpy(texts_ + textsSize_, text, length);
+    texts_[textsSize_ + length] = '\0';
     textAt_[leafCount_] = static_cast<uint32_t>(textsSize_);
     paths_[leafCount_] = path;
     depths_[leafCount_] = static_cast<uint8_t>(codeLength);
@@ -315,9 +315,11 @@ int HuffmanDecoding::InternLeaves()
         return -1;
     }
     uint32_t *lens = hashes + n;
+    // The texts lie one after another, each with its NUL.
     for (int i = 0; i < n; ++i) {
         const char *t = texts_ + textAt_[i];
-        lens[i] = static_cast<uint32_t>(strlen(t));
+        size_t next = i + 1 < n ? textAt_[i + 1] : textsSize_;
+        lens[i] = static_cast<uint32_t>(next - textAt_[i] - 1);
         hashes[i] = NxAtom::Hash(t, lens[i]);
     }
     // Each text's table slot is asked for well ahead, and the record it
@@ -366,7 +368,29 @@ int HuffmanDecoding::create_tree(const unsigned char **cursor, const unsigned ch
         ++*cursor;  // the separator
         return create_tree(cursor, end, error, codeLength + 1, path | uint64_t{1} << codeLength);
     }
+    // Most texts hold no byte below 4: find the first such byte eight at a
+    // time, and when it ends the leaf, the text is taken as it stands.
     const unsigned char *q = p;
+    while (end - q >= 8) {
+        uint64_t w;
+        memcpy(&w, q, 8);
+        if ((w - 0x0404040404040404ULL) & ~w & 0x8080808080808080ULL)
+            break;
+        q += 8;
+    }
+    while (q < end && *q > kEscape)
+        ++q;
+    if (q < end && (*q == kSeparator || *q == kInner)) {
+        if (AddLeaf(reinterpret_cast<const char *>(p), static_cast<size_t>(q - p), path, codeLength) < 0) {
+            *error = 1;
+            return -1;
+        }
+        *cursor = q;
+        if (codeLength > longest_)
+            longest_ = codeLength;
+        return 0;
+    }
+    // Escapes or a NUL: the careful way.
     while (q < end && *q != kSeparator && *q != kInner)
         ++q;
     if (q >= end) {
@@ -406,7 +430,8 @@ int HuffmanDecoding::create_tree(const unsigned char **cursor, const unsigned ch
             leafText = text;
         }
     }
-    int r = AddLeaf(leafText, path, codeLength);
+    // A text ends at its first NUL (an escaped 0 cuts it short), as an atom made from it would.
+    int r = AddLeaf(leafText, strlen(leafText), path, codeLength);
     if (text != fixed)
         free(text);
     if (r < 0) {

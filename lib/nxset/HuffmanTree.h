@@ -243,7 +243,8 @@ public:
 private:
     void Clear();
     int NewTable(int bits, uint32_t *offset);
-    int AddLeaf(const char *text, uint64_t path, int codeLength);
+    // Notes a leaf of `n` bytes of text (with no NUL among them) and its code.
+    int AddLeaf(const char *text, size_t n, uint64_t path, int codeLength);
     // Fills `table` (of `bits` bits, standing `consumed` bits into the codes)
     // with leaves [lo, hi), which share those first bits. 0, or -1 when
     // memory or the budget runs out.
