@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -38,44 +39,59 @@ struct Encoder {
     NxAtom end{"\x02"};
     NxScope *scope;
     NxSet *top = nullptr;  // the set being encoded
-    // The token table: atom record -> leaf, open addressing with linear
-    // probing, at most half full.
+    // The distinct tokens in the order they were first sent (the order the
+    // tree is built in, so that equal counts are paired the same way on
+    // every run: a table's own order follows the atoms' addresses), and how
+    // often each was sent. The records are held by the sets being encoded
+    // (and begin and end by the encoder), so no reference is taken.
+    std::vector<const NxAtomRecord *> distinct;
+    std::vector<int32_t> weights;
+    // The token table: atom record -> index into distinct, open addressing
+    // with linear probing, at most half full.
     struct Token {
         const NxAtomRecord *key;  // null: empty
-        HuffmanLeaf *leaf;
+        uint32_t index;
     };
-    std::vector<Token> tokens = std::vector<Token>(1024);
-    size_t tokenCount = 0;
-    // The leaves in the order their tokens were first sent: the order the
-    // tree is built in, so that equal counts are paired the same way on
-    // every run (a table's own order follows the atoms' addresses).
-    std::vector<HuffmanLeaf *> distinct;
-    // The leaf of every token sent, in order.
-    HuffmanLeaf **sequence = nullptr;
+    Token *tokens = nullptr;
+    size_t tokenMask = 0;
+    // Every token sent, in order, in blocks (so that a large message is
+    // never copied to grow): first its atom record, or a mark for the begin
+    // and end tokens, which is all the walk over the sets stores; Count then
+    // replaces them by their 32-bit indices into distinct, packed from the
+    // front of each block, looking the records up a little ahead of their
+    // turn, so that the table's slots arrive together rather than one wait
+    // per token.
+    struct Block {
+        uintptr_t *tokens;
+        long count;
+    };
+    std::vector<Block> blocks;
+    uintptr_t *fill = nullptr;  // where the next token goes
+    uintptr_t *fillEnd = nullptr;
     long count = 0;
-    long capacity = 0;
+    static constexpr uintptr_t kBeginMark = 1, kEndMark = 2;  // no record lies there
+    static constexpr long kFirstBlock = 1024, kLargestBlock = 1 << 16;
 
     // Most tokens repeat ("type", "false", the begin and end marks): a
-    // direct-mapped cache in front of the token table finds their leaves
-    // with one look.
+    // direct-mapped cache in front of the token table finds them with one look.
     static constexpr uint32_t kRecent = 4096;
-    struct Recent {
-        const NxAtomRecord *key;
-        HuffmanLeaf *leaf;
-    };
-    Recent *recent = nullptr;
+    Token *recent = nullptr;
 
     explicit Encoder(NxSet *defs) : scope(nxscope_new(nullptr, defs, 0))
     {
-        recent = static_cast<Recent *>(calloc(kRecent, sizeof(Recent)));
-        if (!recent)
+        recent = static_cast<Token *>(calloc(kRecent, sizeof(Token)));
+        tokenMask = 1023;
+        tokens = static_cast<Token *>(calloc(tokenMask + 1, sizeof(Token)));
+        if (!recent || !tokens)
             abort();  // the libraries treat exhausted memory as fatal
     }
     ~Encoder()
     {
         nxscope_delete(scope);
-        free(sequence);
+        for (const Block &b : blocks)
+            free(b.tokens);
         free(recent);
+        free(tokens);
     }
 
     static uint32_t TokenHash(const NxAtomRecord *r)
@@ -85,35 +101,38 @@ struct Encoder {
     }
 
     // The slot of `r`, or the empty slot where it would go.
-    Token &TokenSlot(const NxAtomRecord *r)
+    Token &TokenSlot(const NxAtomRecord *r) const
     {
-        size_t mask = tokens.size() - 1;
-        size_t i = TokenHash(r) & mask;
+        size_t i = TokenHash(r) & tokenMask;
         while (tokens[i].key && tokens[i].key != r)
-            i = (i + 1) & mask;
+            i = (i + 1) & tokenMask;
         return tokens[i];
     }
 
     void GrowTokens()
     {
-        std::vector<Token> old(tokens.size() * 2);
-        old.swap(tokens);
-        for (const Token &t : old)
-            if (t.key)
-                TokenSlot(t.key) = t;
+        Token *old = tokens;
+        size_t oldCount = tokenMask + 1;
+        tokenMask = 2 * oldCount - 1;
+        tokens = static_cast<Token *>(calloc(tokenMask + 1, sizeof(Token)));
+        if (!tokens)
+            abort();
+        for (size_t i = 0; i < oldCount; ++i)
+            if (old[i].key)
+                TokenSlot(old[i].key) = old[i];
+        free(old);
     }
 
-    // A new leaf for a token not in the table.
-    HuffmanLeaf *AddToken(const NxAtom &a)
+    // The index of a token not in the table, now added with count 0.
+    uint32_t AddToken(const NxAtomRecord *r)
     {
-        if (2 * (tokenCount + 1) > tokens.size())
+        if (2 * (distinct.size() + 1) > tokenMask + 1)
             GrowTokens();
-        Token &slot = TokenSlot(a.Record());
-        auto *leaf = new HuffmanLeaf(a);
-        slot = Token{a.Record(), leaf};
-        ++tokenCount;
-        distinct.push_back(leaf);
-        return leaf;
+        auto index = static_cast<uint32_t>(distinct.size());
+        TokenSlot(r) = Token{r, index};
+        distinct.push_back(r);
+        weights.push_back(0);
+        return index;
     }
 
     static uint32_t RecentIndex(const NxAtomRecord *r)
@@ -122,37 +141,86 @@ struct Encoder {
         return static_cast<uint32_t>((v * 0x9e3779b97f4a7c15ULL) >> 40) & (kRecent - 1);
     }
 
-    int Append(HuffmanLeaf *leaf)
+    void NewBlock()
     {
-        if (count == capacity) {
-            long cap = capacity ? capacity * 2 : 4096;
-            auto *grown = static_cast<HuffmanLeaf **>(realloc(sequence, static_cast<size_t>(cap) * sizeof *sequence));
-            if (!grown)
-                abort();
-            sequence = grown;
-            capacity = cap;
-        }
-        sequence[count++] = leaf;
-        return 0;
+        if (!blocks.empty())
+            blocks.back().count = fill - blocks.back().tokens;
+        long size = blocks.empty() ? kFirstBlock : 2 * (fillEnd - blocks.back().tokens);
+        if (size > kLargestBlock)
+            size = kLargestBlock;
+        auto *tokens = static_cast<uintptr_t *>(malloc(static_cast<size_t>(size) * sizeof(uintptr_t)));
+        if (!tokens)
+            abort();
+        blocks.push_back(Block{tokens, 0});
+        fill = tokens;
+        fillEnd = tokens + size;
     }
 
-    int Emit(const NxAtom &a)
+    int Put(uintptr_t token)
     {
         if (count >= kMaxTokens) {
             error_debug_hook(0, 0, "EncodeNxSet: too many tokens");
             return -1;
         }
-        Recent &r = recent[RecentIndex(a.Record())];
-        if (r.key == a.Record()) {
-            r.leaf->weight++;
-            return Append(r.leaf);
+        if (fill == fillEnd)
+            NewBlock();
+        *fill++ = token;
+        ++count;
+        return 0;
+    }
+    int Emit(const NxAtom &a) { return Put(reinterpret_cast<uintptr_t>(a.Record())); }
+    int EmitBegin() { return Put(kBeginMark); }
+    int EmitEnd() { return Put(kEndMark); }
+
+    // The index of a token, added (with count 0) when it is new.
+    uint32_t IndexOf(const NxAtomRecord *rec)
+    {
+        Token &r = recent[RecentIndex(rec)];
+        if (r.key == rec)
+            return r.index;
+        const Token &slot = TokenSlot(rec);
+        uint32_t index = slot.key ? slot.index : AddToken(rec);
+        r = Token{rec, index};
+        return index;
+    }
+
+    // Turns the tokens of every block into indices into distinct (new tokens
+    // added in the order they were first sent) and counts them. Index i of a
+    // block is written over bytes that held its token i / 2, already read:
+    // the block is accessed as bytes, so that the compiler keeps the reads
+    // and writes in order.
+    void Count()
+    {
+        if (!blocks.empty())
+            blocks.back().count = fill - blocks.back().tokens;
+        uint32_t marks[3] = {0, UINT32_MAX, UINT32_MAX};
+        constexpr long kAhead = 16;
+        for (const Block &b : blocks) {
+            auto *bytes = reinterpret_cast<unsigned char *>(b.tokens);
+            auto tokenAt = [bytes](long i) {
+                uintptr_t v;
+                memcpy(&v, bytes + static_cast<size_t>(i) * sizeof v, sizeof v);
+                return v;
+            };
+            for (long i = 0; i < b.count; ++i) {
+                if (i + kAhead < b.count) {
+                    auto *ahead = reinterpret_cast<const NxAtomRecord *>(tokenAt(i + kAhead));
+                    __builtin_prefetch(&recent[RecentIndex(ahead)]);
+                    __builtin_prefetch(&tokens[TokenHash(ahead) & tokenMask]);
+                }
+                uintptr_t token = tokenAt(i);
+                uint32_t index;
+                if (token <= kEndMark) {
+                    index = marks[token];
+                    if (index == UINT32_MAX)
+                        index = marks[token] = IndexOf((token == kBeginMark ? begin : end).Record());
+                } else {
+                    index = IndexOf(reinterpret_cast<const NxAtomRecord *>(token));
+                }
+                weights[index]++;
+                memcpy(bytes + static_cast<size_t>(i) * sizeof index, &index, sizeof index);
+            }
         }
-        Token &slot = TokenSlot(a.Record());
-        HuffmanLeaf *leaf = slot.key ? slot.leaf : AddToken(a);
-        leaf->weight++;
-        r.key = a.Record();
-        r.leaf = leaf;
-        return Append(leaf);
     }
 
     int Tokenise(NxSet *set)
@@ -176,7 +244,7 @@ struct Encoder {
             error_debug_hook(0, 0, "EncodeNxSet: sets nested deeper than %d levels", kLevels - 1);
             return -1;
         }
-        if (Emit(begin) < 0 || Emit(name) < 0)
+        if (EmitBegin() < 0 || Emit(name) < 0)
             return -1;
         if (set->Count() > 0) {
             scope->Push(set);
@@ -194,7 +262,7 @@ struct Encoder {
             }
             scope->Pop();
         }
-        if (Emit(end) < 0)
+        if (EmitEnd() < 0)
             return -1;
         if (named && scope->Define(key_of(name), set) < 0) {
             error_debug_hook(0, 0, "ERROR: Cannot define <%s::%s>",
@@ -208,14 +276,6 @@ struct Encoder {
     {
         static const NxAtom e("");
         return e;
-    }
-
-    // Every leaf of the token table, freed with the table unless it went into a tree.
-    void FreeLeaves()
-    {
-        for (HuffmanLeaf *leaf : distinct)
-            delete leaf;
-        distinct.clear();
     }
 };
 
@@ -231,97 +291,65 @@ unsigned char *EncodeNxSet(NxSet *set, size_t *outLength, int debug, NxSet *defs
     if (!enc.scope)
         return nullptr;
     enc.top = set;
-    if (enc.Tokenise(set) < 0) {
-        enc.FreeLeaves();
+    if (enc.Tokenise(set) < 0)
         return nullptr;
-    }
-    int n = static_cast<int>(enc.distinct.size());
-    if (n == 1) {
+    enc.Count();
+    if (enc.distinct.size() == 1) {
         // A lone token would get an empty code, which no decoder can read; a
         // second leaf that is never sent gives it a one-bit code instead.
         bool endUsed = enc.TokenSlot(enc.end.Record()).key != nullptr;
-        enc.AddToken(endUsed ? enc.begin : enc.end);
-        n = 2;
+        enc.AddToken((endUsed ? enc.begin : enc.end).Record());
     }
-    auto **leaves = static_cast<HuffmanLeaf **>(malloc(static_cast<size_t>(n) * sizeof(HuffmanLeaf *)));
-    if (!leaves) {
-        enc.FreeLeaves();
+    if (enc.distinct.size() > static_cast<size_t>(INT32_MAX / 2))
+        return nullptr;
+    const int n = static_cast<int>(enc.distinct.size());
+    HuffmanCode code;
+    if (code.Build(enc.weights.data(), n) < 0) {
+        error_debug_hook(0, 0, "EncodeNxSet: code longer than %d bits", HUFFMAN_MAX_CODE_BITS);
         return nullptr;
     }
+    uint64_t bits = 0;
     for (int i = 0; i < n; ++i)
-        leaves[i] = enc.distinct[static_cast<size_t>(i)];
-    HuffmanTreeNode *root = huffman_build_tree(leaves, n);
-    if (!root) {
-        for (int i = 0; i < n; ++i)
-            delete leaves[i];
-        free(leaves);
+        bits += static_cast<uint64_t>(enc.weights[static_cast<size_t>(i)]) * code.Length(i);
+    uint64_t d = (bits + 15) / 8;
+    if (d > UINT32_MAX || d + 4 + 8 > SIZE_MAX / 4) {
+        error_debug_hook(0, 0, "EncodeNxSet: payload too large");
         return nullptr;
     }
-    unsigned char *out = nullptr;
-    do {
-        if (huffman_assign_codes(root) < 0) {
-            error_debug_hook(0, 0, "EncodeNxSet: code longer than %d bits", HUFFMAN_MAX_CODE_BITS);
-            break;
-        }
-        uint64_t bits = 0;
-        for (long i = 0; i < enc.count; ++i)
-            bits += static_cast<uint64_t>(enc.sequence[i]->codeLength);
-        uint64_t t = huffman_dictionary_length(root);
-        uint64_t d = (bits + 15) / 8;
-        if (d > UINT32_MAX || t + 4 + d > SIZE_MAX / 2) {
-            error_debug_hook(0, 0, "EncodeNxSet: payload too large");
-            break;
-        }
-        size_t total = static_cast<size_t>(t + 4 + d);
-        // Room for the bit writer's last whole word.
-        out = static_cast<unsigned char *>(malloc(total + 4));
-        if (!out)
-            break;
-        size_t written = huffman_write_dictionary(root, out);
-        if (written != t) {
-            error_debug_hook(0, 0, "Bug !!: treelen checksum error \n");
-            free(out);
-            out = nullptr;
-            break;
-        }
-        unsigned char *dp = out + t;
-        dp[0] = static_cast<unsigned char>(d);
-        dp[1] = static_cast<unsigned char>(d >> 8);
-        dp[2] = static_cast<unsigned char>(d >> 16);
-        dp[3] = static_cast<unsigned char>(d >> 24);
-        BitStream stream;
-        stream.Init(dp + 4);
-        for (long i = 0; i < enc.count; ++i)
-            huffman_put_code(stream, enc.sequence[i]);
-        stream.Put(0, 8);
-        stream.Flush();
-        if (stream.ByteLength() > d) {
-            error_debug_hook(0, 0, "Bug !!: datalen checksum error \n");
-            free(out);
-            out = nullptr;
-            break;
-        }
-        if (debug) {
-            printf("total tokens are : %ld\n", enc.count);
-            printf("total unique tokens are : %d\n", n);
-            printf("encoded tree len is %" PRIu64 " encode data len is %" PRIu64 "\n", t, d);
-        }
-        if (outLength)
-            *outLength = total;
-    } while (false);
-    // Each leaf holds its token's atom, whose record may lie anywhere: they
-    // are let go in one pass that asks for the leaves and the records ahead,
-    // rather than one wait per leaf while the tree is taken apart.
-    constexpr int kLeafAhead = 16, kRecordAhead = 8;
-    for (int i = 0; i < n; ++i) {
-        if (i + kLeafAhead < n)
-            __builtin_prefetch(&leaves[i + kLeafAhead]->atom);
-        if (i + kRecordAhead < n)
-            __builtin_prefetch(leaves[i + kRecordAhead]->atom.Record(), 1);
-        leaves[i]->atom = NxAtom();
+    std::vector<const char *> texts(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        texts[static_cast<size_t>(i)] = enc.distinct[static_cast<size_t>(i)]->text;
+    // The dictionary goes first, with room after it for the length and the
+    // stream (and the stream writer's last whole word).
+    size_t t = 0;
+    unsigned char *out = code.WriteDictionary(texts.data(), static_cast<size_t>(d) + 4 + 8, &t);
+    if (!out)
+        return nullptr;
+    if (t > SIZE_MAX / 4) {
+        free(out);
+        return nullptr;
     }
-    free(leaves);
-    delete root;
+    unsigned char *dp = out + t;
+    dp[0] = static_cast<unsigned char>(d);
+    dp[1] = static_cast<unsigned char>(d >> 8);
+    dp[2] = static_cast<unsigned char>(d >> 16);
+    dp[3] = static_cast<unsigned char>(d >> 24);
+    HuffmanStreamWriter writer(dp + 4, code);
+    for (const Encoder::Block &b : enc.blocks)
+        writer.Write(reinterpret_cast<const uint32_t *>(b.tokens), b.count);
+    unsigned char *streamEnd = writer.Finish();
+    if (static_cast<uint64_t>(streamEnd - (dp + 4)) != d) {
+        error_debug_hook(0, 0, "Bug !!: datalen checksum error \n");
+        free(out);
+        return nullptr;
+    }
+    if (debug) {
+        printf("total tokens are : %ld\n", enc.count);
+        printf("total unique tokens are : %d\n", n);
+        printf("encoded tree len is %zu encode data len is %" PRIu64 "\n", t, d);
+    }
+    if (outLength)
+        *outLength = t + 4 + static_cast<size_t>(d);
     return out;
 }
 
@@ -370,7 +398,31 @@ struct Decoder {
         values.resize(base);
     }
 
-    const NxAtom &Next() { return code.NextToken(bits); }
+    // Tokens are read from the stream a few ahead of their use, and each
+    // one's dictionary entry asked for as it is read: a large message names
+    // tens of thousands of rare tokens once each, far apart in the dictionary.
+    static constexpr unsigned kAhead = 4;
+    const NxAtom *ahead[kAhead] = {};
+    unsigned aheadAt = 0;
+
+    void Start()
+    {
+        for (unsigned i = 0; i < kAhead; ++i) {
+            ahead[i] = &code.NextToken(bits);
+            __builtin_prefetch(ahead[i]);
+        }
+    }
+
+    const NxAtom &Next()
+    {
+        const NxAtom *t = ahead[aheadAt];
+        // Once there is none, none stays: the stream is not read past it.
+        const NxAtom *more = t == &code.None() ? t : &code.NextToken(bits);
+        __builtin_prefetch(more);
+        ahead[aheadAt] = more;
+        aheadAt = (aheadAt + 1) % kAhead;
+        return *t;
+    }
 
     // A value starting with `token`, or null (everything it built released);
     // its expansion in *expansion.
@@ -504,6 +556,7 @@ NxSet *DecodeNxSet(const unsigned char *buffer, size_t length, NxSet *defs)
     dec.bits.InitRead(cursor + 4, static_cast<size_t>(d));
     dec.tally.Reset(dec.code.Leaves(), dec.code.LeafCount());
     dec.scope = nxscope_new(nullptr, defs, 0);
+    dec.Start();
     uint64_t expansion = 0;
     NxSet *set = dec.Value(dec.Next(), &expansion);
     dec.tally.Settle();

@@ -5,6 +5,7 @@
 #include "nxu/error.h"
 #include "nxu/nxmalloc.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -18,7 +19,6 @@ constexpr unsigned char kEscape = 0x03;
 // The text of a leaf whose name could not be read back.
 constexpr const char *kLeafMarker = "huffleaf_decode_error";
 constexpr unsigned char kEscapeOffset = 10;
-constexpr int kSubBits = HuffmanDecoding::kSubBits;
 // The first level for messages of at least kWideFrom bytes, and for the rest.
 constexpr int kWideTopBits = 12;
 constexpr int kNarrowTopBits = 8;
@@ -218,8 +218,11 @@ void HuffmanDecoding::Clear()
     free(leaves_);
     free(texts_);
     free(textAt_);
+    free(paths_);
     texts_ = nullptr;
     textAt_ = nullptr;
+    paths_ = nullptr;
+    depths_ = nullptr;
     textsSize_ = textsCap_ = 0;
     leafBuilt_ = 0;
     free(table_);
@@ -253,7 +256,7 @@ int HuffmanDecoding::NewTable(int bits, uint32_t *offset)
     return 0;
 }
 
-int HuffmanDecoding::AddLeaf(const char *text, uint32_t *index)
+int HuffmanDecoding::AddLeaf(const char *text, size_t length, uint64_t path, int codeLength)
 {
     if (leafCount_ >= HUFFMAN_MAX_LEAVES) {
         error_debug_hook(0, 0, "HuffmanDecoding::create_tree: more than %d tokens", HUFFMAN_MAX_LEAVES);
@@ -265,10 +268,21 @@ int HuffmanDecoding::AddLeaf(const char *text, uint32_t *index)
         if (!at)
             return -1;
         textAt_ = at;
+        // The codes and their lengths in one block.
+        auto *paths = static_cast<uint64_t *>(malloc(static_cast<size_t>(cap) * (sizeof(uint64_t) + 1)));
+        if (!paths)
+            return -1;
+        auto *depths = reinterpret_cast<uint8_t *>(paths + cap);
+        if (leafCount_ > 0) {
+            memcpy(paths, paths_, static_cast<size_t>(leafCount_) * sizeof(uint64_t));
+            memcpy(depths, depths_, static_cast<size_t>(leafCount_));
+        }
+        free(paths_);
+        paths_ = paths;
+        depths_ = depths;
         leafCap_ = cap;
     }
-    // A text ends at its first NUL (an escaped 0 cuts it short), as an atom made from it would.
-    size_t n = strlen(text) + 1;
+    size_t n = length + 1;
     if (textsSize_ + n > textsCap_) {
         size_t cap = textsCap_ ? textsCap_ * 2 : 4096;
         while (cap < textsSize_ + n)
@@ -281,10 +295,13 @@ int HuffmanDecoding::AddLeaf(const char *text, uint32_t *index)
         texts_ = grown;
         textsCap_ = cap;
     }
-    memcpy(texts_ + textsSize_, text, n);
+    memcpy(texts_ + textsSize_, text, length);
+    texts_[textsSize_ + length] = '\0';
     textAt_[leafCount_] = static_cast<uint32_t>(textsSize_);
+    paths_[leafCount_] = path;
+    depths_[leafCount_] = static_cast<uint8_t>(codeLength);
     textsSize_ += n;
-    *index = static_cast<uint32_t>(leafCount_++);
+    leafCount_++;
     return 0;
 }
 
@@ -298,9 +315,11 @@ int HuffmanDecoding::InternLeaves()
         return -1;
     }
     uint32_t *lens = hashes + n;
+    // The texts lie one after another, each with its NUL.
     for (int i = 0; i < n; ++i) {
         const char *t = texts_ + textAt_[i];
-        lens[i] = static_cast<uint32_t>(strlen(t));
+        size_t next = i + 1 < n ? textAt_[i + 1] : textsSize_;
+        lens[i] = static_cast<uint32_t>(next - textAt_[i] - 1);
         hashes[i] = NxAtom::Hash(t, lens[i]);
     }
     // Each text's table slot is asked for well ahead, and the record it
@@ -323,8 +342,8 @@ int HuffmanDecoding::InternLeaves()
     return 0;
 }
 
-int HuffmanDecoding::create_tree(const unsigned char **cursor, const unsigned char *end, int *error, uint32_t table,
-                                 int bits, int depth, uint32_t path, int codeLength)
+int HuffmanDecoding::create_tree(const unsigned char **cursor, const unsigned char *end, int *error, int codeLength,
+                                 uint64_t path)
 {
     const unsigned char *p = *cursor;
     if (p >= end) {
@@ -339,30 +358,39 @@ int HuffmanDecoding::create_tree(const unsigned char **cursor, const unsigned ch
             *error = 1;
             return -1;
         }
-        if (depth == bits) {
-            // The code goes on past this table: continue in a new 4-bit one.
-            uint32_t sub;
-            if (NewTable(kSubBits, &sub) < 0) {
-                *error = 1;
-                return -1;
-            }
-            table_[table + path] = sub << kKindBits | kSubTable;
-            table = sub;
-            bits = kSubBits;
-            depth = 0;
-            path = 0;
-        }
         *cursor = p + 1;
-        if (create_tree(cursor, end, error, table, bits, depth + 1, path, codeLength + 1) < 0)
+        if (create_tree(cursor, end, error, codeLength + 1, path) < 0)
             return -1;
         if (*cursor >= end) {
             *error = 1;
             return -1;
         }
         ++*cursor;  // the separator
-        return create_tree(cursor, end, error, table, bits, depth + 1, path | (1u << depth), codeLength + 1);
+        return create_tree(cursor, end, error, codeLength + 1, path | uint64_t{1} << codeLength);
     }
+    // Most texts hold no byte below 4: find the first such byte eight at a
+    // time, and when it ends the leaf, the text is taken as it stands.
     const unsigned char *q = p;
+    while (end - q >= 8) {
+        uint64_t w;
+        memcpy(&w, q, 8);
+        if ((w - 0x0404040404040404ULL) & ~w & 0x8080808080808080ULL)
+            break;
+        q += 8;
+    }
+    while (q < end && *q > kEscape)
+        ++q;
+    if (q < end && (*q == kSeparator || *q == kInner)) {
+        if (AddLeaf(reinterpret_cast<const char *>(p), static_cast<size_t>(q - p), path, codeLength) < 0) {
+            *error = 1;
+            return -1;
+        }
+        *cursor = q;
+        if (codeLength > longest_)
+            longest_ = codeLength;
+        return 0;
+    }
+    // Escapes or a NUL: the careful way.
     while (q < end && *q != kSeparator && *q != kInner)
         ++q;
     if (q >= end) {
@@ -402,8 +430,8 @@ int HuffmanDecoding::create_tree(const unsigned char **cursor, const unsigned ch
             leafText = text;
         }
     }
-    uint32_t index;
-    int r = AddLeaf(leafText, &index);
+    // A text ends at its first NUL (an escaped 0 cuts it short), as an atom made from it would.
+    int r = AddLeaf(leafText, strlen(leafText), path, codeLength);
     if (text != fixed)
         free(text);
     if (r < 0) {
@@ -413,26 +441,83 @@ int HuffmanDecoding::create_tree(const unsigned char **cursor, const unsigned ch
     *cursor = q;
     if (codeLength > longest_)
         longest_ = codeLength;
-    // Every entry whose low `depth` bits are the path stands for this leaf.
-    // A leaf at the root (a one-token tree) has no code and fills nothing.
-    if (depth > 0) {
-        uint32_t entry = index << kKindBits | static_cast<uint32_t>(depth);
-        for (uint32_t i = path; i < (1u << bits); i += 1u << depth)
-            table_[table + i] = entry;
+    return 0;
+}
+
+int HuffmanDecoding::FillTable(uint32_t table, int bits, int consumed, int lo, int hi, int subBits, uint64_t budget)
+{
+    const uint64_t mask = (uint64_t{1} << bits) - 1;
+    int i = lo;
+    while (i < hi) {
+        int rest = depths_[i] - consumed;
+        uint32_t slot = static_cast<uint32_t>((paths_[i] >> consumed) & mask);
+        if (rest <= bits) {
+            // Every entry whose low `rest` bits are the code's stands for this
+            // leaf. A leaf at the root (a one-token tree) has no code and
+            // fills nothing.
+            if (rest > 0) {
+                uint32_t entry = static_cast<uint32_t>(i) << kKindBits | static_cast<uint32_t>(rest);
+                for (uint32_t k = slot; k < (1u << bits); k += 1u << rest)
+                    table_[table + k] = entry;
+            }
+            ++i;
+            continue;
+        }
+        // The leaves that go on past this table behind the same entry follow
+        // one another in dictionary order: one sub-table for all of them, as
+        // wide as the deepest needs, up to subBits.
+        int j = i;
+        int deepest = 0;
+        while (j < hi && depths_[j] - consumed > bits && ((paths_[j] >> consumed) & mask) == slot) {
+            if (depths_[j] > deepest)
+                deepest = depths_[j];
+            ++j;
+        }
+        int width = deepest - consumed - bits;
+        if (width > subBits)
+            width = subBits;
+        if (entries_ + (uint64_t{1} << width) > budget)
+            return -1;
+        uint32_t sub;
+        if (NewTable(width, &sub) < 0)
+            return -1;
+        table_[table + slot] = sub << kKindBits | kSubTable | static_cast<uint32_t>(width);
+        if (FillTable(sub, width, consumed + bits, i, j, subBits, budget) < 0)
+            return -1;
+        i = j;
     }
     return 0;
 }
 
-int HuffmanDecoding::Load(const unsigned char **cursor, const unsigned char *end, int topBits)
+int HuffmanDecoding::BuildTables(int topBits, int subBits)
+{
+    const uint64_t budget = TableBudget(topBits, leafCount_);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        entries_ = 0;
+        uint32_t top;
+        if (NewTable(topBits, &top) < 0)
+            return -1;
+        if (FillTable(top, topBits, 0, 0, leafCount_, subBits, budget) == 0)
+            return 0;
+        if (subBits == kSubBits)
+            return -1;
+        subBits = kSubBits;  // within the budget whatever the tree
+    }
+    return -1;
+}
+int HuffmanDecoding::Load(const unsigned char **cursor, const unsigned char *end, int topBits, int subBits)
 {
     Clear();
     if (topBits == 0)
         topBits = end - *cursor >= kWideFrom ? kWideTopBits : kNarrowTopBits;
     if (topBits < kNarrowTopBits || topBits > kWideTopBits)
         return -1;
+    if (subBits == 0)
+        subBits = kMaxSubBits;
+    if (subBits < kSubBits || subBits > kMaxSubBits)
+        return -1;
     int error = 0;
-    uint32_t top;
-    if (NewTable(topBits, &top) < 0 || create_tree(cursor, end, &error, top, topBits, 0, 0, 0) < 0 || error) {
+    if (create_tree(cursor, end, &error, 0, 0) < 0 || error) {
         Clear();
         return -1;
     }
@@ -443,10 +528,329 @@ int HuffmanDecoding::Load(const unsigned char **cursor, const unsigned char *end
         return -1;
     }
     ++*cursor;  // the closing separator
-    if (InternLeaves() < 0) {
+    if (BuildTables(topBits, subBits) < 0 || InternLeaves() < 0) {
         Clear();
         return -1;
     }
+    free(paths_);
+    paths_ = nullptr;
+    depths_ = nullptr;
     topBits_ = topBits;
     return 0;
+}
+
+// ---- the encoder's flat code
+
+namespace {
+
+// NxHeap's order over (weight, node id) pairs, in one array of small
+// elements: an inserted element rises only past strictly heavier parents, a
+// popped hole is refilled from the right child only when it is strictly
+// lighter than the left one. The tree built depends on these rules alone.
+// The slot after the last element always holds the heaviest weight there
+// can be, so that choosing between two children takes no branch (which one
+// is lighter is a coin toss the processor would often guess wrong): a
+// missing right child is never strictly lighter than the left.
+struct CodeHeap {
+    struct Item {
+        int32_t weight;
+        uint32_t node;
+    };
+    Item *items;  // indexed from 1, with room for count + 2
+    int count = 0;
+
+    void Insert(int32_t weight, uint32_t node)
+    {
+        int i = ++count;
+        items[count + 1].weight = INT32_MAX;
+        while (i > 1 && items[i / 2].weight > weight) {
+            items[i] = items[i / 2];
+            i /= 2;
+        }
+        items[i] = Item{weight, node};
+    }
+
+    Item PopMin()
+    {
+        Item top = items[1];
+        Item last = items[count];
+        items[count].weight = INT32_MAX;
+        count--;
+        int i = 1;
+        for (;;) {
+            int child = 2 * i;
+            if (child > count)
+                break;
+            child += items[child + 1].weight < items[child].weight;
+            if (!(items[child].weight < last.weight))
+                break;
+            items[i] = items[child];
+            i = child;
+        }
+        items[i] = last;
+        return top;
+    }
+};
+
+// Whether any of the n bytes is one the dictionary escapes (0x01..0x03;
+// the texts hold no 0), eight at a time.
+bool HasControlByte(const unsigned char *p, size_t n)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        memcpy(&w, p + i, 8);
+        // A byte below 4 borrows through its high bit when 4 is taken from it.
+        if ((w - 4 * kOnes) & ~w & kHigh)
+            return true;
+    }
+    for (; i < n; ++i)
+        if (p[i] <= kEscape)
+            return true;
+    return false;
+}
+
+} // namespace
+
+HuffmanCode::~HuffmanCode()
+{
+    free(left_);
+    free(codes_);
+    free(leafOrder_);
+}
+
+int HuffmanCode::Build(const int32_t *weights, int n)
+{
+    free(left_);
+    free(codes_);
+    free(leafOrder_);
+    left_ = right_ = nullptr;
+    codes_ = nullptr;
+    lengths_ = nullptr;
+    leafOrder_ = nullptr;
+    n_ = 0;
+    if (n < 2 || n > INT32_MAX / 2)
+        return -1;
+    const size_t count = static_cast<size_t>(n);
+    // One block each for the children and for the codes and lengths.
+    left_ = static_cast<uint32_t *>(malloc(2 * (count - 1) * sizeof(uint32_t)));
+    codes_ = static_cast<uint64_t *>(malloc(count * (sizeof(uint64_t) + sizeof(uint8_t))));
+    leafOrder_ = static_cast<uint32_t *>(malloc(count * sizeof(uint32_t)));
+    auto *items = static_cast<CodeHeap::Item *>(malloc((count + 2) * sizeof(CodeHeap::Item)));
+    if (!left_ || !codes_ || !leafOrder_ || !items) {
+        free(items);
+        return -1;
+    }
+    right_ = left_ + (count - 1);
+    lengths_ = reinterpret_cast<uint8_t *>(codes_ + count);
+    n_ = n;
+
+    CodeHeap heap{items};
+    items[1].weight = INT32_MAX;
+    for (int i = 0; i < n; ++i)
+        heap.Insert(weights[i], static_cast<uint32_t>(i));
+    for (int k = 0; k < n - 1; ++k) {
+        CodeHeap::Item l = heap.PopMin();
+        CodeHeap::Item r = heap.PopMin();
+        left_[k] = l.node;
+        right_[k] = r.node;
+        heap.Insert(l.weight + r.weight, static_cast<uint32_t>(n + k));
+    }
+    root_ = heap.PopMin().node;
+    free(items);
+
+    // Codes in pre-order, left (bit 0) before right (bit 1), as the dictionary
+    // lists the leaves. The walk's stack holds at most one pending right
+    // child per level.
+    struct Pending {
+        uint32_t node;
+        int depth;
+        uint64_t path;
+    };
+    Pending stack[HUFFMAN_MAX_CODE_BITS + 2];
+    int sp = 0;
+    int longest = 0;
+    int leaves = 0;
+    stack[sp++] = Pending{root_, 0, 0};
+    const auto inner = static_cast<uint32_t>(n);
+    while (sp > 0) {
+        Pending p = stack[--sp];
+        while (p.node >= inner) {
+            if (p.depth >= HUFFMAN_MAX_CODE_BITS)
+                return -1;
+            uint32_t k = p.node - inner;
+            stack[sp++] = Pending{right_[k], p.depth + 1, p.path | uint64_t{1} << p.depth};
+            p = Pending{left_[k], p.depth + 1, p.path};
+        }
+        codes_[p.node] = p.path;
+        lengths_[p.node] = static_cast<uint8_t>(p.depth);
+        leafOrder_[leaves++] = p.node;
+        if (p.depth > longest)
+            longest = p.depth;
+    }
+    return longest;
+}
+
+unsigned char *HuffmanCode::WriteDictionary(const char *const *texts, size_t tail, size_t *length) const
+{
+    *length = 0;
+    if (n_ < 2)
+        return nullptr;
+    size_t cap = 16 * static_cast<size_t>(n_) + tail + 64;
+    auto *out = static_cast<unsigned char *>(malloc(cap));
+    if (!out)
+        return nullptr;
+    size_t at = 0;
+    constexpr uint32_t kThenRight = 1u << 31;  // write the separator, then this right child
+    uint32_t stack[2 * HUFFMAN_MAX_CODE_BITS + 4];
+    int sp = 0;
+    stack[sp++] = root_;
+    const auto inner = static_cast<uint32_t>(n_);
+    int leaf = 0;
+    constexpr int kTextAhead = 8;
+    for (int i = 0; i < kTextAhead && i < n_; ++i)
+        __builtin_prefetch(texts[leafOrder_[i]]);
+    while (sp > 0) {
+        uint32_t e = stack[--sp];
+        if (cap - at < 2 + tail) {
+            cap *= 2;
+            auto *grown = static_cast<unsigned char *>(realloc(out, cap));
+            if (!grown) {
+                free(out);
+                return nullptr;
+            }
+            out = grown;
+        }
+        if (e & kThenRight) {
+            out[at++] = kSeparator;
+            e &= ~kThenRight;
+        }
+        if (e >= inner) {
+            out[at++] = kInner;
+            stack[sp++] = right_[e - inner] | kThenRight;
+            stack[sp++] = left_[e - inner];
+            continue;
+        }
+        if (leaf + kTextAhead < n_)
+            __builtin_prefetch(texts[leafOrder_[leaf + kTextAhead]]);
+        ++leaf;
+        const auto *p = reinterpret_cast<const unsigned char *>(texts[e]);
+        size_t n = strlen(texts[e]);
+        // Room for every byte escaped, the empty text's escape, and what follows.
+        if (cap - at < 2 * n + 4 + tail) {
+            while (cap - at < 2 * n + 4 + tail)
+                cap *= 2;
+            auto *grown = static_cast<unsigned char *>(realloc(out, cap));
+            if (!grown) {
+                free(out);
+                return nullptr;
+            }
+            out = grown;
+        }
+        if (n == 0) {
+            out[at++] = kEscape;
+            out[at++] = kEscapeOffset;
+            continue;
+        }
+        unsigned char *o = out + at;
+        if (!HasControlByte(p, n)) {
+            memcpy(o, p, n);
+            at += n;
+            continue;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            unsigned char c = p[i];
+            if (c <= kEscape) {
+                *o++ = kEscape;
+                *o++ = static_cast<unsigned char>(c + kEscapeOffset);
+            } else {
+                *o++ = c;
+            }
+        }
+        at = static_cast<size_t>(o - out);
+    }
+    out[at++] = kSeparator;
+    *length = at;
+    return out;
+}
+
+// ---- the encoder's stream
+
+namespace {
+
+// The writer's state, worked on in locals: a store through the output bytes
+// could otherwise alias the writer's members and force them back to memory
+// after every code.
+struct PackState {
+    unsigned char *out;
+    uint64_t acc;
+    unsigned used;
+
+    void Store()
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            memcpy(out, &acc, 8);
+        } else {
+            for (int i = 0; i < 8; ++i)
+                out[i] = static_cast<unsigned char>(acc >> (8 * i));
+        }
+        unsigned whole = used >> 3;
+        out += whole;
+        acc = whole ? acc >> (8 * whole) : acc;
+        used &= 7;
+    }
+
+    void Put(uint64_t code, unsigned length)
+    {
+        if (length > 56) {
+            // Past what fits beside 7 waiting bits: the low half first.
+            acc |= (code & 0xffffffffu) << used;
+            used += 32;
+            Store();
+            code >>= 32;
+            length -= 32;
+        }
+        acc |= code << used;
+        used += length;
+        Store();
+    }
+};
+
+} // namespace
+
+void HuffmanStreamWriter::Write(const uint32_t *leaves, long count)
+{
+    PackState st{out_, acc_, used_};
+    const uint64_t *codes = codes_;
+    const uint8_t *lengths = lengths_;
+    long i = 0;
+    // Two codes at a time whenever they fit beside the bits waiting.
+    for (; i + 1 < count; i += 2) {
+        uint32_t a = leaves[i], b = leaves[i + 1];
+        unsigned la = lengths[a], lb = lengths[b];
+        if (la + lb <= 56) {
+            st.acc |= codes[a] << st.used;
+            st.used += la;
+            st.acc |= codes[b] << st.used;
+            st.used += lb;
+            st.Store();
+        } else {
+            st.Put(codes[a], la);
+            st.Put(codes[b], lb);
+        }
+    }
+    if (i < count)
+        st.Put(codes[leaves[i]], lengths[leaves[i]]);
+    out_ = st.out;
+    acc_ = st.acc;
+    used_ = st.used;
+}
+
+unsigned char *HuffmanStreamWriter::Finish()
+{
+    PackState st{out_, acc_, used_ + 8};
+    st.Store();
+    return st.out + (st.used + 7) / 8;
 }

@@ -79,14 +79,87 @@ size_t huffman_write_dictionary(const HuffmanTreeNode *root, unsigned char *out)
 // Appends a leaf's code to the stream.
 void huffman_put_code(BitStream &bits, const HuffmanLeaf *leaf);
 
-// Reads a dictionary straight into lookup tables: a first-level table and
-// 4-bit sub-tables for longer codes. A table of b bits has 2^b entries; entry
-// i stands for the next b bits of the stream read least significant first,
-// and holds a leaf whose code takes 1..b of those bits, a sub-table, or
+// The encoder's code, kept in flat arrays: leaves 0..n-1 in the order they
+// were given, inner nodes after them. Build makes the very tree
+// huffman_build_tree makes from the same weights (the same heap and the same
+// tie rules, so the same bytes go out), and gives every leaf its code. Leaves
+// carry only a text pointer: the caller keeps the texts alive while the code
+// is in use.
+class HuffmanCode {
+public:
+    HuffmanCode() = default;
+    ~HuffmanCode();
+    HuffmanCode(const HuffmanCode &) = delete;
+    HuffmanCode &operator=(const HuffmanCode &) = delete;
+
+    // Builds the tree over n >= 2 leaves of these weights (each >= 0, their
+    // sum below 2^31) and assigns the codes. Returns the longest code, or -1
+    // when a code would pass HUFFMAN_MAX_CODE_BITS (or n is out of range).
+    int Build(const int32_t *weights, int n);
+
+    int LeafCount() const { return n_; }
+    // Leaf i's code, its first bit in bit 0, and its length in bits.
+    uint64_t Code(int leaf) const { return codes_[leaf]; }
+    int Length(int leaf) const { return lengths_[leaf]; }
+    const uint64_t *Codes() const { return codes_; }
+    const uint8_t *Lengths() const { return lengths_; }
+
+    // Writes the dictionary (the tree in pre-order and the closing 0x01),
+    // leaf i as texts[i], into a buffer from the general heap that has `tail`
+    // more bytes of room after it; its length in *length. Null when memory
+    // runs out. The caller frees the buffer.
+    unsigned char *WriteDictionary(const char *const *texts, size_t tail, size_t *length) const;
+
+private:
+    int n_ = 0;
+    // Inner node k (node id n_ + k): its children's ids.
+    uint32_t *left_ = nullptr;
+    uint32_t *right_ = nullptr;
+    uint32_t root_ = 0;
+    uint64_t *codes_ = nullptr;
+    uint8_t *lengths_ = nullptr;
+    // Leaves in dictionary (pre-)order, so that their texts can be asked for ahead.
+    uint32_t *leafOrder_ = nullptr;
+};
+
+// Writes the codes of a HuffmanCode's leaves into a stream, least
+// significant bit first, as BitStream and huffman_put_code would. `out` needs
+// 8 bytes of room past the last byte written: whole words are stored and the
+// pointer moves on by the bytes completed.
+class HuffmanStreamWriter {
+public:
+    HuffmanStreamWriter(unsigned char *out, const HuffmanCode &code)
+        : out_(out), codes_(code.Codes()), lengths_(code.Lengths())
+    {
+    }
+
+    // The codes of `count` leaves, in order.
+    void Write(const uint32_t *leaves, long count);
+    // The closing eight zero bits; returns the end of what was written.
+    unsigned char *Finish();
+
+private:
+    unsigned char *out_;
+    const uint64_t *codes_;
+    const uint8_t *lengths_;
+    uint64_t acc_ = 0;   // bits not yet complete bytes, from bit 0 up
+    unsigned used_ = 0;  // at most 7 between codes
+};
+
+// Reads a dictionary into lookup tables: a first-level table and sub-tables
+// for longer codes. A table of b bits has 2^b entries; entry i stands for the
+// next b bits of the stream read least significant first, and holds a leaf
+// whose code takes 1..b of those bits, a sub-table (with its width), or
 // nothing. All tables live in one array (the first at 0), in dictionary
 // order, so lookups stay close together. Large messages get a first level of
 // 12 bits, so that all but the rarest tokens take one lookup; small ones 8
-// bits, so that setting the table up stays cheap.
+// bits, so that setting the table up stays cheap. A sub-table is as wide as
+// the deepest code below it needs, up to kMaxSubBits, so that a rare token
+// costs one more lookup, not three: rare tokens are most of a large
+// dictionary, and each of their lookups is likely a wait on memory. When
+// wide sub-tables would take more room than 4-bit ones may (see
+// TableBudget), as only a contrived code tree makes them, 4-bit ones are
+// built instead.
 //
 // Whatever the widths, a token is read only when the stream holds the bits
 // an 8-bit first level and 4-bit steps would have looked at: at the end of
@@ -97,6 +170,8 @@ public:
     // there: an 8-bit first step, then 4 bits at a time (the sub-tables' width).
     static constexpr int kStepTopBits = 8;
     static constexpr int kSubBits = 4;
+    // The widest sub-table.
+    static constexpr int kMaxSubBits = 10;
 
     HuffmanDecoding() = default;
     ~HuffmanDecoding();
@@ -106,14 +181,15 @@ public:
     // Reads the dictionary from *cursor (not past end), advancing the cursor
     // past its closing byte. 0, or -1 for a bad dictionary (nothing is kept).
     // topBits: the first level's width (8..12), or 0 to choose by how many
-    // bytes follow the cursor.
-    int Load(const unsigned char **cursor, const unsigned char *end, int topBits = 0);
+    // bytes follow the cursor. subBits: the widest sub-table (kSubBits..
+    // kMaxSubBits), or 0 for kMaxSubBits with the fall-back to 4 bits.
+    int Load(const unsigned char **cursor, const unsigned char *end, int topBits = 0, int subBits = 0);
 
-    // Reads one subtree standing at `depth` bits into table `table` (of
-    // `bits` bits) with path `path`, advancing the cursor. 0, or -1 with
-    // *error set on bad input.
-    int create_tree(const unsigned char **cursor, const unsigned char *end, int *error, uint32_t table, int bits,
-                    int depth, uint32_t path, int codeLength);
+    // Reads one subtree whose code so far is `path` (codeLength bits, the
+    // first in bit 0), advancing the cursor and noting each leaf's code.
+    // 0, or -1 with *error set on bad input.
+    int create_tree(const unsigned char **cursor, const unsigned char *end, int *error, int codeLength,
+                    uint64_t path);
 
     // The next token of the stream, or the null atom when there is none
     // (end of stream, or bits that lead to no leaf). After none, where the
@@ -125,16 +201,14 @@ public:
         uint64_t left = bits.Left();
         uint32_t entry = table_[bits.Peek(topBits_)];
         int taken = 0;
-        if ((entry & kKindMask) == kSubTable) {
-            bits.Skip(topBits_);
-            taken = topBits_;
-            for (;;) {
-                entry = table_[(entry >> kKindBits) + bits.Peek(kSubBits)];
-                if ((entry & kKindMask) != kSubTable)
-                    break;
-                bits.Skip(kSubBits);
-                taken += kSubBits;
-            }
+        if (entry & kSubTable) {
+            int width = topBits_;
+            do {
+                bits.Skip(width);
+                taken += width;
+                width = static_cast<int>(entry & kWidthMask);
+                entry = table_[(entry >> kKindBits) + bits.Peek(width)];
+            } while (entry & kSubTable);
         }
         int length = static_cast<int>(entry & kKindMask);
         if (length == 0)
@@ -150,27 +224,44 @@ public:
         return leaves_[entry >> kKindBits].atom;
     }
 
+    // The token NextToken hands out for none.
+    const NxAtom &None() const { return none_; }
+
     int LeafCount() const { return leafCount_; }
     // The dictionary's tokens (LeafCount of them), which NextToken hands
     // out, each with room for a tally's count.
     NxCountedAtom *Leaves() { return leaves_; }
     int LongestCode() const { return longest_; }
     int TopBits() const { return topBits_; }
+    // Entries in all tables.
+    uint32_t TableEntries() const { return entries_; }
+    // The most entries the tables may take for a dictionary of this many
+    // leaves: what a first level and 4-bit sub-tables under every inner node
+    // could take.
+    static uint64_t TableBudget(int topBits, int leaves) { return (uint64_t{1} << topBits) + 16 * uint64_t(leaves); }
 
 private:
     void Clear();
     int NewTable(int bits, uint32_t *offset);
-    int AddLeaf(const char *text, uint32_t *index);
+    // Notes a leaf of `n` bytes of text (with no NUL among them) and its code.
+    int AddLeaf(const char *text, size_t n, uint64_t path, int codeLength);
+    // Fills `table` (of `bits` bits, standing `consumed` bits into the codes)
+    // with leaves [lo, hi), which share those first bits. 0, or -1 when
+    // memory or the budget runs out.
+    int FillTable(uint32_t table, int bits, int consumed, int lo, int hi, int subBits, uint64_t budget);
+    // Builds all tables from the leaves' codes; 0 or -1.
+    int BuildTables(int topBits, int subBits);
     // Interns the texts AddLeaf gathered into leaves_, in order. 0, or -1
     // when memory runs out.
     int InternLeaves();
 
     // An entry: the low 6 bits are 0 for nothing, the code's length within
-    // the table for a leaf, kSubTable for a sub-table; the rest the leaf's
-    // index or the sub-table's offset.
+    // the table for a leaf (1..16), kSubTable plus its width for a sub-table;
+    // the rest the leaf's index or the sub-table's offset.
     static constexpr uint32_t kKindBits = 6;
     static constexpr uint32_t kKindMask = (1u << kKindBits) - 1;
-    static constexpr uint32_t kSubTable = kKindMask;
+    static constexpr uint32_t kSubTable = 32;
+    static constexpr uint32_t kWidthMask = kSubTable - 1;
 
     NxAtom none_;
     uint32_t *table_ = nullptr;
@@ -188,5 +279,9 @@ private:
     size_t textsSize_ = 0;
     size_t textsCap_ = 0;
     uint32_t *textAt_ = nullptr;
+    // Each leaf's code (first bit in bit 0) and its length, while the
+    // tables are built.
+    uint64_t *paths_ = nullptr;
+    uint8_t *depths_ = nullptr;
     int longest_ = 0;
 };

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -73,12 +74,14 @@ struct Tree {
 };
 
 std::vector<std::string> TableTokens(const Bytes &dictionary, const unsigned char *stream, size_t length,
-                                     int topBits)
+                                     int topBits, int subBits = 0)
 {
     HuffmanDecoding code;
     const unsigned char *cursor = dictionary.data();
-    EXPECT_EQ(code.Load(&cursor, dictionary.data() + dictionary.size(), topBits), 0);
+    EXPECT_EQ(code.Load(&cursor, dictionary.data() + dictionary.size(), topBits, subBits), 0);
     EXPECT_EQ(code.TopBits(), topBits);
+    // Whatever the tree, the tables stay within what 4-bit sub-tables may take.
+    EXPECT_LE(code.TableEntries(), HuffmanDecoding::TableBudget(topBits, code.LeafCount()));
     std::vector<std::string> out;
     BitStream bits;
     bits.InitRead(stream, length);
@@ -174,12 +177,14 @@ TEST(HuffmanTables, EveryWidthReadsWhatThePlainWalkReadsAtEveryCut)
     ASSERT_GE(whole.size(), sent.size());
     EXPECT_TRUE(std::equal(sent.begin(), sent.end(), whole.begin()));
     for (int top : {8, 10, 12})
-        EXPECT_EQ(TableTokens(dictionary, stream.data(), length, top), whole) << top;
+        for (int sub : {4, 7, 10})
+            EXPECT_EQ(TableTokens(dictionary, stream.data(), length, top, sub), whole) << top << " " << sub;
     // Cut short at every byte, and over data that is not a stream at all.
     for (size_t cut = 0; cut < length; ++cut) {
         std::vector<std::string> walked = WalkTokens(tree, stream.data(), cut);
         for (int top : {8, 12})
-            ASSERT_EQ(TableTokens(dictionary, stream.data(), cut, top), walked) << cut << " " << top;
+            for (int sub : {4, 10})
+                ASSERT_EQ(TableTokens(dictionary, stream.data(), cut, top, sub), walked) << cut << " " << top << " " << sub;
     }
     Bytes noise(64);
     for (int round = 0; round < 50; ++round) {
@@ -188,7 +193,8 @@ TEST(HuffmanTables, EveryWidthReadsWhatThePlainWalkReadsAtEveryCut)
         size_t n = rng() % noise.size();
         std::vector<std::string> walked = WalkTokens(tree, noise.data(), n);
         for (int top : {8, 12})
-            ASSERT_EQ(TableTokens(dictionary, noise.data(), n, top), walked) << round;
+            for (int sub : {4, 10})
+                ASSERT_EQ(TableTokens(dictionary, noise.data(), n, top, sub), walked) << round;
     }
 }
 
@@ -203,6 +209,10 @@ TEST(HuffmanTables, ALoneLeafReadsNothingAndWidthsOutOfRangeAreRefused)
     for (int top : {7, 13}) {
         const unsigned char *cursor = dictionary.data();
         EXPECT_EQ(code.Load(&cursor, dictionary.data() + dictionary.size(), top), -1) << top;
+    }
+    for (int sub : {3, 11}) {
+        const unsigned char *cursor = dictionary.data();
+        EXPECT_EQ(code.Load(&cursor, dictionary.data() + dictionary.size(), 8, sub), -1) << sub;
     }
     // By default the width follows the size of what is to be read.
     const unsigned char *cursor = dictionary.data();
@@ -240,6 +250,203 @@ TEST(HuffmanTables, PeekReadsZerosPastTheEndAndLeftCountsOnlyData)
     r.Skip(12);
     EXPECT_EQ(r.Left(), 0u);
     EXPECT_EQ(r.Get(1), -1);
+}
+
+// A code tree that is a long chain (one leaf per depth) is where wide
+// sub-tables cost most room: 2^10 entries for every ten leaves. Such a
+// dictionary gets 4-bit sub-tables instead, and still reads what the walk reads.
+TEST(HuffmanTables, AChainOfCodesStaysWithinTheBudgetAndReadsTheSame)
+{
+    std::vector<NxAtom> atoms;
+    std::vector<HuffmanLeaf *> leaves;
+    int32_t fa = 1, fb = 1;
+    for (int i = 0; i < 44; ++i) {
+        atoms.emplace_back(("chain" + std::to_string(i)).c_str());
+        leaves.push_back(new HuffmanLeaf(atoms.back()));
+        leaves.back()->weight = fa;
+        int32_t fc = fa + fb;
+        fa = fb;
+        fb = fc;
+    }
+    HuffmanTreeNode *root = huffman_build_tree(leaves.data(), static_cast<int>(leaves.size()));
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(huffman_assign_codes(root), 43);
+    Bytes dictionary(huffman_dictionary_length(root));
+    ASSERT_EQ(huffman_write_dictionary(root, dictionary.data()), dictionary.size());
+    // Every token once, rarest first.
+    Bytes stream(64 * 44 / 8 + 16);
+    BitStream w;
+    w.Init(stream.data());
+    uint64_t total = 0;
+    for (const HuffmanLeaf *l : leaves) {
+        huffman_put_code(w, l);
+        total += static_cast<uint64_t>(l->codeLength);
+    }
+    w.Put(0, 8);
+    w.Flush();
+    size_t length = w.ByteLength();
+    ASSERT_EQ(length, (total + 15) / 8);
+    delete root;
+
+    Tree tree;
+    size_t at = 0;
+    tree.Read(dictionary, at);
+    std::vector<std::string> walked = WalkTokens(tree, stream.data(), length);
+    ASSERT_GE(walked.size(), atoms.size());
+    for (size_t i = 0; i < atoms.size(); ++i)
+        EXPECT_EQ(walked[i], atoms[i].Text()) << i;
+    for (int top : {8, 12}) {
+        HuffmanDecoding code;
+        const unsigned char *cursor = dictionary.data();
+        ASSERT_EQ(code.Load(&cursor, dictionary.data() + dictionary.size(), top), 0);
+        EXPECT_LE(code.TableEntries(), HuffmanDecoding::TableBudget(top, code.LeafCount()));
+        // Wider sub-tables than 4 bits would not have fitted.
+        HuffmanDecoding narrow;
+        cursor = dictionary.data();
+        ASSERT_EQ(narrow.Load(&cursor, dictionary.data() + dictionary.size(), top, 4), 0);
+        EXPECT_EQ(code.TableEntries(), narrow.TableEntries()) << top;
+        EXPECT_EQ(TableTokens(dictionary, stream.data(), length, top), walked) << top;
+        for (size_t cut = 0; cut < length; ++cut)
+            ASSERT_EQ(TableTokens(dictionary, stream.data(), cut, top), WalkTokens(tree, stream.data(), cut)) << cut;
+    }
+}
+
+// The encoder's flat code against the tree of nodes it replaced: the same
+// weights must give the same codes and the same dictionary bytes, ties and
+// all, or the same message would go out as different bytes.
+TEST(HuffmanCode, BuildsWhatTheNodeTreeBuilds)
+{
+    std::mt19937 rng(11);
+    struct Case {
+        const char *what;
+        std::vector<int32_t> weights;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"two leaves", {5, 5}});
+    cases.push_back({"one sent, one filler", {1, 0}});
+    cases.push_back({"all equal", std::vector<int32_t>(1000, 1)});
+    std::vector<int32_t> fib;
+    for (int32_t a = 1, b = 1; fib.size() < 44; std::swap(a, b), b += a)
+        fib.push_back(a);
+    cases.push_back({"Fibonacci, codes past 32 bits", fib});
+    std::vector<int32_t> few;
+    for (int i = 0; i < 5000; ++i)
+        few.push_back(1 + static_cast<int32_t>(rng() % 4));
+    cases.push_back({"many ties among few weights", few});
+    std::vector<int32_t> skew;
+    for (int i = 0; i < 3000; ++i)
+        skew.push_back(i % 50 == 0 ? static_cast<int32_t>(rng() % 100000) : static_cast<int32_t>(1 + rng() % 3));
+    cases.push_back({"a few heavy tokens among rare ones", skew});
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int n = static_cast<int>(c.weights.size());
+        // Texts that need escapes and the empty text among them.
+        std::vector<NxAtom> atoms;
+        for (int i = 0; i < n; ++i) {
+            std::string text = i % 97 == 3 ? "" : i % 89 == 5 ? "e\x01s\x03" + std::to_string(i) : "t" + std::to_string(i);
+            atoms.emplace_back(text.c_str());
+        }
+        std::vector<HuffmanLeaf *> leaves;
+        for (int i = 0; i < n; ++i) {
+            leaves.push_back(new HuffmanLeaf(atoms[static_cast<size_t>(i)]));
+            leaves.back()->weight = c.weights[static_cast<size_t>(i)];
+        }
+        HuffmanTreeNode *root = huffman_build_tree(leaves.data(), n);
+        ASSERT_NE(root, nullptr);
+        int longest = huffman_assign_codes(root);
+        ASSERT_GT(longest, 0);
+        Bytes expected(huffman_dictionary_length(root));
+        ASSERT_EQ(huffman_write_dictionary(root, expected.data()), expected.size());
+
+        HuffmanCode code;
+        ASSERT_EQ(code.Build(c.weights.data(), n), longest);
+        ASSERT_EQ(code.LeafCount(), n);
+        for (int i = 0; i < n; ++i) {
+            const HuffmanLeaf *l = leaves[static_cast<size_t>(i)];
+            ASSERT_EQ(code.Length(i), l->codeLength) << i;
+            uint64_t old = l->code[0] | (l->codeLength > 32 ? static_cast<uint64_t>(l->code[1]) << 32 : 0);
+            ASSERT_EQ(code.Code(i), old) << i;
+        }
+        std::vector<const char *> texts;
+        for (const NxAtom &a : atoms)
+            texts.push_back(a.Text());
+        size_t length = 0;
+        unsigned char *written = code.WriteDictionary(texts.data(), 16, &length);
+        ASSERT_NE(written, nullptr);
+        EXPECT_EQ(Bytes(written, written + length), expected);
+        free(written);
+        delete root;
+    }
+
+    // Fewer than two leaves has no code to build.
+    HuffmanCode none;
+    const int32_t one[1] = {3};
+    EXPECT_EQ(none.Build(one, 1), -1);
+    size_t length = 99;
+    EXPECT_EQ(none.WriteDictionary(nullptr, 0, &length), nullptr);
+    EXPECT_EQ(length, 0u);
+}
+
+// The encoder's stream writer packs codes several at a time: whatever the
+// code lengths (past 28 bits two no longer fit in one word, past 56 one is
+// split) and however the codes are handed over, the bytes must be the bit
+// writer's.
+TEST(HuffmanCode, StreamWriterWritesWhatTheBitWriterWrites)
+{
+    std::vector<int32_t> weights;
+    for (int32_t a = 1, b = 1; weights.size() < 44; std::swap(a, b), b += a)
+        weights.push_back(a);
+    const int n = static_cast<int>(weights.size());
+    std::vector<NxAtom> atoms;
+    std::vector<HuffmanLeaf *> leaves;
+    for (int i = 0; i < n; ++i) {
+        atoms.emplace_back(("w" + std::to_string(i)).c_str());
+        leaves.push_back(new HuffmanLeaf(atoms.back()));
+        leaves.back()->weight = weights[static_cast<size_t>(i)];
+    }
+    HuffmanTreeNode *root = huffman_build_tree(leaves.data(), n);
+    ASSERT_NE(root, nullptr);
+    ASSERT_GT(huffman_assign_codes(root), 40);
+    HuffmanCode code;
+    ASSERT_GT(code.Build(weights.data(), n), 40);
+
+    std::mt19937 rng(5);
+    for (int round = 0; round < 20; ++round) {
+        // Rare (long) codes next to each other, and runs of short ones.
+        std::vector<uint32_t> sequence;
+        size_t length = 1 + rng() % 700;
+        for (size_t i = 0; i < length; ++i)
+            sequence.push_back(rng() % 3 == 0 ? static_cast<uint32_t>(rng() % 12) : static_cast<uint32_t>(n - 1 - rng() % 6));
+        uint64_t bits = 0;
+        for (uint32_t l : sequence)
+            bits += static_cast<uint64_t>(code.Length(static_cast<int>(l)));
+        const size_t d = (bits + 15) / 8;
+
+        Bytes expected(d + 8);
+        BitStream w;
+        w.Init(expected.data());
+        for (uint32_t l : sequence)
+            huffman_put_code(w, leaves[l]);
+        w.Put(0, 8);
+        w.Flush();
+        ASSERT_EQ(w.ByteLength(), d);
+        expected.resize(d);
+
+        Bytes got(d + 8, 0xEE);
+        HuffmanStreamWriter writer(got.data(), code);
+        // Handed over in pieces of uneven sizes, as the encoder's blocks are.
+        for (size_t at = 0; at < sequence.size();) {
+            size_t piece = std::min(sequence.size() - at, static_cast<size_t>(1 + rng() % 9));
+            writer.Write(sequence.data() + at, static_cast<long>(piece));
+            at += piece;
+        }
+        unsigned char *end = writer.Finish();
+        ASSERT_EQ(static_cast<size_t>(end - got.data()), d) << round;
+        got.resize(d);
+        EXPECT_EQ(got, expected) << round;
+    }
+    delete root;
 }
 
 } // namespace
