@@ -242,9 +242,10 @@ __attribute__((target("ssse3"))) void run_blocks_ssse3(Nxz1Registers *r, unsigne
     _mm_storeu_si128(reinterpret_cast<__m128i *>(S), _mm_shuffle_epi8(v.sw, bswap));
 }
 
-// Byte patterns of the 512-bit path, one 16-byte row per block of a group of
-// four: row j of a shuffle works on its own copy of the group's first register.
-struct Avx512Patterns {
+// Byte patterns of the four-block paths, one 16-byte row per block of a round
+// (the 256-bit path takes rows 0, 1 and 2, 3 as two halves): row j of a
+// shuffle works on its own copy of the round's first register.
+struct VectorPatterns {
     // The register shifted down by j bytes, with its word C again in bytes
     // 12..15 (shift_c), and its words B and A alone in bytes 12..15 (shift_b,
     // shift_a): the three XORed give the shifted register with C ^ B ^ A on top.
@@ -256,7 +257,7 @@ struct Avx512Patterns {
     // Register order (C's lowest byte first) to keystream order (A's highest first).
     alignas(64) unsigned char reverse[64];
 
-    Avx512Patterns() {
+    VectorPatterns() {
         const unsigned char none = 0x80;  // a shuffle index that gives zero
         for (int j = 0; j < 4; ++j) {
             for (int m = 0; m < 16; ++m) {
@@ -280,8 +281,8 @@ struct Avx512Patterns {
     }
 };
 
-const Avx512Patterns &avx512_patterns() {
-    static const Avx512Patterns p;
+const VectorPatterns &vector_patterns() {
+    static const VectorPatterns p;
     return p;
 }
 
@@ -342,7 +343,7 @@ NXZ1_AVX512 inline __m128i avx512_row(__m512i v, int row) {
 }
 
 NXZ1_AVX512 void run_blocks_avx512(Nxz1Registers *r, unsigned char *S, unsigned char *d, int blocks,
-                                   const Nxz1Jumps &jt, const Avx512Patterns &pat) {
+                                   const Nxz1Jumps &jt, const VectorPatterns &pat) {
     const unsigned char *base = reinterpret_cast<const unsigned char *>(jt.e);
     Avx512Consts k;
     k.shift_c = _mm512_load_si512(pat.shift_c);
@@ -463,7 +464,7 @@ NXZ1_AVX2 inline Avx2Round avx2_round(uint32_t c, uint64_t hi, __m256i sum, cons
 }
 
 NXZ1_AVX2 void run_blocks_avx2(Nxz1Registers *r, unsigned char *S, unsigned char *d, int blocks, const Nxz1Jumps &jt,
-                               const Avx512Patterns &pat) {
+                               const VectorPatterns &pat) {
     const unsigned char *base = reinterpret_cast<const unsigned char *>(jt.e);
     Avx2Consts k;
     for (int h = 0; h < 2; ++h) {
@@ -588,10 +589,10 @@ void run_whole_blocks(Nxz1Registers *r, unsigned char *S, unsigned char *d, int 
     switch (path_in_use()) {
 #ifdef NXZ1_HAVE_VECTOR
     case NXZ1_PATH_AVX512:
-        run_blocks_avx512(r, S, d, blocks, jumps(), avx512_patterns());
+        run_blocks_avx512(r, S, d, blocks, jumps(), vector_patterns());
         return;
     case NXZ1_PATH_AVX2:
-        run_blocks_avx2(r, S, d, blocks, jumps(), avx512_patterns());
+        run_blocks_avx2(r, S, d, blocks, jumps(), vector_patterns());
         return;
     case NXZ1_PATH_SSSE3:
         run_blocks_ssse3(r, S, d, blocks, t);
