@@ -1,5 +1,6 @@
 #include "common/nxobjstore.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 #include <vector>
@@ -166,6 +167,7 @@ void CNxObjectStore::Clear(int final) {
   m_pseudo = nullptr;
   m_allTarget = nullptr;
 
+  ForgetWizardRun();
   for (CNxObjectCategory &category : m_categories) category.RemoveAll();
   m_actions.RemoveAll();
   m_tracks.RemoveAll();
@@ -380,8 +382,73 @@ void CNxObjectStore::SetCopyBufferB(CNxObject *object) { SetHeldCopy(m_copyBuffe
 
 // ------------------------------------------------------------ wizard objects
 
-int CNxObjectStore::ImportWizardObjects(NxSet *templateSet, int rename) {
+void CNxObjectStore::ForgetWizardRun() {
+  for (auto &kept : m_wizardKept) nxset_release(kept.second.set);
+  m_wizardKept.clear();
   m_beforeWizardImport.clear();
+}
+
+int CNxObjectStore::KeepAsideForWizard(CNxObject *object) {
+  if (!object || !object->GetSet() || !m_beforeWizardImport.count(object) || m_wizardKept.count(object)) return 0;
+  m_wizardKept.emplace(object, WizardKept{nxset_addref(nxset_copy(object->GetSet(), -1)), object->GetFlags(), false,
+                                          m_wizardKept.size()});
+  return 1;
+}
+
+void CNxObjectStore::NoteWizardEnded(CNxObject *object, int finished) {
+  auto kept = m_wizardKept.find(object);
+  if (kept != m_wizardKept.end()) kept->second.finished = finished != 0;
+}
+
+// Gives the kept objects their old set and flags back: all of them, or those
+// whose latest wizard did not go to its end. The set record stays the one
+// the server table holds, so a later save of the objects writes the old set.
+void CNxObjectStore::RestoreKeptObjects(int all) {
+  static const NxAtom oldNameKey("#oldname");
+  // Taken out first (a save below may show a box and run other code), in
+  // the order the run reached them.
+  std::vector<std::pair<CNxObject *, WizardKept>> taken(m_wizardKept.begin(), m_wizardKept.end());
+  m_wizardKept.clear();
+  std::sort(taken.begin(), taken.end(), [](const auto &a, const auto &b) { return a.second.order < b.second.order; });
+  for (auto &[object, kept] : taken) {
+    if (!all && kept.finished) {
+      nxset_release(kept.set);
+      object->ClearFlags(NXOBJ_WIZARD_SAVED);
+      continue;
+    }
+    bool saved = (object->GetFlags() & NXOBJ_WIZARD_SAVED) != 0;
+    // A wizard may have renamed it: the server knows it by that name.
+    CString current(object->GetName());
+    bool renamed = current != kept.set->Name().Text();
+    NxSet *wizardRef = saved && renamed ? nxset_addref(MakeObjectRef(object->GetSet())) : nullptr;
+    CNxObjectCategory *category = object->GetCategory();
+    if (category) category->Remove(object, nullptr);
+    object->AssignSet(kept.set);
+    object->SetFlags(kept.flags);
+    if (category) {
+      category->Add(object, nullptr);
+      // A group's members are those of the set it has back.
+      if (CNxGroupObj *group = DYNAMIC_DOWNCAST(CNxGroupObj, object)) {
+        group->GetMembers().RemoveAll();
+        group->ResolveMembers(category);
+      }
+    }
+    if (saved) {
+      NxSet *set = object->GetSet();
+      NxSet *ownOldName = set->Find(oldNameKey) ? nxset_addref(set->Find(oldNameKey)) : nullptr;
+      if (wizardRef) set->Set(oldNameKey, wizardRef);
+      object->SaveToServer();
+      RemoveAttr(set, oldNameKey);
+      if (ownOldName) set->Set(oldNameKey, ownOldName);
+      nxset_release(wizardRef);
+      nxset_release(ownOldName);
+      object->MarkModified();
+    }
+  }
+}
+
+int CNxObjectStore::ImportWizardObjects(NxSet *templateSet, int rename) {
+  ForgetWizardRun();
   for (const NxServerTable *t = m_serverTables; t->name; ++t) {
     CNxObject *object = nullptr;
     for (POSITION pos = t->category->GetStartPosition(); pos;) {
@@ -422,11 +489,13 @@ void CNxObjectStore::CreateObjectsFromTables(NxSet *tables, DWORD addFlags, int 
   }
 }
 
-void CNxObjectStore::DiscardWizardObjects(int alsoSaved, NxSet *keep) {
+void CNxObjectStore::DiscardWizardObjects(int alsoSaved, NxSet *keep,
+                                          const std::function<void(const std::vector<CNxObject *> &)> &letGo) {
   // Deleting waits until every category was walked: groups (an ordinary
   // group that lists a name the template brought in, or a spared wizard
   // group) and a copy buffer may still point at what goes, and they must
   // let go first.
+  RestoreKeptObjects(alsoSaved);
   std::vector<CNxObject *> discarded;
   std::unordered_set<const CObject *> gone;
   for (const NxServerTable *t = m_serverTables; t->name; ++t) {
@@ -475,6 +544,7 @@ void CNxObjectStore::DiscardWizardObjects(int alsoSaved, NxSet *keep) {
   }
   if (gone.count(m_copyBufferA)) m_copyBufferA = nullptr;
   if (gone.count(m_copyBufferB)) m_copyBufferB = nullptr;
+  if (letGo) letGo(discarded);
   for (CNxObject *object : discarded) delete object;
 }
 

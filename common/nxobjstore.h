@@ -5,7 +5,9 @@
 // program's GetObjectStore hook.
 #pragma once
 
+#include <functional>
 #include <unordered_map>
+#include <vector>
 
 #include "common/nxobjcategory.h"
 #include "common/nxobjclasses.h"
@@ -176,7 +178,20 @@ public:
   // never removes one of those, even when a wizard saved it during the run
   // (a run may find a stored object by a template object's name).
   int ImportWizardObjects(NxSet *templateSet, int rename);
-  void DiscardWizardObjects(int alsoSaved, NxSet *keep);
+  // Cancelled (alsoSaved) or not, a stored object the run handed to a wizard
+  // gets back the set and flags it had, unless its wizard went to its end
+  // and the run was not cancelled; when a wizard saved it meanwhile, the old
+  // set is saved again. letGo (when given) sees the discarded objects once
+  // they left the store and the server, before they are deleted: whatever
+  // outside the store holds them (the rules a template gave) lets go.
+  void DiscardWizardObjects(int alsoSaved, NxSet *keep,
+                            const std::function<void(const std::vector<CNxObject *> &)> &letGo = nullptr);
+  // Before a run hands a stored object to its wizard (and marks it): its set
+  // and flags are kept aside, once per import. 1 when kept now.
+  int KeepAsideForWizard(CNxObject *object);
+  // How the object's latest wizard ended: at its end (1) or not (Back, Cancel).
+  void NoteWizardEnded(CNxObject *object, int finished);
+  int IsKeptAsideForWizard(CNxObject *object) const { return m_wizardKept.count(object) ? 1 : 0; }
   int HasWizardObjects();
   void CreateObjectsFromTables(NxSet *tables, DWORD addFlags, int rename);
   void MergeDefinitions(NxSet *definitions, NxSet *set);
@@ -262,6 +277,16 @@ public:
 
 private:
   CNxSession *Session() const;
+  // A stored object as it was before a run handed it to its wizard.
+  struct WizardKept {
+    NxSet *set;     // a whole copy (one reference)
+    DWORD flags;
+    bool finished;  // its latest wizard went to its end
+    size_t order;   // when it was kept
+  };
+  std::unordered_map<CNxObject *, WizardKept> m_wizardKept;
+  void RestoreKeptObjects(int all);
+  void ForgetWizardRun();
   CString m_localFolder;
   void SetHeldCopy(CNxObject *&slot, CNxObject *object);
   void ReplaceSet(NxSet *&member, NxSet *set);

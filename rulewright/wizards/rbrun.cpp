@@ -2,6 +2,9 @@
 
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 #include "common/nxbaseobj.h"
 #include "common/nxedwizard.h"
@@ -12,7 +15,10 @@
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/strtable.h"
+#include "rules/model/nxrule.h"
 #include "rules/model/rulebase.h"
+#include "rules/model/rulecell.h"
+#include "rules/model/ruletab.h"
 #include "rules/rulesdoc.h"
 #include "wizards/rborderfile.h"
 #include "wizards/rbquestion.h"
@@ -109,8 +115,13 @@ int CRuleWizardRun::RunObjects(CRuleWizardNode *node, int direction, bool showed
   int flag = direction == RBWIZ_NEXT ? 0 : 1;
   CString finish;
   AfxLoadString(61738, finish);
+  CNxObjectStore *store = GetObjectStore();
   for (;;) {
     CNxObject *object = answer.objects[size_t(i)];
+    // A stored object (the answers may name one) is kept as it is, so that
+    // leaving the run can give it back.
+    if (store)
+      store->KeepAsideForWizard(object);
     if (!(object->GetFlags() & NXOBJ_WIZARD))
       object->MarkAsWizard();
     // The run's very first page offers no Back: the first wizard of a
@@ -119,10 +130,15 @@ int CRuleWizardRun::RunObjects(CRuleWizardNode *node, int direction, bool showed
     int back = flag;
     int r = m_runner.ObjectWizard(object, finish, answer.wizards[size_t(i)], noBack ? nullptr : &back, m_ruleBases,
                                   answer.homePage[size_t(i)], flag ? 0 : 1);
-    if (r == 2)
+    if (r == 2) {
+      if (store)
+        store->NoteWizardEnded(object, 0);
       return RBWIZ_CANCEL;
+    }
     // A wizard without Back that ran to its end went forward.
     flag = noBack ? 0 : back;
+    if (store)
+      store->NoteWizardEnded(object, !flag);
     if (flag) {
       if (i == 0)
         return RBWIZ_BACK;
@@ -329,6 +345,46 @@ private:
 
 void CreateAnswerUsers(CRuleWizardNode *top) { UsersOfList(top, GetObjectStore()); }
 
+void DiscardTemplateObjects(CNxRulesDoc *doc, int alsoSaved, NxSet *keep)
+{
+  CNxObjectStore *store = GetObjectStore();
+  if (!store)
+    return;
+  store->DiscardWizardObjects(alsoSaved, keep, [doc](const std::vector<CNxObject *> &discarded) {
+    if (!doc)
+      return;
+    std::unordered_set<const CNxObject *> gone(discarded.begin(), discarded.end());
+    bool changed = false;
+    for (int i = 0; i < doc->GetRuleBaseCount(0); ++i) {
+      CRuleBase *base = doc->GetRuleBase(i, 0);
+      for (int t = 0; base && t < base->GetTabCount(); ++t) {
+        CRuleBaseTab *tab = base->GetTab(t);
+        for (int row = tab->GetRuleCount() - 1; row >= 0; --row) {
+          CNxRuleGeneral *rule = tab->GetRule(row);
+          bool emptied = false;
+          for (int c = 0; rule && c < rule->GetCellCount(); ++c) {
+            CRuleCell *cell = rule->GetCell(c);
+            bool held = false;
+            for (int at = cell->GetCount() - 1; at >= 0; --at)
+              if (gone.count(cell->GetAt(at))) {
+                cell->RemoveAt(at);
+                held = true;
+              }
+            emptied = emptied || (held && cell->GetCount() == 0);
+            changed = changed || held;
+          }
+          if (emptied)
+            tab->DeleteRule(row);
+        }
+      }
+    }
+    if (changed) {
+      doc->MarkAllRulesChanged();
+      doc->InvalidateAllViews(0);
+    }
+  });
+}
+
 std::vector<NxSet *> RulesNotGiven(CRuleWizardNode *top, NxSet *variables)
 {
   RuleChoice choice;
@@ -352,21 +408,95 @@ void RemoveRulesNotGiven(CRuleWizardNode *top, NxSet *variables, CRuleBase *rule
     base->RemoveWizardRule(description);
 }
 
+namespace {
+
+// Every answer's objects as the tree was built, in tree order.
+void NoteAnswerObjects(CRuleWizardNode *first,
+                       std::vector<std::pair<CRuleWizardAnswer *, std::vector<CNxObject *>>> &out)
+{
+  for (CRuleWizardNode *n = first; n; n = n->m_next) {
+    for (int a = 0; a < 2; ++a)
+      if (!n->Answer(a).objects.empty())
+        out.emplace_back(&n->Answer(a), n->Answer(a).objects);
+    NoteAnswerObjects(n->m_yesList, out);
+    NoteAnswerObjects(n->m_noList, out);
+  }
+}
+
+// The template's rules name a template object whose place remembered answers
+// gave a stored object: they name the stored object instead. A cell entry is
+// the template object's own set (named by reference) or a leaf of its name.
+void RenameInRules(NxSet *templateSet, const std::unordered_map<std::string, CNxObject *> &replaced)
+{
+  if (!templateSet || replaced.empty())
+    return;
+  // By their names now: a wizard may have renamed them.
+  std::unordered_map<std::string, std::string> names;
+  for (auto &[from, to] : replaced)
+    names.emplace(from, to->GetName());
+  const NxAtom ruleBaseKey("rule-base"), ruleKey("rule"), adtrKey("rule_adtr");
+  for (int b = 0; b < templateSet->Count(); ++b) {
+    if (!(templateSet->KeyAt(b) == ruleBaseKey))
+      continue;
+    NxSet *base = templateSet->ValueAt(b);
+    for (int r = 0; r < base->Count(); ++r) {
+      if (!(base->KeyAt(r) == ruleKey) && !(base->KeyAt(r) == adtrKey))
+        continue;
+      NxSet *rule = base->ValueAt(r);
+      for (int c = 0; c < rule->Count(); ++c) {
+        NxSet *cell = rule->ValueAt(c);
+        bool any = false;
+        for (int e = 0; e < cell->Count() && !any; ++e)
+          any = cell->KeyAt(e).IsEmpty() && names.count(cell->ValueAt(e)->Name().Text());
+        if (!any)
+          continue;
+        // Rebuilt in order: a set has no way to put a value in a place.
+        std::vector<std::pair<NxAtom, NxSet *>> entries;
+        for (int e = 0; e < cell->Count(); ++e) {
+          NxSet *value = cell->ValueAt(e);
+          auto to = cell->KeyAt(e).IsEmpty() ? names.find(value->Name().Text()) : names.end();
+          entries.emplace_back(cell->KeyAt(e),
+                               to != names.end() ? new NxSet(NxAtom(to->second.c_str())) : nxset_addref(value));
+        }
+        while (cell->Count() > 0)
+          cell->RemoveAt(0);
+        for (auto &[key, value] : entries) {
+          bool fresh = value->RefCount() == 0;
+          cell->Add(key, value);
+          if (!fresh)
+            nxset_release(value);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
 CRuleBase *RunRuleBaseWizard(CNxRulesDoc *doc, NxSet *templateSet, int remember, CRuleWizardRunner &runner)
 {
   NxSet *order = templateSet ? templateSet->Find(NxAtom("wizardorder")) : nullptr;
   CRuleWizardNode *tree = BuildQuestionTree(order);
-  if (remember)
+  // Template object name -> the stored object that the answers put there.
+  std::unordered_map<std::string, CNxObject *> replaced;
+  if (remember) {
+    std::vector<std::pair<CRuleWizardAnswer *, std::vector<CNxObject *>>> built;
+    NoteAnswerObjects(tree, built);
     LoadOrSaveOrderFile(order, tree, RWORDER_READ, nullptr);
+    for (auto &[answer, objects] : built)
+      for (size_t i = 0; i < objects.size() && i < answer->objects.size(); ++i)
+        if (objects[i] && answer->objects[i] && objects[i] != answer->objects[i])
+          replaced.emplace(objects[i]->GetName(), answer->objects[i]);
+  }
   MarkFirstPage(tree);
   NxSet *variables = nxset_addref(new NxSet(NxAtom("globalset")));
   DocRuleBases ruleBases(doc);
   CRuleWizardRun run(runner, variables, &ruleBases);
   int r = run.Walk(tree, RBWIZ_NEXT);
   CRuleBase *result = nullptr;
-  CNxObjectStore *store = GetObjectStore();
   if (r != RBWIZ_CANCEL) {
     CreateAnswerUsers(tree);
+    RenameInRules(templateSet, replaced);
     result = doc ? doc->ParseRuleBases(0, templateSet, 1) : nullptr;
     if (result)
       RemoveRulesNotGiven(tree, variables, result);
@@ -377,8 +507,7 @@ CRuleBase *RunRuleBaseWizard(CNxRulesDoc *doc, NxSet *templateSet, int remember,
   } else {
     if (doc)
       doc->SetModifiedFlag(0, 0);
-    if (store)
-      store->DiscardWizardObjects(1, nullptr);
+    DiscardTemplateObjects(doc, 1, nullptr);
   }
   FreeQuestionTree(tree);
   nxset_release(variables);

@@ -60,6 +60,12 @@ void CreateAnswerUsers(CRuleWizardNode *top);
 std::vector<NxSet *> RulesNotGiven(CRuleWizardNode *top, NxSet *variables);
 void RemoveRulesNotGiven(CRuleWizardNode *top, NxSet *variables, CRuleBase *ruleBase);
 
+// The store's discard of the template objects (DiscardWizardObjects) for the
+// document: a discarded object also leaves its security rules, and a rule
+// that named it alone in a cell goes with it (the empty cell would read Any
+// and widen the rule beyond what the template meant).
+void DiscardTemplateObjects(CNxRulesDoc *doc, int alsoSaved, NxSet *keep);
+
 // The whole run over a wizard template for the document: the new rule base,
 // or null when cancelled or the template gave none.
 CRuleBase *RunRuleBaseWizard(CNxRulesDoc *doc, NxSet *templateSet, int remember, CRuleWizardRunner &runner);

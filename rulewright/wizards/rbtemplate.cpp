@@ -25,6 +25,23 @@ CRuleBase *RunTemplateWizard(CNxRulesDoc *doc, NxSet *templateSet, int remember)
   return RunRuleBaseWizard(doc, templateSet, remember, runner);
 }
 
+namespace {
+
+// The users list names a group's members in its set; the member objects are
+// resolved only when the group is fetched for editing.
+bool HasMembers(CNxUserGroupObj *group)
+{
+  if (!group->GetMembers().IsEmpty())
+    return true;
+  NxSet *set = group->GetSet();
+  for (int i = 0; set && i < set->Count(); ++i)
+    if (set->KeyAt(i).IsEmpty())
+      return true;
+  return false;
+}
+
+}  // namespace
+
 void CheckEmptyUserGroups(CNxRulesDoc *doc)
 {
   CNxObjectStore *store = GetObjectStore();
@@ -36,7 +53,7 @@ void CheckEmptyUserGroups(CNxRulesDoc *doc)
     CNxObject *object = nullptr;
     users->GetNextObject(pos, object);
     auto *group = dynamic_cast<CNxUserGroupObj *>(object);
-    if (!group || !group->GetMembers().IsEmpty())
+    if (!group || HasMembers(group))
       continue;
     if (doc->FindObjectReferences(group, users, 1, nullptr, 0) & 1)
       names.push_back(std::string("\"") + group->GetName() + "\"");
@@ -79,7 +96,7 @@ CRuleBase *CreateRuleBaseFromTemplate(CNxRulesDoc *doc, int flag)
       doc->OpenInstalledPolicy(made);
     CWizServiceGroupTab::ResetSharedState();
     doc->SetModifiedFlag(0, 1);
-    store->DiscardWizardObjects(0, nullptr);
+    DiscardTemplateObjects(doc, 0, nullptr);
     CheckEmptyUserGroups(doc);
   } else {
     store->ImportWizardObjects(chooser.GetTemplateObjects(), 0);
@@ -88,7 +105,7 @@ CRuleBase *CreateRuleBaseFromTemplate(CNxRulesDoc *doc, int flag)
       doc->OpenInstalledPolicy(made);
       doc->SetModifiedFlag(0, 1);
     }
-    store->DiscardWizardObjects(0, chosen->Find(NxAtom("template_objects")));
+    DiscardTemplateObjects(doc, 0, chosen->Find(NxAtom("template_objects")));
   }
   return made;
 }

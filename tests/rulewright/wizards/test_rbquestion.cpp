@@ -3,11 +3,15 @@
 // for a loop round, conditions and the answers' variable assignments, and
 // the loop operations.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/nxobjstore.h"
+#include "nxu/error.h"
 #include "tests/rulewright/wizards/wizfixture.h"
 #include "wizards/rbquestion.h"
 
@@ -105,13 +109,26 @@ TEST_F(QuestionTree, FinalAnswersNameStoreObjectsWithTheirHomePageFlags)
 TEST_F(QuestionTree, ObjectsPastTheSixteenthAreIgnored)
 {
   WizardObject("(h-t :type (host) :ipaddr (10.0.0.9))");
+  WizardObject("(h-17 :type (host) :ipaddr (10.0.0.17))");
   std::string entries;
-  for (int i = 0; i < 17; ++i)
+  for (int i = 0; i < 16; ++i)
     entries += " : (e :object (h-t) :wizard (machine_wizard))";
+  entries += " : (e :object (h-17) :wizard (machine_wizard))";
+  // The debug log tells the template's author what was left out.
+  std::filesystem::path log = std::filesystem::temp_directory_path() / ("rbq-" + std::to_string(getpid()) + ".log");
+  std::ofstream(log) << "";
+  ASSERT_EQ(1, error_log_open_path(log.c_str()));
   Build("(l : (q :final (true) :yesvalue (y :objects (o" + entries + "))))");
+  error_log_close();
+  std::ifstream in(log);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(log);
+  EXPECT_NE(text.find("ignored (h-17)"), std::string::npos) << text;
   ASSERT_NE(tree, nullptr);
   EXPECT_EQ(tree->m_yes.objects.size(), 16u);
   EXPECT_EQ(tree->m_yes.homePage.size(), 16u);
+  for (CNxObject *object : tree->m_yes.objects)
+    EXPECT_STREQ(object->GetName(), "h-t");
 }
 
 TEST_F(QuestionTree, OptionKindAndValues)

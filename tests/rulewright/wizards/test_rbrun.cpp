@@ -26,6 +26,8 @@ public:
   std::vector<std::string> shown;
   std::vector<bool> chained;
   std::function<void(CWizardFlowControlPage *)> onOptions;
+  // What a wizard that ran to its end did to its object.
+  std::function<void(CNxObject *)> onFinish;
 
   int ShowPage(CNxWizardPage *page, const int &, const char *, bool, bool chain, NxSet *) override
   {
@@ -65,6 +67,8 @@ public:
       return 2;
     if (back)
       *back = s.result == RBWIZ_BACK ? 1 : 0;
+    if (s.result == RBWIZ_NEXT && onFinish)
+      onFinish(object);
     return 0;
   }
   int Next() { return RBWIZ_NEXT; }
@@ -196,6 +200,89 @@ TEST_F(RuleWizardWalk, UsersOfTheChosenAnswersOnly)
   CreateAnswerUsers(tree);
   EXPECT_NE(store.FindObject("Wizard-Admins"), nullptr);
   EXPECT_EQ(store.FindObject("Wizard-Guests"), nullptr);
+}
+
+// A stored object that the answers name (as remembered answers may) is
+// handed to its wizard; when the run ends its set and flags come back unless
+// its wizard went to its end and the run was not cancelled.
+TEST_F(RuleWizardWalk, AStoredObjectKeepsAWizardsChangeOnlyWhenItsWizardFinished)
+{
+  struct Case {
+    const char *name;
+    std::deque<ScriptedRunner::Step> steps;
+    int result;
+    const char *address;
+  } cases[] = {
+      {"finished, the run went on", {{N, 0}, {N}, {N}}, N, "10.9.9.9"},
+      {"finished, then the run was cancelled", {{N, 0}, {N}, {C}}, C, "10.0.0.254"},
+      {"finished, then stepped back over and answered No", {{N, 0}, {N}, {B}, {B}, {N, 1}, {N}}, N, "10.0.0.254"},
+  };
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    NxSet *none = nxset_addref(ParseSet("(t)"));
+    ASSERT_EQ(1, store.ImportWizardObjects(none, 0));
+    nxset_release(none);
+    CNxObject *gw = store.FindObject("gw");
+    ASSERT_NE(gw, nullptr);
+    // The wizard changes the address and saves the object, unmarked.
+    runner = ScriptedRunner();
+    runner.onFinish = [](CNxObject *object) {
+      object->UnmarkWizard();
+      SetAttrString(object->GetSet(), NxAtom("ipaddr"), "10.9.9.9");
+      object->AddFlags(NXOBJ_WIZARD_SAVED);
+    };
+    FreeQuestionTree(tree);
+    nxset_release(list);
+    EXPECT_EQ(c.result, Run("(l : (q :question (Q) :final (true)"
+                            "      :yesvalue (y :objects (o : (e :object (gw) :wizard (gateway_wizard)))))"
+                            "   : (a :question (A) :final (true)))",
+                            c.steps));
+    // As the run and its caller leave it.
+    if (c.result == C)
+      store.DiscardWizardObjects(1, nullptr);
+    store.DiscardWizardObjects(0, nullptr);
+    EXPECT_EQ(store.FindObject("gw"), gw);
+    EXPECT_STREQ(GetAttrString(gw->GetSet(), NxAtom("ipaddr")), c.address);
+    EXPECT_STREQ(GetAttrString(gw->GetSet(), NxAtom("type")), "gateway");
+    EXPECT_EQ(gw->GetFlags() & (NXOBJ_WIZARD | NXOBJ_WIZARD_SAVED), 0u);
+    // What the category's table holds is what a save writes.
+    NxSet *listed = FindAttrValue(store.GetCategory(NXCAT_NETOBJ)->GetTable(), "", "gw");
+    ASSERT_NE(listed, nullptr);
+    EXPECT_STREQ(GetAttrString(listed, NxAtom("ipaddr")), c.address);
+    SetAttrString(gw->GetSet(), NxAtom("ipaddr"), "10.0.0.254");
+  }
+}
+
+// A stored group the run hands back gets the members of its own set again.
+TEST_F(RuleWizardWalk, AStoredGroupGivenBackHasItsOwnMembers)
+{
+  NxSet *none = nxset_addref(ParseSet("(t)"));
+  ASSERT_EQ(1, store.ImportWizardObjects(none, 0));
+  nxset_release(none);
+  auto *servers = dynamic_cast<CNxGroupObj *>(store.FindObject("servers"));
+  ASSERT_NE(servers, nullptr);
+  auto members = [&] {
+    std::vector<std::string> out;
+    for (POSITION pos = servers->GetMembers().GetHeadPosition(); pos;)
+      out.push_back(static_cast<CNxObject *>(servers->GetMembers().GetNext(pos))->GetName());
+    return out;
+  };
+  const std::vector<std::string> before = members();
+  ASSERT_FALSE(before.empty());
+  // Its wizard adds the network lan, then the run is cancelled.
+  runner.onFinish = [&](CNxObject *object) {
+    object->UnmarkWizard();
+    object->GetSet()->Add(NxAtom(""), new NxSet(NxAtom("lan")));
+    servers->GetMembers().AddTail(store.FindObject("lan"));
+    object->AddFlags(NXOBJ_WIZARD_SAVED);
+  };
+  EXPECT_EQ(C, Run("(l : (q :question (Q) :final (true)"
+                   "      :yesvalue (y :objects (o : (e :object (servers) :wizard (network_group_wizard)))))"
+                   "   : (a :question (A) :final (true)))",
+                   {{N, 0}, {N}, {C}}));
+  store.DiscardWizardObjects(1, nullptr);
+  EXPECT_EQ(members(), before);
+  EXPECT_EQ(FindAttrValue(servers->GetSet(), "", "lan"), nullptr);
 }
 
 }  // namespace

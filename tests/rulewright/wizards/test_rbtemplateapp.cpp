@@ -5,14 +5,22 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "common/nxbaseobj.h"
 #include "common/nxobjstore.h"
 #include "platform/qt/listctrl.h"
+#include "rules/model/rulemodelhost.h"
 #include "shell/res/rwpolicyres.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "wizards/rbchooser.h"
+#include "wizards/rbpages.h"
+#include "wizards/rbtemplate.h"
+#include "common/nxwiz.h"
+#include "rules/model/rulecell.h"
+#include "wizards/res/rwwizres.h"
 
 namespace {
 
@@ -89,6 +97,49 @@ TEST_F(TemplateApp, TheTemplateCommandNumbersTheTemplatesName)
   // Without the template permission the command is off.
   Store()->SetPermissions(0x7fffffff & ~0x40000);
   EXPECT_FALSE(driver.UpdateState(32901).enabled);
+}
+
+// The command without a menu item is on exactly when the rule-base wizard
+// may run: the template permission, no global rules, and both template files
+// readable plain names in the policy folder.
+TEST_F(TemplateApp, TheTemplateCommandIsOnExactlyWhenTheWizardMayRun)
+{
+  ASSERT_TRUE(StartLocal());
+  NxFrameDriver driver(app->GetMainFrame());
+  NxSet *setup = Store()->GetSetupSet();
+  std::filesystem::copy_file(policy + "/objects.nxt", policy + "/objects.keep");
+  struct Case {
+    const char *name;
+    DWORD word;
+    int global;
+    const char *wizfile;  // null: no attribute
+    bool objects;
+    bool on;
+  } cases[] = {
+      {"everything there", 0x7fffffff, 0, "rulebase.wiz", true, true},
+      {"no template permission", 0x7fffffff & ~0x40000u, 0, "rulebase.wiz", true, false},
+      {"global rules", 0x7fffffff, 1, "rulebase.wiz", true, false},
+      {"objects.nxt missing", 0x7fffffff, 0, "rulebase.wiz", false, false},
+      {"no template file named", 0x7fffffff, 0, nullptr, true, false},
+      {"template file outside the folder", 0x7fffffff, 0, "../policy/rulebase.wiz", true, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Store()->SetPermissions(c.word);
+    app->m_globalRulesPresent = c.global;
+    if (c.wizfile)
+      SetAttrString(setup, NxAtom("default_wizfile"), c.wizfile);
+    else
+      RemoveAttr(setup, NxAtom("default_wizfile"));
+    if (c.objects)
+      std::filesystem::copy_file(policy + "/objects.keep", policy + "/objects.nxt",
+                                 std::filesystem::copy_options::overwrite_existing);
+    else
+      std::filesystem::remove(policy + "/objects.nxt");
+    EXPECT_EQ(c.on, CanRunRuleBaseWizard() != FALSE);
+    EXPECT_EQ(c.on, driver.UpdateState(32901).enabled);
+  }
+  app->m_globalRulesPresent = 0;
 }
 
 }  // namespace
@@ -198,6 +249,8 @@ namespace {
 
 TEST_F(TemplateApp, CancelledWizardDiscardsTheTemplateObjectsAndChecksEmptyGroups)
 {
+  // The group ops, which the bundled Standard uses, without its member.
+  Edit("users.nxs", "\t: (ops\n\t\t:type (usrgroup)\n\t\t: (alice)\n", "\t: (ops\n\t\t:type (usrgroup)\n");
   ASSERT_TRUE(StartLocal());
   Store()->SetPermissions(0x7fffffff);
   NxFrameDriver driver(app->GetMainFrame());
@@ -223,9 +276,205 @@ TEST_F(TemplateApp, CancelledWizardDiscardsTheTemplateObjectsAndChecksEmptyGroup
   for (const char *gone : {"wizard-gw", "wizard-net", "wizard-host"})
     EXPECT_EQ(Store()->FindObject(gone), nullptr) << gone;
   EXPECT_TRUE(app->GetRulesDoc()->GetModifiedFlag(0));
-  // The bundled Standard uses the group ops, which has no members.
+  // The Standard rule base uses the group ops, which has no members.
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown()[0].text.rfind("The user group \"ops\" is empty,\nso no users", 0), 0u) << boxes.Shown()[0].text;
+}
+
+// The users list names each group's members; the check reads them there (the
+// members are resolved only when a group is fetched for editing).
+TEST_F(TemplateApp, AUsedGroupWithAMemberIsNotCalledEmpty)
+{
+  ASSERT_TRUE(StartLocal());
+  Store()->SetPermissions(0x7fffffff);
+  NxFrameDriver driver(app->GetMainFrame());
+  NxDialogScript script;
+  script.Expect(IDD_RBWIZ_CHOOSER, [&](NxDialogDriver &d) { d.Click(IDOK); });
+  script.Expect("Your gateway", [&](NxDialogDriver &d) { d.CloseBox(); });
+  app->GetRulesDoc()->SetModifiedFlag(0, 0);
+  EXPECT_EQ(CreateRuleBaseFromTemplate(app->GetRulesDoc(), 0), nullptr);
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+}
+
+}  // namespace
+
+namespace {
+
+// No gateway: its template objects go, and so do the rules that named one of
+// them alone in a cell (read as Any, they would say more than the template
+// meant); the rule base made from the answers saves.
+TEST_F(TemplateApp, AnswersWithoutAGatewayLeaveNoRuleOnItsDiscardedObjects)
+{
+  ASSERT_TRUE(StartLocal());
+  Store()->SetPermissions(0x7fffffff);
+  NxFrameDriver driver(app->GetMainFrame());
+  std::vector<std::string> rows;
+  auto no = [](NxDialogDriver &d) {
+    d.Click(IDC_RBWIZ_NO);
+    d.Finish();
+  };
+  NxDialogScript script;
+  script.Expect(IDD_NEW_POLICY, [&](NxDialogDriver &d) {
+    d.Type(IDC_NEW_POLICY_NAME, "Branch");
+    d.Click(IDC_POLICY_KIND_SECURITY);
+    d.Click(IDC_HELPER_WIZARD);
+    d.Click(IDOK);
+  });
+  script.Expect(IDD_RBWIZ_CHOOSER, [&](NxDialogDriver &d) { ChooseFirst(d, rows); });
+  script.Expect("Your gateway", no);
+  script.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
+  script.Expect("Your hosts", no);
+  script.Expect("Your hosts", no);  // no other host
+  boxes.AllowUnscriptedOk(true);    // the empty-group check
+  ASSERT_TRUE(driver.Command(ID_FILE_NEW));
+  EXPECT_EQ(script.Remaining(), 0u);
+  CNxRulesDoc *doc = app->GetRulesDoc();
+  ASSERT_EQ(doc->GetSelectedRuleBaseName(0), "Branch");
+  for (const char *gone : {"wizard-gw", "wizard-net", "wizard-host"})
+    EXPECT_EQ(Store()->FindObject(gone), nullptr) << gone;
+  // The web rule went with the gateway's answer; the mail rule named the
+  // discarded gateway alone as its destination.
+  CNxRuleTab *tab = static_cast<CNxRuleBase *>(doc->GetSelected(0))->GetSecurityTab();
+  std::vector<std::string> comments;
+  for (int i = 0; i < tab->GetRuleCount(); ++i)
+    comments.push_back(std::string(static_cast<CNxRule *>(tab->GetRule(i))->GetComment()));
+  EXPECT_EQ(comments, (std::vector<std::string>{"Everything else is dropped"}));
+  boxes.Clear();
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+  EXPECT_FALSE(doc->GetModifiedFlag(0));
+}
+
+}  // namespace
+
+namespace {
+
+// The names the object wizards give the template objects are the names the
+// new rule base's rules use.
+TEST_F(TemplateApp, TheRulesNameTheObjectsAsTheirWizardsNamedThem)
+{
+  ASSERT_TRUE(StartLocal());
+  Store()->SetPermissions(0x7fffffff);
+  NxFrameDriver driver(app->GetMainFrame());
+  std::vector<std::string> rows;
+  auto no = [](NxDialogDriver &d) {
+    d.Click(IDC_RBWIZ_NO);
+    d.Finish();
+  };
+  NxDialogScript script;
+  script.Expect(IDD_NEW_POLICY, [&](NxDialogDriver &d) {
+    d.Type(IDC_NEW_POLICY_NAME, "Branch");
+    d.Click(IDC_POLICY_KIND_SECURITY);
+    d.Click(IDC_HELPER_WIZARD);
+    d.Click(IDOK);
+  });
+  script.Expect(IDD_RBWIZ_CHOOSER, [&](NxDialogDriver &d) { ChooseFirst(d, rows); });
+  script.Expect("Your gateway", [](NxDialogDriver &d) { d.Finish(); });
+  script.Expect("Machine Wizard", [](NxDialogDriver &d) {
+    d.Type(IDC_WIZ_NAME, "site-gw");
+    d.Next();
+    d.Type(IDC_WIZ_IP, "198.51.100.10");
+    d.Next();
+    d.Finish();
+  });
+  script.Expect("Machine Wizard", [](NxDialogDriver &d) {
+    d.Type(IDC_WIZ_NAME, "site-lan");
+    d.Next();
+    d.Type(IDC_WIZ_NET_ADDRESS, "10.20.0.0");
+    d.Type(IDC_WIZ_NET_MASK, "255.255.0.0");
+    d.Finish();
+  });
+  script.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
+  script.Expect("Your hosts", no);
+  script.Expect("Your hosts", no);
+  boxes.Answer(IDYES);  // go on without the gateway's interfaces
+  ASSERT_TRUE(driver.Command(ID_FILE_NEW));
+  EXPECT_EQ(script.Remaining(), 0u);
+  CNxRulesDoc *doc = app->GetRulesDoc();
+  ASSERT_EQ(doc->GetSelectedRuleBaseName(0), "Branch");
+  CNxRuleTab *tab = static_cast<CNxRuleBase *>(doc->GetSelected(0))->GetSecurityTab();
+  std::vector<std::string> cells;
+  for (int i = 0; i < tab->GetRuleCount(); ++i) {
+    auto *rule = static_cast<CNxRule *>(tab->GetRule(i));
+    std::string text = std::string(rule->GetComment()) + ":";
+    for (int c : {NXRULE_SRC, NXRULE_DST})
+      for (int at = 0; at < rule->GetCell(c)->GetCount(); ++at)
+        text += std::string(" ") + rule->GetCell(c)->GetAt(at)->GetName() +
+                (rule->GetCell(c)->IsMissingAt(at) ? "(missing)" : "");
+    cells.push_back(text);
+  }
+  EXPECT_EQ(cells, (std::vector<std::string>{"The internal network browses the web: site-lan",
+                                             "No mail from the Internet: site-gw", "Everything else is dropped:"}));
+  CNxObject *gw = Store()->FindObject("site-gw");
+  ASSERT_NE(gw, nullptr);
+  EXPECT_EQ(gw, tab->GetRule(1)->GetCell(NXRULE_DST)->GetAt(0)) << "the object itself";
+  boxes.Clear();
+  boxes.AllowUnscriptedOk(false);
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+  EXPECT_FALSE(doc->GetModifiedFlag(0));
+}
+
+}  // namespace
+
+namespace {
+
+// Remembered answers that put stored objects in the places of template
+// objects: the rules name the stored objects, and what the template brought
+// goes.
+TEST_F(TemplateApp, RememberedAnswersGiveTheRulesTheStoredObjects)
+{
+  std::ofstream(policy + "/guided.order") << "0\n2\ncorp-gw\ncorp-lan\n";
+  ASSERT_TRUE(StartLocal());
+  Store()->SetPermissions(0x7fffffff);
+  NxFrameDriver driver(app->GetMainFrame());
+  auto no = [](NxDialogDriver &d) {
+    d.Click(IDC_RBWIZ_NO);
+    d.Finish();
+  };
+  auto toTheEnd = [](const char *name) {
+    return [name](NxDialogDriver &d) {
+      EXPECT_EQ(d.Text(IDC_WIZ_NAME), name);
+      d.Next();
+      d.Next();
+      d.Finish();
+    };
+  };
+  NxDialogScript script;
+  script.Expect(IDD_RBWIZ_CHOOSER, [&](NxDialogDriver &d) { d.Click(IDOK); });
+  script.Expect("Your gateway", [](NxDialogDriver &d) { d.Finish(); });
+  script.Expect("Machine Wizard", toTheEnd("corp-gw"));
+  script.Expect("Machine Wizard", [](NxDialogDriver &d) {
+    EXPECT_EQ(d.Text(IDC_WIZ_NAME), "corp-lan");
+    d.Type(IDC_WIZ_NAME, "head-lan");  // renamed on the way
+    d.Next();
+    d.Finish();
+  });
+  script.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
+  script.Expect("Your hosts", no);
+  script.Expect("Your hosts", no);
+  boxes.Answer(IDYES);  // remember
+  CNxRulesDoc *doc = app->GetRulesDoc();
+  CRuleBase *made = CreateRuleBaseFromTemplate(doc, 0);
+  EXPECT_EQ(script.Remaining(), 0u);
+  ASSERT_NE(made, nullptr);
+  CNxRuleTab *tab = static_cast<CNxRuleBase *>(made)->GetSecurityTab();
+  std::vector<std::string> cells;
+  for (int i = 0; i < tab->GetRuleCount(); ++i) {
+    auto *rule = static_cast<CNxRule *>(tab->GetRule(i));
+    std::string text = std::string(rule->GetComment()) + ":";
+    for (int c : {NXRULE_SRC, NXRULE_DST})
+      for (int at = 0; at < rule->GetCell(c)->GetCount(); ++at)
+        text += std::string(" ") + rule->GetCell(c)->GetAt(at)->GetName();
+    cells.push_back(text);
+  }
+  EXPECT_EQ(cells, (std::vector<std::string>{"The internal network browses the web: head-lan",
+                                             "No mail from the Internet: corp-gw", "Everything else is dropped:"}));
+  EXPECT_EQ(tab->GetRule(0)->GetCell(NXRULE_SRC)->GetAt(0), Store()->FindObject("head-lan"));
+  for (const char *gone : {"wizard-gw", "wizard-net", "wizard-host"})
+    EXPECT_EQ(Store()->FindObject(gone), nullptr) << gone;
+  EXPECT_FALSE(Store()->HasWizardObjects());
 }
 
 }  // namespace

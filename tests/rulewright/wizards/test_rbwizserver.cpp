@@ -1,0 +1,243 @@
+// The rule-base wizard against the test server, run as the administrator
+// runs it: File New, the wizard choice, the bundled wizard template. A run
+// that remembers the last answers reaches the stored gateway corp-gw; leaving
+// the run (Cancel, or Back over its first page) gives corp-gw its own set
+// back, on the server as in the saved objects, even after its wizard saved a
+// change. A user group the answers create under a stored group's name
+// or user template leaves the stored one as it is.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/nxgroupobj.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "common/nxwiz.h"
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
+#include "platform/qt/listctrl.h"
+#include "shell/res/rwpolicyres.h"
+#include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/serverfixture.h"
+#include "wizards/rbchooser.h"
+#include "wizards/rbpages.h"
+#include "wizards/res/rwwizres.h"
+
+namespace {
+
+class RuleWizardOnServer : public EditorServerFixture<AppFixture> {
+protected:
+  std::string database;  // the server's own copy of the policy
+
+  // The editor runs in the policy folder (its template files are read from
+  // the current folder) against the server's copy of it.
+  void Serve()
+  {
+    ASSERT_EQ(0, chdir(policy.c_str()));
+    std::string answer = server->Command("database " + policy);
+    ASSERT_EQ(0u, answer.rfind("ok ", 0)) << answer;
+    database = answer.substr(3);
+    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
+    ASSERT_TRUE(StartConnected());
+    boxes.AllowUnscriptedOk(false);
+    g_bSecurityPolicy = g_bBandwidthPolicy = g_bCompressionPolicy = 1;
+    ASSERT_EQ("ok", server->Command("clear-requests"));
+  }
+  void WriteFile(const std::string &name, const std::string &text)
+  {
+    std::ofstream(policy + "/" + name, std::ios::trunc) << text;
+  }
+  CNxObjectStore *Store() { return app->GetStore(); }
+  // An object of the server's objects file, or of the users file (one reference).
+  NxSet *OnServer(const char *file, const char *table, const char *name)
+  {
+    FILE *f = fopen((database + "/" + file).c_str(), "r");
+    if (!f)
+      return nullptr;
+    NxSet *all = nxset_addref(nxset_read_nodefs(f));
+    fclose(f);
+    NxSet *list = table && all ? all->Find(NxAtom(table)) : all;
+    NxSet *found = nullptr;
+    for (int i = 0; list && i < list->Count(); ++i)
+      if (list->KeyAt(i).IsEmpty() && !strcmp(list->ValueAt(i)->Name().Text(), name))
+        found = nxset_addref(list->ValueAt(i));
+    nxset_release(all);
+    return found;
+  }
+  std::string Attr(NxSet *set, const char *key) { return set ? GetAttrString(set, NxAtom(key)) : "(none)"; }
+  // File New, the wizard choice, the bundled wizard template; then the pages.
+  void NewFromWizard(std::function<void(NxDialogScript &)> pages)
+  {
+    NxDialogScript script;
+    script.Expect(IDD_NEW_POLICY, [&](NxDialogDriver &d) {
+      d.Type(IDC_NEW_POLICY_NAME, "Branch");
+      d.Click(IDC_POLICY_KIND_SECURITY);
+      d.Click(IDC_HELPER_WIZARD);
+      d.Click(IDOK);
+    });
+    script.Expect(IDD_RBWIZ_CHOOSER, [&](NxDialogDriver &d) { d.Click(IDOK); });
+    pages(script);
+    NxFrameDriver driver(app->GetMainFrame());
+    ASSERT_TRUE(driver.Command(ID_FILE_NEW));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  // corp-gw's wizard: a new address typed, then to its end.
+  static void NewAddressToTheEnd(NxDialogDriver &d)
+  {
+    EXPECT_EQ(d.Text(IDC_WIZ_NAME), "corp-gw");
+    d.Next();
+    d.Type(IDC_WIZ_IP, "203.0.113.9");
+    d.Next();
+    d.Finish();
+  }
+  // What corp-gw is on the server and in the store after the run, and in the
+  // objects file after Save: its own set.
+  void ExpectCorpGwAsStored()
+  {
+    CNxObject *gw = Store()->FindObject("corp-gw");
+    ASSERT_NE(gw, nullptr);
+    EXPECT_EQ(Attr(gw->GetSet(), "ipaddr"), "192.0.2.1");
+    EXPECT_EQ(Attr(gw->GetSet(), "type"), "gateway");
+    EXPECT_FALSE(gw->GetFlags() & (NXOBJ_WIZARD | NXOBJ_WIZARD_SAVED));
+    EXPECT_FALSE(Store()->HasWizardObjects());
+    // The wizard's save went out, and after it the old set.
+    std::vector<NxSet *> saves = Requests("modify-net-obj");
+    std::vector<std::string> addresses;
+    for (NxSet *s : saves) {
+      NxSet *object = s->Find(NxAtom("body"))->Find(NxAtom("object"));
+      if (!strcmp(GetRefName(object, NxAtom("#name")), "corp-gw"))
+        addresses.push_back(Attr(object, "ipaddr") + " " + Attr(object, "type"));
+      nxset_release(s);
+    }
+    ASSERT_GE(addresses.size(), 2u);
+    EXPECT_EQ(addresses.front(), "203.0.113.9 gateway");
+    EXPECT_EQ(addresses.back(), "192.0.2.1 gateway");
+
+    boxes.AllowUnscriptedOk(true);
+    NxFrameDriver driver(app->GetMainFrame());
+    ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+    EXPECT_FALSE(app->GetRulesDoc()->GetModifiedFlag(0));
+    NxSet *saved = OnServer("objects.nxs", "netobj", "corp-gw");
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(Attr(saved, "ipaddr"), "192.0.2.1");
+    EXPECT_EQ(Attr(saved, "type"), "gateway");
+    EXPECT_EQ(Attr(saved, "comments"), "Perimeter gateway");
+    nxset_release(saved);
+  }
+};
+
+// The answers of the last run: Yes to the gateway, which was corp-gw.
+const char kGatewayAnswers[] = "0\n2\ncorp-gw\nwizard-net\n";
+
+TEST_F(RuleWizardOnServer, ARememberedRunCancelledGivesTheStoredGatewayItsSetBack)
+{
+  WriteFile("guided.order", kGatewayAnswers);
+  Serve();
+  if (HasFatalFailure())
+    return;
+  boxes.Answer(IDYES);  // remember the previous choices
+  NewFromWizard([](NxDialogScript &s) {
+    s.Expect("Your gateway", [](NxDialogDriver &d) {
+      EXPECT_EQ(d.Check(IDC_RBWIZ_YES), 1) << "as answered last time";
+      d.Finish();
+    });
+    s.Expect("Machine Wizard", NewAddressToTheEnd);
+    s.Expect("Machine Wizard", [](NxDialogDriver &d) { d.CloseBox(); });
+  });
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text.rfind("This wizard has been run before", 0), 0u) << boxes.Shown()[0].text;
+  EXPECT_EQ(RuleBaseNames(0), (std::vector<std::string>{"Standard"}));
+  ExpectCorpGwAsStored();
+}
+
+TEST_F(RuleWizardOnServer, ARememberedRunLeftByBackGivesTheStoredGatewayItsSetBack)
+{
+  // A welcome page first that its condition skips, and a gateway question
+  // without a page of its own: its wizards are the first pages shown, and
+  // Back from the first leaves the run.
+  Edit("rulebase.wiz", "\t\t\t: (gw\n",
+       "\t\t\t: (intro :message (Welcome) :final (true) :condition (c :type (query) :query (\"seen = 'true'\")))\n"
+       "\t\t\t: (gw\n");
+  Edit("rulebase.wiz", "\t\t\t\t:question (\"Does a gateway protect your network?\")\n", "");
+  WriteFile("guided.order", std::string("0\n0\n") + kGatewayAnswers);
+  Serve();
+  if (HasFatalFailure())
+    return;
+  boxes.Answer(IDYES);
+  boxes.AllowUnscriptedOk(true);
+  NewFromWizard([](NxDialogScript &s) {
+    s.Expect("Machine Wizard", NewAddressToTheEnd);
+    s.Expect("Machine Wizard", [](NxDialogDriver &d) { d.Back(); });
+    // corp-gw's wizard again, from its last page, back over every page.
+    s.Expect("Machine Wizard", [](NxDialogDriver &d) {
+      d.Back();
+      d.Back();
+      d.Back();
+    });
+  });
+  ExpectCorpGwAsStored();
+}
+
+TEST_F(RuleWizardOnServer, ACreatedGroupOrTemplateUnderAStoredNameLeavesTheStoredOne)
+{
+  Edit("users.nxs", "\t: (ops\n", "\t: (Admins\n\t\t:type (usrgroup)\n\t\t: (alice)\n\t)\n\t: (ops\n");
+  // No gateway: the answer creates Admins without members, and Newcomers.
+  Edit("rulebase.wiz", "\t\t\t\t:final (true)\n\t\t\t\t:yesvalue (y\n\t\t\t\t\t:objects (o\n",
+       "\t\t\t\t:final (true)\n\t\t\t\t:novalue (n :users (u :group (Admins :type (usrgroup)) "
+       ":group (Newcomers :type (usrgroup) : (alice)) :template (Default :type (template) :auth_method (RADIUS))))\n"
+       "\t\t\t\t:yesvalue (y\n\t\t\t\t\t:objects (o\n");
+  Serve();
+  if (HasFatalFailure())
+    return;
+  boxes.AllowUnscriptedOk(true);
+  NewFromWizard([](NxDialogScript &s) {
+    s.Expect("Your gateway", [](NxDialogDriver &d) {
+      d.Click(IDC_RBWIZ_NO);
+      d.Finish();
+    });
+    s.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
+    s.Expect("Your hosts", [](NxDialogDriver &d) {
+      d.Click(IDC_RBWIZ_NO);
+      d.Finish();
+    });
+    s.Expect("Your hosts", [](NxDialogDriver &d) {
+      d.Click(IDC_RBWIZ_NO);
+      d.Finish();
+    });
+  });
+  EXPECT_EQ(app->GetRulesDoc()->GetSelectedRuleBaseName(0), "Branch");
+  // The stored group stands, with its member.
+  auto *admins = dynamic_cast<CNxUserGroupObj *>(Store()->FindObject("Admins"));
+  ASSERT_NE(admins, nullptr);
+  ASSERT_TRUE(admins->Fetch());
+  ASSERT_EQ(admins->GetMembers().GetCount(), 1);
+  EXPECT_STREQ(static_cast<CNxObject *>(admins->GetMembers().GetHead())->GetName(), "alice");
+  auto *newcomers = dynamic_cast<CNxUserGroupObj *>(Store()->FindObject("Newcomers"));
+  ASSERT_NE(newcomers, nullptr);
+  EXPECT_EQ(newcomers->GetMembers().GetCount(), 1);
+  // Only the new group went to the server.
+  std::vector<NxSet *> sent = Requests("set-user-group");
+  std::vector<std::string> names;
+  for (NxSet *s : sent) {
+    NxSet *group = s->Find(NxAtom("body"))->Find(NxAtom("group"));
+    names.push_back(group ? group->Name().Text() : "(none)");
+    nxset_release(s);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Newcomers"}));
+  // So does the stored user template of the name the answer gives.
+  EXPECT_EQ(RequestCount("set-template"), 0u);
+  EXPECT_EQ(Attr(Store()->FindObject("Default")->GetSet(), "auth_method"), "Internal Password");
+  NxSet *stored = OnServer("users.nxs", nullptr, "Admins");
+  ASSERT_NE(stored, nullptr);
+  ASSERT_EQ(stored->Count(), 2);
+  EXPECT_STREQ(stored->ValueAt(1)->Name().Text(), "alice");
+  nxset_release(stored);
+}
+
+}  // namespace
