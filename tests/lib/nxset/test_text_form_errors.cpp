@@ -59,6 +59,59 @@ TEST(TextFormErrors, FileReadsCountCrLfLines)
               std::vector<std::string>{"\"setup.nxs\", line 4: ERROR: Cannot use <a::zz>: Not in Scope\n"});
 }
 
+// A text in memory has its line ends counted only when a message needs them;
+// a stream counts them as it reads. Both must name the same line, whatever
+// lies between the tokens: runs of blank lines longer than a wide scan, CR LF
+// pairs, a lone CR, comments, line ends inside quoted values.
+TEST(TextFormErrors, MemoryAndStreamReadsNameTheSameLine)
+{
+    const std::string blank_lines = "\n\t\t\n \r\n\n\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\n\n\r\n";
+    const std::string cases[] = {
+        "(a" + blank_lines + ":k (b)" + blank_lines + ":j zz)",
+        "(a # note\r\n# another (\n\t:k (\"x\r\ny\n\nz\")" + blank_lines + "\t:j zz)",
+        "(a\n\t:k (b\r x)\n" + blank_lines + "  junk :x (y))",
+        "(a\n\t:k (b" + blank_lines + "\t\t:x nowhere\n\t)\n)",
+        "(a" + blank_lines + "\t:k (\"open\nquote" + blank_lines,
+        "(a" + blank_lines + "\t:k (b)" + blank_lines,
+        "(a" + blank_lines + ":",
+    };
+    for (const std::string &text : cases) {
+        FileNameGuard name("objects.nxs");
+        EXPECT_EQ(nxset_from_string(text.c_str()), nullptr) << text;
+        std::vector<std::string> from_memory = io_errors();
+        FILE *f = tmpfile();
+        ASSERT_NE(f, nullptr);
+        fputs(text.c_str(), f);
+        rewind(f);
+        nxset_io_set_filename("objects.nxs");
+        EXPECT_EQ(nxset_read(f, nullptr), nullptr) << text;
+        fclose(f);
+        ASSERT_EQ(from_memory.size(), 1u) << text;
+        EXPECT_NE(from_memory[0].find("line "), std::string::npos) << text;
+        EXPECT_EQ(io_errors(), from_memory) << text;
+    }
+    // After a good read a caller's own message names the line where the read ended.
+    const std::string good = "(a" + blank_lines + "\t:k (\"x\ny\")\r\n# c\n\t:j (b))\n\n(next)";
+    nxset_io_set_filename("objects.nxs");
+    SetPtr from_memory(nxset_from_string(good.c_str()));
+    ASSERT_TRUE(from_memory);
+    nxset_io_report(0, NXSET_IO_SYNTAX, "ERROR: after <%s>", "a");
+    std::vector<std::string> memory_after = io_errors();
+    FILE *f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    fputs(good.c_str(), f);
+    rewind(f);
+    nxset_io_set_filename("objects.nxs");
+    SetPtr from_stream(nxset_read(f, nullptr));
+    fclose(f);
+    ASSERT_TRUE(from_stream);
+    nxset_io_report(0, NXSET_IO_SYNTAX, "ERROR: after <%s>", "a");
+    EXPECT_EQ(io_errors(), memory_after);
+    EXPECT_EQ(memory_after,
+              std::vector<std::string>{"\"objects.nxs\", line 12: ERROR: after <a>: Syntax Error\n"});
+    nxset_io_set_filename(nullptr);
+}
+
 TEST(TextFormErrors, InputEndingEarlyFailsCleanly)
 {
     // Each prefix of a valid text fails (or reads the complete set) without a crash.
