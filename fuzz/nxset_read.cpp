@@ -1,6 +1,8 @@
 // Reader of the set text form on arbitrary bytes: files and text packets are
 // read before anything about their sender is known. Every set read is written
-// back in both forms and read again, which must give the same text.
+// back in both forms and read again, which must give the same text. The input
+// is also read with the whole document built in an arena, which must give
+// the same result and the same errors.
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 
@@ -21,9 +23,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     list->Add(NxAtom(""), any);
     defs->Add(NxAtom("objects"), list);
 
-    nxset_io_lenient(size > 0 && data[0] == '!' ? 1 : 0);
-    NxSet *set = nxset_from_string_defs(text.c_str() + (size > 0 && data[0] == '!'), defs);
+    auto written_of = [defs](NxSet *s) {
+        const char *t = s ? nxset_to_string_defs(nullptr, 0, s, defs) : "";
+        return std::string(t ? t : "<not written>");
+    };
+    const bool lenient = size > 0 && data[0] == '!';
+    nxset_io_lenient(lenient ? 1 : 0);
+    unsigned after = nxset_io_arena_after(0);
+    NxSet *in_arena = nxset_from_string_defs(text.c_str() + lenient, defs);
+    std::string arena_text = written_of(in_arena);
+    std::string arena_errors;
+    if (char **e = nxset_io_errors())
+        for (int i = 0; e[i]; ++i)
+            arena_errors += e[i];
+    nxset_release(in_arena);
+    nxset_io_arena_after(after);
+    nxset_io_lenient(lenient ? 1 : 0);
+    NxSet *set = nxset_from_string_defs(text.c_str() + lenient, defs);
     nxset_io_lenient(0);
+    std::string errors;
+    if (char **e = nxset_io_errors())
+        for (int i = 0; e[i]; ++i)
+            errors += e[i];
+    if (!set != !in_arena || errors != arena_errors)
+        abort();  // where the sets come from changes nothing read
+    if (arena_text != written_of(set))
+        abort();
     if (set) {
         nxset_addref(set);
         const char *written = nxset_to_string_defs(nullptr, 0, set, defs);

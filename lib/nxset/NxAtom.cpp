@@ -98,6 +98,8 @@ void record_free(void *p, size_t bytes)
         head = p;
         return;
     }
+#else
+    (void)bytes;
 #endif
     free(p);
 }

@@ -1,6 +1,7 @@
 #include "nxset/SetPool.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -188,3 +189,194 @@ void nxset_pool_free(void *p)
 }
 
 #endif
+
+// ---- arenas -------------------------------------------------------------------
+
+std::atomic<uintptr_t> nxset_arena_base{0};
+std::atomic<uintptr_t> nxset_arena_span{0};
+
+namespace {
+
+constexpr size_t kRun = nxset_arena_run;
+// Pieces start one cache line into the run, after its header.
+constexpr size_t kRunHead = 64;
+// The reserved address range: only what is touched takes memory.
+constexpr size_t kArenaSpan = size_t{16} << 30;
+// A run's count while an arena cuts from it: far above any number of pieces,
+// so that frees before the arena moves on cannot bring it to zero.
+constexpr int64_t kHold = int64_t{1} << 40;
+
+struct RunHead {
+    std::atomic<int64_t> live;  // pieces not yet freed, plus kHold while being cut
+    uintptr_t next_free;        // the free list's link (under the lock)
+};
+static_assert(sizeof(RunHead) <= kRunHead, "the run header must fit before the first piece");
+
+struct Runs {
+    std::mutex lock;
+    uintptr_t fresh = 0;  // the first run never handed out
+    uintptr_t end = 0;
+    uintptr_t free_list = 0;
+
+    // Reserves the range; called once, with the lock held. False when the system gives none.
+    bool Reserve()
+    {
+#if defined(__linux__) && UINTPTR_MAX > 0xffffffffu
+        void *p = mmap(nullptr, kArenaSpan + kRun, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                       -1, 0);
+        if (p == MAP_FAILED)
+            return false;
+        uintptr_t base = (reinterpret_cast<uintptr_t>(p) + kRun - 1) & ~(uintptr_t{kRun} - 1);
+#ifdef MADV_HUGEPAGE
+        madvise(reinterpret_cast<void *>(base), kArenaSpan, MADV_HUGEPAGE);  // a hint: failure changes nothing
+#endif
+        fresh = base;
+        end = base + kArenaSpan;
+        nxset_arena_base.store(base, std::memory_order_relaxed);
+        nxset_arena_span.store(kArenaSpan, std::memory_order_release);
+        return true;
+#else
+        return false;
+#endif
+    }
+};
+
+Runs &runs()
+{
+    static Runs *r = new Runs;  // never destroyed: sets may be freed during exit
+    return *r;
+}
+
+RunHead *head_of(uintptr_t run)
+{
+    return reinterpret_cast<RunHead *>(run);
+}
+
+// A run for an arena to cut, its count at kHold; 0 when there is none.
+uintptr_t take_run()
+{
+    Runs &r = runs();
+    std::lock_guard<std::mutex> guard(r.lock);
+    uintptr_t run = r.free_list;
+    if (run) {
+        r.free_list = head_of(run)->next_free;
+    } else {
+        if (!r.end && !r.Reserve()) {
+            r.end = 1;  // tried: no range
+            return 0;
+        }
+        if (r.fresh + kRun > r.end)
+            return 0;
+        run = r.fresh;
+        r.fresh += kRun;
+#ifdef NXSET_ARENA_POISON
+        ASAN_POISON_MEMORY_REGION(reinterpret_cast<void *>(run + kRunHead), kRun - kRunHead);
+#endif
+    }
+#ifdef NXSET_ARENA_POISON
+    ASAN_UNPOISON_MEMORY_REGION(reinterpret_cast<void *>(run), kRunHead);
+#endif
+    new (head_of(run)) RunHead{};
+    head_of(run)->live.store(kHold, std::memory_order_relaxed);
+    return run;
+}
+
+// Takes `n` from the run's count; the one that brings it to zero puts the run back.
+void drop_pieces(uintptr_t run, int64_t n)
+{
+    RunHead *h = head_of(run);
+    if (h->live.fetch_sub(n, std::memory_order_acq_rel) != n)
+        return;
+#ifdef NXSET_ARENA_POISON
+    ASAN_POISON_MEMORY_REGION(reinterpret_cast<void *>(run + kRunHead), kRun - kRunHead);
+#endif
+    Runs &r = runs();
+    std::lock_guard<std::mutex> guard(r.lock);
+    h->next_free = r.free_list;
+    r.free_list = run;
+}
+
+inline uintptr_t run_of(const void *p)
+{
+    return reinterpret_cast<uintptr_t>(p) & ~(uintptr_t{kRun} - 1);
+}
+
+// Marks a freed piece; under AddressSanitizer a piece freed twice is reported.
+inline void poison_piece(void *p, size_t bytes)
+{
+#ifdef NXSET_ARENA_POISON
+    bytes = (bytes + 15) & ~size_t{15};
+    if (__asan_address_is_poisoned(p)) {
+        fprintf(stderr, "nxset: arena piece %p freed twice\n", p);
+        abort();
+    }
+    ASAN_POISON_MEMORY_REGION(p, bytes);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
+} // namespace
+
+size_t nxset_arena_runs_made()
+{
+    Runs &r = runs();
+    std::lock_guard<std::mutex> guard(r.lock);
+    uintptr_t base = nxset_arena_base.load(std::memory_order_relaxed);
+    return base && r.fresh > base ? (r.fresh - base) / kRun : 0;
+}
+
+void nxset_arena_free(void *p, size_t bytes)
+{
+    poison_piece(p, bytes);
+    drop_pieces(run_of(p), 1);
+}
+
+#ifdef NXSET_ARENA_POISON
+void NxArenaFrees::Poison(void *p, size_t bytes)
+{
+    poison_piece(p, bytes);
+}
+#endif
+
+void NxArenaFrees::Flush()
+{
+    if (count_)
+        drop_pieces(run_, count_);
+    run_ = 0;
+    count_ = 0;
+}
+
+NxSetArena::~NxSetArena()
+{
+    Retire();
+}
+
+void NxSetArena::Retire()
+{
+    if (!run_)
+        return;
+    uintptr_t run = run_;
+    int64_t cut = cut_;
+    run_ = 0;
+    cut_ = 0;
+    next_ = end_ = nullptr;
+    drop_pieces(run, kHold - cut);
+}
+
+void *NxSetArena::AllocSlow(size_t bytes)
+{
+    if (bytes > nxset_arena_piece || exhausted_)
+        return nullptr;
+    Retire();
+    uintptr_t run = take_run();
+    if (!run) {
+        exhausted_ = true;
+        return nullptr;
+    }
+    run_ = run;
+    next_ = reinterpret_cast<char *>(run + kRunHead);
+    end_ = reinterpret_cast<char *>(run + kRun);
+    return Alloc(bytes);
+}

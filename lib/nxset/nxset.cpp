@@ -92,7 +92,23 @@ void *NxSet::operator new(size_t size)
 
 void NxSet::operator delete(void *p)
 {
-    nxset_pool_free(p);
+    if (nxset_arena_owns(p))
+        nxset_arena_free(p, sizeof(NxSet));
+    else
+        nxset_pool_free(p);
+}
+
+void *NxSet::operator new(size_t size, NxSetArena *arena)
+{
+    if (arena)
+        if (void *p = arena->Alloc(size))
+            return p;
+    return NxSet::operator new(size);
+}
+
+void NxSet::operator delete(void *p, NxSetArena *)
+{
+    NxSet::operator delete(p);
 }
 
 NxSet::NxSet() : name_("") {}
@@ -123,6 +139,9 @@ struct NxSet::DropQueue {
     static constexpr size_t kSize = 16;
     NxAtomRecord *names[kSize];  // the first min(next, kSize) are in use
     size_t next = 0;
+    // A tree built in an arena is freed run after run: its pieces are
+    // counted off a run at a time.
+    NxArenaFrees pieces;
 
     DropQueue() = default;
     DropQueue(const DropQueue &) = delete;
@@ -131,6 +150,20 @@ struct NxSet::DropQueue {
     {
         for (size_t i = 0, n = next < kSize ? next : kSize; i < n; ++i)
             NxAtom::DropRecord(names[i]);
+    }
+    void FreeNode(NxSet *set)
+    {
+        if (nxset_arena_owns(set))
+            pieces.Free(set, sizeof(NxSet));
+        else
+            nxset_pool_free(set);
+    }
+    void FreeArray(Header *h)
+    {
+        if (nxset_arena_owns(h))
+            pieces.Free(h, ArrayBytes(h->cap));
+        else
+            free(h);
     }
     void Push(NxAtomRecord *r)
     {
@@ -189,13 +222,13 @@ void NxSet::Dismantle(NxSet *set, DropQueue &names)
                     names.Push(value->name_.Detach());
                 else
                     Dismantle(value, names);  // what is left is an empty shell
-                NxSet::operator delete(value);
+                names.FreeNode(value);
             }
         }
         e.key.~NxAtom();
     }
     if (attrs)
-        free(reinterpret_cast<Header *>(attrs) - 1);
+        names.FreeArray(reinterpret_cast<Header *>(attrs) - 1);
     if (nxset::NxList *callbacks = set->callbacks_) {
         set->callbacks_ = nullptr;
         NxList::Delete(callbacks);
@@ -226,10 +259,24 @@ void NxSet::DropEntry(Attr &e)
     e.key.~NxAtom();
 }
 
-void NxSet::Resize(int cap)
+void NxSet::Resize(int cap, NxSetArena *arena)
 {
     Header *old = attrs_ ? Head() : nullptr;
-    auto *h = static_cast<Header *>(realloc(old, sizeof(Header) + static_cast<size_t>(cap) * sizeof(Attr)));
+    size_t bytes = ArrayBytes(cap);
+    Header *h = nullptr;
+    if (!old && arena)
+        h = static_cast<Header *>(arena->Alloc(bytes));
+    if (!h && old && nxset_arena_owns(old)) {
+        // An arena's array is never grown in place: it moves to the heap.
+        h = static_cast<Header *>(malloc(bytes));
+        if (h) {
+            size_t keep = ArrayBytes(old->cap < cap ? old->cap : cap);
+            memcpy(static_cast<void *>(h), old, keep);
+            nxset_arena_free(old, ArrayBytes(old->cap));
+        }
+    } else if (!h) {
+        h = static_cast<Header *>(realloc(old, bytes));
+    }
     if (!h)
         abort();  // the libraries treat exhausted memory as fatal
     if (!old)
@@ -382,14 +429,14 @@ int NxSet::Add(const NxAtom &key, NxSet *value)
     return 0;
 }
 
-void NxSet::AdoptAll(NxAtom *keys, NxSet *const *values, int count)
+void NxSet::AdoptAll(NxAtom *keys, NxSet *const *values, int count, NxSetArena *arena)
 {
     if (count <= 0)
         return;
     if (!attrs_ && !callbacks_ && !Watched()) {
         // A set just built by a reader: nobody watches it, so the pairs go
         // straight into an array of the exact size.
-        Resize(count);
+        Resize(count, arena);
         Attr *a = attrs_;
         for (int i = 0; i < count; ++i) {
             if (!values[i]) {

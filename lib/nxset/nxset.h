@@ -24,6 +24,7 @@
 
 class NxCallback;
 class NxSet;
+class NxSetArena;
 
 class NxSetEntry {
 public:
@@ -79,7 +80,8 @@ public:
     // Appends the pairs in order as Add would, taking over the caller's
     // references on the values and the keys (left null): for readers that
     // gather a set's attributes before it is complete. Null values are skipped.
-    void AdoptAll(NxAtom *keys, NxSet *const *values, int count);
+    // With an arena, a set that has no array yet takes it from the arena.
+    void AdoptAll(NxAtom *keys, NxSet *const *values, int count, NxSetArena *arena = nullptr);
     // Replaces the value of the first attribute with the key: 1; or appends: 0.
     // -1 for a null value.
     int Set(const NxAtom &key, NxSet *value);
@@ -104,6 +106,10 @@ public:
     // by the hundred thousand when files and messages are read.
     static void *operator new(size_t size);
     static void operator delete(void *p);
+    // A node cut from the arena (from the pool when it has none): for readers
+    // that build a large document. Such a set is freed like any other.
+    static void *operator new(size_t size, NxSetArena *arena);
+    static void operator delete(void *p, NxSetArena *arena);
 
 private:
     friend NxSet *nxset_addref(NxSet *set);
@@ -142,8 +148,10 @@ private:
         const Header *h = Head();
         return attrs_[i < h->gap ? i : i + h->holes];
     }
-    // Gives the array room for `cap` attributes (new arrays have no hole).
-    void Resize(int cap);
+    // Gives the array room for `cap` attributes (new arrays have no hole); a
+    // new array comes from the arena when one is given and it has room.
+    void Resize(int cap, NxSetArena *arena = nullptr);
+    static size_t ArrayBytes(int cap) { return sizeof(Header) + static_cast<size_t>(cap) * sizeof(Attr); }
     int IndexOf(const NxAtom &key) const;
     Attr *FindEntry(const NxAtom &key) const;
     // Makes room and constructs the attribute at the end; takes no reference.

@@ -2,6 +2,7 @@
 
 #include "nxset/NxAtom.h"
 #include "nxset/NxScope.h"
+#include "nxset/SetPool.h"
 #include "nxset/expansion.h"
 #include "nxset/nxset.h"
 #include "nxu/error.h"
@@ -52,6 +53,7 @@ struct IoState {
     size_t print_size = kFirstPrintSize;
     char *token = nullptr;
     size_t token_size = 0;
+    unsigned arena_after = 1024;
 
     ~IoState()
     {
@@ -218,6 +220,26 @@ inline unsigned bare_stops(__m128i v)
     return static_cast<unsigned>(_mm_movemask_epi8(m));
 }
 
+#if defined(__x86_64__)
+#define NXSET_SHORT_WIDE 1
+// The first `len` (at most 16) bytes at p and zeros after them; p's 16 bytes
+// must lie in its page.
+inline __m128i short_text(const unsigned char *p, size_t len)
+{
+    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(len)), index);
+    return _mm_and_si128(wide_load(p), keep);
+}
+#endif
+
+// Bits of the bytes skipped between tokens on a line: space, tab and 0xFF.
+inline unsigned skip_bytes(__m128i v)
+{
+    __m128i m = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xFF))));
+    return static_cast<unsigned>(_mm_movemask_epi8(m));
+}
+
 // Bits of the bytes in the look ahead's gaps between tokens: blanks
 // (space, tab, LF, CR, FF, VT), "(", ")" and ":".
 inline unsigned gap_bytes(__m128i v)
@@ -276,6 +298,62 @@ inline const unsigned char *scan_bare(const unsigned char *p, const unsigned cha
     }
 }
 
+// NxAtom::Hash of a token standing in the text. Where the wide scans are
+// used, the last bytes of the token are read as one word when that word lies
+// in the token's page, as the scans read, rather than a byte at a time.
+inline uint32_t token_hash(const unsigned char *text, size_t len)
+{
+#ifdef NXSET_SCAN_WIDE
+#ifdef NXSET_SHORT_WIDE
+    if (len < 16 && wide_ok(text)) {
+        // Most tokens: the same steps without a branch on the length, whose
+        // outcome no predictor can guess from one token to the next.
+        __m128i v = short_text(text, len);
+        uint64_t lo = static_cast<uint64_t>(_mm_cvtsi128_si64(v));
+        uint64_t hi = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(v, 8)));
+        uint64_t h0 = 0x9e3779b97f4a7c15ULL ^ len;
+        uint64_t full = (h0 ^ lo) * 0xff51afd7ed558ccdULL;
+        full ^= full >> 32;
+        // Selected with masks: the compiler would make branches of `?:`.
+        const uint64_t word = 0 - static_cast<uint64_t>(len >= 8);
+        uint64_t before = (full & word) | (h0 & ~word);
+        uint64_t tail = (before ^ ((hi & word) | (lo & ~word))) * 0xff51afd7ed558ccdULL;
+        const uint64_t rest = 0 - static_cast<uint64_t>((len & 7) != 0);
+        uint64_t h = (tail & rest) | (before & ~rest);
+        h ^= h >> 29;
+        h *= 0xc4ceb9fe1a85ec53ULL;
+        return static_cast<uint32_t>(h ^ (h >> 32));
+    }
+#endif
+    uint64_t h = 0x9e3779b97f4a7c15ULL ^ len;
+    size_t left = len;
+    uint64_t w;
+    while (left >= 8) {
+        memcpy(&w, text, 8);
+        h = (h ^ w) * 0xff51afd7ed558ccdULL;
+        h ^= h >> 32;
+        text += 8;
+        left -= 8;
+    }
+    if (left) {
+        if ((reinterpret_cast<uintptr_t>(text) & (kPageBytes - 1)) <= kPageBytes - 8) {
+            memcpy(&w, text, 8);
+            w &= ~uint64_t{0} >> (64 - 8 * left);  // the bytes are read little-endian, as the hash takes them
+        } else {
+            w = 0;
+            for (size_t i = 0; i < left; ++i)
+                w |= static_cast<uint64_t>(text[i]) << (8 * i);
+        }
+        h = (h ^ w) * 0xff51afd7ed558ccdULL;
+    }
+    h ^= h >> 29;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    return static_cast<uint32_t>(h ^ (h >> 32));
+#else
+    return NxAtom::Hash(reinterpret_cast<const char *>(text), len);
+#endif
+}
+
 // ---- input sources ----------------------------------------------------------
 // Both give -1 at the end of input and at a NUL byte, and read a CR LF pair as
 // one LF so that files edited on other systems read the same.
@@ -290,6 +368,21 @@ public:
     explicit StringSource(const char *text) : p_(reinterpret_cast<const unsigned char *>(text)) {}
     void SkipWhile(unsigned char mask, const unsigned char *cls)
     {
+        if (!(cls[*p_] & mask))
+            return;
+#ifdef NXSET_SCAN_WIDE
+        // Runs of indentation are a few bytes to a few tens: skipped sixteen at a time.
+        if (mask == kSkip) {
+            ++p_;
+            while (wide_ok(p_)) {
+                if (unsigned bits = ~skip_bytes(wide_load(p_)) & 0xffffu) {
+                    p_ += __builtin_ctz(bits);
+                    return;
+                }
+                p_ += 16;
+            }
+        }
+#endif
         while (cls[*p_] & mask)
             ++p_;
     }
@@ -444,39 +537,20 @@ public:
     bool Likely(uint32_t hash, size_t len) const
     {
         const Entry &e = entries_[hash & (kEntries - 1)];
-        return e.hash == hash && e.len == len && !e.atom.IsNull();
+        return (e.hash == hash) & (e.len == len) & !e.atom.IsNull();
     }
 
     NxAtom Get(const char *text, size_t len) { return Get(text, len, NxAtom::Hash(text, len)); }
     // h: NxAtom::Hash(text, len).
     NxAtom Get(const char *text, size_t len, uint32_t h)
     {
-        uint32_t i = h & (kEntries - 1);
-        Entry &e = entries_[i];
-        if (e.atom.IsNull()) {
-            used_.push_back(i);
-        } else if (e.hash == h && e.len == len &&
-                   (len <= kInline ? SameShort(e.text, text, len) : SameLong(e.atom.Text(), text, len))) {
-            // Texts that fit are compared with the entry's own copy: a hit
-            // then reads nothing of the atom's record but its count.
+        // Texts that fit are compared with the entry's own copy: a hit then
+        // reads nothing of the atom's record but its count.
+        const Entry &e = entries_[h & (kEntries - 1)];
+        if (((e.hash == h) & (e.len == len) & !e.atom.IsNull()) && Same(e, text, len))
             return e.atom;
-        }
-        // Most tokens that miss occur once or twice in a file; the atom they
-        // push out is let go later, with others, rather than waiting here on
-        // its record.
-        if (!e.atom.IsNull()) {
-            evicted_.push_back(std::move(e.atom));
-            if (evicted_.size() == kEvictedBatch)
-                DropEvicted();
-        }
-        e.atom = NxAtom(text, len, h);
-        e.hash = h;
-        e.len = static_cast<uint32_t>(len);
-        if (len <= kInline)
-            memcpy(e.text, text, len);
-        return e.atom;
+        return Miss(text, len, h);
     }
-
     // Lets go of every atom held, in time proportional to the entries used.
     void Clear()
     {
@@ -535,6 +609,30 @@ private:
         return (diff | (x ^ y)) == 0;
     }
 
+    __attribute__((noinline)) NxAtom Miss(const char *text, size_t len, uint32_t h)
+    {
+        uint32_t i = h & (kEntries - 1);
+        Entry &e = entries_[i];
+        if (e.atom.IsNull()) {
+            used_.push_back(i);
+        } else {
+            // Most tokens that miss occur once or twice in a file; the atom
+            // they push out is let go later, with others, rather than
+            // waiting here on its record.
+            evicted_.push_back(std::move(e.atom));
+            if (evicted_.size() == kEvictedBatch)
+                DropEvicted();
+        }
+        e.atom = NxAtom(text, len, h);
+        e.hash = h;
+        e.len = static_cast<uint32_t>(len);
+        if (len <= kInline) {
+            memset(e.text, 0, kInline);
+            memcpy(e.text, text, len);
+        }
+        return e.atom;
+    }
+
     // Drops the atoms put aside, asking for their records a few ahead so
     // that the waits overlap.
     void DropEvicted()
@@ -554,6 +652,19 @@ private:
         uint32_t len = 0;
         char text[kInline];
     };
+    static bool Same(const Entry &e, const char *text, size_t len)
+    {
+#ifdef NXSET_SHORT_WIDE
+        // The entry's copy is padded with zeros: one compare of sixteen bytes.
+        auto *t = reinterpret_cast<const unsigned char *>(text);
+        if (len <= kInline && wide_ok(t)) {
+            __m128i mine = _mm_loadu_si128(reinterpret_cast<const __m128i *>(e.text));
+            return _mm_movemask_epi8(_mm_cmpeq_epi8(short_text(t, len), mine)) == 0xffff;
+        }
+#endif
+        return len <= kInline ? SameShort(e.text, text, len) : SameLong(e.atom.Text(), text, len);
+    }
+
     Entry entries_[kEntries];
     std::vector<uint32_t> used_;
     std::vector<NxAtom> evicted_;
@@ -615,7 +726,7 @@ public:
         src_.SkipWhile(kSkip, cls_);
         if (!ReadToken())
             return Got::Failed;
-        NxSet *set = new NxSet(TokenAtom());
+        NxSet *set = new (Arena()) NxSet(TokenAtom());
         NewSetGuard hold{set};
         if (scope_.Level() + 1 < NxScope::kLevels) {
             // Most sets are leaves, "(name)": nothing is gathered and nothing
@@ -669,7 +780,7 @@ public:
             total = nxset::add_expansion(total, inner);
         }
         int n = static_cast<int>(staged_keys_.size() - base);
-        set->AdoptAll(staged_keys_.data() + base, staged_values_.data() + base, n);
+        set->AdoptAll(staged_keys_.data() + base, staged_values_.data() + base, n, Arena());
         staged_keys_.resize(base);
         staged_values_.resize(base);
         scope_.Pop();
@@ -692,6 +803,17 @@ public:
 
 private:
     static constexpr int kKeyRead = 0, kSetEnd = 1, kKeyFailed = 2;
+
+    // Small reads (messages, single objects) take their sets from the pool
+    // as any code does: a kept set then holds no more than itself. Past
+    // that, the document is built in an arena.
+    NxSetArena *Arena()
+    {
+        if (built_ >= arena_after_)
+            return &arena_;
+        ++built_;
+        return nullptr;
+    }
 
     const char *OwnerName() const
     {
@@ -814,6 +936,15 @@ private:
         hashed_ = false;
         if constexpr (Source::kInPlace) {
             const Guess *g = Take(src_.Position());
+            if (g && g->quoted && g->in_place) {
+                // A quoted token on one line, closed: its text is used where it stands.
+                tok_ = reinterpret_cast<const char *>(g->start + 1);
+                token_len_ = g->len;
+                hash_ = g->hash;
+                hashed_ = true;
+                src_.SkipTo(g->start + g->len + 2);
+                return true;
+            }
             if (src_.Peek() != '"') {
                 if (g && !g->quoted) {
                     // The look ahead found this very token: it is taken as found.
@@ -903,7 +1034,8 @@ private:
         uint32_t len;                // of the text
         uint32_t hash;               // of the text
         bool quoted;
-        bool missing;  // not in the token cache
+        bool in_place;  // quoted: closed on the line it starts, so usable where it stands
+        bool missing;   // not in the token cache
     };
 
     // The guess for the token standing at `pos`, or null; keeps the look ahead full.
@@ -925,12 +1057,76 @@ private:
         return g;
     }
 
+    // The look ahead reads the text a block of 64 bytes at a time, aligned so
+    // that no read crosses into the next page, and keeps for the block it
+    // stands in a bit per byte for each kind of byte it looks for: each byte
+    // is then classified once, not once for every scan that passes it.
+    static constexpr int kFindToken = 0;  // not in a gap: blanks, "(", ")", ":"
+    static constexpr int kFindBareEnd = 1;    // space, tab, LF, ")", NUL, CR
+    static constexpr int kFindQuoteEnd = 2;   // '"', NUL, LF
+    struct Block {
+        const unsigned char *base = nullptr;
+        uint64_t masks[3] = {};
+    };
+
+    // The first byte at or after p of the kind (the terminator is of every kind).
+    template <int kKind> const unsigned char *Find(const unsigned char *p)
+    {
+#ifdef NXSET_SCAN_WIDE
+        for (;;) {
+            auto *base = reinterpret_cast<const unsigned char *>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t{63});
+            if (base != block_.base)
+                Classify(base);
+            if (uint64_t m = block_.masks[kKind] >> (p - base))
+                return p + __builtin_ctzll(m);
+            p = base + 64;
+        }
+#else
+        if constexpr (kKind == kFindToken)
+            return skip_gap(p, cls_);
+        else if constexpr (kKind == kFindBareEnd)
+            return scan_bare_stop(p);
+        else {
+            while (*p && *p != '"' && *p != '\n')
+                ++p;
+            return p;
+        }
+#endif
+    }
+
+#ifdef NXSET_SCAN_WIDE
+    void Classify(const unsigned char *base)
+    {
+        uint64_t token = 0, bare = 0, quote = 0;
+        for (int k = 0; k < 4; ++k) {
+            __m128i v = _mm_load_si128(reinterpret_cast<const __m128i *>(base + 16 * k));
+            token |= static_cast<uint64_t>(~gap_bytes(v) & 0xffffu) << (16 * k);
+            bare |= static_cast<uint64_t>(bare_stops(v)) << (16 * k);
+            __m128i q = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+            q = _mm_or_si128(q, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+            quote |= static_cast<uint64_t>(_mm_movemask_epi8(q)) << (16 * k);
+        }
+        block_.base = base;
+        block_.masks[kFindToken] = token;
+        block_.masks[kFindBareEnd] = bare;
+        block_.masks[kFindQuoteEnd] = quote;
+    }
+#else
+    const unsigned char *scan_bare_stop(const unsigned char *p) const
+    {
+        while (!(cls_[*p] & (kBareEnd | kCR)))
+            ++p;
+        return p;
+    }
+#endif
+    Block block_;
+
     // Guesses the next token after ahead_ and asks for its memory; false at the end.
     bool Guess1()
     {
         if (head_ - tail_ >= kAhead)
             return false;
-        const unsigned char *p = skip_gap(ahead_, cls_);
+        const unsigned char *p = Find<kFindToken>(ahead_);
         if (!*p) {
             ahead_ = p;
             return false;
@@ -938,21 +1134,33 @@ private:
         Guess g;
         g.start = p;
         g.quoted = *p == '"';
+        g.in_place = false;
         const unsigned char *text;
         if (g.quoted) {
             text = ++p;
-            while (*p && *p != '"')
-                ++p;
+            p = Find<kFindQuoteEnd>(p);
+            if (*p == '"') {
+                g.in_place = true;
+            } else {
+                // A value with line ends in it: the reader copies it out.
+                while (*p && *p != '"')
+                    ++p;
+            }
         } else {
             // As StringSource::Bare reads it.
             text = p;
-            p = scan_bare(p, cls_);
+            for (;;) {
+                p = Find<kFindBareEnd>(p);
+                if (*p != '\r' || p[1] == '\n')
+                    break;
+                ++p;
+            }
         }
         g.len = static_cast<uint32_t>(p - text);
         if (g.quoted && *p == '"')
             ++p;
         ahead_ = p;
-        g.hash = NxAtom::Hash(reinterpret_cast<const char *>(text), g.len);
+        g.hash = token_hash(text, g.len);
         g.missing = false;
         atoms_.Prefetch(g.hash);
         ring_[head_ % kRing] = g;
@@ -985,6 +1193,9 @@ private:
     const char *tok_ = "";
     size_t token_len_ = 0;
 
+    NxSetArena arena_;
+    unsigned arena_after_ = io.arena_after;
+    unsigned built_ = 0;  // sets and arrays built before the arena was taken
     std::vector<NxAtom> staged_keys_;
     std::vector<NxSet *> staged_values_;
     std::unordered_map<NxSet *, uint64_t> defs_expansion_;
@@ -1367,6 +1578,13 @@ void nxset_io_report(int status, int kind, const char *format, ...)
     va_end(ap);
     if (status != 0)
         exit(status);
+}
+
+unsigned nxset_io_arena_after(unsigned sets)
+{
+    unsigned old = io.arena_after;
+    io.arena_after = sets;
+    return old;
 }
 
 void nxset_io_lenient(int on)

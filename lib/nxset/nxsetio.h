@@ -71,6 +71,11 @@ void nxset_io_report(int status, int kind, const char *format, ...)
 // error list. Any other value: unknown names fail the read again.
 void nxset_io_lenient(int on);
 
+// How many sets and attribute arrays a read builds the ordinary way before it
+// builds the rest of the document in an arena (default 1024; 0: all of it).
+// The thread's own setting; returns the previous one.
+unsigned nxset_io_arena_after(unsigned sets);
+
 // The largest nesting of sets the text and binary forms accept: deeper input is
 // a read error and a deeper set cannot be written.
 constexpr int NXSET_IO_MAX_DEPTH = 63;

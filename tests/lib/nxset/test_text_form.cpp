@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -152,6 +153,58 @@ TEST(TextForm, MemoryAndStreamReadsAgreeOnTokensEasyToMistake)
     }
     EXPECT_EQ(values, 300);
     EXPECT_EQ(text_of(m->Find(NxAtom("q"))), "(\"(x) :y0\")\n");
+}
+
+// The reader from memory looks at the text in words and blocks where they stay
+// inside a page; tokens of every length, standing anywhere up to the end of
+// the text's page, must read as the stream reader reads them and intern as
+// the same atoms as their plain text.
+TEST(TextForm, TokensUpToThePageEdgeReadAsTheirText)
+{
+    const size_t page = 4096;
+    char *buf = static_cast<char *>(aligned_alloc(page, 2 * page));
+    ASSERT_TRUE(buf);
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxyz0123456789.-_@!\x80";
+    for (size_t len = 1; len <= 40; ++len) {
+        std::string token;
+        for (size_t i = 0; i < len; ++i)
+            token += alphabet[(len * 7 + i * 13) % alphabet.size()];
+        const std::string quoted = token.substr(0, len / 2) + " (" + token.substr(len / 2);
+        const std::string texts[] = {
+            "(s\n\t:" + token + " (" + token + ")\n\t:q (\"" + quoted + "\")\n\t:r " + token + "\n)",
+            "(" + token + "\r\n)",
+            "(s :k (\"" + quoted + "\nline\"))",
+        };
+        for (const std::string &text : texts) {
+            // The text ends (its terminator included) at each of the last 20 bytes of the page.
+            for (size_t end = page - 20; end < page; ++end) {
+                SCOPED_TRACE("length " + std::to_string(len) + ", ends at " + std::to_string(end) + ": " + text);
+                char *at = buf + end - text.size();
+                memcpy(at, text.c_str(), text.size() + 1);
+                SetPtr mem(nxset_from_string(at));
+                ASSERT_TRUE(mem);
+                FILE *f = tmpfile();
+                ASSERT_TRUE(f);
+                fputs(text.c_str(), f);
+                rewind(f);
+                SetPtr streamed(nxset_read_nodefs(f));
+                fclose(f);
+                ASSERT_TRUE(streamed);
+                EXPECT_EQ(text_of(mem.get()), text_of(streamed.get()));
+                if (text[1] == 's' && text[3] == '\t') {
+                    EXPECT_TRUE(mem->KeyAt(0) == NxAtom(token.c_str()));
+                    EXPECT_TRUE(mem->ValueAt(0)->Name() == NxAtom(token.c_str()));
+                    EXPECT_TRUE(mem->ValueAt(1)->Name() == NxAtom(quoted.c_str()));
+                    EXPECT_EQ(mem->ValueAt(2), mem->ValueAt(0));  // the bare name found the set
+                } else if (text[1] != 's') {
+                    EXPECT_TRUE(mem->Name() == NxAtom(token.c_str()));
+                } else {
+                    EXPECT_TRUE(mem->ValueAt(0)->Name() == NxAtom((quoted + "\nline").c_str()));
+                }
+            }
+        }
+    }
+    free(buf);
 }
 
 TEST(TextForm, OnlyTheFirstSetIsRead)
