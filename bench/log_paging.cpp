@@ -1,11 +1,18 @@
-// Paging through a log of 1,000,000 records served in-process: the test
-// server's log service answers a Page Down as the viewer asks for it, the
-// answer is decoded and the record client places it into its page. The cost
-// is that of the page, not of the position: Page Down at record 0 and at
-// record 999,950 cost the same, and no record outside the page is made,
-// sent or looked at.
+// Paging through a generated log served in-process: the test server's log
+// service answers a Page Down as the viewer asks for it, the answer is
+// decoded and the record client places it into its page. The cost is that
+// of the page, not of the position nor of the log's size: Page Down at the
+// first record and at the last page cost the same in a log of 1,000,000
+// records and in one of 10,000,000, and no record outside the page is made,
+// sent or looked at. The records are made from their index on demand, so
+// neither log is built up front. After the runs the program prints each
+// position's time in the large log as a multiple of the small log's, in real
+// and in CPU time (the latter steadier on a busy machine).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "auditra/recordclient.h"
@@ -16,6 +23,7 @@
 #include "auditra/res/auditrares.h"
 #include "platform/qt/cdc.h"
 #include "platform/qt/qtqueue.h"
+#include "reporter.h"
 #include "tests/server/src/logservice.h"
 #include "tests/server/src/testserver.h"
 
@@ -60,13 +68,31 @@ std::string PageDownRequest(int64_t anchor, int count)
          ")\n\t\t:send_the_goto_record (false)\n\t\t:reply_per_record (false)\n\t\t:order_of_records (forward)\n\t)\n)\n";
 }
 
+constexpr int64_t kSmallLog = 1000000, kLargeLog = 10000000;
+
+// The service of a log of count records, made once per size.
+nxtest::LogService *ServiceOf(int64_t count, std::string &error)
+{
+  static std::map<int64_t, std::unique_ptr<nxtest::LogService>> services;
+  auto &service = services[count];
+  if (!service) {
+    auto made = std::make_unique<nxtest::LogService>();
+    if (!made->AddLog("nx.log=" + std::to_string(count), error))
+      return nullptr;
+    service = std::move(made);
+  }
+  return service.get();
+}
+
+// Arguments: the log's size and where the page starts (-1: the last page).
 void BM_PageDown(benchmark::State &state)
 {
-  const int64_t at = state.range(0);
+  const int64_t count = state.range(0);
   const int rows = 50;
-  nxtest::LogService service;
+  const int64_t at = state.range(1) < 0 ? count - rows : state.range(1);
   std::string error;
-  if (!service.AddLog("nx.log=1000000", error)) {
+  nxtest::LogService *service = ServiceOf(count, error);
+  if (!service) {
     state.SkipWithError(error.c_str());
     return;
   }
@@ -74,19 +100,33 @@ void BM_PageDown(benchmark::State &state)
   QuietView view;
   CAuditraRecordClient client(&view);
   client.SetPageCapacity(rows);
-  int64_t placed = 0;
-  for (auto _ : state) {
+  auto pageDown = [&] {
     std::string packet;
-    service.Answer(1, request, [&](const std::string &p) { packet = p; });
+    service->Answer(1, request, [&](const std::string &p) { packet = p; });
     NxSet *n = DecodeNxSet(reinterpret_cast<const unsigned char *>(packet.data()) + 8, packet.size() - 8, nullptr);
     nxset_addref(n);
     client.OnNotification(n);
     nxset_release(n);
+  };
+  pageDown();  // the first answer opens the client's log session
+  int64_t placed = 0;
+  for (auto _ : state) {
+    pageDown();
     placed += client.FilledCount();
   }
   state.counters["records_per_page"] = benchmark::Counter(double(placed) / double(state.iterations()));
+  // The page ends with the last record the answer carried.
+  int filled = client.FilledCount();
+  const char *last = filled > 0 ? client.GetRecord(filled - 1).GetField("num") : nullptr;
+  if (!last || std::to_string(at + rows - 1) != last)
+    state.SkipWithError("the page is not the one asked for");
 }
-BENCHMARK(BM_PageDown)->Arg(0)->Arg(999950)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageDown)
+    ->Args({kSmallLog, 0})
+    ->Args({kLargeLog, 0})
+    ->Args({kSmallLog, -1})
+    ->Args({kLargeLog, -1})
+    ->Unit(benchmark::kMicrosecond);
 
 // Painting one page of 50 rows and 30 columns (the record's 13 fields and
 // columns the records lack, the action as symbols) into an image.
@@ -146,4 +186,22 @@ BENCHMARK(BM_PaintPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+  benchmark::Initialize(&argc, argv);
+  NxBenchReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  printf("\nPage Down, 1,000,000 and 10,000,000 records (large / small: 1.00 is flat)\n");
+  printf("  %-12s %12s %12s %7s %12s %12s %7s\n", "", "real 1M", "real 10M", "ratio", "cpu 1M", "cpu 10M", "ratio");
+  for (const char *where : {"0", "-1"}) {
+    std::string small = "BM_PageDown/" + std::to_string(kSmallLog) + "/" + where;
+    std::string large = "BM_PageDown/" + std::to_string(kLargeLog) + "/" + where;
+    double s = reporter.Seconds(small), l = reporter.Seconds(large);
+    double cs = reporter.CpuSeconds(small), cl = reporter.CpuSeconds(large);
+    if (s > 0 && l > 0 && cs > 0 && cl > 0)
+      printf("  %-12s %9.1f us %9.1f us %7.2f %9.1f us %9.1f us %7.2f\n", *where == '0' ? "first page" : "last page",
+             s * 1e6, l * 1e6, l / s, cs * 1e6, cl * 1e6, cl / cs);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

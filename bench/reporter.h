@@ -24,6 +24,7 @@ public:
             Figures &f = (median ? medians_ : lasts_)[r.run_name.str()];
             // The time comes in the run's unit; the multiplier is that unit per second.
             f.seconds = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            f.cpuSeconds = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
             auto it = r.counters.find("bytes_per_second");
             f.megabytesPerSecond = it == r.counters.end() ? 0.0 : it->second.value / 1e6;
         }
@@ -32,6 +33,8 @@ public:
     double Rate(const std::string &name) const { return Of(name).megabytesPerSecond; }
     // The benchmark's real time per iteration in seconds; 0 when unknown.
     double Seconds(const std::string &name) const { return Of(name).seconds; }
+    // The same in CPU time, which a busy machine disturbs less; 0 when unknown.
+    double CpuSeconds(const std::string &name) const { return Of(name).cpuSeconds; }
     // Prints how many times b's time a's is (higher: a is faster).
     void Ratio(const char *what, const char *a, const char *b) const
     {
@@ -42,7 +45,7 @@ public:
 
 private:
     struct Figures {
-        double seconds = 0.0, megabytesPerSecond = 0.0;
+        double seconds = 0.0, cpuSeconds = 0.0, megabytesPerSecond = 0.0;
     };
     const Figures &Of(const std::string &name) const
     {

@@ -1,23 +1,44 @@
-// The status viewer's module table under a full status fetch: the candidates
-// loaded, the list rows filled, then one "product-info" per module taken by
-// the document (component status, table record, display copy, list row).
-// A single "product-info" must cost the same at 500 and at 5,000 modules.
+// The status viewer's module table against the test server's generated
+// modules (its --modules generator and its status service): the candidates
+// and every "product-info" come as the server answers them, through the
+// binary set form as over the wire.
+//
+// A full status fetch (the candidates loaded, the list rows filled, one
+// "product-info" per module) grows with the modules; its cost per module
+// should not. A single "product-info" (component status, table record,
+// display copy, list row; in icon mode also the repaint of the tile it
+// invalidates) and the server's answer to a fetch of one module must cost the
+// same with 20,000 modules as with 5,000. After the runs the program prints
+// each step's time at 20,000 as a multiple of its time at 5,000, in real and
+// in CPU time (the latter steadier on a busy machine).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "nodeboard/res/nbres.h"
 #include "nodeboard/ssdoc.h"
 #include "nodeboard/ssview.h"
+#include "nxset/EncodeSet.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 #include "platform/core/msgqueue.h"
+#include "platform/qt/cdc.h"
 #include "platform/qt/document.h"
 #include "platform/qt/frame.h"
 #include "platform/qt/qtqueue.h"
+#include "reporter.h"
+#include "tests/server/src/statusservice.h"
 
 namespace {
+
+constexpr int kSmall = 5000, kLarge = 20000;
 
 struct ViewHost : CSsDocHost {
   CSsView *view = nullptr;
@@ -29,45 +50,49 @@ struct ViewHost : CSsDocHost {
   void ModuleRowChanged(int row) override { view->UpdateRow(row); }
 };
 
-std::string ModuleName(int i) { return "gw" + std::to_string(100000 + i); }
-
-NxSet *Candidates(int count)
+// A set as the client gets it: encoded as the server sends it, decoded.
+std::string Encode(NxSet *set)
 {
-  std::string text = "(candidates\n";
-  for (int i = 0; i < count; ++i) {
-    text += " : (" + ModuleName(i) + " :ipaddr (10.0." + std::to_string(i % 250) + ".1) :firewall (installed)";
-    if (i % 3 == 0)
-      text += " :quaydam (installed)";
-    if (i % 10 < 2)
-      text += " :cluster_member (true) :gateway_cluster (c" + std::to_string(i / 10) + ")";
-    text += ")\n";
-  }
-  text += ")";
-  return nxset_addref(nxset_from_string(text.c_str()));
+  size_t n = 0;
+  unsigned char *buf = EncodeNxSet(set, &n, 0, nullptr);
+  std::string out = buf ? std::string(reinterpret_cast<char *>(buf), n) : std::string();
+  free(buf);
+  return out;
 }
 
-NxSet *ProductInfo(int i, const char *state)
+NxSet *Decode(const std::string &bytes)
 {
-  std::string text = "(notification :type (notification) :subject (product-info) :body (body :operation-ok (true) "
-                     ":result (r :object (" +
-                     ModuleName(i) + ") :product (p :product_name (nexora) :state (" + state +
-                     ") :policy_name (Standard) :accepted (" + std::to_string(i * 7) +
-                     ") :rejected (3) :logged (1)) :product (p :product_name (quaydam) :state (installed)) "
-                     ":product (p :product_name (high-availability) :started (true) :state (active)))))";
-  NxSet *set = nxset_from_string(text.c_str());
+  NxSet *set = DecodeNxSet(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), nullptr);
   return set ? nxset_addref(set) : nullptr;
 }
 
-// A document and its view in a frame, offscreen.
+// A "fetch-product-statuses" command naming the given modules.
+NxSet *FetchCommand(NxSet *candidates, int first, int count)
+{
+  NxSet *command = nxset_addref(new NxSet(NxAtom("command")));
+  NxSet *body = new NxSet(NxAtom("body"));
+  body->Add(NxAtom("doasync"), new NxSet(NxAtom("true")));
+  for (int i = first; i < first + count && i < candidates->Count(); ++i)
+    body->Add(NxAtom(""), candidates->ValueAt(i));
+  command->Add(NxAtom("body"), body);
+  return command;
+}
+
+// The server's generated modules, its status service, and a document and
+// its view in a frame, offscreen; made once per module count.
 struct Fixture {
+  std::string dir;
+  nxtest::StatusService service;
   CFrameWnd frame;
   CSsDoc *doc = new CSsDoc;
   CSsView *view = new CSsView;
   ViewHost host;
-  NxSet *candidates;
-  std::vector<NxSet *> infos;
+  int count = 0;
+  NxSet *candidates = nullptr;        // as the client decoded them
+  std::vector<std::string> infos;     // every module's "product-info", encoded
+  std::string error;
 
-  explicit Fixture(int count)
+  explicit Fixture(int n) : count(n)
   {
     NxQtEnsureApplication();
     NbInstallResources();
@@ -79,66 +104,235 @@ struct Fixture {
     host.view = view;
     doc->SetHost(&host);
     doc->Table().LoadIcons();
-    candidates = Candidates(count);
-    for (int i = 0; i < count; ++i)
-      if (NxSet *n = ProductInfo(i, "installed"))
-        infos.push_back(n);
+    char tmpl[] = "/tmp/nx-status-bench-XXXXXX";
+    if (!mkdtemp(tmpl)) {
+      error = "no temp folder";
+      return;
+    }
+    dir = tmpl;
+    if (!nxtest::GenerateModules(count, dir, error) || !service.Load(dir + "/candidates.nxs", error))
+      return;
+    NxSet *reply = nullptr;
+    std::vector<NxSet *> after;
+    if (!service.Answer("get-candidates", nullptr, reply, after) || !reply) {
+      error = "no candidates";
+      return;
+    }
+    NxSet *decoded = Decode(Encode(reply));
+    nxset_release(reply);
+    NxSet *list = decoded ? decoded->Find(NxAtom("candidates")) : nullptr;
+    if (list)
+      candidates = nxset_addref(list);
+    if (decoded)
+      nxset_release(decoded);
+    if (!candidates || candidates->Count() != count) {
+      error = "the candidates do not decode";
+      return;
+    }
+    NxSet *command = FetchCommand(candidates, 0, count);
+    service.Answer("fetch-product-statuses", command, reply, after);
+    nxset_release(command);
+    for (NxSet *n : after) {
+      const char *subject = n->Find(NxAtom("subject")) ? n->Find(NxAtom("subject"))->Name().Text() : "";
+      if (!strcmp(subject, "product-info"))
+        infos.push_back(Encode(n));
+      nxset_release(n);
+    }
+    if (int(infos.size()) != count)
+      error = "a module has no product-info";
   }
   ~Fixture()
   {
-    for (NxSet *n : infos)
-      nxset_release(n);
-    nxset_release(candidates);
+    if (candidates)
+      nxset_release(candidates);
     frame.DestroyWindow();
     delete doc;
     NxResetQueue();
+    std::error_code ec;
+    if (!dir.empty())
+      std::filesystem::remove_all(dir, ec);
   }
   void load()
   {
     doc->Table().LoadModules(candidates);
     host.ModulesLoaded();
   }
+  // Takes the product-info of module i as the document's handler does.
+  void take(size_t i)
+  {
+    if (NxSet *n = Decode(infos[i])) {
+      doc->OnProductInfo(n);
+      nxset_release(n);
+    }
+  }
+  // Every module loaded and its status taken, the view in the given mode.
+  void ready(int details)
+  {
+    if (!loaded) {
+      load();
+      for (size_t i = 0; i < infos.size(); ++i)
+        take(i);
+      NxResetQueue();
+      loaded = true;
+    }
+    if (view->IsDetailsMode() != details) {
+      view->SetDetailsMode(details);
+      NxResetQueue();
+    }
+  }
+  const char *middleName() const { return candidates->ValueAt(count / 2)->Name().Text(); }
+  bool loaded = false;
 };
+
+std::map<int, std::unique_ptr<Fixture>> g_fixtures;
+
+Fixture *FixtureOf(benchmark::State &state)
+{
+  int count = int(state.range(0));
+  auto &f = g_fixtures[count];
+  if (!f)
+    f = std::make_unique<Fixture>(count);
+  if (!f->error.empty()) {
+    state.SkipWithError(f->error.c_str());
+    return nullptr;
+  }
+  return f.get();
+}
 
 void BM_FullFetch(benchmark::State &state)
 {
-  int count = int(state.range(0));
-  Fixture f(count);
-  if (f.infos.size() != size_t(count)) {
-    state.SkipWithError("the notifications do not parse");
+  Fixture *f = FixtureOf(state);
+  if (!f)
     return;
-  }
+  f->ready(1);
   for (auto _ : state) {
-    f.load();
-    for (NxSet *n : f.infos)
-      f.doc->OnProductInfo(n);
+    f->load();
+    for (size_t i = 0; i < f->infos.size(); ++i)
+      f->take(i);
     NxResetQueue();  // the rows' drawing messages are not part of the fetch
   }
-  state.SetItemsProcessed(int64_t(state.iterations()) * count);
+  state.SetItemsProcessed(int64_t(state.iterations()) * f->count);
 }
-BENCHMARK(BM_FullFetch)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullFetch)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// One status of a module in the middle, the others known already.
+// One status of a module in the middle, the others known already, in the
+// details list.
 void BM_OneProductInfo(benchmark::State &state)
 {
-  int count = int(state.range(0));
-  Fixture f(count);
-  f.load();
-  for (NxSet *n : f.infos)
-    f.doc->OnProductInfo(n);
-  NxResetQueue();
-  NxSet *n = f.infos[size_t(count / 2)];
+  Fixture *f = FixtureOf(state);
+  if (!f)
+    return;
+  f->ready(1);
+  size_t middle = size_t(f->count / 2);
   long done = 0;
   for (auto _ : state) {
-    f.doc->OnProductInfo(n);
+    f->take(middle);
     if (++done % 1024 == 0)
       NxResetQueue();
   }
-  if (f.doc->Table().DisplayRecord(f.doc->Table().DisplayRowOf(ModuleName(count / 2).c_str()))->state != 1)
+  NxResetQueue();
+  CSsModuleTable &table = f->doc->Table();
+  const CSsModuleRecord *r = table.DisplayRecord(table.DisplayRowOf(f->middleName()));
+  if (!r || r->state == 0)
     state.SkipWithError("the status was not taken");
 }
-BENCHMARK(BM_OneProductInfo)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneProductInfo)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
+
+// The same in icon mode, the module's tile scrolled into view, with the
+// repaint of what the status invalidates.
+void BM_OneProductInfoTiles(benchmark::State &state)
+{
+  Fixture *f = FixtureOf(state);
+  if (!f)
+    return;
+  f->ready(0);
+  CSsView *view = f->view;
+  CSsModuleTable &table = f->doc->Table();
+  int row = table.DisplayRowOf(f->middleName());
+  view->ScrollToPosition(CPoint(0, row / std::max(1, view->TilesPerRow()) * view->TileHeight()));
+  CRect client;
+  view->GetClientRect(&client);
+  CDC dc;
+  if (row < 0 || !NxCreateImageDC(dc, client.Width(), client.Height(), RGB(255, 255, 255))) {
+    state.SkipWithError("no tile to repaint");
+    return;
+  }
+  CRect hint = view->HintRect(row);
+  size_t middle = size_t(f->count / 2);
+  long done = 0;
+  for (auto _ : state) {
+    f->take(middle);
+    int saved = dc.SaveDC();
+    dc.IntersectClipRect(hint.left, hint.top, hint.right, hint.bottom);
+    view->NxDrawInto(&dc);
+    dc.RestoreDC(saved);
+    if (++done % 1024 == 0)
+      NxResetQueue();
+  }
+  NxResetQueue();
+  if (hint.bottom <= client.top || hint.top >= client.bottom)
+    state.SkipWithError("the tile is not in view");
+}
+BENCHMARK(BM_OneProductInfoTiles)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
+
+// The server's side: its answer to a fetch of the module in the middle,
+// encoded for the wire.
+void BM_ServeProductInfo(benchmark::State &state)
+{
+  Fixture *f = FixtureOf(state);
+  if (!f)
+    return;
+  NxSet *command = FetchCommand(f->candidates, f->count / 2, 1);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    NxSet *reply = nullptr;
+    std::vector<NxSet *> after;
+    f->service.Answer("fetch-product-statuses", command, reply, after);
+    for (NxSet *n : after) {
+      bytes += Encode(n).size();
+      nxset_release(n);
+    }
+    if (after.size() != 2) {
+      state.SkipWithError("not one product-info and the end");
+      break;
+    }
+  }
+  nxset_release(command);
+  benchmark::DoNotOptimize(bytes);
+}
+BENCHMARK(BM_ServeProductInfo)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+  benchmark::Initialize(&argc, argv);
+  NxBenchReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  printf("\n%d and %d modules (large / small: 1.00 is flat)\n", kSmall, kLarge);
+  printf("  %-24s %12s %12s %7s %12s %12s %7s\n", "", "real 5k", "real 20k", "ratio", "cpu 5k", "cpu 20k", "ratio");
+  struct Step {
+    const char *name, *label;
+    bool perModule;  // the full fetch: its time per module
+  };
+  for (const Step &s : {Step{"BM_FullFetch", "full fetch, per module", true},
+                        Step{"BM_OneProductInfo", "product-info, list", false},
+                        Step{"BM_OneProductInfoTiles", "product-info, tiles", false},
+                        Step{"BM_ServeProductInfo", "server's answer", false}}) {
+    std::string suffix = s.perModule ? "/iterations:2" : "";
+    std::string small = std::string(s.name) + "/" + std::to_string(kSmall) + suffix;
+    std::string large = std::string(s.name) + "/" + std::to_string(kLarge) + suffix;
+    double rs = reporter.Seconds(small), rl = reporter.Seconds(large);
+    double cs = reporter.CpuSeconds(small), cl = reporter.CpuSeconds(large);
+    if (s.perModule) {
+      rs /= kSmall, cs /= kSmall;
+      rl /= kLarge, cl /= kLarge;
+    }
+    if (rs > 0 && rl > 0 && cs > 0 && cl > 0)
+      printf("  %-24s %9.1f us %9.1f us %7.2f %9.1f us %9.1f us %7.2f\n", s.label, rs * 1e6, rl * 1e6, rl / rs,
+             cs * 1e6, cl * 1e6, cl / cs);
+  }
+  g_fixtures.clear();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,6 +1,7 @@
 #include "nodeboard/ssview.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "common/nxbaseobj.h"
@@ -605,8 +606,26 @@ void CSsView::OnDraw(CDC *dc)
   if (!m_host->IsConnected() || m_details)
     return;
   CSsModuleTable &table = GetDocument()->Table();
-  for (int i = 0; i < table.DisplayCount(); ++i) {
+  int first = 0, last = table.DisplayCount();
+  // Each tile draws inside its own rectangle, so only the rows of tiles that
+  // reach into the clip box are drawn: repainting the tile of one status
+  // costs the same with twenty thousand modules as with twenty.
+  CRect clip;
+  int region = dc->GetClipBox(&clip);
+  if (region == NULLREGION)
+    return;
+  if (region != ERROR_REGION && last > 0) {
+    int h = TileHeight();
+    int top = std::max(0, int(clip.top)), bottom = int(clip.bottom);
+    if (bottom <= top)
+      return;
+    first = std::min(last, top / h * m_tilesPerRow);
+    last = int(std::min<int64_t>(last, (int64_t(bottom - 1) / h + 1) * m_tilesPerRow));
+  }
+  for (int i = first; i < last; ++i) {
     CRect r = tileRect(i);
+    if (region != ERROR_REGION && (r.right <= clip.left || r.left >= clip.right))
+      continue;
     DrawTile(dc, i, r.left, r.top, i == m_selectedTile);
   }
 }

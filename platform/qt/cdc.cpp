@@ -954,12 +954,29 @@ BOOL CDC::GetTextMetrics(TEXTMETRIC *tm) const
     tm->tmAveCharWidth = tm->tmMaxCharWidth = m_hDC->fixedW;
   } else {
     NxEnsureGuiApp();
-    QFontMetrics fm(MakeFont(m_hDC));
-    tm->tmHeight = LONG(fm.height() / sy + 0.5);
-    tm->tmAscent = LONG(fm.ascent() / sy + 0.5);
-    tm->tmDescent = LONG(fm.descent() / sy + 0.5);
-    tm->tmAveCharWidth = LONG(fm.averageCharWidth() / sx + 0.5);
-    tm->tmMaxCharWidth = LONG(fm.maxWidth() / sx + 0.5);
+    // Asked for every item a rule grid measures: the metrics are kept per
+    // font (as the text extents are) and scale, as making the font's
+    // metrics costs far more than finding them again.
+    struct Metrics {
+      LONG height, ascent, descent, average, widest;
+    };
+    static thread_local std::unordered_map<std::string, Metrics> known;
+    std::string key = FontKey(m_hDC);
+    key.append(reinterpret_cast<const char *>(&sx), sizeof sx).append(reinterpret_cast<const char *>(&sy), sizeof sy);
+    auto it = known.find(key);
+    if (it == known.end()) {
+      QFontMetrics fm(MakeFont(m_hDC));
+      Metrics m{LONG(fm.height() / sy + 0.5), LONG(fm.ascent() / sy + 0.5), LONG(fm.descent() / sy + 0.5),
+                LONG(fm.averageCharWidth() / sx + 0.5), LONG(fm.maxWidth() / sx + 0.5)};
+      if (known.size() >= 1024)
+        known.clear();
+      it = known.emplace(std::move(key), m).first;
+    }
+    tm->tmHeight = it->second.height;
+    tm->tmAscent = it->second.ascent;
+    tm->tmDescent = it->second.descent;
+    tm->tmAveCharWidth = it->second.average;
+    tm->tmMaxCharWidth = it->second.widest;
   }
   tm->tmWeight = m_hDC->font && m_hDC->font->m_hObject ? m_hDC->font->m_hObject->lf.lfWeight : FW_NORMAL;
   return TRUE;

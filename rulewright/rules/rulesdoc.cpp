@@ -357,10 +357,9 @@ CRuleBase *CNxRulesDoc::CopyRuleBase(CRuleBase *source, const char *name)
   CRuleBase *copy = NewRuleBase(kind, name);
   if (!copy)
     return nullptr;
-  NxSet *set = nxset_addref(SaveRuleBase(source));
-  // Quiet: what the source lacks was told when it was loaded.
-  LoadRuleBase(copy, set, 1);
-  nxset_release(set);
+  // What saving the source and loading the result gives, without the set
+  // between them. Quiet: what the source lacks was told when it was loaded.
+  copy->LoadAsSaved(source, 1);
   m_ruleBases[kind].Add(copy);
   return copy;
 }

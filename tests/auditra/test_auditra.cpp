@@ -16,6 +16,7 @@
 #include "common/nxobjstore.h"
 #include "common/nxsession.h"
 #include "platform/core/apphooks.h"
+#include "tests/server/src/logservice.h"
 
 std::string Shape(const std::string &bodyText)
 {
@@ -388,6 +389,55 @@ TEST_F(AuditraTest, ScrollScaleAndThumb)
   Settle();
   EXPECT_NE(MoveBodies().back().find("goto_bottom"), std::string::npos);
   EXPECT_EQ(Num(Client().Capacity() - 1), "999999");
+}
+
+TEST_F(AuditraTest, ATenMillionRecordLogPagesAndScrollsAsTheSmallOneDoes)
+{
+  // The server makes each record from its index when it is asked for, so a
+  // log ten times the usual size is served as it is.
+  const int64_t total = 10000000;
+  ASSERT_EQ("ok", server.Command("log nx.log=" + std::to_string(total)));
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  CAuditraView *v = View();
+  int cap = Client().Capacity();
+  ASSERT_GT(cap, 2);
+  NxFrameDriver d(Frame());
+  // Every record shown is the one of its number, its byte offset included.
+  auto pageIsWhole = [&](int64_t first) {
+    for (int slot = 0; slot < cap; ++slot) {
+      const CAuditraLogRecord &r = Client().GetRecord(slot);
+      const char *num = r.GetField("num"), *offset = r.GetField("record_offset");
+      if (!num || !offset || std::to_string(first + slot) != num ||
+          std::to_string(nxtest::LogRecordOffset(first + slot, 0)) != offset)
+        return false;
+    }
+    return true;
+  };
+  d.Command(ID_GOTO_BOTTOM);
+  Settle();
+  EXPECT_TRUE(pageIsWhole(total - cap));
+  EXPECT_TRUE(Client().IsEndOfFile());
+  EXPECT_EQ(nxtest::LogFileSize(total, 0), Client().FileSize());
+  d.Key(View(), VK_PRIOR);
+  Settle();
+  EXPECT_TRUE(pageIsWhole(total - 2 * cap + 1));
+  d.Command(ID_PAGE_FORWARD);
+  Settle();
+  EXPECT_TRUE(pageIsWhole(total - cap));
+
+  // The thumb's scale keeps the byte size in range; its middle is the log's.
+  int64_t range = v->VirtualRange(), scale = v->ScrollScale();
+  EXPECT_EQ(nxtest::LogFileSize(total, 0) / 32000 + 1, scale);
+  ASSERT_GT(range, 1000);
+  v->OnVScroll(SB_THUMBPOSITION, UINT(range / 2), nullptr);
+  Settle();
+  int64_t middle = std::stoll(Num(0));
+  EXPECT_NEAR(double(middle), total / 2.0, total / 1000.0);
+  EXPECT_TRUE(pageIsWhole(middle));
+  d.Command(ID_PAGE_FORWARD);
+  Settle();
+  EXPECT_TRUE(pageIsWhole(middle + cap - 1));
 }
 
 TEST_F(AuditraTest, DraggingTheThumbMovesTheLogWhereItIsLetGo)

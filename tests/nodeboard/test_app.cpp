@@ -226,6 +226,7 @@ TEST_F(AppTest, LocalTimeIsWrittenTheStatusBarsWay)
 #include "platform/qt/preview.h"
 #include "platform/qt/print.h"
 #include "platform/test/dialogscript.h"
+#include "platform/test/recordingdc.h"
 
 namespace {
 
@@ -538,6 +539,78 @@ TEST_F(ViewTest, AStatusHintRepaintsTheTileAndItsStatusLinesWithMargins)
     EXPECT_EQ(std::max(2 * CSsView::kTileWidth, CSsView::kTileWidth + int(text.cx)) + 30, r.right) << y;
     EXPECT_EQ(2 * h + 30 - scrolled, r.bottom) << y;
   }
+}
+
+TEST_F(ViewTest, IconTilesAreDrawnOnlyWhereTheRepaintReaches)
+{
+  start(24);
+  frame()->MoveWindow(0, 0, 3 * CSsView::kTileWidth + 40, 420);
+  NxFrameDriver d(frame());
+  ASSERT_TRUE(d.Command(ID_NB_ICONS_VIEW));
+  ASSERT_EQ(3, view()->TilesPerRow());
+  CSsModuleTable &table = app->m_doc->Table();
+  ASSERT_EQ(24, table.DisplayCount());
+  int h = view()->TileHeight();
+  CRect client;
+  view()->GetClientRect(&client);
+  ASSERT_GT(client.Height(), h);
+  ASSERT_LT(client.Height(), 4 * h);
+  // Down the middle, part way into a row of tiles.
+  view()->ScrollToPosition(CPoint(0, 2 * h + 40));
+  int y = view()->GetScrollPosition().y;
+  ASSERT_EQ(2 * h + 40, y);
+
+  // The module names a paint drew, in drawing order.
+  auto namesDrawn = [&](const CRecordingDC &dc) {
+    std::vector<std::string> out;
+    for (const NxDcOp &op : dc.Texts())
+      for (int i = 0; i < table.DisplayCount(); ++i)
+        if (op.text == table.DisplayRecord(i)->name)
+          out.push_back(op.text.GetString());
+    return out;
+  };
+  // The tiles of the rows that reach into [top, bottom) of the client area.
+  auto tilesOfRows = [&](int top, int bottom) {
+    std::vector<std::string> out;
+    for (int i = 0; i < table.DisplayCount(); ++i) {
+      int row = i / 3;
+      if (row * h - y < bottom && (row + 1) * h - y > top)
+        out.push_back(table.DisplayRecord(i)->name.GetString());
+    }
+    return out;
+  };
+
+  CRecordingDC whole(client.Width(), client.Height());
+  view()->NxDrawInto(&whole);
+  std::vector<std::string> shown = tilesOfRows(0, client.Height());
+  ASSERT_LT(shown.size(), 24u);
+  EXPECT_EQ(shown, namesDrawn(whole));
+
+  // A status's repaint: the tile, its neighbours' edges, nothing more; and
+  // inside it the same pixels as the whole view's paint.
+  int row = 7;  // the second tile of the third row, partly shown at the top
+  CRect hint = view()->HintRect(row);
+  CRecordingDC part(client.Width(), client.Height());
+  part.IntersectClipRect(hint.left, hint.top, hint.right, hint.bottom);
+  view()->NxDrawInto(&part);
+  std::vector<std::string> expected;
+  for (int i = 0; i < table.DisplayCount(); ++i) {
+    int left = i % 3 * CSsView::kTileWidth, top = i / 3 * h - y;
+    if (top < std::min(hint.bottom, client.bottom) && top + h > std::max(hint.top, client.top) && left < hint.right &&
+        left + CSsView::kTileWidth > hint.left)
+      expected.push_back(table.DisplayRecord(i)->name.GetString());
+  }
+  ASSERT_FALSE(expected.empty());
+  EXPECT_NE(expected.end(), std::find(expected.begin(), expected.end(), table.DisplayRecord(row)->name.GetString()));
+  EXPECT_EQ(expected, namesDrawn(part));
+  CRect inside(std::max(hint.left, client.left), std::max(hint.top, client.top), std::min(hint.right, client.right),
+               std::min(hint.bottom, client.bottom));
+  ASSERT_FALSE(inside.IsRectEmpty());
+  int differ = 0;
+  for (int py = inside.top; py < inside.bottom; ++py)
+    for (int px = inside.left; px < inside.right; ++px)
+      differ += whole.GetPixel(px, py) != part.GetPixel(px, py);
+  EXPECT_EQ(0, differ);
 }
 
 TEST_F(ViewTest, CollapsingAProductNarrowsItsGroupToOneColumn)

@@ -109,6 +109,16 @@ int CNxRuleGeneral::RemoveObject(CNxObject *) { return 1; }
 int CNxRuleGeneral::UpdateInterfaceTargets(CNxObject *) { return 0; }
 int CNxRuleGeneral::LoadFromSet(int, NxSet *, int) { return 1; }
 NxSet *CNxRuleGeneral::SaveToSet() { return new NxSet(NxAtom("")); }
+void CNxRuleGeneral::PrepareSave() {}
+int CNxRuleGeneral::LoadAsSaved(int, CNxRuleGeneral &, int) { return -1; }
+void CNxRuleGeneral::TakeSavedTail(const CNxRuleGeneral &source) {
+  // "id", "disabled", "comments" and "rule_block_number" read back as
+  // written; the wizard number is not written.
+  m_ruleId = source.m_ruleId;
+  if (source.m_disabled) m_disabled = 1;
+  m_comment = source.m_comment;
+  m_blockNumber = source.m_blockNumber;
+}
 void CNxRuleGeneral::WritePlaceHolderType(NxSet *set) { SetAttrString(set, "type", "place_holder"); }
 
 void CNxRuleGeneral::WriteGlobalMarks(NxSet *set) {
@@ -316,6 +326,47 @@ NxSet *CNxRule::SaveToSet() {
   return set;
 }
 
+void CNxRule::PrepareSave() {
+  PrepareInstallCell(m_cells[NXRULE_INSTALL]);
+  for (int i = 0; i < m_cellCount; ++i) m_cells[i]->PrepareSave();
+}
+int CNxRule::LoadAsSaved(int row, CNxRuleGeneral &other, int quiet) {
+  auto *source = dynamic_cast<CNxRule *>(&other);
+  if (!source) return -1;
+  CRuleModelHost *host = NxGetRuleModelHost();
+  if (host->IsGlobalPolicyMode()) {
+    if (source->m_placeHolder) SetPlaceHolder(1);
+  } else if (!source->m_placeHolder && source->m_globalRule) {
+    // Written with level 1 and one of the two marks.
+    m_globalRule = 1;
+    host->SetGlobalRulesLoaded(1);
+    if (source->m_markedBefore || (source->m_flags & NXRULE_GLOBAL_BEFORE))
+      m_flags = NXRULE_GLOBAL_BEFORE;
+    else if (source->m_markedAfter || (source->m_flags & NXRULE_GLOBAL_AFTER))
+      m_flags = NXRULE_GLOBAL_AFTER;
+  }
+  TakeSavedTail(*source);
+  static const int kFirst[] = {NXCAT_NETOBJ, NXCAT_NETOBJ, NXCAT_SERVOBJ};
+  static const NxAtom keys[] = {NxAtom(kRuleKeys[0]), NxAtom(kRuleKeys[1]), NxAtom(kRuleKeys[2]),
+                                NxAtom(kRuleKeys[3]), NxAtom(kRuleKeys[4]), NxAtom(kRuleKeys[5]),
+                                NxAtom(kRuleKeys[6])};
+  m_cells[NXRULE_SRC]->SetUserGroupsResolve(1);
+  for (int i = 0; i < 3; ++i)
+    m_cells[i]->LoadAsSaved(row, *source->m_cells[i], keys[i], Category(kFirst[i]), nullptr, quiet);
+  const char *action = source->m_cells[NXRULE_ACTION]->FirstSavedName();
+  if (action && !strcmp(action, "Encrypt") && !StoreHasAction(action)) {
+    NxRuleModelEnsureStrings();
+    AfxMessageBox(711, MB_OK);
+    return 0;
+  }
+  static const int kMenus[] = {NXCAT_ACTIONS, NXCAT_TRACKS, NXCAT_INSTALL_TARGETS};
+  for (int i = 0; i < 3; ++i)
+    m_cells[NXRULE_ACTION + i]->LoadAsSaved(row, *source->m_cells[NXRULE_ACTION + i], keys[NXRULE_ACTION + i],
+                                            Category(kMenus[i]), nullptr, 0);
+  m_cells[NXRULE_TIME]->LoadAsSaved(row, *source->m_cells[NXRULE_TIME], keys[NXRULE_TIME],
+                                    Category(NXCAT_TIMEOBJ), nullptr, 0);
+  return 1;
+}
 // ------------------------------------------------------------ CNxRuleAdTr
 
 CNxRuleAdTr::CNxRuleAdTr() : CNxRuleGeneral(7) {}
@@ -362,6 +413,28 @@ int CNxRuleAdTr::LoadFromSet(int row, NxSet *set, int quiet) {
   return 1;
 }
 
+void CNxRuleAdTr::PrepareSave() {
+  PrepareInstallCell(m_cells[NXADTR_INSTALL]);
+  for (int i = 0; i < m_cellCount; ++i) m_cells[i]->PrepareSave();
+}
+int CNxRuleAdTr::LoadAsSaved(int row, CNxRuleGeneral &other, int quiet) {
+  auto *source = dynamic_cast<CNxRuleAdTr *>(&other);
+  if (!source) return -1;
+  TakeSavedTail(*source);
+  static const int kFirst[] = {NXCAT_NETOBJ, NXCAT_NETOBJ, NXCAT_SERVOBJ};
+  static const int kSecond[] = {NXCAT_NETOBJ_ADTR, NXCAT_NETOBJ_ADTR, NXCAT_SERVOBJ_ADTR};
+  static const NxAtom keys[] = {NxAtom(kAdTrKeys[0]), NxAtom(kAdTrKeys[1]), NxAtom(kAdTrKeys[2]),
+                                NxAtom(kAdTrKeys[3]), NxAtom(kAdTrKeys[4]), NxAtom(kAdTrKeys[5]),
+                                NxAtom(kAdTrKeys[6])};
+  for (int i = 0; i < 6; ++i) {
+    int k = i % 3;
+    m_cells[i]->LoadAsSaved(row, *source->m_cells[i], keys[i], Category(kFirst[k]), Category(kSecond[k]),
+                            i < 3 ? quiet : 0);
+  }
+  m_cells[NXADTR_INSTALL]->LoadAsSaved(row, *source->m_cells[NXADTR_INSTALL], keys[NXADTR_INSTALL],
+                                       Category(NXCAT_INSTALL_TARGETS), nullptr, 0);
+  return 1;
+}
 NxSet *CNxRuleAdTr::SaveToSet() {
   NxSet *set = new NxSet(NxAtom(""));
   PrepareInstallCell(m_cells[NXADTR_INSTALL]);

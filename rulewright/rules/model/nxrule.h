@@ -73,6 +73,12 @@ public:
   virtual int LoadFromSet(int row, NxSet *set, int quiet);
   // A new set (empty name) that the caller owns; the base gives an empty one.
   virtual NxSet *SaveToSet();
+  // What SaveToSet does to the rule itself, without writing anything.
+  virtual void PrepareSave();
+  // A fresh rule becomes what LoadFromSet(row, source.SaveToSet(), quiet)
+  // gives, source prepared: 1 loaded, 0 failed, -1 when this kind of rule
+  // cannot (the caller goes through the set).
+  virtual int LoadAsSaved(int row, CNxRuleGeneral &source, int quiet);
   virtual void WritePlaceHolderType(NxSet *set);
   virtual void WriteGlobalMarks(NxSet *set);
   virtual void SetDefaults();
@@ -126,6 +132,9 @@ public:
 protected:
   // "id" and "disabled" of a rule set.
   void ReadIdAndDisabled(NxSet *set);
+  // What ReadIdAndDisabled, ReadComment, ReadBlockNumber and
+  // ReadWizardNumber take from the set source's WriteCommonTail wrote.
+  void TakeSavedTail(const CNxRuleGeneral &source);
   // "comments", "rule_block_number", "id" and "disabled" of a rule set.
   void WriteCommonTail(NxSet *set);
   // The Install On cell writes the store's "All" target when empty.
@@ -168,6 +177,8 @@ public:
   int RemoveObject(CNxObject *object) override;
   int LoadFromSet(int row, NxSet *set, int quiet) override;
   NxSet *SaveToSet() override;
+  void PrepareSave() override;
+  int LoadAsSaved(int row, CNxRuleGeneral &source, int quiet) override;
   void SetDefaults() override;
   int ContainsCompoundService(CNxObject *object) override;
   int IsImplied() override;
@@ -182,6 +193,8 @@ public:
   int RemoveObject(CNxObject *object) override;
   int LoadFromSet(int row, NxSet *set, int quiet) override;
   NxSet *SaveToSet() override;
+  void PrepareSave() override;
+  int LoadAsSaved(int row, CNxRuleGeneral &source, int quiet) override;
   void SetDefaults() override;
   int ContainsCompoundService(CNxObject *object) override;
   int IsImplied() override;

@@ -101,6 +101,25 @@ NxSet *CRuleBase::SaveToSet() {
   return set;
 }
 
+int CRuleBase::LoadAsSaved(CRuleBase *source, int quiet) {
+  if (!source || source == this) return 0;
+  // The security rule bases (both tabs of their own kinds) go without the
+  // set; the other kinds through it.
+  if (IsKindOf(RUNTIME_CLASS(CNxRuleBase)) && source->IsKindOf(RUNTIME_CLASS(CNxRuleBase)) &&
+      m_tabCount == source->m_tabCount) {
+    // The save first, whole, as SaveToSet does it; then the load.
+    for (int i = 0; i < m_tabCount; ++i) source->m_tabs[i]->PrepareSave();
+    int ok = 1;
+    for (int i = 0; i < m_tabCount; ++i)
+      if (m_tabs[i]->LoadAsSaved(*source->m_tabs[i], quiet) != 1) ok = 0;
+    return ok;
+  }
+  NxSet *set = nxset_addref(source->SaveToSet());
+  int ok = LoadFromSet(set, quiet);
+  nxset_release(set);
+  return ok;
+}
+
 int CRuleBase::Scan(CNxObject *object, NxSet *result, int tabs, bool compound) {
   NxSet *base = nullptr;
   int found = 0;

@@ -53,6 +53,10 @@ public:
   int LoadFromSet(NxSet *set, int quiet);
   // A new set named after the rule base (owned by the caller).
   NxSet *SaveToSet();
+  // A fresh rule base becomes what LoadFromSet(source->SaveToSet(), quiet)
+  // makes of it, source changed as that save changes it, without the set
+  // in between when every tab can. LoadFromSet's answer.
+  int LoadAsSaved(CRuleBase *source, int quiet);
   // With result: "rulebase" -> set named after the rule base -> "tab" ->
   // set named after the tab title -> "rule" entries.
   int FindObjectUse(CNxObject *object, NxSet *result);

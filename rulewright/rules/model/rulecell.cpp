@@ -156,71 +156,13 @@ int CRuleCell::LoadFromSet(int row, NxSet *ruleSet, const NxAtom &key, CNxObject
   NxSet *entry = ruleSet ? ruleSet->Find(key) : nullptr;
   if (!entry) return 0;
   if (entry->Count() == 0) {
-    CNxObject *def = category ? category->Lookup("") : nullptr;
-    if (def) Add(def->Clone(1, 0));
+    AddCategoryDefault(category);
     return 1;
   }
-  static const NxAtom installKey("install");
-  CNxObjectStore *store = GetObjectStore();
   bool usersLoaded = false;
   for (int i = 0; i < entry->Count(); ++i) {
     if (!(entry->KeyAt(i) == EmptyKey())) continue;
-    NxSet *element = entry->ValueAt(i);
-    if (IsCompoundSet(element)) {
-      CNxObject *compound = NewCompoundObject(element);
-      if (compound) {
-        compound->AttachSet(element);
-        if (compound->Fetch()) {
-          compound->AddFlags(NXOBJ_COPY_ON_CLONE);
-          Add(compound);
-          continue;
-        }
-        delete compound;
-      }
-      // A user group on its own (no location) is written as the group's set.
-      static const NxAtom atKey("at");
-      CNxObject *group = m_userGroups && store && IsUserGroupSet(element) && !element->Find(atKey)
-                             ? UserGroupNamed(store, element->Name().Text(), usersLoaded)
-                             : nullptr;
-      if (group) {
-        Add(group);
-        continue;
-      }
-      // A compound value that does not resolve stays as it was written.
-      Add(MakeMissing(element));
-      continue;
-    }
-    const char *name = element->Name().Text();
-    CNxObject *found = category ? category->Lookup(name) : nullptr;
-    if (!found && secondCategory) found = secondCategory->Lookup(name);
-    if (!found && key == installKey && store) found = store->GetCategory(NXCAT_NETOBJ)->Lookup(name);
-    if (!found && m_userGroups && store && strcmp(name, "Any") != 0 && strcmp(name, "All") != 0)
-      found = UserGroupNamed(store, name, usersLoaded);
-    if (found) {
-      if (found->GetFlags() & NXOBJ_COPY_ON_CLONE) {
-        CNxObject *clone = found->Clone(0, 0);
-        if (clone && clone != found) {
-          clone->AssignSet(nxset_copy(element, -1));
-          clone->OnLoaded();
-          Add(clone);
-          continue;
-        }
-      }
-      Add(found);
-      continue;
-    }
-    if (!strcmp(name, "Any") || !strcmp(name, "All")) continue;
-    // Kept, not dropped: a cell limited to an object the store lacks must
-    // not allow everything after the next save.
-    Add(MakeMissing(element));
-    if (!quiet) {
-      NxRuleModelEnsureStrings();
-      CString rowText;
-      rowText.Format("%d", row);
-      CString text;
-      AfxFormatString2(text, 61767, rowText, name);
-      AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
-    }
+    LoadElement(row, entry->ValueAt(i), key, category, secondCategory, quiet, usersLoaded);
   }
   if (AttrEquals(entry, "op", "not in")) m_negate = 1;
   const char *method = GetAttrString(entry, "adtr_method");
@@ -229,6 +171,129 @@ int CRuleCell::LoadFromSet(int row, NxSet *ruleSet, const NxAtom &key, CNxObject
   else if (!strcmp(method, "adtr_method_hide"))
     m_method = NX_ADTR_HIDE;
   return 1;
+}
+
+void CRuleCell::AddCategoryDefault(CNxObjectCategory *category) {
+  CNxObject *def = category ? category->Lookup("") : nullptr;
+  if (def) Add(def->Clone(1, 0));
+}
+
+void CRuleCell::LoadElement(int row, NxSet *element, const NxAtom &key, CNxObjectCategory *category,
+                            CNxObjectCategory *secondCategory, int quiet, bool &usersLoaded) {
+  static const NxAtom installKey("install");
+  CNxObjectStore *store = GetObjectStore();
+  if (IsCompoundSet(element)) {
+    CNxObject *compound = NewCompoundObject(element);
+    if (compound) {
+      compound->AttachSet(element);
+      if (compound->Fetch()) {
+        compound->AddFlags(NXOBJ_COPY_ON_CLONE);
+        Add(compound);
+        return;
+      }
+      delete compound;
+    }
+    // A user group on its own (no location) is written as the group's set.
+    static const NxAtom atKey("at");
+    CNxObject *group = m_userGroups && store && IsUserGroupSet(element) && !element->Find(atKey)
+                           ? UserGroupNamed(store, element->Name().Text(), usersLoaded)
+                           : nullptr;
+    if (group) {
+      Add(group);
+      return;
+    }
+    // A compound value that does not resolve stays as it was written.
+    Add(MakeMissing(element));
+    return;
+  }
+  const char *name = element->Name().Text();
+  CNxObject *found = category ? category->Lookup(name) : nullptr;
+  if (!found && secondCategory) found = secondCategory->Lookup(name);
+  if (!found && key == installKey && store) found = store->GetCategory(NXCAT_NETOBJ)->Lookup(name);
+  if (!found && m_userGroups && store && strcmp(name, "Any") != 0 && strcmp(name, "All") != 0)
+    found = UserGroupNamed(store, name, usersLoaded);
+  if (found) {
+    if (found->GetFlags() & NXOBJ_COPY_ON_CLONE) {
+      CNxObject *clone = found->Clone(0, 0);
+      if (clone && clone != found) {
+        clone->AssignSet(nxset_copy(element, -1));
+        clone->OnLoaded();
+        Add(clone);
+        return;
+      }
+    }
+    Add(found);
+    return;
+  }
+  if (!strcmp(name, "Any") || !strcmp(name, "All")) return;
+  // Kept, not dropped: a cell limited to an object the store lacks must
+  // not allow everything after the next save.
+  Add(MakeMissing(element));
+  if (!quiet) {
+    NxRuleModelEnsureStrings();
+    CString rowText;
+    rowText.Format("%d", row);
+    CString text;
+    AfxFormatString2(text, 61767, rowText, name);
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+  }
+}
+
+void CRuleCell::PrepareSave() {
+  bool any = false;
+  for (Item &item : m_items) {
+    CNxObject *object = item.object;
+    bool missing = object->IsKindOf(RUNTIME_CLASS(CNxMissingObj));
+    if (!missing && object->IsKindOf(RUNTIME_CLASS(CNxCompoundObject))) object->SaveToServer();
+    any = true;
+  }
+  if (!any) EmptyValueForWriting();
+}
+
+int CRuleCell::SavedElements(NxSet **elements, int room) const {
+  int count = 0;
+  for (const Item &item : m_items) {
+    CNxObject *object = item.object;
+    NxSet *set = object->GetSet();
+    if (!set) continue;
+    if (set->Name().IsEmpty() && !object->IsKindOf(RUNTIME_CLASS(CNxMissingObj))) continue;
+    if (count < room) elements[count] = set;
+    ++count;
+  }
+  if (!count && m_items.empty()) {
+    if (room > 0) elements[0] = m_emptyValue;
+    count = 1;
+  }
+  return count;
+}
+
+void CRuleCell::LoadAsSaved(int row, const CRuleCell &source, const NxAtom &key, CNxObjectCategory *category,
+                            CNxObjectCategory *secondCategory, int quiet) {
+  NxSet *few[16];
+  int count = source.SavedElements(few, 16);
+  std::vector<NxSet *> many;
+  NxSet **elements = few;
+  if (count > 16) {
+    many.resize(size_t(count));
+    source.SavedElements(many.data(), count);
+    elements = many.data();
+  }
+  bool marked = source.m_negate || source.m_method == NX_ADTR_STATIC || source.m_method == NX_ADTR_HIDE;
+  // An entry with neither elements nor marks reads as the default.
+  if (count == 0 && !marked) {
+    AddCategoryDefault(category);
+    return;
+  }
+  bool usersLoaded = false;
+  for (int i = 0; i < count; ++i)
+    if (elements[i]) LoadElement(row, elements[i], key, category, secondCategory, quiet, usersLoaded);
+  if (source.m_negate) m_negate = 1;
+  if (source.m_method == NX_ADTR_STATIC || source.m_method == NX_ADTR_HIDE) m_method = source.m_method;
+}
+
+const char *CRuleCell::FirstSavedName() const {
+  NxSet *first = nullptr;
+  return SavedElements(&first, 1) > 0 && first ? first->Name().Text() : nullptr;
 }
 
 void CRuleCell::SaveToSet(NxSet *ruleSet, const NxAtom &key) {

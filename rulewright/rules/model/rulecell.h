@@ -44,6 +44,16 @@ public:
                           CNxObjectCategory *secondCategory, int quiet);
   // Sets ruleSet's entry key to the cell's set.
   virtual void SaveToSet(NxSet *ruleSet, const NxAtom &key);
+  // What SaveToSet does to the cell itself (compound values sent, the
+  // empty value made), without writing anything.
+  void PrepareSave();
+  // The cell a fresh cell becomes by loading what source's SaveToSet wrote
+  // (after source's PrepareSave), element by element as LoadFromSet takes
+  // them, without the set between them.
+  void LoadAsSaved(int row, const CRuleCell &source, const NxAtom &key, CNxObjectCategory *category,
+                   CNxObjectCategory *secondCategory, int quiet);
+  // The name of the first element SaveToSet writes, or null.
+  const char *FirstSavedName() const;
 
   int GetCount() const override { return int(m_items.size()); }
   CNxObject *GetAt(int i) const override { return m_items[size_t(i)].object; }
@@ -79,6 +89,15 @@ private:
     bool owned;
   };
   static void Drop(Item &item);
+  // One element of a cell as read; usersLoaded is the cell's once-only
+  // loading of the user groups.
+  void LoadElement(int row, NxSet *element, const NxAtom &key, CNxObjectCategory *category,
+                   CNxObjectCategory *secondCategory, int quiet, bool &usersLoaded);
+  // An empty entry reads as the category's default, when it has one.
+  void AddCategoryDefault(CNxObjectCategory *category);
+  // The sets SaveToSet writes as elements, in order (at most room of them
+  // stored); their count.
+  int SavedElements(NxSet **elements, int room) const;
 
   std::vector<Item> m_items;
   int m_negate = 0;

@@ -227,6 +227,45 @@ void CRuleBaseTab::WriteMasksAndQueries(NxSet *set, const char *masksKey, const 
   if (m_queries) set->Add(NxAtom(queriesKey), nxset_copy(m_queries, -1));
 }
 
+void CRuleBaseTab::TakeSavedMasksAndQueries(const CRuleBaseTab &source) {
+  m_mask.Clear();
+  NxSet *masks = nxset_addref(source.m_namedMasks.GetMasksCopy());
+  m_namedMasks.SetMasks(masks && masks->Count() > 0 ? masks : nullptr);
+  nxset_release(masks);
+  SetQueries(source.m_queries ? nxset_copy(source.m_queries, -1) : nullptr);
+}
+
+template <class Rule>
+int CRuleBaseTab::LoadRulesAsSaved(CRuleBaseTab &source, int quiet, bool security,
+                                   bool (*skip)(CNxRuleGeneral *)) {
+  int result = 1;
+  int index = 0;
+  for (CNxRuleGeneral *from : source.m_rules) {
+    if (skip(from)) continue;
+    Rule *rule = new Rule;
+    if (security) m_rules.push_back(rule);
+    int row = index++;
+    int loaded = rule->LoadAsSaved(row, *from, quiet);
+    if (loaded < 0) {
+      // Not a rule of the tab's own kind: through its set, as saved.
+      NxSet *set = nxset_addref(from->SaveToSet());
+      loaded = rule->LoadFromSet(row, set, quiet);
+      nxset_release(set);
+    }
+    if (!loaded) {
+      if (security) return 0;
+      delete rule;
+      result = 0;
+      continue;
+    }
+    if (security)
+      CountGlobalRule(rule);
+    else
+      m_rules.push_back(rule);
+  }
+  return result;
+}
+
 void CRuleBaseTab::CountGlobalRule(CNxRuleGeneral *rule) {
   if (!rule->IsGlobalRule() || NxGetRuleModelHost()->IsGlobalPolicyMode()) return;
   m_hasGlobalRules = 1;
@@ -315,6 +354,27 @@ void CNxRuleTab::SaveToSet(NxSet *set, int withImplied) {
     set->Add(ruleKey, rule->SaveToSet());
   }
   WriteMasksAndQueries(set, "masks", "queries");
+}
+
+void CNxRuleTab::PrepareSave() {
+  if (NxGetRuleModelHost()->IsGlobalPolicyMode()) {
+    int holder = FindPlaceHolder();
+    for (int row = 0; row < int(m_rules.size()); ++row)
+      if (row != holder) m_rules[size_t(row)]->SetMarkedGlobal(row < holder, row > holder);
+  }
+  for (CNxRuleGeneral *rule : m_rules)
+    if (!rule->IsImplied()) rule->PrepareSave();
+}
+
+int CNxRuleTab::LoadAsSaved(CRuleBaseTab &source, int quiet) {
+  if (!dynamic_cast<CNxRuleTab *>(&source)) return -1;
+  // "number_of_before_rules" is not written: the numbering start stays.
+  auto implied = [](CNxRuleGeneral *rule) { return rule->IsImplied() != 0; };
+  if (!LoadRulesAsSaved<CNxRule>(source, quiet, true, implied)) return 0;
+  TakeSavedMasksAndQueries(source);
+  ResetRuleLayouts();
+  NumberRules();
+  return 1;
 }
 
 void CNxRuleTab::AppendRulesFrom(CNxRuleTab &other) {
@@ -572,6 +632,20 @@ void CNxRuleAdTrTab::SaveToSet(NxSet *set, int) {
   for (CNxRuleGeneral *rule : m_rules)
     if (!IsAutomatic(rule)) set->Add(ruleKey, rule->SaveToSet());
   WriteMasksAndQueries(set, "masks_adtr", "queries_adtr");
+}
+
+void CNxRuleAdTrTab::PrepareSave() {
+  for (CNxRuleGeneral *rule : m_rules)
+    if (!IsAutomatic(rule)) rule->PrepareSave();
+}
+
+int CNxRuleAdTrTab::LoadAsSaved(CRuleBaseTab &source, int quiet) {
+  if (!dynamic_cast<CNxRuleAdTrTab *>(&source)) return -1;
+  int result = LoadRulesAsSaved<CNxRuleAdTr>(source, quiet, false, [](CNxRuleGeneral *rule) { return IsAutomatic(rule); });
+  TakeSavedMasksAndQueries(source);
+  ResetRuleLayouts();
+  NumberRulesFromOne();
+  return result;
 }
 
 void CNxRuleAdTrTab::ResetRuleLayouts() {

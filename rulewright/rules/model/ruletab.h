@@ -44,6 +44,13 @@ public:
   virtual void CopyRule(int row, CNxRuleGeneral *&slot);
   virtual int LoadFromSet(NxSet *set, int quiet);
   virtual void SaveToSet(NxSet *set, int withImplied);
+  // What SaveToSet(set, 0) does to the tab and its rules, writing nothing.
+  virtual void PrepareSave() {}
+  // A fresh tab becomes what LoadFromSet(set, quiet) gives for the set
+  // source's SaveToSet(set, 0) wrote, source prepared: LoadFromSet's
+  // answer, or -1 when this kind of tab cannot (the caller goes through
+  // the set).
+  virtual int LoadAsSaved(CRuleBaseTab &, int) { return -1; }
   // Whether a rule holds object; with result, one "rule" entry per rule.
   virtual int FindObjectUse(CNxObject *object, NxSet *result);
   virtual int FindCompoundServiceUse(CNxObject *object, NxSet *result);
@@ -90,6 +97,14 @@ protected:
   // queries replaced by those under the keys (none when absent).
   void ReadMasksAndQueries(NxSet *set, const char *masksKey, const char *queriesKey);
   void WriteMasksAndQueries(NxSet *set, const char *masksKey, const char *queriesKey);
+  // What ReadMasksAndQueries takes from what source's WriteMasksAndQueries wrote.
+  void TakeSavedMasksAndQueries(const CRuleBaseTab &source);
+  // Each rule source's SaveToSet writes (not skip) made a fresh Rule by
+  // LoadAsSaved, in order. security: a rule that fails ends the load (kept
+  // in the tab) and the global rules are counted; else a failed rule is
+  // left out. 1, or 0 when one failed.
+  template <class Rule>
+  int LoadRulesAsSaved(CRuleBaseTab &source, int quiet, bool security, bool (*skip)(CNxRuleGeneral *));
   void CountGlobalRule(CNxRuleGeneral *rule);
   void DeleteAllRules();
 
@@ -122,6 +137,8 @@ public:
   void CopyRule(int row, CNxRuleGeneral *&slot) override;
   int LoadFromSet(NxSet *set, int quiet) override;
   void SaveToSet(NxSet *set, int withImplied) override;
+  void PrepareSave() override;
+  int LoadAsSaved(CRuleBaseTab &source, int quiet) override;
   int GetEditRestriction(int operation, int row) override;
   int CanShowImpliedRules(int mode) override;
   int ShowImpliedRules(int mode) override;
@@ -159,6 +176,8 @@ public:
   void CopyRule(int row, CNxRuleGeneral *&slot) override;
   int LoadFromSet(NxSet *set, int quiet) override;
   void SaveToSet(NxSet *set, int withImplied) override;
+  void PrepareSave() override;
+  int LoadAsSaved(CRuleBaseTab &source, int quiet) override;
   void ResetRuleLayouts() override;
   void UpdateAutomaticRules() override;
   int GetEditRestriction(int operation, int row) override;

@@ -245,3 +245,54 @@ TEST(Cdc, KeptTextExtentsFollowTheFontAndTheLength)
   dc.SelectObject(&boldFont);
   EXPECT_EQ(dc.GetTextExtent(text, int(strlen(text))), boldText);
 }
+
+// Text metrics are kept per font and scale once made: asked again, in
+// another order, they are what making them the first time gave, and the
+// same pixel font at another scale gets its own, in its own units.
+TEST(Cdc, KeptTextMetricsFollowTheFontAndTheScale)
+{
+  CDC plain, doubled;
+  ASSERT_TRUE(NxCreateImageDC(plain, 200, 50, kWhite));
+  ASSERT_TRUE(NxCreateImageDC(doubled, 200, 50, kWhite));
+  doubled.SetMapMode(MM_ANISOTROPIC);
+  doubled.SetWindowExt(1, 1);
+  doubled.SetViewportExt(2, 2);
+  LOGFONT small{}, large{}, bold{};
+  small.lfHeight = 11;
+  large.lfHeight = 22;
+  bold.lfHeight = 11;
+  bold.lfWeight = FW_BOLD;
+  CFont smallFont, largeFont, boldFont;
+  ASSERT_TRUE(smallFont.CreateFontIndirect(&small));
+  ASSERT_TRUE(largeFont.CreateFontIndirect(&large));
+  ASSERT_TRUE(boldFont.CreateFontIndirect(&bold));
+  auto metrics = [](CDC &dc, CFont *font) {
+    dc.SelectObject(font);
+    TEXTMETRIC tm{};
+    EXPECT_TRUE(dc.GetTextMetrics(&tm));
+    return tm;
+  };
+  TEXTMETRIC smallTm = metrics(plain, &smallFont), largeTm = metrics(plain, &largeFont);
+  TEXTMETRIC boldTm = metrics(plain, &boldFont);
+  EXPECT_GT(largeTm.tmHeight, smallTm.tmHeight);
+  EXPECT_GT(largeTm.tmAveCharWidth, smallTm.tmAveCharWidth);
+  EXPECT_EQ(boldTm.tmWeight, FW_BOLD);
+
+  // Twice the scale with half the height: the large font's pixels, in units
+  // half its size.
+  TEXTMETRIC scaledTm = metrics(doubled, &smallFont);
+  EXPECT_NEAR(scaledTm.tmHeight, (largeTm.tmHeight + 1) / 2, 1);
+  EXPECT_NEAR(scaledTm.tmAveCharWidth, (largeTm.tmAveCharWidth + 1) / 2, 1);
+  EXPECT_LT(scaledTm.tmHeight, largeTm.tmHeight);
+
+  for (auto [font, expected] : {std::pair{&boldFont, boldTm}, {&largeFont, largeTm}, {&smallFont, smallTm}}) {
+    TEXTMETRIC again = metrics(plain, font);
+    EXPECT_EQ(again.tmHeight, expected.tmHeight);
+    EXPECT_EQ(again.tmAscent, expected.tmAscent);
+    EXPECT_EQ(again.tmDescent, expected.tmDescent);
+    EXPECT_EQ(again.tmAveCharWidth, expected.tmAveCharWidth);
+    EXPECT_EQ(again.tmMaxCharWidth, expected.tmMaxCharWidth);
+    EXPECT_EQ(again.tmWeight, expected.tmWeight);
+  }
+  EXPECT_EQ(metrics(doubled, &smallFont).tmHeight, scaledTm.tmHeight);
+}

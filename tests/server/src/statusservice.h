@@ -24,6 +24,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class NxSet;
@@ -49,7 +50,7 @@ public:
 
 private:
   NxSet *candidates_ = nullptr;  // the list of module sets
-  std::map<std::string, NxSet *> byName_;
+  std::unordered_map<std::string, NxSet *> byName_;  // a fetch looks each name up: flat in the module count
   // module -> product -> {state, fields}
   std::map<std::string, std::map<std::string, std::vector<std::pair<std::string, std::string>>>> table_;
   bool ok_ = true;
