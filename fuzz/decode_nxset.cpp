@@ -1,11 +1,14 @@
 // Decodes arbitrary bytes as a binary set payload, with and without shared
-// definitions; whatever decodes must encode and decode again.
+// definitions, and built in an arena; whatever decodes must encode and decode
+// again.
 #include "nxset/EncodeSet.h"
 #include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
 
 #include <cstdint>
 #include <initializer_list>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -38,11 +41,24 @@ void RoundTrip(NxSet *set, NxSet *defs)
     free(payload);
 }
 
+std::string Text(NxSet *set)
+{
+    const char *t = nxset_to_string(nullptr, 0, set);
+    return t ? t : "";
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     NxSet *plain = DecodeNxSet(data, size, nullptr);
+    // Built wholly in an arena, the same input must give the same sets.
+    unsigned after = nxset_io_arena_after(0);
+    NxSet *inArena = DecodeNxSet(data, size, nullptr);
+    nxset_io_arena_after(after);
+    if (!plain != !inArena || (plain && Text(plain) != Text(inArena)))
+        abort();
+    nxset_release(inArena);
     if (plain) {
         RoundTrip(plain, nullptr);
         nxset_release(plain);

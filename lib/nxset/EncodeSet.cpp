@@ -2,8 +2,10 @@
 
 #include "nxset/HuffmanTree.h"
 #include "nxset/NxScope.h"
+#include "nxset/SetPool.h"
 #include "nxset/expansion.h"
 #include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
 #include "nxu/BitStream.h"
 #include "nxu/error.h"
 
@@ -413,6 +415,21 @@ struct Decoder {
         }
     }
 
+    // A small message (most are) takes its sets from the pool as any code
+    // does, so that a set kept from it holds no more than itself; past the
+    // text reader's threshold the rest of the message is built in an arena,
+    // in the order it is read.
+    NxSetArena arena;
+    unsigned arenaAfter = 0;
+    unsigned built = 0;  // sets and arrays built before the arena was taken
+    NxSetArena *Arena()
+    {
+        if (built >= arenaAfter)
+            return &arena;
+        ++built;
+        return nullptr;
+    }
+
     const NxAtom &Next()
     {
         const NxAtom *t = ahead[aheadAt];
@@ -456,7 +473,7 @@ struct Decoder {
             error_debug_hook(0, 0, "Illegal token in stream\n");
             return nullptr;
         }
-        NxSet *set = new NxSet(tally.Take(name));
+        NxSet *set = new (Arena()) NxSet(tally.Take(name));
         const NxAtom *first = nullptr;  // the first key, when read before entering the set's level
         if (scope->Level() + 1 < kLevels) {
             first = &Next();
@@ -510,7 +527,7 @@ struct Decoder {
             Drop(set);
             return nullptr;
         }
-        set->AdoptAll(keys.data() + base, values.data() + base, static_cast<int>(keys.size() - base));
+        set->AdoptAll(keys.data() + base, values.data() + base, static_cast<int>(keys.size() - base), Arena());
         keys.resize(base);
         values.resize(base);
         scope->Pop();
@@ -556,6 +573,9 @@ NxSet *DecodeNxSet(const unsigned char *buffer, size_t length, NxSet *defs)
     dec.bits.InitRead(cursor + 4, static_cast<size_t>(d));
     dec.tally.Reset(dec.code.Leaves(), dec.code.LeafCount());
     dec.scope = nxscope_new(nullptr, defs, 0);
+    // The thread's setting, which the text reader follows too.
+    dec.arenaAfter = nxset_io_arena_after(0);
+    nxset_io_arena_after(dec.arenaAfter);
     dec.Start();
     uint64_t expansion = 0;
     NxSet *set = dec.Value(dec.Next(), &expansion);

@@ -71,6 +71,16 @@ TEST(BinaryFormKnownAnswers, GeneratedDatabasesEncodeToTheirKnownBytesAndBack)
         // What was read goes out as the very same bytes again.
         EXPECT_EQ(Encode(back), payload);
         nxset_release(back);
+        // Built wholly in an arena, or wholly the ordinary way, it is the same.
+        for (unsigned after : {0u, ~0u}) {
+            unsigned old = nxset_io_arena_after(after);
+            NxSet *again = DecodeNxSet(payload.data(), payload.size(), nullptr);
+            nxset_io_arena_after(old);
+            ASSERT_NE(again, nullptr) << after;
+            EXPECT_EQ(Text(again), Text(db)) << after;
+            EXPECT_EQ(Encode(again), payload) << after;
+            nxset_release(again);
+        }
         nxset_release(db);
     }
 }
