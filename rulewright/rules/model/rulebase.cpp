@@ -89,9 +89,6 @@ CNxRuleGeneral *CRuleBase::GetRule(int tab, int row) {
 }
 
 int CRuleBase::LoadFromSet(NxSet *set, int quiet) {
-  // Nothing of the store changes while the rules are read: each object
-  // named again is not looked up again.
-  CRuleCellReadScope known;
   int ok = 1;
   for (int i = 0; i < m_tabCount; ++i)
     if (m_tabs[i]->LoadFromSet(set, quiet) != 1) ok = 0;
@@ -112,7 +109,6 @@ int CRuleBase::LoadAsSaved(CRuleBase *source, int quiet) {
       m_tabCount == source->m_tabCount) {
     // The save first, whole, as SaveToSet does it; then the load.
     for (int i = 0; i < m_tabCount; ++i) source->m_tabs[i]->PrepareSave();
-    CRuleCellReadScope known;
     int ok = 1;
     for (int i = 0; i < m_tabCount; ++i)
       if (m_tabs[i]->LoadAsSaved(*source->m_tabs[i], quiet) != 1) ok = 0;

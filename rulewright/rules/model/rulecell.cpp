@@ -2,8 +2,6 @@
 
 #include <strings.h>
 
-#include <unordered_map>
-
 #include "common/nxgroupobj.h"
 #include "common/nxnetobj.h"
 #include "common/nxobjcategory.h"
@@ -73,41 +71,6 @@ CNxObject *MakeMissing(NxSet *element) {
   return missing;
 }
 }  // namespace
-
-namespace {
-
-// What an element set was found to name, for the categories it was looked
-// up in.
-struct KnownElement {
-  NxSet *element;
-  CNxObjectCategory *category, *second;
-  bool install;
-  bool operator==(const KnownElement &o) const {
-    return element == o.element && category == o.category && second == o.second && install == o.install;
-  }
-};
-struct KnownElementHash {
-  size_t operator()(const KnownElement &k) const {
-    size_t h = std::hash<const void *>()(k.element);
-    h ^= std::hash<const void *>()(k.category) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-    h ^= std::hash<const void *>()(k.second) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-    return h ^ (k.install ? 0x51ed27u : 0u);
-  }
-};
-using KnownElements = std::unordered_map<KnownElement, CNxObject *, KnownElementHash>;
-KnownElements *g_known = nullptr;
-
-}  // namespace
-
-CRuleCellReadScope::CRuleCellReadScope() : m_owner(g_known == nullptr) {
-  if (m_owner) g_known = new KnownElements;
-}
-
-CRuleCellReadScope::~CRuleCellReadScope() {
-  if (!m_owner) return;
-  delete g_known;
-  g_known = nullptr;
-}
 
 CRuleCell::~CRuleCell() {
   RemoveAll();
@@ -218,14 +181,6 @@ void CRuleCell::AddCategoryDefault(CNxObjectCategory *category) {
 void CRuleCell::LoadElement(int row, NxSet *element, const NxAtom &key, CNxObjectCategory *category,
                             CNxObjectCategory *secondCategory, int quiet, bool &usersLoaded) {
   static const NxAtom installKey("install");
-  const bool install = key == installKey;
-  if (g_known) {
-    auto known = g_known->find(KnownElement{element, category, secondCategory, install});
-    if (known != g_known->end()) {
-      Add(known->second);
-      return;
-    }
-  }
   CNxObjectStore *store = GetObjectStore();
   if (IsCompoundSet(element)) {
     CNxObject *compound = NewCompoundObject(element);
@@ -254,9 +209,7 @@ void CRuleCell::LoadElement(int row, NxSet *element, const NxAtom &key, CNxObjec
   const char *name = element->Name().Text();
   CNxObject *found = category ? category->Lookup(name) : nullptr;
   if (!found && secondCategory) found = secondCategory->Lookup(name);
-  if (!found && install && store) found = store->GetCategory(NXCAT_NETOBJ)->Lookup(name);
-  if (found && g_known && !(found->GetFlags() & NXOBJ_COPY_ON_CLONE))
-    g_known->emplace(KnownElement{element, category, secondCategory, install}, found);
+  if (!found && key == installKey && store) found = store->GetCategory(NXCAT_NETOBJ)->Lookup(name);
   if (!found && m_userGroups && store && strcmp(name, "Any") != 0 && strcmp(name, "All") != 0)
     found = UserGroupNamed(store, name, usersLoaded);
   if (found) {

@@ -24,24 +24,6 @@ public:
 // The translation methods of address-translation cells.
 enum { NX_ADTR_NONE = 0, NX_ADTR_STATIC = 1, NX_ADTR_HIDE = 2 };
 
-// While one lives, the cells being read remember which store object each
-// element set named, so that a set named again (one object in many rules)
-// is not looked up again. Only the plain case is remembered: an element
-// that is no compound value and names an object of the cell's categories
-// that is not copied per cell. Open it only while no object of the store
-// is added, removed or renamed; scopes nest, the outermost one's memory
-// serves.
-class CRuleCellReadScope {
-public:
-  CRuleCellReadScope();
-  ~CRuleCellReadScope();
-  CRuleCellReadScope(const CRuleCellReadScope &) = delete;
-  CRuleCellReadScope &operator=(const CRuleCellReadScope &) = delete;
-
-private:
-  bool m_owner;
-};
-
 class CRuleCell : public CNxCellObjects {
 public:
   CRuleCell() = default;

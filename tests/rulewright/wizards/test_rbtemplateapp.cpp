@@ -15,6 +15,7 @@
 #include "rules/model/rulemodelhost.h"
 #include "shell/res/rwpolicyres.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/wizards/rbnewscript.h"
 #include "wizards/rbchooser.h"
 #include "wizards/rbpages.h"
 #include "wizards/rbtemplate.h"
@@ -44,12 +45,7 @@ TEST_F(TemplateApp, NewFromThePlainTemplateTakesTheTypedNameAndKeepsItsObjects)
   NxFrameDriver driver(app->GetMainFrame());
   std::vector<std::string> rows;
   NxDialogScript script;
-  script.Expect(IDD_NEW_POLICY, [&](NxDialogDriver &d) {
-    d.Type(IDC_NEW_POLICY_NAME, "Branch");
-    d.Click(IDC_POLICY_KIND_SECURITY);
-    d.Click(IDC_HELPER_TEMPLATE);
-    d.Click(IDOK);
-  });
+  ExpectNewSecurityRuleBase(script, "Branch", IDC_HELPER_TEMPLATE);
   script.Expect(IDD_RBWIZ_CHOOSER, [&](NxDialogDriver &d) { ChooseFirst(d, rows); });
   ASSERT_TRUE(driver.Command(ID_FILE_NEW));
   EXPECT_EQ(script.Remaining(), 0u);
@@ -256,12 +252,7 @@ TEST_F(TemplateApp, CancelledWizardDiscardsTheTemplateObjectsAndChecksEmptyGroup
   NxFrameDriver driver(app->GetMainFrame());
   std::vector<std::string> rows;
   NxDialogScript script;
-  script.Expect(IDD_NEW_POLICY, [&](NxDialogDriver &d) {
-    d.Type(IDC_NEW_POLICY_NAME, "Branch");
-    d.Click(IDC_POLICY_KIND_SECURITY);
-    d.Click(IDC_HELPER_WIZARD);
-    d.Click(IDOK);
-  });
+  ExpectNewSecurityRuleBase(script, "Branch", IDC_HELPER_WIZARD);
   script.Expect(IDD_RBWIZ_CHOOSER, [&](NxDialogDriver &d) { ChooseFirst(d, rows); });
   script.Expect("Your gateway", [&](NxDialogDriver &d) {
     EXPECT_EQ(d.Text(IDC_RBWIZ_QUESTION), "Does a gateway protect your network?");
@@ -310,22 +301,13 @@ TEST_F(TemplateApp, AnswersWithoutAGatewayLeaveNoRuleOnItsDiscardedObjects)
   Store()->SetPermissions(0x7fffffff);
   NxFrameDriver driver(app->GetMainFrame());
   std::vector<std::string> rows;
-  auto no = [](NxDialogDriver &d) {
-    d.Click(IDC_RBWIZ_NO);
-    d.Finish();
-  };
   NxDialogScript script;
-  script.Expect(IDD_NEW_POLICY, [&](NxDialogDriver &d) {
-    d.Type(IDC_NEW_POLICY_NAME, "Branch");
-    d.Click(IDC_POLICY_KIND_SECURITY);
-    d.Click(IDC_HELPER_WIZARD);
-    d.Click(IDOK);
-  });
+  ExpectNewSecurityRuleBase(script, "Branch", IDC_HELPER_WIZARD);
   script.Expect(IDD_RBWIZ_CHOOSER, [&](NxDialogDriver &d) { ChooseFirst(d, rows); });
-  script.Expect("Your gateway", no);
+  script.Expect("Your gateway", AnswerNo);
   script.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
-  script.Expect("Your hosts", no);
-  script.Expect("Your hosts", no);  // no other host
+  script.Expect("Your hosts", AnswerNo);
+  script.Expect("Your hosts", AnswerNo);  // no other host
   boxes.AllowUnscriptedOk(true);    // the empty-group check
   ASSERT_TRUE(driver.Command(ID_FILE_NEW));
   EXPECT_EQ(script.Remaining(), 0u);
@@ -358,17 +340,8 @@ TEST_F(TemplateApp, TheRulesNameTheObjectsAsTheirWizardsNamedThem)
   Store()->SetPermissions(0x7fffffff);
   NxFrameDriver driver(app->GetMainFrame());
   std::vector<std::string> rows;
-  auto no = [](NxDialogDriver &d) {
-    d.Click(IDC_RBWIZ_NO);
-    d.Finish();
-  };
   NxDialogScript script;
-  script.Expect(IDD_NEW_POLICY, [&](NxDialogDriver &d) {
-    d.Type(IDC_NEW_POLICY_NAME, "Branch");
-    d.Click(IDC_POLICY_KIND_SECURITY);
-    d.Click(IDC_HELPER_WIZARD);
-    d.Click(IDOK);
-  });
+  ExpectNewSecurityRuleBase(script, "Branch", IDC_HELPER_WIZARD);
   script.Expect(IDD_RBWIZ_CHOOSER, [&](NxDialogDriver &d) { ChooseFirst(d, rows); });
   script.Expect("Your gateway", [](NxDialogDriver &d) { d.Finish(); });
   script.Expect("Machine Wizard", [](NxDialogDriver &d) {
@@ -386,8 +359,8 @@ TEST_F(TemplateApp, TheRulesNameTheObjectsAsTheirWizardsNamedThem)
     d.Finish();
   });
   script.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
-  script.Expect("Your hosts", no);
-  script.Expect("Your hosts", no);
+  script.Expect("Your hosts", AnswerNo);
+  script.Expect("Your hosts", AnswerNo);
   boxes.Answer(IDYES);  // go on without the gateway's interfaces
   ASSERT_TRUE(driver.Command(ID_FILE_NEW));
   EXPECT_EQ(script.Remaining(), 0u);
@@ -429,10 +402,6 @@ TEST_F(TemplateApp, RememberedAnswersGiveTheRulesTheStoredObjects)
   ASSERT_TRUE(StartLocal());
   Store()->SetPermissions(0x7fffffff);
   NxFrameDriver driver(app->GetMainFrame());
-  auto no = [](NxDialogDriver &d) {
-    d.Click(IDC_RBWIZ_NO);
-    d.Finish();
-  };
   auto toTheEnd = [](const char *name) {
     return [name](NxDialogDriver &d) {
       EXPECT_EQ(d.Text(IDC_WIZ_NAME), name);
@@ -452,8 +421,8 @@ TEST_F(TemplateApp, RememberedAnswersGiveTheRulesTheStoredObjects)
     d.Finish();
   });
   script.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
-  script.Expect("Your hosts", no);
-  script.Expect("Your hosts", no);
+  script.Expect("Your hosts", AnswerNo);
+  script.Expect("Your hosts", AnswerNo);
   boxes.Answer(IDYES);  // remember
   CNxRulesDoc *doc = app->GetRulesDoc();
   CRuleBase *made = CreateRuleBaseFromTemplate(doc, 0);

@@ -24,6 +24,7 @@
 #include "platform/qt/listctrl.h"
 #include "shell/res/rwpolicyres.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/wizards/rbnewscript.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "wizards/rbchooser.h"
 #include "wizards/rbpages.h"
@@ -75,12 +76,7 @@ protected:
   void NewFromWizard(std::function<void(NxDialogScript &)> pages)
   {
     NxDialogScript script;
-    script.Expect(IDD_NEW_POLICY, [&](NxDialogDriver &d) {
-      d.Type(IDC_NEW_POLICY_NAME, "Branch");
-      d.Click(IDC_POLICY_KIND_SECURITY);
-      d.Click(IDC_HELPER_WIZARD);
-      d.Click(IDOK);
-    });
+    ExpectNewSecurityRuleBase(script, "Branch", IDC_HELPER_WIZARD);
     script.Expect(IDD_RBWIZ_CHOOSER, [&](NxDialogDriver &d) { d.Click(IDOK); });
     pages(script);
     NxFrameDriver driver(app->GetMainFrame());
