@@ -82,18 +82,91 @@ struct Encoder {
     explicit Encoder(NxSet *defs) : scope(nxscope_new(nullptr, defs, 0))
     {
         recent = static_cast<Token *>(calloc(kRecent, sizeof(Token)));
-        tokenMask = 1023;
-        tokens = static_cast<Token *>(calloc(tokenMask + 1, sizeof(Token)));
-        if (!recent || !tokens)
+        if (!recent)
             abort();  // the libraries treat exhausted memory as fatal
+        // The kept table of an earlier message is all empty: its pages are
+        // already in place.
+        EncodeScratch &kept = Scratch();
+        if (kept.table) {
+            tokens = kept.table;
+            tokenCapacity = kept.tableCapacity;
+            kept.table = nullptr;
+            kept.tableCapacity = 0;
+        } else {
+            tokenCapacity = 1024;
+            tokens = static_cast<Token *>(calloc(tokenCapacity, sizeof(Token)));
+            if (!tokens)
+                abort();
+        }
+        tokenMask = 1023;
+        spare.swap(kept.blocks);
     }
     ~Encoder()
     {
         nxscope_delete(scope);
-        for (const Block &b : blocks)
-            free(b.tokens);
         free(recent);
-        free(tokens);
+        // The blocks and the table go back to the thread for its next message,
+        // up to a bound, so that one huge message does not hold its memory
+        // for the rest of the thread's life. The table is emptied first: only
+        // the part in use was written.
+        EncodeScratch &kept = Scratch();
+        size_t keptBytes = 0;
+        std::vector<uintptr_t *> keep;
+        keep.swap(kept.blocks);
+        for (uintptr_t *b : keep)
+            free(b);
+        keep.clear();
+        // Block i came from spare[i] when there was one; the spare ones not
+        // taken follow the blocks.
+        const size_t total = blocks.size() > spare.size() ? blocks.size() : spare.size();
+        for (size_t i = 0; i < total; ++i) {
+            uintptr_t *b = i < blocks.size() ? blocks[i].tokens : spare[i];
+            keptBytes += static_cast<size_t>(BlockSize(i)) * sizeof(uintptr_t);
+            if (keptBytes <= kKeepBlockBytes && keep.size() == i)
+                keep.push_back(b);
+            else
+                free(b);
+        }
+        kept.blocks.swap(keep);
+        if (tokenCapacity * sizeof(Token) <= kKeepTableBytes) {
+            memset(tokens, 0, (tokenMask + 1) * sizeof(Token));
+            free(kept.table);
+            kept.table = tokens;
+            kept.tableCapacity = tokenCapacity;
+        } else {
+            free(tokens);
+        }
+    }
+
+    // What a thread keeps between messages: the token blocks in the order
+    // they are taken (block i always has BlockSize(i) tokens), and an empty
+    // token table.
+    struct EncodeScratch {
+        std::vector<uintptr_t *> blocks;
+        Token *table = nullptr;
+        size_t tableCapacity = 0;
+        ~EncodeScratch()
+        {
+            for (uintptr_t *b : blocks)
+                free(b);
+            free(table);
+        }
+    };
+    static constexpr size_t kKeepBlockBytes = size_t{16} << 20, kKeepTableBytes = size_t{8} << 20;
+    static EncodeScratch &Scratch()
+    {
+        static thread_local EncodeScratch scratch;
+        return scratch;
+    }
+    std::vector<uintptr_t *> spare;  // the thread's kept blocks: block i is taken from spare[i]
+    size_t tokenCapacity = 0;        // slots allocated at tokens (at least tokenMask + 1)
+
+    static long BlockSize(size_t i)
+    {
+        long size = kFirstBlock;
+        for (size_t k = 0; k < i && size < kLargestBlock; ++k)
+            size *= 2;
+        return size;
     }
 
     static uint32_t TokenHash(const NxAtomRecord *r)
@@ -111,12 +184,15 @@ struct Encoder {
         return tokens[i];
     }
 
+    // Count sizes the table for the message before the first token goes in,
+    // so it grows only past what was allocated.
     void GrowTokens()
     {
-        Token *old = tokens;
         size_t oldCount = tokenMask + 1;
         tokenMask = 2 * oldCount - 1;
-        tokens = static_cast<Token *>(calloc(tokenMask + 1, sizeof(Token)));
+        Token *old = tokens;
+        tokenCapacity = tokenMask + 1;
+        tokens = static_cast<Token *>(calloc(tokenCapacity, sizeof(Token)));
         if (!tokens)
             abort();
         for (size_t i = 0; i < oldCount; ++i)
@@ -150,13 +226,20 @@ struct Encoder {
         long size = blocks.empty() ? kFirstBlock : 2 * (fillEnd - blocks.back().tokens);
         if (size > kLargestBlock)
             size = kLargestBlock;
-        auto *tokens = static_cast<uintptr_t *>(malloc(static_cast<size_t>(size) * sizeof(uintptr_t)));
-        if (!tokens)
-            abort();
+        uintptr_t *tokens;
+        if (spareAt < spare.size()) {
+            tokens = spare[spareAt];
+            spare[spareAt++] = nullptr;
+        } else {
+            tokens = static_cast<uintptr_t *>(malloc(static_cast<size_t>(size) * sizeof(uintptr_t)));
+            if (!tokens)
+                abort();
+        }
         blocks.push_back(Block{tokens, 0});
         fill = tokens;
         fillEnd = tokens + size;
     }
+    size_t spareAt = 0;
 
     int Put(uintptr_t token)
     {
@@ -195,6 +278,12 @@ struct Encoder {
     {
         if (!blocks.empty())
             blocks.back().count = fill - blocks.back().tokens;
+        // The table is still empty: a kept one is used at the size the
+        // message may need (two slots a token at most) rather than grown to it.
+        size_t slots = tokenMask + 1;
+        while (slots < tokenCapacity && slots < 2 * static_cast<size_t>(count))
+            slots *= 2;
+        tokenMask = slots - 1;
         uint32_t marks[3] = {0, UINT32_MAX, UINT32_MAX};
         constexpr long kAhead = 16;
         for (const Block &b : blocks) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -787,6 +788,89 @@ TEST(BinaryForm, TheSameTreeEncodesToTheSameBytesWhereverItsAtomsLie)
     EXPECT_TRUE(Equivalent(second, back, &why)) << why;
     nxset_release(back);
     nxset_release(second);
+}
+
+
+// Many distinct tokens (a grown token table) and a few hundred thousand
+// tokens (several blocks), with the texts every tree here shares.
+NxSet *WideTree(const char *tag, int objects)
+{
+    NxSet *top = new NxSet(NxAtom(tag));
+    for (int i = 0; i < objects; ++i) {
+        NxSet *obj = new NxSet(NxAtom((std::string(tag) + "-obj-" + std::to_string(i)).c_str()));
+        obj->Add("type", Leaf(i % 3 ? "host" : "network"));
+        obj->Add("ipaddr", Leaf(("10." + std::to_string(i / 256) + "." + std::to_string(i % 256) + ".1").c_str()));
+        obj->Add("color", Leaf("black"));
+        top->Add(NxAtom(""), obj);
+    }
+    return top;
+}
+
+NxSet *SmallTree()
+{
+    NxSet *s = new NxSet(NxAtom("host"));
+    s->Add("type", Leaf("network"));
+    s->Add("color", Leaf("red"));
+    return s;
+}
+
+Bytes EncodeOnNewThread(NxSet *set)
+{
+    Bytes out;
+    std::thread t([&] { out = Encode(set); });
+    t.join();
+    return out;
+}
+
+// A thread keeps what its encoder allocated for the next message: a message
+// after a larger one, on the same thread, is the same bytes as on a thread
+// that never encoded anything, while the larger one's atoms are still alive.
+TEST(BinaryForm, AMessageAfterALargerOneOnTheSameThreadIsUnchanged)
+{
+    NxSet *wide = WideTree("w", 30000);
+    NxSet *small = SmallTree();
+    const Bytes wideFresh = EncodeOnNewThread(wide);
+    const Bytes smallFresh = EncodeOnNewThread(small);
+    ASSERT_FALSE(wideFresh.empty());
+    ASSERT_FALSE(smallFresh.empty());
+    std::thread t([&] {
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(Encode(wide), wideFresh) << round;
+            EXPECT_EQ(Encode(small), smallFresh) << round;
+        }
+        NxSet *back = Decode(Encode(small));
+        ASSERT_NE(back, nullptr);
+        std::string why;
+        EXPECT_TRUE(Equivalent(small, back, &why)) << why;
+        nxset_release(back);
+    });
+    t.join();
+    nxset_release(small);
+    nxset_release(wide);
+}
+
+TEST(BinaryForm, ThreadsEncodingAtOnceGetTheirOwnBytes)
+{
+    NxSet *sets[2] = {WideTree("a", 20000), WideTree("b", 12000)};
+    NxSet *small = SmallTree();
+    const Bytes fresh[2] = {EncodeOnNewThread(sets[0]), EncodeOnNewThread(sets[1])};
+    const Bytes smallFresh = EncodeOnNewThread(small);
+    int mismatches[2] = {0, 0};
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 2; ++k)
+        threads.emplace_back([&, k] {
+            for (int round = 0; round < 4; ++round) {
+                mismatches[k] += Encode(sets[k]) != fresh[k];
+                mismatches[k] += Encode(small) != smallFresh;
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(mismatches[0], 0);
+    EXPECT_EQ(mismatches[1], 0);
+    nxset_release(small);
+    nxset_release(sets[0]);
+    nxset_release(sets[1]);
 }
 
 } // namespace
