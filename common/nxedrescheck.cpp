@@ -39,7 +39,7 @@ int EnsureAttrOrStar(const char *key, NxSet *set)
   return 0;
 }
 
-void CheckUriSpecification(NxSet *set, CDataExchange *dx)
+void CheckUriMatchMethod(NxSet *set, CDataExchange *dx)
 {
   if (!set || !dx || !dx->m_bSaveAndValidate)
     return;

@@ -13,8 +13,8 @@ void CheckFtpMethodSelected(NxSet *set, CDataExchange *dx);
 // (match anything) and the result is 0.
 int EnsureAttrOrStar(const char *key, NxSet *set);
 
-// The match a URI resource's specification type needs, while saving: wild
+// The match a URI resource's match method needs, while saving: wild
 // cards fill every empty pattern with "*" (an empty scheme or method also
 // makes its "other" text "*"); a file needs an imported list (153) and UFP a
 // chosen server (188), else the exchange fails. Other types pass.
-void CheckUriSpecification(NxSet *set, CDataExchange *dx);
+void CheckUriMatchMethod(NxSet *set, CDataExchange *dx);

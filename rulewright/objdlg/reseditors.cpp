@@ -179,7 +179,7 @@ int RwEditUriResource(CNxObject *object)
   sheet.AddPage(&action);
   if (!RwRunOnCopy(sheet, copy))
     return 2;
-  // Only the chosen specification's data is kept.
+  // Only the chosen match method's data is kept.
   spec = GetAttrString(copy, NxAtom("spec_select"));
   if (strcasecmp(spec, "file") != 0)
     copy->Remove(NxAtom("list"));

@@ -19,7 +19,7 @@ constexpr int kDays = 31;
 constexpr int kWeekdays = 7;
 constexpr int kMaxNameLength = 11;
 
-const char *const kSpecifications[] = {"none", "by day in month", "by day in week"};
+const char *const kDaysSettings[] = {"none", "by day in month", "by day in week"};
 const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const NxxCheckValue kWeekdayValues[kWeekdays] = {
     {IDC_TIME_MONDAY, "Mon"},     {IDC_TIME_MONDAY + 1, "Tue"}, {IDC_TIME_MONDAY + 2, "Wed"},
@@ -61,11 +61,11 @@ bool ListHoldsDay(NxSet *list, int day)
   return false;
 }
 
-int SpecificationIndex(NxSet *set)
+int DaysSettingIndex(NxSet *set)
 {
   const char *value = GetAttrString(set, "days_specification");
   for (int i = 0; i < 3; ++i)
-    if (!strcmp(value, kSpecifications[i]))
+    if (!strcmp(value, kDaysSettings[i]))
       return i;
   return 0;
 }
@@ -155,7 +155,7 @@ BOOL CTimeObjDayHourPage::OnInitDialog()
     }
   }
   BOOL result = CNxPropertyPage::OnInitDialog();
-  EnableGroups(set ? SpecificationIndex(set) : 0);
+  EnableGroups(set ? DaysSettingIndex(set) : 0);
   return result;
 }
 
@@ -166,7 +166,7 @@ void CTimeObjDayHourPage::DoDataExchange(CDataExchange *dx)
     return;
   CNxDataExchange x(dx, set, this);
   bool saving = dx->m_bSaveAndValidate;
-  x.DDX_RadioChoice(IDC_TIME_DAYS_NONE, "days_specification", kSpecifications, 3, nullptr, 0);
+  x.DDX_RadioChoice(IDC_TIME_DAYS_NONE, "days_specification", kDaysSettings, 3, nullptr, 0);
   x.DDX_CheckListGroup(Days().rows, kDays, "day_of_month");
   if (!saving) {
     // A day stored without its blank is still that day.

@@ -37,13 +37,13 @@ bool HasConnectionMethod(NxSet *set, const char *method)
   return !strcasecmp(GetAttrString(set, "connection_method"), method);
 }
 
-// The check a URI page runs at OK for the specification it edits: a file
-// specification needs an imported file, a UFP one a server. 1 when it passes.
-int SpecificationComplete(NxSet *set, const char *specification)
+// The check a URI page runs at OK for the match method it edits: a file
+// match needs an imported file, a UFP one a server. 1 when it passes.
+int MatchMethodComplete(NxSet *set, const char *method)
 {
-  if (!strcasecmp(specification, "file"))
+  if (!strcasecmp(method, "file"))
     return *GetAttrString(set, "list") ? 1 : 0;
-  if (!strcasecmp(specification, "ufp")) {
+  if (!strcasecmp(method, "ufp")) {
     NxSet *server = set->Find(NxAtom("ufpserver"));
     return server && *GetAttrString(server, "refname") ? 1 : 0;
   }
@@ -51,17 +51,17 @@ int SpecificationComplete(NxSet *set, const char *specification)
 }
 
 // The checks at OK on the page that was active when it was pressed.
-void CheckAtOk(CNxPropertyPage *page, CDataExchange *dx, const char *specification, UINT missing, UINT tunneling)
+void CheckAtOk(CNxPropertyPage *page, CDataExchange *dx, const char *method, UINT missing, UINT tunneling)
 {
   if (!page->okPressed)
     return;
   page->okPressed = 0;
   NxSet *set = page->set;
-  if (!SpecificationComplete(set, specification)) {
+  if (!MatchMethodComplete(set, method)) {
     AfxMessageBox(missing, MB_OK | MB_ICONWARNING);
     dx->Fail();
   }
-  if (HasConnectionMethod(set, "Tunneling") && !strcasecmp(GetAttrString(set, "spec_select"), specification))
+  if (HasConnectionMethod(set, "Tunneling") && !strcasecmp(GetAttrString(set, "spec_select"), method))
     AfxMessageBox(tunneling, MB_OK | MB_ICONWARNING);
 }
 

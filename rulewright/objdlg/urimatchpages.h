@@ -1,6 +1,6 @@
 // The two other match pages of the URI resource sheet, shown in place of the
-// Wild Card page by the specification type the General page chose: the File
-// page moves the URI specification file to the management server (Import)
+// Wild Card page by the match method the General page chose: the File
+// page moves the URI match file to the management server (Import)
 // and back (Export); the UFP page binds the resource to a URL-filtering
 // server, its caching mode and the server's categories it matches.
 #pragma once

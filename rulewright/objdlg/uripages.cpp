@@ -83,7 +83,7 @@ void CUriResObjDlgGeneralTab::DoDataExchange(CDataExchange *dx)
   x.DDX_CheckInList(IDC_URI_PROXY, "connection_method", "Proxy", 0, 0);
   x.DDX_CheckInList(IDC_URI_TUNNELING, "connection_method", "Tunneling", 0, 0);
   if (TakeOkMark(dx)) {
-    CheckUriSpecification(set, dx);
+    CheckUriMatchMethod(set, dx);
     RwUriTunnelNotice(set);
   }
   if (dx->m_bSaveAndValidate && nxobj_count(set->Find(NxAtom("connection_method"))) == 0)
@@ -147,7 +147,7 @@ void CUriResObjDlgWildCardTab::DoDataExchange(CDataExchange *dx)
                   RwUriBraceList(GetAttrString(set, NxAtom("other_method")), set->Find(NxAtom("multi_method"))));
   }
   if (TakeOkMark(dx))
-    CheckUriSpecification(set, dx);
+    CheckUriMatchMethod(set, dx);
   // Tunneling matches the server only: the host stays, the rest goes grey.
   bool open = !Tunneling(set);
   EnableControls(kSchemeChecks, 6, open);
@@ -195,7 +195,7 @@ void CUriResObjDlgMoreTab::DoDataExchange(CDataExchange *dx)
   CNxDataExchange x(dx, set, this);
   x.DDX_Text(IDC_URI_REDIRECT, "redirect_to", 0);
   if (TakeOkMark(dx)) {
-    CheckUriSpecification(set, dx);
+    CheckUriMatchMethod(set, dx);
     RwUriTunnelNotice(set);
   }
   // Tunneling, and a UFP match whose answers are cached, leave nothing to act on.

@@ -6,7 +6,7 @@
 
 class CNxPropertySheet;
 
-// Name, connection methods, exception track and the specification type,
+// Name, connection methods, exception track and the match method,
 // which decides the sheet's match page.
 class CUriResObjDlgGeneralTab : public CResPage {
   DECLARE_DYNCREATE(CUriResObjDlgGeneralTab)
@@ -16,7 +16,7 @@ public:
                           CNxPropertyPage *ufp, CNxPropertyPage *action, CNxPropertySheet *sheet);
   void DoDataExchange(CDataExchange *dx) override;
 
-  // The three specification radio buttons: the sheet shows General, the
+  // The three match-method radio buttons: the sheet shows General, the
   // chosen match page and Action.
   void OnSpecWildCards() { ShowMatchPage(m_wildCard); }
   void OnSpecFile() { ShowMatchPage(m_file); }

@@ -1,6 +1,6 @@
 // The resource editors: the attributes a new resource starts with, which
-// sheet each kind opens, and what the URI sheet keeps of its specification
-// types, wild cards, connection methods and actions.
+// sheet each kind opens, and what the URI sheet keeps of its match
+// methods, wild cards, connection methods and actions.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -117,8 +117,8 @@ TEST_F(ResourceEditorTest, EachKindOpensItsSheet)
 }
 
 // With the match pages the program installs at start-up, switching the
-// specification type swaps the one match page and keeps three.
-TEST_F(ResourceEditorTest, SwitchingTheSpecificationTypeKeepsThreePages)
+// match method swaps the one match page and keeps three.
+TEST_F(ResourceEditorTest, SwitchingTheMatchMethodKeepsThreePages)
 {
   RwSetUriMatchPageMakers(RwMakeUriFilePage, RwMakeUriUfpPage);
   CNxObject *uri = Resource("(u1 :type (uri) :spec_select (\"wild cards\") :connection_method (: (Proxy)) :color (red))");
@@ -145,7 +145,7 @@ TEST_F(ResourceEditorTest, SwitchingTheSpecificationTypeKeepsThreePages)
   EXPECT_TRUE(wildCards);
 }
 
-TEST_F(ResourceEditorTest, LeavingASpecificationTypeDropsItsData)
+TEST_F(ResourceEditorTest, LeavingAMatchMethodDropsItsData)
 {
   struct Case {
     const char *what, *spec;

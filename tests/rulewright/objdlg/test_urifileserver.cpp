@@ -60,7 +60,7 @@ protected:
     ServePolicyAndConnect();
     ASSERT_EQ("ok", server->Command("clear-requests"));
   }
-  // The bundled URI resource's set as its sheet edits it, with a file specification.
+  // The bundled URI resource's set as its sheet edits it, with a match file.
   NxSet *Copy()
   {
     CNxObject *resource = app->GetStore()->GetCategory(NXCAT_RESOURCES)->Lookup("intranet-uri");

@@ -161,7 +161,7 @@ TEST_F(UriMatchPageTest, AnotherServerBringsItsCategoriesUncheckedInItsOrder)
   nxset_release(set);
 }
 
-TEST_F(UriMatchPageTest, OkChecksTheSpecificationOfTheActivePage)
+TEST_F(UriMatchPageTest, OkChecksTheMatchMethodOfTheActivePage)
 {
   struct Case {
     const char *what;

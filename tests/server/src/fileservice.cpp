@@ -145,7 +145,7 @@ bool FileService::Answer(const Request &req, const std::function<void(const std:
   if (subject == "send-file-init" || subject == "rcv-file-init") {
     st.drop();
     const char *name = text(body, "file_type");
-    // A URI resource's specification file: one per resource name, so that
+    // A URI resource's match file: one per resource name, so that
     // an export gives back what the import stored.
     std::string uriFile;
     if (name && (!strcmp(name, "uri-import") || !strcmp(name, "uri-export"))) {
