@@ -9,7 +9,17 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "common/nxbaseobj.h"
+#include "common/nxedwizard.h"
+#include "common/wizardaction.h"
+#include "nxset/nxset.h"
+#include "rules/model/nxrule.h"
+#include "rules/model/rulebase.h"
+#include "rules/model/ruletab.h"
+#include "wizards/rbquestion.h"
+#include "wizards/rbrun.h"
 #include "common/nxobjstore.h"
 #include "platform/qt/listctrl.h"
 #include "rules/model/rulemodelhost.h"
@@ -28,6 +38,14 @@ namespace {
 class TemplateApp : public AppFixture {
 protected:
   CNxObjectStore *Store() { return app->GetStore(); }
+  // The comments of a security tab's rules, in order.
+  static std::vector<std::string> RuleComments(CNxRuleTab *tab)
+  {
+    std::vector<std::string> comments;
+    for (int i = 0; i < tab->GetRuleCount(); ++i)
+      comments.push_back(std::string(static_cast<CNxRule *>(tab->GetRule(i))->GetComment()));
+    return comments;
+  }
   // The chooser's rows as "name|description", then OK on the first.
   static void ChooseFirst(NxDialogDriver &d, std::vector<std::string> &rows)
   {
@@ -138,19 +156,6 @@ TEST_F(TemplateApp, TheTemplateCommandIsOnExactlyWhenTheWizardMayRun)
   app->m_globalRulesPresent = 0;
 }
 
-}  // namespace
-
-#include "rules/model/nxrule.h"
-#include "rules/model/rulebase.h"
-#include "rules/model/ruletab.h"
-#include "wizards/rbquestion.h"
-#include "wizards/rbrun.h"
-#include "common/nxedwizard.h"
-#include "common/wizardaction.h"
-#include <memory>
-#include "nxset/nxset.h"
-
-namespace {
 
 // Answers the bundled wizard template: a gateway (its two object wizards
 // finish), no service checked, no host.
@@ -228,9 +233,7 @@ TEST_F(TemplateApp, TheBundledWizardTemplateKeepsTheRulesOfTheAnswersGiven)
   EXPECT_EQ(runner.shown, (std::vector<std::string>{"Your gateway", "wizard-gw", "wizard-net", "Your services",
                                                      "Your hosts", "Your hosts"}));
   CNxRuleTab *tab = static_cast<CNxRuleBase *>(made)->GetSecurityTab();
-  std::vector<std::string> comments;
-  for (int i = 0; i < tab->GetRuleCount(); ++i)
-    comments.push_back(std::string(static_cast<CNxRule *>(tab->GetRule(i))->GetComment()));
+  std::vector<std::string> comments = RuleComments(tab);
   EXPECT_EQ(comments, (std::vector<std::string>{"The internal network browses the web", "No mail from the Internet",
                                                 "Everything else is dropped"}));
   // The answers wait for the policy's save in the current (policy) folder.
@@ -239,9 +242,6 @@ TEST_F(TemplateApp, TheBundledWizardTemplateKeepsTheRulesOfTheAnswersGiven)
   EXPECT_EQ(doc->GetOrderFiles().GetAt(0), "guided.order");
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(TemplateApp, CancelledWizardDiscardsTheTemplateObjectsAndChecksEmptyGroups)
 {
@@ -288,9 +288,6 @@ TEST_F(TemplateApp, AUsedGroupWithAMemberIsNotCalledEmpty)
   EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
 }
 
-}  // namespace
-
-namespace {
 
 // No gateway: its template objects go, and so do the rules that named one of
 // them alone in a cell (read as Any, they would say more than the template
@@ -318,9 +315,7 @@ TEST_F(TemplateApp, AnswersWithoutAGatewayLeaveNoRuleOnItsDiscardedObjects)
   // The web rule went with the gateway's answer; the mail rule named the
   // discarded gateway alone as its destination.
   CNxRuleTab *tab = static_cast<CNxRuleBase *>(doc->GetSelected(0))->GetSecurityTab();
-  std::vector<std::string> comments;
-  for (int i = 0; i < tab->GetRuleCount(); ++i)
-    comments.push_back(std::string(static_cast<CNxRule *>(tab->GetRule(i))->GetComment()));
+  std::vector<std::string> comments = RuleComments(tab);
   EXPECT_EQ(comments, (std::vector<std::string>{"Everything else is dropped"}));
   boxes.Clear();
   ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
@@ -328,9 +323,6 @@ TEST_F(TemplateApp, AnswersWithoutAGatewayLeaveNoRuleOnItsDiscardedObjects)
   EXPECT_FALSE(doc->GetModifiedFlag(0));
 }
 
-}  // namespace
-
-namespace {
 
 // The names the object wizards give the template objects are the names the
 // new rule base's rules use.
@@ -389,9 +381,6 @@ TEST_F(TemplateApp, TheRulesNameTheObjectsAsTheirWizardsNamedThem)
   EXPECT_FALSE(doc->GetModifiedFlag(0));
 }
 
-}  // namespace
-
-namespace {
 
 // Remembered answers that put stored objects in the places of template
 // objects: the rules name the stored objects, and what the template brought
