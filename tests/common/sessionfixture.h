@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <string>
 
 #include "common/nxsession.h"
@@ -59,10 +63,43 @@ protected:
   }
 
   // Dispatches every kind of message until pred holds; waits block on events.
+  // Dispatches until pred holds. A wait that never ends fails the test after
+  // a minute of real time instead of hanging the whole run: a waker thread
+  // lets the blocked wait look at the time now and then.
   template <class P> void pumpUntil(P pred) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread waker([&] {
+      std::unique_lock<std::mutex> lock(m);
+      while (!cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return done; }))
+        NxQueueWake();
+    });
     while (!pred()) {
+      if (std::chrono::steady_clock::now() > giveUp) {
+        ADD_FAILURE() << "the awaited state never came";
+        break;
+      }
       if (!NxPumpMessage(NX_MSG_ALL)) NxWaitMessage(NX_MSG_ALL, -1);
     }
+    {
+      std::lock_guard<std::mutex> lock(m);
+      done = true;
+    }
+    cv.notify_one();
+    waker.join();
+  }
+
+  // Asks the server until it holds n connections (it notices closes and
+  // accepts on its own schedule); false when it never does.
+  bool waitForClients(size_t n) {
+    const std::string want = "ok " + std::to_string(n);
+    for (int i = 0; i < 5000; ++i) {
+      if (server.Command("clients") == want) return true;
+      std::this_thread::yield();
+    }
+    return false;
   }
 
   // The recorded requests, parsed back into sets (released by the caller via Release()).

@@ -65,10 +65,16 @@ TEST_F(ConnectionTest, BadHeadersEndTheProgramWithTheirMessage) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.raw);
+    // The previous case's connection is gone from the server before the next
+    // one connects: the raw bytes go to every connection the server holds, so
+    // the new one must have been accepted when they are sent.
+    session.reset();
     NxResetQueue();
     boxes.Clear();
+    ASSERT_TRUE(waitForClients(0));
     session = std::make_unique<CNxSession>();
     ASSERT_EQ(1, session->ConnectSocket("127.0.0.1", "rule-editor"));
+    ASSERT_TRUE(waitForClients(1));
     ASSERT_EQ("ok", server.Command("raw " + c.raw));
     if (c.closeAfter) {
       ASSERT_EQ("ok", server.Command("close"));
