@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -16,6 +17,8 @@
 #include "bench/policy_folder.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
+#include "common/nxsetfilebatch.h"
+#include "common/nxsetsource.h"
 #include "rules/rulesdoc.h"
 #include "tests/rulewright/support/appfixture.h"
 
@@ -29,6 +32,16 @@ uint64_t Fnv1a(const std::string &bytes)
     h *= 0x100000001b3ULL;
   }
   return h;
+}
+
+int OpenDescriptors()
+{
+  int n = 0;
+  for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++n;
+  }
+  return n;
 }
 
 std::string ReadAll(const std::string &path)
@@ -201,6 +214,53 @@ TEST_F(SaveBytesTest, ALargePolicyIsWrittenAsItAlwaysWasAndItsRevertCopyWritesIt
     EXPECT_EQ(first[i].size, again[i].size);
     EXPECT_EQ(first[i].digest, again[i].digest);
   }
+}
+
+// The files of a save go to the disk while the next is made and are waited
+// for once, before the renames: whether the save completes or stops before
+// its renames, every descriptor it opened is closed again and no temporary
+// stays behind a completed save.
+TEST_F(SaveBytesTest, ASaveClosesWhatItOpensWhetherItCompletesOrStops)
+{
+  ASSERT_TRUE(StartLocal());
+  auto temporaries = [&] {
+    int n = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(policy))
+      if (entry.path().filename().string().find(".nxs.") != std::string::npos ||
+          entry.path().filename().string().find(".old.") != std::string::npos)
+        ++n;
+    return n;
+  };
+  int before = OpenDescriptors();
+  SaveEverything();
+  EXPECT_EQ(before, OpenDescriptors());
+  EXPECT_EQ(0, temporaries());
+  std::string rules = ReadAll(policy + "/rules.nxs");
+  EXPECT_NE(std::string::npos, rules.find(":rule-base (\"##Standard\"")) << rules.substr(0, 200);
+
+  // Stopped before its second rename, as a kill would stop it.
+  CNxSetFileBatch::SetRenameHook([](int) { return false; });
+  app->GetStore()->SetObjectsModified(1);
+  app->GetRulesDoc()->SetModifiedFlag(0, 1);
+  EXPECT_FALSE(app->GetRulesDoc()->OnSaveDocument(nullptr));
+  CNxSetFileBatch::SetRenameHook(nullptr);
+  EXPECT_EQ(before, OpenDescriptors());
+  EXPECT_GT(temporaries(), 0) << "the files not renamed stay as a kill leaves them";
+
+  // A batch given up before its commit (a later file failed) removes what
+  // it was handed, descriptors and temporaries.
+  std::filesystem::create_directory(policy + "/alone");
+  {
+    CNxSetFileBatch batch;
+    CNxSetFileSource source((policy + "/alone/one.nxs").c_str(), 1);
+    ASSERT_TRUE(source.IsOpen());
+    NxSet *set = nxset_addref(nxset_from_string("(one :a (b))"));
+    EXPECT_TRUE(source.Write(set, nullptr));
+    nxset_release(set);
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(policy + "/alone"), {}));
+  }
+  EXPECT_EQ(before, OpenDescriptors());
+  EXPECT_TRUE(std::filesystem::is_empty(policy + "/alone"));
 }
 
 }  // namespace
