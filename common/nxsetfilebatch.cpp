@@ -63,16 +63,26 @@ CNxSetFileBatch::~CNxSetFileBatch()
   if (m_outer)
     return;
   g_current = nullptr;
+  CloseAll();
   if (!m_done)
     for (const Entry &e : m_entries)
       unlink(e.temp);
 }
 
+void CNxSetFileBatch::CloseAll()
+{
+  for (Entry &e : m_entries)
+    if (e.syncFd >= 0) {
+      close(e.syncFd);
+      e.syncFd = -1;
+    }
+}
+
 CNxSetFileBatch *CNxSetFileBatch::Current() { return g_current; }
 
-void CNxSetFileBatch::Add(const CString &temp, const CString &target, int keepBackup)
+void CNxSetFileBatch::Add(const CString &temp, const CString &target, int keepBackup, int syncFd)
 {
-  m_entries.push_back(Entry{temp, target, keepBackup});
+  m_entries.push_back(Entry{temp, target, keepBackup, syncFd});
 }
 
 void CNxSetFileBatch::SetRenameHook(std::function<bool(int)> hook) { g_renameHook = std::move(hook); }
@@ -84,6 +94,22 @@ int CNxSetFileBatch::Commit()
   // From here on the writes go straight to their files again.
   g_current = nullptr;
   m_done = true;
+  // Every temporary is whole on the disk before the first rename.
+  for (size_t i = 0; i < m_entries.size(); ++i) {
+    Entry &e = m_entries[i];
+    if (e.syncFd < 0)
+      continue;
+    bool synced = fsync(e.syncFd) == 0;
+    synced = close(e.syncFd) == 0 && synced;
+    e.syncFd = -1;
+    if (!synced) {
+      CloseAll();
+      for (const Entry &left : m_entries)
+        unlink(left.temp);
+      ShowSaveError(e.target);
+      return 0;
+    }
+  }
   for (size_t i = 0; i < m_entries.size(); ++i) {
     if (i > 0 && g_renameHook && !g_renameHook(int(i)))
       return 0;

@@ -5,9 +5,11 @@
 // CNxSetFileSource) that is renamed over it once complete. Saved one by one,
 // a kill between two files leaves some new and some old with no order. While
 // a CNxSetFileBatch is open, each write stops after its temporary is written
-// and synced; Commit then renames them into place one after the other, so a
-// kill leaves either every file old (temporaries still being written) or a
-// run of renamed files followed by the old ones (during the renames).
+// and handed to the disk; Commit then waits until every temporary is on the
+// disk and only then renames them into place one after the other, so a kill
+// leaves either every file old (temporaries still being written) or a run of
+// renamed files followed by the old ones (during the renames). Waiting once
+// at the end lets the disk write each file while the next is being made.
 #pragma once
 
 #include <functional>
@@ -32,7 +34,9 @@ public:
 
   // The batch open now, or null. Set-file writes hand their temporaries to it.
   static CNxSetFileBatch *Current();
-  void Add(const CString &temp, const CString &target, int keepBackup);
+  // syncFd: a descriptor of temp that Commit syncs before any rename and
+  // then closes (the batch owns it from here); -1 when temp is synced already.
+  void Add(const CString &temp, const CString &target, int keepBackup, int syncFd = -1);
 
   // For tests: called before each rename after the first with the number of
   // files renamed so far; false stops the commit there as a kill would
@@ -43,7 +47,10 @@ private:
   struct Entry {
     CString temp, target;
     int keepBackup;
+    int syncFd;
   };
+  // Closes the descriptors not yet closed.
+  void CloseAll();
   std::vector<Entry> m_entries;
   CNxSetFileBatch *m_outer = nullptr;
   bool m_done = false;

@@ -195,16 +195,26 @@ int CNxSetFileSource::Write(NxSet *set, NxSet *definitions) {
   m_file = nullptr;
   bool ok = nxset_write(f, set, definitions) >= 0;
   ok = fflush(f) == 0 && ok;
-  ok = ok && fsync(fileno(f)) == 0;
+  CNxSetFileBatch *batch = CNxSetFileBatch::Current();
+  // In a batch the disk writes the file while the next is made; the batch
+  // waits for it before any rename. Alone, the file is synced here.
+  int syncFd = ok && batch ? fcntl(fileno(f), F_DUPFD_CLOEXEC, 0) : -1;
+  if (syncFd >= 0) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    sync_file_range(syncFd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+  } else {
+    ok = ok && fsync(fileno(f)) == 0;
+  }
   ok = fclose(f) == 0 && ok;
   CString temp = m_tempPath;
   m_tempPath.Empty();
-  if (ok)
-    if (CNxSetFileBatch *batch = CNxSetFileBatch::Current()) {
-      // Renamed with the batch's other files, once all are written.
-      batch->Add(temp, m_path, m_keepBackup);
-      return 1;
-    }
+  if (ok && batch) {
+    // Renamed with the batch's other files, once all are written.
+    batch->Add(temp, m_path, m_keepBackup, syncFd);
+    return 1;
+  }
+  if (syncFd >= 0) close(syncFd);
   ok = ok && NxReplaceSetFile(temp, m_path, m_keepBackup);
   if (!ok) {
     unlink(temp);

@@ -359,12 +359,14 @@ int CNxRule::LoadAsSaved(int row, CNxRuleGeneral &other, int quiet) {
     AfxMessageBox(711, MB_OK);
     return 0;
   }
+  // A copy is quiet in every cell when asked: the names the store lacks
+  // were told when the source was read, not again at each save.
   static const int kMenus[] = {NXCAT_ACTIONS, NXCAT_TRACKS, NXCAT_INSTALL_TARGETS};
   for (int i = 0; i < 3; ++i)
     m_cells[NXRULE_ACTION + i]->LoadAsSaved(row, *source->m_cells[NXRULE_ACTION + i], keys[NXRULE_ACTION + i],
-                                            Category(kMenus[i]), nullptr, 0);
+                                            Category(kMenus[i]), nullptr, quiet);
   m_cells[NXRULE_TIME]->LoadAsSaved(row, *source->m_cells[NXRULE_TIME], keys[NXRULE_TIME],
-                                    Category(NXCAT_TIMEOBJ), nullptr, 0);
+                                    Category(NXCAT_TIMEOBJ), nullptr, quiet);
   return 1;
 }
 // ------------------------------------------------------------ CNxRuleAdTr
@@ -428,11 +430,10 @@ int CNxRuleAdTr::LoadAsSaved(int row, CNxRuleGeneral &other, int quiet) {
                                 NxAtom(kAdTrKeys[6])};
   for (int i = 0; i < 6; ++i) {
     int k = i % 3;
-    m_cells[i]->LoadAsSaved(row, *source->m_cells[i], keys[i], Category(kFirst[k]), Category(kSecond[k]),
-                            i < 3 ? quiet : 0);
+    m_cells[i]->LoadAsSaved(row, *source->m_cells[i], keys[i], Category(kFirst[k]), Category(kSecond[k]), quiet);
   }
   m_cells[NXADTR_INSTALL]->LoadAsSaved(row, *source->m_cells[NXADTR_INSTALL], keys[NXADTR_INSTALL],
-                                       Category(NXCAT_INSTALL_TARGETS), nullptr, 0);
+                                       Category(NXCAT_INSTALL_TARGETS), nullptr, quiet);
   return 1;
 }
 NxSet *CNxRuleAdTr::SaveToSet() {

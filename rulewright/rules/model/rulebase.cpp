@@ -109,6 +109,7 @@ int CRuleBase::LoadAsSaved(CRuleBase *source, int quiet) {
       m_tabCount == source->m_tabCount) {
     // The save first, whole, as SaveToSet does it; then the load.
     for (int i = 0; i < m_tabCount; ++i) source->m_tabs[i]->PrepareSave();
+    CRuleCell::ResolveMemo memo;
     int ok = 1;
     for (int i = 0; i < m_tabCount; ++i)
       if (m_tabs[i]->LoadAsSaved(*source->m_tabs[i], quiet) != 1) ok = 0;

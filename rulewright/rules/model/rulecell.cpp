@@ -2,6 +2,9 @@
 
 #include <strings.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "common/nxgroupobj.h"
 #include "common/nxnetobj.h"
 #include "common/nxobjcategory.h"
@@ -65,12 +68,78 @@ CNxObject *UserGroupNamed(CNxObjectStore *store, const char *name, bool &loaded)
   return group;
 }
 
+// The memo of element look-ups: (the source cell's store object, category,
+// second category, install fallback) -> the store object its set was found
+// as. Only plain finds are kept: adding objects (the user groups a cell may
+// load) never changes one, and the sets of the source's objects stay as
+// they are while a copy runs.
+class LookupMemo {
+public:
+  CNxObject *Find(const void *name, const void *first, const void *second, bool install) const {
+    if (m_slots.empty()) return nullptr;
+    for (size_t i = Hash(name, first, second, install) & m_mask;; i = (i + 1) & m_mask) {
+      const Slot &slot = m_slots[i];
+      if (!slot.found) return nullptr;
+      if (slot.name == name && slot.first == first && slot.second == second && slot.install == install)
+        return slot.found;
+    }
+  }
+  void Keep(const void *name, const void *first, const void *second, bool install, CNxObject *found) {
+    if ((m_used + 1) * 2 > m_slots.size()) Grow();
+    for (size_t i = Hash(name, first, second, install) & m_mask;; i = (i + 1) & m_mask) {
+      Slot &slot = m_slots[i];
+      if (!slot.found) {
+        slot = Slot{name, first, second, install, found};
+        ++m_used;
+        return;
+      }
+    }
+  }
+
+private:
+  struct Slot {
+    const void *name, *first, *second;
+    bool install;
+    CNxObject *found;  // null: free
+  };
+  static size_t Hash(const void *name, const void *first, const void *second, bool install) {
+    uint64_t h = reinterpret_cast<uintptr_t>(name) * 0x9e3779b97f4a7c15ULL;
+    h ^= reinterpret_cast<uintptr_t>(first) + (h << 6) + (h >> 2);
+    h ^= reinterpret_cast<uintptr_t>(second) * 0xff51afd7ed558ccdULL + install;
+    h ^= h >> 29;
+    return size_t(h * 0xc4ceb9fe1a85ec53ULL >> 16);
+  }
+  void Grow() {
+    std::vector<Slot> old;
+    old.swap(m_slots);
+    m_slots.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+    m_mask = m_slots.size() - 1;
+    m_used = 0;
+    for (const Slot &slot : old)
+      if (slot.found) Keep(slot.name, slot.first, slot.second, slot.install, slot.found);
+  }
+  std::vector<Slot> m_slots;
+  size_t m_mask = 0, m_used = 0;
+};
+
+thread_local LookupMemo *t_memo = nullptr;
+
 CNxObject *MakeMissing(NxSet *element) {
   CNxMissingObj *missing = new CNxMissingObj;
   missing->AttachSet(element);
   return missing;
 }
 }  // namespace
+
+CRuleCell::ResolveMemo::ResolveMemo() : m_outer(t_memo != nullptr) {
+  if (!m_outer) t_memo = new LookupMemo;
+}
+
+CRuleCell::ResolveMemo::~ResolveMemo() {
+  if (m_outer) return;
+  delete t_memo;
+  t_memo = nullptr;
+}
 
 CRuleCell::~CRuleCell() {
   RemoveAll();
@@ -87,8 +156,10 @@ void CRuleCell::Add(CNxObject *object) {
   bool owned = !object->GetCategory() && !IsStoreFixedObject(object);
   // A compound value learns the cell it is an entry of, however it came in
   // (read, copied, pasted, added).
-  if (CNxCompoundObject *compound = DYNAMIC_DOWNCAST(CNxCompoundObject, object)) compound->SetOwnerCell(this);
-  m_items.push_back(Item{object, owned});
+  CNxCompoundObject *compound = DYNAMIC_DOWNCAST(CNxCompoundObject, object);
+  if (compound) compound->SetOwnerCell(this);
+  bool missing = object->IsKindOf(RUNTIME_CLASS(CNxMissingObj));
+  m_items.push_back(Item{object, owned, missing, compound != nullptr});
 }
 
 void CRuleCell::RemoveAll() {
@@ -97,7 +168,7 @@ void CRuleCell::RemoveAll() {
 }
 
 int CRuleCell::IsMissingAt(int i) const {
-  return i >= 0 && i < GetCount() && m_items[size_t(i)].object->IsKindOf(RUNTIME_CLASS(CNxMissingObj));
+  return i >= 0 && i < GetCount() && m_items[size_t(i)].missing;
 }
 
 void CRuleCell::SetEmptyValue(NxSet *set) {
@@ -178,8 +249,8 @@ void CRuleCell::AddCategoryDefault(CNxObjectCategory *category) {
   if (def) Add(def->Clone(1, 0));
 }
 
-void CRuleCell::LoadElement(int row, NxSet *element, const NxAtom &key, CNxObjectCategory *category,
-                            CNxObjectCategory *secondCategory, int quiet, bool &usersLoaded) {
+CNxObject *CRuleCell::LoadElement(int row, NxSet *element, const NxAtom &key, CNxObjectCategory *category,
+                                  CNxObjectCategory *secondCategory, int quiet, bool &usersLoaded) {
   static const NxAtom installKey("install");
   CNxObjectStore *store = GetObjectStore();
   if (IsCompoundSet(element)) {
@@ -189,7 +260,7 @@ void CRuleCell::LoadElement(int row, NxSet *element, const NxAtom &key, CNxObjec
       if (compound->Fetch()) {
         compound->AddFlags(NXOBJ_COPY_ON_CLONE);
         Add(compound);
-        return;
+        return nullptr;
       }
       delete compound;
     }
@@ -200,16 +271,17 @@ void CRuleCell::LoadElement(int row, NxSet *element, const NxAtom &key, CNxObjec
                            : nullptr;
     if (group) {
       Add(group);
-      return;
+      return nullptr;
     }
     // A compound value that does not resolve stays as it was written.
     Add(MakeMissing(element));
-    return;
+    return nullptr;
   }
   const char *name = element->Name().Text();
   CNxObject *found = category ? category->Lookup(name) : nullptr;
   if (!found && secondCategory) found = secondCategory->Lookup(name);
   if (!found && key == installKey && store) found = store->GetCategory(NXCAT_NETOBJ)->Lookup(name);
+  bool looked = found != nullptr;
   if (!found && m_userGroups && store && strcmp(name, "Any") != 0 && strcmp(name, "All") != 0)
     found = UserGroupNamed(store, name, usersLoaded);
   if (found) {
@@ -219,13 +291,13 @@ void CRuleCell::LoadElement(int row, NxSet *element, const NxAtom &key, CNxObjec
         clone->AssignSet(nxset_copy(element, -1));
         clone->OnLoaded();
         Add(clone);
-        return;
+        return nullptr;
       }
     }
     Add(found);
-    return;
+    return looked ? found : nullptr;
   }
-  if (!strcmp(name, "Any") || !strcmp(name, "All")) return;
+  if (!strcmp(name, "Any") || !strcmp(name, "All")) return nullptr;
   // Kept, not dropped: a cell limited to an object the store lacks must
   // not allow everything after the next save.
   Add(MakeMissing(element));
@@ -237,14 +309,13 @@ void CRuleCell::LoadElement(int row, NxSet *element, const NxAtom &key, CNxObjec
     AfxFormatString2(text, 61767, rowText, name);
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
   }
+  return nullptr;
 }
 
 void CRuleCell::PrepareSave() {
   bool any = false;
   for (Item &item : m_items) {
-    CNxObject *object = item.object;
-    bool missing = object->IsKindOf(RUNTIME_CLASS(CNxMissingObj));
-    if (!missing && object->IsKindOf(RUNTIME_CLASS(CNxCompoundObject))) object->SaveToServer();
+    if (!item.missing && item.compound) item.object->SaveToServer();
     any = true;
   }
   if (!any) EmptyValueForWriting();
@@ -256,7 +327,7 @@ int CRuleCell::SavedElements(NxSet **elements, int room) const {
     CNxObject *object = item.object;
     NxSet *set = object->GetSet();
     if (!set) continue;
-    if (set->Name().IsEmpty() && !object->IsKindOf(RUNTIME_CLASS(CNxMissingObj))) continue;
+    if (set->Name().IsEmpty() && !item.missing) continue;
     if (count < room) elements[count] = set;
     ++count;
   }
@@ -269,24 +340,38 @@ int CRuleCell::SavedElements(NxSet **elements, int room) const {
 
 void CRuleCell::LoadAsSaved(int row, const CRuleCell &source, const NxAtom &key, CNxObjectCategory *category,
                             CNxObjectCategory *secondCategory, int quiet) {
-  NxSet *few[16];
-  int count = source.SavedElements(few, 16);
-  std::vector<NxSet *> many;
-  NxSet **elements = few;
-  if (count > 16) {
-    many.resize(size_t(count));
-    source.SavedElements(many.data(), count);
-    elements = many.data();
-  }
+  static const NxAtom installKey("install");
+  const bool install = key == installKey;
   bool marked = source.m_negate || source.m_method == NX_ADTR_STATIC || source.m_method == NX_ADTR_HIDE;
+  bool usersLoaded = false;
+  // The elements SavedElements gives, loaded in order as they come. A store
+  // object met before in the same categories is not asked for its set again.
+  int count = 0;
+  for (const Item &item : source.m_items) {
+    const bool shared = t_memo && !item.owned;
+    if (shared)
+      if (CNxObject *found = t_memo->Find(item.object, category, secondCategory, install)) {
+        Add(found);
+        ++count;
+        continue;
+      }
+    NxSet *set = item.object->GetSet();
+    if (!set) continue;
+    if (set->Name().IsEmpty() && !item.missing) continue;
+    ++count;
+    CNxObject *found = LoadElement(row, set, key, category, secondCategory, quiet, usersLoaded);
+    if (found && shared) t_memo->Keep(item.object, category, secondCategory, install, found);
+  }
+  if (!count && source.m_items.empty()) {
+    count = 1;
+    if (source.m_emptyValue)
+      LoadElement(row, source.m_emptyValue, key, category, secondCategory, quiet, usersLoaded);
+  }
   // An entry with neither elements nor marks reads as the default.
   if (count == 0 && !marked) {
     AddCategoryDefault(category);
     return;
   }
-  bool usersLoaded = false;
-  for (int i = 0; i < count; ++i)
-    if (elements[i]) LoadElement(row, elements[i], key, category, secondCategory, quiet, usersLoaded);
   if (source.m_negate) m_negate = 1;
   if (source.m_method == NX_ADTR_STATIC || source.m_method == NX_ADTR_HIDE) m_method = source.m_method;
 }
@@ -302,11 +387,10 @@ void CRuleCell::SaveToSet(NxSet *ruleSet, const NxAtom &key) {
   int written = 0;
   for (Item &item : m_items) {
     CNxObject *object = item.object;
-    bool missing = object->IsKindOf(RUNTIME_CLASS(CNxMissingObj));
-    if (!missing && object->IsKindOf(RUNTIME_CLASS(CNxCompoundObject))) object->SaveToServer();
+    if (!item.missing && item.compound) object->SaveToServer();
     NxSet *set = object->GetSet();
     if (!set) continue;
-    if (!missing && set->Name().IsEmpty()) continue;
+    if (!item.missing && set->Name().IsEmpty()) continue;
     cell->Add(EmptyKey(), set);
     ++written;
   }

@@ -52,6 +52,21 @@ public:
   // them, without the set between them.
   void LoadAsSaved(int row, const CRuleCell &source, const NxAtom &key, CNxObjectCategory *category,
                    CNxObjectCategory *secondCategory, int quiet);
+  // While one is open (on the thread that opened it), LoadAsSaved keeps the
+  // store object each element name was found as in the categories it was
+  // looked up in, so that a name many cells hold costs one look-up. Open it
+  // around a copy that takes no object out of a category; a nested one
+  // joins the outer.
+  class ResolveMemo {
+  public:
+    ResolveMemo();
+    ~ResolveMemo();
+    ResolveMemo(const ResolveMemo &) = delete;
+    ResolveMemo &operator=(const ResolveMemo &) = delete;
+
+  private:
+    bool m_outer;
+  };
   // The name of the first element SaveToSet writes, or null.
   const char *FirstSavedName() const;
 
@@ -84,15 +99,20 @@ public:
   NxSet *EmptyValueForWriting();
 
 private:
+  // What an object is does not change while a cell holds it: saves and
+  // copies read the kind from here instead of asking each object again.
   struct Item {
     CNxObject *object;
     bool owned;
+    bool missing;   // a CNxMissingObj
+    bool compound;  // a CNxCompoundObject
   };
   static void Drop(Item &item);
   // One element of a cell as read; usersLoaded is the cell's once-only
-  // loading of the user groups.
-  void LoadElement(int row, NxSet *element, const NxAtom &key, CNxObjectCategory *category,
-                   CNxObjectCategory *secondCategory, int quiet, bool &usersLoaded);
+  // loading of the user groups. The store object added when the element's
+  // name was found in the categories as it stands (not a clone), else null.
+  CNxObject *LoadElement(int row, NxSet *element, const NxAtom &key, CNxObjectCategory *category,
+                         CNxObjectCategory *secondCategory, int quiet, bool &usersLoaded);
   // An empty entry reads as the category's default, when it has one.
   void AddCategoryDefault(CNxObjectCategory *category);
   // The sets SaveToSet writes as elements, in order (at most room of them
