@@ -20,6 +20,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/qt/cdcinternal.h"
@@ -479,6 +480,27 @@ public:
     m_header->setGeometry(0, 0, width(), h);
   }
 
+  // The width of a text in the list's font. Programs measure each cell
+  // they set, and a list's cells repeat a few texts many times over (states,
+  // dates, the same row set again when its status comes): shaping a text
+  // costs far more than finding its width again. At most kKnownWidths are
+  // kept; a new font forgets them.
+  static constexpr size_t kKnownWidths = 4096;
+  int StringWidth(const char *text) const
+  {
+    std::string key = text ? text : "";
+    auto it = m_widths.find(key);
+    if (it != m_widths.end())
+      return it->second;
+    int width = QFontMetrics(font()).horizontalAdvance(NxQStr(key.c_str()));
+    if (m_widths.size() >= kKnownWidths)
+      m_widths.clear();
+    m_widths.emplace(std::move(key), width);
+    return width;
+  }
+  size_t KnownWidths() const { return m_widths.size(); }
+  mutable std::unordered_map<std::string, int> m_widths;
+
   CImageList *m_images[3] = {nullptr, nullptr, nullptr};
   DWORD m_style;
   DWORD m_exStyle = 0;
@@ -643,6 +665,13 @@ public:
   }
 
 protected:
+  void changeEvent(QEvent *event) override
+  {
+    if (event->type() == QEvent::FontChange)
+      m_widths.clear();
+    QAbstractScrollArea::changeEvent(event);
+  }
+
   void resizeEvent(QResizeEvent *event) override
   {
     QAbstractScrollArea::resizeEvent(event);
