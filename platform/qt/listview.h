@@ -20,7 +20,7 @@
 #include <cstring>
 #include <map>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "platform/qt/cdcinternal.h"
@@ -483,23 +483,27 @@ public:
   // The width of a text in the list's font. Programs measure each cell
   // they set, and a list's cells repeat a few texts many times over (states,
   // dates, the same row set again when its status comes): shaping a text
-  // costs far more than finding its width again. At most kKnownWidths are
-  // kept; a new font forgets them.
-  static constexpr size_t kKnownWidths = 4096;
+  // costs far more than finding its width again. The widths are kept in
+  // kKnownWidths slots chosen by the text's hash (a text displaces the one in
+  // its slot); a new font forgets them.
+  static constexpr size_t kKnownWidths = 1024;
+  struct KnownWidth {
+    std::string text;
+    int width = -1;
+  };
   int StringWidth(const char *text) const
   {
-    std::string key = text ? text : "";
-    auto it = m_widths.find(key);
-    if (it != m_widths.end())
-      return it->second;
-    int width = QFontMetrics(font()).horizontalAdvance(NxQStr(key.c_str()));
-    if (m_widths.size() >= kKnownWidths)
-      m_widths.clear();
-    m_widths.emplace(std::move(key), width);
-    return width;
+    std::string_view key = text ? text : "";
+    if (m_widths.empty())
+      m_widths.resize(kKnownWidths);
+    KnownWidth &slot = m_widths[std::hash<std::string_view>{}(key) & (kKnownWidths - 1)];
+    if (slot.width < 0 || slot.text != key) {
+      slot.text.assign(key);
+      slot.width = QFontMetrics(font()).horizontalAdvance(QString::fromUtf8(key.data(), qsizetype(key.size())));
+    }
+    return slot.width;
   }
-  size_t KnownWidths() const { return m_widths.size(); }
-  mutable std::unordered_map<std::string, int> m_widths;
+  mutable std::vector<KnownWidth> m_widths;
 
   CImageList *m_images[3] = {nullptr, nullptr, nullptr};
   DWORD m_style;
