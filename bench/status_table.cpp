@@ -8,9 +8,12 @@
 // should not. A single "product-info" (component status, table record,
 // display copy, list row; in icon mode also the repaint of the tile it
 // invalidates) and the server's answer to a fetch of one module must cost the
-// same with 20,000 modules as with 5,000. After the runs the program prints
-// each step's time at 20,000 as a multiple of its time at 5,000, in real and
-// in CPU time (the latter steadier on a busy machine).
+// same with 20,000 modules as with 5,000. They are timed on the same module
+// at both sizes: what a status costs depends on what the module carries
+// (installed products have more fields to show), so only the same module's
+// status compares the sizes alone. After the runs the program prints each
+// step's time at 20,000 as a multiple of its time at 5,000, in real and in CPU
+// time (the latter steadier on a busy machine).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -140,6 +143,8 @@ struct Fixture {
     }
     if (int(infos.size()) != count)
       error = "a module has no product-info";
+    else if (!infoNames(probe(), probeName()))
+      error = "the product-infos are not in the order asked";
   }
   ~Fixture()
   {
@@ -180,7 +185,24 @@ struct Fixture {
       NxResetQueue();
     }
   }
-  const char *middleName() const { return candidates->ValueAt(count / 2)->Name().Text(); }
+  // The module timed at both sizes: the middle one of the smaller table. The
+  // generator names a module by its place, so the larger table has it too,
+  // with the same attributes and the same status.
+  const char *probeName() const { return candidates->ValueAt(kSmall / 2)->Name().Text(); }
+  // The place of the probe's product-info and candidate (the server answers
+  // in the order asked).
+  size_t probe() const { return size_t(kSmall / 2); }
+  bool infoNames(size_t i, const char *name) const
+  {
+    NxSet *n = i < infos.size() ? Decode(infos[i]) : nullptr;
+    NxSet *body = n ? n->Find(NxAtom("body")) : nullptr;
+    NxSet *result = body ? body->Find(NxAtom("result")) : nullptr;
+    NxSet *object = result ? result->Find(NxAtom("object")) : nullptr;
+    bool same = object && !strcmp(object->Name().Text(), name);
+    if (n)
+      nxset_release(n);
+    return same;
+  }
   bool loaded = false;
 };
 
@@ -215,28 +237,42 @@ void BM_FullFetch(benchmark::State &state)
 }
 BENCHMARK(BM_FullFetch)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// One status of a module in the middle, the others known already, in the
-// details list.
-void BM_OneProductInfo(benchmark::State &state)
+// One status of the probe module, the others known already, in the details
+// list: with its row out of sight (the list at its top), and with the list
+// scrolled to it, so that the row's repaint is asked for.
+void OneProductInfoList(benchmark::State &state, bool inView)
 {
   Fixture *f = FixtureOf(state);
   if (!f)
     return;
   f->ready(1);
-  size_t middle = size_t(f->count / 2);
+  CSsModuleTable &table = f->doc->Table();
+  CSsStatusListCtrl &list = f->view->List();
+  int row = table.DisplayRowOf(f->probeName());
+  list.EnsureVisible(inView ? row : 0, FALSE);
+  int top = list.GetTopIndex();
+  if (row < 0 || (row >= top && row < top + list.GetCountPerPage()) != inView) {
+    state.SkipWithError(inView ? "the row is not in view" : "the row is in view");
+    return;
+  }
   long done = 0;
   for (auto _ : state) {
-    f->take(middle);
+    f->take(f->probe());
     if (++done % 1024 == 0)
       NxResetQueue();
   }
   NxResetQueue();
-  CSsModuleTable &table = f->doc->Table();
-  const CSsModuleRecord *r = table.DisplayRecord(table.DisplayRowOf(f->middleName()));
-  if (!r || r->state == 0)
+  list.EnsureVisible(0, FALSE);
+  const CSsModuleRecord *r = table.DisplayRecord(row);
+  if (!r || r->state == 0 || r->name != f->probeName())
     state.SkipWithError("the status was not taken");
 }
+
+void BM_OneProductInfo(benchmark::State &state) { OneProductInfoList(state, false); }
 BENCHMARK(BM_OneProductInfo)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
+
+void BM_OneProductInfoInView(benchmark::State &state) { OneProductInfoList(state, true); }
+BENCHMARK(BM_OneProductInfoInView)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 
 // The same in icon mode, the module's tile scrolled into view, with the
 // repaint of what the status invalidates.
@@ -248,7 +284,7 @@ void BM_OneProductInfoTiles(benchmark::State &state)
   f->ready(0);
   CSsView *view = f->view;
   CSsModuleTable &table = f->doc->Table();
-  int row = table.DisplayRowOf(f->middleName());
+  int row = table.DisplayRowOf(f->probeName());
   view->ScrollToPosition(CPoint(0, row / std::max(1, view->TilesPerRow()) * view->TileHeight()));
   CRect client;
   view->GetClientRect(&client);
@@ -258,10 +294,9 @@ void BM_OneProductInfoTiles(benchmark::State &state)
     return;
   }
   CRect hint = view->HintRect(row);
-  size_t middle = size_t(f->count / 2);
   long done = 0;
   for (auto _ : state) {
-    f->take(middle);
+    f->take(f->probe());
     int saved = dc.SaveDC();
     dc.IntersectClipRect(hint.left, hint.top, hint.right, hint.bottom);
     view->NxDrawInto(&dc);
@@ -275,14 +310,14 @@ void BM_OneProductInfoTiles(benchmark::State &state)
 }
 BENCHMARK(BM_OneProductInfoTiles)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 
-// The server's side: its answer to a fetch of the module in the middle,
-// encoded for the wire.
+// The server's side: its answer to a fetch of the probe module, encoded for
+// the wire.
 void BM_ServeProductInfo(benchmark::State &state)
 {
   Fixture *f = FixtureOf(state);
   if (!f)
     return;
-  NxSet *command = FetchCommand(f->candidates, f->count / 2, 1);
+  NxSet *command = FetchCommand(f->candidates, int(f->probe()), 1);
   size_t bytes = 0;
   for (auto _ : state) {
     NxSet *reply = nullptr;
@@ -310,13 +345,14 @@ int main(int argc, char **argv)
   NxBenchReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   printf("\n%d and %d modules (large / small: 1.00 is flat)\n", kSmall, kLarge);
-  printf("  %-24s %12s %12s %7s %12s %12s %7s\n", "", "real 5k", "real 20k", "ratio", "cpu 5k", "cpu 20k", "ratio");
+  printf("  %-30s %12s %12s %7s %12s %12s %7s\n", "", "real 5k", "real 20k", "ratio", "cpu 5k", "cpu 20k", "ratio");
   struct Step {
     const char *name, *label;
     bool perModule;  // the full fetch: its time per module
   };
   for (const Step &s : {Step{"BM_FullFetch", "full fetch, per module", true},
                         Step{"BM_OneProductInfo", "product-info, list", false},
+                        Step{"BM_OneProductInfoInView", "product-info, list row in view", false},
                         Step{"BM_OneProductInfoTiles", "product-info, tiles", false},
                         Step{"BM_ServeProductInfo", "server's answer", false}}) {
     std::string suffix = s.perModule ? "/iterations:2" : "";
@@ -329,7 +365,7 @@ int main(int argc, char **argv)
       rl /= kLarge, cl /= kLarge;
     }
     if (rs > 0 && rl > 0 && cs > 0 && cl > 0)
-      printf("  %-24s %9.1f us %9.1f us %7.2f %9.1f us %9.1f us %7.2f\n", s.label, rs * 1e6, rl * 1e6, rl / rs,
+      printf("  %-30s %9.1f us %9.1f us %7.2f %9.1f us %9.1f us %7.2f\n", s.label, rs * 1e6, rl * 1e6, rl / rs,
              cs * 1e6, cl * 1e6, cl / cs);
   }
   g_fixtures.clear();

@@ -170,7 +170,7 @@ void CSsModuleTable::BuildDisplayList()
   m_display.reserve(m_modules.size());
   auto append = [this](int i) {
     m_displayOf[size_t(i)] = int(m_display.size());
-    m_display.push_back(m_modules[size_t(i)]);
+    m_display.push_back(i);
   };
   for (const CString &cluster : m_clusterNames)
     for (int i : members[cluster.GetString()])
@@ -196,12 +196,9 @@ int CSsModuleTable::ApplyProductInfo(NxSet *notification)
   CSsModuleRecord &r = m_modules[size_t(it->second)];
   r.state = m_handlers.ReadProductInfo(notification, r.present, r.cells) ? 1 : 2;
   r.updated = NowText();
-  // Only this module's display copy changes: the order depends on the
-  // candidates and the shown choices, which a status does not touch.
-  int row = m_displayOf[size_t(it->second)];
-  if (row >= 0)
-    m_display[size_t(row)] = r;
-  return row;
+  // The display names records: the order depends on the candidates and the
+  // shown choices, which a status does not touch.
+  return m_displayOf[size_t(it->second)];
 }
 
 void CSsModuleTable::SetExpanded(const char *productName, int expanded)
@@ -241,7 +238,7 @@ void CSsModuleTable::ColumnDescriptors(std::vector<CSsColumnDescriptor> &out) co
 
 const CSsModuleRecord *CSsModuleTable::DisplayRecord(int row) const
 {
-  return row >= 0 && size_t(row) < m_display.size() ? &m_display[size_t(row)] : nullptr;
+  return row >= 0 && size_t(row) < m_display.size() ? &m_modules[size_t(m_display[size_t(row)])] : nullptr;
 }
 
 const CSsModuleRecord *CSsModuleTable::Module(int i) const

@@ -57,8 +57,8 @@ public:
   // modules stay.
   void LoadModules(NxSet *candidates);
   void BuildDisplayList();
-  // Takes a "product-info" notification: the module's record and its display
-  // copy. Returns the display row that changed, or -1.
+  // Takes a "product-info" notification into the module's record. Returns
+  // its display row, or -1 (hidden, or no such module).
   int ApplyProductInfo(NxSet *notification);
 
   int ProductCount() const { return m_productCount; }
@@ -103,7 +103,7 @@ public:
 private:
   std::vector<CString> m_clusterNames;
   std::vector<CSsModuleRecord> m_modules;
-  std::vector<CSsModuleRecord> m_display;
+  std::vector<int> m_display;  // display row -> index in m_modules
   struct Visibility {
     CString name;
     int shown;

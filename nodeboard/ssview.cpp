@@ -206,8 +206,10 @@ void CSsView::ApplyProducts()
 
 void CSsView::RebuildColumns()
 {
-  while (m_list.GetColumnCount() > 0)
-    m_list.DeleteColumn(0);
+  // From the last: each row's texts then lose their last entry instead of
+  // moving all the others down once per column.
+  for (int c = m_list.GetColumnCount() - 1; c >= 0; --c)
+    m_list.DeleteColumn(c);
   std::vector<CSsColumnDescriptor> columns;
   GetDocument()->Table().ColumnDescriptors(columns);
   int at = 0;

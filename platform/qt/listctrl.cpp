@@ -664,7 +664,7 @@ CImageList *CListCtrl::CreateDragImage(int item, LPPOINT topLeft)
 int CListCtrl::GetStringWidth(const char *text) const
 {
   LV_OR(0);
-  return QFontMetrics(v->font()).horizontalAdvance(NxQStr(text));
+  return v->StringWidth(text);
 }
 
 BOOL CListCtrl::SetItemPosition(int item, POINT point)

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/qt/cdcinternal.h"
@@ -479,6 +480,31 @@ public:
     m_header->setGeometry(0, 0, width(), h);
   }
 
+  // The width of a text in the list's font. Programs measure each cell
+  // they set, and a list's cells repeat a few texts many times over (states,
+  // dates, the same row set again when its status comes): shaping a text
+  // costs far more than finding its width again. The widths are kept in
+  // kKnownWidths slots chosen by the text's hash (a text displaces the one in
+  // its slot); a new font forgets them.
+  static constexpr size_t kKnownWidths = 1024;
+  struct KnownWidth {
+    std::string text;
+    int width = -1;
+  };
+  int StringWidth(const char *text) const
+  {
+    std::string_view key = text ? text : "";
+    if (m_widths.empty())
+      m_widths.resize(kKnownWidths);
+    KnownWidth &slot = m_widths[std::hash<std::string_view>{}(key) & (kKnownWidths - 1)];
+    if (slot.width < 0 || slot.text != key) {
+      slot.text.assign(key);
+      slot.width = QFontMetrics(font()).horizontalAdvance(QString::fromUtf8(key.data(), qsizetype(key.size())));
+    }
+    return slot.width;
+  }
+  mutable std::vector<KnownWidth> m_widths;
+
   CImageList *m_images[3] = {nullptr, nullptr, nullptr};
   DWORD m_style;
   DWORD m_exStyle = 0;
@@ -643,6 +669,13 @@ public:
   }
 
 protected:
+  void changeEvent(QEvent *event) override
+  {
+    if (event->type() == QEvent::FontChange)
+      m_widths.clear();
+    QAbstractScrollArea::changeEvent(event);
+  }
+
   void resizeEvent(QResizeEvent *event) override
   {
     QAbstractScrollArea::resizeEvent(event);

@@ -367,6 +367,92 @@ TEST_F(TableTest, ProductInfoChangesOnlyItsModuleAndItsDisplayCopy)
   EXPECT_EQ(SS_ICON_READ, table.DisplayRecord(table.DisplayRowOf("plain2"))->state);
 }
 
+// Every field of a record, as one text.
+std::string Snapshot(const CSsModuleRecord *r)
+{
+  if (!r)
+    return "(none)";
+  std::string out = std::string(r->name) + "|" + r->ipaddr.GetString() + "|" + r->comments.GetString() + "|" +
+                    r->updated.GetString() + "|" + std::to_string(r->state) + "|" + r->clusterName.GetString() + "|" +
+                    std::to_string(r->clusterMember) + "|";
+  for (int p : r->present)
+    out += std::to_string(p) + ",";
+  for (const CSsCells &cells : r->cells) {
+    out += "[";
+    for (const CSsCell &c : cells)
+      out += std::string(c.text) + ":" + std::to_string(c.value) + ";";
+    out += "]";
+  }
+  return out;
+}
+
+// The display shows each shown module once, with all of its record as the
+// table holds it; hidden modules have no row.
+void ExpectDisplayShowsTheRecords(const CSsModuleTable &table, const char *step)
+{
+  std::vector<int> seen(size_t(table.DisplayCount()), 0);
+  int shown = 0;
+  for (int i = 0; i < table.ModuleCount(); ++i) {
+    const CSsModuleRecord *m = table.Module(i);
+    int row = table.DisplayRowOf(m->name);
+    if (!table.IsShown(m->name)) {
+      EXPECT_EQ(-1, row) << step << " " << m->name;
+      continue;
+    }
+    ++shown;
+    ASSERT_GE(row, 0) << step << " " << m->name;
+    ASSERT_LT(row, table.DisplayCount()) << step << " " << m->name;
+    ++seen[size_t(row)];
+    EXPECT_EQ(Snapshot(m), Snapshot(table.DisplayRecord(row))) << step;
+  }
+  EXPECT_EQ(shown, table.DisplayCount()) << step;
+  EXPECT_EQ(std::vector<int>(seen.size(), 1), seen) << step;
+  EXPECT_EQ(nullptr, table.DisplayRecord(table.DisplayCount())) << step;
+}
+
+TEST_F(TableTest, DisplayRowsShowTheirModulesRecordsThroughStatusesChoicesAndReloads)
+{
+  SetHolder candidates(kCandidates);
+  table.LoadModules(candidates.set);
+  ExpectDisplayShowsTheRecords(table, "loaded");
+
+  SetHolder z1(Info("z1", kNxInstalled + kHaActive));
+  ASSERT_GE(table.ApplyProductInfo(z1.set), 0);
+  SetHolder plain1(Info("plain1", ":product (p :product_name (quaydam) :state (installed))"));
+  ASSERT_GE(table.ApplyProductInfo(plain1.set), 0);
+  ExpectDisplayShowsTheRecords(table, "statuses");
+
+  // A status for a hidden module shows once the module is shown again.
+  table.SetShown("plain2", 0);
+  table.SetShown("z1", 0);
+  SetHolder plain2(Info("plain2", ":product (p :product_name (quaydam) :state (installed) :policy_name (q))"));
+  EXPECT_EQ(-1, table.ApplyProductInfo(plain2.set));
+  ExpectDisplayShowsTheRecords(table, "hidden");
+  table.HoldDisplay();
+  table.SetShown("plain2", 1);
+  table.SetShown("z1", 1);
+  table.SetShown("a1", 0);
+  table.ReleaseDisplay();
+  ExpectDisplayShowsTheRecords(table, "shown again");
+  EXPECT_EQ(SS_ICON_READ, table.DisplayRecord(table.DisplayRowOf("plain2"))->state);
+
+  // Another candidate list: a module gone, new ones in a new cluster.
+  SetHolder other("(candidates"
+                  " : (b1 :ipaddr (10.0.3.1) :cluster_member (true) :gateway_cluster (\n:type (refobj) :refname (\"#_beta\")) :firewall (installed))"
+                  " : (plain2 :ipaddr (10.0.0.2) :quaydam (installed))"
+                  " : (z1 :ipaddr (10.0.1.1) :cluster_member (true) :gateway_cluster (\n:type (refobj) :refname (\"#_zeta\")) :firewall (installed))"
+                  " : (plain3 :ipaddr (10.0.0.3) :comments (third)))");
+  table.LoadModules(other.set);
+  ExpectDisplayShowsTheRecords(table, "reloaded");
+  SetHolder b1(Info("b1", kNxInstalled));
+  int row = table.ApplyProductInfo(b1.set);
+  EXPECT_EQ(table.DisplayRowOf("b1"), row);
+  EXPECT_EQ(0, row);
+  ExpectDisplayShowsTheRecords(table, "new module's status");
+  table.LoadModules(candidates.set);
+  ExpectDisplayShowsTheRecords(table, "first list again");
+}
+
 TEST_F(TableTest, TilesListProductLinesInHandlerOrder)
 {
   SetHolder candidates(kCandidates);

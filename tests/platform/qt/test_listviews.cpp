@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QWidget>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -297,3 +299,42 @@ TEST_F(ListViewsTest, WindowFromPointFindsTheControlAndTheCursorFollowsClicks)
 }
 
 }  // namespace
+
+// A list keeps the widths it measured: each must be what the font gives the
+// text, also once the font changed and past the number it keeps.
+TEST_F(ListViewsTest, StringWidthsAreTheFontsAcrossFontChangesAndManyTexts)
+{
+  CListCtrl list;
+  MakeList(list, LVS_REPORT);
+  QWidget *widget = list.m_hWnd->widget;
+  auto fontWidth = [widget](const std::string &text) {
+    return QFontMetrics(widget->font()).horizontalAdvance(QString::fromUtf8(text.c_str()));
+  };
+  const std::vector<std::string> texts = {"",          "W",          "Installed", "10.40.0.1", "12Mar2005 10:00:01",
+                                          "iiii",      "WWWW",       "#12",       "$",         "gr\xc3\xbc\xc3\x9f"};
+  auto mismatches = [&](const std::vector<std::string> &all) {
+    int wrong = 0;
+    for (const std::string &t : all)
+      wrong += list.GetStringWidth(t.c_str()) != fontWidth(t);
+    return wrong;
+  };
+  EXPECT_EQ(mismatches(texts), 0);  // measured
+  EXPECT_EQ(mismatches(texts), 0);  // and found again
+  EXPECT_EQ(list.GetStringWidth(nullptr), 0);
+  EXPECT_LT(list.GetStringWidth("iiii"), list.GetStringWidth("WWWW"));
+
+  int narrow = list.GetStringWidth("WWWW");
+  QFont big = widget->font();
+  big.setPixelSize(std::max(1, QFontMetrics(big).height()) * 3);
+  widget->setFont(big);
+  EXPECT_GT(list.GetStringWidth("WWWW"), narrow);
+  EXPECT_EQ(mismatches(texts), 0);
+
+  // More distinct texts than the list keeps, then the first ones again.
+  std::vector<std::string> many;
+  for (int i = 0; i < 10000; ++i)
+    many.push_back("module " + std::to_string(i * 7919));
+  EXPECT_EQ(mismatches(many), 0);
+  EXPECT_EQ(mismatches(texts), 0);
+  EXPECT_EQ(mismatches(many), 0);
+}
