@@ -55,8 +55,10 @@ void CNxGroupObj::StoreMembers() {
 void CNxGroupObj::WriteMembers(NxSet *(*entryOf)(CNxObject *member)) {
   if (!m_set) return;
   NxAtom empty("");
+  // Only names kept unresolved need the members' names beside them.
   CMapStringToPtr memberNames;
-  for (POSITION pos = m_members.GetHeadPosition(); pos;)
+  bool keepsUnresolved = !m_unresolved.IsEmpty();
+  for (POSITION pos = keepsUnresolved ? m_members.GetHeadPosition() : nullptr; pos;)
     memberNames.SetAt(static_cast<CNxObject *>(m_members.GetNext(pos))->GetName(), nullptr);
   // Elements the client could not resolve are written back after the members
   // rather than lost; any other element no member stands for was taken out
@@ -67,7 +69,7 @@ void CNxGroupObj::WriteMembers(NxSet *(*entryOf)(CNxObject *member)) {
     NxSet *element = m_set->ValueAt(i);
     const char *name = element->Name().Text();
     void *unused;
-    if (!memberNames.Lookup(name, unused) && m_unresolved.Lookup(name, unused))
+    if (keepsUnresolved && !memberNames.Lookup(name, unused) && m_unresolved.Lookup(name, unused))
       unresolved.AddHead(nxset_addref(element));
     m_set->RemoveAt(i);
   }

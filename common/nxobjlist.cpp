@@ -1,6 +1,7 @@
 #include "common/nxobjlist.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "common/nxbaseobj.h"
 #include "common/nxcolor.h"
@@ -108,6 +109,15 @@ int CNxObjListbox::AddObject(CNxObject *object)
   if (index == LB_ERR || index == LB_ERRSPACE)
     return index;
   return SetItemDataPtr(index, object);
+}
+
+int CNxObjListbox::AddObjects(CNxObject *const *objects, int count)
+{
+  std::vector<Entry> entries;
+  entries.reserve(size_t(std::max(count, 0)));
+  for (int i = 0; objects && i < count; ++i)
+    entries.push_back({objects[i] ? objects[i]->GetName() : "", reinterpret_cast<uintptr_t>(objects[i])});
+  return AddStrings(entries.data(), int(entries.size()));
 }
 
 void CNxObjListbox::SetItemHeightFromObjects(int height)

@@ -29,6 +29,9 @@ public:
   // list box's error (LB_ERR, LB_ERRSPACE) when adding failed, else the
   // result of setting the data.
   int AddObject(CNxObject *object);
+  // Adds every object as AddObject of each in turn would, in one insertion.
+  // The count of items afterwards; LB_ERR without a window.
+  int AddObjects(CNxObject *const *objects, int count);
   // With no items the height given (its low 16 bits); else the height of the
   // first item's symbol plus 4.
   void SetItemHeightFromObjects(int height);

@@ -162,6 +162,15 @@ public:
   void SetHorizontalExtent(int extent);
   int GetCount() const;
   int AddString(const char *text);
+  // Many items at once: the list ends as AddString and SetItemData of each
+  // entry in turn would leave it (order, sorted or not, data and selection),
+  // but the view hears of one insertion rather than one per item. The count
+  // of items afterwards; LB_ERR without a window.
+  struct Entry {
+    const char *text;
+    uintptr_t data;
+  };
+  int AddStrings(const Entry *entries, int count);
   int InsertString(int index, const char *text);
   int DeleteString(int index);
   void ResetContent();

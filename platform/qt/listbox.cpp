@@ -1,5 +1,11 @@
 // List boxes and check list boxes.
 #include <QListWidget>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <vector>
 
 #include "platform/qt/ctlinternal.h"
 #include "platform/qt/notify.h"
@@ -81,6 +87,69 @@ int CListBox::AddString(const char *text)
     return LB_ERR;
   int at = (m_hWnd->style & LBS_SORT) ? InsertSorted(l, NxQStr(text)) : l->count();
   return InsertString(at, text);
+}
+
+int CListBox::AddStrings(const Entry *entries, int count)
+{
+  QListWidget *l = NxListWidget(m_hWnd);
+  if (!l)
+    return LB_ERR;
+  if (!entries || count <= 0)
+    return l->count();
+  bool sorted = m_hWnd->style & LBS_SORT;
+  if (sorted && l->count() > 0) {
+    // Merging into items already there follows each one's own search.
+    for (int i = 0; i < count; ++i) {
+      int at = AddString(entries[i].text);
+      if (at < 0)
+        return at;
+      SetItemData(at, entries[i].data);
+    }
+    return l->count();
+  }
+  QStringList texts;
+  texts.reserve(count);
+  for (int i = 0; i < count; ++i)
+    texts << NxQStr(entries[i].text);
+  // Each AddString goes after the equal texts already listed, so the items
+  // of a sorted box end in a stable sort of the entries.
+  std::vector<int> order(static_cast<size_t>(count));
+  std::iota(order.begin(), order.end(), 0);
+  if (sorted) {
+    // Two ASCII texts compare as Qt compares them ignoring case once their
+    // capitals are lowered; any other pair is left to Qt.
+    std::vector<std::string> lowered(static_cast<size_t>(count));
+    std::vector<char> ascii(static_cast<size_t>(count), 1);
+    for (size_t i = 0; i < lowered.size(); ++i) {
+      const char *text = entries[i].text ? entries[i].text : "";
+      std::string &low = lowered[i];
+      for (const char *c = text; *c && ascii[i]; ++c) {
+        unsigned char ch = static_cast<unsigned char>(*c);
+        ascii[i] = ch < 0x80;
+        low.push_back(ch >= 'A' && ch <= 'Z' ? char(ch + ('a' - 'A')) : char(ch));
+      }
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      if (ascii[size_t(a)] && ascii[size_t(b)])
+        return lowered[size_t(a)] < lowered[size_t(b)];
+      return QString::compare(texts[a], texts[b], Qt::CaseInsensitive) < 0;
+    });
+  }
+  QStringList inOrder;
+  inOrder.reserve(count);
+  for (int i : order)
+    inOrder << texts[i];
+  int first = l->count();
+  {
+    ProgramChange change(m_hWnd);
+    l->insertItems(first, inOrder);
+    // The data is no concern of the views (the insertion repaints): the
+    // model keeps its per-item change signals to itself meanwhile.
+    QSignalBlocker quiet(l->model());
+    for (int i = 0; i < count; ++i)
+      l->item(first + i)->setData(Qt::UserRole, QVariant::fromValue(quintptr(entries[order[size_t(i)]].data)));
+  }
+  return l->count();
 }
 
 int CListBox::InsertString(int index, const char *text)

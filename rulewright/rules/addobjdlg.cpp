@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <vector>
 
 #include "common/nxbaseobj.h"
 #include "common/nxedwizard.h"
@@ -234,18 +235,22 @@ void CAddObjDialog::FillList(CNxObjListbox *list, CNxObjectCategory *category, c
   if (filterBroken)
     AfxMessageBox(612);  // once: nothing passes a filter that does not parse
   list->ResetContent();
+  // A category may hold tens of thousands of objects: the list takes them
+  // in one insertion.
+  std::vector<CNxObject *> listed;
   CNxObject *object = nullptr;
   for (POSITION pos = category ? category->GetStartPosition() : nullptr; pos;) {
     category->GetNextObject(pos, object);
     if (!passes(object) || filterBroken || (useFilter && !FilterAccepts(&filter, object, 0)))
       continue;
-    list->AddObject(object);
+    listed.push_back(object);
   }
   for (POSITION pos = additional ? additional->GetStartPosition() : nullptr; pos;) {
     additional->GetNextObject(pos, object);
     if (passes(object))
-      list->AddObject(object);
+      listed.push_back(object);
   }
+  list->AddObjects(listed.data(), int(listed.size()));
   list->SetItemHeightFromObjects(20);
   if (list->GetCount() > 0)
     list->SetCurSel(0);
@@ -528,7 +533,7 @@ int CAddObjDialog::ConfirmRemove(CNxObject *object, unsigned *flags)
   references->Set(NxAtom("object_to_look_for"), object->GetSet());
   CRuleBaseSource *source = RuleBases();
   unsigned a = FindObjectReferences(source, object, object->GetCategory(), 0, references, 0);
-  unsigned b = FindObjectReferences(source, object, object->GetCategory(), 1, nullptr, 0);
+  unsigned b = FindObjectReferencesWithRevertCopies(source, object, a);
   if (flags)
     *flags = b;
   int inAction = 0, lastInCell = 0;

@@ -20,7 +20,7 @@ int CNxRulesDoc::ConfirmObjectRemoval(CNxObject *object, int ask, unsigned *flag
   if (!object)
     return 0;
   unsigned a = FindObjectReferences(object, object->GetCategory(), 0, nullptr, 0);
-  unsigned b = FindObjectReferences(object, object->GetCategory(), 1, nullptr, 0);
+  unsigned b = FindObjectReferencesWithRevertCopies(&m_source, object, a);
   if (flags)
     *flags = b;
   // The security rules' view decides whether rules may be changed.

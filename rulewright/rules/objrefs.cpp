@@ -1,8 +1,11 @@
 #include "rules/objrefs.h"
 
-#include "common/nxencobj.h"
-
 #include <cstring>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "common/nxencobj.h"
 
 #include "common/nxbaseobj.h"
 #include "common/nxgroupobj.h"
@@ -130,45 +133,87 @@ bool IsAdtrInstallTarget(CNxObject *object)
          IsA(object, RUNTIME_CLASS(CNxSwitchNetObj)) || IsA(object, RUNTIME_CLASS(CNxBlackboxNetObj));
 }
 
-// One referring-object check over a category: every hit sets the bit and,
+// The referring-object checks, each over a category, run in one pass per
+// category so that each object is visited once for all of them (a category
+// holds tens of thousands of objects). Every hit sets the check's bit and,
 // with a result set, adds the referrer (unless noEntry, which stops at the
-// first hit). Without a result set a check stops at its first hit.
-template <class Match>
-void Scan(CNxObjectCategory *category, NxSet *result, unsigned bit, bool noEntry, unsigned &flags, Match match)
-{
-  if (!category)
-    return;
-  POSITION pos = category->GetStartPosition();
-  while (pos) {
-    CNxObject *referrer = nullptr;
-    category->GetNextObject(pos, referrer);
-    NxSet *set = referrer ? referrer->GetSet() : nullptr;
-    if (!set || !match(set))
-      continue;
-    flags |= bit;
-    if (noEntry || !result)
-      return;
-    result->Add(NxAtom("object"), set);
+// first hit); without a result set a check stops at its first hit. The
+// entries go into the result check by check, in the order the checks were
+// added, each check's in category order.
+class ReferrerChecks {
+public:
+  using Match = std::function<bool(NxSet *)>;
+  void Add(CNxObjectCategory *category, unsigned bit, bool noEntry, Match match)
+  {
+    if (category)
+      m_checks.push_back({category, bit, noEntry, std::move(match), false, {}});
   }
-}
+  void Run(NxSet *result, unsigned &flags)
+  {
+    std::vector<Check *> pending;
+    for (size_t first = 0; first < m_checks.size(); ++first) {
+      CNxObjectCategory *category = m_checks[first].category;
+      if (m_checks[first].ran)
+        continue;
+      pending.clear();
+      for (size_t i = first; i < m_checks.size(); ++i)
+        if (m_checks[i].category == category) {
+          m_checks[i].ran = true;
+          pending.push_back(&m_checks[i]);
+        }
+      for (POSITION pos = category->GetStartPosition(); pos && !pending.empty();) {
+        CNxObject *referrer = nullptr;
+        category->GetNextObject(pos, referrer);
+        NxSet *set = referrer ? referrer->GetSet() : nullptr;
+        if (!set)
+          continue;
+        for (size_t c = 0; c < pending.size();) {
+          Check *check = pending[c];
+          if (!check->match(set)) {
+            ++c;
+            continue;
+          }
+          flags |= check->bit;
+          if (check->noEntry || !result) {
+            pending.erase(pending.begin() + long(c));
+            continue;
+          }
+          check->hits.push_back(set);
+          ++c;
+        }
+      }
+    }
+    for (const Check &check : m_checks)
+      for (NxSet *set : check.hits)
+        result->Add(NxAtom("object"), set);
+  }
+
+private:
+  struct Check {
+    CNxObjectCategory *category;
+    unsigned bit;
+    bool noEntry;
+    Match match;
+    bool ran = false;
+    std::vector<NxSet *> hits;
+  };
+  std::vector<Check> m_checks;
+};
 
 }  // namespace
 
 void RwSetRuleBaseSource(CRuleBaseSource *source) { g_source = source; }
 CRuleBaseSource *RwGetRuleBaseSource() { return g_source; }
 
-unsigned FindObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObjectCategory *category,
-                              int includeRevertCopies, NxSet *result, int renameMode)
+namespace {
+
+// The flags only the rule bases give.
+constexpr unsigned kRuleFlags = NXREF_RULE | NXREF_SELECTED | NXREF_ONLY_TARGET | NXREF_COMPOUND;
+
+// Rules, the only-target mark and compound services.
+unsigned ScanRuleBases(CRuleBaseSource *source, CNxObject *object, int includeRevertCopies, NxSet *result)
 {
   unsigned flags = 0;
-  if (!object)
-    return 0;
-  const char *name = object->GetName();
-  const char *oldName = renameMode ? GetRefName(object->GetSet(), NxAtom("#oldname")) : nullptr;
-  if (oldName && strncmp(oldName, "#_", 2) == 0)
-    oldName += 2;
-
-  // Rules, the only-target mark and compound services.
   for (int kind = 0; source && kind < 3; ++kind) {
     int count = source->GetRuleBaseCount(kind);
     CRuleBase *selected = source->GetSelectedRuleBase(kind);
@@ -189,6 +234,22 @@ unsigned FindObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObj
       }
     }
   }
+  return flags;
+}
+
+}  // namespace
+
+unsigned FindObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObjectCategory *category,
+                              int includeRevertCopies, NxSet *result, int renameMode)
+{
+  if (!object)
+    return 0;
+  const char *name = object->GetName();
+  const char *oldName = renameMode ? GetRefName(object->GetSet(), NxAtom("#oldname")) : nullptr;
+  if (oldName && strncmp(oldName, "#_", 2) == 0)
+    oldName += 2;
+
+  unsigned flags = ScanRuleBases(source, object, includeRevertCopies, result);
 
   // Groups of the category.
   if (category) {
@@ -213,26 +274,25 @@ unsigned FindObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObj
   CNxObjectCategory *servers = store->GetCategory(NXCAT_SERVERS);
   CNxObjectCategory *users = store->GetCategory(NXCAT_USERS);
   CNxObjectCategory *resources = store->GetCategory(NXCAT_RESOURCES);
-    bool host = IsA(object, RUNTIME_CLASS(CNxHostNetObj));
+  bool host = IsA(object, RUNTIME_CLASS(CNxHostNetObj));
   bool network = IsA(object, RUNTIME_CLASS(CNxNetworkNetObj));
   bool group = IsA(object, RUNTIME_CLASS(CNxGroupObj));
   const NetKeys &k = Net();
+  ReferrerChecks checks;
   auto ciscoBox = [&](NxSet *set) { return Is(set, k.type, "blackbox") && Is(set, k.vendor, "cisco"); };
 
   if (host)
-    Scan(servers, result, NXREF_OBJECT, false, flags,
-         [&](NxSet *s) { return NamesValue(s, "server", name) || NamesValue(s, "backup_server", name); });
+    checks.Add(servers, NXREF_OBJECT, false,
+               [&](NxSet *s) { return NamesValue(s, "server", name) || NamesValue(s, "backup_server", name); });
   if (IsA(object, RUNTIME_CLASS(CNxMachinesRangeNetObj)) || network || group)
-    Scan(netobj, result, NXREF_OBJECT, false, flags,
-         [&](NxSet *s) { return NamesValue(s, k.farlinkPool, name); });
+    checks.Add(netobj, NXREF_OBJECT, false, [&](NxSet *s) { return NamesValue(s, k.farlinkPool, name); });
   if (IsA(object, RUNTIME_CLASS(CNxGatewayClusterNetObj)) || host)
-    Scan(netobj, result, NXREF_OBJECT, false, flags,
-         [&](NxSet *s) { return NamesValue(s, k.gatewayCluster, name) || NamesValue(s, k.backupGateway, name); });
+    checks.Add(netobj, NXREF_OBJECT, false,
+               [&](NxSet *s) { return NamesValue(s, k.gatewayCluster, name) || NamesValue(s, k.backupGateway, name); });
   if (host)
-    Scan(netobj, result, NXREF_OBJECT, false, flags,
-         [&](NxSet *s) { return ciscoBox(s) && NamesValue(s, k.authServer, name); });
+    checks.Add(netobj, NXREF_OBJECT, false, [&](NxSet *s) { return ciscoBox(s) && NamesValue(s, k.authServer, name); });
   if (IsA(object, RUNTIME_CLASS(CNxBlackboxNetObj)))
-    Scan(netobj, result, NXREF_OBJECT, false, flags, [&](NxSet *s) {
+    checks.Add(netobj, NXREF_OBJECT, false, [&](NxSet *s) {
       NxSet *list = s->Find(k.remotePixs);
       for (int i = 0; ciscoBox(s) && list && i < list->Count(); ++i)
         if (NamesValue(list->ValueAt(i), k.remotePix, name))
@@ -240,50 +300,51 @@ unsigned FindObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObj
       return false;
     });
   if (network) {
-    Scan(netobj, result, NXREF_OBJECT, false, flags, [&](NxSet *s) {
+    checks.Add(netobj, NXREF_OBJECT, false, [&](NxSet *s) {
       NxSet *list = s->Find(k.internalIf);
       for (int i = 0; ciscoBox(s) && list && i < list->Count(); ++i)
         if (strcmp(ValueName(list->ValueAt(i)), name) == 0)
           return true;
       return false;
     });
-    Scan(netobj, result, NXREF_OBJECT, true, flags,
-         [&](NxSet *s) { return Is(s, k.type, "gateway") && NamesValue(s, k.encdomain, name); });
+    checks.Add(netobj, NXREF_OBJECT, true,
+               [&](NxSet *s) { return Is(s, k.type, "gateway") && NamesValue(s, k.encdomain, name); });
   }
   if (object->GetCategory() == store->GetCategory(NXCAT_SERVOBJ) && !group)
-    Scan(servers, result, NXREF_OBJECT, false, flags,
-         [&](NxSet *s) { return NamesValue(s, "service", name) || (oldName && NamesValue(s, "service", oldName)); });
+    checks.Add(servers, NXREF_OBJECT, false, [&](NxSet *s) {
+      return NamesValue(s, "service", name) || (oldName && NamesValue(s, "service", oldName));
+    });
   if (group)
-    Scan(servers, result, NXREF_OBJECT, false, flags, [&](NxSet *s) {
+    checks.Add(servers, NXREF_OBJECT, false, [&](NxSet *s) {
       return Holds(s, "auth_user_group", name) || (oldName && NamesValue(s, "auth_user_group", oldName));
     });
   bool serverGroup = group && object->GetCategory() == servers;
   if (IsA(object, RUNTIME_CLASS(CNxRadiusObj)) || serverGroup)
-    Scan(users, result, NXREF_RADIUS_USER, false, flags, [&](NxSet *s) { return NamesValue(s, "radius_server", name); });
+    checks.Add(users, NXREF_RADIUS_USER, false, [&](NxSet *s) { return NamesValue(s, "radius_server", name); });
   if (IsA(object, RUNTIME_CLASS(CNxTacacsObj)) || serverGroup)
-    Scan(users, result, NXREF_TACACS_USER, false, flags, [&](NxSet *s) { return NamesValue(s, "tacacs_server", name); });
+    checks.Add(users, NXREF_TACACS_USER, false, [&](NxSet *s) { return NamesValue(s, "tacacs_server", name); });
   if (IsA(object, RUNTIME_CLASS(CNxLdapAuObj)))
-    Scan(users, result, NXREF_EXTERNAL_GROUP, false, flags, [&](NxSet *s) {
-      return Is(s, "type", "extusrgroup") && NamesValue(s, "au", name);
-    });
+    checks.Add(users, NXREF_EXTERNAL_GROUP, false,
+               [&](NxSet *s) { return Is(s, "type", "extusrgroup") && NamesValue(s, "au", name); });
   if (IsA(object, RUNTIME_CLASS(CNxCvpObj)))
-    Scan(resources, result, NXREF_OBJECT, false, flags,
-         [&](NxSet *s) { return NamesValue(s, "av_server", name) || NamesValue(s->Find(NxAtom("response")), "av_server", name); });
+    checks.Add(resources, NXREF_OBJECT, false, [&](NxSet *s) {
+      return NamesValue(s, "av_server", name) || NamesValue(s->Find(NxAtom("response")), "av_server", name);
+    });
   if (IsA(object, RUNTIME_CLASS(CNxUfpSrvrObj)))
-    Scan(resources, result, NXREF_OBJECT, false, flags, [&](NxSet *s) { return NamesValue(s, "ufpserver", name); });
+    checks.Add(resources, NXREF_OBJECT, false, [&](NxSet *s) { return NamesValue(s, "ufpserver", name); });
   if (object->GetRuntimeClass() == RUNTIME_CLASS(CNxUserTemplateObj))
-    Scan(servers, result, NXREF_OBJECT, false, flags, [&](NxSet *s) {
+    checks.Add(servers, NXREF_OBJECT, false, [&](NxSet *s) {
       return Is(s, "type", "ldap_au") &&
              (NamesValue(s, "default_template", name) || (oldName && NamesValue(s, "default_template", oldName)));
     });
   if (group)
-    Scan(netobj, result, NXREF_OBJECT, true, flags,
-         [&](NxSet *s) { return Is(s, k.type, "logical") && NamesValue(s, k.servers, name); });
+    checks.Add(netobj, NXREF_OBJECT, true,
+               [&](NxSet *s) { return Is(s, k.type, "logical") && NamesValue(s, k.servers, name); });
   if (IsAdtrInstallTarget(object))
-    Scan(netobj, result, NXREF_OBJECT, false, flags,
-         [&](NxSet *s) { return Is(s, k.addAdtrRule, "true") && NamesValue(s, k.firewallingObj, name); });
+    checks.Add(netobj, NXREF_OBJECT, false,
+               [&](NxSet *s) { return Is(s, k.addAdtrRule, "true") && NamesValue(s, k.firewallingObj, name); });
   if (group || network)
-    Scan(netobj, result, NXREF_OBJECT, false, flags, [&](NxSet *s) {
+    checks.Add(netobj, NXREF_OBJECT, false, [&](NxSet *s) {
       NxSet *domain = s->Find(k.encdomain);
       for (int i = 0; domain && i < domain->Count(); ++i)
         if (AttrEquals(domain->ValueAt(i), NxAtom("type"), "refobj") &&
@@ -291,7 +352,15 @@ unsigned FindObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObj
           return true;
       return false;
     });
+  checks.Run(result, flags);
   return flags & 0xFFFF;
+}
+
+unsigned FindObjectReferencesWithRevertCopies(CRuleBaseSource *source, CNxObject *object, unsigned flagsWithout)
+{
+  if (!object)
+    return 0;
+  return ScanRuleBases(source, object, 1, nullptr) | (flagsWithout & ~kRuleFlags & 0xFFFF);
 }
 
 void RemoveObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObjectCategory *category, unsigned what)

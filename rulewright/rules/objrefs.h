@@ -49,6 +49,12 @@ CRuleBaseSource *RwGetRuleBaseSource();
 unsigned FindObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObjectCategory *category,
                               int includeRevertCopies, NxSet *result, int renameMode);
 
+// What FindObjectReferences(source, object, category, 1, nullptr, 0) gives,
+// from flagsWithout, what the same call with includeRevertCopies 0 gave
+// (with or without a result): only the rule bases are scanned again, since
+// what the groups and referring objects give does not depend on them.
+unsigned FindObjectReferencesWithRevertCopies(CRuleBaseSource *source, CNxObject *object, unsigned flagsWithout);
+
 // 1 when the automatic address translation must be rebuilt after the set
 // changed from oldSet to newSet.
 int AdtrSettingsDiffer(NxSet *oldSet, NxSet *newSet);

@@ -734,13 +734,18 @@ void CNxRulesDoc::InvalidateRulesUsing(CNxObject *object)
 
 void CNxRulesDoc::MarkAllRulesChanged()
 {
-  if (CRuleBaseTab *tab = ActiveRuleTab())
+  if (CRuleBaseTab *tab = ActiveRuleTab()) {
+    // The views are found once for all the rows.
+    std::vector<CNxRuleViewSink *> sinks;
+    ForEachSink(this, [&sinks](CNxRuleViewSink *sink) { sinks.push_back(sink); });
     for (int row = 0, n = tab->GetRuleCount(); row < n; ++row) {
       if (CNxRuleGeneral *rule = tab->GetRule(row))
         if (RuleRowLayout *layout = rule->GetRowLayout())
           layout->MarkChanged();
-      InvalidateRuleRow(row, 1);
+      for (CNxRuleViewSink *sink : sinks)
+        sink->InvalidateRuleRow(row, 1);
     }
+  }
   UpdateAllViews(nullptr, NX_HINT_RULES_CHANGED);
 }
 

@@ -229,10 +229,14 @@ int CNxRule::RemoveObject(CNxObject *object) {
 }
 
 int CNxRule::ContainsCompoundService(CNxObject *object) {
+  // Asked of every rule by the where-used scan: the class is looked up once
+  // (the classes register before the program starts).
+  static const CRuntimeClass *const compound = CRuntimeClass::FromName("CNxCompoundSrvObj");
+  if (!compound) return 0;
   CRuleCell *services = m_cells[NXRULE_SERVICES];
   for (int i = 0; i < services->GetCount(); ++i) {
     CNxObject *held = services->GetAt(i);
-    if (IsOfClass(held, "CNxCompoundSrvObj") && held->IsSameObject(object)) return 1;
+    if (held && held->IsKindOf(compound) && held->IsSameObject(object)) return 1;
   }
   return 0;
 }

@@ -138,6 +138,61 @@ TEST_F(RulesDocTest, WhereUsedScansEveryRuleBaseOfTheDocument)
   EXPECT_EQ(RwGetRuleBaseSource(), nullptr);
 }
 
+// The removal question scans without and with the revert copy; the second
+// scan takes the groups and referring objects from the first and walks only
+// the rule bases again. Both roads must agree, also where only the revert
+// copy still holds the object.
+TEST_F(RulesDocTest, TheRevertCopyScanAgreesWithAWholeScan)
+{
+  ASSERT_TRUE(StartLocal());
+  CRuleBaseSource *source = RwGetRuleBaseSource();
+  ASSERT_NE(source, nullptr);
+  CNxObjectCategory *netobj = GetObjectStore()->GetCategory(NXCAT_NETOBJ);
+  ASSERT_GT(Doc()->GetSelected(0)->RemoveObject(netobj->Lookup("corp-lan")), 0);
+  bool revertOnly = false;
+  for (const char *name : {"corp-lan", "dmz-servers", "web-srv", "gw-cluster", "corp-gw", "mgmt", "dmz-net"}) {
+    SCOPED_TRACE(name);
+    CNxObject *object = netobj->Lookup(name);
+    ASSERT_NE(object, nullptr);
+    unsigned whole = FindObjectReferences(source, object, netobj, 1, nullptr, 0);
+    unsigned without = FindObjectReferences(source, object, netobj, 0, nullptr, 0);
+    EXPECT_EQ(FindObjectReferencesWithRevertCopies(source, object, without), whole);
+    NxSet *result = nxset_addref(new NxSet(NxAtom("refs")));
+    unsigned listed = FindObjectReferences(source, object, netobj, 0, result, 0);
+    nxset_release(result);
+    EXPECT_EQ(FindObjectReferencesWithRevertCopies(source, object, listed), whole);
+    revertOnly |= (whole & NXREF_RULE) && !(without & NXREF_RULE);
+  }
+  EXPECT_TRUE(revertOnly) << "corp-lan is left in the revert copy only";
+}
+
+// The referring objects are listed check by check (the cluster members
+// before an object that translates behind the cluster), whatever their
+// order in the category.
+TEST_F(RulesDocTest, WhereUsedListsReferringObjectsCheckByCheck)
+{
+  Edit("objects.nxs", "\t\t: (cl-node-a",
+       "\t\t: (nat-host\n\t\t\t:type (host)\n\t\t\t:ipaddr (10.9.0.1)\n\t\t\t:add_adtr_rule (true)\n"
+       "\t\t\t:netobj_adtr_method (adtr_hide)\n\t\t\t:the_firewalling_obj (\n\t\t\t\t:type (refobj)\n"
+       "\t\t\t\t:refname (\"#_gw-cluster\")\n\t\t\t)\n\t\t)\n\t\t: (cl-node-a");
+  ASSERT_TRUE(StartLocal());
+  CNxObjectCategory *netobj = GetObjectStore()->GetCategory(NXCAT_NETOBJ);
+  CNxObject *cluster = netobj->Lookup("gw-cluster");
+  ASSERT_NE(cluster, nullptr);
+  ASSERT_NE(netobj->Lookup("nat-host"), nullptr);
+  NxSet *result = nxset_addref(new NxSet(NxAtom("refs")));
+  unsigned flags = FindObjectReferences(RwGetRuleBaseSource(), cluster, netobj, 0, result, 0);
+  std::vector<std::string> referrers;
+  for (int i = 0; i < result->Count(); ++i)
+    if (result->KeyAt(i) == NxAtom("object"))
+      referrers.push_back(result->ValueAt(i)->Name().Text());
+  nxset_release(result);
+  EXPECT_TRUE(flags & NXREF_OBJECT);
+  EXPECT_EQ(referrers, (std::vector<std::string>{"cl-node-a", "cl-node-b", "nat-host"}));
+  EXPECT_EQ(FindObjectReferences(RwGetRuleBaseSource(), cluster, netobj, 0, nullptr, 0) & NXREF_OBJECT,
+            unsigned(NXREF_OBJECT));
+}
+
 TEST_F(RulesDocTest, SaveWritesThePrefixedSecurityFileKeepsOldAndNeverTheRevertCopy)
 {
   std::filesystem::copy_file(policy + "/objects.nxs", policy + "/gobjects.nxs");
