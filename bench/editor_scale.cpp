@@ -15,9 +15,9 @@
 // Every other step should cost at most half the parse.
 //
 // On a machine busy with other work a single run's wall time moves by a
-// third, and the parse's with it. So the times are the process's CPU time,
-// each step runs several rounds, every round right after a bare parse of the
-// same files, and the table sets the step's fastest round against the
+// third, and the parse's with it. So the times leave out the waits for a
+// core, each step runs several rounds, every round right after a bare parse
+// of the same files, and the table sets the step's fastest round against the
 // fastest of the parses timed beside it.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -186,18 +186,27 @@ void Rounds(benchmark::internal::Benchmark *b)
       ->ComputeStatistics("min", Least);
 }
 
-// The process's CPU seconds: unlike the wall clock, they do not count the
-// time other programs held the cores.
-double CpuNow()
+// The seconds the program would have taken on an idle machine so far: the
+// wall clock less the time this thread stood ready to run while others held
+// the cores (Linux's schedstat). Time it waits on the disk or on threads of
+// its own still counts. Without schedstat, the wall clock.
+double BusyNow()
 {
   timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  double now = double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  unsigned long long running = 0, waiting = 0;
+  if (FILE *f = fopen("/proc/thread-self/schedstat", "r")) {
+    if (fscanf(f, "%llu %llu", &running, &waiting) != 2)
+      waiting = 0;
+    fclose(f);
+  }
+  return now - double(waiting) * 1e-9;
 }
 
 double SecondsSince(double start)
 {
-  return CpuNow() - start;
+  return BusyNow() - start;
 }
 
 // A policy's objects and setup, read as the editor reads them (the setup
@@ -229,7 +238,7 @@ struct PolicyTables {
 // read.
 double TimeParse(const std::vector<std::string> &files)
 {
-  double start = CpuNow();
+  double start = BusyNow();
   PolicyTables tables(ThePolicy().dir);
   bool ok = tables.setup != nullptr;
   for (const std::string &f : files) {
@@ -257,7 +266,7 @@ public:
       return false;
     }
     state_.counters["parse"] = parse * 1e3;
-    start_ = CpuNow();
+    start_ = BusyNow();
     return true;
   }
   void Stop() { state_.SetIterationTime(SecondsSince(start_)); }
@@ -372,7 +381,7 @@ public:
   // The seconds the two writes took, or -1 if one failed.
   double Write()
   {
-    double start = CpuNow();
+    double start = BusyNow();
     if (!rules_ || out_.empty() || !bench::WriteSetFile(out_ + "/objects.nxs", tables_.objects) ||
         !bench::WriteSetFile(out_ + "/rules.nxs", rules_, tables_.definitions))
       return -1;
@@ -620,7 +629,8 @@ int main(int argc, char **argv)
     else
       printf("%-38s %10.1f %8.2f %8s\n", r.step, s * 1e3, s / base, "-");
   }
-  printf("(CPU time, the fastest of %d rounds; each ratio against the fastest parse or write timed beside it)\n", kRounds);
+  printf("(wall time less the waits for a core; the fastest of %d rounds, each ratio against the fastest parse\n"
+         " or write timed beside it)\n", kRounds);
   g_shared.reset();
   NxSetModalHook(nullptr);
   std::error_code ec;
