@@ -11,14 +11,22 @@
 //   remove        the removal of the host, its references stripped
 //   save          Save of the whole policy (at most 2x writing the same sets
 //                 with the set library alone)
-//   refresh       Refresh: the rule bases read again
-// Every step but start-up and Save should cost at most half the parse.
+//   refresh       Refresh: every policy file read again (at most 2x)
+// Every other step should cost at most half the parse.
+//
+// On a machine busy with other work a single run's wall time moves by a
+// third, and the parse's with it. So the times leave out the waits for a
+// core, each step runs several rounds, every round right after a bare parse
+// of the same files, and the table sets the step's fastest round against the
+// fastest of the parses timed beside it.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -160,6 +168,115 @@ std::vector<std::string> PolicyFiles(const std::string &dir)
   return files;
 }
 
+constexpr int kRounds = 5;
+
+double Least(const std::vector<double> &v)
+{
+  return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
+// A step's benchmark: one run per round, timed by the step itself.
+void Rounds(benchmark::internal::Benchmark *b)
+{
+  b->Unit(benchmark::kMillisecond)
+      ->Iterations(1)
+      ->Repetitions(kRounds)
+      ->UseManualTime()
+      ->ReportAggregatesOnly()
+      ->ComputeStatistics("min", Least);
+}
+
+// The seconds the program would have taken on an idle machine so far: the
+// wall clock less the time this thread stood ready to run while others held
+// the cores (Linux's schedstat). Time it waits on the disk or on threads of
+// its own still counts. Without schedstat, the wall clock.
+double BusyNow()
+{
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  double now = double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  unsigned long long running = 0, waiting = 0;
+  if (FILE *f = fopen("/proc/thread-self/schedstat", "r")) {
+    if (fscanf(f, "%llu %llu", &running, &waiting) != 2)
+      waiting = 0;
+    fclose(f);
+  }
+  return now - double(waiting) * 1e-9;
+}
+
+double SecondsSince(double start)
+{
+  return BusyNow() - start;
+}
+
+// A policy's objects and setup, read as the editor reads them (the setup
+// with the objects as its definitions), and the definitions the editor reads
+// and writes its rule bases with: the tables of both. Once the editor has
+// saved the rule bases they name objects, actions and tracks by reference.
+struct PolicyTables {
+  explicit PolicyTables(const std::string &dir)
+      : objects(bench::ReadSetFile(dir + "/objects.nxs")),
+        setup(objects ? bench::ReadSetFile(dir + "/setup.nxs", objects) : nullptr),
+        definitions(nxset_addref(new NxSet(NxAtom(""))))
+  {
+    for (NxSet *tables : {objects, setup})
+      for (int i = 0; tables && i < tables->Count(); ++i)
+        definitions->Set(tables->KeyAt(i), tables->ValueAt(i));
+  }
+  ~PolicyTables()
+  {
+    nxset_release(definitions);
+    nxset_release(setup);
+    nxset_release(objects);
+  }
+  PolicyTables(const PolicyTables &) = delete;
+  PolicyTables &operator=(const PolicyTables &) = delete;
+  NxSet *objects, *setup, *definitions;
+};
+
+// The bare parse of every policy file; its seconds, or -1 if a file did not
+// read.
+double TimeParse(const std::vector<std::string> &files)
+{
+  double start = BusyNow();
+  PolicyTables tables(ThePolicy().dir);
+  bool ok = tables.setup != nullptr;
+  for (const std::string &f : files) {
+    std::string name = fs::path(f).filename().string();
+    if (!ok || name == "objects.nxs" || name == "setup.nxs")
+      continue;
+    NxSet *set = bench::ReadSetFile(f, name.ends_with("rules.nxs") ? tables.definitions : nullptr);
+    ok = set != nullptr;
+    nxset_release(set);
+  }
+  return ok ? SecondsSince(start) : -1;
+}
+
+// One round of a step: the bare parse, then the step on its own clock. The
+// parse's milliseconds go to the counter "parse".
+class Beside {
+public:
+  explicit Beside(benchmark::State &state) : state_(state), files_(PolicyFiles(ThePolicy().dir)) {}
+  // False (the run marked failed) if the policy is missing or did not read.
+  bool Start()
+  {
+    double parse = files_.empty() ? -1 : TimeParse(files_);
+    if (parse < 0) {
+      state_.SkipWithError("cannot read the policy");
+      return false;
+    }
+    state_.counters["parse"] = parse * 1e3;
+    start_ = BusyNow();
+    return true;
+  }
+  void Stop() { state_.SetIterationTime(SecondsSince(start_)); }
+
+private:
+  benchmark::State &state_;
+  std::vector<std::string> files_;
+  double start_ = 0;
+};
+
 // Modal windows run shown and initialised, then end as cancelled; the last
 // one's list of objects is counted.
 class Cancelling : public NxModalHook {
@@ -232,61 +349,85 @@ void BM_Parse(benchmark::State &state)
   size_t bytes = 0;
   for (const std::string &f : files)
     bytes += fs::file_size(f);
-  for (auto _ : state)
-    for (const std::string &f : files) {
-      NxSet *set = bench::ReadSetFile(f);
-      if (!set) {
-        state.SkipWithError("read failed");
-        return;
-      }
-      nxset_release(set);
+  for (auto _ : state) {
+    double parse = files.empty() ? -1 : TimeParse(files);
+    if (parse < 0) {
+      state.SkipWithError("cannot read the policy");
+      return;
     }
+    state.SetIterationTime(parse);
+  }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
-BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parse)->Apply(Rounds);
 
-// Writing the objects and the rules with the set library alone.
+// Writing the objects and the rules with the set library alone, the rules
+// with the definitions the editor writes them with.
+class SetWriter {
+public:
+  SetWriter() : tables_(ThePolicy().dir)
+  {
+    rules_ = tables_.setup ? bench::ReadSetFile(ThePolicy().dir + "/rules.nxs", tables_.definitions) : nullptr;
+    char tmpl[] = "/tmp/nx-editorscale-write-XXXXXX";
+    out_ = mkdtemp(tmpl) ? tmpl : "";
+  }
+  ~SetWriter()
+  {
+    nxset_release(rules_);
+    std::error_code ec;
+    if (!out_.empty())
+      fs::remove_all(out_, ec);
+  }
+  // The seconds the two writes took, or -1 if one failed.
+  double Write()
+  {
+    double start = BusyNow();
+    if (!rules_ || out_.empty() || !bench::WriteSetFile(out_ + "/objects.nxs", tables_.objects) ||
+        !bench::WriteSetFile(out_ + "/rules.nxs", rules_, tables_.definitions))
+      return -1;
+    return SecondsSince(start);
+  }
+
+private:
+  PolicyTables tables_;
+  NxSet *rules_ = nullptr;
+  std::string out_;
+};
+
 void BM_WriteSets(benchmark::State &state)
 {
-  const Policy &policy = ThePolicy();
-  NxSet *objects = bench::ReadSetFile(policy.dir + "/objects.nxs");
-  NxSet *rules = bench::ReadSetFile(policy.dir + "/rules.nxs");
-  char tmpl[] = "/tmp/nx-editorscale-write-XXXXXX";
-  std::string out = mkdtemp(tmpl) ? tmpl : "";
-  if (!objects || !rules || out.empty())
-    state.SkipWithError("cannot read the policy");
-  else
-    for (auto _ : state)
-      if (!bench::WriteSetFile(out + "/objects.nxs", objects) || !bench::WriteSetFile(out + "/rules.nxs", rules)) {
-        state.SkipWithError("write failed");
-        break;
-      }
-  nxset_release(objects);
-  nxset_release(rules);
-  std::error_code ec;
-  fs::remove_all(out, ec);
+  SetWriter writer;
+  for (auto _ : state) {
+    double write = writer.Write();
+    if (write < 0) {
+      state.SkipWithError("write failed");
+      return;
+    }
+    state.SetIterationTime(write);
+  }
 }
-BENCHMARK(BM_WriteSets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteSets)->Apply(Rounds);
 
 void BM_StartUp(benchmark::State &state)
 {
   const Policy &policy = ThePolicy();
+  Beside round(state);
   int rules = 0;
   for (auto _ : state) {
+    if (!round.Start())
+      return;
     auto editor = std::make_unique<Editor>();
     if (policy.dir.empty() || !editor->Start(policy.dir)) {
       state.SkipWithError("start-up failed");
       return;
     }
     editor->Paint();
+    round.Stop();
     rules = editor->View()->GetRuleCount();
-    state.PauseTiming();
-    editor.reset();
-    state.ResumeTiming();
   }
   state.counters["rules"] = rules;
 }
-BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StartUp)->Apply(Rounds);
 
 void BM_AddObjectOnSource(benchmark::State &state)
 {
@@ -295,12 +436,17 @@ void BM_AddObjectOnSource(benchmark::State &state)
     state.SkipWithError("start-up failed");
     return;
   }
+  Beside round(state);
   editor->View()->SetCurrentCell(0, 1);
-  for (auto _ : state)
+  for (auto _ : state) {
+    if (!round.Start())
+      return;
     editor->View()->OnCmdMsg(ID_CELL_ADD, CN_COMMAND, nullptr, nullptr);
+    round.Stop();
+  }
   state.counters["listed"] = g_modals.listed;
 }
-BENCHMARK(BM_AddObjectOnSource)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddObjectOnSource)->Apply(Rounds);
 
 void BM_NetworkObjectsManager(benchmark::State &state)
 {
@@ -309,11 +455,16 @@ void BM_NetworkObjectsManager(benchmark::State &state)
     state.SkipWithError("start-up failed");
     return;
   }
-  for (auto _ : state)
+  Beside round(state);
+  for (auto _ : state) {
+    if (!round.Start())
+      return;
     editor->View()->OnManageNetObjects();
+    round.Stop();
+  }
   state.counters["listed"] = g_modals.listed;
 }
-BENCHMARK(BM_NetworkObjectsManager)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NetworkObjectsManager)->Apply(Rounds);
 
 // The scan the removal question and "Where Used ?" show.
 void BM_WhereUsed(benchmark::State &state)
@@ -324,18 +475,24 @@ void BM_WhereUsed(benchmark::State &state)
     state.SkipWithError("no host");
     return;
   }
+  Beside round(state);
   int entries = 0;
   for (auto _ : state) {
+    if (!round.Start())
+      return;
     NxSet *result = nxset_addref(new NxSet(NxAtom("")));
     result->Set(NxAtom("object_to_look_for"), host->GetSet());
     editor->Doc()->FindObjectReferences(host, host->GetCategory(), 0, result, 0);
     entries = result->Count();
     nxset_release(result);
+    round.Stop();
   }
   state.counters["entries"] = entries;
 }
-BENCHMARK(BM_WhereUsed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WhereUsed)->Apply(Rounds);
 
+// Save, with the sets' own write timed beside it too (the counter "write",
+// in milliseconds).
 void BM_Save(benchmark::State &state)
 {
   Editor *editor = Shared();
@@ -343,16 +500,27 @@ void BM_Save(benchmark::State &state)
     state.SkipWithError("start-up failed");
     return;
   }
+  Beside round(state);
+  SetWriter writer;
   for (auto _ : state) {
+    double write = writer.Write();
+    if (write < 0) {
+      state.SkipWithError("write failed");
+      return;
+    }
+    state.counters["write"] = write * 1e3;
+    if (!round.Start())
+      return;
     editor->Store()->SetObjectsModified(1);
     editor->Doc()->SetModifiedFlag(0, 1);
     if (!editor->Doc()->OnSaveDocument(nullptr)) {
       state.SkipWithError("save failed");
       return;
     }
+    round.Stop();
   }
 }
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Apply(Rounds);
 
 void BM_Refresh(benchmark::State &state)
 {
@@ -361,15 +529,19 @@ void BM_Refresh(benchmark::State &state)
     state.SkipWithError("start-up failed");
     return;
   }
+  Beside round(state);
   int rules = 0;
   for (auto _ : state) {
+    if (!round.Start())
+      return;
     editor->Doc()->OnPolicyRefresh();
     editor->Paint();
+    round.Stop();
     rules = editor->View()->GetRuleCount();
   }
   state.counters["rules"] = rules;
 }
-BENCHMARK(BM_Refresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Refresh)->Apply(Rounds);
 
 // The removal as the object manager does it once the administrator said
 // Yes: the scans of the question, the references stripped from the rules
@@ -379,9 +551,9 @@ void BM_Remove(benchmark::State &state)
   // The policy lock is the shared editor's until it ends.
   g_shared.reset();
   const Policy &policy = ThePolicy();
+  Beside round(state);
   int cells = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     auto editor = std::make_unique<Editor>();
     CNxObject *host = nullptr;
     if (policy.dir.empty() || !editor->Start(policy.dir) || !(host = editor->Host(policy.host))) {
@@ -389,7 +561,8 @@ void BM_Remove(benchmark::State &state)
       return;
     }
     editor->Paint();
-    state.ResumeTiming();
+    if (!round.Start())
+      return;
     unsigned flags = 0;
     editor->Doc()->ConfirmObjectRemoval(host, 0, &flags);
     editor->Doc()->RemoveObjectEverywhere(host, flags);
@@ -399,14 +572,12 @@ void BM_Remove(benchmark::State &state)
     category->Remove(host, nullptr);
     delete host;
     editor->Paint();
-    state.PauseTiming();
+    round.Stop();
     cells = int(flags);
-    editor.reset();
-    state.ResumeTiming();
   }
   state.counters["flags"] = cells;
 }
-BENCHMARK(BM_Remove)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Remove)->Apply(Rounds);
 
 }  // namespace
 
@@ -424,37 +595,42 @@ int main(int argc, char **argv)
   NxSetModalHook(&g_modals);
   NxBenchReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  double parse = reporter.Seconds("BM_Parse"), write = reporter.Seconds("BM_WriteSets");
+  // A step's name as the rounds report it.
+  auto named = [](const char *step) {
+    return std::string(step) + "/iterations:1/repeats:" + std::to_string(kRounds) + "/manual_time";
+  };
   struct Row {
     const char *step, *name;
     double target;
-    double base;
+    const char *base;  // the counter of the round's parse or write
   };
   const Row rows[] = {
-      {"start-up to the first painted grid", "BM_StartUp/iterations:3", 2.0, parse},
-      {"Add Object on a Source cell", "BM_AddObjectOnSource", 0.5, parse},
-      {"Network Objects manager", "BM_NetworkObjectsManager", 0.5, parse},
-      {"where-used scan", "BM_WhereUsed", 0.5, parse},
-      {"remove the object", "BM_Remove/iterations:2", 0.5, parse},
-      {"Save (to the parse)", "BM_Save", 0.0, parse},
-      {"Save (to writing the sets)", "BM_Save", 2.0, write},
-      {"Refresh", "BM_Refresh", 0.5, parse},
+      {"start-up to the first painted grid", "BM_StartUp", 2.0, "parse"},
+      {"Add Object on a Source cell", "BM_AddObjectOnSource", 0.5, "parse"},
+      {"Network Objects manager", "BM_NetworkObjectsManager", 0.5, "parse"},
+      {"where-used scan", "BM_WhereUsed", 0.5, "parse"},
+      {"remove the object", "BM_Remove", 0.5, "parse"},
+      {"Save (to the parse)", "BM_Save", 0.0, "parse"},
+      {"Save (to writing the sets)", "BM_Save", 2.0, "write"},
+      // Refresh drops every object and rule base and reads every file again, as start-up does.
+      {"Refresh", "BM_Refresh", 2.0, "parse"},
   };
   printf("\n%-38s %10s %8s %8s\n", "step", "ms", "ratio", "target");
-  printf("%-38s %10.1f\n", "nxset_read of the policy files", parse * 1e3);
-  printf("%-38s %10.1f\n", "nxset_write of objects and rules", write * 1e3);
+  printf("%-38s %10.1f\n", "nxset_read of the policy files", reporter.Fastest(named("BM_Parse")) * 1e3);
+  printf("%-38s %10.1f\n", "nxset_write of objects and rules", reporter.Fastest(named("BM_WriteSets")) * 1e3);
   for (const Row &r : rows) {
-    double s = reporter.Seconds(r.name);
-    if (s <= 0 || r.base <= 0) {
+    double s = reporter.Fastest(named(r.name)), base = reporter.FastestCounter(named(r.name), r.base) / 1e3;
+    if (s <= 0 || base <= 0) {
       printf("%-38s %10s\n", r.step, "-");
       continue;
     }
     if (r.target > 0)
-      printf("%-38s %10.1f %8.2f %8.1f%s\n", r.step, s * 1e3, s / r.base, r.target,
-             s / r.base > r.target ? "  ABOVE" : "");
+      printf("%-38s %10.1f %8.2f %8.1f%s\n", r.step, s * 1e3, s / base, r.target, s / base > r.target ? "  ABOVE" : "");
     else
-      printf("%-38s %10.1f %8.2f %8s\n", r.step, s * 1e3, s / r.base, "-");
+      printf("%-38s %10.1f %8.2f %8s\n", r.step, s * 1e3, s / base, "-");
   }
+  printf("(wall time less the waits for a core; the fastest of %d rounds, each ratio against the fastest parse\n"
+         " or write timed beside it)\n", kRounds);
   g_shared.reset();
   NxSetModalHook(nullptr);
   std::error_code ec;

@@ -24,22 +24,23 @@ inline std::vector<std::string> TableNames(NxSet *table)
     return names;
 }
 
-inline NxSet *ReadSetFile(const std::string &path)
+// `defs`: the sets the file may name by reference (see nxset_read).
+inline NxSet *ReadSetFile(const std::string &path, NxSet *defs = nullptr)
 {
     FILE *in = fopen(path.c_str(), "r");
     if (!in)
         return nullptr;
-    NxSet *set = nxset_read(in, nullptr);
+    NxSet *set = nxset_read(in, defs);
     fclose(in);
     return set;
 }
 
-inline bool WriteSetFile(const std::string &path, NxSet *set)
+inline bool WriteSetFile(const std::string &path, NxSet *set, NxSet *defs = nullptr)
 {
     FILE *out = fopen(path.c_str(), "w");
     if (!out)
         return false;
-    bool ok = nxset_write(out, set, nullptr) == 0;
+    bool ok = nxset_write(out, set, defs) == 0;
     return fclose(out) == 0 && ok;
 }
 
