@@ -5,15 +5,18 @@
 // first record and at the last page cost the same in a log of 1,000,000
 // records and in one of 10,000,000, and no record outside the page is made,
 // sent or looked at. The records are made from their index on demand, so
-// neither log is built up front. After the runs the program prints each
-// position's time in the large log as a multiple of the small log's, in real
-// and in CPU time (the latter steadier on a busy machine).
+// neither log is built up front. Page Down runs in rounds, the rounds of
+// both logs and both positions shuffled together (rounds.h). After the runs
+// the program prints each position's fastest round in the large log as a
+// multiple of the small log's, in real and in CPU time (the latter steadier
+// on a busy machine).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "auditra/recordclient.h"
 #include "nxset/EncodeSet.h"
@@ -24,6 +27,7 @@
 #include "platform/qt/cdc.h"
 #include "platform/qt/qtqueue.h"
 #include "reporter.h"
+#include "rounds.h"
 #include "tests/server/src/logservice.h"
 #include "tests/server/src/testserver.h"
 
@@ -126,7 +130,8 @@ BENCHMARK(BM_PageDown)
     ->Args({kLargeLog, 0})
     ->Args({kSmallLog, -1})
     ->Args({kLargeLog, -1})
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(NxBenchRounds);
 
 // Painting one page of 50 rows and 30 columns (the record's 13 fields and
 // columns the records lack, the action as symbols) into an image.
@@ -188,16 +193,19 @@ BENCHMARK(BM_PaintPage)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-  benchmark::Initialize(&argc, argv);
+  std::vector<char *> args = NxBenchShuffledRounds(argc, argv);
+  int count = int(args.size()) - 1;
+  benchmark::Initialize(&count, args.data());
   NxBenchReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  printf("\nPage Down, 1,000,000 and 10,000,000 records (large / small: 1.00 is flat)\n");
+  printf("\nPage Down, 1,000,000 and 10,000,000 records, fastest of %d rounds (large / small: 1.00 is flat)\n",
+         kNxBenchRounds);
   printf("  %-12s %12s %12s %7s %12s %12s %7s\n", "", "real 1M", "real 10M", "ratio", "cpu 1M", "cpu 10M", "ratio");
   for (const char *where : {"0", "-1"}) {
-    std::string small = "BM_PageDown/" + std::to_string(kSmallLog) + "/" + where;
-    std::string large = "BM_PageDown/" + std::to_string(kLargeLog) + "/" + where;
-    double s = reporter.Seconds(small), l = reporter.Seconds(large);
-    double cs = reporter.CpuSeconds(small), cl = reporter.CpuSeconds(large);
+    std::string small = NxBenchRoundsName("BM_PageDown/" + std::to_string(kSmallLog) + "/" + where);
+    std::string large = NxBenchRoundsName("BM_PageDown/" + std::to_string(kLargeLog) + "/" + where);
+    double s = reporter.Fastest(small), l = reporter.Fastest(large);
+    double cs = reporter.FastestCpu(small), cl = reporter.FastestCpu(large);
     if (s > 0 && l > 0 && cs > 0 && cl > 0)
       printf("  %-12s %9.1f us %9.1f us %7.2f %9.1f us %9.1f us %7.2f\n", *where == '0' ? "first page" : "last page",
              s * 1e6, l * 1e6, l / s, cs * 1e6, cl * 1e6, cl / cs);

@@ -48,6 +48,12 @@ public:
         auto m = mins_.find(name);
         return m == mins_.end() ? 0.0 : m->second.seconds;
     }
+    // The same in CPU time; 0 when the benchmark computed no "min" statistic.
+    double FastestCpu(const std::string &name) const
+    {
+        auto m = mins_.find(name);
+        return m == mins_.end() ? 0.0 : m->second.cpuSeconds;
+    }
     // The least value a counter took over the repetitions; 0 when unknown.
     double FastestCounter(const std::string &name, const std::string &counter) const
     {

@@ -11,9 +11,10 @@
 // same with 20,000 modules as with 5,000. They are timed on the same module
 // at both sizes: what a status costs depends on what the module carries
 // (installed products have more fields to show), so only the same module's
-// status compares the sizes alone. After the runs the program prints each
-// step's time at 20,000 as a multiple of its time at 5,000, in real and in CPU
-// time (the latter steadier on a busy machine).
+// status compares the sizes alone. Every step runs in rounds, the rounds of
+// both sizes shuffled together (rounds.h). After the runs the program prints
+// each step's fastest round at 20,000 as a multiple of its fastest at 5,000,
+// in real and in CPU time (the latter steadier on a busy machine).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -37,6 +38,7 @@
 #include "platform/qt/frame.h"
 #include "platform/qt/qtqueue.h"
 #include "reporter.h"
+#include "rounds.h"
 #include "tests/server/src/statusservice.h"
 
 namespace {
@@ -235,7 +237,7 @@ void BM_FullFetch(benchmark::State &state)
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * f->count);
 }
-BENCHMARK(BM_FullFetch)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FullFetch)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->Iterations(2)->Apply(NxBenchRounds);
 
 // One status of the probe module, the others known already, in the details
 // list: with its row out of sight (the list at its top), and with the list
@@ -269,10 +271,10 @@ void OneProductInfoList(benchmark::State &state, bool inView)
 }
 
 void BM_OneProductInfo(benchmark::State &state) { OneProductInfoList(state, false); }
-BENCHMARK(BM_OneProductInfo)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneProductInfo)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond)->Apply(NxBenchRounds);
 
 void BM_OneProductInfoInView(benchmark::State &state) { OneProductInfoList(state, true); }
-BENCHMARK(BM_OneProductInfoInView)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneProductInfoInView)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond)->Apply(NxBenchRounds);
 
 // The same in icon mode, the module's tile scrolled into view, with the
 // repaint of what the status invalidates.
@@ -308,7 +310,7 @@ void BM_OneProductInfoTiles(benchmark::State &state)
   if (hint.bottom <= client.top || hint.top >= client.bottom)
     state.SkipWithError("the tile is not in view");
 }
-BENCHMARK(BM_OneProductInfoTiles)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneProductInfoTiles)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond)->Apply(NxBenchRounds);
 
 // The server's side: its answer to a fetch of the probe module, encoded for
 // the wire.
@@ -335,16 +337,18 @@ void BM_ServeProductInfo(benchmark::State &state)
   nxset_release(command);
   benchmark::DoNotOptimize(bytes);
 }
-BENCHMARK(BM_ServeProductInfo)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ServeProductInfo)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond)->Apply(NxBenchRounds);
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-  benchmark::Initialize(&argc, argv);
+  std::vector<char *> args = NxBenchShuffledRounds(argc, argv);
+  int count = int(args.size()) - 1;
+  benchmark::Initialize(&count, args.data());
   NxBenchReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  printf("\n%d and %d modules (large / small: 1.00 is flat)\n", kSmall, kLarge);
+  printf("\n%d and %d modules, fastest of %d rounds (large / small: 1.00 is flat)\n", kSmall, kLarge, kNxBenchRounds);
   printf("  %-30s %12s %12s %7s %12s %12s %7s\n", "", "real 5k", "real 20k", "ratio", "cpu 5k", "cpu 20k", "ratio");
   struct Step {
     const char *name, *label;
@@ -356,10 +360,10 @@ int main(int argc, char **argv)
                         Step{"BM_OneProductInfoTiles", "product-info, tiles", false},
                         Step{"BM_ServeProductInfo", "server's answer", false}}) {
     std::string suffix = s.perModule ? "/iterations:2" : "";
-    std::string small = std::string(s.name) + "/" + std::to_string(kSmall) + suffix;
-    std::string large = std::string(s.name) + "/" + std::to_string(kLarge) + suffix;
-    double rs = reporter.Seconds(small), rl = reporter.Seconds(large);
-    double cs = reporter.CpuSeconds(small), cl = reporter.CpuSeconds(large);
+    std::string small = NxBenchRoundsName(std::string(s.name) + "/" + std::to_string(kSmall) + suffix);
+    std::string large = NxBenchRoundsName(std::string(s.name) + "/" + std::to_string(kLarge) + suffix);
+    double rs = reporter.Fastest(small), rl = reporter.Fastest(large);
+    double cs = reporter.FastestCpu(small), cl = reporter.FastestCpu(large);
     if (s.perModule) {
       rs /= kSmall, cs /= kSmall;
       rl /= kLarge, cl /= kLarge;
