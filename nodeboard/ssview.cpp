@@ -36,7 +36,10 @@ constexpr int kHeaderStrip = CSsGroupHeader::kHeight;
 constexpr int kVerticalScrollBar = 16;
 
 // The row's texts from the third cell on (an icon column as "#n"), each
-// column widened to its text; "$" leaves the width alone.
+// column widened to its text; "$" leaves the width alone. A status sets its
+// whole row again while most cells say what they said before: only a cell
+// whose text changed is set, since each set asks for the row's repaint
+// (whoever sets a row repaints it once when done).
 void SetRowTexts(CSsStatusListCtrl &list, int row, const std::vector<CSsColumnDescriptor> &columns,
                  const CSsCells &cells)
 {
@@ -47,7 +50,8 @@ void SetRowTexts(CSsStatusListCtrl &list, int row, const std::vector<CSsColumnDe
     else
       text = cells[d].text;
     int column = int(d) - 1;
-    list.SetItemText(row, column, text);
+    if (list.GetItemText(row, column) != text)
+      list.SetItemText(row, column, text);
     int width = list.GetStringWidth(text) + 10;
     if (text != "$" && list.GetColumnWidth(column) < width)
       list.SetColumnWidth(column, width);

@@ -409,6 +409,67 @@ TEST_F(ViewTest, CtrlPPrintsTheTilesOnOnePage)
   EXPECT_GT(six, two + two);
 }
 
+// A status coming in sets only the cells of its row whose text changed; the
+// rows then read, and the columns are as wide, as when a refill sets every
+// cell again from the table.
+TEST_F(ViewTest, AStatusShowsItsRowAsARefillWould)
+{
+  start(24);
+  NxFrameDriver d(frame());
+  CSsStatusListCtrl &list = view()->List();
+  struct Shown {
+    std::vector<std::vector<std::string>> texts;
+    std::vector<int> widths;
+  };
+  auto shown = [&] {
+    Shown out;
+    for (int c = 0; c < list.GetColumnCount(); ++c)
+      out.widths.push_back(list.GetColumnWidth(c));
+    for (int r = 0; r < list.GetItemCount(); ++r) {
+      out.texts.emplace_back();
+      for (int c = 0; c < list.GetColumnCount(); ++c)
+        out.texts.back().push_back(list.GetItemText(r, c).GetString());
+    }
+    return out;
+  };
+  auto has = [](const std::vector<std::string> &row, const std::string &text) {
+    return std::find(row.begin(), row.end(), text) != row.end();
+  };
+  int row = app->m_doc->Table().DisplayRowOf("gw00001");
+  ASSERT_GE(row, 0);
+  const std::string policy = "A policy name far longer than the standard one";
+  Shown before = shown();
+  ASSERT_FALSE(has(before.texts[size_t(row)], policy));
+  struct Step {
+    const char *status;
+    bool longName;
+  };
+  for (const Step &step : {Step{"status gw00001 nexora installed policy_name=A%20policy%20name%20far%20longer%20than"
+                                "%20the%20standard%20one accepted=424242",
+                                true},
+                           Step{"status gw00001 nexora installed", false}}) {
+    SCOPED_TRACE(step.status);
+    ASSERT_EQ("ok", server.Command(step.status));
+    ASSERT_TRUE(d.Command(ID_NB_UPDATE_STATUS));
+    settle();
+    Shown updated = shown();
+    ASSERT_EQ(before.texts.size(), updated.texts.size());
+    EXPECT_EQ(step.longName, has(updated.texts[size_t(row)], policy));
+    EXPECT_EQ(step.longName, has(updated.texts[size_t(row)], "424242"));
+    if (step.longName) {
+      // The long name's column grew to it.
+      bool wider = false;
+      for (size_t c = 0; c < updated.widths.size(); ++c)
+        wider = wider || (updated.texts[size_t(row)][c] == policy && updated.widths[c] > before.widths[c]);
+      EXPECT_TRUE(wider);
+    }
+    view()->RefillRows();
+    Shown refilled = shown();
+    EXPECT_EQ(refilled.texts, updated.texts);
+    EXPECT_EQ(refilled.widths, updated.widths);
+  }
+}
+
 TEST_F(ViewTest, ARefillOfManyRowsAsksForTheHeaderOnce)
 {
   start(24);
