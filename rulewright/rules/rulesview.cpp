@@ -541,12 +541,17 @@ BOOL CNxRulesView::RecalcLayout(CDC *dc, BOOL everyRow)
   };
 
   if (all || everyRow) {
+    // Nothing the cells show changes while the pass runs: what it measured
+    // once holds for the rest of it, and for no later pass.
+    m_memoActive = true;
     for (int row = 0; row < count; ++row) {
       if (IsRowCollapsed(row))
         continue;
       if (all || !GetRuleLayout(row)->entry[RuleRowLayout::kMeasured])
         moved = measure(row) || moved;
     }
+    m_memoActive = false;
+    m_extentMemo.Clear();
     moved = SumRowTops(start) || moved;
   } else {
     if (m_topsDirty)
@@ -999,6 +1004,14 @@ void CNxRulesView::OnDraw(CDC *dc)
   }
 }
 
+void CNxRulesView::LayOut(CDC *dc)
+{
+  RecalcLayout(dc);
+  m_contentWidth = GetContentWidth();
+  m_contentHeight = m_rowsEnd + 4;
+  SetExtent(m_contentWidth, m_contentHeight);
+}
+
 void CNxRulesView::SetExtent(int width, int height)
 {
   if (m_lastExtent.cx == width && m_lastExtent.cy == height)
@@ -1227,11 +1240,13 @@ void CNxRulesView::MoveBy(int dRow, int dColumn, int toRow, int toColumn)
   if (row < 0 || column < 0 || row >= count || column >= m_columnCount)
     return;
   SetCurrentCell(row, column);
-  // The rows must have their tops before the cell's centre means anything.
-  if (m_hWnd && !m_laidOut) {
-    CClientDC dc(this);
-    OnPrepareDC(&dc);
-    OnDraw(&dc);
+  // The rows must have their tops before the cell's centre means anything:
+  // laid out as a paint lays them out, on a DC that only measures (the
+  // paint that shows them follows).
+  if (m_hWnd && !m_laidOut && IsLoaded() && RwGridMode() != RW_MODE_VLAN) {
+    CDC dc;
+    if (dc.CreateCompatibleDC(nullptr))
+      LayOut(&dc);
   }
   CRect cell = GetCellRect(row, column);
   CPoint centre = cell.CenterPoint();
