@@ -19,11 +19,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/qt/bitmaps.h"
 #include "platform/qt/cdcinternal.h"
 #include "platform/qt/dcstate.h"
+#include "platform/qt/measureahead.h"
 #include "platform/qt/qtqueue.h"
 #include "platform/qt/surfacepool.h"
 
@@ -463,6 +466,15 @@ QString ToQString(const char *text, int length)
   return QString::fromUtf8(text, length);
 }
 
+// A rule grid measures the same few thousand names over and over (every
+// cell of every row, at each layout): the extents are kept per font and
+// text, as shaping a text costs far more than finding it again.
+BytesKeyed<QSize> &KnownExtents()
+{
+  static thread_local BytesKeyed<QSize> known;
+  return known;
+}
+
 // Device-pixel extent of a text.
 QSize DevTextSize(const NxDcState *s, const char *text, int length)
 {
@@ -471,10 +483,7 @@ QSize DevTextSize(const NxDcState *s, const char *text, int length)
     return QSize(int(n * s->fixedW * s->ScaleX() + 0.5), int(s->fixedH * s->ScaleY() + 0.5));
   }
   NxEnsureGuiApp();
-  // A rule grid measures the same few thousand names over and over (every
-  // cell of every row, at each layout): the extents are kept per font and
-  // text, as shaping a text costs far more than finding it again.
-  static thread_local BytesKeyed<QSize> known;
+  BytesKeyed<QSize> &known = KnownExtents();
   FontKeyed key(FontBits(s), text, text && length > 0 ? size_t(length) : 0);
   auto it = known.find(key.Key());
   if (it != known.end())
@@ -1405,3 +1414,50 @@ CSize NxDcImageSize(const CDC &dc)
   QImage *img = NxDcImage(dc);
   return img ? CSize(img->width(), img->height()) : CSize();
 }
+
+int NxDcMeasureAhead(CDC &dc, const std::vector<std::string_view> &texts)
+{
+  NxDcState *s = dc.m_hDC;
+  if (!s || s->fixedW > 0 || s->recording || s->printing || texts.empty())
+    return 0;
+  NxEnsureGuiApp();
+  BytesKeyed<QSize> &known = KnownExtents();
+  unsigned bits = FontBits(s);
+  std::vector<std::string_view> missing;
+  std::unordered_set<std::string_view> noted;
+  for (std::string_view text : texts) {
+    FontKeyed key(bits, text.data(), text.size());
+    if (!text.empty() && known.find(key.Key()) == known.end() && noted.insert(text).second)
+      missing.push_back(text);
+  }
+  if (missing.empty())
+    return 0;
+  // A few hundred texts a thread at least; the calling thread takes a share.
+  size_t parts = std::clamp<size_t>(missing.size() / 256, 1, 4);
+  std::vector<int> widths(missing.size());
+  int height = 0;
+  auto measure = [&](size_t part) {
+    // A font of its own: QFont and QFontMetrics may serve any thread, one
+    // object per thread.
+    QFontMetrics fm(MakeFont(s));
+    if (part == 0)
+      height = fm.height();
+    for (size_t i = missing.size() * part / parts, end = missing.size() * (part + 1) / parts; i < end; ++i)
+      widths[i] = fm.horizontalAdvance(ToQString(missing[i].data(), int(missing[i].size())));
+  };
+  std::vector<std::thread> threads;
+  for (size_t part = 1; part < parts; ++part)
+    threads.emplace_back(measure, part);
+  measure(0);
+  for (std::thread &t : threads)
+    t.join();
+  if (known.size() + missing.size() > kKnownExtents)
+    known.clear();
+  for (size_t i = 0; i < missing.size() && known.size() < kKnownExtents; ++i) {
+    FontKeyed key(bits, missing[i].data(), missing[i].size());
+    known.emplace(std::string(key.Key()), QSize(widths[i], height));
+  }
+  return int(missing.size());
+}
+
+void NxDcForgetTextExtents() { KnownExtents().clear(); }

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "common/nxdraw.h"
 #include "platform/qt/cdc.h"
 #include "platform/qt/frame.h"
+#include "platform/qt/measureahead.h"
 #include "platform/test/recordingdc.h"
 #include "rules/extentmemo.h"
 #include "rules/model/rulecell.h"
@@ -51,11 +53,11 @@ TEST(ItemExtentMemo, AnswersWhatWasPutAndNothingElse)
 
 // Rules whose cells share objects: the same host alone and among others, a
 // cell that shows a text of its own, empty cells.
-std::string SharedRules()
+std::string SharedRules(int count = 60)
 {
   const char *sources[] = {"(: (web))", "(: (web) : (mail) : (lan))", "(: (mail))", "(: (lan) : (web))", "()"};
   std::string text = "(policy";
-  for (int i = 0; i < 60; ++i)
+  for (int i = 0; i < count; ++i)
     text += " :rule " + RuleText(sources[i % 5], (" :comments (\"rule " + std::to_string(i) + "\")").c_str());
   return text + ")";
 }
@@ -68,9 +70,9 @@ public:
 
 class ExtentMemoTest : public RuleGridFixture<LayoutView> {
 protected:
-  void Open()
+  void Open(int rules = 60)
   {
-    base = Load(SharedRules());
+    base = Load(SharedRules(rules));
     // One cell shows a text of its own instead of its object's name.
     CRuleCell *shown = base->GetTab(0)->GetRule(5)->GetCell(NXRULE_SRC);
     ASSERT_NE(shown, nullptr);
@@ -145,6 +147,31 @@ TEST_F(ExtentMemoTest, APassMeasuresAnObjectOnceAndTheNextPassAfresh)
   EXPECT_EQ(measured("mail-relay-of-the-second-building-beside-the-gate"), 1);
   ExpectCellsMeasuredAlone(&dc);
   EXPECT_GT(view->GetColumn(2)->m_width, before);
+}
+
+// A long grid's first layout measures its texts ahead, on threads, when they
+// are new: its cells get what measuring each alone (afresh) gives, and the
+// texts are known afterwards.
+TEST_F(ExtentMemoTest, ALongGridsFirstLayoutMeasuresItsNewTextsAhead)
+{
+  Open(300);
+  NxDcForgetTextExtents();
+  CDC dc;
+  ASSERT_TRUE(NxCreateImageDC(dc, 900, 400, RGB(255, 255, 255)));
+  view->NxDrawInto(&dc);
+  // The comments' texts are known now, in the names' font.
+  CFont *font = nullptr;
+  ASSERT_TRUE(NxDrawGetFont(&dc, 8, &font));
+  CFont *old = dc.SelectObject(font);
+  std::vector<std::string> comments;
+  for (int i = 0; i < 300; ++i)
+    comments.push_back("rule " + std::to_string(i));
+  std::vector<std::string_view> views(comments.begin(), comments.end());
+  EXPECT_EQ(NxDcMeasureAhead(dc, views), 0);
+  dc.SelectObject(old);
+  // Measured afresh, one by one: the same cells.
+  NxDcForgetTextExtents();
+  ExpectCellsMeasuredAlone(&dc);
 }
 
 }  // namespace
