@@ -18,12 +18,17 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/qt/bitmaps.h"
 #include "platform/qt/cdcinternal.h"
 #include "platform/qt/dcstate.h"
+#include "platform/qt/measureahead.h"
 #include "platform/qt/qtqueue.h"
+#include "platform/qt/surfacepool.h"
 
 namespace {
 
@@ -245,7 +250,7 @@ BOOL CBitmap::CreateBitmap(int width, int height, UINT, UINT bitsPerPixel, const
     return FALSE;
   auto *r = NewRecord(kBitmap);
   r->bitsPixel = bitsPerPixel == 1 ? 1 : int(bitsPerPixel);
-  r->image = QImage(width, height, QImage::Format_RGB32);
+  r->image = NxNewSurface(width, height);
   r->image.fill(kBlack);
   if (bitsPerPixel == 1 && bits) {
     const unsigned char *b = static_cast<const unsigned char *>(bits);
@@ -412,15 +417,44 @@ QFont MakeFont(const NxDcState *s)
 }
 
 // What MakeFont makes a font of, packed: equal keys, equal fonts.
-std::string FontKey(const NxDcState *s)
+unsigned FontBits(const NxDcState *s)
 {
   const LOGFONT &lf = s->font && s->font->m_hObject ? s->font->m_hObject->lf : LOGFONT{};
   int h = lf.lfHeight ? std::abs(int(lf.lfHeight)) : 11;
   int px = std::min(std::max(1, int(h * s->ScaleY() + 0.5)), 2000);
-  unsigned bits = unsigned(px) << 4 | (strstr(lf.lfFaceName, "Courier") ? 1u : 0u) |
-                  (lf.lfWeight >= FW_BOLD ? 2u : 0u) | (lf.lfItalic ? 4u : 0u) | (lf.lfUnderline ? 8u : 0u);
-  return std::string(reinterpret_cast<const char *>(&bits), sizeof bits);
+  return unsigned(px) << 4 | (strstr(lf.lfFaceName, "Courier") ? 1u : 0u) | (lf.lfWeight >= FW_BOLD ? 2u : 0u) |
+         (lf.lfItalic ? 4u : 0u) | (lf.lfUnderline ? 8u : 0u);
 }
+
+// Tables keyed by bytes that are looked up without making a string.
+struct BytesHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>{}(bytes); }
+};
+template <class T>
+using BytesKeyed = std::unordered_map<std::string, T, BytesHash, std::equal_to<>>;
+
+// A key of the font's bits followed by more bytes, on the stack when short.
+class FontKeyed {
+public:
+  FontKeyed(unsigned bits, const void *more, size_t length)
+  {
+    size_t size = sizeof bits + length;
+    char *to = size <= sizeof m_small ? m_small : (m_large.resize(size), m_large.data());
+    memcpy(to, &bits, sizeof bits);
+    if (length)
+      memcpy(to + sizeof bits, more, length);
+    m_key = std::string_view(to, size);
+  }
+  FontKeyed(const FontKeyed &) = delete;
+  FontKeyed &operator=(const FontKeyed &) = delete;
+  std::string_view Key() const { return m_key; }
+
+private:
+  char m_small[128];
+  std::string m_large;
+  std::string_view m_key;
+};
 
 // At most this many text extents are kept; past it they are measured afresh.
 constexpr size_t kKnownExtents = 1 << 16;
@@ -432,6 +466,15 @@ QString ToQString(const char *text, int length)
   return QString::fromUtf8(text, length);
 }
 
+// A rule grid measures the same few thousand names over and over (every
+// cell of every row, at each layout): the extents are kept per font and
+// text, as shaping a text costs far more than finding it again.
+BytesKeyed<QSize> &KnownExtents()
+{
+  static thread_local BytesKeyed<QSize> known;
+  return known;
+}
+
 // Device-pixel extent of a text.
 QSize DevTextSize(const NxDcState *s, const char *text, int length)
 {
@@ -440,21 +483,16 @@ QSize DevTextSize(const NxDcState *s, const char *text, int length)
     return QSize(int(n * s->fixedW * s->ScaleX() + 0.5), int(s->fixedH * s->ScaleY() + 0.5));
   }
   NxEnsureGuiApp();
-  // A rule grid measures the same few thousand names over and over (every
-  // cell of every row, at each layout): the extents are kept per font and
-  // text, as shaping a text costs far more than finding it again.
-  static thread_local std::unordered_map<std::string, QSize> known;
-  std::string key = FontKey(s);
-  if (text && length > 0)
-    key.append(text, size_t(length));
-  auto it = known.find(key);
+  BytesKeyed<QSize> &known = KnownExtents();
+  FontKeyed key(FontBits(s), text, text && length > 0 ? size_t(length) : 0);
+  auto it = known.find(key.Key());
   if (it != known.end())
     return it->second;
   QFontMetrics fm(MakeFont(s));
   QSize size(fm.horizontalAdvance(ToQString(text, length)), fm.height());
   if (known.size() >= kKnownExtents)
     known.clear();
-  known.emplace(std::move(key), size);
+  known.emplace(std::string(key.Key()), size);
   return size;
 }
 
@@ -567,31 +605,44 @@ bool Blt(NxDcState *dst, QRect d, bool flipH, bool flipV, NxDcState *src, QRect 
   QRgb dText = ToQRgb(dst->text & 0xFFFFFF), dBk = ToQRgb(dst->bk & 0xFFFFFF);
   QRgb sBk = ToQRgb(src->bk & 0xFFFFFF);
   QRect clipped = d.intersected(di->rect());
-  for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
-    int v = int((long long)(y - d.top()) * sr.height() / d.height());
-    if (flipV)
-      v = sr.height() - 1 - v;
-    int sy = sr.top() + v;
-    if (sy < 0 || sy >= si->height())
-      continue;
-    const QRgb *sline = reinterpret_cast<const QRgb *>(si->constScanLine(sy));
-    QRgb *dline = reinterpret_cast<QRgb *>(di->scanLine(y));
-    for (int x = clipped.left(); x <= clipped.right(); ++x) {
-      int u = int((long long)(x - d.left()) * sr.width() / d.width());
-      if (flipH)
-        u = sr.width() - 1 - u;
-      int sx = sr.left() + u;
-      if (sx < 0 || sx >= si->width())
+  if (rop == SRCCOPY && !srcMono && !dstMono && !flipH && !flipV && sr.size() == d.size()) {
+    // A plain copy, pixel for pixel: whole runs of a line at a time (what
+    // the loop below gives, without its sums per pixel).
+    QRect from = clipped.translated(sr.topLeft() - d.topLeft()).intersected(si->rect());
+    QRect to = from.translated(d.topLeft() - sr.topLeft());
+    for (int y = to.top(); y <= to.bottom(); ++y) {
+      const QRgb *sline = reinterpret_cast<const QRgb *>(si->constScanLine(from.top() + (y - to.top()))) + from.left();
+      QRgb *dline = reinterpret_cast<QRgb *>(di->scanLine(y)) + to.left();
+      for (int i = 0, n = to.width(); i < n; ++i)
+        dline[i] = sline[i] | 0xFF000000u;
+    }
+  } else {
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+      int v = int((long long)(y - d.top()) * sr.height() / d.height());
+      if (flipV)
+        v = sr.height() - 1 - v;
+      int sy = sr.top() + v;
+      if (sy < 0 || sy >= si->height())
         continue;
-      QRgb s = sline[sx] | 0xFF000000u;
-      if (srcMono && !dstMono)
-        s = (s & 0xFFFFFF) == 0 ? dText : dBk;
-      else if (!srcMono && dstMono)
-        s = (s & 0xFFFFFF) == (sBk & 0xFFFFFF) ? kWhite : kBlack;
-      QRgb r = CombineRop(rop, s, dline[x]);
-      if (dstMono)
-        r = (r & 0xFFFFFF) ? kWhite : kBlack;
-      dline[x] = r;
+      const QRgb *sline = reinterpret_cast<const QRgb *>(si->constScanLine(sy));
+      QRgb *dline = reinterpret_cast<QRgb *>(di->scanLine(y));
+      for (int x = clipped.left(); x <= clipped.right(); ++x) {
+        int u = int((long long)(x - d.left()) * sr.width() / d.width());
+        if (flipH)
+          u = sr.width() - 1 - u;
+        int sx = sr.left() + u;
+        if (sx < 0 || sx >= si->width())
+          continue;
+        QRgb s = sline[sx] | 0xFF000000u;
+        if (srcMono && !dstMono)
+          s = (s & 0xFFFFFF) == 0 ? dText : dBk;
+        else if (!srcMono && dstMono)
+          s = (s & 0xFFFFFF) == (sBk & 0xFFFFFF) ? kWhite : kBlack;
+        QRgb r = CombineRop(rop, s, dline[x]);
+        if (dstMono)
+          r = (r & 0xFFFFFF) ? kWhite : kBlack;
+        dline[x] = r;
+      }
     }
   }
   // The pixels now hold the source bitmap's picture: keep its name with them.
@@ -694,7 +745,7 @@ BOOL NxCreateImageDC(CDC &dc, int width, int height, COLORREF fill)
     return FALSE;
   NxEnsureGuiApp();
   NxDcState *s = NewDcState();
-  s->own = QImage(std::clamp(width, 1, 16384), std::clamp(height, 1, 16384), QImage::Format_RGB32);
+  s->own = NxNewSurface(std::clamp(width, 1, 16384), std::clamp(height, 1, 16384));
   s->own.fill(ToQRgb(fill & 0xFFFFFF));
   dc.m_hDC = dc.m_hAttribDC = s;
   dc.m_owned = true;
@@ -960,17 +1011,17 @@ BOOL CDC::GetTextMetrics(TEXTMETRIC *tm) const
     struct Metrics {
       LONG height, ascent, descent, average, widest;
     };
-    static thread_local std::unordered_map<std::string, Metrics> known;
-    std::string key = FontKey(m_hDC);
-    key.append(reinterpret_cast<const char *>(&sx), sizeof sx).append(reinterpret_cast<const char *>(&sy), sizeof sy);
-    auto it = known.find(key);
+    static thread_local BytesKeyed<Metrics> known;
+    const double scales[2] = {sx, sy};
+    FontKeyed key(FontBits(m_hDC), scales, sizeof scales);
+    auto it = known.find(key.Key());
     if (it == known.end()) {
       QFontMetrics fm(MakeFont(m_hDC));
       Metrics m{LONG(fm.height() / sy + 0.5), LONG(fm.ascent() / sy + 0.5), LONG(fm.descent() / sy + 0.5),
                 LONG(fm.averageCharWidth() / sx + 0.5), LONG(fm.maxWidth() / sx + 0.5)};
       if (known.size() >= 1024)
         known.clear();
-      it = known.emplace(std::move(key), m).first;
+      it = known.emplace(std::string(key.Key()), m).first;
     }
     tm->tmHeight = it->second.height;
     tm->tmAscent = it->second.ascent;
@@ -1363,3 +1414,50 @@ CSize NxDcImageSize(const CDC &dc)
   QImage *img = NxDcImage(dc);
   return img ? CSize(img->width(), img->height()) : CSize();
 }
+
+int NxDcMeasureAhead(CDC &dc, const std::vector<std::string_view> &texts)
+{
+  NxDcState *s = dc.m_hDC;
+  if (!s || s->fixedW > 0 || s->recording || s->printing || texts.empty())
+    return 0;
+  NxEnsureGuiApp();
+  BytesKeyed<QSize> &known = KnownExtents();
+  unsigned bits = FontBits(s);
+  std::vector<std::string_view> missing;
+  std::unordered_set<std::string_view> noted;
+  for (std::string_view text : texts) {
+    FontKeyed key(bits, text.data(), text.size());
+    if (!text.empty() && known.find(key.Key()) == known.end() && noted.insert(text).second)
+      missing.push_back(text);
+  }
+  if (missing.empty())
+    return 0;
+  // A few hundred texts a thread at least; the calling thread takes a share.
+  size_t parts = std::clamp<size_t>(missing.size() / 256, 1, 4);
+  std::vector<int> widths(missing.size());
+  int height = 0;
+  auto measure = [&](size_t part) {
+    // A font of its own: QFont and QFontMetrics may serve any thread, one
+    // object per thread.
+    QFontMetrics fm(MakeFont(s));
+    if (part == 0)
+      height = fm.height();
+    for (size_t i = missing.size() * part / parts, end = missing.size() * (part + 1) / parts; i < end; ++i)
+      widths[i] = fm.horizontalAdvance(ToQString(missing[i].data(), int(missing[i].size())));
+  };
+  std::vector<std::thread> threads;
+  for (size_t part = 1; part < parts; ++part)
+    threads.emplace_back(measure, part);
+  measure(0);
+  for (std::thread &t : threads)
+    t.join();
+  if (known.size() + missing.size() > kKnownExtents)
+    known.clear();
+  for (size_t i = 0; i < missing.size() && known.size() < kKnownExtents; ++i) {
+    FontKeyed key(bits, missing[i].data(), missing[i].size());
+    known.emplace(std::string(key.Key()), QSize(widths[i], height));
+  }
+  return int(missing.size());
+}
+
+void NxDcForgetTextExtents() { KnownExtents().clear(); }

@@ -229,14 +229,34 @@ void CObjectListColumn::OnRButtonDown(UINT, CPoint point, int row, CPoint inCell
 
 CSize CObjectListColumn::GetCellSize(CDC *dc, int row)
 {
+  // A pass over many rows measures each object (and the empty cell) once.
+  CItemExtentMemo *memo = m_view->GetExtentMemo();
   CRuleCell *cell = GetCell(row);
-  if (!cell || cell->GetCount() == 0)
-    return NxDrawMeasureItemRes(dc, m_bitmap, m_emptyTextId, 0x3000, 8, nullptr, nullptr, nullptr);
+  if (!cell || cell->GetCount() == 0) {
+    CSize empty;
+    if (memo && memo->Find(this, &empty))
+      return empty;
+    empty = NxDrawMeasureItemRes(dc, m_bitmap, m_emptyTextId, 0x3000, 8, nullptr, nullptr, nullptr);
+    if (memo)
+      memo->Put(this, empty);
+    return empty;
+  }
+  // The objects of a cell of several, and the one of a cell that shows no
+  // other text, stand by their own names: alike in every cell.
+  int count = cell->GetCount();
+  bool ownNames = count > 1 || (cell->GetDisplayText().IsEmpty() && !cell->IsShowValidAddress());
+  if (!ownNames)
+    memo = nullptr;
   int width = 0, height = 0;
-  for (int i = 0; i < cell->GetCount(); ++i) {
+  for (int i = 0; i < count; ++i) {
     CNxObject *object = cell->GetAt(i);
-    const char *name = cell->GetCount() == 1 ? ShownName(cell, i) : object->GetName();
-    CSize extent = object->GetItemExtent(dc, 0x3000, name, 0);
+    CSize extent;
+    if (!memo || !memo->Find(object, &extent)) {
+      const char *name = ownNames ? object->GetName() : ShownName(cell, i);
+      extent = object->GetItemExtent(dc, 0x3000, name, 0);
+      if (memo)
+        memo->Put(object, extent);
+    }
     width = std::max(width, int(extent.cx));
     height += extent.cy + 2;
   }

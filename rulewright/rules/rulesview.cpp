@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "common/nxbaseobj.h"
 #include "common/nxcolor.h"
@@ -14,10 +16,12 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/cdc.h"
 #include "platform/qt/dialog.h"
+#include "platform/qt/measureahead.h"
 #include "platform/qt/print.h"
 #include "rules/editorhost.h"
 #include "rules/editormode.h"
 #include "rules/model/rulebase.h"
+#include "rules/model/rulecell.h"
 #include "rules/model/rulemodelhost.h"
 #include "rules/model/ruletab.h"
 #include "rules/res/rwgridres.h"
@@ -504,6 +508,96 @@ int CNxRulesView::FirstRowAt(int y)
   return first;
 }
 
+namespace {
+
+// A first layout of at least this many rows measures its texts ahead, when
+// the first rows' texts are mostly not known yet.
+constexpr int kAheadRows = 200, kSampleRows = 64;
+
+// What the cells of the grid's columns are measured by in the names' font:
+// object cells by the names of their objects (or the text a cell shows of
+// its own), comments by their longest line.
+class CTextsAhead {
+public:
+  explicit CTextsAhead(CNxRulesView *view)
+  {
+    for (int i = 0; i < view->GetColumnCount(); ++i) {
+      if (auto *list = dynamic_cast<CObjectListColumn *>(view->GetColumn(i)))
+        m_lists.push_back(list);
+      else if (auto *comment = dynamic_cast<CCommentColumn *>(view->GetColumn(i)))
+        m_comments.push_back(comment);
+    }
+  }
+  void Note(int row, std::vector<std::string_view> *texts) const
+  {
+    for (CObjectListColumn *list : m_lists) {
+      CRuleCell *cell = list->GetCell(row);
+      int n = cell ? cell->GetCount() : 0;
+      if (n == 1 && !cell->GetDisplayText().IsEmpty()) {
+        texts->emplace_back(cell->GetDisplayText().GetString());
+        continue;
+      }
+      if (n == 1 && cell->IsShowValidAddress())
+        continue;
+      for (int i = 0; i < n; ++i)
+        if (const char *name = cell->GetAt(i)->GetName())
+          texts->emplace_back(name);
+    }
+    for (CCommentColumn *comment : m_comments) {
+      CNxRuleGeneral *rule = comment->GetRule(row);
+      if (!rule)
+        continue;
+      std::string_view text(rule->GetComment().GetString(), size_t(rule->GetComment().GetLength()));
+      std::string_view longest;
+      for (size_t start = 0; start <= text.size();) {
+        size_t end = std::min(text.find(';', start), text.size());
+        if (end - start > longest.size())
+          longest = text.substr(start, end - start);
+        start = end + 1;
+      }
+      if (!longest.empty())
+        texts->push_back(longest);
+    }
+  }
+  bool IsEmpty() const { return m_lists.empty() && m_comments.empty(); }
+
+private:
+  std::vector<CObjectListColumn *> m_lists;
+  std::vector<CCommentColumn *> m_comments;
+};
+
+// Before a long grid's first layout: its cells' texts measured ahead.
+void MeasureTextsAhead(CNxRulesView *view, CDC *dc)
+{
+  int count = view->GetRuleCount();
+  if (dc->IsPrinting() || count < kAheadRows)
+    return;
+  CTextsAhead ahead(view);
+  CFont *font = nullptr;
+  if (ahead.IsEmpty() || !NxDrawGetFont(dc, 8, &font) || !font)
+    return;
+  CFont *old = dc->SelectObject(font);
+  std::vector<std::string_view> texts;
+  auto note = [&](int from, int end) {
+    for (int row = from; row < end; ++row)
+      if (!view->IsRowCollapsed(row))
+        ahead.Note(row, &texts);
+  };
+  note(0, kSampleRows);
+  // Mostly known already (laid out before in this run): the pass finds the
+  // few others.
+  size_t sampled = texts.size();
+  if (sampled > 0 && size_t(NxDcMeasureAhead(*dc, texts)) * 4 >= sampled) {
+    texts.clear();
+    note(kSampleRows, count);
+    NxDcMeasureAhead(*dc, texts);
+  }
+  if (old)
+    dc->SelectObject(old);
+}
+
+}  // namespace
+
 BOOL CNxRulesView::RecalcLayout(CDC *dc, BOOL everyRow)
 {
   BOOL printing = dc->IsPrinting();
@@ -541,12 +635,18 @@ BOOL CNxRulesView::RecalcLayout(CDC *dc, BOOL everyRow)
   };
 
   if (all || everyRow) {
+    MeasureTextsAhead(this, dc);
+    // Nothing the cells show changes while the pass runs: what it measured
+    // once holds for the rest of it, and for no later pass.
+    m_memoActive = true;
     for (int row = 0; row < count; ++row) {
       if (IsRowCollapsed(row))
         continue;
       if (all || !GetRuleLayout(row)->entry[RuleRowLayout::kMeasured])
         moved = measure(row) || moved;
     }
+    m_memoActive = false;
+    m_extentMemo.Clear();
     moved = SumRowTops(start) || moved;
   } else {
     if (m_topsDirty)
@@ -999,6 +1099,14 @@ void CNxRulesView::OnDraw(CDC *dc)
   }
 }
 
+void CNxRulesView::LayOut(CDC *dc)
+{
+  RecalcLayout(dc);
+  m_contentWidth = GetContentWidth();
+  m_contentHeight = m_rowsEnd + 4;
+  SetExtent(m_contentWidth, m_contentHeight);
+}
+
 void CNxRulesView::SetExtent(int width, int height)
 {
   if (m_lastExtent.cx == width && m_lastExtent.cy == height)
@@ -1227,11 +1335,13 @@ void CNxRulesView::MoveBy(int dRow, int dColumn, int toRow, int toColumn)
   if (row < 0 || column < 0 || row >= count || column >= m_columnCount)
     return;
   SetCurrentCell(row, column);
-  // The rows must have their tops before the cell's centre means anything.
-  if (m_hWnd && !m_laidOut) {
-    CClientDC dc(this);
-    OnPrepareDC(&dc);
-    OnDraw(&dc);
+  // The rows must have their tops before the cell's centre means anything:
+  // laid out as a paint lays them out, on a DC that only measures (the
+  // paint that shows them follows).
+  if (m_hWnd && !m_laidOut && IsLoaded() && RwGridMode() != RW_MODE_VLAN) {
+    CDC dc;
+    if (dc.CreateCompatibleDC(nullptr))
+      LayOut(&dc);
   }
   CRect cell = GetCellRect(row, column);
   CPoint centre = cell.CenterPoint();

@@ -14,6 +14,7 @@
 
 #include "platform/qt/gdi.h"
 #include "platform/qt/view.h"
+#include "rules/extentmemo.h"
 #include "rules/model/nxrule.h"
 #include "rules/rulesdoc.h"
 
@@ -156,6 +157,9 @@ public:
   const std::vector<int> &GetPageStarts() const { return m_pageStarts; }
   // Whether the row would be drawn hidden-collapsed.
   BOOL IsRowCollapsed(int row);
+  // While a layout pass measures many rows, the extents it measured so far
+  // (the columns measure an object once per pass); else null.
+  CItemExtentMemo *GetExtentMemo() { return m_memoActive ? &m_extentMemo : nullptr; }
 
   // Commands (rulecmds.cpp).
   void OnInsertAfter();
@@ -236,6 +240,9 @@ protected:
   // every one), widens or narrows the columns and sums the row tops again
   // when a height or the rows changed. Whether anything moved.
   BOOL RecalcLayout(CDC *dc, BOOL everyRow = FALSE);
+  // The screen's layout without a paint: the rows measured, the content's
+  // extent and the scroll sizes set as the next paint would set them.
+  void LayOut(CDC *dc);
   // Measures one row's cells: whether its height changed.
   BOOL MeasureRow(CDC *dc, int row, BOOL printing);
   // Sets every row's top from the running sum of the heights above it, the
@@ -292,6 +299,8 @@ protected:
   CRuleBase *m_ruleBase = nullptr;
   int m_modifyCount = 0;
   BOOL m_printing = FALSE;
+  CItemExtentMemo m_extentMemo;
+  bool m_memoActive = false;
   int m_printFirst = 0;
   int m_printEnd = 0;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/qt/bitmaps.h"
 #include "platform/qt/cdc.h"
@@ -244,6 +245,31 @@ TEST(Cdc, KeptTextExtentsFollowTheFontAndTheLength)
   EXPECT_EQ(dc.GetTextExtent(text, int(strlen(prefix))), smallPrefix) << "a length shorter than the text";
   dc.SelectObject(&boldFont);
   EXPECT_EQ(dc.GetTextExtent(text, int(strlen(text))), boldText);
+}
+
+// A text longer than the room a key has on the stack is kept as well: asked
+// again it measures what it did the first time, wider than a prefix of it
+// that fits the room, and a text one byte longer or shorter is another text.
+TEST(Cdc, KeptExtentsOfLongTextsAreTheirOwn)
+{
+  CDC dc;
+  ASSERT_TRUE(NxCreateImageDC(dc, 200, 50, kWhite));
+  std::string text;
+  for (int i = 0; text.size() < 300; ++i)
+    text += "segment-" + std::to_string(i) + " ";
+  int length = int(text.size());
+  CSize whole = dc.GetTextExtent(text.c_str(), length);
+  CSize shorter = dc.GetTextExtent(text.c_str(), length - 8);
+  CSize prefix = dc.GetTextExtent(text.c_str(), 100);
+  EXPECT_GT(whole.cx, shorter.cx);
+  EXPECT_GT(shorter.cx, prefix.cx);
+  EXPECT_EQ(dc.GetTextExtent(text.c_str(), length), whole);
+  EXPECT_EQ(dc.GetTextExtent(text.c_str(), length - 8), shorter);
+  EXPECT_EQ(dc.GetTextExtent(text.c_str(), 100), prefix);
+  std::string changed = text;
+  changed[length - 1] = 'W';
+  changed += "WWWW";
+  EXPECT_GT(dc.GetTextExtent(changed.c_str(), int(changed.size())).cx, whole.cx);
 }
 
 // Text metrics are kept per font and scale once made: asked again, in

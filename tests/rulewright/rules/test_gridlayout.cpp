@@ -196,4 +196,58 @@ TEST_F(GridLayoutTest, APaintStartingInsideAHiddenRunDrawsItsStrip)
   EXPECT_EQ(dc.GetPixel(number.right - 5, number.bottom - 5 - scroll), COLORREF(RWGRID_NUMBER));
 }
 
+
+// The first cell made current lays the rows out without a paint: the next
+// paint shows the picture, and leaves the rows and the extent, that a grid
+// laid out by its first paint shows and leaves; the scroll sizes follow the
+// content at once.
+TEST_F(GridLayoutTest, TheFirstCellsLayoutWithoutAPaintLeavesWhatAPaintsLayoutLeaves)
+{
+  base = Load(Rules(120));
+  auto make = [this](CountingView *grid) {
+    grid->SetRuleBase(base.get());
+    return grid->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, kWidth, kHeight), &frame,
+                        AFX_IDW_PANE_FIRST + 1);
+  };
+  // Laid out when its first cell becomes current.
+  view = new CountingView;
+  ASSERT_TRUE(make(view));
+  view->OnInitialUpdate();
+  EXPECT_EQ(view->measured.size(), 120u) << "every row measured once";
+  EXPECT_EQ(view->GetTotalSize(), view->GetContentExtent());
+  ExpectTopsAreRunningSums();
+  // Laid out by a paint first.
+  CountingView painted;
+  ASSERT_TRUE(make(&painted));
+  {
+    CDC dc;
+    ASSERT_TRUE(NxCreateImageDC(dc, kWidth, kHeight, RGB(255, 255, 255)));
+    painted.NxDrawInto(&dc);
+  }
+  painted.OnInitialUpdate();
+
+  EXPECT_EQ(view->GetCurrentRow(), painted.GetCurrentRow());
+  EXPECT_EQ(view->GetCurrentColumn(), painted.GetCurrentColumn());
+  EXPECT_EQ(view->GetContentExtent(), painted.GetContentExtent());
+  for (int i = 0; i < view->GetColumnCount(); ++i)
+    EXPECT_EQ(view->GetColumn(i)->m_width, painted.GetColumn(i)->m_width) << i;
+  for (int row = 0; row < 120; ++row) {
+    ASSERT_EQ(RowTop(row), painted.GetRuleLayout(row)->entry[RuleRowLayout::kTop]) << row;
+    ASSERT_EQ(RowHeight(row), painted.GetRuleLayout(row)->entry[RuleRowLayout::kHeight]) << row;
+  }
+  CDC first, second;
+  ASSERT_TRUE(NxCreateImageDC(first, kWidth, kHeight, RGB(255, 255, 255)));
+  ASSERT_TRUE(NxCreateImageDC(second, kWidth, kHeight, RGB(255, 255, 255)));
+  view->NxDrawInto(&first);
+  painted.NxDrawInto(&second);
+  int differ = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      differ += first.GetPixel(x, y) != second.GetPixel(x, y);
+  EXPECT_EQ(differ, 0);
+  CRect number = view->GetCellRect(3, 0);
+  EXPECT_EQ(first.GetPixel(number.right - 5, number.bottom - 5), COLORREF(RWGRID_NUMBER)) << "the grid was painted";
+  painted.DestroyWindow();
+}
+
 }  // namespace
