@@ -70,7 +70,7 @@ struct Encoder {
     std::vector<Block> blocks;
     uintptr_t *fill = nullptr;  // where the next token goes
     uintptr_t *fillEnd = nullptr;
-    long count = 0;
+    long count = 0;  // tokens in the blocks before the current one; all of them once Count has run
     static constexpr uintptr_t kBeginMark = 1, kEndMark = 2;  // no record lies there
     static constexpr long kFirstBlock = 1024, kLargestBlock = 1 << 16;
 
@@ -219,11 +219,20 @@ struct Encoder {
         return static_cast<uint32_t>((v * 0x9e3779b97f4a7c15ULL) >> 40) & (kRecent - 1);
     }
 
-    void NewBlock()
+    // Starts the next block; -1 when the message has all the tokens it may
+    // have. The last block may end early (fillEnd before its end), so that
+    // the store in Put needs no count of its own.
+    int NewBlock()
     {
-        if (!blocks.empty())
+        if (!blocks.empty()) {
             blocks.back().count = fill - blocks.back().tokens;
-        long size = blocks.empty() ? kFirstBlock : 2 * (fillEnd - blocks.back().tokens);
+            count += blocks.back().count;
+        }
+        if (count >= kMaxTokens) {
+            error_debug_hook(0, 0, "EncodeNxSet: too many tokens");
+            return -1;
+        }
+        long size = blocks.empty() ? kFirstBlock : 2 * (blockEnd - blocks.back().tokens);
         if (size > kLargestBlock)
             size = kLargestBlock;
         uintptr_t *tokens;
@@ -237,20 +246,18 @@ struct Encoder {
         }
         blocks.push_back(Block{tokens, 0});
         fill = tokens;
-        fillEnd = tokens + size;
+        blockEnd = tokens + size;
+        fillEnd = kMaxTokens - count < size ? tokens + (kMaxTokens - count) : blockEnd;
+        return 0;
     }
     size_t spareAt = 0;
+    uintptr_t *blockEnd = nullptr;  // the end of the current block's room
 
     int Put(uintptr_t token)
     {
-        if (count >= kMaxTokens) {
-            error_debug_hook(0, 0, "EncodeNxSet: too many tokens");
+        if (fill == fillEnd && NewBlock() < 0)
             return -1;
-        }
-        if (fill == fillEnd)
-            NewBlock();
         *fill++ = token;
-        ++count;
         return 0;
     }
     int Emit(const NxAtom &a) { return Put(reinterpret_cast<uintptr_t>(a.Record())); }
@@ -276,8 +283,10 @@ struct Encoder {
     // and writes in order.
     void Count()
     {
-        if (!blocks.empty())
+        if (!blocks.empty()) {
             blocks.back().count = fill - blocks.back().tokens;
+            count += blocks.back().count;
+        }
         // The table is still empty: a kept one is used at the size the
         // message may need (two slots a token at most) rather than grown to it.
         size_t slots = tokenMask + 1;
@@ -340,7 +349,13 @@ struct Encoder {
         if (set->Count() > 0) {
             scope->Push(set);
             NxSetIter it(set);
+            // The values' nodes are asked for a few attributes ahead of their
+            // turn: most values are leaves met once, each a wait on memory.
+            NxSetIter ahead(set);
+            for (int k = 0; k < kNodesAhead; ++k)
+                __builtin_prefetch(ahead.Next());
             while (NxSet *value = it.Next()) {
+                __builtin_prefetch(ahead.Next());
                 const NxAtom &key = it.CurrentKeyAtom();
                 if (key.IsLocal())
                     continue;
@@ -362,6 +377,8 @@ struct Encoder {
         }
         return 0;
     }
+
+    static constexpr int kNodesAhead = 4;
 
     static const NxAtom &empty_name()
     {
