@@ -222,7 +222,7 @@ struct Encoder {
     // Starts the next block; -1 when the message has all the tokens it may
     // have. The last block may end early (fillEnd before its end), so that
     // the store in Put needs no count of its own.
-    int NewBlock()
+    __attribute__((noinline)) int NewBlock()
     {
         if (!blocks.empty()) {
             blocks.back().count = fill - blocks.back().tokens;
@@ -253,16 +253,18 @@ struct Encoder {
     size_t spareAt = 0;
     uintptr_t *blockEnd = nullptr;  // the end of the current block's room
 
-    int Put(uintptr_t token)
+    // Inline into the walk, which the compiler would otherwise leave calling
+    // it for every token.
+    __attribute__((always_inline)) int Put(uintptr_t token)
     {
         if (fill == fillEnd && NewBlock() < 0)
             return -1;
         *fill++ = token;
         return 0;
     }
-    int Emit(const NxAtom &a) { return Put(reinterpret_cast<uintptr_t>(a.Record())); }
-    int EmitBegin() { return Put(kBeginMark); }
-    int EmitEnd() { return Put(kEndMark); }
+    __attribute__((always_inline)) int Emit(const NxAtom &a) { return Put(reinterpret_cast<uintptr_t>(a.Record())); }
+    __attribute__((always_inline)) int EmitBegin() { return Put(kBeginMark); }
+    __attribute__((always_inline)) int EmitEnd() { return Put(kEndMark); }
 
     // The index of a token, added (with count 0) when it is new.
     uint32_t IndexOf(const NxAtomRecord *rec)
