@@ -49,11 +49,15 @@ struct Encoder {
     std::vector<const NxAtomRecord *> distinct;
     std::vector<int32_t> weights;
     // The token table: atom record -> index into distinct, open addressing
-    // with linear probing, at most half full.
+    // with linear probing, at most half full. A slot is in use only when it
+    // carries this message's number: a thread's next message takes the
+    // table as it stands, with no pass to empty it first.
     struct Token {
-        const NxAtomRecord *key;  // null: empty
+        const NxAtomRecord *key;
         uint32_t index;
+        uint32_t message;  // not this message's: empty
     };
+    uint32_t message = 0;
     Token *tokens = nullptr;
     size_t tokenMask = 0;
     // Every token sent, in order, in blocks (so that a large message is
@@ -81,12 +85,26 @@ struct Encoder {
 
     explicit Encoder(NxSet *defs) : scope(nxscope_new(nullptr, defs, 0))
     {
-        recent = static_cast<Token *>(calloc(kRecent, sizeof(Token)));
-        if (!recent)
-            abort();  // the libraries treat exhausted memory as fatal
-        // The kept table of an earlier message is all empty: its pages are
-        // already in place.
+        // The kept table and cache of an earlier message hold only that
+        // message's entries, and their pages are already in place.
         EncodeScratch &kept = Scratch();
+        message = ++kept.message;
+        if (message == 0) {
+            // Numbers have come round: slots of the message this one's
+            // number was, four billion messages ago, must not count.
+            if (kept.table)
+                memset(kept.table, 0, kept.tableCapacity * sizeof(Token));
+            if (kept.recent)
+                memset(kept.recent, 0, kRecent * sizeof(Token));
+            message = kept.message = 1;
+        }
+        recent = kept.recent;
+        kept.recent = nullptr;
+        if (!recent) {
+            recent = static_cast<Token *>(calloc(kRecent, sizeof(Token)));
+            if (!recent)
+                abort();  // the libraries treat exhausted memory as fatal
+        }
         if (kept.table) {
             tokens = kept.table;
             tokenCapacity = kept.tableCapacity;
@@ -104,12 +122,12 @@ struct Encoder {
     ~Encoder()
     {
         nxscope_delete(scope);
-        free(recent);
-        // The blocks and the table go back to the thread for its next message,
-        // up to a bound, so that one huge message does not hold its memory
-        // for the rest of the thread's life. The table is emptied first: only
-        // the part in use was written.
+        // The blocks, the table and the cache go back to the thread for its
+        // next message, up to a bound, so that one huge message does not
+        // hold its memory for the rest of the thread's life.
         EncodeScratch &kept = Scratch();
+        free(kept.recent);
+        kept.recent = recent;
         size_t keptBytes = 0;
         std::vector<uintptr_t *> keep;
         keep.swap(kept.blocks);
@@ -129,7 +147,6 @@ struct Encoder {
         }
         kept.blocks.swap(keep);
         if (tokenCapacity * sizeof(Token) <= kKeepTableBytes) {
-            memset(tokens, 0, (tokenMask + 1) * sizeof(Token));
             free(kept.table);
             kept.table = tokens;
             kept.tableCapacity = tokenCapacity;
@@ -139,17 +156,20 @@ struct Encoder {
     }
 
     // What a thread keeps between messages: the token blocks in the order
-    // they are taken (block i always has BlockSize(i) tokens), and an empty
-    // token table.
+    // they are taken (block i always has BlockSize(i) tokens), the token
+    // table and the cache in front of it, and the number of its last message.
     struct EncodeScratch {
         std::vector<uintptr_t *> blocks;
         Token *table = nullptr;
         size_t tableCapacity = 0;
+        Token *recent = nullptr;
+        uint32_t message = 0;
         ~EncodeScratch()
         {
             for (uintptr_t *b : blocks)
                 free(b);
             free(table);
+            free(recent);
         }
     };
     static constexpr size_t kKeepBlockBytes = size_t{16} << 20, kKeepTableBytes = size_t{8} << 20;
@@ -179,7 +199,7 @@ struct Encoder {
     Token &TokenSlot(const NxAtomRecord *r) const
     {
         size_t i = TokenHash(r) & tokenMask;
-        while (tokens[i].key && tokens[i].key != r)
+        while (tokens[i].message == message && tokens[i].key != r)
             i = (i + 1) & tokenMask;
         return tokens[i];
     }
@@ -196,7 +216,7 @@ struct Encoder {
         if (!tokens)
             abort();
         for (size_t i = 0; i < oldCount; ++i)
-            if (old[i].key)
+            if (old[i].message == message)
                 TokenSlot(old[i].key) = old[i];
         free(old);
     }
@@ -207,7 +227,7 @@ struct Encoder {
         if (2 * (distinct.size() + 1) > tokenMask + 1)
             GrowTokens();
         auto index = static_cast<uint32_t>(distinct.size());
-        TokenSlot(r) = Token{r, index};
+        TokenSlot(r) = Token{r, index, message};
         distinct.push_back(r);
         weights.push_back(0);
         return index;
@@ -270,11 +290,11 @@ struct Encoder {
     uint32_t IndexOf(const NxAtomRecord *rec)
     {
         Token &r = recent[RecentIndex(rec)];
-        if (r.key == rec)
+        if (r.key == rec && r.message == message)
             return r.index;
         const Token &slot = TokenSlot(rec);
-        uint32_t index = slot.key ? slot.index : AddToken(rec);
-        r = Token{rec, index};
+        uint32_t index = slot.message == message ? slot.index : AddToken(rec);
+        r = Token{rec, index, message};
         return index;
     }
 
@@ -407,7 +427,7 @@ unsigned char *EncodeNxSet(NxSet *set, size_t *outLength, int debug, NxSet *defs
     if (enc.distinct.size() == 1) {
         // A lone token would get an empty code, which no decoder can read; a
         // second leaf that is never sent gives it a one-bit code instead.
-        bool endUsed = enc.TokenSlot(enc.end.Record()).key != nullptr;
+        bool endUsed = enc.TokenSlot(enc.end.Record()).message == enc.message;
         enc.AddToken((endUsed ? enc.begin : enc.end).Record());
     }
     if (enc.distinct.size() > static_cast<size_t>(INT32_MAX / 2))
