@@ -584,28 +584,32 @@ struct CodeHeap {
 
     Item PopMin()
     {
-        Item top{weights[1], nodes[1]};
-        const int32_t last = weights[count];
-        const uint32_t lastNode = nodes[count];
-        weights[count] = INT32_MAX;
-        count--;
+        // In locals: a store through the arrays could otherwise alias the
+        // members and force them back to memory at every level.
+        int32_t *const w = weights;
+        uint32_t *const id = nodes;
+        Item top{w[1], id[1]};
+        const int32_t last = w[count];
+        const uint32_t lastNode = id[count];
+        w[count] = INT32_MAX;
+        const int n = --count;
         int i = 1;
         // While all four grandchildren are there: two levels a step, each
         // the same choice and the same stop as one level at a time.
-        while (4 * i + 3 <= count) {
-            const int32_t *g = weights + 4 * i;
-            if (16 * i <= count)
-                __builtin_prefetch(weights + 16 * i);
+        while (4 * i + 3 <= n) {
+            if (16 * i <= n)
+                __builtin_prefetch(w + 16 * i);
+            const int32_t *g = w + 4 * i;
             const int c = 2 * i;
-            const int32_t w0 = weights[c], w1 = weights[c + 1];
+            const int32_t w0 = w[c], w1 = w[c + 1];
             const int32_t g0 = g[0], g1 = g[1], g2 = g[2], g3 = g[3];
             const bool right = w1 < w0;
             const int child = c + right;
             const int32_t wc = right ? w1 : w0;
             if (!(wc < last))
                 goto done;
-            weights[i] = wc;
-            nodes[i] = nodes[child];
+            w[i] = wc;
+            id[i] = id[child];
             i = child;
             const int32_t a = right ? g2 : g0, b = right ? g3 : g1;
             const bool rightAgain = b < a;
@@ -613,24 +617,24 @@ struct CodeHeap {
             const int32_t wg = rightAgain ? b : a;
             if (!(wg < last))
                 goto done;
-            weights[i] = wg;
-            nodes[i] = nodes[grandchild];
+            w[i] = wg;
+            id[i] = id[grandchild];
             i = grandchild;
         }
         for (;;) {
             int child = 2 * i;
-            if (child > count)
+            if (child > n)
                 break;
-            child += weights[child + 1] < weights[child];
-            if (!(weights[child] < last))
+            child += w[child + 1] < w[child];
+            if (!(w[child] < last))
                 break;
-            weights[i] = weights[child];
-            nodes[i] = nodes[child];
+            w[i] = w[child];
+            id[i] = id[child];
             i = child;
         }
     done:
-        weights[i] = last;
-        nodes[i] = lastNode;
+        w[i] = last;
+        id[i] = lastNode;
         return top;
     }
 };
