@@ -325,10 +325,12 @@ struct Encoder {
                 return v;
             };
             for (long i = 0; i < b.count; ++i) {
-                if (i + kAhead < b.count) {
-                    auto *ahead = reinterpret_cast<const NxAtomRecord *>(tokenAt(i + kAhead));
-                    __builtin_prefetch(&recent[RecentIndex(ahead)]);
-                    __builtin_prefetch(&tokens[TokenHash(ahead) & tokenMask]);
+                // Half the tokens are begin and end marks, which need no look.
+                uintptr_t ahead = i + kAhead < b.count ? tokenAt(i + kAhead) : kEndMark;
+                if (ahead > kEndMark) {
+                    auto *rec = reinterpret_cast<const NxAtomRecord *>(ahead);
+                    __builtin_prefetch(&recent[RecentIndex(rec)]);
+                    __builtin_prefetch(&tokens[TokenHash(rec) & tokenMask]);
                 }
                 uintptr_t token = tokenAt(i);
                 uint32_t index;
