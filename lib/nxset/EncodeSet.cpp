@@ -387,6 +387,13 @@ struct Encoder {
                     error_debug_hook(0, 0, "EncodeNxSet: a key of one byte 1 or 2 cannot be sent");
                     return -1;
                 }
+                // Most values are leaves sent once: those go out here, key and
+                // all, as Tokenise would send them, without a call.
+                if (value->Count() == 0 && value != top && (value->RefCount() & ~1) < 4) {
+                    if (Leaf(key, value) < 0)
+                        return -1;
+                    continue;
+                }
                 if (Emit(key) < 0 || Tokenise(value) < 0)
                     return -1;
             }
@@ -395,6 +402,37 @@ struct Encoder {
         if (EmitEnd() < 0)
             return -1;
         if (named && scope->Define(key_of(name), set) < 0) {
+            error_debug_hook(0, 0, "ERROR: Cannot define <%s::%s>",
+                             scope->Owner() ? scope->Owner()->Name().Text() : "", name.Text());
+            return -1;
+        }
+        return 0;
+    }
+
+    // Sends `key` and then `set`, a set with no attributes that is neither
+    // the top one nor held twice (so never sent by name), as Emit(key) and
+    // Tokenise(set) would.
+    int Leaf(const NxAtom &key, NxSet *set)
+    {
+        const NxAtom &name = set->Name().IsNull() ? empty_name() : set->Name();
+        if (name == begin || name == end) {
+            error_debug_hook(0, 0, "EncodeNxSet: a set name of one byte 1 or 2 cannot be sent");
+            return -1;
+        }
+        if (scope->Level() + 1 >= kLevels) {
+            error_debug_hook(0, 0, "EncodeNxSet: sets nested deeper than %d levels", kLevels - 1);
+            return -1;
+        }
+        if (fillEnd - fill >= 4) {
+            fill[0] = reinterpret_cast<uintptr_t>(key.Record());
+            fill[1] = kBeginMark;
+            fill[2] = reinterpret_cast<uintptr_t>(name.Record());
+            fill[3] = kEndMark;
+            fill += 4;
+        } else if (Emit(key) < 0 || EmitBegin() < 0 || Emit(name) < 0 || EmitEnd() < 0) {
+            return -1;
+        }
+        if (name.Record() != NxAtom::EmptyRecord() && scope->Define(key_of(name), set) < 0) {
             error_debug_hook(0, 0, "ERROR: Cannot define <%s::%s>",
                              scope->Owner() ? scope->Owner()->Name().Text() : "", name.Text());
             return -1;
