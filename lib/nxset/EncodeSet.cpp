@@ -49,11 +49,15 @@ struct Encoder {
     std::vector<const NxAtomRecord *> distinct;
     std::vector<int32_t> weights;
     // The token table: atom record -> index into distinct, open addressing
-    // with linear probing, at most half full.
+    // with linear probing, at most half full. A slot is in use only when it
+    // carries this message's number: a thread's next message takes the
+    // table as it stands, with no pass to empty it first.
     struct Token {
-        const NxAtomRecord *key;  // null: empty
+        const NxAtomRecord *key;
         uint32_t index;
+        uint32_t message;  // not this message's: empty
     };
+    uint32_t message = 0;
     Token *tokens = nullptr;
     size_t tokenMask = 0;
     // Every token sent, in order, in blocks (so that a large message is
@@ -70,7 +74,7 @@ struct Encoder {
     std::vector<Block> blocks;
     uintptr_t *fill = nullptr;  // where the next token goes
     uintptr_t *fillEnd = nullptr;
-    long count = 0;
+    long count = 0;  // tokens in the blocks before the current one; all of them once Count has run
     static constexpr uintptr_t kBeginMark = 1, kEndMark = 2;  // no record lies there
     static constexpr long kFirstBlock = 1024, kLargestBlock = 1 << 16;
 
@@ -81,12 +85,26 @@ struct Encoder {
 
     explicit Encoder(NxSet *defs) : scope(nxscope_new(nullptr, defs, 0))
     {
-        recent = static_cast<Token *>(calloc(kRecent, sizeof(Token)));
-        if (!recent)
-            abort();  // the libraries treat exhausted memory as fatal
-        // The kept table of an earlier message is all empty: its pages are
-        // already in place.
+        // The kept table and cache of an earlier message hold only that
+        // message's entries, and their pages are already in place.
         EncodeScratch &kept = Scratch();
+        message = ++kept.message;
+        if (message == 0) {
+            // Numbers have come round: slots of the message this one's
+            // number was, four billion messages ago, must not count.
+            if (kept.table)
+                memset(kept.table, 0, kept.tableCapacity * sizeof(Token));
+            if (kept.recent)
+                memset(kept.recent, 0, kRecent * sizeof(Token));
+            message = kept.message = 1;
+        }
+        recent = kept.recent;
+        kept.recent = nullptr;
+        if (!recent) {
+            recent = static_cast<Token *>(calloc(kRecent, sizeof(Token)));
+            if (!recent)
+                abort();  // the libraries treat exhausted memory as fatal
+        }
         if (kept.table) {
             tokens = kept.table;
             tokenCapacity = kept.tableCapacity;
@@ -104,12 +122,12 @@ struct Encoder {
     ~Encoder()
     {
         nxscope_delete(scope);
-        free(recent);
-        // The blocks and the table go back to the thread for its next message,
-        // up to a bound, so that one huge message does not hold its memory
-        // for the rest of the thread's life. The table is emptied first: only
-        // the part in use was written.
+        // The blocks, the table and the cache go back to the thread for its
+        // next message, up to a bound, so that one huge message does not
+        // hold its memory for the rest of the thread's life.
         EncodeScratch &kept = Scratch();
+        free(kept.recent);
+        kept.recent = recent;
         size_t keptBytes = 0;
         std::vector<uintptr_t *> keep;
         keep.swap(kept.blocks);
@@ -129,7 +147,6 @@ struct Encoder {
         }
         kept.blocks.swap(keep);
         if (tokenCapacity * sizeof(Token) <= kKeepTableBytes) {
-            memset(tokens, 0, (tokenMask + 1) * sizeof(Token));
             free(kept.table);
             kept.table = tokens;
             kept.tableCapacity = tokenCapacity;
@@ -139,17 +156,20 @@ struct Encoder {
     }
 
     // What a thread keeps between messages: the token blocks in the order
-    // they are taken (block i always has BlockSize(i) tokens), and an empty
-    // token table.
+    // they are taken (block i always has BlockSize(i) tokens), the token
+    // table and the cache in front of it, and the number of its last message.
     struct EncodeScratch {
         std::vector<uintptr_t *> blocks;
         Token *table = nullptr;
         size_t tableCapacity = 0;
+        Token *recent = nullptr;
+        uint32_t message = 0;
         ~EncodeScratch()
         {
             for (uintptr_t *b : blocks)
                 free(b);
             free(table);
+            free(recent);
         }
     };
     static constexpr size_t kKeepBlockBytes = size_t{16} << 20, kKeepTableBytes = size_t{8} << 20;
@@ -179,7 +199,7 @@ struct Encoder {
     Token &TokenSlot(const NxAtomRecord *r) const
     {
         size_t i = TokenHash(r) & tokenMask;
-        while (tokens[i].key && tokens[i].key != r)
+        while (tokens[i].message == message && tokens[i].key != r)
             i = (i + 1) & tokenMask;
         return tokens[i];
     }
@@ -196,7 +216,7 @@ struct Encoder {
         if (!tokens)
             abort();
         for (size_t i = 0; i < oldCount; ++i)
-            if (old[i].key)
+            if (old[i].message == message)
                 TokenSlot(old[i].key) = old[i];
         free(old);
     }
@@ -207,7 +227,7 @@ struct Encoder {
         if (2 * (distinct.size() + 1) > tokenMask + 1)
             GrowTokens();
         auto index = static_cast<uint32_t>(distinct.size());
-        TokenSlot(r) = Token{r, index};
+        TokenSlot(r) = Token{r, index, message};
         distinct.push_back(r);
         weights.push_back(0);
         return index;
@@ -219,11 +239,20 @@ struct Encoder {
         return static_cast<uint32_t>((v * 0x9e3779b97f4a7c15ULL) >> 40) & (kRecent - 1);
     }
 
-    void NewBlock()
+    // Starts the next block; -1 when the message has all the tokens it may
+    // have. The last block may end early (fillEnd before its end), so that
+    // the store in Put needs no count of its own.
+    __attribute__((noinline)) int NewBlock()
     {
-        if (!blocks.empty())
+        if (!blocks.empty()) {
             blocks.back().count = fill - blocks.back().tokens;
-        long size = blocks.empty() ? kFirstBlock : 2 * (fillEnd - blocks.back().tokens);
+            count += blocks.back().count;
+        }
+        if (count >= kMaxTokens) {
+            error_debug_hook(0, 0, "EncodeNxSet: too many tokens");
+            return -1;
+        }
+        long size = blocks.empty() ? kFirstBlock : 2 * (blockEnd - blocks.back().tokens);
         if (size > kLargestBlock)
             size = kLargestBlock;
         uintptr_t *tokens;
@@ -237,35 +266,35 @@ struct Encoder {
         }
         blocks.push_back(Block{tokens, 0});
         fill = tokens;
-        fillEnd = tokens + size;
-    }
-    size_t spareAt = 0;
-
-    int Put(uintptr_t token)
-    {
-        if (count >= kMaxTokens) {
-            error_debug_hook(0, 0, "EncodeNxSet: too many tokens");
-            return -1;
-        }
-        if (fill == fillEnd)
-            NewBlock();
-        *fill++ = token;
-        ++count;
+        blockEnd = tokens + size;
+        fillEnd = kMaxTokens - count < size ? tokens + (kMaxTokens - count) : blockEnd;
         return 0;
     }
-    int Emit(const NxAtom &a) { return Put(reinterpret_cast<uintptr_t>(a.Record())); }
-    int EmitBegin() { return Put(kBeginMark); }
-    int EmitEnd() { return Put(kEndMark); }
+    size_t spareAt = 0;
+    uintptr_t *blockEnd = nullptr;  // the end of the current block's room
+
+    // Inline into the walk, which the compiler would otherwise leave calling
+    // it for every token.
+    __attribute__((always_inline)) int Put(uintptr_t token)
+    {
+        if (fill == fillEnd && NewBlock() < 0)
+            return -1;
+        *fill++ = token;
+        return 0;
+    }
+    __attribute__((always_inline)) int Emit(const NxAtom &a) { return Put(reinterpret_cast<uintptr_t>(a.Record())); }
+    __attribute__((always_inline)) int EmitBegin() { return Put(kBeginMark); }
+    __attribute__((always_inline)) int EmitEnd() { return Put(kEndMark); }
 
     // The index of a token, added (with count 0) when it is new.
     uint32_t IndexOf(const NxAtomRecord *rec)
     {
         Token &r = recent[RecentIndex(rec)];
-        if (r.key == rec)
+        if (r.key == rec && r.message == message)
             return r.index;
         const Token &slot = TokenSlot(rec);
-        uint32_t index = slot.key ? slot.index : AddToken(rec);
-        r = Token{rec, index};
+        uint32_t index = slot.message == message ? slot.index : AddToken(rec);
+        r = Token{rec, index, message};
         return index;
     }
 
@@ -276,8 +305,10 @@ struct Encoder {
     // and writes in order.
     void Count()
     {
-        if (!blocks.empty())
+        if (!blocks.empty()) {
             blocks.back().count = fill - blocks.back().tokens;
+            count += blocks.back().count;
+        }
         // The table is still empty: a kept one is used at the size the
         // message may need (two slots a token at most) rather than grown to it.
         size_t slots = tokenMask + 1;
@@ -294,10 +325,12 @@ struct Encoder {
                 return v;
             };
             for (long i = 0; i < b.count; ++i) {
-                if (i + kAhead < b.count) {
-                    auto *ahead = reinterpret_cast<const NxAtomRecord *>(tokenAt(i + kAhead));
-                    __builtin_prefetch(&recent[RecentIndex(ahead)]);
-                    __builtin_prefetch(&tokens[TokenHash(ahead) & tokenMask]);
+                // Half the tokens are begin and end marks, which need no look.
+                uintptr_t ahead = i + kAhead < b.count ? tokenAt(i + kAhead) : kEndMark;
+                if (ahead > kEndMark) {
+                    auto *rec = reinterpret_cast<const NxAtomRecord *>(ahead);
+                    __builtin_prefetch(&recent[RecentIndex(rec)]);
+                    __builtin_prefetch(&tokens[TokenHash(rec) & tokenMask]);
                 }
                 uintptr_t token = tokenAt(i);
                 uint32_t index;
@@ -340,13 +373,26 @@ struct Encoder {
         if (set->Count() > 0) {
             scope->Push(set);
             NxSetIter it(set);
+            // The values' nodes are asked for a few attributes ahead of their
+            // turn: most values are leaves met once, each a wait on memory.
+            NxSetIter ahead(set);
+            for (int k = 0; k < kNodesAhead; ++k)
+                __builtin_prefetch(ahead.Next());
             while (NxSet *value = it.Next()) {
+                __builtin_prefetch(ahead.Next());
                 const NxAtom &key = it.CurrentKeyAtom();
                 if (key.IsLocal())
                     continue;
                 if (key == begin || key == end) {
                     error_debug_hook(0, 0, "EncodeNxSet: a key of one byte 1 or 2 cannot be sent");
                     return -1;
+                }
+                // Most values are leaves sent once: those go out here, key and
+                // all, as Tokenise would send them, without a call.
+                if (value->Count() == 0 && value != top && (value->RefCount() & ~1) < 4) {
+                    if (Leaf(key, value) < 0)
+                        return -1;
+                    continue;
                 }
                 if (Emit(key) < 0 || Tokenise(value) < 0)
                     return -1;
@@ -362,6 +408,39 @@ struct Encoder {
         }
         return 0;
     }
+
+    // Sends `key` and then `set`, a set with no attributes that is neither
+    // the top one nor held twice (so never sent by name), as Emit(key) and
+    // Tokenise(set) would.
+    int Leaf(const NxAtom &key, NxSet *set)
+    {
+        const NxAtom &name = set->Name().IsNull() ? empty_name() : set->Name();
+        if (name == begin || name == end) {
+            error_debug_hook(0, 0, "EncodeNxSet: a set name of one byte 1 or 2 cannot be sent");
+            return -1;
+        }
+        if (scope->Level() + 1 >= kLevels) {
+            error_debug_hook(0, 0, "EncodeNxSet: sets nested deeper than %d levels", kLevels - 1);
+            return -1;
+        }
+        if (fillEnd - fill >= 4) {
+            fill[0] = reinterpret_cast<uintptr_t>(key.Record());
+            fill[1] = kBeginMark;
+            fill[2] = reinterpret_cast<uintptr_t>(name.Record());
+            fill[3] = kEndMark;
+            fill += 4;
+        } else if (Emit(key) < 0 || EmitBegin() < 0 || Emit(name) < 0 || EmitEnd() < 0) {
+            return -1;
+        }
+        if (name.Record() != NxAtom::EmptyRecord() && scope->Define(key_of(name), set) < 0) {
+            error_debug_hook(0, 0, "ERROR: Cannot define <%s::%s>",
+                             scope->Owner() ? scope->Owner()->Name().Text() : "", name.Text());
+            return -1;
+        }
+        return 0;
+    }
+
+    static constexpr int kNodesAhead = 4;
 
     static const NxAtom &empty_name()
     {
@@ -388,7 +467,7 @@ unsigned char *EncodeNxSet(NxSet *set, size_t *outLength, int debug, NxSet *defs
     if (enc.distinct.size() == 1) {
         // A lone token would get an empty code, which no decoder can read; a
         // second leaf that is never sent gives it a one-bit code instead.
-        bool endUsed = enc.TokenSlot(enc.end.Record()).key != nullptr;
+        bool endUsed = enc.TokenSlot(enc.end.Record()).message == enc.message;
         enc.AddToken((endUsed ? enc.begin : enc.end).Record());
     }
     if (enc.distinct.size() > static_cast<size_t>(INT32_MAX / 2))

@@ -543,51 +543,98 @@ int HuffmanDecoding::Load(const unsigned char **cursor, const unsigned char *end
 
 namespace {
 
-// NxHeap's order over (weight, node id) pairs, in one array of small
-// elements: an inserted element rises only past strictly heavier parents, a
-// popped hole is refilled from the right child only when it is strictly
-// lighter than the left one. The tree built depends on these rules alone.
-// The slot after the last element always holds the heaviest weight there
-// can be, so that choosing between two children takes no branch (which one
-// is lighter is a coin toss the processor would often guess wrong): a
-// missing right child is never strictly lighter than the left.
+// NxHeap's order over (weight, node id) pairs: an inserted element rises
+// only past strictly heavier parents, a popped hole is refilled from the
+// right child only when it is strictly lighter than the left one. The tree
+// built depends on these rules alone. The slot after the last element always
+// holds the heaviest weight there can be, so that choosing between two
+// children takes no branch (which one is lighter is a coin toss the
+// processor would often guess wrong): a missing right child is never
+// strictly lighter than the left.
+//
+// A large message's code has tens of thousands of leaves, most sent once,
+// and nearly every pop sinks the last element through a dozen levels of
+// equal weights, each level a load that waits on the one before. So the
+// weights are an array of their own, dense for the cache, apart from the
+// node ids that only move; and a pop goes down two levels a step, reading
+// the four grandchildren with the two children, and asks for the level
+// below them ahead.
 struct CodeHeap {
+    int32_t *weights;  // indexed from 1, with room for count + 2
+    uint32_t *nodes;
+    int count = 0;
+
     struct Item {
         int32_t weight;
         uint32_t node;
     };
-    Item *items;  // indexed from 1, with room for count + 2
-    int count = 0;
 
     void Insert(int32_t weight, uint32_t node)
     {
         int i = ++count;
-        items[count + 1].weight = INT32_MAX;
-        while (i > 1 && items[i / 2].weight > weight) {
-            items[i] = items[i / 2];
+        weights[count + 1] = INT32_MAX;
+        while (i > 1 && weights[i / 2] > weight) {
+            weights[i] = weights[i / 2];
+            nodes[i] = nodes[i / 2];
             i /= 2;
         }
-        items[i] = Item{weight, node};
+        weights[i] = weight;
+        nodes[i] = node;
     }
 
     Item PopMin()
     {
-        Item top = items[1];
-        Item last = items[count];
-        items[count].weight = INT32_MAX;
-        count--;
+        // In locals: a store through the arrays could otherwise alias the
+        // members and force them back to memory at every level.
+        int32_t *const w = weights;
+        uint32_t *const id = nodes;
+        Item top{w[1], id[1]};
+        const int32_t last = w[count];
+        const uint32_t lastNode = id[count];
+        w[count] = INT32_MAX;
+        const int n = --count;
         int i = 1;
+        // While all four grandchildren are there: two levels a step, each
+        // the same choice and the same stop as one level at a time.
+        while (4 * i + 3 <= n) {
+            if (16 * i <= n)
+                __builtin_prefetch(w + 16 * i);
+            const int32_t *g = w + 4 * i;
+            const int c = 2 * i;
+            const int32_t w0 = w[c], w1 = w[c + 1];
+            const int32_t g0 = g[0], g1 = g[1], g2 = g[2], g3 = g[3];
+            const bool right = w1 < w0;
+            const int child = c + right;
+            const int32_t wc = right ? w1 : w0;
+            if (!(wc < last))
+                goto done;
+            w[i] = wc;
+            id[i] = id[child];
+            i = child;
+            const int32_t a = right ? g2 : g0, b = right ? g3 : g1;
+            const bool rightAgain = b < a;
+            const int grandchild = 2 * child + rightAgain;
+            const int32_t wg = rightAgain ? b : a;
+            if (!(wg < last))
+                goto done;
+            w[i] = wg;
+            id[i] = id[grandchild];
+            i = grandchild;
+        }
         for (;;) {
             int child = 2 * i;
-            if (child > count)
+            if (child > n)
                 break;
-            child += items[child + 1].weight < items[child].weight;
-            if (!(items[child].weight < last.weight))
+            child += w[child + 1] < w[child];
+            if (!(w[child] < last))
                 break;
-            items[i] = items[child];
+            w[i] = w[child];
+            id[i] = id[child];
             i = child;
         }
-        items[i] = last;
+    done:
+        w[i] = last;
+        id[i] = lastNode;
         return top;
     }
 };
@@ -637,18 +684,24 @@ int HuffmanCode::Build(const int32_t *weights, int n)
     // One block each for the children and for the codes and lengths.
     left_ = static_cast<uint32_t *>(malloc(2 * (count - 1) * sizeof(uint32_t)));
     codes_ = static_cast<uint64_t *>(malloc(count * (sizeof(uint64_t) + sizeof(uint8_t))));
-    leafOrder_ = static_cast<uint32_t *>(malloc(count * sizeof(uint32_t)));
-    auto *items = static_cast<CodeHeap::Item *>(malloc((count + 2) * sizeof(CodeHeap::Item)));
-    if (!left_ || !codes_ || !leafOrder_ || !items) {
-        free(items);
+    // Each leaf in dictionary order, and how many inner nodes the dictionary
+    // opens just before it.
+    leafOrder_ = static_cast<uint32_t *>(malloc(count * (sizeof(uint32_t) + sizeof(uint8_t))));
+    // The heap's weights start on a cache line, so that the sixteen
+    // great-great-grandchildren a pop asks for ahead are one or two lines.
+    const size_t weightBytes = ((count + 2) * sizeof(int32_t) + 63) & ~size_t{63};
+    const size_t nodeBytes = ((count + 2) * sizeof(uint32_t) + 63) & ~size_t{63};
+    auto *heapWeights = static_cast<int32_t *>(aligned_alloc(64, weightBytes + nodeBytes));
+    if (!left_ || !codes_ || !leafOrder_ || !heapWeights) {
+        free(heapWeights);
         return -1;
     }
     right_ = left_ + (count - 1);
     lengths_ = reinterpret_cast<uint8_t *>(codes_ + count);
     n_ = n;
 
-    CodeHeap heap{items};
-    items[1].weight = INT32_MAX;
+    CodeHeap heap{heapWeights, reinterpret_cast<uint32_t *>(reinterpret_cast<unsigned char *>(heapWeights) + weightBytes)};
+    heapWeights[1] = INT32_MAX;
     for (int i = 0; i < n; ++i)
         heap.Insert(weights[i], static_cast<uint32_t>(i));
     for (int k = 0; k < n - 1; ++k) {
@@ -659,7 +712,7 @@ int HuffmanCode::Build(const int32_t *weights, int n)
         heap.Insert(l.weight + r.weight, static_cast<uint32_t>(n + k));
     }
     root_ = heap.PopMin().node;
-    free(items);
+    free(heapWeights);
 
     // Codes in pre-order, left (bit 0) before right (bit 1), as the dictionary
     // lists the leaves. The walk's stack holds at most one pending right
@@ -675,17 +728,21 @@ int HuffmanCode::Build(const int32_t *weights, int n)
     int leaves = 0;
     stack[sp++] = Pending{root_, 0, 0};
     const auto inner = static_cast<uint32_t>(n);
+    uint8_t *opened = reinterpret_cast<uint8_t *>(leafOrder_ + count);
     while (sp > 0) {
         Pending p = stack[--sp];
+        int innerNodes = 0;
         while (p.node >= inner) {
             if (p.depth >= HUFFMAN_MAX_CODE_BITS)
                 return -1;
             uint32_t k = p.node - inner;
             stack[sp++] = Pending{right_[k], p.depth + 1, p.path | uint64_t{1} << p.depth};
             p = Pending{left_[k], p.depth + 1, p.path};
+            ++innerNodes;
         }
         codes_[p.node] = p.path;
         lengths_[p.node] = static_cast<uint8_t>(p.depth);
+        opened[leaves] = static_cast<uint8_t>(innerNodes);
         leafOrder_[leaves++] = p.node;
         if (p.depth > longest)
             longest = p.depth;
@@ -703,44 +760,25 @@ unsigned char *HuffmanCode::WriteDictionary(const char *const *texts, size_t tai
     if (!out)
         return nullptr;
     size_t at = 0;
-    constexpr uint32_t kThenRight = 1u << 31;  // write the separator, then this right child
-    uint32_t stack[2 * HUFFMAN_MAX_CODE_BITS + 4];
-    int sp = 0;
-    stack[sp++] = root_;
-    const auto inner = static_cast<uint32_t>(n_);
-    int leaf = 0;
-    constexpr int kTextAhead = 8;
+    // The tree in pre-order is each leaf in dictionary order after the inner
+    // nodes opened just before it, and followed by a separator: the one
+    // before the next right child, or the closing one after the last leaf.
+    // Build noted both, so the tree itself is not walked again here.
+    const uint8_t *opened = reinterpret_cast<const uint8_t *>(leafOrder_ + n_);
+    constexpr int kTextAhead = 16;
     for (int i = 0; i < kTextAhead && i < n_; ++i)
         __builtin_prefetch(texts[leafOrder_[i]]);
-    while (sp > 0) {
-        uint32_t e = stack[--sp];
-        if (cap - at < 2 + tail) {
-            cap *= 2;
-            auto *grown = static_cast<unsigned char *>(realloc(out, cap));
-            if (!grown) {
-                free(out);
-                return nullptr;
-            }
-            out = grown;
-        }
-        if (e & kThenRight) {
-            out[at++] = kSeparator;
-            e &= ~kThenRight;
-        }
-        if (e >= inner) {
-            out[at++] = kInner;
-            stack[sp++] = right_[e - inner] | kThenRight;
-            stack[sp++] = left_[e - inner];
-            continue;
-        }
+    for (int leaf = 0; leaf < n_; ++leaf) {
         if (leaf + kTextAhead < n_)
             __builtin_prefetch(texts[leafOrder_[leaf + kTextAhead]]);
-        ++leaf;
-        const auto *p = reinterpret_cast<const unsigned char *>(texts[e]);
-        size_t n = strlen(texts[e]);
-        // Room for every byte escaped, the empty text's escape, and what follows.
-        if (cap - at < 2 * n + 4 + tail) {
-            while (cap - at < 2 * n + 4 + tail)
+        const char *text = texts[leafOrder_[leaf]];
+        const auto *p = reinterpret_cast<const unsigned char *>(text);
+        size_t n = strlen(text);
+        // Room for the inner nodes, every byte escaped, the empty text's
+        // escape, the separator, and what follows.
+        const size_t need = opened[leaf] + 2 * n + 4 + tail;
+        if (cap - at < need) {
+            while (cap - at < need)
                 cap *= 2;
             auto *grown = static_cast<unsigned char *>(realloc(out, cap));
             if (!grown) {
@@ -749,29 +787,29 @@ unsigned char *HuffmanCode::WriteDictionary(const char *const *texts, size_t tai
             }
             out = grown;
         }
-        if (n == 0) {
-            out[at++] = kEscape;
-            out[at++] = kEscapeOffset;
-            continue;
-        }
         unsigned char *o = out + at;
-        if (!HasControlByte(p, n)) {
+        for (int k = opened[leaf]; k > 0; --k)
+            *o++ = kInner;
+        if (n == 0) {
+            *o++ = kEscape;
+            *o++ = kEscapeOffset;
+        } else if (!HasControlByte(p, n)) {
             memcpy(o, p, n);
-            at += n;
-            continue;
-        }
-        for (size_t i = 0; i < n; ++i) {
-            unsigned char c = p[i];
-            if (c <= kEscape) {
-                *o++ = kEscape;
-                *o++ = static_cast<unsigned char>(c + kEscapeOffset);
-            } else {
-                *o++ = c;
+            o += n;
+        } else {
+            for (size_t i = 0; i < n; ++i) {
+                unsigned char c = p[i];
+                if (c <= kEscape) {
+                    *o++ = kEscape;
+                    *o++ = static_cast<unsigned char>(c + kEscapeOffset);
+                } else {
+                    *o++ = c;
+                }
             }
         }
+        *o++ = kSeparator;
         at = static_cast<size_t>(o - out);
     }
-    out[at++] = kSeparator;
     *length = at;
     return out;
 }

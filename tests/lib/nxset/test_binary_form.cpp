@@ -485,6 +485,19 @@ TEST(BinaryForm, EscapedBytesAndTheEmptyName)
     NxSet *bad = Leaf("\x01");
     EXPECT_TRUE(Encode(bad).empty());
     nxset_release(bad);
+    // Nor as the name of a value inside a set, shared or not.
+    for (const char *name : {"\x01", "\x02"}) {
+        for (bool shared : {false, true}) {
+            NxSet *holder = Leaf("obj");
+            NxSet *value = Leaf(name);
+            holder->Add("ok", Leaf("fine"));
+            holder->Add("k", value);
+            if (shared)
+                holder->Add("again", value);
+            EXPECT_TRUE(Encode(holder).empty()) << int(name[0]) << shared;
+            nxset_release(holder);
+        }
+    }
 }
 
 int LongestCode(const Bytes &payload)

@@ -337,6 +337,14 @@ TEST(HuffmanCode, BuildsWhatTheNodeTreeBuilds)
     for (int i = 0; i < 3000; ++i)
         skew.push_back(i % 50 == 0 ? static_cast<int32_t>(rng() % 100000) : static_cast<int32_t>(1 + rng() % 3));
     cases.push_back({"a few heavy tokens among rare ones", skew});
+    // A large message's shape: tens of thousands of tokens, most sent once,
+    // so that pops sink through many levels of equal weights.
+    std::vector<int32_t> large;
+    for (int i = 0; i < 60000; ++i) {
+        uint32_t r = rng() % 100;
+        large.push_back(r < 80 ? 1 : r < 97 ? static_cast<int32_t>(2 + rng() % 6) : static_cast<int32_t>(rng() % 5000));
+    }
+    cases.push_back({"a large message: mostly tokens sent once", large});
 
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
