@@ -277,10 +277,12 @@ CNxObject *CRuleCell::LoadElement(int row, NxSet *element, const NxAtom &key, CN
     Add(MakeMissing(element));
     return nullptr;
   }
-  const char *name = element->Name().Text();
-  CNxObject *found = category ? category->Lookup(name) : nullptr;
-  if (!found && secondCategory) found = secondCategory->Lookup(name);
-  if (!found && key == installKey && store) found = store->GetCategory(NXCAT_NETOBJ)->Lookup(name);
+  // By the name's atom: a large rule base names objects hundreds of thousands of times.
+  const NxAtom &atom = element->Name();
+  const char *name = atom.Text();
+  CNxObject *found = category ? category->Lookup(atom) : nullptr;
+  if (!found && secondCategory) found = secondCategory->Lookup(atom);
+  if (!found && key == installKey && store) found = store->GetCategory(NXCAT_NETOBJ)->Lookup(atom);
   bool looked = found != nullptr;
   if (!found && m_userGroups && store && strcmp(name, "Any") != 0 && strcmp(name, "All") != 0)
     found = UserGroupNamed(store, name, usersLoaded);
