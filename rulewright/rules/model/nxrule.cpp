@@ -77,11 +77,12 @@ int CNxRuleGeneral::RemoveFromCell(CRuleCell *cell, CNxObject *object) {
 
 CNxRuleGeneral::CNxRuleGeneral(int cellCount)
     : m_cellCount(cellCount < 0 ? 0 : (cellCount > kMaxCells ? kMaxCells : cellCount)) {
-  for (int i = 0; i < m_cellCount; ++i) m_cells[i] = new CRuleCell;
+  if (m_cellCount > 0) m_cellBlock = new CRuleCell[size_t(m_cellCount)];
+  for (int i = 0; i < m_cellCount; ++i) m_cells[i] = &m_cellBlock[i];
 }
 
 CNxRuleGeneral::~CNxRuleGeneral() {
-  for (int i = 0; i < m_cellCount; ++i) delete m_cells[i];
+  delete[] m_cellBlock;
   delete m_layout;
   delete m_rowBitmap;
 }
