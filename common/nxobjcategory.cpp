@@ -10,9 +10,11 @@ CNxObjectCategory::~CNxObjectCategory() { RemoveAll(); }
 int CNxObjectCategory::Add(CNxObject *object, const char *name) {
   if (!object) return 0;
   if (!name) name = object->GetName();
-  CObject *present = nullptr;
-  if (m_objects.Lookup(name, present)) return 0;
-  m_objects.SetAt(name, object);
+  // One probe: the map never holds a null object, so an entry that comes
+  // back null was made just now.
+  CObject *&slot = m_objects[name];
+  if (slot) return 0;
+  slot = object;
   // The key is most often the object's own name: its set's atom, interned already.
   NxSet *set = object->GetSet();
   if (set && set->Name().Text() == name)

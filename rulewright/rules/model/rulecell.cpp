@@ -250,8 +250,9 @@ int CRuleCell::LoadFromSet(int row, NxSet *ruleSet, const NxAtom &key, CNxObject
     if (!(entry->KeyAt(i) == EmptyKey())) continue;
     LoadElement(row, entry->ValueAt(i), key, category, secondCategory, quiet, usersLoaded);
   }
-  if (AttrEquals(entry, "op", "not in")) m_negate = 1;
-  const char *method = GetAttrString(entry, "adtr_method");
+  static const NxAtom opKey("op"), methodKey("adtr_method");
+  if (AttrEquals(entry, opKey, "not in")) m_negate = 1;
+  const char *method = GetAttrString(entry, methodKey);
   if (!strcmp(method, "adtr_method_static"))
     m_method = NX_ADTR_STATIC;
   else if (!strcmp(method, "adtr_method_hide"))
