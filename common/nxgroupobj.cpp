@@ -32,19 +32,22 @@ int CNxGroupObj::SaveToServer() {
 
 void CNxGroupObj::ResolveMembers(CNxObjectCategory *category) {
   if (!m_set || !category) return;
-  // The current members, so that resolving again stays linear.
-  CMapPtrToPtr present;
-  for (POSITION pos = m_members.GetHeadPosition(); pos;) present.SetAt(m_members.GetNext(pos), nullptr);
-  NxAtom empty("");
-  for (int i = 0; i < m_set->Count(); ++i) {
+  // The current members, so that resolving again stays linear. Elements
+  // are looked up by their names' atoms: a large policy resolves hundreds of
+  // thousands of them at start-up.
+  CNxPointerSet present;
+  present.Reserve(size_t(m_members.GetCount()) + size_t(m_set->Count()));
+  for (POSITION pos = m_members.GetHeadPosition(); pos;) present.Insert(m_members.GetNext(pos));
+  static const NxAtom empty("");
+  for (int i = 0, n = m_set->Count(); i < n; ++i) {
     if (!(m_set->KeyAt(i) == empty)) continue;
-    const char *name = m_set->ValueAt(i)->Name().Text();
+    const NxAtom &name = m_set->ValueAt(i)->Name();
     CNxObject *member = category->Lookup(name);
-    void *unused;
-    if (!member) NoteUnresolved(name);
-    if (!member || present.Lookup(member, unused)) continue;
-    m_members.AddTail(member);
-    present.SetAt(member, nullptr);
+    if (!member) {
+      NoteUnresolved(name.Text());
+      continue;
+    }
+    if (present.Insert(member)) m_members.AddTail(member);
   }
 }
 

@@ -10,9 +10,17 @@ CNxObjectCategory::~CNxObjectCategory() { RemoveAll(); }
 int CNxObjectCategory::Add(CNxObject *object, const char *name) {
   if (!object) return 0;
   if (!name) name = object->GetName();
-  CObject *present = nullptr;
-  if (m_objects.Lookup(name, present)) return 0;
-  m_objects.SetAt(name, object);
+  // One probe: the map never holds a null object, so an entry that comes
+  // back null was made just now.
+  CObject *&slot = m_objects[name];
+  if (slot) return 0;
+  slot = object;
+  // The key is most often the object's own name: its set's atom, interned already.
+  NxSet *set = object->GetSet();
+  if (set && set->Name().Text() == name)
+    m_byAtom.Set(set->Name(), object);
+  else
+    m_byAtom.Set(NxAtom(name), object);
   CountFolded(name, 1);
   object->SetCategory(this);
   return 1;
@@ -22,11 +30,13 @@ int CNxObjectCategory::Remove(CNxObject *object, const char *name) {
   if (!name) name = object ? object->GetName() : "";
   CString key(name);  // name may be the object's own text
   if (!m_objects.RemoveKey(key)) return 0;
+  m_byAtom.Remove(NxAtom(key.GetString()));
   CountFolded(key, -1);
   return 1;
 }
 
-void CNxObjectCategory::CountFolded(const char *name, int delta) {
+void CNxObjectCategory::CountFolded(const char *name, int delta) const {
+  if (!m_foldedMade) return;
   CString folded(name);
   folded.MakeLower();
   void *count = nullptr;
@@ -46,7 +56,9 @@ void CNxObjectCategory::RemoveAll() {
     delete object;
   }
   m_objects.RemoveAll();
+  m_byAtom.Clear();
   m_folded.RemoveAll();
+  m_foldedMade = false;
   m_modified = 0;
   m_table = nullptr;
 }
@@ -55,6 +67,14 @@ int CNxObjectCategory::IsNameFree(const char *name, int ignoreCase) const {
   if (!name) name = "";
   CObject *object = nullptr;
   if (!ignoreCase) return m_objects.Lookup(name, object) ? 0 : 1;
+  if (!m_foldedMade) {
+    m_foldedMade = true;
+    CString key;
+    for (POSITION pos = m_objects.GetStartPosition(); pos;) {
+      m_objects.GetNextAssoc(pos, key, object);
+      CountFolded(key, 1);
+    }
+  }
   CString folded(name);
   folded.MakeLower();
   void *count = nullptr;
@@ -85,6 +105,11 @@ void CNxObjectCategory::MergeTable(NxSet *table) {
 CNxObject *CNxObjectCategory::Lookup(const char *name) const {
   CObject *object = nullptr;
   return m_objects.Lookup(name ? name : "", object) ? static_cast<CNxObject *>(object) : nullptr;
+}
+
+CNxObject *CNxObjectCategory::Lookup(const NxAtom &name) const {
+  if (name.IsNull()) return Lookup("");
+  return static_cast<CNxObject *>(m_byAtom.Find(name));
 }
 
 void CNxObjectCategory::GetNextEntry(POSITION &pos, CString &key, CNxObject *&object) const {

@@ -3,6 +3,7 @@
 // elements are the sets of the category's objects).
 #pragma once
 
+#include "common/nxobjindex.h"
 #include "platform/core/collections.h"
 #include "platform/core/object.h"
 
@@ -32,6 +33,9 @@ public:
   void MergeTable(NxSet *table);
   // The exact look-up; null when absent.
   CNxObject *Lookup(const char *name) const;
+  // The same look-up by a name already interned (a set's name): the answer
+  // of Lookup(name.Text()), without hashing the text.
+  CNxObject *Lookup(const NxAtom &name) const;
 
   // Walks the objects in the map's order (insertion order).
   POSITION GetStartPosition() const { return m_objects.GetStartPosition(); }
@@ -59,10 +63,15 @@ public:
 
 private:
   CMapStringToOb m_objects{10};
+  // The same keys as atoms, for the look-ups of loading (group members and
+  // rule cells name objects by their sets' names).
+  CNxAtomIndex m_byAtom;
   // ASCII-lower-cased key -> how many keys fold to it: the case-blind name
-  // check stays a look-up however large the category.
-  CMapStringToPtr m_folded{10};
-  void CountFolded(const char *name, int delta);
+  // check stays a look-up however large the category. Made at the first
+  // case-blind check (a load asks none) and kept from then on.
+  mutable CMapStringToPtr m_folded{10};
+  mutable bool m_foldedMade = false;
+  void CountFolded(const char *name, int delta) const;
   int m_modified = 0;
   NxSet *m_table = nullptr;
   CNxObjectStore *m_store = nullptr;

@@ -192,8 +192,7 @@ CNxObject *CNxObjectStore::CreateObjectFromSet(NxSet *set, CNxObjectCategory *ca
   if (!cls) cls = defaultClass;
   if (!cls || !cls->IsDerivedFrom(RUNTIME_CLASS(CNxObject))) return nullptr;
 
-  const char *name = set->Name().Text();
-  bool taken = category->Lookup(name) != nullptr;
+  bool taken = category->Lookup(set->Name()) != nullptr;
   if (taken && !renameOnClash) return nullptr;
 
   CObject *made = cls->CreateObject();

@@ -17,6 +17,18 @@ IMPLEMENT_DYNCREATE(CNxRule, CNxRuleGeneral)
 IMPLEMENT_DYNCREATE(CNxRuleAdTr, CNxRuleGeneral)
 
 namespace {
+// The keys every rule's read asks for, interned once rather than at each
+// rule of a large rule base.
+struct ReadKeys {
+  NxAtom comments{"comments"}, wizardNumber{"rule_wiznum"}, blockNumber{"rule_block_number"}, id{"id"},
+      disabled{"disabled"}, type{"type"}, level{"level"}, globalBefore{"global_before"},
+      globalAfter{"global_after"}, action{"action"};
+};
+const ReadKeys &Keys() {
+  static const ReadKeys keys;
+  return keys;
+}
+
 const char *const kRuleKeys[] = {"src", "dst", "services", "action", "track", "install", "time"};
 const char *const kAdTrKeys[] = {"src_adtr",           "dst_adtr",           "services_adtr",
                                  "src_adtr_translated", "dst_adtr_translated", "services_adtr_translated",
@@ -77,11 +89,12 @@ int CNxRuleGeneral::RemoveFromCell(CRuleCell *cell, CNxObject *object) {
 
 CNxRuleGeneral::CNxRuleGeneral(int cellCount)
     : m_cellCount(cellCount < 0 ? 0 : (cellCount > kMaxCells ? kMaxCells : cellCount)) {
-  for (int i = 0; i < m_cellCount; ++i) m_cells[i] = new CRuleCell;
+  if (m_cellCount > 0) m_cellBlock = new CRuleCell[size_t(m_cellCount)];
+  for (int i = 0; i < m_cellCount; ++i) m_cells[i] = &m_cellBlock[i];
 }
 
 CNxRuleGeneral::~CNxRuleGeneral() {
-  for (int i = 0; i < m_cellCount; ++i) delete m_cells[i];
+  delete[] m_cellBlock;
   delete m_layout;
   delete m_rowBitmap;
 }
@@ -99,6 +112,13 @@ void CNxRuleGeneral::SetRowLayout(RuleRowLayout *layout) {
 }
 
 void CNxRuleGeneral::CreateRowLayout() {
+  // A fresh layout; the rule's own is wiped in place rather than made again
+  // (every load lays out every rule more than once).
+  if (m_layout) {
+    *m_layout = RuleRowLayout();
+    m_layout->MarkChanged();
+    return;
+  }
   RuleRowLayout *layout = new RuleRowLayout;
   layout->MarkChanged();
   SetRowLayout(layout);
@@ -137,12 +157,12 @@ void CNxRuleGeneral::WriteComment(NxSet *set) {
 }
 
 int CNxRuleGeneral::ReadComment(NxSet *set) {
-  m_comment = GetAttrString(set, "comments");
+  m_comment = GetAttrString(set, Keys().comments);
   return 1;
 }
 
 int CNxRuleGeneral::ReadWizardNumber(NxSet *set) {
-  if (HasAttr(set, "rule_wiznum")) m_wizardNumber = atoi(GetAttrString(set, "rule_wiznum"));
+  if (HasAttr(set, Keys().wizardNumber)) m_wizardNumber = atoi(GetAttrString(set, Keys().wizardNumber));
   return 1;
 }
 
@@ -155,7 +175,7 @@ void CNxRuleGeneral::WriteBlockNumber(NxSet *set) {
 }
 
 int CNxRuleGeneral::ReadBlockNumber(NxSet *set) {
-  m_blockNumber = HasAttr(set, "rule_block_number") ? atoi(GetAttrString(set, "rule_block_number")) : 1;
+  m_blockNumber = HasAttr(set, Keys().blockNumber) ? atoi(GetAttrString(set, Keys().blockNumber)) : 1;
   return 1;
 }
 
@@ -172,9 +192,9 @@ void CNxRuleGeneral::CopyFrom(CNxRuleGeneral *rule) {
 }
 
 void CNxRuleGeneral::ReadIdAndDisabled(NxSet *set) {
-  const char *id = GetAttrString(set, "id");
+  const char *id = GetAttrString(set, Keys().id);
   if (*id) m_ruleId = WORD(strtoul(id, nullptr, 0));
-  if (!strcasecmp(GetAttrString(set, "disabled"), "true")) m_disabled = 1;
+  if (!strcasecmp(GetAttrString(set, Keys().disabled), "true")) m_disabled = 1;
 }
 
 void CNxRuleGeneral::WriteCommonTail(NxSet *set) {
@@ -264,9 +284,9 @@ bool StoreHasAction(const char *name) {
 }
 
 // The name of the first list element of the entry key, or null.
-const char *FirstElementName(NxSet *set, const char *key) {
+const char *FirstElementName(NxSet *set, const NxAtom &key) {
   static const NxAtom empty("");
-  NxSet *entry = set->Find(NxAtom(key));
+  NxSet *entry = set->Find(key);
   for (int i = 0; entry && i < entry->Count(); ++i)
     if (entry->KeyAt(i) == empty) return entry->ValueAt(i)->Name().Text();
   return nullptr;
@@ -277,12 +297,12 @@ int CNxRule::LoadFromSet(int row, NxSet *set, int quiet) {
   if (!set) return 0;
   CRuleModelHost *host = NxGetRuleModelHost();
   if (host->IsGlobalPolicyMode()) {
-    if (AttrEquals(set, "type", "place_holder")) SetPlaceHolder(1);
-  } else if (AttrEquals(set, "level", "1")) {
+    if (AttrEquals(set, Keys().type, "place_holder")) SetPlaceHolder(1);
+  } else if (AttrEquals(set, Keys().level, "1")) {
     m_globalRule = 1;
     host->SetGlobalRulesLoaded(1);
-    if (AttrEquals(set, "global_before", "true")) m_flags = NXRULE_GLOBAL_BEFORE;
-    if (AttrEquals(set, "global_after", "true")) m_flags = NXRULE_GLOBAL_AFTER;
+    if (AttrEquals(set, Keys().globalBefore, "true")) m_flags = NXRULE_GLOBAL_BEFORE;
+    if (AttrEquals(set, Keys().globalAfter, "true")) m_flags = NXRULE_GLOBAL_AFTER;
   }
   ReadIdAndDisabled(set);
 
@@ -290,10 +310,12 @@ int CNxRule::LoadFromSet(int row, NxSet *set, int quiet) {
   static const int kFirst[] = {NXCAT_NETOBJ, NXCAT_NETOBJ, NXCAT_SERVOBJ};
   // User groups pasted into Source are written by name and read back so.
   m_cells[NXRULE_SRC]->SetUserGroupsResolve(1);
+  static const NxAtom keys[] = {NxAtom(kRuleKeys[0]), NxAtom(kRuleKeys[1]), NxAtom(kRuleKeys[2]),
+                                NxAtom(kRuleKeys[3]), NxAtom(kRuleKeys[4]), NxAtom(kRuleKeys[5])};
   for (int i = 0; i < 3 && ok; ++i)
-    ok = m_cells[i]->LoadFromSet(row, set, NxAtom(kRuleKeys[i]), Category(kFirst[i]), nullptr, quiet);
+    ok = m_cells[i]->LoadFromSet(row, set, keys[i], Category(kFirst[i]), nullptr, quiet);
 
-  const char *action = FirstElementName(set, "action");
+  const char *action = FirstElementName(set, Keys().action);
   if (action && !strcmp(action, "Encrypt") && !StoreHasAction(action)) {
     // Data from outside never ends the program: the rule fails to load.
     NxRuleModelEnsureStrings();
@@ -304,8 +326,8 @@ int CNxRule::LoadFromSet(int row, NxSet *set, int quiet) {
 
   static const int kMenus[] = {NXCAT_ACTIONS, NXCAT_TRACKS, NXCAT_INSTALL_TARGETS};
   for (int i = 0; i < 3; ++i)
-    if (!m_cells[NXRULE_ACTION + i]->LoadFromSet(row, set, NxAtom(kRuleKeys[NXRULE_ACTION + i]),
-                                                 Category(kMenus[i]), nullptr, 0))
+    if (!m_cells[NXRULE_ACTION + i]->LoadFromSet(row, set, keys[NXRULE_ACTION + i], Category(kMenus[i]), nullptr,
+                                                 0))
       return 0;
 
   static const NxAtom timeKey("time");
@@ -404,14 +426,16 @@ int CNxRuleAdTr::LoadFromSet(int row, NxSet *set, int quiet) {
   ReadIdAndDisabled(set);
   static const int kFirst[] = {NXCAT_NETOBJ, NXCAT_NETOBJ, NXCAT_SERVOBJ};
   static const int kSecond[] = {NXCAT_NETOBJ_ADTR, NXCAT_NETOBJ_ADTR, NXCAT_SERVOBJ_ADTR};
+  static const NxAtom keys[] = {NxAtom(kAdTrKeys[0]), NxAtom(kAdTrKeys[1]), NxAtom(kAdTrKeys[2]),
+                                NxAtom(kAdTrKeys[3]), NxAtom(kAdTrKeys[4]), NxAtom(kAdTrKeys[5]),
+                                NxAtom(kAdTrKeys[6])};
   for (int i = 0; i < 6; ++i) {
     int k = i % 3;
-    if (!m_cells[i]->LoadFromSet(row, set, NxAtom(kAdTrKeys[i]), Category(kFirst[k]), Category(kSecond[k]),
-                                 i < 3 ? quiet : 0))
+    if (!m_cells[i]->LoadFromSet(row, set, keys[i], Category(kFirst[k]), Category(kSecond[k]), i < 3 ? quiet : 0))
       return 0;
   }
-  if (!m_cells[NXADTR_INSTALL]->LoadFromSet(row, set, NxAtom(kAdTrKeys[NXADTR_INSTALL]),
-                                            Category(NXCAT_INSTALL_TARGETS), nullptr, 0))
+  if (!m_cells[NXADTR_INSTALL]->LoadFromSet(row, set, keys[NXADTR_INSTALL], Category(NXCAT_INSTALL_TARGETS),
+                                            nullptr, 0))
     return 0;
   ReadComment(set);
   ReadBlockNumber(set);

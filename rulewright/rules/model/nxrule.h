@@ -167,6 +167,11 @@ protected:
   int m_displayNumber = -1;
   DWORD m_flags = 0;
   CBitmap *m_rowBitmap = nullptr;
+
+private:
+  // The cells m_cells points at, made as one block: a large rule base makes
+  // tens of thousands of rules at each load and copy.
+  CRuleCell *m_cellBlock = nullptr;
 };
 
 class CNxRule : public CNxRuleGeneral {

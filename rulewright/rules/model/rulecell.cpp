@@ -70,26 +70,32 @@ CNxObject *UserGroupNamed(CNxObjectStore *store, const char *name, bool &loaded)
 
 // The memo of element look-ups: (the source cell's store object, category,
 // second category, install fallback) -> the store object its set was found
-// as. Only plain finds are kept: adding objects (the user groups a cell may
-// load) never changes one, and the sets of the source's objects stay as
-// they are while a copy runs.
+// as, with its kind as the cell holds it. Only plain finds are kept: adding
+// objects (the user groups a cell may load) never changes one, and the sets
+// of the source's objects stay as they are while a copy runs.
+struct MemoHit {
+  CNxObject *object;  // null: free
+  bool owned, missing, compound;
+};
+
 class LookupMemo {
 public:
-  CNxObject *Find(const void *name, const void *first, const void *second, bool install) const {
+  const MemoHit *Find(const void *name, const void *first, const void *second, bool install) const {
     if (m_slots.empty()) return nullptr;
     for (size_t i = Hash(name, first, second, install) & m_mask;; i = (i + 1) & m_mask) {
       const Slot &slot = m_slots[i];
-      if (!slot.found) return nullptr;
+      if (!slot.hit.object) return nullptr;
       if (slot.name == name && slot.first == first && slot.second == second && slot.install == install)
-        return slot.found;
+        return &slot.hit;
     }
   }
-  void Keep(const void *name, const void *first, const void *second, bool install, CNxObject *found) {
+  void Keep(const void *name, const void *first, const void *second, bool install, const MemoHit &hit) {
+    if (!hit.object) return;
     if ((m_used + 1) * 2 > m_slots.size()) Grow();
     for (size_t i = Hash(name, first, second, install) & m_mask;; i = (i + 1) & m_mask) {
       Slot &slot = m_slots[i];
-      if (!slot.found) {
-        slot = Slot{name, first, second, install, found};
+      if (!slot.hit.object) {
+        slot = Slot{name, first, second, install, hit};
         ++m_used;
         return;
       }
@@ -100,7 +106,7 @@ private:
   struct Slot {
     const void *name, *first, *second;
     bool install;
-    CNxObject *found;  // null: free
+    MemoHit hit;
   };
   static size_t Hash(const void *name, const void *first, const void *second, bool install) {
     uint64_t h = reinterpret_cast<uintptr_t>(name) * 0x9e3779b97f4a7c15ULL;
@@ -116,7 +122,7 @@ private:
     m_mask = m_slots.size() - 1;
     m_used = 0;
     for (const Slot &slot : old)
-      if (slot.found) Keep(slot.name, slot.first, slot.second, slot.install, slot.found);
+      if (slot.hit.object) Keep(slot.name, slot.first, slot.second, slot.install, slot.hit);
   }
   std::vector<Slot> m_slots;
   size_t m_mask = 0, m_used = 0;
@@ -160,6 +166,14 @@ void CRuleCell::Add(CNxObject *object) {
   if (compound) compound->SetOwnerCell(this);
   bool missing = object->IsKindOf(RUNTIME_CLASS(CNxMissingObj));
   m_items.push_back(Item{object, owned, missing, compound != nullptr});
+}
+
+void CRuleCell::AddKnown(CNxObject *object, bool owned, bool missing, bool compound) {
+  if (compound) {
+    Add(object);  // it learns its cell
+    return;
+  }
+  m_items.push_back(Item{object, owned, missing, false});
 }
 
 void CRuleCell::RemoveAll() {
@@ -231,12 +245,14 @@ int CRuleCell::LoadFromSet(int row, NxSet *ruleSet, const NxAtom &key, CNxObject
     return 1;
   }
   bool usersLoaded = false;
+  m_items.reserve(m_items.size() + size_t(entry->Count()));
   for (int i = 0; i < entry->Count(); ++i) {
     if (!(entry->KeyAt(i) == EmptyKey())) continue;
     LoadElement(row, entry->ValueAt(i), key, category, secondCategory, quiet, usersLoaded);
   }
-  if (AttrEquals(entry, "op", "not in")) m_negate = 1;
-  const char *method = GetAttrString(entry, "adtr_method");
+  static const NxAtom opKey("op"), methodKey("adtr_method");
+  if (AttrEquals(entry, opKey, "not in")) m_negate = 1;
+  const char *method = GetAttrString(entry, methodKey);
   if (!strcmp(method, "adtr_method_static"))
     m_method = NX_ADTR_STATIC;
   else if (!strcmp(method, "adtr_method_hide"))
@@ -277,10 +293,12 @@ CNxObject *CRuleCell::LoadElement(int row, NxSet *element, const NxAtom &key, CN
     Add(MakeMissing(element));
     return nullptr;
   }
-  const char *name = element->Name().Text();
-  CNxObject *found = category ? category->Lookup(name) : nullptr;
-  if (!found && secondCategory) found = secondCategory->Lookup(name);
-  if (!found && key == installKey && store) found = store->GetCategory(NXCAT_NETOBJ)->Lookup(name);
+  // By the name's atom: a large rule base names objects hundreds of thousands of times.
+  const NxAtom &atom = element->Name();
+  const char *name = atom.Text();
+  CNxObject *found = category ? category->Lookup(atom) : nullptr;
+  if (!found && secondCategory) found = secondCategory->Lookup(atom);
+  if (!found && key == installKey && store) found = store->GetCategory(NXCAT_NETOBJ)->Lookup(atom);
   bool looked = found != nullptr;
   if (!found && m_userGroups && store && strcmp(name, "Any") != 0 && strcmp(name, "All") != 0)
     found = UserGroupNamed(store, name, usersLoaded);
@@ -347,11 +365,12 @@ void CRuleCell::LoadAsSaved(int row, const CRuleCell &source, const NxAtom &key,
   // The elements SavedElements gives, loaded in order as they come. A store
   // object met before in the same categories is not asked for its set again.
   int count = 0;
+  m_items.reserve(m_items.size() + source.m_items.size());
   for (const Item &item : source.m_items) {
     const bool shared = t_memo && !item.owned;
     if (shared)
-      if (CNxObject *found = t_memo->Find(item.object, category, secondCategory, install)) {
-        Add(found);
+      if (const MemoHit *hit = t_memo->Find(item.object, category, secondCategory, install)) {
+        AddKnown(hit->object, hit->owned, hit->missing, hit->compound);
         ++count;
         continue;
       }
@@ -360,7 +379,11 @@ void CRuleCell::LoadAsSaved(int row, const CRuleCell &source, const NxAtom &key,
     if (set->Name().IsEmpty() && !item.missing) continue;
     ++count;
     CNxObject *found = LoadElement(row, set, key, category, secondCategory, quiet, usersLoaded);
-    if (found && shared) t_memo->Keep(item.object, category, secondCategory, install, found);
+    if (found && shared) {
+      const Item &added = m_items.back();
+      t_memo->Keep(item.object, category, secondCategory, install,
+                   MemoHit{added.object, added.owned, added.missing, added.compound});
+    }
   }
   if (!count && source.m_items.empty()) {
     count = 1;

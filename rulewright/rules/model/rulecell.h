@@ -108,6 +108,8 @@ private:
     bool compound;  // a CNxCompoundObject
   };
   static void Drop(Item &item);
+  // Appends an object whose kind is known already (as Add found it before).
+  void AddKnown(CNxObject *object, bool owned, bool missing, bool compound);
   // One element of a cell as read; usersLoaded is the cell's once-only
   // loading of the user groups. The store object added when the element's
   // name was found in the categories as it stands (not a clone), else null.

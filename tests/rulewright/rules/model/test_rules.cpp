@@ -339,3 +339,20 @@ TEST_F(RuleStoreTest, RemovingAGroupMemberKeepsTheGroupInTheCell) {
 }
 
 }  // namespace
+
+TEST(RuleRowLayouts, ANewLayoutIsFreshWhetherTheRuleHadOneOrNot) {
+  // A rule that was laid out and painted gets the layout a rule without one
+  // gets: every entry cleared, then marked changed.
+  CNxRule fresh, used;
+  fresh.CreateRowLayout();
+  used.CreateRowLayout();
+  RuleRowLayout *layout = used.GetRowLayout();
+  ASSERT_NE(layout, nullptr);
+  for (int i = 0; i < RuleRowLayout::kCount; ++i) layout->entry[i] = 100 + i;
+  used.CreateRowLayout();
+  ASSERT_NE(used.GetRowLayout(), nullptr);
+  for (int i = 0; i < RuleRowLayout::kCount; ++i)
+    EXPECT_EQ(used.GetRowLayout()->entry[i], fresh.GetRowLayout()->entry[i]) << "entry " << i;
+  EXPECT_EQ(used.GetRowLayout()->entry[RuleRowLayout::kNeedsLayout], 1);
+  EXPECT_EQ(used.GetRowLayout()->entry[RuleRowLayout::kMeasured], 0);
+}
