@@ -6,11 +6,16 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "common/nxsetsource.h"
 #include "platform/core/apphooks.h"
@@ -50,7 +55,128 @@ bool IsSetTemporaryName(const char *name)
   return !strncmp(ext, ".nxs", 4) || !strncmp(ext, ".old", 4);
 }
 
+// Lets go of the files that renames replaced, one after the other, on a
+// thread of its own that lives as long as the program: the file system frees
+// such a file when its last descriptor closes, and that is slow enough to
+// keep out of a save.
+class Releaser {
+public:
+  static Releaser &Get()
+  {
+    // Never destroyed: the thread may still be closing as the program ends,
+    // and the end closes whatever is left.
+    static Releaser *releaser = new Releaser;
+    return *releaser;
+  }
+  void Close(int fd)
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_started) {
+      try {
+        std::thread([this] { Run(); }).detach();
+      } catch (const std::system_error &) {
+        close(fd);  // no thread to be had: let go here
+        return;
+      }
+      m_started = true;
+    }
+    m_fds.push_back(fd);
+    m_wake.notify_one();
+  }
+  void WaitIdle()
+  {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_idle.wait(lock, [this] { return m_fds.empty() && !m_closing; });
+  }
+
+private:
+  void Run()
+  {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+      m_wake.wait(lock, [this] { return !m_fds.empty(); });
+      int fd = m_fds.front();
+      m_fds.pop_front();
+      m_closing = true;
+      lock.unlock();
+      close(fd);
+      lock.lock();
+      m_closing = false;
+      if (m_fds.empty())
+        m_idle.notify_all();
+    }
+  }
+  std::mutex m_mutex;
+  std::condition_variable m_wake, m_idle;
+  std::deque<int> m_fds;
+  bool m_started = false, m_closing = false;
+};
+
+// A hold on the file at path while a rename takes its last name: a
+// descriptor that only names it (no reading, no blocking on a FIFO), or -1
+// when there is nothing to hold (no such file, or another name keeps it).
+int HoldReplaced(const char *path)
+{
+  int fd = open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0)
+    return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void LetGo(int held)
+{
+  if (held >= 0)
+    Releaser::Get().Close(held);
+}
+
 }  // namespace
+
+// The temporaries' syncs, each on a thread of its own from the moment it is
+// handed: syncs that run at once share the file system's journal commits, so
+// the last small files of a save cost one wait, not one each.
+class CNxSetFileBatch::Syncer {
+public:
+  Syncer() = default;
+  ~Syncer()
+  {
+    for (std::thread &t : m_threads)
+      if (t.joinable())
+        t.join();
+  }
+  Syncer(const Syncer &) = delete;
+  Syncer &operator=(const Syncer &) = delete;
+
+  // The job's number.
+  int Queue(int fd)
+  {
+    bool *synced = &m_results.emplace_back(false);
+    std::thread thread;
+    try {
+      thread = std::thread([fd, synced] { *synced = fsync(fd) == 0; });
+    } catch (const std::system_error &) {
+      *synced = fsync(fd) == 0;  // no thread to be had: synced here
+    }
+    m_threads.push_back(std::move(thread));
+    return int(m_threads.size()) - 1;
+  }
+  // Whether the job's file reached the disk.
+  bool Wait(int job)
+  {
+    std::thread &t = m_threads[size_t(job)];
+    if (t.joinable())
+      t.join();
+    return m_results[size_t(job)];
+  }
+
+private:
+  std::deque<bool> m_results;  // stays where it is as jobs are added
+  std::vector<std::thread> m_threads;
+};
 
 CNxSetFileBatch::CNxSetFileBatch() : m_outer(g_current)
 {
@@ -64,6 +190,7 @@ CNxSetFileBatch::~CNxSetFileBatch()
     return;
   g_current = nullptr;
   CloseAll();
+  m_syncer.reset();
   if (!m_done)
     for (const Entry &e : m_entries)
       unlink(e.temp);
@@ -73,6 +200,9 @@ void CNxSetFileBatch::CloseAll()
 {
   for (Entry &e : m_entries)
     if (e.syncFd >= 0) {
+      // Never closed under a sync that still runs on it.
+      if (e.syncJob >= 0)
+        m_syncer->Wait(e.syncJob);
       close(e.syncFd);
       e.syncFd = -1;
     }
@@ -82,8 +212,16 @@ CNxSetFileBatch *CNxSetFileBatch::Current() { return g_current; }
 
 void CNxSetFileBatch::Add(const CString &temp, const CString &target, int keepBackup, int syncFd)
 {
-  m_entries.push_back(Entry{temp, target, keepBackup, syncFd});
+  int job = -1;
+  if (syncFd >= 0) {
+    if (!m_syncer)
+      m_syncer = std::make_unique<Syncer>();
+    job = m_syncer->Queue(syncFd);
+  }
+  m_entries.push_back(Entry{temp, target, keepBackup, syncFd, job});
 }
+
+void CNxSetFileBatch::WaitForReleasedFiles() { Releaser::Get().WaitIdle(); }
 
 void CNxSetFileBatch::SetRenameHook(std::function<bool(int)> hook) { g_renameHook = std::move(hook); }
 
@@ -99,7 +237,7 @@ int CNxSetFileBatch::Commit()
     Entry &e = m_entries[i];
     if (e.syncFd < 0)
       continue;
-    bool synced = fsync(e.syncFd) == 0;
+    bool synced = e.syncJob >= 0 ? m_syncer->Wait(e.syncJob) : fsync(e.syncFd) == 0;
     synced = close(e.syncFd) == 0 && synced;
     e.syncFd = -1;
     if (!synced) {
@@ -134,12 +272,21 @@ int NxReplaceSetFile(const char *temp, const char *target, int keepBackup)
       return 0;
     close(fd);
     unlink(link.c_str());
+    int held = HoldReplaced(backup);
     if (::link(target, link.c_str()) != 0 || rename(link.c_str(), backup) != 0) {
       unlink(link.c_str());
+      LetGo(held);
       return 0;
     }
+    LetGo(held);
+    return rename(temp, target) == 0 ? 1 : 0;
   }
-  return rename(temp, target) == 0 ? 1 : 0;
+  // Without a backup the target's last name goes (a target kept as ".old"
+  // above keeps that name).
+  int held = HoldReplaced(target);
+  int renamed = rename(temp, target) == 0 ? 1 : 0;
+  LetGo(held);
+  return renamed;
 }
 
 int NxRemoveStaleSetTemporaries(const char *folder)

@@ -4,15 +4,22 @@
 // A set file is written into a temporary beside it (<file>.XXXXXX, see
 // CNxSetFileSource) that is renamed over it once complete. Saved one by one,
 // a kill between two files leaves some new and some old with no order. While
-// a CNxSetFileBatch is open, each write stops after its temporary is written
-// and handed to the disk; Commit then waits until every temporary is on the
-// disk and only then renames them into place one after the other, so a kill
-// leaves either every file old (temporaries still being written) or a run of
-// renamed files followed by the old ones (during the renames). Waiting once
-// at the end lets the disk write each file while the next is being made.
+// a CNxSetFileBatch is open, each write stops after its temporary is written;
+// a thread of the batch's own syncs that temporary to the disk at once, while
+// the editor makes the next file. Commit waits until every temporary is on
+// the disk and only then renames them into place one after the other, so a
+// kill leaves either every file old (temporaries still being written) or a
+// run of renamed files followed by the old ones (during the renames).
+//
+// A rename that replaces the last name of a file (the previous ".old", or a
+// file kept without one) makes the file system free the old file, which can
+// take milliseconds a file. The replaced file is held open across the rename
+// and let go on a thread of its own, so that the freeing happens beside the
+// editor instead of inside the save; nothing on the disk waits on it.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/core/cstring.h"
@@ -34,9 +41,14 @@ public:
 
   // The batch open now, or null. Set-file writes hand their temporaries to it.
   static CNxSetFileBatch *Current();
-  // syncFd: a descriptor of temp that Commit syncs before any rename and
-  // then closes (the batch owns it from here); -1 when temp is synced already.
+  // syncFd: a descriptor of temp, synced from now on beside the caller;
+  // Commit waits for that before any rename and closes it (the batch owns it
+  // from here). -1 when temp is synced already.
   void Add(const CString &temp, const CString &target, int keepBackup, int syncFd = -1);
+
+  // Waits until the files that saves replaced have been let go (see above).
+  // For tests that count descriptors.
+  static void WaitForReleasedFiles();
 
   // For tests: called before each rename after the first with the number of
   // files renamed so far; false stops the commit there as a kill would
@@ -48,10 +60,14 @@ private:
     CString temp, target;
     int keepBackup;
     int syncFd;
+    int syncJob;  // the syncer's number for syncFd, or -1
   };
-  // Closes the descriptors not yet closed.
+  // Syncs the handed temporaries in order on a thread of its own.
+  class Syncer;
+  // Waits for the syncs still running and closes the descriptors not yet closed.
   void CloseAll();
   std::vector<Entry> m_entries;
+  std::unique_ptr<Syncer> m_syncer;
   CNxSetFileBatch *m_outer = nullptr;
   bool m_done = false;
 };
@@ -59,6 +75,7 @@ private:
 // Renames temp over target, first keeping target as its ".old" when asked
 // (linked under a name of its own, then renamed into place, so a failure
 // leaves the old ".old" whole). 1 on success; temp is left for the caller.
+// A file the renames take the last name of is freed beside the caller.
 int NxReplaceSetFile(const char *temp, const char *target, int keepBackup);
 
 // Removes from folder the temporaries of this program's set-file saves that a

@@ -199,13 +199,7 @@ int CNxSetFileSource::Write(NxSet *set, NxSet *definitions) {
   // In a batch the disk writes the file while the next is made; the batch
   // waits for it before any rename. Alone, the file is synced here.
   int syncFd = ok && batch ? fcntl(fileno(f), F_DUPFD_CLOEXEC, 0) : -1;
-  if (syncFd >= 0) {
-#ifdef SYNC_FILE_RANGE_WRITE
-    sync_file_range(syncFd, 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
-  } else {
-    ok = ok && fsync(fileno(f)) == 0;
-  }
+  if (syncFd < 0) ok = ok && fsync(fileno(f)) == 0;
   ok = fclose(f) == 0 && ok;
   CString temp = m_tempPath;
   m_tempPath.Empty();

@@ -34,6 +34,32 @@ const char *const kAdTrKeys[] = {"src_adtr",           "dst_adtr",           "se
                                  "src_adtr_translated", "dst_adtr_translated", "services_adtr_translated",
                                  "install"};
 
+// The keys of a rule's cells as atoms, made once: a save writes them for
+// every cell of every rule.
+const NxAtom *RuleKeyAtoms() {
+  static const NxAtom keys[] = {NxAtom(kRuleKeys[0]), NxAtom(kRuleKeys[1]), NxAtom(kRuleKeys[2]),
+                                NxAtom(kRuleKeys[3]), NxAtom(kRuleKeys[4]), NxAtom(kRuleKeys[5]),
+                                NxAtom(kRuleKeys[6])};
+  return keys;
+}
+const NxAtom *AdTrKeyAtoms() {
+  static const NxAtom keys[] = {NxAtom(kAdTrKeys[0]), NxAtom(kAdTrKeys[1]), NxAtom(kAdTrKeys[2]),
+                                NxAtom(kAdTrKeys[3]), NxAtom(kAdTrKeys[4]), NxAtom(kAdTrKeys[5]),
+                                NxAtom(kAdTrKeys[6])};
+  return keys;
+}
+const NxAtom &EmptyAtom() {
+  static const NxAtom empty("");
+  return empty;
+}
+
+// The loads a save or copy of the cells will make, a step of each cell at a
+// time (see CRuleCell::Prefetch).
+void PrefetchCells(CRuleCell *const *cells, int count) {
+  for (int depth = 0; depth < 4; ++depth)
+    for (int i = 0; i < count; ++i) cells[i]->Prefetch(depth);
+}
+
 CNxObjectCategory *Category(int index) {
   CNxObjectStore *store = GetObjectStore();
   return store ? store->GetCategory(index) : nullptr;
@@ -153,7 +179,8 @@ void CNxRuleGeneral::SetDefaults() {}
 int CNxRuleGeneral::ContainsCompoundService(CNxObject *) { return 0; }
 
 void CNxRuleGeneral::WriteComment(NxSet *set) {
-  if (!m_comment.IsEmpty()) SetAttrString(set, "comments", m_comment);
+  static const NxAtom key("comments");
+  if (!m_comment.IsEmpty()) SetAttrString(set, key, m_comment);
 }
 
 int CNxRuleGeneral::ReadComment(NxSet *set) {
@@ -171,7 +198,8 @@ int CNxRuleGeneral::HoldsInterfaceTarget(CInterfaceTargetObj *) { return 0; }
 int CNxRuleGeneral::IsUnnumbered() { return 0; }
 
 void CNxRuleGeneral::WriteBlockNumber(NxSet *set) {
-  if (m_blockNumber != 1) SetAttrInt(set, "rule_block_number", m_blockNumber);
+  static const NxAtom key("rule_block_number");
+  if (m_blockNumber != 1) SetAttrInt(set, key, m_blockNumber);
 }
 
 int CNxRuleGeneral::ReadBlockNumber(NxSet *set) {
@@ -200,8 +228,9 @@ void CNxRuleGeneral::ReadIdAndDisabled(NxSet *set) {
 void CNxRuleGeneral::WriteCommonTail(NxSet *set) {
   WriteComment(set);
   WriteBlockNumber(set);
-  if (m_ruleId) SetAttrInt(set, "id", m_ruleId);
-  if (m_disabled) SetAttrString(set, "disabled", "true");
+  static const NxAtom idKey("id"), disabledKey("disabled");
+  if (m_ruleId) SetAttrInt(set, idKey, m_ruleId);
+  if (m_disabled) SetAttrString(set, disabledKey, "true");
 }
 
 void CNxRuleGeneral::PrepareInstallCell(CRuleCell *cell) {
@@ -341,9 +370,11 @@ int CNxRule::LoadFromSet(int row, NxSet *set, int quiet) {
 }
 
 NxSet *CNxRule::SaveToSet() {
-  NxSet *set = new NxSet(NxAtom(""));
+  NxSet *set = new NxSet(EmptyAtom());
   PrepareInstallCell(m_cells[NXRULE_INSTALL]);
-  for (int i = 0; i < m_cellCount; ++i) m_cells[i]->SaveToSet(set, NxAtom(kRuleKeys[i]));
+  PrefetchCells(m_cells, m_cellCount);
+  const NxAtom *keys = RuleKeyAtoms();
+  for (int i = 0; i < m_cellCount; ++i) m_cells[i]->SaveToSet(set, keys[i]);
   WriteCommonTail(set);
   if (m_placeHolder)
     WritePlaceHolderType(set);
@@ -372,10 +403,9 @@ int CNxRule::LoadAsSaved(int row, CNxRuleGeneral &other, int quiet) {
       m_flags = NXRULE_GLOBAL_AFTER;
   }
   TakeSavedTail(*source);
+  PrefetchCells(source->m_cells, source->m_cellCount);
   static const int kFirst[] = {NXCAT_NETOBJ, NXCAT_NETOBJ, NXCAT_SERVOBJ};
-  static const NxAtom keys[] = {NxAtom(kRuleKeys[0]), NxAtom(kRuleKeys[1]), NxAtom(kRuleKeys[2]),
-                                NxAtom(kRuleKeys[3]), NxAtom(kRuleKeys[4]), NxAtom(kRuleKeys[5]),
-                                NxAtom(kRuleKeys[6])};
+  const NxAtom *keys = RuleKeyAtoms();
   m_cells[NXRULE_SRC]->SetUserGroupsResolve(1);
   for (int i = 0; i < 3; ++i)
     m_cells[i]->LoadAsSaved(row, *source->m_cells[i], keys[i], Category(kFirst[i]), nullptr, quiet);
@@ -451,11 +481,10 @@ int CNxRuleAdTr::LoadAsSaved(int row, CNxRuleGeneral &other, int quiet) {
   auto *source = dynamic_cast<CNxRuleAdTr *>(&other);
   if (!source) return -1;
   TakeSavedTail(*source);
+  PrefetchCells(source->m_cells, source->m_cellCount);
   static const int kFirst[] = {NXCAT_NETOBJ, NXCAT_NETOBJ, NXCAT_SERVOBJ};
   static const int kSecond[] = {NXCAT_NETOBJ_ADTR, NXCAT_NETOBJ_ADTR, NXCAT_SERVOBJ_ADTR};
-  static const NxAtom keys[] = {NxAtom(kAdTrKeys[0]), NxAtom(kAdTrKeys[1]), NxAtom(kAdTrKeys[2]),
-                                NxAtom(kAdTrKeys[3]), NxAtom(kAdTrKeys[4]), NxAtom(kAdTrKeys[5]),
-                                NxAtom(kAdTrKeys[6])};
+  const NxAtom *keys = AdTrKeyAtoms();
   for (int i = 0; i < 6; ++i) {
     int k = i % 3;
     m_cells[i]->LoadAsSaved(row, *source->m_cells[i], keys[i], Category(kFirst[k]), Category(kSecond[k]), quiet);
@@ -465,9 +494,11 @@ int CNxRuleAdTr::LoadAsSaved(int row, CNxRuleGeneral &other, int quiet) {
   return 1;
 }
 NxSet *CNxRuleAdTr::SaveToSet() {
-  NxSet *set = new NxSet(NxAtom(""));
+  NxSet *set = new NxSet(EmptyAtom());
   PrepareInstallCell(m_cells[NXADTR_INSTALL]);
-  for (int i = 0; i < m_cellCount; ++i) m_cells[i]->SaveToSet(set, NxAtom(kAdTrKeys[i]));
+  PrefetchCells(m_cells, m_cellCount);
+  const NxAtom *keys = AdTrKeyAtoms();
+  for (int i = 0; i < m_cellCount; ++i) m_cells[i]->SaveToSet(set, keys[i]);
   WriteCommonTail(set);
   return set;
 }

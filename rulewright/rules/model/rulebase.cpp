@@ -109,7 +109,10 @@ int CRuleBase::LoadAsSaved(CRuleBase *source, int quiet) {
       m_tabCount == source->m_tabCount) {
     // The save first, whole, as SaveToSet does it; then the load.
     for (int i = 0; i < m_tabCount; ++i) source->m_tabs[i]->PrepareSave();
-    CRuleCell::ResolveMemo memo;
+    // A rule names a few objects; most of a large rule base's are met again.
+    size_t rules = 0;
+    for (int i = 0; i < source->m_tabCount; ++i) rules += size_t(source->m_tabs[i]->GetRuleCount());
+    CRuleCell::ResolveMemo memo(rules * 4);
     int ok = 1;
     for (int i = 0; i < m_tabCount; ++i)
       if (m_tabs[i]->LoadAsSaved(*source->m_tabs[i], quiet) != 1) ok = 0;

@@ -80,6 +80,16 @@ struct MemoHit {
 
 class LookupMemo {
 public:
+  // Room for expected entries at once (bounded), so that a large copy does
+  // not rehash its way up from the smallest table.
+  explicit LookupMemo(size_t expected) {
+    size_t slots = 1024;
+    while (slots < expected * 2 && slots < (size_t(1) << 20)) slots *= 2;
+    if (expected > 0) {
+      m_slots.assign(slots, Slot{});
+      m_mask = slots - 1;
+    }
+  }
   const MemoHit *Find(const void *name, const void *first, const void *second, bool install) const {
     if (m_slots.empty()) return nullptr;
     for (size_t i = Hash(name, first, second, install) & m_mask;; i = (i + 1) & m_mask) {
@@ -137,8 +147,8 @@ CNxObject *MakeMissing(NxSet *element) {
 }
 }  // namespace
 
-CRuleCell::ResolveMemo::ResolveMemo() : m_outer(t_memo != nullptr) {
-  if (!m_outer) t_memo = new LookupMemo;
+CRuleCell::ResolveMemo::ResolveMemo(size_t expected) : m_outer(t_memo != nullptr) {
+  if (!m_outer) t_memo = new LookupMemo(expected);
 }
 
 CRuleCell::ResolveMemo::~ResolveMemo() {
@@ -399,6 +409,25 @@ void CRuleCell::LoadAsSaved(int row, const CRuleCell &source, const NxAtom &key,
   if (source.m_method == NX_ADTR_STATIC || source.m_method == NX_ADTR_HIDE) m_method = source.m_method;
 }
 
+void CRuleCell::Prefetch(int depth) const {
+  if (depth <= 0) {
+    if (!m_items.empty()) __builtin_prefetch(m_items.data());
+    return;
+  }
+  for (const Item &item : m_items) {
+    if (depth == 1) {
+      __builtin_prefetch(item.object);
+      continue;
+    }
+    NxSet *set = item.object->GetSet();
+    if (!set) continue;
+    if (depth == 2)
+      __builtin_prefetch(set);
+    else
+      __builtin_prefetch(set->Name().Record());
+  }
+}
+
 const char *CRuleCell::FirstSavedName() const {
   NxSet *first = nullptr;
   return SavedElements(&first, 1) > 0 && first ? first->Name().Text() : nullptr;
@@ -406,7 +435,7 @@ const char *CRuleCell::FirstSavedName() const {
 
 void CRuleCell::SaveToSet(NxSet *ruleSet, const NxAtom &key) {
   if (!ruleSet) return;
-  NxSet *cell = new NxSet(NxAtom(""));
+  NxSet *cell = new NxSet(EmptyKey());
   int written = 0;
   for (Item &item : m_items) {
     CNxObject *object = item.object;
@@ -418,10 +447,11 @@ void CRuleCell::SaveToSet(NxSet *ruleSet, const NxAtom &key) {
     ++written;
   }
   if (!written && m_items.empty()) cell->Add(EmptyKey(), EmptyValueForWriting());
-  if (m_negate) SetAttrString(cell, "op", "not in");
+  static const NxAtom opKey("op"), methodKey("adtr_method");
+  if (m_negate) SetAttrString(cell, opKey, "not in");
   if (m_method == NX_ADTR_STATIC)
-    SetAttrString(cell, "adtr_method", "adtr_method_static");
+    SetAttrString(cell, methodKey, "adtr_method_static");
   else if (m_method == NX_ADTR_HIDE)
-    SetAttrString(cell, "adtr_method", "adtr_method_hide");
+    SetAttrString(cell, methodKey, "adtr_method_hide");
   ruleSet->Set(key, cell);
 }

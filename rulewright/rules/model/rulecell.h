@@ -59,7 +59,9 @@ public:
   // joins the outer.
   class ResolveMemo {
   public:
-    ResolveMemo();
+    // expected: about how many objects the copy will look up (room is
+    // made for them at once; more still fit).
+    explicit ResolveMemo(size_t expected = 0);
     ~ResolveMemo();
     ResolveMemo(const ResolveMemo &) = delete;
     ResolveMemo &operator=(const ResolveMemo &) = delete;
@@ -67,6 +69,12 @@ public:
   private:
     bool m_outer;
   };
+  // Starts, without waiting for it, one step of the chain of loads that a
+  // save or a copy of the cell makes: depth 0 the cell's list, 1 its
+  // objects, 2 their sets, 3 the sets' names. A rule asks each step of all
+  // its cells before the next, so that a rule's scattered objects come from
+  // memory together rather than one after the other.
+  void Prefetch(int depth) const;
   // The name of the first element SaveToSet writes, or null.
   const char *FirstSavedName() const;
 

@@ -233,6 +233,8 @@ TEST_F(SaveBytesTest, ASaveClosesWhatItOpensWhetherItCompletesOrStops)
   };
   int before = OpenDescriptors();
   SaveEverything();
+  // The files the renames replaced are let go on a thread of their own.
+  CNxSetFileBatch::WaitForReleasedFiles();
   EXPECT_EQ(before, OpenDescriptors());
   EXPECT_EQ(0, temporaries());
   std::string rules = ReadAll(policy + "/rules.nxs");
@@ -244,6 +246,7 @@ TEST_F(SaveBytesTest, ASaveClosesWhatItOpensWhetherItCompletesOrStops)
   app->GetRulesDoc()->SetModifiedFlag(0, 1);
   EXPECT_FALSE(app->GetRulesDoc()->OnSaveDocument(nullptr));
   CNxSetFileBatch::SetRenameHook(nullptr);
+  CNxSetFileBatch::WaitForReleasedFiles();
   EXPECT_EQ(before, OpenDescriptors());
   EXPECT_GT(temporaries(), 0) << "the files not renamed stay as a kill leaves them";
 
