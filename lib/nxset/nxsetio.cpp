@@ -555,7 +555,7 @@ public:
 
     NxAtom Get(const char *text, size_t len) { return Get(text, len, NxAtom::Hash(text, len)); }
     // h: NxAtom::Hash(text, len).
-    NxAtom Get(const char *text, size_t len, uint32_t h)
+    __attribute__((always_inline)) NxAtom Get(const char *text, size_t len, uint32_t h)
     {
         // Texts that fit are compared with the entry's own copy: a hit then
         // reads nothing of the atom's record but its count.
@@ -1411,7 +1411,7 @@ private:
 
     // What the general reader's SkipBetween passes: blanks, line ends (LF or
     // CR LF) and comments from "#" to the line end.
-    const unsigned char *SkipBetween(const unsigned char *p)
+    __attribute__((always_inline)) const unsigned char *SkipBetween(const unsigned char *p)
     {
         for (;;) {
             p = kinds_.Find<ByteKinds::kNotGap>(p);
@@ -1431,7 +1431,7 @@ private:
     // One token at p_: quoted (closed on its line) or bare. False when the
     // general reader must read it (a quoted token that a line end or the end
     // of the text cuts).
-    bool TakeToken(Token &t)
+    __attribute__((always_inline)) bool TakeToken(Token &t)
     {
         const unsigned char *p = p_;
         if (*p == '"') {
