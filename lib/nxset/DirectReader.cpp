@@ -115,20 +115,35 @@ public:
     DirectReader &operator=(const DirectReader &) = delete;
 
     // The set read, or null when the general reader must read the text.
+    // The batches go through the steps as a pipeline, one step apart: while
+    // one is built, the table slots of the next are on their way and the
+    // records of the one after that; by the time a batch is built, its
+    // memory has had the time of two batches to arrive.
     NxSet *Read()
     {
-        for (;;) {
-            Step lexed = Lex();
-            if (lexed == Step::Bail)
-                return nullptr;
-            StageAtoms();
-            Step built = Build();
-            if (built == Step::Bail)
-                return nullptr;
-            if (built == Step::Done)
-                break;
-            if (lexed == Step::Done)
-                return nullptr;  // cannot happen: the tokens of a whole set close it
+        int lexed = 0;  // batches found
+        bool lexing = true;
+        for (int step = 0;; ++step) {
+            if (lexing) {
+                Batch &b = batches_[step % kDepth];
+                Step found = Lex(b);
+                if (found == Step::Bail)
+                    return nullptr;
+                lexing = found == Step::More;
+                StageSlots(b);
+                ++lexed;
+            }
+            if (step >= 1 && step - 1 < lexed)
+                StageRecords(batches_[(step - 1) % kDepth]);
+            if (step >= 2) {
+                if (step - 2 >= lexed)
+                    return nullptr;  // cannot happen: the tokens of a whole set close it
+                Step built = Build(batches_[(step - 2) % kDepth]);
+                if (built == Step::Bail)
+                    return nullptr;
+                if (built == Step::Done)
+                    break;
+            }
         }
         NxSet *set = result_;
         result_ = nullptr;
@@ -147,6 +162,13 @@ private:
         Kind kind;
     };
     static constexpr int kBatch = 512;
+    static constexpr int kDepth = 3;  // batches in the pipeline
+    struct Batch {
+        Token tokens[kBatch];
+        int missed[kBatch];  // tokens the cache most likely lacks
+        int n = 0;
+        int misses = 0;
+    };
 
     // What the general reader passes between tokens: blanks, line ends (LF or
     // CR LF) and comments from "#" to the line end.
@@ -196,10 +218,10 @@ private:
     }
 
     // Finds the next tokens; Done once the first set has closed.
-    Step Lex()
+    Step Lex(Batch &b)
     {
-        n_ = 0;
-        while (n_ < kBatch) {
+        b.n = 0;
+        while (b.n < kBatch) {
             if (value_next_) {
                 const unsigned char *p = SkipBetween(p_);
                 if (*p != '(') {
@@ -208,11 +230,11 @@ private:
                     if (depth_ == 0 || *p == 0)
                         return Step::Bail;
                     p_ = p;
-                    Token &t = tokens_[n_];
+                    Token &t = b.tokens[b.n];
                     if (!TakeToken(t))
                         return Step::Bail;
                     t.kind = kRef;
-                    ++n_;
+                    ++b.n;
                     value_next_ = false;
                     continue;
                 }
@@ -222,10 +244,10 @@ private:
                 while (*p == ' ' || *p == '\t' || *p == 0xFF)
                     ++p;
                 p_ = p;
-                Token &t = tokens_[n_];
+                Token &t = b.tokens[b.n];
                 if (!TakeToken(t))
                     return Step::Bail;
-                ++n_;
+                ++b.n;
                 const unsigned char *q = SkipBetween(p_);
                 value_next_ = false;
                 if (*q == ')') {
@@ -243,7 +265,7 @@ private:
             const unsigned char *p = SkipBetween(p_);
             if (*p == ')') {
                 p_ = p + 1;
-                tokens_[n_++].kind = kClose;
+                b.tokens[b.n++].kind = kClose;
                 if (--depth_ == 0)
                     return Step::Done;
                 continue;
@@ -251,7 +273,7 @@ private:
             if (*p != ':' || p[1] == 0)
                 return Step::Bail;
             p_ = p + 1;
-            Token &t = tokens_[n_];
+            Token &t = b.tokens[b.n];
             if (*p_ == ' ' || (*p_ >= '\t' && *p_ <= '\r')) {
                 // A blank (space, tab, LF, VT, FF, CR) right after ':': the empty key.
                 t.text = p_;
@@ -261,29 +283,32 @@ private:
                 return Step::Bail;
             }
             t.kind = kKey;
-            ++n_;
+            ++b.n;
             value_next_ = true;
         }
         return Step::More;
     }
 
     // Asks for what the batch's atoms need: the token cache's entries are
-    // near; a token they most likely lack needs its atom table slot, and
-    // then the record that slot holds.
-    void StageAtoms()
+    // near; a token they most likely lack needs its atom table slot, and,
+    // a step later, the record that slot holds.
+    void StageSlots(Batch &b)
     {
-        int misses = 0;
-        for (int i = 0; i < n_; ++i) {
-            const Token &t = tokens_[i];
+        b.misses = 0;
+        for (int i = 0; i < b.n; ++i) {
+            const Token &t = b.tokens[i];
             if (t.kind == kClose || t.len == 0)
                 continue;
             if (!atoms_.Stage(t.hash, t.len)) {
                 NxAtom::PrefetchSlot(t.hash);
-                missed_[misses++] = i;
+                b.missed[b.misses++] = i;
             }
         }
-        for (int k = 0; k < misses; ++k) {
-            const Token &t = tokens_[missed_[k]];
+    }
+    void StageRecords(const Batch &b)
+    {
+        for (int k = 0; k < b.misses; ++k) {
+            const Token &t = b.tokens[b.missed[k]];
             NxAtom::PrefetchRecord(t.hash, t.len);
         }
     }
@@ -330,10 +355,10 @@ private:
         f.total = nxset::add_expansion(f.total, inner);
     }
 
-    Step Build()
+    Step Build(const Batch &b)
     {
-        for (int i = 0; i < n_; ++i) {
-            const Token &t = tokens_[i];
+        for (int i = 0; i < b.n; ++i) {
+            const Token &t = b.tokens[i];
             switch (t.kind) {
             case kKey:
                 frames_.back().key = AtomOf(t);
@@ -430,9 +455,7 @@ private:
     ByteKinds kinds_;
     int depth_ = 0;            // sets open (leaves are never open)
     bool value_next_ = true;   // a value comes next, else a key or ")"
-    Token tokens_[kBatch];
-    int missed_[kBatch];
-    int n_ = 0;
+    Batch batches_[kDepth];
 
     NxSetArena arena_;
     unsigned arena_after_;
