@@ -12,11 +12,49 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace nxset {
 
 namespace {
 
 using namespace textscan;
+
+#if defined(NXSET_SCAN_WIDE) && defined(__x86_64__) && defined(__GNUC__)
+#define NXSET_SCAN_AVX2 1
+// The masks of ByteKinds below for one aligned block of 64 bytes, 32 bytes
+// at a time, on processors that have AVX2 (asked once).
+__attribute__((target("avx2"))) void classify_avx2(const unsigned char *base, uint64_t masks[3])
+{
+    const __m256i space = _mm256_set1_epi8(' '), tab = _mm256_set1_epi8('\t'), lf = _mm256_set1_epi8('\n');
+    const __m256i ff = _mm256_set1_epi8(static_cast<char>(0xFF)), close = _mm256_set1_epi8(')');
+    const __m256i cr = _mm256_set1_epi8('\r'), dq = _mm256_set1_epi8('"'), nul = _mm256_setzero_si256();
+    uint64_t gap = 0, bare = 0, quote = 0;
+    for (int k = 0; k < 2; ++k) {
+        __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i *>(base + 32 * k));
+        __m256i l = _mm256_cmpeq_epi8(v, lf), z = _mm256_cmpeq_epi8(v, nul);
+        __m256i blank = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, space), _mm256_cmpeq_epi8(v, tab)), l);
+        __m256i g = _mm256_or_si256(blank, _mm256_cmpeq_epi8(v, ff));
+        __m256i b = _mm256_or_si256(_mm256_or_si256(blank, z),
+                                    _mm256_or_si256(_mm256_cmpeq_epi8(v, close), _mm256_cmpeq_epi8(v, cr)));
+        __m256i q = _mm256_or_si256(_mm256_or_si256(l, z), _mm256_cmpeq_epi8(v, dq));
+        gap |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(g))) << (32 * k);
+        bare |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(b))) << (32 * k);
+        quote |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(q))) << (32 * k);
+    }
+    masks[0] = ~gap;
+    masks[1] = bare;
+    masks[2] = quote;
+}
+
+bool have_avx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
 
 // Finds bytes of a kind in a text in memory. Where the wide scans are used,
 // each aligned block of 64 bytes is classified once, a bit per byte for each
@@ -60,6 +98,13 @@ private:
 #ifdef NXSET_SCAN_WIDE
     void Classify(const unsigned char *base)
     {
+        base_ = base;
+#ifdef NXSET_SCAN_AVX2
+        if (avx2_) {
+            classify_avx2(base, masks_);
+            return;
+        }
+#endif
         uint64_t gap = 0, bare = 0, quote = 0;
         const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n');
         const __m128i ff = _mm_set1_epi8(static_cast<char>(0xFF)), close = _mm_set1_epi8(')');
@@ -76,7 +121,6 @@ private:
             bare |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(b))) << (16 * k);
             quote |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(q))) << (16 * k);
         }
-        base_ = base;
         masks_[kNotGap] = ~gap;
         masks_[kBareStop] = bare;
         masks_[kQuoteStop] = quote;
@@ -84,6 +128,9 @@ private:
 
     const unsigned char *base_ = nullptr;
     uint64_t masks_[3] = {};
+#ifdef NXSET_SCAN_AVX2
+    bool avx2_ = have_avx2();
+#endif
 #endif
 };
 
