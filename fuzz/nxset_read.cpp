@@ -2,7 +2,8 @@
 // read before anything about their sender is known. Every set read is written
 // back in both forms and read again, which must give the same text. The input
 // is also read with the whole document built in an arena, which must give
-// the same result and the same errors.
+// the same result and the same errors, and by the general reader alone,
+// which must too.
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 
@@ -49,6 +50,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         abort();  // where the sets come from changes nothing read
     if (arena_text != written_of(set))
         abort();
+    // The general reader alone (an in-memory text otherwise goes to the
+    // one-pass reader first): the same set, the same messages.
+    int direct = nxset_io_direct(0);
+    nxset_io_lenient(lenient ? 1 : 0);
+    NxSet *general = nxset_from_string_defs(text.c_str() + lenient, defs);
+    nxset_io_lenient(0);
+    nxset_io_direct(direct);
+    std::string general_errors;
+    if (char **e = nxset_io_errors())
+        for (int i = 0; e[i]; ++i)
+            general_errors += e[i];
+    if (!general != !set || general_errors != errors || written_of(general) != written_of(set))
+        abort();
+    nxset_release(general);
     if (set) {
         nxset_addref(set);
         const char *written = nxset_to_string_defs(nullptr, 0, set, defs);

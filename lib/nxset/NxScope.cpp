@@ -13,13 +13,6 @@ struct NxScope::Def {
     uint32_t weight;
 };
 
-struct NxScope::Pending {
-    const void *key;
-    NxSet *set;
-    int level;
-    uint32_t weight;
-};
-
 struct NxScope::Slot {
     const void *key;  // null: empty slot
     uint32_t head;    // newest definition of the key
@@ -149,20 +142,14 @@ uint32_t NxScope::NewDef()
     return defs_size_++;
 }
 
-int NxScope::Define(const void *key, NxSet *set, uint32_t weight)
+void NxScope::GrowPending()
 {
-    if (!key || !set)
-        return -1;
-    if (pending_size_ == pending_cap_) {
-        uint32_t cap = pending_cap_ ? pending_cap_ * 2 : kInitialDefs;
-        auto *grown = static_cast<Pending *>(realloc(pending_, cap * sizeof(Pending)));
-        if (!grown)
-            abort();  // the libraries treat exhausted memory as fatal
-        pending_ = grown;
-        pending_cap_ = cap;
-    }
-    pending_[pending_size_++] = Pending{key, set, level_, weight};
-    return level_;
+    uint32_t cap = pending_cap_ ? pending_cap_ * 2 : kInitialDefs;
+    auto *grown = static_cast<Pending *>(realloc(pending_, cap * sizeof(Pending)));
+    if (!grown)
+        abort();  // the libraries treat exhausted memory as fatal
+    pending_ = grown;
+    pending_cap_ = cap;
 }
 
 void NxScope::Flush()

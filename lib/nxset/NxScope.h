@@ -33,7 +33,16 @@ public:
     // Defines `set` under `key` at the current level, shadowing older
     // definitions of the key. Returns the level, or -1 without a key or set.
     // `weight` is the caller's own note about the set, handed back by Lookup.
-    int Define(const void *key, NxSet *set, uint32_t weight = 0);
+    // Inline: the readers define every named set they close.
+    int Define(const void *key, NxSet *set, uint32_t weight = 0)
+    {
+        if (!key || !set)
+            return -1;
+        if (pending_size_ == pending_cap_)
+            GrowPending();
+        pending_[pending_size_++] = Pending{key, set, level_, weight};
+        return level_;
+    }
     // The newest visible definition of `key`, or null. Stale definitions met
     // on the way are dropped. With `weight`, *weight points at the note kept
     // with the definition (valid until the next Define or Lookup).
@@ -42,7 +51,13 @@ public:
 private:
     struct Def;
     struct Slot;
-    struct Pending;
+    struct Pending {
+        const void *key;
+        NxSet *set;
+        int level;
+        uint32_t weight;
+    };
+    void GrowPending();
 
     bool Visible(const Def &d) const;
     void Insert(const Pending &p);

@@ -195,16 +195,22 @@ void NxSet::Dismantle(NxSet *set, DropQueue &names)
     // Releasing a large tree waits on memory: each value's node, then its
     // name's record and its attribute array. They are asked for a few
     // attributes ahead so that the waits overlap.
+    //
+    // The attributes are let go from the last to the first. A tree that was
+    // just read lies in memory in the order it was read, and what was read
+    // last is what the caches still hold: walked backwards, the walk meets
+    // that first and finds it there, where a walk from the front would wait
+    // on the oldest parts and push the newest out before reaching them.
     auto at = [&](int i) -> Attr & { return attrs[i < gap ? i : i + holes]; };
     // Most sets hold fewer attributes than the distance asked ahead: the
     // first values are all asked for at once, so that their waits overlap.
-    for (int i = 0, n = size < kReleaseAheadNode ? size : kReleaseAheadNode; i < n; ++i)
+    for (int i = size - 1, n = size > kReleaseAheadNode ? size - kReleaseAheadNode : 0; i >= n; --i)
         __builtin_prefetch(at(i).value, 1);
-    for (int i = 0; i < size; ++i) {
-        if (i + kReleaseAheadNode < size)
-            __builtin_prefetch(at(i + kReleaseAheadNode).value, 1);
-        if (i + kReleaseAheadName < size) {
-            const NxSet *v = at(i + kReleaseAheadName).value;
+    for (int i = size - 1; i >= 0; --i) {
+        if (i >= kReleaseAheadNode)
+            __builtin_prefetch(at(i - kReleaseAheadNode).value, 1);
+        if (i >= kReleaseAheadName) {
+            const NxSet *v = at(i - kReleaseAheadName).value;
             __builtin_prefetch(v->name_.Record(), 1);
             if (v->attrs_)
                 __builtin_prefetch(v->Head(), 1);

@@ -1,10 +1,13 @@
 #include "nxset/nxsetio.h"
 
+#include "nxset/AtomCache.h"
+#include "nxset/DirectReader.h"
 #include "nxset/NxAtom.h"
 #include "nxset/NxScope.h"
 #include "nxset/SetPool.h"
 #include "nxset/expansion.h"
 #include "nxset/nxset.h"
+#include "nxset/textscan.h"
 #include "nxu/error.h"
 #include "nxu/vsnprintf.h"
 
@@ -17,11 +20,11 @@
 #include <unordered_map>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
+
+using namespace nxset::textscan;
+using nxset::AtomCache;
+using nxset::AtomCacheLease;
 
 // ---- per-thread state --------------------------------------------------------
 
@@ -54,6 +57,7 @@ struct IoState {
     char *token = nullptr;
     size_t token_size = 0;
     unsigned arena_after = 1024;
+    bool direct = true;  // in-memory texts go to the one-pass reader first
 
     ~IoState()
     {
@@ -176,85 +180,6 @@ const Classes &classes()
     return table;
 }
 
-// ---- scanning a text in memory -----------------------------------------------
-// Tokens and the blanks between them are a few bytes to a few tens of bytes
-// long; a loop over bytes pays a mispredicted branch at the end of each. Where
-// SSE2 is there, sixteen bytes are classified at once. A load never crosses
-// into the next page, so nothing past the text's terminator can fault; the
-// address sanitizer would still see the bytes past it read, so its builds
-// keep the byte loops.
-#if defined(__SANITIZE_ADDRESS__)
-#define NXSET_SCAN_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define NXSET_SCAN_CHECKED 1
-#endif
-#endif
-#if defined(__SSE2__) && !defined(NXSET_SCAN_CHECKED)
-#define NXSET_SCAN_WIDE 1
-#endif
-
-#ifdef NXSET_SCAN_WIDE
-constexpr uintptr_t kPageBytes = 4096;
-
-// Whether 16 bytes at p lie in p's page.
-inline bool wide_ok(const unsigned char *p)
-{
-    return (reinterpret_cast<uintptr_t>(p) & (kPageBytes - 1)) <= kPageBytes - 16;
-}
-
-inline __m128i wide_load(const unsigned char *p)
-{
-    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-}
-
-// Bits of the bytes that end a bare token or may (a CR): space, tab, LF,
-// ")", NUL and CR.
-inline unsigned bare_stops(__m128i v)
-{
-    __m128i m = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(')')));
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
-    return static_cast<unsigned>(_mm_movemask_epi8(m));
-}
-
-#if defined(__x86_64__)
-#define NXSET_SHORT_WIDE 1
-// The first `len` (at most 16) bytes at p and zeros after them; p's 16 bytes
-// must lie in its page.
-inline __m128i short_text(const unsigned char *p, size_t len)
-{
-    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(len)), index);
-    return _mm_and_si128(wide_load(p), keep);
-}
-#endif
-
-// Bits of the bytes skipped between tokens on a line: space, tab and 0xFF.
-inline unsigned skip_bytes(__m128i v)
-{
-    __m128i m = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xFF))));
-    return static_cast<unsigned>(_mm_movemask_epi8(m));
-}
-
-// Bits of the bytes in the look ahead's gaps between tokens: blanks
-// (space, tab, LF, CR, FF, VT), "(", ")" and ":".
-inline unsigned gap_bytes(__m128i v)
-{
-    // Tab, LF, VT, FF and CR are 9..13: one unsigned range test.
-    __m128i ctl = _mm_cmpeq_epi8(_mm_min_epu8(_mm_sub_epi8(v, _mm_set1_epi8(9)), _mm_set1_epi8(4)),
-                                 _mm_sub_epi8(v, _mm_set1_epi8(9)));
-    __m128i m = _mm_or_si128(ctl, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('(')));
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(')')));
-    m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(':')));
-    return static_cast<unsigned>(_mm_movemask_epi8(m));
-}
-#endif
-
 // The first byte at or after p that is not a blank, "(", ")" or ":" (the
 // terminator stops it).
 inline const unsigned char *skip_gap(const unsigned char *p, const unsigned char *cls)
@@ -296,62 +221,6 @@ inline const unsigned char *scan_bare(const unsigned char *p, const unsigned cha
             return p;
         ++p;
     }
-}
-
-// NxAtom::Hash of a token standing in the text. Where the wide scans are
-// used, the last bytes of the token are read as one word when that word lies
-// in the token's page, as the scans read, rather than a byte at a time.
-inline uint32_t token_hash(const unsigned char *text, size_t len)
-{
-#ifdef NXSET_SCAN_WIDE
-#ifdef NXSET_SHORT_WIDE
-    if (len < 16 && wide_ok(text)) {
-        // Most tokens: the same steps without a branch on the length, whose
-        // outcome no predictor can guess from one token to the next.
-        __m128i v = short_text(text, len);
-        uint64_t lo = static_cast<uint64_t>(_mm_cvtsi128_si64(v));
-        uint64_t hi = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(v, 8)));
-        uint64_t h0 = 0x9e3779b97f4a7c15ULL ^ len;
-        uint64_t full = (h0 ^ lo) * 0xff51afd7ed558ccdULL;
-        full ^= full >> 32;
-        // Selected with masks: the compiler would make branches of `?:`.
-        const uint64_t word = 0 - static_cast<uint64_t>(len >= 8);
-        uint64_t before = (full & word) | (h0 & ~word);
-        uint64_t tail = (before ^ ((hi & word) | (lo & ~word))) * 0xff51afd7ed558ccdULL;
-        const uint64_t rest = 0 - static_cast<uint64_t>((len & 7) != 0);
-        uint64_t h = (tail & rest) | (before & ~rest);
-        h ^= h >> 29;
-        h *= 0xc4ceb9fe1a85ec53ULL;
-        return static_cast<uint32_t>(h ^ (h >> 32));
-    }
-#endif
-    uint64_t h = 0x9e3779b97f4a7c15ULL ^ len;
-    size_t left = len;
-    uint64_t w;
-    while (left >= 8) {
-        memcpy(&w, text, 8);
-        h = (h ^ w) * 0xff51afd7ed558ccdULL;
-        h ^= h >> 32;
-        text += 8;
-        left -= 8;
-    }
-    if (left) {
-        if ((reinterpret_cast<uintptr_t>(text) & (kPageBytes - 1)) <= kPageBytes - 8) {
-            memcpy(&w, text, 8);
-            w &= ~uint64_t{0} >> (64 - 8 * left);  // the bytes are read little-endian, as the hash takes them
-        } else {
-            w = 0;
-            for (size_t i = 0; i < left; ++i)
-                w |= static_cast<uint64_t>(text[i]) << (8 * i);
-        }
-        h = (h ^ w) * 0xff51afd7ed558ccdULL;
-    }
-    h ^= h >> 29;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    return static_cast<uint32_t>(h ^ (h >> 32));
-#else
-    return NxAtom::Hash(reinterpret_cast<const char *>(text), len);
-#endif
 }
 
 // ---- input sources ----------------------------------------------------------
@@ -523,183 +392,6 @@ struct NewSetGuard {
         set = nullptr;
         return s;
     }
-};
-
-// Keys and common values ("type", "true", "255.255.255.0") repeat all through
-// a file; a direct-mapped cache in front of the atom table saves most of the
-// table's lookups. It holds its atoms for one read only; each thread keeps
-// its cache between reads so that a small read pays only for what it used.
-class AtomCache {
-public:
-    // Asks for the entry that Get of a text of this hash will read.
-    void Prefetch(uint32_t hash) const { __builtin_prefetch(&entries_[hash & (kEntries - 1)]); }
-    // Whether the entry (asked for earlier) most likely holds the text.
-    bool Likely(uint32_t hash, size_t len) const
-    {
-        const Entry &e = entries_[hash & (kEntries - 1)];
-        return (e.hash == hash) & (e.len == len) & !e.atom.IsNull();
-    }
-
-    NxAtom Get(const char *text, size_t len) { return Get(text, len, NxAtom::Hash(text, len)); }
-    // h: NxAtom::Hash(text, len).
-    NxAtom Get(const char *text, size_t len, uint32_t h)
-    {
-        // Texts that fit are compared with the entry's own copy: a hit then
-        // reads nothing of the atom's record but its count.
-        const Entry &e = entries_[h & (kEntries - 1)];
-        if (((e.hash == h) & (e.len == len) & !e.atom.IsNull()) && Same(e, text, len))
-            return e.atom;
-        return Miss(text, len, h);
-    }
-    // Lets go of every atom held, in time proportional to the entries used.
-    void Clear()
-    {
-        for (uint32_t i : used_)
-            evicted_.push_back(std::move(entries_[i].atom));
-        used_.clear();
-        DropEvicted();
-    }
-
-    bool in_use = false;
-
-private:
-    static constexpr size_t kEntries = 8192;
-    static constexpr size_t kInline = 16;
-    static constexpr size_t kEvictedBatch = 4096;
-
-    // Equal texts of len (at most kInline) bytes, read as at most two
-    // overlapping words each so that nothing past either text is touched.
-    static bool SameShort(const char *a, const char *b, size_t len)
-    {
-        uint64_t x, y, u, v;
-        if (len >= 8) {
-            memcpy(&x, a, 8);
-            memcpy(&y, b, 8);
-            memcpy(&u, a + len - 8, 8);
-            memcpy(&v, b + len - 8, 8);
-            return ((x ^ y) | (u ^ v)) == 0;
-        }
-        if (len >= 4) {
-            uint32_t p, q, r, t;
-            memcpy(&p, a, 4);
-            memcpy(&q, b, 4);
-            memcpy(&r, a + len - 4, 4);
-            memcpy(&t, b + len - 4, 4);
-            return ((p ^ q) | (r ^ t)) == 0;
-        }
-        for (size_t k = 0; k < len; ++k)
-            if (a[k] != b[k])
-                return false;
-        return true;
-    }
-
-    // Equal texts of len (more than 8) bytes, a word at a time: most are
-    // a few tens of bytes, too short to pay for a call.
-    static bool SameLong(const char *a, const char *b, size_t len)
-    {
-        uint64_t x, y, diff = 0;
-        size_t k = 0;
-        for (; k + 8 < len; k += 8) {
-            memcpy(&x, a + k, 8);
-            memcpy(&y, b + k, 8);
-            diff |= x ^ y;
-        }
-        memcpy(&x, a + len - 8, 8);
-        memcpy(&y, b + len - 8, 8);
-        return (diff | (x ^ y)) == 0;
-    }
-
-    __attribute__((noinline)) NxAtom Miss(const char *text, size_t len, uint32_t h)
-    {
-        uint32_t i = h & (kEntries - 1);
-        Entry &e = entries_[i];
-        if (e.atom.IsNull()) {
-            used_.push_back(i);
-        } else {
-            // Most tokens that miss occur once or twice in a file; the atom
-            // they push out is let go later, with others, rather than
-            // waiting here on its record.
-            evicted_.push_back(std::move(e.atom));
-            if (evicted_.size() == kEvictedBatch)
-                DropEvicted();
-        }
-        e.atom = NxAtom(text, len, h);
-        e.hash = h;
-        e.len = static_cast<uint32_t>(len);
-        if (len <= kInline) {
-            memset(e.text, 0, kInline);
-            memcpy(e.text, text, len);
-        }
-        return e.atom;
-    }
-
-    // Drops the atoms put aside, asking for their records a few ahead so
-    // that the waits overlap.
-    void DropEvicted()
-    {
-        constexpr size_t kAhead = 8;
-        size_t n = evicted_.size();
-        for (size_t k = 0; k < n; ++k) {
-            if (k + kAhead < n)
-                __builtin_prefetch(evicted_[k + kAhead].Record(), 1);
-            evicted_[k] = NxAtom();
-        }
-        evicted_.clear();
-    }
-    struct Entry {
-        NxAtom atom;  // null: empty
-        uint32_t hash = 0;
-        uint32_t len = 0;
-        char text[kInline];
-    };
-    static bool Same(const Entry &e, const char *text, size_t len)
-    {
-#ifdef NXSET_SHORT_WIDE
-        // The entry's copy is padded with zeros: one compare of sixteen bytes.
-        auto *t = reinterpret_cast<const unsigned char *>(text);
-        if (len <= kInline && wide_ok(t)) {
-            __m128i mine = _mm_loadu_si128(reinterpret_cast<const __m128i *>(e.text));
-            return _mm_movemask_epi8(_mm_cmpeq_epi8(short_text(t, len), mine)) == 0xffff;
-        }
-#endif
-        return len <= kInline ? SameShort(e.text, text, len) : SameLong(e.atom.Text(), text, len);
-    }
-
-    Entry entries_[kEntries];
-    std::vector<uint32_t> used_;
-    std::vector<NxAtom> evicted_;
-};
-
-thread_local std::unique_ptr<AtomCache> thread_atoms;
-
-// The thread's cache, or a new one while the thread's is taken (a read
-// started from inside another).
-class AtomCacheLease {
-public:
-    AtomCacheLease()
-    {
-        if (!thread_atoms)
-            thread_atoms.reset(new AtomCache);  // 256 KiB: on the heap
-        if (!thread_atoms->in_use) {
-            cache_ = thread_atoms.get();
-        } else {
-            own_.reset(new AtomCache);
-            cache_ = own_.get();
-        }
-        cache_->in_use = true;
-    }
-    ~AtomCacheLease()
-    {
-        cache_->Clear();
-        cache_->in_use = false;
-    }
-    AtomCacheLease(const AtomCacheLease &) = delete;
-    AtomCacheLease &operator=(const AtomCacheLease &) = delete;
-    AtomCache &operator*() const { return *cache_; }
-
-private:
-    AtomCache *cache_;
-    std::unique_ptr<AtomCache> own_;
 };
 
 enum class Got { Value, Ref, Dropped, Failed };  // Value: a new set; Ref: a defined one
@@ -1525,6 +1217,13 @@ NxSet *nxset_from_string_defs(const char *text, NxSet *defs)
     clear_errors();
     if (!text)
         return nullptr;
+    if (io.direct && !io.lenient) {
+        int lines = 0;
+        if (NxSet *set = nxset::direct_read(text, defs, io.arena_after, io.filename ? &lines : nullptr)) {
+            io.line += lines;
+            return set;
+        }
+    }
     StringSource src(text);
     return read_set(src, defs);
 }
@@ -1597,6 +1296,13 @@ void nxset_io_report(int status, int kind, const char *format, ...)
     va_end(ap);
     if (status != 0)
         exit(status);
+}
+
+int nxset_io_direct(int on)
+{
+    int old = io.direct ? 1 : 0;
+    io.direct = on != 0;
+    return old;
 }
 
 unsigned nxset_io_arena_after(unsigned sets)

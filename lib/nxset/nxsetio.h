@@ -76,6 +76,13 @@ void nxset_io_lenient(int on);
 // The thread's own setting; returns the previous one.
 unsigned nxset_io_arena_after(unsigned sets);
 
+// 1 (the default): a text in memory is first read in one pass that builds
+// the sets as it finds their tokens, and given to the general reader only when
+// that pass meets something it leaves to it (an error among others); 0: always
+// the general reader. Both give the same sets and messages. The thread's own
+// setting; returns the previous one.
+int nxset_io_direct(int on);
+
 // The largest nesting of sets the text and binary forms accept: deeper input is
 // a read error and a deeper set cannot be written.
 constexpr int NXSET_IO_MAX_DEPTH = 63;
