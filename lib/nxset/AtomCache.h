@@ -3,6 +3,7 @@
 #pragma once
 
 #include "nxset/NxAtom.h"
+#include "nxset/sametext.h"
 #include "nxset/textscan.h"
 
 #include <cstddef>
@@ -67,48 +68,6 @@ private:
     static constexpr size_t kInline = 16;
     static constexpr size_t kEvictedBatch = 4096;
 
-    // Equal texts of len (at most kInline) bytes, read as at most two
-    // overlapping words each so that nothing past either text is touched.
-    static bool SameShort(const char *a, const char *b, size_t len)
-    {
-        uint64_t x, y, u, v;
-        if (len >= 8) {
-            memcpy(&x, a, 8);
-            memcpy(&y, b, 8);
-            memcpy(&u, a + len - 8, 8);
-            memcpy(&v, b + len - 8, 8);
-            return ((x ^ y) | (u ^ v)) == 0;
-        }
-        if (len >= 4) {
-            uint32_t p, q, r, t;
-            memcpy(&p, a, 4);
-            memcpy(&q, b, 4);
-            memcpy(&r, a + len - 4, 4);
-            memcpy(&t, b + len - 4, 4);
-            return ((p ^ q) | (r ^ t)) == 0;
-        }
-        for (size_t k = 0; k < len; ++k)
-            if (a[k] != b[k])
-                return false;
-        return true;
-    }
-
-    // Equal texts of len (more than 8) bytes, a word at a time: most are
-    // a few tens of bytes, too short to pay for a call.
-    static bool SameLong(const char *a, const char *b, size_t len)
-    {
-        uint64_t x, y, diff = 0;
-        size_t k = 0;
-        for (; k + 8 < len; k += 8) {
-            memcpy(&x, a + k, 8);
-            memcpy(&y, b + k, 8);
-            diff |= x ^ y;
-        }
-        memcpy(&x, a + len - 8, 8);
-        memcpy(&y, b + len - 8, 8);
-        return (diff | (x ^ y)) == 0;
-    }
-
     __attribute__((noinline)) NxAtom Miss(const char *text, size_t len, uint32_t h)
     {
         uint32_t i = h & (kEntries - 1);
@@ -163,7 +122,7 @@ private:
             return _mm_movemask_epi8(_mm_cmpeq_epi8(short_text(t, len), mine)) == 0xffff;
         }
 #endif
-        return len <= kInline ? SameShort(e.text, text, len) : SameLong(e.atom.Text(), text, len);
+        return nxset_same_text(len <= kInline ? e.text : e.atom.Text(), text, len);
     }
 
     Entry entries_[kEntries];

@@ -1,4 +1,5 @@
 #include "nxset/NxAtom.h"
+#include "nxset/sametext.h"
 
 #include "nxu/error.h"
 
@@ -165,37 +166,6 @@ void grow(AtomTable *t)
     nxatom_slots = NxAtomSlots{slots, mask};
 }
 
-// Equal texts of `len` bytes. Nearly every text interned is a few to a few
-// tens of bytes whose hash and length already matched: compared a word at a
-// time here, without a call, reading nothing outside either text.
-inline bool same_text(const char *a, const char *b, size_t len)
-{
-    if (len >= 8) {
-        uint64_t x, y, diff = 0;
-        size_t k = 0;
-        for (; k + 8 < len; k += 8) {
-            memcpy(&x, a + k, 8);
-            memcpy(&y, b + k, 8);
-            diff |= x ^ y;
-        }
-        memcpy(&x, a + len - 8, 8);
-        memcpy(&y, b + len - 8, 8);
-        return (diff | (x ^ y)) == 0;
-    }
-    if (len >= 4) {
-        uint32_t p, q, r, t;
-        memcpy(&p, a, 4);
-        memcpy(&q, b, 4);
-        memcpy(&r, a + len - 4, 4);
-        memcpy(&t, b + len - 4, 4);
-        return ((p ^ q) | (r ^ t)) == 0;
-    }
-    for (size_t k = 0; k < len; ++k)
-        if (a[k] != b[k])
-            return false;
-    return true;
-}
-
 NxAtomRecord *intern(const char *text, size_t len, uint32_t hash)
 {
     if (!atom_table)
@@ -208,7 +178,7 @@ NxAtomRecord *intern(const char *text, size_t len, uint32_t hash)
         Slot &s = t->slots[i];
         if (!s.rec)
             break;
-        if (s.hash == hash && s.len == len && same_text(s.rec->text, text, len)) {
+        if (s.hash == hash && s.len == len && nxset_same_text(s.rec->text, text, len)) {
             s.rec->count++;
             return s.rec;
         }
