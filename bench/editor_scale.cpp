@@ -113,16 +113,8 @@ const Policy &ThePolicy()
   NxSet *objects = bench::ReadSetFile(dir + "/objects.nxs");
   NxSet *db = nxset_addref(bench::objects_db_build_store(20260101));
   ok = ok && objects;
-  for (int t = 0; ok && t < db->Count(); ++t) {
-    NxSet *from = db->ValueAt(t);
-    NxSet *into = objects->Find(db->KeyAt(t));
-    if (!into) {
-      objects->Add(db->KeyAt(t), from);
-      continue;
-    }
-    for (int i = 0; i < from->Count(); ++i)
-      into->Add(from->KeyAt(i), from->ValueAt(i));
-  }
+  if (ok)
+    bench::MergeTables(objects, db);
   NxSet *netobj = ok ? objects->Find(NxAtom("netobj")) : nullptr;
   NxSet *hostSet = nullptr;
   for (int i = 0; netobj && i < netobj->Count() && !hostSet; ++i)

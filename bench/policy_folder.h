@@ -24,6 +24,23 @@ inline std::vector<std::string> TableNames(NxSet *table)
     return names;
 }
 
+// Adds the generated store's tables to a policy's objects: a table the
+// objects lack joins whole, one they have takes the generated elements after
+// its own (the bundled objects keep their places).
+inline void MergeTables(NxSet *objects, NxSet *generated)
+{
+    for (int t = 0; objects && generated && t < generated->Count(); ++t) {
+        NxSet *from = generated->ValueAt(t);
+        NxSet *into = objects->Find(generated->KeyAt(t));
+        if (!into) {
+            objects->Add(generated->KeyAt(t), from);
+            continue;
+        }
+        for (int i = 0; i < from->Count(); ++i)
+            into->Add(from->KeyAt(i), from->ValueAt(i));
+    }
+}
+
 // `defs`: the sets the file may name by reference (see nxset_read).
 inline NxSet *ReadSetFile(const std::string &path, NxSet *defs = nullptr)
 {

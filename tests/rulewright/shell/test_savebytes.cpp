@@ -95,16 +95,7 @@ protected:
     NxSet *objects = bench::ReadSetFile(policy + "/objects.nxs");
     ASSERT_NE(nullptr, objects);
     NxSet *db = nxset_addref(bench::objects_db_build_store(68, 1500));
-    for (int t = 0; t < db->Count(); ++t) {
-      NxSet *from = db->ValueAt(t);
-      NxSet *into = objects->Find(db->KeyAt(t));
-      if (!into) {
-        objects->Add(db->KeyAt(t), from);
-        continue;
-      }
-      for (int i = 0; i < from->Count(); ++i)
-        into->Add(from->KeyAt(i), from->ValueAt(i));
-    }
+    bench::MergeTables(objects, db);
     nxset_release(db);
     NxSet *netobj = objects->Find(NxAtom("netobj"));
     ASSERT_NE(nullptr, netobj);
