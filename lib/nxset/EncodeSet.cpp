@@ -535,7 +535,6 @@ struct Decoder {
     NxAtom begin{"\x01"};
     NxAtom end{"\x02"};
     HuffmanDecoding code;
-    BitStream bits;
     NxScope *scope = nullptr;
 
     std::vector<NxAtom> keys;
@@ -568,18 +567,32 @@ struct Decoder {
         values.resize(base);
     }
 
-    // Tokens are read from the stream a few ahead of their use, and each
-    // one's dictionary entry asked for as it is read: a large message names
-    // tens of thousands of rare tokens once each, far apart in the dictionary.
-    static constexpr unsigned kAhead = 4;
-    const NxAtom *ahead[kAhead] = {};
-    unsigned aheadAt = 0;
+    // Tokens are read from the stream in batches, and each one's dictionary
+    // entry asked for a little before its turn: a large message names tens
+    // of thousands of rare tokens once each, far apart in the dictionary.
+    // Past the stream's last token the batch holds kAhead + 1 nones, so that
+    // the entry asked for ahead is always there.
+    static constexpr int kBatch = 512, kAhead = 16;
+    HuffmanStreamReader *reader = nullptr;
+    const NxAtom *tokens[kBatch + 2 * kAhead] = {};
+    int at = 0;
+    int filled = 0;
+    bool drained = false;  // the reader has no more
 
-    void Start()
+    // Moves what is left of the batch to the front and reads more behind it.
+    __attribute__((noinline)) void Refill()
     {
-        for (unsigned i = 0; i < kAhead; ++i) {
-            ahead[i] = &code.NextToken(bits);
-            __builtin_prefetch(ahead[i]);
+        int kept = filled - at;
+        memmove(tokens, tokens + at, static_cast<size_t>(kept) * sizeof tokens[0]);
+        at = 0;
+        int room = kBatch + kAhead - kept;
+        int got = reader->Read(tokens + kept, room);
+        filled = kept + got;
+        if (got < room) {
+            drained = true;
+            for (int i = 0; i <= kAhead; ++i)
+                tokens[filled + i] = &code.None();
+            filled += kAhead + 1;
         }
     }
 
@@ -600,13 +613,14 @@ struct Decoder {
 
     const NxAtom &Next()
     {
-        const NxAtom *t = ahead[aheadAt];
-        // Once there is none, none stays: the stream is not read past it.
-        const NxAtom *more = t == &code.None() ? t : &code.NextToken(bits);
-        __builtin_prefetch(more);
-        ahead[aheadAt] = more;
-        aheadAt = (aheadAt + 1) % kAhead;
-        return *t;
+        if (__builtin_expect(at + kAhead >= filled, 0)) {
+            // Once there is none, none stays: the stream is not read past it.
+            if (drained)
+                return code.None();
+            Refill();
+        }
+        __builtin_prefetch(tokens[at + kAhead]);
+        return *tokens[at++];
     }
 
     // A value starting with `token`, or null (everything it built released);
@@ -738,13 +752,13 @@ NxSet *DecodeNxSet(const unsigned char *buffer, size_t length, NxSet *defs)
         error_debug_hook(0, 0, "DecodeNxSet : buffer length checksum failed");
         return nullptr;
     }
-    dec.bits.InitRead(cursor + 4, static_cast<size_t>(d));
+    HuffmanStreamReader reader(dec.code, cursor + 4, static_cast<size_t>(d));
+    dec.reader = &reader;
     dec.tally.Reset(dec.code.Leaves(), dec.code.LeafCount());
     dec.scope = nxscope_new(nullptr, defs, 0);
     // The thread's setting, which the text reader follows too.
     dec.arenaAfter = nxset_io_arena_after(0);
     nxset_io_arena_after(dec.arenaAfter);
-    dec.Start();
     uint64_t expansion = 0;
     NxSet *set = dec.Value(dec.Next(), &expansion);
     dec.tally.Settle();

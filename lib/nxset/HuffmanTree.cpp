@@ -892,3 +892,117 @@ unsigned char *HuffmanStreamWriter::Finish()
     st.Store();
     return st.out + (st.used + 7) / 8;
 }
+
+// ---- the decoder's stream
+
+HuffmanStreamReader::HuffmanStreamReader(const HuffmanDecoding &code, const unsigned char *data, size_t length)
+    : table_(code.table_), leaves_(code.leaves_), topBits_(code.topBits_), next_(data), end_(data ? data + length : data)
+{
+    done_ = table_ == nullptr;
+}
+
+void HuffmanStreamReader::EnterTail()
+{
+    size_t rest = static_cast<size_t>(end_ - next_);
+    memset(last_, 0, sizeof last_);
+    if (rest > 0)
+        memcpy(last_, next_, rest);
+    next_ = last_;
+    end_ = last_ + rest;
+    tail_ = true;
+}
+
+int HuffmanStreamReader::Read(const NxAtom **out, int room)
+{
+    if (done_ || room <= 0)
+        return 0;
+    int n = 0;
+    if (!tail_) {
+        n = ReadSome<false>(out, room);
+        if (n == room || done_)
+            return n;
+        EnterTail();
+    }
+    n += ReadSome<true>(out + n, room - n);
+    if (n < room)
+        done_ = true;
+    return n;
+}
+
+// Reads tokens until `room` are read, the stream has no more or, away from
+// the tail, too few bytes are left for whole-word loads.
+template <bool kTail>
+int HuffmanStreamReader::ReadSome(const NxAtom **out, int room)
+{
+    using D = HuffmanDecoding;
+    const uint32_t *const table = table_;
+    const NxCountedAtom *const leaves = leaves_;
+    const unsigned top = static_cast<unsigned>(topBits_);
+    const uint64_t topMask = (uint64_t{1} << top) - 1;
+    const unsigned char *const end = end_;
+    const unsigned char *next = next_;
+    uint64_t bits = bits_;
+    unsigned count = count_;
+    // Tops the word up to 56 bits or more with the bytes that follow: the
+    // bits above `count` are either zero or the very bits loaded again.
+    auto refill = [&] {
+        uint64_t w;
+        if constexpr (std::endian::native == std::endian::little) {
+            memcpy(&w, next, 8);
+        } else {
+            w = 0;
+            for (int i = 0; i < 8; ++i)
+                w |= static_cast<uint64_t>(next[i]) << (8 * i);
+        }
+        bits |= w << count;
+        next += (63 - count) >> 3;
+        count |= 56;
+    };
+    int n = 0;
+    while (n < room) {
+        if (!kTail && end - next < kSafeBytes)
+            break;
+        refill();
+        uint32_t entry = table[bits & topMask];
+        unsigned taken = 0;
+        if (entry & D::kSubTable) {
+            unsigned width = top;
+            do {
+                bits >>= width;
+                count -= width;
+                taken += width;
+                width = entry & D::kWidthMask;
+                if (count < width)
+                    refill();
+                entry = table[(entry >> D::kKindBits) + (bits & ((uint64_t{1} << width) - 1))];
+            } while (entry & D::kSubTable);
+        }
+        const unsigned length = entry & D::kKindMask;
+        if (length == 0) {
+            done_ = true;
+            break;
+        }
+        if constexpr (kTail) {
+            // The bits of the data left before this token (the word may
+            // already hold zeros from past the end).
+            const int64_t left = (end - next) * 8 + static_cast<int64_t>(count) + taken;
+            // As in NextToken: the bits an 8-bit first level and 4-bit steps
+            // would have looked at for a code of this length.
+            const unsigned code = taken + length;
+            const unsigned looked = code <= D::kStepTopBits
+                                        ? D::kStepTopBits
+                                        : D::kStepTopBits + ((code - D::kStepTopBits + D::kSubBits - 1) & ~(D::kSubBits - 1));
+            if (static_cast<int64_t>(looked) > left) {
+                done_ = true;
+                break;
+            }
+        }
+        bits >>= length;
+        count -= length;
+        out[n++] = &leaves[entry >> D::kKindBits].atom;
+    }
+    next_ = next;
+    bits_ = bits;
+    count_ = count;
+    return n;
+}

@@ -241,6 +241,8 @@ public:
     static uint64_t TableBudget(int topBits, int leaves) { return (uint64_t{1} << topBits) + 16 * uint64_t(leaves); }
 
 private:
+    friend class HuffmanStreamReader;
+
     void Clear();
     int NewTable(int bits, uint32_t *offset);
     // Notes a leaf of `n` bytes of text (with no NUL among them) and its code.
@@ -285,3 +287,43 @@ private:
     uint8_t *depths_ = nullptr;
     int longest_ = 0;
 };
+
+// Reads the tokens of a stream many at a time with a HuffmanDecoding's
+// tables: the same tokens, and the same end, as NextToken over a BitStream.
+// The bits are kept in one 64-bit word refilled by whole-word loads, in a
+// loop that keeps its state in registers; the last few bytes of the stream
+// are copied beside zero bytes first, so that those loads never pass the
+// data. The code must outlive the reader and stay unchanged while it reads.
+class HuffmanStreamReader {
+public:
+    HuffmanStreamReader(const HuffmanDecoding &code, const unsigned char *data, size_t length);
+    HuffmanStreamReader(const HuffmanStreamReader &) = delete;
+    HuffmanStreamReader &operator=(const HuffmanStreamReader &) = delete;
+
+    // Puts up to `room` next tokens at out (the dictionary's atoms, which
+    // the code holds) and returns how many. Fewer than `room` means the
+    // stream has no more (its end, or bits that lead to no leaf); every
+    // later call returns 0.
+    int Read(const NxAtom **out, int room);
+
+private:
+    // Whole words are loaded only while this many bytes are left: a token
+    // takes at most 64 bits, and a load reads 8 bytes from where the next
+    // whole byte is.
+    static constexpr ptrdiff_t kSafeBytes = 32;
+    template <bool kTail> int ReadSome(const NxAtom **out, int room);
+    void EnterTail();
+
+    const uint32_t *table_;
+    const NxCountedAtom *leaves_;
+    int topBits_;
+    const unsigned char *next_;  // the first byte not yet in bits_
+    const unsigned char *end_;
+    uint64_t bits_ = 0;  // unread bits from bit 0 up; above `count_` a copy of what follows or zeros
+    unsigned count_ = 0;
+    bool tail_ = false;
+    bool done_ = false;
+    // The last bytes of the stream, then zeros.
+    unsigned char last_[2 * kSafeBytes + 8] = {};
+};
+
