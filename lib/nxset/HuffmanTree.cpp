@@ -958,25 +958,57 @@ int HuffmanStreamReader::ReadSome(const NxAtom **out, int room)
         next += (63 - count) >> 3;
         count |= 56;
     };
+    // A token's code past the first table: the sub-tables down to its leaf.
+    // Returns the leaf's entry and, in *taken, the bits taken on the way.
+    auto below = [&](uint32_t entry, unsigned *taken) {
+        unsigned width = top;
+        do {
+            bits >>= width;
+            count -= width;
+            *taken += width;
+            width = entry & D::kWidthMask;
+            if (count < width)
+                refill();
+            entry = table[(entry >> D::kKindBits) + (bits & ((uint64_t{1} << width) - 1))];
+        } while (entry & D::kSubTable);
+        return entry;
+    };
     int n = 0;
+    if constexpr (!kTail) {
+        // Four tokens to a load: a refill leaves 56 bits or more, four codes
+        // found in the first table take 48 at most, and a longer code tops
+        // the word up again after it. Only the first table's lookup and the
+        // shift stand between one token and the next.
+        while (room - n >= 4 && end - next >= kSafeBytes) {
+            refill();
+            for (int k = 0; k < 4; ++k) {
+                uint32_t entry = table[bits & topMask];
+                const bool longer = (entry & D::kSubTable) != 0;
+                if (__builtin_expect(longer, 0)) {
+                    unsigned taken = 0;
+                    entry = below(entry, &taken);
+                }
+                const unsigned length = entry & D::kKindMask;
+                if (__builtin_expect(length == 0, 0)) {
+                    done_ = true;
+                    goto stop;
+                }
+                bits >>= length;
+                count -= length;
+                out[n++] = &leaves[entry >> D::kKindBits].atom;
+                if (__builtin_expect(longer, 0))
+                    refill();
+            }
+        }
+    }
     while (n < room) {
         if (!kTail && end - next < kSafeBytes)
             break;
         refill();
         uint32_t entry = table[bits & topMask];
         unsigned taken = 0;
-        if (entry & D::kSubTable) {
-            unsigned width = top;
-            do {
-                bits >>= width;
-                count -= width;
-                taken += width;
-                width = entry & D::kWidthMask;
-                if (count < width)
-                    refill();
-                entry = table[(entry >> D::kKindBits) + (bits & ((uint64_t{1} << width) - 1))];
-            } while (entry & D::kSubTable);
-        }
+        if (entry & D::kSubTable)
+            entry = below(entry, &taken);
         const unsigned length = entry & D::kKindMask;
         if (length == 0) {
             done_ = true;
@@ -1001,6 +1033,7 @@ int HuffmanStreamReader::ReadSome(const NxAtom **out, int room)
         count -= length;
         out[n++] = &leaves[entry >> D::kKindBits].atom;
     }
+stop: __attribute__((unused));
     next_ = next;
     bits_ = bits;
     count_ = count;

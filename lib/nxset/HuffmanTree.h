@@ -307,10 +307,10 @@ public:
     int Read(const NxAtom **out, int room);
 
 private:
-    // Whole words are loaded only while this many bytes are left: a token
-    // takes at most 64 bits, and a load reads 8 bytes from where the next
-    // whole byte is.
-    static constexpr ptrdiff_t kSafeBytes = 32;
+    // Whole words are loaded only while this many bytes are left: four
+    // tokens take at most 256 bits, the word holds up to 63 more, and a load
+    // reads 8 bytes.
+    static constexpr ptrdiff_t kSafeBytes = 64;
     template <bool kTail> int ReadSome(const NxAtom **out, int room);
     void EnterTail();
 
