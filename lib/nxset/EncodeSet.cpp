@@ -537,6 +537,9 @@ struct Decoder {
     HuffmanDecoding code;
     NxScope *scope = nullptr;
 
+    // The attributes of the sets still open. A value gathered here is not
+    // yet counted: a set named again lies wherever it was built, and its
+    // count is taken when its parent closes (see Hold), asked for ahead.
     std::vector<NxAtom> keys;
     std::vector<NxSet *> values;
     std::unordered_map<NxSet *, uint64_t> defsExpansion;
@@ -554,13 +557,42 @@ struct Decoder {
     void Drop(NxSet *set)
     {
         tally.Settle();
+        HoldAll();
         nxset_release(set);
+    }
+
+    // Counts the references of the values gathered above `base`.
+    void Hold(size_t base)
+    {
+        NxSet *const *v = values.data();
+        const size_t n = values.size();
+        for (size_t i = base; i < n; ++i) {
+            if (i + kHoldAhead < n)
+                __builtin_prefetch(v[i + kHoldAhead], 1);
+            nxset_addref(v[i]);
+        }
+    }
+    static constexpr size_t kHoldAhead = 8;
+
+    // A failure ends the whole decode, each open set letting go of what it
+    // gathered. Before anything is let go, every value gathered at every
+    // level is counted: a set built here may be gathered again by name, in
+    // the same set or in one inside it, and must live until the last of
+    // them lets go.
+    bool heldAll = false;
+    void HoldAll()
+    {
+        if (!heldAll) {
+            Hold(0);
+            heldAll = true;
+        }
     }
 
     // Lets go of what was gathered above `base` for a set that failed.
     void Unstage(size_t base)
     {
         tally.Settle();
+        HoldAll();
         for (size_t i = base; i < values.size(); ++i)
             nxset_release(values[i]);
         keys.resize(base);
@@ -639,6 +671,7 @@ struct Decoder {
                 if (*weight == 0)
                     *weight = static_cast<uint32_t>(definition_expansion(known, defsExpansion, 0));
                 *expansion = *weight;
+                __builtin_prefetch(known, 1);
                 return known;
             }
             error_debug_hook(0, 0, "DecodeNxSet:scope error <%s::%s> unfound",
@@ -700,7 +733,7 @@ struct Decoder {
                 return nullptr;
             }
             keys.push_back(tally.Take(key));
-            values.push_back(nxset_addref(value));
+            values.push_back(value);
             total = add_expansion(total, inner);
         }
         if (total > kMaxExpansion) {
@@ -709,6 +742,7 @@ struct Decoder {
             Drop(set);
             return nullptr;
         }
+        Hold(base);
         set->AdoptAll(keys.data() + base, values.data() + base, static_cast<int>(keys.size() - base), Arena());
         keys.resize(base);
         values.resize(base);

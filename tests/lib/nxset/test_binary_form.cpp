@@ -764,6 +764,70 @@ TEST(BinaryForm, AtomCountsFollowTheSetsBuiltAndFailedDecodesLeaveNone)
     EXPECT_EQ(nxatom_count(), atoms);
 }
 
+// Sets sent once and then by name are gathered by every set that names
+// them, at the same level and inside others. Wherever the stream stops,
+// each failed decode must let go of every set it built exactly once: one
+// let go too early would be gone while a later set still holds it.
+TEST(BinaryForm, AFailedDecodeLetsGoOfSetsNamedAgainExactlyOnce)
+{
+    NxSet *root = new NxSet(NxAtom("root-again"));
+    NxSet *x = Leaf("shared-x-again");
+    NxSet *y = new NxSet(NxAtom("shared-y-again"));
+    y->Add(NxAtom("k-again"), Leaf("v-again"));
+    NxSet *inner = new NxSet(NxAtom("inner-again"));
+    NxSet *deep = new NxSet(NxAtom("deep-again"));
+    root->Add(NxAtom("a-again"), x);
+    root->Add(NxAtom("b-again"), y);
+    inner->Add(NxAtom("p-again"), x);
+    inner->Add(NxAtom("q-again"), y);
+    inner->Add(NxAtom("r-again"), Leaf("tail-again"));
+    deep->Add(NxAtom("p-again"), x);
+    deep->Add(NxAtom("q-again"), y);
+    inner->Add(NxAtom("s-again"), deep);
+    root->Add(NxAtom("c-again"), inner);
+    root->Add(NxAtom("d-again"), x);
+    root->Add(NxAtom("e-again"), y);
+    Bytes payload = Encode(root);
+    ASSERT_FALSE(payload.empty());
+
+    NxSet *back = Decode(payload);
+    ASSERT_NE(back, nullptr);
+    std::string why;
+    EXPECT_TRUE(Equivalent(root, back, &why)) << why;
+    // Named again, the sets arrive shared.
+    NxSet *backX = back->Find(NxAtom("a-again"));
+    ASSERT_NE(backX, nullptr);
+    EXPECT_EQ(back->Find(NxAtom("d-again")), backX);
+    NxSet *backInner = back->Find(NxAtom("c-again"));
+    ASSERT_NE(backInner, nullptr);
+    EXPECT_EQ(backInner->Find(NxAtom("p-again")), backX);
+    EXPECT_EQ(back->Find(NxAtom("e-again")), back->Find(NxAtom("b-again")));
+    EXPECT_EQ(backX->RefCount(), 2 * 4);
+    nxset_release(back);
+    nxset_release(root);
+
+    HuffmanDecoding code;
+    const unsigned char *cursor = payload.data();
+    ASSERT_EQ(code.Load(&cursor, payload.data() + payload.size() - 4), 0);
+    size_t t = static_cast<size_t>(cursor - payload.data());
+    const NxAtom xName("shared-x-again"), yName("shared-y-again"), value("v-again"), key("p-again");
+    const int xBase = xName.RefCount(), yBase = yName.RefCount(), valueBase = value.RefCount(),
+              keyBase = key.RefCount();
+    size_t d = payload[t] | payload[t + 1] << 8 | payload[t + 2] << 16 | static_cast<size_t>(payload[t + 3]) << 24;
+    for (size_t cut = 0; cut < d; ++cut) {
+        Bytes shorter = payload;
+        for (int i = 0; i < 4; ++i)
+            shorter[t + static_cast<size_t>(i)] = static_cast<unsigned char>(cut >> (8 * i));
+        NxSet *s = DecodeNxSet(shorter.data(), shorter.size(), nullptr);
+        EXPECT_EQ(s, nullptr) << cut;
+        nxset_release(s);
+        ASSERT_EQ(xName.RefCount(), xBase) << cut;
+        ASSERT_EQ(yName.RefCount(), yBase) << cut;
+        ASSERT_EQ(value.RefCount(), valueBase) << cut;
+        ASSERT_EQ(key.RefCount(), keyBase) << cut;
+    }
+}
+
 } // namespace
 
 namespace {
