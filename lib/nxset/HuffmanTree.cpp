@@ -226,6 +226,8 @@ void HuffmanDecoding::Clear()
     textsSize_ = textsCap_ = 0;
     leafBuilt_ = 0;
     free(table_);
+    free(pairs_);
+    pairs_ = nullptr;
     leaves_ = nullptr;
     table_ = nullptr;
     topBits_ = 0;
@@ -505,6 +507,32 @@ int HuffmanDecoding::BuildTables(int topBits, int subBits)
     }
     return -1;
 }
+int HuffmanDecoding::BuildPairs()
+{
+    const uint32_t n = 1u << topBits_;
+    pairs_ = static_cast<uint64_t *>(malloc(n * sizeof(uint64_t)));
+    if (!pairs_)
+        return -1;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t first = table_[i];
+        const unsigned length = first & kKindMask;
+        if ((first & kSubTable) || length == 0) {
+            pairs_[i] = 0;
+            continue;
+        }
+        uint64_t pair = length | uint64_t{1} << kPairTokensShift | uint64_t{first >> kKindBits} << kPairFirstShift;
+        // The bits after the first code, with zeros above them: a leaf found
+        // there is the second token only when its code lies within them.
+        const uint32_t second = table_[i >> length];
+        const unsigned more = second & kKindMask;
+        if (!(second & kSubTable) && more > 0 && length + more <= static_cast<unsigned>(topBits_))
+            pair = (length + more) | uint64_t{2} << kPairTokensShift |
+                   uint64_t{first >> kKindBits} << kPairFirstShift | uint64_t{second >> kKindBits} << kPairSecondShift;
+        pairs_[i] = pair;
+    }
+    return 0;
+}
+
 int HuffmanDecoding::Load(const unsigned char **cursor, const unsigned char *end, int topBits, int subBits)
 {
     Clear();
@@ -528,7 +556,8 @@ int HuffmanDecoding::Load(const unsigned char **cursor, const unsigned char *end
         return -1;
     }
     ++*cursor;  // the closing separator
-    if (BuildTables(topBits, subBits) < 0 || InternLeaves() < 0) {
+    topBits_ = topBits;
+    if (BuildTables(topBits, subBits) < 0 || BuildPairs() < 0 || InternLeaves() < 0) {
         Clear();
         return -1;
     }
@@ -896,7 +925,8 @@ unsigned char *HuffmanStreamWriter::Finish()
 // ---- the decoder's stream
 
 HuffmanStreamReader::HuffmanStreamReader(const HuffmanDecoding &code, const unsigned char *data, size_t length)
-    : table_(code.table_), leaves_(code.leaves_), topBits_(code.topBits_), next_(data), end_(data ? data + length : data)
+    : table_(code.table_), pairs_(code.pairs_), leaves_(code.leaves_), topBits_(code.topBits_), next_(data),
+      end_(data ? data + length : data)
 {
     done_ = table_ == nullptr;
 }
@@ -975,29 +1005,40 @@ int HuffmanStreamReader::ReadSome(const NxAtom **out, int room)
     };
     int n = 0;
     if constexpr (!kTail) {
-        // Four tokens to a load: a refill leaves 56 bits or more, four codes
-        // found in the first table take 48 at most, and a longer code tops
-        // the word up again after it. Only the first table's lookup and the
-        // shift stand between one token and the next.
-        while (room - n >= 4 && end - next >= kSafeBytes) {
+        // Four steps to a load: a refill leaves 56 bits or more, and four
+        // steps within the first table's width take 48 at most; a code that
+        // goes on into the sub-tables tops the word up again after it. A
+        // step reads two tokens when both codes lie within the width (each
+        // step writes two, the second to be overwritten when it was one).
+        // Only the lookup and the shift stand between one step and the next.
+        const uint64_t *const pairs = pairs_;
+        while (room - n >= 8 && end - next >= kSafeBytes) {
             refill();
             for (int k = 0; k < 4; ++k) {
-                uint32_t entry = table[bits & topMask];
-                const bool longer = (entry & D::kSubTable) != 0;
-                if (__builtin_expect(longer, 0)) {
-                    unsigned taken = 0;
-                    entry = below(entry, &taken);
-                }
-                const unsigned length = entry & D::kKindMask;
-                if (__builtin_expect(length == 0, 0)) {
-                    done_ = true;
-                    goto stop;
-                }
-                bits >>= length;
-                count -= length;
-                out[n++] = &leaves[entry >> D::kKindBits].atom;
-                if (__builtin_expect(longer, 0))
+                const uint64_t pair = pairs[bits & topMask];
+                const unsigned taken = pair & D::kPairBitsMask;
+                if (__builtin_expect(taken == 0, 0)) {
+                    uint32_t entry = table[bits & topMask];
+                    if (entry & D::kSubTable) {
+                        unsigned skipped = 0;
+                        entry = below(entry, &skipped);
+                    }
+                    const unsigned length = entry & D::kKindMask;
+                    if (length == 0) {
+                        done_ = true;
+                        goto stop;
+                    }
+                    bits >>= length;
+                    count -= length;
+                    out[n++] = &leaves[entry >> D::kKindBits].atom;
                     refill();
+                    continue;
+                }
+                out[n] = &leaves[(pair >> D::kPairFirstShift) & D::kPairLeafMask].atom;
+                out[n + 1] = &leaves[pair >> D::kPairSecondShift].atom;
+                n += static_cast<int>((pair >> D::kPairTokensShift) & 3);
+                bits >>= taken;
+                count -= taken;
             }
         }
     }

@@ -286,6 +286,14 @@ private:
     uint64_t *paths_ = nullptr;
     uint8_t *depths_ = nullptr;
     int longest_ = 0;
+    // For the batch reader: what the next first-table width of bits reads
+    // as, one token or two whose codes both lie within it: the bits taken
+    // (0: a code that goes on into the sub-tables, or none), the number of
+    // tokens, and their leaves. See BuildPairs.
+    uint64_t *pairs_ = nullptr;
+    static constexpr unsigned kPairTokensShift = 6, kPairFirstShift = 8, kPairSecondShift = 32;
+    static constexpr uint64_t kPairBitsMask = 63, kPairLeafMask = 0xFFFFFF;
+    int BuildPairs();
 };
 
 // Reads the tokens of a stream many at a time with a HuffmanDecoding's
@@ -315,6 +323,7 @@ private:
     void EnterTail();
 
     const uint32_t *table_;
+    const uint64_t *pairs_;
     const NxCountedAtom *leaves_;
     int topBits_;
     const unsigned char *next_;  // the first byte not yet in bits_
