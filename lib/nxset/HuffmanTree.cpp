@@ -216,14 +216,10 @@ void HuffmanDecoding::Clear()
     for (int i = 0; i < leafBuilt_; ++i)
         leaves_[i].~NxCountedAtom();
     free(leaves_);
-    free(texts_);
-    free(textAt_);
+    FreeTexts();
     free(paths_);
-    texts_ = nullptr;
-    textAt_ = nullptr;
     paths_ = nullptr;
     depths_ = nullptr;
-    textsSize_ = textsCap_ = 0;
     leafBuilt_ = 0;
     free(table_);
     free(pairs_);
@@ -258,7 +254,7 @@ int HuffmanDecoding::NewTable(int bits, uint32_t *offset)
     return 0;
 }
 
-int HuffmanDecoding::AddLeaf(const char *text, size_t length, uint64_t path, int codeLength)
+int HuffmanDecoding::AddLeaf(const char *text, size_t length, uint64_t path, int codeLength, bool inDictionary)
 {
     if (leafCount_ >= HUFFMAN_MAX_LEAVES) {
         error_debug_hook(0, 0, "HuffmanDecoding::create_tree: more than %d tokens", HUFFMAN_MAX_LEAVES);
@@ -266,43 +262,60 @@ int HuffmanDecoding::AddLeaf(const char *text, size_t length, uint64_t path, int
     }
     if (leafCount_ == leafCap_) {
         int cap = leafCap_ ? leafCap_ * 2 : 256;
-        auto *at = static_cast<uint32_t *>(realloc(textAt_, static_cast<size_t>(cap) * sizeof(uint32_t)));
+        const size_t was = static_cast<size_t>(leafCount_);
+        // The texts' places, lengths and hashes in one block, and the codes
+        // and their lengths in another.
+        auto *at = static_cast<uint64_t *>(malloc(static_cast<size_t>(cap) * (sizeof(uint64_t) + 2 * sizeof(uint32_t))));
         if (!at)
             return -1;
-        textAt_ = at;
-        // The codes and their lengths in one block.
+        auto *lens = reinterpret_cast<uint32_t *>(at + cap);
+        auto *hashes = lens + cap;
         auto *paths = static_cast<uint64_t *>(malloc(static_cast<size_t>(cap) * (sizeof(uint64_t) + 1)));
-        if (!paths)
+        if (!paths) {
+            free(at);
             return -1;
-        auto *depths = reinterpret_cast<uint8_t *>(paths + cap);
-        if (leafCount_ > 0) {
-            memcpy(paths, paths_, static_cast<size_t>(leafCount_) * sizeof(uint64_t));
-            memcpy(depths, depths_, static_cast<size_t>(leafCount_));
         }
+        auto *depths = reinterpret_cast<uint8_t *>(paths + cap);
+        if (was > 0) {
+            memcpy(at, textAt_, was * sizeof(uint64_t));
+            memcpy(lens, textLen_, was * sizeof(uint32_t));
+            memcpy(hashes, textHash_, was * sizeof(uint32_t));
+            memcpy(paths, paths_, was * sizeof(uint64_t));
+            memcpy(depths, depths_, was);
+        }
+        free(textAt_);
+        textAt_ = at;
+        textLen_ = lens;
+        textHash_ = hashes;
         free(paths_);
         paths_ = paths;
         depths_ = depths;
         leafCap_ = cap;
     }
-    size_t n = length + 1;
-    if (textsSize_ + n > textsCap_) {
-        size_t cap = textsCap_ ? textsCap_ * 2 : 4096;
-        while (cap < textsSize_ + n)
-            cap *= 2;
-        if (cap > UINT32_MAX)
-            return -1;
-        auto *grown = static_cast<char *>(realloc(texts_, cap));
-        if (!grown)
-            return -1;
-        texts_ = grown;
-        textsCap_ = cap;
+    if (length >= kMaxTexts || textsTotal_ + length + 1 > kMaxTexts)
+        return -1;
+    textsTotal_ += length + 1;
+    if (inDictionary && dictionary_) {
+        textAt_[leafCount_] = static_cast<uint64_t>(reinterpret_cast<const unsigned char *>(text) - dictionary_);
+    } else {
+        if (textsSize_ + length > textsCap_) {
+            size_t cap = textsCap_ ? textsCap_ * 2 : 4096;
+            while (cap < textsSize_ + length)
+                cap *= 2;
+            auto *grown = static_cast<char *>(realloc(texts_, cap));
+            if (!grown)
+                return -1;
+            texts_ = grown;
+            textsCap_ = cap;
+        }
+        memcpy(texts_ + textsSize_, text, length);
+        textAt_[leafCount_] = kInCopy | textsSize_;
+        textsSize_ += length;
     }
-    memcpy(texts_ + textsSize_, text, length);
-    texts_[textsSize_ + length] = '\0';
-    textAt_[leafCount_] = static_cast<uint32_t>(textsSize_);
+    textLen_[leafCount_] = static_cast<uint32_t>(length);
+    textHash_[leafCount_] = NxAtom::Hash(text, length);
     paths_[leafCount_] = path;
     depths_[leafCount_] = static_cast<uint8_t>(codeLength);
-    textsSize_ += n;
     leafCount_++;
     return 0;
 }
@@ -311,19 +324,14 @@ int HuffmanDecoding::InternLeaves()
 {
     int n = leafCount_;
     leaves_ = static_cast<NxCountedAtom *>(malloc(static_cast<size_t>(n > 0 ? n : 1) * sizeof(NxCountedAtom)));
-    auto *hashes = static_cast<uint32_t *>(malloc(static_cast<size_t>(n > 0 ? n : 1) * sizeof(uint32_t) * 2));
-    if (!leaves_ || !hashes) {
-        free(hashes);
+    if (!leaves_)
         return -1;
-    }
-    uint32_t *lens = hashes + n;
-    // The texts lie one after another, each with its NUL.
-    for (int i = 0; i < n; ++i) {
-        const char *t = texts_ + textAt_[i];
-        size_t next = i + 1 < n ? textAt_[i + 1] : textsSize_;
-        lens[i] = static_cast<uint32_t>(next - textAt_[i] - 1);
-        hashes[i] = NxAtom::Hash(t, lens[i]);
-    }
+    const uint32_t *hashes = textHash_;
+    const uint32_t *lens = textLen_;
+    auto textOf = [this](int i) {
+        uint64_t at = textAt_[i];
+        return at & kInCopy ? texts_ + (at & ~kInCopy) : reinterpret_cast<const char *>(dictionary_ + at);
+    };
     // Each text's table slot is asked for well ahead, and the record it
     // holds a little later, once the slot has arrived.
     constexpr int kSlotAhead = 16, kRecordAhead = 8;
@@ -332,16 +340,22 @@ int HuffmanDecoding::InternLeaves()
             NxAtom::PrefetchSlot(hashes[i + kSlotAhead]);
         if (i + kRecordAhead < n)
             NxAtom::PrefetchRecord(hashes[i + kRecordAhead], lens[i + kRecordAhead]);
-        new (&leaves_[i]) NxCountedAtom{NxAtom(texts_ + textAt_[i], lens[i], hashes[i])};
+        new (&leaves_[i]) NxCountedAtom{NxAtom(textOf(i), lens[i], hashes[i])};
         leafBuilt_ = i + 1;
     }
-    free(hashes);
+    FreeTexts();
+    return 0;
+}
+
+void HuffmanDecoding::FreeTexts()
+{
     free(texts_);
     free(textAt_);
     texts_ = nullptr;
     textAt_ = nullptr;
-    textsSize_ = textsCap_ = 0;
-    return 0;
+    textLen_ = textHash_ = nullptr;
+    textsSize_ = textsCap_ = textsTotal_ = 0;
+    dictionary_ = nullptr;
 }
 
 int HuffmanDecoding::create_tree(const unsigned char **cursor, const unsigned char *end, int *error, int codeLength,
@@ -383,7 +397,7 @@ int HuffmanDecoding::create_tree(const unsigned char **cursor, const unsigned ch
     while (q < end && *q > kEscape)
         ++q;
     if (q < end && (*q == kSeparator || *q == kInner)) {
-        if (AddLeaf(reinterpret_cast<const char *>(p), static_cast<size_t>(q - p), path, codeLength) < 0) {
+        if (AddLeaf(reinterpret_cast<const char *>(p), static_cast<size_t>(q - p), path, codeLength, true) < 0) {
             *error = 1;
             return -1;
         }
@@ -433,7 +447,7 @@ int HuffmanDecoding::create_tree(const unsigned char **cursor, const unsigned ch
         }
     }
     // A text ends at its first NUL (an escaped 0 cuts it short), as an atom made from it would.
-    int r = AddLeaf(leafText, strlen(leafText), path, codeLength);
+    int r = AddLeaf(leafText, strlen(leafText), path, codeLength, false);
     if (text != fixed)
         free(text);
     if (r < 0) {
@@ -544,6 +558,7 @@ int HuffmanDecoding::Load(const unsigned char **cursor, const unsigned char *end
         subBits = kMaxSubBits;
     if (subBits < kSubBits || subBits > kMaxSubBits)
         return -1;
+    dictionary_ = *cursor;
     int error = 0;
     if (create_tree(cursor, end, &error, 0, 0) < 0 || error) {
         Clear();

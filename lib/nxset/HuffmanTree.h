@@ -244,9 +244,13 @@ private:
     friend class HuffmanStreamReader;
 
     void Clear();
+    // Lets go of the texts noted while a dictionary is read.
+    void FreeTexts();
     int NewTable(int bits, uint32_t *offset);
-    // Notes a leaf of `n` bytes of text (with no NUL among them) and its code.
-    int AddLeaf(const char *text, size_t n, uint64_t path, int codeLength);
+    // Notes a leaf of `n` bytes of text (with no NUL among them) and its
+    // code. inDictionary: the text lies in the dictionary being read, and
+    // stays there while it is read; otherwise it is copied.
+    int AddLeaf(const char *text, size_t n, uint64_t path, int codeLength, bool inDictionary);
     // Fills `table` (of `bits` bits, standing `consumed` bits into the codes)
     // with leaves [lo, hi), which share those first bits. 0, or -1 when
     // memory or the budget runs out.
@@ -274,13 +278,24 @@ private:
     int leafCount_ = 0;
     int leafCap_ = 0;
     int leafBuilt_ = 0;  // leaves_[0 .. leafBuilt_) hold atoms
-    // While a dictionary is read, the leaves' texts wait here (each one
-    // NUL-terminated, at textAt_[i]) and are interned together at the end,
-    // so that the lookups in the atom table can overlap.
+    // While a dictionary is read, each leaf's text is noted where it lies:
+    // in the dictionary itself, as most are, or unescaped in texts_ for one
+    // that had escapes; its length and hash are taken while its bytes are at
+    // hand. The texts are interned together at the end, so that the lookups
+    // in the atom table can overlap.
+    const unsigned char *dictionary_ = nullptr;
     char *texts_ = nullptr;
-    size_t textsSize_ = 0;
+    size_t textsSize_ = 0;   // bytes in use at texts_
     size_t textsCap_ = 0;
-    uint32_t *textAt_ = nullptr;
+    size_t textsTotal_ = 0;  // every text's length plus one, bounded
+    // Per leaf: the offset into the dictionary, or kInCopy plus the offset
+    // into texts_; the length; the hash.
+    uint64_t *textAt_ = nullptr;
+    uint32_t *textLen_ = nullptr;
+    uint32_t *textHash_ = nullptr;
+    static constexpr uint64_t kInCopy = uint64_t{1} << 63;
+    // The most text a dictionary may hold, NULs counted as before.
+    static constexpr size_t kMaxTexts = size_t{1} << 31;
     // Each leaf's code (first bit in bit 0) and its length, while the
     // tables are built.
     uint64_t *paths_ = nullptr;
