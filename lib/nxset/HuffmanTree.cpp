@@ -298,7 +298,9 @@ int HuffmanDecoding::AddLeaf(const char *text, size_t length, uint64_t path, int
     if (inDictionary && dictionary_) {
         textAt_[leafCount_] = static_cast<uint64_t>(reinterpret_cast<const unsigned char *>(text) - dictionary_);
     } else {
-        if (textsSize_ + length > textsCap_) {
+        // The buffer is made even for an empty text, which must read as
+        // the empty atom, not the null one.
+        if (!texts_ || textsSize_ + length > textsCap_) {
             size_t cap = textsCap_ ? textsCap_ * 2 : 4096;
             while (cap < textsSize_ + length)
                 cap *= 2;
@@ -308,7 +310,8 @@ int HuffmanDecoding::AddLeaf(const char *text, size_t length, uint64_t path, int
             texts_ = grown;
             textsCap_ = cap;
         }
-        memcpy(texts_ + textsSize_, text, length);
+        if (length > 0)
+            memcpy(texts_ + textsSize_, text, length);
         textAt_[leafCount_] = kInCopy | textsSize_;
         textsSize_ += length;
     }
