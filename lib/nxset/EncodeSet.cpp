@@ -604,7 +604,7 @@ struct Decoder {
     // of thousands of rare tokens once each, far apart in the dictionary.
     // Past the stream's last token the batch holds kAhead + 1 nones, so that
     // the entry asked for ahead is always there.
-    static constexpr int kBatch = 512, kAhead = 16;
+    static constexpr int kBatch = 1024, kAhead = 32;
     HuffmanStreamReader *reader = nullptr;
     const NxAtom *tokens[kBatch + 2 * kAhead] = {};
     int at = 0;
