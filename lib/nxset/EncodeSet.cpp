@@ -710,8 +710,8 @@ struct Decoder {
             Drop(set);
             return nullptr;
         }
-        // The attributes gather on the decoder's stack, each value held, and
-        // go into the set in one step when it closes.
+        // The attributes gather on the decoder's stack and go into the set
+        // in one step when it closes, their values counted then.
         size_t base = keys.size();
         uint64_t total = 1;
         for (;;) {

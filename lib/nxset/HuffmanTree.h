@@ -294,7 +294,7 @@ private:
     uint32_t *textLen_ = nullptr;
     uint32_t *textHash_ = nullptr;
     static constexpr uint64_t kInCopy = uint64_t{1} << 63;
-    // The most text a dictionary may hold, NULs counted as before.
+    // The most text a dictionary may hold, each text counted one byte longer.
     static constexpr size_t kMaxTexts = size_t{1} << 31;
     // Each leaf's code (first bit in bit 0) and its length, while the
     // tables are built.
@@ -331,8 +331,8 @@ public:
 
 private:
     // Whole words are loaded only while this many bytes are left: four
-    // tokens take at most 256 bits, the word holds up to 63 more, and a load
-    // reads 8 bytes.
+    // steps (each one or two tokens) take at most 256 bits, the word holds
+    // up to 63 more, and a load reads 8 bytes.
     static constexpr ptrdiff_t kSafeBytes = 64;
     template <bool kTail> int ReadSome(const NxAtom **out, int room);
     void EnterTail();
@@ -350,4 +350,3 @@ private:
     // The last bytes of the stream, then zeros.
     unsigned char last_[2 * kSafeBytes + 8] = {};
 };
-
