@@ -535,9 +535,11 @@ struct Decoder {
     NxAtom begin{"\x01"};
     NxAtom end{"\x02"};
     HuffmanDecoding code;
-    BitStream bits;
     NxScope *scope = nullptr;
 
+    // The attributes of the sets still open. A value gathered here is not
+    // yet counted: a set named again lies wherever it was built, and its
+    // count is taken when its parent closes (see Hold), asked for ahead.
     std::vector<NxAtom> keys;
     std::vector<NxSet *> values;
     std::unordered_map<NxSet *, uint64_t> defsExpansion;
@@ -555,31 +557,74 @@ struct Decoder {
     void Drop(NxSet *set)
     {
         tally.Settle();
+        HoldAll();
         nxset_release(set);
+    }
+
+    // Counts the references of the values gathered above `base`.
+    void Hold(size_t base)
+    {
+        NxSet *const *v = values.data();
+        const size_t n = values.size();
+        for (size_t i = base; i < n; ++i) {
+            if (i + kHoldAhead < n)
+                __builtin_prefetch(v[i + kHoldAhead], 1);
+            nxset_addref(v[i]);
+        }
+    }
+    static constexpr size_t kHoldAhead = 8;
+
+    // A failure ends the whole decode, each open set letting go of what it
+    // gathered. Before anything is let go, every value gathered at every
+    // level is counted: a set built here may be gathered again by name, in
+    // the same set or in one inside it, and must live until the last of
+    // them lets go.
+    bool heldAll = false;
+    void HoldAll()
+    {
+        if (!heldAll) {
+            Hold(0);
+            heldAll = true;
+        }
     }
 
     // Lets go of what was gathered above `base` for a set that failed.
     void Unstage(size_t base)
     {
         tally.Settle();
+        HoldAll();
         for (size_t i = base; i < values.size(); ++i)
             nxset_release(values[i]);
         keys.resize(base);
         values.resize(base);
     }
 
-    // Tokens are read from the stream a few ahead of their use, and each
-    // one's dictionary entry asked for as it is read: a large message names
-    // tens of thousands of rare tokens once each, far apart in the dictionary.
-    static constexpr unsigned kAhead = 4;
-    const NxAtom *ahead[kAhead] = {};
-    unsigned aheadAt = 0;
+    // Tokens are read from the stream in batches, and each one's dictionary
+    // entry asked for a little before its turn: a large message names tens
+    // of thousands of rare tokens once each, far apart in the dictionary.
+    // Past the stream's last token the batch holds kAhead + 1 nones, so that
+    // the entry asked for ahead is always there.
+    static constexpr int kBatch = 1024, kAhead = 32;
+    HuffmanStreamReader *reader = nullptr;
+    const NxAtom *tokens[kBatch + 2 * kAhead] = {};
+    int at = 0;
+    int filled = 0;
+    bool drained = false;  // the reader has no more
 
-    void Start()
+    // Moves what is left of the batch to the front and reads more behind it.
+    __attribute__((noinline)) void Refill()
     {
-        for (unsigned i = 0; i < kAhead; ++i) {
-            ahead[i] = &code.NextToken(bits);
-            __builtin_prefetch(ahead[i]);
+        int kept = filled - at;
+        memmove(tokens, tokens + at, static_cast<size_t>(kept) * sizeof tokens[0]);
+        at = 0;
+        int room = kBatch + kAhead - kept;
+        int got = reader->Read(tokens + kept, room);
+        filled = kept + got;
+        if (got < room) {
+            drained = true;
+            for (int i = 0; i <= kAhead; ++i)
+                tokens[filled + i] = &code.None();
+            filled += kAhead + 1;
         }
     }
 
@@ -600,13 +645,14 @@ struct Decoder {
 
     const NxAtom &Next()
     {
-        const NxAtom *t = ahead[aheadAt];
-        // Once there is none, none stays: the stream is not read past it.
-        const NxAtom *more = t == &code.None() ? t : &code.NextToken(bits);
-        __builtin_prefetch(more);
-        ahead[aheadAt] = more;
-        aheadAt = (aheadAt + 1) % kAhead;
-        return *t;
+        if (__builtin_expect(at + kAhead >= filled, 0)) {
+            // Once there is none, none stays: the stream is not read past it.
+            if (drained)
+                return code.None();
+            Refill();
+        }
+        __builtin_prefetch(tokens[at + kAhead]);
+        return *tokens[at++];
     }
 
     // A value starting with `token`, or null (everything it built released);
@@ -625,6 +671,7 @@ struct Decoder {
                 if (*weight == 0)
                     *weight = static_cast<uint32_t>(definition_expansion(known, defsExpansion, 0));
                 *expansion = *weight;
+                __builtin_prefetch(known, 1);
                 return known;
             }
             error_debug_hook(0, 0, "DecodeNxSet:scope error <%s::%s> unfound",
@@ -663,8 +710,8 @@ struct Decoder {
             Drop(set);
             return nullptr;
         }
-        // The attributes gather on the decoder's stack, each value held, and
-        // go into the set in one step when it closes.
+        // The attributes gather on the decoder's stack and go into the set
+        // in one step when it closes, their values counted then.
         size_t base = keys.size();
         uint64_t total = 1;
         for (;;) {
@@ -686,7 +733,7 @@ struct Decoder {
                 return nullptr;
             }
             keys.push_back(tally.Take(key));
-            values.push_back(nxset_addref(value));
+            values.push_back(value);
             total = add_expansion(total, inner);
         }
         if (total > kMaxExpansion) {
@@ -695,6 +742,7 @@ struct Decoder {
             Drop(set);
             return nullptr;
         }
+        Hold(base);
         set->AdoptAll(keys.data() + base, values.data() + base, static_cast<int>(keys.size() - base), Arena());
         keys.resize(base);
         values.resize(base);
@@ -738,13 +786,13 @@ NxSet *DecodeNxSet(const unsigned char *buffer, size_t length, NxSet *defs)
         error_debug_hook(0, 0, "DecodeNxSet : buffer length checksum failed");
         return nullptr;
     }
-    dec.bits.InitRead(cursor + 4, static_cast<size_t>(d));
+    HuffmanStreamReader reader(dec.code, cursor + 4, static_cast<size_t>(d));
+    dec.reader = &reader;
     dec.tally.Reset(dec.code.Leaves(), dec.code.LeafCount());
     dec.scope = nxscope_new(nullptr, defs, 0);
     // The thread's setting, which the text reader follows too.
     dec.arenaAfter = nxset_io_arena_after(0);
     nxset_io_arena_after(dec.arenaAfter);
-    dec.Start();
     uint64_t expansion = 0;
     NxSet *set = dec.Value(dec.Next(), &expansion);
     dec.tally.Settle();

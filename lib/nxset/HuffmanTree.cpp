@@ -216,16 +216,14 @@ void HuffmanDecoding::Clear()
     for (int i = 0; i < leafBuilt_; ++i)
         leaves_[i].~NxCountedAtom();
     free(leaves_);
-    free(texts_);
-    free(textAt_);
+    FreeTexts();
     free(paths_);
-    texts_ = nullptr;
-    textAt_ = nullptr;
     paths_ = nullptr;
     depths_ = nullptr;
-    textsSize_ = textsCap_ = 0;
     leafBuilt_ = 0;
     free(table_);
+    free(pairs_);
+    pairs_ = nullptr;
     leaves_ = nullptr;
     table_ = nullptr;
     topBits_ = 0;
@@ -256,7 +254,7 @@ int HuffmanDecoding::NewTable(int bits, uint32_t *offset)
     return 0;
 }
 
-int HuffmanDecoding::AddLeaf(const char *text, size_t length, uint64_t path, int codeLength)
+int HuffmanDecoding::AddLeaf(const char *text, size_t length, uint64_t path, int codeLength, bool inDictionary)
 {
     if (leafCount_ >= HUFFMAN_MAX_LEAVES) {
         error_debug_hook(0, 0, "HuffmanDecoding::create_tree: more than %d tokens", HUFFMAN_MAX_LEAVES);
@@ -264,43 +262,63 @@ int HuffmanDecoding::AddLeaf(const char *text, size_t length, uint64_t path, int
     }
     if (leafCount_ == leafCap_) {
         int cap = leafCap_ ? leafCap_ * 2 : 256;
-        auto *at = static_cast<uint32_t *>(realloc(textAt_, static_cast<size_t>(cap) * sizeof(uint32_t)));
+        const size_t was = static_cast<size_t>(leafCount_);
+        // The texts' places, lengths and hashes in one block, and the codes
+        // and their lengths in another.
+        auto *at = static_cast<uint64_t *>(malloc(static_cast<size_t>(cap) * (sizeof(uint64_t) + 2 * sizeof(uint32_t))));
         if (!at)
             return -1;
-        textAt_ = at;
-        // The codes and their lengths in one block.
+        auto *lens = reinterpret_cast<uint32_t *>(at + cap);
+        auto *hashes = lens + cap;
         auto *paths = static_cast<uint64_t *>(malloc(static_cast<size_t>(cap) * (sizeof(uint64_t) + 1)));
-        if (!paths)
+        if (!paths) {
+            free(at);
             return -1;
-        auto *depths = reinterpret_cast<uint8_t *>(paths + cap);
-        if (leafCount_ > 0) {
-            memcpy(paths, paths_, static_cast<size_t>(leafCount_) * sizeof(uint64_t));
-            memcpy(depths, depths_, static_cast<size_t>(leafCount_));
         }
+        auto *depths = reinterpret_cast<uint8_t *>(paths + cap);
+        if (was > 0) {
+            memcpy(at, textAt_, was * sizeof(uint64_t));
+            memcpy(lens, textLen_, was * sizeof(uint32_t));
+            memcpy(hashes, textHash_, was * sizeof(uint32_t));
+            memcpy(paths, paths_, was * sizeof(uint64_t));
+            memcpy(depths, depths_, was);
+        }
+        free(textAt_);
+        textAt_ = at;
+        textLen_ = lens;
+        textHash_ = hashes;
         free(paths_);
         paths_ = paths;
         depths_ = depths;
         leafCap_ = cap;
     }
-    size_t n = length + 1;
-    if (textsSize_ + n > textsCap_) {
-        size_t cap = textsCap_ ? textsCap_ * 2 : 4096;
-        while (cap < textsSize_ + n)
-            cap *= 2;
-        if (cap > UINT32_MAX)
-            return -1;
-        auto *grown = static_cast<char *>(realloc(texts_, cap));
-        if (!grown)
-            return -1;
-        texts_ = grown;
-        textsCap_ = cap;
+    if (length >= kMaxTexts || textsTotal_ + length + 1 > kMaxTexts)
+        return -1;
+    textsTotal_ += length + 1;
+    if (inDictionary && dictionary_) {
+        textAt_[leafCount_] = static_cast<uint64_t>(reinterpret_cast<const unsigned char *>(text) - dictionary_);
+    } else {
+        // The buffer is made even for an empty text, which must read as
+        // the empty atom, not the null one.
+        if (!texts_ || textsSize_ + length > textsCap_) {
+            size_t cap = textsCap_ ? textsCap_ * 2 : 4096;
+            while (cap < textsSize_ + length)
+                cap *= 2;
+            auto *grown = static_cast<char *>(realloc(texts_, cap));
+            if (!grown)
+                return -1;
+            texts_ = grown;
+            textsCap_ = cap;
+        }
+        if (length > 0)
+            memcpy(texts_ + textsSize_, text, length);
+        textAt_[leafCount_] = kInCopy | textsSize_;
+        textsSize_ += length;
     }
-    memcpy(texts_ + textsSize_, text, length);
-    texts_[textsSize_ + length] = '\0';
-    textAt_[leafCount_] = static_cast<uint32_t>(textsSize_);
+    textLen_[leafCount_] = static_cast<uint32_t>(length);
+    textHash_[leafCount_] = NxAtom::Hash(text, length);
     paths_[leafCount_] = path;
     depths_[leafCount_] = static_cast<uint8_t>(codeLength);
-    textsSize_ += n;
     leafCount_++;
     return 0;
 }
@@ -309,19 +327,14 @@ int HuffmanDecoding::InternLeaves()
 {
     int n = leafCount_;
     leaves_ = static_cast<NxCountedAtom *>(malloc(static_cast<size_t>(n > 0 ? n : 1) * sizeof(NxCountedAtom)));
-    auto *hashes = static_cast<uint32_t *>(malloc(static_cast<size_t>(n > 0 ? n : 1) * sizeof(uint32_t) * 2));
-    if (!leaves_ || !hashes) {
-        free(hashes);
+    if (!leaves_)
         return -1;
-    }
-    uint32_t *lens = hashes + n;
-    // The texts lie one after another, each with its NUL.
-    for (int i = 0; i < n; ++i) {
-        const char *t = texts_ + textAt_[i];
-        size_t next = i + 1 < n ? textAt_[i + 1] : textsSize_;
-        lens[i] = static_cast<uint32_t>(next - textAt_[i] - 1);
-        hashes[i] = NxAtom::Hash(t, lens[i]);
-    }
+    const uint32_t *hashes = textHash_;
+    const uint32_t *lens = textLen_;
+    auto textOf = [this](int i) {
+        uint64_t at = textAt_[i];
+        return at & kInCopy ? texts_ + (at & ~kInCopy) : reinterpret_cast<const char *>(dictionary_ + at);
+    };
     // Each text's table slot is asked for well ahead, and the record it
     // holds a little later, once the slot has arrived.
     constexpr int kSlotAhead = 16, kRecordAhead = 8;
@@ -330,16 +343,22 @@ int HuffmanDecoding::InternLeaves()
             NxAtom::PrefetchSlot(hashes[i + kSlotAhead]);
         if (i + kRecordAhead < n)
             NxAtom::PrefetchRecord(hashes[i + kRecordAhead], lens[i + kRecordAhead]);
-        new (&leaves_[i]) NxCountedAtom{NxAtom(texts_ + textAt_[i], lens[i], hashes[i])};
+        new (&leaves_[i]) NxCountedAtom{NxAtom(textOf(i), lens[i], hashes[i])};
         leafBuilt_ = i + 1;
     }
-    free(hashes);
+    FreeTexts();
+    return 0;
+}
+
+void HuffmanDecoding::FreeTexts()
+{
     free(texts_);
     free(textAt_);
     texts_ = nullptr;
     textAt_ = nullptr;
-    textsSize_ = textsCap_ = 0;
-    return 0;
+    textLen_ = textHash_ = nullptr;
+    textsSize_ = textsCap_ = textsTotal_ = 0;
+    dictionary_ = nullptr;
 }
 
 int HuffmanDecoding::create_tree(const unsigned char **cursor, const unsigned char *end, int *error, int codeLength,
@@ -381,7 +400,7 @@ int HuffmanDecoding::create_tree(const unsigned char **cursor, const unsigned ch
     while (q < end && *q > kEscape)
         ++q;
     if (q < end && (*q == kSeparator || *q == kInner)) {
-        if (AddLeaf(reinterpret_cast<const char *>(p), static_cast<size_t>(q - p), path, codeLength) < 0) {
+        if (AddLeaf(reinterpret_cast<const char *>(p), static_cast<size_t>(q - p), path, codeLength, true) < 0) {
             *error = 1;
             return -1;
         }
@@ -431,7 +450,7 @@ int HuffmanDecoding::create_tree(const unsigned char **cursor, const unsigned ch
         }
     }
     // A text ends at its first NUL (an escaped 0 cuts it short), as an atom made from it would.
-    int r = AddLeaf(leafText, strlen(leafText), path, codeLength);
+    int r = AddLeaf(leafText, strlen(leafText), path, codeLength, false);
     if (text != fixed)
         free(text);
     if (r < 0) {
@@ -505,6 +524,32 @@ int HuffmanDecoding::BuildTables(int topBits, int subBits)
     }
     return -1;
 }
+int HuffmanDecoding::BuildPairs()
+{
+    const uint32_t n = 1u << topBits_;
+    pairs_ = static_cast<uint64_t *>(malloc(n * sizeof(uint64_t)));
+    if (!pairs_)
+        return -1;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t first = table_[i];
+        const unsigned length = first & kKindMask;
+        if ((first & kSubTable) || length == 0) {
+            pairs_[i] = 0;
+            continue;
+        }
+        uint64_t pair = length | uint64_t{1} << kPairTokensShift | uint64_t{first >> kKindBits} << kPairFirstShift;
+        // The bits after the first code, with zeros above them: a leaf found
+        // there is the second token only when its code lies within them.
+        const uint32_t second = table_[i >> length];
+        const unsigned more = second & kKindMask;
+        if (!(second & kSubTable) && more > 0 && length + more <= static_cast<unsigned>(topBits_))
+            pair = (length + more) | uint64_t{2} << kPairTokensShift |
+                   uint64_t{first >> kKindBits} << kPairFirstShift | uint64_t{second >> kKindBits} << kPairSecondShift;
+        pairs_[i] = pair;
+    }
+    return 0;
+}
+
 int HuffmanDecoding::Load(const unsigned char **cursor, const unsigned char *end, int topBits, int subBits)
 {
     Clear();
@@ -516,6 +561,7 @@ int HuffmanDecoding::Load(const unsigned char **cursor, const unsigned char *end
         subBits = kMaxSubBits;
     if (subBits < kSubBits || subBits > kMaxSubBits)
         return -1;
+    dictionary_ = *cursor;
     int error = 0;
     if (create_tree(cursor, end, &error, 0, 0) < 0 || error) {
         Clear();
@@ -528,7 +574,8 @@ int HuffmanDecoding::Load(const unsigned char **cursor, const unsigned char *end
         return -1;
     }
     ++*cursor;  // the closing separator
-    if (BuildTables(topBits, subBits) < 0 || InternLeaves() < 0) {
+    topBits_ = topBits;
+    if (BuildTables(topBits, subBits) < 0 || BuildPairs() < 0 || InternLeaves() < 0) {
         Clear();
         return -1;
     }
@@ -891,4 +938,163 @@ unsigned char *HuffmanStreamWriter::Finish()
     PackState st{out_, acc_, used_ + 8};
     st.Store();
     return st.out + (st.used + 7) / 8;
+}
+
+// ---- the decoder's stream
+
+HuffmanStreamReader::HuffmanStreamReader(const HuffmanDecoding &code, const unsigned char *data, size_t length)
+    : table_(code.table_), pairs_(code.pairs_), leaves_(code.leaves_), topBits_(code.topBits_), next_(data),
+      end_(data ? data + length : data)
+{
+    done_ = table_ == nullptr;
+}
+
+void HuffmanStreamReader::EnterTail()
+{
+    size_t rest = static_cast<size_t>(end_ - next_);
+    memset(last_, 0, sizeof last_);
+    if (rest > 0)
+        memcpy(last_, next_, rest);
+    next_ = last_;
+    end_ = last_ + rest;
+    tail_ = true;
+}
+
+int HuffmanStreamReader::Read(const NxAtom **out, int room)
+{
+    if (done_ || room <= 0)
+        return 0;
+    int n = 0;
+    if (!tail_) {
+        n = ReadSome<false>(out, room);
+        if (n == room || done_)
+            return n;
+        EnterTail();
+    }
+    n += ReadSome<true>(out + n, room - n);
+    if (n < room)
+        done_ = true;
+    return n;
+}
+
+// Reads tokens until `room` are read, the stream has no more or, away from
+// the tail, too few bytes are left for whole-word loads.
+template <bool kTail>
+int HuffmanStreamReader::ReadSome(const NxAtom **out, int room)
+{
+    using D = HuffmanDecoding;
+    const uint32_t *const table = table_;
+    const NxCountedAtom *const leaves = leaves_;
+    const unsigned top = static_cast<unsigned>(topBits_);
+    const uint64_t topMask = (uint64_t{1} << top) - 1;
+    const unsigned char *const end = end_;
+    const unsigned char *next = next_;
+    uint64_t bits = bits_;
+    unsigned count = count_;
+    // Tops the word up to 56 bits or more with the bytes that follow: the
+    // bits above `count` are either zero or the very bits loaded again.
+    auto refill = [&] {
+        uint64_t w;
+        if constexpr (std::endian::native == std::endian::little) {
+            memcpy(&w, next, 8);
+        } else {
+            w = 0;
+            for (int i = 0; i < 8; ++i)
+                w |= static_cast<uint64_t>(next[i]) << (8 * i);
+        }
+        bits |= w << count;
+        next += (63 - count) >> 3;
+        count |= 56;
+    };
+    // A token's code past the first table: the sub-tables down to its leaf.
+    // Returns the leaf's entry and, in *taken, the bits taken on the way.
+    auto below = [&](uint32_t entry, unsigned *taken) {
+        unsigned width = top;
+        do {
+            bits >>= width;
+            count -= width;
+            *taken += width;
+            width = entry & D::kWidthMask;
+            if (count < width)
+                refill();
+            entry = table[(entry >> D::kKindBits) + (bits & ((uint64_t{1} << width) - 1))];
+        } while (entry & D::kSubTable);
+        return entry;
+    };
+    int n = 0;
+    if constexpr (!kTail) {
+        // Four steps to a load: a refill leaves 56 bits or more, and four
+        // steps within the first table's width take 48 at most; a code that
+        // goes on into the sub-tables tops the word up again after it. A
+        // step reads two tokens when both codes lie within the width (each
+        // step writes two, the second to be overwritten when it was one).
+        // Only the lookup and the shift stand between one step and the next.
+        const uint64_t *const pairs = pairs_;
+        while (room - n >= 8 && end - next >= kSafeBytes) {
+            refill();
+            for (int k = 0; k < 4; ++k) {
+                const uint64_t pair = pairs[bits & topMask];
+                const unsigned taken = pair & D::kPairBitsMask;
+                if (__builtin_expect(taken == 0, 0)) {
+                    uint32_t entry = table[bits & topMask];
+                    if (entry & D::kSubTable) {
+                        unsigned skipped = 0;
+                        entry = below(entry, &skipped);
+                    }
+                    const unsigned length = entry & D::kKindMask;
+                    if (length == 0) {
+                        done_ = true;
+                        goto stop;
+                    }
+                    bits >>= length;
+                    count -= length;
+                    out[n++] = &leaves[entry >> D::kKindBits].atom;
+                    refill();
+                    continue;
+                }
+                out[n] = &leaves[(pair >> D::kPairFirstShift) & D::kPairLeafMask].atom;
+                out[n + 1] = &leaves[pair >> D::kPairSecondShift].atom;
+                n += static_cast<int>((pair >> D::kPairTokensShift) & 3);
+                bits >>= taken;
+                count -= taken;
+            }
+        }
+    }
+    while (n < room) {
+        if (!kTail && end - next < kSafeBytes)
+            break;
+        refill();
+        uint32_t entry = table[bits & topMask];
+        unsigned taken = 0;
+        if (entry & D::kSubTable)
+            entry = below(entry, &taken);
+        const unsigned length = entry & D::kKindMask;
+        if (length == 0) {
+            done_ = true;
+            break;
+        }
+        if constexpr (kTail) {
+            // The bits of the data left before this token (the word may
+            // already hold zeros from past the end).
+            const int64_t left = (end - next) * 8 + static_cast<int64_t>(count) + taken;
+            // As in NextToken: the bits an 8-bit first level and 4-bit steps
+            // would have looked at for a code of this length.
+            const unsigned code = taken + length;
+            const unsigned looked = code <= D::kStepTopBits
+                                        ? D::kStepTopBits
+                                        : D::kStepTopBits + ((code - D::kStepTopBits + D::kSubBits - 1) & ~(D::kSubBits - 1));
+            if (static_cast<int64_t>(looked) > left) {
+                done_ = true;
+                break;
+            }
+        }
+        bits >>= length;
+        count -= length;
+        out[n++] = &leaves[entry >> D::kKindBits].atom;
+    }
+stop: __attribute__((unused));
+    next_ = next;
+    bits_ = bits;
+    count_ = count;
+    return n;
 }

@@ -241,10 +241,16 @@ public:
     static uint64_t TableBudget(int topBits, int leaves) { return (uint64_t{1} << topBits) + 16 * uint64_t(leaves); }
 
 private:
+    friend class HuffmanStreamReader;
+
     void Clear();
+    // Lets go of the texts noted while a dictionary is read.
+    void FreeTexts();
     int NewTable(int bits, uint32_t *offset);
-    // Notes a leaf of `n` bytes of text (with no NUL among them) and its code.
-    int AddLeaf(const char *text, size_t n, uint64_t path, int codeLength);
+    // Notes a leaf of `n` bytes of text (with no NUL among them) and its
+    // code. inDictionary: the text lies in the dictionary being read, and
+    // stays there while it is read; otherwise it is copied.
+    int AddLeaf(const char *text, size_t n, uint64_t path, int codeLength, bool inDictionary);
     // Fills `table` (of `bits` bits, standing `consumed` bits into the codes)
     // with leaves [lo, hi), which share those first bits. 0, or -1 when
     // memory or the budget runs out.
@@ -272,16 +278,75 @@ private:
     int leafCount_ = 0;
     int leafCap_ = 0;
     int leafBuilt_ = 0;  // leaves_[0 .. leafBuilt_) hold atoms
-    // While a dictionary is read, the leaves' texts wait here (each one
-    // NUL-terminated, at textAt_[i]) and are interned together at the end,
-    // so that the lookups in the atom table can overlap.
+    // While a dictionary is read, each leaf's text is noted where it lies:
+    // in the dictionary itself, as most are, or unescaped in texts_ for one
+    // that had escapes; its length and hash are taken while its bytes are at
+    // hand. The texts are interned together at the end, so that the lookups
+    // in the atom table can overlap.
+    const unsigned char *dictionary_ = nullptr;
     char *texts_ = nullptr;
-    size_t textsSize_ = 0;
+    size_t textsSize_ = 0;   // bytes in use at texts_
     size_t textsCap_ = 0;
-    uint32_t *textAt_ = nullptr;
+    size_t textsTotal_ = 0;  // every text's length plus one, bounded
+    // Per leaf: the offset into the dictionary, or kInCopy plus the offset
+    // into texts_; the length; the hash.
+    uint64_t *textAt_ = nullptr;
+    uint32_t *textLen_ = nullptr;
+    uint32_t *textHash_ = nullptr;
+    static constexpr uint64_t kInCopy = uint64_t{1} << 63;
+    // The most text a dictionary may hold, each text counted one byte longer.
+    static constexpr size_t kMaxTexts = size_t{1} << 31;
     // Each leaf's code (first bit in bit 0) and its length, while the
     // tables are built.
     uint64_t *paths_ = nullptr;
     uint8_t *depths_ = nullptr;
     int longest_ = 0;
+    // For the batch reader: what the next first-table width of bits reads
+    // as, one token or two whose codes both lie within it: the bits taken
+    // (0: a code that goes on into the sub-tables, or none), the number of
+    // tokens, and their leaves. See BuildPairs.
+    uint64_t *pairs_ = nullptr;
+    static constexpr unsigned kPairTokensShift = 6, kPairFirstShift = 8, kPairSecondShift = 32;
+    static constexpr uint64_t kPairBitsMask = 63, kPairLeafMask = 0xFFFFFF;
+    int BuildPairs();
+};
+
+// Reads the tokens of a stream many at a time with a HuffmanDecoding's
+// tables: the same tokens, and the same end, as NextToken over a BitStream.
+// The bits are kept in one 64-bit word refilled by whole-word loads, in a
+// loop that keeps its state in registers; the last few bytes of the stream
+// are copied beside zero bytes first, so that those loads never pass the
+// data. The code must outlive the reader and stay unchanged while it reads.
+class HuffmanStreamReader {
+public:
+    HuffmanStreamReader(const HuffmanDecoding &code, const unsigned char *data, size_t length);
+    HuffmanStreamReader(const HuffmanStreamReader &) = delete;
+    HuffmanStreamReader &operator=(const HuffmanStreamReader &) = delete;
+
+    // Puts up to `room` next tokens at out (the dictionary's atoms, which
+    // the code holds) and returns how many. Fewer than `room` means the
+    // stream has no more (its end, or bits that lead to no leaf); every
+    // later call returns 0.
+    int Read(const NxAtom **out, int room);
+
+private:
+    // Whole words are loaded only while this many bytes are left: four
+    // steps (each one or two tokens) take at most 256 bits, the word holds
+    // up to 63 more, and a load reads 8 bytes.
+    static constexpr ptrdiff_t kSafeBytes = 64;
+    template <bool kTail> int ReadSome(const NxAtom **out, int room);
+    void EnterTail();
+
+    const uint32_t *table_;
+    const uint64_t *pairs_;
+    const NxCountedAtom *leaves_;
+    int topBits_;
+    const unsigned char *next_;  // the first byte not yet in bits_
+    const unsigned char *end_;
+    uint64_t bits_ = 0;  // unread bits from bit 0 up; above `count_` a copy of what follows or zeros
+    unsigned count_ = 0;
+    bool tail_ = false;
+    bool done_ = false;
+    // The last bytes of the stream, then zeros.
+    unsigned char last_[2 * kSafeBytes + 8] = {};
 };

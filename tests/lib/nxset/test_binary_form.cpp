@@ -145,6 +145,23 @@ TEST(BinaryForm, NamesOutsideTheScopeBecomeLeaves)
     nxset_release(s);
 }
 
+// A name that is neither begin nor defined arrives as a leaf of that name,
+// also the empty text when it is the dictionary's only escaped one (every
+// real message has the begin and end marks escaped beside it).
+TEST(BinaryForm, AnUndefinedEmptyNameArrivesAsAnEmptyLeaf)
+{
+    // The tree ("" escaped, "x"): "" is 0, x is 1.
+    const Bytes dictionary = Cat({{0x02, 0x03, 0x0A, 0x01}, Text("x"), {0x01}});
+    for (const char *code : {"0", "1"}) {
+        NxSet *s = Decode(HandPayload(dictionary, {code}));
+        ASSERT_NE(s, nullptr) << code;
+        EXPECT_FALSE(s->Name().IsNull()) << code;
+        EXPECT_STREQ(s->Name().Text(), code[0] == '0' ? "" : "x");
+        EXPECT_EQ(s->Count(), 0);
+        nxset_release(s);
+    }
+}
+
 TEST(BinaryForm, MalformedPayloadsGiveNull)
 {
     Bytes good = HandPayload(kDictionary, {"00", "100", "101", "00", "11", "01", "01"});
@@ -762,6 +779,94 @@ TEST(BinaryForm, AtomCountsFollowTheSetsBuiltAndFailedDecodesLeaveNone)
         ASSERT_EQ(own7.RefCount(), own7Base) << cut;
     }
     EXPECT_EQ(nxatom_count(), atoms);
+}
+
+// Sets sent once and then by name are gathered by every set that names
+// them, at the same level and inside others. Wherever the stream stops,
+// each failed decode must let go of every set it built exactly once: one
+// let go too early would be gone while a later set still holds it.
+// The pattern below, `copies` times over under one root: sets sent once and
+// then by name, gathered at the same level and inside other sets.
+NxSet *NamedAgainTree(int copies)
+{
+    NxSet *root = new NxSet(NxAtom("root-again"));
+    for (int c = 0; c < copies; ++c) {
+        const std::string tag = copies > 1 ? "-" + std::to_string(c) : "";
+        NxSet *x = Leaf(("shared-x-again" + tag).c_str());
+        NxSet *y = new NxSet(NxAtom(("shared-y-again" + tag).c_str()));
+        y->Add(NxAtom("k-again"), Leaf("v-again"));
+        NxSet *inner = new NxSet(NxAtom(("inner-again" + tag).c_str()));
+        NxSet *deep = new NxSet(NxAtom(("deep-again" + tag).c_str()));
+        root->Add(NxAtom("a-again"), x);
+        root->Add(NxAtom("b-again"), y);
+        inner->Add(NxAtom("p-again"), x);
+        inner->Add(NxAtom("q-again"), y);
+        inner->Add(NxAtom("r-again"), Leaf("tail-again"));
+        deep->Add(NxAtom("p-again"), x);
+        deep->Add(NxAtom("q-again"), y);
+        inner->Add(NxAtom("s-again"), deep);
+        root->Add(NxAtom("c-again"), inner);
+        root->Add(NxAtom("d-again"), x);
+        root->Add(NxAtom("e-again"), y);
+    }
+    return root;
+}
+
+// Wherever the stream stops, a failed decode must let go of every set it
+// built exactly once: one let go too early would be gone while a later set
+// still holds it. The large message spans many of the decoder's batches of
+// tokens.
+TEST(BinaryForm, AFailedDecodeLetsGoOfSetsNamedAgainExactlyOnce)
+{
+    for (int copies : {1, 300}) {
+        SCOPED_TRACE(copies);
+        NxSet *root = NamedAgainTree(copies);
+        Bytes payload = Encode(root);
+        ASSERT_FALSE(payload.empty());
+
+        NxSet *back = Decode(payload);
+        ASSERT_NE(back, nullptr);
+        std::string why;
+        EXPECT_TRUE(Equivalent(root, back, &why)) << why;
+        // Named again, the sets arrive shared.
+        NxSet *backX = back->Find(NxAtom("a-again"));
+        ASSERT_NE(backX, nullptr);
+        EXPECT_EQ(back->Find(NxAtom("d-again")), backX);
+        NxSet *backInner = back->Find(NxAtom("c-again"));
+        ASSERT_NE(backInner, nullptr);
+        EXPECT_EQ(backInner->Find(NxAtom("p-again")), backX);
+        EXPECT_EQ(back->Find(NxAtom("e-again")), back->Find(NxAtom("b-again")));
+        EXPECT_EQ(backX->RefCount(), 2 * 4);
+        nxset_release(back);
+        nxset_release(root);
+
+        HuffmanDecoding code;
+        const unsigned char *cursor = payload.data();
+        ASSERT_EQ(code.Load(&cursor, payload.data() + payload.size() - 4), 0);
+        size_t t = static_cast<size_t>(cursor - payload.data());
+        const NxAtom xName(copies > 1 ? "shared-x-again-0" : "shared-x-again"),
+            yName(copies > 1 ? "shared-y-again-0" : "shared-y-again"), value("v-again"), key("p-again");
+        const int xBase = xName.RefCount(), yBase = yName.RefCount(), valueBase = value.RefCount(),
+                  keyBase = key.RefCount();
+        const int atoms = nxatom_count();
+        size_t d = payload[t] | payload[t + 1] << 8 | payload[t + 2] << 16 | static_cast<size_t>(payload[t + 3]) << 24;
+        // Every length for the small message; for the large one, every
+        // seventh and all near the end.
+        const size_t step = copies > 1 ? 7 : 1;
+        for (size_t cut = 0; cut < d; cut += cut + 64 >= d ? 1 : step) {
+            Bytes shorter = payload;
+            for (int i = 0; i < 4; ++i)
+                shorter[t + static_cast<size_t>(i)] = static_cast<unsigned char>(cut >> (8 * i));
+            NxSet *s = DecodeNxSet(shorter.data(), shorter.size(), nullptr);
+            EXPECT_EQ(s, nullptr) << cut;
+            nxset_release(s);
+            ASSERT_EQ(xName.RefCount(), xBase) << cut;
+            ASSERT_EQ(yName.RefCount(), yBase) << cut;
+            ASSERT_EQ(value.RefCount(), valueBase) << cut;
+            ASSERT_EQ(key.RefCount(), keyBase) << cut;
+            ASSERT_EQ(nxatom_count(), atoms) << cut;
+        }
+    }
 }
 
 } // namespace

@@ -88,9 +88,30 @@ std::vector<std::string> TableTokens(const Bytes &dictionary, const unsigned cha
     for (;;) {
         const NxAtom &t = code.NextToken(bits);
         if (t.IsNull())
-            return out;
+            break;
         out.emplace_back(t.Text());
     }
+    // The batch reader the decoder uses reads the very same tokens, however
+    // many it is asked for at a time, and nothing more once it has stopped.
+    for (int batch : {1, 3, 64, 4096}) {
+        HuffmanStreamReader reader(code, stream, length);
+        std::vector<std::string> read;
+        std::vector<const NxAtom *> got(static_cast<size_t>(batch));
+        for (;;) {
+            int n = reader.Read(got.data(), batch);
+            EXPECT_GE(n, 0);
+            EXPECT_LE(n, batch);
+            for (int i = 0; i < n; ++i) {
+                EXPECT_FALSE(got[static_cast<size_t>(i)]->IsNull());
+                read.emplace_back(got[static_cast<size_t>(i)]->Text());
+            }
+            if (n < batch)
+                break;
+        }
+        EXPECT_EQ(reader.Read(got.data(), batch), 0) << batch;
+        EXPECT_EQ(read, out) << "batch " << batch << ", top " << topBits << ", cut " << length;
+    }
+    return out;
 }
 
 std::vector<std::string> WalkTokens(const Tree &tree, const unsigned char *stream, size_t length)
@@ -308,6 +329,50 @@ TEST(HuffmanTables, AChainOfCodesStaysWithinTheBudgetAndReadsTheSame)
         EXPECT_EQ(TableTokens(dictionary, stream.data(), length, top), walked) << top;
         for (size_t cut = 0; cut < length; ++cut)
             ASSERT_EQ(TableTokens(dictionary, stream.data(), cut, top), WalkTokens(tree, stream.data(), cut)) << cut;
+    }
+}
+
+// A peer may send a tree no encoder builds: a chain down to the deepest code
+// accepted (64 bits), whose longest codes are all ones. Streams mostly of ones
+// take the readers through every depth, and the batch reader through several
+// loads for one token.
+TEST(HuffmanTables, CodesOfSixtyFourBitsReadTheSameAtEveryCut)
+{
+    Bytes dictionary;
+    for (int i = 0; i < 64; ++i) {
+        dictionary.push_back(0x02);
+        for (char c : "L" + std::to_string(i))
+            dictionary.push_back(static_cast<unsigned char>(c));
+        dictionary.push_back(0x01);
+    }
+    for (char c : std::string("L64"))
+        dictionary.push_back(static_cast<unsigned char>(c));
+    dictionary.push_back(0x01);
+    Tree tree;
+    size_t at = 0;
+    tree.Read(dictionary, at);
+    ASSERT_EQ(at + 1, dictionary.size());
+    {
+        HuffmanDecoding code;
+        const unsigned char *cursor = dictionary.data();
+        ASSERT_EQ(code.Load(&cursor, dictionary.data() + dictionary.size()), 0);
+        EXPECT_EQ(code.LongestCode(), 64);
+    }
+
+    std::mt19937 rng(3);
+    for (int round = 0; round < 6; ++round) {
+        Bytes stream(96 + rng() % 64);
+        for (auto &b : stream)
+            b = rng() % 10 ? 0xFF : static_cast<unsigned char>(rng());
+        std::vector<std::string> whole = WalkTokens(tree, stream.data(), stream.size());
+        ASSERT_FALSE(whole.empty());
+        for (size_t cut = 0; cut <= stream.size(); ++cut) {
+            std::vector<std::string> walked = WalkTokens(tree, stream.data(), cut);
+            for (int top : {8, 12})
+                for (int sub : {4, 10})
+                    ASSERT_EQ(TableTokens(dictionary, stream.data(), cut, top, sub), walked)
+                        << round << " " << cut << " " << top << " " << sub;
+        }
     }
 }
 
