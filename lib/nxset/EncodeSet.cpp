@@ -656,29 +656,17 @@ struct Decoder {
     }
 
     // A value starting with `token`, or null (everything it built released);
-    // its expansion in *expansion.
-    NxSet *Value(const NxAtom &token, uint64_t *expansion)
+    // its expansion in *expansion. Inline into the loop over a set's
+    // attributes, so that a leaf, as most values are, costs no call; a set
+    // named again and a set with attributes are read by the calls below.
+    __attribute__((always_inline)) NxSet *Value(const NxAtom &token, uint64_t *expansion)
     {
         if (token.IsNull()) {
             error_debug_hook(0, 0, "DecodeNxSet: premature end");
             return nullptr;
         }
-        if (!(token == begin)) {
-            uint32_t *weight = nullptr;
-            if (NxSet *known = scope->Lookup(key_of(token), &weight)) {
-                // Sets decoded here carry their expansion in the scope; a set
-                // of the definitions is counted the first time it is named.
-                if (*weight == 0)
-                    *weight = static_cast<uint32_t>(definition_expansion(known, defsExpansion, 0));
-                *expansion = *weight;
-                __builtin_prefetch(known, 1);
-                return known;
-            }
-            error_debug_hook(0, 0, "DecodeNxSet:scope error <%s::%s> unfound",
-                             scope->Owner() ? scope->Owner()->Name().Text() : "", token.Text());
-            *expansion = 1;
-            return new NxSet(token);
-        }
+        if (!(token == begin))
+            return Named(token, expansion);
         const NxAtom &name = Next();
         if (name.IsNull()) {
             error_debug_hook(0, 0, "DecodeNxSet: premature end");
@@ -705,6 +693,32 @@ struct Decoder {
                 return set;
             }
         }
+        return Open(set, name, first, expansion);
+    }
+
+    // The set a name that is not begin stands for.
+    __attribute__((noinline)) NxSet *Named(const NxAtom &token, uint64_t *expansion)
+    {
+        uint32_t *weight = nullptr;
+        if (NxSet *known = scope->Lookup(key_of(token), &weight)) {
+            // Sets decoded here carry their expansion in the scope; a set
+            // of the definitions is counted the first time it is named.
+            if (*weight == 0)
+                *weight = static_cast<uint32_t>(definition_expansion(known, defsExpansion, 0));
+            *expansion = *weight;
+            __builtin_prefetch(known, 1);
+            return known;
+        }
+        error_debug_hook(0, 0, "DecodeNxSet:scope error <%s::%s> unfound",
+                         scope->Owner() ? scope->Owner()->Name().Text() : "", token.Text());
+        *expansion = 1;
+        return new NxSet(token);
+    }
+
+    // Reads the attributes of `set`, named `name`, up to its end and closes
+    // it; `first` is its first key when already read. The set, or null.
+    __attribute__((noinline)) NxSet *Open(NxSet *set, const NxAtom &name, const NxAtom *first, uint64_t *expansion)
+    {
         if (scope->Push(set) < 0) {
             error_debug_hook(0, 0, "DecodeNxSet: sets nested deeper than %d levels", kLevels - 1);
             Drop(set);

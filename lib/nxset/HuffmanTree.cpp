@@ -213,8 +213,14 @@ HuffmanDecoding::~HuffmanDecoding()
 
 void HuffmanDecoding::Clear()
 {
-    for (int i = 0; i < leafBuilt_; ++i)
+    // Letting go of an atom counts on its record, and a large dictionary's
+    // records lie all over memory: each is asked for a few leaves ahead.
+    constexpr int kRecordAhead = 16;
+    for (int i = 0; i < leafBuilt_; ++i) {
+        if (i + kRecordAhead < leafBuilt_)
+            __builtin_prefetch(leaves_[i + kRecordAhead].atom.Record(), 1);
         leaves_[i].~NxCountedAtom();
+    }
     free(leaves_);
     FreeTexts();
     free(paths_);
