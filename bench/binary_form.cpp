@@ -136,12 +136,15 @@ void BM_BinaryTokenStream(benchmark::State &state)
     size_t length = static_cast<size_t>(cursor[0]) | static_cast<size_t>(cursor[1]) << 8 |
                     static_cast<size_t>(cursor[2]) << 16 | static_cast<size_t>(cursor[3]) << 24;
     long tokens = 0;
+    // The tokens as the decoder takes them: in batches from the stream reader.
+    const NxAtom *batch[1024];
     for (auto _ : state) {
-        BitStream bits;
-        bits.InitRead(cursor + 4, length);
+        HuffmanStreamReader reader(code, cursor + 4, length);
         tokens = 0;
-        while (!code.NextToken(bits).IsNull())
-            tokens++;
+        for (int got = 1024; got == 1024;) {
+            got = reader.Read(batch, 1024);
+            tokens += got;
+        }
         benchmark::DoNotOptimize(tokens);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(d.text.size()));
