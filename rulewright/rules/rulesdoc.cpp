@@ -376,7 +376,7 @@ void CNxRulesDoc::MakeRevertCopy(int kind)
   }
   m_revert[kind] = CopyRuleBase(m_selectedBase[kind], kRevertName);
   if (m_revert[kind])
-    m_revert[kind]->ResetRuleLayouts();
+    m_revert[kind]->ResetRuleLayoutsAfterLoad();
 }
 
 void CNxRulesDoc::RevertKind(int kind)
@@ -526,7 +526,7 @@ CRuleBase *CNxRulesDoc::ParseRuleBases(int kind, NxSet *collection, int flag)
     else if (!result && GetAttrString(entry, NxAtom("default")) &&
              !strcmp(GetAttrString(entry, NxAtom("default")), "1"))
       result = ruleBase;
-    ruleBase->ResetRuleLayouts();
+    ruleBase->ResetRuleLayoutsAfterLoad();
   }
   return result;
 }
