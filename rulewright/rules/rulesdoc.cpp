@@ -20,6 +20,7 @@
 #include "rules/editorhost.h"
 #include "rules/editormode.h"
 #include "rules/model/nxrule.h"
+#include "rules/model/adtrrules.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/rulebasekinds.h"
 #include "rules/model/ruletab.h"
@@ -479,6 +480,9 @@ void CNxRulesDoc::LoadKind(int kind)
     delete source;
     return;
   }
+  // The rule bases and the revert copy build their automatic translation
+  // rules from one scan of the objects, which the load leaves as they are.
+  CAutoAdtrScanScope scan;
   CRuleBase *chosen = ParseRuleBases(kind, read, 0);
   nxset_release(read);
   if (m_ruleBases[kind].GetSize() == 0) {
