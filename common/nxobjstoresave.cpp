@@ -12,6 +12,7 @@
 #include "common/nxsetsource.h"
 #include "nxcrypto/nxskip_md5.h"
 #include "nxobj/nxobj.h"
+#include "nxset/NxScope.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 
@@ -174,6 +175,8 @@ int CNxObjectStore::SaveAll() {
   // Locally the objects, users and keys files replace their old ones only
   // once all three are written.
   CNxSetFileBatch batch;
+  // The users and keys files share one table of the definitions.
+  NxScopeShare definitions(m_definitions);
   // Nothing changed, nothing sent: the server's stored policy is already this one.
   int changed = m_objectsModified || m_policyModified;
   // What the save clears, put back when its files do not reach their place.

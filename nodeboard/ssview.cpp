@@ -628,20 +628,22 @@ void CSsView::OnDraw(CDC *dc)
     first = std::min(last, top / h * m_tilesPerRow);
     last = int(std::min<int64_t>(last, (int64_t(bottom - 1) / h + 1) * m_tilesPerRow));
   }
+  // One font for the whole pass: every tile writes in it.
+  CFont font;
+  font.CreatePointFont(80, "MS Sans Serif", dc);
+  CFont *oldFont = dc->SelectObject(&font);
   for (int i = first; i < last; ++i) {
     CRect r = tileRect(i);
     if (region != ERROR_REGION && (r.right <= clip.left || r.left >= clip.right))
       continue;
     DrawTile(dc, i, r.left, r.top, i == m_selectedTile);
   }
+  dc->SelectObject(oldFont);
 }
 
 void CSsView::DrawTile(CDC *dc, int row, int x, int y, bool selected)
 {
   CSsModuleTable &table = GetDocument()->Table();
-  CFont font;
-  font.CreatePointFont(80, "MS Sans Serif", dc);
-  CFont *oldFont = dc->SelectObject(&font);
   COLORREF back = GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
   COLORREF fore = GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
   UINT imageStyle = selected ? (ILD_TRANSPARENT | ILD_BLEND50) : ILD_TRANSPARENT;
@@ -667,7 +669,6 @@ void CSsView::DrawTile(CDC *dc, int row, int x, int y, bool selected)
     top += 19;
   }
   dc->SetBkMode(oldMode);
-  dc->SelectObject(oldFont);
 }
 
 int CSsView::TileAt(CPoint client) const

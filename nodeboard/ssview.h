@@ -63,6 +63,7 @@ public:
   // What a status hint for display row repaints in icon mode (client
   // coordinates).
   CRect HintRect(int row) const;
+  // Draws in the font the caller selected (one per paint pass).
   void DrawTile(CDC *dc, int row, int x, int y, bool selected);
   void OnItemDblClicked(int row);
   // Ends an open detail sheet (the program is being closed from outside).

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 struct NxScope::Def {
     int level;
@@ -187,31 +188,108 @@ void NxScope::Insert(const Pending &p)
     slots_[i].head = d;
 }
 
+// The shared level-0 definitions of writers' scopes: the list elements of
+// one definitions set, keyed by their pointers (each element is its own key).
+class NxScopeIndex {
+public:
+    // Makes the index hold the list elements of `defs` as they are now.
+    // Walks them once; the table is built again only when they are not, in
+    // order, the ones it holds.
+    void Refresh(NxSet *defs)
+    {
+        size_t n = 0;
+        bool same = true;
+        NxSetIter lists(defs);
+        while (NxSet *list = lists.Next()) {
+            NxSetIter elements(list, NxAtom(""));
+            while (NxSet *e = elements.Next()) {
+                if (same && (n >= elements_.size() || elements_[n] != e)) {
+                    same = false;
+                    elements_.resize(n);
+                }
+                if (same)
+                    ++n;
+                else
+                    elements_.push_back(e);
+            }
+        }
+        if (same && n == elements_.size() && built_)
+            return;
+        elements_.resize(same ? n : elements_.size());
+        Build();
+    }
+
+    NxSet *Find(const void *key) const
+    {
+        for (uint32_t i = hash_pointer(key) & mask_;; i = (i + 1) & mask_) {
+            if (slots_[i] == key)
+                return slots_[i];
+            if (!slots_[i])
+                return nullptr;
+        }
+    }
+
+    int Builds() const { return builds_; }
+
+private:
+    void Build()
+    {
+        uint32_t count = 16;
+        while (count < elements_.size() * 2)
+            count *= 2;
+        slots_.assign(count, nullptr);
+        mask_ = count - 1;
+        for (NxSet *e : elements_) {
+            uint32_t i = hash_pointer(e) & mask_;
+            while (slots_[i] && slots_[i] != e)
+                i = (i + 1) & mask_;
+            slots_[i] = e;
+        }
+        built_ = true;
+        ++builds_;
+    }
+
+    std::vector<NxSet *> elements_;  // in the order the definitions hold them
+    std::vector<NxSet *> slots_;     // open addressing, linear probing
+    uint32_t mask_ = 0;
+    bool built_ = false;
+    int builds_ = 0;
+};
+
 NxSet *NxScope::Lookup(const void *key, uint32_t **weight)
 {
     if (!key)
         return nullptr;
     Flush();
-    if (!slots_)
-        return nullptr;
-    uint32_t i = Find(key);
-    if (!slots_[i].key)
-        return nullptr;
-    uint32_t d = slots_[i].head;
-    while (d && !Visible(defs_[d])) {
-        uint32_t older = defs_[d].older;
-        defs_[d].older = free_;
-        free_ = d;
-        d = older;
+    if (slots_) {
+        uint32_t i = Find(key);
+        if (slots_[i].key) {
+            uint32_t d = slots_[i].head;
+            while (d && !Visible(defs_[d])) {
+                uint32_t older = defs_[d].older;
+                defs_[d].older = free_;
+                free_ = d;
+                d = older;
+            }
+            if (d) {
+                slots_[i].head = d;
+                if (weight)
+                    *weight = &defs_[d].weight;
+                return defs_[d].set;
+            }
+            EraseSlot(i);
+        }
     }
-    if (!d) {
-        EraseSlot(i);
-        return nullptr;
+    // Nothing of the scope's own shadows it: the shared definitions, the
+    // oldest of all.
+    NxSet *shared = index_ ? index_->Find(key) : nullptr;
+    if (shared && weight) {
+        // The note is the scope's own: the definition joins its table (as
+        // defined at level 0 before anything else, it is always visible).
+        Insert(Pending{key, shared, 0, 0});
+        return Lookup(key, weight);
     }
-    slots_[i].head = d;
-    if (weight)
-        *weight = &defs_[d].weight;
-    return defs_[d].set;
+    return shared;
 }
 
 namespace {
@@ -223,7 +301,35 @@ NxSet *empty_outer()
     return outer;
 }
 
+// The shares open on this thread, innermost first.
+thread_local NxScopeShare *t_shares = nullptr;
+
 } // namespace
+
+NxScopeShare::NxScopeShare(NxSet *defs) : defs_(nxset_addref(defs)), index_(nullptr), outer_(t_shares)
+{
+    // One open for the same definitions already: this one joins it.
+    for (NxScopeShare *share = t_shares; share; share = share->outer_)
+        if (share->defs_ == defs) {
+            joined_ = share;
+            return;
+        }
+    index_ = new NxScopeIndex;
+    t_shares = this;
+}
+
+NxScopeShare::~NxScopeShare()
+{
+    if (!joined_)
+        t_shares = outer_;
+    delete index_;
+    nxset_release(defs_);
+}
+
+int NxScopeShare::Builds() const
+{
+    return joined_ ? joined_->Builds() : index_->Builds();
+}
 
 NxScope *nxscope_new(NxScope *scope, NxSet *defs, int forWriting, int byName)
 {
@@ -232,6 +338,13 @@ NxScope *nxscope_new(NxScope *scope, NxSet *defs, int forWriting, int byName)
     if (!defs)
         return scope;
     const bool by_atom = !forWriting || byName;
+    if (!by_atom)
+        for (NxScopeShare *share = t_shares; share; share = share->outer_)
+            if (share->defs_ == defs) {
+                share->index_->Refresh(defs);
+                scope->UseIndex(share->index_);
+                return scope;
+            }
     NxSetIter lists(defs);
     while (NxSet *list = lists.Next()) {
         NxSetIter elements(list, NxAtom(""));

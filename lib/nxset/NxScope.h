@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class NxSet;
+class NxScopeIndex;
 
 class NxScope {
 public:
@@ -47,6 +48,12 @@ public:
     // on the way are dropped. With `weight`, *weight points at the note kept
     // with the definition (valid until the next Define or Lookup).
     NxSet *Lookup(const void *key, uint32_t **weight = nullptr);
+
+    // Makes `index` (or nothing) the level-0 definitions the scope starts
+    // with, in place of defining them one by one. They stay visible at every
+    // level and the scope's own definitions shadow them. The index must
+    // outlive the scope.
+    void UseIndex(const NxScopeIndex *index) { index_ = index; }
 
 private:
     struct Def;
@@ -89,6 +96,36 @@ private:
     uint32_t pending_cap_ = 0;
     uint32_t flushed_ = 0;  // how many of the waiting ones are in the table
     uint32_t mark_[kLevels];  // pending_size_ when each level was entered
+
+    const NxScopeIndex *index_ = nullptr;  // shared level-0 definitions, or null
+};
+
+// Several writes in a row with the same definitions (a save writes a policy's
+// files one after the other, most with the definitions of its ~20,000
+// objects) would each build the same table of them. While an NxScopeShare is
+// open on a thread, the writers' scopes made there for its definitions (the
+// pointer-keyed form, see nxscope_new) take one table built at the first such
+// write. Each write first checks the definitions against the table, element
+// by element, and builds it again when they changed, so a write never sees
+// definitions that are not the current ones. A share opened inside another
+// one for other definitions covers those; one for the same definitions joins
+// the outer one.
+class NxScopeShare {
+public:
+    explicit NxScopeShare(NxSet *defs);
+    ~NxScopeShare();
+    NxScopeShare(const NxScopeShare &) = delete;
+    NxScopeShare &operator=(const NxScopeShare &) = delete;
+
+    // How many times the table was built so far (for tests).
+    int Builds() const;
+
+private:
+    friend NxScope *nxscope_new(NxScope *, NxSet *, int, int);
+    NxSet *defs_;
+    NxScopeIndex *index_;           // null when joined
+    NxScopeShare *outer_;
+    NxScopeShare *joined_ = nullptr;  // the open share this one joined
 };
 
 // Creates a scope (or fills `scope` when given) whose outer owner is `defs`,

@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <algorithm>
+#include <unordered_map>
 
 #include <cstdio>
 #include <cstring>
@@ -35,7 +36,14 @@
 
 namespace {
 
-const char kRecProperty[] = "nxWindowRec";
+// Every event and every control call asks which window a widget is: a Qt property found by name costs a walk over
+// the class's properties each time, so the records sit in a map of their own. A widget Qt deletes on its own takes
+// its entry with it (see NxAttachWindow).
+std::unordered_map<const QWidget *, NxWindowRec *> &Recs()
+{
+  static std::unordered_map<const QWidget *, NxWindowRec *> recs;
+  return recs;
+}
 HWND g_focus = nullptr;
 Qt::KeyboardModifiers g_keyMods;
 bool g_capsOn = false, g_numOn = false, g_scrollOn = false;
@@ -391,7 +399,9 @@ NxWindowRec *NxRecOf(const QWidget *w)
 {
   if (!w)
     return nullptr;
-  return reinterpret_cast<NxWindowRec *>(w->property(kRecProperty).value<quintptr>());
+  auto &recs = Recs();
+  auto it = recs.find(w);
+  return it == recs.end() ? nullptr : it->second;
 }
 
 QString NxQStr(const char *text) { return text ? QString::fromUtf8(text) : QString(); }
@@ -430,7 +440,8 @@ HWND NxAttachWindow(QWidget *widget, CWnd *owner, HWND parent, UINT id, int kind
   h->parent = parent;
   if (parent)
     parent->children.push_back(h);
-  widget->setProperty(kRecProperty, QVariant::fromValue(quintptr(h)));
+  if (Recs().insert_or_assign(widget, h).second)
+    QObject::connect(widget, &QObject::destroyed, [widget] { Recs().erase(widget); });
   if (!owner) {
     h->builtin.reset(NxMakeBuiltinWrapper(kind));
     owner = h->builtin.get();
@@ -472,7 +483,7 @@ static void DetachTree(HWND h)
     g_focus = nullptr;
   NxForgetCapture(h);
   if (h->widget)
-    h->widget->setProperty(kRecProperty, QVariant::fromValue(quintptr(0)));
+    Recs().erase(h->widget);
 }
 
 void NxDestroyWindow(HWND h)

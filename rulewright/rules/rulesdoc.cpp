@@ -13,6 +13,7 @@
 #include "common/nxsetsource.h"
 #include "common/nxupdatedata.h"
 #include "common/statushandler.h"
+#include "nxset/NxScope.h"
 #include "nxset/nxset.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
@@ -601,6 +602,9 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
   // Every file is written before any replaces its old one: a save cut
   // short leaves the old policy, or a run of replaced files at the end.
   CNxSetFileBatch batch;
+  // The users file and the rule bases are written with the same definitions:
+  // their table is built once for all of them.
+  NxScopeShare definitions(store->GetDefinitions());
   BOOL ok = store->SaveAll() ? TRUE : FALSE;
   std::vector<int> stored;
   if (ok) {
