@@ -94,7 +94,9 @@ IMPLEMENT_DYNCREATE(CNxNetworkCloudObj, CNxNetObj)
 static CNxSymbolInfo g_symbolCNxNetworkCloudObj("network_cloud");
 CNxSymbolInfo *CNxNetworkCloudObj::GetSymbolInfo() { return &g_symbolCNxNetworkCloudObj; }
 CBitmap *CNxNetworkCloudObj::GetBitmap(int) {
-  const char *size = GetAttrString(m_set, "size");
+  // Asked for every cell a grid lays out: the key is interned once.
+  static const NxAtom sizeKey("size");
+  const char *size = GetAttrString(m_set, sizeKey);
   if (!strcasecmp(size, "medium")) return g_symbolCNxNetworkCloudObj.GetBitmap(1, "symbol_cloud_medium");
   if (!strcasecmp(size, "big")) return g_symbolCNxNetworkCloudObj.GetBitmap(2, "symbol_cloud_big");
   return g_symbolCNxNetworkCloudObj.GetBitmap(0, "symbol_cloud_small");
@@ -107,7 +109,9 @@ IMPLEMENT_DYNCREATE(CNxHostNetObj, CNxNetObj)
 static CNxSymbolInfo g_symbolCNxHostNetObj("host");
 CNxSymbolInfo *CNxHostNetObj::GetSymbolInfo() { return &g_symbolCNxHostNetObj; }
 CBitmap *CNxHostNetObj::GetBitmap(int) {
-  if (GetAttrString(m_set, "type")[0] == 'g') return g_symbolCNxHostNetObj.GetBitmap(1, "symbol_gateway");
+  // Asked for every cell a grid lays out: the key is interned once.
+  static const NxAtom typeKey("type");
+  if (GetAttrString(m_set, typeKey)[0] == 'g') return g_symbolCNxHostNetObj.GetBitmap(1, "symbol_gateway");
   return g_symbolCNxHostNetObj.GetBitmap(0, "symbol_host");
 }
 CBitmap *CNxHostNetObj::GetAltBitmap(int) { return g_symbolCNxHostNetObj.GetBitmap(2, "symbol_gateway_brickwall"); }

@@ -102,6 +102,12 @@ void CNxObjectCategory::MergeTable(NxSet *table) {
   }
 }
 
+void CNxObjectCategory::Reserve(size_t count) {
+  // The map's table is sized once, before its first key.
+  if (m_objects.IsEmpty() && count > 0 && count < (size_t(1) << 28)) m_objects.InitHashTable(UINT(count + 1));
+  m_byAtom.Reserve(count);
+}
+
 CNxObject *CNxObjectCategory::Lookup(const char *name) const {
   CObject *object = nullptr;
   return m_objects.Lookup(name ? name : "", object) ? static_cast<CNxObject *>(object) : nullptr;
@@ -119,8 +125,5 @@ void CNxObjectCategory::GetNextEntry(POSITION &pos, CString &key, CNxObject *&ob
 }
 
 void CNxObjectCategory::GetNextObject(POSITION &pos, CNxObject *&object) const {
-  CString key;
-  CObject *o = nullptr;
-  m_objects.GetNextAssoc(pos, key, o);
-  object = static_cast<CNxObject *>(o);
+  object = static_cast<CNxObject *>(m_objects.NextValue(pos));
 }

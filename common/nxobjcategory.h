@@ -31,6 +31,9 @@ public:
   int IsNameFree(const char *name, int ignoreCase) const;
   // Binds table, or merges into the bound one the list elements whose names it lacks.
   void MergeTable(NxSet *table);
+  // Makes room for about count objects in all, so that a load of a large
+  // table does not rehash its way up from the smallest.
+  void Reserve(size_t count);
   // The exact look-up; null when absent.
   CNxObject *Lookup(const char *name) const;
   // The same look-up by a name already interned (a set's name): the answer
@@ -62,7 +65,13 @@ public:
   const char *GetRemoveSubject() const { return m_removeSubject; }
 
 private:
-  CMapStringToOb m_objects{10};
+  // The map of names, walked by value alone: a walk over every object does
+  // not copy each one's key.
+  class ObjectMap : public CMapStringToOb {
+  public:
+    CObject *NextValue(POSITION &pos) const { return Step(pos)->value; }
+  };
+  ObjectMap m_objects;
   // The same keys as atoms, for the look-ups of loading (group members and
   // rule cells name objects by their sets' names).
   CNxAtomIndex m_byAtom;

@@ -30,7 +30,7 @@ void *CNxAtomIndex::Find(const NxAtom &key) const {
 
 void CNxAtomIndex::Set(const NxAtom &key, void *value) {
   if (key.IsNull() || !value) return;
-  if ((m_used + 1) * 2 > m_slots.size()) Grow();
+  if ((m_used + 1) * 2 > m_slots.size()) Grow(m_slots.empty() ? 64 : m_slots.size() * 2);
   for (size_t i = Hash(key.Record()) & m_mask;; i = (i + 1) & m_mask) {
     Slot &slot = m_slots[i];
     if (slot.key == key) {
@@ -81,10 +81,16 @@ void CNxAtomIndex::Clear() {
   m_used = 0;
 }
 
-void CNxAtomIndex::Grow() {
+void CNxAtomIndex::Reserve(size_t count) {
+  size_t want = 64;
+  while (want < count * 2 && want < (size_t(1) << 40)) want *= 2;
+  if (want > m_slots.size()) Grow(want);
+}
+
+void CNxAtomIndex::Grow(size_t slots) {
   std::vector<Slot> old;
   old.swap(m_slots);
-  m_slots.resize(old.empty() ? 64 : old.size() * 2);
+  m_slots.resize(slots);
   m_mask = m_slots.size() - 1;
   m_used = 0;
   for (Slot &slot : old)

@@ -26,6 +26,8 @@ public:
   void Set(const NxAtom &key, void *value);
   // Takes key out; whether it was in.
   bool Remove(const NxAtom &key);
+  // Makes room for about count keys without growing on the way.
+  void Reserve(size_t count);
   void Clear();
   size_t Count() const { return m_used; }
 
@@ -35,7 +37,7 @@ private:
     void *value = nullptr;
   };
   static size_t Hash(const NxAtomRecord *record);
-  void Grow();
+  void Grow(size_t slots);
   std::vector<Slot> m_slots;
   size_t m_mask = 0;
   size_t m_used = 0;

@@ -185,7 +185,9 @@ CNxObject *CNxObjectStore::CreateObjectFromSet(NxSet *set, CNxObjectCategory *ca
                                                int skipWizardPrefix, int renameOnClash, int classBySetName) {
   if (!set || !category) return nullptr;
   static const NxAtom typeKey("type");
-  const char *type = HasAttr(set, typeKey) ? GetAttrString(set, typeKey) : "*UNKNWON*";
+  // One look-up of the type per object: a load makes tens of thousands.
+  NxSet *typeValue = set->Find(typeKey);
+  const char *type = typeValue ? typeValue->Name().Text() : "*UNKNWON*";
   if (skipWizardPrefix) type += strnlen(type, 7);
   const char *key = classBySetName ? set->Name().Text() : type;
   const CRuntimeClass *cls = NxFindTypeClass(classes, key);
@@ -234,6 +236,7 @@ void CNxObjectStore::CreateAllObjects() {
   for (const NxServerTable *t = m_serverTables; t->name; ++t) {
     NxSet *table = *t->slot;
     if (!table) continue;
+    t->category->Reserve(size_t(t->category->GetCount()) + size_t(table->Count()));
     for (int i = 0; i < table->Count(); ++i)
       if (table->KeyAt(i) == EmptyKey())
         CreateObjectFromSet(table->ValueAt(i), t->category, t->classes, nullptr, 0, 0, 0);

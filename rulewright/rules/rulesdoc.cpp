@@ -21,6 +21,7 @@
 #include "rules/editorhost.h"
 #include "rules/editormode.h"
 #include "rules/model/nxrule.h"
+#include "rules/model/adtrrules.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/rulebasekinds.h"
 #include "rules/model/ruletab.h"
@@ -377,7 +378,7 @@ void CNxRulesDoc::MakeRevertCopy(int kind)
   }
   m_revert[kind] = CopyRuleBase(m_selectedBase[kind], kRevertName);
   if (m_revert[kind])
-    m_revert[kind]->ResetRuleLayouts();
+    m_revert[kind]->ResetRuleLayoutsAfterLoad();
 }
 
 void CNxRulesDoc::RevertKind(int kind)
@@ -480,6 +481,9 @@ void CNxRulesDoc::LoadKind(int kind)
     delete source;
     return;
   }
+  // The rule bases and the revert copy build their automatic translation
+  // rules from one scan of the objects, which the load leaves as they are.
+  CAutoAdtrScanScope scan;
   CRuleBase *chosen = ParseRuleBases(kind, read, 0);
   nxset_release(read);
   if (m_ruleBases[kind].GetSize() == 0) {
@@ -527,7 +531,7 @@ CRuleBase *CNxRulesDoc::ParseRuleBases(int kind, NxSet *collection, int flag)
     else if (!result && GetAttrString(entry, NxAtom("default")) &&
              !strcmp(GetAttrString(entry, NxAtom("default")), "1"))
       result = ruleBase;
-    ruleBase->ResetRuleLayouts();
+    ruleBase->ResetRuleLayoutsAfterLoad();
   }
   return result;
 }

@@ -28,8 +28,9 @@ const Step kSteps[] = {
     {Step::kSet, 0, 1000, 7},   {Step::kRemove, 500, 1000, 2},
 };
 
-TEST(AtomIndex, AgreesWithAMapOfTextsThroughInsertsAndRemovals) {
-  CNxAtomIndex index;
+// The walk of kSteps on index (fresh, or reserved beforehand), checked
+// against a map of texts after every step.
+void ExpectAgreesWithAMap(CNxAtomIndex &index) {
   std::map<std::string, void *> reference;
   std::vector<int> values(1000);
   for (const Step &step : kSteps) {
@@ -51,6 +52,33 @@ TEST(AtomIndex, AgreesWithAMapOfTextsThroughInsertsAndRemovals) {
       EXPECT_EQ(index.Find(NxAtom(name.c_str())), it == reference.end() ? nullptr : it->second) << name;
     }
   }
+}
+
+TEST(AtomIndex, AgreesWithAMapOfTextsThroughInsertsAndRemovals) {
+  CNxAtomIndex index;
+  ExpectAgreesWithAMap(index);
+}
+
+TEST(AtomIndex, AReservedIndexAgreesAsAGrownOne) {
+  // Too small, about right, far too large; and a reserve on a filled index
+  // keeps what it holds.
+  for (size_t room : {size_t(3), size_t(1000), size_t(100000)}) {
+    SCOPED_TRACE(room);
+    CNxAtomIndex index;
+    index.Reserve(room);
+    ExpectAgreesWithAMap(index);
+  }
+  CNxAtomIndex filled;
+  int a = 0, b = 0;
+  filled.Set(NxAtom("kept-a"), &a);
+  filled.Set(NxAtom("kept-b"), &b);
+  filled.Reserve(5000);
+  EXPECT_EQ(filled.Count(), 2u);
+  EXPECT_EQ(filled.Find(NxAtom("kept-a")), &a);
+  EXPECT_EQ(filled.Find(NxAtom("kept-b")), &b);
+  EXPECT_TRUE(filled.Remove(NxAtom("kept-a")));
+  EXPECT_EQ(filled.Find(NxAtom("kept-a")), nullptr);
+  EXPECT_EQ(filled.Find(NxAtom("kept-b")), &b);
 }
 
 TEST(AtomIndex, NullAndEmptyAtomsAndClear) {
@@ -160,6 +188,50 @@ TEST_F(CategoryIndexTest, LookupByAtomAnswersAsLookupByText) {
   services->RemoveAll();
   EXPECT_EQ(services->Lookup(NxAtom("Web")), nullptr);
   ExpectSameLookups(services, {"Web"});
+}
+
+// The walk by object alone meets the objects the walk by entry meets, in
+// the same order, through keys other than names, removals, renames and a
+// reserve on a filled category.
+TEST_F(CategoryIndexTest, TheWalkByObjectMeetsWhatTheWalkByEntryMeets) {
+  CNxObjectCategory *nets = loaded.Net();
+  auto expectSameWalks = [nets] {
+    std::vector<CNxObject *> byEntry, byObject;
+    for (POSITION pos = nets->GetStartPosition(); pos;) {
+      CString key;
+      CNxObject *object = nullptr;
+      nets->GetNextEntry(pos, key, object);
+      byEntry.push_back(object);
+    }
+    for (POSITION pos = nets->GetStartPosition(); pos;) {
+      CNxObject *object = nullptr;
+      nets->GetNextObject(pos, object);
+      byObject.push_back(object);
+    }
+    EXPECT_EQ(byObject, byEntry);
+    EXPECT_EQ(byObject.size(), size_t(nets->GetCount()));
+  };
+  ASSERT_GT(nets->GetCount(), 3);
+  expectSameWalks();
+  CNxObject *web = nets->Lookup("web");
+  CNxObject *mail = nets->Lookup("mail");
+  ASSERT_TRUE(web && mail);
+  EXPECT_EQ(nets->Add(web, "alias-of-web"), 1);
+  EXPECT_EQ(nets->Remove(mail, nullptr), 1);
+  web->SetName("web-renamed");
+  nets->Reserve(10000);
+  expectSameWalks();
+  EXPECT_EQ(nets->Lookup(NxAtom("alias-of-web")), web);
+  EXPECT_EQ(nets->Lookup("web"), web);
+  ExpectSameLookups(nets, {"mail", "web", "alias-of-web", "web-renamed"});
+  EXPECT_EQ(nets->Add(mail, nullptr), 1);
+  expectSameWalks();
+  EXPECT_EQ(nets->Remove(web, "web"), 1);
+  EXPECT_EQ(nets->Remove(web, "alias-of-web"), 1);
+  delete web;
+  expectSameWalks();
+  nets->RemoveAll();
+  expectSameWalks();
 }
 
 TEST_F(CategoryIndexTest, CaseBlindChecksFollowAddsAndRemovalsMadeBeforeAndAfterTheFirst) {

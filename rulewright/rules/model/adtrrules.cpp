@@ -21,6 +21,15 @@ namespace {
 
 int g_overflow = 0;
 
+// The candidates of the first build under a CAutoAdtrScanScope, in the
+// order the build takes them, and whether that build was cut.
+struct CandidateScan {
+  bool made = false;
+  std::vector<NxSet *> sets;
+  int overflow = 0;
+};
+CandidateScan *g_scan = nullptr;
+
 const char kInstallOnFilter[] =
     "(firewall = 'installed' | type = 'blackbox') & !(cluster_member = 'true') & !(type = 'router' & vendor = "
     "'Bay Networks') & !(type = 'router' & vendor = 'wellfleet') & !(type = 'switch' & vendor = 'xylan') & "
@@ -180,10 +189,20 @@ int BuildAutomaticRules(CNxRuleAdTrTab *tab) {
     if (rule && rule->IsAutomatic()) tab->DeleteRule(row);
   }
   std::vector<NxSet *> sets;
-  CollectCandidates(StoreCategory(NXCAT_NETOBJ), sets);
-  CollectCandidates(StoreCategory(NXCAT_NETOBJ_ADTR), sets);
+  if (g_scan && g_scan->made) {
+    sets = g_scan->sets;
+    g_overflow = g_scan->overflow;
+  } else {
+    CollectCandidates(StoreCategory(NXCAT_NETOBJ), sets);
+    CollectCandidates(StoreCategory(NXCAT_NETOBJ_ADTR), sets);
+    std::sort(sets.begin(), sets.end(), [](NxSet *a, NxSet *b) { return strcmp(SetName(a), SetName(b)) > 0; });
+    if (g_scan) {
+      g_scan->sets = sets;
+      g_scan->overflow = g_overflow;
+      g_scan->made = true;
+    }
+  }
   if (sets.empty()) return g_overflow;
-  std::sort(sets.begin(), sets.end(), [](NxSet *a, NxSet *b) { return strcmp(SetName(a), SetName(b)) > 0; });
   NxRuleModelEnsureStrings();
   CString comment = Text(148);
   for (const char *text : kBuildQueries) {
@@ -195,4 +214,14 @@ int BuildAutomaticRules(CNxRuleAdTrTab *tab) {
     }
   }
   return g_overflow;
+}
+
+CAutoAdtrScanScope::CAutoAdtrScanScope() : m_owner(g_scan == nullptr) {
+  if (m_owner) g_scan = new CandidateScan;
+}
+
+CAutoAdtrScanScope::~CAutoAdtrScanScope() {
+  if (!m_owner) return;
+  delete g_scan;
+  g_scan = nullptr;
 }

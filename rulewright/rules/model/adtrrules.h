@@ -35,3 +35,18 @@ bool IsAutoAdtrCandidate(CNxObject *object);
 int BuildAutomaticRules(CNxRuleAdTrTab *tab);
 // Whether the last build met more than kMaxAutoAdtrObjects candidates.
 int GetAutoAdtrOverflow();
+
+// While one lives, every build takes the candidates the first build in its
+// time found, instead of scanning every network object again: for a load of
+// rule bases and their revert copy, during which nothing changes the
+// objects. A scope made while another lives does nothing.
+class CAutoAdtrScanScope {
+public:
+  CAutoAdtrScanScope();
+  ~CAutoAdtrScanScope();
+  CAutoAdtrScanScope(const CAutoAdtrScanScope &) = delete;
+  CAutoAdtrScanScope &operator=(const CAutoAdtrScanScope &) = delete;
+
+private:
+  bool m_owner;
+};

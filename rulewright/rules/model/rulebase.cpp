@@ -163,6 +163,10 @@ void CRuleBase::ResetRuleLayouts() {
   for (int i = 0; i < m_tabCount; ++i) m_tabs[i]->ResetRuleLayouts();
 }
 
+void CRuleBase::ResetRuleLayoutsAfterLoad() {
+  for (int i = 0; i < m_tabCount; ++i) m_tabs[i]->ResetRuleLayoutsAfterLoad();
+}
+
 void CRuleBase::ResetRuleLayouts(int tab) {
   if (CRuleBaseTab *t = GetTab(tab)) t->ResetRuleLayouts();
 }

@@ -63,6 +63,8 @@ public:
   int FindCompoundServiceUse(CNxObject *object, NxSet *result);
   void ResetRuleLayouts();
   void ResetRuleLayouts(int tab);
+  // ResetRuleLayouts right after LoadFromSet or LoadAsSaved (see the tabs').
+  void ResetRuleLayoutsAfterLoad();
   int UpdateAutomaticRules();
   void UpdateAutomaticRules(int tab);
   // Deletes the rule a wizard made, named by "rule_type" and "rule_wiznum".

@@ -622,6 +622,7 @@ int CNxRuleAdTrTab::LoadFromSet(NxSet *set, int quiet) {
   }
   ReadMasksAndQueries(set, "masks_adtr", "queries_adtr");
   ResetRuleLayouts();
+  m_builtByLoad = true;
   NumberRulesFromOne();
   return result;
 }
@@ -644,11 +645,13 @@ int CNxRuleAdTrTab::LoadAsSaved(CRuleBaseTab &source, int quiet) {
   int result = LoadRulesAsSaved<CNxRuleAdTr>(source, quiet, false, [](CNxRuleGeneral *rule) { return IsAutomatic(rule); });
   TakeSavedMasksAndQueries(source);
   ResetRuleLayouts();
+  m_builtByLoad = true;
   NumberRulesFromOne();
   return result;
 }
 
 void CNxRuleAdTrTab::ResetRuleLayouts() {
+  m_builtByLoad = false;
   if (m_buildCut) {
     NxRuleModelEnsureStrings();
     AfxMessageBox(763, MB_OK);
@@ -657,7 +660,24 @@ void CNxRuleAdTrTab::ResetRuleLayouts() {
   CRuleBaseTab::ResetRuleLayouts();
 }
 
+void CNxRuleAdTrTab::ResetRuleLayoutsAfterLoad() {
+  if (!m_builtByLoad) {
+    ResetRuleLayouts();
+    return;
+  }
+  // The objects are as the load's build found them: building again would
+  // give the same rules and the same cut, so only the note of the cut is
+  // shown again, as a second build shows it.
+  m_builtByLoad = false;
+  if (m_buildCut) {
+    NxRuleModelEnsureStrings();
+    AfxMessageBox(763, MB_OK);
+  }
+  CRuleBaseTab::ResetRuleLayouts();
+}
+
 void CNxRuleAdTrTab::UpdateAutomaticRules() {
+  m_builtByLoad = false;
   m_buildCut = BuildAutomaticRules(this);
   if (m_buildCut) {
     NxRuleModelEnsureStrings();

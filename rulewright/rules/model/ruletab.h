@@ -55,6 +55,10 @@ public:
   virtual int FindObjectUse(CNxObject *object, NxSet *result);
   virtual int FindCompoundServiceUse(CNxObject *object, NxSet *result);
   virtual void ResetRuleLayouts();
+  // ResetRuleLayouts called right after LoadFromSet or LoadAsSaved, with
+  // nothing in between that could change the store's objects: a tab may
+  // keep what its load made then instead of making it again.
+  virtual void ResetRuleLayoutsAfterLoad() { ResetRuleLayouts(); }
   virtual void UpdateAutomaticRules();
   // 0 allows the edit; else the string id of the refusal.
   virtual int GetEditRestriction(int operation, int row);
@@ -179,6 +183,7 @@ public:
   void PrepareSave() override;
   int LoadAsSaved(CRuleBaseTab &source, int quiet) override;
   void ResetRuleLayouts() override;
+  void ResetRuleLayoutsAfterLoad() override;
   void UpdateAutomaticRules() override;
   int GetEditRestriction(int operation, int row) override;
   // 1 when no rule after row is automatic or of block 0, else 0.
@@ -188,4 +193,7 @@ public:
 private:
   // Whether the last build of the automatic rules was cut at its limit.
   int m_buildCut = 0;
+  // Set by a load's build of the automatic rules, taken by the first reset
+  // after it: a reset right after the load would build the same rules.
+  bool m_builtByLoad = false;
 };

@@ -23,7 +23,9 @@
 #include "platform/core/apphooks.h"
 #include "platform/core/clock.h"
 #include "platform/test/framedriver.h"
+#include "rules/model/adtrrules.h"
 #include "rules/model/rulebase.h"
+#include "rules/model/ruletab.h"
 #include "rules/objrefs.h"
 #include "rules/rulesdoc.h"
 #include "shell/mainfrm.h"
@@ -191,6 +193,63 @@ TEST_F(RulesDocTest, WhereUsedListsReferringObjectsCheckByCheck)
   EXPECT_EQ(referrers, (std::vector<std::string>{"cl-node-a", "cl-node-b", "nat-host"}));
   EXPECT_EQ(FindObjectReferences(RwGetRuleBaseSource(), cluster, netobj, 0, nullptr, 0) & NXREF_OBJECT,
             unsigned(NXREF_OBJECT));
+}
+
+// The automatic translation rules of a rule base as its rows show them:
+// source, translated source with its method, install target.
+std::vector<std::string> AutomaticRows(CRuleBase *ruleBase)
+{
+  std::vector<std::string> rows;
+  CNxRuleAdTrTab *tab = ruleBase ? static_cast<CNxRuleBase *>(ruleBase)->GetAdTrTab() : nullptr;
+  for (int r = 0; tab && r < tab->GetRuleCount(); ++r) {
+    auto *rule = static_cast<CNxRuleAdTr *>(tab->GetRule(r));
+    if (!rule->IsAutomatic())
+      continue;
+    std::string row = std::to_string(rule->GetRuleId()) + "#" + std::to_string(rule->GetDisplayNumber()) + "#" +
+                      std::to_string(rule->GetBlockNumber()) + "|";
+    for (int cell : {int(NXADTR_SRC), int(NXADTR_DST), int(NXADTR_SRC_TRANSLATED), int(NXADTR_INSTALL)}) {
+      CRuleCell *c = rule->GetCell(cell);
+      for (int i = 0; i < c->GetCount(); ++i)
+        row += std::string(c->GetAt(i)->GetName()) + ",";
+      row += std::to_string(c->GetMethod()) + "|";
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// More objects asking for automatic translation than the rules take: the
+// start-up says so once for the loaded rule base and once for its revert
+// copy, and both hold the rules a build of their own makes.
+TEST_F(RulesDocTest, AnOverfullAutomaticTranslationIsToldOnceForTheBaseAndOnceForItsCopy)
+{
+  std::string hosts;
+  for (int i = 0; i < kMaxAutoAdtrObjects + 20; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "nat-%04d", i);
+    hosts += std::string("\t\t: (") + name + "\n\t\t\t:type (host)\n\t\t\t:ipaddr (10.9." + std::to_string(i / 200) +
+             "." + std::to_string(i % 200 + 1) + ")\n\t\t\t:add_adtr_rule (true)\n" +
+             "\t\t\t:netobj_adtr_method (" + (i % 2 ? "adtr_hide" : "adtr_static") + ")\n\t\t)\n";
+  }
+  Edit("objects.nxs", "\t\t: (cl-node-a", hosts + "\t\t: (cl-node-a");
+  boxes.AllowUnscriptedOk(true);
+  ASSERT_TRUE(StartLocal());
+  CString note;
+  AfxLoadString(763, note);
+  ASSERT_FALSE(note.IsEmpty());
+  int told = 0;
+  for (const auto &box : boxes.Shown())
+    told += box.text == note.GetString();
+  EXPECT_EQ(told, 2);
+  EXPECT_EQ(GetAutoAdtrOverflow(), 1);
+
+  for (CRuleBase *ruleBase : {Doc()->GetSelected(0), Doc()->GetRevertCopy(0)}) {
+    ASSERT_NE(ruleBase, nullptr);
+    std::vector<std::string> loaded = AutomaticRows(ruleBase);
+    EXPECT_GE(loaded.size(), size_t(kMaxAutoAdtrObjects));
+    BuildAutomaticRules(static_cast<CNxRuleBase *>(ruleBase)->GetAdTrTab());
+    EXPECT_EQ(AutomaticRows(ruleBase), loaded);
+  }
 }
 
 TEST_F(RulesDocTest, SaveWritesThePrefixedSecurityFileKeepsOldAndNeverTheRevertCopy)

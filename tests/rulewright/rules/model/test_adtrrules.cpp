@@ -152,6 +152,52 @@ TEST_F(AdtrRulesTest, MoreThan1024CandidatesAreCutAndReported) {
   EXPECT_EQ(0, GetAutoAdtrOverflow());
 }
 
+// Under a scan scope the builds after the first take its candidates: the
+// same rules and the same cut as a build of their own, and no scan of
+// their own (a change made meanwhile shows only once the scope ended).
+TEST_F(AdtrRulesTest, BuildsUnderAScanScopeTakeTheFirstBuildsCandidates) {
+  Translate("web", "adtr_static");
+  Translate("lan", "adtr_static", "gw");
+  Translate("mail", "adtr_hide");
+  CNxRuleBase alone("alone");
+  BuildAutomaticRules(alone.GetAdTrTab());
+  std::vector<std::string> expected = Rows(alone.GetAdTrTab());
+  ASSERT_EQ(expected.size(), 6u);
+  {
+    CAutoAdtrScanScope scope;
+    CAutoAdtrScanScope inner;  // does nothing while the outer lives
+    CNxRuleBase first("first"), second("second");
+    EXPECT_EQ(0, BuildAutomaticRules(first.GetAdTrTab()));
+    EXPECT_EQ(expected, Rows(first.GetAdTrTab()));
+    Translate("gw", "adtr_hide");
+    EXPECT_EQ(0, BuildAutomaticRules(second.GetAdTrTab()));
+    EXPECT_EQ(expected, Rows(second.GetAdTrTab())) << "the first build's candidates";
+    EXPECT_EQ(0, BuildAutomaticRules(second.GetAdTrTab()));
+    EXPECT_EQ(expected, Rows(second.GetAdTrTab())) << "built again, not added to";
+  }
+  CNxRuleBase after("after");
+  BuildAutomaticRules(after.GetAdTrTab());
+  EXPECT_EQ(Rows(after.GetAdTrTab()).size(), 7u) << "gw scanned once the scope ended";
+
+  // A cut build's cut is the later builds' too.
+  for (int i = 0; i < kMaxAutoAdtrObjects; ++i) {
+    char name[16];
+    snprintf(name, sizeof name, "h%04d", i);
+    ASSERT_NE(AddNet(name, "host"), nullptr);
+    Translate(name, "adtr_hide");
+  }
+  CNxRuleBase cutAlone("cut");
+  EXPECT_EQ(1, BuildAutomaticRules(cutAlone.GetAdTrTab()));
+  CAutoAdtrScanScope scope;
+  CNxRuleBase first("first"), second("second");
+  EXPECT_EQ(1, BuildAutomaticRules(first.GetAdTrTab()));
+  BuildAutomaticRules(alone.GetAdTrTab());  // another build between
+  EXPECT_EQ(1, BuildAutomaticRules(second.GetAdTrTab()));
+  EXPECT_EQ(1, GetAutoAdtrOverflow());
+  EXPECT_EQ(Rows(second.GetAdTrTab()), Rows(cutAlone.GetAdTrTab()));
+  EXPECT_EQ(Rows(first.GetAdTrTab()), Rows(cutAlone.GetAdTrTab()));
+}
+
 TEST_F(AdtrRulesTest, SmallTestsOnTranslatedObjects) {
   NxSet *set = ParseSet("(x :add_adtr_rule (True) :netobj_adtr_method (adtr_hide) :valid_ipaddr ())");
   EXPECT_FALSE(HasAddAdtrRule(set)) << "exact case";
