@@ -9,6 +9,9 @@
 #include "nxset/textscan.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -157,7 +160,11 @@ public:
     {
         nxscope_new(&scope_, defs, 0);
     }
-    ~DirectReader() { Drop(); }
+    ~DirectReader()
+    {
+        Drop();
+        free(staged_);
+    }
     DirectReader(const DirectReader &) = delete;
     DirectReader &operator=(const DirectReader &) = delete;
 
@@ -360,10 +367,10 @@ private:
         }
     }
 
-    NxAtom AtomOf(const Token &t)
+    __attribute__((always_inline)) NxAtom AtomOf(const Token &t)
     {
         if (t.len == 0)
-            return NxAtom("");
+            return NxAtom::Empty();
         return atoms_.Get(reinterpret_cast<const char *>(t.text), t.len, t.hash);
     }
 
@@ -379,25 +386,59 @@ private:
 
     struct Frame {
         NxSet *set;
-        size_t base;     // where its attributes start among the staged ones
-        uint64_t total;  // its expansion so far
-        NxAtom key;      // the key of the value being read
+        size_t base;         // where its attributes start among the staged ones
+        uint64_t total;      // its expansion so far
+        uint32_t uncounted;  // staged values of it whose reference is not taken yet
     };
 
-    // Hands a finished value to the set being read, or makes it the result.
-    void Deliver(NxSet *value, bool named_again, uint64_t inner)
+    // A new set node named `name`, from the arena when the read has reached it.
+    __attribute__((always_inline)) NxSet *NewSet(NxAtom &&name)
+    {
+        void *p = nullptr;
+        if (NxSetArena *arena = Arena())
+            p = arena->Alloc(sizeof(NxSet));
+        if (!p)
+            p = NxSet::operator new(sizeof(NxSet));
+        return ::new (p) NxSet(std::move(name));
+    }
+
+    // Stages the attribute whose key was just read; its value follows.
+    __attribute__((always_inline)) void StageKey(NxAtom &&key)
+    {
+        if (__builtin_expect(staged_n_ == staged_cap_, 0))
+            GrowStaged();
+        NxSet::Attr *a = staged_ + staged_n_++;
+        ::new (&a->key) NxAtom(std::move(key));
+        a->value = nullptr;
+        a->callback_id = -1;
+    }
+    void GrowStaged()
+    {
+        size_t cap = staged_cap_ ? staged_cap_ * 2 : 256;
+        // Staged attributes are moved as bytes, as the sets' arrays move them.
+        auto *grown = static_cast<NxSet::Attr *>(realloc(static_cast<void *>(staged_), cap * sizeof(NxSet::Attr)));
+        if (!grown)
+            abort();  // the libraries treat exhausted memory as fatal
+        staged_ = grown;
+        staged_cap_ = cap;
+    }
+
+    // Hands a finished value to the set being read (as the value of the
+    // attribute staged last), or makes it the result.
+    __attribute__((always_inline)) void Deliver(NxSet *value, bool named_again, uint64_t inner)
     {
         if (frames_.empty()) {
             result_ = value;
             return;
         }
         Frame &f = frames_.back();
-        staged_keys_.push_back(std::move(f.key));
+        NxSet::Attr &a = staged_[staged_n_ - 1];
         if (named_again) {
             __builtin_prefetch(value, 1);
-            staged_values_.push_back(reinterpret_cast<NxSet *>(reinterpret_cast<uintptr_t>(value) | kUncounted));
+            a.value = reinterpret_cast<NxSet *>(reinterpret_cast<uintptr_t>(value) | kUncounted);
+            ++f.uncounted;
         } else {
-            staged_values_.push_back(nxset_addref(value));
+            a.value = nxset_addref(value);
         }
         f.total = nxset::add_expansion(f.total, inner);
     }
@@ -408,10 +449,10 @@ private:
             const Token &t = b.tokens[i];
             switch (t.kind) {
             case kKey:
-                frames_.back().key = AtomOf(t);
+                StageKey(AtomOf(t));
                 break;
             case kLeaf: {
-                NxSet *set = new (Arena()) NxSet(AtomOf(t));
+                NxSet *set = NewSet(AtomOf(t));
                 const NxAtom &name = set->Name();
                 if (name.Text()[0])
                     scope_.Define(name.Record(), set, 1);
@@ -421,12 +462,12 @@ private:
                 break;
             }
             case kOpen: {
-                NxSet *set = new (Arena()) NxSet(AtomOf(t));
+                NxSet *set = NewSet(AtomOf(t));
                 if (scope_.Push(set) < 0) {
                     nxset_release(set);
                     return Step::Bail;
                 }
-                frames_.push_back(Frame{set, staged_keys_.size(), 1, NxAtom()});
+                frames_.push_back(Frame{set, staged_n_, 1, 0});
                 break;
             }
             case kRef: {
@@ -445,15 +486,16 @@ private:
                 NxSet *set = f.set;
                 size_t base = f.base;
                 uint64_t total = f.total;
-                int n = static_cast<int>(staged_keys_.size() - base);
-                for (size_t k = base; k < staged_values_.size(); ++k) {
-                    auto v = reinterpret_cast<uintptr_t>(staged_values_[k]);
-                    if (v & kUncounted)
-                        staged_values_[k] = nxset_addref(reinterpret_cast<NxSet *>(v & ~kUncounted));
+                int n = static_cast<int>(staged_n_ - base);
+                if (f.uncounted) {
+                    for (size_t k = base; k < staged_n_; ++k) {
+                        auto v = reinterpret_cast<uintptr_t>(staged_[k].value);
+                        if (v & kUncounted)
+                            staged_[k].value = nxset_addref(reinterpret_cast<NxSet *>(v & ~kUncounted));
+                    }
                 }
-                set->AdoptAll(staged_keys_.data() + base, staged_values_.data() + base, n, Arena());
-                staged_keys_.resize(base);
-                staged_values_.resize(base);
+                set->AdoptAttrs(staged_ + base, n, Arena());
+                staged_n_ = base;
                 scope_.Pop();
                 frames_.pop_back();
                 if (total > nxset::kMaxExpansion) {
@@ -476,11 +518,13 @@ private:
     // Lets go of everything built for a read that did not finish.
     void Drop()
     {
-        for (NxSet *v : staged_values_)
-            if (!(reinterpret_cast<uintptr_t>(v) & kUncounted))
-                nxset_release(v);
-        staged_values_.clear();
-        staged_keys_.clear();
+        // Staged last to first: a key whose value was never read has none.
+        while (staged_n_ > 0) {
+            NxSet::Attr &a = staged_[--staged_n_];
+            if (a.value && !(reinterpret_cast<uintptr_t>(a.value) & kUncounted))
+                nxset_release(a.value);
+            a.key.~NxAtom();
+        }
         while (!frames_.empty()) {
             nxset_release(frames_.back().set);
             frames_.pop_back();
@@ -508,8 +552,11 @@ private:
     unsigned arena_after_;
     unsigned built_ = 0;
     std::vector<Frame> frames_;
-    std::vector<NxAtom> staged_keys_;
-    std::vector<NxSet *> staged_values_;
+    // The attributes of the sets being read, laid out as the sets will hold
+    // them; an open set's own attribute is staged just before its attributes.
+    NxSet::Attr *staged_ = nullptr;
+    size_t staged_n_ = 0;
+    size_t staged_cap_ = 0;
     std::unordered_map<NxSet *, uint64_t> defs_expansion_;
     NxSet *result_ = nullptr;
 };

@@ -128,6 +128,9 @@ public:
     }
     static void DropRecord(NxAtomRecord *r) noexcept { Drop(r); }
 
+    // The empty atom, without the look-up NxAtom("") makes.
+    static NxAtom Empty() noexcept { return NxAtom(EmptyRecord(), Adopt{}); }
+
     static NxAtomRecord *NullRecord() noexcept { return &nxatom_null_record; }
     static NxAtomRecord *EmptyRecord() noexcept { return &nxatom_empty_record; }
 

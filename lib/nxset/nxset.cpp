@@ -471,6 +471,17 @@ void NxSet::AdoptAll(NxAtom *keys, NxSet *const *values, int count, NxSetArena *
     }
 }
 
+void NxSet::AdoptAttrs(const Attr *attrs, int count, NxSetArena *arena)
+{
+    if (count <= 0)
+        return;
+    if (attrs_ || callbacks_ || Watched())
+        abort();  // only for sets still being built: a misuse, not input
+    Resize(count, arena);
+    memcpy(static_cast<void *>(attrs_), attrs, static_cast<size_t>(count) * sizeof(Attr));
+    size_ = count;
+}
+
 void NxSet::WatchEntry(Attr &e)
 {
     if (e.callback_id >= 0 || !e.value)

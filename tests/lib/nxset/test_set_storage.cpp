@@ -1,12 +1,14 @@
 // The attribute array's growth and its hole, the set node pool across
 // threads, and the atom table's removals: every mix of appends and removals
 // must read back in order, with each value released exactly once.
+#include "nxset/SetPool.h"
 #include "nxset/nxcallback.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,6 +180,47 @@ TEST(SetStorage, AdoptAllTakesOverReferencesAndTellsWatchers)
     a->Add(NxAtom("x"), Numbered(3));
     EXPECT_EQ(calls, 2);
     nxset_release(s);
+}
+
+TEST(SetStorage, AdoptAttrsTakesOverLaidOutAttributesInOrder)
+{
+    // As a reader lays them out: keys and values counted once, for the set.
+    for (bool in_arena : {false, true}) {
+        SCOPED_TRACE(in_arena ? "arena" : "pool");
+        int atoms = nxatom_count();
+        NxSetArena arena;
+        NxSet *shared = nxset_addref(Numbered(7));  // also held here
+        NxSet *s = new NxSet(NxAtom("adopter"));
+        std::vector<NxSet::Attr> laid(5);
+        for (int i = 0; i < 5; ++i) {
+            NxSet *v = i == 3 ? shared : Numbered(i);
+            new (&laid[i].key) NxAtom(i == 1 ? "" : ("key" + std::to_string(i)).c_str());
+            laid[i].value = nxset_addref(v);
+            laid[i].callback_id = -1;
+        }
+        s->AdoptAttrs(laid.data(), 5, in_arena ? &arena : nullptr);
+        // The bytes are the set's now: the vector's copies are forgotten, not destroyed.
+        for (NxSet::Attr &a : laid)
+            new (&a.key) NxAtom();
+        ExpectSame(s, {0, 1, 2, 7, 4});
+        EXPECT_STREQ(s->KeyAt(0).Text(), "key0");
+        EXPECT_TRUE(s->KeyAt(1) == NxAtom(""));
+        EXPECT_EQ(s->KeyAt(2).RefCount(), 1);
+        EXPECT_EQ(shared->RefCount(), 4);
+        EXPECT_EQ(s->ValueAt(0)->RefCount(), 2);
+        // The array then changes as any other: it grows, loses and watches.
+        s->Add(NxAtom("key5"), Numbered(5));
+        EXPECT_EQ(s->Remove(NxAtom("key2")), 0);
+        ExpectSame(s, {0, 1, 7, 4, 5});
+        int calls = 0;
+        s->AddCallback(new NxCallback([](void *p) { ++*static_cast<int *>(p); }, &calls));
+        s->ValueAt(0)->Add(NxAtom("x"), Numbered(9));
+        EXPECT_EQ(calls, 1);
+        nxset_release(s);
+        EXPECT_EQ(shared->RefCount() & ~1, 2);  // watched once, it stays marked
+        nxset_release(shared);
+        EXPECT_EQ(nxatom_count(), atoms);
+    }
 }
 
 TEST(AtomTable, ReadsHoldNoAtomsOnceDone)
