@@ -5,9 +5,13 @@
 #include "nxset/nxcallback.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
+#include "nxset/textscan.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <thread>
@@ -336,6 +340,47 @@ TEST(AtomTable, CountedTextInternsLikeTheTerminatedOne)
     b[37] = 'y';
     EXPECT_FALSE(NxAtom(a.c_str()) == NxAtom(b.c_str()));
     EXPECT_TRUE(NxAtom(a.data(), a.size(), NxAtom::Hash(a.data(), a.size())) == NxAtom(a.c_str()));
+}
+
+TEST(AtomTable, ReadersHashTokensAsTheTableDoes)
+{
+    // The readers hash a token where it stands in the text, reading whole
+    // blocks where they can: every length, ending anywhere before the end of
+    // a page, followed by bytes that must not count.
+    constexpr size_t kPage = 4096;
+    auto *page = static_cast<unsigned char *>(aligned_alloc(kPage, 2 * kPage));
+    ASSERT_NE(page, nullptr);
+    for (size_t i = 0; i < 2 * kPage; ++i)
+        page[i] = static_cast<unsigned char>('a' + (i * 7) % 26);
+    for (size_t len = 0; len <= 48; ++len) {
+        for (size_t gap = 0; gap <= 20; ++gap) {
+            const unsigned char *t = page + kPage - len - gap;
+            EXPECT_EQ(nxset::textscan::token_hash(t, len), NxAtom::Hash(reinterpret_cast<const char *>(t), len))
+                << "length " << len << ", " << gap << " bytes before the page ends";
+            const unsigned char *u = page + 100 + len;  // inside the page, any alignment
+            EXPECT_EQ(nxset::textscan::token_hash(u, len), NxAtom::Hash(reinterpret_cast<const char *>(u), len))
+                << "length " << len;
+        }
+    }
+    free(page);
+}
+
+TEST(AtomTable, HashSpreadsTextsThatDifferInFewBytes)
+{
+    // Addresses and numbered names differ in a byte or two: the slots they
+    // land in (the low bits) must still spread, or the table's probes grow.
+    std::vector<int> slots(1 << 16, 0);
+    char text[32];
+    int most = 0;
+    for (int i = 0; i < (1 << 16); ++i) {
+        int n = snprintf(text, sizeof text, i % 2 ? "10.%d.%d.1" : "host-%05d", i >> 8, i & 255);
+        if (i % 2 == 0)
+            n = snprintf(text, sizeof text, "host-%05d", i);
+        int &c = slots[NxAtom::Hash(text, static_cast<size_t>(n)) & 0xffff];
+        most = std::max(most, ++c);
+    }
+    // Random slots would put at most about 9 texts in one.
+    EXPECT_LE(most, 16);
 }
 
 } // namespace
