@@ -184,7 +184,6 @@ public:
                 if (found == Step::Bail)
                     return nullptr;
                 lexing = found == Step::More;
-                StageSlots(b);
                 ++lexed;
             }
             if (step >= 1 && step - 1 < lexed)
@@ -243,10 +242,11 @@ private:
         }
     }
 
-    // One token at p_: quoted (closed on its line) or bare. False when the
-    // general reader must read it (a quoted token that a line end or the end
-    // of the text cuts).
-    __attribute__((always_inline)) bool TakeToken(Token &t)
+    // One token at p_ (b's next): quoted (closed on its line) or bare. False
+    // when the general reader must read it (a quoted token that a line end or
+    // the end of the text cuts). What its atom will need is asked for at once
+    // (see Stage).
+    __attribute__((always_inline)) bool TakeToken(Token &t, Batch &b)
     {
         const unsigned char *p = p_;
         if (*p == '"') {
@@ -268,6 +268,7 @@ private:
         if (t.len >= UINT32_MAX / 2)
             return false;
         t.hash = token_hash(t.text, t.len);
+        Stage(t, b);
         return true;
     }
 
@@ -275,6 +276,7 @@ private:
     Step Lex(Batch &b)
     {
         b.n = 0;
+        b.misses = 0;
         while (b.n < kBatch) {
             if (value_next_) {
                 const unsigned char *p = SkipBetween(p_);
@@ -285,7 +287,7 @@ private:
                         return Step::Bail;
                     p_ = p;
                     Token &t = b.tokens[b.n];
-                    if (!TakeToken(t))
+                    if (!TakeToken(t, b))
                         return Step::Bail;
                     t.kind = kRef;
                     ++b.n;
@@ -299,7 +301,7 @@ private:
                     ++p;
                 p_ = p;
                 Token &t = b.tokens[b.n];
-                if (!TakeToken(t))
+                if (!TakeToken(t, b))
                     return Step::Bail;
                 ++b.n;
                 const unsigned char *q = SkipBetween(p_);
@@ -333,7 +335,7 @@ private:
                 t.text = p_;
                 t.len = 0;
                 t.hash = 0;
-            } else if (!TakeToken(t)) {
+            } else if (!TakeToken(t, b)) {
                 return Step::Bail;
             }
             t.kind = kKey;
@@ -343,20 +345,16 @@ private:
         return Step::More;
     }
 
-    // Asks for what the batch's atoms need: the token cache's entries are
+    // Asks for what a token's atom needs: the token cache's entries are
     // near; a token they most likely lack needs its atom table slot, and,
     // a step later, the record that slot holds.
-    void StageSlots(Batch &b)
+    __attribute__((always_inline)) void Stage(const Token &t, Batch &b)
     {
-        b.misses = 0;
-        for (int i = 0; i < b.n; ++i) {
-            const Token &t = b.tokens[i];
-            if (t.kind == kClose || t.len == 0)
-                continue;
-            if (!atoms_.Stage(t.hash, t.len)) {
-                NxAtom::PrefetchSlot(t.hash);
-                b.missed[b.misses++] = i;
-            }
+        if (t.len == 0)
+            return;
+        if (!atoms_.Stage(t.hash, t.len)) {
+            NxAtom::PrefetchSlot(t.hash);
+            b.missed[b.misses++] = b.n;
         }
     }
     void StageRecords(const Batch &b)
