@@ -452,7 +452,7 @@ private:
             case kLeaf: {
                 NxSet *set = NewSet(AtomOf(t));
                 const NxAtom &name = set->Name();
-                if (name.Text()[0])
+                if (name.Record() != NxAtom::EmptyRecord())  // named: no look at the record
                     scope_.Define(name.Record(), set, 1);
                 Deliver(set, false, 1);
                 if (frames_.empty())
@@ -501,7 +501,7 @@ private:
                     return Step::Bail;
                 }
                 const NxAtom &name = set->Name();
-                if (name.Text()[0])
+                if (name.Record() != NxAtom::EmptyRecord())
                     scope_.Define(name.Record(), set, static_cast<uint32_t>(total));
                 Deliver(set, false, total);
                 if (frames_.empty())
