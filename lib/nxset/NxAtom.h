@@ -95,11 +95,15 @@ public:
                 text += 16;
                 left -= 16;
             } else {
-                size_t i = 0;
-                for (; i < left && i < 8; ++i)
-                    lo |= static_cast<uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
-                for (; i < left; ++i)
-                    hi |= static_cast<uint64_t>(static_cast<unsigned char>(text[i])) << (8 * (i - 8));
+                uint64_t *tail = &lo;
+                if (left >= 8) {
+                    memcpy(&lo, text, 8);
+                    text += 8;
+                    left -= 8;
+                    tail = &hi;
+                }
+                for (size_t i = 0; i < left; ++i)
+                    *tail |= static_cast<uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
                 left = 0;
             }
             h = HashPiece(h, lo, hi);
