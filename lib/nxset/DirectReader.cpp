@@ -9,6 +9,9 @@
 #include "nxset/textscan.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -157,7 +160,11 @@ public:
     {
         nxscope_new(&scope_, defs, 0);
     }
-    ~DirectReader() { Drop(); }
+    ~DirectReader()
+    {
+        Drop();
+        free(staged_);
+    }
     DirectReader(const DirectReader &) = delete;
     DirectReader &operator=(const DirectReader &) = delete;
 
@@ -177,7 +184,6 @@ public:
                 if (found == Step::Bail)
                     return nullptr;
                 lexing = found == Step::More;
-                StageSlots(b);
                 ++lexed;
             }
             if (step >= 1 && step - 1 < lexed)
@@ -236,10 +242,11 @@ private:
         }
     }
 
-    // One token at p_: quoted (closed on its line) or bare. False when the
-    // general reader must read it (a quoted token that a line end or the end
-    // of the text cuts).
-    __attribute__((always_inline)) bool TakeToken(Token &t)
+    // One token at p_ (b's next): quoted (closed on its line) or bare. False
+    // when the general reader must read it (a quoted token that a line end or
+    // the end of the text cuts). What its atom will need is asked for at once
+    // (see Stage).
+    __attribute__((always_inline)) bool TakeToken(Token &t, Batch &b)
     {
         const unsigned char *p = p_;
         if (*p == '"') {
@@ -261,6 +268,7 @@ private:
         if (t.len >= UINT32_MAX / 2)
             return false;
         t.hash = token_hash(t.text, t.len);
+        Stage(t, b);
         return true;
     }
 
@@ -268,6 +276,7 @@ private:
     Step Lex(Batch &b)
     {
         b.n = 0;
+        b.misses = 0;
         while (b.n < kBatch) {
             if (value_next_) {
                 const unsigned char *p = SkipBetween(p_);
@@ -278,7 +287,7 @@ private:
                         return Step::Bail;
                     p_ = p;
                     Token &t = b.tokens[b.n];
-                    if (!TakeToken(t))
+                    if (!TakeToken(t, b))
                         return Step::Bail;
                     t.kind = kRef;
                     ++b.n;
@@ -292,7 +301,7 @@ private:
                     ++p;
                 p_ = p;
                 Token &t = b.tokens[b.n];
-                if (!TakeToken(t))
+                if (!TakeToken(t, b))
                     return Step::Bail;
                 ++b.n;
                 const unsigned char *q = SkipBetween(p_);
@@ -326,7 +335,7 @@ private:
                 t.text = p_;
                 t.len = 0;
                 t.hash = 0;
-            } else if (!TakeToken(t)) {
+            } else if (!TakeToken(t, b)) {
                 return Step::Bail;
             }
             t.kind = kKey;
@@ -336,20 +345,16 @@ private:
         return Step::More;
     }
 
-    // Asks for what the batch's atoms need: the token cache's entries are
+    // Asks for what a token's atom needs: the token cache's entries are
     // near; a token they most likely lack needs its atom table slot, and,
     // a step later, the record that slot holds.
-    void StageSlots(Batch &b)
+    __attribute__((always_inline)) void Stage(const Token &t, Batch &b)
     {
-        b.misses = 0;
-        for (int i = 0; i < b.n; ++i) {
-            const Token &t = b.tokens[i];
-            if (t.kind == kClose || t.len == 0)
-                continue;
-            if (!atoms_.Stage(t.hash, t.len)) {
-                NxAtom::PrefetchSlot(t.hash);
-                b.missed[b.misses++] = i;
-            }
+        if (t.len == 0)
+            return;
+        if (!atoms_.Stage(t.hash, t.len)) {
+            NxAtom::PrefetchSlot(t.hash);
+            b.missed[b.misses++] = b.n;
         }
     }
     void StageRecords(const Batch &b)
@@ -360,10 +365,10 @@ private:
         }
     }
 
-    NxAtom AtomOf(const Token &t)
+    __attribute__((always_inline)) NxAtom AtomOf(const Token &t)
     {
         if (t.len == 0)
-            return NxAtom("");
+            return NxAtom::Empty();
         return atoms_.Get(reinterpret_cast<const char *>(t.text), t.len, t.hash);
     }
 
@@ -379,25 +384,59 @@ private:
 
     struct Frame {
         NxSet *set;
-        size_t base;     // where its attributes start among the staged ones
-        uint64_t total;  // its expansion so far
-        NxAtom key;      // the key of the value being read
+        size_t base;         // where its attributes start among the staged ones
+        uint64_t total;      // its expansion so far
+        uint32_t uncounted;  // staged values of it whose reference is not taken yet
     };
 
-    // Hands a finished value to the set being read, or makes it the result.
-    void Deliver(NxSet *value, bool named_again, uint64_t inner)
+    // A new set node named `name`, from the arena when the read has reached it.
+    __attribute__((always_inline)) NxSet *NewSet(NxAtom &&name)
+    {
+        void *p = nullptr;
+        if (NxSetArena *arena = Arena())
+            p = arena->Alloc(sizeof(NxSet));
+        if (!p)
+            p = NxSet::operator new(sizeof(NxSet));
+        return ::new (p) NxSet(std::move(name));
+    }
+
+    // Stages the attribute whose key was just read; its value follows.
+    __attribute__((always_inline)) void StageKey(NxAtom &&key)
+    {
+        if (__builtin_expect(staged_n_ == staged_cap_, 0))
+            GrowStaged();
+        NxSet::Attr *a = staged_ + staged_n_++;
+        ::new (&a->key) NxAtom(std::move(key));
+        a->value = nullptr;
+        a->callback_id = -1;
+    }
+    void GrowStaged()
+    {
+        size_t cap = staged_cap_ ? staged_cap_ * 2 : 256;
+        // Staged attributes are moved as bytes, as the sets' arrays move them.
+        auto *grown = static_cast<NxSet::Attr *>(realloc(static_cast<void *>(staged_), cap * sizeof(NxSet::Attr)));
+        if (!grown)
+            abort();  // the libraries treat exhausted memory as fatal
+        staged_ = grown;
+        staged_cap_ = cap;
+    }
+
+    // Hands a finished value to the set being read (as the value of the
+    // attribute staged last), or makes it the result.
+    __attribute__((always_inline)) void Deliver(NxSet *value, bool named_again, uint64_t inner)
     {
         if (frames_.empty()) {
             result_ = value;
             return;
         }
         Frame &f = frames_.back();
-        staged_keys_.push_back(std::move(f.key));
+        NxSet::Attr &a = staged_[staged_n_ - 1];
         if (named_again) {
             __builtin_prefetch(value, 1);
-            staged_values_.push_back(reinterpret_cast<NxSet *>(reinterpret_cast<uintptr_t>(value) | kUncounted));
+            a.value = reinterpret_cast<NxSet *>(reinterpret_cast<uintptr_t>(value) | kUncounted);
+            ++f.uncounted;
         } else {
-            staged_values_.push_back(nxset_addref(value));
+            a.value = nxset_addref(value);
         }
         f.total = nxset::add_expansion(f.total, inner);
     }
@@ -408,12 +447,12 @@ private:
             const Token &t = b.tokens[i];
             switch (t.kind) {
             case kKey:
-                frames_.back().key = AtomOf(t);
+                StageKey(AtomOf(t));
                 break;
             case kLeaf: {
-                NxSet *set = new (Arena()) NxSet(AtomOf(t));
+                NxSet *set = NewSet(AtomOf(t));
                 const NxAtom &name = set->Name();
-                if (name.Text()[0])
+                if (name.Record() != NxAtom::EmptyRecord())  // named: no look at the record
                     scope_.Define(name.Record(), set, 1);
                 Deliver(set, false, 1);
                 if (frames_.empty())
@@ -421,12 +460,12 @@ private:
                 break;
             }
             case kOpen: {
-                NxSet *set = new (Arena()) NxSet(AtomOf(t));
+                NxSet *set = NewSet(AtomOf(t));
                 if (scope_.Push(set) < 0) {
                     nxset_release(set);
                     return Step::Bail;
                 }
-                frames_.push_back(Frame{set, staged_keys_.size(), 1, NxAtom()});
+                frames_.push_back(Frame{set, staged_n_, 1, 0});
                 break;
             }
             case kRef: {
@@ -445,15 +484,16 @@ private:
                 NxSet *set = f.set;
                 size_t base = f.base;
                 uint64_t total = f.total;
-                int n = static_cast<int>(staged_keys_.size() - base);
-                for (size_t k = base; k < staged_values_.size(); ++k) {
-                    auto v = reinterpret_cast<uintptr_t>(staged_values_[k]);
-                    if (v & kUncounted)
-                        staged_values_[k] = nxset_addref(reinterpret_cast<NxSet *>(v & ~kUncounted));
+                int n = static_cast<int>(staged_n_ - base);
+                if (f.uncounted) {
+                    for (size_t k = base; k < staged_n_; ++k) {
+                        auto v = reinterpret_cast<uintptr_t>(staged_[k].value);
+                        if (v & kUncounted)
+                            staged_[k].value = nxset_addref(reinterpret_cast<NxSet *>(v & ~kUncounted));
+                    }
                 }
-                set->AdoptAll(staged_keys_.data() + base, staged_values_.data() + base, n, Arena());
-                staged_keys_.resize(base);
-                staged_values_.resize(base);
+                set->AdoptAttrs(staged_ + base, n, Arena());
+                staged_n_ = base;
                 scope_.Pop();
                 frames_.pop_back();
                 if (total > nxset::kMaxExpansion) {
@@ -461,7 +501,7 @@ private:
                     return Step::Bail;
                 }
                 const NxAtom &name = set->Name();
-                if (name.Text()[0])
+                if (name.Record() != NxAtom::EmptyRecord())
                     scope_.Define(name.Record(), set, static_cast<uint32_t>(total));
                 Deliver(set, false, total);
                 if (frames_.empty())
@@ -476,11 +516,13 @@ private:
     // Lets go of everything built for a read that did not finish.
     void Drop()
     {
-        for (NxSet *v : staged_values_)
-            if (!(reinterpret_cast<uintptr_t>(v) & kUncounted))
-                nxset_release(v);
-        staged_values_.clear();
-        staged_keys_.clear();
+        // Staged last to first: a key whose value was never read has none.
+        while (staged_n_ > 0) {
+            NxSet::Attr &a = staged_[--staged_n_];
+            if (a.value && !(reinterpret_cast<uintptr_t>(a.value) & kUncounted))
+                nxset_release(a.value);
+            a.key.~NxAtom();
+        }
         while (!frames_.empty()) {
             nxset_release(frames_.back().set);
             frames_.pop_back();
@@ -508,8 +550,11 @@ private:
     unsigned arena_after_;
     unsigned built_ = 0;
     std::vector<Frame> frames_;
-    std::vector<NxAtom> staged_keys_;
-    std::vector<NxSet *> staged_values_;
+    // The attributes of the sets being read, laid out as the sets will hold
+    // them; an open set's own attribute is staged just before its attributes.
+    NxSet::Attr *staged_ = nullptr;
+    size_t staged_n_ = 0;
+    size_t staged_cap_ = 0;
     std::unordered_map<NxSet *, uint64_t> defs_expansion_;
     NxSet *result_ = nullptr;
 };

@@ -78,28 +78,59 @@ public:
 
     friend bool operator==(const NxAtom &a, const NxAtom &b) noexcept { return a.rec_ == b.rec_; }
 
-    // The atom table's hash of a text.
+    // The atom table's hash of a text: the text is taken sixteen bytes at a
+    // time (two little-endian words, the last piece padded with zeros), each
+    // piece mixed in with one wide multiply. Most texts are one piece, so a
+    // reader that has a token's sixteen bytes at hand hashes it in a few
+    // steps (textscan.h does, and must give the same value).
     static uint32_t Hash(const char *text, size_t len) noexcept
     {
-        uint64_t h = 0x9e3779b97f4a7c15ULL ^ len;
-        while (len >= 8) {
-            uint64_t w;
-            memcpy(&w, text, 8);
-            h = (h ^ w) * 0xff51afd7ed558ccdULL;
-            h ^= h >> 32;
-            text += 8;
-            len -= 8;
-        }
-        if (len) {
-            uint64_t w = 0;
-            for (size_t i = 0; i < len; ++i)
-                w |= static_cast<uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
-            h = (h ^ w) * 0xff51afd7ed558ccdULL;
-        }
-        h ^= h >> 29;
-        h *= 0xc4ceb9fe1a85ec53ULL;
-        return static_cast<uint32_t>(h ^ (h >> 32));
+        uint64_t h = kHashSeed ^ len;
+        size_t left = len;
+        do {
+            uint64_t lo = 0, hi = 0;
+            if (left >= 16) {
+                memcpy(&lo, text, 8);
+                memcpy(&hi, text + 8, 8);
+                text += 16;
+                left -= 16;
+            } else {
+                uint64_t *tail = &lo;
+                if (left >= 8) {
+                    memcpy(&lo, text, 8);
+                    text += 8;
+                    left -= 8;
+                    tail = &hi;
+                }
+                for (size_t i = 0; i < left; ++i)
+                    *tail |= static_cast<uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
+                left = 0;
+            }
+            h = HashPiece(h, lo, hi);
+        } while (left);
+        return HashFold(h);
     }
+    // One piece of the hash: `h` so far, the piece's two words.
+    static uint64_t HashPiece(uint64_t h, uint64_t lo, uint64_t hi) noexcept
+    {
+        uint64_t a = lo ^ kHashLo ^ h, b = hi ^ kHashHi;
+#ifdef __SIZEOF_INT128__
+        unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
+        return static_cast<uint64_t>(p) ^ static_cast<uint64_t>(p >> 64);
+#else
+        // The same product's two halves from four 32-bit products.
+        uint64_t al = a & 0xffffffffu, ah = a >> 32, bl = b & 0xffffffffu, bh = b >> 32;
+        uint64_t ll = al * bl, lh = al * bh, hl = ah * bl, hh = ah * bh;
+        uint64_t mid = (ll >> 32) + (lh & 0xffffffffu) + (hl & 0xffffffffu);
+        uint64_t low = (ll & 0xffffffffu) | (mid << 32);
+        uint64_t high = hh + (lh >> 32) + (hl >> 32) + (mid >> 32);
+        return low ^ high;
+#endif
+    }
+    static uint32_t HashFold(uint64_t h) noexcept { return static_cast<uint32_t>(h ^ (h >> 32)); }
+    static constexpr uint64_t kHashSeed = 0x9e3779b97f4a7c15ULL;
+    static constexpr uint64_t kHashLo = 0xa0761d6478bd642fULL;
+    static constexpr uint64_t kHashHi = 0xe7037ed1a0b428dbULL;
 
     // Hints for a reader that knows which texts come next: asks for the
     // table's slot of a hash; later, once that has arrived, for the record
@@ -127,6 +158,9 @@ public:
         return r;
     }
     static void DropRecord(NxAtomRecord *r) noexcept { Drop(r); }
+
+    // The empty atom, without the look-up NxAtom("") makes.
+    static NxAtom Empty() noexcept { return NxAtom(EmptyRecord(), Adopt{}); }
 
     static NxAtomRecord *NullRecord() noexcept { return &nxatom_null_record; }
     static NxAtomRecord *EmptyRecord() noexcept { return &nxatom_empty_record; }

@@ -188,8 +188,11 @@ NxSet::~NxSet()
 void NxSet::Dismantle(NxSet *set, DropQueue &names)
 {
     // Detached first so that anything reached while releasing sees the set empty.
+    // A hole left by removals is closed first (sets read and never edited
+    // have none), so that the walk below indexes the array directly.
+    set->CloseGap();
     Attr *attrs = set->attrs_;
-    int size = set->size_, gap = attrs ? set->Head()->gap : 0, holes = attrs ? set->Head()->holes : 0;
+    int size = set->size_;
     set->attrs_ = nullptr;
     set->size_ = 0;
     // Releasing a large tree waits on memory: each value's node, then its
@@ -201,7 +204,7 @@ void NxSet::Dismantle(NxSet *set, DropQueue &names)
     // last is what the caches still hold: walked backwards, the walk meets
     // that first and finds it there, where a walk from the front would wait
     // on the oldest parts and push the newest out before reaching them.
-    auto at = [&](int i) -> Attr & { return attrs[i < gap ? i : i + holes]; };
+    auto at = [attrs](int i) -> Attr & { return attrs[i]; };
     // Most sets hold fewer attributes than the distance asked ahead: the
     // first values are all asked for at once, so that their waits overlap.
     for (int i = size - 1, n = size > kReleaseAheadNode ? size - kReleaseAheadNode : 0; i >= n; --i)
@@ -469,6 +472,17 @@ void NxSet::AdoptAll(NxAtom *keys, NxSet *const *values, int count, NxSetArena *
             WatchEntry(*a);
         Changed(a->key);
     }
+}
+
+void NxSet::AdoptAttrs(const Attr *attrs, int count, NxSetArena *arena)
+{
+    if (count <= 0)
+        return;
+    if (attrs_ || callbacks_ || Watched())
+        abort();  // only for sets still being built: a misuse, not input
+    Resize(count, arena);
+    memcpy(static_cast<void *>(attrs_), attrs, static_cast<size_t>(count) * sizeof(Attr));
+    size_ = count;
 }
 
 void NxSet::WatchEntry(Attr &e)

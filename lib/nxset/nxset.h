@@ -111,6 +111,21 @@ public:
     static void *operator new(size_t size, NxSetArena *arena);
     static void operator delete(void *p, NxSetArena *arena);
 
+    // One attribute as the set's array holds it. Its bytes may be moved as a
+    // whole (the key is a plain handle on its record).
+    struct Attr {
+        NxAtom key;
+        NxSet *value;
+        int32_t callback_id;
+    };
+    // For readers that lay a set's attributes out themselves while its values
+    // are read: gives the `count` attributes at `attrs` to a set that has
+    // none yet, is not watched and has no callbacks, by copying their bytes.
+    // Their references on keys and values pass to the set and the caller
+    // forgets the bytes. Every value must be non-null and every callback_id
+    // -1. With an arena, the array comes from it when it has room.
+    void AdoptAttrs(const Attr *attrs, int count, NxSetArena *arena = nullptr);
+
 private:
     friend NxSet *nxset_addref(NxSet *set);
     friend void nxset_release(NxSet *set);
@@ -118,13 +133,6 @@ private:
     friend long nxset_memory_size(NxSet *set);
     friend class NxSetEntry;
     friend class NxSetIter;
-
-    // One attribute, held by value in the set's array.
-    struct Attr {
-        NxAtom key;
-        NxSet *value;
-        int32_t callback_id;
-    };
 
     // The attributes are one array with at most one hole in it (a gap
     // buffer): `gap` is where the hole starts and `holes` its size. Removing

@@ -93,59 +93,20 @@ inline unsigned gap_bytes(__m128i v)
 #endif
 
 // NxAtom::Hash of a token standing in the text. Where the wide scans are
-// used, the last bytes of the token are read as one word when that word lies
-// in the token's page, as the scans read, rather than a byte at a time.
+// used, a token of up to sixteen bytes (nearly all of them) is read as one
+// block when the block lies in the token's page, as the scans read, and
+// hashed without a loop or a branch on its length.
 inline uint32_t token_hash(const unsigned char *text, size_t len)
 {
-#ifdef NXSET_SCAN_WIDE
 #ifdef NXSET_SHORT_WIDE
-    if (len < 16 && wide_ok(text)) {
-        // Most tokens: the same steps without a branch on the length, whose
-        // outcome no predictor can guess from one token to the next.
+    if (len <= 16 && wide_ok(text)) {
         __m128i v = short_text(text, len);
         uint64_t lo = static_cast<uint64_t>(_mm_cvtsi128_si64(v));
         uint64_t hi = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(v, 8)));
-        uint64_t h0 = 0x9e3779b97f4a7c15ULL ^ len;
-        uint64_t full = (h0 ^ lo) * 0xff51afd7ed558ccdULL;
-        full ^= full >> 32;
-        // Selected with masks: the compiler would make branches of `?:`.
-        const uint64_t word = 0 - static_cast<uint64_t>(len >= 8);
-        uint64_t before = (full & word) | (h0 & ~word);
-        uint64_t tail = (before ^ ((hi & word) | (lo & ~word))) * 0xff51afd7ed558ccdULL;
-        const uint64_t rest = 0 - static_cast<uint64_t>((len & 7) != 0);
-        uint64_t h = (tail & rest) | (before & ~rest);
-        h ^= h >> 29;
-        h *= 0xc4ceb9fe1a85ec53ULL;
-        return static_cast<uint32_t>(h ^ (h >> 32));
+        return NxAtom::HashFold(NxAtom::HashPiece(NxAtom::kHashSeed ^ len, lo, hi));
     }
 #endif
-    uint64_t h = 0x9e3779b97f4a7c15ULL ^ len;
-    size_t left = len;
-    uint64_t w;
-    while (left >= 8) {
-        memcpy(&w, text, 8);
-        h = (h ^ w) * 0xff51afd7ed558ccdULL;
-        h ^= h >> 32;
-        text += 8;
-        left -= 8;
-    }
-    if (left) {
-        if ((reinterpret_cast<uintptr_t>(text) & (kPageBytes - 1)) <= kPageBytes - 8) {
-            memcpy(&w, text, 8);
-            w &= ~uint64_t{0} >> (64 - 8 * left);  // the bytes are read little-endian, as the hash takes them
-        } else {
-            w = 0;
-            for (size_t i = 0; i < left; ++i)
-                w |= static_cast<uint64_t>(text[i]) << (8 * i);
-        }
-        h = (h ^ w) * 0xff51afd7ed558ccdULL;
-    }
-    h ^= h >> 29;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    return static_cast<uint32_t>(h ^ (h >> 32));
-#else
     return NxAtom::Hash(reinterpret_cast<const char *>(text), len);
-#endif
 }
 
 } // namespace nxset::textscan

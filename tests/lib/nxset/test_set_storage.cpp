@@ -1,12 +1,18 @@
 // The attribute array's growth and its hole, the set node pool across
 // threads, and the atom table's removals: every mix of appends and removals
 // must read back in order, with each value released exactly once.
+#include "nxset/SetPool.h"
 #include "nxset/nxcallback.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
+#include "nxset/textscan.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,6 +186,47 @@ TEST(SetStorage, AdoptAllTakesOverReferencesAndTellsWatchers)
     nxset_release(s);
 }
 
+TEST(SetStorage, AdoptAttrsTakesOverLaidOutAttributesInOrder)
+{
+    // As a reader lays them out: keys and values counted once, for the set.
+    for (bool in_arena : {false, true}) {
+        SCOPED_TRACE(in_arena ? "arena" : "pool");
+        int atoms = nxatom_count();
+        NxSetArena arena;
+        NxSet *shared = nxset_addref(Numbered(7));  // also held here
+        NxSet *s = new NxSet(NxAtom("adopter"));
+        std::vector<NxSet::Attr> laid(5);
+        for (int i = 0; i < 5; ++i) {
+            NxSet *v = i == 3 ? shared : Numbered(i);
+            new (&laid[i].key) NxAtom(i == 1 ? "" : ("key" + std::to_string(i)).c_str());
+            laid[i].value = nxset_addref(v);
+            laid[i].callback_id = -1;
+        }
+        s->AdoptAttrs(laid.data(), 5, in_arena ? &arena : nullptr);
+        // The bytes are the set's now: the vector's copies are forgotten, not destroyed.
+        for (NxSet::Attr &a : laid)
+            new (&a.key) NxAtom();
+        ExpectSame(s, {0, 1, 2, 7, 4});
+        EXPECT_STREQ(s->KeyAt(0).Text(), "key0");
+        EXPECT_TRUE(s->KeyAt(1) == NxAtom(""));
+        EXPECT_EQ(s->KeyAt(2).RefCount(), 1);
+        EXPECT_EQ(shared->RefCount(), 4);
+        EXPECT_EQ(s->ValueAt(0)->RefCount(), 2);
+        // The array then changes as any other: it grows, loses and watches.
+        s->Add(NxAtom("key5"), Numbered(5));
+        EXPECT_EQ(s->Remove(NxAtom("key2")), 0);
+        ExpectSame(s, {0, 1, 7, 4, 5});
+        int calls = 0;
+        s->AddCallback(new NxCallback([](void *p) { ++*static_cast<int *>(p); }, &calls));
+        s->ValueAt(0)->Add(NxAtom("x"), Numbered(9));
+        EXPECT_EQ(calls, 1);
+        nxset_release(s);
+        EXPECT_EQ(shared->RefCount() & ~1, 2);  // watched once, it stays marked
+        nxset_release(shared);
+        EXPECT_EQ(nxatom_count(), atoms);
+    }
+}
+
 TEST(AtomTable, ReadsHoldNoAtomsOnceDone)
 {
     // The reader's token cache outlives a read; the atoms it used must not.
@@ -293,6 +340,47 @@ TEST(AtomTable, CountedTextInternsLikeTheTerminatedOne)
     b[37] = 'y';
     EXPECT_FALSE(NxAtom(a.c_str()) == NxAtom(b.c_str()));
     EXPECT_TRUE(NxAtom(a.data(), a.size(), NxAtom::Hash(a.data(), a.size())) == NxAtom(a.c_str()));
+}
+
+TEST(AtomTable, ReadersHashTokensAsTheTableDoes)
+{
+    // The readers hash a token where it stands in the text, reading whole
+    // blocks where they can: every length, ending anywhere before the end of
+    // a page, followed by bytes that must not count.
+    constexpr size_t kPage = 4096;
+    auto *page = static_cast<unsigned char *>(aligned_alloc(kPage, 2 * kPage));
+    ASSERT_NE(page, nullptr);
+    for (size_t i = 0; i < 2 * kPage; ++i)
+        page[i] = static_cast<unsigned char>('a' + (i * 7) % 26);
+    for (size_t len = 0; len <= 48; ++len) {
+        for (size_t gap = 0; gap <= 20; ++gap) {
+            const unsigned char *t = page + kPage - len - gap;
+            EXPECT_EQ(nxset::textscan::token_hash(t, len), NxAtom::Hash(reinterpret_cast<const char *>(t), len))
+                << "length " << len << ", " << gap << " bytes before the page ends";
+            const unsigned char *u = page + 100 + len;  // inside the page, any alignment
+            EXPECT_EQ(nxset::textscan::token_hash(u, len), NxAtom::Hash(reinterpret_cast<const char *>(u), len))
+                << "length " << len;
+        }
+    }
+    free(page);
+}
+
+TEST(AtomTable, HashSpreadsTextsThatDifferInFewBytes)
+{
+    // Addresses and numbered names differ in a byte or two: the slots they
+    // land in (the low bits) must still spread, or the table's probes grow.
+    std::vector<int> slots(1 << 16, 0);
+    char text[32];
+    int most = 0;
+    for (int i = 0; i < (1 << 16); ++i) {
+        int n = snprintf(text, sizeof text, i % 2 ? "10.%d.%d.1" : "host-%05d", i >> 8, i & 255);
+        if (i % 2 == 0)
+            n = snprintf(text, sizeof text, "host-%05d", i);
+        int &c = slots[NxAtom::Hash(text, static_cast<size_t>(n)) & 0xffff];
+        most = std::max(most, ++c);
+    }
+    // Random slots would put at most about 9 texts in one.
+    EXPECT_LE(most, 16);
 }
 
 } // namespace
