@@ -159,6 +159,17 @@ void NxScope::Flush()
         Insert(pending_[flushed_]);
 }
 
+uint32_t NxScope::DropStale(uint32_t head)
+{
+    while (head && !Visible(defs_[head])) {
+        uint32_t older = defs_[head].older;
+        defs_[head].older = free_;
+        free_ = head;
+        head = older;
+    }
+    return head;
+}
+
 void NxScope::Insert(const Pending &p)
 {
     const void *key = p.key;
@@ -168,14 +179,7 @@ void NxScope::Insert(const Pending &p)
     if (slots_[i].key) {
         // Drop the stale definitions in front first, so that names defined
         // over and over (leaf values such as "true") keep short chains.
-        uint32_t h = slots_[i].head;
-        while (h && !Visible(defs_[h])) {
-            uint32_t older = defs_[h].older;
-            defs_[h].older = free_;
-            free_ = h;
-            h = older;
-        }
-        slots_[i].head = h;
+        slots_[i].head = DropStale(slots_[i].head);
     }
     uint32_t d = NewDef();
     defs_[d] = Def{p.level, generation_[p.level], p.set, 0, p.weight};
@@ -264,13 +268,7 @@ NxSet *NxScope::Lookup(const void *key, uint32_t **weight)
     if (slots_) {
         uint32_t i = Find(key);
         if (slots_[i].key) {
-            uint32_t d = slots_[i].head;
-            while (d && !Visible(defs_[d])) {
-                uint32_t older = defs_[d].older;
-                defs_[d].older = free_;
-                free_ = d;
-                d = older;
-            }
+            uint32_t d = DropStale(slots_[i].head);
             if (d) {
                 slots_[i].head = d;
                 if (weight)

@@ -67,6 +67,9 @@ private:
     void GrowPending();
 
     bool Visible(const Def &d) const;
+    // Frees the definitions at the front of a chain that are no longer
+    // visible; the first visible one (or 0).
+    uint32_t DropStale(uint32_t head);
     void Insert(const Pending &p);
     void Flush();
     uint32_t Find(const void *key) const;
