@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "common/nxgroupobj.h"
@@ -155,6 +156,25 @@ CRuleCell::ResolveMemo::~ResolveMemo() {
   if (m_outer) return;
   delete t_memo;
   t_memo = nullptr;
+}
+
+CRuleCell::Items::~Items() {
+  if (m_data != m_inline) ::operator delete(m_data);
+}
+
+void CRuleCell::Items::Grow(size_t needed) {
+  size_t capacity = m_capacity * 2 > needed ? m_capacity * 2 : needed;
+  Item *grown = static_cast<Item *>(::operator new(capacity * sizeof(Item)));
+  if (m_size) memcpy(static_cast<void *>(grown), m_data, m_size * sizeof(Item));
+  if (m_data != m_inline) ::operator delete(m_data);
+  m_data = grown;
+  m_capacity = capacity;
+}
+
+void CRuleCell::Items::erase(Item *at) {
+  Item *last = end();
+  if (at + 1 < last) memmove(static_cast<void *>(at), at + 1, size_t(last - at - 1) * sizeof(Item));
+  --m_size;
 }
 
 CRuleCell::~CRuleCell() {
