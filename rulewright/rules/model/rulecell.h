@@ -44,6 +44,9 @@ public:
                           CNxObjectCategory *secondCategory, int quiet);
   // Sets ruleSet's entry key to the cell's set.
   virtual void SaveToSet(NxSet *ruleSet, const NxAtom &key);
+  // SaveToSet into a rule's set being made, which has no entry key yet: the
+  // entry is appended without looking for one to replace.
+  void AddToSet(NxSet *ruleSet, const NxAtom &key);
   // What SaveToSet does to the cell itself (compound values sent, the
   // empty value made), without writing anything.
   void PrepareSave();
@@ -164,6 +167,8 @@ private:
                          CNxObjectCategory *secondCategory, int quiet, bool &usersLoaded);
   // An empty entry reads as the category's default, when it has one.
   void AddCategoryDefault(CNxObjectCategory *category);
+  // The set SaveToSet gives the entry key.
+  NxSet *MakeSavedSet();
   // The sets SaveToSet writes as elements, in order (at most room of them
   // stored); their count.
   int SavedElements(NxSet **elements, int room) const;
