@@ -29,6 +29,21 @@ const ReadKeys &Keys() {
   return keys;
 }
 
+// SetAttrInt without the formatted print: a save writes a number for most
+// of a large rule base's rules. The text is the one "%d" gives.
+void SetAttrDecimal(NxSet *set, const NxAtom &key, int value) {
+  char text[16];
+  char *p = text + sizeof text;
+  *--p = '\0';
+  unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
+  do {
+    *--p = char('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  if (value < 0) *--p = '-';
+  SetAttrString(set, key, p);
+}
+
 const char *const kRuleKeys[] = {"src", "dst", "services", "action", "track", "install", "time"};
 const char *const kAdTrKeys[] = {"src_adtr",           "dst_adtr",           "services_adtr",
                                  "src_adtr_translated", "dst_adtr_translated", "services_adtr_translated",
@@ -199,7 +214,7 @@ int CNxRuleGeneral::IsUnnumbered() { return 0; }
 
 void CNxRuleGeneral::WriteBlockNumber(NxSet *set) {
   static const NxAtom key("rule_block_number");
-  if (m_blockNumber != 1) SetAttrInt(set, key, m_blockNumber);
+  if (m_blockNumber != 1) SetAttrDecimal(set, key, m_blockNumber);
 }
 
 int CNxRuleGeneral::ReadBlockNumber(NxSet *set) {
@@ -229,7 +244,7 @@ void CNxRuleGeneral::WriteCommonTail(NxSet *set) {
   WriteComment(set);
   WriteBlockNumber(set);
   static const NxAtom idKey("id"), disabledKey("disabled");
-  if (m_ruleId) SetAttrInt(set, idKey, m_ruleId);
+  if (m_ruleId) SetAttrDecimal(set, idKey, m_ruleId);
   if (m_disabled) SetAttrString(set, disabledKey, "true");
 }
 
@@ -374,7 +389,7 @@ NxSet *CNxRule::SaveToSet() {
   PrepareInstallCell(m_cells[NXRULE_INSTALL]);
   PrefetchCells(m_cells, m_cellCount);
   const NxAtom *keys = RuleKeyAtoms();
-  for (int i = 0; i < m_cellCount; ++i) m_cells[i]->SaveToSet(set, keys[i]);
+  for (int i = 0; i < m_cellCount; ++i) m_cells[i]->AddToSet(set, keys[i]);
   WriteCommonTail(set);
   if (m_placeHolder)
     WritePlaceHolderType(set);
@@ -498,7 +513,7 @@ NxSet *CNxRuleAdTr::SaveToSet() {
   PrepareInstallCell(m_cells[NXADTR_INSTALL]);
   PrefetchCells(m_cells, m_cellCount);
   const NxAtom *keys = AdTrKeyAtoms();
-  for (int i = 0; i < m_cellCount; ++i) m_cells[i]->SaveToSet(set, keys[i]);
+  for (int i = 0; i < m_cellCount; ++i) m_cells[i]->AddToSet(set, keys[i]);
   WriteCommonTail(set);
   return set;
 }

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "common/nxgroupobj.h"
@@ -68,11 +69,12 @@ CNxObject *UserGroupNamed(CNxObjectStore *store, const char *name, bool &loaded)
   return group;
 }
 
-// The memo of element look-ups: (the source cell's store object, category,
-// second category, install fallback) -> the store object its set was found
-// as, with its kind as the cell holds it. Only plain finds are kept: adding
-// objects (the user groups a cell may load) never changes one, and the sets
-// of the source's objects stay as they are while a copy runs.
+// The memo of element look-ups: (the source cell's store object, the place
+// looked in: category, second category, install fallback) -> the store
+// object its set was found as, with its kind as the cell holds it. Only
+// plain finds are kept: adding objects (the user groups a cell may load)
+// never changes one, and the sets of the source's objects stay as they are
+// while a copy runs.
 struct MemoHit {
   CNxObject *object;  // null: free
   bool owned, missing, compound;
@@ -90,22 +92,35 @@ public:
       m_mask = slots - 1;
     }
   }
-  const MemoHit *Find(const void *name, const void *first, const void *second, bool install) const {
-    if (m_slots.empty()) return nullptr;
-    for (size_t i = Hash(name, first, second, install) & m_mask;; i = (i + 1) & m_mask) {
+  // The number of a place looked in: a copy looks in a handful, so that
+  // the slots keep a small number instead of three pointers. -1 (nothing is
+  // kept for it) past the numbers a slot holds.
+  int Place(const void *first, const void *second, bool install) {
+    for (size_t i = 0; i < m_places.size(); ++i)
+      if (m_places[i].first == first && m_places[i].second == second && m_places[i].install == install)
+        return int(i);
+    if (m_places.size() >= kPlaces) return -1;
+    m_places.push_back(PlaceKey{first, second, install});
+    return int(m_places.size()) - 1;
+  }
+  bool Find(const void *name, int place, MemoHit &hit) const {
+    if (m_slots.empty()) return false;
+    for (size_t i = Hash(name, place) & m_mask;; i = (i + 1) & m_mask) {
       const Slot &slot = m_slots[i];
-      if (!slot.hit.object) return nullptr;
-      if (slot.name == name && slot.first == first && slot.second == second && slot.install == install)
-        return &slot.hit;
+      if (!slot.object) return false;
+      if (slot.name == name && slot.place == place) {
+        hit = MemoHit{slot.object, slot.owned != 0, slot.missing != 0, slot.compound != 0};
+        return true;
+      }
     }
   }
-  void Keep(const void *name, const void *first, const void *second, bool install, const MemoHit &hit) {
+  void Keep(const void *name, int place, const MemoHit &hit) {
     if (!hit.object) return;
     if ((m_used + 1) * 2 > m_slots.size()) Grow();
-    for (size_t i = Hash(name, first, second, install) & m_mask;; i = (i + 1) & m_mask) {
+    for (size_t i = Hash(name, place) & m_mask;; i = (i + 1) & m_mask) {
       Slot &slot = m_slots[i];
-      if (!slot.hit.object) {
-        slot = Slot{name, first, second, install, hit};
+      if (!slot.object) {
+        slot = Slot{name, hit.object, uint8_t(place), hit.owned, hit.missing, hit.compound};
         ++m_used;
         return;
       }
@@ -113,15 +128,20 @@ public:
   }
 
 private:
-  struct Slot {
-    const void *name, *first, *second;
+  static constexpr size_t kPlaces = 256;
+  struct PlaceKey {
+    const void *first, *second;
     bool install;
-    MemoHit hit;
   };
-  static size_t Hash(const void *name, const void *first, const void *second, bool install) {
+  // 24 bytes: a large copy's table stays small enough to stay in the cache.
+  struct Slot {
+    const void *name;
+    CNxObject *object;  // null: free
+    uint8_t place, owned, missing, compound;
+  };
+  static size_t Hash(const void *name, int place) {
     uint64_t h = reinterpret_cast<uintptr_t>(name) * 0x9e3779b97f4a7c15ULL;
-    h ^= reinterpret_cast<uintptr_t>(first) + (h << 6) + (h >> 2);
-    h ^= reinterpret_cast<uintptr_t>(second) * 0xff51afd7ed558ccdULL + install;
+    h ^= uint64_t(place) * 0xff51afd7ed558ccdULL;
     h ^= h >> 29;
     return size_t(h * 0xc4ceb9fe1a85ec53ULL >> 16);
   }
@@ -132,10 +152,12 @@ private:
     m_mask = m_slots.size() - 1;
     m_used = 0;
     for (const Slot &slot : old)
-      if (slot.hit.object) Keep(slot.name, slot.first, slot.second, slot.install, slot.hit);
+      if (slot.object)
+        Keep(slot.name, slot.place, MemoHit{slot.object, slot.owned != 0, slot.missing != 0, slot.compound != 0});
   }
   std::vector<Slot> m_slots;
   size_t m_mask = 0, m_used = 0;
+  std::vector<PlaceKey> m_places;
 };
 
 thread_local LookupMemo *t_memo = nullptr;
@@ -155,6 +177,25 @@ CRuleCell::ResolveMemo::~ResolveMemo() {
   if (m_outer) return;
   delete t_memo;
   t_memo = nullptr;
+}
+
+CRuleCell::Items::~Items() {
+  if (m_data != m_inline) ::operator delete(m_data);
+}
+
+void CRuleCell::Items::Grow(size_t needed) {
+  size_t capacity = m_capacity * 2 > needed ? m_capacity * 2 : needed;
+  Item *grown = static_cast<Item *>(::operator new(capacity * sizeof(Item)));
+  if (m_size) memcpy(static_cast<void *>(grown), m_data, m_size * sizeof(Item));
+  if (m_data != m_inline) ::operator delete(m_data);
+  m_data = grown;
+  m_capacity = capacity;
+}
+
+void CRuleCell::Items::erase(Item *at) {
+  Item *last = end();
+  if (at + 1 < last) memmove(static_cast<void *>(at), at + 1, size_t(last - at - 1) * sizeof(Item));
+  --m_size;
 }
 
 CRuleCell::~CRuleCell() {
@@ -376,14 +417,15 @@ void CRuleCell::LoadAsSaved(int row, const CRuleCell &source, const NxAtom &key,
   // object met before in the same categories is not asked for its set again.
   int count = 0;
   m_items.reserve(m_items.size() + source.m_items.size());
+  const int place = t_memo && !source.m_items.empty() ? t_memo->Place(category, secondCategory, install) : -1;
   for (const Item &item : source.m_items) {
-    const bool shared = t_memo && !item.owned;
-    if (shared)
-      if (const MemoHit *hit = t_memo->Find(item.object, category, secondCategory, install)) {
-        AddKnown(hit->object, hit->owned, hit->missing, hit->compound);
-        ++count;
-        continue;
-      }
+    const bool shared = place >= 0 && !item.owned;
+    MemoHit hit;
+    if (shared && t_memo->Find(item.object, place, hit)) {
+      AddKnown(hit.object, hit.owned, hit.missing, hit.compound);
+      ++count;
+      continue;
+    }
     NxSet *set = item.object->GetSet();
     if (!set) continue;
     if (set->Name().IsEmpty() && !item.missing) continue;
@@ -391,8 +433,7 @@ void CRuleCell::LoadAsSaved(int row, const CRuleCell &source, const NxAtom &key,
     CNxObject *found = LoadElement(row, set, key, category, secondCategory, quiet, usersLoaded);
     if (found && shared) {
       const Item &added = m_items.back();
-      t_memo->Keep(item.object, category, secondCategory, install,
-                   MemoHit{added.object, added.owned, added.missing, added.compound});
+      t_memo->Keep(item.object, place, MemoHit{added.object, added.owned, added.missing, added.compound});
     }
   }
   if (!count && source.m_items.empty()) {
@@ -433,8 +474,7 @@ const char *CRuleCell::FirstSavedName() const {
   return SavedElements(&first, 1) > 0 && first ? first->Name().Text() : nullptr;
 }
 
-void CRuleCell::SaveToSet(NxSet *ruleSet, const NxAtom &key) {
-  if (!ruleSet) return;
+NxSet *CRuleCell::MakeSavedSet() {
   NxSet *cell = new NxSet(EmptyKey());
   int written = 0;
   for (Item &item : m_items) {
@@ -453,5 +493,15 @@ void CRuleCell::SaveToSet(NxSet *ruleSet, const NxAtom &key) {
     SetAttrString(cell, methodKey, "adtr_method_static");
   else if (m_method == NX_ADTR_HIDE)
     SetAttrString(cell, methodKey, "adtr_method_hide");
-  ruleSet->Set(key, cell);
+  return cell;
+}
+
+void CRuleCell::SaveToSet(NxSet *ruleSet, const NxAtom &key) {
+  if (!ruleSet) return;
+  ruleSet->Set(key, MakeSavedSet());
+}
+
+void CRuleCell::AddToSet(NxSet *ruleSet, const NxAtom &key) {
+  if (!ruleSet) return;
+  ruleSet->Add(key, MakeSavedSet());
 }

@@ -44,6 +44,9 @@ public:
                           CNxObjectCategory *secondCategory, int quiet);
   // Sets ruleSet's entry key to the cell's set.
   virtual void SaveToSet(NxSet *ruleSet, const NxAtom &key);
+  // SaveToSet into a rule's set being made, which has no entry key yet: the
+  // entry is appended without looking for one to replace.
+  void AddToSet(NxSet *ruleSet, const NxAtom &key);
   // What SaveToSet does to the cell itself (compound values sent, the
   // empty value made), without writing anything.
   void PrepareSave();
@@ -115,6 +118,45 @@ private:
     bool missing;   // a CNxMissingObj
     bool compound;  // a CNxCompoundObject
   };
+  // The cell's items in order. Most cells hold one or two objects: those
+  // stay inside the cell, so that making and dropping the many cells of a
+  // large rule base (a load, the copy each save makes) does not allocate
+  // for each. More go to the heap.
+  class Items {
+  public:
+    Items() = default;
+    ~Items();
+    Items(const Items &) = delete;
+    Items &operator=(const Items &) = delete;
+
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    Item &operator[](size_t i) { return m_data[i]; }
+    const Item &operator[](size_t i) const { return m_data[i]; }
+    Item *begin() { return m_data; }
+    Item *end() { return m_data + m_size; }
+    const Item *begin() const { return m_data; }
+    const Item *end() const { return m_data + m_size; }
+    const Item *data() const { return m_data; }
+    Item &back() { return m_data[m_size - 1]; }
+    void push_back(const Item &item) {
+      if (m_size == m_capacity) Grow(m_size + 1);
+      m_data[m_size++] = item;
+    }
+    void reserve(size_t n) {
+      if (n > m_capacity) Grow(n);
+    }
+    void clear() { m_size = 0; }
+    void erase(Item *at);
+
+  private:
+    static constexpr size_t kInline = 2;
+    void Grow(size_t needed);
+    Item *m_data = m_inline;
+    size_t m_size = 0;
+    size_t m_capacity = kInline;
+    Item m_inline[kInline];
+  };
   static void Drop(Item &item);
   // Appends an object whose kind is known already (as Add found it before).
   void AddKnown(CNxObject *object, bool owned, bool missing, bool compound);
@@ -125,11 +167,13 @@ private:
                          CNxObjectCategory *secondCategory, int quiet, bool &usersLoaded);
   // An empty entry reads as the category's default, when it has one.
   void AddCategoryDefault(CNxObjectCategory *category);
+  // The set SaveToSet gives the entry key.
+  NxSet *MakeSavedSet();
   // The sets SaveToSet writes as elements, in order (at most room of them
   // stored); their count.
   int SavedElements(NxSet **elements, int room) const;
 
-  std::vector<Item> m_items;
+  Items m_items;
   int m_negate = 0;
   int m_method = NX_ADTR_NONE;
   int m_showValidAddress = 0;

@@ -165,6 +165,67 @@ TEST_F(LoadAsSavedTest, EditsHiddenRulesImpliedRulesAndGlobalModeCopyAsTheSetRoa
   ExpectSameAsTheSetRoad(*base, "a place holder outside the global policy");
 }
 
+// Cells of many objects, grown and cut back by edits in every position,
+// keep their order on both roads and in what they write.
+TEST_F(LoadAsSavedTest, CellsOfManyObjectsCopyInOrderAfterEdits) {
+  int ok = 0;
+  auto base = Load(
+      "(policy"
+      " :rule (:src (: (web) : (lan) : (gw) : (mail) : (servers) : (ghost-a)) :dst (: (Any))"
+      "   :services (: (http) : (smtp) : (ghost-b)) :action (: (accept)) :track (: (Short))"
+      "   :install (: (gw) : (Gateways)) :time (: (Any))))",
+      1, &ok);
+  ASSERT_EQ(1, ok);
+  CNxRuleGeneral *rule = base->GetSecurityTab()->GetRule(0);
+  CRuleCell *src = rule->GetCell(NXRULE_SRC);
+  ASSERT_EQ(6, src->GetCount());
+  const char *names[] = {"web", "lan", "gw", "mail", "servers"};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Net(names[i]), src->GetAt(i)) << i;
+  EXPECT_TRUE(src->IsMissingAt(5));
+  EXPECT_STREQ("ghost-a", src->GetAt(5)->GetSet()->Name().Text());
+  const std::string read = Describe(*base);
+  ExpectSameAsTheSetRoad(*base, "as read");
+
+  // Cut back to one, in the middle, at the end and at the front.
+  src->RemoveAt(2);  // gw
+  src->RemoveAt(src->GetCount() - 1);  // ghost-a
+  src->RemoveAt(0);  // web
+  ASSERT_EQ(3, src->GetCount());
+  EXPECT_EQ(Net("lan"), src->GetAt(0));
+  EXPECT_EQ(Net("mail"), src->GetAt(1));
+  EXPECT_EQ(Net("servers"), src->GetAt(2));
+  ExpectSameAsTheSetRoad(*base, "cut back");
+  src->RemoveAt(1);
+  src->RemoveAt(1);
+  src->RemoveAt(5);  // out of range: nothing
+  ASSERT_EQ(1, src->GetCount());
+  EXPECT_EQ(Net("lan"), src->GetAt(0));
+  ExpectSameAsTheSetRoad(*base, "one left");
+
+  // Grown again past the first ones, with a name the store lacks among them.
+  for (const char *name : {"web", "gw", "mail", "servers"}) src->Add(Net(name));
+  CRuleCell *dst = rule->GetCell(NXRULE_DST);
+  dst->RemoveAll();
+  for (int i = 0; i < 9; ++i) dst->Add(Net(i % 2 ? "web" : "lan"));
+  ASSERT_EQ(5, src->GetCount());
+  EXPECT_EQ(Net("servers"), src->GetAt(4));
+  ExpectSameAsTheSetRoad(*base, "grown again");
+
+  CNxRuleBase copy("policy");
+  ASSERT_EQ(1, copy.LoadAsSaved(base.get(), 1));
+  for (int c : {NXRULE_SRC, NXRULE_DST, NXRULE_SERVICES, NXRULE_INSTALL}) {
+    CRuleCell *from = rule->GetCell(c);
+    CRuleCell *to = copy.GetSecurityTab()->GetRule(0)->GetCell(c);
+    ASSERT_EQ(from->GetCount(), to->GetCount()) << c;
+    for (int i = 0; i < from->GetCount(); ++i)
+      if (from->GetAt(i)->GetCategory())
+        EXPECT_EQ(from->GetAt(i), to->GetAt(i)) << c << " " << i;
+      else
+        EXPECT_EQ(SetText(from->GetAt(i)->GetSet()), SetText(to->GetAt(i)->GetSet())) << c << " " << i;
+  }
+  EXPECT_NE(read, Describe(copy));
+}
+
 TEST_F(LoadAsSavedTest, AFailedRuleEndsTheSecurityTabOnBothRoads) {
   int ok = 0;
   auto base = Load(kBase, 1, &ok);

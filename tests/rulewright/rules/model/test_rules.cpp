@@ -356,3 +356,39 @@ TEST(RuleRowLayouts, ANewLayoutIsFreshWhetherTheRuleHadOneOrNot) {
   EXPECT_EQ(used.GetRowLayout()->entry[RuleRowLayout::kNeedsLayout], 1);
   EXPECT_EQ(used.GetRowLayout()->entry[RuleRowLayout::kMeasured], 0);
 }
+
+namespace {
+
+// The numbers a rule writes (its block number and its id) read as "%d"
+// prints them, at the ends of their ranges too, and read back the same.
+TEST_F(RuleStoreTest, BlockNumbersAndIdsAreWrittenAsDecimals) {
+  const struct {
+    int block;
+    WORD id;
+  } cases[] = {{0, 1}, {-1, 9}, {10, 10}, {-2147483647 - 1, 65535}, {2147483647, 4096}, {7, 0}, {1, 100}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.block);
+    CNxRule rule;
+    rule.SetBlockNumber(c.block);
+    rule.SetRuleId(c.id);
+    NxSet *set = nxset_addref(rule.SaveToSet());
+    char block[16], id[16];
+    snprintf(block, sizeof block, "%d", c.block);
+    snprintf(id, sizeof id, "%d", c.id);
+    if (c.block == 1)
+      EXPECT_FALSE(HasAttr(set, "rule_block_number")) << "the default is not written";
+    else
+      EXPECT_STREQ(block, GetAttrString(set, "rule_block_number"));
+    if (c.id == 0)
+      EXPECT_FALSE(HasAttr(set, "id"));
+    else
+      EXPECT_STREQ(id, GetAttrString(set, "id"));
+    CNxRule read;
+    ASSERT_EQ(1, read.LoadFromSet(0, set, 1));
+    EXPECT_EQ(c.block, read.GetBlockNumber());
+    EXPECT_EQ(c.id, read.GetRuleId());
+    nxset_release(set);
+  }
+}
+
+}  // namespace
