@@ -38,11 +38,12 @@ namespace {
 
 // Every event and every control call asks which window a widget is: a Qt property found by name costs a walk over
 // the class's properties each time, so the records sit in a map of their own. A widget Qt deletes on its own takes
-// its entry with it (see NxAttachWindow).
+// its entry with it (see NxAttachWindow). The map is never destroyed: widgets may still go while the program's
+// static objects are destroyed at exit, and each one that goes takes its entry out.
 std::unordered_map<const QWidget *, NxWindowRec *> &Recs()
 {
-  static std::unordered_map<const QWidget *, NxWindowRec *> recs;
-  return recs;
+  static auto *recs = new std::unordered_map<const QWidget *, NxWindowRec *>;
+  return *recs;
 }
 HWND g_focus = nullptr;
 Qt::KeyboardModifiers g_keyMods;
