@@ -77,6 +77,9 @@ public:
 
     // Appends (key, value). 0, or -1 for a null value.
     int Add(const NxAtom &key, NxSet *value);
+    // Makes room for `more` attributes beyond those held, so that a set built
+    // attribute by attribute, whose size the builder knows, allocates once.
+    void ReserveMore(int more) { if (more > 0) Reserve(more); }
     // Appends the pairs in order as Add would, taking over the caller's
     // references on the values and the keys (left null): for readers that
     // gather a set's attributes before it is complete. Null values are skipped.

@@ -44,6 +44,10 @@ void SetAttrDecimal(NxSet *set, const NxAtom &key, int value) {
   SetAttrString(set, key, p);
 }
 
+// The most attributes a rule writes after its cells: comments, block number,
+// id, disabled, and level with a global mark (or a place holder's type).
+constexpr int kTailAttributes = 6;
+
 const char *const kRuleKeys[] = {"src", "dst", "services", "action", "track", "install", "time"};
 const char *const kAdTrKeys[] = {"src_adtr",           "dst_adtr",           "services_adtr",
                                  "src_adtr_translated", "dst_adtr_translated", "services_adtr_translated",
@@ -386,6 +390,8 @@ int CNxRule::LoadFromSet(int row, NxSet *set, int quiet) {
 
 NxSet *CNxRule::SaveToSet() {
   NxSet *set = new NxSet(EmptyAtom());
+  // The cells and the tail (comment, block, id, disabled, marks) in one array.
+  set->ReserveMore(m_cellCount + kTailAttributes);
   PrepareInstallCell(m_cells[NXRULE_INSTALL]);
   PrefetchCells(m_cells, m_cellCount);
   const NxAtom *keys = RuleKeyAtoms();
@@ -510,6 +516,8 @@ int CNxRuleAdTr::LoadAsSaved(int row, CNxRuleGeneral &other, int quiet) {
 }
 NxSet *CNxRuleAdTr::SaveToSet() {
   NxSet *set = new NxSet(EmptyAtom());
+  // The cells and the tail (comment, block, id, disabled, marks) in one array.
+  set->ReserveMore(m_cellCount + kTailAttributes);
   PrepareInstallCell(m_cells[NXADTR_INSTALL]);
   PrefetchCells(m_cells, m_cellCount);
   const NxAtom *keys = AdTrKeyAtoms();
