@@ -1,6 +1,5 @@
 #include "common/nxbaseobj.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -377,10 +376,19 @@ void AppendAttrValue(NxSet *set, const NxAtom &key, const char *text) {
   list->Add(NxAtom(""), new NxSet(NxAtom(text ? text : "")));
 }
 
+// The text "%d" gives, made digit by digit: a save writes a number for most
+// of a large rule base's rules, and a formatted print costs more than the rest.
 void SetAttrInt(NxSet *set, const NxAtom &key, int value) {
   char text[16];
-  snprintf(text, sizeof text, "%d", value);
-  SetAttrString(set, key, text);
+  char *p = text + sizeof text;
+  *--p = '\0';
+  unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
+  do {
+    *--p = char('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  if (value < 0) *--p = '-';
+  SetAttrString(set, key, p);
 }
 
 void RemoveAttr(NxSet *set, const NxAtom &key) {

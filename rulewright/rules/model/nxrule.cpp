@@ -29,21 +29,6 @@ const ReadKeys &Keys() {
   return keys;
 }
 
-// SetAttrInt without the formatted print: a save writes a number for most
-// of a large rule base's rules. The text is the one "%d" gives.
-void SetAttrDecimal(NxSet *set, const NxAtom &key, int value) {
-  char text[16];
-  char *p = text + sizeof text;
-  *--p = '\0';
-  unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
-  do {
-    *--p = char('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude);
-  if (value < 0) *--p = '-';
-  SetAttrString(set, key, p);
-}
-
 // The most attributes a rule writes after its cells: comments, block number,
 // id, disabled, and level with a global mark (or a place holder's type).
 constexpr int kTailAttributes = 6;
@@ -218,7 +203,7 @@ int CNxRuleGeneral::IsUnnumbered() { return 0; }
 
 void CNxRuleGeneral::WriteBlockNumber(NxSet *set) {
   static const NxAtom key("rule_block_number");
-  if (m_blockNumber != 1) SetAttrDecimal(set, key, m_blockNumber);
+  if (m_blockNumber != 1) SetAttrInt(set, key, m_blockNumber);
 }
 
 int CNxRuleGeneral::ReadBlockNumber(NxSet *set) {
@@ -248,7 +233,7 @@ void CNxRuleGeneral::WriteCommonTail(NxSet *set) {
   WriteComment(set);
   WriteBlockNumber(set);
   static const NxAtom idKey("id"), disabledKey("disabled");
-  if (m_ruleId) SetAttrDecimal(set, idKey, m_ruleId);
+  if (m_ruleId) SetAttrInt(set, idKey, m_ruleId);
   if (m_disabled) SetAttrString(set, disabledKey, "true");
 }
 
