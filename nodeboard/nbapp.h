@@ -69,6 +69,8 @@ public:
   CString m_startDir;
   bool m_restoreDir = false;
   bool m_exiting = false;
+  // The "Server is disconnected !" box stands open.
+  bool m_outageBoxOpen = false;
 };
 
 CNodeboardApp *NbGetApp();
