@@ -502,7 +502,7 @@ TEST_F(TableTest, DetailSheetShowsGeneralOnlyUntilTheFirstStatus)
     EXPECT_FALSE(d.Visible(IDC_PP_CLUSTER_LABEL));
     EXPECT_EQ(nullptr, d.Sheet()->GetDlgItem(IDCANCEL));
     EXPECT_EQ(nullptr, d.Sheet()->GetDlgItem(12321));
-    EXPECT_TRUE(d.Enabled(9));  // Help stays, beside the close button
+    EXPECT_FALSE(d.Enabled(9));  // Help stays beside the close button, grey: no help is written for it
     d.Key(IDC_PP_NAME, VK_ESCAPE);
   });
   {
