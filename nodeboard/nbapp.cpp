@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstring>
+#include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/nxlogin.h"
@@ -440,6 +442,28 @@ void CNodeboardApp::FocusList()
 {
   if (m_view && m_view->IsDetailsMode())
     m_view->List().SetFocus();
+}
+
+CString CNodeboardApp::SettingsFolder()
+{
+  // The user's home folder: the same for a start by hand and a start by a
+  // sibling program (which runs the viewer in the program's own folder, one
+  // an installation may keep read-only). Without one, the folder the
+  // program was started in.
+  struct stat st {};
+  const char *home = getenv("HOME");
+  if (home && *home && stat(home, &st) == 0 && S_ISDIR(st.st_mode))
+    return home;
+  return m_restoreDir ? m_startDir : CString();
+}
+
+CString CNodeboardApp::SettingsFile()
+{
+  CString name = CSsDocHost::SettingsFile();
+  CString folder = SettingsFolder();
+  if (folder.IsEmpty() || name.IsEmpty() || name[0] == '/')
+    return name;
+  return folder + "/" + name;
 }
 
 void CNodeboardApp::SetMessageText(const char *text)

@@ -44,6 +44,10 @@ public:
   void FocusList() override;
   void SetMessageText(const char *text) override;
   void OnReconnectTimer() override;
+  // The settings live in the user's folder, whichever folder the program
+  // was started in (by hand, or by a sibling in the program's own folder).
+  CString SettingsFile() override;
+  CString SettingsFolder() override;
   // The program is going: every dialog it owns is ended, so that their
   // callers return before anything closes.
   void BeginExit();
