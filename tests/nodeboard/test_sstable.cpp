@@ -112,7 +112,9 @@ TEST_F(TableTest, EachHandlerReadsItsProductEntry)
       {"bandwidth installed", 1, "(gw :quaydam (installed))",
        ":product (p :product_name (quaydam) :state (installed) :policy_name (qos) :conversations (4) "
        ":pending_packets (5) :pending_bytes (600))",
-       false, 1, "Installed", kInstalled, 0, {"qos", "4", "5", "600"}},
+       false, 1, "Installed", kInstalled, 1, {"qos", "4", "5", "600"}},
+      {"compression installed", 2, "(gw :compression (installed))",
+       ":product (p :product_name (compression) :state (installed))", false, 1, "Installed", kInstalled, 1, {}},
       {"compression not installed state", 2, "(gw :compression (installed))",
        ":product (p :product_name (compression) :state (\"not installed\"))", false, 0, "Not Installed", kNotInstalled, 0,
        {}},
