@@ -143,4 +143,37 @@ TEST_F(ViewLookTest, AlertsComeUpOverTheMainWindow)
   EXPECT_EQ(CPoint(20, 30), own.TopLeft());
 }
 
+// The bandwidth product's columns show the queues the server sends for each
+// module where the product is installed, and the firewall's columns keep
+// their own fields.
+TEST_F(ViewLookTest, TheBandwidthColumnsShowTheQueuesTheServerSends)
+{
+  CSsStatusListCtrl &list = view()->List();
+  CSsModuleTable &table = app->m_doc->Table();
+  std::vector<CSsGroupDescriptor> groups;
+  table.GroupDescriptors(groups);
+  int qd = -1;
+  for (size_t g = 0; g < groups.size(); ++g)
+    if (groups[g].name == "Quaydam")
+      qd = int(g);
+  ASSERT_GE(qd, 0);
+  const int first = groups[size_t(qd)].first;
+  ASSERT_EQ(first + 5, groups[size_t(qd)].last) << "state, status, policy and three queues";
+  auto isNumber = [](const CString &text) {
+    return !text.IsEmpty() && std::all_of(text.GetString(), text.GetString() + text.GetLength(),
+                                          [](char c) { return c >= '0' && c <= '9'; });
+  };
+  int installed = 0;
+  for (int r = 0; r < list.GetItemCount(); ++r) {
+    if (list.GetItemText(r, first + 1) != "Installed")
+      continue;
+    ++installed;
+    EXPECT_EQ("Standard", std::string(list.GetItemText(r, first + 2))) << r;
+    for (int c = first + 3; c <= first + 5; ++c)
+      EXPECT_TRUE(isNumber(list.GetItemText(r, c))) << "row " << r << " column " << c << ": \""
+                                                   << list.GetItemText(r, c).GetString() << "\"";
+  }
+  EXPECT_GT(installed, 0);
+}
+
 }  // namespace
