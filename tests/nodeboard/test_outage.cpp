@@ -25,6 +25,7 @@ public:
     if (open == 1 && whileOpen) {
       NxPumpScope scope(NX_MSG_ALL, false);
       auto act = whileOpen;
+      whileOpen = nullptr;  // the person acts while the first box stands
       act(shown.back());
     }
     --open;
@@ -79,7 +80,7 @@ TEST_F(OutageTest, OneBoxStandsWhileTheViewerReconnectsBehindItAndFetchesTheStat
   screen.whileOpen = [&](const std::string &text) {
     EXPECT_EQ("Server is disconnected !", text);
     // The outage is shown at once, not only once the box is closed.
-    EXPECT_FALSE(app->m_connected);
+    ASSERT_FALSE(app->m_connected) << "the viewer counts itself connected while the box stands";
     EXPECT_EQ("127.0.0.1 (Dis.)", std::string(d.PaneText(2)));
     // Three minutes of the server refusing: the automatic update, the
     // keep-alive and the reconnection attempts all come due, and none of
@@ -114,8 +115,8 @@ TEST_F(OutageTest, OneBoxStandsWhileTheViewerReconnectsBehindItAndFetchesTheStat
   ASSERT_EQ("ok", server.Command("loginfault version=refuse msg=down"));
   server.Command("close");
   pumpUntil([&] { return !screen.shown.empty(); });
+  ASSERT_TRUE(reconnectedBehind) << "no reconnection while the box stood open";
   ASSERT_EQ(1u, screen.shown.size());
-  EXPECT_TRUE(reconnectedBehind);
   EXPECT_TRUE(screen.stacked.empty());
 
   // OK pressed: the viewer stays connected, the pane stays right, and the
