@@ -247,6 +247,43 @@ TEST_F(ProgramTest, ASeededSetupIsChartedAsLinesAndBarsAndSavedAtExit)
 // Individual connections charted as lines, then switched to bars: each
 // connection's bar shows its service's colour at once, the same as after
 // the next update, through the chart's own paint.
+// The Monitor menu's sub-menus show the current choice checked when the
+// menu opens, and follow a new choice.
+TEST_F(ProgramTest, TheMonitorMenusSubMenusCheckTheCurrentChoice)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  NxFrameDriver d(frame());
+  CMenu *bar = frame()->GetMenu();
+  ASSERT_NE(nullptr, bar);
+  int monitor = -1;
+  for (int i = 0; i < bar->GetMenuItemCount(); ++i) {
+    CString text;
+    bar->GetMenuString(UINT(i), text, MF_BYPOSITION);
+    if (text == "&Monitor")
+      monitor = i;
+  }
+  ASSERT_GE(monitor, 0);
+  // The checked commands of the Monitor menu's sub-menus, as the menu shows them on opening.
+  auto checkedOnOpening = [&] {
+    std::vector<UINT> checked;
+    std::vector<NxMenuItemInfo> items = d.MenuItems(monitor);
+    CMenu *menu = bar->GetSubMenu(monitor);
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (items[i].id != UINT(-1))
+        continue;
+      for (const NxMenuItemInfo &sub : NxMenuItems(menu->GetSubMenu(int(i))->m_hMenu))
+        if (sub.flags & MF_CHECKED)
+          checked.push_back(sub.id);
+    }
+    return checked;
+  };
+  EXPECT_EQ((std::vector<UINT>{ID_BYTES_PER_SECOND, ID_GROUPED_BY_TYPE, ID_LINE_GRAPH}), checkedOnOpening());
+  ASSERT_TRUE(d.Command(ID_BAR_GRAPH));
+  ASSERT_TRUE(d.Command(ID_PACKETS_PER_SECOND));
+  EXPECT_EQ((std::vector<UINT>{ID_PACKETS_PER_SECOND, ID_GROUPED_BY_TYPE, ID_BAR_GRAPH}), checkedOnOpening());
+}
+
 TEST_F(ProgramTest, ConnectionBarsTakeTheirColoursWhenTheDisplaySwitches)
 {
   std::string setup = kThreeServices;
