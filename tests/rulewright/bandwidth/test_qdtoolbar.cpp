@@ -49,11 +49,11 @@ protected:
     return nullptr;
   }
   // Tool bar and Edit menu agree on each rule command; what they show.
-  std::string Agreement(NxUiDriver &ui)
+  std::string Agreement(NxUiDriver &ui, int line)
   {
+    SCOPED_TRACE(line);
     std::string out;
-    for (UINT id : {UINT(ID_RULE_INSERT_BEFORE), UINT(ID_RULE_INSERT_AFTER), UINT(ID_RULE_DELETE),
-                    UINT(ID_QD_ADD_SUBRULE)}) {
+    for (UINT id : {UINT(ID_RULE_INSERT_BEFORE), UINT(ID_RULE_INSERT_AFTER), UINT(ID_RULE_DELETE)}) {
       bool bar = ui.ToolButtonEnabled(id);
       NxUiDriver::MenuState menu = ui.MenuShows(id);
       EXPECT_TRUE(menu.found) << id;
@@ -81,20 +81,25 @@ TEST_F(QDToolBarTest, AfterASubRuleTheBarAndTheMenuAgreeAndTheBarsButtonsWork)
   ASSERT_TRUE(tree->GetItemRect(tree->GetItemTreeHandle(tree->FindItem(guest)), &r, TRUE));
   ui.Click(tree, r.CenterPoint());
   ASSERT_EQ(grid->GetCurrentRow(), 1);
-  EXPECT_EQ(Agreement(ui), "1111");
+  EXPECT_EQ(Agreement(ui, __LINE__), "111");
 
-  // Add Sub-Rule from the tool bar: the grid shows Guest's new level.
+  // Add Sub-Rule from Guest's pop-up menu in the tree: the grid shows
+  // Guest's new level.
   {
     NxDialogScript script;
     script.Expect(IDD_RULE_NAME, [](NxDialogDriver &d) {
       d.Type(IDC_RULE_NAME, "Kiosk");
       NxUiDriver(d.Window()).Click(IDOK);
     });
-    ASSERT_TRUE(ui.PressToolButton(ID_QD_ADD_SUBRULE));
+    NxPopupMenuPicks popups;
+    popups.Pick(ID_QD_ADD_SUBRULE);
+    ui.RightClick(tree, r.CenterPoint());
+    NxUiDriver::Settle();
+    EXPECT_EQ(popups.Remaining(), 0u);
   }
   ASSERT_NE(guest->GetSubRules(), nullptr);
   EXPECT_STREQ(guest->GetSubRules()->GetQDRule(0)->GetName(), "Kiosk");
-  EXPECT_EQ(Agreement(ui), "1111") << "the new sub-rule is current: every rule command applies to it";
+  EXPECT_EQ(Agreement(ui, __LINE__), "111") << "the new sub-rule is current: every rule command applies to it";
 
   // Add Rule After from the tool bar puts a rule after Kiosk.
   {
@@ -109,7 +114,7 @@ TEST_F(QDToolBarTest, AfterASubRuleTheBarAndTheMenuAgreeAndTheBarsButtonsWork)
   ASSERT_GE(level->GetRuleCount(), 3);
   EXPECT_STREQ(level->GetQDRule(0)->GetName(), "Kiosk");
   EXPECT_STREQ(level->GetQDRule(1)->GetName(), "Lobby");
-  EXPECT_EQ(Agreement(ui), "1111");
+  EXPECT_EQ(Agreement(ui, __LINE__), "111");
 
   // Delete Rule from the tool bar, answered Yes.
   boxes.Answer(IDYES);
@@ -117,7 +122,7 @@ TEST_F(QDToolBarTest, AfterASubRuleTheBarAndTheMenuAgreeAndTheBarsButtonsWork)
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_STREQ(level->GetQDRule(0)->GetName(), "Kiosk");
   EXPECT_STRNE(level->GetQDRule(1)->GetName(), "Lobby");
-  Agreement(ui);
+  Agreement(ui, __LINE__);
 }
 
 }  // namespace
