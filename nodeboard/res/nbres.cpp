@@ -310,12 +310,16 @@ const NxDlgTemplate kDialogs[] = {
 };
 
 // A navy field with a lighter band: the login banner and the About picture.
-std::string FieldPixels(int w, int h, int band)
+// The About picture's build label is navy: it stands on a white plate
+// (the label's rectangle and a margin) so that it can be read.
+std::string FieldPixels(int w, int h, int band, const RECT *plate = nullptr)
 {
   std::string px(size_t(w * h), '4');
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      if (y >= band && y < band + 6)
+      if (plate && x >= plate->left - 6 && x < plate->right + 6 && y >= plate->top - 3 && y < plate->bottom + 3)
+        px[size_t(y * w + x)] = 'f';
+      else if (y >= band && y < band + 6)
         px[size_t(y * w + x)] = 'e';
       else if ((x * 3 + y) % 41 == 0)
         px[size_t(y * w + x)] = '6';
@@ -356,7 +360,7 @@ void NbInstallResources()
   NxAddToolBarResources(kToolBars, 1);
   NxAddDialogTemplates(kDialogs, sizeof kDialogs / sizeof kDialogs[0]);
   NxAddViewerDialogTemplates(IDC_NB_ABOUT_LABEL);
-  static const std::string login = FieldPixels(280, 60, 46), about = FieldPixels(452, 395, 160);
+  static const std::string login = FieldPixels(280, 60, 46), about = FieldPixels(452, 395, 160, &CViewerAboutDlg::kLabelRect);
   static const NxBitmapResource pictures[] = {
       {NB_LOGIN_PICTURE, 280, 60, 4, login.c_str(), nullptr},
       {NB_ABOUT_PICTURE, 452, 395, 4, about.c_str(), nullptr},

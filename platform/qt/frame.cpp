@@ -532,15 +532,8 @@ void CFrameWnd::OnInitMenuPopup(CMenu *popup, UINT, BOOL sysMenu)
   ui.m_nIndexMax = UINT(count);
   for (int i = 0; i < count; ++i) {
     UINT id = popup->GetMenuItemID(i);
-    if (id == UINT(-1)) {
-      // A sub-menu opens from this one and is filled with it: its items
-      // take their states now, so that its check marks are the current ones.
-      if (CMenu *sub = popup->GetSubMenu(i))
-        OnInitMenuPopup(sub, UINT(i), FALSE);
-      continue;
-    }
-    if (id == 0)
-      continue;  // separators
+    if (id == 0 || id == UINT(-1))
+      continue;  // separators and sub-menus
     ui.m_nIndex = UINT(i);
     ui.m_nID = id;
     ui.DoUpdate(this, TRUE);

@@ -4,7 +4,9 @@
 #include "appfixture.h"
 #include "nodeboard/ssalerts.h"
 #include "nodeboard/sshandlers.h"
+#include "platform/test/dialogscript.h"
 #include "platform/test/recordingdc.h"
+#include "platform/test/uidriver.h"
 
 namespace {
 
@@ -174,6 +176,36 @@ TEST_F(ViewLookTest, TheBandwidthColumnsShowTheQueuesTheServerSends)
                                                    << list.GetItemText(r, c).GetString() << "\"";
   }
   EXPECT_GT(installed, 0);
+}
+
+// The About box names the program, and its build label can be read: navy
+// letters on a light ground, not on the navy picture.
+TEST_F(ViewLookTest, TheAboutBoxNamesTheProgramAndItsBuildCanBeRead)
+{
+  NxUiDriver ui(frame());
+  NxDialogScript script;
+  script.Expect(NX_IDD_VIEWER_ABOUT, [&](NxDialogDriver &d) {
+    CString caption;
+    d.Window()->GetWindowText(caption);
+    EXPECT_EQ("About Norvane System Status", std::string(caption));
+    d.Window()->ShowWindow(SW_SHOW);
+    const std::vector<COLORREF> shot = NxWindowPixels(d.Window(), CRect(CViewerAboutDlg::kLabelRect));
+    ASSERT_FALSE(shot.empty());
+    int ink = 0, light = 0;
+    for (COLORREF c : shot) {
+      int brightness = GetRValue(c) + GetGValue(c) + GetBValue(c);
+      ink += brightness < 200 ? 1 : 0;
+      light += brightness > 600 ? 1 : 0;
+    }
+    EXPECT_GT(ink, 20) << "the build text is drawn";
+    EXPECT_GT(light, int(shot.size()) / 2) << "the text stands on a light ground";
+    NxSaveWindowPng(d.Window(), "nodeboard_about.png");
+    d.Click(IDOK);
+  });
+  ASSERT_TRUE(ui.PickMenu(ID_APP_ABOUT));
+  while (NxPumpMessage(NX_MSG_ALL)) {
+  }
+  EXPECT_EQ(0u, script.Remaining());
 }
 
 }  // namespace
