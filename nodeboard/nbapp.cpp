@@ -343,6 +343,7 @@ void CNodeboardApp::OnServerDisconnected()
   CString suffix;
   suffix.LoadString(IDS_DISCONNECTED_SUFFIX);
   m_serverPane += suffix;
+  showServerPane();
   if (m_view) {
     m_view->RefillRows();
     m_view->Invalidate();
@@ -356,6 +357,17 @@ void CNodeboardApp::OnServerDisconnected()
     AfxMessageBox(IDS_SERVER_DISCONNECTED, MB_OK);
   }
   m_outageBoxOpen = false;
+}
+
+void CNodeboardApp::showServerPane()
+{
+  // The pane follows its text at idle time, which a box standing open holds
+  // off: the outage and the return show at once.
+  if (!m_frame || !m_frame->m_wndStatusBar.m_hWnd)
+    return;
+  int index = m_frame->m_wndStatusBar.CommandToIndex(ID_INDICATOR_SERVER);
+  if (index >= 0)
+    m_frame->m_wndStatusBar.SetPaneText(index, m_serverPane);
 }
 
 int CNodeboardApp::Reconnect()
@@ -384,6 +396,7 @@ void CNodeboardApp::OnReconnectTimer()
   if (m_serverPane.GetLength() >= suffix.GetLength() &&
       m_serverPane.Right(suffix.GetLength()) == suffix)
     m_serverPane = m_serverPane.Left(m_serverPane.GetLength() - suffix.GetLength());
+  showServerPane();
   m_connected = 1;
   if (m_doc)
     m_doc->ReloadModules();

@@ -54,6 +54,7 @@ public:
 
 protected:
   afx_msg void OnAppAbout();
+  void showServerPane();
   DECLARE_MESSAGE_MAP()
 
 public:

@@ -79,8 +79,11 @@ TEST_F(OutageTest, OneBoxStandsWhileTheViewerReconnectsBehindItAndFetchesTheStat
   bool reconnectedBehind = false;
   screen.whileOpen = [&](const std::string &text) {
     EXPECT_EQ("Server is disconnected !", text);
-    // The outage is shown at once, not only once the box is closed.
+    // The outage is shown at once, not only once the box is closed: the
+    // pane as drawn now, before any idle time.
     ASSERT_FALSE(app->m_connected) << "the viewer counts itself connected while the box stands";
+    CStatusBar &bar = frame()->m_wndStatusBar;
+    EXPECT_EQ("127.0.0.1 (Dis.)", std::string(bar.GetPaneText(bar.CommandToIndex(ID_INDICATOR_SERVER))));
     EXPECT_EQ("127.0.0.1 (Dis.)", std::string(d.PaneText(2)));
     // Three minutes of the server refusing: the automatic update, the
     // keep-alive and the reconnection attempts all come due, and none of
@@ -99,6 +102,7 @@ TEST_F(OutageTest, OneBoxStandsWhileTheViewerReconnectsBehindItAndFetchesTheStat
     ASSERT_TRUE(app->m_connected);
     settle();
     reconnectedBehind = true;
+    EXPECT_EQ("127.0.0.1", std::string(bar.GetPaneText(bar.CommandToIndex(ID_INDICATOR_SERVER))));
     EXPECT_EQ("127.0.0.1", std::string(d.PaneText(2)));
     EXPECT_EQ(1, count("get-candidates"));
     EXPECT_GE(count("fetch-product-statuses"), 1);
