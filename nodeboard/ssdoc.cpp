@@ -271,9 +271,12 @@ void CSsDoc::RequestStatuses(NxSet *moduleSet, int async)
   // that failed gets no "operation-done", so it is not counted.
   if (m_outstanding++ == 0)
     m_host->FetchBusy();
+  const unsigned connection = m_connection;
   int result = session->SendCommand("fetch-product-statuses", body, nullptr, 1, 1, 0, 1);
   nxset_release(body);
-  if (result != 0 && m_outstanding > 0 && --m_outstanding == 0)
+  // A request cut short by a lost connection was forgotten with it (the
+  // count starts again at 0); what is counted now belongs to the new one.
+  if (result != 0 && connection == m_connection && m_outstanding > 0 && --m_outstanding == 0)
     setIdleText();
 }
 
@@ -387,6 +390,7 @@ void CSsDoc::OnConnectionClosed()
   // Whatever was asked is lost with the connection: no "operation-done" will
   // lower the count, and F5 and the automatic update must not stay off.
   m_outstanding = 0;
+  ++m_connection;
   m_host->OnServerDisconnected();
 }
 

@@ -148,6 +148,7 @@ private:
   std::unordered_map<std::string, int> m_shownPos;
   bool m_shownDirty = true;
   int m_outstanding = 0;
+  unsigned m_connection = 0;  // counts the lost connections
   bool m_started = false;
   CSize m_installedSize{0, 0}, m_statusLineSize{0, 0};
   std::unique_ptr<CNxNotifyHandler> m_doneHandler, m_infoHandler, m_closeHandler;

@@ -160,4 +160,32 @@ TEST_F(OutageTest, ACloseDuringARequestShowsOneBox)
   EXPECT_EQ("127.0.0.1 (Dis.)", std::string(d.PaneText(2)));
 }
 
+// A status request cut short by the close ends once the box is closed; by
+// then the viewer is back and has asked again. The old request's end leaves
+// the new one counted: F5 stays off until its answer.
+TEST_F(OutageTest, ARequestCutShortLeavesTheNewConnectionsRequestCounted)
+{
+  ASSERT_TRUE(app->InitInstance());
+  settle();
+  NxFrameDriver d(frame());
+  ASSERT_TRUE(server.Rule("subject=fetch-product-statuses mode=close"));
+  // The request after the return is acknowledged; its statuses do not come yet.
+  ASSERT_TRUE(server.Rule("subject=fetch-product-statuses status=ok"));
+  StandingBoxes screen;
+  bool back = false;
+  screen.whileOpen = [&](const std::string &) {
+    for (int tick = 0; tick < 3 && !app->m_connected; ++tick)
+      pass(5000);
+    back = app->m_connected != 0;
+    EXPECT_EQ(1, app->m_doc->OutstandingFetches());
+  };
+  EXPECT_TRUE(d.Command(ID_NB_UPDATE_STATUS));
+  while (NxPumpMessage(NX_MSG_ALL)) {
+  }
+  ASSERT_TRUE(back);
+  EXPECT_EQ((std::vector<std::string>{"Server is disconnected !"}), screen.shown);
+  EXPECT_EQ(1, app->m_doc->OutstandingFetches());
+  EXPECT_FALSE(d.UpdateState(ID_NB_UPDATE_STATUS).enabled);
+}
+
 }  // namespace
