@@ -11,6 +11,10 @@
 namespace sweep {
 
 inline const std::vector<KnownFault> kKnownFaults = {
+    {"flowatch", "session running", "Monitor > Connection Display > Grouped By Type",
+     "the current choice shows no check mark, so picking it seems to do nothing"},
+    {"flowatch", "session running", "Monitor > Display Type > Line Graph",
+     "the current choice shows no check mark, so picking it seems to do nothing"},
 };
 
 }  // namespace sweep

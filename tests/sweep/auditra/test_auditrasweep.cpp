@@ -36,6 +36,17 @@ protected:
     s.Late(ID_LOGFILE_NEW);
     s.Late(ID_SELECTION_NEW);
     s.Late(ID_SELECTION_OPEN);
+    // Unhide All and Default All have something to undo: a hidden column,
+    // a column made wider, each through its own menu item.
+    s.Before(ID_UNHIDE_ALL, [&s] { EXPECT_TRUE(s.PickPath("View > Hide / Unhide > Number")); });
+    s.Before(ID_WIDTH_DEFAULT_ALL, [&s] {
+      NxDialogScript script;
+      script.Expect(IDD_COLUMN_WIDTH, [](NxDialogDriver &d) {
+        d.Type(IDC_WIDTH_EDIT, "217");
+        d.Click(IDOK);
+      });
+      EXPECT_TRUE(s.PickPath("View > Width > Number"));
+    });
   }
 };
 

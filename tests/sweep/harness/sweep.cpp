@@ -290,6 +290,8 @@ Sweep::~Sweep() = default;
 
 void Sweep::Skip(UINT id, const char *) { m_skip.insert(id); }
 void Sweep::Late(UINT id) { m_late.push_back(id); }
+void Sweep::Before(UINT id, std::function<void()> prepare) { m_before[id] = std::move(prepare); }
+bool Sweep::PickPath(const std::string &path) { return PickMenuItem(m_program.frame(), path); }
 void Sweep::Ending(UINT id) { m_ending = id; }
 
 void Sweep::Arm(const std::string &item) { m_watchdog->Arm(item); }
@@ -447,6 +449,12 @@ void Sweep::Pick(const Item &item)
     m_log.push_back(item.path + ": greyed");
     return;
   }
+  if (auto prepare = m_before.find(item.id); prepare != m_before.end()) {
+    Arm(item.path + " (preparing)");
+    prepare->second();
+    Settle();
+    Disarm();
+  }
   Snapshot before = Take();
   std::vector<HWND> tops = ShownTopLevelWindows();
   const size_t modalsBefore = m_modals->Count();
@@ -472,7 +480,9 @@ void Sweep::Pick(const Item &item)
   Snapshot after = Take();
   std::string changes = after.ChangesSince(before);
   m_log.push_back(item.path + ": " + (changes.empty() ? "nothing" : changes));
-  if (changes.empty())
+  // The current choice of a group of choices is shown checked: picking it
+  // again rightly changes nothing. An unchecked item must do something.
+  if (changes.empty() && !wasChecked)
     AddFault(item.path, "enabled, but picking it changes nothing a person can see or a peer can receive");
   for (const std::string &f : m_modals->TakeFaults())
     AddFault(item.path, f);

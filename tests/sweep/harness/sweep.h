@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -134,6 +135,12 @@ public:
   // The command that ends the program: picked last; its effect is the main
   // window going (with whatever it asks and writes on the way).
   void Ending(UINT id);
+  // Gives a command something to do before it is picked, through the
+  // program's own windows (a column hidden before Unhide All), so that the
+  // sweep sees what it does rather than a harmless nothing.
+  void Before(UINT id, std::function<void()> prepare);
+  // Picks a menu item by its path, as the sweep does (for preparations).
+  bool PickPath(const std::string &path);
 
   // Sweeps every menu item and tool button once.
   void Run();
@@ -179,6 +186,7 @@ private:
   std::set<UINT> m_skip;
   std::vector<UINT> m_late;
   UINT m_ending = 0;
+  std::map<UINT, std::function<void()>> m_before;
   std::vector<Fault> m_faults;
   std::vector<std::string> m_log;
   std::vector<UINT> m_openedDialog;  // commands whose pick opened a modal window
