@@ -15,6 +15,14 @@ inline const std::vector<KnownFault> kKnownFaults = {
      "the current choice shows no check mark, so picking it seems to do nothing"},
     {"flowatch", "session running", "Monitor > Display Type > Line Graph",
      "the current choice shows no check mark, so picking it seems to do nothing"},
+    {"rulewright", "editor", "Policy > Uninstall > Uninstall Policy > Select All",
+     "the target boxes do not show the selection: Select All changes nothing on screen"},
+    {"rulewright", "editor", "Policy > Uninstall > Uninstall Policy > Clear All",
+     "the target boxes do not show the selection: Clear All leaves every box drawn ticked"},
+    {"rulewright", "nobw", "Policy > Uninstall > Uninstall Policy > Select All",
+     "the target boxes do not show the selection: Select All changes nothing on screen"},
+    {"rulewright", "nobw", "Policy > Uninstall > Uninstall Policy > Clear All",
+     "the target boxes do not show the selection: Clear All leaves every box drawn ticked"},
 };
 
 }  // namespace sweep

@@ -24,6 +24,7 @@
 #include "platform/qt/winapp.h"
 #include "platform/qt/winutil.h"
 #include "platform/test/dialogscript.h"
+#include "platform/test/framedriver.h"
 #include "platform/test/windowshot.h"
 #include "sweepdriver.h"
 
@@ -156,6 +157,43 @@ std::vector<CToolBar *> Bars(CFrameWnd *frame)
 
 // ---------------------------------------------------------------------------
 
+Popups::Popups() : m_prev(NxGetPopupMenuHook()) { NxSetPopupMenuHook(this); }
+Popups::~Popups() { NxSetPopupMenuHook(m_prev); }
+
+UINT Popups::TrackPopup(CMenu *menu, UINT, int, int, CWnd *)
+{
+  ++m_count;
+  m_last.clear();
+  for (const NxMenuItemInfo &i : NxMenuItems(menu ? menu->m_hMenu : nullptr))
+    if (!(i.flags & (MF_SEPARATOR | MF_POPUP | MF_GRAYED | MF_DISABLED)) && i.id != 0)
+      m_last.emplace_back(i.id, Caption(i.text));
+  UINT id = pick;
+  pick = 0;
+  for (auto &i : m_last)
+    if (i.first == id)
+      return id;
+  return 0;
+}
+
+std::string FirstDifference(const std::string &before, const std::string &after)
+{
+  std::istringstream a(before), b(after);
+  std::string la, lb;
+  while (true) {
+    bool ga = bool(std::getline(a, la)), gb = bool(std::getline(b, lb));
+    if (!ga && !gb)
+      return "";
+    if (!ga)
+      la = "(nothing)";
+    if (!gb)
+      lb = "(nothing)";
+    if (la != lb || !ga || !gb) {
+      auto cut = [](std::string s) { return s.size() > 300 ? s.substr(0, 300) + "..." : s; };
+      return "was \"" + cut(la) + "\", is \"" + cut(lb) + "\"";
+    }
+  }
+}
+
 DefaultBoxes::DefaultBoxes() : m_prev(NxGetMessageBoxService()) { NxSetMessageBoxService(this); }
 DefaultBoxes::~DefaultBoxes() { NxSetMessageBoxService(m_prev); }
 
@@ -217,6 +255,7 @@ std::string Snapshot::ChangesSince(const Snapshot &b) const
   add(launches != b.launches, "programs started");
   add(boxes != b.boxes, "message boxes");
   add(modals != b.modals, "dialogs");
+  add(popups != b.popups, "pop-up menus");
   add(files != b.files, "files");
   add(model != b.model, "data");
   return out;
@@ -290,9 +329,18 @@ Sweep::~Sweep() = default;
 
 void Sweep::Skip(UINT id, const char *) { m_skip.insert(id); }
 void Sweep::Late(UINT id) { m_late.push_back(id); }
+void Sweep::Invisible(UINT id, const char *) { m_invisible.insert(id); }
 void Sweep::Before(UINT id, std::function<void()> prepare) { m_before[id] = std::move(prepare); }
 bool Sweep::PickPath(const std::string &path) { return PickMenuItem(m_program.frame(), path); }
 void Sweep::Ending(UINT id) { m_ending = id; }
+
+void Sweep::NoteShown(const Snapshot &before, const Snapshot &after)
+{
+  for (size_t i = before.boxes; i < after.boxes && i < m_boxes.Texts().size(); ++i)
+    m_log.push_back("    box: " + m_boxes.Texts()[i]);
+  for (size_t i = before.modals; i < after.modals && i < m_modals->Shown().size(); ++i)
+    m_log.push_back("    dialog: " + m_modals->Shown()[i]);
+}
 
 void Sweep::Arm(const std::string &item) { m_watchdog->Arm(item); }
 void Sweep::Disarm() { m_watchdog->Disarm(); }
@@ -342,6 +390,7 @@ Snapshot Sweep::Take(CWnd *pictureOf)
   s.launches = m_launcher.Launches().size();
   s.boxes = m_boxes.Count();
   s.modals = m_modals->Count();
+  s.popups = m_popups.Count();
   for (const std::string &f : m_program.folders)
     s.files += FolderState(f);
   s.model = m_program.model ? m_program.model() : "";
@@ -480,9 +529,10 @@ void Sweep::Pick(const Item &item)
   Snapshot after = Take();
   std::string changes = after.ChangesSince(before);
   m_log.push_back(item.path + ": " + (changes.empty() ? "nothing" : changes));
+  NoteShown(before, after);
   // The current choice of a group of choices is shown checked: picking it
   // again rightly changes nothing. An unchecked item must do something.
-  if (changes.empty() && !wasChecked)
+  if (changes.empty() && !wasChecked && !m_invisible.count(item.id))
     AddFault(item.path, "enabled, but picking it changes nothing a person can see or a peer can receive");
   for (const std::string &f : m_modals->TakeFaults())
     AddFault(item.path, f);
@@ -561,7 +611,7 @@ void Sweep::RunOkPass()
       }
       Snapshot after = Take();
       if (after.model != before.model)
-        AddFault(item.path, "OK on the untouched dialog changed the data");
+        AddFault(item.path, "OK on the untouched dialog changed the data: " + FirstDifference(before.model, after.model));
       m_log.push_back(item.path + " (OK): " + after.ChangesSince(before));
       break;
     }
@@ -641,8 +691,15 @@ void Modals::Close(CWnd *wnd)
     d.Click(IDCANCEL);
     m_sweep->Settle();
   }
-  if (IsOpen(wnd) && d.FocusId() > 0) {
-    d.Key(d.FocusId(), VK_ESCAPE);
+  if (IsOpen(wnd)) {
+    // Esc to the control that has the focus when it is one of this
+    // window's; else to the window itself (never to the window below).
+    CWnd *focus = CWnd::GetFocus();
+    CWnd *top = focus;
+    while (top && top != wnd)
+      top = top->GetParent();
+    NxFrameDriver keys(nullptr);
+    keys.Key(top && focus->m_hWnd ? focus : wnd, VK_ESCAPE);
     m_sweep->Settle();
   }
   if (IsOpen(wnd)) {
@@ -696,22 +753,44 @@ void Modals::PressButtons(CWnd *wnd, CWnd *container, const std::string &name, c
       continue;
     pressed.push_back(id);
     std::string label = current + " > " + name + " > " + Caption(CString(WindowCaption(button).c_str()));
-    Snapshot before = m_sweep->Take(wnd);
-    m_sweep->Arm(label);
-    NxDialogDriver d(wnd);
-    d.Click(id);
-    m_sweep->Settle();
-    m_sweep->Disarm();
-    if (!IsOpen(wnd)) {
-      m_sweep->AddFault(label, "closes the dialog: the rest of its buttons were not pressed");
+    const size_t popupsBefore = m_sweep->PopupMenus().Count();
+    if (!PressButton(wnd, id, label))
       return;
+    // A button that offers a menu of kinds (an object manager's New): each
+    // kind is picked in turn, its window recorded and closed.
+    if (m_sweep->PopupMenus().Count() != popupsBefore) {
+      std::vector<std::pair<UINT, std::string>> kinds = m_sweep->PopupMenus().LastItems();
+      for (auto &[command, caption] : kinds) {
+        if (!IsOpen(wnd))
+          return;
+        m_sweep->PopupMenus().pick = command;
+        if (!PressButton(wnd, id, label + " > " + caption))
+          return;
+      }
     }
-    Snapshot after = m_sweep->Take(wnd);
-    m_sweep->Note("  " + label + ": " + (after.ChangesSince(before).empty() ? "nothing" : after.ChangesSince(before)));
-    if (after.ChangesSince(before).empty())
-      m_sweep->AddFault(label, "enabled, but pressing it changes nothing a person can see or a peer can receive");
   }
   (void)start;
+}
+
+bool Modals::PressButton(CWnd *wnd, int id, const std::string &label)
+{
+  Snapshot before = m_sweep->Take(wnd);
+  m_sweep->Arm(label);
+  NxDialogDriver d(wnd);
+  d.Click(id);
+  m_sweep->Settle();
+  m_sweep->Disarm();
+  if (!IsOpen(wnd)) {
+    m_sweep->AddFault(label, "closes the dialog: the rest of its buttons were not pressed");
+    return false;
+  }
+  Snapshot after = m_sweep->Take(wnd);
+  std::string changes = after.ChangesSince(before);
+  m_sweep->Note("  " + label + ": " + (changes.empty() ? "nothing" : changes));
+  m_sweep->NoteShown(before, after);
+  if (changes.empty())
+    m_sweep->AddFault(label, "enabled, but pressing it changes nothing a person can see or a peer can receive");
+  return true;
 }
 
 void Modals::SweepDialog(CWnd *wnd, const std::string &name)
@@ -736,7 +815,8 @@ void Modals::SweepDialog(CWnd *wnd, const std::string &name)
   m_sweep->Settle();
   Snapshot end = m_sweep->Take();
   if (end.model != start.model)
-    m_faults.push_back("\"" + name + "\": Cancel after its buttons left the data changed");
+    m_faults.push_back("\"" + name + "\": Cancel after its buttons left the data changed: " +
+                       FirstDifference(start.model, end.model));
   if (end.files != start.files)
     m_faults.push_back("\"" + name + "\": Cancel after its buttons left files changed");
 }

@@ -58,6 +58,25 @@ private:
   std::vector<std::string> m_texts;
 };
 
+// Pop-up menus: each is recorded and dismissed, unless the sweep queued a
+// pick for it (a kind of the New menu of an object manager).
+class Popups : public NxPopupMenuHook {
+public:
+  Popups();
+  ~Popups() override;
+  UINT TrackPopup(CMenu *menu, UINT flags, int x, int y, CWnd *owner) override;
+  size_t Count() const { return m_count; }
+  // The enabled command items of the last menu shown.
+  const std::vector<std::pair<UINT, std::string>> &LastItems() const { return m_last; }
+  // The next menu picks this command (0: dismiss).
+  UINT pick = 0;
+
+private:
+  NxPopupMenuHook *m_prev;
+  size_t m_count = 0;
+  std::vector<std::pair<UINT, std::string>> m_last;
+};
+
 // What a person and a peer could notice of the program at one moment.
 struct Snapshot {
   std::string windows;  // every window: kind, id, shown, enabled, text, place
@@ -67,6 +86,7 @@ struct Snapshot {
   size_t launches = 0;  // programs started
   size_t boxes = 0;
   size_t modals = 0;
+  size_t popups = 0;
   std::string files;  // the watched folders: names, sizes and times
   std::string model;  // the program's data, as the program's test reads it
   // What differs from an earlier snapshot, in words ("" when nothing).
@@ -112,6 +132,8 @@ public:
 private:
   void SweepDialog(CWnd *wnd, const std::string &name);
   void PressButtons(CWnd *wnd, CWnd *container, const std::string &name, const Snapshot &start);
+  // Presses button id of wnd, named label; false when the dialog closed.
+  bool PressButton(CWnd *wnd, int id, const std::string &label);
   void Close(CWnd *wnd);
   Sweep *m_sweep;
   NxModalHook *m_prev;
@@ -135,6 +157,9 @@ public:
   // The command that ends the program: picked last; its effect is the main
   // window going (with whatever it asks and writes on the way).
   void Ending(UINT id);
+  // A command whose effect no one sees at once by design (a copy to the
+  // program's own clipboard, seen when pasted): its nothing is no fault.
+  void Invisible(UINT id, const char *why);
   // Gives a command something to do before it is picked, through the
   // program's own windows (a column hidden before Unhide All), so that the
   // sweep sees what it does rather than a harmless nothing.
@@ -159,12 +184,15 @@ public:
   Snapshot Take(CWnd *pictureOf = nullptr);
   void AddFault(const std::string &item, const std::string &what);
   void Note(const std::string &line) { m_log.push_back(line); }
+  // Logs the boxes and dialogs shown between two snapshots.
+  void NoteShown(const Snapshot &before, const Snapshot &after);
   void Settle();
   void Arm(const std::string &item);
   void Disarm();
   const Program &Prog() const { return m_program; }
   DefaultBoxes &Boxes() { return m_boxes; }
   NxRecordingLauncher &Launcher() { return m_launcher; }
+  Popups &PopupMenus() { return m_popups; }
 
 private:
   struct Item {
@@ -182,7 +210,9 @@ private:
   Program m_program;
   DefaultBoxes m_boxes;
   NxRecordingLauncher m_launcher;
+  Popups m_popups;
   std::unique_ptr<Modals> m_modals;
+  std::set<UINT> m_invisible;
   std::set<UINT> m_skip;
   std::vector<UINT> m_late;
   UINT m_ending = 0;
@@ -199,6 +229,8 @@ private:
 std::vector<HWND> TopLevelWindows();
 // Those of them shown now.
 std::vector<HWND> ShownTopLevelWindows();
+// The first line where two texts differ, both ways, for a fault's words.
+std::string FirstDifference(const std::string &before, const std::string &after);
 // The file tree under a folder: relative names with sizes and change times.
 std::string FolderState(const std::string &folder);
 
