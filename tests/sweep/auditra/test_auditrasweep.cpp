@@ -2,6 +2,7 @@
 // button, logged in to the test server and in local mode, one start each.
 #include "tests/auditra/auditrafixture.h"
 #include "tests/sweep/harness/sweep.h"
+#include "platform/test/uidriver.h"
 #include "tests/support/childproc.h"
 #include "tests/sweep/knownfaults.h"
 
@@ -46,6 +47,12 @@ protected:
         d.Click(IDOK);
       });
       EXPECT_TRUE(s.PickPath("View > Width > Number"));
+    });
+    // The width dialog's Default has a typed width to replace.
+    s.BeforeButton(IDD_COLUMN_WIDTH, IDC_WIDTH_DEFAULT, [](CWnd *dialog) {
+      NxUiDriver hands(dialog);
+      hands.KeyIn(IDC_WIDTH_EDIT, VK_END);
+      hands.Type("7");
     });
   }
 };

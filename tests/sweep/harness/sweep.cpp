@@ -25,6 +25,7 @@
 #include "platform/qt/winutil.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
 #include "platform/test/windowshot.h"
 #include "sweepdriver.h"
 
@@ -330,6 +331,15 @@ Sweep::~Sweep() = default;
 void Sweep::Skip(UINT id, const char *) { m_skip.insert(id); }
 void Sweep::Late(UINT id) { m_late.push_back(id); }
 void Sweep::Invisible(UINT id, const char *) { m_invisible.insert(id); }
+void Sweep::BeforeButton(UINT templateId, int buttonId, DialogStep prepare)
+{
+  m_beforeButton[{templateId, buttonId}] = std::move(prepare);
+}
+const Sweep::DialogStep *Sweep::ButtonPreparation(UINT templateId, int buttonId) const
+{
+  auto it = m_beforeButton.find({templateId, buttonId});
+  return it == m_beforeButton.end() ? nullptr : &it->second;
+}
 void Sweep::Before(UINT id, std::function<void()> prepare) { m_before[id] = std::move(prepare); }
 bool Sweep::PickPath(const std::string &path) { return PickMenuItem(m_program.frame(), path); }
 void Sweep::Ending(UINT id) { m_ending = id; }
@@ -724,6 +734,7 @@ void Modals::RunModal(CWnd *wnd, UINT templateId)
     m_sweep->Settle();
   } else if (m_depth == 1 && dialogSweep && !dynamic_cast<CFileDialog *>(wnd) &&
              !dynamic_cast<CPrintDialog *>(wnd) && m_swept.insert(name).second) {
+    m_template = templateId;
     SweepDialog(wnd, name);
   }
   if (IsOpen(wnd))
@@ -774,10 +785,14 @@ void Modals::PressButtons(CWnd *wnd, CWnd *container, const std::string &name, c
 
 bool Modals::PressButton(CWnd *wnd, int id, const std::string &label)
 {
+  if (const Sweep::DialogStep *prepare = m_sweep->ButtonPreparation(m_template, id)) {
+    (*prepare)(wnd);
+    m_sweep->Settle();
+  }
   Snapshot before = m_sweep->Take(wnd);
   m_sweep->Arm(label);
-  NxDialogDriver d(wnd);
-  d.Click(id);
+  NxUiDriver hands(wnd);
+  hands.Click(id);
   m_sweep->Settle();
   m_sweep->Disarm();
   if (!IsOpen(wnd)) {

@@ -131,6 +131,7 @@ public:
 
 private:
   void SweepDialog(CWnd *wnd, const std::string &name);
+  UINT m_template = 0;  // of the dialog being swept
   void PressButtons(CWnd *wnd, CWnd *container, const std::string &name, const Snapshot &start);
   // Presses button id of wnd, named label; false when the dialog closed.
   bool PressButton(CWnd *wnd, int id, const std::string &label);
@@ -164,6 +165,12 @@ public:
   // program's own windows (a column hidden before Unhide All), so that the
   // sweep sees what it does rather than a harmless nothing.
   void Before(UINT id, std::function<void()> prepare);
+  // The same for a dialog's button: the step acts on the dialog (of
+  // templateId) as a person would before the button is pressed (a width
+  // typed before Default).
+  using DialogStep = std::function<void(CWnd *dialog)>;
+  void BeforeButton(UINT templateId, int buttonId, DialogStep prepare);
+  const DialogStep *ButtonPreparation(UINT templateId, int buttonId) const;
   // Picks a menu item by its path, as the sweep does (for preparations).
   bool PickPath(const std::string &path);
 
@@ -217,6 +224,7 @@ private:
   std::vector<UINT> m_late;
   UINT m_ending = 0;
   std::map<UINT, std::function<void()>> m_before;
+  std::map<std::pair<UINT, int>, DialogStep> m_beforeButton;
   std::vector<Fault> m_faults;
   std::vector<std::string> m_log;
   std::vector<UINT> m_openedDialog;  // commands whose pick opened a modal window

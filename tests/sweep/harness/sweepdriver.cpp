@@ -3,6 +3,7 @@
 #include "platform/qt/menu.h"
 #include "platform/qt/toolbar.h"
 #include "platform/qt/winapp.h"
+#include "platform/test/uidriver.h"
 
 namespace sweep {
 
@@ -135,7 +136,10 @@ bool PickMenuItem(CFrameWnd *frame, const std::string &path)
   Found f;
   if (!Find(frame, path, &f) || (f.info.flags & (MF_GRAYED | MF_DISABLED)))
     return false;
-  return frame->NxIssueCommand(f.info.id) != FALSE;
+  // Through the real menu bar: the sub-menus open (their update handlers
+  // run) and the item is clicked, as a person picks it.
+  NxUiDriver hands(frame);
+  return hands.PickMenu(f.info.id);
 }
 
 bool ToolButtonState(CFrameWnd *frame, UINT id, bool *checked)
@@ -155,9 +159,9 @@ bool ToolButtonState(CFrameWnd *frame, UINT id, bool *checked)
 
 bool PressToolButton(CFrameWnd *frame, UINT id)
 {
-  int index = -1;
-  CToolBar *bar = BarOf(frame, id, &index);
-  return bar && bar->NxClick(index);
+  // A mouse click on the real button.
+  NxUiDriver hands(frame);
+  return hands.PressToolButton(id);
 }
 
 std::vector<MenuEntry> MenuEntries(CFrameWnd *frame, UINT id)
