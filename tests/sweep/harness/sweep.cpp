@@ -195,6 +195,26 @@ std::string FirstDifference(const std::string &before, const std::string &after)
   }
 }
 
+std::string DataLost(const std::string &before, const std::string &after)
+{
+  auto lines = [](const std::string &text) {
+    std::set<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+      out.insert(l);
+    return out;
+  };
+  std::set<std::string> b = lines(before), a = lines(after);
+  auto cut = [](const std::string &s) { return s.size() > 200 ? s.substr(0, 200) + "..." : s; };
+  for (const std::string &l : b)
+    if (!a.count(l))
+      return (l.rfind("object ", 0) == 0 ? "gone: " : "changed or gone: ") + cut(l);
+  for (const std::string &l : a)
+    if (l.rfind("object ", 0) == 0 && !b.count(l))
+      return "come: " + cut(l);
+  return "";
+}
+
 DefaultBoxes::DefaultBoxes() : m_prev(NxGetMessageBoxService()) { NxSetMessageBoxService(this); }
 DefaultBoxes::~DefaultBoxes() { NxSetMessageBoxService(m_prev); }
 
@@ -583,6 +603,9 @@ void Sweep::Run()
     if (!m_program.frame() || !m_program.frame()->m_hWnd)
       return;
   }
+  // Every dialog the items opened, again, answered OK untouched, before the
+  // late items put another document in place.
+  RunOkPass();
   for (UINT id : m_late)
     for (const Item &i : late)
       if (i.id == id) {
@@ -609,19 +632,19 @@ void Sweep::RunOkPass()
       if (!Enabled(item, &checked))
         break;
       Snapshot before = Take();
-      m_modals->answerOk = true;
+      m_modals->answerOkAt = 1;
       Arm(item.path + " (OK)");
       Press(item);
       Settle();
       Disarm();
-      m_modals->answerOk = false;
+      m_modals->answerOkAt = 0;
       if (!m_program.frame() || !m_program.frame()->m_hWnd) {
         AddFault(item.path, "OK on the untouched dialog ended the program");
         return;
       }
       Snapshot after = Take();
-      if (after.model != before.model)
-        AddFault(item.path, "OK on the untouched dialog changed the data: " + FirstDifference(before.model, after.model));
+      if (std::string lost = DataLost(before.model, after.model); !lost.empty())
+        AddFault(item.path, "OK on the untouched dialog changed the data: " + lost);
       m_log.push_back(item.path + " (OK): " + after.ChangesSince(before));
       break;
     }
@@ -727,12 +750,12 @@ void Modals::RunModal(CWnd *wnd, UINT templateId)
   std::string name = caption.empty() ? "template " + std::to_string(templateId) : caption;
   m_shown.push_back(name);
   ++m_depth;
-  if (m_depth == 1 && answerOk) {
+  if (m_depth == answerOkAt) {
     NxDialogDriver d(wnd);
     if (CWnd *ok = Control(wnd, IDOK); Usable(ok))
       d.Click(IDOK);
     m_sweep->Settle();
-  } else if (m_depth == 1 && dialogSweep && !dynamic_cast<CFileDialog *>(wnd) &&
+  } else if (m_depth <= 2 && dialogSweep && !dynamic_cast<CFileDialog *>(wnd) &&
              !dynamic_cast<CPrintDialog *>(wnd) && m_swept.insert(name).second) {
     m_template = templateId;
     SweepDialog(wnd, name);
@@ -758,13 +781,19 @@ void Modals::PressButtons(CWnd *wnd, CWnd *container, const std::string &name, c
     // OK and Apply write what the dialog holds: the OK pass answers them
     // on an untouched dialog. Cancel closes it at the end; Finish is a
     // wizard's OK. A button without an id of its own cannot be told apart.
-    if (id == IDOK || id == IDCANCEL || id == ID_APPLY_NOW || id == ID_WIZFINISH || id <= 0 || id == 0xFFFF)
+    if (id == IDOK || id == IDCANCEL || id == ID_APPLY_NOW || id == ID_WIZFINISH || id == IDYES || id == IDNO ||
+        id <= 0 || id == 0xFFFF)
       continue;
     if (std::find(pressed.begin(), pressed.end(), id) != pressed.end())
       continue;
     pressed.push_back(id);
     std::string label = current + " > " + name + " > " + Caption(CString(WindowCaption(button).c_str()));
     const size_t popupsBefore = m_sweep->PopupMenus().Count();
+    std::string caption = Caption(CString(WindowCaption(button).c_str()));
+    if (m_depth == 1 && (caption == "Edit" || caption == "View")) {
+      EditEveryRow(wnd, id, label);
+      continue;
+    }
     if (!PressButton(wnd, id, label))
       return;
     // A button that offers a menu of kinds (an object manager's New): each
@@ -796,7 +825,8 @@ bool Modals::PressButton(CWnd *wnd, int id, const std::string &label)
   m_sweep->Settle();
   m_sweep->Disarm();
   if (!IsOpen(wnd)) {
-    m_sweep->AddFault(label, "closes the dialog: the rest of its buttons were not pressed");
+    // A button that answers the dialog (Close, a question's answer) ends it.
+    m_sweep->Note("  " + label + ": closed the dialog");
     return false;
   }
   Snapshot after = m_sweep->Take(wnd);
@@ -806,6 +836,54 @@ bool Modals::PressButton(CWnd *wnd, int id, const std::string &label)
   if (changes.empty())
     m_sweep->AddFault(label, "enabled, but pressing it changes nothing a person can see or a peer can receive");
   return true;
+}
+
+void Modals::EditEveryRow(CWnd *wnd, int buttonId, const std::string &label)
+{
+  CWnd *list = nullptr;
+  int rows = 0;
+  for (HWND h : Children(wnd)) {
+    CWnd *c = CWnd::FromHandle(h);
+    if (!c || !c->IsWindowVisible())
+      continue;
+    if (auto *box = dynamic_cast<CListBox *>(c)) {
+      list = box;
+      rows = box->GetCount();
+      break;
+    }
+    if (auto *view = dynamic_cast<CListCtrl *>(c)) {
+      list = view;
+      rows = view->GetItemCount();
+      break;
+    }
+  }
+  if (!list || rows == 0) {
+    PressButton(wnd, buttonId, label);
+    return;
+  }
+  NxUiDriver hands(wnd);
+  for (int row = 0; row < rows && IsOpen(wnd); ++row) {
+    hands.ClickRow(list->GetDlgCtrlID(), row);
+    m_sweep->Settle();
+    std::string name = label + " (row " + std::to_string(row + 1) + ")";
+    if (!PressButton(wnd, buttonId, name))
+      return;
+    // Opened again and answered OK untouched: nothing may change.
+    hands.ClickRow(list->GetDlgCtrlID(), row);
+    m_sweep->Settle();
+    Snapshot before = m_sweep->Take(wnd);
+    answerOkAt = m_depth + 1;
+    m_sweep->Arm(name + " (OK)");
+    hands.Click(buttonId);
+    m_sweep->Settle();
+    m_sweep->Disarm();
+    answerOkAt = 0;
+    if (!IsOpen(wnd))
+      return;
+    Snapshot after = m_sweep->Take(wnd);
+    if (std::string lost = DataLost(before.model, after.model); !lost.empty())
+      m_sweep->AddFault(name, "OK on the untouched window changed the data: " + lost);
+  }
 }
 
 void Modals::SweepDialog(CWnd *wnd, const std::string &name)
@@ -829,9 +907,8 @@ void Modals::SweepDialog(CWnd *wnd, const std::string &name)
   Close(wnd);
   m_sweep->Settle();
   Snapshot end = m_sweep->Take();
-  if (end.model != start.model)
-    m_faults.push_back("\"" + name + "\": Cancel after its buttons left the data changed: " +
-                       FirstDifference(start.model, end.model));
+  if (std::string lost = DataLost(start.model, end.model); !lost.empty())
+    m_faults.push_back("\"" + name + "\": Cancel after its buttons left the data changed: " + lost);
   if (end.files != start.files)
     m_faults.push_back("\"" + name + "\": Cancel after its buttons left files changed");
 }

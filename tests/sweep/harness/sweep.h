@@ -103,7 +103,10 @@ struct Program {
   // What the peer (the test server) received so far.
   std::function<size_t()> requests;
   // The program's data (objects, rules, records, settings) as text, for the
-  // dialog sweep's Cancel check; may be empty.
+  // dialog sweep's Cancel and OK checks; may be empty. One fact a line:
+  // lines that begin with "object " name what exists (each must stay, and
+  // none may come), the others are attributes, whose values must stay but
+  // which a dialog's OK may add to (it writes every field it shows).
   std::function<std::string()> model;
   std::vector<std::string> folders;  // folders whose files the program writes
 };
@@ -122,8 +125,9 @@ public:
   size_t Count() const { return m_count; }
   const std::vector<std::string> &Shown() const { return m_shown; }
   bool dialogSweep = true;
-  // Answer the next modal windows with OK at once instead (the OK pass).
-  bool answerOk = false;
+  // Answer the modal windows of this depth (1: the ones an item opens, 2:
+  // the ones a dialog's button opens) with OK at once (the OK pass).
+  int answerOkAt = 0;
   // The item being picked, to name a dialog's buttons by.
   std::string current;
   // What the windows of the last pick did wrong (taken once).
@@ -135,6 +139,9 @@ private:
   void PressButtons(CWnd *wnd, CWnd *container, const std::string &name, const Snapshot &start);
   // Presses button id of wnd, named label; false when the dialog closed.
   bool PressButton(CWnd *wnd, int id, const std::string &label);
+  // A list's Edit (or View) button: every row's window opened in turn, the
+  // first of each kind swept, then opened again and answered OK untouched.
+  void EditEveryRow(CWnd *wnd, int buttonId, const std::string &label);
   void Close(CWnd *wnd);
   Sweep *m_sweep;
   NxModalHook *m_prev;
@@ -174,11 +181,10 @@ public:
   // Picks a menu item by its path, as the sweep does (for preparations).
   bool PickPath(const std::string &path);
 
-  // Sweeps every menu item and tool button once.
+  // Sweeps every menu item and tool button once; then picks each command
+  // that opened a dialog again and answers it with OK untouched (the
+  // program's data may not change); then the late items and the ending.
   void Run();
-  // Then picks each command that opened a dialog again and answers it with
-  // OK untouched: the program's data may not change.
-  void RunOkPass();
 
   const std::vector<Fault> &Faults() const { return m_faults; }
   // Fails the test for every fault that is not in known (of this program
@@ -213,6 +219,7 @@ private:
   bool Press(const Item &item);
   void CheckBarsAgreeWithMenus(const std::string &after);
   void CloseNewWindows(const std::vector<HWND> &before);
+  void RunOkPass();
 
   Program m_program;
   DefaultBoxes m_boxes;
@@ -239,6 +246,9 @@ std::vector<HWND> TopLevelWindows();
 std::vector<HWND> ShownTopLevelWindows();
 // The first line where two texts differ, both ways, for a fault's words.
 std::string FirstDifference(const std::string &before, const std::string &after);
+// What of a program's data (see Program::model) did not stay: objects gone
+// or come, attributes gone or with another value; "" when everything stayed.
+std::string DataLost(const std::string &before, const std::string &after);
 // The file tree under a folder: relative names with sizes and change times.
 std::string FolderState(const std::string &folder);
 

@@ -17,8 +17,36 @@ namespace {
 
 class RulewrightSweep : public EditorServerFixture<AppFixture> {
 protected:
-  // The objects of every category with their sets, and the rules of every
-  // rule base: what a dialog's Cancel must leave as it found.
+  // Every attribute of a set, one line per leaf: its path of keys (an
+  // unnamed entry counts as "*") and its value.
+  static void Leaves(NxSet *set, const std::string &prefix, std::vector<std::string> &out, int depth)
+  {
+    if (!set || depth > 12)
+      return;
+    if (set->Count() == 0) {
+      out.push_back(prefix + "=" + set->Name().Text());
+      return;
+    }
+    for (int i = 0; i < set->Count(); ++i) {
+      const char *key = set->KeyAt(i).Text();
+      NxSet *value = set->ValueAt(i);
+      std::string path = prefix + "/" + (key && *key ? key : "*");
+      if (value && value->Count() == 0) {
+        out.push_back(path + "=" + value->Name().Text());
+      } else if (value) {
+        // An unnamed entry is named by what it refers to (a group's member),
+        // whether it is written as the name alone or with the member's copy.
+        if (!(key && *key)) {
+          out.push_back(path + "=" + value->Name().Text());
+          path += "/" + std::string(value->Name().Text());
+        }
+        Leaves(value, path, out, depth + 1);
+      }
+    }
+  }
+  // The objects of every category with their attributes, and the rules of
+  // every rule base: what a dialog's Cancel must leave as it found, and
+  // what an untouched OK may only add to (the fields it writes).
   std::string Model()
   {
     std::vector<std::string> lines;
@@ -32,16 +60,14 @@ protected:
         cat->GetNextObject(pos, o);
         if (!o)
           continue;
-        const char *text = o->GetSet() ? nxset_to_string(nullptr, 0, o->GetSet()) : "";
-        lines.push_back(std::to_string(c) + ' ' + o->GetName() + ' ' + (text ? text : ""));
+        std::string name = std::to_string(c) + " " + o->GetName();
+        lines.push_back("object " + name);
+        std::vector<std::string> leaves;
+        Leaves(o->GetSet(), "", leaves, 0);
+        for (const std::string &l : leaves)
+          lines.push_back(name + " " + l);
       }
     }
-    // The objects as a set of names and contents: the order a category
-    // keeps them in is not what a person edits.
-    std::sort(lines.begin(), lines.end());
-    std::ostringstream out;
-    for (const std::string &l : lines)
-      out << l << '\n';
     if (CNxRulesDoc *doc = app->GetRulesDoc())
       for (int kind = 0; kind < 3; ++kind)
         for (int i = 0; i < doc->GetRuleBaseCount(kind); ++i) {
@@ -50,11 +76,16 @@ protected:
           // person edits: a save (Install saves first) rightly renews it.
           if (rb == doc->GetRevertCopy(kind))
             continue;
-          out << "rulebase " << kind << ' ' << rb->GetName().GetString();
+          std::string line = "object rulebase " + std::to_string(kind) + " " + rb->GetName().GetString();
           for (int t = 0; t < rb->GetTabCount(); ++t)
-            out << ' ' << (rb->GetTab(t) ? rb->GetTab(t)->GetRuleCount() : -1);
-          out << '\n';
+            line += " " + std::to_string(rb->GetTab(t) ? rb->GetTab(t)->GetRuleCount() : -1);
+          lines.push_back(line);
         }
+    // The order a category keeps its objects in is not what a person edits.
+    std::sort(lines.begin(), lines.end());
+    std::ostringstream out;
+    for (const std::string &l : lines)
+      out << l << '\n';
     return out.str();
   }
   sweep::Program Describe(const char *state)
