@@ -534,6 +534,7 @@ void Sweep::Pick(const Item &item)
     Settle();
     Disarm();
   }
+  ++m_picked;
   Snapshot before = Take();
   std::vector<HWND> tops = ShownTopLevelWindows();
   const size_t modalsBefore = m_modals->Count();
@@ -653,6 +654,9 @@ void Sweep::RunOkPass()
 
 void Sweep::Expect(const std::vector<KnownFault> &known) const
 {
+  // A sweep that reached no item would pass for the wrong reason.
+  if (m_picked == 0)
+    ADD_FAILURE() << m_program.name << " (" << m_program.state << "): the sweep picked no item at all";
   std::vector<bool> met(known.size(), false);
   for (const Fault &f : m_faults) {
     bool isKnown = false;

@@ -233,6 +233,7 @@ private:
   std::map<UINT, std::function<void()>> m_before;
   std::map<std::pair<UINT, int>, DialogStep> m_beforeButton;
   std::vector<Fault> m_faults;
+  int m_picked = 0;
   std::vector<std::string> m_log;
   std::vector<UINT> m_openedDialog;  // commands whose pick opened a modal window
   struct Watchdog;
