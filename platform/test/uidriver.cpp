@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -1044,6 +1045,50 @@ CWnd *NxUiDriver::FindWindow(const char *caption)
     if (CaptionOf(w) == caption)
       return w;
   return nullptr;
+}
+
+namespace {
+
+// What the screen shows of w's rectangle r (w's coordinates): the window's
+// picture as last put on the screen, not a paint made now.
+QImage ScreenPicture(QWidget *w, const QRect &r)
+{
+  QWidget *top = w ? w->window() : nullptr;
+  QScreen *screen = top ? top->screen() : nullptr;
+  if (!screen || !w->isVisible())
+    return QImage();
+  QPoint at = w->mapTo(top, r.topLeft());
+  return screen->grabWindow(top->winId(), at.x(), at.y(), r.width(), r.height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+bool NxUiDriver::ShowsLatest(CWnd *wnd)
+{
+  Settle();
+  QWidget *w = WidgetOf(wnd);
+  if (!w || !w->isVisible())
+    return false;
+  QImage shown = ScreenPicture(w, w->rect());
+  QImage fresh = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  if (shown.size() != fresh.size())
+    fresh = fresh.scaled(shown.size());
+  return !shown.isNull() && shown == fresh;
+}
+
+std::vector<COLORREF> NxUiDriver::ShownPixels(CWnd *wnd, const CRect &rect)
+{
+  Settle();
+  std::vector<COLORREF> out;
+  QImage shown = ScreenPicture(WidgetOf(wnd), QRect(rect.left, rect.top, rect.Width(), rect.Height()));
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) {
+      QRgb p = shown.pixel(x, y);
+      out.push_back(RGB(qRed(p), qGreen(p), qBlue(p)));
+    }
+  return out;
 }
 
 CString NxUiDriver::Text(int id) const { return NxDialogDriver(m_wnd).Text(id); }

@@ -138,6 +138,12 @@ public:
   // The open window of a template id, or of a caption; null when none.
   static CWnd *FindWindow(UINT templateId);
   static CWnd *FindWindow(const char *caption);
+  // Whether the screen shows wnd as a paint of it now would draw it: FALSE
+  // when a change was left undrawn (nobody asked for the repaint). Settles first.
+  static bool ShowsLatest(CWnd *wnd);
+  // The pixels the screen shows of a rectangle of wnd (client coordinates),
+  // row by row; empty when the window is not shown.
+  static std::vector<COLORREF> ShownPixels(CWnd *wnd, const CRect &rect);
   // A control's text (an edit's, a static's, a button's caption).
   CString Text(int id) const;
   bool Enabled(int id) const;

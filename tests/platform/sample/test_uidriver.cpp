@@ -212,3 +212,33 @@ TEST_F(UiDriverTest, EscCancelsADialogAndTheLoopSettlesWithinItsBound)
 }
 
 }  // namespace
+
+namespace {
+
+// A sub-menu runs its items' update handlers as it opens, as the menu
+// holding it did: View > Font Size shows the size in force.
+TEST_F(UiDriverTest, ASubMenusItemsFollowTheirUpdateHandlersAsItOpens)
+{
+  EXPECT_TRUE(ui->MenuShows(ID_VIEW_BIG).checked);
+  EXPECT_FALSE(ui->MenuShows(ID_VIEW_SMALL).checked);
+  ASSERT_TRUE(ui->PickMenu(ID_VIEW_SMALL));
+  EXPECT_FALSE(ui->MenuShows(ID_VIEW_BIG).checked);
+  EXPECT_TRUE(ui->MenuShows(ID_VIEW_SMALL).checked);
+  ASSERT_TRUE(ui->PickMenu(ID_VIEW_BIG));
+  EXPECT_TRUE(ui->MenuShows(ID_VIEW_BIG).checked);
+  EXPECT_FALSE(ui->MenuShows(ID_VIEW_SMALL).checked);
+}
+
+// The screen shows a change once the window asked for its paint.
+TEST_F(UiDriverTest, TheScreenShowsWhatTheViewsPaint)
+{
+  EXPECT_TRUE(NxUiDriver::ShowsLatest(frame->LinesView()));
+  ASSERT_TRUE(ui->PressToolButton(ID_EDIT_ADD_LINE));
+  EXPECT_TRUE(NxUiDriver::ShowsLatest(frame->LinesView()));
+  EXPECT_TRUE(NxUiDriver::ShowsLatest(frame->SummaryView()));
+  std::vector<COLORREF> pixels = NxUiDriver::ShownPixels(frame->SummaryView(), CRect(0, 0, 4, 4));
+  ASSERT_EQ(pixels.size(), 16u);
+  EXPECT_EQ(pixels[5], RGB(255, 255, 224)) << "the summary's own background";
+}
+
+}  // namespace
