@@ -11,18 +11,14 @@
 namespace sweep {
 
 inline const std::vector<KnownFault> kKnownFaults = {
-    {"flowatch", "session running", "Monitor > Connection Display > Grouped By Type",
-     "the current choice shows no check mark, so picking it seems to do nothing"},
-    {"flowatch", "session running", "Monitor > Display Type > Line Graph",
-     "the current choice shows no check mark, so picking it seems to do nothing"},
     {"rulewright", "editor", "Policy > Uninstall > Uninstall Policy > Select All",
-     "the target boxes do not show the selection: Select All changes nothing on screen"},
+     "the Uninstall dialog's target list: Select All changes nothing on screen"},
     {"rulewright", "editor", "Policy > Uninstall > Uninstall Policy > Clear All",
-     "the target boxes do not show the selection: Clear All leaves every box drawn ticked"},
+     "the Uninstall dialog's target list: Clear All changes nothing on screen"},
     {"rulewright", "nobw", "Policy > Uninstall > Uninstall Policy > Select All",
-     "the target boxes do not show the selection: Select All changes nothing on screen"},
+     "the Uninstall dialog's target list: Select All changes nothing on screen"},
     {"rulewright", "nobw", "Policy > Uninstall > Uninstall Policy > Clear All",
-     "the target boxes do not show the selection: Clear All leaves every box drawn ticked"},
+     "the Uninstall dialog's target list: Clear All changes nothing on screen"},
 };
 
 }  // namespace sweep
