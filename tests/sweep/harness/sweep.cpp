@@ -292,6 +292,7 @@ struct Sweep::Watchdog {
   bool ending = false;
   std::chrono::steady_clock::time_point deadline;
   std::string where;
+  std::vector<std::string> stack;
   std::thread thread;
 
   Watchdog(std::string w) : where(std::move(w))
@@ -324,9 +325,13 @@ struct Sweep::Watchdog {
     wake.notify_all();
     thread.join();
   }
+  // Steps nest (a dialog's button inside the item that opened it): each
+  // has the bound from its own start, and the outer one's runs again from
+  // where the inner one ended.
   void Arm(const std::string &name)
   {
     std::lock_guard<std::mutex> l(lock);
+    stack.push_back(name);
     item = name;
     armed = true;
     deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(NX_SWEEP_BOUND_MS);
@@ -335,7 +340,13 @@ struct Sweep::Watchdog {
   void Disarm()
   {
     std::lock_guard<std::mutex> l(lock);
-    armed = false;
+    if (!stack.empty())
+      stack.pop_back();
+    armed = !stack.empty();
+    if (armed) {
+      item = stack.back();
+      deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(NX_SWEEP_BOUND_MS);
+    }
     wake.notify_all();
   }
 };
