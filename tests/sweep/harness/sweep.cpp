@@ -235,10 +235,11 @@ std::vector<HWND> TopLevelWindows()
 
 std::vector<HWND> ShownTopLevelWindows()
 {
+  // As the driver sees them: frames, modeless dialogs and sheets shown now.
   std::vector<HWND> out;
-  for (HWND h : TopLevelWindows())
-    if (CWnd *w = CWnd::FromHandle(h); w && w->IsWindowVisible())
-      out.push_back(h);
+  for (CWnd *w : NxUiDriver::OpenWindows())
+    if (w && w->m_hWnd)
+      out.push_back(w->m_hWnd);
   return out;
 }
 
@@ -497,7 +498,7 @@ bool Sweep::Press(const Item &item)
 
 void Sweep::CloseNewWindows(const std::vector<HWND> &before)
 {
-  for (HWND h : TopLevelWindows()) {
+  for (HWND h : ShownTopLevelWindows()) {
     if (std::find(before.begin(), before.end(), h) != before.end())
       continue;
     CWnd *w = CWnd::FromHandle(h);
