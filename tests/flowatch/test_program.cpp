@@ -37,6 +37,7 @@
 #include "platform/qt/qtqueue.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
 #include "platform/test/windowshot.h"
 #include "tests/server/src/serverproc.h"
 #include "tests/support/regtestdir.h"
@@ -247,6 +248,31 @@ TEST_F(ProgramTest, ASeededSetupIsChartedAsLinesAndBarsAndSavedAtExit)
 // Individual connections charted as lines, then switched to bars: each
 // connection's bar shows its service's colour at once, the same as after
 // the next update, through the chart's own paint.
+// The Monitor menu's sub-menus show the current choice checked when they
+// open, and follow a new choice picked through the menu.
+TEST_F(ProgramTest, TheMonitorMenusSubMenusCheckTheCurrentChoice)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  NxUiDriver ui(frame());
+  const UINT choices[] = {ID_BYTES_PER_SECOND, ID_PACKETS_PER_SECOND, ID_LINE_UTILIZATION, ID_GROUPED_BY_TYPE,
+                          ID_INDIVIDUAL_CONNECTION, ID_LINE_GRAPH, ID_BAR_GRAPH};
+  auto checked = [&] {
+    std::vector<UINT> out;
+    for (UINT id : choices) {
+      NxUiDriver::MenuState shown = ui.MenuShows(id);
+      EXPECT_TRUE(shown.found) << id;
+      if (shown.checked)
+        out.push_back(id);
+    }
+    return out;
+  };
+  EXPECT_EQ((std::vector<UINT>{ID_BYTES_PER_SECOND, ID_GROUPED_BY_TYPE, ID_LINE_GRAPH}), checked());
+  ASSERT_TRUE(ui.PickMenu(ID_BAR_GRAPH));
+  ASSERT_TRUE(ui.PickMenu(ID_PACKETS_PER_SECOND));
+  EXPECT_EQ((std::vector<UINT>{ID_PACKETS_PER_SECOND, ID_GROUPED_BY_TYPE, ID_BAR_GRAPH}), checked());
+}
+
 TEST_F(ProgramTest, ConnectionBarsTakeTheirColoursWhenTheDisplaySwitches)
 {
   std::string setup = kThreeServices;
@@ -802,6 +828,21 @@ std::vector<std::string> RowTexts(NxDialogDriver &d)
 
 // No setup file: the sheet comes first with the defaults; the module row
 // alone is refused, the interface row and two services are sent.
+// Cancelling the first Session Setup leaves no session: the window says so
+// and how to start one, instead of an "Untitled" chart that looks idle.
+TEST_F(ProgramTest, ACancelledFirstSetupSaysNoSessionRuns)
+{
+  ASSERT_TRUE(start("connect 127.0.0.1 alice s3cret-pw", kSheetCancel));
+  ASSERT_NE(nullptr, doc());
+  EXPECT_EQ("", lastSetupRequest());
+  EXPECT_EQ("No session runs - Monitor > Session Setup starts one", std::string(doc()->GetTitle()));
+  NxFrameDriver d(frame());
+  d.Idle();
+  CString caption;
+  frame()->GetWindowText(caption);
+  EXPECT_NE(std::string::npos, std::string(caption).find("No session runs")) << caption.GetString();
+}
+
 TEST_F(ProgramTest, WithoutASetupFileTheSheetComesFirstAndItsChoiceIsSent)
 {
   NxDialogScript script;
