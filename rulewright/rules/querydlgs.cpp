@@ -11,6 +11,7 @@
 #include "rules/model/ruletab.h"
 #include "rules/rulesdoc.h"
 #include "rules/rulesview.h"
+#include "rules/storedname.h"
 
 namespace {
 
@@ -253,6 +254,8 @@ void CRuleQueryDlg::DoDataExchange(CDataExchange *dx)
       AfxMessageBox(565);
       dx->Fail();
     }
+    if (!RwStoredNameAllowed(m_name))
+      dx->Fail();
     // The query's own name stays free for it.
     if (m_name != m_ownName && HasQuery(m_queries, m_name)) {
       AfxMessageBox(566);

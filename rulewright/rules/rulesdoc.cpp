@@ -1,5 +1,7 @@
 #include "rules/rulesdoc.h"
 
+#include "rules/model/plainname.h"
+
 #include <strings.h>
 #include <unistd.h>
 
@@ -696,7 +698,7 @@ void CNxRulesDoc::CommitOrderFiles(int saved)
   for (INT_PTR i = 0; i < m_orderFiles.GetCount(); ++i) {
     const CString &name = m_orderFiles.GetAt(i);
     // The names come from wizard data: only plain names in the working folder.
-    if (name.IsEmpty() || strchr(name, '/') || name == "." || name == "..")
+    if (!NxIsPlainFileName(name))
       continue;
     CString pending = name + ".sav";
     if (access(pending, R_OK) != 0)

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <set>
@@ -1143,6 +1144,53 @@ TEST_F(ProgramTest, TheModulePageListsActiveInterfacesUnderTheirModules)
   // page does not list is left as it is.
   EXPECT_TRUE(IsGuidText(GetAttrString(Interface("gw3", 0), NxAtom("uid"))));
   EXPECT_FALSE(HasAttr(Interface("edge", 0), NxAtom("uid")));
+}
+
+// Two gateways with an eth0: the setup of the second's opens on the second's
+// row, and a plain OK keeps the session there; so does the file written at
+// exit.
+TEST_F(ProgramTest, TheModulePageOpensOnTheSetupsGatewayAndInterface)
+{
+  fs::path database = fs::path(reg.dir()) / "twin-eth0";
+  fs::copy(fs::path(NX_FIXTURES) / "flowatch", database);
+  {
+    std::ifstream in(database / "objects.nxs");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t at = text.find(":officialname (wan2)");
+    ASSERT_NE(std::string::npos, at);
+    text.replace(at, 20, ":officialname (eth0)");
+    std::ofstream(database / "objects.nxs", std::ios::trunc) << text;
+  }
+  ASSERT_EQ(0u, server.Command("database " + database.string()).find("ok "));
+  std::string setup = kThreeServices;
+  setup.replace(setup.find(":module (gw1)"), 13, ":module (gw2)");
+  setup.replace(setup.find(":direction (eitherbound)"), 24, ":direction (inbound)");
+  seed(setup);
+  std::vector<std::string> rows, selected;
+  NxDialogScript script;
+  script.Expect("Session Setup", [&](NxDialogDriver &d) {
+    rows = RowTexts(d);
+    auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_SETUP_INTERFACES));
+    ASSERT_NE(nullptr, list);
+    for (int row = list->GetNextItem(-1, LVNI_SELECTED); row >= 0; row = list->GetNextItem(row, LVNI_SELECTED)) {
+      auto *target = reinterpret_cast<CInterfaceTargetObj *>(list->GetItemData(row));
+      selected.push_back(std::string(target->GetGateway()->GetName()) + "/" + target->GetInterfaceName().GetString());
+    }
+    d.Click(IDOK);
+  });
+  ASSERT_TRUE(start("connect 127.0.0.1 alice s3cret-pw", kNoSheet));
+  EXPECT_EQ(0u, script.Remaining());
+  ASSERT_EQ((std::vector<std::string>{"gw1", "eth0", "gw2", "eth0", "eth2", "bulk"}), rows);
+  EXPECT_EQ((std::vector<std::string>{"gw2/eth0"}), selected);
+  EXPECT_EQ("gw2", RequestValue(lastSetupRequest(), "module"));
+  EXPECT_EQ("eth0", RequestValue(lastSetupRequest(), "interface"));
+  EXPECT_EQ("inbound", RequestValue(lastSetupRequest(), "direction"));
+  fs::remove(setupFile());
+  app->m_pMainWnd->SendMessage(WM_CLOSE);
+  app->m_pMainWnd = nullptr;
+  std::stringstream written;
+  written << std::ifstream(setupFile()).rdbuf();
+  EXPECT_NE(std::string::npos, written.str().find(":module (gw2)")) << written.str();
 }
 
 // What the data page saves, by the chosen interface's rates, the direction,

@@ -1,5 +1,7 @@
 #include "rules/model/rulemodelhost.h"
 
+#include "rules/model/plainname.h"
+
 #include <unistd.h>
 
 #include <cstring>
@@ -66,7 +68,7 @@ BOOL CanRunRuleBaseWizard()
   // The template file is named by the setup: only a plain name in the
   // current folder counts.
   const char *file = GetAttrString(store->GetSetupSet(), NxAtom("default_wizfile"));
-  if (!file || !*file || strchr(file, '/') || strstr(file, ".."))
+  if (!NxIsPlainFileName(file))
     return FALSE;
   return access("objects.nxt", R_OK) == 0 && access(file, R_OK) == 0 ? TRUE : FALSE;
 }
