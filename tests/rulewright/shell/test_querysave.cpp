@@ -44,7 +44,9 @@ void NewWebQuery(NxDialogScript &script)
   });
   script.Expect(IDD_RULE_QUERY, [](NxDialogDriver &d) {
     d.Type(IDC_QUERY_NAME, "to web");
+    EXPECT_FALSE(d.Enabled(IDC_QUERY_REMOVE)) << "no clause to remove";
     d.Click(IDC_QUERY_NEW);
+    EXPECT_TRUE(d.Enabled(IDC_QUERY_REMOVE)) << "the new clause is chosen";
     d.Click(IDOK);
   });
   script.Expect(IDD_RULE_QUERY_CLAUSE, [](NxDialogDriver &d) {
