@@ -292,6 +292,8 @@ void CRuleQueryDlg::UpdateButtons()
 {
   int count = m_clauses.GetCount();
   EnableItem(this, IDC_QUERY_EDIT, m_clauses.GetCurSel() >= 0);
+  // Nothing to remove without a clause chosen.
+  EnableItem(this, IDC_QUERY_REMOVE, m_clauses.GetCurSel() >= 0);
   EnableItem(this, IDOK, count > 0);
   EnableItem(this, IDC_QUERY_AND, count > 1);
   EnableItem(this, IDC_QUERY_OR, count > 1);

@@ -2,6 +2,7 @@
 #include "rules/rulecolumns.h"
 
 #include <algorithm>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 
@@ -582,18 +583,6 @@ void CRuleNumberColumn::DrawCell(CDC *dc, int row, const CRect &rect)
 
 // ------------------------------------------------------------------ comment
 
-namespace {
-
-// The comment's lines: ";" separates them.
-CString CommentLines(const CString &comment)
-{
-  CString text = comment;
-  text.Replace(";", "\n");
-  return text;
-}
-
-}  // namespace
-
 void CCommentColumn::OnLButtonDblClk(UINT, CPoint, int row, CPoint)
 {
   if (!m_view->HasWritePermission())
@@ -612,34 +601,43 @@ void CCommentColumn::OnRButtonDown(UINT, CPoint point, int, CPoint)
   menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, m_view);
 }
 
+namespace {
+
+// The parts of a comment, one a line: a stored comment keeps its line
+// breaks as ";".
+std::vector<CString> CommentParts(const CString &comment)
+{
+  std::vector<CString> parts;
+  const char *text = comment;
+  int start = 0, length = comment.GetLength();
+  for (int i = 0; i <= length; ++i)
+    if (i == length || text[i] == ';') {
+      parts.push_back(comment.Mid(start, i - start));
+      start = i + 1;
+    }
+  return parts;
+}
+
+}  // namespace
+
 CSize CCommentColumn::GetCellSize(CDC *dc, int row)
 {
   CNxRuleGeneral *rule = GetRule(row);
   if (!rule)
     return CSize(0, 0);
-  const CString &comment = rule->GetComment();
-  const char *text = comment;
-  int lines = 1, bestStart = 0, bestLength = 0, start = 0;
-  int length = comment.GetLength();
-  for (int i = 0; i <= length; ++i) {
-    if (i == length || text[i] == ';') {
-      if (i - start > bestLength) {
-        bestLength = i - start;
-        bestStart = start;
-      }
-      if (i < length)
-        ++lines;
-      start = i + 1;
-    }
-  }
+  std::vector<CString> parts = CommentParts(rule->GetComment());
   CFont *font = nullptr;
   CFont *old = nullptr;
   if (NxDrawGetFont(dc, 8, &font) && font)
     old = dc->SelectObject(font);
-  CSize extent = dc->GetTextExtent(text + bestStart, bestLength ? bestLength : 1);
+  // As wide as the widest line, as high as all of them.
+  int width = 0, lineHeight = dc->GetTextExtent("Ag", 2).cy;
+  for (const CString &part : parts)
+    if (!part.IsEmpty())
+      width = std::max(width, int(dc->GetTextExtent(part, part.GetLength()).cx));
   if (old)
     dc->SelectObject(old);
-  return CSize(bestLength ? extent.cx : 0, extent.cy * lines);
+  return CSize(width, lineHeight * int(parts.size()));
 }
 
 void CCommentColumn::DrawCell(CDC *dc, int row, const CRect &rect)
@@ -652,8 +650,18 @@ void CCommentColumn::DrawCell(CDC *dc, int row, const CRect &rect)
   if (NxDrawGetFont(dc, 8, &font) && font)
     old = dc->SelectObject(font);
   int mode = dc->SetBkMode(TRANSPARENT);
-  CRect r = rect;
-  dc->DrawText(CommentLines(rule->GetComment()), &r, DT_LEFT | DT_NOPREFIX);
+  int lineHeight = dc->GetTextExtent("Ag", 2).cy;
+  CRect line = rect;
+  // One line for each part, each drawn on its own.
+  for (const CString &part : CommentParts(rule->GetComment())) {
+    // The lines past a laid-out cell's bottom are left out.
+    if (rect.Height() > 0 && line.top >= rect.bottom)
+      break;
+    line.bottom = line.top + lineHeight;
+    if (!part.IsEmpty())
+      dc->DrawText(part, part.GetLength(), &line, DT_LEFT | DT_NOPREFIX | DT_SINGLELINE);
+    line.top += lineHeight;
+  }
   dc->SetBkMode(mode);
   if (old)
     dc->SelectObject(old);

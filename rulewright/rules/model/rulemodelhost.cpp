@@ -37,6 +37,9 @@ const NxStringResource kModelStrings[] = {
     {61577, "Rule Base name already exists !"},
     {61578, "Rule Base name may not include '   ! "},
     {61584, "Invalid rule base name (includes slash)"},
+    {63002, "A Policy name cannot hold double quotes (\"): the policy files have no way to store them.\n"
+            "Please use apostrophes (') instead."},
+    {63003, "\"_Active\" is the name the installed policy is kept under: please choose another name."},
     {61656, "First rule is a pseudo-rule implied by a 'before' property. You can't add before it."},
     {61657, "Last rule is a pseudo-rule implied by an 'after' property. You can't add after it."},
     {61658, "Implied rules cannot be directly modified.\nYou can modify implied rules only by changing the "

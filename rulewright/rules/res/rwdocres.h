@@ -13,6 +13,7 @@ enum : UINT {
   IDS_STANDARD_RULEBASE = 544,
   IDS_GLOBAL_SAVED = 287,
   IDS_WIZARD_OBJECTS_UNSAVED = 61745,
+  IDS_WIZARD_OBJECTS_RUN = 61746,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

@@ -260,7 +260,7 @@ TEST_F(QDRulesViewTest, RenamingKeepsItsOwnNameAndRefusesAnothers)
     EXPECT_TRUE(Command(ID_QD_RENAME));
   }
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, "Rule name alreay exist") << "Mail is a sub-rule of Office";
+  EXPECT_EQ(boxes.Shown()[0].text, "Rule name already exists") << "Mail is a sub-rule of Office";
   EXPECT_STREQ(Office()->GetName(), "Office Hours");
   EXPECT_TRUE(doc.IsModified());
 }
@@ -282,7 +282,7 @@ TEST_F(QDRulesViewTest, ASecondUntitledRuleIsRefused)
     EXPECT_TRUE(Command(ID_RULE_ADD_TOP));
   }
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, "Rule name alreay exist");
+  EXPECT_EQ(boxes.Shown()[0].text, "Rule name already exists");
   EXPECT_EQ(Shown(), (std::vector<std::string>{"Video", "Office", "Untitled", "Default"}));
   view->SetCurrentCell(3, 0);
   EXPECT_FALSE(Enabled(ID_RULE_INSERT_AFTER)) << "nothing goes after Default";

@@ -509,10 +509,20 @@ TEST_F(InstalledPolicyTest, DeleteThenSaveStoresTheRestAndPropertiesNeedAPage)
   NxFrameDriver driver(app->GetMainFrame());
   Doc()->CopyRuleBase(Doc()->GetSelected(0), "Branch");
   NxDialogScript script;
-  script.Expect(IDD_DELETE_POLICY, [](NxDialogDriver &d) {
+  auto chooseBranch = [](NxDialogDriver &d) {
     d.Select(IDC_CHOOSE_NAME, 1);
     d.Click(IDOK);
-  });
+  };
+  // As the Open dialog's Delete, File > Delete asks first: Cancel keeps it.
+  script.Expect(IDD_DELETE_POLICY, chooseBranch);
+  boxes.Clear();
+  boxes.Answer(IDCANCEL);
+  ASSERT_TRUE(driver.Command(kDelete));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "You are about to delete policy: Branch\nAre you sure?");
+  EXPECT_EQ(RuleBaseNames(0), (std::vector<std::string>{"Standard", "Branch"}));
+  script.Expect(IDD_DELETE_POLICY, chooseBranch);
+  boxes.Answer(IDOK);
   ASSERT_TRUE(driver.Command(kDelete));
   EXPECT_EQ(RuleBaseNames(0), (std::vector<std::string>{"Standard"}));
   EXPECT_TRUE(Doc()->IsModified());

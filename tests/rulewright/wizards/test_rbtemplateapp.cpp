@@ -81,12 +81,15 @@ TEST_F(TemplateApp, NewFromThePlainTemplateTakesTheTypedNameAndKeepsItsObjects)
   }
   EXPECT_EQ(Store()->FindObject("wizard-host"), nullptr);
   EXPECT_TRUE(app->GetRulesDoc()->GetModifiedFlag(0));
-  // Until they are completed, the policy is not saved.
+  // Until they are completed, the policy is not saved: the message names
+  // them (and offers their wizards).
   boxes.Clear();
-  boxes.Answer(IDOK);
+  boxes.Answer(IDNO);
   ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, "Sorry! can't save because some of your objects are still wizard based.");
+  EXPECT_EQ(boxes.Shown()[0].text,
+            "Sorry! can't save because some of your objects are still wizard based.\n\nStill to be completed:\n"
+            "    wizard-gw\n    wizard-net\n\nRun their wizards now?");
   EXPECT_TRUE(app->GetRulesDoc()->GetModifiedFlag(0));
 }
 
