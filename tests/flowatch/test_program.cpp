@@ -21,6 +21,7 @@
 #include "common/nxobjcategory.h"
 #include "common/nxobjlist.h"
 #include "common/nxobjstore.h"
+#include "common/nxrun.h"
 #include "common/registry.h"
 #include "common/registryfuncs.h"
 #include "common/viewerbus.h"
@@ -30,6 +31,7 @@
 #include "flowatch/res/fwres.h"
 #include "flowatch/sessiondoc.h"
 #include "flowatch/sessionview.h"
+#include "nxcrypto/nxwipe.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/clock.h"
@@ -41,6 +43,7 @@
 #include "platform/test/uidriver.h"
 #include "platform/test/windowshot.h"
 #include "tests/server/src/serverproc.h"
+#include "tests/support/memscan.h"
 #include "tests/support/regtestdir.h"
 
 namespace {
@@ -1465,3 +1468,53 @@ TEST_F(ProgramTest, AnyIsChosenAlone)
   EXPECT_NE(std::string::npos, request.find(": (telnet)")) << request;
   EXPECT_EQ(std::string::npos, request.find(": (http)")) << request;
 }
+
+namespace {
+
+// The login password in the monitor's memory: handed over on the command
+// line or through the launcher's pipe, it is held once while the program
+// runs (for the editor it starts) and nowhere once the program ended.
+TEST_F(ProgramTest, ThePasswordIsHeldOnceWhileRunningAndGoneAfterTheEnd)
+{
+  for (bool piped : {false, true}) {
+    SCOPED_TRACE(piped ? "piped" : "typed");
+    char password[25];
+    MaskedSecret secret(24, password);
+    ASSERT_TRUE(WriteOneUserFile((folder / "users.nxs").string(), "alice", password));
+    ASSERT_EQ("ok", server.Command("login users=" + (folder / "users.nxs").string() + " key=" + reg.dir() +
+                                   "/server.key"));
+    char program[] = "flowatch", connect[] = "connect", host[] = "127.0.0.1", user[] = "alice", none[] = "";
+    char *argv[] = {program, connect, host, user, piped ? none : password, nullptr};
+    if (piped)
+      ASSERT_TRUE(PipePasswordToStartUp(password));
+    else
+      ASSERT_EQ(1, NxHideCommandLinePassword(5, argv, "flowatch"));
+    nxwipe(password, sizeof password);
+    seed(kThreeServices);
+    NxDialogScript script;
+    script.Expect("Session Setup", [](NxDialogDriver &d) { d.Click(IDOK); });
+    app = std::make_unique<CFlowatchApp>();
+    std::string line;
+    for (int i = 1; i < 5; ++i) {
+      app->m_args.emplace_back(argv[i]);
+      line += std::string(i > 1 ? " " : "") + argv[i];
+    }
+    app->m_lpCmdLine = line.c_str();
+    ASSERT_TRUE(app->InitInstance());
+    while (NxPumpMessage(NX_MSG_ALL)) {
+    }
+    ASSERT_NE(nullptr, frame());
+    EXPECT_EQ(1, secret.CountInMemory());
+
+    app->m_pMainWnd->SendMessage(WM_CLOSE);
+    app->m_pMainWnd = nullptr;
+    app->ExitInstance();
+    app.reset();
+    Director::DestroyInstance();
+    while (NxPumpMessage(NX_MSG_ALL)) {
+    }
+    EXPECT_EQ(0, secret.CountInMemory());
+  }
+}
+
+}  // namespace
