@@ -48,10 +48,12 @@ private:
 // One VLAN of a switch: name, number and protocol; the set is named by the number.
 class CVlanPropertiesDlg : public CDialog {
 public:
-  CVlanPropertiesDlg(NxSet *set, CWnd *parent);
+  // siblings: the other VLANs of the device (null: none to compare with).
+  CVlanPropertiesDlg(NxSet *set, CWnd *parent, CNxObjectCategory *siblings = nullptr);
   void DoDataExchange(CDataExchange *dx) override;
 
   NxSet *m_set;
+  CNxObjectCategory *m_siblings;
   CWritePermissionPolicy m_policy;
 };
 
