@@ -1,5 +1,6 @@
 #include "netobj/netobjpages.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "common/isitem.h"
@@ -79,8 +80,12 @@ void CMachinesRangeNetObjDlgGeneralTab::DoDataExchange(CDataExchange *dx)
 BOOL CMachinesRangeNetObjDlgGeneralTab::OnApply()
 {
   CNxObjectStore *store = GetObjectStore();
-  CNxObjectCategory *netobj = store ? store->GetCategory(NXCAT_NETOBJ) : nullptr;
-  if (set && netobj) {
+  // Ranges are filed with the translation objects; the network objects are
+  // searched too, for a range a caller filed there.
+  for (int category : {int(NXCAT_NETOBJ_ADTR), int(NXCAT_NETOBJ)}) {
+    CNxObjectCategory *netobj = store ? store->GetCategory(category) : nullptr;
+    if (!set || !netobj)
+      continue;
     const char *first = GetAttrString(set, NxAtom("ipaddr_first"));
     const char *last = GetAttrString(set, NxAtom("ipaddr_last"));
     POSITION pos = netobj->GetStartPosition();
@@ -136,6 +141,30 @@ void CVlanPropertiesDlg::DoDataExchange(CDataExchange *dx)
   }
   x.DDX_Text(IDC_VLAN_PROTOCOL, "vLanAuthGroupProtocol", NXX_REQUIRED, IDC_VLAN_PROTOCOL_LABEL);
   x.DDX_Text(IDC_VLAN_NUMBER, "vLanNumber", NXX_REQUIRED | NXX_NUMBER, IDC_VLAN_NUMBER_LABEL);
+  if (dx->m_bSaveAndValidate) {
+    // A VLAN tag is 12 bits with 0 and 4095 reserved; a device numbers each
+    // VLAN once.
+    const char *number = GetAttrString(m_set, NxAtom("vLanNumber"));
+    long value = strlen(number) <= 5 ? strtol(number, nullptr, 10) : 0;
+    if (value < 1 || value > 4094) {
+      dx->PrepareEditCtrl(IDC_VLAN_NUMBER);
+      AfxMessageBox("The VLAN number must be between 1 and 4094.", MB_OK | MB_ICONEXCLAMATION);
+      dx->Fail();
+    }
+    for (POSITION pos = m_siblings ? m_siblings->GetStartPosition() : nullptr; pos;) {
+      CNxObject *other = nullptr;
+      m_siblings->GetNextObject(pos, other);
+      NxSet *otherSet = other ? other->GetSet() : nullptr;
+      if (!otherSet || other == m_self || otherSet == m_set || strtol(GetAttrString(otherSet, NxAtom("vLanNumber")), nullptr, 10) != value)
+        continue;
+      CString text;
+      text.Format("VLAN number %ld is already used by \"%s\".", value,
+                  GetAttrString(otherSet, NxAtom("vLanDescription")));
+      dx->PrepareEditCtrl(IDC_VLAN_NUMBER);
+      AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+      dx->Fail();
+    }
+  }
   m_set->Rename(NxAtom(GetAttrString(m_set, NxAtom("vLanNumber"))));
   if (!dx->m_bSaveAndValidate) {
     m_policy.dialog = this;

@@ -50,8 +50,8 @@ const NxStringResource kModelStrings[] = {
     {61662, "This is a pseudo-rule implied by a 'before' property. You can't add before it."},
     {61663, "Can't add rules after 'before last' pseudo rules, last rule or 'after' pseudo rules."},
     {61666, "Name Contains \".W\", Please remove this suffix."},
-    {61767, "Inconsistent information found.\n Verify that your\ndatabase is intact.\nRule %1, cannot locate "
-            "object %2\n."},
+    {61767, "Inconsistent information found.\nVerify that your database is intact.\n\nRule %1, cannot locate "
+            "object %2."},
     {61771, "Name is too long (maximum length 31 characters)."},
     {61835, "The Customer Place Holder Rule cannot be modified."},
     {61860, "Cannot disable or enable rules that are placed after a \"before last\" pseudo rule "},

@@ -802,8 +802,8 @@ TEST_F(Certificates, HostOkMovesTheCaChangeAndReopeningDropsTheMarkers)
   EXPECT_TRUE(markers.empty()) << markers[0];
 }
 
-// Without a server the key pages send nothing and their buttons do
-// nothing; the certificate dialog's Generate and Get say so.
+// Without a server the key pages send nothing, and their buttons and the
+// certificate dialog's Generate and Get say so.
 TEST_F(LocalKeysAndCertificates, NothingIsAskedOfAServerThatIsNotThere)
 {
   ASSERT_TRUE(StartLocal());
@@ -816,6 +816,7 @@ TEST_F(LocalKeysAndCertificates, NothingIsAskedOfAServerThatIsNotThere)
   nxz->m_owner = gw;
   nxz->m_ownerCategory = nets;
   NxDialogScript script;
+  boxes.Answer(IDOK).Answer(IDOK);
   script.Expect("NXZ Properties", [&](NxDialogDriver &d) {
     d.Click(IDC_KEY_BUTTON);
     EXPECT_EQ(std::string(d.Text(IDC_KEYMGR_ID).GetString()), "");
@@ -825,7 +826,11 @@ TEST_F(LocalKeysAndCertificates, NothingIsAskedOfAServerThatIsNotThere)
     d.Click(IDCANCEL);
   });
   EXPECT_EQ(nxz->Edit(), 2);
-  EXPECT_TRUE(boxes.Shown().empty());
+  // Each Generate says why it does nothing.
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  for (const auto &box : boxes.Shown())
+    EXPECT_EQ(box.text, "\"Not supported in local mode\"");
+  boxes.Clear();
 
   NxSet *certificate = nxset_addref(ParseSet("(c :pkisignkey (k) :status (unsigned))"));
   certificate->Set(NxAtom("ca"),
