@@ -273,17 +273,26 @@ TEST_F(MainFrameTest, UsersAndTheKeysManagerGiveTheInstalledStatusHandlerBack)
   EXPECT_EQ(driver.PaneText(0), "Still shown");
 }
 
-// Print Setup opens the platform's print dialog.
-TEST_F(MainFrameTest, PrintSetupOpensThePrintDialog)
+// Print Setup gives the page settings (paper, orientation), not the print
+// dialog again; what it chose holds for the next print.
+TEST_F(MainFrameTest, PrintSetupGivesThePaperAndOrientation)
 {
   ASSERT_TRUE(StartLocal());
+  NxPageSetup before = NxGetPageSetup();
   NxFrameDriver driver(Frame());
   EXPECT_TRUE(driver.UpdateState(ID_FILE_PRINT_SETUP).enabled);
   NxDialogScript script;
-  std::string pdf = reg.dir() + "/setup.pdf";
-  script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
+  script.Expect(NX_IDD_PRINTSETUP, [&](NxDialogDriver &d) {
+    d.Select(NX_IDC_SETUP_PAPER, 1);
+    d.Click(NX_IDC_SETUP_LANDSCAPE);
+    d.Click(IDOK);
+  });
   EXPECT_TRUE(driver.Command(ID_FILE_PRINT_SETUP));
   EXPECT_EQ(script.Remaining(), 0u);
+  NxPageSetup chosen = NxGetPageSetup();
+  NxSetPageSetup(before);
+  EXPECT_EQ(chosen.paper, 1);
+  EXPECT_TRUE(chosen.landscape);
 }
 
 TEST_F(MainFrameTest, TabsPerAvailableKind)
