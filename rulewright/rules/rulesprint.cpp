@@ -4,6 +4,7 @@
 // screen's layout kept apart from all of it.
 #include <algorithm>
 
+#include "common/nxdraw.h"
 #include "platform/qt/cdc.h"
 #include "platform/qt/print.h"
 #include "rules/model/nxrule.h"
@@ -128,6 +129,9 @@ void CNxRulesView::OnBeginPrinting(CDC *dc, CPrintInfo *info)
   for (int pass = 0; pass < 6; ++pass) {
     dc->SetWindowExt(width, std::max(1, MulDiv(width, area.cy, area.cx)));
     dc->SetViewportExt(area.cx, area.cy);
+    // The cells' shared font is made for the DC it is first asked on: the
+    // printer's scale must make it anew, as it will for the pages.
+    NxDrawCleanup();
     RecalcLayout(dc);
     int measured = std::max(1, GetContentWidth());
     if (measured == width)
@@ -154,6 +158,7 @@ void CNxRulesView::OnBeginPrinting(CDC *dc, CPrintInfo *info)
   m_printLayout = TakeLayout();
   m_printLayout.contentWidth = GetContentWidth();
   PutLayout(screen);
+  NxDrawCleanup();  // the screen's font again for the screen
   m_printFirst = 0;
   m_printEnd = 0;
   info->SetMaxPage(UINT(m_pageStarts.size() - 1));
@@ -177,6 +182,8 @@ void CNxRulesView::OnPrint(CDC *dc, CPrintInfo *info)
   int headerBottom = GetHeaderHeight() + 8;
   int margin = PrintMargin(dc);
   dc->SetViewportOrg(margin, margin);
+  // The page's texts in the font the job measured them with.
+  NxDrawCleanup();
 
   // The column headings head every page.
   int saved = dc->SaveDC();
@@ -198,6 +205,7 @@ void CNxRulesView::OnPrint(CDC *dc, CPrintInfo *info)
   }
   m_printLayoutIn = FALSE;
   PutLayout(screen);
+  NxDrawCleanup();
 }
 
 void CNxRulesView::OnEndPrinting(CDC *, CPrintInfo *)

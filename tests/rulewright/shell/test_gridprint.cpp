@@ -129,12 +129,12 @@ TEST_F(GridPrintTest, PagesAreFullAndEachHasTheColumnHeadings)
 
   // The headings are drawn on every page, above the page's rows.
   CPrintInfo info;
-  CRecordingDC sizing(1240, 1754);
+  CRecordingDC sizing(1240, 1754, RGB(255, 255, 255), true);
   MakePrinterLike(sizing);
   view->OnBeginPrinting(&sizing, &info);
   for (UINT p = 1; p <= info.GetMaxPage(); ++p) {
     SCOPED_TRACE("page " + std::to_string(p));
-    CRecordingDC dc(1240, 1754);
+    CRecordingDC dc(1240, 1754, RGB(255, 255, 255), true);
     MakePrinterLike(dc);
     info.m_nCurPage = p;
     view->OnPrepareDC(&dc, &info);
@@ -147,6 +147,11 @@ TEST_F(GridPrintTest, PagesAreFullAndEachHasTheColumnHeadings)
       if (firstNumberY < 0 && std::string(op.text) == std::to_string(view->GetPageStarts()[p] + 1))
         firstNumberY = op.rect.top;
     }
+    // Nothing is cut at the grid's right edge: every text ends inside the
+    // printed area (the page less its margins).
+    int margin = 1240 / 40;
+    for (const NxDcOp &op : dc.Texts())
+      EXPECT_LE(op.rect.right, 1240 - margin + 1) << op.text;
     EXPECT_GE(headingY, 0) << "no headings";
     EXPECT_GT(firstNumberY, headingY) << "the page's first rule is below the headings";
   }
