@@ -133,6 +133,19 @@ IMPLEMENT_DYNAMIC(CControlBar, CWnd)
 IMPLEMENT_DYNAMIC(CStatusBar, CControlBar)
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
+LRESULT CControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+  if (message == WM_COMMAND || message == WM_NOTIFY) {
+    LRESULT result = 0;
+    BOOL handled = message == WM_COMMAND ? OnCommand(wParam, lParam) : OnNotify(wParam, lParam, &result);
+    if (handled)
+      return message == WM_COMMAND ? TRUE : result;
+    CWnd *owner = GetParent();
+    return owner && owner->m_hWnd ? owner->SendMessage(message, wParam, lParam) : result;
+  }
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
 const CRect CFrameWnd::rectDefault(int(0x80000000), int(0x80000000), 0, 0);
 
 BOOL CStatusBar::Create(CWnd *parent, DWORD style, UINT id)

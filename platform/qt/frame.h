@@ -48,6 +48,11 @@ public:
   void EnableDocking(DWORD) {}
   // The bar's height along its side of the frame.
   virtual int NxBarHeight() const = 0;
+  // A control placed on the bar (a combo box) notifies the bar, its parent;
+  // what the bar's own map leaves goes on to the window that owns the bar
+  // (its frame), where the program handles it as it handles the buttons'
+  // commands.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
   DWORD m_dwStyle = 0;

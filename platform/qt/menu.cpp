@@ -522,7 +522,15 @@ QPixmap OwnerDrawn(HMENU rec, const NxMenuItem &item, CWnd *owner, bool selected
 
 void NxFillQMenu(QMenu *into, HMENU rec, CWnd *owner, const std::function<void(UINT)> &picked)
 {
+  // The sub-menus of the last filling go with their items (none is open:
+  // this menu is about to open, or is being built).
+  std::vector<QMenu *> old;
+  for (QAction *a : into->actions())
+    if (QMenu *m = a->menu(); m && m->parent() == into)
+      old.push_back(m);
   into->clear();
+  for (QMenu *m : old)
+    m->deleteLater();
   if (!rec)
     return;
   // Each owner-drawn item measured once; the widest sets the menu's width.
@@ -544,8 +552,16 @@ void NxFillQMenu(QMenu *into, HMENU rec, CWnd *owner, const std::function<void(U
     }
     if (item.popup) {
       QMenu *sub = into->addMenu(NxQStr(item.text.c_str()));
-      NxFillQMenu(sub, item.popup.get(), owner, picked);
+      HMENU subRec = item.popup.get();
+      NxFillQMenu(sub, subRec, owner, picked);
       sub->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+      // A sub-menu's items follow their update handlers as it opens, as the
+      // outer menu's did when it opened.
+      QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, subRec, owner, picked] {
+        if (owner && owner->m_hWnd)
+          owner->OnInitMenuPopup(CMenu::FromHandle(subRec), 0, FALSE);
+        NxFillQMenu(sub, subRec, owner, picked);
+      });
       continue;
     }
     QAction *action;

@@ -905,20 +905,40 @@ void CWnd::CenterWindow(CWnd *alternateOwner)
   }
 }
 
+// Asks for a paint of w's part r (its client coordinates; null: all of it).
+// A scroll area (list and tree views, list boxes) draws its items on its
+// viewport, which is where the part is painted again.
+static void UpdatePart(QWidget *w, const QRect *r)
+{
+  if (auto *area = qobject_cast<QAbstractScrollArea *>(w)) {
+    QWidget *vp = area->viewport();
+    if (r)
+      vp->update(r->translated(-vp->pos()));
+    else
+      vp->update();
+  }
+  if (r)
+    w->update(*r);
+  else
+    w->update();
+}
+
 void CWnd::Invalidate(BOOL)
 {
   if (m_hWnd && m_hWnd->widget)
-    m_hWnd->widget->update();
+    UpdatePart(m_hWnd->widget, nullptr);
 }
 
 void CWnd::InvalidateRect(LPCRECT rect, BOOL)
 {
   if (!m_hWnd || !m_hWnd->widget)
     return;
-  if (rect)
-    m_hWnd->widget->update(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
-  else
-    m_hWnd->widget->update();
+  if (rect) {
+    QRect r(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+    UpdatePart(m_hWnd->widget, &r);
+  } else {
+    UpdatePart(m_hWnd->widget, nullptr);
+  }
 }
 
 void CWnd::UpdateWindow()

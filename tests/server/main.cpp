@@ -11,7 +11,8 @@
 // --files DIR it transfers files to and from DIR (src/fileservice.h). With
 // --status FILE it answers the status viewer from that candidates file, and
 // --modules N generates N modules as both the database and the candidates
-// (src/statusservice.h).
+// (src/statusservice.h). With --log the account and active-connections logs
+// "nx.alog" and "nx.vlog" are served too unless named (src/logservice.h).
 #include <cerrno>
 #include <filesystem>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "tests/server/src/logservice.h"
 #include "tests/server/src/statusservice.h"
 #include "tests/server/src/testserver.h"
 
@@ -76,7 +78,7 @@ int main(int argc, char **argv) {
     fprintf(stderr, "nx-test-server: %s\n", error.c_str());
     return 1;
   }
-  for (const std::string &log : logs) {
+  for (const std::string &log : nxtest::LogSpecsWithModeLogs(logs)) {
     if (!server.AddLog(log, error)) {
       fprintf(stderr, "nx-test-server: --log %s: %s\n", log.c_str(), error.c_str());
       return 1;

@@ -190,6 +190,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
   ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_BIG, ID_VIEW_SMALL, OnUpdateSize)
   // Reached only when the active view does not take the command first.
   ON_COMMAND(ID_EDIT_ADD_LINE, OnAddLineHere)
+  ON_CBN_SELCHANGE(IDC_FILTER_COMBO, OnFilterChange)
+  ON_COMMAND(ID_TOOLS_OPTIONS, OnOptions)
 END_MESSAGE_MAP()
 
 int CMainFrame::OnCreate(LPCREATESTRUCT cs)
@@ -272,6 +274,61 @@ void CMainFrame::OnSmall()
 void CMainFrame::OnUpdateSize(CCmdUI *cmdUI) { cmdUI->SetRadio((cmdUI->m_nID == ID_VIEW_BIG) == m_big); }
 
 void CMainFrame::OnAddLineHere() { SampleLog().push_back("frame add"); }
+
+void CMainFrame::OnFilterChange() { SampleLog().push_back("frame filter " + std::to_string(m_filter.GetCurSel())); }
+
+void CMainFrame::OnOptions()
+{
+  COptionsDlg dlg(this);
+  INT_PTR result = dlg.DoModal();
+  SampleLog().push_back(result == IDOK ? "options ok " + std::to_string(dlg.m_colour) : "options cancel");
+}
+
+// ---------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(COptionsDlg, CDialog)
+  ON_CBN_SELCHANGE(IDC_COLOUR, OnColourChange)
+  ON_BN_CLICKED(IDC_BOLD, OnBold)
+  ON_LBN_SELCHANGE(IDC_WORDS, OnWordChange)
+  ON_LBN_DBLCLK(IDC_WORDS, OnWordOpen)
+END_MESSAGE_MAP()
+
+BOOL COptionsDlg::OnInitDialog()
+{
+  CDialog::OnInitDialog();
+  auto *colour = static_cast<CComboBox *>(GetDlgItem(IDC_COLOUR));
+  for (const char *c : {"Red", "Green", "Blue"})
+    colour->AddString(c);
+  colour->SetCurSel(m_colour);
+  auto *words = static_cast<CListBox *>(GetDlgItem(IDC_WORDS));
+  for (const char *w : {"alpha", "beta", "gamma"})
+    words->AddString(w);
+  return TRUE;
+}
+
+void COptionsDlg::OnOK()
+{
+  m_colour = static_cast<CComboBox *>(GetDlgItem(IDC_COLOUR))->GetCurSel();
+  CDialog::OnOK();
+}
+
+void COptionsDlg::OnColourChange()
+{
+  SampleLog().push_back("dialog colour " +
+                        std::to_string(static_cast<CComboBox *>(GetDlgItem(IDC_COLOUR))->GetCurSel()));
+}
+
+void COptionsDlg::OnBold() { SampleLog().push_back("dialog bold " + std::to_string(IsDlgButtonChecked(IDC_BOLD))); }
+
+void COptionsDlg::OnWordChange()
+{
+  SampleLog().push_back("dialog word " + std::to_string(static_cast<CListBox *>(GetDlgItem(IDC_WORDS))->GetCurSel()));
+}
+
+void COptionsDlg::OnWordOpen()
+{
+  SampleLog().push_back("dialog open " + std::to_string(static_cast<CListBox *>(GetDlgItem(IDC_WORDS))->GetCurSel()));
+}
 
 // ---------------------------------------------------------------------------
 

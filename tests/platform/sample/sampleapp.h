@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/qt/controls.h"
+#include "platform/qt/dialog.h"
 #include "platform/qt/frame.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/toolbar.h"
@@ -94,6 +95,25 @@ protected:
   afx_msg void OnSmall();
   afx_msg void OnUpdateSize(CCmdUI *cmdUI);
   afx_msg void OnAddLineHere();
+  afx_msg void OnFilterChange();
+  afx_msg void OnOptions();
+  DECLARE_MESSAGE_MAP()
+};
+
+// Options: a colour from a combo, a check box, a list of words; each change
+// is noted as it comes from its control.
+class COptionsDlg : public CDialog {
+public:
+  COptionsDlg(CWnd *parent = nullptr) : CDialog(IDD_OPTIONS, parent) {}
+  int m_colour = 0;
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+
+protected:
+  afx_msg void OnColourChange();
+  afx_msg void OnBold();
+  afx_msg void OnWordChange();
+  afx_msg void OnWordOpen();
   DECLARE_MESSAGE_MAP()
 };
 

@@ -126,6 +126,22 @@ constexpr int64_t kScanLimit = 200000;
 
 }  // namespace
 
+std::vector<std::string> LogSpecsWithModeLogs(const std::vector<std::string> &specs)
+{
+  std::vector<std::string> out = specs;
+  if (specs.empty())
+    return out;
+  for (const char *mode : {"nx.alog=2000", "nx.vlog=500"}) {
+    std::string name = std::string(mode).substr(0, std::string(mode).find('='));
+    bool named = false;
+    for (const std::string &s : specs)
+      named = named || s.compare(0, name.size() + 1, name + "=") == 0;
+    if (!named)
+      out.push_back(mode);
+  }
+  return out;
+}
+
 int64_t LogRecordOffset(int64_t i, uint32_t seed) { return i * 160 + int64_t(Mix(uint64_t(i) + seed) % 64); }
 
 int64_t LogFileSize(int64_t count, uint32_t seed) { return count <= 0 ? 0 : LogRecordOffset(count - 1, seed) + 120; }

@@ -62,6 +62,11 @@ namespace nxtest {
 
 struct Request;
 
+// The logs a server started with specs serves: the account log "nx.alog"
+// and the active-connections log "nx.vlog" come with the standard log
+// unless named, so that every mode of the log viewer finds its log.
+std::vector<std::string> LogSpecsWithModeLogs(const std::vector<std::string> &specs);
+
 // The byte offset of record i: strictly growing, 96 to 159 bytes apart.
 int64_t LogRecordOffset(int64_t i, uint32_t seed);
 // The size of a log of count records.

@@ -3,6 +3,8 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/afxids.h"
 #include "platform/qt/bitmaps.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/dlgtemplate.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/toolbar.h"
 
@@ -42,6 +44,9 @@ const NxMenuRow kMainMenu[] = {
         {0, ID_VIEW_BIG, "&Big"},
         {0, ID_VIEW_SMALL, "&Small"},
       {NX_MENU_END, 0, nullptr},
+    {NX_MENU_END, 0, nullptr},
+    {MF_POPUP, 0, "&Tools"},
+      {0, ID_TOOLS_OPTIONS, "&Options..."},
     {NX_MENU_END, 0, nullptr},
     {MF_POPUP, 0, "&Help"},
       {0, ID_APP_ABOUT, "&About Sample Notes..."},
@@ -88,6 +93,18 @@ const char kToolbarPixels[] =
     "777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777777";
 const NxBitmapResource kBitmaps[] = {{"SAMPLE_TOOLBAR", 96, 15, 4, kToolbarPixels, nullptr}};
 
+// Laid out by the layer from the order of its controls.
+const NxDlgItem kOptionsItems[] = {
+    {IDC_STATIC, NX_CTL_STATIC, "&Colour:", 0, 0, 0, 0, 0},
+    {IDC_COLOUR, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_TABSTOP, 0, 0, 80, 60},
+    {IDC_BOLD, NX_CTL_BUTTON, "&Bold", BS_AUTOCHECKBOX | WS_TABSTOP, 0, 0, 0, 0},
+    {IDC_WORDS, NX_CTL_LISTBOX, "", LBS_NOTIFY | WS_TABSTOP, 0, 0, 80, 40},
+    {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
+    {IDCANCEL, NX_CTL_BUTTON, "Cancel", WS_TABSTOP, 0, 0, 0, 0},
+};
+const NxDlgTemplate kTemplates[] = {{IDD_OPTIONS, "Options", WS_CAPTION | DS_MODALFRAME, 0, 0, 0, 0, nullptr, 8,
+                                     kOptionsItems, sizeof kOptionsItems / sizeof kOptionsItems[0]}};
+
 const UINT kButtons[] = {ID_FILE_NEW,       ID_FILE_SAVE, ID_SEPARATOR,       ID_EDIT_ADD_LINE,
                          ID_EDIT_CLEAR_ALL, ID_VIEW_WRAP, ID_TOOLS_UNHANDLED, ID_SEPARATOR};
 const NxToolBarResource kToolBars[] = {
@@ -102,6 +119,7 @@ void SampleInstallResources()
   NxAddAccelResources(kAccelTables, 1);
   NxAddBitmapTable(kBitmaps, 1);
   NxAddToolBarResources(kToolBars, 1);
+  NxAddDialogTemplates(kTemplates, 1);
 }
 
 void SampleRemoveResources()
@@ -111,4 +129,5 @@ void SampleRemoveResources()
   NxClearAccelResources();
   NxClearBitmapTables();
   NxClearToolBarResources();
+  NxClearDialogTemplates();
 }

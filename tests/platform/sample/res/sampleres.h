@@ -16,8 +16,13 @@ enum : UINT {
   ID_LINE_DELETE = 32790,
   ID_LINE_COPY = 32791,
   IDC_FILTER_COMBO = 32800,
+  ID_TOOLS_OPTIONS = 32801,
+  IDD_OPTIONS = 200,
+  IDC_COLOUR = 1001,
+  IDC_BOLD = 1002,
+  IDC_WORDS = 1003,
 };
 
-// Strings, menus, accelerators, tool bar and its picture.
+// Strings, menus, accelerators, tool bar and its picture, the Options dialog.
 void SampleInstallResources();
 void SampleRemoveResources();

@@ -1,0 +1,253 @@
+// The target lists of Install, Uninstall and Install Database as a person
+// uses them: boxes clicked with the mouse, Clear All and Select All pressed,
+// the screen checked after every step against what will be done, and the
+// requests the test server gets going only to the ticked targets.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/nxnetobj.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjlist.h"
+#include "common/nxobjstore.h"
+#include "nxset/nxset.h"
+#include "platform/core/msgqueue.h"
+#include "platform/test/recordingdc.h"
+#include "platform/test/uidriver.h"
+#include "common/policywarning.h"
+#include "shell/installdlg.h"
+#include "shell/installrun.h"
+#include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/serverfixture.h"
+
+namespace {
+
+enum : UINT { kInstall = 32772, kUninstall = 32773, kInstallDatabase = 32833 };
+
+class InstallTargets : public EditorServerFixture<AppFixture> {
+protected:
+  void SetUp() override
+  {
+    EditorServerFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    // A firewalled gateway, two bandwidth modules, a host.
+    Edit("objects.nxs", "\t\t: (web-srv\n",
+         "\t\t: (bw-gw\n\t\t\t:type (gateway)\n\t\t\t:ipaddr (192.0.2.2)\n\t\t\t:quaydam (installed)\n\t\t)\n"
+         "\t\t: (bw-gw2\n\t\t\t:type (gateway)\n\t\t\t:ipaddr (192.0.2.3)\n\t\t\t:quaydam (installed)\n\t\t)\n"
+         "\t\t: (web-srv\n");
+    Edit("objects.nxs", "\t\t\t:compression (installed)\n\t\t\t:nxver", "\t\t\t:nxver");
+    Edit("objects.nxs", "\t\t\t:firewall (installed)\n\t\t\t:color (red)\n",
+         "\t\t\t:firewall (installed)\n\t\t\t:if-0 (eth0\n\t\t\t\t:ipaddr (192.0.2.1)\n\t\t\t)\n\t\t\t:color (red)\n");
+    ServePolicyAndConnect();
+    // The gateway's interface is protected: no anti-spoofing question on the way.
+    NxSet *gw = app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("corp-gw")->GetSet();
+    gw->Find(NxAtom("if-0"))->Set(NxAtom("netaccess"), new NxSet(NxAtom("This net")));
+    ASSERT_EQ("ok", server->Command("rule subject=get-candidates count=-1 body=(body :candidates (c : (corp-gw :type "
+                                    "(gateway)) : (bw-gw :type (gateway)) : (bw-gw2 :type (gateway)) : (web-srv "
+                                    ":type (host))))"));
+  }
+  CMainFrame *Frame() { return app->GetMainFrame(); }
+
+  using Rows = std::vector<std::pair<std::string, std::vector<int>>>;
+  // What will be done: the grid's rows by name with their three cells.
+  static Rows Cells(CInstallTargetsDlg *dlg)
+  {
+    Rows out;
+    for (int i = 0; i < dlg->m_grid->GetItemCount(); ++i) {
+      CCheckBoxListItem *row = dlg->m_grid->Row(i);
+      out.push_back({row->GetText(), {row->m_cells[0], row->m_cells[1], row->m_cells[2]}});
+    }
+    return out;
+  }
+  // The centre of the cell of row and column in the grid.
+  static CPoint CellPoint(CInstallTargetsDlg *dlg, int row, int column)
+  {
+    CRect r;
+    dlg->m_grid->GetSubItemRect(row, column, LVIR_BOUNDS, r);
+    return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  // The pixels shown of a box of the grid.
+  static std::vector<COLORREF> Box(CInstallTargetsDlg *dlg, int row, int column)
+  {
+    CPoint c = CellPoint(dlg, row, column);
+    return NxUiDriver::ShownPixels(dlg->m_grid, CRect(c.x - 5, c.y - 5, c.x + 5, c.y + 5));
+  }
+  static std::vector<std::string> TargetNames(NxSet *request)
+  {
+    std::vector<std::string> out;
+    NxSet *targets = request->Find(NxAtom("body"))->Find(NxAtom("targets"));
+    for (int i = 0; targets && i < targets->Count(); ++i)
+      out.push_back(targets->ValueAt(i)->Name().Text());
+    return out;
+  }
+};
+
+// Every click, Clear All and Select All shows at once what will be done.
+TEST_F(InstallTargets, TheGridShowsEveryChangeAtOnce)
+{
+  NxDialogScript script;
+  script.Expect(IDD_INSTALL_TARGETS, [&](NxDialogDriver &d) {
+    auto *dlg = static_cast<CInstallTargetsDlg *>(d.Dialog());
+    NxUiDriver ui(d.Window());
+    ASSERT_EQ(Cells(dlg), (Rows{{"corp-gw", {1, -1, -1}},
+                                {"bw-gw", {-1, 1, -1}},
+                                {"bw-gw2", {-1, 1, -1}},
+                                {"web-srv", {1, -1, -1}}}));
+    EXPECT_TRUE(NxUiDriver::ShowsLatest(dlg->m_grid));
+    std::vector<COLORREF> ticked = Box(dlg, 0, 1);
+    ASSERT_FALSE(ticked.empty());
+
+    ui.Click(IDC_CLEAR_ALL);
+    EXPECT_EQ(Cells(dlg), (Rows{{"corp-gw", {0, -1, -1}},
+                                {"bw-gw", {-1, 0, -1}},
+                                {"bw-gw2", {-1, 0, -1}},
+                                {"web-srv", {0, -1, -1}}}));
+    EXPECT_TRUE(NxUiDriver::ShowsLatest(dlg->m_grid)) << "Clear All left boxes drawn ticked";
+    std::vector<COLORREF> clear = Box(dlg, 0, 1);
+    EXPECT_NE(clear, ticked);
+    EXPECT_EQ(Box(dlg, 1, 2), clear);
+    EXPECT_EQ(Box(dlg, 3, 1), clear);
+
+    // A click on bw-gw's Bandwidth box ticks it, on screen too.
+    ui.Click(dlg->m_grid, CellPoint(dlg, 1, 2));
+    EXPECT_EQ(Cells(dlg)[1].second, (std::vector<int>{-1, 1, -1}));
+    EXPECT_TRUE(NxUiDriver::ShowsLatest(dlg->m_grid)) << "the click changed nothing on screen";
+    EXPECT_EQ(Box(dlg, 1, 2), ticked);
+    EXPECT_EQ(Box(dlg, 2, 2), clear);
+    // Again: unticked.
+    ui.Click(dlg->m_grid, CellPoint(dlg, 1, 2));
+    EXPECT_EQ(Cells(dlg)[1].second, (std::vector<int>{-1, 0, -1}));
+    EXPECT_EQ(Box(dlg, 1, 2), clear);
+
+    ui.Click(IDC_SELECT_ALL);
+    EXPECT_EQ(Cells(dlg)[2].second, (std::vector<int>{-1, 1, -1}));
+    EXPECT_TRUE(NxUiDriver::ShowsLatest(dlg->m_grid));
+    EXPECT_EQ(Box(dlg, 2, 2), ticked);
+    EXPECT_EQ(Box(dlg, 3, 1), ticked);
+    ui.Click(IDCANCEL);
+  });
+  NxUiDriver ui(Frame());
+  ASSERT_TRUE(ui.PickMenu(kUninstall));
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(RequestCount("do-command"), 0u);
+}
+
+// The selected row keeps its name: the grid draws the text of a selected
+// row as of any other.
+TEST_F(InstallTargets, TheSelectedRowKeepsItsName)
+{
+  NxDialogScript script;
+  script.Expect(IDD_INSTALL_TARGETS, [&](NxDialogDriver &d) {
+    auto *dlg = static_cast<CInstallTargetsDlg *>(d.Dialog());
+    NxUiDriver ui(d.Window());
+    ui.Click(dlg->m_grid, CellPoint(dlg, 2, 0));
+    ASSERT_EQ(dlg->m_grid->GetFirstSelectedItem(), dlg->m_grid->Row(2));
+    EXPECT_TRUE(NxUiDriver::ShowsLatest(dlg->m_grid));
+    for (int row : {1, 2}) {
+      CRect r;
+      dlg->m_grid->GetItemRect(row, &r, LVIR_BOUNDS);
+      r.OffsetRect(-r.left, -r.top);
+      CRecordingDC dc(r.Width(), r.Height(), RGB(255, 255, 255), true);
+      DRAWITEMSTRUCT dis{};
+      dis.CtlType = ODT_LISTVIEW;
+      dis.itemID = UINT(row);
+      dis.itemState = row == 2 ? ODS_SELECTED : 0;
+      dis.hDC = dc.m_hDC;
+      dis.rcItem = r;
+      dlg->m_grid->DrawItem(&dis);
+      bool named = false;
+      for (const NxDcOp &op : dc.Ops())
+        named = named || (op.kind == NxDcOp::kText && op.text == dlg->m_grid->Row(row)->GetText());
+      EXPECT_TRUE(named) << "row " << row << " drawn without its name";
+    }
+    ui.Click(IDCANCEL);
+  });
+  NxUiDriver ui(Frame());
+  ASSERT_TRUE(ui.PickMenu(kUninstall));
+}
+
+// The person clears every box and ticks only bw-gw2 and web-srv: the
+// requests go to those two, nowhere else.
+TEST_F(InstallTargets, TheInstallGoesOnlyToTheTickedTargets)
+{
+  ASSERT_EQ("ok", server->Command("operation subject=install-filter end=control"));
+  ASSERT_EQ("ok", server->Command("operation subject=do-command end=control"));
+  NxDialogScript script;
+  script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
+      .Expect(IDD_INSTALL_TARGETS,
+              [&](NxDialogDriver &d) {
+                auto *dlg = static_cast<CInstallTargetsDlg *>(d.Dialog());
+                NxUiDriver ui(d.Window());
+                ui.Click(IDC_CLEAR_ALL);
+                ui.Click(dlg->m_grid, CellPoint(dlg, 2, 2));  // bw-gw2, Bandwidth
+                ui.Click(dlg->m_grid, CellPoint(dlg, 3, 1));  // web-srv, Security
+                EXPECT_TRUE(NxUiDriver::ShowsLatest(dlg->m_grid));
+                ui.Click(IDOK);
+              })
+      .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
+        NxUiDriver::Settle();
+        EXPECT_EQ("ok 2", server->Command("opend"));
+        NxUiDriver::SettleUntil([&] { return g_installPending == 0; });
+        NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
+      });
+  NxUiDriver ui(Frame());
+  ASSERT_TRUE(ui.PickMenu(kInstall));
+  std::vector<NxSet *> security = Requests("install-filter");
+  ASSERT_EQ(1u, security.size());
+  EXPECT_EQ(TargetNames(security[0]), std::vector<std::string>{"web-srv"});
+  std::vector<NxSet *> commands = Requests("do-command");
+  ASSERT_EQ(1u, commands.size());
+  std::vector<std::string> words = Words(commands[0]);
+  ASSERT_FALSE(words.empty());
+  EXPECT_EQ(words.back(), "bw-gw2");
+  for (NxSet *s : security)
+    nxset_release(s);
+  for (NxSet *s : commands)
+    nxset_release(s);
+}
+
+// Install Database: the check list shows its ticks as they change, and the
+// database goes only to the ticked targets.
+TEST_F(InstallTargets, TheDatabaseListShowsItsTicksAndSendsOnlyThem)
+{
+  ASSERT_EQ("ok", server->Command("operation subject=database-download end=control"));
+  NxDialogScript script;
+  script
+      .Expect(IDD_INSTALL_TARGET_LIST,
+              [&](NxDialogDriver &d) {
+                auto *dlg = static_cast<CInstallTargetListDlg *>(d.Dialog());
+                NxUiDriver ui(d.Window());
+                CWnd *list = ui.Item(IDC_TARGET_LIST);
+                ASSERT_EQ(dlg->List().GetCount(), 4);
+                for (int i = 0; i < 4; ++i)
+                  EXPECT_EQ(dlg->List().GetCheck(i), 1) << i;
+                EXPECT_TRUE(NxUiDriver::ShowsLatest(list));
+                ui.Click(IDC_TARGET_CLEAR);
+                for (int i = 0; i < 4; ++i)
+                  EXPECT_EQ(dlg->List().GetCheck(i), 0) << i;
+                EXPECT_TRUE(NxUiDriver::ShowsLatest(list)) << "Clear left ticks drawn";
+                // A click on the box of bw-gw (row 1) ticks it.
+                CRect r;
+                dlg->List().GetItemRect(1, &r);
+                ui.Click(list, CPoint(r.left + 8, (r.top + r.bottom) / 2));
+                EXPECT_EQ(dlg->List().GetCheck(1), 1);
+                EXPECT_TRUE(NxUiDriver::ShowsLatest(list));
+                ui.Click(IDOK);
+              })
+      .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
+        EXPECT_EQ("ok 1", server->Command("opend"));
+        NxUiDriver::SettleUntil([&] { return d.Text(IDC_OPERATION_BUTTON) == "&Close"; });
+        NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
+      });
+  NxUiDriver ui(Frame());
+  ASSERT_TRUE(ui.PickMenu(kInstallDatabase));
+  std::vector<NxSet *> downloads = Requests("database-download");
+  ASSERT_EQ(1u, downloads.size());
+  EXPECT_EQ(TargetNames(downloads[0]), std::vector<std::string>{"bw-gw"});
+  for (NxSet *s : downloads)
+    nxset_release(s);
+}
+
+}  // namespace
