@@ -84,17 +84,36 @@ std::string SizeText(int64_t bytes)
   return text;
 }
 
-// A page of only greys goes into the file as one grey channel, a third of
-// its colour form (a log's pages are black on white).
+// A page of only greys (a log's pages are black on white) goes into the file
+// as one bit a pixel: a tenth of its colour form, so a long log's printout
+// stays far below the file's bound.
 QImage PageForFile(const QImage &page)
 {
+  // The text's smoothed edges may be tinted a little: still grey.
+  constexpr int kTint = 48;
   for (int y = 0; y < page.height(); ++y) {
     auto *line = reinterpret_cast<const QRgb *>(page.constScanLine(y));
-    for (int x = 0; x < page.width(); ++x)
-      if (qRed(line[x]) != qGreen(line[x]) || qGreen(line[x]) != qBlue(line[x]))
+    for (int x = 0; x < page.width(); ++x) {
+      int r = qRed(line[x]), g = qGreen(line[x]), b = qBlue(line[x]);
+      if (std::max({r, g, b}) - std::min({r, g, b}) > kTint)
         return page;
+    }
   }
-  return page.convertToFormat(QImage::Format_Grayscale8);
+  // Every pixel darker than near-white is ink: the thin strokes of small
+  // text stay whole.
+  constexpr int kInk = 208;
+  QImage grey = page.convertToFormat(QImage::Format_Grayscale8);
+  QImage mono(page.size(), QImage::Format_Mono);
+  mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+  mono.fill(0);
+  for (int y = 0; y < grey.height(); ++y) {
+    const uchar *in = grey.constScanLine(y);
+    uchar *out = mono.scanLine(y);
+    for (int x = 0; x < grey.width(); ++x)
+      if (in[x] < kInk)
+        out[x >> 3] |= uchar(0x80 >> (x & 7));
+  }
+  return mono;
 }
 
 }  // namespace
@@ -146,6 +165,9 @@ int CDC::StartDoc(const DOCINFO *info)
     p->error = "The file " + path + " cannot be written.";
     return SP_ERROR;
   }
+  // Pages are pictures of text and lines: compressed without loss they are
+  // sharper and smaller than as photographs.
+  painter->setRenderHint(QPainter::LosslessImageRendering);
   p->job.writer = std::move(writer);
   p->job.painter = std::move(painter);
   p->job.pages = 0;

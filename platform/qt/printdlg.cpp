@@ -63,12 +63,17 @@ void EnsureTemplates()
     NxAddDialogTemplates(kTemplates, sizeof kTemplates / sizeof kTemplates[0]);
 }
 
-// A document's title as a file name: no folder separators, no control characters.
+// A document's title as a file name: no folder separators, no control
+// characters, none of the marks a title carries that a file name should not
+// ("*local" is the local mode's title).
 std::string FileNameOf(const std::string &title)
 {
   std::string name;
-  for (char c : title)
+  for (char c : title) {
+    if (c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|' || c == ':')
+      continue;
     name += (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) ? '_' : c;
+  }
   while (!name.empty() && (name.front() == '.' || name.front() == ' '))
     name.erase(name.begin());
   while (!name.empty() && name.back() == ' ')

@@ -9,6 +9,7 @@
 #include "platform/qt/preview.h"
 #include "platform/qt/print.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
 
 namespace {
 
@@ -52,8 +53,8 @@ TEST_F(AuditraPrintTest, ThePagesTypedInThePrintDialogArePrinted)
     dlg.Type(NX_IDC_PRINT_FILE, pdf.c_str());
     dlg.Click(IDOK);
   });
-  NxFrameDriver d(Frame());
-  ASSERT_TRUE(d.Command(ID_FILE_PRINT));
+  NxUiDriver person(Frame());
+  ASSERT_TRUE(person.PickMenu(ID_FILE_PRINT));
   EXPECT_EQ(2, NxPdfPageCount(pdf.c_str()));
   std::vector<std::string> bodies = BodiesFrom(before);
   ASSERT_EQ(2u, bodies.size());
@@ -61,6 +62,26 @@ TEST_F(AuditraPrintTest, ThePagesTypedInThePrintDialogArePrinted)
   EXPECT_EQ(Move("By-Records", std::to_string(2 * rows), "sync_page_forward", rows, "true"), bodies[0]);
   EXPECT_EQ(Move("By-Records", std::to_string(3 * rows - 1), "sync_page_forward", rows, "false"), bodies[1]);
   EXPECT_FALSE(View()->IsPrinting());
+}
+
+// A page of the log costs so little in the PDF that a million records print
+// into one file below the bound, one a reader can open.
+TEST_F(AuditraPrintTest, AMillionRecordsFitBelowThePdfBound)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  int rows = RowsPerPrintedPage();
+  ASSERT_GT(rows, 5);
+  ASSERT_EQ("ok", server.Command("log nx.log=" + std::to_string(8 * rows)));
+  Settle();
+  std::string pdf = reg.dir() + "/eight.pdf";
+  NxDialogScript script;
+  script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &dlg) { dlg.PrintTo(pdf.c_str()); });
+  ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(ID_FILE_PRINT));
+  ASSERT_EQ(8, NxPdfPageCount(pdf.c_str()));
+  int64_t perPage = int64_t(std::filesystem::file_size(pdf)) / 8;
+  int64_t pages = 1000000 / rows + 1;
+  EXPECT_LT(perPage * pages, NX_PDF_SIZE_LIMIT) << perPage << " bytes a page, " << pages << " pages";
 }
 
 TEST_F(AuditraPrintTest, ALogTooBigForOnePdfStopsWithAReasonAndLeavesNoFile)
@@ -77,8 +98,8 @@ TEST_F(AuditraPrintTest, ALogTooBigForOnePdfStopsWithAReasonAndLeavesNoFile)
   script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &dlg) { dlg.PrintTo(pdf.c_str()); });
   boxes.Answer(IDOK);
   size_t shown = boxes.Shown().size();
-  NxFrameDriver d(Frame());
-  ASSERT_TRUE(d.Command(ID_FILE_PRINT));
+  NxUiDriver person(Frame());
+  ASSERT_TRUE(person.PickMenu(ID_FILE_PRINT));
   NxSetPdfSizeLimit(0);
   ASSERT_EQ(shown + 1, boxes.Shown().size());
   const std::string &text = boxes.Shown().back().text;
@@ -94,8 +115,8 @@ TEST_F(AuditraPrintTest, PrintedSymbolsAreBlackAndWhiteAndNoSolidSquares)
 {
   ASSERT_TRUE(StartAlice());
   Settle();
-  NxFrameDriver d(Frame());
-  ASSERT_TRUE(d.Command(ID_FILE_PRINT_PREVIEW));
+  NxUiDriver person(Frame());
+  ASSERT_TRUE(person.PickMenu(ID_FILE_PRINT_PREVIEW));
   CPreviewView *preview = CPreviewView::NxActive(View());
   ASSERT_NE(nullptr, preview);
   ASSERT_GT(preview->NxInkCount(), 1000);
@@ -128,16 +149,16 @@ TEST_F(AuditraPrintTest, PrintSetupGivesPageSettingsThatThePreviewUses)
   ASSERT_TRUE(StartAlice());
   Settle();
   NxPageSetup before = NxGetPageSetup();
-  NxFrameDriver d(Frame());
-  ASSERT_TRUE(d.UpdateState(ID_FILE_PRINT_SETUP).enabled);
+  NxUiDriver person(Frame());
+  EXPECT_TRUE(person.MenuShows(ID_FILE_PRINT_SETUP).enabled);
   NxDialogScript script;
   script.Expect(NX_IDD_PRINTSETUP, [&](NxDialogDriver &p) {
     EXPECT_EQ(BST_CHECKED, p.Check(NX_IDC_SETUP_PORTRAIT));
     p.Click(NX_IDC_SETUP_LANDSCAPE);
     p.Click(IDOK);
   });
-  ASSERT_TRUE(d.Command(ID_FILE_PRINT_SETUP));
-  ASSERT_TRUE(d.Command(ID_FILE_PRINT_PREVIEW));
+  ASSERT_TRUE(person.PickMenu(ID_FILE_PRINT_SETUP));
+  ASSERT_TRUE(person.PickMenu(ID_FILE_PRINT_PREVIEW));
   CPreviewView *preview = CPreviewView::NxActive(View());
   ASSERT_NE(nullptr, preview);
   CSize page = preview->NxPageSize();

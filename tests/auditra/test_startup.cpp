@@ -18,6 +18,7 @@
 #include "platform/qt/afxids.h"
 #include "platform/qt/print.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST_F(AuditraStartTest, PrintSetupOpensThePageSettingsWhenConnected)
     ++asked;
     p.Click(IDCANCEL);
   });
-  EXPECT_TRUE(d.Command(ID_FILE_PRINT_SETUP));
+  EXPECT_TRUE(NxUiDriver(Frame()).PickMenu(ID_FILE_PRINT_SETUP));
   EXPECT_EQ(asked, 1);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/qt/qtqueue.h"
 #include "platform/qt/view.h"
 #include "platform/test/dialogscript.h"
+#include "platform/test/uidriver.h"
 
 namespace {
 
@@ -298,7 +299,7 @@ TEST_F(ViewPrintTest, TheFileIsProposedInTheUsersDocumentsUnderTheDocumentsTitle
 {
   class Titled : public CDocument {
   } doc;
-  doc.SetTitle("Standard/Policy");
+  doc.SetTitle("*Standard/Policy");
   view.maxPage = 1;
   doc.AddView(&view);
   std::string proposed;
@@ -330,7 +331,7 @@ TEST_F(ViewPrintTest, CancelWhilePrintingStopsTheJobAndLeavesNoFile)
       sawWindow = sawWindow || progress != nullptr;
       // The person clicks Cancel while page 2 is being drawn.
       if (progress && info->m_nCurPage == 2)
-        NxDialogDriver(progress).Click(IDCANCEL);
+        NxUiDriver(progress).Click(IDCANCEL);
     }
   } cancelling;
   ASSERT_TRUE(cancelling.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 100), &frame, 0xE902));
@@ -384,13 +385,13 @@ TEST_F(ViewPrintTest, PreviewZoomsInAndOutWithItsButtons)
   view.OnFilePrintPreview();
   CPreviewView *preview = CPreviewView::NxActive(&view);
   ASSERT_NE(preview, nullptr);
-  NxDialogDriver user(preview);
+  NxUiDriver user(preview);
   CSize fitted = preview->NxShownPageSize();
   EXPECT_GT(fitted.cx, 0);
-  EXPECT_FALSE(user.Enabled(NX_ID_PREVIEW_ZOOMOUT));
+  EXPECT_FALSE(preview->GetDlgItem(NX_ID_PREVIEW_ZOOMOUT)->IsWindowEnabled());
   std::vector<CSize> sizes{fitted};
   for (int i = 0; i < CPreviewView::kMaxZoom; ++i) {
-    ASSERT_TRUE(user.Enabled(NX_ID_PREVIEW_ZOOMIN));
+    ASSERT_TRUE(preview->GetDlgItem(NX_ID_PREVIEW_ZOOMIN)->IsWindowEnabled());
     user.Click(NX_ID_PREVIEW_ZOOMIN);
     CSize shown = preview->NxShownPageSize();
     EXPECT_GT(shown.cx, sizes.back().cx);
@@ -398,7 +399,7 @@ TEST_F(ViewPrintTest, PreviewZoomsInAndOutWithItsButtons)
     EXPECT_NEAR(double(shown.cy) / shown.cx, 1754.0 / 1240.0, 0.01);
     sizes.push_back(shown);
   }
-  EXPECT_FALSE(user.Enabled(NX_ID_PREVIEW_ZOOMIN));
+  EXPECT_FALSE(preview->GetDlgItem(NX_ID_PREVIEW_ZOOMIN)->IsWindowEnabled());
   EXPECT_GE(sizes.back().cx, 1240);  // the page's own pixels and more: legible
   // The next page keeps the zoom.
   user.Click(NX_ID_PREVIEW_NEXT);

@@ -11,6 +11,7 @@
 #include "platform/qt/winutil.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/recordingdc.h"
+#include "platform/test/uidriver.h"
 #include "rules/rulecolumns.h"
 #include "rules/rulesview.h"
 #include "tests/rulewright/support/appfixture.h"
@@ -55,9 +56,9 @@ protected:
   // Adds rules at the bottom with the Edit menu's command until the tab has count.
   void GrowTo(int count)
   {
-    NxFrameDriver driver(app->GetMainFrame());
+    NxUiDriver person(app->GetMainFrame());
     while (View()->GetRuleCount() < count)
-      ASSERT_TRUE(driver.Command(ID_RULE_ADD_BOTTOM));
+      ASSERT_TRUE(person.PickMenu(ID_RULE_ADD_BOTTOM));
     Paint();
   }
   std::string Pdf(const char *name) { return reg.dir() + "/" + name; }
@@ -72,24 +73,24 @@ TEST_F(GridPrintTest, PrintingAndPreviewLeaveTheScreensColumnsAsTheyWere)
   ASSERT_GT(before.widths.size(), 5u);
   ASSERT_GT(before.heights.size(), 0u);
 
-  NxFrameDriver driver(app->GetMainFrame());
+  NxUiDriver person(app->GetMainFrame());
   NxDialogScript script;
   std::string pdf = Pdf("grid.pdf");
   script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
-  ASSERT_TRUE(driver.Command(ID_FILE_PRINT));
+  ASSERT_TRUE(person.PickMenu(ID_FILE_PRINT));
   EXPECT_GE(NxPdfPageCount(pdf.c_str()), 1);
   EXPECT_EQ(Screen(), before);
   Paint();
   EXPECT_EQ(Screen(), before) << "the next paint keeps the screen's layout too";
 
   // The preview: the screen is painted while it is open, between its pages.
-  ASSERT_TRUE(driver.Command(ID_RULE_PRINT_PREVIEW));
+  ASSERT_TRUE(person.PickMenu(ID_RULE_PRINT_PREVIEW));
   CPreviewView *preview = CPreviewView::NxActive(View());
   ASSERT_NE(preview, nullptr);
   Paint();
   EXPECT_EQ(Screen(), before);
-  NxDialogDriver(preview).Click(NX_ID_PREVIEW_ZOOMIN);
-  NxDialogDriver(preview).Click(NX_ID_PREVIEW_CLOSE);
+  NxUiDriver(preview).Click(NX_ID_PREVIEW_ZOOMIN);
+  NxUiDriver(preview).Click(NX_ID_PREVIEW_CLOSE);
   Paint();
   EXPECT_EQ(Screen(), before);
 }
@@ -99,8 +100,8 @@ TEST_F(GridPrintTest, PagesAreFullAndEachHasTheColumnHeadings)
   ASSERT_TRUE(StartLocal());
   GrowTo(60);
   CNxRulesView *view = View();
-  NxFrameDriver driver(app->GetMainFrame());
-  ASSERT_TRUE(driver.Command(ID_RULE_PRINT_PREVIEW));
+  NxUiDriver person(app->GetMainFrame());
+  ASSERT_TRUE(person.PickMenu(ID_RULE_PRINT_PREVIEW));
   CPreviewView *preview = CPreviewView::NxActive(view);
   ASSERT_NE(preview, nullptr);
   UINT pages = preview->NxPageCount();
@@ -108,7 +109,7 @@ TEST_F(GridPrintTest, PagesAreFullAndEachHasTheColumnHeadings)
   const std::vector<int> &starts = view->GetPageStarts();
   ASSERT_EQ(starts.size(), size_t(pages) + 1);
   CSize page = preview->NxPageSize();
-  NxDialogDriver user(preview);
+  NxUiDriver user(preview);
   CString firstHeading = view->GetColumn(1)->m_header;
   for (UINT p = 1; p <= pages; ++p) {
     SCOPED_TRACE("page " + std::to_string(p));

@@ -12,6 +12,7 @@
 #include "platform/qt/print.h"
 #include "platform/qt/winutil.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
 #include "platform/test/windowshot.h"
 #include "rules/rulesdoc.h"
 #include "rules/accountunits.h"
@@ -279,15 +280,15 @@ TEST_F(MainFrameTest, PrintSetupGivesThePaperAndOrientation)
 {
   ASSERT_TRUE(StartLocal());
   NxPageSetup before = NxGetPageSetup();
-  NxFrameDriver driver(Frame());
-  EXPECT_TRUE(driver.UpdateState(ID_FILE_PRINT_SETUP).enabled);
+  NxUiDriver person(Frame());
+  EXPECT_TRUE(person.MenuShows(ID_FILE_PRINT_SETUP).enabled);
   NxDialogScript script;
   script.Expect(NX_IDD_PRINTSETUP, [&](NxDialogDriver &d) {
     d.Select(NX_IDC_SETUP_PAPER, 1);
     d.Click(NX_IDC_SETUP_LANDSCAPE);
     d.Click(IDOK);
   });
-  EXPECT_TRUE(driver.Command(ID_FILE_PRINT_SETUP));
+  EXPECT_TRUE(person.PickMenu(ID_FILE_PRINT_SETUP));
   EXPECT_EQ(script.Remaining(), 0u);
   NxPageSetup chosen = NxGetPageSetup();
   NxSetPageSetup(before);
