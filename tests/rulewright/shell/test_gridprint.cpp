@@ -3,6 +3,7 @@
 // stays as it was, and the printed pages are readable: the headings on
 // every page, the rows filling each page, nothing cut at the edges.
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,12 @@ protected:
     std::vector<int> heights, tops;
     CSize extent;
     bool operator==(const ScreenLayout &) const = default;
+    friend void PrintTo(const ScreenLayout &s, std::ostream *out)
+    {
+      *out << "extent " << s.extent.cx << "x" << s.extent.cy << ", widths";
+      for (int w : s.widths)
+        *out << " " << w;
+    }
   };
   ScreenLayout Screen()
   {
