@@ -319,6 +319,27 @@ TEST_F(ViewPrintTest, TheFileIsProposedInTheUsersDocumentsUnderTheDocumentsTitle
   EXPECT_EQ(documents.rfind(home, 0), 0u) << documents;
 }
 
+TEST_F(ViewPrintTest, BrowseStartsInTheDocumentsFolderAndTakesTheFileChosen)
+{
+  view.maxPage = 1;
+  std::string chosen = dir.File("chosen.pdf");
+  std::string startedIn;
+  script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) {
+    d.Click(NX_IDC_PRINT_BROWSE);
+    EXPECT_EQ(std::string(d.Text(NX_IDC_PRINT_FILE)), chosen);
+    d.Click(IDOK);
+  });
+  script.Expect(NX_IDD_FILESAVE, [&](NxDialogDriver &f) {
+    auto *file = dynamic_cast<CFileDialog *>(f.Window());
+    ASSERT_NE(file, nullptr);
+    startedIn = file->m_ofn.lpstrInitialDir ? file->m_ofn.lpstrInitialDir : "";
+    f.ChooseFile(chosen.c_str());
+  });
+  view.OnFilePrint();
+  EXPECT_EQ(startedIn, NxUserDocumentsFolder());
+  EXPECT_EQ(NxPdfPageCount(chosen.c_str()), 1);
+}
+
 TEST_F(ViewPrintTest, CancelWhilePrintingStopsTheJobAndLeavesNoFile)
 {
   class Cancelling : public PagesView {
