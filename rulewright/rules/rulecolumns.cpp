@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "common/nxbaseobj.h"
 #include "common/nxedwizard.h"
@@ -592,6 +594,42 @@ CString CommentLines(const CString &comment)
   return text;
 }
 
+// On paper a comment's parts are wrapped at blanks to about forty characters
+// a line: a long comment kept on one line would make the grid so wide that
+// the whole page shrinks to fit it. The DC has the comment's font.
+std::vector<std::string> PrintedCommentLines(CDC *dc, const CString &comment)
+{
+  TEXTMETRIC tm{};
+  dc->GetTextMetrics(&tm);
+  int limit = std::max(1, int(tm.tmAveCharWidth)) * 40;
+  std::vector<std::string> lines;
+  std::string text = comment.GetString();
+  for (size_t start = 0;;) {
+    size_t end = text.find(';', start);
+    std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string line;
+    for (size_t i = 0;;) {
+      size_t blank = part.find(' ', i);
+      std::string word = part.substr(i, blank == std::string::npos ? std::string::npos : blank - i);
+      std::string longer = line.empty() ? word : line + " " + word;
+      if (!line.empty() && dc->GetTextExtent(longer.c_str(), int(longer.size())).cx > limit) {
+        lines.push_back(line);
+        line = word;
+      } else {
+        line = longer;
+      }
+      if (blank == std::string::npos)
+        break;
+      i = blank + 1;
+    }
+    lines.push_back(line);
+    if (end == std::string::npos)
+      break;
+    start = end + 1;
+  }
+  return lines;
+}
+
 }  // namespace
 
 void CCommentColumn::OnLButtonDblClk(UINT, CPoint, int row, CPoint)
@@ -637,6 +675,14 @@ CSize CCommentColumn::GetCellSize(CDC *dc, int row)
   if (NxDrawGetFont(dc, 8, &font) && font)
     old = dc->SelectObject(font);
   CSize extent = dc->GetTextExtent(text + bestStart, bestLength ? bestLength : 1);
+  if (dc->IsPrinting() && length > 0) {
+    std::vector<std::string> printed = PrintedCommentLines(dc, comment);
+    int widest = 0;
+    for (const std::string &line : printed)
+      widest = std::max(widest, int(dc->GetTextExtent(line.c_str(), int(line.size())).cx));
+    extent.cx = widest;
+    lines = int(printed.size());
+  }
   if (old)
     dc->SelectObject(old);
   return CSize(bestLength ? extent.cx : 0, extent.cy * lines);
@@ -653,7 +699,16 @@ void CCommentColumn::DrawCell(CDC *dc, int row, const CRect &rect)
     old = dc->SelectObject(font);
   int mode = dc->SetBkMode(TRANSPARENT);
   CRect r = rect;
-  dc->DrawText(CommentLines(rule->GetComment()), &r, DT_LEFT | DT_NOPREFIX);
+  if (dc->IsPrinting()) {
+    int y = r.top;
+    int height = int(dc->GetTextExtent("Ag", 2).cy);
+    for (const std::string &line : PrintedCommentLines(dc, rule->GetComment())) {
+      dc->TextOut(r.left, y, line.c_str(), int(line.size()));
+      y += height;
+    }
+  } else {
+    dc->DrawText(CommentLines(rule->GetComment()), &r, DT_LEFT | DT_NOPREFIX);
+  }
   dc->SetBkMode(mode);
   if (old)
     dc->SelectObject(old);

@@ -121,6 +121,13 @@ void CNxRulesView::OnBeginPrinting(CDC *dc, CPrintInfo *info)
   // The printer's layout: its fonts follow the page's scale, and the scale
   // the grid's width as the printer measures it, so a few passes find the
   // width both agree on.
+  // The cells' shared font is the screen's, made once: the printed grid is
+  // the screen's at the page's scale. (Made on the printer first, it would
+  // stay the screen's too.)
+  if (m_hWnd) {
+    CClientDC screenDc(this);
+    NxDrawGetFont(&screenDc, 8, nullptr);
+  }
   int saved = dc->SaveDC();
   dc->SetMapMode(MM_ISOTROPIC);
   m_printFirst = 0;
@@ -129,15 +136,15 @@ void CNxRulesView::OnBeginPrinting(CDC *dc, CPrintInfo *info)
   for (int pass = 0; pass < 6; ++pass) {
     dc->SetWindowExt(width, std::max(1, MulDiv(width, area.cy, area.cx)));
     dc->SetViewportExt(area.cx, area.cy);
-    // The cells' shared font is made for the DC it is first asked on: the
-    // printer's scale must make it anew, as it will for the pages.
-    NxDrawCleanup();
     RecalcLayout(dc);
     int measured = std::max(1, GetContentWidth());
     if (measured == width)
       break;
     width = measured;
   }
+  // The page maps the width the rows were last laid out to, whether or not
+  // the passes agreed to the pixel: the grid is never wider than the page.
+  width = std::max(1, GetContentWidth());
   dc->RestoreDC(saved);
   int headerBottom = GetHeaderHeight() + 8;
   SumRowTops(headerBottom);
@@ -158,7 +165,6 @@ void CNxRulesView::OnBeginPrinting(CDC *dc, CPrintInfo *info)
   m_printLayout = TakeLayout();
   m_printLayout.contentWidth = GetContentWidth();
   PutLayout(screen);
-  NxDrawCleanup();  // the screen's font again for the screen
   m_printFirst = 0;
   m_printEnd = 0;
   info->SetMaxPage(UINT(m_pageStarts.size() - 1));
@@ -182,8 +188,6 @@ void CNxRulesView::OnPrint(CDC *dc, CPrintInfo *info)
   int headerBottom = GetHeaderHeight() + 8;
   int margin = PrintMargin(dc);
   dc->SetViewportOrg(margin, margin);
-  // The page's texts in the font the job measured them with.
-  NxDrawCleanup();
 
   // The column headings head every page.
   int saved = dc->SaveDC();
@@ -205,7 +209,6 @@ void CNxRulesView::OnPrint(CDC *dc, CPrintInfo *info)
   }
   m_printLayoutIn = FALSE;
   PutLayout(screen);
-  NxDrawCleanup();
 }
 
 void CNxRulesView::OnEndPrinting(CDC *, CPrintInfo *)

@@ -104,8 +104,12 @@ TEST_F(GridPrintTest, PrintingAndPreviewLeaveTheScreensColumnsAsTheyWere)
 
 TEST_F(GridPrintTest, PagesAreFullAndEachHasTheColumnHeadings)
 {
+  // A long comment: the printed grid fits it on the page rather than cut it.
+  Edit("rules.nxs", ":comments (\"Everything else is dropped\")",
+       ":comments (\"Everything else is dropped: no other traffic from any source to any destination is allowed "
+       "through any of the gateways, whatever the service, at any time of the day or of the week\")");
   ASSERT_TRUE(StartLocal());
-  GrowTo(60);
+  GrowTo(150);
   CNxRulesView *view = View();
   NxUiDriver person(app->GetMainFrame());
   ASSERT_TRUE(person.PickMenu(ID_RULE_PRINT_PREVIEW));
