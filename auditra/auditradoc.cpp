@@ -41,6 +41,14 @@ class CNewSelectionDlg : public CDialog {
 public:
   CNewSelectionDlg() : CDialog(IDD_NEW_SELECTION) {}
   CString m_name;
+  BOOL OnInitDialog() override
+  {
+    CDialog::OnInitDialog();
+    // No help is built for the log viewer.
+    if (CWnd *help = GetDlgItem(IDHELP))
+      help->EnableWindow(FALSE);
+    return TRUE;
+  }
   void OnOK() override
   {
     CString name;

@@ -61,7 +61,14 @@ CMainFrame::CMainFrame()
   };
   m_bus = std::make_unique<CNxViewerBus>(NX_SIBLING_STATUS, std::move(h));
 }
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+  // The program outlives its frame when a kill closes it from inside one of
+  // its dialogs: nothing may reach the frame through it afterwards.
+  if (CNodeboardApp *app = NbGetApp())
+    if (app->m_frame == this)
+      app->m_frame = nullptr;
+}
 
 int CMainFrame::OnCreate(LPCREATESTRUCT cs)
 {
@@ -77,7 +84,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     app->m_frame = this;
   SetTimer(kClockTimer, 1000);
   if (CNodeboardApp *app = NbGetApp())
-    m_bus->SetServer(app->m_server);
+    m_bus->SetSession(app->m_server, app->m_user);
   m_bus->Register();
   return 0;
 }
@@ -160,9 +167,9 @@ void CMainFrame::OnExternalApp(UINT id)
 void CMainFrame::OnQuitAll()
 {
   CNodeboardApp *app = NbGetApp();
-  CString server = app ? app->m_server : CString();
-  CloseSiblingPrograms(NX_SIBLING_LOG_VIEWER, server);
-  CloseSiblingPrograms(NX_SIBLING_EDITOR, server);
+  CString server = app ? app->m_server : CString(), user = app ? app->m_user : CString();
+  CloseSiblingPrograms(NX_SIBLING_LOG_VIEWER, server, user);
+  CloseSiblingPrograms(NX_SIBLING_EDITOR, server, user);
   PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
 }
 

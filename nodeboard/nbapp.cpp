@@ -14,6 +14,7 @@
 #include "common/viewerdlgs.h"
 #include "nodeboard/mainfrm.h"
 #include "nodeboard/res/nbres.h"
+#include "nxcrypto/nxwipe.h"
 #include "nxset/nxset.h"
 #include "nxu/error.h"
 #include "platform/core/apphooks.h"
@@ -110,9 +111,9 @@ BOOL CNodeboardApp::InitInstance()
   // An empty password word: the password came another way (off the command
   // line by main, or through the launcher's pipe); without one the login
   // dialog asks.
-  CString taken;
+  NxSecret taken;
   if (NxTakeLoginPassword(&taken) && !m_loginDialogNeeded && m_password.IsEmpty())
-    m_password = taken;
+    m_password = std::move(taken);
   if (m_password.IsEmpty())
     m_loginDialogNeeded = 1;
   if (!LoginLoop())
@@ -208,6 +209,7 @@ int CNodeboardApp::LoginDialogRound()
   m_server = dlg.m_server;
   m_user = dlg.m_user;
   m_password = dlg.m_password;
+  nxwipe(dlg.m_password.GetBuffer(0), size_t(dlg.m_password.GetLength()));
   if (m_server == "*local") {
     AfxMessageBox(IDS_LOCAL_MODE, MB_OK | MB_ICONERROR);
     return 0;
@@ -239,7 +241,7 @@ int CNodeboardApp::LoginLoop()
       RegWriteStringHKCU(NB_PROFILE_KEY, "user", m_user);
       m_serverPane = m_server;
       if (m_frame && m_frame->Bus())
-        m_frame->Bus()->SetServer(m_server);
+        m_frame->Bus()->SetSession(m_server, m_user);
       return m_store.Load(1, 1, 0);
     }
   }
@@ -261,10 +263,12 @@ int CNodeboardApp::ConnectAndLogin()
   }
   delete m_session;
   m_session = nullptr;
+  // A refusal with its reason says only that: the server did answer, so
+  // "Cannot connect" after it would be wrong.
   switch (error) {
-    case 1: AfxMessageBox(IDS_AUTH_FAILED, MB_OK | MB_ICONERROR); break;
-    case 2: AfxMessageBox(IDS_NOT_AUTHORIZED, MB_OK | MB_ICONERROR); break;
-    case 3: AfxMessageBox(IDS_AUDIT_LOG, MB_OK | MB_ICONERROR); break;
+    case 1: AfxMessageBox(IDS_AUTH_FAILED, MB_OK | MB_ICONERROR); m_connectErrorWanted = 0; break;
+    case 2: AfxMessageBox(IDS_NOT_AUTHORIZED, MB_OK | MB_ICONERROR); m_connectErrorWanted = 0; break;
+    case 3: AfxMessageBox(IDS_AUDIT_LOG, MB_OK | MB_ICONERROR); m_connectErrorWanted = 0; break;
     case NX_LOGIN_UNAUTHORIZED_CLIENT:
       AfxMessageBox("Verify this machine is an authorized GUI client.", MB_OK);
       m_connectErrorWanted = 0;

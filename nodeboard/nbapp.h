@@ -8,6 +8,7 @@
 
 #include "common/nxobjstore.h"
 #include "common/registry.h"
+#include "nxcrypto/nxsecret.h"
 #include "nodeboard/ssdoc.h"
 #include "nodeboard/ssview.h"
 #include "platform/qt/winapp.h"
@@ -61,7 +62,9 @@ public:
 
   CNxObjectStore m_store;
   CNxSession *m_session = nullptr;
-  CString m_server, m_user, m_password, m_clmName;
+  CString m_server, m_user, m_clmName;
+  // Kept for the reconnections and the siblings started from here.
+  NxSecret m_password;
   int m_readOnly = 0;
   CString m_serverPane;
   int m_loginDialogNeeded = 1;
