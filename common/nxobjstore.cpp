@@ -458,10 +458,14 @@ int CNxObjectStore::ImportWizardObjects(NxSet *templateSet, int rename) {
       m_beforeWizardImport.emplace(object, (object->GetFlags() & NXOBJ_WIZARD) != 0);
     }
   }
+  // The template's elements join the objects database's own tables; a table
+  // the database lacks is made in it first. Bound to the template's table,
+  // the category would file later objects where no save writes them.
   for (const NxServerTable *t = m_serverTables; t->name; ++t) {
     NxSet *table = templateSet ? templateSet->Find(NxAtom(t->name)) : nullptr;
-    if (t->optional && !table) continue;
-    *t->slot = table;
+    if (!table) continue;
+    if (!t->category->GetTable()) TableForNewObject(t->category);
+    if (!*t->slot) *t->slot = t->category->GetTable();
     t->category->MergeTable(table);
   }
   CNxObjectStore *store = GetObjectStore();

@@ -2,9 +2,10 @@
 #include "rules/rulecolumns.h"
 
 #include <algorithm>
-#include <vector>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "common/nxbaseobj.h"
 #include "common/nxedwizard.h"
@@ -583,6 +584,46 @@ void CRuleNumberColumn::DrawCell(CDC *dc, int row, const CRect &rect)
 
 // ------------------------------------------------------------------ comment
 
+namespace {
+
+// On paper a comment's parts are wrapped at blanks to about forty characters
+// a line: a long comment kept on one line would make the grid so wide that
+// the whole page shrinks to fit it. The DC has the comment's font.
+std::vector<std::string> PrintedCommentLines(CDC *dc, const CString &comment)
+{
+  TEXTMETRIC tm{};
+  dc->GetTextMetrics(&tm);
+  int limit = std::max(1, int(tm.tmAveCharWidth)) * 40;
+  std::vector<std::string> lines;
+  std::string text = comment.GetString();
+  for (size_t start = 0;;) {
+    size_t end = text.find(';', start);
+    std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string line;
+    for (size_t i = 0;;) {
+      size_t blank = part.find(' ', i);
+      std::string word = part.substr(i, blank == std::string::npos ? std::string::npos : blank - i);
+      std::string longer = line.empty() ? word : line + " " + word;
+      if (!line.empty() && dc->GetTextExtent(longer.c_str(), int(longer.size())).cx > limit) {
+        lines.push_back(line);
+        line = word;
+      } else {
+        line = longer;
+      }
+      if (blank == std::string::npos)
+        break;
+      i = blank + 1;
+    }
+    lines.push_back(line);
+    if (end == std::string::npos)
+      break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
 void CCommentColumn::OnLButtonDblClk(UINT, CPoint, int row, CPoint)
 {
   if (!m_view->HasWritePermission())
@@ -630,14 +671,23 @@ CSize CCommentColumn::GetCellSize(CDC *dc, int row)
   CFont *old = nullptr;
   if (NxDrawGetFont(dc, 8, &font) && font)
     old = dc->SelectObject(font);
-  // As wide as the widest line, as high as all of them.
   int width = 0, lineHeight = dc->GetTextExtent("Ag", 2).cy;
-  for (const CString &part : parts)
-    if (!part.IsEmpty())
-      width = std::max(width, int(dc->GetTextExtent(part, part.GetLength()).cx));
+  int lines = int(parts.size());
+  if (dc->IsPrinting()) {
+    // On paper long parts wrap, so the page need not shrink to fit them.
+    std::vector<std::string> printed = PrintedCommentLines(dc, rule->GetComment());
+    for (const std::string &line : printed)
+      width = std::max(width, int(dc->GetTextExtent(line.c_str(), int(line.size())).cx));
+    lines = int(printed.size());
+  } else {
+    // As wide as the widest line, as high as all of them.
+    for (const CString &part : parts)
+      if (!part.IsEmpty())
+        width = std::max(width, int(dc->GetTextExtent(part, part.GetLength()).cx));
+  }
   if (old)
     dc->SelectObject(old);
-  return CSize(width, lineHeight * int(parts.size()));
+  return CSize(width, lineHeight * lines);
 }
 
 void CCommentColumn::DrawCell(CDC *dc, int row, const CRect &rect)
@@ -651,9 +701,16 @@ void CCommentColumn::DrawCell(CDC *dc, int row, const CRect &rect)
     old = dc->SelectObject(font);
   int mode = dc->SetBkMode(TRANSPARENT);
   int lineHeight = dc->GetTextExtent("Ag", 2).cy;
+  if (dc->IsPrinting()) {
+    int y = rect.top;
+    for (const std::string &printed : PrintedCommentLines(dc, rule->GetComment())) {
+      dc->TextOut(rect.left, y, printed.c_str(), int(printed.size()));
+      y += lineHeight;
+    }
+  }
   CRect line = rect;
   // One line for each part, each drawn on its own.
-  for (const CString &part : CommentParts(rule->GetComment())) {
+  for (const CString &part : dc->IsPrinting() ? std::vector<CString>() : CommentParts(rule->GetComment())) {
     // The lines past a laid-out cell's bottom are left out.
     if (rect.Height() > 0 && line.top >= rect.bottom)
       break;

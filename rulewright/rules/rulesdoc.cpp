@@ -1,17 +1,25 @@
 #include "rules/rulesdoc.h"
 
+#include "rules/model/plainname.h"
+
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <string>
 #include <vector>
 
 #include "common/nxbaseobj.h"
 #include "common/nxedwizard.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
+#include "common/nxobjstorecopy.h"
 #include "common/nxsession.h"
 #include "common/nxsetfilebatch.h"
 #include "common/nxsetsource.h"
@@ -112,21 +120,105 @@ void DropDefault(NxSet *entry)
   }
 }
 
-// The lost connection: say so once and end the program without asking.
+// A new owner-only folder for one lost session's edits:
+// $XDG_DATA_HOME/nexora/recovery (or ~/.local/share/...), and in it
+// "policy-" and the local time, numbered when that is taken. Empty when none
+// could be made.
+std::string MakeRecoveryFolder()
+{
+  std::string base;
+  std::vector<const char *> parts;
+  const char *data = getenv("XDG_DATA_HOME");
+  if (data && data[0] == '/') {
+    base = data;
+    parts = {"", "/nexora", "/recovery"};
+  } else {
+    const char *home = getenv("HOME");
+    if (!home || home[0] != '/')
+      return std::string();
+    base = home;
+    parts = {"/.local", "/share", "/nexora", "/recovery"};
+  }
+  // Each folder on the way is made when missing (the data folder included).
+  for (const char *part : parts) {
+    base += part;
+    if (mkdir(base.c_str(), 0700) != 0 && errno != EEXIST)
+      return std::string();
+  }
+  time_t now = time(nullptr);
+  struct tm local {};
+  char stamp[32] = "";
+  if (localtime_r(&now, &local))
+    strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  std::string first = base + "/policy-" + stamp;
+  for (int n = 1; n < 100; ++n) {
+    std::string folder = n == 1 ? first : first + "-" + std::to_string(n);
+    if (mkdir(folder.c_str(), 0700) == 0)
+      return folder;
+    if (errno != EEXIST)
+      break;
+  }
+  return std::string();
+}
+
+// Writes the policy as the local save writes it (the objects file and each
+// kind's rule-base file) into folder, which must exist; nothing is marked
+// saved. 1 when every file was written.
+int WriteRecoveryCopy(CNxRulesDoc *doc, const char *folder)
+{
+  CNxObjectStore *store = doc ? Store() : nullptr;
+  if (!store || !folder || !*folder)
+    return 0;
+  CString base = CString(folder) + "/";
+  CNxSetFileBatch batch;
+  NxScopeShare definitions(store->GetDefinitions());
+  int ok = NxWriteObjectsCopy(store, base + store->GetFilePrefix() + "objects.nxs");
+  for (int kind = 0; kind < CNxRulesDoc::kKinds && ok; ++kind) {
+    if (!*kPlaces[kind].available || doc->GetRuleBaseCount(kind) == 0)
+      continue;
+    CString path = base + (kind == 0 ? store->GetFilePrefix() : CString()) + kPlaces[kind].localFile;
+    CNxSetFileSource source(path, 1, 0);
+    NxSet *collection = doc->BuildCollection(kind);
+    ok = source.IsOpen() && source.Write(collection, store->GetDefinitions());
+    nxset_release(collection);
+  }
+  return ok && batch.Commit();
+}
+
+// The lost connection: unsaved edits are first written where the person can
+// take them up again, then the program says so once and ends without asking.
 class CloseSocketHandler : public CNxNotifyHandler {
 public:
-  explicit CloseSocketHandler(CNxSession *session) : CNxNotifyHandler(session, "AppOnCloseSocket") {}
+  explicit CloseSocketHandler(CNxSession *session, CNxRulesDoc *doc)
+      : CNxNotifyHandler(session, "AppOnCloseSocket"), m_doc(doc)
+  {
+  }
   void OnNotification(NxSet *) override
   {
     CEditorHost *host = RwGetEditorHost();
     if (host && host->IsServerDisconnected())
       return;
+    CString recovery;
+    int kept = 0;
+    if (m_doc && m_doc->IsLoaded() && m_doc->IsModified()) {
+      std::string folder = MakeRecoveryFolder();
+      kept = !folder.empty() && WriteRecoveryCopy(m_doc, folder.c_str());
+      recovery = folder.empty() ? CString("the recovery folder") : CString(folder);
+    }
     AfxMessageBox(IDS_SERVER_DISCONNECTED, MB_OK);
+    if (!recovery.IsEmpty()) {
+      CString text;
+      AfxFormatString1(text, kept ? IDS_RECOVERY_WRITTEN : IDS_RECOVERY_FAILED, recovery);
+      AfxMessageBox(text, MB_OK | (kept ? MB_ICONINFORMATION : MB_ICONERROR));
+    }
     if (host) {
       host->SetServerDisconnected();
       host->CloseAllAndExit();
     }
   }
+
+private:
+  CNxRulesDoc *m_doc;
 };
 
 // "exit-client" with its two flags, numbered and waiting, errors shown; the
@@ -432,7 +524,7 @@ BOOL CNxRulesDoc::InitialLoad()
   CNxObjectStore *store = Store();
   if (CNxSession *session = Session()) {
     delete m_closeHandler;
-    m_closeHandler = new CloseSocketHandler(session);
+    m_closeHandler = new CloseSocketHandler(session, this);
     // Every session follows other administrators' changes: the notice only
     // offers Refresh, it never reloads by itself.
     delete m_reloadTrigger;
@@ -798,7 +890,7 @@ void CNxRulesDoc::CommitOrderFiles(int saved)
   for (INT_PTR i = 0; i < m_orderFiles.GetCount(); ++i) {
     const CString &name = m_orderFiles.GetAt(i);
     // The names come from wizard data: only plain names in the working folder.
-    if (name.IsEmpty() || strchr(name, '/') || name == "." || name == "..")
+    if (!NxIsPlainFileName(name))
       continue;
     CString pending = name + ".sav";
     if (access(pending, R_OK) != 0)

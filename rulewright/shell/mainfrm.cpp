@@ -122,7 +122,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
 void CMainFrame::OnLoggedIn()
 {
   if (CRulewrightApp *app = RwGetApp())
-    m_bus->SetServer(app->m_server);
+    m_bus->SetSession(app->m_server, app->m_user);
   m_bus->Register();
 }
 
@@ -215,9 +215,9 @@ void CMainFrame::OnUserApplication(UINT id)
 void CMainFrame::OnExitAll()
 {
   CRulewrightApp *app = RwGetApp();
-  CString server = app ? app->m_server : CString();
-  CloseSiblingPrograms(NX_SIBLING_LOG_VIEWER, server);
-  CloseSiblingPrograms(NX_SIBLING_STATUS, server);
+  CString server = app ? app->m_server : CString(), user = app ? app->m_user : CString();
+  CloseSiblingPrograms(NX_SIBLING_LOG_VIEWER, server, user);
+  CloseSiblingPrograms(NX_SIBLING_STATUS, server, user);
   PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
 }
 

@@ -137,13 +137,13 @@ void NxSaveInterfaceInstallOn(CRuleCell *cell, NxSet *ruleSet) {
   ruleSet->Set(NxAtom("installon"), list);
 }
 
-int NxRevalidateInterfaceTargets(CRuleCell *cell, CNxObject *gateway) {
+int NxRevalidateInterfaceTargets(CRuleCell *cell, CNxObject *gateway, const char *prefix) {
   int named = 0;
   for (int at = cell->GetCount() - 1; at >= 0; --at) {
     auto *target = DYNAMIC_DOWNCAST(CInterfaceTargetObj, cell->GetAt(at));
     if (!target || target->GetGateway() != gateway) continue;
     named = 1;
-    if (target->Revalidate()) continue;
+    if (target->Revalidate(prefix)) continue;
     if (cell->GetCount() > 1)
       cell->RemoveAt(at);
     else

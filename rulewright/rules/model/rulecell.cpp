@@ -373,8 +373,9 @@ CNxObject *CRuleCell::LoadElement(int row, NxSet *element, const NxAtom &key, CN
   Add(MakeMissing(element));
   if (!quiet) {
     NxRuleModelEnsureStrings();
+    // Numbered as the grid numbers its rules, from 1.
     CString rowText;
-    rowText.Format("%d", row);
+    rowText.Format("%d", row + 1);
     CString text;
     AfxFormatString2(text, 61767, rowText, name);
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);

@@ -17,6 +17,10 @@ const NxStringResource kDocumentStrings[] = {
      "Hexarch.\n"},
     {IDS_WIZARD_OBJECTS_UNSAVED, "Sorry! can't save because some of your objects are still wizard based."},
     {IDS_WIZARD_OBJECTS_RUN, "%1\n\nStill to be completed:\n%2\n\nRun their wizards now?"},
+    {IDS_RECOVERY_WRITTEN,
+     "The changes that were not saved are kept in %1\nThe folder holds the objects and rule-base files as a "
+     "local save writes them."},
+    {IDS_RECOVERY_FAILED, "The changes that were not saved could not be kept in %1"},
 };
 
 }  // namespace

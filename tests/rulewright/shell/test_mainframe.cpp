@@ -12,6 +12,7 @@
 #include "platform/qt/print.h"
 #include "platform/qt/winutil.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
 #include "platform/test/windowshot.h"
 #include "rules/rulesdoc.h"
 #include "rules/accountunits.h"
@@ -280,17 +281,26 @@ TEST_F(MainFrameTest, UsersAndTheKeysManagerGiveTheInstalledStatusHandlerBack)
   EXPECT_EQ(driver.PaneText(0), "Still shown");
 }
 
-// Print Setup opens the platform's print dialog.
-TEST_F(MainFrameTest, PrintSetupOpensThePrintDialog)
+// Print Setup gives the page settings (paper, orientation), not the print
+// dialog again; what it chose holds for the next print.
+TEST_F(MainFrameTest, PrintSetupGivesThePaperAndOrientation)
 {
   ASSERT_TRUE(StartLocal());
-  NxFrameDriver driver(Frame());
-  EXPECT_TRUE(driver.UpdateState(ID_FILE_PRINT_SETUP).enabled);
+  NxPageSetup before = NxGetPageSetup();
+  NxUiDriver person(Frame());
+  EXPECT_TRUE(person.MenuShows(ID_FILE_PRINT_SETUP).enabled);
   NxDialogScript script;
-  std::string pdf = reg.dir() + "/setup.pdf";
-  script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
-  EXPECT_TRUE(driver.Command(ID_FILE_PRINT_SETUP));
+  script.Expect(NX_IDD_PRINTSETUP, [&](NxDialogDriver &d) {
+    d.Select(NX_IDC_SETUP_PAPER, 1);
+    d.Click(NX_IDC_SETUP_LANDSCAPE);
+    d.Click(IDOK);
+  });
+  EXPECT_TRUE(person.PickMenu(ID_FILE_PRINT_SETUP));
   EXPECT_EQ(script.Remaining(), 0u);
+  NxPageSetup chosen = NxGetPageSetup();
+  NxSetPageSetup(before);
+  EXPECT_EQ(chosen.paper, 1);
+  EXPECT_TRUE(chosen.landscape);
 }
 
 TEST_F(MainFrameTest, TabsPerAvailableKind)

@@ -482,6 +482,7 @@ void Server::answer(Conn &c, const Request &req) {
   if (!found && answerSKeyChain(req, rule)) found = true;
   if (!found && answerCertQuery(req, rule)) found = true;
   if (!found && answerSnmp(req, after)) found = true;
+  if (!found && answerVersion(req, after)) found = true;
   if (!found && answerKeys(req, rule, after)) found = true;
   if (!found && impl_->db && !req.noReply) {
     // CA certificates, the UFP dictionary and the LDAP look-ups, in database mode.
@@ -776,6 +777,19 @@ bool Server::answerKeys(const Request &req, Rule &rule, std::vector<NxSet *> &af
     nxset_release(a.body);
   }
   if (a.done) after.push_back(a.done);
+  return true;
+}
+
+// "fetch-nxversion" from the database's network objects.
+bool Server::answerVersion(const Request &req, std::vector<NxSet *> &after) {
+  if (!impl_->db || req.noReply || !sameText(req.subject, "fetch-nxversion")) return false;
+  NxSet *command = nxset_from_string(req.text.c_str());
+  if (!command) return false;
+  nxset_addref(command);
+  ResolveAnswer answer;
+  VersionFromObjects(impl_->db->ObjectTables(), command->Find(NxAtom("body")), answer);
+  nxset_release(command);
+  after.push_back(VersionDoneNotification(req.seq < 0 ? 0 : req.seq, answer));
   return true;
 }
 
