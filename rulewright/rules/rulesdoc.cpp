@@ -29,6 +29,7 @@
 #include "nxset/nxset.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
+#include "platform/qt/afxids.h"
 #include "platform/qt/view.h"
 #include "rules/editorhost.h"
 #include "rules/editormode.h"
@@ -389,6 +390,8 @@ int CNxRulesDoc::SetCurrentKindModified()
   CEditorHost *host = RwGetEditorHost();
   int kind = host ? ClampKind(host->GetActiveRuleBaseIndex()) : 0;
   m_modified[kind] = 1;
+  // What the last save or load said no longer holds after an edit.
+  ShowStatusMessage(AFX_IDS_IDLEMESSAGE);
   return kind;
 }
 

@@ -232,6 +232,19 @@ TEST_F(BundledPolicy, ANewRuleDropsAndDoesNotTrack)
   EXPECT_STREQ(track->GetAt(0)->GetSet()->Name().Text(), "");
 }
 
+// The status bar's word after a save holds until the next edit: a rule
+// added after it is not "saved".
+TEST_F(BundledPolicy, TheSavedMessageGoesWithTheNextEdit)
+{
+  ASSERT_TRUE(StartLocal());
+  NxFrameDriver driver(app->GetMainFrame());
+  ASSERT_TRUE(driver.Command(ID_RULE_ADD_BOTTOM));
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  EXPECT_EQ(driver.PaneText(0), "Save completed successfully!");
+  ASSERT_TRUE(driver.Command(ID_RULE_ADD_BOTTOM));
+  EXPECT_EQ(driver.PaneText(0), "Ready");
+}
+
 // Del, which the Edit menu shows beside Delete Rule, deletes the current
 // rule after asking; No keeps it.
 TEST_F(BundledPolicy, TheDeleteKeyDeletesTheCurrentRuleAfterAsking)
