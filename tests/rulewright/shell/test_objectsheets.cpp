@@ -600,17 +600,24 @@ public:
         }
         ++pages;
         CSize need = NxTemplatePixelSize(NxFindDialogTemplate(page->GetTemplateId()));
-        CRect shown;
+        CRect shown, now;
         page->GetWindowRect(&shown);
         sheet->ScreenToClient(&shown);
-        sheet->GetClientRect(&client);
+        sheet->GetClientRect(&now);
         std::string where = std::string(caption) + " / " + page->GetCaption().GetString();
         if (shown.Width() < need.cx || shown.Height() < need.cy)
           faults.push_back(where + ": page " + std::to_string(shown.Width()) + "x" + std::to_string(shown.Height()) +
                            " for a template of " + std::to_string(need.cx) + "x" + std::to_string(need.cy));
-        if (shown.right > client.right || shown.bottom > client.bottom)
+        if (shown.right > now.right || shown.bottom > now.bottom)
           faults.push_back(where + ": the page runs past the sheet");
       }
+      // As large as its largest page from the start: no page makes it grow.
+      CRect opened = client;
+      sheet->GetClientRect(&client);
+      if (client.Width() > opened.Width() || client.Height() > opened.Height())
+        faults.push_back(std::string(caption) + ": opened " + std::to_string(opened.Width()) + "x" +
+                         std::to_string(opened.Height()) + ", grew to " + std::to_string(client.Width()) + "x" +
+                         std::to_string(client.Height()));
       if (CWnd *ok = sheet->GetDlgItem(IDOK)) {
         CRect r;
         ok->GetWindowRect(&r);
@@ -790,6 +797,37 @@ TEST_F(ServerObjectSheetsTest, TheVersionGetShowsTheServersAnswer)
   EXPECT_EQ(caption, "Version fetch error");
   EXPECT_NE(report.find("no-such-gw"), std::string::npos) << report;
   EXPECT_EQ(RequestCount("fetch-nxversion"), 2u);
+}
+
+// An interfaces Get for a device the server cannot read shows the server's
+// message, not a bare word, and leaves the interfaces as they were.
+TEST_F(ServerObjectSheetsTest, AnInterfacesGetTheServerCannotAnswerShowsItsMessage)
+{
+  ServePolicyAndConnect();
+  std::string caption, report;
+  int rowsBefore = -1, rowsAfter = -2;
+  EditThroughManager(kNetworkObjects, "edge-rtr", "Router Properties", [&](NxDialogDriver &d) {
+    ToTab(d, "Interfaces");
+    auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_IFTAB_LIST));
+    ASSERT_NE(list, nullptr);
+    rowsBefore = list->GetItemCount();
+    boxes.Answer(IDYES);  // the anti-spoofing of the rows goes
+    d.Click(IDC_IFTAB_GET);
+    rowsAfter = list->GetItemCount();
+    d.Click(IDCANCEL);
+  }, [&](NxDialogScript &script) {
+    script.Expect(IDD_SERVER_OPERATION, AwaitAnswer);
+    script.Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
+      CString text;
+      d.Window()->GetWindowText(text);
+      caption = text.GetString();
+      report = d.Text(IDC_REPORT_TEXT).GetString();
+      d.Click(IDC_OPERATION_BUTTON);
+    });
+  });
+  EXPECT_EQ(caption, "SNMP Errors ");
+  EXPECT_NE(report.find("edge-rtr"), std::string::npos) << report;
+  EXPECT_EQ(rowsAfter, rowsBefore);
 }
 
 }  // namespace
