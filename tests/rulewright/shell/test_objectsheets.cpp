@@ -52,6 +52,18 @@ public:
     wnd->GetWindowText(caption);
     captions.push_back(caption.GetString());
     NxDialogDriver d(wnd);
+    // Each interface of a device is opened and OK'd too (its sheet comes
+    // back here).
+    if (CPropertySheet *sheet = d.Sheet())
+      for (int i = 0; i < sheet->GetPageCount(); ++i)
+        if (sheet->GetPage(i)->GetCaption() == "Interfaces") {
+          d.SelectTab(i);
+          auto *list = dynamic_cast<CListCtrl *>(sheet->GetActivePage()->GetDlgItem(IDC_IFTAB_LIST));
+          for (int row = 0; list && sheet->GetActivePage() == sheet->GetPage(i) && row < list->GetItemCount(); ++row) {
+            d.ClickListItem(IDC_IFTAB_LIST, row);
+            d.Click(IDC_IFTAB_EDIT);
+          }
+        }
     d.Click(IDOK);
     if (d.IsOpen()) {
       refused.push_back(caption.GetString());
