@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "common/nxbaseobj.h"
+#include "platform/qt/waitcursor.h"
 #include "common/nxedvalid.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
@@ -236,6 +237,9 @@ BOOL CInterfaceEditSpoofingPage::OnInitDialog() {
 void CInterfaceEditSpoofingPage::DoDataExchange(CDataExchange *dx) {
   CNxPropertyPage::DoDataExchange(dx);
   if (!m_initialised || !set) return;
+  // Matching the network objects for the two lists takes a while in a large
+  // database; the cursor comes back however the exchange ends.
+  CWaitCursor wait;
   DDX_Control(dx, IDC_IFSEC_OTHERS_COMBO, m_othersCombo);
   DDX_Control(dx, IDC_IFSEC_SPECIFIC_COMBO, m_specificCombo);
   const bool saving = dx->m_bSaveAndValidate;
@@ -443,6 +447,13 @@ void CInterfaceEditQDPage::SaveRate(CDataExchange *dx, int comboId, const char *
     dx->Fail();
   }
   int bytes = units ? units->FromUnits(value) : int(value);
+  // Below one byte a second the stored whole number would be 0, which this
+  // same check refuses when it is typed.
+  if (bytes < 1) {
+    dx->PrepareCtrl(comboId);
+    AfxMessageBox(5556, MB_OK | MB_ICONEXCLAMATION);
+    dx->Fail();
+  }
   CString stored;
   stored.Format("%d", bytes);
   SetAttrString(set, NxAtom(attr), stored);

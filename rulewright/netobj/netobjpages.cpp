@@ -111,8 +111,9 @@ BOOL CMachinesRangeNetObjDlgGeneralTab::OnApply()
 
 // ------------------------------------------------------------ VLANs
 
-CVlanPropertiesDlg::CVlanPropertiesDlg(NxSet *set, CWnd *parent, CNxObjectCategory *siblings)
-    : CDialog(IDD_VLAN_PROPERTIES, parent), m_set(set), m_siblings(siblings), m_policy(RW_PERM_EVERYTHING, 0)
+CVlanPropertiesDlg::CVlanPropertiesDlg(NxSet *set, CWnd *parent, CNxObjectCategory *siblings, CNxObject *self)
+    : CDialog(IDD_VLAN_PROPERTIES, parent), m_set(set), m_siblings(siblings), m_self(self),
+      m_policy(RW_PERM_EVERYTHING, 0)
 {
 }
 
@@ -123,6 +124,21 @@ void CVlanPropertiesDlg::DoDataExchange(CDataExchange *dx)
     return;
   CNxDataExchange x(dx, m_set, this);
   x.DDX_Text(IDC_VLAN_NAME, "vLanDescription", NXX_REQUIRED, IDC_VLAN_NAME_LABEL);
+  if (dx->m_bSaveAndValidate && m_siblings) {
+    // The tab keys its VLANs by name: a repeated one would hide another.
+    const char *name = GetAttrString(m_set, NxAtom("vLanDescription"));
+    CNxObject *other = nullptr;
+    for (POSITION pos = m_siblings->GetStartPosition(); pos;) {
+      m_siblings->GetNextObject(pos, other);
+      if (!other || other == m_self || !other->GetSet() || other->GetSet() == m_set)
+        continue;
+      if (strcmp(GetAttrString(other->GetSet(), NxAtom("vLanDescription")), name) != 0)
+        continue;
+      dx->PrepareEditCtrl(IDC_VLAN_NAME);
+      AfxMessageBox(226, MB_OK | MB_ICONEXCLAMATION);
+      dx->Fail();
+    }
+  }
   x.DDX_Text(IDC_VLAN_PROTOCOL, "vLanAuthGroupProtocol", NXX_REQUIRED, IDC_VLAN_PROTOCOL_LABEL);
   x.DDX_Text(IDC_VLAN_NUMBER, "vLanNumber", NXX_REQUIRED | NXX_NUMBER, IDC_VLAN_NUMBER_LABEL);
   if (dx->m_bSaveAndValidate) {
@@ -139,7 +155,7 @@ void CVlanPropertiesDlg::DoDataExchange(CDataExchange *dx)
       CNxObject *other = nullptr;
       m_siblings->GetNextObject(pos, other);
       NxSet *otherSet = other ? other->GetSet() : nullptr;
-      if (!otherSet || otherSet == m_set || strtol(GetAttrString(otherSet, NxAtom("vLanNumber")), nullptr, 10) != value)
+      if (!otherSet || other == m_self || otherSet == m_set || strtol(GetAttrString(otherSet, NxAtom("vLanNumber")), nullptr, 10) != value)
         continue;
       CString text;
       text.Format("VLAN number %ld is already used by \"%s\".", value,

@@ -176,6 +176,8 @@ BOOL CAddObjDialog::OnInitDialog()
     selected = m_show.FindStringExact(-1, "All");
   if (selected < 0) {
     AfxMessageBox(124);
+    // Without a query there is nothing to offer: no empty picker stays.
+    EndDialog(IDCANCEL);
     return TRUE;
   }
   m_show.SetCurSel(selected);

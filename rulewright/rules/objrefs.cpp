@@ -128,7 +128,10 @@ bool IsA(CNxObject *object, const CRuntimeClass *cls)
   return object && object->IsKindOf(cls);
 }
 
-bool IsAdtrInstallTarget(CNxObject *object)
+// The kinds of object that may be another's firewalling object in its
+// automatic address translation (not the install-target query of the
+// translation rules, which answers for one object by its attributes).
+bool MayFirewallAutoAdtr(CNxObject *object)
 {
   return IsA(object, RUNTIME_CLASS(CNxHostNetObj)) || IsA(object, RUNTIME_CLASS(CNxGatewayClusterNetObj)) || IsA(object, RUNTIME_CLASS(CNxRouterNetObj)) ||
          IsA(object, RUNTIME_CLASS(CNxSwitchNetObj)) || IsA(object, RUNTIME_CLASS(CNxBlackboxNetObj));
@@ -343,7 +346,7 @@ unsigned FindObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObj
   if (group || host)
     checks.Add(netobj, NXREF_OBJECT, false,
                [&](NxSet *s) { return Is(s, k.type, "logical") && NamesValue(s, k.servers, name); });
-  if (IsAdtrInstallTarget(object))
+  if (MayFirewallAutoAdtr(object))
     checks.Add(netobj, NXREF_OBJECT, false,
                [&](NxSet *s) { return Is(s, k.addAdtrRule, "true") && NamesValue(s, k.firewallingObj, name); });
   if (group || network)

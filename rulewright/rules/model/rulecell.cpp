@@ -14,6 +14,7 @@
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
+#include "rules/model/cellnames.h"
 #include "rules/model/rulemodelhost.h"
 
 IMPLEMENT_DYNCREATE(CNxMissingObj, CNxObject)
@@ -478,16 +479,28 @@ const char *CRuleCell::FirstSavedName() const {
 NxSet *CRuleCell::MakeSavedSet() {
   NxSet *cell = new NxSet(EmptyKey());
   int written = 0;
+  const CRuleCellNames *names = CRuleCellNames::Current();
   for (Item &item : m_items) {
     CNxObject *object = item.object;
     if (!item.missing && item.compound) object->SaveToServer();
     NxSet *set = object->GetSet();
     if (!set) continue;
     if (!item.missing && set->Name().IsEmpty()) continue;
-    cell->Add(EmptyKey(), set);
+    // A store object the writer would not name is named here: its whole
+    // definition does not belong in a rule file.
+    if (names && !item.missing && !item.compound && !item.owned && set->Count() > 0 && !names->Defines(set))
+      cell->Add(EmptyKey(), new NxSet(set->Name()));
+    else
+      cell->Add(EmptyKey(), set);
     ++written;
   }
-  if (!written && m_items.empty()) cell->Add(EmptyKey(), EmptyValueForWriting());
+  if (!written && m_items.empty()) {
+    NxSet *empty = EmptyValueForWriting();
+    if (names && empty->Count() > 0 && !names->Defines(empty))
+      cell->Add(EmptyKey(), new NxSet(empty->Name()));
+    else
+      cell->Add(EmptyKey(), empty);
+  }
   static const NxAtom opKey("op"), methodKey("adtr_method");
   if (m_negate) SetAttrString(cell, opKey, "not in");
   if (m_method == NX_ADTR_STATIC)
