@@ -125,6 +125,9 @@ void CPropertySheet::AddPage(CPropertyPage *page)
     ++m_ui->switching;
     m_ui->tabs->addTab(NxMnemonicText(page->GetCaption()));
     --m_ui->switching;
+    // A page added once the sheet is up (as conditions decide) still gets
+    // its room before it is first seen.
+    FitPage(page);
   }
 }
 

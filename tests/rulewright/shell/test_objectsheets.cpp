@@ -52,6 +52,18 @@ public:
     wnd->GetWindowText(caption);
     captions.push_back(caption.GetString());
     NxDialogDriver d(wnd);
+    // Each interface of a device is opened and OK'd too (its sheet comes
+    // back here).
+    if (CPropertySheet *sheet = d.Sheet())
+      for (int i = 0; i < sheet->GetPageCount(); ++i)
+        if (sheet->GetPage(i)->GetCaption() == "Interfaces") {
+          d.SelectTab(i);
+          auto *list = dynamic_cast<CListCtrl *>(sheet->GetActivePage()->GetDlgItem(IDC_IFTAB_LIST));
+          for (int row = 0; list && sheet->GetActivePage() == sheet->GetPage(i) && row < list->GetItemCount(); ++row) {
+            d.ClickListItem(IDC_IFTAB_LIST, row);
+            d.Click(IDC_IFTAB_EDIT);
+          }
+        }
     d.Click(IDOK);
     if (d.IsOpen()) {
       refused.push_back(caption.GetString());
@@ -600,17 +612,24 @@ public:
         }
         ++pages;
         CSize need = NxTemplatePixelSize(NxFindDialogTemplate(page->GetTemplateId()));
-        CRect shown;
+        CRect shown, now;
         page->GetWindowRect(&shown);
         sheet->ScreenToClient(&shown);
-        sheet->GetClientRect(&client);
+        sheet->GetClientRect(&now);
         std::string where = std::string(caption) + " / " + page->GetCaption().GetString();
         if (shown.Width() < need.cx || shown.Height() < need.cy)
           faults.push_back(where + ": page " + std::to_string(shown.Width()) + "x" + std::to_string(shown.Height()) +
                            " for a template of " + std::to_string(need.cx) + "x" + std::to_string(need.cy));
-        if (shown.right > client.right || shown.bottom > client.bottom)
+        if (shown.right > now.right || shown.bottom > now.bottom)
           faults.push_back(where + ": the page runs past the sheet");
       }
+      // As large as its largest page from the start: no page makes it grow.
+      CRect opened = client;
+      sheet->GetClientRect(&client);
+      if (client.Width() > opened.Width() || client.Height() > opened.Height())
+        faults.push_back(std::string(caption) + ": opened " + std::to_string(opened.Width()) + "x" +
+                         std::to_string(opened.Height()) + ", grew to " + std::to_string(client.Width()) + "x" +
+                         std::to_string(client.Height()));
       if (CWnd *ok = sheet->GetDlgItem(IDOK)) {
         CRect r;
         ok->GetWindowRect(&r);
@@ -790,6 +809,37 @@ TEST_F(ServerObjectSheetsTest, TheVersionGetShowsTheServersAnswer)
   EXPECT_EQ(caption, "Version fetch error");
   EXPECT_NE(report.find("no-such-gw"), std::string::npos) << report;
   EXPECT_EQ(RequestCount("fetch-nxversion"), 2u);
+}
+
+// An interfaces Get for a device the server cannot read shows the server's
+// message, not a bare word, and leaves the interfaces as they were.
+TEST_F(ServerObjectSheetsTest, AnInterfacesGetTheServerCannotAnswerShowsItsMessage)
+{
+  ServePolicyAndConnect();
+  std::string caption, report;
+  int rowsBefore = -1, rowsAfter = -2;
+  EditThroughManager(kNetworkObjects, "edge-rtr", "Router Properties", [&](NxDialogDriver &d) {
+    ToTab(d, "Interfaces");
+    auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_IFTAB_LIST));
+    ASSERT_NE(list, nullptr);
+    rowsBefore = list->GetItemCount();
+    boxes.Answer(IDYES);  // the anti-spoofing of the rows goes
+    d.Click(IDC_IFTAB_GET);
+    rowsAfter = list->GetItemCount();
+    d.Click(IDCANCEL);
+  }, [&](NxDialogScript &script) {
+    script.Expect(IDD_SERVER_OPERATION, AwaitAnswer);
+    script.Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
+      CString text;
+      d.Window()->GetWindowText(text);
+      caption = text.GetString();
+      report = d.Text(IDC_REPORT_TEXT).GetString();
+      d.Click(IDC_OPERATION_BUTTON);
+    });
+  });
+  EXPECT_EQ(caption, "SNMP Errors ");
+  EXPECT_NE(report.find("edge-rtr"), std::string::npos) << report;
+  EXPECT_EQ(rowsAfter, rowsBefore);
 }
 
 }  // namespace

@@ -109,13 +109,21 @@ bool SnmpFromFolder(const std::string &dir, const std::string &subject, int seq,
     addLeaf(reply, "operation-ok", "false");
     addLeaf(reply, "error", table ? "SNMP: no answer from " + device : std::string("unreadable snmp.nxs"));
   } else {
-    addLeaf(reply, "operation-ok", "true");
-    NxSet *result = new NxSet(NxAtom("result"));
+    NxSet *result = nxset_addref(new NxSet(NxAtom("result")));
     size_t length = strlen(prefix);
     for (int i = 0; i < entries->Count(); ++i)
       if (!strncasecmp(entries->KeyAt(i).Text(), prefix, length))
         result->Add(entries->KeyAt(i), nxset_copy(entries->ValueAt(i), -1));
-    reply->Add(NxAtom("result"), result);
+    // A device that reports none of them says so: an empty result would
+    // read back as the bare word "result".
+    if (result->Count() == 0) {
+      addLeaf(reply, "operation-ok", "false");
+      addLeaf(reply, "error", "SNMP: " + device + " reports no " + (strcmp(prefix, "if-") ? "VLANs" : "interfaces"));
+    } else {
+      addLeaf(reply, "operation-ok", "true");
+      reply->Add(NxAtom("result"), nxset_copy(result, -1));
+    }
+    nxset_release(result);
   }
   n->Add(NxAtom("body"), reply);
   nxset_release(table);

@@ -4,7 +4,7 @@
 // the database folder: the reply, then "operation-done" with the request's
 // seq at the top level, {operation-ok "true", result} where result holds the
 // device's "if-N" (or "vlan-N") entries, or {operation-ok "false", error} for
-// a device the table does not name. Operation rules come first.
+// a device the table does not name or that has none of those entries. Operation rules come first.
 //
 // "snmp-fetch-info" {object} ends with the device's "system." keys, or for a
 // device the table does not name with system.sysName.0 = its name and a
