@@ -1310,6 +1310,14 @@ void CNxRulesView::OnKeyDown(UINT key, UINT repeat, UINT flags)
   case VK_RETURN:
   case VK_APPS: CellAction(TRUE); return;
   case VK_SPACE: CellAction(FALSE); return;
+  case VK_DELETE:
+    // The key the Edit menu shows for Delete Rule; Shift+Del is Cut.
+    if (!control && !(GetKeyState(VK_SHIFT) & 0x8000)) {
+      if (HasWritePermission() && IsLoaded() && GetRuleCount() > 0 && IsCurrentRowValid())
+        OnDeleteRule();
+      return;
+    }
+    break;
   default: break;
   }
   CScrollView::OnKeyDown(key, repeat, flags);
@@ -1370,7 +1378,7 @@ void CNxRulesView::AddRuleAtTop()
 
 namespace {
 
-enum : UINT { IDD_RULE_COMMENT = 319, IDC_RULE_COMMENT_TEXT = 1279 };
+enum : UINT { IDD_RULE_COMMENT = 319, IDC_RULE_COMMENT_TEXT = 1279, IDS_COMMENT_NO_DOUBLE_QUOTES = 63001 };
 // A rule's comment is short: the edit takes no more.
 const int kCommentMaxChars = 150;
 
@@ -1383,7 +1391,17 @@ public:
       edit->LimitText(kCommentMaxChars);
     return CDialog::OnInitDialog();
   }
-  void DoDataExchange(CDataExchange *dx) override { DDX_Text(dx, IDC_RULE_COMMENT_TEXT, m_text); }
+  void DoDataExchange(CDataExchange *dx) override
+  {
+    DDX_Text(dx, IDC_RULE_COMMENT_TEXT, m_text);
+    // The stored form has no way to hold a double quote: it would come back
+    // as an apostrophe. The person is told and changes it.
+    if (dx->m_bSaveAndValidate && m_text.Find("\"") >= 0) {
+      dx->PrepareEditCtrl(IDC_RULE_COMMENT_TEXT);
+      AfxMessageBox(IDS_COMMENT_NO_DOUBLE_QUOTES, MB_OK | MB_ICONEXCLAMATION);
+      dx->Fail();
+    }
+  }
   CString m_text;
 };
 

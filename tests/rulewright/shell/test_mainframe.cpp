@@ -131,7 +131,11 @@ TEST_F(MainFrameTest, UpdateRulesOfTheCommands)
     bool hooks = true;
     // 32830, 32831, 32961, 32818, 32903, 57665
     bool expect[6];
+    // On the local policy itself, not as if logged in to a server.
+    bool local = false;
   } cases[] = {
+      // The status viewer and the monitor need a server.
+      {"local policy", false, false, false, false, false, false, true, {true, false, false, true, false, true}, true},
       {"plain", false, false, false, false, false, false, true, {true, true, true, true, false, true}},
       {"global mode", true, false, false, false, false, false, true, {false, false, false, true, false, true}},
       {"NX1 VLAN", false, true, false, false, false, false, true, {true, false, true, true, false, true}},
@@ -167,6 +171,9 @@ TEST_F(MainFrameTest, UpdateRulesOfTheCommands)
     if (c.hosted) {
       ASSERT_EQ(1u, Frame()->Bus().Answer(NX_CONTAINER_HELLO, "shell-1"));
     }
+    // The other cases check the rules of a logged-in editor.
+    if (!c.local)
+      app->m_server = "mgmt";
     NxFrameDriver driver(Frame());
     for (int i = 0; i < 6; ++i)
       EXPECT_EQ(driver.UpdateState(ids[i]).enabled, c.expect[i]) << ids[i];
