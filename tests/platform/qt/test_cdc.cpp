@@ -180,6 +180,31 @@ TEST(Cdc, LaterBitmapTablesWinAndMonoFormsFollow)
   NxClearBitmapTables();
 }
 
+// A picture's one-bit form for paper keeps its light colours white: a symbol
+// on a silver ground, or with light parts, keeps its shape instead of
+// printing as a black block.
+TEST(Cdc, MonoFormsKeepLightColoursWhiteAndDarkOnesBlack)
+{
+  // white, silver, yellow, aqua | grey, red, maroon, navy, lime
+  static const NxBitmapResource table[] = {{"cdc_shades", 9, 1, 4, "f7be8914a", nullptr},
+                                           {"cdc_shades_mono", 9, 1, 1, nullptr, "cdc_shades"}};
+  NxClearBitmapTables();
+  NxAddBitmapTable(table, 2);
+  CBitmap b;
+  ASSERT_TRUE(b.LoadBitmap("cdc_shades_mono"));
+  CRecordingDC dc(9, 1);
+  CDC mem;
+  mem.CreateCompatibleDC(&dc);
+  mem.SelectObject(&b);
+  dc.SetTextColor(RGB(0, 0, 0));
+  dc.SetBkColor(RGB(255, 255, 255));
+  dc.BitBlt(0, 0, 9, 1, &mem, 0, 0, SRCCOPY);
+  const COLORREF expected[] = {kWhite, kWhite, kWhite, kWhite, kBlack, kBlack, kBlack, kBlack, kBlack};
+  for (int x = 0; x < 9; ++x)
+    EXPECT_EQ(dc.GetPixel(x, 0), expected[x]) << "pixel " << x;
+  NxClearBitmapTables();
+}
+
 }  // namespace
 
 TEST(Cdc, DrawTextShowsMnemonicMarksOnlyWhenAskedNotTo)
