@@ -21,9 +21,11 @@ TEST_F(NodeboardSweep, LoggedIn)
   sweep::Program p;
   p.name = "nodeboard";
   p.state = "logged in";
-  p.frame = [this]() -> CFrameWnd * { return app ? app->m_frame : nullptr; };
+  // The main window as the program has it now: none once Exit has closed
+  // it (the frame and its document are gone then).
+  p.frame = []() -> CFrameWnd * { return dynamic_cast<CFrameWnd *>(AfxGetMainWnd()); };
   p.settle = [this] {
-    if (app && app->m_doc)
+    if (AfxGetMainWnd() && app && app->m_doc)
       settle();
   };
   p.requests = [this] { return server.Requests().size(); };
