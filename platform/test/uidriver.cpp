@@ -629,17 +629,36 @@ void NxUiDriver::ClickTreeItem(int id, HTREEITEM item) { NxDialogDriver(m_wnd).C
 void NxUiDriver::DoubleClickTreeItem(int id, HTREEITEM item) { NxDialogDriver(m_wnd).DoubleClickTreeItem(id, item); }
 void NxUiDriver::RightClickTreeItem(int id, HTREEITEM item) { NxDialogDriver(m_wnd).RightClickTreeItem(id, item); }
 
-void NxUiDriver::ClickTab(int id, int index)
+namespace {
+
+QTabBar *TabsOf(QWidget *w)
 {
-  QWidget *w = id ? WidgetOf(Item(id)) : WidgetOf(m_wnd);
   auto *tabs = qobject_cast<QTabBar *>(w);
   if (!tabs && w)
     tabs = w->findChild<QTabBar *>();
+  return tabs;
+}
+
+}  // namespace
+
+void NxUiDriver::ClickTab(int id, int index)
+{
+  QTabBar *tabs = TabsOf(id ? WidgetOf(Item(id)) : WidgetOf(m_wnd));
   if (!tabs || index < 0 || index >= tabs->count()) {
     ADD_FAILURE() << "no tab " << index;
     return;
   }
   ClickWidget(tabs, tabs->tabRect(index).center());
+}
+
+void NxUiDriver::RightClickTab(int id, int index)
+{
+  QTabBar *tabs = TabsOf(id ? WidgetOf(Item(id)) : WidgetOf(m_wnd));
+  if (!tabs || index < 0 || index >= tabs->count()) {
+    ADD_FAILURE() << "no tab " << index;
+    return;
+  }
+  ClickWidget(tabs, tabs->tabRect(index).center(), Qt::RightButton);
 }
 
 void NxUiDriver::ClickHeader(int id, int column) { NxDialogDriver(m_wnd).ClickHeader(id, column); }
