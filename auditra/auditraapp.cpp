@@ -8,6 +8,7 @@
 #include "auditra/auditraview.h"
 #include "auditra/mainfrm.h"
 #include "auditra/res/auditrares.h"
+#include "nxcrypto/nxwipe.h"
 #include "common/nxlogin.h"
 #include "common/nxobjstore.h"
 #include "common/nxrun.h"
@@ -127,9 +128,9 @@ BOOL CAuditraApp::InitInstance()
   // An empty password word: the password came another way (off the
   // command line by main, or through the launcher's pipe); without one the
   // login dialog asks.
-  CString taken;
+  NxSecret taken;
   if (NxTakeLoginPassword(&taken) && !m_login.server.IsEmpty() && m_login.password.IsEmpty()) {
-    m_login.password = taken;
+    m_login.password = std::move(taken);
     m_login.dialogNeeded = false;
   }
   if (m_login.password.IsEmpty())
@@ -181,6 +182,7 @@ BOOL CAuditraApp::LoginLoop()
         m_login.server = dlg.m_server;
       m_login.user = dlg.m_user;
       m_login.password = dlg.m_password;
+      nxwipe(dlg.m_password.GetBuffer(0), size_t(dlg.m_password.GetLength()));
     }
     while (NxPumpMessage(NX_MSG_PAINT)) {
     }
@@ -225,15 +227,20 @@ BOOL CAuditraApp::Connect()
     return TRUE;
   }
   delete session;
+  // A refusal with its reason says only that: the server did answer, so
+  // "Cannot connect" after it would be wrong.
   switch (error) {
   case 1:
     AfxMessageBox(41503, MB_OK | MB_ICONERROR);
+    m_showConnectError = false;
     break;
   case 2:
     AfxMessageBox(139, MB_OK | MB_ICONERROR);
+    m_showConnectError = false;
     break;
   case 3:
     AfxMessageBox(141, MB_OK | MB_ICONERROR);
+    m_showConnectError = false;
     break;
   case NX_LOGIN_UNAUTHORIZED_CLIENT:
     AfxMessageBox("Verify this machine is an authorized GUI client.", MB_OK);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/registry.h"
+#include "nxcrypto/nxsecret.h"
 #include "platform/core/cstring.h"
 #include "platform/qt/winapp.h"
 
@@ -16,7 +17,9 @@ class CStatusBar;
 
 // What a command line gives: connect SERVER USER PASSWORD [readonly] [/CLM: NAME].
 struct AuditraLogin {
-  CString server, clmName, user, password;
+  CString server, clmName, user;
+  // Kept for the reconnections and the siblings started from here.
+  NxSecret password;
   int readOnly = 0;
   bool dialogNeeded = true;
 };

@@ -3,9 +3,12 @@
 #include "platform/qt/qtmsgbox.h"
 #include "platform/qt/qtqueue.h"
 #include "common/nxrun.h"
+#include "nxcrypto/nxsecret.h"
 
 int main(int argc, char **argv)
 {
+  // No core file: it would carry the password and the session key.
+  nxsecret_harden_process();
   // Before anything copies the words: the password leaves argv at once.
   NxHideCommandLinePassword(argc, argv, "auditra");
   NxQtEnsureApplication();

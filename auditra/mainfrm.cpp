@@ -104,7 +104,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
 void CMainFrame::OnLoggedIn()
 {
   if (CAuditraApp *app = AuditraApp())
-    m_bus->SetServer(app->Login().server);
+    m_bus->SetSession(app->Login().server, app->Login().user);
   m_bus->Register();
 }
 
@@ -213,9 +213,9 @@ void CMainFrame::OnExternalApp(UINT id)
 
 void CMainFrame::OnCloseAll()
 {
-  const CString &server = AuditraApp()->Login().server;
-  CloseSiblingPrograms(NX_SIBLING_STATUS, server);
-  CloseSiblingPrograms(NX_SIBLING_EDITOR, server);
+  const CString &server = AuditraApp()->Login().server, &user = AuditraApp()->Login().user;
+  CloseSiblingPrograms(NX_SIBLING_STATUS, server, user);
+  CloseSiblingPrograms(NX_SIBLING_EDITOR, server, user);
   PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
 }
 

@@ -195,7 +195,9 @@ void CNxConnection::OnReceive(int error) {
 void CNxConnection::fatalHeader(int messageIndex) {
   m_broken = true;
   AfxMessageBox(UINT(GetAppMessageId(messageIndex)), MB_OK);
-  PostQuitMessage(0);
+  // The program ends because the session failed: its exit status says so,
+  // for whatever started it.
+  PostQuitMessage(1);
 }
 
 void CNxConnection::OnReceiveReadData(int error) {

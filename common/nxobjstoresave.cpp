@@ -7,6 +7,7 @@
 #include "common/nxbaseobj.h"
 #include "common/nxgroupobj.h"
 #include "common/nxobjstore.h"
+#include "common/nxobjstorecopy.h"
 #include "common/nxsession.h"
 #include "common/nxsetfilebatch.h"
 #include "common/nxsetsource.h"
@@ -202,6 +203,21 @@ int CNxObjectStore::SaveAll() {
     }
   }
   return 1;
+}
+
+int NxWriteObjectsCopy(CNxObjectStore *store, const char *path) {
+  if (!store || !store->GetObjectsSet() || !path) return 0;
+  for (int index : kSavedCategories) {
+    CNxObjectCategory &category = *store->GetCategory(index);
+    if (!category.IsModified()) continue;
+    CNxObject *object = nullptr;
+    for (POSITION pos = category.GetStartPosition(); pos;) {
+      category.GetNextObject(pos, object);
+      if (CNxGroupObj *group = DYNAMIC_DOWNCAST(CNxGroupObj, object)) group->StoreMembers();
+    }
+  }
+  CNxSetFileSource source(path, 1, 0);
+  return source.IsOpen() && source.Write(store->GetObjectsSet(), nullptr);
 }
 
 int CNxObjectStore::WriteUsersFile() {

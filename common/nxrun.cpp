@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/registry.h"
+#include "nxcrypto/nxsecret.h"
 #include "nxcrypto/nxwipe.h"
 #include "nxu/cmdline.h"
 #include "platform/core/localbus.h"
@@ -87,7 +88,45 @@ int launchWithPassword(NxLaunchRequest &request, const char *password) {
   return started;
 }
 
+const char *sessionDisplay() {
+  const char *display = getenv("DISPLAY");
+  if (display && *display)
+    return display;
+  const char *wayland = getenv("WAYLAND_DISPLAY");
+  return wayland ? wayland : "";
+}
+
+struct SiblingAddress {
+  std::string server, user, port, display;
+};
+
+SiblingAddress parseAddress(const char *text) {
+  SiblingAddress a;
+  std::string *fields[4] = {&a.server, &a.user, &a.port, &a.display};
+  int f = 0;
+  for (const char *c = text ? text : ""; *c; ++c) {
+    if (*c == '\n') {
+      if (++f == 4)
+        break;
+      continue;
+    }
+    fields[f]->push_back(*c);
+  }
+  return a;
+}
+
 }  // namespace
+
+std::string NxSiblingAddress(const char *server, const char *user) {
+  std::string address = server ? server : "";
+  address += '\n';
+  address += user ? user : "";
+  address += '\n';
+  address += std::to_string(RegGetServerPort(0));
+  address += '\n';
+  address += sessionDisplay();
+  return address;
+}
 
 int NxLaunchWithPassword(NxLaunchRequest &request, const char *password) {
   return password ? launchWithPassword(request, password) : NxLaunchProcess(request, nullptr);
@@ -120,7 +159,9 @@ int LaunchSiblingProgram(int index, const char *server, const char *user, const 
     return 0;
   const NxSiblingProgramRow &row = NxSiblingProgram[index];
   bool activated = false;
-  NxBusBroadcast(row.activateMessage, server ? server : "", [&](DWORD reply) {
+  // The user and port belong to the address only with a server named.
+  std::string address = NxSiblingAddress(server, server && *server ? user : "");
+  NxBusBroadcast(row.activateMessage, address.c_str(), [&](DWORD reply) {
     activated = reply == NX_SIBLING_ACTIVATE_ACK;
     return !activated;
   });
@@ -137,10 +178,11 @@ int LaunchSiblingProgram(int index, const char *server, const char *user, const 
   return launchWithPassword(request, password);
 }
 
-void CloseSiblingPrograms(int index, const char *server) {
+void CloseSiblingPrograms(int index, const char *server, const char *user) {
   if (index < 0 || index >= kSiblingRows)
     return;
-  NxBusBroadcast(NxSiblingProgram[index].closeMessage, server ? server : "", [](DWORD) { return true; });
+  std::string address = NxSiblingAddress(server, server && *server ? user : "");
+  NxBusBroadcast(NxSiblingProgram[index].closeMessage, address.c_str(), [](DWORD) { return true; });
 }
 
 int LaunchExternalApplication(const char *command, const char *server, const char *user, const char *password,
@@ -157,7 +199,7 @@ int LaunchExternalApplication(const char *command, const char *server, const cha
 
 namespace {
 // The password main() took off the command line, until the start-up takes it.
-std::string g_hiddenPassword;
+NxSecret g_hiddenPassword;
 }  // namespace
 
 int NxHideCommandLinePassword(int argc, char **argv, const char *program) {
@@ -168,7 +210,7 @@ int NxHideCommandLinePassword(int argc, char **argv, const char *program) {
     size_t length = strlen(word);
     if (length == 0)
       return 0;
-    g_hiddenPassword.assign(word, length);
+    g_hiddenPassword.Set(word, length);
     nxwipe(word, length);
     fprintf(stderr,
             "%s: warning: a password on the command line can be seen by other users until the program starts; "
@@ -179,12 +221,11 @@ int NxHideCommandLinePassword(int argc, char **argv, const char *program) {
   return 0;
 }
 
-int NxTakeLoginPassword(CString *password) {
-  if (!g_hiddenPassword.empty()) {
+int NxTakeLoginPassword(NxSecret *password) {
+  if (!g_hiddenPassword.IsEmpty()) {
     if (password)
-      *password = CString(g_hiddenPassword);
-    nxwipe(g_hiddenPassword.data(), g_hiddenPassword.size());
-    g_hiddenPassword.clear();
+      *password = std::move(g_hiddenPassword);
+    g_hiddenPassword.Clear();
     // A pipe that came as well is not left open.
     NxTakeInheritedPassword(nullptr);
     return 1;
@@ -192,7 +233,7 @@ int NxTakeLoginPassword(CString *password) {
   return NxTakeInheritedPassword(password);
 }
 
-int NxTakeInheritedPassword(CString *password) {
+int NxTakeInheritedPassword(NxSecret *password) {
   const char *value = getenv(NX_PASSWORD_FD_VARIABLE);
   if (!value)
     return 0;
@@ -204,17 +245,19 @@ int NxTakeInheritedPassword(CString *password) {
   unsetenv(NX_PASSWORD_FD_VARIABLE);
   if (!valid)
     return 0;
-  std::string text;
-  char buf[512];
+  // Read in place, one fixed buffer wiped after: a growing string would
+  // leave the password behind in each block it outgrew.
+  char text[kMaxPassword + 1];
+  size_t fill = 0;
   bool ok = true;
   for (;;) {
-    ssize_t n = read(int(fd), buf, sizeof buf);
+    if (fill == sizeof text) {
+      ok = false;
+      break;
+    }
+    ssize_t n = read(int(fd), text + fill, sizeof text - fill);
     if (n > 0) {
-      text.append(buf, size_t(n));
-      if (text.size() > kMaxPassword) {
-        ok = false;
-        break;
-      }
+      fill += size_t(n);
       continue;
     }
     if (n < 0 && errno == EINTR)
@@ -223,11 +266,11 @@ int NxTakeInheritedPassword(CString *password) {
     break;
   }
   close(int(fd));
-  if (!ok || text.find('\0') != std::string::npos)
-    return 0;
-  if (password)
-    *password = CString(text);
-  return 1;
+  ok = ok && fill <= kMaxPassword && memchr(text, '\0', fill) == nullptr;
+  if (ok && password)
+    password->Set(text, fill);
+  nxwipe(text, sizeof text);
+  return ok ? 1 : 0;
 }
 
 CNxSiblingReceiver::CNxSiblingReceiver(int index, std::function<void()> onActivate, std::function<void()> onClose)
@@ -250,12 +293,20 @@ int CNxSiblingReceiver::Register() {
 
 void CNxSiblingReceiver::Unregister() { m_endpoint.reset(); }
 
-DWORD CNxSiblingReceiver::Answer(const char *message, const char *server) {
+DWORD CNxSiblingReceiver::Answer(const char *message, const char *address) {
   if (m_index < 0 || m_index >= kSiblingRows || !message)
     return 0;
   const NxSiblingProgramRow &row = NxSiblingProgram[m_index];
-  bool anyServer = !server || !*server;
-  bool same = anyServer || strcasecmp(server, m_server) == 0;
+  // Another session's program (another display, or a server port of its
+  // own) is never ours to bring forward or close. A bare server name (no
+  // session fields) is the form a hosting container of this session uses.
+  bool bare = !address || !strchr(address, '\n');
+  SiblingAddress asked = parseAddress(address);
+  if (!bare && (asked.display != sessionDisplay() || asked.port != std::to_string(RegGetServerPort(0))))
+    return 0;
+  bool anyServer = asked.server.empty();
+  bool same = anyServer ||
+              (strcasecmp(asked.server.c_str(), m_server) == 0 && (bare || asked.user == m_user.str()));
   if (strcmp(message, row.activateMessage) == 0) {
     if (!same)
       return 0;

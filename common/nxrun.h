@@ -18,6 +18,8 @@
 #include "platform/core/basetypes.h"
 #include "platform/core/cstring.h"
 
+class NxSecret;
+
 // One program: its executable and the names of the messages that bring it
 // forward and close it.
 struct NxSiblingProgramRow {
@@ -39,17 +41,26 @@ constexpr DWORD NX_SIBLING_CLOSE_ACK = 0x4E584331;     // "NXC1"
 // The executable whose App Paths entry names the installation directory.
 #define NX_APP_PATHS_EXECUTABLE "Rulewright41.EXE"
 
-// Brings forward a running sibling of row index that works with server (any
-// sibling of that row when server is empty); when none answers, starts one
+// The bus is shared by every session of the user (other displays, other
+// servers): a question names the asker's session, and only a sibling of that
+// session answers. The address is the server, the login user, the server
+// port configured for the session (the registry's Port, 0 when unset) and
+// the display (DISPLAY, else WAYLAND_DISPLAY), one per line.
+std::string NxSiblingAddress(const char *server, const char *user);
+
+// Brings forward a running sibling of row index that works with server and
+// user in this session (any sibling of that row in this session when server
+// is empty); when none answers, starts one
 // with the arguments "connect", server, user, "" (the password goes through
 // the inherited pipe), then "readonly" when readOnly, then "/CLM:" and
 // clmName when it is given and not empty. 1 when a sibling was activated or
 // started, 0 when it could not be started.
 int LaunchSiblingProgram(int index, const char *server, const char *user, const char *password, int readOnly,
                          const char *clmName);
-// Asks every running sibling of row index that works with server, or that
-// has no server, or every one when server is empty, to close.
-void CloseSiblingPrograms(int index, const char *server);
+// Asks every running sibling of row index in this session that works with
+// server and user, or that has no server, or every one of this session when
+// server is empty, to close.
+void CloseSiblingPrograms(int index, const char *server, const char *user);
 // Starts a user-defined application: its command split into arguments (the
 // rule of nxu/cmdline.h, no shell), looked up on PATH, with the sibling
 // arguments and password pipe after it. 1 when started, 0 when not.
@@ -70,10 +81,10 @@ int NxLaunchWithPassword(NxLaunchRequest &request, const char *password);
 CString NxFindSiblingExecutable(const char *ownPath, const char *executable);
 
 // For a program's start-up: when NX_PASSWORD_FD names a descriptor, reads it
-// to its end into *password (at most 4096 bytes), closes it and removes the
-// variable; 1 then. 0 when there is no such descriptor (the password then
+// to its end into *password (at most 4096 bytes; nothing of it is left in
+// the read buffer), closes it and removes the variable; 1 then. 0 when there is no such descriptor (the password then
 // comes from the command line or the login dialog).
-int NxTakeInheritedPassword(CString *password);
+int NxTakeInheritedPassword(NxSecret *password);
 
 // For a program's main(), before anything copies argv: a password typed on
 // the command line ("connect SERVER USER PASSWORD") is wiped from argv at
@@ -86,16 +97,17 @@ int NxHideCommandLinePassword(int argc, char **argv, const char *program);
 // password word was empty: the password that main() took off the command
 // line, else the one of the launcher's pipe (NxTakeInheritedPassword).
 // 1 when one of them gave a password.
-int NxTakeLoginPassword(CString *password);
+int NxTakeLoginPassword(NxSecret *password);
 
 class NxBusEndpoint;
 
 // The receiving side that a program's main frame owns: answers the
 // activation and close messages of its own row for the frame's current
-// server. A match (the request's server empty, or equal to the frame's
-// ignoring case; for a close also a frame that has no server) calls the
-// frame's handler and answers the acknowledgement; anything else gets 0.
-// Only programs of the same user reach it. The close handler should begin
+// server and user. A question from another session (another display or
+// port) gets 0. Within the session, a match (the request's server empty, or
+// equal to the frame's ignoring case with the same user; for a close also a
+// frame that has no server) calls the frame's handler and answers the
+// acknowledgement; anything else gets 0. Only programs of the same user reach it. The close handler should begin
 // the program's normal exit (with its own questions) by posting it, so that
 // the answer is not held up.
 class CNxSiblingReceiver {
@@ -108,15 +120,19 @@ public:
   // Starts answering; 1 when the endpoint is open.
   int Register();
   void Unregister();
-  // The server the frame works with now (empty: none).
-  void SetServer(const char *server) { m_server = server ? server : ""; }
+  // The server and login user the frame works with now (empty: none).
+  void SetSession(const char *server, const char *user)
+  {
+    m_server = server ? server : "";
+    m_user = user ? user : "";
+  }
   const CString &GetServer() const { return m_server; }
-  // The answer to one request.
-  DWORD Answer(const char *message, const char *server);
+  // The answer to one request; address as NxSiblingAddress makes it.
+  DWORD Answer(const char *message, const char *address);
 
 private:
   int m_index;
-  CString m_server;
+  CString m_server, m_user;
   std::function<void()> m_onActivate;
   std::function<void()> m_onClose;
   std::unique_ptr<NxBusEndpoint> m_endpoint;

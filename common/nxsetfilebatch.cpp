@@ -27,9 +27,24 @@ namespace {
 CNxSetFileBatch *g_current = nullptr;
 std::function<bool(int)> g_renameHook;
 
-// When this program started: temporaries changed since may belong to a save
-// that is still running (this one's), never to a killed one.
-const time_t g_programStart = time(nullptr);
+// When this program started, to the file system's own precision (its times
+// come from the coarse clock): temporaries changed since may belong to a save
+// that is still running (this one's), never to a killed one. Whole seconds
+// would spare a killed save's temporaries made in the second this run began.
+struct timespec ProgramStartNow()
+{
+  struct timespec now {};
+  if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0)
+    clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+const struct timespec g_programStart = ProgramStartNow();
+
+bool ChangedBeforeStart(const struct stat &st)
+{
+  return st.st_mtim.tv_sec < g_programStart.tv_sec ||
+         (st.st_mtim.tv_sec == g_programStart.tv_sec && st.st_mtim.tv_nsec < g_programStart.tv_nsec);
+}
 
 void ShowSaveError(const char *path)
 {
@@ -289,6 +304,8 @@ int NxReplaceSetFile(const char *temp, const char *target, int keepBackup)
   return renamed;
 }
 
+struct timespec NxSetFileProgramStart() { return g_programStart; }
+
 int NxRemoveStaleSetTemporaries(const char *folder)
 {
   std::string dir = folder && *folder ? folder : ".";
@@ -307,7 +324,7 @@ int NxRemoveStaleSetTemporaries(const char *folder)
       continue;
     struct stat st;
     if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me ||
-        st.st_mtime >= g_programStart)
+        !ChangedBeforeStart(st))
       continue;
     if (unlinkat(fd, entry->d_name, 0) == 0)
       ++removed;

@@ -18,6 +18,7 @@
 // editor instead of inside the save; nothing on the disk waits on it.
 #pragma once
 
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -83,3 +84,6 @@ int NxReplaceSetFile(const char *temp, const char *target, int keepBackup);
 // <name>.old.XXXXXX (six letters or digits, as mkstemp makes them) last
 // changed before this program started. Returns how many went.
 int NxRemoveStaleSetTemporaries(const char *folder);
+// When this program started, as that clean-up compares a temporary's time
+// with it (to the nanosecond: a temporary is stale when changed before).
+struct timespec NxSetFileProgramStart();

@@ -43,7 +43,8 @@ public:
   // Starts answering on the bus; 1 when the endpoint is open.
   int Register();
   void Unregister();
-  void SetServer(const char *server) { m_sibling.SetServer(server); }
+  // The server and login user the program works with (siblings are matched on both).
+  void SetSession(const char *server, const char *user) { m_sibling.SetSession(server, user); }
 
   // The answer to one question (the endpoint's handler).
   DWORD Answer(const char *message, const char *server);

@@ -18,6 +18,7 @@
 #include "flowatch/res/fwres.h"
 #include "flowatch/sessiondoc.h"
 #include "flowatch/sessionview.h"
+#include "nxcrypto/nxwipe.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
@@ -299,6 +300,8 @@ void CFlowatchApp::ParseCommandLine(const std::vector<CString> &words)
       ++i;
     }
   }
+  for (std::string &t : tokens)
+    nxwipe(t.data(), t.size());
 }
 
 BOOL CFlowatchApp::Connect()
@@ -309,10 +312,12 @@ BOOL CFlowatchApp::Connect()
     delete m_session;
     m_session = nullptr;
     m_cannotConnect = true;
+    // A refusal with its reason says only that: the server did answer, so
+    // "Cannot connect" after it would be wrong.
     switch (error) {
-    case 1: AfxMessageBox(IDS_AUTH_FAILED, MB_ICONERROR); break;
-    case 2: AfxMessageBox(IDS_NOT_AUTHORIZED, MB_ICONERROR); break;
-    case 3: AfxMessageBox(IDS_AUDIT_FAILED, MB_ICONERROR); break;
+    case 1: AfxMessageBox(IDS_AUTH_FAILED, MB_ICONERROR); m_cannotConnect = false; break;
+    case 2: AfxMessageBox(IDS_NOT_AUTHORIZED, MB_ICONERROR); m_cannotConnect = false; break;
+    case 3: AfxMessageBox(IDS_AUDIT_FAILED, MB_ICONERROR); m_cannotConnect = false; break;
     case NX_LOGIN_UNAUTHORIZED_CLIENT:
       AfxMessageBox("Verify this machine is an authorized GUI client", MB_OK);
       m_cannotConnect = false;
@@ -342,6 +347,7 @@ BOOL CFlowatchApp::LoginLoop()
       m_server = dlg.m_server;
       m_user = dlg.m_user;
       m_password = dlg.m_password;
+      nxwipe(dlg.m_password.GetBuffer(0), size_t(dlg.m_password.GetLength()));
       m_readOnly = dlg.m_readOnly;
     }
     auto *status = new CStatusMessageHandler;
@@ -380,9 +386,9 @@ BOOL CFlowatchApp::InitInstance()
   // An empty password word: the password came another way (off the command
   // line by main, or through the launcher's pipe); without one the login
   // dialog asks.
-  CString taken;
+  NxSecret taken;
   if (NxTakeLoginPassword(&taken) && !m_server.IsEmpty() && m_password.IsEmpty())
-    m_password = taken;
+    m_password = std::move(taken);
   m_needLoginDialog = m_server.IsEmpty() || m_user.IsEmpty() || m_password.IsEmpty();
   if (!LoginLoop())
     return FALSE;
@@ -393,7 +399,7 @@ BOOL CFlowatchApp::InitInstance()
   if (m_pMainWnd)
     m_updateHandler = new CNxUpdateDataHandler(ID_TRIGGER_RELOAD, m_pMainWnd);
   if (auto *frame = dynamic_cast<CMainFrame *>(m_pMainWnd))
-    frame->OnLoggedIn(m_server);
+    frame->OnLoggedIn(m_server, m_user);
   if (m_exitAfterStart || !m_pMainWnd) {
     if (m_pMainWnd)
       ExitToContainer();

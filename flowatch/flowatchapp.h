@@ -9,6 +9,7 @@
 
 #include "common/nxsession.h"
 #include "common/viewerdlgs.h"
+#include "nxcrypto/nxsecret.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/winapp.h"
 
@@ -90,7 +91,9 @@ public:
 
   CNxObjectStore *m_store = nullptr;
   CNxSession *m_session = nullptr;
-  CString m_user, m_password, m_server, m_clmName;
+  CString m_user, m_server, m_clmName;
+  // Kept for the editor this program starts.
+  NxSecret m_password;
   int m_readOnly = 0;
   bool m_needLoginDialog = true;
   bool m_cannotConnect = false;

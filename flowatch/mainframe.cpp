@@ -44,9 +44,9 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame() = default;
 
-void CMainFrame::OnLoggedIn(const char *server)
+void CMainFrame::OnLoggedIn(const char *server, const char *user)
 {
-  m_bus->SetServer(server);
+  m_bus->SetSession(server, user);
   m_bus->Register();
 }
 

@@ -28,7 +28,7 @@ public:
   void SetSuspendImage(bool suspend);
   // After the login: the frame answers the siblings and a hosting container
   // for this server from now on.
-  void OnLoggedIn(const char *server);
+  void OnLoggedIn(const char *server, const char *user);
   CNxViewerBus &Bus() { return *m_bus; }
   // A container said hello: File Exit is then the container's.
   bool IsHosted() const { return m_bus->IsHosted(); }

@@ -2,9 +2,12 @@
 #include "nodeboard/nbapp.h"
 #include "platform/qt/qtmsgbox.h"
 #include "common/nxrun.h"
+#include "nxcrypto/nxsecret.h"
 
 int main(int argc, char **argv)
 {
+  // No core file: it would carry the password and the session key.
+  nxsecret_harden_process();
   // Before anything copies the words: the password leaves argv at once.
   NxHideCommandLinePassword(argc, argv, "nodeboard");
   CNodeboardApp app;

@@ -61,7 +61,14 @@ CMainFrame::CMainFrame()
   };
   m_bus = std::make_unique<CNxViewerBus>(NX_SIBLING_STATUS, std::move(h));
 }
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+  // The program outlives its frame when a kill closes it from inside one of
+  // its dialogs: nothing may reach the frame through it afterwards.
+  if (CNodeboardApp *app = NbGetApp())
+    if (app->m_frame == this)
+      app->m_frame = nullptr;
+}
 
 int CMainFrame::OnCreate(LPCREATESTRUCT cs)
 {
@@ -77,7 +84,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     app->m_frame = this;
   SetTimer(kClockTimer, 1000);
   if (CNodeboardApp *app = NbGetApp())
-    m_bus->SetServer(app->m_server);
+    m_bus->SetSession(app->m_server, app->m_user);
   m_bus->Register();
   return 0;
 }
@@ -96,12 +103,13 @@ void CMainFrame::OnTimer(UINT_PTR id)
     int major = 0, minor = 0;
     GetServerVersion(&major, &minor);
     CNodeboardApp *app = NbGetApp();
-    if (major > 2)
+    // Nothing to keep alive while the server is out: the reconnection runs.
+    if (major > 2 && app && app->IsConnected())
       if (CNxSession *session = GetSession())
         // A keep-alive that cannot go out (the peer gone silent and its
         // buffers full, or the stream broken) ends the session as a close
         // seen on the socket does: " (Dis.)" and the retries.
-        if (session->SendCommand("keep-alive", nullptr, nullptr, 0, 0, 0, 1) != 0 && app && app->IsConnected())
+        if (session->SendCommand("keep-alive", nullptr, nullptr, 0, 0, 0, 1) != 0)
           session->OnClose(0);
   } else if (id == kClockTimer) {
     m_wndStatusBar.Invalidate(FALSE);
@@ -159,9 +167,9 @@ void CMainFrame::OnExternalApp(UINT id)
 void CMainFrame::OnQuitAll()
 {
   CNodeboardApp *app = NbGetApp();
-  CString server = app ? app->m_server : CString();
-  CloseSiblingPrograms(NX_SIBLING_LOG_VIEWER, server);
-  CloseSiblingPrograms(NX_SIBLING_EDITOR, server);
+  CString server = app ? app->m_server : CString(), user = app ? app->m_user : CString();
+  CloseSiblingPrograms(NX_SIBLING_LOG_VIEWER, server, user);
+  CloseSiblingPrograms(NX_SIBLING_EDITOR, server, user);
   PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
 }
 

@@ -8,6 +8,7 @@
 
 #include "common/nxobjstore.h"
 #include "common/registry.h"
+#include "nxcrypto/nxsecret.h"
 #include "nodeboard/ssdoc.h"
 #include "nodeboard/ssview.h"
 #include "platform/qt/winapp.h"
@@ -44,19 +45,26 @@ public:
   void FocusList() override;
   void SetMessageText(const char *text) override;
   void OnReconnectTimer() override;
+  // The settings live in the user's folder, whichever folder the program
+  // was started in (by hand, or by a sibling in the program's own folder).
+  CString SettingsFile() override;
+  CString SettingsFolder() override;
   // The program is going: every dialog it owns is ended, so that their
   // callers return before anything closes.
   void BeginExit();
 
 protected:
   afx_msg void OnAppAbout();
+  void showServerPane();
   DECLARE_MESSAGE_MAP()
 
 public:
 
   CNxObjectStore m_store;
   CNxSession *m_session = nullptr;
-  CString m_server, m_user, m_password, m_clmName;
+  CString m_server, m_user, m_clmName;
+  // Kept for the reconnections and the siblings started from here.
+  NxSecret m_password;
   int m_readOnly = 0;
   CString m_serverPane;
   int m_loginDialogNeeded = 1;
@@ -69,6 +77,8 @@ public:
   CString m_startDir;
   bool m_restoreDir = false;
   bool m_exiting = false;
+  // The "Server is disconnected !" box stands open.
+  bool m_outageBoxOpen = false;
 };
 
 CNodeboardApp *NbGetApp();

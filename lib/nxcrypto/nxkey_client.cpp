@@ -72,14 +72,13 @@ void nxkey_client::init(const char *user, const char *password, int encipher)
     }
     if (user)
         nxobj_set(user_, "username", user);
-    if (password)
-        nxobj_set(user_, "userpassword", password);
+    password_.Set(password);
     incomplete = 0;
 }
 
 const char *nxkey_client::user_name() const { return user_ ? nxobj_get(user_, "username") : ""; }
 
-const char *nxkey_client::password() const { return user_ ? nxobj_get(user_, "userpassword") : ""; }
+const char *nxkey_client::password() const { return user_ ? password_.Get() : ""; }
 
 int nxkey_client::full_authentication() const
 {
@@ -117,7 +116,7 @@ void nxkey_client::set_user_name(const char *name)
 void nxkey_client::set_password(const char *pw)
 {
     if (user_ && pw)
-        nxobj_set(user_, "userpassword", pw);
+        password_.Set(pw);
 }
 
 void nxkey_client::set_clear_password(const char *pw)

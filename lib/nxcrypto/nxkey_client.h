@@ -4,6 +4,7 @@
 #pragma once
 
 #include "nxcrypto/nxkeyrec.h"
+#include "nxcrypto/nxsecret.h"
 
 class NxSet;
 
@@ -75,5 +76,8 @@ private:
     int answer_methods(NxSet *request, NxSet *answer, int *cipher, int *keyMethod, int *mdMethod);
 
     NxSet *user_ = nullptr;
+    // Beside the user object, not in it: an attribute's text is an interned
+    // atom that would outlive the login unwiped.
+    NxSecret password_;
     NxKeyPayloadHook *payload_ = nullptr;
 };

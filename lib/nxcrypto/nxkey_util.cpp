@@ -65,9 +65,12 @@ const unsigned char *nxkey_sign(NxSet *ownKey, NxSet *peerKey, const char *passw
         error_debug_hook(0, 0, "nxjkey_sign:: Can't pack the message");
         return nullptr;
     }
+    // The text holds the password: all of it is wiped, the tail that the
+    // squeeze left behind included.
+    size_t whole = strlen(text);
     size_t n = squeeze(text);
     const unsigned char *md = nxmd_buffer_digest(text, static_cast<int>(n), 0);
-    nxwipe(text, n);
+    nxwipe(text, whole);
     if (!md) {
         error_debug_hook(0, 0, "nxkey_sign:: Can't generate hash");
         return nullptr;

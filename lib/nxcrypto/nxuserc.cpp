@@ -30,6 +30,7 @@ int nxkey_client::copy_from(const nxkey_client &other)
     }
     nxobj_free(user_);
     user_ = user;
+    password_.Set(other.password_.Get(), other.password_.GetLength());
     incomplete = other.incomplete;
     clear_password = other.clear_password;
     enciphered = other.enciphered;

@@ -264,6 +264,9 @@ void NxAtom::Unintern(NxAtomRecord *r) noexcept
         fprintf(stderr, "NxAtom: Hash atom corruption for %s at %lx", r->text,
                 static_cast<unsigned long>(reinterpret_cast<uintptr_t>(r)));
     Stored *st = stored_of(r);
+    // Texts include passwords and keys on their way to the server: a freed
+    // record keeps none of its text for a later reader of the heap.
+    explicit_bzero(r->text, st->len);
     record_free(st, offsetof(Stored, rec.text) + st->len + 1);
 }
 

@@ -1,5 +1,7 @@
 #include "bandwidth/qdtreectrl.h"
 
+#include "platform/qt/waitcursor.h"
+
 #include <map>
 
 #include "bandwidth/model/qdrule.h"
@@ -31,8 +33,15 @@ CQDTreeItem *AsItem(CUIListItem *item) { return dynamic_cast<CQDTreeItem *>(item
 HICON QDTreeIcon(UINT id)
 {
   // One handle per picture for the life of the program: the shared image
-  // lists keep one image per handle.
-  static std::map<UINT, HICON> icons;
+  // lists keep one image per handle. They are given back at its end.
+  struct IconCache : std::map<UINT, HICON> {
+    ~IconCache()
+    {
+      for (auto &entry : *this)
+        DestroyIcon(entry.second);
+    }
+  };
+  static IconCache icons;
   auto it = icons.find(id);
   if (it != icons.end())
     return it->second;
@@ -101,6 +110,8 @@ void CQDTreeCtrl::FillLevel(CUIListItem *parent, CQDRuleTab *level)
 
 void CQDTreeCtrl::FillTree(CUIListItem *parent, CQDRuleTab *level)
 {
+  // A deep tree of sub-rules takes a while to lay out.
+  CWaitCursor wait;
   ++m_quiet;
   if (!level) {
     DeleteAllItems();

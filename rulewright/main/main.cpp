@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "nxcrypto/nxsecret.h"
 #include "nxcrypto/nxwipe.h"
 #include "nxu/safefile.h"
 #include "platform/core/endsignals.h"
@@ -34,6 +35,8 @@ bool HasDisplay()
 
 int main(int argc, char **argv)
 {
+  // No core file: it would carry the password and the session key.
+  nxsecret_harden_process();
   if (!HasDisplay()) {
     std::fprintf(stderr,
                  "rulewright: no display to show the Policy Editor on; set DISPLAY or WAYLAND_DISPLAY, or "
@@ -67,7 +70,7 @@ int main(int argc, char **argv)
                  "rulewright: warning: a password on the command line can be seen by other users until the "
                  "program starts; pass \"-\" to read it from standard input instead\n");
   }
-  nxwipe(cmd.password.GetBuffer(0), size_t(cmd.password.GetLength()));
+  cmd.password.Clear();
   // Said here, where a person reads it even when no box could be answered.
   if (cmd.hasPolicyDir) {
     int error = 0;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "nxcrypto/nxsecret.h"
 #include "platform/core/cstring.h"
 
 enum RwPasswordSource { RW_PASSWORD_NONE, RW_PASSWORD_WORD, RW_PASSWORD_INHERITED, RW_PASSWORD_STDIN };
@@ -22,7 +23,7 @@ struct RwCommandLine {
   CString server;
   CString displayTitle;
   CString user;
-  CString password;          // the word itself for RW_PASSWORD_WORD, else empty
+  NxSecret password;         // the word itself for RW_PASSWORD_WORD, else empty
   RwPasswordSource passwordSource = RW_PASSWORD_NONE;
   int passwordIndex = -1;    // index of the password word among the words
   int readOnly = 0;

@@ -122,7 +122,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
 void CMainFrame::OnLoggedIn()
 {
   if (CRulewrightApp *app = RwGetApp())
-    m_bus->SetServer(app->m_server);
+    m_bus->SetSession(app->m_server, app->m_user);
   m_bus->Register();
 }
 
@@ -215,9 +215,9 @@ void CMainFrame::OnUserApplication(UINT id)
 void CMainFrame::OnExitAll()
 {
   CRulewrightApp *app = RwGetApp();
-  CString server = app ? app->m_server : CString();
-  CloseSiblingPrograms(NX_SIBLING_LOG_VIEWER, server);
-  CloseSiblingPrograms(NX_SIBLING_STATUS, server);
+  CString server = app ? app->m_server : CString(), user = app ? app->m_user : CString();
+  CloseSiblingPrograms(NX_SIBLING_LOG_VIEWER, server, user);
+  CloseSiblingPrograms(NX_SIBLING_STATUS, server, user);
   PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
 }
 
@@ -229,17 +229,25 @@ void CMainFrame::OnUpdateLogViewer(CCmdUI *cmdUI)
   cmdUI->Enable(!(app && app->m_globalMode));
 }
 
+namespace {
+
+// The status viewer and the monitor need a management server: on a local
+// policy they would only ask for a login to say they cannot run.
+bool WorksLocally(CRulewrightApp *app) { return !(app && app->m_server == "*local"); }
+
+}  // namespace
+
 void CMainFrame::OnUpdateSystemStatus(CCmdUI *cmdUI)
 {
   CRulewrightApp *app = RwGetApp();
-  if (RegHasNx1Value("VLAN") || (app && app->m_globalMode))
+  if (RegHasNx1Value("VLAN") || (app && app->m_globalMode) || !WorksLocally(app))
     cmdUI->Enable(FALSE);
 }
 
 void CMainFrame::OnUpdateRealTimeMonitor(CCmdUI *cmdUI)
 {
   CRulewrightApp *app = RwGetApp();
-  cmdUI->Enable(g_bBandwidthPolicy && !(app && app->m_globalMode));
+  cmdUI->Enable(g_bBandwidthPolicy && !(app && app->m_globalMode) && WorksLocally(app));
 }
 
 void CMainFrame::OnTriggerReload() { m_reloadPending = 1; }

@@ -40,9 +40,11 @@ CString ReadHolder(int fd)
 
 CPolicyFolderLock::~CPolicyFolderLock() { Release(); }
 
-void CPolicyFolderLock::Release()
+void CPolicyFolderLock::Release(bool removeFile)
 {
   if (m_fd >= 0) {
+    if (removeFile)
+      unlink(m_path);
     close(m_fd);  // lets go of the flock
     m_fd = -1;
   }
@@ -52,20 +54,32 @@ CPolicyFolderLock::Result CPolicyFolderLock::Take(const char *folder, CString *h
 {
   Release();
   std::string path = std::string(folder) + "/" + kFileName;
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-  if (fd < 0)
-    return NOT_POSSIBLE;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return NOT_POSSIBLE;
-  }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    Result result = errno == EWOULDBLOCK ? HELD_BY_ANOTHER : NOT_POSSIBLE;
-    if (result == HELD_BY_ANOTHER && holder)
-      *holder = ReadHolder(fd);
-    close(fd);
-    return result;
+  int fd = -1;
+  // A holder that ended in order removed the file before letting go: a lock
+  // then won on it is on a file no longer in the folder, and is taken again.
+  for (int attempt = 0; fd < 0; ++attempt) {
+    if (attempt == 8)
+      return NOT_POSSIBLE;
+    fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0)
+      return NOT_POSSIBLE;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      close(fd);
+      return NOT_POSSIBLE;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      Result result = errno == EWOULDBLOCK ? HELD_BY_ANOTHER : NOT_POSSIBLE;
+      if (result == HELD_BY_ANOTHER && holder)
+        *holder = ReadHolder(fd);
+      close(fd);
+      return result;
+    }
+    struct stat named;
+    if (lstat(path.c_str(), &named) != 0 || named.st_dev != st.st_dev || named.st_ino != st.st_ino) {
+      close(fd);
+      fd = -1;
+    }
   }
   char host[128] = "";
   if (gethostname(host, sizeof host) != 0)
@@ -77,5 +91,6 @@ CPolicyFolderLock::Result CPolicyFolderLock::Take(const char *folder, CString *h
     (void)w;  // the lock holds without the text; a reader then names "another editor"
   }
   m_fd = fd;
+  m_path = path.c_str();
   return TAKEN;
 }

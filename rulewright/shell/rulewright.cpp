@@ -135,7 +135,7 @@ CRulewrightApp::~CRulewrightApp()
     ExitInstance();
   delete m_dragManager;
   m_dragManager = nullptr;
-  nxwipe(m_password.GetBuffer(0), size_t(m_password.GetLength()));
+  m_password.Clear();
   if (RwGridAppConf() == &m_appConf)
     RwGridSetAppConf(nullptr);
   if (NxGetRuleModelHost() == &m_modelHost)
@@ -166,11 +166,11 @@ void CRulewrightApp::TakeCommandLine(const std::vector<std::string> &words)
   m_hasPolicyDir = cmd.hasPolicyDir;
   if (cmd.passwordSource != RW_PASSWORD_NONE) {
     RwTakePassword(cmd);
-    m_password = cmd.password;
+    m_password = std::move(cmd.password);
     // A password is needed for a server only; for the local files none is.
     m_loginDialogNeeded = m_password.IsEmpty() && m_server != "*local";
   }
-  nxwipe(cmd.password.GetBuffer(0), size_t(cmd.password.GetLength()));
+  cmd.password.Clear();
   m_commandLineTaken = TRUE;
 }
 
@@ -212,7 +212,7 @@ BOOL CRulewrightApp::InitInstance()
     for (std::string &w : words)
       nxwipe(w.data(), w.size());
     for (CString &w : m_args)
-      if (!m_password.IsEmpty() && w == m_password)
+      if (!m_password.IsEmpty() && m_password == w.GetString())
         nxwipe(w.GetBuffer(0), size_t(w.GetLength()));
     nxwipe(m_lpCmdLine.GetBuffer(0), size_t(m_lpCmdLine.GetLength()));
   }
@@ -306,8 +306,9 @@ int CRulewrightApp::ConnectAndLoad()
     m_store->SetStatusHandler(handler);
     if (m_server != "*local") {
       handler->ShowStatus(UINT(IDS_CONNECTING));
+      m_connectFailureSaid = 0;
       connected = ConnectToServer();
-      if (!connected && m_reportConnectFailure)
+      if (!connected && m_reportConnectFailure && !m_connectFailureSaid)
         AfxMessageBox(IDS_CANNOT_CONNECT, MB_OK | MB_ICONEXCLAMATION);
     } else {
       m_store->SetPermissions(m_readOnly ? RW_PERM_READ_ONLY_SET : RW_PERM_ALL);
@@ -393,14 +394,16 @@ int CRulewrightApp::ConnectToServer()
   if (!m_session->Connect(m_server, m_user, m_password, kind, &error)) {
     delete m_session;
     m_session = nullptr;
-    // A refusal that names its reason also says "cannot connect"; after an
+    // A refusal that names its reason says only that: a second box saying
+    // "cannot connect" would tell the person the server could not be
+    // reached when it answered. It makes a later failure without a code (a
+    // TCP connection that failed) say "cannot connect"; after an
     // unauthorized client (20) and a silent server (whose "No response from
-    // server!" has been shown) that is left out, and a failure without a
-    // code (a TCP connection that failed) keeps what the last refusal chose.
+    // server!" has been shown) that later failure stays quiet.
     switch (error) {
-    case 1: m_reportConnectFailure = 1; AfxMessageBox(IDS_AUTH_FAILED, MB_OK | MB_ICONSTOP); break;
-    case 2: m_reportConnectFailure = 1; AfxMessageBox(IDS_NOT_AUTHORIZED, MB_OK | MB_ICONSTOP); break;
-    case 3: m_reportConnectFailure = 1; AfxMessageBox(IDS_AUDIT_LOG, MB_OK | MB_ICONSTOP); break;
+    case 1: m_reportConnectFailure = 1; m_connectFailureSaid = 1; AfxMessageBox(IDS_AUTH_FAILED, MB_OK | MB_ICONSTOP); break;
+    case 2: m_reportConnectFailure = 1; m_connectFailureSaid = 1; AfxMessageBox(IDS_NOT_AUTHORIZED, MB_OK | MB_ICONSTOP); break;
+    case 3: m_reportConnectFailure = 1; m_connectFailureSaid = 1; AfxMessageBox(IDS_AUDIT_LOG, MB_OK | MB_ICONSTOP); break;
     case NX_LOGIN_UNAUTHORIZED_CLIENT:
       AfxMessageBox("Verify this machine is an authorized GUI client.", MB_OK);
       m_reportConnectFailure = 0;
@@ -415,6 +418,7 @@ int CRulewrightApp::ConnectToServer()
     delete m_session;
     m_session = nullptr;
     m_reportConnectFailure = 1;
+    m_connectFailureSaid = 1;
     AfxMessageBox(IDS_OLD_PERMISSIONS, MB_OK | MB_ICONSTOP);
     return FALSE;
   }
@@ -490,7 +494,6 @@ int CRulewrightApp::DoLogin()
   if (answer == IDOK) {
     m_server = dlg.m_server;
     m_user = dlg.m_user;
-    nxwipe(m_password.GetBuffer(0), size_t(m_password.GetLength()));
     // A copy of its own, taken before the dialog's is wiped.
     m_password = static_cast<const char *>(dlg.m_password);
     m_readOnly = dlg.m_readOnly;
@@ -524,8 +527,9 @@ int CRulewrightApp::ExitInstance()
   if (m_startDirectory[0] && std::strcmp(m_startDirectory, "/") != 0 && chdir(m_startDirectory) != 0)
     m_startDirectory[0] = '\0';
   FreeExternalApps(m_userApps);
-  nxwipe(m_password.GetBuffer(0), size_t(m_password.GetLength()));
-  m_password.Empty();
+  m_password.Clear();
+  // The flock went with an end in any way; an orderly end takes its file too.
+  m_folderLock.Release(true);
   error_log_close();
   return m_exitCode;
 }

@@ -75,7 +75,8 @@ public:
   int m_loginDialogNeeded = 1;
   CString m_server;
   CString m_user;
-  CString m_password;
+  // Kept for the siblings started from here.
+  NxSecret m_password;
   int m_readOnly = 0;
   CString m_accountName;
   CString m_displayTitle;
@@ -83,6 +84,8 @@ public:
   CView *m_securityRuleView = nullptr;
   CView *m_adtrRuleView = nullptr;
   int m_reportConnectFailure = 0;
+  // The last connection attempt's failure was already told by its reason.
+  int m_connectFailureSaid = 0;
   NxExternalApp m_userApps[NX_EXTERNAL_APPS] = {};
   char m_startDirectory[4096] = {};
   // The folder of the local policy given with --policy (empty: none).

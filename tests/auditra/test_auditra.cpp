@@ -297,9 +297,9 @@ TEST_F(AuditraTest, LoginErrors)
     const char *fault;
     std::vector<std::string> messages;
   } cases[] = {
-      {"alice", "wrong", "", {"Authentication Failed ", "Cannot connect to server!"}},
-      {"carol", std::string(54, 'c') + std::string(54, 'C'), "",
-       {"User's not authorized to access the Log Viewer", "Cannot connect to server!"}},
+      // A refusal with its reason: that reason alone, the server did answer.
+      {"alice", "wrong", "", {"Authentication Failed "}},
+      {"carol", std::string(54, 'c') + std::string(54, 'C'), "", {"User's not authorized to access the Log Viewer"}},
       // No answer to the version set: only the client's own message.
       {"alice", kAlicePw, "code=20", {"Verify this machine is an authorized GUI client."}},
       {"alice", kAlicePw, "version=silent", {"No response from server!"}},

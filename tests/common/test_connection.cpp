@@ -81,6 +81,9 @@ TEST_F(ConnectionTest, BadHeadersEndTheProgramWithTheirMessage) {
     }
     boxes.Answer(IDOK);
     pumpUntil([] { return NxQuitPosted(); });
+    int exitCode = 0;
+    NxQuitPosted(&exitCode);
+    EXPECT_NE(0, exitCode) << "a failed session is no clean end";
     ASSERT_EQ(1u, boxes.Shown().size());
     EXPECT_EQ(c.text, boxes.Shown()[0].text);
     EXPECT_EQ(UINT(MB_OK), boxes.Shown()[0].buttons());

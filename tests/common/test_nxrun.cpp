@@ -10,7 +10,9 @@
 #include <sys/un.h>
 
 #include "common/nxrun.h"
+#include "nxcrypto/nxsecret.h"
 #include "common/registry.h"
+#include "common/registryfuncs.h"
 #include "platform/core/clock.h"
 #include "platform/core/localbus.h"
 #include "platform/core/msgqueue.h"
@@ -93,7 +95,7 @@ TEST(SiblingReceiver, AnswersOnlyItsOwnRowForItsServer) {
   };
   for (const Case &c : cases) {
     activated = closed = 0;
-    r.SetServer(c.own);
+    r.SetSession(c.own, "admin");
     EXPECT_EQ(c.reply, r.Answer(c.message, c.server)) << c.own << " " << c.message << " " << c.server;
     EXPECT_EQ(c.activations, activated) << c.message << " " << c.server;
     EXPECT_EQ(c.closes, closed) << c.message << " " << c.server;
@@ -127,12 +129,81 @@ TEST_F(SiblingLauncher, AnEmptyServerBringsForwardTheFirstSiblingOnly) {
   EXPECT_EQ("bye", first == "activate" ? a.ReadLine() : b.ReadLine());
 }
 
+// An environment variable set for the object's life, then put back.
+class ScopedEnv {
+public:
+  ScopedEnv(const char *name, const std::string &value) : m_name(name) {
+    if (const char *old = getenv(name)) {
+      m_had = true;
+      m_old = old;
+    }
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (m_had) setenv(m_name.c_str(), m_old.c_str(), 1);
+    else unsetenv(m_name.c_str());
+  }
+
+private:
+  std::string m_name, m_old;
+  bool m_had = false;
+};
+
+// Two sessions of one person share the bus: another display with its own
+// registry (another server port), logged in to the same server as the same
+// user. Ours never brings forward or closes the other session's status
+// viewer, nor one of another user in our session; its own sibling it does.
+TEST_F(SiblingLauncher, SiblingsOfAnotherSessionOrUserNeverAnswer) {
+  installSibling(NX_SIBLING_STATUS);
+  ScopedEnv display("DISPLAY", ":16");
+  ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", 18190));
+  ChildProcess otherSession, otherUser, ours;
+  {
+    std::string otherRegistry = reg.dir() + "/other-session";
+    fs::create_directories(otherRegistry);
+    ScopedEnv otherDisplay("DISPLAY", ":17");
+    ScopedEnv registry("NX_REGISTRY_DIR", otherRegistry);
+    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", 18191));
+    startReceiver(otherSession, NX_SIBLING_STATUS, "127.0.0.1");
+  }
+  // A question for any server stays in our session: the other session's
+  // viewer does not answer, and a new one starts on our display.
+  {
+    NxRecordingLauncher launcher;
+    EXPECT_EQ(1, LaunchSiblingProgram(NX_SIBLING_STATUS, "", "", "pw", 0, nullptr));
+    EXPECT_EQ(1u, launcher.Launches().size());
+  }
+  ASSERT_TRUE(otherUser.Start({NX_SIBLING_PEER, "receive", std::to_string(NX_SIBLING_STATUS), "127.0.0.1", "bob"}));
+  ASSERT_EQ("ready", otherUser.ReadLine());
+  // Nothing of ours for this server and user runs: a new one starts.
+  {
+    NxRecordingLauncher launcher;
+    EXPECT_EQ(1, LaunchSiblingProgram(NX_SIBLING_STATUS, "127.0.0.1", "admin", "pw", 0, nullptr));
+    EXPECT_EQ(1u, launcher.Launches().size());
+  }
+  // Ours is brought forward, and Exit All closes ours alone.
+  startReceiver(ours, NX_SIBLING_STATUS, "127.0.0.1");
+  {
+    NxRecordingLauncher launcher;
+    EXPECT_EQ(1, LaunchSiblingProgram(NX_SIBLING_STATUS, "127.0.0.1", "admin", "pw", 0, nullptr));
+    EXPECT_TRUE(launcher.Launches().empty());
+    EXPECT_EQ("activate", ours.ReadLine());
+  }
+  CloseSiblingPrograms(NX_SIBLING_STATUS, "127.0.0.1", "admin");
+  EXPECT_EQ("close", ours.ReadLine());
+  EXPECT_EQ(0, ours.Wait());
+  otherSession.CloseInput();
+  otherUser.CloseInput();
+  EXPECT_EQ("bye", otherSession.ReadLine()) << "neither brought forward nor closed";
+  EXPECT_EQ("bye", otherUser.ReadLine()) << "neither brought forward nor closed";
+}
+
 TEST_F(SiblingLauncher, CloseReachesTheSameServersSiblingOfThatProgramOnly) {
   ChildProcess alpha, gamma, statusAlpha;
   startReceiver(alpha, NX_SIBLING_LOG_VIEWER, "alpha");
   startReceiver(gamma, NX_SIBLING_LOG_VIEWER, "gamma");
   startReceiver(statusAlpha, NX_SIBLING_STATUS, "alpha");
-  CloseSiblingPrograms(NX_SIBLING_LOG_VIEWER, "Alpha");
+  CloseSiblingPrograms(NX_SIBLING_LOG_VIEWER, "Alpha", "admin");
   EXPECT_EQ("close", alpha.ReadLine());
   EXPECT_EQ(0, alpha.Wait());  // its normal exit ran
   gamma.CloseInput();
@@ -298,7 +369,7 @@ TEST(InheritedPassword, IsReadToItsEndOnceAndTheVariableGoes) {
   ASSERT_EQ(9, write(fds[1], "pass word", 9));
   close(fds[1]);
   setenv(NX_PASSWORD_FD_VARIABLE, std::to_string(fds[0]).c_str(), 1);
-  CString pw;
+  NxSecret pw;
   EXPECT_EQ(1, NxTakeInheritedPassword(&pw));
   EXPECT_EQ("pass word", std::string(pw));
   EXPECT_EQ(nullptr, getenv(NX_PASSWORD_FD_VARIABLE));
@@ -307,7 +378,7 @@ TEST(InheritedPassword, IsReadToItsEndOnceAndTheVariableGoes) {
 
   for (const char *bad : {"", "abc", "2", "3x", "99999", "-4"}) {
     setenv(NX_PASSWORD_FD_VARIABLE, bad, 1);
-    CString p("kept");
+    NxSecret p("kept");
     EXPECT_EQ(0, NxTakeInheritedPassword(&p)) << bad;
     EXPECT_EQ("kept", std::string(p)) << bad;
     EXPECT_EQ(nullptr, getenv(NX_PASSWORD_FD_VARIABLE)) << bad;

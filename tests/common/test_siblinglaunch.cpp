@@ -11,6 +11,7 @@
 #include <sstream>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -36,7 +37,12 @@ namespace {
 // Starts for real and keeps the children's ids, so that the test ends them.
 class KeptLauncher : public NxProcessLauncher {
 public:
-  KeptLauncher() : m_prev(NxGetProcessLauncher()) { NxSetProcessLauncher(this); }
+  KeptLauncher() : m_prev(NxGetProcessLauncher())
+  {
+    // The test waits for its children itself: their exit status is looked at.
+    m_spawn.collect = false;
+    NxSetProcessLauncher(this);
+  }
   ~KeptLauncher() override
   {
     NxSetProcessLauncher(m_prev);
@@ -181,6 +187,90 @@ TEST_F(SiblingViewers, APasswordTypedOnTheCommandLineIsWipedFromTheArguments)
     std::stringstream text;
     text << err.rdbuf();
     EXPECT_NE(std::string::npos, text.str().find("warning: a password on the command line")) << text.str();
+  }
+}
+
+// Core files as the person's shell allows them (the limit raised to its
+// ceiling for the children, as "ulimit -c unlimited" does), restored after.
+class CoreFilesAllowed {
+public:
+  CoreFilesAllowed()
+  {
+    getrlimit(RLIMIT_CORE, &m_old);
+    struct rlimit open = {m_old.rlim_max, m_old.rlim_max};
+    setrlimit(RLIMIT_CORE, &open);
+  }
+  ~CoreFilesAllowed() { setrlimit(RLIMIT_CORE, &m_old); }
+
+private:
+  struct rlimit m_old {};
+};
+
+// The files a crash may have left in a folder ("core", "core.PID").
+std::vector<std::string> CoreFilesIn(const std::string &folder)
+{
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (auto &e : fs::directory_iterator(folder, ec))
+    if (e.path().filename().string().rfind("core", 0) == 0)
+      found.push_back(e.path());
+  return found;
+}
+
+// Ends a program the way a crash does and gives its wait status.
+int Crash(int pid)
+{
+  if (kill(pid, SIGABRT) != 0)
+    return -1;
+  int status = -1;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR)
+      return -2;
+  }
+  return status;
+}
+
+// A viewer that crashes after logging in writes no core file, whether its
+// password came through the launcher's pipe or on its command line.
+TEST_F(SiblingViewers, AViewerThatCrashesAfterItsLoginLeavesNoCoreFile)
+{
+  CoreFilesAllowed allowed;
+  std::string cwd = fs::current_path();
+  struct Case {
+    int index;
+    const char *exe;
+  } cases[] = {
+      {NX_SIBLING_LOG_VIEWER, NX_AUDITRA_EXE},
+      {NX_SIBLING_STATUS, NX_NODEBOARD_EXE},
+      {NX_SIBLING_MONITOR, NX_FLOWATCH_EXE},
+  };
+  for (const Case &c : cases) {
+    for (bool piped : {true, false}) {
+      SCOPED_TRACE(std::string(c.exe) + (piped ? " piped" : " typed"));
+      ASSERT_EQ("ok", server.Command("clear-requests"));
+      KeptLauncher launcher;
+      int pid = -1;
+      if (piped) {
+        ASSERT_EQ(1, LaunchSiblingProgram(c.index, "127.0.0.1", "alice", "s3cret-pw", 0, nullptr));
+        ASSERT_EQ(1u, launcher.pids.size());
+        pid = launcher.pids[0];
+      } else {
+        NxLaunchRequest request;
+        request.program = c.exe;
+        request.args = {c.exe, "connect", "127.0.0.1", "alice", "s3cret-pw"};
+        request.workingDir = install;
+        ASSERT_EQ(1, NxLaunchProcess(request, &pid));
+        ASSERT_EQ(1u, launcher.pids.size());
+      }
+      ASSERT_TRUE(AskedFor("load-conf-objects", pid));
+      launcher.pids.clear();
+      int status = Crash(pid);
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+      EXPECT_EQ(SIGABRT, WTERMSIG(status));
+      EXPECT_FALSE(WCOREDUMP(status));
+      EXPECT_EQ(std::vector<std::string>(), CoreFilesIn(install));
+      EXPECT_EQ(std::vector<std::string>(), CoreFilesIn(cwd));
+    }
   }
 }
 

@@ -192,7 +192,7 @@ TEST_F(ViewerShellTest, BusAnswersActivationAndCloseForItsServerOnly)
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.message) + " " + c.server);
     BusProbe p;
-    p.bus.SetServer("gw-main");
+    p.bus.SetSession("gw-main", "admin");
     EXPECT_EQ(p.bus.Answer(c.message, c.server), c.answer);
     EXPECT_EQ(p.activated, c.activated);
     // The close question runs from the queue, after the answer went back.
@@ -239,7 +239,7 @@ TEST_F(ViewerShellTest, ContainerHelloTitleStatusAndDeath)
 TEST_F(ViewerShellTest, BusEndpointAnswersABroadcast)
 {
   BusProbe p;
-  p.bus.SetServer("gw-main");
+  p.bus.SetSession("gw-main", "admin");
   ASSERT_EQ(p.bus.Register(), 1);
   std::vector<DWORD> replies;
   NxBusBroadcast("nx-log-viewer", "gw-main", [&](DWORD r) {

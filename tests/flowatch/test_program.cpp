@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <set>
@@ -20,6 +21,7 @@
 #include "common/nxobjcategory.h"
 #include "common/nxobjlist.h"
 #include "common/nxobjstore.h"
+#include "common/nxrun.h"
 #include "common/registry.h"
 #include "common/registryfuncs.h"
 #include "common/viewerbus.h"
@@ -29,6 +31,7 @@
 #include "flowatch/res/fwres.h"
 #include "flowatch/sessiondoc.h"
 #include "flowatch/sessionview.h"
+#include "nxcrypto/nxwipe.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/clock.h"
@@ -37,8 +40,10 @@
 #include "platform/qt/qtqueue.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
 #include "platform/test/windowshot.h"
 #include "tests/server/src/serverproc.h"
+#include "tests/support/memscan.h"
 #include "tests/support/regtestdir.h"
 
 namespace {
@@ -247,6 +252,31 @@ TEST_F(ProgramTest, ASeededSetupIsChartedAsLinesAndBarsAndSavedAtExit)
 // Individual connections charted as lines, then switched to bars: each
 // connection's bar shows its service's colour at once, the same as after
 // the next update, through the chart's own paint.
+// The Monitor menu's sub-menus show the current choice checked when they
+// open, and follow a new choice picked through the menu.
+TEST_F(ProgramTest, TheMonitorMenusSubMenusCheckTheCurrentChoice)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  NxUiDriver ui(frame());
+  const UINT choices[] = {ID_BYTES_PER_SECOND, ID_PACKETS_PER_SECOND, ID_LINE_UTILIZATION, ID_GROUPED_BY_TYPE,
+                          ID_INDIVIDUAL_CONNECTION, ID_LINE_GRAPH, ID_BAR_GRAPH};
+  auto checked = [&] {
+    std::vector<UINT> out;
+    for (UINT id : choices) {
+      NxUiDriver::MenuState shown = ui.MenuShows(id);
+      EXPECT_TRUE(shown.found) << id;
+      if (shown.checked)
+        out.push_back(id);
+    }
+    return out;
+  };
+  EXPECT_EQ((std::vector<UINT>{ID_BYTES_PER_SECOND, ID_GROUPED_BY_TYPE, ID_LINE_GRAPH}), checked());
+  ASSERT_TRUE(ui.PickMenu(ID_BAR_GRAPH));
+  ASSERT_TRUE(ui.PickMenu(ID_PACKETS_PER_SECOND));
+  EXPECT_EQ((std::vector<UINT>{ID_PACKETS_PER_SECOND, ID_GROUPED_BY_TYPE, ID_BAR_GRAPH}), checked());
+}
+
 TEST_F(ProgramTest, ConnectionBarsTakeTheirColoursWhenTheDisplaySwitches)
 {
   std::string setup = kThreeServices;
@@ -802,6 +832,21 @@ std::vector<std::string> RowTexts(NxDialogDriver &d)
 
 // No setup file: the sheet comes first with the defaults; the module row
 // alone is refused, the interface row and two services are sent.
+// Cancelling the first Session Setup leaves no session: the window says so
+// and how to start one, instead of an "Untitled" chart that looks idle.
+TEST_F(ProgramTest, ACancelledFirstSetupSaysNoSessionRuns)
+{
+  ASSERT_TRUE(start("connect 127.0.0.1 alice s3cret-pw", kSheetCancel));
+  ASSERT_NE(nullptr, doc());
+  EXPECT_EQ("", lastSetupRequest());
+  EXPECT_EQ("No session runs - Monitor > Session Setup starts one", std::string(doc()->GetTitle()));
+  NxFrameDriver d(frame());
+  d.Idle();
+  CString caption;
+  frame()->GetWindowText(caption);
+  EXPECT_NE(std::string::npos, std::string(caption).find("No session runs")) << caption.GetString();
+}
+
 TEST_F(ProgramTest, WithoutASetupFileTheSheetComesFirstAndItsChoiceIsSent)
 {
   NxDialogScript script;
@@ -1104,6 +1149,53 @@ TEST_F(ProgramTest, TheModulePageListsActiveInterfacesUnderTheirModules)
   EXPECT_FALSE(HasAttr(Interface("edge", 0), NxAtom("uid")));
 }
 
+// Two gateways with an eth0: the setup of the second's opens on the second's
+// row, and a plain OK keeps the session there; so does the file written at
+// exit.
+TEST_F(ProgramTest, TheModulePageOpensOnTheSetupsGatewayAndInterface)
+{
+  fs::path database = fs::path(reg.dir()) / "twin-eth0";
+  fs::copy(fs::path(NX_FIXTURES) / "flowatch", database);
+  {
+    std::ifstream in(database / "objects.nxs");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t at = text.find(":officialname (wan2)");
+    ASSERT_NE(std::string::npos, at);
+    text.replace(at, 20, ":officialname (eth0)");
+    std::ofstream(database / "objects.nxs", std::ios::trunc) << text;
+  }
+  ASSERT_EQ(0u, server.Command("database " + database.string()).find("ok "));
+  std::string setup = kThreeServices;
+  setup.replace(setup.find(":module (gw1)"), 13, ":module (gw2)");
+  setup.replace(setup.find(":direction (eitherbound)"), 24, ":direction (inbound)");
+  seed(setup);
+  std::vector<std::string> rows, selected;
+  NxDialogScript script;
+  script.Expect("Session Setup", [&](NxDialogDriver &d) {
+    rows = RowTexts(d);
+    auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_SETUP_INTERFACES));
+    ASSERT_NE(nullptr, list);
+    for (int row = list->GetNextItem(-1, LVNI_SELECTED); row >= 0; row = list->GetNextItem(row, LVNI_SELECTED)) {
+      auto *target = reinterpret_cast<CInterfaceTargetObj *>(list->GetItemData(row));
+      selected.push_back(std::string(target->GetGateway()->GetName()) + "/" + target->GetInterfaceName().GetString());
+    }
+    d.Click(IDOK);
+  });
+  ASSERT_TRUE(start("connect 127.0.0.1 alice s3cret-pw", kNoSheet));
+  EXPECT_EQ(0u, script.Remaining());
+  ASSERT_EQ((std::vector<std::string>{"gw1", "eth0", "gw2", "eth0", "eth2", "bulk"}), rows);
+  EXPECT_EQ((std::vector<std::string>{"gw2/eth0"}), selected);
+  EXPECT_EQ("gw2", RequestValue(lastSetupRequest(), "module"));
+  EXPECT_EQ("eth0", RequestValue(lastSetupRequest(), "interface"));
+  EXPECT_EQ("inbound", RequestValue(lastSetupRequest(), "direction"));
+  fs::remove(setupFile());
+  app->m_pMainWnd->SendMessage(WM_CLOSE);
+  app->m_pMainWnd = nullptr;
+  std::stringstream written;
+  written << std::ifstream(setupFile()).rdbuf();
+  EXPECT_NE(std::string::npos, written.str().find(":module (gw2)")) << written.str();
+}
+
 // What the data page saves, by the chosen interface's rates, the direction,
 // the measurement and the scale: the chart's maximum, or the refusal.
 TEST_F(ProgramTest, TheMaximumFollowsTheInterfaceRatesAndTheMeasurement)
@@ -1376,3 +1468,53 @@ TEST_F(ProgramTest, AnyIsChosenAlone)
   EXPECT_NE(std::string::npos, request.find(": (telnet)")) << request;
   EXPECT_EQ(std::string::npos, request.find(": (http)")) << request;
 }
+
+namespace {
+
+// The login password in the monitor's memory: handed over on the command
+// line or through the launcher's pipe, it is held once while the program
+// runs (for the editor it starts) and nowhere once the program ended.
+TEST_F(ProgramTest, ThePasswordIsHeldOnceWhileRunningAndGoneAfterTheEnd)
+{
+  for (bool piped : {false, true}) {
+    SCOPED_TRACE(piped ? "piped" : "typed");
+    char password[25];
+    MaskedSecret secret(24, password);
+    ASSERT_TRUE(WriteOneUserFile((folder / "users.nxs").string(), "alice", password));
+    ASSERT_EQ("ok", server.Command("login users=" + (folder / "users.nxs").string() + " key=" + reg.dir() +
+                                   "/server.key"));
+    char program[] = "flowatch", connect[] = "connect", host[] = "127.0.0.1", user[] = "alice", none[] = "";
+    char *argv[] = {program, connect, host, user, piped ? none : password, nullptr};
+    if (piped)
+      ASSERT_TRUE(PipePasswordToStartUp(password));
+    else
+      ASSERT_EQ(1, NxHideCommandLinePassword(5, argv, "flowatch"));
+    nxwipe(password, sizeof password);
+    seed(kThreeServices);
+    NxDialogScript script;
+    script.Expect("Session Setup", [](NxDialogDriver &d) { d.Click(IDOK); });
+    app = std::make_unique<CFlowatchApp>();
+    std::string line;
+    for (int i = 1; i < 5; ++i) {
+      app->m_args.emplace_back(argv[i]);
+      line += std::string(i > 1 ? " " : "") + argv[i];
+    }
+    app->m_lpCmdLine = line.c_str();
+    ASSERT_TRUE(app->InitInstance());
+    while (NxPumpMessage(NX_MSG_ALL)) {
+    }
+    ASSERT_NE(nullptr, frame());
+    EXPECT_EQ(1, secret.CountInMemory());
+
+    app->m_pMainWnd->SendMessage(WM_CLOSE);
+    app->m_pMainWnd = nullptr;
+    app->ExitInstance();
+    app.reset();
+    Director::DestroyInstance();
+    while (NxPumpMessage(NX_MSG_ALL)) {
+    }
+    EXPECT_EQ(0, secret.CountInMemory());
+  }
+}
+
+}  // namespace

@@ -342,6 +342,7 @@ TEST_F(ViewTest, DoubleClickOpensTheModulesSheet)
     EXPECT_STREQ("gw00002", dd.Text(IDC_PP_NAME));
     EXPECT_STREQ("cluster0", dd.Text(IDC_PP_CLUSTER));
     EXPECT_EQ(3, dd.Sheet()->GetPageCount());  // General, firewall, high availability
+    EXPECT_FALSE(dd.Enabled(9));                // Help, which has nothing to show
     dd.Key(IDC_PP_NAME, VK_ESCAPE);
   });
   CRect row;
@@ -731,8 +732,7 @@ TEST_F(AppTest, TheLoginDialogAsksAgainAfterAWrongPassword)
     d.Type(NX_IDC_LOGIN_PASSWORD, "wrong");
     d.Click(IDOK);
   });
-  boxes.Answer(IDOK);  // Authentication Failed
-  boxes.Answer(IDOK);  // Cannot connect to server!
+  boxes.Answer(IDOK);  // Authentication Failed, and no "Cannot connect" after it
   script.Expect(NX_IDD_VIEWER_LOGIN, [](NxDialogDriver &d) {
     EXPECT_STREQ("127.0.0.1", d.Text(NX_IDC_LOGIN_SERVER));
     EXPECT_STREQ("alice", d.Text(NX_IDC_LOGIN_USER));
@@ -741,9 +741,8 @@ TEST_F(AppTest, TheLoginDialogAsksAgainAfterAWrongPassword)
     d.Click(IDOK);
   });
   ASSERT_TRUE(app->InitInstance());
-  ASSERT_EQ(2u, boxes.Shown().size());
+  ASSERT_EQ(1u, boxes.Shown().size());
   EXPECT_EQ("Authentication Failed ", boxes.Shown()[0].text);
-  EXPECT_EQ("Cannot connect to server!", boxes.Shown()[1].text);
   settle();
   EXPECT_EQ(24, app->m_view->List().GetItemCount());
   // The profile remembers the login for the next start.

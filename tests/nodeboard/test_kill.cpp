@@ -44,6 +44,7 @@ TEST_F(AppTest, KillAnsweredYesInsideADialogEndsItAndThenTheProgram)
     EXPECT_EQ("Are you sure you want to kill System Status.exe ?", boxes.Shown()[0].text);
     // The exit waits in the queue until the dialog's caller has returned.
     pumpUntil([&] { return app->m_pMainWnd == nullptr; });
+    EXPECT_EQ(nullptr, app->m_frame) << "the frame is gone";
     app->ExitInstance();
     app.reset();
     NxResetQueue();

@@ -13,6 +13,9 @@ enum : UINT {
   IDS_STANDARD_RULEBASE = 544,
   IDS_GLOBAL_SAVED = 287,
   IDS_WIZARD_OBJECTS_UNSAVED = 61745,
+  IDS_WIZARD_OBJECTS_RUN = 61746,
+  IDS_RECOVERY_WRITTEN = 62990,
+  IDS_RECOVERY_FAILED = 62991,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

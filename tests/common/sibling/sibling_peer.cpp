@@ -1,7 +1,8 @@
 // A sibling program for the launcher tests.
 //
-//   sibling_peer receive INDEX SERVER
-//       answers as the main frame of program INDEX working with SERVER:
+//   sibling_peer receive INDEX SERVER [USER]
+//       answers as the main frame of program INDEX working with SERVER as
+//       USER (admin when not given), in the session of its environment:
 //       prints "ready" once registered, "activate" when brought forward,
 //       "close" when asked to close (and ends), "bye" when its input closes.
 //   sibling_peer connect ...   (started by the launcher, under a sibling's name)
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include "common/nxrun.h"
+#include "nxcrypto/nxsecret.h"
 #include "platform/core/msgqueue.h"
 
 namespace {
@@ -35,7 +37,7 @@ struct Quitter : NxMessageTarget {
   }
 };
 
-int receive(int index, const char *server) {
+int receive(int index, const char *server, const char *user) {
   Quitter quitter;
   CNxSiblingReceiver receiver(
       index, [] { say("activate"); },
@@ -43,7 +45,7 @@ int receive(int index, const char *server) {
         say("close");
         PostMessage(&quitter, WM_USER, 0, 0);  // the normal exit, after the answer
       });
-  receiver.SetServer(server);
+  receiver.SetSession(server, user);
   if (!receiver.Register()) return 1;
   say("ready");
   std::thread([&] {
@@ -59,11 +61,11 @@ int receive(int index, const char *server) {
 }
 
 int probe(int argc, char **argv) {
-  CString password;
+  NxSecret password;
   int took = NxTakeInheritedPassword(&password);
   std::string out = "pid " + std::to_string(getpid()) + "\n";
   for (int i = 1; i < argc; ++i) out += "arg " + std::string(argv[i]) + "\n";
-  out += "password " + std::string(took ? password.GetString() : "<none>") + "\n";
+  out += "password " + std::string(took ? password.Get() : "<none>") + "\n";
   const char *v = getenv(NX_PASSWORD_FD_VARIABLE);
   out += "variable " + std::string(v ? v : "<unset>") + "\nend\n";
   const char *report = getenv("NX_SIBLING_REPORT"), *release = getenv("NX_SIBLING_RELEASE");
@@ -81,7 +83,8 @@ int probe(int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc == 4 && !strcmp(argv[1], "receive")) return receive(atoi(argv[2]), argv[3]);
+  if ((argc == 4 || argc == 5) && !strcmp(argv[1], "receive"))
+    return receive(atoi(argv[2]), argv[3], argc == 5 ? argv[4] : "admin");
   if (argc >= 2 && !strcmp(argv[1], "connect")) return probe(argc, argv);
   return 2;
 }

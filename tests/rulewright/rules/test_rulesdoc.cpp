@@ -4,6 +4,7 @@
 // the session ends.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -42,6 +43,30 @@ std::string ReadFile(const std::string &path)
   ss << in.rdbuf();
   return ss.str();
 }
+
+// An environment variable set for the object's life, then put back.
+class ScopedEnv {
+public:
+  ScopedEnv(const char *name, const std::string &value) : m_name(name)
+  {
+    if (const char *old = getenv(name)) {
+      m_had = true;
+      m_old = old;
+    }
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv()
+  {
+    if (m_had)
+      setenv(m_name.c_str(), m_old.c_str(), 1);
+    else
+      unsetenv(m_name.c_str());
+  }
+
+private:
+  std::string m_name, m_old;
+  bool m_had = false;
+};
 
 size_t Count(const std::string &text, const std::string &what)
 {
@@ -377,6 +402,31 @@ TEST_F(RulesDocTest, StaleTemporariesGoAtStartAndAtTheNextSave)
   EXPECT_TRUE(std::filesystem::exists(policy + "/keys.nxs.Ee22Rr"));
 }
 
+// A save killed just before this run began, in the same second: its
+// temporaries are older than the run by a fraction of a second and still go;
+// one changed after the run began stays.
+TEST_F(RulesDocTest, ATemporaryOfTheSecondThisRunBeganGoesWhenOlder)
+{
+  struct timespec start = NxSetFileProgramStart();
+  ASSERT_GT(start.tv_sec, 0);
+  // Just before the start, in its second (or in the one before when the
+  // start fell on a whole second).
+  struct timespec before = start.tv_nsec > 0 ? timespec{start.tv_sec, 0} : timespec{start.tv_sec - 1, 999999999};
+  struct timespec after = {start.tv_sec, start.tv_nsec + 1};
+  if (after.tv_nsec > 999999999)
+    after = {start.tv_sec + 1, 0};
+  auto plant = [&](const std::string &name, const timespec &when) {
+    std::ofstream(policy + "/" + name) << "(partial";
+    struct timespec times[2] = {when, when};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, (policy + "/" + name).c_str(), times, 0));
+  };
+  plant("objects.nxs.Kk33Ll", before);
+  plant("rules.nxs.Mm44Nn", after);
+  ASSERT_TRUE(StartLocal());
+  EXPECT_FALSE(std::filesystem::exists(policy + "/objects.nxs.Kk33Ll")) << "older than the run";
+  EXPECT_TRUE(std::filesystem::exists(policy + "/rules.nxs.Mm44Nn")) << "this run's";
+}
+
 // Stopped as a kill would between the first and the second rename: the first
 // file is new, every other one still old, their temporaries left; the next
 // start of the folder (a later run) loads that and removes them.
@@ -585,22 +635,95 @@ TEST_F(ServerRulesDocTest, ExitClientBodiesByPermissionWord)
 
 TEST_F(ServerRulesDocTest, AServerCloseSaysSoAndEndsWithoutAsking)
 {
+  ScopedEnv data("XDG_DATA_HOME", reg.dir() + "/data");
   ASSERT_TRUE(StartOnServer());
   EXPECT_NE(nullptr, Doc()->GetReloadTrigger()) << "every session can be told to reload";
   Doc()->SetModifiedFlag(0, 1);
   ASSERT_EQ("ok", server->Command("clear-requests"));
   boxes.Answer(IDOK);
+  boxes.Answer(IDOK);
   ASSERT_EQ(0u, server->Command("close").rfind("ok", 0));
   for (int i = 0; i < 1000 && !app->m_serverDisconnected; ++i)
     NxPumpMessage(NX_MSG_ALL);
   ASSERT_EQ(app->m_serverDisconnected, 1);
-  ASSERT_EQ(boxes.Shown().size(), 1u);
+  ASSERT_EQ(boxes.Shown().size(), 2u);
   EXPECT_EQ(boxes.Shown()[0].text, "Server is disconnected !");
+  EXPECT_EQ(boxes.Shown()[1].text.rfind("The changes that were not saved are kept in " + reg.dir() + "/data/", 0), 0u)
+      << boxes.Shown()[1].text;
   while (NxPumpMessage(NX_MSG_ALL)) {
   }
   EXPECT_EQ(nullptr, app->GetMainFrame()) << "the editor ended";
-  EXPECT_EQ(boxes.Shown().size(), 1u) << "no save question";
+  EXPECT_EQ(boxes.Shown().size(), 2u) << "no save question";
   EXPECT_EQ(RequestCount("exit-client"), 0u);
+}
+
+// The server goes while the person has edits it never took: they are
+// written with the local save into a folder of the person's own, named in
+// the box; put into a copy of the policy, the editor's local mode opens them
+// as they were. With nothing unsaved, no folder is made and only the loss
+// is said.
+TEST_F(ServerRulesDocTest, ALostServerKeepsTheUnsavedEditsInARecoveryFolder)
+{
+  ScopedEnv data("XDG_DATA_HOME", reg.dir() + "/data");
+  const std::string recoveryRoot = reg.dir() + "/data/nexora/recovery";
+  for (bool edited : {false, true}) {
+    SCOPED_TRACE(edited ? "edited" : "unchanged");
+    ASSERT_TRUE(StartOnServer());
+    ASSERT_EQ(SecurityRules(Doc()->GetSelected(0)), 3);
+    std::string stored = ReadFile(serverDir + "/rules.nxs");
+    if (edited) {
+      Doc()->GetSelected(0)->DeleteRule(0);
+      Doc()->SetModifiedFlag(0, 1);
+    }
+    boxes.Answer(IDOK);
+    if (edited)
+      boxes.Answer(IDOK);
+    ASSERT_EQ(0u, server->Command("close").rfind("ok", 0));
+    for (int i = 0; i < 1000 && !app->m_serverDisconnected; ++i)
+      NxPumpMessage(NX_MSG_ALL);
+    while (NxPumpMessage(NX_MSG_ALL)) {
+    }
+    EXPECT_EQ(nullptr, app->GetMainFrame()) << "the editor ended";
+    EXPECT_EQ(ReadFile(serverDir + "/rules.nxs"), stored) << "the server kept its policy";
+    std::vector<std::string> folders;
+    std::error_code ec;
+    for (auto &e : std::filesystem::directory_iterator(recoveryRoot, ec))
+      folders.push_back(e.path());
+    if (!edited) {
+      EXPECT_TRUE(folders.empty());
+      ASSERT_EQ(boxes.Shown().size(), 1u);
+      EXPECT_EQ(boxes.Shown()[0].text, "Server is disconnected !");
+      app.reset();
+      boxes.Clear();
+      continue;
+    }
+    ASSERT_EQ(folders.size(), 1u);
+    const std::string folder = folders[0];
+    ASSERT_EQ(boxes.Shown().size(), 2u);
+    EXPECT_NE(boxes.Shown()[1].text.find("kept in " + folder), std::string::npos) << boxes.Shown()[1].text;
+    struct stat st {};
+    ASSERT_EQ(0, stat(folder.c_str(), &st));
+    EXPECT_EQ(st.st_mode & 077, 0u) << "the person's own";
+    std::string rules = ReadFile(folder + "/rules.nxs");
+    EXPECT_EQ(Count(rules, ":rule ("), 2u);
+    EXPECT_EQ(Count(rules, "_Active"), 0u);
+    EXPECT_NE(ReadFile(folder + "/objects.nxs").find(":netobj"), std::string::npos);
+    app.reset();
+    boxes.Clear();
+
+    // The recovered files in a copy of the policy, opened with the local
+    // mode: the edited rule base as it was left.
+    const std::string taken = reg.dir() + "/taken-up";
+    std::filesystem::copy(serverDir, taken);
+    for (auto &e : std::filesystem::directory_iterator(folder))
+      std::filesystem::copy_file(e.path(), taken + "/" + e.path().filename().string(),
+                                 std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(Start({"connect", "*local", "admin", "", "--policy", taken}))
+        << (boxes.Shown().empty() ? std::string() : boxes.Shown()[0].text);
+    ASSERT_NE(nullptr, Doc()->GetSelected(0));
+    EXPECT_EQ(SecurityRules(Doc()->GetSelected(0)), 2);
+    EXPECT_FALSE(Doc()->IsModified());
+  }
 }
 
 TEST_F(ServerRulesDocTest, AServerWithoutACollectionDropsTheKind)

@@ -299,4 +299,27 @@ TEST_F(LocalMode, ASecondEditorOnTheFolderOpensReadOnly)
   EXPECT_EQ(CPolicyFolderLock::TAKEN, second.Take(policy.c_str(), &holder));
 }
 
+// Exit chosen from the File menu ends the editor in order: the lock file it
+// made in the folder goes with it (the lock itself is the flock).
+TEST_F(LocalMode, ACleanExitTakesItsLockFileAlong)
+{
+  const std::string lockFile = policy + "/" + CPolicyFolderLock::kFileName;
+  ASSERT_FALSE(std::filesystem::exists(lockFile));
+  ASSERT_TRUE(StartLocal());
+  EXPECT_TRUE(std::filesystem::exists(lockFile)) << "held while it runs";
+  NxFrameDriver driver(app->GetMainFrame());
+  EXPECT_TRUE(driver.Command(ID_APP_EXIT));
+  while (NxPumpMessage(NX_MSG_ALL)) {
+  }
+  EXPECT_EQ(nullptr, app->GetMainFrame()) << "the editor ended";
+  app->ExitInstance();
+  app.reset();
+  EXPECT_FALSE(std::filesystem::exists(lockFile));
+  // The next editor takes the folder as its own.
+  boxes.Clear();
+  ASSERT_TRUE(StartLocal());
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_TRUE(std::filesystem::exists(lockFile));
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "common/nxedenc.h"
 #include "common/registry.h"
 #include "common/registryfuncs.h"
+#include "nxcrypto/nxwipe.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 #include "platform/core/clock.h"
@@ -14,6 +15,7 @@
 #include "shell/maintabview.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/server/src/serverproc.h"
+#include "tests/support/memscan.h"
 
 namespace {
 
@@ -265,9 +267,8 @@ TEST_F(EditorLogin, LockRefusalWithALoneParameter)
   first.reset();
 }
 
-// Refusals of the login: each its message; all but 20 and a silent server
-// then "Cannot connect";
-// the dialog comes back.
+// Refusals of the login: each its own message and no other (the server
+// answered: "Cannot connect" would be wrong); the dialog comes back.
 TEST_F(EditorLogin, LoginRefusalsByCode)
 {
   struct Case {
@@ -277,10 +278,10 @@ TEST_F(EditorLogin, LoginRefusalsByCode)
     std::vector<std::string> texts;
     std::vector<UINT> icons;
   } cases[] = {
-      {"wrong password", "", "editor", "wrong", {kAuthFailed, kCannotConnect}, {MB_ICONSTOP, MB_ICONEXCLAMATION}},
-      {"not for this client", "", "bob", "pw4bob", {kNotAuthorized, kCannotConnect}, {MB_ICONSTOP, MB_ICONEXCLAMATION}},
-      {"audit log", "code=3", "editor", "ed1tor-pw", {kAuditLog, kCannotConnect}, {MB_ICONSTOP, MB_ICONEXCLAMATION}},
-      {"old words", "", "legacy", "legacy-pw", {kOldWords, kCannotConnect}, {MB_ICONSTOP, MB_ICONEXCLAMATION}},
+      {"wrong password", "", "editor", "wrong", {kAuthFailed}, {MB_ICONSTOP}},
+      {"not for this client", "", "bob", "pw4bob", {kNotAuthorized}, {MB_ICONSTOP}},
+      {"audit log", "code=3", "editor", "ed1tor-pw", {kAuditLog}, {MB_ICONSTOP}},
+      {"old words", "", "legacy", "legacy-pw", {kOldWords}, {MB_ICONSTOP}},
       {"unauthorized client", "code=20", "editor", "ed1tor-pw", {kNotGuiClient}, {0}},
       // A silent server: the session's own message only.
       {"no version answer", "version=silent", "editor", "ed1tor-pw", {kNoResponse}, {MB_ICONWARNING}},
@@ -305,8 +306,9 @@ TEST_F(EditorLogin, LoginRefusalsByCode)
 }
 
 // "Cannot connect" after a failed TCP connection only when the refusal
-// before it asked for it: a wrong password does, a silent server does not,
-// and a first failure has nothing before it.
+// before it asked for it: a wrong password does (said once, for the failed
+// connection, not for the refusal), a silent server does not, and a first
+// failure has nothing before it.
 TEST_F(EditorLogin, CannotConnectFollowsTheRefusalBefore)
 {
   struct Case {
@@ -315,7 +317,7 @@ TEST_F(EditorLogin, CannotConnectFollowsTheRefusalBefore)
     const char *password;
     std::vector<std::string> texts;
   } cases[] = {
-      {"wrong password", "", "wrong", {kAuthFailed, kCannotConnect, kCannotConnect}},
+      {"wrong password", "", "wrong", {kAuthFailed, kCannotConnect}},
       {"unauthorized client", "code=20", "ed1tor-pw", {kNotGuiClient}},
       {"no version answer", "version=silent", "ed1tor-pw", {kNoResponse}},
       {"nothing before", "", nullptr, {}},
@@ -388,6 +390,53 @@ TEST_F(EditorLogin, NoBandwidthBitsHideTheBandwidthPolicy)
   EXPECT_EQ(app->GetStore()->GetPermissions() & 0x600u, 0u);
   EXPECT_EQ(app->GetStore()->GetPermissions(), 0x430d0u);
   EXPECT_EQ(TabKinds(), (std::vector<int>{0, 1, 3}));
+}
+
+// The login password in the editor's memory: given as the password word, on
+// standard input or through the launcher's pipe, it is held once while the
+// editor runs (for the siblings it starts) and nowhere once it ended.
+TEST_F(EditorLogin, ThePasswordIsHeldOnceWhileRunningAndGoneAfterTheEnd)
+{
+  for (const char *way : {"word", "standard input", "pipe"}) {
+    SCOPED_TRACE(way);
+    char password[25];
+    MaskedSecret secret(24, password);
+    ASSERT_TRUE(WriteOneUserFile(reg.dir() + "/users.nxs", "editor", password, "436d0"));
+    ASSERT_EQ("ok", server->Command("login users=" + reg.dir() + "/users.nxs key=" + reg.dir() + "/server.key"));
+    char connect[] = "connect", host[] = "127.0.0.1", user[] = "editor", dash[] = "-", none[] = "";
+    const std::string how = way;
+    char *word = how == "word" ? password : how == "pipe" ? none : dash;
+    int savedInput = -1;
+    if (how == "pipe") {
+      ASSERT_TRUE(PipePasswordToStartUp(password));
+    } else if (how == "standard input") {
+      int fds[2];
+      ASSERT_EQ(0, pipe(fds));
+      size_t n = strlen(password);
+      ASSERT_EQ(ssize_t(n), write(fds[1], password, n));
+      ASSERT_EQ(1, write(fds[1], "\n", 1));
+      close(fds[1]);
+      savedInput = dup(0);
+      dup2(fds[0], 0);
+      close(fds[0]);
+    }
+    app = std::make_unique<CRulewrightApp>();
+    for (char *w : {connect, host, user, word})
+      app->m_args.emplace_back(w);
+    nxwipe(password, sizeof password);
+    boxes.AllowUnscriptedOk(true);
+    BOOL started = app->InitInstance();
+    if (savedInput >= 0) {
+      dup2(savedInput, 0);
+      close(savedInput);
+    }
+    ASSERT_TRUE(started);
+    ASSERT_NE(nullptr, app->GetSessionPtr());
+    EXPECT_EQ(1, secret.CountInMemory());
+    EndEditor();
+    EXPECT_EQ(0, secret.CountInMemory());
+    boxes.Clear();
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/syscall.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/nxrun.h"
 #include "common/registry.h"
 #include "common/registryfuncs.h"
 #include "common/viewerbus.h"
@@ -61,9 +63,14 @@ protected:
   }
   // Starts the editor with these words; its standard output and error go to
   // one file. False when it could not be started.
-  bool Spawn(const std::vector<std::string> &words)
+  // stdinText: what its standard input reads (else the null device);
+  // pipedPassword: a password in the launcher's inherited pipe.
+  bool Spawn(const std::vector<std::string> &words, const char *stdinText = nullptr,
+             const char *pipedPassword = nullptr)
   {
     std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "DEBUG_RULEWRIGHT=1", "XDG_STATE_HOME=" + state};
+    if (pipedPassword)
+      env.push_back(NX_PASSWORD_FD_VARIABLE "=3");
     for (char **e = environ; *e; ++e) {
       std::string v = *e;
       if (v.rfind("QT_QPA_PLATFORM=", 0) != 0 && v.rfind("DEBUG_RULEWRIGHT=", 0) != 0 &&
@@ -83,23 +90,40 @@ protected:
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    int input[2] = {-1, -1}, piped[2] = {-1, -1};
+    auto filled = [](int fds[2], const char *text) {
+      if (pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+      bool ok = write(fds[1], text, strlen(text)) == ssize_t(strlen(text));
+      close(fds[1]);
+      return ok;
+    };
+    if (stdinText && filled(input, stdinText))
+      posix_spawn_file_actions_adddup2(&fa, input[0], 0);
+    else
+      posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    if (pipedPassword && filled(piped, pipedPassword))
+      posix_spawn_file_actions_adddup2(&fa, piped[0], 3);
     int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
+    for (int fd : {input[0], piped[0]})
+      if (fd >= 0)
+        close(fd);
     if (rc != 0)
       pid = -1;
     return rc == 0;
   }
   // Spawn, then returns once its frame's bus socket exists (false if it
   // ended or stayed silent for a minute).
-  bool Launch(const std::vector<std::string> &words)
+  bool Launch(const std::vector<std::string> &words, const char *stdinText = nullptr,
+              const char *pipedPassword = nullptr)
   {
     std::string bus = NxBusFolder();
     if (bus.empty())
       return false;
     int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     inotify_add_watch(watch, bus.c_str(), IN_CREATE | IN_MOVED_TO);
-    if (!Spawn(words)) {
+    if (!Spawn(words, stdinText, pipedPassword)) {
       close(watch);
       return false;
     }
@@ -285,6 +309,59 @@ TEST_F(Program, ASignalEndsItWhileABoxIsOpen)
       exitClient = exitClient || r.second.find("exit-client") != std::string::npos;
     EXPECT_TRUE(exitClient) << "the session ended as an exit does";
   }
+}
+
+// Started with its password in each of the three ways (a word, standard
+// input, the launcher's pipe), logged in and running, the editor crashes:
+// no core file is written, even where the shell allows them.
+TEST_F(Program, ACrashAfterTheLoginLeavesNoCoreFile)
+{
+  struct rlimit old {};
+  getrlimit(RLIMIT_CORE, &old);
+  struct rlimit open = {old.rlim_max, old.rlim_max};
+  ASSERT_EQ(0, setrlimit(RLIMIT_CORE, &open));
+  struct Way {
+    const char *name;
+    const char *word, *stdinText, *piped;
+  } ways[] = {
+      {"word", "ed1tor-pw", nullptr, nullptr},
+      {"standard input", "-", "ed1tor-pw\n", nullptr},
+      {"pipe", "", nullptr, "ed1tor-pw"},
+  };
+  for (const Way &w : ways) {
+    SCOPED_TRACE(w.name);
+    nxtest::ServerProcess server;
+    ASSERT_TRUE(server.Running());
+    ASSERT_EQ("ok", server.Command("login users=" NX_SOURCE_DIR "/tests/fixtures/login/users.nxs key=" + reg.dir() +
+                                   "/server.key"));
+    ASSERT_EQ(0u, server.Command("database " + policy).rfind("ok", 0));
+    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server.Port())));
+    std::string folder = reg.dir() + "/run-" + std::to_string(&w - ways);
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(0, chdir(folder.c_str()));
+    bool up = Launch({"connect", "127.0.0.1", "editor", w.word}, w.stdinText, w.piped);
+    ASSERT_EQ(0, chdir(cwd));
+    ASSERT_TRUE(up) << ReadFile(out);
+    ASSERT_TRUE(Answers()) << ReadFile(out);
+    bool locked = false;
+    for (auto &r : server.Requests())
+      locked = locked || r.second.find("lock-database") != std::string::npos;
+    EXPECT_TRUE(locked) << "logged in";
+    kill(pid, SIGABRT);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid = -1;
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(SIGABRT, WTERMSIG(status));
+    EXPECT_FALSE(WCOREDUMP(status));
+    for (auto &e : std::filesystem::directory_iterator(folder))
+      ADD_FAILURE() << "left " << e.path();
+    // The crashed editor's bus socket stays behind; the next one makes its own.
+    for (auto &e : std::filesystem::directory_iterator(NxBusFolder()))
+      std::filesystem::remove(e.path());
+  }
+  setrlimit(RLIMIT_CORE, &old);
 }
 
 }  // namespace

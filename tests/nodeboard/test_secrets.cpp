@@ -1,0 +1,48 @@
+// The login password in the status viewer's memory: handed over on the
+// command line or through the launcher's pipe, it is held once while the
+// program runs (it reconnects with it) and nowhere once the program ended.
+#include "appfixture.h"
+
+#include "common/nxrun.h"
+#include "nxcrypto/nxwipe.h"
+#include "tests/support/memscan.h"
+
+namespace {
+
+TEST_F(AppTest, ThePasswordIsHeldOnceWhileRunningAndGoneAfterTheEnd)
+{
+  for (bool piped : {false, true}) {
+    SCOPED_TRACE(piped ? "piped" : "typed");
+    char password[25];
+    MaskedSecret secret(24, password);
+    ASSERT_TRUE(WriteOneUserFile(dbDir + "/users.nxs", "alice", password));
+    ASSERT_EQ("ok", server.Command("login users=" + dbDir + "/users.nxs key=" + reg.dir() + "/server.key"));
+    // As main() gets it: the words of the command line, the password's own
+    // word then wiped from them before the program object sees them.
+    char program[] = "nodeboard", connect[] = "connect", host[] = "127.0.0.1", user[] = "alice", none[] = "";
+    char *argv[] = {program, connect, host, user, piped ? none : password, nullptr};
+    if (piped)
+      ASSERT_TRUE(PipePasswordToStartUp(password));
+    else
+      ASSERT_EQ(1, NxHideCommandLinePassword(5, argv, "nodeboard"));
+    nxwipe(password, sizeof password);
+    app = std::make_unique<CNodeboardApp>();
+    app->m_args.clear();
+    for (int i = 1; i < 5; ++i)
+      app->m_args.emplace_back(argv[i]);
+
+    ASSERT_TRUE(app->InitInstance());
+    settle();
+    ASSERT_TRUE(app->m_connected);
+    EXPECT_EQ(1, secret.CountInMemory());
+
+    app->m_pMainWnd->DestroyWindow();
+    while (NxPumpMessage(NX_MSG_ALL)) {
+    }
+    app->ExitInstance();
+    app.reset();
+    EXPECT_EQ(0, secret.CountInMemory());
+  }
+}
+
+}  // namespace
