@@ -14,9 +14,9 @@
 //       {NX_MENU_END, 0, nullptr},
 //   };
 //
-// A frame shows its menu as a menu bar; before a sub-menu opens the frame
-// runs the update handlers of its items (enable, check, text), and a command
-// that nobody handles is shown disabled. TrackPopupMenu shows a pop-up menu
+// A frame shows its menu as a menu bar; before a sub-menu opens (one inside
+// another too) the frame runs the update handlers of its items (enable,
+// check, text), and a command that nobody handles is shown disabled. TrackPopupMenu shows a pop-up menu
 // and delivers the picked command to its owner window before it returns.
 // Owner-drawn items (MF_OWNERDRAW) are measured and drawn by the CMenu
 // object's MeasureItem and DrawItem.

@@ -64,6 +64,20 @@ QWidget *WidgetOf(CWnd *wnd)
   return wnd && wnd->m_hWnd ? wnd->m_hWnd->widget : nullptr;
 }
 
+// A person's click or key goes to the active window: the window of w is made
+// active first (a click on it would), so that focus changes reach the
+// program as they do on screen. A pop-up (a menu, a combo's list) takes
+// input without becoming active.
+void Activate(QWidget *w)
+{
+  QWidget *top = w ? w->window() : nullptr;
+  if (!top || top->isActiveWindow() || (top->windowFlags() & Qt::Popup) == Qt::Popup ||
+      QApplication::activePopupWidget())
+    return;
+  top->activateWindow();
+  QCoreApplication::processEvents();
+}
+
 // Sends a mouse event as the window system delivers it: spontaneous, with a
 // time stamp that moves on (far enough after a release that the next press
 // is not taken for a double click).
@@ -71,6 +85,8 @@ bool SendMouse(QWidget *w, QEvent::Type type, QPoint local, Qt::MouseButton butt
 {
   if (!w)
     return false;
+  if (type == QEvent::MouseButtonPress)
+    Activate(w);
   if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
     g_held |= button;
   else if (type == QEvent::MouseButtonRelease)
@@ -175,6 +191,7 @@ void SendKey(QWidget *w, int key, Qt::KeyboardModifiers mods, const QString &tex
 {
   if (!w)
     return;
+  Activate(w);
   QPointer<QWidget> alive = w;
   // The keyboard asks first whether the widget wants the key before any
   // shortcut (a combo's open list takes Enter here), then delivers it.
@@ -612,17 +629,36 @@ void NxUiDriver::ClickTreeItem(int id, HTREEITEM item) { NxDialogDriver(m_wnd).C
 void NxUiDriver::DoubleClickTreeItem(int id, HTREEITEM item) { NxDialogDriver(m_wnd).DoubleClickTreeItem(id, item); }
 void NxUiDriver::RightClickTreeItem(int id, HTREEITEM item) { NxDialogDriver(m_wnd).RightClickTreeItem(id, item); }
 
-void NxUiDriver::ClickTab(int id, int index)
+namespace {
+
+QTabBar *TabsOf(QWidget *w)
 {
-  QWidget *w = id ? WidgetOf(Item(id)) : WidgetOf(m_wnd);
   auto *tabs = qobject_cast<QTabBar *>(w);
   if (!tabs && w)
     tabs = w->findChild<QTabBar *>();
+  return tabs;
+}
+
+}  // namespace
+
+void NxUiDriver::ClickTab(int id, int index)
+{
+  QTabBar *tabs = TabsOf(id ? WidgetOf(Item(id)) : WidgetOf(m_wnd));
   if (!tabs || index < 0 || index >= tabs->count()) {
     ADD_FAILURE() << "no tab " << index;
     return;
   }
   ClickWidget(tabs, tabs->tabRect(index).center());
+}
+
+void NxUiDriver::RightClickTab(int id, int index)
+{
+  QTabBar *tabs = TabsOf(id ? WidgetOf(Item(id)) : WidgetOf(m_wnd));
+  if (!tabs || index < 0 || index >= tabs->count()) {
+    ADD_FAILURE() << "no tab " << index;
+    return;
+  }
+  ClickWidget(tabs, tabs->tabRect(index).center(), Qt::RightButton);
 }
 
 void NxUiDriver::ClickHeader(int id, int column) { NxDialogDriver(m_wnd).ClickHeader(id, column); }
@@ -649,6 +685,7 @@ void NxUiDriver::KeyIn(int id, UINT vk, UINT keys)
   QWidget *w = WidgetOf(Item(id));
   if (!w)
     return;
+  Activate(w);
   w->setFocus(Qt::TabFocusReason);
   SendVk(w, vk, keys);
 }
@@ -757,6 +794,7 @@ bool NxUiDriver::PickComboItemByKeys(int id, int index)
   if (!combo->isEnabled() || !combo->isVisible() || index < 0 || index >= combo->count())
     return false;
   QPointer<QComboBox> alive = combo;
+  Activate(combo);
   combo->setFocus(Qt::TabFocusReason);
   SendKey(combo, Qt::Key_Down, Qt::AltModifier, QString());
   if (!alive || !ListOpen(combo)) {

@@ -78,6 +78,7 @@ public:
   void RightClickTreeItem(int id, HTREEITEM item);
   // A tab of a tab control (id), or of a property sheet's row (id 0).
   void ClickTab(int id, int index);
+  void RightClickTab(int id, int index);
   void ClickHeader(int id, int column);
   void RightClickHeader(int id, int column);
 

@@ -100,10 +100,20 @@ void CCheckBoxListCtrl::DrawItem(LPDRAWITEMSTRUCT dis) {
     int width = GetColumnWidth(column);
     CRect cell(left, rect.top, left + width, rect.bottom);
     if (column == 0) {
+      // The object's symbol and name as the object lists draw them, the
+      // selected row's highlighted (its name in the highlight text colour on
+      // the highlight, its symbol in the object's colour).
       bool selected = (dis->itemState & ODS_SELECTED) != 0;
-      NxDrawItem(dc, &cell, selected ? GetSysColor(COLOR_HIGHLIGHT) : GetSysColor(COLOR_WINDOW),
-                 row->m_object ? row->m_object->GetBitmap(0) : nullptr, row->GetText(), 0, nullptr, 0,
-                 selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_WINDOWTEXT));
+      DWORD flags = NXDRAW_VCENTER | (3u << 12);  // three pixels in from the left edge
+      if (selected)
+        flags |= NXDRAW_SELECTED | NXDRAW_SELECT_ALL | NXDRAW_SYMBOL_PLAIN;
+      COLORREF oldBk = dc->SetBkColor(GetSysColor(COLOR_WINDOW));
+      if (row->m_object)
+        row->m_object->Draw(dc, &cell, flags, 0);
+      else
+        NxDrawItem(dc, &cell, GetSysColor(COLOR_WINDOWTEXT), nullptr, row->GetText(), flags | NXDRAW_NO_SYMBOL,
+                   nullptr, 0, GetSysColor(COLOR_WINDOWTEXT));
+      dc->SetBkColor(oldBk);
     } else {
       int kind = kindOfTitle(GetColumnTitle(column));
       if (kind >= 0) {

@@ -148,6 +148,12 @@ TEST_F(ModeComboTest, InActiveModeBlockingIsReachableFromTheToolBar)
   Settle();
   EXPECT_TRUE(ui.ToolButtonEnabled(ID_BLOCK_INTRUDER));
   EXPECT_TRUE(ui.ToolButtonEnabled(ID_CLEAR_BLOCKING));
+  // Block Intruder without a clicked record asks for a connection ID.
+  {
+    NxDialogScript blocking;
+    blocking.Expect(238, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDCANCEL); });
+    ASSERT_TRUE(ui.PressToolButton(ID_BLOCK_INTRUDER));
+  }
   // Clear Blocking asks first, then sends its request, and says it is done.
   boxes.Answer(IDYES).Answer(IDOK);
   size_t from = MoveBodies().size();

@@ -242,3 +242,70 @@ TEST_F(UiDriverTest, TheScreenShowsWhatTheViewsPaint)
 }
 
 }  // namespace
+
+namespace {
+
+// A plain window that notes the mouse it gets and holds the capture while
+// its button is down, as the programs' drag sources do.
+class DragPad : public CWnd {
+public:
+  std::vector<std::string> log;
+  void OnLButtonDown(UINT, CPoint p) override
+  {
+    log.push_back("down " + std::to_string(p.x) + "," + std::to_string(p.y));
+    ::SetCapture(this);
+  }
+  void OnMouseMove(UINT flags, CPoint) override
+  {
+    if (flags & MK_LBUTTON)
+      log.push_back("move");
+  }
+  void OnLButtonUp(UINT, CPoint p) override
+  {
+    log.push_back("up " + std::to_string(p.x) + "," + std::to_string(p.y));
+    ReleaseCapture();
+  }
+};
+
+// A drag goes to the window that took the capture, wherever the pointer is;
+// without a capture a move over another window goes to that one.
+TEST_F(UiDriverTest, ADragFollowsTheCaptureAndPressMoveReleaseAreSeparateSteps)
+{
+  DragPad from, to;
+  ASSERT_TRUE(from.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(10, 100, 110, 200), frame->LinesView(), 501));
+  ASSERT_TRUE(to.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(200, 100, 300, 200), frame->LinesView(), 502));
+  ui->Drag(&from, CPoint(10, 10), &to, CPoint(20, 30));
+  ASSERT_GE(from.log.size(), 3u);
+  EXPECT_EQ(from.log.front(), "down 10,10");
+  EXPECT_EQ(from.log[1], "move");
+  // The release, where the pointer is over the other pad, in the capturing
+  // pad's own coordinates.
+  EXPECT_EQ(from.log.back(), "up 210,30");
+  EXPECT_TRUE(to.log.empty());
+  from.log.clear();
+  ui->Press(&to, CPoint(5, 5));
+  ui->MoveTo(&to, CPoint(50, 50));
+  ui->Release(&to, CPoint(50, 50));
+  EXPECT_TRUE(from.log.empty());
+  EXPECT_EQ(to.log, (std::vector<std::string>{"down 5,5", "move", "up 50,50"}));
+  from.DestroyWindow();
+  to.DestroyWindow();
+}
+
+// Tab moves the focus to the next control, Enter presses the default button.
+TEST_F(UiDriverTest, TabMovesTheFocusAndEnterPressesTheDefaultButton)
+{
+  NxDialogScript script;
+  script.Expect(IDD_OPTIONS, [&](NxDialogDriver &d) {
+    NxUiDriver dlg(d.Window());
+    dlg.KeyIn(IDC_COLOUR, VK_TAB);
+    EXPECT_EQ(dlg.FocusId(), IDC_BOLD);
+    dlg.Key(VK_SPACE);
+    EXPECT_EQ(dlg.Check(IDC_BOLD), 1);
+    dlg.Key(VK_RETURN);
+  });
+  ASSERT_TRUE(ui->PickMenu(ID_TOOLS_OPTIONS));
+  EXPECT_EQ(SampleLog(), (Log{"dialog bold 1", "options ok 0"}));
+}
+
+}  // namespace

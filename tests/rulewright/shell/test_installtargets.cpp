@@ -4,6 +4,7 @@
 // requests the test server gets going only to the ticked targets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,6 @@
 #include "common/nxobjstore.h"
 #include "nxset/nxset.h"
 #include "platform/core/msgqueue.h"
-#include "platform/test/recordingdc.h"
 #include "platform/test/uidriver.h"
 #include "common/policywarning.h"
 #include "shell/installdlg.h"
@@ -134,9 +134,9 @@ TEST_F(InstallTargets, TheGridShowsEveryChangeAtOnce)
   EXPECT_EQ(RequestCount("do-command"), 0u);
 }
 
-// The selected row keeps its name: the grid draws the text of a selected
-// row as of any other.
-TEST_F(InstallTargets, TheSelectedRowKeepsItsName)
+// Each row shows its object's symbol and name; the selected row keeps both,
+// highlighted, rather than losing its name.
+TEST_F(InstallTargets, EveryRowShowsItsSymbolAndNameTheSelectedOneHighlighted)
 {
   NxDialogScript script;
   script.Expect(IDD_INSTALL_TARGETS, [&](NxDialogDriver &d) {
@@ -144,24 +144,24 @@ TEST_F(InstallTargets, TheSelectedRowKeepsItsName)
     NxUiDriver ui(d.Window());
     ui.Click(dlg->m_grid, CellPoint(dlg, 2, 0));
     ASSERT_EQ(dlg->m_grid->GetFirstSelectedItem(), dlg->m_grid->Row(2));
-    EXPECT_TRUE(NxUiDriver::ShowsLatest(dlg->m_grid));
-    for (int row : {1, 2}) {
-      CRect r;
-      dlg->m_grid->GetItemRect(row, &r, LVIR_BOUNDS);
-      r.OffsetRect(-r.left, -r.top);
-      CRecordingDC dc(r.Width(), r.Height(), RGB(255, 255, 255), true);
-      DRAWITEMSTRUCT dis{};
-      dis.CtlType = ODT_LISTVIEW;
-      dis.itemID = UINT(row);
-      dis.itemState = row == 2 ? ODS_SELECTED : 0;
-      dis.hDC = dc.m_hDC;
-      dis.rcItem = r;
-      dlg->m_grid->DrawItem(&dis);
-      bool named = false;
-      for (const NxDcOp &op : dc.Ops())
-        named = named || (op.kind == NxDcOp::kText && op.text == dlg->m_grid->Row(row)->GetText());
-      EXPECT_TRUE(named) << "row " << row << " drawn without its name";
+    // Colours shown in a part of a row's name cell.
+    auto colours = [&](int row, int from, int to) {
+      CRect cell;
+      dlg->m_grid->GetSubItemRect(row, 0, LVIR_BOUNDS, cell);
+      std::vector<COLORREF> px =
+          NxUiDriver::ShownPixels(dlg->m_grid, CRect(cell.left + from, cell.top + 2, cell.left + to, cell.bottom - 2));
+      std::sort(px.begin(), px.end());
+      px.erase(std::unique(px.begin(), px.end()), px.end());
+      return px;
+    };
+    for (int row = 0; row < 4; ++row) {
+      SCOPED_TRACE(dlg->m_grid->Row(row)->GetText());
+      EXPECT_GT(colours(row, 2, 20).size(), 1u) << "no symbol shown";
+      EXPECT_GT(colours(row, 24, 60).size(), 1u) << "no name shown";
     }
+    std::vector<COLORREF> selected = colours(2, 24, 60);
+    EXPECT_NE(std::find(selected.begin(), selected.end(), GetSysColor(COLOR_HIGHLIGHT)), selected.end())
+        << "the selected row is not highlighted";
     ui.Click(IDCANCEL);
   });
   NxUiDriver ui(Frame());

@@ -131,7 +131,7 @@ std::vector<std::string> LogSpecsWithModeLogs(const std::vector<std::string> &sp
   std::vector<std::string> out = specs;
   if (specs.empty())
     return out;
-  for (const char *mode : {"nx.alog=2000", "nx.vlog=500"}) {
+  for (const char *mode : {"nx.alog=2000:7", "nx.vlog=500:11"}) {
     std::string name = std::string(mode).substr(0, std::string(mode).find('='));
     bool named = false;
     for (const std::string &s : specs)
