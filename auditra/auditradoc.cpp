@@ -41,6 +41,14 @@ class CNewSelectionDlg : public CDialog {
 public:
   CNewSelectionDlg() : CDialog(IDD_NEW_SELECTION) {}
   CString m_name;
+  BOOL OnInitDialog() override
+  {
+    CDialog::OnInitDialog();
+    // No help is built for the log viewer.
+    if (CWnd *help = GetDlgItem(IDHELP))
+      help->EnableWindow(FALSE);
+    return TRUE;
+  }
   void OnOK() override
   {
     CString name;
@@ -173,9 +181,28 @@ BOOL CAuditraDoc::SaveModified()
   return PromptSave() != IDCANCEL;
 }
 
+namespace {
+
+// A selection the grid can show: log-props with at least one field.
+bool IsLogSelection(NxSet *set)
+{
+  NxSet *props = set ? set->Find(NxAtom("log-props")) : nullptr;
+  NxSet *fields = props ? props->Find(NxAtom("fields")) : nullptr;
+  return fields && fields->Count() > 0;
+}
+
+bool FileExists(const char *path)
+{
+  struct stat st {};
+  return path && stat(path, &st) == 0;
+}
+
+}  // namespace
+
 BOOL CAuditraDoc::OpenSelection(bool ask, const char *name)
 {
-  if (IsModified() && CanWrite() && PromptSave() == IDCANCEL)
+  const BOOL wasModified = IsModified();
+  if (wasModified && CanWrite() && PromptSave() == IDCANCEL)
     return FALSE;
   CString path = name ? name : "", fileName = path;
   if (ask) {
@@ -188,8 +215,20 @@ BOOL CAuditraDoc::OpenSelection(bool ask, const char *name)
     path = AuditraFindDataFile(path);
   }
   NxSet *set = ReadSelection(path, "OnFileOpen");
-  if (!set) {
-    if (!ask && fileName == "logaccount.nx")
+  if (!set || !IsLogSelection(set)) {
+    // The selection in hand stays, and so does its being unsaved: a file
+    // that is no selection replaces nothing.
+    const bool found = set || FileExists(path);
+    nxset_release(set);
+    SetModifiedFlag(wasModified);
+    CString text;
+    if (found && set)
+      text.Format("Selection file <%s> is not a log selection: it has no log-props with fields.", fileName.GetString());
+    else if (found)
+      text.Format("Selection file <%s> cannot be read: it is damaged or not a selection file.", fileName.GetString());
+    if (!text.IsEmpty())
+      AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+    else if (!ask && fileName == "logaccount.nx")
       AfxMessageBox(122, MB_OK);
     else if (!ask && fileName == "logactive.nx")
       AfxMessageBox(123, MB_OK);

@@ -63,8 +63,8 @@ BEGIN_MESSAGE_MAP(CAuditraView, CScrollView)
   ON_COMMAND(ID_GOTO_TOP2, OnGotoTop)
   ON_COMMAND(ID_GOTO_BOTTOM, OnGotoBottom)
   ON_COMMAND(ID_GOTO_BOTTOM2, OnGotoBottom)
-  ON_UPDATE_COMMAND_UI(ID_GOTO_TOP, OnUpdateAlways)
-  ON_UPDATE_COMMAND_UI(ID_GOTO_BOTTOM, OnUpdateAlways)
+  ON_UPDATE_COMMAND_UI(ID_GOTO_TOP, OnUpdateNeedsSession)
+  ON_UPDATE_COMMAND_UI(ID_GOTO_BOTTOM, OnUpdateNeedsSession)
   ON_COMMAND(ID_STOP, OnStop)
   ON_UPDATE_COMMAND_UI(ID_STOP, OnUpdateStop)
   ON_COMMAND(ID_RELOAD, OnReload)
@@ -99,6 +99,7 @@ BEGIN_MESSAGE_MAP(CAuditraView, CScrollView)
   ON_UPDATE_COMMAND_UI(ID_LOGFILE_PURGE, OnUpdateLogFileWrite)
   ON_COMMAND(ID_EXPORT, OnExport)
   ON_COMMAND(ID_LOGFILE_OPEN, OnLogFileOpen)
+  ON_UPDATE_COMMAND_UI(ID_LOGFILE_OPEN, OnUpdateNeedsSession)
   ON_COMMAND(ID_LOGFILE_SAVE_AS, OnLogFileSaveAs)
   ON_UPDATE_COMMAND_UI(ID_LOGFILE_SAVE_AS, OnUpdateLogFileWrite)
   ON_UPDATE_COMMAND_UI(ID_EXPORT, OnUpdateExport)
@@ -450,7 +451,7 @@ void CAuditraView::OnGotoBottom() { m_client->GotoBottom(); }
 void CAuditraView::OnStop() { m_client->Abort(); }
 void CAuditraView::OnUpdateStop(CCmdUI *cmdUI) { cmdUI->Enable(m_client->IsBusy()); }
 void CAuditraView::OnReload() { m_client->Refresh(); }
-void CAuditraView::OnUpdateReload(CCmdUI *cmdUI) { cmdUI->Enable(!IsOnline()); }
+void CAuditraView::OnUpdateReload(CCmdUI *cmdUI) { cmdUI->Enable(GetSession() && !IsOnline()); }
 
 void CAuditraView::OnOnline()
 {
@@ -477,6 +478,10 @@ void CAuditraView::OnUpdateOnline(CCmdUI *cmdUI)
 void CAuditraView::OnServerNotification() { m_client->ProcessDeferred(); }
 void CAuditraView::OnTriggerReload() { m_client->TriggerReload(); }
 void CAuditraView::OnUpdateAlways(CCmdUI *cmdUI) { cmdUI->Enable(TRUE); }
+
+// Without a server (local mode) there is no log to move in, open or reload:
+// these commands would do nothing, so they are shown greyed.
+void CAuditraView::OnUpdateNeedsSession(CCmdUI *cmdUI) { cmdUI->Enable(GetSession() != nullptr); }
 
 bool CAuditraView::IsApplySelections()
 {
@@ -922,7 +927,7 @@ void CAuditraView::OnExport()
   exporter.Run();
 }
 
-void CAuditraView::OnUpdateExport(CCmdUI *cmdUI) { cmdUI->Enable(!m_activeMode); }
+void CAuditraView::OnUpdateExport(CCmdUI *cmdUI) { cmdUI->Enable(!m_activeMode && GetSession() != nullptr); }
 
 void CAuditraView::OnLogFileOpen()
 {

@@ -133,6 +133,7 @@ protected:
   afx_msg void OnServerNotification();
   afx_msg void OnTriggerReload();
   afx_msg void OnUpdateAlways(CCmdUI *cmdUI);
+  afx_msg void OnUpdateNeedsSession(CCmdUI *cmdUI);
   afx_msg void OnToggleColumnCmd(UINT id);
   afx_msg void OnWidthCmd(UINT id);
   afx_msg void OnUnhideAll();

@@ -103,7 +103,10 @@ void CCellObject::DrawSymbol(CDC *dc, const RECT *rect, CNxMenuObj *value, const
   DWORD flags = AUDITRA_CELL_SYMBOL | (m_selected ? DWORD(AUDITRA_CELL_SELECTED) : DWORD(0));
   if (!printing)
     flags |= AUDITRA_CELL_TRANSPARENT;
-  DrawCellItem(dc, rect, m_symbolColour, value->GetBitmap(printing ? 1 : 0), text, flags, m_textColour);
+  // The one-bit symbol prints in black, as the text does: the page is black
+  // and white.
+  DrawCellItem(dc, rect, printing ? RGB(0, 0, 0) : m_symbolColour, value->GetBitmap(printing ? 1 : 0), text, flags,
+               m_textColour);
 }
 
 void CCellTextObject::Draw(CDC *dc, const RECT *rect) { DrawText(dc, rect, m_text); }

@@ -142,6 +142,9 @@ void CSelectionCriteriaDlg::UpdateButtons()
     w->EnableWindow(current);
   if (CWnd *w = GetDlgItem(1010))
     w->EnableWindow(current);
+  // Clear All has nothing to clear in an empty list.
+  if (CWnd *w = GetDlgItem(1011))
+    w->EnableWindow(m_list.GetCount() > 0);
 }
 
 void CSelectionCriteriaDlg::OnSelChange() { UpdateButtons(); }

@@ -414,6 +414,7 @@ BEGIN_MESSAGE_MAP(CNetObjSelectionDlg, CCriterionDlg)
   ON_LBN_DBLCLK(1007, OnAdd)
   ON_LBN_SELCHANGE(1006, OnSelectedChange)
   ON_LBN_DBLCLK(1006, OnRemoveSelected)
+  ON_EN_CHANGE(1057, OnNameChange)
 END_MESSAGE_MAP()
 
 CNetObjSelectionDlg::CNetObjSelectionDlg(CSelCriteriaObjSelect *c) : CCriterionDlg(133, c), m_objCriterion(c) {}
@@ -452,7 +453,13 @@ void CNetObjSelectionDlg::UpdateButtons()
 {
   if (CWnd *w = GetDlgItem(1009))
     w->EnableWindow(m_selected.GetCurSel() >= 0);
+  // Add takes the name in the field: with none there is nothing to add.
+  CWnd *name = GetDlgItem(1057);
+  if (CWnd *w = GetDlgItem(1008))
+    w->EnableWindow(name && name->GetWindowTextLength() > 0);
 }
+
+void CNetObjSelectionDlg::OnNameChange() { UpdateButtons(); }
 
 bool CNetObjSelectionDlg::Select(CNxObject *object)
 {

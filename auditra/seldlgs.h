@@ -121,6 +121,7 @@ protected:
   afx_msg void OnRemoveSelected();
   afx_msg void OnAvailableChange();
   afx_msg void OnSelectedChange();
+  afx_msg void OnNameChange();
   DECLARE_MESSAGE_MAP()
 
 private:

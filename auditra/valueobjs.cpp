@@ -123,6 +123,22 @@ std::string Disc(int size, char fill)
   return px;
 }
 
+// The one-bit form of a disc for printing: its rim in black on white, the
+// silver around it white too (printed as it is, the silver would go black
+// and the symbol print as a solid square).
+std::string Ring(int size)
+{
+  std::string px(size_t(size * size), '.');
+  double c = (size - 1) / 2.0, r = size * 0.42;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      double d = (x - c) * (x - c) + (y - c) * (y - c);
+      if (d <= r * r && d >= (r - 1.5) * (r - 1.5))
+        px[size_t(y * size + x)] = '#';
+    }
+  return px;
+}
+
 struct Picture {
   const char *name;
   char fill;  // one of the 16 standard colours
@@ -143,6 +159,7 @@ void AuditraInstallValuePictures()
 {
   constexpr size_t n = sizeof kPictures / sizeof kPictures[0];
   static std::string pixels[n];
+  static const std::string ring = Ring(16);
   static std::string monoNames[n];
   static NxBitmapResource table[2 * n];
   static bool made = false;
@@ -151,7 +168,7 @@ void AuditraInstallValuePictures()
       pixels[i] = Disc(16, kPictures[i].fill);
       monoNames[i] = std::string(kPictures[i].name) + "_mono";
       table[2 * i] = NxBitmapResource{kPictures[i].name, 16, 16, 4, pixels[i].c_str(), nullptr};
-      table[2 * i + 1] = NxBitmapResource{monoNames[i].c_str(), 16, 16, 1, nullptr, kPictures[i].name};
+      table[2 * i + 1] = NxBitmapResource{monoNames[i].c_str(), 16, 16, 1, ring.c_str(), nullptr};
     }
     made = true;
   }

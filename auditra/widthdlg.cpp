@@ -30,7 +30,18 @@ void CColumnWidthDlg::OnOK()
 {
   CString text;
   GetDlgItemText(IDC_WIDTH_EDIT, text);
-  if (atol(text) > kMaxWidth) {
+  // Only digits make a width: anything else would read as 0 and hide the
+  // column without a word.
+  const char *p = text.GetString();
+  bool digits = *p != '\0';
+  for (; *p; ++p)
+    digits = digits && *p >= '0' && *p <= '9';
+  if (!digits) {
+    AfxMessageBox("The width of a column is limited to 5000");
+    SetDlgItemText(IDC_WIDTH_EDIT, m_width);
+    return;
+  }
+  if (text.GetLength() > 9 || atol(text) > kMaxWidth) {
     AfxMessageBox("The width of a column is limited to 5000");
     SetDlgItemText(IDC_WIDTH_EDIT, "5000");
     return;

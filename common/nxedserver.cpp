@@ -138,6 +138,8 @@ CString FetchNxVersion(const char *name) {
   CServerOperationDlg dialog(254u, nullptr, "abort-command");
   VersionHandler done(session, &dialog, COperationResultHandler::END_ON_SUCCESS);
   COperationAbortHandler aborted(session, &dialog);
+  // The dialog knows the request it waits for, so that Abort stops that one.
+  dialog.AddRequest(session->GetSequence() + 1);
   int rc = session->SendCommand("fetch-nxversion", body, nullptr, 1, 1, 0, 1);
   nxset_release(body);
   if (rc != 0)
@@ -152,6 +154,10 @@ CString FetchNxVersion(const char *name) {
   }
   if (result == IDOK && dialog.m_state == CServerOperationDlg::STATE_DONE)
     return done.m_version;
+  // Aborted, or the server never answered the abort: the field stays as it
+  // was, and the person is told why.
+  AfxMessageBox(dialog.RunningCount() ? "No response from server!" : "The version fetch was aborted.",
+                MB_OK | MB_ICONEXCLAMATION);
   return CString();
 }
 

@@ -64,7 +64,6 @@ void DDV_ConfirmBackslash(CNxDataExchange *nx, const char *text, UINT questionId
 
 bool OfferNetworkAddressOnMask(const char *address, const char *mask, CString *suggested) {
   suggested->Empty();
-  CheckNetmask(mask);
   int parts[4] = {}, bits[4] = {};
   if (!address || !mask || !ParseIPv4(address, parts) || !ParseIPv4(mask, bits))
     return false;
@@ -80,14 +79,18 @@ bool OfferNetworkAddressOnMask(const char *address, const char *mask, CString *s
   return AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-void CheckNetmask(const char *mask) {
+bool CheckNetmask(const char *mask) {
   int parts[4];
   if (!mask || !ParseIPv4(mask, parts))
-    return;
+    return true;
   uint32_t bits = (uint32_t(parts[0]) << 24) | (uint32_t(parts[1]) << 16) | (uint32_t(parts[2]) << 8) |
                   uint32_t(parts[3]);
   // Contiguous ones from the top: the inverted mask plus one is a power of two (or zero).
   uint32_t inverted = ~bits;
+  // Such a mask may be meant, so it can be kept; but the person gets a way
+  // back to the field instead of having it stored unasked.
   if ((inverted & (inverted + 1)) != 0)
-    AfxMessageBox("Warning: Net Mask is invalid", MB_OK | MB_ICONEXCLAMATION);
+    return AfxMessageBox("Warning: Net Mask is invalid\n\nDo you want to keep it?", MB_YESNO | MB_ICONEXCLAMATION) ==
+           IDYES;
+  return true;
 }

@@ -17,10 +17,10 @@ void DDV_UrlPattern(CNxDataExchange *nx, const char *pattern, UINT messageId, in
 void DDV_NoUpperCase(CNxDataExchange *nx, const char *text, UINT messageId, int control);
 // A text with a backslash must be confirmed (Yes/No); No fails the exchange.
 void DDV_ConfirmBackslash(CNxDataExchange *nx, const char *text, UINT questionId);
-// Warns (only) when the mask's one-bits are not all before its zero-bits.
-void CheckNetmask(const char *mask);
-// Warns about the mask's shape, then, when the network address has bits the
-// mask leaves out, offers the address on the mask's boundary (Yes/No): true
+// Asks (Yes/No) whether to keep a mask whose one-bits are not all before
+// its zero-bits: false when the person wants to change it.
+bool CheckNetmask(const char *mask);
+// When the network address has bits the mask leaves out, offers the address on the mask's boundary (Yes/No): true
 // with `suggested` set when the user takes it; false with `suggested` empty
 // when there was nothing to offer; false with it set when the user said No.
 bool OfferNetworkAddressOnMask(const char *address, const char *mask, CString *suggested);

@@ -170,12 +170,15 @@ std::vector<std::string> CNxEncryptISAKMPMachineObj::SendSharedKeyChanges() {
     }
     if (rc != 0) {
       // The server kept the pair as it was: so do the peer and this gateway.
+      // The stored peer says whether a pair stands: a refused replacement
+      // leaves the old secret on the server, and the peer in this list.
       NxSet *list = own->Find(NxAtom("isakmpsharedkey"));
-      if (setting) {
+      NxSet *peerNow = nets->Lookup(peerName) ? nets->Lookup(peerName)->GetSet() : nullptr;
+      bool paired = peerNow && ListHasName(peerNow->Find(NxAtom("isakmpsharedkey")), own->Name().Text());
+      if (paired) {
+        if (!ListHasName(list, peerName)) AddListName(own, "isakmpsharedkey", peerName);
+      } else if (setting) {
         RemoveListName(list, peerName);
-      } else if (NxSet *peerNow = nets->Lookup(peerName) ? nets->Lookup(peerName)->GetSet() : nullptr) {
-        if (ListHasName(peerNow->Find(NxAtom("isakmpsharedkey")), own->Name().Text()))
-          AddListName(own, "isakmpsharedkey", peerName);
       }
       unchanged.push_back(peerName);
       delete copy;

@@ -368,9 +368,17 @@ void CNxObjSelectListbox::OnLButtonDown(UINT flags, CPoint point)
 void CNxObjSelectListbox::OnChar(UINT ch, UINT repeat, UINT flags)
 {
   int current = GetCurSel();
-  if (m_checksEditable && ch == ' ' && current >= 0)
+  bool toggled = m_checksEditable && ch == ' ' && current >= 0;
+  if (toggled) {
+    if (m_clickCallback && ObjectAt(current))
+      m_clickCallback(ObjectAt(current));
     CheckByUser(current);
+  }
   CNxObjListbox::OnChar(ch, repeat, flags);
+  // The parent hears of a box ticked from the keyboard as of one clicked.
+  if (toggled)
+    if (CWnd *parent = GetParent())
+      parent->PostMessage(NX_WM_OBJLIST_CHECK_CLICKED, 0, 0);
 }
 
 // ---------------------------------------------------------------- combo boxes

@@ -458,10 +458,14 @@ int CNxObjectStore::ImportWizardObjects(NxSet *templateSet, int rename) {
       m_beforeWizardImport.emplace(object, (object->GetFlags() & NXOBJ_WIZARD) != 0);
     }
   }
+  // The template's elements join the objects database's own tables; a table
+  // the database lacks is made in it first. Bound to the template's table,
+  // the category would file later objects where no save writes them.
   for (const NxServerTable *t = m_serverTables; t->name; ++t) {
     NxSet *table = templateSet ? templateSet->Find(NxAtom(t->name)) : nullptr;
-    if (t->optional && !table) continue;
-    *t->slot = table;
+    if (!table) continue;
+    if (!t->category->GetTable()) TableForNewObject(t->category);
+    if (!*t->slot) *t->slot = t->category->GetTable();
     t->category->MergeTable(table);
   }
   CNxObjectStore *store = GetObjectStore();
@@ -485,7 +489,19 @@ void CNxObjectStore::CreateObjectsFromTables(NxSet *tables, DWORD addFlags, int 
   CNxSession *session = m_session ? m_session : GetSession();
   if (!session) {
     if (!m_definitions) m_definitions = nxset_addref(new NxSet(NxAtom("")));
-    MergeDefinitions(m_definitions, tables);
+    // The categories merged the new objects into the store's own tables:
+    // those stay the definitions. Taking the given tables in their place
+    // would hide every stored object from the writers, which would then
+    // write whole definitions where a rule cell names an object.
+    NxSet *own = nxset_addref(new NxSet(NxAtom("")));
+    for (int i = 0; tables && i < tables->Count(); ++i) {
+      const NxAtom &key = tables->KeyAt(i);
+      if (key == EmptyKey()) continue;
+      NxSet *stored = m_objectsSet ? m_objectsSet->Find(key) : nullptr;
+      own->Set(key, stored ? stored : tables->ValueAt(i));
+    }
+    MergeDefinitions(m_definitions, own);
+    nxset_release(own);
   } else {
     session->SetDefinitions(m_definitions);
   }

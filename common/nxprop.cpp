@@ -1,5 +1,7 @@
 #include "common/nxprop.h"
 
+#include <functional>
+
 namespace {
 
 // The gap between the centred buttons, in pixels.
@@ -50,15 +52,20 @@ void DisableHelp(CPropertySheet *sheet)
     help->EnableWindow(FALSE);
 }
 
-// OK tells the active page first, then asks the veto: true when the veto
-// keeps the sheet open.
-bool OkVetoed(CPropertySheet *sheet, WPARAM wParam, int (*veto)(CPropertySheet *))
+// OK tells the active page first, then asks the veto; the command runs
+// between, and the mark goes whatever ended the OK, so that a refused OK
+// leaves nothing for the next page switch to take for one.
+BOOL RunOk(CPropertySheet *sheet, WPARAM wParam, int (*veto)(CPropertySheet *), const std::function<BOOL()> &command)
 {
   if (LOWORD(wParam) != IDOK || HIWORD(wParam) != BN_CLICKED)
-    return false;
-  if (auto *page = dynamic_cast<CNxPropertyPage *>(sheet->GetActivePage()))
+    return command();
+  auto *page = dynamic_cast<CNxPropertyPage *>(sheet->GetActivePage());
+  if (page)
     page->okPressed = 1;
-  return veto(sheet) != 0;
+  BOOL result = veto(sheet) != 0 ? TRUE : command();
+  if (page)
+    page->okPressed = 0;
+  return result;
 }
 
 int AskNxVeto(CPropertySheet *sheet) { return static_cast<CNxPropertySheet *>(sheet)->VetoOK(); }
@@ -111,9 +118,7 @@ BOOL CNxPropertySheet::OnInitDialog()
 
 BOOL CNxPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-  if (OkVetoed(this, wParam, AskNxVeto))
-    return TRUE;
-  return CPropertySheet::OnCommand(wParam, lParam);
+  return RunOk(this, wParam, AskNxVeto, [&] { return CPropertySheet::OnCommand(wParam, lParam); });
 }
 
 int CNxPropertySheet::VetoOK() { return 0; }
@@ -157,9 +162,7 @@ BOOL CModifiedNxPropertySheet::OnInitDialog()
 
 BOOL CModifiedNxPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-  if (OkVetoed(this, wParam, AskModifiedVeto))
-    return TRUE;
-  return CWUPropertySheet::OnCommand(wParam, lParam);
+  return RunOk(this, wParam, AskModifiedVeto, [&] { return CWUPropertySheet::OnCommand(wParam, lParam); });
 }
 
 int CModifiedNxPropertySheet::VetoOK() { return 0; }

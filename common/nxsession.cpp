@@ -86,6 +86,7 @@ int CNxSession::ConnectSocket(const char *server, const char *clientKind) {
   Close();
   ResetReceiveState();
   m_closed = false;
+  ++m_connection;
   if (!Create()) return 0;
   UINT port = UINT(RegGetServerPort(DefaultPort(clientKind)));
   SetDeadline(NxNowMs() + int64_t(GetReplyTimeout()) * 1000);
@@ -123,7 +124,7 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
   }
   if (!sent) {
     // Nothing went out: no reply can come, so say so now rather than after the time-out.
-    if (wait) AfxMessageBox(UINT(GetAppMessageId(3)), MB_OK | MB_ICONWARNING);
+    if (wait && !(m_closed && m_quietOnClose)) AfxMessageBox(UINT(GetAppMessageId(3)), MB_OK | MB_ICONWARNING);
     return NX_RESULT_NO_REPLY;
   }
   if (!wait) {
@@ -136,12 +137,13 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
 
   Waiter w{number, subject == nullptr, nullptr, m_waiters};
   m_waiters = &w;
+  const unsigned connection = m_connection;
   const int64_t start = NxNowMs();
   const int64_t limit = int64_t(GetReplyTimeout()) * 1000;
   {
     NxPumpScope scope(kWaitClasses);
     LONG idle = 0;
-    while (!w.reply && !m_closed && !IsBroken() && NxNowMs() - start <= limit) {
+    while (!w.reply && !m_closed && connection == m_connection && !IsBroken() && NxNowMs() - start <= limit) {
       if (NxPumpMessage(NX_MSG_TIMER)) continue;
       if (NxHasMessage(NX_MSG_ALL) && PumpSocketMessages()) {
         idle = 0;
@@ -155,8 +157,9 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
   NxSet *got = w.reply;
   if (!got) {
     if (subject) abandon(number);
+    const bool lost = m_closed || connection != m_connection;
     // After a bad header the program is ending with its own message already.
-    if (!IsBroken()) AfxMessageBox(UINT(GetAppMessageId(3)), MB_OK | MB_ICONWARNING);
+    if (!IsBroken() && !(lost && m_quietOnClose)) AfxMessageBox(UINT(GetAppMessageId(3)), MB_OK | MB_ICONWARNING);
     return NX_RESULT_NO_REPLY;
   }
   if (!subject) {

@@ -122,6 +122,11 @@ public:
   int GetNotified() const { return m_notified; }
   // Whether the server closed the connection.
   bool IsClosed() const { return m_closed; }
+  // A request whose connection closes, or gives way to a new one, while it
+  // waits then fails without "No response from server!": for a program whose
+  // close handler tells the user of the lost connection itself, so that the
+  // one outage is not told twice.
+  void SetQuietOnClose(bool quiet) { m_quietOnClose = quiet; }
 
   virtual void SetBinarySubject(const char *subject);
   virtual const char *GetBinarySubject() const;
@@ -160,6 +165,9 @@ private:
   std::string m_binarySubject;
   std::unordered_map<std::string, CNxNotifyHandler *> m_handlers;
   bool m_closed;
+  bool m_quietOnClose = false;
+  // Counts the connections made: a request waits only on the one it went out on.
+  unsigned m_connection = 0;
   // Numbers of requests that gave up waiting (time-out, mismatch): a reply
   // that comes for one of them later is dropped instead of confusing another
   // request. Requests sent without waiting get no reply and are not kept, so

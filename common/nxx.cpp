@@ -17,6 +17,8 @@
 #include "nxu/passwd.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/dialog.h"
+#include "platform/qt/dlgtemplate.h"
+#include "platform/qt/controls.h"
 
 // ---- the message table ------------------------------------------------------
 
@@ -145,14 +147,56 @@ void CNxDataExchange::SetChecked(int id, int state)
     dialog->CheckDlgButton(id, UINT(state));
 }
 
+namespace {
+
+// The text a person reads beside a control of a dialog template: the static
+// on its row to its left (the nearest), else the one just above it (a
+// list's heading); none when no static stands there.
+CString TemplateLabelOf(CWnd *dialog, UINT control)
+{
+  auto *owner = dynamic_cast<CDialog *>(dialog);
+  const NxDlgTemplate *t = owner ? NxFindDialogTemplate(owner->GetTemplateId()) : nullptr;
+  if (!t || !control || control == IDC_STATIC)
+    return CString();
+  size_t at = t->count;
+  for (size_t i = 0; i < t->count && at == t->count; ++i)
+    if (t->items[i].id == control)
+      at = i;
+  if (at == t->count)
+    return CString();
+  const NxDlgItem &field = t->items[at];
+  auto isLabel = [](const NxDlgItem &item) { return item.kind == NX_CTL_STATIC && item.caption && *item.caption; };
+  const NxDlgItem *best = nullptr;
+  for (size_t i = 0; i < t->count; ++i) {
+    const NxDlgItem &item = t->items[i];
+    if (!isLabel(item) || item.x >= field.x || item.y + item.cy <= field.y || item.y >= field.y + field.cy)
+      continue;
+    if (!best || item.x > best->x)
+      best = &item;
+  }
+  for (size_t i = 0; i < t->count && !best; ++i) {
+    const NxDlgItem &item = t->items[i];
+    bool above = item.y + item.cy <= field.y && field.y - (item.y + item.cy) <= 4;
+    bool overlaps = item.x < field.x + field.cx && field.x < item.x + item.cx;
+    if (isLabel(item) && above && overlaps)
+      best = &item;
+  }
+  return best ? CString(best->caption) : CString();
+}
+
+}  // namespace
+
 CString CNxDataExchange::MessageWithLabel(int index, int label) const
 {
   CString text = NxxMessageText(index);
-  if (label) {
-    CString l = WindowText(label);
+  // Without a named label a value's message still names its field.
+  bool aboutValue = index == NXX_MSG_VALUE_REQUIRED || index == NXX_MSG_VALUE_INVALID || index == NXX_MSG_RANGE_INVALID;
+  if (label || (aboutValue && dx && dx->m_idLastControl)) {
+    CString l = label ? WindowText(label) : TemplateLabelOf(dialog, dx->m_idLastControl);
     int amp = l.Find('&');
     if (amp >= 0)
       l = l.Left(amp) + l.Mid(amp + 1);
+    l.Trim();
     if (!l.IsEmpty() && l[l.GetLength() - 1] == ':')
       l = l.Left(l.GetLength() - 1);
     if (!l.IsEmpty())

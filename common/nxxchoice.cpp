@@ -476,6 +476,8 @@ void CNxDataExchange::DDX_ObjectChoice(int control, const char *attr, CNxObjectC
 
 void CNxDataExchange::DDX_CheckedObjects(int listBox, const char *attr, CNxObjectCategory *category, DWORD flags,
                                          int required) {
+  // A failed check names this list and puts the focus on it.
+  dx->PrepareCtrl(listBox);
   CListBox *list = dynamic_cast<CListBox *>(Control(listBox));
   NxAtom key(attr);
   CString prefix;

@@ -5,6 +5,7 @@
 #include "platform/core/msgbox.h"
 #include "platform/qt/dlgtemplate.h"
 #include "platform/qt/window.h"
+#include "platform/qt/winapp.h"
 #include "platform/qt/winutil.h"
 
 namespace {
@@ -162,6 +163,12 @@ BOOL CViewerAboutDlg::OnInitDialog()
   }
   m_ok.MoveWindow(&kOkRect);
   m_label.MoveWindow(&kLabelRect);
+  // The box names the program it is about.
+  if (CWinApp *app = AfxGetApp(); app && app->m_pszAppName && *app->m_pszAppName) {
+    CString caption;
+    caption.Format("About %s", app->m_pszAppName);
+    SetWindowText(caption);
+  }
   if (!m_version.IsEmpty()) {
     CString text;
     text.Format(m_buildFormat, static_cast<const char *>(m_version));

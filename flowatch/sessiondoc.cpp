@@ -84,6 +84,10 @@ void CSessionDoc::SetSetupText(const char *key, const char *value)
 
 const char *CSessionDoc::GetModuleName() const { return SetupText("module"); }
 
+namespace {
+constexpr const char *kNoSessionTitle = "No session runs - Monitor > Session Setup starts one";
+}  // namespace
+
 BOOL CSessionDoc::OnNewDocument()
 {
   if (!CDocument::OnNewDocument())
@@ -120,9 +124,13 @@ BOOL CSessionDoc::OnNewDocument()
     } else {
       AfxMessageBox(IDS_SETUP_FAILED, MB_ICONWARNING);
       m_rebuild = true;
+      SetTitle(kNoSessionTitle);
     }
   } else {
     m_rebuild = true;
+    // An empty "Untitled" chart would look like a session with no traffic:
+    // the title says that none runs and how to start one.
+    SetTitle(kNoSessionTitle);
   }
   m_registered = Director::Instance()->RegisterSession(this, id) == 0;
   return TRUE;

@@ -252,6 +252,10 @@ void ModuleSetupPropPage::AddModuleInterfaces(CNxObject *module)
   if (!moduleSet)
     return;
   const char *chosen = set ? nxobj_get(set, "interface") : "";
+  // Interface names repeat across gateways: the setup's own gateway decides
+  // (a setup that names none is matched by the interface alone).
+  const char *chosenModule = set ? nxobj_get(set, "module") : "";
+  const bool ownModule = !*chosenModule || !strcmp(chosenModule, module->GetName());
   const int firstRow = m_list.GetItemCount();
   int active = 0;
   for (int n = 0;; ++n) {
@@ -276,7 +280,7 @@ void ModuleSetupPropPage::AddModuleInterfaces(CNxObject *module)
     if (row < 0)
       continue;
     m_list.SetItemData(row, DWORD_PTR(target));
-    if (*name && !strcmp(name, chosen)) {
+    if (ownModule && *name && !strcmp(name, chosen) && m_list.GetNextItem(-1, LVNI_SELECTED) < 0) {
       m_list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
       SetDirectionButtons(inbound && !outbound, outbound && !inbound, inbound && outbound);
     }

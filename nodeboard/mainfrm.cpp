@@ -103,12 +103,13 @@ void CMainFrame::OnTimer(UINT_PTR id)
     int major = 0, minor = 0;
     GetServerVersion(&major, &minor);
     CNodeboardApp *app = NbGetApp();
-    if (major > 2)
+    // Nothing to keep alive while the server is out: the reconnection runs.
+    if (major > 2 && app && app->IsConnected())
       if (CNxSession *session = GetSession())
         // A keep-alive that cannot go out (the peer gone silent and its
         // buffers full, or the stream broken) ends the session as a close
         // seen on the socket does: " (Dis.)" and the retries.
-        if (session->SendCommand("keep-alive", nullptr, nullptr, 0, 0, 0, 1) != 0 && app && app->IsConnected())
+        if (session->SendCommand("keep-alive", nullptr, nullptr, 0, 0, 0, 1) != 0)
           session->OnClose(0);
   } else if (id == kClockTimer) {
     m_wndStatusBar.Invalidate(FALSE);

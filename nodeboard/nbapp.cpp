@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstring>
+#include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/nxlogin.h"
@@ -14,6 +16,7 @@
 #include "nodeboard/res/nbres.h"
 #include "nxcrypto/nxwipe.h"
 #include "nxset/nxset.h"
+#include "nxu/error.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
@@ -249,6 +252,9 @@ int CNodeboardApp::ConnectAndLogin()
 {
   m_session = new CNxSession;
   m_session->SetReplyTimeout(int(RegGetServerTimeout(15)));
+  // "Server is disconnected !" tells of a lost connection; the requests it
+  // cut short add nothing to it.
+  m_session->SetQuietOnClose(true);
   m_connectErrorWanted = 1;
   unsigned error = 0;
   if (m_session->Connect(m_server, m_user, m_password, kClientKind, &error)) {
@@ -282,20 +288,90 @@ int CNodeboardApp::RegisterAlerts()
 // ---------------------------------------------------------------------------
 // The lost connection and the reconnection
 
+namespace {
+
+// While the outage's box stands open, the work that goes on behind it (the
+// reconnection attempts and what a successful one reloads) says nothing of
+// its own: a person meets one box at a time, and a second one stacked on the
+// first would hold the program until every box is closed. Questions still
+// come through: they need their answer.
+class COutageBoxGate : public NxMessageBoxService {
+public:
+  COutageBoxGate() : m_prev(NxGetMessageBoxService()) { NxSetMessageBoxService(this); }
+  ~COutageBoxGate() override { NxSetMessageBoxService(m_prev); }
+  COutageBoxGate(const COutageBoxGate &) = delete;
+  COutageBoxGate &operator=(const COutageBoxGate &) = delete;
+
+  int Show(const char *text, const char *caption, UINT type) override
+  {
+    if (m_open > 0 && (type & MB_TYPEMASK) == MB_OK) {
+      error_log_print(0, 0, "nodeboard: not shown over the outage box: %s", text ? text : "");
+      return IDOK;
+    }
+    ++m_open;
+    int answer = forward(text, caption, type);
+    --m_open;
+    return answer;
+  }
+  void CloseOpenBoxes() override
+  {
+    if (m_prev)
+      m_prev->CloseOpenBoxes();
+  }
+
+private:
+  int forward(const char *text, const char *caption, UINT type)
+  {
+    if (m_prev)
+      return m_prev->Show(text, caption, type);
+    return NxDismissButton(type);
+  }
+  NxMessageBoxService *m_prev;
+  int m_open = 0;
+};
+
+}  // namespace
+
 void CNodeboardApp::OnServerDisconnected()
 {
-  // Boxes come to the front here; the foreground flag of the desktop has no counterpart.
-  AfxMessageBox(IDS_SERVER_DISCONNECTED, MB_OK);
+  // A close seen again while the outage is known already (the socket's
+  // notice after a failed keep-alive, a login attempt's own socket) changes
+  // nothing and is not told twice.
+  if (!m_connected)
+    return;
+  // The outage shows at once and the reconnection starts now: it goes on
+  // behind the box, which may stand open for minutes.
   m_connected = 0;
   if (m_view)
     m_view->StartReconnectTimer();
   CString suffix;
   suffix.LoadString(IDS_DISCONNECTED_SUFFIX);
   m_serverPane += suffix;
+  showServerPane();
   if (m_view) {
     m_view->RefillRows();
     m_view->Invalidate();
   }
+  if (m_outageBoxOpen)
+    return;  // the box standing open says it already
+  m_outageBoxOpen = true;
+  {
+    COutageBoxGate gate;
+    // Boxes come to the front here; the foreground flag of the desktop has no counterpart.
+    AfxMessageBox(IDS_SERVER_DISCONNECTED, MB_OK);
+  }
+  m_outageBoxOpen = false;
+}
+
+void CNodeboardApp::showServerPane()
+{
+  // The pane follows its text at idle time, which a box standing open holds
+  // off: the outage and the return show at once.
+  if (!m_frame || !m_frame->m_wndStatusBar.m_hWnd)
+    return;
+  int index = m_frame->m_wndStatusBar.CommandToIndex(ID_INDICATOR_SERVER);
+  if (index >= 0)
+    m_frame->m_wndStatusBar.SetPaneText(index, m_serverPane);
 }
 
 int CNodeboardApp::Reconnect()
@@ -313,14 +389,18 @@ void CNodeboardApp::OnReconnectTimer()
   if (m_connected)
     return;
   if (!Reconnect()) {
-    if (m_view)
+    // Still out: try again later, unless a close seen during the attempt
+    // started the timer again already.
+    if (m_view && !m_connected)
       m_view->StartReconnectTimer();
     return;
   }
   CString suffix;
   suffix.LoadString(IDS_DISCONNECTED_SUFFIX);
-  if (m_serverPane.GetLength() >= suffix.GetLength())
+  if (m_serverPane.GetLength() >= suffix.GetLength() &&
+      m_serverPane.Right(suffix.GetLength()) == suffix)
     m_serverPane = m_serverPane.Left(m_serverPane.GetLength() - suffix.GetLength());
+  showServerPane();
   m_connected = 1;
   if (m_doc)
     m_doc->ReloadModules();
@@ -379,6 +459,28 @@ void CNodeboardApp::FocusList()
 {
   if (m_view && m_view->IsDetailsMode())
     m_view->List().SetFocus();
+}
+
+CString CNodeboardApp::SettingsFolder()
+{
+  // The user's home folder: the same for a start by hand and a start by a
+  // sibling program (which runs the viewer in the program's own folder, one
+  // an installation may keep read-only). Without one, the folder the
+  // program was started in.
+  struct stat st {};
+  const char *home = getenv("HOME");
+  if (home && *home && stat(home, &st) == 0 && S_ISDIR(st.st_mode))
+    return home;
+  return m_restoreDir ? m_startDir : CString();
+}
+
+CString CNodeboardApp::SettingsFile()
+{
+  CString name = CSsDocHost::SettingsFile();
+  CString folder = SettingsFolder();
+  if (folder.IsEmpty() || name.IsEmpty() || name[0] == '/')
+    return name;
+  return folder + "/" + name;
 }
 
 void CNodeboardApp::SetMessageText(const char *text)

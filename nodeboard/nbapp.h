@@ -45,12 +45,17 @@ public:
   void FocusList() override;
   void SetMessageText(const char *text) override;
   void OnReconnectTimer() override;
+  // The settings live in the user's folder, whichever folder the program
+  // was started in (by hand, or by a sibling in the program's own folder).
+  CString SettingsFile() override;
+  CString SettingsFolder() override;
   // The program is going: every dialog it owns is ended, so that their
   // callers return before anything closes.
   void BeginExit();
 
 protected:
   afx_msg void OnAppAbout();
+  void showServerPane();
   DECLARE_MESSAGE_MAP()
 
 public:
@@ -72,6 +77,8 @@ public:
   CString m_startDir;
   bool m_restoreDir = false;
   bool m_exiting = false;
+  // The "Server is disconnected !" box stands open.
+  bool m_outageBoxOpen = false;
 };
 
 CNodeboardApp *NbGetApp();

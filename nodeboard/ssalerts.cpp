@@ -49,7 +49,7 @@ void CSsAlertsDlg::AddAlert(NxSet *body)
     m_list.Invalidate();
   }
   if (IsDlgButtonChecked(IDC_ALERT_SHOW))
-    ShowWindow(SW_SHOWNORMAL);
+    ShowAlerts();
   if (IsDlgButtonChecked(IDC_ALERT_BEEP))
     MessageBeep(0xFFFFFFFF);
 }
@@ -64,7 +64,17 @@ CString CSsAlertsDlg::ShownText(const char *message)
   return CString(message, int(cut)) + " ...";
 }
 
-void CSsAlertsDlg::ShowAlerts() { ShowWindow(SW_SHOWNORMAL); }
+void CSsAlertsDlg::ShowAlerts()
+{
+  // The window has no parent: the first time it comes up it is placed over
+  // the program's main window rather than at the screen's corner, where it
+  // would cover the menu bar. Afterwards it stays where the user put it.
+  if (!m_placed) {
+    m_placed = true;
+    CenterWindow(AfxGetMainWnd());
+  }
+  ShowWindow(SW_SHOWNORMAL);
+}
 
 int CSsAlertsDlg::LineCount() const { return int(m_lines.size()); }
 

@@ -50,6 +50,7 @@ protected:
   CSsView *m_view = nullptr;
   std::deque<CString> m_lines;  // oldest first, at most kMaxLines
   int m_widest = 0;             // the column's width: the widest line so far
+  bool m_placed = false;        // placed over the main window once
 };
 
 class CAlertNotifyHandler : public CNxNotifyHandler {

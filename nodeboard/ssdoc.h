@@ -55,6 +55,8 @@ public:
   virtual void FocusList() {}
   // The default settings file, read at start-up and written at the end.
   virtual CString SettingsFile();
+  // The folder Open and Save As start in ("": the dialogs' own choice).
+  virtual CString SettingsFolder() { return CString(); }
 };
 
 // One row of the action choice table: a setting value and its label's string id.

@@ -58,13 +58,13 @@ const UINT kHaIcons[8] = {169, 159, 200, 155, 168, 167, 194, 188};
 
 const CSsStateProductHandler::Config kNxConfig = {
     "Tunvara && Nexora", "Nexora", "firewall", "installed", "nexora", kNxColumns, 7, kNxFields,
-    {169, 159, 155, 168, 167, 164}, true};
+    {169, 159, 155, 168, 167, 164}};
 const CSsStateProductHandler::Config kQdConfig = {
     "Quaydam", "QD-1", "quaydam", "installed", "quaydam", kQdColumns, 6, kQdFields,
-    {169, 159, 155, 168, 167, 165}, false};
+    {169, 159, 155, 168, 167, 165}};
 const CSsStateProductHandler::Config kCompressionConfig = {
     "Compression", "Cmp", "compression", "installed", "compression", kCompressionColumns, 2, nullptr,
-    {169, 159, 155, 168, 167, 166}, false};
+    {169, 159, 155, 168, 167, 166}};
 
 }  // namespace
 
@@ -120,15 +120,15 @@ int CSsStateProductHandler::ReadProductInfo(NxSet *notification, int present, CS
     return 0;
   }
   NxSetIter it(result, NxAtom("product"));
+  // Every product keeps its good flag: a product in order is drawn as one,
+  // whichever product it is.
   while (NxSet *entry = NextProduct(it, m_config.productName)) {
-    if (m_config.setsGoodFlag)
-      cells[1].value = 0;
+    cells[1].value = 0;
     const char *state = Text(entry, "state");
     if (Is(state, "installed")) {
       cells[1].text = "Installed";
       cells[0].value = m_icon[kInstalled];
-      if (m_config.setsGoodFlag)
-        cells[1].value = 1;
+      cells[1].value = 1;
       for (int i = 2; i < m_desc.columnCount; ++i) {
         const char *field = Text(entry, m_config.fields[i - 2]);
         cells[size_t(i)].text = field ? field : "";

@@ -93,7 +93,6 @@ public:
     int columnCount;
     const char *const *fields;  // fields read into cells 2 onwards
     UINT icons[6];              // none, installed, not installed, disconnected, untrusted, product
-    bool setsGoodFlag;          // the firewall handler keeps the good flag
   };
   explicit CSsStateProductHandler(const Config &config);
 

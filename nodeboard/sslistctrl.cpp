@@ -88,6 +88,8 @@ void CSsStatusListCtrl::drawCell(CDC *dc, int row, int column, const RECT &rowRe
   }
   CRect textRect = cell;
   textRect.left += 2;
+  if (column == 0)
+    textRect.left += drawRowImage(dc, row, cell);
   if (text == "$") {
     dc->FillSolidRect(&cell, GetSysColor(COLOR_BTNFACE));
   } else if (!text.IsEmpty()) {
@@ -100,6 +102,23 @@ void CSsStatusListCtrl::drawCell(CDC *dc, int row, int column, const RECT &rowRe
   dc->MoveTo(cell.right - 1, cell.top);
   dc->LineTo(cell.right - 1, cell.bottom);
   dc->SelectObject(old);
+}
+
+int CSsStatusListCtrl::drawRowImage(CDC *dc, int row, const CRect &cell)
+{
+  // The row's image is its module's state (waiting, read, problem): owner
+  // drawing gets no picture from the control, so the row draws it before
+  // the name.
+  CImageList *small = GetImageList(LVSIL_SMALL);
+  LVITEM item{};
+  item.mask = LVIF_IMAGE;
+  item.iItem = row;
+  if (!small || !GetItem(&item) || item.iImage < 0 || item.iImage >= small->GetImageCount())
+    return 0;
+  int cx = 16, cy = 16;
+  small->GetIconSize(cx, cy);
+  small->Draw(dc, item.iImage, CPoint(cell.left + 2, cell.top + (cell.Height() - cy) / 2), ILD_TRANSPARENT);
+  return cx + 2;
 }
 
 void CSsStatusListCtrl::OnHScroll(UINT code, UINT pos, CWnd *scrollBar)

@@ -40,6 +40,8 @@ public:
 
 private:
   void drawCell(CDC *dc, int row, int column, const RECT &rowRect, int origin);
+  // Draws the row's state image at the start of cell; the width it takes (0: none).
+  int drawRowImage(CDC *dc, int row, const CRect &cell);
   void postOnce(UINT message);
   int m_columnCount = 0;
   int m_selectedRow = -1;

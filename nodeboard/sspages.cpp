@@ -43,7 +43,9 @@ BOOL CSSPropertySheet::OnInitDialog()
     int left = (client.Width() - total) / 2;
     ok->MoveWindow(left, okRect.top, okRect.Width(), okRect.Height());
     help->MoveWindow(left + okRect.Width() + kButtonGap, helpRect.top, helpRect.Width(), helpRect.Height());
-    help->EnableWindow(TRUE);
+    // No help is written for the sheet: a button that does nothing is grey,
+    // as elsewhere in the program.
+    help->EnableWindow(FALSE);
   }
   return result;
 }

@@ -230,6 +230,9 @@ void CSsDoc::OnOptions()
 void CSsDoc::OnOpen()
 {
   CFileDialog dlg(TRUE, "nxs", nullptr, kFileFlags, kFilter);
+  const CString folder = m_host->SettingsFolder();
+  if (!folder.IsEmpty())
+    dlg.m_ofn.lpstrInitialDir = folder;
   if (dlg.DoModal() != IDOK)
     return;
   CString path = dlg.GetPathName();
@@ -256,6 +259,9 @@ void CSsDoc::OnSave()
 void CSsDoc::OnSaveAs()
 {
   CFileDialog dlg(FALSE, "nxs", nullptr, kFileFlags, kFilter);
+  const CString folder = m_host->SettingsFolder();
+  if (!folder.IsEmpty())
+    dlg.m_ofn.lpstrInitialDir = folder;
   if (dlg.DoModal() != IDOK)
     return;
   CString path = dlg.GetPathName();

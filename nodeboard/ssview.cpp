@@ -506,7 +506,9 @@ void CSsView::StopReconnectTimer() { KillTimer(kReconnectTimer); }
 void CSsView::OnTimer(UINT_PTR id)
 {
   if (id == kAutoUpdateTimer) {
-    if (GetDocument()->OutstandingFetches() == 0)
+    // While the server is out, the request could only fail and say so: the
+    // reconnection asks for the statuses once it is back.
+    if (GetDocument()->OutstandingFetches() == 0 && m_host->IsConnected())
       GetDocument()->RequestStatuses(nullptr, 1);
   } else if (id == kReconnectTimer) {
     m_host->OnReconnectTimer();

@@ -5,9 +5,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -123,6 +128,89 @@ WaitResult wait_for(pid_t pid, std::chrono::milliseconds wait)
     }
 }
 
+// Commands still running after the wait are reaped when they end, each by a
+// thread of its own, so that none stays a zombie until the installer exits.
+// When the library goes, the threads are woken and joined; a command still
+// running then is left to the system.
+class Reaper {
+public:
+    ~Reaper()
+    {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+            threads.swap(threads_);
+        }
+        if (stop_ >= 0) {
+            uint64_t one = 1;
+            ssize_t written = ::write(stop_, &one, sizeof one);
+            (void)written;
+        }
+        for (std::thread &t : threads)
+            t.join();
+        if (stop_ >= 0)
+            ::close(stop_);
+    }
+
+    void adopt(pid_t pid)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_)
+            return;
+        if (stop_ < 0)
+            stop_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        threads_.emplace_back([this, pid] { watch(pid); });
+    }
+
+private:
+    bool stopping()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return stopping_;
+    }
+
+    void watch(pid_t pid)
+    {
+        int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        if (pidfd >= 0 && stop_ >= 0) {
+            for (;;) {
+                struct pollfd p[2] = {{pidfd, POLLIN, 0}, {stop_, POLLIN, 0}};
+                int r = ::poll(p, 2, -1);
+                if (r < 0 && errno == EINTR)
+                    continue;
+                if (r > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR)))
+                    reap(pid);
+                break;
+            }
+            ::close(pidfd);
+            return;
+        }
+        if (pidfd >= 0)
+            ::close(pidfd);
+        // Kernels without process descriptors: look in now and then.
+        while (!stopping()) {
+            int status = 0;
+            pid_t r = ::waitpid(pid, &status, WNOHANG);
+            if (r == pid || (r < 0 && errno != EINTR))
+                return;
+            struct timespec ts = {0, 50000000};
+            ::nanosleep(&ts, nullptr);
+        }
+    }
+
+    std::mutex mutex_;
+    std::vector<std::thread> threads_;
+    int stop_ = -1;
+    bool stopping_ = false;
+};
+
+Reaper &reaper()
+{
+    static Reaper instance;
+    return instance;
+}
+
 } // namespace
 
 int execute_command(std::string_view program, std::string_view arguments, Reporter &reporter,
@@ -147,7 +235,10 @@ int execute_command(std::string_view program, std::string_view arguments, Report
         return 0;
     }
 
-    if (wait_for(pid, wait) != WaitResult::Exited)
+    WaitResult result = wait_for(pid, wait);
+    if (result == WaitResult::TimedOut)
+        reaper().adopt(pid);
+    if (result != WaitResult::Exited)
         reporter.show(kCaptionBlank, "Improper termination for " + commandLine);
     return 0;
 }

@@ -292,12 +292,16 @@ std::string ToolbarPixels()
   return px;
 }
 
-std::string FieldPixels(int w, int h, int band)
+// The About picture's build label is navy: it stands on a white plate
+// (the label's rectangle and a margin) so that it can be read.
+std::string FieldPixels(int w, int h, int band, const RECT *plate = nullptr)
 {
   std::string px(size_t(w * h), '4');
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      if (y >= band && y < band + 6)
+      if (plate && x >= plate->left - 6 && x < plate->right + 6 && y >= plate->top - 3 && y < plate->bottom + 3)
+        px[size_t(y * w + x)] = 'f';
+      else if (y >= band && y < band + 6)
         px[size_t(y * w + x)] = 'c';
       else if ((x + y) % 37 == 0)
         px[size_t(y * w + x)] = '6';
@@ -317,7 +321,7 @@ const std::string &Login()
 }
 const std::string &About()
 {
-  static const std::string px = FieldPixels(452, 395, 160);
+  static const std::string px = FieldPixels(452, 395, 160, &CViewerAboutDlg::kLabelRect);
   return px;
 }
 

@@ -35,6 +35,8 @@ Bstream asn1_der_encode_null();
 Bstream asn1_der_encode_bitstring(const Bstream &bytes);
 Bstream asn1_der_encode_octetstring(const Bstream &bytes);
 Bstream asn1_der_encode_printablestring(const Bstream &bytes);
+// The bytes as a string element of the given type (0x0C, 0x13, ...).
+Bstream asn1_der_encode_string(unsigned char tag, const Bstream &bytes);
 Bstream asn1_der_encode_t61string(const Bstream &bytes);
 Bstream asn1_der_encode_boolean(int flag);
 // Context-specific [tag]; constructed wraps a complete element (explicit tag).
@@ -61,7 +63,10 @@ int asn1_der_decode_octetstring(Bstream &in, Bstream &out);
 int asn1_der_decode_printablestring(Bstream &in, Bstream &out);
 int asn1_der_decode_t61string(Bstream &in, Bstream &out);
 // PrintableString, T61String or IA5String.
-int asn1_der_decode_string(Bstream &in, Bstream &out);
+// A directory string of any of the standard types (UTF8String, Printable,
+// T61, IA5, Numeric, Visible, BMP, Universal); BMP and Universal come back
+// as UTF-8. *tag, when given, is the type to write the value back with.
+int asn1_der_decode_string(Bstream &in, Bstream &out, unsigned char *tag = nullptr);
 int asn1_der_decode_boolean(Bstream &in, int &value);
 // count raw octets, no identifier.
 int asn1_der_decode_pure_integer(Bstream &in, int count, Bigint &out);

@@ -182,13 +182,91 @@ int asn1_der_decode_t61string(Bstream &in, Bstream &out)
     return decode_content(in, 0x14, out);
 }
 
-int asn1_der_decode_string(Bstream &in, Bstream &out)
+namespace {
+
+void append_utf8(Bstream &out, unsigned long c)
+{
+    if (c < 0x80) {
+        out.AppendByte(static_cast<unsigned char>(c));
+    } else if (c < 0x800) {
+        out.AppendByte(static_cast<unsigned char>(0xC0 | (c >> 6)));
+        out.AppendByte(static_cast<unsigned char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.AppendByte(static_cast<unsigned char>(0xE0 | (c >> 12)));
+        out.AppendByte(static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F)));
+        out.AppendByte(static_cast<unsigned char>(0x80 | (c & 0x3F)));
+    } else {
+        out.AppendByte(static_cast<unsigned char>(0xF0 | (c >> 18)));
+        out.AppendByte(static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F)));
+        out.AppendByte(static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F)));
+        out.AppendByte(static_cast<unsigned char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// The big-endian characters of a BMPString (2 octets each, surrogate pairs
+// joined) or a UniversalString (4 octets each) as UTF-8. A broken
+// sequence is refused rather than passed on.
+int wide_to_utf8(const Bstream &wide, int width, Bstream &out)
+{
+    int n = wide.Length();
+    if (n % width)
+        return ASN1_DER_BAD_LENGTH;
+    const unsigned char *p = wide.Data();
+    Bstream text;
+    for (int i = 0; i < n; i += width) {
+        unsigned long c = 0;
+        for (int k = 0; k < width; ++k)
+            c = (c << 8) | p[i + k];
+        if (width == 2 && c >= 0xD800 && c < 0xDC00) {
+            if (i + 4 > n)
+                return ASN1_DER_BAD_LENGTH;
+            unsigned long low = (static_cast<unsigned long>(p[i + 2]) << 8) | p[i + 3];
+            if (low < 0xDC00 || low >= 0xE000)
+                return ASN1_DER_BAD_ID;
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        } else if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) {
+            return ASN1_DER_BAD_ID;
+        }
+        append_utf8(text, c);
+    }
+    out = text;
+    return 0;
+}
+
+} // namespace
+
+int asn1_der_decode_string(Bstream &in, Bstream &out, unsigned char *tag)
 {
     if (in.Length() < 2)
         return ASN1_DER_EOS;
     unsigned char id = in.Data()[0];
-    if (id != 0x13 && id != 0x14 && id != 0x16)
+    switch (id) {
+    case 0x0C: // UTF8String: what current tools and authorities write
+    case 0x12: // NumericString
+    case 0x13: // PrintableString
+    case 0x14: // T61String
+    case 0x16: // IA5String
+    case 0x1A: // VisibleString
+        break;
+    case 0x1C: // UniversalString
+    case 0x1E: { // BMPString
+        // Read in place: the callers keep pointers into the stream's bytes.
+        Bstream wide;
+        int rc = decode_content(in, id, wide);
+        if (rc < 0)
+            return rc;
+        if ((rc = wide_to_utf8(wide, id == 0x1C ? 4 : 2, out)) < 0)
+            return rc;
+        if (tag)
+            *tag = 0x0C; // kept as UTF-8 from here on
+        return 0;
+    }
+    default:
         return ASN1_DER_BAD_ID;
+    }
+    if (tag)
+        *tag = id;
     return decode_content(in, id, out);
 }
 

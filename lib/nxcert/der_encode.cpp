@@ -77,6 +77,11 @@ Bstream asn1_der_encode_printablestring(const Bstream &bytes)
     return element(0x13, bytes);
 }
 
+Bstream asn1_der_encode_string(unsigned char tag, const Bstream &bytes)
+{
+    return element(tag, bytes);
+}
+
 Bstream asn1_der_encode_t61string(const Bstream &bytes)
 {
     return element(0x14, bytes);

@@ -116,7 +116,7 @@ Bstream Rdn::Encode() const
 {
     DerSetOf set;
     for (const Ava &a : avas_)
-        set.Add(asn1_der_encode_sequence(asn1_der_encode_objid(a.type) + asn1_der_encode_printablestring(a.value)));
+        set.Add(asn1_der_encode_sequence(asn1_der_encode_objid(a.type) + asn1_der_encode_string(a.tag, a.value)));
     return set.Encode();
 }
 
@@ -138,7 +138,7 @@ int Rdn::Decode(Bstream &in)
         rc = asn1_der_decode_objid(in, a.type);
         if (rc < 0)
             return rc;
-        rc = asn1_der_decode_string(in, a.value);
+        rc = asn1_der_decode_string(in, a.value, &a.tag);
         if (rc < 0)
             return rc;
         int used = avaStart - in.Length();

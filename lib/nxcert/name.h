@@ -11,6 +11,7 @@
 struct Ava {
     ObjId type;
     Bstream value;  // the string's octets, no NUL
+    unsigned char tag = 0x13;  // the string type it is written with
 };
 
 class Rdn {

@@ -238,19 +238,21 @@ const NxDlgItem kSelectItems[] = {
     {IDCANCEL, NX_CTL_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
     {ID_HELP, NX_CTL_BUTTON, "&Help", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
 };
+// Placed by hand: the module list sits inside a group box that stays
+// hidden, which the layer's own layout would hide it with.
 const NxDlgItem kAutoUpdateItems[] = {
-    {IDC_SEL_ENABLED, NX_CTL_BUTTON, "&Enabled automatic update", BS_AUTOCHECKBOX | WS_TABSTOP, 0, 0, 0, 0},
-    {IDC_SEL_INTERVAL_LABEL, NX_CTL_STATIC, "Automatic update interval: ", 0, 0, 0, 0, 0},
-    {IDC_SEL_INTERVAL, NX_CTL_EDIT, "", ES_NUMBER | WS_TABSTOP, 0, 0, 0, 0},
-    {IDC_SEL_SPIN, NX_CTL_SPIN, "", 0, 0, 0, 0, 0},
-    {IDC_SEL_MINUTES, NX_CTL_STATIC, "min.", 0, 0, 0, 0, 0},
-    {IDC_SEL_GROUP, NX_CTL_BUTTON, "Enable automatic update:  ", BS_GROUPBOX | NXS_HIDDEN, 0, 0, 0, 0},
-    {IDC_SEL_LIST, NX_CTL_LISTBOX, "", kCheckList, 0, 0, 0, 0},
-    {IDC_SEL_CLEAR, NX_CTL_BUTTON, "C&lear", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
-    {IDC_SEL_ALL, NX_CTL_BUTTON, "&All", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
-    {IDOK, NX_CTL_BUTTON, "&OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
-    {IDCANCEL, NX_CTL_BUTTON, "&Cancel", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
-    {ID_HELP, NX_CTL_BUTTON, "&Help", BS_PUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
+    {IDC_SEL_ENABLED, NX_CTL_BUTTON, "&Enabled automatic update", BS_AUTOCHECKBOX | WS_TABSTOP, 7, 7, 120, 10},
+    {IDC_SEL_INTERVAL_LABEL, NX_CTL_STATIC, "Automatic update interval: ", 0, 7, 25, 96, 8},
+    {IDC_SEL_INTERVAL, NX_CTL_EDIT, "", ES_NUMBER | WS_TABSTOP, 104, 23, 28, 12},
+    {IDC_SEL_SPIN, NX_CTL_SPIN, "", 0, 132, 23, 10, 12},
+    {IDC_SEL_MINUTES, NX_CTL_STATIC, "min.", 0, 146, 25, 24, 8},
+    {IDC_SEL_GROUP, NX_CTL_BUTTON, "Enable automatic update:  ", BS_GROUPBOX | NXS_HIDDEN, 7, 42, 186, 118},
+    {IDC_SEL_LIST, NX_CTL_LISTBOX, "", kCheckList, 7, 44, 128, 114},
+    {IDC_SEL_CLEAR, NX_CTL_BUTTON, "C&lear", BS_PUSHBUTTON | WS_TABSTOP, 143, 44, 50, 14},
+    {IDC_SEL_ALL, NX_CTL_BUTTON, "&All", BS_PUSHBUTTON | WS_TABSTOP, 143, 62, 50, 14},
+    {IDOK, NX_CTL_BUTTON, "&OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 33, 168, 50, 14},
+    {IDCANCEL, NX_CTL_BUTTON, "&Cancel", BS_PUSHBUTTON | WS_TABSTOP, 88, 168, 50, 14},
+    {ID_HELP, NX_CTL_BUTTON, "&Help", BS_PUSHBUTTON | WS_TABSTOP, 143, 168, 50, 14},
 };
 
 // The Options dialog: six rows of old state, arrow, new state and action,
@@ -302,18 +304,22 @@ const NxDlgTemplate kDialogs[] = {
     {IDD_PP_COMPRESSION, "Compression", WS_CHILD, 0, 0, 0, 0, nullptr, 0, NB_ITEMS(kCompressionItems)},
     {IDD_PP_HA, "High Availability", WS_CHILD, 0, 0, 0, 0, nullptr, 0, NB_ITEMS(kHaItems)},
     {IDD_NB_SELECT_MODULES, "Select Objects", DS_MODALFRAME, 0, 0, 0, 0, nullptr, 0, NB_ITEMS(kSelectItems)},
-    {IDD_NB_AUTO_UPDATE, "Update Options", DS_MODALFRAME, 0, 0, 0, 0, nullptr, 0, NB_ITEMS(kAutoUpdateItems)},
+    {IDD_NB_AUTO_UPDATE, "Update Options", DS_MODALFRAME, 0, 0, 200, 189, nullptr, 0, NB_ITEMS(kAutoUpdateItems)},
     {IDD_NB_OPTIONS, "Options", DS_MODALFRAME, 0, 0, 234, 168, nullptr, 0, NB_ITEMS(kOptionItems)},
     {IDD_NB_ALERTS, "Alerts", 0, 0, 0, 300, 186, nullptr, 0, NB_ITEMS(kAlertItems)},
 };
 
 // A navy field with a lighter band: the login banner and the About picture.
-std::string FieldPixels(int w, int h, int band)
+// The About picture's build label is navy: it stands on a white plate
+// (the label's rectangle and a margin) so that it can be read.
+std::string FieldPixels(int w, int h, int band, const RECT *plate = nullptr)
 {
   std::string px(size_t(w * h), '4');
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      if (y >= band && y < band + 6)
+      if (plate && x >= plate->left - 6 && x < plate->right + 6 && y >= plate->top - 3 && y < plate->bottom + 3)
+        px[size_t(y * w + x)] = 'f';
+      else if (y >= band && y < band + 6)
         px[size_t(y * w + x)] = 'e';
       else if ((x * 3 + y) % 41 == 0)
         px[size_t(y * w + x)] = '6';
@@ -354,7 +360,7 @@ void NbInstallResources()
   NxAddToolBarResources(kToolBars, 1);
   NxAddDialogTemplates(kDialogs, sizeof kDialogs / sizeof kDialogs[0]);
   NxAddViewerDialogTemplates(IDC_NB_ABOUT_LABEL);
-  static const std::string login = FieldPixels(280, 60, 46), about = FieldPixels(452, 395, 160);
+  static const std::string login = FieldPixels(280, 60, 46), about = FieldPixels(452, 395, 160, &CViewerAboutDlg::kLabelRect);
   static const NxBitmapResource pictures[] = {
       {NB_LOGIN_PICTURE, 280, 60, 4, login.c_str(), nullptr},
       {NB_ABOUT_PICTURE, 452, 395, 4, about.c_str(), nullptr},

@@ -186,7 +186,7 @@ bool FillFromResource(NxGdiRecord *r, const NxBitmapResource *res, int depth)
     r->image = QImage(colour.image.size(), QImage::Format_RGB32);
     for (int y = 0; y < r->image.height(); ++y)
       for (int x = 0; x < r->image.width(); ++x)
-        r->image.setPixel(x, y, colour.image.pixel(x, y) == kWhite ? kWhite : kBlack);
+        r->image.setPixel(x, y, NxMonoIsWhite(colour.image.pixel(x, y)) ? kWhite : kBlack);
     r->bitsPixel = 1;
     return true;
   }

@@ -11,3 +11,12 @@ QImage *NxDcImage(const CDC &dc);
 void NxEnsureGuiApp();
 // Forgets the decoded pixels of bitmap resources (the tables changed).
 void NxForgetDecodedBitmaps();
+// Whether a colour pixel (0xAARRGGBB) stays white in a picture's one-bit
+// form: the light colours (white, silver, yellow, aqua) do, the dark ones
+// and the full colours go black, so a picture keeps its shapes on paper
+// instead of becoming a black block.
+inline bool NxMonoIsWhite(unsigned int rgb)
+{
+  unsigned r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  return 299 * r + 587 * g + 114 * b >= 160 * 1000;
+}

@@ -229,7 +229,7 @@ bool PackResource(const NxBitmapResource *res, std::vector<BYTE> &out, int depth
     for (size_t i = 0; i < index.size(); ++i)
       index[i] = IndexOf(res->pixels[i], bits);
   } else {
-    // The one-bit form of another resource: its white stays white, the rest is black.
+    // The one-bit form of another resource: its light colours white, the rest black.
     std::vector<BYTE> from;
     const NxBitmapResource *src = res->monoOf ? NxFindBitmap(res->monoOf) : nullptr;
     if (!src || src->width != res->width || src->height != res->height || !PackResource(src, from, depth + 1))
@@ -245,7 +245,7 @@ bool PackResource(const NxBitmapResource *res, std::vector<BYTE> &out, int depth
       for (int x = 0; x < res->width; ++x) {
         int v = sh.biBitCount == 1 ? (line[x / 8] >> (7 - x % 8)) & 1 : (line[x / 2] >> (x % 2 ? 0 : 4)) & 0xF;
         const BYTE *e = srcTable + 4 * v;
-        index[size_t(y) * size_t(res->width) + size_t(x)] = e[0] == 255 && e[1] == 255 && e[2] == 255 ? 1 : 0;
+        index[size_t(y) * size_t(res->width) + size_t(x)] = NxMonoIsWhite(qRgb(e[2], e[1], e[0])) ? 1 : 0;
       }
     }
   }

@@ -12,12 +12,19 @@
 
 class CView;
 
+// The window a view's print job shows while it prints (null: no job runs):
+// the page it is at, and its Cancel button (IDCANCEL), which stops the job
+// after the page being drawn and removes the unfinished file.
+CWnd *NxPrintingWindow();
+
 // The preview window's buttons.
 enum : UINT {
   NX_ID_PREVIEW_CLOSE = 0xE300,
   NX_ID_PREVIEW_NEXT = 0xE302,
   NX_ID_PREVIEW_PREV = 0xE303,
   NX_ID_PREVIEW_PRINT = 0xE304,
+  NX_ID_PREVIEW_ZOOMIN = 0xE305,
+  NX_ID_PREVIEW_ZOOMOUT = 0xE306,
 };
 
 class CPreviewView : public CWnd {
@@ -39,6 +46,14 @@ public:
   BOOL NxPrevPage();
   void NxClose();
   void NxPrint();
+  // The zoom: 0 the whole page in the window, then wider steps up to the
+  // page's own pixels and beyond (a scroll area around it).
+  BOOL NxZoomIn();
+  BOOL NxZoomOut();
+  int NxZoom() const { return m_zoom; }
+  static constexpr int kMaxZoom = 4;
+  // The size the page is shown at now, in screen pixels.
+  CSize NxShownPageSize() const;
   // The picture of the page shown (tests look at it).
   BOOL NxSavePagePng(const char *path) const;
   // Pixels of the page shown that are not white.
@@ -46,9 +61,16 @@ public:
   // The smallest rectangle holding them, and the page's size, in page pixels.
   CRect NxInkBounds() const;
   CSize NxPageSize() const;
+  // A pixel of the page shown (white outside it).
+  COLORREF NxPagePixel(int x, int y) const;
 
 private:
   friend class CView;
+
+// The window a view's print job shows while it prints (null: no job runs):
+// the page it is at, and its Cancel button (IDCANCEL), which stops the job
+// after the page being drawn and removes the unfinished file.
+CWnd *NxPrintingWindow();
 
   // The preview window's buttons.
   enum : UINT {
@@ -56,8 +78,11 @@ private:
     NX_ID_PREVIEW_NEXT = 0xE302,
     NX_ID_PREVIEW_PREV = 0xE303,
     NX_ID_PREVIEW_PRINT = 0xE304,
+    NX_ID_PREVIEW_ZOOMIN = 0xE305,
+    NX_ID_PREVIEW_ZOOMOUT = 0xE306,
   };
   struct Impl;
+  void ApplyZoom();
   CPreviewView(CView *view, std::unique_ptr<CPrintInfo> info);
   BOOL Open();
   bool Draw(UINT page);
@@ -70,4 +95,5 @@ private:
   UINT m_page = 0;
   UINT m_known = 0;      // pages known to exist
   bool m_ended = false;  // m_known is the count
+  int m_zoom = 0;
 };

@@ -1,16 +1,18 @@
+// The print job: the printer DC's pages into a PDF file, the page setup
+// every job prints on, and the bound on the file's size.
 #include "platform/qt/print.h"
 
 #include <QFile>
-#include <QFileDialog>
-#include <QGuiApplication>
+#include <QFileInfo>
 #include <QImage>
-#include <QMessageBox>
-#include <QPushButton>
+#include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include "platform/core/msgqueue.h"
@@ -19,9 +21,31 @@
 
 namespace {
 
-constexpr int kDpi = 150;         // the printer DC's resolution
-constexpr int kPageWidth = 1240;  // A4 at that resolution
-constexpr int kPageHeight = 1754;
+constexpr int kDpi = 150;  // the printer DC's resolution
+
+struct Paper {
+  const char *name;
+  QPageSize::PageSizeId id;
+  double widthMm, heightMm;
+};
+const Paper kPapers[] = {{"A4 (210 x 297 mm)", QPageSize::A4, 210, 297},
+                         {"Letter (8.5 x 11 in)", QPageSize::Letter, 215.9, 279.4},
+                         {"Legal (8.5 x 14 in)", QPageSize::Legal, 215.9, 355.6},
+                         {"A3 (297 x 420 mm)", QPageSize::A3, 297, 420},
+                         {"A5 (148 x 210 mm)", QPageSize::A5, 148, 210}};
+constexpr int kPaperCount = int(sizeof kPapers / sizeof kPapers[0]);
+
+NxPageSetup &Setup()
+{
+  static NxPageSetup setup;
+  return setup;
+}
+
+int64_t &SizeLimit()
+{
+  static int64_t limit = NX_PDF_SIZE_LIMIT;
+  return limit;
+}
 
 struct Job {
   std::unique_ptr<QPdfWriter> writer;
@@ -33,7 +57,9 @@ struct Job {
 
 struct Printer {
   std::string path;  // where a job goes
+  NxPageSetup setup;  // the page the DC was made for
   Job job;
+  std::string error;  // why the last job failed
 };
 
 std::map<HDC, Printer> &Printers()
@@ -48,23 +74,100 @@ Printer *PrinterOf(HDC h)
   return it == Printers().end() ? nullptr : &it->second;
 }
 
+std::string SizeText(int64_t bytes)
+{
+  char text[64];
+  if (bytes >= (int64_t(1) << 30))
+    snprintf(text, sizeof text, "%.1f GB", double(bytes) / double(int64_t(1) << 30));
+  else
+    snprintf(text, sizeof text, "%lld MB", (long long)(bytes >> 20));
+  return text;
+}
+
+// A page of only greys (a log's pages are black on white) goes into the file
+// as one bit a pixel: a tenth of its colour form, so a long log's printout
+// stays far below the file's bound.
+QImage PageForFile(const QImage &page)
+{
+  // The text's smoothed edges may be tinted a little: still grey.
+  constexpr int kTint = 48;
+  for (int y = 0; y < page.height(); ++y) {
+    auto *line = reinterpret_cast<const QRgb *>(page.constScanLine(y));
+    for (int x = 0; x < page.width(); ++x) {
+      int r = qRed(line[x]), g = qGreen(line[x]), b = qBlue(line[x]);
+      if (std::max({r, g, b}) - std::min({r, g, b}) > kTint)
+        return page;
+    }
+  }
+  // Every pixel darker than near-white is ink: the thin strokes of small
+  // text stay whole.
+  constexpr int kInk = 208;
+  QImage grey = page.convertToFormat(QImage::Format_Grayscale8);
+  QImage mono(page.size(), QImage::Format_Mono);
+  mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+  mono.fill(0);
+  for (int y = 0; y < grey.height(); ++y) {
+    const uchar *in = grey.constScanLine(y);
+    uchar *out = mono.scanLine(y);
+    for (int x = 0; x < grey.width(); ++x)
+      if (in[x] < kInk)
+        out[x >> 3] |= uchar(0x80 >> (x & 7));
+  }
+  return mono;
+}
+
 }  // namespace
+
+NxPageSetup NxGetPageSetup() { return Setup(); }
+
+void NxSetPageSetup(const NxPageSetup &setup)
+{
+  Setup() = setup;
+  Setup().paper = std::clamp(setup.paper, 0, kPaperCount - 1);
+}
+
+int NxPaperCount() { return kPaperCount; }
+
+const char *NxPaperName(int paper) { return paper >= 0 && paper < kPaperCount ? kPapers[paper].name : ""; }
+
+CSize NxPagePixels(const NxPageSetup &setup)
+{
+  const Paper &p = kPapers[std::clamp(setup.paper, 0, kPaperCount - 1)];
+  int w = int(p.widthMm * kDpi / 25.4 + 0.5), h = int(p.heightMm * kDpi / 25.4 + 0.5);
+  return setup.landscape ? CSize(h, w) : CSize(w, h);
+}
+
+void NxSetPdfSizeLimit(int64_t bytes) { SizeLimit() = bytes > 0 ? bytes : NX_PDF_SIZE_LIMIT; }
+
+CString NxPrintJobError(HDC printer)
+{
+  Printer *p = PrinterOf(printer);
+  return CString(p ? p->error.c_str() : "");
+}
 
 int CDC::StartDoc(const DOCINFO *info)
 {
   Printer *p = PrinterOf(m_hDC);
   if (!p || p->job.writer)
     return SP_ERROR;
+  p->error.clear();
   std::string path = info && info->lpszOutput ? info->lpszOutput : p->path;
   auto writer = std::make_unique<QPdfWriter>(QString::fromUtf8(path.c_str()));
   writer->setResolution(kDpi);
-  writer->setPageSize(QPageSize(QPageSize::A4));
-  writer->setPageMargins(QMarginsF(0, 0, 0, 0));
+  const Paper &paper = kPapers[std::clamp(p->setup.paper, 0, kPaperCount - 1)];
+  writer->setPageLayout(QPageLayout(QPageSize(paper.id),
+                                    p->setup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                    QMarginsF(0, 0, 0, 0)));
   if (info && info->lpszDocName)
     writer->setTitle(QString::fromUtf8(info->lpszDocName));
   auto painter = std::make_unique<QPainter>();
-  if (!painter->begin(writer.get()))
+  if (!painter->begin(writer.get())) {
+    p->error = "The file " + path + " cannot be written.";
     return SP_ERROR;
+  }
+  // Pages are pictures of text and lines: compressed without loss they are
+  // sharper and smaller than as photographs.
+  painter->setRenderHint(QPainter::LosslessImageRendering);
   p->job.writer = std::move(writer);
   p->job.painter = std::move(painter);
   p->job.pages = 0;
@@ -89,11 +192,20 @@ int CDC::EndPage()
   QImage *page = NxDcImage(*this);
   if (!p || !p->job.inPage || !page)
     return SP_ERROR;
+  p->job.inPage = false;
+  // Nothing more once the file has reached its bound: the pages so far and
+  // the file's tail must stay readable offsets.
+  int64_t written = QFileInfo(QString::fromUtf8(p->job.output.c_str())).size();
+  if (written >= SizeLimit()) {
+    p->error = "The printout was stopped at page " + std::to_string(p->job.pages + 1) + ": its PDF file has reached " +
+               SizeText(written) + ", the most a PDF file printed here may hold.\nPrint fewer pages at a time "
+               "(Pages from ... to ... in the Print dialog).";
+    return SP_ERROR;
+  }
   if (p->job.pages > 0)
     p->job.writer->newPage();
-  p->job.painter->drawImage(QPoint(0, 0), *page);
+  p->job.painter->drawImage(QPoint(0, 0), PageForFile(*page));
   ++p->job.pages;
-  p->job.inPage = false;
   return 1;
 }
 
@@ -122,121 +234,17 @@ int CDC::AbortDoc()
   return 1;
 }
 
-namespace {
-
-enum { kDestinationCancel, kDestinationPdf, kDestinationFile };
-
-// On screen, a job that may go to a file first asks where it goes.
-int AskDestination()
-{
-  NxPumpScope scope(NX_MSG_ALL, false);
-  QMessageBox box(QMessageBox::Question, QStringLiteral("Print"),
-                  QStringLiteral("Print to a PDF file, or write the text to a file?"));
-  QPushButton *pdf = box.addButton(QStringLiteral("Print to &PDF..."), QMessageBox::AcceptRole);
-  QPushButton *file = box.addButton(QStringLiteral("Print to &File..."), QMessageBox::AcceptRole);
-  box.addButton(QMessageBox::Cancel);
-  box.setDefaultButton(pdf);
-  box.exec();
-  if (box.clickedButton() == file)
-    return kDestinationFile;
-  return box.clickedButton() == pdf ? kDestinationPdf : kDestinationCancel;
-}
-
-}  // namespace
-
-CPrintDialog::CPrintDialog(BOOL, DWORD flags, CWnd *parent) : m_parent(parent)
-{
-  m_pd.Flags = flags;
-  m_pd.nFromPage = m_pd.nMinPage = 1;
-  m_pd.nToPage = m_pd.nMaxPage = 0xFFFF;
-  m_pd.nCopies = 1;
-}
-
-CPrintDialog::~CPrintDialog()
-{
-  if (m_dc) {
-    if (Printer *p = PrinterOf(m_dc->m_hDC); p && p->job.painter)
-      p->job.painter->end();
-    Printers().erase(m_dc->m_hDC);
-  }
-}
-
-void CPrintDialog::NxAnswer(const char *pdfPath)
-{
-  m_replied = true;
-  m_answered = pdfPath != nullptr;
-  m_toFile = false;
-  if (pdfPath)
-    m_path = pdfPath;
-}
-
-void CPrintDialog::NxAnswerToFile()
-{
-  m_replied = m_answered = m_toFile = true;
-}
-
-INT_PTR CPrintDialog::DoModal()
-{
-  m_answered = m_replied = m_toFile = false;
-  m_pd.Flags &= ~PD_PRINTTOFILE;
-  bool toFileOffered = !(m_pd.Flags & PD_HIDEPRINTTOFILE);
-  if (NxGetModalHook()) {
-    NxGetModalHook()->RunModal(this, NX_IDD_PRINT);
-  } else if (QGuiApplication::platformName() == "offscreen") {
-    fprintf(stderr, "print dialog refused: nobody can answer it on the offscreen platform\n");
-  } else if (int destination = toFileOffered ? AskDestination() : kDestinationPdf; destination == kDestinationFile) {
-    NxAnswerToFile();
-  } else if (destination == kDestinationPdf) {
-    NxPumpScope scope(NX_MSG_ALL, false);
-    QString path =
-        QFileDialog::getSaveFileName(nullptr, QStringLiteral("Print to PDF"), QString(), QStringLiteral("PDF (*.pdf)"));
-    if (!path.isEmpty()) {
-      if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-        path += QStringLiteral(".pdf");
-      NxAnswer(NxStdStr(path).GetString());
-    }
-  }
-  if (!m_answered)
-    return IDCANCEL;
-  if (m_toFile) {
-    m_pd.Flags |= PD_PRINTTOFILE;
-    return IDOK;
-  }
-  MakeDC();
-  Printers()[m_dc->m_hDC].path = m_path;
-  return IDOK;
-}
-
-void CPrintDialog::MakeDC()
-{
-  if (m_dc)
-    return;
-  m_dc = std::make_unique<CDC>();
-  NxCreateImageDC(*m_dc, kPageWidth, kPageHeight, RGB(255, 255, 255));
-  NxDcSetPrinting(*m_dc, true);
-  NxDcSetDeviceCaps(*m_dc, LOGPIXELSX, kDpi);
-  NxDcSetDeviceCaps(*m_dc, LOGPIXELSY, kDpi);
-  NxDcSetDeviceCaps(*m_dc, HORZRES, kPageWidth);
-  NxDcSetDeviceCaps(*m_dc, VERTRES, kPageHeight);
-}
-
-HDC CPrintDialog::NxPreviewDC()
-{
-  MakeDC();
-  return m_dc->m_hDC;
-}
-
 void NxDefaultPrintContinue(CDC *dc, CPrintInfo *info)
 {
   if (dc && info && dc->IsPrinting())
     info->m_bContinuePrinting = info->GetMaxPage() != 0xFFFF || info->m_nCurPage == 1;
 }
 
-HDC CPrintDialog::GetPrinterDC() const { return m_dc ? m_dc->m_hDC : nullptr; }
-
-CString CPrintDialog::GetDeviceName() const { return CString("PDF"); }
-
-CPrintInfo::CPrintInfo() : m_pPD(new CPrintDialog(FALSE)) { m_pPD->m_pd.nMaxPage = 0xFFFF; }
+CPrintInfo::CPrintInfo()
+    : m_pPD(new CPrintDialog(FALSE, PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_HIDEPRINTTOFILE | PD_NOSELECTION))
+{
+  m_pPD->m_pd.nMaxPage = 0xFFFF;
+}
 
 CPrintInfo::~CPrintInfo() { delete m_pPD; }
 
@@ -250,3 +258,45 @@ int NxPdfPageCount(const char *path)
   static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"));
   return int(QString::fromLatin1(data).count(page));
 }
+
+// ---------------------------------------------------------------------------
+// The print dialog's printer DC
+
+CPrintDialog::~CPrintDialog()
+{
+  if (m_dc) {
+    if (Printer *p = PrinterOf(m_dc->m_hDC); p && p->job.painter)
+      p->job.painter->end();
+    Printers().erase(m_dc->m_hDC);
+  }
+}
+
+void CPrintDialog::MakeDC()
+{
+  NxPageSetup setup = Setup();
+  if (m_dc) {
+    Printers()[m_dc->m_hDC].path = m_path;
+    return;
+  }
+  CSize page = NxPagePixels(setup);
+  m_dc = std::make_unique<CDC>();
+  NxCreateImageDC(*m_dc, page.cx, page.cy, RGB(255, 255, 255));
+  NxDcSetPrinting(*m_dc, true);
+  NxDcSetDeviceCaps(*m_dc, LOGPIXELSX, kDpi);
+  NxDcSetDeviceCaps(*m_dc, LOGPIXELSY, kDpi);
+  NxDcSetDeviceCaps(*m_dc, HORZRES, page.cx);
+  NxDcSetDeviceCaps(*m_dc, VERTRES, page.cy);
+  Printer &p = Printers()[m_dc->m_hDC];
+  p.path = m_path;
+  p.setup = setup;
+}
+
+HDC CPrintDialog::NxPreviewDC()
+{
+  MakeDC();
+  return m_dc->m_hDC;
+}
+
+HDC CPrintDialog::GetPrinterDC() const { return m_dc && !m_path.empty() ? m_dc->m_hDC : nullptr; }
+
+CString CPrintDialog::GetDeviceName() const { return CString("PDF"); }

@@ -1,16 +1,19 @@
 // Printing: CPrintDialog chooses where a job goes, a PDF file (the only kind
-// of printer the layer drives; no printer language is written), and makes
-// the printer DC the program draws its pages on with StartDoc, StartPage,
-// EndPage and EndDoc. Each page is drawn like any DC (an image of the page
-// at the printer's resolution) and goes into the PDF at EndPage. Tests
-// answer the dialog from their NxDialogScript (template NX_IDD_PRINT) with
-// the PDF's path.
+// of printer the layer drives; no printer language is written), which pages
+// and, as Print Setup, the paper and its orientation; it makes the printer DC
+// the program draws its pages on with StartDoc, StartPage, EndPage and
+// EndDoc. Each page is drawn like any DC (an image of the page at the
+// printer's resolution) and goes into the PDF at EndPage. Both dialogs are
+// the layer's own templates (NX_IDD_PRINT, NX_IDD_PRINTSETUP): tests drive
+// their controls like any dialog's.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "platform/qt/cdc.h"
+#include "platform/qt/dialog.h"
 #include "platform/qt/filedlg.h"
 
 struct DOCINFO {
@@ -35,7 +38,40 @@ struct PRINTDLG {
   WORD nFromPage, nToPage, nMinPage, nMaxPage, nCopies;
 };
 
-class CPrintDialog : public CWnd {
+// The layer's print dialogs and their controls.
+enum : UINT {
+  NX_IDD_PRINTSETUP = 0xFF04,
+  NX_IDC_PRINT_FILE = 0x4E0,     // the PDF file's path
+  NX_IDC_PRINT_BROWSE = 0x4E1,   // a file dialog for it
+  NX_IDC_PRINT_TOFILE = 0x4E2,   // the program writes a file of its own instead
+  NX_IDC_PRINT_ALL = 0x4E3,      // every page
+  NX_IDC_PRINT_PAGES = 0x4E4,    // the pages from..to
+  NX_IDC_PRINT_FROM = 0x4E5,
+  NX_IDC_PRINT_TO = 0x4E6,
+  NX_IDC_PRINT_SETTINGS = 0x4E7, // the paper and orientation the job has
+  NX_IDC_SETUP_PAPER = 0x4F0,    // Print Setup: the paper
+  NX_IDC_SETUP_PORTRAIT = 0x4F1,
+  NX_IDC_SETUP_LANDSCAPE = 0x4F2,
+};
+
+// The page every job of the program prints on: what Print Setup chose.
+struct NxPageSetup {
+  int paper = 0;  // an index of NxPaperNames()
+  bool landscape = false;
+};
+NxPageSetup NxGetPageSetup();
+void NxSetPageSetup(const NxPageSetup &setup);
+// The papers offered, in the order of the Print Setup list.
+int NxPaperCount();
+const char *NxPaperName(int paper);
+// A page's size in the printer DC's pixels for a setup.
+CSize NxPagePixels(const NxPageSetup &setup);
+
+// The folder a print's file is proposed in: the user's documents folder
+// (else the home folder), never the program's working folder.
+std::string NxUserDocumentsFolder();
+
+class CPrintDialog : public CDialog {
 public:
   explicit CPrintDialog(BOOL printSetupOnly,
                         DWORD flags = PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE |
@@ -43,11 +79,14 @@ public:
                         CWnd *parent = nullptr);
   ~CPrintDialog() override;
 
-  // IDOK with a destination chosen (and the printer DC made), else IDCANCEL.
-  // Unless PD_HIDEPRINTTOFILE is set, the user may print to a file instead:
-  // IDOK with PD_PRINTTOFILE set in m_pd.Flags and no printer DC, and the
-  // program asks for the file and writes it itself.
-  virtual INT_PTR DoModal();
+  // Print: IDOK with a PDF file chosen (and the printer DC made), else
+  // IDCANCEL. Unless PD_HIDEPRINTTOFILE is set, the user may print to a file
+  // instead: IDOK with PD_PRINTTOFILE set in m_pd.Flags and no printer DC,
+  // and the program asks for the file and writes it itself. Without
+  // PD_NOPAGENUMS the user may choose pages (PD_PAGENUMS, nFromPage and
+  // nToPage, within nMinPage..nMaxPage).
+  // Print Setup: IDOK with the paper and orientation chosen for every later job.
+  INT_PTR DoModal() override;
   // The printer DC of the chosen destination (owned by the dialog); null before.
   HDC GetPrinterDC() const;
   CString GetDeviceName() const;
@@ -56,26 +95,31 @@ public:
   BOOL PrintAll() const { return !(m_pd.Flags & (PD_PAGENUMS | PD_SELECTION)); }
   int GetFromPage() const { return m_pd.nFromPage; }
   int GetToPage() const { return m_pd.nToPage; }
+  bool IsSetupOnly() const { return m_setupOnly; }
 
   PRINTDLG m_pd{};
 
-  // The user's answer: a PDF path (null: Cancel).
-  void NxAnswer(const char *pdfPath);
-  // The user's answer: print to a file.
-  void NxAnswerToFile();
+  // The name the proposed file is given (the document's title).
+  void NxSetDocumentName(const char *name);
   // A printer DC that goes nowhere, for drawing pages to look at (print
   // preview); the dialog owns it.
   HDC NxPreviewDC();
-  bool NxAnswered() const { return m_replied; }
+
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
-  std::string m_path;
-  CWnd *m_parent;
   void MakeDC();
+  void EnableRange();
+  void Browse();
+  bool TakePages();
+  bool TakeFile();
+
+  bool m_setupOnly;
+  std::string m_path;
+  std::string m_docName;
   std::unique_ptr<CDC> m_dc;
-  bool m_answered = false;
-  bool m_replied = false;
-  bool m_toFile = false;
 };
 
 // What a view's printing is told: the page being printed, the page range,
@@ -108,3 +152,12 @@ void NxDefaultPrintContinue(CDC *dc, CPrintInfo *info);
 // The number of pages of a PDF file the layer wrote (tests count them); -1
 // when it cannot be read.
 int NxPdfPageCount(const char *path);
+
+// The largest PDF file a job writes. The PDF writer's offsets are 32-bit: a
+// file past 2 GiB would have offsets no reader can follow, so a job that
+// reaches the bound stops (EndPage fails) and says why (NxPrintJobError).
+inline constexpr int64_t NX_PDF_SIZE_LIMIT = int64_t(1) << 30;
+// Tests lower the bound (0: back to NX_PDF_SIZE_LIMIT).
+void NxSetPdfSizeLimit(int64_t bytes);
+// Why the job of a printer DC failed ("" when it did not, or gave no reason).
+CString NxPrintJobError(HDC printer);

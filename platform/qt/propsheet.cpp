@@ -264,6 +264,7 @@ bool CPropertySheet::Activate(int index)
   if (!page->m_hWnd) {
     if (!page->CreateChild(page->GetTemplateId(), this))
       return false;
+    FitPage(page);
     page->MoveWindow(m_ui->area.left(), m_ui->area.top(), m_ui->area.width(), m_ui->area.height());
   }
   m_active = index;
@@ -273,6 +274,37 @@ bool CPropertySheet::Activate(int index)
   page->OnSetActive();
   page->ShowWindow(SW_SHOW);
   return true;
+}
+
+void CPropertySheet::FitPage(CPropertyPage *page)
+{
+  if (!m_ui || !m_ui->frame || !m_hWnd || !m_hWnd->widget)
+    return;
+  CSize need = NxTemplatePixelSize(NxFindDialogTemplate(page->GetTemplateId()));
+  int dw = std::max(0, int(need.cx) - m_ui->area.width());
+  int dh = std::max(0, int(need.cy) - m_ui->area.height());
+  if (!dw && !dh)
+    return;
+  // The sheet grows by what the page lacks: the frame and the tabs with the
+  // area, the buttons keep their place from the bottom right corner.
+  QRect frame = m_ui->frame->geometry();
+  frame.setSize(QSize(frame.width() + dw, frame.height() + dh));
+  m_ui->frame->setGeometry(frame);
+  m_ui->tabs->resize(frame.width(), m_ui->tabs->height());
+  m_ui->area.setSize(QSize(m_ui->area.width() + dw, m_ui->area.height() + dh));
+  for (CPropertyPage *p : m_pages)
+    if (p->m_hWnd && p != page)
+      p->MoveWindow(m_ui->area.left(), m_ui->area.top(), m_ui->area.width(), m_ui->area.height());
+  for (int id : {int(IDOK), int(IDCANCEL), int(ID_APPLY_NOW), int(IDHELP), int(ID_WIZBACK), int(ID_WIZNEXT),
+                 int(ID_WIZFINISH)})
+    if (HWND b = NxFindChild(m_hWnd, UINT(id)); b && b->parent == m_hWnd && b->widget)
+      b->widget->move(b->widget->pos() + QPoint(dw, dh));
+  QWidget *window = m_hWnd->widget;
+  QSize size = window->size() + QSize(dw, dh);
+  m_ui->laidFor = size;
+  if (m_ui->resizable)
+    window->setMinimumSize(size);
+  window->resize(size);
 }
 
 bool CPropertySheet::Apply()

@@ -133,6 +133,9 @@ public:
 private:
   friend class CPropertyPage;
   bool Activate(int index);
+  // Makes the page area at least as large as the page's template (a page
+  // whose template was installed after the sheet was laid out).
+  void FitPage(CPropertyPage *page);
   bool Apply();
   void PageModified();
   void LayoutPages();

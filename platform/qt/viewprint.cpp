@@ -1,15 +1,22 @@
 // A view's printing and print preview: the page loop over the printer DC of
 // the print dialog, and a window that shows the pages one at a time.
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "platform/qt/cdcinternal.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/msgqueue.h"
 #include "platform/qt/ctlinternal.h"
 #include "platform/qt/preview.h"
 #include "platform/qt/view.h"
@@ -26,11 +33,23 @@ std::vector<std::unique_ptr<CPreviewView>> &Previews()
   return *previews;
 }
 
-// The page shown, scaled to the window with its proportions kept.
+// The page shown: the whole page fitted into the window, or at a zoom's
+// scale inside a scroll area.
 class PageWidget : public QWidget {
 public:
   using QWidget::QWidget;
   QImage page;
+  double scale = 0;  // 0: fitted
+
+  QRect Target() const
+  {
+    if (page.isNull())
+      return QRect();
+    QSize size = scale > 0 ? (QSizeF(page.size()) * scale).toSize()
+                           : page.size().scaled(this->size() - QSize(16, 16), Qt::KeepAspectRatio);
+    QPoint at = scale > 0 ? QPoint(8, 8) : QPoint((width() - size.width()) / 2, (height() - size.height()) / 2);
+    return QRect(at, size);
+  }
 
 protected:
   void paintEvent(QPaintEvent *) override
@@ -39,11 +58,13 @@ protected:
     p.fillRect(rect(), Qt::darkGray);
     if (page.isNull())
       return;
-    QSize size = page.size().scaled(this->size() - QSize(16, 16), Qt::KeepAspectRatio);
-    QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
-    p.drawImage(target, page);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(Target(), page);
   }
 };
+
+// The scales of the zoom steps after the fitted page, of the page's pixels.
+constexpr double kZoomScales[] = {0.6, 0.85, 1.2, 1.6};
 
 void ResetPage(CDC *dc)
 {
@@ -62,6 +83,8 @@ BOOL CView::DoPreparePrinting(CPrintInfo *info)
     return FALSE;
   if (info->m_bPreview)
     return info->m_pPD->NxPreviewDC() != nullptr;
+  if (m_pDocument)
+    info->m_pPD->NxSetDocumentName(m_pDocument->GetTitle());
   return info->m_pPD->DoModal() == IDOK && info->m_pPD->GetPrinterDC();
 }
 
@@ -69,6 +92,97 @@ BOOL CView::OnPreparePrinting(CPrintInfo *info) { return DoPreparePrinting(info)
 void CView::OnBeginPrinting(CDC *, CPrintInfo *) {}
 void CView::OnPrint(CDC *dc, CPrintInfo *) { OnDraw(dc); }
 void CView::OnEndPrinting(CDC *, CPrintInfo *) {}
+
+// ---------------------------------------------------------------------------
+// The window a job shows while it prints: the page it is at and a Cancel
+// that stops the job after the page being drawn. The program's other windows
+// take no input meanwhile, but go on painting.
+
+class CPrintingWindow : public CWnd {
+public:
+  enum : UINT { kText = 0xE310 };
+  explicit CPrintingWindow(CWnd *over)
+  {
+    NxEnsureGuiApp();
+    auto *top = new QWidget(nullptr, Qt::Dialog);
+    top->setWindowTitle(QStringLiteral("Printing"));
+    top->setWindowModality(Qt::ApplicationModal);
+    HWND h = NxAttachWindow(top, this, nullptr, 0, 0, WS_POPUP | WS_CAPTION);
+    h->topLevel = true;
+    h->text = "Printing";
+    NxHookInput(h, top);
+    auto *column = new QVBoxLayout(top);
+    if (HWND text = NxCreateControl(this, NX_CTL_STATIC, kText, "Printing page 1", SS_LEFT, RECT{0, 0, 260, 20}))
+      column->addWidget(text->widget);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    if (HWND cancel = NxCreateControl(this, NX_CTL_BUTTON, IDCANCEL, "Cancel", BS_PUSHBUTTON, RECT{0, 0, 90, 24}))
+      row->addWidget(cancel->widget);
+    column->addLayout(row);
+    top->adjustSize();
+    if (over && over->m_hWnd) {
+      QWidget *under = over->m_hWnd->widget->window();
+      top->move(under->geometry().center() - QPoint(top->width() / 2, top->height() / 2));
+    }
+    top->show();
+    s_open = this;
+  }
+  ~CPrintingWindow() override
+  {
+    if (s_open == this)
+      s_open = nullptr;
+    if (m_hWnd)
+      DestroyWindow();
+  }
+  void ShowPage(UINT page, UINT last)
+  {
+    char text[96];
+    if (last && last != 0xFFFF)
+      snprintf(text, sizeof text, "Printing page %u of %u", page, last);
+    else
+      snprintf(text, sizeof text, "Printing page %u", page);
+    SetDlgItemText(kText, text);
+  }
+  // What waits is done now: the page shown, paints, a click on Cancel.
+  void Pump()
+  {
+    NxPumpScope scope(NX_MSG_PAINT | NX_MSG_TIMER | NX_MSG_SOCKET | NX_MSG_INPUT | NX_MSG_OTHER);
+    for (int i = 0; i < 1000 && NxPumpMessage(NX_MSG_PAINT | NX_MSG_TIMER | NX_MSG_SOCKET | NX_MSG_INPUT |
+                                                NX_MSG_OTHER);
+         ++i) {
+    }
+  }
+  bool Cancelled() const { return m_cancelled; }
+  static CPrintingWindow *s_open;
+
+protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+  {
+    if (LOWORD(wParam) == IDCANCEL) {
+      m_cancelled = true;
+      if (CWnd *b = GetDlgItem(IDCANCEL))
+        b->EnableWindow(FALSE);
+      SetDlgItemText(kText, "Cancelling...");
+      return TRUE;
+    }
+    return CWnd::OnCommand(wParam, lParam);
+  }
+  void OnSysCommand(UINT id, LPARAM lParam) override
+  {
+    // The title bar's close button cancels the job as well.
+    if ((id & 0xFFF0) == SC_CLOSE)
+      OnCommand(IDCANCEL, 0);
+    else
+      CWnd::OnSysCommand(id, lParam);
+  }
+
+private:
+  bool m_cancelled = false;
+};
+
+CPrintingWindow *CPrintingWindow::s_open = nullptr;
+
+CWnd *NxPrintingWindow() { return CPrintingWindow::s_open; }
 
 void CView::OnFilePrint()
 {
@@ -83,40 +197,57 @@ void CView::OnFilePrint()
   DOCINFO doc{sizeof(DOCINFO), title.GetString(), nullptr};
   if (dc->StartDoc(&doc) <= 0) {
     OnEndPrinting(dc, &info);
-    AfxMessageBox("The document could not be printed.", MB_OK | MB_ICONEXCLAMATION);
+    CString why = NxPrintJobError(dc->m_hDC);
+    AfxMessageBox(why.IsEmpty() ? "The document could not be printed." : why.GetString(), MB_OK | MB_ICONEXCLAMATION);
     return;
   }
   UINT from = info.m_pPD->PrintAll() ? info.GetMinPage() : info.GetFromPage();
   UINT to = info.m_pPD->PrintAll() ? info.GetMaxPage() : info.GetToPage();
-  bool failed = false;
-  for (info.m_nCurPage = from; info.m_nCurPage <= to && info.m_nCurPage >= from; ++info.m_nCurPage) {
-    info.m_bContinuePrinting = TRUE;
-    int saved = dc->SaveDC();
-    OnPrepareDC(dc, &info);
-    if (!info.m_bContinuePrinting) {
+  bool failed = false, cancelled = false;
+  {
+    CPrintingWindow progress(this);
+    for (info.m_nCurPage = from; info.m_nCurPage <= to && info.m_nCurPage >= from; ++info.m_nCurPage) {
+      progress.ShowPage(info.m_nCurPage, to);
+      progress.Pump();
+      if (progress.Cancelled()) {
+        cancelled = true;
+        break;
+      }
+      info.m_bContinuePrinting = TRUE;
+      int saved = dc->SaveDC();
+      OnPrepareDC(dc, &info);
+      if (!info.m_bContinuePrinting) {
+        dc->RestoreDC(saved);
+        break;
+      }
+      if (dc->StartPage() <= 0) {
+        dc->RestoreDC(saved);
+        failed = true;
+        break;
+      }
+      info.m_rectDraw.SetRect(0, 0, dc->GetDeviceCaps(HORZRES), dc->GetDeviceCaps(VERTRES));
+      OnPrint(dc, &info);
       dc->RestoreDC(saved);
-      break;
+      if (dc->EndPage() <= 0) {
+        failed = true;
+        break;
+      }
+      if (info.m_nCurPage == 0xFFFF)
+        break;
     }
-    if (dc->StartPage() <= 0) {
-      dc->RestoreDC(saved);
-      failed = true;
-      break;
-    }
-    info.m_rectDraw.SetRect(0, 0, dc->GetDeviceCaps(HORZRES), dc->GetDeviceCaps(VERTRES));
-    OnPrint(dc, &info);
-    dc->RestoreDC(saved);
-    if (dc->EndPage() <= 0) {
-      failed = true;
-      break;
-    }
-    if (info.m_nCurPage == 0xFFFF)
-      break;
+    progress.Pump();
+    cancelled = cancelled || progress.Cancelled();
   }
-  if (failed)
+  // A job stopped half-way leaves no file behind: an unfinished PDF cannot be read.
+  if (failed || cancelled)
     dc->AbortDoc();
-  else
-    dc->EndDoc();
+  else if (dc->EndDoc() <= 0)
+    failed = true;
   OnEndPrinting(dc, &info);
+  if (failed) {
+    CString why = NxPrintJobError(dc->m_hDC);
+    AfxMessageBox(why.IsEmpty() ? "The document could not be printed." : why.GetString(), MB_OK | MB_ICONEXCLAMATION);
+  }
 }
 
 void CView::OnFilePrintPreview()
@@ -150,6 +281,7 @@ void CView::OnEndPrintPreview(CDC *dc, CPrintInfo *info, POINT, CPreviewView *pr
 struct CPreviewView::Impl {
   QPointer<QWidget> viewWidget;  // the view is alive while its window is
   PageWidget *pageWidget = nullptr;
+  QScrollArea *scroller = nullptr;
 };
 
 CPreviewView::CPreviewView(CView *view, std::unique_ptr<CPrintInfo> info)
@@ -178,7 +310,11 @@ BOOL CPreviewView::Open()
   NxEnsureGuiApp();
   auto *top = new QWidget(nullptr, Qt::Window);
   top->setWindowTitle(QStringLiteral("Print Preview"));
-  top->resize(640, 860);
+  // As tall as the screen lets it be, a page's proportions wide.
+  int height = 860;
+  if (QScreen *screen = QGuiApplication::primaryScreen())
+    height = std::clamp(screen->availableGeometry().height() - 80, 480, 1100);
+  top->resize(std::max(760, height * 3 / 4 + 40), height);
   HWND h = NxAttachWindow(top, this, nullptr, 0, 0, WS_OVERLAPPEDWINDOW);
   h->topLevel = true;
   h->text = "Print Preview";
@@ -188,17 +324,21 @@ BOOL CPreviewView::Open()
   struct Button {
     UINT id;
     const char *text;
-  } const kButtons[] = {{NX_ID_PREVIEW_PRINT, "&Print..."},
-                        {NX_ID_PREVIEW_NEXT, "&Next Page"},
-                        {NX_ID_PREVIEW_PREV, "Pre&v Page"},
-                        {NX_ID_PREVIEW_CLOSE, "&Close"}};
+  } const kButtons[] = {{NX_ID_PREVIEW_PRINT, "&Print..."},     {NX_ID_PREVIEW_NEXT, "&Next Page"},
+                        {NX_ID_PREVIEW_PREV, "Pre&v Page"},     {NX_ID_PREVIEW_ZOOMIN, "Zoom &In"},
+                        {NX_ID_PREVIEW_ZOOMOUT, "Zoom &Out"},   {NX_ID_PREVIEW_CLOSE, "&Close"}};
   for (const Button &b : kButtons)
     if (HWND c = NxCreateControl(this, NX_CTL_BUTTON, b.id, b.text, BS_PUSHBUTTON, RECT{0, 0, 90, 24}))
       buttons->addWidget(c->widget);
   buttons->addStretch(1);
   column->addLayout(buttons);
-  m_impl->pageWidget = new PageWidget(top);
-  column->addWidget(m_impl->pageWidget, 1);
+  m_impl->scroller = new QScrollArea(top);
+  m_impl->scroller->setBackgroundRole(QPalette::Dark);
+  m_impl->pageWidget = new PageWidget;
+  m_impl->scroller->setWidget(m_impl->pageWidget);
+  column->addWidget(m_impl->scroller, 1);
+  m_zoom = 0;
+  ApplyZoom();
 
   CDC *dc = CDC::FromHandle(m_info->m_pPD->NxPreviewDC());
   m_view->OnBeginPrinting(dc, m_info.get());
@@ -234,7 +374,7 @@ bool CPreviewView::Draw(UINT page)
   dc->RestoreDC(saved);
   if (QImage *image = NxDcImage(*dc))
     m_impl->pageWidget->page = image->copy();
-  m_impl->pageWidget->update();
+  ApplyZoom();
   m_known = std::max(m_known, page);
   if (m_hWnd) {
     UINT count = m_info->GetMaxPage() != 0xFFFF ? m_info->GetMaxPage() : (m_ended ? m_known : 0);
@@ -303,6 +443,48 @@ void CPreviewView::NxPrint()
     view->OnFilePrint();
 }
 
+void CPreviewView::ApplyZoom()
+{
+  PageWidget *page = m_impl->pageWidget;
+  if (!page || !m_impl->scroller)
+    return;
+  page->scale = m_zoom > 0 ? kZoomScales[std::min(m_zoom, kMaxZoom) - 1] : 0;
+  m_impl->scroller->setWidgetResizable(m_zoom == 0);
+  if (m_zoom > 0 && !page->page.isNull())
+    page->resize((QSizeF(page->page.size()) * page->scale).toSize() + QSize(16, 16));
+  page->update();
+  if (m_hWnd) {
+    if (CWnd *in = GetDlgItem(NX_ID_PREVIEW_ZOOMIN))
+      in->EnableWindow(m_zoom < kMaxZoom);
+    if (CWnd *out = GetDlgItem(NX_ID_PREVIEW_ZOOMOUT))
+      out->EnableWindow(m_zoom > 0);
+  }
+}
+
+BOOL CPreviewView::NxZoomIn()
+{
+  if (!m_hWnd || m_zoom >= kMaxZoom)
+    return FALSE;
+  ++m_zoom;
+  ApplyZoom();
+  return TRUE;
+}
+
+BOOL CPreviewView::NxZoomOut()
+{
+  if (!m_hWnd || m_zoom <= 0)
+    return FALSE;
+  --m_zoom;
+  ApplyZoom();
+  return TRUE;
+}
+
+CSize CPreviewView::NxShownPageSize() const
+{
+  QRect target = m_impl->pageWidget ? m_impl->pageWidget->Target() : QRect();
+  return CSize(target.width(), target.height());
+}
+
 BOOL CPreviewView::NxSavePagePng(const char *path) const
 {
   return path && !m_impl->pageWidget->page.isNull() && m_impl->pageWidget->page.save(QString::fromUtf8(path), "PNG");
@@ -331,6 +513,15 @@ CRect CPreviewView::NxInkBounds() const
   return right > left ? CRect(left, top, right, bottom) : CRect();
 }
 
+COLORREF CPreviewView::NxPagePixel(int x, int y) const
+{
+  const QImage &page = m_impl->pageWidget->page;
+  if (x < 0 || y < 0 || x >= page.width() || y >= page.height())
+    return RGB(255, 255, 255);
+  QRgb c = page.pixel(x, y);
+  return RGB(qRed(c), qGreen(c), qBlue(c));
+}
+
 CSize CPreviewView::NxPageSize() const
 {
   return CSize(m_impl->pageWidget->page.width(), m_impl->pageWidget->page.height());
@@ -343,6 +534,8 @@ BOOL CPreviewView::OnCommand(WPARAM wParam, LPARAM lParam)
   case NX_ID_PREVIEW_PREV: NxPrevPage(); return TRUE;
   case NX_ID_PREVIEW_CLOSE: NxClose(); return TRUE;
   case NX_ID_PREVIEW_PRINT: NxPrint(); return TRUE;
+  case NX_ID_PREVIEW_ZOOMIN: NxZoomIn(); return TRUE;
+  case NX_ID_PREVIEW_ZOOMOUT: NxZoomOut(); return TRUE;
   default: return CWnd::OnCommand(wParam, lParam);
   }
 }

@@ -545,21 +545,35 @@ void NxDialogDriver::ChooseFile(const char *path)
 
 void NxDialogDriver::PrintTo(const char *pdfPath)
 {
-  if (auto *p = dynamic_cast<CPrintDialog *>(m_wnd))
-    p->NxAnswer(pdfPath);
-  else
+  auto *p = dynamic_cast<CPrintDialog *>(m_wnd);
+  if (!p || p->IsSetupOnly()) {
     ADD_FAILURE() << "not a print dialog";
+    return;
+  }
+  if (!pdfPath) {
+    Click(IDCANCEL);
+    return;
+  }
+  if (Visible(NX_IDC_PRINT_TOFILE) && Check(NX_IDC_PRINT_TOFILE) == BST_CHECKED)
+    Click(NX_IDC_PRINT_TOFILE);
+  Type(NX_IDC_PRINT_FILE, pdfPath);
+  Click(IDOK);
 }
 
 void NxDialogDriver::PrintToFile()
 {
   auto *p = dynamic_cast<CPrintDialog *>(m_wnd);
-  if (!p)
+  if (!p || p->IsSetupOnly()) {
     ADD_FAILURE() << "not a print dialog";
-  else if (p->m_pd.Flags & PD_HIDEPRINTTOFILE)
+    return;
+  }
+  if (p->m_pd.Flags & PD_HIDEPRINTTOFILE) {
     ADD_FAILURE() << "the print dialog does not offer printing to a file";
-  else
-    p->NxAnswerToFile();
+    return;
+  }
+  if (Check(NX_IDC_PRINT_TOFILE) != BST_CHECKED)
+    Click(NX_IDC_PRINT_TOFILE);
+  Click(IDOK);
 }
 
 void NxDialogDriver::Back() { PressWizardButton(Sheet(), ID_WIZBACK); }
@@ -630,8 +644,6 @@ bool NxDialogDriver::IsOpen() const
 {
   if (auto *f = dynamic_cast<CFileDialog *>(m_wnd))
     return !f->NxAnswered();
-  if (auto *p = dynamic_cast<CPrintDialog *>(m_wnd))
-    return !p->NxAnswered();
   if (auto *d = Dialog())
     return d->m_hWnd && !d->IsEnded();
   if (auto *s = Sheet())

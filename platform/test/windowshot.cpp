@@ -30,3 +30,24 @@ COLORREF NxWindowPixel(CWnd *wnd, int x, int y)
   QColor c = image.pixelColor(x, y);
   return RGB(c.red(), c.green(), c.blue());
 }
+
+std::vector<COLORREF> NxWindowPixels(CWnd *wnd, const CRect &area)
+{
+  std::vector<COLORREF> out;
+  if (!wnd || !wnd->m_hWnd || !wnd->m_hWnd->widget || area.IsRectEmpty())
+    return out;
+  // One picture of the window for the whole area: a picture per pixel
+  // would draw the window again each time.
+  QImage image = wnd->m_hWnd->widget->grab().toImage();
+  out.reserve(size_t(area.Width()) * size_t(area.Height()));
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) {
+      if (!image.rect().contains(x, y)) {
+        out.push_back(0xFFFFFFFF);
+        continue;
+      }
+      QColor c = image.pixelColor(x, y);
+      out.push_back(RGB(c.red(), c.green(), c.blue()));
+    }
+  return out;
+}

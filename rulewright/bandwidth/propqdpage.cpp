@@ -91,12 +91,30 @@ void CPropQDPage::DoDataExchange(CDataExchange *dx)
   CNxDataExchange x(dx, m_bandwidth, this);
   x.DDX_Text(IDC_QD_DEFAULT_WEIGHT, "default_weight", NXX_NUMBER | NXX_REQUIRED);
   x.DDX_Text(IDC_QD_MAX_WEIGHT, "default_max_weight", NXX_NUMBER | NXX_REQUIRED);
+  if (dx->m_bSaveAndValidate) {
+    // The rate-unit settings take only weights from 1 up: one the page let
+    // through would be saved while new rules kept the old one.
+    CheckWeight(dx, IDC_QD_MAX_WEIGHT, 2147483647L);
+    CheckWeight(dx, IDC_QD_DEFAULT_WEIGHT, ItemInt(this, IDC_QD_MAX_WEIGHT));
+  }
   ExchangeInterfaceRate(dx);
   ExchangeUnits(dx);
   if (!dx->m_bSaveAndValidate) {
     m_policy.dialog = this;
     m_policy.Apply();
   }
+}
+
+void CPropQDPage::CheckWeight(CDataExchange *dx, int id, long highest)
+{
+  long weight = ItemInt(this, id);
+  if (weight >= 1 && weight <= highest)
+    return;
+  CString text;
+  text.Format("Error: Value Should be between %d and %ld.", 1, highest);
+  dx->PrepareEditCtrl(id);
+  AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+  dx->Fail();
 }
 
 void CPropQDPage::ExchangeInterfaceRate(CDataExchange *dx)

@@ -41,6 +41,8 @@ public:
 
 private:
   void ExchangeInterfaceRate(CDataExchange *dx);
+  // A weight from 1 to highest, else its range is shown and the save fails.
+  void CheckWeight(CDataExchange *dx, int id, long highest);
   void ExchangeUnits(CDataExchange *dx);
 
   NxSet *m_bandwidth = nullptr;

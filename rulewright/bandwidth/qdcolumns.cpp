@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "bandwidth/model/qdrule.h"
 #include "bandwidth/qdrulesview.h"
 #include "common/nxdraw.h"
 #include "common/nxobjcategory.h"
+#include "common/nxobjeditors.h"
 #include "common/nxobjstore.h"
+#include "common/nxsrvobj.h"
 #include "platform/core/apphooks.h"
 #include "common/nxbaseobj.h"
 #include "platform/qt/menu.h"
@@ -275,8 +278,44 @@ void CQDServiceColumn::CustomizeCellMenu(CMenu *menu, int row)
   CServiceClipColumn::CustomizeCellMenu(menu, row);
   if (menu->GetMenuState(ID_CELL_ADD_RESOURCE_ETM, MF_BYCOMMAND) == UINT(-1))
     menu->InsertMenu(ID_CELL_EDIT, MF_BYCOMMAND | MF_STRING, ID_CELL_ADD_RESOURCE_ETM, "Add With &Resource...");
-  // Its dialog is not part of the program yet.
-  menu->EnableMenuItem(ID_CELL_ADD_RESOURCE_ETM, MF_GRAYED);
+  // Offered while the service-with-resource dialog is there to make the pair.
+  bool offered = NxFindClassEditor(RUNTIME_CLASS(CNxCompoundSrvObj)) != nullptr;
+  menu->EnableMenuItem(ID_CELL_ADD_RESOURCE_ETM, offered ? MF_ENABLED : MF_GRAYED);
+}
+
+CQDTrackColumn::CQDTrackColumn(CNxRulesView *view, UINT headerId, int width, int columnIndex, DWORD flags,
+                               int cellIndex)
+    : CTrackColumn(view, headerId, width, columnIndex, flags, cellIndex, nullptr)
+{
+  m_objects = &m_offered;
+  TakeOfferedTracks();
+}
+
+void CQDTrackColumn::TakeOfferedTracks()
+{
+  m_offered.RemoveAll();
+  CNxObjectStore *store = GetObjectStore();
+  if (!store)
+    return;
+  CObList &tracks = store->GetTracks();
+  for (POSITION pos = tracks.GetHeadPosition(); pos;) {
+    auto *track = static_cast<CNxObject *>(tracks.GetNext(pos));
+    const char *name = track ? track->GetName() : "";
+    if (*name && strcmp(name, "Account") != 0)
+      m_offered.AddTail(track);
+  }
+}
+
+void CQDTrackColumn::OnRButtonDown(UINT flags, CPoint point, int row, CPoint inCell)
+{
+  TakeOfferedTracks();
+  CTrackColumn::OnRButtonDown(flags, point, row, inCell);
+}
+
+CSize CQDTrackColumn::GetCellSize(CDC *dc, int row)
+{
+  TakeOfferedTracks();
+  return CTrackColumn::GetCellSize(dc, row);
 }
 
 void CQDInstallOnColumn::OnRButtonDown(UINT flags, CPoint point, int row, CPoint inCell)

@@ -46,6 +46,9 @@ public:
   int OnAdd() override;
   void OnRButtonDown(UINT flags, CPoint point, int row, CPoint inCell) override;
   void CustomizeCellMenu(CMenu *menu, int row) override;
+  // A traffic-control service with its URI resource, made in the
+  // service-with-resource dialog.
+  void OnAddWithResource() override { AddServiceWithResource(1); }
   // The "query" text of the store's service query named "All" ("" without one).
   static CString AllServicesQuery();
 };
@@ -79,9 +82,18 @@ private:
   CBitmap *m_bitmaps[7] = {};
 };
 
+// Offers the store's tracks but the empty one and Account, as the store
+// holds them when the column is laid out or its menu opens (a reload makes
+// the tracks anew).
 class CQDTrackColumn : public CTrackColumn {
 public:
-  using CTrackColumn::CTrackColumn;
+  CQDTrackColumn(CNxRulesView *view, UINT headerId, int width, int columnIndex, DWORD flags, int cellIndex);
+  void OnRButtonDown(UINT flags, CPoint point, int row, CPoint inCell) override;
+  CSize GetCellSize(CDC *dc, int row) override;
+
+private:
+  void TakeOfferedTracks();
+  CObList m_offered{10};
 };
 
 class CQDInstallOnColumn : public CInterfaceInstallOnColumn {

@@ -9,7 +9,9 @@
 #include "bandwidth/qdtreeview.h"
 #include "common/nxcolor.h"
 #include "common/nxobjcategory.h"
+#include "common/nxobjeditors.h"
 #include "common/nxobjstore.h"
+#include "common/nxsrvobj.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/frame.h"
@@ -25,12 +27,6 @@ BOOL StoreAllowsBandwidthWrite()
 {
   CNxObjectStore *store = GetObjectStore();
   return store && (store->GetPermissions() & kBandwidthWrite) ? TRUE : FALSE;
-}
-
-CObList *StoreTracks()
-{
-  CNxObjectStore *store = GetObjectStore();
-  return store ? &store->GetTracks() : nullptr;
 }
 
 // Whether a rule of level or under it, other than skip, is named name.
@@ -80,6 +76,7 @@ BEGIN_MESSAGE_MAP(CQDRulesView, CNxRulesView)
   ON_UPDATE_COMMAND_UI(ID_QD_RESET_DEFAULT, OnUpdateResetToDefault)
   ON_UPDATE_COMMAND_UI(ID_RULE_DISABLE, OnUpdateToggleDisabled)
   ON_UPDATE_COMMAND_UI(ID_CELL_ADD_RESOURCE_ETM, OnUpdateAddWithResource)
+  ON_COMMAND(ID_CELL_ADD_RESOURCE_ETM, OnCellAddWithResourceEtm)
 END_MESSAGE_MAP()
 
 CQDRulesView::CQDRulesView()
@@ -147,7 +144,7 @@ void CQDRulesView::CreateColumns()
   add(new CQDNetObjColumn(this, 548, 6, 100, 2, QDRULE_DST, NXCAT_SEC_COLUMN_NET_RULES, 32, -1, 0), 0x4003);
   add(new CQDServiceColumn(this, 549, 6, 100, 3, QDRULE_SERVICES, NXCAT_SERVICE_COLUMN_RULES, 34, -1, 0), 0x4004);
   add(new CQDActionColumn(this, 550, 100, 4, 0, QDRULE_ACTION), 0x4005);
-  add(new CQDTrackColumn(this, 551, 100, 5, RWCOL_END_BOX, QDRULE_TRACK, StoreTracks()), 0x1000);
+  add(new CQDTrackColumn(this, 551, 100, 5, RWCOL_END_BOX, QDRULE_TRACK), 0x1000);
   add(new CQDInstallOnColumn(this, 611, 36, 100, 6, QDRULE_INSTALL, kQDInstallOnFilter, RWCOL_END_BOX), 0x4006);
   if (RwGridHasFeature(RW_FEATURE_TIME_COLUMN))
     add(new CQDTimeColumn(this, 125, 24, 100, 7, QDRULE_TIME, -1, 23, -1, 0), 0x2007);
@@ -403,8 +400,14 @@ void CQDRulesView::OnUpdateToggleDisabled(CCmdUI *ui)
 
 void CQDRulesView::OnUpdateAddWithResource(CCmdUI *ui)
 {
-  // The compound services with a resource have no editor here yet.
-  ui->Enable(FALSE);
+  ui->Enable(IsCurrentRowValid() && HasWritePermission() &&
+             NxFindClassEditor(RUNTIME_CLASS(CNxCompoundSrvObj)) != nullptr);
+}
+
+void CQDRulesView::OnCellAddWithResourceEtm()
+{
+  if (CObjectListColumn *column = CurrentObjectColumn())
+    column->OnAddWithResource();
 }
 
 // ------------------------------------------------------------ popups

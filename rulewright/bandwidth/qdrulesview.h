@@ -92,6 +92,7 @@ public:
   void OnUpdateToggleDisabled(CCmdUI *ui);
 
   void OnUpdateAddWithResource(CCmdUI *ui);
+  void OnCellAddWithResourceEtm();
 
 private:
   int m_lastRow = -1;

@@ -1,5 +1,7 @@
 #include "bandwidth/qdtreectrl.h"
 
+#include "platform/qt/waitcursor.h"
+
 #include <map>
 
 #include "bandwidth/model/qdrule.h"
@@ -108,6 +110,8 @@ void CQDTreeCtrl::FillLevel(CUIListItem *parent, CQDRuleTab *level)
 
 void CQDTreeCtrl::FillTree(CUIListItem *parent, CQDRuleTab *level)
 {
+  // A deep tree of sub-rules takes a while to lay out.
+  CWaitCursor wait;
   ++m_quiet;
   if (!level) {
     DeleteAllItems();

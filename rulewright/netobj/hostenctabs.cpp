@@ -58,6 +58,7 @@ IMPLEMENT_DYNAMIC(CHostNetObjDlgEncryptionMethodsTab, CHostPropertyPage)
 BEGIN_MESSAGE_MAP(CHostNetObjDlgEncryptionMethodsTab, CHostPropertyPage)
   ON_BN_CLICKED(IDC_VPN_EDIT, OnEditScheme)
   ON_LBN_DBLCLK(IDC_VPN_SCHEMES, OnEditScheme)
+  ON_LBN_SELCHANGE(IDC_VPN_SCHEMES, UpdateEditButton)
   ON_MESSAGE(NX_WM_OBJLIST_CHECK_CLICKED, OnSchemeCheckChanged)
   ON_BN_CLICKED(IDC_VPN_BACKUP, OnBackupGatewaysClicked)
   ON_BN_CLICKED(IDC_VPN_DOMAIN_OTHER, OnDomainOther)
@@ -214,6 +215,15 @@ void CHostNetObjDlgEncryptionMethodsTab::ShowDomainControls(int show)
     ShowAndEnable(id, show);
   if (CWnd *combo = GetDlgItem(IDC_VPN_DOMAIN_COMBO))
     combo->ShowWindow(show ? SW_SHOW : SW_HIDE);
+  UpdateEditButton();
+}
+
+// Edit acts on the selected scheme: with none selected it has nothing to open.
+void CHostNetObjDlgEncryptionMethodsTab::UpdateEditButton()
+{
+  CWnd *edit = GetDlgItem(IDC_VPN_EDIT);
+  if (edit && (edit->GetStyle() & WS_VISIBLE) && m_list.GetSafeHwnd())
+    edit->EnableWindow(m_list.GetCurSel() >= 0);
 }
 
 double CHostNetObjDlgEncryptionMethodsTab::GetModuleVersion()
@@ -271,6 +281,7 @@ BOOL CHostNetObjDlgEncryptionMethodsTab::OnInitDialog()
   RefreshSchemeList();
   Invalidate(TRUE);
   m_list.SelectNthChecked(1);
+  UpdateEditButton();
   return result;
 }
 
@@ -280,6 +291,7 @@ BOOL CHostNetObjDlgEncryptionMethodsTab::OnSetActive()
   m_list.Invalidate();
   BOOL result = CHostPropertyPage::OnSetActive();
   UpdateData(FALSE);
+  UpdateEditButton();
   return result;
 }
 
@@ -363,6 +375,7 @@ void CHostNetObjDlgEncryptionMethodsTab::DoDataExchange(CDataExchange *dx)
     if (!saving) {
       m_list.SelectNthChecked(1);
       m_list.Invalidate();
+      UpdateEditButton();
     }
   }
   if (saving && domainEnabled) {

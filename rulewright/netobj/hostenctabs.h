@@ -91,6 +91,7 @@ public:
   void ShowModuleNote(int show);
 
   void OnEditScheme();
+  void UpdateEditButton();
   LRESULT OnSchemeCheckChanged(WPARAM, LPARAM);
   void OnBackupGatewaysClicked();
   void OnDomainOther();

@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <cstring>
+#include <strings.h>
 
 #include "common/nxbaseobj.h"
+#include "platform/qt/waitcursor.h"
 #include "common/nxedvalid.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
@@ -158,13 +160,22 @@ void CInterfaceEditGeneralPage::DoDataExchange(CDataExchange *dx) {
   CNxDataExchange x(dx, set, this);
   x.DDX_Text(IDC_IFGEN_ADDRESS, "ipaddr", NXX_REQUIRED | NXX_IPADDR, IDC_IFGEN_ADDRESS_LABEL);
   x.DDX_Text(IDC_IFGEN_NETMASK, "netmask", NXX_REQUIRED | NXX_IPADDR, IDC_IFGEN_NETMASK_LABEL);
-  if (dx->m_bSaveAndValidate) CheckNetmask(GetAttrString(set, NxAtom("netmask")));
-  x.DDX_Text(IDC_IFGEN_NAME, "officialname", 0);
-  // A router's interface is described by its name.
-  if ((m_deviceKind & 0x1) && !(m_deviceKind & 0x2))
+  if (dx->m_bSaveAndValidate && !CheckNetmask(GetAttrString(set, NxAtom("netmask")))) {
+    dx->PrepareEditCtrl(IDC_IFGEN_NETMASK);
+    dx->Fail();
+  }
+  // A router's interface is described by its name: the one field writes
+  // both. It shows the stored name, or the description of an entry that
+  // has only that.
+  const bool nameDescribes = (m_deviceKind & 0x1) && !(m_deviceKind & 0x2);
+  if (nameDescribes && !dx->m_bSaveAndValidate && !*GetAttrString(set, NxAtom("officialname")))
     x.DDX_Text(IDC_IFGEN_NAME, "description", 0);
   else
+    x.DDX_Text(IDC_IFGEN_NAME, "officialname", 0);
+  if (!nameDescribes)
     x.DDX_Text(IDC_IFGEN_DESCRIPTION, "description", NXX_DISPLAY_ONLY);
+  else if (dx->m_bSaveAndValidate)
+    x.DDX_Text(IDC_IFGEN_NAME, "description", 0);
   if (!dx->m_bSaveAndValidate) {
     m_policy.dialog = this;
     m_policy.Apply();
@@ -226,6 +237,9 @@ BOOL CInterfaceEditSpoofingPage::OnInitDialog() {
 void CInterfaceEditSpoofingPage::DoDataExchange(CDataExchange *dx) {
   CNxPropertyPage::DoDataExchange(dx);
   if (!m_initialised || !set) return;
+  // Matching the network objects for the two lists takes a while in a large
+  // database; the cursor comes back however the exchange ends.
+  CWaitCursor wait;
   DDX_Control(dx, IDC_IFSEC_OTHERS_COMBO, m_othersCombo);
   DDX_Control(dx, IDC_IFSEC_SPECIFIC_COMBO, m_specificCombo);
   const bool saving = dx->m_bSaveAndValidate;
@@ -268,8 +282,10 @@ void CInterfaceEditSpoofingPage::ExchangeAccess(CDataExchange *dx) {
   if (!dx->m_bSaveAndValidate) {
     const char *text = access ? access->Name().Text() : "Any";
     int radio = 0;
+    // Stored values differ in case from the menu's ("This net"): matched
+    // as the rest of the editor reads them.
     for (const PlainAccess &plain : kPlain)
-      if (!strcmp(text, plain.value)) radio = plain.radio;
+      if (!strcasecmp(text, plain.value)) radio = plain.radio;
     CNxObject *object = nullptr;
     if (!radio && access && *text) {
       object = FindRefObject(m_networkObjects, access, "allowed");
@@ -291,6 +307,11 @@ void CInterfaceEditSpoofingPage::ExchangeAccess(CDataExchange *dx) {
   }
   for (const PlainAccess &plain : kPlain) {
     if (!Checked(plain.radio)) continue;
+    // The value the entry already has stays as it is written.
+    if (access && !strcasecmp(access->Name().Text(), plain.value)) {
+      nxset_release(menu);
+      return;
+    }
     NxSet *entry = Element(menu, plain.value);
     set->Set(NxAtom("netaccess"), entry ? nxset_copy(entry, -1) : new NxSet(NxAtom(plain.value)));
     nxset_release(menu);
@@ -426,6 +447,13 @@ void CInterfaceEditQDPage::SaveRate(CDataExchange *dx, int comboId, const char *
     dx->Fail();
   }
   int bytes = units ? units->FromUnits(value) : int(value);
+  // Below one byte a second the stored whole number would be 0, which this
+  // same check refuses when it is typed.
+  if (bytes < 1) {
+    dx->PrepareCtrl(comboId);
+    AfxMessageBox(5556, MB_OK | MB_ICONEXCLAMATION);
+    dx->Fail();
+  }
   CString stored;
   stored.Format("%d", bytes);
   SetAttrString(set, NxAtom(attr), stored);
@@ -435,8 +463,12 @@ void CInterfaceEditQDPage::DoDataExchange(CDataExchange *dx) {
   CNxPropertyPage::DoDataExchange(dx);
   if (!set) return;
   CNxDataExchange x(dx, set, this);
-  x.DDX_CheckBool(IDC_IFQD_INBOUND, "qd_inbound_active");
-  x.DDX_CheckBool(IDC_IFQD_OUTBOUND, "qd_outbound_active");
+  // Without bandwidth control the boxes show unchecked and cannot be
+  // used: they say nothing about the stored directions, which stay.
+  if (m_bandwidthAvailable) {
+    x.DDX_CheckBool(IDC_IFQD_INBOUND, "qd_inbound_active");
+    x.DDX_CheckBool(IDC_IFQD_OUTBOUND, "qd_outbound_active");
+  }
   if (!dx->m_bSaveAndValidate) {
     ApplyEnableRules();
   } else if (m_bandwidthAvailable) {

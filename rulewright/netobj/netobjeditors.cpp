@@ -227,6 +227,44 @@ void RwWarnRenamedReferenced(CNxObject *object, const char *oldName, NxSet *copy
 
 // ------------------------------------------------------------ entries
 
+namespace {
+
+// Gives each interface entry of the sheet's copy that was stored without a
+// uid a new one: (entry key, uid) of those given.
+std::vector<std::pair<CString, CString>> GiveInterfacesUids(NxSet *copy)
+{
+  std::vector<std::pair<CString, CString>> given;
+  for (int i = 0; copy && i < copy->Count(); ++i) {
+    NxSet *entry = copy->ValueAt(i);
+    if (EntryNumber(copy->KeyAt(i).Text(), "if-") < 0 || !entry || HasAttr(entry, NxAtom("uid")))
+      continue;
+    CString uid;
+    RwFormatNewGuid(uid);
+    SetAttrString(entry, NxAtom("uid"), uid);
+    given.emplace_back(copy->KeyAt(i).Text(), uid);
+  }
+  return given;
+}
+
+// The rules installed on the object's interfaces know them by name until
+// they know a uid. Before the sheet's result replaces the object, its own
+// entries take the uids the sheet gave and the rules learn them there, under
+// the names they know; a rename in the sheet then leaves no rule behind.
+void TeachTargetsUids(CNxObject *object, const std::vector<std::pair<CString, CString>> &given)
+{
+  CEditorHost *host = RwGetEditorHost();
+  CNxRulesDoc *doc = host ? host->GetRulesDoc() : nullptr;
+  if (given.empty() || !doc)
+    return;
+  for (const auto &[key, uid] : given)
+    if (NxSet *entry = object->GetSet()->Find(NxAtom(key)))
+      if (!HasAttr(entry, NxAtom("uid")))
+        SetAttrString(entry, NxAtom("uid"), uid);
+  doc->UpdateInterfaceTargets(object);
+}
+
+}  // namespace
+
 void LoadInterfaceObjects(NxSet *set, CNxObjectCategory *category, const char *pattern, int deviceKind,
                           int ownerFirewall, std::vector<NxSet *> *keptAside)
 {
@@ -401,6 +439,7 @@ int RwEditHost(CNxObject *object, int mode, const char *interfaceName)
     SetAttrString(copy, NxAtom("IPSec_cluster_nat"), "true");
   RwRemoveKeyMarkers(copy, 0, 1);
 
+  std::vector<std::pair<CString, CString>> givenUids = GiveInterfacesUids(copy);
   LoadInterfaceObjects(copy, interfaces.GetCategory(), "if-%d", 0, 0, nullptr);
   LoadCertificateObjects(copy, certificates.GetCategory(), Servers());
 
@@ -437,6 +476,7 @@ int RwEditHost(CNxObject *object, int mode, const char *interfaceName)
   }
   RemoveAttr(copy, NxAtom("_oldipaddr"));
   int adtr = AdtrSettingsDiffer(object->GetSet(), copy);
+  TeachTargetsUids(object, givenUids);
   object->AssignSet(copy);
   StoreInterfaceObjects(object->GetSet(), interfaces.GetCategory(), "if-%d", nullptr);
   StoreCertificateObjects(object->GetSet(), certificates.GetCategory(), Servers());

@@ -1,5 +1,6 @@
 #include "netobj/netobjpages.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "common/isitem.h"
@@ -79,8 +80,12 @@ void CMachinesRangeNetObjDlgGeneralTab::DoDataExchange(CDataExchange *dx)
 BOOL CMachinesRangeNetObjDlgGeneralTab::OnApply()
 {
   CNxObjectStore *store = GetObjectStore();
-  CNxObjectCategory *netobj = store ? store->GetCategory(NXCAT_NETOBJ) : nullptr;
-  if (set && netobj) {
+  // Ranges are filed with the translation objects; the network objects are
+  // searched too, for a range a caller filed there.
+  for (int category : {int(NXCAT_NETOBJ_ADTR), int(NXCAT_NETOBJ)}) {
+    CNxObjectCategory *netobj = store ? store->GetCategory(category) : nullptr;
+    if (!set || !netobj)
+      continue;
     const char *first = GetAttrString(set, NxAtom("ipaddr_first"));
     const char *last = GetAttrString(set, NxAtom("ipaddr_last"));
     POSITION pos = netobj->GetStartPosition();
@@ -106,8 +111,9 @@ BOOL CMachinesRangeNetObjDlgGeneralTab::OnApply()
 
 // ------------------------------------------------------------ VLANs
 
-CVlanPropertiesDlg::CVlanPropertiesDlg(NxSet *set, CWnd *parent)
-    : CDialog(IDD_VLAN_PROPERTIES, parent), m_set(set), m_policy(RW_PERM_EVERYTHING, 0)
+CVlanPropertiesDlg::CVlanPropertiesDlg(NxSet *set, CWnd *parent, CNxObjectCategory *siblings, CNxObject *self)
+    : CDialog(IDD_VLAN_PROPERTIES, parent), m_set(set), m_siblings(siblings), m_self(self),
+      m_policy(RW_PERM_EVERYTHING, 0)
 {
 }
 
@@ -118,8 +124,47 @@ void CVlanPropertiesDlg::DoDataExchange(CDataExchange *dx)
     return;
   CNxDataExchange x(dx, m_set, this);
   x.DDX_Text(IDC_VLAN_NAME, "vLanDescription", NXX_REQUIRED, IDC_VLAN_NAME_LABEL);
+  if (dx->m_bSaveAndValidate && m_siblings) {
+    // The tab keys its VLANs by name: a repeated one would hide another.
+    const char *name = GetAttrString(m_set, NxAtom("vLanDescription"));
+    CNxObject *other = nullptr;
+    for (POSITION pos = m_siblings->GetStartPosition(); pos;) {
+      m_siblings->GetNextObject(pos, other);
+      if (!other || other == m_self || !other->GetSet() || other->GetSet() == m_set)
+        continue;
+      if (strcmp(GetAttrString(other->GetSet(), NxAtom("vLanDescription")), name) != 0)
+        continue;
+      dx->PrepareEditCtrl(IDC_VLAN_NAME);
+      AfxMessageBox(226, MB_OK | MB_ICONEXCLAMATION);
+      dx->Fail();
+    }
+  }
   x.DDX_Text(IDC_VLAN_PROTOCOL, "vLanAuthGroupProtocol", NXX_REQUIRED, IDC_VLAN_PROTOCOL_LABEL);
   x.DDX_Text(IDC_VLAN_NUMBER, "vLanNumber", NXX_REQUIRED | NXX_NUMBER, IDC_VLAN_NUMBER_LABEL);
+  if (dx->m_bSaveAndValidate) {
+    // A VLAN tag is 12 bits with 0 and 4095 reserved; a device numbers each
+    // VLAN once.
+    const char *number = GetAttrString(m_set, NxAtom("vLanNumber"));
+    long value = strlen(number) <= 5 ? strtol(number, nullptr, 10) : 0;
+    if (value < 1 || value > 4094) {
+      dx->PrepareEditCtrl(IDC_VLAN_NUMBER);
+      AfxMessageBox("The VLAN number must be between 1 and 4094.", MB_OK | MB_ICONEXCLAMATION);
+      dx->Fail();
+    }
+    for (POSITION pos = m_siblings ? m_siblings->GetStartPosition() : nullptr; pos;) {
+      CNxObject *other = nullptr;
+      m_siblings->GetNextObject(pos, other);
+      NxSet *otherSet = other ? other->GetSet() : nullptr;
+      if (!otherSet || other == m_self || otherSet == m_set || strtol(GetAttrString(otherSet, NxAtom("vLanNumber")), nullptr, 10) != value)
+        continue;
+      CString text;
+      text.Format("VLAN number %ld is already used by \"%s\".", value,
+                  GetAttrString(otherSet, NxAtom("vLanDescription")));
+      dx->PrepareEditCtrl(IDC_VLAN_NUMBER);
+      AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+      dx->Fail();
+    }
+  }
   m_set->Rename(NxAtom(GetAttrString(m_set, NxAtom("vLanNumber"))));
   if (!dx->m_bSaveAndValidate) {
     m_policy.dialog = this;

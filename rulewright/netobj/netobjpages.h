@@ -9,6 +9,7 @@
 #include "netobj/hostgeneral.h"
 #include "platform/qt/dialog.h"
 
+class CNxObject;
 class CNxObjectCategory;
 class NxSet;
 
@@ -48,10 +49,14 @@ private:
 // One VLAN of a switch: name, number and protocol; the set is named by the number.
 class CVlanPropertiesDlg : public CDialog {
 public:
-  CVlanPropertiesDlg(NxSet *set, CWnd *parent);
+  // siblings: the VLANs of the same tab, whose names a typed one may not
+  // repeat (self, the edited VLAN, among them or not).
+  CVlanPropertiesDlg(NxSet *set, CWnd *parent, CNxObjectCategory *siblings = nullptr, CNxObject *self = nullptr);
   void DoDataExchange(CDataExchange *dx) override;
 
   NxSet *m_set;
+  CNxObjectCategory *m_siblings;
+  CNxObject *m_self;
   CWritePermissionPolicy m_policy;
 };
 

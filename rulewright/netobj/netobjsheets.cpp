@@ -450,7 +450,7 @@ int RwEditVlan(CNxObject *entry)
   NxSet *copy = RwCopyObjectSet(entry);
   if (!copy)
     return RW_EDIT_CANCEL;
-  CVlanPropertiesDlg dialog(copy, nullptr);
+  CVlanPropertiesDlg dialog(copy, nullptr, entry->GetCategory(), entry);
   if (!RwRunOnCopy(dialog, copy))
     return RW_EDIT_CANCEL;
   entry->AssignSet(copy);

@@ -57,6 +57,10 @@ void CNetworkNetObjDlgGeneralTab::DoDataExchange(CDataExchange *dx)
 
 void CNetworkNetObjDlgGeneralTab::CheckAddressAgainstMask(CDataExchange *dx)
 {
+  if (!CheckNetmask(GetAttrString(set, NxAtom("netmask")))) {
+    dx->PrepareEditCtrl(IDC_NETWORK_NETMASK);
+    dx->Fail();
+  }
   CString suggested;
   if (OfferNetworkAddressOnMask(GetAttrString(set, NxAtom("ipaddr")), GetAttrString(set, NxAtom("netmask")),
                                 &suggested)) {

@@ -267,6 +267,8 @@ void CRouterNetObjDlgGeneralTab::UpdateFirewallCheck()
   Enable(IDC_DEV_FIREWALL_GROUP, may);
   if (!may)
     SetChecked(IDC_DEV_FIREWALL, 0);
+  // A version is fetched from the module: none to ask without one.
+  Enable(IDC_DEV_GET_VERSION, may && Checked(IDC_DEV_FIREWALL));
 }
 
 void CRouterNetObjDlgGeneralTab::OnVendorChanged()

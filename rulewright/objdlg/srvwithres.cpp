@@ -153,7 +153,14 @@ void CServiceWithResourceDlg::FillResources()
   }
   m_resources.SetItemHeightFromObjects(NX_OBJLIST_ITEM_HEIGHT);
   m_resources.FitDroppedWidth();
-  m_resources.SetCurSel(current ? m_resources.FindObject(current) : -1);
+  int chosen = current ? m_resources.FindObject(current) : -1;
+  // A resource the service no longer takes (its protocol changed in the
+  // inner editor) is no choice any more: the pair would not hold.
+  if (current && chosen < 0) {
+    m_compound->SetResource(nullptr);
+    current = nullptr;
+  }
+  m_resources.SetCurSel(chosen);
   if (CWnd *edit = GetDlgItem(IDC_SWR_EDIT_RESOURCE))
     edit->EnableWindow(current ? TRUE : FALSE);
   m_resources.Invalidate(TRUE);

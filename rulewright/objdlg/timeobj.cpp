@@ -183,6 +183,34 @@ void CTimeObjDayHourPage::DoDataExchange(CDataExchange *dx)
     if (chosen >= 1 && chosen <= 12)
       list->Add(NxAtom(""), new NxSet(NxAtom(kMonths[chosen - 1])));
     set->Set(NxAtom("month"), list);
+    // Days the chosen month never has (31 in April, 30 in February) would
+    // never match: said before the object is kept so.
+    static const int kLongest[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (IsDlgButtonChecked(IDC_TIME_DAYS_MONTH) == BST_CHECKED && chosen >= 1 && chosen <= 12) {
+      CString missing;
+      int count = 0;
+      for (int d = kLongest[chosen - 1] + 1; d <= kDays; ++d)
+        if (IsDlgButtonChecked(IDC_TIME_DAY_FIRST + d - 1) == BST_CHECKED) {
+          CString day;
+          day.Format(count++ ? ", %d" : "%d", d);
+          missing += day;
+        }
+      if (!missing.IsEmpty()) {
+        CString month;
+        if (months)
+          months->GetLBText(chosen, month);
+        CString question;
+        question.Format(count > 1 ? "The days %s never occur in %s: on them this time object never matches.\n\n"
+                                    "Do you want to keep them?"
+                                  : "The day %s never occurs in %s: on it this time object never matches.\n\n"
+                                    "Do you want to keep it?",
+                        missing.GetString(), month.GetString());
+        if (AfxMessageBox(question, MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
+          dx->PrepareCtrl(IDC_TIME_MONTH);
+          dx->Fail();
+        }
+      }
+    }
   } else if (months) {
     NxSet *list = set->Find(NxAtom("month"));
     const char *first = list && list->Count() > 0 ? list->ValueAt(0)->Name().Text() : "";

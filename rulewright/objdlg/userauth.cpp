@@ -355,7 +355,13 @@ NxSet *CUserObjDlgAuthentication::RequestChain(const CString &secret, bool allCh
 
 void CUserObjDlgAuthentication::OnSKeyGenerate()
 {
-  if (!UpdateData(TRUE) || !GetSession())
+  // The chain is made by the server: without one the button says so
+  // rather than doing nothing.
+  if (!GetSession()) {
+    AfxMessageBox("\"Not supported in local mode\"", MB_OK);
+    return;
+  }
+  if (!UpdateData(TRUE))
     return;
   CString secret;
   GetDlgItemText(IDC_SKEY_SECRET, secret);

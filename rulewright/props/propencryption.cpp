@@ -65,7 +65,8 @@ BOOL CPropEncryption::OnInitDialog()
   // The VPN product keeps SKIP keys at least as long as its minimum.
   if (m_version == "VPN" && m_skipMin && set) {
     const char *stored = GetAttrString(set, NxAtom("skipmaxtime"));
-    long time = HasAttr(set, NxAtom("skipmaxtime")) ? std::strtol(stored, nullptr, 0) : 1;
+    // Typed in decimal: "070" is seventy seconds.
+    long time = HasAttr(set, NxAtom("skipmaxtime")) ? std::strtol(stored, nullptr, 10) : 1;
     if (time != 0 && time < *m_skipMin)
       SetAttrString(set, NxAtom("skipmaxtime"), kSkipTimeFloor);
   }

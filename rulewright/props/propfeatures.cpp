@@ -17,13 +17,14 @@ namespace {
 
 bool Saving(CNxDataExchange &x) { return x.dx->m_bSaveAndValidate; }
 
-// A key's integer (decimal, octal or "0x" hexadecimal); false when absent or empty.
+// A key's integer; false when absent or empty. The pages take these
+// numbers typed in decimal, so a leading zero is no octal mark here either.
 bool IntegerOf(NxSet *set, const char *key, long *value)
 {
   const char *text = GetAttrString(set, NxAtom(key));
   if (!*text)
     return false;
-  *value = std::strtol(text, nullptr, 0);
+  *value = std::strtol(text, nullptr, 10);
   return true;
 }
 

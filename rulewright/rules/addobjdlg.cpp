@@ -176,6 +176,8 @@ BOOL CAddObjDialog::OnInitDialog()
     selected = m_show.FindStringExact(-1, "All");
   if (selected < 0) {
     AfxMessageBox(124);
+    // Without a query there is nothing to offer: no empty picker stays.
+    EndDialog(IDCANCEL);
     return TRUE;
   }
   m_show.SetCurSel(selected);
@@ -493,9 +495,13 @@ void CAddObjDialog::OnEdit()
       category->SetModified(1);
     if (CNxObjectStore *store = GetObjectStore())
       store->SetObjectsModified(1);
-    if (oldName != object->GetName() &&
-        (FindObjectReferences(RuleBases(), object, category, 0, nullptr, 1) & NXREF_OBJECT))
-      AfxMessageBox(233, MB_OK | MB_ICONEXCLAMATION);
+    if (oldName != object->GetName()) {
+      if (FindObjectReferences(RuleBases(), object, category, 0, nullptr, 1) & NXREF_OBJECT)
+        AfxMessageBox(233, MB_OK | MB_ICONEXCLAMATION);
+      // The rename went through: the objects that named the old name follow
+      // it, as rule cells and groups do, instead of naming nothing.
+      RenameObjectReferences(object, category, oldName);
+    }
     if (wasWizard)
       result = result == 4 ? 3 : 0;
     object->SaveToServer();

@@ -10,6 +10,7 @@
 #include "nxobj/rule_select.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
+#include "platform/qt/waitcursor.h"
 #include "rules/model/nxrule.h"
 #include "rules/model/ruletab.h"
 #include "rules/querydlgs.h"
@@ -66,7 +67,11 @@ NxSet *RwEvaluateQuery(CRuleBaseTab *tab, NxSet *query, int *noReply)
     body->Add(NxAtom("selection"), selection);
     body->Add(NxAtom("rules"), rules);
     NxSet *reply = nullptr;
-    session->SendCommand("apply-rules-selection", body, &reply, 1, 1, 0, 1);
+    {
+      // The server may take a while over a large rule base.
+      CWaitCursor wait;
+      session->SendCommand("apply-rules-selection", body, &reply, 1, 1, 0, 1);
+    }
     nxset_release(body);
     if (!reply) {
       if (noReply)

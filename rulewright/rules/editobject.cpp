@@ -10,6 +10,7 @@
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "rules/model/rulemodelhost.h"
+#include "rules/objrefs.h"
 
 int IsObjectReadOnly(CNxObject *object)
 {
@@ -52,9 +53,12 @@ int RwEditInnerObject(CNxObject *object, CWnd *owner, int marks)
   if (category)
     category->Remove(object, nullptr);
   object->GetSet()->Set(oldNameKey, MakeObjectRef(object->GetSet()));
+  CString oldName = object->GetName();
   int result = 2;
   EditObject(object, owner, &result);
   if (result != 2) {
+    if (oldName != object->GetName())
+      RenameObjectReferences(object, category, oldName);
     if (marks & RW_INNER_MARK_STORE) {
       if (category)
         category->SetModified(1);

@@ -6,6 +6,7 @@
 #include "rules/model/ruletab.h"
 #include "rules/rulesdoc.h"
 #include "rules/rulesview.h"
+#include "rules/storedname.h"
 
 BEGIN_MESSAGE_MAP(CMaskDlg, CDialog)
   ON_BN_CLICKED(IDC_MASK_STORE, OnStore)
@@ -112,9 +113,14 @@ void CMaskDlg::OnRemove()
 
 void CMaskDlg::OnStoreAs()
 {
-  CString name;
-  if (!m_tab || !InputBox(61702, 61703, name) || name.IsEmpty())
+  if (!m_tab)
     return;
+  // A refused name comes back in the box to be mended.
+  CString name;
+  do {
+    if (!InputBox(61702, 61703, name) || name.IsEmpty())
+      return;
+  } while (!RwStoredNameAllowed(name));
   m_tab->StoreNamedMask(name);
   // Stored masks are written with the rule base: an unmarked kind would
   // lose this one at exit.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -127,7 +128,10 @@ bool IsA(CNxObject *object, const CRuntimeClass *cls)
   return object && object->IsKindOf(cls);
 }
 
-bool IsAdtrInstallTarget(CNxObject *object)
+// The kinds of object that may be another's firewalling object in its
+// automatic address translation (not the install-target query of the
+// translation rules, which answers for one object by its attributes).
+bool MayFirewallAutoAdtr(CNxObject *object)
 {
   return IsA(object, RUNTIME_CLASS(CNxHostNetObj)) || IsA(object, RUNTIME_CLASS(CNxGatewayClusterNetObj)) || IsA(object, RUNTIME_CLASS(CNxRouterNetObj)) ||
          IsA(object, RUNTIME_CLASS(CNxSwitchNetObj)) || IsA(object, RUNTIME_CLASS(CNxBlackboxNetObj));
@@ -337,10 +341,12 @@ unsigned FindObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObj
       return Is(s, "type", "ldap_au") &&
              (NamesValue(s, "default_template", name) || (oldName && NamesValue(s, "default_template", oldName)));
     });
-  if (group)
-    checks.Add(netobj, NXREF_OBJECT, true,
+  // A logical server balances a group or one host; each such server is
+  // listed, so that a removal names what would be left without servers.
+  if (group || host)
+    checks.Add(netobj, NXREF_OBJECT, false,
                [&](NxSet *s) { return Is(s, k.type, "logical") && NamesValue(s, k.servers, name); });
-  if (IsAdtrInstallTarget(object))
+  if (MayFirewallAutoAdtr(object))
     checks.Add(netobj, NXREF_OBJECT, false,
                [&](NxSet *s) { return Is(s, k.addAdtrRule, "true") && NamesValue(s, k.firewallingObj, name); });
   if (group || network)
@@ -419,6 +425,73 @@ void RemoveObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObjec
       if (user->GetSet() && Names(user->GetSet(), key, object->GetName()))
         RemoveAttr(user->GetSet(), NxAtom(key));
   }
+}
+
+namespace {
+
+// Points the value of key at newName when it names oldName: a reference
+// takes the new target, a plain name the new text.
+bool Retarget(NxSet *set, const NxAtom &key, const char *oldName, const char *newName)
+{
+  NxSet *value = set ? set->Find(key) : nullptr;
+  if (!value || !NamesValue(set, key, oldName))
+    return false;
+  if (AttrEquals(value, NxAtom("type"), "refobj"))
+    SetAttrString(value, NxAtom("refname"), (std::string("#_") + newName).c_str());
+  else
+    value->Rename(NxAtom(newName));
+  return true;
+}
+
+}  // namespace
+
+int RenameObjectReferences(CNxObject *object, CNxObjectCategory *category, const char *oldName)
+{
+  CNxObjectStore *store = GetObjectStore();
+  if (!object || !store || !oldName || !*oldName)
+    return 0;
+  const char *newName = object->GetName();
+  if (!newName || !*newName || strcmp(oldName, newName) == 0)
+    return 0;
+  // The attributes through which the other objects name a network object,
+  // by the table of those objects: the same keys the where-used scan reads.
+  struct Keys {
+    int category;
+    std::vector<const char *> keys;
+  };
+  std::vector<Keys> tables;
+  if (category && (category == store->GetCategory(NXCAT_NETOBJ) || category == store->GetCategory(NXCAT_NETOBJ_ADTR))) {
+    tables.push_back({NXCAT_SERVERS, {"server", "backup_server"}});
+    tables.push_back({NXCAT_NETOBJ,
+                      {"gateway_cluster", "backup_gateway", "auth_server", "servers", "the_firewalling_obj",
+                       "ip_pool_farlink_allocation_name"}});
+  }
+  int changed = 0;
+  for (const Keys &table : tables) {
+    CNxObjectCategory *referrers = store->GetCategory(table.category);
+    if (!referrers)
+      continue;
+    bool touched = false;
+    CNxObject *referrer = nullptr;
+    for (POSITION pos = referrers->GetStartPosition(); pos;) {
+      referrers->GetNextObject(pos, referrer);
+      if (!referrer || referrer == object || !referrer->GetSet())
+        continue;
+      bool hit = false;
+      for (const char *key : table.keys)
+        hit |= Retarget(referrer->GetSet(), NxAtom(key), oldName, newName);
+      if (!hit)
+        continue;
+      touched = true;
+      ++changed;
+      referrer->SaveToServer();
+    }
+    if (touched)
+      referrers->SetModified(1);
+  }
+  if (changed)
+    store->SetObjectsModified(1);
+  return changed;
 }
 
 int AdtrSettingsDiffer(NxSet *oldSet, NxSet *newSet)

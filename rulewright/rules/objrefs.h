@@ -55,6 +55,11 @@ unsigned FindObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObj
 // what the groups and referring objects give does not depend on them.
 unsigned FindObjectReferencesWithRevertCopies(CRuleBaseSource *source, CNxObject *object, unsigned flagsWithout);
 
+// After object of category was renamed from oldName: the other objects that named it
+// by that name (the servers' hosts, logical servers, clusters) name it by
+// its new one. Gives the number of objects changed.
+int RenameObjectReferences(CNxObject *object, CNxObjectCategory *category, const char *oldName);
+
 // 1 when the automatic address translation must be rebuilt after the set
 // changed from oldSet to newSet.
 int AdtrSettingsDiffer(NxSet *oldSet, NxSet *newSet);

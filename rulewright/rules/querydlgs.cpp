@@ -11,6 +11,7 @@
 #include "rules/model/ruletab.h"
 #include "rules/rulesdoc.h"
 #include "rules/rulesview.h"
+#include "rules/storedname.h"
 
 namespace {
 
@@ -84,6 +85,8 @@ void CRuleQueriesDlg::UpdateButtons()
   for (int id : {IDC_QUERIES_EDIT, IDC_QUERIES_REMOVE, IDC_QUERIES_APPLY, IDC_QUERIES_AND, IDC_QUERIES_OR,
                  IDC_QUERIES_AND_TEXT, IDC_QUERIES_OR_TEXT})
     EnableItem(this, id, selected);
+  // Clear All shows every rule again: with none hidden it has nothing to do.
+  EnableItem(this, IDC_QUERIES_CLEAR_ALL, m_tab && !m_tab->GetMask().IsEmpty());
 }
 
 bool CRuleQueriesDlg::SelectedName(CString &name)
@@ -105,6 +108,7 @@ void CRuleQueriesDlg::MarkModified()
 
 void CRuleQueriesDlg::Repaint()
 {
+  UpdateButtons();
   if (!m_view)
     return;
   if (CNxRulesDoc *doc = m_view->GetRulesDoc())
@@ -250,6 +254,8 @@ void CRuleQueryDlg::DoDataExchange(CDataExchange *dx)
       AfxMessageBox(565);
       dx->Fail();
     }
+    if (!RwStoredNameAllowed(m_name))
+      dx->Fail();
     // The query's own name stays free for it.
     if (m_name != m_ownName && HasQuery(m_queries, m_name)) {
       AfxMessageBox(566);
@@ -286,6 +292,8 @@ void CRuleQueryDlg::UpdateButtons()
 {
   int count = m_clauses.GetCount();
   EnableItem(this, IDC_QUERY_EDIT, m_clauses.GetCurSel() >= 0);
+  // Nothing to remove without a clause chosen.
+  EnableItem(this, IDC_QUERY_REMOVE, m_clauses.GetCurSel() >= 0);
   EnableItem(this, IDOK, count > 0);
   EnableItem(this, IDC_QUERY_AND, count > 1);
   EnableItem(this, IDC_QUERY_OR, count > 1);

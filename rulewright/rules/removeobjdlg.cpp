@@ -198,6 +198,14 @@ BOOL CObjectOccurrencesDlg::OnInitDialog()
     objects->SetItemText(row, 1, object ? object->Name().Text() : "");
     ++row;
   }
+  // Each column as wide as its longest text, never narrower than designed.
+  for (CListCtrl *list : {rules, objects})
+    for (int column = 0; column < list->GetColumnCount(); ++column) {
+      int designed = list->GetColumnWidth(column);
+      list->SetColumnWidth(column, LVSCW_AUTOSIZE_USEHEADER);
+      if (list->GetColumnWidth(column) < designed)
+        list->SetColumnWidth(column, designed);
+    }
   return TRUE;
 }
 

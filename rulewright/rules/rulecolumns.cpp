@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "common/nxbaseobj.h"
 #include "common/nxedwizard.h"
@@ -584,12 +586,40 @@ void CRuleNumberColumn::DrawCell(CDC *dc, int row, const CRect &rect)
 
 namespace {
 
-// The comment's lines: ";" separates them.
-CString CommentLines(const CString &comment)
+// On paper a comment's parts are wrapped at blanks to about forty characters
+// a line: a long comment kept on one line would make the grid so wide that
+// the whole page shrinks to fit it. The DC has the comment's font.
+std::vector<std::string> PrintedCommentLines(CDC *dc, const CString &comment)
 {
-  CString text = comment;
-  text.Replace(";", "\n");
-  return text;
+  TEXTMETRIC tm{};
+  dc->GetTextMetrics(&tm);
+  int limit = std::max(1, int(tm.tmAveCharWidth)) * 40;
+  std::vector<std::string> lines;
+  std::string text = comment.GetString();
+  for (size_t start = 0;;) {
+    size_t end = text.find(';', start);
+    std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string line;
+    for (size_t i = 0;;) {
+      size_t blank = part.find(' ', i);
+      std::string word = part.substr(i, blank == std::string::npos ? std::string::npos : blank - i);
+      std::string longer = line.empty() ? word : line + " " + word;
+      if (!line.empty() && dc->GetTextExtent(longer.c_str(), int(longer.size())).cx > limit) {
+        lines.push_back(line);
+        line = word;
+      } else {
+        line = longer;
+      }
+      if (blank == std::string::npos)
+        break;
+      i = blank + 1;
+    }
+    lines.push_back(line);
+    if (end == std::string::npos)
+      break;
+    start = end + 1;
+  }
+  return lines;
 }
 
 }  // namespace
@@ -612,34 +642,52 @@ void CCommentColumn::OnRButtonDown(UINT, CPoint point, int, CPoint)
   menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, m_view);
 }
 
+namespace {
+
+// The parts of a comment, one a line: a stored comment keeps its line
+// breaks as ";".
+std::vector<CString> CommentParts(const CString &comment)
+{
+  std::vector<CString> parts;
+  const char *text = comment;
+  int start = 0, length = comment.GetLength();
+  for (int i = 0; i <= length; ++i)
+    if (i == length || text[i] == ';') {
+      parts.push_back(comment.Mid(start, i - start));
+      start = i + 1;
+    }
+  return parts;
+}
+
+}  // namespace
+
 CSize CCommentColumn::GetCellSize(CDC *dc, int row)
 {
   CNxRuleGeneral *rule = GetRule(row);
   if (!rule)
     return CSize(0, 0);
-  const CString &comment = rule->GetComment();
-  const char *text = comment;
-  int lines = 1, bestStart = 0, bestLength = 0, start = 0;
-  int length = comment.GetLength();
-  for (int i = 0; i <= length; ++i) {
-    if (i == length || text[i] == ';') {
-      if (i - start > bestLength) {
-        bestLength = i - start;
-        bestStart = start;
-      }
-      if (i < length)
-        ++lines;
-      start = i + 1;
-    }
-  }
+  std::vector<CString> parts = CommentParts(rule->GetComment());
   CFont *font = nullptr;
   CFont *old = nullptr;
   if (NxDrawGetFont(dc, 8, &font) && font)
     old = dc->SelectObject(font);
-  CSize extent = dc->GetTextExtent(text + bestStart, bestLength ? bestLength : 1);
+  int width = 0, lineHeight = dc->GetTextExtent("Ag", 2).cy;
+  int lines = int(parts.size());
+  if (dc->IsPrinting()) {
+    // On paper long parts wrap, so the page need not shrink to fit them.
+    std::vector<std::string> printed = PrintedCommentLines(dc, rule->GetComment());
+    for (const std::string &line : printed)
+      width = std::max(width, int(dc->GetTextExtent(line.c_str(), int(line.size())).cx));
+    lines = int(printed.size());
+  } else {
+    // As wide as the widest line, as high as all of them.
+    for (const CString &part : parts)
+      if (!part.IsEmpty())
+        width = std::max(width, int(dc->GetTextExtent(part, part.GetLength()).cx));
+  }
   if (old)
     dc->SelectObject(old);
-  return CSize(bestLength ? extent.cx : 0, extent.cy * lines);
+  return CSize(width, lineHeight * lines);
 }
 
 void CCommentColumn::DrawCell(CDC *dc, int row, const CRect &rect)
@@ -652,8 +700,25 @@ void CCommentColumn::DrawCell(CDC *dc, int row, const CRect &rect)
   if (NxDrawGetFont(dc, 8, &font) && font)
     old = dc->SelectObject(font);
   int mode = dc->SetBkMode(TRANSPARENT);
-  CRect r = rect;
-  dc->DrawText(CommentLines(rule->GetComment()), &r, DT_LEFT | DT_NOPREFIX);
+  int lineHeight = dc->GetTextExtent("Ag", 2).cy;
+  if (dc->IsPrinting()) {
+    int y = rect.top;
+    for (const std::string &printed : PrintedCommentLines(dc, rule->GetComment())) {
+      dc->TextOut(rect.left, y, printed.c_str(), int(printed.size()));
+      y += lineHeight;
+    }
+  }
+  CRect line = rect;
+  // One line for each part, each drawn on its own.
+  for (const CString &part : dc->IsPrinting() ? std::vector<CString>() : CommentParts(rule->GetComment())) {
+    // The lines past a laid-out cell's bottom are left out.
+    if (rect.Height() > 0 && line.top >= rect.bottom)
+      break;
+    line.bottom = line.top + lineHeight;
+    if (!part.IsEmpty())
+      dc->DrawText(part, part.GetLength(), &line, DT_LEFT | DT_NOPREFIX | DT_SINGLELINE);
+    line.top += lineHeight;
+  }
   dc->SetBkMode(mode);
   if (old)
     dc->SelectObject(old);

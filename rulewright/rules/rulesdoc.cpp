@@ -1,17 +1,23 @@
 #include "rules/rulesdoc.h"
 
+#include "rules/model/plainname.h"
+
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "common/nxbaseobj.h"
+#include "common/nxedwizard.h"
+#include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
 #include "common/nxobjstorecopy.h"
 #include "common/nxsession.h"
@@ -26,8 +32,10 @@
 #include "platform/qt/view.h"
 #include "rules/editorhost.h"
 #include "rules/editormode.h"
+#include "rules/editobject.h"
 #include "rules/model/nxrule.h"
 #include "rules/model/adtrrules.h"
+#include "rules/model/cellnames.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/rulebasekinds.h"
 #include "rules/model/ruletab.h"
@@ -668,7 +676,11 @@ int CNxRulesDoc::StoreKind(int kind)
     return 0;
   }
   CNxObjectStore *store = Store();
-  NxSet *collection = BuildCollection(kind);
+  NxSet *collection = nullptr;
+  {
+    CRuleCellNames names(store ? store->GetDefinitions() : nullptr);
+    collection = BuildCollection(kind);
+  }
   int written = source->Write(collection, store ? store->GetDefinitions() : nullptr);
   nxset_release(collection);
   delete source;
@@ -679,16 +691,105 @@ int CNxRulesDoc::StoreKind(int kind)
   return 1;
 }
 
+namespace {
+
+// Runs the wizard of one object still to be completed, as the object
+// managers' Edit does: its home page, its name editable; a type without a
+// wizard opens in its property sheet. Back to its category in every case,
+// and marked again when the person cancelled. The run's result (2:
+// cancelled; 3 and 4 ask for the automatic rules again).
+int CompleteWizardObject(CNxObjectStore *store, CNxObject *object)
+{
+  if (!object->Fetch())
+    return 2;
+  CNxObjectCategory *category = object->GetCategory();
+  CString name(object->GetName());
+  if (category)
+    category->Remove(object, name);
+  object->UnmarkWizard();
+  object->ClearFlags(NXOBJ_WIZARD);
+  int result = RunWizardOfObject(object, 1);
+  if (result < 0) {
+    result = 2;
+    EditObject(object, nullptr, &result);
+  }
+  if (result != 2) {
+    if (category)
+      category->SetModified(1);
+    store->SetObjectsModified(1);
+    store->SetPolicyModified(1);
+    object->SaveToServer();
+  } else {
+    object->MarkAsWizard();
+  }
+  if (category)
+    category->Add(object, nullptr);
+  return result;
+}
+
+// The objects still waiting for their wizard, category by category as the
+// store keeps them and by name within one, so that the list reads the same
+// every time.
+std::vector<CNxObject *> WizardObjects(CNxObjectStore *store)
+{
+  static const int kCategories[] = {NXCAT_NETOBJ,   NXCAT_SERVOBJ, NXCAT_RESOURCES, NXCAT_NETOBJ_ADTR,
+                                    NXCAT_SERVOBJ_ADTR, NXCAT_TIMEOBJ, NXCAT_SERVERS,   NXCAT_GRAPH};
+  std::vector<CNxObject *> found;
+  for (int index : kCategories) {
+    CNxObjectCategory *category = store->GetCategory(index);
+    std::vector<CNxObject *> named;
+    CNxObject *object = nullptr;
+    for (POSITION pos = category->GetStartPosition(); pos;) {
+      category->GetNextObject(pos, object);
+      if (object->GetFlags() & NXOBJ_WIZARD)
+        named.push_back(object);
+    }
+    std::sort(named.begin(), named.end(),
+              [](CNxObject *a, CNxObject *b) { return strcmp(a->GetName(), b->GetName()) < 0; });
+    found.insert(found.end(), named.begin(), named.end());
+  }
+  return found;
+}
+
+// Before a save, the objects still waiting for their wizard: the person is
+// told which they are and may run their wizards at once. 1 when none is
+// left.
+int CompleteWizardObjects(CNxRulesDoc *doc, CNxObjectStore *store)
+{
+  std::vector<CNxObject *> pending = WizardObjects(store);
+  // The person is told which objects hold the save back, and may complete
+  // them at once; No keeps every edit as it is, unsaved.
+  CString names;
+  for (CNxObject *object : pending)
+    names += CString(names.IsEmpty() ? "    " : "\n    ") + object->GetName();
+  CString refusal, text;
+  refusal.LoadString(IDS_WIZARD_OBJECTS_UNSAVED);
+  AfxFormatString2(text, IDS_WIZARD_OBJECTS_RUN, refusal, names);
+  if (AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return 0;
+  int rebuild = 0;
+  for (CNxObject *object : pending) {
+    int result = CompleteWizardObject(store, object);
+    if (result == 2)
+      break;  // the person stopped: the rest waits for the next save
+    if (result == 3 || result == 4)
+      rebuild = 1;
+  }
+  doc->RebuildAutomaticRules(rebuild);
+  doc->InvalidateAllViews(1);
+  return store->HasWizardObjects() ? 0 : 1;
+}
+
+}  // namespace
+
 BOOL CNxRulesDoc::OnSaveDocument(const char *)
 {
   CEditorHost *host = RwGetEditorHost();
   CNxObjectStore *store = Store();
   if (!host || !store)
     return FALSE;
-  if (store->HasWizardObjects()) {
-    AfxMessageBox(IDS_WIZARD_OBJECTS_UNSAVED, MB_OK);
+  if (store->HasWizardObjects() && !CompleteWizardObjects(this, store))
     return FALSE;
-  }
   // Every file is written before any replaces its old one: a save cut
   // short leaves the old policy, or a run of replaced files at the end.
   CNxSetFileBatch batch;
@@ -786,7 +887,7 @@ void CNxRulesDoc::CommitOrderFiles(int saved)
   for (INT_PTR i = 0; i < m_orderFiles.GetCount(); ++i) {
     const CString &name = m_orderFiles.GetAt(i);
     // The names come from wizard data: only plain names in the working folder.
-    if (name.IsEmpty() || strchr(name, '/') || name == "." || name == "..")
+    if (!NxIsPlainFileName(name))
       continue;
     CString pending = name + ".sav";
     if (access(pending, R_OK) != 0)

@@ -399,19 +399,12 @@ void CNxRulesView::SelectHeaderFont(CDC *dc, CFont &font)
 
 int CNxRulesView::HeaderWidth(CDC *dc, int column)
 {
-  CRuleColumn *c = m_columns[column];
-  // Header texts wrap at blanks: the widest word bounds the cell.
-  int widest = 0;
-  const char *text = c->m_header;
-  int start = 0, length = c->m_header.GetLength();
-  for (int i = 0; i <= length; ++i) {
-    if (i == length || text[i] == ' ') {
-      if (i > start)
-        widest = std::max(widest, int(dc->GetTextExtent(text + start, i - start).cx));
-      start = i + 1;
-    }
-  }
-  return widest + 6;
+  // A heading is drawn on one line: the column holds all of it, or the
+  // headings of neighbouring columns run into each other.
+  const CString &header = m_columns[column]->m_header;
+  if (header.IsEmpty())
+    return 6;
+  return int(dc->GetTextExtent(header, header.GetLength()).cx) + 6;
 }
 
 BOOL CNxRulesView::MeasureRow(CDC *dc, int row, BOOL printing)
@@ -601,6 +594,9 @@ void MeasureTextsAhead(CNxRulesView *view, CDC *dc)
 BOOL CNxRulesView::RecalcLayout(CDC *dc, BOOL everyRow)
 {
   BOOL printing = dc->IsPrinting();
+  // A page being printed has the layout the job made for the printer.
+  if (printing && m_printLayoutIn)
+    return FALSE;
   int count = GetRuleCount();
   // The first layout and a print measure every row; later layouts only the
   // rows not measured yet that are shown (or, for everyRow, all of them).
@@ -995,7 +991,8 @@ void CNxRulesView::OnDraw(CDC *dc)
   }
   CRect clip;
   dc->GetClipBox(&clip);
-  if (!printing || m_pageStarts.size() < 2 || m_printFirst == 0)
+  // A printed page's headings are drawn by the page itself.
+  if (!printing)
     DrawHeader(dc, 0);
   CDC memory;
   BOOL useCache = !printing && memory.CreateCompatibleDC(dc);
@@ -1090,10 +1087,7 @@ void CNxRulesView::OnDraw(CDC *dc)
   }
   if (useCache)
     memory.DeleteDC();
-  if (printing) {
-    // The print's tops and heights hold for the print only.
-    m_topsDirty = TRUE;
-  } else {
+  if (!printing) {
     m_contentHeight = m_rowsEnd + 4;
     SetExtent(m_contentWidth, m_contentHeight);
   }
@@ -1166,101 +1160,6 @@ void CNxRulesView::OnInitialUpdate()
     m_currentColumn = -1;
     MoveBy(0, 1, -1, -1);
   }
-}
-
-// The blank edge a printed page keeps around the grid: a fortieth of its width.
-static int PrintMargin(CDC *dc) { return dc->GetDeviceCaps(HORZRES) / 40; }
-
-void CNxRulesView::OnPrepareDC(CDC *dc, CPrintInfo *info)
-{
-  CScrollView::OnPrepareDC(dc, info);
-  if (!info || !dc->IsPrinting())
-    return;
-  UINT page = info->m_nCurPage;
-  if (page + 1 > m_pageStarts.size() - 1 + 1 || page < 1 || page >= m_pageStarts.size()) {
-    info->m_bContinuePrinting = FALSE;
-    return;
-  }
-  info->m_bContinuePrinting = TRUE;
-  int first = m_pageStarts[page];
-  int end = page + 1 < m_pageStarts.size() ? m_pageStarts[page + 1] : GetRuleCount();
-  dc->SetMapMode(MM_ISOTROPIC);
-  // The printed fonts follow the page's scale and the columns their fonts:
-  // the page's rows are laid out with the printer's fonts until the extent
-  // they need is the one the page maps, so the grid fits the page's width.
-  int savedFirst = m_printFirst, savedEnd = m_printEnd;
-  m_printFirst = first;
-  m_printEnd = end;
-  int width = GetContentWidth(), height = GetRowsHeight(first, end);
-  for (int pass = 0; pass < 4; ++pass) {
-    dc->SetWindowExt(std::max(1, width), std::max(1, height));
-    int margin = PrintMargin(dc);
-    dc->SetViewportExt(dc->GetDeviceCaps(HORZRES) - 2 * margin, dc->GetDeviceCaps(VERTRES) - 2 * margin);
-    RecalcLayout(dc);
-    int w = GetContentWidth(), h = GetRowsHeight(first, end);
-    if (w == width && h == height)
-      break;
-    width = w, height = h;
-  }
-  m_printFirst = savedFirst;
-  m_printEnd = savedEnd;
-}
-
-BOOL CNxRulesView::OnPreparePrinting(CPrintInfo *info) { return DoPreparePrinting(info); }
-
-void CNxRulesView::OnBeginPrinting(CDC *dc, CPrintInfo *info)
-{
-  m_pageStarts.assign(1, 0);
-  CClientDC screen(this);
-  int screenPpi = screen.GetDeviceCaps(LOGPIXELSY);
-  int printerPpi = std::max(1, dc->GetDeviceCaps(LOGPIXELSY));
-  int printable = MulDiv(dc->GetDeviceCaps(VERTRES), screenPpi ? screenPpi : 96, printerPpi);
-  // The rows' screen heights.
-  RecalcLayout(&screen, TRUE);
-  int count = GetRuleCount();
-  m_pageStarts.push_back(0);
-  int sum = GetHeaderHeight() + 6;
-  for (int row = 0; row < count; ++row) {
-    int h = (IsRowCollapsed(row) ? 6 : GetRuleLayout(row)->entry[RuleRowLayout::kHeight]) + 3;
-    if (sum + h > printable && row > m_pageStarts.back()) {
-      m_pageStarts.push_back(row);
-      sum = h;
-    } else {
-      sum += h;
-    }
-  }
-  info->SetMaxPage(UINT(m_pageStarts.size() - 1));
-  info->m_nCurPage = 1;
-  m_printing = TRUE;
-}
-
-void CNxRulesView::OnPrint(CDC *dc, CPrintInfo *info)
-{
-  UINT page = info->m_nCurPage;
-  m_printFirst = m_pageStarts[page];
-  m_printEnd = page + 1 < m_pageStarts.size() ? m_pageStarts[page + 1] : GetRuleCount();
-  int y = page == 1 ? 0 : GetRowsHeight(0, m_printFirst) - 3;
-  dc->SetWindowOrg(0, y);
-  dc->SetViewportOrg(PrintMargin(dc), PrintMargin(dc));
-  dc->IntersectClipRect(0, y, GetContentWidth(), y + GetRowsHeight(m_printFirst, m_printEnd));
-  OnDraw(dc);
-}
-
-void CNxRulesView::OnEndPrinting(CDC *, CPrintInfo *)
-{
-  m_printing = FALSE;
-  m_printFirst = 0;
-  m_printEnd = 0;
-  MarkAllRowsChanged();
-  if (m_hWnd)
-    Invalidate(TRUE);
-}
-
-void CNxRulesView::OnEndPrintPreview(CDC *dc, CPrintInfo *info, POINT point, CPreviewView *preview)
-{
-  if (m_hWnd)
-    Invalidate(TRUE);
-  CScrollView::OnEndPrintPreview(dc, info, point, preview);
 }
 
 // -------------------------------------------------------------------- mouse
@@ -1411,6 +1310,14 @@ void CNxRulesView::OnKeyDown(UINT key, UINT repeat, UINT flags)
   case VK_RETURN:
   case VK_APPS: CellAction(TRUE); return;
   case VK_SPACE: CellAction(FALSE); return;
+  case VK_DELETE:
+    // The key the Edit menu shows for Delete Rule; Shift+Del is Cut.
+    if (!control && !(GetKeyState(VK_SHIFT) & 0x8000)) {
+      if (HasWritePermission() && IsLoaded() && GetRuleCount() > 0 && IsCurrentRowValid())
+        OnDeleteRule();
+      return;
+    }
+    break;
   default: break;
   }
   CScrollView::OnKeyDown(key, repeat, flags);
@@ -1471,7 +1378,7 @@ void CNxRulesView::AddRuleAtTop()
 
 namespace {
 
-enum : UINT { IDD_RULE_COMMENT = 319, IDC_RULE_COMMENT_TEXT = 1279 };
+enum : UINT { IDD_RULE_COMMENT = 319, IDC_RULE_COMMENT_TEXT = 1279, IDS_COMMENT_NO_DOUBLE_QUOTES = 63001 };
 // A rule's comment is short: the edit takes no more.
 const int kCommentMaxChars = 150;
 
@@ -1484,7 +1391,17 @@ public:
       edit->LimitText(kCommentMaxChars);
     return CDialog::OnInitDialog();
   }
-  void DoDataExchange(CDataExchange *dx) override { DDX_Text(dx, IDC_RULE_COMMENT_TEXT, m_text); }
+  void DoDataExchange(CDataExchange *dx) override
+  {
+    DDX_Text(dx, IDC_RULE_COMMENT_TEXT, m_text);
+    // The stored form has no way to hold a double quote: it would come back
+    // as an apostrophe. The person is told and changes it.
+    if (dx->m_bSaveAndValidate && m_text.Find("\"") >= 0) {
+      dx->PrepareEditCtrl(IDC_RULE_COMMENT_TEXT);
+      AfxMessageBox(IDS_COMMENT_NO_DOUBLE_QUOTES, MB_OK | MB_ICONEXCLAMATION);
+      dx->Fail();
+    }
+  }
   CString m_text;
 };
 

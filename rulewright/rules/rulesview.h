@@ -304,6 +304,27 @@ protected:
   int m_printFirst = 0;
   int m_printEnd = 0;
 
+  // Printing (rulesprint.cpp). The printer's fonts measure other widths and
+  // heights than the screen's: a job lays the rows out for the printer once
+  // and puts that layout in place only while a page is drawn, so the screen
+  // keeps its own.
+  struct LayoutCopy {
+    std::vector<int> widths;
+    std::vector<RuleRowLayout> rows;
+    int contentWidth = 0, contentHeight = 0, rowsEnd = 0, rowsHeight = 0, topsCount = -1, topsStart = -1;
+    BOOL laidOut = FALSE, topsDirty = TRUE;
+  };
+  LayoutCopy TakeLayout();
+  void PutLayout(const LayoutCopy &copy);
+  // Where the rows of a page start (bands before the row included) and end
+  // (bands after it included), in the layout in place.
+  int PrintRowsTop(int row);
+  int PrintRowsBottom(int row);
+  LayoutCopy m_printLayout;
+  // The logical size that one page maps, the grid's printed width across.
+  CSize m_printWindow{1, 1};
+  BOOL m_printLayoutIn = FALSE;
+
   DECLARE_MESSAGE_MAP()
 };
 

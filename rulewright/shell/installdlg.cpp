@@ -174,6 +174,11 @@ BOOL CInstallTargetsDlg::OnInitDialog() {
       m_grid->AddColumn(kTitles[kind], 100, 1);
   SetWindowText(loadString(m_operation == 1 ? 514 : 513));
   Fill();
+  // Nothing to install on (the person was just told so): no empty list.
+  if (m_rows.empty()) {
+    EndDialog(IDCANCEL);
+    return TRUE;
+  }
   m_grid->SetAll(1);
   return TRUE;
 }

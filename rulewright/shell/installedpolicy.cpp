@@ -2,6 +2,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "common/nxbaseobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
@@ -284,8 +287,24 @@ void CNxRulesDoc::OnPolicyOpen()
 void CNxRulesDoc::OnPolicyDelete()
 {
   CDeletePolicyDlg dlg(this, AfxGetMainWnd());
-  if (dlg.DoModal() == IDOK)
-    RemoveChosenRuleBases(dlg.m_chosen);
+  if (dlg.DoModal() != IDOK)
+    return;
+  // Asked as the Open dialog's Delete asks: nothing goes without a Yes.
+  CString names;
+  std::vector<CString> said;
+  for (CRuleBase *chosen : dlg.m_chosen) {
+    if (!chosen || std::find(said.begin(), said.end(), chosen->GetName()) != said.end())
+      continue;
+    said.push_back(chosen->GetName());
+    names += CString(names.IsEmpty() ? "" : ", ") + chosen->GetName();
+  }
+  if (names.IsEmpty())
+    return;
+  CString question;
+  AfxFormatString1(question, IDS_DELETE_POLICY_ASK, names);
+  if (AfxMessageBox(question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    return;
+  RemoveChosenRuleBases(dlg.m_chosen);
 }
 
 void CNxRulesDoc::OnInstalledPolicies()

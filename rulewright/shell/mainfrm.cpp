@@ -229,17 +229,25 @@ void CMainFrame::OnUpdateLogViewer(CCmdUI *cmdUI)
   cmdUI->Enable(!(app && app->m_globalMode));
 }
 
+namespace {
+
+// The status viewer and the monitor need a management server: on a local
+// policy they would only ask for a login to say they cannot run.
+bool WorksLocally(CRulewrightApp *app) { return !(app && app->m_server == "*local"); }
+
+}  // namespace
+
 void CMainFrame::OnUpdateSystemStatus(CCmdUI *cmdUI)
 {
   CRulewrightApp *app = RwGetApp();
-  if (RegHasNx1Value("VLAN") || (app && app->m_globalMode))
+  if (RegHasNx1Value("VLAN") || (app && app->m_globalMode) || !WorksLocally(app))
     cmdUI->Enable(FALSE);
 }
 
 void CMainFrame::OnUpdateRealTimeMonitor(CCmdUI *cmdUI)
 {
   CRulewrightApp *app = RwGetApp();
-  cmdUI->Enable(g_bBandwidthPolicy && !(app && app->m_globalMode));
+  cmdUI->Enable(g_bBandwidthPolicy && !(app && app->m_globalMode) && WorksLocally(app));
 }
 
 void CMainFrame::OnTriggerReload() { m_reloadPending = 1; }

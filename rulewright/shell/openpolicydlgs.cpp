@@ -8,6 +8,7 @@
 
 #include "common/nxobjstore.h"
 #include "common/nxsession.h"
+#include "common/nxsetsource.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
@@ -307,20 +308,18 @@ void CInstalledPolicyList::Fill(CListCtrl *list)
   CNxSession *session = GetSession();
   if (!session)
     return;
-  NxSet *reply = nullptr;
-  if (session->SendCommand("get-installed-candidates", nullptr, &reply, 1, 1, 0, 1) != 0) {
-    nxset_release(reply);
-    return;
-  }
-  NxSet *body = reply ? reply->Find(NxAtom("body")) : nullptr;
-  NxSet *objects = body ? body->Find(NxAtom("objects")) : nullptr;
-  nxset_addref(objects);
-  nxset_release(reply);
+  // Read as the store reads its server sets, without an error box of its
+  // own (an empty list says enough). The list names no objects of the
+  // store's, so it is read without the store's definitions, which then stay
+  // as the store's own saves need them.
+  CNxServerSetSource source(session, "get-installed-candidates", nullptr);
+  NxSet *objects = source.Read(nullptr);
   nxset_release(m_reply);
   m_reply = objects;
   for (int i = 0, row = 0; objects && i < objects->Count(); ++i) {
     NxSet *entry = objects->ValueAt(i);
-    if (!entry)
+    // Only the list's elements are installed policies.
+    if (!entry || *objects->KeyAt(i).Text())
       continue;
     list->InsertItem(row, Attr(entry, "target"));
     list->SetItemText(row, 1, Attr(entry, "policy"));

@@ -173,6 +173,10 @@ void CNewPolicyDlg::OnOK()
     AfxMessageBox(text, MB_OK);
     return;
   }
+  // The characters a stored name cannot hold, as Save As and Rename refuse
+  // them; whether the name is taken is asked per kind below.
+  if (!ValidateRuleBaseName(nullptr, m_name, 0))
+    return;
   bool ticked = false, taken = false;
   for (int kind = 0; kind < 3; ++kind) {
     m_chosen[kind] = IsDlgButtonChecked(kKindChecks[kind]) ? 1 : 0;

@@ -14,7 +14,9 @@
 #include "common/nxx.h"
 #include "nxobj/nxobj.h"
 #include "nxset/nxset.h"
+#include "nxu/safefile.h"
 #include "platform/core/apphooks.h"
+#include "platform/qt/afxids.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/filedlg.h"
@@ -104,7 +106,13 @@ BOOL CCertificatePropertiesDlg::OnInitDialog()
   m_policy.dialog = this;
   // Cancel, Help and View stay usable without the write permission.
   m_policy.inverted = 0;
+  for (int id : {int(IDCANCEL), int(ID_HELP), int(IDC_CERT_VIEW)})
+    if (CWnd *control = GetDlgItem(id))
+      m_policy.controls.push_back(control->m_hWnd);
   BOOL result = CDialog::OnInitDialog();
+  // No help files ship with the editor: Help stays in its place, greyed.
+  if (CWnd *help = GetDlgItem(ID_HELP))
+    help->EnableWindow(FALSE);
   m_filled = true;
   UpdateData(FALSE);
   EnableViewAndGet(m_certificate && m_certificate->Find(NxAtom("pkisignkey")));
@@ -329,7 +337,9 @@ void CCertificatePropertiesDlg::OnGet()
   if (dialog.DoModal() != IDOK)
     return;
   std::string bytes;
-  if (FILE *file = fopen(dialog.GetPathName(), "rb")) {
+  // A regular file only: the editor never waits on a FIFO or a device.
+  int error = 0;
+  if (FILE *file = nxfile_open_read(dialog.GetPathName(), &error)) {
     // A certificate is never cut: a longer file is refused whole.
     char buffer[kMaxCertificateFile + 1];
     size_t n = fread(buffer, 1, sizeof buffer, file);

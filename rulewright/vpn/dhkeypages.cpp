@@ -22,6 +22,8 @@
 
 namespace {
 
+const char kNotInLocalMode[] = "\"Not supported in local mode\"";
+
 bool Present(NxSet *set, const char *key) { return set && set->Find(NxAtom(key)) != nullptr; }
 
 void SetButtonText(CWnd *page, UINT stringId)
@@ -113,20 +115,24 @@ void CNxEncHostNXZKeyDlg::OnGenerateOrGet()
 {
   if (!set)
     return;
-  NxSet *body = RwKeyRequestBody(set, RW_KEYBODY_REFERENCE);
-  if (GetSession()) {
-    bool local = strcasecmp(GetAttrString(set, NxAtom("keyloc")), "local") == 0;
-    if (!HasCaKey()) {
-      AfxMessageBox(local ? IDS_KEY_NEED_CA_GENERATE : IDS_KEY_NEED_CA_GET);
-    } else {
-      if (local)
-        GenerateDhKey(body);
-      else
-        GetDhKey(body);
-      UpdateData(FALSE);
-    }
+  // The keys are made and kept by the server: without one the button says
+  // so rather than doing nothing.
+  if (!GetSession()) {
+    AfxMessageBox(kNotInLocalMode, MB_OK);
+    return;
   }
+  bool local = strcasecmp(GetAttrString(set, NxAtom("keyloc")), "local") == 0;
+  if (!HasCaKey()) {
+    AfxMessageBox(local ? IDS_KEY_NEED_CA_GENERATE : IDS_KEY_NEED_CA_GET);
+    return;
+  }
+  NxSet *body = RwKeyRequestBody(set, RW_KEYBODY_REFERENCE);
+  if (local)
+    GenerateDhKey(body);
+  else
+    GetDhKey(body);
   nxset_release(body);
+  UpdateData(FALSE);
 }
 
 void CNxEncHostNXZKeyDlg::GenerateDhKey(NxSet *body)
@@ -232,8 +238,12 @@ bool CNxEncHostSKIPKeyDlg::HasCaKey()
 
 void CNxEncHostSKIPKeyDlg::OnGenerateOrGet()
 {
-  if (!set || !GetSession())
+  if (!set)
     return;
+  if (!GetSession()) {
+    AfxMessageBox(kNotInLocalMode, MB_OK);
+    return;
+  }
   const char *location = GetAttrString(set, NxAtom("skipkeyloc"));
   if (strcasecmp(location, "none") == 0) {
     TransferKeyFile(false);

@@ -250,9 +250,10 @@ void CNxEncHostISAKMPDlg::OnEditSecrets()
 {
   if (!set)
     return;
+  // Cancel puts back the secrets the dialog was opened with, those set by
+  // earlier runs of this session included; nothing more is undone here.
   CSharedSecretDlg dialog(set, this, m_pending);
-  if (dialog.DoModal() != IDOK)
-    RemoveAttr(set, NxAtom("_secrets"));
+  dialog.DoModal();
 }
 
 void CNxEncHostISAKMPDlg::OnConfigure()

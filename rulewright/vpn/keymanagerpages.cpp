@@ -280,8 +280,13 @@ void CNxEncHostCaPage::OnStationChange()
 
 void CNxEncHostCaPage::OnGenerateOrGet()
 {
-  if (!GetSession() || !set)
+  if (!set)
     return;
+  // The authority's keys live on the server: without one the button says so.
+  if (!GetSession()) {
+    AfxMessageBox("\"Not supported in local mode\"", MB_OK);
+    return;
+  }
   if (!UpdateData(TRUE)) {
     UpdateData(FALSE);
     return;

@@ -8,10 +8,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "nxu/safefile.h"
+
 RwUdhReadResult RwReadUdhFile(const char *path, std::string &bytes)
 {
   bytes.clear();
-  FILE *file = path ? fopen(path, "rb") : nullptr;
+  // A regular file only: a FIFO or a device at the chosen path would hold
+  // the editor until something wrote to it.
+  int error = 0;
+  FILE *file = path ? nxfile_open_read(path, &error) : nullptr;
   if (!file)
     return RW_UDH_CANNOT_OPEN;
   char buffer[kRwUdhMaxBytes + 1];

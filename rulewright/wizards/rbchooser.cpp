@@ -1,5 +1,7 @@
 #include "wizards/rbchooser.h"
 
+#include "rules/model/plainname.h"
+
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -32,7 +34,7 @@ void AddDefinitions(NxSet *definitions, NxSet *set)
 
 bool PlainName(const char *name)
 {
-  return name && *name && !strchr(name, '/') && !strchr(name, '\\') && !strstr(name, "..");
+  return NxIsPlainFileName(name);
 }
 
 NxSet *ReadSetFile(const char *name, NxSet *definitions)

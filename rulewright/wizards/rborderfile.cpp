@@ -1,5 +1,7 @@
 #include "wizards/rborderfile.h"
 
+#include "rules/model/plainname.h"
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -31,7 +33,7 @@ constexpr int kMaxLoopInstances = 100;
 std::string BaseName(NxSet *list)
 {
   const char *name = list ? GetAttrString(list, NxAtom("orderfile")) : nullptr;
-  if (!name || !*name || strchr(name, '/') || strchr(name, '\\') || strstr(name, ".."))
+  if (!NxIsPlainFileName(name))
     return std::string();
   return name;
 }

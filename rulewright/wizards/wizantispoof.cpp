@@ -154,7 +154,10 @@ void CWizGatewayAntispoofTab::RemoveMadeGroup()
   CNxObject *group = m_madeGroup;
   m_madeGroup = nullptr;
   group->ClearFlags(NXOBJ_WIZARD);
-  group->RemoveFromServer();
+  // Refused, the server keeps the group: so does this editor, as an
+  // ordinary group, as the store keeps what the server would not remove.
+  if (!group->RemoveFromServer())
+    return;
   if (CNxObjectCategory *category = group->GetCategory()) {
     category->Remove(group, nullptr);
     if (category->GetTable())

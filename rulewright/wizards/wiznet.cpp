@@ -35,8 +35,12 @@ void CWizNetTab::DoDataExchange(CDataExchange *dx)
   x.DDX_Text(IDC_WIZ_NET_MASK, "netmask", NXX_REQUIRED | NXX_IPADDR, IDC_WIZ_NET_MASK_LABEL);
   if (!dx->m_bSaveAndValidate)
     return;
-  // A mask whose bits do not run from the top is only warned about; an
-  // address off the mask's boundary is corrected or refused.
+  // A mask whose bits do not run from the top is kept only when the person
+  // says so; an address off the mask's boundary is corrected or refused.
+  if (!CheckNetmask(GetAttrString(m_working, NxAtom("netmask")))) {
+    dx->PrepareEditCtrl(IDC_WIZ_NET_MASK);
+    dx->Fail();
+  }
   CString suggested;
   if (!OfferNetworkAddressOnMask(GetAttrString(m_working, NxAtom("ipaddr")),
                                  GetAttrString(m_working, NxAtom("netmask")), &suggested)) {

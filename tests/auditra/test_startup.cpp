@@ -18,6 +18,7 @@
 #include "platform/qt/afxids.h"
 #include "platform/qt/print.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ TEST_F(AuditraStartTest, TitleSurvivesTheIdleRenewal)
   EXPECT_EQ(title, "127.0.0.1 - Norvane Log Viewer - [kept.log]");
 }
 
-TEST_F(AuditraStartTest, PrintSetupOpensThePrintDialogWhenConnected)
+TEST_F(AuditraStartTest, PrintSetupOpensThePageSettingsWhenConnected)
 {
   ASSERT_TRUE(StartAlice());
   Settle();
@@ -99,11 +100,11 @@ TEST_F(AuditraStartTest, PrintSetupOpensThePrintDialogWhenConnected)
   EXPECT_TRUE(d.UpdateState(ID_FILE_PRINT_SETUP).enabled);
   NxDialogScript script;
   int asked = 0;
-  script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &p) {
+  script.Expect(NX_IDD_PRINTSETUP, [&](NxDialogDriver &p) {
     ++asked;
-    p.PrintTo(nullptr);
+    p.Click(IDCANCEL);
   });
-  EXPECT_TRUE(d.Command(ID_FILE_PRINT_SETUP));
+  EXPECT_TRUE(NxUiDriver(Frame()).PickMenu(ID_FILE_PRINT_SETUP));
   EXPECT_EQ(asked, 1);
 }
 

@@ -164,6 +164,35 @@ TEST_F(AuditraViewTest, WidthDialogRefusesMoreThan5000AndSetsTheWidthWithoutMark
   EXPECT_EQ("150", Attr(Field("num"), "screen_width"));
 }
 
+// What is not a width is refused as a width out of range is: the message,
+// the dialog stays open, and the column keeps its width.
+TEST_F(AuditraViewTest, WidthDialogRefusesTextThatIsNoWidth)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  NxFrameDriver d(Frame());
+  const std::string before = Attr(Field("num"), "screen_width");
+  const int shownBefore = View()->Layout()->GetColumnWidthAt(0);
+  NxDialogScript script;
+  script.Expect(IDD_COLUMN_WIDTH, [&](NxDialogDriver &dlg) {
+    for (const char *typed : {"abc", "", " ", "-5", "12x", "1e3"}) {
+      SCOPED_TRACE(typed);
+      size_t shown = boxes.Shown().size();
+      boxes.Answer(IDOK);
+      dlg.Type(IDC_WIDTH_EDIT, typed);
+      dlg.Click(IDOK);
+      EXPECT_FALSE(dlg.Dialog()->IsEnded());
+      ASSERT_EQ(shown + 1, boxes.Shown().size());
+      EXPECT_EQ("The width of a column is limited to 5000", boxes.Shown().back().text);
+    }
+    dlg.Click(IDCANCEL);
+  });
+  ASSERT_TRUE(d.Command(ID_WIDTH_FIRST + 0));
+  EXPECT_EQ(0u, script.Remaining());
+  EXPECT_EQ(before, Attr(Field("num"), "screen_width"));
+  EXPECT_EQ(shownBefore, View()->Layout()->GetColumnWidthAt(0));
+}
+
 TEST_F(AuditraViewTest, DraggingAHeaderBorderResizesTheColumn)
 {
   ASSERT_TRUE(StartAlice());

@@ -324,22 +324,26 @@ TEST(EditorText, LineBreaksAndMenuMarks) {
   nxset_release(s);
 }
 
-TEST(EditorChecks, NetmasksWarnOnlyWhenOnesAreNotContiguous) {
+TEST(EditorChecks, NetmasksAskOnlyWhenOnesAreNotContiguous) {
   NxScriptedMessageBoxes boxes;
-  boxes.AllowUnscriptedOk(true);
   struct Case {
     const char *mask;
-    bool warns;
-  } cases[] = {{"255.255.0.255", true}, {"255.255.255.0", false}, {"0.0.0.0", false},
-               {"255.255.255.255", false}, {"0.255.255.255", true}, {"255.254.0.0", false}, {"255.0.1.0", true}};
+    bool asks;
+    int answer;
+  } cases[] = {{"255.255.0.255", true, IDYES}, {"255.255.255.0", false, 0}, {"0.0.0.0", false, 0},
+               {"255.255.255.255", false, 0}, {"0.255.255.255", true, IDNO}, {"255.254.0.0", false, 0},
+               {"255.0.1.0", true, IDYES}};
   for (const Case &k : cases) {
     SCOPED_TRACE(k.mask);
     boxes.Clear();
-    CheckNetmask(k.mask);
-    ASSERT_EQ(k.warns ? 1u : 0u, boxes.Shown().size());
-    if (k.warns) {
-      EXPECT_EQ("Warning: Net Mask is invalid", boxes.Shown()[0].text);
-      EXPECT_EQ(UINT(MB_ICONEXCLAMATION), boxes.Shown()[0].icon());
+    if (k.asks)
+      boxes.Answer(k.answer);
+    bool goOn = CheckNetmask(k.mask);
+    ASSERT_EQ(k.asks ? 1u : 0u, boxes.Shown().size());
+    EXPECT_EQ(goOn, !k.asks || k.answer == IDYES);
+    if (k.asks) {
+      EXPECT_EQ("Warning: Net Mask is invalid\n\nDo you want to keep it?", boxes.Shown()[0].text);
+      EXPECT_EQ(UINT(MB_YESNO | MB_ICONEXCLAMATION), boxes.Shown()[0].type);
     }
   }
 }

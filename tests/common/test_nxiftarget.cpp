@@ -121,6 +121,12 @@ TEST_F(InterfaceTargetTest, RevalidateFollowsTheGatewaysInterfaces) {
   auto gone = Target("eth7", NXIF_INBOUND, "u7");
   auto whole = Target("", NXIF_EITHERBOUND);
 
+  // Found by its name, a target takes the interface's uid, and so follows
+  // the interface through a rename.
+  EXPECT_EQ(1, named->Revalidate());
+  EXPECT_EQ("u0", std::string(named->GetUid()));
+  EXPECT_EQ("Out 3000 Bps", std::string(named->GetLabel()));
+
   SetAttrString(eth0, "officialname", "lan0");
   EXPECT_EQ(1, in->Revalidate());
   EXPECT_EQ("lan0", std::string(in->GetInterfaceName()));
@@ -133,11 +139,14 @@ TEST_F(InterfaceTargetTest, RevalidateFollowsTheGatewaysInterfaces) {
   EXPECT_EQ("inbound", Attr(either.get(), "direction"));
   EXPECT_EQ("In 100 Bps", std::string(either->GetLabel()));
 
-  EXPECT_EQ(0, named->Revalidate());  // "eth0" is now "lan0"
-  SetAttrString(eth0, "officialname", "eth0");
   EXPECT_EQ(1, named->Revalidate());
-  EXPECT_EQ("u0", std::string(named->GetUid()));
-  EXPECT_EQ("Out 3000 Bps", std::string(named->GetLabel()));
+  EXPECT_EQ("lan0", std::string(named->GetInterfaceName()));
+  EXPECT_EQ("lan0", Attr(named.get(), "interface"));
+  // One that never learnt a uid is lost to a rename: the gateway's editor
+  // teaches the targets the uids it gives before a rename can happen.
+  auto late = Target("eth0", NXIF_OUTBOUND);
+  EXPECT_EQ(0, late->Revalidate());
+  SetAttrString(eth0, "officialname", "eth0");
 
   EXPECT_EQ(0, gone->Revalidate());
   EXPECT_EQ(1, whole->Revalidate());

@@ -284,17 +284,21 @@ TEST_F(ObjectBoxTest, RadioClicksAndTheSpaceBarMoveTheOneCheck)
   EXPECT_EQ(dlg.selectionAtMessage, 1);
 
   user.Select(IDC_SELECT1, 2);
-  user.Char(IDC_SELECT1, ' ');
+  user.Key(IDC_SELECT1, VK_SPACE);
   Pump();
   EXPECT_EQ(o.Checks(), 0b100) << "space checks the third and clears the second";
-  EXPECT_EQ(g_callbacks, 1) << "the space bar calls no callback";
-  EXPECT_EQ(dlg.checkClicks, 1) << "and sends no message";
+  // The keyboard's check is told as the mouse's is: the callback runs and
+  // the parent hears, so that both ways are saved alike.
+  EXPECT_EQ(g_clicked, &o.c);
+  EXPECT_EQ(g_callbacks, 2);
+  EXPECT_EQ(dlg.checkClicks, 2);
+  EXPECT_EQ(dlg.selectionAtMessage, 2);
 
   // Clicking the checked one again keeps it checked.
   user.ClickItem(IDC_SELECT1, 2, 5);
   Pump();
   EXPECT_EQ(o.Checks(), 0b100);
-  EXPECT_EQ(dlg.checkClicks, 2);
+  EXPECT_EQ(dlg.checkClicks, 3);
   select.UnsubclassWindow();
 }
 

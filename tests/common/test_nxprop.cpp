@@ -210,7 +210,9 @@ TEST_F(SheetTest, CloseBoxIsCancelAndOkAsksTheVeto)
   script.Expect(0, [&](NxDialogDriver &d) {
     d.Click(IDOK);
     EXPECT_TRUE(d.IsOpen());
-    EXPECT_EQ(page.okPressed, 1) << "set before the veto and left set";
+    // Set for the OK and cleared whatever ended it: a later page switch
+    // takes no OK mark for its own.
+    EXPECT_EQ(page.okPressed, 0) << "a vetoed OK leaves no mark";
     EXPECT_EQ(page.okSeen, 0) << "a vetoed OK validates nothing";
     vetoing.veto = 0;
     d.Click(IDOK);
@@ -310,7 +312,7 @@ TEST_F(SheetTest, ModifiedSheetBehavesTheSame)
   script.Expect(0, [&](NxDialogDriver &d) {
     d.Click(IDOK);
     EXPECT_TRUE(d.IsOpen());
-    EXPECT_EQ(page.okPressed, 1);
+    EXPECT_EQ(page.okPressed, 0) << "a vetoed OK leaves no mark";
     d.CloseBox();
   });
   EXPECT_EQ(sheet.DoModal(), IDCANCEL);

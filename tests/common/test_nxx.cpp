@@ -336,7 +336,7 @@ TEST_F(NxxTest, ObjectNamesAreCheckedUnlessUnchanged)
       {false, 1, 1, "  ", "fw1", "Name may not be empty!"},
       {false, 1, 1, "GlobalNet", "fw1", "Name is already used by a Global Object."},
       {true, 1, 1, "GlobalNet", "GlobalNet", nullptr},
-      {false, 1, 1, "a\"b", "fw1", "Value is not valid!"},
+      {false, 1, 1, "a\"b", "fw1", "Value is not valid! : Port"},
       {false, 1, 0, "a\"b", "fw1", "\" is not allowed in a name"},
       {false, 0, 1, "1abc", "1abc", nullptr},
       {false, 1, 1, "1abc", "fw1", "Object name must start with a letter"},
@@ -621,8 +621,8 @@ TEST_F(NxxTest, EditListTimesAndYears)
       {"7:05", "1999", "7", "05", "99", nullptr},
       {"7", "5", "7", "00", "05", nullptr},
       {"7:05:10", "", "7", "05", "", nullptr},
-      {"24:00", "1999", nullptr, nullptr, nullptr, "Value is not valid!"},
-      {"7:05", "2040", nullptr, nullptr, nullptr, "Value is not valid!"},
+      {"24:00", "1999", nullptr, nullptr, nullptr, "Value is not valid! : Port"},
+      {"7:05", "2040", nullptr, nullptr, nullptr, "Value is not valid!"},  // the year has no label
       {"7:05", "89", nullptr, nullptr, nullptr, "Value is not valid!"},
   };
   for (const Saved &s : saved) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <set>
@@ -39,6 +40,7 @@
 #include "platform/qt/qtqueue.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
 #include "platform/test/windowshot.h"
 #include "tests/server/src/serverproc.h"
 #include "tests/support/memscan.h"
@@ -250,6 +252,31 @@ TEST_F(ProgramTest, ASeededSetupIsChartedAsLinesAndBarsAndSavedAtExit)
 // Individual connections charted as lines, then switched to bars: each
 // connection's bar shows its service's colour at once, the same as after
 // the next update, through the chart's own paint.
+// The Monitor menu's sub-menus show the current choice checked when they
+// open, and follow a new choice picked through the menu.
+TEST_F(ProgramTest, TheMonitorMenusSubMenusCheckTheCurrentChoice)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  NxUiDriver ui(frame());
+  const UINT choices[] = {ID_BYTES_PER_SECOND, ID_PACKETS_PER_SECOND, ID_LINE_UTILIZATION, ID_GROUPED_BY_TYPE,
+                          ID_INDIVIDUAL_CONNECTION, ID_LINE_GRAPH, ID_BAR_GRAPH};
+  auto checked = [&] {
+    std::vector<UINT> out;
+    for (UINT id : choices) {
+      NxUiDriver::MenuState shown = ui.MenuShows(id);
+      EXPECT_TRUE(shown.found) << id;
+      if (shown.checked)
+        out.push_back(id);
+    }
+    return out;
+  };
+  EXPECT_EQ((std::vector<UINT>{ID_BYTES_PER_SECOND, ID_GROUPED_BY_TYPE, ID_LINE_GRAPH}), checked());
+  ASSERT_TRUE(ui.PickMenu(ID_BAR_GRAPH));
+  ASSERT_TRUE(ui.PickMenu(ID_PACKETS_PER_SECOND));
+  EXPECT_EQ((std::vector<UINT>{ID_PACKETS_PER_SECOND, ID_GROUPED_BY_TYPE, ID_BAR_GRAPH}), checked());
+}
+
 TEST_F(ProgramTest, ConnectionBarsTakeTheirColoursWhenTheDisplaySwitches)
 {
   std::string setup = kThreeServices;
@@ -805,6 +832,21 @@ std::vector<std::string> RowTexts(NxDialogDriver &d)
 
 // No setup file: the sheet comes first with the defaults; the module row
 // alone is refused, the interface row and two services are sent.
+// Cancelling the first Session Setup leaves no session: the window says so
+// and how to start one, instead of an "Untitled" chart that looks idle.
+TEST_F(ProgramTest, ACancelledFirstSetupSaysNoSessionRuns)
+{
+  ASSERT_TRUE(start("connect 127.0.0.1 alice s3cret-pw", kSheetCancel));
+  ASSERT_NE(nullptr, doc());
+  EXPECT_EQ("", lastSetupRequest());
+  EXPECT_EQ("No session runs - Monitor > Session Setup starts one", std::string(doc()->GetTitle()));
+  NxFrameDriver d(frame());
+  d.Idle();
+  CString caption;
+  frame()->GetWindowText(caption);
+  EXPECT_NE(std::string::npos, std::string(caption).find("No session runs")) << caption.GetString();
+}
+
 TEST_F(ProgramTest, WithoutASetupFileTheSheetComesFirstAndItsChoiceIsSent)
 {
   NxDialogScript script;
@@ -1105,6 +1147,53 @@ TEST_F(ProgramTest, TheModulePageListsActiveInterfacesUnderTheirModules)
   // page does not list is left as it is.
   EXPECT_TRUE(IsGuidText(GetAttrString(Interface("gw3", 0), NxAtom("uid"))));
   EXPECT_FALSE(HasAttr(Interface("edge", 0), NxAtom("uid")));
+}
+
+// Two gateways with an eth0: the setup of the second's opens on the second's
+// row, and a plain OK keeps the session there; so does the file written at
+// exit.
+TEST_F(ProgramTest, TheModulePageOpensOnTheSetupsGatewayAndInterface)
+{
+  fs::path database = fs::path(reg.dir()) / "twin-eth0";
+  fs::copy(fs::path(NX_FIXTURES) / "flowatch", database);
+  {
+    std::ifstream in(database / "objects.nxs");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t at = text.find(":officialname (wan2)");
+    ASSERT_NE(std::string::npos, at);
+    text.replace(at, 20, ":officialname (eth0)");
+    std::ofstream(database / "objects.nxs", std::ios::trunc) << text;
+  }
+  ASSERT_EQ(0u, server.Command("database " + database.string()).find("ok "));
+  std::string setup = kThreeServices;
+  setup.replace(setup.find(":module (gw1)"), 13, ":module (gw2)");
+  setup.replace(setup.find(":direction (eitherbound)"), 24, ":direction (inbound)");
+  seed(setup);
+  std::vector<std::string> rows, selected;
+  NxDialogScript script;
+  script.Expect("Session Setup", [&](NxDialogDriver &d) {
+    rows = RowTexts(d);
+    auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_SETUP_INTERFACES));
+    ASSERT_NE(nullptr, list);
+    for (int row = list->GetNextItem(-1, LVNI_SELECTED); row >= 0; row = list->GetNextItem(row, LVNI_SELECTED)) {
+      auto *target = reinterpret_cast<CInterfaceTargetObj *>(list->GetItemData(row));
+      selected.push_back(std::string(target->GetGateway()->GetName()) + "/" + target->GetInterfaceName().GetString());
+    }
+    d.Click(IDOK);
+  });
+  ASSERT_TRUE(start("connect 127.0.0.1 alice s3cret-pw", kNoSheet));
+  EXPECT_EQ(0u, script.Remaining());
+  ASSERT_EQ((std::vector<std::string>{"gw1", "eth0", "gw2", "eth0", "eth2", "bulk"}), rows);
+  EXPECT_EQ((std::vector<std::string>{"gw2/eth0"}), selected);
+  EXPECT_EQ("gw2", RequestValue(lastSetupRequest(), "module"));
+  EXPECT_EQ("eth0", RequestValue(lastSetupRequest(), "interface"));
+  EXPECT_EQ("inbound", RequestValue(lastSetupRequest(), "direction"));
+  fs::remove(setupFile());
+  app->m_pMainWnd->SendMessage(WM_CLOSE);
+  app->m_pMainWnd = nullptr;
+  std::stringstream written;
+  written << std::ifstream(setupFile()).rdbuf();
+  EXPECT_NE(std::string::npos, written.str().find(":module (gw2)")) << written.str();
 }
 
 // What the data page saves, by the chosen interface's rates, the direction,

@@ -40,6 +40,7 @@ protected:
   std::string dbDir;
   std::unique_ptr<CNodeboardApp> app;
   std::filesystem::path startDir;
+  std::string savedHome;
 
   void SetUp() override
   {
@@ -58,6 +59,10 @@ protected:
     setenv("NX_TEST_BINARY_DIR", NX_BINARY_DIR, 0);
     startDir = std::filesystem::current_path();
     std::filesystem::current_path(dbDir);
+    // The user's folder, where the settings file lives, is the temp folder too.
+    if (const char *home = getenv("HOME"))
+      savedHome = home;
+    setenv("HOME", dbDir.c_str(), 1);
     std::string error;
     ASSERT_TRUE(nxtest::GenerateModules(24, dbDir, error)) << error;
     ASSERT_EQ(0u, server.Command("database " + dbDir).find("ok "));
@@ -75,6 +80,10 @@ protected:
     }
     NxResetQueue();
     NxSetAppHooks({});
+    if (savedHome.empty())
+      unsetenv("HOME");
+    else
+      setenv("HOME", savedHome.c_str(), 1);
     std::error_code ec;
     if (!startDir.empty())
       std::filesystem::current_path(startDir, ec);

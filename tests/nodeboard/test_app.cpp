@@ -342,6 +342,7 @@ TEST_F(ViewTest, DoubleClickOpensTheModulesSheet)
     EXPECT_STREQ("gw00002", dd.Text(IDC_PP_NAME));
     EXPECT_STREQ("cluster0", dd.Text(IDC_PP_CLUSTER));
     EXPECT_EQ(3, dd.Sheet()->GetPageCount());  // General, firewall, high availability
+    EXPECT_FALSE(dd.Enabled(9));                // Help, which has nothing to show
     dd.Key(IDC_PP_NAME, VK_ESCAPE);
   });
   CRect row;

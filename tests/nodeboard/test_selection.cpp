@@ -245,4 +245,69 @@ TEST_F(SelectionTest, AutomaticUpdateRefusesIntervalsOutOfRangeAndDrivesTimerOne
   EXPECT_EQ(after + 2, fetches());
 }
 
+// The Automatic Update dialog as a person sees it: the module list stands
+// in the dialog, open to clicks, "min." beside the interval, and the checks
+// decide which modules the update asks for.
+TEST_F(SelectionTest, AutomaticUpdateShowsItsModuleListAndItsChecksChooseTheUpdatedModules)
+{
+  NxFrameDriver frameDriver(frame());
+  CSsDoc *doc = app->m_doc;
+  std::vector<std::string> shownNames;
+  for (CSsModuleEntry *e : doc->Modules())
+    if (e->shown)
+      shownNames.push_back(e->name.GetString());
+  ASSERT_GE(shownNames.size(), 3u);
+  const std::string left = shownNames[1];
+  {
+    NxDialogScript script;
+    script.Expect(IDD_NB_AUTO_UPDATE, [&](NxDialogDriver &d) {
+      d.Click(IDC_SEL_ENABLED);
+      CCheckListBox &list = ListOf(d);
+      EXPECT_TRUE(d.Visible(IDC_SEL_LIST));
+      EXPECT_EQ(shownNames, Labels(list));
+      CRect client, listRect, edit, minutes;
+      d.Window()->GetClientRect(&client);
+      list.GetWindowRect(&listRect);
+      d.Window()->ScreenToClient(&listRect);
+      // Room for several modules, inside the dialog.
+      EXPECT_GE(listRect.Height(), 3 * list.GetItemHeight(0));
+      EXPECT_GE(listRect.Width(), 80);
+      EXPECT_TRUE(client.PtInRect(listRect.TopLeft()) && listRect.bottom <= client.bottom && listRect.right <= client.right);
+      // "min." on the interval's line.
+      d.Item(IDC_SEL_INTERVAL)->GetWindowRect(&edit);
+      d.Item(IDC_SEL_MINUTES)->GetWindowRect(&minutes);
+      EXPECT_LT(minutes.top, edit.bottom);
+      EXPECT_GT(minutes.bottom, edit.top);
+      EXPECT_GE(minutes.left, edit.right);
+
+      d.Click(IDC_SEL_CLEAR);
+      for (int i = 0; i < list.GetCount(); ++i)
+        EXPECT_EQ(0, list.GetCheck(i)) << i;
+      d.Click(IDC_SEL_ALL);
+      for (int i = 0; i < list.GetCount(); ++i)
+        EXPECT_EQ(1, list.GetCheck(i)) << i;
+      d.ClickItem(IDC_SEL_LIST, 1, 6);  // the check box of the second module
+      EXPECT_EQ(0, list.GetCheck(1));
+      EXPECT_EQ(1, list.GetCheck(0));
+      d.Click(IDOK);
+    });
+    EXPECT_TRUE(frameDriver.Command(ID_NB_AUTO_UPDATE));
+  }
+  settle();
+  EXPECT_EQ(0, doc->FindEntry(left.c_str())->updated);
+  EXPECT_EQ(1, doc->FindEntry(shownNames[0].c_str())->updated);
+  EXPECT_EQ(1, doc->m_autoEnabled);
+  // The next full request leaves the module out.
+  server.Command("clear-requests");
+  EXPECT_TRUE(frameDriver.Command(ID_NB_UPDATE_STATUS));
+  settle();
+  std::string fetch;
+  for (auto &r : server.Requests())
+    if (r.second.find("fetch-product-statuses") != std::string::npos)
+      fetch = r.second;
+  ASSERT_FALSE(fetch.empty());
+  EXPECT_EQ(std::string::npos, fetch.find(left)) << fetch;
+  EXPECT_NE(std::string::npos, fetch.find(shownNames[0])) << fetch;
+}
+
 }  // namespace

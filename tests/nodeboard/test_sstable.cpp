@@ -112,7 +112,9 @@ TEST_F(TableTest, EachHandlerReadsItsProductEntry)
       {"bandwidth installed", 1, "(gw :quaydam (installed))",
        ":product (p :product_name (quaydam) :state (installed) :policy_name (qos) :conversations (4) "
        ":pending_packets (5) :pending_bytes (600))",
-       false, 1, "Installed", kInstalled, 0, {"qos", "4", "5", "600"}},
+       false, 1, "Installed", kInstalled, 1, {"qos", "4", "5", "600"}},
+      {"compression installed", 2, "(gw :compression (installed))",
+       ":product (p :product_name (compression) :state (installed))", false, 1, "Installed", kInstalled, 1, {}},
       {"compression not installed state", 2, "(gw :compression (installed))",
        ":product (p :product_name (compression) :state (\"not installed\"))", false, 0, "Not Installed", kNotInstalled, 0,
        {}},
@@ -502,7 +504,7 @@ TEST_F(TableTest, DetailSheetShowsGeneralOnlyUntilTheFirstStatus)
     EXPECT_FALSE(d.Visible(IDC_PP_CLUSTER_LABEL));
     EXPECT_EQ(nullptr, d.Sheet()->GetDlgItem(IDCANCEL));
     EXPECT_EQ(nullptr, d.Sheet()->GetDlgItem(12321));
-    EXPECT_TRUE(d.Enabled(9));  // Help stays, beside the close button
+    EXPECT_FALSE(d.Enabled(9));  // Help stays beside the close button, grey: no help is written for it
     d.Key(IDC_PP_NAME, VK_ESCAPE);
   });
   {

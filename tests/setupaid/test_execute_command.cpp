@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <cerrno>
 #include <thread>
 #include <unistd.h>
 
@@ -177,8 +178,18 @@ TEST_F(SetupaidExecute, ACommandOutlivingTheWaitIsShownAndLeftRunning)
     int status = 0;
     EXPECT_EQ(::waitpid(r.pid, &status, WNOHANG), 0) << "the command should still be running";
     ASSERT_EQ(::kill(r.pid, SIGKILL), 0);
-    ASSERT_EQ(::waitpid(r.pid, &status, 0), r.pid);
-    EXPECT_TRUE(WIFSIGNALED(status));
+    // Once it ends it is reaped without the caller: no zombie stays behind
+    // until the installer exits. A zombie still answers signal 0; a reaped
+    // process is gone.
+    bool gone = false;
+    for (int i = 0; i < 500 && !gone; ++i) {
+        gone = ::kill(r.pid, 0) != 0 && errno == ESRCH;
+        if (!gone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(gone) << "the ended command was left a zombie";
+    if (!gone)
+        ::waitpid(r.pid, &status, 0);
 }
 
 TEST_F(SetupaidExecute, ACommandEndedBySignalHasNoExitCodeAndIsShown)

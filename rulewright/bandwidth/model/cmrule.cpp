@@ -108,7 +108,7 @@ int CCMRule::RemoveObject(CNxObject *object) {
 
 int CCMRule::UpdateInterfaceTargets(CNxObject *gateway) {
   NxUseRateUnitsForTargetLabels();
-  return NxRevalidateInterfaceTargets(m_cells[CMRULE_INSTALL], gateway);
+  return NxRevalidateInterfaceTargets(m_cells[CMRULE_INSTALL], gateway, "slc");
 }
 
 int CCMRule::LoadFromSet(int row, NxSet *set, int quiet) {

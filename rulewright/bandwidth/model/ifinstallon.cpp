@@ -24,16 +24,10 @@ const NxAtom &EmptyKey() {
   return key;
 }
 
-// A new set with the text of the store's Any object. One set held twice by
-// an entry would be written once and then by name.
-NxSet *AnyCopy() {
-  CNxObjectStore *store = GetObjectStore();
-  CNxObject *any = store ? reinterpret_cast<CNxObject *>(store->GetAnyObject()) : nullptr;
-  if (any && any->GetSet()) return nxset_copy(any->GetSet(), -1);
-  NxSet *fallback = new NxSet(NxAtom("Any"));
-  SetAttrString(fallback, "color", "Blue");
-  return fallback;
-}
+// A new set naming the Any object: an entry names its target and interface,
+// as rule cells name their objects (the reader takes only the name). One
+// set held twice by an entry would be written once and then by name.
+NxSet *AnyCopy() { return new NxSet(NxAtom("Any")); }
 
 int RateOf(NxSet *entry, const CString &key) { return CInterfaceTargetObj::RateOf(entry, key.GetString()); }
 
@@ -143,13 +137,13 @@ void NxSaveInterfaceInstallOn(CRuleCell *cell, NxSet *ruleSet) {
   ruleSet->Set(NxAtom("installon"), list);
 }
 
-int NxRevalidateInterfaceTargets(CRuleCell *cell, CNxObject *gateway) {
+int NxRevalidateInterfaceTargets(CRuleCell *cell, CNxObject *gateway, const char *prefix) {
   int named = 0;
   for (int at = cell->GetCount() - 1; at >= 0; --at) {
     auto *target = DYNAMIC_DOWNCAST(CInterfaceTargetObj, cell->GetAt(at));
     if (!target || target->GetGateway() != gateway) continue;
     named = 1;
-    if (target->Revalidate()) continue;
+    if (target->Revalidate(prefix)) continue;
     if (cell->GetCount() > 1)
       cell->RemoveAt(at);
     else

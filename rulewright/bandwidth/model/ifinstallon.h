@@ -38,5 +38,6 @@ void NxUseRateUnitsForTargetLabels();
 // Checks again the targets in cell that name gateway's interfaces: one whose
 // interface is gone leaves the cell, or, the cell's last entry, stays marked
 // invalid so that the rule never widens to every gateway. Whether any target
-// named gateway.
-int NxRevalidateInterfaceTargets(CRuleCell *cell, CNxObject *gateway);
+// named gateway. prefix names the interface settings that say which
+// directions are active ("qd" bandwidth, "slc" compression).
+int NxRevalidateInterfaceTargets(CRuleCell *cell, CNxObject *gateway, const char *prefix);

@@ -135,7 +135,7 @@ int CQDRule::RemoveObject(CNxObject *object) {
 
 int CQDRule::UpdateInterfaceTargets(CNxObject *gateway) {
   NxUseRateUnitsForTargetLabels();
-  return NxRevalidateInterfaceTargets(m_cells[QDRULE_INSTALL], gateway);
+  return NxRevalidateInterfaceTargets(m_cells[QDRULE_INSTALL], gateway, "qd");
 }
 
 int CQDRule::LoadFromSet(int row, NxSet *set, int quiet) {

@@ -10,7 +10,7 @@ namespace {
 const NxStringResource kStrings[] = {
     {239, "Invalid Rule Name"},
     {5551, "Untitled"},
-    {61823, "Rule name alreay exist"},
+    {61823, "Rule name already exists"},
 };
 
 const NxDlgItem kRuleNameItems[] = {

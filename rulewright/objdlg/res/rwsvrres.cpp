@@ -137,7 +137,7 @@ const NxDlgItem kDefenderItems[] = {
     {IDC_STATIC, NX_CTL_STATIC, "&Agent ID:", 0, 10, 110, 66, 10},
     {IDC_DEFENDER_ID, NX_CTL_EDIT, "", kEdit, 80, 108, 120, 14},
     {IDC_STATIC, NX_CTL_STATIC, "Agent &Key:", 0, 10, 130, 66, 10},
-    {IDC_DEFENDER_KEY, NX_CTL_EDIT, "", kEdit, 80, 128, 120, 14},
+    {IDC_DEFENDER_KEY, NX_CTL_EDIT, "", kEdit | ES_PASSWORD, 80, 128, 120, 14},
 };
 
 const NxDlgItem kUfpItems[] = {

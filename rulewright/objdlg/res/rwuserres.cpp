@@ -99,7 +99,7 @@ const NxDlgItem kSKeyItems[] = {
     {IDC_STATIC, NX_CTL_STATIC, "&Seed:", 0, 0, 2, 50, 10},
     {IDC_SKEY_SEED, NX_CTL_EDIT, "", kEdit, 55, 0, 80, 14},
     {IDC_STATIC, NX_CTL_STATIC, "Secret &Key:", 0, 0, 20, 50, 10},
-    {IDC_SKEY_SECRET, NX_CTL_EDIT, "", kEdit, 55, 18, 80, 14},
+    {IDC_SKEY_SECRET, NX_CTL_EDIT, "", kEdit | ES_PASSWORD, 55, 18, 80, 14},
     {IDC_STATIC, NX_CTL_STATIC, "&Length:", 0, 0, 38, 50, 10},
     {IDC_SKEY_LENGTH, NX_CTL_EDIT, "", kEdit, 55, 36, 40, 14},
     {IDC_SKEY_MD4, NX_CTL_BUTTON, "MD4", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 150, 2, 40, 10},

@@ -280,6 +280,9 @@ BOOL ValidateRuleBaseName(CRuleBaseDirectory *document, const char *name, int ki
     refusal = 61575;
   else if (strchr(name, '\''))
     refusal = 61578;
+  else if (strchr(name, '"'))
+    // The stored form would turn it into an apostrophe.
+    refusal = 63002;
   else if (strchr(name, '/') || strchr(name, '\\'))
     refusal = 61584;
   else if (strchr(name, ':'))
@@ -290,8 +293,9 @@ BOOL ValidateRuleBaseName(CRuleBaseDirectory *document, const char *name, int ki
     refusal = 61771;
   else if (!strcasecmp(name, "_active"))
     // The document keeps the active rule base under this name; another
-    // spelling of it would never be stored.
-    refusal = 61577;
+    // spelling of it would never be stored. No policy of that name is
+    // listed, so the person is told it is reserved, not that it exists.
+    refusal = 63003;
   else if (document) {
     int count = document->GetRuleBaseCount(kind);
     for (int i = 0; i < count && !refusal; ++i) {

@@ -14,6 +14,7 @@
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
+#include "rules/model/cellnames.h"
 #include "rules/model/rulemodelhost.h"
 
 IMPLEMENT_DYNCREATE(CNxMissingObj, CNxObject)
@@ -372,8 +373,9 @@ CNxObject *CRuleCell::LoadElement(int row, NxSet *element, const NxAtom &key, CN
   Add(MakeMissing(element));
   if (!quiet) {
     NxRuleModelEnsureStrings();
+    // Numbered as the grid numbers its rules, from 1.
     CString rowText;
-    rowText.Format("%d", row);
+    rowText.Format("%d", row + 1);
     CString text;
     AfxFormatString2(text, 61767, rowText, name);
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
@@ -477,16 +479,28 @@ const char *CRuleCell::FirstSavedName() const {
 NxSet *CRuleCell::MakeSavedSet() {
   NxSet *cell = new NxSet(EmptyKey());
   int written = 0;
+  const CRuleCellNames *names = CRuleCellNames::Current();
   for (Item &item : m_items) {
     CNxObject *object = item.object;
     if (!item.missing && item.compound) object->SaveToServer();
     NxSet *set = object->GetSet();
     if (!set) continue;
     if (!item.missing && set->Name().IsEmpty()) continue;
-    cell->Add(EmptyKey(), set);
+    // A store object the writer would not name is named here: its whole
+    // definition does not belong in a rule file.
+    if (names && !item.missing && !item.compound && !item.owned && set->Count() > 0 && !names->Defines(set))
+      cell->Add(EmptyKey(), new NxSet(set->Name()));
+    else
+      cell->Add(EmptyKey(), set);
     ++written;
   }
-  if (!written && m_items.empty()) cell->Add(EmptyKey(), EmptyValueForWriting());
+  if (!written && m_items.empty()) {
+    NxSet *empty = EmptyValueForWriting();
+    if (names && empty->Count() > 0 && !names->Defines(empty))
+      cell->Add(EmptyKey(), new NxSet(empty->Name()));
+    else
+      cell->Add(EmptyKey(), empty);
+  }
   static const NxAtom opKey("op"), methodKey("adtr_method");
   if (m_negate) SetAttrString(cell, opKey, "not in");
   if (m_method == NX_ADTR_STATIC)

@@ -1,5 +1,7 @@
 #include "rules/model/rulemodelhost.h"
 
+#include "rules/model/plainname.h"
+
 #include <unistd.h>
 
 #include <cstring>
@@ -35,6 +37,9 @@ const NxStringResource kModelStrings[] = {
     {61577, "Rule Base name already exists !"},
     {61578, "Rule Base name may not include '   ! "},
     {61584, "Invalid rule base name (includes slash)"},
+    {63002, "A Policy name cannot hold double quotes (\"): the policy files have no way to store them.\n"
+            "Please use apostrophes (') instead."},
+    {63003, "\"_Active\" is the name the installed policy is kept under: please choose another name."},
     {61656, "First rule is a pseudo-rule implied by a 'before' property. You can't add before it."},
     {61657, "Last rule is a pseudo-rule implied by an 'after' property. You can't add after it."},
     {61658, "Implied rules cannot be directly modified.\nYou can modify implied rules only by changing the "
@@ -45,8 +50,8 @@ const NxStringResource kModelStrings[] = {
     {61662, "This is a pseudo-rule implied by a 'before' property. You can't add before it."},
     {61663, "Can't add rules after 'before last' pseudo rules, last rule or 'after' pseudo rules."},
     {61666, "Name Contains \".W\", Please remove this suffix."},
-    {61767, "Inconsistent information found.\n Verify that your\ndatabase is intact.\nRule %1, cannot locate "
-            "object %2\n."},
+    {61767, "Inconsistent information found.\nVerify that your database is intact.\n\nRule %1, cannot locate "
+            "object %2."},
     {61771, "Name is too long (maximum length 31 characters)."},
     {61835, "The Customer Place Holder Rule cannot be modified."},
     {61860, "Cannot disable or enable rules that are placed after a \"before last\" pseudo rule "},
@@ -66,7 +71,7 @@ BOOL CanRunRuleBaseWizard()
   // The template file is named by the setup: only a plain name in the
   // current folder counts.
   const char *file = GetAttrString(store->GetSetupSet(), NxAtom("default_wizfile"));
-  if (!file || !*file || strchr(file, '/') || strstr(file, ".."))
+  if (!NxIsPlainFileName(file))
     return FALSE;
   return access("objects.nxt", R_OK) == 0 && access(file, R_OK) == 0 ? TRUE : FALSE;
 }

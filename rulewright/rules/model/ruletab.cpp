@@ -11,6 +11,7 @@
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "rules/model/adtrrules.h"
+#include "rules/model/cellnames.h"
 #include "rules/model/rulemodelhost.h"
 
 namespace {
@@ -210,6 +211,44 @@ CNxRuleGeneral *CRuleBaseTab::Detach(int row) {
   return rule;
 }
 
+namespace {
+
+// A copy of the tab's queries whose clauses name their objects as the rule
+// cells do: by the object's own set, or by name where the store has none.
+// The queries hold copies made when they were edited; written as they are,
+// they would keep an object's old definition after it changed.
+NxSet *QueriesForWriting(NxSet *queries) {
+  static const NxAtom containKey("contain"), element("");
+  NxSet *copy = nxset_copy(queries, -1);
+  CNxObjectStore *store = GetObjectStore();
+  for (int q = 0; q < copy->Count(); ++q) {
+    NxSet *query = copy->ValueAt(q);
+    for (int c = 0; query && c < query->Count(); ++c) {
+      NxSet *contain = query->KeyAt(c) == element ? query->ValueAt(c)->Find(containKey) : nullptr;
+      if (!contain) continue;
+      NxSet *named = new NxSet(contain->Name());
+      for (int e = 0; e < contain->Count(); ++e) {
+        NxSet *held = contain->ValueAt(e);
+        if (!(contain->KeyAt(e) == element)) {
+          named->Add(contain->KeyAt(e), held);
+          continue;
+        }
+        CNxObject *object = store ? store->FindObject(held->Name().Text()) : nullptr;
+        NxSet *current = object ? object->GetSet() : nullptr;
+        const CRuleCellNames *names = CRuleCellNames::Current();
+        if (current && current->Name() == held->Name() && (!names || names->Defines(current)))
+          named->Add(element, current);
+        else
+          named->Add(element, new NxSet(held->Name()));
+      }
+      query->ValueAt(c)->Set(containKey, named);
+    }
+  }
+  return copy;
+}
+
+}  // namespace
+
 void CRuleBaseTab::ReadMasksAndQueries(NxSet *set, const char *masksKey, const char *queriesKey) {
   m_mask.Clear();
   m_namedMasks.SetMasks(set->Find(NxAtom(masksKey)));
@@ -224,7 +263,7 @@ void CRuleBaseTab::WriteMasksAndQueries(NxSet *set, const char *masksKey, const 
     else
       nxset_release(masks);
   }
-  if (m_queries) set->Add(NxAtom(queriesKey), nxset_copy(m_queries, -1));
+  if (m_queries) set->Add(NxAtom(queriesKey), QueriesForWriting(m_queries));
 }
 
 void CRuleBaseTab::TakeSavedMasksAndQueries(const CRuleBaseTab &source) {

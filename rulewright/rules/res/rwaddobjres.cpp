@@ -18,7 +18,7 @@ const NxStringResource kStrings[] = {
     {32, "This object is being used by an Action.\nYou must remove it from all Actions, before it can be deleted."},
     {106, "Working in backward compatible mode. Feature is not available."},
     {116, "A cell with logical servers, cannot include other network object types."},
-    {124, "Fatal error:\n Your setup.C file is wrong. Some Queries are missing."},
+    {124, "Fatal error:\n Your setup.nxs file is wrong. Some Queries are missing."},
     {161, "This Radius server is used in User definitions.\nAre You sure you want to remove it ?"},
     {162, "This object is used by other objects\nand therefore can not be removed"},
     {193, "This Tacas server is used in User definitions.\nAre You sure you want to remove it ?"},

@@ -16,6 +16,7 @@ const NxStringResource kDocumentStrings[] = {
      "Your changes were saved.\nYou can now assign these changes to the customer's policies from within the "
      "Hexarch.\n"},
     {IDS_WIZARD_OBJECTS_UNSAVED, "Sorry! can't save because some of your objects are still wizard based."},
+    {IDS_WIZARD_OBJECTS_RUN, "%1\n\nStill to be completed:\n%2\n\nRun their wizards now?"},
     {IDS_RECOVERY_WRITTEN,
      "The changes that were not saved are kept in %1\nThe folder holds the objects and rule-base files as a "
      "local save writes them."},

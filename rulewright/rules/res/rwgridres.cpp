@@ -17,6 +17,8 @@ const NxStringResource kGridStrings[] = {
     {611, "Install On"},
     {125, "Time"},
     {686, "Comment"},
+    {63001, "A comment cannot hold double quotes (\"): the policy files have no way to store them.\n"
+            "Please use apostrophes (') instead."},
     {107, "Original"},
     {552, "Any"},
     {109, "Original Packet "},

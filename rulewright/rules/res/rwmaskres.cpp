@@ -1,5 +1,6 @@
 // Template and texts of the Named Masks dialog (416).
 #include "platform/core/strtable.h"
+#include "rules/storedname.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dlgtemplate.h"
 #include "rules/maskdlg.h"
@@ -13,6 +14,7 @@ const NxStringResource kStrings[] = {
     {61701, "Delete mask '%1'?"},
     {61702, "Store mask as..."},
     {61703, "Enter new or existing mask name:"},
+    {IDS_STORED_NAME_LOCAL, kRwStoredNameLocalText},
 };
 
 const NxDlgItem kItems[] = {

@@ -1,5 +1,6 @@
 // Templates and texts of the rule-base query dialogs (418, 422, 423).
 #include "platform/core/strtable.h"
+#include "rules/storedname.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dlgtemplate.h"
 #include "rules/querydlgs.h"
@@ -19,6 +20,7 @@ const NxStringResource kStrings[] = {
     {61713, "destination (translated)"},
     {61714, "Are you sure you want to delete this clause?"},
     {61715, "Are you sure you want to delete this query?"},
+    {IDS_STORED_NAME_LOCAL, kRwStoredNameLocalText},
     {61723, "Query failed"},
     {61849, "source (translated)"},
 };

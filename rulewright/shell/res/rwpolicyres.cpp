@@ -8,10 +8,10 @@
 namespace {
 
 const NxStringResource kStrings[] = {
-    {IDS_POLICY_NAME_TAKEN, "This Policy name is allready in use, please choose a different name."},
+    {IDS_POLICY_NAME_TAKEN, "This Policy name is already in use, please choose a different name."},
     {IDS_POLICY_KIND_NONE, "You must select a policy type"},
     {IDS_POLICY_NAME_EMPTY, "Please enter a valid Policy Name"},
-    {IDS_POLICY_NAME_TOO_LONG, "The name you have choosen is too long.\nThe Policy name can be no longer than %1 "
+    {IDS_POLICY_NAME_TOO_LONG, "The name you have chosen is too long.\nThe Policy name can be no longer than %1 "
                                "characters.\nPlease choose a shorter name."},
 };
 

@@ -28,7 +28,7 @@ const NxStringResource kStrings[] = {
     {IDS_NETWORK_REQUIRED, "Network must be specified!"},
     {IDS_SPI_REQUIRED, "Must specify one of the spi's."},
     {IDS_NULL_ENCRYPTION,
-     "NOTE: You have choosen NULL encryption algorithm.\nNo encryption will be provided for this rule."},
+     "NOTE: You have chosen NULL encryption algorithm.\nNo encryption will be provided for this rule."},
     {IDS_IPSEC_OPTION_REQUIRED, "Must check at least one IPSEC Option."},
     {IDS_POLICY_SERVER_REQUIRED, "Policy Server not specified."},
     {IDS_AGENT_REQUIRED, "Agent not specified."},

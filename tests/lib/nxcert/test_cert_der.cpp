@@ -139,13 +139,14 @@ TEST(CertDer, DecoderResultsTable)
     EXPECT_EQ(-4, asn1_der_decode_boolean(shortb, flag));
 
     Bstream s;
-    for (const char *ok : {"130141", "140141", "160141"}) {
+    // Every directory string type; the wide ones come back as UTF-8.
+    for (const char *ok : {"130141", "140141", "160141", "0c0141", "120141", "1a0141", "1e020041", "1c0400000041"}) {
         Bstream in2 = H(ok);
         EXPECT_EQ(0, asn1_der_decode_string(in2, s)) << ok;
-        EXPECT_EQ("41", X(s));
+        EXPECT_EQ("41", X(s)) << ok;
     }
-    Bstream utf8 = H("0c0141");
-    EXPECT_EQ(-3, asn1_der_decode_string(utf8, s));
+    Bstream octets = H("040141");
+    EXPECT_EQ(-3, asn1_der_decode_string(octets, s));
 }
 
 TEST(CertDer, ContextAndStructure)

@@ -128,7 +128,7 @@ TEST(CertName, BadDerLeavesNameUnchanged)
         int rc;
     } cases[] = {
         {"310b300906035504030c024a6f", -3},           // not a SEQUENCE
-        {"300d310b300906035504030c024a6f", -3},       // UTF8String value
+        {"300d310b3009060355040304024a6f", -3},       // OCTET STRING value
         {"300d310b300906035504031302", -4},           // value runs off the end
         {"3006310a30080603550403", -4},               // SET longer than the name
         {"300e310c300906035504031302414243", -4},     // attribute longer than its SET

@@ -215,12 +215,9 @@ TEST(CertX509, RefusedShapes)
     };
     CertSpec general = rich_spec();
     general.notAfterOffset = 86400L * 365 * 60;  // past 2049: GeneralizedTime
-    CertSpec utf8 = rich_spec();
-    utf8.subject = {{"CN", V_ASN1_UTF8STRING, "caf\xc3\xa9"}};
     CertSpec critical = rich_spec();
     critical.sanCritical = true;
-    Case cases[] = {{"GeneralizedTime", general, -3}, {"UTF8String name", utf8, -3},
-                    {"critical subjectAltName", critical, -3}};
+    Case cases[] = {{"GeneralizedTime", general, -3}, {"critical subjectAltName", critical, -3}};
     for (Case &c : cases) {
         std::vector<unsigned char> der = der_of(make_cert(c.spec).get());
         Bstream in = B(der);
@@ -228,6 +225,77 @@ TEST(CertX509, RefusedShapes)
         EXPECT_EQ(c.rc, X509Cert::Decode(in, out)) << c.name;
         EXPECT_EQ(0, out.Der().Length()) << c.name;
         EXPECT_EQ(nullptr, X509Cert_New(der.data(), static_cast<int>(der.size()))) << c.name;
+    }
+}
+
+// Names in every standard string type, as current tools write them (UTF8String
+// by default), are read: the certificate's names match OpenSSL's reading, and
+// written back they give the same bytes.
+TEST(CertX509, NamesOfEveryStringTypeAreRead)
+{
+    struct Case {
+        const char *name;
+        int type;
+        std::string value, expected;  // expected: the value as UTF-8
+        long version;
+    } cases[] = {
+        {"UTF8String v3", V_ASN1_UTF8STRING, "caf\xc3\xa9 Root CA", "caf\xc3\xa9 Root CA", 2},
+        {"UTF8String v1", V_ASN1_UTF8STRING, "Plain Root CA", "Plain Root CA", 0},
+        {"BMPString", V_ASN1_BMPSTRING, std::string("\0A\0c\0m\0e\0\xe9", 10), "Acme\xc3\xa9", 2},
+        {"UniversalString", V_ASN1_UNIVERSALSTRING, std::string("\0\0\0O\0\0\0K", 8), "OK", 2},
+        {"NumericString", V_ASN1_NUMERICSTRING, "0123", "0123", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CertSpec spec = rich_spec();
+        spec.version = c.version;
+        spec.san.clear();
+        spec.subject = {{"O", V_ASN1_UTF8STRING, "Acme"}, {"CN", c.type, c.value}};
+        std::vector<unsigned char> der = der_of(make_cert(spec).get());
+        Bstream in = B(der);
+        X509Cert out;
+        ASSERT_EQ(0, X509Cert::Decode(in, out));
+        EXPECT_EQ(X(B(der)), X(out.Der()));
+        NameFields fields = fields_of(out.Subject());
+        ASSERT_EQ(2u, fields.size());
+        EXPECT_EQ("Acme", fields[0][0].second);
+        EXPECT_EQ(c.expected, fields[1][0].second);
+        EXPECT_TRUE(out.Subject() == out.Issuer());
+        EXPECT_NE(nullptr, X509Cert_New(der.data(), static_cast<int>(der.size())));
+    }
+    // A UTF8String name is written back as one.
+    CertSpec spec = rich_spec();
+    spec.subject = {{"CN", V_ASN1_UTF8STRING, "caf\xc3\xa9"}};
+    std::vector<unsigned char> der = der_of(make_cert(spec).get());
+    Bstream in = B(der);
+    X509Cert out;
+    ASSERT_EQ(0, X509Cert::Decode(in, out));
+    Bstream name = out.Subject().Encode();
+    const unsigned char *p = name.Data();
+    X509_NAME *o = d2i_X509_NAME(nullptr, &p, name.Length());
+    ASSERT_NE(nullptr, o);
+    EXPECT_EQ(V_ASN1_UTF8STRING, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(o, 0))->type);
+    X509_NAME_free(o);
+}
+
+// A name string of a type no directory string has, or a broken wide string,
+// is refused.
+TEST(CertX509, BadNameStringsAreRefused)
+{
+    struct Case {
+        const char *hex;
+        int rc;
+    } cases[] = {
+        {"300d310b3009060355040304024a6f", -3},      // OCTET STRING value
+        {"300e310c300a06035504031e03004a6f", -2},    // BMPString of an odd length
+        {"300f310d300b06035504031e04d800004a", -3},  // BMPString with a lone surrogate
+        {"300f310d300b06035504031c0400110000", -3},  // UniversalString past U+10FFFF
+    };
+    for (const Case &c : cases) {
+        Bstream in = Hex_to_Bstr(c.hex);
+        Name n("CN=keep", Name::CommaSyntax);
+        EXPECT_EQ(c.rc, n.Decode(in)) << c.hex;
+        EXPECT_TRUE(n == Name("CN=keep", Name::CommaSyntax)) << c.hex;
     }
 }
 

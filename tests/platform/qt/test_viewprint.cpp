@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/qt/qtqueue.h"
 #include "platform/qt/view.h"
 #include "platform/test/dialogscript.h"
+#include "platform/test/uidriver.h"
 
 namespace {
 
@@ -39,7 +41,13 @@ public:
   UINT lastPage = 0;   // not 0: the view ends the job after this page itself
   std::vector<std::string> log;
 
-  void OnDraw(CDC *dc) override { log.push_back("draw"); (void)dc; }
+  // The screen is painted while a job runs (the window stays responsive):
+  // only what is drawn for the printer is noted.
+  void OnDraw(CDC *dc) override
+  {
+    if (dc->IsPrinting())
+      log.push_back("draw");
+  }
   BOOL OnPreparePrinting(CPrintInfo *info) override
   {
     log.push_back(info->m_bPreview ? "prepare preview" : "prepare");
@@ -238,4 +246,250 @@ TEST(PrintDialogTest, PrintingToAFileLeavesTheFileToTheProgram)
   }
   EXPECT_EQ(dialog.m_pd.Flags & PD_PRINTTOFILE, 0u);
   EXPECT_NE(dialog.GetPrinterDC(), nullptr);
+}
+
+namespace {
+
+// The text of a file (the PDF's page boxes are plain text in it).
+std::string ReadAll(const std::string &path)
+{
+  std::string out;
+  if (FILE *f = fopen(path.c_str(), "rb")) {
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+      out.append(buffer, n);
+    fclose(f);
+  }
+  return out;
+}
+
+TEST_F(ViewPrintTest, TheUserPrintsAPageRangeTypedInTheDialog)
+{
+  std::string pdf = dir.File("range.pdf");
+  view.maxPage = 5;
+  NxTestMessageBoxes boxes;
+  script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) {
+    EXPECT_TRUE(d.Enabled(NX_IDC_PRINT_PAGES));
+    EXPECT_EQ(d.Check(NX_IDC_PRINT_ALL), BST_CHECKED);
+    EXPECT_FALSE(d.Enabled(NX_IDC_PRINT_FROM));  // until Pages is picked
+    d.Click(NX_IDC_PRINT_PAGES);
+    EXPECT_TRUE(d.Enabled(NX_IDC_PRINT_FROM));
+    EXPECT_EQ(std::string(d.Text(NX_IDC_PRINT_TO)), "5");
+    // A range the document does not have is refused, and the dialog stays.
+    d.Type(NX_IDC_PRINT_FROM, "4");
+    d.Type(NX_IDC_PRINT_TO, "9");
+    d.Type(NX_IDC_PRINT_FILE, pdf.c_str());
+    boxes.Answer(IDOK);
+    d.Click(IDOK);
+    ASSERT_TRUE(d.IsOpen());
+    d.Type(NX_IDC_PRINT_FROM, "2");
+    d.Type(NX_IDC_PRINT_TO, "4");
+    d.Click(IDOK);
+  });
+  view.OnFilePrint();
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "Enter the pages to print as numbers from 1 to 5, the first no higher than the last.");
+  EXPECT_EQ(NxPdfPageCount(pdf.c_str()), 3);
+  EXPECT_EQ(view.log, (std::vector<std::string>{"prepare", "begin", "page 2 1240x1754", "page 3 1240x1754",
+                                                "page 4 1240x1754", "end"}));
+}
+
+TEST_F(ViewPrintTest, TheFileIsProposedInTheUsersDocumentsUnderTheDocumentsTitle)
+{
+  class Titled : public CDocument {
+  } doc;
+  doc.SetTitle("*Standard/Policy");
+  view.maxPage = 1;
+  doc.AddView(&view);
+  std::string proposed;
+  script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) {
+    proposed = d.Text(NX_IDC_PRINT_FILE).GetString();
+    d.PrintTo(nullptr);
+  });
+  view.OnFilePrint();
+  doc.RemoveView(&view);
+  std::string documents = NxUserDocumentsFolder();
+  EXPECT_EQ(proposed, documents + "/Standard_Policy.pdf");
+  char cwd[4096] = {};
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_NE(std::filesystem::path(proposed).parent_path(), std::filesystem::path(cwd));
+  const char *home = getenv("HOME");
+  ASSERT_NE(home, nullptr);
+  EXPECT_EQ(documents.rfind(home, 0), 0u) << documents;
+}
+
+TEST_F(ViewPrintTest, BrowseStartsInTheDocumentsFolderAndTakesTheFileChosen)
+{
+  view.maxPage = 1;
+  std::string chosen = dir.File("chosen.pdf");
+  std::string startedIn;
+  script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) {
+    d.Click(NX_IDC_PRINT_BROWSE);
+    EXPECT_EQ(std::string(d.Text(NX_IDC_PRINT_FILE)), chosen);
+    d.Click(IDOK);
+  });
+  script.Expect(NX_IDD_FILESAVE, [&](NxDialogDriver &f) {
+    auto *file = dynamic_cast<CFileDialog *>(f.Window());
+    ASSERT_NE(file, nullptr);
+    startedIn = file->m_ofn.lpstrInitialDir ? file->m_ofn.lpstrInitialDir : "";
+    f.ChooseFile(chosen.c_str());
+  });
+  view.OnFilePrint();
+  EXPECT_EQ(startedIn, NxUserDocumentsFolder());
+  EXPECT_EQ(NxPdfPageCount(chosen.c_str()), 1);
+}
+
+TEST_F(ViewPrintTest, CancelWhilePrintingStopsTheJobAndLeavesNoFile)
+{
+  class Cancelling : public PagesView {
+  public:
+    bool sawWindow = false;
+    void OnPrint(CDC *dc, CPrintInfo *info) override
+    {
+      PagesView::OnPrint(dc, info);
+      CWnd *progress = NxPrintingWindow();
+      sawWindow = sawWindow || progress != nullptr;
+      // The person clicks Cancel while page 2 is being drawn.
+      if (progress && info->m_nCurPage == 2)
+        NxUiDriver(progress).Click(IDCANCEL);
+    }
+  } cancelling;
+  ASSERT_TRUE(cancelling.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 100), &frame, 0xE902));
+  cancelling.maxPage = 6;
+  std::string pdf = dir.File("cancelled.pdf");
+  script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
+  cancelling.OnFilePrint();  // an unscripted message box would fail the test
+  EXPECT_TRUE(cancelling.sawWindow);
+  EXPECT_EQ(cancelling.log, (std::vector<std::string>{"prepare", "begin", "page 1 1240x1754", "page 2 1240x1754",
+                                                      "end"}));
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+  EXPECT_EQ(NxPrintingWindow(), nullptr);
+}
+
+TEST_F(ViewPrintTest, AJobReachingTheSizeBoundStopsSaysWhyAndLeavesNoFile)
+{
+  // Pages that do not compress: each one adds much to the file.
+  class Noisy : public PagesView {
+  public:
+    void OnPrint(CDC *dc, CPrintInfo *info) override
+    {
+      PagesView::OnPrint(dc, info);
+      unsigned seed = info->m_nCurPage * 7919u;
+      for (int y = 0; y < 300; y += 2)
+        for (int x = 0; x < 600; x += 2) {
+          seed = seed * 1103515245u + 12345u;
+          dc->SetPixel(x, y, RGB(seed >> 24, seed >> 16, seed >> 8));
+        }
+    }
+  } noisy;
+  ASSERT_TRUE(noisy.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 100), &frame, 0xE903));
+  noisy.maxPage = 40;
+  NxSetPdfSizeLimit(200 * 1024);
+  std::string pdf = dir.File("bounded.pdf");
+  NxTestMessageBoxes boxes;
+  boxes.Answer(IDOK);
+  script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
+  noisy.OnFilePrint();
+  NxSetPdfSizeLimit(0);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_NE(boxes.Shown()[0].text.find("The printout was stopped at page "), std::string::npos) << boxes.Shown()[0].text;
+  EXPECT_NE(boxes.Shown()[0].text.find("Pages from"), std::string::npos);
+  EXPECT_LT(noisy.log.size(), 40u);
+  EXPECT_EQ(noisy.log.back(), "end");
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
+TEST_F(ViewPrintTest, PreviewZoomsInAndOutWithItsButtons)
+{
+  view.maxPage = 2;
+  view.OnFilePrintPreview();
+  CPreviewView *preview = CPreviewView::NxActive(&view);
+  ASSERT_NE(preview, nullptr);
+  NxUiDriver user(preview);
+  CSize fitted = preview->NxShownPageSize();
+  EXPECT_GT(fitted.cx, 0);
+  EXPECT_FALSE(preview->GetDlgItem(NX_ID_PREVIEW_ZOOMOUT)->IsWindowEnabled());
+  std::vector<CSize> sizes{fitted};
+  for (int i = 0; i < CPreviewView::kMaxZoom; ++i) {
+    ASSERT_TRUE(preview->GetDlgItem(NX_ID_PREVIEW_ZOOMIN)->IsWindowEnabled());
+    user.Click(NX_ID_PREVIEW_ZOOMIN);
+    CSize shown = preview->NxShownPageSize();
+    EXPECT_GT(shown.cx, sizes.back().cx);
+    // The page keeps its proportions.
+    EXPECT_NEAR(double(shown.cy) / shown.cx, 1754.0 / 1240.0, 0.01);
+    sizes.push_back(shown);
+  }
+  EXPECT_FALSE(preview->GetDlgItem(NX_ID_PREVIEW_ZOOMIN)->IsWindowEnabled());
+  EXPECT_GE(sizes.back().cx, 1240);  // the page's own pixels and more: legible
+  // The next page keeps the zoom.
+  user.Click(NX_ID_PREVIEW_NEXT);
+  EXPECT_EQ(preview->NxShownPageSize(), sizes.back());
+  user.Click(NX_ID_PREVIEW_ZOOMOUT);
+  EXPECT_EQ(preview->NxShownPageSize(), sizes[sizes.size() - 2]);
+  preview->NxClose();
+}
+
+TEST_F(ViewPrintTest, PrintSetupChoosesThePaperAndOrientationOfLaterJobs)
+{
+  NxPageSetup before = NxGetPageSetup();
+  CPrintDialog setup(TRUE, PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE | PD_NOSELECTION,
+                     &frame);
+  script.Expect(NX_IDD_PRINTSETUP, [](NxDialogDriver &d) {
+    EXPECT_EQ(d.Check(NX_IDC_SETUP_PORTRAIT), BST_CHECKED);
+    EXPECT_EQ(std::string(d.Text(NX_IDC_SETUP_PAPER)), "A4 (210 x 297 mm)");
+    d.Select(NX_IDC_SETUP_PAPER, 1);  // Letter
+    d.Click(NX_IDC_SETUP_LANDSCAPE);
+    d.Click(IDOK);
+  });
+  ASSERT_EQ(setup.DoModal(), IDOK);
+  view.maxPage = 1;
+  std::string pdf = dir.File("landscape.pdf");
+  script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) {
+    EXPECT_NE(std::string(d.Text(NX_IDC_PRINT_SETTINGS)).find("Letter (8.5 x 11 in), landscape"), std::string::npos);
+    d.PrintTo(pdf.c_str());
+  });
+  view.OnFilePrint();
+  NxSetPageSetup(before);
+  EXPECT_EQ(view.log, (std::vector<std::string>{"prepare", "begin", "page 1 1650x1275", "end"}));
+  // The page in points: Letter on its side.
+  std::string text = ReadAll(pdf);
+  size_t box = text.find("/MediaBox");
+  ASSERT_NE(box, std::string::npos);
+  size_t open = text.find('[', box), close = text.find(']', box);
+  ASSERT_LT(open, close);
+  std::istringstream numbers(text.substr(open + 1, close - open - 1));
+  std::vector<double> corners;
+  for (double v; numbers >> v;)
+    corners.push_back(v);
+  ASSERT_EQ(corners.size(), 4u);
+  EXPECT_NEAR(corners[2] - corners[0], 792, 1);
+  EXPECT_NEAR(corners[3] - corners[1], 612, 1);
+  // Cancel keeps what was chosen.
+  CPrintDialog again(TRUE);
+  script.Expect(NX_IDD_PRINTSETUP, [](NxDialogDriver &d) {
+    d.Click(NX_IDC_SETUP_LANDSCAPE);
+    d.Click(IDCANCEL);
+  });
+  EXPECT_EQ(again.DoModal(), IDCANCEL);
+  EXPECT_FALSE(NxGetPageSetup().landscape);
+}
+
+}  // namespace
+
+#include "platform/test/layoutcheck.h"
+
+// The layer's own print dialogs read as designed: nothing cut or overlapping.
+TEST(PrintDialogTest, ThePrintDialogsLayOutCleanly)
+{
+  NxQtEnsureApplication();
+  CPrintDialog print(FALSE);
+  NxDialogScript script;
+  script.Expect(NX_IDD_PRINT, [](NxDialogDriver &d) { d.PrintTo(nullptr); });
+  EXPECT_EQ(print.DoModal(), IDCANCEL);  // installs the templates
+  for (UINT id : {UINT(NX_IDD_PRINT), UINT(NX_IDD_PRINTSETUP)}) {
+    const NxDlgTemplate *t = NxFindDialogTemplate(id);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(NxCheckDialogLayout(t), std::vector<std::string>{});
+  }
 }

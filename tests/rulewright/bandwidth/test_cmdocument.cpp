@@ -29,6 +29,7 @@
 #include "rules/rulesdoc.h"
 #include "shell/maintabview.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/server/src/serverproc.h"
 
@@ -302,6 +303,61 @@ TEST_F(CMEditorTest, TheCompressionTabEditsTheBundledRulesAndASaveKeepsThem) {
   ASSERT_NE(target, nullptr);
   EXPECT_STREQ(target->GetGateway()->GetName(), "corp-gw");
   EXPECT_EQ(target->GetDirection(), NXIF_OUTBOUND);
+}
+
+// OK on the gateway's sheet checks the compression targets against the
+// interfaces' compression directions: corp-gw's eth1 compresses outbound
+// only, so the eitherbound target narrows to outbound and an outbound target
+// stays; both are saved so.
+TEST_F(CMEditorTest, TheGatewaysOkChecksCompressionTargetsByTheirOwnDirections) {
+  ASSERT_TRUE(StartLocal());
+  CCMRulesView *view = CompressionView();
+  ASSERT_NE(view, nullptr);
+  auto Target = [&](int row) {
+    CRuleCell *cell = RuleOf(CompressionView(), row)->GetCell(CMRULE_INSTALL);
+    return cell->GetCount() == 1 ? DYNAMIC_DOWNCAST(CInterfaceTargetObj, cell->GetAt(0)) : nullptr;
+  };
+  ASSERT_NE(Target(1), nullptr);
+  EXPECT_EQ(Target(1)->GetDirection(), NXIF_EITHERBOUND);
+
+  // eth1 outbound on the catch-all rule, from its cell menu.
+  view->SetCurrentCell(2, 5);
+  NxPopupMenuScript menus;
+  menus.Pick(32774);
+  NxDialogScript script;
+  script.Expect(IDD_ADD_INTERFACE, [](NxDialogDriver &d) {
+    auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_ADD_INTERFACE_LIST));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetItemText(5, 0), "Out 0 Bps");
+    d.ClickListItem(IDC_ADD_INTERFACE_LIST, 5);
+    d.Click(IDOK);
+  });
+  view->GetColumn(5)->OnRButtonDown(0, CPoint(10, 90), 2, CPoint(4, 4));
+  ASSERT_NE(Target(2), nullptr);
+  EXPECT_EQ(Target(2)->GetDirection(), NXIF_OUTBOUND);
+
+  NxFrameDriver frame(app->GetMainFrame());
+  ASSERT_TRUE(EditThroughManager(frame, kManageNetworkObjects, "corp-gw", "Workstation Properties",
+                                 [](NxDialogDriver &d) { d.Click(IDOK); }));
+  ASSERT_NE(Target(1), nullptr);
+  EXPECT_EQ(Target(1)->GetDirection(), NXIF_OUTBOUND);
+  EXPECT_EQ(Target(1)->IsInvalid(), 0);
+  ASSERT_NE(Target(2), nullptr) << "a valid outbound target was dropped";
+  EXPECT_EQ(Target(2)->GetDirection(), NXIF_OUTBOUND);
+  EXPECT_EQ(Target(2)->IsInvalid(), 0);
+  EXPECT_STREQ(Target(2)->GetInterfaceName(), "eth1");
+
+  ASSERT_TRUE(frame.Command(ID_FILE_SAVE));
+  app.reset();
+  ASSERT_TRUE(StartLocal());
+  ASSERT_NE(CompressionView(), nullptr);
+  for (int row : {1, 2}) {
+    SCOPED_TRACE(row);
+    ASSERT_NE(Target(row), nullptr);
+    EXPECT_STREQ(Target(row)->GetGateway()->GetName(), "corp-gw");
+    EXPECT_STREQ(Target(row)->GetInterfaceName(), "eth1");
+    EXPECT_EQ(Target(row)->GetDirection(), NXIF_OUTBOUND);
+  }
 }
 
 }  // namespace

@@ -68,6 +68,57 @@ TEST_F(TrafficControlPage, TheMaximumWeightMayNotFallBelowTheDefault)
   EXPECT_EQ(boxes.Shown()[0].text, "Default weight cannot exceed Maximum weight.");
 }
 
+// A weight below 1 is refused at the page with its range, so what the page
+// saves and the weight new rules take never disagree; a good weight is
+// saved with the bandwidth rules and read again after a restart.
+TEST_F(TrafficControlPage, AWeightBelowOneIsRefusedWithItsRange)
+{
+  const std::string before = Default("default_weight");
+  const int inForce = Units().m_defaults[1];
+  struct Case {
+    const char *weight, *maximum;  // null: as shown
+    int focus;
+  } cases[] = {{"0", nullptr, IDC_QD_DEFAULT_WEIGHT}, {"0", "0", IDC_QD_MAX_WEIGHT}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.weight) + "/" + (c.maximum ? c.maximum : "-"));
+    std::string maximum;
+    bool stayed = false;
+    int focus = 0;
+    boxes.Answer(IDOK);
+    OnPage([&](NxDialogDriver &d) {
+      d.Type(IDC_QD_DEFAULT_WEIGHT, c.weight);
+      if (c.maximum)
+        d.Type(IDC_QD_MAX_WEIGHT, c.maximum);
+      maximum = d.Text(IDC_QD_MAX_WEIGHT).GetString();
+      d.Click(IDOK);
+      stayed = d.IsOpen();
+      focus = d.FocusId();
+      if (stayed)
+        d.Click(IDCANCEL);
+    });
+    std::string range = c.focus == IDC_QD_MAX_WEIGHT ? "2147483647" : maximum;
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "Error: Value Should be between 1 and " + range + ".");
+    boxes.Clear();
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(focus, c.focus);
+    EXPECT_EQ(Default("default_weight"), before);
+    EXPECT_EQ(Units().m_defaults[1], inForce);
+  }
+  OnPage([](NxDialogDriver &d) {
+    d.Type(IDC_QD_DEFAULT_WEIGHT, "1");
+    d.Click(IDOK);
+  });
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_EQ(Default("default_weight"), "1");
+  EXPECT_EQ(Units().m_defaults[1], 1);
+  ASSERT_TRUE(NxFrameDriver(app->GetMainFrame()).Command(ID_FILE_SAVE));
+  app.reset();
+  ASSERT_TRUE(StartLocal());
+  EXPECT_EQ(Default("default_weight"), "1");
+  EXPECT_EQ(Units().m_defaults[1], 1);
+}
+
 TEST_F(TrafficControlPage, OkTakesTheUnitAndMarksTheBandwidthRulesChanged)
 {
   CNxRulesDoc *doc = app->GetRulesDoc();

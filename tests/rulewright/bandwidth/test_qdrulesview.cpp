@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/nxobjeditors.h"
+#include "common/nxsrvobj.h"
 #include "bandwidth/matchingmethoddlg.h"
 #include "bandwidth/model/qdmodelstrings.h"
 #include "bandwidth/qdactiondlg.h"
@@ -258,7 +260,7 @@ TEST_F(QDRulesViewTest, RenamingKeepsItsOwnNameAndRefusesAnothers)
     EXPECT_TRUE(Command(ID_QD_RENAME));
   }
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, "Rule name alreay exist") << "Mail is a sub-rule of Office";
+  EXPECT_EQ(boxes.Shown()[0].text, "Rule name already exists") << "Mail is a sub-rule of Office";
   EXPECT_STREQ(Office()->GetName(), "Office Hours");
   EXPECT_TRUE(doc.IsModified());
 }
@@ -280,7 +282,7 @@ TEST_F(QDRulesViewTest, ASecondUntitledRuleIsRefused)
     EXPECT_TRUE(Command(ID_RULE_ADD_TOP));
   }
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, "Rule name alreay exist");
+  EXPECT_EQ(boxes.Shown()[0].text, "Rule name already exists");
   EXPECT_EQ(Shown(), (std::vector<std::string>{"Video", "Office", "Untitled", "Default"}));
   view->SetCurrentCell(3, 0);
   EXPECT_FALSE(Enabled(ID_RULE_INSERT_AFTER)) << "nothing goes after Default";
@@ -468,12 +470,19 @@ TEST_F(QDRulesViewTest, TheDefaultRulesObjectCellsOfferNothing)
   }
 }
 
-TEST_F(QDRulesViewTest, TheServicePopupOffersAddWithResourceGreyed)
+// Add With Resource sits before Edit in the Service popup; it is offered
+// while the service-with-resource dialog is there to run, greyed without it.
+TEST_F(QDRulesViewTest, TheServicePopupOffersAddWithResourceWhileItsDialogIsThere)
 {
   Open();
-  {
+  const NxObjectEditor *registered = NxFindClassEditor(RUNTIME_CLASS(CNxCompoundSrvObj));
+  const NxObjectEditor stand = {[](CNxObject *, int, int) { return 2; }, nullptr};
+  for (bool editor : {false, true}) {
+    SCOPED_TRACE(editor ? "with the dialog" : "without");
+    NxRegisterObjectEditor(RUNTIME_CLASS(CNxCompoundSrvObj), editor ? (registered ? registered : &stand) : nullptr);
     NxPopupMenuScript menus;
-    menus.Pick(0, [](const std::vector<NxMenuItemInfo> &items) {
+    bool greyed = !editor;
+    menus.Pick(0, [&](const std::vector<NxMenuItemInfo> &items) {
       std::vector<std::string> texts;
       for (const NxMenuItemInfo &item : items)
         if (item.id)
@@ -482,15 +491,15 @@ TEST_F(QDRulesViewTest, TheServicePopupOffersAddWithResourceGreyed)
       EXPECT_EQ(texts[1], "Add With &Resource...");
       EXPECT_EQ(texts[2], "&Edit...");
       EXPECT_EQ(Texts(items, false)[0], "&Add...");
-      for (const NxMenuItemInfo &item : items) {
-        if (item.id == ID_CELL_ADD_RESOURCE_ETM) {
-          EXPECT_TRUE(item.flags & MF_GRAYED);
-        }
-      }
+      for (const NxMenuItemInfo &item : items)
+        if (item.id == ID_CELL_ADD_RESOURCE_ETM)
+          greyed = (item.flags & MF_GRAYED) != 0;
     });
     RightClick(0, 3);
+    EXPECT_EQ(greyed, !editor);
+    EXPECT_EQ(Enabled(ID_CELL_ADD_RESOURCE_ETM), editor);
   }
-  EXPECT_FALSE(Enabled(ID_CELL_ADD_RESOURCE_ETM));
+  NxRegisterObjectEditor(RUNTIME_CLASS(CNxCompoundSrvObj), registered);
   // Without the bandwidth write bit Service and Time open nothing; Source
   // still shows its cell.
   store.SetPermissions(0xFFFFFFFF & ~0x400u);

@@ -249,7 +249,7 @@ TEST_F(QDTreeTest, TheTreeFollowsWhatTheUserDoes)
   tree->EditLabel(Item("Video"));
   ASSERT_TRUE(NxEndLabelEdit(tree, "Bulk"));
   ASSERT_EQ(boxes.Shown().size(), 2u);
-  EXPECT_EQ(boxes.Shown()[1].text, "Rule name alreay exist");
+  EXPECT_EQ(boxes.Shown()[1].text, "Rule name already exists");
   EXPECT_NE(Rule("Video"), nullptr);
   tree->EditLabel(Item("Video"));
   ASSERT_TRUE(NxEndLabelEdit(tree, "Video"));

@@ -90,7 +90,7 @@ TEST_F(RuleNameDlgTest, AnEmptyOrTakenNameKeepsTheDialogOpen)
   ASSERT_EQ(dlg.DoModal(), IDOK);
   ASSERT_EQ(boxes.Shown().size(), 2u);
   EXPECT_EQ(boxes.Shown()[0].text, "Invalid Rule Name");
-  EXPECT_EQ(boxes.Shown()[1].text, "Rule name alreay exist");
+  EXPECT_EQ(boxes.Shown()[1].text, "Rule name already exists");
   EXPECT_STREQ(dlg.m_name, "mail-traffic");
 }
 
@@ -144,7 +144,7 @@ TEST_F(RuleNameInEditorTest, TheEditorsDocumentIsAskedAndWithoutATreeNoNameIsTak
   }
   doc->RemoveView(&tree);
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, "Rule name alreay exist");
+  EXPECT_EQ(boxes.Shown()[0].text, "Rule name already exists");
 }
 
 TEST(MatchingMethodDlg, TheRadiosShowAndTakeTheMethod)

@@ -312,7 +312,8 @@ TEST_F(NetObjEditorTest, WhereUsedFindsEachKindOfReferringNetworkObject)
       {"web", "(r6 :type (host) :add_adtr_rule (false) :the_firewalling_obj (web))", false, false},
       {"lan", "(r7 :type (host) :ip_pool_farlink_allocation_name (lan))", true, true},
       {"lan", "(r8 :type (blackbox) :vendor (cisco) :internal_if (: (lan)))", true, true},
-      {"servers", "(r9 :type (logical) :servers (servers))", true, false},  // flagged, not listed
+      {"servers", "(r9 :type (logical) :servers (servers))", true, true},
+      {"web", "(r10 :type (logical) :servers (:type (refobj) :refname (\"#_web\")))", true, true},
   };
   CNxObjectCategory *netobj = store.GetCategory(NXCAT_NETOBJ);
   for (const Case &c : cases) {

@@ -487,6 +487,48 @@ TEST_F(NetObjSheetTest, VlanDialogNamesTheEntryByItsNumber)
   EXPECT_STREQ(GetAttrString(vlan.GetSet(), NxAtom("vLanDescription")), "sales");
 }
 
+// A VLAN's name is unique among the VLANs of its tab: a typed duplicate is
+// refused and the dialog stays; its own name and a new one pass.
+TEST_F(NetObjSheetTest, VlanDialogRefusesANameAnotherVlanHas)
+{
+  CNxObjectCategory vlans;
+  auto *sales = new CNxVlan;
+  sales->AttachSet(ParseSet("(\"10\" :vLanDescription (sales) :vLanAuthGroupProtocol (ip) :vLanNumber (10))"));
+  auto *ops = new CNxVlan;
+  ops->AttachSet(ParseSet("(\"20\" :vLanDescription (ops) :vLanAuthGroupProtocol (ip) :vLanNumber (20))"));
+  ASSERT_TRUE(vlans.Add(sales, "sales"));
+  ASSERT_TRUE(vlans.Add(ops, "ops"));
+  boxes.Answer(IDOK);
+  bool stayed = false;
+  int focus = 0;
+  NxDialogScript script;
+  script.Expect(IDD_VLAN_PROPERTIES, [&](NxDialogDriver &d) {
+    d.Type(IDC_VLAN_NAME, "sales");
+    d.Click(IDOK);
+    stayed = d.IsOpen();
+    if (!stayed)
+      return;
+    focus = d.FocusId();
+    d.Type(IDC_VLAN_NAME, "ops");  // its own name
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(ops->Edit(), 1);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(focus, IDC_VLAN_NAME);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "Interface name must be unique");
+  EXPECT_STREQ(GetAttrString(ops->GetSet(), NxAtom("vLanDescription")), "ops");
+  boxes.Clear();
+  script.Expect(IDD_VLAN_PROPERTIES, [&](NxDialogDriver &d) {
+    d.Type(IDC_VLAN_NAME, "lab");
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(ops->Edit(), 1);
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_STREQ(GetAttrString(ops->GetSet(), NxAtom("vLanDescription")), "lab");
+  vlans.RemoveAll();  // deletes them
+}
+
 TEST_F(NetObjSheetTest, DefaultsOfAFiledObjectMarkTheStoreModified)
 {
   struct Case {

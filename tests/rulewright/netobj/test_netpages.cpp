@@ -28,6 +28,7 @@ CNxObjectStore *g_pageStore = nullptr;
 const char kQuestion[] =
     "Tunvara & Nexora expects you to use a different IP address for this network\nbased on the Net Mask you have "
     "defined.\n\nsuggested IP address: \"10.1.1.0\"\n\nDo you want to accept the suggested IP address?";
+const char kMaskQuestion[] = "Warning: Net Mask is invalid\n\nDo you want to keep it?";
 
 class NetPagesTest : public NetObjSheetFixture {
 protected:
@@ -87,8 +88,7 @@ TEST_F(NetPagesTest, TheAddressIsCheckedAgainstTheMask)
   } cases[] = {
       {"outside, No then Yes", "10.1.1.5", "255.255.255.0", {IDNO, IDYES}, {kQuestion, kQuestion}, "10.1.1.0"},
       {"on the boundary", "10.1.1.0", "255.255.255.0", {}, {}, "10.1.1.0"},
-      {"a mask with a gap only warns", "10.0.1.0", "255.0.255.0", {IDOK}, {"Warning: Net Mask is invalid"},
-       "10.0.1.0"},
+      {"a mask with a gap is kept on Yes", "10.0.1.0", "255.0.255.0", {IDYES}, {kMaskQuestion}, "10.0.1.0"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -295,7 +295,7 @@ TEST_F(ResourcePageTest, TheMailSizeLimit)
     });
     EXPECT_EQ(result, c.saved ? 1 : 2);
     if (!c.saved) {
-      EXPECT_EQ(LastBox(), "Value is not valid!");
+      EXPECT_EQ(LastBox(), "Value is not valid! : Don't Accept Mail Larger Than");
     } else if (*c.text) {
       EXPECT_EQ(Attr(smtp, "maxsize"), c.text);
     }

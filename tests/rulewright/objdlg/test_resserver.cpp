@@ -14,6 +14,7 @@
 #include "rules/addobjdlg.h"
 #include "rules/rulesdoc.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/serverfixture.h"
 
 namespace {
@@ -105,6 +106,65 @@ TEST_F(ResourceServerTest, ANewFtpResourceNeedsAMethodAndIsSavedWithItsPath)
   EXPECT_EQ(ftp->Edit(), 2);
   EXPECT_EQ(get, 1);
   EXPECT_EQ(put, 0);
+}
+
+// An OK the General page refuses (no name) leaves no OK mark behind: the
+// next switch to the Match page runs only the page's own checks, not the
+// method check of an OK; the method set there and OK are saved.
+TEST_F(ResourceServerTest, ARefusedOkLeavesNoMarkForTheNextPageSwitch)
+{
+  ASSERT_TRUE(StartLocal());
+  NxFrameDriver driver(app->GetMainFrame());
+  bool refused = false, switched = false;
+  std::vector<std::string> beforeSwitch, atSwitch;
+  auto texts = [&] {
+    std::vector<std::string> out;
+    for (auto &b : boxes.Shown())
+      out.push_back(b.text);
+    boxes.Clear();
+    return out;
+  };
+  ASSERT_TRUE(EditThroughManager(driver, kManageResources, "ftp-downloads", "FTP Definition", [&](NxDialogDriver &d) {
+    d.SelectTab(1);
+    if (d.Check(IDC_FTP_GET) == BST_CHECKED)
+      d.Click(IDC_FTP_GET);
+    d.SelectTab(0);
+    d.Type(IDC_FTP_NAME, "");
+    boxes.Answer(IDOK);
+    d.Click(IDOK);
+    refused = d.IsOpen();
+    beforeSwitch = texts();
+    d.Type(IDC_FTP_NAME, "ftp-downloads");
+    boxes.AllowUnscriptedOk(true);
+    d.SelectTab(1);
+    boxes.AllowUnscriptedOk(false);
+    atSwitch = texts();
+    switched = d.Sheet()->GetActiveIndex() == 1;
+    if (switched)
+      d.Click(IDC_FTP_PUT);
+    d.Click(IDOK);
+  }));
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(beforeSwitch.size(), 1u);
+  EXPECT_EQ(atSwitch, std::vector<std::string>{});
+  EXPECT_TRUE(switched);
+  CNxObject *ftp = Resource("ftp-downloads");
+  ASSERT_NE(ftp, nullptr);
+  EXPECT_STREQ(GetAttrString(ftp->GetSet(), NxAtom("method_val")), "2");
+
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  app.reset();
+  ASSERT_TRUE(StartLocal());
+  int get = -1, put = -1;
+  NxFrameDriver again(app->GetMainFrame());
+  ASSERT_TRUE(EditThroughManager(again, kManageResources, "ftp-downloads", "FTP Definition", [&](NxDialogDriver &d) {
+    d.SelectTab(1);
+    get = d.Check(IDC_FTP_GET);
+    put = d.Check(IDC_FTP_PUT);
+    d.Click(IDCANCEL);
+  }));
+  EXPECT_EQ(get, 0);
+  EXPECT_EQ(put, 1);
 }
 
 }  // namespace

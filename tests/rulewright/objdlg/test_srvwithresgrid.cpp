@@ -10,6 +10,7 @@
 #include "common/nxsrvobj.h"
 #include "common/nxusrobj.h"
 #include "nxset/nxset.h"
+#include "objdlg/res/rwsrvres.h"
 #include "objdlg/res/rwsrvwithres.h"
 #include "platform/test/framedriver.h"
 #include "rules/model/nxrule.h"
@@ -155,6 +156,54 @@ TEST_F(CompoundCellTest, AddWithResourceJoinsTheServiceCellAndComesBackAfterSave
   EXPECT_STREQ(compound->GetService()->GetName(), "http");
   ASSERT_NE(compound->GetResource(), nullptr);
   EXPECT_STREQ(compound->GetResource()->GetName(), "intranet-uri");
+}
+
+// The chosen service's protocol changed in the inner editor (URI to SMTP):
+// its URI resource is no pair for it any more, the list shows none chosen,
+// and OK asks for a resource instead of storing the old pair. A saved and
+// reloaded rule base holds no such pair.
+TEST_F(CompoundCellTest, AServiceWhoseProtocolChangedInsideTakesNoStaleResource)
+{
+  ASSERT_NE(View(), nullptr);
+  const std::vector<std::string> before = {"http", "https", "smtp"};
+  ASSERT_EQ(Names(1, kServiceColumn), before);
+  int chosenAfter = 0;
+  bool stayed = false;
+  boxes.Answer(IDOK);
+  {
+    NxDialogScript script;
+    script.Expect(IDD_SERVICE_WITH_RESOURCE, [&](NxDialogDriver &d) {
+      d.Select(IDC_SWR_SERVICES, IndexOf(d, IDC_SWR_SERVICES, "http"));
+      d.Select(IDC_SWR_RESOURCES, IndexOf(d, IDC_SWR_RESOURCES, "intranet-uri"));
+      d.Click(IDC_SWR_EDIT_SERVICE);
+      chosenAfter = d.CurSel(IDC_SWR_RESOURCES);
+      d.Click(IDOK);
+      stayed = d.IsOpen();
+      if (stayed)
+        d.Click(IDCANCEL);
+    });
+    script.Expect("TCP Service Properties", [](NxDialogDriver &d) {
+      d.Select(IDC_TCP_PROTOCOL, 2);  // SMTP
+      d.Click(IDOK);
+    });
+    PickInCell(1, kServiceColumn, ID_CELL_ADD_RESOURCE);
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  EXPECT_EQ(chosenAfter, -1);
+  EXPECT_TRUE(stayed);
+  std::vector<std::string> texts;
+  for (auto &b : boxes.Shown())
+    texts.push_back(b.text);
+  boxes.Clear();
+  EXPECT_EQ(texts, std::vector<std::string>{"Resource must be selected"});
+  EXPECT_EQ(Names(1, kServiceColumn), before);
+
+  NxFrameDriver driver(app->GetMainFrame());
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  app->GetMainFrame()->m_reloadPending = 1;
+  ASSERT_TRUE(driver.Command(kRefresh));
+  ASSERT_TRUE(app->GetRulesDoc()->IsLoaded());
+  EXPECT_EQ(Names(1, kServiceColumn), before);
 }
 
 // Add Users Access runs whichever editor of user-access values is registered:

@@ -20,6 +20,7 @@
 #include "platform/qt/filedlg.h"
 #include "platform/test/framedriver.h"
 #include "shell/mainfrm.h"
+#include "tests/lib/nxcert/cert_openssl.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
@@ -154,6 +155,66 @@ TEST_F(ServerObjectServerTest, ACaCertificateIsImportedShownSavedBackWholeAndKep
   EXPECT_FALSE(nameEnabled);
   EXPECT_FALSE(typeEnabled);
   EXPECT_EQ(ReadFile(later).rfind("-----BEGIN CERTIFICATE-----", 0), 0u) << ReadFile(later);
+}
+
+// CA certificates as current tools make them (names in UTF8String, as
+// `openssl req -x509` writes them; PEM and DER; v1 and v3) are imported and
+// their names shown; the name is kept after a new start.
+TEST_F(ServerObjectServerTest, CaCertificatesOfStandardToolsAreImported)
+{
+  ServePolicyAndConnect();
+  struct Case {
+    const char *name;
+    long version;
+    bool pem;
+  } cases[] = {{"v3 PEM", 2, true}, {"v3 DER", 2, false}, {"v1 PEM", 0, true}, {"v1 DER", 0, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    certtest::CertSpec spec;
+    spec.version = c.version;
+    spec.key = certtest::rsa_key(1024);
+    std::string cn = std::string("Tools Root ") + c.name;
+    spec.subject = {{"C", V_ASN1_UTF8STRING, "DE"}, {"O", V_ASN1_UTF8STRING, "Acme Gm\xc3\xbc" "ller"},
+                    {"CN", V_ASN1_UTF8STRING, cn}};
+    certtest::Cert cert = certtest::make_cert(spec);
+    std::string file = Temp(c.pem ? "tools.pem" : "tools.der");
+    if (c.pem) {
+      BIO *bio = BIO_new_file(file.c_str(), "w");
+      ASSERT_NE(bio, nullptr);
+      PEM_write_bio_X509(bio, cert.get());
+      BIO_free(bio);
+    } else {
+      std::vector<unsigned char> bytes = certtest::der_of(cert.get());
+      std::ofstream(file, std::ios::binary) << std::string(bytes.begin(), bytes.end());
+    }
+    boxes.Clear();
+    std::string shownText;
+    EditFromManager("acme-ca", "CA Properties", [&](NxDialogDriver &d) {
+      d.SelectTab(1);
+      d.Click(IDC_CA_CERT_GET);
+      d.Click(IDOK);
+    }, [&](NxDialogScript &script) {
+      script.Expect(NX_IDD_FILEOPEN, [&](NxDialogDriver &d) { d.ChooseFile(file.c_str()); });
+      // The certificate is shown to be accepted.
+      script.Expect(IDD_CA_CERTIFICATE_VIEW, [&](NxDialogDriver &d) {
+        shownText = d.Text(IDC_CERTIFICATE_TEXT).GetString();
+        d.Click(IDOK);
+      });
+    });
+    for (const auto &box : boxes.Shown())
+      ADD_FAILURE() << box.text;
+    EXPECT_NE(shownText.find(cn), std::string::npos) << shownText;
+    CNxObject *ca = ServerObject("acme-ca");
+    ASSERT_NE(ca, nullptr);
+    EXPECT_NE(std::string(GetAttrString(ca->GetSet(), NxAtom("dn"))).find(cn), std::string::npos)
+        << GetAttrString(ca->GetSet(), NxAtom("dn"));
+  }
+  app.reset();
+  ASSERT_TRUE(StartConnected());
+  CNxObject *ca = ServerObject("acme-ca");
+  ASSERT_NE(ca, nullptr);
+  EXPECT_NE(std::string(GetAttrString(ca->GetSet(), NxAtom("dn"))).find("Tools Root v1 DER"), std::string::npos)
+      << GetAttrString(ca->GetSet(), NxAtom("dn"));
 }
 
 TEST_F(ServerObjectServerTest, ARefusedOrOversizedCertificateChangesNothing)

@@ -158,14 +158,14 @@ TEST_F(UserSheetTest, NamesAndExpirationDatesAreChecked)
       {0, "", "Name may not be empty!"},
       {0, "ops", "Name already used!"},
       {0, "web", "Name already used!"},
-      {0, "al\"ice", "Value is not valid!"},
+      {0, "al\"ice", "Value is not valid! : Name"},
       {0, "corp", "Name is already used by a Global Object."},
       {0, "bob", nullptr},
       {1, "29-Feb-2024", nullptr},
       {1, "", nullptr},
-      {1, "29-Feb-2023", "Value is not valid!"},
-      {1, "31-Apr-2024", "Value is not valid!"},
-      {1, "12-Foo-2024", "Value is not valid!"},
+      {1, "29-Feb-2023", "Value is not valid! : Expiration Date (dd-mmm-yyyy)"},
+      {1, "31-Apr-2024", "Value is not valid! : Expiration Date (dd-mmm-yyyy)"},
+      {1, "12-Foo-2024", "Value is not valid! : Expiration Date (dd-mmm-yyyy)"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.typed);

@@ -342,11 +342,13 @@ TEST_F(SKeyServerTest, PrintChainSavesTheWholeChainAndTheSecretIsNeverStored)
   ASSERT_EQ(saved.size(), 0u);  // saving is the caller's: Edit alone sends nothing
 }
 
-TEST_F(SKeyServerTest, LocallyNothingIsAsked)
+// Locally nothing is asked of a server: Generate says why it makes no chain.
+TEST_F(SKeyServerTest, LocallyGenerateSaysItIsNotSupported)
 {
   ASSERT_TRUE(StartLocal());
   app->GetStore()->SetPermissions(0x7fffffff);
   std::string password;
+  boxes.Answer(IDOK);
   EditAlice([&](NxDialogDriver &d) {
     d.Type(IDC_SKEY_SECRET, "0123456789");
     d.Click(IDC_SKEY_GENERATE);
@@ -354,7 +356,8 @@ TEST_F(SKeyServerTest, LocallyNothingIsAsked)
     password = d.Text(IDC_SKEY_PASSWORD).GetString();
   });
   EXPECT_EQ(password, "");
-  EXPECT_TRUE(boxes.Shown().empty());
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "\"Not supported in local mode\"");
 }
 
 }  // namespace

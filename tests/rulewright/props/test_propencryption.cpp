@@ -76,6 +76,8 @@ TEST_F(EncryptionPage, TheVpnProductRaisesAShortSkipTime)
       {"VPN", "1000", nullptr, "600"},  {"VPN", "1", nullptr, "1"},      {"VPN", "0", nullptr, "0"},
       {"VPN", "1000", "999", "600"},    {"VPN", "1000", "0", "0"},       {"VPN", "1000", "1000", "1000"},
       {"VPN+DES", "1000", "999", "999"},
+      // Stored times are decimal, leading zero or not.
+      {"VPN", "60", "070", "070"},      {"VPN", "60", "059", "600"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.version) + " " + c.minimum + " " + (c.stored ? c.stored : "-"));
@@ -129,6 +131,34 @@ TEST_F(EncryptionPage, TheChecksComeInTheirOrder)
       EXPECT_EQ(focus, c.focus);
     }
   }
+}
+
+// A SKIP time typed with a leading zero is kept as typed and still shown so
+// after a save and a restart of the editor.
+TEST_F(EncryptionPage, ATypedSkipTimeWithALeadingZeroSurvivesARestart)
+{
+  SetVersion("VPN");
+  SetLimit("skip_encryption", "skip_reneg_min", "60");
+  RunSheet([](NxDialogDriver &d) {
+    SelectPage(d, IDD_PROP_ENCRYPTION);
+    d.Type(IDC_ENC_SKIP_TIME, "070");
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(Prop("skipmaxtime"), "070");
+  NxFrameDriver driver(app->GetMainFrame());
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  app.reset();
+  ASSERT_TRUE(StartLocal());
+  SetVersion("VPN");
+  SetLimit("skip_encryption", "skip_reneg_min", "60");
+  std::string shown;
+  RunSheet([&](NxDialogDriver &d) {
+    SelectPage(d, IDD_PROP_ENCRYPTION);
+    shown = d.Text(IDC_ENC_SKIP_TIME).GetString();
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(shown, "070");
+  EXPECT_EQ(Prop("skipmaxtime"), "070");
 }
 
 // Another version hides the byte limit and the SPI range, and does not check them.

@@ -102,6 +102,47 @@ TEST_F(FeaturePages, LdapTimeoutMayNotExceedTheTcpSession)
   }
 }
 
+// A time-out typed with a leading zero passed the Security Policy page as
+// the decimal number it is; the LDAP page compares it as that number too,
+// before the save and after a restart.
+TEST_F(FeaturePages, LdapReadsATypedTcpTimeoutAsDecimal)
+{
+  SetProp("nxldap_UseLDAP", "false");
+  RunSheet([&](NxDialogDriver &d) {
+    d.Type(IDC_SEC_TCP_TIMEOUT, "0600");
+    SelectPage(d, IDD_PROP_LDAP);
+    d.Click(IDC_LDAP_USE);
+    d.Type(IDC_LDAP_REQUEST_TIMEOUT, "500");
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(Texts(), std::vector<std::string>{});
+  EXPECT_EQ(Prop("tcptimeout"), "0600");
+  EXPECT_EQ(Prop("nxldap_RequestTimeout"), "500");
+  NxFrameDriver driver(app->GetMainFrame());
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  app.reset();
+  ASSERT_TRUE(StartLocal());
+  WithoutClusters();
+  RunSheet([&](NxDialogDriver &d) {
+    SelectPage(d, IDD_PROP_LDAP);
+    d.Type(IDC_LDAP_REQUEST_TIMEOUT, "599");
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(Texts(), std::vector<std::string>{});
+  EXPECT_EQ(Prop("tcptimeout"), "0600");
+  EXPECT_EQ(Prop("nxldap_RequestTimeout"), "599");
+  // Above the 600 seconds it is still refused.
+  boxes.Answer(IDOK);
+  RunSheet([&](NxDialogDriver &d) {
+    SelectPage(d, IDD_PROP_LDAP);
+    d.Type(IDC_LDAP_REQUEST_TIMEOUT, "601");
+    d.Click(IDOK);
+    d.Click(IDCANCEL);
+  });
+  EXPECT_EQ(Texts(), std::vector<std::string>{"LDAP Timeout can't be greater than TCP session timeout."});
+  EXPECT_EQ(Prop("nxldap_RequestTimeout"), "599");
+}
+
 TEST_F(FeaturePages, ClustersAndBackupGatewaysStayOnWhileObjectsUseThem)
 {
   struct Case {

@@ -14,6 +14,7 @@
 #include "nxset/nxsetio.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
+#include "platform/qt/waitcursor.h"
 #include "rules/maskdlg.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/ruletab.h"
@@ -227,6 +228,57 @@ TEST_F(QueryServerTest, ANewQueryAppliedOnlineAndARefusedOne)
   EXPECT_EQ(boxes.Shown()[0].text, "Query failed");
   EXPECT_EQ(Hidden(tab), "3 4 5");
   EXPECT_EQ(RequestCount("apply-rules-selection"), 2u);
+}
+
+// Applying a query online shows the wait cursor while the server works, and
+// takes it away again: the same Apply offline, where nothing waits, shows
+// one wait cursor less.
+TEST_F(QueryServerTest, TheWaitCursorShowsWhileTheServerAppliesAQuery)
+{
+  ASSERT_NO_FATAL_FAILURE(ServePolicyAndConnect());
+  ASSERT_NE(Tab(0), nullptr);
+  NxFrameDriver driver(app->GetMainFrame());
+  {
+    NxDialogScript script;
+    script.Expect(IDD_RULE_QUERIES, [](NxDialogDriver &d) {
+      d.Click(IDC_QUERIES_NEW);
+      d.Click(IDOK);
+    });
+    script.Expect(IDD_RULE_QUERY, [](NxDialogDriver &d) {
+      d.Type(IDC_QUERY_NAME, "dmz");
+      d.Click(IDC_QUERY_NEW);
+      d.Click(IDOK);
+    });
+    script.Expect(IDD_RULE_QUERY_CLAUSE, [](NxDialogDriver &d) {
+      d.Select(IDC_CLAUSE_COLUMN, 1);
+      d.Select(IDC_CLAUSE_OUT, 0);
+      d.Click(IDC_CLAUSE_ADD);
+      d.Click(IDOK);
+    });
+    driver.Command(ID_RULE_QUERIES);
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  // Ctrl+Q, Apply, Close: the wait cursors it showed, none left open.
+  auto applyShows = [&] {
+    long before = NxWaitCursorsShown();
+    NxDialogScript script;
+    script.Expect(IDD_RULE_QUERIES, [](NxDialogDriver &d) {
+      d.Click(IDC_QUERIES_APPLY);
+      d.Click(IDOK);
+    });
+    driver.Command(ID_RULE_QUERIES);
+    EXPECT_EQ(script.Remaining(), 0u);
+    EXPECT_EQ(NxWaitCursorDepth(), 0);
+    return NxWaitCursorsShown() - before;
+  };
+  long online = applyShows();
+  EXPECT_EQ(RequestCount("apply-rules-selection"), 1u);
+  CNxSession *session = app->GetStore()->GetSessionPtr();
+  app->GetStore()->SetSession(nullptr);
+  long offline = applyShows();
+  app->GetStore()->SetSession(session);
+  EXPECT_EQ(RequestCount("apply-rules-selection"), 1u) << "offline sends nothing";
+  EXPECT_EQ(online - offline, 1) << "the request is waited for under the wait cursor";
 }
 
 // Named masks of both tabs are stored with the rule base and come back in a

@@ -536,7 +536,7 @@ void MakePrinterLike(CRecordingDC &dc)
   dc.SetCaps(VERTRES, 1754);
 }
 
-TEST_F(RuleGridTest, ThreePageRuleBasePrintsThreePagesAndTheHeaderOnlyOnTheFirst)
+TEST_F(RuleGridTest, ThreePageRuleBasePrintsThreePagesWithTheHeadingsOnEach)
 {
   // How many of these rows a printed page holds.
   view = Open(Rules(150));
@@ -552,7 +552,7 @@ TEST_F(RuleGridTest, ThreePageRuleBasePrintsThreePagesAndTheHeaderOnlyOnTheFirst
   EXPECT_EQ(PrintToPdf(view), 3);
   ASSERT_EQ(view->GetPageStarts().size(), 4u);
 
-  // The same pages drawn on recording DCs: the header on page 1 only, and
+  // The same pages drawn on recording DCs: the headings on every page, and
   // every rule on exactly one page, the page its row starts belong to.
   CRecordingDC sizing(1240, 1754);
   MakePrinterLike(sizing);
@@ -581,7 +581,7 @@ TEST_F(RuleGridTest, ThreePageRuleBasePrintsThreePagesAndTheHeaderOnlyOnTheFirst
         pageOfRule[rule] = int(page);
       }
     }
-    EXPECT_EQ(headers, page == 1 ? 1 : 0);
+    EXPECT_EQ(headers, 1);
   }
   for (int rule = 0; rule < count; ++rule) {
     int expected = rule >= starts[3] ? 3 : rule >= starts[2] ? 2 : 1;

@@ -191,6 +191,8 @@ TEST_F(FrameBusTest, MissingSiblingsShowTheirMessagesAndUserApplicationsGetTheLo
   } cases[] = {{32830, "Error: Unable to run Log Viewer"},
                {32831, "Error: Unable to run system status monitor (NODEBOARD.EXE)"},
                {32961, "Error: Unable to run Real-Time Monitor"}};
+  // As logged in to a server: locally only the log viewer is offered.
+  app->m_server = "mgmt";
   for (auto &c : cases) {
     boxes.Clear();
     boxes.Answer(IDOK);
@@ -199,6 +201,7 @@ TEST_F(FrameBusTest, MissingSiblingsShowTheirMessagesAndUserApplicationsGetTheLo
     EXPECT_EQ(boxes.Shown()[0].text, c.text);
     EXPECT_EQ(boxes.Shown()[0].icon(), UINT(MB_ICONWARNING));
   }
+  app->m_server = "*local";
   app->m_password = "pw-7";
   NxRecordingLauncher launcher;
   EXPECT_TRUE(driver.Command(ID_USER_APP_FIRST));

@@ -3,6 +3,8 @@
 // and its button, the anti-spoofing question and the user database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -128,6 +130,50 @@ TEST_F(Install, CandidatesAreTheStoresObjectsTheServerNames) {
   EXPECT_TRUE(list.IsEmpty());
   ASSERT_EQ(1u, boxes.Shown().size());
   EXPECT_EQ("No machines eligible for Policy installation!", boxes.Shown()[0].text);
+}
+
+// The server names nothing the editor can install on: the person is told
+// so and no empty target list follows.
+TEST_F(Install, NoEligibleMachineEndsTheCommandAfterSayingSo) {
+  ASSERT_EQ("ok", server->Command("clear-rules"));
+  ASSERT_EQ("ok", server->Command("rule subject=get-candidates body=(body :candidates (c : (ghost :type (host))))"));
+  NxDialogScript script;
+  script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { d.Click(IDOK); });
+  boxes.Answer(IDOK);
+  NxFrameDriver driver(app->GetMainFrame());
+  ASSERT_TRUE(driver.Command(32772));
+  EXPECT_EQ(0u, script.Remaining());
+  EXPECT_EQ((std::vector<UINT>{IDD_POLICY_WARNING}), script.Shown()) << "no target list";
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("No machines eligible for Policy installation!", boxes.Shown()[0].text);
+  std::vector<NxSet *> installs = Requests("install-filter");
+  EXPECT_TRUE(installs.empty());
+  Release(installs);
+}
+
+// The test server on the bundled policy, as the README starts it (no
+// candidates file): its gateways are the candidates, so Install lists them.
+class InstallBundled : public EditorServerFixture<AppFixture> {};
+
+TEST_F(InstallBundled, TheDatabasesGatewaysAreOffered) {
+  ServePolicyAndConnect();
+  std::vector<std::string> rows;
+  NxDialogScript script;
+  script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { d.Click(IDOK); })
+      .Expect(IDD_INSTALL_TARGETS, [&](NxDialogDriver &d) {
+        auto *dlg = static_cast<CInstallTargetsDlg *>(d.Dialog());
+        for (int i = 0; i < dlg->m_grid->GetItemCount(); ++i)
+          rows.push_back(dlg->m_grid->Row(i)->GetText());
+        d.Click(IDCANCEL);
+      });
+  boxes.AllowUnscriptedOk(true);  // the anti-spoofing notes of the bundled gateways, if any
+  NxFrameDriver driver(app->GetMainFrame());
+  ASSERT_TRUE(driver.Command(32772));
+  EXPECT_EQ(0u, script.Remaining());
+  for (const char *gateway : {"corp-gw", "branch-gw", "gw-cluster"})
+    EXPECT_NE(std::find(rows.begin(), rows.end(), gateway), rows.end()) << gateway;
+  // Cluster members go with their cluster.
+  EXPECT_EQ(std::find(rows.begin(), rows.end(), "cl-node-a"), rows.end());
 }
 
 TEST_F(Install, TheGridOffersEachKindWhereItsFilterAndThePermissionAllow) {

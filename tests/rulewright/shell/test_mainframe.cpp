@@ -12,6 +12,7 @@
 #include "platform/qt/print.h"
 #include "platform/qt/winutil.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
 #include "platform/test/windowshot.h"
 #include "rules/rulesdoc.h"
 #include "rules/accountunits.h"
@@ -130,7 +131,11 @@ TEST_F(MainFrameTest, UpdateRulesOfTheCommands)
     bool hooks = true;
     // 32830, 32831, 32961, 32818, 32903, 57665
     bool expect[6];
+    // On the local policy itself, not as if logged in to a server.
+    bool local = false;
   } cases[] = {
+      // The status viewer and the monitor need a server.
+      {"local policy", false, false, false, false, false, false, true, {true, false, false, true, false, true}, true},
       {"plain", false, false, false, false, false, false, true, {true, true, true, true, false, true}},
       {"global mode", true, false, false, false, false, false, true, {false, false, false, true, false, true}},
       {"NX1 VLAN", false, true, false, false, false, false, true, {true, false, true, true, false, true}},
@@ -166,6 +171,9 @@ TEST_F(MainFrameTest, UpdateRulesOfTheCommands)
     if (c.hosted) {
       ASSERT_EQ(1u, Frame()->Bus().Answer(NX_CONTAINER_HELLO, "shell-1"));
     }
+    // The other cases check the rules of a logged-in editor.
+    if (!c.local)
+      app->m_server = "mgmt";
     NxFrameDriver driver(Frame());
     for (int i = 0; i < 6; ++i)
       EXPECT_EQ(driver.UpdateState(ids[i]).enabled, c.expect[i]) << ids[i];
@@ -273,17 +281,26 @@ TEST_F(MainFrameTest, UsersAndTheKeysManagerGiveTheInstalledStatusHandlerBack)
   EXPECT_EQ(driver.PaneText(0), "Still shown");
 }
 
-// Print Setup opens the platform's print dialog.
-TEST_F(MainFrameTest, PrintSetupOpensThePrintDialog)
+// Print Setup gives the page settings (paper, orientation), not the print
+// dialog again; what it chose holds for the next print.
+TEST_F(MainFrameTest, PrintSetupGivesThePaperAndOrientation)
 {
   ASSERT_TRUE(StartLocal());
-  NxFrameDriver driver(Frame());
-  EXPECT_TRUE(driver.UpdateState(ID_FILE_PRINT_SETUP).enabled);
+  NxPageSetup before = NxGetPageSetup();
+  NxUiDriver person(Frame());
+  EXPECT_TRUE(person.MenuShows(ID_FILE_PRINT_SETUP).enabled);
   NxDialogScript script;
-  std::string pdf = reg.dir() + "/setup.pdf";
-  script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
-  EXPECT_TRUE(driver.Command(ID_FILE_PRINT_SETUP));
+  script.Expect(NX_IDD_PRINTSETUP, [&](NxDialogDriver &d) {
+    d.Select(NX_IDC_SETUP_PAPER, 1);
+    d.Click(NX_IDC_SETUP_LANDSCAPE);
+    d.Click(IDOK);
+  });
+  EXPECT_TRUE(person.PickMenu(ID_FILE_PRINT_SETUP));
   EXPECT_EQ(script.Remaining(), 0u);
+  NxPageSetup chosen = NxGetPageSetup();
+  NxSetPageSetup(before);
+  EXPECT_EQ(chosen.paper, 1);
+  EXPECT_TRUE(chosen.landscape);
 }
 
 TEST_F(MainFrameTest, TabsPerAvailableKind)

@@ -108,6 +108,9 @@ const OfferedKind kOfferedKinds[] = {
     {32816, 32808, "CNxGroupObj", NXCAT_NETOBJ},
     {32816, 32876, "CNxLogicalServerObj", NXCAT_NETOBJ},
     {32816, 32838, "CNxMachinesRangeNetObj", NXCAT_NETOBJ_ADTR},
+    // Offered while the policy's properties enable gateway clusters (the
+    // bundled policy has one).
+    {32816, 32939, "CNxGatewayClusterNetObj", NXCAT_NETOBJ},
     {32817, 32809, "CNxTCPsrvObj", NXCAT_SERVOBJ},
     {32817, 32942, "CNxCompTCPsrvObj", NXCAT_SERVOBJ},
     {32817, 32810, "CNxUDPsrvObj", NXCAT_SERVOBJ},

@@ -294,6 +294,49 @@ protected:
   }
 };
 
+// The list shows the installed policies, the list's elements only (a keyed
+// attribute of the answer is no policy); a refused request shows no box of
+// its own and leaves the list empty.
+TEST_F(InstalledPolicyTest, TheListShowsTheAnswersElementsAndARefusalQuietly)
+{
+  std::ofstream(policy + "/installed.nxs", std::ios::trunc)
+      << "(\n:version (\"4.1\")\n"
+         ": (corp-gw :target (corp-gw) :policy (Standard) :time (\"12Mar2005 10:00:01\") :status (Installed))\n)\n";
+  ASSERT_EQ(0u, server->Command("database " + policy).rfind("ok ", 0));
+  auto rows = [&](std::vector<std::string> &out) {
+    return [&out](NxDialogDriver &d) {
+      auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_INSTALLED_LIST));
+      for (int i = 0; list && i < list->GetItemCount(); ++i)
+        out.push_back(std::string(list->GetItemText(i, 0).GetString()) + "|" + list->GetItemText(i, 1).GetString());
+      d.Click(IDCANCEL);
+    };
+  };
+  boxes.Clear();
+  std::vector<std::string> listed;
+  {
+    NxDialogScript script;
+    script.Expect(IDD_INSTALLED_POLICIES, rows(listed));
+    Run(kInstalledPolicies);
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  EXPECT_EQ(listed, std::vector<std::string>{"corp-gw|Standard"});
+  EXPECT_TRUE(boxes.Shown().empty());
+
+  ASSERT_EQ("ok", server->Command("rule subject=get-installed-candidates status=error code=5 errtext=busy"));
+  std::vector<std::string> refused;
+  {
+    NxDialogScript script;
+    script.Expect(IDD_INSTALLED_POLICIES, rows(refused));
+    Run(kInstalledPolicies);
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  EXPECT_TRUE(refused.empty());
+  std::vector<std::string> texts;
+  for (auto &b : boxes.Shown())
+    texts.push_back(b.text);
+  EXPECT_EQ(texts, std::vector<std::string>{});
+}
+
 // Open leaves an installed policy: the target's store goes and the editor's
 // own rule bases come back.
 TEST_F(InstalledPolicyTest, OpenLeavesTheInstalledPolicy)
@@ -466,10 +509,20 @@ TEST_F(InstalledPolicyTest, DeleteThenSaveStoresTheRestAndPropertiesNeedAPage)
   NxFrameDriver driver(app->GetMainFrame());
   Doc()->CopyRuleBase(Doc()->GetSelected(0), "Branch");
   NxDialogScript script;
-  script.Expect(IDD_DELETE_POLICY, [](NxDialogDriver &d) {
+  auto chooseBranch = [](NxDialogDriver &d) {
     d.Select(IDC_CHOOSE_NAME, 1);
     d.Click(IDOK);
-  });
+  };
+  // As the Open dialog's Delete, File > Delete asks first: Cancel keeps it.
+  script.Expect(IDD_DELETE_POLICY, chooseBranch);
+  boxes.Clear();
+  boxes.Answer(IDCANCEL);
+  ASSERT_TRUE(driver.Command(kDelete));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "You are about to delete policy: Branch\nAre you sure?");
+  EXPECT_EQ(RuleBaseNames(0), (std::vector<std::string>{"Standard", "Branch"}));
+  script.Expect(IDD_DELETE_POLICY, chooseBranch);
+  boxes.Answer(IDOK);
   ASSERT_TRUE(driver.Command(kDelete));
   EXPECT_EQ(RuleBaseNames(0), (std::vector<std::string>{"Standard"}));
   EXPECT_TRUE(Doc()->IsModified());

@@ -186,9 +186,9 @@ TEST_F(PolicyCmdTest, NewPolicyDialogNameLengthKindsAndHelpers)
     const char *message;  // null: the dialog ends with OK
   } cases[] = {
       {std::string(31, 'a'), nullptr},
-      {std::string(32, 'a'), "The name you have choosen is too long.\nThe Policy name can be no longer than 31 "
+      {std::string(32, 'a'), "The name you have chosen is too long.\nThe Policy name can be no longer than 31 "
                              "characters.\nPlease choose a shorter name."},
-      {"Standard", "This Policy name is allready in use, please choose a different name."},
+      {"Standard", "This Policy name is already in use, please choose a different name."},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -171,14 +171,20 @@ TEST_F(SaveBytesTest, ALargePolicyIsWrittenAsItAlwaysWasAndItsRevertCopyWritesIt
   ASSERT_EQ(300 + 2, doc->GetSelected(0)->GetTab(0)->GetRuleCount()) << "every rule is read, none kept aside";
 
   SaveEverything();
-  // As this editor has always written them.
+  // As this editor writes them: the rule files name every object ("Any"
+  // and the user groups too), they hold no definition.
   const Written known[] = {
-      {"objects.nxs", 739804, 0xf7f69a793010dd84ULL},
-      {"rules.nxs", 167969, 0xe3f62e82929b07ceULL},
-      {"qdrules.nxs", 2565, 0x52b0592078b7e04aULL},
-      {"cmprules.nxs", 1906, 0xc0d5a12cf0ed2098ULL},
+      {"objects.nxs", 740226, 0xe3d47e6358a99ef3ULL},
+      {"rules.nxs", 151967, 0x68ca204b5cedbae6ULL},
+      {"qdrules.nxs", 2065, 0x8bfb3a8ea5629a87ULL},
+      {"cmprules.nxs", 1658, 0x3d6e450e99a55badULL},
       {"users.nxs", 431, 0x43244e28a611ab0bULL},
   };
+  for (const char *file : {"rules.nxs", "qdrules.nxs", "cmprules.nxs"}) {
+    std::string text = ReadAll(policy + "/" + file);
+    EXPECT_EQ(std::string::npos, text.find(":color (")) << file;
+    EXPECT_EQ(std::string::npos, text.find(":type (")) << file;
+  }
   std::vector<Written> first = Files();
   for (size_t i = 0; i < first.size(); ++i) {
     SCOPED_TRACE(first[i].file);

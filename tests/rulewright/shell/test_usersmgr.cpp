@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/nxgroupobj.h"
+#include "common/nxobjlist.h"
 #include "common/nxusrobj.h"
 #include "common/serveroperationdlg.h"
 #include "netobj/res/rwnetobjres.h"
@@ -231,6 +232,65 @@ TEST_F(UsersManagerTest, AUserGroupIsEditedInTheGroupDialogWithoutTemplates)
   EXPECT_EQ(ops->Edit(), 2);
   EXPECT_EQ(ops->GetName(), std::string("operators"));
   EXPECT_STREQ(GetAttrString(ops->GetSet(), NxAtom("old-name")), "operators");
+}
+
+// A client method ticked with the space bar on the user's Encryption page is
+// saved as one ticked with the mouse: both reach the user, a save and a
+// restart.
+TEST_F(UsersManagerTest, AMethodTickedWithTheSpaceBarIsSavedAsAClickedOne)
+{
+  ASSERT_TRUE(StartLocal());
+  app->GetStore()->SetPermissions(0x7fffffff);
+  ASSERT_NE(Users()->Lookup("alice"), nullptr);
+  std::vector<std::string> rows;
+  std::vector<int> checks;
+  InManager(
+      [&](NxDialogDriver &d) {
+        auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+        int at = list->FindStringExact(-1, "alice");
+        ASSERT_GE(at, 0);
+        d.Select(IDC_ADDOBJ_LIST, at);
+        d.Click(IDC_ADDOBJ_EDIT);
+      },
+      [&](NxDialogScript &script) {
+        script.Expect("User Properties", [&](NxDialogDriver &d) {
+          for (int i = 0; i < d.Sheet()->GetPageCount(); ++i)
+            if (d.Sheet()->GetPage(i)->GetCaption() == "Encryption")
+              d.SelectTab(i);
+          auto *list = dynamic_cast<CNxObjSelectListbox *>(d.Item(IDC_USRENC_METHODS));
+          ASSERT_NE(list, nullptr);
+          for (int i = 0; i < list->GetCount(); ++i) {
+            rows.push_back(static_cast<CNxObject *>(list->GetItemDataPtr(i))->GetRuntimeClass()->m_lpszClassName);
+            // Row 0 by the space bar, row 1 by a click on its box.
+            if (i == 0) {
+              d.Select(IDC_USRENC_METHODS, i);
+              d.Key(IDC_USRENC_METHODS, VK_SPACE);
+            } else {
+              d.ClickItem(IDC_USRENC_METHODS, i, 4);
+            }
+            while (NxPumpMessage(NX_MSG_ALL)) {
+            }
+            checks.push_back(list->GetCheck(i));
+          }
+          d.Click(IDOK);
+        });
+      });
+  ASSERT_EQ(rows, (std::vector<std::string>{"CNxEncryptNXZClientObj", "CNxEncryptISAKMPClientObj"}));
+  EXPECT_EQ(checks, (std::vector<int>{1, 1}));
+  auto client = [&] {
+    CNxObject *alice = Users()->Lookup("alice");
+    return alice ? alice->GetSet()->Find(NxAtom("userc")) : nullptr;
+  };
+  ASSERT_NE(client(), nullptr);
+  EXPECT_STREQ(GetAttrString(client(), NxAtom("keym")), "DES") << "ticked with the space bar";
+  EXPECT_NE(client()->Find(NxAtom("isakmp.encmethods")), nullptr) << "ticked with the mouse";
+
+  ASSERT_TRUE(NxFrameDriver(app->GetMainFrame()).Command(ID_FILE_SAVE));
+  app.reset();
+  ASSERT_TRUE(StartLocal());
+  ASSERT_NE(client(), nullptr);
+  EXPECT_STREQ(GetAttrString(client(), NxAtom("keym")), "DES");
+  EXPECT_NE(client()->Find(NxAtom("isakmp.encmethods")), nullptr);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "nxset/nxset.h"
 #include "nxu/error.h"
 #include "platform/core/msgqueue.h"
+#include "platform/qt/afxids.h"
 #include "platform/qt/filedlg.h"
 #include "platform/qt/listctrl.h"
 #include "tests/rulewright/support/appfixture.h"
@@ -494,12 +497,14 @@ TEST_F(Certificates, GetImportsWholeFilesAndViewShowsTheChain)
     bool sent;
     std::vector<std::string> boxes;
     const char *status;
+    bool fifo = false;  // a FIFO takes the file's place
   } cases[] = {
       {"DER, declined", der, IDCANCEL, true, {}, "unsigned"},
       {"DER, accepted", der, IDOK, true, {}, "signed"},
       {"65535 bytes", std::string(65535, 'x'), 0, true, {"The file holds no certificate"}, "unsigned"},
       {"65536 bytes", std::string(65536, 'x'), 0, false, {"Can't open the source file"}, "unsigned"},
       {"empty", std::string(), 0, false, {"Can't open the source file"}, "unsigned"},
+      {"a FIFO", std::string(), 0, false, {"Can't open the source file"}, "unsigned", true},
   };
   CNxObject *zentra = GetObjectStore()->GetCategory(NXCAT_SERVERS)->Lookup("acme-ca");
   for (const Case &c : cases) {
@@ -508,7 +513,11 @@ TEST_F(Certificates, GetImportsWholeFilesAndViewShowsTheChain)
     NxSet *certificate = nxset_addref(ParseSet("(zen :pkisignkey (k1) :status (unsigned))"));
     certificate->Set(NxAtom("ca"), MakeObjectRef(zentra->GetSet()));
     std::string file = reg.dir() + "/issued.der";
-    std::ofstream(file, std::ios::binary) << c.bytes;
+    std::filesystem::remove(file);
+    if (c.fifo)
+      ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);  // refused at once, never waited on
+    else
+      std::ofstream(file, std::ios::binary) << c.bytes;
     NxDialogScript script;
     script.Expect(IDD_CERT_PROPERTIES, [&](NxDialogDriver &d) {
       if (!c.answer)
@@ -793,8 +802,8 @@ TEST_F(Certificates, HostOkMovesTheCaChangeAndReopeningDropsTheMarkers)
   EXPECT_TRUE(markers.empty()) << markers[0];
 }
 
-// Without a server the key pages send nothing and their buttons do
-// nothing; the certificate dialog's Generate and Get say so.
+// Without a server the key pages send nothing, and their buttons and the
+// certificate dialog's Generate and Get say so.
 TEST_F(LocalKeysAndCertificates, NothingIsAskedOfAServerThatIsNotThere)
 {
   ASSERT_TRUE(StartLocal());
@@ -807,6 +816,7 @@ TEST_F(LocalKeysAndCertificates, NothingIsAskedOfAServerThatIsNotThere)
   nxz->m_owner = gw;
   nxz->m_ownerCategory = nets;
   NxDialogScript script;
+  boxes.Answer(IDOK).Answer(IDOK);
   script.Expect("NXZ Properties", [&](NxDialogDriver &d) {
     d.Click(IDC_KEY_BUTTON);
     EXPECT_EQ(std::string(d.Text(IDC_KEYMGR_ID).GetString()), "");
@@ -816,7 +826,11 @@ TEST_F(LocalKeysAndCertificates, NothingIsAskedOfAServerThatIsNotThere)
     d.Click(IDCANCEL);
   });
   EXPECT_EQ(nxz->Edit(), 2);
-  EXPECT_TRUE(boxes.Shown().empty());
+  // Each Generate says why it does nothing.
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  for (const auto &box : boxes.Shown())
+    EXPECT_EQ(box.text, "\"Not supported in local mode\"");
+  boxes.Clear();
 
   NxSet *certificate = nxset_addref(ParseSet("(c :pkisignkey (k) :status (unsigned))"));
   certificate->Set(NxAtom("ca"),
@@ -839,6 +853,54 @@ TEST_F(LocalKeysAndCertificates, NothingIsAskedOfAServerThatIsNotThere)
     shown.push_back(box.text);
   EXPECT_EQ(shown, (std::vector<std::string>{"\"Not supported in local mode\"", "\"Not supported in local mode\""}));
   nxset_release(certificate);
+}
+
+// Without write permission the dialog changes nothing, but Cancel closes it
+// and View shows the certificate; Help is greyed as everywhere, there being
+// no help files.
+TEST_F(Certificates, WithoutWritePermissionCancelAndViewStayUsable)
+{
+  DWORD word = GetObjectStore()->GetPermissions();
+  CNxObject *zentra = GetObjectStore()->GetCategory(NXCAT_SERVERS)->Lookup("acme-ca");
+  ASSERT_NE(zentra, nullptr);
+  struct Case {
+    const char *name;
+    DWORD word;
+    bool writable;
+  } cases[] = {{"with write permission", word | 0x40000, true}, {"without", word & ~DWORD(0x40000), false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    GetObjectStore()->SetPermissions(c.word);
+    NxSet *certificate = nxset_addref(ParseSet("(zen :pkisignkey (k1) :status (unsigned))"));
+    certificate->Set(NxAtom("ca"), MakeObjectRef(zentra->GetSet()));
+    std::map<int, bool> enabled;
+    bool closed = false;
+    NxDialogScript script;
+    script.Expect(IDD_CERT_PROPERTIES, [&](NxDialogDriver &d) {
+      for (int id : {int(IDOK), int(IDCANCEL), int(ID_HELP), int(IDC_CERT_VIEW), int(IDC_CERT_GET),
+                     int(IDC_CERT_NICKNAME), int(IDC_CERT_CA)})
+        enabled[id] = d.Enabled(id);
+      d.Click(IDCANCEL);
+      closed = !d.IsOpen();
+      if (!closed)
+        d.CloseBox();
+    });
+    CNxObjectCategory mine, tab;
+    CCertificatePropertiesDlg dialog(certificate, Gateway()->GetSet(), &mine,
+                                     GetObjectStore()->GetCategory(NXCAT_SERVERS), &tab, nullptr);
+    dialog.DoModal();
+    EXPECT_EQ(script.Remaining(), 0u);
+    EXPECT_TRUE(closed) << "Cancel closes the dialog";
+    EXPECT_TRUE(enabled[IDCANCEL]);
+    EXPECT_TRUE(enabled[IDC_CERT_VIEW]);
+    EXPECT_FALSE(enabled[ID_HELP]);
+    EXPECT_EQ(enabled[IDOK], c.writable);
+    EXPECT_EQ(enabled[IDC_CERT_GET], c.writable);
+    EXPECT_EQ(enabled[IDC_CERT_NICKNAME], c.writable);
+    EXPECT_EQ(enabled[IDC_CERT_CA], c.writable);
+    nxset_release(certificate);
+  }
+  GetObjectStore()->SetPermissions(word);
 }
 
 }  // namespace

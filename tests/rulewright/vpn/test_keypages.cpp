@@ -2,6 +2,7 @@
 // the bundled policy: generating and fetching keys, the Key Manager's
 // stations and location changes, the checks of OK, unsigned key files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -609,6 +610,24 @@ TEST_F(KeyFiles, AKeyFileIsSentWholeOrRefused)
     for (NxSet *s : sent)
       nxset_release(s);
   }
+}
+
+// A FIFO chosen as the key file is refused at once: the editor never waits
+// on it for a writer.
+TEST_F(KeyFiles, AFifoChosenAsTheKeyFileIsRefusedAtOnce)
+{
+  std::string path = dir + "/fifo.udh";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  OnDhPage(
+      ":skipkeyloc (none)",
+      [&](NxDialogDriver &d) {
+        boxes.Answer(IDOK);
+        d.Click(IDC_KEY_BUTTON);
+      },
+      [&](NxDialogScript &s) { Choose(s, NX_IDD_FILEOPEN, path); });
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"Couldn't open the file."});
+  EXPECT_EQ(RequestCount("read-skip-udh"), 0u);
 }
 
 // Write says "Write Successful" only for a file that holds the key; the

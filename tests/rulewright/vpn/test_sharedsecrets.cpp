@@ -3,6 +3,8 @@
 // clean-up when a gateway with IKE is removed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "vpn/res/rwsecretres.h"
 #include "vpn/sharedsecretdlg.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/rulefixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 
@@ -90,6 +93,65 @@ protected:
       nxset_release(sent);
     }
     return out;
+  }
+  // corp-gw from the Network Objects manager: VPN tab, IKE, Edit; in IKE
+  // Properties Pre-Shared Secret and one Edit Secrets per run given (each
+  // answers its dialog), then OK on IKE Properties and on the sheet.
+  void SecretsThroughTheVpnTab(std::vector<std::function<void(NxDialogDriver &)>> runs)
+  {
+    auto inner = [&](NxDialogScript &script) {
+      script.Expect("IKE Properties", [&](NxDialogDriver &d) {
+        if (d.Check(1191) != BST_CHECKED)
+          d.Click(1191);
+        for (size_t i = 0; i < runs.size(); ++i)
+          d.Click(189);
+        d.Click(IDOK);
+      });
+      for (auto &run : runs)
+        script.Expect(IDD_SHARED_SECRETS, run);
+    };
+    NxFrameDriver frame(app->GetMainFrame());
+    EXPECT_TRUE(EditThroughManager(frame, kManageNetworkObjects, "corp-gw", "Workstation Properties",
+                                   [&](NxDialogDriver &d) {
+                                     for (int i = 0; i < d.Sheet()->GetPageCount(); ++i)
+                                       if (d.Sheet()->GetPage(i)->GetCaption() == "VPN")
+                                         d.SelectTab(i);
+                                     auto *list = dynamic_cast<CListBox *>(d.Item(IDC_VPN_SCHEMES));
+                                     for (int i = 0; list && i < list->GetCount(); ++i)
+                                       if (std::string(static_cast<CNxObject *>(list->GetItemDataPtr(i))
+                                                           ->GetSymbolInfo()
+                                                           ->GetTypeName()) == "IKE")
+                                         d.Select(IDC_VPN_SCHEMES, i);
+                                     d.Click(IDC_VPN_EDIT);
+                                     d.Click(IDOK);
+                                   },
+                                   inner));
+  }
+  // One run of the secrets dialog: the peer's row, Edit, the secret, Set, OK.
+  static std::function<void(NxDialogDriver &)> SetSecret(const char *peer, const char *secret)
+  {
+    return [peer, secret](NxDialogDriver &d) {
+      ClickRow(d, peer);
+      d.Click(IDC_SECRETS_EDIT);
+      d.Type(IDC_SECRETS_TEXT, secret);
+      d.Click(IDC_SECRETS_SET);
+      d.Click(IDOK);
+    };
+  }
+  // The secret the server holds for corp-gw and peer.
+  std::string ServerSecret(const char *peer)
+  {
+    NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+    body->Set(NxAtom("host1"), nxset_copy(Nets()->Lookup(peer)->GetSet(), -1));
+    body->Set(NxAtom("host2"), nxset_copy(Gateway()->GetSet(), -1));
+    NxSet *reply = nullptr;
+    std::string value = "<refused>";
+    if (GetSession()->SendCommand("get-isakmp-key", body, &reply, 1, 1, 0, 1) == 0 && reply)
+      value = GetAttrString(reply->Find(NxAtom("body")), NxAtom("value"));
+    if (reply)
+      nxset_release(reply);
+    nxset_release(body);
+    return value;
   }
 };
 
@@ -423,6 +485,64 @@ TEST_F(SharedSecrets, TheDialogQueuesChangesAndCancelDropsThem)
   EXPECT_TRUE(scheme.SendSharedKeyChanges().empty());
   EXPECT_EQ(Peers("set-isakmp-key"), (std::vector<std::string>{"far-gw", "far-gw"}));
   EXPECT_EQ(Shared("far-gw"), (std::vector<std::string>{"other-gw", "corp-gw"}));
+}
+
+// Cancelling a later run of the secrets dialog keeps what an earlier run of
+// the same session set: a third run offers that secret, and it is the one
+// the server holds after OK.
+TEST_F(SharedSecrets, CancellingALaterRunKeepsTheSessionsSecret)
+{
+  SecretsThroughTheVpnTab({SetSecret("branch-gw", "old-secret-1")});
+  ASSERT_EQ(ServerSecret("branch-gw"), "old-secret-1");
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  std::string offered;
+  SecretsThroughTheVpnTab({SetSecret("branch-gw", "new-secret-2"),
+                           [](NxDialogDriver &d) {
+                             ClickRow(d, "branch-gw");
+                             d.Click(IDC_SECRETS_EDIT);
+                             d.Type(IDC_SECRETS_TEXT, "never-set-3");
+                             d.Click(IDCANCEL);
+                           },
+                           [&](NxDialogDriver &d) {
+                             ClickRow(d, "branch-gw");
+                             d.Click(IDC_SECRETS_EDIT);
+                             offered = d.Text(IDC_SECRETS_TEXT).GetString();
+                             d.Click(IDC_SECRETS_SET);
+                             d.Click(IDOK);
+                           }});
+  EXPECT_EQ(offered, "new-secret-2");
+  EXPECT_EQ(ServerSecret("branch-gw"), "new-secret-2");
+  EXPECT_EQ(Gateway()->GetSet()->Find(NxAtom("_secrets")), nullptr);
+}
+
+// A secret the server refuses changes nothing: a peer whose pair stood stays
+// in corp-gw's list (the server still holds its old secret), a new peer is
+// not added; a new login reads the same.
+TEST_F(SharedSecrets, ARefusedSecretLeavesThePeerAsItWas)
+{
+  SecretsThroughTheVpnTab({SetSecret("branch-gw", "old-secret-1")});
+  ASSERT_EQ(ServerSecret("branch-gw"), "old-secret-1");
+  ASSERT_EQ(Shared("corp-gw"), (std::vector<std::string>{"branch-gw", "far-gw"}));
+  ASSERT_EQ("ok", server->Command("rule subject=set-isakmp-key count=-1 status=error code=5 errtext=peer%20busy"));
+  boxes.AllowUnscriptedOk(true);
+  SecretsThroughTheVpnTab({SetSecret("branch-gw", "replaced-secret-2"), SetSecret("lone-gw", "lone-secret-3")});
+  std::vector<std::string> texts;
+  for (const auto &box : boxes.Shown())
+    texts.push_back(box.text);
+  boxes.Clear();
+  EXPECT_NE(std::find(texts.begin(), texts.end(),
+                      "The shared secrets with these gateways were left unchanged:\nbranch-gw\nlone-gw"),
+            texts.end());
+  EXPECT_EQ(Shared("corp-gw"), (std::vector<std::string>{"branch-gw", "far-gw"}));
+  EXPECT_EQ(Shared("branch-gw"), std::vector<std::string>{"corp-gw"});
+  EXPECT_EQ(Shared("lone-gw"), std::vector<std::string>{});
+  ASSERT_EQ("ok", server->Command("clear-rules"));
+  EXPECT_EQ(ServerSecret("branch-gw"), "old-secret-1");
+
+  app.reset();
+  ASSERT_TRUE(StartConnected());
+  EXPECT_EQ(Shared("corp-gw"), (std::vector<std::string>{"branch-gw", "far-gw"}));
+  EXPECT_EQ(Shared("lone-gw"), std::vector<std::string>{});
 }
 
 }  // namespace

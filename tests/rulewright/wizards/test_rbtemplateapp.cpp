@@ -32,6 +32,8 @@
 #include "common/nxwiz.h"
 #include "rules/model/rulecell.h"
 #include "wizards/res/rwwizres.h"
+#include "objdlg/res/rwtimeres.h"
+#include "rules/addobjdlg.h"
 
 namespace {
 
@@ -79,12 +81,15 @@ TEST_F(TemplateApp, NewFromThePlainTemplateTakesTheTypedNameAndKeepsItsObjects)
   }
   EXPECT_EQ(Store()->FindObject("wizard-host"), nullptr);
   EXPECT_TRUE(app->GetRulesDoc()->GetModifiedFlag(0));
-  // Until they are completed, the policy is not saved.
+  // Until they are completed, the policy is not saved: the message names
+  // them (and offers their wizards).
   boxes.Clear();
-  boxes.Answer(IDOK);
+  boxes.Answer(IDNO);
   ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, "Sorry! can't save because some of your objects are still wizard based.");
+  EXPECT_EQ(boxes.Shown()[0].text,
+            "Sorry! can't save because some of your objects are still wizard based.\n\nStill to be completed:\n"
+            "    wizard-gw\n    wizard-net\n\nRun their wizards now?");
   EXPECT_TRUE(app->GetRulesDoc()->GetModifiedFlag(0));
 }
 
@@ -136,7 +141,12 @@ TEST_F(TemplateApp, TheTemplateCommandIsOnExactlyWhenTheWizardMayRun)
       {"objects.nxt missing", 0x7fffffff, 0, "rulebase.wiz", false, false},
       {"no template file named", 0x7fffffff, 0, nullptr, true, false},
       {"template file outside the folder", 0x7fffffff, 0, "../policy/rulebase.wiz", true, false},
+      // The chooser refuses such a name: the command is not offered for it.
+      {"a backslash in the template's name", 0x7fffffff, 0, "rule\\base.wiz", true, false},
+      {"a name with two dots", 0x7fffffff, 0, "rule..base.wiz", true, false},
   };
+  for (const char *copy : {"rule\\base.wiz", "rule..base.wiz"})
+    std::filesystem::copy_file(policy + "/rulebase.wiz", policy + "/" + copy);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Store()->SetPermissions(c.word);
@@ -323,6 +333,76 @@ TEST_F(TemplateApp, AnswersWithoutAGatewayLeaveNoRuleOnItsDiscardedObjects)
   EXPECT_FALSE(doc->GetModifiedFlag(0));
 }
 
+
+// A policy without time objects: the template run brings the template's own,
+// and a time object made afterwards belongs to the policy's objects: saved,
+// and there after a restart.
+TEST_F(TemplateApp, ATimeObjectMadeAfterATemplateRunIsSavedWithThePolicy)
+{
+  {
+    std::ifstream in(policy + "/objects.nxs");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t from = text.find("\t:timeobj (\n");
+    ASSERT_NE(from, std::string::npos);
+    size_t to = text.find("\n\t)\n", from);
+    ASSERT_NE(to, std::string::npos);
+    text.erase(from, to + 4 - from);
+    std::ofstream(policy + "/objects.nxs", std::ios::trunc) << text;
+  }
+  Edit("cmprules.nxs", ": (work-hours)", ": (Any)");
+  ASSERT_TRUE(StartLocal());
+  Store()->SetPermissions(0x7fffffff);
+  ASSERT_EQ(Store()->GetCategory(NXCAT_TIMEOBJ)->GetTable(), nullptr) << "the policy has no time objects";
+  NxFrameDriver driver(app->GetMainFrame());
+  {
+    std::vector<std::string> rows;
+    NxDialogScript script;
+    ExpectNewSecurityRuleBase(script, "Branch", IDC_HELPER_WIZARD);
+    script.Expect(IDD_RBWIZ_CHOOSER, [&](NxDialogDriver &d) { ChooseFirst(d, rows); });
+    script.Expect("Your gateway", AnswerNo);
+    script.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
+    script.Expect("Your hosts", AnswerNo);
+    script.Expect("Your hosts", AnswerNo);
+    boxes.AllowUnscriptedOk(true);
+    ASSERT_TRUE(driver.Command(ID_FILE_NEW));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  ASSERT_EQ(app->GetRulesDoc()->GetSelectedRuleBaseName(0), "Branch");
+
+  // Manage > Time, New > Time: "lunch".
+  {
+    NxPopupMenuScript menus;
+    menus.Pick(32883);
+    NxDialogScript script;
+    script.Expect(130, [](NxDialogDriver &d) {
+      d.Click(IDC_ADDOBJ_NEW);
+      d.Click(IDOK);
+    });
+    script.Expect("Time object Properties", [](NxDialogDriver &d) {
+      d.Type(IDC_TIME_NAME, "lunch");
+      d.Click(IDOK);
+    });
+    ASSERT_TRUE(driver.Command(32882));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  ASSERT_NE(Store()->FindObject("lunch"), nullptr);
+  boxes.Clear();
+  boxes.AllowUnscriptedOk(false);
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+  {
+    std::ifstream in(policy + "/objects.nxs");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("(lunch"), std::string::npos) << "objects.nxs lacks the new time object";
+    EXPECT_EQ(text.find("wizard-hours"), std::string::npos) << "the template's own time objects are not the policy's";
+  }
+  app.reset();
+  boxes.AllowUnscriptedOk(true);
+  ASSERT_TRUE(StartLocal());
+  CNxObject *lunch = app->GetStore()->FindObject("lunch");
+  ASSERT_NE(lunch, nullptr);
+  EXPECT_EQ(lunch->GetCategory(), app->GetStore()->GetCategory(NXCAT_TIMEOBJ));
+}
 
 // The names the object wizards give the template objects are the names the
 // new rule base's rules use.

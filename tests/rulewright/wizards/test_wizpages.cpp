@@ -65,12 +65,12 @@ TEST_F(WizardPages, WhatIsTypedAndWhatStopsThePage)
          d.Type(IDC_WIZ_NET_MASK, "255.255.255.0");
        },
        {IDYES}, {"Tunvara & Nexora expects you"}, true, {{"ipaddr", "10.1.1.0"}, {"netmask", "255.255.255.0"}}},
-      {"network: odd mask warned, then corrected", "(n1 :type (network))", nullptr,
+      {"network: odd mask kept, then corrected", "(n1 :type (network))", nullptr,
        [](NxDialogDriver &d) {
          d.Type(IDC_WIZ_NET_ADDRESS, "10.1.1.0");
          d.Type(IDC_WIZ_NET_MASK, "255.0.255.0");
        },
-       {IDOK, IDYES}, {"Warning: Net Mask is invalid", "Tunvara & Nexora expects you"}, true,
+       {IDYES, IDYES}, {"Warning: Net Mask is invalid", "Tunvara & Nexora expects you"}, true,
        {{"ipaddr", "10.0.1.0"}, {"netmask", "255.0.255.0"}}},
       {"network: correction refused", "(n1 :type (network))", nullptr,
        [](NxDialogDriver &d) {

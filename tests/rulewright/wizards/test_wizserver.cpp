@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
 #include "common/nxwiz.h"
+#include "platform/qt/controls.h"
+#include "common/nxedwizard.h"
 #include "common/serveroperationdlg.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
@@ -176,6 +179,51 @@ TEST_F(GatewayWizardOnServer, ARefusedOrFailedFetchKeepsTheInterfaces)
     EXPECT_EQ(c.operation ? 0u : 1u, boxes.Shown().size());
     EXPECT_TRUE(Net("wizard-gw")->GetFlags() & NXOBJ_WIZARD) << "cancelled: still to be described";
   }
+}
+
+// The anti-spoofing wizard of corp-gw made the group of the networks behind
+// eth0, and Back takes it away again: when the server refuses the removal,
+// the group stays, an ordinary group, as the server keeps it.
+TEST_F(GatewayWizardOnServer, ARefusedRemovalKeepsTheGroupTheWizardMade)
+{
+  CNxObject *gw = Net("corp-gw");
+  ASSERT_NE(gw, nullptr);
+  const char *group = "NetsBehind192.0.2.1";
+  ASSERT_EQ(Net(group), nullptr);
+  ASSERT_EQ("ok", server->Command("rule subject=remove-net-obj status=error code=5 errtext=busy"));
+  boxes.AllowUnscriptedOk(true);
+  bool made = false;
+  NxDialogScript script;
+  script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
+    // Past the home page to eth0's page.
+    if (!d.Sheet()->GetActivePage()->GetDlgItem(IDC_WIZ_AS_SPECIFIC))
+      d.Next();
+    d.Click(IDC_WIZ_AS_SPECIFIC);
+    d.Next();
+    made = Net(group) != nullptr;
+    d.Back();
+    d.Back();
+    if (d.IsOpen())
+      d.Click(IDCANCEL);
+  });
+  script.Expect("Machine Wizard", [](NxDialogDriver &d) {
+    d.Next();
+    auto *list = dynamic_cast<CCheckListBox *>(d.Item(IDC_WIZ_NETGROUP_LIST));
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->GetCount(), 0);
+    list->SetCheck(0, 1);
+    d.Finish();
+  });
+  std::unique_ptr<CNxWizardActionGen> action(CreateWizardAction(gw->GetSet(), gw, "antispoof"));
+  ASSERT_NE(action, nullptr);
+  int back = 0;
+  action->RunWizard(&back, 1);
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_TRUE(made);
+  EXPECT_EQ(RequestCount("remove-net-obj"), 1u);
+  CNxObject *kept = Net(group);
+  ASSERT_NE(kept, nullptr) << "the server kept the group; so does the editor";
+  EXPECT_FALSE(kept->GetFlags() & NXOBJ_WIZARD);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cstring>
+
 #include "nxset/nxset.h"
 #include "tests/server/src/folderanswer.h"
 
@@ -54,6 +56,37 @@ NxSet *ResolveDoneNotification(int seq, const ResolveAnswer &answer) {
   addLeaf(body, "operation-ok", answer.ok ? "true" : "false");
   if (answer.ok)
     addLeaf(body, "result", answer.result);
+  else
+    addLeaf(body, "error", answer.error);
+  n->Add(NxAtom("body"), body);
+  return n;
+}
+
+void VersionFromObjects(NxSet *objects, NxSet *body, ResolveAnswer &out) {
+  out = ResolveAnswer();
+  const char *target = BodyText(body, "target");
+  NxSet *netobj = objects ? objects->Find(NxAtom("netobj")) : nullptr;
+  NxSet *object = nullptr;
+  for (int i = 0; netobj && target && *target && i < netobj->Count() && !object; ++i)
+    if (!*netobj->KeyAt(i).Text() && !strcmp(netobj->ValueAt(i)->Name().Text(), target)) object = netobj->ValueAt(i);
+  NxSet *version = object ? object->Find(NxAtom("nxver")) : nullptr;
+  if (version && *version->Name().Text()) {
+    out.ok = true;
+    out.result = version->Name().Text();
+  } else {
+    out.error = std::string("No module answers on ") + (target && *target ? target : "(none)");
+  }
+}
+
+NxSet *VersionDoneNotification(int seq, const ResolveAnswer &answer) {
+  NxSet *n = nxset_addref(new NxSet(NxAtom("notification")));
+  addLeaf(n, "type", "notification");
+  addLeaf(n, "subject", "operation-done");
+  addLeaf(n, "seq", std::to_string(seq));
+  NxSet *body = new NxSet(NxAtom("body"));
+  addLeaf(body, "operation-ok", answer.ok ? "true" : "false");
+  if (answer.ok)
+    addLeaf(body, "version", answer.result);
   else
     addLeaf(body, "error", answer.error);
   n->Add(NxAtom("body"), body);

@@ -38,4 +38,11 @@ bool ResolveFromFolder(const std::string &dir, NxSet *body, ResolveAnswer &out);
 // The "operation-done" notification of an answer, one reference.
 NxSet *ResolveDoneNotification(int seq, const ResolveAnswer &answer);
 
+// "fetch-nxversion" {target} in database mode, from the network objects of
+// objects: a module whose object has `nxver` reports it (the done
+// notification's `version`); any other target ends with {operation-ok
+// "false", error} naming it.
+void VersionFromObjects(NxSet *objects, NxSet *body, ResolveAnswer &out);
+NxSet *VersionDoneNotification(int seq, const ResolveAnswer &answer);
+
 }  // namespace nxtest

@@ -112,12 +112,20 @@ NxSet *StatusService::productInfo(NxSet *module)
       size_t h = std::hash<std::string>{}(std::string(name) + p.productName);
       const char *state = h % 11 == 0 ? "disconnected" : h % 13 == 0 ? "not installed" : "installed";
       AddLeaf(entry, "state", state);
-      if (!strcmp(state, "installed")) {
+      // Each product sends the fields it has when installed: the firewall
+      // its policy, time and counters, the bandwidth product its policy and
+      // queues, compression its state alone.
+      if (!strcmp(state, "installed") && !strcmp(p.productName, "nexora")) {
         AddLeaf(entry, "policy_name", "Standard");
         AddLeaf(entry, "date", "12Mar2005 10:00:01");
         AddLeaf(entry, "accepted", std::to_string(h % 100000));
         AddLeaf(entry, "rejected", std::to_string(h % 997));
         AddLeaf(entry, "logged", std::to_string(h % 89));
+      } else if (!strcmp(state, "installed") && !strcmp(p.productName, "quaydam")) {
+        AddLeaf(entry, "policy_name", "Standard");
+        AddLeaf(entry, "conversations", std::to_string(h % 500));
+        AddLeaf(entry, "pending_packets", std::to_string(h % 9973));
+        AddLeaf(entry, "pending_bytes", std::to_string(h % 1000003));
       }
     }
     result->Add(NxAtom("product"), entry);

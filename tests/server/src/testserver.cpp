@@ -50,6 +50,30 @@ int hexval(char c) {
 
 bool sameText(const std::string &a, const std::string &b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
+// The modules of a database's network objects, as "get-candidates" lists
+// them: gateways (cluster members too: the client skips those), clusters,
+// routers and embedded devices, each with its type and cluster mark.
+NxSet *DatabaseCandidates(NxSet *tables) {
+  NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+  NxSet *list = new NxSet(NxAtom("candidates"));
+  NxSet *netobj = tables ? tables->Find(NxAtom("netobj")) : nullptr;
+  static const NxAtom element(""), typeKey("type"), memberKey("cluster_member");
+  for (int i = 0; netobj && i < netobj->Count(); ++i) {
+    if (!(netobj->KeyAt(i) == element)) continue;
+    NxSet *object = netobj->ValueAt(i);
+    NxSet *type = object->Find(typeKey);
+    const char *t = type ? type->Name().Text() : "";
+    if (strcmp(t, "gateway") && strcmp(t, "gateway_cluster") && strcmp(t, "router") && strcmp(t, "blackbox"))
+      continue;
+    NxSet *candidate = new NxSet(object->Name());
+    candidate->Add(typeKey, new NxSet(NxAtom(t)));
+    if (NxSet *member = object->Find(memberKey)) candidate->Add(memberKey, new NxSet(member->Name()));
+    list->Add(element, candidate);
+  }
+  body->Add(NxAtom("candidates"), list);
+  return body;
+}
+
 // A set's attribute as text, or null when absent.
 const char *attr(NxSet *set, const char *key) {
   NxSet *v = set ? set->Find(NxAtom(key)) : nullptr;
@@ -458,6 +482,7 @@ void Server::answer(Conn &c, const Request &req) {
   if (!found && answerSKeyChain(req, rule)) found = true;
   if (!found && answerCertQuery(req, rule)) found = true;
   if (!found && answerSnmp(req, after)) found = true;
+  if (!found && answerVersion(req, after)) found = true;
   if (!found && answerKeys(req, rule, after)) found = true;
   if (!found && impl_->db && !req.noReply) {
     // CA certificates, the UFP dictionary and the LDAP look-ups, in database mode.
@@ -508,6 +533,15 @@ void Server::answer(Conn &c, const Request &req) {
       }
     }
     if (command) nxset_release(command);
+  }
+  if (!found && !impl_->status && impl_->db && !strcasecmp(req.subject.c_str(), "get-candidates")) {
+    // Without a candidates file the database's own modules are the
+    // candidates, so that an editor on a policy folder can try Install.
+    NxSet *body = DatabaseCandidates(impl_->db->ObjectTables());
+    const char *text = nxset_to_string(nullptr, 0, body);
+    rule.body = text ? text : "";
+    nxset_release(body);
+    found = true;
   }
   if (!found && impl_->files &&
       impl_->files->Answer(req, [&](const std::string &packet) { impl_->sendAll(c, packet); }))
@@ -743,6 +777,19 @@ bool Server::answerKeys(const Request &req, Rule &rule, std::vector<NxSet *> &af
     nxset_release(a.body);
   }
   if (a.done) after.push_back(a.done);
+  return true;
+}
+
+// "fetch-nxversion" from the database's network objects.
+bool Server::answerVersion(const Request &req, std::vector<NxSet *> &after) {
+  if (!impl_->db || req.noReply || !sameText(req.subject, "fetch-nxversion")) return false;
+  NxSet *command = nxset_from_string(req.text.c_str());
+  if (!command) return false;
+  nxset_addref(command);
+  ResolveAnswer answer;
+  VersionFromObjects(impl_->db->ObjectTables(), command->Find(NxAtom("body")), answer);
+  nxset_release(command);
+  after.push_back(VersionDoneNotification(req.seq < 0 ? 0 : req.seq, answer));
   return true;
 }
 

@@ -136,6 +136,7 @@ private:
   bool answerSKeyChain(const Request &req, Rule &rule);
   bool answerCertQuery(const Request &req, Rule &rule);
   bool answerSnmp(const Request &req, std::vector<NxSet *> &after);
+  bool answerVersion(const Request &req, std::vector<NxSet *> &after);
   bool answerKeys(const Request &req, Rule &rule, std::vector<NxSet *> &after);
   void loginPacket(Conn &c, uint32_t kind, const std::string &body);
   void checkWaits();

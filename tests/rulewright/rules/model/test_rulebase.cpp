@@ -42,8 +42,11 @@ TEST(RuleBaseNames, Checks) {
       {"standard", 0, nullptr},
       {"Standard", 1, nullptr},
       {"Bandwidth", 1, "Rule Base name already exists !"},
-      {"_Active", 0, "Rule Base name already exists !"},
-      {"_ACTIVE", 2, "Rule Base name already exists !"},
+      {"_Active", 0, "\"_Active\" is the name the installed policy is kept under: please choose another name."},
+      {"_ACTIVE", 2, "\"_Active\" is the name the installed policy is kept under: please choose another name."},
+      {"the \"new\" one", 0,
+       "A Policy name cannot hold double quotes (\"): the policy files have no way to store them.\n"
+       "Please use apostrophes (') instead."},
       {"#a/b", 0, "Policy names may not start with '#' sign"},  // the first failing check speaks
   };
   for (const Case &c : cases) {

@@ -213,8 +213,9 @@ TEST_F(RuleStoreTest, UnresolvedNameWarnsOnceWithRowAndNameUnlessQuietOrAny) {
   auto base = Load(text, 0, &ok);
   EXPECT_EQ(1, ok);
   ASSERT_EQ(1u, boxes.Shown().size());
-  EXPECT_EQ("Inconsistent information found.\n Verify that your\ndatabase is intact.\nRule 1, cannot locate object "
-            "ghost\n.",
+  // The second rule, numbered as the grid shows it.
+  EXPECT_EQ("Inconsistent information found.\nVerify that your database is intact.\n\nRule 2, cannot locate object "
+            "ghost.",
             boxes.Shown()[0].text);
   EXPECT_EQ(unsigned(MB_ICONEXCLAMATION), boxes.Shown()[0].icon());
   EXPECT_EQ((std::vector<std::string>{"ghost"}), CellNames(base->GetSecurityTab()->GetRule(1)->GetCell(NXRULE_SRC)));

@@ -1,0 +1,295 @@
+// The print dialogs: Print (the PDF file, proposed in the user's documents
+// folder, and the pages) and Print Setup (the paper and its orientation).
+// They are the layer's own dialog templates, installed when first needed.
+#include <QDir>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/core/msgbox.h"
+#include "platform/qt/cdcinternal.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/print.h"
+#include "platform/qt/wininternal.h"
+
+namespace {
+
+constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+
+const NxDlgItem kPrintItems[] = {
+    {IDC_STATIC, NX_CTL_STATIC, "PDF &file:", SS_LEFT, 0, 0, 0, 0},
+    {NX_IDC_PRINT_FILE, NX_CTL_EDIT, "", WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 0, 0},
+    {NX_IDC_PRINT_BROWSE, NX_CTL_BUTTON, "&Browse...", WS_TABSTOP, 0, 0, 0, 0},
+    {NX_IDC_PRINT_TOFILE, NX_CTL_BUTTON, "Write a text file &instead", BS_AUTOCHECKBOX | WS_TABSTOP, 0, 0, 0, 0},
+    {IDC_STATIC, NX_CTL_BUTTON, "Print range", BS_GROUPBOX, 0, 0, 0, 0},
+    {NX_IDC_PRINT_ALL, NX_CTL_BUTTON, "&All pages", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 0, 0, 0, 0},
+    {NX_IDC_PRINT_PAGES, NX_CTL_BUTTON, "Pa&ges", BS_AUTORADIOBUTTON, 0, 0, 0, 0},
+    {IDC_STATIC, NX_CTL_STATIC, "F&rom:", SS_LEFT, 0, 0, 0, 0},
+    {NX_IDC_PRINT_FROM, NX_CTL_EDIT, "", WS_TABSTOP | ES_NUMBER, 0, 0, 0, 0},
+    {IDC_STATIC, NX_CTL_STATIC, "&To:", SS_LEFT, 0, 0, 0, 0},
+    {NX_IDC_PRINT_TO, NX_CTL_EDIT, "", WS_TABSTOP | ES_NUMBER, 0, 0, 0, 0},
+    {IDC_STATIC, NX_CTL_BUTTON, "Page", BS_GROUPBOX, 0, 0, 0, 0},
+    {NX_IDC_PRINT_SETTINGS, NX_CTL_STATIC, "A4 (210 x 297 mm), landscape (File > Print Setup)", SS_LEFT, 0, 0, 0,
+     0},
+    {IDOK, NX_CTL_BUTTON, "&Print", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
+    {IDCANCEL, NX_CTL_BUTTON, "Cancel", WS_TABSTOP, 0, 0, 0, 0},
+};
+
+const NxDlgItem kSetupItems[] = {
+    {IDC_STATIC, NX_CTL_BUTTON, "Paper", BS_GROUPBOX, 0, 0, 0, 0},
+    {IDC_STATIC, NX_CTL_STATIC, "&Size:", SS_LEFT, 0, 0, 0, 0},
+    {NX_IDC_SETUP_PAPER, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, 0, 0, 0},
+    {IDC_STATIC, NX_CTL_BUTTON, "Orientation", BS_GROUPBOX, 0, 0, 0, 0},
+    {NX_IDC_SETUP_PORTRAIT, NX_CTL_BUTTON, "P&ortrait", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 0, 0, 0, 0},
+    {NX_IDC_SETUP_LANDSCAPE, NX_CTL_BUTTON, "&Landscape", BS_AUTORADIOBUTTON, 0, 0, 0, 0},
+    {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
+    {IDCANCEL, NX_CTL_BUTTON, "Cancel", WS_TABSTOP, 0, 0, 0, 0},
+};
+
+const NxDlgTemplate kTemplates[] = {
+    {NX_IDD_PRINT, "Print", kDialogStyle, 0, 0, 0, 0, nullptr, 8, kPrintItems,
+     sizeof kPrintItems / sizeof kPrintItems[0]},
+    {NX_IDD_PRINTSETUP, "Print Setup", kDialogStyle, 0, 0, 0, 0, nullptr, 8, kSetupItems,
+     sizeof kSetupItems / sizeof kSetupItems[0]},
+};
+
+// The program's tables may have been cleared or replaced since: the layer's
+// print dialogs come back whenever they are missing.
+void EnsureTemplates()
+{
+  if (!NxFindDialogTemplate(NX_IDD_PRINT) || !NxFindDialogTemplate(NX_IDD_PRINTSETUP))
+    NxAddDialogTemplates(kTemplates, sizeof kTemplates / sizeof kTemplates[0]);
+}
+
+// A document's title as a file name: no folder separators, no control
+// characters, none of the marks a title carries that a file name should not
+// ("*local" is the local mode's title).
+std::string FileNameOf(const std::string &title)
+{
+  std::string name;
+  for (char c : title) {
+    if (c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|' || c == ':')
+      continue;
+    name += (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) ? '_' : c;
+  }
+  while (!name.empty() && (name.front() == '.' || name.front() == ' '))
+    name.erase(name.begin());
+  while (!name.empty() && name.back() == ' ')
+    name.pop_back();
+  return name.empty() ? "Untitled" : name;
+}
+
+std::string Trimmed(const CString &text)
+{
+  std::string s = text.GetString();
+  size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
+  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+bool ParsePage(const std::string &text, unsigned *page)
+{
+  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  *page = unsigned(std::strtoul(text.c_str(), nullptr, 10));
+  return true;
+}
+
+std::string SetupText(const NxPageSetup &setup)
+{
+  return std::string(NxPaperName(setup.paper)) + (setup.landscape ? ", landscape" : ", portrait") +
+         " (File > Print Setup changes them)";
+}
+
+}  // namespace
+
+std::string NxUserDocumentsFolder()
+{
+  NxEnsureGuiApp();
+  QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QDir(documents).exists())
+    return NxStdStr(documents).GetString();
+  return NxStdStr(QDir::homePath()).GetString();
+}
+
+CPrintDialog::CPrintDialog(BOOL printSetupOnly, DWORD flags, CWnd *parent)
+    : CDialog(printSetupOnly ? UINT(NX_IDD_PRINTSETUP) : UINT(NX_IDD_PRINT), parent), m_setupOnly(printSetupOnly)
+{
+  m_pd.Flags = flags;
+  m_pd.nFromPage = m_pd.nMinPage = 1;
+  m_pd.nToPage = m_pd.nMaxPage = 0xFFFF;
+  m_pd.nCopies = 1;
+}
+
+void CPrintDialog::NxSetDocumentName(const char *name) { m_docName = name ? name : ""; }
+
+INT_PTR CPrintDialog::DoModal()
+{
+  EnsureTemplates();
+  m_pd.Flags &= ~PD_PRINTTOFILE;
+  return CDialog::DoModal() == IDOK ? IDOK : IDCANCEL;
+}
+
+BOOL CPrintDialog::OnInitDialog()
+{
+  CDialog::OnInitDialog();
+  NxPageSetup setup = NxGetPageSetup();
+  if (m_setupOnly) {
+    if (auto *papers = dynamic_cast<CComboBox *>(GetDlgItem(NX_IDC_SETUP_PAPER))) {
+      for (int i = 0; i < NxPaperCount(); ++i)
+        papers->AddString(NxPaperName(i));
+      papers->SetCurSel(setup.paper);
+    }
+    CheckRadioButton(NX_IDC_SETUP_PORTRAIT, NX_IDC_SETUP_LANDSCAPE,
+                     setup.landscape ? NX_IDC_SETUP_LANDSCAPE : NX_IDC_SETUP_PORTRAIT);
+    return TRUE;
+  }
+  std::string proposed = m_path;
+  if (proposed.empty())
+    proposed = NxUserDocumentsFolder() + "/" + FileNameOf(m_docName) + ".pdf";
+  SetDlgItemText(NX_IDC_PRINT_FILE, proposed.c_str());
+  if (CWnd *toFile = GetDlgItem(NX_IDC_PRINT_TOFILE))
+    toFile->ShowWindow((m_pd.Flags & PD_HIDEPRINTTOFILE) ? SW_HIDE : SW_SHOW);
+  bool pages = !(m_pd.Flags & PD_NOPAGENUMS);
+  CheckRadioButton(NX_IDC_PRINT_ALL, NX_IDC_PRINT_PAGES,
+                   pages && (m_pd.Flags & PD_PAGENUMS) ? NX_IDC_PRINT_PAGES : NX_IDC_PRINT_ALL);
+  SetDlgItemInt(NX_IDC_PRINT_FROM, std::max<UINT>(m_pd.nMinPage, 1));
+  if (m_pd.nMaxPage != 0xFFFF)
+    SetDlgItemInt(NX_IDC_PRINT_TO, m_pd.nMaxPage);
+  else
+    SetDlgItemText(NX_IDC_PRINT_TO, "");
+  SetDlgItemText(NX_IDC_PRINT_SETTINGS, SetupText(setup).c_str());
+  EnableRange();
+  return TRUE;
+}
+
+void CPrintDialog::EnableRange()
+{
+  bool toFile = !(m_pd.Flags & PD_HIDEPRINTTOFILE) && IsDlgButtonChecked(NX_IDC_PRINT_TOFILE);
+  bool pages = !(m_pd.Flags & PD_NOPAGENUMS) && !toFile;
+  for (UINT id : {NX_IDC_PRINT_ALL, NX_IDC_PRINT_PAGES})
+    if (CWnd *c = GetDlgItem(int(id)))
+      c->EnableWindow(pages);
+  bool range = pages && IsDlgButtonChecked(NX_IDC_PRINT_PAGES);
+  for (UINT id : {NX_IDC_PRINT_FROM, NX_IDC_PRINT_TO})
+    if (CWnd *c = GetDlgItem(int(id)))
+      c->EnableWindow(range);
+  for (UINT id : {NX_IDC_PRINT_FILE, NX_IDC_PRINT_BROWSE})
+    if (CWnd *c = GetDlgItem(int(id)))
+      c->EnableWindow(!toFile);
+}
+
+BOOL CPrintDialog::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  UINT id = LOWORD(wParam), code = HIWORD(wParam);
+  if (!m_setupOnly && code == BN_CLICKED) {
+    if (id == NX_IDC_PRINT_BROWSE) {
+      Browse();
+      return TRUE;
+    }
+    if (id == NX_IDC_PRINT_ALL || id == NX_IDC_PRINT_PAGES || id == NX_IDC_PRINT_TOFILE) {
+      EnableRange();
+      return TRUE;
+    }
+  }
+  return CDialog::OnCommand(wParam, lParam);
+}
+
+void CPrintDialog::Browse()
+{
+  CString current;
+  GetDlgItemText(NX_IDC_PRINT_FILE, current);
+  std::filesystem::path path(Trimmed(current));
+  std::string folder = path.has_parent_path() && std::filesystem::is_directory(path.parent_path())
+                           ? path.parent_path().string()
+                           : NxUserDocumentsFolder();
+  std::string name = path.has_filename() ? (std::filesystem::path(folder) / path.filename()).string() : folder;
+  CFileDialog file(FALSE, "pdf", name.c_str(), OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
+                   "PDF files (*.pdf)|*.pdf|All files (*.*)|*.*||", this);
+  file.m_ofn.lpstrTitle = "Print to PDF";
+  file.m_ofn.lpstrInitialDir = folder.c_str();
+  if (file.DoModal() == IDOK)
+    SetDlgItemText(NX_IDC_PRINT_FILE, file.GetPathName());
+}
+
+bool CPrintDialog::TakePages()
+{
+  m_pd.Flags &= ~PD_PAGENUMS;
+  if ((m_pd.Flags & PD_NOPAGENUMS) || !IsDlgButtonChecked(NX_IDC_PRINT_PAGES))
+    return true;
+  CString fromText, toText;
+  GetDlgItemText(NX_IDC_PRINT_FROM, fromText);
+  GetDlgItemText(NX_IDC_PRINT_TO, toText);
+  unsigned from = 0, to = 0;
+  unsigned low = std::max<unsigned>(m_pd.nMinPage, 1), high = m_pd.nMaxPage;
+  bool fromOk = ParsePage(Trimmed(fromText), &from) && from >= low && (high == 0xFFFF || from <= high);
+  bool toOk = ParsePage(Trimmed(toText), &to) && to >= from && to < 0xFFFF && (high == 0xFFFF || to <= high);
+  if (fromOk && toOk) {
+    m_pd.Flags |= PD_PAGENUMS;
+    m_pd.nFromPage = WORD(from);
+    m_pd.nToPage = WORD(to);
+    return true;
+  }
+  char text[160];
+  if (high != 0xFFFF)
+    snprintf(text, sizeof text, "Enter the pages to print as numbers from %u to %u, the first no higher than the last.",
+             low, high);
+  else
+    snprintf(text, sizeof text,
+             "Enter the pages to print as numbers from %u to 65534, the first no higher than the last.", low);
+  AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+  if (CWnd *field = GetDlgItem(fromOk ? NX_IDC_PRINT_TO : NX_IDC_PRINT_FROM))
+    field->SetFocus();
+  return false;
+}
+
+bool CPrintDialog::TakeFile()
+{
+  CString text;
+  GetDlgItemText(NX_IDC_PRINT_FILE, text);
+  std::string chosen = Trimmed(text);
+  if (chosen.empty()) {
+    AfxMessageBox("Enter the name of the PDF file to print to.", MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  std::filesystem::path path(chosen);
+  if (path.is_relative())
+    path = std::filesystem::path(NxUserDocumentsFolder()) / path;
+  if (!path.has_extension())
+    path += ".pdf";
+  std::string shown = path.string();
+  if (std::filesystem::is_directory(path) || !std::filesystem::is_directory(path.parent_path())) {
+    AfxMessageBox(("The folder of " + shown + " does not exist.").c_str(), MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  if (std::filesystem::exists(path) &&
+      AfxMessageBox((path.filename().string() + " already exists.\nDo you want to replace it?").c_str(),
+                    MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+    return false;
+  m_path = shown;
+  SetDlgItemText(NX_IDC_PRINT_FILE, shown.c_str());
+  return true;
+}
+
+void CPrintDialog::OnOK()
+{
+  if (m_setupOnly) {
+    NxPageSetup setup;
+    if (auto *papers = dynamic_cast<CComboBox *>(GetDlgItem(NX_IDC_SETUP_PAPER)))
+      setup.paper = std::max(0, papers->GetCurSel());
+    setup.landscape = IsDlgButtonChecked(NX_IDC_SETUP_LANDSCAPE) != 0;
+    NxSetPageSetup(setup);
+    EndDialog(IDOK);
+    return;
+  }
+  if (!(m_pd.Flags & PD_HIDEPRINTTOFILE) && IsDlgButtonChecked(NX_IDC_PRINT_TOFILE)) {
+    m_pd.Flags |= PD_PRINTTOFILE;
+    EndDialog(IDOK);
+    return;
+  }
+  if (!TakePages() || !TakeFile())
+    return;
+  MakeDC();
+  EndDialog(IDOK);
+}

@@ -1,0 +1,163 @@
+// A server outage as a person lives through it: the automatic update and the
+// keep-alive running, the "Server is disconnected !" box standing open on the
+// screen while time passes, the server coming back behind it.
+#include "appfixture.h"
+
+#include <fstream>
+
+namespace {
+
+// Boxes the way the screen shows them: a box stays open, its loop
+// dispatching whatever is queued (timers, socket notices), until the person
+// presses its button. The test acts while the first one stands open; a box
+// that comes meanwhile would stack on it and is recorded as such.
+class StandingBoxes : public NxMessageBoxService {
+public:
+  StandingBoxes() : m_prev(NxGetMessageBoxService()) { NxSetMessageBoxService(this); }
+  ~StandingBoxes() override { NxSetMessageBoxService(m_prev); }
+
+  int Show(const char *text, const char *, UINT type) override
+  {
+    shown.push_back(text ? text : "");
+    if (open > 0)
+      stacked.push_back(text ? text : "");
+    ++open;
+    if (open == 1 && whileOpen) {
+      NxPumpScope scope(NX_MSG_ALL, false);
+      auto act = whileOpen;
+      whileOpen = nullptr;  // the person acts while the first box stands
+      act(shown.back());
+    }
+    --open;
+    return NxDefaultButton(type);
+  }
+
+  std::vector<std::string> shown, stacked;
+  int open = 0;
+  // What the person does while the first box stands open; its return is the
+  // press of the box's button.
+  std::function<void(const std::string &)> whileOpen;
+
+private:
+  NxMessageBoxService *m_prev;
+};
+
+class OutageTest : public AppTest {
+protected:
+  // Automatic update every minute, as the user's settings file says.
+  void autoUpdateEveryMinute()
+  {
+    std::ofstream out(dbDir + "/monitor.nxs");
+    out << "(\n\t: (automatic-update\n\t\t:timer-value (1)\n\t\t:enable (true)\n\t)\n)\n";
+  }
+  long count(const char *subject)
+  {
+    auto s = subjects();
+    return long(std::count(s.begin(), s.end(), subject));
+  }
+  // Time passes in steps while everything due is dispatched.
+  void pass(int64_t ms, int64_t step = 5000)
+  {
+    for (int64_t t = 0; t < ms; t += step) {
+      clock.Advance(step);
+      while (NxPumpMessage(NX_MSG_ALL)) {
+      }
+    }
+  }
+};
+
+TEST_F(OutageTest, OneBoxStandsWhileTheViewerReconnectsBehindItAndFetchesTheStatuses)
+{
+  ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "SS_ALIVE_TO", 30));
+  autoUpdateEveryMinute();
+  ASSERT_TRUE(app->InitInstance());
+  settle();
+  ASSERT_TRUE(app->m_doc->m_autoEnabled);
+  NxFrameDriver d(frame());
+
+  StandingBoxes screen;
+  bool reconnectedBehind = false;
+  screen.whileOpen = [&](const std::string &text) {
+    EXPECT_EQ("Server is disconnected !", text);
+    // The outage is shown at once, not only once the box is closed: the
+    // pane as drawn now, before any idle time.
+    ASSERT_FALSE(app->m_connected) << "the viewer counts itself connected while the box stands";
+    CStatusBar &bar = frame()->m_wndStatusBar;
+    EXPECT_EQ("127.0.0.1 (Dis.)", std::string(bar.GetPaneText(bar.CommandToIndex(ID_INDICATOR_SERVER))));
+    EXPECT_EQ("127.0.0.1 (Dis.)", std::string(d.PaneText(2)));
+    // Three minutes of the server refusing: the automatic update, the
+    // keep-alive and the reconnection attempts all come due, and none of
+    // them stacks a box on the one standing open.
+    pass(3 * 60000);
+    EXPECT_FALSE(app->m_connected);
+    EXPECT_TRUE(screen.stacked.empty()) << screen.stacked.front();
+
+    // The server is back: the next attempt logs in behind the box and asks
+    // for the statuses, which arrive.
+    ASSERT_EQ("ok", server.Command("loginfault"));
+    server.Command("clear-requests");
+    // An attempt runs whole inside its timer tick.
+    for (int tick = 0; tick < 3 && !app->m_connected; ++tick)
+      pass(5000);
+    ASSERT_TRUE(app->m_connected);
+    settle();
+    reconnectedBehind = true;
+    EXPECT_EQ("127.0.0.1", std::string(bar.GetPaneText(bar.CommandToIndex(ID_INDICATOR_SERVER))));
+    EXPECT_EQ("127.0.0.1", std::string(d.PaneText(2)));
+    EXPECT_EQ(1, count("get-candidates"));
+    EXPECT_GE(count("fetch-product-statuses"), 1);
+    for (int r = 0; r < app->m_doc->Table().DisplayCount(); ++r)
+      EXPECT_NE(SS_ICON_WAITING, app->m_doc->Table().DisplayRecord(r)->state) << r;
+    // Minutes more with the box still open: the working connection stays,
+    // nobody logs in a second time, and the automatic update goes on.
+    const long fetches = count("fetch-product-statuses");
+    pass(3 * 60000);
+    EXPECT_EQ(1, count("get-candidates"));
+    EXPECT_GT(count("fetch-product-statuses"), fetches);
+  };
+
+  ASSERT_EQ("ok", server.Command("loginfault version=refuse msg=down"));
+  server.Command("close");
+  pumpUntil([&] { return !screen.shown.empty(); });
+  ASSERT_TRUE(reconnectedBehind) << "no reconnection while the box stood open";
+  ASSERT_EQ(1u, screen.shown.size());
+  EXPECT_TRUE(screen.stacked.empty());
+
+  // OK pressed: the viewer stays connected, the pane stays right, and the
+  // next minutes bring statuses and no second login.
+  settle();
+  EXPECT_TRUE(app->m_connected);
+  EXPECT_EQ("127.0.0.1", std::string(d.PaneText(2)));
+  const long fetches = count("fetch-product-statuses");
+  pass(3 * 60000);
+  settle();
+  EXPECT_EQ(1, count("get-candidates"));
+  EXPECT_GT(count("fetch-product-statuses"), fetches);
+  EXPECT_EQ("127.0.0.1", std::string(d.PaneText(2)));
+  EXPECT_EQ(1u, screen.shown.size());
+  EXPECT_TRUE(d.UpdateState(ID_NB_UPDATE_STATUS).enabled);
+}
+
+// A close that comes while a status request waits for its answer: the box
+// says it once, and the request's own wait does not add a second box.
+TEST_F(OutageTest, ACloseDuringARequestShowsOneBox)
+{
+  ASSERT_TRUE(app->InitInstance());
+  settle();
+  StandingBoxes screen;
+  screen.whileOpen = [&](const std::string &) {
+    pass(60000);
+    EXPECT_TRUE(screen.stacked.empty());
+  };
+  ASSERT_EQ("ok", server.Command("loginfault version=refuse msg=down"));
+  ASSERT_TRUE(server.Rule("subject=fetch-product-statuses mode=close"));
+  NxFrameDriver d(frame());
+  EXPECT_TRUE(d.Command(ID_NB_UPDATE_STATUS));
+  pumpUntil([&] { return !app->m_connected; });
+  while (NxPumpMessage(NX_MSG_ALL)) {
+  }
+  EXPECT_EQ((std::vector<std::string>{"Server is disconnected !"}), screen.shown);
+  EXPECT_EQ("127.0.0.1 (Dis.)", std::string(d.PaneText(2)));
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+// What a save writes after the object wizards ran: the rule files name the
+// objects, as every other save does, and the objects file holds their one
+// definition.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/nxbaseobj.h"
+#include "common/nxobjstore.h"
+#include "rules/model/nxrule.h"
+#include "rules/model/rulebase.h"
+#include "rules/model/rulecell.h"
+#include "rules/model/ruletab.h"
+#include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/wizards/rbnewscript.h"
+#include "wizards/rbchooser.h"
+#include "wizards/res/rwwizres.h"
+#include "common/nxwiz.h"
+
+namespace {
+
+class WizardSave : public AppFixture {
+protected:
+  std::string Read(const std::string &file)
+  {
+    std::ifstream in(policy + "/" + file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  // The guided template answered with a gateway and a network the Machine
+  // Wizard describes, no services, no hosts.
+  void RunGuidedWizard()
+  {
+    NxFrameDriver driver(app->GetMainFrame());
+    NxDialogScript script;
+    ExpectNewSecurityRuleBase(script, "Branch", IDC_HELPER_WIZARD);
+    script.Expect(IDD_RBWIZ_CHOOSER, [](NxDialogDriver &d) { d.Click(IDOK); });
+    script.Expect("Your gateway", [](NxDialogDriver &d) { d.Finish(); });
+    script.Expect("Machine Wizard", [](NxDialogDriver &d) {
+      d.Type(IDC_WIZ_NAME, "site-gw");
+      d.Next();
+      d.Type(IDC_WIZ_IP, "198.51.100.10");
+      d.Next();
+      d.Finish();
+    });
+    script.Expect("Machine Wizard", [](NxDialogDriver &d) {
+      d.Type(IDC_WIZ_NAME, "site-lan");
+      d.Next();
+      d.Type(IDC_WIZ_NET_ADDRESS, "10.20.0.0");
+      d.Type(IDC_WIZ_NET_MASK, "255.255.0.0");
+      d.Finish();
+    });
+    script.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
+    script.Expect("Your hosts", AnswerNo);
+    script.Expect("Your hosts", AnswerNo);
+    boxes.Answer(IDYES);  // go on without the gateway's interfaces
+    ASSERT_TRUE(driver.Command(ID_FILE_NEW));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  // Each rule's source and destination names, "comment: a b".
+  std::vector<std::string> Cells(const char *ruleBase)
+  {
+    std::vector<std::string> out;
+    CNxRulesDoc *doc = app->GetRulesDoc();
+    for (int i = 0; i < doc->GetRuleBaseCount(0); ++i) {
+      CRuleBase *base = doc->GetRuleBase(i, 0);
+      if (base->GetName() != ruleBase)
+        continue;
+      CNxRuleTab *tab = static_cast<CNxRuleBase *>(base)->GetSecurityTab();
+      for (int r = 0; r < tab->GetRuleCount(); ++r) {
+        auto *rule = static_cast<CNxRule *>(tab->GetRule(r));
+        std::string text = std::string(rule->GetComment()) + ":";
+        for (int c : {NXRULE_SRC, NXRULE_DST})
+          for (int at = 0; at < rule->GetCell(c)->GetCount(); ++at)
+            text += std::string(" ") + rule->GetCell(c)->GetAt(at)->GetName() +
+                    (rule->GetCell(c)->IsMissingAt(at) ? "(missing)" : "");
+        out.push_back(text);
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(WizardSave, RuleFilesNameTheObjectsAfterAWizardRun)
+{
+  ASSERT_TRUE(StartLocal());
+  app->GetStore()->SetPermissions(0x7fffffff);
+  RunGuidedWizard();
+  NxFrameDriver driver(app->GetMainFrame());
+  boxes.Clear();
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+  // A definition written into a rule cell brings its attributes along; a
+  // name does not. The bundled rule files name objects only.
+  for (const char *file : {"rules.nxs", "qdrules.nxs", "cmprules.nxs"}) {
+    std::string text = Read(file);
+    EXPECT_EQ(text.find(":type ("), std::string::npos) << file << "\n" << text.substr(0, 1500);
+    EXPECT_EQ(text.find(":ipaddr ("), std::string::npos) << file;
+    EXPECT_EQ(text.find(":netmask ("), std::string::npos) << file;
+  }
+  std::vector<std::string> before = Cells("Branch");
+  EXPECT_EQ(before, (std::vector<std::string>{"The internal network browses the web: site-lan",
+                                              "No mail from the Internet: site-gw", "Everything else is dropped:"}));
+  // Read back by a new start: the same rules on the same objects.
+  app.reset();
+  NxResetQueue();
+  ASSERT_TRUE(StartLocal());
+  EXPECT_EQ(Cells("Branch"), before);
+  CNxObject *net = app->GetStore()->FindObject("site-lan");
+  ASSERT_NE(net, nullptr);
+  EXPECT_STREQ(GetAttrString(net->GetSet(), NxAtom("ipaddr")), "10.20.0.0");
+}
+
+// A policy made from the plain template keeps the template's two objects
+// still to be described. Save names them and offers their wizards: No saves
+// nothing and loses nothing; Yes runs each wizard and then saves.
+TEST_F(WizardSave, SaveNamesTheWizardObjectsAndRunsTheirWizardsOnYes)
+{
+  ASSERT_TRUE(StartLocal());
+  app->GetStore()->SetPermissions(0x7fffffff);
+  NxFrameDriver driver(app->GetMainFrame());
+  {
+    NxDialogScript script;
+    ExpectNewSecurityRuleBase(script, "Branch", IDC_HELPER_TEMPLATE);
+    script.Expect(IDD_RBWIZ_CHOOSER, [](NxDialogDriver &d) { d.Click(IDOK); });
+    ASSERT_TRUE(driver.Command(ID_FILE_NEW));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  std::string rulesBefore = Read("rules.nxs"), objectsBefore = Read("objects.nxs");
+  // No: nothing written, the edits kept.
+  boxes.Clear();
+  boxes.Answer(IDNO);
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  const std::string text = boxes.Shown()[0].text;
+  EXPECT_EQ(text.rfind("Sorry! can't save because some of your objects are still wizard based.", 0), 0u) << text;
+  EXPECT_NE(text.find("wizard-gw"), std::string::npos) << text;
+  EXPECT_NE(text.find("wizard-net"), std::string::npos) << text;
+  EXPECT_LT(text.find("wizard-gw"), text.find("wizard-net")) << text;
+  EXPECT_TRUE(app->GetRulesDoc()->GetModifiedFlag(0));
+  EXPECT_EQ(Read("rules.nxs"), rulesBefore);
+  EXPECT_EQ(Read("objects.nxs"), objectsBefore);
+  ASSERT_NE(app->GetStore()->FindObject("wizard-gw"), nullptr);
+
+  // Yes: each object's wizard, from its home page; then the save.
+  NxDialogScript script;
+  std::vector<std::string> named;
+  script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
+    // The home page names the object.
+    named.push_back(d.Text(IDC_WIZ_NAME).GetString());
+    d.Type(IDC_WIZ_NAME, "site-gw");
+    d.Next();
+    d.Type(IDC_WIZ_IP, "198.51.100.10");
+    d.Next();
+    d.Finish();
+  });
+  script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
+    named.push_back(d.Text(IDC_WIZ_NAME).GetString());
+    d.Type(IDC_WIZ_NAME, "site-lan");
+    d.Next();
+    d.Type(IDC_WIZ_NET_ADDRESS, "10.20.0.0");
+    d.Type(IDC_WIZ_NET_MASK, "255.255.0.0");
+    d.Finish();
+  });
+  boxes.Clear();
+  boxes.Answer(IDYES);
+  boxes.Answer(IDYES);  // go on without the gateway's interfaces
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(named, (std::vector<std::string>{"wizard-gw", "wizard-net"}));
+  EXPECT_FALSE(app->GetStore()->HasWizardObjects());
+  EXPECT_FALSE(app->GetRulesDoc()->GetModifiedFlag(0));
+  EXPECT_NE(Read("rules.nxs").find("##Branch"), std::string::npos);
+  // A new start finds the completed objects under their new names.
+  app.reset();
+  NxResetQueue();
+  ASSERT_TRUE(StartLocal());
+  CNxObject *gw = app->GetStore()->FindObject("site-gw");
+  ASSERT_NE(gw, nullptr);
+  EXPECT_STREQ(GetAttrString(gw->GetSet(), NxAtom("ipaddr")), "198.51.100.10");
+  EXPECT_NE(app->GetStore()->FindObject("site-lan"), nullptr);
+  EXPECT_EQ(app->GetStore()->FindObject("wizard-gw"), nullptr);
+}
+
+// A wizard cancelled on the way keeps the save back and everything pending.
+TEST_F(WizardSave, ACancelledWizardSavesNothing)
+{
+  ASSERT_TRUE(StartLocal());
+  app->GetStore()->SetPermissions(0x7fffffff);
+  NxFrameDriver driver(app->GetMainFrame());
+  {
+    NxDialogScript script;
+    ExpectNewSecurityRuleBase(script, "Branch", IDC_HELPER_TEMPLATE);
+    script.Expect(IDD_RBWIZ_CHOOSER, [](NxDialogDriver &d) { d.Click(IDOK); });
+    ASSERT_TRUE(driver.Command(ID_FILE_NEW));
+  }
+  std::string rulesBefore = Read("rules.nxs");
+  NxDialogScript script;
+  script.Expect("Machine Wizard", [](NxDialogDriver &d) { d.Click(IDCANCEL); });
+  boxes.Clear();
+  boxes.Answer(IDYES);
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(Read("rules.nxs"), rulesBefore);
+  EXPECT_TRUE(app->GetRulesDoc()->GetModifiedFlag(0));
+  CNxObject *gw = app->GetStore()->FindObject("wizard-gw");
+  ASSERT_NE(gw, nullptr);
+  EXPECT_TRUE(gw->GetFlags() & NXOBJ_WIZARD);
+  EXPECT_TRUE(app->GetStore()->HasWizardObjects());
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+#include "sweepdriver.h"
+
+#include "platform/qt/menu.h"
+#include "platform/qt/toolbar.h"
+#include "platform/qt/winapp.h"
+#include "platform/test/uidriver.h"
+
+namespace sweep {
+
+std::string Caption(const CString &text)
+{
+  std::string s(text.GetString());
+  if (size_t tab = s.find('\t'); tab != std::string::npos)
+    s.erase(tab);
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '&' && i + 1 < s.size() && s[i + 1] != '&')
+      continue;
+    out += s[i];
+  }
+  while (!out.empty() && (out.back() == ' ' || out.back() == '.'))
+    out.pop_back();
+  return out;
+}
+
+namespace {
+
+struct Found {
+  CMenu *menu = nullptr;
+  int pos = -1;
+  NxMenuItemInfo info;
+};
+
+// Opens the menus along path (their update handlers run) and finds the item.
+bool Find(CFrameWnd *frame, const std::string &path, Found *found)
+{
+  CMenu *menu = frame && frame->m_hWnd ? frame->GetMenu() : nullptr;
+  std::string rest = path;
+  while (menu) {
+    size_t sep = rest.find(" > ");
+    std::string head = sep == std::string::npos ? rest : rest.substr(0, sep);
+    std::vector<NxMenuItemInfo> items = NxMenuItems(menu->m_hMenu);
+    bool stepped = false;
+    for (size_t pos = 0; pos < items.size(); ++pos) {
+      if ((items[pos].flags & MF_SEPARATOR) || Caption(items[pos].text) != head)
+        continue;
+      if (sep == std::string::npos) {
+        if (items[pos].flags & MF_POPUP)
+          continue;
+        *found = {menu, int(pos), items[pos]};
+        return true;
+      }
+      if (!(items[pos].flags & MF_POPUP))
+        continue;
+      CMenu *sub = menu->GetSubMenu(int(pos));
+      if (!sub)
+        return false;
+      frame->OnInitMenuPopup(sub, UINT(pos), FALSE);
+      menu = sub;
+      rest = rest.substr(sep + 3);
+      stepped = true;
+      break;
+    }
+    if (!stepped)
+      return false;
+  }
+  return false;
+}
+
+CToolBar *BarOf(CFrameWnd *frame, UINT id, int *index)
+{
+  if (!frame || !frame->m_hWnd)
+    return nullptr;
+  struct Ctx {
+    UINT id;
+    CToolBar *bar;
+    int index;
+  } c{id, nullptr, -1};
+  EnumChildWindows(
+      frame->m_hWnd,
+      [](HWND h, LPARAM lp) -> BOOL {
+        auto *c = reinterpret_cast<Ctx *>(lp);
+        auto *bar = DYNAMIC_DOWNCAST(CToolBar, CWnd::FromHandle(h));
+        if (bar && bar->CommandToIndex(c->id) >= 0) {
+          c->bar = bar;
+          c->index = bar->CommandToIndex(c->id);
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&c));
+  *index = c.index;
+  return c.bar;
+}
+
+void Idle(CFrameWnd *frame)
+{
+  if (CWinApp *app = AfxGetApp(); app && app->m_pMainWnd == frame)
+    app->OnIdle(0);
+  else
+    frame->OnIdleUpdateCmdUI();
+}
+
+void Entries(CFrameWnd *frame, CMenu *menu, UINT id, const std::string &path, std::vector<MenuEntry> &out, int depth)
+{
+  std::vector<NxMenuItemInfo> items = NxMenuItems(menu->m_hMenu);
+  for (size_t pos = 0; pos < items.size(); ++pos) {
+    const NxMenuItemInfo &i = items[pos];
+    if (i.flags & MF_SEPARATOR)
+      continue;
+    std::string here = path.empty() ? Caption(i.text) : path + " > " + Caption(i.text);
+    if (i.flags & MF_POPUP) {
+      if (CMenu *sub = menu->GetSubMenu(int(pos)); sub && depth < 4) {
+        frame->OnInitMenuPopup(sub, UINT(pos), FALSE);
+        Entries(frame, sub, id, here, out, depth + 1);
+      }
+    } else if (i.id == id) {
+      out.push_back({here, !(i.flags & (MF_GRAYED | MF_DISABLED)), (i.flags & MF_CHECKED) != 0});
+    }
+  }
+}
+
+}  // namespace
+
+bool MenuItemState(CFrameWnd *frame, const std::string &path, bool *checked)
+{
+  Found f;
+  if (!Find(frame, path, &f))
+    return false;
+  *checked = (f.info.flags & MF_CHECKED) != 0;
+  return !(f.info.flags & (MF_GRAYED | MF_DISABLED));
+}
+
+bool PickMenuItem(CFrameWnd *frame, const std::string &path)
+{
+  Found f;
+  if (!Find(frame, path, &f) || (f.info.flags & (MF_GRAYED | MF_DISABLED)))
+    return false;
+  // Through the real menu bar: the sub-menus open (their update handlers
+  // run) and the item is clicked, as a person picks it.
+  NxUiDriver hands(frame);
+  return hands.PickMenu(f.info.id);
+}
+
+bool ToolButtonState(CFrameWnd *frame, UINT id, bool *checked)
+{
+  *checked = false;
+  if (!frame || !frame->m_hWnd)
+    return false;
+  Idle(frame);
+  int index = -1;
+  CToolBar *bar = BarOf(frame, id, &index);
+  if (!bar)
+    return false;
+  UINT style = bar->GetButtonStyle(index);
+  *checked = (style & TBBS_CHECKED) != 0;
+  return !(style & TBBS_DISABLED);
+}
+
+bool PressToolButton(CFrameWnd *frame, UINT id)
+{
+  // A mouse click on the real button.
+  NxUiDriver hands(frame);
+  return hands.PressToolButton(id);
+}
+
+std::vector<MenuEntry> MenuEntries(CFrameWnd *frame, UINT id)
+{
+  std::vector<MenuEntry> out;
+  if (frame && frame->m_hWnd)
+    if (CMenu *menu = frame->GetMenu())
+      Entries(frame, menu, id, "", out, 0);
+  return out;
+}
+
+}  // namespace sweep

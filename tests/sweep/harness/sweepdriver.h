@@ -1,0 +1,35 @@
+// How the sweep reaches a frame's commands as a person does: the menu bar's
+// items by their path of captions ("Edit > Paste > After"), opened level by
+// level so that each sub-menu's update handlers run as it opens, and the
+// tool bar's buttons by their command.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/qt/frame.h"
+
+namespace sweep {
+
+// Whether the menu item at path is shown enabled (and checked) once its
+// menus are open; false when there is no such item.
+bool MenuItemState(CFrameWnd *frame, const std::string &path, bool *checked);
+// Opens the menus down to path and picks the item; false when it could not be picked.
+bool PickMenuItem(CFrameWnd *frame, const std::string &path);
+// A tool button of command id after the idle update: enabled, and checked.
+bool ToolButtonState(CFrameWnd *frame, UINT id, bool *checked);
+// Presses the tool button of id; false when it could not be pressed.
+bool PressToolButton(CFrameWnd *frame, UINT id);
+
+// Every menu item of command id, as shown when its menu opens.
+struct MenuEntry {
+  std::string path;
+  bool enabled;
+  bool checked;
+};
+std::vector<MenuEntry> MenuEntries(CFrameWnd *frame, UINT id);
+
+// A caption as a person reads it: no mnemonic marks, no accelerator, no trailing dots.
+std::string Caption(const CString &text);
+
+}  // namespace sweep

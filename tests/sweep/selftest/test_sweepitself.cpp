@@ -1,0 +1,159 @@
+// The sweep on a small frame whose faults are known: a command that does
+// nothing, a tool button that disagrees with its menu item, a modal dialog
+// whose button does nothing and whose Cancel keeps what a button changed.
+// The sweep must name each of them, and nothing else.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/core/msgqueue.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/dialog.h"
+#include "platform/qt/dlgtemplate.h"
+#include "platform/qt/frame.h"
+#include "platform/qt/menu.h"
+#include "platform/qt/qtqueue.h"
+#include "platform/qt/toolbar.h"
+#include "tests/sweep/harness/sweep.h"
+
+namespace {
+
+enum : UINT {
+  IDR_PROBE = 7301,
+  IDD_PROBE = 7302,
+  ID_PROBE_COUNT = 41001,
+  ID_PROBE_DEAD = 41002,
+  ID_PROBE_TOGGLE = 41003,
+  ID_PROBE_DIALOG = 41004,
+  IDC_PROBE_LIVE = 1001,
+  IDC_PROBE_IDLE = 1002,
+  IDC_PROBE_KEEP = 1003,
+};
+
+const NxMenuRow kRows[] = {
+    {MF_POPUP, 0, "&Probe"},
+      {0, ID_PROBE_COUNT, "&Count"},
+      {0, ID_PROBE_DEAD, "&Dead"},
+      {0, ID_PROBE_TOGGLE, "&Toggle"},
+      {0, ID_PROBE_DIALOG, "D&ialog..."},
+    {NX_MENU_END, 0, nullptr},
+};
+const NxMenuResource kMenus[] = {{IDR_PROBE, kRows, int(sizeof kRows / sizeof kRows[0])}};
+
+const NxDlgItem kItems[] = {
+    {IDC_PROBE_LIVE, NX_CTL_BUTTON, "&Live", WS_TABSTOP, 10, 10, 60, 14},
+    {IDC_PROBE_IDLE, NX_CTL_BUTTON, "&Idle", WS_TABSTOP, 80, 10, 60, 14},
+    {IDC_PROBE_KEEP, NX_CTL_BUTTON, "&Keep", WS_TABSTOP, 150, 10, 60, 14},
+    {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 10, 40, 60, 14},
+    {IDCANCEL, NX_CTL_BUTTON, "Cancel", WS_TABSTOP, 80, 40, 60, 14},
+};
+const NxDlgTemplate kDialogs[] = {{IDD_PROBE, "Probe Dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0,
+                                   220, 60, nullptr, 8, kItems, sizeof kItems / sizeof kItems[0]}};
+
+int g_kept = 0;  // what Keep writes at once, whatever ends the dialog
+
+class CProbeDialog : public CDialog {
+public:
+  CProbeDialog() : CDialog(IDD_PROBE) {}
+
+protected:
+  afx_msg void OnLive() { SetDlgItemText(IDC_PROBE_LIVE, "Li&ve!"); }
+  afx_msg void OnIdle() {}
+  afx_msg void OnKeep() { ++g_kept; SetDlgItemText(IDC_PROBE_KEEP, "Kept"); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CProbeDialog, CDialog)
+  ON_BN_CLICKED(IDC_PROBE_LIVE, OnLive)
+  ON_BN_CLICKED(IDC_PROBE_IDLE, OnIdle)
+  ON_BN_CLICKED(IDC_PROBE_KEEP, OnKeep)
+END_MESSAGE_MAP()
+
+class CProbeFrame : public CFrameWnd {
+public:
+  int m_count = 0;
+  bool m_on = false;
+  CToolBar m_bar;
+
+  int OnCreate(LPCREATESTRUCT cs) override
+  {
+    if (CFrameWnd::OnCreate(cs) == -1)
+      return -1;
+    static const UINT buttons[] = {ID_PROBE_COUNT, ID_PROBE_TOGGLE};
+    if (!m_bar.Create(this) || !m_bar.SetButtons(buttons, 2))
+      return -1;
+    return 0;
+  }
+
+protected:
+  afx_msg void OnCount()
+  {
+    ++m_count;
+    CString title;
+    title.Format("Probe %d", m_count);
+    SetTitle(title);
+    OnUpdateFrameTitle(FALSE);
+  }
+  afx_msg void OnDead() {}
+  afx_msg void OnToggle() { m_on = !m_on; }
+  // The tool button shows the state; the menu item forgets to.
+  afx_msg void OnUpdateToggle(CCmdUI *ui) { ui->SetCheck(ui->m_pOther && m_on ? 1 : 0); }
+  afx_msg void OnDialog()
+  {
+    CProbeDialog dlg;
+    dlg.DoModal();
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CProbeFrame, CFrameWnd)
+  ON_COMMAND(ID_PROBE_COUNT, OnCount)
+  ON_COMMAND(ID_PROBE_DEAD, OnDead)
+  ON_COMMAND(ID_PROBE_TOGGLE, OnToggle)
+  ON_UPDATE_COMMAND_UI(ID_PROBE_TOGGLE, OnUpdateToggle)
+  ON_COMMAND(ID_PROBE_DIALOG, OnDialog)
+END_MESSAGE_MAP()
+
+TEST(SweepItself, NamesEveryPlantedFaultAndNothingElse)
+{
+  NxQtEnsureApplication();
+  NxResetQueue();
+  NxAddMenuResources(kMenus, 1);
+  NxAddDialogTemplates(kDialogs, 1);
+  g_kept = 0;
+  auto *frame = new CProbeFrame;
+  ASSERT_TRUE(frame->Create(nullptr, "Probe", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CFrameWnd::rectDefault, nullptr,
+                            MAKEINTRESOURCE(IDR_PROBE)));
+  sweep::Program p;
+  p.name = "probe";
+  p.state = "planted";
+  p.frame = [frame]() -> CFrameWnd * { return frame; };
+  p.model = [] { return "kept=" + std::to_string(g_kept) + "\n"; };
+  {
+    sweep::Sweep s(p);
+    s.Run();
+    std::vector<std::string> named;
+    for (const sweep::Fault &f : s.Faults())
+      named.push_back(f.item + ": " + f.what);
+    std::sort(named.begin(), named.end());
+    auto has = [&](const std::string &start) {
+      return std::any_of(named.begin(), named.end(), [&](const std::string &n) { return n.rfind(start, 0) == 0; });
+    };
+    EXPECT_TRUE(has("Probe > Dead: enabled, but picking it changes nothing")) << ::testing::PrintToString(named);
+    EXPECT_TRUE(has("tool button 41003: after")) << ::testing::PrintToString(named);
+    EXPECT_TRUE(has("Probe > Dialog > Probe Dialog > Idle: enabled, but pressing it changes nothing"))
+        << ::testing::PrintToString(named);
+    EXPECT_TRUE(has("Probe > Dialog: \"Probe Dialog\": Cancel after its buttons left the data changed"))
+        << ::testing::PrintToString(named);
+    for (const std::string &n : named)
+      EXPECT_TRUE(n.find("Count") == std::string::npos && n.find("> Live") == std::string::npos) << n;
+    // What works was picked and did what it does.
+    EXPECT_GE(frame->m_count, 2);  // the menu item and the tool button
+    EXPECT_EQ(1, g_kept);
+  }
+  if (frame->m_hWnd)
+    frame->DestroyWindow();
+  NxResetQueue();
+}
+
+}  // namespace
