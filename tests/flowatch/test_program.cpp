@@ -1518,3 +1518,24 @@ TEST_F(ProgramTest, ThePasswordIsHeldOnceWhileRunningAndGoneAfterTheEnd)
 }
 
 }  // namespace
+
+namespace {
+
+// A wrong password typed into the login dialog: the server answered, so the
+// refusal's own reason is the one message, and the dialog asks again.
+TEST_F(ProgramTest, AWrongPasswordIsToldOnceAndTheDialogAsksAgain)
+{
+  NxDialogScript script;
+  script.Expect(IDD_LOGIN, [](NxDialogDriver &d) {
+    d.Type(IDC_PASSWORD, "wrong");
+    d.Click(IDOK);
+  });
+  boxes.Answer(IDOK);
+  script.Expect(IDD_LOGIN, [](NxDialogDriver &d) { d.Click(IDCANCEL); });
+  EXPECT_FALSE(start("connect 127.0.0.1 alice", kNoSheet));
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("Authentication failed ", boxes.Shown()[0].text);
+  EXPECT_EQ(0u, script.Remaining());
+}
+
+}  // namespace
