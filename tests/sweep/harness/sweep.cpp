@@ -732,7 +732,8 @@ void Modals::Close(CWnd *wnd)
     d.ChooseFile(nullptr);
     return;
   }
-  if (dynamic_cast<CPrintDialog *>(wnd)) {
+  // Print Setup has only settings: its Cancel is the plain one below.
+  if (auto *print = dynamic_cast<CPrintDialog *>(wnd); print && !print->IsSetupOnly()) {
     d.PrintTo(nullptr);
     return;
   }
@@ -766,7 +767,10 @@ void Modals::RunModal(CWnd *wnd, UINT templateId)
   std::string name = caption.empty() ? "template " + std::to_string(templateId) : caption;
   m_shown.push_back(name);
   ++m_depth;
-  if (m_depth == answerOkAt) {
+  // OK on a print dialog prints the whole document (a log may hold a
+  // million records): the OK pass leaves printing to the printing tests.
+  auto *print = dynamic_cast<CPrintDialog *>(wnd);
+  if (m_depth == answerOkAt && !(print && !print->IsSetupOnly())) {
     NxDialogDriver d(wnd);
     if (CWnd *ok = Control(wnd, IDOK); Usable(ok))
       d.Click(IDOK);
