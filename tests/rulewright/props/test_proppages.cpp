@@ -165,7 +165,12 @@ TEST_F(PropertyPages, NumbersKeepTheirRanges)
       EXPECT_EQ(focus, row->control);
       ASSERT_EQ(boxes.Shown().size(), 1u);
       std::string text = boxes.Shown()[0].text;
-      EXPECT_TRUE(text == "Value is not valid!" || text == "Please enter an integer between 0 and 65535.") << text;
+      // The refusal names the field when the page labels it.
+      const std::string named = "Value is not valid! : ";
+      EXPECT_TRUE(text == "Value is not valid!" ||
+                  (text.size() > named.size() && text.compare(0, named.size(), named) == 0) ||
+                  text == "Please enter an integer between 0 and 65535.")
+          << text;
     }
     boxes.Clear();
   }
