@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "platform/qt/winapp.h"
+#include "platform/test/testkeys.h"
 #include "platform/qt/wininternal.h"
 
 namespace {
@@ -118,33 +119,12 @@ void BarMouse(QWidget *w, QEvent::Type type, QPoint at, bool held)
   QApplication::sendEvent(w, &e);
 }
 
-int QtKey(UINT vk)
+
+// Codes no driver knows go to Qt as they are.
+int FrameKey(UINT vk)
 {
-  switch (vk) {
-  case VK_RETURN: return Qt::Key_Return;
-  case VK_ESCAPE: return Qt::Key_Escape;
-  case VK_SPACE: return Qt::Key_Space;
-  case VK_TAB: return Qt::Key_Tab;
-  case VK_BACK: return Qt::Key_Backspace;
-  case VK_DELETE: return Qt::Key_Delete;
-  case VK_INSERT: return Qt::Key_Insert;
-  case VK_HOME: return Qt::Key_Home;
-  case VK_END: return Qt::Key_End;
-  case VK_PRIOR: return Qt::Key_PageUp;
-  case VK_NEXT: return Qt::Key_PageDown;
-  case VK_LEFT: return Qt::Key_Left;
-  case VK_UP: return Qt::Key_Up;
-  case VK_RIGHT: return Qt::Key_Right;
-  case VK_DOWN: return Qt::Key_Down;
-  case VK_APPS: return Qt::Key_Menu;
-  case VK_CAPITAL: return Qt::Key_CapsLock;
-  case VK_NUMLOCK: return Qt::Key_NumLock;
-  case VK_SCROLL: return Qt::Key_ScrollLock;
-  default:
-    if (vk >= VK_F1 && vk < VK_F1 + 12)
-      return Qt::Key_F1 + int(vk - VK_F1);
-    return int(vk);  // letters and digits
-  }
+  int key = NxTestQtKey(vk);
+  return key ? key : int(vk);
 }
 
 }  // namespace
@@ -326,11 +306,11 @@ void NxFrameDriver::Key(CWnd *wnd, UINT vk, UINT modifiers)
   QString text;
   if (!(modifiers & MK_CONTROL) && ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')))
     text = QChar((modifiers & MK_SHIFT) ? char(vk) : char(QChar(char(vk)).toLower().toLatin1()));
-  QKeyEvent press(QEvent::KeyPress, QtKey(vk), mods, text);
+  QKeyEvent press(QEvent::KeyPress, FrameKey(vk), mods, text);
   QApplication::sendEvent(w, &press);
   if (!wnd->m_hWnd)
     return;  // the key closed it
-  QKeyEvent release(QEvent::KeyRelease, QtKey(vk), mods, text);
+  QKeyEvent release(QEvent::KeyRelease, FrameKey(vk), mods, text);
   QApplication::sendEvent(w, &release);
 }
 

@@ -47,7 +47,9 @@ bool ResolveFromFolder(const std::string &dir, NxSet *body, ResolveAnswer &out) 
   return true;
 }
 
-NxSet *ResolveDoneNotification(int seq, const ResolveAnswer &answer) {
+// The operation-done notification of an answer; the answer's value goes
+// under resultKey.
+static NxSet *DoneNotification(int seq, const ResolveAnswer &answer, const char *resultKey) {
   NxSet *n = nxset_addref(new NxSet(NxAtom("notification")));
   addLeaf(n, "type", "notification");
   addLeaf(n, "subject", "operation-done");
@@ -55,11 +57,15 @@ NxSet *ResolveDoneNotification(int seq, const ResolveAnswer &answer) {
   NxSet *body = new NxSet(NxAtom("body"));
   addLeaf(body, "operation-ok", answer.ok ? "true" : "false");
   if (answer.ok)
-    addLeaf(body, "result", answer.result);
+    addLeaf(body, resultKey, answer.result);
   else
     addLeaf(body, "error", answer.error);
   n->Add(NxAtom("body"), body);
   return n;
+}
+
+NxSet *ResolveDoneNotification(int seq, const ResolveAnswer &answer) {
+  return DoneNotification(seq, answer, "result");
 }
 
 void VersionFromObjects(NxSet *objects, NxSet *body, ResolveAnswer &out) {
@@ -79,18 +85,7 @@ void VersionFromObjects(NxSet *objects, NxSet *body, ResolveAnswer &out) {
 }
 
 NxSet *VersionDoneNotification(int seq, const ResolveAnswer &answer) {
-  NxSet *n = nxset_addref(new NxSet(NxAtom("notification")));
-  addLeaf(n, "type", "notification");
-  addLeaf(n, "subject", "operation-done");
-  addLeaf(n, "seq", std::to_string(seq));
-  NxSet *body = new NxSet(NxAtom("body"));
-  addLeaf(body, "operation-ok", answer.ok ? "true" : "false");
-  if (answer.ok)
-    addLeaf(body, "version", answer.result);
-  else
-    addLeaf(body, "error", answer.error);
-  n->Add(NxAtom("body"), body);
-  return n;
+  return DoneNotification(seq, answer, "version");
 }
 
 }  // namespace nxtest
