@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFrame>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QTabBar>
 #include <QWidget>
@@ -29,6 +30,18 @@ constexpr int kButtonHeight = 23;
 constexpr int kGap = 6;
 
 bool SheetDone(void *sheet) { return static_cast<CPropertySheet *>(sheet)->IsEnded(); }
+
+// Makes a push button the window's default one (Enter presses it) or an
+// ordinary one.
+void SetDefaultPush(CWnd *button, bool on)
+{
+  HWND h = button ? button->m_hWnd : nullptr;
+  if (!h)
+    return;
+  h->style = (h->style & ~DWORD(BS_TYPEMASK)) | (on ? DWORD(BS_DEFPUSHBUTTON) : DWORD(BS_PUSHBUTTON));
+  if (auto *push = qobject_cast<QPushButton *>(h->widget))
+    push->setDefault(on);
+}
 
 // The sheet's window: its size changes reach the sheet.
 class SheetWindow : public QWidget {
@@ -218,8 +231,11 @@ void CPropertySheet::ShowWizardButtons()
   if (CWnd *next = GetDlgItem(ID_WIZNEXT)) {
     next->EnableWindow((m_wizardButtons & PSWIZB_NEXT) != 0);
     next->ShowWindow(finish ? SW_HIDE : SW_SHOW);
+    // Finish takes Next's place, also as the button Enter presses.
+    SetDefaultPush(next, !finish);
   }
   if (CWnd *done = GetDlgItem(ID_WIZFINISH)) {
+    SetDefaultPush(done, finish);
     done->EnableWindow(!(m_wizardButtons & PSWIZB_DISABLEDFINISH) || finishText);
     done->ShowWindow(finish ? SW_SHOW : SW_HIDE);
     if (finishText)

@@ -54,6 +54,11 @@ CWizardQueryReportPage::CWizardQueryReportPage(const char *question, const char 
 {
 }
 
+BEGIN_MESSAGE_MAP(CWizardQueryReportPage, CNxWizardPage)
+ON_BN_CLICKED(IDC_RBWIZ_YES, OnAnswerClicked)
+ON_BN_CLICKED(IDC_RBWIZ_NO, OnAnswerClicked)
+END_MESSAGE_MAP()
+
 BOOL CWizardQueryReportPage::OnInitDialog()
 {
   BOOL result = CNxWizardPage::OnInitDialog();
@@ -73,6 +78,18 @@ void CWizardQueryReportPage::DoDataExchange(CDataExchange *dx)
 {
   CNxWizardPage::DoDataExchange(dx);
   DDX_Radio(dx, IDC_RBWIZ_YES, m_answer);
+}
+
+void CWizardQueryReportPage::OnAnswerClicked()
+{
+  if (!m_labelPerAnswer || !m_wizSheet || !m_wizSheet->m_hWnd)
+    return;
+  int answer = IsDlgButtonChecked(IDC_RBWIZ_NO) == BST_CHECKED ? 1 : 0;
+  AfxLoadString(m_endsRun[answer] ? 61768 : 214, m_advanceText);
+  // The sheet keeps the text for a later activation of the page.
+  m_wizSheet->m_finishText = m_advanceText;
+  if (CWnd *advance = m_wizSheet->GetDlgItem(ID_WIZFINISH))
+    advance->SetWindowText(m_advanceText);
 }
 
 LRESULT CWizardQueryReportPage::OnWizardBack()

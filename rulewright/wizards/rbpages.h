@@ -33,10 +33,21 @@ public:
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange *dx) override;
   LRESULT OnWizardBack() override;
+  // A click on Yes or No: the advance button names where that answer goes.
+  void OnAnswerClicked();
 
   CString m_caption, m_question, m_message, m_yesLabel, m_noLabel;
   int m_back = 0;
   int m_answer = 0;  // 0 Yes, 1 No
+  // Per answer: advancing with it ends the run, so the advance button reads
+  // "Finish" rather than "&Next >". Used when m_labelPerAnswer is set.
+  bool m_endsRun[2] = {false, false};
+  int m_labelPerAnswer = 0;
+
+private:
+  CString m_advanceText;
+
+  DECLARE_MESSAGE_MAP()
 };
 
 class CWizardFlowControlPage : public CNxWizardPage {

@@ -254,6 +254,15 @@ CRuleWizardNode::~CRuleWizardNode()
   }
 }
 
+bool CRuleWizardNode::LeadsOn(int answer) const
+{
+  if (m_loopState != RWLOOP_NONE)
+    return true;
+  if (!m_final)
+    return SubList(answer) != nullptr;
+  return !(answer == 0 ? m_yes : m_no).objects.empty();
+}
+
 CRuleWizardNode *BuildQuestionTree(NxSet *list) { return BuildList(list, nullptr, 0); }
 
 void FreeQuestionTree(CRuleWizardNode *first) { delete first; }

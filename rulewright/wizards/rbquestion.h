@@ -50,6 +50,9 @@ public:
   CRuleWizardAnswer &Answer(int answer) { return answer == 0 ? m_yes : m_no; }
   // The sub-list of an answer (non-final nodes).
   CRuleWizardNode *SubList(int answer) const { return answer == 0 ? m_yesList : m_noList; }
+  // Whether the question shows more pages after its own with this answer:
+  // the answer's questions, its objects' wizards, or a loop's question.
+  bool LeadsOn(int answer) const;
 
   int m_flowKind = 0;  // 0 question, 1 check-box option page, 2 radio-button option page
   CString m_question, m_message, m_caption, m_yesLabel, m_noLabel, m_loopQuery;

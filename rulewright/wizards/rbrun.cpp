@@ -79,8 +79,13 @@ int CRuleWizardRun::Visit(CRuleWizardNode *node, int direction)
 int CRuleWizardRun::AskQuestion(CRuleWizardNode *node)
 {
   CWizardQueryReportPage page(node->m_question, node->m_message, "", node->m_yesLabel, node->m_noLabel);
-  page.m_answer = node->m_answer >= 0 ? node->m_answer : 0;
-  int r = m_runner.ShowPage(&page, page.m_back, node->m_caption, node->m_finishLabel, !node->m_firstPage, nullptr);
+  // Unanswered, the page offers the template's default answer.
+  page.m_answer = node->ChosenAnswer();
+  page.m_labelPerAnswer = 1;
+  for (int answer : {0, 1})
+    page.m_endsRun[answer] = node->m_finishLabel && !node->LeadsOn(answer);
+  int r = m_runner.ShowPage(&page, page.m_back, node->m_caption, page.m_endsRun[page.m_answer], !node->m_firstPage,
+                            nullptr);
   if (r == RBWIZ_CANCEL)
     return r;
   node->m_answer = page.m_answer;
@@ -93,7 +98,11 @@ int CRuleWizardRun::AskLoop(CRuleWizardNode *node)
 {
   CWizardQueryReportPage page(node->m_loopQuery, "", "", "", "");
   page.m_answer = node->m_loopAnswer;
-  int r = m_runner.ShowPage(&page, page.m_back, node->m_caption, node->m_finishLabel, true, nullptr);
+  // Yes makes one more round of the loop's pages.
+  page.m_labelPerAnswer = 1;
+  page.m_endsRun[0] = false;
+  page.m_endsRun[1] = node->m_finishLabel != 0;
+  int r = m_runner.ShowPage(&page, page.m_back, node->m_caption, page.m_endsRun[page.m_answer], true, nullptr);
   if (r != RBWIZ_CANCEL)
     node->m_loopAnswer = page.m_answer;
   return r;
