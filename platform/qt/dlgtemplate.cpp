@@ -3,9 +3,13 @@
 #include <QBoxLayout>
 #include <QFont>
 #include <QGridLayout>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QLabel>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -42,6 +46,41 @@ bool IsPushButton(const NxDlgItem &item)
 }
 bool IsBuddySpin(const NxDlgItem &item) { return item.kind == NX_CTL_SPIN && (item.style & UDS_AUTOBUDDY); }
 bool AutoLayout(const NxDlgTemplate *t) { return t->cx == 0 && t->cy == 0; }
+bool IsNumberField(const NxDlgItem &item) { return item.kind == NX_CTL_EDIT && (item.style & ES_NUMBER); }
+
+// A label keeps its text on one line up to this width; a longer one wraps.
+constexpr int kOneLineLabel = 320;
+// The longest text taken as a field's unit ("Seconds", "Bytes (0 for infinity)").
+constexpr size_t kUnitChars = 32;
+
+// A short text right after a field that labels no field of its own: the
+// field's unit, kept on the field's row.
+bool IsUnit(const NxDlgTemplate *t, size_t i, size_t end)
+{
+  const NxDlgItem &item = t->items[i];
+  if (item.kind != NX_CTL_STATIC || (item.style & SS_TYPEMASK) == SS_BITMAP || !item.caption || !*item.caption)
+    return false;
+  if (i + 1 < end && IsField(t->items[i + 1]))
+    return false;
+  return strlen(item.caption) <= kUnitChars && !strchr(item.caption, '\n');
+}
+
+// A label as wide as its text on one line, where that fits.
+void KeepOnOneLine(QWidget *w)
+{
+  auto *label = qobject_cast<QLabel *>(w);
+  if (!label)
+    return;
+  int width = QFontMetrics(label->font()).horizontalAdvance(label->text()) + 2;
+  label->setMinimumWidth(std::min(width, kOneLineLabel));
+}
+
+// A number field is as wide as ten digits, not the page.
+void FitNumber(QWidget *w)
+{
+  QFontMetrics fm(w->font());
+  w->setFixedWidth(fm.horizontalAdvance(QString(10, QChar('0'))) + 12);
+}
 
 // The laid-out form: rows of label and field, group boxes, a button row.
 void LayOut(QWidget *dialog, const NxDlgTemplate *t, const std::vector<HWND> &controls)
@@ -72,19 +111,33 @@ void LayOut(QWidget *dialog, const NxDlgTemplate *t, const std::vector<HWND> &co
       continue;
     }
     if (item.kind == NX_CTL_STATIC && i + 1 < buttonsFrom && IsField(t->items[i + 1])) {
+      KeepOnOneLine(w);
       grid->addWidget(w, row, 0);
-      if (i + 2 < buttonsFrom && IsBuddySpin(t->items[i + 2])) {
-        // An up-down control that takes the field as its buddy sits at its end.
-        auto *pair = new QHBoxLayout;
-        pair->setSpacing(0);
-        pair->addWidget(controls[i + 1]->widget, 1);
-        pair->addWidget(controls[i + 2]->widget);
-        grid->addLayout(pair, row, 1);
-        ++i;
-      } else {
-        grid->addWidget(controls[i + 1]->widget, row, 1);
+      // The field, the up-down control that takes it as its buddy at its
+      // end, and its unit after them.
+      auto *line = new QHBoxLayout;
+      line->setSpacing(0);
+      QWidget *field = controls[i + 1]->widget;
+      bool number = IsNumberField(t->items[i + 1]);
+      if (number)
+        FitNumber(field);
+      line->addWidget(field, number ? 0 : 1);
+      size_t next = i + 2;
+      if (next < buttonsFrom && IsBuddySpin(t->items[next]))
+        line->addWidget(controls[next++]->widget);
+      if (next < buttonsFrom && IsUnit(t, next, buttonsFrom)) {
+        QWidget *unit = controls[next++]->widget;
+        KeepOnOneLine(unit);
+        if (auto *label = qobject_cast<QLabel *>(unit))
+          label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        line->addSpacing(6);
+        line->addWidget(unit);
       }
-      ++row, ++i;
+      if (number)
+        line->addStretch(1);
+      grid->addLayout(line, row, 1);
+      ++row;
+      i = next - 1;
       continue;
     }
     grid->addWidget(w, row++, 0, 1, 2);

@@ -387,7 +387,14 @@ INT_PTR CPropertySheet::DoModal()
     m_ui->tabs->addTab(NxMnemonicText(p->GetCaption()));
   int tabH = wizard ? 0 : m_ui->tabs->sizeHint().height();
   int buttonRow = 4 * kButtonWidth + 3 * kGap;
-  pageW = std::max({pageW, wizard ? 0 : m_ui->tabs->sizeHint().width(), buttonRow});
+  // A tab row may widen the sheet by half at most; a longer one scrolls, as
+  // a tab control too wide for its window does, and the pages keep their size.
+  int tabsW = wizard ? 0 : m_ui->tabs->sizeHint().width();
+  pageW = std::max(pageW, buttonRow);
+  m_ui->tabs->setElideMode(Qt::ElideNone);
+  m_ui->tabs->setUsesScrollButtons(true);
+  if (tabsW <= pageW * 3 / 2)
+    pageW = std::max(pageW, tabsW);
   m_ui->tabs->setVisible(!wizard);
   m_ui->tabs->setGeometry(kMargin, kMargin, pageW, tabH);
   m_ui->frame = new QFrame(window);

@@ -15,12 +15,13 @@
 
 namespace {
 
-std::string Fault(const NxDlgTemplate *t, HWND c, const char *what)
+std::string Fault(UINT id, HWND c, const char *what)
 {
   char line[512];
-  snprintf(line, sizeof line, "template %u control %u: %s", t->id, c ? c->id : 0u, what);
+  snprintf(line, sizeof line, "template %u control %u: %s", id, c ? c->id : 0u, what);
   return line;
 }
+std::string Fault(const NxDlgTemplate *t, HWND c, const char *what) { return Fault(t->id, c, what); }
 
 std::string Rect(const QRect &r)
 {
@@ -67,7 +68,7 @@ QSize TextNeeds(HWND c, const QFontMetrics &fm, int width)
   }
 }
 
-void CheckControl(const NxDlgTemplate *t, HWND c, std::vector<std::string> &faults)
+void CheckControl(UINT t, HWND c, std::vector<std::string> &faults)
 {
   QWidget *w = c->widget;
   QWidget *parent = w->parentWidget();
@@ -86,7 +87,65 @@ void CheckControl(const NxDlgTemplate *t, HWND c, std::vector<std::string> &faul
   }
 }
 
+void CheckControls(UINT t, const std::vector<HWND> &shown, std::vector<std::string> &faults)
+{
+  for (HWND c : shown)
+    CheckControl(t, c, faults);
+  // Controls on top of each other; a group box frames others by design. A
+  // dialog has a few dozen controls at most.
+  for (size_t i = 0; i < shown.size(); ++i)
+    for (size_t j = i + 1; j < shown.size(); ++j) {
+      HWND a = shown[i], b = shown[j];
+      if (IsGroupBox(a) || IsGroupBox(b) || IsBackground(a) || IsBackground(b) ||
+          a->widget->parentWidget() != b->widget->parentWidget())
+        continue;
+      if (a->widget->geometry().intersects(b->widget->geometry())) {
+        char what[160];
+        snprintf(what, sizeof what, "overlaps control %u: %s and %s", b->id, Rect(a->widget->geometry()).c_str(),
+                 Rect(b->widget->geometry()).c_str());
+        faults.push_back(Fault(t, a, what));
+      }
+    }
+}
+
+// A static text that would fit on one line of at most `oneLine` pixels but
+// is shown over several.
+void CheckOneLine(UINT t, HWND c, int oneLine, std::vector<std::string> &faults)
+{
+  if (c->kind != NX_CTL_STATIC || IsPicture(c) || c->text.empty() || c->text.find('\n') != std::string::npos)
+    return;
+  QFontMetrics fm(c->widget->font());
+  QString text = NxShownText(c->text.c_str());
+  int width = fm.horizontalAdvance(text);
+  if (width > oneLine)
+    return;
+  QRect wrapped = fm.boundingRect(QRect(0, 0, std::max(1, c->widget->width()), 100000), Qt::TextWordWrap, text);
+  if (wrapped.height() > fm.lineSpacing() + 1) {
+    char what[256];
+    snprintf(what, sizeof what, "its text \"%s\" (%d pixels) is wrapped in a control %d pixels wide", c->text.c_str(),
+             width, c->widget->width());
+    faults.push_back(Fault(t, c, what));
+  }
+}
+
 }  // namespace
+
+std::vector<std::string> NxCheckShownLayout(CWnd *wnd, int oneLine)
+{
+  std::vector<std::string> faults;
+  HWND h = wnd ? wnd->m_hWnd : nullptr;
+  if (!h || !h->widget)
+    return faults;
+  QApplication::sendPostedEvents();
+  std::vector<HWND> shown;
+  for (HWND c : h->children)
+    if (c->widget && c->kind && c->widget->isVisibleTo(h->widget))
+      shown.push_back(c);
+  CheckControls(h->id, shown, faults);
+  for (HWND c : shown)
+    CheckOneLine(h->id, c, oneLine, faults);
+  return faults;
+}
 
 std::vector<std::string> NxCheckDialogLayout(const NxDlgTemplate *t)
 {
@@ -108,23 +167,7 @@ std::vector<std::string> NxCheckDialogLayout(const NxDlgTemplate *t)
   for (HWND c : h->children)
     if (c->widget && c->widget->isVisibleTo(dialog))
       shown.push_back(c);
-  for (HWND c : shown)
-    CheckControl(t, c, faults);
-  // Controls on top of each other; a group box frames others by design. A
-  // dialog has a few dozen controls at most.
-  for (size_t i = 0; i < shown.size(); ++i)
-    for (size_t j = i + 1; j < shown.size(); ++j) {
-      HWND a = shown[i], b = shown[j];
-      if (IsGroupBox(a) || IsGroupBox(b) || IsBackground(a) || IsBackground(b) ||
-          a->widget->parentWidget() != b->widget->parentWidget())
-        continue;
-      if (a->widget->geometry().intersects(b->widget->geometry())) {
-        char what[160];
-        snprintf(what, sizeof what, "overlaps control %u: %s and %s", b->id, Rect(a->widget->geometry()).c_str(),
-                 Rect(b->widget->geometry()).c_str());
-        faults.push_back(Fault(t, a, what));
-      }
-    }
+  CheckControls(t->id, shown, faults);
   NxDestroyWindow(h);
   probe.m_hWnd = nullptr;
   return faults;

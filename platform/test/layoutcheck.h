@@ -11,9 +11,15 @@
 
 #include "platform/qt/dlgtemplate.h"
 
+class CWnd;
+
 // What is wrong with template t, one line per fault naming the template id
 // and the control id; empty when it reads as designed.
 std::vector<std::string> NxCheckDialogLayout(const NxDlgTemplate *t);
 // The same over every template installed now, each line prefixed with name
 // (the program).
 std::vector<std::string> NxCheckInstalledDialogLayouts(const char *name);
+// The same checks over the controls of a window as it is shown now (a
+// sheet's active page, say), and a static text that would fit on one line
+// of at most oneLine pixels shown over several lines.
+std::vector<std::string> NxCheckShownLayout(CWnd *wnd, int oneLine = 320);
