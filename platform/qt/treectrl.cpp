@@ -140,7 +140,14 @@ public:
       m_images[TVSIL_NORMAL]->GetIconSize(cx, cy);
     return IconLeft(n) + (cx ? cx + 3 : 0);
   }
-  int LabelWidth(NxTreeNode *n) { return QFontMetrics(font()).horizontalAdvance(NxQStr(Text(n))) + 6; }
+  // The font an item's label is drawn in: bold for TVIS_BOLD.
+  QFont LabelFont(NxTreeNode *n) const
+  {
+    QFont f = font();
+    f.setBold(n->state & TVIS_BOLD);
+    return f;
+  }
+  int LabelWidth(NxTreeNode *n) { return QFontMetrics(LabelFont(n)).horizontalAdvance(NxQStr(Text(n))) + 6; }
   int RowTop(int row) const { return (row - Top()) * m_rowHeight; }
 
   NMTREEVIEW Describe(UINT action, NxTreeNode *oldItem, NxTreeNode *newItem)
@@ -511,9 +518,7 @@ protected:
           (n->state & TVIS_DROPHILITED) || (n == m_caret && !m_drop && (focused || (m_style & TVS_SHOWSELALWAYS)));
       if (hilite)
         p.fillRect(label, QColor(Rgb(GetSysColor(COLOR_HIGHLIGHT))));
-      QFont f = font();
-      f.setBold(n->state & TVIS_BOLD);
-      p.setFont(f);
+      p.setFont(LabelFont(n));
       p.setPen(hilite ? QColor(Rgb(GetSysColor(COLOR_HIGHLIGHTTEXT))) : ink);
       p.drawText(label.adjusted(3, 0, 0, 0), int(Qt::AlignLeft | Qt::AlignVCenter), NxQStr(Text(n)));
     }

@@ -1214,7 +1214,21 @@ void NxPaintControl(HWND h, QPainter &target, const QPoint &targetOffset, const 
   QRect savedRect = g_paintRect;
   g_controlPaint = &cp;
   g_paintRect = clientPart;
+  // A paint that comes while the control's mouse handler runs (a pop-up
+  // menu it opened) is a paint: Default() in it draws the control, it does
+  // not hand the pending mouse event on.
+  QObject *pendingTarget = h->pendingTarget;
+  QEvent *pendingEvent = h->pendingEvent;
+  bool defaulted = h->defaulted;
+  h->pendingTarget = nullptr;
+  h->pendingEvent = nullptr;
+  QPointer<QWidget> alive = h->widget;
   bool wanted = !Handled(h, [&] { h->owner->OnPaint(); });
+  if (alive && NxRecOf(alive) == h) {
+    h->pendingTarget = pendingTarget;
+    h->pendingEvent = pendingEvent;
+    h->defaulted = defaulted;
+  }
   g_controlPaint = savedPaint;
   g_paintRect = savedRect;
   if (wanted && !cp.dcUsed)

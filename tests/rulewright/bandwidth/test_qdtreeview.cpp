@@ -17,9 +17,13 @@
 #include "bandwidth/qdtreeview.h"
 #include "bandwidth/qdview.h"
 #include "common/uidrag.h"
+#include "platform/qt/cdc.h"
+#include "platform/qt/gdi.h"
 #include "platform/qt/listctrl.h"
 #include "platform/qt/winutil.h"
 #include "shell/maintabview.h"
+#include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
 #include "tests/rulewright/support/appfixture.h"
 
 namespace {
@@ -369,6 +373,101 @@ TEST_F(QDTreeTest, SelectingAnotherRuleBaseBuildsTheTreeAgain)
   EXPECT_EQ(standard->GetCurrentLevel(), standard->GetRootLevel());
   EXPECT_EQ(Rows(), (std::vector<std::string>{"Office", "Guest", "Default"}));
   EXPECT_IN_STEP("the first rule base again");
+}
+
+// Ink: a pixel well darker than the window's white.
+bool IsInk(COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c) < 384; }
+
+// The columns from the first to the last one with ink in pixels (row by
+// row, width w); 0 when there is none.
+int InkWidth(const std::vector<COLORREF> &pixels, int w)
+{
+  int first = w, last = -1;
+  for (size_t i = 0; i < pixels.size(); ++i)
+    if (IsInk(pixels[i])) {
+      int x = int(i % size_t(w));
+      first = std::min(first, x);
+      last = std::max(last, x);
+    }
+  return last < first ? 0 : last - first + 1;
+}
+
+// The bold Default rules are drawn whole: as wide as the same text drawn in
+// the tree's font made bold.
+TEST_F(QDTreeTest, BoldItemsAreDrawnWhole)
+{
+  Open();
+  ASSERT_FALSE(HasFatalFailure());
+  CQDTreeItem *item = tree->FindItem(Root()->GetQDRule(2));
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(item->bold);
+  ASSERT_STREQ(item->GetText(), "Default");
+  CRect label;
+  ASSERT_TRUE(tree->GetItemRect(tree->GetItemTreeHandle(item), &label, TRUE));
+  // The row from the label on to the tree's right edge, well past where
+  // the text ends.
+  CRect client;
+  tree->GetClientRect(&client);
+  CRect band(label.left + 1, label.top + 1, client.right - 2, label.bottom - 1);
+  ASSERT_GT(band.Width(), 80);
+  std::vector<COLORREF> shown = NxUiDriver::ShownPixels(tree, band);
+  ASSERT_EQ(shown.size(), size_t(band.Width() * band.Height())) << "the tree is not shown";
+  // The same text in bold, black on white, measured the same way.
+  LOGFONT lf{};
+  ASSERT_NE(tree->GetFont(), nullptr);
+  tree->GetFont()->GetLogFont(&lf);
+  lf.lfWeight = FW_BOLD;
+  CFont bold;
+  ASSERT_TRUE(bold.CreateFontIndirect(&lf));
+  CClientDC screen(tree);
+  CDC dc;
+  ASSERT_TRUE(dc.CreateCompatibleDC(&screen));
+  CBitmap bitmap;
+  ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&screen, band.Width(), band.Height()));
+  CBitmap *oldBitmap = dc.SelectObject(&bitmap);
+  CFont *oldFont = dc.SelectObject(&bold);
+  dc.FillSolidRect(0, 0, band.Width(), band.Height(), RGB(255, 255, 255));
+  dc.SetTextColor(RGB(0, 0, 0));
+  dc.SetBkMode(TRANSPARENT);
+  dc.TextOut(4, 0, "Default");
+  std::vector<COLORREF> reference;
+  for (int y = 0; y < band.Height(); ++y)
+    for (int x = 0; x < band.Width(); ++x)
+      reference.push_back(dc.GetPixel(x, y));
+  dc.SelectObject(oldFont);
+  dc.SelectObject(oldBitmap);
+  int expected = InkWidth(reference, band.Width());
+  ASSERT_GT(expected, 20);
+  EXPECT_GE(InkWidth(shown, band.Width()), expected) << "the bold text is cut";
+}
+
+// A right click on another item selects it and opens the rule menu; while
+// the menu is open the tree shows its items (it is redrawn for the new
+// selection then).
+TEST_F(QDTreeTest, TheTreeStaysDrawnWhileItsMenuIsOpen)
+{
+  Open();
+  ASSERT_FALSE(HasFatalFailure());
+  CQDTreeItem *office = Item("Office"), *guest = Item("Guest");
+  ASSERT_NE(office, nullptr);
+  ASSERT_NE(guest, nullptr);
+  ASSERT_NE(tree->GetSelected(), guest);
+  CRect label;
+  ASSERT_TRUE(tree->GetItemRect(tree->GetItemTreeHandle(office), &label, TRUE));
+  int inkWhileOpen = -1;
+  {
+    NxPopupMenuPicks menus;
+    menus.Pick(0, [&](const std::vector<NxMenuItemInfo> &) {
+      std::vector<COLORREF> shown = NxUiDriver::ShownPixels(tree, label);
+      inkWhileOpen = 0;
+      for (COLORREF c : shown)
+        inkWhileOpen += IsInk(c);
+    });
+    NxUiDriver ui(app->GetMainFrame());
+    ui.RightClick(tree, Centre(guest));
+  }
+  EXPECT_EQ(tree->GetSelected(), guest) << "the right button selects";
+  EXPECT_GT(inkWhileOpen, 10) << "the item Office is not drawn while the menu is open";
 }
 
 }  // namespace
