@@ -1,6 +1,7 @@
 #include "common/nxwiz.h"
 
 #include "common/nxx.h"
+#include "common/res/nxwizres.h"
 #include "platform/qt/controls.h"
 
 IMPLEMENT_DYNAMIC(CNxWizardSheet, CPropertySheet)
@@ -58,9 +59,14 @@ void CNxWizardPage::ApplyButtons(DWORD buttons)
 BOOL CNxWizardPage::OnInitDialog()
 {
   BOOL result = CPropertyPage::OnInitDialog();
-  if (m_pictureName && m_picture.LoadBitmap(m_pictureName))
-    if (auto *picture = static_cast<CStatic *>(GetDlgItem(IDC_WIZ_PICTURE)))
+  auto *picture = static_cast<CStatic *>(GetDlgItem(IDC_WIZ_PICTURE));
+  if (m_pictureName && picture) {
+    // Drawn at the control's size: neither cut at its edges nor short of them.
+    CRect area;
+    picture->GetClientRect(&area);
+    if (m_picture.LoadBitmap(NxWizardPictureAt(m_pictureName, area.Width(), area.Height())))
       picture->SetBitmap(HBITMAP(m_picture.GetSafeHandle()));
+  }
   return result;
 }
 

@@ -1,5 +1,10 @@
 #include "common/res/nxwizres.h"
 
+#include <strings.h>
+
+#include <algorithm>
+#include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -55,6 +60,24 @@ std::vector<std::string> &Pixels()
   return pixels;
 }
 
+// The picture at w x h pixels: the bands over the whole height, the kit's
+// picture a third of the way down.
+std::string DrawPicture(const PictureDef &def, int w, int h)
+{
+  std::string px(size_t(w * h), '.');
+  int count = int(std::char_traits<char>::length(def.bands));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      px[size_t(y * w + x)] = def.bands[y * count / h];
+  int size = std::min({kKitSize, w, h});
+  std::string kit = NxDrawKitPicture(def.kit, size, size, 'f');
+  int left = (w - size) / 2, top = (h - size) / 3;
+  for (int y = 0; y < size && !kit.empty(); ++y)
+    for (int x = 0; x < size; ++x)
+      px[size_t((top + y) * w + left + x)] = kit[size_t(y * size + x)];
+  return px;
+}
+
 void AddPictures()
 {
   static std::vector<NxBitmapResource> table;
@@ -62,25 +85,44 @@ void AddPictures()
     NxAddBitmapTable(table.data(), table.size());
     return;
   }
-  for (const PictureDef &def : kPictureDefs) {
-    std::string px(size_t(kPictureW * kPictureH), '.');
-    int count = int(std::char_traits<char>::length(def.bands));
-    for (int y = 0; y < kPictureH; ++y)
-      for (int x = 0; x < kPictureW; ++x)
-        px[size_t(y * kPictureW + x)] = def.bands[y * count / kPictureH];
-    std::string kit = NxDrawKitPicture(def.kit, kKitSize, kKitSize, 'f');
-    int left = (kPictureW - kKitSize) / 2, top = (kPictureH - kKitSize) / 3;
-    for (int y = 0; y < kKitSize && !kit.empty(); ++y)
-      for (int x = 0; x < kKitSize; ++x)
-        px[size_t((top + y) * kPictureW + left + x)] = kit[size_t(y * kKitSize + x)];
-    Pixels().push_back(std::move(px));
-  }
+  for (const PictureDef &def : kPictureDefs)
+    Pixels().push_back(DrawPicture(def, kPictureW, kPictureH));
   for (size_t i = 0; i < std::size(kPictureDefs); ++i)
     table.push_back({kPictureDefs[i].name, kPictureW, kPictureH, 4, Pixels()[i].c_str(), nullptr});
   NxAddBitmapTable(table.data(), table.size());
 }
 
+// The pictures made at the size of a page's picture control, each once.
+struct SizedPicture {
+  std::string name;
+  std::string pixels;
+  NxBitmapResource entry;
+};
+
 }  // namespace
+
+const char *NxWizardPictureAt(const char *name, int width, int height)
+{
+  const PictureDef *def = nullptr;
+  for (const PictureDef &d : kPictureDefs)
+    if (name && strcasecmp(d.name, name) == 0)
+      def = &d;
+  // A page's picture control is a few hundred pixels at most.
+  if (!def || width <= 0 || height <= 0 || width > 1024 || height > 1024)
+    return name;
+  static std::map<std::string, SizedPicture *> made;
+  static std::deque<SizedPicture> pictures;  // the table entries point into them
+  std::string key = std::string(def->name) + "@" + std::to_string(width) + "x" + std::to_string(height);
+  if (auto it = made.find(key); it != made.end())
+    return it->second->name.c_str();
+  SizedPicture &p = pictures.emplace_back();
+  p.name = key;
+  p.pixels = DrawPicture(*def, width, height);
+  p.entry = {p.name.c_str(), width, height, 4, p.pixels.c_str(), nullptr};
+  NxAddBitmapTable(&p.entry, 1);
+  made[key] = &p;
+  return p.name.c_str();
+}
 
 void NxAddWizardResources()
 {

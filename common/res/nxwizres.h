@@ -6,6 +6,10 @@
 
 // Adds them unless a table already has them. Once or more per process.
 void NxAddWizardResources();
+// The name of one of those pictures drawn at width x height pixels, so that
+// it fills a page's picture control whole (made once per size); name itself
+// for any other bitmap.
+const char *NxWizardPictureAt(const char *name, int width, int height);
 
 // Where the picture of a wizard page goes, in dialog units; the pages' own
 // controls start right of it.
