@@ -3,6 +3,8 @@
 // the windows that show the results.
 #include <gtest/gtest.h>
 
+#include "platform/test/uidriver.h"
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -217,6 +219,31 @@ TEST_F(VerifyView, VerifyWithNothingTickedCannotGoOn) {
   });
   Run(32771);
   EXPECT_TRUE(server->Requests().empty());
+}
+
+// The text window of View closes on Enter, with the focus in its text, as
+// on its OK.
+TEST_F(VerifyView, TheViewWindowClosesOnEnter) {
+  bool ended = false;
+  NxDialogScript script;
+  script.Expect(IDD_VIEW_POLICY,
+                [](NxDialogDriver &d) {
+                  NxUiDriver ui(d.Window());
+                  ui.Click(IDC_KIND_BANDWIDTH);
+                  ui.Click(IDOK);
+                })
+      .Expect(IDD_POLICY_TEXT, [&](NxDialogDriver &d) {
+        NxUiDriver ui(d.Window());
+        ui.Click(IDC_POLICY_TEXT);
+        ui.KeyIn(IDC_POLICY_TEXT, VK_RETURN);
+        ended = d.Dialog()->IsEnded();
+        if (!ended)
+          d.Click(IDOK);
+      });
+  NxUiDriver frame(app->GetMainFrame());
+  ASSERT_TRUE(frame.PickMenu(32815));
+  EXPECT_EQ(0u, script.Remaining());
+  EXPECT_TRUE(ended) << "Enter closes the window";
 }
 
 TEST_F(VerifyView, ViewShowsTheBandwidthSetAndTheCompiledSecurityPolicy) {
