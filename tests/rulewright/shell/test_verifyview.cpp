@@ -244,6 +244,31 @@ TEST_F(VerifyView, TheViewWindowClosesOnEnter) {
   ASSERT_TRUE(frame.PickMenu(32815));
   EXPECT_EQ(0u, script.Remaining());
   EXPECT_TRUE(ended) << "Enter closes the window";
+
+  // The compiled security policy's report: Enter does nothing while the
+  // operation runs, and closes the report once it ended.
+  ASSERT_EQ("ok", server->Command("operation subject=view-filter end=control result=accept%20all"));
+  bool openWhileRunning = false, endedOnEnter = false;
+  script.Expect(IDD_VIEW_POLICY, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
+      .Expect(IDD_SERVER_OPERATION,
+              [&](NxDialogDriver &d) {
+                NxUiDriver ui(d.Window());
+                ui.Key(VK_RETURN);
+                openWhileRunning = !d.Dialog()->IsEnded();
+                Wait(d);
+              })
+      .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
+        NxUiDriver ui(d.Window());
+        ui.Click(IDC_REPORT_TEXT);
+        ui.KeyIn(IDC_REPORT_TEXT, VK_RETURN);
+        endedOnEnter = d.Dialog()->IsEnded();
+        if (!endedOnEnter)
+          d.Click(IDC_OPERATION_BUTTON);
+      });
+  ASSERT_TRUE(frame.PickMenu(32815));
+  EXPECT_EQ(0u, script.Remaining());
+  EXPECT_TRUE(openWhileRunning);
+  EXPECT_TRUE(endedOnEnter) << "Enter closes the finished report";
 }
 
 TEST_F(VerifyView, ViewShowsTheBandwidthSetAndTheCompiledSecurityPolicy) {
