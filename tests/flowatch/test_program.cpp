@@ -44,6 +44,7 @@
 #include "platform/test/windowshot.h"
 #include "tests/server/src/serverproc.h"
 #include "tests/support/memscan.h"
+#include "tests/support/picturefill.h"
 #include "tests/support/regtestdir.h"
 
 namespace {
@@ -1536,6 +1537,24 @@ TEST_F(ProgramTest, AWrongPasswordIsToldOnceAndTheDialogAsksAgain)
   ASSERT_EQ(1u, boxes.Shown().size());
   EXPECT_EQ("Authentication failed ", boxes.Shown()[0].text);
   EXPECT_EQ(0u, script.Remaining());
+}
+
+}  // namespace
+
+namespace {
+
+// The login dialog's picture covers its whole band: no strip of the dialog's
+// face at its right.
+TEST_F(ProgramTest, TheLoginPictureFillsItsBand)
+{
+  NxDialogScript script;
+  script.Expect(IDD_LOGIN, [](NxDialogDriver &d) {
+    CWnd *picture = d.Window()->GetDlgItem(IDC_PICTURE);
+    ASSERT_NE(nullptr, picture);
+    EXPECT_GT(nxtest::PictureEdgeShare(picture), 0.9) << "the picture reaches the edges of its control";
+    d.Click(IDCANCEL);
+  });
+  EXPECT_FALSE(start("", kNoSheet));
 }
 
 }  // namespace
