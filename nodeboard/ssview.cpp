@@ -412,12 +412,31 @@ void CSsView::OnIconsView() { SetDetailsMode(0); }
 void CSsView::OnDetailsView() { SetDetailsMode(1); }
 void CSsView::OnUpdateIconsView(CCmdUI *cmdUI)
 {
+  nudgeModeButton(ID_NB_ICONS_VIEW, !m_details);
   cmdUI->SetCheck(m_details ? 0 : 1);
 }
 
 void CSsView::OnUpdateDetailsView(CCmdUI *cmdUI)
 {
+  nudgeModeButton(ID_NB_DETAILS_VIEW, m_details != 0);
   cmdUI->SetCheck(m_details ? 1 : 0);
+}
+
+void CSsView::nudgeModeButton(UINT command, bool checked)
+{
+  // A flat tool bar redraws a button that changed its pressed state only
+  // when the pointer moves over it: a move over the button, no buttons down.
+  CFrameWnd *frame = GetParentFrame();
+  CToolBar *bar = frame ? DYNAMIC_DOWNCAST(CToolBar, frame->GetDlgItem(AFX_IDW_TOOLBAR)) : nullptr;
+  int index = bar ? bar->CommandToIndex(command) : -1;
+  if (index < 0)
+    return;
+  bool pressed = (bar->GetButtonStyle(index) & TBBS_CHECKED) != 0;
+  if (pressed == checked)
+    return;
+  CRect button;
+  bar->GetItemRect(index, &button);
+  bar->PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(button.left + 5, button.top + 5));
 }
 
 int CSsView::productIndex(UINT command) const

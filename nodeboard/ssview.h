@@ -122,6 +122,7 @@ private:
   void recomputeTiles();
   CRect tileRect(int index) const;
   int productIndex(UINT command) const;
+  void nudgeModeButton(UINT command, bool checked);
 
   CSsViewHost m_defaultHost;
   CSsViewHost *m_host = &m_defaultHost;
