@@ -611,3 +611,23 @@ TEST_F(AuditraViewTest, TheRightClickedHeaderIsHighlightedWhileItsMenuIsOpen)
 }
 
 }  // namespace
+
+namespace {
+
+// Resting on a menu item shows its prompt in the status bar; the idle text
+// comes back when the menu closes.
+TEST_F(AuditraViewTest, MenuItemsShowTheirPromptInTheStatusBar)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  NxUiDriver person(Frame());
+  EXPECT_EQ("Print the records", std::string(person.MenuPrompt(ID_FILE_PRINT)));
+  EXPECT_EQ("Go to the first record", std::string(person.MenuPrompt(ID_GOTO_TOP)));
+  CString idle;
+  idle.LoadString(AFX_IDS_IDLEMESSAGE);
+  auto *bar = DYNAMIC_DOWNCAST(CStatusBar, Frame()->GetMessageBar());
+  ASSERT_NE(nullptr, bar);
+  EXPECT_EQ(std::string(idle), std::string(bar->GetPaneText(0)));
+}
+
+}  // namespace
