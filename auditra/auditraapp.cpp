@@ -137,8 +137,11 @@ BOOL CAuditraApp::InitInstance()
   // policy starts the viewer with an empty password.
   if (m_login.password.IsEmpty() && m_login.server != "*local")
     m_login.dialogNeeded = true;
-  // The document loads the default selection file; without it the program ends.
-  OnFileNew();
+  // The document loads the default selection file; without it the program
+  // ends. The frame stays hidden until the login is done: it shows with the
+  // server in its title, never empty behind the login dialog.
+  if (CDocTemplate *docTemplate = GetDocTemplate(0))
+    docTemplate->OpenDocumentFile(nullptr, FALSE);
   if (!m_pDoc || !m_pDoc->HasSelection() || !m_pMainWnd)
     return FALSE;
   if (!LoginLoop())

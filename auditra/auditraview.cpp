@@ -237,6 +237,9 @@ void CAuditraView::OnDraw(CDC *dc)
   if (!m_printing)
     m_clicked.Clear();
   m_layout->Paint(dc, client, this, std::max(rows, 0));
+  // The header cell whose column menu is open stands out while it is.
+  if (m_menuColumn >= 0 && !dc->IsPrinting())
+    m_layout->PaintHeader(dc, client, m_menuColumn, true);
 }
 
 void CAuditraView::MarkSelectedColumns()
@@ -702,13 +705,11 @@ void CAuditraView::ShowColumnMenu(CPoint point)
   if (!m_layout || !m_layout->ColumnAtX(LogicalX(point), &index))
     return;
   m_rightClicked = index;
-  CRect client;
-  GetClientRect(&client);
-  {
-    CClientDC dc(this);
-    OnPrepareDC(&dc);
-    m_layout->PaintHeader(&dc, client, index, true);
-  }
+  // The header cell is painted highlighted through the normal paint, so the
+  // screen shows it while the menu is open; normal again once it closes.
+  m_menuColumn = index;
+  Invalidate(FALSE);
+  UpdateWindow();
   CMenu menu;
   if (menu.LoadMenu(IDR_COLUMN_MENU)) {
     if (CMenu *popup = menu.GetSubMenu(0)) {
@@ -717,9 +718,11 @@ void CAuditraView::ShowColumnMenu(CPoint point)
       popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
     }
   }
-  CClientDC dc(this);
-  OnPrepareDC(&dc);
-  m_layout->PaintHeader(&dc, client, index, false);
+  m_menuColumn = -1;
+  if (m_hWnd) {
+    Invalidate(FALSE);
+    UpdateWindow();
+  }
 }
 
 // ---------------------------------------------------------------- mouse

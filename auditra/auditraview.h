@@ -189,6 +189,7 @@ private:
   NxSet *m_colors = nullptr;
   std::unique_ptr<CAuditraColumnLayout> m_layout;
   int m_rightClicked = -1;
+  int m_menuColumn = -1;  // the column whose header menu is open, or -1
   CAuditraLogRecord m_clicked;  // a whole copy of the row last clicked
   CAuditraLogRecord m_intruder;
   bool m_recordsShown = false;

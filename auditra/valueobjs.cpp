@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/res/nxpicturekit.h"
 #include "nxset/nxset.h"
 #include "platform/qt/bitmaps.h"
 
@@ -108,50 +109,55 @@ CNxMenuObj *MakeValueObject(NxSet *value, const char *entryName)
 
 namespace {
 
-// A 16 x 16 symbol or 32 x 32 icon: a disc of one colour with a darker rim
-// on silver ('7'), the transparent colour of the cells.
-std::string Disc(int size, char fill)
-{
-  std::string px(size_t(size * size), '7');
-  double c = (size - 1) / 2.0, r = size * 0.42;
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      double d = (x - c) * (x - c) + (y - c) * (y - c);
-      if (d <= r * r)
-        px[size_t(y * size + x)] = d >= (r - 1.5) * (r - 1.5) ? '0' : fill;
-    }
-  return px;
-}
+// The grid draws a value's symbol with lime (RGB 0, 255, 0, the cells'
+// symbol colour) as its transparent colour. So every symbol is drawn on
+// lime and uses it nowhere else: the cell shows through around the symbol,
+// whatever the row's colour, and the symbol's own colours and white marks
+// stay as drawn.
+constexpr char kKey = 'a';
 
-// The one-bit form of a disc for printing: its rim in black on white, the
-// silver around it white too (printed as it is, the silver would go black
-// and the symbol print as a solid square).
-std::string Ring(int size)
+// The log type: a page with its lines, edged so that it reads on a white row.
+std::string LogPage()
 {
-  std::string px(size_t(size * size), '.');
-  double c = (size - 1) / 2.0, r = size * 0.42;
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      double d = (x - c) * (x - c) + (y - c) * (y - c);
-      if (d <= r * r && d >= (r - 1.5) * (r - 1.5))
-        px[size_t(y * size + x)] = '#';
-    }
-  return px;
+  NxPictureCanvas c(16, 16, kKey);
+  c.Rect(3, 1, 13, 15, 'f');
+  c.Frame(3, 1, 13, 15, 1, '4');
+  c.Line(5, 5, 11, 5, 1.2, '4');
+  c.Line(5, 8, 11, 8, 1.2, '4');
+  c.Line(5, 11, 9, 11, 1.2, '4');
+  return c.Pixels();
 }
 
 struct Picture {
   const char *name;
-  char fill;  // one of the 16 standard colours
+  const char *kitName;       // the shared picture of the value, as the selection dialogs show it; or null
+  char body;                 // otherwise a badge of this colour (one of the 16 standard colours, never lime)
+  std::string (*draw)() = nullptr;  // or a picture of its own
 };
 
 // Names as the selection files give them (any case finds them).
 const Picture kPictures[] = {
-    {"symbol_accept", 'a'},     {"symbol_account", 'e'},   {"symbol_alert", 'c'},   {"symbol_authcrypt", 'd'},
-    {"symbol_authorize", '2'},  {"symbol_control", '8'},   {"symbol_deauthorize", '5'},
-    {"symbol_decrypt", '6'},    {"symbol_drop", '9'},      {"symbol_encrypt", '4'}, {"symbol_firewall", '1'},
-    {"symbol_quaydam", '3'},    {"symbol_if_in", 'b'},     {"symbol_if_out", 'd'},  {"symbol_keyinstall", 'e'},
-    {"symbol_log", 'f'},        {"symbol_reject", 'c'},
+    {"symbol_accept", "icon_accept", 0},   {"symbol_account", "icon_account", 0}, {"symbol_alert", "icon_alert", 0},
+    {"symbol_authcrypt", nullptr, 'd'},    {"symbol_authorize", nullptr, '2'},    {"symbol_control", nullptr, '8'},
+    {"symbol_deauthorize", nullptr, '5'},  {"symbol_decrypt", nullptr, '6'},      {"symbol_drop", "icon_drop", 0},
+    {"symbol_encrypt", "icon_encr", 0},    {"symbol_firewall", nullptr, '1'},     {"symbol_quaydam", nullptr, '3'},
+    {"symbol_if_in", nullptr, 'b'},        {"symbol_if_out", nullptr, 'd'},       {"symbol_keyinstall", nullptr, 'e'},
+    {"symbol_log", nullptr, 0, LogPage},   {"symbol_reject", "icon_reject", 0},
 };
+
+std::string Draw(const Picture &p)
+{
+  if (p.draw)
+    return p.draw();
+  if (p.kitName) {
+    std::string px = NxDrawKitPicture(p.kitName, 16, 16, kKey);
+    if (!px.empty())
+      return px;
+  }
+  NxPictureCanvas c(16, 16, kKey);
+  c.Badge(p.body ? p.body : '7', '4');
+  return c.Pixels();
+}
 
 }  // namespace
 
@@ -159,22 +165,24 @@ void AuditraInstallValuePictures()
 {
   constexpr size_t n = sizeof kPictures / sizeof kPictures[0];
   static std::string pixels[n];
-  static const std::string ring = Ring(16);
+  static std::string mono[n];
   static std::string monoNames[n];
   static NxBitmapResource table[2 * n];
   static bool made = false;
   if (!made) {
     for (size_t i = 0; i < n; ++i) {
-      pixels[i] = Disc(16, kPictures[i].fill);
+      pixels[i] = Draw(kPictures[i]);
+      // On paper the symbol is a black line drawing, as the text is black.
+      mono[i] = NxKitOutlineForm(pixels[i], 16, 16, kKey);
       monoNames[i] = std::string(kPictures[i].name) + "_mono";
       table[2 * i] = NxBitmapResource{kPictures[i].name, 16, 16, 4, pixels[i].c_str(), nullptr};
-      table[2 * i + 1] = NxBitmapResource{monoNames[i].c_str(), 16, 16, 1, ring.c_str(), nullptr};
+      table[2 * i + 1] = NxBitmapResource{monoNames[i].c_str(), 16, 16, 1, mono[i].c_str(), nullptr};
     }
     made = true;
   }
   NxAddBitmapTable(table, 2 * n);
-  // The "empty" value's symbol: nothing but the cell's silver (no one-bit form).
-  static const std::string blank(16 * 16, '7');
+  // The "empty" value's symbol: nothing to see, the cell shows through (no one-bit form).
+  static const std::string blank(16 * 16, kKey);
   static const NxBitmapResource empty[] = {{"symbol_empty", 16, 16, 4, blank.c_str(), nullptr}};
   NxAddBitmapTable(empty, 1);
 }

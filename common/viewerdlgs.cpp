@@ -89,6 +89,37 @@ BOOL CFlatToolBar::LoadToolBar(UINT resourceId)
 
 // ---------------------------------------------------------------------------
 
+void NxShowPictureFitted(CStatic *control, CBitmap *picture, CBitmap *fitted)
+{
+  if (!control || !picture || !picture->GetSafeHandle())
+    return;
+  BITMAP bm{};
+  picture->GetBitmap(&bm);
+  CRect client;
+  control->GetClientRect(&client);
+  fitted->DeleteObject();
+  if (client.Width() <= 0 || client.Height() <= 0 || (client.Width() == bm.bmWidth && client.Height() == bm.bmHeight)) {
+    control->SetBitmap(HBITMAP(picture->GetSafeHandle()));
+    return;
+  }
+  CClientDC screen(control);
+  CDC from, to;
+  from.CreateCompatibleDC(&screen);
+  to.CreateCompatibleDC(&screen);
+  if (!fitted->CreateCompatibleBitmap(&screen, client.Width(), client.Height())) {
+    control->SetBitmap(HBITMAP(picture->GetSafeHandle()));
+    return;
+  }
+  CBitmap *oldFrom = from.SelectObject(picture);
+  CBitmap *oldTo = to.SelectObject(fitted);
+  to.StretchBlt(0, 0, client.Width(), client.Height(), &from, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+  from.SelectObject(oldFrom);
+  to.SelectObject(oldTo);
+  control->SetBitmap(HBITMAP(fitted->GetSafeHandle()));
+}
+
+// ---------------------------------------------------------------------------
+
 CViewerLoginDlg::CViewerLoginDlg(const char *banner, UINT userEmptyMsg, UINT passwordEmptyMsg, UINT serverEmptyMsg,
                                  CWnd *parent)
     : CDialog(NX_IDD_VIEWER_LOGIN, parent), m_banner(banner ? banner : ""),
@@ -101,7 +132,7 @@ BOOL CViewerLoginDlg::OnInitDialog()
   CDialog::OnInitDialog();
   if (!m_banner.IsEmpty() && m_picture.LoadBitmap(m_banner)) {
     if (auto *picture = static_cast<CStatic *>(GetDlgItem(NX_IDC_LOGIN_PICTURE)))
-      picture->SetBitmap(HBITMAP(m_picture.GetSafeHandle()));
+      NxShowPictureFitted(picture, &m_picture, &m_fitted);
   }
   SetDlgItemText(NX_IDC_LOGIN_USER, m_user);
   SetDlgItemText(NX_IDC_LOGIN_PASSWORD, m_password);

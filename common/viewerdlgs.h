@@ -43,6 +43,12 @@ public:
   BOOL LoadToolBar(UINT resourceId);
 };
 
+// Shows picture in the picture control stretched over its whole client area:
+// a banner drawn for one size would otherwise leave the dialog's face
+// showing at its right and below it. fitted holds the stretched copy and must
+// live as long as the control shows it.
+void NxShowPictureFitted(CStatic *control, CBitmap *picture, CBitmap *fitted);
+
 // The login dialog (template 219): user name, password and management
 // server. OK checks, in this order, that the user name, the password and the
 // server are not empty; each failure shows its message and keeps the dialog
@@ -65,6 +71,7 @@ private:
   CString m_banner;
   UINT m_msg[3];
   CBitmap m_picture;
+  CBitmap m_fitted;
 };
 
 // The About box (template 100): the picture fills the box, which takes its

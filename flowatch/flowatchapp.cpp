@@ -97,7 +97,7 @@ BOOL CLoginDlg::OnInitDialog()
         static CBitmap bitmaps[4];
         if (!bitmaps[i].GetSafeHandle())
           bitmaps[i].LoadBitmap(names[i]);
-        w->SetBitmap(HBITMAP(bitmaps[i].GetSafeHandle()));
+        NxShowPictureFitted(w, &bitmaps[i], &m_fittedPicture);
         w->ShowWindow(SW_SHOW);
       }
   m_shownPicture = picture;

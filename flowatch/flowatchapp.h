@@ -56,6 +56,7 @@ public:
 
 private:
   CWindowDrag m_drag;
+  CBitmap m_fittedPicture;  // the shown picture, stretched over its control
 };
 
 // Dialog 100: the viewers' About box with the monitor's picture; the OK

@@ -614,6 +614,9 @@ void CSessionView::RefreshTip()
     v.text = text;
     v.x = m_displayType == BarGraph ? 0 : x;
     v.y = y;
+    // At the picked point itself: in the bar chart, over its bar.
+    v.set = pick.set;
+    v.point = pick.point;
     v.foreground = RGB(0, 0, 0);
     v.background = RGB(250, 240, 230);
     XrtTextAreaSetValues(m_tip, &v);

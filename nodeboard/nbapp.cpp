@@ -94,7 +94,10 @@ BOOL CNodeboardApp::InitInstance()
   AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CSsDoc), RUNTIME_CLASS(CMainFrame),
                                         RUNTIME_CLASS(CSsView)));
   LoadExternalApps(m_externalApps);
-  OnFileNew();
+  // The frame stays hidden until the login is done: it shows with the server
+  // in its title, never empty behind the login dialog.
+  if (CDocTemplate *docTemplate = GetDocTemplate(0))
+    docTemplate->OpenDocumentFile(nullptr, FALSE);
   m_frame = dynamic_cast<CMainFrame *>(m_pMainWnd);
   if (!m_frame)
     return FALSE;
@@ -125,6 +128,7 @@ BOOL CNodeboardApp::InitInstance()
     return FALSE;
   m_doc->Start();
   m_frame->ReportTitleChange();
+  m_frame->ShowWindow(SW_SHOW);
   DWORD seconds = kDefaultKeepAliveSeconds;
   RegReadDwordDefaultHKLM(NX_EDITOR_KEY, "SS_ALIVE_TO", &seconds, kDefaultKeepAliveSeconds);
   m_frame->StartKeepAlive(UINT(seconds) * 1000u);

@@ -612,6 +612,40 @@ std::string NxDrawKitStrip(const std::vector<const char *> &names, int faceWidth
   return strip;
 }
 
+namespace {
+
+// Whether a colour digit is a light one (white, silver, lime, yellow, aqua), by its brightness.
+bool IsLight(char c)
+{
+  static const int kLuma[16] = {0, 38, 75, 113, 15, 53, 90, 192, 128, 76, 150, 226, 29, 105, 179, 255};
+  if (c == '.' || c == ' ')
+    return true;
+  int i = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 0;
+  return kLuma[i] >= 150;
+}
+
+}  // namespace
+
+std::string NxKitOutlineForm(const std::string &pixels, int width, int height, char key)
+{
+  if (width <= 0 || height <= 0 || pixels.size() != size_t(width) * size_t(height))
+    return "";
+  std::string out(pixels.size(), '.');
+  auto at = [&](int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; };
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      char c = at(x, y);
+      if (c == key || IsLight(c))
+        continue;
+      // A dark pixel on the edge of its shape: a neighbour of another colour, or the picture's border.
+      bool edge = x == 0 || y == 0 || x == width - 1 || y == height - 1 || at(x - 1, y) != c || at(x + 1, y) != c ||
+                  at(x, y - 1) != c || at(x, y + 1) != c;
+      if (edge)
+        out[size_t(y) * size_t(width) + size_t(x)] = '#';
+    }
+  return out;
+}
+
 std::vector<std::string> NxKitPictureNames(const char *family)
 {
   std::vector<std::string> names;

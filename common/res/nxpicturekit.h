@@ -43,6 +43,11 @@ std::string NxDrawKitPicture(const std::string &name, int width, int height, cha
 // A tool-bar strip: the named pictures side by side, each faceWidth x
 // faceHeight on background.
 std::string NxDrawKitStrip(const std::vector<const char *> &names, int faceWidth, int faceHeight, char background);
+// The one-bit form of a picture of width x height drawn on key, for a black
+// and white page: the edges of its dark shapes black ('#'), their insides,
+// the light colours and the key white ('.'), so that a filled shape prints
+// as a line drawing and never as a solid blot.
+std::string NxKitOutlineForm(const std::string &pixels, int width, int height, char key);
 // Every name the kit draws, in families: "action", "track", "target",
 // "tool".
 std::vector<std::string> NxKitPictureNames(const char *family);

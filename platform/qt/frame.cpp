@@ -513,6 +513,11 @@ void CFrameWnd::BuildMenuBar()
         NxFillQMenu(qm, now->m_hMenu, this, pick);
       });
       NxFillQMenu(qm, sub->m_hMenu, this, pick);
+      // The prompt an item showed gives way to the idle text once the menu closes.
+      QObject::connect(qm, &QMenu::aboutToHide, qm, [this] {
+        if (m_hWnd)
+          SetMessageText(AFX_IDS_IDLEMESSAGE);
+      });
     } else if (!(menu->GetMenuState(UINT(i), MF_BYPOSITION) & MF_SEPARATOR)) {
       UINT id = menu->GetMenuItemID(i);
       QAction *a = bar->addAction(NxQStr(text));

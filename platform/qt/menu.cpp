@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/qt/cdcinternal.h"
+#include "platform/qt/frame.h"
 #include "platform/qt/menuinternal.h"
 #include "platform/qt/wininternal.h"
 
@@ -583,5 +584,13 @@ void NxFillQMenu(QMenu *into, HMENU rec, CWnd *owner, const std::function<void(U
     }
     UINT id = item.id;
     QObject::connect(action, &QAction::triggered, into, [picked, id] { picked(id); });
+    // Fly-by help: the command's prompt in the frame's status bar while the item is highlighted.
+    QObject::connect(action, &QAction::hovered, into, [owner, id] {
+      CFrameWnd *frame = owner && owner->m_hWnd ? DYNAMIC_DOWNCAST(CFrameWnd, owner) : nullptr;
+      if (!frame && owner && owner->m_hWnd)
+        frame = owner->GetParentFrame();
+      if (frame && frame->m_hWnd)
+        frame->SetMessageText(id);
+    });
   }
 }

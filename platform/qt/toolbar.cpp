@@ -168,11 +168,16 @@ void CToolBar::SetButtonStyle(int index, UINT style)
 {
   if (index < 0 || size_t(index) >= m_buttons.size())
     return;
+  UINT before = m_buttons[size_t(index)].style;
   m_buttons[size_t(index)].style = style;
   if (QToolButton *b = ButtonWidget(m_hWnd, index)) {
     b->setEnabled(!(style & TBBS_DISABLED));
     b->setCheckable((style & TBBS_CHECKBOX) != 0);
     b->setChecked((style & TBBS_CHECKED) != 0);
+    // A checked button made uncheckable drops its check without repainting
+    // itself: it would look pressed until the pointer passed over it.
+    if (before != style)
+      b->update();
   }
 }
 

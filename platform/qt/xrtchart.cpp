@@ -1,6 +1,7 @@
 #include "platform/qt/xrtchart.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
@@ -125,6 +126,7 @@ struct XrtTextAreaRec {
   XrtChartRec *chart = nullptr;
   std::string text;
   double x = 0, y = 0;
+  int set = -1, point = 0;
   COLORREF fg = 0, bg = RGB(255, 255, 255);
   bool shown = false;
 };
@@ -164,9 +166,39 @@ struct XrtChartRec {
     if (repaint && widget)
       widget->update();
   }
+  QFont Font() const
+  {
+    QFont font(QString::fromStdString(fontFamily));
+    font.setPixelSize(std::max(6, fontHeight));
+    return font;
+  }
+  // The value of Y axis step i (0..5) as its label shows it: whole numbers
+  // in full with thousands separators, so a large rate reads as it is.
+  QString YLabel(int i) const
+  {
+    const double v = yMin + (yMax - yMin) * i / 5;
+    if (std::abs(v) < 1e15 && v == std::floor(v)) {
+      QString digits = QString::number(qint64(std::abs(v)));
+      for (int at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, QLatin1Char(','));
+      return v < 0 ? QLatin1Char('-') + digits : digits;
+    }
+    return QString::number(v, 'g', 6);
+  }
+  // The Y axis's title, rotated, in a column at the left edge; the labels
+  // between it and the plot, each whole.
+  int TitleColumn() const { return yTitle.empty() ? 0 : QFontMetrics(Font()).height() + 6; }
+  int LeftMargin() const
+  {
+    QFontMetrics fm(Font());
+    int widest = 0;
+    for (int i = 0; i <= 5; ++i)
+      widest = std::max(widest, fm.horizontalAdvance(YLabel(i)));
+    return std::max(64, 4 + TitleColumn() + widest + 6);
+  }
   QRect PlotFor(int w, int h) const
   {
-    const int left = 64, top = 12, bottom = 46 + fontHeight;
+    const int left = LeftMargin(), top = 12, bottom = 46 + fontHeight;
     const int right = legendShow ? kLegendWidth + 12 : 16;
     return QRect(left, top, std::max(10, w - left - right), std::max(10, h - top - bottom));
   }
@@ -184,9 +216,39 @@ struct XrtChartRec {
       return plot.bottom();
     return plot.bottom() - (y - yMin) * plot.height() / span;
   }
+  // Where a text area is anchored: its set's point (the middle of the bar's
+  // top in a bar chart), else its data coordinates.
+  double AnchorX(const XrtTextAreaRec &a) const;
+  double AnchorY(const XrtTextAreaRec &a) const;
   void Paint(QPainter &p, int w, int h);
   void NotifyLayout();
 };
+
+double XrtChartRec::AnchorX(const XrtTextAreaRec &a) const
+{
+  const XrtDataRec *d = data;
+  if (a.set < 0 || !d || a.set >= d->nsets)
+    return Px(a.x);
+  if (type == XRT_TYPE_BAR) {
+    const int first = std::max(0, d->first);
+    const int lastSet = std::min({d->shownSets - 1, d->last, d->nsets - 1});
+    const int count = lastSet - first + 1;
+    if (count <= 0 || a.set < first || a.set > lastSet)
+      return Px(a.x);
+    return plot.left() + (a.set - first + 0.5) * double(plot.width()) / count;
+  }
+  if (a.point < 0 || a.point >= d->npoints)
+    return Px(a.x);
+  return Px(d->x[d->At(a.set, a.point)]);
+}
+
+double XrtChartRec::AnchorY(const XrtTextAreaRec &a) const
+{
+  const XrtDataRec *d = data;
+  if (a.set < 0 || !d || a.set >= d->nsets || a.point < 0 || a.point >= d->npoints)
+    return Py(a.y);
+  return Py(d->y[d->At(a.set, type == XRT_TYPE_BAR ? 0 : a.point)]);
+}
 
 namespace {
 
@@ -242,9 +304,7 @@ void XrtChartRec::Paint(QPainter &p, int w, int h)
     shown.plotArea = RECT{plot.left(), plot.top(), plot.left() + plot.width(), plot.top() + plot.height()};
   }
   shown.paints = paints;
-  QFont font(QString::fromStdString(fontFamily));
-  font.setPixelSize(std::max(6, fontHeight));
-  p.setFont(font);
+  p.setFont(Font());
   p.fillRect(0, 0, w, h, Q(background));
   p.fillRect(plot, Q(graphBackground));
   const QColor fg = Q(foreground);
@@ -258,14 +318,26 @@ void XrtChartRec::Paint(QPainter &p, int w, int h)
       p.drawLine(plot.left(), y, plot.right(), y);
       p.setPen(fg);
     }
-    p.drawText(QRect(0, y - 8, plot.left() - 6, 16), Qt::AlignRight | Qt::AlignVCenter, QString::number(v, 'g', 6));
+    const QString label = YLabel(i);
+    p.drawText(QRect(0, y - 8, plot.left() - 6, 16), Qt::AlignRight | Qt::AlignVCenter, label);
+    if (recording) {
+      const int tw = p.fontMetrics().horizontalAdvance(label);
+      shown.yLabels.push_back({label.toStdString(), RECT{plot.left() - 6 - tw, y - 8, plot.left() - 6, y + 8}});
+    }
   }
   if (!yTitle.empty()) {
+    const QString title = QString::fromStdString(yTitle);
+    const int column = TitleColumn(), th = p.fontMetrics().height();
     p.save();
-    p.translate(12, plot.center().y());
+    p.translate(4 + column / 2, plot.center().y());
     p.rotate(-90);
-    p.drawText(QRect(-plot.height() / 2, -10, plot.height(), 20), Qt::AlignCenter, QString::fromStdString(yTitle));
+    p.drawText(QRect(-plot.height() / 2, -th / 2, plot.height(), th), Qt::AlignCenter, title);
     p.restore();
+    if (recording) {
+      const int tw = std::min(plot.height(), p.fontMetrics().horizontalAdvance(title));
+      shown.yTitle = RECT{4 + column / 2 - th / 2, plot.center().y() - tw / 2, 4 + column / 2 + th - th / 2,
+                          plot.center().y() + tw / 2};
+    }
   }
   if (!xTitle.empty())
     p.drawText(QRect(plot.left(), h - fontHeight - 8, plot.width(), fontHeight + 6), Qt::AlignCenter,
@@ -330,9 +402,12 @@ void XrtChartRec::Paint(QPainter &p, int w, int h)
         const XrtDataStyle &st = styles[std::min(s, XRT_MAX_SETS - 1)];
         const double x = plot.left() + (s - first) * slot + (slot - bw) / 2;
         const double top = Py(v), base = Py(std::max(yMin, yOrigin));
-        p.fillRect(QRectF(x, std::min(top, base), bw, std::abs(base - top)), Q(st.color));
-        if (recording)
-          shown.bars.push_back({s, st.color, v});
+        const QRectF bar(x, std::min(top, base), bw, std::abs(base - top));
+        p.fillRect(bar, Q(st.color));
+        if (recording) {
+          const QRect r = bar.toAlignedRect();
+          shown.bars.push_back({s, st.color, v, RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}});
+        }
       }
     }
   }
@@ -350,13 +425,15 @@ void XrtChartRec::Paint(QPainter &p, int w, int h)
       continue;
     const QString t = QString::fromStdString(a->text);
     const int tw = p.fontMetrics().horizontalAdvance(t) + 8, th = p.fontMetrics().height() + 4;
-    QRect r(int(Px(a->x)) + 4, int(Py(a->y)) - th - 4, tw, th);
+    QRect r(int(AnchorX(*a)) + 4, int(AnchorY(*a)) - th - 4, tw, th);
     p.fillRect(r, Q(a->bg));
     p.setPen(Q(a->fg));
     p.drawRect(r.adjusted(0, 0, -1, -1));
     p.drawText(r, Qt::AlignCenter, t);
-    if (recording)
+    if (recording) {
       shown.texts.push_back(a->text);
+      shown.textRects.push_back(RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
+    }
   }
   p.setClipping(false);
   p.setPen(QPen(fg, std::max(1, border)));
@@ -658,6 +735,8 @@ int XrtTextAreaSetValues(XrtTextHandle a, const XrtTextAreaValues *v)
   a->text = v->text ? v->text : "";
   a->x = v->x;
   a->y = v->y;
+  a->set = v->set;
+  a->point = v->point;
   a->fg = v->foreground;
   a->bg = v->background;
   a->shown = v->shown != 0;

@@ -135,6 +135,8 @@ int XrtPick(XrtHandle chart, int x, int y, XrtPickResult *result);
 struct XrtTextAreaValues {
   const char *text = "";
   double x = 0, y = 0;  // the anchor in data coordinates
+  int set = -1;         // or, with set >= 0, anchored at that set's point (in a bar chart: at its bar)
+  int point = 0;
   COLORREF foreground = 0;
   COLORREF background = RGB(255, 255, 255);
   int shown = 1;
@@ -160,6 +162,11 @@ struct XrtShownBar {
   int set = 0;
   COLORREF color = 0;
   double value = 0;
+  RECT rect{};  // where it was drawn
+};
+struct XrtShownText {
+  std::string text;
+  RECT rect{};  // the box its letters take
 };
 struct XrtShown {
   int paints = 0;  // paints since the chart was made
@@ -171,6 +178,9 @@ struct XrtShown {
   std::vector<std::pair<int, std::string>> pointLabels;  // X position, text
   std::vector<std::string> legend;                       // title first, then the entries
   std::vector<std::string> texts;                        // text areas shown
+  std::vector<RECT> textRects;                           // and where, in the same order
+  std::vector<XrtShownText> yLabels;                     // the Y axis's values, bottom up
+  RECT yTitle{};                                         // the box of the Y axis's title (empty: none)
   double markerX = -1;                                   // drawn marker, or -1
 };
 // Records what each paint draws from now on (off by default: paints then

@@ -960,6 +960,26 @@ NxUiDriver::MenuState NxUiDriver::MenuShows(UINT id)
   return state;
 }
 
+CString NxUiDriver::MenuPrompt(UINT id)
+{
+  CString prompt;
+  CFrameWnd *frame = Frame();
+  if (!frame)
+    return prompt;
+  Settle();
+  std::vector<QPointer<QMenu>> open;
+  QAction *title = nullptr;
+  if (QAction *a = OpenMenusTo(frame, id, open, &title); a && !open.empty() && open.back()) {
+    SendMouse(open.back(), QEvent::MouseMove, ActionCentre(open.back(), a), Qt::NoButton);
+    Settle();
+    if (auto *bar = DYNAMIC_DOWNCAST(CStatusBar, frame->GetMessageBar()))
+      prompt = bar->GetPaneText(0);
+  }
+  CloseMenus(MenuBarOf(frame), title, open);
+  Settle();
+  return prompt;
+}
+
 std::vector<UINT> NxUiDriver::MenuCommands()
 {
   std::vector<UINT> out;

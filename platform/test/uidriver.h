@@ -118,6 +118,9 @@ public:
   };
   // What the item shows in its opened sub-menu; the menu is closed again.
   MenuState MenuShows(UINT id);
+  // What the status bar's first pane says while the pointer rests on the
+  // item (its prompt); the menu is closed again.
+  CString MenuPrompt(UINT id);
   // Every command id of the menu bar's menus, sub-menus included, in order.
   std::vector<UINT> MenuCommands();
   // A click with the mouse on the tool-bar button of id, after the idle

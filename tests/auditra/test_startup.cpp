@@ -19,6 +19,7 @@
 #include "platform/qt/print.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
+#include "tests/support/picturefill.h"
 
 namespace {
 
@@ -180,6 +181,35 @@ TEST(AuditraValuePictures, InstalledAndTheUserPictureStandsIn)
   ASSERT_NE(ggp->GetBitmap(0), nullptr);
   EXPECT_STRCASEEQ(ggp->GetBitmap(0)->GetResourceName(), "symbol_user");
   delete ggp;
+}
+
+}  // namespace
+
+namespace {
+
+// Started without a password the login dialog asks first: the main window is
+// not on screen behind it (it would show an empty server in its title), and
+// the dialog's picture covers its whole band. After the login the main
+// window shows, with the server in its title.
+TEST_F(AuditraStartTest, OnlyTheLoginDialogShowsBeforeTheLoginAndItsPictureFillsItsBand)
+{
+  NxDialogScript script;
+  script.Expect(NX_IDD_VIEWER_LOGIN, [&](NxDialogDriver &d) {
+    for (CWnd *w : NxUiDriver::OpenWindows())
+      EXPECT_EQ(d.Window(), w) << "only the login dialog is on screen: " << NxUiDriver::CaptionOf(w).GetString();
+    CWnd *picture = d.Window()->GetDlgItem(NX_IDC_LOGIN_PICTURE);
+    ASSERT_NE(nullptr, picture);
+    EXPECT_GT(nxtest::PictureEdgeShare(picture), 0.9) << "the picture reaches the dialog's right edge";
+    d.Type(NX_IDC_LOGIN_PASSWORD, kAlicePw.c_str());
+    d.Click(IDOK);
+  });
+  ASSERT_TRUE(Start({"connect", "127.0.0.1", "alice"}));
+  Settle();
+  std::vector<CWnd *> open = NxUiDriver::OpenWindows();
+  EXPECT_NE(std::find(open.begin(), open.end(), app->m_pMainWnd), open.end());
+  CString title;
+  app->m_pMainWnd->GetWindowText(title);
+  EXPECT_EQ(0, title.Find("127.0.0.1 - ")) << title.GetString();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/qt/print.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/recordingdc.h"
+#include "platform/test/uidriver.h"
 
 namespace {
 
@@ -568,6 +569,65 @@ TEST_F(AuditraViewTest, OnlineOnInActiveModeReloadsAtOnce)
   View()->OnLButtonDown(0, CPoint(30, CNxColumnLayout::RowTop(0) + 5));
   EXPECT_FALSE(View()->IsOnline());
   View()->SetActiveMode(false);
+}
+
+}  // namespace
+
+namespace {
+
+// A right click on a column's header opens its menu; while the menu is open
+// the screen shows that header cell highlighted, and normal again after.
+TEST_F(AuditraViewTest, TheRightClickedHeaderIsHighlightedWhileItsMenuIsOpen)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  CAuditraColumnLayout *layout = View()->Layout();
+  int index = layout->FindColumn("time");
+  ASSERT_GE(index, 0);
+  int left = 0;
+  for (int i = 0; i < index; ++i)
+    left += layout->IsColumnShown(i) ? layout->GetColumnWidthAt(i) : 0;
+  CRect header(left + 2, 2, left + layout->GetColumnWidthAt(index) - 3, CNxColumnLayout::kHeaderHeight - 3);
+  CRect other(2, 2, layout->GetColumnWidthAt(0) - 3, CNxColumnLayout::kHeaderHeight - 3);
+  const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+  auto share = [&](const CRect &r) {
+    std::vector<COLORREF> px = NxUiDriver::ShownPixels(View(), r);
+    return px.empty() ? 0.0 : double(std::count(px.begin(), px.end(), highlight)) / double(px.size());
+  };
+  EXPECT_LT(share(header), 0.1);
+  double whileOpen = 0, otherWhileOpen = 1;
+  NxPopupMenuPicks menus;
+  menus.Pick(0, [&](const std::vector<NxMenuItemInfo> &) {
+    whileOpen = share(header);
+    otherWhileOpen = share(other);
+  });
+  NxUiDriver person(Frame());
+  person.RightClick(View(), CPoint(left + 10, CNxColumnLayout::kHeaderHeight / 2));
+  NxUiDriver::Settle();
+  EXPECT_GT(whileOpen, 0.6) << "the clicked header cell is highlighted while its menu is open";
+  EXPECT_LT(otherWhileOpen, 0.1) << "only that one";
+  EXPECT_LT(share(header), 0.1) << "normal again once the menu is closed";
+  EXPECT_EQ(index, View()->RightClickedColumn());
+}
+
+}  // namespace
+
+namespace {
+
+// Resting on a menu item shows its prompt in the status bar; the idle text
+// comes back when the menu closes.
+TEST_F(AuditraViewTest, MenuItemsShowTheirPromptInTheStatusBar)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  NxUiDriver person(Frame());
+  EXPECT_EQ("Print the records", std::string(person.MenuPrompt(ID_FILE_PRINT)));
+  EXPECT_EQ("Go to the first record", std::string(person.MenuPrompt(ID_GOTO_TOP)));
+  CString idle;
+  idle.LoadString(AFX_IDS_IDLEMESSAGE);
+  auto *bar = DYNAMIC_DOWNCAST(CStatusBar, Frame()->GetMessageBar());
+  ASSERT_NE(nullptr, bar);
+  EXPECT_EQ(std::string(idle), std::string(bar->GetPaneText(0)));
 }
 
 }  // namespace

@@ -44,6 +44,7 @@
 #include "platform/test/windowshot.h"
 #include "tests/server/src/serverproc.h"
 #include "tests/support/memscan.h"
+#include "tests/support/picturefill.h"
 #include "tests/support/regtestdir.h"
 
 namespace {
@@ -1536,6 +1537,106 @@ TEST_F(ProgramTest, AWrongPasswordIsToldOnceAndTheDialogAsksAgain)
   ASSERT_EQ(1u, boxes.Shown().size());
   EXPECT_EQ("Authentication failed ", boxes.Shown()[0].text);
   EXPECT_EQ(0u, script.Remaining());
+}
+
+}  // namespace
+
+namespace {
+
+// The login dialog's picture covers its whole band: no strip of the dialog's
+// face at its right.
+TEST_F(ProgramTest, TheLoginPictureFillsItsBand)
+{
+  NxDialogScript script;
+  script.Expect(IDD_LOGIN, [](NxDialogDriver &d) {
+    CWnd *picture = d.Window()->GetDlgItem(IDC_PICTURE);
+    ASSERT_NE(nullptr, picture);
+    EXPECT_GT(nxtest::PictureEdgeShare(picture), 0.9) << "the picture reaches the edges of its control";
+    d.Click(IDCANCEL);
+  });
+  EXPECT_FALSE(start("", kNoSheet));
+}
+
+}  // namespace
+
+namespace {
+
+// A database whose gw1 eth0 runs at a billion bytes a second each way.
+fs::path FastDatabase(const fs::path &under)
+{
+  const fs::path db = under / "fastdb";
+  fs::create_directories(db);
+  for (const char *f : {"objects.nxs", "setup.nxs"})
+    fs::copy_file(fs::path(NX_FIXTURES) / "flowatch" / f, db / f);
+  std::ifstream in(db / "objects.nxs");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  for (const char *rate : {":qd_inbound_rate (8000)", ":qd_outbound_rate (3000)"}) {
+    size_t at = text.find(rate);
+    EXPECT_NE(std::string::npos, at) << rate;
+    if (at != std::string::npos)
+      text.replace(at, strlen(rate), std::string(rate).substr(0, std::string(rate).find('(')) + "(1000000000)");
+  }
+  std::ofstream(db / "objects.nxs") << text;
+  return db;
+}
+
+// The Y axis of a two-billion rate: every label whole, inside the window,
+// clear of the axis title.
+TEST_F(ProgramTest, TheYAxisOfALargeRateShowsWholeLabelsClearOfItsTitle)
+{
+  ASSERT_EQ(0u, server.Command("database " + FastDatabase(folder).string()).find("ok "));
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  EXPECT_EQ(2000000000, view()->GetYMax());
+  XrtHandle chart = view()->Chart();
+  XrtSetRecording(chart, true);
+  push();
+  NxPaintWindowNow(&view()->ChartWindow());
+  const XrtShown &shown = XrtGetShown(chart);
+  ASSERT_EQ(6u, shown.yLabels.size());
+  EXPECT_EQ("2,000,000,000", shown.yLabels.back().text);
+  EXPECT_EQ("0", shown.yLabels.front().text);
+  ASSERT_LT(shown.yTitle.left, shown.yTitle.right) << "the axis has its title";
+  EXPECT_GE(shown.yTitle.left, 0);
+  for (const XrtShownText &label : shown.yLabels) {
+    SCOPED_TRACE(label.text);
+    EXPECT_GE(label.rect.left, 0) << "not cut at the window's edge";
+    EXPECT_GT(label.rect.left, shown.yTitle.right) << "clear of the title";
+    EXPECT_LE(label.rect.right, shown.plotArea.left);
+  }
+}
+
+// In the bar chart a click on a bar shows its value over that bar.
+TEST_F(ProgramTest, TheValueTipOfABarStandsAtThatBar)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  XrtHandle chart = view()->Chart();
+  XrtSetRecording(chart, true);
+  push();
+  NxUiDriver person(frame());
+  ASSERT_TRUE(person.PickMenu(ID_BAR_GRAPH));
+  NxUiDriver::Settle();
+  NxPaintWindowNow(&view()->ChartWindow());
+  std::vector<XrtShownBar> bars = XrtGetShown(chart).bars;
+  ASSERT_EQ(4u, bars.size());
+  for (int pick : {2, 0}) {
+    SCOPED_TRACE(pick);
+    const RECT bar = bars[size_t(pick)].rect;
+    person.Click(&view()->ChartWindow(), CPoint((bar.left + bar.right) / 2, bar.bottom - 2));
+    NxUiDriver::Settle();
+    NxPaintWindowNow(&view()->ChartWindow());
+    const XrtShown &shown = XrtGetShown(chart);
+    ASSERT_EQ(1u, shown.textRects.size());
+    char value[48];
+    snprintf(value, sizeof value, "%6.2f", bars[size_t(pick)].value);
+    EXPECT_EQ(value, shown.texts[0]);
+    const RECT tip = shown.textRects[0];
+    EXPECT_GE(tip.left, bar.left) << "over its bar, not at the plot's left edge";
+    EXPECT_LE(tip.left, bar.right);
+    EXPECT_LE(tip.bottom, bar.top + 1) << "above the bar's top";
+  }
 }
 
 }  // namespace

@@ -227,6 +227,8 @@ TEST_F(AppTest, LocalTimeIsWrittenTheStatusBarsWay)
 #include "platform/qt/print.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/recordingdc.h"
+#include "platform/test/uidriver.h"
+#include "tests/support/picturefill.h"
 
 namespace {
 
@@ -774,6 +776,37 @@ TEST_F(AppTest, AnswersTheSiblingsQuestionsForItsServerOnly)
   script.Expect(NX_IDD_VIEWER_ABOUT, [](NxDialogDriver &dd) { dd.Click(IDOK); });
   EXPECT_TRUE(d.Command(ID_APP_ABOUT));
   EXPECT_EQ(0u, script.Remaining());
+}
+
+}  // namespace
+
+namespace {
+
+// Without a password the login dialog asks first: the main window is not on
+// screen behind it, and the dialog's picture covers its whole band. After
+// the login the main window shows with the server in its title.
+TEST_F(AppTest, OnlyTheLoginDialogShowsBeforeTheLoginAndItsPictureFillsItsBand)
+{
+  app->m_args.clear();
+  NxDialogScript script;
+  script.Expect(NX_IDD_VIEWER_LOGIN, [](NxDialogDriver &d) {
+    for (CWnd *w : NxUiDriver::OpenWindows())
+      EXPECT_EQ(d.Window(), w) << "only the login dialog is on screen: " << NxUiDriver::CaptionOf(w).GetString();
+    CWnd *picture = d.Window()->GetDlgItem(NX_IDC_LOGIN_PICTURE);
+    ASSERT_NE(nullptr, picture);
+    EXPECT_GT(nxtest::PictureEdgeShare(picture), 0.9) << "the picture reaches the dialog's right edge";
+    d.Type(NX_IDC_LOGIN_SERVER, "127.0.0.1");
+    d.Type(NX_IDC_LOGIN_USER, "alice");
+    d.Type(NX_IDC_LOGIN_PASSWORD, "s3cret-pw");
+    d.Click(IDOK);
+  });
+  ASSERT_TRUE(app->InitInstance());
+  settle();
+  std::vector<CWnd *> open = NxUiDriver::OpenWindows();
+  EXPECT_NE(std::find(open.begin(), open.end(), app->m_pMainWnd), open.end());
+  CString title;
+  app->m_pMainWnd->GetWindowText(title);
+  EXPECT_NE(-1, title.Find("127.0.0.1")) << title.GetString();
 }
 
 }  // namespace

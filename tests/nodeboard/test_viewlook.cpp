@@ -209,3 +209,24 @@ TEST_F(ViewLookTest, TheAboutBoxNamesTheProgramAndItsBuildCanBeRead)
 }
 
 }  // namespace
+
+namespace {
+
+// Switching modes with the tool bar: the screen shows at once one pressed
+// view button, the mode's, without the pointer passing over the other.
+TEST_F(ViewLookTest, OneViewButtonLooksPressedRightAfterEachSwitch)
+{
+  NxUiDriver person(frame());
+  CWnd *bar = frame()->GetDlgItem(AFX_IDW_TOOLBAR);
+  ASSERT_NE(nullptr, bar);
+  for (UINT mode : {ID_NB_ICONS_VIEW, ID_NB_DETAILS_VIEW, ID_NB_ICONS_VIEW}) {
+    SCOPED_TRACE(mode);
+    ASSERT_TRUE(person.PressToolButton(mode));
+    NxUiDriver::Settle();
+    EXPECT_TRUE(person.ToolButtonChecked(mode));
+    EXPECT_FALSE(person.ToolButtonChecked(mode == ID_NB_ICONS_VIEW ? ID_NB_DETAILS_VIEW : ID_NB_ICONS_VIEW));
+    EXPECT_TRUE(NxUiDriver::ShowsLatest(bar)) << "the tool bar shows the buttons' new states";
+  }
+}
+
+}  // namespace
