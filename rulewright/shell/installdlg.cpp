@@ -85,6 +85,16 @@ void CCheckBoxListCtrl::SetAll(int value) {
     if (changed)
       InvalidateItem(row, true);
   }
+  if (onCellsChanged)
+    onCellsChanged();
+}
+
+bool CCheckBoxListCtrl::HasCell(int state) const {
+  for (int i = 0; i < GetItemCount(); ++i)
+    for (int cell : Row(i)->m_cells)
+      if (cell == state)
+        return true;
+  return false;
 }
 
 void CCheckBoxListCtrl::DrawItem(LPDRAWITEMSTRUCT dis) {
@@ -137,6 +147,8 @@ void CCheckBoxListCtrl::OnSubItemClicked(CUIListItem *item, const char *title) {
     return;
   row->m_cells[kind] = row->m_cells[kind] ? 0 : 1;
   InvalidateItem(row, true);
+  if (onCellsChanged)
+    onCellsChanged();
 }
 
 bool CCheckBoxListCtrl::OnKey(UINT key) {
@@ -149,6 +161,8 @@ bool CCheckBoxListCtrl::OnKey(UINT key) {
     if (cell >= 0)
       cell = cell ? 0 : 1;
   InvalidateItem(row, true);
+  if (onCellsChanged)
+    onCellsChanged();
   return true;
 }
 
@@ -189,8 +203,16 @@ BOOL CInstallTargetsDlg::OnInitDialog() {
     EndDialog(IDCANCEL);
     return TRUE;
   }
+  m_grid->onCellsChanged = [this] { UpdateButtons(); };
   m_grid->SetAll(1);
   return TRUE;
+}
+
+void CInstallTargetsDlg::UpdateButtons() {
+  if (CWnd *select = GetDlgItem(IDC_SELECT_ALL))
+    select->EnableWindow(m_grid && m_grid->HasCell(0));
+  if (CWnd *clear = GetDlgItem(IDC_CLEAR_ALL))
+    clear->EnableWindow(m_grid && m_grid->HasCell(1));
 }
 
 void CInstallTargetsDlg::Fill() {

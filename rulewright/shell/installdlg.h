@@ -3,6 +3,7 @@
 // report window that sends the requests and collects the server's notes.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "common/serveroperationdlg.h"
@@ -36,6 +37,10 @@ public:
   CCheckBoxListItem *Row(int index) const { return static_cast<CCheckBoxListItem *>(GetItem(index)); }
   // Every 0 becomes value 1 (select) or every 1 becomes 0 (clear).
   void SetAll(int value);
+  // Whether some eligible cell is in state (0 clear, 1 ticked).
+  bool HasCell(int state) const;
+  // Called after a click, the space bar or SetAll changed a cell.
+  std::function<void()> onCellsChanged;
   // The x offset of a cell's box from the column's left edge: centred.
   static int CellIconOffset(int columnWidth, int iconWidth) { return (columnWidth - iconWidth) / 2; }
 
@@ -63,6 +68,8 @@ public:
 
 private:
   void Fill();
+  // Select All only while a box is clear, Clear All only while one is ticked.
+  void UpdateButtons();
   std::vector<CCheckBoxListItem *> m_rows;
 };
 

@@ -10,15 +10,6 @@
 
 namespace sweep {
 
-inline const std::vector<KnownFault> kKnownFaults = {
-    {"rulewright", "editor", "Policy > Uninstall > Uninstall Policy > Select All",
-     "the Uninstall dialog's target list: Select All changes nothing on screen"},
-    {"rulewright", "editor", "Policy > Uninstall > Uninstall Policy > Clear All",
-     "the Uninstall dialog's target list: Clear All changes nothing on screen"},
-    {"rulewright", "nobw", "Policy > Uninstall > Uninstall Policy > Select All",
-     "the Uninstall dialog's target list: Select All changes nothing on screen"},
-    {"rulewright", "nobw", "Policy > Uninstall > Uninstall Policy > Clear All",
-     "the Uninstall dialog's target list: Clear All changes nothing on screen"},
-};
+inline const std::vector<KnownFault> kKnownFaults = {};
 
 }  // namespace sweep

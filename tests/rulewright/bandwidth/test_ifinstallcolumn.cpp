@@ -28,6 +28,13 @@ class InstallOnView : public CNxRulesView {
 public:
   int kind = 1;
   DWORD columnFlags = 0;
+  // The view that makes the columns gives them back, as the editor's views do.
+  ~InstallOnView() override
+  {
+    for (int i = 0; i < m_columnCount; ++i)
+      delete m_columns[i];
+    m_columnCount = 0;
+  }
   int GetActiveRuleBaseIndex() override { return kind; }
   void CreateColumns() override
   {

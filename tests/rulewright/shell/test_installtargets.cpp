@@ -136,6 +136,59 @@ TEST_F(InstallTargets, TheGridShowsEveryChangeAtOnce)
   EXPECT_EQ(RequestCount("do-command"), 0u);
 }
 
+// Select All is offered only while a box is clear and Clear All only while
+// one is ticked: a button that would change nothing is greyed, and comes
+// back as soon as a click, the space bar or the other button gives it work.
+TEST_F(InstallTargets, SelectAllAndClearAllAreGreyWhenTheyHaveNothingToDo)
+{
+  NxDialogScript script;
+  script.Expect(IDD_INSTALL_TARGETS, [&](NxDialogDriver &d) {
+    auto *dlg = static_cast<CInstallTargetsDlg *>(d.Dialog());
+    NxUiDriver ui(d.Window());
+    // Everything is ticked when the dialog opens.
+    EXPECT_FALSE(ui.Enabled(IDC_SELECT_ALL));
+    EXPECT_TRUE(ui.Enabled(IDC_CLEAR_ALL));
+    // A press on the greyed button changes nothing.
+    ui.Click(IDC_SELECT_ALL);
+    EXPECT_EQ(Cells(dlg)[0].second, (std::vector<int>{1, -1, -1}));
+
+    // One box unticked: both have work.
+    ui.Click(dlg->m_grid, CellPoint(dlg, 1, 2));
+    EXPECT_EQ(Cells(dlg)[1].second, (std::vector<int>{-1, 0, -1}));
+    EXPECT_TRUE(ui.Enabled(IDC_SELECT_ALL));
+    EXPECT_TRUE(ui.Enabled(IDC_CLEAR_ALL));
+
+    ui.Click(IDC_CLEAR_ALL);
+    EXPECT_EQ(Cells(dlg)[3].second, (std::vector<int>{0, -1, -1}));
+    EXPECT_TRUE(ui.Enabled(IDC_SELECT_ALL));
+    EXPECT_FALSE(ui.Enabled(IDC_CLEAR_ALL));
+    EXPECT_TRUE(NxUiDriver::ShowsLatest(d.Window())) << "the buttons' new states are not drawn";
+
+    // The space bar ticks the selected row's boxes: Clear All is back. The
+    // row is selected by a click on its name.
+    CRect name;
+    dlg->m_grid->GetSubItemRect(3, 0, LVIR_BOUNDS, name);
+    ui.Click(dlg->m_grid, CPoint(name.left + 30, (name.top + name.bottom) / 2));
+    ASSERT_EQ(dlg->m_grid->GetFirstSelectedItem(), dlg->m_grid->Row(3));
+    ui.Key(VK_SPACE);
+    EXPECT_EQ(Cells(dlg)[3].second, (std::vector<int>{1, -1, -1}));
+    EXPECT_TRUE(ui.Enabled(IDC_CLEAR_ALL));
+    EXPECT_TRUE(ui.Enabled(IDC_SELECT_ALL));
+
+    ui.Click(IDC_SELECT_ALL);
+    EXPECT_EQ(Cells(dlg), (Rows{{"corp-gw", {1, -1, -1}},
+                                {"bw-gw", {-1, 1, -1}},
+                                {"bw-gw2", {-1, 1, -1}},
+                                {"web-srv", {1, -1, -1}}}));
+    EXPECT_FALSE(ui.Enabled(IDC_SELECT_ALL));
+    EXPECT_TRUE(ui.Enabled(IDC_CLEAR_ALL));
+    ui.Click(IDCANCEL);
+  });
+  NxUiDriver ui(Frame());
+  ASSERT_TRUE(ui.PickMenu(kUninstall));
+  EXPECT_EQ(script.Remaining(), 0u);
+}
+
 // Each row shows its object's symbol and name; the selected row keeps both,
 // highlighted, rather than losing its name.
 TEST_F(InstallTargets, EveryRowShowsItsSymbolAndNameTheSelectedOneHighlighted)

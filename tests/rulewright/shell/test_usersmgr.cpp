@@ -90,7 +90,10 @@ TEST_F(UsersManagerTest, TheNewMenuOffersTheKindsAndAUserPerTemplate)
   ASSERT_TRUE(StartLocal());
   app->GetStore()->SetPermissions(0x7fffffff);
   // No template: the three kinds alone.
-  Users()->Remove(Users()->Lookup("Default"), nullptr);
+  CNxObject *defaultTemplate = Users()->Lookup("Default");
+  ASSERT_NE(defaultTemplate, nullptr);
+  Users()->Remove(defaultTemplate, nullptr);
+  delete defaultTemplate;  // taken out of the store: the test owns it now
   std::vector<MenuRow> none, three, readOnly;
   InManager([&](NxDialogDriver &d) { none = NewMenu(d); });
   EXPECT_EQ(none, (std::vector<MenuRow>{
@@ -196,6 +199,8 @@ TEST_F(UsersManagerTest, AUserFromATemplateAndTheUserDatabaseInstalled)
     const char *subject = s ? GetAttrString(s, NxAtom("subject")) : "";
     if (!strcmp(subject, "get-template") || !strcmp(subject, "set-user") || !strcmp(subject, "database-download"))
       subjects.push_back(subject);
+    if (s)
+      nxset_release(s);
   }
   EXPECT_EQ(subjects, (std::vector<std::string>{"get-template", "get-template", "set-user", "database-download"}));
   std::vector<NxSet *> saved = Requests("set-user");

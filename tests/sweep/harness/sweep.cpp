@@ -473,6 +473,15 @@ std::vector<Sweep::Item> Sweep::Collect()
       std::string tip(bar->GetToolTip(i).GetString());
       out.push_back({"tool button " + (tip.empty() ? std::to_string(id) : tip), id, true});
     }
+  // The controls on the tool bars: each entry of a combo box's list.
+  for (CComboBox *combo : ToolBarCombos(frame)) {
+    UINT id = UINT(combo->GetDlgCtrlID());
+    for (int e = 0; e < combo->GetCount(); ++e) {
+      CString text;
+      combo->GetLBText(e, text);
+      out.push_back({"tool bar combo " + std::to_string(id) + " > " + text.GetString(), id, true, e});
+    }
+  }
   return out;
 }
 
@@ -482,6 +491,14 @@ bool Sweep::Enabled(const Item &item, bool *checked)
   CFrameWnd *frame = m_program.frame();
   if (!frame || !frame->m_hWnd)
     return false;
+  if (item.entry >= 0) {
+    // The entry chosen now is shown as the combo's text: choosing it again
+    // rightly changes nothing, as for a checked item.
+    int current = -1;
+    bool on = ToolBarComboState(frame, item.id, &current);
+    *checked = current == item.entry;
+    return on;
+  }
   if (item.toolButton) {
     return ToolButtonState(frame, item.id, checked);
   }
@@ -491,6 +508,8 @@ bool Sweep::Enabled(const Item &item, bool *checked)
 bool Sweep::Press(const Item &item)
 {
   CFrameWnd *frame = m_program.frame();
+  if (item.entry >= 0)
+    return PickToolBarComboEntry(frame, item.id, item.entry);
   if (item.toolButton)
     return PressToolButton(frame, item.id);
   return PickMenuItem(frame, item.path);
@@ -517,7 +536,7 @@ void Sweep::CheckBarsAgreeWithMenus(const std::string &after)
   if (!frame || !frame->m_hWnd)
     return;
   for (const Item &i : Collect()) {
-    if (!i.toolButton)
+    if (!i.toolButton || i.entry >= 0)
       continue;
     bool barChecked = false;
     bool barOn = ToolButtonState(frame, i.id, &barChecked);
@@ -540,6 +559,9 @@ void Sweep::Pick(const Item &item)
     m_log.push_back(item.path + ": greyed");
     return;
   }
+  int comboWas = -1;
+  if (item.entry >= 0)
+    ToolBarComboState(m_program.frame(), item.id, &comboWas);
   if (auto prepare = m_before.find(item.id); prepare != m_before.end()) {
     Arm(item.path + " (preparing)");
     prepare->second();
@@ -569,7 +591,22 @@ void Sweep::Pick(const Item &item)
   }
   if (m_modals->Count() != modalsBefore)
     m_openedDialog.push_back(item.id);
-  Snapshot after = Take();
+  // A combo shows the entry picked whatever the program does with it: the
+  // program's effect is looked for with the earlier entry shown, the
+  // combo's own text and picture left out.
+  Snapshot after;
+  CComboBox *combo = nullptr;
+  for (CComboBox *c : item.entry >= 0 ? ToolBarCombos(frame) : std::vector<CComboBox *>{})
+    if (UINT(c->GetDlgCtrlID()) == item.id)
+      combo = c;
+  if (combo && combo->GetCurSel() != comboWas) {
+    int now = combo->GetCurSel();
+    combo->SetCurSel(comboWas);
+    after = Take();
+    combo->SetCurSel(now);
+  } else {
+    after = Take();
+  }
   std::string changes = after.ChangesSince(before);
   m_log.push_back(item.path + ": " + (changes.empty() ? "nothing" : changes));
   NoteShown(before, after);
@@ -580,9 +617,19 @@ void Sweep::Pick(const Item &item)
   for (const std::string &f : m_modals->TakeFaults())
     AddFault(item.path, f);
   CloseNewWindows(tops);
-  // A toggle goes back, so that the rest of the sweep meets the program as it started.
+  // A toggle goes back, so that the rest of the sweep meets the program as
+  // it started; a combo gets the entry back that was chosen before.
+  int comboNow = -1;
   bool nowChecked = false;
-  if (Enabled(item, &nowChecked) && nowChecked != wasChecked) {
+  if (item.entry >= 0) {
+    if (ToolBarComboState(m_program.frame(), item.id, &comboNow) && comboWas >= 0 && comboNow != comboWas) {
+      Arm(item.path + " (again)");
+      PickToolBarComboEntry(m_program.frame(), item.id, comboWas);
+      Settle();
+      Disarm();
+      m_log.push_back("  the entry chosen before picked again to put it back");
+    }
+  } else if (Enabled(item, &nowChecked) && nowChecked != wasChecked) {
     Arm(item.path + " (again)");
     Press(item);
     Settle();

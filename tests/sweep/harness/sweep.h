@@ -5,6 +5,8 @@
 // bound, when an enabled item changes nothing a person can see or a peer
 // can receive, when a tool button and the menu item of its command
 // disagree, and when a dialog's Cancel leaves the program's data changed.
+// A control on a tool bar (a combo box) counts as one item per entry of its
+// list, each picked through the list as a person picks it.
 // A crash or a sanitizer report ends the test program itself.
 #pragma once
 
@@ -212,6 +214,9 @@ private:
     std::string path;
     UINT id;
     bool toolButton;
+    // A control on a tool bar (a combo box): the entry of its list that
+    // picking the item chooses; -1 for menu items and tool buttons.
+    int entry = -1;
   };
   std::vector<Item> Collect();
   void Pick(const Item &item);

@@ -1,5 +1,6 @@
 #include "sweepdriver.h"
 
+#include "platform/qt/controls.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/toolbar.h"
 #include "platform/qt/winapp.h"
@@ -162,6 +163,53 @@ bool PressToolButton(CFrameWnd *frame, UINT id)
   // A mouse click on the real button.
   NxUiDriver hands(frame);
   return hands.PressToolButton(id);
+}
+
+std::vector<CComboBox *> ToolBarCombos(CFrameWnd *frame)
+{
+  std::vector<CComboBox *> out;
+  if (!frame || !frame->m_hWnd)
+    return out;
+  std::vector<HWND> bars;
+  EnumChildWindows(
+      frame->m_hWnd,
+      [](HWND h, LPARAM lp) -> BOOL {
+        if (DYNAMIC_DOWNCAST(CToolBar, CWnd::FromHandle(h)))
+          reinterpret_cast<std::vector<HWND> *>(lp)->push_back(h);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&bars));
+  for (HWND bar : bars)
+    EnumChildWindows(
+        bar,
+        [](HWND h, LPARAM lp) -> BOOL {
+          if (auto *combo = dynamic_cast<CComboBox *>(CWnd::FromHandle(h)))
+            reinterpret_cast<std::vector<CComboBox *> *>(lp)->push_back(combo);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&out));
+  return out;
+}
+
+bool ToolBarComboState(CFrameWnd *frame, UINT id, int *current)
+{
+  *current = -1;
+  if (!frame || !frame->m_hWnd)
+    return false;
+  Idle(frame);
+  for (CComboBox *combo : ToolBarCombos(frame))
+    if (UINT(combo->GetDlgCtrlID()) == id) {
+      *current = combo->GetCurSel();
+      return combo->IsWindowVisible() && combo->IsWindowEnabled();
+    }
+  return false;
+}
+
+bool PickToolBarComboEntry(CFrameWnd *frame, UINT id, int entry)
+{
+  // The list opened with a click on the arrow and the entry clicked in it.
+  NxUiDriver hands(frame);
+  return hands.PickComboItem(int(id), entry);
 }
 
 std::vector<MenuEntry> MenuEntries(CFrameWnd *frame, UINT id)

@@ -9,6 +9,8 @@
 
 #include "platform/qt/frame.h"
 
+class CComboBox;
+
 namespace sweep {
 
 // Whether the menu item at path is shown enabled (and checked) once its
@@ -20,6 +22,14 @@ bool PickMenuItem(CFrameWnd *frame, const std::string &path);
 bool ToolButtonState(CFrameWnd *frame, UINT id, bool *checked);
 // Presses the tool button of id; false when it could not be pressed.
 bool PressToolButton(CFrameWnd *frame, UINT id);
+
+// The combo boxes that sit on the frame's tool bars.
+std::vector<CComboBox *> ToolBarCombos(CFrameWnd *frame);
+// Whether the combo of id is shown and enabled; current: its chosen entry.
+bool ToolBarComboState(CFrameWnd *frame, UINT id, int *current);
+// Opens the list of the tool-bar combo of id with the mouse and clicks
+// entry; false when it could not be picked.
+bool PickToolBarComboEntry(CFrameWnd *frame, UINT id, int entry);
 
 // Every menu item of command id, as shown when its menu opens.
 struct MenuEntry {

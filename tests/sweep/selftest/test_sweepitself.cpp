@@ -1,6 +1,7 @@
 // The sweep on a small frame whose faults are known: a command that does
 // nothing, a tool button that disagrees with its menu item, a modal dialog
-// whose button does nothing and whose Cancel keeps what a button changed.
+// whose button does nothing and whose Cancel keeps what a button changed,
+// an entry of a tool bar's combo box that does nothing.
 // The sweep must name each of them, and nothing else.
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ enum : UINT {
   IDC_PROBE_LIVE = 1001,
   IDC_PROBE_IDLE = 1002,
   IDC_PROBE_KEEP = 1003,
+  IDC_PROBE_COMBO = 1004,
 };
 
 const NxMenuRow kRows[] = {
@@ -73,15 +75,29 @@ class CProbeFrame : public CFrameWnd {
 public:
   int m_count = 0;
   bool m_on = false;
+  int m_shownPicks = 0;
   CToolBar m_bar;
+  CComboBox m_combo;
 
   int OnCreate(LPCREATESTRUCT cs) override
   {
     if (CFrameWnd::OnCreate(cs) == -1)
       return -1;
-    static const UINT buttons[] = {ID_PROBE_COUNT, ID_PROBE_TOGGLE};
-    if (!m_bar.Create(this) || !m_bar.SetButtons(buttons, 2))
+    static const UINT buttons[] = {ID_PROBE_COUNT, ID_PROBE_TOGGLE, ID_SEPARATOR};
+    if (!m_bar.Create(this) || !m_bar.SetButtons(buttons, 3))
       return -1;
+    // A combo box in the bar's third place: "First" is the current entry,
+    // "Shown" shows itself in the title, "Dead" does nothing.
+    m_bar.SetButtonInfo(2, IDC_PROBE_COMBO, TBBS_SEPARATOR, 100);
+    CRect r;
+    m_bar.GetItemRect(2, &r);
+    r.bottom = r.top + 100;
+    if (!m_combo.SubclassWindow(
+            NxCreateControl(&m_bar, NX_CTL_COMBOBOX, IDC_PROBE_COMBO, "", WS_VISIBLE | CBS_DROPDOWNLIST, r)))
+      return -1;
+    for (const char *text : {"First", "Shown", "Dead"})
+      m_combo.AddString(text);
+    m_combo.SetCurSel(0);
     return 0;
   }
 
@@ -98,6 +114,17 @@ protected:
   afx_msg void OnToggle() { m_on = !m_on; }
   // The tool button shows the state; the menu item forgets to.
   afx_msg void OnUpdateToggle(CCmdUI *ui) { ui->SetCheck(ui->m_pOther && m_on ? 1 : 0); }
+  afx_msg void OnComboPicked()
+  {
+    CString text;
+    m_combo.GetLBText(m_combo.GetCurSel(), text);
+    if (text == "Dead")
+      return;
+    if (text == "Shown")
+      ++m_shownPicks;
+    SetTitle("Probe " + text);
+    OnUpdateFrameTitle(FALSE);
+  }
   afx_msg void OnDialog()
   {
     CProbeDialog dlg;
@@ -112,6 +139,7 @@ BEGIN_MESSAGE_MAP(CProbeFrame, CFrameWnd)
   ON_COMMAND(ID_PROBE_TOGGLE, OnToggle)
   ON_UPDATE_COMMAND_UI(ID_PROBE_TOGGLE, OnUpdateToggle)
   ON_COMMAND(ID_PROBE_DIALOG, OnDialog)
+  ON_CBN_SELENDOK(IDC_PROBE_COMBO, OnComboPicked)
 END_MESSAGE_MAP()
 
 TEST(SweepItself, NamesEveryPlantedFaultAndNothingElse)
@@ -145,11 +173,19 @@ TEST(SweepItself, NamesEveryPlantedFaultAndNothingElse)
         << ::testing::PrintToString(named);
     EXPECT_TRUE(has("Probe > Dialog: \"Probe Dialog\": Cancel after its buttons left the data changed"))
         << ::testing::PrintToString(named);
-    for (const std::string &n : named)
+    EXPECT_TRUE(has("tool bar combo 1004 > Dead: enabled, but picking it changes nothing"))
+        << ::testing::PrintToString(named);
+    for (const std::string &n : named) {
       EXPECT_TRUE(n.find("Count") == std::string::npos && n.find("> Live") == std::string::npos) << n;
+      EXPECT_TRUE(n.rfind("tool bar combo", 0) != 0 || n.rfind("tool bar combo 1004 > Dead:", 0) == 0) << n;
+    }
     // What works was picked and did what it does.
     EXPECT_GE(frame->m_count, 2);  // the menu item and the tool button
     EXPECT_EQ(1, g_kept);
+    // Each entry was picked through the combo's list, and the sweep put the
+    // entry that was current back after each.
+    EXPECT_EQ(1, frame->m_shownPicks);
+    EXPECT_EQ(0, frame->m_combo.GetCurSel());
   }
   if (frame->m_hWnd)
     frame->DestroyWindow();
