@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/storeaccess.h"
+#include "platform/qt/windowholds.h"
 
 IMPLEMENT_DYNAMIC(CWritePermissionPolicy, CObject)
 
@@ -15,6 +16,16 @@ CWritePermissionPolicy::~CWritePermissionPolicy() = default;
 
 namespace {
 
+// Whether w holds one of the listed controls (a group box holds the
+// controls laid out in it): disabling it would disable them too.
+bool HoldsListed(const CWritePermissionPolicy *policy, HWND w)
+{
+  for (HWND listed : policy->controls)
+    if (NxWindowHolds(w, listed))
+      return true;
+  return false;
+}
+
 BOOL ApplyToWindow(HWND w, LPARAM lParam)
 {
   auto *policy = reinterpret_cast<CWritePermissionPolicy *>(lParam);
@@ -22,7 +33,7 @@ BOOL ApplyToWindow(HWND w, LPARAM lParam)
   CWnd *wnd = CWnd::FromHandle(w);
   if (!wnd)
     return TRUE;
-  if (listed == (policy->inverted != 0))
+  if (listed == (policy->inverted != 0) && !(policy->inverted == 0 && HoldsListed(policy, w)))
     wnd->EnableWindow(FALSE);
   auto relabel = policy->relabels.find(w);
   if (relabel != policy->relabels.end()) {
