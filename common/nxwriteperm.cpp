@@ -16,12 +16,23 @@ CWritePermissionPolicy::~CWritePermissionPolicy() = default;
 
 namespace {
 
-// Whether w holds one of the listed controls (a group box holds the
-// controls laid out in it): disabling it would disable them too.
+bool IsParentOf(HWND w, HWND child)
+{
+  CWnd *wnd = child ? CWnd::FromHandle(child) : nullptr;
+  for (CWnd *up = wnd ? wnd->GetParent() : nullptr; up; up = up->GetParent())
+    if (up->m_hWnd == w)
+      return true;
+  return false;
+}
+
+// Whether w draws one of the listed controls inside it without being its
+// parent (a group box holds the controls laid out in it): disabling w would
+// disable them too. A parent that is disabled (a pane) takes its controls
+// with it, as the person sees them.
 bool HoldsListed(const CWritePermissionPolicy *policy, HWND w)
 {
   for (HWND listed : policy->controls)
-    if (NxWindowHolds(w, listed))
+    if (NxWindowHolds(w, listed) && !IsParentOf(w, listed))
       return true;
   return false;
 }
