@@ -186,8 +186,7 @@ BOOL CAuditraApp::LoginLoop()
       else
         m_login.server = dlg.m_server;
       m_login.user = dlg.m_user;
-      m_login.password = dlg.m_password;
-      nxwipe(dlg.m_password.GetBuffer(0), size_t(dlg.m_password.GetLength()));
+      m_login.password = std::move(dlg.m_password);
     }
     while (NxPumpMessage(NX_MSG_PAINT)) {
     }

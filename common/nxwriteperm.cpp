@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/storeaccess.h"
+#include "platform/qt/windowholds.h"
 
 IMPLEMENT_DYNAMIC(CWritePermissionPolicy, CObject)
 
@@ -15,6 +16,27 @@ CWritePermissionPolicy::~CWritePermissionPolicy() = default;
 
 namespace {
 
+bool IsParentOf(HWND w, HWND child)
+{
+  CWnd *wnd = child ? CWnd::FromHandle(child) : nullptr;
+  for (CWnd *up = wnd ? wnd->GetParent() : nullptr; up; up = up->GetParent())
+    if (up->m_hWnd == w)
+      return true;
+  return false;
+}
+
+// Whether w draws one of the listed controls inside it without being its
+// parent (a group box holds the controls laid out in it): disabling w would
+// disable them too. A parent that is disabled (a pane) takes its controls
+// with it, as the person sees them.
+bool HoldsListed(const CWritePermissionPolicy *policy, HWND w)
+{
+  for (HWND listed : policy->controls)
+    if (NxWindowHolds(w, listed) && !IsParentOf(w, listed))
+      return true;
+  return false;
+}
+
 BOOL ApplyToWindow(HWND w, LPARAM lParam)
 {
   auto *policy = reinterpret_cast<CWritePermissionPolicy *>(lParam);
@@ -22,7 +44,7 @@ BOOL ApplyToWindow(HWND w, LPARAM lParam)
   CWnd *wnd = CWnd::FromHandle(w);
   if (!wnd)
     return TRUE;
-  if (listed == (policy->inverted != 0))
+  if (listed == (policy->inverted != 0) && !(policy->inverted == 0 && HoldsListed(policy, w)))
     wnd->EnableWindow(FALSE);
   auto relabel = policy->relabels.find(w);
   if (relabel != policy->relabels.end()) {

@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "common/secretfield.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/dlgtemplate.h"
 #include "platform/qt/window.h"
@@ -135,21 +136,21 @@ BOOL CViewerLoginDlg::OnInitDialog()
       NxShowPictureFitted(picture, &m_picture, &m_fitted);
   }
   SetDlgItemText(NX_IDC_LOGIN_USER, m_user);
-  SetDlgItemText(NX_IDC_LOGIN_PASSWORD, m_password);
+  if (!m_password.IsEmpty())
+    SetDlgItemText(NX_IDC_LOGIN_PASSWORD, m_password.Get());
   SetDlgItemText(NX_IDC_LOGIN_SERVER, m_server);
   return TRUE;
 }
 
 void CViewerLoginDlg::OnOK()
 {
-  CString user, password, server;
+  CString user, server;
   GetDlgItemText(NX_IDC_LOGIN_USER, user);
-  GetDlgItemText(NX_IDC_LOGIN_PASSWORD, password);
   GetDlgItemText(NX_IDC_LOGIN_SERVER, server);
-  const CString *texts[3] = {&user, &password, &server};
+  const bool empty[3] = {user.IsEmpty(), NxSecretFieldIsEmpty(this, NX_IDC_LOGIN_PASSWORD), server.IsEmpty()};
   const UINT ids[3] = {NX_IDC_LOGIN_USER, NX_IDC_LOGIN_PASSWORD, NX_IDC_LOGIN_SERVER};
   for (int i = 0; i < 3; ++i) {
-    if (texts[i]->IsEmpty()) {
+    if (empty[i]) {
       AfxMessageBox(m_msg[i], MB_OK);
       if (CWnd *field = GetDlgItem(int(ids[i])))
         field->SetFocus();
@@ -157,7 +158,8 @@ void CViewerLoginDlg::OnOK()
     }
   }
   m_user = user;
-  m_password = password;
+  // Last, once nothing is refused: the field is wiped as it is taken.
+  NxTakeSecretFromField(this, NX_IDC_LOGIN_PASSWORD, m_password);
   m_server = server;
   EndDialog(IDOK);
 }

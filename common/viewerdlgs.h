@@ -4,6 +4,7 @@
 // (NxAddViewerDialogTemplates) and its own message texts.
 #pragma once
 
+#include "nxcrypto/nxsecret.h"
 #include "platform/core/cstring.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dialog.h"
@@ -61,7 +62,9 @@ public:
                   CWnd *parent = nullptr);
 
   CString m_user;
-  CString m_password;
+  // Taken out of its field by OK, which wipes the field; a password given
+  // before the dialog opens is shown in the field.
+  NxSecret m_password;
   CString m_server;
 
   BOOL OnInitDialog() override;

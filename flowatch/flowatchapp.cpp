@@ -10,6 +10,7 @@
 #include "common/nxupdatedata.h"
 #include "common/registry.h"
 #include "common/registryfuncs.h"
+#include "common/secretfield.h"
 #include "common/statushandler.h"
 #include "common/transbitmap.h"
 #include "flowatch/director.h"
@@ -113,7 +114,6 @@ void CLoginDlg::DoDataExchange(CDataExchange *dx)
 {
   CDialog::DoDataExchange(dx);
   DDX_Text(dx, IDC_USER, m_user);
-  DDX_Text(dx, IDC_PASSWORD, m_password);
   DDX_Text(dx, IDC_SERVER, m_server);
   DDX_Check(dx, IDC_READ_ONLY, m_readOnly);
   if (!dx->m_bSaveAndValidate)
@@ -121,7 +121,7 @@ void CLoginDlg::DoDataExchange(CDataExchange *dx)
   UINT empty = 0;
   if (m_user.IsEmpty())
     empty = IDS_USER_EMPTY;
-  else if (m_password.IsEmpty())
+  else if (NxSecretFieldIsEmpty(this, IDC_PASSWORD))
     empty = IDS_PASSWORD_EMPTY;
   else if (m_server.IsEmpty())
     empty = IDS_SERVER_EMPTY;
@@ -129,6 +129,8 @@ void CLoginDlg::DoDataExchange(CDataExchange *dx)
     AfxMessageBox(empty, MB_OK);
     dx->Fail();
   }
+  // Last, once nothing is refused: the field is wiped as it is taken.
+  NxTakeSecretFromField(this, IDC_PASSWORD, m_password);
 }
 
 // ---------------------------------------------------------------------------
@@ -346,8 +348,7 @@ BOOL CFlowatchApp::LoginLoop()
         return FALSE;
       m_server = dlg.m_server;
       m_user = dlg.m_user;
-      m_password = dlg.m_password;
-      nxwipe(dlg.m_password.GetBuffer(0), size_t(dlg.m_password.GetLength()));
+      m_password = std::move(dlg.m_password);
       m_readOnly = dlg.m_readOnly;
     }
     auto *status = new CStatusMessageHandler;

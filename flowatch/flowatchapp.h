@@ -45,7 +45,9 @@ private:
 class CLoginDlg : public CDialog {
 public:
   explicit CLoginDlg(CWnd *parent = nullptr);
-  CString m_user, m_password, m_server;
+  CString m_user, m_server;
+  // Taken out of its field by OK, which wipes the field.
+  NxSecret m_password;
   int m_readOnly = 0;
   UINT m_shownPicture = 0;  // the picture control shown
   BOOL OnInitDialog() override;

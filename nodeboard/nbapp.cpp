@@ -212,8 +212,7 @@ int CNodeboardApp::LoginDialogRound()
     return 0;
   m_server = dlg.m_server;
   m_user = dlg.m_user;
-  m_password = dlg.m_password;
-  nxwipe(dlg.m_password.GetBuffer(0), size_t(dlg.m_password.GetLength()));
+  m_password = std::move(dlg.m_password);
   if (m_server == "*local") {
     AfxMessageBox(IDS_LOCAL_MODE, MB_OK | MB_ICONERROR);
     return 0;

@@ -6,6 +6,20 @@
 #include "platform/qt/ctlinternal.h"
 #include "platform/qt/notify.h"
 
+void NxWipeLineEditText(QLineEdit *edit);  // secretfield.cpp
+
+namespace {
+
+// A password field wipes what it holds as it goes, whatever ended its
+// dialog (OK, Cancel, the program's end).
+class SecretLineEdit : public QLineEdit {
+public:
+  SecretLineEdit(const QString &text, QWidget *parent) : QLineEdit(text, parent) {}
+  ~SecretLineEdit() override { NxWipeLineEditText(this); }
+};
+
+}  // namespace
+
 QWidget *NxCreateEditWidget(QWidget *host, DWORD style, const char *caption)
 {
   if (style & ES_MULTILINE) {
@@ -19,7 +33,8 @@ QWidget *NxCreateEditWidget(QWidget *host, DWORD style, const char *caption)
     });
     return edit;
   }
-  auto *edit = new QLineEdit(NxQStr(caption), host);
+  QLineEdit *edit = (style & ES_PASSWORD) ? new SecretLineEdit(NxQStr(caption), host)
+                                           : new QLineEdit(NxQStr(caption), host);
   edit->setMaxLength(30000);
   if (style & ES_PASSWORD)
     edit->setEchoMode(QLineEdit::Password);

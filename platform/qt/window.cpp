@@ -1,4 +1,5 @@
 #include "platform/qt/window.h"
+#include "platform/qt/windowholds.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -1540,4 +1541,11 @@ BOOL EnumChildWindows(HWND parent, WNDENUMPROC fn, LPARAM lParam)
   if (!parent || !fn)
     return FALSE;
   return EnumDescendants(parent, fn, lParam) ? TRUE : FALSE;
+}
+
+BOOL NxWindowHolds(HWND outer, HWND inner)
+{
+  if (!outer || !inner || outer == inner || !outer->widget || !inner->widget)
+    return FALSE;
+  return outer->widget->isAncestorOf(inner->widget) ? TRUE : FALSE;
 }

@@ -71,6 +71,7 @@ CHostNetObjDlgEncryptionMethodsTab::CHostNetObjDlgEncryptionMethodsTab(IHostShee
                                                                        CHostNetObjDlgInterfacesTab *interfaces,
                                                                        CHostCertificateTab *certificates)
     : CHostPropertyPage(IDD_HOST_VPN, owner),
+      m_policy(RW_PERM_EVERYTHING, 0),
       m_list(0),
       m_category(category),
       m_interfaces(interfaces),
@@ -210,6 +211,14 @@ void CHostNetObjDlgEncryptionMethodsTab::ShowDomainControls(int show)
 {
   if (!GetSafeHwnd())
     return;
+  ShowDomainControlsNow(show);
+  m_policy.Apply();
+}
+
+// The tab's own refresh shows and enables the domain controls before it
+// reloads them: the permission policy follows the reload.
+void CHostNetObjDlgEncryptionMethodsTab::ShowDomainControlsNow(int show)
+{
   for (int id : {int(IDC_VPN_DOMAIN_GROUP), int(IDC_VPN_DOMAIN_DISABLED), int(IDC_VPN_DOMAIN_VALID),
                  int(IDC_VPN_DOMAIN_OTHER), int(IDC_VPN_SCHEMES_GROUP), int(IDC_VPN_EDIT), int(IDC_VPN_SCHEMES)})
     ShowAndEnable(id, show);
@@ -238,7 +247,7 @@ void CHostNetObjDlgEncryptionMethodsTab::RefreshSchemeList()
   if (Is(set, "type", "embedded")) {
     ShowEmbeddedNote(1);
     ShowModuleNote(0);
-    ShowDomainControls(0);
+    ShowDomainControlsNow(0);
     return;
   }
   ShowEmbeddedNote(0);
@@ -263,7 +272,7 @@ void CHostNetObjDlgEncryptionMethodsTab::RefreshSchemeList()
   }
   m_list.SetItemHeightFromObjects(20);
   m_list.SetCurSel(0);
-  ShowDomainControls(1);
+  ShowDomainControlsNow(1);
   ShowModuleNote(0);
   bool gateway = Is(set, "type", "gateway") || Is(set, "type", "gateway_cluster");
   for (int id : {int(IDC_VPN_DOMAIN_GROUP), int(IDC_VPN_DOMAIN_VALID), int(IDC_VPN_DOMAIN_OTHER),
@@ -277,11 +286,19 @@ BOOL CHostNetObjDlgEncryptionMethodsTab::OnInitDialog()
 {
   CNxObjectStore *store = GetObjectStore();
   m_list.SetChecksEditable(store && (store->GetPermissions() & RW_PERM_EVERYTHING) != 0);
+  // A person without write permission still chooses a scheme and views it.
+  m_policy.dialog = this;
+  for (int id : {int(IDC_VPN_SCHEMES), int(IDC_VPN_EDIT)})
+    if (CWnd *control = GetDlgItem(id))
+      m_policy.controls.push_back(control->m_hWnd);
+  if (CWnd *edit = GetDlgItem(IDC_VPN_EDIT))
+    m_policy.relabels[edit->m_hWnd] = WORD(684);
   BOOL result = CHostPropertyPage::OnInitDialog();
   RefreshSchemeList();
   Invalidate(TRUE);
   m_list.SelectNthChecked(1);
   UpdateEditButton();
+  m_policy.Apply();
   return result;
 }
 
@@ -296,6 +313,15 @@ BOOL CHostNetObjDlgEncryptionMethodsTab::OnSetActive()
 }
 
 void CHostNetObjDlgEncryptionMethodsTab::DoDataExchange(CDataExchange *dx)
+{
+  ExchangeFields(dx);
+  // Loading enables what the object's kind allows; the permission has the
+  // last word.
+  if (!dx->m_bSaveAndValidate)
+    m_policy.Apply();
+}
+
+void CHostNetObjDlgEncryptionMethodsTab::ExchangeFields(CDataExchange *dx)
 {
   CHostPropertyPage::DoDataExchange(dx);
   DDX_Control(dx, IDC_VPN_SCHEMES, m_list);

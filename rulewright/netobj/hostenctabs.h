@@ -110,10 +110,15 @@ private:
     int isDefault;
   };
   void RefreshSchemeList();
+  void ShowDomainControlsNow(int show);
+  // The exchange of the fields; DoDataExchange adds the permission policy.
+  void ExchangeFields(CDataExchange *dx);
   const Scheme *SchemeOf(CNxObject *object) const;
   void ShowAndEnable(int id, int show);
   static void FreeScheme(CNxEncryptMachineObj *object);
 
+  // Without write permission only the scheme list and View stay usable.
+  CWritePermissionPolicy m_policy;
   CNxObjSelectListbox m_list;
   CNxObjCombobox m_domain;
   CNxObjCombobox m_backup;

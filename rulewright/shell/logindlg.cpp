@@ -1,6 +1,7 @@
 #include "shell/logindlg.h"
 
 #include "common/registry.h"
+#include "common/secretfield.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/cdc.h"
 #include "shell/appconf.h"
@@ -95,7 +96,6 @@ BOOL CLoginDlg::OnInitDialog()
 
 void CLoginDlg::DoDataExchange(CDataExchange *dx)
 {
-  DDX_Text(dx, IDC_LOGIN_PASSWORD, m_password);
   DDX_Text(dx, IDC_LOGIN_SERVER, m_server);
   DDX_Text(dx, IDC_LOGIN_USER, m_user);
   DDX_Check(dx, IDC_LOGIN_READONLY, m_readOnly);
@@ -104,17 +104,19 @@ void CLoginDlg::DoDataExchange(CDataExchange *dx)
   // The first empty field is refused, in the order the user fills them;
   // blanks count as text.
   struct Field {
-    const CString &value;
+    bool empty;
     UINT control, message;
-  } fields[] = {{m_user, IDC_LOGIN_USER, IDS_USER_EMPTY},
-                {m_password, IDC_LOGIN_PASSWORD, IDS_PASSWORD_EMPTY},
-                {m_server, IDC_LOGIN_SERVER, IDS_SERVER_EMPTY}};
+  } fields[] = {{m_user.IsEmpty(), IDC_LOGIN_USER, IDS_USER_EMPTY},
+                {NxSecretFieldIsEmpty(this, IDC_LOGIN_PASSWORD), IDC_LOGIN_PASSWORD, IDS_PASSWORD_EMPTY},
+                {m_server.IsEmpty(), IDC_LOGIN_SERVER, IDS_SERVER_EMPTY}};
   for (const Field &f : fields)
-    if (f.value.IsEmpty()) {
+    if (f.empty) {
       dx->PrepareEditCtrl(int(f.control));
       AfxMessageBox(f.message, MB_OK | MB_ICONEXCLAMATION);
       dx->Fail();
     }
+  // Last, once nothing is refused: the field is wiped as it is taken.
+  NxTakeSecretFromField(this, IDC_LOGIN_PASSWORD, m_password);
 }
 
 // ---------------------------------------------------------------------------

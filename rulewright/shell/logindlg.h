@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/transbitmap.h"
+#include "nxcrypto/nxsecret.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/gdi.h"
 
@@ -29,7 +30,8 @@ public:
   UINT ChosenPicture() const { return m_chosen; }
 
   CTransparentBitmap m_picture;
-  CString m_password;
+  // Taken out of its field by OK, which wipes the field.
+  NxSecret m_password;
   CString m_server;
   CString m_user;
   int m_readOnly = 0;

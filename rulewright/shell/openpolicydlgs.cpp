@@ -309,11 +309,12 @@ void CInstalledPolicyList::Fill(CListCtrl *list)
   if (!session)
     return;
   // Read as the store reads its server sets, without an error box of its
-  // own (an empty list says enough). The list names no objects of the
-  // store's, so it is read without the store's definitions, which then stay
-  // as the store's own saves need them.
+  // own (an empty list says enough), and with the store's definitions: the
+  // server names the targets as the objects both sides know.
+  CRulewrightApp *app = RwGetApp();
+  CNxObjectStore *store = app ? app->GetStore() : nullptr;
   CNxServerSetSource source(session, "get-installed-candidates", nullptr);
-  NxSet *objects = source.Read(nullptr);
+  NxSet *objects = source.Read(store ? store->GetDefinitions() : nullptr);
   nxset_release(m_reply);
   m_reply = objects;
   for (int i = 0, row = 0; objects && i < objects->Count(); ++i) {

@@ -494,12 +494,11 @@ int CRulewrightApp::DoLogin()
   if (answer == IDOK) {
     m_server = dlg.m_server;
     m_user = dlg.m_user;
-    // A copy of its own, taken before the dialog's is wiped.
-    m_password = static_cast<const char *>(dlg.m_password);
+    // The dialog's one copy moves here: no other is made.
+    m_password = std::move(dlg.m_password);
     m_readOnly = dlg.m_readOnly;
     m_displayTitle = m_server;
   }
-  nxwipe(dlg.m_password.GetBuffer(0), size_t(dlg.m_password.GetLength()));
   return answer == IDOK;
 }
 

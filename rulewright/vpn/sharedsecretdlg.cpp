@@ -8,12 +8,14 @@
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
 #include "common/nxsession.h"
+#include "common/secretfield.h"
 #include "nxcrypto/nxkey_util.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/listctrl.h"
+#include "platform/qt/secretfield.h"
 #include "rules/editorhost.h"
 #include "vpn/res/rwsecretres.h"
 
@@ -85,7 +87,7 @@ void CSharedSecretDlg::Wipe()
     WipeString(secret);
   m_secrets.clear();
   if (GetSafeHwnd())
-    SetDlgItemText(IDC_SECRETS_TEXT, "");
+    NxWipeSecretField(GetDlgItem(IDC_SECRETS_TEXT));
 }
 
 void CSharedSecretDlg::ShowEditor(bool show)
@@ -94,7 +96,7 @@ void CSharedSecretDlg::ShowEditor(bool show)
     if (CWnd *control = GetDlgItem(id))
       control->ShowWindow(show ? SW_SHOW : SW_HIDE);
   if (!show)
-    SetDlgItemText(IDC_SECRETS_TEXT, "");
+    NxWipeSecretField(GetDlgItem(IDC_SECRETS_TEXT));
 }
 
 BOOL CSharedSecretDlg::OnInitDialog()
@@ -217,11 +219,12 @@ void CSharedSecretDlg::OnSet()
   CNxObjectStore *store = GetObjectStore();
   if (!list || !store || !m_gateway || m_selected < 0 || m_selected >= int(m_secrets.size()))
     return;
-  CString typed;
-  GetDlgItemText(IDC_SECRETS_TEXT, typed);
-  std::string text = typed.GetString();
-  if (!typed.IsEmpty())
-    memset(typed.GetBuffer(typed.GetLength()), 0, size_t(typed.GetLength()));
+  // Taken out of the field, which is wiped: the one copy from here on is
+  // text, wiped in turn once it is handed to the peer's pending change.
+  NxSecret typed;
+  NxTakeSecretFromField(this, IDC_SECRETS_TEXT, typed);
+  std::string text(typed.Get(), typed.GetLength());
+  typed.Clear();
   if (!text.empty() && nxkey_check_secret_text("secret", text.c_str()) != 1) {
     WipeString(text);
     AfxMessageBox(IDS_SECRETS_BAD);
@@ -281,7 +284,7 @@ void CSharedSecretDlg::OnSet()
 
 void CSharedSecretDlg::OnRemove()
 {
-  SetDlgItemText(IDC_SECRETS_TEXT, "");
+  NxWipeSecretField(GetDlgItem(IDC_SECRETS_TEXT));
   OnSet();
 }
 

@@ -1539,6 +1539,45 @@ TEST_F(ProgramTest, AWrongPasswordIsToldOnceAndTheDialogAsksAgain)
   EXPECT_EQ(0u, script.Remaining());
 }
 
+// Typed into the login dialog key by key: once OK has handed it on, the
+// monitor holds it once and the field keeps no copy in any form.
+TEST_F(ProgramTest, APasswordTypedInTheLoginDialogIsHeldOnceAndTheFieldKeepsNone)
+{
+  char password[25];
+  MaskedSecret secret(24, password);
+  ASSERT_TRUE(WriteOneUserFile((folder / "users.nxs").string(), "alice", password));
+  ASSERT_EQ("ok", server.Command("login users=" + (folder / "users.nxs").string() + " key=" + reg.dir() +
+                                 "/server.key"));
+  seed(kThreeServices);
+  NxDialogScript script;
+  script.Expect(IDD_LOGIN, [&](NxDialogDriver &d) {
+    NxUiDriver hands(d.Dialog());
+    hands.Click(IDC_PASSWORD);
+    hands.Type(password);
+    nxwipe(password, sizeof password);
+    EXPECT_EQ(1, secret.CountWideInMemory()) << "the field's own text";
+    hands.Click(IDOK);
+  });
+  script.Expect("Session Setup", [](NxDialogDriver &d) { d.Click(IDOK); });
+  ASSERT_TRUE(start("connect 127.0.0.1 alice", kNoSheet));
+  while (NxPumpMessage(NX_MSG_ALL)) {
+  }
+  EXPECT_EQ(0u, script.Remaining());
+  ASSERT_NE(nullptr, frame());
+  EXPECT_EQ(1, secret.CountInMemory());
+  EXPECT_EQ(0, secret.CountWideInMemory());
+
+  app->m_pMainWnd->SendMessage(WM_CLOSE);
+  app->m_pMainWnd = nullptr;
+  app->ExitInstance();
+  app.reset();
+  Director::DestroyInstance();
+  while (NxPumpMessage(NX_MSG_ALL)) {
+  }
+  EXPECT_EQ(0, secret.CountInMemory());
+  EXPECT_EQ(0, secret.CountWideInMemory());
+}
+
 }  // namespace
 
 namespace {

@@ -4,7 +4,10 @@
 #include "appfixture.h"
 
 #include "common/nxrun.h"
+#include "common/viewerdlgs.h"
 #include "nxcrypto/nxwipe.h"
+#include "platform/test/dialogscript.h"
+#include "platform/test/uidriver.h"
 #include "tests/support/memscan.h"
 
 namespace {
@@ -43,6 +46,42 @@ TEST_F(AppTest, ThePasswordIsHeldOnceWhileRunningAndGoneAfterTheEnd)
     app.reset();
     EXPECT_EQ(0, secret.CountInMemory());
   }
+}
+
+// Typed into the login dialog key by key: once OK has handed it on, the
+// viewer holds it once and the field keeps no copy in any form.
+TEST_F(AppTest, APasswordTypedInTheLoginDialogIsHeldOnceAndTheFieldKeepsNone)
+{
+  char password[25];
+  MaskedSecret secret(24, password);
+  ASSERT_TRUE(WriteOneUserFile(dbDir + "/users.nxs", "alice", password));
+  ASSERT_EQ("ok", server.Command("login users=" + dbDir + "/users.nxs key=" + reg.dir() + "/server.key"));
+  app->m_args.clear();
+  NxDialogScript script;
+  script.Expect(NX_IDD_VIEWER_LOGIN, [&](NxDialogDriver &d) {
+    d.Type(NX_IDC_LOGIN_SERVER, "127.0.0.1");
+    d.Type(NX_IDC_LOGIN_USER, "alice");
+    NxUiDriver hands(d.Dialog());
+    hands.Click(NX_IDC_LOGIN_PASSWORD);
+    hands.Type(password);
+    nxwipe(password, sizeof password);
+    EXPECT_EQ(1, secret.CountWideInMemory()) << "the field's own text";
+    hands.Click(IDOK);
+  });
+  ASSERT_TRUE(app->InitInstance());
+  settle();
+  EXPECT_EQ(0u, script.Remaining());
+  ASSERT_TRUE(app->m_connected);
+  EXPECT_EQ(1, secret.CountInMemory());
+  EXPECT_EQ(0, secret.CountWideInMemory());
+
+  app->m_pMainWnd->DestroyWindow();
+  while (NxPumpMessage(NX_MSG_ALL)) {
+  }
+  app->ExitInstance();
+  app.reset();
+  EXPECT_EQ(0, secret.CountInMemory());
+  EXPECT_EQ(0, secret.CountWideInMemory());
 }
 
 }  // namespace

@@ -39,9 +39,24 @@ public:
   // How many times the secret is found in the readable memory of this
   // process. Regions larger than maxRegion (a sanitizer's shadow, reserved
   // address space) are passed over.
-  int CountInMemory(size_t maxRegion = size_t(1) << 30) const
+  int CountInMemory(size_t maxRegion = size_t(1) << 30) const { return Count(m_masked, maxRegion); }
+
+  // The same for the secret's UTF-16 form (each character followed by a
+  // zero byte), as a toolkit keeps the text of its fields.
+  int CountWideInMemory(size_t maxRegion = size_t(1) << 30) const
   {
-    const size_t chunk = size_t(1) << 20, n = m_masked.size();
+    std::vector<unsigned char> wide;
+    for (unsigned char c : m_masked) {
+      wide.push_back(c);
+      wide.push_back(m_mask);
+    }
+    return Count(wide, maxRegion);
+  }
+
+private:
+  int Count(const std::vector<unsigned char> &masked, size_t maxRegion) const
+  {
+    const size_t chunk = size_t(1) << 20, n = masked.size();
     if (n == 0)
       return 0;
     // The reading buffer is a mapping of its own, left out of the scan; it
@@ -76,10 +91,10 @@ public:
           continue;
         }
         for (size_t i = 0; i + n <= size_t(got); ++i) {
-          if ((buf[i] ^ m_mask) != m_masked[0])
+          if ((buf[i] ^ m_mask) != masked[0])
             continue;
           size_t k = 1;
-          while (k < n && (buf[i + k] ^ m_mask) == m_masked[k])
+          while (k < n && (buf[i + k] ^ m_mask) == masked[k])
             ++k;
           if (k == n && i < chunk)
             ++found;
@@ -94,7 +109,6 @@ public:
     return found;
   }
 
-private:
   unsigned char m_mask = 0;
   std::vector<unsigned char> m_masked;
 };

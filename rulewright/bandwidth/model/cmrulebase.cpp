@@ -65,6 +65,8 @@ int CCMRuleBase::IsOnlyInstallTarget(CNxObject *object) {
 }
 
 void NxInstallCompressionRuleBases() {
+  // As the bandwidth rules: numbered from the program's own start.
+  CCMRule::SetNextRuleId(0);
   NxRuleBaseKind kind;
   kind.ruleBaseClass = RUNTIME_CLASS(CCMRuleBase);
   kind.make = [](const char *name) -> CRuleBase * { return new CCMRuleBase(name); };

@@ -33,5 +33,6 @@ private:
   void CreateTab();
 };
 
-// Makes the compression rule bases the rules document's kind 2.
+// Makes the compression rule bases the rules document's kind 2; the rules
+// made after it are numbered from 0, as in a program just started.
 void NxInstallCompressionRuleBases();

@@ -175,6 +175,10 @@ int CQDRuleBase::PasteRule(int position) {
 }
 
 void NxInstallBandwidthRuleBases() {
+  // A program numbers its bandwidth rules from its own start: the numbers
+  // are written with the rules, so the same policy saves as the same file
+  // whatever ran in this process before.
+  CQDRule::SetNextRuleId(0);
   NxRuleBaseKind kind;
   kind.ruleBaseClass = RUNTIME_CLASS(CQDRuleBase);
   kind.make = [](const char *name) -> CRuleBase * { return new CQDRuleBase(name); };

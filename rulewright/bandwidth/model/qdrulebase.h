@@ -45,5 +45,6 @@ private:
   CQDRuleTab *m_root = nullptr;
 };
 
-// Makes the bandwidth rule bases the rules document's kind 1.
+// Makes the bandwidth rule bases the rules document's kind 1; the rules
+// made after it are numbered from 0, as in a program just started.
 void NxInstallBandwidthRuleBases();

@@ -10,6 +10,7 @@
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 #include "platform/core/clock.h"
+#include "platform/test/uidriver.h"
 #include "rules/rulesdoc.h"
 #include "shell/logindlg.h"
 #include "shell/maintabview.h"
@@ -459,6 +460,38 @@ TEST_F(EditorLogin, ThePasswordIsHeldOnceWhileRunningAndGoneAfterTheEnd)
     EXPECT_EQ(0, secret.CountInMemory());
     boxes.Clear();
   }
+}
+
+// The password typed into the login dialog: once OK has handed it on, the
+// editor holds it once (for the siblings it starts), the field keeps no copy
+// of its own in any form, and once the editor ended nothing is left.
+TEST_F(EditorLogin, APasswordTypedInTheDialogIsHeldOnceAndTheFieldKeepsNone)
+{
+  char password[25];
+  MaskedSecret secret(24, password);
+  ASSERT_TRUE(WriteOneUserFile(reg.dir() + "/users.nxs", "editor", password, "436d0"));
+  ASSERT_EQ("ok", server->Command("login users=" + reg.dir() + "/users.nxs key=" + reg.dir() + "/server.key"));
+  dialogs.Expect(IDD_LOGIN, [&](NxDialogDriver &d) {
+    d.Type(IDC_LOGIN_SERVER, "127.0.0.1");
+    d.Type(IDC_LOGIN_USER, "editor");
+    // Typed key by key into the field, as a person types it.
+    NxUiDriver hands(d.Dialog());
+    hands.Click(IDC_LOGIN_PASSWORD);
+    hands.Type(password);
+    nxwipe(password, sizeof password);
+    EXPECT_EQ(0, secret.CountInMemory()) << "the typed text lies in the field only";
+    EXPECT_EQ(1, secret.CountWideInMemory()) << "the field's own text";
+    hands.Click(IDOK);
+  });
+  boxes.AllowUnscriptedOk(true);
+  ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", ""}));
+  EXPECT_EQ(dialogs.Remaining(), 0u);
+  ASSERT_NE(nullptr, app->GetSessionPtr());
+  EXPECT_EQ(1, secret.CountInMemory());
+  EXPECT_EQ(0, secret.CountWideInMemory());
+  EndEditor();
+  EXPECT_EQ(0, secret.CountInMemory());
+  EXPECT_EQ(0, secret.CountWideInMemory());
 }
 
 }  // namespace

@@ -303,11 +303,20 @@ TEST_F(InstalledPolicyTest, TheListShowsTheAnswersElementsAndARefusalQuietly)
       << "(\n:version (\"4.1\")\n"
          ": (corp-gw :target (corp-gw) :policy (Standard) :time (\"12Mar2005 10:00:01\") :status (Installed))\n)\n";
   ASSERT_EQ(0u, server->Command("database " + policy).rfind("ok ", 0));
+  // Each row with what its target names: the server names the target by
+  // the store's definitions, and the answer read with them gives the
+  // store's own object.
+  std::vector<std::string> targets;
   auto rows = [&](std::vector<std::string> &out) {
-    return [&out](NxDialogDriver &d) {
+    return [&out, &targets](NxDialogDriver &d) {
       auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_INSTALLED_LIST));
-      for (int i = 0; list && i < list->GetItemCount(); ++i)
+      for (int i = 0; list && i < list->GetItemCount(); ++i) {
         out.push_back(std::string(list->GetItemText(i, 0).GetString()) + "|" + list->GetItemText(i, 1).GetString());
+        auto *entry = reinterpret_cast<NxSet *>(list->GetItemData(i));
+        NxSet *target = entry ? entry->Find(NxAtom("target")) : nullptr;
+        targets.push_back(target ? std::string(target->Name().Text()) + " " + GetAttrString(target, NxAtom("type"))
+                                 : "none");
+      }
       d.Click(IDCANCEL);
     };
   };
@@ -320,6 +329,7 @@ TEST_F(InstalledPolicyTest, TheListShowsTheAnswersElementsAndARefusalQuietly)
     EXPECT_EQ(script.Remaining(), 0u);
   }
   EXPECT_EQ(listed, std::vector<std::string>{"corp-gw|Standard"});
+  EXPECT_EQ(targets, std::vector<std::string>{"corp-gw gateway"});
   EXPECT_TRUE(boxes.Shown().empty());
 
   ASSERT_EQ("ok", server->Command("rule subject=get-installed-candidates status=error code=5 errtext=busy"));

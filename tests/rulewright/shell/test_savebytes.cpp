@@ -213,6 +213,28 @@ TEST_F(SaveBytesTest, ALargePolicyIsWrittenAsItAlwaysWasAndItsRevertCopyWritesIt
   }
 }
 
+// A restart on the same files writes the same files: the numbers the bandwidth
+// and compression rules are written with count from the program's start,
+// not from whatever an earlier program in this process made.
+TEST_F(SaveBytesTest, ARestartSavesTheBandwidthAndCompressionRulesAsTheFirstStartDid)
+{
+  ASSERT_TRUE(StartLocal());
+  SaveEverything();
+  std::string bandwidth = ReadAll(policy + "/qdrules.nxs"), compression = ReadAll(policy + "/cmprules.nxs");
+  ASSERT_NE(std::string::npos, bandwidth.find(":objid ("));
+  app.reset();
+  NxResetQueue();
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    ASSERT_TRUE(StartLocal());
+    SaveEverything();
+    EXPECT_EQ(bandwidth, ReadAll(policy + "/qdrules.nxs"));
+    EXPECT_EQ(compression, ReadAll(policy + "/cmprules.nxs"));
+    app.reset();
+    NxResetQueue();
+  }
+}
+
 // The files of a save go to the disk while the next is made and are waited
 // for once, before the renames: whether the save completes or stops before
 // its renames, every descriptor it opened is closed again and no temporary

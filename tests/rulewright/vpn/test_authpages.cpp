@@ -140,7 +140,11 @@ TEST_F(AuthPagesTest, LimitsRefuseValuesOutOfRangeAndAcceptEmptyOnes)
       }
     });
     EXPECT_EQ(result, c.refused ? 2 : 1);
-    EXPECT_EQ(TakeBoxes(), c.refused ? std::vector<std::string>{"Value is not valid!"} : std::vector<std::string>{});
+    // A refusal names the range the field takes.
+    std::vector<std::string> shown = TakeBoxes();
+    ASSERT_EQ(shown.size(), c.refused ? 1u : 0u);
+    if (c.refused)
+      EXPECT_EQ(shown[0].rfind("Value is not valid!\nEnter a number from ", 0), 0u) << shown[0];
     if (!c.refused) {
       EXPECT_EQ(Attr(action.get(), c.attr), c.typed);
     }

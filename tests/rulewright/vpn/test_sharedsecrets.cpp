@@ -22,6 +22,9 @@
 #include "rules/rulesdoc.h"
 #include "vpn/res/rwsecretres.h"
 #include "vpn/sharedsecretdlg.h"
+#include "nxcrypto/nxwipe.h"
+#include "platform/test/uidriver.h"
+#include "tests/support/memscan.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/rulefixture.h"
@@ -543,6 +546,32 @@ TEST_F(SharedSecrets, ARefusedSecretLeavesThePeerAsItWas)
   ASSERT_TRUE(StartConnected());
   EXPECT_EQ(Shared("corp-gw"), (std::vector<std::string>{"branch-gw", "far-gw"}));
   EXPECT_EQ(Shared("lone-gw"), std::vector<std::string>{});
+}
+
+// A secret typed key by key into the secrets dialog: Set hands it on to the
+// peer's pending change and the field keeps no copy of its own, in the form
+// the toolkit keeps its text, whether the dialog stays open or has closed.
+TEST_F(SharedSecrets, ATypedSecretLeavesNoCopyInItsField)
+{
+  char secret[25];
+  MaskedSecret masked(24, secret);
+  int inField = -1, afterSet = -1;
+  SecretsThroughTheVpnTab({[&](NxDialogDriver &d) {
+    ClickRow(d, "branch-gw");
+    d.Click(IDC_SECRETS_EDIT);
+    NxUiDriver hands(d.Dialog());
+    hands.Click(IDC_SECRETS_TEXT);
+    hands.Type(secret);
+    nxwipe(secret, sizeof secret);
+    inField = masked.CountWideInMemory();
+    hands.Click(IDC_SECRETS_SET);
+    afterSet = masked.CountWideInMemory();
+    hands.Click(IDOK);
+  }});
+  EXPECT_EQ(inField, 1) << "the field's own text while it is typed";
+  EXPECT_EQ(afterSet, 0);
+  EXPECT_EQ(masked.CountWideInMemory(), 0);
+  EXPECT_EQ(RequestCount("set-isakmp-key"), 1u);
 }
 
 }  // namespace

@@ -84,8 +84,36 @@ void addLeaf(NxSet *set, const char *key, const std::string &text) {
   set->Add(NxAtom(key), new NxSet(NxAtom(text.c_str())));
 }
 
+// The keyed leaves of set (and of the sets in it) that name an object of
+// the tables ({table: (list of named objects)}) become that object itself,
+// so that the binary form sends them by name alone.
+void NameObjects(NxSet *set, NxSet *tables, int depth) {
+  if (!set || !tables || depth > 16) return;
+  for (int i = 0; i < set->Count(); ++i) {
+    NxSet *value = set->ValueAt(i);
+    const NxAtom &key = set->KeyAt(i);
+    if (value && value->Count() > 0) {
+      NameObjects(value, tables, depth + 1);
+      continue;
+    }
+    if (!value || !*key.Text()) continue;
+    for (int t = 0; t < tables->Count(); ++t) {
+      NxSet *table = tables->ValueAt(t);
+      for (int o = 0; table && o < table->Count(); ++o) {
+        NxSet *object = table->ValueAt(o);
+        if (object && !*table->KeyAt(o).Text() && object->Name() == value->Name()) {
+          set->Set(key, object);
+          t = tables->Count();
+          break;
+        }
+      }
+    }
+  }
+}
+
 // The set as a packet of the given kind; empty when it cannot be encoded.
-std::string packet(NxSet *set, bool asText) {
+// The binary form sends a set of the definitions by its name alone.
+std::string packet(NxSet *set, bool asText, NxSet *definitions = nullptr) {
   if (asText) {
     const char *t = nxset_to_string(nullptr, 0, set);
     if (!t) return std::string();
@@ -93,7 +121,7 @@ std::string packet(NxSet *set, bool asText) {
     return Header(2, uint32_t(body.size())) + body;
   }
   size_t n = 0;
-  unsigned char *buf = EncodeNxSet(set, &n, 0, nullptr);
+  unsigned char *buf = EncodeNxSet(set, &n, 0, definitions);
   if (!buf) return std::string();
   std::string out = Header(1, uint32_t(n)) + std::string(reinterpret_cast<char *>(buf), n);
   free(buf);
@@ -600,8 +628,12 @@ void Server::answer(Conn &c, const Request &req) {
       for (const std::string &p : rule.errorParamList) addLeaf(list, "", p);
       reply->Add(NxAtom("error-params"), list);
     }
-    if (NxSet *body = parseBody(rule.body)) reply->Add(NxAtom("body"), body);
-    std::string p = packet(reply, rule.asText);
+    NxSet *definitions = rule.namesObjects && impl_->db ? impl_->db->ObjectTables() : nullptr;
+    if (NxSet *body = parseBody(rule.body)) {
+      reply->Add(NxAtom("body"), body);
+      if (definitions && !rule.asText) NameObjects(body, definitions, 0);
+    }
+    std::string p = packet(reply, rule.asText, rule.asText ? nullptr : definitions);
     nxset_release(reply);
     if (rule.mode == "hold") {
       c.held += p;
@@ -636,6 +668,8 @@ bool Server::answerFromDatabase(Conn &c, const Request &req, Rule &rule) {
   bool handled = impl_->db->Handle(c.fd, req.subject, command, a);
   nxset_release(command);
   if (!handled) return false;
+  // The installed policies name their targets as the objects both sides know.
+  rule.namesObjects = sameText(req.subject, "get-installed-candidates");
   rule.status = a.status;
   rule.errorCode = a.errorCode;
   rule.errorText = a.errorText;

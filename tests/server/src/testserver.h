@@ -43,6 +43,9 @@ struct Rule {
   bool releaseFirst = false;         // send held replies before this one
   std::string notifySubject;         // push this notification before the reply
   std::string notifyBody;
+  // The reply names the database's objects by name alone, as a server that
+  // shares its definitions with the client writes them.
+  bool namesObjects = false;
 };
 
 // Parses "key=value ..." (values %XX-escaped; body= takes the rest of the
