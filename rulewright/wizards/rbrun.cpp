@@ -14,7 +14,6 @@
 #include "common/nxusrobj.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
-#include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
 #include "rules/model/nxrule.h"
 #include "rules/model/rulebase.h"
@@ -472,33 +471,6 @@ void RenameInRules(NxSet *templateSet, const std::unordered_map<std::string, CNx
   }
 }
 
-// The rules of a rule base just made that name objects the policy lacks (a
-// template's service that was renamed or removed since): one line each, as
-// the grid numbers its rules. They keep the names, as a loaded rule does.
-CString MissingObjectsOf(CRuleBase *base)
-{
-  CString lines;
-  std::set<std::string> told;
-  for (int t = 0; base && t < base->GetTabCount(); ++t) {
-    CRuleBaseTab *tab = base->GetTab(t);
-    for (int row = 0; tab && row < tab->GetRuleCount(); ++row) {
-      CNxRuleGeneral *rule = tab->GetRule(row);
-      for (int c = 0; rule && c < rule->GetCellCount(); ++c) {
-        CRuleCell *cell = rule->GetCell(c);
-        for (int at = 0; cell && at < cell->GetCount(); ++at) {
-          if (!cell->IsMissingAt(at))
-            continue;
-          CString line;
-          line.Format("Rule %d, cannot locate object %s.", row + 1, cell->GetAt(at)->GetName());
-          if (told.insert(line.GetString()).second)
-            lines += "\n" + line;
-        }
-      }
-    }
-  }
-  return lines;
-}
-
 }  // namespace
 
 CRuleBase *RunRuleBaseWizard(CNxRulesDoc *doc, NxSet *templateSet, int remember, CRuleWizardRunner &runner)
@@ -526,16 +498,8 @@ CRuleBase *RunRuleBaseWizard(CNxRulesDoc *doc, NxSet *templateSet, int remember,
     CreateAnswerUsers(tree);
     RenameInRules(templateSet, replaced);
     result = doc ? doc->ParseRuleBases(0, templateSet, 1) : nullptr;
-    if (result) {
+    if (result)
       RemoveRulesNotGiven(tree, variables, result);
-      CString missing = MissingObjectsOf(result);
-      if (!missing.IsEmpty()) {
-        CString text = "The template names objects this policy does not have (renamed or removed); their rules "
-                       "keep the names until you choose other objects:\n";
-        text += missing;
-        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
-      }
-    }
     if (r == RBWIZ_NEXT && doc) {
       doc->MarkAllRulesChanged();
       LoadOrSaveOrderFile(order, tree, RWORDER_WRITE, &doc->GetOrderFiles());

@@ -33,7 +33,6 @@
 #include "rules/model/rulecell.h"
 #include "wizards/res/rwwizres.h"
 #include "objdlg/res/rwtimeres.h"
-#include "objdlg/res/rwsrvres.h"
 #include "rules/addobjdlg.h"
 
 namespace {
@@ -514,61 +513,6 @@ TEST_F(TemplateApp, RememberedAnswersGiveTheRulesTheStoredObjects)
   for (const char *gone : {"wizard-gw", "wizard-net", "wizard-host"})
     EXPECT_EQ(Store()->FindObject(gone), nullptr) << gone;
   EXPECT_FALSE(Store()->HasWizardObjects());
-}
-
-// A template that names a service renamed since warns when its rule base
-// is made: the rule keeps the old name, as a loaded rule does, and the
-// message says which rule names what.
-TEST_F(TemplateApp, ATemplatesRenamedServiceIsWarnedAbout)
-{
-  ASSERT_TRUE(StartLocal());
-  Store()->SetPermissions(0x7fffffff);
-  NxFrameDriver driver(app->GetMainFrame());
-  {
-    NxDialogScript script;
-    script.Expect(130, [](NxDialogDriver &d) {
-      auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
-      int at = list->FindStringExact(-1, "http");
-      ASSERT_GE(at, 0);
-      d.Select(IDC_ADDOBJ_LIST, at);
-      d.Click(IDC_ADDOBJ_EDIT);
-      d.Click(IDOK);
-    });
-    script.Expect("", [](NxDialogDriver &d) {
-      d.Type(IDC_TCP_NAME, "www");
-      d.Click(IDOK);
-    });
-    boxes.AllowUnscriptedOk(true);
-    ASSERT_TRUE(driver.Command(32817));
-    EXPECT_EQ(script.Remaining(), 0u);
-  }
-  ASSERT_NE(Store()->FindObject("www"), nullptr);
-  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
-  boxes.Clear();
-  std::vector<std::string> rows;
-  {
-    NxDialogScript script;
-    script.Expect(IDD_RBWIZ_CHOOSER, [&](NxDialogDriver &d) { ChooseFirst(d, rows); });
-    boxes.Answer(IDOK);
-    ASSERT_TRUE(driver.Command(32901));
-  }
-  ASSERT_EQ(boxes.Shown().size(), 1u);
-  const std::string &text = boxes.Shown()[0].text;
-  EXPECT_NE(text.find("Rule 1, cannot locate object http."), std::string::npos) << text;
-  EXPECT_EQ(text.find("https"), std::string::npos) << text;
-  EXPECT_EQ(boxes.Shown()[0].icon(), UINT(MB_ICONEXCLAMATION));
-  // The rule names http still, not nothing and not "Any".
-  auto *base = dynamic_cast<CNxRuleBase *>(app->GetRulesDoc()->GetSelectedRuleBase(0));
-  ASSERT_NE(base, nullptr);
-  std::vector<std::string> kept;
-  CRuleBaseTab *tab = base->GetTab(0);
-  for (int c = 0; tab && tab->GetRuleCount() > 0 && c < tab->GetRule(0)->GetCellCount(); ++c) {
-    CRuleCell *cell = tab->GetRule(0)->GetCell(c);
-    for (int at = 0; at < cell->GetCount(); ++at)
-      if (cell->IsMissingAt(at))
-        kept.push_back(cell->GetAt(at)->GetName());
-  }
-  EXPECT_EQ(kept, std::vector<std::string>{"http"});
 }
 
 }  // namespace
