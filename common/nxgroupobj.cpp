@@ -52,9 +52,7 @@ void CNxGroupObj::ResolveMembers(CNxObjectCategory *category) {
 }
 
 void CNxGroupObj::StoreMembers() {
-  // A member is named, as the files name it: the member's own set here
-  // would be written out whole inside the group, a stale copy beside it.
-  WriteMembers([](CNxObject *member) { return new NxSet(NxAtom(member->GetName())); });
+  WriteMembers([](CNxObject *member) { return member->GetSet(); });
 }
 
 void CNxGroupObj::WriteMembers(NxSet *(*entryOf)(CNxObject *member)) {

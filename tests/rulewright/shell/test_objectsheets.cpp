@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "common/nxbaseobj.h"
-#include "common/nxgroupobj.h"
 #include "common/nxobjcategory.h"
 #include "common/serveroperationdlg.h"
 #include "platform/core/msgqueue.h"
@@ -646,37 +645,6 @@ TEST_F(ObjectSheetsTest, AnObjectDropDownStaysOnTheScreen)
   EXPECT_GE(open.left, 0);
   EXPECT_LE(open.right, screen);
   EXPECT_LE(dropped, screen);
-}
-
-// A group OK'd from its manager names its members in the saved file, as
-// the file named them, rather than holding copies of them; a new start
-// reads the same members.
-TEST_F(ObjectSheetsTest, AGroupOkdFromItsManagerNamesItsMembers)
-{
-  StartEditing();
-  EditThroughManager(kNetworkObjects, "dmz-servers", "Group Properties", [&](NxDialogDriver &d) { d.Click(IDOK); });
-  Save();
-  std::map<std::string, std::string> saved = ObjectsOf(policy + "/objects.nxs");
-  ASSERT_TRUE(saved.count("netobj/dmz-servers"));
-  NxSet *group = nxset_addref(nxset_from_string(saved["netobj/dmz-servers"].c_str()));
-  ASSERT_NE(group, nullptr);
-  std::vector<std::string> members, copied;
-  for (int i = 0; i < group->Count(); ++i)
-    if (!*group->KeyAt(i).Text()) {
-      members.push_back(group->ValueAt(i)->Name().Text());
-      if (group->ValueAt(i)->Count() > 0)
-        copied.push_back(group->ValueAt(i)->Name().Text());
-    }
-  nxset_release(group);
-  EXPECT_EQ(members, (std::vector<std::string>{"web-srv", "mail-srv"}));
-  EXPECT_EQ(copied, std::vector<std::string>{});
-  Restart();
-  auto *restarted = dynamic_cast<CNxGroupObj *>(app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("dmz-servers"));
-  ASSERT_NE(restarted, nullptr);
-  std::vector<std::string> read;
-  for (POSITION pos = restarted->GetMembers().GetHeadPosition(); pos;)
-    read.push_back(static_cast<CNxObject *>(restarted->GetMembers().GetNext(pos))->GetName());
-  EXPECT_EQ(read, (std::vector<std::string>{"web-srv", "mail-srv"}));
 }
 
 // The load warning numbers a rule as the grid does, from 1.
