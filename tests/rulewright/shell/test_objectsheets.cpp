@@ -647,6 +647,31 @@ TEST_F(ObjectSheetsTest, AnObjectDropDownStaysOnTheScreen)
   EXPECT_LE(dropped, screen);
 }
 
+// Objects opened from a manager and cancelled, or OK'd, keep their places:
+// the users file is written in the order it was read.
+TEST_F(ObjectSheetsTest, EditedObjectsKeepTheirPlaceInTheirFiles)
+{
+  StartEditing();
+  auto order = [this] {
+    std::vector<std::string> names;
+    CNxObjectCategory *users = app->GetStore()->GetUsers(3);
+    CNxObject *object = nullptr;
+    for (POSITION pos = users->GetStartPosition(); pos;) {
+      users->GetNextObject(pos, object);
+      names.push_back(object->GetName());
+    }
+    return names;
+  };
+  std::vector<std::string> before = order();
+  ASSERT_GE(before.size(), 4u);
+  EditThroughManager(kUsers, "alice", "User Properties", [](NxDialogDriver &d) { d.Click(IDCANCEL); });
+  EditThroughManager(kUsers, "ops", "Group Properties", [](NxDialogDriver &d) { d.Click(IDOK); });
+  EXPECT_EQ(order(), before);
+  Save();
+  Restart();
+  EXPECT_EQ(order(), before);
+}
+
 // The load warning numbers a rule as the grid does, from 1.
 TEST_F(ObjectSheetsTest, TheLoadWarningNumbersRulesAsTheGridDoes)
 {
