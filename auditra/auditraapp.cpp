@@ -133,7 +133,9 @@ BOOL CAuditraApp::InitInstance()
     m_login.password = std::move(taken);
     m_login.dialogNeeded = false;
   }
-  if (m_login.password.IsEmpty())
+  // A local record file needs no login: the policy editor on a local
+  // policy starts the viewer with an empty password.
+  if (m_login.password.IsEmpty() && m_login.server != "*local")
     m_login.dialogNeeded = true;
   // The document loads the default selection file; without it the program ends.
   OnFileNew();

@@ -85,9 +85,12 @@ bool LoadLocalList(const CString &path, NxSet *definitions, Create create) {
 }  // namespace
 
 int CNxObjectStore::SendConfObjects() {
+  // Nothing to send says nothing: "Saving objects..." would stay in the
+  // status bar although nothing was saved.
+  if (!m_objectsModified) return 1;
   m_statusHandler->BeginSaveObjects();
   int result = 1;
-  if (m_objectsModified) {
+  {
     CNxSession *session = Session();
     CNxSetSource *source = nullptr;
     int ok = 0;

@@ -213,6 +213,24 @@ void CNxDataExchange::FailText(const char *text)
   dx->Fail();
 }
 
+namespace {
+
+// A refused number's message: the field's label and what it takes (the
+// range, else a whole number), so that the person knows what to type.
+[[noreturn]] void FailNumber(CNxDataExchange &x, int label, bool ranged, long low, long high, bool hex = false)
+{
+  CString text = x.MessageWithLabel(NXX_MSG_VALUE_INVALID, label);
+  if (ranged && hex)
+    text.AppendFormat("\nEnter a number from 0x%lX to 0x%lX.", low, high);
+  else if (ranged)
+    text.AppendFormat("\nEnter a number from %ld to %ld.", low, high);
+  else
+    text += "\nEnter a whole number.";
+  x.FailText(text);
+}
+
+}  // namespace
+
 // ---- range ----------------------------------------------------------------------
 
 void CNxDataExchange::SetRange(int low, int high)
@@ -363,6 +381,8 @@ int CNxDataExchange::ValidateText(CString &text, DWORD flags, int label)
     else if (flags & NXX_DATE_DMY)
       valid = ParseDateDMonY(t, nullptr);
   }
+  if (!valid && (flags & NXX_NUMBER) && (rangeOn || !(flags & NXX_OPERATORS)))
+    FailNumber(*this, label, rangeOn, rangeLow, rangeHigh);
   if (!valid)
     Fail(NXX_MSG_VALUE_INVALID, label);
   return 1;
@@ -518,9 +538,10 @@ void CNxDataExchange::DDV_NumberRange(int edit, int minimum, int maximum, DWORD 
   CString t = WindowText(edit);
   if (t.IsEmpty())
     return;
-  long v = (flags == NXX_HEX || (flags & NXX_HEX_SPI)) ? ParseHex(t) : std::strtol(t, nullptr, 10);
+  const bool hex = flags == NXX_HEX || (flags & NXX_HEX_SPI);
+  long v = hex ? ParseHex(t) : std::strtol(t, nullptr, 10);
   if (v < minimum || v > maximum)
-    Fail(NXX_MSG_VALUE_INVALID);
+    FailNumber(*this, 0, true, minimum, maximum, hex);
 }
 
 void CNxDataExchange::DDV_TimeRange(int fromEdit, int toEdit)

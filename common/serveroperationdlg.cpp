@@ -333,3 +333,12 @@ BOOL COperationReportDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void COperationReportDlg::OnTimer(UINT_PTR) { End(); }
+
+BOOL COperationReportDlg::PreTranslateMessage(MSG *msg) {
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+    if (m_buttonMode == MODE_CLOSE)
+      End();
+    return TRUE;
+  }
+  return CDialog::PreTranslateMessage(msg);
+}

@@ -153,6 +153,9 @@ public:
   void OnButton();
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   void OnTimer(UINT_PTR id) override;
+  // Enter closes a finished report, wherever the focus is; while the
+  // operation runs it does nothing (it never aborts by accident).
+  BOOL PreTranslateMessage(MSG *msg) override;
 
   CString m_caption;
   int m_buttonMode;

@@ -296,14 +296,12 @@ void RwExchangeBinding(CNxDataExchange &x, const RwPropBinding &row)
       ::DDX_Text(x.dx, row.control, value);
       DDV_MinMaxInt(x.dx, value, 0, row.high);
     }
-    // A failure names the label when there is one, so its range goes with
-    // the field's own check.
-    if (ranged && row.label)
+    // The field's own check keeps the range, so that a refusal names the
+    // field and the range it takes.
+    if (ranged)
       x.SetRange(row.low, row.high);
     x.DDX_Text(row.control, row.key, NXX_NUMBER | row.flags, row.label);
     x.ClearRange();
-    if (ranged && !row.label)
-      x.DDV_NumberRange(row.control, row.low, row.high, 0);
     break;
   }
   case RWP_TEXT:

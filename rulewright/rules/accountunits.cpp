@@ -17,10 +17,17 @@ void RwSetAccountUnitUsersDialog(void (*run)(CWnd *parent)) { g_run = run; }
 
 bool RwHasAccountUnitUsersDialog() { return g_run != nullptr; }
 
+bool RwAccountManagementConfigured()
+{
+  return RegGetAccountManagementValue("AppPath") && RegGetAccountManagementValue("JavaProg") &&
+         RegGetAccountManagementValue("JavaArgs");
+}
+
 bool RwAccountUnitUsersEnabled()
 {
   CEditorHost *host = RwGetEditorHost();
-  if (!g_run || (host && host->IsTargetStoreActive()))
+  // Without the program the command could only say it is missing: greyed.
+  if (!g_run || (host && host->IsTargetStoreActive()) || !RwAccountManagementConfigured())
     return false;
   CNxObjectStore *store = host ? host->GetStore() : GetObjectStore();
   const char *ldap = store ? store->GetProperty("nxldap_UseLDAP") : nullptr;
@@ -30,8 +37,7 @@ bool RwAccountUnitUsersEnabled()
 void RwRunAccountUnitUsers(CWnd *parent)
 {
   NxAddAccountManagementResources();
-  if (!RegGetAccountManagementValue("AppPath") || !RegGetAccountManagementValue("JavaProg") ||
-      !RegGetAccountManagementValue("JavaArgs")) {
+  if (!RwAccountManagementConfigured()) {
     AfxMessageBox(IDS_AU_NO_ACCOUNT_REGISTRY, MB_OK);
     return;
   }

@@ -9,8 +9,12 @@ class CWnd;
 // Installs the dialog's runner (null: none, the command is grey).
 void RwSetAccountUnitUsersDialog(void (*run)(CWnd *parent));
 bool RwHasAccountUnitUsersDialog();
-// The command can run: the dialog is installed, LDAP account management is
-// on in the store's properties and no target store is active.
+// The account-management program is configured: its registry values
+// (AppPath, JavaProg, JavaArgs) are all there.
+bool RwAccountManagementConfigured();
+// The command can run: the dialog is installed, the account-management
+// program is configured, LDAP account management is on in the store's
+// properties and no target store is active.
 bool RwAccountUnitUsersEnabled();
 // The command: without the account-management program's registry values
 // (AppPath, JavaProg, JavaArgs) message 61717 and no dialog; else the dialog.

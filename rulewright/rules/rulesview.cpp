@@ -1341,6 +1341,33 @@ void CNxRulesView::MakeNewRowCurrent(int row, int markFrom)
   int count = GetRuleCount();
   for (int r = markFrom; r >= 0 && r < count; ++r)
     GetRuleLayout(r)->entry[RuleRowLayout::kNumberChanged] = 1;
+  // A new rule out of sight (at the bottom of a long rule base) is brought
+  // into view: the person sees the row that was added.
+  if (!m_hWnd || !IsLoaded() || RwGridMode() == RW_MODE_VLAN)
+    return;
+  CDC dc;
+  if (dc.CreateCompatibleDC(nullptr))
+    LayOut(&dc);
+  CRect cell = GetCellRect(row, m_currentColumn);
+  // A row not painted yet has no height: it takes its neighbour's.
+  if (cell.Height() <= 0) {
+    CRect next = GetCellRect(row > 0 ? row - 1 : row + 1, m_currentColumn);
+    cell.bottom = cell.top + std::max(20, int(next.Height()));
+    // The scroll range holds the row before the paint measures it.
+    SetExtent(m_contentWidth, std::max(m_contentHeight, int(cell.bottom) + 4));
+  }
+  CPoint scroll = GetScrollPosition();
+  CRect client;
+  GetClientRect(&client);
+  int y = scroll.y;
+  if (cell.bottom > scroll.y + client.Height())
+    y = cell.bottom - client.Height();
+  if (cell.top < y)
+    y = cell.top;
+  if (y != scroll.y) {
+    ScrollToPosition(CPoint(scroll.x, std::max(0, y)));
+    Invalidate(TRUE);
+  }
 }
 
 void CNxRulesView::InsertRuleAt(int position)

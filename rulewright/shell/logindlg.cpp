@@ -141,6 +141,12 @@ BOOL CAboutDlg::OnInitDialog()
     GetWindowRect(&r);
     MoveWindow(r.left, r.top, m_width, m_height);
   }
+  // The picture carries no words: the program's name is drawn over it.
+  UINT product = global                      ? UINT(IDS_GLOBAL_EDITOR_TITLE)
+                 : mode == RW_MODE_ROUTERS ? UINT(IDS_ABOUT_PRODUCT_ROUTERS)
+                 : mode == RW_MODE_VLAN    ? UINT(IDS_ABOUT_PRODUCT_VLAN)
+                                           : UINT(IDS_ABOUT_PRODUCT);
+  AfxLoadString(product, m_product);
   CString format;
   AfxLoadString(IDS_BUILD, format);
   m_build.Format(format, RwBuildVersion());
@@ -160,6 +166,10 @@ void CAboutDlg::OnPaint()
   }
   // Centred at each point, three times for an embossed look.
   dc.SetBkMode(TRANSPARENT);
+  // The program's name, on the silver band under the build's lines.
+  int nameHalf = dc.GetTextExtent(m_product).cx / 2;
+  dc.SetTextColor(RGB(0, 0, 128));
+  dc.TextOut(270 - nameHalf, 176, m_product);
   int half = dc.GetTextExtent(m_build).cx / 2;
   const struct {
     int x, y;

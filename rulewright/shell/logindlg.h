@@ -46,6 +46,7 @@ public:
   void OnPaint() override;
 
   CString m_build;
+  CString m_product;  // the program's name, drawn over the picture
   CBitmap m_picture;
   int m_width = 0, m_height = 0;
 };

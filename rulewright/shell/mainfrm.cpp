@@ -11,6 +11,7 @@
 #include "platform/core/msgbox.h"
 #include "platform/qt/afxids.h"
 #include "platform/qt/winutil.h"
+#include "rules/accountunits.h"
 #include "rules/rulesdoc.h"
 #include "shell/res/rwres.h"
 #include "shell/rulewright.h"
@@ -275,8 +276,7 @@ void CMainFrame::OnUsers()
 
 void CMainFrame::OnAccountUnitUsers()
 {
-  if (RegGetAccountManagementValue("AppPath") && RegGetAccountManagementValue("JavaProg") &&
-      RegGetAccountManagementValue("JavaArgs")) {
+  if (RwAccountManagementConfigured()) {
     if (s_runAccountUnitUsers)
       s_runAccountUnitUsers();
   } else {
@@ -295,8 +295,10 @@ void CMainFrame::OnUpdateAccountUnitUsers(CCmdUI *cmdUI)
   CRulewrightApp *app = RwGetApp();
   CNxObjectStore *store = app ? app->GetStore() : nullptr;
   const char *ldap = store ? store->GetProperty("nxldap_UseLDAP") : nullptr;
+  // Without the account-management program the command could only say it
+  // is missing: greyed.
   cmdUI->Enable(s_runAccountUnitUsers && app && !app->IsTargetStoreActive() && ldap &&
-                CString(ldap).CompareNoCase("true") == 0);
+                CString(ldap).CompareNoCase("true") == 0 && RwAccountManagementConfigured());
 }
 
 void CMainFrame::OnUpdateServerPane(CCmdUI *cmdUI)

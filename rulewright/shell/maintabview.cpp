@@ -412,10 +412,37 @@ void CNorvaneMainTabView::RefreshTabs()
     if (kind >= 0)
       RenameView(m_views[i], TitleOfKind(kind));
   }
+  // Without a tab the tab control would cover the words that say why.
+  if (m_tabCtrl.m_hWnd)
+    m_tabCtrl.ShowWindow(m_views.empty() ? SW_HIDE : SW_SHOW);
   CRect client;
   GetClientRect(&client);
   SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(client.Width()), WORD(client.Height())));
   Invalidate();
+}
+
+void CNorvaneMainTabView::OnDraw(CDC *dc)
+{
+  if (!m_views.empty())
+    return;
+  CString text;
+  AfxLoadString(IDS_NO_POLICY_RIGHTS, text);
+  CRect client;
+  GetClientRect(&client);
+  dc->SetBkMode(TRANSPARENT);
+  dc->SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
+  // One line per part, centred, from a third of the way down.
+  int y = client.Height() / 3;
+  for (int start = 0; start <= text.GetLength();) {
+    int end = text.Find('\n', start);
+    if (end < 0)
+      end = text.GetLength();
+    CString line = text.Mid(start, end - start);
+    CSize size = dc->GetTextExtent(line.IsEmpty() ? CString(" ") : line);
+    dc->TextOut((client.Width() - size.cx) / 2, y, line);
+    y += size.cy + 4;
+    start = end + 1;
+  }
 }
 
 void CNorvaneMainTabView::OnTabActivated(int, CView *view)

@@ -121,6 +121,9 @@ public:
   int KindOfView(const CView *view) const;
   // The views made by CreatePolicyTabs, in the order they were made.
   int GetPolicyViewCount() const { return int(m_policyViews.size()); }
+  // With no policy kind to show (a user without policy rights) the window
+  // says why it is empty.
+  void OnDraw(CDC *dc) override;
 
 protected:
   void OnTabActivated(int index, CView *view) override;

@@ -245,6 +245,14 @@ BOOL CPolicyTextDlg::OnInitDialog() {
   return TRUE;
 }
 
+BOOL CPolicyTextDlg::PreTranslateMessage(MSG *msg) {
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+    OnOK();
+    return TRUE;
+  }
+  return CDialog::PreTranslateMessage(msg);
+}
+
 void CPolicyTextDlg::DoDataExchange(CDataExchange *dx) {
   CDialog::DoDataExchange(dx);
   DDX_Text(dx, IDC_POLICY_TEXT, m_text);

@@ -47,6 +47,9 @@ class CPolicyTextDlg : public CDialog {
 public:
   CPolicyTextDlg(const char *caption, CWnd *parent);
   BOOL OnInitDialog() override;
+  // Enter closes the window wherever the focus is: its text is read-only,
+  // so the key has nothing else to do there.
+  BOOL PreTranslateMessage(MSG *msg) override;
   void DoDataExchange(CDataExchange *dx) override;
   CString m_caption;
   CString m_text;

@@ -485,6 +485,17 @@ TEST_F(AuditraTest, LocalModeShowsTheLocalFileAndSendsNothing)
   EXPECT_EQ(Frame()->m_modeCombo.GetCurSel(), 0);
 }
 
+// The policy editor on a local policy starts the viewer as "connect *local
+// USER" with an empty password: the viewer opens its local file at once,
+// with no login window (an unscripted window fails the test).
+TEST_F(AuditraTest, LocalModeFromTheEditorAsksNoLogin)
+{
+  ASSERT_TRUE(Start({"connect", "*local", "admin", ""}));
+  EXPECT_TRUE(app->IsLocal());
+  EXPECT_NE(Frame(), nullptr);
+  EXPECT_TRUE(server.Requests().empty());
+}
+
 TEST_F(AuditraTest, LocalModeWithoutTheFileShowsAnEmptyPage)
 {
   ASSERT_TRUE(Start({"connect", "*local", "me", "pw"}));

@@ -45,7 +45,7 @@ TEST_F(StoreSaveLocal, NothingChangedWritesNothing) {
   EXPECT_EQ(1, store->SaveAll());
   EXPECT_EQ(kObjects, folder.read("objects.nxs"));
   EXPECT_FALSE(folder.exists("objects.old"));
-  EXPECT_EQ((std::vector<std::string>{"BeginSaveObjects", "EndSaveObjects"}), steps);
+  EXPECT_EQ(std::vector<std::string>{}, steps) << "no save step is shown when nothing is saved";
 }
 
 TEST_F(StoreSaveLocal, ChangeReplacesFileKeepingBackupAndMode) {

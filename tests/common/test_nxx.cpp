@@ -104,6 +104,9 @@ protected:
 TEST_F(NxxTest, TextFieldsValidateAndStore)
 {
   const char *kInvalid = "Value is not valid! : Port";  // every field here has the label
+  // A refused number names what the field takes: its range, else a whole number.
+  const char *kOutOfRange = "Value is not valid! : Port\nEnter a number from 1 to 10.";
+  const char *kNotNumber = "Value is not valid! : Port\nEnter a whole number.";
   struct Case {
     DWORD flags;
     bool range;  // 1 to 10
@@ -112,23 +115,23 @@ TEST_F(NxxTest, TextFieldsValidateAndStore)
     const char *message;  // the box shown when refused
   } cases[] = {
       {NXX_NUMBER, false, " 12 ", "12", nullptr},
-      {NXX_NUMBER, true, "12", nullptr, kInvalid},
+      {NXX_NUMBER, true, "12", nullptr, kOutOfRange},
       {NXX_NUMBER, true, "10", "10", nullptr},
-      {NXX_NUMBER, true, "0", nullptr, kInvalid},
-      {NXX_NUMBER, true, "<11", nullptr, kInvalid},  // operators need their flag
-      {NXX_NUMBER, false, "1a", nullptr, kInvalid},
-      {NXX_NUMBER, false, "99999999999", nullptr, kInvalid},
+      {NXX_NUMBER, true, "0", nullptr, kOutOfRange},
+      {NXX_NUMBER, true, "<11", nullptr, kOutOfRange},  // operators need their flag
+      {NXX_NUMBER, false, "1a", nullptr, kNotNumber},
+      {NXX_NUMBER, false, "99999999999", nullptr, kNotNumber},
       {NXX_NUMBER | NXX_OPERATORS, true, "<11", "<11", nullptr},
       {NXX_NUMBER | NXX_OPERATORS, true, ">0", ">0", nullptr},
-      {NXX_NUMBER | NXX_OPERATORS, true, "<1", nullptr, kInvalid},
-      {NXX_NUMBER | NXX_OPERATORS, true, ">10", nullptr, kInvalid},
+      {NXX_NUMBER | NXX_OPERATORS, true, "<1", nullptr, kOutOfRange},
+      {NXX_NUMBER | NXX_OPERATORS, true, ">10", nullptr, kOutOfRange},
       {NXX_NUMBER | NXX_OPERATORS, true, "3-7", "3-7", nullptr},
-      {NXX_NUMBER | NXX_OPERATORS, true, "7-3", nullptr, kInvalid},
-      {NXX_NUMBER | NXX_OPERATORS, true, "-5", nullptr, kInvalid},
-      {NXX_NUMBER | NXX_OPERATORS, true, "5-", nullptr, kInvalid},
-      {NXX_NUMBER | NXX_OPERATORS, true, "<", nullptr, kInvalid},
-      {NXX_NUMBER | NXX_OPERATORS, true, "5<", nullptr, kInvalid},
-      {NXX_NUMBER | NXX_OPERATORS, true, "<5-6", nullptr, kInvalid},
+      {NXX_NUMBER | NXX_OPERATORS, true, "7-3", nullptr, kOutOfRange},
+      {NXX_NUMBER | NXX_OPERATORS, true, "-5", nullptr, kOutOfRange},
+      {NXX_NUMBER | NXX_OPERATORS, true, "5-", nullptr, kOutOfRange},
+      {NXX_NUMBER | NXX_OPERATORS, true, "<", nullptr, kOutOfRange},
+      {NXX_NUMBER | NXX_OPERATORS, true, "5<", nullptr, kOutOfRange},
+      {NXX_NUMBER | NXX_OPERATORS, true, "<5-6", nullptr, kOutOfRange},
       {0, false, "  a b  ", "  a b  ", nullptr},
       {NXX_REQUIRED, false, " x ", " x ", nullptr},
       {NXX_REQUIRED, false, "   ", nullptr, "Value is required! : Port"},
@@ -196,7 +199,7 @@ TEST_F(NxxTest, EmptyNumberSwitchesTheRangeOffUntilTheNextSetRange)
   EXPECT_STREQ(Get("a"), "");
   EXPECT_STREQ(Get("b"), "99");
   EXPECT_FALSE(Has("c"));
-  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"Value is not valid!"});
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"Value is not valid!\nEnter a number from 1 to 10."});
   EXPECT_EQ(CWnd::GetFocus(), dlg.GetDlgItem(IDC_FIELD3));
 }
 
@@ -258,7 +261,7 @@ TEST_F(NxxTest, FailingFieldKeepsTheModalDialogOpenWithItsTextSelected)
   EXPECT_EQ(modal.DoModal(), IDOK);
   EXPECT_STREQ(Get("name"), "gw");
   EXPECT_STREQ(Get("port"), "99");
-  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"Value is not valid! : Port"});
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"Value is not valid! : Port\nEnter a number from 1 to 100."});
 }
 
 TEST_F(NxxTest, LongPasswordsAndHiddenValuesRoundTripWhole)

@@ -70,7 +70,8 @@ const NxDlgItem kClauseItems[] = {
     {IDC_CLAUSE_ALL, NX_CTL_BUTTON, "a&ll", BS_AUTORADIOBUTTON, 200, 29, 70, 10},
     {IDC_STATIC, NX_CTL_STATIC, "of the objects below:", WS_GROUP, 276, 21, 90, 8},
     {IDC_STATIC, NX_CTL_STATIC, "Not in Li&st:", 0, 7, 58, 100, 8},
-    {IDC_CLAUSE_OUT, NX_CTL_LISTBOX, "", kObjectList, 7, 68, 150, 90},
+    // The objects to choose from in name order; the chosen keep theirs.
+    {IDC_CLAUSE_OUT, NX_CTL_LISTBOX, "", kObjectList | LBS_SORT, 7, 68, 150, 90},
     {IDC_CLAUSE_ADD, NX_CTL_BUTTON, "&Add   >", BS_PUSHBUTTON | WS_TABSTOP, 166, 92, 48, 14},
     {IDC_CLAUSE_REMOVE, NX_CTL_BUTTON, "<  &Remove", BS_PUSHBUTTON | WS_TABSTOP, 166, 112, 48, 14},
     {IDC_STATIC, NX_CTL_STATIC, "&In List:", 0, 223, 58, 100, 8},

@@ -58,6 +58,12 @@ const NxStringResource kStrings[] = {
     {IDS_ABOUT_ROUTERS, "About Palisor"},
     {IDS_BACKUP_FAILED, "Failed to create backup files. Verify you have free disk space on the management server."},
     {IDS_BUILD, "Build: %s"},
+    {IDS_ABOUT_PRODUCT, "Norvane Policy Editor"},
+    {IDS_ABOUT_PRODUCT_ROUTERS, "Palisor Security Policy"},
+    {IDS_ABOUT_PRODUCT_VLAN, "VLAN Authentication"},
+    {IDS_NO_POLICY_RIGHTS, "No policy is shown.\nThis user has no permission to read or edit the Security, "
+                           "Bandwidth or Compression policy.\nAsk the administrator of the management server for "
+                           "policy permissions."},
     {IDS_PERMISSIONS_REDUCED, "Server's database is being used. Permissions temporarily reduced to read only."},
     {IDS_NOT_AUTHORIZED, "User's not authorized to access Policy Editor"},
     {IDS_ABOUT_GLOBAL, " &About Global  Policy Editor..."},

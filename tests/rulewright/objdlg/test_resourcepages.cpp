@@ -295,7 +295,7 @@ TEST_F(ResourcePageTest, TheMailSizeLimit)
     });
     EXPECT_EQ(result, c.saved ? 1 : 2);
     if (!c.saved) {
-      EXPECT_EQ(LastBox(), "Value is not valid! : Don't Accept Mail Larger Than");
+      EXPECT_EQ(LastBox(), "Value is not valid! : Don't Accept Mail Larger Than\nEnter a number from 1 to 2000000.");
     } else if (*c.text) {
       EXPECT_EQ(Attr(smtp, "maxsize"), c.text);
     }

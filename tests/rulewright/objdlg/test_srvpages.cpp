@@ -23,14 +23,14 @@ TEST_F(ServicePageTest, TcpPortsAreCheckedAgainstTheRangeWithTheirOperators)
     const char *message;  // null: saved
   } cases[] = {
       {"80", nullptr},
-      {"0", "Value is not valid! : Port"},
-      {"65536", "Value is not valid! : Port"},
+      {"0", "Value is not valid! : Port\nEnter a number from 1 to 65535."},
+      {"65536", "Value is not valid! : Port\nEnter a number from 1 to 65535."},
       {"<2", nullptr},
-      {"<1", "Value is not valid! : Port"},
+      {"<1", "Value is not valid! : Port\nEnter a number from 1 to 65535."},
       {">65534", nullptr},
-      {">65535", "Value is not valid! : Port"},
+      {">65535", "Value is not valid! : Port\nEnter a number from 1 to 65535."},
       {"10-20", nullptr},
-      {"20-10", "Value is not valid! : Port"},
+      {"20-10", "Value is not valid! : Port\nEnter a number from 1 to 65535."},
       {"", "Value is required! : Port"},
   };
   CNxObject *service = Tcp(kTcp);
@@ -308,7 +308,7 @@ TEST_F(ServicePageTest, PortRangesAreTcpByDefaultAndMayNotRunBackwards)
   } cases[] = {
       {"100", "99", "Invalid port range!"},
       {"", "99", "Value is required! : First Port"},
-      {"100", "70000", "Value is not valid! : Last Port"},
+      {"100", "70000", "Value is not valid! : Last Port\nEnter a number from 1 to 65535."},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.message);

@@ -286,8 +286,8 @@ TEST_F(SecurityServers, HostAndPortAreRequired)
   } cases[] = {
       {"", "80", "Value is required! : Host"},
       {"h", "", "Value is required! : Port"},
-      {"h", "65536", "Value is not valid! : Port"},
-      {"h", "0", "Value is not valid! : Port"},
+      {"h", "65536", "Value is not valid! : Port\nEnter a number from 1 to 65535."},
+      {"h", "0", "Value is not valid! : Port\nEnter a number from 1 to 65535."},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.message);

@@ -114,7 +114,11 @@ TEST_F(EncryptionPage, TheChecksComeInTheirOrder)
        IDC_ENC_IPSEC_RENEG},
       {"IKE", {{IDC_ENC_IKE_RENEG, "1441"}}, "Error: Value Should be between 10 and 1440.", IDC_ENC_IKE_RENEG},
       {"SPI 2FF to ffff", {{IDC_ENC_SPI_FROM, "2FF"}, {IDC_ENC_SPI_TO, "ffff"}}, "", 0},
-      {"SPI ffff to 100", {{IDC_ENC_SPI_FROM, "ffff"}, {IDC_ENC_SPI_TO, "100"}}, "Value is not valid!", IDC_ENC_SPI_TO},
+      // The end of the range may not come before its start.
+      {"SPI ffff to 100",
+       {{IDC_ENC_SPI_FROM, "ffff"}, {IDC_ENC_SPI_TO, "100"}},
+       "Value is not valid!\nEnter a number from 0xFFFF to 0xFFFF.",
+       IDC_ENC_SPI_TO},
       {"SPI below 100", {{IDC_ENC_SPI_FROM, "ff"}}, "Value is not valid!", IDC_ENC_SPI_FROM},
   };
   for (const Case &c : cases) {

@@ -321,7 +321,7 @@ TEST_F(FeaturePages, DesktopExpiryFollowsItsChoice)
   });
   EXPECT_TRUE(enabled);
   EXPECT_TRUE(disabledAgain);
-  EXPECT_EQ(Texts(), std::vector<std::string>{"Value is not valid!"});
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Value is not valid!\nEnter a number from 15 to 10080."});
   EXPECT_EQ(Prop("desktop_to_expire_passwords"), "false");
   EXPECT_EQ(Prop("desktop_password_expiry"), "10080");
 }

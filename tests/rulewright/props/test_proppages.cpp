@@ -165,12 +165,18 @@ TEST_F(PropertyPages, NumbersKeepTheirRanges)
       EXPECT_EQ(focus, row->control);
       ASSERT_EQ(boxes.Shown().size(), 1u);
       std::string text = boxes.Shown()[0].text;
-      // The refusal names the field when the page labels it.
-      const std::string named = "Value is not valid! : ";
-      EXPECT_TRUE(text == "Value is not valid!" ||
-                  (text.size() > named.size() && text.compare(0, named.size(), named) == 0) ||
-                  text == "Please enter an integer between 0 and 65535.")
-          << text;
+      // The refusal names the range the field takes (and the field, where
+      // a label stands beside it).
+      const std::string named = "Value is not valid!";
+      const std::string range =
+          "\nEnter a number from " + std::to_string(row->low) + " to " + std::to_string(row->high) + ".";
+      const bool integerBox =
+          row->integerFirst && text == "Please enter an integer between 0 and " + std::to_string(row->high) + ".";
+      if (!integerBox) {
+        EXPECT_EQ(text.compare(0, named.size(), named), 0) << probe.key << ": " << text;
+        EXPECT_GE(text.size(), named.size() + range.size()) << probe.key << ": " << text;
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), range.size())), range) << probe.key << ": " << text;
+      }
     }
     boxes.Clear();
   }

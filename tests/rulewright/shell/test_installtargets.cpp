@@ -16,6 +16,8 @@
 #include "platform/core/msgqueue.h"
 #include "platform/test/uidriver.h"
 #include "common/policywarning.h"
+#include "platform/qt/listctrl.h"
+#include "shell/res/rwopenpolicyres.h"
 #include "shell/installdlg.h"
 #include "shell/installrun.h"
 #include "tests/rulewright/support/appfixture.h"
@@ -23,7 +25,7 @@
 
 namespace {
 
-enum : UINT { kInstall = 32772, kUninstall = 32773, kInstallDatabase = 32833 };
+enum : UINT { kInstall = 32772, kUninstall = 32773, kInstallDatabase = 32833, kInstalledPolicies = 32951 };
 
 class InstallTargets : public EditorServerFixture<AppFixture> {
 protected:
@@ -206,6 +208,63 @@ TEST_F(InstallTargets, TheInstallGoesOnlyToTheTickedTargets)
     nxset_release(s);
   for (NxSet *s : commands)
     nxset_release(s);
+}
+
+// A policy installed on the test server is then listed by File > Installed
+// Policies with its target, name, time and status; uninstalling takes it
+// off the list again.
+TEST_F(InstallTargets, AnInstalledPolicyIsListedAfterwards)
+{
+  auto installVia = [&](UINT command) {
+    NxDialogScript script;
+    // Only an install warns about the policy first.
+    if (command == kInstall)
+      script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); });
+    script.Expect(IDD_INSTALL_TARGETS,
+                [&](NxDialogDriver &d) {
+                  auto *dlg = static_cast<CInstallTargetsDlg *>(d.Dialog());
+                  NxUiDriver ui(d.Window());
+                  ui.Click(IDC_CLEAR_ALL);
+                  ui.Click(dlg->m_grid, CellPoint(dlg, 0, 1));  // corp-gw, Security
+                  ui.Click(IDOK);
+                })
+        .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
+          NxUiDriver::SettleUntil([&] { return g_installPending == 0; });
+          NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
+        });
+    NxUiDriver ui(Frame());
+    ASSERT_TRUE(ui.PickMenu(command));
+    EXPECT_EQ(script.Remaining(), 0u);
+  };
+  auto listed = [&]() {
+    std::vector<std::vector<std::string>> rows;
+    NxDialogScript script;
+    script.Expect(IDD_INSTALLED_POLICIES, [&](NxDialogDriver &d) {
+      auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_INSTALLED_LIST));
+      for (int i = 0; list && i < list->GetItemCount(); ++i) {
+        std::vector<std::string> row;
+        for (int column = 0; column < 4; ++column)
+          row.push_back(list->GetItemText(i, column).GetString());
+        rows.push_back(row);
+      }
+      NxUiDriver(d.Window()).Click(IDCANCEL);
+    });
+    NxUiDriver ui(Frame());
+    EXPECT_TRUE(ui.PickMenu(kInstalledPolicies));
+    EXPECT_EQ(script.Remaining(), 0u);
+    return rows;
+  };
+  EXPECT_TRUE(listed().empty()) << "nothing is installed yet";
+  installVia(kInstall);
+  std::vector<std::vector<std::string>> rows = listed();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0], "corp-gw");
+  EXPECT_EQ(rows[0][1], std::string(app->GetRulesDoc()->GetSelectedRuleBaseName(0).GetString()));
+  EXPECT_FALSE(rows[0][2].empty()) << "the install time";
+  EXPECT_EQ(rows[0][3], "Installed");
+
+  installVia(kUninstall);
+  EXPECT_TRUE(listed().empty()) << "uninstalled";
 }
 
 // Install Database: the check list shows its ticks as they change, and the

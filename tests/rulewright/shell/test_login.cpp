@@ -13,6 +13,8 @@
 #include "rules/rulesdoc.h"
 #include "shell/logindlg.h"
 #include "shell/maintabview.h"
+#include "platform/test/recordingdc.h"
+#include "platform/test/uidriver.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/server/src/serverproc.h"
 #include "tests/support/memscan.h"
@@ -390,6 +392,26 @@ TEST_F(EditorLogin, NoBandwidthBitsHideTheBandwidthPolicy)
   EXPECT_EQ(app->GetStore()->GetPermissions() & 0x600u, 0u);
   EXPECT_EQ(app->GetStore()->GetPermissions(), 0x430d0u);
   EXPECT_EQ(TabKinds(), (std::vector<int>{0, 1, 3}));
+}
+
+// A user without policy permissions sees no tab, and the window says why
+// instead of staying blank.
+TEST_F(EditorLogin, AUserWithoutPolicyRightsIsToldWhyTheWindowIsEmpty)
+{
+  boxes.AllowUnscriptedOk(true);
+  ASSERT_TRUE(Start({"connect", "127.0.0.1", "alice", "s3cret-pw"}));
+  EXPECT_EQ(TabKinds(), std::vector<int>{});
+  auto *tabs = dynamic_cast<CNorvaneMainTabView *>(GetMainTabView());
+  ASSERT_NE(tabs, nullptr);
+  app->GetMainFrame()->ShowWindow(SW_SHOW);
+  NxUiDriver::Settle();
+  EXPECT_FALSE(tabs->GetTabCtrl().IsWindowVisible()) << "no empty tab row over the words";
+  CRecordingDC dc(800, 600);
+  tabs->NxDrawInto(&dc);
+  std::string shown;
+  for (const NxDcOp &op : dc.Texts())
+    shown += op.text.GetString();
+  EXPECT_NE(shown.find("no permission to read or edit"), std::string::npos) << shown;
 }
 
 // The login password in the editor's memory: given as the password word, on

@@ -143,11 +143,12 @@ TEST_F(LoginDialog, AboutPerMode)
     unsigned mode;
     int global;
     const char *caption;  // null: the template's
+    const char *product;
   } cases[] = {
-      {0xFFFF, 0, nullptr},
-      {259, 0, "About Palisor"},
-      {1024, 0, "About VLAN Authentication"},
-      {0xFFFF, 1, nullptr},
+      {0xFFFF, 0, nullptr, "Norvane Policy Editor"},
+      {259, 0, "About Palisor", "Palisor Security Policy"},
+      {1024, 0, "About VLAN Authentication", "VLAN Authentication"},
+      {0xFFFF, 1, nullptr, "Norvane Global Policy Editor"},
   };
   CString plainCaption;
   for (auto &c : cases) {
@@ -173,6 +174,14 @@ TEST_F(LoginDialog, AboutPerMode)
       // build text in navy over it.
       d.Window()->ShowWindow(SW_SHOW);
       EXPECT_EQ(NxWindowPixel(d.Window(), 10, 10), RGB(c.global ? 128 : 0, 0, c.global ? 0 : 128)) << "the picture";
+      // The program's name under the build's lines, in every mode.
+      int named = 0;
+      for (int y = 176; y < 192; ++y)
+        for (int x = 180; x < 360; x += 2) {
+          COLORREF p = NxWindowPixel(d.Window(), x, y);
+          named += GetBValue(p) > 90 && GetRValue(p) < 110 && GetGValue(p) < 110;
+        }
+      EXPECT_GT(named, 15) << "the program's name";
       if (c.mode == 0xFFFF && !c.global) {
         int navy = 0;  // the text's strokes (blended at their edges) over the picture's silver band
         for (int y = 140; y < 154; ++y)
@@ -187,6 +196,7 @@ TEST_F(LoginDialog, AboutPerMode)
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(dlg.m_build, CString("Build: ") + RwBuildVersion());
+    EXPECT_EQ(dlg.m_product, c.product);
     EXPECT_GT(dlg.m_width, 426) << "the picture holds the button";
     EXPECT_GT(dlg.m_height, 389);
   }

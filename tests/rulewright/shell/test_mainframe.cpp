@@ -147,6 +147,10 @@ TEST_F(MainFrameTest, UpdateRulesOfTheCommands)
       {"hosted", false, false, false, false, false, true, true, {true, true, true, true, false, false}},
   };
   const UINT ids[] = {32830, 32831, 32961, 32818, 32903, ID_APP_EXIT};
+  // The account-management program is configured throughout.
+  const char *accountKey = "SOFTWARE\\Norvane\\Account Management";
+  for (const char *value : {"AppPath", "JavaProg", "JavaArgs"})
+    ASSERT_TRUE(RegWriteStringHKLM(accountKey, value, "x"));
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     if (c.vlan) {
@@ -201,6 +205,8 @@ TEST_F(MainFrameTest, UpdateRulesOfTheCommands)
   }
 }
 
+// Users on account unit is greyed, in the menu and on the tool bar, until
+// the account-management program is configured; then a pick runs it.
 TEST_F(MainFrameTest, AccountUnitUsersNeedTheAccountManagementValues)
 {
   int runs = 0;
@@ -208,20 +214,22 @@ TEST_F(MainFrameTest, AccountUnitUsersNeedTheAccountManagementValues)
   ASSERT_TRUE(StartLocal());
   // The command reaches the rule view first, which runs the installed dialog.
   RwSetAccountUnitUsersDialog([](CWnd *) { CMainFrame::s_runAccountUnitUsers(); });
-  NxFrameDriver driver(Frame());
+  NxUiDriver ui(Frame());
   const char *key = "SOFTWARE\\Norvane\\Account Management";
   ASSERT_TRUE(RegWriteStringHKLM(key, "AppPath", "/opt/am"));
   ASSERT_TRUE(RegWriteStringHKLM(key, "JavaProg", "am.jar"));
-  boxes.Answer(IDOK);
-  EXPECT_TRUE(driver.Command(32903));
-  ASSERT_EQ(1u, boxes.Shown().size());
-  EXPECT_EQ(boxes.Shown()[0].text,
-            "Can't find account-management configuration in registry.\nPlease re-install account-management software.");
+  NxUiDriver::Settle();
+  EXPECT_FALSE(ui.PickMenu(32903)) << "greyed in the menu";
+  EXPECT_FALSE(ui.PressToolButton(32903)) << "greyed on the tool bar";
   EXPECT_EQ(runs, 0);
+  EXPECT_TRUE(boxes.Shown().empty());
   ASSERT_TRUE(RegWriteStringHKLM(key, "JavaArgs", "-x"));
-  EXPECT_TRUE(driver.Command(32903));
+  NxUiDriver::Settle();
+  EXPECT_TRUE(ui.PickMenu(32903));
   EXPECT_EQ(runs, 1);
-  EXPECT_EQ(1u, boxes.Shown().size());
+  EXPECT_TRUE(ui.PressToolButton(32903));
+  EXPECT_EQ(runs, 2);
+  EXPECT_TRUE(boxes.Shown().empty());
 }
 
 TEST_F(MainFrameTest, UsersManagerSendsTheObjectsFirstAndRestoresTheStatusHandler)
@@ -279,6 +287,41 @@ TEST_F(MainFrameTest, UsersAndTheKeysManagerGiveTheInstalledStatusHandlerBack)
   EXPECT_EQ(store->GetStatusHandler(), installed);
   installed->ShowStatus("Still shown");
   EXPECT_EQ(driver.PaneText(0), "Still shown");
+}
+
+// A rule added at the bottom of a rule base longer than the window is
+// scrolled into view, by the menu and by the tool bar.
+TEST_F(MainFrameTest, ARuleAddedAtTheBottomIsScrolledIntoView)
+{
+  ASSERT_TRUE(StartLocal());
+  Frame()->ShowWindow(SW_SHOW);
+  NxUiDriver ui(Frame());
+  NxUiDriver::Settle();
+  auto *view = dynamic_cast<CNxRulesView *>(app->m_securityRuleView);
+  ASSERT_NE(view, nullptr);
+  auto inSight = [&](int row) {
+    CRect cell = view->GetCellRect(row, 0);
+    CPoint scroll = view->GetScrollPosition();
+    CRect client;
+    view->GetClientRect(&client);
+    return cell.top >= scroll.y && cell.bottom <= scroll.y + client.Height();
+  };
+  view->ScrollToPosition(CPoint(0, 0));
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(i % 2 ? ui.PressToolButton(ID_RULE_ADD_BOTTOM) : ui.PickMenu(ID_RULE_ADD_BOTTOM)) << i;
+    NxUiDriver::Settle();
+    int last = view->GetRuleCount() - 1;
+    CRect cell = view->GetCellRect(last, 0), client;
+    view->GetClientRect(&client);
+    ASSERT_TRUE(inSight(last)) << "rule " << last + 1 << " after " << i + 1 << " additions: cell " << cell.top << "-"
+                               << cell.bottom << ", scroll " << view->GetScrollPosition().y << ", height "
+                               << client.Height();
+  }
+  CRect client;
+  view->GetClientRect(&client);
+  CRect last = view->GetCellRect(view->GetRuleCount() - 1, 0);
+  EXPECT_GT(view->GetScrollPosition().y, 0)
+      << "the rule base is longer than the window: " << client.Height() << " " << last.bottom;
 }
 
 // Print Setup gives the page settings (paper, orientation), not the print

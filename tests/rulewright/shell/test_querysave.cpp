@@ -2,7 +2,10 @@
 // so that it follows the object when the object changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <strings.h>
+#include <vector>
 #include <iterator>
 #include <string>
 
@@ -13,6 +16,7 @@
 #include "rules/model/ruletab.h"
 #include "rules/querydlgs.h"
 #include "rules/rulesview.h"
+#include "platform/test/uidriver.h"
 #include "tests/rulewright/support/appfixture.h"
 
 namespace {
@@ -64,6 +68,64 @@ void NewWebQuery(NxDialogScript &script)
     d.Click(IDC_CLAUSE_ADD);
     d.Click(IDOK);
   });
+}
+
+// The clause dialog's "Not in List" is in name order for every column, and an
+// object taken back out of "In List" goes back to its place.
+TEST_F(QuerySave, TheObjectsNotInTheListAreSortedByName)
+{
+  ASSERT_TRUE(StartLocal());
+  auto texts = [](CListBox *list) {
+    std::vector<std::string> out;
+    for (int i = 0; list && i < list->GetCount(); ++i) {
+      CString text;
+      list->GetText(i, text);
+      out.push_back(text.GetString());
+    }
+    return out;
+  };
+  auto sorted = [](std::vector<std::string> v) {
+    std::stable_sort(v.begin(), v.end(), [](const std::string &a, const std::string &b) {
+      return strcasecmp(a.c_str(), b.c_str()) < 0;
+    });
+    return v;
+  };
+  NxDialogScript script;
+  script.Expect(IDD_RULE_QUERIES, [](NxDialogDriver &d) {
+    NxUiDriver(d.Window()).Click(IDC_QUERIES_NEW);
+    d.Click(IDOK);  // Close
+  });
+  script.Expect(IDD_RULE_QUERY, [](NxDialogDriver &d) {
+    NxUiDriver ui(d.Window());
+    ui.Click(IDC_QUERY_NEW);
+    d.Click(IDCANCEL);
+  });
+  script.Expect(IDD_RULE_QUERY_CLAUSE, [&](NxDialogDriver &d) {
+    NxUiDriver ui(d.Window());
+    auto *out = static_cast<CListBox *>(d.Item(IDC_CLAUSE_OUT));
+    auto *combo = static_cast<CComboBox *>(d.Item(IDC_CLAUSE_COLUMN));
+    ASSERT_TRUE(out && combo);
+    for (int column = 0; column < combo->GetCount(); ++column) {
+      ui.PickComboItem(IDC_CLAUSE_COLUMN, column);
+      std::vector<std::string> shown = texts(out);
+      EXPECT_GT(shown.size(), 1u) << column;
+      EXPECT_EQ(shown, sorted(shown)) << "column " << column;
+    }
+    ui.PickComboItem(IDC_CLAUSE_COLUMN, 1);
+    std::vector<std::string> before = texts(out);
+    ASSERT_GT(before.size(), 2u);
+    ui.ClickRow(IDC_CLAUSE_OUT, 1);
+    ui.Click(IDC_CLAUSE_ADD);
+    auto *in = static_cast<CListBox *>(d.Item(IDC_CLAUSE_IN));
+    ASSERT_EQ(in->GetCount(), 1);
+    ui.ClickRow(IDC_CLAUSE_IN, 0);
+    ui.Click(IDC_CLAUSE_REMOVE);
+    EXPECT_EQ(texts(out), before);
+    d.Click(IDCANCEL);
+  });
+  NxUiDriver ui(app->GetMainFrame());
+  ASSERT_TRUE(ui.PickMenu(ID_RULE_QUERIES));
+  EXPECT_EQ(script.Remaining(), 0u);
 }
 
 TEST_F(QuerySave, AStoredQueryNamesItsObjectsAndFollowsThem)

@@ -15,6 +15,7 @@
 #include "objdlg/res/rwuserres.h"
 #include "platform/core/msgqueue.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
 #include "shell/installdlg.h"
 #include "shell/res/rwinstallres.h"
@@ -118,6 +119,21 @@ TEST_F(UsersManagerTest, TheNewMenuOffersTheKindsAndAUserPerTemplate)
   EXPECT_TRUE(readOnly[1].grayed);
   EXPECT_FALSE(readOnly[2].grayed);
   EXPECT_FALSE(readOnly[4].grayed);
+}
+
+// Manage > Users opened and closed with nothing changed leaves no "Saving
+// objects..." in the status bar: nothing was saved.
+TEST_F(UsersManagerTest, NothingSavedLeavesNoSavingText)
+{
+  ASSERT_TRUE(StartLocal());
+  NxUiDriver ui(app->GetMainFrame());
+  NxDialogScript script;
+  script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); });
+  ASSERT_TRUE(ui.PickMenu(kManageUsers));
+  EXPECT_EQ(script.Remaining(), 0u);
+  NxUiDriver::Settle();
+  NxFrameDriver driver(app->GetMainFrame());
+  EXPECT_NE(driver.PaneText(0), "Saving objects...");
 }
 
 TEST_F(UsersManagerTest, InstallIsOfferedOnlyOnlineWithUserEdit)

@@ -3,6 +3,8 @@
 // the windows that show the results.
 #include <gtest/gtest.h>
 
+#include "platform/test/uidriver.h"
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -217,6 +219,56 @@ TEST_F(VerifyView, VerifyWithNothingTickedCannotGoOn) {
   });
   Run(32771);
   EXPECT_TRUE(server->Requests().empty());
+}
+
+// The text window of View closes on Enter, with the focus in its text, as
+// on its OK.
+TEST_F(VerifyView, TheViewWindowClosesOnEnter) {
+  bool ended = false;
+  NxDialogScript script;
+  script.Expect(IDD_VIEW_POLICY,
+                [](NxDialogDriver &d) {
+                  NxUiDriver ui(d.Window());
+                  ui.Click(IDC_KIND_BANDWIDTH);
+                  ui.Click(IDOK);
+                })
+      .Expect(IDD_POLICY_TEXT, [&](NxDialogDriver &d) {
+        NxUiDriver ui(d.Window());
+        ui.Click(IDC_POLICY_TEXT);
+        ui.KeyIn(IDC_POLICY_TEXT, VK_RETURN);
+        ended = d.Dialog()->IsEnded();
+        if (!ended)
+          d.Click(IDOK);
+      });
+  NxUiDriver frame(app->GetMainFrame());
+  ASSERT_TRUE(frame.PickMenu(32815));
+  EXPECT_EQ(0u, script.Remaining());
+  EXPECT_TRUE(ended) << "Enter closes the window";
+
+  // The compiled security policy's report: Enter does nothing while the
+  // operation runs, and closes the report once it ended.
+  ASSERT_EQ("ok", server->Command("operation subject=view-filter end=control result=accept%20all"));
+  bool openWhileRunning = false, endedOnEnter = false;
+  script.Expect(IDD_VIEW_POLICY, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
+      .Expect(IDD_SERVER_OPERATION,
+              [&](NxDialogDriver &d) {
+                NxUiDriver ui(d.Window());
+                ui.Key(VK_RETURN);
+                openWhileRunning = !d.Dialog()->IsEnded();
+                Wait(d);
+              })
+      .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
+        NxUiDriver ui(d.Window());
+        ui.Click(IDC_REPORT_TEXT);
+        ui.KeyIn(IDC_REPORT_TEXT, VK_RETURN);
+        endedOnEnter = d.Dialog()->IsEnded();
+        if (!endedOnEnter)
+          d.Click(IDC_OPERATION_BUTTON);
+      });
+  ASSERT_TRUE(frame.PickMenu(32815));
+  EXPECT_EQ(0u, script.Remaining());
+  EXPECT_TRUE(openWhileRunning);
+  EXPECT_TRUE(endedOnEnter) << "Enter closes the finished report";
 }
 
 TEST_F(VerifyView, ViewShowsTheBandwidthSetAndTheCompiledSecurityPolicy) {

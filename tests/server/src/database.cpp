@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <strings.h>
 
@@ -175,6 +176,19 @@ void Database::Forget(int client) {
 
 void Database::SetClient(int client, const std::string &user, const std::string &permissions) {
   users_[client] = ClientUser{user, permissions};
+}
+
+void Database::RecordInstallation(int client, const std::string &subject, NxSet *command) {
+  auto user = users_.find(client);
+  std::string who = user != users_.end() && !user->second.name.empty() ? user->second.name
+                                                                         : "client-" + std::to_string(client);
+  time_t now = time(nullptr);
+  struct tm t {};
+  char when[40] = "";
+  localtime_r(&now, &t);
+  strftime(when, sizeof when, "%d%b%Y %H:%M:%S", &t);
+  NxSet *body = command ? command->Find(NxAtom("body")) : nullptr;
+  nxtest::RecordInstallation(dir_, subject, body, file("objects"), who, when);
 }
 
 bool Database::Handle(int client, const std::string &subject, NxSet *command, Answer &out) {

@@ -37,6 +37,9 @@ public:
   bool Registered(int client, const std::string &service) const;
   // The object tables (objects.nxs as it stands now); null when there are none.
   NxSet *ObjectTables() const { return file("objects"); }
+  // An install or uninstall that ended well, recorded for the installed-policy
+  // requests (installedservice.h) under the client's user and the time now.
+  void RecordInstallation(int client, const std::string &subject, NxSet *command);
   // A connection ended (or its number was given to a new one).
   void Forget(int client);
   // The user logged in on a connection: the lock grants the login's

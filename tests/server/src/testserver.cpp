@@ -551,6 +551,15 @@ void Server::answer(Conn &c, const Request &req) {
     if (OperationService::Default(req.subject, req.seq, req.text, op)) {
       found = true;
       after = std::move(op.after);
+      // An install ends well at once here: the installed-policy list shows it.
+      if (impl_->db) {
+        NxSet *command = nxset_from_string(req.text.c_str());
+        if (command) {
+          nxset_addref(command);
+          impl_->db->RecordInstallation(c.fd, req.subject, command);
+          nxset_release(command);
+        }
+      }
     }
   }
   if (!found) {

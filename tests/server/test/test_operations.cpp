@@ -370,3 +370,56 @@ TEST_F(Operations, CertQueryAnswersTheKeyFile) {
 }
 
 }  // namespace
+
+// An install that ends by itself is recorded in the database folder: the
+// installed-policy list names each target with the policy, time, status and
+// user, the target's rule base and objects are kept for Show Policy, and an
+// uninstall takes the target off the list.
+TEST_F(Operations, InstallsAreRecordedForTheInstalledPolicyList) {
+  ResolveFolder database(nullptr);
+  FILE *f = fopen((database.path + "/objects.nxs").c_str(), "w");
+  fputs("(objects :netobj (\n: (gw1 :type (gateway))\n: (gw2 :type (gateway))\n)\n)\n", f);
+  fclose(f);
+  std::string opened = control("database " + database.path);
+  ASSERT_EQ(0u, opened.rfind("ok ", 0)) << opened;
+  Client c(port);
+  c.send("get-installed-candidates", 1, "");
+  stepUntil(1);
+  c.drain();
+  EXPECT_EQ(c.bodies, std::vector<std::string>{"(body :objects ())"}) << "nothing installed yet";
+
+  c.send("install-filter", 2,
+         ":targets (target\n: (gw1 :type (gateway))\n: (gw2 :type (gateway))\n) "
+         ":rule-base (\n:rule (r :action (\n: (drop)\n))\n) :rulename (Standard)");
+  stepUntil(2);
+  c.drain();
+  c.send("get-installed-candidates", 3, "");
+  stepUntil(3);
+  c.drain();
+  ASSERT_EQ(c.bodies.size(), 1u);
+  const std::string &list = c.bodies[0];
+  for (const char *part : {": (gw1 :target (gw1) :policy (Standard) :time (", ":status (Installed) :installed-by (client-",
+                           ": (gw2 :target (gw2) :policy (Standard)"})
+    EXPECT_NE(list.find(part), std::string::npos) << part << " in " << list;
+
+  c.send("load-installed-rulebase", 4, ":target (gw2)");
+  stepUntil(4);
+  c.drain();
+  ASSERT_EQ(c.bodies.size(), 1u);
+  EXPECT_EQ(c.bodies[0], "(body :objects (\"##Standard\" :rule (r :action ( : (drop)))))");
+  c.send("load-target-objects", 5, ":target (gw1)");
+  stepUntil(5);
+  c.drain();
+  ASSERT_EQ(c.bodies.size(), 1u);
+  EXPECT_NE(c.bodies[0].find("(gw2 :type (gateway))"), std::string::npos) << c.bodies[0];
+
+  c.send("uninstall-filter", 6, ":targets (target\n: (gw1 :type (gateway))\n)");
+  stepUntil(6);
+  c.drain();
+  c.send("get-installed-candidates", 7, "");
+  stepUntil(7);
+  c.drain();
+  ASSERT_EQ(c.bodies.size(), 1u);
+  EXPECT_EQ(c.bodies[0].find("gw1"), std::string::npos) << c.bodies[0];
+  EXPECT_NE(c.bodies[0].find(": (gw2 :target (gw2)"), std::string::npos) << c.bodies[0];
+}
