@@ -2,8 +2,11 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+
+#include <algorithm>
 
 #include "platform/qt/ctlinternal.h"
 #include "platform/qt/notify.h"
@@ -19,6 +22,19 @@ public:
   {
     NxNotifyParent(NxRecOf(this), NX_TRIG_USER_DROPDOWN);
     QComboBox::showPopup();
+    // However long its names, the open list stays on the screen.
+    QWidget *popup = view()->window();
+    QScreen *s = screen();
+    if (!popup || popup == window() || !s)
+      return;
+    QRect room = s->availableGeometry(), g = popup->geometry();
+    g.setWidth(std::min(g.width(), room.width()));
+    if (g.right() > room.right())
+      g.moveRight(room.right());
+    if (g.left() < room.left())
+      g.moveLeft(room.left());
+    if (g != popup->geometry())
+      popup->setGeometry(g);
   }
   void hidePopup() override
   {
@@ -247,6 +263,10 @@ int CComboBox::SetDroppedWidth(UINT width)
   QComboBox *c = NxComboWidget(m_hWnd);
   if (!c || width > 32767)
     return CB_ERR;
+  // No wider than the screen: a list as wide as its longest name would
+  // run past it.
+  if (QScreen *s = c->screen())
+    width = std::min(width, UINT(std::max(0, s->availableGeometry().width())));
   m_hWnd->droppedWidth = int(width);
   c->view()->setMinimumWidth(int(width));
   return GetDroppedWidth();

@@ -403,8 +403,17 @@ INT_PTR CPropertySheet::DoModal()
   m_ui->frame->lower();
   m_ui->area = QRect(kMargin + 1, kMargin + tabH + 1, pageW - 2, pageH - 2);
   QObject::connect(m_ui->tabs, &QTabBar::currentChanged, window, [this](int index) {
-    if (m_ui && !m_ui->switching && index >= 0)
-      Activate(index);
+    if (!m_ui || m_ui->switching || index < 0)
+      return;
+    // The bar moved ahead of the pages: it shows the page still up until
+    // that page lets go, so that a refusal's message never stands beside
+    // another tab's name.
+    if (m_active >= 0) {
+      ++m_ui->switching;
+      m_ui->tabs->setCurrentIndex(m_active);
+      --m_ui->switching;
+    }
+    Activate(index);
   });
 
   struct ButtonDef {

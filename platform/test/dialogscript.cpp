@@ -590,6 +590,12 @@ void NxDialogDriver::SelectTab(int index)
   tabs->setCurrentIndex(index);
 }
 
+int NxDialogDriver::ShownTab() const
+{
+  QTabBar *tabs = m_wnd && m_wnd->m_hWnd ? m_wnd->m_hWnd->widget->findChild<QTabBar *>() : nullptr;
+  return tabs ? tabs->currentIndex() : -1;
+}
+
 void NxDialogDriver::CloseBox()
 {
   if (m_wnd && m_wnd->m_hWnd)

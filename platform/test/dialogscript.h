@@ -83,6 +83,7 @@ public:
   void ClickScroll(int id, UINT part);
   void DragThumb(int id, int value);
   void SelectTab(int index);  // a sheet's tab
+  int ShownTab() const;       // the tab a sheet's bar highlights (-1: none)
   // A file dialog's answer: the path typed or picked (null: Cancel).
   void ChooseFile(const char *path);
   // A print dialog's answer: the PDF file to print to (null: Cancel).

@@ -708,6 +708,22 @@ bool ListOpen(QComboBox *combo) { return combo && combo->view() && combo->view()
 
 bool NxUiDriver::ComboListOpen(int id) const { return ListOpen(ComboOf(FindItem(id))); }
 
+CRect NxUiDriver::OpenComboList(int id)
+{
+  QComboBox *combo = ComboOf(Item(id));
+  if (!combo || !combo->isEnabled() || !combo->isVisible())
+    return CRect();
+  QPointer<QComboBox> alive = combo;
+  QPoint arrow = ArrowPoint(combo);
+  SendMouse(combo, QEvent::MouseButtonPress, arrow, Qt::LeftButton);
+  if (alive)
+    SendMouse(combo, QEvent::MouseButtonRelease, arrow, Qt::LeftButton);
+  if (!alive || !ListOpen(combo))
+    return CRect();
+  QRect g = combo->view()->window()->frameGeometry();
+  return CRect(g.left(), g.top(), g.left() + g.width(), g.top() + g.height());
+}
+
 bool NxUiDriver::PickComboItem(int id, int index)
 {
   QComboBox *combo = ComboOf(Item(id));

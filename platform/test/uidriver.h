@@ -103,6 +103,9 @@ public:
   bool PickComboItemByKeys(int id, int index);
   // Whether the combo's list is open now.
   bool ComboListOpen(int id) const;
+  // Opens the list with the mouse and gives where it stands on the screen
+  // (empty when it did not open); the list stays open (Esc closes it).
+  CRect OpenComboList(int id);
 
   // ---- the menu bar and tool bars of a frame (the driver's window or its frame)
   // Picks command id through the menu bar: a click on the sub-menu's title

@@ -540,8 +540,10 @@ void CHostNetObjDlgInterfacesTab::OnGet() {
     if (outcome == NX_OPERATION_FAILED || outcome == NX_OPERATION_OK) {
       COperationReportDlg report(COperationReportDlg::MODE_CLOSE, this, "abort-command");
       report.m_caption = Text(518);
-      report.m_reportText =
-          done.m_resultText.IsEmpty() ? CString("No entries were read from the device.") : done.m_resultText;
+      // A fetch that ended well without entries has only the result's own
+      // name (or set text) to show, which tells a person nothing.
+      bool told = outcome == NX_OPERATION_FAILED && !done.m_resultText.IsEmpty();
+      report.m_reportText = told ? done.m_resultText : CString("No entries were read from the device.");
       report.DoModal();
     }
     return;

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "common/nxbaseobj.h"
@@ -477,6 +478,18 @@ void CAddObjDialog::OnEdit()
     return;
   CNxObjectCategory *category = object->GetCategory();
   CString oldName = object->GetName();
+  // The objects after it, by key: the category's order is the order its
+  // files are written in, which an edit (kept or cancelled) leaves alone.
+  std::vector<std::pair<CString, CNxObject *>> after;
+  bool seen = false;
+  for (POSITION pos = category ? category->GetStartPosition() : nullptr; pos;) {
+    CString key;
+    CNxObject *entry = nullptr;
+    category->GetNextEntry(pos, key, entry);
+    if (seen)
+      after.emplace_back(key, entry);
+    seen = seen || entry == object;
+  }
   if (category)
     category->Remove(object, oldName);
   int wasWizard = (object->GetFlags() & NXOBJ_WIZARD) != 0;
@@ -516,8 +529,10 @@ void CAddObjDialog::OnEdit()
       view->Invalidate();
     }
   }
-  if (category)
-    category->Add(object, nullptr);
+  if (category && category->Add(object, nullptr))
+    for (auto &[key, entry] : after)
+      if (category->Lookup(key) == entry && category->Remove(entry, key))
+        category->Add(entry, key);
   // A renamed object takes its place in the sorted list again.
   int at = m_list.FindObject(object);
   if (at >= 0 && oldName != object->GetName()) {

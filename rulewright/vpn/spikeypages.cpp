@@ -1,5 +1,7 @@
 #include "vpn/spikeypages.h"
 
+#include <strings.h>
+
 #include <cstring>
 
 #include "common/nxbaseobj.h"
@@ -48,6 +50,37 @@ void ExchangeKey(CNxDataExchange &x, int edit, const char *attr)
     }
   }
   x.DDX_Text(edit, attr, NXX_HEX);
+}
+
+// The length in hex digits of a key of the algorithm; 0 for one whose
+// length this page does not know (the server judges those).
+size_t KeyDigits(const char *algorithm)
+{
+  static const struct {
+    const char *name;
+    size_t digits;
+  } kLengths[] = {{"DES", 16}, {"3DES", 48}, {"MD5", 32}, {"SHA1", 40}};
+  for (const auto &row : kLengths)
+    if (algorithm && !strcasecmp(algorithm, row.name))
+      return row.digits;
+  return 0;
+}
+
+// A typed key must be as long as its algorithm's key: a shorter one would
+// be stored in local mode, where no server checks it before it is used.
+void CheckKeyLength(CDataExchange *dx, NxSet *set, int edit, const char *keyAttr, const char *algorithmAttr)
+{
+  const char *key = GetAttrString(set, NxAtom(keyAttr));
+  const char *algorithm = GetAttrString(set, NxAtom(algorithmAttr));
+  size_t digits = KeyDigits(algorithm);
+  if (!key || !*key || !digits || strlen(key) == digits)
+    return;
+  CString text;
+  text.Format("The %s key must be %d hexadecimal digits long; this one has %d.", algorithm, int(digits),
+              int(strlen(key)));
+  dx->PrepareEditCtrl(edit);
+  AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+  dx->Fail();
 }
 
 }  // namespace
@@ -156,6 +189,12 @@ void CNxEncManualIPSECOptionsDlg::DoDataExchange(CDataExchange *dx)
   x.DDX_MethodChoice(IDC_SPI_CRYPT_ALG, "cryptalg", "encryption", methods, 0);
   x.DDX_CheckInList(IDC_SPI_ESP, "ipsec_options", "ESP", 1, 1);
   x.DDX_CheckInList(IDC_SPI_AH, "ipsec_options", "AH", 0, 1);
+  if (saving && Checked(IDC_SPI_MANUALLY)) {
+    if (Checked(IDC_SPI_ESP))
+      CheckKeyLength(dx, set, IDC_SPI_CRYPT_KEY, "cryptkey", "cryptalg");
+    if (Checked(IDC_SPI_AH))
+      CheckKeyLength(dx, set, IDC_SPI_AUTH_KEY, "authkey", "authalg");
+  }
   if (saving && !set->Find(NxAtom("_partial_update"))) {
     if (CNxSession *session = GetSession()) {
       NxSet *body = SpiBody(set);

@@ -43,10 +43,12 @@ const NxDlgItem kPropertiesItems[] = {
      80},
     {IDC_CERT_GENERATE, NX_CTL_BUTTON, "&Generate...", kButton, 7, 48, 55, 14},
     {IDC_CERT_LABEL_GENERATE, NX_CTL_STATIC, "Generate the Certificate.", 0, 68, 51, 172, 8},
-    {IDC_CERT_LABEL_REQUEST, NX_CTL_STATIC, "Generate the Certificate Request.", 0, 68, 61, 172, 8},
+    // The request labels share their place with the others; the kind of CA
+    // chosen shows one of each pair.
+    {IDC_CERT_LABEL_REQUEST, NX_CTL_STATIC, "Generate the Certificate Request.", NXS_HIDDEN, 68, 51, 172, 8},
     {IDC_CERT_VIEW, NX_CTL_BUTTON, "&View...", kButton, 7, 74, 55, 14},
-    {IDC_CERT_LABEL_VIEW_REQUEST, NX_CTL_STATIC, "View the Certificate Request.", 0, 68, 77, 172, 8},
-    {IDC_CERT_LABEL_VIEW, NX_CTL_STATIC, "View the Certificate.", 0, 68, 87, 172, 8},
+    {IDC_CERT_LABEL_VIEW_REQUEST, NX_CTL_STATIC, "View the Certificate Request.", NXS_HIDDEN, 68, 77, 172, 8},
+    {IDC_CERT_LABEL_VIEW, NX_CTL_STATIC, "View the Certificate.", 0, 68, 77, 172, 8},
     {IDC_CERT_GET, NX_CTL_BUTTON, "Ge&t...", kButton, 7, 100, 55, 14},
     {IDC_CERT_LABEL_GET, NX_CTL_STATIC, "Get the Certificate from a file (obtained from the Certificate Authority).",
      SS_LEFT, 68, 101, 172, 18},

@@ -90,6 +90,9 @@ protected:
 
 TEST_F(ServerObjectServerTest, ACaCertificateIsImportedShownSavedBackWholeAndKept)
 {
+  // A CA whose certificate was never taken.
+  Edit("objects.nxs", "\t\t\t:cacertsignkey (\"3b:9f:41:c2:07:5e:a8:16\")\n\t\t\t:dn (\"CN=Acme Issuing CA,O=Acme,C=US\")\n",
+       "");
   ServePolicyAndConnect();
   std::string source = Temp("acme.der");
   std::ofstream(source, std::ios::binary) << der;

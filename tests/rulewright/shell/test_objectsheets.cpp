@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +28,8 @@
 #include "platform/qt/listctrl.h"
 #include "platform/qt/wininternal.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
+#include "platform/qt/winutil.h"
 #include "rules/addobjdlg.h"
 #include "rules/removeobjdlg.h"
 #include "tests/rulewright/support/addobjlist.h"
@@ -40,8 +41,10 @@ namespace {
 constexpr UINT kNetworkObjects = 32816, kServices = 32817, kResources = 32840, kServers = 32893, kTimes = 32882,
                kUsers = 32818;
 
-// Takes every modal window while it lives: each is answered with OK, and
-// one that stays open after OK is counted as refused and cancelled.
+// Takes every modal window while it lives: a sheet has each of its tabs
+// picked in turn (a tab it does not leave for is counted as refused), and
+// each window is answered with OK; one that stays open after OK is counted
+// as refused and cancelled.
 class OkEveryWindow : public NxModalHook {
 public:
   OkEveryWindow() : m_prev(NxGetModalHook()) { NxSetModalHook(this); }
@@ -52,6 +55,12 @@ public:
     wnd->GetWindowText(caption);
     captions.push_back(caption.GetString());
     NxDialogDriver d(wnd);
+    if (CPropertySheet *sheet = d.Sheet())
+      for (int i = 0; i < sheet->GetPageCount(); ++i) {
+        d.SelectTab(i);
+        if (sheet->GetActivePage() != sheet->GetPage(i))
+          refused.push_back(std::string(caption) + ": tab " + sheet->GetPage(i)->GetCaption().GetString());
+      }
     // Each interface of a device is opened and OK'd too (its sheet comes
     // back here).
     if (CPropertySheet *sheet = d.Sheet())
@@ -508,22 +517,52 @@ TEST_F(ObjectSheetsTest, ADayTheMonthNeverHasIsAskedAbout)
   EXPECT_STREQ(month->ValueAt(0)->Name().Text(), "Mar");
 }
 
+// Calls `seen` as each message box comes up, then lets the boxes installed
+// before answer it.
+class WatchBoxes : public NxMessageBoxService {
+public:
+  explicit WatchBoxes(std::function<void()> seen) : m_prev(NxGetMessageBoxService()), m_seen(std::move(seen))
+  {
+    NxSetMessageBoxService(this);
+  }
+  ~WatchBoxes() override { NxSetMessageBoxService(m_prev); }
+  int Show(const char *text, const char *caption, UINT type) override
+  {
+    m_seen();
+    return m_prev->Show(text, caption, type);
+  }
+
+private:
+  NxMessageBoxService *m_prev;
+  std::function<void()> m_seen;
+};
+
 // An integrated firewall whose vendor has no module of ours offers no
 // version Get; leaving its Setup-A without an inside address names the
-// field, keeps its tab and page together and puts the focus on the list.
+// field, keeps its tab and page together (also while the message is up)
+// and puts the focus on the list.
 TEST_F(ObjectSheetsTest, ACiscoFirewallsSetupNamesItsFieldAndKeepsItsTab)
 {
+  Edit("objects.nxs",
+       "\t\t\t:internal_if (\n\t\t\t\t:internal_if-0 (\n\t\t\t\t\t:type (refobj)\n\t\t\t\t\t:refname "
+       "(\"#_hq-lan\")\n\t\t\t\t)\n\t\t\t)\n",
+       "");
   StartEditing();
   bool getEnabled = true, samePage = false;
-  int focus = 0;
+  int focus = 0, setupTab = -1;
+  std::vector<int> tabWhileAsked;
   EditThroughManager(kNetworkObjects, "hq-pix", "Integrated FireWall Properties", [&](NxDialogDriver &d) {
     getEnabled = d.Enabled(IDC_DEV_GET_VERSION);
     ToTab(d, "Setup-A");
+    setupTab = d.ShownTab();
     CPropertyPage *setup = d.Sheet()->GetActivePage();
     boxes.Answer(IDOK);
-    d.SelectTab(0);
+    {
+      WatchBoxes watch([&] { tabWhileAsked.push_back(d.ShownTab()); });
+      d.SelectTab(0);
+    }
     samePage = d.Sheet()->GetActivePage() == setup && setup->IsWindowVisible() &&
-               !d.Sheet()->GetPage(0)->IsWindowVisible();
+               !d.Sheet()->GetPage(0)->IsWindowVisible() && d.ShownTab() == setupTab;
     focus = d.FocusId();
     d.Click(IDCANCEL);
   });
@@ -531,6 +570,8 @@ TEST_F(ObjectSheetsTest, ACiscoFirewallsSetupNamesItsFieldAndKeepsItsTab)
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown()[0].text, "Value is required! : Inside Addresses");
   EXPECT_TRUE(samePage);
+  EXPECT_GT(setupTab, 0);
+  EXPECT_EQ(tabWhileAsked, std::vector<int>{setupTab});
   EXPECT_EQ(focus, int(IDC_PIXA_INSIDE));
 }
 
@@ -571,6 +612,64 @@ TEST_F(ObjectSheetsTest, AgentKeysAndSKeySecretsAreMasked)
   });
   EXPECT_TRUE(defender);
   EXPECT_TRUE(skey);
+}
+
+// An object drop-down whose longest name is wider than the screen opens
+// within the screen.
+TEST_F(ObjectSheetsTest, AnObjectDropDownStaysOnTheScreen)
+{
+  std::string longName = "web-srv-of-the-department-with-a-name-nobody-would-type";
+  while (longName.size() < 240)
+    longName += "-and-more";
+  Edit("objects.nxs", "\t\t: (mail-srv\n",
+       "\t\t: (" + longName + "\n\t\t\t:type (host)\n\t\t\t:ipaddr (198.51.100.11)\n\t\t\t:color "
+       "(blue)\n\t\t)\n\t\t: (mail-srv\n");
+  StartEditing();
+  CRect open;
+  int dropped = 0, nameWidth = 0;
+  EditThroughManager(kNetworkObjects, "web-farm", "Logical Server Properties", [&](NxDialogDriver &d) {
+    auto *combo = dynamic_cast<CComboBox *>(d.Item(IDC_LOGICAL_SERVERS));
+    ASSERT_NE(combo, nullptr);
+    CDC *dc = combo->GetDC();
+    nameWidth = int(dc->GetTextExtent(CString(longName.c_str())).cx);
+    combo->ReleaseDC(dc);
+    NxUiDriver ui(d.Window());
+    open = ui.OpenComboList(IDC_LOGICAL_SERVERS);
+    dropped = combo->GetDroppedWidth();
+    ui.Key(VK_ESCAPE);
+    d.Click(IDCANCEL);
+  });
+  int screen = GetSystemMetrics(SM_CXSCREEN);
+  ASSERT_GT(nameWidth, screen) << "the name must be wider than the screen";
+  ASSERT_FALSE(open.IsRectEmpty());
+  EXPECT_GE(open.left, 0);
+  EXPECT_LE(open.right, screen);
+  EXPECT_LE(dropped, screen);
+}
+
+// Objects opened from a manager and cancelled, or OK'd, keep their places:
+// the users file is written in the order it was read.
+TEST_F(ObjectSheetsTest, EditedObjectsKeepTheirPlaceInTheirFiles)
+{
+  StartEditing();
+  auto order = [this] {
+    std::vector<std::string> names;
+    CNxObjectCategory *users = app->GetStore()->GetUsers(3);
+    CNxObject *object = nullptr;
+    for (POSITION pos = users->GetStartPosition(); pos;) {
+      users->GetNextObject(pos, object);
+      names.push_back(object->GetName());
+    }
+    return names;
+  };
+  std::vector<std::string> before = order();
+  ASSERT_GE(before.size(), 4u);
+  EditThroughManager(kUsers, "alice", "User Properties", [](NxDialogDriver &d) { d.Click(IDCANCEL); });
+  EditThroughManager(kUsers, "ops", "Group Properties", [](NxDialogDriver &d) { d.Click(IDOK); });
+  EXPECT_EQ(order(), before);
+  Save();
+  Restart();
+  EXPECT_EQ(order(), before);
 }
 
 // The load warning numbers a rule as the grid does, from 1.
@@ -685,14 +784,9 @@ TEST_F(ObjectSheetsTest, EverySheetOpensAsLargeAsItsLargestPage)
   EXPECT_EQ(faults, std::vector<std::string>{});
 }
 
-// Objects the bundled sample data leaves short of their own checks (no
-// host, no interface, no certificate yet): their sheets rightly refuse OK
-// until the data is completed.
-const std::set<std::string> kBundledDataRefused = {"cl-node-a", "cl-node-b",   "intranet-uri", "acme-ca",
-                                                   "dorazor-ca", "radius-main", "url-filter",   "virus-scan"};
-
-// Every object of the bundled policy, opened from its manager and OK'd
-// untouched, is accepted without a question and written back as it was.
+// Every object of the bundled policy, opened from its manager, every page
+// visited and OK'd untouched, is accepted without a question and written
+// back as it was.
 TEST_F(ObjectSheetsTest, EveryObjectOpenedAndOkdUntouchedChangesNothing)
 {
   StartEditing();
@@ -720,8 +814,6 @@ TEST_F(ObjectSheetsTest, EveryObjectOpenedAndOkdUntouchedChangesNothing)
         d.Click(IDC_ADDOBJ_EDIT);
         if (!sheets.captions.empty())
           opened.push_back(name);
-        if (kBundledDataRefused.count(name))
-          continue;
         for (const std::string &caption : sheets.refused)
           refused.push_back(name + " (" + caption + ")");
         for (const NxScriptedMessageBoxes::Box &box : questions.Shown())
@@ -840,6 +932,36 @@ TEST_F(ServerObjectSheetsTest, AnInterfacesGetTheServerCannotAnswerShowsItsMessa
   EXPECT_EQ(caption, "SNMP Errors ");
   EXPECT_NE(report.find("edge-rtr"), std::string::npos) << report;
   EXPECT_EQ(rowsAfter, rowsBefore);
+}
+
+// An interfaces Get that ends well but brings no entry (an empty result)
+// says so in words, not with the bare name of the result, and leaves the
+// interfaces as they were.
+TEST_F(ServerObjectSheetsTest, AnInterfacesGetWithAnEmptyResultSaysNoEntriesCame)
+{
+  ServePolicyAndConnect();
+  ASSERT_EQ("ok", server->Command("operation subject=snmp-fetch-ifs end=ok result=%28result%29"));
+  std::string report;
+  int rowsBefore = -1, rowsAfter = -2;
+  EditThroughManager(kNetworkObjects, "corp-gw", "Workstation Properties", [&](NxDialogDriver &d) {
+    ToTab(d, "Interfaces");
+    auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_IFTAB_LIST));
+    ASSERT_NE(list, nullptr);
+    rowsBefore = list->GetItemCount();
+    boxes.Answer(IDYES);
+    d.Click(IDC_IFTAB_GET);
+    rowsAfter = list->GetItemCount();
+    d.Click(IDCANCEL);
+  }, [&](NxDialogScript &script) {
+    script.Expect(IDD_SERVER_OPERATION, AwaitAnswer);
+    script.Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
+      report = d.Text(IDC_REPORT_TEXT).GetString();
+      d.Click(IDC_OPERATION_BUTTON);
+    });
+  });
+  EXPECT_EQ(report, "No entries were read from the device.");
+  EXPECT_EQ(rowsAfter, rowsBefore);
+  EXPECT_GT(rowsBefore, 0);
 }
 
 }  // namespace

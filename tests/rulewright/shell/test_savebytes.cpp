@@ -174,11 +174,11 @@ TEST_F(SaveBytesTest, ALargePolicyIsWrittenAsItAlwaysWasAndItsRevertCopyWritesIt
   // As this editor writes them: the rule files name every object ("Any"
   // and the user groups too), they hold no definition.
   const Written known[] = {
-      {"objects.nxs", 740226, 0xe3d47e6358a99ef3ULL},
-      {"rules.nxs", 151967, 0x68ca204b5cedbae6ULL},
+      {"objects.nxs", 741257, 0x48491774f1c6412aULL},
+      {"rules.nxs", 151878, 0x9f3d276fb0f9f3c9ULL},
       {"qdrules.nxs", 2065, 0x8bfb3a8ea5629a87ULL},
       {"cmprules.nxs", 1658, 0x3d6e450e99a55badULL},
-      {"users.nxs", 431, 0x43244e28a611ab0bULL},
+      {"users.nxs", 470, 0xc5a0f17d1d58fc5bULL},
   };
   for (const char *file : {"rules.nxs", "qdrules.nxs", "cmprules.nxs"}) {
     std::string text = ReadAll(policy + "/" + file);

@@ -903,4 +903,46 @@ TEST_F(Certificates, WithoutWritePermissionCancelAndViewStayUsable)
   GetObjectStore()->SetPermissions(word);
 }
 
+// Each label the properties dialog shows stands level with its button,
+// whichever kind of CA is chosen (the labels of the other kind share the
+// place).
+TEST_F(Certificates, EachShownLabelStandsBesideItsButton)
+{
+  std::vector<std::string> faults;
+  int shown = 0;
+  OnCertificates(
+      [&](NxDialogDriver &d) {
+        d.Click(IDC_CERTTAB_ADD);
+        d.Click(IDCANCEL);
+      },
+      [&](NxDialogScript &s) {
+        s.Expect(IDD_CERT_PROPERTIES, [&](NxDialogDriver &d) {
+          struct Pair {
+            int button, label;
+          } pairs[] = {{IDC_CERT_GENERATE, IDC_CERT_LABEL_GENERATE}, {IDC_CERT_GENERATE, IDC_CERT_LABEL_REQUEST},
+                       {IDC_CERT_VIEW, IDC_CERT_LABEL_VIEW_REQUEST},  {IDC_CERT_VIEW, IDC_CERT_LABEL_VIEW},
+                       {IDC_CERT_GET, IDC_CERT_LABEL_GET}};
+          for (const char *ca : {"dorazor-ca", "acme-ca"}) {
+            ChooseCa(d, ca);
+            for (const Pair &p : pairs) {
+              if (!d.Visible(p.label))
+                continue;
+              ++shown;
+              CRect button, label;
+              d.Item(p.button)->GetWindowRect(&button);
+              d.Item(p.label)->GetWindowRect(&label);
+              int middle = (label.top + label.bottom) / 2;
+              if (middle < button.top || middle > button.bottom)
+                faults.push_back(std::string(ca) + ": label " + std::to_string(p.label) + " at " +
+                                 std::to_string(label.top) + ".." + std::to_string(label.bottom) + ", its button at " +
+                                 std::to_string(button.top) + ".." + std::to_string(button.bottom));
+            }
+          }
+          d.Click(IDCANCEL);
+        });
+      });
+  EXPECT_GE(shown, 5);
+  EXPECT_EQ(faults, std::vector<std::string>{});
+}
+
 }  // namespace

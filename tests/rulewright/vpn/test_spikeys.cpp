@@ -402,4 +402,68 @@ TEST_F(LocalSpiKeys, TheGeneralPageIsMadeByName)
   nxset_release(copy);
 }
 
+// A key typed shorter (or longer) than its algorithm's key is refused with
+// its field in focus, in local mode too, where no server checks it; the key
+// then typed in full is saved and read back by a new start.
+TEST_F(LocalSpiKeys, ATypedKeyIsAsLongAsItsAlgorithmsKey)
+{
+  ASSERT_TRUE(StartLocal());
+  GetObjectStore()->SetPermissions(0x7fffffff);
+  struct Step {
+    int edit;
+    const char *typed;
+    bool refused;
+  } steps[] = {
+      {IDC_SPI_CRYPT_KEY, "abcd", true},                               // 4 digits for DES
+      {IDC_SPI_CRYPT_KEY, "0123456789abcdef01", true},                 // 18
+      {IDC_SPI_CRYPT_KEY, "fedcba9876543210", false},                  // DES: 16
+      {IDC_SPI_AUTH_KEY, "0011223344", true},                          // MD5: 32
+      {IDC_SPI_AUTH_KEY, "ffeeddccbbaa99887766554433221100", false},
+  };
+  std::vector<std::string> shown;
+  std::vector<bool> stayed;
+  std::vector<int> focus;
+  NxDialogScript script;
+  script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+    auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+    int at = list->FindStringExact(-1, "0x1000");
+    ASSERT_GE(at, 0);
+    d.Select(IDC_ADDOBJ_LIST, at);
+    d.Click(IDC_ADDOBJ_EDIT);
+    d.Click(IDOK);
+  });
+  script.Expect("Manual IPSEC", [&](NxDialogDriver &d) {
+    ASSERT_EQ(d.Check(IDC_SPI_MANUALLY), BST_CHECKED);
+    for (const Step &step : steps) {
+      d.Type(step.edit, step.typed);
+      if (step.refused) {
+        boxes.Answer(IDOK);
+        d.Click(IDOK);
+        stayed.push_back(d.IsOpen());
+        focus.push_back(d.FocusId());
+      }
+    }
+    d.Click(IDOK);
+    stayed.push_back(d.IsOpen());
+  });
+  NxFrameDriver driver(app->GetMainFrame());
+  ASSERT_TRUE(driver.Command(32879));
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(stayed, (std::vector<bool>{true, true, true, false}));
+  EXPECT_EQ(focus, (std::vector<int>{IDC_SPI_CRYPT_KEY, IDC_SPI_CRYPT_KEY, IDC_SPI_AUTH_KEY}));
+  for (const auto &box : boxes.Shown())
+    shown.push_back(box.text);
+  EXPECT_EQ(shown, (std::vector<std::string>{"The DES key must be 16 hexadecimal digits long; this one has 4.",
+                                             "The DES key must be 16 hexadecimal digits long; this one has 18.",
+                                             "The MD5 key must be 32 hexadecimal digits long; this one has 10."}));
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  app.reset();
+  NxResetQueue();
+  ASSERT_TRUE(StartLocal());
+  CNxObject *key = GetObjectStore()->GetKeys()->Lookup("0x1000");
+  ASSERT_NE(key, nullptr);
+  EXPECT_STREQ(GetAttrString(key->GetSet(), NxAtom("cryptkey")), "fedcba9876543210");
+  EXPECT_STREQ(GetAttrString(key->GetSet(), NxAtom("authkey")), "ffeeddccbbaa99887766554433221100");
+}
+
 }  // namespace
