@@ -9,6 +9,7 @@
 #include "platform/test/dialogscript.h"
 #include "platform/test/uidriver.h"
 #include "tests/support/memscan.h"
+#include "tests/support/typedsecret.h"
 
 namespace {
 
@@ -62,12 +63,7 @@ TEST_F(AuditraSecrets, APasswordTypedInTheLoginDialogIsHeldOnceAndTheFieldKeepsN
   script.Expect(NX_IDD_VIEWER_LOGIN, [&](NxDialogDriver &d) {
     d.Type(NX_IDC_LOGIN_SERVER, "127.0.0.1");
     d.Type(NX_IDC_LOGIN_USER, "alice");
-    NxUiDriver hands(d.Dialog());
-    hands.Click(NX_IDC_LOGIN_PASSWORD);
-    hands.Type(password);
-    nxwipe(password, sizeof password);
-    EXPECT_EQ(1, secret.CountWideInMemory()) << "the field's own text";
-    hands.Click(IDOK);
+    nxtest::TypeSecretAndOk(d, NX_IDC_LOGIN_PASSWORD, password, sizeof password, secret);
   });
   ASSERT_TRUE(Start({"connect", "127.0.0.1", "alice", ""}));
   Settle();

@@ -44,6 +44,7 @@
 #include "platform/test/windowshot.h"
 #include "tests/server/src/serverproc.h"
 #include "tests/support/memscan.h"
+#include "tests/support/typedsecret.h"
 #include "tests/support/picturefill.h"
 #include "tests/support/regtestdir.h"
 
@@ -1551,12 +1552,7 @@ TEST_F(ProgramTest, APasswordTypedInTheLoginDialogIsHeldOnceAndTheFieldKeepsNone
   seed(kThreeServices);
   NxDialogScript script;
   script.Expect(IDD_LOGIN, [&](NxDialogDriver &d) {
-    NxUiDriver hands(d.Dialog());
-    hands.Click(IDC_PASSWORD);
-    hands.Type(password);
-    nxwipe(password, sizeof password);
-    EXPECT_EQ(1, secret.CountWideInMemory()) << "the field's own text";
-    hands.Click(IDOK);
+    nxtest::TypeSecretAndOk(d, IDC_PASSWORD, password, sizeof password, secret);
   });
   script.Expect("Session Setup", [](NxDialogDriver &d) { d.Click(IDOK); });
   ASSERT_TRUE(start("connect 127.0.0.1 alice", kNoSheet));
