@@ -1,6 +1,8 @@
 // The editor logging in to the test management server: the login dialog, the
 // refusals of the login and of "lock-database", the permission word after a
 // reduced grant, and the policy kinds that the word hides.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "common/nxedenc.h"
@@ -15,7 +17,6 @@
 #include "shell/logindlg.h"
 #include "shell/maintabview.h"
 #include "platform/test/recordingdc.h"
-#include "platform/test/uidriver.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/server/src/serverproc.h"
 #include "tests/support/memscan.h"
@@ -173,6 +174,21 @@ TEST_F(EditorLogin, StartUpBuildsTheOfferedEncryptionMethods)
   ASSERT_EQ(GetOfferedEncryptionMethodCount(), 0);
   ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
   EXPECT_GT(GetOfferedEncryptionMethodCount(), 0);
+  EndEditor();
+}
+
+// The monitor's Window > Policy Editor starts the editor on the database the
+// monitor's server serves: the bandwidth test database is a whole policy
+// database, so the editor loads it, encryption methods included, and stays up.
+TEST_F(EditorLogin, TheMonitorsBandwidthDatabaseOpensInTheEditor)
+{
+  namespace fs = std::filesystem;
+  const fs::path db = fs::path(reg.dir()) / "bandwidth-db";
+  fs::copy(fs::path(NX_FIXTURES) / "flowatch", db);
+  ASSERT_EQ(0u, server->Command("database " + db.string()).rfind("ok", 0));
+  ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+  EXPECT_EQ(app->m_exitCode, 0);
+  EXPECT_NE(nullptr, app->m_pMainWnd);
   EndEditor();
 }
 
