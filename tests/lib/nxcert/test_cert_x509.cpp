@@ -261,7 +261,9 @@ TEST(CertX509, NamesOfEveryStringTypeAreRead)
         EXPECT_EQ("Acme", fields[0][0].second);
         EXPECT_EQ(c.expected, fields[1][0].second);
         EXPECT_TRUE(out.Subject() == out.Issuer());
-        EXPECT_NE(nullptr, X509Cert_New(der.data(), static_cast<int>(der.size())));
+        X509Cert *made = X509Cert_New(der.data(), static_cast<int>(der.size()));
+        EXPECT_NE(nullptr, made);
+        X509Cert_Free(made);
     }
     // A UTF8String name is written back as one.
     CertSpec spec = rich_spec();
