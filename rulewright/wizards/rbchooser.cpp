@@ -69,10 +69,10 @@ void CRuleBaseTemplateDlg::ReadFiles()
     AddDefinitions(definitions, store->GetObjectsSet());
     AddDefinitions(definitions, store->GetSetupSet());
   }
-  NxSet *objects = nxset_addref(ReadSetFile("objects.nxt", definitions));
+  NxSet *objects = ReadSetFile("objects.nxt", definitions);  // one reference, ours
   if (objects) {
     AddDefinitions(definitions, objects);
-    NxSet *templates = nxset_addref(ReadSetFile(m_fileName, definitions));
+    NxSet *templates = ReadSetFile(m_fileName, definitions);
     if (templates) {
       m_templates = templates;
       m_objects = objects;
