@@ -48,7 +48,9 @@ TEST_F(ResourceEditorTest, ANewResourceStartsWithItsKindsDefaults)
     ASSERT_NE(resource, nullptr);
     store.SetObjectsModified(0);
     resource->InitDefaults();
-    EXPECT_EQ(SetText(resource->GetSet()), SetText(ParseSet(c.expected)));
+    NxSet *expected = nxset_addref(ParseSet(c.expected));
+    EXPECT_EQ(SetText(resource->GetSet()), SetText(expected));
+    nxset_release(expected);
     EXPECT_TRUE(store.IsObjectsModified()) << "a filed resource marks the store";
   }
   EXPECT_TRUE(boxes.Shown().empty());

@@ -30,6 +30,11 @@ std::string Attr(NxSet *set, const char *key)
 struct Owned {
   NxSet *set;
   explicit Owned(NxSet *s) : set(nxset_addref(s)) {}
+  // A set that already comes with its one reference (the request bodies).
+  struct Taken {};
+  Owned(NxSet *s, Taken) : set(s) {}
+  Owned(const Owned &) = delete;
+  Owned &operator=(const Owned &) = delete;
   ~Owned() { nxset_release(set); }
   NxSet *operator->() const { return set; }
   operator NxSet *() const { return set; }
@@ -55,7 +60,7 @@ TEST(KeyRequestBody, EachKindNamesTheObjectItsWay)
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     Owned working(ParseSet(c.working));
-    Owned body(RwKeyRequestBody(working, c.kind, c.location));
+    Owned body(RwKeyRequestBody(working, c.kind, c.location), Owned::Taken{});
     NxSet *object = body->Find(NxAtom("object"));
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(std::string(object->Name().Text()), c.name);
@@ -140,7 +145,7 @@ TEST(KeyAnswers, TheWholeCaKeyIsCachedAsTheServerSentIt)
 TEST(KeyOperation, WithoutASessionNothingRunsAndNothingIsStored)
 {
   Owned set(ParseSet("(gw)"));
-  Owned body(RwKeyRequestBody(set, RW_KEYBODY_REFERENCE));
+  Owned body(RwKeyRequestBody(set, RW_KEYBODY_REFERENCE), Owned::Taken{});
   bool applied = false;
   EXPECT_EQ(RunKeyOperation(set, "generate-cert-key", body, 635, 636, [&](NxSet *) { applied = true; }, "#cert-gen"),
             RW_KEY_NO_SESSION);
@@ -264,7 +269,7 @@ TEST(PkiRequests, TheElementNamesTheHostAndTheNickname)
 {
   Owned certificate(ParseSet("(gw-cert :status (signed) :dn (CN=gw))"));
   Owned host(ParseSet("(corp-gw :type (gateway))"));
-  Owned body(RwPkiRequestBody(certificate, host));
+  Owned body(RwPkiRequestBody(certificate, host), Owned::Taken{});
   NxSet *element = body->Find(NxAtom("object"));
   ASSERT_NE(element, nullptr);
   EXPECT_STREQ(element->Name().Text(), "");

@@ -488,6 +488,7 @@ TEST_F(SharedSecrets, TheDialogQueuesChangesAndCancelDropsThem)
   EXPECT_TRUE(scheme.SendSharedKeyChanges().empty());
   EXPECT_EQ(Peers("set-isakmp-key"), (std::vector<std::string>{"far-gw", "far-gw"}));
   EXPECT_EQ(Shared("far-gw"), (std::vector<std::string>{"other-gw", "corp-gw"}));
+  nxset_release(gateway);
 }
 
 // Cancelling a later run of the secrets dialog keeps what an earlier run of
