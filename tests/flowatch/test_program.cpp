@@ -80,16 +80,22 @@ protected:
     setenv("NX_TEST_BINARY_DIR", NX_BINARY_DIR, 0);
     fs::current_path(folder);  // the setup file lives in the current folder
   }
-  void TearDown() override
+  // The monitor's normal exit: the main window closed (the setup file is
+  // written), the program ended and everything it queued run.
+  void endMonitor()
   {
     if (app && app->m_pMainWnd) {
-      app->m_pMainWnd->SendMessage(WM_CLOSE);  // the normal exit: the setup file is written
+      app->m_pMainWnd->SendMessage(WM_CLOSE);
       app->m_pMainWnd = nullptr;
     }
     if (app)
       app->ExitInstance();
     app.reset();
     Director::DestroyInstance();
+  }
+  void TearDown() override
+  {
+    endMonitor();
     fs::current_path(saved);
     NxResetQueue();
     NxSetAppHooks({});
@@ -1508,11 +1514,7 @@ TEST_F(ProgramTest, ThePasswordIsHeldOnceWhileRunningAndGoneAfterTheEnd)
     ASSERT_NE(nullptr, frame());
     EXPECT_EQ(1, secret.CountInMemory());
 
-    app->m_pMainWnd->SendMessage(WM_CLOSE);
-    app->m_pMainWnd = nullptr;
-    app->ExitInstance();
-    app.reset();
-    Director::DestroyInstance();
+    endMonitor();
     while (NxPumpMessage(NX_MSG_ALL)) {
     }
     EXPECT_EQ(0, secret.CountInMemory());
@@ -1563,11 +1565,7 @@ TEST_F(ProgramTest, APasswordTypedInTheLoginDialogIsHeldOnceAndTheFieldKeepsNone
   EXPECT_EQ(1, secret.CountInMemory());
   EXPECT_EQ(0, secret.CountWideInMemory());
 
-  app->m_pMainWnd->SendMessage(WM_CLOSE);
-  app->m_pMainWnd = nullptr;
-  app->ExitInstance();
-  app.reset();
-  Director::DestroyInstance();
+  endMonitor();
   while (NxPumpMessage(NX_MSG_ALL)) {
   }
   EXPECT_EQ(0, secret.CountInMemory());
