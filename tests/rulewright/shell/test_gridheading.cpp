@@ -407,6 +407,49 @@ TEST_F(GridHeadingTest, AScrollBarPageMovesByTheRowsSeenBelowTheHeadings)
     EXPECT_TRUE(seen[row]) << "rule " << row + 1 << " was passed over unseen";
 }
 
+// A rule added by the Edit menu while the grid is scrolled is made current
+// and seen whole below the headings.
+TEST_F(GridHeadingTest, NewRulesAreSeenBelowTheHeadings)
+{
+  StartShown();
+  CNxRulesView *view = Show(kSecurity);
+  ASSERT_NE(view, nullptr);
+  NxUiDriver ui(view), menus(app->GetMainFrame());
+  int band = view->GetHeadingBand();
+  auto seenWhole = [&](int row) {
+    CRect cell = Seen(view, row, 1);
+    return cell.top >= band && cell.bottom <= Client(view).bottom;
+  };
+  ui.Wheel(view, Client(view).CenterPoint(), -4);
+  NxUiDriver::Settle();
+  for (int i = 0; i < 40 && Seen(view, FirstRowSeen(view), 1).top >= band - 2; ++i) {
+    ASSERT_TRUE(ui.ClickScrollBar(view, true, SB_LINEDOWN));
+    NxUiDriver::Settle();
+  }
+  int first = FirstRowSeen(view);
+  ASSERT_LT(Seen(view, first, 1).top, band - 2);
+  ui.Click(view, CPoint(Seen(view, first, 1).left + 5, band + 1));
+  ASSERT_EQ(view->GetCurrentRow(), first);
+  int count = view->GetRuleCount();
+
+  // Before the rule half under the headings: the new one takes its place.
+  ASSERT_TRUE(menus.PickMenu(ID_RULE_INSERT_BEFORE));
+  NxUiDriver::Settle();
+  ASSERT_EQ(view->GetRuleCount(), count + 1);
+  ASSERT_EQ(view->GetCurrentRow(), first);
+  EXPECT_TRUE(seenWhole(first)) << "the new rule at " << Seen(view, first, 1).top << ", headings to " << band;
+
+  // At the top of the rule base, scrolled down: the window goes up to it.
+  ui.Wheel(view, Client(view).CenterPoint(), -4);
+  NxUiDriver::Settle();
+  ASSERT_GT(view->GetScrollPosition().y, band);
+  ASSERT_TRUE(menus.PickMenu(ID_RULE_ADD_TOP));
+  NxUiDriver::Settle();
+  ASSERT_EQ(view->GetCurrentRow(), 0);
+  EXPECT_TRUE(seenWhole(0));
+  EXPECT_EQ(view->GetScrollPosition().y, 0);
+}
+
 // A click just below the headings picks the rule seen there; a click on the
 // headings picks none of the rules scrolled under them.
 TEST_F(GridHeadingTest, AClickJustBelowTheHeadingsPicksTheFirstRuleSeen)
