@@ -1323,7 +1323,7 @@ void CNxRulesView::MoveBy(int dRow, int dColumn, int toRow, int toColumn)
     int x = vertical || columnSeen ? int(scroll.x) : column == 0 ? 0 : int(cell.left);
     ScrollToPosition(CPoint(x, y));
     scroll = GetScrollPosition();
-      Invalidate(TRUE);
+    Invalidate(TRUE);
   }
   // A keyboard move acts as a click at the cell's centre; the pointer stays.
   CPoint client2(centre.x - scroll.x, centre.y - scroll.y);
