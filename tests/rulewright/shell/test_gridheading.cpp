@@ -461,6 +461,7 @@ TEST_F(GridHeadingTest, AClickJustBelowTheHeadingsPicksTheFirstRuleSeen)
     ASSERT_NE(view, nullptr);
     NxUiDriver ui(view);
     int band = view->GetHeadingBand();
+    const std::vector<COLORREF> unscrolled = HeadingPixels(view);
     ui.Click(view, Seen(view, 0, 1).CenterPoint());
     ASSERT_EQ(view->GetCurrentRow(), 0);
     // Scrolled until a rule stands half under the headings.
@@ -483,6 +484,8 @@ TEST_F(GridHeadingTest, AClickJustBelowTheHeadingsPicksTheFirstRuleSeen)
     NxUiDriver::Settle();
     EXPECT_EQ(view->GetCurrentRow(), first);
     EXPECT_EQ(view->GetCurrentColumn(), 1);
+    // The rule repainted as the current one stays under the headings.
+    EXPECT_TRUE(HeadingPixels(view) == unscrolled);
   }
 }
 
