@@ -213,9 +213,9 @@ protected:
         return row;
     return -1;
   }
-  static std::vector<COLORREF> HeadingPixels(CNxRulesView *view, int from = 0)
+  static std::vector<COLORREF> HeadingPixels(CNxRulesView *view)
   {
-    return NxUiDriver::ShownPixels(view, CRect(from, 0, Client(view).right, view->GetHeadingBand()));
+    return NxUiDriver::ShownPixels(view, CRect(0, 0, Client(view).right, view->GetHeadingBand()));
   }
   static std::vector<COLORREF> CellPixels(CNxRulesView *view, int row, int column)
   {
@@ -230,8 +230,9 @@ protected:
   }
 };
 
-// The headings drawn at the top of the window whatever the wheel, the
-// scroll bar's arrows and pages and its thumb did, on every rule grid.
+// The headings drawn at the top of the window, and the rules below them,
+// whatever the wheel and the scroll bar's arrows and pages did, on every
+// rule grid.
 TEST_F(GridHeadingTest, HeadingsAreDrawnAtTheTopOfEveryGridWhileItsRowsScroll)
 {
   StartShown();
