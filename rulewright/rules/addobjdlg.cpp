@@ -298,8 +298,8 @@ void CAddObjDialog::UpdateButtons()
   } else {
     NxSet *set = object->GetSet();
     int removable = 1;
-    // Why a template stays, told under its comments: a greyed button alone
-    // leaves the person guessing.
+    // Why a template stays, told first in the comment pane (a greyed button
+    // alone leaves the person guessing; the pane has room for two lines).
     const char *templateKept = nullptr;
     if (dynamic_cast<CNxUserTemplateObj *>(object)) {
       // Only the template's details say whether it may go (a template the
@@ -308,9 +308,9 @@ void CAddObjDialog::UpdateButtons()
       bool marked = fetched && IsTrue(GetAttrString(set, NxAtom("notdelete")));
       if (!dynamic_cast<CNxUserObj *>(object)) {
         if (!fetched)
-          templateKept = "This template cannot be removed: its details could not be read.";
+          templateKept = "Not removable: details not read.";
         else if (marked)
-          templateKept = "This template cannot be removed: it is marked as not to be deleted.";
+          templateKept = "Not removable: marked as not deletable.";
         removable = templateKept ? 0 : 1;
       } else if (marked) {
         removable = 0;
@@ -319,7 +319,7 @@ void CAddObjDialog::UpdateButtons()
     if (comment) {
       CString text = object->GetComments();
       if (templateKept)
-        text = text.IsEmpty() ? CString(templateKept) : text + "\n" + templateKept;
+        text = text.IsEmpty() ? CString(templateKept) : CString(templateKept) + "\n" + text;
       comment->SetWindowText(text);
     }
     CString editText = Text(724);

@@ -318,7 +318,7 @@ TEST_F(UsersManagerTest, AMethodTickedWithTheSpaceBarIsSavedAsAClickedOne)
 }
 
 // A template may be removed once its details are read, unless they mark it
-// as not to be deleted; a template that stays says why under its comments.
+// as not to be deleted; a template that stays says why in the comment pane.
 // The removal reaches the users file (local) or the server, and a restart.
 struct TemplateRow {
   std::string comment;
@@ -327,11 +327,13 @@ struct TemplateRow {
 
 class TemplateRemoveTest : public UsersManagerTest {
 protected:
-  void AddKeptTemplate()
+  // Two templates nothing uses (Default is an account unit's): guests
+  // marked as not to be deleted, staff not.
+  void AddTemplates()
   {
     Edit("users.nxs", "\t: (Default\n",
          "\t: (guests\n\t\t:type (template)\n\t\t:notdelete (true)\n\t\t:comments (\"Visitors\")\n\t)\n"
-         "\t: (Default\n");
+         "\t: (staff\n\t\t:type (template)\n\t\t:notdelete (false)\n\t)\n\t: (Default\n");
   }
   // What the manager shows for `name` once selected with the mouse.
   static TemplateRow Row(NxDialogDriver &d, const char *name)
@@ -342,67 +344,70 @@ protected:
     d.ClickItem(IDC_ADDOBJ_LIST, at, 20);
     return {d.Text(IDC_ADDOBJ_COMMENT).GetString(), d.Enabled(IDC_ADDOBJ_REMOVE)};
   }
-  // Selects Default, checks what is offered for both templates, removes Default.
-  void RemoveDefault()
+  // Checks what is offered for both templates, then removes staff.
+  void RemoveStaff()
   {
     TemplateRow kept, removable, after;
     bool listedAfter = true;
     InManager(
         [&](NxDialogDriver &d) {
           kept = Row(d, "guests");
-          removable = Row(d, "Default");
+          removable = Row(d, "staff");
           d.Click(IDC_ADDOBJ_REMOVE);
           auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
-          listedAfter = list->FindStringExact(-1, "Default") >= 0;
+          listedAfter = list->FindStringExact(-1, "staff") >= 0;
         },
         [](NxDialogScript &script) {
-          script.Expect(842, [](NxDialogDriver &d) { d.Click(IDC_REMOVE_YES); });
+          script.Expect(842, [](NxDialogDriver &d) {
+            EXPECT_TRUE(d.Visible(IDC_REMOVE_YES)) << "the removal is offered";
+            d.Click(IDC_REMOVE_YES);
+          });
         });
     EXPECT_FALSE(kept.removable);
-    EXPECT_EQ(kept.comment, "Visitors\nThis template cannot be removed: it is marked as not to be deleted.");
+    EXPECT_EQ(kept.comment, "Not removable: marked as not deletable.\nVisitors");
     EXPECT_TRUE(removable.removable);
     EXPECT_EQ(removable.comment, "");
     EXPECT_FALSE(listedAfter);
-    EXPECT_EQ(Users()->Lookup("Default"), nullptr);
+    EXPECT_EQ(Users()->Lookup("staff"), nullptr);
   }
 };
 
 TEST_F(TemplateRemoveTest, ATemplateIsRemovedLocallyUnlessMarkedKept)
 {
-  AddKeptTemplate();
+  AddTemplates();
   ASSERT_TRUE(StartLocal());
   app->GetStore()->SetPermissions(0x7fffffff);
-  RemoveDefault();
+  RemoveStaff();
   ASSERT_TRUE(NxFrameDriver(app->GetMainFrame()).Command(ID_FILE_SAVE));
   {
     std::ifstream in(policy + "/users.nxs");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text.find("(Default"), std::string::npos) << text;
+    EXPECT_EQ(text.find("(staff"), std::string::npos) << text;
     EXPECT_NE(text.find("(guests"), std::string::npos) << text;
   }
   app.reset();
   ASSERT_TRUE(StartLocal());
-  EXPECT_EQ(Users()->Lookup("Default"), nullptr);
+  EXPECT_EQ(Users()->Lookup("staff"), nullptr);
   ASSERT_NE(Users()->Lookup("guests"), nullptr);
   EXPECT_STREQ(GetAttrString(Users()->Lookup("guests")->GetSet(), NxAtom("notdelete")), "true");
 }
 
 TEST_F(TemplateRemoveTest, ATemplateIsRemovedOnTheServerUnlessMarkedKept)
 {
-  AddKeptTemplate();
+  AddTemplates();
   ServeAndConnect();
-  RemoveDefault();
+  RemoveStaff();
   std::vector<NxSet *> deleted = Requests("delete-template");
   ASSERT_EQ(deleted.size(), 1u);
   NxSet *body = deleted[0]->Find(NxAtom("body"));
   NxSet *gone = body ? body->Find(NxAtom("template")) : nullptr;
   ASSERT_NE(gone, nullptr);
-  EXPECT_STREQ(gone->Name().Text(), "Default");
+  EXPECT_STREQ(gone->Name().Text(), "staff");
   for (NxSet *s : deleted)
     nxset_release(s);
   app.reset();
   ASSERT_TRUE(StartConnected());
-  EXPECT_EQ(Users()->Lookup("Default"), nullptr);
+  EXPECT_EQ(Users()->Lookup("staff"), nullptr);
   EXPECT_NE(Users()->Lookup("guests"), nullptr);
 }
 
@@ -415,7 +420,7 @@ TEST_F(TemplateRemoveTest, ATemplateWhoseDetailsFailedStaysAndSaysWhy)
   TemplateRow row;
   InManager([&](NxDialogDriver &d) { row = Row(d, "Default"); });
   EXPECT_FALSE(row.removable);
-  EXPECT_EQ(row.comment, "This template cannot be removed: its details could not be read.");
+  EXPECT_EQ(row.comment, "Not removable: details not read.");
 }
 
 // A template made in the manager is known whole: it may be removed at once.
