@@ -145,10 +145,10 @@ void CMainTabView::LayoutViews()
   for (CView *view : m_views) {
     if (!view->m_hWnd)
       continue;
-    // Moving keeps each view's visibility.
+    // Moving keeps each view's visibility. A view that has its sizes keeps
+    // them (and so its scroll position) through a resize: it sizes itself to
+    // its new window as the move tells it.
     view->MoveWindow(&display);
-    if (auto *scroll = dynamic_cast<CScrollView *>(view))
-      scroll->SetScrollSizes(MM_TEXT, CSize(display.right, display.bottom));
   }
 }
 

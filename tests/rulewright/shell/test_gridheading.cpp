@@ -535,3 +535,30 @@ TEST_F(GridHeadingTest, TheHeadingsTakeTheMouseAfterScrollingAsBefore)
 }
 
 }  // namespace
+
+// A person who resizes the main window keeps the rules they scrolled to on
+// every grid; the new size gives the scroll bar its new page.
+TEST_F(GridHeadingTest, ResizingTheWindowKeepsWhereEachGridWasScrolled)
+{
+  StartShown();
+  std::vector<int> firstSeen;
+  for (Tab tab : {kSecurity, kTranslation, kBandwidth, kCompression}) {
+    CNxRulesView *view = Show(tab);
+    ASSERT_NE(view, nullptr);
+    NxUiDriver(view).Wheel(view, Client(view).CenterPoint(), -4);
+    NxUiDriver::Settle();
+    ASSERT_GT(view->GetScrollPosition().y, 0);
+    firstSeen.push_back(FirstRowSeen(view));
+  }
+  CRect frame;
+  app->GetMainFrame()->GetWindowRect(&frame);
+  app->GetMainFrame()->MoveWindow(frame.left, frame.top, frame.Width() - 40, frame.Height() - 60);
+  NxUiDriver::Settle();
+  for (Tab tab : {kSecurity, kTranslation, kBandwidth, kCompression}) {
+    SCOPED_TRACE(testing::Message() << "tab " << tab);
+    CNxRulesView *view = Show(tab);
+    EXPECT_GT(view->GetScrollPosition().y, 0);
+    EXPECT_EQ(FirstRowSeen(view), firstSeen[size_t(tab)]);
+    EXPECT_GT(view->GetContentExtent().cy, Client(view).Height()) << "the scroll range is the rule base's";
+  }
+}
