@@ -134,9 +134,16 @@ void NxDialogDriver::Click(int id)
   CWnd *c = Item(id);
   if (!c)
     return;
-  if (auto *b = qobject_cast<QAbstractButton *>(c->m_hWnd->widget))
+  if (auto *b = qobject_cast<QAbstractButton *>(c->m_hWnd->widget)) {
+    // A person can press only what is on screen: a hidden button (a box's
+    // button the box does not show, a control of a page not shown) is a
+    // fault of the test, not a click.
+    if (b->window()->isVisible() && !b->isVisible()) {
+      ADD_FAILURE() << "control " << id << " is hidden";
+      return;
+    }
     b->click();  // a disabled button ignores it, as it ignores the user
-  else
+  } else
     ADD_FAILURE() << "control " << id << " is not a button";
 }
 
