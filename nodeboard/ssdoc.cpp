@@ -309,7 +309,7 @@ void CSsDoc::OnProductInfo(NxSet *notification)
 {
   NxSet *body = notification ? notification->Find(NxAtom("body")) : nullptr;
   if (!IsTrue(Leaf(body, "operation-ok"))) {
-    AfxMessageBox("Data Recieved from server damaged", MB_OK);
+    AfxMessageBox("Data Received from server damaged", MB_OK);
     return;
   }
   NxSet *result = body->Find(NxAtom("result"));

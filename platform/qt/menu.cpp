@@ -465,6 +465,13 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd *owner, LPCRECT)
     NxFillQMenu(&menu, m_hMenu, owner, [&picked](UINT id) { picked = id; });
     menu.exec(QPoint(x, y));
   }
+  // The prompt an item showed while the pointer rested on it gives way to the
+  // idle text once the menu has closed, before the picked command runs.
+  CFrameWnd *frame = owner->m_hWnd ? DYNAMIC_DOWNCAST(CFrameWnd, owner) : nullptr;
+  if (!frame && owner->m_hWnd)
+    frame = owner->GetParentFrame();
+  if (frame && frame->m_hWnd)
+    frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
   if (picked) {
     // Only an enabled command item of this menu can be picked.
     NxMenuItem *i = FindItem(m_hMenu, picked, 0, nullptr);

@@ -355,6 +355,7 @@ void CNorvaneMainTabView::CreatePolicyTabs()
       app->SetActivePolicyKind(RW_TAB_COMPRESSION);
     MakeKindView(RW_TAB_COMPRESSION);
   }
+  m_tabsCreated = true;
   RefreshTabs();
 }
 
@@ -423,7 +424,7 @@ void CNorvaneMainTabView::RefreshTabs()
 
 void CNorvaneMainTabView::OnDraw(CDC *dc)
 {
-  if (!m_views.empty())
+  if (!m_tabsCreated || !m_views.empty())
     return;
   CString text;
   AfxLoadString(IDS_NO_POLICY_RIGHTS, text);

@@ -122,7 +122,9 @@ public:
   // The views made by CreatePolicyTabs, in the order they were made.
   int GetPolicyViewCount() const { return int(m_policyViews.size()); }
   // With no policy kind to show (a user without policy rights) the window
-  // says why it is empty.
+  // says why it is empty; before the tabs were made (the login still asks,
+  // the policy still loads) nothing is known about the rights yet, and it
+  // says nothing.
   void OnDraw(CDC *dc) override;
 
 protected:
@@ -137,4 +139,5 @@ private:
   CView *MakeKindView(int kind);
   CString TitleOfKind(int kind) const;
   std::vector<PolicyView> m_policyViews;
+  bool m_tabsCreated = false;
 };

@@ -233,7 +233,7 @@ TEST_F(DocTest, DamagedProductInfoIsReportedAndChangesNothing)
   doc.RequestStatuses(nullptr, 1);
   settle(doc);
   ASSERT_EQ(6u, boxes.Shown().size());
-  EXPECT_EQ("Data Recieved from server damaged", boxes.Shown()[0].text);
+  EXPECT_EQ("Data Received from server damaged", boxes.Shown()[0].text);
   EXPECT_TRUE(doc.FindComponentStatus("gw00003")->IsKindOf(RUNTIME_CLASS(CCompStatInstalled)));
   EXPECT_STREQ("Installed", doc.Table().DisplayRecord(doc.Table().DisplayRowOf("gw00003"))->cells[0][1].text);
 }

@@ -53,12 +53,12 @@ const NxStringResource kStrings[] = {
     {IDS_SMTP_FIELD_UNBALANCED, "The Field/Contents fields are not balanced"},
     {IDS_SMTP_STRIP_MIME_INVALID, "Strip MIME field is invalid"},
     {IDS_SMTP_ADD_PARTIAL,
-     "When CVP server is used it is recomended to strip MIME of type 'message/partial' \n\n Do you want to add "
+     "When CVP server is used it is recommended to strip MIME of type 'message/partial' \n\n Do you want to add "
      "'message/partial'."},
     {IDS_FTP_PATH_INVALID, "Path field is invalid"},
     {IDS_FTP_BACKSLASH,
-     "Warning: Backslash ('\\') cannot be used as a path seperator. \n\nUse slash ('/') in this case.\n\nBackslash "
-     "can be used for quoting special charachters.\n\nKeep your current definition ?"},
+     "Warning: Backslash ('\\') cannot be used as a path separator. \n\nUse slash ('/') in this case.\n\nBackslash "
+     "can be used for quoting special characters.\n\nKeep your current definition ?"},
 };
 
 constexpr DWORD kEdit = WS_TABSTOP | ES_AUTOHSCROLL;

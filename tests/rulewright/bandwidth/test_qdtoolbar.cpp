@@ -125,4 +125,43 @@ TEST_F(QDToolBarTest, AfterASubRuleTheBarAndTheMenuAgreeAndTheBarsButtonsWork)
   Agreement(ui, __LINE__);
 }
 
+// The prompt a pop-up menu's item showed in the status bar while the pointer
+// rested on it goes when the menu closes: after Add Sub-Rule the bar reads
+// the idle text, not "Add a sub-rule" for good.
+TEST_F(QDToolBarTest, APopUpItemsPromptGoesWhenTheMenuCloses)
+{
+  ASSERT_TRUE(StartConnected());
+  boxes.AllowUnscriptedOk(false);
+  NxUiDriver ui(app->GetMainFrame());
+  CQDView *tab = ClickBandwidthTab(ui);
+  ASSERT_NE(tab, nullptr);
+  CQDTreeCtrl *tree = tab->GetTreeView()->GetTreeCtrl();
+  CQDRule *guest = Base()->GetRootLevel()->GetQDRule(1);
+  CRect r;
+  ASSERT_TRUE(tree->GetItemRect(tree->GetItemTreeHandle(tree->FindItem(guest)), &r, TRUE));
+  ui.Click(tree, r.CenterPoint());
+  auto *bar = DYNAMIC_DOWNCAST(CStatusBar, app->GetMainFrame()->GetMessageBar());
+  ASSERT_NE(bar, nullptr);
+  CString idle;
+  idle.LoadString(AFX_IDS_IDLEMESSAGE);
+  CString shownDuring, shownAfter;
+  {
+    NxDialogScript script;
+    script.Expect(IDD_RULE_NAME, [&](NxDialogDriver &d) {
+      shownDuring = bar->GetPaneText(0);
+      d.Type(IDC_RULE_NAME, "Kiosk");
+      NxUiDriver(d.Window()).Click(IDOK);
+    });
+    NxPopupMenuPicks popups;
+    popups.Pick(ID_QD_ADD_SUBRULE);
+    ui.RightClick(tree, r.CenterPoint());
+    NxUiDriver::Settle();
+    EXPECT_EQ(popups.Remaining(), 0u);
+  }
+  shownAfter = bar->GetPaneText(0);
+  ASSERT_NE(guest->GetSubRules(), nullptr);
+  EXPECT_EQ(shownDuring, idle) << "the menu was closed when the command's window came";
+  EXPECT_EQ(shownAfter, idle);
+}
+
 }  // namespace

@@ -92,7 +92,9 @@ TEST_F(ResourcePageTest, ARefusedFieldShowsItsMessageAndKeepsTheSheet)
       EXPECT_EQ(boxes.Shown()[0].text, c.message);
       EXPECT_EQ(focus, c.edit);
     } else {
-      EXPECT_EQ(boxes.Shown()[0].text.rfind("Warning: Backslash ('\\') cannot be used as a path seperator.", 0), 0u);
+      EXPECT_EQ(boxes.Shown()[0].text,
+                "Warning: Backslash ('\\') cannot be used as a path separator. \n\nUse slash ('/') in this case.\n\n"
+                "Backslash can be used for quoting special characters.\n\nKeep your current definition ?");
       EXPECT_EQ(boxes.Shown()[0].buttons(), UINT(MB_YESNO));
     }
     resource->GetCategory()->Remove(resource, nullptr);

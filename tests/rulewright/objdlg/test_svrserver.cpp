@@ -207,6 +207,18 @@ TEST_F(ServerObjectServerTest, CaCertificatesOfStandardToolsAreImported)
     for (const auto &box : boxes.Shown())
       ADD_FAILURE() << box.text;
     EXPECT_NE(shownText.find(cn), std::string::npos) << shownText;
+    // The person is asked to compare the fingerprint: it is shown as the
+    // standard tools print it.
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestLength = 0;
+    ASSERT_EQ(X509_digest(cert.get(), EVP_sha1(), digest, &digestLength), 1);
+    std::string fingerprint;
+    for (unsigned int i = 0; i < digestLength; ++i) {
+      char pair[4];
+      snprintf(pair, sizeof pair, i ? ":%02X" : "%02X", digest[i]);
+      fingerprint += pair;
+    }
+    EXPECT_NE(shownText.find("Fingerprint (SHA-1): " + fingerprint), std::string::npos) << shownText;
     CNxObject *ca = ServerObject("acme-ca");
     ASSERT_NE(ca, nullptr);
     EXPECT_NE(std::string(GetAttrString(ca->GetSet(), NxAtom("dn"))).find(cn), std::string::npos)

@@ -16,10 +16,12 @@
 #include "platform/core/msgqueue.h"
 #include "platform/test/uidriver.h"
 #include "common/policywarning.h"
+#include "common/serveroperationdlg.h"
 #include "platform/qt/listctrl.h"
 #include "shell/res/rwopenpolicyres.h"
 #include "shell/installdlg.h"
 #include "shell/installrun.h"
+#include "rules/rulesdoc.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 
@@ -318,6 +320,57 @@ TEST_F(InstallTargets, AnInstalledPolicyIsListedAfterwards)
 
   installVia(kUninstall);
   EXPECT_TRUE(listed().empty()) << "uninstalled";
+}
+
+// The policy just installed is shown from File > Installed Policies: the
+// server tells which policy each module holds and the operation window
+// ends by itself, leaving the installed rule base on the screen.
+TEST_F(InstallTargets, AnInstalledPolicyIsShownFromTheList)
+{
+  {
+    NxDialogScript script;
+    script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
+        .Expect(IDD_INSTALL_TARGETS,
+                [&](NxDialogDriver &d) {
+                  auto *dlg = static_cast<CInstallTargetsDlg *>(d.Dialog());
+                  NxUiDriver ui(d.Window());
+                  ui.Click(IDC_CLEAR_ALL);
+                  ui.Click(dlg->m_grid, CellPoint(dlg, 0, 1));  // corp-gw, Security
+                  ui.Click(IDOK);
+                })
+        .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
+          NxUiDriver::SettleUntil([&] { return g_installPending == 0; });
+          NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
+        });
+    NxUiDriver ui(Frame());
+    ASSERT_TRUE(ui.PickMenu(kInstall));
+    ASSERT_EQ(script.Remaining(), 0u);
+  }
+  const std::string policy = app->GetRulesDoc()->GetSelectedRuleBaseName(0).GetString();
+  bool ended = false;
+  {
+    NxDialogScript script;
+    script
+        .Expect(IDD_INSTALLED_POLICIES,
+                [&](NxDialogDriver &d) {
+                  auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_INSTALLED_LIST));
+                  ASSERT_TRUE(list);
+                  ASSERT_EQ(list->GetItemCount(), 1);
+                  d.ClickListItem(IDC_INSTALLED_LIST, 0);
+                  d.Click(IDC_SHOW_POLICY);
+                })
+        .Expect(IDD_SERVER_OPERATION, [&](NxDialogDriver &d) {
+          ended = NxUiDriver::SettleUntil([&] { return d.Dialog()->IsEnded(); });
+        });
+    NxUiDriver ui(Frame());
+    ASSERT_TRUE(ui.PickMenu(kInstalledPolicies));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  EXPECT_TRUE(ended) << "the status request was never answered";
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown().front().text;
+  EXPECT_TRUE(app->GetRulesDoc()->IsShowingInstalledPolicy());
+  EXPECT_EQ(std::string(app->GetRulesDoc()->GetSelectedRuleBaseName(0).GetString()),
+            policy + " (installed on corp-gw)");
 }
 
 // Install Database: the check list shows its ticks as they change, and the

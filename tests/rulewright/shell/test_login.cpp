@@ -468,6 +468,39 @@ TEST_F(EditorLogin, AUserWithoutPolicyRightsIsToldWhyTheWindowIsEmpty)
   EXPECT_NE(shown.find("no permission to read or edit"), std::string::npos) << shown;
 }
 
+// While the login dialog is up nobody is logged in yet: the window behind it
+// does not tell of missing rights. Once the user without policy rights has
+// logged in, it does.
+TEST_F(EditorLogin, TheWindowBehindTheLoginDialogTellsOfNoMissingRights)
+{
+  auto drawnText = [] {
+    std::string shown;
+    if (auto *tabs = dynamic_cast<CNorvaneMainTabView *>(GetMainTabView())) {
+      CRecordingDC dc(800, 600);
+      tabs->NxDrawInto(&dc);
+      for (const NxDcOp &op : dc.Texts())
+        shown += op.text.GetString();
+    }
+    return shown;
+  };
+  bool sawView = false;
+  std::string behindDialog;
+  dialogs.Expect(IDD_LOGIN, [&](NxDialogDriver &d) {
+    sawView = dynamic_cast<CNorvaneMainTabView *>(GetMainTabView()) != nullptr;
+    behindDialog = drawnText();
+    d.Type(IDC_LOGIN_SERVER, "127.0.0.1");
+    d.Type(IDC_LOGIN_USER, "alice");
+    d.Type(IDC_LOGIN_PASSWORD, "s3cret-pw");
+    d.Click(IDOK);
+  });
+  boxes.AllowUnscriptedOk(true);
+  ASSERT_TRUE(Start({}));
+  EXPECT_EQ(dialogs.Remaining(), 0u);
+  EXPECT_TRUE(sawView) << "the main window stands behind the dialog";
+  EXPECT_EQ(behindDialog.find("no permission"), std::string::npos) << behindDialog;
+  EXPECT_NE(drawnText().find("no permission to read or edit"), std::string::npos);
+}
+
 // The login password in the editor's memory: given as the password word, on
 // standard input or through the launcher's pipe, it is held once while the
 // editor runs (for the siblings it starts) and nowhere once it ended.

@@ -125,4 +125,46 @@ bool HandleInstalledRequest(const std::string &dir, const std::string &subject, 
   return false;
 }
 
+namespace {
+
+NxSet *Notice(const char *subject, NxSet *body) {
+  NxSet *n = new NxSet(NxAtom("notification"));
+  n->Add(NxAtom("type"), Leaf("notification"));
+  n->Add(NxAtom("subject"), Leaf(subject));
+  n->Add(NxAtom("body"), body);
+  return n;
+}
+
+}  // namespace
+
+void InstalledProductStatuses(const std::string &dir, NxSet *body, int seq, std::vector<NxSet *> &after) {
+  bool missing = false;
+  NxSet *list = ReadFolderSet(dir + "/installed.nxs", missing);
+  static const NxAtom empty("");
+  for (int i = 0; body && i < body->Count(); ++i) {
+    if (!(body->KeyAt(i) == empty)) continue;
+    const char *target = body->ValueAt(i)->Name().Text();
+    int at = list ? ElementOf(list, target) : -1;
+    const char *policy = at >= 0 ? BodyText(list->ValueAt(at), "policy") : nullptr;
+    NxSet *product = new NxSet(NxAtom("product"));
+    product->Add(NxAtom("product_name"), Leaf("nexora"));
+    product->Add(NxAtom("state"), Leaf(policy ? "installed" : "not installed"));
+    if (policy) product->Add(NxAtom("policy_name"), Leaf(policy));
+    NxSet *result = new NxSet(NxAtom("result"));
+    result->Add(NxAtom("object"), Leaf(target));
+    result->Add(NxAtom("product"), product);
+    NxSet *info = new NxSet(NxAtom("body"));
+    info->Add(NxAtom("operation-ok"), Leaf("true"));
+    info->Add(NxAtom("result"), result);
+    after.push_back(nxset_addref(Notice("product-info", info)));
+  }
+  if (list) nxset_release(list);
+  NxSet *done = new NxSet(NxAtom("body"));
+  done->Add(NxAtom("operation-ok"), Leaf("true"));
+  NxSet *notice = Notice("operation-done", done);
+  notice->Add(NxAtom("operation"), Leaf("fetch-product-statuses"));
+  notice->Add(NxAtom("seq"), Leaf(std::to_string(seq < 0 ? 0 : seq)));
+  after.push_back(nxset_addref(notice));
+}
+
 }  // namespace nxtest

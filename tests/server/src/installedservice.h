@@ -21,6 +21,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tests/server/src/folderanswer.h"
 
@@ -39,5 +40,13 @@ bool HandleInstalledRequest(const std::string &dir, const std::string &subject, 
 // no plain file names are passed over.
 bool RecordInstallation(const std::string &dir, const std::string &subject, NxSet *body, NxSet *objects,
                         const std::string &who, const std::string &when);
+
+// The answer to "fetch-product-statuses" {doasync, the targets' objects} from
+// the same folder, for a server run without a statuses file: per target a
+// "product-info" notice whose firewall product is "installed" with the
+// policy installed.nxs names for it, else "not installed", then the
+// operation's "operation-done" under the request's seq. Notices go to after
+// (one reference each).
+void InstalledProductStatuses(const std::string &dir, NxSet *body, int seq, std::vector<NxSet *> &after);
 
 }  // namespace nxtest

@@ -76,10 +76,31 @@ std::string keyId(const X509Cert &cert) {
   return hex(digest, 20);
 }
 
+// The SHA-1 digest of the whole certificate as standard tools print it
+// (`openssl x509 -noout -fingerprint -sha1`): upper-case pairs joined by
+// colons, so that a person can compare the two.
+std::string fingerprint(const X509Cert &cert) {
+  Bstream der = cert.Der();
+  NxSha1Ctx ctx;
+  unsigned char digest[20];
+  nxsha1_init(&ctx);
+  nxsha1_update_ctx(&ctx, der.Data(), der.Length());
+  nxsha1_final_ctx(digest, &ctx);
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char b : digest) {
+    if (!out.empty()) out += ':';
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
 std::string printed(const X509Cert &cert) {
   std::string subject = cert.Subject().ToText(Name::CommaSyntax).Data();
   std::string issuer = cert.Issuer().ToText(Name::CommaSyntax).Data();
-  return "Subject: " + subject + "\nIssuer: " + issuer + "\nKey id: " + keyId(cert) + "\n";
+  return "Subject: " + subject + "\nIssuer: " + issuer + "\nKey id: " + keyId(cert) +
+         "\nFingerprint (SHA-1): " + fingerprint(cert) + "\n";
 }
 
 std::string armoured(const std::string &der) {

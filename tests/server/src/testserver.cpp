@@ -30,6 +30,7 @@
 #include "tests/server/src/ikeservice.h"
 #include "tests/server/src/keyservice.h"
 #include "tests/server/src/snmpservice.h"
+#include "tests/server/src/installedservice.h"
 #include "tests/server/src/statusservice.h"
 #include "nxset/EncodeSet.h"
 #include "nxset/nxset.h"
@@ -569,6 +570,15 @@ void Server::answer(Conn &c, const Request &req) {
     const char *text = nxset_to_string(nullptr, 0, body);
     rule.body = text ? text : "";
     nxset_release(body);
+    found = true;
+  }
+  if (!found && !impl_->status && impl_->db && !strcasecmp(req.subject.c_str(), "fetch-product-statuses")) {
+    // Without a statuses file each module reports the policy the database
+    // lists as installed on it, so that a person can look at that policy.
+    NxSet *command = nxset_from_string(req.text.c_str());
+    if (command) nxset_addref(command);
+    InstalledProductStatuses(impl_->db->Dir(), command ? command->Find(NxAtom("body")) : nullptr, req.seq, after);
+    if (command) nxset_release(command);
     found = true;
   }
   if (!found && impl_->files &&
