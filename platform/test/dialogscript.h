@@ -123,6 +123,14 @@ public:
   NxDialogScript &Expect(const std::string &caption, Step step);
   void RunModal(CWnd *wnd, UINT templateId) override;
   size_t Remaining() const { return m_steps.size(); }
+  // Takes back the steps no window came for (a script laid out to a bound,
+  // for a run that may end sooner): how many there were.
+  size_t DropRemaining()
+  {
+    size_t n = m_steps.size();
+    m_steps.clear();
+    return n;
+  }
   const std::vector<UINT> &Shown() const { return m_shown; }
 
 private:

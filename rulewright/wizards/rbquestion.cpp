@@ -254,13 +254,27 @@ CRuleWizardNode::~CRuleWizardNode()
   }
 }
 
-bool CRuleWizardNode::LeadsOn(int answer) const
+bool CRuleWizardNode::Brings(int answer) const
 {
-  if (m_loopState != RWLOOP_NONE)
-    return true;
   if (!m_final)
     return SubList(answer) != nullptr;
   return !(answer == 0 ? m_yes : m_no).objects.empty();
+}
+
+bool CRuleWizardNode::EndsLoopUnasked() const
+{
+  bool round = m_loopState == RWLOOP_INSTANCE || m_loopState == RWLOOP_LAST;
+  return round && ChosenAnswer() == 1 && !Brings(1);
+}
+
+bool CRuleWizardNode::LeadsOn(int answer) const
+{
+  if (Brings(answer))
+    return true;
+  // A round's question is followed by the loop's, unless No ends the loop.
+  if (m_loopState != RWLOOP_NONE)
+    return answer == 0;
+  return false;
 }
 
 CRuleWizardNode *BuildQuestionTree(NxSet *list) { return BuildList(list, nullptr, 0); }
@@ -333,8 +347,12 @@ CRuleWizardNode *ExpandLoop(CRuleWizardNode *node)
   copy->m_loopState = RWLOOP_LAST;
   if (k == 0)
     copy->m_firstPage = gen->m_firstPage;
-  if (node != gen)
+  if (node != gen) {
+    // A round with one after it asked for more.
     node->m_loopState = RWLOOP_INSTANCE;
+    node->m_loopAnswer = 0;
+  }
+  copy->m_loopAnswer = 1;
   copy->m_prev = node;
   copy->m_next = node->m_next;
   if (node->m_next)

@@ -53,6 +53,12 @@ public:
   // Whether the question shows more pages after its own with this answer:
   // the answer's questions, its objects' wizards, or a loop's question.
   bool LeadsOn(int answer) const;
+  // Whether the answer brings anything in: its questions or its objects.
+  bool Brings(int answer) const;
+  // A loop round answered No that brings nothing ends the loop there: asking
+  // for another round after "no host" would only ask the same question again,
+  // and a person pressing Enter through the defaults would never get out.
+  bool EndsLoopUnasked() const;
 
   int m_flowKind = 0;  // 0 question, 1 check-box option page, 2 radio-button option page
   CString m_question, m_message, m_caption, m_yesLabel, m_noLabel, m_loopQuery;
@@ -63,7 +69,9 @@ public:
   int m_listEnd = 0;     // the last node of its list, not final
   int m_finishLabel = 0; // the advance button reads "Finish"
   int m_loopState = RWLOOP_NONE;
-  int m_loopAnswer = 0;  // the loop question's answer: 0 one more round, 1 stop
+  // The loop question's answer: 0 one more round, 1 stop. A new round starts
+  // at stop, so that taking the defaults ends the loop.
+  int m_loopAnswer = 1;
   CRuleWizardNode *m_yesList = nullptr, *m_noList = nullptr;
   CRuleWizardNode *m_next = nullptr, *m_prev = nullptr, *m_parent = nullptr;
   CRuleWizardAnswer m_yes, m_no;

@@ -205,6 +205,11 @@ int CRuleWizardRun::RunQuestionPages(CRuleWizardNode *node, int direction)
     case F2:
       if (node->m_loopState == RWLOOP_NONE)
         return RBWIZ_NEXT;
+      if (node->EndsLoopUnasked()) {
+        node->m_loopAnswer = 1;
+        step = F3;
+        break;
+      }
       r = AskLoop(node);
       if (r == RBWIZ_CANCEL)
         return r;
@@ -219,7 +224,7 @@ int CRuleWizardRun::RunQuestionPages(CRuleWizardNode *node, int direction)
     case B0:
       return RBWIZ_BACK;
     case B3:
-      if (node->m_loopState == RWLOOP_NONE) {
+      if (node->m_loopState == RWLOOP_NONE || node->EndsLoopUnasked()) {
         step = B2;
         break;
       }

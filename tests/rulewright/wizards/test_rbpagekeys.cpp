@@ -67,26 +67,19 @@ TEST_F(WizardPageKeys, DefaultsAreSelectedEnterAdvancesAndFinishEndsTheRun)
     // The template says "no" for this question.
     EXPECT_EQ(d.Check(IDC_RBWIZ_NO), 1);
     EXPECT_EQ(d.Check(IDC_RBWIZ_YES), 0);
-    // The question of another round follows either answer.
-    EXPECT_EQ(AdvanceText(d), "&Next >");
-    d.Key(IDC_RBWIZ_NO, VK_RETURN);
-    Left(d, "hosts page", seen);
-  });
-  script.Expect("Your hosts", [&](NxDialogDriver &d) {
-    EXPECT_EQ(std::string(d.Text(IDC_RBWIZ_QUESTION)), "Do you want to define another host?");
-    // Another round leads on; none ends the run.
+    // No host ends the run; a host leads on to its wizard.
+    EXPECT_EQ(AdvanceText(d), "Finish");
     d.Click(IDC_RBWIZ_YES);
     EXPECT_EQ(AdvanceText(d), "&Next >");
     d.Click(IDC_RBWIZ_NO);
     EXPECT_EQ(AdvanceText(d), "Finish");
     d.Key(IDC_RBWIZ_NO, VK_RETURN);
-    Left(d, "loop page", seen);
+    Left(d, "hosts page", seen);
   });
   boxes.AllowUnscriptedOk(true);  // the empty-group check
   ASSERT_TRUE(driver.Command(ID_FILE_NEW));
   EXPECT_EQ(script.Remaining(), 0u);
-  EXPECT_EQ(seen, (std::vector<std::string>{"gateway page left", "services page left", "hosts page left",
-                                            "loop page left"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"gateway page left", "services page left", "hosts page left"}));
   EXPECT_EQ(app->GetRulesDoc()->GetSelectedRuleBaseName(0), "Branch");
 }
 

@@ -151,6 +151,30 @@ TEST_F(RuleWizardWalk, LoopRoundsAndAStopThatDiscardsTheLast)
   EXPECT_EQ(runner.chained[1], true);   // loop questions always offer Back
 }
 
+// A round answered No that brings nothing ends the loop without asking for
+// another round, going forward and coming back alike; the loop question of a
+// fresh round starts at No, so taking the presets ends the loop.
+TEST_F(RuleWizardWalk, ANoThatBringsNothingEndsTheLoopUnasked)
+{
+  // G: Yes, More? as preset; A: Back; More? again: Back; G: No; A.
+  EXPECT_EQ(N, Run("(l : (g :loop_gen (true) :loop_query (More?) :question (G) :final (true))"
+                   "   : (a :question (A) :final (true)))",
+                   {{N, 0}, {N}, {B}, {B}, {N, 1}, {N}}));
+  EXPECT_EQ(runner.shown, (Shown{"G", "More?", "A", "More?", "G", "A"}));
+  EXPECT_EQ(States(), (std::vector<int>{1, 3, 0}));
+  EXPECT_EQ(tree->m_next->m_loopAnswer, 1);
+  FreeQuestionTree(tree);
+  tree = nullptr;
+  nxset_release(list);
+  // Back from A to a round answered No goes straight to its question.
+  runner.shown.clear();
+  EXPECT_EQ(N, Run("(l : (g :loop_gen (true) :loop_query (More?) :question (G) :final (true) :default_val (no))"
+                   "   : (a :question (A) :final (true)))",
+                   {{N}, {B}, {N, 0}, {N}, {N}}));
+  EXPECT_EQ(runner.shown, (Shown{"G", "A", "G", "More?", "A"}));
+  EXPECT_EQ(States(), (std::vector<int>{1, 3, 0}));
+}
+
 TEST_F(RuleWizardWalk, ConditionOnAnOptionSkipsTheQuestionAndDropsItsYesRules)
 {
   runner.onOptions = [](CWizardFlowControlPage *page) {

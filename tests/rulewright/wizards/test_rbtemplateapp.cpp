@@ -243,7 +243,7 @@ TEST_F(TemplateApp, TheBundledWizardTemplateKeepsTheRulesOfTheAnswersGiven)
   CRuleBase *made = RunRuleBaseWizard(doc, chooser.GetChosen(), 0, runner);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(runner.shown, (std::vector<std::string>{"Your gateway", "wizard-gw", "wizard-net", "Your services",
-                                                     "Your hosts", "Your hosts"}));
+                                                     "Your hosts"}));
   CNxRuleTab *tab = static_cast<CNxRuleBase *>(made)->GetSecurityTab();
   std::vector<std::string> comments = RuleComments(tab);
   EXPECT_EQ(comments, (std::vector<std::string>{"The internal network browses the web", "No mail from the Internet",
@@ -316,7 +316,6 @@ TEST_F(TemplateApp, AnswersWithoutAGatewayLeaveNoRuleOnItsDiscardedObjects)
   script.Expect("Your gateway", AnswerNo);
   script.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
   script.Expect("Your hosts", AnswerNo);
-  script.Expect("Your hosts", AnswerNo);  // no other host
   boxes.AllowUnscriptedOk(true);    // the empty-group check
   ASSERT_TRUE(driver.Command(ID_FILE_NEW));
   EXPECT_EQ(script.Remaining(), 0u);
@@ -363,7 +362,6 @@ TEST_F(TemplateApp, ATimeObjectMadeAfterATemplateRunIsSavedWithThePolicy)
     script.Expect(IDD_RBWIZ_CHOOSER, [&](NxDialogDriver &d) { ChooseFirst(d, rows); });
     script.Expect("Your gateway", AnswerNo);
     script.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
-    script.Expect("Your hosts", AnswerNo);
     script.Expect("Your hosts", AnswerNo);
     boxes.AllowUnscriptedOk(true);
     ASSERT_TRUE(driver.Command(ID_FILE_NEW));
@@ -434,7 +432,6 @@ TEST_F(TemplateApp, TheRulesNameTheObjectsAsTheirWizardsNamedThem)
   });
   script.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
   script.Expect("Your hosts", AnswerNo);
-  script.Expect("Your hosts", AnswerNo);
   boxes.Answer(IDYES);  // go on without the gateway's interfaces
   ASSERT_TRUE(driver.Command(ID_FILE_NEW));
   EXPECT_EQ(script.Remaining(), 0u);
@@ -492,7 +489,6 @@ TEST_F(TemplateApp, RememberedAnswersGiveTheRulesTheStoredObjects)
     d.Finish();
   });
   script.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
-  script.Expect("Your hosts", AnswerNo);
   script.Expect("Your hosts", AnswerNo);
   boxes.Answer(IDYES);  // remember
   CNxRulesDoc *doc = app->GetRulesDoc();
@@ -597,7 +593,6 @@ TEST_F(TemplateApp, ARenamedServiceInTheTemplatesRulesIsWarnedAbout)
         });
       }
       script.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
-      script.Expect("Your hosts", AnswerNo);
       script.Expect("Your hosts", AnswerNo);
       if (!c.order)
         boxes.Answer(IDYES);  // go on without the gateway's interfaces

@@ -202,10 +202,6 @@ TEST_F(RuleWizardOnServer, ACreatedGroupOrTemplateUnderAStoredNameLeavesTheStore
       d.Click(IDC_RBWIZ_NO);
       d.Finish();
     });
-    s.Expect("Your hosts", [](NxDialogDriver &d) {
-      d.Click(IDC_RBWIZ_NO);
-      d.Finish();
-    });
   });
   EXPECT_EQ(app->GetRulesDoc()->GetSelectedRuleBaseName(0), "Branch");
   // The stored group stands, with its member.

@@ -54,7 +54,6 @@ protected:
     });
     script.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
     script.Expect("Your hosts", AnswerNo);
-    script.Expect("Your hosts", AnswerNo);
     boxes.Answer(IDYES);  // go on without the gateway's interfaces
     ASSERT_TRUE(driver.Command(ID_FILE_NEW));
     EXPECT_EQ(script.Remaining(), 0u);
