@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSizeGrip>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -468,6 +469,39 @@ void NxUiDriver::Drag(CWnd *from, CPoint start, CWnd *to, CPoint end)
     SendMouse(target, QEvent::MouseButtonRelease, target->mapFromGlobal(b), Qt::LeftButton);
   g_grab = nullptr;
   g_held = Qt::NoButton;
+}
+
+bool NxUiDriver::DragSizeGrip(int dx, int dy)
+{
+  QWidget *w = WidgetOf(m_wnd);
+  QWidget *top = w ? w->window() : nullptr;
+  QSizeGrip *grip = top ? top->findChild<QSizeGrip *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+  if (!grip || !grip->isVisible())
+    return false;
+  QPoint at = grip->rect().center();
+  QPoint start = grip->mapToGlobal(at);
+  g_grab = grip;
+  SendMouse(grip, QEvent::MouseButtonPress, at, Qt::LeftButton);
+  // The grip follows the pointer as the window grows: each move is where
+  // the pointer is on the screen, not on the grip.
+  const int steps = 6;
+  for (int i = 1; i <= steps; ++i)
+    MoveHeldTo(start + QPoint(dx * i / steps, dy * i / steps), grip);
+  QWidget *target = HeldTarget(grip);
+  if (target)
+    SendMouse(target, QEvent::MouseButtonRelease, target->mapFromGlobal(start + QPoint(dx, dy)), Qt::LeftButton);
+  g_grab = nullptr;
+  g_held = Qt::NoButton;
+  Settle();
+  return true;
+}
+
+CSize NxUiDriver::ClientSize() const
+{
+  CRect r;
+  if (m_wnd && m_wnd->m_hWnd)
+    m_wnd->GetClientRect(&r);
+  return CSize(r.Width(), r.Height());
 }
 
 namespace {
