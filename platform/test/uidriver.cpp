@@ -480,6 +480,9 @@ bool NxUiDriver::DragSizeGrip(int dx, int dy)
     return false;
   QPoint at = grip->rect().center();
   QPoint start = grip->mapToGlobal(at);
+  // The hand holds the left button alone: a dialog opened from a right
+  // click's menu comes while that click has not yet been released.
+  g_held = Qt::NoButton;
   g_grab = grip;
   SendMouse(grip, QEvent::MouseButtonPress, at, Qt::LeftButton);
   // The grip follows the pointer as the window grows: each move is where
