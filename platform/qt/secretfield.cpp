@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "platform/qt/ctlinternal.h"
+#include "platform/qt/notify.h"
 #include "platform/qt/wininternal.h"
 
 namespace {
@@ -123,4 +124,31 @@ void NxWipeSecretField(CWnd *edit)
   h->text.clear();
   h->text.shrink_to_fit();
   NxWipeLineEditText(e);
+}
+
+int NxReadSecretField(CWnd *edit, char *out, size_t size)
+{
+  QLineEdit *e = LineEditOf(edit);
+  if (!e) {
+    if (out && size)
+      out[0] = '\0';
+    return -1;
+  }
+  const QString shared = e->text();
+  return Utf8Into(shared, out, size);
+}
+
+void NxSetSecretField(CWnd *edit, const char *text)
+{
+  QLineEdit *e = LineEditOf(edit);
+  if (!e)
+    return;
+  NxWipeSecretField(edit);
+  HWND h = edit->m_hWnd;
+  {
+    ProgramChange change(h);
+    // The new text's one buffer becomes the field's.
+    e->setText(QString::fromUtf8(text ? text : ""));
+  }
+  NxNotifyParent(h, NX_TRIG_SET_WINDOW_TEXT);
 }
