@@ -83,6 +83,11 @@ void NxWipeLineEditText(QLineEdit *edit)
     const QString shared = edit->text();
     if (!shared.isEmpty())
       WipeBytes(const_cast<QChar *>(shared.constData()), size_t(shared.size()) * sizeof(QChar));
+    // A field that shows its text lays out a copy of its own (the password
+    // mask otherwise), shared with the text displayText gives.
+    const QString shown = edit->displayText();
+    if (!shown.isEmpty())
+      WipeBytes(const_cast<QChar *>(shown.constData()), size_t(shown.size()) * sizeof(QChar));
   }
   edit->deselect();
   edit->setText(QString());
@@ -126,9 +131,27 @@ void NxWipeSecretField(CWnd *edit)
   NxWipeLineEditText(e);
 }
 
+void NxMarkSecretField(CWnd *edit)
+{
+  if (LineEditOf(edit))
+    edit->m_hWnd->secret = true;
+}
+
+void NxWipeSecretRec(HWND h)
+{
+  if (!h)
+    return;
+  WipeBytes(h->text.data(), h->text.size());
+  h->text.clear();
+  if (auto *e = h->widget ? qobject_cast<QLineEdit *>(h->widget) : nullptr)
+    NxWipeLineEditText(e);
+}
+
 int NxReadSecretField(CWnd *edit, char *out, size_t size)
 {
   QLineEdit *e = LineEditOf(edit);
+  if (e)
+    edit->m_hWnd->secret = true;
   if (!e) {
     if (out && size)
       out[0] = '\0';
@@ -145,6 +168,7 @@ void NxSetSecretField(CWnd *edit, const char *text)
     return;
   NxWipeSecretField(edit);
   HWND h = edit->m_hWnd;
+  h->secret = true;
   {
     ProgramChange change(h);
     // The new text's one buffer becomes the field's.

@@ -33,3 +33,8 @@ int NxReadSecretField(CWnd *edit, char *out, size_t size);
 // notification), wiping what the field held before; the layer keeps no copy
 // of the text beside the field's own.
 void NxSetSecretField(CWnd *edit, const char *text);
+
+// Marks the field as holding a secret: its text is wiped when its window
+// goes, as a password field's is. Reading or showing a secret with the
+// calls above marks it too.
+void NxMarkSecretField(CWnd *edit);
