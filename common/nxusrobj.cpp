@@ -24,7 +24,13 @@ IMPLEMENT_DYNCREATE(CNxUserTemplateObj, CNxObject)
 NX_CLASS_SYMBOL(CNxUserTemplateObj, "template", "symbol_user_template")
 NX_EDIT_OR_BASE(CNxUserTemplateObj, CNxObject)
 int CNxUserTemplateObj::RemoveFromServer() { return NxSendOwnSet(this, "delete-template", "template"); }
-int CNxUserTemplateObj::Fetch() { return NxFetchOwnSet(this, "get-template", "template"); }
+int CNxUserTemplateObj::Fetch() {
+  // A template is removable only once its details are known (they tell
+  // whether it may be deleted); locally its set is the whole object.
+  int fetched = NxFetchOwnSet(this, "get-template", "template");
+  if (fetched) m_flags |= NXOBJ_FETCHED;
+  return fetched;
+}
 int CNxUserTemplateObj::SaveToServer() { return NxSendOwnSet(this, "set-template", "template"); }
 UINT CNxUserTemplateObj::GetSheetCaptionId() { return 605; }
 

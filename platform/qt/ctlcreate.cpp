@@ -12,6 +12,7 @@
 #include "platform/qt/afxids.h"
 #include "platform/qt/cdcinternal.h"
 #include "platform/qt/ctlinternal.h"
+#include "platform/qt/firstpaint.h"
 #include "platform/qt/notify.h"
 #include "platform/qt/progressctrl.h"
 #include "platform/qt/scrollbar.h"
@@ -135,8 +136,13 @@ void CWnd::SetWindowText(const char *text)
   ProgramChange change(h);
   switch (h->kind) {
   case NX_CTL_STATIC:
-    if (auto *label = qobject_cast<QLabel *>(h->widget))  // a picture control keeps its text unshown
+    if (auto *label = qobject_cast<QLabel *>(h->widget)) {  // a picture control keeps its text unshown
       label->setText(NxShownText(text));
+      // Drawn at once, as a static control draws a new text: a status line
+      // set during a long load must show before the load ends.
+      if (label->isVisible())
+        NxPaintShownNow(label);
+    }
     break;
   case NX_CTL_EDIT:
     if (auto *e = qobject_cast<QLineEdit *>(h->widget))

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/core/msgbox.h"
+#include "platform/qt/firstpaint.h"
 #include "platform/qt/wininternal.h"
 
 namespace {
@@ -187,9 +188,20 @@ BOOL CDialog::Create(UINT templateId, CWnd *parent)
     DestroyWindow();
     return FALSE;
   }
-  if (m_hWnd && (t->style & WS_VISIBLE))
-    m_hWnd->widget->show();
-  else if (m_hWnd && child)
+  if (m_hWnd && (t->style & WS_VISIBLE)) {
+    QWidget *w = m_hWnd->widget;
+    if (child) {
+      w->show();
+    } else {
+      // A window of its own shown at creation (a status window over a load)
+      // is painted at once: the program goes on with the work it announces
+      // before the window system's paint could arrive. It tells, it takes
+      // nothing: the window the person works in stays the active one.
+      w->setAttribute(Qt::WA_ShowWithoutActivating, true);
+      w->show();
+      NxPaintShownNow(w);
+    }
+  } else if (m_hWnd && child)
     m_hWnd->widget->hide();
   return m_hWnd != nullptr;
 }

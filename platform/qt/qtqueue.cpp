@@ -12,6 +12,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/msgqueue.h"
 #include "platform/core/timers.h"
+#include "platform/qt/firstpaint.h"
 
 namespace {
 
@@ -129,4 +130,5 @@ void NxQtEnsureApplication()
     new QApplication(argc, argv);
   }
   NxQtInstallQueueDriver();
+  NxQtInstallWindowGround();
 }

@@ -29,6 +29,7 @@
 #include "platform/qt/controls.h"
 #include "platform/qt/ctlinternal.h"
 #include "platform/qt/dlgtemplate.h"
+#include "platform/qt/firstpaint.h"
 #include "platform/qt/frame.h"
 #include "platform/qt/notify.h"
 #include "platform/qt/winapp.h"
@@ -954,8 +955,13 @@ void CWnd::InvalidateRect(LPCRECT rect, BOOL)
 
 void CWnd::UpdateWindow()
 {
-  if (m_hWnd && m_hWnd->widget)
-    m_hWnd->widget->repaint();
+  if (!m_hWnd || !m_hWnd->widget)
+    return;
+  // Painted before this returns, a window just shown too: the program goes
+  // on with work (the main window's load) that would leave it unpainted on
+  // screen until the work ends. A window not yet on screen cannot be painted,
+  // so the window system is given the moment to put it there.
+  NxPaintShownNow(m_hWnd->widget);
 }
 
 DWORD CWnd::GetStyle() const

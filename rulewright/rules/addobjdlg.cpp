@@ -297,14 +297,30 @@ void CAddObjDialog::UpdateButtons()
       remove->EnableWindow(FALSE);
   } else {
     NxSet *set = object->GetSet();
-    if (comment)
-      comment->SetWindowText(object->GetComments());
     int removable = 1;
+    // Why a template stays, told first in the comment pane (a greyed button
+    // alone leaves the person guessing; the pane has room for two lines).
+    const char *templateKept = nullptr;
     if (dynamic_cast<CNxUserTemplateObj *>(object)) {
-      if (!dynamic_cast<CNxUserObj *>(object))
+      // Only the template's details say whether it may go (a template the
+      // server marks "notdelete" never may); before they are read it stays.
+      bool fetched = (object->GetFlags() & NXOBJ_FETCHED) != 0;
+      bool marked = fetched && IsTrue(GetAttrString(set, NxAtom("notdelete")));
+      if (!dynamic_cast<CNxUserObj *>(object)) {
+        if (!fetched)
+          templateKept = "Not removable: details not read.";
+        else if (marked)
+          templateKept = "Not removable: marked as not deletable.";
+        removable = templateKept ? 0 : 1;
+      } else if (marked) {
         removable = 0;
-      else if ((object->GetFlags() & NXOBJ_FETCHED) && IsTrue(GetAttrString(set, NxAtom("notdelete"))))
-        removable = 0;
+      }
+    }
+    if (comment) {
+      CString text = object->GetComments();
+      if (templateKept)
+        text = text.IsEmpty() ? CString(templateKept) : CString(templateKept) + "\n" + text;
+      comment->SetWindowText(text);
     }
     CString editText = Text(724);
     DWORD permissions = Permissions();

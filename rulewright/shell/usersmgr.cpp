@@ -64,6 +64,8 @@ BOOL CAddUserObjDialog::OnInitDialog()
     if (object && object->GetRuntimeClass() == RUNTIME_CLASS(CNxUserTemplateObj))
       object->Fetch();
   }
+  // What the details say decides whether the selected template may go.
+  UpdateButtons();
   return result;
 }
 
@@ -98,7 +100,13 @@ void CAddUserObjDialog::OnNewGroup() { AddNewObject(m_category, new CNxUserGroup
 
 void CAddUserObjDialog::OnNewExternalGroup() { AddNewObject(m_category, new CNxExternalUserGroupObj, nullptr); }
 
-void CAddUserObjDialog::OnNewTemplate() { AddNewObject(m_category, new CNxUserTemplateObj, nullptr); }
+void CAddUserObjDialog::OnNewTemplate()
+{
+  // Made here, the template's details are all known: nothing to read back.
+  auto *made = new CNxUserTemplateObj;
+  made->AddFlags(NXOBJ_FETCHED);
+  AddNewObject(m_category, made, nullptr);
+}
 
 void CAddUserObjDialog::OnNewUser(UINT id)
 {

@@ -1,5 +1,6 @@
 #include "wizards/rbtemplate.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,11 @@
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/window.h"
+#include "rules/model/nxrule.h"
 #include "rules/model/rulebase.h"
+#include "rules/model/rulecell.h"
+#include "rules/model/rulemodelhost.h"
+#include "rules/model/ruletab.h"
 #include "rules/rulesdoc.h"
 #include "wizards/rbchooser.h"
 #include "wizards/rborderfile.h"
@@ -38,6 +43,40 @@ bool HasMembers(CNxUserGroupObj *group)
     if (set->KeyAt(i).IsEmpty())
       return true;
   return false;
+}
+
+// The wizard reads its template's rules without a word about names the
+// policy lacks (rules of answers not given still stand then). What is left
+// once the answers have shaped the rule base is told as a load tells it: a
+// service renamed since the template was written would otherwise sit in a
+// rule as a bare name nobody noticed.
+void WarnUnlocatedNames(CRuleBase *made)
+{
+  for (int t = 0; made && t < made->GetTabCount(); ++t) {
+    CRuleBaseTab *tab = made->GetTab(t);
+    for (int row = 0; tab && row < tab->GetRuleCount(); ++row) {
+      CNxRuleGeneral *rule = tab->GetRule(row);
+      for (int c = 0; rule && c < rule->GetCellCount(); ++c) {
+        CRuleCell *cell = rule->GetCell(c);
+        for (int at = 0; cell && at < cell->GetCount(); ++at) {
+          if (!cell->IsMissingAt(at))
+            continue;
+          // A compound value that does not resolve is kept without a word,
+          // as a load keeps it.
+          NxSet *set = cell->GetAt(at)->GetSet();
+          const char *name = set ? set->Name().Text() : "";
+          if (!name[0] || IsCompoundSet(set) || !strcmp(name, "Any") || !strcmp(name, "All"))
+            continue;
+          NxRuleModelEnsureStrings();
+          // Numbered as the grid numbers its rules, from 1.
+          CString rowText, text;
+          rowText.Format("%d", row + 1);
+          AfxFormatString2(text, 61767, rowText, name);
+          AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -97,6 +136,7 @@ CRuleBase *CreateRuleBaseFromTemplate(CNxRulesDoc *doc, int flag)
     CWizServiceGroupTab::ResetSharedState();
     doc->SetModifiedFlag(0, 1);
     DiscardTemplateObjects(doc, 0, nullptr);
+    WarnUnlocatedNames(made);
     CheckEmptyUserGroups(doc);
   } else {
     store->ImportWizardObjects(chooser.GetTemplateObjects(), 0);

@@ -471,6 +471,26 @@ TEST_F(FamiliesTest, UsersListMakesItsClasses) {
   nxset_release(users);
 }
 
+// Locally a template's set is the whole object: its fetch succeeds and
+// counts as done, a user's fetch leaves the user as it was.
+TEST_F(FamiliesTest, ATemplateInLocalModeCountsAsFetched) {
+  NxSet *users = nxset_from_string(kUsers);
+  nxset_addref(users);
+  store.CreateUserObjects(users);
+  CNxObject *tmpl = loaded.Get(NXCAT_USERS, "std");
+  CNxObject *alice = loaded.Get(NXCAT_USERS, "alice");
+  ASSERT_NE(tmpl, nullptr);
+  ASSERT_NE(alice, nullptr);
+  EXPECT_FALSE(tmpl->GetFlags() & NXOBJ_FETCHED);
+  EXPECT_EQ(tmpl->Fetch(), 1);
+  EXPECT_TRUE(tmpl->GetFlags() & NXOBJ_FETCHED);
+  EXPECT_EQ(alice->Fetch(), 1);
+  EXPECT_FALSE(alice->GetFlags() & NXOBJ_FETCHED);
+  tmpl->ReleaseDetails();
+  EXPECT_FALSE(tmpl->GetFlags() & NXOBJ_FETCHED);
+  nxset_release(users);
+}
+
 TEST_F(FamiliesTest, UserGroupInLocalModeRebuildsItsMembersAndKeepsUnknownNames) {
   NxSet *users = nxset_from_string(kUsers);
   nxset_addref(users);

@@ -137,8 +137,10 @@ TEST_F(FamilyRequestsTest, UserDatabaseObjectsFetchSaveAndDelete) {
     EXPECT_EQ(object->Fetch(), 1);
     EXPECT_STREQ(GetAttrString(object->GetSet(), "comments"), "full");
     EXPECT_STREQ(GetAttrString(object->GetSet(), "expire"), "never");
-    // Only a plain user group notes that its details were fetched.
-    EXPECT_EQ(bool(object->GetFlags() & NXOBJ_FETCHED), c.cls == RUNTIME_CLASS(CNxUserGroupObj));
+    // A plain user group and a template note that their details were
+    // fetched (a template's tell whether it may be removed).
+    EXPECT_EQ(bool(object->GetFlags() & NXOBJ_FETCHED),
+              c.cls == RUNTIME_CLASS(CNxUserGroupObj) || c.cls == RUNTIME_CLASS(CNxUserTemplateObj));
     skipRequests();
 
     ASSERT_TRUE(server.Rule(std::string("subject=") + c.set));

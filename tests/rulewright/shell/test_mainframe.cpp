@@ -12,6 +12,7 @@
 #include "platform/qt/print.h"
 #include "platform/qt/winutil.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/paintwatch.h"
 #include "platform/test/uidriver.h"
 #include "platform/test/windowshot.h"
 #include "rules/rulesdoc.h"
@@ -513,6 +514,49 @@ TEST_F(MainFrameTest, PictureOfTheFrame)
   EXPECT_TRUE(std::filesystem::exists(static_cast<const char *>(path)));
   EXPECT_GT(size.cx, 0);
   EXPECT_GT(size.cy, 0);
+}
+
+// The main window and the status window that says what is loading are on
+// screen painted while the policy loads: a load takes its time, and a window
+// shown but not painted meanwhile shows black (or nothing it means to say).
+// The load's own warning is the moment to look.
+class PaintedBeforeLoadBoxes : public NxScriptedMessageBoxes {
+public:
+  NxPaintWatch *watch = nullptr;
+  int paintsAtFirstBox = -1;
+  int statusPaintsAtFirstBox = -1;
+  CString statusText, statusTextOnScreen;
+  int Show(const char *text, const char *caption, UINT type) override
+  {
+    if (paintsAtFirstBox < 0 && AfxGetMainWnd()) {
+      paintsAtFirstBox = watch->Paints(AfxGetMainWnd());
+      if (CWnd *status = NxUiDriver::FindWindow(IDD_STATUS_WINDOW)) {
+        statusPaintsAtFirstBox = watch->Paints(status);
+        if (CWnd *line = status->GetDlgItem(IDC_STATUS_TEXT)) {
+          line->GetWindowText(statusText);
+          statusTextOnScreen = watch->PaintedText(line);
+        }
+      }
+    }
+    return NxScriptedMessageBoxes::Show(text, caption, type);
+  }
+};
+
+TEST_F(MainFrameTest, TheMainWindowIsPaintedBeforeThePolicyLoads)
+{
+  Edit("rules.nxs", "\t\t\t:services (\n\t\t\t\t: (web)\n", "\t\t\t:services (\n\t\t\t\t: (gone-svc)\n");
+  NxPaintWatch watch;
+  PaintedBeforeLoadBoxes boxes;
+  boxes.watch = &watch;
+  boxes.onUnscripted = [](const std::string &p) { ADD_FAILURE() << p; };
+  boxes.Answer(IDOK);
+  ASSERT_TRUE(StartLocal());
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_NE(boxes.Shown()[0].text.find("cannot locate object gone-svc"), std::string::npos) << boxes.Shown()[0].text;
+  EXPECT_GT(boxes.paintsAtFirstBox, 0) << "the main window was not painted when the load began";
+  EXPECT_GT(boxes.statusPaintsAtFirstBox, 0) << "the status window was missing or not painted";
+  EXPECT_FALSE(boxes.statusText.IsEmpty());
+  EXPECT_EQ(boxes.statusTextOnScreen, boxes.statusText) << "the status line shows an older text";
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // group dialog, and Install..., locally and against the test server.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
+#include "rules/removeobjdlg.h"
 #include "shell/installdlg.h"
 #include "shell/res/rwinstallres.h"
 #include "shell/usersmgr.h"
@@ -312,6 +315,132 @@ TEST_F(UsersManagerTest, AMethodTickedWithTheSpaceBarIsSavedAsAClickedOne)
   ASSERT_NE(client(), nullptr);
   EXPECT_STREQ(GetAttrString(client(), NxAtom("keym")), "DES");
   EXPECT_NE(client()->Find(NxAtom("isakmp.encmethods")), nullptr);
+}
+
+// A template may be removed once its details are read, unless they mark it
+// as not to be deleted; a template that stays says why in the comment pane.
+// The removal reaches the users file (local) or the server, and a restart.
+struct TemplateRow {
+  std::string comment;
+  bool removable;
+};
+
+class TemplateRemoveTest : public UsersManagerTest {
+protected:
+  // Two templates nothing uses (Default is an account unit's): guests
+  // marked as not to be deleted, staff not.
+  void AddTemplates()
+  {
+    Edit("users.nxs", "\t: (Default\n",
+         "\t: (guests\n\t\t:type (template)\n\t\t:notdelete (true)\n\t\t:comments (\"Visitors\")\n\t)\n"
+         "\t: (staff\n\t\t:type (template)\n\t\t:notdelete (false)\n\t)\n\t: (Default\n");
+  }
+  // What the manager shows for `name` once selected with the mouse.
+  static TemplateRow Row(NxDialogDriver &d, const char *name)
+  {
+    auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+    int at = list->FindStringExact(-1, name);
+    EXPECT_GE(at, 0) << name;
+    d.ClickItem(IDC_ADDOBJ_LIST, at, 20);
+    return {d.Text(IDC_ADDOBJ_COMMENT).GetString(), d.Enabled(IDC_ADDOBJ_REMOVE)};
+  }
+  // Checks what is offered for both templates, then removes staff.
+  void RemoveStaff()
+  {
+    TemplateRow kept, removable, after;
+    bool listedAfter = true;
+    InManager(
+        [&](NxDialogDriver &d) {
+          kept = Row(d, "guests");
+          removable = Row(d, "staff");
+          d.Click(IDC_ADDOBJ_REMOVE);
+          auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+          listedAfter = list->FindStringExact(-1, "staff") >= 0;
+        },
+        [](NxDialogScript &script) {
+          script.Expect(842, [](NxDialogDriver &d) {
+            EXPECT_TRUE(d.Visible(IDC_REMOVE_YES)) << "the removal is offered";
+            d.Click(IDC_REMOVE_YES);
+          });
+        });
+    EXPECT_FALSE(kept.removable);
+    EXPECT_EQ(kept.comment, "Not removable: marked as not deletable.\nVisitors");
+    EXPECT_TRUE(removable.removable);
+    EXPECT_EQ(removable.comment, "");
+    EXPECT_FALSE(listedAfter);
+    EXPECT_EQ(Users()->Lookup("staff"), nullptr);
+  }
+};
+
+TEST_F(TemplateRemoveTest, ATemplateIsRemovedLocallyUnlessMarkedKept)
+{
+  AddTemplates();
+  ASSERT_TRUE(StartLocal());
+  app->GetStore()->SetPermissions(0x7fffffff);
+  RemoveStaff();
+  ASSERT_TRUE(NxFrameDriver(app->GetMainFrame()).Command(ID_FILE_SAVE));
+  {
+    std::ifstream in(policy + "/users.nxs");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("(staff"), std::string::npos) << text;
+    EXPECT_NE(text.find("(guests"), std::string::npos) << text;
+  }
+  app.reset();
+  ASSERT_TRUE(StartLocal());
+  EXPECT_EQ(Users()->Lookup("staff"), nullptr);
+  ASSERT_NE(Users()->Lookup("guests"), nullptr);
+  EXPECT_STREQ(GetAttrString(Users()->Lookup("guests")->GetSet(), NxAtom("notdelete")), "true");
+}
+
+TEST_F(TemplateRemoveTest, ATemplateIsRemovedOnTheServerUnlessMarkedKept)
+{
+  AddTemplates();
+  ServeAndConnect();
+  RemoveStaff();
+  std::vector<NxSet *> deleted = Requests("delete-template");
+  ASSERT_EQ(deleted.size(), 1u);
+  NxSet *body = deleted[0]->Find(NxAtom("body"));
+  NxSet *gone = body ? body->Find(NxAtom("template")) : nullptr;
+  ASSERT_NE(gone, nullptr);
+  EXPECT_STREQ(gone->Name().Text(), "staff");
+  for (NxSet *s : deleted)
+    nxset_release(s);
+  app.reset();
+  ASSERT_TRUE(StartConnected());
+  EXPECT_EQ(Users()->Lookup("staff"), nullptr);
+  EXPECT_NE(Users()->Lookup("guests"), nullptr);
+}
+
+// Details the server will not give leave the template greyed, and say so.
+TEST_F(TemplateRemoveTest, ATemplateWhoseDetailsFailedStaysAndSaysWhy)
+{
+  ServeAndConnect();
+  ASSERT_EQ("ok", server->Command("rule subject=get-template status=error code=5 errtext=Unknown%20template"));
+  boxes.Answer(IDOK);
+  TemplateRow row;
+  InManager([&](NxDialogDriver &d) { row = Row(d, "Default"); });
+  EXPECT_FALSE(row.removable);
+  EXPECT_EQ(row.comment, "Not removable: details not read.");
+}
+
+// A template made in the manager is known whole: it may be removed at once.
+TEST_F(TemplateRemoveTest, ATemplateJustMadeMayBeRemoved)
+{
+  ServeAndConnect();
+  TemplateRow row;
+  InManager(
+      [&](NxDialogDriver &d) {
+        NewMenu(d, 32822);
+        row = Row(d, "trainees");
+      },
+      [](NxDialogScript &script) {
+        script.Expect("User Definition Template", [](NxDialogDriver &d) {
+          d.Type(IDC_USRGEN_NAME, "trainees");
+          d.Click(IDOK);
+        });
+      });
+  EXPECT_TRUE(row.removable);
+  EXPECT_EQ(row.comment, "");
 }
 
 }  // namespace

@@ -34,6 +34,8 @@
 #include "wizards/res/rwwizres.h"
 #include "objdlg/res/rwtimeres.h"
 #include "rules/addobjdlg.h"
+#include "objdlg/res/rwsrvres.h"
+#include "tests/rulewright/support/managerpick.h"
 
 namespace {
 
@@ -513,6 +515,120 @@ TEST_F(TemplateApp, RememberedAnswersGiveTheRulesTheStoredObjects)
   for (const char *gone : {"wizard-gw", "wizard-net", "wizard-host"})
     EXPECT_EQ(Store()->FindObject(gone), nullptr) << gone;
   EXPECT_FALSE(Store()->HasWizardObjects());
+}
+
+// Services the policy renamed after the template was written: every way a
+// template's rules reach a new rule base warns about each name left in its
+// rules, as a load does, numbering the rule as the grid does.
+TEST_F(TemplateApp, ARenamedServiceInTheTemplatesRulesIsWarnedAbout)
+{
+  struct Case {
+    const char *name;
+    int helper;
+    const char *order;  // remembered answers, or null
+  } cases[] = {
+      {"plain template", IDC_HELPER_TEMPLATE, nullptr},
+      {"wizard", IDC_HELPER_WIZARD, nullptr},
+      {"wizard with remembered answers", IDC_HELPER_WIZARD, "0\n2\ncorp-gw\ncorp-lan\n"},
+  };
+  // Manage > Services: http becomes web-http and smtp mail-smtp, saved.
+  ASSERT_TRUE(StartLocal());
+  Store()->SetPermissions(0x7fffffff);
+  {
+    NxFrameDriver driver(app->GetMainFrame());
+    ASSERT_TRUE(EditThroughManager(driver, kManageServices, "http", "TCP Service Properties", [](NxDialogDriver &d) {
+      d.Type(IDC_TCP_NAME, "web-http");
+      d.Click(IDOK);
+    }));
+    ASSERT_TRUE(EditThroughManager(driver, kManageServices, "smtp", "TCP Service Properties", [](NxDialogDriver &d) {
+      d.Type(IDC_TCP_NAME, "mail-smtp");
+      d.Click(IDOK);
+    }));
+    ASSERT_NE(Store()->FindObject("web-http"), nullptr);
+    ASSERT_NE(Store()->FindObject("mail-smtp"), nullptr);
+    ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  }
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    app.reset();
+    std::filesystem::remove(policy + "/guided.order");
+    if (c.order)
+      std::ofstream(policy + "/guided.order") << c.order;
+    ASSERT_TRUE(StartLocal());
+    Store()->SetPermissions(0x7fffffff);
+    ASSERT_EQ(Store()->FindObject("http"), nullptr);
+    NxFrameDriver driver(app->GetMainFrame());
+    boxes.Clear();
+    std::vector<std::string> rows;
+    NxDialogScript script;
+    ExpectNewSecurityRuleBase(script, "Branch", c.helper);
+    script.Expect(IDD_RBWIZ_CHOOSER, [&](NxDialogDriver &d) { ChooseFirst(d, rows); });
+    if (c.helper == IDC_HELPER_WIZARD) {
+      if (c.order)
+        boxes.Answer(IDYES);  // the answers remembered
+      script.Expect("Your gateway", [](NxDialogDriver &d) { d.Finish(); });
+      if (c.order) {
+        // The stored gateway and network stand in for the template's.
+        script.Expect("Machine Wizard", [](NxDialogDriver &d) {
+          EXPECT_EQ(d.Text(IDC_WIZ_NAME), "corp-gw");
+          d.Next();
+          d.Next();
+          d.Finish();
+        });
+        script.Expect("Machine Wizard", [](NxDialogDriver &d) {
+          EXPECT_EQ(d.Text(IDC_WIZ_NAME), "corp-lan");
+          d.Next();
+          d.Finish();
+        });
+      } else {
+        script.Expect("Machine Wizard", [](NxDialogDriver &d) {
+          d.Type(IDC_WIZ_NAME, "site-gw");
+          d.Next();
+          d.Type(IDC_WIZ_IP, "198.51.100.10");
+          d.Next();
+          d.Finish();
+        });
+        script.Expect("Machine Wizard", [](NxDialogDriver &d) {
+          d.Type(IDC_WIZ_NAME, "site-lan");
+          d.Next();
+          d.Type(IDC_WIZ_NET_ADDRESS, "10.20.0.0");
+          d.Type(IDC_WIZ_NET_MASK, "255.255.0.0");
+          d.Finish();
+        });
+      }
+      script.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
+      script.Expect("Your hosts", AnswerNo);
+      script.Expect("Your hosts", AnswerNo);
+      if (!c.order)
+        boxes.Answer(IDYES);  // go on without the gateway's interfaces
+    }
+    boxes.Answer(IDOK);  // http
+    if (c.helper == IDC_HELPER_WIZARD)
+      boxes.Answer(IDOK);  // smtp
+    ASSERT_TRUE(driver.Command(ID_FILE_NEW));
+    EXPECT_EQ(script.Remaining(), 0u);
+    ASSERT_EQ(app->GetRulesDoc()->GetSelectedRuleBaseName(0), "Branch");
+    std::vector<std::string> warnings;
+    for (const auto &box : boxes.Shown())
+      if (box.text.find("cannot locate") != std::string::npos)
+        warnings.push_back(box.text);
+    // The wizard's rules of answers not given (the mail rule kept without
+    // mail service) go without a word; what stays is numbered as shown.
+    std::vector<std::string> expected{"Inconsistent information found.\nVerify that your database is "
+                                      "intact.\n\nRule 1, cannot locate object http."};
+    if (c.helper == IDC_HELPER_WIZARD)
+      expected.push_back("Inconsistent information found.\nVerify that your database is "
+                         "intact.\n\nRule 2, cannot locate object smtp.");
+    EXPECT_EQ(warnings, expected);
+    // The rule keeps the name: a save writes it back as it came.
+    CNxRuleTab *tab = static_cast<CNxRuleBase *>(app->GetRulesDoc()->GetSelected(0))->GetSecurityTab();
+    ASSERT_GE(tab->GetRuleCount(), 1);
+    CRuleCell *services = tab->GetRule(0)->GetCell(NXRULE_SERVICES);
+    ASSERT_GE(services->GetCount(), 1);
+    EXPECT_STREQ(services->GetAt(0)->GetName(), "http");
+    EXPECT_TRUE(services->IsMissingAt(0));
+    boxes.Clear();
+  }
 }
 
 }  // namespace
