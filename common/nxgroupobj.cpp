@@ -55,6 +55,13 @@ void CNxGroupObj::StoreMembers() {
   WriteMembers([](CNxObject *member) { return member->GetSet(); });
 }
 
+void CNxGroupObj::StoreMemberNames() {
+  WriteMembers([](CNxObject *member) -> NxSet * {
+    NxSet *own = member->GetSet();
+    return own ? new NxSet(own->Name()) : nullptr;
+  });
+}
+
 void CNxGroupObj::WriteMembers(NxSet *(*entryOf)(CNxObject *member)) {
   if (!m_set) return;
   NxAtom empty("");

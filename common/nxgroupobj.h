@@ -25,6 +25,11 @@ public:
   // keeps what the client could not read, and drops what the user took out
   // or renamed.
   void StoreMembers();
+  // StoreMembers in the form of the object tables' files: each member as a
+  // list element that holds only its name, which the load resolves again.
+  // A member's own set written inside its group would be a second, full
+  // copy of it wherever the member is not an earlier sibling of the group.
+  void StoreMemberNames();
 
   // Null when the group has no query.
   const char *GetQueryText() const { return m_hasQuery ? m_queryText.GetString() : nullptr; }

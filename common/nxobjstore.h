@@ -19,6 +19,7 @@
 class NxSet;
 class CNxObject;
 class CNxSession;
+class CNxSetSource;
 class CNxGroupObj;
 class CNxUserGroupObj;
 class CNxAnyObj;
@@ -120,6 +121,11 @@ public:
   int LoadGlobalObjectNames();
   int LoadSetup();
   int LoadEncryptionMethods();
+  // When the last of those loads failed because the server refused its
+  // request: 1, with the request's subject and the reason the server gave
+  // (may be empty). The loads themselves show nothing of a refusal; the
+  // program says what failed. 0 when the last load was not refused.
+  int GetLoadRefusal(CString &subject, CString &text) const;
   int IsGlobalObjectName(const char *name);
   void LoadMenuList(NxSet *list, CNxObjectCategory *category, CObList *objectList, const NxTypeClassRow *typeList,
                     int expandNested, int classBySetName);
@@ -317,6 +323,10 @@ private:
   int m_policyModified = 0;
   int m_globalMode = 0;
   CString m_filePrefix;
+  // The refusal of the last load request that was refused (see GetLoadRefusal).
+  void NoteLoadRefusal(const CNxSetSource *source, const char *subject);
+  int m_loadRefused = 0;
+  CString m_loadRefusedSubject, m_loadRefusalText;
   int m_targetMode = 0;
   CString m_targetName;
   CNxObjectStore *m_mainStore = nullptr;

@@ -83,6 +83,7 @@ CString CNxObjectStore::LocalPath(const char *fileName) const {
 }
 
 int CNxObjectStore::Load(DWORD productMask, int, int createMenuObjects) {
+  NoteLoadRefusal(nullptr, "");
   m_createMenuObjects = createMenuObjects;
   m_productMask = productMask;
 
@@ -107,6 +108,19 @@ int CNxObjectStore::Load(DWORD productMask, int, int createMenuObjects) {
   return ok;
 }
 
+int CNxObjectStore::GetLoadRefusal(CString &subject, CString &text) const {
+  if (!m_loadRefused) return 0;
+  subject = m_loadRefusedSubject;
+  text = m_loadRefusalText;
+  return 1;
+}
+
+void CNxObjectStore::NoteLoadRefusal(const CNxSetSource *source, const char *subject) {
+  m_loadRefused = source && source->WasRefused() ? 1 : 0;
+  m_loadRefusedSubject = m_loadRefused ? subject : "";
+  m_loadRefusalText = m_loadRefused ? source->GetRefusalText() : "";
+}
+
 int CNxObjectStore::LoadConfObjects() {
   CNxSession *session = Session();
   CNxSetSource *source;
@@ -121,6 +135,7 @@ int CNxObjectStore::LoadConfObjects() {
     source = new CNxSetFileSource(LocalPath(m_filePrefix + "objects.nxs"), 0);
   }
   NxSet *objects = source->IsOpen() ? source->Read(nullptr) : nullptr;
+  NoteLoadRefusal(source, "load-conf-objects");
   delete source;
   if (!objects) return 0;
   SetObjectsSet(objects);
@@ -169,6 +184,7 @@ int CNxObjectStore::LoadSetup() {
   if (session) source = new CNxServerSetSource(session, "load-setup-objects", nullptr);
   else source = new CNxSetFileSource(LocalPath("setup.nxs"), 0);
   NxSet *setup = source->IsOpen() ? source->Read(m_objectsSet) : nullptr;
+  NoteLoadRefusal(source, "load-setup-objects");
   delete source;
   if (!setup) return 0;
   SetSetupSet(setup);
@@ -300,6 +316,7 @@ int CNxObjectStore::LoadEncryptionMethods() {
   if (session) source = new CNxServerSetSource(session, "load-encryption-methods", nullptr);
   else source = new CNxSetFileSource(LocalPath("encrypt.nxs"), 0);
   NxSet *methods = source->IsOpen() ? source->Read(nullptr) : nullptr;
+  NoteLoadRefusal(source, "load-encryption-methods");
   delete source;
   int result = methods ? 1 : 0;
   SetEncryptionMethods(methods);

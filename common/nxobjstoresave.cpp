@@ -30,6 +30,35 @@ const int kSavedCategories[] = {NXCAT_NETOBJ,    NXCAT_SERVOBJ, NXCAT_NETOBJ_ADT
 
 constexpr DWORD kStoreObjectsPermission = 0x40000;
 
+// The group member lists of the modified saved categories, written back for
+// the length of one write of the object tables: the file names each member,
+// and afterwards the groups hold their members' own sets again.
+class GroupsNamedForWriting {
+public:
+  explicit GroupsNamedForWriting(CNxObjectStore *store) {
+    for (int index : kSavedCategories) {
+      CNxObjectCategory *category = store->GetCategory(index);
+      if (!category || !category->IsModified()) continue;
+      CNxObject *object = nullptr;
+      for (POSITION pos = category->GetStartPosition(); pos;) {
+        category->GetNextObject(pos, object);
+        if (CNxGroupObj *group = DYNAMIC_DOWNCAST(CNxGroupObj, object)) {
+          group->StoreMemberNames();
+          m_groups.push_back(group);
+        }
+      }
+    }
+  }
+  ~GroupsNamedForWriting() {
+    for (CNxGroupObj *group : m_groups) group->StoreMembers();
+  }
+  GroupsNamedForWriting(const GroupsNamedForWriting &) = delete;
+  GroupsNamedForWriting &operator=(const GroupsNamedForWriting &) = delete;
+
+private:
+  std::vector<CNxGroupObj *> m_groups;
+};
+
 // An unnamed set with every object's set of the category as a list element.
 NxSet *CategoryList(CNxObjectCategory *category) {
   NxSet *list = nxset_addref(new NxSet(NxAtom("")));
@@ -107,18 +136,14 @@ int CNxObjectStore::SendConfObjects() {
     }
     result = 0;
     if (ok && source->IsOpen()) {
-      for (int index : kSavedCategories) {
-        CNxObjectCategory &category = m_categories[index];
-        if (!category.IsModified()) continue;
-        CNxObject *object = nullptr;
-        for (POSITION pos = category.GetStartPosition(); pos;) {
-          category.GetNextObject(pos, object);
-          if (CNxGroupObj *group = DYNAMIC_DOWNCAST(CNxGroupObj, object)) group->StoreMembers();
-        }
+      int written;
+      {
+        GroupsNamedForWriting groups(this);
+        written = source->Write(m_objectsSet, nullptr);
       }
       // The flags fall only once the tables are written, so a refused or
       // failed save is made again by the next one.
-      if (source->Write(m_objectsSet, nullptr)) {
+      if (written) {
         for (int index : kSavedCategories) m_categories[index].SetModified(0);
         m_objectsModified = 0;
         result = 1;
@@ -210,15 +235,7 @@ int CNxObjectStore::SaveAll() {
 
 int NxWriteObjectsCopy(CNxObjectStore *store, const char *path) {
   if (!store || !store->GetObjectsSet() || !path) return 0;
-  for (int index : kSavedCategories) {
-    CNxObjectCategory &category = *store->GetCategory(index);
-    if (!category.IsModified()) continue;
-    CNxObject *object = nullptr;
-    for (POSITION pos = category.GetStartPosition(); pos;) {
-      category.GetNextObject(pos, object);
-      if (CNxGroupObj *group = DYNAMIC_DOWNCAST(CNxGroupObj, object)) group->StoreMembers();
-    }
-  }
+  GroupsNamedForWriting groups(store);
   CNxSetFileSource source(path, 1, 0);
   return source.IsOpen() && source.Write(store->GetObjectsSet(), nullptr);
 }

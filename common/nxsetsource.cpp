@@ -69,7 +69,15 @@ NxSet *CNxServerSetSource::Read(NxSet *definitions) {
     ScopedDefinitions scope(m_session, definitions);
     result = m_session->SendCommand(m_subject, m_body, &reply, 0, 1, 0, 1);
   }
+  m_refused = 0;
+  m_refusalText.Empty();
   if (result != 0) {
+    // A reply came and said no (no reply at all was told by the session).
+    if (reply) {
+      m_refused = 1;
+      NxSet *text = reply->Find(NxAtom("error-text"));
+      if (text) m_refusalText = text->Name().Text();
+    }
     nxset_release(reply);
     return nullptr;
   }

@@ -21,6 +21,10 @@ public:
   virtual int IsOpen() = 0;
   // 1 when written.
   virtual int Write(NxSet *set, NxSet *definitions) = 0;
+  // Whether the last Read was answered with a refusal, and the reason given
+  // with it (may be empty). A source that shows its own failures says no.
+  virtual int WasRefused() const { return 0; }
+  virtual const char *GetRefusalText() const { return ""; }
 };
 
 // A request to the server: the reply's body.objects is what is read; a write
@@ -34,11 +38,16 @@ public:
   NxSet *Read(NxSet *definitions) override;
   int IsOpen() override;
   int Write(NxSet *set, NxSet *definitions) override;
+  // A read's refusal is not shown here: the reader decides whether and how.
+  int WasRefused() const override { return m_refused; }
+  const char *GetRefusalText() const override { return m_refusalText; }
 
 private:
   CNxSession *m_session;
   const char *m_subject;
   NxSet *m_body;
+  int m_refused = 0;
+  CString m_refusalText;
 };
 
 // The sets of an installation target's store: its objects from the server,

@@ -19,11 +19,14 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QtTest/qtestspontaneevent.h>
 
@@ -468,6 +471,63 @@ void NxUiDriver::Drag(CWnd *from, CPoint start, CWnd *to, CPoint end)
     SendMouse(target, QEvent::MouseButtonRelease, target->mapFromGlobal(b), Qt::LeftButton);
   g_grab = nullptr;
   g_held = Qt::NoButton;
+}
+
+void NxUiDriver::Wheel(CWnd *wnd, CPoint p, int notches, UINT keys)
+{
+  QPoint at(p.x, p.y);
+  QWidget *w = Under(WidgetOf(wnd), at);
+  if (!w) {
+    ADD_FAILURE() << "a wheel over a window that is not there";
+    return;
+  }
+  QPointF local(at);
+  QWheelEvent e(local, w->mapToGlobal(local), QPoint(), QPoint(0, 120 * notches), g_held, Mods(keys),
+                Qt::NoScrollPhase, false);
+  g_stamp += 5;
+  e.setTimestamp(g_stamp);
+  QSpontaneKeyEvent::setSpontaneous(&e);
+  QApplication::instance()->notify(w, &e);
+}
+
+bool NxUiDriver::ClickScrollBar(CWnd *wnd, bool vertical, UINT part)
+{
+  QWidget *w = WidgetOf(wnd);
+  QScrollBar *bar = nullptr;
+  if (w)
+    for (QObject *c : w->children())
+      if (auto *sb = qobject_cast<QScrollBar *>(c); sb && sb->isVisible() &&
+                                                    sb->orientation() == (vertical ? Qt::Vertical : Qt::Horizontal))
+        bar = sb;
+  if (!bar)
+    return false;
+  QStyle::SubControl control = part == SB_LINEUP     ? QStyle::SC_ScrollBarSubLine
+                               : part == SB_LINEDOWN ? QStyle::SC_ScrollBarAddLine
+                               : part == SB_PAGEUP   ? QStyle::SC_ScrollBarSubPage
+                               : part == SB_PAGEDOWN ? QStyle::SC_ScrollBarAddPage
+                                                     : QStyle::SC_None;
+  if (control == QStyle::SC_None)
+    return false;
+  // The bar's parts where the style draws them.
+  QStyleOptionSlider option;
+  option.initFrom(bar);
+  option.subControls = QStyle::SC_None;
+  option.activeSubControls = QStyle::SC_None;
+  option.orientation = bar->orientation();
+  option.minimum = bar->minimum();
+  option.maximum = bar->maximum();
+  option.sliderPosition = bar->sliderPosition();
+  option.sliderValue = bar->value();
+  option.singleStep = bar->singleStep();
+  option.pageStep = bar->pageStep();
+  option.upsideDown = bar->invertedAppearance();
+  if (bar->orientation() == Qt::Horizontal)
+    option.state |= QStyle::State_Horizontal;
+  QRect r = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, control, bar);
+  if (r.width() < 1 || r.height() < 1)
+    return false;
+  ClickWidget(bar, r.center());
+  return true;
 }
 
 namespace {

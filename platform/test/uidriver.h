@@ -58,6 +58,13 @@ public:
   // and the release go to the window holding the capture, as they do for a
   // person.
   void Drag(CWnd *from, CPoint start, CWnd *to, CPoint end);
+  // The wheel turned over wnd's point by notches: positive away from the
+  // person (the page moves up), negative towards them.
+  void Wheel(CWnd *wnd, CPoint at, int notches, UINT keys = 0);
+  // A click on a part of wnd's own scroll bar: an arrow (SB_LINEUP,
+  // SB_LINEDOWN) or the trough before or after the thumb (SB_PAGEUP,
+  // SB_PAGEDOWN). FALSE when the bar is not shown or the part has no room.
+  bool ClickScrollBar(CWnd *wnd, bool vertical, UINT part);
   // A control by id, at its middle: buttons, check boxes, radio buttons.
   void Click(int id);
   void DoubleClick(int id);

@@ -165,6 +165,22 @@ void CGroupObjDlg::OnOK()
 
 // ------------------------------------------------------------ the group editor
 
+namespace {
+
+// The comment and the colour as the dialog left them. What the person did
+// not change is not written: a group without a comment or a colour keeps
+// none, so an OK without a change leaves the group as it was stored.
+void ApplyCommentAndColor(CNxGroupObj *group, const CGroupObjDlg &dialog)
+{
+  static const NxAtom comments("comments");
+  if (dialog.m_comment != GetAttrString(group->GetSet(), comments))
+    SetAttrString(group->GetSet(), comments, dialog.m_comment);
+  if (dialog.m_colorIndex != group->GetColorIndex())
+    group->SetColorIndex(dialog.m_colorIndex);
+}
+
+}  // namespace
+
 int RwEditGroup(CNxObject *object)
 {
   auto *group = DYNAMIC_DOWNCAST(CNxGroupObj, object);
@@ -203,9 +219,8 @@ int RwEditGroup(CNxObject *object)
     nxset_release(result);
   }
   group->SetName(dialog.m_name);
-  SetAttrString(group->GetSet(), NxAtom("comments"), dialog.m_comment);
+  ApplyCommentAndColor(group, dialog);
   group->MarkModified();
-  group->SetColorIndex(dialog.m_colorIndex);
   return RW_EDIT_SHOWN_CHANGED;
 }
 
@@ -229,8 +244,7 @@ int RwEditUserGroup(CNxObject *object)
     return RW_EDIT_CANCEL;
   }
   group->SetName(dialog.m_name);
-  SetAttrString(group->GetSet(), NxAtom("comments"), dialog.m_comment);
-  group->SetColorIndex(dialog.m_colorIndex);
+  ApplyCommentAndColor(group, dialog);
   if (CNxObjectCategory *category = group->GetCategory())
     category->SetModified(1);
   if (CNxObjectStore *store = GetObjectStore())

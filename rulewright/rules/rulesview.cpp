@@ -273,6 +273,9 @@ BOOL CNxRulesView::HitTest(CPoint point, int *row, int *column, CPoint *inCell)
 {
   if (point.x < 0 || point.y < 0)
     return FALSE;
+  // The headings stand over the rows scrolled under them: no row is hit there.
+  if (point.y < GetHeadingBand())
+    return FALSE;
   CPoint scroll = GetScrollPosition();
   point.x += scroll.x;
   point.y += scroll.y;
@@ -991,8 +994,9 @@ void CNxRulesView::OnDraw(CDC *dc)
   }
   CRect clip;
   dc->GetClipBox(&clip);
-  // A printed page's headings are drawn by the page itself.
-  if (!printing)
+  // A printed page's headings are drawn by the page itself; on the screen
+  // they stand in their place at the top, or over the rows once scrolled.
+  if (!printing && scroll.y == 0)
     DrawHeader(dc, 0);
   CDC memory;
   BOOL useCache = !printing && memory.CreateCompatibleDC(dc);
@@ -1087,10 +1091,52 @@ void CNxRulesView::OnDraw(CDC *dc)
   }
   if (useCache)
     memory.DeleteDC();
+  if (!printing && scroll.y > 0)
+    DrawHeadingBand(dc, scroll);
   if (!printing) {
     m_contentHeight = m_rowsEnd + 4;
     SetExtent(m_contentWidth, m_contentHeight);
   }
+}
+
+void CNxRulesView::DrawHeadingBand(CDC *dc, CPoint scroll)
+{
+  int band = GetHeadingBand();
+  CRect area(0, scroll.y, m_contentWidth + 1, scroll.y + band);
+  CRect clip;
+  dc->GetClipBox(&clip);
+  if (!Overlaps(area, clip))
+    return;
+  // The top of the content as it looks unscrolled, its frame and headings,
+  // painted into a picture of the band's size (which keeps the frame's
+  // lower edges out) and put over the rows that went under it.
+  CDC memory;
+  if (!memory.CreateCompatibleDC(dc))
+    return;
+  CBitmap picture;
+  picture.CreateCompatibleBitmap(dc, area.Width(), band);
+  CBitmap *old = memory.SelectObject(&picture);
+  if (m_palette) {
+    memory.SelectPalette(m_palette, FALSE);
+    memory.RealizePalette();
+  }
+  memory.SetWindowOrg(0, scroll.y);
+  CNxBevelStyle(RWGRID_BACKGROUND, 0x3)
+      .Draw(&memory, CRect(0, scroll.y, m_contentWidth, scroll.y + std::max(m_rowsHeight, band + 8)));
+  DrawHeader(&memory, scroll.y);
+  memory.SetWindowOrg(0, 0);
+  dc->BitBlt(0, scroll.y, area.Width(), band, &memory, 0, 0, SRCCOPY);
+  memory.SelectObject(old);
+  memory.DeleteDC();
+}
+
+CRect CNxRulesView::GetRowsArea()
+{
+  CRect client(0, 0, 0, 0);
+  if (m_hWnd)
+    GetClientRect(&client);
+  client.top = std::min(int(client.bottom), GetHeadingBand());
+  return client;
 }
 
 void CNxRulesView::LayOut(CDC *dc)
@@ -1103,13 +1149,31 @@ void CNxRulesView::LayOut(CDC *dc)
 
 void CNxRulesView::SetExtent(int width, int height)
 {
-  if (m_lastExtent.cx == width && m_lastExtent.cy == height)
+  // The tab view that holds the grid sets scroll sizes of its own when it
+  // lays its pages out: the grid's are put back then.
+  CSize total = GetTotalSize();
+  if (m_lastExtent.cx == width && m_lastExtent.cy == height && total.cx == width && total.cy == height)
     return;
   m_lastExtent = CSize(width, height);
   CRect client(0, 0, 0, 0);
   if (m_hWnd)
     GetClientRect(&client);
-  SetScrollSizes(MM_TEXT, CSize(width, height), CSize(std::max(1, client.Width()), std::max(1, client.Height())));
+  SetScrollExtent(m_lastExtent, client.Width(), client.Height());
+}
+
+void CNxRulesView::SetScrollExtent(CSize extent, int clientWidth, int clientHeight)
+{
+  // A page down shows the rows that stood just below the last whole one
+  // seen: the rows under the headings are not seen.
+  int page = std::max(1, clientHeight - GetHeadingBand());
+  SetScrollSizes(MM_TEXT, extent, CSize(std::max(1, clientWidth), page));
+  // The bars the extent needs take their room from the window.
+  CRect client(0, 0, clientWidth, clientHeight);
+  if (m_hWnd)
+    GetClientRect(&client);
+  int shown = std::max(1, int(client.Height()) - GetHeadingBand());
+  if (shown != page || client.Width() != clientWidth)
+    SetScrollSizes(MM_TEXT, extent, CSize(std::max(1, int(client.Width())), shown));
 }
 
 BOOL CNxRulesView::OnEraseBkgnd(CDC *) { return FALSE; }
@@ -1117,7 +1181,7 @@ BOOL CNxRulesView::OnEraseBkgnd(CDC *) { return FALSE; }
 void CNxRulesView::OnSize(UINT type, int cx, int cy)
 {
   if (m_lastExtent.cx >= 0)
-    SetScrollSizes(MM_TEXT, m_lastExtent, CSize(std::max(1, cx), std::max(1, cy)));
+    SetScrollExtent(m_lastExtent, cx, cy);
   CScrollView::OnSize(type, cx, cy);
 }
 
@@ -1245,15 +1309,19 @@ void CNxRulesView::MoveBy(int dRow, int dColumn, int toRow, int toColumn)
   CRect cell = GetCellRect(row, column);
   CPoint centre = cell.CenterPoint();
   CPoint scroll = GetScrollPosition();
-  CRect client(0, 0, 0, 0);
-  if (m_hWnd)
-    GetClientRect(&client);
-  CPoint shown(centre.x - scroll.x, centre.y - scroll.y);
-  if (m_hWnd && !client.PtInRect(shown)) {
-    if (dRow != 0 || toRow != -1)
-      ScrollToPosition(CPoint(scroll.x, row == 0 ? 0 : cell.top));
-    else
-      ScrollToPosition(CPoint(column == 0 ? 0 : cell.left, scroll.y));
+  // Rows are seen below the headings only. A row is in view when all of it
+  // is seen there (a row taller than that part: its top); a row brought into
+  // view stands just below the headings.
+  CRect rows = GetRowsArea();
+  int top = int(cell.top) - scroll.y, bottom = int(cell.bottom) - scroll.y;
+  BOOL rowSeen = top >= rows.top && top < rows.bottom && (bottom <= rows.bottom || cell.Height() > rows.Height());
+  int centreX = centre.x - scroll.x;
+  BOOL columnSeen = centreX >= rows.left && centreX < rows.right;
+  BOOL vertical = dRow != 0 || toRow != -1;
+  if (m_hWnd && (!rowSeen || (!vertical && !columnSeen))) {
+    int y = rowSeen ? int(scroll.y) : row == 0 ? 0 : int(cell.top) - GetHeadingBand();
+    int x = vertical || columnSeen ? int(scroll.x) : column == 0 ? 0 : int(cell.left);
+    ScrollToPosition(CPoint(x, y));
     scroll = GetScrollPosition();
     Invalidate(TRUE);
   }
@@ -1273,9 +1341,7 @@ void CNxRulesView::CellAction(BOOL menu)
   }
   CRect cell = GetCellRect(m_currentRow, m_currentColumn);
   CPoint scroll = GetScrollPosition();
-  CRect client(0, 0, 0, 0);
-  if (m_hWnd)
-    GetClientRect(&client);
+  CRect client = GetRowsArea();
   CPoint corner(cell.right - scroll.x, cell.bottom - scroll.y);
   CPoint point = client.PtInRect(corner) ? corner : CPoint(cell.left - scroll.x, cell.top - scroll.y);
   // The item picked is the one under the cell's centre.
@@ -1362,8 +1428,9 @@ void CNxRulesView::MakeNewRowCurrent(int row, int markFrom)
   int y = scroll.y;
   if (cell.bottom > scroll.y + client.Height())
     y = cell.bottom - client.Height();
-  if (cell.top < y)
-    y = cell.top;
+  // Above the rows seen is under the headings.
+  if (cell.top - GetHeadingBand() < y)
+    y = cell.top - GetHeadingBand();
   if (y != scroll.y) {
     ScrollToPosition(CPoint(scroll.x, std::max(0, y)));
     Invalidate(TRUE);

@@ -113,6 +113,12 @@ public:
   // The grid's own.
   virtual void SetCurrentCell(int row, int column);
   virtual int GetHeaderHeight() { return 30; }
+  // The rows of the window the column headings take at its top: they stay
+  // there while the rows scroll under them (a row hidden there is neither
+  // shown nor hit), and move sideways with the rows.
+  int GetHeadingBand() { return GetHeaderHeight() + 8; }
+  // The part of the client area where rows are seen: below the headings.
+  CRect GetRowsArea();
   // The document selected another rule base of a kind: a view of that kind
   // shows it.
   void OnRuleBaseSelected(int kind) override;
@@ -269,6 +275,11 @@ protected:
   // before, 4 customer band after.
   int RowBands(int row);
   void SelectHeaderFont(CDC *dc, CFont &font);
+  // The headings drawn over the rows at the top of the window (scroll: the
+  // scroll position, in the content's coordinates of dc).
+  void DrawHeadingBand(CDC *dc, CPoint scroll);
+  // The scroll sizes of the extent, a page being the rows' part of the window.
+  void SetScrollExtent(CSize extent, int clientWidth, int clientHeight);
   void MoveBy(int dRow, int dColumn, int toRow, int toColumn);
   void CellAction(BOOL menu);
   void SetExtent(int width, int height);

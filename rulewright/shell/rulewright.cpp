@@ -338,8 +338,10 @@ int CRulewrightApp::ConnectAndLoad()
     m_store->SetPermissions(word);
   }
 
-  // Every load that fails ends the program with exit code 1.
+  // Every load that fails ends the program with exit code 1. The loads
+  // leave a refusal by the server unsaid: it is said here, once.
   if (!m_store->Load(GetPolicyKindMask(), 1, 1)) {
+    ReportRefusedLoad();
     m_exitCode = 1;
     return FALSE;
   }
@@ -355,6 +357,7 @@ int CRulewrightApp::ConnectAndLoad()
     AppendUserApplications();
 
   if (!m_store->LoadEncryptionMethods()) {
+    ReportRefusedLoad();
     m_exitCode = 1;
     return FALSE;
   }
@@ -366,6 +369,26 @@ int CRulewrightApp::ConnectAndLoad()
     return FALSE;
   }
   return TRUE;
+}
+
+void CRulewrightApp::ReportRefusedLoad()
+{
+  CString subject, reason;
+  if (!m_store->GetLoadRefusal(subject, reason))
+    return;  // not refused: whatever failed has said so
+  static const struct {
+    const char *subject, *what;
+  } kParts[] = {{"load-conf-objects", "the network objects database"},
+                {"load-setup-objects", "the setup objects"},
+                {"load-encryption-methods", "the encryption methods"}};
+  CString what = subject;
+  for (const auto &part : kParts)
+    if (subject == part.subject)
+      what = part.what;
+  CString text = "The server refused to send " + what + ":\n" +
+                 (reason.IsEmpty() ? CString("no reason was given.") : reason) +
+                 "\n\nPolicy Editor cannot start without it.";
+  AfxMessageBox(text, MB_OK | MB_ICONSTOP);
 }
 
 void CRulewrightApp::AppendUserApplications()

@@ -38,6 +38,9 @@ public:
   BOOL HasCommandLine() const { return m_commandLineTaken; }
 
   int ConnectAndLoad();
+  // Tells the person which part of the policy the server refused to send,
+  // and why, before start-up ends.
+  void ReportRefusedLoad();
   int ConnectToServer();
   int DoLogin();
   // A signal (SIGTERM, SIGINT) ends the program as the kill message does,

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/nxcolor.h"
 #include "common/nxobjeditors.h"
+#include "common/nxobjstorecopy.h"
 #include "objectsfixture.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
@@ -172,6 +174,51 @@ TEST_F(ObjectStoreTest, GroupsResolveOnceAndKeepWhatTheyCannotResolve) {
   EXPECT_STREQ(GetAttrString(servers->GetSet(), "type"), "group");
   servers->StoreMembers();
   EXPECT_EQ(ElementNames(servers->GetSet()), (std::vector<std::string>{"gw", "web", "mail", "ghost"}));
+}
+
+// The tables' file names each member of a group, also one that comes after
+// the group in its table, keeps what the store could not resolve after
+// them, and leaves the groups holding their members' own sets.
+TEST_F(ObjectStoreTest, TheTablesFileNamesGroupMembersAndTheGroupsKeepTheirSets) {
+  auto *servers = DYNAMIC_DOWNCAST(CNxGroupObj, loaded.Net("servers"));
+  ASSERT_NE(servers, nullptr);
+  servers->GetMembers().AddTail(loaded.Net("edge"));  // after the group in the table
+  servers->StoreMembers();
+  loaded.Net()->SetModified(1);
+  std::string path = testing::TempDir() + "tables-copy.nxs";
+  ASSERT_TRUE(NxWriteObjectsCopy(&store, path.c_str()));
+
+  FILE *f = fopen(path.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  NxSet *file = nxset_addref(nxset_read_nodefs(f));
+  fclose(f);
+  ASSERT_NE(file, nullptr);
+  struct Case {
+    const char *group;
+    std::vector<std::string> members;
+  } cases[] = {{"servers", {"web", "mail", "edge", "ghost"}}, {"all-nets", {"servers", "lan"}}};
+  NxSet *netobj = file->Find(NxAtom("netobj"));
+  ASSERT_NE(netobj, nullptr);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.group);
+    NxSet *group = nullptr;
+    for (int i = 0; i < netobj->Count() && !group; ++i)
+      if (std::string(netobj->ValueAt(i)->Name().Text()) == c.group) group = netobj->ValueAt(i);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(ElementNames(group), c.members);
+    for (int i = 0; i < group->Count(); ++i)
+      if (group->KeyAt(i).IsEmpty()) EXPECT_EQ(group->ValueAt(i)->Count(), 0) << group->ValueAt(i)->Name().Text();
+  }
+  int routers = 0;
+  for (int i = 0; i < netobj->Count(); ++i)
+    routers += std::string(netobj->ValueAt(i)->Name().Text()) == "edge";
+  EXPECT_EQ(routers, 1);
+  nxset_release(file);
+
+  EXPECT_EQ(ElementNames(servers->GetSet()), (std::vector<std::string>{"web", "mail", "edge", "ghost"}));
+  EXPECT_EQ(servers->GetSet()->ValueAt(1), loaded.Net("web")->GetSet()) << "the group holds its members' sets again";
+  EXPECT_EQ(servers->GetSet()->ValueAt(3), loaded.Net("edge")->GetSet());
+  std::remove(path.c_str());
 }
 
 TEST_F(ObjectStoreTest, CloneAndCopyAs) {

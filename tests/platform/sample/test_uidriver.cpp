@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 #include <memory>
 
 #include "platform/core/msgqueue.h"
@@ -239,6 +241,43 @@ TEST_F(UiDriverTest, TheScreenShowsWhatTheViewsPaint)
   std::vector<COLORREF> pixels = NxUiDriver::ShownPixels(frame->SummaryView(), CRect(0, 0, 4, 4));
   ASSERT_EQ(pixels.size(), 16u);
   EXPECT_EQ(pixels[5], RGB(255, 255, 224)) << "the summary's own background";
+}
+
+// The wheel and the parts of a view's own scroll bar scroll it by its lines
+// and pages, as the view's scroll handlers take them from the real bar.
+TEST_F(UiDriverTest, TheWheelAndTheScrollBarsPartsScrollAView)
+{
+  CSampleView *view = frame->LinesView();
+  for (int i = 0; i < 80; ++i)
+    doc->m_lines.push_back(CString(("line " + std::to_string(i)).c_str()));
+  doc->UpdateAllViews(nullptr);
+  NxUiDriver::Settle();
+  const int line = CSampleView::kLineHeight, page = line * 10;
+  CRect client;
+  view->GetClientRect(&client);
+  ASSERT_EQ(view->GetScrollPosition().y, 0);
+  struct Step {
+    const char *what;
+    std::function<void()> act;
+    int moved;
+  } steps[] = {
+      {"wheel towards the person", [&] { ui->Wheel(view, client.CenterPoint(), -1); }, 3 * line},
+      {"trough after the thumb", [&] { EXPECT_TRUE(ui->ClickScrollBar(view, true, SB_PAGEDOWN)); }, page},
+      {"lower arrow", [&] { EXPECT_TRUE(ui->ClickScrollBar(view, true, SB_LINEDOWN)); }, line},
+      {"trough before the thumb", [&] { EXPECT_TRUE(ui->ClickScrollBar(view, true, SB_PAGEUP)); }, -page},
+      {"upper arrow", [&] { EXPECT_TRUE(ui->ClickScrollBar(view, true, SB_LINEUP)); }, -line},
+      {"wheel away", [&] { ui->Wheel(view, client.CenterPoint(), 1); }, -3 * line},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.what);
+    int before = view->GetScrollPosition().y;
+    step.act();
+    NxUiDriver::Settle();
+    EXPECT_EQ(view->GetScrollPosition().y - before, step.moved);
+  }
+  // No bar where the view is wide enough.
+  if (client.Width() >= view->GetTotalSize().cx)
+    EXPECT_FALSE(ui->ClickScrollBar(view, false, SB_LINEDOWN));
 }
 
 }  // namespace

@@ -184,11 +184,14 @@ TEST_F(GridLayoutTest, APaintStartingInsideAHiddenRunDrawsItsStrip)
   // of the row after it.
   ASSERT_EQ(RowTop(151), RowTop(100) + 9);
   ASSERT_EQ(RowTop(120), RowTop(151));
-  // The window's top lies inside the strip.
-  view->ScrollToPosition(CPoint(0, RowTop(100) + 2));
+  // The first rows seen below the headings start inside the strip, and the
+  // paint is of the rows' part of the window.
+  int band = view->GetHeadingBand();
+  view->ScrollToPosition(CPoint(0, RowTop(100) + 2 - band));
   int scroll = view->GetScrollPosition().y;
-  ASSERT_EQ(scroll, RowTop(100) + 2);
+  ASSERT_EQ(scroll, RowTop(100) + 2 - band);
   CRecordingDC dc(kWidth, kHeight, RGB(255, 255, 255), true);
+  dc.IntersectClipRect(0, band, kWidth, kHeight);
   view->NxDrawInto(&dc);
   EXPECT_EQ(dc.GetPixel(40, RowTop(100) + 4 - scroll), COLORREF(RWGRID_STRIP));
   // The row after the run follows the strip.

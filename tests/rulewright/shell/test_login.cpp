@@ -386,6 +386,43 @@ TEST_F(EditorLogin, DialogPrefillAndItsValuesConnect)
   }
 }
 
+// A part of the policy that the server refuses to send at start-up is named
+// to the person with the server's reason (or that it gave none), and the
+// editor ends with a failing exit code and no main window left to use.
+TEST_F(EditorLogin, ARefusedLoadAtStartUpSaysWhatAndWhyAndEnds)
+{
+  struct Case {
+    const char *subject, *errtext, *what, *reason;
+  } cases[] = {
+      {"load-encryption-methods", "errtext=Methods%20table%20locked", "the encryption methods",
+       "Methods table locked"},
+      {"load-encryption-methods", "", "the encryption methods", "no reason was given."},
+      {"load-setup-objects", "errtext=Setup%20unreadable", "the setup objects", "Setup unreadable"},
+      {"load-conf-objects", "errtext=Database%20damaged", "the network objects database", "Database damaged"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.subject) + " " + c.errtext);
+    ASSERT_EQ("ok", server->Command("clear-rules"));
+    ASSERT_TRUE(server->Rule(std::string("subject=") + c.subject + " status=error code=17 " + c.errtext));
+    boxes.Answer(IDOK);
+    EXPECT_FALSE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+    EXPECT_EQ(app->m_exitCode, 1);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    const std::string text = boxes.Shown()[0].text;
+    EXPECT_EQ(text, std::string("The server refused to send ") + c.what + ":\n" + c.reason +
+                        "\n\nPolicy Editor cannot start without it.");
+    EXPECT_EQ(boxes.Shown()[0].icon(), UINT(MB_ICONSTOP));
+    EndEditor();
+    boxes.Clear();
+  }
+  // Loaded in full, the same editor starts and says nothing.
+  ASSERT_EQ("ok", server->Command("clear-rules"));
+  ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+  EXPECT_EQ(app->m_exitCode, 0);
+  EXPECT_TRUE(boxes.Shown().empty());
+  EndEditor();
+}
+
 // Quit in the first dialog ends start-up before anything reaches the server.
 TEST_F(EditorLogin, QuitEndsStartUp)
 {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/nxbaseobj.h"
+#include "common/nxgroupobj.h"
 #include "common/nxobjcategory.h"
 #include "common/serveroperationdlg.h"
 #include "platform/core/msgqueue.h"
@@ -846,6 +847,120 @@ TEST_F(ObjectSheetsTest, EveryObjectOpenedAndOkdUntouchedChangesNothing)
   Restart();
   for (const char *name : {"corp-gw", "edge-rtr"})
     EXPECT_NE(app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup(name), nullptr) << name;
+}
+
+// The bytes of a file, empty when it cannot be read.
+std::string FileBytes(const std::string &path)
+{
+  std::string bytes;
+  if (FILE *f = fopen(path.c_str(), "rb")) {
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;)
+      bytes.append(buf, n);
+    fclose(f);
+  }
+  return bytes;
+}
+
+// The list elements of one object of a policy file: each member's name, and
+// whether the element holds anything but its name.
+std::vector<std::pair<std::string, bool>> MembersInFile(const std::string &path, const char *table, const char *name)
+{
+  std::vector<std::pair<std::string, bool>> out;
+  std::string reason;
+  NxSet *file = nxset_addref(nxset_read_file(path.c_str(), nullptr, &reason));
+  EXPECT_NE(file, nullptr) << path << ": " << reason;
+  NxSet *list = file ? file->Find(NxAtom(table)) : nullptr;
+  for (int i = 0; list && i < list->Count(); ++i) {
+    NxSet *object = list->ValueAt(i);
+    if (strcmp(object->Name().Text(), name) != 0)
+      continue;
+    for (int j = 0; j < object->Count(); ++j)
+      if (!*object->KeyAt(j).Text())
+        out.emplace_back(object->ValueAt(j)->Name().Text(), object->ValueAt(j)->Count() > 0);
+  }
+  nxset_release(file);
+  return out;
+}
+
+size_t Occurrences(const std::string &text, const std::string &what)
+{
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++n;
+  return n;
+}
+
+// A group opened from its manager and OK'd without a change writes the
+// object tables as they were, byte for byte, and the bandwidth and
+// compression rules that name the groups as they were.
+TEST_F(ObjectSheetsTest, AGroupOkdUntouchedIsSavedAsItWas)
+{
+  struct Case {
+    UINT manager;
+    const char *group;
+  } cases[] = {{kNetworkObjects, "dmz-servers"}, {kServices, "web"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.group);
+    StartEditing();
+    app->GetStore()->SetObjectsModified(1);
+    Save();
+    std::map<std::string, std::string> before;
+    for (const char *file : {"objects.nxs", "qdrules.nxs", "cmprules.nxs"})
+      before[file] = FileBytes(policy + "/" + file);
+    EditThroughManager(c.manager, c.group, "Group Properties", [](NxDialogDriver &d) { d.Click(IDOK); });
+    ASSERT_TRUE(app->GetStore()->IsObjectsModified()) << "the OK is saved";
+    Save();
+    for (const auto &[file, bytes] : before)
+      EXPECT_EQ(FileBytes(policy + "/" + file), bytes) << file;
+    Restart();
+  }
+}
+
+// A group given a member that comes after it in its table writes that
+// member by its name, not as a second copy of its definition; a member
+// renamed afterwards is saved under its new name in the group, and a new
+// start finds the group with the members it was given.
+TEST_F(ObjectSheetsTest, AnEditedGroupNamesItsMembersAndFollowsTheirRenames)
+{
+  StartEditing();
+  EditThroughManager(kNetworkObjects, "dmz-servers", "Group Properties", [](NxDialogDriver &d) {
+    for (const char *name : {"gw-cluster", "corp-lan"}) {
+      auto *out = static_cast<CListBox *>(d.Item(IDC_GROUP_OUT));
+      int at = out->FindStringExact(-1, name);
+      ASSERT_GE(at, 0) << name;
+      d.Select(IDC_GROUP_OUT, at);
+      d.Click(IDC_GROUP_ADD);
+    }
+    d.Click(IDOK);
+  });
+  boxes.AllowUnscriptedOk(true);
+  EditThroughManager(kNetworkObjects, "mail-srv", "Workstation Properties", [](NxDialogDriver &d) {
+    d.Type(IDC_HOST_NAME, "mail-gw");
+    d.Click(IDOK);
+  });
+  Save();
+  std::string objects = FileBytes(policy + "/objects.nxs");
+  EXPECT_EQ(Occurrences(objects, ":type (gateway_cluster)"), 1u) << "one definition of gw-cluster";
+  EXPECT_EQ(Occurrences(objects, ":ipaddr (198.51.100.25)"), 1u) << "one definition of mail-gw";
+  using Members = std::vector<std::pair<std::string, bool>>;
+  EXPECT_EQ(MembersInFile(policy + "/objects.nxs", "netobj", "dmz-servers"),
+            (Members{{"web-srv", false}, {"mail-gw", false}, {"gw-cluster", false}, {"corp-lan", false}}));
+  Restart();
+  auto *group = dynamic_cast<CNxGroupObj *>(app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("dmz-servers"));
+  ASSERT_NE(group, nullptr);
+  std::vector<std::string> names;
+  for (POSITION pos = group->GetMembers().GetHeadPosition(); pos;)
+    names.push_back(static_cast<CNxObject *>(group->GetMembers().GetNext(pos))->GetName());
+  EXPECT_EQ(names, (std::vector<std::string>{"web-srv", "mail-gw", "gw-cluster", "corp-lan"}));
+  CNxObject *cluster = app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("gw-cluster");
+  ASSERT_NE(cluster, nullptr);
+  EXPECT_STREQ(GetAttrString(cluster->GetSet(), NxAtom("comments")), "The two head-office gateways as one");
+  // Saved again unchanged, the group is written as it was read.
+  app->GetStore()->GetCategory(NXCAT_NETOBJ)->SetModified(1);
+  app->GetStore()->SetObjectsModified(1);
+  Save();
+  EXPECT_EQ(FileBytes(policy + "/objects.nxs"), objects);
 }
 
 // ------------------------------------------------------- the test server
