@@ -500,6 +500,16 @@ void NxDestroyWindow(HWND h)
     siblings.erase(std::remove(siblings.begin(), siblings.end(), h), siblings.end());
   }
   DetachTree(h);
+  // A field that held a key keeps none of it for whoever reuses its memory.
+  {
+    std::vector<HWND> fields{h};
+    for (size_t i = 0; i < fields.size(); ++i)
+      for (NxWindowRec *c : fields[i]->children)
+        fields.push_back(c);
+    for (HWND r : fields)
+      if (r->secret)
+        NxWipeSecretRec(r);
+  }
   if (h->widget) {
     h->widget->hide();
     h->widget->deleteLater();  // its signals may be on the stack

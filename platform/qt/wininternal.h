@@ -42,6 +42,7 @@ struct NxWindowRec {
   int droppedWidth = 0;
   int droppedHeight = 0;  // combo boxes: height with the list open
   int limitText = 0;
+  bool secret = false;  // a field that took a secret: its text is wiped when it goes
   bool topLevel = false;
   bool sizeNotices = false;  // a top-level dialog: its resizes reach OnSize
   std::unique_ptr<CFont> font;            // GetFont's answer, made on first use
@@ -56,6 +57,8 @@ HWND NxAttachWindow(QWidget *widget, CWnd *owner, HWND parent, UINT id, int kind
 // Destroys a window and its children: OnDestroy, handles cleared, widgets
 // scheduled for deletion.
 void NxDestroyWindow(HWND h);
+// Wipes the text of a field marked secret (secretfield.cpp).
+void NxWipeSecretRec(HWND h);
 // Sends WM_COMMAND with code to the control's parent when the notification
 // table says trigger notifies.
 void NxNotifyParent(HWND control, int trigger);
