@@ -114,15 +114,21 @@ int CNxConnection::SendSet(NxSet *set, NxSet *definitions, int asText) {
     body = reinterpret_cast<unsigned char *>(text);
     kind = NX_PACKET_TEXT_SET;
   }
-  if (length >= NX_PACKET_MAX_LENGTH) {  // the peer would refuse it and lose the stream
+  // The plain message may carry a key or a shared secret: it is wiped once
+  // sent (or refused), so that freed memory keeps no copy.
+  auto wipe = [&] {
+    explicit_bzero(const_cast<unsigned char *>(body), length);
     free(encoded);
+  };
+  if (length >= NX_PACKET_MAX_LENGTH) {  // the peer would refuse it and lose the stream
+    wipe();
     return 0;
   }
   NxPacketHeader h;
   h.Set(kind, uint32_t(length));
   int r = Send(h.bytes, 8);
   if (r != -1) r = Send(body, int(length));
-  free(encoded);
+  wipe();
   return r == -1 ? 0 : 1;
 }
 

@@ -8,11 +8,15 @@
 #include <vector>
 
 #include "common/isitem.h"
+#include "common/secretfield.h"
 #include "common/storeaccess.h"
+#include "nxcrypto/nxwipe.h"
 #include "nxobj/nxmisc.h"
 #include "nxobj/nxobj.h"
 #include "nxset/NxAtom.h"
 #include "nxset/nxset.h"
+#include "nxu/atox.h"
+#include "nxu/nxhide.h"
 #include "nxu/nxtoken.h"
 #include "nxu/passwd.h"
 #include "platform/core/msgbox.h"
@@ -392,6 +396,10 @@ int CNxDataExchange::ValidateText(CString &text, DWORD flags, int label)
 
 void CNxDataExchange::DDX_Text(int edit, const char *attr, DWORD flags, int label, NxxTransform transform)
 {
+  if (flags & NXX_SECRET) {
+    DDX_SecretText(edit, attr, flags, label);
+    return;
+  }
   dx->PrepareEditCtrl(edit);
   if (!Saving() || (flags & NXX_DISPLAY_ONLY)) {
     NxSet *value = Attr(set, attr);
@@ -423,6 +431,67 @@ void CNxDataExchange::DDX_Text(int edit, const char *attr, DWORD flags, int labe
     nxobj_set_hidden(set, attr, bytes.data(), int(bytes.size()));
   } else {
     nxobj_set(set, attr, stored);
+  }
+}
+
+// A key or secret goes between its field and its attribute without a copy
+// that is not wiped: read into a held secret, checked where it lies, and
+// stored as a secret value (its scrambled form too, under NXX_HIDDEN).
+void CNxDataExchange::DDX_SecretText(int edit, const char *attr, DWORD flags, int label)
+{
+  dx->PrepareEditCtrl(edit);
+  if (!Saving()) {
+    NxSet *value = Attr(set, attr);
+    if (!value && (flags & NXX_KEEP_IF_ABSENT))
+      return;
+    if (value && (flags & NXX_HIDDEN)) {
+      char plain[NxSecret::kMax + 1] = {};
+      size_t bytes = std::strlen(nxobj_get(set, attr)) / 2;
+      int n = bytes <= NxSecret::kMax
+                  ? nxobj_get_hidden(set, attr, reinterpret_cast<unsigned char *>(plain), int(bytes))
+                  : -1;
+      NxShowSecretInField(dialog, edit, n > 0 ? plain : "");
+      nxwipe(plain, sizeof plain);
+    } else {
+      NxShowSecretInField(dialog, edit, value ? nxobj_get(set, attr) : "");
+    }
+    return;
+  }
+  NxSecret typed;
+  if (!NxReadSecretFromField(dialog, edit, typed))
+    Fail(NXX_MSG_VALUE_INVALID, label);  // longer than a secret is kept
+  const char *text = typed.Get();
+  size_t from = 0, to = typed.GetLength();
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  size_t first = from, last = to;
+  while (first < last && blank(text[first]))
+    ++first;
+  while (last > first && blank(text[last - 1]))
+    --last;
+  if ((flags & NXX_REQUIRED) && first == last)
+    Fail(NXX_MSG_VALUE_REQUIRED, label);
+  if ((flags & NXX_HEX) && first < last) {
+    // Hex digits with an optional 0x, stored trimmed and without it.
+    if (last - first >= 2 && text[first] == '0' && (text[first + 1] == 'x' || text[first + 1] == 'X'))
+      first += 2;
+    for (size_t i = first; i < last; ++i)
+      if (!std::isxdigit(static_cast<unsigned char>(text[i])))
+        Fail(NXX_MSG_VALUE_INVALID, label);
+    from = first;
+    to = last;
+  }
+  if (flags & NXX_HIDDEN) {
+    // Scrambled, then written as hex digits, as nxobj_set_hidden stores it.
+    size_t n = to - from;
+    unsigned char scrambled[NxSecret::kMax];
+    char hex[2 * NxSecret::kMax + 1];
+    nxhide_buffer(scrambled, reinterpret_cast<const unsigned char *>(text + from), int(n));
+    atox_from_bytes(scrambled, hex, int(n));
+    NxSetSecretAttr(set, attr, hex, 2 * n);
+    nxwipe(scrambled, sizeof scrambled);
+    nxwipe(hex, sizeof hex);
+  } else {
+    NxSetSecretAttr(set, attr, text + from, to - from);
   }
 }
 

@@ -38,6 +38,8 @@ enum : DWORD {
   NXX_DIGITS_COLON_SLASH = 0x4000,
   NXX_NUMBER_UNIT = 0x8000,  // digits and one letter: 15m, 3h
   NXX_HIDDEN = 0x10000,      // DDX_Text: the attribute is stored scrambled
+  NXX_SECRET = 0x20000,      // DDX_Text: a key or secret, read and shown without a copy and stored as a
+                             // secret value (with NXX_REQUIRED, NXX_HEX and NXX_HIDDEN only)
   NXX_KEEP_IF_ABSENT = 0x40000,  // DDX_Text: loading an absent attribute keeps the text
   NXX_GROUP_MASK = 0xFF000000u,  // n: a blank after every n characters shown
 };
@@ -100,6 +102,8 @@ public:
   void DDX_Text(int edit, const char *attr, DWORD flags, int label = 0, NxxTransform transform = nullptr);
   void DDX_Comments(int edit);
   void DDX_Password(int edit, const char *attr);
+  // DDX_Text of a field with NXX_SECRET.
+  void DDX_SecretText(int edit, const char *attr, DWORD flags, int label);
   void DDX_EditList(int count, const int *edits, const char *listName, DWORD flags);
   void DDX_TimeHM(int edit, const char *hourAttr, const char *minuteAttr, DWORD flags);
   void DDX_Year(int edit, const char *attr, int minimum, int maximum, DWORD flags);

@@ -29,9 +29,11 @@ constexpr long kMaxTokens = INT32_MAX / 2;
 // set is sent by name only when its name currently resolves to that very set.
 // (Keyed by set pointer, a second, different set of the same name would shadow
 // the first on the decoder while the encoder still sent the first by name.)
+// A secret text is keyed as its text is (NxAtom::TextKey), as the decoder
+// will key it.
 inline const void *key_of(const NxAtom &name)
 {
-    return name.Record();
+    return NxAtom::TextKey(name.Record());
 }
 
 // ---- encoding
@@ -58,6 +60,7 @@ struct Encoder {
         uint32_t message;  // not this message's: empty
     };
     uint32_t message = 0;
+    size_t aliases = 0;  // slots of secret texts that stand for a token of their text
     Token *tokens = nullptr;
     size_t tokenMask = 0;
     // Every token sent, in order, in blocks (so that a large message is
@@ -221,10 +224,23 @@ struct Encoder {
         free(old);
     }
 
-    // The index of a token not in the table, now added with count 0.
+    // The index of a token not in the table, now added with count 0. A
+    // secret text is the same token as every other record of its text, so
+    // that the message is the one its plain text would give.
     uint32_t AddToken(const NxAtomRecord *r)
     {
-        if (2 * (distinct.size() + 1) > tokenMask + 1)
+        if (NxAtom::IsSecretRecord(r)) {
+            const NxAtomRecord *same = NxAtom::TextKey(r);
+            if (same != r) {
+                const Token &slot = TokenSlot(same);
+                uint32_t index = slot.message == message ? slot.index : AddToken(same);
+                if (2 * (distinct.size() + ++aliases) > tokenMask + 1)
+                    GrowTokens();
+                TokenSlot(r) = Token{r, index, message};
+                return index;
+            }
+        }
+        if (2 * (distinct.size() + aliases + 1) > tokenMask + 1)
             GrowTokens();
         auto index = static_cast<uint32_t>(distinct.size());
         TokenSlot(r) = Token{r, index, message};

@@ -196,6 +196,133 @@ NxAtomRecord *intern(const char *text, size_t len, uint32_t hash)
     return &st->rec;
 }
 
+// The interned record of a text, or null; interns nothing.
+NxAtomRecord *find_interned(const char *text, size_t len)
+{
+    AtomTable *t = atom_table;
+    if (!t || !t->slots || len == 0)
+        return nullptr;
+    uint32_t hash = NxAtom::Hash(text, len);
+    for (uint32_t i = hash & t->mask;; i = (i + 1) & t->mask) {
+        const Slot &s = t->slots[i];
+        if (!s.rec)
+            return nullptr;
+        if (s.hash == hash && s.len == len && memcmp(s.rec->text, text, len) == 0)
+            return s.rec;
+    }
+}
+
+// Secret texts: records laid out as interned ones (so that the atom's inline
+// code treats them alike) but cut from one reserved range of their own,
+// whose pages are locked against swapping and left out of core files as they
+// are taken into use. Freed records keep nothing of their text and go back
+// to a free list of their size; the range is never given back.
+constexpr size_t kSecretReserve = size_t{16} << 20;
+constexpr size_t kSecretStep = size_t{64} << 10;
+constexpr size_t kSecretGrain = 16;
+constexpr size_t kSecretClasses = (offsetof(Stored, rec.text) + NxAtom::kSecretMax + 1) / kSecretGrain + 2;
+
+struct SecretArea {
+    char *base;
+    size_t committed;
+    size_t used;
+    void *free_list[kSecretClasses];
+    // The living secrets, for the keys of their texts: a plain array, as a
+    // secret may be let go while the program's statics are destroyed.
+    NxAtomRecord **live;
+    int count;
+    int capacity;
+};
+
+SecretArea secret_area;  // zero until the first secret
+
+size_t secret_bytes(size_t len)
+{
+    size_t bytes = offsetof(Stored, rec.text) + len + 1;
+    return (bytes + kSecretGrain - 1) / kSecretGrain * kSecretGrain;
+}
+
+bool secret_reserve()
+{
+#if defined(__linux__)
+    SecretArea &a = secret_area;
+    if (a.base)
+        return true;
+    void *p = mmap(nullptr, kSecretReserve, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED)
+        return false;
+    a.base = static_cast<char *>(p);
+    nxatom_secret_range = NxAtomSecretRange{reinterpret_cast<uintptr_t>(p), kSecretReserve};
+    return true;
+#else
+    return false;
+#endif
+}
+
+Stored *secret_alloc(size_t len)
+{
+#if defined(__linux__)
+    SecretArea &a = secret_area;
+    if (!secret_reserve())
+        return nullptr;
+    if (a.count == a.capacity) {
+        int capacity = a.capacity ? a.capacity * 2 : 16;
+        auto *live = static_cast<NxAtomRecord **>(realloc(a.live, sizeof(NxAtomRecord *) * size_t(capacity)));
+        if (!live)
+            return nullptr;
+        a.live = live;
+        a.capacity = capacity;
+    }
+    size_t bytes = secret_bytes(len);
+    size_t c = bytes / kSecretGrain;
+    void *p = a.free_list[c];
+    if (p) {
+        memcpy(&a.free_list[c], p, sizeof(void *));
+        memset(p, 0, sizeof(void *));
+    } else {
+        while (a.committed - a.used < bytes) {
+            if (a.committed + kSecretStep > kSecretReserve)
+                return nullptr;
+            char *step = a.base + a.committed;
+            if (mprotect(step, kSecretStep, PROT_READ | PROT_WRITE) != 0)
+                return nullptr;
+            // Locking may be refused by the memory-lock limit: the texts are
+            // still left out of core files and wiped.
+            mlock(step, kSecretStep);
+#ifdef MADV_DONTDUMP
+            madvise(step, kSecretStep, MADV_DONTDUMP);
+#endif
+            a.committed += kSecretStep;
+        }
+        p = a.base + a.used;
+        a.used += bytes;
+    }
+    auto *st = static_cast<Stored *>(p);
+    a.live[a.count++] = &st->rec;
+    return st;
+#else
+    (void)len;
+    return nullptr;
+#endif
+}
+
+void secret_free(NxAtomRecord *r)
+{
+    SecretArea &a = secret_area;
+    Stored *st = stored_of(r);
+    size_t bytes = secret_bytes(st->len);
+    for (int i = 0; i < a.count; ++i)
+        if (a.live[i] == r) {
+            memmove(a.live + i, a.live + i + 1, sizeof(NxAtomRecord *) * size_t(a.count - i - 1));
+            --a.count;
+            break;
+        }
+    explicit_bzero(st, bytes);
+    size_t c = bytes / kSecretGrain;
+    memcpy(st, &a.free_list[c], sizeof(void *));
+    a.free_list[c] = st;
+}
+
 // Removes the record's slot; false when the table does not hold it.
 bool unlink(NxAtomRecord *r)
 {
@@ -229,6 +356,7 @@ bool unlink(NxAtomRecord *r)
 } // namespace
 
 NxAtomSlots nxatom_slots = {nullptr, 0};
+NxAtomSecretRange nxatom_secret_range = {0, 0};
 NxAtomRecord nxatom_null_record = {0x7fffffff, {0}};
 NxAtomRecord nxatom_empty_record = {0x7fffffff, {0}};
 
@@ -256,10 +384,51 @@ NxAtom::NxAtom(const char *text, size_t len, uint32_t hash)
         rec_ = intern(text, len, hash);
 }
 
+NxAtom NxAtom::Secret(const char *text, size_t len)
+{
+    if (!text)
+        return NxAtom();
+    if (len == 0)
+        return Empty();
+    Stored *st = len <= kSecretMax ? secret_alloc(len) : nullptr;
+    if (!st) {
+        error_debug_hook(0, 0, "NxAtom: no room for a secret text of %zu bytes: kept as an ordinary one", len);
+        return NxAtom(text, len, Hash(text, len));
+    }
+    st->hash = 0;
+    st->len = static_cast<uint32_t>(len);
+    st->rec.count = 1;
+    memcpy(st->rec.text, text, len);
+    st->rec.text[len] = '\0';
+    return NxAtom(&st->rec, Adopt{});
+}
+
+const NxAtomRecord *NxAtom::SecretTextKey(const NxAtomRecord *r) noexcept
+{
+    auto *rec = const_cast<NxAtomRecord *>(r);
+    size_t len = stored_of(rec)->len;
+    if (const NxAtomRecord *interned = find_interned(r->text, len))
+        return interned;
+    // The live list is in the order the secrets were made.
+    const SecretArea &a = secret_area;
+    for (int i = 0; i < a.count; ++i) {
+        NxAtomRecord *other = a.live[i];
+        if (other == r)
+            return r;
+        if (stored_of(other)->len == len && memcmp(other->text, r->text, len) == 0)
+            return other;
+    }
+    return r;
+}
+
 void NxAtom::Unintern(NxAtomRecord *r) noexcept
 {
     if (IsStatic(r))
         return;
+    if (IsSecretRecord(r)) {
+        secret_free(r);
+        return;
+    }
     if (!unlink(r))
         fprintf(stderr, "NxAtom: Hash atom corruption for %s at %lx", r->text,
                 static_cast<unsigned long>(reinterpret_cast<uintptr_t>(r)));
@@ -268,6 +437,11 @@ void NxAtom::Unintern(NxAtomRecord *r) noexcept
     // record keeps none of its text for a later reader of the heap.
     explicit_bzero(r->text, st->len);
     record_free(st, offsetof(Stored, rec.text) + st->len + 1);
+}
+
+int nxatom_secret_count()
+{
+    return secret_area.count;
 }
 
 int nxatom_count()

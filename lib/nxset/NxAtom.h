@@ -34,6 +34,14 @@ struct NxAtomSlots {
 };
 extern NxAtomSlots nxatom_slots;
 
+// Where secret texts live (below): one reserved range of addresses, so that
+// telling a secret's record from an interned one needs no look at either.
+struct NxAtomSecretRange {
+    uintptr_t lo;
+    uintptr_t size;  // 0 before the first secret
+};
+extern NxAtomSecretRange nxatom_secret_range;
+
 class NxAtom {
 public:
     // The null atom.
@@ -149,6 +157,32 @@ public:
         }
     }
 
+    // A secret text (a key, a shared secret, a password on its way to the
+    // server or a store): held in a record of its own, never entered in the
+    // table of texts and so shared with no other text, kept in memory that is
+    // locked against swapping and left out of core files, and wiped when its
+    // last holder lets it go. It compares equal only to its own copies (not
+    // to an interned atom of the same text), but the writers and encoders
+    // give it exactly the form they give that text. The empty text gives the
+    // empty atom; a text longer than kSecretMax (or one that finds no room)
+    // is interned as an ordinary one.
+    static NxAtom Secret(const char *text, size_t len);
+    static NxAtom Secret(const char *text) { return text ? Secret(text, strlen(text)) : NxAtom(); }
+    static constexpr size_t kSecretMax = 16384;
+    bool IsSecret() const noexcept { return IsSecretRecord(rec_); }
+    static bool IsSecretRecord(const NxAtomRecord *r) noexcept
+    {
+        return reinterpret_cast<uintptr_t>(r) - nxatom_secret_range.lo < nxatom_secret_range.size;
+    }
+    // What the scopes and the encoder key a text by: the record itself, or
+    // for a secret the one record that stands for its text while the secret
+    // lives (the interned atom of that text when there is one, else the
+    // oldest living secret of that text). Equal texts give equal keys.
+    static const NxAtomRecord *TextKey(const NxAtomRecord *r) noexcept
+    {
+        return IsSecretRecord(r) ? SecretTextKey(r) : r;
+    }
+
     // Gives up the atom's reference without dropping it (the atom becomes
     // the null atom): the caller drops it later with DropRecord.
     NxAtomRecord *Detach() noexcept
@@ -184,12 +218,15 @@ private:
     }
     // Removes the record from the table and frees it.
     static void Unintern(NxAtomRecord *r) noexcept;
+    static const NxAtomRecord *SecretTextKey(const NxAtomRecord *r) noexcept;
 
     NxAtomRecord *rec_;
 };
 
 // Number of interned atoms.
 int nxatom_count();
+// Number of secret texts held.
+int nxatom_secret_count();
 // Reports every interned atom to the error hook, then destroys the table.
 void nxatom_dump();
 

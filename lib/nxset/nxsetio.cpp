@@ -1077,7 +1077,7 @@ public:
     {
         const NxAtom &name = set->Name();
         const char *text = name.Text();
-        const void *key = by_name_ ? name.Record() : static_cast<const void *>(set);
+        const void *key = by_name_ ? NxAtom::TextKey(name.Record()) : static_cast<const void *>(set);
         // In the pointer form only a set held by more than one attribute can
         // be met twice; a set with one holder needs neither lookup nor definition.
         const bool named = text[0] && (by_name_ || (set->RefCount() & ~1) > 2);

@@ -230,6 +230,7 @@ HWND NxCreateDialogWindow(CWnd *owner, const NxDlgTemplate *t, CWnd *parent, boo
   HWND h = NxAttachWindow(dialog, owner, child ? (parent ? parent->m_hWnd : nullptr) : nullptr, t->id, 0,
                           t->style | (child ? WS_CHILD : WS_POPUP));
   h->topLevel = !child;
+  h->sizeNotices = !child;
   h->text = t->caption ? t->caption : "";
   NxHookInput(h, dialog);
 
@@ -258,5 +259,8 @@ HWND NxCreateDialogWindow(CWnd *owner, const NxDlgTemplate *t, CWnd *parent, boo
     if (!child)
       dialog->move(MulDiv(t->x, bx, 4), MulDiv(t->y, by, 8));
   }
+  // A sizing frame in the template: a person may make the window larger.
+  if (!child && (t->style & WS_THICKFRAME))
+    NxMakeDialogResizable(h);
   return h;
 }

@@ -306,18 +306,7 @@ void CPropertySheet::FitPage(CPropertyPage *page)
     return;
   // The sheet grows by what the page lacks: the frame and the tabs with the
   // area, the buttons keep their place from the bottom right corner.
-  QRect frame = m_ui->frame->geometry();
-  frame.setSize(QSize(frame.width() + dw, frame.height() + dh));
-  m_ui->frame->setGeometry(frame);
-  m_ui->tabs->resize(frame.width(), m_ui->tabs->height());
-  m_ui->area.setSize(QSize(m_ui->area.width() + dw, m_ui->area.height() + dh));
-  for (CPropertyPage *p : m_pages)
-    if (p->m_hWnd && p != page)
-      p->MoveWindow(m_ui->area.left(), m_ui->area.top(), m_ui->area.width(), m_ui->area.height());
-  for (int id : {int(IDOK), int(IDCANCEL), int(ID_APPLY_NOW), int(IDHELP), int(ID_WIZBACK), int(ID_WIZNEXT),
-                 int(ID_WIZFINISH)})
-    if (HWND b = NxFindChild(m_hWnd, UINT(id)); b && b->parent == m_hWnd && b->widget)
-      b->widget->move(b->widget->pos() + QPoint(dw, dh));
+  GrowPageArea(dw, dh, page);
   QWidget *window = m_hWnd->widget;
   QSize size = window->size() + QSize(dw, dh);
   m_ui->laidFor = size;
@@ -492,13 +481,18 @@ void CPropertySheet::OnSize(UINT, int cx, int cy)
   m_ui->laidFor = QSize(cx, cy);
   // The pages take the new room and lay themselves out again; the buttons
   // keep their distance from the bottom right corner.
+  GrowPageArea(dw, dh, nullptr);
+}
+
+void CPropertySheet::GrowPageArea(int dw, int dh, CPropertyPage *leave)
+{
   QRect frame = m_ui->frame->geometry();
   frame.setSize(QSize(frame.width() + dw, frame.height() + dh));
   m_ui->frame->setGeometry(frame);
   m_ui->tabs->resize(frame.width(), m_ui->tabs->height());
   m_ui->area.setSize(QSize(m_ui->area.width() + dw, m_ui->area.height() + dh));
   for (CPropertyPage *p : m_pages)
-    if (p->m_hWnd)
+    if (p->m_hWnd && p != leave)
       p->MoveWindow(m_ui->area.left(), m_ui->area.top(), m_ui->area.width(), m_ui->area.height());
   for (int id : {int(IDOK), int(IDCANCEL), int(ID_APPLY_NOW), int(IDHELP), int(ID_WIZBACK), int(ID_WIZNEXT),
                  int(ID_WIZFINISH)})

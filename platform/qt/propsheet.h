@@ -136,6 +136,10 @@ private:
   // Makes the page area at least as large as the page's template (a page
   // whose template was installed after the sheet was laid out).
   void FitPage(CPropertyPage *page);
+  // Grows the frame, the tabs and the page area by (dw, dh), puts the pages
+  // with windows (but leave) on the area and moves the buttons with the
+  // bottom right corner.
+  void GrowPageArea(int dw, int dh, CPropertyPage *leave);
   bool Apply();
   void PageModified();
   void LayoutPages();

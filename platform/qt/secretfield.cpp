@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "platform/qt/ctlinternal.h"
+#include "platform/qt/notify.h"
 #include "platform/qt/wininternal.h"
 
 namespace {
@@ -82,6 +83,11 @@ void NxWipeLineEditText(QLineEdit *edit)
     const QString shared = edit->text();
     if (!shared.isEmpty())
       WipeBytes(const_cast<QChar *>(shared.constData()), size_t(shared.size()) * sizeof(QChar));
+    // A field that shows its text lays out a copy of its own (the password
+    // mask otherwise), shared with the text displayText gives.
+    const QString shown = edit->displayText();
+    if (!shown.isEmpty())
+      WipeBytes(const_cast<QChar *>(shown.constData()), size_t(shown.size()) * sizeof(QChar));
   }
   edit->deselect();
   edit->setText(QString());
@@ -123,4 +129,50 @@ void NxWipeSecretField(CWnd *edit)
   h->text.clear();
   h->text.shrink_to_fit();
   NxWipeLineEditText(e);
+}
+
+void NxMarkSecretField(CWnd *edit)
+{
+  if (LineEditOf(edit))
+    edit->m_hWnd->secret = true;
+}
+
+void NxWipeSecretRec(HWND h)
+{
+  if (!h)
+    return;
+  WipeBytes(h->text.data(), h->text.size());
+  h->text.clear();
+  if (auto *e = h->widget ? qobject_cast<QLineEdit *>(h->widget) : nullptr)
+    NxWipeLineEditText(e);
+}
+
+int NxReadSecretField(CWnd *edit, char *out, size_t size)
+{
+  QLineEdit *e = LineEditOf(edit);
+  if (e)
+    edit->m_hWnd->secret = true;
+  if (!e) {
+    if (out && size)
+      out[0] = '\0';
+    return -1;
+  }
+  const QString shared = e->text();
+  return Utf8Into(shared, out, size);
+}
+
+void NxSetSecretField(CWnd *edit, const char *text)
+{
+  QLineEdit *e = LineEditOf(edit);
+  if (!e)
+    return;
+  NxWipeSecretField(edit);
+  HWND h = edit->m_hWnd;
+  h->secret = true;
+  {
+    ProgramChange change(h);
+    // The new text's one buffer becomes the field's.
+    e->setText(QString::fromUtf8(text ? text : ""));
+  }
+  NxNotifyParent(h, NX_TRIG_SET_WINDOW_TEXT);
 }

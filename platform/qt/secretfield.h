@@ -23,3 +23,18 @@ int NxTakeSecretField(CWnd *edit, char *out, size_t size);
 // Overwrites the field's text where it lies and empties the field with its
 // undo and redo history and selection, without a change notification.
 void NxWipeSecretField(CWnd *edit);
+
+// Writes the field's text as UTF-8 into out as NxTakeSecretField does, but
+// leaves the field as it is: for a page that stays open after its values
+// are saved (a tab change, Apply). The same results.
+int NxReadSecretField(CWnd *edit, char *out, size_t size);
+
+// Shows text (UTF-8) in the field as SetWindowText does (the same change
+// notification), wiping what the field held before; the layer keeps no copy
+// of the text beside the field's own.
+void NxSetSecretField(CWnd *edit, const char *text);
+
+// Marks the field as holding a secret: its text is wiped when its window
+// goes, as a password field's is. Reading or showing a secret with the
+// calls above marks it too.
+void NxMarkSecretField(CWnd *edit);

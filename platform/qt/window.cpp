@@ -332,8 +332,10 @@ bool InputFilter::eventFilter(QObject *object, QEvent *event)
   }
   case QEvent::ContextMenu: return !h->kind;  // plain windows had theirs from the right click
   case QEvent::Resize:
-    // Plain windows, and the list and tree views (whose handlers follow their size).
-    if ((!h->kind || h->kind == NX_CTL_LISTVIEW || h->kind == NX_CTL_TREEVIEW) && !h->topLevel && widget == h->widget) {
+    // Plain windows, the list and tree views (whose handlers follow their
+    // size) and top-level dialogs (frames and sheets hear of theirs themselves).
+    if ((!h->kind || h->kind == NX_CTL_LISTVIEW || h->kind == NX_CTL_TREEVIEW) && (!h->topLevel || h->sizeNotices) &&
+        widget == h->widget) {
       auto *re = static_cast<QResizeEvent *>(event);
       wnd->OnSize(SIZE_RESTORED, re->size().width(), re->size().height());
     }
@@ -498,6 +500,16 @@ void NxDestroyWindow(HWND h)
     siblings.erase(std::remove(siblings.begin(), siblings.end(), h), siblings.end());
   }
   DetachTree(h);
+  // A field that held a key keeps none of it for whoever reuses its memory.
+  {
+    std::vector<HWND> fields{h};
+    for (size_t i = 0; i < fields.size(); ++i)
+      for (NxWindowRec *c : fields[i]->children)
+        fields.push_back(c);
+    for (HWND r : fields)
+      if (r->secret)
+        NxWipeSecretRec(r);
+  }
   if (h->widget) {
     h->widget->hide();
     h->widget->deleteLater();  // its signals may be on the stack

@@ -42,7 +42,9 @@ struct NxWindowRec {
   int droppedWidth = 0;
   int droppedHeight = 0;  // combo boxes: height with the list open
   int limitText = 0;
+  bool secret = false;  // a field that took a secret: its text is wiped when it goes
   bool topLevel = false;
+  bool sizeNotices = false;  // a top-level dialog: its resizes reach OnSize
   std::unique_ptr<CFont> font;            // GetFont's answer, made on first use
   int scrollRight = 0, scrollBottom = 0;  // scroll bars taking room from the client area
 };
@@ -55,6 +57,8 @@ HWND NxAttachWindow(QWidget *widget, CWnd *owner, HWND parent, UINT id, int kind
 // Destroys a window and its children: OnDestroy, handles cleared, widgets
 // scheduled for deletion.
 void NxDestroyWindow(HWND h);
+// Wipes the text of a field marked secret (secretfield.cpp).
+void NxWipeSecretRec(HWND h);
 // Sends WM_COMMAND with code to the control's parent when the notification
 // table says trigger notifies.
 void NxNotifyParent(HWND control, int trigger);
@@ -96,6 +100,9 @@ HWND NxCreateDialogWindow(CWnd *owner, const NxDlgTemplate *t, CWnd *parent, boo
 CSize NxTemplatePixelSize(const NxDlgTemplate *t);
 // Whether the layer lays t out from its controls (and again when resized).
 bool NxTemplateLaidOut(const NxDlgTemplate *t);
+// Lets a person resize the top-level dialog h with the mouse: a size grip in
+// its bottom right corner, and no smaller than it is now.
+void NxMakeDialogResizable(HWND h);
 
 // A widget that paints through its window's OnPaint (plain windows and
 // dialogs: what a handler draws with a CPaintDC shows).

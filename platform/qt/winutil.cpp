@@ -132,6 +132,13 @@ int GetSystemMetrics(int index)
     QRect g = s ? s->geometry() : QRect(0, 0, 1024, 768);
     return index == SM_CXSCREEN ? g.width() : g.height();
   }
+  case SM_CXFULLSCREEN:
+  case SM_CYFULLSCREEN: {
+    NxQtEnsureApplication();
+    QScreen *s = QGuiApplication::primaryScreen();
+    QRect g = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+    return index == SM_CXFULLSCREEN ? g.width() : g.height();
+  }
   case SM_CXICON:
   case SM_CYICON:
   case SM_CXCURSOR:

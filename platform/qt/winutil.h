@@ -55,6 +55,8 @@ enum : int {
   SM_CYICON = 12,
   SM_CXCURSOR = 13,
   SM_CYCURSOR = 14,
+  SM_CXFULLSCREEN = 16,
+  SM_CYFULLSCREEN = 17,
   SM_CXFRAME = 32,
   SM_CYFRAME = 33,
   SM_CXEDGE = 45,
@@ -62,6 +64,7 @@ enum : int {
   SM_CXSMICON = 49,
   SM_CYSMICON = 50,
 };
-// The screen's size and the system's fixed sizes (icons 32, small icons 16,
-// cursors 32, sizing frames 4, edges 2); 0 for an unknown index.
+// The screen's size, the part of it a window may fill (SM_CXFULLSCREEN: the
+// screen less the desktop's panels) and the system's fixed sizes (icons 32,
+// small icons 16, cursors 32, sizing frames 4, edges 2); 0 for an unknown index.
 int GetSystemMetrics(int index);

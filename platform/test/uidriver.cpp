@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSizeGrip>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -471,6 +472,42 @@ void NxUiDriver::Drag(CWnd *from, CPoint start, CWnd *to, CPoint end)
     SendMouse(target, QEvent::MouseButtonRelease, target->mapFromGlobal(b), Qt::LeftButton);
   g_grab = nullptr;
   g_held = Qt::NoButton;
+}
+
+bool NxUiDriver::DragSizeGrip(int dx, int dy)
+{
+  QWidget *w = WidgetOf(m_wnd);
+  QWidget *top = w ? w->window() : nullptr;
+  QSizeGrip *grip = top ? top->findChild<QSizeGrip *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+  if (!grip || !grip->isVisible())
+    return false;
+  QPoint at = grip->rect().center();
+  QPoint start = grip->mapToGlobal(at);
+  // The hand holds the left button alone: a dialog opened from a right
+  // click's menu comes while that click has not yet been released.
+  g_held = Qt::NoButton;
+  g_grab = grip;
+  SendMouse(grip, QEvent::MouseButtonPress, at, Qt::LeftButton);
+  // The grip follows the pointer as the window grows: each move is where
+  // the pointer is on the screen, not on the grip.
+  const int steps = 6;
+  for (int i = 1; i <= steps; ++i)
+    MoveHeldTo(start + QPoint(dx * i / steps, dy * i / steps), grip);
+  QWidget *target = HeldTarget(grip);
+  if (target)
+    SendMouse(target, QEvent::MouseButtonRelease, target->mapFromGlobal(start + QPoint(dx, dy)), Qt::LeftButton);
+  g_grab = nullptr;
+  g_held = Qt::NoButton;
+  Settle();
+  return true;
+}
+
+CSize NxUiDriver::ClientSize() const
+{
+  CRect r;
+  if (m_wnd && m_wnd->m_hWnd)
+    m_wnd->GetClientRect(&r);
+  return CSize(r.Width(), r.Height());
 }
 
 void NxUiDriver::Wheel(CWnd *wnd, CPoint p, int notches, UINT keys)

@@ -143,6 +143,15 @@ public:
   // Every button command of the frame's tool bars, in order.
   std::vector<UINT> ToolButtonCommands();
 
+  // ---- the window's own size
+  // Drags the size grip in the corner of the driver's top-level window by
+  // (dx, dy) pixels with the left button held, as a person makes a dialog
+  // larger or smaller. FALSE when the window shows no grip (it is not
+  // resizable).
+  bool DragSizeGrip(int dx, int dy);
+  // The window's client size as the screen shows it.
+  CSize ClientSize() const;
+
   // ---- what is on screen
   // The top-level windows shown now: frames, modeless dialogs, sheets.
   static std::vector<CWnd *> OpenWindows();

@@ -243,7 +243,7 @@ void CLDAPGeneralPage::DoDataExchange(CDataExchange *dx)
   }
   x.DDX_Text(IDC_LDAP_LOGIN_DN, "login_dn", 0);
   GetDlgItemText(IDC_LDAP_LOGIN_DN, m_loginDn);
-  x.DDX_Text(IDC_LDAP_PASSWORD, "login_password", 0);
+  x.DDX_Text(IDC_LDAP_PASSWORD, "login_password", NXX_SECRET);
   x.DDX_CheckBool(IDC_LDAP_READ, "ReadPermission", nullptr, nullptr, 0);
   x.DDX_CheckBool(IDC_LDAP_WRITE, "WritePermission", nullptr, nullptr, 0);
   x.DDX_Color(IDC_LDAP_COLOR, m_colorCombo);
@@ -477,7 +477,7 @@ void CLDAPEncTab::DoDataExchange(CDataExchange *dx)
   m_maxIndex = checked(IDC_LDAP_MAX_AUTH);
   if (saving && ssl && m_minIndex > m_maxIndex)
     Warn(dx, IDC_LDAP_MIN_AUTH + m_minIndex, IDS_LDAP_MIN_ABOVE_MAX);
-  x.DDX_Text(IDC_LDAP_IKE_KEY, "ISAKMP_Key", 0);
+  x.DDX_Text(IDC_LDAP_IKE_KEY, "ISAKMP_Key", NXX_SECRET);
 }
 
 void CLDAPEncTab::OnFetchFingerprints()

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/secretfield.h"
 #include "common/ausecret.h"
 #include "common/nxbaseobj.h"
 #include "common/nxobjeditors.h"
@@ -121,7 +122,7 @@ void RwUnscrambleUnitSecrets(NxSet *copy)
     std::string plain = ReadAuSecret(copy, key);
     // A secret ends at its first zero byte as a text.
     plain.resize(strnlen(plain.c_str(), plain.size()));
-    nxobj_set(copy, key, plain.c_str());
+    NxSetSecretAttr(copy, key, plain.data(), plain.size());
     nxwipe(plain.data(), plain.size());
   }
 }

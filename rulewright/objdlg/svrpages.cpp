@@ -156,7 +156,8 @@ void CRadiusGeneralPage::DoDataExchange(CDataExchange *dx)
   x.SetSpinRange(IDC_RADIUS_PRIORITY_SPIN, 1, 100);
   x.DDV_NumberRange(IDC_RADIUS_PRIORITY, 1, 100, 0);
   RequireChoice(x, IDC_RADIUS_HOST, IDS_HOST_MISSING);
-  x.DDX_Text(IDC_RADIUS_SECRET, "new shared secret", NXX_HIDDEN | NXX_REQUIRED, IDC_RADIUS_SECRET_LABEL);
+  x.DDX_Text(IDC_RADIUS_SECRET, "new shared secret", NXX_HIDDEN | NXX_REQUIRED | NXX_SECRET,
+             IDC_RADIUS_SECRET_LABEL);
   if (!saving)
     ApplyPolicy();
 }
@@ -191,7 +192,7 @@ void CTacacsGeneralPage::DoDataExchange(CDataExchange *dx)
                      NXX_REFERENCE, 0, "TACACS", 0);
   const char *encryption = GetAttrString(set, "enable_encryption");
   if (!classic && encryption && !strcasecmp(encryption, "true"))
-    x.DDX_Text(IDC_TACACS_SECRET, "secret_key", NXX_HIDDEN | NXX_REQUIRED, IDC_TACACS_ENCRYPT);
+    x.DDX_Text(IDC_TACACS_SECRET, "secret_key", NXX_HIDDEN | NXX_REQUIRED | NXX_SECRET, IDC_TACACS_ENCRYPT);
   ExchangeHost(x, m_hostCombo, IDC_TACACS_HOST, "server", kHostsAndGateways);
   if (saving) {
     RequireChoice(x, IDC_TACACS_HOST, IDS_HOST_MISSING);
@@ -238,7 +239,7 @@ void CDefenderGeneralPage::DoDataExchange(CDataExchange *dx)
   ExchangeHost(x, m_backupCombo, IDC_DEFENDER_BACKUP, "backup_server", kHostsAndGateways);
   x.DDX_Text(IDC_DEFENDER_ID, "id", NXX_REQUIRED);
   // The key stays in plain: the server and the modules read it so.
-  x.DDX_Text(IDC_DEFENDER_KEY, "key", 0);
+  x.DDX_Text(IDC_DEFENDER_KEY, "key", NXX_SECRET);
   if (!saving) {
     ApplyPolicy();
     return;

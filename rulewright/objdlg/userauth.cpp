@@ -6,6 +6,7 @@
 #include "common/nxobjstore.h"
 #include "common/nxsession.h"
 #include "common/nxx.h"
+#include "common/secretfield.h"
 #include "common/nxxchoice.h"
 #include "nxcrypto/nxwipe.h"
 #include "nxcrypto/prng.h"
@@ -110,7 +111,7 @@ void CUserAuthSKeyPage::DoDataExchange(CDataExchange *dx)
     for (int id : {IDC_SKEY_SECRET, IDC_SKEY_PASSWORD, IDC_SKEY_GENERATE, IDC_SKEY_SEED, IDC_SKEY_PRINT_CHAIN})
       EnableItem(host, id, FALSE);
   } else {
-    x.DDX_Text(IDC_SKEY_PASSWORD, "SKEY_passwd", 0);
+    x.DDX_Text(IDC_SKEY_PASSWORD, "SKEY_passwd", NXX_SECRET);
   }
   if (saving) {
     CString length;
@@ -332,7 +333,7 @@ void Wipe(CString &text) { nxwipe(text.GetBuffer(0), size_t(text.GetLength())); 
 
 }  // namespace
 
-NxSet *CUserObjDlgAuthentication::RequestChain(const CString &secret, bool allChain)
+NxSet *CUserObjDlgAuthentication::RequestChain(const NxSecret &secret, bool allChain)
 {
   CNxSession *session = GetSession();
   if (!session)
@@ -340,7 +341,7 @@ NxSet *CUserObjDlgAuthentication::RequestChain(const CString &secret, bool allCh
   NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
   SetAttrString(body, NxAtom("seed"), GetAttrString(set, NxAtom("SKEY_seed")));
   SetAttrString(body, NxAtom("num"), GetAttrString(set, NxAtom("SKEY_number")));
-  SetAttrString(body, NxAtom("key"), secret);
+  NxSetSecretAttr(body, "key", secret.Get(), secret.GetLength());
   SetAttrString(body, NxAtom("all-chain"), allChain ? "true" : "false");
   SetAttrString(body, NxAtom("method"), GetAttrString(set, NxAtom("SKEY_method")));
   NxSet *reply = nullptr;
@@ -363,24 +364,22 @@ void CUserObjDlgAuthentication::OnSKeyGenerate()
   }
   if (!UpdateData(TRUE))
     return;
-  CString secret;
-  GetDlgItemText(IDC_SKEY_SECRET, secret);
+  NxSecret secret;
+  NxReadSecretFromField(this, IDC_SKEY_SECRET, secret);
   if (secret.IsEmpty()) {
     if (AfxMessageBox(IDS_SKEY_NO_SECRET, MB_YESNO | MB_ICONQUESTION) != IDYES)
       return;
-  } else if (secret.GetLength() < kShortestSecret) {
+  } else if (secret.GetLength() < size_t(kShortestSecret)) {
     AfxMessageBox(IDS_SKEY_SECRET_SHORT, MB_OK | MB_ICONWARNING);
-    Wipe(secret);
     return;
   }
   NxSet *answer = RequestChain(secret, false);
-  Wipe(secret);
+  secret.Clear();
   if (!answer)
     return;
-  CString key = BodyText(answer, "key");
-  SetDlgItemText(IDC_SKEY_SECRET, key);
-  Wipe(key);
-  SetDlgItemText(IDC_SKEY_PASSWORD, BodyText(answer, "last"));
+  NxSet *key = answer->Find(NxAtom("key"));
+  NxShowSecretInField(this, IDC_SKEY_SECRET, key ? key->Name().Text() : "");
+  NxShowSecretInField(this, IDC_SKEY_PASSWORD, GetAttrString(answer, NxAtom("last")));
   EnableItem(this, IDC_SKEY_PRINT_CHAIN, TRUE);
   nxset_release(answer);
 }
@@ -389,13 +388,13 @@ void CUserObjDlgAuthentication::OnSKeyPrintChain()
 {
   if (!GetSession() || !UpdateData(TRUE))
     return;
-  CString secret;
-  GetDlgItemText(IDC_SKEY_SECRET, secret);
+  NxSecret secret;
+  NxReadSecretFromField(this, IDC_SKEY_SECRET, secret);
   NxSet *answer = RequestChain(secret, true);
-  Wipe(secret);
+  secret.Clear();
   if (!answer)
     return;
-  SetDlgItemText(IDC_SKEY_PASSWORD, BodyText(answer, "last"));
+  NxShowSecretInField(this, IDC_SKEY_PASSWORD, GetAttrString(answer, NxAtom("last")));
   CString chain = BodyText(answer, "chain");
   PrintSKeyChain(chain, this);
   Wipe(chain);

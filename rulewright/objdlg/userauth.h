@@ -10,6 +10,7 @@
 #include "common/section.h"
 
 class NxSet;
+class NxSecret;
 
 class CUserObjDlgAuthentication;
 
@@ -90,7 +91,7 @@ public:
 private:
   // "gen-skey-chain" with the stored seed, length and digest and the typed
   // secret; the reply's body (one reference) or null after an error.
-  NxSet *RequestChain(const CString &secret, bool allChain);
+  NxSet *RequestChain(const NxSecret &secret, bool allChain);
 
   CUserAuthNonePage m_undefined;
   CUserAuthSKeyPage m_skey;

@@ -21,6 +21,7 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/cdc.h"
 #include "platform/qt/menu.h"
+#include "platform/qt/winutil.h"
 #include "rules/editobject.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/rulecell.h"
@@ -158,6 +159,7 @@ void CAddObjDialog::DoDataExchange(CDataExchange *dx)
 BOOL CAddObjDialog::OnInitDialog()
 {
   CDialog::OnInitDialog();
+  SetUpResizing();
   CNxObjectStore *store = GetObjectStore();
   if (m_queries) {
     CNxObject *query = nullptr;
@@ -853,6 +855,61 @@ void CAddObjDialog::RunNewCommand(UINT id)
     return;
   }
   NewObject(command->className, command->category);
+}
+
+void CAddObjDialog::SetUpResizing()
+{
+  m_anchors.Attach(this, {
+                             {IDC_ADDOBJ_GROUP, RW_GROW_WIDE | RW_GROW_TALL},
+                             {IDC_ADDOBJ_SHOW, RW_GROW_WIDE},
+                             {IDC_ADDOBJ_LIST, RW_GROW_WIDE | RW_GROW_TALL},
+                             {IDC_ADDOBJ_COMMENT, RW_GROW_WIDE | RW_MOVE_DOWN},
+                             {IDC_ADDOBJ_NEW, RW_MOVE_ACROSS},
+                             {IDC_ADDOBJ_REMOVE, RW_MOVE_ACROSS},
+                             {IDC_ADDOBJ_EDIT, RW_MOVE_ACROSS},
+                             {IDOK, RW_MOVE_ACROSS | RW_MOVE_DOWN},
+                             {IDCANCEL, RW_MOVE_ACROSS | RW_MOVE_DOWN},
+                             {IDC_ADDOBJ_HELP, RW_MOVE_ACROSS | RW_MOVE_DOWN},
+                         });
+  CRect client;
+  GetClientRect(&client);
+  CSize made(client.Width(), client.Height()), stored;
+  m_openedSize = made;
+  if (!RwReadDialogSize(SizeKind(), &stored))
+    return;
+  CSize size = RwBoundDialogSize(stored, made);
+  SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  GetClientRect(&client);
+  m_openedSize = CSize(client.Width(), client.Height());
+  m_anchors.Apply(m_openedSize.cx, m_openedSize.cy);
+  // Centred again at its new size, as it was at the template's.
+  CenterWindow(m_pParentWnd);
+}
+
+void CAddObjDialog::OnSize(UINT type, int cx, int cy)
+{
+  CDialog::OnSize(type, cx, cy);
+  m_anchors.Apply(cx, cy);
+}
+
+void CAddObjDialog::OnDestroy()
+{
+  CRect client;
+  GetClientRect(&client);
+  CSize size(client.Width(), client.Height());
+  if (m_anchors.IsAttached() && !(size == m_openedSize))
+    RwWriteDialogSize(SizeKind(), size);
+  m_anchors.Detach();
+  CDialog::OnDestroy();
+}
+
+CString CAddObjDialog::SizeKind() const
+{
+  if (!m_managerMode)
+    return "Add Object";
+  CString caption = Text(m_captionId);
+  caption.Trim();
+  return (caption.IsEmpty() ? CString("Object") : caption) + " Manager";
 }
 
 BEGIN_MESSAGE_MAP(CAddNetObjDialog, CAddObjDialog)

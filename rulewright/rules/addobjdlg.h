@@ -10,6 +10,7 @@
 #include "common/nxobjlist.h"
 #include "common/nxwriteperm.h"
 #include "platform/qt/dialog.h"
+#include "rules/dialogsize.h"
 
 class CNxObject;
 class CNxObjectCategory;
@@ -62,6 +63,13 @@ public:
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange *dx) override;
   void OnOK() override;
+  // The list and the comment follow the window's size, the buttons its right edge.
+  void OnSize(UINT type, int cx, int cy) override;
+  // Keeps the size a person gave the window for the next opening.
+  void OnDestroy() override;
+  // The name under which the window's size is kept: the picker's one, or
+  // the manager's own.
+  CString SizeKind() const;
 
   // The object chosen by OK.
   CNxObject *GetChosenObject() const { return m_chosen; }
@@ -122,6 +130,13 @@ protected:
   CRuleBaseSource *m_ownSource = nullptr;
   // Set by subclasses that guard New and Remove.
   CWritePermissionPolicy *m_policy = nullptr;
+  CControlAnchors m_anchors;
+  CSize m_openedSize;
+
+private:
+  // Lets the controls follow the window's size and gives the window the
+  // size it had the last time one of its kind was closed.
+  void SetUpResizing();
 
   DECLARE_MESSAGE_MAP()
 };

@@ -4,6 +4,7 @@
 #include "common/nxedkeys.h"
 #include "common/nxobjstore.h"
 #include "common/nxx.h"
+#include "common/secretfield.h"
 #include "common/nxxchoice.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
@@ -100,7 +101,7 @@ void CClientIsakmpAuth::DoDataExchange(CDataExchange *dx)
     return;
   CNxDataExchange x(dx, set, this);
   // The secret is the text the server reads; the field shows it hidden.
-  x.DDX_Text(IDC_CLIENT_IKE_PASSWORD, "isakmp.shared.secret", 0);
+  x.DDX_Text(IDC_CLIENT_IKE_PASSWORD, "isakmp.shared.secret", NXX_SECRET);
   x.DDX_CheckInList(IDC_CLIENT_IKE_PASSWORD_CHECK, "isakmp.authmethods", "pre-shared", 1, 0);
   x.DDX_CheckInList(IDC_CLIENT_IKE_PUBLIC_KEY, "isakmp.authmethods", "signatures", 0, 0);
   if (!dx->m_bSaveAndValidate)
@@ -115,9 +116,8 @@ void CClientIsakmpAuth::OnPasswordClicked()
 
 BOOL CClientIsakmpAuth::OnApply()
 {
-  CString secret;
-  GetDlgItemText(IDC_CLIENT_IKE_PASSWORD, secret);
-  if (!m_template && IsDlgButtonChecked(IDC_CLIENT_IKE_PASSWORD_CHECK) == BST_CHECKED && secret.IsEmpty()) {
+  if (!m_template && IsDlgButtonChecked(IDC_CLIENT_IKE_PASSWORD_CHECK) == BST_CHECKED &&
+      NxSecretFieldIsEmpty(this, IDC_CLIENT_IKE_PASSWORD)) {
     AfxMessageBox(IDS_IKE_PASSWORD_REQUIRED, MB_OK | MB_ICONWARNING);
     if (CWnd *edit = GetDlgItem(IDC_CLIENT_IKE_PASSWORD))
       edit->SetFocus();

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <functional>
 #include <string>
 
 #include "common/nxbaseobj.h"
@@ -55,6 +56,26 @@ void ShowPublic(CNxDataExchange &x, int control, const char *attr)
 {
   if (Present(x.set, attr))
     x.DDX_Text(control, attr, NXX_DISPLAY_ONLY | NxxGroup(4));
+}
+
+// What Generate or Get does on both DH key pages once a server is there: the
+// certificate authority's key must be known first (the message names the
+// step that waits for it); then a local key is generated, another station's
+// fetched, and the page shows the result.
+void GenerateOrGetDhKey(CWnd *page, NxSet *set, bool local, bool caKnown, const std::function<void(NxSet *)> &generate,
+                        const std::function<void(NxSet *)> &get)
+{
+  if (!caKnown) {
+    AfxMessageBox(local ? IDS_KEY_NEED_CA_GENERATE : IDS_KEY_NEED_CA_GET);
+    return;
+  }
+  NxSet *body = RwKeyRequestBody(set, RW_KEYBODY_REFERENCE);
+  if (local)
+    generate(body);
+  else
+    get(body);
+  nxset_release(body);
+  page->UpdateData(FALSE);
 }
 
 }  // namespace
@@ -122,17 +143,10 @@ void CNxEncHostNXZKeyDlg::OnGenerateOrGet()
     return;
   }
   bool local = strcasecmp(GetAttrString(set, NxAtom("keyloc")), "local") == 0;
-  if (!HasCaKey()) {
-    AfxMessageBox(local ? IDS_KEY_NEED_CA_GENERATE : IDS_KEY_NEED_CA_GET);
-    return;
-  }
-  NxSet *body = RwKeyRequestBody(set, RW_KEYBODY_REFERENCE);
-  if (local)
-    GenerateDhKey(body);
-  else
-    GetDhKey(body);
-  nxset_release(body);
-  UpdateData(FALSE);
+  bool caKnown = HasCaKey();
+  GenerateOrGetDhKey(
+      this, set, local, caKnown, [this](NxSet *body) { GenerateDhKey(body); },
+      [this](NxSet *body) { GetDhKey(body); });
 }
 
 void CNxEncHostNXZKeyDlg::GenerateDhKey(NxSet *body)
@@ -250,17 +264,10 @@ void CNxEncHostSKIPKeyDlg::OnGenerateOrGet()
     return;
   }
   bool local = strcasecmp(location, "local") == 0;
-  if (!HasCaKey()) {
-    AfxMessageBox(local ? IDS_KEY_NEED_CA_GENERATE : IDS_KEY_NEED_CA_GET);
-    return;
-  }
-  NxSet *body = RwKeyRequestBody(set, RW_KEYBODY_REFERENCE);
-  if (local)
-    GenerateDhKey(body);
-  else
-    GetDhKey(body);
-  nxset_release(body);
-  UpdateData(FALSE);
+  bool caKnown = HasCaKey();
+  GenerateOrGetDhKey(
+      this, set, local, caKnown, [this](NxSet *body) { GenerateDhKey(body); },
+      [this](NxSet *body) { GetDhKey(body); });
 }
 
 void CNxEncHostSKIPKeyDlg::GenerateDhKey(NxSet *body)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/secretfield.h"
 #include "common/nxbaseobj.h"
 #include "common/nxsession.h"
 #include "common/nxx.h"
@@ -99,12 +100,7 @@ CDorazorKeyGenDlg::CDorazorKeyGenDlg(NxSet *certificate, NxSet *host, CWnd *pare
 {
 }
 
-CDorazorKeyGenDlg::~CDorazorKeyGenDlg()
-{
-  // The code leaves no copy behind in this dialog's memory.
-  if (!m_auth.IsEmpty())
-    memset(m_auth.GetBuffer(m_auth.GetLength()), 0, size_t(m_auth.GetLength()));
-}
+CDorazorKeyGenDlg::~CDorazorKeyGenDlg() = default;
 
 BOOL CDorazorKeyGenDlg::OnInitDialog()
 {
@@ -132,9 +128,11 @@ void CDorazorKeyGenDlg::DoDataExchange(CDataExchange *dx)
   CDialog::DoDataExchange(dx);
   if (!m_certificate)
     return;
-  ::DDX_Text(dx, IDC_DORAZOR_AUTH, m_auth);
-  if (m_auth.GetLength() > 15)
-    m_auth = m_auth.Left(15);
+  // The authorization code goes from its field to the request as one held
+  // secret, of at most 15 characters.
+  NxSecret auth;
+  if (dx->m_bSaveAndValidate)
+    NxReadSecretFromField(this, IDC_DORAZOR_AUTH, auth);
   static const char *const kModes[] = {"init", "recover", "refresh"};
   CNxDataExchange x(dx, m_certificate, this);
   x.DDX_RadioChoice(IDC_DORAZOR_INIT, "gen_mode", kModes, 3, nullptr, 0);
@@ -145,14 +143,14 @@ void CDorazorKeyGenDlg::DoDataExchange(CDataExchange *dx)
   GetDlgItemText(IDC_DORAZOR_REF, refText);
   long ref = strtol(refText, nullptr, 10);
   if (IsDlgButtonChecked(IDC_DORAZOR_REFRESH) != BST_CHECKED) {
-    if (ref <= 0 || m_auth.IsEmpty()) {
+    if (ref <= 0 || auth.IsEmpty()) {
       nxset_release(body);
       dx->PrepareEditCtrl(ref <= 0 ? IDC_DORAZOR_REF : IDC_DORAZOR_AUTH);
       AfxMessageBox(IDS_PKI_REQUIRED_VALUES, MB_OK);
       dx->Fail();
     }
     SetAttrString(body, NxAtom("ref"), std::to_string(ref).c_str());
-    SetAttrString(body, NxAtom("auth"), m_auth);
+    NxSetSecretAttr(body, "auth", auth.Get(), auth.GetLength() < 15 ? auth.GetLength() : 15);
   }
   RunGeneration(body);
   nxset_release(body);

@@ -37,7 +37,6 @@ public:
 
   NxSet *m_certificate;
   NxSet *m_host;
-  CString m_auth;  // wiped when the dialog goes
 
 protected:
   DECLARE_MESSAGE_MAP()

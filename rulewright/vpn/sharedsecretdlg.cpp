@@ -48,10 +48,11 @@ NxSet *SharedList(NxSet *set)
   return list;
 }
 
-void WipeString(std::string &text)
+// The value of key in set as the set holds it: no copy of its text is made.
+NxAtom ValueAtom(NxSet *set, const char *key)
 {
-  std::fill(text.begin(), text.end(), '\0');
-  text.clear();
+  NxSet *value = set ? set->Find(NxAtom(key)) : nullptr;
+  return value && !value->Name().IsNull() ? value->Name() : NxAtom::Empty();
 }
 
 }  // namespace
@@ -83,8 +84,6 @@ CListCtrl *CSharedSecretDlg::List() { return dynamic_cast<CListCtrl *>(GetDlgIte
 
 void CSharedSecretDlg::Wipe()
 {
-  for (std::string &secret : m_secrets)
-    WipeString(secret);
   m_secrets.clear();
   if (GetSafeHwnd())
     NxWipeSecretField(GetDlgItem(IDC_SECRETS_TEXT));
@@ -137,23 +136,23 @@ BOOL CSharedSecretDlg::OnInitDialog()
     // Two gateways of other stations share nothing through this one.
     if (!internal && strcasecmp(Text(peerSet, "location"), "internal") != 0)
       continue;
-    std::string secret;
+    NxAtom secret = NxAtom::Empty();
     if (cached && cached->Find(NxAtom(peer->GetName()))) {
-      secret = Text(cached, peer->GetName());
+      secret = ValueAtom(cached, peer->GetName());
     } else if (session) {
       NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
       body->Set(NxAtom("host1"), nxset_copy(m_gateway, -1));
       body->Set(NxAtom("host2"), nxset_copy(peerSet, -1));
       NxSet *reply = nullptr;
       if (session->SendCommand("get-isakmp-key", body, &reply, 1, 1, 0, 1) == 0 && reply)
-        secret = Text(reply->Find(NxAtom("body")), "value");
+        secret = ValueAtom(reply->Find(NxAtom("body")), "value");
       if (reply)
         nxset_release(reply);
       nxset_release(body);
     }
     int row = list->InsertItem(list->GetItemCount(), peer->GetName());
-    list->SetItemText(row, 1, secret.empty() ? "" : "****");
-    m_secrets.push_back(secret);
+    list->SetItemText(row, 1, secret.IsEmpty() ? "" : "****");
+    m_secrets.push_back(std::move(secret));
   }
   bool any = !m_secrets.empty();
   if (any) {
@@ -163,7 +162,7 @@ BOOL CSharedSecretDlg::OnInitDialog()
   if (CWnd *edit = GetDlgItem(IDC_SECRETS_EDIT))
     edit->EnableWindow(any);
   if (CWnd *remove = GetDlgItem(IDC_SECRETS_REMOVE))
-    remove->EnableWindow(any && !m_secrets[0].empty());
+    remove->EnableWindow(any && !m_secrets[0].IsEmpty());
   m_policy.Apply();
   return result;
 }
@@ -179,7 +178,7 @@ void CSharedSecretDlg::OnItemChanged(NMHDR *, LRESULT *result)
   m_selected = row;
   ShowEditor(false);
   if (CWnd *remove = GetDlgItem(IDC_SECRETS_REMOVE))
-    remove->EnableWindow(!m_secrets[size_t(row)].empty());
+    remove->EnableWindow(!m_secrets[size_t(row)].IsEmpty());
   if (CWnd *edit = GetDlgItem(IDC_SECRETS_EDIT))
     edit->EnableWindow(TRUE);
   m_policy.Apply();
@@ -207,7 +206,7 @@ void CSharedSecretDlg::OnEdit()
   }
   ShowEditor(true);
   // The secret is there to keep as it is; the password field never shows it.
-  SetDlgItemText(IDC_SECRETS_TEXT, m_secrets[size_t(m_selected)].c_str());
+  NxShowSecretInField(this, IDC_SECRETS_TEXT, m_secrets[size_t(m_selected)].Text());
   if (CWnd *edit = GetDlgItem(IDC_SECRETS_TEXT))
     edit->SetFocus();
   m_editPending = true;
@@ -219,14 +218,13 @@ void CSharedSecretDlg::OnSet()
   CNxObjectStore *store = GetObjectStore();
   if (!list || !store || !m_gateway || m_selected < 0 || m_selected >= int(m_secrets.size()))
     return;
-  // Taken out of the field, which is wiped: the one copy from here on is
-  // text, wiped in turn once it is handed to the peer's pending change.
+  // Taken out of the field, which is wiped, into a held secret; from there
+  // it becomes one secret value that the peer's pending change, this
+  // gateway's cache and the row share, wiped when the last lets it go.
   NxSecret typed;
   NxTakeSecretFromField(this, IDC_SECRETS_TEXT, typed);
-  std::string text(typed.Get(), typed.GetLength());
-  typed.Clear();
-  if (!text.empty() && nxkey_check_secret_text("secret", text.c_str()) != 1) {
-    WipeString(text);
+  if (!typed.IsEmpty() && nxkey_check_secret_text("secret", typed.Get()) != 1) {
+    typed.Clear();
     AfxMessageBox(IDS_SECRETS_BAD);
     if (CWnd *edit = GetDlgItem(IDC_SECRETS_TEXT))
       edit->SetFocus();
@@ -234,15 +232,15 @@ void CSharedSecretDlg::OnSet()
   }
   CString name = list->GetItemText(m_selected, 0);
   CNxObject *peer = store->GetCategory(NXCAT_NETOBJ)->Lookup(name);
-  if (!peer || !peer->GetSet()) {
-    WipeString(text);
+  if (!peer || !peer->GetSet())
     return;
-  }
+  NxAtom secret = NxAtom::Secret(typed.Get(), typed.GetLength());
+  typed.Clear();
   const char *self = m_gateway->Name().Text();
   auto *copy = new CNxObject;
   copy->AttachSet(nxset_copy(peer->GetSet(), -1));
   NxSet *copySet = copy->GetSet();
-  if (!text.empty()) {
+  if (!secret.IsEmpty()) {
     list->SetItemText(m_selected, 1, "****");
     NxSet *own = SharedList(m_gateway);
     if (!ListHas(own, name))
@@ -253,7 +251,7 @@ void CSharedSecretDlg::OnSet()
     else
       theirs->Add(NxAtom(""), new NxSet(NxAtom(self)));
     NxSet *key = new NxSet(NxAtom(""));
-    SetAttrString(key, NxAtom("value"), text.c_str());
+    key->Set(NxAtom("value"), new NxSet(secret));
     copySet->Set(NxAtom("_key"), key);
   } else {
     list->SetItemText(m_selected, 1, "");
@@ -261,8 +259,7 @@ void CSharedSecretDlg::OnSet()
     ListRemove(copySet->Find(NxAtom("isakmpsharedkey")), self);
     SetAttrString(copySet, NxAtom("_removekey"), "");
   }
-  WipeString(m_secrets[size_t(m_selected)]);
-  m_secrets[size_t(m_selected)] = text;
+  m_secrets[size_t(m_selected)] = secret;
   if (m_pending)
     m_pending->AddTail(copy);
   else
@@ -273,13 +270,12 @@ void CSharedSecretDlg::OnSet()
     secrets = new NxSet(NxAtom(""));
     m_gateway->Set(NxAtom("_secrets"), secrets);
   }
-  SetAttrString(secrets, NxAtom(name.GetString()), text.c_str());
-  WipeString(text);
+  secrets->Set(NxAtom(name.GetString()), new NxSet(secret));
   list->SetItemState(m_selected, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   list->SetFocus();
   m_editPending = false;
   if (CWnd *remove = GetDlgItem(IDC_SECRETS_REMOVE))
-    remove->EnableWindow(!m_secrets[size_t(m_selected)].empty());
+    remove->EnableWindow(!m_secrets[size_t(m_selected)].IsEmpty());
 }
 
 void CSharedSecretDlg::OnRemove()

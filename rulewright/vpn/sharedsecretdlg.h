@@ -6,10 +6,10 @@
 // into no message and no log; the rows' texts are wiped when the dialog goes.
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "common/nxwriteperm.h"
+#include "nxset/NxAtom.h"
 #include "platform/qt/dialog.h"
 
 class CObList;
@@ -39,7 +39,9 @@ private:
 
   NxSet *m_gateway;
   CObList *m_pending;
-  std::vector<std::string> m_secrets;  // per row
+  // Per row: the secret as the server or this session gave it (an atom held,
+  // never a copy of its text), the empty atom for none.
+  std::vector<NxAtom> m_secrets;
   int m_selected = -1;
   bool m_editPending = false;
   CWritePermissionPolicy m_policy;

@@ -8,6 +8,7 @@
 #include "common/nxobjstore.h"
 #include "common/nxsession.h"
 #include "common/nxx.h"
+#include "common/secretfield.h"
 #include "nxcrypto/nxkey_util.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
@@ -41,15 +42,11 @@ void Enable(CWnd *page, int id, bool on)
 
 void ExchangeKey(CNxDataExchange &x, int edit, const char *attr)
 {
-  if (x.dx->m_bSaveAndValidate) {
-    CString text;
-    x.dialog->GetDlgItemText(edit, text);
-    if (text.IsEmpty()) {
-      RemoveAttr(x.set, NxAtom(attr));
-      return;
-    }
+  if (x.dx->m_bSaveAndValidate && NxSecretFieldIsEmpty(x.dialog, edit)) {
+    RemoveAttr(x.set, NxAtom(attr));
+    return;
   }
-  x.DDX_Text(edit, attr, NXX_HEX);
+  x.DDX_Text(edit, attr, NXX_HEX | NXX_SECRET);
 }
 
 // The length in hex digits of a key of the algorithm; 0 for one whose
@@ -181,7 +178,7 @@ void CNxEncManualIPSECOptionsDlg::DoDataExchange(CDataExchange *dx)
   if (saving && Checked(IDC_SPI_MANUALLY))
     RemoveAttr(set, NxAtom("seed"));
   else
-    x.DDX_Text(IDC_SPI_SEED, "seed", 0);
+    x.DDX_Text(IDC_SPI_SEED, "seed", NXX_SECRET);
   ExchangeKey(x, IDC_SPI_CRYPT_KEY, "cryptkey");
   ExchangeKey(x, IDC_SPI_AUTH_KEY, "authkey");
   NxSet *methods = ManualMethods();
@@ -214,41 +211,41 @@ void CNxEncManualIPSECOptionsDlg::OnEspClicked()
 {
   // An encryption key without encryption would still be stored.
   if (!Checked(IDC_SPI_ESP))
-    SetDlgItemText(IDC_SPI_CRYPT_KEY, "");
+    NxShowSecretInField(this, IDC_SPI_CRYPT_KEY, "");
   UpdateControls();
 }
 
 void CNxEncManualIPSECOptionsDlg::OnAhClicked()
 {
   if (!Checked(IDC_SPI_AH))
-    SetDlgItemText(IDC_SPI_AUTH_KEY, "");
+    NxShowSecretInField(this, IDC_SPI_AUTH_KEY, "");
   UpdateControls();
 }
 
 void CNxEncManualIPSECOptionsDlg::OnKeyModeClicked()
 {
   UpdateControls();
-  SetDlgItemText(IDC_SPI_CRYPT_KEY, "");
-  SetDlgItemText(IDC_SPI_AUTH_KEY, "");
+  NxShowSecretInField(this, IDC_SPI_CRYPT_KEY, "");
+  NxShowSecretInField(this, IDC_SPI_AUTH_KEY, "");
   if (Checked(IDC_SPI_MANUALLY)) {
     if (set)
       RemoveAttr(set, NxAtom("seed"));
-    SetDlgItemText(IDC_SPI_SEED, "");
+    NxShowSecretInField(this, IDC_SPI_SEED, "");
   }
 }
 
-void CNxEncManualIPSECOptionsDlg::OnCryptAlgChanged() { SetDlgItemText(IDC_SPI_CRYPT_KEY, ""); }
+void CNxEncManualIPSECOptionsDlg::OnCryptAlgChanged() { NxShowSecretInField(this, IDC_SPI_CRYPT_KEY, ""); }
 
-void CNxEncManualIPSECOptionsDlg::OnAuthAlgChanged() { SetDlgItemText(IDC_SPI_AUTH_KEY, ""); }
+void CNxEncManualIPSECOptionsDlg::OnAuthAlgChanged() { NxShowSecretInField(this, IDC_SPI_AUTH_KEY, ""); }
 
 void CNxEncManualIPSECOptionsDlg::OnGenerate()
 {
   CNxSession *session = GetSession();
   if (!session || !set)
     return;
-  CString seed;
-  GetDlgItemText(IDC_SPI_SEED, seed);
-  if (nxkey_check_secret_text("seed", seed) != 1) {
+  NxSecret seed;
+  NxReadSecretFromField(this, IDC_SPI_SEED, seed);
+  if (nxkey_check_secret_text("seed", seed.Get()) != 1) {
     AfxMessageBox(IDS_SPI_BAD_SEED);
     return;
   }
@@ -273,9 +270,9 @@ void CNxEncManualIPSECOptionsDlg::OnGenerate()
   if (rc == 0 && reply) {
     NxSet *keys = reply->Find(NxAtom("body"));
     if (NxSet *encrypt = keys ? keys->Find(NxAtom("encryptkey")) : nullptr)
-      SetDlgItemText(IDC_SPI_CRYPT_KEY, encrypt->Name().Text());
+      NxShowSecretInField(this, IDC_SPI_CRYPT_KEY, encrypt->Name().Text());
     if (NxSet *auth = keys ? keys->Find(NxAtom("authkey")) : nullptr)
-      SetDlgItemText(IDC_SPI_AUTH_KEY, auth->Name().Text());
+      NxShowSecretInField(this, IDC_SPI_AUTH_KEY, auth->Name().Text());
     UpdateControls();
   }
   if (reply)

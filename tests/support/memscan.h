@@ -22,13 +22,16 @@ class MaskedSecret {
 public:
   // A secret of length printable characters ("pw" and random letters and
   // digits), written into out (length + 1 bytes, NUL-terminated).
-  MaskedSecret(size_t length, char *out)
+  // With `chars`, every character is drawn from them instead (a key of hex
+  // digits: "0123456789abcdef").
+  MaskedSecret(size_t length, char *out, const char *chars = nullptr)
   {
     static const char kChars[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
     std::random_device rd;
     m_mask = static_cast<unsigned char>(0x80 | (rd() & 0x7f));
     for (size_t i = 0; i < length; ++i) {
-      char c = i == 0 ? 'p' : i == 1 ? 'w' : kChars[rd() % (sizeof kChars - 1)];
+      char c = chars ? chars[rd() % strlen(chars)]
+                     : i == 0 ? 'p' : i == 1 ? 'w' : kChars[rd() % (sizeof kChars - 1)];
       out[i] = c;
       m_masked.push_back(static_cast<unsigned char>(c) ^ m_mask);
     }

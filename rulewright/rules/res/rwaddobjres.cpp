@@ -99,7 +99,7 @@ const NxDlgItem kOccurrencesItems[] = {
 };
 
 const NxDlgTemplate kTemplates[] = {
-    {130, "Add Object", WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 222, 176, nullptr, 0, kAddObjectItems,
+    {130, "Add Object", WS_POPUP | WS_CAPTION | DS_MODALFRAME | WS_THICKFRAME, 0, 0, 222, 176, nullptr, 0, kAddObjectItems,
      sizeof kAddObjectItems / sizeof kAddObjectItems[0]},
     {842, "Remove Object", WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 260, 80, nullptr, 0, kRemoveObjectItems,
      sizeof kRemoveObjectItems / sizeof kRemoveObjectItems[0]},

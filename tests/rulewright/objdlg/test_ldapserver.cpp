@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/test/uidriver.h"
+#include "nxcrypto/nxwipe.h"
+#include "tests/support/memscan.h"
 #include "common/ausecret.h"
 #include "common/nxobjstore.h"
 #include "common/registry.h"
@@ -557,6 +560,30 @@ TEST_F(LdapServerTest, AUserGroupPastedIntoSourceIsStillThereAfterSaveAndRestart
   EXPECT_EQ(third.back(), "ops");
   CRuleCell *cell = src->GetCellObjects(2);
   EXPECT_FALSE(cell->IsMissingAt(cell->GetCount() - 1));
+}
+
+// The unit's login password typed key by key over the stored one, OK: the
+// unit keeps it scrambled only, and the editor's memory holds the typed
+// text in no form, neither from the sheet's working copy nor from its field.
+TEST_F(LdapServerTest, ATypedLoginPasswordLeavesNoPlainCopy)
+{
+  ServePolicyAndConnect();
+  char secret[19];
+  MaskedSecret masked(18, secret);
+  EditUnit([&](NxDialogDriver &d) {
+    d.Type(IDC_LDAP_PASSWORD, "");
+    NxUiDriver hands(d.Sheet()->GetActivePage());
+    hands.Click(IDC_LDAP_PASSWORD);
+    hands.Type(secret);
+    nxwipe(secret, sizeof secret);
+    d.Click(IDOK);
+    EXPECT_FALSE(d.IsOpen());
+  });
+  EXPECT_EQ(masked.CountInMemory(), 0);
+  EXPECT_EQ(masked.CountWideInMemory(), 0);
+  std::string stored = ReadAuSecret(Unit()->GetSet(), "login_password");
+  EXPECT_EQ(stored.size(), 18u);
+  EXPECT_EQ(stored.rfind("pw", 0), 0u);
 }
 
 }  // namespace

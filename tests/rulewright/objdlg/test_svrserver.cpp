@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "nxobj/nxmisc.h"
+#include "platform/test/uidriver.h"
+#include "nxcrypto/nxwipe.h"
+#include "tests/support/memscan.h"
 #include "common/nxobjstore.h"
 #include "common/nxsession.h"
 #include "platform/core/apphooks.h"
@@ -349,6 +353,30 @@ TEST_F(ServerObjectServerTest, UserGroupListsFollowTheirType)
     EXPECT_EQ(names, c.listed);
     nxset_release(reply);
   }
+}
+
+// A RADIUS server's shared secret typed key by key over the stored one, OK:
+// the server object keeps it in its scrambled form only, and neither the
+// typed text nor the field's form of it is left in the editor's memory.
+TEST_F(ServerObjectServerTest, ATypedRadiusSecretLeavesNoPlainCopy)
+{
+  ServePolicyAndConnect();
+  char secret[21];
+  MaskedSecret masked(20, secret);
+  EditFromManager("radius-main", "RADIUS Server Properties", [&](NxDialogDriver &d) {
+    d.Type(IDC_RADIUS_SECRET, "");
+    NxUiDriver hands(d.Sheet()->GetActivePage());
+    hands.Click(IDC_RADIUS_SECRET);
+    hands.Type(secret);
+    nxwipe(secret, sizeof secret);
+    d.Click(IDOK);
+    EXPECT_FALSE(d.IsOpen());
+  });
+  EXPECT_EQ(masked.CountInMemory(), 0);
+  EXPECT_EQ(masked.CountWideInMemory(), 0);
+  unsigned char stored[64] = {};
+  EXPECT_EQ(nxobj_get_hidden(ServerObject("radius-main")->GetSet(), "new shared secret", stored, sizeof stored - 1), 20);
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(stored)).rfind("pw", 0), 0u);
 }
 
 }  // namespace

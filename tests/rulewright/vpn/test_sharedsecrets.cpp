@@ -575,4 +575,27 @@ TEST_F(SharedSecrets, ATypedSecretLeavesNoCopyInItsField)
   EXPECT_EQ(RequestCount("set-isakmp-key"), 1u);
 }
 
+// A secret typed key by key, Set, OK on the three dialogs: once the pair's
+// secret has gone to the server, the editor keeps no copy of it anywhere in
+// its memory, as typed or in the form its fields keep; the server holds it.
+TEST_F(SharedSecrets, ASentSecretLeavesNoCopyInTheEditor)
+{
+  char secret[25];
+  MaskedSecret masked(24, secret);
+  SecretsThroughTheVpnTab({[&](NxDialogDriver &d) {
+    ClickRow(d, "branch-gw");
+    d.Click(IDC_SECRETS_EDIT);
+    NxUiDriver hands(d.Dialog());
+    hands.Click(IDC_SECRETS_TEXT);
+    hands.Type(secret);
+    nxwipe(secret, sizeof secret);
+    hands.Click(IDC_SECRETS_SET);
+    hands.Click(IDOK);
+  }});
+  EXPECT_EQ(masked.CountInMemory(), 0);
+  EXPECT_EQ(masked.CountWideInMemory(), 0);
+  EXPECT_EQ(RequestCount("set-isakmp-key"), 1u);
+  EXPECT_EQ(ServerSecret("branch-gw").size(), 24u);
+}
+
 }  // namespace

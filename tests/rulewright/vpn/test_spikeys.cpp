@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/nxkeyobj.h"
@@ -25,6 +26,9 @@
 #include "tests/rulewright/support/rulefixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/server/src/keyservice.h"
+#include "tests/support/memscan.h"
+#include "nxcrypto/nxwipe.h"
+#include "platform/test/uidriver.h"
 #include "vpn/res/rwkeyres.h"
 
 namespace {
@@ -327,6 +331,41 @@ TEST_F(SpiKeys, NoSecretReachesTheDebugLog)
   for (const std::string &secret : {std::string("secret-seed-42"), encryptKey, authKey})
     EXPECT_EQ(text.find(secret), std::string::npos) << secret;
   EXPECT_STREQ(GetAttrString(Key("0x1000")->GetSet(), NxAtom("cryptkey")), encryptKey.c_str());
+}
+
+// Keys typed key by key into the SPI page, OK: once the server has checked
+// them and the key is stored, each key lies once in the editor's memory, in the stored
+// key object that the keys manager and the next edit read, and nowhere in
+// the form the fields kept.
+TEST_F(SpiKeys, TypedKeysLeaveOneCopyOnceStored)
+{
+  Serve();
+  char crypt[17], auth[33];
+  MaskedSecret cryptKey(16, crypt, "0123456789abcdef"), authKey(32, auth, "0123456789abcdef");
+  EXPECT_EQ(EditKey("0x1000",
+                    [&](NxDialogDriver &d) {
+                      ASSERT_EQ(d.Check(IDC_SPI_MANUALLY), BST_CHECKED);
+                      ASSERT_EQ(Text(d, IDC_SPI_CRYPT_ALG), "DES");
+                      NxUiDriver hands(d.Sheet()->GetActivePage());
+                      for (auto [id, typed, size] : {std::tuple{IDC_SPI_CRYPT_KEY, crypt, sizeof crypt},
+                                                     std::tuple{IDC_SPI_AUTH_KEY, auth, sizeof auth}}) {
+                        d.Type(id, "");
+                        hands.Click(id);
+                        hands.Type(typed);
+                        nxwipe(typed, size);
+                      }
+                      d.Click(IDOK);
+                      EXPECT_FALSE(d.IsOpen());
+                    }),
+            0);
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{});
+  EXPECT_EQ(cryptKey.CountInMemory(), 1);
+  EXPECT_EQ(authKey.CountInMemory(), 1);
+  EXPECT_EQ(cryptKey.CountWideInMemory(), 0);
+  EXPECT_EQ(authKey.CountWideInMemory(), 0);
+  EXPECT_EQ(strlen(GetAttrString(Key("0x1000")->GetSet(), NxAtom("cryptkey"))), 16u);
+  EXPECT_EQ(strlen(GetAttrString(Key("0x1000")->GetSet(), NxAtom("authkey"))), 32u);
+  EXPECT_EQ(RequestCount("check-spi-key"), 1u);
 }
 
 class LocalSpiKeys : public AppFixture {};
