@@ -355,7 +355,8 @@ void CAuditraView::OnSize(UINT type, int cx, int cy)
 
 void CAuditraView::OnTimer(UINT_PTR id)
 {
-  if (id == 1 || id == 2)
+  if (id == CAuditraRecordClient::kSendTimer || id == CAuditraRecordClient::kOnlineTimer ||
+      id == CAuditraRecordClient::kAbortTimer)
     m_client->OnTimer(int(id));
   else
     CScrollView::OnTimer(id);
@@ -380,6 +381,11 @@ void CAuditraView::SetLogFiles(const char *current, const char *active)
 
 void CAuditraView::ShowProgress(int state)
 {
+  if (state == 3) {
+    if (CFrameWnd *frame = GetParentFrame())
+      frame->SetMessageText("The server has not answered Stop. You can exit now.");
+    return;
+  }
   UINT id = state == 0 ? 101 : state == 2 ? 112 : m_client->IsInterrupted() ? 109 : 57345;
   if (CFrameWnd *frame = GetParentFrame())
     frame->SetMessageText(id == 57345 ? AFX_IDS_IDLEMESSAGE : id);

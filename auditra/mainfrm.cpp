@@ -154,9 +154,10 @@ void CMainFrame::OnTimer(UINT_PTR id)
 
 void CMainFrame::OnClose()
 {
-  // A close waits while a record request is out.
+  // A close waits while a record request is out, unless the server left
+  // its abort unanswered: then the person may leave.
   CAuditraApp *app = AuditraApp();
-  if (app && app->m_pView && app->m_pView->Client().IsBusy())
+  if (app && app->m_pView && !app->m_pView->Client().CanClose())
     return;
   CFrameWnd::OnClose();
 }

@@ -770,11 +770,28 @@ void CAuditraRecordClient::Abort()
   m_aborting = true;
   m_setupPending = true;
   m_session->SendCommand("abort-log", nullptr, nullptr, 0, 0, 0, 1);
+  // A server that never answers would hold the program for good (a close
+  // waits for the outstanding request): the wait for the answer is bounded.
+  m_view->StartTimer(kAbortTimer, kAbortAnswerMs);
+}
+
+void CAuditraRecordClient::OnAbortUnanswered()
+{
+  m_view->StopTimer(kAbortTimer);
+  if (!m_aborting || !IsBusy() || m_abortUnanswered)
+    return;
+  m_abortUnanswered = true;
+  m_view->ShowProgress(3);
+  AfxMessageBox("The server has not answered the request to stop getting data.\n"
+                "You can exit the Log Viewer now, or wait for the server's answer.",
+                MB_OK | MB_ICONWARNING);
 }
 
 void CAuditraRecordClient::OnTimer(int id)
 {
-  if (id == 1) {
+  if (id == kAbortTimer) {
+    OnAbortUnanswered();
+  } else if (id == 1) {
     if (m_asking)
       return;
     m_asking = true;
@@ -814,6 +831,8 @@ void CAuditraRecordClient::OnNotification(NxSet *n)
   bool discarded = false;
   if (m_aborting) {
     m_aborting = false;
+    m_abortUnanswered = false;
+    m_view->StopTimer(kAbortTimer);
     discarded = true;
   }
   ++m_notificationCount;

@@ -57,6 +57,7 @@ public:
   virtual CString GetCurrentLogFile() = 0;
   virtual CString GetActiveLogFile() = 0;
   virtual void SetLogFiles(const char *current, const char *active) = 0;  // null leaves one alone
+  // 0 busy, 1 idle, 2 opening the active-connections log, 3 the abort unanswered.
   virtual void ShowProgress(int state) = 0;
   virtual void UpdateVerticalScroll(int64_t size, int64_t first, int64_t last, bool atEnd) = 0;
   virtual void ScrollUpOneRow(int row) = 0;
@@ -133,6 +134,15 @@ public:
   bool IsBusy() const { return !m_outstanding.IsEmpty(); }
   bool IsEndOfFile() const { return m_endOfFile; }
   bool IsInterrupted() const { return m_setupPending || m_aborting; }
+  // Whether the main window may close: a close waits for the outstanding
+  // request, but not for one whose abort the server left unanswered.
+  bool CanClose() const { return !IsBusy() || m_abortUnanswered; }
+  bool IsAbortUnanswered() const { return m_abortUnanswered; }
+  // How long an "abort-log" may go unanswered before the person is told.
+  static constexpr unsigned kAbortAnswerMs = 10000;
+  // The view timers the client runs: the send time-out, the online poll
+  // and the wait for the abort's answer.
+  enum { kSendTimer = 1, kOnlineTimer = 2, kAbortTimer = 3 };
   int64_t FileSize() const { return m_fileSize; }
   size_t QueueLength() const { return m_queue.size(); }
   size_t DeferredCount() const { return m_deferred.size(); }
@@ -172,6 +182,9 @@ private:
   void OnFileReply(NxSet *n, NxSet *body, const CString &status);
   void OnRecordsReply(NxSet *n, NxSet *body, const CString &status);
   void OnEmptyReply(const CString &event);
+  // The abort's answer did not come in time: the person is told, and the
+  // main window may close.
+  void OnAbortUnanswered();
   // The view's scroll bar from the page's first and last records.
   void UpdateScrollFromPage();
   void SizeNow(bool fromQueue);
@@ -202,6 +215,7 @@ private:
   bool m_initialised = false;
   bool m_setupPending = true;
   bool m_aborting = false;
+  bool m_abortUnanswered = false;
   bool m_asking = false;
   bool m_blocking = false;
   int m_state = 1;

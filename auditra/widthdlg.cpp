@@ -31,13 +31,24 @@ void CColumnWidthDlg::OnOK()
   CString text;
   GetDlgItemText(IDC_WIDTH_EDIT, text);
   // Only digits make a width: anything else would read as 0 and hide the
-  // column without a word.
+  // column without a word. The message says what is wrong with the text.
   const char *p = text.GetString();
-  bool digits = *p != '\0';
-  for (; *p; ++p)
+  bool blank = true, digits = *p != '\0';
+  for (; *p; ++p) {
+    blank = blank && *p == ' ';
     digits = digits && *p >= '0' && *p <= '9';
+  }
   if (!digits) {
-    AfxMessageBox("The width of a column is limited to 5000");
+    CString message;
+    if (blank)
+      message = "No width was typed. Type the width of the column in pixels, a whole number from 0 to 5000.";
+    else {
+      // A long paste is quoted by its start only.
+      CString quoted = text.GetLength() > 24 ? text.Left(24) + "..." : text;
+      message.Format("\"%s\" is not a width. Type the width of the column in pixels, a whole number from 0 to 5000.",
+                     quoted.GetString());
+    }
+    AfxMessageBox(message);
     SetDlgItemText(IDC_WIDTH_EDIT, m_width);
     return;
   }

@@ -181,6 +181,7 @@ const NxStringResource kStrings[] = {
     {41587, "control"},
     {41588, "Tunvara & Nexora Module"},
     {41589, "Quaydam"},
+    {41590, "account"},
     {281, "in all fields"},
 };
 

@@ -12,6 +12,7 @@
 #include "platform/test/framedriver.h"
 #include "platform/test/recordingdc.h"
 #include "platform/test/windowshot.h"
+#include "auditra/columnlayout.h"
 #include "auditra/res/auditrares.h"
 #include "common/nxobjstore.h"
 #include "common/nxsession.h"
@@ -109,11 +110,14 @@ TEST_F(AuditraTest, StartsAndAsksForTheFirstPageAfterItsSetup)
   std::vector<std::string> texts;
   for (const NxDcOp &op : dc.Texts())
     texts.push_back(std::string(op.text));
-  ASSERT_GE(texts.size(), 12u + 12u);
+  // Every column of the shipped selection is shown: one title each.
+  const size_t columns = size_t(View()->Layout()->GetColumnCount());
+  ASSERT_GE(texts.size(), columns + columns);
   EXPECT_EQ(texts[0], "No.");
   EXPECT_EQ(texts[1], "Date");
-  EXPECT_EQ(texts[12], "0");  // the first record's number under "No."
-  EXPECT_EQ(texts[13], "01/01/26");
+  EXPECT_EQ(texts[columns - 1], "Info.");
+  EXPECT_EQ(texts[columns], "0");  // the first record's number under "No."
+  EXPECT_EQ(texts[columns + 1], "01/01/26");
   // A picture of the whole window to look at.
   if (!getenv("NX_TEST_BINARY_DIR"))
     setenv("NX_TEST_BINARY_DIR", NX_BINARY_DIR, 0);

@@ -165,8 +165,8 @@ TEST_F(AuditraViewTest, WidthDialogRefusesMoreThan5000AndSetsTheWidthWithoutMark
   EXPECT_EQ("150", Attr(Field("num"), "screen_width"));
 }
 
-// What is not a width is refused as a width out of range is: the message,
-// the dialog stays open, and the column keeps its width.
+// What is not a width is refused with a message that says what is wrong
+// with the text typed; the dialog stays open, and the column keeps its width.
 TEST_F(AuditraViewTest, WidthDialogRefusesTextThatIsNoWidth)
 {
   ASSERT_TRUE(StartAlice());
@@ -174,17 +174,33 @@ TEST_F(AuditraViewTest, WidthDialogRefusesTextThatIsNoWidth)
   NxFrameDriver d(Frame());
   const std::string before = Attr(Field("num"), "screen_width");
   const int shownBefore = View()->Layout()->GetColumnWidthAt(0);
+  const std::string rule = " Type the width of the column in pixels, a whole number from 0 to 5000.";
+  struct Case {
+    const char *typed;
+    std::string says;
+  } cases[] = {
+      {"abc", "\"abc\" is not a width." + rule},
+      {"", "No width was typed." + rule},
+      {" ", "No width was typed." + rule},
+      {"-5", "\"-5\" is not a width." + rule},
+      {"12x", "\"12x\" is not a width." + rule},
+      {"1e3", "\"1e3\" is not a width." + rule},
+      // A long paste is quoted by its start.
+      {"abcdefghijklmnopqrstuvwxyz0123", "\"abcdefghijklmnopqrstuvwx...\" is not a width." + rule},
+  };
   NxDialogScript script;
   script.Expect(IDD_COLUMN_WIDTH, [&](NxDialogDriver &dlg) {
-    for (const char *typed : {"abc", "", " ", "-5", "12x", "1e3"}) {
-      SCOPED_TRACE(typed);
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.typed);
       size_t shown = boxes.Shown().size();
       boxes.Answer(IDOK);
-      dlg.Type(IDC_WIDTH_EDIT, typed);
+      dlg.Type(IDC_WIDTH_EDIT, c.typed);
       dlg.Click(IDOK);
       EXPECT_FALSE(dlg.Dialog()->IsEnded());
       ASSERT_EQ(shown + 1, boxes.Shown().size());
-      EXPECT_EQ("The width of a column is limited to 5000", boxes.Shown().back().text);
+      EXPECT_EQ(c.says, boxes.Shown().back().text);
+      // The edit shows the width in force again.
+      EXPECT_EQ(before, std::string(dlg.Text(IDC_WIDTH_EDIT)));
     }
     dlg.Click(IDCANCEL);
   });

@@ -64,8 +64,11 @@ std::string Packet(NxSet *set)
 }
 
 // Records of the active-connections log also carry their connection ID
-// (1000 + num) and the module that logged them.
-NxSet *Record(int64_t i, uint32_t seed, bool active)
+// (1000 + num) and the module that logged them. Accounting records (every
+// record of the account log, one in 23 elsewhere) carry how long the
+// connection lasted and how many bytes it moved; control records ("system",
+// one in 31 of the others) say what happened in an info text.
+NxSet *Record(int64_t i, uint32_t seed, bool active, bool accountLog)
 {
   static const char *const actions[] = {"accept", "accept", "drop", "reject", "encrypt", "accept", "authorize"};
   static const char *const services[] = {"http", "smtp", "ftp", "telnet", "domain-udp", "https"};
@@ -74,8 +77,9 @@ NxSet *Record(int64_t i, uint32_t seed, bool active)
   NxSet *r = new NxSet(NxAtom("record"));
   Leaf(r, "num", std::to_string(i));
   Leaf(r, "record_offset", std::to_string(LogRecordOffset(i, seed)));
-  bool account = h % 23 == 0;
-  Leaf(r, "type", account ? "account" : "log");
+  bool account = accountLog || h % 23 == 0;
+  bool control = !account && h % 31 == 0;
+  Leaf(r, "type", account ? "account" : control ? "system" : "log");
   Leaf(r, "action", actions[h % 7]);
   Leaf(r, "product", h % 11 == 0 ? "quaydam" : "nx");
   int64_t seconds = 9 * 3600 + i * 3;  // three seconds apart from 09:00 on the first day
@@ -91,6 +95,19 @@ NxSet *Record(int64_t i, uint32_t seed, bool active)
   Leaf(r, "service", services[(h >> 16) % 6]);
   Leaf(r, "proto", protos[(h >> 16) % 6]);
   Leaf(r, "rule", std::to_string((h >> 24) % 12 + 1));
+  if (account) {
+    uint32_t g = Mix(uint64_t(h) + 0x51ED27ULL);
+    unsigned seconds = g % 7200;  // up to two hours
+    char elapsed[16];
+    snprintf(elapsed, sizeof elapsed, "%u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    Leaf(r, "elapsed", elapsed);
+    Leaf(r, "bytes", std::to_string(40 + (g >> 13) % 9000000));
+  }
+  if (control) {
+    static const char *const infos[] = {"policy Standard installed", "log switched", "module started",
+                                        "interface le1 down"};
+    Leaf(r, "info", infos[(h >> 5) % 4]);
+  }
   if (active) {
     Leaf(r, "conn_id", std::to_string(1000 + i));
     Leaf(r, "orig", (h >> 8) % 2 ? "gw-main" : "gw-branch");
@@ -155,6 +172,7 @@ bool LogService::AddLog(const std::string &spec, std::string &error)
   }
   Log log{spec.substr(0, eq), 0, 0};
   log.active = log.name == "nx.vlog";
+  log.account = log.name == "nx.alog";
   std::string rest = spec.substr(eq + 1);
   size_t colon = rest.find(':');
   int64_t seed = 0;
@@ -272,7 +290,7 @@ bool LogService::Matches(const Client &cl, const Log &log, int64_t i)
 {
   if (!cl.apply || cl.criteria.empty())
     return true;
-  NxSet *r = Record(i, log.seed, log.active);
+  NxSet *r = Record(i, log.seed, log.active, log.account);
   nxset_addref(r);
   bool all = true;
   for (const Criterion &k : cl.criteria) {
@@ -347,7 +365,7 @@ int64_t LogService::FindRecord(const Client &cl, const Log &log, NxSet *find, co
       return -1;
     std::string p = pattern, dir = direction ? direction : "forward";
     auto hit = [&](int64_t i) {
-      NxSet *r = Record(i, log.seed, log.active);
+      NxSet *r = Record(i, log.seed, log.active, log.account);
       nxset_addref(r);
       bool yes = FieldHas(r, field, p);
       nxset_release(r);
@@ -584,7 +602,7 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
     Leaf(b, "filesize", std::to_string(LogFileSize(log.count, log.seed)));
     Leaf(b, "end-of-file", eof ? "true" : "false");
     for (int64_t i = 0; !error && i < take; ++i)
-      b->Add(NxAtom(""), Record(picked[size_t(at + i)], log.seed, log.active));
+      b->Add(NxAtom(""), Record(picked[size_t(at + i)], log.seed, log.active, log.account));
     note->Add(NxAtom("body"), b);
     out(note);
     at += take;
@@ -615,7 +633,7 @@ NxSet *LogService::AnswerIntruder(const std::string &event, NxSet *body, NxSet *
     NxSet *found = nullptr;
     for (const Log &l : logs_)
       if (l.active && id >= 1000 && id - 1000 < l.count)
-        found = Record(id - 1000, l.seed, true);
+        found = Record(id - 1000, l.seed, true, false);
     if (!found) {
       found = new NxSet(NxAtom("record"));
       Leaf(found, "conn_id", text ? text : "");
@@ -690,7 +708,7 @@ void LogService::AnswerExport(Client &cl, const Log &log, const Request &req, Nx
   Leaf(b, "number_of_results", std::to_string(error ? 0 : picked.size()));
   Leaf(b, "end-of-file", next < 0 ? "true" : "false");
   for (size_t i = 0; !error && i < picked.size(); ++i)
-    b->Add(NxAtom(""), Record(picked[i], log.seed, log.active));
+    b->Add(NxAtom(""), Record(picked[i], log.seed, log.active, log.account));
   note->Add(NxAtom("body"), b);
   std::string p = Packet(note);
   nxset_release(note);

@@ -3,7 +3,9 @@
 // or the control line "log NAME=COUNT[:SEED]").
 //
 // Record i of a log has num i, a record_offset that grows strictly with i
-// (LogRecordOffset) and fields derived from i and the seed. Requests:
+// (LogRecordOffset) and fields derived from i and the seed: accounting
+// records (all of "nx.alog") with elapsed and bytes, control records
+// (type "system") with an info text, those of "nx.vlog" with conn_id. Requests:
 //   "log-init"               answered {standard-file-name} (the first log's name)
 //   "move-and-get-records"   answered by notifications of the same subject
 //       {status, seq, body {user_event, number_of_results, filesize,
@@ -107,7 +109,8 @@ private:
     std::string name;
     int64_t count;
     uint32_t seed;
-    bool active = false;  // the active-connections log, "nx.vlog"
+    bool active = false;   // the active-connections log, "nx.vlog"
+    bool account = false;  // the account log, "nx.alog": accounting records only
   };
   // One criterion as the server applies it.
   struct Criterion {

@@ -1,0 +1,122 @@
+// Stop against a server that never answers: a close waits for the
+// outstanding request, but only so long after an abort; then the person is
+// told and Exit ends the program. An abort answered in time says nothing.
+#include "auditrafixture.h"
+
+#include "auditra/recordclient.h"
+#include "auditra/res/auditrares.h"
+#include "platform/qt/afxids.h"
+#include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
+
+namespace {
+
+const char *const kUnanswered =
+    "The server has not answered the request to stop getting data.\n"
+    "You can exit the Log Viewer now, or wait for the server's answer.";
+
+class AbortWaitTest : public AuditraFixture {
+protected:
+  bool MainWindowOpen() { return app->m_pMainWnd && app->m_pMainWnd->m_hWnd; }
+  std::string Pane() { return std::string(NxFrameDriver(Frame()).PaneText(0)); }
+  // Go To Bottom on the tool bar: a request the server receives.
+  void AskForRecords(NxUiDriver &ui)
+  {
+    size_t sent = server.Requests().size();
+    ASSERT_TRUE(ui.PressToolButton(ID_GOTO_BOTTOM));
+    server.WaitRequests(sent + 1);
+    ASSERT_TRUE(Client().IsBusy());
+  }
+};
+
+TEST_F(AbortWaitTest, AnUnansweredAbortIsToldAndExitThenEndsTheProgram)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  NxUiDriver ui(Frame());
+  ASSERT_EQ("ok", server.Command("logfault mode=none"));
+  AskForRecords(ui);
+  EXPECT_EQ(Pane(), "Getting data from server...");
+  // File > Exit waits while the request is out.
+  ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
+  NxUiDriver::Settle();
+  ASSERT_TRUE(MainWindowOpen());
+
+  // Stop: "abort-log" goes out, and no answer comes.
+  ASSERT_TRUE(ui.PressToolButton(ID_STOP));
+  PumpUntil([&] { return Subjects().back() == "abort-log"; });
+  ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
+  NxUiDriver::Settle();
+  ASSERT_TRUE(MainWindowOpen()) << "within the bound the close still waits";
+  clock.Advance(CAuditraRecordClient::kAbortAnswerMs - 1);
+  NxUiDriver::Settle();
+  EXPECT_TRUE(boxes.Shown().empty());
+
+  // At the bound the person is told, once.
+  boxes.Answer(IDOK);
+  clock.Advance(1);
+  PumpUntil([&] { return boxes.Shown().size() == 1; });
+  EXPECT_EQ(kUnanswered, boxes.Shown()[0].text);
+  EXPECT_EQ(UINT(MB_ICONWARNING), boxes.Shown()[0].type & MB_ICONMASK);
+  EXPECT_EQ(Pane(), "The server has not answered Stop. You can exit now.");
+  clock.Advance(CAuditraRecordClient::kAbortAnswerMs * 3);
+  NxUiDriver::Settle();
+  EXPECT_EQ(1u, boxes.Shown().size());
+  EXPECT_TRUE(Client().IsBusy()) << "nothing else is sent while the request is out";
+
+  // Exit now ends the program.
+  ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
+  PumpUntil([&] { return !MainWindowOpen(); });
+  EXPECT_EQ(1u, boxes.Shown().size());
+}
+
+TEST_F(AbortWaitTest, AnAbortAnsweredInTimeSaysNothingMore)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  NxUiDriver ui(Frame());
+  ASSERT_EQ("ok", server.Command("logfault mode=hold"));
+  AskForRecords(ui);
+  ASSERT_TRUE(ui.PressToolButton(ID_STOP));
+  PumpUntil([&] { return Subjects().back() == "abort-log"; });
+  ASSERT_EQ("ok", server.Command("logfault"));
+  ASSERT_EQ("ok", server.Command("release"));
+  PumpUntil([&] { return !Client().IsBusy() && Client().DeferredCount() == 0; });
+  EXPECT_EQ(Pane(), "Aborted. Press Reload in Toolbar, or change Selection if needed.");
+  // The bound passes with the answer in: no message.
+  clock.Advance(CAuditraRecordClient::kAbortAnswerMs * 2);
+  NxUiDriver::Settle();
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_EQ(Pane(), "Aborted. Press Reload in Toolbar, or change Selection if needed.");
+  ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
+  PumpUntil([&] { return !MainWindowOpen(); });
+}
+
+// The answer to the abort comes late, after the person was told: it is
+// still discarded, and the viewer goes on as after any abort.
+TEST_F(AbortWaitTest, ALateAnswerAfterTheMessageIsDiscardedAndReloadWorks)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  NxUiDriver ui(Frame());
+  ASSERT_EQ("ok", server.Command("logfault mode=hold"));
+  AskForRecords(ui);
+  ASSERT_TRUE(ui.PressToolButton(ID_STOP));
+  PumpUntil([&] { return Subjects().back() == "abort-log"; });
+  boxes.Answer(IDOK);
+  clock.Advance(CAuditraRecordClient::kAbortAnswerMs);
+  PumpUntil([&] { return boxes.Shown().size() == 1; });
+  ASSERT_TRUE(Client().IsAbortUnanswered());
+  ASSERT_EQ("ok", server.Command("logfault"));
+  ASSERT_EQ("ok", server.Command("release"));
+  PumpUntil([&] { return !Client().IsBusy() && Client().DeferredCount() == 0; });
+  EXPECT_FALSE(Client().IsAbortUnanswered());
+  EXPECT_EQ(Client().FilledCount(), 0);
+  EXPECT_EQ(Pane(), "Aborted. Press Reload in Toolbar, or change Selection if needed.");
+  ASSERT_TRUE(ui.PressToolButton(ID_RELOAD));
+  Settle();
+  EXPECT_EQ(Client().FilledCount(), Client().Capacity());
+  EXPECT_EQ(1u, boxes.Shown().size());
+}
+
+}  // namespace
