@@ -137,7 +137,6 @@ public:
   // Whether the main window may close: a close waits for the outstanding
   // request, but not for one whose abort the server left unanswered.
   bool CanClose() const { return !IsBusy() || m_abortUnanswered; }
-  bool IsAbortUnanswered() const { return m_abortUnanswered; }
   // How long an "abort-log" may go unanswered before the person is told.
   static constexpr unsigned kAbortAnswerMs = 10000;
   // The view timers the client runs: the send time-out, the online poll

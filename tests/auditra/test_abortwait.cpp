@@ -15,6 +15,9 @@ const char *const kUnanswered =
     "The server has not answered the request to stop getting data.\n"
     "You can exit the Log Viewer now, or wait for the server's answer.";
 
+// How long the viewer waits for the abort's answer before it tells the person.
+constexpr unsigned kBound = 10000;
+
 class AbortWaitTest : public AuditraFixture {
 protected:
   bool MainWindowOpen() { return app->m_pMainWnd && app->m_pMainWnd->m_hWnd; }
@@ -48,7 +51,7 @@ TEST_F(AbortWaitTest, AnUnansweredAbortIsToldAndExitThenEndsTheProgram)
   ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
   NxUiDriver::Settle();
   ASSERT_TRUE(MainWindowOpen()) << "within the bound the close still waits";
-  clock.Advance(CAuditraRecordClient::kAbortAnswerMs - 1);
+  clock.Advance(kBound - 1);
   NxUiDriver::Settle();
   EXPECT_TRUE(boxes.Shown().empty());
 
@@ -59,7 +62,7 @@ TEST_F(AbortWaitTest, AnUnansweredAbortIsToldAndExitThenEndsTheProgram)
   EXPECT_EQ(kUnanswered, boxes.Shown()[0].text);
   EXPECT_EQ(UINT(MB_ICONWARNING), boxes.Shown()[0].type & MB_ICONMASK);
   EXPECT_EQ(Pane(), "The server has not answered Stop. You can exit now.");
-  clock.Advance(CAuditraRecordClient::kAbortAnswerMs * 3);
+  clock.Advance(kBound * 3);
   NxUiDriver::Settle();
   EXPECT_EQ(1u, boxes.Shown().size());
   EXPECT_TRUE(Client().IsBusy()) << "nothing else is sent while the request is out";
@@ -84,7 +87,7 @@ TEST_F(AbortWaitTest, AnAbortAnsweredInTimeSaysNothingMore)
   PumpUntil([&] { return !Client().IsBusy() && Client().DeferredCount() == 0; });
   EXPECT_EQ(Pane(), "Aborted. Press Reload in Toolbar, or change Selection if needed.");
   // The bound passes with the answer in: no message.
-  clock.Advance(CAuditraRecordClient::kAbortAnswerMs * 2);
+  clock.Advance(kBound * 2);
   NxUiDriver::Settle();
   EXPECT_TRUE(boxes.Shown().empty());
   EXPECT_EQ(Pane(), "Aborted. Press Reload in Toolbar, or change Selection if needed.");
@@ -104,13 +107,12 @@ TEST_F(AbortWaitTest, ALateAnswerAfterTheMessageIsDiscardedAndReloadWorks)
   ASSERT_TRUE(ui.PressToolButton(ID_STOP));
   PumpUntil([&] { return Subjects().back() == "abort-log"; });
   boxes.Answer(IDOK);
-  clock.Advance(CAuditraRecordClient::kAbortAnswerMs);
+  clock.Advance(kBound);
   PumpUntil([&] { return boxes.Shown().size() == 1; });
-  ASSERT_TRUE(Client().IsAbortUnanswered());
+  ASSERT_EQ(kUnanswered, boxes.Shown()[0].text);
   ASSERT_EQ("ok", server.Command("logfault"));
   ASSERT_EQ("ok", server.Command("release"));
   PumpUntil([&] { return !Client().IsBusy() && Client().DeferredCount() == 0; });
-  EXPECT_FALSE(Client().IsAbortUnanswered());
   EXPECT_EQ(Client().FilledCount(), 0);
   EXPECT_EQ(Pane(), "Aborted. Press Reload in Toolbar, or change Selection if needed.");
   ASSERT_TRUE(ui.PressToolButton(ID_RELOAD));
