@@ -37,6 +37,22 @@ TEST_F(AbortWaitTest, AnUnansweredAbortIsToldAndExitThenEndsTheProgram)
   ASSERT_TRUE(StartAlice());
   Settle();
   NxUiDriver ui(Frame());
+  // An abort answered in time: the answer is discarded, and the bound
+  // passes without a word.
+  ASSERT_EQ("ok", server.Command("logfault mode=hold"));
+  AskForRecords(ui);
+  ASSERT_TRUE(ui.PressToolButton(ID_STOP));
+  PumpUntil([&] { return Subjects().back() == "abort-log"; });
+  ASSERT_EQ("ok", server.Command("logfault"));
+  ASSERT_EQ("ok", server.Command("release"));
+  PumpUntil([&] { return !Client().IsBusy() && Client().DeferredCount() == 0; });
+  EXPECT_EQ(Pane(), "Aborted. Press Reload in Toolbar, or change Selection if needed.");
+  clock.Advance(kBound * 2);
+  NxUiDriver::Settle();
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_EQ(Pane(), "Aborted. Press Reload in Toolbar, or change Selection if needed.");
+
+  // A server that answers nothing, not even the abort.
   ASSERT_EQ("ok", server.Command("logfault mode=none"));
   AskForRecords(ui);
   EXPECT_EQ(Pane(), "Getting data from server...");
@@ -58,7 +74,7 @@ TEST_F(AbortWaitTest, AnUnansweredAbortIsToldAndExitThenEndsTheProgram)
   // At the bound the person is told, once.
   boxes.Answer(IDOK);
   clock.Advance(1);
-  PumpUntil([&] { return boxes.Shown().size() == 1; });
+  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 1; })) << "nobody was told";
   EXPECT_EQ(kUnanswered, boxes.Shown()[0].text);
   EXPECT_EQ(UINT(MB_ICONWARNING), boxes.Shown()[0].type & MB_ICONMASK);
   EXPECT_EQ(Pane(), "The server has not answered Stop. You can exit now.");
@@ -69,30 +85,8 @@ TEST_F(AbortWaitTest, AnUnansweredAbortIsToldAndExitThenEndsTheProgram)
 
   // Exit now ends the program.
   ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
-  PumpUntil([&] { return !MainWindowOpen(); });
+  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return !MainWindowOpen(); })) << "Exit did not end the program";
   EXPECT_EQ(1u, boxes.Shown().size());
-}
-
-TEST_F(AbortWaitTest, AnAbortAnsweredInTimeSaysNothingMore)
-{
-  ASSERT_TRUE(StartAlice());
-  Settle();
-  NxUiDriver ui(Frame());
-  ASSERT_EQ("ok", server.Command("logfault mode=hold"));
-  AskForRecords(ui);
-  ASSERT_TRUE(ui.PressToolButton(ID_STOP));
-  PumpUntil([&] { return Subjects().back() == "abort-log"; });
-  ASSERT_EQ("ok", server.Command("logfault"));
-  ASSERT_EQ("ok", server.Command("release"));
-  PumpUntil([&] { return !Client().IsBusy() && Client().DeferredCount() == 0; });
-  EXPECT_EQ(Pane(), "Aborted. Press Reload in Toolbar, or change Selection if needed.");
-  // The bound passes with the answer in: no message.
-  clock.Advance(kBound * 2);
-  NxUiDriver::Settle();
-  EXPECT_TRUE(boxes.Shown().empty());
-  EXPECT_EQ(Pane(), "Aborted. Press Reload in Toolbar, or change Selection if needed.");
-  ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
-  PumpUntil([&] { return !MainWindowOpen(); });
 }
 
 // The answer to the abort comes late, after the person was told: it is
@@ -108,7 +102,7 @@ TEST_F(AbortWaitTest, ALateAnswerAfterTheMessageIsDiscardedAndReloadWorks)
   PumpUntil([&] { return Subjects().back() == "abort-log"; });
   boxes.Answer(IDOK);
   clock.Advance(kBound);
-  PumpUntil([&] { return boxes.Shown().size() == 1; });
+  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 1; })) << "nobody was told";
   ASSERT_EQ(kUnanswered, boxes.Shown()[0].text);
   ASSERT_EQ("ok", server.Command("logfault"));
   ASSERT_EQ("ok", server.Command("release"));
