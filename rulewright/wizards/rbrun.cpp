@@ -552,10 +552,10 @@ CRuleBase *RunRuleBaseWizard(CNxRulesDoc *doc, NxSet *templateSet, int remember,
   // put there.
   std::unordered_map<std::string, CNxObject *> replaced;
   CNxObjectStore *store = GetObjectStore();
-  for (auto it = imported ? imported->begin() : CImportedNames::const_iterator(); imported && it != imported->end();
-       ++it)
-    if (CNxObject *object = store ? store->FindObject(it->second.c_str()) : nullptr)
-      replaced.emplace(it->first, object);
+  if (imported && store)
+    for (const auto &[name, given] : *imported)
+      if (CNxObject *object = store->FindObject(given.c_str()))
+        replaced.emplace(name, object);
   if (remember) {
     std::vector<std::pair<CRuleWizardAnswer *, std::vector<CNxObject *>>> built;
     NoteAnswerObjects(tree, built);
