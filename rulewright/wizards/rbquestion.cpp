@@ -36,7 +36,7 @@ bool StartsWith(const char *text, const char *prefix)
 
 NxSet *Keep(NxSet *set) { return nxset_addref(set); }
 
-void ReadAnswer(NxSet *result, CRuleWizardAnswer &answer, CNxObjectStore *store)
+void ReadAnswer(NxSet *result, CRuleWizardAnswer &answer, CNxObjectStore *store, const CImportedNames *imported)
 {
   if (!result)
     return;
@@ -54,6 +54,11 @@ void ReadAnswer(NxSet *result, CRuleWizardAnswer &answer, CNxObjectStore *store)
       ++taken;
       // A name the store does not know has no wizard to run: the entry is skipped.
       const char *name = GetAttrString(entry, Key("object"));
+      if (imported && name) {
+        auto renamed = imported->find(name);
+        if (renamed != imported->end())
+          name = renamed->second.c_str();
+      }
       CNxObject *object = store && name && *name ? store->FindObject(name) : nullptr;
       if (!object)
         continue;
@@ -66,9 +71,10 @@ void ReadAnswer(NxSet *result, CRuleWizardAnswer &answer, CNxObjectStore *store)
   answer.users = Keep(result->Find(Key("users")));
 }
 
-CRuleWizardNode *BuildList(NxSet *list, CRuleWizardNode *parent, int depth);
+CRuleWizardNode *BuildList(NxSet *list, CRuleWizardNode *parent, int depth, const CImportedNames *imported);
 
-CRuleWizardNode *BuildNode(NxSet *q, CRuleWizardNode *parent, int depth, bool finishLabel)
+CRuleWizardNode *BuildNode(NxSet *q, CRuleWizardNode *parent, int depth, bool finishLabel,
+                           const CImportedNames *imported)
 {
   auto *node = new CRuleWizardNode;
   node->m_question = Text(q, "question");
@@ -89,18 +95,18 @@ CRuleWizardNode *BuildNode(NxSet *q, CRuleWizardNode *parent, int depth, bool fi
   node->m_flowKind = TextIs(q, "flow_type", "checkbox") ? 1 : TextIs(q, "flow_type", "radiobutton") ? 2 : 0;
   if (!node->m_final) {
     if (depth < kMaxDepth) {
-      node->m_yesList = BuildList(q->Find(Key("yesvalue")), node, depth + 1);
-      node->m_noList = BuildList(q->Find(Key("novalue")), node, depth + 1);
+      node->m_yesList = BuildList(q->Find(Key("yesvalue")), node, depth + 1, imported);
+      node->m_noList = BuildList(q->Find(Key("novalue")), node, depth + 1, imported);
     }
   } else {
     CNxObjectStore *store = GetObjectStore();
-    ReadAnswer(q->Find(Key("yesvalue")), node->m_yes, store);
-    ReadAnswer(q->Find(Key("novalue")), node->m_no, store);
+    ReadAnswer(q->Find(Key("yesvalue")), node->m_yes, store, imported);
+    ReadAnswer(q->Find(Key("novalue")), node->m_no, store, imported);
   }
   return node;
 }
 
-CRuleWizardNode *BuildList(NxSet *list, CRuleWizardNode *parent, int depth)
+CRuleWizardNode *BuildList(NxSet *list, CRuleWizardNode *parent, int depth, const CImportedNames *imported)
 {
   if (!list)
     return nullptr;
@@ -112,7 +118,7 @@ CRuleWizardNode *BuildList(NxSet *list, CRuleWizardNode *parent, int depth)
     NxSet *q = list->ValueAt(i);
     if (q->Find(Key("final_control")))
       finish = true;
-    CRuleWizardNode *node = BuildNode(q, parent, depth, finish);
+    CRuleWizardNode *node = BuildNode(q, parent, depth, finish, imported);
     node->m_prev = last;
     (last ? last->m_next : first) = node;
     last = node;
@@ -170,9 +176,22 @@ void CloneAnswer(const CRuleWizardAnswer &from, CRuleWizardAnswer &to, int index
 {
   for (size_t i = 0; i < from.objects.size(); ++i) {
     CNxObject *object = from.objects[i];
-    CString name;
-    name.Format("%s%d", object->GetName(), index);
-    CNxObject *instance = store ? store->FindObject(name) : nullptr;
+    CString base, name;
+    base.Format("%s%d", object->GetName(), index);
+    // A round made again in this run takes its object back; an object of
+    // the policy that happens to bear the name is no template's to edit, so
+    // the round's copy takes the next name free of such objects instead.
+    CNxObject *instance = nullptr;
+    for (int n = 0; n < 10000; ++n) {
+      if (n == 0)
+        name = base;
+      else
+        name.Format("%s-%d", base.GetString(), n);
+      instance = store ? store->FindObject(name) : nullptr;
+      if (!instance || (instance->GetFlags() & (NXOBJ_WIZARD | NXOBJ_WIZARD_SAVED)))
+        break;
+      instance = nullptr;
+    }
     if (!instance)
       instance = object->CopyAs(name, 0, 1, 0);
     if (!instance)
@@ -277,7 +296,10 @@ bool CRuleWizardNode::LeadsOn(int answer) const
   return false;
 }
 
-CRuleWizardNode *BuildQuestionTree(NxSet *list) { return BuildList(list, nullptr, 0); }
+CRuleWizardNode *BuildQuestionTree(NxSet *list, const CImportedNames *imported)
+{
+  return BuildList(list, nullptr, 0, imported);
+}
 
 void FreeQuestionTree(CRuleWizardNode *first) { delete first; }
 

@@ -6,6 +6,8 @@
 // the loop operations that copy a question for each round.
 #pragma once
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "platform/core/cstring.h"
@@ -72,6 +74,11 @@ public:
   // The loop question's answer: 0 one more round, 1 stop. A new round starts
   // at stop, so that taking the defaults ends the loop.
   int m_loopAnswer = 1;
+  // A round that a Yes to the loop question made: that Yes asked for it, so
+  // the round starts with what its Yes brings, not with its own question
+  // again (offered as the template's default, it would end the run there).
+  // A round whose Yes brings nothing still asks its question, preset to Yes.
+  int m_askedByLoop = 0;
   CRuleWizardNode *m_yesList = nullptr, *m_noList = nullptr;
   CRuleWizardNode *m_next = nullptr, *m_prev = nullptr, *m_parent = nullptr;
   CRuleWizardAnswer m_yes, m_no;
@@ -80,9 +87,15 @@ public:
   NxSet *m_optionValues = nullptr; // `flow_vals` or the question's own set (one reference)
 };
 
+// The names the import gave the template objects whose own names another
+// object already held, by the names the template uses.
+using CImportedNames = std::map<std::string, std::string>;
+
 // The first node of the list built from the set's list entries; null for an
-// empty or absent set.
-CRuleWizardNode *BuildQuestionTree(NxSet *list);
+// empty or absent set. An answer's object named in `imported` is the object
+// the import made under its new name, never the other object that holds the
+// template's name.
+CRuleWizardNode *BuildQuestionTree(NxSet *list, const CImportedNames *imported = nullptr);
 // Frees a whole list (the first node and everything it holds).
 void FreeQuestionTree(CRuleWizardNode *first);
 // Marks the node that shows the run's first page (following the default

@@ -14,6 +14,7 @@
 #include "common/nxusrobj.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
+#include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
 #include "rules/model/nxrule.h"
 #include "rules/model/rulebase.h"
@@ -36,6 +37,19 @@ int CRuleWizardRunner::ObjectWizard(CNxObject *object, const char *finishText, c
 }
 
 // ---------------------------------------------------------------- the walk
+
+namespace {
+
+// One more round, asked for by a Yes to the loop question after `node`.
+void ExpandByLoopQuestion(CRuleWizardNode *node)
+{
+  if (CRuleWizardNode *round = ExpandLoop(node)) {
+    round->m_answer = 0;
+    round->m_askedByLoop = 1;
+  }
+}
+
+}  // namespace
 
 int CRuleWizardRun::Walk(CRuleWizardNode *start, int direction)
 {
@@ -169,6 +183,10 @@ int CRuleWizardRun::RunQuestionPages(CRuleWizardNode *node, int direction)
     switch (step) {
     case F0:
     case B1:
+      if (node->m_askedByLoop && node->m_answer == 0 && node->Brings(0)) {
+        step = step == F0 ? F1 : B0;
+        break;
+      }
       if (!node->HasText()) {
         if (step == B1)
           node->m_answer = node->DefaultAnswer();
@@ -217,7 +235,7 @@ int CRuleWizardRun::RunQuestionPages(CRuleWizardNode *node, int direction)
       break;
     case F3:
       if (node->m_loopAnswer == 0)
-        ExpandLoop(node);
+        ExpandByLoopQuestion(node);
       else
         StopLoop(node);
       return RBWIZ_NEXT;
@@ -233,7 +251,7 @@ int CRuleWizardRun::RunQuestionPages(CRuleWizardNode *node, int direction)
         return r;
       if (r == RBWIZ_BACK) {
         if (node->m_loopAnswer == 0)
-          ExpandLoop(node);
+          ExpandByLoopQuestion(node);
         else
           StopLoop(node);
         step = B2;
@@ -364,31 +382,53 @@ void DiscardTemplateObjects(CNxRulesDoc *doc, int alsoSaved, NxSet *keep)
   CNxObjectStore *store = GetObjectStore();
   if (!store)
     return;
-  store->DiscardWizardObjects(alsoSaved, keep, [doc](const std::vector<CNxObject *> &discarded) {
+  // The rules that go with an object, to be named: a rule the answers chose
+  // must not vanish without a word.
+  struct Dropped {
+    std::string ruleBase;
+    int row;
+    std::string comment;
+    std::vector<std::string> lacks;
+  };
+  std::vector<Dropped> dropped;
+  store->DiscardWizardObjects(alsoSaved, keep, [doc, &dropped](const std::vector<CNxObject *> &discarded) {
     if (!doc)
       return;
     std::unordered_set<const CNxObject *> gone(discarded.begin(), discarded.end());
     bool changed = false;
     for (int i = 0; i < doc->GetRuleBaseCount(0); ++i) {
       CRuleBase *base = doc->GetRuleBase(i, 0);
+      // The copy kept to revert to loses the same rules; one is named.
+      bool named = base != doc->GetRevertCopy(0);
       for (int t = 0; base && t < base->GetTabCount(); ++t) {
         CRuleBaseTab *tab = base->GetTab(t);
+        // Walked from the last row: each one goes before those of its tab.
+        size_t firstOfTab = dropped.size();
         for (int row = tab->GetRuleCount() - 1; row >= 0; --row) {
           CNxRuleGeneral *rule = tab->GetRule(row);
           bool emptied = false;
+          std::vector<std::string> lacks;
           for (int c = 0; rule && c < rule->GetCellCount(); ++c) {
             CRuleCell *cell = rule->GetCell(c);
             bool held = false;
             for (int at = cell->GetCount() - 1; at >= 0; --at)
               if (gone.count(cell->GetAt(at))) {
+                lacks.insert(lacks.begin(), cell->GetAt(at)->GetName());
                 cell->RemoveAt(at);
                 held = true;
               }
             emptied = emptied || (held && cell->GetCount() == 0);
             changed = changed || held;
           }
-          if (emptied)
+          if (emptied) {
+            // Numbered as the grid numbers its rules, from 1, as they stood;
+            // the rule base only when it is not the one on show.
+            if (named)
+              dropped.insert(dropped.begin() + long(firstOfTab),
+                             Dropped{base == doc->GetSelected(0) ? std::string() : std::string(base->GetName()),
+                                     row + 1, std::string(rule->GetComment()), lacks});
             tab->DeleteRule(row);
+          }
         }
       }
     }
@@ -397,6 +437,20 @@ void DiscardTemplateObjects(CNxRulesDoc *doc, int alsoSaved, NxSet *keep)
       doc->InvalidateAllViews(0);
     }
   });
+  if (dropped.empty())
+    return;
+  std::string lines;
+  for (const Dropped &d : dropped) {
+    std::string objects;
+    for (const std::string &name : d.lacks)
+      if (objects.find("\"" + name + "\"") == std::string::npos)
+        objects += (objects.empty() ? "" : ", ") + ("\"" + name + "\"");
+    lines += "\n" + (d.ruleBase.empty() ? "Rule " : d.ruleBase + ", rule ") + std::to_string(d.row) +
+             (d.comment.empty() ? "" : " (" + d.comment + ")") + ": " + objects;
+  }
+  CString text;
+  AfxFormatString1(text, 61792, lines.c_str());
+  AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
 std::vector<NxSet *> RulesNotGiven(CRuleWizardNode *top, NxSet *variables)
@@ -487,12 +541,21 @@ void RenameInRules(NxSet *templateSet, const std::unordered_map<std::string, CNx
 
 }  // namespace
 
-CRuleBase *RunRuleBaseWizard(CNxRulesDoc *doc, NxSet *templateSet, int remember, CRuleWizardRunner &runner)
+CRuleBase *RunRuleBaseWizard(CNxRulesDoc *doc, NxSet *templateSet, int remember, CRuleWizardRunner &runner,
+                             const CImportedNames *imported)
 {
   NxSet *order = templateSet ? templateSet->Find(NxAtom("wizardorder")) : nullptr;
-  CRuleWizardNode *tree = BuildQuestionTree(order);
-  // Template object name -> the stored object that the answers put there.
+  CRuleWizardNode *tree = BuildQuestionTree(order, imported);
+  // Template object name -> the object that stands in its place: the one the
+  // import renamed (the template's name belongs to an object of the policy,
+  // which the new rules must not name), or a stored object that the answers
+  // put there.
   std::unordered_map<std::string, CNxObject *> replaced;
+  CNxObjectStore *store = GetObjectStore();
+  if (imported && store)
+    for (const auto &[name, given] : *imported)
+      if (CNxObject *object = store->FindObject(given.c_str()))
+        replaced.emplace(name, object);
   if (remember) {
     std::vector<std::pair<CRuleWizardAnswer *, std::vector<CNxObject *>>> built;
     NoteAnswerObjects(tree, built);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "wizards/rbpages.h"
+#include "wizards/rbquestion.h"
 
 class CNxObject;
 class CNxAutoRuleBases;
@@ -67,5 +68,8 @@ void RemoveRulesNotGiven(CRuleWizardNode *top, NxSet *variables, CRuleBase *rule
 void DiscardTemplateObjects(CNxRulesDoc *doc, int alsoSaved, NxSet *keep);
 
 // The whole run over a wizard template for the document: the new rule base,
-// or null when cancelled or the template gave none.
-CRuleBase *RunRuleBaseWizard(CNxRulesDoc *doc, NxSet *templateSet, int remember, CRuleWizardRunner &runner);
+// or null when cancelled or the template gave none. `imported` gives the
+// names under which the import made the template objects whose names were
+// taken: the answers and the template's rules mean those objects.
+CRuleBase *RunRuleBaseWizard(CNxRulesDoc *doc, NxSet *templateSet, int remember, CRuleWizardRunner &runner,
+                             const CImportedNames *imported = nullptr);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/nxbaseobj.h"
@@ -21,6 +22,7 @@
 #include "rules/rulesdoc.h"
 #include "wizards/rbchooser.h"
 #include "wizards/rborderfile.h"
+#include "wizards/rbquestion.h"
 #include "wizards/rbrun.h"
 #include "wizards/wizsgroup.h"
 
@@ -30,7 +32,38 @@ CRuleBase *RunTemplateWizard(CNxRulesDoc *doc, NxSet *templateSet, int remember)
   return RunRuleBaseWizard(doc, templateSet, remember, runner);
 }
 
+CRuleBase *RunTemplateWizard(CNxRulesDoc *doc, NxSet *templateSet, int remember, const CImportedNames &imported)
+{
+  CRuleWizardRunner runner;
+  return RunRuleBaseWizard(doc, templateSet, remember, runner, &imported);
+}
+
 namespace {
+
+// Every object entry of the template objects' tables with its name as read.
+// The import renames an entry in place when its name is taken.
+std::vector<std::pair<NxSet *, std::string>> TemplateEntries(NxSet *tables)
+{
+  std::vector<std::pair<NxSet *, std::string>> entries;
+  for (int t = 0; tables && t < tables->Count(); ++t) {
+    NxSet *table = tables->ValueAt(t);
+    if (tables->KeyAt(t).IsEmpty() || !table)
+      continue;
+    for (int i = 0; i < table->Count(); ++i)
+      if (table->KeyAt(i).IsEmpty() && table->ValueAt(i))
+        entries.emplace_back(table->ValueAt(i), table->ValueAt(i)->Name().Text());
+  }
+  return entries;
+}
+
+CImportedNames RenamedOnImport(const std::vector<std::pair<NxSet *, std::string>> &entries)
+{
+  CImportedNames renamed;
+  for (const auto &[entry, name] : entries)
+    if (name != entry->Name().Text())
+      renamed.emplace(name, entry->Name().Text());
+  return renamed;
+}
 
 // The users list names a group's members in its set; the member objects are
 // resolved only when the group is fetched for editing.
@@ -129,8 +162,12 @@ CRuleBase *CreateRuleBaseFromTemplate(CNxRulesDoc *doc, int flag)
   CRuleBase *made = nullptr;
   if (order) {
     int remember = HasOrderFile(order) && AfxMessageBox(61764, MB_YESNO) == IDYES ? 1 : 0;
+    // Without "remember" a template object whose name an object of the policy
+    // holds comes in under a new name: the run completes that one, and the
+    // earlier policy keeps its own object as it was.
+    std::vector<std::pair<NxSet *, std::string>> entries = TemplateEntries(chooser.GetTemplateObjects());
     store->ImportWizardObjects(chooser.GetTemplateObjects(), remember ? 0 : 1);
-    made = doc->RunTemplateWizard(chosen, remember);
+    made = RunTemplateWizard(doc, chosen, remember, RenamedOnImport(entries));
     if (made)
       doc->OpenInstalledPolicy(made);
     CWizServiceGroupTab::ResetSharedState();

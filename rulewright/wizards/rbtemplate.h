@@ -3,6 +3,9 @@
 // named and selected, and the clean-up of the template objects.
 #pragma once
 
+#include <map>
+#include <string>
+
 class CNxRulesDoc;
 class CRuleBase;
 class NxSet;
@@ -11,6 +14,10 @@ class NxSet;
 CRuleBase *CreateRuleBaseFromTemplate(CNxRulesDoc *doc, int flag);
 // The rule-base wizard with its pages in sheets.
 CRuleBase *RunTemplateWizard(CNxRulesDoc *doc, NxSet *templateSet, int remember);
+// The same, for template objects that the import made under other names
+// (`CImportedNames`, the template's name to the name given).
+CRuleBase *RunTemplateWizard(CNxRulesDoc *doc, NxSet *templateSet, int remember,
+                             const std::map<std::string, std::string> &imported);
 // After a wizard: an OK box naming the empty user groups that the selected
 // security rule base uses (nobody could pass those rules).
 void CheckEmptyUserGroups(CNxRulesDoc *doc);

@@ -339,6 +339,7 @@ const NxStringResource kStrings[] = {
     {61744, "Description                                                                                   "},
     {61768, "Finish"},
     {214, "&Next >"},
+    {61792, "These rules were left out, because an object they name was not defined:\n%1"},
     {61770, "Only the first 15 interfaces have pages here: the others keep their anti-spoofing settings."},
 };
 

@@ -1,8 +1,8 @@
 // The guided template's host loop as a person meets it through the editor's
 // New: Enter through the defaults reaches the end, a No to the host question
 // ends the loop without asking for another host, and Yes to "another host"
-// asks the host question again; the advance button reads "Finish" exactly on
-// the answers that end the run.
+// leads to the next host's wizard; the advance button reads "Finish" exactly
+// on the answers that end the run.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -97,15 +97,16 @@ TEST_F(HostLoop, HostPagesAndHostsFollowTheAnswers)
   const std::vector<Case> cases = {
       {"no host", {1}, {q + " No [Finish]"}, {}},
       {"one host", {0, 1}, {q + " Yes [&Next >]", "wizard host1", more + " No [Finish]"}, {"host1"}},
-      {"one host, then none",
-       {0, 0, 1},
-       {q + " Yes [&Next >]", "wizard host1", more + " Yes [&Next >]", q + " No [Finish]"},
-       {"host1"}},
+      // The Yes to "another" asked for the next host: its wizard follows.
       {"two hosts",
-       {0, 0, 0, 1},
-       {q + " Yes [&Next >]", "wizard host1", more + " Yes [&Next >]", q + " Yes [&Next >]", "wizard host2",
-        more + " No [Finish]"},
+       {0, 0, 1},
+       {q + " Yes [&Next >]", "wizard host1", more + " Yes [&Next >]", "wizard host2", more + " No [Finish]"},
        {"host1", "host2"}},
+      {"three hosts",
+       {0, 0, 0, 1},
+       {q + " Yes [&Next >]", "wizard host1", more + " Yes [&Next >]", "wizard host2", more + " Yes [&Next >]",
+        "wizard host3", more + " No [Finish]"},
+       {"host1", "host2", "host3"}},
   };
   for (size_t c = 0; c < cases.size(); ++c) {
     const Case &k = cases[c];
@@ -163,6 +164,72 @@ TEST_F(HostLoop, HostPagesAndHostsFollowTheAnswers)
     std::string none = "c" + std::to_string(c) + "host" + std::to_string(k.hosts.size() + 1);
     EXPECT_EQ(app->GetStore()->FindObject(none.c_str()), nullptr);
   }
+}
+
+// Yes to "another host" and Enter: the next page describes the next host
+// (not the host question again, offered as No with Finish, where Enter would
+// end the run without it). Back from that host's wizard asks "another host"
+// again, and No there ends the run with the first host only.
+TEST_F(HostLoop, AnotherHostLeadsToItsWizardAndBackAsksAgain)
+{
+  ASSERT_TRUE(StartLocal());
+  app->GetStore()->SetPermissions(0x7fffffff);
+  NxFrameDriver driver(app->GetMainFrame());
+  NxDialogScript script;
+  std::vector<std::string> seen;
+  auto note = [&](NxDialogDriver &d) {
+    std::string question = d.Visible(IDC_RBWIZ_QUESTION) ? std::string(d.Text(IDC_RBWIZ_QUESTION)) : "";
+    std::string chosen = d.Visible(IDC_RBWIZ_YES) ? (d.Check(IDC_RBWIZ_YES) ? " Yes" : " No") : "";
+    seen.push_back(Caption(d) + ": " + question + chosen + " [" + AdvanceText(d) + "]");
+  };
+  ExpectNewSecurityRuleBase(script, "Branch", IDC_HELPER_WIZARD);
+  script.Expect(IDD_RBWIZ_CHOOSER, [](NxDialogDriver &d) { d.Click(IDOK); });
+  script.Expect("Your gateway", AnswerNo);
+  script.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
+  script.Expect("Your hosts", [&](NxDialogDriver &d) {
+    d.Click(IDC_RBWIZ_YES);
+    note(d);
+    d.Key(d.FocusId(), VK_RETURN);
+  });
+  script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
+    note(d);
+    d.Type(IDC_WIZ_NAME, "pc-one");
+    d.Next();
+    d.Type(IDC_WIZ_IP, "10.1.0.1");
+    for (int step = 0; step < 8 && d.Visible(ID_WIZNEXT); ++step)
+      d.Next();
+    d.Finish();
+  });
+  script.Expect("Your hosts", [&](NxDialogDriver &d) {
+    d.Click(IDC_RBWIZ_YES);
+    note(d);
+    d.Key(d.FocusId(), VK_RETURN);
+  });
+  script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
+    note(d);
+    d.Back();
+  });
+  script.Expect("Your hosts", [&](NxDialogDriver &d) {
+    note(d);
+    d.Click(IDC_RBWIZ_NO);
+    note(d);
+    d.Key(d.FocusId(), VK_RETURN);
+  });
+  boxes.AllowUnscriptedOk(true);  // the empty-group check
+  ASSERT_TRUE(driver.Command(ID_FILE_NEW));
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "Your hosts: Do you want to define an internal host? Yes [&Next >]",
+                      "Machine Wizard:  [&Next >]",
+                      "Your hosts: Do you want to define another host? Yes [&Next >]",
+                      "Machine Wizard:  [&Next >]",
+                      "Your hosts: Do you want to define another host? Yes [&Next >]",
+                      "Your hosts: Do you want to define another host? No [Finish]",
+                  }));
+  EXPECT_EQ(app->GetRulesDoc()->GetSelectedRuleBaseName(0), "Branch");
+  EXPECT_NE(app->GetStore()->FindObject("pc-one"), nullptr);
+  EXPECT_EQ(app->GetStore()->FindObject("wizard-host2"), nullptr);
+  EXPECT_FALSE(app->GetStore()->HasWizardObjects());
 }
 
 }  // namespace
