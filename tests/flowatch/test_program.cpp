@@ -1640,6 +1640,48 @@ TEST_F(ProgramTest, TheYAxisOfALargeRateShowsWholeLabelsClearOfItsTitle)
   }
 }
 
+// A maximum typed on the data page that five does not divide: each Y label
+// is written in full, rounded from a thousand up, with thousands separators,
+// never in the short form with an exponent; a small step keeps its fraction.
+TEST_F(ProgramTest, ATypedMaximumGivesYLabelsInFullWithSeparators)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  XrtHandle chart = view()->Chart();
+  XrtSetRecording(chart, true);
+  struct Case {
+    const char *maximum;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {"2147483647", {"0", "429,496,729", "858,993,459", "1,288,490,188", "1,717,986,918", "2,147,483,647"}},
+      {"7777", {"0", "1,555", "3,111", "4,666", "6,222", "7,777"}},
+      {"12", {"0", "2.4", "4.8", "7.2", "9.6", "12"}},
+  };
+  NxUiDriver person(frame());
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.maximum);
+    NxDialogScript script;
+    script.Expect("Session Setup", [&](NxDialogDriver &d) {
+      PickRow(d, "bulk");
+      d.Click(IDC_SETUP_EITHERBOUND);
+      d.SelectTab(1);
+      d.Click(IDC_SETUP_BYTES);
+      d.Click(IDC_SETUP_SET_MAXIMUM);
+      d.Type(IDC_SETUP_MAXIMUM, c.maximum);
+      d.Click(IDOK);
+    });
+    ASSERT_TRUE(person.PickMenu(ID_SESSION_SETUP));
+    ASSERT_EQ(0u, script.Remaining());
+    ASSERT_EQ(atoi(c.maximum), view()->GetYMax());
+    push();
+    NxPaintWindowNow(&view()->ChartWindow());
+    std::vector<std::string> shown;
+    for (const XrtShownText &label : XrtGetShown(chart).yLabels)
+      shown.push_back(label.text);
+    EXPECT_EQ(c.labels, shown);
+  }
+}
+
 // In the bar chart a click on a bar shows its value over that bar.
 TEST_F(ProgramTest, TheValueTipOfABarStandsAtThatBar)
 {
