@@ -1590,6 +1590,67 @@ TEST_F(ProgramTest, TheLoginPictureFillsItsBand)
   EXPECT_FALSE(start("", kNoSheet));
 }
 
+// The login as a person sees it: the picture's light grey band is
+// see-through, so no grey strip stands under the picture; "Read" and the
+// box's "Only" stand on one line, one word after the other.
+TEST_F(ProgramTest, TheLoginShowsNoGreyStripAndReadOnlyOnOneLine)
+{
+  NxDialogScript script;
+  script.Expect(IDD_LOGIN, [](NxDialogDriver &d) {
+    CWnd *dialog = d.Window();
+    auto rectOf = [&](int id) {
+      CRect r;
+      dialog->GetDlgItem(id)->GetWindowRect(&r);
+      dialog->ScreenToClient(&r);
+      return r;
+    };
+    const COLORREF silver = RGB(192, 192, 192), grey = RGB(128, 128, 128);
+    CRect picture = rectOf(IDC_PICTURE);
+    std::vector<COLORREF> px = NxUiDriver::ShownPixels(dialog, picture);
+    ASSERT_FALSE(px.empty());
+    EXPECT_EQ(0, std::count(px.begin(), px.end(), silver)) << "no grey strip in the picture";
+    EXPECT_EQ(0, std::count(px.begin(), px.end(), grey)) << "no grey strip in the picture";
+    // Under the chart the picture's own field runs to its bottom edge.
+    const COLORREF field = px.at(0);
+    CRect band(picture.left, picture.bottom - picture.Height() / 8, picture.right, picture.bottom);
+    std::vector<COLORREF> under = NxUiDriver::ShownPixels(dialog, band);
+    EXPECT_GT(std::count(under.begin(), under.end(), field), long(under.size() * 9 / 10));
+
+    // The ink of "Read" and of "Only", in the dialog's coordinates.
+    auto inkOf = [&](const CRect &area) {
+      std::vector<COLORREF> p = NxUiDriver::ShownPixels(dialog, area);
+      CRect ink(area.right, area.bottom, area.left, area.top);
+      for (int y = 0; y < area.Height(); ++y)
+        for (int x = 0; x < area.Width(); ++x) {
+          COLORREF c = p[size_t(y * area.Width() + x)];
+          if (GetRValue(c) + GetGValue(c) + GetBValue(c) >= 3 * 110)
+            continue;
+          ink.left = std::min(ink.left, LONG(area.left + x));
+          ink.right = std::max(ink.right, LONG(area.left + x + 1));
+          ink.top = std::min(ink.top, LONG(area.top + y));
+          ink.bottom = std::max(ink.bottom, LONG(area.top + y + 1));
+        }
+      return ink;
+    };
+    CRect label = rectOf(IDC_READ_LABEL), box = rectOf(IDC_READ_ONLY);
+    CRect read = inkOf(label);
+    // The box's text: its word before the square, which sits at the right end.
+    CRect text(box.left, box.top, box.right - box.Height() - 2, box.bottom);
+    CRect only = inkOf(text);
+    ASSERT_LT(read.left, read.right) << "\"Read\" is shown";
+    ASSERT_LT(only.left, only.right) << "\"Only\" is shown";
+    // One line: both words start with a capital, whose tops stand level.
+    EXPECT_LE(std::abs(read.top - only.top), 1) << read.top << " and " << only.top;
+    // One word after the other, a space apart.
+    const int gap = only.left - read.right;
+    const int letter = read.Width() / 4;
+    EXPECT_GT(gap, 0);
+    EXPECT_LE(gap, letter + 2) << "gap " << gap << ", a letter " << letter;
+    d.Click(IDCANCEL);
+  });
+  EXPECT_FALSE(start("", kNoSheet));
+}
+
 }  // namespace
 
 namespace {
