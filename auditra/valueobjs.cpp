@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/nxdraw.h"
 #include "common/res/nxpicturekit.h"
 #include "nxset/nxset.h"
 #include "platform/qt/bitmaps.h"
@@ -22,6 +23,10 @@
   {                                                             \
     CBitmap *b = g_pictures##cls;                               \
     return GetStateBitmap(mono, &b[0], &b[1], &b[2], &b[3]);    \
+  }                                                             \
+  void cls::Draw(CDC *dc, const RECT *rect, DWORD flags, int)   \
+  {                                                             \
+    AuditraDrawValue(this, GetBitmap(NxDrawIsPrinting(dc)), dc, rect, flags | ModifierFlags(false)); \
   }
 
 AUDITRA_VALUE_IMPL(CAuditraOutboundMenuObj)
@@ -103,6 +108,22 @@ CNxMenuObj *MakeValueObject(NxSet *value, const char *entryName)
   object->SetCategory(nullptr);
   object->OnLoaded();
   return object;
+}
+
+// The colour that every value picture has around its symbol and nowhere else.
+constexpr COLORREF kPictureKey = RGB(0, 255, 0);
+
+void AuditraDrawValue(CNxObject *value, CBitmap *symbol, CDC *dc, const RECT *rect, DWORD flags)
+{
+  COLORREF colour = value->GetColor();
+  if (!symbol) {
+    flags |= NXDRAW_NO_SYMBOL;
+  } else if (!NxDrawIsPrinting(dc)) {
+    // The list's own background (or highlight) shows around the symbol.
+    flags |= NXDRAW_TRANSPARENT;
+    colour = kPictureKey;
+  }
+  NxDrawItem(dc, rect, colour, symbol, value->GetName(), flags, nullptr, 8, 0);
 }
 
 // ---------------------------------------------------------------- pictures

@@ -9,12 +9,15 @@
 
 class NxSet;
 
-#define AUDITRA_VALUE_CLASS(cls)       \
-  class cls : public CNxMenuObj {      \
-    DECLARE_DYNCREATE(cls)             \
-  public:                              \
-    void OnLoaded() override;          \
-    CBitmap *GetBitmap(int mono) override; \
+// Draw shows the symbol as the grid does: the pictures' key colour (lime,
+// which they use nowhere else) lets the row show through.
+#define AUDITRA_VALUE_CLASS(cls)                                      \
+  class cls : public CNxMenuObj {                                     \
+    DECLARE_DYNCREATE(cls)                                            \
+  public:                                                             \
+    void OnLoaded() override;                                         \
+    CBitmap *GetBitmap(int mono) override;                            \
+    void Draw(CDC *dc, const RECT *rect, DWORD flags, int) override;  \
   };
 
 AUDITRA_VALUE_CLASS(CAuditraOutboundMenuObj)
@@ -53,6 +56,10 @@ CNxMenuObj *CreateValueObject(NxSet *value, const char *fallbackName);
 // Makes the value object of value whole: its set (one more reference), no
 // category, its load hook run.
 CNxMenuObj *MakeValueObject(NxSet *value, const char *entryName);
+
+// Draws a value as a list item (its symbol, a gap, its name): the colour
+// symbol with the pictures' key colour transparent, the one-bit form on paper.
+void AuditraDrawValue(CNxObject *value, CBitmap *symbol, CDC *dc, const RECT *rect, DWORD flags);
 
 // The pictures of the values (our own drawings), installed with the program's resources.
 void AuditraInstallValuePictures();

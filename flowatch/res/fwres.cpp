@@ -163,8 +163,10 @@ const NxDlgItem kLoginItems[] = {
     {IDC_PASSWORD, NX_CTL_EDIT, "", ES_PASSWORD | ES_AUTOHSCROLL, 84, 70, 110, 12},
     {IDC_STATIC, NX_CTL_STATIC, "Management Server:", SS_LEFT, 8, 88, 74, 10},
     {IDC_SERVER, NX_CTL_EDIT, "", ES_AUTOHSCROLL, 84, 86, 110, 12},
-    {IDC_READ_LABEL, NX_CTL_STATIC, "Read", SS_LEFT, 84, 104, 20, 10},
-    // The box after its word, so that the two read "Read Only" before it.
+    // The word ends where the box's text begins, and its line is the one the
+    // box centres its text on (two units down in its twelve), so that the two
+    // read "Read Only" on one line, the box after it.
+    {IDC_READ_LABEL, NX_CTL_STATIC, "Read", SS_RIGHT, 84, 105, 20, 8},
     {IDC_READ_ONLY, NX_CTL_BUTTON, "&Only", BS_AUTOCHECKBOX | BS_LEFTTEXT, 104, 103, 28, 12},
     {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON, 84, 122, 50, 14},
     {IDCANCEL, NX_CTL_BUTTON, "&Quit", 0, 144, 122, 50, 14},
@@ -283,10 +285,12 @@ void FlowatchInstallResources()
     DrawToolbar();
     g_suspend = g_toolbar;  // the faces come from the strip
     g_resume = g_toolbar;
-    g_login[0] = Picture(165, 60, '4', 'e', '7');
-    g_login[1] = Picture(165, 60, '1', 'b', '7');
-    g_login[2] = Picture(165, 60, '0', 'a', '8');
-    g_login[3] = Picture(165, 60, '6', 'f', '7');
+    // The login pictures stand on the dialog's face: their field runs to the
+    // bottom edge, with no grey band to show as a strip under the picture.
+    g_login[0] = Picture(165, 60, '4', 'e', '4');
+    g_login[1] = Picture(165, 60, '1', 'b', '1');
+    g_login[2] = Picture(165, 60, '0', 'a', '0');
+    g_login[3] = Picture(165, 60, '6', 'f', '6');
     g_about = Picture(432, 396, '7', '4', 'c');
     g_bitmaps[0] = {"FW_TOOLBAR", 64, 15, 4, g_toolbar.c_str(), nullptr};
     g_bitmaps[1] = {"FW_LOGIN", 165, 60, 4, g_login[0].c_str(), nullptr};

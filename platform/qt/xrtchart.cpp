@@ -172,13 +172,16 @@ struct XrtChartRec {
     font.setPixelSize(std::max(6, fontHeight));
     return font;
   }
-  // The value of Y axis step i (0..5) as its label shows it: whole numbers
-  // in full with thousands separators, so a large rate reads as it is.
+  // The value of Y axis step i (0..5) as its label shows it: in full with
+  // thousands separators, so a large rate reads as it is. A step that falls
+  // between whole numbers (a maximum not divisible by five) is written
+  // rounded from 1,000 up, where a fraction tells nothing and the short form
+  // would turn into an exponent; below that it keeps its fraction.
   QString YLabel(int i) const
   {
     const double v = yMin + (yMax - yMin) * i / 5;
-    if (std::abs(v) < 1e15 && v == std::floor(v)) {
-      QString digits = QString::number(qint64(std::abs(v)));
+    if (std::abs(v) < 1e18 && (v == std::floor(v) || std::abs(v) >= 1000)) {
+      QString digits = QString::number(qint64(std::llround(std::abs(v))));
       for (int at = digits.size() - 3; at > 0; at -= 3)
         digits.insert(at, QLatin1Char(','));
       return v < 0 ? QLatin1Char('-') + digits : digits;

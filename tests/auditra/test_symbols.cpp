@@ -1,16 +1,19 @@
 // The value symbols of the log grid as a person sees them: each symbol's
 // background lets the cell show through, its own colours and white marks
 // stay, accept is the green badge the selection dialogs show, a selected row
-// keeps its symbols, and the printed forms are line drawings.
+// keeps its symbols, the selection dialogs' lists show them as the grid does,
+// and the printed forms are line drawings.
 #include "auditrafixture.h"
 
 #include <algorithm>
 
 #include "auditra/cellobj.h"
 #include "auditra/columnlayout.h"
+#include "auditra/res/auditrares.h"
 #include "common/nxdraw.h"
 #include "platform/qt/cdc.h"
 #include "platform/qt/gdi.h"
+#include "platform/test/dialogscript.h"
 #include "platform/test/uidriver.h"
 
 namespace {
@@ -179,6 +182,81 @@ TEST_F(AuditraSymbolsTest, TheGridShowsAcceptGreenAndLogAsAPageAlsoOnASelectedRo
   EXPECT_GT(Count(acceptCell, GetSysColor(COLOR_HIGHLIGHT)), 100) << "the row is highlighted";
   EXPECT_EQ(0, Count(acceptCell, kSilver));
   EXPECT_EQ(0, Count(acceptCell, kLime));
+}
+
+// Right-click a column's header, Selection...: the dialog's list draws each
+// value's symbol with the list showing through around it, as the grid does;
+// the pictures' key colour (lime) is nowhere on screen, on a plain item or a
+// selected one, and each symbol keeps its own colours.
+TEST_F(AuditraSymbolsTest, TheSelectionDialogsShowTheSymbolsOnTheListItself)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  struct Case {
+    const char *column;
+    const char *value;  // an item whose symbol's own colour is known
+    COLORREF ink;
+    int atLeast;
+  } cases[] = {
+      {"action", "accept", kGreen, 60},
+      {"type", "log", RGB(0, 0, 128), 40},
+  };
+  NxUiDriver person(Frame());
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.column);
+    int checked = 0;
+    NxDialogScript script;
+    script.Expect(226, [&](NxDialogDriver &dlg) {
+      auto *list = static_cast<CListBox *>(dlg.Item(1108));
+      ASSERT_NE(nullptr, list);
+      CRect client;
+      list->GetClientRect(&client);
+      ASSERT_GT(list->GetCount(), 1);
+      const COLORREF window = GetSysColor(COLOR_WINDOW), highlight = GetSysColor(COLOR_HIGHLIGHT);
+      int known = -1;
+      for (int i = 0; i < list->GetCount(); ++i) {
+        auto *o = static_cast<CNxObject *>(list->GetItemDataPtr(i));
+        if (o && strcasecmp(o->GetName(), c.value) == 0)
+          known = i;
+      }
+      ASSERT_GE(known, 0) << c.value;
+      // Every item in view, unselected and then selected by a click on its name.
+      for (bool selected : {false, true}) {
+        SCOPED_TRACE(selected ? "selected" : "plain");
+        if (selected)
+          dlg.ClickItem(1108, known, 60);
+        for (int i = 0; i < list->GetCount(); ++i) {
+          CRect item;
+          list->GetItemRect(i, &item);
+          item.bottom = std::min(item.bottom, client.bottom);
+          if (item.Height() < 16)
+            continue;
+          std::vector<COLORREF> px = NxUiDriver::ShownPixels(list, item);
+          ASSERT_FALSE(px.empty());
+          EXPECT_EQ(0, Count(px, kLime)) << "item " << i << ": no lime square behind the symbol";
+          ++checked;
+        }
+        CRect item;
+        list->GetItemRect(known, &item);
+        std::vector<COLORREF> px = NxUiDriver::ShownPixels(list, item);
+        EXPECT_GE(Count(px, c.ink), c.atLeast) << "the symbol keeps its own colours";
+        // Around the symbol the item's own background: the list's colour,
+        // and on the selected item the highlight over its name.
+        EXPECT_GT(Count(px, window), 16 * 20) << "the list shows around the symbol";
+        if (selected) {
+          EXPECT_GT(Count(px, highlight), 100);
+        }
+      }
+      dlg.Click(IDCANCEL);
+    });
+    NxPopupMenuPicks menus;
+    menus.Pick(ID_COLUMN_SELECTION);
+    CRect header = Cell(c.column, 0);
+    person.RightClick(View(), CPoint(header.left + 10, CNxColumnLayout::kHeaderHeight / 2));
+    NxUiDriver::Settle();
+    EXPECT_EQ(0u, script.Remaining());
+    EXPECT_GT(checked, 4);
+  }
 }
 
 }  // namespace

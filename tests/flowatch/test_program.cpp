@@ -1590,6 +1590,67 @@ TEST_F(ProgramTest, TheLoginPictureFillsItsBand)
   EXPECT_FALSE(start("", kNoSheet));
 }
 
+// The login as a person sees it: the picture's light grey band is
+// see-through, so no grey strip stands under the picture; "Read" and the
+// box's "Only" stand on one line, one word after the other.
+TEST_F(ProgramTest, TheLoginShowsNoGreyStripAndReadOnlyOnOneLine)
+{
+  NxDialogScript script;
+  script.Expect(IDD_LOGIN, [](NxDialogDriver &d) {
+    CWnd *dialog = d.Window();
+    auto rectOf = [&](int id) {
+      CRect r;
+      dialog->GetDlgItem(id)->GetWindowRect(&r);
+      dialog->ScreenToClient(&r);
+      return r;
+    };
+    const COLORREF silver = RGB(192, 192, 192), grey = RGB(128, 128, 128);
+    CRect picture = rectOf(IDC_PICTURE);
+    std::vector<COLORREF> px = NxUiDriver::ShownPixels(dialog, picture);
+    ASSERT_FALSE(px.empty());
+    EXPECT_EQ(0, std::count(px.begin(), px.end(), silver)) << "no grey strip in the picture";
+    EXPECT_EQ(0, std::count(px.begin(), px.end(), grey)) << "no grey strip in the picture";
+    // Under the chart the picture's own field runs to its bottom edge.
+    const COLORREF field = px.at(0);
+    CRect band(picture.left, picture.bottom - picture.Height() / 8, picture.right, picture.bottom);
+    std::vector<COLORREF> under = NxUiDriver::ShownPixels(dialog, band);
+    EXPECT_GT(std::count(under.begin(), under.end(), field), long(under.size() * 9 / 10));
+
+    // The ink of "Read" and of "Only", in the dialog's coordinates.
+    auto inkOf = [&](const CRect &area) {
+      std::vector<COLORREF> p = NxUiDriver::ShownPixels(dialog, area);
+      CRect ink(area.right, area.bottom, area.left, area.top);
+      for (int y = 0; y < area.Height(); ++y)
+        for (int x = 0; x < area.Width(); ++x) {
+          COLORREF c = p[size_t(y * area.Width() + x)];
+          if (GetRValue(c) + GetGValue(c) + GetBValue(c) >= 3 * 110)
+            continue;
+          ink.left = std::min(ink.left, LONG(area.left + x));
+          ink.right = std::max(ink.right, LONG(area.left + x + 1));
+          ink.top = std::min(ink.top, LONG(area.top + y));
+          ink.bottom = std::max(ink.bottom, LONG(area.top + y + 1));
+        }
+      return ink;
+    };
+    CRect label = rectOf(IDC_READ_LABEL), box = rectOf(IDC_READ_ONLY);
+    CRect read = inkOf(label);
+    // The box's text: its word before the square, which sits at the right end.
+    CRect text(box.left, box.top, box.right - box.Height() - 2, box.bottom);
+    CRect only = inkOf(text);
+    ASSERT_LT(read.left, read.right) << "\"Read\" is shown";
+    ASSERT_LT(only.left, only.right) << "\"Only\" is shown";
+    // One line: both words start with a capital, whose tops stand level.
+    EXPECT_LE(std::abs(read.top - only.top), 1) << read.top << " and " << only.top;
+    // One word after the other, a space apart.
+    const int gap = only.left - read.right;
+    const int letter = read.Width() / 4;
+    EXPECT_GT(gap, 0);
+    EXPECT_LE(gap, letter + 2) << "gap " << gap << ", a letter " << letter;
+    d.Click(IDCANCEL);
+  });
+  EXPECT_FALSE(start("", kNoSheet));
+}
+
 }  // namespace
 
 namespace {
@@ -1637,6 +1698,48 @@ TEST_F(ProgramTest, TheYAxisOfALargeRateShowsWholeLabelsClearOfItsTitle)
     EXPECT_GE(label.rect.left, 0) << "not cut at the window's edge";
     EXPECT_GT(label.rect.left, shown.yTitle.right) << "clear of the title";
     EXPECT_LE(label.rect.right, shown.plotArea.left);
+  }
+}
+
+// A maximum typed on the data page that five does not divide: each Y label
+// is written in full, rounded from a thousand up, with thousands separators,
+// never in the short form with an exponent; a small step keeps its fraction.
+TEST_F(ProgramTest, ATypedMaximumGivesYLabelsInFullWithSeparators)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  XrtHandle chart = view()->Chart();
+  XrtSetRecording(chart, true);
+  struct Case {
+    const char *maximum;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {"2147483647", {"0", "429,496,729", "858,993,459", "1,288,490,188", "1,717,986,918", "2,147,483,647"}},
+      {"7777", {"0", "1,555", "3,111", "4,666", "6,222", "7,777"}},
+      {"12", {"0", "2.4", "4.8", "7.2", "9.6", "12"}},
+  };
+  NxUiDriver person(frame());
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.maximum);
+    NxDialogScript script;
+    script.Expect("Session Setup", [&](NxDialogDriver &d) {
+      PickRow(d, "bulk");
+      d.Click(IDC_SETUP_EITHERBOUND);
+      d.SelectTab(1);
+      d.Click(IDC_SETUP_BYTES);
+      d.Click(IDC_SETUP_SET_MAXIMUM);
+      d.Type(IDC_SETUP_MAXIMUM, c.maximum);
+      d.Click(IDOK);
+    });
+    ASSERT_TRUE(person.PickMenu(ID_SESSION_SETUP));
+    ASSERT_EQ(0u, script.Remaining());
+    ASSERT_EQ(atoi(c.maximum), view()->GetYMax());
+    push();
+    NxPaintWindowNow(&view()->ChartWindow());
+    std::vector<std::string> shown;
+    for (const XrtShownText &label : XrtGetShown(chart).yLabels)
+      shown.push_back(label.text);
+    EXPECT_EQ(c.labels, shown);
   }
 }
 
