@@ -7,3 +7,10 @@ class CNxObjectStore;
 // Writes the object tables as a local save would, to path, leaving every
 // modified flag and the session as they are. 1 when written.
 int NxWriteObjectsCopy(CNxObjectStore *store, const char *path);
+
+// Writes beside such a copy, into folder, the other files a local open of a
+// policy folder reads: the setup and the encryption methods as they came
+// (from the server, or the files), and the users and keys where they were
+// loaded whole. With the objects and the rule bases the folder then opens as
+// a local policy. 1 when every file was written.
+int NxWriteLocalPolicyFiles(CNxObjectStore *store, const char *folder);

@@ -240,6 +240,41 @@ int NxWriteObjectsCopy(CNxObjectStore *store, const char *path) {
   return source.IsOpen() && source.Write(store->GetObjectsSet(), nullptr);
 }
 
+int NxWriteLocalPolicyFiles(CNxObjectStore *store, const char *folder) {
+  if (!store || !store->GetSetupSet() || !folder || !*folder) return 0;
+  CString base = CString(folder) + "/";
+  // The setup names objects of the object tables, as it was read against them.
+  {
+    CNxSetFileSource source(base + "setup.nxs", 1, 0);
+    if (!source.IsOpen() || !source.Write(store->GetSetupSet(), store->GetObjectsSet())) return 0;
+  }
+  {
+    // Methods the editor did not keep read back as none, as they did here.
+    NxSet *methods = store->GetEncryptionMethods();
+    NxSet *none = methods ? nullptr : nxset_addref(new NxSet(NxAtom("")));
+    CNxSetFileSource source(base + "encrypt.nxs", 1, 0);
+    int ok = source.IsOpen() && source.Write(methods ? methods : none, nullptr);
+    nxset_release(none);
+    if (!ok) return 0;
+  }
+  NxScopeShare definitions(store->GetDefinitions());
+  if (store->GetUsersLevel() >= 3) {
+    NxSet *list = CategoryList(store->GetCategory(NXCAT_USERS));
+    CNxSetFileSource source(base + "users.nxs", 1, 0);
+    int ok = source.IsOpen() && source.Write(list, store->GetDefinitions());
+    nxset_release(list);
+    if (!ok) return 0;
+  }
+  if (store->GetKeysLoaded()) {
+    NxSet *list = CategoryList(store->GetCategory(NXCAT_KEYS));
+    CNxSetFileSource source(base + "keys.nxs", 1, 0, 0, 1);
+    int ok = source.IsOpen() && source.Write(list, store->GetDefinitions());
+    nxset_release(list);
+    if (!ok) return 0;
+  }
+  return 1;
+}
+
 int CNxObjectStore::WriteUsersFile() {
   // Only a user database read whole may replace the file.
   if (m_usersLevel < 3) return 1;

@@ -1,10 +1,12 @@
 #include "platform/core/msgqueue.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 
 #include "platform/core/clock.h"
+#include "platform/core/idlerun.h"
 #include "platform/core/timers.h"
 
 namespace {
@@ -45,6 +47,7 @@ bool g_quit = false;
 int g_quitCode = 0;
 
 std::function<BOOL(LONG)> g_idle;
+std::atomic<unsigned long> g_input{0};  // the person's input handled by the window layer, counted
 NxPumpScope *g_scope = nullptr;  // the UI thread's innermost pump scope
 
 // Takes or peeks the first posted message of the classes; lock held by caller.
@@ -193,10 +196,36 @@ void NxSetIdleHandler(std::function<BOOL(LONG)> handler) { g_idle = std::move(ha
 
 BOOL NxRunIdle(LONG count) { return g_idle ? g_idle(count) : FALSE; }
 
+void NxNoteInput() { g_input.fetch_add(1, std::memory_order_relaxed); }
+
+NxIdleRun::NxIdleRun() : m_input(g_input.load(std::memory_order_relaxed)) {}
+
+BOOL NxIdleRun::Step(const std::function<BOOL(LONG)> &handler)
+{
+  unsigned long input = g_input.load(std::memory_order_relaxed);
+  if (input != m_input) {
+    m_input = input;
+    Dispatched();
+  }
+  if (m_done)
+    return FALSE;
+  BOOL more = handler ? handler(m_count) : NxRunIdle(m_count);
+  ++m_count;
+  if (!more)
+    m_done = true;
+  return more;
+}
+
+NxIdleRun &NxMainIdleRun()
+{
+  static NxIdleRun run;
+  return run;
+}
+
 int NxRunMessageLoop()
 {
   NxPumpScope scope(NX_MSG_ALL);
-  LONG idle = 0;
+  NxIdleRun &idle = NxMainIdleRun();
   for (;;) {
     {
       std::lock_guard<std::mutex> g(g_lock);
@@ -206,10 +235,10 @@ int NxRunMessageLoop()
       }
     }
     if (NxPumpMessage(NX_MSG_ALL)) {
-      idle = 0;
+      idle.Dispatched();
       continue;
     }
-    if (NxRunIdle(idle++))
+    if (idle.Step())
       continue;
     NxWaitMessage(NX_MSG_ALL, -1);
   }
@@ -218,15 +247,15 @@ int NxRunMessageLoop()
 BOOL NxRunModalLoop(const std::function<bool()> &done)
 {
   NxPumpScope scope(NX_MSG_ALL);
-  LONG idle = 0;
+  NxIdleRun idle;
   while (!done()) {
     if (NxQuitPosted())
       return FALSE;
     if (NxPumpMessage(NX_MSG_ALL)) {
-      idle = 0;
+      idle.Dispatched();
       continue;
     }
-    if (NxRunIdle(idle++))
+    if (idle.Step())
       continue;
     NxWaitMessage(NX_MSG_ALL, -1);
   }
@@ -242,6 +271,8 @@ void NxResetQueue()
     g_quitCode = 0;
   }
   NxTimersReset();
+  // A fresh queue's loop runs its idle work first.
+  NxMainIdleRun().Dispatched();
 }
 
 NxPumpScope::NxPumpScope(UINT classMask, bool selfPumping) : m_prev(g_scope), m_mask(classMask), m_self(selfPumping)

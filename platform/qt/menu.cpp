@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QWidgetAction>
 
@@ -526,10 +527,52 @@ QPixmap OwnerDrawn(HMENU rec, const NxMenuItem &item, CWnd *owner, bool selected
   return img ? QPixmap::fromImage(*img) : QPixmap();
 }
 
+// The frame whose status bar shows a menu's prompts.
+CFrameWnd *PromptFrame(CWnd *owner)
+{
+  CFrameWnd *frame = owner && owner->m_hWnd ? DYNAMIC_DOWNCAST(CFrameWnd, owner) : nullptr;
+  if (!frame && owner && owner->m_hWnd)
+    frame = owner->GetParentFrame();
+  return frame && frame->m_hWnd ? frame : nullptr;
+}
+
+// A greyed item says what it would do as well while the pointer rests on
+// it: Qt gives a disabled item no hover, so the pointer's moves over the
+// menu are watched for them.
+class GreyedPrompts : public QObject {
+public:
+  GreyedPrompts(QMenu *menu, CWnd *owner) : QObject(menu), m_menu(menu), m_owner(owner) {}
+  void SetOwner(CWnd *owner) { m_owner = owner; }
+  bool eventFilter(QObject *, QEvent *e) override
+  {
+    if (e->type() != QEvent::MouseMove)
+      return false;
+    QAction *a = m_menu->actionAt(static_cast<QMouseEvent *>(e)->position().toPoint());
+    if (!a || a->isEnabled() || a->isSeparator() || a->menu())
+      return false;
+    bool ok = false;
+    UINT id = a->property("nxCommand").toUInt(&ok);
+    if (CFrameWnd *frame = ok && id ? PromptFrame(m_owner) : nullptr)
+      frame->SetMessageText(id);
+    return false;
+  }
+
+private:
+  QMenu *m_menu;
+  CWnd *m_owner;
+};
+
 }  // namespace
 
 void NxFillQMenu(QMenu *into, HMENU rec, CWnd *owner, const std::function<void(UINT)> &picked)
 {
+  if (auto *watch = static_cast<GreyedPrompts *>(into->property("nxGreyedPrompts").value<void *>())) {
+    watch->SetOwner(owner);
+  } else {
+    watch = new GreyedPrompts(into, owner);
+    into->installEventFilter(watch);
+    into->setProperty("nxGreyedPrompts", QVariant::fromValue<void *>(watch));
+  }
   // The sub-menus of the last filling go with their items (none is open:
   // this menu is about to open, or is being built).
   std::vector<QMenu *> old;
@@ -590,6 +633,7 @@ void NxFillQMenu(QMenu *into, HMENU rec, CWnd *owner, const std::function<void(U
       action->setChecked(true);
     }
     UINT id = item.id;
+    action->setProperty("nxCommand", id);
     QObject::connect(action, &QAction::triggered, into, [picked, id] { picked(id); });
     // Fly-by help: the command's prompt in the frame's status bar while the item is highlighted.
     QObject::connect(action, &QAction::hovered, into, [owner, id] {

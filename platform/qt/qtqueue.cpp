@@ -3,13 +3,16 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <cstdlib>
 
 #include "platform/core/clock.h"
+#include "platform/core/idlerun.h"
 #include "platform/core/msgqueue.h"
 #include "platform/core/timers.h"
 #include "platform/qt/firstpaint.h"
@@ -105,6 +108,32 @@ private:
 QtDriver g_driver;
 bool g_installed = false;
 
+// Counts the person's input as Qt delivers it to any widget: the widgets
+// handle a click or a key themselves, so no message of ours tells the loop
+// that its idle work (the bars' update handlers) has something new to show.
+class InputWatch : public QObject {
+public:
+  bool eventFilter(QObject *, QEvent *e) override
+  {
+    if (e->spontaneous()) {
+      switch (e->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::Wheel:
+        NxNoteInput();
+        break;
+      default:
+        break;
+      }
+    }
+    return false;
+  }
+};
+
 }  // namespace
 
 void NxQtInstallQueueDriver()
@@ -115,6 +144,12 @@ void NxQtInstallQueueDriver()
   if (!g_installed) {
     g_installed = true;
     NxSetQueueDriver(&g_driver);
+  }
+  static QPointer<InputWatch> watch;
+  if (!watch) {
+    watch = new InputWatch;
+    watch->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(watch);
   }
 }
 

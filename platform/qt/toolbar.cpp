@@ -1,5 +1,6 @@
 #include "platform/qt/toolbar.h"
 
+#include <QEvent>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -7,6 +8,7 @@
 #include <QWidget>
 
 #include "platform/core/strtable.h"
+#include "platform/qt/afxids.h"
 #include "platform/qt/bitmaps.h"
 #include "platform/qt/cdcinternal.h"
 #include "platform/qt/wininternal.h"
@@ -47,6 +49,31 @@ QToolButton *ButtonWidget(HWND bar, int index)
       return b;
   return nullptr;
 }
+
+// Fly-by help: while the pointer rests on a button of a bar with that style,
+// the frame's status bar shows the button's prompt; the idle text comes back
+// when it leaves.
+class FlyByWatch : public QObject {
+public:
+  FlyByWatch(CToolBar *bar, int index, QObject *parent) : QObject(parent), m_bar(bar), m_index(index) {}
+  bool eventFilter(QObject *, QEvent *e) override
+  {
+    if (e->type() != QEvent::Enter && e->type() != QEvent::Leave)
+      return false;
+    if (!(m_bar->GetBarStyle() & CBRS_FLYBY))
+      return false;
+    CFrameWnd *frame = m_bar->GetParentFrame();
+    if (!frame || !frame->m_hWnd)
+      return false;
+    UINT id = m_bar->GetItemID(m_index);
+    frame->SetMessageText(e->type() == QEvent::Enter && id ? id : UINT(AFX_IDS_IDLEMESSAGE));
+    return false;
+  }
+
+private:
+  CToolBar *m_bar;
+  int m_index;
+};
 
 }  // namespace
 
@@ -262,6 +289,7 @@ void CToolBar::Rebuild()
     button->setCheckable((b.style & TBBS_CHECKBOX) != 0);
     button->setChecked((b.style & TBBS_CHECKED) != 0);
     int index = int(i);
+    button->installEventFilter(new FlyByWatch(this, index, button));
     QObject::connect(button, &QToolButton::clicked, button, [this, index] {
       // Posted: the command runs once the click has been handled.
       if (CFrameWnd *frame = GetParentFrame())

@@ -34,6 +34,7 @@
 #include <chrono>
 
 #include "platform/core/clock.h"
+#include "platform/core/idlerun.h"
 #include "platform/core/msgqueue.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dialog.h"
@@ -347,14 +348,17 @@ void EscapeMenus(const std::vector<QPointer<QMenu>> &open)
 
 // ---- settling
 
+// The idle work as the program's loop runs it: only after a dispatched
+// message or the person's input (a settle by itself shows nothing new that
+// the running program would not show), the application's own when there is one.
 void RunIdle()
 {
-  if (CWinApp *app = AfxGetApp()) {
-    for (LONG n = 0; n < 32 && app->OnIdle(n); ++n) {
-    }
-  } else {
-    for (LONG n = 0; n < 32 && NxRunIdle(n); ++n) {
-    }
+  NxIdleRun &idle = NxMainIdleRun();
+  CWinApp *app = AfxGetApp();
+  for (int n = 0; n < 32; ++n) {
+    BOOL more = app ? idle.Step([app](LONG count) { return app->OnIdle(count); }) : idle.Step();
+    if (!more)
+      break;
   }
 }
 
@@ -1118,6 +1122,40 @@ bool NxUiDriver::PressToolButton(UINT id)
   return true;
 }
 
+CString NxUiDriver::ToolButtonPrompt(UINT id, CString *afterLeaving)
+{
+  CString prompt;
+  CFrameWnd *frame = Frame();
+  Settle();
+  QToolButton *b = ToolButtonOf(frame, id);
+  if (!b) {
+    ADD_FAILURE() << "no tool button for command " << id;
+    return prompt;
+  }
+  auto *bar = DYNAMIC_DOWNCAST(CStatusBar, frame->GetMessageBar());
+  // The pointer comes over the button, as the window system tells a widget
+  // (an enter, then the move), rests there, and goes away again.
+  QPointF at(b->rect().center());
+  QEnterEvent enter(at, at, b->mapToGlobal(at));
+  QSpontaneKeyEvent::setSpontaneous(&enter);
+  QPointer<QToolButton> alive = b;
+  QApplication::instance()->notify(b, &enter);
+  if (alive)
+    SendMouse(b, QEvent::MouseMove, b->rect().center(), Qt::NoButton);
+  Settle();
+  if (bar)
+    prompt = bar->GetPaneText(0);
+  if (alive) {
+    QEvent leave(QEvent::Leave);
+    QSpontaneKeyEvent::setSpontaneous(&leave);
+    QApplication::instance()->notify(b, &leave);
+  }
+  Settle();
+  if (afterLeaving)
+    *afterLeaving = bar ? bar->GetPaneText(0) : CString();
+  return prompt;
+}
+
 bool NxUiDriver::ToolButtonExists(UINT id) { return ToolButtonOf(Frame(), id) != nullptr; }
 
 bool NxUiDriver::ToolButtonEnabled(UINT id)
@@ -1257,8 +1295,10 @@ bool NxUiDriver::Settle(int maxRounds)
     bool dispatched = false;
     for (int n = 0; n < 10000 && NxPumpMessage(NX_MSG_ALL); ++n)
       dispatched = true;
-    if (dispatched)
+    if (dispatched) {
+      NxMainIdleRun().Dispatched();
       continue;
+    }
     // Nothing left: the loop's idle work (the bars' update handlers), which may post more.
     RunIdle();
     if (!NxHasMessage(NX_MSG_ALL))

@@ -133,10 +133,14 @@ public:
   CString MenuPrompt(UINT id);
   // Every command id of the menu bar's menus, sub-menus included, in order.
   std::vector<UINT> MenuCommands();
-  // A click with the mouse on the tool-bar button of id, after the idle
-  // update a person would have seen. FALSE when it is disabled or missing.
+  // A click with the mouse on the tool-bar button of id as the screen shows
+  // it once the program's loop has settled. FALSE when it is disabled or missing.
   bool PressToolButton(UINT id);
-  // What the button shows after an idle update.
+  // What the status bar's first pane says while the pointer rests on the
+  // button of id (its fly-by prompt), and in afterLeaving what it says once
+  // the pointer has left it again.
+  CString ToolButtonPrompt(UINT id, CString *afterLeaving = nullptr);
+  // What the button shows after the program's loop has settled.
   bool ToolButtonExists(UINT id);
   bool ToolButtonEnabled(UINT id);
   bool ToolButtonChecked(UINT id);

@@ -432,6 +432,12 @@ void CAddObjDialog::AddNewObject(CNxObjectCategory *category, CNxObject *object,
   } else {
     set = new NxSet(NxAtom(""));
   }
+  // Filling in the new object's defaults marks the policy changed; a New
+  // that is cancelled changed nothing, so the marks it made go with it.
+  CNxObjectStore *owner = GetObjectStore();
+  const int objectsWere = owner ? owner->IsObjectsModified() : 0;
+  const int policyWas = owner ? owner->IsPolicyModified() : 0;
+  const int categoryWas = category ? category->IsModified() : 0;
   object->SetCategory(category);
   object->AttachSet(set);
   object->InitDefaults();
@@ -445,13 +451,18 @@ void CAddObjDialog::AddNewObject(CNxObjectCategory *category, CNxObject *object,
   EditObject(object, this, &result);
   if (result == 2) {
     delete object;
+    if (owner) {
+      owner->SetObjectsModified(objectsWere);
+      owner->SetPolicyModified(policyWas);
+    }
+    if (category)
+      category->SetModified(categoryWas);
     return;
   }
   if (!category || !category->Add(object, nullptr)) {
     delete object;
     return;
   }
-  CNxObjectStore *owner = GetObjectStore();
   if (NxSet *table = owner ? owner->TableForNewObject(category) : category->GetTable())
     table->Add(NxAtom(""), object->GetSet());
   AddToList(object);

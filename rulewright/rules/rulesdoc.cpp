@@ -162,8 +162,10 @@ std::string MakeRecoveryFolder()
 }
 
 // Writes the policy as the local save writes it (the objects file and each
-// kind's rule-base file) into folder, which must exist; nothing is marked
-// saved. 1 when every file was written.
+// kind's rule-base file) into folder, which must exist, with the other files
+// a local open reads (the setup, the encryption methods, the users and keys
+// as loaded), so that the folder opens as it is; nothing is marked saved.
+// 1 when every file was written.
 int WriteRecoveryCopy(CNxRulesDoc *doc, const char *folder)
 {
   CNxObjectStore *store = doc ? Store() : nullptr;
@@ -172,7 +174,8 @@ int WriteRecoveryCopy(CNxRulesDoc *doc, const char *folder)
   CString base = CString(folder) + "/";
   CNxSetFileBatch batch;
   NxScopeShare definitions(store->GetDefinitions());
-  int ok = NxWriteObjectsCopy(store, base + store->GetFilePrefix() + "objects.nxs");
+  int ok = NxWriteObjectsCopy(store, base + store->GetFilePrefix() + "objects.nxs") &&
+           NxWriteLocalPolicyFiles(store, folder);
   for (int kind = 0; kind < CNxRulesDoc::kKinds && ok; ++kind) {
     if (!*kPlaces[kind].available || doc->GetRuleBaseCount(kind) == 0)
       continue;
@@ -371,6 +374,15 @@ const char *CNxRulesDoc::NameDirectory::GetRuleBaseName(int kind, int index)
 
 BOOL CNxRulesDoc::IsModified() { return m_modified[0] || m_modified[1] || m_modified[2]; }
 
+BOOL CNxRulesDoc::IsSaveReportStale()
+{
+  if (!m_saveReported)
+    return FALSE;
+  CNxObjectStore *store = Store();
+  return IsModified() || (store && (store->IsObjectsModified() || store->IsPolicyModified())) ||
+         m_selectionChanges != m_selectionAtSave;
+}
+
 int CNxRulesDoc::RuleBaseSource::GetRuleBaseCount(int kind) { return doc->GetRuleBaseCount(kind); }
 
 CRuleBase *CNxRulesDoc::RuleBaseSource::GetRuleBaseAt(int kind, int index) { return doc->GetRuleBase(index, kind); }
@@ -414,6 +426,8 @@ UINT CNxRulesDoc::GetEditRestriction(int operation, int row)
 void CNxRulesDoc::SelectRuleBase(CRuleBase *ruleBase, int kind, int update)
 {
   kind = ClampKind(kind);
+  if (m_selectedBase[kind] != ruleBase)
+    ++m_selectionChanges;
   m_selectedBase[kind] = ruleBase;
   // Trees of rules are built again first: the grids beside them then show
   // the level the tree selected.
@@ -821,6 +835,8 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
       m_modified[kind] = 1;
   }
   ShowStatusMessage(ok ? IDS_SAVE_COMPLETED : IDS_SAVE_FAILED);
+  m_saveReported = ok != FALSE;
+  m_selectionAtSave = m_selectionChanges;
   if (!ok)
     return FALSE;  // removed rule bases stay, so that No can still put them back
   if (host->IsGlobalMode())

@@ -78,6 +78,11 @@ public:
   void SetEndWithoutAsking() { m_endWithoutAsking = true; }
   // Whether any kind changed since it was last loaded or stored.
   BOOL IsModified() override;
+  // Whether the word that the last save went well no longer holds: the work
+  // changed since, or another rule base is in front. The frame takes the
+  // word off the status bar then, and forgets it.
+  BOOL IsSaveReportStale();
+  void ForgetSaveReport() { m_saveReported = false; }
   // Records the framework's flag only; the kinds' flags decide IsModified.
   void SetModifiedFlag(BOOL modified = TRUE) override;
   BOOL GetFrameworkModifiedFlag() const { return m_frameworkModified; }
@@ -280,6 +285,10 @@ private:
   CStringArray m_unreadableNames[kKinds];
   int m_modified[kKinds] = {};
   bool m_endWithoutAsking = false;
+  // The last save said it went well, with the rule bases then in front
+  // (counted by their changes of selection).
+  bool m_saveReported = false;
+  unsigned m_selectionChanges = 0, m_selectionAtSave = 0;
   CNxRuleBase *m_installed = nullptr;
   CNxRuleBase *m_placeholder = nullptr;
   DWORD m_savedPermissions = 0;

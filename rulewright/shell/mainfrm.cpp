@@ -12,6 +12,7 @@
 #include "platform/qt/afxids.h"
 #include "platform/qt/winutil.h"
 #include "rules/accountunits.h"
+#include "rules/res/rwdocres.h"
 #include "rules/rulesdoc.h"
 #include "shell/res/rwres.h"
 #include "shell/rulewright.h"
@@ -118,6 +119,21 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     }
   }
   return 0;
+}
+
+void CMainFrame::OnIdleUpdateCmdUI()
+{
+  CFrameWnd::OnIdleUpdateCmdUI();
+  CRulewrightApp *app = RwGetApp();
+  CNxRulesDoc *doc = app ? app->GetRulesDoc() : nullptr;
+  if (!m_hWnd || !doc || !doc->IsSaveReportStale())
+    return;
+  doc->ForgetSaveReport();
+  // Only the save's own word goes: whatever replaced it since stays.
+  CString saved;
+  saved.LoadString(IDS_SAVE_COMPLETED);
+  if (m_wndStatusBar.m_hWnd && m_wndStatusBar.GetPaneText(0) == saved)
+    SetMessageText(AFX_IDS_IDLEMESSAGE);
 }
 
 void CMainFrame::OnLoggedIn()

@@ -57,6 +57,9 @@ public:
   static std::function<void()> s_runAccountUnitUsers;
 
   void OnTimer(UINT_PTR id) override;
+  // The bars' update, then the status bar's word of the last save taken off
+  // once the work has changed since or another policy is in front.
+  void OnIdleUpdateCmdUI() override;
 
 protected:
   int OnCreate(LPCREATESTRUCT cs) override;

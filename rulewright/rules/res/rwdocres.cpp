@@ -18,8 +18,8 @@ const NxStringResource kDocumentStrings[] = {
     {IDS_WIZARD_OBJECTS_UNSAVED, "Sorry! can't save because some of your objects are still wizard based."},
     {IDS_WIZARD_OBJECTS_RUN, "%1\n\nStill to be completed:\n%2\n\nRun their wizards now?"},
     {IDS_RECOVERY_WRITTEN,
-     "The changes that were not saved are kept in %1\nThe folder holds the objects and rule-base files as a "
-     "local save writes them."},
+     "The changes that were not saved are kept in %1\nThe folder is a local policy. To take the changes up, "
+     "open it with:\n\nrulewright connect \"*local\" \"\" \"\" --policy \"%1\""},
     {IDS_RECOVERY_FAILED, "The changes that were not saved could not be kept in %1"},
 };
 

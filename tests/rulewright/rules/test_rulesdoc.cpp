@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -24,11 +25,13 @@
 #include "platform/core/apphooks.h"
 #include "platform/core/clock.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
 #include "rules/model/adtrrules.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/ruletab.h"
 #include "rules/objrefs.h"
 #include "rules/rulesdoc.h"
+#include "rules/rulesview.h"
 #include "shell/mainfrm.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
@@ -724,6 +727,79 @@ TEST_F(ServerRulesDocTest, ALostServerKeepsTheUnsavedEditsInARecoveryFolder)
     EXPECT_EQ(SecurityRules(Doc()->GetSelected(0)), 2);
     EXPECT_FALSE(Doc()->IsModified());
   }
+}
+
+// The words of a command line as a shell splits them: blanks part words,
+// double quotes keep blanks and give empty words.
+std::vector<std::string> ShellWords(const std::string &line)
+{
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false, quoted = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+      inWord = true;
+    } else if (c == ' ' && !quoted) {
+      if (inWord)
+        words.push_back(word);
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (inWord)
+    words.push_back(word);
+  return words;
+}
+
+// A rule added from the tool bar, then the server goes: the box names the
+// folder the edits were kept in and the command that opens it; that command
+// opens the folder as it is, with the rule there and every kind the server
+// had.
+TEST_F(ServerRulesDocTest, TheRecoveryFolderOpensAsItIsWithTheCommandTheBoxGives)
+{
+  ScopedEnv data("XDG_DATA_HOME", reg.dir() + "/data");
+  ASSERT_TRUE(StartOnServer());
+  CMainFrame *frame = app->GetMainFrame();
+  frame->ShowWindow(SW_SHOW);
+  NxUiDriver ui(frame);
+  const int rules = SecurityRules(Doc()->GetSelected(0));
+  const int bandwidth = Doc()->GetRuleBaseCount(1), compression = Doc()->GetRuleBaseCount(2);
+  ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
+  ASSERT_EQ(SecurityRules(Doc()->GetSelected(0)), rules + 1);
+  ASSERT_TRUE(Doc()->IsModified());
+  boxes.Answer(IDOK);
+  boxes.Answer(IDOK);
+  ASSERT_EQ(0u, server->Command("close").rfind("ok", 0));
+  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return app->m_serverDisconnected != 0; }));
+  NxUiDriver::Settle();
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  const std::string said = boxes.Shown()[1].text;
+  app.reset();
+  boxes.Clear();
+  // The box's last line is the command.
+  const std::string command = said.substr(said.rfind('\n') + 1);
+  std::vector<std::string> words = ShellWords(command);
+  ASSERT_GE(words.size(), 2u) << said;
+  EXPECT_EQ(words[0], "rulewright") << said;
+  words.erase(words.begin());
+  auto at = std::find(words.begin(), words.end(), "--policy");
+  ASSERT_NE(at, words.end()) << said;
+  ASSERT_NE(at + 1, words.end()) << said;
+  const std::string folder = *(at + 1);
+  EXPECT_EQ(folder.rfind(reg.dir() + "/data/nexora/recovery/policy-", 0), 0u) << said;
+  EXPECT_NE(said.find("kept in " + folder), std::string::npos) << said;
+  ASSERT_TRUE(Start(words)) << (boxes.Shown().empty() ? std::string() : boxes.Shown()[0].text);
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+  ASSERT_NE(nullptr, Doc()->GetSelected(0));
+  EXPECT_EQ(SecurityRules(Doc()->GetSelected(0)), rules + 1) << "the added rule is there";
+  EXPECT_EQ(Doc()->GetRuleBaseCount(1), bandwidth);
+  EXPECT_EQ(Doc()->GetRuleBaseCount(2), compression);
+  EXPECT_FALSE(Doc()->IsModified());
+  EXPECT_GT(app->GetStore()->GetCategory(NXCAT_USERS)->GetCount(), 0) << "the users came along";
 }
 
 TEST_F(ServerRulesDocTest, AServerWithoutACollectionDropsTheKind)

@@ -501,6 +501,48 @@ TEST_F(EditorLogin, TheWindowBehindTheLoginDialogTellsOfNoMissingRights)
   EXPECT_NE(drawnText().find("no permission to read or edit"), std::string::npos);
 }
 
+// A user without policy rights (alice) logged in through the login dialog
+// while another editor holds the database, or asking for read-only: the
+// grant does not reach past the login's own rights, so the window shows no
+// policy and says why, as it does for her alone.
+TEST_F(EditorLogin, NoPolicyRightsStayNoneWhileAnotherEditorHoldsTheDatabase)
+{
+  for (bool otherEditor : {true, false}) {
+    SCOPED_TRACE(otherEditor ? "another editor holds the lock" : "read-only asked for");
+    std::unique_ptr<CRulewrightApp> first;
+    if (otherEditor) {
+      ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+      ASSERT_EQ(app->GetStore()->GetPermissions(), 0x436d0u);
+      first = std::move(app);
+    }
+    dialogs.Expect(IDD_LOGIN, [&](NxDialogDriver &d) {
+      d.Type(IDC_LOGIN_SERVER, "127.0.0.1");
+      d.Type(IDC_LOGIN_USER, "alice");
+      d.Type(IDC_LOGIN_PASSWORD, "s3cret-pw");
+      if (!otherEditor)
+        d.Click(IDC_LOGIN_READONLY);
+      d.Click(IDOK);
+    });
+    boxes.AllowUnscriptedOk(true);
+    ASSERT_TRUE(Start({}));
+    EXPECT_EQ(dialogs.Remaining(), 0u);
+    EXPECT_EQ(app->GetStore()->GetPermissions() & ~0x1fu, 0u) << std::hex << app->GetStore()->GetPermissions();
+    EXPECT_EQ(TabKinds(), std::vector<int>{});
+    auto *tabs = dynamic_cast<CNorvaneMainTabView *>(GetMainTabView());
+    ASSERT_NE(tabs, nullptr);
+    CRecordingDC dc(800, 600);
+    tabs->NxDrawInto(&dc);
+    std::string shown;
+    for (const NxDcOp &op : dc.Texts())
+      shown += op.text.GetString();
+    EXPECT_NE(shown.find("no permission to read or edit"), std::string::npos) << shown;
+    app.reset();
+    first.reset();
+    EndEditor();  // the lock goes with the connections
+    boxes.Clear();
+  }
+}
+
 // The login password in the editor's memory: given as the password word, on
 // standard input or through the launcher's pipe, it is held once while the
 // editor runs (for the siblings it starts) and nowhere once it ended.

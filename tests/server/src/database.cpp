@@ -352,6 +352,17 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
     return true;
   }
   if (!strcasecmp(s, "lock-database")) {
+    // No grant goes beyond the rights of the login (when the client logged in
+    // with a word): a user without policy rights gets none while another
+    // holds the lock either, nor by asking for them.
+    auto user = users_.find(client);
+    const bool bounded = user != users_.end() && !user->second.permissions.empty();
+    const unsigned long own = bounded ? strtoul(user->second.permissions.c_str(), nullptr, 16) : 0;
+    auto grant = [&](unsigned long word) {
+      char text[16];
+      snprintf(text, sizeof text, "%lx", bounded ? word & own : word);
+      out.body = Body("granted-permissions", Leaf(text));
+    };
     if (lockHolder_ >= 0 && lockHolder_ != client) {
       if (lockRefusesWithError) {
         out.status = "error";
@@ -360,17 +371,16 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
         out.errorParams = lockHolderName_;
         return true;
       }
-      out.body = Body("granted-permissions", Leaf("1240"));
+      grant(0x1240);
       return true;
     }
     lockHolder_ = client;
-    auto user = users_.find(client);
     lockHolderName_ = user != users_.end() ? user->second.name : "client-" + std::to_string(client);
     const char *asked = Text(body, "requested-permissions");
-    const char *word = "7fffffff";
-    if (asked) word = asked;
-    else if (user != users_.end() && !user->second.permissions.empty()) word = user->second.permissions.c_str();
-    out.body = Body("granted-permissions", Leaf(word));
+    unsigned long word = 0x7fffffff;
+    if (asked) word = strtoul(asked, nullptr, 16);
+    else if (bounded) word = own;
+    grant(word);
     return true;
   }
   if (!strcasecmp(s, "exit-client")) return true;
