@@ -1,11 +1,14 @@
 #include "bandwidth/ifinstallcolumn.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "bandwidth/addifdlg.h"
+#include "bandwidth/model/ifinstallon.h"
 #include "common/nxdraw.h"
 #include "common/nxiftarget.h"
+#include "nxset/nxset.h"
 #include "platform/qt/cdc.h"
 #include "rules/model/rulecell.h"
 #include "rules/rulesview.h"
@@ -20,12 +23,24 @@ CInterfaceInstallOnColumn::CInterfaceInstallOnColumn(CNxRulesView *view, UINT he
 
 CString CInterfaceInstallOnColumn::ItemText(CNxObject *object)
 {
+  // A target whose interface is gone stays in the cell (the rule must not
+  // widen to every gateway), but it says it no longer stands.
+  static const char kInvalid[] = " (invalid)";
+  if (object->IsKindOf(RUNTIME_CLASS(CMissingInterfaceTargetObj))) {
+    CString text(object->GetName());
+    NxSet *face = object->GetSet() ? object->GetSet()->Find(NxAtom("interface")) : nullptr;
+    if (face && *face->Name().Text() && strcmp(face->Name().Text(), "Any") != 0)
+      text += CString(" ") + face->Name().Text();
+    return text + kInvalid;
+  }
   auto *target = DYNAMIC_DOWNCAST(CInterfaceTargetObj, object);
   if (!target)
     return CString(object->GetName());
   CString text(target->GetGateway() ? target->GetGateway()->GetName() : "");
   if (!target->GetInterfaceName().IsEmpty())
     text += " " + target->GetInterfaceName();
+  if (target->IsInvalid())
+    text += kInvalid;
   return text;
 }
 

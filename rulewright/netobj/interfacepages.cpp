@@ -246,9 +246,17 @@ void CInterfaceEditSpoofingPage::DoDataExchange(CDataExchange *dx) {
   // Spoof tracking: the matching entry of the setup's list.
   NxSet *logs = SetupList("iflogmenu");
   if (saving) {
-    for (const PlainAccess &log : kLogs)
-      if (Checked(log.radio))
-        if (NxSet *entry = Element(logs, log.value)) set->Set(NxAtom("netaccesslog"), nxset_copy(entry, -1));
+    NxSet *current = set->Find(NxAtom("netaccesslog"));
+    for (const PlainAccess &log : kLogs) {
+      if (!Checked(log.radio)) continue;
+      // The value the entry already has stays as it is written.
+      if (current && !strcmp(current->Name().Text(), log.value)) break;
+      // A setup whose list lacks the choice still gets what was chosen, as
+      // the plain value this page reads back: never the earlier choice.
+      NxSet *entry = Element(logs, log.value);
+      set->Set(NxAtom("netaccesslog"), entry ? nxset_copy(entry, -1) : new NxSet(NxAtom(log.value)));
+      break;
+    }
   } else {
     NxSet *current = set->Find(NxAtom("netaccesslog"));
     for (const PlainAccess &log : kLogs)

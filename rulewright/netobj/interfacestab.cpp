@@ -41,6 +41,10 @@ END_MESSAGE_MAP()
 namespace {
 
 constexpr unsigned kEditObjects = 0x40000;
+const char kRemoveInstalledWarning[] =
+    "This interface is in the INSTALL ON cell of a rule.\nIf you remove it, the rule is no longer installed on it: "
+    "where it is the\nlast target of the cell, the cell shows it as invalid until another target is chosen.\n\n"
+    "Are you sure you want to remove this interface?";
 const char kWidthsKey[] = "Software\\Norvane\\Policy Editor\\4.1\\Window Position and Sizes\\Interfaces Tab";
 
 CString Text(UINT id) {
@@ -492,6 +496,11 @@ void CHostNetObjDlgInterfacesTab::OnRemove() {
   CListCtrl *list = List();
   if (row < 0 || !list) return;
   CNxObject *face = reinterpret_cast<CNxObject *>(list->GetItemData(row));
+  // A bandwidth or compression rule installed on the interface loses its
+  // target: the person decides before the interface goes.
+  if (m_mode == RW_IFTAB_INTERFACES && face && IsInstalledOn(face->GetSet()) &&
+      AfxMessageBox(kRemoveInstalledWarning, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+    return;
   CString key;
   CNxObject *object = nullptr;
   for (POSITION pos = m_category->GetStartPosition(); pos;) {
@@ -504,6 +513,27 @@ void CHostNetObjDlgInterfacesTab::OnRemove() {
   list->DeleteItem(row);
   delete face;
   UpdateButtons();
+}
+
+int CHostNetObjDlgInterfacesTab::IsInstalledOn(NxSet *entry) {
+  CEditorHost *host = RwGetEditorHost();
+  CNxRulesDoc *doc = host ? host->GetRulesDoc() : nullptr;
+  if (!doc || !m_object || !entry) return 0;
+  // The rules know the interface by the name the object has for it, which
+  // an edit in this sheet may have changed: the entry of the same uid
+  // gives that name.
+  CString name = GetAttrString(entry, NxAtom("officialname"));
+  const char *uid = GetAttrString(entry, NxAtom("uid"));
+  NxSet *object = m_object->GetSet();
+  for (int i = 0; *uid && object && i < object->Count(); ++i) {
+    NxSet *value = object->ValueAt(i);
+    if (value && value->Count() > 0 && !strcmp(GetAttrString(value, NxAtom("uid")), uid) &&
+        HasAttr(value, NxAtom("officialname"))) {
+      name = GetAttrString(value, NxAtom("officialname"));
+      break;
+    }
+  }
+  return doc->IsInterfaceInstalledOn(m_object, name);
 }
 
 void CHostNetObjDlgInterfacesTab::OnGet() {

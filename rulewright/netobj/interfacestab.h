@@ -13,6 +13,7 @@ class CNxObject;
 class CNxObjectCategory;
 class CNxInterface;
 class CListCtrl;
+class NxSet;
 
 enum : int { RW_IFTAB_INTERFACES = 1, RW_IFTAB_VLANS = 2 };
 
@@ -63,6 +64,8 @@ private:
   void SelectRow(int row);
   void FillContext(CNxInterface *face);
   void ReloadList();
+  // Whether a rule's Install On cell names the interface of entry.
+  int IsInstalledOn(NxSet *entry);
   void OnItemChanged(struct NMHDR *, LRESULT *result);
   void OnDoubleClick(struct NMHDR *, LRESULT *result);
 

@@ -17,6 +17,7 @@
 
 #include "common/nxbaseobj.h"
 #include "common/nxedwizard.h"
+#include "common/nxiftarget.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
 #include "common/nxobjstorecopy.h"
@@ -1030,15 +1031,40 @@ int CNxRulesDoc::NeedsAutoAdtrRules(CNxObject *object)
 
 void CNxRulesDoc::UpdateInterfaceTargets(CNxObject *gateway)
 {
+  bool changed = false;
   for (int kind = 0; kind < kKinds; ++kind)
     for (INT_PTR i = 0; i < m_ruleBases[kind].GetSize(); ++i) {
       CRuleBase *ruleBase = m_ruleBases[kind][i];
       if (!ruleBase->UpdateInterfaceTargets(gateway))
         continue;
       m_modified[kind] = 1;
+      changed = true;
+      // A target may have left its cell or be marked invalid: the rows are
+      // laid out again when they are next shown, whichever tab is in front.
+      ruleBase->ResetRuleLayouts();
       if (ruleBase == m_selectedBase[kind])
         MarkAllRulesChanged();
     }
+  if (changed)
+    InvalidateAllViews(1);
+}
+
+int CNxRulesDoc::IsInterfaceInstalledOn(CNxObject *gateway, const char *interfaceName)
+{
+  if (!gateway || !interfaceName || !*interfaceName)
+    return 0;
+  CInterfaceTargetObj probe(gateway, interfaceName, "", NXIF_EITHERBOUND, "");
+  for (int kind = 0; kind < kKinds; ++kind)
+    for (INT_PTR i = 0; i < m_ruleBases[kind].GetSize(); ++i) {
+      CRuleBase *ruleBase = m_ruleBases[kind][i];
+      if (ruleBase == m_revert[kind])
+        continue;
+      for (int tab = 0; tab < ruleBase->GetTabCount(); ++tab)
+        if (CRuleBaseTab *rules = ruleBase->GetTab(tab))
+          if (rules->HoldsInterfaceTarget(&probe))
+            return 1;
+    }
+  return 0;
 }
 
 void CNxRulesDoc::ScrollAllViewsToTop(int resetCurrent)

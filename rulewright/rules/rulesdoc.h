@@ -177,6 +177,10 @@ public:
   void RebuildAutomaticRules(int flag);
   int NeedsAutoAdtrRules(CNxObject *object);
   void UpdateInterfaceTargets(CNxObject *gateway);
+  // Whether the Install On cell of a rule of any rule base (not the copies
+  // kept for a revert) names the interface interfaceName of gateway, in
+  // either direction or both.
+  int IsInterfaceInstalledOn(CNxObject *gateway, const char *interfaceName);
 
   // Object removal (docobjrefs.cpp). The where-used scan over this
   // document's rule bases.

@@ -68,10 +68,13 @@ protected:
 };
 
 TEST_F(InterfacesGet, ASuccessfulFetchReplacesTheList) {
-  boxes.Answer(IDYES);
+  // corp-gw has the bandwidth module: OK asks about the fetched interfaces,
+  // none of which has bandwidth control active yet.
+  boxes.Answer(IDYES).Answer(IDYES);
   std::vector<std::string> after = Get([&](NxDialogScript &s) { s.Expect(IDD_SERVER_OPERATION, UntilEnded); });
   EXPECT_EQ((std::vector<std::string>{"eth0", "eth1", "eth2"}), after);
-  ASSERT_EQ(1u, boxes.Shown().size());
+  ASSERT_EQ(2u, boxes.Shown().size());
+  EXPECT_EQ(0u, boxes.Shown()[1].text.rfind("No interface is activated for this host", 0));
   EXPECT_EQ(0u, boxes.Shown()[0].text.rfind("Get interfaces operation will delete", 0));
   EXPECT_EQ(UINT(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2), boxes.Shown()[0].type);
   std::vector<NxSet *> sent = Requests("snmp-fetch-ifs");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bandwidth/cmrulesview.h"
 #include "bandwidth/qdrulesview.h"
 #include "bandwidth/qdview.h"
 #include "common/nxbaseobj.h"
@@ -272,6 +273,33 @@ TEST_F(BundledPolicy, TheDeleteKeyDeletesTheCurrentRuleAfterAsking)
   EXPECT_EQ(boxes.Shown().size(), 1u);
   ASSERT_EQ(grid->GetRuleCount(), before - 1);
   EXPECT_NE(grid->GetRule(1)->GetComment(), second);
+}
+
+// Disable Rule is not offered for compression rules, so nothing could bring a
+// disabled one back: every bundled compression rule is in force, each row
+// clicked in turn finds the command greyed.
+TEST_F(BundledPolicy, EveryCompressionRuleIsInForce)
+{
+  ASSERT_TRUE(StartLocal());
+  NxFrameDriver driver(app->GetMainFrame());
+  CNxRulesView *grid = nullptr;
+  for (int tab = 0; tab < Tabs()->GetTabCount() && !grid; ++tab)
+    if (dynamic_cast<CCMRulesView *>(Tabs()->GetViewAt(tab))) {
+      Tabs()->GetTabCtrl().NxClickTab(tab);
+      grid = GridOf(tab);
+    }
+  ASSERT_NE(grid, nullptr);
+  CDC dc;
+  ASSERT_TRUE(NxCreateImageDC(dc, 1200, 600, RGB(255, 255, 255)));
+  grid->NxDrawInto(&dc);
+  ASSERT_EQ(grid->GetRuleCount(), 3);
+  for (int row = 0; row < grid->GetRuleCount(); ++row) {
+    SCOPED_TRACE(row);
+    driver.Click(grid, grid->GetCellRect(row, 0).CenterPoint());
+    ASSERT_EQ(grid->GetCurrentRow(), row);
+    EXPECT_FALSE(driver.UpdateState(ID_RULE_DISABLE).enabled);
+    EXPECT_FALSE(grid->GetRule(row)->IsDisabled());
+  }
 }
 
 // The bundled sample objects pass their own checks: each opened from its

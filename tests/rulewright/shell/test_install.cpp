@@ -58,9 +58,10 @@ protected:
          "\t\t: (rtr-b\n\t\t\t:type (router)\n\t\t\t:vendor (3com)\n\t\t\t:username_choice (Prompt)\n\t\t)\n"
          "\t\t: (rtr-c\n\t\t\t:type (router)\n\t\t\t:vendor (cisco)\n\t\t\t:password_choice (stored)\n\t\t)\n"
          "\t\t: (web-srv\n");
-    // corp-gw runs the firewall only here: the compression the bundled
-    // policy gives it is not one of the modules these tests count.
+    // corp-gw runs the firewall only here: the compression and bandwidth
+    // the bundled policy gives it are not among the modules these tests count.
     Edit("objects.nxs", "\t\t\t:compression (installed)\n\t\t\t:nxver", "\t\t\t:nxver");
+    Edit("objects.nxs", "\t\t\t:quaydam (installed)\n", "");
     Edit("objects.nxs", "\t\t\t:firewall (installed)\n\t\t\t:color (red)\n",
          "\t\t\t:firewall (installed)\n\t\t\t:if-0 (eth0\n\t\t\t\t:ipaddr (192.0.2.1)\n\t\t\t)\n\t\t\t:color (red)\n");
     ServePolicyAndConnect();
@@ -174,6 +175,31 @@ TEST_F(InstallBundled, TheDatabasesGatewaysAreOffered) {
     EXPECT_NE(std::find(rows.begin(), rows.end(), gateway), rows.end()) << gateway;
   // Cluster members go with their cluster.
   EXPECT_EQ(std::find(rows.begin(), rows.end(), "cl-node-a"), rows.end());
+}
+
+// The bundled bandwidth rules are installed on corp-gw's interfaces: Install
+// offers corp-gw a Bandwidth cell, as it does Security and Compression.
+TEST_F(InstallBundled, ThePerimeterGatewayTakesEveryKindOfPolicy) {
+  ServePolicyAndConnect();
+  std::vector<std::pair<std::string, std::vector<int>>> cells;
+  NxDialogScript script;
+  script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { d.Click(IDOK); })
+      .Expect(IDD_INSTALL_TARGETS, [&](NxDialogDriver &d) {
+        auto *dlg = static_cast<CInstallTargetsDlg *>(d.Dialog());
+        for (int i = 0; i < dlg->m_grid->GetItemCount(); ++i) {
+          CCheckBoxListItem *row = dlg->m_grid->Row(i);
+          cells.push_back({row->GetText(), {row->m_cells[0], row->m_cells[1], row->m_cells[2]}});
+        }
+        d.Click(IDCANCEL);
+      });
+  boxes.AllowUnscriptedOk(true);
+  NxFrameDriver driver(app->GetMainFrame());
+  ASSERT_TRUE(driver.Command(32772));
+  EXPECT_EQ(0u, script.Remaining());
+  auto corp = std::find_if(cells.begin(), cells.end(), [](const auto &row) { return row.first == "corp-gw"; });
+  ASSERT_NE(corp, cells.end());
+  // Offered (ticked at first), not greyed (-1), in each of the three columns.
+  EXPECT_EQ(corp->second, (std::vector<int>{1, 1, 1}));
 }
 
 TEST_F(Install, TheGridOffersEachKindWhereItsFilterAndThePermissionAllow) {

@@ -41,7 +41,9 @@ protected:
          "\t\t: (bw-gw\n\t\t\t:type (gateway)\n\t\t\t:ipaddr (192.0.2.2)\n\t\t\t:quaydam (installed)\n\t\t)\n"
          "\t\t: (bw-gw2\n\t\t\t:type (gateway)\n\t\t\t:ipaddr (192.0.2.3)\n\t\t\t:quaydam (installed)\n\t\t)\n"
          "\t\t: (web-srv\n");
+    // corp-gw runs the firewall only here.
     Edit("objects.nxs", "\t\t\t:compression (installed)\n\t\t\t:nxver", "\t\t\t:nxver");
+    Edit("objects.nxs", "\t\t\t:quaydam (installed)\n", "");
     Edit("objects.nxs", "\t\t\t:firewall (installed)\n\t\t\t:color (red)\n",
          "\t\t\t:firewall (installed)\n\t\t\t:if-0 (eth0\n\t\t\t\t:ipaddr (192.0.2.1)\n\t\t\t)\n\t\t\t:color (red)\n");
     ServePolicyAndConnect();

@@ -174,10 +174,10 @@ TEST_F(SaveBytesTest, ALargePolicyIsWrittenAsItAlwaysWasAndItsRevertCopyWritesIt
   // As this editor writes them: the rule files name every object ("Any"
   // and the user groups too), they hold no definition.
   const Written known[] = {
-      {"objects.nxs", 741257, 0x48491774f1c6412aULL},
+      {"objects.nxs", 741399, 0x5ef1def5592dc980ULL},
       {"rules.nxs", 151878, 0x9f3d276fb0f9f3c9ULL},
       {"qdrules.nxs", 2065, 0x8bfb3a8ea5629a87ULL},
-      {"cmprules.nxs", 1658, 0x3d6e450e99a55badULL},
+      {"cmprules.nxs", 1637, 0x6f748140e872307aULL},
       {"users.nxs", 470, 0xc5a0f17d1d58fc5bULL},
   };
   for (const char *file : {"rules.nxs", "qdrules.nxs", "cmprules.nxs"}) {

@@ -1,0 +1,203 @@
+// The bundled policy's rules never rewrite themselves: after each of its
+// objects is opened from its manager, every page and interface visited,
+// OK'd untouched and saved, the security, bandwidth and compression rule
+// files are written as before, byte for byte. A difference names the object
+// whose OK made it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "netobj/res/rwhostres.h"
+#include "platform/qt/listctrl.h"
+#include "platform/test/dialogscript.h"
+#include "platform/test/framedriver.h"
+#include "rules/addobjdlg.h"
+#include "rules/rulesview.h"
+#include "tests/rulewright/support/addobjlist.h"
+#include "tests/rulewright/support/appfixture.h"
+
+namespace {
+
+std::string ReadAll(const std::string &path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Where two texts first differ: the line number and both lines.
+std::string FirstDifference(const std::string &was, const std::string &now)
+{
+  size_t at = 0;
+  while (at < was.size() && at < now.size() && was[at] == now[at])
+    ++at;
+  size_t start = was.rfind('\n', at ? at - 1 : 0);
+  start = start == std::string::npos || at == 0 ? 0 : start + 1;
+  int line = 1;
+  for (size_t i = 0; i < start; ++i)
+    line += was[i] == '\n';
+  auto lineAt = [start](const std::string &text) {
+    size_t end = text.find('\n', start);
+    return start >= text.size() ? std::string("(end of file)")
+                                : text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  };
+  return "line " + std::to_string(line) + ": was \"" + lineAt(was) + "\", now \"" + lineAt(now) + "\"";
+}
+
+// What changed between two sets of files, over the files of `was`; empty
+// when nothing did.
+std::vector<std::string> Changes(const std::map<std::string, std::string> &was,
+                                 const std::map<std::string, std::string> &now)
+{
+  std::vector<std::string> changes;
+  for (const auto &[name, bytes] : was) {
+    auto it = now.find(name);
+    if (it == now.end())
+      changes.push_back(name + " is gone");
+    else if (it->second != bytes)
+      changes.push_back(name + ": " + FirstDifference(bytes, it->second));
+  }
+  return changes;
+}
+
+// Takes every modal window while it lives: a sheet has each of its tabs
+// picked in turn, each interface of an Interfaces tab is opened and OK'd
+// (its sheet comes back here), and each window is answered with OK; one
+// that stays open after OK is counted as refused and cancelled.
+class OkEveryWindowUntouched : public NxModalHook {
+public:
+  OkEveryWindowUntouched() : m_prev(NxGetModalHook()) { NxSetModalHook(this); }
+  ~OkEveryWindowUntouched() override { NxSetModalHook(m_prev); }
+  void RunModal(CWnd *wnd, UINT) override
+  {
+    CString caption;
+    wnd->GetWindowText(caption);
+    ++windows;
+    NxDialogDriver d(wnd);
+    if (CPropertySheet *sheet = d.Sheet()) {
+      for (int i = 0; i < sheet->GetPageCount(); ++i)
+        d.SelectTab(i);
+      for (int i = 0; i < sheet->GetPageCount(); ++i) {
+        if (sheet->GetPage(i)->GetCaption() != "Interfaces")
+          continue;
+        d.SelectTab(i);
+        auto *list = dynamic_cast<CListCtrl *>(sheet->GetActivePage()->GetDlgItem(IDC_IFTAB_LIST));
+        for (int row = 0; list && sheet->GetActivePage() == sheet->GetPage(i) && row < list->GetItemCount(); ++row) {
+          d.ClickListItem(IDC_IFTAB_LIST, row);
+          d.Click(IDC_IFTAB_EDIT);
+        }
+      }
+    }
+    d.Click(IDOK);
+    if (d.IsOpen()) {
+      refused.push_back(caption.GetString());
+      d.Click(IDCANCEL);
+    }
+  }
+  int windows = 0;
+  std::vector<std::string> refused;
+
+private:
+  NxModalHook *m_prev;
+};
+
+struct Manager {
+  UINT command;
+  const char *name;
+};
+const Manager kManagers[] = {
+    {ID_MANAGE_NETOBJ, "Network Objects"}, {ID_MANAGE_SERVICES, "Services"}, {ID_MANAGE_RESOURCES, "Resources"},
+    {ID_MANAGE_SERVERS, "Servers"},        {ID_MANAGE_TIME, "Time"},         {ID_MANAGE_KEYS, "Keys"},
+};
+// The users are not in the table: an OK of a user or a user group marks it
+// with the name it had when editing began ("old-name"), for a rename the
+// server makes, and the users file is written with that mark.
+
+class UntouchedSaveTest : public AppFixture {
+protected:
+  // File > Save with every part of the policy to be written, so that the
+  // files show everything the editor holds now.
+  void SaveAll()
+  {
+    app->GetStore()->SetObjectsModified(1);
+    for (int kind = 0; kind < 3; ++kind)
+      app->GetRulesDoc()->SetModifiedFlag(kind, 1);
+    NxFrameDriver driver(app->GetMainFrame());
+    ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+    EXPECT_FALSE(app->GetRulesDoc()->IsModified());
+  }
+  // The names a manager lists.
+  std::vector<std::string> Listed(UINT manager)
+  {
+    std::vector<std::string> names;
+    NxDialogScript script;
+    script.Expect(130, [&](NxDialogDriver &d) {
+      names = AddObjectListed(d);
+      d.Click(IDOK);
+    });
+    NxFrameDriver driver(app->GetMainFrame());
+    EXPECT_TRUE(driver.Command(manager));
+    EXPECT_EQ(script.Remaining(), 0u);
+    return names;
+  }
+};
+
+TEST_F(UntouchedSaveTest, EveryBundledObjectOkdUntouchedLeavesTheRuleFilesAsTheyWere)
+{
+  ASSERT_TRUE(StartLocal());
+  app->GetStore()->SetPermissions(0x7fffffff);
+  static const char *const kRuleFiles[] = {"rules.nxs", "qdrules.nxs", "cmprules.nxs"};
+  auto ruleFiles = [&] {
+    std::map<std::string, std::string> files;
+    for (const char *name : kRuleFiles)
+      files[name] = ReadAll(policy + "/" + name);
+    return files;
+  };
+  // The files in the form the editor writes them, before any sheet ran.
+  SaveAll();
+  std::map<std::string, std::string> before = ruleFiles();
+
+  int objects = 0;
+  NxFrameDriver driver(app->GetMainFrame());
+  for (const Manager &manager : kManagers) {
+    std::vector<std::string> names = Listed(manager.command);
+    EXPECT_FALSE(names.empty()) << manager.name;
+    for (const std::string &name : names) {
+      SCOPED_TRACE(std::string(manager.name) + ": " + name);
+      int windows = 0;
+      std::vector<std::string> refused;
+      NxDialogScript script;
+      script.Expect(130, [&](NxDialogDriver &d) {
+        auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+        int at = list->FindStringExact(-1, name.c_str());
+        ASSERT_GE(at, 0);
+        d.Select(IDC_ADDOBJ_LIST, at);
+        {
+          // Whatever the editor opens is taken by these, not by the script.
+          NxScriptedMessageBoxes questions;
+          questions.onUnscripted = [](const std::string &) {};
+          OkEveryWindowUntouched sheets;
+          d.Click(IDC_ADDOBJ_EDIT);
+          windows = sheets.windows;
+          refused = sheets.refused;
+        }
+        d.Click(IDOK);
+      });
+      ASSERT_TRUE(driver.Command(manager.command));
+      EXPECT_GT(windows, 0) << "no editor opened";
+      EXPECT_EQ(refused, std::vector<std::string>{});
+      SaveAll();
+      std::map<std::string, std::string> now = ruleFiles();
+      EXPECT_EQ(Changes(before, now), std::vector<std::string>{});
+      before = now;
+      ++objects;
+    }
+  }
+  EXPECT_GT(objects, 35);
+}
+
+}  // namespace
