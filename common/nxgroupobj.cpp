@@ -1,5 +1,9 @@
 #include "common/nxgroupobj.h"
 
+#include <cstring>
+#include <utility>
+#include <vector>
+
 #include "common/nxobjcategory.h"
 #include "common/nxobjeditors.h"
 #include "nxset/nxset.h"
@@ -47,8 +51,41 @@ void CNxGroupObj::ResolveMembers(CNxObjectCategory *category) {
       NoteUnresolved(name.Text());
       continue;
     }
+    // Found now (a later load brought it): a name of a member, no longer one
+    // kept for the server's sake, so that a rename of the member drops it.
+    if (!m_unresolved.IsEmpty()) m_unresolved.RemoveKey(name.Text());
     if (present.Insert(member)) m_members.AddTail(member);
   }
+}
+
+int CNxGroupObj::RenameMemberElements(const char *oldName, const char *newName) {
+  if (!m_set || !oldName || !newName || !strcmp(oldName, newName)) return 0;
+  static const NxAtom empty("");
+  NxAtom to(newName);
+  // Attributes cannot be replaced where they stand: the set is built again
+  // in its order, each element of the old name a copy under the new one (the
+  // element may be shared with others that keep their name).
+  std::vector<std::pair<NxAtom, NxSet *>> attrs;
+  int renamed = 0;
+  for (int i = 0; i < m_set->Count(); ++i) {
+    NxSet *value = m_set->ValueAt(i);
+    if (m_set->KeyAt(i) == empty && !strcmp(value->Name().Text(), oldName)) {
+      value = nxset_copy_named(value, -1, to);
+      ++renamed;
+    }
+    attrs.emplace_back(m_set->KeyAt(i), nxset_addref(value));
+  }
+  if (renamed) {
+    while (m_set->Count() > 0) m_set->RemoveAt(m_set->Count() - 1);
+    for (auto &[key, value] : attrs) m_set->Add(key, value);
+    void *unused;
+    if (m_unresolved.Lookup(oldName, unused)) {
+      m_unresolved.RemoveKey(oldName);
+      NoteUnresolved(newName);
+    }
+  }
+  for (auto &attr : attrs) nxset_release(attr.second);
+  return renamed;
 }
 
 void CNxGroupObj::StoreMembers() {

@@ -25,6 +25,11 @@ public:
   // keeps what the client could not read, and drops what the user took out
   // or renamed.
   void StoreMembers();
+  // Gives the list elements named oldName (a member renamed, or a name kept
+  // unresolved) the name newName, in place; the number renamed. The group's
+  // set then names the member as it is called now, before any save: a
+  // fetch that reads the members from the set again finds it.
+  int RenameMemberElements(const char *oldName, const char *newName);
   // StoreMembers in the form of the object tables' files: each member as a
   // list element that holds only its name, which the load resolves again.
   // A member's own set written inside its group would be a second, full

@@ -258,6 +258,10 @@ void CNxObjectStore::CreateUserObjects(NxSet *list) {
   for (int i = 0; i < list->Count(); ++i)
     if (list->KeyAt(i) == EmptyKey())
       CreateObjectFromSet(list->ValueAt(i), &m_categories[NXCAT_USERS], g_nxUserClasses, nullptr, 0, 0, 0);
+  // The user groups hold their members as the other groups do, so that a
+  // member renamed later is still theirs; a further level's users join the
+  // groups read before them.
+  ResolveGroups(&m_categories[NXCAT_USERS]);
 }
 
 void CNxObjectStore::CreateKeyObjects(NxSet *list) {

@@ -11,6 +11,7 @@
 #include "common/nxsession.h"
 #include "common/nxsetfilebatch.h"
 #include "common/nxsetsource.h"
+#include "common/nxusrobj.h"
 #include "nxcrypto/nxskip_md5.h"
 #include "nxobj/nxobj.h"
 #include "nxset/NxScope.h"
@@ -59,9 +60,10 @@ private:
   std::vector<CNxGroupObj *> m_groups;
 };
 
-// An unnamed set with every object's set of the category as a list element.
-NxSet *CategoryList(CNxObjectCategory *category) {
-  NxSet *list = nxset_addref(new NxSet(NxAtom("")));
+// A set named name with every object's set of the category as a list
+// element: the users and keys files are named as the bundled ones are.
+NxSet *CategoryList(CNxObjectCategory *category, const char *name) {
+  NxSet *list = nxset_addref(new NxSet(NxAtom(name)));
   CNxObject *object = nullptr;
   for (POSITION pos = category->GetStartPosition(); pos;) {
     category->GetNextObject(pos, object);
@@ -278,8 +280,18 @@ int NxWriteLocalPolicyFiles(CNxObjectStore *store, const char *folder) {
 int CNxObjectStore::WriteUsersFile() {
   // Only a user database read whole may replace the file.
   if (m_usersLevel < 3) return 1;
-  NxSet *list = CategoryList(&m_categories[NXCAT_USERS]);
-  CNxSetFileSource source(LocalPath("users.nxs"), 1, 0);
+  // The user groups name their members as they are called now: a user
+  // renamed since the load stays in its groups.
+  CNxObjectCategory *users = &m_categories[NXCAT_USERS];
+  CNxObject *object = nullptr;
+  for (POSITION pos = users->GetStartPosition(); pos;) {
+    users->GetNextObject(pos, object);
+    if (auto *group = DYNAMIC_DOWNCAST(CNxUserGroupObj, object))
+      if (!DYNAMIC_DOWNCAST(CNxExternalUserGroupObj, object)) group->StoreMemberNames();
+  }
+  NxSet *list = CategoryList(users, "users");
+  // The previous file is kept as ".old", as the objects file is.
+  CNxSetFileSource source(LocalPath("users.nxs"), 1, 1);
   int ok = source.IsOpen() && source.Write(list, m_definitions);
   nxset_release(list);
   return ok;
@@ -287,9 +299,10 @@ int CNxObjectStore::WriteUsersFile() {
 
 int CNxObjectStore::WriteKeysFile() {
   if (!m_keysLoaded) return 1;
-  NxSet *list = CategoryList(&m_categories[NXCAT_KEYS]);
-  // Manual IPsec keys are kept in clear: the file is the owner's alone.
-  CNxSetFileSource source(LocalPath("keys.nxs"), 1, 0, 0, 1);
+  NxSet *list = CategoryList(&m_categories[NXCAT_KEYS], "keys");
+  // Manual IPsec keys are kept in clear: the file is the owner's alone. The
+  // previous file is kept as ".old".
+  CNxSetFileSource source(LocalPath("keys.nxs"), 1, 1, 0, 1);
   int ok = source.IsOpen() && source.Write(list, m_definitions);
   nxset_release(list);
   return ok;

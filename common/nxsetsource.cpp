@@ -156,6 +156,10 @@ CNxSetFileSource::CNxSetFileSource(const char *path, int forWriting, int keepBac
     int fd = mkstemp(buffer.data());
     if (fd >= 0) {
       struct stat st;
+      // The previous file becomes the backup: holding the same secrets, it is
+      // made the owner's alone as well.
+      if (ownerOnly && keepBackup && stat(m_path, &st) == 0 && (st.st_mode & 077))
+        chmod(m_path, st.st_mode & 07700);
       mode_t mode = !ownerOnly && stat(m_path, &st) == 0 ? (st.st_mode & 07777) : 0600;
       if (fchmod(fd, mode) != 0 || !(m_file = fdopen(fd, "w"))) {
         close(fd);

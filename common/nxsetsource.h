@@ -80,7 +80,8 @@ class CNxSetFileSource : public CNxSetSource {
 public:
   // keepBackup: whether writing keeps the previous file under ".old";
   // quiet: a failed open shows nothing; ownerOnly: the written file is
-  // owner-only even when the one it replaces was not (it holds keys in clear).
+  // owner-only even when the one it replaces was not (it holds keys in clear),
+  // and so is the one it replaces when that is kept as the backup.
   CNxSetFileSource(const char *path, int forWriting, int keepBackup = 1, int quiet = 0, int ownerOnly = 0);
   ~CNxSetFileSource() override;
   NxSet *Read(NxSet *definitions) override;

@@ -53,9 +53,11 @@ int CNxUserGroupObj::Fetch() {
   }
   // The members afresh from the list elements, in order; unknown names are
   // skipped and remembered, so that a save keeps them.
+  // The users first: loading them resolves the groups, this one too, and
+  // the members are then taken afresh from the set alone.
+  CNxObjectCategory *users = UsersCategory(3);
   m_members.RemoveAll();
   m_unresolved.RemoveAll();
-  CNxObjectCategory *users = UsersCategory(3);
   NxAtom empty("");
   for (int i = 0; users && m_set && i < m_set->Count(); ++i) {
     if (!(m_set->KeyAt(i) == empty)) continue;

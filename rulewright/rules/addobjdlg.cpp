@@ -537,16 +537,17 @@ void CAddObjDialog::OnEdit()
       category->SetModified(1);
     if (CNxObjectStore *store = GetObjectStore())
       store->SetObjectsModified(1);
-    if (oldName != object->GetName()) {
-      if (FindObjectReferences(RuleBases(), object, category, 0, nullptr, 1) & NXREF_OBJECT)
-        AfxMessageBox(233, MB_OK | MB_ICONEXCLAMATION);
-      // The rename went through: the objects that named the old name follow
-      // it, as rule cells and groups do, instead of naming nothing.
-      RenameObjectReferences(object, category, oldName);
-    }
+    bool renamed = oldName != object->GetName();
+    if (renamed && (FindObjectReferences(RuleBases(), object, category, 0, nullptr, 1) & NXREF_OBJECT))
+      AfxMessageBox(233, MB_OK | MB_ICONEXCLAMATION);
     if (wasWizard)
       result = result == 4 ? 3 : 0;
     object->SaveToServer();
+    // The rename went through: the objects that named the old name follow
+    // it, as rule cells and groups do, instead of naming nothing. They are
+    // saved after the object, so that they name one the server has.
+    if (renamed)
+      RenameObjectReferences(object, category, oldName);
   } else if (wasWizard) {
     object->MarkAsWizard();
   }

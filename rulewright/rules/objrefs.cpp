@@ -443,6 +443,35 @@ bool Retarget(NxSet *set, const NxAtom &key, const char *oldName, const char *ne
   return true;
 }
 
+// The user groups that held a renamed user (or group) by its old name: a
+// group's set names its members, and the users file and the server keep
+// only that. Each group's set names it anew; against a server each changed
+// group is sent, or the server's groups would go on naming a user it no
+// longer has.
+int RenameUserGroupMembers(CNxObjectCategory *users, CNxObject *object, const char *oldName, const char *newName)
+{
+  int changed = 0;
+  bool touched = false;
+  CNxObject *entry = nullptr;
+  for (POSITION pos = users->GetStartPosition(); pos;) {
+    users->GetNextObject(pos, entry);
+    auto *group = DYNAMIC_DOWNCAST(CNxUserGroupObj, entry);
+    if (!group || group == object || DYNAMIC_DOWNCAST(CNxExternalUserGroupObj, entry))
+      continue;
+    if (group->RenameMemberElements(oldName, newName) == 0)
+      continue;
+    touched = true;
+    ++changed;
+    // Sent only when the group knows its members (its set is written from
+    // them): a group not read whole would go to the server emptied.
+    if (GetSession() && group->GetMembers().Find(object))
+      group->SaveToServer();
+  }
+  if (touched)
+    users->SetModified(1);
+  return changed;
+}
+
 }  // namespace
 
 int RenameObjectReferences(CNxObject *object, CNxObjectCategory *category, const char *oldName)
@@ -467,6 +496,8 @@ int RenameObjectReferences(CNxObject *object, CNxObjectCategory *category, const
                        "ip_pool_farlink_allocation_name"}});
   }
   int changed = 0;
+  if (category && category == store->GetCategory(NXCAT_USERS))
+    changed += RenameUserGroupMembers(category, object, oldName, newName);
   for (const Keys &table : tables) {
     CNxObjectCategory *referrers = store->GetCategory(table.category);
     if (!referrers)

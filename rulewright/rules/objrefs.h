@@ -56,8 +56,9 @@ unsigned FindObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObj
 unsigned FindObjectReferencesWithRevertCopies(CRuleBaseSource *source, CNxObject *object, unsigned flagsWithout);
 
 // After object of category was renamed from oldName: the other objects that named it
-// by that name (the servers' hosts, logical servers, clusters) name it by
-// its new one. Gives the number of objects changed.
+// by that name (the servers' hosts, logical servers, clusters; the user
+// groups of a user or group, sent again against a server) name it by its
+// new one. Gives the number of objects changed.
 int RenameObjectReferences(CNxObject *object, CNxObjectCategory *category, const char *oldName);
 
 // 1 when the automatic address translation must be rebuilt after the set

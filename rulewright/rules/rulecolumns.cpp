@@ -340,6 +340,10 @@ void CObjectListColumn::EditSelectedObject(int mode)
   } else if (wasWizard) {
     object->MarkAsWizard();
   }
+  // The marker served the save above; kept, it would go on naming the old
+  // name in the object tables and in a later save of the object.
+  if (!wasWizard)
+    RemoveAttr(object->GetSet(), NxAtom("#oldname"));
   if (category)
     category->Add(object, nullptr);
   if (result == 3 || result == 4) {

@@ -113,7 +113,8 @@ TEST_F(StoreSaveLocal, UsersFileThatDidNotParseSurvivesSave) {
 }
 
 TEST_F(StoreSaveLocal, UserDatabaseReadWholeIsWrittenBack) {
-  folder.write("users.nxs", "(users\n: (admins :type (usrgroup))\n: (ops :type (usrgroup))\n)\n");
+  const std::string before = "(users\n: (admins :type (usrgroup))\n: (ops :type (usrgroup))\n)\n";
+  folder.write("users.nxs", before);
   ASSERT_EQ(0, chmod(folder.path("users.nxs").c_str(), 0644));
   CNxObjectCategory *users = store->GetUsers(3);
   EXPECT_EQ(3, store->GetUsersLevel());
@@ -127,13 +128,35 @@ TEST_F(StoreSaveLocal, UserDatabaseReadWholeIsWrittenBack) {
   EXPECT_NE(-1, FindAttrIndex(back, "", "ops"));
   nxset_release(back);
   EXPECT_EQ(0644, FileMode(folder.path("users.nxs")));
-  EXPECT_FALSE(folder.exists("users.old"));  // the users file keeps no backup
+  // Named as it was read, and the file it replaced kept as the old copy.
+  EXPECT_EQ(0u, folder.read("users.nxs").rfind("(users\n", 0)) << folder.read("users.nxs");
+  EXPECT_EQ(before, folder.read("users.old"));
 
   // Keys loaded from no file at all: a new keys file, owner-only.
   store->GetKeys();
   EXPECT_EQ(1, store->GetKeysLoaded());
   EXPECT_EQ(1, store->SaveAll());
   EXPECT_EQ(0600, FileMode(folder.path("keys.nxs")));
+  EXPECT_EQ(0u, folder.read("keys.nxs").rfind("(keys", 0)) << folder.read("keys.nxs");
+  EXPECT_FALSE(folder.exists("keys.old")) << "there was none to keep";
+}
+
+// A keys file that others could read is kept as the old copy when the keys
+// are saved, and made the owner's alone: it holds the same keys in clear.
+TEST_F(StoreSaveLocal, TheKeysFileKeepsItsNameAndAnOwnerOnlyOldCopy) {
+  const std::string before = "(keys\n: (0x1000 :type (spi) :cryptkey (0123456789abcdef))\n)\n";
+  folder.write("keys.nxs", before);
+  ASSERT_EQ(0, chmod(folder.path("keys.nxs").c_str(), 0644));
+  CNxObjectCategory *keys = store->GetKeys();
+  ASSERT_NE(nullptr, keys->Lookup("0x1000"));
+  keys->Lookup("0x1000")->MarkModified();
+  EXPECT_EQ(1, store->SaveAll());
+  std::string text = folder.read("keys.nxs");
+  EXPECT_EQ(0u, text.rfind("(keys\n", 0)) << text;
+  EXPECT_NE(std::string::npos, text.find("0123456789abcdef"));
+  EXPECT_EQ(0600, FileMode(folder.path("keys.nxs")));
+  EXPECT_EQ(before, folder.read("keys.old"));
+  EXPECT_EQ(0600, FileMode(folder.path("keys.old")));
 }
 
 // A member taken out of a group or renamed leaves it; only a name that could
@@ -150,6 +173,32 @@ TEST_F(StoreSaveLocal, GroupEditsReadBackFromTheFiles) {
   g_store = &fresh;
   fresh.SetLocalFolder(folder.dir().c_str());
   ExpectEditedGroups(&fresh);
+  g_store = store.get();
+}
+
+// A user renamed while no one opened its group is still its member after a
+// save: the users file names the member as it is called now.
+TEST_F(StoreSaveLocal, AUserRenamedStaysInTheGroupsItWasIn) {
+  folder.write("users.nxs", kUsersWithGroup);
+  CNxObjectStore edited;
+  g_store = &edited;
+  edited.SetLocalFolder(folder.dir().c_str());
+  ASSERT_EQ(1, edited.Load(0x1, 0, 1));
+  RenameInCategory(edited.GetUsers(3), "sue", "sue2");
+  edited.SetObjectsModified(1);
+  ASSERT_EQ(1, edited.SaveAll());
+  CNxObjectStore fresh;
+  g_store = &fresh;
+  fresh.SetLocalFolder(folder.dir().c_str());
+  ASSERT_EQ(1, fresh.Load(0x1, 0, 1));
+  auto *admins = DYNAMIC_DOWNCAST(CNxUserGroupObj, fresh.GetUsers(3)->Lookup("admins"));
+  ASSERT_NE(nullptr, admins);
+  ASSERT_EQ(1, admins->Fetch());
+  EXPECT_EQ((std::vector<std::string>{"joe", "sue2"}), MemberNames(admins));
+  std::vector<std::string> listed;
+  for (int i = 0; i < admins->GetSet()->Count(); ++i)
+    if (admins->GetSet()->KeyAt(i) == NxAtom("")) listed.push_back(admins->GetSet()->ValueAt(i)->Name().Text());
+  EXPECT_EQ((std::vector<std::string>{"joe", "sue2", "nobody"}), listed) << "the name nobody has stays";
   g_store = store.get();
 }
 

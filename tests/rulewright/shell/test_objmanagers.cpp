@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,9 @@
 #include "common/registryfuncs.h"
 #include "netobj/res/rwnetobjres.h"
 #include "nxset/nxset.h"
+#include "objdlg/res/rwsrvres.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/rulecell.h"
@@ -30,6 +34,7 @@
 #include "shell/mainfrm.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/serverfixture.h"
 
 namespace {
@@ -663,6 +668,129 @@ TEST_F(ServerObjectManagerTest, RemovingTheDefenderClearsItsPropertiesAndSendsTh
   EXPECT_EQ(body.find("s3cret"), std::string::npos) << "the cleared key is what goes";
   for (NxSet *s : sent)
     nxset_release(s);
+}
+
+// A network object or a service renamed in its manager against the server,
+// as a person does it: the next login lists it once, under its new name,
+// the group and the rules that named it name it so, whatever was answered
+// at the end, and the server's tables keep no marker of the rename.
+struct RenameCase {
+  const char *what;
+  UINT manager;
+  const char *from, *to, *caption;
+  int nameId, category;
+  const char *group;
+};
+const RenameCase kRenames[] = {
+    {"network", kManageNetworkObjects, "dmz-net", "dmznet2", "Network Properties", IDC_NETWORK_NAME, NXCAT_NETOBJ,
+     "dmz-servers"},
+    {"service", kManageServices, "https", "tls443", "TCP Service Properties", IDC_TCP_NAME, NXCAT_SERVOBJ, "web"},
+};
+
+class ServerRenameTest : public ServerObjectManagerTest {
+protected:
+  std::string database;  // the server's private copy of the policy
+  void Serve()
+  {
+    std::string answer = server->Command("database " + policy);
+    ASSERT_EQ(0u, answer.rfind("ok ", 0)) << answer;
+    database = answer.substr(3);
+    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
+    ASSERT_TRUE(StartConnected());
+    boxes.AllowUnscriptedOk(false);
+  }
+  std::string ServerFile(const char *name)
+  {
+    std::ifstream in(database + "/" + name);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  // The manager opened from the Manage menu; step runs in it, then Close.
+  void InManager(UINT manager, std::function<void(NxDialogDriver &, NxUiDriver &)> step,
+                 std::function<void(NxDialogScript &)> more = nullptr)
+  {
+    NxDialogScript script;
+    script.Expect(130, [&](NxDialogDriver &d) {
+      NxUiDriver ui(d.Window());
+      step(d, ui);
+      ui.Click(IDOK);
+    });
+    if (more)
+      more(script);
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(manager));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  void Rename(const RenameCase &c)
+  {
+    InManager(
+        c.manager,
+        [&](NxDialogDriver &d, NxUiDriver &ui) {
+          auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+          int at = list->FindStringExact(-1, c.from);
+          ASSERT_GE(at, 0) << c.from;
+          ui.ClickRow(IDC_ADDOBJ_LIST, at);
+          ui.Click(IDC_ADDOBJ_EDIT);
+        },
+        [&](NxDialogScript &script) {
+          script.Expect(c.caption, [&](NxDialogDriver &d) {
+            NxUiDriver ui(d.Window());
+            ui.KeyIn(c.nameId, 'A', MK_CONTROL);
+            ui.Type(c.to);
+            EXPECT_EQ(d.Text(c.nameId), c.to);
+            ui.Click(IDOK);
+          });
+        });
+  }
+  void ExitAnswering(int answer)
+  {
+    boxes.Clear();
+    boxes.AllowUnscriptedOk(true);
+    boxes.Answer(answer);
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_APP_EXIT));
+    NxUiDriver::Settle();
+    ASSERT_FALSE(boxes.Shown().empty());
+    EXPECT_EQ(boxes.Shown()[0].text, "Save changes?");
+    EXPECT_EQ(app->GetMainFrame(), nullptr) << "the editor ended";
+    app->ExitInstance();
+    app.reset();
+    boxes.Clear();
+  }
+};
+
+TEST_F(ServerRenameTest, ARenamedObjectIsOneObjectAtTheNextLoginAndWhatNamedItFollows)
+{
+  // dmz-net is a member of the DMZ servers' group and the Destination of
+  // the DMZ rule; https is in the group web and in that rule.
+  Edit("objects.nxs", "\t\t\t: (web-srv)\n", "\t\t\t: (web-srv)\n\t\t\t: (dmz-net)\n");
+  Edit("rules.nxs", "\t\t\t\t: (dmz-servers)\n", "\t\t\t\t: (dmz-servers)\n\t\t\t\t: (dmz-net)\n");
+  for (const RenameCase &c : kRenames)
+    for (int answer : {IDNO, IDYES}) {
+      SCOPED_TRACE(std::string(c.what) + (answer == IDNO ? ", No" : ", Yes"));
+      Serve();
+      Rename(c);
+      ExitAnswering(answer);
+      ASSERT_TRUE(StartConnected());
+      boxes.AllowUnscriptedOk(false);
+      std::vector<std::string> listed;
+      InManager(c.manager, [&](NxDialogDriver &d, NxUiDriver &) { listed = AddObjectListed(d); });
+      EXPECT_TRUE(Contains(listed, c.to));
+      EXPECT_FALSE(Contains(listed, c.from));
+      CNxObject *object = Category(c.category)->Lookup(c.to);
+      ASSERT_NE(object, nullptr);
+      EXPECT_EQ(Category(c.category)->Lookup(c.from), nullptr);
+      auto *group = dynamic_cast<CNxGroupObj *>(Category(c.category)->Lookup(c.group));
+      ASSERT_NE(group, nullptr);
+      EXPECT_TRUE(group->GetMembers().Find(object)) << "the group holds it";
+      unsigned uses = app->GetRulesDoc()->FindObjectReferences(object, object->GetCategory(), 0, nullptr, 0);
+      EXPECT_TRUE(uses & NXREF_RULE) << "the rule names it";
+      EXPECT_TRUE(uses & NXREF_GROUP);
+      std::string objects = ServerFile("objects.nxs"), rules = ServerFile("rules.nxs");
+      EXPECT_EQ(objects.find("#oldname"), std::string::npos);
+      EXPECT_EQ(objects.find(std::string("(") + c.from + "\n"), std::string::npos);
+      EXPECT_EQ(rules.find(std::string("(") + c.from + ")"), std::string::npos);
+      EXPECT_NE(rules.find(std::string("(") + c.to + ")"), std::string::npos);
+      app->ExitInstance();
+      app.reset();
+    }
 }
 
 }  // namespace

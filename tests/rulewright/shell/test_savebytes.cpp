@@ -178,7 +178,9 @@ TEST_F(SaveBytesTest, ALargePolicyIsWrittenAsItAlwaysWasAndItsRevertCopyWritesIt
       {"rules.nxs", 151878, 0x9f3d276fb0f9f3c9ULL},
       {"qdrules.nxs", 2065, 0x8bfb3a8ea5629a87ULL},
       {"cmprules.nxs", 1637, 0x6f748140e872307aULL},
-      {"users.nxs", 470, 0xc5a0f17d1d58fc5bULL},
+      // Named "(users" at the top as the bundled file is: five bytes more
+      // than the unnamed list it once was.
+      {"users.nxs", 475, 0x2b1c809b9b3709d9ULL},
   };
   for (const char *file : {"rules.nxs", "qdrules.nxs", "cmprules.nxs"}) {
     std::string text = ReadAll(policy + "/" + file);

@@ -3,6 +3,7 @@
 // group dialog, and Install..., locally and against the test server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -441,6 +442,149 @@ TEST_F(TemplateRemoveTest, ATemplateJustMadeMayBeRemoved)
       });
   EXPECT_TRUE(row.removable);
   EXPECT_EQ(row.comment, "");
+}
+
+// ------------------------------------------------------------ a renamed user
+
+// A user renamed in the manager stays a member of every group that held it:
+// the users file, or the server's groups, name it by its new name, and the
+// next start finds it in its groups, whatever was answered at the end.
+class UserRenameTest : public UsersManagerTest {
+protected:
+  struct GroupLists {
+    std::vector<std::string> in, out;
+  };
+  static std::vector<std::string> Texts(NxDialogDriver &d, int id)
+  {
+    std::vector<std::string> out;
+    auto *list = static_cast<CListBox *>(d.Item(id));
+    for (int i = 0; list && i < list->GetCount(); ++i) {
+      CString text;
+      list->GetText(i, text);
+      out.push_back(text.GetString());
+    }
+    return out;
+  }
+  static void PickRow(NxDialogDriver &d, const char *name)
+  {
+    auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+    int at = list->FindStringExact(-1, name);
+    ASSERT_GE(at, 0) << name;
+    NxUiDriver(d.Window()).ClickRow(IDC_ADDOBJ_LIST, at);
+  }
+  // Manage > Users, alice picked with the mouse, Edit, the name typed over
+  // with alice2, OK in the sheet, then Close.
+  void RenameAlice()
+  {
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+      NxUiDriver ui(d.Window());
+      PickRow(d, "alice");
+      ui.Click(IDC_ADDOBJ_EDIT);
+      ui.Click(IDOK);
+    });
+    script.Expect("User Properties", [&](NxDialogDriver &d) {
+      NxUiDriver ui(d.Window());
+      ui.KeyIn(IDC_USRGEN_NAME, 'A', MK_CONTROL);
+      ui.Type("alice2");
+      EXPECT_EQ(d.Text(IDC_USRGEN_NAME), "alice2");
+      ui.Click(IDOK);
+    });
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(kManageUsers));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  // What the group's dialog lists, opened from the manager and cancelled.
+  GroupLists ListsOf(const char *group)
+  {
+    GroupLists lists;
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+      NxUiDriver ui(d.Window());
+      PickRow(d, group);
+      ui.Click(IDC_ADDOBJ_EDIT);
+      ui.Click(IDOK);
+    });
+    script.Expect(IDD_GROUP_PROPERTIES, [&](NxDialogDriver &d) {
+      lists.in = Texts(d, IDC_GROUP_IN);
+      lists.out = Texts(d, IDC_GROUP_OUT);
+      NxUiDriver(d.Window()).Click(IDCANCEL);
+    });
+    EXPECT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(kManageUsers));
+    EXPECT_EQ(script.Remaining(), 0u);
+    return lists;
+  }
+  // File > Exit, "Save changes?" answered (0: nothing is asked); the editor ends.
+  void ExitAnswering(int answer)
+  {
+    boxes.Clear();
+    boxes.AllowUnscriptedOk(true);
+    if (answer)
+      boxes.Answer(answer);
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_APP_EXIT));
+    NxUiDriver::Settle();
+    if (answer) {
+      ASSERT_FALSE(boxes.Shown().empty());
+      EXPECT_EQ(boxes.Shown()[0].text, "Save changes?");
+    } else {
+      EXPECT_TRUE(boxes.Shown().empty()) << "all was saved";
+    }
+    EXPECT_EQ(app->GetMainFrame(), nullptr) << "the editor ended";
+    app->ExitInstance();
+    app.reset();
+    boxes.Clear();
+  }
+  static bool Has(const std::vector<std::string> &names, const char *name)
+  {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  }
+  void ExpectAlice2InHerGroups()
+  {
+    for (const char *group : {"ops", "All Users"}) {
+      SCOPED_TRACE(group);
+      GroupLists lists = ListsOf(group);
+      EXPECT_TRUE(Has(lists.in, "alice2"));
+      EXPECT_FALSE(Has(lists.out, "alice2")) << "not in Group";
+      EXPECT_FALSE(Has(lists.in, "alice"));
+    }
+    EXPECT_EQ(Users()->Lookup("alice"), nullptr);
+  }
+};
+
+TEST_F(UserRenameTest, LocallyTheGroupsKeepTheRenamedUserAcrossASaveAndARestart)
+{
+  const std::string bundled = [&] {
+    std::ifstream in(policy + "/users.nxs");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }();
+  ASSERT_TRUE(StartLocal());
+  RenameAlice();
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_FILE_SAVE));
+  NxUiDriver::Settle();
+  ExitAnswering(0);
+  // The file names itself as the bundled one does, and keeps that one as
+  // its old copy.
+  std::ifstream in(policy + "/users.nxs");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.rfind("(users\n", 0), 0u) << text.substr(0, 40);
+  std::ifstream old(policy + "/users.old");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>()), bundled);
+  ASSERT_TRUE(StartLocal());
+  ExpectAlice2InHerGroups();
+}
+
+TEST_F(UserRenameTest, AgainstTheServerTheGroupsKeepTheRenamedUserWhateverTheAnswerAtExit)
+{
+  for (int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer == IDNO ? "No" : "Yes");
+    ServeAndConnect();
+    RenameAlice();
+    ExitAnswering(answer);
+    ASSERT_TRUE(StartConnected());
+    boxes.AllowUnscriptedOk(false);
+    ExpectAlice2InHerGroups();
+    app->ExitInstance();
+    app.reset();
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 #include "tests/server/src/installedservice.h"
+#include "tests/server/src/renames.h"
 #include "tests/server/src/rulebasestore.h"
 
 namespace nxtest {
@@ -229,6 +230,15 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
   if (!strcasecmp(s, "send-conf-objects")) {
     NxSet *objects = body ? body->Find(NxAtom("objects")) : nullptr;
     if (!objects) return fail("400", "no objects");
+    // A rename's marker is no part of an object: the rename it tells of was
+    // taken when its object was modified.
+    for (int t = 0; t < objects->Count(); ++t) {
+      NxSet *table = objects->ValueAt(t);
+      for (int i = 0; i < table->Count(); ++i)
+        if (table->KeyAt(i) == EmptyKey())
+          while (table->ValueAt(i)->Remove(NxAtom("#oldname")) == 0) {
+          }
+    }
     replace("objects", objects);
     if (!save("objects")) return fail("500", "cannot write objects.nxs");
     out.changed = true;
@@ -259,10 +269,28 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
     if (!name || !*name) return fail("400", "no object name");
     int at = ElementIndex(table, name);
     if (modify) {
+      // `#oldname` names the object as it was when its editing began: an
+      // object modified under another name was renamed, and takes the place
+      // of its former self instead of standing beside it.
+      const char *former = FormerName(object);
+      int was = former && *former && strcmp(former, name) != 0 ? ElementIndex(table, former) : -1;
+      if (was >= 0 && at >= 0) return fail("409", "an object of that name exists");
+      std::string formerName = was >= 0 ? former : "";
       NxSet *copy = nxset_copy_named(object, -1, NxAtom(name));
+      // The markers name the request's object; the table holds the object alone.
       copy->Remove(NxAtom("#name"));
+      while (copy->Remove(NxAtom("#oldname")) == 0) {
+      }
       if (at >= 0) table->RemoveAt(at);
+      if (was >= 0) table->RemoveAt(was);
       table->Add(EmptyKey(), copy);
+      if (!formerName.empty()) {
+        std::string error;
+        FollowRenameInObjects(objects, formerName.c_str(), name);
+        if (FollowRenameInUsers(file("users"), formerName.c_str(), name) > 0 && !save("users"))
+          return fail("500", "cannot write users.nxs");
+        if (!FollowRenameInRuleFiles(dir_, formerName.c_str(), name, error)) return fail("500", error.c_str());
+      }
     } else {
       if (at < 0) return fail("404", "no such object");
       table->RemoveAt(at);

@@ -423,3 +423,86 @@ TEST_F(Operations, InstallsAreRecordedForTheInstalledPolicyList) {
   EXPECT_EQ(c.bodies[0].find("gw1"), std::string::npos) << c.bodies[0];
   EXPECT_NE(c.bodies[0].find(": (gw2 :target (gw2)"), std::string::npos) << c.bodies[0];
 }
+
+// An object modified under a new name with `#oldname` naming its former
+// self is renamed: one element under the new name, and the groups, the
+// references, the users' locations and the rule cells that named the old
+// name name the new one. The markers are not kept; a rename onto a name
+// another object holds is refused and changes nothing.
+TEST_F(Operations, ARenameTakesThePlaceOfTheFormerObjectAndWhatNamedItFollows) {
+  ResolveFolder database(nullptr);
+  auto write = [&](const char *name, const char *text) {
+    FILE *f = fopen((database.path + "/" + name).c_str(), "w");
+    fputs(text, f);
+    fclose(f);
+  };
+  write("objects.nxs",
+        "(objects :netobj (\n: (lan :type (network))\n: (gw :type (gateway) :encdomain (\n:type (refobj)\n"
+        ":refname (\"#_lan\")\n))\n: (nets :type (group)\n: (lan)\n: (wan)\n)\n: (wan :type (network))\n)\n)\n");
+  write("users.nxs", "(users\n: (joe :type (user) :sources (\n: (lan)\n)\n)\n)\n");
+  write("rules.nxs",
+        "(\n:rule-base (\"##Standard\"\n:rule (\n:src (\n: (lan)\n: (wan)\n)\n:comments (lan)\n)\n)\n)\n");
+  write("qdrules.nxs", "(\n:qd-rule-base (\"##Standard\"\n:installon (\n: (\n:target (lan)\n)\n)\n)\n)\n");
+  std::string opened = control("database " + database.path);
+  ASSERT_EQ(0u, opened.rfind("ok ", 0)) << opened;
+  std::string dir = opened.substr(3);
+  auto read = [&](const char *name) {
+    FILE *f = fopen((dir + "/" + name).c_str(), "r");
+    std::string text;
+    char buf[4096];
+    for (size_t n; f && (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    if (f) fclose(f);
+    return text;
+  };
+  auto flat = [](std::string text) {
+    std::string out;
+    for (char ch : text)
+      if (ch != '\t' && ch != '\n' && ch != ' ') out += ch;
+    return out;
+  };
+  Client c(port);
+  // Onto the name of another object: refused, nothing changed.
+  c.send("modify-net-obj", 1,
+         ":object (\n:type (network) :\"#name\" (\n:type (refobj) :refname (\"#_wan\")) "
+         ":\"#oldname\" (\n:type (refobj) :refname (\"#_lan\")))");
+  stepUntil(1);
+  EXPECT_EQ(c.drain(), std::vector<std::string>{"modify-net-obj 1 error 409"});
+  EXPECT_NE(flat(read("objects.nxs")).find(":(lan:type(network))"), std::string::npos);
+
+  c.send("modify-net-obj", 2,
+         ":object (\n:type (network) :color (red) :\"#name\" (\n:type (refobj) :refname (\"#_lan2\")) "
+         ":\"#oldname\" (\n:type (refobj) :refname (\"#_lan\")))");
+  stepUntil(2);
+  EXPECT_EQ(c.drain(), std::vector<std::string>{"modify-net-obj 2 ok"});
+  std::string objects = flat(read("objects.nxs"));
+  EXPECT_EQ(objects.find(":(lan:"), std::string::npos) << objects;
+  EXPECT_NE(objects.find(":(lan2:type(network):color(red))"), std::string::npos) << objects;
+  EXPECT_NE(objects.find(":(nets:type(group):(lan2):(wan))"), std::string::npos) << objects;
+  EXPECT_NE(objects.find(":refname(\"#_lan2\")"), std::string::npos) << objects;
+  EXPECT_EQ(objects.find("#oldname"), std::string::npos) << objects;
+  EXPECT_EQ(objects.find("#name"), std::string::npos) << objects;
+  EXPECT_NE(flat(read("users.nxs")).find(":sources(:(lan2))"), std::string::npos) << read("users.nxs");
+  std::string rules = flat(read("rules.nxs"));
+  EXPECT_NE(rules.find(":src(:(lan2):(wan))"), std::string::npos) << rules;
+  EXPECT_NE(rules.find(":comments(lan)"), std::string::npos) << "a text is no name: " << rules;
+  EXPECT_NE(flat(read("qdrules.nxs")).find(":target(lan2)"), std::string::npos) << read("qdrules.nxs");
+
+  // A modify that keeps the name (its marker names itself) renames nothing.
+  c.send("modify-net-obj", 3,
+         ":object (\n:type (network) :\"#name\" (\n:type (refobj) :refname (\"#_wan\")) "
+         ":\"#oldname\" (\n:type (refobj) :refname (\"#_wan\")))");
+  stepUntil(3);
+  EXPECT_EQ(c.drain(), std::vector<std::string>{"modify-net-obj 3 ok"});
+  objects = flat(read("objects.nxs"));
+  EXPECT_NE(objects.find(":(wan:type(network))"), std::string::npos) << objects;
+  EXPECT_NE(objects.find(":(nets:type(group):(lan2):(wan))"), std::string::npos) << objects;
+
+  // A whole table sent has its markers taken off as well.
+  c.send("send-conf-objects", 4,
+         ":objects (objects :netobj (\n: (lan2 :type (network) :\"#oldname\" (\n:type (refobj) :refname (\"#_lan\")))\n))");
+  stepUntil(4);
+  EXPECT_EQ(c.drain(), std::vector<std::string>{"send-conf-objects 4 ok"});
+  objects = flat(read("objects.nxs"));
+  EXPECT_NE(objects.find(":(lan2:type(network))"), std::string::npos) << objects;
+  EXPECT_EQ(objects.find("#oldname"), std::string::npos) << objects;
+}

@@ -1,0 +1,141 @@
+#include "tests/server/src/renames.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
+#include "tests/server/src/folderanswer.h"
+
+namespace nxtest {
+
+namespace {
+
+const NxAtom &EmptyKey() {
+  static const NxAtom key("");
+  return key;
+}
+
+// Sets nest a few levels deep; a bound keeps a hostile file from running the
+// walk off the stack.
+constexpr int kMaxDepth = 64;
+
+bool Named(NxSet *set, const char *name) { return set && strcmp(set->Name().Text(), name) == 0; }
+
+const char *Text(NxSet *set, const char *key) {
+  NxSet *v = set ? set->Find(NxAtom(key)) : nullptr;
+  return v ? v->Name().Text() : nullptr;
+}
+
+// The list elements of set named oldName take newName. The sets of a file
+// the server read are its own, so they are renamed where they stand.
+int RenameElements(NxSet *set, const char *oldName, const NxAtom &newName) {
+  int changed = 0;
+  for (int i = 0; set && i < set->Count(); ++i)
+    if (set->KeyAt(i) == EmptyKey() && Named(set->ValueAt(i), oldName)) {
+      set->ValueAt(i)->Rename(newName);
+      ++changed;
+    }
+  return changed;
+}
+
+// Every reference {type refobj, refname "#_OLD"} under set names "#_NEW".
+int RetargetReferences(NxSet *set, const std::string &oldRef, const std::string &newRef, int depth) {
+  if (!set || depth > kMaxDepth) return 0;
+  static const NxAtom refname("refname");
+  int changed = 0;
+  const char *type = Text(set, "type");
+  const char *target = Text(set, "refname");
+  if (type && target && !strcmp(type, "refobj") && oldRef == target) {
+    set->Set(refname, new NxSet(NxAtom(newRef.c_str())));
+    ++changed;
+  }
+  for (int i = 0; i < set->Count(); ++i) changed += RetargetReferences(set->ValueAt(i), oldRef, newRef, depth + 1);
+  return changed;
+}
+
+// A rule-base collection: the list elements of every set under it (the
+// objects of the rule cells) and the `target` values (interface targets).
+int RenameInRules(NxSet *set, const char *oldName, const NxAtom &newName, int depth) {
+  if (!set || depth > kMaxDepth) return 0;
+  static const NxAtom target("target");
+  int changed = RenameElements(set, oldName, newName);
+  for (int i = 0; i < set->Count(); ++i) {
+    NxSet *value = set->ValueAt(i);
+    if (set->KeyAt(i) == target && value->Count() == 0 && Named(value, oldName)) {
+      value->Rename(newName);
+      ++changed;
+      continue;
+    }
+    changed += RenameInRules(value, oldName, newName, depth + 1);
+  }
+  return changed;
+}
+
+}  // namespace
+
+const char *FormerName(NxSet *object) {
+  NxSet *v = object ? object->Find(NxAtom("#oldname")) : nullptr;
+  if (!v) return nullptr;
+  if (const char *ref = Text(v, "refname")) return strncmp(ref, "#_", 2) == 0 ? ref + 2 : ref;
+  return v->Name().Text();
+}
+
+int FollowRenameInObjects(NxSet *objects, const char *oldName, const char *newName) {
+  if (!objects || !oldName || !newName) return 0;
+  NxAtom to(newName);
+  int changed = 0;
+  // A group's members are its list elements, named after them.
+  for (int t = 0; t < objects->Count(); ++t) {
+    NxSet *table = objects->ValueAt(t);
+    for (int i = 0; i < table->Count(); ++i)
+      if (table->KeyAt(i) == EmptyKey()) changed += RenameElements(table->ValueAt(i), oldName, to);
+  }
+  changed += RetargetReferences(objects, std::string("#_") + oldName, std::string("#_") + newName, 0);
+  return changed;
+}
+
+int FollowRenameInUsers(NxSet *users, const char *oldName, const char *newName) {
+  if (!users || !oldName || !newName) return 0;
+  NxAtom to(newName);
+  int changed = 0;
+  for (int i = 0; i < users->Count(); ++i) {
+    if (!(users->KeyAt(i) == EmptyKey())) continue;
+    NxSet *user = users->ValueAt(i);
+    for (const char *key : {"sources", "destinations"})
+      changed += RenameElements(user->Find(NxAtom(key)), oldName, to);
+  }
+  return changed;
+}
+
+bool FollowRenameInRuleFiles(const std::string &dir, const char *oldName, const char *newName, std::string &error) {
+  if (!oldName || !newName) return true;
+  NxAtom to(newName);
+  for (const char *file : {"rules.nxs", "qdrules.nxs", "cmprules.nxs"}) {
+    std::string path = dir + "/" + file;
+    bool missing = false;
+    NxSet *set = ReadFolderSet(path, missing);
+    if (!set) {
+      if (missing) continue;
+      error = path + ": unreadable";
+      return false;
+    }
+    bool ok = true;
+    if (RenameInRules(set, oldName, to, 0) > 0) {
+      std::string temp = path + ".new";
+      FILE *f = fopen(temp.c_str(), "w");
+      ok = f && nxset_write(f, set, nullptr) >= 0;
+      ok = (f && fclose(f) == 0) && ok;
+      ok = ok && rename(temp.c_str(), path.c_str()) == 0;
+      if (!ok) {
+        remove(temp.c_str());
+        error = path + ": cannot write";
+      }
+    }
+    nxset_release(set);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace nxtest

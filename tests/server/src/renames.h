@@ -1,0 +1,35 @@
+// A rename the database took: an object modified under a new name with
+// `#oldname` naming its former self. What named it by the former name, the
+// groups and references of the object tables, the users' locations and the
+// rule cells of the rule-base collections, names it by the new one, as in a
+// database where every use points at the object itself. Without this a
+// client that renames an object and then does not save its policy would find
+// the groups and rules naming an object that no longer exists.
+#pragma once
+
+#include <string>
+
+class NxSet;
+
+namespace nxtest {
+
+// The former name that a modified object's `#oldname` gives: a reference
+// {type refobj, refname "#_NAME"} as the clients send it, or a plain name;
+// null when the object has none.
+const char *FormerName(NxSet *object);
+
+// In the object tables: every table's group members (an object's list
+// elements) and every reference {type refobj, refname "#_OLD"} at any depth.
+// Returns how many names changed.
+int FollowRenameInObjects(NxSet *objects, const char *oldName, const char *newName);
+
+// In the users file: the users' and templates' `sources` and `destinations`.
+int FollowRenameInUsers(NxSet *users, const char *oldName, const char *newName);
+
+// In the rule-base collections of the folder (rules.nxs, qdrules.nxs,
+// cmprules.nxs): the elements of the rule cells and the `target` of interface
+// targets. Each collection that changed is written again. False when one
+// could not be read or written (error says which).
+bool FollowRenameInRuleFiles(const std::string &dir, const char *oldName, const char *newName, std::string &error);
+
+}  // namespace nxtest
