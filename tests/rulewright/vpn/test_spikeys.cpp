@@ -246,6 +246,7 @@ TEST_F(SpiKeys, KeysMadeBySeedAreAsLongAsTheirAlgorithmsKeys)
                         EXPECT_TRUE(hands.PickComboItem(IDC_SPI_CRYPT_ALG, c.crypt));
                         EXPECT_TRUE(hands.PickComboItem(IDC_SPI_AUTH_ALG, c.auth));
                         hands.Click(IDC_SPI_BY_SEED);
+                        d.Type(IDC_SPI_SEED, "");
                         hands.Click(IDC_SPI_SEED);
                         hands.Type("branch-seed-5");
                         hands.Click(IDC_KEY_BUTTON);
@@ -269,6 +270,7 @@ TEST_F(SpiKeys, KeysMadeBySeedAreAsLongAsTheirAlgorithmsKeys)
     EXPECT_TRUE(hands.PickComboItem(IDC_SPI_CRYPT_ALG, "DES"));
     EXPECT_TRUE(hands.PickComboItem(IDC_SPI_AUTH_ALG, "MD5"));
     hands.Click(IDC_SPI_BY_SEED);
+    d.Type(IDC_SPI_SEED, "");
     hands.Click(IDC_SPI_SEED);
     hands.Type("branch-seed-5");
     hands.Click(IDC_KEY_BUTTON);
