@@ -19,6 +19,7 @@
 
 #include "common/nxsetsource.h"
 #include "platform/core/apphooks.h"
+#include "platform/core/endsignals.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
 
@@ -263,16 +264,26 @@ int CNxSetFileBatch::Commit()
       return 0;
     }
   }
-  for (size_t i = 0; i < m_entries.size(); ++i) {
-    if (i > 0 && g_renameHook && !g_renameHook(int(i)))
-      return 0;
-    const Entry &e = m_entries[i];
-    if (!NxReplaceSetFile(e.temp, e.target, e.keepBackup)) {
-      for (size_t k = i; k < m_entries.size(); ++k)
-        unlink(m_entries[k].temp);
-      ShowSaveError(e.target);
-      return 0;
+  CString failed;
+  {
+    // A signal's forced end waits for the renames (they take moments): the
+    // files come out all new, never some new and some old.
+    NxEndSignalHold hold;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+      if (i > 0 && g_renameHook && !g_renameHook(int(i)))
+        return 0;
+      const Entry &e = m_entries[i];
+      if (!NxReplaceSetFile(e.temp, e.target, e.keepBackup)) {
+        for (size_t k = i; k < m_entries.size(); ++k)
+          unlink(m_entries[k].temp);
+        failed = e.target;
+        break;
+      }
     }
+  }
+  if (!failed.IsEmpty()) {
+    ShowSaveError(failed);
+    return 0;
   }
   return 1;
 }

@@ -562,12 +562,12 @@ void CNxDataExchange::DDX_EditList(int count, const int *edits, const char *list
   nxobj_append(set, list);
 }
 
-void CNxDataExchange::DDX_TimeHM(int edit, const char *hourAttr, const char *minuteAttr, DWORD flags)
+void CNxDataExchange::DDX_TimeHM(int edit, const char *hourAttr, const char *minuteAttr, DWORD flags, int label)
 {
   dx->PrepareEditCtrl(edit);
   if (Saving() && !(flags & NXX_DISPLAY_ONLY)) {
     CString t = WindowText(edit);
-    ValidateText(t, flags | NXX_TIME_HM, 0);
+    ValidateText(t, flags | NXX_TIME_HM, label);
     CString h, m, s;
     SplitTimeText(t, h, m, s);
     nxobj_set(set, hourAttr, h);
@@ -621,11 +621,21 @@ void CNxDataExchange::DDV_TimeRange(int fromEdit, int toEdit)
   from.Trim();
   to.Trim();
   NxxDateTime a{}, b{};
-  if ((!from.IsEmpty() && !ParseTime(from, &a, 0)) || (!to.IsEmpty() && !ParseTime(to, &b, 0)))
+  // A failure names and focuses the range's own field, not the control
+  // exchanged last (another range's end).
+  if (!from.IsEmpty() && !ParseTime(from, &a, 0)) {
+    dx->PrepareEditCtrl(fromEdit);
     Fail(NXX_MSG_VALUE_INVALID);
+  }
+  if (!to.IsEmpty() && !ParseTime(to, &b, 0)) {
+    dx->PrepareEditCtrl(toEdit);
+    Fail(NXX_MSG_VALUE_INVALID);
+  }
   // Two empty times give no range at all, which is allowed.
-  if (from.IsEmpty() != to.IsEmpty() || (!from.IsEmpty() && !TimeLess(a, b)))
+  if (from.IsEmpty() != to.IsEmpty() || (!from.IsEmpty() && !TimeLess(a, b))) {
+    dx->PrepareEditCtrl(from.IsEmpty() ? fromEdit : (to.IsEmpty() ? toEdit : fromEdit));
     Fail(NXX_MSG_RANGE_INVALID);
+  }
 }
 
 // ---- check boxes and radio buttons ----------------------------------------------------
@@ -853,6 +863,15 @@ void CNxDataExchange::DDX_SpiName(int edit)
     Fail(NXX_MSG_GLOBAL_NAME);
   if (!ParseHexSpi(t, 1))
     Fail(NXX_MSG_VALUE_INVALID);
+  // The key is stored under the name without its leading zeros: 0x01000
+  // typed beside a stored 0x1000 names that key, and is refused as it is
+  // when typed plainly. Keeping the key's own name is no clash.
+  if (t != nxobj_name(set)) {
+    if (!store.isNameFree(t))
+      Fail(NXX_MSG_NAME_USED);
+    if (store.isGlobalObjectName(t))
+      Fail(NXX_MSG_GLOBAL_NAME);
+  }
   nxobj_rename(set, t);
 }
 

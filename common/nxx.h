@@ -105,7 +105,9 @@ public:
   // DDX_Text of a field with NXX_SECRET.
   void DDX_SecretText(int edit, const char *attr, DWORD flags, int label);
   void DDX_EditList(int count, const int *edits, const char *listName, DWORD flags);
-  void DDX_TimeHM(int edit, const char *hourAttr, const char *minuteAttr, DWORD flags);
+  // label: the control whose text a failure names (0: the one the template
+  // puts beside the edit).
+  void DDX_TimeHM(int edit, const char *hourAttr, const char *minuteAttr, DWORD flags, int label = 0);
   void DDX_Year(int edit, const char *attr, int minimum, int maximum, DWORD flags);
   void DDV_NumberRange(int edit, int minimum, int maximum, DWORD flags);
   void DDV_TimeRange(int fromEdit, int toEdit);

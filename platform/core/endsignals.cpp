@@ -2,7 +2,12 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -18,12 +23,52 @@ constexpr UINT kEndSignal = 0x0060;
 std::mutex g_lock;
 std::function<void()> g_onEnd;
 
+std::atomic<int> g_takeMs{3000}, g_endMs{15000};
+// Set when the UI thread took the last signal.
+std::atomic<bool> g_taken{false};
+
+std::mutex g_holdLock;
+std::condition_variable g_holdsGone;
+int g_holds = 0;
+std::atomic<bool> g_waitingForHolds{false};
+
+// The end the bounds force: the holds finish first (within the end bound),
+// then the process goes without running anything more of its own; a hold
+// that would begin once the wait is over waits on the lock this keeps.
+[[noreturn]] void EndNow(int sig)
+{
+  std::unique_lock<std::mutex> g(g_holdLock);
+  g_waitingForHolds = true;
+  g_holdsGone.wait_for(g, std::chrono::milliseconds(g_endMs.load()), [] { return g_holds == 0; });
+  _exit(128 + sig);
+}
+
+// Waits up to ms for another of the signals; true (and its number) when one came.
+bool NextSignal(const sigset_t &set, int ms, int *sig)
+{
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+      return false;
+    timespec wait{time_t(left.count() / 1000000000), long(left.count() % 1000000000)};
+    int got = sigtimedwait(&set, nullptr, &wait);
+    if (got > 0) {
+      *sig = got;
+      return true;
+    }
+    if (errno != EINTR)
+      return false;
+  }
+}
+
 class EndTarget : public NxMessageTarget {
 public:
   LRESULT DispatchQueuedMessage(UINT message, WPARAM, LPARAM) override
   {
     if (message != kEndSignal)
       return 0;
+    g_taken = true;
     NxEndMessageBoxes();
     std::function<void()> onEnd;
     {
@@ -69,9 +114,42 @@ void NxWatchEndSignals(std::function<void()> onEnd)
       sigset_t set = EndSet();
       for (;;) {
         int sig = 0;
-        if (sigwait(&set, &sig) == 0)
-          PostMessage(target, kEndSignal, WPARAM(sig), 0);
+        if (sigwait(&set, &sig) != 0)
+          continue;
+        g_taken = false;
+        PostMessage(target, kEndSignal, WPARAM(sig), 0);
+        // A second signal ends it at once; so does a UI thread too busy to
+        // take the first, or an end that does not finish.
+        int again = 0;
+        if (NextSignal(set, g_takeMs.load(), &again))
+          EndNow(again);
+        if (!g_taken)
+          EndNow(sig);
+        if (NextSignal(set, g_endMs.load(), &again))
+          EndNow(again);
+        EndNow(sig);
       }
     }).detach();
   });
 }
+
+void NxSetEndSignalBounds(int takeMs, int endMs)
+{
+  g_takeMs = takeMs > 0 ? takeMs : 1;
+  g_endMs = endMs > 0 ? endMs : 1;
+}
+
+NxEndSignalHold::NxEndSignalHold()
+{
+  std::lock_guard<std::mutex> g(g_holdLock);
+  ++g_holds;
+}
+
+NxEndSignalHold::~NxEndSignalHold()
+{
+  std::lock_guard<std::mutex> g(g_holdLock);
+  if (--g_holds == 0)
+    g_holdsGone.notify_all();
+}
+
+bool NxEndSignalWaitsForHolds() { return g_waitingForHolds.load(); }

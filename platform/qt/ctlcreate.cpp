@@ -145,8 +145,13 @@ void CWnd::SetWindowText(const char *text)
     }
     break;
   case NX_CTL_EDIT:
-    if (auto *e = qobject_cast<QLineEdit *>(h->widget))
+    if (auto *e = qobject_cast<QLineEdit *>(h->widget)) {
       e->setText(NxQStr(text));
+      // A text set by the program shows from its start, with the caret
+      // there, as an edit shows it: a long one would otherwise open
+      // scrolled to its end, cut mid-word.
+      e->setCursorPosition(0);
+    }
     else if (auto *p = qobject_cast<QPlainTextEdit *>(h->widget))
       p->setPlainText(NxQStr(text));
     break;

@@ -53,6 +53,19 @@ constexpr int kOneLineLabel = 320;
 // The longest text taken as a field's unit ("Seconds", "Bytes (0 for infinity)").
 constexpr size_t kUnitChars = 32;
 
+// Whether a text marks a letter as its access key ("&&" is a plain '&').
+bool HasAccessKey(const char *text)
+{
+  for (const char *p = text; *p; ++p) {
+    if (*p != '&')
+      continue;
+    if (p[1] != '&')
+      return p[1] != '\0';
+    ++p;
+  }
+  return false;
+}
+
 // A short text right after a field that labels no field of its own: the
 // field's unit, kept on the field's row.
 bool IsUnit(const NxDlgTemplate *t, size_t i, size_t end)
@@ -61,6 +74,12 @@ bool IsUnit(const NxDlgTemplate *t, size_t i, size_t end)
   if (item.kind != NX_CTL_STATIC || (item.style & SS_TYPEMASK) == SS_BITMAP || !item.caption || !*item.caption)
     return false;
   if (i + 1 < end && IsField(t->items[i + 1]))
+    return false;
+  // A text with an access key, or one right before a list, heads what
+  // follows it ("&HTTP Servers:" over its list), whatever its length.
+  if (HasAccessKey(item.caption))
+    return false;
+  if (i + 1 < end && (t->items[i + 1].kind == NX_CTL_LISTVIEW || t->items[i + 1].kind == NX_CTL_TREEVIEW))
     return false;
   return strlen(item.caption) <= kUnitChars && !strchr(item.caption, '\n');
 }

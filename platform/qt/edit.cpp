@@ -36,6 +36,7 @@ QWidget *NxCreateEditWidget(QWidget *host, DWORD style, const char *caption)
   QLineEdit *edit = (style & ES_PASSWORD) ? new SecretLineEdit(NxQStr(caption), host)
                                            : new QLineEdit(NxQStr(caption), host);
   edit->setMaxLength(30000);
+  edit->setCursorPosition(0);  // its first text shows from its start
   if (style & ES_PASSWORD)
     edit->setEchoMode(QLineEdit::Password);
   edit->setReadOnly(style & ES_READONLY);

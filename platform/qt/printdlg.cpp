@@ -1,6 +1,7 @@
 // The print dialogs: Print (the PDF file, proposed in the user's documents
 // folder, and the pages) and Print Setup (the paper and its orientation).
 // They are the layer's own dialog templates, installed when first needed.
+#include <QComboBox>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -11,6 +12,7 @@
 #include "platform/core/msgbox.h"
 #include "platform/qt/cdcinternal.h"
 #include "platform/qt/controls.h"
+#include "platform/qt/ctlinternal.h"
 #include "platform/qt/print.h"
 #include "platform/qt/wininternal.h"
 
@@ -140,6 +142,12 @@ BOOL CPrintDialog::OnInitDialog()
       for (int i = 0; i < NxPaperCount(); ++i)
         papers->AddString(NxPaperName(i));
       papers->SetCurSel(setup.paper);
+      // The box was laid out empty: it takes the width of its longest name,
+      // so that the size chosen reads whole ("A4 (210 x 297 mm)").
+      if (QComboBox *combo = NxComboWidget(papers->m_hWnd)) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        combo->setMinimumWidth(combo->sizeHint().width());
+      }
     }
     CheckRadioButton(NX_IDC_SETUP_PORTRAIT, NX_IDC_SETUP_LANDSCAPE,
                      setup.landscape ? NX_IDC_SETUP_LANDSCAPE : NX_IDC_SETUP_PORTRAIT);

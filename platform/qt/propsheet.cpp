@@ -295,6 +295,39 @@ bool CPropertySheet::Activate(int index)
   return true;
 }
 
+BOOL CPropertySheet::PreTranslateMessage(MSG *msg)
+{
+  if (msg->message != WM_KEYDOWN || !m_hWnd || !m_ui || IsWizard() || m_pages.size() < 2 ||
+      GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0)
+    return CWnd::PreTranslateMessage(msg);
+  int step = 0;
+  if (msg->wParam == VK_TAB)
+    step = GetKeyState(VK_SHIFT) < 0 ? -1 : 1;
+  else if (msg->wParam == VK_NEXT)
+    step = 1;
+  else if (msg->wParam == VK_PRIOR)
+    step = -1;
+  if (!step)
+    return CWnd::PreTranslateMessage(msg);
+  int count = int(m_pages.size());
+  int from = m_active < 0 ? 0 : m_active;
+  int to = (from + step + count) % count;
+  // The control that had the focus goes with its page: the focus moves to
+  // the new page's first control that takes it, as a person's Tab would.
+  if (Activate(to) && m_active == to) {
+    CPropertyPage *page = GetActivePage();
+    if (QWidget *w = page && page->m_hWnd ? page->m_hWnd->widget : nullptr) {
+      for (QWidget *c = w->nextInFocusChain(); c && c != w; c = c->nextInFocusChain()) {
+        if (w->isAncestorOf(c) && (c->focusPolicy() & Qt::TabFocus) && c->isVisibleTo(w) && c->isEnabled()) {
+          c->setFocus(Qt::TabFocusReason);
+          break;
+        }
+      }
+    }
+  }
+  return TRUE;
+}
+
 void CPropertySheet::FitPage(CPropertyPage *page)
 {
   if (!m_ui || !m_ui->frame || !m_hWnd || !m_hWnd->widget)

@@ -125,6 +125,9 @@ public:
   // A sheet whose pages the layer lays out follows its window's size.
   void OnSize(UINT type, int cx, int cy) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // Ctrl+Tab and Ctrl+PgDn go to the next page, Ctrl+Shift+Tab and
+  // Ctrl+PgUp to the previous one (round the row), as a click on its tab.
+  BOOL PreTranslateMessage(MSG *msg) override;
   void EndDialog(int result);
   bool IsEnded() const { return m_ended; }
 

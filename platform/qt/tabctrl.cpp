@@ -114,6 +114,31 @@ void CTabCtrl::NxClickTab(int index)
   Notify(m_hWnd, TCN_SELCHANGE, nullptr);
 }
 
+namespace {
+
+// A tab shows at most this many characters of its text and keeps at most
+// kTabTextKept: a text as long as a damaged file can make it would be laid
+// out again at every change of the bar, freezing the window for minutes.
+constexpr qsizetype kTabTextShown = 256;
+constexpr qsizetype kTabTextKept = 1024;
+
+QString KeptTabText(const char *text)
+{
+  // Four bytes a character at most: the rest of a longer text is never read.
+  QString s = text ? QString::fromUtf8(text, qsizetype(strnlen(text, size_t(kTabTextKept) * 4))) : QString();
+  return s.size() > kTabTextKept ? s.left(kTabTextKept) : s;
+}
+
+QString ShownTabText(const char *text)
+{
+  QString s = KeptTabText(text);
+  if (s.size() > kTabTextShown)
+    s = s.left(kTabTextShown) + QStringLiteral("...");
+  return NxMnemonicText(s.toUtf8().constData());
+}
+
+}  // namespace
+
 int CTabCtrl::InsertItem(int index, const char *text) { return InsertItem(index, text, -1); }
 
 int CTabCtrl::InsertItem(int index, const char *text, int image)
@@ -132,11 +157,11 @@ int CTabCtrl::InsertItem(int index, const TCITEM *item)
     return -1;
   index = std::min(index, w->bar->count());
   ++m_hWnd->programChange;
-  int at = w->bar->insertTab(index, (item->mask & TCIF_TEXT) ? NxMnemonicText(item->pszText) : QString());
+  int at = w->bar->insertTab(index, (item->mask & TCIF_TEXT) ? ShownTabText(item->pszText) : QString());
   w->bar->setTabData(at,
                      QVariant::fromValue(QList<qlonglong>{qlonglong((item->mask & TCIF_IMAGE) ? item->iImage : -1),
                                                           qlonglong((item->mask & TCIF_PARAM) ? item->lParam : 0)}));
-  w->bar->setTabToolTip(at, NxQStr((item->mask & TCIF_TEXT) ? item->pszText : ""));
+  w->bar->setTabToolTip(at, KeptTabText((item->mask & TCIF_TEXT) ? item->pszText : ""));
   --m_hWnd->programChange;
   w->Fit();
   return at;
@@ -219,8 +244,8 @@ BOOL CTabCtrl::SetItem(int index, const TCITEM *item)
   QList<qlonglong> data = w->bar->tabData(index).value<QList<qlonglong>>();
   data.resize(2);
   if (item->mask & TCIF_TEXT) {
-    w->bar->setTabText(index, NxMnemonicText(item->pszText));
-    w->bar->setTabToolTip(index, NxQStr(item->pszText));
+    w->bar->setTabText(index, ShownTabText(item->pszText));
+    w->bar->setTabToolTip(index, KeptTabText(item->pszText));
   }
   if (item->mask & TCIF_IMAGE)
     data[0] = item->iImage;

@@ -206,7 +206,8 @@ UINT NxVirtualKey(int key)
   case Qt::Key_Enter: return VK_RETURN;
   case Qt::Key_Escape: return VK_ESCAPE;
   case Qt::Key_Space: return VK_SPACE;
-  case Qt::Key_Tab: return VK_TAB;
+  case Qt::Key_Tab:
+  case Qt::Key_Backtab: return VK_TAB;  // Shift+Tab comes as its own key; Shift is in the modifiers
   case Qt::Key_Backspace: return VK_BACK;
   case Qt::Key_Delete: return VK_DELETE;
   case Qt::Key_Insert: return VK_INSERT;

@@ -2,15 +2,18 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLayout>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QWidget>
 
 #include <cstdio>
 
 #include "platform/qt/controls.h"
+#include "platform/qt/ctlinternal.h"
 #include "platform/qt/wininternal.h"
 
 namespace {
@@ -180,4 +183,38 @@ std::vector<std::string> NxCheckInstalledDialogLayouts(const char *name)
     for (std::string &fault : NxCheckDialogLayout(t))
       all.push_back(std::string(name ? name : "") + ": " + fault);
   return all;
+}
+
+std::vector<std::string> NxCheckShownComboTexts(CWnd *wnd)
+{
+  std::vector<std::string> faults;
+  HWND h = wnd ? wnd->m_hWnd : nullptr;
+  if (!h || !h->widget)
+    return faults;
+  QApplication::sendPostedEvents();
+  std::vector<HWND> all{h};
+  for (size_t i = 0; i < all.size(); ++i)
+    for (HWND c : all[i]->children)
+      all.push_back(c);
+  for (HWND c : all) {
+    if (c->kind != NX_CTL_COMBOBOX || (c->style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) ||
+        !c->widget->isVisibleTo(h->widget))
+      continue;
+    QComboBox *combo = NxComboWidget(c);
+    if (!combo || combo->isEditable() || combo->currentText().isEmpty())
+      continue;
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = false;
+    option.currentText = combo->currentText();
+    QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    int needs = QFontMetrics(combo->font()).horizontalAdvance(option.currentText);
+    if (needs > field.width()) {
+      char what[256];
+      snprintf(what, sizeof what, "its choice \"%s\" needs %d pixels, the box shows %d", NxStdStr(option.currentText).GetString(),
+               needs, field.width());
+      faults.push_back(Fault(h->id, c, what));
+    }
+  }
+  return faults;
 }

@@ -23,3 +23,6 @@ std::vector<std::string> NxCheckInstalledDialogLayouts(const char *name);
 // sheet's active page, say), and a static text that would fit on one line
 // of at most oneLine pixels shown over several lines.
 std::vector<std::string> NxCheckShownLayout(CWnd *wnd, int oneLine = 320);
+// The drop-down lists among the controls of a window as it is shown now
+// (owner-drawn ones aside) whose chosen item's text is cut by the box.
+std::vector<std::string> NxCheckShownComboTexts(CWnd *wnd);

@@ -199,6 +199,10 @@ void SendVk(QWidget *w, UINT vk, UINT keys)
     return;
   }
   Qt::KeyboardModifiers mods = Mods(keys);
+  // Tab with Shift held reaches a widget as the back-tab key, as the
+  // window system delivers it.
+  if (key == Qt::Key_Tab && (mods & Qt::ShiftModifier))
+    key = Qt::Key_Backtab;
   QString text;
   if (!(mods & (Qt::ControlModifier | Qt::AltModifier))) {
     if (vk == VK_SPACE)

@@ -110,9 +110,11 @@ void CTimeObjGeneralPage::DoDataExchange(CDataExchange *dx)
       {IDC_TIME_FROM2, IDC_TIME_TO2, "from_hour2", "from_minute2", "to_hour2", "to_minute2"},
       {IDC_TIME_FROM3, IDC_TIME_TO3, "from_hour3", "from_minute3", "to_hour3", "to_minute3"},
   };
+  // A bad time names its column ("From", "To"), not the row's number
+  // that stands to its left.
   for (const auto &range : kRanges) {
-    x.DDX_TimeHM(range.from, range.fromHour, range.fromMinute, 0);
-    x.DDX_TimeHM(range.to, range.toHour, range.toMinute, 0);
+    x.DDX_TimeHM(range.from, range.fromHour, range.fromMinute, 0, IDC_TIME_FROM_LABEL);
+    x.DDX_TimeHM(range.to, range.toHour, range.toMinute, 0, IDC_TIME_TO_LABEL);
   }
   for (const auto &range : kRanges)
     x.DDV_TimeRange(range.from, range.to);

@@ -28,6 +28,7 @@
 #include "common/statushandler.h"
 #include "nxset/NxScope.h"
 #include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/afxids.h"
@@ -563,6 +564,20 @@ int CNxRulesDoc::LoadAllRuleBases(int keepStatusHandler)
   return 1;
 }
 
+// Where a kind's rule bases are read from, as a message names it: the local
+// file with its folder, or the server's file of that kind.
+CString CNxRulesDoc::SourceName(int kind)
+{
+  const KindPlace &place = kPlaces[kind];
+  if (Session())
+    return place.serverFile ? place.serverFile : place.localFile;
+  CNxObjectStore *store = Store();
+  CString path = place.localFile;
+  if (kind == 0 && store)
+    path = store->GetFilePrefix() + path;
+  return store ? store->LocalPath(path) : path;
+}
+
 CNxSetSource *CNxRulesDoc::MakeSource(int kind, int forWriting)
 {
   const KindPlace &place = kPlaces[kind];
@@ -600,7 +615,7 @@ void CNxRulesDoc::LoadKind(int kind)
   // The rule bases and the revert copy build their automatic translation
   // rules from one scan of the objects, which the load leaves as they are.
   CAutoAdtrScanScope scan;
-  CRuleBase *chosen = ParseRuleBases(kind, read, 0);
+  CRuleBase *chosen = ParseRuleBases(kind, read, 0, SourceName(kind));
   nxset_release(read);
   if (m_ruleBases[kind].GetSize() == 0) {
     CString standard;
@@ -618,7 +633,31 @@ void CNxRulesDoc::LoadKind(int kind)
   delete source;
 }
 
-CRuleBase *CNxRulesDoc::ParseRuleBases(int kind, NxSet *collection, int flag)
+namespace {
+
+// A name read from a file too long for a rule base: told with the file and
+// the name's start, so that it never reaches a tab, a title or a list.
+void TellNameTooLong(const char *from, const char *name)
+{
+  size_t length = strlen(name);
+  std::string start;
+  for (size_t i = 0; i < size_t(RW_RULEBASE_NAME_MAX) && i < length; ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    start += c < 0x20 || c == 0x7f ? '?' : char(c);
+  }
+  CString what;
+  what.Format("%s: the name of the rule base \"%s...\" is %zu characters long (at most %d); the rule base is not "
+              "loaded%s",
+              from && *from ? from : "the rule bases", start.c_str(), length, RW_RULEBASE_NAME_MAX,
+              from ? " and is kept in the file as it is" : "");
+  CString text;
+  AfxFormatString1(text, UINT(GetAppMessageId(11)), what);
+  AfxMessageBox(text, MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
+CRuleBase *CNxRulesDoc::ParseRuleBases(int kind, NxSet *collection, int flag, const char *from)
 {
   kind = ClampKind(kind);
   CEditorHost *host = RwGetEditorHost();
@@ -632,6 +671,13 @@ CRuleBase *CNxRulesDoc::ParseRuleBases(int kind, NxSet *collection, int flag)
     if (!entry)
       continue;
     const char *name = EntryName(entry);
+    if (strlen(name) > size_t(RW_RULEBASE_NAME_MAX)) {
+      TellNameTooLong(from, name);
+      // Not one of the names a person meets; a save writes it back whole.
+      if (from)
+        m_unreadable[kind].Add(nxset_addref(entry));
+      continue;
+    }
     CRuleBase *ruleBase = NewRuleBase(kind, name);
     if (!LoadRuleBase(ruleBase, entry, flag)) {
       // Kept as it came: a later save writes it back, so the server does

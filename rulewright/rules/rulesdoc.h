@@ -98,7 +98,10 @@ public:
   void LoadCompressionRuleBases() { LoadKind(2); }
   // Appends the entries of a read collection to the kind's list; returns the
   // rule base to select (null when none asked to be). flag goes to LoadFromSet.
-  CRuleBase *ParseRuleBases(int kind, NxSet *collection, int flag);
+  // An entry whose name is longer than a rule base's may be is refused with
+  // a message naming it; from, the file the collection was read from, makes
+  // it one of the policy's: kept as it came and written back by a save.
+  CRuleBase *ParseRuleBases(int kind, NxSet *collection, int flag, const char *from = nullptr);
   // The collection of a kind as it is stored (one reference for the caller).
   NxSet *BuildCollection(int kind);
   // 1 when the destination could be opened and the collection was written.
@@ -326,6 +329,7 @@ private:
   void LoadKind(int kind);
   int StoreKind(int kind);
   CNxSetSource *MakeSource(int kind, int forWriting);
+  CString SourceName(int kind);
   void ClearUnreadable(int kind);
   // The active tab of the active kind's selected rule base (or null).
   CRuleBaseTab *ActiveRuleTab() const;

@@ -63,8 +63,8 @@ size_t KeyDigits(const char *algorithm)
   return 0;
 }
 
-// A typed key must be as long as its algorithm's key: a shorter one would
-// be stored in local mode, where no server checks it before it is used.
+// A key must be as long as its algorithm's key: a shorter one would be
+// stored in local mode, where no server checks it before it is used.
 void CheckKeyLength(CDataExchange *dx, NxSet *set, int edit, const char *keyAttr, const char *algorithmAttr)
 {
   const char *key = GetAttrString(set, NxAtom(keyAttr));
@@ -186,7 +186,10 @@ void CNxEncManualIPSECOptionsDlg::DoDataExchange(CDataExchange *dx)
   x.DDX_MethodChoice(IDC_SPI_CRYPT_ALG, "cryptalg", "encryption", methods, 0);
   x.DDX_CheckInList(IDC_SPI_ESP, "ipsec_options", "ESP", 1, 1);
   x.DDX_CheckInList(IDC_SPI_AH, "ipsec_options", "AH", 0, 1);
-  if (saving && Checked(IDC_SPI_MANUALLY)) {
+  // Keys the server made from the seed are judged as typed ones are: a
+  // server that answers a key of another length would store a key the
+  // algorithm cannot use. Generate's own partial exchange comes before them.
+  if (saving && !set->Find(NxAtom("_partial_update"))) {
     if (Checked(IDC_SPI_ESP))
       CheckKeyLength(dx, set, IDC_SPI_CRYPT_KEY, "cryptkey", "cryptalg");
     if (Checked(IDC_SPI_AH))

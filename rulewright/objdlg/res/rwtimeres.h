@@ -19,6 +19,8 @@ enum : unsigned {
   IDC_TIME_TO2 = 1116,
   IDC_TIME_FROM3 = 1117,
   IDC_TIME_TO3 = 1118,
+  IDC_TIME_FROM_LABEL = 1419,  // the heading over the From fields
+  IDC_TIME_TO_LABEL = 1420,    // and over the To fields
 
   // Days page.
   IDD_TIME_DAYS = 361,

@@ -289,7 +289,7 @@ BOOL ValidateRuleBaseName(CRuleBaseDirectory *document, const char *name, int ki
     refusal = 235;
   else if (strstr(name, ".W"))
     refusal = 61666;
-  else if (strlen(name) > 31)
+  else if (strlen(name) > size_t(RW_RULEBASE_NAME_MAX))
     refusal = 61771;
   else if (!strcasecmp(name, "_active"))
     // The document keeps the active rule base under this name; another

@@ -114,6 +114,9 @@ private:
   void CreateTabs();
 };
 
+// The longest name a rule base may have, typed or read.
+inline constexpr int RW_RULEBASE_NAME_MAX = 31;
+
 // Whether a new rule base of kind may take name; shows the first failed
 // check's message.
 BOOL ValidateRuleBaseName(CRuleBaseDirectory *document, const char *name, int kind);

@@ -153,3 +153,43 @@ TEST(TabCtrl, TheTabRowShowsItsTabsFromTheFirstOneOn)
 }
 
 }  // namespace
+
+namespace {
+
+// A tab given a text megabytes long (a name read from a damaged file) shows
+// its start and keeps a bounded copy: the bar stays quick to lay out.
+TEST(TabCtrl, AHugeTextIsShownByItsStart)
+{
+  TabHost host;
+  ASSERT_TRUE(host.Create(nullptr, "Tabs", WS_OVERLAPPEDWINDOW, CRect(0, 0, 500, 300)));
+  ASSERT_TRUE(host.tabs.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 200), &host, IDC_TABS));
+  const std::string huge = "Security Policy - " + std::string(1u << 20, 'x');
+  EXPECT_EQ(host.tabs.InsertItem(0, huge.c_str()), 0);
+  EXPECT_EQ(host.tabs.InsertItem(1, "Standard"), 1);
+  auto *bar = host.tabs.m_hWnd->widget->findChild<QTabBar *>();
+  ASSERT_NE(bar, nullptr);
+  QString shown = bar->tabText(0);
+  EXPECT_LE(shown.size(), 300);
+  EXPECT_TRUE(shown.startsWith("Security Policy - xxx"));
+  EXPECT_TRUE(shown.endsWith("..."));
+  EXPECT_LE(bar->tabToolTip(0).size(), 1024);
+  EXPECT_EQ(bar->tabText(1), "Standard");
+  // Renamed to another huge text, the same holds.
+  TCITEM rename;
+  rename.mask = TCIF_TEXT;
+  std::string other = std::string(1u << 20, 'y');
+  rename.pszText = other.data();
+  ASSERT_TRUE(host.tabs.SetItem(0, &rename));
+  EXPECT_LE(bar->tabText(0).size(), 300);
+  EXPECT_TRUE(bar->tabText(0).startsWith("yyy"));
+  char text[64] = {};
+  TCITEM item;
+  item.mask = TCIF_TEXT;
+  item.pszText = text;
+  item.cchTextMax = sizeof text;
+  ASSERT_TRUE(host.tabs.GetItem(0, &item));
+  EXPECT_EQ(std::string(text), std::string(63, 'y'));
+  host.DestroyWindow();
+}
+
+}  // namespace

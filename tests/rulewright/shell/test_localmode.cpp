@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "common/nxedenc.h"
 #include "common/registryfuncs.h"
@@ -253,6 +256,74 @@ TEST_F(LocalMode, DamagedObjectsFilesAreToldWithTheirNameAndEndWithCode1)
     ASSERT_EQ(0, chdir(cwd));
   }
   std::filesystem::remove_all(file);
+}
+
+// The bytes of a policy file.
+std::string FileBytes(const std::string &path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A rule base whose name is 40 MiB of x is refused as the policy loads: one
+// message names the file and the name's start, no tab or list ever holds
+// the name, the editor starts on the placeholder, and the file is left as it was.
+TEST_F(LocalMode, ARuleBaseWithAHugeNameIsRefusedWhenThePolicyLoads)
+{
+  const std::string file = policy + "/rules.nxs";
+  Edit("rules.nxs", ":rule-base (", ":rule-base (" + std::string(40u << 20, 'x'));
+  const std::string before = FileBytes(file);
+  ASSERT_GT(before.size(), 40u << 20);
+  struct stat was {};
+  ASSERT_EQ(0, stat(file.c_str(), &was));
+  boxes.Answer(IDOK);
+  ASSERT_TRUE(StartLocal());
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  const std::string text = boxes.Shown()[0].text;
+  EXPECT_EQ(0u, text.find("Error while reading set file: " + file + ": the name of the rule base \"" +
+                          std::string(31, 'x') + "...\" is " + std::to_string((40u << 20) + 10) +
+                          " characters long (at most 31)"))
+      << text.substr(0, 300);
+  EXPECT_LT(text.size(), 400u);
+  EXPECT_EQ(RuleBaseNames(0), std::vector<std::string>{"Standard"});
+  CNxRulesDoc *doc = app->GetRulesDoc();
+  CRuleBaseDirectory *names = doc->GetNameDirectory();
+  for (int i = 0; i < names->GetRuleBaseCount(0); ++i)
+    EXPECT_LE(strlen(names->GetRuleBaseName(0, i)), 31u);
+  EXPECT_EQ(app->ExitInstance(), 0);
+  app.reset();
+  struct stat after {};
+  ASSERT_EQ(0, stat(file.c_str(), &after));
+  EXPECT_EQ(after.st_mtim.tv_sec, was.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
+  EXPECT_TRUE(FileBytes(file) == before) << "rules.nxs changed";
+}
+
+// A save after such a refusal writes the refused rule base back as it came:
+// the policy loses nothing the editor would not show.
+TEST_F(LocalMode, ARefusedRuleBaseIsWrittenBackWholeBySave)
+{
+  const std::string longName = std::string(32, 'y') + "##Standard";
+  Edit("rules.nxs", ":rule-base (", ":rule-base (" + std::string(32, 'y'));
+  boxes.Answer(IDOK);
+  ASSERT_TRUE(StartLocal());
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_NE(boxes.Shown()[0].text.find("is 42 characters long (at most 31)"), std::string::npos)
+      << boxes.Shown()[0].text;
+  app->GetRulesDoc()->SetModifiedFlag(0, 1);
+  NxFrameDriver driver(app->GetMainFrame());
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  const std::string saved = FileBytes(policy + "/rules.nxs");
+  EXPECT_NE(saved.find(longName), std::string::npos);
+  // The next start meets it again, as it was.
+  app->ExitInstance();
+  app.reset();
+  NxResetQueue();
+  boxes.Clear();
+  boxes.Answer(IDOK);
+  ASSERT_TRUE(StartLocal());
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_NE(boxes.Shown()[0].text.find(std::string(31, 'y') + "..."), std::string::npos) << boxes.Shown()[0].text;
 }
 
 // A rule that names an object the policy does not hold is told once: the

@@ -13,6 +13,7 @@
 #include "platform/qt/winutil.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/paintwatch.h"
+#include "platform/test/layoutcheck.h"
 #include "platform/test/uidriver.h"
 #include "platform/test/windowshot.h"
 #include "rules/rulesdoc.h"
@@ -345,6 +346,35 @@ TEST_F(MainFrameTest, PrintSetupGivesThePaperAndOrientation)
   NxSetPageSetup(before);
   EXPECT_EQ(chosen.paper, 1);
   EXPECT_TRUE(chosen.landscape);
+}
+
+// File > Print Setup: each paper size picked in the box reads whole there.
+TEST_F(MainFrameTest, PrintSetupShowsEachPaperSizeWhole)
+{
+  ASSERT_TRUE(StartLocal());
+  NxPageSetup before = NxGetPageSetup();
+  NxUiDriver person(Frame());
+  std::vector<std::string> faults, picked;
+  NxDialogScript script;
+  script.Expect(NX_IDD_PRINTSETUP, [&](NxDialogDriver &d) {
+    NxUiDriver hands(d.Dialog());
+    for (const std::string &fault : NxCheckShownComboTexts(d.Dialog()))
+      faults.push_back("as opened: " + fault);
+    for (int i = 0; i < NxPaperCount(); ++i) {
+      EXPECT_TRUE(hands.PickComboItem(NX_IDC_SETUP_PAPER, NxPaperName(i)));
+      picked.push_back(d.Text(NX_IDC_SETUP_PAPER).GetString());
+      for (const std::string &fault : NxCheckShownComboTexts(d.Dialog()))
+        faults.push_back(fault);
+    }
+    hands.Click(IDCANCEL);
+  });
+  EXPECT_TRUE(person.PickMenu(ID_FILE_PRINT_SETUP));
+  EXPECT_EQ(script.Remaining(), 0u);
+  NxSetPageSetup(before);
+  EXPECT_EQ(faults, std::vector<std::string>{});
+  ASSERT_EQ(int(picked.size()), NxPaperCount());
+  for (int i = 0; i < NxPaperCount(); ++i)
+    EXPECT_EQ(picked[size_t(i)], NxPaperName(i));
 }
 
 TEST_F(MainFrameTest, TabsPerAvailableKind)

@@ -115,7 +115,7 @@ TEST_F(SpiKeys, ANewSpiKeyGetsItsKeysFromItsSeed)
 {
   Serve();
   std::string encryptKey, authKey;
-  nxtest::KeyService::SpiKeys("tunnel-seed-9", "0x1f4", encryptKey, authKey);
+  nxtest::KeyService::SpiKeys("tunnel-seed-9", "0x1f4", "DES", "MD5", encryptKey, authKey);
   std::vector<std::string> before, after;
   NxPopupMenuScript menus;
   menus.Pick(kNewSpi);
@@ -164,6 +164,125 @@ TEST_F(SpiKeys, ANewSpiKeyGetsItsKeysFromItsSeed)
   EXPECT_NE(stored.find("0x1f4"), std::string::npos) << stored;
   EXPECT_NE(stored.find(encryptKey), std::string::npos) << stored;
   EXPECT_NE(stored.find(authKey), std::string::npos) << stored;
+}
+
+// Manage > Keys > New > Spi with an SPI that names the stored 0x1000 once
+// its leading zeros go: refused as 0x1000 typed plainly is, the sheet stays
+// with what was typed, and nothing reaches the server.
+TEST_F(SpiKeys, AnSpiWithLeadingZerosOfAStoredKeyIsRefused)
+{
+  Serve();
+  for (const char *typed : {"0x1000", "0x01000", "0X0001000", "01000"}) {
+    SCOPED_TRACE(typed);
+    ASSERT_EQ("ok", server->Command("clear-requests"));
+    NxPopupMenuScript menus;
+    menus.Pick(kNewSpi);
+    bool open = false;
+    std::string kept;
+    Manager(
+        [&](NxDialogDriver &d) {
+          d.Click(IDC_ADDOBJ_NEW);
+          d.Click(IDOK);
+        },
+        [&](NxDialogScript &s) {
+          s.Expect("Manual IPSEC", [&](NxDialogDriver &d) {
+            NxUiDriver hands(d.Sheet()->GetActivePage());
+            d.Type(IDC_SPI_VALUE, "");
+            hands.Click(IDC_SPI_VALUE);
+            hands.Type(typed);
+            hands.Click(IDC_SPI_CRYPT_KEY);
+            hands.Type("fedcba9876543210");
+            hands.Click(IDC_SPI_AUTH_KEY);
+            hands.Type("ffeeddccbbaa99887766554433221100");
+            boxes.Answer(IDOK);
+            NxUiDriver(d.Sheet()).Click(IDOK);
+            open = d.IsOpen();
+            kept = Text(d, IDC_SPI_CRYPT_KEY);
+            if (open)
+              d.Click(IDCANCEL);
+          });
+        });
+    EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"Name already used!"});
+    EXPECT_TRUE(open);
+    EXPECT_EQ(kept, "fedcba9876543210");
+    EXPECT_EQ(RequestCount("set-spi-key"), 0u);
+    EXPECT_EQ(RequestCount("check-spi-key"), 0u);
+    // The stored key keeps its own keys.
+    ASSERT_NE(Key("0x1000"), nullptr);
+    EXPECT_STREQ(GetAttrString(Key("0x1000")->GetSet(), NxAtom("cryptkey")), "0123456789abcdef");
+  }
+  // The key itself may be given its name with leading zeros.
+  EXPECT_EQ(EditKey("0x1000",
+                    [&](NxDialogDriver &d) {
+                      d.Item(IDC_SPI_VALUE)->EnableWindow(TRUE);
+                      d.Type(IDC_SPI_VALUE, "0x01000");
+                      d.Click(IDOK);
+                      EXPECT_FALSE(d.IsOpen());
+                    }),
+            0);
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{});
+  EXPECT_NE(Key("0x1000"), nullptr);
+}
+
+// By Seed, each algorithm's keys come as long as its key, and OK stores
+// them; a server that answers keys of another length is refused as a typed
+// key of that length is.
+TEST_F(SpiKeys, KeysMadeBySeedAreAsLongAsTheirAlgorithmsKeys)
+{
+  Serve();
+  struct Case {
+    const char *crypt, *auth;
+    size_t cryptDigits, authDigits;
+  } cases[] = {{"DES", "MD5", 16, 32}, {"3DES", "SHA1", 48, 40}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.crypt) + " " + c.auth);
+    std::string encryptKey, authKey;
+    nxtest::KeyService::SpiKeys("branch-seed-5", "0x1000", c.crypt, c.auth, encryptKey, authKey);
+    ASSERT_EQ(encryptKey.size(), c.cryptDigits);
+    ASSERT_EQ(authKey.size(), c.authDigits);
+    EXPECT_EQ(EditKey("0x1000",
+                      [&](NxDialogDriver &d) {
+                        NxUiDriver hands(d.Sheet()->GetActivePage());
+                        EXPECT_TRUE(hands.PickComboItem(IDC_SPI_CRYPT_ALG, c.crypt));
+                        EXPECT_TRUE(hands.PickComboItem(IDC_SPI_AUTH_ALG, c.auth));
+                        hands.Click(IDC_SPI_BY_SEED);
+                        d.Type(IDC_SPI_SEED, "");
+                        hands.Click(IDC_SPI_SEED);
+                        hands.Type("branch-seed-5");
+                        hands.Click(IDC_KEY_BUTTON);
+                        EXPECT_EQ(Text(d, IDC_SPI_CRYPT_KEY), encryptKey);
+                        EXPECT_EQ(Text(d, IDC_SPI_AUTH_KEY), authKey);
+                        NxUiDriver(d.Sheet()).Click(IDOK);
+                        EXPECT_FALSE(d.IsOpen());
+                      }),
+              0);
+    EXPECT_EQ(TakeBoxes(), std::vector<std::string>{});
+    EXPECT_STREQ(GetAttrString(Key("0x1000")->GetSet(), NxAtom("cryptkey")), encryptKey.c_str());
+    EXPECT_STREQ(GetAttrString(Key("0x1000")->GetSet(), NxAtom("authkey")), authKey.c_str());
+  }
+  // A server whose DES key has 48 digits: OK says so and the sheet stays.
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  ASSERT_EQ("ok", server->Command("rule subject=process-spi-key body=(body :encryptkey (" + std::string(48, 'a') +
+                                  ") :authkey (" + std::string(32, 'b') + "))"));
+  bool open = false;
+  EditKey("0x1000", [&](NxDialogDriver &d) {
+    NxUiDriver hands(d.Sheet()->GetActivePage());
+    EXPECT_TRUE(hands.PickComboItem(IDC_SPI_CRYPT_ALG, "DES"));
+    EXPECT_TRUE(hands.PickComboItem(IDC_SPI_AUTH_ALG, "MD5"));
+    hands.Click(IDC_SPI_BY_SEED);
+    d.Type(IDC_SPI_SEED, "");
+    hands.Click(IDC_SPI_SEED);
+    hands.Type("branch-seed-5");
+    hands.Click(IDC_KEY_BUTTON);
+    boxes.Answer(IDOK);
+    NxUiDriver(d.Sheet()).Click(IDOK);
+    open = d.IsOpen();
+    if (open)
+      d.Click(IDCANCEL);
+  });
+  EXPECT_TRUE(open);
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"The DES key must be 16 hexadecimal digits long; this one has 48."});
+  EXPECT_EQ(RequestCount("set-spi-key"), 0u);
 }
 
 // Generate's checks, in order: the seed, then the SPI; none sends anything.
@@ -327,7 +446,7 @@ TEST_F(SpiKeys, NoSecretReachesTheDebugLog)
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("process-spi-key"), std::string::npos) << text;
   std::string encryptKey, authKey;
-  nxtest::KeyService::SpiKeys("secret-seed-42", "0x1000", encryptKey, authKey);
+  nxtest::KeyService::SpiKeys("secret-seed-42", "0x1000", "DES", "MD5", encryptKey, authKey);
   for (const std::string &secret : {std::string("secret-seed-42"), encryptKey, authKey})
     EXPECT_EQ(text.find(secret), std::string::npos) << secret;
   EXPECT_STREQ(GetAttrString(Key("0x1000")->GetSet(), NxAtom("cryptkey")), encryptKey.c_str());

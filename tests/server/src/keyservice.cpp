@@ -154,10 +154,20 @@ bool KeyService::ParseUdh(const std::string &bytes, std::string &date, std::stri
   return true;
 }
 
-void KeyService::SpiKeys(const std::string &seed, const std::string &spi, std::string &encryptKey,
-                         std::string &authKey) {
-  encryptKey = digestHex("encrypt " + seed + " " + spi, 48);
-  authKey = digestHex("auth " + seed + " " + spi, 32);
+size_t KeyService::SpiKeyDigits(const std::string &algorithm, bool encryption) {
+  static const struct {
+    const char *name;
+    size_t digits;
+  } kLengths[] = {{"DES", 16}, {"3DES", 48}, {"MD5", 32}, {"SHA1", 40}};
+  for (const auto &row : kLengths)
+    if (strcasecmp(algorithm.c_str(), row.name) == 0) return row.digits;
+  return encryption ? 48 : 32;
+}
+
+void KeyService::SpiKeys(const std::string &seed, const std::string &spi, const std::string &cryptAlg,
+                         const std::string &authAlg, std::string &encryptKey, std::string &authKey) {
+  encryptKey = digestHex("encrypt " + seed + " " + spi, SpiKeyDigits(cryptAlg, true));
+  authKey = digestHex("auth " + seed + " " + spi, SpiKeyDigits(authAlg, false));
 }
 
 bool KeyService::Handle(const std::string &dir, const std::string &subject, int seq, NxSet *body, Answer &out) {
@@ -304,7 +314,9 @@ bool KeyService::Handle(const std::string &dir, const std::string &subject, int 
   case SPI_PROCESS: {
     const char *seed = nxobj_get(spi, "seed");
     std::string encryptKey, authKey;
-    SpiKeys(seed ? seed : "", spi->Name().Text(), encryptKey, authKey);
+    const char *cryptAlg = nxobj_get(spi, "cryptalg"), *authAlg = nxobj_get(spi, "authalg");
+    SpiKeys(seed ? seed : "", spi->Name().Text(), cryptAlg ? cryptAlg : "", authAlg ? authAlg : "", encryptKey,
+            authKey);
     out.body = nxset_addref(new NxSet(NxAtom("body")));
     addLeaf(out.body, "encryptkey", encryptKey);
     addLeaf(out.body, "authkey", authKey);

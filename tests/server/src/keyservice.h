@@ -20,7 +20,8 @@
 //     first) that "read-skip-udh*" {keydata} reads back into {key-id, date,
 //     public, exp-date}; other bytes get no body;
 //   "process-spi-key" {spi}: {encryptkey, authkey} derived by a digest from
-//     the key's `seed` and its SPI (the set's name); "check-spi-key" {spi}
+//     the key's `seed` and its SPI (the set's name), each as long as the
+//     key of its algorithm (`cryptalg`, `authalg`); "check-spi-key" {spi}
 //     is accepted (a rule makes it refuse).
 // A request without an object (or SPI) is refused with 400.
 #pragma once
@@ -54,8 +55,13 @@ public:
   // when they are none of ours).
   static std::string UdhBytes(const std::string &date, const std::string &afterDate, const std::string &publicValue);
   static bool ParseUdh(const std::string &bytes, std::string &date, std::string &afterDate, std::string &publicValue);
-  // The keys process-spi-key derives from a seed and an SPI text.
-  static void SpiKeys(const std::string &seed, const std::string &spi, std::string &encryptKey, std::string &authKey);
+  // The keys process-spi-key derives from a seed and an SPI text, each as
+  // long as its algorithm's key (DES 16 hex digits, 3DES 48, MD5 32, SHA1
+  // 40; one the server does not know: 48 for encryption, 32 for
+  // authentication).
+  static void SpiKeys(const std::string &seed, const std::string &spi, const std::string &cryptAlg,
+                      const std::string &authAlg, std::string &encryptKey, std::string &authKey);
+  static size_t SpiKeyDigits(const std::string &algorithm, bool encryption);
 
 private:
   NxSet *makeCaKey();

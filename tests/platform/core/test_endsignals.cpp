@@ -1,0 +1,170 @@
+// SIGTERM and SIGINT in a program of their own (a child of the test, which
+// watches the signals as the editor's main does): the UI thread that takes
+// the signal ends the program its own way; one too busy to take it is ended
+// within the bound; a second signal ends it at once; a hold is finished first.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/endsignals.h"
+#include "platform/core/msgqueue.h"
+
+namespace {
+
+struct Child {
+  pid_t pid = -1;
+  int from = -1;  // what the child writes
+};
+
+// Runs body in a child process that writes to the given descriptor; the
+// child never returns into the test.
+Child Start(const std::function<void(int out)> &body)
+{
+  int fds[2];
+  Child c;
+  if (pipe(fds) != 0)
+    return c;
+  c.pid = fork();
+  if (c.pid == 0) {
+    close(fds[0]);
+    body(fds[1]);
+    _exit(99);
+  }
+  close(fds[1]);
+  c.from = fds[0];
+  return c;
+}
+
+// The next byte the child writes, or 0 when none came within ms.
+char Read(const Child &c, int ms)
+{
+  pollfd p{c.from, POLLIN, 0};
+  char byte = 0;
+  if (poll(&p, 1, ms) == 1 && read(c.from, &byte, 1) == 1)
+    return byte;
+  return 0;
+}
+
+// The child's exit status once it ended, waiting at most ms; -1 (and the
+// child killed) when it was still running.
+int EndStatus(Child &c, int ms)
+{
+  int fd = int(syscall(SYS_pidfd_open, c.pid, 0));
+  if (fd >= 0) {
+    pollfd p{fd, POLLIN, 0};
+    poll(&p, 1, ms);
+    close(fd);
+  }
+  int status = -1;
+  if (waitpid(c.pid, &status, WNOHANG) != c.pid) {
+    kill(c.pid, SIGKILL);
+    waitpid(c.pid, nullptr, 0);
+    status = -1;
+  }
+  close(c.from);
+  return status;
+}
+
+[[noreturn]] void Spin()
+{
+  for (volatile unsigned long n = 0;; n = n + 1) {
+  }
+}
+
+constexpr int kWaitMs = 20000;  // far beyond every bound below
+
+TEST(EndSignals, TheProgramEndsWhetherItsUiThreadTakesTheSignalOrNot)
+{
+  struct Case {
+    const char *what;
+    std::vector<int> signals;
+    std::function<void(int out)> body;
+    std::vector<int> statuses;  // exit codes any of which is right
+  } cases[] = {
+      {"a UI thread running its loop ends its own way",
+       {SIGTERM},
+       [](int out) {
+         NxSetEndSignalBounds(5000, 5000);
+         NxWatchEndSignals(nullptr);
+         (void)!write(out, "r", 1);
+         int rc = NxRunMessageLoop();
+         _exit(rc == 0 ? 7 : 8);
+       },
+       {7}},
+      {"a UI thread that never comes back to its messages is ended",
+       {SIGTERM},
+       [](int out) {
+         NxSetEndSignalBounds(200, 500);
+         NxWatchEndSignals(nullptr);
+         (void)!write(out, "r", 1);
+         Spin();
+       },
+       {128 + SIGTERM}},
+      {"SIGINT as well",
+       {SIGINT},
+       [](int out) {
+         NxSetEndSignalBounds(200, 500);
+         NxWatchEndSignals(nullptr);
+         (void)!write(out, "r", 1);
+         Spin();
+       },
+       {128 + SIGINT}},
+      {"a second signal does not wait for the bound",
+       {SIGTERM, SIGINT},
+       [](int out) {
+         NxSetEndSignalBounds(600000, 600000);
+         NxWatchEndSignals(nullptr);
+         (void)!write(out, "r", 1);
+         Spin();
+       },
+       {128 + SIGTERM, 128 + SIGINT}},
+  };
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Child child = Start(c.body);
+    ASSERT_GT(child.pid, 0);
+    ASSERT_EQ(Read(child, kWaitMs), 'r');
+    for (int sig : c.signals)
+      kill(child.pid, sig);
+    int status = EndStatus(child, kWaitMs);
+    ASSERT_NE(status, -1) << "still running after the signal";
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_NE(std::find(c.statuses.begin(), c.statuses.end(), WEXITSTATUS(status)), c.statuses.end())
+        << WEXITSTATUS(status);
+  }
+}
+
+// A busy UI thread inside a hold (a save's renames): the forced end waits
+// until the hold is let go, then ends the program.
+TEST(EndSignals, AForcedEndWaitsForTheHoldsToGo)
+{
+  Child child = Start([](int out) {
+    NxSetEndSignalBounds(100, 10000);
+    auto *hold = new NxEndSignalHold;
+    NxWatchEndSignals(nullptr);
+    (void)!write(out, "r", 1);
+    while (!NxEndSignalWaitsForHolds()) {
+    }
+    (void)!write(out, "h", 1);
+    delete hold;
+    Spin();
+  });
+  ASSERT_GT(child.pid, 0);
+  ASSERT_EQ(Read(child, kWaitMs), 'r');
+  kill(child.pid, SIGTERM);
+  EXPECT_EQ(Read(child, kWaitMs), 'h') << "the end did not wait for the hold";
+  int status = EndStatus(child, kWaitMs);
+  ASSERT_NE(status, -1) << "still running after the hold went";
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+}
+
+}  // namespace
