@@ -39,6 +39,14 @@ function(nx_library name)
   endif()
 endfunction()
 
+# The test programs' own files are big (a test per case, every case expanded
+# from GoogleTest's macros) and never timed: they compile at -O1, in about
+# half the code-generation time of -O2; the code under test, in the
+# libraries, keeps the build's own optimisation.
+function(nx_test_code_options target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+endfunction()
+
 # nx_test(name LIBS targets...): one GoogleTest program from the folder's *.cpp,
 # registered with CTest test by test. Tests run with the folder's fixtures at
 # NX_FIXTURES and Qt on its offscreen platform; pictures they save and the test
@@ -50,6 +58,8 @@ function(nx_test name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  set_property(GLOBAL APPEND PROPERTY NX_TEST_PROGRAMS ${name})
+  nx_test_code_options(${name})
   if(NX_SANITIZE)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/sanitizer_defaults.cpp)
   endif()
@@ -63,4 +73,103 @@ function(nx_test name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;NX_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}"
                LABELS ${name}
                TIMEOUT 300)
+endfunction()
+
+# Precompiled headers. Most of a compile here is parsing: the standard library
+# in every file, GoogleTest in every test file, Qt's widget headers in every
+# file of the Qt-facing layer. Each set is parsed once per build instead:
+#   - every static library reuses one precompiled set of standard headers;
+#   - every test program (nx_test) reuses one set of the same plus GoogleTest;
+#   - the two Qt-facing libraries each precompile their Qt headers.
+# Only standard and third-party headers go in, never our own, so that editing
+# a header of ours does not rebuild everything. Configure with
+# -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON to build without them.
+set(NX_PCH_STD
+  <algorithm> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <map> <memory>
+  <mutex> <string> <string_view> <unordered_map> <unordered_set> <utility> <vector>)
+set(NX_PCH_TEST ${NX_PCH_STD} <filesystem> <fstream> <sstream> <gtest/gtest.h> <gmock/gmock.h>)
+set(NX_PCH_QT
+  <QApplication> <QGuiApplication> <QWidget> <QImage> <QPainter> <QPointer>
+  <QMouseEvent> <QKeyEvent> <QScreen> <QLineEdit> <QStyle> <QScrollBar> <QLabel>
+  <QFontMetrics> <QComboBox>)
+
+# Every build-system target under dir, its subfolders' included.
+function(nx_targets_below out dir)
+  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    nx_targets_below(below ${sub})
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# C++ headers only: a C file of the target compiles without them.
+function(nx_pch_headers target)
+  set(headers "")
+  foreach(h ${ARGN})
+    list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
+  endforeach()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+# Gives every target of the tree its precompiled headers; called once, after
+# every folder has added its targets. A precompiled header is only usable
+# with the code model it was made with, so the libraries (position-independent
+# code) and the test programs (position-independent executables) each get a
+# donor of their own kind.
+function(nx_precompile_headers)
+  if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    return()
+  endif()
+  set(lib_src ${CMAKE_BINARY_DIR}/nx_pch_lib.cpp)
+  set(test_src ${CMAKE_BINARY_DIR}/nx_pch_test.cpp)
+  if(NOT EXISTS ${lib_src})
+    file(WRITE ${lib_src} "// Only makes the libraries' precompiled header.\nint nx_pch_lib_donor;\n")
+  endif()
+  if(NOT EXISTS ${test_src})
+    file(WRITE ${test_src} "// Only makes the test programs' precompiled header.\nint main() { return 0; }\n")
+  endif()
+  add_library(nx_pch_lib STATIC EXCLUDE_FROM_ALL ${lib_src})
+  nx_pch_headers(nx_pch_lib ${NX_PCH_STD})
+  add_executable(nx_pch_test EXCLUDE_FROM_ALL ${test_src})
+  target_link_libraries(nx_pch_test PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+  nx_test_code_options(nx_pch_test)
+  # Qt's targets make their users position-independent code (-fPIC), so test
+  # programs that link Qt themselves need a donor made the same way.
+  if(TARGET Qt6::Core)
+    add_executable(nx_pch_test_qt EXCLUDE_FROM_ALL ${test_src})
+    target_link_libraries(nx_pch_test_qt PRIVATE GTest::gtest GTest::gmock Threads::Threads Qt6::Core)
+    nx_test_code_options(nx_pch_test_qt)
+    nx_pch_headers(nx_pch_test_qt ${NX_PCH_TEST})
+  endif()
+  nx_pch_headers(nx_pch_test ${NX_PCH_TEST})
+
+  get_property(tests GLOBAL PROPERTY NX_TEST_PROGRAMS)
+  nx_targets_below(targets ${PROJECT_SOURCE_DIR})
+  foreach(t ${targets})
+    if(t MATCHES "^nx_pch_(lib|test|test_qt)$")
+      continue()
+    endif()
+    get_target_property(type ${t} TYPE)
+    get_target_property(automoc ${t} AUTOMOC)
+    get_target_property(own ${t} PRECOMPILE_HEADERS)
+    if(own)
+      continue()
+    endif()
+    get_target_property(libs ${t} LINK_LIBRARIES)
+    if(t IN_LIST tests AND TARGET nx_pch_test_qt AND libs MATCHES "Qt6::")
+      target_precompile_headers(${t} REUSE_FROM nx_pch_test_qt)
+    elseif(t IN_LIST tests)
+      target_precompile_headers(${t} REUSE_FROM nx_pch_test)
+    elseif(type STREQUAL "STATIC_LIBRARY" AND automoc)
+      set(headers ${NX_PCH_STD} ${NX_PCH_QT})
+      if("GTest::gtest" IN_LIST libs)
+        list(APPEND headers <gtest/gtest.h>)
+      endif()
+      nx_pch_headers(${t} ${headers})
+    elseif(type STREQUAL "STATIC_LIBRARY")
+      target_precompile_headers(${t} REUSE_FROM nx_pch_lib)
+    endif()
+  endforeach()
 endfunction()
