@@ -261,14 +261,22 @@ int NxWriteLocalPolicyFiles(CNxObjectStore *store, const char *folder) {
   }
   NxScopeShare definitions(store->GetDefinitions());
   if (store->GetUsersLevel() >= 3) {
-    NxSet *list = CategoryList(store->GetCategory(NXCAT_USERS));
+    // The groups name their members as they are called now, as a save does.
+    CNxObjectCategory *users = store->GetCategory(NXCAT_USERS);
+    CNxObject *object = nullptr;
+    for (POSITION pos = users->GetStartPosition(); pos;) {
+      users->GetNextObject(pos, object);
+      if (auto *group = DYNAMIC_DOWNCAST(CNxUserGroupObj, object))
+        if (!DYNAMIC_DOWNCAST(CNxExternalUserGroupObj, object)) group->StoreMemberNames();
+    }
+    NxSet *list = CategoryList(users, "users");
     CNxSetFileSource source(base + "users.nxs", 1, 0);
     int ok = source.IsOpen() && source.Write(list, store->GetDefinitions());
     nxset_release(list);
     if (!ok) return 0;
   }
   if (store->GetKeysLoaded()) {
-    NxSet *list = CategoryList(store->GetCategory(NXCAT_KEYS));
+    NxSet *list = CategoryList(store->GetCategory(NXCAT_KEYS), "keys");
     CNxSetFileSource source(base + "keys.nxs", 1, 0, 0, 1);
     int ok = source.IsOpen() && source.Write(list, store->GetDefinitions());
     nxset_release(list);

@@ -658,11 +658,13 @@ TEST_F(NxxTest, RangeChecksOfNumbersAndTimes)
   } times[] = {
       {"", "", nullptr},  // no range given
       {" 9:00 ", "10:00", nullptr},
+      // The message names the faulty field by its label: the fixture labels
+      // the first field "Port" and leaves the second without one.
       {"9:00", "", "Range is not valid!"},
-      {"", "9:00", "Range is not valid!"},
-      {"10:00", "9:59", "Range is not valid!"},
-      {"10:00", "10:00", "Range is not valid!"},
-      {"25:00", "26:00", "Value is not valid!"},
+      {"", "9:00", "Range is not valid! : Port"},
+      {"10:00", "9:59", "Range is not valid! : Port"},
+      {"10:00", "10:00", "Range is not valid! : Port"},
+      {"25:00", "26:00", "Value is not valid! : Port"},
       {"9:00", "x", "Value is not valid!"},
   };
   dlg.exchange = [&](CNxDataExchange &nx) {

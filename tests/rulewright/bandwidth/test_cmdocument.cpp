@@ -126,7 +126,8 @@ TEST_F(CMDocumentTest, LoadEditSaveReadsBackTheSame) {
   EXPECT_EQ(GetObjectStore()->GetCategory(NXCAT_NETOBJ)->Lookup("corp-gw"), target->GetGateway());
   EXPECT_EQ("Out 625000 Bps", std::string(target->GetLabel()));
   EXPECT_EQ(1, tab->GetCMRule(1)->GetCell(CMRULE_INSTALL)->GetCount());
-  EXPECT_EQ(1, tab->GetCMRule(2)->IsDisabled());
+  // Every bundled rule is in force: nothing could enable a disabled one.
+  EXPECT_EQ(0, tab->GetCMRule(2)->IsDisabled());
   // The named mask hides the catch-all rule.
   ASSERT_EQ(1, tab->FetchNamedMask("Narrow"));
   EXPECT_EQ(std::vector<int>({tab->IsRuleHidden(0), tab->IsRuleHidden(1), tab->IsRuleHidden(2)}),
@@ -282,8 +283,8 @@ TEST_F(CMEditorTest, TheCompressionTabEditsTheBundledRulesAndASaveKeepsThem) {
     std::vector<std::string> rows;
     for (int i = 0; i < list->GetItemCount(); ++i) rows.push_back(list->GetItemText(i, 0).GetString());
     ASSERT_EQ(rows, (std::vector<std::string>{"corp-gw", "eth0", "In 1250000 Bps", "Out 625000 Bps", "eth1",
-                                              "Out 0 Bps"}));
-    d.ClickListItem(IDC_ADD_INTERFACE_LIST, 5);
+                                              "In 12500000 Bps", "Out 0 Bps"}));
+    d.ClickListItem(IDC_ADD_INTERFACE_LIST, 6);
     d.Click(IDOK);
   });
   view->GetColumn(5)->OnRButtonDown(0, CPoint(10, 90), 2, CPoint(4, 4));
@@ -310,6 +311,9 @@ TEST_F(CMEditorTest, TheCompressionTabEditsTheBundledRulesAndASaveKeepsThem) {
 // only, so the eitherbound target narrows to outbound and an outbound target
 // stays; both are saved so.
 TEST_F(CMEditorTest, TheGatewaysOkChecksCompressionTargetsByTheirOwnDirections) {
+  // The bundled eth1 compresses both ways; here it compresses outbound only.
+  Edit("objects.nxs", ":qd_inbound_rate (12500000)\n\t\t\t\t:qd_outbound_active (false)\n\t\t\t\t:slc_inbound_active (true)",
+       ":qd_inbound_rate (12500000)\n\t\t\t\t:qd_outbound_active (false)\n\t\t\t\t:slc_inbound_active (false)");
   ASSERT_TRUE(StartLocal());
   CCMRulesView *view = CompressionView();
   ASSERT_NE(view, nullptr);
