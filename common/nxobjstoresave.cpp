@@ -60,6 +60,17 @@ private:
   std::vector<CNxGroupObj *> m_groups;
 };
 
+// The user groups name their members as they are called now: a user
+// renamed since the load stays in its groups.
+void NameUserGroupMembersAsTheyAreNow(CNxObjectCategory *users) {
+  CNxObject *object = nullptr;
+  for (POSITION pos = users->GetStartPosition(); pos;) {
+    users->GetNextObject(pos, object);
+    if (auto *group = DYNAMIC_DOWNCAST(CNxUserGroupObj, object))
+      if (!DYNAMIC_DOWNCAST(CNxExternalUserGroupObj, object)) group->StoreMemberNames();
+  }
+}
+
 // A set named name with every object's set of the category as a list
 // element: the users and keys files are named as the bundled ones are.
 NxSet *CategoryList(CNxObjectCategory *category, const char *name) {
@@ -261,14 +272,8 @@ int NxWriteLocalPolicyFiles(CNxObjectStore *store, const char *folder) {
   }
   NxScopeShare definitions(store->GetDefinitions());
   if (store->GetUsersLevel() >= 3) {
-    // The groups name their members as they are called now, as a save does.
     CNxObjectCategory *users = store->GetCategory(NXCAT_USERS);
-    CNxObject *object = nullptr;
-    for (POSITION pos = users->GetStartPosition(); pos;) {
-      users->GetNextObject(pos, object);
-      if (auto *group = DYNAMIC_DOWNCAST(CNxUserGroupObj, object))
-        if (!DYNAMIC_DOWNCAST(CNxExternalUserGroupObj, object)) group->StoreMemberNames();
-    }
+    NameUserGroupMembersAsTheyAreNow(users);
     NxSet *list = CategoryList(users, "users");
     CNxSetFileSource source(base + "users.nxs", 1, 0);
     int ok = source.IsOpen() && source.Write(list, store->GetDefinitions());
@@ -288,15 +293,8 @@ int NxWriteLocalPolicyFiles(CNxObjectStore *store, const char *folder) {
 int CNxObjectStore::WriteUsersFile() {
   // Only a user database read whole may replace the file.
   if (m_usersLevel < 3) return 1;
-  // The user groups name their members as they are called now: a user
-  // renamed since the load stays in its groups.
   CNxObjectCategory *users = &m_categories[NXCAT_USERS];
-  CNxObject *object = nullptr;
-  for (POSITION pos = users->GetStartPosition(); pos;) {
-    users->GetNextObject(pos, object);
-    if (auto *group = DYNAMIC_DOWNCAST(CNxUserGroupObj, object))
-      if (!DYNAMIC_DOWNCAST(CNxExternalUserGroupObj, object)) group->StoreMemberNames();
-  }
+  NameUserGroupMembersAsTheyAreNow(users);
   NxSet *list = CategoryList(users, "users");
   // The previous file is kept as ".old", as the objects file is.
   CNxSetFileSource source(LocalPath("users.nxs"), 1, 1);
