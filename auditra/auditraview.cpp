@@ -202,6 +202,16 @@ int CAuditraView::RowsPerPage()
   return std::max(0, (r.Height() - kHeaderHeight) / kRowHeight);
 }
 
+int CAuditraView::PrintedRowHeight(CDC *dc)
+{
+  // A line of the printer's text, but never fewer printer dots than the
+  // screen row has pixels: the symbols are pictures of single pixels, and
+  // squeezed into fewer dots their lines merge into blots.
+  TEXTMETRIC tm{};
+  dc->GetTextMetrics(&tm);
+  return std::max(int(kRowHeight), int(tm.tmHeight + tm.tmExternalLeading));
+}
+
 void CAuditraView::OnPrepareDC(CDC *dc, CPrintInfo *printInfo)
 {
   CScrollView::OnPrepareDC(dc, printInfo);
@@ -212,11 +222,9 @@ void CAuditraView::OnPrepareDC(CDC *dc, CPrintInfo *printInfo)
     if (!printInfo->m_bPreview)
       printInfo->m_bContinuePrinting = !m_endOfData;
     // One grid row prints as one line of text; the grid fills the page's width.
-    TEXTMETRIC tm{};
-    dc->GetTextMetrics(&tm);
     dc->SetMapMode(MM_ANISOTROPIC);
     dc->SetWindowExt(std::max(1, int(GetTotalSize().cx)), kRowHeight);
-    dc->SetViewportExt(dc->GetDeviceCaps(HORZRES), std::max(1, int(tm.tmHeight + tm.tmExternalLeading)));
+    dc->SetViewportExt(dc->GetDeviceCaps(HORZRES), PrintedRowHeight(dc));
   }
 }
 
@@ -866,10 +874,7 @@ void CAuditraView::OnBeginPrinting(CDC *dc, CPrintInfo *)
   m_printing = true;
   m_firstPage = true;
   m_lastPrintedPage = 0;
-  TEXTMETRIC tm{};
-  dc->GetTextMetrics(&tm);
-  int line = std::max(1, int(tm.tmHeight + tm.tmExternalLeading));
-  m_printRows = std::clamp(dc->GetDeviceCaps(VERTRES) / line - 2, 1, CAuditraRecordClient::kSlots);
+  m_printRows = std::clamp(dc->GetDeviceCaps(VERTRES) / PrintedRowHeight(dc) - 2, 1, CAuditraRecordClient::kSlots);
 }
 
 void CAuditraView::OnPrint(CDC *dc, CPrintInfo *info)

@@ -21,6 +21,9 @@ class CAuditraView : public CScrollView, public IAuditraRecordView {
 public:
   static constexpr int kHeaderHeight = 23;
   static constexpr int kRowHeight = 20;
+  // The height in printer dots of a printed row: a line of the printer's
+  // text, at least kRowHeight.
+  static int PrintedRowHeight(CDC *dc);
   // The column sub-menus list this many columns: later ids would fall into
   // other commands' ranges. Such columns keep their right-click menu.
   static constexpr int kMenuColumns = 31;

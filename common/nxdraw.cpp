@@ -1,6 +1,7 @@
 #include "common/nxdraw.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -85,13 +86,36 @@ CSize NxDrawGetBitmapSize(CBitmap *bitmap)
   return CSize(bm.bmWidth, bm.bmHeight);
 }
 
+CSize NxDrawSymbolExtent(CDC *dc, CBitmap *symbol)
+{
+  CSize bitmap = NxDrawGetBitmapSize(symbol);
+  if (!NxDrawIsPrinting(dc) || bitmap.cx <= 0 || bitmap.cy <= 0)
+    return bitmap;
+  // A printed page may scale its two axes apart (the log's rows fit lines of
+  // text, its columns the paper's width): drawn at its size in logical units
+  // the symbol would come out stretched. It keeps its height and takes the
+  // width that gives its own proportions on the paper.
+  POINT p[2] = {{0, 0}, {bitmap.cx, bitmap.cy}};
+  dc->LPtoDP(p, 2);
+  long long across = std::llabs(static_cast<long long>(p[1].x) - p[0].x);
+  long long down = std::llabs(static_cast<long long>(p[1].y) - p[0].y);
+  if (across <= 0 || down <= 0)
+    return bitmap;
+  long long wanted = down * bitmap.cx / bitmap.cy;  // the width on paper
+  if (std::llabs(wanted - across) <= 1)
+    return bitmap;
+  // Rounded up: a dot short would drop one of the symbol's columns.
+  long long width = (wanted * bitmap.cx + across - 1) / across;
+  return CSize(int(std::clamp<long long>(width, 1, 64LL * bitmap.cx)), bitmap.cy);
+}
+
 CSize NxDrawMeasureItem(CDC *dc, CBitmap *symbol, const char *text, DWORD flags, int pointSize, SIZE *cache,
                         SIZE *symbolSize, SIZE *textSize)
 {
   CFont *font = nullptr;
   NxDrawGetFont(dc, pointSize, &font);
   CFont *old = font ? dc->SelectObject(font) : nullptr;
-  CSize symbolExtent = (flags & NXDRAW_NO_SYMBOL) ? CSize() : NxDrawGetBitmapSize(symbol);
+  CSize symbolExtent = (flags & NXDRAW_NO_SYMBOL) ? CSize() : NxDrawSymbolExtent(dc, symbol);
   CSize textExtent = NxDrawTextExtent(dc, text, cache);
   if (symbolSize)
     *symbolSize = symbolExtent;
@@ -348,7 +372,18 @@ void NxDrawItem(CDC *dc, const RECT *rc, COLORREF colour, CBitmap *symbol, const
         mem.SetBkColor(dc->GetBkColor());
         CBitmap *old = symbol ? mem.SelectObject(symbol) : nullptr;
         if (old) {
-          NxDrawBlit(dc, NxDrawIsYAxisDown(dc), x, y + symbolOffset, symbolSize.cx, symbolSize.cy, &mem, 0, 0);
+          CSize own = NxDrawGetBitmapSize(symbol);
+          if (own == symbolSize) {
+            NxDrawBlit(dc, NxDrawIsYAxisDown(dc), x, y + symbolOffset, symbolSize.cx, symbolSize.cy, &mem, 0, 0);
+          } else if (NxDrawIsYAxisDown(dc)) {
+            // Narrowed or widened to keep its proportions on paper.
+            dc->StretchBlt(x, y + symbolOffset, symbolSize.cx, symbolSize.cy, &mem, 0, 0, own.cx, own.cy, SRCCOPY);
+          } else {
+            POINT corners[3] = {{x, y + symbolOffset + symbolSize.cy},
+                                {x + symbolSize.cx, y + symbolOffset + symbolSize.cy},
+                                {x, y + symbolOffset}};
+            dc->PlgBlt(corners, &mem, 0, 0, own.cx, own.cy, nullptr, 0, 0);
+          }
           mem.SelectObject(old);
         }
       }

@@ -37,6 +37,10 @@ int NxDrawGetFont(CDC *dc, int pointSize, CFont **font);
 CSize NxDrawTextExtent(CDC *dc, const char *text, SIZE *cache);
 BOOL NxDrawIsPrinting(CDC *dc);
 CSize NxDrawGetBitmapSize(CBitmap *bitmap);
+// The size in logical units a symbol is drawn at: its bitmap's, except on a
+// printer whose axes scale apart, where the width keeps the bitmap's own
+// proportions on paper at its height.
+CSize NxDrawSymbolExtent(CDC *dc, CBitmap *symbol);
 // Symbol width + one average character + text width, by the larger height.
 CSize NxDrawMeasureItem(CDC *dc, CBitmap *symbol, const char *text, DWORD flags, int pointSize, SIZE *cache,
                         SIZE *symbolSize, SIZE *textSize);

@@ -1,10 +1,13 @@
 // Printing the log as a person does it, against the test server: a page
 // range typed in the print dialog, a log too big for one PDF file, the
-// printed symbols in black and white, and Print Setup's page settings.
+// printed symbols in black and white and at their own proportions, and Print
+// Setup's page settings.
 #include "auditrafixture.h"
 
 #include <filesystem>
 
+#include "auditra/columnlayout.h"
+#include "common/nxdraw.h"
 #include "platform/qt/afxids.h"
 #include "platform/qt/preview.h"
 #include "platform/qt/print.h"
@@ -22,7 +25,7 @@ protected:
     CDC *dc = CDC::FromHandle(measure.NxPreviewDC());
     TEXTMETRIC tm{};
     dc->GetTextMetrics(&tm);
-    return dc->GetDeviceCaps(VERTRES) / int(tm.tmHeight + tm.tmExternalLeading) - 2;
+    return dc->GetDeviceCaps(VERTRES) / std::max(int(CNxColumnLayout::kRowHeight), int(tm.tmHeight + tm.tmExternalLeading)) - 2;
   }
   std::vector<std::string> BodiesFrom(size_t from)
   {
@@ -142,6 +145,167 @@ TEST_F(AuditraPrintTest, PrintedSymbolsAreBlackAndWhiteAndNoSolidSquares)
   EXPECT_EQ(0, coloured) << "the printed page is black and white";
   EXPECT_EQ(0, squares) << "no symbol prints as a solid square";
   preview->NxClose();
+}
+
+// The printed page fits the grid's columns to the paper's width and its rows
+// to lines of text, so the two axes scale apart. A symbol keeps its own
+// proportions there all the same: accept, drop, reject and encrypt print as
+// round as their one-bit forms are, the log's page as tall and narrow.
+TEST_F(AuditraPrintTest, PrintedSymbolsKeepTheirOwnProportions)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  // The ink box of each one-bit form, in its own pixels.
+  auto inkBox = [](const char *name) {
+    CBitmap mono;
+    EXPECT_TRUE(mono.LoadBitmap(name)) << name;
+    CSize size = NxDrawGetBitmapSize(&mono);
+    CDC target;
+    NxCreateImageDC(target, size.cx, size.cy, RGB(255, 255, 255));
+    CDC source;
+    source.CreateCompatibleDC(&target);
+    CBitmap *old = source.SelectObject(&mono);
+    target.BitBlt(0, 0, size.cx, size.cy, &source, 0, 0, SRCCOPY);
+    source.SelectObject(old);
+    CRect box(size.cx, size.cy, 0, 0);
+    for (int y = 0; y < size.cy; ++y)
+      for (int x = 0; x < size.cx; ++x)
+        if (target.GetPixel(x, y) == RGB(0, 0, 0))
+          box = CRect(std::min(box.left, LONG(x)), std::min(box.top, LONG(y)), std::max(box.right, LONG(x + 1)),
+                      std::max(box.bottom, LONG(y + 1)));
+    return box;
+  };
+  struct Symbol {
+    const char *field, *value, *mono;
+    CRect own;
+  } symbols[] = {
+      {"action", "accept", "symbol_accept_mono", {}}, {"action", "drop", "symbol_drop_mono", {}},
+      {"action", "reject", "symbol_reject_mono", {}}, {"action", "encrypt", "symbol_encrypt_mono", {}},
+      {"type", "log", "symbol_log_mono", {}},
+  };
+  for (Symbol &s : symbols) {
+    s.own = inkBox(s.mono);
+    ASSERT_GT(s.own.Width(), 4) << s.mono;
+    ASSERT_GT(s.own.Height(), 4) << s.mono;
+  }
+  // The records of the first page as the screen shows them.
+  const int rows = 12;
+  std::vector<std::string> actions, types;
+  for (int row = 0; row < rows; ++row) {
+    const char *a = Client().GetRecord(row).GetField("action"), *t = Client().GetRecord(row).GetField("type");
+    actions.push_back(a ? a : "");
+    types.push_back(t ? t : "");
+  }
+  CAuditraColumnLayout *layout = View()->Layout();
+  auto columnLeft = [&](const char *name) {
+    int index = layout->FindColumn(name), left = 0;
+    for (int i = 0; i < index; ++i)
+      left += layout->IsColumnShown(i) ? layout->GetColumnWidthAt(i) : 0;
+    return left;
+  };
+  const int total = std::max(1, int(View()->GetTotalSize().cx));
+
+  NxUiDriver person(Frame());
+  ASSERT_TRUE(person.PickMenu(ID_FILE_PRINT_PREVIEW));
+  CPreviewView *preview = CPreviewView::NxActive(View());
+  ASSERT_NE(nullptr, preview);
+  ASSERT_TRUE(preview->NxZoomIn());
+  // The page's scales, as the view sets them up for printing.
+  CPrintDialog measure(FALSE);
+  CDC *printer = CDC::FromHandle(measure.NxPreviewDC());
+  TEXTMETRIC tm{};
+  printer->GetTextMetrics(&tm);
+  const double sx = double(preview->NxPageSize().cx) / total;
+  const int line = std::max(int(CNxColumnLayout::kRowHeight), int(tm.tmHeight + tm.tmExternalLeading));
+  const double sy = double(line) / CNxColumnLayout::kRowHeight;
+  ASSERT_GT(std::max(sx, sy) / std::min(sx, sy), 1.2) << "the axes scale apart on this page";
+  auto dark = [&](int x, int y) {
+    COLORREF c = preview->NxPagePixel(x, y);
+    return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 128;
+  };
+  const int pageHeight = int(preview->NxPageSize().cy);
+  int measured = 0;
+  for (const char *field : {"action", "type"}) {
+    SCOPED_TRACE(field);
+    const int index = layout->FindColumn(field);
+    ASSERT_GE(index, 0);
+    // The cell's symbol starts at the column's left edge.
+    const int left = int(columnLeft(field) * sx);
+    const int right = int((columnLeft(field) + layout->GetColumnWidthAt(index) - 2) * sx);
+    auto rowHasInk = [&](int y) {
+      for (int x = left; x < right; ++x)
+        if (dark(x, y))
+          return true;
+      return false;
+    };
+    // The header ends with a line across the column.
+    int below = 0;
+    while (below < pageHeight) {
+      int across = 0;
+      for (int x = left + 2; x < right; ++x)
+        across += dark(x, below);
+      ++below;
+      if (across == right - left - 2)
+        break;
+    }
+    ASSERT_LT(below, pageHeight / 4) << "the header's line";
+    // The printed rows under it, as bands of ink with white between them.
+    std::vector<std::pair<int, int>> bands;
+    for (int y = below; y < pageHeight; ++y) {
+      if (!rowHasInk(y))
+        continue;
+      int end = y;
+      while (end < pageHeight && rowHasInk(end))
+        ++end;
+      bands.emplace_back(y, end);
+      y = end;
+    }
+    ASSERT_GE(bands.size(), size_t(rows)) << "a band of ink for each row";
+    for (int row = 0; row < rows; ++row) {
+      const std::string &value = std::string(field) == "action" ? actions[size_t(row)] : types[size_t(row)];
+      const Symbol *s = nullptr;
+      for (const Symbol &candidate : symbols)
+        if (field == std::string(candidate.field) && value == candidate.value)
+          s = &candidate;
+      if (!s)
+        continue;
+      SCOPED_TRACE(std::to_string(row) + " " + s->value);
+      const int top = bands[size_t(row)].first, bottom = bands[size_t(row)].second;
+      // The symbol: the first run of columns with ink in the row, before the gap to its name.
+      auto inkIn = [&](int x, int *y0, int *y1) {
+        bool any = false;
+        for (int y = top; y < bottom; ++y)
+          if (dark(x, y)) {
+            *y0 = any ? std::min(*y0, y) : y;
+            *y1 = y + 1;
+            any = true;
+          }
+        return any;
+      };
+      int x = left, y0 = 0, y1 = 0;
+      while (x < right && !inkIn(x, &y0, &y1))
+        ++x;
+      ASSERT_LT(x, right) << "the symbol is printed";
+      CRect box(x, y0, x, y1);
+      for (; x < right; ++x) {
+        int a = 0, b = 0;
+        if (!inkIn(x, &a, &b))
+          break;
+        box.right = x + 1;
+        box.top = std::min(box.top, LONG(a));
+        box.bottom = std::max(box.bottom, LONG(b));
+      }
+      const double shown = double(box.Width()) / box.Height(), own = double(s->own.Width()) / s->own.Height();
+      EXPECT_NEAR(own, shown, 0.2 * own) << "printed " << box.Width() << " x " << box.Height() << ", its own "
+                                         << s->own.Width() << " x " << s->own.Height();
+      // Every dot of the one-bit form kept: not squeezed into fewer dots.
+      EXPECT_GE(box.Height(), s->own.Height()) << "printed " << box.Width() << " x " << box.Height();
+      EXPECT_GE(box.Width(), s->own.Width()) << "printed " << box.Width() << " x " << box.Height();
+      ++measured;
+    }
+  }
+  preview->NxClose();
+  EXPECT_GE(measured, 4);
 }
 
 TEST_F(AuditraPrintTest, PrintSetupGivesPageSettingsThatThePreviewUses)

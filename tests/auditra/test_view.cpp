@@ -242,7 +242,7 @@ TEST_F(AuditraViewTest, PrintsThreePagesToPdfAndPutsTheScreenPageBack)
     CDC *dc = CDC::FromHandle(measure.NxPreviewDC());
     TEXTMETRIC tm{};
     dc->GetTextMetrics(&tm);
-    rows = dc->GetDeviceCaps(VERTRES) / int(tm.tmHeight + tm.tmExternalLeading) - 2;
+    rows = dc->GetDeviceCaps(VERTRES) / std::max(int(CNxColumnLayout::kRowHeight), int(tm.tmHeight + tm.tmExternalLeading)) - 2;
   }
   ASSERT_GT(rows, 5);
   ASSERT_EQ("ok", server.Command("log nx.log=" + std::to_string(2 * rows + rows / 2)));
