@@ -103,15 +103,18 @@ QImage PageForFile(const QImage &page)
   // text stay whole.
   constexpr int kInk = 208;
   QImage grey = page.convertToFormat(QImage::Format_Grayscale8);
+  // Black first, then white: the PDF writer keeps only a table in that order
+  // as one bit a pixel (the ink a stencil in the pen's black); any other
+  // table it widens back to full colour, ten times the size.
   QImage mono(page.size(), QImage::Format_Mono);
-  mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-  mono.fill(0);
+  mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+  mono.fill(1);
   for (int y = 0; y < grey.height(); ++y) {
     const uchar *in = grey.constScanLine(y);
     uchar *out = mono.scanLine(y);
     for (int x = 0; x < grey.width(); ++x)
       if (in[x] < kInk)
-        out[x >> 3] |= uchar(0x80 >> (x & 7));
+        out[x >> 3] &= uchar(~(0x80 >> (x & 7)));
   }
   return mono;
 }
