@@ -25,7 +25,9 @@ protected:
     CDC *dc = CDC::FromHandle(measure.NxPreviewDC());
     TEXTMETRIC tm{};
     dc->GetTextMetrics(&tm);
-    return dc->GetDeviceCaps(VERTRES) / std::max(int(CNxColumnLayout::kRowHeight), int(tm.tmHeight + tm.tmExternalLeading)) - 2;
+    return dc->GetDeviceCaps(VERTRES) /
+               std::max(int(CNxColumnLayout::kRowHeight), int(tm.tmHeight + tm.tmExternalLeading)) -
+           2;
   }
   std::vector<std::string> BodiesFrom(size_t from)
   {
@@ -148,13 +150,19 @@ TEST_F(AuditraPrintTest, PrintedSymbolsAreBlackAndWhiteAndNoSolidSquares)
 }
 
 // The printed page fits the grid's columns to the paper's width and its rows
-// to lines of text, so the two axes scale apart. A symbol keeps its own
-// proportions there all the same: accept, drop, reject and encrypt print as
-// round as their one-bit forms are, the log's page as tall and narrow.
+// to lines of text, so the two axes may scale apart (on landscape paper far
+// apart). A symbol keeps its own proportions there all the same and every dot
+// of its one-bit form: accept, drop, reject and encrypt print as round as
+// they are, the log's page as tall and narrow, on either paper.
 TEST_F(AuditraPrintTest, PrintedSymbolsKeepTheirOwnProportions)
 {
   ASSERT_TRUE(StartAlice());
   Settle();
+  // The paper is the program's for every later job: put back as found.
+  struct PutBack {
+    NxPageSetup setup = NxGetPageSetup();
+    ~PutBack() { NxSetPageSetup(setup); }
+  } putBack;
   // The ink box of each one-bit form, in its own pixels.
   auto inkBox = [](const char *name) {
     CBitmap mono;
@@ -205,107 +213,124 @@ TEST_F(AuditraPrintTest, PrintedSymbolsKeepTheirOwnProportions)
   };
   const int total = std::max(1, int(View()->GetTotalSize().cx));
 
+  const struct Paper {
+    const char *name;
+    UINT orientation;  // the Print Setup button
+    double apart;      // at least this ratio between the page's two scales
+  } papers[] = {{"portrait", NX_IDC_SETUP_PORTRAIT, 1.0}, {"landscape", NX_IDC_SETUP_LANDSCAPE, 1.3}};
   NxUiDriver person(Frame());
-  ASSERT_TRUE(person.PickMenu(ID_FILE_PRINT_PREVIEW));
-  CPreviewView *preview = CPreviewView::NxActive(View());
-  ASSERT_NE(nullptr, preview);
-  ASSERT_TRUE(preview->NxZoomIn());
-  // The page's scales, as the view sets them up for printing.
-  CPrintDialog measure(FALSE);
-  CDC *printer = CDC::FromHandle(measure.NxPreviewDC());
-  TEXTMETRIC tm{};
-  printer->GetTextMetrics(&tm);
-  const double sx = double(preview->NxPageSize().cx) / total;
-  const int line = std::max(int(CNxColumnLayout::kRowHeight), int(tm.tmHeight + tm.tmExternalLeading));
-  const double sy = double(line) / CNxColumnLayout::kRowHeight;
-  ASSERT_GT(std::max(sx, sy) / std::min(sx, sy), 1.2) << "the axes scale apart on this page";
-  auto dark = [&](int x, int y) {
-    COLORREF c = preview->NxPagePixel(x, y);
-    return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 128;
-  };
-  const int pageHeight = int(preview->NxPageSize().cy);
   int measured = 0;
-  for (const char *field : {"action", "type"}) {
-    SCOPED_TRACE(field);
-    const int index = layout->FindColumn(field);
-    ASSERT_GE(index, 0);
-    // The cell's symbol starts at the column's left edge.
-    const int left = int(columnLeft(field) * sx);
-    const int right = int((columnLeft(field) + layout->GetColumnWidthAt(index) - 2) * sx);
-    auto rowHasInk = [&](int y) {
-      for (int x = left; x < right; ++x)
-        if (dark(x, y))
-          return true;
-      return false;
+  for (const Paper &paper : papers) {
+    SCOPED_TRACE(paper.name);
+    NxDialogScript script;
+    script.Expect(NX_IDD_PRINTSETUP, [&](NxDialogDriver &p) {
+      p.Click(paper.orientation);
+      p.Click(IDOK);
+    });
+    ASSERT_TRUE(person.PickMenu(ID_FILE_PRINT_SETUP));
+    ASSERT_TRUE(person.PickMenu(ID_FILE_PRINT_PREVIEW));
+    CPreviewView *preview = CPreviewView::NxActive(View());
+    ASSERT_NE(nullptr, preview);
+    ASSERT_TRUE(preview->GetDlgItem(NX_ID_PREVIEW_ZOOMIN)->IsWindowEnabled());
+    NxUiDriver(preview).Click(NX_ID_PREVIEW_ZOOMIN);
+    ASSERT_GT(preview->NxZoom(), 0);
+    // The page's scales, as the view sets them up for printing.
+    CPrintDialog measure(FALSE);
+    CDC *printer = CDC::FromHandle(measure.NxPreviewDC());
+    TEXTMETRIC tm{};
+    printer->GetTextMetrics(&tm);
+    const double sx = double(preview->NxPageSize().cx) / total;
+    const int line = std::max(int(CNxColumnLayout::kRowHeight), int(tm.tmHeight + tm.tmExternalLeading));
+    const double sy = double(line) / CNxColumnLayout::kRowHeight;
+    ASSERT_GE(std::max(sx, sy) / std::min(sx, sy), paper.apart) << "how far apart the page's axes scale";
+    auto dark = [&](int x, int y) {
+      COLORREF c = preview->NxPagePixel(x, y);
+      return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 128;
     };
-    // The header ends with a line across the column.
-    int below = 0;
-    while (below < pageHeight) {
-      int across = 0;
-      for (int x = left + 2; x < right; ++x)
-        across += dark(x, below);
-      ++below;
-      if (across == right - left - 2)
-        break;
-    }
-    ASSERT_LT(below, pageHeight / 4) << "the header's line";
-    // The printed rows under it, as bands of ink with white between them.
-    std::vector<std::pair<int, int>> bands;
-    for (int y = below; y < pageHeight; ++y) {
-      if (!rowHasInk(y))
-        continue;
-      int end = y;
-      while (end < pageHeight && rowHasInk(end))
-        ++end;
-      bands.emplace_back(y, end);
-      y = end;
-    }
-    ASSERT_GE(bands.size(), size_t(rows)) << "a band of ink for each row";
-    for (int row = 0; row < rows; ++row) {
-      const std::string &value = std::string(field) == "action" ? actions[size_t(row)] : types[size_t(row)];
-      const Symbol *s = nullptr;
-      for (const Symbol &candidate : symbols)
-        if (field == std::string(candidate.field) && value == candidate.value)
-          s = &candidate;
-      if (!s)
-        continue;
-      SCOPED_TRACE(std::to_string(row) + " " + s->value);
-      const int top = bands[size_t(row)].first, bottom = bands[size_t(row)].second;
-      // The symbol: the first run of columns with ink in the row, before the gap to its name.
-      auto inkIn = [&](int x, int *y0, int *y1) {
-        bool any = false;
-        for (int y = top; y < bottom; ++y)
-          if (dark(x, y)) {
-            *y0 = any ? std::min(*y0, y) : y;
-            *y1 = y + 1;
-            any = true;
-          }
-        return any;
+    const int pageHeight = int(preview->NxPageSize().cy);
+    for (const char *field : {"action", "type"}) {
+      SCOPED_TRACE(field);
+      const int index = layout->FindColumn(field);
+      ASSERT_GE(index, 0);
+      // The cell's symbol starts at the column's left edge.
+      const int left = int(columnLeft(field) * sx);
+      const int right = int((columnLeft(field) + layout->GetColumnWidthAt(index) - 2) * sx);
+      auto rowHasInk = [&](int y) {
+        for (int x = left; x < right; ++x)
+          if (dark(x, y))
+            return true;
+        return false;
       };
-      int x = left, y0 = 0, y1 = 0;
-      while (x < right && !inkIn(x, &y0, &y1))
-        ++x;
-      ASSERT_LT(x, right) << "the symbol is printed";
-      CRect box(x, y0, x, y1);
-      for (; x < right; ++x) {
-        int a = 0, b = 0;
-        if (!inkIn(x, &a, &b))
+      // The header ends with a line across the column.
+      int below = 0;
+      while (below < pageHeight) {
+        int across = 0;
+        for (int x = left + 2; x < right; ++x)
+          across += dark(x, below);
+        ++below;
+        if (across == right - left - 2)
           break;
-        box.right = x + 1;
-        box.top = std::min(box.top, LONG(a));
-        box.bottom = std::max(box.bottom, LONG(b));
       }
-      const double shown = double(box.Width()) / box.Height(), own = double(s->own.Width()) / s->own.Height();
-      EXPECT_NEAR(own, shown, 0.2 * own) << "printed " << box.Width() << " x " << box.Height() << ", its own "
-                                         << s->own.Width() << " x " << s->own.Height();
-      // Every dot of the one-bit form kept: not squeezed into fewer dots.
-      EXPECT_GE(box.Height(), s->own.Height()) << "printed " << box.Width() << " x " << box.Height();
-      EXPECT_GE(box.Width(), s->own.Width()) << "printed " << box.Width() << " x " << box.Height();
-      ++measured;
+      ASSERT_LT(below, pageHeight / 4) << "the header's line";
+      // The printed rows under it, as bands of ink with white between them.
+      std::vector<std::pair<int, int>> bands;
+      for (int y = below; y < pageHeight; ++y) {
+        if (!rowHasInk(y))
+          continue;
+        int end = y;
+        while (end < pageHeight && rowHasInk(end))
+          ++end;
+        bands.emplace_back(y, end);
+        y = end;
+      }
+      ASSERT_GE(bands.size(), size_t(rows)) << "a band of ink for each row";
+      for (int row = 0; row < rows; ++row) {
+        const std::string &value = std::string(field) == "action" ? actions[size_t(row)] : types[size_t(row)];
+        const Symbol *s = nullptr;
+        for (const Symbol &candidate : symbols)
+          if (field == std::string(candidate.field) && value == candidate.value)
+            s = &candidate;
+        if (!s)
+          continue;
+        SCOPED_TRACE(std::to_string(row) + " " + s->value);
+        const int top = bands[size_t(row)].first, bottom = bands[size_t(row)].second;
+        // The symbol: the first run of columns with ink in the row, before the gap to its name.
+        auto inkIn = [&](int x, int *y0, int *y1) {
+          bool any = false;
+          for (int y = top; y < bottom; ++y)
+            if (dark(x, y)) {
+              *y0 = any ? std::min(*y0, y) : y;
+              *y1 = y + 1;
+              any = true;
+            }
+          return any;
+        };
+        int x = left, y0 = 0, y1 = 0;
+        while (x < right && !inkIn(x, &y0, &y1))
+          ++x;
+        ASSERT_LT(x, right) << "the symbol is printed";
+        CRect box(x, y0, x, y1);
+        for (; x < right; ++x) {
+          int a = 0, b = 0;
+          if (!inkIn(x, &a, &b))
+            break;
+          box.right = x + 1;
+          box.top = std::min(box.top, LONG(a));
+          box.bottom = std::max(box.bottom, LONG(b));
+        }
+        const double shown = double(box.Width()) / box.Height(), own = double(s->own.Width()) / s->own.Height();
+        EXPECT_NEAR(own, shown, 0.2 * own) << "printed " << box.Width() << " x " << box.Height() << ", its own "
+                                           << s->own.Width() << " x " << s->own.Height();
+        // Every dot of the one-bit form kept: not squeezed into fewer dots.
+        EXPECT_GE(box.Height(), s->own.Height()) << "printed " << box.Width() << " x " << box.Height();
+        EXPECT_GE(box.Width(), s->own.Width()) << "printed " << box.Width() << " x " << box.Height();
+        ++measured;
+      }
     }
+    NxUiDriver(preview).Click(NX_ID_PREVIEW_CLOSE);
+    ASSERT_EQ(nullptr, CPreviewView::NxActive(View()));
   }
-  preview->NxClose();
-  EXPECT_GE(measured, 4);
+  EXPECT_GE(measured, 8);
 }
 
 TEST_F(AuditraPrintTest, PrintSetupGivesPageSettingsThatThePreviewUses)
