@@ -12,6 +12,7 @@
 #include "platform/qt/preview.h"
 #include "platform/qt/print.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/pdfimages.h"
 #include "platform/test/uidriver.h"
 
 namespace {
@@ -331,6 +332,61 @@ TEST_F(AuditraPrintTest, PrintedSymbolsKeepTheirOwnProportions)
     ASSERT_EQ(nullptr, CPreviewView::NxActive(View()));
   }
   EXPECT_GE(measured, 8);
+}
+
+// File > Print puts on paper what Print Preview shows: the page's ink dot for
+// dot, black on white, kept one bit a pixel in the PDF (a long log's file
+// stays small) and never inverted or thinned.
+TEST_F(AuditraPrintTest, ThePrintedPageIsThePreviewsPageDotForDot)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  NxUiDriver person(Frame());
+  ASSERT_TRUE(person.PickMenu(ID_FILE_PRINT_PREVIEW));
+  CPreviewView *preview = CPreviewView::NxActive(View());
+  ASSERT_NE(nullptr, preview);
+  const CSize page = preview->NxPageSize();
+  std::vector<uint8_t> shown(size_t(page.cx) * size_t(page.cy));  // 0 white, 1 grey, 2 dark
+  for (int y = 0; y < page.cy; ++y)
+    for (int x = 0; x < page.cx; ++x) {
+      COLORREF c = preview->NxPagePixel(x, y);
+      int sum = GetRValue(c) + GetGValue(c) + GetBValue(c);
+      shown[size_t(y) * size_t(page.cx) + size_t(x)] = sum >= 3 * 255 ? 0 : sum < 3 * 128 ? 2 : 1;
+    }
+  NxUiDriver(preview).Click(NX_ID_PREVIEW_CLOSE);
+  ASSERT_EQ(nullptr, CPreviewView::NxActive(View()));
+
+  std::string pdf = reg.dir() + "/first.pdf";
+  NxDialogScript script;
+  script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &dlg) {
+    dlg.Click(NX_IDC_PRINT_PAGES);
+    dlg.Type(NX_IDC_PRINT_FROM, "1");
+    dlg.Type(NX_IDC_PRINT_TO, "1");
+    dlg.Type(NX_IDC_PRINT_FILE, pdf.c_str());
+    dlg.Click(IDOK);
+  });
+  ASSERT_TRUE(person.PickMenu(ID_FILE_PRINT));
+  std::vector<NxPdfImage> images;
+  std::string why;
+  ASSERT_TRUE(NxReadPdfImages(pdf, &images, &why)) << why;
+  ASSERT_EQ(1u, images.size());
+  const NxPdfImage &paper = images[0];
+  ASSERT_EQ(page.cx, paper.width);
+  ASSERT_EQ(page.cy, paper.height);
+  EXPECT_EQ(1, paper.bits) << "a page of greys, one bit a pixel";
+  EXPECT_EQ(1, paper.components);
+  int ink = 0, lost = 0, stray = 0;
+  for (int y = 0; y < page.cy; ++y)
+    for (int x = 0; x < page.cx; ++x) {
+      uint8_t s = shown[size_t(y) * size_t(page.cx) + size_t(x)];
+      bool dark = paper.Dark(x, y);
+      ink += s == 2;
+      lost += s == 2 && !dark;
+      stray += s == 0 && dark;
+    }
+  EXPECT_GT(ink, 1000) << "the page has text and symbols";
+  EXPECT_EQ(0, lost) << "dark dots of the page missing on paper";
+  EXPECT_EQ(0, stray) << "ink on paper where the page is white";
 }
 
 TEST_F(AuditraPrintTest, PrintSetupGivesPageSettingsThatThePreviewUses)
