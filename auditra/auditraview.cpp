@@ -188,6 +188,10 @@ void CAuditraView::OnUpdate(CView *, LPARAM hint, CObject *)
     m_layout->UpdateScrollSizes(this);
   m_client->SetOptions(false);
   m_client->SetSelection(hint == 1);
+  // Without a server nothing answers the selection with records: the local
+  // file's records come back under the new columns, or the page stayed empty.
+  if (hint == 1 && !GetSession())
+    m_client->ShowLocalRecords();
   Invalidate(FALSE);
 }
 

@@ -304,17 +304,24 @@ void CAuditraRecordClient::LoadLocalFile()
   nxset_release(top);
 }
 
+void CAuditraRecordClient::ShowLocalRecords()
+{
+  if (m_session)
+    return;
+  ReadTimeouts();
+  int rows = m_view->RowsPerPage();
+  m_capacity = std::clamp(rows, 0, kSlots);
+  LoadLocalFile();
+  m_capacity = kSlots;  // every local record stays on the page
+  m_view->SetRecordsShown();
+  m_view->Repaint();
+}
+
 void CAuditraRecordClient::Start(CNxSession *session)
 {
   m_session = session;
   if (!session) {
-    ReadTimeouts();
-    int rows = m_view->RowsPerPage();
-    m_capacity = std::clamp(rows, 0, kSlots);
-    LoadLocalFile();
-    m_capacity = kSlots;  // every local record stays on the page
-    m_view->SetRecordsShown();
-    m_view->Repaint();
+    ShowLocalRecords();
     return;
   }
   auto deliver = [this](NxSet *n) {

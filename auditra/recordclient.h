@@ -89,6 +89,9 @@ public:
 
   // Opens the log (or, without a session, loads the local record file).
   void Start(CNxSession *session);
+  // Local mode: the local record file's records fill the page again (no
+  // server fetches them), with the time-outs of the selection in hand.
+  void ShowLocalRecords();
 
   void LinesForward() { Send("lines_forward"); }
   void LineBackward() { Send("line_backward"); }

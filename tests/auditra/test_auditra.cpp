@@ -7,10 +7,13 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 
 #include "platform/qt/afxids.h"
+#include "platform/qt/filedlg.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/recordingdc.h"
+#include "platform/test/uidriver.h"
 #include "platform/test/windowshot.h"
 #include "auditra/columnlayout.h"
 #include "auditra/res/auditrares.h"
@@ -487,6 +490,70 @@ TEST_F(AuditraTest, LocalModeShowsTheLocalFileAndSendsNothing)
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown()[0].text, "Not supported in local mode.");
   EXPECT_EQ(Frame()->m_modeCombo.GetCurSel(), 0);
+}
+
+// In local mode the records come from the local file, not from a server that
+// answers a new selection: opening a selection (or making a new one) shows
+// the same records again under its columns, and still sends nothing.
+TEST_F(AuditraTest, LocalModeKeepsItsRecordsAcrossOpenAndNewSelection)
+{
+  {
+    std::ofstream f(work + "/auditra_recs.nxs");
+    f << "(records\n";
+    for (int i = 0; i < 12; ++i)
+      f << "\t: (r\n\t\t:num (" << i << ")\n\t\t:type (log)\n\t\t:action (accept)\n\t\t:src (10.9.8." << i
+        << ")\n\t)\n";
+    f << ")\n";
+  }
+  std::filesystem::copy_file(work + "/logview.nx", work + "/mine.nx");
+  ASSERT_TRUE(Start({"connect", "*local", "me", "pw"}));
+  NxUiDriver::Settle();
+  ASSERT_EQ(Client().FilledCount(), 12);
+  auto drawn = [&] {
+    CRecordingDC dc(2400, 900, RGB(255, 255, 255), true);
+    View()->NxDrawInto(&dc);
+    std::vector<std::string> out;
+    for (const NxDcOp &op : dc.Texts())
+      out.push_back(std::string(op.text));
+    return out;
+  };
+  auto shows = [&](const std::vector<std::string> &texts, const std::string &t) {
+    return std::find(texts.begin(), texts.end(), t) != texts.end();
+  };
+  ASSERT_TRUE(shows(drawn(), "10.9.8.11"));
+  const std::string mine = work + "/mine.nx";
+  struct Step {
+    const char *what;
+    UINT command, dialog;
+    std::function<void(NxDialogDriver &)> answer;
+    const char *selection;  // the selection file after the step
+  } steps[] = {
+      {"Open Selection", ID_SELECTION_OPEN, NX_IDD_FILEOPEN,
+       [&](NxDialogDriver &d) { d.ChooseFile(mine.c_str()); }, "mine.nx"},
+      {"New Selection", ID_SELECTION_NEW, IDD_NEW_SELECTION,
+       [](NxDialogDriver &d) {
+         d.Type(IDC_SELECTION_NAME, "fresh");
+         d.Click(IDOK);
+       },
+       "fresh.nx"},
+  };
+  NxUiDriver person(Frame());
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.what);
+    ASSERT_TRUE(person.MenuShows(step.command).enabled);
+    NxDialogScript script;
+    script.Expect(step.dialog, step.answer);
+    ASSERT_TRUE(person.PickMenu(step.command));
+    NxUiDriver::Settle();
+    EXPECT_EQ(std::string(step.selection), app->m_pDoc->GetSelectionFileName().GetString());
+    ASSERT_EQ(Client().FilledCount(), 12) << "the local records are the page again";
+    EXPECT_EQ(Num(0), "0");
+    EXPECT_EQ(Num(11), "11");
+    std::vector<std::string> texts = drawn();
+    for (const char *src : {"10.9.8.0", "10.9.8.11"})
+      EXPECT_TRUE(shows(texts, src)) << src << " is not drawn";
+  }
+  EXPECT_TRUE(server.Requests().empty());
 }
 
 // The policy editor on a local policy starts the viewer as "connect *local
