@@ -43,8 +43,17 @@ endfunction()
 # from GoogleTest's macros) and never timed: they compile at -O1, in about
 # half the code-generation time of -O2; the code under test, in the
 # libraries, keeps the build's own optimisation.
+# At -O1 GCC 12 inlines libstdc++'s string concatenation so that its
+# -Warray-bounds and -Wstringop-overflow report copies past the short-string
+# buffer that never happen (a known false positive of that release), on
+# every test that builds a message with operator+. The sanitizers check real
+# bounds at run time.
 function(nx_test_code_options target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Wno-array-bounds>
+                                             $<$<CONFIG:RelWithDebInfo>:-Wno-stringop-overflow>)
+  endif()
 endfunction()
 
 # nx_test(name LIBS targets...): one GoogleTest program from the folder's *.cpp,
@@ -58,6 +67,7 @@ function(nx_test name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   set_property(GLOBAL APPEND PROPERTY NX_TEST_PROGRAMS ${name})
   nx_test_code_options(${name})
   if(NX_SANITIZE)
