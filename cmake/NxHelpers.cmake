@@ -67,7 +67,16 @@ function(nx_test name)
     return()
   endif()
   add_executable(${name} ${srcs})
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # Most of a test file's compile is parsing GoogleTest and the headers under
+  # test, the same for every file of the program: a batch of eight files is
+  # one compile that parses them once, about half the time of eight. Helpers
+  # in a test file's anonymous namespace therefore need names of their own
+  # within the program (shared ones go in the folder's support headers).
+  # -DNX_TEST_UNITY=OFF compiles file by file, for a compiler message that
+  # names one file's own compile.
+  if(NX_TEST_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   set_property(GLOBAL APPEND PROPERTY NX_TEST_PROGRAMS ${name})
   nx_test_code_options(${name})
   if(NX_SANITIZE)
