@@ -43,8 +43,17 @@ endfunction()
 # from GoogleTest's macros) and never timed: they compile at -O1, in about
 # half the code-generation time of -O2; the code under test, in the
 # libraries, keeps the build's own optimisation.
+# At -O1 GCC 12 inlines libstdc++'s string concatenation so that its
+# -Warray-bounds and -Wstringop-overflow report copies past the short-string
+# buffer that never happen (a known false positive of that release), on
+# every test that builds a message with operator+. The sanitizers check real
+# bounds at run time.
 function(nx_test_code_options target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Wno-array-bounds>
+                                             $<$<CONFIG:RelWithDebInfo>:-Wno-stringop-overflow>)
+  endif()
 endfunction()
 
 # nx_test(name LIBS targets...): one GoogleTest program from the folder's *.cpp,
@@ -58,6 +67,16 @@ function(nx_test name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  # Most of a test file's compile is parsing GoogleTest and the headers under
+  # test, the same for every file of the program: a batch of eight files is
+  # one compile that parses them once, about half the time of eight. Helpers
+  # in a test file's anonymous namespace therefore need names of their own
+  # within the program (shared ones go in the folder's support headers).
+  # -DNX_TEST_UNITY=OFF compiles file by file, for a compiler message that
+  # names one file's own compile.
+  if(NX_TEST_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   set_property(GLOBAL APPEND PROPERTY NX_TEST_PROGRAMS ${name})
   nx_test_code_options(${name})
   if(NX_SANITIZE)

@@ -10,13 +10,13 @@
 
 namespace {
 
-std::string Leaf(NxSet *set, const char *key)
+std::string LeafFind(NxSet *set, const char *key)
 {
   NxSet *v = set ? set->Find(NxAtom(key)) : nullptr;
   return v ? v->Name().Text() : "<absent>";
 }
 
-std::string Caption(NxDialogDriver &dlg)
+std::string CaptionFind(NxDialogDriver &dlg)
 {
   CString s;
   dlg.Window()->GetWindowText(s);
@@ -84,7 +84,7 @@ TEST_F(FindTest, PatternFindOnThePageMovesOnlyTheSelectionAndTheNextOneStartsFro
   UINT command = ID_FIND_FIRST + UINT(Index("src"));
   NxDialogScript script;
   script.Expect(150, [&](NxDialogDriver &dlg) {
-    EXPECT_EQ("Find Source", Caption(dlg));
+    EXPECT_EQ("Find Source", CaptionFind(dlg));
     EXPECT_EQ("", std::string(dlg.Text(1023)));
     EXPECT_EQ(1, dlg.Check(1015));
     EXPECT_EQ(0, dlg.Check(1016));
@@ -144,14 +144,14 @@ TEST_F(FindTest, PatternFindOnThePageMovesOnlyTheSelectionAndTheNextOneStartsFro
   });
   EXPECT_EQ("", FindBy(command));
   EXPECT_EQ(last, Column("src")->GetLastSearch());
-  EXPECT_EQ(src, Leaf(last, "src"));
+  EXPECT_EQ(src, LeafFind(last, "src"));
 }
 
 TEST_F(FindTest, FindInAllFieldsSearchesEveryField)
 {
   NxDialogScript script;
   script.Expect(150, [&](NxDialogDriver &dlg) {
-    EXPECT_EQ("Find in all fields", Caption(dlg));
+    EXPECT_EQ("Find in all fields", CaptionFind(dlg));
     dlg.Type(1023, "quaydam");
     dlg.Click(1021);
     dlg.Click(IDOK);
@@ -169,7 +169,7 @@ TEST_F(FindTest, NumberFindJumpsToTheEntry)
 {
   NxDialogScript script;
   script.Expect(164, [&](NxDialogDriver &dlg) {
-    EXPECT_EQ(std::string("Find ") + Column("num")->GetLongTitle(), Caption(dlg));
+    EXPECT_EQ(std::string("Find ") + Column("num")->GetLongTitle(), CaptionFind(dlg));
     EXPECT_EQ(std::string(Column("num")->GetLongTitle()) + ":", std::string(dlg.Text(1047)));
     boxes.Answer(IDOK);
     dlg.Click(IDOK);
@@ -205,7 +205,7 @@ TEST_F(FindTest, DateFindChecksAndNormalisesTheDate)
   for (const Row &r : rows) {
     NxDialogScript script;
     script.Expect(163, [&](NxDialogDriver &dlg) {
-      EXPECT_EQ(std::string("Find ") + Column("date")->GetLongTitle(), Caption(dlg));
+      EXPECT_EQ(std::string("Find ") + Column("date")->GetLongTitle(), CaptionFind(dlg));
       dlg.Type(1045, r.date);
       dlg.Type(1046, r.time);
       if (r.message) {
@@ -228,9 +228,9 @@ TEST_F(FindTest, DateFindChecksAndNormalisesTheDate)
     }
     ASSERT_EQ(1, result) << r.date;
     EXPECT_EQ("find_goto", std::string(out->Name().Text()));
-    EXPECT_EQ("date", Leaf(out, "field"));
-    EXPECT_EQ(r.stored, Leaf(out, "date")) << r.date;
-    EXPECT_EQ(r.time, Leaf(out, "time"));
+    EXPECT_EQ("date", LeafFind(out, "field"));
+    EXPECT_EQ(r.stored, LeafFind(out, "date")) << r.date;
+    EXPECT_EQ(r.time, LeafFind(out, "time"));
     nxset_release(out);
   }
   // The date column's next find starts from the last date, and the server

@@ -12,8 +12,8 @@ namespace {
 
 constexpr int W = CRecordingDC::kCharWidth;
 constexpr int H = CRecordingDC::kCharHeight;
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kRedDraw = RGB(255, 0, 0);
+constexpr COLORREF kWhiteDraw = RGB(255, 255, 255);
 
 // Small bitmaps whose pixels the tests can predict.
 const NxBitmapResource kTestBitmaps[] = {
@@ -66,14 +66,14 @@ TEST_F(NxDrawTest, ItemPlacesSymbolAndTextAndTintsTheSymbol)
 {
   CRecordingDC dc;
   CRect rect(0, 0, 200, 20);
-  NxDrawItem(&dc, &rect, kRed, &host, "host1", 0x3024, nullptr, 8, RGB(0, 0, 0));
+  NxDrawItem(&dc, &rect, kRedDraw, &host, "host1", 0x3024, nullptr, 8, RGB(0, 0, 0));
   // indent 3, centred: the item is 16 high in 20, so y = 2; the text (12
   // high) sits 2 lower and after the symbol and one character.
   auto pictures = dc.Pictures();
   ASSERT_EQ(pictures.size(), 1u);
   EXPECT_EQ(pictures[0].bitmap, "symbol_host");
   EXPECT_EQ(pictures[0].rect, CRect(3, 2, 19, 18));
-  EXPECT_EQ(pictures[0].textColour, kRed) << "a one-bit symbol is painted in the object's colour";
+  EXPECT_EQ(pictures[0].textColour, kRedDraw) << "a one-bit symbol is painted in the object's colour";
   auto texts = dc.Texts();
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].text, "host1");
@@ -81,15 +81,15 @@ TEST_F(NxDrawTest, ItemPlacesSymbolAndTextAndTintsTheSymbol)
   EXPECT_EQ(texts[0].textColour, RGB(0, 0, 0));
   // The DC keeps its colours and font.
   EXPECT_EQ(dc.GetTextColor(), RGB(0, 0, 0));
-  EXPECT_EQ(dc.GetBkColor(), kWhite);
+  EXPECT_EQ(dc.GetBkColor(), kWhiteDraw);
 
   // The black pixels of the symbol came out red, its white ones in the background colour.
   bool sawRed = false;
   for (int y = 2; y < 18; ++y)
     for (int x = 3; x < 19; ++x) {
       COLORREF c = dc.GetPixel(x, y);
-      EXPECT_TRUE(c == kRed || c == kWhite) << x << "," << y;
-      sawRed |= c == kRed;
+      EXPECT_TRUE(c == kRedDraw || c == kWhiteDraw) << x << "," << y;
+      sawRed |= c == kRedDraw;
     }
   EXPECT_TRUE(sawRed);
 }
@@ -98,7 +98,7 @@ TEST_F(NxDrawTest, ZeroWidthRectangleDrawsNothing)
 {
   CRecordingDC dc;
   CRect rect(10, 0, 10, 20);
-  NxDrawItem(&dc, &rect, kRed, &host, "host1", NXDRAW_FILL | NXDRAW_SELECTED, nullptr, 8, 0);
+  NxDrawItem(&dc, &rect, kRedDraw, &host, "host1", NXDRAW_FILL | NXDRAW_SELECTED, nullptr, 8, 0);
   EXPECT_TRUE(dc.Ops().empty());
 }
 
@@ -129,7 +129,7 @@ TEST_F(NxDrawTest, FitTextNeverCutsACharacterInTwo)
 {
   // With a real font a partial character can measure narrower than the
   // whole one; the shortened text must still end on a character boundary.
-  CRecordingDC dc(400, 40, kWhite, true);
+  CRecordingDC dc(400, 40, kWhiteDraw, true);
   CFont *font = nullptr;
   ASSERT_TRUE(NxDrawGetFont(&dc, 8, &font));
   dc.SelectObject(font);
@@ -169,7 +169,7 @@ TEST_F(NxDrawTest, FitFlagInDrawItem)
   for (const Case &c : cases) {
     CRecordingDC dc;
     CRect rect(0, 0, c.width, 20);
-    NxDrawItem(&dc, &rect, kRed, &host, name, NXDRAW_FIT_TEXT | NXDRAW_PRODUCT_FW, nullptr, 8, 0);
+    NxDrawItem(&dc, &rect, kRedDraw, &host, name, NXDRAW_FIT_TEXT | NXDRAW_PRODUCT_FW, nullptr, 8, 0);
     auto texts = dc.Texts();
     ASSERT_EQ(texts.size(), 1u) << c.width;
     EXPECT_EQ(texts[0].text, c.text) << c.width;
@@ -204,7 +204,7 @@ TEST_F(NxDrawTest, OverlayRulesOrderAndPlaces)
     CRecordingDC dc;
     NxDcSetFixedMetrics(dc, W, 20);
     CRect rect(0, 0, 200, 30);
-    NxDrawItem(&dc, &rect, kRed, &host, "gw", c.flags, nullptr, 8, 0);
+    NxDrawItem(&dc, &rect, kRedDraw, &host, "gw", c.flags, nullptr, 8, 0);
     auto pictures = dc.Pictures();
     ASSERT_EQ(pictures.size(), c.want.size()) << std::hex << c.flags;
     for (size_t i = 0; i < pictures.size(); ++i) {
@@ -222,10 +222,10 @@ TEST_F(NxDrawTest, SymbolColourFollowsBackgroundAndGrayedFlags)
     DWORD flags;
     COLORREF symbolInk;
   } cases[] = {
-      {kWhite, 0, highlightText},                    // would vanish on the white background
+      {kWhiteDraw, 0, highlightText},                    // would vanish on the white background
       {PALETTERGB(255, 255, 255), 0, highlightText},  // the nearest colour counts
-      {kRed, 0, kRed},
-      {kRed, NXDRAW_GRAYED, GetSysColor(COLOR_GRAYTEXT)},
+      {kRedDraw, 0, kRedDraw},
+      {kRedDraw, NXDRAW_GRAYED, GetSysColor(COLOR_GRAYTEXT)},
   };
   for (const Case &c : cases) {
     CRecordingDC dc;
@@ -242,7 +242,7 @@ TEST_F(NxDrawTest, SymbolColourFollowsBackgroundAndGrayedFlags)
   mono.SetCaps(BITSPIXEL, 1);
   mono.SetTextColor(RGB(1, 2, 3));
   CRect rect(0, 0, 200, 20);
-  NxDrawItem(&mono, &rect, kRed, &host, "x", 0, nullptr, 8, 0);
+  NxDrawItem(&mono, &rect, kRedDraw, &host, "x", 0, nullptr, 8, 0);
   EXPECT_EQ(mono.Pictures()[0].textColour, RGB(1, 2, 3));
 }
 
@@ -262,7 +262,7 @@ TEST_F(NxDrawTest, SelectionHighlights)
   for (const Case &c : cases) {
     CRecordingDC dc;
     CRect rect(0, 0, 200, 20);
-    NxDrawItem(&dc, &rect, kRed, &host, "ab", c.flags, nullptr, 8, 0);
+    NxDrawItem(&dc, &rect, kRedDraw, &host, "ab", c.flags, nullptr, 8, 0);
     auto fills = dc.OpsOf(NxDcOp::kFill);
     ASSERT_EQ(fills.size(), 1u) << std::hex << c.flags;
     EXPECT_EQ(fills[0].rect, c.box) << std::hex << c.flags;
@@ -270,7 +270,7 @@ TEST_F(NxDrawTest, SelectionHighlights)
     auto texts = dc.Texts();
     EXPECT_EQ(texts[0].textColour, GetSysColor(COLOR_HIGHLIGHTTEXT));
     EXPECT_EQ(texts[0].bkColour, highlight);
-    EXPECT_EQ(dc.GetBkColor(), kWhite) << "the DC's colours are restored";
+    EXPECT_EQ(dc.GetBkColor(), kWhiteDraw) << "the DC's colours are restored";
   }
 }
 
@@ -280,7 +280,7 @@ TEST_F(NxDrawTest, PrinterUsesMonoOverlaysSkipsHighlightAndCache)
   dc.SetPrinting(true);
   SIZE cache{999, 99};
   CRect rect(0, 0, 200, 20);
-  NxDrawItem(&dc, &rect, kRed, &host, "host1",
+  NxDrawItem(&dc, &rect, kRedDraw, &host, "host1",
              NXDRAW_SELECTED | NXDRAW_PRODUCT_FW | NXDRAW_GLOBAL | NXDRAW_FILL, &cache, 8, 0);
   EXPECT_EQ(CSize(cache), CSize(999, 99)) << "a printer neither reads nor writes the cache";
   auto texts = dc.Texts();
@@ -297,7 +297,7 @@ TEST_F(NxDrawTest, PrinterUsesMonoOverlaysSkipsHighlightAndCache)
 
   // On screen the overlays are transparent blits of the colour forms.
   CRecordingDC screen;
-  NxDrawItem(&screen, &rect, kRed, &host, "host1", NXDRAW_PRODUCT_FW, &cache, 8, 0);
+  NxDrawItem(&screen, &rect, kRedDraw, &host, "host1", NXDRAW_PRODUCT_FW, &cache, 8, 0);
   EXPECT_EQ(screen.Pictures()[1].bitmap, "BITMAP_MODIF1");
   EXPECT_EQ(screen.Pictures()[1].rop, SRCPAINT);
   // The cached extent (99 high) is used on screen: the symbol is centred on it.
@@ -310,7 +310,7 @@ TEST_F(NxDrawTest, TransparentBlitKeepsKeyPixels)
   CRecordingDC dc(10, 4, RGB(255, 255, 0));
   CBitmap key;
   ASSERT_TRUE(key.LoadBitmap("test_key"));
-  NxDrawTransparentBitmap(&dc, 2, 1, &key, kRed);
+  NxDrawTransparentBitmap(&dc, 2, 1, &key, kRedDraw);
   EXPECT_EQ(dc.GetPixel(2, 1), RGB(255, 255, 0)) << "the key colour lets the background through";
   EXPECT_EQ(dc.GetPixel(3, 1), RGB(0, 255, 0));
   EXPECT_EQ(dc.GetPixel(4, 1), RGB(0, 0, 0));
@@ -343,7 +343,7 @@ TEST_F(NxDrawTest, UpwardAxisBlitStaysUpright)
   // Logical y 14 down to 11 are device rows 5 to 8.
   NxDrawBlit(&dc, NxDrawIsYAxisDown(&dc), 2, 10, 4, 4, &mem, 0, 0);
   EXPECT_EQ(dc.GetPixel(2, 14), RGB(0, 0, 0)) << "the top row of the bitmap is at the top of the page";
-  EXPECT_EQ(dc.GetPixel(2, 11), kWhite);
+  EXPECT_EQ(dc.GetPixel(2, 11), kWhiteDraw);
   // A plain copy on the same DC comes out upside down: that is what the upright path avoids.
   CRecordingDC plain(20, 20);
   plain.SetMapMode(MM_ANISOTROPIC);
@@ -354,7 +354,7 @@ TEST_F(NxDrawTest, UpwardAxisBlitStaysUpright)
   mem2.SelectObject(&arrow);
   NxDrawBlit(&plain, TRUE, 2, 10, 4, 4, &mem2, 0, 0);
   EXPECT_EQ(plain.GetPixel(2, 11), RGB(0, 0, 0));
-  EXPECT_EQ(plain.GetPixel(2, 14), kWhite);
+  EXPECT_EQ(plain.GetPixel(2, 14), kWhiteDraw);
   EXPECT_TRUE(plain.Pictures()[0].mirrored);
   EXPECT_FALSE(dc.Pictures()[0].mirrored);
 }
@@ -388,10 +388,10 @@ TEST_F(NxDrawTest, BevelFrames)
     WORD style;
     COLORREF outerTopLeft, outerBottomRight, innerTopLeft, innerBottomRight, inside;
   } cases[] = {
-      {3, kWhite, black, kWhite, grey, face},  // raised with outer frame: the rule views' cells
-      {2, black, kWhite, grey, kWhite, face},  // sunken with outer frame
-      {1, kWhite, grey, bg, bg, face},         // raised, no outer frame: one ring only
-      {1 | 4, kWhite, grey, bg, bg, bg},       // and no fill
+      {3, kWhiteDraw, black, kWhiteDraw, grey, face},  // raised with outer frame: the rule views' cells
+      {2, black, kWhiteDraw, grey, kWhiteDraw, face},  // sunken with outer frame
+      {1, kWhiteDraw, grey, bg, bg, face},         // raised, no outer frame: one ring only
+      {1 | 4, kWhiteDraw, grey, bg, bg, bg},       // and no fill
   };
   for (const Case &c : cases) {
     CRecordingDC dc(12, 8, bg);

@@ -17,9 +17,9 @@
 namespace {
 
 enum : UINT { IDD_UITREE = 9302 };
-const NxDlgItem kItems[] = {{IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON, 380, 280, 50, 14},
+const NxDlgItem kItemsTree[] = {{IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON, 380, 280, 50, 14},
                             {1001, NX_CTL_STATIC, "Drop here", 0, 380, 200, 60, 40}};
-const NxDlgTemplate kTemplates[] = {{IDD_UITREE, "Trees", WS_CAPTION, 0, 0, 450, 300, nullptr, 8, kItems, 2}};
+const NxDlgTemplate kTemplatesTree[] = {{IDD_UITREE, "Trees", WS_CAPTION, 0, 0, 450, 300, nullptr, 8, kItemsTree, 2}};
 
 // One square icon of a colour, for the state column.
 HICON SquareIcon(COLORREF colour)
@@ -103,9 +103,9 @@ public:
   }
 };
 
-class RecordingList : public CUIListCtrl {
+class RecordingListTree : public CUIListCtrl {
 public:
-  RecordingList(CWnd *parent, const RECT *rect) : CUIListCtrl(parent, rect, true, false, false) {}
+  RecordingListTree(CWnd *parent, const RECT *rect) : CUIListCtrl(parent, rect, true, false, false) {}
   std::vector<std::string> calls;
   bool CanDrop(CUIListItem *, int, const CUIItemList &) override { return true; }
   void OnDrop(CUIListItem *item, int kind, const CUIItemList &items) override
@@ -119,7 +119,7 @@ class UITreeTest : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    NxAddDialogTemplates(kTemplates, 1);
+    NxAddDialogTemplates(kTemplatesTree, 1);
     ASSERT_TRUE(host.Create(IDD_UITREE));
     host.ShowWindow(SW_SHOW);
   }
@@ -354,7 +354,7 @@ TEST_F(UITreeTest, RightClickHighlightsTheItemForItsMenuOnly)
 TEST_F(UITreeTest, PictureOfAListAndATree)
 {
   CRect left(5, 5, 180, 250), right(190, 5, 370, 250);
-  RecordingList list(&host, &left);
+  RecordingListTree list(&host, &left);
   list.SetViewStyle(1);
   list.AddColumn("Name", 150, 0);
   RecordingTree tree(&host, true, &right);
@@ -397,7 +397,7 @@ TEST_F(UITreeTest, TreeDragsNeedAListItemAndDropOnListsAndTrees)
 {
   CRect left(5, 5, 180, 250), right(190, 5, 370, 250);
   RecordingTree tree(&host, false, &left);
-  RecordingList list(&host, &right);
+  RecordingListTree list(&host, &right);
   list.SetViewStyle(1);
   list.AddColumn("Name", 150, 0);
   list.AppendItem(Item("row"));
@@ -452,7 +452,7 @@ TEST_F(UITreeTest, TreeDragsNeedAListItemAndDropOnListsAndTrees)
 TEST_F(UITreeTest, DropOnWindowOnlyAfterCanDropOnWindowAllowedIt)
 {
   CRect left(5, 5, 180, 250);
-  RecordingList list(&host, &left);
+  RecordingListTree list(&host, &left);
   list.SetViewStyle(1);
   list.AddColumn("Name", 150, 0);
   list.AppendItem(Item("one"));

@@ -44,7 +44,7 @@ const NxDlgItem kReportList[] = {
     {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON, 150, 110, 50, 14},
 };
 
-const NxDlgTemplate kTemplates[] = {
+const NxDlgTemplate kTemplatesRes[] = {
     {IDD_NXX_FIELDS, "Fields", WS_CAPTION | DS_MODALFRAME, 0, 0, 170, 115, nullptr, 8, kFields,
      sizeof kFields / sizeof kFields[0]},
     {IDD_NXX_PAGE, "General", WS_CHILD, 0, 0, 200, 100, nullptr, 8, kPage, sizeof kPage / sizeof kPage[0]},
@@ -56,4 +56,4 @@ const NxDlgTemplate kTemplates[] = {
 
 }  // namespace
 
-void AddTestDialogs() { NxAddDialogTemplates(kTemplates, sizeof kTemplates / sizeof kTemplates[0]); }
+void AddTestDialogs() { NxAddDialogTemplates(kTemplatesRes, sizeof kTemplatesRes / sizeof kTemplatesRes[0]); }

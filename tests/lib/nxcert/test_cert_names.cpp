@@ -17,7 +17,7 @@ std::string T(const String &s)
     return s.Data() ? s.Data() : "";
 }
 
-std::string X(const Bstream &b)
+std::string XNames(const Bstream &b)
 {
     return T(b.ToHexString());
 }
@@ -105,7 +105,7 @@ TEST(CertName, DerRoundTripAndOpenSslReading)
     EXPECT_EQ("OU=Dev+CN=Joe,O=Acme Ltd,L=Springfield,ST=Somewhere,C=US", certtest::openssl_name_text(o));
     unsigned char *re = nullptr;
     int relen = i2d_X509_NAME(o, &re);
-    EXPECT_EQ(X(der), X(Bstream(relen, re)));
+    EXPECT_EQ(XNames(der), XNames(Bstream(relen, re)));
     OPENSSL_free(re);
     X509_NAME_free(o);
 
@@ -113,7 +113,7 @@ TEST(CertName, DerRoundTripAndOpenSslReading)
     Name back;
     ASSERT_EQ(0, back.Decode(in));
     EXPECT_TRUE(back == n);
-    EXPECT_EQ("abcd", X(in));
+    EXPECT_EQ("abcd", XNames(in));
     Name *fromDer = NameFromDer(der.Data(), der.Length());
     ASSERT_NE(nullptr, fromDer);
     EXPECT_TRUE(*fromDer == n);
@@ -145,7 +145,7 @@ TEST(CertTime, UtcTimeCodec)
 {
     Time t(2002, 3, 12, 15, 30, 7);
     EXPECT_EQ("15:30:07, 03/12/2002 GMT", T(t.ToString()));
-    EXPECT_EQ("170d" + X(Bstream("020312153007Z")), X(asn1_der_encode_utctime(t)));
+    EXPECT_EQ("170d" + XNames(Bstream("020312153007Z")), XNames(asn1_der_encode_utctime(t)));
     struct {
         const char *text;
         int rc;

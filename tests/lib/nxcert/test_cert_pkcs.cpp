@@ -18,7 +18,7 @@ using namespace certtest;
 
 namespace {
 
-std::string X(const Bstream &b)
+std::string XPkcs(const Bstream &b)
 {
     String s = b.ToHexString();
     return s.Data() ? s.Data() : "";
@@ -68,12 +68,12 @@ TEST(CertRsaKey, DerFormsMatchOpenSsl)
     EXPECT_EQ(0, key->IsEmpty());
     EXPECT_EQ(1, key->HasPrivate());
     EXPECT_EQ(1024, key->Bits());
-    EXPECT_EQ(X(openssl_der([&](unsigned char **p) { return i2d_PrivateKey(k, p); })), X(RsaKeyPrivateDer(*key)));
-    EXPECT_EQ(X(openssl_der([&](unsigned char **p) { return i2d_PublicKey(k, p); })), X(RsaKeyPublicDer(*key)));
-    EXPECT_EQ(X(openssl_der([&](unsigned char **p) { return i2d_PUBKEY(k, p); })), X(RsaKeyPublicInfoDer(*key)));
+    EXPECT_EQ(XPkcs(openssl_der([&](unsigned char **p) { return i2d_PrivateKey(k, p); })), XPkcs(RsaKeyPrivateDer(*key)));
+    EXPECT_EQ(XPkcs(openssl_der([&](unsigned char **p) { return i2d_PublicKey(k, p); })), XPkcs(RsaKeyPublicDer(*key)));
+    EXPECT_EQ(XPkcs(openssl_der([&](unsigned char **p) { return i2d_PUBKEY(k, p); })), XPkcs(RsaKeyPublicInfoDer(*key)));
     PKCS8_PRIV_KEY_INFO *p8 = EVP_PKEY2PKCS8(k);
-    EXPECT_EQ(X(openssl_der([&](unsigned char **p) { return i2d_PKCS8_PRIV_KEY_INFO(p8, p); })),
-              X(RsaKeyPkcs8Der(*key)));
+    EXPECT_EQ(XPkcs(openssl_der([&](unsigned char **p) { return i2d_PKCS8_PRIV_KEY_INFO(p8, p); })),
+              XPkcs(RsaKeyPkcs8Der(*key)));
     PKCS8_PRIV_KEY_INFO_free(p8);
 
     // PKCS #8 back to PKCS #1 in place.
@@ -81,7 +81,7 @@ TEST(CertRsaKey, DerFormsMatchOpenSsl)
     std::vector<unsigned char> buf(pkcs8.Data(), pkcs8.Data() + pkcs8.Length());
     int len = static_cast<int>(buf.size());
     ASSERT_EQ(0, PKCS1fromPKCS8(buf.data(), &len));
-    EXPECT_EQ(X(RsaKeyPrivateDer(*key)), X(Bstream(len, buf.data())));
+    EXPECT_EQ(XPkcs(RsaKeyPrivateDer(*key)), XPkcs(Bstream(len, buf.data())));
 
     // Importing each form gives the same key back.
     Bstream priv = RsaKeyPrivateDer(*key), pub = RsaKeyPublicDer(*key);
@@ -89,7 +89,7 @@ TEST(CertRsaKey, DerFormsMatchOpenSsl)
     EXPECT_EQ(1, fromPriv.HasPrivate());
     EXPECT_EQ(0, fromPub.HasPrivate());
     EXPECT_EQ(0, fromPub.IsEmpty());
-    EXPECT_EQ(X(pub), X(RsaKeyPublicDer(fromPriv)));
+    EXPECT_EQ(XPkcs(pub), XPkcs(RsaKeyPublicDer(fromPriv)));
     // The hash text lives in one static buffer: take copies before comparing.
     std::string keyHash = key->GetHash();
     std::string pubHash = fromPub.GetHash();
@@ -204,10 +204,10 @@ TEST(CertRsaKey, RawStringSignatures)
     RsaKey publicOnly(pub.Data(), pub.Length(), 0);
     EXPECT_EQ(-1, publicOnly.SignStr(data, 3, sig, &sigLen, error));
     EXPECT_STREQ("No private key", error);
-    EXPECT_EQ("0500", X(nxPKCS1_sign(&publicOnly, Bstream("x"), KnownOid(Oid::Sha1))));
+    EXPECT_EQ("0500", XPkcs(nxPKCS1_sign(&publicOnly, Bstream("x"), KnownOid(Oid::Sha1))));
     // No signature is made over the bare NULL element for an unknown digest.
-    EXPECT_EQ("0500", X(nxPKCS1_sign(key.get(), Bstream("x"), ObjId("1.2.3"))));
-    EXPECT_EQ("0500", X(nxPKCS1_digest_info(Bstream("x"), ObjId("1.2.3"))));
+    EXPECT_EQ("0500", XPkcs(nxPKCS1_sign(key.get(), Bstream("x"), ObjId("1.2.3"))));
+    EXPECT_EQ("0500", XPkcs(nxPKCS1_digest_info(Bstream("x"), ObjId("1.2.3"))));
 
     RsaKey empty(static_cast<EVP_PKEY *>(nullptr));
     EXPECT_EQ(-1, empty.VerifyStr(data, 3, sig, error));
@@ -219,9 +219,9 @@ TEST(CertRsaKey, DigestInfoShapes)
 {
     // DigestInfo of "abc" with SHA-1 and MD5, as PKCS #1 lays them out.
     EXPECT_EQ("3021300906052b0e03021a05000414a9993e364706816aba3e25717850c26c9cd0d89d",
-              X(nxPKCS1_digest_info(Bstream("abc"), KnownOid(Oid::Sha1))));
+              XPkcs(nxPKCS1_digest_info(Bstream("abc"), KnownOid(Oid::Sha1))));
     EXPECT_EQ("3020300c06082a864886f70d020505000410900150983cd24fb0d6963f7d28e17f72",
-              X(nxPKCS1_digest_info(Bstream("abc"), KnownOid(Oid::Md5))));
+              XPkcs(nxPKCS1_digest_info(Bstream("abc"), KnownOid(Oid::Md5))));
     std::unique_ptr<RsaKey> key(our_key(rsa_key(1024)));
     Bstream data = asn1_der_encode_octetstring(Bstream("payload"));
     Bstream signedData = nxPKCS1_make_signed(key.get(), data);
@@ -257,7 +257,7 @@ TEST(CertRsaKey, KeySetsRoundTrip)
 
     RsaKey back(set);
     EXPECT_EQ(1, back.HasPrivate());
-    EXPECT_EQ(X(RsaKeyPrivateDer(*key)), X(RsaKeyPrivateDer(back)));
+    EXPECT_EQ(XPkcs(RsaKeyPrivateDer(*key)), XPkcs(RsaKeyPrivateDer(back)));
 
     // Without pkcs8 the numbers are used; without private a public key.
     set->Find(NxAtom("private"))->Remove(NxAtom("pkcs8"));
@@ -351,7 +351,7 @@ TEST(CertVerify, KeysFromCertificates)
     ASSERT_NE(nullptr, k);
     EXPECT_EQ(0, k->HasPrivate());
     std::unique_ptr<RsaKey> expected(our_key(rsa_key(1024)));
-    EXPECT_EQ(X(RsaKeyPublicDer(*expected)), X(RsaKeyPublicDer(*k)));
+    EXPECT_EQ(XPkcs(RsaKeyPublicDer(*expected)), XPkcs(RsaKeyPublicDer(*k)));
 
     EXPECT_EQ(nullptr, RsaKeyFromCertDer(der.data(), 20, error, sizeof error));
     EXPECT_STREQ("Failed in ASN1-parsing of the certificate", error);
@@ -404,7 +404,7 @@ TEST(CertPkcs10, RequestsReadBackByOpenSsl)
     ASSERT_EQ(0, nxPKCS10_ParseAndVeirfy(in, &got, back));
     ASSERT_NE(nullptr, got);
     EXPECT_TRUE(back == subject);
-    EXPECT_EQ(X(RsaKeyPublicDer(*key)), X(RsaKeyPublicDer(*got)));
+    EXPECT_EQ(XPkcs(RsaKeyPublicDer(*key)), XPkcs(RsaKeyPublicDer(*got)));
     delete got;
 
     // One changed subject octet: the signature no longer holds.
@@ -455,7 +455,7 @@ TEST(CertPkcs10, OpenSslRequestsParse)
     delete got;
 
     // Version 1 is refused.
-    std::string infoHex = X(info);
+    std::string infoHex = XPkcs(info);
     Bstream verBad = Hex_to_Bstr(infoHex.replace(infoHex.find("020100"), 6, "020101").c_str());
     Bstream req = asn1_der_encode_sequence(verBad + alg.Encode() + asn1_der_encode_bitstring(bits));
     EXPECT_EQ(-1, parse_pkcs10(req, info, keyInfo, subject, alg, bits));

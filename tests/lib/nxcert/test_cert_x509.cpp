@@ -15,7 +15,7 @@ using namespace certtest;
 
 namespace {
 
-std::string X(const Bstream &b)
+std::string XX509(const Bstream &b)
 {
     String s = b.ToHexString();
     return s.Data() ? s.Data() : "";
@@ -91,14 +91,14 @@ TEST(CertX509, FieldsMatchOpenSslReading)
     EXPECT_EQ(X509_get0_notAfter(oc.get()) ? c.NotAfter().ToTimeT() : 0, X509Cert_NotAfter(&c));
 
     // Raw runs: whole certificate, TBSCertificate, signature.
-    EXPECT_EQ(X(B(der)), X(c.Der()));
+    EXPECT_EQ(XX509(B(der)), XX509(c.Der()));
     unsigned char *tbs = nullptr;
     int tbsLen = i2d_re_X509_tbs(oc.get(), &tbs);
-    EXPECT_EQ(X(B(tbs, tbsLen)), X(c.TbsBytes()));
+    EXPECT_EQ(XX509(B(tbs, tbsLen)), XX509(c.TbsBytes()));
     OPENSSL_free(tbs);
     const ASN1_BIT_STRING *sig = nullptr;
     X509_get0_signature(&sig, nullptr, oc.get());
-    EXPECT_EQ(X(B(ASN1_STRING_get0_data(sig), ASN1_STRING_length(sig))), X(c.SignatureBits()));
+    EXPECT_EQ(XX509(B(ASN1_STRING_get0_data(sig), ASN1_STRING_length(sig))), XX509(c.SignatureBits()));
 
     // Public key: the RSAPublicKey in the key bits holds OpenSSL's modulus and exponent.
     EXPECT_TRUE(c.PublicKey().Algorithm().Algorithm() == KnownOid(Oid::RsaEncryption));
@@ -111,7 +111,7 @@ TEST(CertX509, FieldsMatchOpenSslReading)
     BIGNUM *on = nullptr, *oe = nullptr;
     EVP_PKEY_get_bn_param(rsa_key(1024), "n", &on);
     EVP_PKEY_get_bn_param(rsa_key(1024), "e", &oe);
-    EXPECT_EQ(X(B(hex_bytes(on))), X(n.RawBytes()));
+    EXPECT_EQ(XX509(B(hex_bytes(on))), XX509(n.RawBytes()));
     EXPECT_EQ(BN_get_word(oe), e.Value());
     BN_free(on);
     BN_free(oe);
@@ -156,7 +156,7 @@ TEST(CertX509, VersionOneAndTbsEncoding)
     EXPECT_EQ(1, c.Version());
     EXPECT_EQ(0, c.AlternativeNames().Count());
     // Without extensions and with PrintableString names, the fields re-encode to the signed bytes.
-    EXPECT_EQ(X(c.TbsBytes()), X(c.EncodeTbs()));
+    EXPECT_EQ(XX509(c.TbsBytes()), XX509(c.EncodeTbs()));
     EXPECT_EQ(0x30, c.EncodeTbs().Data()[0]);
 
     CertSpec s3 = s;
@@ -172,7 +172,7 @@ TEST(CertX509, VersionOneAndTbsEncoding)
     Bigint v;
     ASSERT_EQ(0, asn1_der_decode_integer(tbs, v));
     EXPECT_EQ(2u, v.Value());
-    EXPECT_EQ(X(c3.TbsBytes()), X(c3.EncodeTbs()));
+    EXPECT_EQ(XX509(c3.TbsBytes()), XX509(c3.EncodeTbs()));
 }
 
 TEST(CertX509, UniqueIdentifiersAreSkippedAndSigned)
@@ -203,7 +203,7 @@ TEST(CertX509, UniqueIdentifiersAreSkippedAndSigned)
 
     X509Cert c(der);
     ASSERT_EQ(3, c.Version());
-    EXPECT_EQ(X(newTbs), X(c.TbsBytes()));
+    EXPECT_EQ(XX509(newTbs), XX509(c.TbsBytes()));
 }
 
 TEST(CertX509, RefusedShapes)
@@ -255,7 +255,7 @@ TEST(CertX509, NamesOfEveryStringTypeAreRead)
         Bstream in = B(der);
         X509Cert out;
         ASSERT_EQ(0, X509Cert::Decode(in, out));
-        EXPECT_EQ(X(B(der)), X(out.Der()));
+        EXPECT_EQ(XX509(B(der)), XX509(out.Der()));
         NameFields fields = fields_of(out.Subject());
         ASSERT_EQ(2u, fields.size());
         EXPECT_EQ("Acme", fields[0][0].second);
@@ -390,7 +390,7 @@ TEST(CertX509, PemArmourBothWays)
     Bstream decoded;
     ASSERT_EQ(0, Bstream_B64decode(decoded, f, "CERTIFICATE"));
     fclose(f);
-    EXPECT_EQ(X(B(der)), X(decoded));
+    EXPECT_EQ(XX509(B(der)), XX509(decoded));
 
     // Our armour read by OpenSSL.
     char *buf = nullptr;
@@ -403,7 +403,7 @@ TEST(CertX509, PemArmourBothWays)
     BIO_free(mem);
     free(buf);
     ASSERT_NE(nullptr, back);
-    EXPECT_EQ(X(B(der)), X(B(der_of(back))));
+    EXPECT_EQ(XX509(B(der)), XX509(B(der_of(back))));
     X509_free(back);
 }
 

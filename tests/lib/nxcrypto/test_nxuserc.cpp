@@ -22,7 +22,7 @@ namespace {
 
 using Owned = SetHolder;
 
-NxSet *over_wire(NxSet *set)
+NxSet *over_wire_userc(NxSet *set)
 {
     const char *text = nxset_to_string(nullptr, 0, set);
     return text ? nxset_from_string(text) : nullptr;
@@ -67,11 +67,11 @@ protected:
         Owned request(nxuserc_get_request(dst, nullptr));
         if (!request.p)
             return "";
-        Owned received(over_wire(request));
+        Owned received(over_wire_userc(request));
         NxKeyRecord *session = random_key(NXCRYPTO_NXZ1, 0, 0, 0);
         NxKeyRecord sessionCopy = *session;
         Owned built(nxkey_server_answer(received, serverKey, NXCRYPTO_NXZ1, NXCRYPTO_NXZ1, 0, &sessionCopy));
-        Owned answer(built.p ? over_wire(built) : nullptr);
+        Owned answer(built.p ? over_wire_userc(built) : nullptr);
         if (!answer.p || nxuserc_check_server_sign(request, answer) != 1)
             return "";
         NxSet *keys = nullptr, *pw = nullptr;
@@ -81,7 +81,7 @@ protected:
         free(key);
         if (!same || !password.p)
             return "";
-        Owned passwordIn(over_wire(password));
+        Owned passwordIn(over_wire_userc(password));
         char out[NXKEY_PASSWORD_MAX + 1];
         if (nxkey_server_password(received, passwordIn, serverKey, out, sizeof out) < 0)
             return "";

@@ -18,7 +18,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-NxSet *Leaf(const char *text)
+NxSet *LeafBinary(const char *text)
 {
     return new NxSet(NxAtom(text));
 }
@@ -276,10 +276,10 @@ TEST(BinaryForm, NestingIsBoundedByTheScopeLevels)
     EXPECT_EQ(Decode(nested(5000)), nullptr);
 
     // The encoder refuses the same depth.
-    NxSet *root = Leaf("a");
+    NxSet *root = LeafBinary("a");
     NxSet *cur = root;
     for (int i = 1; i < 64; ++i) {
-        NxSet *next = Leaf("a");
+        NxSet *next = LeafBinary("a");
         cur->Add("k", next);
         cur = next;
     }
@@ -363,7 +363,7 @@ NxSet *MakeDefinitions(std::vector<NxSet *> *members)
     NxSet *table = new NxSet(NxAtom("network_objects"));
     for (const char *name : {"gw", "dmz", "lan"}) {
         NxSet *obj = new NxSet(NxAtom(name));
-        obj->Add("type", Leaf("network"));
+        obj->Add("type", LeafBinary("network"));
         table->Add(NxAtom(""), obj);
         members->push_back(obj);
     }
@@ -427,7 +427,7 @@ TEST(BinaryForm, SharedNamedSetIsSentOnceAndArrivesShared)
 {
     NxSet *s = new NxSet(NxAtom("rule"));
     NxSet *svc = new NxSet(NxAtom("http"));
-    svc->Add("port", Leaf("80"));
+    svc->Add("port", LeafBinary("80"));
     s->Add("a", svc);
     s->Add("b", svc);
     Bytes shared = Encode(s);
@@ -455,9 +455,9 @@ TEST(BinaryForm, DifferentSetsOfOneNameKeepTheirOwnContents)
     // x1 and x2 are different sets named "x"; x1 comes back after x2 shadowed
     // the name, so it must travel in full again.
     NxSet *x1 = new NxSet(NxAtom("x"));
-    x1->Add("v", Leaf("1"));
+    x1->Add("v", LeafBinary("1"));
     NxSet *x2 = new NxSet(NxAtom("x"));
-    x2->Add("v", Leaf("2"));
+    x2->Add("v", LeafBinary("2"));
     NxSet *s = new NxSet(NxAtom("root"));
     s->Add("a", x1);
     s->Add("b", x2);
@@ -474,12 +474,12 @@ TEST(BinaryForm, DifferentSetsOfOneNameKeepTheirOwnContents)
 TEST(BinaryForm, EscapedBytesAndTheEmptyName)
 {
     NxSet *s = new NxSet(NxAtom(""));
-    s->Add("\x01x", Leaf("a\x02"));
-    s->Add("k", Leaf("\x03\x03"));
+    s->Add("\x01x", LeafBinary("a\x02"));
+    s->Add("k", LeafBinary("\x03\x03"));
     s->Add("", new NxSet());
-    s->Add("_secret", Leaf("never sent"));
+    s->Add("_secret", LeafBinary("never sent"));
     NxSet *nameless = new NxSet(NxAtom());
-    nameless->Add("z", Leaf("1"));
+    nameless->Add("z", LeafBinary("1"));
     s->Add("n", nameless);
     Bytes payload = Encode(s);
     ASSERT_FALSE(payload.empty());
@@ -499,15 +499,15 @@ TEST(BinaryForm, EscapedBytesAndTheEmptyName)
     nxset_release(s);
 
     // Names that are the structural tokens themselves cannot be sent.
-    NxSet *bad = Leaf("\x01");
+    NxSet *bad = LeafBinary("\x01");
     EXPECT_TRUE(Encode(bad).empty());
     nxset_release(bad);
     // Nor as the name of a value inside a set, shared or not.
     for (const char *name : {"\x01", "\x02"}) {
         for (bool shared : {false, true}) {
-            NxSet *holder = Leaf("obj");
-            NxSet *value = Leaf(name);
-            holder->Add("ok", Leaf("fine"));
+            NxSet *holder = LeafBinary("obj");
+            NxSet *value = LeafBinary(name);
+            holder->Add("ok", LeafBinary("fine"));
             holder->Add("k", value);
             if (shared)
                 holder->Add("again", value);
@@ -530,7 +530,7 @@ TEST(BinaryForm, SkewedCountsGiveLongCodesThatStillDecode)
 {
     // Key i appears fib(i) times: the rarest keys get codes past 8 and 12 bits.
     NxSet *s = new NxSet(NxAtom("skewed"));
-    NxSet *v = Leaf("v");
+    NxSet *v = LeafBinary("v");
     long a = 1, b = 1;
     for (int i = 0; i < 22; ++i) {
         std::string key = "k" + std::to_string(i);
@@ -693,7 +693,7 @@ TEST(BinaryForm, EncodingLeavesEveryAtomAsItFoundIt)
         own.emplace_back(("encode-count-" + std::to_string(i)).c_str());
     NxSet *lone = new NxSet(common);
     NxSet *small = new NxSet(NxAtom("encode-count-small"));
-    small->Add(key, Leaf("encode-count-common"));
+    small->Add(key, LeafBinary("encode-count-common"));
     NxSet *large = new NxSet(NxAtom("encode-count-large"));
     NxSet *shared = new NxSet(own[0]);
     for (size_t i = 1; i < own.size(); ++i) {
@@ -728,8 +728,8 @@ TEST(BinaryForm, AtomCountsFollowTheSetsBuiltAndFailedDecodesLeaveNone)
     NxSet *root = new NxSet(NxAtom("root-tally"));
     for (int i = 0; i < kItems; ++i) {
         NxSet *item = new NxSet(NxAtom(("item-tally-" + std::to_string(i)).c_str()));
-        item->Add(NxAtom("key-tally"), Leaf("value-tally"));
-        item->Add(NxAtom("key-tally"), Leaf(("own-tally-" + std::to_string(i)).c_str()));
+        item->Add(NxAtom("key-tally"), LeafBinary("value-tally"));
+        item->Add(NxAtom("key-tally"), LeafBinary(("own-tally-" + std::to_string(i)).c_str()));
         root->Add(NxAtom(""), item);
     }
     size_t n = 0;
@@ -792,16 +792,16 @@ NxSet *NamedAgainTree(int copies)
     NxSet *root = new NxSet(NxAtom("root-again"));
     for (int c = 0; c < copies; ++c) {
         const std::string tag = copies > 1 ? "-" + std::to_string(c) : "";
-        NxSet *x = Leaf(("shared-x-again" + tag).c_str());
+        NxSet *x = LeafBinary(("shared-x-again" + tag).c_str());
         NxSet *y = new NxSet(NxAtom(("shared-y-again" + tag).c_str()));
-        y->Add(NxAtom("k-again"), Leaf("v-again"));
+        y->Add(NxAtom("k-again"), LeafBinary("v-again"));
         NxSet *inner = new NxSet(NxAtom(("inner-again" + tag).c_str()));
         NxSet *deep = new NxSet(NxAtom(("deep-again" + tag).c_str()));
         root->Add(NxAtom("a-again"), x);
         root->Add(NxAtom("b-again"), y);
         inner->Add(NxAtom("p-again"), x);
         inner->Add(NxAtom("q-again"), y);
-        inner->Add(NxAtom("r-again"), Leaf("tail-again"));
+        inner->Add(NxAtom("r-again"), LeafBinary("tail-again"));
         deep->Add(NxAtom("p-again"), x);
         deep->Add(NxAtom("q-again"), y);
         inner->Add(NxAtom("s-again"), deep);
@@ -880,7 +880,7 @@ NxSet *TiedTree(const std::string &tag)
     for (int i = 0; i < 300; ++i) {
         NxSet *item = new NxSet(NxAtom(("item-" + tag + "-" + std::to_string(i)).c_str()));
         item->Add(NxAtom(("key-" + tag + "-" + std::to_string(i % 7)).c_str()),
-                  Leaf(("value-" + tag + "-" + std::to_string(i)).c_str()));
+                  LeafBinary(("value-" + tag + "-" + std::to_string(i)).c_str()));
         root->Add(NxAtom(""), item);
     }
     return root;
@@ -916,9 +916,9 @@ NxSet *WideTree(const char *tag, int objects)
     NxSet *top = new NxSet(NxAtom(tag));
     for (int i = 0; i < objects; ++i) {
         NxSet *obj = new NxSet(NxAtom((std::string(tag) + "-obj-" + std::to_string(i)).c_str()));
-        obj->Add("type", Leaf(i % 3 ? "host" : "network"));
-        obj->Add("ipaddr", Leaf(("10." + std::to_string(i / 256) + "." + std::to_string(i % 256) + ".1").c_str()));
-        obj->Add("color", Leaf("black"));
+        obj->Add("type", LeafBinary(i % 3 ? "host" : "network"));
+        obj->Add("ipaddr", LeafBinary(("10." + std::to_string(i / 256) + "." + std::to_string(i % 256) + ".1").c_str()));
+        obj->Add("color", LeafBinary("black"));
         top->Add(NxAtom(""), obj);
     }
     return top;
@@ -927,8 +927,8 @@ NxSet *WideTree(const char *tag, int objects)
 NxSet *SmallTree()
 {
     NxSet *s = new NxSet(NxAtom("host"));
-    s->Add("type", Leaf("network"));
-    s->Add("color", Leaf("red"));
+    s->Add("type", LeafBinary("network"));
+    s->Add("color", LeafBinary("red"));
     return s;
 }
 

@@ -25,7 +25,7 @@ NxSet *Doubling(int depth, const char *prefix = "c")
     return s;
 }
 
-Bytes Encode(NxSet *set, NxSet *defs = nullptr)
+Bytes EncodeExpanded(NxSet *set, NxSet *defs = nullptr)
 {
     size_t n = 0;
     unsigned char *p = EncodeNxSet(set, &n, 0, defs);
@@ -40,7 +40,7 @@ TEST(BinaryFormExpansion, ModerateSharingDecodesAndStaysShared)
 {
     // 2^21 sets when walked: within the bound, and arrives as the same DAG.
     NxSet *s = Doubling(20);
-    Bytes payload = Encode(s);
+    Bytes payload = EncodeExpanded(s);
     ASSERT_FALSE(payload.empty());
     NxSet *back = DecodeNxSet(payload.data(), payload.size(), nullptr);
     ASSERT_NE(back, nullptr);
@@ -55,13 +55,13 @@ TEST(BinaryFormExpansion, SharingThatExpandsBeyondTheBoundIsRefused)
 {
     // A few hundred bytes that would expand to 2^61 sets.
     NxSet *s = Doubling(60);
-    Bytes payload = Encode(s);
+    Bytes payload = EncodeExpanded(s);
     ASSERT_FALSE(payload.empty());
     EXPECT_LT(payload.size(), 1000u);
     EXPECT_EQ(DecodeNxSet(payload.data(), payload.size(), nullptr), nullptr);
     // Just over the bound: 2^25-1 sets.
     NxSet *t = Doubling(24);
-    payload = Encode(t);
+    payload = EncodeExpanded(t);
     EXPECT_EQ(DecodeNxSet(payload.data(), payload.size(), nullptr), nullptr);
     nxset_release(s);
     nxset_release(t);
@@ -93,7 +93,7 @@ TEST(BinaryFormExpansion, DefinitionsCountWithTheirOwnExpansion)
         NxSet *msg = new NxSet(NxAtom("msg"));
         for (size_t i = 0; i < c.refs.size(); ++i)
             msg->Add(NxAtom(("k" + std::to_string(i)).c_str()), c.refs[i]);
-        Bytes payload = Encode(msg, defs);
+        Bytes payload = EncodeExpanded(msg, defs);
         ASSERT_FALSE(payload.empty());
         EXPECT_LT(payload.size(), 100u);  // sent by name
         NxSet *back = DecodeNxSet(payload.data(), payload.size(), defs);

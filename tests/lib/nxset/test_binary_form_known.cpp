@@ -26,7 +26,7 @@ uint64_t Fnv1a(const unsigned char *p, size_t n)
     return h;
 }
 
-std::vector<unsigned char> Encode(NxSet *set)
+std::vector<unsigned char> EncodeKnown(NxSet *set)
 {
     size_t n = 0;
     unsigned char *p = EncodeNxSet(set, &n, 0, nullptr);
@@ -37,7 +37,7 @@ std::vector<unsigned char> Encode(NxSet *set)
     return out;
 }
 
-std::string Text(NxSet *set)
+std::string TextKnown(NxSet *set)
 {
     const char *t = nxset_to_string(nullptr, 0, set);
     return t ? t : "";
@@ -60,16 +60,16 @@ TEST(BinaryFormKnownAnswers, GeneratedDatabasesEncodeToTheirKnownBytesAndBack)
     for (const Case &c : cases) {
         SCOPED_TRACE("seed " + std::to_string(c.seed) + ", " + std::to_string(c.objects) + " objects");
         NxSet *db = bench::objects_db_build(c.seed, c.objects);
-        std::vector<unsigned char> payload = Encode(db);
+        std::vector<unsigned char> payload = EncodeKnown(db);
         ASSERT_EQ(payload.size(), c.size);
         EXPECT_EQ(Fnv1a(payload.data(), payload.size()), c.digest);
 
         NxSet *back = DecodeNxSet(payload.data(), payload.size(), nullptr);
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->RefCount(), 0);
-        EXPECT_EQ(Text(back), Text(db));
+        EXPECT_EQ(TextKnown(back), TextKnown(db));
         // What was read goes out as the very same bytes again.
-        EXPECT_EQ(Encode(back), payload);
+        EXPECT_EQ(EncodeKnown(back), payload);
         nxset_release(back);
         // Built wholly in an arena, or wholly the ordinary way, it is the same.
         for (unsigned after : {0u, ~0u}) {
@@ -77,8 +77,8 @@ TEST(BinaryFormKnownAnswers, GeneratedDatabasesEncodeToTheirKnownBytesAndBack)
             NxSet *again = DecodeNxSet(payload.data(), payload.size(), nullptr);
             nxset_io_arena_after(old);
             ASSERT_NE(again, nullptr) << after;
-            EXPECT_EQ(Text(again), Text(db)) << after;
-            EXPECT_EQ(Encode(again), payload) << after;
+            EXPECT_EQ(TextKnown(again), TextKnown(db)) << after;
+            EXPECT_EQ(EncodeKnown(again), payload) << after;
             nxset_release(again);
         }
         nxset_release(db);

@@ -22,7 +22,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes Encode(NxSet *set, NxSet *defs = nullptr)
+Bytes EncodeSecret(NxSet *set, NxSet *defs = nullptr)
 {
     size_t n = 0;
     unsigned char *p = EncodeNxSet(set, &n, 0, defs);
@@ -31,7 +31,7 @@ Bytes Encode(NxSet *set, NxSet *defs = nullptr)
     return out;
 }
 
-std::string Text(NxSet *set)
+std::string TextSecret(NxSet *set)
 {
     const char *t = nxset_to_string(nullptr, 0, set);
     return t ? t : "<failed>";
@@ -160,25 +160,25 @@ TEST(SecretText, WritesAndEncodesAsItsPlainText)
         std::string text = std::string("k3y-") + c.name + "-" + std::to_string(reinterpret_cast<uintptr_t>(&c));
         int before = nxatom_count();
         NxSet *withSecret = Body(secret, text.c_str(), c.sameInComment, c.secondKey, c.sharedValue);
-        Bytes secretBinary = Encode(withSecret);
-        std::string secretText = Text(withSecret), secretByName = TextByName(withSecret);
+        Bytes secretBinary = EncodeSecret(withSecret);
+        std::string secretText = TextSecret(withSecret), secretByName = TextByName(withSecret);
         nxset_release(withSecret);
         EXPECT_LE(nxatom_count(), before + 8);
         NxSet *withPlain = Body(plain, text.c_str(), c.sameInComment, c.secondKey, c.sharedValue);
-        Bytes plainBinary = Encode(withPlain);
+        Bytes plainBinary = EncodeSecret(withPlain);
         ASSERT_FALSE(plainBinary.empty());
         EXPECT_EQ(secretBinary, plainBinary);
-        EXPECT_EQ(secretText, Text(withPlain));
+        EXPECT_EQ(secretText, TextSecret(withPlain));
         EXPECT_EQ(secretByName, TextByName(withPlain));
         nxset_release(withPlain);
         // And encoded again while the plain text is interned elsewhere.
         NxAtom held(text.c_str());
         NxSet *again = Body(secret, text.c_str(), c.sameInComment, c.secondKey, c.sharedValue);
-        EXPECT_EQ(Encode(again), plainBinary);
+        EXPECT_EQ(EncodeSecret(again), plainBinary);
         // What is read back holds the value.
         NxSet *read = DecodeNxSet(plainBinary.data(), plainBinary.size(), nullptr);
         ASSERT_NE(read, nullptr);
-        EXPECT_EQ(Text(nxset_addref(read)), Text(again));
+        EXPECT_EQ(TextSecret(nxset_addref(read)), TextSecret(again));
         nxset_release(read);
         nxset_release(again);
     }

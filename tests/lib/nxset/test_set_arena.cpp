@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string text_of(NxSet *s)
+std::string text_of_arena(NxSet *s)
 {
     const char *t = nxset_to_string(nullptr, 0, s);
     return t ? t : "<write failed>";
@@ -53,7 +53,7 @@ std::string document(int objects)
         }
     }
     db->Add(NxAtom("network_objects"), table);
-    std::string text = text_of(db);
+    std::string text = text_of_arena(db);
     nxset_release(db);
     return text;
 }
@@ -84,8 +84,8 @@ TEST(SetArena, LargeReadGivesWhatThePoolReadGives)
     SetHolder arena(nxset_from_string(text.c_str()));  // the default: an arena past the first sets
     ASSERT_TRUE(pooled.get());
     ASSERT_TRUE(arena.get());
-    EXPECT_EQ(text_of(pooled), text);
-    EXPECT_EQ(text_of(arena), text);
+    EXPECT_EQ(text_of_arena(pooled), text);
+    EXPECT_EQ(text_of_arena(arena), text);
     EXPECT_STREQ(nxset_to_string_by_name(nullptr, 0, arena), nxset_to_string_by_name(nullptr, 0, pooled));
 
     // The first sets come from the pool, the later ones and their arrays from the arena.
@@ -122,12 +122,12 @@ TEST(SetArena, SetsOutliveTheirDocumentAndAreEditedAfterwards)
     std::vector<std::string> before;
     for (NxSet *o : kept) {
         ASSERT_TRUE(nxset_arena_owns(o));
-        before.push_back(text_of(o));
+        before.push_back(text_of_arena(o));
     }
     nxset_release(doc);  // the table and the root go; the objects stay
 
     for (size_t i = 0; i < kept.size(); ++i)
-        ASSERT_EQ(text_of(kept[i]), before[i]) << "object " << i;
+        ASSERT_EQ(text_of_arena(kept[i]), before[i]) << "object " << i;
 
     // The same edits on an arena-built object and on a copy built the
     // ordinary way must give the same set: growing the array (it leaves the
@@ -144,7 +144,7 @@ TEST(SetArena, SetsOutliveTheirDocumentAndAreEditedAfterwards)
         s->Find(NxAtom("interfaces"))->ValueAt(1)->Rename(NxAtom("eth9"));
         s->Rename(NxAtom("renamed"));
     }
-    EXPECT_EQ(text_of(edited), text_of(model));
+    EXPECT_EQ(text_of_arena(edited), text_of_arena(model));
     EXPECT_EQ(edited->Count(), 42);
     for (NxSet *o : kept)
         nxset_release(o);
@@ -159,21 +159,21 @@ TEST(SetArena, SetsHandedToAnotherOwnerSurviveTheirDocument)
     // An object of `a` becomes an attribute of a set of `b`, and a plain
     // set built here takes a whole table of `a`.
     NxSet *moved = a->ValueAt(0)->ValueAt(5);
-    const std::string moved_text = text_of(moved);
+    const std::string moved_text = text_of_arena(moved);
     NxSet *target = b->ValueAt(0)->ValueAt(3);
     target->Add(NxAtom("peer"), moved);
     SetHolder owner(new NxSet(NxAtom("owner")));
     owner->Add(NxAtom("table"), a->ValueAt(0));
-    const std::string table_text = text_of(a->ValueAt(0));
+    const std::string table_text = text_of_arena(a->ValueAt(0));
     nxset_release(a);
 
-    EXPECT_EQ(text_of(target->Find(NxAtom("peer"))), moved_text);
-    EXPECT_EQ(text_of(owner->ValueAt(0)), table_text);
+    EXPECT_EQ(text_of_arena(target->Find(NxAtom("peer"))), moved_text);
+    EXPECT_EQ(text_of_arena(owner->ValueAt(0)), table_text);
     // The moved object leaves the table it came from: it lives on in `b`.
     owner->ValueAt(0)->RemoveAt(5);
-    EXPECT_EQ(text_of(target->Find(NxAtom("peer"))), moved_text);
+    EXPECT_EQ(text_of_arena(target->Find(NxAtom("peer"))), moved_text);
     owner.reset(nullptr);
-    EXPECT_EQ(text_of(target->Find(NxAtom("peer"))), moved_text);
+    EXPECT_EQ(text_of_arena(target->Find(NxAtom("peer"))), moved_text);
     nxset_release(b);
 }
 

@@ -137,7 +137,7 @@ std::string file_text(const std::filesystem::path &p)
 
 // A document shaped like the objects database: named objects with leaves,
 // quoted values, nested lists, and groups that name earlier objects.
-std::string document(int objects)
+std::string document_direct(int objects)
 {
     std::string t = "(\n\t:network_objects (network_objects\n";
     for (int i = 0; i < objects; ++i) {
@@ -286,7 +286,7 @@ TEST_F(TextFormDirect, LineCountAfterAReadIsTheGeneralReadersOwn)
 
 TEST_F(TextFormDirect, LargeDocumentsAndTheirSharing)
 {
-    std::string doc = document(300);
+    std::string doc = document_direct(300);
     expect_same(doc, defs_, "document");
     // The sets named again are the very sets read earlier, held once more.
     int was = nxset_io_direct(1);
@@ -308,7 +308,7 @@ TEST_F(TextFormDirect, EveryCutAndChangedByteOfADocument)
 {
     // Small enough to read at every cut; the bytes changed are those that
     // change the reading: structure, quotes, line ends, comments.
-    const std::string doc = document(12);
+    const std::string doc = document_direct(12);
     for (size_t cut = 0; cut <= doc.size(); cut += 7)
         expect_same(doc.substr(0, cut), defs_, "cut at " + std::to_string(cut));
     const char swaps[] = {'(', ')', ':', '"', '\n', '\r', '#', ' ', '\t', 'x', '\xff'};
@@ -354,7 +354,7 @@ TEST_F(TextFormDirect, DefinitionsKeepTheirCountsWhateverTheOutcome)
 
 TEST_F(TextFormDirect, ReadsInAnArenaAndInThePoolAgree)
 {
-    std::string doc = document(200);
+    std::string doc = document_direct(200);
     for (unsigned after : {0u, 1u, 5u, 1024u, ~0u}) {
         unsigned old = nxset_io_arena_after(after);
         expect_same(doc, defs_, "arena after " + std::to_string(after));

@@ -18,8 +18,8 @@ uintptr_t Key(const char *text)
 
 // Records what the free functions receive.
 std::vector<uintptr_t> freed_keys, freed_values;
-void FreeKey(void *p) { freed_keys.push_back(reinterpret_cast<uintptr_t>(p)); }
-void FreeValue(void *p) { freed_values.push_back(reinterpret_cast<uintptr_t>(p)); }
+void FreeKeyHashed(void *p) { freed_keys.push_back(reinterpret_cast<uintptr_t>(p)); }
+void FreeValueHashed(void *p) { freed_values.push_back(reinterpret_cast<uintptr_t>(p)); }
 
 class HashFree : public ::testing::Test {
 protected:
@@ -153,7 +153,7 @@ TEST(Hash, SlotThenInsertAtAvoidsASecondSearch)
 
 TEST_F(HashFree, ReplaceAndDeleteFreeOnlyWithAutoFree)
 {
-    hash_table *t = hash_new_free(8, nullptr, nullptr, FreeValue, FreeKey, nullptr);
+    hash_table *t = hash_new_free(8, nullptr, nullptr, FreeValueHashed, FreeKeyHashed, nullptr);
     hash_set(t, 100, 200);
     EXPECT_EQ(hash_set(t, 100, 300), 1);
     EXPECT_TRUE(freed_keys.empty());
@@ -174,7 +174,7 @@ TEST_F(HashFree, ReplaceAndDeleteFreeOnlyWithAutoFree)
 TEST_F(HashFree, DestroyFreesWheneverFunctionsAreSetButNeverSmallValues)
 {
     hash_table *t = hash_new(8, nullptr, nullptr, nullptr);
-    hash_set_free_functions(t, FreeValue, FreeKey);
+    hash_set_free_functions(t, FreeValueHashed, FreeKeyHashed);
     hash_set(t, 100, 200);
     hash_set(t, 3, 16);  // 16 and below are integers, never freed
     hash_set(t, 17, 5);

@@ -26,7 +26,7 @@ const NxDlgItem kAutoItems[] = {
     {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON, 0, 0, 0, 0},
 };
 
-const NxDlgTemplate kTemplates[] = {
+const NxDlgTemplate kTemplatesResize[] = {
     {IDD_SIZED, "Sized", WS_CAPTION | DS_MODALFRAME | WS_THICKFRAME, 0, 0, 160, 80, nullptr, 8, kItems, 2},
     {IDD_FIXED, "Fixed", WS_CAPTION | DS_MODALFRAME, 0, 0, 160, 80, nullptr, 8, kItems, 2},
     {IDD_SIZED_AUTO, "Laid out", WS_CAPTION | WS_THICKFRAME, 0, 0, 0, 0, nullptr, 8, kAutoItems, 3},
@@ -50,7 +50,7 @@ protected:
   void SetUp() override
   {
     NxClearDialogTemplates();
-    NxAddDialogTemplates(kTemplates, 3);
+    NxAddDialogTemplates(kTemplatesResize, 3);
   }
   void TearDown() override { NxClearDialogTemplates(); }
 };

@@ -34,7 +34,7 @@ enum : UINT {
   IDC_PUSH = 1014,
   IDC_MANUALCHECK = 1015,
   IDC_MANUALRADIO = 1016,
-  IDC_DRAWN = 1017,
+  IDC_DRAWNDialogs = 1017,
 };
 
 const NxDlgItem kEditorItems[] = {
@@ -56,12 +56,12 @@ const NxDlgItem kEditorItems[] = {
     {IDC_PUSH, NX_CTL_BUTTON, "Push", BS_PUSHBUTTON, 100, 122, 40, 14},
     {IDC_MANUALCHECK, NX_CTL_BUTTON, "Manual", BS_CHECKBOX | WS_GROUP, 7, 132, 40, 10},
     {IDC_MANUALRADIO, NX_CTL_BUTTON, "Manual", BS_RADIOBUTTON, 50, 132, 40, 10},
-    {IDC_DRAWN, NX_CTL_BUTTON, "", BS_OWNERDRAW, 140, 132, 14, 8},
+    {IDC_DRAWNDialogs, NX_CTL_BUTTON, "", BS_OWNERDRAW, 140, 132, 14, 8},
     {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_GROUP, 50, 140, 50, 14},
     {IDCANCEL, NX_CTL_BUTTON, "Cancel", BS_PUSHBUTTON, 105, 140, 50, 14},
 };
 
-const NxDlgItem kAutoItems[] = {
+const NxDlgItem kAutoItemsDialogs[] = {
     {IDC_LABEL, NX_CTL_STATIC, "&Name:", 0, 0, 0, 0, 0},
     {IDC_NAME, NX_CTL_EDIT, "", 0, 0, 0, 0, 0},
     {IDC_STATIC, NX_CTL_BUTTON, "Options", BS_GROUPBOX, 0, 0, 0, 0},
@@ -70,10 +70,10 @@ const NxDlgItem kAutoItems[] = {
     {IDCANCEL, NX_CTL_BUTTON, "Cancel", BS_PUSHBUTTON, 0, 0, 0, 0},
 };
 
-const NxDlgTemplate kTemplates[] = {
+const NxDlgTemplate kTemplatesDialogs[] = {
     {IDD_EDITOR, "Editor", WS_CAPTION | DS_MODALFRAME, 0, 0, 160, 160, "MS Sans Serif", 8, kEditorItems,
      sizeof kEditorItems / sizeof kEditorItems[0]},
-    {IDD_AUTO, "Laid out", WS_CAPTION, 0, 0, 0, 0, nullptr, 8, kAutoItems, sizeof kAutoItems / sizeof kAutoItems[0]},
+    {IDD_AUTO, "Laid out", WS_CAPTION, 0, 0, 0, 0, nullptr, 8, kAutoItemsDialogs, sizeof kAutoItemsDialogs / sizeof kAutoItemsDialogs[0]},
 };
 
 class EditorDialog : public CDialog {
@@ -128,7 +128,7 @@ protected:
   void SetUp() override
   {
     NxClearDialogTemplates();
-    NxAddDialogTemplates(kTemplates, 2);
+    NxAddDialogTemplates(kTemplatesDialogs, 2);
   }
 };
 
@@ -410,7 +410,7 @@ TEST_F(DialogTest, NotificationsFollowTheTable)
       {NX_CTL_BUTTON, BS_CHECKBOX + 1, 0, IDC_MANUALCHECK},
       {NX_CTL_BUTTON, BS_RADIOBUTTON + 1, 0, IDC_MANUALRADIO},
       {NX_CTL_BUTTON, BS_AUTORADIOBUTTON + 1, 0, IDC_THREE},
-      {NX_CTL_BUTTON, BS_OWNERDRAW + 1, 0, IDC_DRAWN},
+      {NX_CTL_BUTTON, BS_OWNERDRAW + 1, 0, IDC_DRAWNDialogs},
       {NX_CTL_BUTTON, 0, 0, IDC_ENABLED},
       {NX_CTL_LISTBOX, 0, LBS_NOTIFY, IDC_LIST},
       {NX_CTL_LISTBOX, 0, 0, IDC_LIST},
@@ -596,7 +596,7 @@ const NxDlgTemplate kSection[] = {{IDD_SECTION, nullptr, WS_CHILD, 0, 0, 70, 20,
 TEST(DialogSections, ChildTemplateBecomesASectionOfItsParent)
 {
   NxClearDialogTemplates();
-  NxAddDialogTemplates(kTemplates, 2);
+  NxAddDialogTemplates(kTemplatesDialogs, 2);
   NxAddDialogTemplates(kSection, 1);
   CDialog host(IDD_AUTO);
   ASSERT_TRUE(host.Create(IDD_AUTO));
@@ -627,7 +627,7 @@ TEST_F(DialogTest, OwnerDrawnButtonPaintsThroughItsObjectAndLooksAtItsClicksFirs
     void DrawItem(LPDRAWITEMSTRUCT dis) override
     {
       EXPECT_EQ(dis->CtlType, UINT(ODT_BUTTON));
-      EXPECT_EQ(dis->CtlID, UINT(IDC_DRAWN));
+      EXPECT_EQ(dis->CtlID, UINT(IDC_DRAWNDialogs));
       EXPECT_GT(dis->rcItem.right, 0);
       states.push_back(dis->itemState);
       CBrush red(RGB(255, 0, 0));
@@ -643,7 +643,7 @@ TEST_F(DialogTest, OwnerDrawnButtonPaintsThroughItsObjectAndLooksAtItsClicksFirs
   EditorDialog dlg;
   ASSERT_TRUE(dlg.Create(IDD_EDITOR));
   dlg.ShowWindow(SW_SHOW);
-  ASSERT_TRUE(drawn.SubclassDlgItem(IDC_DRAWN, &dlg));
+  ASSERT_TRUE(drawn.SubclassDlgItem(IDC_DRAWNDialogs, &dlg));
   ASSERT_TRUE(NxPaintWindowNow(&dlg));
   ASSERT_FALSE(drawn.states.empty());
   EXPECT_EQ(drawn.states.back() & (ODS_SELECTED | ODS_DISABLED), 0u);
@@ -656,11 +656,11 @@ TEST_F(DialogTest, OwnerDrawnButtonPaintsThroughItsObjectAndLooksAtItsClicksFirs
   dlg.notes.clear();
   drawn.Click();
   EXPECT_EQ(drawn.seen, 1);
-  EXPECT_EQ(dlg.CodesOf(IDC_DRAWN), std::vector<UINT>{BN_CLICKED});
+  EXPECT_EQ(dlg.CodesOf(IDC_DRAWNDialogs), std::vector<UINT>{BN_CLICKED});
   drawn.keep = true;
-  NxDialogDriver(&dlg).Click(IDC_DRAWN);
+  NxDialogDriver(&dlg).Click(IDC_DRAWNDialogs);
   EXPECT_EQ(drawn.seen, 2);
-  EXPECT_EQ(dlg.CodesOf(IDC_DRAWN).size(), 1u);  // kept from the dialog
+  EXPECT_EQ(dlg.CodesOf(IDC_DRAWNDialogs).size(), 1u);  // kept from the dialog
 }
 
 // Dialog units by the template's font, and exchanges run outside UpdateData.

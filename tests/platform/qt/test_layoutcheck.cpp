@@ -60,7 +60,7 @@ const NxDlgItem kTallItems[] = {
      0, 0},
 };
 const NxDlgItem kShortItems[] = {{IDC_STATIC, NX_CTL_STATIC, "VPN", 0, 0, 0, 0, 0}};
-const NxDlgTemplate kTemplates[] = {
+const NxDlgTemplate kTemplatesLayout[] = {
     {IDD_BAD, "Bad", WS_CAPTION, 0, 0, 180, 90, nullptr, 8, kBadItems, std::size(kBadItems)},
     {IDD_GOOD, "Good", WS_CAPTION, 0, 0, 160, 90, nullptr, 8, kGoodItems, std::size(kGoodItems)},
     {IDD_TALL, "General", WS_CHILD, 0, 0, 0, 0, nullptr, 8, kTallItems, std::size(kTallItems)},
@@ -72,7 +72,7 @@ protected:
   void SetUp() override
   {
     NxClearDialogTemplates();
-    NxAddDialogTemplates(kTemplates, std::size(kTemplates));
+    NxAddDialogTemplates(kTemplatesLayout, std::size(kTemplatesLayout));
   }
   void TearDown() override { NxClearDialogTemplates(); }
 };

@@ -23,11 +23,11 @@ namespace {
 
 enum : UINT { IDD_VIEWS = 9201, IDC_VIEW = 1201, IDC_TREEV = 1202 };
 
-const NxDlgItem kItems[] = {
+const NxDlgItem kItemsListViews[] = {
     {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON, 300, 180, 50, 14},
 };
-const NxDlgTemplate kTemplates[] = {
-    {IDD_VIEWS, "Views", WS_CAPTION, 0, 0, 420, 200, nullptr, 8, kItems, 1},
+const NxDlgTemplate kTemplatesListViews[] = {
+    {IDD_VIEWS, "Views", WS_CAPTION, 0, 0, 420, 200, nullptr, 8, kItemsListViews, 1},
 };
 
 struct Edit {
@@ -75,7 +75,7 @@ class ListViewsTest : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    NxAddDialogTemplates(kTemplates, 1);
+    NxAddDialogTemplates(kTemplatesListViews, 1);
     ASSERT_TRUE(host.Create(IDD_VIEWS));
   }
   void MakeList(CListCtrl &list, DWORD style)

@@ -17,14 +17,14 @@
 
 namespace {
 
-class TempDir {
+class TempDirForPrint {
 public:
-  TempDir()
+  TempDirForPrint()
   {
     char pattern[] = "/tmp/nx-viewprint-XXXXXX";
     path = mkdtemp(pattern) ? pattern : "";
   }
-  ~TempDir()
+  ~TempDirForPrint()
   {
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
@@ -85,7 +85,7 @@ protected:
   }
   CFrameWnd frame;
   PagesView view;
-  TempDir dir;
+  TempDirForPrint dir;
   NxDialogScript script;
 };
 

@@ -26,21 +26,21 @@
 namespace {
 
 // The text of a set with its rule ids taken out (every load numbers afresh).
-void StripIds(NxSet *set) {
+void StripIdsQd(NxSet *set) {
   static const NxAtom objid("objid");
   for (int i = set ? set->Count() - 1 : -1; i >= 0; --i) {
     if (set->KeyAt(i) == objid)
       set->RemoveAt(i);
     else
-      StripIds(set->ValueAt(i));
+      StripIdsQd(set->ValueAt(i));
   }
 }
 std::string Text(NxSet *set) {
-  StripIds(set);
+  StripIdsQd(set);
   const char *text = nxset_to_string(nullptr, 0, set);
   return text ? text : "";
 }
-std::string RuleBaseText(CRuleBase *base) {
+std::string RuleBaseTextQd(CRuleBase *base) {
   NxSet *set = nxset_addref(base->SaveToSet());
   std::string text = Text(set);
   nxset_release(set);
@@ -123,7 +123,7 @@ TEST_F(QDDocumentTest, LoadEditSaveReadsBackTheSame) {
   EXPECT_EQ("1", std::string(GetAttrString(entry, "default")));
   CQDRuleBase reread("Standard");
   ASSERT_EQ(1, reread.LoadFromSet(entry, 1));
-  EXPECT_EQ(RuleBaseText(base), RuleBaseText(&reread));
+  EXPECT_EQ(RuleBaseTextQd(base), RuleBaseTextQd(&reread));
   EXPECT_EQ((std::vector<std::string>{"Office", "Office(1)", "Default"}), Names(reread.GetRootLevel()));
   nxset_release(stored);
 

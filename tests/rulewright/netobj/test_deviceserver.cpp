@@ -22,15 +22,10 @@
 #include "platform/qt/listctrl.h"
 #include "shell/installrun.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/rulefixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 
 namespace {
-
-std::string SetText(NxSet *set)
-{
-  const char *text = nxset_to_string(nullptr, 0, set);
-  return text ? text : "";
-}
 
 class DeviceServer : public EditorServerFixture<AppFixture> {
 protected:

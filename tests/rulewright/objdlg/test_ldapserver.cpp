@@ -35,6 +35,7 @@
 #include "rules/rulesview.h"
 #include "shell/mainfrm.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/rulefixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 
 namespace {
@@ -43,12 +44,6 @@ using Row = std::vector<std::string>;
 
 const char kSheet[] = "LDAP Account Unit Properties";
 const char kPassword[] = "dir-Secret7";
-
-std::string SetText(NxSet *set)
-{
-  const char *text = nxset_to_string(nullptr, 0, set);
-  return text ? text : "";
-}
 
 // The main frame's own handler of the command, which a test reaches past the
 // active view.

@@ -20,7 +20,7 @@ const char kRefWeb[] = ":server (:type (refobj) :refname (\"#_web\"))";
 // What an account unit needs to be saved without a question: a host and a branch.
 const char kUnitNeeds[] = ":server (:type (refobj) :refname (\"#_web\")) :branches (: (\"o=x\"))";
 
-struct KindCase {
+struct KindCaseSvr {
   const char *what;
   std::string set;
   const char *caption;
@@ -28,7 +28,7 @@ struct KindCase {
   int nameEdit, commentEdit, colorCombo;
 };
 
-std::vector<KindCase> Kinds()
+std::vector<KindCaseSvr> Kinds()
 {
   std::string web = kRefWeb;
   return {
@@ -69,7 +69,7 @@ void Complete(NxSet *set)
 
 TEST_F(ServerEditorTest, EachClassOpensItsSheetAndAnswersByWhatChanged)
 {
-  for (const KindCase &k : Kinds()) {
+  for (const KindCaseSvr &k : Kinds()) {
     SCOPED_TRACE(k.what);
     struct Change {
       const char *what;

@@ -27,6 +27,7 @@
 #include "tests/lib/nxcert/cert_openssl.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/rulefixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "vpn/res/rwvpnres.h"
 
@@ -38,12 +39,6 @@ std::string ReadFile(const std::string &path)
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-std::string SetText(NxSet *set)
-{
-  const char *text = nxset_to_string(nullptr, 0, set);
-  return text ? text : "";
 }
 
 class ServerObjectServerTest : public EditorServerFixture<AppFixture> {

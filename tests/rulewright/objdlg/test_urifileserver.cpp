@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const std::string &path)
+std::string ReadFileUri(const std::string &path)
 {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -144,8 +144,8 @@ TEST_F(UriFileServerTest, AnImportedFileNamesTheResourceAndExportsBackTheSameByt
   EXPECT_EQ(up.text, "Copy Done");
   EXPECT_EQ(up.button, "&Close");
   EXPECT_EQ(down.text, "Copy Done");
-  EXPECT_EQ(ReadFile(files + "/intranet-uri.uri"), data);
-  EXPECT_EQ(ReadFile(target), data);
+  EXPECT_EQ(ReadFileUri(files + "/intranet-uri.uri"), data);
+  EXPECT_EQ(ReadFileUri(target), data);
   std::vector<NxSet *> init = Requests("send-file-init");
   ASSERT_EQ(init.size(), 1u);
   NxSet *body = init[0]->Find(NxAtom("body"));
@@ -223,7 +223,7 @@ TEST_F(UriFileServerTest, AFailedExportLeavesTheLocalFile)
         script.Expect(NX_IDD_FILESAVE, [&](NxDialogDriver &d) { d.ChooseFile(target.c_str()); });
       });
   EXPECT_EQ(boxes.Shown().size(), 2u);
-  EXPECT_EQ(ReadFile(target), "old");
+  EXPECT_EQ(ReadFileUri(target), "old");
 
   // Imported, but the end of the export is a failure.
   WriteFile(files + "/intranet-uri.uri", "new");
@@ -244,7 +244,7 @@ TEST_F(UriFileServerTest, AFailedExportLeavesTheLocalFile)
   ASSERT_EQ(boxes.Shown().size(), 2u);
   EXPECT_EQ(boxes.Shown()[1].text, "Read error");
   EXPECT_EQ(boxes.Shown()[1].icon(), UINT(MB_ICONERROR));
-  EXPECT_EQ(ReadFile(target), "old");
+  EXPECT_EQ(ReadFileUri(target), "old");
   nxset_release(set);
 }
 
@@ -283,7 +283,7 @@ TEST_F(UriFileServerTest, AbortStopsAtTheNextBlockLetsADoneCompleteAndGivesUpOnS
   EXPECT_EQ(RequestCount("abort-file"), 1u);
   EXPECT_EQ(RequestCount("rcv-file-block"), 1u);
   EXPECT_EQ(bar, 0);
-  EXPECT_EQ(ReadFile(target), "old");
+  EXPECT_EQ(ReadFileUri(target), "old");
   EXPECT_EQ(fs::directory_iterator(local)->path().filename(), "list.txt");
 
   // The end follows the Abort: the transfer completes.
@@ -295,7 +295,7 @@ TEST_F(UriFileServerTest, AbortStopsAtTheNextBlockLetsADoneCompleteAndGivesUpOnS
     CloseWhenDone(&seen)(d);
   });
   EXPECT_EQ(seen.text, "Copy Done");
-  EXPECT_EQ(ReadFile(target), "short list\n");
+  EXPECT_EQ(ReadFileUri(target), "short list\n");
   EXPECT_EQ(RequestCount("abort-file"), 0u);
 
   // Nothing follows: after 30 seconds the window gives up, and the transfer
@@ -315,7 +315,7 @@ TEST_F(UriFileServerTest, AbortStopsAtTheNextBlockLetsADoneCompleteAndGivesUpOnS
   EXPECT_EQ(boxes.Shown()[1].text, "No response from server!");
   server->WaitRequests(3);
   EXPECT_EQ(RequestCount("abort-file"), 1u);
-  EXPECT_EQ(ReadFile(target), "short list\n");
+  EXPECT_EQ(ReadFileUri(target), "short list\n");
   nxset_release(set);
 }
 

@@ -46,7 +46,7 @@ const char kMoreRules[] = R"(
         :services_adtr_translated ("" : (Any)) :install ("" : (Gateways)))
 )";
 
-std::string Hidden(CRuleBaseTab *tab)
+std::string HiddenServer(CRuleBaseTab *tab)
 {
   std::string out;
   for (int row = 0; row < tab->GetRuleCount(); ++row)
@@ -103,7 +103,7 @@ protected:
       return "<failed>";
     RwApplyQueryResult(tab, result, RW_QUERY_APPLY);
     nxset_release(result);
-    std::string hidden = Hidden(tab);
+    std::string hidden = HiddenServer(tab);
     tab->ClearMask();
     return hidden;
   }
@@ -208,7 +208,7 @@ TEST_F(QueryServerTest, ANewQueryAppliedOnlineAndARefusedOne)
     driver.Command(ID_RULE_QUERIES);
     EXPECT_EQ(script.Remaining(), 0u);
   }
-  EXPECT_EQ(Hidden(tab), "1 3 4 5");
+  EXPECT_EQ(HiddenServer(tab), "1 3 4 5");
   EXPECT_EQ(RequestCount("apply-rules-selection"), 1u);
 
   ASSERT_EQ("ok", server->Command("rule subject=apply-rules-selection status=error code=7"));
@@ -218,7 +218,7 @@ TEST_F(QueryServerTest, ANewQueryAppliedOnlineAndARefusedOne)
     NxDialogScript script;
     script.Expect(IDD_RULE_QUERIES, [tab](NxDialogDriver &d) {
       d.Click(IDC_QUERIES_APPLY);
-      EXPECT_EQ(Hidden(tab), "3 4 5") << "no change";
+      EXPECT_EQ(HiddenServer(tab), "3 4 5") << "no change";
       d.Click(IDOK);
     });
     driver.Command(ID_RULE_QUERIES);
@@ -226,7 +226,7 @@ TEST_F(QueryServerTest, ANewQueryAppliedOnlineAndARefusedOne)
   }
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown()[0].text, "Query failed");
-  EXPECT_EQ(Hidden(tab), "3 4 5");
+  EXPECT_EQ(HiddenServer(tab), "3 4 5");
   EXPECT_EQ(RequestCount("apply-rules-selection"), 2u);
 }
 
@@ -330,7 +330,7 @@ TEST_F(QueryServerTest, NamedMasksTravelThroughStoreRulesAndAReload)
   g_bSecurityPolicy = g_bBandwidthPolicy = g_bCompressionPolicy = 1;
   NxFrameDriver again(app->GetMainFrame());
   ASSERT_NE(Tab(0), nullptr);
-  EXPECT_EQ(Hidden(Tab(0)), "");
+  EXPECT_EQ(HiddenServer(Tab(0)), "");
   boxes.Answer(IDYES);
   {
     NxDialogScript script;
@@ -341,9 +341,9 @@ TEST_F(QueryServerTest, NamedMasksTravelThroughStoreRulesAndAReload)
     again.Command(ID_RULE_MANAGE_MASKS);
     EXPECT_EQ(script.Remaining(), 0u);
   }
-  EXPECT_EQ(Hidden(Tab(0)), "1 3");
+  EXPECT_EQ(HiddenServer(Tab(0)), "1 3");
   ASSERT_EQ(1, Tab(1)->FetchNamedMask("nat"));
-  EXPECT_EQ(Hidden(Tab(1)), "2");
+  EXPECT_EQ(HiddenServer(Tab(1)), "2");
 }
 
 }  // namespace

@@ -850,7 +850,7 @@ TEST_F(ObjectSheetsTest, EveryObjectOpenedAndOkdUntouchedChangesNothing)
 }
 
 // The bytes of a file, empty when it cannot be read.
-std::string FileBytes(const std::string &path)
+std::string FileBytesSheets(const std::string &path)
 {
   std::string bytes;
   if (FILE *f = fopen(path.c_str(), "rb")) {
@@ -907,12 +907,12 @@ TEST_F(ObjectSheetsTest, AGroupOkdUntouchedIsSavedAsItWas)
     Save();
     std::map<std::string, std::string> before;
     for (const char *file : {"objects.nxs", "qdrules.nxs", "cmprules.nxs"})
-      before[file] = FileBytes(policy + "/" + file);
+      before[file] = FileBytesSheets(policy + "/" + file);
     EditThroughManager(c.manager, c.group, "Group Properties", [](NxDialogDriver &d) { d.Click(IDOK); });
     ASSERT_TRUE(app->GetStore()->IsObjectsModified()) << "the OK is saved";
     Save();
     for (const auto &[file, bytes] : before)
-      EXPECT_EQ(FileBytes(policy + "/" + file), bytes) << file;
+      EXPECT_EQ(FileBytesSheets(policy + "/" + file), bytes) << file;
     Restart();
   }
 }
@@ -940,7 +940,7 @@ TEST_F(ObjectSheetsTest, AnEditedGroupNamesItsMembersAndFollowsTheirRenames)
     d.Click(IDOK);
   });
   Save();
-  std::string objects = FileBytes(policy + "/objects.nxs");
+  std::string objects = FileBytesSheets(policy + "/objects.nxs");
   EXPECT_EQ(Occurrences(objects, ":type (gateway_cluster)"), 1u) << "one definition of gw-cluster";
   EXPECT_EQ(Occurrences(objects, ":ipaddr (198.51.100.25)"), 1u) << "one definition of mail-gw";
   using Members = std::vector<std::pair<std::string, bool>>;
@@ -960,7 +960,7 @@ TEST_F(ObjectSheetsTest, AnEditedGroupNamesItsMembersAndFollowsTheirRenames)
   app->GetStore()->GetCategory(NXCAT_NETOBJ)->SetModified(1);
   app->GetStore()->SetObjectsModified(1);
   Save();
-  EXPECT_EQ(FileBytes(policy + "/objects.nxs"), objects);
+  EXPECT_EQ(FileBytesSheets(policy + "/objects.nxs"), objects);
 }
 
 // ------------------------------------------------------- the test server

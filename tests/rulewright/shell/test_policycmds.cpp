@@ -23,7 +23,7 @@
 
 namespace {
 
-enum : UINT { kRefresh = 32877, kImplied = 32892, kDelete = 32950 };
+enum : UINT { kRefresh = 32877, kImplied = 32892, kDeleteCmds = 32950 };
 
 class PolicyCmdTest : public AppFixture {
 protected:
@@ -53,7 +53,7 @@ TEST_F(PolicyCmdTest, EnableRulesFollowThePermissionWordAndTheLoadedFlag)
     EXPECT_EQ(driver.UpdateState(ID_FILE_OPEN).enabled, c.openOn);
     EXPECT_EQ(driver.UpdateState(ID_FILE_SAVE).enabled, c.saveOn);
     EXPECT_EQ(driver.UpdateState(ID_FILE_SAVE_AS).enabled, c.saveAsOn);
-    EXPECT_EQ(driver.UpdateState(kDelete).enabled, c.deleteOn) << "never without a session";
+    EXPECT_EQ(driver.UpdateState(kDeleteCmds).enabled, c.deleteOn) << "never without a session";
     EXPECT_EQ(driver.UpdateState(kRefresh).enabled, c.refreshOn) << "never without a session";
     EXPECT_EQ(driver.UpdateState(kImplied).enabled, c.impliedOn);
   }
@@ -311,7 +311,7 @@ protected:
 TEST_F(ServerPolicyCmdTest, RefreshWaitsForTheNoticeAsksFirstAndAFailedReloadStoresNothing)
 {
   NxFrameDriver driver(app->GetMainFrame());
-  EXPECT_TRUE(driver.UpdateState(kDelete).enabled);
+  EXPECT_TRUE(driver.UpdateState(kDeleteCmds).enabled);
   EXPECT_FALSE(driver.UpdateState(kRefresh).enabled);
   ASSERT_TRUE(server->Notify("subject=nxm-update-data"));
   for (int i = 0; i < 1000 && !app->GetMainFrame()->m_reloadPending; ++i)

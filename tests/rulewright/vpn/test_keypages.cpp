@@ -28,7 +28,7 @@
 
 namespace {
 
-enum : UINT { kRefresh = 32877 };
+enum : UINT { kRefreshPages = 32877 };
 
 class KeyPages : public EditorServerFixture<AppFixture> {
 protected:
@@ -199,7 +199,7 @@ TEST_F(KeyPages, NxzKeysMadeThroughTheVpnTabComeBackFromTheServer)
   NxFrameDriver driver(app->GetMainFrame());
   app->GetMainFrame()->m_reloadPending = 1;
   boxes.Answer(IDNO);  // the objects are saved already
-  ASSERT_TRUE(driver.Command(kRefresh));
+  ASSERT_TRUE(driver.Command(kRefreshPages));
   boxes.Clear();
   ASSERT_EQ(Attr(Gateway(), "_date"), "<absent>");
   CNxEncryptMachineObj *nxz = Scheme(RUNTIME_CLASS(CNxEncryptNXZMachineObj));

@@ -23,7 +23,7 @@ namespace {
 class WizardPageKeys : public AppFixture {};
 
 // The advance button the page shows: Next, or Finish in its place.
-std::string AdvanceText(NxDialogDriver &d)
+std::string AdvanceTextKeys(NxDialogDriver &d)
 {
   if (d.Visible(ID_WIZNEXT))
     return std::string(d.Text(ID_WIZNEXT));
@@ -53,9 +53,9 @@ TEST_F(WizardPageKeys, DefaultsAreSelectedEnterAdvancesAndFinishEndsTheRun)
   script.Expect("Your gateway", [&](NxDialogDriver &d) {
     // No final_control here, and Yes brings in the gateway's wizards.
     EXPECT_EQ(d.Check(IDC_RBWIZ_YES), 1);
-    EXPECT_EQ(AdvanceText(d), "&Next >");
+    EXPECT_EQ(AdvanceTextKeys(d), "&Next >");
     d.Click(IDC_RBWIZ_NO);
-    EXPECT_EQ(AdvanceText(d), "&Next >");
+    EXPECT_EQ(AdvanceTextKeys(d), "&Next >");
     d.Key(IDC_RBWIZ_NO, VK_RETURN);
     Left(d, "gateway page", seen);
   });
@@ -68,11 +68,11 @@ TEST_F(WizardPageKeys, DefaultsAreSelectedEnterAdvancesAndFinishEndsTheRun)
     EXPECT_EQ(d.Check(IDC_RBWIZ_NO), 1);
     EXPECT_EQ(d.Check(IDC_RBWIZ_YES), 0);
     // No host ends the run; a host leads on to its wizard.
-    EXPECT_EQ(AdvanceText(d), "Finish");
+    EXPECT_EQ(AdvanceTextKeys(d), "Finish");
     d.Click(IDC_RBWIZ_YES);
-    EXPECT_EQ(AdvanceText(d), "&Next >");
+    EXPECT_EQ(AdvanceTextKeys(d), "&Next >");
     d.Click(IDC_RBWIZ_NO);
-    EXPECT_EQ(AdvanceText(d), "Finish");
+    EXPECT_EQ(AdvanceTextKeys(d), "Finish");
     d.Key(IDC_RBWIZ_NO, VK_RETURN);
     Left(d, "hosts page", seen);
   });

@@ -9,7 +9,7 @@
 namespace {
 
 // The value text at a path of keys ("props/rule_name"), none when a key is missing.
-std::optional<std::string> At(NxSet *set, const std::string &path) {
+std::optional<std::string> AtQd(NxSet *set, const std::string &path) {
   size_t start = 0;
   while (set) {
     size_t slash = path.find('/', start);
@@ -84,8 +84,8 @@ TEST_F(QDRuleTest, RoundTrips) {
     NxSet *saved = Saved(*base);
     NxSet *rule = FirstRule(saved);
     ASSERT_NE(nullptr, rule);
-    EXPECT_TRUE(At(rule, "props/objid").has_value());
-    for (const Check &check : c.checks) EXPECT_EQ(check.value, At(rule, check.path)) << check.path;
+    EXPECT_TRUE(AtQd(rule, "props/objid").has_value());
+    for (const Check &check : c.checks) EXPECT_EQ(check.value, AtQd(rule, check.path)) << check.path;
     // Written in the table's order.
     std::vector<std::string> keys = Keys(rule);
     ASSERT_GE(keys.size(), 5u);
@@ -172,7 +172,7 @@ TEST_F(QDRuleTest, CopyKeepsEverythingAndIsIndependent) {
 
   // The copy's end2end survives its save; changing it leaves the source.
   NxSet *written = nxset_addref(copy.SaveToSet());
-  EXPECT_EQ("1200", At(written, "props/end2end/minimum").value_or("-"));
+  EXPECT_EQ("1200", AtQd(written, "props/end2end/minimum").value_or("-"));
   nxset_release(written);
   auto *target = DYNAMIC_DOWNCAST(CInterfaceTargetObj, copy.GetCell(QDRULE_INSTALL)->GetAt(0));
   ASSERT_NE(nullptr, target);
@@ -231,14 +231,14 @@ TEST_F(QDRuleTest, InstallOnReadsInterfaceTargets) {
   NxSet *entries = goneSet ? goneSet->Find(NxAtom("installon")) : nullptr;
   ASSERT_NE(nullptr, entries);
   ASSERT_EQ(2, entries->Count());
-  EXPECT_EQ("old-gw", At(entries->ValueAt(0), "target").value_or("-"));
-  EXPECT_EQ("eth0", At(entries->ValueAt(0), "interface").value_or("-"));
-  EXPECT_EQ("inbound", At(entries->ValueAt(0), "direction").value_or("-"));
+  EXPECT_EQ("old-gw", AtQd(entries->ValueAt(0), "target").value_or("-"));
+  EXPECT_EQ("eth0", AtQd(entries->ValueAt(0), "interface").value_or("-"));
+  EXPECT_EQ("inbound", AtQd(entries->ValueAt(0), "direction").value_or("-"));
   // An empty cell writes the Any entry.
   NxSet *all = Nth(Nth(Nth(saved, "rnode"), "rule", 2), "installon");
   ASSERT_NE(nullptr, all);
-  EXPECT_EQ("Any", At(all->ValueAt(0), "target").value_or("-"));
-  EXPECT_EQ("eitherbound", At(all->ValueAt(0), "direction").value_or("-"));
+  EXPECT_EQ("Any", AtQd(all->ValueAt(0), "target").value_or("-"));
+  EXPECT_EQ("eitherbound", AtQd(all->ValueAt(0), "direction").value_or("-"));
   nxset_release(saved);
 
   // A copied rule keeps its unresolved entries.
@@ -278,7 +278,7 @@ TEST_F(QDRuleTest, GatewayEditRevalidatesTargets) {
   NxSet *twoSet = Nth(Nth(saved, "rnode"), "rule", 0);
   NxSet *entries = twoSet->Find(NxAtom("installon"));
   ASSERT_EQ(1, entries->Count());
-  EXPECT_EQ("lan0", At(entries->ValueAt(0), "interface").value_or("-"));
+  EXPECT_EQ("lan0", AtQd(entries->ValueAt(0), "interface").value_or("-"));
   nxset_release(saved);
 
   EXPECT_EQ(0, base->UpdateInterfaceTargets(Net("web-srv")));
