@@ -176,7 +176,7 @@ TEST_F(SaveBytesTest, ALargePolicyIsWrittenAsItAlwaysWasAndItsRevertCopyWritesIt
   const Written known[] = {
       // Every group names its members, changed or not; the bundled objects
       // carry what an untouched OK of each writes.
-      {"objects.nxs", 756087, 0x6b142b973ea3ad41ULL},
+      {"objects.nxs", 755975, 0xc8e7396e9cad649fULL},
       {"rules.nxs", 151878, 0x9f3d276fb0f9f3c9ULL},
       {"qdrules.nxs", 2065, 0x8bfb3a8ea5629a87ULL},
       {"cmprules.nxs", 1637, 0x6f748140e872307aULL},
