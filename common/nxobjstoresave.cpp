@@ -31,15 +31,19 @@ const int kSavedCategories[] = {NXCAT_NETOBJ,    NXCAT_SERVOBJ, NXCAT_NETOBJ_ADT
 
 constexpr DWORD kStoreObjectsPermission = 0x40000;
 
-// The group member lists of the modified saved categories, written back for
-// the length of one write of the object tables: the file names each member,
-// and afterwards the groups hold their members' own sets again.
+// The group member lists of the saved categories, written back for the
+// length of one write of the object tables: the file names each member, and
+// afterwards the groups hold their members' own sets again. Every group is
+// named, changed or not: a group holding its members' own sets would be
+// written in another form (a bare reference, or the member's whole set when
+// the group comes first), so the same tables would give different files
+// depending on what was edited before the save.
 class GroupsNamedForWriting {
 public:
   explicit GroupsNamedForWriting(CNxObjectStore *store) {
     for (int index : kSavedCategories) {
       CNxObjectCategory *category = store->GetCategory(index);
-      if (!category || !category->IsModified()) continue;
+      if (!category) continue;
       CNxObject *object = nullptr;
       for (POSITION pos = category->GetStartPosition(); pos;) {
         category->GetNextObject(pos, object);

@@ -403,6 +403,12 @@ BOOL CHostNetObjDlgGeneralTab::OnApply()
       AfxMessageBox(61850, MB_OK | MB_ICONWARNING);
       return FALSE;
     }
+    // A machine that is no gateway keeps no remote-access pool settings,
+    // whichever pages were visited: the NAT page writes its pool box when
+    // it is left, which may come after this page took the settings away.
+    if (!Is(set, "type", "gateway"))
+      for (const char *key : {"ip_pool_farlink", "ip_pool_unused_return_interval", "ip_pool_farlink_allocation_name"})
+        Remove(set, key);
   }
   return CNetObjGeneralPage::OnApply();
 }

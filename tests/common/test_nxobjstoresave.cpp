@@ -202,6 +202,27 @@ TEST_F(StoreSaveLocal, AUserRenamedStaysInTheGroupsItWasIn) {
   g_store = store.get();
 }
 
+// The same tables give the same file whatever was edited before the save:
+// a group whose category was not changed names its members as a changed
+// one does, not as bare references to the sets written before it.
+TEST_F(StoreSaveLocal, GroupsAreWrittenInOneFormWhateverWasEdited) {
+  changeWeb("10.0.0.9");
+  ASSERT_EQ(1, store->SaveAll());
+  std::string first = folder.read("objects.nxs");
+  ASSERT_NE(std::string::npos, first.find("(servers")) << first;
+  CNxObject *http = cat(NXCAT_SERVOBJ)->Lookup("http");
+  ASSERT_NE(nullptr, http);
+  SetAttrString(http->GetSet(), NxAtom("port"), "8080");
+  http->MarkModified();
+  ASSERT_EQ(0, cat(NXCAT_NETOBJ)->IsModified());
+  ASSERT_EQ(1, store->SaveAll());
+  std::string expected = first;
+  size_t port = expected.find(":port (80)");
+  ASSERT_NE(std::string::npos, port);
+  expected.replace(port, 10, ":port (8080)");
+  EXPECT_EQ(expected, folder.read("objects.nxs"));
+}
+
 TEST_F(StoreSaveLocal, PropertiesByName) {
   struct Case {
     const char *name, *value;

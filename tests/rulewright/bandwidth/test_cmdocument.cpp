@@ -283,7 +283,7 @@ TEST_F(CMEditorTest, TheCompressionTabEditsTheBundledRulesAndASaveKeepsThem) {
     std::vector<std::string> rows;
     for (int i = 0; i < list->GetItemCount(); ++i) rows.push_back(list->GetItemText(i, 0).GetString());
     ASSERT_EQ(rows, (std::vector<std::string>{"corp-gw", "eth0", "In 1250000 Bps", "Out 625000 Bps", "eth1",
-                                              "In 12500000 Bps", "Out 0 Bps"}));
+                                              "In 12500000 Bps", "Out 192000 Bps"}));
     d.ClickListItem(IDC_ADD_INTERFACE_LIST, 6);
     d.Click(IDOK);
   });
@@ -332,7 +332,7 @@ TEST_F(CMEditorTest, TheGatewaysOkChecksCompressionTargetsByTheirOwnDirections) 
   script.Expect(IDD_ADD_INTERFACE, [](NxDialogDriver &d) {
     auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_ADD_INTERFACE_LIST));
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->GetItemText(5, 0), "Out 0 Bps");
+    ASSERT_EQ(list->GetItemText(5, 0), "Out 192000 Bps");
     d.ClickListItem(IDC_ADD_INTERFACE_LIST, 5);
     d.Click(IDOK);
   });

@@ -46,7 +46,7 @@ protected:
 TEST_F(HostEditServerTest, ADoubleClickedSourceHostIsEditedAndSaved)
 {
   // The first rule's source is a host with two interfaces.
-  Edit("rules.nxs", ": (corp-lan)\n\t\t\t\t: (ops)", ": (web-srv)");
+  Edit("rules.nxs", ": corp-lan\n\t\t\t\t: (ops)", ": web-srv");
   Edit("objects.nxs", "(web-srv\n", "(web-srv\n\t\t\t:if-0 (\n\t\t\t\t:officialname (eth0)\n\t\t\t\t:uid (u0)\n\t\t\t)\n"
                                     "\t\t\t:if-1 (\n\t\t\t\t:officialname (eth1)\n\t\t\t\t:uid (u1)\n\t\t\t)\n");
   ASSERT_TRUE(StartOnServer());

@@ -104,8 +104,12 @@ protected:
 // name through a save and a restart.
 TEST_F(InterfaceEdits, RulesInstalledOnARenamedInterfaceWithoutAUidFollowIt)
 {
-  Edit("objects.nxs", "\t\t\t\t:officialname (eth0)\n\t\t\t\t:ipaddr (192.0.2.20)\n",
-       "\t\t\t\t:officialname (eth0)\n\t\t\t\t:ipaddr (192.0.2.20)\n\t\t\t\t:qd_outbound_active (true)\n"
+  Edit("objects.nxs",
+       "\t\t\t\t:officialname (eth0)\n\t\t\t\t:ipaddr (192.0.2.20)\n\t\t\t\t:netmask (255.255.255.0)\n"
+       "\t\t\t\t:uid (\"{4F1D2C3B-0A00-4E11-9C01-000000000021}\")\n\t\t\t\t:qd_inbound_rate (192000)\n"
+       "\t\t\t\t:qd_outbound_rate (192000)\n",
+       "\t\t\t\t:officialname (eth0)\n\t\t\t\t:ipaddr (192.0.2.20)\n\t\t\t\t:netmask (255.255.255.0)\n"
+       "\t\t\t\t:qd_inbound_rate (192000)\n\t\t\t\t:qd_outbound_active (true)\n"
        "\t\t\t\t:qd_outbound_rate (64000)\n\t\t\t\t:slc_outbound_active (true)\n");
   Edit("qdrules.nxs", ":target (corp-gw)", ":target (branch-gw)");
   Edit("cmprules.nxs", ":target (corp-gw)", ":target (branch-gw)");

@@ -271,7 +271,7 @@ std::string FileBytes(const std::string &path)
 TEST_F(LocalMode, ARuleBaseWithAHugeNameIsRefusedWhenThePolicyLoads)
 {
   const std::string file = policy + "/rules.nxs";
-  Edit("rules.nxs", ":rule-base (", ":rule-base (" + std::string(40u << 20, 'x'));
+  Edit("rules.nxs", ":rule-base (\"", ":rule-base (\"" + std::string(40u << 20, 'x'));
   const std::string before = FileBytes(file);
   ASSERT_GT(before.size(), 40u << 20);
   struct stat was {};
@@ -304,7 +304,7 @@ TEST_F(LocalMode, ARuleBaseWithAHugeNameIsRefusedWhenThePolicyLoads)
 TEST_F(LocalMode, ARefusedRuleBaseIsWrittenBackWholeBySave)
 {
   const std::string longName = std::string(32, 'y') + "##Standard";
-  Edit("rules.nxs", ":rule-base (", ":rule-base (" + std::string(32, 'y'));
+  Edit("rules.nxs", ":rule-base (\"", ":rule-base (\"" + std::string(32, 'y'));
   boxes.Answer(IDOK);
   ASSERT_TRUE(StartLocal());
   ASSERT_EQ(boxes.Shown().size(), 1u);
@@ -330,7 +330,7 @@ TEST_F(LocalMode, ARefusedRuleBaseIsWrittenBackWholeBySave)
 // copy kept for Revert does not tell it again.
 TEST_F(LocalMode, ABadObjectReferenceIsToldOnce)
 {
-  Edit("rules.nxs", "\t\t\t\t: (corp-lan)\n", "\t\t\t\t: (no-such-net)\n");
+  Edit("rules.nxs", "\t\t\t\t: corp-lan\n", "\t\t\t\t: (no-such-net)\n");
   boxes.Answer(IDOK);
   EXPECT_TRUE(StartLocal());
   ASSERT_EQ(boxes.Shown().size(), 1u);

@@ -574,7 +574,7 @@ public:
 
 TEST_F(MainFrameTest, TheMainWindowIsPaintedBeforeThePolicyLoads)
 {
-  Edit("rules.nxs", "\t\t\t:services (\n\t\t\t\t: (web)\n", "\t\t\t:services (\n\t\t\t\t: (gone-svc)\n");
+  Edit("rules.nxs", "\t\t\t:services (\n\t\t\t\t: web\n", "\t\t\t:services (\n\t\t\t\t: (gone-svc)\n");
   NxPaintWatch watch;
   PaintedBeforeLoadBoxes boxes;
   boxes.watch = &watch;

@@ -676,7 +676,7 @@ TEST_F(ObjectSheetsTest, EditedObjectsKeepTheirPlaceInTheirFiles)
 // The load warning numbers a rule as the grid does, from 1.
 TEST_F(ObjectSheetsTest, TheLoadWarningNumbersRulesAsTheGridDoes)
 {
-  Edit("rules.nxs", "\t\t\t:services (\n\t\t\t\t: (web)\n", "\t\t\t:services (\n\t\t\t\t: (gone-svc)\n");
+  Edit("rules.nxs", "\t\t\t:services (\n\t\t\t\t: web\n", "\t\t\t:services (\n\t\t\t\t: (gone-svc)\n");
   boxes.Answer(IDOK);
   StartEditing();
   ASSERT_GE(boxes.Shown().size(), 1u);

@@ -454,7 +454,7 @@ TEST_F(ObjectManagerTest, NetworkObjectsManagerCreatesEditsAndRemovesADomain)
 // of an object asks, and that only Yes lets the removal go on.
 TEST_F(ObjectManagerTest, ConfirmObjectRemovalChoosesByTheUses)
 {
-  Edit("rules.nxs", ": (Gateways)", ": (corp-gw)");  // the first rule's only target
+  Edit("rules.nxs", ": Gateways", ": corp-gw");  // the first rule's only target
   // corp-lan is used by rules alone: the gateway's encryption domain is elsewhere.
   Edit("objects.nxs", ":refname (\"#_corp-lan\")", ":refname (\"#_dmz-net\")");
   Edit("objects.nxs", "\n\t:servers (\n", "\n\t:servers (\n\t\t: (auth-ref\n\t\t\t:type (radius)\n\t\t\t:server (mail-srv)\n\t\t)\n");
@@ -761,7 +761,7 @@ TEST_F(ServerRenameTest, ARenamedObjectIsOneObjectAtTheNextLoginAndWhatNamedItFo
   // dmz-net is a member of the DMZ servers' group and the Destination of
   // the DMZ rule; https is in the group web and in that rule.
   Edit("objects.nxs", "\t\t\t: (web-srv)\n", "\t\t\t: (web-srv)\n\t\t\t: (dmz-net)\n");
-  Edit("rules.nxs", "\t\t\t\t: (dmz-servers)\n", "\t\t\t\t: (dmz-servers)\n\t\t\t\t: (dmz-net)\n");
+  Edit("rules.nxs", "\t\t\t\t: dmz-servers\n", "\t\t\t\t: dmz-servers\n\t\t\t\t: dmz-net\n");
   for (const RenameCase &c : kRenames)
     for (int answer : {IDNO, IDYES}) {
       SCOPED_TRACE(std::string(c.what) + (answer == IDNO ? ", No" : ", Yes"));

@@ -174,13 +174,15 @@ TEST_F(SaveBytesTest, ALargePolicyIsWrittenAsItAlwaysWasAndItsRevertCopyWritesIt
   // As this editor writes them: the rule files name every object ("Any"
   // and the user groups too), they hold no definition.
   const Written known[] = {
-      {"objects.nxs", 741399, 0x5ef1def5592dc980ULL},
+      // Every group names its members, changed or not; the bundled objects
+      // carry what an untouched OK of each writes.
+      {"objects.nxs", 755975, 0xc8e7396e9cad649fULL},
       {"rules.nxs", 151878, 0x9f3d276fb0f9f3c9ULL},
       {"qdrules.nxs", 2065, 0x8bfb3a8ea5629a87ULL},
       {"cmprules.nxs", 1637, 0x6f748140e872307aULL},
-      // Named "(users" at the top as the bundled file is: five bytes more
-      // than the unnamed list it once was.
-      {"users.nxs", 475, 0x2b1c809b9b3709d9ULL},
+      // Named "(users" at the top as the bundled file is, with its users
+      // and groups as an untouched OK leaves them.
+      {"users.nxs", 1109, 0x90b70b196101a79cULL},
   };
   for (const char *file : {"rules.nxs", "qdrules.nxs", "cmprules.nxs"}) {
     std::string text = ReadAll(policy + "/" + file);

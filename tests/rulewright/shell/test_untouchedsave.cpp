@@ -1,11 +1,13 @@
-// The bundled policy's rules never rewrite themselves: after each of its
-// objects is opened from its manager, every page and interface visited,
-// OK'd untouched and saved, the security, bandwidth and compression rule
-// files are written as before, byte for byte. A difference names the object
-// whose OK made it.
+// The bundled policy never rewrites itself: after each of its objects is
+// opened from its manager, every page and interface visited, OK'd untouched
+// and saved, the policy files are written as before, byte for byte: the
+// rule files against the editor's own first save, and every file of the
+// folder against the bundled bytes themselves. A difference names the
+// object whose OK made it and the first line that differs.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -18,6 +20,7 @@
 #include "platform/test/framedriver.h"
 #include "rules/addobjdlg.h"
 #include "rules/rulesview.h"
+#include "shell/mainfrm.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
 
@@ -113,9 +116,15 @@ const Manager kManagers[] = {
     {ID_MANAGE_NETOBJ, "Network Objects"}, {ID_MANAGE_SERVICES, "Services"}, {ID_MANAGE_RESOURCES, "Resources"},
     {ID_MANAGE_SERVERS, "Servers"},        {ID_MANAGE_TIME, "Time"},         {ID_MANAGE_KEYS, "Keys"},
 };
-// The users are not in the table: an OK of a user or a user group marks it
-// with the name it had when editing began ("old-name"), for a rename the
-// server makes, and the users file is written with that mark.
+// The users manager comes last: an OK of a user or a user group marks it
+// with the name it had when editing began ("old-name", and "name" for the
+// name after it), for a rename the server makes. The bundled users carry
+// those marks as an untouched OK leaves them, so the file stays as it is.
+const Manager kEveryManager[] = {
+    {ID_MANAGE_NETOBJ, "Network Objects"}, {ID_MANAGE_SERVICES, "Services"}, {ID_MANAGE_RESOURCES, "Resources"},
+    {ID_MANAGE_SERVERS, "Servers"},        {ID_MANAGE_TIME, "Time"},         {ID_MANAGE_KEYS, "Keys"},
+    {ID_MANAGE_USERS, "Users"},
+};
 
 class UntouchedSaveTest : public AppFixture {
 protected:
@@ -198,6 +207,71 @@ TEST_F(UntouchedSaveTest, EveryBundledObjectOkdUntouchedLeavesTheRuleFilesAsThey
     }
   }
   EXPECT_GT(objects, 35);
+}
+
+TEST_F(UntouchedSaveTest, EveryBundledObjectOkdUntouchedAndSavedWritesEveryPolicyFileAsShipped)
+{
+  // The bundled files as the package ships them; nothing of the editor's
+  // own writing stands between them and what is compared.
+  std::map<std::string, std::string> shipped;
+  for (const auto &entry : std::filesystem::directory_iterator(NX_SOURCE_DIR "/policy"))
+    shipped[entry.path().filename().string()] = ReadAll(entry.path().string());
+  ASSERT_GT(shipped.size(), 10u);
+  auto policyFiles = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto &[name, bytes] : shipped)
+      if (std::filesystem::exists(policy + "/" + name))
+        files[name] = ReadAll(policy + "/" + name);
+    return files;
+  };
+  ASSERT_TRUE(StartLocal());
+  app->GetStore()->SetPermissions(0x7fffffff);
+  // Opened and saved with nothing done: the files as they were.
+  SaveAll();
+  std::map<std::string, std::string> before = policyFiles();
+  EXPECT_EQ(Changes(shipped, before), std::vector<std::string>{}) << "opened and saved";
+
+  int objects = 0;
+  NxFrameDriver driver(app->GetMainFrame());
+  for (const Manager &manager : kEveryManager) {
+    std::vector<std::string> names = Listed(manager.command);
+    EXPECT_FALSE(names.empty()) << manager.name;
+    for (const std::string &name : names) {
+      SCOPED_TRACE(std::string(manager.name) + ": " + name);
+      int windows = 0;
+      std::vector<std::string> refused;
+      NxDialogScript script;
+      script.Expect(130, [&](NxDialogDriver &d) {
+        auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+        int at = list->FindStringExact(-1, name.c_str());
+        ASSERT_GE(at, 0);
+        d.Select(IDC_ADDOBJ_LIST, at);
+        {
+          NxScriptedMessageBoxes questions;
+          questions.onUnscripted = [](const std::string &) {};
+          OkEveryWindowUntouched sheets;
+          d.Click(IDC_ADDOBJ_EDIT);
+          windows = sheets.windows;
+          refused = sheets.refused;
+        }
+        d.Click(IDOK);
+      });
+      ASSERT_TRUE(driver.Command(manager.command));
+      EXPECT_GT(windows, 0) << "no editor opened";
+      EXPECT_EQ(refused, std::vector<std::string>{});
+      SaveAll();
+      std::map<std::string, std::string> now = policyFiles();
+      EXPECT_EQ(Changes(before, now), std::vector<std::string>{});
+      before = now;
+      ++objects;
+    }
+  }
+  EXPECT_GT(objects, 40);
+  // Each file was written, not merely left alone: a save keeps the file it
+  // replaces as ".old".
+  for (const char *written : {"objects", "rules", "qdrules", "cmprules", "users", "keys"})
+    EXPECT_TRUE(std::filesystem::exists(policy + "/" + written + ".old")) << written;
+  EXPECT_EQ(Changes(shipped, before), std::vector<std::string>{}) << "every object OK'd untouched and saved";
 }
 
 }  // namespace

@@ -114,14 +114,20 @@ TEST_F(VpnTab, BackupGateways)
                        boxes.Answer(IDOK);
                        d.Click(IDOK);  // 777: no backup chosen
                        EXPECT_TRUE(d.IsOpen());
+                       // 783: the DMZ servers are hosts without the firewall module.
                        Choose(d, IDC_VPN_BACKUP_COMBO, "dmz-servers");
+                       boxes.Answer(IDOK);
+                       d.Click(IDOK);
+                       EXPECT_TRUE(d.IsOpen());
+                       Choose(d, IDC_VPN_BACKUP_COMBO, "corp-gw");
                        d.Click(IDOK);
                      }),
             2);
-  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"Value is required: Backup Gateways name.          "});
+  EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{"Value is required: Backup Gateways name.          ",
+                                                   "Wrong value: Backup Gateways must be Nexora Installed.          "}));
   NxSet *branch = Nets()->Lookup("branch-gw")->GetSet();
   EXPECT_STREQ(GetAttrString(branch, NxAtom("backup_gw")), "true");
-  EXPECT_EQ(Ref(branch, "backup_gateway"), "dmz-servers");
+  EXPECT_EQ(Ref(branch, "backup_gateway"), "corp-gw");
 
   NxSet *props = GetObjectStore()->GetObjectsSet()->Find(NxAtom("props"));
   ASSERT_NE(props, nullptr);

@@ -258,7 +258,7 @@ TEST_F(TemplateApp, TheBundledWizardTemplateKeepsTheRulesOfTheAnswersGiven)
 TEST_F(TemplateApp, CancelledWizardDiscardsTheTemplateObjectsAndChecksEmptyGroups)
 {
   // The group ops, which the bundled Standard uses, without its member.
-  Edit("users.nxs", "\t: (ops\n\t\t:type (usrgroup)\n\t\t: (alice)\n", "\t: (ops\n\t\t:type (usrgroup)\n");
+  Edit("users.nxs", "\t: (ops\n\t\t:type (usrgroup)\n\t\t:old-name (ops)\n\t\t: (alice)\n", "\t: (ops\n\t\t:type (usrgroup)\n\t\t:old-name (ops)\n");
   ASSERT_TRUE(StartLocal());
   Store()->SetPermissions(0x7fffffff);
   NxFrameDriver driver(app->GetMainFrame());
@@ -350,7 +350,7 @@ TEST_F(TemplateApp, ATimeObjectMadeAfterATemplateRunIsSavedWithThePolicy)
     text.erase(from, to + 4 - from);
     std::ofstream(policy + "/objects.nxs", std::ios::trunc) << text;
   }
-  Edit("cmprules.nxs", ": (work-hours)", ": (Any)");
+  Edit("cmprules.nxs", ": work-hours", ": (Any)");
   ASSERT_TRUE(StartLocal());
   Store()->SetPermissions(0x7fffffff);
   ASSERT_EQ(Store()->GetCategory(NXCAT_TIMEOBJ)->GetTable(), nullptr) << "the policy has no time objects";

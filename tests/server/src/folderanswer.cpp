@@ -28,6 +28,42 @@ NxSet *ReadFolderSet(const std::string &path, bool &missing) {
   return set ? nxset_addref(set) : nullptr;
 }
 
+namespace {
+
+// The names the folder's objects and setup define, each as an element of
+// that name alone, in lists as the reader takes its definitions.
+NxSet *DefinedNames(const std::string &dir) {
+  NxSet *names = nxset_addref(new NxSet(NxAtom("")));
+  const NxAtom empty("");
+  for (const char *file : {"objects.nxs", "setup.nxs"}) {
+    bool missing = false;
+    NxSet *set = ReadFolderSet(dir + "/" + file, missing);
+    for (int i = 0; set && i < set->Count(); ++i) {
+      NxSet *table = set->ValueAt(i);
+      NxSet *list = new NxSet(empty);
+      for (int j = 0; table && j < table->Count(); ++j)
+        if (table->KeyAt(j) == empty) list->Add(empty, new NxSet(table->ValueAt(j)->Name()));
+      names->Add(empty, list);
+    }
+    nxset_release(set);
+  }
+  return names;
+}
+
+}  // namespace
+
+NxSet *ReadRuleFolderSet(const std::string &dir, const std::string &path, bool &missing) {
+  FILE *f = fopen(path.c_str(), "r");
+  missing = !f;
+  if (!f) return nullptr;
+  NxSet *names = DefinedNames(dir);
+  NxSet *set = nxset_read(f, names);
+  fclose(f);
+  NxSet *held = set ? nxset_addref(set) : nullptr;
+  nxset_release(names);
+  return held;
+}
+
 NxSet *ObjectsBody(NxSet *objects) {
   NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
   body->Add(NxAtom("objects"), objects);

@@ -21,6 +21,12 @@ const char *BodyText(NxSet *body, const char *key);
 // The set of a folder file, one reference; null when it is missing (missing
 // true) or unreadable.
 NxSet *ReadFolderSet(const std::string &path, bool &missing);
+// A rule-base file of the folder dir, read as the editor reads its local
+// ones: a rule cell may name an object of the folder's objects.nxs or
+// setup.nxs by its bare name, and each such name reads as an element of
+// that name alone, as the form "(name)" reads. One reference; null when the
+// file is missing (missing true) or unreadable.
+NxSet *ReadRuleFolderSet(const std::string &dir, const std::string &path, bool &missing);
 // A reply body {objects: objects}, one reference.
 NxSet *ObjectsBody(NxSet *objects);
 

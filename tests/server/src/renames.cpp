@@ -114,7 +114,7 @@ bool FollowRenameInRuleFiles(const std::string &dir, const char *oldName, const 
   for (const char *file : {"rules.nxs", "qdrules.nxs", "cmprules.nxs"}) {
     std::string path = dir + "/" + file;
     bool missing = false;
-    NxSet *set = ReadFolderSet(path, missing);
+    NxSet *set = ReadRuleFolderSet(dir, path, missing);
     if (!set) {
       if (missing) continue;
       error = path + ": unreadable";

@@ -33,7 +33,7 @@ bool HandleRuleBaseRequest(const std::string &dir, const std::string &subject, N
   std::string path = dir + "/" + file;
   if (load) {
     bool missing = false;
-    NxSet *set = ReadFolderSet(path, missing);
+    NxSet *set = ReadRuleFolderSet(dir, path, missing);
     if (!set) return missing ? FolderFail(out, "404", "no such collection")
                              : FolderFail(out, "500", "unreadable collection");
     out.body = ObjectsBody(set);

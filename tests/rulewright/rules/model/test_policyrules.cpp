@@ -53,9 +53,11 @@ protected:
 };
 
 TEST_F(BundledPolicyRules, EveryRuleBaseResolvesAndRoundTrips) {
+  // Read as the editor reads its local rule file: a cell names an object
+  // of the store by its bare name.
   FILE *f = fopen(PolicyPath("rules.nxs").c_str(), "r");
   ASSERT_NE(f, nullptr);
-  NxSet *rules = nxset_addref(nxset_read_nodefs(f));
+  NxSet *rules = nxset_addref(nxset_read(f, store->GetDefinitions()));
   fclose(f);
   ASSERT_NE(rules, nullptr);
 
