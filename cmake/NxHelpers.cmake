@@ -76,6 +76,13 @@ function(nx_test name)
   # names one file's own compile.
   if(NX_TEST_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # A batch includes its files, so GCC takes every file but the batch's own
+    # as a header and reports each test of a file-local fixture as a class
+    # of a header with a base of the anonymous namespace: true only of the
+    # batch, never of the file.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
   set_property(GLOBAL APPEND PROPERTY NX_TEST_PROGRAMS ${name})
   nx_test_code_options(${name})

@@ -207,7 +207,9 @@ TEST_F(ObjectStoreTest, TheTablesFileNamesGroupMembersAndTheGroupsKeepTheirSets)
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(ElementNames(group), c.members);
     for (int i = 0; i < group->Count(); ++i)
-      if (group->KeyAt(i).IsEmpty()) EXPECT_EQ(group->ValueAt(i)->Count(), 0) << group->ValueAt(i)->Name().Text();
+      if (group->KeyAt(i).IsEmpty()) {
+        EXPECT_EQ(group->ValueAt(i)->Count(), 0) << group->ValueAt(i)->Name().Text();
+      }
   }
   int routers = 0;
   for (int i = 0; i < netobj->Count(); ++i)

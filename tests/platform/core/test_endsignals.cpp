@@ -75,8 +75,9 @@ int EndStatus(Child &c, int ms)
 
 [[noreturn]] void Spin()
 {
-  for (volatile unsigned long n = 0;; n = n + 1) {
-  }
+  volatile unsigned long n = 0;
+  for (;;)
+    n = n + 1;
 }
 
 constexpr int kWaitMs = 20000;  // far beyond every bound below

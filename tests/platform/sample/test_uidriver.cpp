@@ -276,8 +276,9 @@ TEST_F(UiDriverTest, TheWheelAndTheScrollBarsPartsScrollAView)
     EXPECT_EQ(view->GetScrollPosition().y - before, step.moved);
   }
   // No bar where the view is wide enough.
-  if (client.Width() >= view->GetTotalSize().cx)
+  if (client.Width() >= view->GetTotalSize().cx) {
     EXPECT_FALSE(ui->ClickScrollBar(view, false, SB_LINEDOWN));
+  }
 }
 
 }  // namespace

@@ -97,8 +97,9 @@ TEST_F(BundledPolicy, EveryColumnsAddOfEveryTabOffersItsObjects)
     if (!grid)
       continue;  // a tab without a rule grid
     // An empty rule base gets its first rule as a person adds it.
-    if (grid->GetRuleCount() == 0)
+    if (grid->GetRuleCount() == 0) {
       ASSERT_TRUE(driver.Command(ID_RULE_ADD_BOTTOM)) << "tab " << tab;
+    }
     ASSERT_GT(grid->GetRuleCount(), 0) << "tab " << tab;
     CDC dc;  // the first paint lays the rows out
     ASSERT_TRUE(NxCreateImageDC(dc, 1200, 600, RGB(255, 255, 255)));

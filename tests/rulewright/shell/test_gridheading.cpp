@@ -400,8 +400,9 @@ TEST_F(GridHeadingTest, AScrollBarPageMovesByTheRowsSeenBelowTheHeadings)
     if (after == before)
       break;
     note();
-    if (after < view->GetContentExtent().cy - client.Height())
+    if (after < view->GetContentExtent().cy - client.Height()) {
       EXPECT_EQ(after - before, client.Height() - band) << "page " << pages + 1;
+    }
   }
   EXPECT_GT(pages, 1);
   for (size_t row = 0; row < seen.size(); ++row)

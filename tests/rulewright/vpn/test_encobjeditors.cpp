@@ -190,8 +190,9 @@ TEST_F(EncObjEditorsTest, NxzClientPasswordLifetime)
     // A refusal names the range the field takes.
     std::vector<std::string> shown = TakeBoxes();
     ASSERT_EQ(shown.size(), c.refused ? 1u : 0u);
-    if (c.refused)
+    if (c.refused) {
       EXPECT_EQ(shown[0].rfind("Value is not valid!\nEnter a number from ", 0), 0u) << shown[0];
+    }
     if (c.refused)
       continue;
     EXPECT_EQ(Attr(client.get(), "expire"), c.stored);
