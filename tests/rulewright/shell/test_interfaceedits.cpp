@@ -27,6 +27,7 @@
 #include "rules/rulesview.h"
 #include "shell/maintabview.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/managerpick.h"
 
 namespace {
 
@@ -49,31 +50,7 @@ protected:
                    std::function<void(NxDialogScript &)> more)
   {
     NxFrameDriver driver(app->GetMainFrame());
-    NxDialogScript script;
-    script.Expect(130, [&](NxDialogDriver &d) {
-      auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
-      int at = list->FindStringExact(-1, name);
-      ASSERT_GE(at, 0) << name;
-      d.Select(IDC_ADDOBJ_LIST, at);
-      d.Click(IDC_ADDOBJ_EDIT);
-      d.Click(IDOK);
-    });
-    script.Expect("Workstation Properties", step);
-    if (more)
-      more(script);
-    ASSERT_TRUE(driver.Command(ID_MANAGE_NETOBJ));
-    EXPECT_EQ(script.Remaining(), 0u);
-  }
-  static void ToTab(NxDialogDriver &d, const char *tab)
-  {
-    CPropertySheet *sheet = d.Sheet();
-    ASSERT_NE(sheet, nullptr);
-    for (int i = 0; i < sheet->GetPageCount(); ++i)
-      if (sheet->GetPage(i)->GetCaption() == tab) {
-        d.SelectTab(i);
-        return;
-      }
-    FAIL() << "no tab " << tab;
+    ASSERT_TRUE(::EditThroughManager(driver, ID_MANAGE_NETOBJ, name, "Workstation Properties", step, more));
   }
   // The main window on screen with the compression tab picked; its grid.
   CNxRulesView *ShowCompressionTab()
@@ -139,14 +116,14 @@ TEST_F(InterfaceEditsTest, EverySpoofTrackingChoiceIsKeptAndShownAgain)
   for (const Step &step : steps) {
     SCOPED_TRACE(step.stored);
     EditGateway("branch-gw", [&](NxDialogDriver &d) {
-      ToTab(d, "Interfaces");
+      PickSheetTab(d, "Interfaces");
       d.ClickListItem(IDC_IFTAB_LIST, InterfaceRow(d, "eth0"));
       d.Click(IDC_IFTAB_EDIT);
       d.Click(IDOK);
       EXPECT_FALSE(d.IsOpen());
     }, [&](NxDialogScript &script) {
       script.Expect("Interface Properties", [&](NxDialogDriver &d) {
-        ToTab(d, "Security");
+        PickSheetTab(d, "Security");
         shown = CheckedLog(d);
         if (first) {
           d.Click(IDC_IFSEC_OTHERS_PLUS);
@@ -194,13 +171,13 @@ TEST_F(InterfaceEditsTest, AChoiceTheSetupListLacksIsStoredAsChosen)
   for (const Step &step : steps) {
     SCOPED_TRACE(step.stored);
     EditGateway("corp-gw", [&](NxDialogDriver &d) {
-      ToTab(d, "Interfaces");
+      PickSheetTab(d, "Interfaces");
       d.ClickListItem(IDC_IFTAB_LIST, InterfaceRow(d, "eth0"));
       d.Click(IDC_IFTAB_EDIT);
       d.Click(IDOK);
     }, [&](NxDialogScript &script) {
       script.Expect("Interface Properties", [&](NxDialogDriver &d) {
-        ToTab(d, "Security");
+        PickSheetTab(d, "Security");
         shown = CheckedLog(d);
         d.Click(step.radio);
         d.Click(IDOK);
@@ -250,7 +227,7 @@ TEST_F(InterfaceEditsTest, RemovingAnInterfaceARuleIsInstalledOnAsksAndShowsTheT
 
   std::vector<bool> listedAfter;
   EditGateway("corp-gw", [&](NxDialogDriver &d) {
-    ToTab(d, "Interfaces");
+    PickSheetTab(d, "Interfaces");
     int row = InterfaceRow(d, "eth1");
     ASSERT_GE(row, 0);
     boxes.Answer(IDNO);
@@ -289,7 +266,7 @@ TEST_F(InterfaceEditsTest, RemovingAnInterfaceNoRuleIsInstalledOnAsksNothing)
 {
   StartEditing();
   EditGateway("branch-gw", [&](NxDialogDriver &d) {
-    ToTab(d, "Interfaces");
+    PickSheetTab(d, "Interfaces");
     d.ClickListItem(IDC_IFTAB_LIST, InterfaceRow(d, "eth0"));
     d.Click(IDC_IFTAB_REMOVE);
     EXPECT_EQ(InterfaceRow(d, "eth0"), -1);

@@ -35,6 +35,7 @@
 #include "rules/removeobjdlg.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/serverfixture.h"
 
 namespace {
@@ -166,35 +167,11 @@ protected:
                           std::function<void(NxDialogScript &)> more = nullptr)
   {
     NxFrameDriver driver(app->GetMainFrame());
-    NxDialogScript script;
-    script.Expect(130, [&](NxDialogDriver &d) {
-      auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
-      int at = list->FindStringExact(-1, name);
-      ASSERT_GE(at, 0) << name;
-      d.Select(IDC_ADDOBJ_LIST, at);
-      d.Click(IDC_ADDOBJ_EDIT);
-      d.Click(IDOK);
-    });
-    script.Expect(caption, step);
-    if (more)
-      more(script);
-    ASSERT_TRUE(driver.Command(manager));
-    EXPECT_EQ(script.Remaining(), 0u);
-  }
-  static void ToTab(NxDialogDriver &d, const char *tab)
-  {
-    CPropertySheet *sheet = d.Sheet();
-    ASSERT_NE(sheet, nullptr);
-    for (int i = 0; i < sheet->GetPageCount(); ++i)
-      if (sheet->GetPage(i)->GetCaption() == tab) {
-        d.SelectTab(i);
-        return;
-      }
-    FAIL() << "no tab " << tab;
+    ASSERT_TRUE(::EditThroughManager(driver, manager, name, caption, step, more));
   }
   static void EditInterface(NxDialogDriver &d, int row)
   {
-    ToTab(d, "Interfaces");
+    PickSheetTab(d, "Interfaces");
     d.ClickListItem(IDC_IFTAB_LIST, row);
     d.Click(IDC_IFTAB_EDIT);
   }
@@ -217,7 +194,7 @@ TEST_F(ObjectSheetsTest, AnUntouchedInterfaceKeepsItsValidAddressesAndDirections
     d.Click(IDOK);
   }, [&](NxDialogScript &script) {
     script.Expect("Interface Properties", [&](NxDialogDriver &d) {
-      ToTab(d, "Security");
+      PickSheetTab(d, "Security");
       for (int id : {int(IDC_IFSEC_ANY), int(IDC_IFSEC_THIS_NET), int(IDC_IFSEC_OPEN), int(IDC_IFSEC_OTHERS)})
         if (d.Check(id) == BST_CHECKED)
           shownRadio = id;
@@ -249,7 +226,7 @@ TEST_F(ObjectSheetsTest, ARouterInterfaceShowsItsName)
   }, [&](NxDialogScript &script) {
     script.Expect("Interface Properties", [&](NxDialogDriver &d) {
       shown = d.Text(IDC_IFGEN_NAME);
-      ToTab(d, "Security");
+      PickSheetTab(d, "Security");
       d.Click(IDOK);
     });
   });
@@ -448,7 +425,7 @@ TEST_F(ObjectSheetsTest, VlanNumbersAreInRangeAndOnce)
   StartEditing();
   std::vector<bool> refused;
   EditThroughManager(kNetworkObjects, "core-sw", "Switch Properties", [&](NxDialogDriver &d) {
-    ToTab(d, "VLANs");
+    PickSheetTab(d, "VLANs");
     auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_IFTAB_LIST));
     ASSERT_NE(list, nullptr);
     int row = -1;
@@ -495,7 +472,7 @@ TEST_F(ObjectSheetsTest, ADayTheMonthNeverHasIsAskedAbout)
   StartEditing();
   bool stayed = false;
   EditThroughManager(kTimes, "work-hours", "", [&](NxDialogDriver &d) {
-    ToTab(d, "Days");
+    PickSheetTab(d, "Days");
     d.Click(IDC_TIME_DAYS_MONTH);
     d.Click(IDC_TIME_DAY_FIRST + 30);
     d.Select(IDC_TIME_MONTH, 2);  // February
@@ -554,7 +531,7 @@ TEST_F(ObjectSheetsTest, ACiscoFirewallsSetupNamesItsFieldAndKeepsItsTab)
   std::vector<int> tabWhileAsked;
   EditThroughManager(kNetworkObjects, "hq-pix", "Integrated FireWall Properties", [&](NxDialogDriver &d) {
     getEnabled = d.Enabled(IDC_DEV_GET_VERSION);
-    ToTab(d, "Setup-A");
+    PickSheetTab(d, "Setup-A");
     setupTab = d.ShownTab();
     CPropertyPage *setup = d.Sheet()->GetActivePage();
     boxes.Answer(IDOK);
@@ -600,7 +577,7 @@ TEST_F(ObjectSheetsTest, AgentKeysAndSKeySecretsAreMasked)
     ASSERT_TRUE(driver.Command(kServers));
   }
   EditThroughManager(kUsers, "alice", "User Properties", [&](NxDialogDriver &d) {
-    ToTab(d, "Authentication");
+    PickSheetTab(d, "Authentication");
     auto *schemes = dynamic_cast<CComboBox *>(d.Item(IDC_USRAUTH_SCHEME));
     ASSERT_NE(schemes, nullptr);
     int at = schemes->FindStringExact(-1, "S/Key");
@@ -1026,7 +1003,7 @@ TEST_F(ServerObjectSheetsTest, AnInterfacesGetTheServerCannotAnswerShowsItsMessa
   std::string caption, report;
   int rowsBefore = -1, rowsAfter = -2;
   EditThroughManager(kNetworkObjects, "edge-rtr", "Router Properties", [&](NxDialogDriver &d) {
-    ToTab(d, "Interfaces");
+    PickSheetTab(d, "Interfaces");
     auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_IFTAB_LIST));
     ASSERT_NE(list, nullptr);
     rowsBefore = list->GetItemCount();
@@ -1059,7 +1036,7 @@ TEST_F(ServerObjectSheetsTest, AnInterfacesGetWithAnEmptyResultSaysNoEntriesCame
   std::string report;
   int rowsBefore = -1, rowsAfter = -2;
   EditThroughManager(kNetworkObjects, "corp-gw", "Workstation Properties", [&](NxDialogDriver &d) {
-    ToTab(d, "Interfaces");
+    PickSheetTab(d, "Interfaces");
     auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_IFTAB_LIST));
     ASSERT_NE(list, nullptr);
     rowsBefore = list->GetItemCount();

@@ -9,8 +9,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -153,6 +155,53 @@ protected:
     EXPECT_EQ(script.Remaining(), 0u);
     return names;
   }
+  // Each object the managers list, picked in its manager and opened with
+  // Edit; every window it opens is visited and OK'd untouched, then File >
+  // Save. After each save the files `read` gives must equal those of the
+  // save before (`before`, which follows along); a difference names the
+  // object whose OK made it. Gives the number of objects taken.
+  int OkEachObjectUntouchedAndSave(std::span<const Manager> managers,
+                                   const std::function<std::map<std::string, std::string>()> &read,
+                                   std::map<std::string, std::string> &before)
+  {
+    int objects = 0;
+    NxFrameDriver driver(app->GetMainFrame());
+    for (const Manager &manager : managers) {
+      std::vector<std::string> names = Listed(manager.command);
+      EXPECT_FALSE(names.empty()) << manager.name;
+      for (const std::string &name : names) {
+        SCOPED_TRACE(std::string(manager.name) + ": " + name);
+        int windows = 0;
+        std::vector<std::string> refused;
+        NxDialogScript script;
+        script.Expect(130, [&](NxDialogDriver &d) {
+          auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+          int at = list->FindStringExact(-1, name.c_str());
+          ASSERT_GE(at, 0);
+          d.Select(IDC_ADDOBJ_LIST, at);
+          {
+            // Whatever the editor opens is taken by these, not by the script.
+            NxScriptedMessageBoxes questions;
+            questions.onUnscripted = [](const std::string &) {};
+            OkEveryWindowUntouched sheets;
+            d.Click(IDC_ADDOBJ_EDIT);
+            windows = sheets.windows;
+            refused = sheets.refused;
+          }
+          d.Click(IDOK);
+        });
+        EXPECT_TRUE(driver.Command(manager.command));
+        EXPECT_GT(windows, 0) << "no editor opened";
+        EXPECT_EQ(refused, std::vector<std::string>{});
+        SaveAll();
+        std::map<std::string, std::string> now = read();
+        EXPECT_EQ(Changes(before, now), std::vector<std::string>{});
+        before = now;
+        ++objects;
+      }
+    }
+    return objects;
+  }
 };
 
 TEST_F(UntouchedSaveTest, EveryBundledObjectOkdUntouchedLeavesTheRuleFilesAsTheyWere)
@@ -170,42 +219,7 @@ TEST_F(UntouchedSaveTest, EveryBundledObjectOkdUntouchedLeavesTheRuleFilesAsThey
   SaveAll();
   std::map<std::string, std::string> before = ruleFiles();
 
-  int objects = 0;
-  NxFrameDriver driver(app->GetMainFrame());
-  for (const Manager &manager : kManagers) {
-    std::vector<std::string> names = Listed(manager.command);
-    EXPECT_FALSE(names.empty()) << manager.name;
-    for (const std::string &name : names) {
-      SCOPED_TRACE(std::string(manager.name) + ": " + name);
-      int windows = 0;
-      std::vector<std::string> refused;
-      NxDialogScript script;
-      script.Expect(130, [&](NxDialogDriver &d) {
-        auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
-        int at = list->FindStringExact(-1, name.c_str());
-        ASSERT_GE(at, 0);
-        d.Select(IDC_ADDOBJ_LIST, at);
-        {
-          // Whatever the editor opens is taken by these, not by the script.
-          NxScriptedMessageBoxes questions;
-          questions.onUnscripted = [](const std::string &) {};
-          OkEveryWindowUntouched sheets;
-          d.Click(IDC_ADDOBJ_EDIT);
-          windows = sheets.windows;
-          refused = sheets.refused;
-        }
-        d.Click(IDOK);
-      });
-      ASSERT_TRUE(driver.Command(manager.command));
-      EXPECT_GT(windows, 0) << "no editor opened";
-      EXPECT_EQ(refused, std::vector<std::string>{});
-      SaveAll();
-      std::map<std::string, std::string> now = ruleFiles();
-      EXPECT_EQ(Changes(before, now), std::vector<std::string>{});
-      before = now;
-      ++objects;
-    }
-  }
+  int objects = OkEachObjectUntouchedAndSave(kManagers, ruleFiles, before);
   EXPECT_GT(objects, 35);
 }
 
@@ -231,41 +245,7 @@ TEST_F(UntouchedSaveTest, EveryBundledObjectOkdUntouchedAndSavedWritesEveryPolic
   std::map<std::string, std::string> before = policyFiles();
   EXPECT_EQ(Changes(shipped, before), std::vector<std::string>{}) << "opened and saved";
 
-  int objects = 0;
-  NxFrameDriver driver(app->GetMainFrame());
-  for (const Manager &manager : kEveryManager) {
-    std::vector<std::string> names = Listed(manager.command);
-    EXPECT_FALSE(names.empty()) << manager.name;
-    for (const std::string &name : names) {
-      SCOPED_TRACE(std::string(manager.name) + ": " + name);
-      int windows = 0;
-      std::vector<std::string> refused;
-      NxDialogScript script;
-      script.Expect(130, [&](NxDialogDriver &d) {
-        auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
-        int at = list->FindStringExact(-1, name.c_str());
-        ASSERT_GE(at, 0);
-        d.Select(IDC_ADDOBJ_LIST, at);
-        {
-          NxScriptedMessageBoxes questions;
-          questions.onUnscripted = [](const std::string &) {};
-          OkEveryWindowUntouched sheets;
-          d.Click(IDC_ADDOBJ_EDIT);
-          windows = sheets.windows;
-          refused = sheets.refused;
-        }
-        d.Click(IDOK);
-      });
-      ASSERT_TRUE(driver.Command(manager.command));
-      EXPECT_GT(windows, 0) << "no editor opened";
-      EXPECT_EQ(refused, std::vector<std::string>{});
-      SaveAll();
-      std::map<std::string, std::string> now = policyFiles();
-      EXPECT_EQ(Changes(before, now), std::vector<std::string>{});
-      before = now;
-      ++objects;
-    }
-  }
+  int objects = OkEachObjectUntouchedAndSave(kEveryManager, policyFiles, before);
   EXPECT_GT(objects, 40);
   // Each file was written, not merely left alone: a save keeps the file it
   // replaces as ".old".

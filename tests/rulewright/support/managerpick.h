@@ -42,3 +42,16 @@ inline bool EditThroughManager(NxFrameDriver &frame, UINT manager, const char *n
   EXPECT_EQ(script.Remaining(), 0u) << "the editor did not open";
   return ran && listed;
 }
+
+// Picks the tab of a sheet by its caption, as a person clicks it.
+inline void PickSheetTab(NxDialogDriver &d, const char *tab)
+{
+  CPropertySheet *sheet = d.Sheet();
+  ASSERT_NE(sheet, nullptr);
+  for (int i = 0; i < sheet->GetPageCount(); ++i)
+    if (sheet->GetPage(i)->GetCaption() == tab) {
+      d.SelectTab(i);
+      return;
+    }
+  FAIL() << "no tab " << tab;
+}
