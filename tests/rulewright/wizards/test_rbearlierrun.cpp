@@ -20,6 +20,7 @@
 #include "rules/model/ruletab.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/wizards/rbnewscript.h"
+#include "tests/rulewright/wizards/rulecells.h"
 #include "wizards/rbchooser.h"
 #include "wizards/rbpages.h"
 #include "wizards/res/rwwizres.h"
@@ -33,29 +34,7 @@ protected:
     std::ifstream in(policy + "/" + file);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
-  // Each rule of a security rule base as "comment: source and destination
-  // names", a missing object marked.
-  std::vector<std::string> Cells(const char *ruleBase)
-  {
-    std::vector<std::string> out;
-    CNxRulesDoc *doc = app->GetRulesDoc();
-    for (int i = 0; i < doc->GetRuleBaseCount(0); ++i) {
-      CRuleBase *base = doc->GetRuleBase(i, 0);
-      if (base->GetName() != ruleBase || base == doc->GetRevertCopy(0))
-        continue;
-      CNxRuleTab *tab = static_cast<CNxRuleBase *>(base)->GetSecurityTab();
-      for (int r = 0; r < tab->GetRuleCount(); ++r) {
-        auto *rule = static_cast<CNxRule *>(tab->GetRule(r));
-        std::string text = std::string(rule->GetComment()) + ":";
-        for (int c : {NXRULE_SRC, NXRULE_DST})
-          for (int at = 0; at < rule->GetCell(c)->GetCount(); ++at)
-            text += std::string(" ") + rule->GetCell(c)->GetAt(at)->GetName() +
-                    (rule->GetCell(c)->IsMissingAt(at) ? "(missing)" : "");
-        out.push_back(text);
-      }
-    }
-    return out;
-  }
+  std::vector<std::string> Cells(const char *ruleBase) { return SecurityRuleCells(app->GetRulesDoc(), ruleBase); }
   std::string Attr(const char *object, const char *key)
   {
     CNxObject *found = app->GetStore()->FindObject(object);
