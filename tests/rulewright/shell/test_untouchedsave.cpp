@@ -25,6 +25,7 @@
 #include "shell/mainfrm.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/okeverywindow.h"
 
 namespace {
 
@@ -68,47 +69,6 @@ std::vector<std::string> Changes(const std::map<std::string, std::string> &was,
   }
   return changes;
 }
-
-// Takes every modal window while it lives: a sheet has each of its tabs
-// picked in turn, each interface of an Interfaces tab is opened and OK'd
-// (its sheet comes back here), and each window is answered with OK; one
-// that stays open after OK is counted as refused and cancelled.
-class OkEveryWindowUntouched : public NxModalHook {
-public:
-  OkEveryWindowUntouched() : m_prev(NxGetModalHook()) { NxSetModalHook(this); }
-  ~OkEveryWindowUntouched() override { NxSetModalHook(m_prev); }
-  void RunModal(CWnd *wnd, UINT) override
-  {
-    CString caption;
-    wnd->GetWindowText(caption);
-    ++windows;
-    NxDialogDriver d(wnd);
-    if (CPropertySheet *sheet = d.Sheet()) {
-      for (int i = 0; i < sheet->GetPageCount(); ++i)
-        d.SelectTab(i);
-      for (int i = 0; i < sheet->GetPageCount(); ++i) {
-        if (sheet->GetPage(i)->GetCaption() != "Interfaces")
-          continue;
-        d.SelectTab(i);
-        auto *list = dynamic_cast<CListCtrl *>(sheet->GetActivePage()->GetDlgItem(IDC_IFTAB_LIST));
-        for (int row = 0; list && sheet->GetActivePage() == sheet->GetPage(i) && row < list->GetItemCount(); ++row) {
-          d.ClickListItem(IDC_IFTAB_LIST, row);
-          d.Click(IDC_IFTAB_EDIT);
-        }
-      }
-    }
-    d.Click(IDOK);
-    if (d.IsOpen()) {
-      refused.push_back(caption.GetString());
-      d.Click(IDCANCEL);
-    }
-  }
-  int windows = 0;
-  std::vector<std::string> refused;
-
-private:
-  NxModalHook *m_prev;
-};
 
 struct Manager {
   UINT command;
@@ -183,9 +143,9 @@ protected:
             // Whatever the editor opens is taken by these, not by the script.
             NxScriptedMessageBoxes questions;
             questions.onUnscripted = [](const std::string &) {};
-            OkEveryWindowUntouched sheets;
+            OkEveryWindow sheets;
             d.Click(IDC_ADDOBJ_EDIT);
-            windows = sheets.windows;
+            windows = int(sheets.captions.size());
             refused = sheets.refused;
           }
           d.Click(IDOK);
