@@ -50,6 +50,13 @@ void Remove(NxSet *set, const char *key)
   RemoveAttr(set, NxAtom(key));
 }
 
+// The remote-access pool is a gateway's alone.
+void RemovePoolSettings(NxSet *set)
+{
+  for (const char *key : {"ip_pool_farlink", "ip_pool_unused_return_interval", "ip_pool_farlink_allocation_name"})
+    Remove(set, key);
+}
+
 int AskYesNo(UINT id)
 {
   return AfxMessageBox(id, MB_YESNO | MB_ICONQUESTION) == IDYES;
@@ -319,11 +326,8 @@ void CHostNetObjDlgGeneralTab::DoDataExchange(CDataExchange *dx)
   if (saving) {
     if (!Checked(IDC_HOST_MEMBER))
       Remove(set, "gateway_cluster");
-    if (!Checked(IDC_HOST_GATEWAY)) {
-      Remove(set, "ip_pool_farlink");
-      Remove(set, "ip_pool_unused_return_interval");
-      Remove(set, "ip_pool_farlink_allocation_name");
-    }
+    if (!Checked(IDC_HOST_GATEWAY))
+      RemovePoolSettings(set);
   }
   // The membership rule also puts the dependent controls right on loading.
   OnClusterMember();
@@ -407,8 +411,7 @@ BOOL CHostNetObjDlgGeneralTab::OnApply()
     // whichever pages were visited: the NAT page writes its pool box when
     // it is left, which may come after this page took the settings away.
     if (!Is(set, "type", "gateway"))
-      for (const char *key : {"ip_pool_farlink", "ip_pool_unused_return_interval", "ip_pool_farlink_allocation_name"})
-        Remove(set, key);
+      RemovePoolSettings(set);
   }
   return CNetObjGeneralPage::OnApply();
 }
