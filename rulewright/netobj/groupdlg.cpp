@@ -8,6 +8,7 @@
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
 #include "common/nxquery.h"
+#include "common/nxusrgroups.h"
 #include "common/nxx.h"
 #include "netobj/netobjeditors.h"
 #include "netobj/res/rwnetobjres.h"
@@ -237,6 +238,10 @@ int RwEditUserGroup(CNxObject *object)
   CObList before;
   for (POSITION pos = group->GetMembers().GetHeadPosition(); pos;)
     before.AddTail(group->GetMembers().GetNext(pos));
+  // The users whose Groups page names the group are in it, though it may not
+  // list them yet: the dialog shows them, and OK lists them.
+  if (CNxObjectStore *store = GetObjectStore())
+    NxTakeNamingUsers(store->GetCategory(NXCAT_USERS), group);
   if (dialog.DoModal() != IDOK) {
     group->GetMembers().RemoveAll();
     for (POSITION pos = before.GetHeadPosition(); pos;)

@@ -4,6 +4,7 @@
 #include "common/nxobjeditors.h"
 #include "common/nxobjstore.h"
 #include "common/nxprop.h"
+#include "common/nxusrgroups.h"
 #include "common/nxusrobj.h"
 #include "nxset/nxset.h"
 #include "objdlg/ldapgroup.h"
@@ -68,10 +69,14 @@ int RwEditUser(CNxObject *object)
   NxSet *copy = RwCopyObjectSet(object);
   ShareLocationEntries(object->GetSet(), copy);
   sheet.set = copy;
+  CNxObjectStore *store = GetObjectStore();
+  // The groups that list the user are its groups too, though `groups` may
+  // not name them yet: the Groups page shows them, and OK names them.
+  if (store)
+    NxNameHoldingGroups(store->GetCategory(NXCAT_USERS), object, copy);
 
   unsigned mode = RwGridMode();
   bool vlanMode = mode == RW_MODE_VLAN;
-  CNxObjectStore *store = GetObjectStore();
   NxSet *methodSet = store ? store->GetEncryptionMethods() : nullptr;
   bool methods = methodSet != nullptr;
   // VLAN mode, or a mode with the VLAN feature on a server that offers VLANs.

@@ -471,6 +471,9 @@ void CAddObjDialog::AddNewObject(CNxObjectCategory *category, CNxObject *object,
   if (CNxObjectStore *store = GetObjectStore())
     store->SetObjectsModified(1);
   object->SaveToServer();
+  // A new user joins the groups its Groups page names; a new group names
+  // its users in theirs.
+  RwFollowUserGroupMembership(object, nullptr);
   if (AsksForAutoAdtr(object))
     RebuildAutomaticRules();
 }
@@ -563,6 +566,10 @@ void CAddObjDialog::OnEdit()
     for (auto &[key, entry] : after)
       if (category->Lookup(key) == entry && category->Remove(entry, key))
         category->Add(entry, key);
+  // Back in its category, where a group read afresh from the server finds it
+  // among its members: the other side of a user's groups follows the edit.
+  if (result != 2)
+    RwFollowUserGroupMembership(object, oldName);
   // A renamed object takes its place in the sorted list again.
   int at = m_list.FindObject(object);
   if (at >= 0 && oldName != object->GetName()) {

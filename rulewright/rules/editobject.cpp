@@ -7,6 +7,7 @@
 #include "common/nxgroupobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
+#include "common/nxusrgroups.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "rules/model/rulemodelhost.h"
@@ -73,5 +74,14 @@ int RwEditInnerObject(CNxObject *object, CWnd *owner, int marks)
   RemoveAttr(object->GetSet(), oldNameKey);
   if (category)
     category->Add(object, nullptr);
+  if (result != 2)
+    RwFollowUserGroupMembership(object, oldName);
   return result;
+}
+
+void RwFollowUserGroupMembership(CNxObject *object, const char *oldName)
+{
+  CNxObjectStore *store = GetObjectStore();
+  if (store && NxFollowMembership(store->GetCategory(NXCAT_USERS), object, oldName))
+    store->SetObjectsModified(1);
 }

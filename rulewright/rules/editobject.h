@@ -29,5 +29,11 @@ enum : int {
 // object is put back into its category under its name now. Returns the
 // EditObject answer.
 int RwEditInnerObject(CNxObject *object, CWnd *owner, int marks);
+// After an edit of object was kept (oldName: its name before, null for a new
+// object), once it is back in its category and saved: a user's groups list
+// it, and a user group is named in its users' `groups`, as the edit left the
+// other side (NxFollowMembership). Anything changed marks the store's
+// objects modified.
+void RwFollowUserGroupMembership(CNxObject *object, const char *oldName);
 // Whether the editor may not change the object.
 int IsObjectReadOnly(CNxObject *object);

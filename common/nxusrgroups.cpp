@@ -1,0 +1,223 @@
+#include "common/nxusrgroups.h"
+
+#include <cstring>
+#include <vector>
+
+#include "common/nxobjcategory.h"
+#include "common/nxusrobj.h"
+#include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
+
+namespace {
+
+const NxAtom &EmptyKey() {
+  static const NxAtom key("");
+  return key;
+}
+
+const NxAtom &GroupsKey() {
+  static const NxAtom key("groups");
+  return key;
+}
+
+// Users belong to groups; templates only hand their `groups` to new users.
+bool IsUser(CNxObject *object) { return object && object->IsKindOf(RUNTIME_CLASS(CNxUserObj)) && object->GetSet(); }
+
+// The names the set's `groups` gives.
+void NamedGroups(NxSet *set, CMapStringToPtr &names) {
+  NxSet *groups = set ? set->Find(GroupsKey()) : nullptr;
+  for (int i = 0; groups && i < groups->Count(); ++i)
+    if (groups->KeyAt(i) == EmptyKey()) names.SetAt(groups->ValueAt(i)->Name().Text(), nullptr);
+}
+
+bool Has(const CMapStringToPtr &names, const char *name) {
+  void *unused;
+  return names.Lookup(name, unused) != 0;
+}
+
+// An entry of `groups` as the user's Groups page writes it: the group's name
+// with its type.
+NxSet *EntryFor(CNxObject *group) {
+  NxSet *entry = new NxSet(NxAtom(group->GetName()));
+  static const NxAtom typeKey("type");
+  SetAttrString(entry, typeKey, GetAttrString(group->GetSet(), typeKey));
+  return entry;
+}
+
+// Gives the set a new `groups` list holding entries, in order. The old list
+// and its entries are left as they are: the file reader may share them.
+void ReplaceGroups(NxSet *set, const std::vector<NxSet *> &entries) {
+  NxSet *old = set->Find(GroupsKey());
+  NxSet *list = nxset_addref(new NxSet(old ? old->Name() : NxAtom("")));
+  for (NxSet *entry : entries) list->Add(EmptyKey(), entry);
+  set->Set(GroupsKey(), list);
+  nxset_release(list);
+}
+
+// The entries of the set's `groups` with the two names given (old and new
+// names of one group): how many, and whether the one there is named now.
+struct Naming {
+  int count = 0;
+  bool current = false;
+};
+Naming NamingOf(NxSet *set, const char *oldName, const char *name) {
+  Naming naming;
+  NxSet *groups = set ? set->Find(GroupsKey()) : nullptr;
+  for (int i = 0; groups && i < groups->Count(); ++i) {
+    if (!(groups->KeyAt(i) == EmptyKey())) continue;
+    const char *text = groups->ValueAt(i)->Name().Text();
+    bool isNew = !strcmp(text, name);
+    if (!isNew && !(oldName && !strcmp(text, oldName))) continue;
+    ++naming.count;
+    naming.current = isNew;
+  }
+  return naming;
+}
+
+bool NeedsChange(const Naming &naming, bool member) { return member ? !(naming.count == 1 && naming.current) : naming.count > 0; }
+
+// The user's `groups` naming the group once, by its name now, where it named
+// it first (at the end when it did not); or not at all.
+void RenameInGroups(NxSet *set, CNxUserGroupObj *group, const char *oldName, bool member) {
+  const char *name = group->GetName();
+  std::vector<NxSet *> entries;
+  bool placed = false;
+  NxSet *groups = set->Find(GroupsKey());
+  for (int i = 0; groups && i < groups->Count(); ++i) {
+    NxSet *entry = groups->ValueAt(i);
+    if (groups->KeyAt(i) == EmptyKey()) {
+      const char *text = entry->Name().Text();
+      if (!strcmp(text, name) || (oldName && !strcmp(text, oldName))) {
+        if (member && !placed) entries.push_back(EntryFor(group));
+        placed = true;
+        continue;
+      }
+    }
+    entries.push_back(entry);
+  }
+  if (member && !placed) entries.push_back(EntryFor(group));
+  ReplaceGroups(set, entries);
+}
+
+void RemoveMember(CObList &members, CNxObject *object) {
+  while (POSITION at = members.Find(object)) members.RemoveAt(at);
+}
+
+// A user changed to follow a group: a user edited last under another name
+// keeps that name in `old-name`, which the server would take for a rename.
+void SendUser(CNxObject *user) {
+  SetAttrString(user->GetSet(), NxAtom("old-name"), user->GetName());
+  user->SaveToServer();
+}
+
+// The groups of users hold user exactly when its `groups` names them.
+int FollowUser(CNxObjectCategory *users, CNxObject *user) {
+  CMapStringToPtr names;
+  NamedGroups(user->GetSet(), names);
+  const bool online = GetSession() != nullptr;
+  int changed = 0;
+  CNxObject *object = nullptr;
+  for (POSITION pos = users->GetStartPosition(); pos;) {
+    users->GetNextObject(pos, object);
+    if (!NxIsMemberListGroup(object) || object == user) continue;
+    auto *group = static_cast<CNxUserGroupObj *>(object);
+    bool named = Has(names, group->GetName());
+    if (named == (group->GetMembers().Find(user) != nullptr)) continue;
+    // The server's members, not the list as loaded: the group goes back whole.
+    if (online && (!group->Fetch() || named == (group->GetMembers().Find(user) != nullptr))) continue;
+    if (named)
+      group->GetMembers().AddTail(user);
+    else
+      RemoveMember(group->GetMembers(), user);
+    ++changed;
+    // Locally this writes the members into the group's set, from which a
+    // fetch takes them again; against a server it sends the group.
+    group->SaveToServer();
+  }
+  return changed;
+}
+
+// The users of users name the group exactly when it holds them.
+int FollowGroup(CNxObjectCategory *users, CNxUserGroupObj *group, const char *oldName) {
+  const char *name = group->GetName();
+  const bool online = GetSession() != nullptr;
+  CMapPtrToPtr members;
+  for (POSITION pos = group->GetMembers().GetHeadPosition(); pos;) members.SetAt(group->GetMembers().GetNext(pos), nullptr);
+  int changed = 0;
+  CNxObject *object = nullptr;
+  for (POSITION pos = users->GetStartPosition(); pos;) {
+    users->GetNextObject(pos, object);
+    if (!IsUser(object)) continue;
+    void *unused;
+    bool member = members.Lookup(object, unused) != 0;
+    if (!NeedsChange(NamingOf(object->GetSet(), oldName, name), member)) continue;
+    // The user's whole set from the server, which the send gives back.
+    if (online && (!object->Fetch() || !object->GetSet() ||
+                   !NeedsChange(NamingOf(object->GetSet(), oldName, name), member)))
+      continue;
+    RenameInGroups(object->GetSet(), group, oldName, member);
+    ++changed;
+    if (online) SendUser(object);
+  }
+  return changed;
+}
+
+}  // namespace
+
+bool NxIsMemberListGroup(CNxObject *object) {
+  return object && object->IsKindOf(RUNTIME_CLASS(CNxUserGroupObj)) &&
+         !object->IsKindOf(RUNTIME_CLASS(CNxExternalUserGroupObj));
+}
+
+int NxNameHoldingGroups(CNxObjectCategory *users, CNxObject *user, NxSet *userSet) {
+  if (!users || !user || !userSet) return 0;
+  CMapStringToPtr names;
+  NamedGroups(userSet, names);
+  std::vector<NxSet *> added;
+  CNxObject *object = nullptr;
+  for (POSITION pos = users->GetStartPosition(); pos;) {
+    users->GetNextObject(pos, object);
+    if (!NxIsMemberListGroup(object) || object == user || !object->GetSet()) continue;
+    auto *group = static_cast<CNxUserGroupObj *>(object);
+    if (Has(names, group->GetName()) || !group->GetMembers().Find(user)) continue;
+    names.SetAt(group->GetName(), nullptr);
+    added.push_back(EntryFor(group));
+  }
+  if (added.empty()) return 0;
+  std::vector<NxSet *> entries;
+  NxSet *groups = userSet->Find(GroupsKey());
+  for (int i = 0; groups && i < groups->Count(); ++i) entries.push_back(groups->ValueAt(i));
+  // The keys of the list are all empty: the page writes no others.
+  entries.insert(entries.end(), added.begin(), added.end());
+  ReplaceGroups(userSet, entries);
+  return int(added.size());
+}
+
+int NxTakeNamingUsers(CNxObjectCategory *users, CNxUserGroupObj *group) {
+  if (!users || !NxIsMemberListGroup(group)) return 0;
+  CMapPtrToPtr members;
+  for (POSITION pos = group->GetMembers().GetHeadPosition(); pos;) members.SetAt(group->GetMembers().GetNext(pos), nullptr);
+  int added = 0;
+  CNxObject *object = nullptr;
+  for (POSITION pos = users->GetStartPosition(); pos;) {
+    users->GetNextObject(pos, object);
+    void *unused;
+    if (!IsUser(object) || members.Lookup(object, unused) || NamingOf(object->GetSet(), nullptr, group->GetName()).count == 0)
+      continue;
+    group->GetMembers().AddTail(object);
+    ++added;
+  }
+  return added;
+}
+
+int NxFollowMembership(CNxObjectCategory *users, CNxObject *object, const char *oldName) {
+  if (!users || !object || !object->GetSet()) return 0;
+  if (oldName && !*oldName) oldName = nullptr;
+  int changed = 0;
+  if (IsUser(object))
+    changed = FollowUser(users, object);
+  else if (NxIsMemberListGroup(object))
+    changed = FollowGroup(users, static_cast<CNxUserGroupObj *>(object), oldName);
+  if (changed) users->SetModified(1);
+  return changed;
+}

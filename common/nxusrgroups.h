@@ -1,0 +1,37 @@
+// Which user groups a user belongs to is said in two places: the group lists
+// the user among its members, and the user's `groups` names the group (the
+// users file and the server keep both). The editor shows one membership, the
+// one either place gives, and after a user or a group is kept the other place
+// follows it: the groups that hold the user, or the users that name the group
+// (by its new name after a rename). Directory groups have no members and take
+// no part; templates belong to no group.
+#pragma once
+
+class CNxObject;
+class CNxObjectCategory;
+class CNxUserGroupObj;
+class NxSet;
+
+// Whether object is a user group that lists members (not a directory group).
+bool NxIsMemberListGroup(CNxObject *object);
+
+// Adds to userSet's `groups` (made when absent) an entry for each user group
+// of users that holds user and that `groups` does not name yet, in the
+// category's order: the sheet then shows every group the user is in. The
+// number of entries added.
+int NxNameHoldingGroups(CNxObjectCategory *users, CNxObject *user, NxSet *userSet);
+
+// Appends to the group's members each user of users whose `groups` names the
+// group and that it does not hold yet: the group's dialog then lists every
+// user that is in it. The number added.
+int NxTakeNamingUsers(CNxObjectCategory *users, CNxUserGroupObj *group);
+
+// After object was kept from its sheet or dialog (its name before was
+// oldName, null or empty when it is new): for a user, each user group of
+// users holds it exactly when its `groups` names the group; for a user group,
+// each user names the group in `groups`, by its name now, exactly when the
+// group holds the user. Everything else is left alone. Each group or user
+// changed marks users modified and, against a server, is read afresh, changed
+// and sent (a user with `old-name` its own name, for it is not renamed). The
+// number of objects changed.
+int NxFollowMembership(CNxObjectCategory *users, CNxObject *object, const char *oldName);

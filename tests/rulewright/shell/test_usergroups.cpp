@@ -1,0 +1,335 @@
+// A user's groups and the groups' members are one membership, whichever
+// window shows it: a user's Groups page and the group's own dialog list the
+// same users in the same groups, what is added or taken out on either side
+// is in the group's members and in the user's `groups` (the users file, or
+// what the server stores), and a group renamed is named anew in every user's
+// `groups`.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "netobj/res/rwnetobjres.h"
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
+#include "objdlg/res/rwuserres.h"
+#include "platform/qt/controls.h"
+#include "platform/test/dialogscript.h"
+#include "platform/test/uidriver.h"
+#include "rules/addobjdlg.h"
+#include "shell/mainfrm.h"
+#include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/serverfixture.h"
+
+// Named: the test program is built in unity batches, where another file's
+// helpers of the same names would meet these.
+namespace usergroups {
+
+using Names = std::vector<std::string>;
+
+Names Sorted(Names names)
+{
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// alice's `groups` in the bundled users file: ops and All Users, the groups
+// that list her.
+constexpr const char *kAliceGroups =
+    "\t\t:groups (\n\t\t\t: (\"All Users\"\n\t\t\t\t:type (usrgroup)\n\t\t\t)\n"
+    "\t\t\t: (ops\n\t\t\t\t:type (usrgroup)\n\t\t\t)\n\t\t)\n";
+
+// Each test runs twice: on a local copy of the policy (the users file the
+// editor saves) and against the test server (the users file it keeps).
+class UserGroupsTest : public EditorServerFixture<AppFixture>, public ::testing::WithParamInterface<bool> {
+protected:
+  // Where the users file is that the editor (local) or the server keeps.
+  std::string stored;
+
+  bool Served() const { return GetParam(); }
+  CNxObjectCategory *Users() { return app->GetStore()->GetUsers(3); }
+  // bob, a user whose `groups` holds groups (a text of list elements).
+  void AddBob(const std::string &groups = "")
+  {
+    Edit("users.nxs", "\t: (Default\n",
+         "\t: (bob\n\t\t:type (user)\n\t\t:color (black)\n\t\t:old-name (bob)\n\t\t:groups (" + groups +
+             ")\n\t\t:name (bob)\n\t)\n\t: (Default\n");
+  }
+  void StartEditor()
+  {
+    if (Served()) {
+      std::string answer = server->Command("database " + policy);
+      ASSERT_EQ(0u, answer.rfind("ok ", 0)) << answer;
+      stored = answer.substr(3);
+      ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
+      ASSERT_TRUE(StartConnected());
+      boxes.AllowUnscriptedOk(false);
+    } else {
+      stored = policy;
+      ASSERT_TRUE(StartLocal());
+      app->GetStore()->SetPermissions(0x7fffffff);
+    }
+  }
+  // Locally File > Save first; the editor then ends and starts again.
+  void SaveAndRestart()
+  {
+    if (!Served()) {
+      ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_FILE_SAVE));
+      NxUiDriver::Settle();
+    }
+    app->ExitInstance();
+    app.reset();
+    NxResetQueue();
+    if (Served()) {
+      ASSERT_TRUE(StartConnected());
+      boxes.AllowUnscriptedOk(false);
+    } else {
+      ASSERT_TRUE(StartLocal());
+      app->GetStore()->SetPermissions(0x7fffffff);
+    }
+  }
+
+  static Names Texts(NxDialogDriver &d, int id)
+  {
+    Names out;
+    auto *list = dynamic_cast<CListBox *>(d.Item(id));
+    for (int i = 0; list && i < list->GetCount(); ++i) {
+      CString text;
+      list->GetText(i, text);
+      out.push_back(text.GetString());
+    }
+    return out;
+  }
+  // Clicks the row of the list box that reads name.
+  static void ClickName(NxDialogDriver &d, int id, const char *name)
+  {
+    auto *list = dynamic_cast<CListBox *>(d.Item(id));
+    int at = list ? list->FindStringExact(-1, name) : -1;
+    ASSERT_GE(at, 0) << name;
+    NxUiDriver(d.Window()).ClickRow(id, at);
+  }
+  // Manage > Users from the menu bar; name clicked and Edit (without a
+  // name: New and the New menu's newCommand); the window that opens is
+  // answered by step under its caption; then Close.
+  void Open(const char *name, UINT newCommand, const char *caption, std::function<void(NxDialogDriver &)> step)
+  {
+    NxPopupMenuPicks popups;
+    if (!name)
+      popups.Pick(newCommand);
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+      NxUiDriver ui(d.Window());
+      if (name) {
+        ClickName(d, IDC_ADDOBJ_LIST, name);
+        ui.Click(IDC_ADDOBJ_EDIT);
+      } else {
+        ui.Click(IDC_ADDOBJ_NEW);
+      }
+      ui.Click(IDOK);
+    });
+    script.Expect(std::string(caption), step);
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  // The user's sheet turned to its Groups page: step runs there, then OK.
+  void OnGroupsPage(const char *user, std::function<void(NxDialogDriver &)> step)
+  {
+    Open(user, 0, "User Properties", [&](NxDialogDriver &d) {
+      d.SelectTab(1);
+      ASSERT_EQ(d.Sheet()->GetActivePage()->GetCaption(), "Groups");
+      step(d);
+      NxUiDriver(d.Window()).Click(IDOK);
+    });
+  }
+  // The group's dialog: step runs in it, then OK.
+  void InGroupDialog(const char *group, std::function<void(NxDialogDriver &)> step)
+  {
+    Open(group, 0, "Group Properties", [&](NxDialogDriver &d) {
+      step(d);
+      NxUiDriver(d.Window()).Click(IDOK);
+    });
+  }
+  struct Shown {
+    Names in, out;
+  };
+  // "Belongs to Groups" and "Available Groups" of the user's page, sorted;
+  // the sheet is then cancelled.
+  Shown GroupsOf(const char *user)
+  {
+    Shown shown;
+    Open(user, 0, "User Properties", [&](NxDialogDriver &d) {
+      d.SelectTab(1);
+      shown.in = Sorted(Texts(d, IDC_USRGRP_MEMBER));
+      shown.out = Sorted(Texts(d, IDC_USRGRP_AVAILABLE));
+      NxUiDriver(d.Window()).Click(IDCANCEL);
+    });
+    return shown;
+  }
+  // "In Group" and "Not in Group" of the group's dialog, sorted; cancelled.
+  Shown MembersOf(const char *group)
+  {
+    Shown shown;
+    Open(group, 0, "Group Properties", [&](NxDialogDriver &d) {
+      shown.in = Sorted(Texts(d, IDC_GROUP_IN));
+      shown.out = Sorted(Texts(d, IDC_GROUP_OUT));
+      NxUiDriver(d.Window()).Click(IDCANCEL);
+    });
+    return shown;
+  }
+  static bool Has(const Names &names, const char *name)
+  {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  }
+
+  // The users file as kept now: the editor's after a save, or the server's.
+  NxSet *StoredUsers()
+  {
+    std::ifstream in(stored + "/users.nxs");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return nxset_from_string(text.c_str());
+  }
+  static NxSet *Entry(NxSet *users, const char *name)
+  {
+    for (int i = 0; users && i < users->Count(); ++i)
+      if (!*users->KeyAt(i).Text() && !strcmp(users->ValueAt(i)->Name().Text(), name))
+        return users->ValueAt(i);
+    return nullptr;
+  }
+  static Names Elements(NxSet *list)
+  {
+    Names out;
+    for (int i = 0; list && i < list->Count(); ++i)
+      if (!*list->KeyAt(i).Text())
+        out.push_back(list->ValueAt(i)->Name().Text());
+    return Sorted(out);
+  }
+  // What the kept file lists as the group's members, and as the user's `groups`.
+  Names StoredMembers(const char *group)
+  {
+    NxSet *users = StoredUsers();
+    EXPECT_NE(Entry(users, group), nullptr) << group;
+    Names out = Elements(Entry(users, group));
+    nxset_release(users);
+    return out;
+  }
+  Names StoredGroups(const char *user)
+  {
+    NxSet *users = StoredUsers();
+    NxSet *entry = Entry(users, user);
+    EXPECT_NE(entry, nullptr) << user;
+    Names out = Elements(entry ? entry->Find(NxAtom("groups")) : nullptr);
+    nxset_release(users);
+    return out;
+  }
+};
+
+// Users > New > Default "bob", Groups page: ops > Add >, OK. The group's
+// dialog lists bob in it, the kept users file gives ops alice and bob and
+// bob ops, and so both sheets show it after a new start.
+TEST_P(UserGroupsTest, AGroupAddedOnANewUsersPageHoldsTheUser)
+{
+  StartEditor();
+  Open(nullptr, 10200, "User Properties", [&](NxDialogDriver &d) {
+    NxUiDriver ui(d.Window());
+    ui.KeyIn(IDC_USRGEN_NAME, 'A', MK_CONTROL);
+    ui.Type("bob");
+    d.SelectTab(1);
+    ClickName(d, IDC_USRGRP_AVAILABLE, "ops");
+    ui.Click(IDC_USRGRP_ADD);
+    EXPECT_EQ(Texts(d, IDC_USRGRP_MEMBER), Names{"ops"});
+    ui.Click(IDOK);
+  });
+  Shown ops = MembersOf("ops");
+  EXPECT_EQ(ops.in, Sorted({"alice", "bob"}));
+  EXPECT_FALSE(Has(ops.out, "bob")) << "not in Group";
+  SaveAndRestart();
+  EXPECT_EQ(StoredMembers("ops"), Sorted({"alice", "bob"}));
+  EXPECT_EQ(StoredGroups("bob"), Names{"ops"});
+  EXPECT_EQ(MembersOf("ops").in, Sorted({"alice", "bob"}));
+  EXPECT_EQ(GroupsOf("bob").in, Names{"ops"});
+}
+
+// alice is listed by ops and All Users, though her `groups` names neither
+// (as an editor that wrote only one side left her): her page shows both.
+// Taken out of ops there, ops no longer holds her: on its dialog, in the
+// kept file and after a new start.
+TEST_P(UserGroupsTest, AUsersPageShowsTheGroupsThatListTheUserAndTakesItOut)
+{
+  Edit("users.nxs", kAliceGroups, "\t\t:groups ()\n");
+  StartEditor();
+  Shown alice = GroupsOf("alice");
+  EXPECT_EQ(alice.in, Sorted({"All Users", "ops"}));
+  EXPECT_FALSE(Has(alice.out, "ops"));
+  OnGroupsPage("alice", [&](NxDialogDriver &d) {
+    ClickName(d, IDC_USRGRP_MEMBER, "ops");
+    NxUiDriver(d.Window()).Click(IDC_USRGRP_DELETE);
+  });
+  Shown ops = MembersOf("ops");
+  EXPECT_FALSE(Has(ops.in, "alice"));
+  EXPECT_TRUE(Has(ops.out, "alice"));
+  SaveAndRestart();
+  EXPECT_EQ(StoredMembers("ops"), Names{});
+  EXPECT_EQ(StoredGroups("alice"), Names{"All Users"});
+  EXPECT_EQ(StoredMembers("All Users"), Sorted({"alice", "ops"})) << "the other group keeps her";
+  EXPECT_EQ(GroupsOf("alice").in, Names{"All Users"});
+  EXPECT_FALSE(Has(MembersOf("ops").in, "alice"));
+}
+
+// From the group's side: bob added to ops and alice taken out on its dialog
+// make bob's `groups` name ops and alice's no longer; their pages show it,
+// the kept file and a new start too.
+TEST_P(UserGroupsTest, MembersChangedOnTheGroupsDialogChangeTheUsersGroups)
+{
+  AddBob();
+  StartEditor();
+  EXPECT_FALSE(Has(MembersOf("ops").in, "bob"));
+  InGroupDialog("ops", [&](NxDialogDriver &d) {
+    NxUiDriver ui(d.Window());
+    ClickName(d, IDC_GROUP_OUT, "bob");
+    ui.Click(IDC_GROUP_ADD);
+    ClickName(d, IDC_GROUP_IN, "alice");
+    ui.Click(IDC_GROUP_REMOVE);
+  });
+  EXPECT_EQ(GroupsOf("bob").in, Names{"ops"});
+  EXPECT_EQ(GroupsOf("alice").in, Names{"All Users"});
+  SaveAndRestart();
+  EXPECT_EQ(StoredMembers("ops"), Names{"bob"});
+  EXPECT_EQ(StoredGroups("bob"), Names{"ops"});
+  EXPECT_FALSE(Has(StoredGroups("alice"), "ops"));
+  EXPECT_EQ(GroupsOf("bob").in, Names{"ops"});
+  EXPECT_EQ(MembersOf("ops").in, Names{"bob"});
+}
+
+// bob's `groups` names ops, which lists only alice (as an editor that wrote
+// only the user's side left them); ops is renamed ops-team in its dialog.
+// Every user's `groups` names ops-team and none ops, and ops-team lists bob
+// as its dialog did: in the kept file and on bob's page after a new start.
+TEST_P(UserGroupsTest, ARenamedGroupIsNamedAnewInItsUsersGroups)
+{
+  AddBob("\n\t\t\t: (ops\n\t\t\t\t:type (usrgroup)\n\t\t\t)\n\t\t");
+  StartEditor();
+  InGroupDialog("ops", [&](NxDialogDriver &d) {
+    NxUiDriver ui(d.Window());
+    ui.KeyIn(IDC_GROUP_NAME, 'A', MK_CONTROL);
+    ui.Type("ops-team");
+  });
+  EXPECT_EQ(GroupsOf("bob").in, Names{"ops-team"});
+  SaveAndRestart();
+  EXPECT_EQ(StoredMembers("ops-team"), Sorted({"alice", "bob"}));
+  EXPECT_EQ(StoredGroups("bob"), Names{"ops-team"});
+  EXPECT_EQ(StoredGroups("alice"), Sorted({"All Users", "ops-team"}));
+  NxSet *users = StoredUsers();
+  EXPECT_EQ(Entry(users, "ops"), nullptr);
+  nxset_release(users);
+  EXPECT_EQ(GroupsOf("bob").in, Names{"ops-team"});
+  EXPECT_EQ(MembersOf("ops-team").in, Sorted({"alice", "bob"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalAndServed, UserGroupsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Served" : "Local"; });
+
+}  // namespace usergroups
