@@ -23,6 +23,7 @@
 #include "platform/qt/menu.h"
 #include "platform/qt/winutil.h"
 #include "rules/editobject.h"
+#include "rules/editorhost.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/rulecell.h"
 #include "rules/model/rulemodelhost.h"
@@ -478,6 +479,25 @@ void CAddObjDialog::AddNewObject(CNxObjectCategory *category, CNxObject *object,
     RebuildAutomaticRules();
 }
 
+void CAddObjDialog::RedrawRuleGrids()
+{
+  if (auto *view = dynamic_cast<CNxRulesView *>(m_owner)) {
+    view->MarkAllRowsChanged();
+    view->Invalidate();
+    return;
+  }
+  // The users manager is the main window's: the grids are the rules
+  // document's, each row of which keeps a picture of its cells.
+  CEditorHost *host = RwGetEditorHost();
+  CNxRulesDoc *doc = host ? host->GetRulesDoc() : nullptr;
+  for (void *pos = doc ? doc->GetFirstViewPosition() : nullptr; pos;)
+    if (auto *view = dynamic_cast<CNxRulesView *>(doc->GetNextView(pos))) {
+      view->MarkAllRowsChanged();
+      if (view->m_hWnd)
+        view->Invalidate();
+    }
+}
+
 void CAddObjDialog::MarkKindModified()
 {
   if (auto *view = dynamic_cast<CNxRulesView *>(m_owner))
@@ -557,10 +577,7 @@ void CAddObjDialog::OnEdit()
   RemoveAttr(object->GetSet(), NxAtom("#oldname"));
   if (result == 0 || result == 3 || (result == 2 && wasWizard)) {
     m_list.Invalidate();
-    if (auto *view = dynamic_cast<CNxRulesView *>(m_owner)) {
-      view->MarkAllRowsChanged();
-      view->Invalidate();
-    }
+    RedrawRuleGrids();
   }
   if (category && category->Add(object, nullptr))
     for (auto &[key, entry] : after)

@@ -110,6 +110,10 @@ protected:
   // Rebuilds the automatic rules of the selected rule bases and repaints.
   void RebuildAutomaticRules();
   void MarkKindModified();
+  // A name or colour changed: the rule grids draw their rows again, the
+  // owner's when a grid opened the dialog, else every grid of the rules
+  // document.
+  void RedrawRuleGrids();
 
   CWnd *m_owner;
   CRuleCell *m_cellObjects;

@@ -3,7 +3,8 @@
 // same users in the same groups, what is added or taken out on either side
 // is in the group's members and in the user's `groups` (the users file, or
 // what the server stores), and a group renamed is named anew in every user's
-// `groups`.
+// `groups`. The rule grid behind the users manager shows a group's new name
+// as soon as the manager is closed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,8 +20,12 @@
 #include "objdlg/res/rwuserres.h"
 #include "platform/qt/controls.h"
 #include "platform/test/dialogscript.h"
+#include "platform/test/recordingdc.h"
 #include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
+#include "rules/rulecolumns.h"
+#include "rules/rulesview.h"
+#include "shell/maintabview.h"
 #include "shell/mainfrm.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
@@ -327,6 +332,63 @@ TEST_P(UserGroupsTest, ARenamedGroupIsNamedAnewInItsUsersGroups)
   nxset_release(users);
   EXPECT_EQ(GroupsOf("bob").in, Names{"ops-team"});
   EXPECT_EQ(MembersOf("ops-team").in, Sorted({"alice", "bob"}));
+}
+
+// The texts every cell of the grid's first rule draws now.
+Names FirstRuleTexts(CNxRulesView *grid)
+{
+  Names texts;
+  for (int i = 0; i < grid->GetColumnCount(); ++i) {
+    CRuleColumn *column = grid->GetColumn(i);
+    if (!column || grid->GetRuleCount() == 0)
+      continue;
+    CRecordingDC dc(400, 200);
+    CSize size = column->GetCellSize(&dc, 0);
+    column->DrawCell(&dc, 0, CRect(0, 0, size.cx, size.cy));
+    for (const NxDcOp &op : dc.Texts())
+      texts.push_back(op.text.GetString());
+  }
+  return texts;
+}
+
+// Users > ops > Edit, ops-team, OK, Close: the security grid behind the
+// manager shows rule 1 with ops-team at once, as it shows it once laid out
+// afresh (another tab shown, then the security tab again).
+TEST_P(UserGroupsTest, TheRuleGridShowsARenamedGroupWhenTheManagerCloses)
+{
+  StartEditor();
+  app->GetMainFrame()->ShowWindow(SW_SHOW);
+  NxUiDriver::Settle();
+  CMainTabView *tabs = GetMainTabView();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_GE(tabs->GetTabCount(), 2);
+  auto *grid = dynamic_cast<CNxRulesView *>(tabs->GetViewAt(0));
+  ASSERT_NE(grid, nullptr);
+  ASSERT_TRUE(grid->IsWindowVisible());
+  ASSERT_TRUE(Has(FirstRuleTexts(grid), "ops"));
+  CRect area;
+  grid->GetClientRect(&area);
+  const std::vector<COLORREF> before = NxUiDriver::ShownPixels(grid, area);
+  ASSERT_FALSE(before.empty());
+
+  InGroupDialog("ops", [&](NxDialogDriver &d) {
+    NxUiDriver ui(d.Window());
+    ui.KeyIn(IDC_GROUP_NAME, 'A', MK_CONTROL);
+    ui.Type("ops-team");
+  });
+  Names texts = FirstRuleTexts(grid);
+  EXPECT_TRUE(Has(texts, "ops-team"));
+  EXPECT_FALSE(Has(texts, "ops"));
+  EXPECT_TRUE(NxUiDriver::ShowsLatest(grid));
+  const std::vector<COLORREF> after = NxUiDriver::ShownPixels(grid, area);
+  EXPECT_NE(after, before) << "the grid still shows the old name";
+
+  NxUiDriver(tabs).ClickTab(1, 1);
+  NxUiDriver::Settle();
+  NxUiDriver(tabs).ClickTab(1, 0);
+  NxUiDriver::Settle();
+  ASSERT_TRUE(grid->IsWindowVisible());
+  EXPECT_TRUE(NxUiDriver::ShownPixels(grid, area) == after) << "the grid showed what a fresh layout shows";
 }
 
 INSTANTIATE_TEST_SUITE_P(LocalAndServed, UserGroupsTest, ::testing::Bool(),
