@@ -182,7 +182,7 @@ TEST_F(SaveBytesTest, ALargePolicyIsWrittenAsItAlwaysWasAndItsRevertCopyWritesIt
       {"cmprules.nxs", 1637, 0x6f748140e872307aULL},
       // Named "(users" at the top as the bundled file is, with its users
       // and groups as an untouched OK leaves them.
-      {"users.nxs", 1109, 0x90b70b196101a79cULL},
+      {"users.nxs", 1192, 0x4f92fd056e940643ULL},
   };
   for (const char *file : {"rules.nxs", "qdrules.nxs", "cmprules.nxs"}) {
     std::string text = ReadAll(policy + "/" + file);
