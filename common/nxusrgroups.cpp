@@ -1,6 +1,7 @@
 #include "common/nxusrgroups.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "common/nxobjcategory.h"
@@ -44,12 +45,22 @@ NxSet *EntryFor(CNxObject *group) {
   return entry;
 }
 
+// A `groups` list's attributes, key and value, in order.
+using Entries = std::vector<std::pair<NxAtom, NxSet *>>;
+
+Entries EntriesOf(NxSet *set) {
+  Entries entries;
+  NxSet *groups = set->Find(GroupsKey());
+  for (int i = 0; groups && i < groups->Count(); ++i) entries.emplace_back(groups->KeyAt(i), groups->ValueAt(i));
+  return entries;
+}
+
 // Gives the set a new `groups` list holding entries, in order. The old list
 // and its entries are left as they are: the file reader may share them.
-void ReplaceGroups(NxSet *set, const std::vector<NxSet *> &entries) {
+void ReplaceGroups(NxSet *set, const Entries &entries) {
   NxSet *old = set->Find(GroupsKey());
   NxSet *list = nxset_addref(new NxSet(old ? old->Name() : NxAtom("")));
-  for (NxSet *entry : entries) list->Add(EmptyKey(), entry);
+  for (const auto &[key, value] : entries) list->Add(key, value);
   set->Set(GroupsKey(), list);
   nxset_release(list);
 }
@@ -74,28 +85,28 @@ Naming NamingOf(NxSet *set, const char *oldName, const char *name) {
   return naming;
 }
 
-bool NeedsChange(const Naming &naming, bool member) { return member ? !(naming.count == 1 && naming.current) : naming.count > 0; }
+bool NeedsChange(const Naming &naming, bool member) {
+  return member ? !(naming.count == 1 && naming.current) : naming.count > 0;
+}
 
 // The user's `groups` naming the group once, by its name now, where it named
 // it first (at the end when it did not); or not at all.
 void RenameInGroups(NxSet *set, CNxUserGroupObj *group, const char *oldName, bool member) {
   const char *name = group->GetName();
-  std::vector<NxSet *> entries;
+  Entries entries;
   bool placed = false;
-  NxSet *groups = set->Find(GroupsKey());
-  for (int i = 0; groups && i < groups->Count(); ++i) {
-    NxSet *entry = groups->ValueAt(i);
-    if (groups->KeyAt(i) == EmptyKey()) {
+  for (const auto &[key, entry] : EntriesOf(set)) {
+    if (key == EmptyKey()) {
       const char *text = entry->Name().Text();
       if (!strcmp(text, name) || (oldName && !strcmp(text, oldName))) {
-        if (member && !placed) entries.push_back(EntryFor(group));
+        if (member && !placed) entries.emplace_back(EmptyKey(), EntryFor(group));
         placed = true;
         continue;
       }
     }
-    entries.push_back(entry);
+    entries.emplace_back(key, entry);
   }
-  if (member && !placed) entries.push_back(EntryFor(group));
+  if (member && !placed) entries.emplace_back(EmptyKey(), EntryFor(group));
   ReplaceGroups(set, entries);
 }
 
@@ -142,7 +153,8 @@ int FollowGroup(CNxObjectCategory *users, CNxUserGroupObj *group, const char *ol
   const char *name = group->GetName();
   const bool online = GetSession() != nullptr;
   CMapPtrToPtr members;
-  for (POSITION pos = group->GetMembers().GetHeadPosition(); pos;) members.SetAt(group->GetMembers().GetNext(pos), nullptr);
+  for (POSITION pos = group->GetMembers().GetHeadPosition(); pos;)
+    members.SetAt(group->GetMembers().GetNext(pos), nullptr);
   int changed = 0;
   CNxObject *object = nullptr;
   for (POSITION pos = users->GetStartPosition(); pos;) {
@@ -173,7 +185,7 @@ int NxNameHoldingGroups(CNxObjectCategory *users, CNxObject *user, NxSet *userSe
   if (!users || !user || !userSet) return 0;
   CMapStringToPtr names;
   NamedGroups(userSet, names);
-  std::vector<NxSet *> added;
+  Entries added;
   CNxObject *object = nullptr;
   for (POSITION pos = users->GetStartPosition(); pos;) {
     users->GetNextObject(pos, object);
@@ -181,13 +193,10 @@ int NxNameHoldingGroups(CNxObjectCategory *users, CNxObject *user, NxSet *userSe
     auto *group = static_cast<CNxUserGroupObj *>(object);
     if (Has(names, group->GetName()) || !group->GetMembers().Find(user)) continue;
     names.SetAt(group->GetName(), nullptr);
-    added.push_back(EntryFor(group));
+    added.emplace_back(EmptyKey(), EntryFor(group));
   }
   if (added.empty()) return 0;
-  std::vector<NxSet *> entries;
-  NxSet *groups = userSet->Find(GroupsKey());
-  for (int i = 0; groups && i < groups->Count(); ++i) entries.push_back(groups->ValueAt(i));
-  // The keys of the list are all empty: the page writes no others.
+  Entries entries = EntriesOf(userSet);
   entries.insert(entries.end(), added.begin(), added.end());
   ReplaceGroups(userSet, entries);
   return int(added.size());
@@ -196,14 +205,15 @@ int NxNameHoldingGroups(CNxObjectCategory *users, CNxObject *user, NxSet *userSe
 int NxTakeNamingUsers(CNxObjectCategory *users, CNxUserGroupObj *group) {
   if (!users || !NxIsMemberListGroup(group)) return 0;
   CMapPtrToPtr members;
-  for (POSITION pos = group->GetMembers().GetHeadPosition(); pos;) members.SetAt(group->GetMembers().GetNext(pos), nullptr);
+  for (POSITION pos = group->GetMembers().GetHeadPosition(); pos;)
+    members.SetAt(group->GetMembers().GetNext(pos), nullptr);
   int added = 0;
   CNxObject *object = nullptr;
   for (POSITION pos = users->GetStartPosition(); pos;) {
     users->GetNextObject(pos, object);
     void *unused;
-    if (!IsUser(object) || members.Lookup(object, unused) || NamingOf(object->GetSet(), nullptr, group->GetName()).count == 0)
-      continue;
+    if (!IsUser(object) || members.Lookup(object, unused)) continue;
+    if (NamingOf(object->GetSet(), nullptr, group->GetName()).count == 0) continue;
     group->GetMembers().AddTail(object);
     ++added;
   }

@@ -25,8 +25,8 @@
 #include "rules/addobjdlg.h"
 #include "rules/rulecolumns.h"
 #include "rules/rulesview.h"
-#include "shell/maintabview.h"
 #include "shell/mainfrm.h"
+#include "shell/maintabview.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 
@@ -44,9 +44,8 @@ Names Sorted(Names names)
 
 // alice's `groups` in the bundled users file: ops and All Users, the groups
 // that list her.
-constexpr const char *kAliceGroups =
-    "\t\t:groups (\n\t\t\t: (\"All Users\"\n\t\t\t\t:type (usrgroup)\n\t\t\t)\n"
-    "\t\t\t: (ops\n\t\t\t\t:type (usrgroup)\n\t\t\t)\n\t\t)\n";
+constexpr const char *kAliceGroups = "\t\t:groups (\n\t\t\t: (\"All Users\"\n\t\t\t\t:type (usrgroup)\n\t\t\t)\n"
+                                     "\t\t\t: (ops\n\t\t\t\t:type (usrgroup)\n\t\t\t)\n\t\t)\n";
 
 // Each test runs twice: on a local copy of the policy (the users file the
 // editor saves) and against the test server (the users file it keeps).
