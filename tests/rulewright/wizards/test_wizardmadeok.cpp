@@ -82,6 +82,18 @@ void DescribeMachine(NxDialogDriver &d, const char *name, const char *address)
   d.Finish();
 }
 
+// The gateway wizard: name, address, and on the interfaces page one
+// interface defined by hand (the script's next step names it).
+void DescribeGateway(NxDialogDriver &d, const char *name, const char *address)
+{
+  d.Type(IDC_WIZ_NAME, name);
+  d.Next();
+  d.Type(IDC_WIZ_IP, address);
+  d.Next();
+  AddInterfaceByHand(d);
+  d.Finish();
+}
+
 void DescribeNetwork(NxDialogDriver &d, const char *name, const char *address, const char *mask)
 {
   d.Type(IDC_WIZ_NAME, name);
@@ -213,10 +225,10 @@ TEST_F(WizardMadeObjects, AHostOfTheGuidedWizardIsKeptAsMade)
 
 TEST_F(WizardMadeObjects, GatewayNetworkAndHostsOfTheGuidedWizardAreKeptAsMade)
 {
-  boxes.Answer(IDYES);  // go on without the gateway's interfaces
   RunGuided("Branch", [](NxDialogScript &script) {
     script.Expect("Your gateway", AnswerYes);
-    script.Expect("Machine Wizard", [](NxDialogDriver &d) { DescribeMachine(d, "site-gw", "198.51.100.1"); });
+    script.Expect("Machine Wizard", [](NxDialogDriver &d) { DescribeGateway(d, "site-gw", "198.51.100.1"); });
+    ExpectInterfaceByHand(script);
     script.Expect("Machine Wizard", [](NxDialogDriver &d) {
       DescribeNetwork(d, "site-lan", "10.20.0.0", "255.255.0.0");
     });
@@ -228,7 +240,7 @@ TEST_F(WizardMadeObjects, GatewayNetworkAndHostsOfTheGuidedWizardAreKeptAsMade)
     script.Expect("Your hosts", AnswerNo);
   });
   Save();
-  OkEachUntouched({"site-lan", "pc-one", "pc-two"});
+  OkEachUntouched({"site-gw", "site-lan", "pc-one", "pc-two"});
 }
 
 // The plain template keeps its gateway and network still to be described;
@@ -244,14 +256,14 @@ TEST_F(WizardMadeObjects, ObjectsOfThePlainTemplateAreKeptAsTheirWizardsMadeThem
     EXPECT_EQ(script.Remaining(), 0u);
   }
   NxDialogScript script;
-  script.Expect("Machine Wizard", [](NxDialogDriver &d) { DescribeMachine(d, "site-gw", "198.51.100.1"); });
+  script.Expect("Machine Wizard", [](NxDialogDriver &d) { DescribeGateway(d, "site-gw", "198.51.100.1"); });
+  ExpectInterfaceByHand(script);
   script.Expect("Machine Wizard", [](NxDialogDriver &d) {
     DescribeNetwork(d, "site-lan", "10.20.0.0", "255.255.0.0");
   });
   boxes.Answer(IDYES);  // the wizards of the objects still to be described
-  boxes.Answer(IDYES);  // go on without the gateway's interfaces
   Save();
   EXPECT_EQ(script.Remaining(), 0u);
   ASSERT_FALSE(app->GetStore()->HasWizardObjects());
-  OkEachUntouched({"site-lan"});
+  OkEachUntouched({"site-gw", "site-lan"});
 }
