@@ -267,3 +267,43 @@ TEST_F(WizardMadeObjects, ObjectsOfThePlainTemplateAreKeptAsTheirWizardsMadeThem
   ASSERT_FALSE(app->GetStore()->HasWizardObjects());
   OkEachUntouched({"site-gw", "site-lan"});
 }
+
+// The gateway's interfaces page does not let the gateway go without one, as
+// its sheet would not: Next says so and stays; an interface added by hand
+// lets it on.
+TEST_F(WizardMadeObjects, TheGatewayPageKeepsAGatewayWithoutInterfaces)
+{
+  std::vector<std::string> said;
+  bool stayed = false;
+  RunGuided("Branch", [&](NxDialogScript &script) {
+    script.Expect("Your gateway", AnswerYes);
+    script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
+      d.Type(IDC_WIZ_NAME, "site-gw");
+      d.Next();
+      d.Type(IDC_WIZ_IP, "198.51.100.1");
+      d.Next();
+      boxes.Clear();
+      d.Finish();
+      for (const auto &box : boxes.Shown())
+        said.push_back(box.text);
+      stayed = d.IsOpen() && d.Visible(IDC_WIZ_IFS);
+      AddInterfaceByHand(d);
+      d.Finish();
+    });
+    ExpectInterfaceByHand(script);
+    script.Expect("Machine Wizard", [](NxDialogDriver &d) {
+      DescribeNetwork(d, "site-lan", "10.20.0.0", "255.255.0.0");
+    });
+    script.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
+    script.Expect("Your hosts", AnswerNo);
+  });
+  EXPECT_EQ(said, std::vector<std::string>{"No interfaces defined."});
+  EXPECT_TRUE(stayed);
+  CNxObject *gw = app->GetStore()->FindObject("site-gw");
+  ASSERT_NE(gw, nullptr);
+  NxSet *face = gw->GetSet()->Find(NxAtom("if-0"));
+  ASSERT_NE(face, nullptr);
+  EXPECT_STREQ(GetAttrString(face, NxAtom("officialname")), "eth0");
+  EXPECT_STREQ(GetAttrString(face, NxAtom("ifindex")), "0");
+  EXPECT_EQ(gw->GetSet()->Find(NxAtom("if-1")), nullptr);
+}
