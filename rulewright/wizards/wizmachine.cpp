@@ -188,6 +188,14 @@ int CWizGatewayGenTab::TakeInterfaces(NxSet *working, NxSet *result)
   int index = 0;
   for (auto &entry : byName) {
     NxSet *copy = nxset_copy(entry.second, -1);
+    // What the device does not report starts as on an interface added by
+    // hand (its own `uid` included), so that the gateway's sheet finds each
+    // interface as it was made.
+    NxSet *fresh = nxset_addref(RwNewInterfaceEntry(working));
+    for (int i = 0; i < fresh->Count(); ++i)
+      if (!copy->Find(fresh->KeyAt(i)))
+        copy->Add(fresh->KeyAt(i), nxset_copy(fresh->ValueAt(i), -1));
+    nxset_release(fresh);
     char number[16];
     std::snprintf(number, sizeof number, "%d", index);
     SetAttrString(copy, NxAtom("ifindex"), number);
