@@ -24,6 +24,7 @@
 #include "netobj/netobjeditors.h"
 #include "netobj/res/rwhostres.h"
 #include "rules/editorhost.h"
+#include "rules/newinterface.h"
 #include "rules/model/rateunits.h"
 #include "rules/rulesdoc.h"
 
@@ -406,32 +407,7 @@ void CHostNetObjDlgInterfacesTab::FillContext(CNxInterface *face) {
 void CHostNetObjDlgInterfacesTab::OnAdd() {
   NxSet *owner = Owner();
   CNxInterface *face = m_mode == RW_IFTAB_VLANS ? new CNxVlan : new CNxInterface;
-  NxSet *entry = new NxSet(NxAtom(""));
-  CString guid;
-  RwFormatNewGuid(guid);
-  SetAttrString(entry, NxAtom("uid"), guid);
-  SetAttrString(entry, NxAtom("qd_inbound_active"), "false");
-  SetAttrString(entry, NxAtom("qd_outbound_active"), "false");
-  const char *slc = Is(owner, "compression", "installed") ? "true" : "false";
-  SetAttrString(entry, NxAtom("slc_inbound_active"), slc);
-  SetAttrString(entry, NxAtom("slc_outbound_active"), slc);
-  CNxObjectStore *store = GetObjectStore();
-  NxSet *setup = store ? store->GetSetupSet() : nullptr;
-  // The setup's menus are shared: the entry takes copies, never the lists' own sets.
-  if (NxSet *logs = setup ? setup->Find(NxAtom("iflogmenu")) : nullptr)
-    if (NxSet *none = FindAttrValue(logs, "", "")) entry->Set(NxAtom("netaccesslog"), nxset_copy(none, -1));
-  if (NxSet *menu = setup ? setup->Find(NxAtom("ifmenu")) : nullptr)
-    if (NxSet *any = FindAttrValue(menu, "", "Any")) {
-      NxSet *copy = nxset_copy(any, -1);
-      RemoveAttr(copy, NxAtom("include"));
-      RemoveAttr(copy, NxAtom("menu"));
-      entry->Set(NxAtom("netaccess"), copy);
-    }
-  CString rate;
-  CRateUnitSettings *units = RateUnits();
-  FormatDoubleTrimmed(units ? units->m_defaults[2] : 192000, rate);
-  SetAttrString(entry, NxAtom("qd_inbound_rate"), rate);
-  SetAttrString(entry, NxAtom("qd_outbound_rate"), rate);
+  NxSet *entry = RwNewInterfaceEntry(owner);
   face->AttachSet(entry);
   face->SetCategory(m_category);
   FillContext(face);

@@ -7,6 +7,7 @@
 
 #include "common/listctrlex.h"
 #include "common/nxbaseobj.h"
+#include "common/nxnetobj.h"
 #include "common/nxedserver.h"
 #include "common/nxobjstore.h"
 #include "common/nxsession.h"
@@ -19,6 +20,7 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/listctrl.h"
 #include "platform/qt/winutil.h"
+#include "rules/newinterface.h"
 #include "wizards/res/rwwizres.h"
 
 namespace {
@@ -77,6 +79,7 @@ void CWizMachineGenTab::OnGet()
 
 BEGIN_MESSAGE_MAP(CWizGatewayGenTab, CNxWizardPage)
   ON_BN_CLICKED(IDC_WIZ_IFS_GET, OnGet)
+  ON_BN_CLICKED(IDC_WIZ_IFS_ADD, OnAdd)
 END_MESSAGE_MAP()
 
 CWizGatewayGenTab::CWizGatewayGenTab() : CNxWizardPage(IDD_WIZ_GATEWAY, "PICTURE_GWWIZ") {}
@@ -104,20 +107,68 @@ void CWizGatewayGenTab::DoDataExchange(CDataExchange *dx)
   if (!list)
     return;
   if (!dx->m_bSaveAndValidate) {
-    list->DeleteAllItems();
-    for (int i = 0;; ++i) {
-      NxSet *face = m_working->Find(NxAtom(IfKey(i).c_str()));
-      if (!face)
-        break;
-      int row = ListCtrlSetItemText(list, i, 0, GetAttrString(face, NxAtom("description")));
-      ListCtrlSetItemText(list, row, 1, GetAttrString(face, NxAtom("ipaddr")));
-    }
+    FillList();
     return;
   }
-  if (list->GetItemCount() == 0 && AfxMessageBox(21, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
+  if (list->GetItemCount() > 0)
+    return;
+  // Its sheet would refuse the gateway without them; any other may go on
+  // without, when the person says so.
+  if (NeedsInterfaces()) {
+    AfxMessageBox(61848, MB_OK | MB_ICONWARNING);
+    dx->PrepareCtrl(IDC_WIZ_IFS);
+    dx->Fail();
+  } else if (AfxMessageBox(21, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
     dx->PrepareCtrl(IDC_WIZ_IFS);
     dx->Fail();
   }
+}
+
+void CWizGatewayGenTab::FillList()
+{
+  CListCtrl *list = List();
+  if (!list || !m_working)
+    return;
+  list->DeleteAllItems();
+  for (int i = 0;; ++i) {
+    NxSet *face = m_working->Find(NxAtom(IfKey(i).c_str()));
+    if (!face)
+      break;
+    // An interface defined by hand may have no description: its name shows.
+    const char *name = GetAttrString(face, NxAtom("description"));
+    int row = ListCtrlSetItemText(list, i, 0, *name ? name : GetAttrString(face, NxAtom("officialname")));
+    ListCtrlSetItemText(list, row, 1, GetAttrString(face, NxAtom("ipaddr")));
+  }
+}
+
+bool CWizGatewayGenTab::NeedsInterfaces()
+{
+  auto is = [this](const char *key, const char *value) {
+    return !std::strcmp(GetAttrString(m_working, NxAtom(key)), value);
+  };
+  return is("type", "gateway") && is("location", "internal") && is("firewall", "installed");
+}
+
+void CWizGatewayGenTab::OnAdd()
+{
+  if (!m_working)
+    return;
+  int count = 0;
+  while (m_working->Find(NxAtom(IfKey(count).c_str())))
+    ++count;
+  CNxInterface face;
+  face.AttachSet(RwNewInterfaceEntry(m_working));
+  CNxObjectStore *store = GetObjectStore();
+  face.SetOwnerContext(m_working, count, store ? store->GetCategory(NXCAT_NETOBJ) : nullptr);
+  if (face.Edit() == 2)  // Cancel
+    return;
+  char number[16];
+  std::snprintf(number, sizeof number, "%d", count);
+  SetAttrString(face.GetSet(), NxAtom("ifindex"), number);
+  m_working->Add(NxAtom(IfKey(count).c_str()), face.GetSet());
+  if (store)
+    store->SetObjectsModified(1);
+  FillList();
 }
 
 int CWizGatewayGenTab::TakeInterfaces(NxSet *working, NxSet *result)
@@ -137,6 +188,14 @@ int CWizGatewayGenTab::TakeInterfaces(NxSet *working, NxSet *result)
   int index = 0;
   for (auto &entry : byName) {
     NxSet *copy = nxset_copy(entry.second, -1);
+    // What the device does not report starts as on an interface added by
+    // hand (its own `uid` included), so that the gateway's sheet finds each
+    // interface as it was made.
+    NxSet *fresh = nxset_addref(RwNewInterfaceEntry(working));
+    for (int i = 0; i < fresh->Count(); ++i)
+      if (!copy->Find(fresh->KeyAt(i)))
+        copy->Add(fresh->KeyAt(i), nxset_copy(fresh->ValueAt(i), -1));
+    nxset_release(fresh);
     char number[16];
     std::snprintf(number, sizeof number, "%d", index);
     SetAttrString(copy, NxAtom("ifindex"), number);

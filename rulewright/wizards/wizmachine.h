@@ -29,11 +29,21 @@ public:
   void OnGet();
   // Replaces the working set's "if-N" entries by those of a fetch result:
   // one per official name (of two alike, the higher index), numbered from 0
-  // in the order of their names, each with its `ifindex`. Returns how many.
+  // in the order of their names, each with its `ifindex` and what a new
+  // interface starts with where the fetch gave nothing. Returns how many.
   static int TakeInterfaces(NxSet *working, NxSet *result);
+  // Add: an interface defined by hand in its own editor, where none can be
+  // fetched (local mode, a device that does not answer), numbered after the
+  // others; it starts as a new interface of the gateway's sheet does.
+  void OnAdd();
 
   DECLARE_MESSAGE_MAP()
 
 private:
   CListCtrl *List();
+  // The list, one row per "if-N" entry of the working set.
+  void FillList();
+  // A gateway its sheet keeps only with interfaces: internal, with the
+  // firewall module.
+  bool NeedsInterfaces();
 };

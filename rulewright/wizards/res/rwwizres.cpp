@@ -33,6 +33,7 @@ const NxDlgItem kMachineItems[] = {
 const NxDlgItem kGatewayItems[] = {
     NX_PICTURE,
     NX_NAME("Enter gateway's name here:"),
+    {IDC_WIZ_IFS_ADD, NX_CTL_BUTTON, "&Add...", BS_PUSHBUTTON | WS_TABSTOP, 224, 18, 44, 14},
     NX_TEXT(IDC_WIZ_IFS_GET_EXP, "Press the 'Get' button to retrieve the gateway's interfaces", X, 36, 150, 18),
     {IDC_WIZ_IFS_GET, NX_CTL_BUTTON, "&Get", BS_PUSHBUTTON | WS_TABSTOP, 224, 36, 44, 14},
     {IDC_WIZ_IFS, NX_CTL_LISTVIEW, "", LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP, X, 58, W, 62},

@@ -14,6 +14,7 @@ enum : unsigned {
   IDC_WIZ_IFS_GET_EXP = 323,
   IDC_WIZ_IFS_GET = 228,
   IDC_WIZ_IFS = 230,
+  IDC_WIZ_IFS_ADD = 229,
   // Gateway encryption page.
   IDD_WIZ_GATEWAY_ENC = 1421,
   IDC_WIZ_ENC_CREATE = 233,

@@ -79,8 +79,10 @@ protected:
       d.Next();
       d.Type(IDC_WIZ_IP, "192.0.2.77");
       d.Next();
+      AddInterfaceByHand(d);
       d.Finish();
     });
+    ExpectInterfaceByHand(script);
     script.Expect("Machine Wizard", [](NxDialogDriver &d) {
       EXPECT_EQ(d.Text(IDC_WIZ_NAME), "wizard-net");
       d.Next();
@@ -90,7 +92,6 @@ protected:
     });
     boxes.Clear();
     boxes.Answer(IDYES);  // "Run their wizards now?"
-    boxes.Answer(IDYES);  // go on without the gateway's interfaces
     ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
     ASSERT_EQ(script.Remaining(), 0u);
     ASSERT_FALSE(app->GetRulesDoc()->GetModifiedFlag(0));
@@ -126,8 +127,10 @@ TEST_F(EarlierRun, AWizardRunAfterATemplateRunLeavesTheEarlierPolicysObjectsAlon
     offered.push_back(std::string(d.Text(IDC_WIZ_IP)));
     d.Type(IDC_WIZ_IP, "192.0.2.99");
     d.Next();
+    AddInterfaceByHand(d);
     d.Finish();
   });
+  ExpectInterfaceByHand(script);
   script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
     offered.push_back(std::string(d.Text(IDC_WIZ_NAME)));
     d.Type(IDC_WIZ_NAME, "b-net");
@@ -140,7 +143,6 @@ TEST_F(EarlierRun, AWizardRunAfterATemplateRunLeavesTheEarlierPolicysObjectsAlon
   script.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });  // web, as offered
   script.Expect("Your hosts", AnswerNo);
   boxes.Clear();
-  boxes.Answer(IDYES);  // go on without the gateway's interfaces
   ASSERT_TRUE(driver.Command(ID_FILE_NEW));
   EXPECT_EQ(script.Remaining(), 0u);
   // The template's objects, under the names the import gave them; nothing of

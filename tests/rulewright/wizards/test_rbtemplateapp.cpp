@@ -421,8 +421,10 @@ TEST_F(TemplateApp, TheRulesNameTheObjectsAsTheirWizardsNamedThem)
     d.Next();
     d.Type(IDC_WIZ_IP, "198.51.100.10");
     d.Next();
+    AddInterfaceByHand(d);
     d.Finish();
   });
+  ExpectInterfaceByHand(script);
   script.Expect("Machine Wizard", [](NxDialogDriver &d) {
     d.Type(IDC_WIZ_NAME, "site-lan");
     d.Next();
@@ -432,7 +434,6 @@ TEST_F(TemplateApp, TheRulesNameTheObjectsAsTheirWizardsNamedThem)
   });
   script.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
   script.Expect("Your hosts", AnswerNo);
-  boxes.Answer(IDYES);  // go on without the gateway's interfaces
   ASSERT_TRUE(driver.Command(ID_FILE_NEW));
   EXPECT_EQ(script.Remaining(), 0u);
   CNxRulesDoc *doc = app->GetRulesDoc();
@@ -582,8 +583,10 @@ TEST_F(TemplateApp, ARenamedServiceInTheTemplatesRulesIsWarnedAbout)
           d.Next();
           d.Type(IDC_WIZ_IP, "198.51.100.10");
           d.Next();
+          AddInterfaceByHand(d);
           d.Finish();
         });
+        ExpectInterfaceByHand(script);
         script.Expect("Machine Wizard", [](NxDialogDriver &d) {
           d.Type(IDC_WIZ_NAME, "site-lan");
           d.Next();
@@ -594,8 +597,6 @@ TEST_F(TemplateApp, ARenamedServiceInTheTemplatesRulesIsWarnedAbout)
       }
       script.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
       script.Expect("Your hosts", AnswerNo);
-      if (!c.order)
-        boxes.Answer(IDYES);  // go on without the gateway's interfaces
     }
     boxes.Answer(IDOK);  // http
     if (c.helper == IDC_HELPER_WIZARD)

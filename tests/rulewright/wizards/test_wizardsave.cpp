@@ -44,8 +44,10 @@ protected:
       d.Next();
       d.Type(IDC_WIZ_IP, "198.51.100.10");
       d.Next();
+      AddInterfaceByHand(d);
       d.Finish();
     });
+    ExpectInterfaceByHand(script);
     script.Expect("Machine Wizard", [](NxDialogDriver &d) {
       d.Type(IDC_WIZ_NAME, "site-lan");
       d.Next();
@@ -55,7 +57,6 @@ protected:
     });
     script.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
     script.Expect("Your hosts", AnswerNo);
-    boxes.Answer(IDYES);  // go on without the gateway's interfaces
     ASSERT_TRUE(driver.Command(ID_FILE_NEW));
     EXPECT_EQ(script.Remaining(), 0u);
   }
@@ -133,8 +134,10 @@ TEST_F(WizardSave, SaveNamesTheWizardObjectsAndRunsTheirWizardsOnYes)
     d.Next();
     d.Type(IDC_WIZ_IP, "198.51.100.10");
     d.Next();
+    AddInterfaceByHand(d);
     d.Finish();
   });
+  ExpectInterfaceByHand(script);
   script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
     named.push_back(d.Text(IDC_WIZ_NAME).GetString());
     d.Type(IDC_WIZ_NAME, "site-lan");
@@ -145,7 +148,6 @@ TEST_F(WizardSave, SaveNamesTheWizardObjectsAndRunsTheirWizardsOnYes)
   });
   boxes.Clear();
   boxes.Answer(IDYES);
-  boxes.Answer(IDYES);  // go on without the gateway's interfaces
   ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
   EXPECT_EQ(script.Remaining(), 0u);
   EXPECT_EQ(named, (std::vector<std::string>{"wizard-gw", "wizard-net"}));

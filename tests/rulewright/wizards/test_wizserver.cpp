@@ -22,6 +22,8 @@
 #include "platform/test/framedriver.h"
 #include "rules/addobjdlg.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/okeverywindow.h"
+#include "tests/rulewright/support/rulefixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "wizards/res/rwwizres.h"
 
@@ -36,9 +38,12 @@ protected:
     // The gateway answers by SNMP with two interfaces of one name.
     Edit("snmp.nxs", "(snmp\n",
          "(snmp\n\t:spoke-gw (\n"
-         "\t\t:if-0 (\n\t\t\t:officialname (eth1)\n\t\t\t:description (old)\n\t\t\t:ipaddr (10.5.0.9)\n\t\t)\n"
-         "\t\t:if-1 (\n\t\t\t:officialname (eth0)\n\t\t\t:description (outside)\n\t\t\t:ipaddr (198.51.100.7)\n\t\t)\n"
-         "\t\t:if-2 (\n\t\t\t:officialname (eth1)\n\t\t\t:description (inside)\n\t\t\t:ipaddr (10.5.0.1)\n\t\t)\n"
+         "\t\t:if-0 (\n\t\t\t:officialname (eth1)\n\t\t\t:description (old)\n\t\t\t:ipaddr (10.5.0.9)\n"
+         "\t\t\t:netmask (255.255.0.0)\n\t\t)\n"
+         "\t\t:if-1 (\n\t\t\t:officialname (eth0)\n\t\t\t:description (outside)\n\t\t\t:ipaddr (198.51.100.7)\n"
+         "\t\t\t:netmask (255.255.255.0)\n\t\t)\n"
+         "\t\t:if-2 (\n\t\t\t:officialname (eth1)\n\t\t\t:description (inside)\n\t\t\t:ipaddr (10.5.0.1)\n"
+         "\t\t\t:netmask (255.255.0.0)\n\t\t)\n"
          "\t)\n");
     Edit("resolve.nxs", "\t:host (\n", "\t:host (\n\t\t:spoke-gw (198.51.100.7)\n");
     ServePolicyAndConnect();
@@ -224,6 +229,61 @@ TEST_F(GatewayWizardOnServer, ARefusedRemovalKeepsTheGroupTheWizardMade)
   CNxObject *kept = Net(group);
   ASSERT_NE(kept, nullptr) << "the server kept the group; so does the editor";
   EXPECT_FALSE(kept->GetFlags() & NXOBJ_WIZARD);
+}
+
+// The interfaces the wizard fetched are made as the gateway's sheet keeps
+// them: an untouched OK of the gateway, every interface opened and OK'd,
+// sends them to the server as the wizard did.
+TEST_F(GatewayWizardOnServer, FetchedInterfacesAreSentAgainAsTheWizardMadeThem)
+{
+  EditWizardGateway(
+      [&](NxDialogDriver &d) {
+        d.Type(IDC_WIZ_NAME, "spoke-gw");
+        d.Next();
+        d.Click(IDC_WIZ_IP_GET);
+        d.Next();
+        d.Click(IDC_WIZ_IFS_GET);
+        d.Finish();
+      },
+      [](NxDialogScript &s) {
+        s.Expect(IDD_SERVER_OPERATION, UntilEnded);
+        s.Expect(IDD_SERVER_OPERATION, UntilEnded);
+      });
+  // The interfaces of the gateway as the last save sent them.
+  auto sentInterfaces = [&] {
+    std::vector<std::string> out;
+    std::vector<NxSet *> saves = Requests("modify-net-obj");
+    NxSet *object = saves.empty() ? nullptr : saves.back()->Find(NxAtom("body"))->Find(NxAtom("object"));
+    for (int i = 0; object && i < object->Count(); ++i)
+      if (!strncmp(object->KeyAt(i).Text(), "if-", 3))
+        out.push_back(std::string(object->KeyAt(i).Text()) + " " + OneLine(SetText(object->ValueAt(i))));
+    for (NxSet *set : saves) nxset_release(set);
+    return out;
+  };
+  std::vector<std::string> made = sentInterfaces();
+  ASSERT_EQ(made.size(), 2u);
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  std::vector<std::string> refused;
+  NxDialogScript script;
+  script.Expect(130, [&](NxDialogDriver &d) {
+    auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+    int at = list->FindStringExact(-1, "spoke-gw");
+    ASSERT_GE(at, 0);
+    d.Select(IDC_ADDOBJ_LIST, at);
+    {
+      NxScriptedMessageBoxes questions;
+      questions.onUnscripted = [](const std::string &) {};
+      OkEveryWindow sheets;
+      d.Click(IDC_ADDOBJ_EDIT);
+      refused = sheets.refused;
+      EXPECT_GE(sheets.captions.size(), 3u) << "the gateway's sheet and its two interfaces";
+    }
+    d.Click(IDOK);
+  });
+  NxFrameDriver driver(app->GetMainFrame());
+  ASSERT_TRUE(driver.Command(32816));
+  EXPECT_EQ(refused, std::vector<std::string>{});
+  EXPECT_EQ(sentInterfaces(), made);
 }
 
 }  // namespace
