@@ -15,8 +15,10 @@
 //       per client). While the client's options say apply_selections "true",
 //       only records that meet every criterion of its selection are answered:
 //       value lists (entries by name, or by `regexp` with * and ?), patterns,
-//       and ranges of numbers; criteria on fields the records lack and ranges
-//       of anything but numbers are accepted and ignored.
+//       ranges of numbers, and ranges of times (an end with a colon: times of
+//       day and elapsed times, compared as hours, minutes and seconds, so that
+//       "0:10:00" is "00:10:00"); criteria on fields the records lack and
+//       ranges of dates are accepted and ignored.
 //       The "search" event answers from the record found on: find_search
 //       (the pattern anywhere in `field`, or in any field for
 //       "search_all_fields", any case, with * and ?) forward or backward from
@@ -117,6 +119,7 @@ private:
     std::string field;
     bool include = true;
     bool range = false;
+    bool times = false;             // a range of times: the ends and the values in seconds
     int64_t start = -1, stop = -1;  // -1: open end
     std::vector<std::string> patterns;  // with * and ?, any case
   };
