@@ -137,11 +137,17 @@ TEST_F(AuditraVisibleRows, AfterAWideningEndAndTheOnlinePollShowTheLastRecordAbo
   KeyInGrid(ui, VK_DOWN);  // nothing follows
   EXPECT_EQ(999999, LastShown());
 
-  // Online: the log grows by three records; the poll shows them, the newest
-  // in the last row above the bar.
+  // Online: a poll with nothing new keeps polling; then the log grows by
+  // three records, and the next poll shows them, the newest in the last row
+  // above the bar.
   ASSERT_TRUE(ui.PickMenu(ID_ONLINE));
   Settle();
   ASSERT_TRUE(Client().IsOnlineTimerRunning());
+  clock.Advance(5000);
+  NxUiDriver::Settle();
+  Settle();
+  EXPECT_EQ(999999, LastShown());
+  ASSERT_TRUE(Client().IsOnlineTimerRunning()) << "still at the end, still polling";
   ASSERT_EQ("ok", server.Command("log nx.log=1000003"));
   clock.Advance(5000);
   NxUiDriver::Settle();

@@ -207,8 +207,13 @@ bool LogService::AddLog(const std::string &spec, std::string &error)
     return false;
   }
   log.seed = uint32_t(seed);
-  std::erase_if(logs_, [&](const Log &l) { return l.name == log.name; });
-  logs_.push_back(log);
+  // A log named again (grown, say) keeps its place: the first stays the
+  // standard log, and the clients reading one keep reading it.
+  auto same = std::find_if(logs_.begin(), logs_.end(), [&](const Log &l) { return l.name == log.name; });
+  if (same != logs_.end())
+    *same = log;
+  else
+    logs_.push_back(log);
   return true;
 }
 
@@ -617,7 +622,8 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
     collect(picked.back() + 1, 1, int64_t(before) + 1, -1);
     eof = picked.size() == before;
     picked.resize(before);
-  } else if (!eof && n > 0) {
+  } else if (!eof && (n > 0 || gotoType == "To-End")) {
+    // Nothing after the anchor, or nothing newer than not_before: the end.
     eof = true;
   }
 

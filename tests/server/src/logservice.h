@@ -10,7 +10,8 @@
 //   "move-and-get-records"   answered by notifications of the same subject
 //       {status, seq, body {user_event, number_of_results, filesize,
 //       end-of-file, records...}} for By-Records (anchor, send_the_goto_record,
-//       the count's sign), To-End, By-Bytes (the first record at or after an
+//       the count's sign), To-End (end-of-file "true" also when nothing is
+//       newer than not_before), By-Bytes (the first record at or after an
 //       offset), not_before, and the setup events (options and selection kept
 //       per client). While the client's options say apply_selections "true",
 //       only records that meet every criterion of its selection are answered:
