@@ -14,6 +14,7 @@
 #include "common/nxrun.h"
 #include "common/nxsession.h"
 #include "common/nxx.h"
+#include "common/passwordline.h"
 #include "common/registryfuncs.h"
 #include "common/statushandler.h"
 #include "common/viewerdlgs.h"
@@ -125,6 +126,8 @@ BOOL CAuditraApp::InitInstance()
   AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CAuditraDoc), RUNTIME_CLASS(CMainFrame),
                                         RUNTIME_CLASS(CAuditraView)));
   AuditraParseCommandLine(m_args, m_login);
+  // The password word "-": the password is read from standard input.
+  NxTakeStdinPassword(&m_login.password);
   // An empty password word: the password came another way (off the
   // command line by main, or through the launcher's pipe); without one the
   // login dialog asks.

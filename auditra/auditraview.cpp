@@ -143,6 +143,7 @@ void CAuditraView::Start()
   m_client->Start(GetSession());
   if (m_layout)
     m_layout->SetScrollHeight(this, 1000);
+  FollowVisibleRows();
   BuildColumnMenus(MainMenu());
 }
 
@@ -186,6 +187,10 @@ void CAuditraView::OnUpdate(CView *, LPARAM hint, CObject *)
   m_client->ClearPage();
   if (m_layout)
     m_layout->UpdateScrollSizes(this);
+  // The new columns may bring a scroll bar or take one away: the empty page
+  // takes the rows now seen, which the requests below fill.
+  if (GetSession() && RowsPerPage() > 0)
+    m_client->SetPageCapacity(RowsPerPage());
   m_client->SetOptions(false);
   m_client->SetSelection(hint == 1);
   // Without a server nothing answers the selection with records: the local
@@ -283,6 +288,7 @@ void CAuditraView::UpdateVerticalScroll(int64_t size, int64_t first, int64_t las
   if (range != m_virtualRange) {
     m_virtualRange = range;
     SetScrollSizes(MM_TEXT, CSize(TotalWidth(), int(range)));
+    FollowVisibleRows();
   }
   if (pos != m_virtualPos || GetScrollPosition().y != pos) {
     m_virtualPos = pos;
@@ -361,7 +367,14 @@ BOOL CAuditraView::OnMouseWheel(UINT, short delta, CPoint)
 void CAuditraView::OnSize(UINT type, int cx, int cy)
 {
   CScrollView::OnSize(type, cx, cy);
-  if (m_client && GetDocument() && GetDocument()->IsReady())
+  FollowVisibleRows();
+}
+
+void CAuditraView::FollowVisibleRows()
+{
+  // The record client asks for the missing rows, or lets the hidden ones go
+  // (nothing when the count is unchanged); the printed page counts apart.
+  if (m_client && !m_printing && GetDocument() && GetDocument()->IsReady())
     m_client->Size();
 }
 
@@ -593,6 +606,7 @@ void CAuditraView::ToggleColumn(int index)
   MarkModified();
   m_layout->ShowColumn(index, !m_layout->IsColumnShown(index), this);
   UpdateHideMarks(MainMenu());
+  FollowVisibleRows();
   Invalidate(TRUE);
 }
 
@@ -682,6 +696,7 @@ void CAuditraView::OnUnhideAll()
   for (int i = 0; i < m_layout->GetColumnCount(); ++i)
     m_layout->ShowColumn(i, true, this);
   UpdateHideMarks(MainMenu());
+  FollowVisibleRows();
   Invalidate(TRUE);
 }
 
@@ -692,6 +707,7 @@ void CAuditraView::OnDefaultAll()
   MarkModified();
   for (int i = 0; i < m_layout->GetColumnCount(); ++i)
     m_layout->ResetColumnWidth(this, i);
+  FollowVisibleRows();
   Invalidate(TRUE);
 }
 
@@ -706,8 +722,10 @@ void CAuditraView::ShowWidthDialog(int index)
   CString before = dlg.m_width;
   // A width change alone does not mark the document: the width is in the
   // selection set and is saved with it.
-  if (dlg.DoModal() == IDOK && dlg.m_width != before)
+  if (dlg.DoModal() == IDOK && dlg.m_width != before) {
     m_layout->SetColumnWidth(this, index, atoi(dlg.m_width));
+    FollowVisibleRows();
+  }
   Invalidate(TRUE);
 }
 
@@ -770,8 +788,9 @@ void CAuditraView::OnMouseMove(UINT, CPoint point)
 
 void CAuditraView::OnLButtonUp(UINT, CPoint point)
 {
-  if (m_layout)
-    m_layout->OnLButtonUp(this, LogicalX(point), point.y);
+  // A border dragged to a new width may bring the horizontal scroll bar or take it away.
+  if (m_layout && m_layout->OnLButtonUp(this, LogicalX(point), point.y))
+    FollowVisibleRows();
 }
 
 BOOL CAuditraView::OnSetCursor(CWnd *wnd, UINT hitTest, UINT message)
@@ -900,6 +919,7 @@ void CAuditraView::OnEndPrinting(CDC *, CPrintInfo *)
   SetOnlineOption(m_savedOnline);
   m_printing = false;
   m_client->EndPrint();
+  FollowVisibleRows();
   if (m_savedOnline)
     m_client->SetOnline(true);
   Invalidate(FALSE);

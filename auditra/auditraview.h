@@ -171,6 +171,10 @@ protected:
 
 private:
   int TotalWidth() const;
+  // The page holds the rows a person sees: after anything that may bring a
+  // scroll bar or take one away (a column's width or visibility, the log's
+  // range, the window's size), the record client's capacity follows.
+  void FollowVisibleRows();
   // Write permission, Active mode and resolve "true".
   bool CanBlock();
   // The Block Intruder dialog on the clicked-record copy, or the By

@@ -71,7 +71,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
 {
   if (CFrameWnd::OnCreate(cs) == -1)
     return -1;
-  if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS) ||
+  if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY) ||
       !m_wndToolBar.LoadToolBar(IDR_TOOLBAR))
     return -1;
   m_wndToolBar.SetButtonInfo(20, ID_SEPARATOR, TBBS_SEPARATOR, 12);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/passwordline.h"
 #include "common/registry.h"
 #include "nxcrypto/nxsecret.h"
 #include "nxcrypto/nxwipe.h"
@@ -208,13 +209,15 @@ int NxHideCommandLinePassword(int argc, char **argv, const char *program) {
       continue;
     char *word = argv[i + 3];
     size_t length = strlen(word);
-    if (length == 0)
+    // "-" is no password: the start-up reads the password from standard input.
+    if (length == 0 || strcmp(word, NX_PASSWORD_FROM_STDIN) == 0)
       return 0;
     g_hiddenPassword.Set(word, length);
     nxwipe(word, length);
     fprintf(stderr,
             "%s: warning: a password on the command line can be seen by other users until the program starts; "
-            "start it from a sibling program or type the password in the login dialog instead\n",
+            "pass \"-\" to read it from standard input, start it from a sibling program or type the password in the "
+            "login dialog instead\n",
             program ? program : "program");
     return 1;
   }

@@ -90,7 +90,9 @@ int NxTakeInheritedPassword(NxSecret *password);
 // the command line ("connect SERVER USER PASSWORD") is wiped from argv at
 // once, so that ps and /proc/PID/cmdline no longer show it, with a warning on
 // the error output that names program; the word is kept for
-// NxTakeLoginPassword. 1 when a password was taken off the line.
+// NxTakeLoginPassword. The word "-" stays: it is no password, the start-up
+// reads the password from standard input (common/passwordline.h). 1 when a
+// password was taken off the line.
 int NxHideCommandLinePassword(int argc, char **argv, const char *program);
 
 // For a viewer's start-up after its command line was parsed into words whose

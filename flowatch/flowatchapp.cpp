@@ -8,6 +8,7 @@
 #include "common/nxobjstore.h"
 #include "common/nxrun.h"
 #include "common/nxupdatedata.h"
+#include "common/passwordline.h"
 #include "common/registry.h"
 #include "common/registryfuncs.h"
 #include "common/secretfield.h"
@@ -384,6 +385,8 @@ BOOL CFlowatchApp::InitInstance()
   AddDocTemplate(new CSingleDocTemplate(IDR_FLOWATCHTYPE, RUNTIME_CLASS(CSessionDoc), RUNTIME_CLASS(CMainFrame),
                                         RUNTIME_CLASS(CSessionView)));
   ParseCommandLine(m_args);
+  // The password word "-": the password is read from standard input.
+  NxTakeStdinPassword(&m_password);
   // An empty password word: the password came another way (off the command
   // line by main, or through the launcher's pipe); without one the login
   // dialog asks.

@@ -8,6 +8,7 @@
 
 #include "common/nxlogin.h"
 #include "common/nxsession.h"
+#include "common/passwordline.h"
 #include "common/registryfuncs.h"
 #include "common/res/statusres.h"
 #include "common/statushandler.h"
@@ -111,6 +112,8 @@ BOOL CNodeboardApp::InitInstance()
   RegReadStringHKCU(NB_PROFILE_KEY, "server", &m_server, "");
   RegReadStringHKCU(NB_PROFILE_KEY, "user", &m_user, "");
   ParseCommandLine(m_args);
+  // The password word "-": the password is read from standard input.
+  NxTakeStdinPassword(&m_password);
   // An empty password word: the password came another way (off the command
   // line by main, or through the launcher's pipe); without one the login
   // dialog asks.

@@ -1,11 +1,7 @@
 #include "shell/cmdline.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "common/nxrun.h"
+#include "common/passwordline.h"
 #include "nxcrypto/nxwipe.h"
 
 namespace {
@@ -48,7 +44,7 @@ RwCommandLine ParseCommandLine(const std::vector<std::string> &words)
       cmd.passwordIndex = int(i);
       if (password.IsEmpty()) {
         cmd.passwordSource = RW_PASSWORD_INHERITED;
-      } else if (password == "-") {
+      } else if (password == NX_PASSWORD_FROM_STDIN) {
         cmd.passwordSource = RW_PASSWORD_STDIN;
       } else {
         cmd.passwordSource = RW_PASSWORD_WORD;
@@ -86,24 +82,9 @@ bool RwTakePassword(RwCommandLine &cmd, int stdinFd)
     return true;
   case RW_PASSWORD_INHERITED:
     return NxTakeInheritedPassword(&cmd.password) == 1;
-  case RW_PASSWORD_STDIN: {
-    char buf[4097];
-    size_t fill = 0;
-    while (fill < sizeof buf - 1) {
-      ssize_t r = read(stdinFd, buf + fill, 1);
-      if (r < 0 && errno == EINTR)
-        continue;
-      if (r <= 0 || buf[fill] == '\n')
-        break;
-      ++fill;
-    }
-    if (fill > 0 && buf[fill - 1] == '\r')
-      --fill;
-    buf[fill] = '\0';
-    cmd.password = buf;
-    nxwipe(buf, sizeof buf);
+  case RW_PASSWORD_STDIN:
+    NxReadPasswordLine(stdinFd, &cmd.password);
     return true;
-  }
   default:
     return false;
   }

@@ -16,6 +16,7 @@
 #include "platform/qt/menu.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/recordingdc.h"
+#include "platform/test/uidriver.h"
 #include "platform/test/windowshot.h"
 
 namespace {
@@ -768,6 +769,121 @@ TEST_F(CriteriaTest, ObjectDialogRefusesAnEmptySetAndRebuildsLostObjects)
   CNxObject *gone = store->GetCategory(NXCAT_NETOBJ)->Lookup("gone");
   ASSERT_NE(nullptr, gone);  // removing it from the selection keeps a store object
   EXPECT_EQ("10.9.9.9", Leaf(gone->GetSet(), "ipaddr"));
+}
+
+}  // namespace
+
+namespace {
+
+// A time range through a column's menu in Account mode, as a person sets
+// it: right-click the header, Selection..., From and To typed, In or Not in
+// range, OK. The server applies it: the page holds only records whose time
+// meets it, compared as hours, minutes and seconds whatever the digits typed.
+class TimeRangeCriteria : public CriteriaTest {
+protected:
+  struct Range {
+    const char *from, *to;
+    bool notIn;
+  };
+  void InAccountMode(NxUiDriver &ui)
+  {
+    // The account log as a server started with --log serves it.
+    ASSERT_EQ("ok", server.Command("log nx.alog=2000:7"));
+    ASSERT_TRUE(ui.PickComboItem(IDC_MODE_COMBO, 1));
+    NxUiDriver::Settle();
+    Settle();
+    ASSERT_EQ(1, app->GetLogMode());
+  }
+  // Right-click on field's header, Selection..., the range, OK.
+  void SelectThroughTheColumnMenu(NxUiDriver &ui, const char *field, const Range &r)
+  {
+    CAuditraColumnLayout *layout = View()->Layout();
+    int index = layout->FindColumn(field), left = 0;
+    ASSERT_GE(index, 0);
+    for (int i = 0; i < index; ++i)
+      left += layout->IsColumnShown(i) ? layout->GetColumnWidthAt(i) : 0;
+    CRect client;
+    View()->GetClientRect(&client);
+    while (left + 10 - View()->GetScrollPosition().x >= client.Width())
+      ASSERT_TRUE(ui.ClickScrollBar(View(), false, SB_PAGEDOWN));
+    NxPopupMenuPicks popups;
+    popups.Pick(ID_COLUMN_SELECTION);
+    NxDialogScript script;
+    script.Expect(229, [&](NxDialogDriver &dlg) {
+      dlg.Type(1001, r.from);
+      dlg.Type(1002, r.to);
+      dlg.Click(r.notIn ? 1014 : 1003);
+      dlg.Click(IDOK);
+    });
+    ui.RightClick(View(), CPoint(left + 10 - View()->GetScrollPosition().x, 10));
+    NxUiDriver::Settle();
+    Settle();
+    EXPECT_EQ(0u, script.Remaining());
+  }
+  static long Seconds(const char *text)
+  {
+    int h = 0, m = 0, s = 0;
+    return text && sscanf(text, "%d:%d:%d", &h, &m, &s) == 3 ? h * 3600L + m * 60 + s : -1;
+  }
+  // The records of the page (full) and whether field's title is red.
+  std::vector<std::string> PageValues(const char *field)
+  {
+    std::vector<std::string> out;
+    for (int slot = 0; slot < Client().FilledCount(); ++slot) {
+      const char *v = Client().GetRecord(slot).GetField(field);
+      out.push_back(v ? v : "");
+    }
+    return out;
+  }
+  bool TitleIsRed(const char *field)
+  {
+    CRecordingDC dc(1400, 400);
+    View()->NxDrawInto(&dc);
+    CAuditraColumnLayout *layout = View()->Layout();
+    return layout->GetColumn(layout->FindColumn(field))->m_headerTextColour == ColorFromName("Red");
+  }
+};
+
+TEST_F(TimeRangeCriteria, AnElapsedRangeFiltersTheAccountLog)
+{
+  NxUiDriver ui(Frame());
+  InAccountMode(ui);
+  struct Case {
+    Range range;
+    long lo, hi;  // the elapsed seconds a record on the page may have
+  } cases[] = {
+      {{"00:00:00", "00:10:00", false}, 0, 600},
+      // Typed without the leading zeros: the same time.
+      {{"0", "0:10", false}, 0, 600},
+      {{"00:00:00", "00:10:00", true}, 601, 7200},
+      {{"", "0:05:00", false}, 0, 300},
+      {{"1:30:00", "36:00:00", false}, 5400, 7200},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.range.from) + " " + c.range.to + (c.range.notIn ? " not in" : ""));
+    SelectThroughTheColumnMenu(ui, "elapsed", c.range);
+    std::vector<std::string> values = PageValues("elapsed");
+    ASSERT_EQ(Client().Capacity(), int(values.size())) << "a full page of them";
+    for (const std::string &v : values) {
+      long s = Seconds(v.c_str());
+      EXPECT_TRUE(s >= c.lo && s <= c.hi) << v;
+    }
+    EXPECT_TRUE(TitleIsRed("elapsed"));
+  }
+}
+
+TEST_F(TimeRangeCriteria, ATimeOfDayRangeFiltersTheAccountLog)
+{
+  NxUiDriver ui(Frame());
+  InAccountMode(ui);
+  // The account log's records run three seconds apart from 09:00:00.
+  SelectThroughTheColumnMenu(ui, "time", {"9:05:00", "9:30:00", false});
+  std::vector<std::string> values = PageValues("time");
+  ASSERT_EQ(Client().Capacity(), int(values.size()));
+  EXPECT_EQ("09:05:00", values.front());
+  for (const std::string &v : values)
+    EXPECT_TRUE(v >= "09:05:00" && v <= "09:30:00") << v;
+  EXPECT_TRUE(TitleIsRed("time"));
 }
 
 }  // namespace

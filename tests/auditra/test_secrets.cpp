@@ -1,6 +1,7 @@
 // The login password in the log viewer's memory: handed over on the command
-// line or through the launcher's pipe, it is held once while the program
-// runs (it reconnects with it) and nowhere once the program ended.
+// line, on standard input or through the launcher's pipe, it is held once
+// while the program runs (it reconnects with it) and nowhere once the
+// program ended.
 #include "auditrafixture.h"
 
 #include "common/nxrun.h"
@@ -17,28 +18,42 @@ class AuditraSecrets : public AuditraFixture {};
 
 TEST_F(AuditraSecrets, ThePasswordIsHeldOnceWhileRunningAndGoneAfterTheEnd)
 {
-  for (bool piped : {false, true}) {
-    SCOPED_TRACE(piped ? "piped" : "typed");
+  for (const char *way : {"word", "pipe", "standard input"}) {
+    SCOPED_TRACE(way);
+    const std::string how = way;
     char password[25];
     MaskedSecret secret(24, password);
     ASSERT_TRUE(WriteOneUserFile(work + "/users.nxs", "alice", password));
     ASSERT_EQ("ok", server.Command("login users=" + work + "/users.nxs key=" + reg.dir() + "/server.key"));
     // As main() gets it: the words of the command line, the password's own
-    // word then wiped from them before the program object sees them.
-    char program[] = "auditra", connect[] = "connect", host[] = "127.0.0.1", user[] = "alice", none[] = "";
-    char *argv[] = {program, connect, host, user, piped ? none : password, nullptr};
-    if (piped)
+    // word then wiped from them before the program object sees them; the
+    // word "-" stays, and the password waits on standard input.
+    char program[] = "auditra", connect[] = "connect", host[] = "127.0.0.1", user[] = "alice", none[] = "",
+         dash[] = "-";
+    char *word = how == "word" ? password : how == "pipe" ? none : dash;
+    char *argv[] = {program, connect, host, user, word, nullptr};
+    std::unique_ptr<PasswordOnStandardInput> input;
+    if (how == "pipe") {
       ASSERT_TRUE(PipePasswordToStartUp(password));
-    else
+    } else if (how == "word") {
       ASSERT_EQ(1, NxHideCommandLinePassword(5, argv, "auditra"));
+    } else {
+      input = std::make_unique<PasswordOnStandardInput>(password);
+      ASSERT_TRUE(input->ok());
+      ASSERT_EQ(0, NxHideCommandLinePassword(5, argv, "auditra"));
+      EXPECT_STREQ("-", argv[4]);
+    }
     nxwipe(password, sizeof password);
     std::vector<CString> words;
     for (int i = 1; i < 5; ++i)
       words.emplace_back(argv[i]);
 
-    ASSERT_TRUE(Start(words));
+    BOOL started = Start(words);
+    input.reset();
+    ASSERT_TRUE(started);
     Settle();
     ASSERT_NE(nullptr, app->GetStore());
+    EXPECT_FALSE(app->IsLocal()) << "logged in to the server";
     EXPECT_FALSE(app->Login().password.IsEmpty()) << "logged in with it";
     EXPECT_EQ(1, secret.CountInMemory());
 

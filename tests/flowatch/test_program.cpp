@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <set>
@@ -1480,23 +1481,35 @@ TEST_F(ProgramTest, AnyIsChosenAlone)
 namespace {
 
 // The login password in the monitor's memory: handed over on the command
-// line or through the launcher's pipe, it is held once while the program
-// runs (for the editor it starts) and nowhere once the program ended.
+// line, on standard input or through the launcher's pipe, it is held once
+// while the program runs (for the editor it starts) and nowhere once the
+// program ended.
 TEST_F(ProgramTest, ThePasswordIsHeldOnceWhileRunningAndGoneAfterTheEnd)
 {
-  for (bool piped : {false, true}) {
-    SCOPED_TRACE(piped ? "piped" : "typed");
+  for (const char *way : {"word", "pipe", "standard input"}) {
+    SCOPED_TRACE(way);
+    const std::string how = way;
     char password[25];
     MaskedSecret secret(24, password);
     ASSERT_TRUE(WriteOneUserFile((folder / "users.nxs").string(), "alice", password));
     ASSERT_EQ("ok", server.Command("login users=" + (folder / "users.nxs").string() + " key=" + reg.dir() +
                                    "/server.key"));
-    char program[] = "flowatch", connect[] = "connect", host[] = "127.0.0.1", user[] = "alice", none[] = "";
-    char *argv[] = {program, connect, host, user, piped ? none : password, nullptr};
-    if (piped)
+    // The word "-" stays on the command line; the password waits on standard input.
+    char program[] = "flowatch", connect[] = "connect", host[] = "127.0.0.1", user[] = "alice", none[] = "",
+         dash[] = "-";
+    char *word = how == "word" ? password : how == "pipe" ? none : dash;
+    char *argv[] = {program, connect, host, user, word, nullptr};
+    std::unique_ptr<PasswordOnStandardInput> input;
+    if (how == "pipe") {
       ASSERT_TRUE(PipePasswordToStartUp(password));
-    else
+    } else if (how == "word") {
       ASSERT_EQ(1, NxHideCommandLinePassword(5, argv, "flowatch"));
+    } else {
+      input = std::make_unique<PasswordOnStandardInput>(password);
+      ASSERT_TRUE(input->ok());
+      ASSERT_EQ(0, NxHideCommandLinePassword(5, argv, "flowatch"));
+      EXPECT_STREQ("-", argv[4]);
+    }
     nxwipe(password, sizeof password);
     seed(kThreeServices);
     NxDialogScript script;
@@ -1508,7 +1521,9 @@ TEST_F(ProgramTest, ThePasswordIsHeldOnceWhileRunningAndGoneAfterTheEnd)
       line += std::string(i > 1 ? " " : "") + argv[i];
     }
     app->m_lpCmdLine = line.c_str();
-    ASSERT_TRUE(app->InitInstance());
+    BOOL started = app->InitInstance();
+    input.reset();
+    ASSERT_TRUE(started);
     while (NxPumpMessage(NX_MSG_ALL)) {
     }
     ASSERT_NE(nullptr, frame());

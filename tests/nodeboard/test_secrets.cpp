@@ -1,7 +1,10 @@
 // The login password in the status viewer's memory: handed over on the
-// command line or through the launcher's pipe, it is held once while the
-// program runs (it reconnects with it) and nowhere once the program ended.
+// command line, on standard input or through the launcher's pipe, it is held
+// once while the program runs (it reconnects with it) and nowhere once the
+// program ended.
 #include "appfixture.h"
+
+#include <memory>
 
 #include "common/nxrun.h"
 #include "common/viewerdlgs.h"
@@ -15,27 +18,40 @@ namespace {
 
 TEST_F(AppTest, ThePasswordIsHeldOnceWhileRunningAndGoneAfterTheEnd)
 {
-  for (bool piped : {false, true}) {
-    SCOPED_TRACE(piped ? "piped" : "typed");
+  for (const char *way : {"word", "pipe", "standard input"}) {
+    SCOPED_TRACE(way);
+    const std::string how = way;
     char password[25];
     MaskedSecret secret(24, password);
     ASSERT_TRUE(WriteOneUserFile(dbDir + "/users.nxs", "alice", password));
     ASSERT_EQ("ok", server.Command("login users=" + dbDir + "/users.nxs key=" + reg.dir() + "/server.key"));
     // As main() gets it: the words of the command line, the password's own
-    // word then wiped from them before the program object sees them.
-    char program[] = "nodeboard", connect[] = "connect", host[] = "127.0.0.1", user[] = "alice", none[] = "";
-    char *argv[] = {program, connect, host, user, piped ? none : password, nullptr};
-    if (piped)
+    // word then wiped from them before the program object sees them; the
+    // word "-" stays, and the password waits on standard input.
+    char program[] = "nodeboard", connect[] = "connect", host[] = "127.0.0.1", user[] = "alice", none[] = "",
+         dash[] = "-";
+    char *word = how == "word" ? password : how == "pipe" ? none : dash;
+    char *argv[] = {program, connect, host, user, word, nullptr};
+    std::unique_ptr<PasswordOnStandardInput> input;
+    if (how == "pipe") {
       ASSERT_TRUE(PipePasswordToStartUp(password));
-    else
+    } else if (how == "word") {
       ASSERT_EQ(1, NxHideCommandLinePassword(5, argv, "nodeboard"));
+    } else {
+      input = std::make_unique<PasswordOnStandardInput>(password);
+      ASSERT_TRUE(input->ok());
+      ASSERT_EQ(0, NxHideCommandLinePassword(5, argv, "nodeboard"));
+      EXPECT_STREQ("-", argv[4]);
+    }
     nxwipe(password, sizeof password);
     app = std::make_unique<CNodeboardApp>();
     app->m_args.clear();
     for (int i = 1; i < 5; ++i)
       app->m_args.emplace_back(argv[i]);
 
-    ASSERT_TRUE(app->InitInstance());
+    BOOL started = app->InitInstance();
+    input.reset();
+    ASSERT_TRUE(started);
     settle();
     ASSERT_TRUE(app->m_connected);
     EXPECT_EQ(1, secret.CountInMemory());

@@ -154,3 +154,37 @@ inline bool PipePasswordToStartUp(const char *password)
   return ok;
 }
 
+
+// Hands password to a program's start-up on its standard input, as a shell's
+// pipe does ("... | program connect SERVER USER -"): the line is waiting in
+// a pipe that is standard input for the object's scope; the old standard
+// input comes back after. No copy of the password is made on the way.
+class PasswordOnStandardInput {
+public:
+  explicit PasswordOnStandardInput(const char *password)
+  {
+    int fds[2];
+    if (pipe(fds) != 0)
+      return;
+    size_t n = strlen(password);
+    m_ok = write(fds[1], password, n) == ssize_t(n) && write(fds[1], "\n", 1) == 1;
+    close(fds[1]);
+    m_saved = dup(STDIN_FILENO);
+    m_ok = m_ok && m_saved >= 0 && dup2(fds[0], STDIN_FILENO) == STDIN_FILENO;
+    close(fds[0]);
+  }
+  ~PasswordOnStandardInput()
+  {
+    if (m_saved >= 0) {
+      dup2(m_saved, STDIN_FILENO);
+      close(m_saved);
+    }
+  }
+  PasswordOnStandardInput(const PasswordOnStandardInput &) = delete;
+  PasswordOnStandardInput &operator=(const PasswordOnStandardInput &) = delete;
+  bool ok() const { return m_ok; }
+
+private:
+  int m_saved = -1;
+  bool m_ok = false;
+};

@@ -138,6 +138,31 @@ bool Glob(const char *p, const char *t)
   return !*p;
 }
 
+// Seconds of hours[:minutes[:seconds]] (any number of hours, minutes and
+// seconds below 60, each part one or more digits), so that "00:10:00" and
+// "0:10:00" are one time; -1 when the text is none.
+int64_t ClockSeconds(const char *text)
+{
+  int64_t parts[3] = {0, 0, 0};
+  int count = 0;
+  const char *p = text;
+  while (count < 3) {
+    int digits = 0;
+    int64_t v = 0;
+    for (; *p >= '0' && *p <= '9' && digits < 9; ++p, ++digits)
+      v = v * 10 + (*p - '0');
+    if (digits == 0 || (count > 0 && v > 59))
+      return -1;
+    parts[count++] = v;
+    if (*p != ':')
+      break;
+    ++p;
+  }
+  if (*p)
+    return -1;
+  return parts[0] * 3600 + parts[1] * 60 + parts[2];
+}
+
 // How far one answer looks for matching records before it gives up.
 constexpr int64_t kScanLimit = 200000;
 
@@ -182,8 +207,13 @@ bool LogService::AddLog(const std::string &spec, std::string &error)
     return false;
   }
   log.seed = uint32_t(seed);
-  std::erase_if(logs_, [&](const Log &l) { return l.name == log.name; });
-  logs_.push_back(log);
+  // A log named again (grown, say) keeps its place: the first stays the
+  // standard log, and the clients reading one keep reading it.
+  auto same = std::find_if(logs_.begin(), logs_.end(), [&](const Log &l) { return l.name == log.name; });
+  if (same != logs_.end())
+    *same = log;
+  else
+    logs_.push_back(log);
   return true;
 }
 
@@ -266,9 +296,19 @@ void LogService::ParseSelection(const std::string &text, std::vector<Criterion> 
     if (val->Find(NxAtom("start")) || val->Find(NxAtom("stop"))) {
       k.range = true;
       const char *a = Text(val, "start"), *b = Text(val, "stop");
+      a = a ? a : "";
+      b = b ? b : "";
+      // Ranges of numbers, and of times (a time of day or an elapsed time)
+      // when an end has a colon; dates are not applied.
+      k.times = strchr(a, ':') || strchr(b, ':');
+      auto parse = [&](const char *t, int64_t &out) {
+        if (!*t)
+          return true;
+        out = k.times ? ClockSeconds(t) : -1;
+        return k.times ? out >= 0 : ParseInt(t, out) && out >= 0;
+      };
       int64_t x = -1, y = -1;
-      // Only ranges of numbers are applied.
-      if ((*a && !ParseInt(a, x)) || (*b && !ParseInt(b, y)))
+      if (!parse(a, x) || !parse(b, y))
         continue;
       k.start = *a ? x : -1;
       k.stop = *b ? y : -1;
@@ -299,8 +339,9 @@ bool LogService::Matches(const Client &cl, const Log &log, int64_t i)
       continue;  // a field these records lack
     bool hit;
     if (k.range) {
-      int64_t v = 0;
-      hit = ParseInt(value, v) && (k.start < 0 || v >= k.start) && (k.stop < 0 || v <= k.stop);
+      int64_t v = -1;
+      bool read = k.times ? (v = ClockSeconds(value)) >= 0 : ParseInt(value, v);
+      hit = read && (k.start < 0 || v >= k.start) && (k.stop < 0 || v <= k.stop);
     } else {
       hit = std::any_of(k.patterns.begin(), k.patterns.end(),
                         [&](const std::string &p) { return Glob(p.c_str(), value); });
@@ -581,7 +622,8 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
     collect(picked.back() + 1, 1, int64_t(before) + 1, -1);
     eof = picked.size() == before;
     picked.resize(before);
-  } else if (!eof && n > 0) {
+  } else if (!eof && (n > 0 || gotoType == "To-End")) {
+    // Nothing after the anchor, or nothing newer than not_before: the end.
     eof = true;
   }
 

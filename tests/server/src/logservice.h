@@ -10,13 +10,16 @@
 //   "move-and-get-records"   answered by notifications of the same subject
 //       {status, seq, body {user_event, number_of_results, filesize,
 //       end-of-file, records...}} for By-Records (anchor, send_the_goto_record,
-//       the count's sign), To-End, By-Bytes (the first record at or after an
+//       the count's sign), To-End (end-of-file "true" also when nothing is
+//       newer than not_before), By-Bytes (the first record at or after an
 //       offset), not_before, and the setup events (options and selection kept
 //       per client). While the client's options say apply_selections "true",
 //       only records that meet every criterion of its selection are answered:
 //       value lists (entries by name, or by `regexp` with * and ?), patterns,
-//       and ranges of numbers; criteria on fields the records lack and ranges
-//       of anything but numbers are accepted and ignored.
+//       ranges of numbers, and ranges of times (an end with a colon: times of
+//       day and elapsed times, compared as hours, minutes and seconds, so that
+//       "0:10:00" is "00:10:00"); criteria on fields the records lack and
+//       ranges of dates are accepted and ignored.
 //       The "search" event answers from the record found on: find_search
 //       (the pattern anywhere in `field`, or in any field for
 //       "search_all_fields", any case, with * and ?) forward or backward from
@@ -117,6 +120,7 @@ private:
     std::string field;
     bool include = true;
     bool range = false;
+    bool times = false;             // a range of times: the ends and the values in seconds
     int64_t start = -1, stop = -1;  // -1: open end
     std::vector<std::string> patterns;  // with * and ?, any case
   };
