@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 
@@ -800,6 +801,111 @@ TEST_F(ServerRulesDocTest, TheRecoveryFolderOpensAsItIsWithTheCommandTheBoxGives
   EXPECT_EQ(Doc()->GetRuleBaseCount(2), compression);
   EXPECT_FALSE(Doc()->IsModified());
   EXPECT_GT(app->GetStore()->GetCategory(NXCAT_USERS)->GetCount(), 0) << "the users came along";
+}
+
+// The person's steps on the editor logged in as the writer: rule 2 clicked,
+// Edit > Add Rule After, and then the server stops. What the boxes said.
+std::vector<std::string> AddRuleAfterSecondThenLoseTheServer(CRulewrightApp *app, NxTestMessageBoxes &boxes,
+                                                              std::unique_ptr<nxtest::ServerProcess> &server)
+{
+  CMainFrame *frame = app->GetMainFrame();
+  frame->ShowWindow(SW_SHOW);
+  NxUiDriver ui(frame);
+  NxUiDriver::Settle();
+  auto *grid = dynamic_cast<CNxRulesView *>(frame->GetActiveView());
+  EXPECT_NE(grid, nullptr);
+  if (!grid)
+    return {};
+  const int rules = grid->GetRuleCount();
+  ui.Click(grid, grid->GetCellRect(1, 0).CenterPoint());
+  EXPECT_TRUE(ui.PickMenu(ID_RULE_INSERT_AFTER));
+  EXPECT_EQ(grid->GetRuleCount(), rules + 1);
+  EXPECT_TRUE(app->GetRulesDoc()->IsModified());
+  boxes.Answer(IDOK);
+  boxes.Answer(IDOK);
+  server.reset();  // stopped: its end closes the connection
+  EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return app->m_serverDisconnected != 0; }));
+  NxUiDriver::Settle();
+  std::vector<std::string> said;
+  for (const auto &box : boxes.Shown())
+    said.push_back(box.text);
+  boxes.Clear();
+  return said;
+}
+
+// A fresh account: an empty home whose data folder (as desktop sessions set
+// XDG_DATA_HOME) does not exist, nor its parent. The lost server's edits are
+// kept all the same: every missing folder of the path is made, the person's
+// own, and the folder holds the added rule.
+TEST_F(ServerRulesDocTest, AFreshAccountsRecoveryFolderIsMadeWithItsParents)
+{
+  const std::string home = reg.dir() + "/home";
+  ASSERT_TRUE(std::filesystem::create_directory(home));
+  ScopedEnv homeEnv("HOME", home);
+  ScopedEnv data("XDG_DATA_HOME", home + "/.local/share");
+  ASSERT_TRUE(StartOnServer());
+  const int rules = SecurityRules(Doc()->GetSelected(0));
+  std::vector<std::string> said = AddRuleAfterSecondThenLoseTheServer(app.get(), boxes, server);
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_EQ(said[0], "Server is disconnected !");
+  const std::string root = home + "/.local/share/nexora/recovery";
+  EXPECT_EQ(said[1].rfind("The changes that were not saved are kept in " + root + "/policy-", 0), 0u) << said[1];
+  EXPECT_EQ(nullptr, app->GetMainFrame()) << "the editor ended";
+  app.reset();
+
+  for (const std::string &made : {home + "/.local", home + "/.local/share", home + "/.local/share/nexora", root}) {
+    struct stat st {};
+    ASSERT_EQ(0, stat(made.c_str(), &st)) << made;
+    EXPECT_TRUE(S_ISDIR(st.st_mode)) << made;
+    EXPECT_EQ(st.st_mode & 077, 0u) << made << ": the person's own";
+  }
+  std::vector<std::string> folders;
+  for (auto &e : std::filesystem::directory_iterator(root))
+    folders.push_back(e.path());
+  ASSERT_EQ(folders.size(), 1u);
+  const std::string folder = folders[0];
+  EXPECT_EQ(Count(ReadFile(folder + "/rules.nxs"), ":rule ("), size_t(rules + 1)) << "the added rule is kept";
+  for (const char *file : {"objects.nxs", "setup.nxs", "encrypt.nxs", "users.nxs", "rules.nxs", "qdrules.nxs",
+                           "cmprules.nxs"})
+    EXPECT_TRUE(std::filesystem::exists(folder + "/" + file)) << file;
+}
+
+// Where no recovery folder can be made, the box says where it was to be and
+// why; the editor ends as it would have.
+TEST_F(ServerRulesDocTest, ARecoveryFolderThatCannotBeMadeIsNamedWithTheReason)
+{
+  const std::string blocker = reg.dir() + "/not-a-folder";
+  std::ofstream(blocker) << "a file where a folder would go\n";
+  struct Case {
+    const char *name;
+    std::string home, data;
+    std::string tried, why;
+  } cases[] = {
+      {"a file on the data folder's path", "", blocker + "/.local/share", blocker + "/.local/share/nexora/recovery",
+       blocker + ": Not a directory"},
+      {"a file as the data folder's parent, through HOME", blocker, "", blocker + "/.local/share/nexora/recovery",
+       blocker + ": Not a directory"},
+      {"no absolute data folder or home", "relative/home", "relative/data", "the recovery folder",
+       "neither XDG_DATA_HOME nor HOME names a folder"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv homeEnv("HOME", c.home.empty() ? reg.dir() : c.home);
+    ScopedEnv data("XDG_DATA_HOME", c.data);
+    ASSERT_TRUE(StartOnServer());
+    std::vector<std::string> said = AddRuleAfterSecondThenLoseTheServer(app.get(), boxes, server);
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[1], "The changes that were not saved could not be kept in " + c.tried + ":\n" + c.why);
+    EXPECT_EQ(nullptr, app->GetMainFrame()) << "the editor ended";
+    app.reset();
+    // The next case has a server of its own.
+    server = std::make_unique<nxtest::ServerProcess>();
+    ASSERT_TRUE(server->Running());
+    ASSERT_EQ("ok", server->Command("login users=" NX_SOURCE_DIR "/tests/fixtures/login/users.nxs key=" + reg.dir() +
+                                    "/server.key"));
+    ASSERT_EQ(0u, server->Command("database " + policy).rfind("ok ", 0));
+    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
+  }
 }
 
 TEST_F(ServerRulesDocTest, AServerWithoutACollectionDropsTheKind)
