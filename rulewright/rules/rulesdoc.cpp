@@ -214,15 +214,29 @@ int WriteRecoveryCopy(CNxRulesDoc *doc, const char *folder)
   NxScopeShare definitions(store->GetDefinitions());
   int ok = NxWriteObjectsCopy(store, base + store->GetFilePrefix() + "objects.nxs") &&
            NxWriteLocalPolicyFiles(store, folder);
-  for (int kind = 0; kind < CNxRulesDoc::kKinds && ok; ++kind) {
-    if (!*kPlaces[kind].available || doc->GetRuleBaseCount(kind) == 0)
-      continue;
-    CString path = base + (kind == 0 ? store->GetFilePrefix() : CString()) + kPlaces[kind].localFile;
-    CNxSetFileSource source(path, 1, 0);
-    NxSet *collection = doc->BuildCollection(kind);
-    ok = source.IsOpen() && source.Write(collection, store->GetDefinitions());
-    nxset_release(collection);
+  // The rule cells name their objects as the local save writes them: against
+  // the definitions a local open makes, the objects and the setup (the
+  // server's session leaves the setup out of the store's).
+  NxSet *local = nxset_addref(new NxSet(NxAtom("")));
+  store->MergeDefinitions(local, store->GetDefinitions());
+  store->MergeDefinitions(local, store->GetSetupSet());
+  {
+    NxScopeShare localDefinitions(local);
+    for (int kind = 0; kind < CNxRulesDoc::kKinds && ok; ++kind) {
+      if (!*kPlaces[kind].available || doc->GetRuleBaseCount(kind) == 0)
+        continue;
+      CString path = base + (kind == 0 ? store->GetFilePrefix() : CString()) + kPlaces[kind].localFile;
+      CNxSetFileSource source(path, 1, 0);
+      NxSet *collection = nullptr;
+      {
+        CRuleCellNames names(local);
+        collection = doc->BuildCollection(kind);
+      }
+      ok = source.IsOpen() && source.Write(collection, local);
+      nxset_release(collection);
+    }
   }
+  nxset_release(local);
   return ok && batch.Commit();
 }
 
@@ -577,6 +591,7 @@ void CNxRulesDoc::SelectEmptyPlaceholder()
 
 BOOL CNxRulesDoc::InitialLoad()
 {
+  ReadWholePolicyForRecovery();
   int result = LoadAllRuleBases(0);
   CNxObjectStore *store = Store();
   if (CNxSession *session = Session()) {
@@ -591,6 +606,15 @@ BOOL CNxRulesDoc::InitialLoad()
   m_savedPermissions = store ? store->GetPermissions() : 0;
   m_loaded = 1;
   return result;
+}
+
+void CNxRulesDoc::ReadWholePolicyForRecovery()
+{
+  CNxObjectStore *store = Store();
+  if (!store || !Session())
+    return;
+  store->GetUsers(3);
+  store->GetKeys();
 }
 
 int CNxRulesDoc::LoadAllRuleBases(int keepStatusHandler)

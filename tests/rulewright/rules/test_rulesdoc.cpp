@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -27,6 +28,7 @@
 #include "platform/core/clock.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
+#include "rules/addobjdlg.h"
 #include "rules/model/adtrrules.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/ruletab.h"
@@ -836,7 +838,7 @@ std::vector<std::string> AddRuleAfterSecondThenLoseTheServer(CRulewrightApp *app
 // A fresh account: an empty home whose data folder (as desktop sessions set
 // XDG_DATA_HOME) does not exist, nor its parent. The lost server's edits are
 // kept all the same: every missing folder of the path is made, the person's
-// own, and the folder holds the added rule.
+// own, and the folder holds the added rule and every file of the policy.
 TEST_F(ServerRulesDocTest, AFreshAccountsRecoveryFolderIsMadeWithItsParents)
 {
   const std::string home = reg.dir() + "/home";
@@ -865,9 +867,10 @@ TEST_F(ServerRulesDocTest, AFreshAccountsRecoveryFolderIsMadeWithItsParents)
   ASSERT_EQ(folders.size(), 1u);
   const std::string folder = folders[0];
   EXPECT_EQ(Count(ReadFile(folder + "/rules.nxs"), ":rule ("), size_t(rules + 1)) << "the added rule is kept";
-  for (const char *file : {"objects.nxs", "setup.nxs", "encrypt.nxs", "users.nxs", "rules.nxs", "qdrules.nxs",
-                           "cmprules.nxs"})
+  for (const char *file : {"objects.nxs", "setup.nxs", "encrypt.nxs", "users.nxs", "keys.nxs", "rules.nxs",
+                           "qdrules.nxs", "cmprules.nxs"})
     EXPECT_TRUE(std::filesystem::exists(folder + "/" + file)) << file;
+  EXPECT_NE(ReadFile(folder + "/keys.nxs").find("0x1000"), std::string::npos) << "the server's key";
 }
 
 // Where no recovery folder can be made, the box says where it was to be and
@@ -906,6 +909,62 @@ TEST_F(ServerRulesDocTest, ARecoveryFolderThatCannotBeMadeIsNamedWithTheReason)
     ASSERT_EQ(0u, server->Command("database " + policy).rfind("ok ", 0));
     ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
   }
+}
+
+// The recovery folder opened with the command its box gives is the whole
+// policy: Manage > Keys lists the server's key although the Keys manager was
+// never opened while connected, and Ctrl+S there writes that key back.
+TEST_F(ServerRulesDocTest, TheRecoveryFolderHoldsTheServersKeys)
+{
+  ScopedEnv data("XDG_DATA_HOME", reg.dir() + "/data");
+  ASSERT_TRUE(StartOnServer());
+  std::vector<std::string> said = AddRuleAfterSecondThenLoseTheServer(app.get(), boxes, server);
+  ASSERT_EQ(said.size(), 2u);
+  app.reset();
+  const std::string command = said[1].substr(said[1].rfind('\n') + 1);
+  std::vector<std::string> words = ShellWords(command);
+  ASSERT_GE(words.size(), 2u) << said[1];
+  words.erase(words.begin());
+  auto at = std::find(words.begin(), words.end(), "--policy");
+  ASSERT_TRUE(at != words.end() && at + 1 != words.end()) << said[1];
+  const std::string folder = *(at + 1);
+  EXPECT_TRUE(std::filesystem::exists(folder + "/keys.nxs")) << "written with the edits";
+
+  ASSERT_TRUE(Start(words)) << (boxes.Shown().empty() ? std::string() : boxes.Shown()[0].text);
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+  CMainFrame *frame = app->GetMainFrame();
+  frame->ShowWindow(SW_SHOW);
+  NxUiDriver ui(frame);
+  NxUiDriver::Settle();
+  std::vector<std::string> listed;
+  {
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+      auto *list = dynamic_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+      for (int i = 0; list && i < list->GetCount(); ++i) {
+        CString text;
+        list->GetText(i, text);
+        listed.push_back(text.GetString());
+      }
+      d.Click(IDOK);
+    });
+    EXPECT_TRUE(ui.PickMenu(ID_MANAGE_KEYS));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  EXPECT_EQ(listed, std::vector<std::string>{"0x1000"});
+  std::map<std::string, std::string> kept;
+  for (auto &e : std::filesystem::directory_iterator(folder))
+    if (e.path().extension() == ".nxs")
+      kept[e.path().filename()] = ReadFile(e.path());
+  ui.Key('S', MK_CONTROL);
+  NxUiDriver::Settle();
+  const std::string keys = ReadFile(folder + "/keys.nxs");
+  EXPECT_NE(keys.find("0x1000"), std::string::npos) << keys;
+  EXPECT_NE(keys.find("0123456789abcdef"), std::string::npos) << "its key too";
+  // The folder was written as the local save writes it: saved again
+  // unchanged, no file changes.
+  for (const auto &[file, text] : kept)
+    EXPECT_EQ(ReadFile(folder + "/" + file), text) << file;
 }
 
 TEST_F(ServerRulesDocTest, AServerWithoutACollectionDropsTheKind)
