@@ -967,6 +967,38 @@ TEST_F(ServerRulesDocTest, TheRecoveryFolderHoldsTheServersKeys)
     EXPECT_EQ(ReadFile(folder + "/" + file), text) << file;
 }
 
+// Policy > Refresh, offered once another administrator changed the policy,
+// reads the store again, which forgets the users and keys
+// read before: they are read again with it, so a server lost after a
+// refresh still leaves the whole policy in the recovery folder.
+TEST_F(ServerRulesDocTest, AfterARefreshTheRecoveryFolderStillHoldsTheUsersAndKeys)
+{
+  constexpr UINT kPolicyRefresh = 32877;
+  ScopedEnv data("XDG_DATA_HOME", reg.dir() + "/data");
+  ASSERT_TRUE(StartOnServer());
+  CMainFrame *frame = app->GetMainFrame();
+  frame->ShowWindow(SW_SHOW);
+  NxUiDriver ui(frame);
+  NxUiDriver::Settle();
+  // Another administrator's change is told: Refresh is offered.
+  ASSERT_TRUE(server->Notify("subject=nxm-update-data"));
+  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return frame->m_reloadPending != 0; }));
+  ASSERT_TRUE(ui.PickMenu(kPolicyRefresh));
+  NxUiDriver::Settle();
+  EXPECT_EQ(NxFrameDriver(frame).PaneText(0), "Reload successful");
+  std::vector<std::string> said = AddRuleAfterSecondThenLoseTheServer(app.get(), boxes, server);
+  ASSERT_EQ(said.size(), 2u);
+  app.reset();
+  const std::string root = reg.dir() + "/data/nexora/recovery";
+  std::vector<std::string> folders;
+  for (auto &e : std::filesystem::directory_iterator(root))
+    folders.push_back(e.path());
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_NE(said[1].find("kept in " + folders[0]), std::string::npos) << said[1];
+  EXPECT_NE(ReadFile(folders[0] + "/users.nxs").find("alice"), std::string::npos) << "the users";
+  EXPECT_NE(ReadFile(folders[0] + "/keys.nxs").find("0x1000"), std::string::npos) << "the keys";
+}
+
 TEST_F(ServerRulesDocTest, AServerWithoutACollectionDropsTheKind)
 {
   ASSERT_TRUE(std::filesystem::remove(serverDir + "/qdrules.nxs"));
