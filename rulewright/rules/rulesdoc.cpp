@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -122,31 +123,62 @@ void DropDefault(NxSet *entry)
   }
 }
 
+// Makes path and every missing folder above it, each new one the owner's
+// alone: on a fresh account even the data folder's parents (~/.local) may
+// not exist yet. Empty when the folder is there; else which folder could not
+// be made, and why.
+std::string MakeFolders(std::string path)
+{
+  for (size_t at = 1; at <= path.size(); ++at) {
+    if (at < path.size() && path[at] != '/')
+      continue;
+    if (path[at - 1] == '/')
+      continue;  // "//": no folder between
+    const char kept = at < path.size() ? path[at] : '\0';
+    path[at] = '\0';
+    struct stat st {};
+    int error = 0;
+    if (stat(path.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode))
+        error = ENOTDIR;
+    } else if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+      error = errno;
+    }
+    if (error)
+      return std::string(path.c_str()) + ": " + strerror(error);
+    if (at < path.size())
+      path[at] = kept;
+  }
+  return std::string();
+}
+
 // A new owner-only folder for one lost session's edits:
 // $XDG_DATA_HOME/nexora/recovery (or ~/.local/share/...), and in it
 // "policy-" and the local time, numbered when that is taken. Empty when none
-// could be made.
-std::string MakeRecoveryFolder()
+// could be made; tried then names where it was to be, why what went wrong.
+std::string MakeRecoveryFolder(std::string &tried, std::string &why)
 {
-  std::string base;
-  std::vector<const char *> parts;
   const char *data = getenv("XDG_DATA_HOME");
-  if (data && data[0] == '/') {
+  const char *home = getenv("HOME");
+  std::string base;
+  if (data && data[0] == '/')
     base = data;
-    parts = {"", "/nexora", "/recovery"};
-  } else {
-    const char *home = getenv("HOME");
-    if (!home || home[0] != '/')
-      return std::string();
-    base = home;
-    parts = {"/.local", "/share", "/nexora", "/recovery"};
+  else if (home && home[0] == '/')
+    base = std::string(home) + "/.local/share";
+  else {
+    tried = "the recovery folder";
+    why = "neither XDG_DATA_HOME nor HOME names a folder";
+    return std::string();
   }
-  // Each folder on the way is made when missing (the data folder included).
-  for (const char *part : parts) {
-    base += part;
-    if (mkdir(base.c_str(), 0700) != 0 && errno != EEXIST)
-      return std::string();
+  base += "/nexora/recovery";
+  tried = base;
+  if (base.size() >= PATH_MAX) {
+    why = strerror(ENAMETOOLONG);
+    return std::string();
   }
+  why = MakeFolders(base);
+  if (!why.empty())
+    return std::string();
   time_t now = time(nullptr);
   struct tm local {};
   char stamp[32] = "";
@@ -155,11 +187,15 @@ std::string MakeRecoveryFolder()
   std::string first = base + "/policy-" + stamp;
   for (int n = 1; n < 100; ++n) {
     std::string folder = n == 1 ? first : first + "-" + std::to_string(n);
+    tried = folder;
     if (mkdir(folder.c_str(), 0700) == 0)
       return folder;
-    if (errno != EEXIST)
-      break;
+    if (errno != EEXIST) {
+      why = strerror(errno);
+      return std::string();
+    }
   }
+  why = "every name for a folder of this second is taken";
   return std::string();
 }
 
@@ -178,15 +214,29 @@ int WriteRecoveryCopy(CNxRulesDoc *doc, const char *folder)
   NxScopeShare definitions(store->GetDefinitions());
   int ok = NxWriteObjectsCopy(store, base + store->GetFilePrefix() + "objects.nxs") &&
            NxWriteLocalPolicyFiles(store, folder);
-  for (int kind = 0; kind < CNxRulesDoc::kKinds && ok; ++kind) {
-    if (!*kPlaces[kind].available || doc->GetRuleBaseCount(kind) == 0)
-      continue;
-    CString path = base + (kind == 0 ? store->GetFilePrefix() : CString()) + kPlaces[kind].localFile;
-    CNxSetFileSource source(path, 1, 0);
-    NxSet *collection = doc->BuildCollection(kind);
-    ok = source.IsOpen() && source.Write(collection, store->GetDefinitions());
-    nxset_release(collection);
+  // The rule cells name their objects as the local save writes them: against
+  // the definitions a local open makes, the objects and the setup (the
+  // server's session leaves the setup out of the store's).
+  NxSet *local = nxset_addref(new NxSet(NxAtom("")));
+  store->MergeDefinitions(local, store->GetDefinitions());
+  store->MergeDefinitions(local, store->GetSetupSet());
+  {
+    NxScopeShare localDefinitions(local);
+    for (int kind = 0; kind < CNxRulesDoc::kKinds && ok; ++kind) {
+      if (!*kPlaces[kind].available || doc->GetRuleBaseCount(kind) == 0)
+        continue;
+      CString path = base + (kind == 0 ? store->GetFilePrefix() : CString()) + kPlaces[kind].localFile;
+      CNxSetFileSource source(path, 1, 0);
+      NxSet *collection = nullptr;
+      {
+        CRuleCellNames names(local);
+        collection = doc->BuildCollection(kind);
+      }
+      ok = source.IsOpen() && source.Write(collection, local);
+      nxset_release(collection);
+    }
   }
+  nxset_release(local);
   return ok && batch.Commit();
 }
 
@@ -203,17 +253,22 @@ public:
     CEditorHost *host = RwGetEditorHost();
     if (host && host->IsServerDisconnected())
       return;
-    CString recovery;
+    std::string tried, why;
     int kept = 0;
     if (m_doc && m_doc->IsLoaded() && m_doc->IsModified()) {
-      std::string folder = MakeRecoveryFolder();
+      std::string folder = MakeRecoveryFolder(tried, why);
       kept = !folder.empty() && WriteRecoveryCopy(m_doc, folder.c_str());
-      recovery = folder.empty() ? CString("the recovery folder") : CString(folder);
+      // A file that could not be written has said so in its own box.
+      if (!folder.empty() && !kept)
+        why = "not every file of the policy could be written there";
     }
     AfxMessageBox(IDS_SERVER_DISCONNECTED, MB_OK);
-    if (!recovery.IsEmpty()) {
+    if (!tried.empty()) {
       CString text;
-      AfxFormatString1(text, kept ? IDS_RECOVERY_WRITTEN : IDS_RECOVERY_FAILED, recovery);
+      if (kept)
+        AfxFormatString1(text, IDS_RECOVERY_WRITTEN, tried.c_str());
+      else
+        AfxFormatString2(text, IDS_RECOVERY_FAILED, tried.c_str(), why.c_str());
       AfxMessageBox(text, MB_OK | (kept ? MB_ICONINFORMATION : MB_ICONERROR));
     }
     if (host) {
@@ -536,6 +591,7 @@ void CNxRulesDoc::SelectEmptyPlaceholder()
 
 BOOL CNxRulesDoc::InitialLoad()
 {
+  ReadWholePolicyForRecovery();
   int result = LoadAllRuleBases(0);
   CNxObjectStore *store = Store();
   if (CNxSession *session = Session()) {
@@ -550,6 +606,15 @@ BOOL CNxRulesDoc::InitialLoad()
   m_savedPermissions = store ? store->GetPermissions() : 0;
   m_loaded = 1;
   return result;
+}
+
+void CNxRulesDoc::ReadWholePolicyForRecovery()
+{
+  CNxObjectStore *store = Store();
+  if (!store || !Session())
+    return;
+  store->GetUsers(3);
+  store->GetKeys();
 }
 
 int CNxRulesDoc::LoadAllRuleBases(int keepStatusHandler)

@@ -92,6 +92,10 @@ public:
 
   // Start-up and loading.
   BOOL InitialLoad();
+  // With a session: the whole user database and the keys are read now, while
+  // the server is there, so that a lost connection keeps every file of the
+  // policy with the unsaved edits. After each load of the store.
+  void ReadWholePolicyForRecovery();
   int LoadAllRuleBases(int keepStatusHandler);
   void LoadSecurityRuleBases() { LoadKind(0); }
   void LoadBandwidthRuleBases() { LoadKind(1); }

@@ -491,6 +491,7 @@ void CNxRulesDoc::OnPolicyRefresh()
   // The offered schemes follow the methods just loaded.
   BuildEncryptionMethodList();
   BuildEncryptionSchemeTable();
+  ReadWholePolicyForRecovery();
   ShowStatusMessage(IDS_LOADING_RULES);
   if (g_bSecurityPolicy)
     LoadKind(0);

@@ -20,7 +20,7 @@ const NxStringResource kDocumentStrings[] = {
     {IDS_RECOVERY_WRITTEN,
      "The changes that were not saved are kept in %1\nThe folder is a local policy. To take the changes up, "
      "open it with:\n\nrulewright connect \"*local\" \"\" \"\" --policy \"%1\""},
-    {IDS_RECOVERY_FAILED, "The changes that were not saved could not be kept in %1"},
+    {IDS_RECOVERY_FAILED, "The changes that were not saved could not be kept in %1:\n%2"},
 };
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 
@@ -26,6 +28,7 @@
 #include "platform/core/clock.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
+#include "rules/addobjdlg.h"
 #include "rules/model/adtrrules.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/ruletab.h"
@@ -800,6 +803,200 @@ TEST_F(ServerRulesDocTest, TheRecoveryFolderOpensAsItIsWithTheCommandTheBoxGives
   EXPECT_EQ(Doc()->GetRuleBaseCount(2), compression);
   EXPECT_FALSE(Doc()->IsModified());
   EXPECT_GT(app->GetStore()->GetCategory(NXCAT_USERS)->GetCount(), 0) << "the users came along";
+}
+
+// The person's steps on the editor logged in as the writer: rule 2 clicked,
+// Edit > Add Rule After, and then the server stops. What the boxes said.
+std::vector<std::string> AddRuleAfterSecondThenLoseTheServer(CRulewrightApp *app, NxTestMessageBoxes &boxes,
+                                                              std::unique_ptr<nxtest::ServerProcess> &server)
+{
+  CMainFrame *frame = app->GetMainFrame();
+  frame->ShowWindow(SW_SHOW);
+  NxUiDriver ui(frame);
+  NxUiDriver::Settle();
+  auto *grid = dynamic_cast<CNxRulesView *>(frame->GetActiveView());
+  EXPECT_NE(grid, nullptr);
+  if (!grid)
+    return {};
+  const int rules = grid->GetRuleCount();
+  ui.Click(grid, grid->GetCellRect(1, 0).CenterPoint());
+  EXPECT_TRUE(ui.PickMenu(ID_RULE_INSERT_AFTER));
+  EXPECT_EQ(grid->GetRuleCount(), rules + 1);
+  EXPECT_TRUE(app->GetRulesDoc()->IsModified());
+  boxes.Answer(IDOK);
+  boxes.Answer(IDOK);
+  server.reset();  // stopped: its end closes the connection
+  EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return app->m_serverDisconnected != 0; }));
+  NxUiDriver::Settle();
+  std::vector<std::string> said;
+  for (const auto &box : boxes.Shown())
+    said.push_back(box.text);
+  boxes.Clear();
+  return said;
+}
+
+// A fresh account: an empty home whose data folder (as desktop sessions set
+// XDG_DATA_HOME) does not exist, nor its parent. The lost server's edits are
+// kept all the same: every missing folder of the path is made, the person's
+// own, and the folder holds the added rule and every file of the policy.
+TEST_F(ServerRulesDocTest, AFreshAccountsRecoveryFolderIsMadeWithItsParents)
+{
+  const std::string home = reg.dir() + "/home";
+  ASSERT_TRUE(std::filesystem::create_directory(home));
+  ScopedEnv homeEnv("HOME", home);
+  ScopedEnv data("XDG_DATA_HOME", home + "/.local/share");
+  ASSERT_TRUE(StartOnServer());
+  const int rules = SecurityRules(Doc()->GetSelected(0));
+  std::vector<std::string> said = AddRuleAfterSecondThenLoseTheServer(app.get(), boxes, server);
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_EQ(said[0], "Server is disconnected !");
+  const std::string root = home + "/.local/share/nexora/recovery";
+  EXPECT_EQ(said[1].rfind("The changes that were not saved are kept in " + root + "/policy-", 0), 0u) << said[1];
+  EXPECT_EQ(nullptr, app->GetMainFrame()) << "the editor ended";
+  app.reset();
+
+  for (const std::string &made : {home + "/.local", home + "/.local/share", home + "/.local/share/nexora", root}) {
+    struct stat st {};
+    ASSERT_EQ(0, stat(made.c_str(), &st)) << made;
+    EXPECT_TRUE(S_ISDIR(st.st_mode)) << made;
+    EXPECT_EQ(st.st_mode & 077, 0u) << made << ": the person's own";
+  }
+  std::vector<std::string> folders;
+  for (auto &e : std::filesystem::directory_iterator(root))
+    folders.push_back(e.path());
+  ASSERT_EQ(folders.size(), 1u);
+  const std::string folder = folders[0];
+  EXPECT_EQ(Count(ReadFile(folder + "/rules.nxs"), ":rule ("), size_t(rules + 1)) << "the added rule is kept";
+  for (const char *file : {"objects.nxs", "setup.nxs", "encrypt.nxs", "users.nxs", "keys.nxs", "rules.nxs",
+                           "qdrules.nxs", "cmprules.nxs"})
+    EXPECT_TRUE(std::filesystem::exists(folder + "/" + file)) << file;
+  EXPECT_NE(ReadFile(folder + "/keys.nxs").find("0x1000"), std::string::npos) << "the server's key";
+}
+
+// Where no recovery folder can be made, the box says where it was to be and
+// why; the editor ends as it would have.
+TEST_F(ServerRulesDocTest, ARecoveryFolderThatCannotBeMadeIsNamedWithTheReason)
+{
+  const std::string blocker = reg.dir() + "/not-a-folder";
+  std::ofstream(blocker) << "a file where a folder would go\n";
+  struct Case {
+    const char *name;
+    std::string home, data;
+    std::string tried, why;
+  } cases[] = {
+      {"a file on the data folder's path", "", blocker + "/.local/share", blocker + "/.local/share/nexora/recovery",
+       blocker + ": Not a directory"},
+      {"a file as the data folder's parent, through HOME", blocker, "", blocker + "/.local/share/nexora/recovery",
+       blocker + ": Not a directory"},
+      {"no absolute data folder or home", "relative/home", "relative/data", "the recovery folder",
+       "neither XDG_DATA_HOME nor HOME names a folder"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv homeEnv("HOME", c.home.empty() ? reg.dir() : c.home);
+    ScopedEnv data("XDG_DATA_HOME", c.data);
+    ASSERT_TRUE(StartOnServer());
+    std::vector<std::string> said = AddRuleAfterSecondThenLoseTheServer(app.get(), boxes, server);
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[1], "The changes that were not saved could not be kept in " + c.tried + ":\n" + c.why);
+    EXPECT_EQ(nullptr, app->GetMainFrame()) << "the editor ended";
+    app.reset();
+    // The next case has a server of its own.
+    server = std::make_unique<nxtest::ServerProcess>();
+    ASSERT_TRUE(server->Running());
+    ASSERT_EQ("ok", server->Command("login users=" NX_SOURCE_DIR "/tests/fixtures/login/users.nxs key=" + reg.dir() +
+                                    "/server.key"));
+    ASSERT_EQ(0u, server->Command("database " + policy).rfind("ok ", 0));
+    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
+  }
+}
+
+// The recovery folder opened with the command its box gives is the whole
+// policy: Manage > Keys lists the server's key although the Keys manager was
+// never opened while connected, and Ctrl+S there writes that key back.
+TEST_F(ServerRulesDocTest, TheRecoveryFolderHoldsTheServersKeys)
+{
+  ScopedEnv data("XDG_DATA_HOME", reg.dir() + "/data");
+  ASSERT_TRUE(StartOnServer());
+  std::vector<std::string> said = AddRuleAfterSecondThenLoseTheServer(app.get(), boxes, server);
+  ASSERT_EQ(said.size(), 2u);
+  app.reset();
+  const std::string command = said[1].substr(said[1].rfind('\n') + 1);
+  std::vector<std::string> words = ShellWords(command);
+  ASSERT_GE(words.size(), 2u) << said[1];
+  words.erase(words.begin());
+  auto at = std::find(words.begin(), words.end(), "--policy");
+  ASSERT_TRUE(at != words.end() && at + 1 != words.end()) << said[1];
+  const std::string folder = *(at + 1);
+  EXPECT_TRUE(std::filesystem::exists(folder + "/keys.nxs")) << "written with the edits";
+
+  ASSERT_TRUE(Start(words)) << (boxes.Shown().empty() ? std::string() : boxes.Shown()[0].text);
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+  CMainFrame *frame = app->GetMainFrame();
+  frame->ShowWindow(SW_SHOW);
+  NxUiDriver ui(frame);
+  NxUiDriver::Settle();
+  std::vector<std::string> listed;
+  {
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+      auto *list = dynamic_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+      for (int i = 0; list && i < list->GetCount(); ++i) {
+        CString text;
+        list->GetText(i, text);
+        listed.push_back(text.GetString());
+      }
+      d.Click(IDOK);
+    });
+    EXPECT_TRUE(ui.PickMenu(ID_MANAGE_KEYS));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  EXPECT_EQ(listed, std::vector<std::string>{"0x1000"});
+  std::map<std::string, std::string> kept;
+  for (auto &e : std::filesystem::directory_iterator(folder))
+    if (e.path().extension() == ".nxs")
+      kept[e.path().filename()] = ReadFile(e.path());
+  ui.Key('S', MK_CONTROL);
+  NxUiDriver::Settle();
+  const std::string keys = ReadFile(folder + "/keys.nxs");
+  EXPECT_NE(keys.find("0x1000"), std::string::npos) << keys;
+  EXPECT_NE(keys.find("0123456789abcdef"), std::string::npos) << "its key too";
+  // The folder was written as the local save writes it: saved again
+  // unchanged, no file changes.
+  for (const auto &[file, text] : kept)
+    EXPECT_EQ(ReadFile(folder + "/" + file), text) << file;
+}
+
+// Policy > Refresh, offered once another administrator changed the policy,
+// reads the store again, which forgets the users and keys
+// read before: they are read again with it, so a server lost after a
+// refresh still leaves the whole policy in the recovery folder.
+TEST_F(ServerRulesDocTest, AfterARefreshTheRecoveryFolderStillHoldsTheUsersAndKeys)
+{
+  constexpr UINT kPolicyRefresh = 32877;
+  ScopedEnv data("XDG_DATA_HOME", reg.dir() + "/data");
+  ASSERT_TRUE(StartOnServer());
+  CMainFrame *frame = app->GetMainFrame();
+  frame->ShowWindow(SW_SHOW);
+  NxUiDriver ui(frame);
+  NxUiDriver::Settle();
+  // Another administrator's change is told: Refresh is offered.
+  ASSERT_TRUE(server->Notify("subject=nxm-update-data"));
+  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return frame->m_reloadPending != 0; }));
+  ASSERT_TRUE(ui.PickMenu(kPolicyRefresh));
+  NxUiDriver::Settle();
+  EXPECT_EQ(NxFrameDriver(frame).PaneText(0), "Reload successful");
+  std::vector<std::string> said = AddRuleAfterSecondThenLoseTheServer(app.get(), boxes, server);
+  ASSERT_EQ(said.size(), 2u);
+  app.reset();
+  const std::string root = reg.dir() + "/data/nexora/recovery";
+  std::vector<std::string> folders;
+  for (auto &e : std::filesystem::directory_iterator(root))
+    folders.push_back(e.path());
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_NE(said[1].find("kept in " + folders[0]), std::string::npos) << said[1];
+  EXPECT_NE(ReadFile(folders[0] + "/users.nxs").find("alice"), std::string::npos) << "the users";
+  EXPECT_NE(ReadFile(folders[0] + "/keys.nxs").find("0x1000"), std::string::npos) << "the keys";
 }
 
 TEST_F(ServerRulesDocTest, AServerWithoutACollectionDropsTheKind)
