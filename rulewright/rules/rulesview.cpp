@@ -1379,7 +1379,7 @@ void CNxRulesView::OnKeyDown(UINT key, UINT repeat, UINT flags)
   case VK_DELETE:
     // The key the Edit menu shows for Delete Rule; Shift+Del is Cut.
     if (!control && !(GetKeyState(VK_SHIFT) & 0x8000)) {
-      if (HasWritePermission() && IsLoaded() && GetRuleCount() > 0 && IsCurrentRowValid())
+      if (OffersCommand(ID_RULE_DELETE))
         OnDeleteRule();
       return;
     }
