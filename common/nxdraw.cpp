@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/showntext.h"
+
 namespace {
 
 CFont *g_font = nullptr;
@@ -12,8 +14,6 @@ int g_fontSize = 0;
 struct FontCacheCleanup {
   ~FontCacheCleanup() { NxDrawCleanup(); }
 } g_fontCleanup;
-
-const char *Safe(const char *text) { return text ? text : ""; }
 
 CString LoadText(UINT id)
 {
@@ -71,8 +71,10 @@ CSize NxDrawTextExtent(CDC *dc, const char *text, SIZE *cache)
   bool printing = NxDrawIsPrinting(dc);
   if (cache && (cache->cx || cache->cy) && !printing)
     return CSize(*cache);
-  text = Safe(text);
-  CSize size = dc->GetTextExtent(text, int(strlen(text)));
+  // A name read from a file may be of any length: what is measured is what
+  // an item shows of it.
+  CString shown = NxShownLine(text);
+  CSize size = dc->GetTextExtent(shown, shown.GetLength());
   if (cache && !printing)
     *cache = size;
   return size;
@@ -138,7 +140,8 @@ CSize NxDrawMeasureItemRes(CDC *dc, CBitmap *symbol, UINT textId, DWORD flags, i
 
 int NxDrawFitText(CDC *dc, const char *text, int maxWidth, CString &out, SIZE *cache)
 {
-  text = Safe(text);
+  CString bounded = NxShownLine(text);
+  text = bounded;
   CSize whole = NxDrawTextExtent(dc, text, cache);
   if (whole.cx < maxWidth) {
     out = text;
@@ -298,7 +301,9 @@ void NxDrawItem(CDC *dc, const RECT *rc, COLORREF colour, CBitmap *symbol, const
   CRect rect(*rc);
   if (rect.Width() == 0)
     return;
-  text = Safe(text);
+  // The item shows (and measures) a bounded part of a long text.
+  CString bounded = NxShownLine(text);
+  text = bounded;
 
   CFont *font = nullptr;
   NxDrawGetFont(dc, pointSize, &font);

@@ -6,6 +6,7 @@
 
 #include "common/nxlist.h"
 #include "common/nxlistutil.h"
+#include "common/showntext.h"
 #include "common/uidrag.h"
 #include "platform/qt/winutil.h"
 
@@ -308,7 +309,7 @@ void CUIListCtrl::AutoSizeColumn(const char *title)
     return;
   int widest = 0;
   for (int i = 0; i < CListCtrl::GetItemCount(); ++i)
-    widest = std::max(widest, GetStringWidth(GetItemColumnText(GetItem(i), column)));
+    widest = std::max(widest, GetStringWidth(NxShownLine(GetItemColumnText(GetItem(i), column))));
   SetColumnWidth(column, widest + 12);
 }
 
@@ -737,7 +738,7 @@ void CUIListCtrl::OnPaint()
       if (!m_stacked)
         format |= DT_END_ELLIPSIS;
     }
-    dc.DrawText(item->text, -1, &textRect, format);
+    dc.DrawText(NxShownLine(item->text), -1, &textRect, format);
   }
   // The insertion mark: the drag manager's icon, its right edge 2 pixels
   // right of the point, centred on it.

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "common/nxlistutil.h"
+#include "common/showntext.h"
 #include "common/uidrag.h"
 #include "platform/qt/winutil.h"
 
@@ -479,7 +480,7 @@ void CUITreeCtrl::PaintColourText(CDC &dc, HTREEITEM h, CUIListItem *item, bool 
     return;
   dc.SetTextColor(item->color);
   dc.SetBkMode(TRANSPARENT);
-  dc.DrawText(item->text, -1, &label, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+  dc.DrawText(NxShownLine(item->text), -1, &label, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
 }
 
 void CUITreeCtrl::OnPaint()

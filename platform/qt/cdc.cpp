@@ -458,6 +458,8 @@ private:
 
 // At most this many text extents are kept; past it they are measured afresh.
 constexpr size_t kKnownExtents = 1 << 16;
+// Texts longer than this many bytes are measured afresh each time.
+constexpr int kKnownExtentLength = 4096;
 
 QString ToQString(const char *text, int length)
 {
@@ -490,6 +492,10 @@ QSize DevTextSize(const NxDcState *s, const char *text, int length)
     return it->second;
   QFontMetrics fm(MakeFont(s));
   QSize size(fm.horizontalAdvance(ToQString(text, length)), fm.height());
+  // Only short texts are kept: a long one would hold its whole copy in the
+  // table, and is seldom measured again.
+  if (length > kKnownExtentLength)
+    return size;
   if (known.size() >= kKnownExtents)
     known.clear();
   known.emplace(std::string(key.Key()), size);
@@ -1099,13 +1105,22 @@ int CDC::DrawText(const char *text, int length, LPRECT rect, UINT format)
   }
   int width = rect->right - rect->left;
   if ((format & DT_END_ELLIPSIS) && ext.cx > width) {
-    CString cut;
-    for (int n = length; n >= 0; --n) {
-      cut = CString(text, n) + "...";
-      if (GetTextExtent(cut).cx <= width || n == 0)
-        break;
+    // The longest prefix that fits with "..." after it. A prefix's width
+    // only grows with its length, so halving finds the same prefix as trying
+    // every length from the longest down, measuring a long text a few dozen
+    // times instead of once per character.
+    int lo = 0, hi = length;
+    while (lo < hi) {
+      int mid = (lo + hi + 1) / 2;
+      if (GetTextExtent(CString(text, mid) + "...").cx <= width)
+        lo = mid;
+      else
+        hi = mid - 1;
     }
-    shown = cut;
+    // Texts are UTF-8: the cut goes before a character, not inside it.
+    while (lo > 0 && (static_cast<unsigned char>(text[lo]) & 0xC0) == 0x80)
+      --lo;
+    shown = CString(text, lo) + "...";
     ext = GetTextExtent(shown);
   }
   int x = rect->left, y = rect->top;

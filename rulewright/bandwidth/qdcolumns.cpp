@@ -11,6 +11,7 @@
 #include "common/nxobjeditors.h"
 #include "common/nxobjstore.h"
 #include "common/nxsrvobj.h"
+#include "common/showntext.h"
 #include "platform/core/apphooks.h"
 #include "common/nxbaseobj.h"
 #include "platform/qt/menu.h"
@@ -87,7 +88,7 @@ CSize CQDNameColumn::GetCellSize(CDC *dc, int row)
   if (!rule)
     return CSize(0, 0);
   SmallFont font(dc);
-  return dc->GetTextExtent(rule->GetName());
+  return dc->GetTextExtent(NxShownLine(rule->GetName()));
 }
 
 void CQDNameColumn::DrawCell(CDC *dc, int row, const CRect &rect)
@@ -101,7 +102,7 @@ void CQDNameColumn::DrawCell(CDC *dc, int row, const CRect &rect)
   COLORREF oldColour = dc->SetTextColor(colour);
   int mode = dc->SetBkMode(TRANSPARENT);
   CRect r = rect;
-  dc->DrawText(rule->GetName(), &r, DT_LEFT | DT_NOPREFIX);
+  dc->DrawText(NxShownLine(rule->GetName()), &r, DT_LEFT | DT_NOPREFIX);
   dc->SetBkMode(mode);
   dc->SetTextColor(oldColour);
   if (rule->IsDisabled()) {

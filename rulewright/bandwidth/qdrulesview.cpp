@@ -75,6 +75,10 @@ BEGIN_MESSAGE_MAP(CQDRulesView, CNxRulesView)
   ON_UPDATE_COMMAND_UI(ID_QD_EDIT_PROPERTIES, OnUpdateCurrentRow)
   ON_UPDATE_COMMAND_UI(ID_QD_RESET_DEFAULT, OnUpdateResetToDefault)
   ON_UPDATE_COMMAND_UI(ID_RULE_DISABLE, OnUpdateToggleDisabled)
+  ON_UPDATE_COMMAND_UI(ID_RULE_DELETE, OnUpdateMovableRule)
+  ON_UPDATE_COMMAND_UI(ID_RULE_CUT, OnUpdateMovableRule)
+  ON_UPDATE_COMMAND_UI(ID_RULE_COPY, OnUpdateMovableRule)
+  ON_UPDATE_COMMAND_UI(ID_RULE_PASTE_AFTER, OnUpdatePasteAfter)
   ON_UPDATE_COMMAND_UI(ID_CELL_ADD_RESOURCE_ETM, OnUpdateAddWithResource)
   ON_COMMAND(ID_CELL_ADD_RESOURCE_ETM, OnCellAddWithResourceEtm)
 END_MESSAGE_MAP()
@@ -354,7 +358,8 @@ void CQDRulesView::OnMatchingMethod()
 void CQDRulesView::OnToggleDisabled()
 {
   CQDRule *rule = IsCurrentRowValid() ? GetQDRule(m_currentRow) : nullptr;
-  if (!rule)
+  // A Default rule follows its parent rule: it is never disabled on its own.
+  if (!rule || rule->IsDefault())
     return;
   if (!HasWritePermission()) {
     AfxMessageBox(61705, MB_OK);
@@ -393,9 +398,23 @@ void CQDRulesView::OnUpdateResetToDefault(CCmdUI *ui)
 
 void CQDRulesView::OnUpdateToggleDisabled(CCmdUI *ui)
 {
-  CNxRuleGeneral *rule = IsCurrentRowValid() ? GetRule(m_currentRow) : nullptr;
-  ui->Enable(HasWritePermission() && IsLoaded() && rule != nullptr);
+  CQDRule *rule = IsCurrentRowValid() ? GetQDRule(m_currentRow) : nullptr;
+  ui->Enable(HasWritePermission() && IsLoaded() && rule != nullptr && !rule->IsDefault());
   ui->SetCheck(rule && rule->IsDisabled() ? 1 : 0);
+}
+
+// The Edit menu, the tool bar and the keys offer on a Default rule's row
+// what the row's own menu offers: it is not deleted, cut, copied or pasted
+// after, as it takes the traffic no other rule of its level matched.
+void CQDRulesView::OnUpdateMovableRule(CCmdUI *ui)
+{
+  ui->Enable(HasWritePermission() && IsLoaded() && IsCurrentRowValid() && !IsDefaultRow(m_currentRow));
+}
+
+void CQDRulesView::OnUpdatePasteAfter(CCmdUI *ui)
+{
+  CQDRuleBase *base = GetQDRuleBase();
+  ui->Enable(IsLoaded() && IsCurrentRowValid() && base && !base->IsClipboardEmpty() && !IsDefaultRow(m_currentRow));
 }
 
 void CQDRulesView::OnUpdateAddWithResource(CCmdUI *ui)

@@ -90,6 +90,8 @@ public:
   void OnUpdateCurrentRow(CCmdUI *ui);
   void OnUpdateResetToDefault(CCmdUI *ui);
   void OnUpdateToggleDisabled(CCmdUI *ui);
+  void OnUpdateMovableRule(CCmdUI *ui);
+  void OnUpdatePasteAfter(CCmdUI *ui);
 
   void OnUpdateAddWithResource(CCmdUI *ui);
   void OnCellAddWithResourceEtm();

@@ -15,6 +15,7 @@
 #include "common/nxquery.h"
 #include "common/nxqueryobj.h"
 #include "common/nxusrobj.h"
+#include "common/showntext.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
@@ -95,14 +96,16 @@ int AsksForAutoAdtr(CNxObject *object) { return IsTrue(GetAttrString(object->Get
 
 void CListExtentTracker::Update(const char *text)
 {
-  int length = text ? int(strlen(text)) : 0;
+  // A name read from a file may be of any length; the box shows a line's part of it.
+  CString shown = NxShownLine(text);
+  int length = shown.GetLength();
   if (!m_box || length <= m_longest)
     return;
   m_longest = length;
   CClientDC dc(m_box);
   CFont *font = m_box->GetFont();
   CFont *old = font ? dc.SelectObject(font) : nullptr;
-  int width = dc.GetTextExtent(text, length).cx;
+  int width = dc.GetTextExtent(shown, length).cx;
   if (old)
     dc.SelectObject(old);
   // The box scrolls across as far as its widest text; other controls are
@@ -320,7 +323,9 @@ void CAddObjDialog::UpdateButtons()
       }
     }
     if (comment) {
-      CString text = object->GetComments();
+      // The pane shows two lines: a comment of any length read from a file
+      // is cut to what a line shows.
+      CString text = NxShownLine(object->GetComments());
       if (templateKept)
         text = text.IsEmpty() ? CString(templateKept) : CString(templateKept) + "\n" + text;
       comment->SetWindowText(text);

@@ -88,6 +88,29 @@ END_MESSAGE_MAP()
 
 // ------------------------------------------------------------ rule editing
 
+namespace {
+
+// Takes down what update handlers say about one command.
+class OfferedCmdUI : public CCmdUI {
+public:
+  void Enable(BOOL on) override
+  {
+    CCmdUI::Enable(on);
+    enabled = on;
+  }
+  BOOL enabled = TRUE;
+};
+
+}  // namespace
+
+BOOL CNxRulesView::OffersCommand(UINT id)
+{
+  OfferedCmdUI ui;
+  ui.m_nID = id;
+  ui.DoUpdate(this, TRUE);
+  return ui.enabled;
+}
+
 void CNxRulesView::OnUpdateInsert(CCmdUI *ui) { ui->Enable(IsCurrentRowValid() && HasWritePermission()); }
 
 void CNxRulesView::OnUpdateAddEnd(CCmdUI *ui) { ui->Enable(HasWritePermission()); }

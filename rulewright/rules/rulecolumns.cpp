@@ -18,6 +18,7 @@
 #include "common/nxobjmenu.h"
 #include "common/nxobjstore.h"
 #include "common/nxquery.h"
+#include "common/showntext.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
@@ -590,6 +591,13 @@ void CRuleNumberColumn::DrawCell(CDC *dc, int row, const CRect &rect)
 
 namespace {
 
+// The lines of a comment as a cell shows them: a stored comment keeps its
+// line breaks as ";".
+std::vector<CString> CommentParts(const CString &comment)
+{
+  return NxShownLines(std::string_view(comment.GetString(), size_t(comment.GetLength())), ';', CCommentColumn::kShownLines);
+}
+
 // On paper a comment's parts are wrapped at blanks to about forty characters
 // a line: a long comment kept on one line would make the grid so wide that
 // the whole page shrinks to fit it. The DC has the comment's font.
@@ -599,10 +607,8 @@ std::vector<std::string> PrintedCommentLines(CDC *dc, const CString &comment)
   dc->GetTextMetrics(&tm);
   int limit = std::max(1, int(tm.tmAveCharWidth)) * 40;
   std::vector<std::string> lines;
-  std::string text = comment.GetString();
-  for (size_t start = 0;;) {
-    size_t end = text.find(';', start);
-    std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  for (const CString &shown : CommentParts(comment)) {
+    std::string part = shown.GetString();
     std::string line;
     for (size_t i = 0;;) {
       size_t blank = part.find(' ', i);
@@ -619,9 +625,12 @@ std::vector<std::string> PrintedCommentLines(CDC *dc, const CString &comment)
       i = blank + 1;
     }
     lines.push_back(line);
-    if (end == std::string::npos)
+    // Wrapped, the lines of a page's cell are bounded as on screen.
+    if (int(lines.size()) >= CCommentColumn::kShownLines) {
+      lines.resize(size_t(CCommentColumn::kShownLines - 1));
+      lines.push_back("...");
       break;
-    start = end + 1;
+    }
   }
   return lines;
 }
@@ -645,25 +654,6 @@ void CCommentColumn::OnRButtonDown(UINT, CPoint point, int, CPoint)
   CPoint screen = ToScreen(m_view, point);
   menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, m_view);
 }
-
-namespace {
-
-// The parts of a comment, one a line: a stored comment keeps its line
-// breaks as ";".
-std::vector<CString> CommentParts(const CString &comment)
-{
-  std::vector<CString> parts;
-  const char *text = comment;
-  int start = 0, length = comment.GetLength();
-  for (int i = 0; i <= length; ++i)
-    if (i == length || text[i] == ';') {
-      parts.push_back(comment.Mid(start, i - start));
-      start = i + 1;
-    }
-  return parts;
-}
-
-}  // namespace
 
 CSize CCommentColumn::GetCellSize(CDC *dc, int row)
 {

@@ -246,6 +246,12 @@ public:
 // The comment, ";" separating its lines.
 class CCommentColumn : public CRuleColumn {
 public:
+  // A cell shows at most this many lines of a comment, each of at most
+  // kNxShownLineBytes (common/showntext.h): more than any screen or page
+  // holds, few enough that a comment of megabytes read from a file is
+  // measured and drawn at once.
+  static constexpr int kShownLines = 256;
+
   using CRuleColumn::CRuleColumn;
   void OnLButtonDblClk(UINT flags, CPoint point, int row, CPoint inCell) override;
   void OnRButtonDown(UINT flags, CPoint point, int row, CPoint inCell) override;

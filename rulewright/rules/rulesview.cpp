@@ -11,6 +11,7 @@
 #include "common/nxcolor.h"
 #include "common/nxdraw.h"
 #include "common/nxobjstore.h"
+#include "common/showntext.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
@@ -530,14 +531,14 @@ public:
       CRuleCell *cell = list->GetCell(row);
       int n = cell ? cell->GetCount() : 0;
       if (n == 1 && !cell->GetDisplayText().IsEmpty()) {
-        texts->emplace_back(cell->GetDisplayText().GetString());
+        NoteShown(cell->GetDisplayText().GetString(), texts);
         continue;
       }
       if (n == 1 && cell->IsShowValidAddress())
         continue;
       for (int i = 0; i < n; ++i)
         if (const char *name = cell->GetAt(i)->GetName())
-          texts->emplace_back(name);
+          NoteShown(name, texts);
     }
     for (CCommentColumn *comment : m_comments) {
       CNxRuleGeneral *rule = comment->GetRule(row);
@@ -545,19 +546,30 @@ public:
         continue;
       std::string_view text(rule->GetComment().GetString(), size_t(rule->GetComment().GetLength()));
       std::string_view longest;
-      for (size_t start = 0; start <= text.size();) {
+      // Among the lines a cell shows.
+      int lines = 0;
+      for (size_t start = 0; start <= text.size() && lines < CCommentColumn::kShownLines; ++lines) {
         size_t end = std::min(text.find(';', start), text.size());
         if (end - start > longest.size())
           longest = text.substr(start, end - start);
         start = end + 1;
       }
-      if (!longest.empty())
+      if (!longest.empty() && longest.size() <= size_t(kNxShownLineBytes))
         texts->push_back(longest);
     }
   }
   bool IsEmpty() const { return m_lists.empty() && m_comments.empty(); }
 
 private:
+  // A text longer than a cell shows is measured by its shown part when
+  // its cell is laid out, not ahead.
+  static void NoteShown(const char *text, std::vector<std::string_view> *texts)
+  {
+    size_t length = strnlen(text, size_t(kNxShownLineBytes) + 1);
+    if (length <= size_t(kNxShownLineBytes))
+      texts->emplace_back(text, length);
+  }
+
   std::vector<CObjectListColumn *> m_lists;
   std::vector<CCommentColumn *> m_comments;
 };
@@ -1379,7 +1391,7 @@ void CNxRulesView::OnKeyDown(UINT key, UINT repeat, UINT flags)
   case VK_DELETE:
     // The key the Edit menu shows for Delete Rule; Shift+Del is Cut.
     if (!control && !(GetKeyState(VK_SHIFT) & 0x8000)) {
-      if (HasWritePermission() && IsLoaded() && GetRuleCount() > 0 && IsCurrentRowValid())
+      if (OffersCommand(ID_RULE_DELETE))
         OnDeleteRule();
       return;
     }

@@ -154,6 +154,9 @@ public:
   int GetCurrentRow() const { return m_currentRow; }
   int GetCurrentColumn() const { return m_currentColumn; }
   BOOL IsCurrentRowValid();
+  // Whether the grid's update handlers offer command id now, as the Edit
+  // menu shows it (a key that stands for a menu item asks this first).
+  BOOL OffersCommand(UINT id);
   void SetMenuColumn(CRuleColumn *column) { m_menuColumn = column; }
   CRuleColumn *GetMenuColumn() const { return m_menuColumn; }
   BOOL GetShowHidden() const { return m_showHidden; }

@@ -231,6 +231,40 @@ TEST(Cdc, DrawTextShowsMnemonicMarksOnlyWhenAskedNotTo)
   }
 }
 
+// With DT_END_ELLIPSIS a text wider than its rectangle shows the longest
+// prefix that fits with "..." after it, never cut inside a character; a text
+// of megabytes (read from a file) is cut as fast as a short one.
+TEST(Cdc, EndEllipsisShowsTheLongestPrefixThatFits)
+{
+  CRecordingDC dc(200, 20);
+  const int w = CRecordingDC::kCharWidth;
+  const std::string euro = "\xE2\x82\xAC";
+  struct Case {
+    const char *name;
+    std::string text;
+    int width;
+    std::string shown;
+  } cases[] = {
+      {"fits", "Staff browse", 12 * w, "Staff browse"},
+      {"one too many", "Staff browse", 11 * w, "Staff br..."},
+      {"room for the dots alone", "Staff browse", 3 * w, "..."},
+      {"not even the dots", "Staff browse", 2 * w, "..."},
+      // The recording DC counts bytes: the euro sign's three would fit, but
+      // the cut would land inside it after one of them.
+      {"before a character", "ab" + euro + "cdef", 6 * w, "ab..."},
+      {"megabytes", std::string(size_t(8) << 20, 'x'), 40 * w, std::string(37, 'x') + "..."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    dc.Clear();
+    CRect r(0, 0, c.width, 20);
+    dc.DrawText(c.text.c_str(), int(c.text.size()), &r, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    ASSERT_EQ(dc.Texts().size(), 1u);
+    EXPECT_EQ(std::string(dc.Texts()[0].text.GetString()), c.shown);
+    EXPECT_LT(dc.Measurements(), 64) << "halving, not one measurement per character";
+  }
+}
+
 // Text extents are kept per font and text once measured: a text measured
 // again, in another font or as a prefix of a longer one, gets the extent
 // measuring it the first time gave.

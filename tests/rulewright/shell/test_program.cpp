@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -362,6 +363,45 @@ TEST_F(Program, ACrashAfterTheLoginLeavesNoCoreFile)
       std::filesystem::remove(e.path());
   }
   setrlimit(RLIMIT_CORE, &old);
+}
+
+// A rule comment of 40 MiB in rules.nxs, on one line or on many: the editor
+// starts on it within seconds (measuring and drawing what a cell shows, not
+// the whole text), and a SIGTERM then ends it as its own end does.
+TEST_F(Program, StartsWithinSecondsOnARuleCommentOfFortyMegabytes)
+{
+  const std::string original = ReadFile(policy + "/rules.nxs");
+  const std::string from = ":comments (\"Staff browse the web\")";
+  ASSERT_NE(original.find(from), std::string::npos);
+  struct Case {
+    const char *name;
+    const char *piece;  // repeated to 40 MiB
+  } cases[] = {
+      {"one line", "Staff browse the web "},
+      {"short lines", "Staff browse the web;"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string comment;
+    comment.reserve(size_t(40) << 20);
+    while (comment.size() < (size_t(40) << 20))
+      comment += c.piece;
+    std::string rules = original;
+    rules.replace(rules.find(from), from.size(), ":comments (\"" + comment + "\")");
+    std::ofstream(policy + "/rules.nxs", std::ios::trunc) << rules;
+    rules.clear();
+    rules.shrink_to_fit();
+
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Launch({"connect", "*local", "", "", "--policy", policy})) << ReadFile(out);
+    ASSERT_TRUE(Answers()) << ReadFile(out);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // About a second on an idle machine; the bound leaves room for a busy one.
+    EXPECT_LT(seconds, 8.0) << "start-up on a 40 MiB comment";
+    int status = Terminate();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "ended by its own end, not forced: " << ReadFile(out);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+// How much of a text read from a file is measured and drawn. Names and
+// comments come from policy files and the server and may run to megabytes;
+// measuring or drawing a text costs time and memory in proportion to its
+// length, while one line in a cell, a list or on paper shows a few hundred
+// characters at most. So a line is measured and drawn up to a bound, and a
+// many-line text up to a number of lines, far more than a screen shows.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "platform/core/cstring.h"
+
+// The most bytes of one line measured and drawn.
+inline constexpr int kNxShownLineBytes = 2048;
+
+// The part of one line that is measured and drawn: the whole text when it
+// has at most kNxShownLineBytes bytes, else its longest prefix of at most
+// that many that ends at a whole UTF-8 character, followed by "...". Reads
+// no further than it shows.
+CString NxShownLine(std::string_view text);
+// The same for a NUL-ended text (null: empty).
+CString NxShownLine(const char *text);
+
+// The lines of text split at separator as they are measured and drawn: at
+// most maxLines, each through NxShownLine; when more lines follow, the last
+// one kept is "...".
+std::vector<CString> NxShownLines(std::string_view text, char separator, int maxLines);

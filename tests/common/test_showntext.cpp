@@ -1,0 +1,88 @@
+// How much of a long text read from a file is measured and drawn: one line
+// up to a bound, cut before a whole character with "..." after it; a
+// many-line text up to a number of lines, the last one kept "..." when more
+// follow. Items drawn through NxDrawItem measure and draw no more.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/nxdraw.h"
+#include "common/showntext.h"
+#include "platform/core/strtable.h"
+#include "platform/test/recordingdc.h"
+
+namespace {
+
+const std::string kBound(size_t(kNxShownLineBytes), 'a');
+
+TEST(ShownText, ALineIsShownWholeUpToTheBoundAndCutWithDotsPastIt)
+{
+  const std::string euro = "\xE2\x82\xAC";  // three bytes
+  struct Case {
+    const char *name;
+    std::string text, shown;
+  } cases[] = {
+      {"empty", "", ""},
+      {"short", "Staff browse the web", "Staff browse the web"},
+      {"at the bound", kBound, kBound},
+      {"one past", kBound + "b", kBound + "..."},
+      {"megabytes", std::string(size_t(4) << 20, 'x'), std::string(size_t(kNxShownLineBytes), 'x') + "..."},
+      // The bound falls inside the euro sign: the cut goes before it.
+      {"a character across the bound", std::string(size_t(kNxShownLineBytes) - 1, 'a') + euro + "tail",
+       std::string(size_t(kNxShownLineBytes) - 1, 'a') + "..."},
+      {"a character ending at the bound", std::string(size_t(kNxShownLineBytes) - 3, 'a') + euro + "tail",
+       std::string(size_t(kNxShownLineBytes) - 3, 'a') + euro + "..."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(std::string(NxShownLine(std::string_view(c.text)).GetString()), c.shown);
+    EXPECT_EQ(std::string(NxShownLine(c.text.c_str()).GetString()), c.shown);
+  }
+  EXPECT_EQ(std::string(NxShownLine(static_cast<const char *>(nullptr)).GetString()), "");
+}
+
+TEST(ShownText, ManyLinesAreShownUpToTheirNumberAndTheLastKeptSaysMoreFollow)
+{
+  auto lines = [](const std::string &text, int most) {
+    std::vector<std::string> out;
+    for (const CString &line : NxShownLines(text, ';', most))
+      out.emplace_back(line.GetString());
+    return out;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(lines("", 3), V{""});
+  EXPECT_EQ(lines("a;b", 3), (V{"a", "b"}));
+  EXPECT_EQ(lines("a;;b;", 4), (V{"a", "", "b", ""}));
+  EXPECT_EQ(lines("a;b;c", 3), (V{"a", "b", "c"})) << "exactly as many as shown";
+  EXPECT_EQ(lines("a;b;c;d", 3), (V{"a", "b", "..."}));
+  EXPECT_EQ(lines("a;" + kBound + "b;c", 3), (V{"a", kBound + "...", "c"}));
+  std::string many;
+  for (int i = 0; i < 100000; ++i)
+    many += "Staff browse the web;";
+  V shown = lines(many, 256);
+  ASSERT_EQ(shown.size(), 256u);
+  EXPECT_EQ(shown[0], "Staff browse the web");
+  EXPECT_EQ(shown[254], "Staff browse the web");
+  EXPECT_EQ(shown[255], "...");
+}
+
+// An object's name of megabytes (a file may hold one) is measured and drawn
+// by its shown part.
+TEST(ShownText, AnItemOfALongNameMeasuresAndDrawsItsShownPart)
+{
+  NxDrawCleanup();
+  const std::string name = std::string(size_t(1) << 20, 'n');
+  const std::string shown = std::string(size_t(kNxShownLineBytes), 'n') + "...";
+  CRecordingDC dc;
+  CRect rect(0, 0, 200, 20);
+  NxDrawItem(&dc, &rect, RGB(0, 0, 0), nullptr, name.c_str(), NXDRAW_NO_SYMBOL, nullptr, 8, RGB(0, 0, 0));
+  auto texts = dc.Texts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(std::string(texts[0].text.GetString()), shown);
+  for (const NxDcOp &op : dc.Ops())
+    EXPECT_LE(op.text.GetLength(), int(shown.size())) << "nothing measures the whole name";
+  EXPECT_EQ(NxDrawTextExtent(&dc, name.c_str(), nullptr), NxDrawTextExtent(&dc, shown.c_str(), nullptr));
+}
+
+}  // namespace
