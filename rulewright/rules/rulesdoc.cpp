@@ -925,8 +925,13 @@ int CNxRulesDoc::PromptSaveChanges()
   bool discarded = DiscardNewRuleBases();
   for (int kind = 0; kind < kKinds; ++kind)
     RevertKind(kind);
-  if (discarded)
+  if (discarded) {
     DropUnusedWizardObjects();
+    // Another rule base is in front of each kind whose new one went, even
+    // when the command that asked goes no further.
+    if (CEditorHost *host = RwGetEditorHost())
+      host->RefreshTabs();
+  }
   return 1;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/test/uidriver.h"
 #include "rules/model/ruletab.h"
 #include "rules/res/rwdocres.h"
+#include "shell/maintabview.h"
 #include "shell/res/rwopenpolicyres.h"
 #include "shell/res/rwpolicyres.h"
 #include "tests/rulewright/support/appfixture.h"
@@ -68,7 +69,7 @@ protected:
     EXPECT_EQ(script.Remaining(), 0u);
   }
   // Ctrl+O answered `answer` at "Save changes?": the names the Open dialog
-  // offers, and the one picked.
+  // offers, and the one picked (null: Cancel).
   std::vector<std::string> Open(NxUiDriver &ui, int answer, const char *pick)
   {
     std::vector<std::string> offered;
@@ -80,6 +81,10 @@ protected:
         names->GetLBText(i, text);
         offered.push_back(text.GetString());
       }
+      if (!pick) {
+        d.Click(IDCANCEL);
+        return;
+      }
       EXPECT_TRUE(NxUiDriver(d.Window()).PickComboItem(IDC_CHOOSE_NAME, pick));
       d.Click(IDOK);
     });
@@ -90,6 +95,22 @@ protected:
     return offered;
   }
   int Rules(int kind) { return Doc()->GetSelected(kind)->GetTab(0)->GetRuleCount(); }
+  // The titles of the main window's tabs, as shown.
+  std::vector<std::string> TabTitles()
+  {
+    std::vector<std::string> titles;
+    CTabCtrl &tabs = GetMainTabView()->GetTabCtrl();
+    for (int i = 0; i < tabs.GetItemCount(); ++i) {
+      char text[128] = "";
+      TCITEM item{};
+      item.mask = TCIF_TEXT;
+      item.pszText = text;
+      item.cchTextMax = sizeof text;
+      tabs.GetItem(i, &item);
+      titles.push_back(text);
+    }
+    return titles;
+  }
 };
 
 using DeclinedPolicyTest = DeclinedPolicyBase<AppFixture>;
@@ -132,8 +153,8 @@ TEST_F(DeclinedPolicyTest, ATemplatePolicyDeclinedLeavesWithTheObjectsOnlyItUsed
 }
 
 // T10 from the template saved as "T11" (refused: its objects still wait
-// for their wizard), then Ctrl+O answered No: neither name stays, and
-// Standard saves.
+// for their wizard), then Ctrl+O answered No and the Open dialog cancelled:
+// neither name stays, the tabs name Standard, and Standard saves.
 TEST_F(DeclinedPolicyTest, ASaveAsCopyOfANewPolicyDeclinedLeavesToo)
 {
   ASSERT_TRUE(StartLocal());
@@ -157,8 +178,11 @@ TEST_F(DeclinedPolicyTest, ASaveAsCopyOfANewPolicyDeclinedLeavesToo)
   EXPECT_EQ(said[0].rfind("Sorry! can't save because some of your objects are still wizard based.", 0), 0u);
   ASSERT_EQ(RuleBaseNames(0), (std::vector<std::string>{"Standard", "T11", "T10"}));
 
-  EXPECT_EQ(Open(ui, IDNO, "Standard"), (std::vector<std::string>{"Standard"}));
+  EXPECT_EQ(Open(ui, IDNO, nullptr), (std::vector<std::string>{"Standard"}));
   EXPECT_EQ(TakeBoxes(), kSaveQuestion);
+  EXPECT_EQ(Doc()->GetSelectedRuleBaseName(0), "Standard");
+  EXPECT_EQ(TabTitles(), (std::vector<std::string>{"Security Policy - Standard", "Address Translation - Standard",
+                                                   "Bandwidth Policy - Standard", "Compression Policy - Standard"}));
   EXPECT_FALSE(app->GetStore()->HasWizardObjects());
   ui.Key('S', MK_CONTROL);
   NxUiDriver::Settle();
