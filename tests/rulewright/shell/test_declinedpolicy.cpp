@@ -12,14 +12,17 @@
 #include <vector>
 
 #include "common/nxbaseobj.h"
+#include "common/nxgroupobj.h"
 #include "platform/qt/controls.h"
 #include "platform/test/uidriver.h"
 #include "rules/model/ruletab.h"
+#include "netobj/res/rwnetobjres.h"
 #include "rules/res/rwdocres.h"
 #include "shell/maintabview.h"
 #include "shell/res/rwopenpolicyres.h"
 #include "shell/res/rwpolicyres.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "wizards/rbchooser.h"
 
@@ -188,6 +191,45 @@ TEST_F(DeclinedPolicyTest, ASaveAsCopyOfANewPolicyDeclinedLeavesToo)
   NxUiDriver::Settle();
   EXPECT_EQ(TakeBoxes(), std::vector<std::string>{});
   EXPECT_EQ(ReadFile(policy + "/rules.nxs"), rules);
+}
+
+// A template object that a group of the policy took in while T10 was in
+// front is not T10's alone: after No it stays in the group and still waits
+// for its wizard, and only it holds the save back; the one only T10 used
+// went.
+TEST_F(DeclinedPolicyTest, AWizardObjectAGroupHoldsStays)
+{
+  ASSERT_TRUE(StartLocal());
+  NxUiDriver ui(Shown());
+  NewPolicy(ui, "T10", {IDC_POLICY_KIND_SECURITY}, IDC_HELPER_TEMPLATE);
+  NxFrameDriver frame(app->GetMainFrame());
+  ASSERT_TRUE(EditThroughManager(frame, kManageNetworkObjects, "dmz-servers", "Group Properties", [](NxDialogDriver &d) {
+    auto *out = static_cast<CListBox *>(d.Item(IDC_GROUP_OUT));
+    int at = out->FindStringExact(-1, "wizard-net");
+    ASSERT_GE(at, 0);
+    d.Select(IDC_GROUP_OUT, at);
+    d.Click(IDC_GROUP_ADD);
+    d.Click(IDOK);
+  }));
+  boxes.Clear();
+
+  EXPECT_EQ(Open(ui, IDNO, "Standard"), (std::vector<std::string>{"Standard"}));
+  EXPECT_EQ(TakeBoxes(), kSaveQuestion);
+  EXPECT_EQ(app->GetStore()->FindObject("wizard-gw"), nullptr);
+  CNxObject *net = app->GetStore()->FindObject("wizard-net");
+  ASSERT_NE(net, nullptr);
+  EXPECT_TRUE(net->GetFlags() & NXOBJ_WIZARD);
+  auto *group = dynamic_cast<CNxGroupObj *>(app->GetStore()->FindObject("dmz-servers"));
+  ASSERT_NE(group, nullptr);
+  EXPECT_NE(group->GetMembers().Find(net), nullptr);
+
+  boxes.Answer(IDNO);  // the wizard is not run now
+  ui.Key('S', MK_CONTROL);
+  NxUiDriver::Settle();
+  std::vector<std::string> said = TakeBoxes();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("    wizard-net"), std::string::npos) << said[0];
+  EXPECT_EQ(said[0].find("wizard-gw"), std::string::npos) << said[0];
 }
 
 // Yes keeps what No discards: T10 from the template, Ctrl+O answered Yes
