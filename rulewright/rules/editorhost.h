@@ -74,6 +74,8 @@ public:
   // one before) and shows it.
   virtual int HasActiveTabView() = 0;
   virtual void StepTab(BOOL back) = 0;
+  // The tabs take the names of the rule bases selected now.
+  virtual void RefreshTabs() = 0;
 
   // The filter reports: their strings and windows, the objects sent first
   // (1 when sent or nothing to send), the report of the kind.

@@ -562,8 +562,12 @@ void CNxRulesDoc::RevertKind(int kind)
     return;
   CString name = selected->GetName();
   RemoveRuleBase(selected, 0);
+  bool wasNew = ForgetNewRuleBase(selected);
   delete selected;
   copy->SetName(name);
+  // The copy stands for the rule base now, stored or not.
+  if (wasNew)
+    MarkNewRuleBase(copy);
   SelectRuleBase(copy, kind, 1);
   m_revert[kind] = nullptr;
   MakeRevertCopy(kind);
@@ -817,6 +821,8 @@ int CNxRulesDoc::StoreKind(int kind)
     return 0;  // the edits stay modified; the source showed why
   MakeRevertCopy(kind);
   m_modified[kind] = 0;
+  // Every rule base of the kind was written: none is new any more.
+  ForgetNewRuleBases(kind);
   return 1;
 }
 
@@ -927,6 +933,9 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
   NxScopeShare definitions(store->GetDefinitions());
   BOOL ok = store->SaveAll() ? TRUE : FALSE;
   std::vector<int> stored;
+  std::vector<CRuleBase *> wereNew[kKinds];
+  for (int kind = 0; kind < kKinds; ++kind)
+    wereNew[kind] = m_new[kind];
   if (ok) {
     ShowStatusMessage(IDS_SAVING_RULES);
     DWORD word = store->GetPermissions();
@@ -946,6 +955,11 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
     for (int kind : stored)
       m_modified[kind] = 1;
   }
+  // A local save that failed left the files as they were (or not all
+  // replaced): what was new stays new. The server took each kind it stored.
+  if (!ok && !store->GetSessionPtr())
+    for (int kind = 0; kind < kKinds; ++kind)
+      m_new[kind] = wereNew[kind];
   ShowStatusMessage(ok ? IDS_SAVE_COMPLETED : IDS_SAVE_FAILED);
   m_saveReported = ok != FALSE;
   m_selectionAtSave = m_selectionChanges;
@@ -954,8 +968,10 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
   if (host->IsGlobalMode())
     AfxMessageBox(IDS_GLOBAL_SAVED, MB_OK | MB_ICONINFORMATION);
   for (int kind = 0; kind < kKinds; ++kind) {
-    for (INT_PTR i = 0; i < m_removed[kind].GetSize(); ++i)
+    for (INT_PTR i = 0; i < m_removed[kind].GetSize(); ++i) {
+      ForgetNewRuleBase(m_removed[kind][i]);
       delete m_removed[kind][i];
+    }
     m_removed[kind].RemoveAll();
   }
   return TRUE;
@@ -971,8 +987,16 @@ int CNxRulesDoc::PromptSaveChanges()
     return 0;
   if (answer == IDYES)
     return OnSaveDocument(nullptr) ? 1 : 0;
+  bool discarded = DiscardNewRuleBases();
   for (int kind = 0; kind < kKinds; ++kind)
     RevertKind(kind);
+  if (discarded) {
+    DropUnusedWizardObjects();
+    // Another rule base is in front of each kind whose new one went, even
+    // when the command that asked goes no further.
+    if (CEditorHost *host = RwGetEditorHost())
+      host->RefreshTabs();
+  }
   return 1;
 }
 
@@ -1193,6 +1217,7 @@ void CNxRulesDoc::AddImportedRuleBase(CRuleBase *ruleBase)
   if (!ruleBase)
     return;
   m_ruleBases[0].Add(ruleBase);
+  MarkNewRuleBase(ruleBase);
   ruleBase->ResetRuleLayouts();
   SelectRuleBase(ruleBase, 0, 1);
   MakeRevertCopy(0);

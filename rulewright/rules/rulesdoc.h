@@ -6,6 +6,8 @@
 // views about changes, and ends the session with "exit-client".
 #pragma once
 
+#include <vector>
+
 #include "platform/core/collections.h"
 #include "platform/qt/document.h"
 #include "rules/model/rulemodelhost.h"
@@ -151,8 +153,15 @@ public:
   CRuleBase *CopyRuleBase(CRuleBase *source, const char *name);
   void MakeRevertCopy(int kind);
   void RevertKind(int kind);
-  // 0 when the user cancelled or a save failed (the edits stay).
+  // 0 when the user cancelled or a save failed (the edits stay). No puts
+  // every kind back as it was last loaded or stored: the rule bases made
+  // since and never stored go, and so do the objects still waiting for
+  // their wizard that nothing left uses.
   int PromptSaveChanges();
+  // A rule base this session made (New, a template, Save As, an import)
+  // that no save has written yet; a store of its kind makes it the policy's.
+  void MarkNewRuleBase(CRuleBase *ruleBase);
+  BOOL IsNewRuleBase(const CRuleBase *ruleBase) const;
   void SelectEmptyPlaceholder();
   CRuleBase *GetEmptyPlaceholder() const;
   // The template wizard's pending answer files: name + ".sav" becomes the
@@ -328,6 +337,19 @@ private:
   // (routeracldlg.cpp).
   void OnAccessLists();
   void OnUpdateAccessLists(CCmdUI *cmdUI);
+
+  // Never-stored rule bases of each kind, listed or removed (newrulebases.cpp).
+  std::vector<CRuleBase *> m_new[kKinds];
+  // Forgets a rule base about to be deleted; whether it was a new one.
+  bool ForgetNewRuleBase(const CRuleBase *ruleBase);
+  void ForgetNewRuleBases(int kind) { m_new[ClampKind(kind)].clear(); }
+  // The answer No: the removed rule bases that were stored come back, the
+  // new ones go (a new selected one gives way to the first left). Whether
+  // any went.
+  bool DiscardNewRuleBases();
+  // Objects still waiting for their wizard that no rule base, group or
+  // object uses any more leave the store: they were never saved.
+  void DropUnusedWizardObjects();
 
   static int ClampKind(int kind) { return kind == 1 || kind == 2 ? kind : 0; }
   void LoadKind(int kind);

@@ -12,7 +12,9 @@ bool RwRuleBaseTemplatesInstalled() { return g_templates.createFromTemplate && g
 
 CRuleBase *CNxRulesDoc::CreateRuleBaseFromTemplate(int flag)
 {
-  return g_templates.createFromTemplate ? g_templates.createFromTemplate(this, flag) : nullptr;
+  CRuleBase *made = g_templates.createFromTemplate ? g_templates.createFromTemplate(this, flag) : nullptr;
+  MarkNewRuleBase(made);
+  return made;
 }
 
 CRuleBase *CNxRulesDoc::RunTemplateWizard(NxSet *templateSet, int remember)

@@ -318,6 +318,7 @@ void CNxRulesDoc::NewSecurityPolicyFlow()
   if (dlg.DoModal() == IDOK) {
     CRuleBase *made = MakeEmptyRuleBase(0, dlg.m_name);
     m_ruleBases[0].Add(made);
+    MarkNewRuleBase(made);
     made->ResetRuleLayouts();
     SelectRuleBase(made, 0, 1);
     MakeRevertCopy(0);
@@ -374,6 +375,7 @@ void CNxRulesDoc::NewPolicyFlow(int helpersAllowed)
     if (kind == 0 && app && app->m_globalMode)
       AppendFirstRules(made);
     m_ruleBases[kind].Add(made);
+    MarkNewRuleBase(made);
     made->ResetRuleLayouts();
     SelectRuleBase(made, kind, 1);
     MakeRevertCopy(kind);
@@ -399,11 +401,16 @@ void CNxRulesDoc::OnPolicySaveAs()
   CSaveRuleBaseAsDlg dlg(this, kind, AfxGetMainWnd());
   if (dlg.DoModal() == IDOK) {
     CRuleBase *selected = m_selectedBase[kind];
-    // The last stored content stays under the old name.
-    if (selected && m_revert[kind])
-      CopyRuleBase(m_revert[kind], selected->GetName());
+    // The last stored content stays under the old name, new as the rule
+    // base was; under the new name it is a new policy until a save writes it.
+    if (selected && m_revert[kind]) {
+      CRuleBase *old = CopyRuleBase(m_revert[kind], selected->GetName());
+      if (IsNewRuleBase(selected))
+        MarkNewRuleBase(old);
+    }
     if (selected) {
       selected->SetName(dlg.m_name);
+      MarkNewRuleBase(selected);
       SelectRuleBase(selected, kind, 1);
     }
     OnSaveDocument(nullptr);
@@ -450,6 +457,7 @@ void CNxRulesDoc::ReloadKindInPlace(int kind)
   for (INT_PTR i = 0; i < m_removed[kind].GetSize(); ++i)
     delete m_removed[kind][i];
   m_removed[kind].RemoveAll();
+  ForgetNewRuleBases(kind);
   m_modified[kind] = 0;
 }
 
@@ -473,6 +481,7 @@ void CNxRulesDoc::OnPolicyRefresh()
     delete m_removed[0][i];
   m_removed[0].RemoveAll();
   ClearUnreadable(0);
+  ForgetNewRuleBases(0);
   m_revert[0] = nullptr;
   m_modified[0] = 0;
 

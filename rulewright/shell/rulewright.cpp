@@ -687,6 +687,12 @@ void CRulewrightApp::EditorHost::StepTab(BOOL back)
   }
 }
 
+void CRulewrightApp::EditorHost::RefreshTabs()
+{
+  if (auto *tabs = dynamic_cast<CNorvaneMainTabView *>(GetMainTabView()))
+    tabs->RefreshTabs();
+}
+
 void CRulewrightApp::EditorHost::AddReportResources() { RwAddVerifyViewResources(); }
 
 int CRulewrightApp::EditorHost::SendObjectsShowingProgress(CNxObjectStore *store)

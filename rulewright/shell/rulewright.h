@@ -135,6 +135,7 @@ private:
     void CloseAllAndExit() override { m_app->CloseAllAndExit(); }
     int HasActiveTabView() override;
     void StepTab(BOOL back) override;
+    void RefreshTabs() override;
     void AddReportResources() override;
     int SendObjectsShowingProgress(CNxObjectStore *store) override;
     void RunFilterReport(int kind, NxSet *ruleBase, NxSet *targets, NxSet *info) override;

@@ -17,6 +17,7 @@
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/wizards/rbnewscript.h"
 #include "tests/rulewright/wizards/rulecells.h"
+#include "shell/res/rwopenpolicyres.h"
 #include "wizards/rbchooser.h"
 #include "wizards/res/rwwizres.h"
 #include "common/nxwiz.h"
@@ -91,6 +92,34 @@ TEST_F(WizardSave, RuleFilesNameTheObjectsAfterAWizardRun)
   CNxObject *net = app->GetStore()->FindObject("site-lan");
   ASSERT_NE(net, nullptr);
   EXPECT_STREQ(GetAttrString(net->GetSet(), NxAtom("ipaddr")), "10.20.0.0");
+}
+
+// A policy the wizard made, declined at "Save changes?" before any save:
+// the policy goes, the objects its wizards completed stay as the objects
+// they now are (they wait for no wizard), and the next save writes them
+// with Standard alone.
+TEST_F(WizardSave, ADeclinedWizardPolicyLeavesTheObjectsItsWizardsCompleted)
+{
+  ASSERT_TRUE(StartLocal());
+  app->GetStore()->SetPermissions(0x7fffffff);
+  RunGuidedWizard();
+  ASSERT_EQ(app->GetRulesDoc()->GetSelectedRuleBaseName(0), "Branch");
+  NxFrameDriver driver(app->GetMainFrame());
+  NxDialogScript script;
+  script.Expect(IDD_OPEN_POLICY, [](NxDialogDriver &d) { d.Click(IDOK); });
+  boxes.Clear();
+  boxes.Answer(IDNO);
+  ASSERT_TRUE(driver.Command(ID_FILE_OPEN));
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(RuleBaseNames(0), (std::vector<std::string>{"Standard"}));
+  EXPECT_FALSE(app->GetStore()->HasWizardObjects());
+  ASSERT_NE(app->GetStore()->FindObject("site-gw"), nullptr);
+  ASSERT_NE(app->GetStore()->FindObject("site-lan"), nullptr);
+  boxes.Clear();
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+  EXPECT_EQ(Read("rules.nxs").find("Branch"), std::string::npos);
+  EXPECT_NE(Read("objects.nxs").find("site-lan"), std::string::npos);
 }
 
 // A policy made from the plain template keeps the template's two objects

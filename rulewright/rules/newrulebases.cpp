@@ -1,0 +1,126 @@
+// The rule bases a session made and never stored, and what declining the
+// save question does with them: a policy nobody saved leaves the session,
+// with the objects still waiting for their wizard that only it used.
+#include <algorithm>
+#include <vector>
+
+#include "common/nxbaseobj.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "rules/editorhost.h"
+#include "rules/model/rulebase.h"
+#include "rules/rulesdoc.h"
+
+namespace {
+
+CNxObjectStore *Store()
+{
+  CEditorHost *host = RwGetEditorHost();
+  return host ? host->GetStore() : nullptr;
+}
+
+}  // namespace
+
+void CNxRulesDoc::MarkNewRuleBase(CRuleBase *ruleBase)
+{
+  if (!ruleBase || IsNewRuleBase(ruleBase))
+    return;
+  m_new[KindOf(ruleBase)].push_back(ruleBase);
+}
+
+BOOL CNxRulesDoc::IsNewRuleBase(const CRuleBase *ruleBase) const
+{
+  if (!ruleBase)
+    return FALSE;
+  const std::vector<CRuleBase *> &made = m_new[KindOf(ruleBase)];
+  return std::find(made.begin(), made.end(), ruleBase) != made.end();
+}
+
+bool CNxRulesDoc::ForgetNewRuleBase(const CRuleBase *ruleBase)
+{
+  if (!ruleBase)
+    return false;
+  std::vector<CRuleBase *> &made = m_new[KindOf(ruleBase)];
+  auto at = std::find(made.begin(), made.end(), ruleBase);
+  if (at == made.end())
+    return false;
+  made.erase(at);
+  return true;
+}
+
+bool CNxRulesDoc::DiscardNewRuleBases()
+{
+  bool any = false;
+  for (int kind = 0; kind < kKinds; ++kind)
+    any = any || !m_new[kind].empty();
+  if (!any)
+    return false;
+  // The stored rule bases deleted since come back first, as declining puts
+  // them back anyway: a new rule base that goes then always leaves one of
+  // the policy's own to take its place.
+  for (int kind = 0; kind < kKinds; ++kind) {
+    for (INT_PTR i = 0; i < m_removed[kind].GetSize(); ++i) {
+      CRuleBase *removed = m_removed[kind][i];
+      if (ForgetNewRuleBase(removed))
+        delete removed;
+      else
+        m_ruleBases[kind].Add(removed);
+    }
+    m_removed[kind].RemoveAll();
+  }
+  for (int kind = 0; kind < kKinds; ++kind) {
+    std::vector<CRuleBase *> going;
+    going.swap(m_new[kind]);
+    bool selectedGoes = false;
+    for (CRuleBase *ruleBase : going) {
+      selectedGoes = selectedGoes || ruleBase == m_selectedBase[kind];
+      RemoveRuleBase(ruleBase, 0);
+      delete ruleBase;
+    }
+    // The copy kept to revert the one that went is of no use now: the one
+    // selected in its place gets its own.
+    if (selectedGoes)
+      MakeRevertCopy(kind);
+  }
+  return true;
+}
+
+void CNxRulesDoc::DropUnusedWizardObjects()
+{
+  CNxObjectStore *store = Store();
+  if (!store || !store->GetServerTables())
+    return;
+  // A group that goes may have been all that used its members: they are
+  // asked again, until a round lets nothing go.
+  for (bool dropped = true; dropped;) {
+    dropped = false;
+    std::vector<CNxObject *> unused;
+    for (const NxServerTable *t = store->GetServerTables(); t->name; ++t) {
+      CNxObject *object = nullptr;
+      for (POSITION pos = t->category->GetStartPosition(); pos;) {
+        t->category->GetNextObject(pos, object);
+        // The copies kept for a revert count: what they name stays.
+        if ((object->GetFlags() & NXOBJ_WIZARD) && !FindObjectReferences(object, t->category, 1, nullptr, 0))
+          unused.push_back(object);
+      }
+    }
+    for (CNxObject *object : unused) {
+      // A rule copied from the policy that went may still name it.
+      for (int kind = 0; kind < kKinds; ++kind)
+        if (CRuleBase *selected = GetSelected(kind))
+          selected->RemoveObjectFromClipboard(object);
+      if (store->m_copyBufferA == object)
+        store->SetCopyBufferA(nullptr);
+      if (store->m_copyBufferB == object)
+        store->SetCopyBufferB(nullptr);
+      // Still marked, it was never sent: only its table element goes.
+      CNxObjectCategory *category = object->GetCategory();
+      object->RemoveFromServer();
+      if (category && category->Lookup(object->GetName()) == object)
+        category->Remove(object, nullptr);
+      store->m_beforeWizardImport.erase(object);
+      delete object;
+      dropped = true;
+    }
+  }
+}
