@@ -324,7 +324,13 @@ CNxObjectCategory *CNxObjectStore::GetUsers(int level) {
   auto create = [this](NxSet *list) { CreateUserObjects(list); };
   CNxSession *session = Session();
   if (!session) {
-    if (LoadLocalList(LocalPath("users.nxs"), m_definitions, create)) m_usersLevel = 3;
+    // Each caller that needs the users would read the damaged file again
+    // and say so again.
+    if (m_usersUnreadable) return users;
+    if (LoadLocalList(LocalPath("users.nxs"), m_definitions, create))
+      m_usersLevel = 3;
+    else
+      m_usersUnreadable = 1;
     return users;
   }
   NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
