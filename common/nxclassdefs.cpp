@@ -1,5 +1,6 @@
 #include "common/nxclassdefs.h"
 
+#include "common/nxrenamemark.h"
 #include "common/nxsession.h"
 #include "platform/core/apphooks.h"
 
@@ -23,6 +24,10 @@ int NxFetchOwnSet(CNxObject *object, const char *subject, const char *key) {
 int NxSendOwnSet(CNxObject *object, const char *subject, const char *key) {
   CNxSession *session = GetSession();
   if (!session) return 1;
+  // The server keeps the entry as sent: a user names its former self in
+  // `old-name`, and a rename marker would be stored with it.
+  NxRenameMarkersAside markers;
+  markers.TakeFrom(object->GetSet());
   NxSet *body = new NxSet(NxAtom("body"));
   if (object->GetSet()) body->Set(NxAtom(key), object->GetSet());
   int result = session->SendCommand(subject, body, nullptr, 1, 1, 0, 1);

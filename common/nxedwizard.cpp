@@ -3,6 +3,7 @@
 #include "common/nxbaseobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
+#include "common/nxrenamemark.h"
 #include "common/wizardaction.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
@@ -87,11 +88,13 @@ int RunObjectWizard(CNxObject *object, const char *finishText, const char *kind,
     if (hadMark)
       mode = mode == 4 ? 3 : 0;
     object->SaveToServer();
+    // Saved again under a reference to itself, so that the server knows it by
+    // the name the run gave it; the marker told of that save only.
     NxSet *set = object->GetSet();
-    static const NxAtom oldName("#oldname");
-    if (set && !HasAttr(set, oldName)) {
-      set->Set(oldName, MakeObjectRef(set));
+    if (set && !HasAttr(set, NxRenameMarkerKey())) {
+      set->Set(NxRenameMarkerKey(), MakeObjectRef(set));
       object->SaveToServer();
+      RemoveAttr(set, NxRenameMarkerKey());
     }
     object->AddFlags(NXOBJ_WIZARD_SAVED);
   }

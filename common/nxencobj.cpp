@@ -7,6 +7,7 @@
 #include "common/nxbaseobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
+#include "common/nxrenamemark.h"
 #include "common/nxsession.h"
 #include "nxobj/nxobj.h"
 #include "nxset/nxset.h"
@@ -186,11 +187,12 @@ std::vector<std::string> CNxEncryptISAKMPMachineObj::SendSharedKeyChanges() {
     }
     if (CNxObject *peer = nets->Lookup(peerName)) {
       nets->Remove(peer, nullptr);
-      peerSet->Set(NxAtom("#oldname"), nxobj_make_ref_to_name(peerName));
+      peerSet->Set(NxRenameMarkerKey(), nxobj_make_ref_to_name(peerName));
       peer->AssignSet(nxset_addref(nxset_copy(peerSet, -1)));
       nets->SetModified(1);
       store->SetObjectsModified(1);
       peer->SaveToServer();
+      RemoveAttr(peer->GetSet(), NxRenameMarkerKey());
       nets->Add(peer, nullptr);
     }
     delete copy;

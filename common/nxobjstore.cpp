@@ -99,6 +99,7 @@ void CNxObjectStore::CreateDefaultObjects() {
   m_allQuery->AttachSet(query);
   m_allQuery->OnLoaded();
   m_usersLevel = 0;
+  m_usersUnreadable = 0;
 }
 
 void CNxObjectStore::ReplaceSet(NxSet *&member, NxSet *set) {

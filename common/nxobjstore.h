@@ -318,6 +318,9 @@ private:
   CNxPseudoObj *m_pseudo = nullptr;
   CNxQueryObj *m_allQuery = nullptr;
   int m_usersLevel = 0;
+  // The local users file could not be read: that is said once, and the
+  // users stay unloaded (a save leaves the file as it is).
+  int m_usersUnreadable = 0;
   int m_keysLoaded = 0;
   int m_objectsModified = 0;
   int m_policyModified = 0;

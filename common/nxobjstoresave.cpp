@@ -8,6 +8,7 @@
 #include "common/nxgroupobj.h"
 #include "common/nxobjstore.h"
 #include "common/nxobjstorecopy.h"
+#include "common/nxrenamemark.h"
 #include "common/nxsession.h"
 #include "common/nxsetfilebatch.h"
 #include "common/nxsetsource.h"
@@ -156,6 +157,8 @@ int CNxObjectStore::SendConfObjects() {
       int written;
       {
         GroupsNamedForWriting groups(this);
+        NxRenameMarkersAside markers;
+        markers.TakeFromTables(m_objectsSet);
         written = source->Write(m_objectsSet, nullptr);
       }
       // The flags fall only once the tables are written, so a refused or
@@ -253,6 +256,8 @@ int CNxObjectStore::SaveAll() {
 int NxWriteObjectsCopy(CNxObjectStore *store, const char *path) {
   if (!store || !store->GetObjectsSet() || !path) return 0;
   GroupsNamedForWriting groups(store);
+  NxRenameMarkersAside markers;
+  markers.TakeFromTables(store->GetObjectsSet());
   CNxSetFileSource source(path, 1, 0);
   return source.IsOpen() && source.Write(store->GetObjectsSet(), nullptr);
 }
@@ -279,6 +284,8 @@ int NxWriteLocalPolicyFiles(CNxObjectStore *store, const char *folder) {
     CNxObjectCategory *users = store->GetCategory(NXCAT_USERS);
     NameUserGroupMembersAsTheyAreNow(users);
     NxSet *list = CategoryList(users, "users");
+    NxRenameMarkersAside markers;
+    markers.TakeFromElements(list);
     CNxSetFileSource source(base + "users.nxs", 1, 0);
     int ok = source.IsOpen() && source.Write(list, store->GetDefinitions());
     nxset_release(list);
@@ -286,6 +293,8 @@ int NxWriteLocalPolicyFiles(CNxObjectStore *store, const char *folder) {
   }
   if (store->GetKeysLoaded()) {
     NxSet *list = CategoryList(store->GetCategory(NXCAT_KEYS), "keys");
+    NxRenameMarkersAside markers;
+    markers.TakeFromElements(list);
     CNxSetFileSource source(base + "keys.nxs", 1, 0, 0, 1);
     int ok = source.IsOpen() && source.Write(list, store->GetDefinitions());
     nxset_release(list);
@@ -300,6 +309,8 @@ int CNxObjectStore::WriteUsersFile() {
   CNxObjectCategory *users = &m_categories[NXCAT_USERS];
   NameUserGroupMembersAsTheyAreNow(users);
   NxSet *list = CategoryList(users, "users");
+  NxRenameMarkersAside markers;
+  markers.TakeFromElements(list);
   // The previous file is kept as ".old", as the objects file is.
   CNxSetFileSource source(LocalPath("users.nxs"), 1, 1);
   int ok = source.IsOpen() && source.Write(list, m_definitions);
@@ -310,6 +321,8 @@ int CNxObjectStore::WriteUsersFile() {
 int CNxObjectStore::WriteKeysFile() {
   if (!m_keysLoaded) return 1;
   NxSet *list = CategoryList(&m_categories[NXCAT_KEYS], "keys");
+  NxRenameMarkersAside markers;
+  markers.TakeFromElements(list);
   // Manual IPsec keys are kept in clear: the file is the owner's alone. The
   // previous file is kept as ".old".
   CNxSetFileSource source(LocalPath("keys.nxs"), 1, 1, 0, 1);
@@ -324,7 +337,13 @@ CNxObjectCategory *CNxObjectStore::GetUsers(int level) {
   auto create = [this](NxSet *list) { CreateUserObjects(list); };
   CNxSession *session = Session();
   if (!session) {
-    if (LoadLocalList(LocalPath("users.nxs"), m_definitions, create)) m_usersLevel = 3;
+    // Each caller that needs the users would read the damaged file again
+    // and say so again.
+    if (m_usersUnreadable) return users;
+    if (LoadLocalList(LocalPath("users.nxs"), m_definitions, create))
+      m_usersLevel = 3;
+    else
+      m_usersUnreadable = 1;
     return users;
   }
   NxSet *body = nxset_addref(new NxSet(NxAtom("body")));

@@ -358,14 +358,26 @@ void CHostNetObjDlgSNMPTab::DoDataExchange(CDataExchange *dx)
   if (!set)
     return;
   CNxDataExchange x(dx, set, this);
-  x.DDX_Text(IDC_SNMP_NAME, "sysName", 0);
-  x.DDX_Text(IDC_SNMP_LOCATION, "sysLocation", 0);
-  x.DDX_Text(IDC_SNMP_CONTACT, "sysContact", 0);
+  // An empty field whose key the object lacks leaves it lacking: an OK
+  // that changed nothing adds nothing to the object.
+  static const struct {
+    int edit;
+    const char *attr;
+  } kTexts[] = {{IDC_SNMP_NAME, "sysName"},
+                {IDC_SNMP_LOCATION, "sysLocation"},
+                {IDC_SNMP_CONTACT, "sysContact"},
+                // The communities are stored as typed (the server reads
+                // them); their edits are masked.
+                {IDC_SNMP_READ, "read_community"},
+                {IDC_SNMP_WRITE, "write_community"}};
+  for (const auto &text : kTexts) {
+    NxAtom key(text.attr);
+    bool absent = !HasAttr(set, key);
+    x.DDX_Text(text.edit, text.attr, 0);
+    if (dx->m_bSaveAndValidate && absent && !*GetAttrString(set, key))
+      RemoveAttr(set, key);
+  }
   x.DDX_Text(IDC_SNMP_DESCR, "sysDescr", NXX_DISPLAY_ONLY);
-  // The communities are stored as typed (the server reads them); their
-  // edits are masked.
-  x.DDX_Text(IDC_SNMP_READ, "read_community", 0);
-  x.DDX_Text(IDC_SNMP_WRITE, "write_community", 0);
   if (RwIsAppMode(RW_MODE_VLAN))
     Show(this, IDC_SNMP_SET, false);
   if (!dx->m_bSaveAndValidate) {

@@ -80,6 +80,39 @@ void CheckKeyLength(CDataExchange *dx, NxSet *set, int edit, const char *keyAttr
   dx->Fail();
 }
 
+// ESP needs its encryption key and AH its authentication key: without it
+// the key would be stored unusable, and nothing says so until traffic fails.
+// Typed keys are asked for in their field, keys made from the seed by
+// Generate (picking another algorithm empties its key).
+void CheckKeyPresent(CDataExchange *dx, NxSet *set, int edit, const char *keyAttr, const char *algorithmAttr,
+                     const char *what, bool bySeed)
+{
+  if (*GetAttrString(set, NxAtom(keyAttr)))
+    return;
+  const char *algorithm = GetAttrString(set, NxAtom(algorithmAttr));
+  CString named = *algorithm ? CString(algorithm) + " " + what : CString(what);
+  CString text;
+  if (bySeed && GetSession()) {
+    text.Format("The %s key is missing: press Generate to make it from the seed.", named.GetString());
+    dx->PrepareCtrl(IDC_KEY_BUTTON);
+  } else if (bySeed) {
+    // Only the management server makes keys from a seed.
+    text.Format("The %s key is missing, and without a management server none is made from the seed: "
+                "type it under Manually.",
+                named.GetString());
+    dx->PrepareCtrl(IDC_SPI_MANUALLY);
+  } else {
+    size_t digits = KeyDigits(algorithm);
+    if (digits)
+      text.Format("The %s key is missing: type its %d hexadecimal digits.", named.GetString(), int(digits));
+    else
+      text.Format("The %s key is missing: type it in hexadecimal digits.", named.GetString());
+    dx->PrepareEditCtrl(edit);
+  }
+  AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+  dx->Fail();
+}
+
 }  // namespace
 
 CString RwPrefixSpiText(const char *text)
@@ -190,10 +223,15 @@ void CNxEncManualIPSECOptionsDlg::DoDataExchange(CDataExchange *dx)
   // server that answers a key of another length would store a key the
   // algorithm cannot use. Generate's own partial exchange comes before them.
   if (saving && !set->Find(NxAtom("_partial_update"))) {
-    if (Checked(IDC_SPI_ESP))
+    bool bySeed = !Checked(IDC_SPI_MANUALLY);
+    if (Checked(IDC_SPI_ESP)) {
+      CheckKeyPresent(dx, set, IDC_SPI_CRYPT_KEY, "cryptkey", "cryptalg", "encryption", bySeed);
       CheckKeyLength(dx, set, IDC_SPI_CRYPT_KEY, "cryptkey", "cryptalg");
-    if (Checked(IDC_SPI_AH))
+    }
+    if (Checked(IDC_SPI_AH)) {
+      CheckKeyPresent(dx, set, IDC_SPI_AUTH_KEY, "authkey", "authalg", "authentication", bySeed);
       CheckKeyLength(dx, set, IDC_SPI_AUTH_KEY, "authkey", "authalg");
+    }
   }
   if (saving && !set->Find(NxAtom("_partial_update"))) {
     if (CNxSession *session = GetSession()) {

@@ -67,12 +67,18 @@ public:
   int fetchResult = 1;
   int fetches = 0;
   std::vector<bool> savesWithOldName;
+  // The marker each save carried: its type and the name it refers to.
+  std::vector<std::string> oldNamesSaved;
   int Fetch() override {
     ++fetches;
     return fetchResult;
   }
   int SaveToServer() override {
-    savesWithOldName.push_back(HasAttr(m_set, NxAtom("#oldname")) != 0);
+    NxSet *marker = m_set->Find(NxAtom("#oldname"));
+    savesWithOldName.push_back(marker != nullptr);
+    oldNamesSaved.push_back(marker ? std::string(GetAttrString(marker, NxAtom("type"))) + " " +
+                                         GetRefName(m_set, NxAtom("#oldname"))
+                                   : "");
     return 1;
   }
 };
@@ -224,8 +230,10 @@ TEST_F(ObjectWizard, RunsByTheWizardsAnswer) {
     EXPECT_EQ(saved, category()->IsModified() != 0);
     EXPECT_EQ(saved, store.IsObjectsModified() != 0);
     if (saved) {
-      EXPECT_STREQ("w1", GetRefName(set, NxAtom("#oldname")));  // a reference to the object itself
-      EXPECT_STREQ("refobj", GetAttrString(set->Find(NxAtom("#oldname")), NxAtom("type")));
+      // The second save went with a reference to the object itself; the
+      // marker told of that save alone and is gone after it.
+      EXPECT_EQ("refobj w1", object->oldNamesSaved.back());
+      EXPECT_EQ(nullptr, set->Find(NxAtom("#oldname")));
     }
     EXPECT_EQ(k.ruleUpdates, rules.updates);
     if (category()->Lookup("w1")) category()->Remove(object, nullptr);
@@ -261,7 +269,9 @@ TEST_F(ObjectWizard, RenamedObjectReturnsUnderItsNewName) {
   EXPECT_EQ(0, RunObjectWizard(object, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 1));
   EXPECT_EQ(nullptr, category()->Lookup("w3"));
   EXPECT_EQ(object, category()->Lookup("server7"));
-  EXPECT_STREQ("server7", GetRefName(object->GetSet(), NxAtom("#oldname")));
+  ASSERT_FALSE(object->oldNamesSaved.empty());
+  EXPECT_EQ("refobj server7", object->oldNamesSaved.back());
+  EXPECT_EQ(nullptr, object->GetSet()->Find(NxAtom("#oldname")));
 }
 
 TEST_F(ObjectWizard, NoWizardToRunOrNothingToRunOn) {

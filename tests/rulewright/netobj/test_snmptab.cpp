@@ -3,7 +3,10 @@
 // a failed operation is reported and changes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,8 +18,13 @@
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgqueue.h"
+#include "nxset/nxsetio.h"
+#include "platform/test/uidriver.h"
+#include "rules/addobjdlg.h"
 #include "rules/editorhost.h"
+#include "rules/rulesview.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/okeverywindow.h"
 #include "tests/rulewright/support/serverfixture.h"
 
 namespace {
@@ -161,6 +169,103 @@ TEST_F(SnmpTab, AFailedOperationIsReportedAndChangesNothing)
     EXPECT_FALSE(HasAttr(Object("mail-srv")->GetSet(), NxAtom("sysName")));
     ASSERT_EQ("ok", server->Command("clear-rules"));
   }
+}
+
+}  // namespace
+
+namespace {
+
+class SnmpUntouched : public EditorServerFixture<AppFixture> {
+protected:
+  // The SNMP keys each network object of an objects file has.
+  static std::map<std::string, std::vector<std::string>> SnmpKeys(const std::string &path)
+  {
+    static const char *const kKeys[] = {"sysName", "sysLocation", "sysContact", "sysDescr", "read_community",
+                                        "write_community"};
+    std::map<std::string, std::vector<std::string>> out;
+    FILE *f = fopen(path.c_str(), "r");
+    NxSet *objects = f ? nxset_addref(nxset_read_nodefs(f)) : nullptr;
+    if (f)
+      fclose(f);
+    NxSet *table = objects ? objects->Find(NxAtom("netobj")) : nullptr;
+    for (int i = 0; table && i < table->Count(); ++i) {
+      NxSet *object = table->ValueAt(i);
+      std::vector<std::string> &keys = out[object->Name().Text()];
+      for (const char *key : kKeys)
+        if (object->Find(NxAtom(key)))
+          keys.push_back(key);
+    }
+    nxset_release(objects);
+    return out;
+  }
+};
+
+// Against the server every network object is opened from its manager, each
+// of its tabs visited (the SNMP tab of hosts and gateways among them) and
+// OK'd untouched: each is sent, and sent and kept with the SNMP keys it
+// had, none added empty.
+TEST_F(SnmpUntouched, AnUntouchedOkAddsNoEmptySnmpKeys)
+{
+  std::string answer = server->Command("database " + policy);
+  ASSERT_EQ(0u, answer.rfind("ok ", 0)) << answer;
+  const std::string database = answer.substr(3);
+  ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
+  ASSERT_TRUE(StartConnected());
+  boxes.AllowUnscriptedOk(false);
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  const auto before = SnmpKeys(database + "/objects.nxs");
+  ASSERT_GT(before.size(), 10u);
+
+  std::vector<std::string> names;
+  NxDialogScript list;
+  list.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+    auto *box = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+    for (int i = 0; i < box->GetCount(); ++i) {
+      CString text;
+      box->GetText(i, text);
+      names.push_back(text.GetString());
+    }
+    d.Click(IDOK);
+  });
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_NETOBJ));
+  for (const std::string &name : names) {
+    SCOPED_TRACE(name);
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+      NxUiDriver ui(d.Window());
+      auto *box = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+      int at = box->FindStringExact(-1, name.c_str());
+      ASSERT_GE(at, 0);
+      ui.ClickRow(IDC_ADDOBJ_LIST, at);
+      {
+        NxScriptedMessageBoxes questions;
+        questions.onUnscripted = [](const std::string &) {};
+        OkEveryWindow sheets;
+        ui.Click(IDC_ADDOBJ_EDIT);
+      }
+      ui.Click(IDOK);
+    });
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_NETOBJ));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  // Every object was sent as it was: none with an SNMP key it lacked.
+  std::vector<std::string> added;
+  std::vector<NxSet *> saves = Requests("modify-net-obj");
+  for (NxSet *s : saves) {
+    NxSet *object = s->Find(NxAtom("body"))->Find(NxAtom("object"));
+    std::string name = GetRefName(object, NxAtom("#name"));
+    if (name.rfind("#_", 0) == 0)
+      name = name.substr(2);
+    for (const char *key : {"sysName", "sysLocation", "sysContact", "read_community", "write_community"}) {
+      const auto &had = before.count(name) ? before.at(name) : std::vector<std::string>{};
+      if (object->Find(NxAtom(key)) && std::find(had.begin(), had.end(), key) == had.end())
+        added.push_back(name + ": " + key);
+    }
+    nxset_release(s);
+  }
+  EXPECT_EQ(added, std::vector<std::string>{});
+  EXPECT_EQ(SnmpKeys(database + "/objects.nxs"), before);
+  EXPECT_GE(RequestCount("modify-net-obj"), 12u);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "rules/rulesdoc.h"
 #include "shell/mainfrm.h"
 #include "shell/policylock.h"
+#include "platform/test/uidriver.h"
 #include "tests/rulewright/support/appfixture.h"
 
 namespace {
@@ -336,6 +337,40 @@ TEST_F(LocalMode, ABadObjectReferenceIsToldOnce)
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(0u, boxes.Shown()[0].text.find("Inconsistent information found.")) << boxes.Shown()[0].text;
   EXPECT_NE(std::string::npos, boxes.Shown()[0].text.find("no-such-net")) << boxes.Shown()[0].text;
+}
+
+// A damaged users.nxs is told once, by its name, however many parts of the
+// start need the users; the users manager then opens without telling it
+// again, and a Save leaves the file as it was instead of writing no users
+// over it.
+TEST_F(LocalMode, ADamagedUsersFileIsToldOnceAndLeftAsItWas)
+{
+  const std::string file = policy + "/users.nxs";
+  std::string whole = FileBytes(file);
+  const std::string damaged = whole.substr(0, whole.size() / 2);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+  boxes.AllowUnscriptedOk(true);
+  ASSERT_TRUE(StartLocal());
+  app->GetStore()->SetPermissions(0x7fffffff);
+  // The rule that names the group ops, which the file would have held, is
+  // told too: that is another message.
+  std::vector<std::string> told;
+  for (const auto &box : boxes.Shown())
+    if (box.text.find("users.nxs") != std::string::npos)
+      told.push_back(box.text);
+  ASSERT_EQ(told.size(), 1u) << told[0] << "\n" << told[1];
+  EXPECT_EQ(0u, told[0].find("Error while reading set file: \"" + file + "\", line ")) << told[0];
+  boxes.Clear();
+  NxDialogScript script;
+  script.Expect(130, [](NxDialogDriver &d) { d.Click(IDOK); });
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(32818));  // Manage > Users
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+  app->GetStore()->SetObjectsModified(1);
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_FILE_SAVE));
+  NxUiDriver::Settle();
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+  EXPECT_TRUE(FileBytes(file) == damaged) << "users.nxs changed";
 }
 
 // A second editor on a folder another one holds is told who holds it and

@@ -128,7 +128,8 @@ TEST_F(EncObjEditorsTest, ARegisteredHostPageGetsTheHostAndTheCertificates)
 
 TEST_F(EncObjEditorsTest, AnSpiKeyAnswersZeroAfterOk)
 {
-  auto key = Make(RUNTIME_CLASS(CNxSpiKeyObj), "(0x101 :type (spi))");
+  auto key = Make(RUNTIME_CLASS(CNxSpiKeyObj),
+                  "(0x101 :type (spi) :cryptkey (0123456789abcdef) :authkey (00112233445566778899aabbccddeeff))");
   EXPECT_EQ(Run(key.get(), "Manual IPSEC", [](NxDialogDriver &d) { d.Click(IDOK); }), 0);
   EXPECT_EQ(Run(key.get(), "Manual IPSEC", [](NxDialogDriver &d) { d.Click(IDCANCEL); }), 2);
 }

@@ -168,15 +168,18 @@ TEST_F(SharedSecrets, ARemovedGatewayLeavesItsPeers)
   EXPECT_TRUE(Shared("branch-gw").empty());
   EXPECT_EQ(Shared("far-gw"), std::vector<std::string>{"other-gw"});
   EXPECT_EQ(Shared("lone-gw"), std::vector<std::string>{});
+  // Each peer is saved naming itself as its former self; the marker told of
+  // that save alone.
   std::vector<std::string> saved;
   for (NxSet *sent : Requests("modify-net-obj")) {
     NxSet *object = sent->Find(NxAtom("body"))->Find(NxAtom("object"));
     const char *name = object ? GetRefTargetName(object, "#name") : nullptr;
-    saved.push_back(name ? name : "?");
+    const char *former = object ? GetRefTargetName(object, "#oldname") : nullptr;
+    saved.push_back(std::string(name ? name : "?") + " was " + (former ? former : "?"));
     nxset_release(sent);
   }
-  EXPECT_EQ(saved, (std::vector<std::string>{"branch-gw", "far-gw"}));
-  EXPECT_STREQ(GetRefTargetName(Nets()->Lookup("far-gw")->GetSet(), "#oldname"), "far-gw");
+  EXPECT_EQ(saved, (std::vector<std::string>{"branch-gw was branch-gw", "far-gw was far-gw"}));
+  EXPECT_EQ(Nets()->Lookup("far-gw")->GetSet()->Find(NxAtom("#oldname")), nullptr);
 }
 
 // Queued changes go in order; a refused one leaves its peer, and this

@@ -487,25 +487,211 @@ TEST_F(SpiKeys, TypedKeysLeaveOneCopyOnceStored)
   EXPECT_EQ(RequestCount("check-spi-key"), 1u);
 }
 
+// With ESP or AH on, OK wants the key it needs. By Seed: the DES key
+// Generate made goes when 3DES is picked, and OK asks for Generate again
+// instead of storing 0x5000 without a key; Generate then makes the 3DES key
+// and OK stores it. Manually: 0x6000 with no key typed is refused key by
+// key, and nothing of it reaches the server.
+TEST_F(SpiKeys, AKeyIsNotStoredWithoutTheKeysItsOptionsNeed)
+{
+  Serve();
+  std::string desKey, tripleKey, authKey, unused;
+  nxtest::KeyService::SpiKeys("abcseed", "0x5000", "DES", "MD5", desKey, authKey);
+  nxtest::KeyService::SpiKeys("abcseed", "0x5000", "3DES", "MD5", tripleKey, unused);
+  std::string shownAfterPick, shownAfterOk;
+  bool stayed = false;
+  int focus = 0;
+  {
+    NxPopupMenuScript menus;
+    menus.Pick(kNewSpi);
+    Manager(
+        [&](NxDialogDriver &d) {
+          d.Click(IDC_ADDOBJ_NEW);
+          d.Click(IDOK);
+        },
+        [&](NxDialogScript &s) {
+          s.Expect("Manual IPSEC", [&](NxDialogDriver &d) {
+            NxUiDriver hands(d.Sheet()->GetActivePage());
+            d.Type(IDC_SPI_VALUE, "0x5000");
+            hands.Click(IDC_SPI_BY_SEED);
+            d.Type(IDC_SPI_SEED, "abcseed");
+            hands.Click(IDC_KEY_BUTTON);
+            EXPECT_EQ(Text(d, IDC_SPI_CRYPT_KEY), desKey);
+            EXPECT_TRUE(hands.PickComboItem(IDC_SPI_CRYPT_ALG, "3DES"));
+            shownAfterPick = Text(d, IDC_SPI_CRYPT_KEY);
+            boxes.Answer(IDOK);
+            NxUiDriver(d.Sheet()).Click(IDOK);
+            stayed = d.IsOpen();
+            focus = d.FocusId();
+            shownAfterOk = Text(d, IDC_SPI_CRYPT_KEY);
+            hands.Click(IDC_KEY_BUTTON);
+            EXPECT_EQ(Text(d, IDC_SPI_CRYPT_KEY), tripleKey);
+            NxUiDriver(d.Sheet()).Click(IDOK);
+            EXPECT_FALSE(d.IsOpen());
+          });
+        });
+  }
+  EXPECT_EQ(shownAfterPick, "");
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(focus, IDC_KEY_BUTTON);
+  EXPECT_EQ(shownAfterOk, "");
+  EXPECT_EQ(TakeBoxes(),
+            std::vector<std::string>{"The 3DES encryption key is missing: press Generate to make it from the seed."});
+  std::vector<std::string> keyRequests;
+  for (const std::string &s : Subjects())
+    if (s.find("spi-key") != std::string::npos)
+      keyRequests.push_back(s);
+  // The refused OK asked nothing; only the second one was checked and stored.
+  EXPECT_EQ(keyRequests,
+            (std::vector<std::string>{"process-spi-key", "process-spi-key", "check-spi-key", "set-spi-key"}));
+  ASSERT_EQ(tripleKey.size(), 48u);
+  EXPECT_STREQ(GetAttrString(Key("0x5000")->GetSet(), NxAtom("cryptkey")), tripleKey.c_str());
+  NxSet *stored = nullptr;
+  if (FILE *f = fopen((database + "/keys.nxs").c_str(), "r")) {
+    stored = nxset_addref(nxset_read_nodefs(f));
+    fclose(f);
+  }
+  ASSERT_NE(stored, nullptr);
+  NxSet *entry = FindAttrValue(stored, "", "0x5000");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_STREQ(GetAttrString(entry, NxAtom("cryptalg")), "3DES");
+  EXPECT_STREQ(GetAttrString(entry, NxAtom("cryptkey")), tripleKey.c_str());
+  EXPECT_STREQ(GetAttrString(entry, NxAtom("authkey")), authKey.c_str());
+
+  // Manually, no key typed: each missing key is asked for in its field.
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  std::vector<bool> open;
+  std::vector<int> focused;
+  {
+    NxPopupMenuScript menus;
+    menus.Pick(kNewSpi);
+    Manager(
+        [&](NxDialogDriver &d) {
+          d.Click(IDC_ADDOBJ_NEW);
+          d.Click(IDOK);
+        },
+        [&](NxDialogScript &s) {
+          s.Expect("Manual IPSEC", [&](NxDialogDriver &d) {
+            d.Type(IDC_SPI_VALUE, "0x6000");
+            ASSERT_EQ(d.Check(IDC_SPI_MANUALLY), BST_CHECKED);
+            ASSERT_EQ(d.Check(IDC_SPI_ESP), BST_CHECKED);
+            ASSERT_EQ(d.Check(IDC_SPI_AH), BST_CHECKED);
+            boxes.Answer(IDOK);
+            NxUiDriver(d.Sheet()).Click(IDOK);
+            open.push_back(d.IsOpen());
+            focused.push_back(d.FocusId());
+            d.Type(IDC_SPI_CRYPT_KEY, "fedcba9876543210");
+            boxes.Answer(IDOK);
+            NxUiDriver(d.Sheet()).Click(IDOK);
+            open.push_back(d.IsOpen());
+            focused.push_back(d.FocusId());
+            d.Click(IDCANCEL);
+          });
+        });
+  }
+  EXPECT_EQ(open, (std::vector<bool>{true, true}));
+  EXPECT_EQ(focused, (std::vector<int>{IDC_SPI_CRYPT_KEY, IDC_SPI_AUTH_KEY}));
+  EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{"The DES encryption key is missing: type its 16 hexadecimal digits.",
+                                                   "The MD5 authentication key is missing: type its 32 hexadecimal "
+                                                   "digits."}));
+  EXPECT_EQ(RequestCount("check-spi-key"), 0u);
+  EXPECT_EQ(RequestCount("set-spi-key"), 0u);
+  EXPECT_EQ(Key("0x6000"), nullptr);
+  std::ifstream in(database + "/keys.nxs");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find("0x6000"), std::string::npos) << text;
+  nxset_release(stored);
+}
+
 class LocalSpiKeys : public AppFixture {};
 
-// Without a server Generate does nothing and OK checks nothing remotely.
+// Without a server Generate does nothing and OK checks nothing remotely: a
+// seed makes no key here, so OK says the key is missing and where to type
+// it, and the stored key keeps its keys.
 TEST_F(LocalSpiKeys, GenerateSendsNothing)
 {
   ASSERT_TRUE(StartLocal());
   CNxObject *key = GetObjectStore()->GetKeys()->Lookup("0x1000");
   ASSERT_NE(key, nullptr);
+  bool open = false;
+  int focus = 0;
   NxDialogScript script;
   script.Expect("Manual IPSEC", [&](NxDialogDriver &d) {
     d.Click(IDC_SPI_BY_SEED);
     d.Type(IDC_SPI_SEED, "local-seed-1");
     d.Click(IDC_KEY_BUTTON);
     EXPECT_EQ(std::string(d.Text(IDC_SPI_CRYPT_KEY).GetString()), "");
+    boxes.Answer(IDOK);
+    d.Click(IDOK);
+    open = d.IsOpen();
+    focus = d.FocusId();
+    d.Click(IDCANCEL);
+  });
+  EXPECT_EQ(key->Edit(), 2);
+  EXPECT_TRUE(open);
+  EXPECT_EQ(focus, IDC_SPI_MANUALLY);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "The DES encryption key is missing, and without a management server none is made "
+                                   "from the seed: type it under Manually.");
+  EXPECT_STREQ(GetAttrString(key->GetSet(), NxAtom("seed")), "");
+  EXPECT_STREQ(GetAttrString(key->GetSet(), NxAtom("cryptkey")), "0123456789abcdef");
+}
+
+// Manage > Keys > New > Spi 0x6000, Manually, no key typed: OK asks for
+// each key the options need, in its field; with ESP alone only the
+// encryption key is asked for. The key is saved once it has its key, and a
+// new start reads it back so.
+TEST_F(LocalSpiKeys, ANewKeyIsNotSavedWithoutItsKeys)
+{
+  ASSERT_TRUE(StartLocal());
+  GetObjectStore()->SetPermissions(0x7fffffff);
+  std::vector<bool> open;
+  std::vector<int> focus;
+  NxDialogScript script;
+  NxPopupMenuScript menus;
+  menus.Pick(32881);
+  script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+    d.Click(IDC_ADDOBJ_NEW);
     d.Click(IDOK);
   });
-  EXPECT_EQ(key->Edit(), 0);
-  EXPECT_TRUE(boxes.Shown().empty());
-  EXPECT_STREQ(GetAttrString(key->GetSet(), NxAtom("seed")), "local-seed-1");
+  script.Expect("Manual IPSEC", [&](NxDialogDriver &d) {
+    d.Type(IDC_SPI_VALUE, "0x6000");
+    ASSERT_EQ(d.Check(IDC_SPI_MANUALLY), BST_CHECKED);
+    boxes.Answer(IDOK);
+    d.Click(IDOK);
+    open.push_back(d.IsOpen());
+    focus.push_back(d.FocusId());
+    // ESP alone: AH's key is not wanted (the question about it is answered Yes).
+    d.Click(IDC_SPI_AH);
+    boxes.Answer(IDYES);
+    boxes.Answer(IDOK);
+    d.Click(IDOK);
+    open.push_back(d.IsOpen());
+    focus.push_back(d.FocusId());
+    d.Type(IDC_SPI_CRYPT_KEY, "fedcba9876543210");
+    boxes.Answer(IDYES);
+    d.Click(IDOK);
+    open.push_back(d.IsOpen());
+  });
+  NxFrameDriver driver(app->GetMainFrame());
+  ASSERT_TRUE(driver.Command(32879));
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(open, (std::vector<bool>{true, true, false}));
+  EXPECT_EQ(focus, (std::vector<int>{IDC_SPI_CRYPT_KEY, IDC_SPI_CRYPT_KEY}));
+  std::vector<std::string> shown;
+  for (const auto &box : boxes.Shown())
+    shown.push_back(box.text);
+  const std::string missing = "The DES encryption key is missing: type its 16 hexadecimal digits.";
+  const std::string noAuth = "You defined encryption, you should define authentication too.  Are you sure ?";
+  EXPECT_EQ(shown, (std::vector<std::string>{missing, noAuth, missing, noAuth}));
+  ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+  app.reset();
+  NxResetQueue();
+  ASSERT_TRUE(StartLocal());
+  CNxObject *key = GetObjectStore()->GetKeys()->Lookup("0x6000");
+  ASSERT_NE(key, nullptr);
+  EXPECT_STREQ(GetAttrString(key->GetSet(), NxAtom("cryptkey")), "fedcba9876543210");
+  EXPECT_STREQ(GetAttrString(key->GetSet(), NxAtom("authkey")), "");
 }
 
 // Local keys are kept in clear in keys.nxs: a save leaves it the owner's

@@ -1,10 +1,14 @@
 // Script steps the rule-base wizard tests share: File New filled in for a
-// security rule base, and a question page answered No.
+// security rule base, a question page answered No, and a guided run that
+// makes one host.
 #pragma once
 
+#include "common/nxwiz.h"
 #include "netobj/res/rwnetobjres.h"
+#include "platform/qt/propsheet.h"
 #include "platform/test/dialogscript.h"
 #include "shell/res/rwpolicyres.h"
+#include "wizards/rbchooser.h"
 #include "wizards/rbpages.h"
 #include "wizards/res/rwwizres.h"
 
@@ -45,4 +49,38 @@ inline void ExpectInterfaceByHand(NxDialogScript &script, const char *name = "et
     d.Type(IDC_IFGEN_NETMASK, mask);
     d.Click(IDOK);
   });
+}
+
+// The guided wizard of a new security rule base `name`: no gateway, mail and
+// web with mail from the Internet, one host described by the Machine Wizard
+// (its name and address, then on to its end), no other host.
+inline void ExpectGuidedRunWithOneHost(NxDialogScript &script, const char *name, const char *host, const char *ip)
+{
+  ExpectNewSecurityRuleBase(script, name, IDC_HELPER_WIZARD);
+  script.Expect(IDD_RBWIZ_CHOOSER, [](NxDialogDriver &d) { d.Click(IDOK); });
+  script.Expect("Your gateway", AnswerNo);
+  script.Expect("Your services", [](NxDialogDriver &d) {
+    if (d.Check(kRuleWizardOptionChecks[0]) != BST_CHECKED)
+      d.Click(kRuleWizardOptionChecks[0]);  // mail
+    if (d.Check(kRuleWizardOptionChecks[1]) != BST_CHECKED)
+      d.Click(kRuleWizardOptionChecks[1]);  // web
+    d.Finish();
+  });
+  script.Expect("Mail", [](NxDialogDriver &d) {
+    d.Click(IDC_RBWIZ_YES);
+    d.Finish();
+  });
+  script.Expect("Your hosts", [](NxDialogDriver &d) {
+    d.Click(IDC_RBWIZ_YES);
+    d.Finish();
+  });
+  script.Expect("Machine Wizard", [host, ip](NxDialogDriver &d) {
+    d.Type(IDC_WIZ_NAME, host);
+    d.Next();
+    d.Type(IDC_WIZ_IP, ip);
+    for (int step = 0; step < 8 && d.Visible(ID_WIZNEXT); ++step)
+      d.Next();
+    d.Finish();
+  });
+  script.Expect("Your hosts", AnswerNo);  // another host: no
 }

@@ -22,6 +22,7 @@
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 #include "platform/qt/listctrl.h"
+#include "platform/test/uidriver.h"
 #include "shell/res/rwpolicyres.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/wizards/rbnewscript.h"
@@ -233,3 +234,36 @@ TEST_F(RuleWizardOnServer, ACreatedGroupOrTemplateUnderAStoredNameLeavesTheStore
 }
 
 }  // namespace
+
+// The guided run's host goes to the server and is saved there with the
+// tables: the save of the whole tables carries no marker of the name the
+// wizard gave it, and the server's objects file holds the host as itself.
+TEST_F(RuleWizardOnServer, AHostTheWizardMadeIsSentWithTheTablesWithoutARenameMarker)
+{
+  Serve();
+  if (HasFatalFailure())
+    return;
+  {
+    NxDialogScript script;
+    ExpectGuidedRunWithOneHost(script, "WizC", "wizard-host1", "10.1.1.5");
+    boxes.AllowUnscriptedOk(true);  // the mail rule that names no gateway is left out, and said so
+    NxFrameDriver driver(app->GetMainFrame());
+    ASSERT_TRUE(driver.Command(ID_FILE_NEW));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  ASSERT_NE(Store()->FindObject("wizard-host1"), nullptr);
+  ASSERT_EQ("ok", server->Command("clear-requests"));
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_FILE_SAVE));
+  NxUiDriver::Settle();
+  std::vector<NxSet *> sent = Requests("send-conf-objects");
+  ASSERT_EQ(sent.size(), 1u);
+  std::string text = nxset_to_string(nullptr, 0, sent[0]);
+  for (NxSet *s : sent)
+    nxset_release(s);
+  EXPECT_NE(text.find("wizard-host1"), std::string::npos);
+  EXPECT_EQ(text.find("#oldname"), std::string::npos) << text.substr(0, 4000);
+  NxSet *host = OnServer("objects.nxs", "netobj", "wizard-host1");
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(Attr(host, "ipaddr"), "10.1.1.5");
+  nxset_release(host);
+}

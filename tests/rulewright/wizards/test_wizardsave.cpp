@@ -14,7 +14,11 @@
 #include "rules/model/rulebase.h"
 #include "rules/model/rulecell.h"
 #include "rules/model/ruletab.h"
+#include "platform/test/uidriver.h"
+#include "rules/addobjdlg.h"
+#include "rules/rulesview.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/okeverywindow.h"
 #include "tests/rulewright/wizards/rbnewscript.h"
 #include "tests/rulewright/wizards/rulecells.h"
 #include "shell/res/rwopenpolicyres.h"
@@ -192,6 +196,63 @@ TEST_F(WizardSave, SaveNamesTheWizardObjectsAndRunsTheirWizardsOnYes)
   EXPECT_STREQ(GetAttrString(gw->GetSet(), NxAtom("ipaddr")), "198.51.100.10");
   EXPECT_NE(app->GetStore()->FindObject("site-lan"), nullptr);
   EXPECT_EQ(app->GetStore()->FindObject("wizard-gw"), nullptr);
+}
+
+// A host the guided wizard made is saved as itself: the marker of the name
+// the wizard gave it goes to no file, neither at the Save after the run nor
+// after a new start, when the host is OK'd again and saved.
+TEST_F(WizardSave, AHostTheWizardMadeIsSavedWithoutARenameMarker)
+{
+  ASSERT_TRUE(StartLocal());
+  app->GetStore()->SetPermissions(0x7fffffff);
+  NxFrameDriver driver(app->GetMainFrame());
+  {
+    NxDialogScript script;
+    ExpectGuidedRunWithOneHost(script, "WizC", "wizard-host1", "10.1.1.5");
+    boxes.AllowUnscriptedOk(true);  // the mail rule that names no gateway is left out, and said so
+    ASSERT_TRUE(driver.Command(ID_FILE_NEW));
+    EXPECT_EQ(script.Remaining(), 0u);
+    boxes.AllowUnscriptedOk(false);
+  }
+  CNxObject *host = app->GetStore()->FindObject("wizard-host1");
+  ASSERT_NE(host, nullptr);
+  EXPECT_STREQ(GetAttrString(host->GetSet(), NxAtom("ipaddr")), "10.1.1.5");
+  boxes.Clear();
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_FILE_SAVE));
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+  std::string objects = Read("objects.nxs");
+  ASSERT_NE(objects.find("wizard-host1"), std::string::npos);
+  EXPECT_EQ(objects.find("#oldname"), std::string::npos) << objects;
+
+  app.reset();
+  NxResetQueue();
+  ASSERT_TRUE(StartLocal());
+  app->GetStore()->SetPermissions(0x7fffffff);
+  {
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+      NxUiDriver ui(d.Window());
+      auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+      int at = list->FindStringExact(-1, "wizard-host1");
+      ASSERT_GE(at, 0);
+      ui.ClickRow(IDC_ADDOBJ_LIST, at);
+      {
+        NxScriptedMessageBoxes questions;
+        questions.onUnscripted = [](const std::string &) {};
+        OkEveryWindow sheets;
+        ui.Click(IDC_ADDOBJ_EDIT);
+        EXPECT_EQ(sheets.captions.size(), 1u);
+      }
+      ui.Click(IDOK);
+    });
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_NETOBJ));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  app->GetStore()->SetObjectsModified(1);
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_FILE_SAVE));
+  objects = Read("objects.nxs");
+  ASSERT_NE(objects.find("wizard-host1"), std::string::npos);
+  EXPECT_EQ(objects.find("#oldname"), std::string::npos) << objects;
 }
 
 // A wizard cancelled on the way keeps the save back and everything pending.
