@@ -252,3 +252,20 @@ void CViewerAboutDlg::CDragButton::OnLButtonUp(UINT flags, CPoint point)
   }
   CButton::OnLButtonUp(flags, point);
 }
+
+void NxEndViewerWithoutAsking()
+{
+  NxEndMessageBoxes();
+  // Not closed from here: this may run inside a dialog or a print job that
+  // still uses its windows. Every loop unwinds first.
+  CWnd *main = AfxGetMainWnd();
+  EnumWindows(
+      [](HWND h, LPARAM lParam) -> BOOL {
+        if (h != reinterpret_cast<HWND>(lParam))
+          if (CWnd *w = CWnd::FromHandle(h))
+            w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        return TRUE;
+      },
+      LPARAM(main ? main->m_hWnd : nullptr));
+  PostQuitMessage(0);
+}

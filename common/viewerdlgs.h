@@ -22,6 +22,11 @@ enum : UINT {
   NX_IDC_ABOUT_PICTURE = 1074,
 };
 
+// A viewer's end on SIGTERM or SIGINT (NxWatchEndSignals): as its own end,
+// asking nothing; the open boxes are gone already, its open dialogs and a
+// print job under way end as cancelled, then its message loop quits.
+void NxEndViewerWithoutAsking();
+
 // Adds templates 219 and 100 of a viewer: the login dialog with its banner
 // picture above the fields, and the About box whose label has id aboutLabelId.
 // Called once per program at start-up.

@@ -452,24 +452,42 @@ void CSessionView::OnHScroll(UINT code, UINT pos, CWnd *scrollBar)
   int lo = 0, hi = 0;
   m_historyBar.GetScrollRange(&lo, &hi);
   const int at = m_historyBar.GetScrollPos();
+  // The box moves at once; the window follows when scrolling ends. Arrows
+  // and track clicks move it by their steps from where it is, whatever the
+  // box showed for it, so a click from the live view moves it too.
+  auto step = [&](int by) {
+    m_scrollSteps += by;
+    m_historyBar.SetScrollPos(at + by);
+  };
   switch (code) {
-  case SB_LINELEFT: m_historyBar.SetScrollPos(at - 1); break;
-  case SB_LINERIGHT: m_historyBar.SetScrollPos(at + 1); break;
-  case SB_PAGELEFT: m_historyBar.SetScrollPos(at - CSessionDoc::kWindow); break;
-  case SB_PAGERIGHT: m_historyBar.SetScrollPos(at + CSessionDoc::kWindow); break;
+  case SB_LINELEFT: step(-1); break;
+  case SB_LINERIGHT: step(1); break;
+  case SB_PAGELEFT: step(-CSessionDoc::kWindow); break;
+  case SB_PAGERIGHT: step(CSessionDoc::kWindow); break;
   case SB_THUMBTRACK:
-  case SB_THUMBPOSITION: m_historyBar.SetScrollPos(int(pos)); break;
+  case SB_THUMBPOSITION:
+    m_thumbMoved = true;
+    m_historyBar.SetScrollPos(int(pos));
+    break;
   case SB_ENDSCROLL: {
     CSessionDoc *doc = GetDocument();
+    const int steps = m_scrollSteps;
+    const bool thumb = m_thumbMoved;
+    m_scrollSteps = 0;
+    m_thumbMoved = false;
     if (!doc)
       break;
+    CHistoryWindow &h = doc->GetHistory();
     const int q = m_historyBar.GetScrollPos();
-    if (q == lo)
-      doc->GetHistory().SelectHome();
-    else if (q == hi)
-      doc->GetHistory().SelectEnd();
-    else
-      doc->GetHistory().ScrollTo(q);
+    if (thumb && q == lo)
+      h.SelectHome();
+    else if (thumb && q == hi)
+      h.SelectEnd();
+    else if (thumb)
+      h.ScrollTo(q);
+    else if (steps != 0)
+      h.ScrollBy(steps);
+    m_historyBar.SetScrollPos(h.ScrollPosition());
     break;
   }
   default: break;

@@ -110,6 +110,10 @@ private:
   bool m_markerPending = false;
   bool m_labelPrevious = false;
   bool m_savedLabelValid = false;
+  // The history bar's moves since the button went down: arrows and track
+  // clicks count positions, a dropped thumb names one.
+  int m_scrollSteps = 0;
+  bool m_thumbMoved = false;
   char m_savedLabel[32] = {};
   XrtTextHandle m_tip = nullptr;
   RECT m_plotArea{};

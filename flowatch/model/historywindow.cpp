@@ -117,59 +117,65 @@ int CHistoryWindow::ScrollPosition() const
         return m_wrapped ? m_n - 1 : m_p;
     // Scrolled: the bar position grows with the distance, around the ring,
     // from the oldest sample to the window's last point.
-    const int ring = m_n - first - 1;
-    if (ring <= 0)
-        return first + 1;
-    int end = m_e;
-    if (end <= first)
-        end += Limit() + 1;  // a mirror position stands for its ring position
-    const int distance = ((end - OldestPosition()) % ring + ring) % ring;
-    int pos = first + 1 + distance;
+    int pos = first + 1 + Distance(m_e);
     if (pos > m_n - 1)
         pos = m_n - 1;
     return pos;
+}
+
+int CHistoryWindow::Distance(int x) const
+{
+    const int first = First();
+    const int ring = m_n - first - 1;
+    if (ring <= 0)
+        return 0;
+    if (x <= first)
+        x += Limit() + 1;  // a mirror position stands for its ring position
+    return ((x - OldestPosition()) % ring + ring) % ring;
+}
+
+void CHistoryWindow::MoveEndTo(int d)
+{
+    const int first = First();
+    const int ring = m_n - first - 1;
+    if (ring <= 0)
+        return;
+    // The newest sample ends the Follow window; a window ending a width
+    // after the oldest one is the Home window.
+    if (d >= Distance(m_p)) {
+        SelectEnd();
+        return;
+    }
+    if (d <= m_w - 1) {
+        SelectHome();
+        return;
+    }
+    int e = OldestPosition() + d;
+    if (e > m_n - 1)
+        e -= ring;
+    // Right after the wrap the window's start lies in the mirror area, which
+    // repeats the ring's last positions in front of its first.
+    m_e = e;
+    m_s = e - m_w + 1;
+    m_mode = Scrolled;
+    Clamp();
 }
 
 void CHistoryWindow::ScrollTo(int q)
 {
     if (m_n <= 0 || m_w <= 0)
         return;
-    const int first = First();
-    const int limit = Limit();
-    const int d = q - ScrollPosition();
-    if (!m_wrapped) {
-        if (q + m_w > m_p) {
-            SelectEnd();
-            return;
-        }
-        const int s = m_s + d;
-        if (s <= OldestPosition()) {
-            SelectHome();
-            return;
-        }
-        m_s = s;
-        m_e = s + m_w - 1;
-        m_mode = m_e >= m_p ? Follow : Scrolled;
-        if (m_mode == Follow)
-            ApplyWindowRule();
-        Clamp();
+    MoveEndTo(q - (First() + 1));
+}
+
+void CHistoryWindow::ScrollBy(int d)
+{
+    if (m_n <= 0 || m_w <= 0)
         return;
-    }
-    if (d >= 0) {
-        m_e += d;
-        if (m_e >= m_n)
-            m_e -= m_n;
-        if (m_e < first)
-            m_e += limit;
-        m_s = m_e - m_w + 1;
-    } else {
-        m_s += d;
-        if (m_s < 0)
-            m_s += m_n;
-        if (m_s > limit)
-            m_s -= limit;
-        m_e = m_s + m_w - 1;
-    }
-    m_mode = m_e == m_p ? Follow : Scrolled;
-    Clamp();
+    int at = Distance(m_e);
+    if (m_mode == Home)
+        at = m_w - 1;
+    else if (m_mode == Follow)
+        at = Distance(m_p);
+    MoveEndTo(at + d);
 }

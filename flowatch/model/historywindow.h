@@ -19,8 +19,16 @@ public:
     void SelectHome();  // show the oldest samples
     void SelectEnd();   // follow the newest samples
 
-    // Moves the window to the scroll-bar position q (range First()+1 .. N-1).
+    // Moves the window to the scroll-bar position q (range First()+1 .. N-1):
+    // a position stands for where the window ends, counted around the ring
+    // from the oldest sample, as ScrollPosition() gives it. The lowest
+    // positions (no room for a whole window before them) select Home, the
+    // newest sample's position and beyond select Follow.
     void ScrollTo(int q);
+    // Moves the window by d positions around the ring (negative: towards the
+    // older samples), from whichever mode it is in; it stops at Home and at
+    // Follow.
+    void ScrollBy(int d);
 
     int OldestPosition() const;
     // The scroll-bar position that stands for the current window.
@@ -40,6 +48,11 @@ public:
 private:
     void ApplyWindowRule();
     void Clamp();
+    // The ring distance from the oldest sample to position x (a mirror
+    // position counts as the ring position it repeats).
+    int Distance(int x) const;
+    // Puts the window's end at ring distance d from the oldest sample.
+    void MoveEndTo(int d);
 
     int m_n = 0;
     int m_w = 0;

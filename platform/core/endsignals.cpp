@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/core/msgbox.h"
@@ -32,6 +34,11 @@ std::condition_variable g_holdsGone;
 int g_holds = 0;
 std::atomic<bool> g_waitingForHolds{false};
 
+// The files a forced end removes, by the id their holder got.
+std::mutex g_tempLock;
+std::map<int, std::string> g_temporaries;
+int g_nextTemporary = 0;
+
 // The end the bounds force: the holds finish first (within the end bound),
 // then the process goes without running anything more of its own; a hold
 // that would begin once the wait is over waits on the lock this keeps.
@@ -40,6 +47,11 @@ std::atomic<bool> g_waitingForHolds{false};
   std::unique_lock<std::mutex> g(g_holdLock);
   g_waitingForHolds = true;
   g_holdsGone.wait_for(g, std::chrono::milliseconds(g_endMs.load()), [] { return g_holds == 0; });
+  {
+    std::lock_guard<std::mutex> t(g_tempLock);
+    for (const auto &entry : g_temporaries)
+      unlink(entry.second.c_str());
+  }
   _exit(128 + sig);
 }
 
@@ -150,6 +162,19 @@ NxEndSignalHold::~NxEndSignalHold()
   std::lock_guard<std::mutex> g(g_holdLock);
   if (--g_holds == 0)
     g_holdsGone.notify_all();
+}
+
+NxEndSignalTemporary::NxEndSignalTemporary(const char *path)
+{
+  std::lock_guard<std::mutex> g(g_tempLock);
+  m_id = g_nextTemporary++;
+  g_temporaries[m_id] = path ? path : "";
+}
+
+NxEndSignalTemporary::~NxEndSignalTemporary()
+{
+  std::lock_guard<std::mutex> g(g_tempLock);
+  g_temporaries.erase(m_id);
 }
 
 bool NxEndSignalWaitsForHolds() { return g_waitingForHolds.load(); }

@@ -12,7 +12,9 @@
 // signal's number. Work that must not be cut in half (the renames that put
 // a save's files into place) holds the end off while it runs
 // (NxEndSignalHold); what a cut save leaves otherwise (its temporaries) is
-// what a kill leaves, and the next start clears it.
+// what a kill leaves, and the next start clears it. A temporary that no
+// start would find is named to the forced end instead, which removes it
+// (NxEndSignalTemporary).
 #pragma once
 
 #include <functional>
@@ -37,6 +39,20 @@ public:
   ~NxEndSignalHold();
   NxEndSignalHold(const NxEndSignalHold &) = delete;
   NxEndSignalHold &operator=(const NxEndSignalHold &) = delete;
+};
+
+// While one is alive, an end that the bounds force removes its file once
+// the holds are gone: the temporary of work that is not whole yet (a print
+// job's pages), which no later start would find to clear.
+class NxEndSignalTemporary {
+public:
+  explicit NxEndSignalTemporary(const char *path);
+  ~NxEndSignalTemporary();
+  NxEndSignalTemporary(const NxEndSignalTemporary &) = delete;
+  NxEndSignalTemporary &operator=(const NxEndSignalTemporary &) = delete;
+
+private:
+  int m_id;
 };
 
 // Whether a forced end is waiting for the holds to go; for tests.

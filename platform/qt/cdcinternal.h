@@ -7,6 +7,9 @@ class QImage;
 
 // The surface of dc (its own image or the bitmap selected into a memory DC); null without one.
 QImage *NxDcImage(const CDC &dc);
+// The whole sheet of paper of a printer DC's page as it is now: white, the
+// DC's drawing inside the margins.
+QImage NxPrinterPaper(const CDC &printer);
 // Creates the program's QApplication when none exists yet (widgets and fonts need one).
 void NxEnsureGuiApp();
 // Forgets the decoded pixels of bitmap resources (the tables changed).

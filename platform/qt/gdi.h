@@ -106,6 +106,9 @@ enum : DWORD {
 
 // GetDeviceCaps indexes.
 enum { BITSPIXEL = 12, PLANES = 14, NUMCOLORS = 24, LOGPIXELSX = 88, LOGPIXELSY = 90, HORZRES = 8, VERTRES = 10 };
+// A printer DC's paper: its size, and where the printable area (HORZRES by
+// VERTRES, the DC's own pixels) lies on it.
+enum { PHYSICALWIDTH = 110, PHYSICALHEIGHT = 111, PHYSICALOFFSETX = 112, PHYSICALOFFSETY = 113 };
 
 // Mapping modes.
 enum { MM_TEXT = 1, MM_LOMETRIC = 2, MM_LOENGLISH = 4, MM_ISOTROPIC = 7, MM_ANISOTROPIC = 8 };

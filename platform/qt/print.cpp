@@ -11,10 +11,15 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
 
+#include "platform/core/endsignals.h"
 #include "platform/core/msgqueue.h"
 #include "platform/qt/cdcinternal.h"
 #include "platform/qt/wininternal.h"
@@ -22,6 +27,10 @@
 namespace {
 
 constexpr int kDpi = 150;  // the printer DC's resolution
+// What a printer leaves unprinted at the paper's edges, on every side: the
+// printer DC draws only inside it, so no printer cuts off the first
+// characters of a row or the header.
+constexpr int kMarginPixels = kDpi / 2;  // half an inch
 
 struct Paper {
   const char *name;
@@ -52,7 +61,10 @@ struct Job {
   std::unique_ptr<QPainter> painter;
   int pages = 0;
   bool inPage = false;
-  std::string output;
+  std::string output;  // the file chosen
+  std::string temp;    // where the pages go until the document is whole
+  // An end by signal that cannot wait for the job removes the temporary.
+  std::unique_ptr<NxEndSignalTemporary> removal;
 };
 
 struct Printer {
@@ -119,7 +131,56 @@ QImage PageForFile(const QImage &page)
   return mono;
 }
 
+// The sheet of paper of a page: white, the printer DC's drawing inside the
+// margins.
+QImage SheetOf(const NxPageSetup &setup, const QImage &printable)
+{
+  const CSize size = NxPagePixels(setup);
+  const CRect area = NxPrintableArea(setup);
+  QImage paper(size.cx, size.cy, QImage::Format_RGB32);
+  paper.fill(Qt::white);
+  QPainter p(&paper);
+  p.drawImage(QPoint(area.left, area.top), printable);
+  return paper;
+}
+
+// A new file beside path for the job's pages, with the mode a new file of
+// the user's gets; "" when the folder takes none.
+std::string MakeTemporary(const std::string &path)
+{
+  std::string temp = path + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0)
+    return "";
+  mode_t mask = umask(022);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  close(fd);
+  return temp;
+}
+
+// Ends a job whose document is not to be kept: its temporary goes, and any
+// earlier file of the chosen name stays as it was.
+void DropJob(Job &job)
+{
+  if (job.painter && job.painter->isActive())
+    job.painter->end();
+  std::string temp = job.temp;
+  job = Job{};
+  if (!temp.empty())
+    QFile::remove(QString::fromUtf8(temp.c_str()));
+}
+
 }  // namespace
+
+QImage NxPrinterPaper(const CDC &printer)
+{
+  Printer *p = PrinterOf(printer.m_hDC);
+  QImage *page = NxDcImage(printer);
+  if (!page)
+    return QImage();
+  return p ? SheetOf(p->setup, *page) : page->copy();
+}
 
 NxPageSetup NxGetPageSetup() { return Setup(); }
 
@@ -140,6 +201,13 @@ CSize NxPagePixels(const NxPageSetup &setup)
   return setup.landscape ? CSize(h, w) : CSize(w, h);
 }
 
+CRect NxPrintableArea(const NxPageSetup &setup)
+{
+  const CSize page = NxPagePixels(setup);
+  const int m = std::min({kMarginPixels, page.cx / 4, page.cy / 4});
+  return CRect(m, m, page.cx - m, page.cy - m);
+}
+
 void NxSetPdfSizeLimit(int64_t bytes) { SizeLimit() = bytes > 0 ? bytes : NX_PDF_SIZE_LIMIT; }
 
 CString NxPrintJobError(HDC printer)
@@ -155,7 +223,16 @@ int CDC::StartDoc(const DOCINFO *info)
     return SP_ERROR;
   p->error.clear();
   std::string path = info && info->lpszOutput ? info->lpszOutput : p->path;
-  auto writer = std::make_unique<QPdfWriter>(QString::fromUtf8(path.c_str()));
+  // The pages go to a temporary beside the file, put in its place only once
+  // the document is whole: a job cut short (cancelled, failed, the program
+  // ended) leaves any earlier file of that name as it was.
+  std::string temp = MakeTemporary(path);
+  if (temp.empty()) {
+    p->error = "The file " + path + " cannot be written.";
+    return SP_ERROR;
+  }
+  auto removal = std::make_unique<NxEndSignalTemporary>(temp.c_str());
+  auto writer = std::make_unique<QPdfWriter>(QString::fromUtf8(temp.c_str()));
   writer->setResolution(kDpi);
   const Paper &paper = kPapers[std::clamp(p->setup.paper, 0, kPaperCount - 1)];
   writer->setPageLayout(QPageLayout(QPageSize(paper.id),
@@ -166,6 +243,7 @@ int CDC::StartDoc(const DOCINFO *info)
   auto painter = std::make_unique<QPainter>();
   if (!painter->begin(writer.get())) {
     p->error = "The file " + path + " cannot be written.";
+    QFile::remove(QString::fromUtf8(temp.c_str()));
     return SP_ERROR;
   }
   // Pages are pictures of text and lines: compressed without loss they are
@@ -175,6 +253,8 @@ int CDC::StartDoc(const DOCINFO *info)
   p->job.painter = std::move(painter);
   p->job.pages = 0;
   p->job.output = path;
+  p->job.temp = temp;
+  p->job.removal = std::move(removal);
   return 1;
 }
 
@@ -198,7 +278,7 @@ int CDC::EndPage()
   p->job.inPage = false;
   // Nothing more once the file has reached its bound: the pages so far and
   // the file's tail must stay readable offsets.
-  int64_t written = QFileInfo(QString::fromUtf8(p->job.output.c_str())).size();
+  int64_t written = QFileInfo(QString::fromUtf8(p->job.temp.c_str())).size();
   if (written >= SizeLimit()) {
     p->error = "The printout was stopped at page " + std::to_string(p->job.pages + 1) + ": its PDF file has reached " +
                SizeText(written) + ", the most a PDF file printed here may hold.\nPrint fewer pages at a time "
@@ -207,7 +287,7 @@ int CDC::EndPage()
   }
   if (p->job.pages > 0)
     p->job.writer->newPage();
-  p->job.painter->drawImage(QPoint(0, 0), PageForFile(*page));
+  p->job.painter->drawImage(QPoint(0, 0), PageForFile(SheetOf(p->setup, *page)));
   ++p->job.pages;
   return 1;
 }
@@ -217,11 +297,29 @@ int CDC::EndDoc()
   Printer *p = PrinterOf(m_hDC);
   if (!p || !p->job.painter)
     return SP_ERROR;
-  if (p->job.inPage)
-    EndPage();
-  bool ok = p->job.painter->end();
-  p->job = Job{};
-  return ok ? 1 : SP_ERROR;
+  if (p->job.inPage && EndPage() <= 0) {
+    DropJob(p->job);
+    return SP_ERROR;
+  }
+  if (!p->job.painter->end()) {
+    p->error = "The file " + p->job.output + " cannot be written.";
+    DropJob(p->job);
+    return SP_ERROR;
+  }
+  bool placed = false;
+  {
+    // An end by signal waits for the rename: the file is the whole new
+    // document or the earlier one, never a part.
+    NxEndSignalHold hold;
+    placed = rename(p->job.temp.c_str(), p->job.output.c_str()) == 0;
+    if (placed)
+      p->job.temp.clear();
+    p->job.removal.reset();
+  }
+  if (!placed)
+    p->error = "The file " + p->job.output + " cannot be written.";
+  DropJob(p->job);
+  return placed ? 1 : SP_ERROR;
 }
 
 int CDC::AbortDoc()
@@ -229,11 +327,9 @@ int CDC::AbortDoc()
   Printer *p = PrinterOf(m_hDC);
   if (!p || !p->job.painter)
     return SP_ERROR;
-  p->job.painter->end();
-  std::string output = p->job.output;
-  p->job = Job{};
-  // An abandoned job leaves no half-written file behind.
-  QFile::remove(QString::fromUtf8(output.c_str()));
+  // An abandoned job leaves no half-written file behind, and the file of
+  // that name as it was.
+  DropJob(p->job);
   return 1;
 }
 
@@ -269,7 +365,7 @@ CPrintDialog::~CPrintDialog()
 {
   if (m_dc) {
     if (Printer *p = PrinterOf(m_dc->m_hDC); p && p->job.painter)
-      p->job.painter->end();
+      DropJob(p->job);
     Printers().erase(m_dc->m_hDC);
   }
 }
@@ -281,14 +377,22 @@ void CPrintDialog::MakeDC()
     Printers()[m_dc->m_hDC].path = m_path;
     return;
   }
+  // As a printer's DC: its pixels are the printable area, from the top left
+  // corner inside the margins; the paper's size and where that area lies
+  // on it are its physical caps.
   CSize page = NxPagePixels(setup);
+  CRect area = NxPrintableArea(setup);
   m_dc = std::make_unique<CDC>();
-  NxCreateImageDC(*m_dc, page.cx, page.cy, RGB(255, 255, 255));
+  NxCreateImageDC(*m_dc, area.Width(), area.Height(), RGB(255, 255, 255));
   NxDcSetPrinting(*m_dc, true);
   NxDcSetDeviceCaps(*m_dc, LOGPIXELSX, kDpi);
   NxDcSetDeviceCaps(*m_dc, LOGPIXELSY, kDpi);
-  NxDcSetDeviceCaps(*m_dc, HORZRES, page.cx);
-  NxDcSetDeviceCaps(*m_dc, VERTRES, page.cy);
+  NxDcSetDeviceCaps(*m_dc, HORZRES, area.Width());
+  NxDcSetDeviceCaps(*m_dc, VERTRES, area.Height());
+  NxDcSetDeviceCaps(*m_dc, PHYSICALWIDTH, page.cx);
+  NxDcSetDeviceCaps(*m_dc, PHYSICALHEIGHT, page.cy);
+  NxDcSetDeviceCaps(*m_dc, PHYSICALOFFSETX, area.left);
+  NxDcSetDeviceCaps(*m_dc, PHYSICALOFFSETY, area.top);
   Printer &p = Printers()[m_dc->m_hDC];
   p.path = m_path;
   p.setup = setup;

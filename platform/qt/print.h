@@ -2,8 +2,10 @@
 // of printer the layer drives; no printer language is written), which pages
 // and, as Print Setup, the paper and its orientation; it makes the printer DC
 // the program draws its pages on with StartDoc, StartPage, EndPage and
-// EndDoc. Each page is drawn like any DC (an image of the page at the
-// printer's resolution) and goes into the PDF at EndPage. Both dialogs are
+// EndDoc. Each page is drawn like any DC (an image of the page's printable
+// area at the printer's resolution) and goes into the PDF at EndPage, on its
+// sheet of paper inside the margins. The PDF is written beside the chosen
+// file and takes its name only when EndDoc completes the document. Both dialogs are
 // the layer's own templates (NX_IDD_PRINT, NX_IDD_PRINTSETUP): tests drive
 // their controls like any dialog's.
 #pragma once
@@ -66,6 +68,10 @@ int NxPaperCount();
 const char *NxPaperName(int paper);
 // A page's size in the printer DC's pixels for a setup.
 CSize NxPagePixels(const NxPageSetup &setup);
+// The part of that page the printer DC draws on, in the page's pixels: the
+// page inside the margins a printer leaves unprinted. The DC's pixel (0, 0)
+// is this area's top left corner, and HORZRES by VERTRES its size.
+CRect NxPrintableArea(const NxPageSetup &setup);
 
 // The folder a print's file is proposed in: the user's documents folder
 // (else the home folder), never the program's working folder.

@@ -152,7 +152,9 @@ public:
          ++i) {
     }
   }
-  bool Cancelled() const { return m_cancelled; }
+  // Cancel clicked, or the program is ending (a signal's end among them):
+  // the job stops either way.
+  bool Cancelled() const { return m_cancelled || NxQuitPosted(); }
   static CPrintingWindow *s_open;
 
 protected:
@@ -372,8 +374,8 @@ bool CPreviewView::Draw(UINT page)
   m_info->m_rectDraw.SetRect(0, 0, dc->GetDeviceCaps(HORZRES), dc->GetDeviceCaps(VERTRES));
   m_view->OnPrint(dc, m_info.get());
   dc->RestoreDC(saved);
-  if (QImage *image = NxDcImage(*dc))
-    m_impl->pageWidget->page = image->copy();
+  // The whole sheet, margins and all, as it comes out of the printer.
+  m_impl->pageWidget->page = NxPrinterPaper(*dc);
   ApplyZoom();
   m_known = std::max(m_known, page);
   if (m_hWnd) {

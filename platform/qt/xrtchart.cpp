@@ -407,9 +407,22 @@ void XrtChartRec::Paint(QPainter &p, int w, int h)
         const double top = Py(v), base = Py(std::max(yMin, yOrigin));
         const QRectF bar(x, std::min(top, base), bw, std::abs(base - top));
         p.fillRect(bar, Q(st.color));
+        // A bar past the axis's maximum is cut at the plot's top: two
+        // slanted gaps across it near the top say that it goes on.
+        const bool cut = top < plot.top();
+        if (cut) {
+          p.save();
+          p.setRenderHint(QPainter::Antialiasing);
+          p.setPen(QPen(Q(graphBackground), 3));
+          const double y = plot.top() + 8;
+          for (double gap : {0.0, 7.0})
+            p.drawLine(QPointF(x - 1, y + gap + 4), QPointF(x + bw + 1, y + gap - 4));
+          p.restore();
+        }
         if (recording) {
           const QRect r = bar.toAlignedRect();
-          shown.bars.push_back({s, st.color, v, RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}});
+          shown.bars.push_back(
+              {s, st.color, v, RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}, cut});
         }
       }
     }
@@ -429,6 +442,14 @@ void XrtChartRec::Paint(QPainter &p, int w, int h)
     const QString t = QString::fromStdString(a->text);
     const int tw = p.fontMetrics().horizontalAdvance(t) + 8, th = p.fontMetrics().height() + 4;
     QRect r(int(AnchorX(*a)) + 4, int(AnchorY(*a)) - th - 4, tw, th);
+    // A point past the axis's ends (a bar cut at the maximum) still shows
+    // its value: the box stays inside the plot area, at the cut edge.
+    if (r.top() < plot.top() + 2)
+      r.moveTop(plot.top() + 2);
+    if (r.bottom() > plot.bottom() - 2)
+      r.moveBottom(plot.bottom() - 2);
+    if (r.right() > plot.right() - 2)
+      r.moveRight(std::max(plot.left() + tw, plot.right() - 2));
     p.fillRect(r, Q(a->bg));
     p.setPen(Q(a->fg));
     p.drawRect(r.adjusted(0, 0, -1, -1));

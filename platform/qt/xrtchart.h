@@ -163,6 +163,7 @@ struct XrtShownBar {
   COLORREF color = 0;
   double value = 0;
   RECT rect{};  // where it was drawn
+  bool cut = false;  // past the axis's maximum: cut at the plot's top, marked so
 };
 struct XrtShownText {
   std::string text;

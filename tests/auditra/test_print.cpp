@@ -14,6 +14,7 @@
 #include "platform/test/framedriver.h"
 #include "platform/test/pdfimages.h"
 #include "platform/test/uidriver.h"
+#include "tests/support/printedpages.h"
 
 namespace {
 
@@ -240,7 +241,9 @@ TEST_F(AuditraPrintTest, PrintedSymbolsKeepTheirOwnProportions)
     CDC *printer = CDC::FromHandle(measure.NxPreviewDC());
     TEXTMETRIC tm{};
     printer->GetTextMetrics(&tm);
-    const double sx = double(preview->NxPageSize().cx) / total;
+    // The grid lies inside the printable area, across its width.
+    const CRect area = NxPrintableArea(NxGetPageSetup());
+    const double sx = double(area.Width()) / total;
     const int line = std::max(int(CNxColumnLayout::kRowHeight), int(tm.tmHeight + tm.tmExternalLeading));
     const double sy = double(line) / CNxColumnLayout::kRowHeight;
     ASSERT_GE(std::max(sx, sy) / std::min(sx, sy), paper.apart) << "how far apart the page's axes scale";
@@ -254,8 +257,8 @@ TEST_F(AuditraPrintTest, PrintedSymbolsKeepTheirOwnProportions)
       const int index = layout->FindColumn(field);
       ASSERT_GE(index, 0);
       // The cell's symbol starts at the column's left edge.
-      const int left = int(columnLeft(field) * sx);
-      const int right = int((columnLeft(field) + layout->GetColumnWidthAt(index) - 2) * sx);
+      const int left = area.left + int(columnLeft(field) * sx);
+      const int right = area.left + int((columnLeft(field) + layout->GetColumnWidthAt(index) - 2) * sx);
       auto rowHasInk = [&](int y) {
         for (int x = left; x < right; ++x)
           if (dark(x, y))
@@ -387,6 +390,50 @@ TEST_F(AuditraPrintTest, ThePrintedPageIsThePreviewsPageDotForDot)
   EXPECT_GT(ink, 1000) << "the page has text and symbols";
   EXPECT_EQ(0, lost) << "dark dots of the page missing on paper";
   EXPECT_EQ(0, stray) << "ink on paper where the page is white";
+}
+
+// File > Print, pages 1 to 2, on portrait and on landscape paper: the grid's
+// header and the first characters of every row lie inside the margins a
+// printer leaves unprinted, and the grid still spans the printable width.
+TEST_F(AuditraPrintTest, PrintedPagesKeepTheirInkInsideThePrintersMargins)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  ASSERT_EQ("ok", server.Command("log nx.log=" + std::to_string(6 * RowsPerPrintedPage())));
+  Client().GotoBottom();
+  Settle();
+  struct PutBack {
+    NxPageSetup setup = NxGetPageSetup();
+    ~PutBack() { NxSetPageSetup(setup); }
+  } putBack;
+  NxUiDriver person(Frame());
+  for (UINT orientation : {NX_IDC_SETUP_PORTRAIT, NX_IDC_SETUP_LANDSCAPE}) {
+    SCOPED_TRACE(orientation == NX_IDC_SETUP_PORTRAIT ? "portrait" : "landscape");
+    NxDialogScript setup;
+    setup.Expect(NX_IDD_PRINTSETUP, [&](NxDialogDriver &p) {
+      p.Click(orientation);
+      p.Click(IDOK);
+    });
+    ASSERT_TRUE(person.PickMenu(ID_FILE_PRINT_SETUP));
+    ASSERT_EQ(orientation == NX_IDC_SETUP_LANDSCAPE, NxGetPageSetup().landscape);
+    std::string pdf = reg.dir() + (orientation == NX_IDC_SETUP_LANDSCAPE ? "/landscape.pdf" : "/portrait.pdf");
+    NxDialogScript script;
+    script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &dlg) {
+      dlg.Click(NX_IDC_PRINT_PAGES);
+      dlg.Type(NX_IDC_PRINT_FROM, "1");
+      dlg.Type(NX_IDC_PRINT_TO, "2");
+      dlg.Type(NX_IDC_PRINT_FILE, pdf.c_str());
+      dlg.Click(IDOK);
+    });
+    ASSERT_TRUE(person.PickMenu(ID_FILE_PRINT));
+    ASSERT_EQ(2, NxPdfPageCount(pdf.c_str()));
+    const CRect area = NxPrintableArea(NxGetPageSetup());
+    for (const CRect &ink : nxtest::ExpectInkInsideMargins(pdf, NxGetPageSetup(), 2)) {
+      // The header starts the page, the grid fills the printable width.
+      EXPECT_LE(ink.top, area.top + 2);
+      EXPECT_GT(ink.Width(), area.Width() * 9 / 10);
+    }
+  }
 }
 
 TEST_F(AuditraPrintTest, PrintSetupGivesPageSettingsThatThePreviewUses)

@@ -346,18 +346,24 @@ TEST_F(ProgramTest, TheHistoryBarPagesAndSelectsHomeAndFollow)
   EXPECT_EQ(std::make_pair(16.0, 31.0), shownX());
   EXPECT_EQ(16, bar.GetScrollPos());
 
-  // A line and a page to the right scroll the window to the box's position.
+  // A line and a page to the right move the window by one and by sixteen
+  // positions; the box then stands where the window ends.
   user.ClickScroll(IDC_HISTORY_BAR, SB_LINERIGHT);
-  EXPECT_EQ(17, bar.GetScrollPos());
+  EXPECT_EQ(CHistoryWindow::Scrolled, h.GetMode());
+  EXPECT_EQ(32, bar.GetScrollPos());
   user.ClickScroll(IDC_HISTORY_BAR, SB_PAGERIGHT);
-  EXPECT_EQ(33, bar.GetScrollPos());
+  EXPECT_EQ(48, bar.GetScrollPos());
   EXPECT_EQ(CHistoryWindow::Scrolled, h.GetMode());
   push();
-  EXPECT_EQ(std::make_pair(18.0, 33.0), shownX());
-  EXPECT_EQ(33, bar.GetScrollPos());
-  // A page back would start before the oldest sample: Home again.
+  EXPECT_EQ(std::make_pair(33.0, 48.0), shownX());
+  EXPECT_EQ(48, bar.GetScrollPos());
+  // A page back, then one more that would start before the oldest sample:
+  // Home again.
   user.ClickScroll(IDC_HISTORY_BAR, SB_PAGELEFT);
-  EXPECT_EQ(17, bar.GetScrollPos());
+  EXPECT_EQ(32, bar.GetScrollPos());
+  EXPECT_EQ(CHistoryWindow::Scrolled, h.GetMode());
+  user.ClickScroll(IDC_HISTORY_BAR, SB_PAGELEFT);
+  EXPECT_EQ(16, bar.GetScrollPos());
   EXPECT_EQ(CHistoryWindow::Home, h.GetMode());
   push();
   EXPECT_EQ(std::make_pair(16.0, 31.0), shownX());
@@ -370,6 +376,71 @@ TEST_F(ProgramTest, TheHistoryBarPagesAndSelectsHomeAndFollow)
   EXPECT_EQ(59, h.WritePos());
   EXPECT_EQ(std::make_pair(44.0, 59.0), shownX());
   EXPECT_EQ(59, bar.GetScrollPos());
+}
+
+// Following the newest samples, the history bar's left arrow moves the
+// window back by one position a click, from the live view too, and each
+// later click moves it by one again, whatever samples came between; its
+// right arrow moves it forward until it follows again; a page is sixteen,
+// and the thumb dragged anywhere shows the window that ends there.
+TEST_F(ProgramTest, TheHistoryBarsArrowsMoveTheWindowByOnePositionFromTheLiveView)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  for (int i = 0; i < 50; ++i)
+    push();  // positions 16 to 65
+  CHistoryWindow &h = doc()->GetHistory();
+  CScrollBar &bar = view()->HistoryBar();
+  ASSERT_EQ(65, h.WritePos());
+  ASSERT_EQ(CHistoryWindow::Follow, h.GetMode());
+  ASSERT_EQ(std::make_pair(50.0, 65.0), shownX());
+  NxDialogDriver user(view());
+
+  // Ten clicks: ten positions back, shown from the next sample on.
+  for (int i = 0; i < 10; ++i)
+    user.ClickScroll(IDC_HISTORY_BAR, SB_LINELEFT);
+  EXPECT_EQ(CHistoryWindow::Scrolled, h.GetMode());
+  EXPECT_EQ(55, bar.GetScrollPos());
+  push();
+  EXPECT_EQ(std::make_pair(40.0, 55.0), shownX());
+  EXPECT_EQ(55, bar.GetScrollPos());
+
+  // Each later click, with samples between, one position.
+  const struct Step {
+    UINT part;
+    double start;
+  } steps[] = {{SB_LINELEFT, 39}, {SB_LINELEFT, 38}, {SB_LINERIGHT, 39}, {SB_LINELEFT, 38},
+               {SB_PAGELEFT, 22}, {SB_PAGERIGHT, 38}, {SB_LINERIGHT, 39}};
+  for (const Step &step : steps) {
+    SCOPED_TRACE(std::to_string(step.part) + " to " + std::to_string(step.start));
+    user.ClickScroll(IDC_HISTORY_BAR, step.part);
+    push();
+    push();
+    EXPECT_EQ(CHistoryWindow::Scrolled, h.GetMode());
+    EXPECT_EQ(std::make_pair(step.start, step.start + 15), shownX());
+    EXPECT_EQ(int(step.start) + 15, bar.GetScrollPos());
+  }
+
+  // The thumb dragged to a position: the window ending there, the box kept.
+  user.DragThumb(IDC_HISTORY_BAR, 45);
+  EXPECT_EQ(CHistoryWindow::Scrolled, h.GetMode());
+  const int dropped = bar.GetScrollPos();  // as near 45 as the mouse's pixels come
+  EXPECT_NEAR(45, dropped, 2);
+  push();
+  EXPECT_EQ(std::make_pair(double(dropped - 15), double(dropped)), shownX())
+      << "the window ending at the dropped position";
+  EXPECT_EQ(dropped, bar.GetScrollPos());
+
+  // Forward by the right arrow until it reaches the newest sample: it follows.
+  const int newest = h.WritePos();
+  for (int i = dropped; i < newest; ++i) {
+    EXPECT_EQ(CHistoryWindow::Scrolled, h.GetMode()) << i;
+    user.ClickScroll(IDC_HISTORY_BAR, SB_LINERIGHT);
+  }
+  EXPECT_EQ(CHistoryWindow::Follow, h.GetMode());
+  push();
+  EXPECT_EQ(std::make_pair(double(h.WritePos() - 15), double(h.WritePos())), shownX());
+  EXPECT_EQ(h.WritePos(), bar.GetScrollPos());
 }
 
 // What the program told a container, after the queue ran.
@@ -1756,6 +1827,52 @@ TEST_F(ProgramTest, ATypedMaximumGivesYLabelsInFullWithSeparators)
       shown.push_back(label.text);
     EXPECT_EQ(c.labels, shown);
   }
+}
+
+// With a maximum below the aggregate, its bar is cut at the top of the plot
+// and marked so; a click on what is shown of it shows its value, inside the
+// plot where it can be read; a bar below the maximum is whole.
+TEST_F(ProgramTest, ABarPastTheMaximumIsMarkedCutAndAClickShowsItsValue)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  XrtHandle chart = view()->Chart();
+  XrtSetRecording(chart, true);
+  NxUiDriver person(frame());
+  NxDialogScript script;
+  script.Expect("Session Setup", [&](NxDialogDriver &d) {
+    d.SelectTab(1);
+    d.Click(IDC_SETUP_SET_MAXIMUM);
+    d.Type(IDC_SETUP_MAXIMUM, "1500");
+    d.Click(IDOK);
+  });
+  ASSERT_TRUE(person.PickMenu(ID_SESSION_SETUP));
+  ASSERT_EQ(1500, view()->GetYMax());
+  push();
+  ASSERT_TRUE(person.PickMenu(ID_BAR_GRAPH));
+  NxUiDriver::Settle();
+  NxPaintWindowNow(&view()->ChartWindow());
+  const XrtShown &drawn = XrtGetShown(chart);
+  std::vector<XrtShownBar> bars = drawn.bars;
+  const RECT plot = drawn.plotArea;
+  ASSERT_GE(bars.size(), 2u);
+  for (const XrtShownBar &b : bars)
+    EXPECT_EQ(b.value > 1500, b.cut) << b.set << " of " << b.value;
+  const XrtShownBar aggregate = bars.back();
+  ASSERT_GT(aggregate.value, 1500);
+  person.Click(&view()->ChartWindow(), CPoint((aggregate.rect.left + aggregate.rect.right) / 2, plot.top + 30));
+  NxUiDriver::Settle();
+  NxPaintWindowNow(&view()->ChartWindow());
+  const XrtShown &shown = XrtGetShown(chart);
+  ASSERT_EQ(1u, shown.texts.size());
+  char value[48];
+  snprintf(value, sizeof value, "%6.2f", aggregate.value);
+  EXPECT_EQ(value, shown.texts[0]);
+  const RECT tip = shown.textRects[0];
+  EXPECT_GE(tip.top, plot.top) << "the value is drawn above the plot, where nothing shows";
+  EXPECT_LE(tip.bottom, plot.bottom);
+  EXPECT_GE(tip.left, plot.left);
+  EXPECT_LE(tip.right, plot.right);
 }
 
 // In the bar chart a click on a bar shows its value over that bar.

@@ -229,6 +229,7 @@ TEST_F(AppTest, LocalTimeIsWrittenTheStatusBarsWay)
 #include "platform/test/recordingdc.h"
 #include "platform/test/uidriver.h"
 #include "tests/support/picturefill.h"
+#include "tests/support/printedpages.h"
 
 namespace {
 
@@ -410,6 +411,26 @@ TEST_F(ViewTest, CtrlPPrintsTheTilesOnOnePage)
   int two = ink();
   EXPECT_GT(two, 0);
   EXPECT_GT(six, two + two);
+}
+
+// Ctrl+P to a PDF: the tiles' ink lies inside the margins a printer leaves
+// unprinted, not at the paper's corner.
+TEST_F(ViewTest, PrintedTilesStayInsideThePrintersMargins)
+{
+  start(6);
+  NxFrameDriver d(frame());
+  ASSERT_TRUE(d.Command(ID_NB_ICONS_VIEW));
+  NxDialogScript script;
+  std::string pdf = dbDir + "/margins.pdf";
+  script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &dd) { dd.PrintTo(pdf.c_str()); });
+  d.Key(view(), 'P', MK_CONTROL);
+  ASSERT_EQ(0u, script.Remaining());
+  const std::vector<CRect> inks = nxtest::ExpectInkInsideMargins(pdf, NxGetPageSetup(), 1);
+  ASSERT_EQ(1u, inks.size());
+  // The first tile starts at the printable area's corner.
+  const CRect area = NxPrintableArea(NxGetPageSetup());
+  EXPECT_LE(inks[0].left, area.left + 40);
+  EXPECT_LE(inks[0].top, area.top + 40);
 }
 
 // A status coming in sets only the cells of its row whose text changed; the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 CHistoryWindow Session(int advances)
@@ -105,8 +107,13 @@ TEST(HistoryWindow, ScrollingBeforeTheWrap)
     // The window stays while samples arrive.
     h.Advance();
     EXPECT_EQ(h.ViewEnd(), 100);
-    // Back near the newest sample: Follow again.
+    // Near the newest sample the window ends where the box was put...
     h.ScrollTo(210);
+    EXPECT_EQ(h.GetMode(), CHistoryWindow::Scrolled);
+    EXPECT_EQ(h.ViewEnd(), 210);
+    EXPECT_EQ(h.ScrollPosition(), 210);
+    // ...and at the newest sample it follows again.
+    h.ScrollTo(h.WritePos());
     EXPECT_EQ(h.GetMode(), CHistoryWindow::Follow);
     EXPECT_EQ(h.ViewEnd(), h.WritePos());
     // To the lowest bar position: Home.
@@ -149,9 +156,10 @@ TEST(HistoryWindow, ScrolledWindowAboutToBeOverwrittenTurnsHome)
 TEST(HistoryWindow, ScrolledStartJustAfterTheWriteTurnsHomeOnTheNextSample)
 {
     CHistoryWindow h = Session(885 + 200);  // p = 216
-    // Scroll left so the window starts at p + 2: one more sample makes s = p + 1.
+    // Scroll left so the window starts at p + 2 (one after the oldest sample,
+    // p + 1): one more sample makes s = p + 1.
     const int p = h.WritePos();
-    h.ScrollTo(h.ScrollPosition() - (h.ViewStart() - (p + 2) + 900) % 900);
+    h.ScrollTo(h.First() + 1 + 16);
     ASSERT_EQ(h.GetMode(), CHistoryWindow::Scrolled);
     ASSERT_EQ(h.ViewStart(), p + 2);
     h.Advance();
@@ -170,6 +178,56 @@ TEST(HistoryWindow, WrappedScrollsStayInRange)
             const int pos = h.ScrollPosition();
             ASSERT_GE(pos, 15);
             ASSERT_LE(pos, 899);
+        }
+    }
+}
+
+// A line or a page moves the window by its positions from whichever mode it
+// is in: from the live view too, across the wrap into the mirror area, and
+// it stops at Home and at Follow.
+TEST(HistoryWindow, ScrollByMovesTheWindowByItsPositions)
+{
+    struct Row {
+        const char *what;
+        int advances;
+        bool home;  // start from Home, else from Follow
+        std::vector<int> moves;
+        int s, e;
+        CHistoryWindow::Mode mode;
+    };
+    const Row rows[] = {
+        {"one back from the live view", 200, false, {-1}, 199, 214, CHistoryWindow::Scrolled},
+        {"ten back one at a time", 200, false, {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, 190, 205,
+         CHistoryWindow::Scrolled},
+        {"back and forth", 200, false, {-16, 1, -1, 15}, 199, 214, CHistoryWindow::Scrolled},
+        {"forward to the newest follows", 200, false, {-3, 1, 1, 1}, 200, 215, CHistoryWindow::Follow},
+        {"past the newest follows", 200, false, {-3, 16}, 200, 215, CHistoryWindow::Follow},
+        {"one on from Home", 200, true, {1}, 17, 32, CHistoryWindow::Scrolled},
+        {"back to the oldest is Home", 200, true, {5, -3, -2}, 16, 31, CHistoryWindow::Home},
+        {"past the oldest is Home", 200, false, {-500}, 16, 31, CHistoryWindow::Home},
+        {"one back from the live view, wrapped", 885 + 84, false, {-1}, 84, 99, CHistoryWindow::Scrolled},
+        // p = 100 wrapped, the oldest at 101: the window ending at 20 starts
+        // in the mirror area, at 5 (the sample written at 889).
+        {"into the mirror area", 885 + 84, false, {-80}, 5, 20, CHistoryWindow::Scrolled},
+        {"out of the mirror area", 885 + 84, false, {-80, 11}, 16, 31, CHistoryWindow::Scrolled},
+        {"one on from Home, wrapped", 885 + 84, true, {1}, 102, 117, CHistoryWindow::Scrolled},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        CHistoryWindow h = Session(r.advances);
+        if (r.home)
+            h.SelectHome();
+        for (int d : r.moves)
+            h.ScrollBy(d);
+        EXPECT_EQ(h.GetMode(), r.mode);
+        EXPECT_EQ(h.ViewStart(), r.s);
+        EXPECT_EQ(h.ViewEnd(), r.e);
+        if (r.mode == CHistoryWindow::Scrolled) {
+            // The box stands where the window ends; put there, it shows the same window.
+            CHistoryWindow again = h;
+            again.ScrollTo(h.ScrollPosition());
+            EXPECT_EQ(again.ViewStart(), r.s);
+            EXPECT_EQ(again.ViewEnd(), r.e);
         }
     }
 }

@@ -96,8 +96,8 @@ TEST_F(ViewPrintTest, PagesGoIntoThePdfBetweenBeginAndEnd)
   script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
   view.OnFilePrint();
   EXPECT_EQ(NxPdfPageCount(pdf.c_str()), 3);
-  EXPECT_EQ(view.log, (std::vector<std::string>{"prepare", "begin", "page 1 1240x1754", "page 2 1240x1754",
-                                                "page 3 1240x1754", "end"}));
+  EXPECT_EQ(view.log, (std::vector<std::string>{"prepare", "begin", "page 1 1090x1604", "page 2 1090x1604",
+                                                "page 3 1090x1604", "end"}));
 }
 
 TEST_F(ViewPrintTest, WithoutALastPageTheViewOrTheDefaultEndsTheJob)
@@ -129,7 +129,7 @@ TEST_F(ViewPrintTest, PreviewShowsOnePageAtATimeAndEndsWithTheView)
   CPreviewView *preview = CPreviewView::NxActive(&view);
   ASSERT_NE(preview, nullptr);
   EXPECT_TRUE(preview->GetPrintInfo()->m_bPreview);
-  EXPECT_EQ(view.log, (std::vector<std::string>{"prepare preview", "begin", "page 1 preview 1240x1754"}));
+  EXPECT_EQ(view.log, (std::vector<std::string>{"prepare preview", "begin", "page 1 preview 1090x1604"}));
   EXPECT_EQ(preview->NxPageCount(), 3u);
   EXPECT_EQ(preview->NxCurrentPage(), 1u);
   EXPECT_EQ(preview->NxInkCount(), 100 * 100);
@@ -147,8 +147,8 @@ TEST_F(ViewPrintTest, PreviewShowsOnePageAtATimeAndEndsWithTheView)
   user.Click(NX_ID_PREVIEW_PREV);
   EXPECT_EQ(preview->NxCurrentPage(), 2u);
   EXPECT_EQ(preview->NxInkCount(), 200 * 100);
-  EXPECT_EQ(view.log, (std::vector<std::string>{"page 2 preview 1240x1754", "page 3 preview 1240x1754",
-                                                "page 2 preview 1240x1754"}));
+  EXPECT_EQ(view.log, (std::vector<std::string>{"page 2 preview 1090x1604", "page 3 preview 1090x1604",
+                                                "page 2 preview 1090x1604"}));
 
   // Asked again, the open preview comes forward.
   view.OnFilePrintPreview();
@@ -291,8 +291,8 @@ TEST_F(ViewPrintTest, TheUserPrintsAPageRangeTypedInTheDialog)
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown()[0].text, "Enter the pages to print as numbers from 1 to 5, the first no higher than the last.");
   EXPECT_EQ(NxPdfPageCount(pdf.c_str()), 3);
-  EXPECT_EQ(view.log, (std::vector<std::string>{"prepare", "begin", "page 2 1240x1754", "page 3 1240x1754",
-                                                "page 4 1240x1754", "end"}));
+  EXPECT_EQ(view.log, (std::vector<std::string>{"prepare", "begin", "page 2 1090x1604", "page 3 1090x1604",
+                                                "page 4 1090x1604", "end"}));
 }
 
 TEST_F(ViewPrintTest, TheFileIsProposedInTheUsersDocumentsUnderTheDocumentsTitle)
@@ -361,7 +361,7 @@ TEST_F(ViewPrintTest, CancelWhilePrintingStopsTheJobAndLeavesNoFile)
   script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
   cancelling.OnFilePrint();  // an unscripted message box would fail the test
   EXPECT_TRUE(cancelling.sawWindow);
-  EXPECT_EQ(cancelling.log, (std::vector<std::string>{"prepare", "begin", "page 1 1240x1754", "page 2 1240x1754",
+  EXPECT_EQ(cancelling.log, (std::vector<std::string>{"prepare", "begin", "page 1 1090x1604", "page 2 1090x1604",
                                                       "end"}));
   EXPECT_FALSE(std::filesystem::exists(pdf));
   EXPECT_EQ(NxPrintingWindow(), nullptr);
@@ -451,7 +451,8 @@ TEST_F(ViewPrintTest, PrintSetupChoosesThePaperAndOrientationOfLaterJobs)
   });
   view.OnFilePrint();
   NxSetPageSetup(before);
-  EXPECT_EQ(view.log, (std::vector<std::string>{"prepare", "begin", "page 1 1650x1275", "end"}));
+  // Letter on its side at 150 dpi, less half an inch of margin on every side.
+  EXPECT_EQ(view.log, (std::vector<std::string>{"prepare", "begin", "page 1 1500x1125", "end"}));
   // The page in points: Letter on its side.
   std::string text = ReadAll(pdf);
   size_t box = text.find("/MediaBox");

@@ -10,6 +10,7 @@
 #include "platform/qt/cdc.h"
 #include "platform/qt/frame.h"
 #include "platform/qt/preview.h"
+#include "platform/qt/print.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/recordingdc.h"
@@ -479,11 +480,11 @@ TEST_F(RuleGridTest, ThreePagesPrintedWithTheHeaderOnce)
   std::filesystem::remove_all(dir);
 }
 
-// The preview of a 40-rule base: the grid across the page's width at its
+// The preview of a 60-rule base: the grid across the page's width at its
 // own proportions, without the selection, on pages Next and Prev reach.
 TEST_F(RuleGridTest, PreviewShowsReadablePagesAndReachesTheSecond)
 {
-  view = Open(Rules(40));
+  view = Open(Rules(60));
   view->SetCurrentCell(0, 1);
   view->OnFilePrintPreview();
   CPreviewView *preview = CPreviewView::NxActive(view);
@@ -491,7 +492,7 @@ TEST_F(RuleGridTest, PreviewShowsReadablePagesAndReachesTheSecond)
   UINT pages = preview->NxPageCount();
   const std::vector<int> &starts = view->GetPageStarts();
   EXPECT_EQ(pages, UINT(starts.size() - 1));
-  EXPECT_GE(pages, 2u) << "forty rules do not fit one page";
+  EXPECT_GE(pages, 2u) << "sixty rules do not fit one page";
   std::string first = std::string(NX_BINARY_DIR) + "/rulegrid_preview_page1.png";
   ASSERT_TRUE(preview->NxSavePagePng(first.c_str()));
   // The grid's ink spans most of the page's width and keeps inside it.
@@ -526,14 +527,24 @@ int PrintToPdf(CNxRulesView *view)
   return pages;
 }
 
-// A DC like the printer's page (A4 at 150 dpi) that records what is drawn.
+// The printable area of the printer's page (A4 at 150 dpi, inside its
+// margins), as the print job's DC has it.
+CSize PrintableSize()
+{
+  CPrintDialog printer(FALSE);
+  CDC *dc = CDC::FromHandle(printer.NxPreviewDC());
+  return CSize(dc->GetDeviceCaps(HORZRES), dc->GetDeviceCaps(VERTRES));
+}
+
+// A DC like the printer's that records what is drawn (made with the real
+// fonts, so that it breaks the pages where the printer does).
 void MakePrinterLike(CRecordingDC &dc)
 {
   dc.SetPrinting(true);
   dc.SetCaps(LOGPIXELSX, 150);
   dc.SetCaps(LOGPIXELSY, 150);
-  dc.SetCaps(HORZRES, 1240);
-  dc.SetCaps(VERTRES, 1754);
+  dc.SetCaps(HORZRES, PrintableSize().cx);
+  dc.SetCaps(VERTRES, PrintableSize().cy);
 }
 
 TEST_F(RuleGridTest, ThreePageRuleBasePrintsThreePagesWithTheHeadingsOnEach)
@@ -554,7 +565,7 @@ TEST_F(RuleGridTest, ThreePageRuleBasePrintsThreePagesWithTheHeadingsOnEach)
 
   // The same pages drawn on recording DCs: the headings on every page, and
   // every rule on exactly one page, the page its row starts belong to.
-  CRecordingDC sizing(1240, 1754);
+  CRecordingDC sizing(PrintableSize().cx, PrintableSize().cy, RGB(255, 255, 255), true);
   MakePrinterLike(sizing);
   CPrintInfo info;
   view->OnBeginPrinting(&sizing, &info);
@@ -563,7 +574,7 @@ TEST_F(RuleGridTest, ThreePageRuleBasePrintsThreePagesWithTheHeadingsOnEach)
   std::vector<int> pageOfRule(count, 0);
   for (UINT page = 1; page <= 3; ++page) {
     SCOPED_TRACE(page);
-    CRecordingDC dc(1240, 1754);
+    CRecordingDC dc(PrintableSize().cx, PrintableSize().cy, RGB(255, 255, 255), true);
     MakePrinterLike(dc);
     info.m_nCurPage = page;
     view->OnPrepareDC(&dc, &info);
@@ -588,7 +599,7 @@ TEST_F(RuleGridTest, ThreePageRuleBasePrintsThreePagesWithTheHeadingsOnEach)
     EXPECT_EQ(pageOfRule[rule], expected) << "rule " << rule + 1;
   }
   // No fourth page.
-  CRecordingDC after(1240, 1754);
+  CRecordingDC after(PrintableSize().cx, PrintableSize().cy, RGB(255, 255, 255), true);
   MakePrinterLike(after);
   info.m_nCurPage = 4;
   view->OnPrepareDC(&after, &info);

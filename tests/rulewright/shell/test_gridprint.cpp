@@ -16,6 +16,7 @@
 #include "rules/rulecolumns.h"
 #include "rules/rulesview.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/support/printedpages.h"
 
 namespace {
 
@@ -168,6 +169,37 @@ TEST_F(GridPrintTest, PagesAreFullAndEachHasTheColumnHeadings)
     EXPECT_GT(firstNumberY, headingY) << "the page's first rule is below the headings";
   }
   view->OnEndPrinting(&sizing, &info);
+}
+
+// File > Print on portrait and on landscape paper (File > Print Setup): the
+// headings and every row's first cell lie inside the margins a printer
+// leaves unprinted, never at the paper's edge.
+TEST_F(GridPrintTest, PrintedPagesKeepTheirInkInsideThePrintersMargins)
+{
+  ASSERT_TRUE(StartLocal());
+  GrowTo(60);
+  struct PutBack {
+    NxPageSetup setup = NxGetPageSetup();
+    ~PutBack() { NxSetPageSetup(setup); }
+  } putBack;
+  NxUiDriver person(app->GetMainFrame());
+  for (UINT orientation : {NX_IDC_SETUP_PORTRAIT, NX_IDC_SETUP_LANDSCAPE}) {
+    SCOPED_TRACE(orientation == NX_IDC_SETUP_PORTRAIT ? "portrait" : "landscape");
+    NxDialogScript setup;
+    setup.Expect(NX_IDD_PRINTSETUP, [&](NxDialogDriver &d) {
+      d.Click(orientation);
+      d.Click(IDOK);
+    });
+    ASSERT_TRUE(person.PickMenu(ID_FILE_PRINT_SETUP));
+    ASSERT_EQ(orientation == NX_IDC_SETUP_LANDSCAPE, NxGetPageSetup().landscape);
+    std::string pdf = Pdf(orientation == NX_IDC_SETUP_LANDSCAPE ? "landscape.pdf" : "portrait.pdf");
+    NxDialogScript script;
+    script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
+    ASSERT_TRUE(person.PickMenu(ID_FILE_PRINT));
+    const int pages = NxPdfPageCount(pdf.c_str());
+    ASSERT_GE(pages, 2);
+    nxtest::ExpectInkInsideMargins(pdf, NxGetPageSetup(), size_t(pages));
+  }
 }
 
 }  // namespace
