@@ -87,6 +87,27 @@ protected:
     EXPECT_EQ(script.Remaining(), 0u);
   }
   CNxObject *Key(const char *name) { return GetObjectStore()->GetKeys()->Lookup(name); }
+  // Manage > Keys, New > Spi, OK: runs `step` on the new key's sheet.
+  void NewSpiKey(std::function<void(NxDialogDriver &)> step)
+  {
+    NxPopupMenuScript menus;
+    menus.Pick(kNewSpi);
+    Manager(
+        [&](NxDialogDriver &d) {
+          d.Click(IDC_ADDOBJ_NEW);
+          d.Click(IDOK);
+        },
+        [&](NxDialogScript &s) { s.Expect("Manual IPSEC", step); });
+  }
+  // The server's requests about SPI keys, in their order.
+  std::vector<std::string> SpiKeyRequests()
+  {
+    std::vector<std::string> out;
+    for (const std::string &s : Subjects())
+      if (s.find("spi-key") != std::string::npos)
+        out.push_back(s);
+    return out;
+  }
   // Edits a stored key in its sheet.
   int EditKey(const char *name, std::function<void(NxDialogDriver &)> step)
   {
@@ -150,12 +171,7 @@ TEST_F(SpiKeys, ANewSpiKeyGetsItsKeysFromItsSeed)
   EXPECT_EQ(after, (std::vector<std::string>{"0x1000", "0x1f4"}));
   EXPECT_EQ(TakeBoxes(), std::vector<std::string>{});
   // Generate asks for the keys without a check; OK checks, then the key is stored.
-  std::vector<std::string> subjects = Subjects();
-  std::vector<std::string> keyRequests;
-  for (const std::string &s : subjects)
-    if (s.find("spi-key") != std::string::npos)
-      keyRequests.push_back(s);
-  EXPECT_EQ(keyRequests, (std::vector<std::string>{"process-spi-key", "check-spi-key", "set-spi-key"}));
+  EXPECT_EQ(SpiKeyRequests(), (std::vector<std::string>{"process-spi-key", "check-spi-key", "set-spi-key"}));
   CNxObject *key = Key("0x1f4");
   ASSERT_NE(key, nullptr);
   EXPECT_STREQ(GetAttrString(key->GetSet(), NxAtom("cryptkey")), encryptKey.c_str());
@@ -175,33 +191,24 @@ TEST_F(SpiKeys, AnSpiWithLeadingZerosOfAStoredKeyIsRefused)
   for (const char *typed : {"0x1000", "0x01000", "0X0001000", "01000"}) {
     SCOPED_TRACE(typed);
     ASSERT_EQ("ok", server->Command("clear-requests"));
-    NxPopupMenuScript menus;
-    menus.Pick(kNewSpi);
     bool open = false;
     std::string kept;
-    Manager(
-        [&](NxDialogDriver &d) {
-          d.Click(IDC_ADDOBJ_NEW);
-          d.Click(IDOK);
-        },
-        [&](NxDialogScript &s) {
-          s.Expect("Manual IPSEC", [&](NxDialogDriver &d) {
-            NxUiDriver hands(d.Sheet()->GetActivePage());
-            d.Type(IDC_SPI_VALUE, "");
-            hands.Click(IDC_SPI_VALUE);
-            hands.Type(typed);
-            hands.Click(IDC_SPI_CRYPT_KEY);
-            hands.Type("fedcba9876543210");
-            hands.Click(IDC_SPI_AUTH_KEY);
-            hands.Type("ffeeddccbbaa99887766554433221100");
-            boxes.Answer(IDOK);
-            NxUiDriver(d.Sheet()).Click(IDOK);
-            open = d.IsOpen();
-            kept = Text(d, IDC_SPI_CRYPT_KEY);
-            if (open)
-              d.Click(IDCANCEL);
-          });
-        });
+    NewSpiKey([&](NxDialogDriver &d) {
+      NxUiDriver hands(d.Sheet()->GetActivePage());
+      d.Type(IDC_SPI_VALUE, "");
+      hands.Click(IDC_SPI_VALUE);
+      hands.Type(typed);
+      hands.Click(IDC_SPI_CRYPT_KEY);
+      hands.Type("fedcba9876543210");
+      hands.Click(IDC_SPI_AUTH_KEY);
+      hands.Type("ffeeddccbbaa99887766554433221100");
+      boxes.Answer(IDOK);
+      NxUiDriver(d.Sheet()).Click(IDOK);
+      open = d.IsOpen();
+      kept = Text(d, IDC_SPI_CRYPT_KEY);
+      if (open)
+        d.Click(IDCANCEL);
+    });
     EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"Name already used!"});
     EXPECT_TRUE(open);
     EXPECT_EQ(kept, "fedcba9876543210");
@@ -502,34 +509,25 @@ TEST_F(SpiKeys, AKeyIsNotStoredWithoutTheKeysItsOptionsNeed)
   bool stayed = false;
   int focus = 0;
   {
-    NxPopupMenuScript menus;
-    menus.Pick(kNewSpi);
-    Manager(
-        [&](NxDialogDriver &d) {
-          d.Click(IDC_ADDOBJ_NEW);
-          d.Click(IDOK);
-        },
-        [&](NxDialogScript &s) {
-          s.Expect("Manual IPSEC", [&](NxDialogDriver &d) {
-            NxUiDriver hands(d.Sheet()->GetActivePage());
-            d.Type(IDC_SPI_VALUE, "0x5000");
-            hands.Click(IDC_SPI_BY_SEED);
-            d.Type(IDC_SPI_SEED, "abcseed");
-            hands.Click(IDC_KEY_BUTTON);
-            EXPECT_EQ(Text(d, IDC_SPI_CRYPT_KEY), desKey);
-            EXPECT_TRUE(hands.PickComboItem(IDC_SPI_CRYPT_ALG, "3DES"));
-            shownAfterPick = Text(d, IDC_SPI_CRYPT_KEY);
-            boxes.Answer(IDOK);
-            NxUiDriver(d.Sheet()).Click(IDOK);
-            stayed = d.IsOpen();
-            focus = d.FocusId();
-            shownAfterOk = Text(d, IDC_SPI_CRYPT_KEY);
-            hands.Click(IDC_KEY_BUTTON);
-            EXPECT_EQ(Text(d, IDC_SPI_CRYPT_KEY), tripleKey);
-            NxUiDriver(d.Sheet()).Click(IDOK);
-            EXPECT_FALSE(d.IsOpen());
-          });
-        });
+    NewSpiKey([&](NxDialogDriver &d) {
+      NxUiDriver hands(d.Sheet()->GetActivePage());
+      d.Type(IDC_SPI_VALUE, "0x5000");
+      hands.Click(IDC_SPI_BY_SEED);
+      d.Type(IDC_SPI_SEED, "abcseed");
+      hands.Click(IDC_KEY_BUTTON);
+      EXPECT_EQ(Text(d, IDC_SPI_CRYPT_KEY), desKey);
+      EXPECT_TRUE(hands.PickComboItem(IDC_SPI_CRYPT_ALG, "3DES"));
+      shownAfterPick = Text(d, IDC_SPI_CRYPT_KEY);
+      boxes.Answer(IDOK);
+      NxUiDriver(d.Sheet()).Click(IDOK);
+      stayed = d.IsOpen();
+      focus = d.FocusId();
+      shownAfterOk = Text(d, IDC_SPI_CRYPT_KEY);
+      hands.Click(IDC_KEY_BUTTON);
+      EXPECT_EQ(Text(d, IDC_SPI_CRYPT_KEY), tripleKey);
+      NxUiDriver(d.Sheet()).Click(IDOK);
+      EXPECT_FALSE(d.IsOpen());
+    });
   }
   EXPECT_EQ(shownAfterPick, "");
   EXPECT_TRUE(stayed);
@@ -537,12 +535,8 @@ TEST_F(SpiKeys, AKeyIsNotStoredWithoutTheKeysItsOptionsNeed)
   EXPECT_EQ(shownAfterOk, "");
   EXPECT_EQ(TakeBoxes(),
             std::vector<std::string>{"The 3DES encryption key is missing: press Generate to make it from the seed."});
-  std::vector<std::string> keyRequests;
-  for (const std::string &s : Subjects())
-    if (s.find("spi-key") != std::string::npos)
-      keyRequests.push_back(s);
   // The refused OK asked nothing; only the second one was checked and stored.
-  EXPECT_EQ(keyRequests,
+  EXPECT_EQ(SpiKeyRequests(),
             (std::vector<std::string>{"process-spi-key", "process-spi-key", "check-spi-key", "set-spi-key"}));
   ASSERT_EQ(tripleKey.size(), 48u);
   EXPECT_STREQ(GetAttrString(Key("0x5000")->GetSet(), NxAtom("cryptkey")), tripleKey.c_str());
@@ -563,31 +557,22 @@ TEST_F(SpiKeys, AKeyIsNotStoredWithoutTheKeysItsOptionsNeed)
   std::vector<bool> open;
   std::vector<int> focused;
   {
-    NxPopupMenuScript menus;
-    menus.Pick(kNewSpi);
-    Manager(
-        [&](NxDialogDriver &d) {
-          d.Click(IDC_ADDOBJ_NEW);
-          d.Click(IDOK);
-        },
-        [&](NxDialogScript &s) {
-          s.Expect("Manual IPSEC", [&](NxDialogDriver &d) {
-            d.Type(IDC_SPI_VALUE, "0x6000");
-            ASSERT_EQ(d.Check(IDC_SPI_MANUALLY), BST_CHECKED);
-            ASSERT_EQ(d.Check(IDC_SPI_ESP), BST_CHECKED);
-            ASSERT_EQ(d.Check(IDC_SPI_AH), BST_CHECKED);
-            boxes.Answer(IDOK);
-            NxUiDriver(d.Sheet()).Click(IDOK);
-            open.push_back(d.IsOpen());
-            focused.push_back(d.FocusId());
-            d.Type(IDC_SPI_CRYPT_KEY, "fedcba9876543210");
-            boxes.Answer(IDOK);
-            NxUiDriver(d.Sheet()).Click(IDOK);
-            open.push_back(d.IsOpen());
-            focused.push_back(d.FocusId());
-            d.Click(IDCANCEL);
-          });
-        });
+    NewSpiKey([&](NxDialogDriver &d) {
+      d.Type(IDC_SPI_VALUE, "0x6000");
+      ASSERT_EQ(d.Check(IDC_SPI_MANUALLY), BST_CHECKED);
+      ASSERT_EQ(d.Check(IDC_SPI_ESP), BST_CHECKED);
+      ASSERT_EQ(d.Check(IDC_SPI_AH), BST_CHECKED);
+      boxes.Answer(IDOK);
+      NxUiDriver(d.Sheet()).Click(IDOK);
+      open.push_back(d.IsOpen());
+      focused.push_back(d.FocusId());
+      d.Type(IDC_SPI_CRYPT_KEY, "fedcba9876543210");
+      boxes.Answer(IDOK);
+      NxUiDriver(d.Sheet()).Click(IDOK);
+      open.push_back(d.IsOpen());
+      focused.push_back(d.FocusId());
+      d.Click(IDCANCEL);
+    });
   }
   EXPECT_EQ(open, (std::vector<bool>{true, true}));
   EXPECT_EQ(focused, (std::vector<int>{IDC_SPI_CRYPT_KEY, IDC_SPI_AUTH_KEY}));
