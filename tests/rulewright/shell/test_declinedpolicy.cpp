@@ -265,12 +265,7 @@ protected:
   std::string database;  // the server's own copy of the policy
   void Serve()
   {
-    std::string answer = server->Command("database " + policy);
-    ASSERT_EQ(0u, answer.rfind("ok ", 0)) << answer;
-    database = answer.substr(3);
-    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
-    ASSERT_TRUE(StartConnected());
-    boxes.AllowUnscriptedOk(false);
+    ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(database));
   }
 };
 

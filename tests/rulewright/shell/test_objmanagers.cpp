@@ -692,12 +692,7 @@ protected:
   std::string database;  // the server's private copy of the policy
   void Serve()
   {
-    std::string answer = server->Command("database " + policy);
-    ASSERT_EQ(0u, answer.rfind("ok ", 0)) << answer;
-    database = answer.substr(3);
-    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
-    ASSERT_TRUE(StartConnected());
-    boxes.AllowUnscriptedOk(false);
+    ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(database));
   }
   std::string ServerFile(const char *name)
   {

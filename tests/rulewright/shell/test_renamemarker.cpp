@@ -44,12 +44,7 @@ protected:
 
   void Serve()
   {
-    std::string answer = server->Command("database " + policy);
-    ASSERT_EQ(0u, answer.rfind("ok ", 0)) << answer;
-    database = answer.substr(3);
-    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
-    ASSERT_TRUE(StartConnected());
-    boxes.AllowUnscriptedOk(false);
+    ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(database));
     ASSERT_EQ("ok", server->Command("clear-requests"));
   }
   // The object picked in its manager with the mouse, Edit, every window it

@@ -51,15 +51,24 @@ protected:
     this->boxes.Clear();
     return ok;
   }
-  // The server answers from the test's copy of the policy; the editor
-  // connects to it as the writer with every policy kind, and the requests of
-  // the start are forgotten.
-  void ServePolicyAndConnect()
+  // The server answers from the test's copy of the policy (its own copy of
+  // it in the folder `served`), and the editor connects to it as the writer;
+  // from here on a message box nobody scripted fails the test.
+  void ConnectToServedCopy(std::string &served)
   {
-    ASSERT_EQ(0u, server->Command("database " + this->policy).rfind("ok ", 0));
+    std::string answer = server->Command("database " + this->policy);
+    ASSERT_EQ(0u, answer.rfind("ok ", 0)) << answer;
+    served = answer.substr(3);
     ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
     ASSERT_TRUE(StartConnected());
     this->boxes.AllowUnscriptedOk(false);
+  }
+  // As ConnectToServedCopy, with every policy kind, and the requests of the
+  // start are forgotten.
+  void ServePolicyAndConnect()
+  {
+    std::string served;
+    ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(served));
     g_bSecurityPolicy = g_bBandwidthPolicy = g_bCompressionPolicy = 1;
     ASSERT_EQ("ok", server->Command("clear-requests"));
   }

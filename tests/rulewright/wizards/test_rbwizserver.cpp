@@ -42,12 +42,7 @@ protected:
   void Serve()
   {
     ASSERT_EQ(0, chdir(policy.c_str()));
-    std::string answer = server->Command("database " + policy);
-    ASSERT_EQ(0u, answer.rfind("ok ", 0)) << answer;
-    database = answer.substr(3);
-    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
-    ASSERT_TRUE(StartConnected());
-    boxes.AllowUnscriptedOk(false);
+    ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(database));
     g_bSecurityPolicy = g_bBandwidthPolicy = g_bCompressionPolicy = 1;
     ASSERT_EQ("ok", server->Command("clear-requests"));
   }
