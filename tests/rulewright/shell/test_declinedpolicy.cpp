@@ -13,10 +13,10 @@
 
 #include "common/nxbaseobj.h"
 #include "common/nxgroupobj.h"
+#include "netobj/res/rwnetobjres.h"
 #include "platform/qt/controls.h"
 #include "platform/test/uidriver.h"
 #include "rules/model/ruletab.h"
-#include "netobj/res/rwnetobjres.h"
 #include "rules/res/rwdocres.h"
 #include "shell/maintabview.h"
 #include "shell/res/rwopenpolicyres.h"
@@ -24,15 +24,10 @@
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/serverfixture.h"
+#include "tests/support/filetext.h"
 #include "wizards/rbchooser.h"
 
 namespace {
-
-std::string ReadFile(const std::string &path)
-{
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // What the person meets: the frame on screen, the keys and the dialogs.
 template <class Base> class DeclinedPolicyBase : public Base {
@@ -127,7 +122,8 @@ TEST_F(DeclinedPolicyTest, ATemplatePolicyDeclinedLeavesWithTheObjectsOnlyItUsed
 {
   ASSERT_TRUE(StartLocal());
   NxUiDriver ui(Shown());
-  const std::string rules = ReadFile(policy + "/rules.nxs"), objects = ReadFile(policy + "/objects.nxs");
+  const std::string rules = nxtest::FileText(policy + "/rules.nxs"),
+                    objects = nxtest::FileText(policy + "/objects.nxs");
   NewPolicy(ui, "T10", {IDC_POLICY_KIND_SECURITY}, IDC_HELPER_TEMPLATE);
   ASSERT_EQ(Doc()->GetSelectedRuleBaseName(0), "T10");
   ASSERT_NE(app->GetStore()->FindObject("wizard-net"), nullptr);
@@ -145,8 +141,8 @@ TEST_F(DeclinedPolicyTest, ATemplatePolicyDeclinedLeavesWithTheObjectsOnlyItUsed
   ui.Key('S', MK_CONTROL);
   NxUiDriver::Settle();
   EXPECT_EQ(TakeBoxes(), std::vector<std::string>{}) << "nothing holds the save back";
-  EXPECT_EQ(ReadFile(policy + "/rules.nxs"), rules);
-  EXPECT_EQ(ReadFile(policy + "/objects.nxs"), objects);
+  EXPECT_EQ(nxtest::FileText(policy + "/rules.nxs"), rules);
+  EXPECT_EQ(nxtest::FileText(policy + "/objects.nxs"), objects);
 
   app.reset();
   NxResetQueue();
@@ -162,7 +158,7 @@ TEST_F(DeclinedPolicyTest, ASaveAsCopyOfANewPolicyDeclinedLeavesToo)
 {
   ASSERT_TRUE(StartLocal());
   NxUiDriver ui(Shown());
-  const std::string rules = ReadFile(policy + "/rules.nxs");
+  const std::string rules = nxtest::FileText(policy + "/rules.nxs");
   NewPolicy(ui, "T10", {IDC_POLICY_KIND_SECURITY}, IDC_HELPER_TEMPLATE);
   ASSERT_EQ(Doc()->GetSelectedRuleBaseName(0), "T10");
   boxes.Clear();
@@ -190,7 +186,7 @@ TEST_F(DeclinedPolicyTest, ASaveAsCopyOfANewPolicyDeclinedLeavesToo)
   ui.Key('S', MK_CONTROL);
   NxUiDriver::Settle();
   EXPECT_EQ(TakeBoxes(), std::vector<std::string>{});
-  EXPECT_EQ(ReadFile(policy + "/rules.nxs"), rules);
+  EXPECT_EQ(nxtest::FileText(policy + "/rules.nxs"), rules);
 }
 
 // A template object that a group of the policy took in while T10 was in
@@ -288,7 +284,8 @@ TEST_F(ServerDeclinedPolicyTest, AnEmptyPolicyDeclinedIsNeverStored)
   ui.Key('S', MK_CONTROL);
   NxUiDriver::Settle();
   EXPECT_EQ(TakeBoxes(), std::vector<std::string>{});
-  const std::string rules = ReadFile(database + "/rules.nxs"), bandwidth = ReadFile(database + "/qdrules.nxs");
+  const std::string rules = nxtest::FileText(database + "/rules.nxs"),
+                    bandwidth = nxtest::FileText(database + "/qdrules.nxs");
   EXPECT_EQ(rules.find("Decl1"), std::string::npos) << rules.substr(0, 400);
   EXPECT_EQ(bandwidth.find("Decl1"), std::string::npos) << bandwidth.substr(0, 400);
 
@@ -332,7 +329,7 @@ TEST_F(ServerDeclinedPolicyTest, ASaveAsCopyTheServerRefusedGoesWhenDeclined)
   ui.Key('S', MK_CONTROL);
   NxUiDriver::Settle();
   EXPECT_EQ(TakeBoxes(), std::vector<std::string>{});
-  const std::string rules = ReadFile(database + "/rules.nxs");
+  const std::string rules = nxtest::FileText(database + "/rules.nxs");
   EXPECT_EQ(rules.find("##S2"), std::string::npos) << rules.substr(0, 400);
   EXPECT_NE(rules.find("##Standard"), std::string::npos);
 }

@@ -26,33 +26,9 @@
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/okeverywindow.h"
+#include "tests/support/filetext.h"
 
 namespace {
-
-std::string ReadAll(const std::string &path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Where two texts first differ: the line number and both lines.
-std::string FirstDifference(const std::string &was, const std::string &now)
-{
-  size_t at = 0;
-  while (at < was.size() && at < now.size() && was[at] == now[at])
-    ++at;
-  size_t start = was.rfind('\n', at ? at - 1 : 0);
-  start = start == std::string::npos || at == 0 ? 0 : start + 1;
-  int line = 1;
-  for (size_t i = 0; i < start; ++i)
-    line += was[i] == '\n';
-  auto lineAt = [start](const std::string &text) {
-    size_t end = text.find('\n', start);
-    return start >= text.size() ? std::string("(end of file)")
-                                : text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-  };
-  return "line " + std::to_string(line) + ": was \"" + lineAt(was) + "\", now \"" + lineAt(now) + "\"";
-}
 
 // What changed between two sets of files, over the files of `was`; empty
 // when nothing did.
@@ -65,7 +41,7 @@ std::vector<std::string> Changes(const std::map<std::string, std::string> &was,
     if (it == now.end())
       changes.push_back(name + " is gone");
     else if (it->second != bytes)
-      changes.push_back(name + ": " + FirstDifference(bytes, it->second));
+      changes.push_back(name + ": " + nxtest::FirstDifference(bytes, it->second));
   }
   return changes;
 }
@@ -172,7 +148,7 @@ TEST_F(UntouchedSaveTest, EveryBundledObjectOkdUntouchedLeavesTheRuleFilesAsThey
   auto ruleFiles = [&] {
     std::map<std::string, std::string> files;
     for (const char *name : kRuleFiles)
-      files[name] = ReadAll(policy + "/" + name);
+      files[name] = nxtest::FileText(policy + "/" + name);
     return files;
   };
   // The files in the form the editor writes them, before any sheet ran.
@@ -189,13 +165,13 @@ TEST_F(UntouchedSaveTest, EveryBundledObjectOkdUntouchedAndSavedWritesEveryPolic
   // own writing stands between them and what is compared.
   std::map<std::string, std::string> shipped;
   for (const auto &entry : std::filesystem::directory_iterator(NX_SOURCE_DIR "/policy"))
-    shipped[entry.path().filename().string()] = ReadAll(entry.path().string());
+    shipped[entry.path().filename().string()] = nxtest::FileText(entry.path().string());
   ASSERT_GT(shipped.size(), 10u);
   auto policyFiles = [&] {
     std::map<std::string, std::string> files;
     for (const auto &[name, bytes] : shipped)
       if (std::filesystem::exists(policy + "/" + name))
-        files[name] = ReadAll(policy + "/" + name);
+        files[name] = nxtest::FileText(policy + "/" + name);
     return files;
   };
   ASSERT_TRUE(StartLocal());

@@ -24,33 +24,12 @@
 #include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/okeverywindow.h"
 #include "tests/rulewright/wizards/rbnewscript.h"
+#include "tests/support/filetext.h"
 #include "wizards/rbchooser.h"
 #include "wizards/rbpages.h"
 #include "wizards/res/rwwizres.h"
 
 namespace {
-
-std::string ReadFile(const std::string &path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The first line where two texts differ, both ways.
-std::string LineDifference(const std::string &was, const std::string &now)
-{
-  size_t at = 0;
-  while (at < was.size() && at < now.size() && was[at] == now[at])
-    ++at;
-  size_t start = at == 0 ? 0 : was.rfind('\n', at - 1);
-  start = start == std::string::npos || at == 0 ? 0 : start + 1;
-  auto lineAt = [start](const std::string &text) {
-    size_t end = text.find('\n', start);
-    return start >= text.size() ? std::string("(end of file)")
-                                : text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-  };
-  return "was \"" + lineAt(was) + "\", now \"" + lineAt(now) + "\"";
-}
 
 // A file's text without the rename marker an object wizard leaves on the
 // objects it saved (a matter of its own, not compared here).
@@ -124,7 +103,7 @@ protected:
     std::map<std::string, std::string> files;
     for (const auto &entry : std::filesystem::directory_iterator(policy))
       if (entry.path().extension() == ".nxs")
-        files[entry.path().filename().string()] = ReadFile(entry.path().string());
+        files[entry.path().filename().string()] = nxtest::FileText(entry.path().string());
     return files;
   }
   void Save()
@@ -189,7 +168,7 @@ protected:
       std::map<std::string, std::string> now = PolicyFiles();
       for (const auto &[file, bytes] : before) {
         std::string was = WithoutRenameMarker(bytes), is = WithoutRenameMarker(now[file]);
-        EXPECT_TRUE(is == was) << file << ": " << LineDifference(was, is);
+        EXPECT_TRUE(is == was) << file << ": " << nxtest::FirstDifference(was, is);
       }
       before = now;
     }
