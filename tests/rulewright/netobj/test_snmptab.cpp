@@ -232,18 +232,8 @@ TEST_F(SnmpUntouched, AnUntouchedOkAddsNoEmptySnmpKeys)
     SCOPED_TRACE(name);
     NxDialogScript script;
     script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
-      NxUiDriver ui(d.Window());
-      auto *box = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
-      int at = box->FindStringExact(-1, name.c_str());
-      ASSERT_GE(at, 0);
-      ui.ClickRow(IDC_ADDOBJ_LIST, at);
-      {
-        NxScriptedMessageBoxes questions;
-        questions.onUnscripted = [](const std::string &) {};
-        OkEveryWindow sheets;
-        ui.Click(IDC_ADDOBJ_EDIT);
-      }
-      ui.Click(IDOK);
+      ASSERT_TRUE(OkEveryWindowOfEdit(d, name, true).listed) << name;
+      NxUiDriver(d.Window()).Click(IDOK);
     });
     ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_NETOBJ));
     EXPECT_EQ(script.Remaining(), 0u);

@@ -54,20 +54,11 @@ protected:
     int windows = 0;
     NxDialogScript script;
     script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
-      NxUiDriver ui(d.Window());
-      auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
-      int at = list->FindStringExact(-1, okd.name);
-      ASSERT_GE(at, 0) << okd.name;
-      ui.ClickRow(IDC_ADDOBJ_LIST, at);
-      {
-        NxScriptedMessageBoxes questions;
-        questions.onUnscripted = [](const std::string &) {};
-        OkEveryWindow sheets;
-        ui.Click(IDC_ADDOBJ_EDIT);
-        windows = int(sheets.captions.size());
-        EXPECT_EQ(sheets.refused, std::vector<std::string>{});
-      }
-      ui.Click(IDOK);
+      OkedEdit edit = OkEveryWindowOfEdit(d, okd.name, true);
+      ASSERT_TRUE(edit.listed) << okd.name;
+      windows = int(edit.captions.size());
+      EXPECT_EQ(edit.refused, std::vector<std::string>{});
+      NxUiDriver(d.Window()).Click(IDOK);
     });
     EXPECT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(okd.manager));
     EXPECT_EQ(script.Remaining(), 0u);

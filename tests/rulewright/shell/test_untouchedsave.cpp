@@ -111,19 +111,10 @@ protected:
         std::vector<std::string> refused;
         NxDialogScript script;
         script.Expect(130, [&](NxDialogDriver &d) {
-          auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
-          int at = list->FindStringExact(-1, name.c_str());
-          ASSERT_GE(at, 0);
-          d.Select(IDC_ADDOBJ_LIST, at);
-          {
-            // Whatever the editor opens is taken by these, not by the script.
-            NxScriptedMessageBoxes questions;
-            questions.onUnscripted = [](const std::string &) {};
-            OkEveryWindow sheets;
-            d.Click(IDC_ADDOBJ_EDIT);
-            windows = int(sheets.captions.size());
-            refused = sheets.refused;
-          }
+          OkedEdit edit = OkEveryWindowOfEdit(d, name, false);
+          ASSERT_TRUE(edit.listed) << name;
+          windows = int(edit.captions.size());
+          refused = edit.refused;
           d.Click(IDOK);
         });
         EXPECT_TRUE(driver.Command(manager.command));

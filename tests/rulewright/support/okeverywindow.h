@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "netobj/res/rwhostres.h"
+#include "platform/core/msgbox.h"
+#include "platform/qt/controls.h"
 #include "platform/qt/listctrl.h"
 #include "platform/qt/window.h"
 #include "platform/test/dialogscript.h"
+#include "platform/test/uidriver.h"
+#include "rules/addobjdlg.h"
 
 // Takes every modal window while it lives: a sheet has each of its tabs
 // picked in turn (a tab it does not leave for is counted as refused), and
@@ -53,3 +57,41 @@ public:
 private:
   NxModalHook *m_prev;
 };
+
+// What came of Edit on an object in its manager with every window answered.
+struct OkedEdit {
+  bool listed = false;                                // the manager's list held the object
+  std::vector<std::string> captions, refused, asked;  // asked: the questions let pass
+};
+
+// In an object manager's dialog: picks `name` in its list and presses Edit,
+// OkEveryWindow answering what the editor opens and every question let pass;
+// the manager stays open. With `mouse` the row and the button are clicked as
+// a person does, else picked through the driver.
+inline OkedEdit OkEveryWindowOfEdit(NxDialogDriver &d, const std::string &name, bool mouse)
+{
+  OkedEdit out;
+  NxUiDriver ui(d.Window());
+  auto *list = dynamic_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+  int at = list ? list->FindStringExact(-1, name.c_str()) : -1;
+  out.listed = at >= 0;
+  if (!out.listed)
+    return out;
+  if (mouse)
+    ui.ClickRow(IDC_ADDOBJ_LIST, at);
+  else
+    d.Select(IDC_ADDOBJ_LIST, at);
+  // Whatever the editor opens is taken by these, not by the test's script.
+  NxScriptedMessageBoxes questions;
+  questions.onUnscripted = [](const std::string &) {};
+  OkEveryWindow sheets;
+  if (mouse)
+    ui.Click(IDC_ADDOBJ_EDIT);
+  else
+    d.Click(IDC_ADDOBJ_EDIT);
+  out.captions = sheets.captions;
+  out.refused = sheets.refused;
+  for (const NxScriptedMessageBoxes::Box &box : questions.Shown())
+    out.asked.push_back(box.text);
+  return out;
+}

@@ -143,20 +143,11 @@ protected:
       int windows = 0;
       NxDialogScript script;
       script.Expect(130, [&](NxDialogDriver &d) {
-        auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
-        int at = list->FindStringExact(-1, name.c_str());
-        ASSERT_GE(at, 0);
-        d.Select(IDC_ADDOBJ_LIST, at);
-        {
-          NxScriptedMessageBoxes questions;
-          questions.onUnscripted = [](const std::string &) {};
-          OkEveryWindow sheets;
-          d.Click(IDC_ADDOBJ_EDIT);
-          windows = int(sheets.captions.size());
-          refused = sheets.refused;
-          for (const NxScriptedMessageBoxes::Box &box : questions.Shown())
-            asked.push_back(box.text);
-        }
+        OkedEdit edit = OkEveryWindowOfEdit(d, name, false);
+        ASSERT_TRUE(edit.listed) << name;
+        windows = int(edit.captions.size());
+        refused = edit.refused;
+        asked = edit.asked;
         d.Click(IDOK);
       });
       ASSERT_TRUE(driver.Command(kManageNetworkObjects));

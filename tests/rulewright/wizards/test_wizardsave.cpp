@@ -231,19 +231,10 @@ TEST_F(WizardSave, AHostTheWizardMadeIsSavedWithoutARenameMarker)
   {
     NxDialogScript script;
     script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
-      NxUiDriver ui(d.Window());
-      auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
-      int at = list->FindStringExact(-1, "wizard-host1");
-      ASSERT_GE(at, 0);
-      ui.ClickRow(IDC_ADDOBJ_LIST, at);
-      {
-        NxScriptedMessageBoxes questions;
-        questions.onUnscripted = [](const std::string &) {};
-        OkEveryWindow sheets;
-        ui.Click(IDC_ADDOBJ_EDIT);
-        EXPECT_EQ(sheets.captions.size(), 1u);
-      }
-      ui.Click(IDOK);
+      OkedEdit edit = OkEveryWindowOfEdit(d, "wizard-host1", true);
+      ASSERT_TRUE(edit.listed);
+      EXPECT_EQ(edit.captions.size(), 1u);
+      NxUiDriver(d.Window()).Click(IDOK);
     });
     ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_NETOBJ));
     EXPECT_EQ(script.Remaining(), 0u);

@@ -266,18 +266,10 @@ TEST_F(GatewayWizardOnServer, FetchedInterfacesAreSentAgainAsTheWizardMadeThem)
   std::vector<std::string> refused;
   NxDialogScript script;
   script.Expect(130, [&](NxDialogDriver &d) {
-    auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
-    int at = list->FindStringExact(-1, "spoke-gw");
-    ASSERT_GE(at, 0);
-    d.Select(IDC_ADDOBJ_LIST, at);
-    {
-      NxScriptedMessageBoxes questions;
-      questions.onUnscripted = [](const std::string &) {};
-      OkEveryWindow sheets;
-      d.Click(IDC_ADDOBJ_EDIT);
-      refused = sheets.refused;
-      EXPECT_GE(sheets.captions.size(), 3u) << "the gateway's sheet and its two interfaces";
-    }
+    OkedEdit edit = OkEveryWindowOfEdit(d, "spoke-gw", false);
+    ASSERT_TRUE(edit.listed);
+    refused = edit.refused;
+    EXPECT_GE(edit.captions.size(), 3u) << "the gateway's sheet and its two interfaces";
     d.Click(IDOK);
   });
   NxFrameDriver driver(app->GetMainFrame());
