@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bench/policy_folder.h"
+#include "bench/rule_view_host.h"
 #include "common/nxobjstore.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
@@ -108,23 +109,19 @@ BENCHMARK(BM_FirstPaint)
 int main(int argc, char **argv)
 {
   benchmark::Initialize(&argc, argv);
-  NxQtEnsureApplication();
-  RwInstallResources();
-  CRuleModelHost host;
-  NxSetRuleModelHost(&host);
-  NxSetAppHooks({[] { return g_store; }, nullptr, nullptr, nullptr});
-  NxBenchReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (int lines : {0, 1}) {
-    double small = reporter.Seconds("BM_FirstPaint/MiB:1/lines:" + std::to_string(lines));
-    double large = reporter.Seconds("BM_FirstPaint/MiB:40/lines:" + std::to_string(lines));
-    if (small > 0 && large > 0)
-      printf("first paint, %s: 40 MiB cost %.2f times 1 MiB (a few at most: the text is scanned for its line "
-             "breaks, never measured whole)\n",
-             lines ? "short lines" : "one line", large / small);
+  {
+    RwBenchViewHost host([] { return g_store; });
+    NxBenchReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (int lines : {0, 1}) {
+      double small = reporter.Seconds("BM_FirstPaint/MiB:1/lines:" + std::to_string(lines));
+      double large = reporter.Seconds("BM_FirstPaint/MiB:40/lines:" + std::to_string(lines));
+      if (small > 0 && large > 0)
+        printf("first paint, %s: 40 MiB cost %.2f times 1 MiB (a few at most: the text is scanned for its line "
+               "breaks, never measured whole)\n",
+               lines ? "short lines" : "one line", large / small);
+    }
   }
-  NxSetAppHooks({});
-  NxSetRuleModelHost(nullptr);
   std::error_code ec;
   for (int mebibytes : {1, 8, 40})
     for (bool lines : {false, true})

@@ -18,6 +18,7 @@
 
 #include "bench/objects_db.h"
 #include "bench/policy_folder.h"
+#include "bench/rule_view_host.h"
 #include "common/nxobjstore.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
@@ -209,21 +210,18 @@ BENCHMARK(BM_RepaintAfterScroll)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosec
 int main(int argc, char **argv)
 {
   benchmark::Initialize(&argc, argv);
-  NxQtEnsureApplication();
-  RwInstallResources();
-  CRuleModelHost host;
-  NxSetRuleModelHost(&host);
-  NxSetAppHooks({[] { return g_store; }, nullptr, nullptr, nullptr});
-  NxBenchReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  double parse = reporter.Seconds("BM_ParseFiles/5000"), open = reporter.Seconds("BM_OpenAndPaint/5000");
-  if (parse > 0 && open > 0)
-    printf("open and paint: %.2f times the bare parse (at most 3 expected)\n", open / parse);
-  double small = reporter.Seconds("BM_RepaintAfterScroll/500"), large = reporter.Seconds("BM_RepaintAfterScroll/5000");
-  if (small > 0 && large > 0)
-    printf("repaint after a scroll: 5,000 rules cost %.2f times 500 rules (about 1 expected)\n", large / small);
-  NxSetAppHooks({});
-  NxSetRuleModelHost(nullptr);
+  {
+    RwBenchViewHost host([] { return g_store; });
+    NxBenchReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    double parse = reporter.Seconds("BM_ParseFiles/5000"), open = reporter.Seconds("BM_OpenAndPaint/5000");
+    if (parse > 0 && open > 0)
+      printf("open and paint: %.2f times the bare parse (at most 3 expected)\n", open / parse);
+    double small = reporter.Seconds("BM_RepaintAfterScroll/500"),
+           large = reporter.Seconds("BM_RepaintAfterScroll/5000");
+    if (small > 0 && large > 0)
+      printf("repaint after a scroll: 5,000 rules cost %.2f times 500 rules (about 1 expected)\n", large / small);
+  }
   std::error_code ec;
   for (int rules : {500, 5000})
     if (!FolderOf(rules).dir.empty())
