@@ -1,5 +1,6 @@
 #include "platform/core/cmdtarget.h"
 
+#include "platform/core/cmdstate.h"
 #include "platform/core/msgqueue.h"
 
 namespace {
@@ -20,6 +21,17 @@ bool EntryTakes(const NxMsgMapEntry &e, UINT id, int code)
     return HIWORD(UINT(code)) == kWmNotify && LOWORD(e.code) == LOWORD(UINT(code));
   return false;
 }
+
+// Takes down what update handlers say about one command.
+class EnabledCmdUI : public CCmdUI {
+public:
+  void Enable(BOOL on) override
+  {
+    CCmdUI::Enable(on);
+    enabled = on;
+  }
+  BOOL enabled = TRUE;
+};
 
 }  // namespace
 
@@ -106,4 +118,12 @@ BOOL CCmdUI::DoUpdate(CCmdTarget *target, BOOL disableIfNoHandler)
       Enable(FALSE);
   }
   return handled;
+}
+
+BOOL NxCommandEnabled(CCmdTarget *target, UINT id)
+{
+  EnabledCmdUI ui;
+  ui.m_nID = id;
+  ui.DoUpdate(target, TRUE);
+  return ui.enabled;
 }

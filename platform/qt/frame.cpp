@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "platform/core/cmdstate.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/cdcinternal.h"
 #include "platform/qt/document.h"
@@ -114,17 +115,6 @@ private:
     Menu()->GetMenuString(m_nIndex, m_text, MF_BYPOSITION);
     return m_text;
   }
-};
-
-// Records what the update handlers say about one command.
-class StateCmdUI : public CCmdUI {
-public:
-  void Enable(BOOL on) override
-  {
-    CCmdUI::Enable(on);
-    enabled = on;
-  }
-  BOOL enabled = TRUE;
 };
 
 }  // namespace
@@ -547,10 +537,7 @@ void CFrameWnd::OnInitMenuPopup(CMenu *popup, UINT, BOOL sysMenu)
 
 BOOL CFrameWnd::NxIssueCommand(UINT id)
 {
-  StateCmdUI ui;
-  ui.m_nID = id;
-  ui.DoUpdate(this, TRUE);
-  if (!ui.enabled)
+  if (!NxCommandEnabled(this, id))
     return FALSE;
   SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), 0), 0);
   return TRUE;

@@ -2,6 +2,7 @@
 // routed to the current column, and Print Preview.
 #include "common/nxobjstore.h"
 #include "platform/core/apphooks.h"
+#include "platform/core/cmdstate.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/afxids.h"
@@ -88,27 +89,9 @@ END_MESSAGE_MAP()
 
 // ------------------------------------------------------------ rule editing
 
-namespace {
-
-// Takes down what update handlers say about one command.
-class OfferedCmdUI : public CCmdUI {
-public:
-  void Enable(BOOL on) override
-  {
-    CCmdUI::Enable(on);
-    enabled = on;
-  }
-  BOOL enabled = TRUE;
-};
-
-}  // namespace
-
 BOOL CNxRulesView::OffersCommand(UINT id)
 {
-  OfferedCmdUI ui;
-  ui.m_nID = id;
-  ui.DoUpdate(this, TRUE);
-  return ui.enabled;
+  return NxCommandEnabled(this, id);
 }
 
 void CNxRulesView::OnUpdateInsert(CCmdUI *ui) { ui->Enable(IsCurrentRowValid() && HasWritePermission()); }
