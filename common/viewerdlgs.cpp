@@ -2,11 +2,12 @@
 
 #include <deque>
 
+#include "common/cancelwindows.h"
 #include "common/secretfield.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/dlgtemplate.h"
-#include "platform/qt/window.h"
 #include "platform/qt/winapp.h"
+#include "platform/qt/window.h"
 #include "platform/qt/winutil.h"
 
 namespace {
@@ -258,14 +259,6 @@ void NxEndViewerWithoutAsking()
   NxEndMessageBoxes();
   // Not closed from here: this may run inside a dialog or a print job that
   // still uses its windows. Every loop unwinds first.
-  CWnd *main = AfxGetMainWnd();
-  EnumWindows(
-      [](HWND h, LPARAM lParam) -> BOOL {
-        if (h != reinterpret_cast<HWND>(lParam))
-          if (CWnd *w = CWnd::FromHandle(h))
-            w->SendMessage(WM_COMMAND, IDCANCEL, 0);
-        return TRUE;
-      },
-      LPARAM(main ? main->m_hWnd : nullptr));
+  NxCancelWindowsBesides(AfxGetMainWnd());
   PostQuitMessage(0);
 }

@@ -31,6 +31,7 @@
 #include "bandwidth/cmaddifdlg.h"
 #include "bandwidth/model/cmrulebase.h"
 #include "bandwidth/model/qdrulebase.h"
+#include "common/cancelwindows.h"
 #include "common/nxbaseobj.h"
 #include "common/nxedenc.h"
 #include "common/nxlogin.h"
@@ -43,8 +44,8 @@
 #include "common/uidrag.h"
 #include "nxcrypto/nxwipe.h"
 #include "nxset/nxset.h"
-#include "nxu/safefile.h"
 #include "nxu/error.h"
+#include "nxu/safefile.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
@@ -614,36 +615,16 @@ void CRulewrightApp::EndWithoutAsking()
   // Open dialogs end as cancelled, as for the kill message. The frame is not
   // closed from here: this may run inside a box or dialog of a caller that
   // still uses it. Every loop unwinds first; ExitInstance closes it.
-  CWnd *main = m_pMainWnd ? m_pMainWnd : AfxGetMainWnd();
-  HWND mainHandle = main ? main->m_hWnd : nullptr;
-  EnumWindows(
-      [](HWND h, LPARAM lParam) -> BOOL {
-        if (h != reinterpret_cast<HWND>(lParam))
-          if (CWnd *w = CWnd::FromHandle(h))
-            w->SendMessage(WM_COMMAND, IDCANCEL, 0);
-        return TRUE;
-      },
-      LPARAM(mainHandle));
+  NxCancelWindowsBesides(m_pMainWnd ? m_pMainWnd : AfxGetMainWnd());
   PostQuitMessage(0);
 }
 
 void CRulewrightApp::CloseAllAndExit()
 {
   CWnd *main = m_pMainWnd ? m_pMainWnd : AfxGetMainWnd();
-  struct Ctx {
-    HWND main;
-  } ctx{main ? main->m_hWnd : nullptr};
   // Every other top-level window of the program is owned by the main window:
   // its open dialogs end as cancelled.
-  EnumWindows(
-      [](HWND h, LPARAM lParam) -> BOOL {
-        auto *c = reinterpret_cast<Ctx *>(lParam);
-        if (h != c->main)
-          if (CWnd *w = CWnd::FromHandle(h))
-            w->SendMessage(WM_COMMAND, IDCANCEL, 0);
-        return TRUE;
-      },
-      LPARAM(&ctx));
+  NxCancelWindowsBesides(main);
   if (main)
     main->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
   else
