@@ -10,6 +10,7 @@
 #include "objdlg/ldapbranch.h"
 #include "objdlg/res/rwldapres.h"
 #include "tests/rulewright/objdlg/svrfixture.h"
+#include "tests/rulewright/support/addobjlist.h"
 
 namespace {
 
@@ -44,17 +45,7 @@ protected:
       out.push_back(list->ValueAt(i)->Name().Text());
     return out;
   }
-  static Row Listed(NxDialogDriver &d, int id)
-  {
-    Row out;
-    auto *list = dynamic_cast<CListBox *>(d.Item(id));
-    for (int i = 0; list && i < list->GetCount(); ++i) {
-      CString text;
-      list->GetText(i, text);
-      out.push_back(text.GetString());
-    }
-    return out;
-  }
+  static Row Listed(NxDialogDriver &d, int id) { return ListBoxTexts(d, id); }
   std::vector<std::string> Texts()
   {
     std::vector<std::string> out;

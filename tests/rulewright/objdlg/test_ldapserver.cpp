@@ -14,14 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/test/uidriver.h"
-#include "nxcrypto/nxwipe.h"
-#include "tests/support/memscan.h"
 #include "common/ausecret.h"
 #include "common/nxobjstore.h"
 #include "common/registry.h"
 #include "common/registryfuncs.h"
 #include "common/serveroperationdlg.h"
+#include "nxcrypto/nxwipe.h"
 #include "nxobj/nxobj.h"
 #include "nxset/nxset.h"
 #include "objdlg/res/rwldapres.h"
@@ -29,14 +27,17 @@
 #include "platform/core/process.h"
 #include "platform/core/registry.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
 #include "rules/model/rulebase.h"
 #include "rules/rulecolumns.h"
 #include "rules/rulesdoc.h"
 #include "rules/rulesview.h"
 #include "shell/mainfrm.h"
+#include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/rulefixture.h"
 #include "tests/rulewright/support/serverfixture.h"
+#include "tests/support/memscan.h"
 
 namespace {
 
@@ -64,17 +65,7 @@ protected:
   CNxObjectCategory *Servers() { return app->GetStore()->GetCategory(NXCAT_SERVERS); }
   CNxObject *Unit(const char *name = "corp-au") { return Servers()->Lookup(name); }
   CNxRulesView *SecurityView() { return dynamic_cast<CNxRulesView *>(app->m_securityRuleView); }
-  static Row Listed(NxDialogDriver &d, int id)
-  {
-    Row out;
-    auto *list = dynamic_cast<CListBox *>(d.Item(id));
-    for (int i = 0; list && i < list->GetCount(); ++i) {
-      CString text;
-      list->GetText(i, text);
-      out.push_back(text.GetString());
-    }
-    return out;
-  }
+  static Row Listed(NxDialogDriver &d, int id) { return ListBoxTexts(d, id); }
   static Row List(NxSet *set, const char *key)
   {
     Row out;

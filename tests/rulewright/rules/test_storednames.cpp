@@ -15,6 +15,7 @@
 #include "rules/querydlgs.h"
 #include "rules/rulesdoc.h"
 #include "rules/rulesview.h"
+#include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
 
 namespace {
@@ -44,17 +45,7 @@ protected:
     boxes.Clear();
     return out;
   }
-  static std::vector<std::string> Listed(NxDialogDriver &d, int id)
-  {
-    std::vector<std::string> out;
-    auto *list = dynamic_cast<CListBox *>(d.Item(id));
-    for (int i = 0; list && i < list->GetCount(); ++i) {
-      CString text;
-      list->GetText(i, text);
-      out.push_back(text.GetString());
-    }
-    return out;
-  }
+  static std::vector<std::string> Listed(NxDialogDriver &d, int id) { return ListBoxTexts(d, id); }
   // The names a dialog of the Rules menu lists, closed again (Cancel; the
   // queries have only Close).
   std::vector<std::string> NamesIn(UINT command, UINT dialog, int list)

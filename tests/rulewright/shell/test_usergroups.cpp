@@ -27,6 +27,7 @@
 #include "rules/rulesview.h"
 #include "shell/mainfrm.h"
 #include "shell/maintabview.h"
+#include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 
@@ -97,17 +98,7 @@ protected:
     }
   }
 
-  static Names Texts(NxDialogDriver &d, int id)
-  {
-    Names out;
-    auto *list = dynamic_cast<CListBox *>(d.Item(id));
-    for (int i = 0; list && i < list->GetCount(); ++i) {
-      CString text;
-      list->GetText(i, text);
-      out.push_back(text.GetString());
-    }
-    return out;
-  }
+  static Names Texts(NxDialogDriver &d, int id) { return ListBoxTexts(d, id); }
   // Clicks the row of the list box that reads name.
   static void ClickName(NxDialogDriver &d, int id, const char *name)
   {

@@ -13,22 +13,23 @@
 #include "common/nxkeyobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
-#include "common/nxsession.h"
-#include "platform/core/apphooks.h"
 #include "common/nxprop.h"
+#include "common/nxsession.h"
 #include "common/registryfuncs.h"
-#include "nxu/error.h"
+#include "nxcrypto/nxwipe.h"
 #include "nxset/nxset.h"
+#include "nxu/error.h"
+#include "platform/core/apphooks.h"
 #include "platform/qt/menu.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
+#include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/rulefixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/server/src/keyservice.h"
 #include "tests/support/memscan.h"
-#include "nxcrypto/nxwipe.h"
-#include "platform/test/uidriver.h"
 #include "vpn/res/rwkeyres.h"
 
 namespace {
@@ -112,17 +113,6 @@ protected:
     EXPECT_EQ(script.Remaining(), 0u);
     return result;
   }
-  static std::vector<std::string> Listed(NxDialogDriver &d)
-  {
-    std::vector<std::string> out;
-    auto *list = dynamic_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
-    for (int i = 0; list && i < list->GetCount(); ++i) {
-      CString text;
-      list->GetText(i, text);
-      out.push_back(text.GetString());
-    }
-    return out;
-  }
 };
 
 // Manage > Keys > New > Spi: 01f4 becomes 0x1f4 with the keys the server
@@ -137,9 +127,9 @@ TEST_F(SpiKeys, ANewSpiKeyGetsItsKeysFromItsSeed)
   menus.Pick(kNewSpi);
   Manager(
       [&](NxDialogDriver &d) {
-        before = Listed(d);
+        before = AddObjectListed(d);
         d.Click(IDC_ADDOBJ_NEW);
-        after = Listed(d);
+        after = AddObjectListed(d);
         d.Click(IDOK);
       },
       [&](NxDialogScript &s) {
