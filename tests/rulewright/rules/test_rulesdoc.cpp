@@ -902,10 +902,7 @@ TEST_F(ServerRulesDocTest, ARecoveryFolderThatCannotBeMadeIsNamedWithTheReason)
     EXPECT_EQ(nullptr, app->GetMainFrame()) << "the editor ended";
     app.reset();
     // The next case has a server of its own.
-    server = std::make_unique<nxtest::ServerProcess>();
-    ASSERT_TRUE(server->Running());
-    ASSERT_EQ("ok", server->Command("login users=" NX_SOURCE_DIR "/tests/fixtures/login/users.nxs key=" + reg.dir() +
-                                    "/server.key"));
+    ASSERT_NO_FATAL_FAILURE(StartLoginServer(server, reg.dir()));
     ASSERT_EQ(0u, server->Command("database " + policy).rfind("ok ", 0));
     ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
   }

@@ -19,6 +19,7 @@
 #include "shell/policydlgs.h"
 #include "shell/res/rwpolicyres.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/serverfixture.h"
 #include "tests/server/src/serverproc.h"
 
 namespace {
@@ -281,10 +282,7 @@ protected:
   void SetUp() override
   {
     PolicyCmdTest::SetUp();
-    server = std::make_unique<nxtest::ServerProcess>();
-    ASSERT_TRUE(server->Running());
-    ASSERT_EQ("ok", server->Command("login users=" NX_SOURCE_DIR "/tests/fixtures/login/users.nxs key=" + reg.dir() +
-                                    "/server.key"));
+    ASSERT_NO_FATAL_FAILURE(StartLoginServer(server, reg.dir()));
     ASSERT_EQ(0u, server->Command("database " + policy).rfind("ok ", 0));
     ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
     boxes.AllowUnscriptedOk(true);

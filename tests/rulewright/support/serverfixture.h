@@ -18,6 +18,16 @@
 #include "platform/core/clock.h"
 #include "tests/server/src/serverproc.h"
 
+// Starts the test server with the login users, its key in the test's
+// registry folder.
+inline void StartLoginServer(std::unique_ptr<nxtest::ServerProcess> &server, const std::string &regDir)
+{
+  server = std::make_unique<nxtest::ServerProcess>();
+  ASSERT_TRUE(server->Running());
+  ASSERT_EQ("ok", server->Command("login users=" NX_SOURCE_DIR "/tests/fixtures/login/users.nxs key=" + regDir +
+                                  "/server.key"));
+}
+
 // Base is the editor fixture (AppFixture or one built on it).
 template <class Base>
 class EditorServerFixture : public Base {
@@ -28,10 +38,7 @@ protected:
   void SetUp() override
   {
     Base::SetUp();
-    server = std::make_unique<nxtest::ServerProcess>();
-    ASSERT_TRUE(server->Running());
-    ASSERT_EQ("ok", server->Command("login users=" NX_SOURCE_DIR "/tests/fixtures/login/users.nxs key=" +
-                                    this->reg.dir() + "/server.key"));
+    ASSERT_NO_FATAL_FAILURE(StartLoginServer(server, this->reg.dir()));
   }
   void TearDown() override
   {
