@@ -41,6 +41,22 @@ View *ClickTabOf(NxUiDriver &ui)
   return nullptr;
 }
 
+// Right-click at `at` in the bandwidth tree, Add Sub-Rule, the new rule
+// named `name`.
+void AddSubRuleInTree(NxUiDriver &ui, CWnd *tree, CPoint at, const char *name)
+{
+  NxDialogScript script;
+  script.Expect(IDD_RULE_NAME, [name](NxDialogDriver &d) {
+    d.Type(IDC_RULE_NAME, name);
+    NxUiDriver(d.Window()).Click(IDOK);
+  });
+  NxPopupMenuPicks popups;
+  popups.Pick(ID_QD_ADD_SUBRULE);
+  ui.RightClick(tree, at);
+  NxUiDriver::Settle();
+  EXPECT_EQ(popups.Remaining(), 0u);
+}
+
 class QDToolBarTest : public EditorServerFixture<AppFixture> {
 protected:
   void SetUp() override
@@ -94,18 +110,7 @@ TEST_F(QDToolBarTest, AfterASubRuleTheBarAndTheMenuAgreeAndTheBarsButtonsWork)
 
   // Add Sub-Rule from Guest's pop-up menu in the tree: the grid shows
   // Guest's new level.
-  {
-    NxDialogScript script;
-    script.Expect(IDD_RULE_NAME, [](NxDialogDriver &d) {
-      d.Type(IDC_RULE_NAME, "Kiosk");
-      NxUiDriver(d.Window()).Click(IDOK);
-    });
-    NxPopupMenuPicks popups;
-    popups.Pick(ID_QD_ADD_SUBRULE);
-    ui.RightClick(tree, r.CenterPoint());
-    NxUiDriver::Settle();
-    EXPECT_EQ(popups.Remaining(), 0u);
-  }
+  AddSubRuleInTree(ui, tree, r.CenterPoint(), "Kiosk");
   ASSERT_NE(guest->GetSubRules(), nullptr);
   EXPECT_STREQ(guest->GetSubRules()->GetQDRule(0)->GetName(), "Kiosk");
   EXPECT_EQ(Agreement(ui, __LINE__), "111") << "the new sub-rule is current: every rule command applies to it";
@@ -250,17 +255,7 @@ TEST_F(RowMenuAgreement, OnADefaultRuleTheEditMenuAndTheBarOfferWhatItsMenuOffer
   ASSERT_NE(item, nullptr);
   CRect r;
   ASSERT_TRUE(tree->GetItemRect(tree->GetItemTreeHandle(item), &r, TRUE));
-  {
-    NxDialogScript script;
-    script.Expect(IDD_RULE_NAME, [](NxDialogDriver &d) {
-      d.Type(IDC_RULE_NAME, "Kiosk");
-      NxUiDriver(d.Window()).Click(IDOK);
-    });
-    NxPopupMenuPicks popups;
-    popups.Pick(ID_QD_ADD_SUBRULE);
-    ui.RightClick(tree, r.CenterPoint());
-    NxUiDriver::Settle();
-  }
+  AddSubRuleInTree(ui, tree, r.CenterPoint(), "Kiosk");
   CQDRuleTab *level = mail->GetSubRules();
   ASSERT_NE(level, nullptr);
   ASSERT_EQ(level->GetRuleCount(), 2);
