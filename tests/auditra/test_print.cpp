@@ -38,6 +38,20 @@ protected:
       out.push_back(Shape(all[i]));
     return out;
   }
+  // File > Print, the pages `from` to `to` typed, into the PDF file `pdf`;
+  // false when the menu did not take the pick.
+  bool PrintPagesInto(NxUiDriver &person, const char *from, const char *to, const std::string &pdf)
+  {
+    NxDialogScript script;
+    script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &dlg) {
+      dlg.Click(NX_IDC_PRINT_PAGES);
+      dlg.Type(NX_IDC_PRINT_FROM, from);
+      dlg.Type(NX_IDC_PRINT_TO, to);
+      dlg.Type(NX_IDC_PRINT_FILE, pdf.c_str());
+      dlg.Click(IDOK);
+    });
+    return person.PickMenu(ID_FILE_PRINT);
+  }
 };
 
 TEST_F(AuditraPrintTest, ThePagesTypedInThePrintDialogArePrinted)
@@ -360,15 +374,7 @@ TEST_F(AuditraPrintTest, ThePrintedPageIsThePreviewsPageDotForDot)
   ASSERT_EQ(nullptr, CPreviewView::NxActive(View()));
 
   std::string pdf = reg.dir() + "/first.pdf";
-  NxDialogScript script;
-  script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &dlg) {
-    dlg.Click(NX_IDC_PRINT_PAGES);
-    dlg.Type(NX_IDC_PRINT_FROM, "1");
-    dlg.Type(NX_IDC_PRINT_TO, "1");
-    dlg.Type(NX_IDC_PRINT_FILE, pdf.c_str());
-    dlg.Click(IDOK);
-  });
-  ASSERT_TRUE(person.PickMenu(ID_FILE_PRINT));
+  ASSERT_TRUE(PrintPagesInto(person, "1", "1", pdf));
   std::vector<NxPdfImage> images;
   std::string why;
   ASSERT_TRUE(NxReadPdfImages(pdf, &images, &why)) << why;
@@ -417,15 +423,7 @@ TEST_F(AuditraPrintTest, PrintedPagesKeepTheirInkInsideThePrintersMargins)
     ASSERT_TRUE(person.PickMenu(ID_FILE_PRINT_SETUP));
     ASSERT_EQ(orientation == NX_IDC_SETUP_LANDSCAPE, NxGetPageSetup().landscape);
     std::string pdf = reg.dir() + (orientation == NX_IDC_SETUP_LANDSCAPE ? "/landscape.pdf" : "/portrait.pdf");
-    NxDialogScript script;
-    script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &dlg) {
-      dlg.Click(NX_IDC_PRINT_PAGES);
-      dlg.Type(NX_IDC_PRINT_FROM, "1");
-      dlg.Type(NX_IDC_PRINT_TO, "2");
-      dlg.Type(NX_IDC_PRINT_FILE, pdf.c_str());
-      dlg.Click(IDOK);
-    });
-    ASSERT_TRUE(person.PickMenu(ID_FILE_PRINT));
+    ASSERT_TRUE(PrintPagesInto(person, "1", "2", pdf));
     ASSERT_EQ(2, NxPdfPageCount(pdf.c_str()));
     const CRect area = NxPrintableArea(NxGetPageSetup());
     for (const CRect &ink : nxtest::ExpectInkInsideMargins(pdf, NxGetPageSetup(), 2)) {
