@@ -26,6 +26,7 @@
 #include "rules/addobjdlg.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/rulefixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/server/src/keyservice.h"
@@ -737,16 +738,8 @@ TEST_F(LocalSpiKeys, ATypedKeyIsAsLongAsItsAlgorithmsKey)
   std::vector<std::string> shown;
   std::vector<bool> stayed;
   std::vector<int> focus;
-  NxDialogScript script;
-  script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
-    auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
-    int at = list->FindStringExact(-1, "0x1000");
-    ASSERT_GE(at, 0);
-    d.Select(IDC_ADDOBJ_LIST, at);
-    d.Click(IDC_ADDOBJ_EDIT);
-    d.Click(IDOK);
-  });
-  script.Expect("Manual IPSEC", [&](NxDialogDriver &d) {
+  NxFrameDriver driver(app->GetMainFrame());
+  ASSERT_TRUE(EditThroughManager(driver, kManageKeys, "0x1000", "Manual IPSEC", [&](NxDialogDriver &d) {
     ASSERT_EQ(d.Check(IDC_SPI_MANUALLY), BST_CHECKED);
     for (const Step &step : steps) {
       d.Type(step.edit, step.typed);
@@ -759,10 +752,7 @@ TEST_F(LocalSpiKeys, ATypedKeyIsAsLongAsItsAlgorithmsKey)
     }
     d.Click(IDOK);
     stayed.push_back(d.IsOpen());
-  });
-  NxFrameDriver driver(app->GetMainFrame());
-  ASSERT_TRUE(driver.Command(32879));
-  EXPECT_EQ(script.Remaining(), 0u);
+  }));
   EXPECT_EQ(stayed, (std::vector<bool>{true, true, true, false}));
   EXPECT_EQ(focus, (std::vector<int>{IDC_SPI_CRYPT_KEY, IDC_SPI_CRYPT_KEY, IDC_SPI_AUTH_KEY}));
   for (const auto &box : boxes.Shown())
