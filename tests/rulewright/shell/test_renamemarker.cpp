@@ -20,14 +20,9 @@
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/okeverywindow.h"
 #include "tests/rulewright/support/serverfixture.h"
+#include "tests/support/filetext.h"
 
 namespace {
-
-std::string MarkerFileText(const std::string &path)
-{
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 struct Okd {
   UINT manager;
@@ -84,7 +79,7 @@ TEST_F(RenameMarkerTest, ObjectsOkdOnTheServerAreStoredWithoutTheMarker)
   }
   EXPECT_GE(sent, 5);
   for (auto [file, held] : {std::pair{"/users.nxs", "alice"}, std::pair{"/keys.nxs", "0x1000"}}) {
-    std::string text = MarkerFileText(database + file);
+    std::string text = nxtest::FileText(database + file);
     EXPECT_NE(text.find(held), std::string::npos) << file;
     EXPECT_EQ(text.find("#oldname"), std::string::npos) << file << "\n" << text;
   }
@@ -103,7 +98,7 @@ TEST_F(RenameMarkerTest, ObjectsOkdLocallyAreSavedWithoutTheMarker)
   ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_FILE_SAVE));
   NxUiDriver::Settle();
   for (const char *file : {"/users.nxs", "/keys.nxs", "/objects.nxs"}) {
-    std::string text = MarkerFileText(policy + file);
+    std::string text = nxtest::FileText(policy + file);
     EXPECT_FALSE(text.empty()) << file;
     EXPECT_EQ(text.find("#oldname"), std::string::npos) << file << "\n" << text;
   }
