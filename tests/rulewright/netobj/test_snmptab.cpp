@@ -230,13 +230,10 @@ TEST_F(SnmpUntouched, AnUntouchedOkAddsNoEmptySnmpKeys)
   ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_NETOBJ));
   for (const std::string &name : names) {
     SCOPED_TRACE(name);
-    NxDialogScript script;
-    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
-      ASSERT_TRUE(OkEveryWindowOfEdit(d, name, true).listed) << name;
-      NxUiDriver(d.Window()).Click(IDOK);
-    });
-    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_NETOBJ));
-    EXPECT_EQ(script.Remaining(), 0u);
+    OkedEdit edit = OkEveryWindowThroughManager(
+        [&] { return NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_NETOBJ); }, name, true);
+    ASSERT_TRUE(edit.opened);
+    EXPECT_TRUE(edit.listed) << name;
   }
   // Every object was sent as it was: none with an SNMP key it lacked.
   std::vector<std::string> added;

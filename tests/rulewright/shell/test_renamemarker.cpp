@@ -46,18 +46,12 @@ protected:
   // opens OK'd untouched, then Close. How many windows opened.
   int OkUntouched(const Okd &okd)
   {
-    int windows = 0;
-    NxDialogScript script;
-    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
-      OkedEdit edit = OkEveryWindowOfEdit(d, okd.name, true);
-      ASSERT_TRUE(edit.listed) << okd.name;
-      windows = int(edit.captions.size());
-      EXPECT_EQ(edit.refused, std::vector<std::string>{});
-      NxUiDriver(d.Window()).Click(IDOK);
-    });
-    EXPECT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(okd.manager));
-    EXPECT_EQ(script.Remaining(), 0u);
-    return windows;
+    OkedEdit edit = OkEveryWindowThroughManager([&] { return NxUiDriver(app->GetMainFrame()).PickMenu(okd.manager); },
+                                                okd.name, true);
+    EXPECT_TRUE(edit.opened);
+    EXPECT_TRUE(edit.listed) << okd.name;
+    EXPECT_EQ(edit.refused, std::vector<std::string>{});
+    return int(edit.captions.size());
   }
 };
 

@@ -107,19 +107,11 @@ protected:
       EXPECT_FALSE(names.empty()) << manager.name;
       for (const std::string &name : names) {
         SCOPED_TRACE(std::string(manager.name) + ": " + name);
-        int windows = 0;
-        std::vector<std::string> refused;
-        NxDialogScript script;
-        script.Expect(130, [&](NxDialogDriver &d) {
-          OkedEdit edit = OkEveryWindowOfEdit(d, name, false);
-          ASSERT_TRUE(edit.listed) << name;
-          windows = int(edit.captions.size());
-          refused = edit.refused;
-          d.Click(IDOK);
-        });
-        EXPECT_TRUE(driver.Command(manager.command));
-        EXPECT_GT(windows, 0) << "no editor opened";
-        EXPECT_EQ(refused, std::vector<std::string>{});
+        OkedEdit edit = OkEveryWindowThroughManager([&] { return driver.Command(manager.command); }, name, false);
+        EXPECT_TRUE(edit.opened);
+        EXPECT_TRUE(edit.listed) << name;
+        EXPECT_GT(edit.captions.size(), 0u) << "no editor opened";
+        EXPECT_EQ(edit.refused, std::vector<std::string>{});
         SaveAll();
         std::map<std::string, std::string> now = read();
         EXPECT_EQ(Changes(before, now), std::vector<std::string>{});

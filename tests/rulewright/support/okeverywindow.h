@@ -1,7 +1,11 @@
 // Answers every window an editor opens, as a person who changes nothing:
-// the object sheets' walk of every page, interface and OK.
+// the object sheets' walk of every page, interface and OK; and Edit in an
+// object manager with it.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +64,7 @@ private:
 
 // What came of Edit on an object in its manager with every window answered.
 struct OkedEdit {
+  bool opened = false;                                // the manager's menu or command was taken
   bool listed = false;                                // the manager's list held the object
   std::vector<std::string> captions, refused, asked;  // asked: the questions let pass
 };
@@ -93,5 +98,24 @@ inline OkedEdit OkEveryWindowOfEdit(NxDialogDriver &d, const std::string &name, 
   out.refused = sheets.refused;
   for (const NxScriptedMessageBoxes::Box &box : questions.Shown())
     out.asked.push_back(box.text);
+  return out;
+}
+
+// The whole trip: `open` opens the manager (a menu pick or a command, true
+// when taken), Edit on `name` as above, then OK on the manager.
+inline OkedEdit OkEveryWindowThroughManager(const std::function<bool()> &open, const std::string &name, bool mouse)
+{
+  OkedEdit out;
+  NxDialogScript script;
+  script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+    out = OkEveryWindowOfEdit(d, name, mouse);
+    if (mouse)
+      NxUiDriver(d.Window()).Click(IDOK);
+    else
+      d.Click(IDOK);
+  });
+  bool opened = open();
+  out.opened = opened;
+  EXPECT_EQ(script.Remaining(), 0u) << "the manager did not open";
   return out;
 }

@@ -139,21 +139,12 @@ protected:
     for (const std::string &name : names) {
       SCOPED_TRACE(name);
       ASSERT_NE(app->GetStore()->FindObject(name.c_str()), nullptr);
-      std::vector<std::string> refused, asked;
-      int windows = 0;
-      NxDialogScript script;
-      script.Expect(130, [&](NxDialogDriver &d) {
-        OkedEdit edit = OkEveryWindowOfEdit(d, name, false);
-        ASSERT_TRUE(edit.listed) << name;
-        windows = int(edit.captions.size());
-        refused = edit.refused;
-        asked = edit.asked;
-        d.Click(IDOK);
-      });
-      ASSERT_TRUE(driver.Command(kManageNetworkObjects));
-      EXPECT_GT(windows, 0) << "no editor opened";
-      EXPECT_EQ(refused, std::vector<std::string>{});
-      EXPECT_EQ(asked, std::vector<std::string>{});
+      OkedEdit edit = OkEveryWindowThroughManager([&] { return driver.Command(kManageNetworkObjects); }, name, false);
+      ASSERT_TRUE(edit.opened);
+      EXPECT_TRUE(edit.listed) << name;
+      EXPECT_GT(edit.captions.size(), 0u) << "no editor opened";
+      EXPECT_EQ(edit.refused, std::vector<std::string>{});
+      EXPECT_EQ(edit.asked, std::vector<std::string>{});
       app->GetStore()->SetObjectsModified(1);
       Save();
       std::map<std::string, std::string> now = PolicyFiles();

@@ -229,15 +229,11 @@ TEST_F(WizardSave, AHostTheWizardMadeIsSavedWithoutARenameMarker)
   ASSERT_TRUE(StartLocal());
   app->GetStore()->SetPermissions(0x7fffffff);
   {
-    NxDialogScript script;
-    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
-      OkedEdit edit = OkEveryWindowOfEdit(d, "wizard-host1", true);
-      ASSERT_TRUE(edit.listed);
-      EXPECT_EQ(edit.captions.size(), 1u);
-      NxUiDriver(d.Window()).Click(IDOK);
-    });
-    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_NETOBJ));
-    EXPECT_EQ(script.Remaining(), 0u);
+    OkedEdit edit = OkEveryWindowThroughManager(
+        [&] { return NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_NETOBJ); }, "wizard-host1", true);
+    ASSERT_TRUE(edit.opened);
+    EXPECT_TRUE(edit.listed);
+    EXPECT_EQ(edit.captions.size(), 1u);
   }
   app->GetStore()->SetObjectsModified(1);
   ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_FILE_SAVE));

@@ -263,18 +263,12 @@ TEST_F(GatewayWizardOnServer, FetchedInterfacesAreSentAgainAsTheWizardMadeThem)
   std::vector<std::string> made = sentInterfaces();
   ASSERT_EQ(made.size(), 2u);
   ASSERT_EQ("ok", server->Command("clear-requests"));
-  std::vector<std::string> refused;
-  NxDialogScript script;
-  script.Expect(130, [&](NxDialogDriver &d) {
-    OkedEdit edit = OkEveryWindowOfEdit(d, "spoke-gw", false);
-    ASSERT_TRUE(edit.listed);
-    refused = edit.refused;
-    EXPECT_GE(edit.captions.size(), 3u) << "the gateway's sheet and its two interfaces";
-    d.Click(IDOK);
-  });
   NxFrameDriver driver(app->GetMainFrame());
-  ASSERT_TRUE(driver.Command(32816));
-  EXPECT_EQ(refused, std::vector<std::string>{});
+  OkedEdit edit = OkEveryWindowThroughManager([&] { return driver.Command(32816); }, "spoke-gw", false);
+  ASSERT_TRUE(edit.opened);
+  EXPECT_TRUE(edit.listed);
+  EXPECT_GE(edit.captions.size(), 3u) << "the gateway's sheet and its two interfaces";
+  EXPECT_EQ(edit.refused, std::vector<std::string>{});
   EXPECT_EQ(sentInterfaces(), made);
 }
 
