@@ -1,12 +1,16 @@
 // Script steps the rule-base wizard tests share: File New filled in for a
-// security rule base, a question page answered No, and a guided run that
-// makes one host.
+// security rule base (and the whole File New of one from the template), a question page answered No, and a guided run
+// that makes one host.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include "common/nxwiz.h"
 #include "netobj/res/rwnetobjres.h"
+#include "platform/qt/afxids.h"
 #include "platform/qt/propsheet.h"
 #include "platform/test/dialogscript.h"
+#include "platform/test/framedriver.h"
 #include "shell/res/rwpolicyres.h"
 #include "wizards/rbchooser.h"
 #include "wizards/rbpages.h"
@@ -22,6 +26,18 @@ inline void ExpectNewSecurityRuleBase(NxDialogScript &script, const char *name, 
     d.Click(helper);
     d.Click(IDOK);
   });
+}
+
+// File New of the security rule base `name` from the template, its chooser
+// OK'd; false when the command was not taken.
+inline bool NewTemplateRuleBase(NxFrameDriver &driver, const char *name)
+{
+  NxDialogScript script;
+  ExpectNewSecurityRuleBase(script, name, IDC_HELPER_TEMPLATE);
+  script.Expect(IDD_RBWIZ_CHOOSER, [](NxDialogDriver &d) { d.Click(IDOK); });
+  bool taken = driver.Command(ID_FILE_NEW);
+  EXPECT_EQ(script.Remaining(), 0u);
+  return taken;
 }
 
 // A question page answered No, then Finish (or Next where the page leads on).

@@ -209,13 +209,7 @@ TEST_F(WizardMadeObjects, GatewayNetworkAndHostsOfTheGuidedWizardAreKeptAsMade)
 TEST_F(WizardMadeObjects, ObjectsOfThePlainTemplateAreKeptAsTheirWizardsMadeThem)
 {
   NxFrameDriver driver(app->GetMainFrame());
-  {
-    NxDialogScript script;
-    ExpectNewSecurityRuleBase(script, "Branch", IDC_HELPER_TEMPLATE);
-    script.Expect(IDD_RBWIZ_CHOOSER, [](NxDialogDriver &d) { d.Click(IDOK); });
-    ASSERT_TRUE(driver.Command(ID_FILE_NEW));
-    EXPECT_EQ(script.Remaining(), 0u);
-  }
+  ASSERT_TRUE(NewTemplateRuleBase(driver, "Branch"));
   NxDialogScript script;
   script.Expect("Machine Wizard", [](NxDialogDriver &d) { DescribeGateway(d, "site-gw", "198.51.100.1"); });
   ExpectInterfaceByHand(script);

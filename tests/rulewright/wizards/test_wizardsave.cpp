@@ -134,13 +134,7 @@ TEST_F(WizardSave, SaveNamesTheWizardObjectsAndRunsTheirWizardsOnYes)
   ASSERT_TRUE(StartLocal());
   app->GetStore()->SetPermissions(0x7fffffff);
   NxFrameDriver driver(app->GetMainFrame());
-  {
-    NxDialogScript script;
-    ExpectNewSecurityRuleBase(script, "Branch", IDC_HELPER_TEMPLATE);
-    script.Expect(IDD_RBWIZ_CHOOSER, [](NxDialogDriver &d) { d.Click(IDOK); });
-    ASSERT_TRUE(driver.Command(ID_FILE_NEW));
-    EXPECT_EQ(script.Remaining(), 0u);
-  }
+  ASSERT_TRUE(NewTemplateRuleBase(driver, "Branch"));
   std::string rulesBefore = Read("rules.nxs"), objectsBefore = Read("objects.nxs");
   // No: nothing written, the edits kept.
   boxes.Clear();
@@ -248,12 +242,7 @@ TEST_F(WizardSave, ACancelledWizardSavesNothing)
   ASSERT_TRUE(StartLocal());
   app->GetStore()->SetPermissions(0x7fffffff);
   NxFrameDriver driver(app->GetMainFrame());
-  {
-    NxDialogScript script;
-    ExpectNewSecurityRuleBase(script, "Branch", IDC_HELPER_TEMPLATE);
-    script.Expect(IDD_RBWIZ_CHOOSER, [](NxDialogDriver &d) { d.Click(IDOK); });
-    ASSERT_TRUE(driver.Command(ID_FILE_NEW));
-  }
+  ASSERT_TRUE(NewTemplateRuleBase(driver, "Branch"));
   std::string rulesBefore = Read("rules.nxs");
   NxDialogScript script;
   script.Expect("Machine Wizard", [](NxDialogDriver &d) { d.Click(IDCANCEL); });
