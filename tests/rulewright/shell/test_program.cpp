@@ -396,8 +396,10 @@ TEST_F(Program, StartsWithinSecondsOnARuleCommentOfFortyMegabytes)
     ASSERT_TRUE(Launch({"connect", "*local", "", "", "--policy", policy})) << ReadFile(out);
     ASSERT_TRUE(Answers()) << ReadFile(out);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    // About a second on an idle machine; the bound leaves room for a busy one.
-    EXPECT_LT(seconds, 8.0) << "start-up on a 40 MiB comment";
+    // Under a second on an idle machine. The bound leaves room for a loaded
+    // two-core runner and a sanitizer build, and still lies far below the
+    // minute and more that measuring the whole text took.
+    EXPECT_LT(seconds, 20.0) << "start-up on a 40 MiB comment";
     int status = Terminate();
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0) << "ended by its own end, not forced: " << ReadFile(out);
