@@ -15,6 +15,7 @@
 
 #include "nxu/atox.h"
 #include "nxu/error.h"
+#include "nxu/folders.h"
 
 struct NxRegKey {
   int root;          // 0 machine, 1 user
@@ -400,27 +401,10 @@ LONG load(int folder, const std::string &path, KeyFile &k)
   return ERROR_SUCCESS;
 }
 
-bool makeDirs(const std::string &dir)
-{
-  std::string cur;
-  size_t pos = 0;
-  while (pos <= dir.size()) {
-    size_t end = dir.find('/', pos);
-    if (end == std::string::npos)
-      end = dir.size();
-    cur = dir.substr(0, end);
-    if (!cur.empty() && mkdir(cur.c_str(), 0700) != 0 && errno != EEXIST)
-      return false;
-    pos = end + 1;
-  }
-  struct stat st;
-  return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 LONG store(int folder, const KeyFile &k)
 {
   std::string dir = folderPath(folder);
-  if (dir.empty() || !makeDirs(dir))
+  if (dir.empty() || !nx_make_folders(dir).empty())
     return ERROR_ACCESS_DENIED;
   std::string file = dir + "/" + fileName(k.path);
   static unsigned long counter = 0;
@@ -453,7 +437,7 @@ struct FolderLock {
   explicit FolderLock(int folder)
   {
     std::string dir = folderPath(folder);
-    if (dir.empty() || !makeDirs(dir))
+    if (dir.empty() || !nx_make_folders(dir).empty())
       return;
     fd = open((dir + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0)

@@ -29,6 +29,7 @@
 #include "common/statushandler.h"
 #include "nxset/NxScope.h"
 #include "nxset/nxset.h"
+#include "nxu/folders.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
@@ -123,35 +124,6 @@ void DropDefault(NxSet *entry)
   }
 }
 
-// Makes path and every missing folder above it, each new one the owner's
-// alone: on a fresh account even the data folder's parents (~/.local) may
-// not exist yet. Empty when the folder is there; else which folder could not
-// be made, and why.
-std::string MakeFolders(std::string path)
-{
-  for (size_t at = 1; at <= path.size(); ++at) {
-    if (at < path.size() && path[at] != '/')
-      continue;
-    if (path[at - 1] == '/')
-      continue;  // "//": no folder between
-    const char kept = at < path.size() ? path[at] : '\0';
-    path[at] = '\0';
-    struct stat st {};
-    int error = 0;
-    if (stat(path.c_str(), &st) == 0) {
-      if (!S_ISDIR(st.st_mode))
-        error = ENOTDIR;
-    } else if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-      error = errno;
-    }
-    if (error)
-      return std::string(path.c_str()) + ": " + strerror(error);
-    if (at < path.size())
-      path[at] = kept;
-  }
-  return std::string();
-}
-
 // A new owner-only folder for one lost session's edits:
 // $XDG_DATA_HOME/nexora/recovery (or ~/.local/share/...), and in it
 // "policy-" and the local time, numbered when that is taken. Empty when none
@@ -176,7 +148,7 @@ std::string MakeRecoveryFolder(std::string &tried, std::string &why)
     why = strerror(ENAMETOOLONG);
     return std::string();
   }
-  why = MakeFolders(base);
+  why = nx_make_folders(base);
   if (!why.empty())
     return std::string();
   time_t now = time(nullptr);
