@@ -11,14 +11,13 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
 
+#include "nxu/safefile.h"
 #include "platform/core/endsignals.h"
 #include "platform/core/msgqueue.h"
 #include "platform/qt/cdcinternal.h"
@@ -62,7 +61,9 @@ struct Job {
   int pages = 0;
   bool inPage = false;
   std::string output;  // the file chosen
-  std::string temp;    // where the pages go until the document is whole
+  // The pages go to a temporary beside it until the document is whole; one
+  // not committed is removed with the job.
+  std::unique_ptr<NxFileReplace> file;
   // An end by signal that cannot wait for the job removes the temporary.
   std::unique_ptr<NxEndSignalTemporary> removal;
 };
@@ -144,31 +145,13 @@ QImage SheetOf(const NxPageSetup &setup, const QImage &printable)
   return paper;
 }
 
-// A new file beside path for the job's pages, with the mode a new file of
-// the user's gets; "" when the folder takes none.
-std::string MakeTemporary(const std::string &path)
-{
-  std::string temp = path + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0)
-    return "";
-  mode_t mask = umask(022);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  close(fd);
-  return temp;
-}
-
 // Ends a job whose document is not to be kept: its temporary goes, and any
 // earlier file of the chosen name stays as it was.
 void DropJob(Job &job)
 {
   if (job.painter && job.painter->isActive())
     job.painter->end();
-  std::string temp = job.temp;
   job = Job{};
-  if (!temp.empty())
-    QFile::remove(QString::fromUtf8(temp.c_str()));
 }
 
 }  // namespace
@@ -226,11 +209,15 @@ int CDC::StartDoc(const DOCINFO *info)
   // The pages go to a temporary beside the file, put in its place only once
   // the document is whole: a job cut short (cancelled, failed, the program
   // ended) leaves any earlier file of that name as it was.
-  std::string temp = MakeTemporary(path);
-  if (temp.empty()) {
+  // A new file gets the mode the user's new files get; a replaced one keeps its own.
+  mode_t mask = umask(022);
+  umask(mask);
+  auto file = std::make_unique<NxFileReplace>();
+  if (file->Open(path.c_str(), 0666 & ~mask) != 0) {
     p->error = "The file " + path + " cannot be written.";
     return SP_ERROR;
   }
+  const std::string &temp = file->TemporaryPath();
   auto removal = std::make_unique<NxEndSignalTemporary>(temp.c_str());
   auto writer = std::make_unique<QPdfWriter>(QString::fromUtf8(temp.c_str()));
   writer->setResolution(kDpi);
@@ -243,7 +230,6 @@ int CDC::StartDoc(const DOCINFO *info)
   auto painter = std::make_unique<QPainter>();
   if (!painter->begin(writer.get())) {
     p->error = "The file " + path + " cannot be written.";
-    QFile::remove(QString::fromUtf8(temp.c_str()));
     return SP_ERROR;
   }
   // Pages are pictures of text and lines: compressed without loss they are
@@ -253,7 +239,7 @@ int CDC::StartDoc(const DOCINFO *info)
   p->job.painter = std::move(painter);
   p->job.pages = 0;
   p->job.output = path;
-  p->job.temp = temp;
+  p->job.file = std::move(file);
   p->job.removal = std::move(removal);
   return 1;
 }
@@ -278,7 +264,7 @@ int CDC::EndPage()
   p->job.inPage = false;
   // Nothing more once the file has reached its bound: the pages so far and
   // the file's tail must stay readable offsets.
-  int64_t written = QFileInfo(QString::fromUtf8(p->job.temp.c_str())).size();
+  int64_t written = QFileInfo(QString::fromUtf8(p->job.file->TemporaryPath().c_str())).size();
   if (written >= SizeLimit()) {
     p->error = "The printout was stopped at page " + std::to_string(p->job.pages + 1) + ": its PDF file has reached " +
                SizeText(written) + ", the most a PDF file printed here may hold.\nPrint fewer pages at a time "
@@ -311,9 +297,7 @@ int CDC::EndDoc()
     // An end by signal waits for the rename: the file is the whole new
     // document or the earlier one, never a part.
     NxEndSignalHold hold;
-    placed = rename(p->job.temp.c_str(), p->job.output.c_str()) == 0;
-    if (placed)
-      p->job.temp.clear();
+    placed = p->job.file->Commit() == 0;
     p->job.removal.reset();
   }
   if (!placed)
