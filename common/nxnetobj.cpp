@@ -237,6 +237,11 @@ int NxIsSingleAddressRange(CNxObject *range) {
          !strcmp(GetAttrString(set, "ipaddr_first"), GetAttrString(set, "ipaddr_last"));
 }
 
+bool NxGatewayNeedsInterfaces(NxSet *set) {
+  return set && !strcmp(GetAttrString(set, "type"), "gateway") && !strcmp(GetAttrString(set, "location"), "internal") &&
+         !strcmp(GetAttrString(set, "firewall"), "installed");
+}
+
 // ------------------------------------------------------------ interfaces, VLANs, certificates
 
 IMPLEMENT_DYNCREATE(CNxInterface, CNxObject)

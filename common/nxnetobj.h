@@ -108,6 +108,9 @@ NxSet *NxMakeNetworkSet(const char *name, const char *ipaddr, const char *netmas
 NxSet *NxMakeNetworkWithoutIpSet(const char *name, const char *comments, NxSet *source);
 // Both ends of a range present and equal.
 int NxIsSingleAddressRange(CNxObject *range);
+// A gateway that is kept only with interfaces: internal, with the firewall
+// module. Its sheet refuses it without any, so a wizard must not make it so.
+bool NxGatewayNeedsInterfaces(NxSet *set);
 
 // One interface of a network object's interface list, with the context its
 // editor needs (filled by the owner's list before Edit).

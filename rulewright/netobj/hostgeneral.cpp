@@ -8,6 +8,7 @@
 #include "common/nxedenc.h"
 #include "common/nxedkeys.h"
 #include "common/nxedserver.h"
+#include "common/nxnetobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
 #include "common/nxx.h"
@@ -399,7 +400,7 @@ BOOL CHostNetObjDlgGeneralTab::OnApply()
       return FALSE;
     }
     bool internalFirewall = Is(set, "location", "internal") && Is(set, "firewall", "installed");
-    if (Is(set, "type", "gateway") && internalFirewall && (!interfaces || interfaces->GetCount() == 0)) {
+    if (NxGatewayNeedsInterfaces(set) && (!interfaces || interfaces->GetCount() == 0)) {
       AfxMessageBox(61848, MB_OK | MB_ICONWARNING);
       return FALSE;
     }

@@ -114,7 +114,7 @@ void CWizGatewayGenTab::DoDataExchange(CDataExchange *dx)
     return;
   // Its sheet would refuse the gateway without them; any other may go on
   // without, when the person says so.
-  if (NeedsInterfaces()) {
+  if (NxGatewayNeedsInterfaces(m_working)) {
     AfxMessageBox(61848, MB_OK | MB_ICONWARNING);
     dx->PrepareCtrl(IDC_WIZ_IFS);
     dx->Fail();
@@ -139,14 +139,6 @@ void CWizGatewayGenTab::FillList()
     int row = ListCtrlSetItemText(list, i, 0, *name ? name : GetAttrString(face, NxAtom("officialname")));
     ListCtrlSetItemText(list, row, 1, GetAttrString(face, NxAtom("ipaddr")));
   }
-}
-
-bool CWizGatewayGenTab::NeedsInterfaces()
-{
-  auto is = [this](const char *key, const char *value) {
-    return !std::strcmp(GetAttrString(m_working, NxAtom(key)), value);
-  };
-  return is("type", "gateway") && is("location", "internal") && is("firewall", "installed");
 }
 
 void CWizGatewayGenTab::OnAdd()

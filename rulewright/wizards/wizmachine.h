@@ -43,7 +43,4 @@ private:
   CListCtrl *List();
   // The list, one row per "if-N" entry of the working set.
   void FillList();
-  // A gateway its sheet keeps only with interfaces: internal, with the
-  // firewall module.
-  bool NeedsInterfaces();
 };
