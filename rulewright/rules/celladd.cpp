@@ -82,7 +82,13 @@ int CObjectListColumn::AddFromPicker(int services, int additional, int newSubmen
     if (dialog.DoModal() == IDOK)
       chosen = dialog.GetChosenObject();
   }
-  if (!chosen)
+  return JoinCell(row, chosen);
+}
+
+int CObjectListColumn::JoinCell(int row, CNxObject *chosen)
+{
+  CRuleCell *cell = GetCell(row);
+  if (!chosen || !cell)
     return 0;
   if (m_replaceMode) {
     // The cell holds one object at most: with none selected, the one there
@@ -169,7 +175,21 @@ void CAdtrTranslatedSourceColumn::OnAddHide()
   m_view->SetKindModified();
 }
 
-void CTimeColumn::CustomizeCellMenu(CMenu *menu, int) { menu->EnableMenuItem(ID_CELL_ADD, MF_GRAYED); }
+int CTimeColumn::OnAdd()
+{
+  CNxObjectStore *store = GetObjectStore();
+  int row = m_view->GetCurrentRow();
+  CRuleCell *cell = GetCell(row);
+  if (!store || !cell)
+    return 0;
+  CColumnChecker checker(this);
+  // Time objects have no named queries: the store's "All" is the one entry.
+  CAddTimeObjDialog dialog(m_view, cell, store->GetCategory(NXCAT_TIMEOBJ), nullptr, nullptr, m_newSubmenu, 567, 696,
+                           &checker, nullptr, 0, m_view, 1);
+  if (dialog.DoModal() != IDOK)
+    return 0;
+  return JoinCell(row, dialog.GetChosenObject());
+}
 
 // ------------------------------------------------------------ compound values
 

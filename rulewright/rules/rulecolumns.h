@@ -137,6 +137,9 @@ protected:
   // caption: the picker's string ids.
   int AddFromPicker(int services, int additional, int newSubmenu, int queries, const char *filter = "",
                     UINT label = 567, UINT caption = 567);
+  // The object a picker chose joins the cell of row (replacing the one there
+  // in a column of one object). 1 when it did.
+  int JoinCell(int row, CNxObject *chosen);
   // A new compound value made for the current cell runs its editor; unless
   // that is cancelled it joins the cell (the cell repainted, the kind marked
   // changed), else it goes. 1 when it joined.
@@ -216,11 +219,12 @@ public:
   using CServiceClipColumn::CServiceClipColumn;
   int OnAdd() override;
 };
-// Its picker of time objects is not there yet: Add stays greyed.
+// Time: Add picks one of the store's time objects (or a group of them), made
+// there with New when none fits.
 class CTimeColumn : public CObjectListColumn {
 public:
   using CObjectListColumn::CObjectListColumn;
-  void CustomizeCellMenu(CMenu *menu, int) override;
+  int OnAdd() override;
 };
 
 class CAdtrTranslatedSourceColumn : public CNetObjClipColumn {
