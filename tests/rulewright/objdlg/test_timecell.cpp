@@ -35,23 +35,7 @@ const char *const kTimeSheet = "Time object Properties";
 
 using Names = std::vector<std::string>;
 
-// The text of rule `index` (from 0) of the first rule base of a rule-base
-// file as the editor writes it: from its ":rule (" to the next.
-std::string RuleText(const std::string &file, int index)
-{
-  size_t at = 0;
-  for (int i = 0; i <= index; ++i) {
-    at = file.find(":rule (", at);
-    if (at == std::string::npos)
-      return "";
-    if (i < index)
-      at += 7;
-  }
-  size_t end = file.find(":rule (", at + 7);
-  return file.substr(at, end == std::string::npos ? std::string::npos : end - at);
-}
-
-// The form a Time cell holding one object is written in.
+// The form a security rule's Time cell holding one object is written in.
 std::string TimeCellOf(const char *name) { return std::string(":time (\n\t\t\t\t: ") + name + "\n\t\t\t)"; }
 
 template <class Base>
@@ -204,13 +188,13 @@ TEST_F(TimeCellTest, ATimeObjectGoesIntoTheCellAndIsKeptBySaveAndRestart)
   EXPECT_EQ(InCell(0), Names{});
   NxFrameDriver driver(app->GetMainFrame());
   ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
-  EXPECT_NE(RuleText(WholeFileText(policy + "/rules.nxs"), 0).find(":time (\n\t\t\t\t: (Any)\n\t\t\t)"),
+  EXPECT_NE(NthRuleText(WholeFileText(policy + "/rules.nxs"), 0).find(":time (\n\t\t\t\t: (Any)\n\t\t\t)"),
             std::string::npos);
 
   AddToTimeCell(0, "work-hours");
   ASSERT_EQ(InCell(0), Names{"work-hours"});
   ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
-  std::string rule = RuleText(WholeFileText(policy + "/rules.nxs"), 0);
+  std::string rule = NthRuleText(WholeFileText(policy + "/rules.nxs"), 0);
   EXPECT_NE(rule.find(TimeCellOf("work-hours")), std::string::npos) << rule;
 
   app.reset();
@@ -257,7 +241,7 @@ TEST_F(TimeCellTest, ATimeObjectMadeInThePickerGoesIntoTheCell)
   EXPECT_NE(dynamic_cast<CNxTimeObj *>(night), nullptr);
 
   ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
-  std::string rule = RuleText(WholeFileText(policy + "/rules.nxs"), 1);
+  std::string rule = NthRuleText(WholeFileText(policy + "/rules.nxs"), 1);
   EXPECT_NE(rule.find(TimeCellOf("night")), std::string::npos) << rule;
   app.reset();
   ASSERT_TRUE(StartLocal());
@@ -296,7 +280,7 @@ TEST_F(TimeCellTest, AGroupOfTimeObjectsMadeInThePickerGoesIntoTheCell)
   EXPECT_EQ(InCell(2), Names{"office"});
 
   ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
-  std::string rule = RuleText(WholeFileText(policy + "/rules.nxs"), 2);
+  std::string rule = NthRuleText(WholeFileText(policy + "/rules.nxs"), 2);
   EXPECT_NE(rule.find(TimeCellOf("office")), std::string::npos) << rule;
   app.reset();
   ASSERT_TRUE(StartLocal());

@@ -17,6 +17,21 @@ inline std::string WholeFileText(const std::string &path)
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The text of the `index`-th (from 0) ":rule (" of a rule-base file as the
+// editor writes it, every rule of every level counted in the file's order, up
+// to the next one.
+inline std::string NthRuleText(const std::string &file, int index)
+{
+  size_t at = 0;
+  for (int i = 0; i <= index; ++i) {
+    at = file.find(":rule (", i ? at + 7 : at);
+    if (at == std::string::npos)
+      return "";
+  }
+  size_t end = file.find(":rule (", at + 7);
+  return file.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
 // The names in cell `cell` of rule `index` (from 0): the rules are the "rule"
 // entries found by following `path` (each key's first entry) from the file's
 // set. Empty when there is no such rule or cell.
