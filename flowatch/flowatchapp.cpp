@@ -4,6 +4,7 @@
 #include <sstream>
 #include <vector>
 
+#include "common/cancelwindows.h"
 #include "common/nxlogin.h"
 #include "common/nxobjstore.h"
 #include "common/nxrun.h"
@@ -266,6 +267,17 @@ void CFlowatchApp::ExitToContainer()
     m_pMainWnd->PostMessage(WM_COMMAND, ID_APP_EXIT);
 }
 
+void CFlowatchApp::EndWithoutAsking()
+{
+  // Not closed from here: this may run inside a dialog whose loop still uses
+  // its windows. They end as cancelled and unwind first.
+  NxCancelWindowsBesides(AfxGetMainWnd());
+  if (m_started)
+    ExitToContainer();
+  else
+    m_exitAfterStart = true;
+}
+
 void CFlowatchApp::ParseCommandLine(const std::vector<CString> &words)
 {
   if (words.empty())
@@ -341,6 +353,8 @@ BOOL CFlowatchApp::LoginLoop()
 {
   for (;;) {
     if (m_needLoginDialog) {
+      if (m_exitAfterStart)
+        return FALSE;  // ended while a login was under way
       CLoginDlg dlg(m_pMainWnd);
       dlg.m_server = m_server.IsEmpty() ? ProfileString("server") : m_server;
       dlg.m_user = m_user.IsEmpty() ? ProfileString("user") : m_user;
@@ -410,6 +424,7 @@ BOOL CFlowatchApp::InitInstance()
     return m_pMainWnd != nullptr;
   }
   m_pMainWnd->ShowWindow(SW_SHOW);
+  m_started = true;
   return TRUE;
 }
 

@@ -91,6 +91,10 @@ public:
   BOOL Connect();
   const char *GetSetupFileName();
   void ExitToContainer();
+  // SIGTERM or SIGINT: the program ends as File Exit ends it (the setup file
+  // written), asking nothing; open dialogs end as cancelled, and a start
+  // still under way ends as soon as it is over.
+  void EndWithoutAsking();
 
   CNxObjectStore *m_store = nullptr;
   CNxSession *m_session = nullptr;
@@ -101,6 +105,8 @@ public:
   bool m_needLoginDialog = true;
   bool m_cannotConnect = false;
   bool m_exitAfterStart = false;
+  // InitInstance is over and the message loop runs the program.
+  bool m_started = false;
   std::string m_setupFileName;
   CCloseSocketHandler *m_closeHandler = nullptr;
   CModuleStateNotificationHandler *m_stateHandler = nullptr;

@@ -111,7 +111,9 @@ BOOL CSessionDoc::OnNewDocument()
   }
   // The user confirms (or changes) the setup before anything is sent.
   SetupSheetResult chosen;
-  if (RunSessionSetupSheet(&m_setup, 0, chosen) == IDOK) {
+  // A program told to end meanwhile asks nothing more.
+  const bool ending = app && app->m_exitAfterStart;
+  if (!ending && RunSessionSetupSheet(&m_setup, 0, chosen) == IDOK) {
     if (SendSetup() == 0) {
       PrepareEntities(chosen.inboundRate, chosen.outboundRate);
       if (CSessionView *view = View()) {

@@ -411,7 +411,10 @@ void CSessionView::RefreshChart(int start, int end, int writePos, int scrollPos)
   XrtSetValues(c, {{XRT_REPAINT, 1}});
   RefreshTip();
   m_drawn = true;
-  m_historyBar.SetScrollPos(scrollPos);
+  // While the person holds the thumb or an arrow, the box is theirs: a
+  // sample arriving meanwhile must not pull it back and lose the drag.
+  if (!Scrolling())
+    m_historyBar.SetScrollPos(scrollPos);
 }
 
 void CSessionView::ChangeDisplay(int type)
@@ -487,7 +490,12 @@ void CSessionView::OnHScroll(UINT code, UINT pos, CWnd *scrollBar)
       h.ScrollTo(q);
     else if (steps != 0)
       h.ScrollBy(steps);
-    m_historyBar.SetScrollPos(h.ScrollPosition());
+    // The chosen window shows now, not at the next sample, which may be a
+    // long interval away.
+    if (m_drawn && (thumb || steps != 0))
+      RefreshChart(h.ViewStart(), h.ViewEnd(), h.WritePos(), h.ScrollPosition());
+    else
+      m_historyBar.SetScrollPos(h.ScrollPosition());
     break;
   }
   default: break;

@@ -92,6 +92,9 @@ private:
   void ColourSet(int set, int number);
   void ChangeDisplay(int type);
   void RefreshTip();
+  // The history bar has moves since the button went down that scrolling's
+  // end has not yet applied.
+  bool Scrolling() const { return m_thumbMoved || m_scrollSteps != 0; }
 
   CChart2D m_chart;
   CScrollBar m_historyBar;

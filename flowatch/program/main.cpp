@@ -5,11 +5,21 @@
 #include "platform/qt/qtqueue.h"
 #include "common/nxrun.h"
 #include "nxcrypto/nxsecret.h"
+#include "platform/core/endsignals.h"
+#include "platform/core/msgqueue.h"
 
 int main(int argc, char **argv)
 {
   // No core file: it would carry the password and the session key.
   nxsecret_harden_process();
+  // SIGTERM and SIGINT end the monitor as File Exit does, asking nothing:
+  // first thing, before any thread could take them instead.
+  NxWatchEndSignals([] {
+    if (CFlowatchApp *app = FlowatchApp())
+      app->EndWithoutAsking();
+    else
+      PostQuitMessage(0);
+  });
   // Before anything copies the words: the password leaves argv at once.
   NxHideCommandLinePassword(argc, argv, "flowatch");
   NxQtEnsureApplication();

@@ -115,9 +115,11 @@ const NxMenuRow kMainMenu[] = {
       {0, ID_NB_HA_DETAILS, "&High Availability Module Details"},
     {NX_MENU_END, 0, nullptr},
     {MF_POPUP, 0, "&Window"},
-      {0, ID_NB_POLICY_EDITOR, "&Policy Editor\tCtrl+E"},
+      // Each item shows the key that runs it: Ctrl+R starts the policy
+      // editor, as in the log viewer; no key starts the monitor.
+      {0, ID_NB_POLICY_EDITOR, "&Policy Editor\tCtrl+R"},
       {0, ID_NB_LOG_VIEWER, "&Log Viewer\tCtrl+L"},
-      {0, ID_NB_REALTIME_MONITOR, "&Real Time Monitor\tCtrl+R"},
+      {0, ID_NB_REALTIME_MONITOR, "&Real Time Monitor"},
     {NX_MENU_END, 0, nullptr},
     {MF_POPUP, 0, "&Help"},
       {0, ID_HELP_FINDER, "&Help Topics"},

@@ -509,7 +509,9 @@ void NxDialogDriver::ClickScroll(int id, UINT part)
     ClickAt(w, at);
 }
 
-void NxDialogDriver::DragThumb(int id, int value)
+void NxDialogDriver::DragThumb(int id, int value) { DragThumb(id, value, {}); }
+
+void NxDialogDriver::DragThumb(int id, int value, const std::function<void()> &whileHeld)
 {
   CWnd *c = Item(id);
   QPoint from, to;
@@ -521,6 +523,8 @@ void NxDialogDriver::DragThumb(int id, int value)
   for (QPoint p : {(from + to) / 2, to})
     if (alive)
       MoveHeld(w, p);
+  if (alive && whileHeld)
+    whileHeld();
   if (alive)
     MouseAt(w, to, Qt::LeftButton, false);
 }

@@ -82,6 +82,9 @@ public:
   // point halfway. Their keys: d.Key(id, VK_LEFT) and the others.
   void ClickScroll(int id, UINT part);
   void DragThumb(int id, int value);
+  // The same drag with whileHeld run once the thumb stands at value and
+  // before the button comes up (what the program does meanwhile).
+  void DragThumb(int id, int value, const std::function<void()> &whileHeld);
   void SelectTab(int index);  // a sheet's tab
   int ShownTab() const;       // the tab a sheet's bar highlights (-1: none)
   // A file dialog's answer: the path typed or picked (null: Cancel).

@@ -21,6 +21,7 @@
 #include "common/registryfuncs.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
+#include "platform/core/localbus.h"
 #include "platform/core/msgqueue.h"
 #include "platform/core/process.h"
 #include "tests/server/src/serverproc.h"
@@ -95,6 +96,9 @@ protected:
     fs::create_symlink(NX_AUDITRA_EXE, install + "/auditra");
     fs::create_symlink(NX_NODEBOARD_EXE, install + "/nodeboard");
     fs::create_symlink(NX_FLOWATCH_EXE, install + "/flowatch");
+#ifdef NX_RULEWRIGHT_EXE
+    fs::create_symlink(NX_RULEWRIGHT_EXE, install + "/rulewright");
+#endif
     HKEY key = RegOpenAppPathsKey(NX_APP_PATHS_EXECUTABLE);
     ASSERT_NE(nullptr, key);
     ASSERT_EQ(ERROR_SUCCESS, RegSetValueEx(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE *>(install.c_str()),
@@ -154,6 +158,35 @@ TEST_F(SiblingViewers, EachViewerStartedByASiblingLogsInWithThePipedPassword)
     EXPECT_TRUE(AskedFor("load-conf-objects", launcher.pids[0]));
   }
 }
+
+#ifdef NX_RULEWRIGHT_EXE
+// On the database the test server generates for the status viewer, every
+// program that a Window menu starts runs: logged in, it answers a second
+// start's activation from its message loop.
+TEST_F(SiblingViewers, EveryProgramRunsOnTheGeneratedModulesDatabase)
+{
+  for (int index : {NX_SIBLING_EDITOR, NX_SIBLING_LOG_VIEWER, NX_SIBLING_STATUS, NX_SIBLING_MONITOR}) {
+    SCOPED_TRACE(NxSiblingProgram[index].executable);
+    KeptLauncher launcher;
+    ASSERT_EQ(1, LaunchSiblingProgram(index, "127.0.0.1", "alice", "s3cret-pw", 0, nullptr));
+    ASSERT_EQ(1u, launcher.pids.size());
+    const std::string address = NxSiblingAddress("127.0.0.1", "alice");
+    bool runs = false, ended = false;
+    for (int i = 0; i < 3000 && !runs && !ended; ++i) {
+      NxBusBroadcast(NxSiblingProgram[index].activateMessage, address.c_str(), [&](DWORD reply) {
+        runs = runs || reply == NX_SIBLING_ACTIVATE_ACK;
+        return !runs;
+      });
+      ended = waitpid(launcher.pids[0], nullptr, WNOHANG) == launcher.pids[0];
+      if (!runs && !ended)
+        usleep(20000);
+    }
+    if (ended)
+      launcher.pids.clear();
+    EXPECT_TRUE(runs) << (ended ? "it ended" : "no answer");
+  }
+}
+#endif
 
 // A password typed on the command line leaves the program's arguments at
 // once, with a warning; the program still logs in with it.

@@ -337,11 +337,11 @@ TEST_F(ProgramTest, TheHistoryBarPagesAndSelectsHomeAndFollow)
   EXPECT_EQ(16, lo);
   EXPECT_EQ(899, hi);
 
-  // The box dragged to the start shows the oldest samples from the next update on.
+  // The box dragged to the start shows the oldest samples at once.
   NxDialogDriver user(view());
   user.DragThumb(IDC_HISTORY_BAR, 16);
   EXPECT_EQ(CHistoryWindow::Home, h.GetMode());
-  EXPECT_EQ(std::make_pair(40.0, 55.0), shownX());
+  EXPECT_EQ(std::make_pair(16.0, 31.0), shownX());
   push();
   EXPECT_EQ(std::make_pair(16.0, 31.0), shownX());
   EXPECT_EQ(16, bar.GetScrollPos());
@@ -351,9 +351,11 @@ TEST_F(ProgramTest, TheHistoryBarPagesAndSelectsHomeAndFollow)
   user.ClickScroll(IDC_HISTORY_BAR, SB_LINERIGHT);
   EXPECT_EQ(CHistoryWindow::Scrolled, h.GetMode());
   EXPECT_EQ(32, bar.GetScrollPos());
+  EXPECT_EQ(std::make_pair(17.0, 32.0), shownX());
   user.ClickScroll(IDC_HISTORY_BAR, SB_PAGERIGHT);
   EXPECT_EQ(48, bar.GetScrollPos());
   EXPECT_EQ(CHistoryWindow::Scrolled, h.GetMode());
+  EXPECT_EQ(std::make_pair(33.0, 48.0), shownX());
   push();
   EXPECT_EQ(std::make_pair(33.0, 48.0), shownX());
   EXPECT_EQ(48, bar.GetScrollPos());
@@ -365,6 +367,7 @@ TEST_F(ProgramTest, TheHistoryBarPagesAndSelectsHomeAndFollow)
   user.ClickScroll(IDC_HISTORY_BAR, SB_PAGELEFT);
   EXPECT_EQ(16, bar.GetScrollPos());
   EXPECT_EQ(CHistoryWindow::Home, h.GetMode());
+  EXPECT_EQ(std::make_pair(16.0, 31.0), shownX());
   push();
   EXPECT_EQ(std::make_pair(16.0, 31.0), shownX());
   EXPECT_EQ(16, bar.GetScrollPos());
@@ -372,6 +375,7 @@ TEST_F(ProgramTest, TheHistoryBarPagesAndSelectsHomeAndFollow)
   // Dragged to the end it follows the newest sample again.
   user.DragThumb(IDC_HISTORY_BAR, 899);
   EXPECT_EQ(CHistoryWindow::Follow, h.GetMode());
+  EXPECT_EQ(std::make_pair(43.0, 58.0), shownX());
   push();
   EXPECT_EQ(59, h.WritePos());
   EXPECT_EQ(std::make_pair(44.0, 59.0), shownX());
@@ -396,11 +400,12 @@ TEST_F(ProgramTest, TheHistoryBarsArrowsMoveTheWindowByOnePositionFromTheLiveVie
   ASSERT_EQ(std::make_pair(50.0, 65.0), shownX());
   NxDialogDriver user(view());
 
-  // Ten clicks: ten positions back, shown from the next sample on.
+  // Ten clicks: ten positions back, shown as each click ends.
   for (int i = 0; i < 10; ++i)
     user.ClickScroll(IDC_HISTORY_BAR, SB_LINELEFT);
   EXPECT_EQ(CHistoryWindow::Scrolled, h.GetMode());
   EXPECT_EQ(55, bar.GetScrollPos());
+  EXPECT_EQ(std::make_pair(40.0, 55.0), shownX());
   push();
   EXPECT_EQ(std::make_pair(40.0, 55.0), shownX());
   EXPECT_EQ(55, bar.GetScrollPos());
@@ -414,6 +419,7 @@ TEST_F(ProgramTest, TheHistoryBarsArrowsMoveTheWindowByOnePositionFromTheLiveVie
   for (const Step &step : steps) {
     SCOPED_TRACE(std::to_string(step.part) + " to " + std::to_string(step.start));
     user.ClickScroll(IDC_HISTORY_BAR, step.part);
+    EXPECT_EQ(std::make_pair(step.start, step.start + 15), shownX()) << "at once";
     push();
     push();
     EXPECT_EQ(CHistoryWindow::Scrolled, h.GetMode());
@@ -426,6 +432,7 @@ TEST_F(ProgramTest, TheHistoryBarsArrowsMoveTheWindowByOnePositionFromTheLiveVie
   EXPECT_EQ(CHistoryWindow::Scrolled, h.GetMode());
   const int dropped = bar.GetScrollPos();  // as near 45 as the mouse's pixels come
   EXPECT_NEAR(45, dropped, 2);
+  EXPECT_EQ(std::make_pair(double(dropped - 15), double(dropped)), shownX()) << "at the drop";
   push();
   EXPECT_EQ(std::make_pair(double(dropped - 15), double(dropped)), shownX())
       << "the window ending at the dropped position";
@@ -441,6 +448,32 @@ TEST_F(ProgramTest, TheHistoryBarsArrowsMoveTheWindowByOnePositionFromTheLiveVie
   push();
   EXPECT_EQ(std::make_pair(double(h.WritePos() - 15), double(h.WritePos())), shownX());
   EXPECT_EQ(h.WritePos(), bar.GetScrollPos());
+}
+
+// Samples that arrive while the person holds the history bar's thumb leave
+// the drag alone: the window that ends where the thumb is let go shows at
+// the drop, and stays through later samples.
+TEST_F(ProgramTest, TheHistoryBarsThumbHeldOverSamplesKeepsItsDrag)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  for (int i = 0; i < 50; ++i)
+    push();  // positions 16 to 65
+  CHistoryWindow &h = doc()->GetHistory();
+  CScrollBar &bar = view()->HistoryBar();
+  ASSERT_EQ(CHistoryWindow::Follow, h.GetMode());
+  NxDialogDriver user(view());
+  user.DragThumb(IDC_HISTORY_BAR, 35, [&] {
+    push();
+    push();
+  });
+  EXPECT_EQ(CHistoryWindow::Scrolled, h.GetMode());
+  const int dropped = bar.GetScrollPos();
+  EXPECT_NEAR(35, dropped, 2);
+  EXPECT_EQ(std::make_pair(double(dropped - 15), double(dropped)), shownX());
+  push();
+  EXPECT_EQ(std::make_pair(double(dropped - 15), double(dropped)), shownX());
+  EXPECT_EQ(dropped, bar.GetScrollPos());
 }
 
 // What the program told a container, after the queue ran.

@@ -212,6 +212,11 @@ const char kSetup[] =
     "(setup\n\t:setup_version (300)\n\t:actobj (\n: (accept :type (accept)) : (drop :type (drop)))\n"
     "\t:trackobj (\n: (Long) : (Short) : (Account))\n\t:targobj (\n: (Targets : (All :type (target))))\n"
     "\t:queries2 (\n:netobj (\n: (q-net :type (query))))\n)\n";
+// The encryption methods every program that loads the database asks for
+// (the policy editor ends without them).
+const char kEncrypt[] =
+    "(methods\n\t:encryption_defined (true)\n\t:default_method (FWZ)\n\t: (FWZ)\n\t: (ISAKMP)\n"
+    "\t:isakmp_encryption (\n\t\t:encryption_algorithm (\n\t\t\t: (3DES)\n\t\t\t: (DES)\n\t\t)\n\t)\n)\n";
 }  // namespace
 
 bool GenerateModules(int count, const std::string &dir, std::string &error)
@@ -237,14 +242,20 @@ bool GenerateModules(int count, const std::string &dir, std::string &error)
       // The cluster is an object reference, as the editor writes it.
       attrs += " :cluster_member (true) :gateway_cluster (\n:type (refobj) :refname (\"#_cluster" +
                std::to_string(clusterOf) + "\"))";
-    objects += std::string("\t\t: (") + name + "\n\t\t\t:type (gateway)\n\t\t\t" + attrs + "\n\t\t)\n";
+    // The bandwidth monitor charts the interfaces of the modules that run
+    // traffic control.
+    std::string monitored;
+    if (i % 3 == 0)
+      monitored = " :location (internal) :if-0 (\n:officialname (eth0) :qd_inbound_active (true) :qd_inbound_rate "
+                  "(8000) :qd_outbound_active (true) :qd_outbound_rate (3000))";
+    objects += std::string("\t\t: (") + name + "\n\t\t\t:type (gateway)\n\t\t\t" + attrs + monitored + "\n\t\t)\n";
     candidates += std::string("\t: (") + name + " " + attrs + ")\n";
   }
   objects += "\t)\n\t:anyobj (Any :color (black))\n\t:props (props :alert (alertcmd) :alertcmd (\"alert admin\") :mailcmd (\"mail admin\"))\n)\n";
   candidates += ")\n";
-  std::string setup = kSetup;
+  std::string setup = kSetup, encrypt = kEncrypt;
   for (auto [file, text] : {std::pair{"objects.nxs", &objects}, std::pair{"candidates.nxs", &candidates},
-                            std::pair{"setup.nxs", &setup}}) {
+                            std::pair{"setup.nxs", &setup}, std::pair{"encrypt.nxs", &encrypt}}) {
     FILE *f = fopen((dir + "/" + file).c_str(), "w");
     if (!f || fputs(text->c_str(), f) < 0) {
       if (f)

@@ -16,10 +16,11 @@
 // entry for an installed product answers that product "installed".
 //
 // GenerateModules writes a database folder (objects.nxs with the modules as
-// gateways and policy properties naming the "alert", "alertcmd" and
-// "mailcmd" actions) and the matching
-// candidates file: clusters of two members every tenth module, and a mix of
-// products and states.
+// gateways, the traffic-control ones with an interface the bandwidth monitor
+// charts, and policy properties naming the "alert", "alertcmd" and
+// "mailcmd" actions; the encryption methods; the setup objects) and the
+// matching candidates file: clusters of two members every tenth module, and
+// a mix of products and states, so that every program can start on it.
 #pragma once
 
 #include <map>

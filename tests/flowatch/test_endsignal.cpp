@@ -1,0 +1,112 @@
+// The built monitor ended by SIGTERM or SIGINT, as a desktop session or a
+// terminal ends it: it ends as File Exit does, with exit status 0 and its
+// session setup file written, never killed by the signal.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/registry.h"
+#include "common/registryfuncs.h"
+#include "tests/server/src/serverproc.h"
+#include "tests/support/regtestdir.h"
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FileText(const fs::path &path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The exit status of pid once it ended, waiting at most a minute (-1: still running).
+int EndStatusOf(pid_t pid)
+{
+  int fd = int(syscall(SYS_pidfd_open, pid, 0));
+  if (fd >= 0) {
+    pollfd p{fd, POLLIN, 0};
+    poll(&p, 1, 60000);
+    close(fd);
+  }
+  int status = -1;
+  return waitpid(pid, &status, WNOHANG) == pid ? status : -1;
+}
+
+TEST(MonitorEndSignal, TheSignalEndsItAsFileExitDoes)
+{
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    ScopedRegistryDir reg;
+    nxtest::ServerProcess server;
+    ASSERT_TRUE(server.Running());
+    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server.Port())));
+    ASSERT_EQ("ok", server.Command("login users=" NX_SOURCE_DIR "/tests/fixtures/login/users.nxs key=" + reg.dir() +
+                                   "/server.key"));
+    ASSERT_EQ(0u, server.Command("database " NX_SOURCE_DIR "/tests/fixtures/flowatch").find("ok "));
+    const fs::path work = fs::path(reg.dir()) / "work";
+    fs::create_directories(work);
+    const fs::path setup = work / "alice_127.0.0.1_rtm_setup.C";
+
+    std::vector<std::string> args = {NX_FLOWATCH, "connect", "127.0.0.1", "alice", "s3cret-pw"};
+    std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen"};
+    for (char **e = environ; *e; ++e)
+      if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0)
+        env.emplace_back(*e);
+    std::vector<char *> argv, envp;
+    for (std::string &a : args)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string &e : env)
+      envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string out = (work / "output").string();
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addchdir_np(&fa, work.c_str());  // the setup file lives in the current folder
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    pid_t pid = -1;
+    ASSERT_EQ(0, posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()));
+    posix_spawn_file_actions_destroy(&fa);
+
+    // Logged in with its session asked for: the Session Setup sheet comes up.
+    bool asked = false;
+    for (int guard = 0; guard < 600 && !asked; ++guard) {
+      std::vector<std::pair<int, std::string>> seen = server.Requests();
+      for (auto &r : seen)
+        asked = asked || r.second.find("RTM-start-session-request") != std::string::npos;
+      if (!asked)
+        server.WaitRequests(seen.size() + 1);
+    }
+    ASSERT_TRUE(asked) << FileText(out);
+    kill(pid, sig);
+    const int status = EndStatusOf(pid);
+    if (status == -1) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << FileText(out);
+    EXPECT_EQ(0, WEXITSTATUS(status)) << FileText(out);
+    EXPECT_EQ(0u, FileText(setup).find("(")) << "the setup file written at the end";
+  }
+}
+
+}  // namespace

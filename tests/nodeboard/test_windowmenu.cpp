@@ -1,0 +1,73 @@
+// The Window menu of the status viewer as a person uses it: each item, picked
+// from the menu or run by the key that the item shows, starts the program it
+// names, and no item shows a key that runs something else.
+#include "appfixture.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "common/nxrun.h"
+#include "platform/core/process.h"
+#include "platform/test/uidriver.h"
+
+namespace {
+
+// The one program a launcher was asked to start ("" when none or several).
+std::string LaunchedProgram(const NxRecordingLauncher &launcher)
+{
+  if (launcher.Launches().size() != 1)
+    return "";
+  const std::string &path = launcher.Launches()[0].request.program;
+  return path.substr(path.rfind('/') + 1);
+}
+
+TEST_F(AppTest, EachWindowItemAndTheKeyItShowsStartTheProgramItNames)
+{
+  // The other programs installed where the installation's path names them.
+  const std::string install = reg.dir() + "/install";
+  std::filesystem::create_directories(install);
+  for (const char *name : {"rulewright", "auditra", "flowatch"}) {
+    const std::string path = install + "/" + name;
+    std::ofstream(path) << "#!/bin/sh\n";
+    chmod(path.c_str(), 0755);
+  }
+  HKEY key = RegOpenAppPathsKey(NX_APP_PATHS_EXECUTABLE);
+  ASSERT_NE(nullptr, key);
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueEx(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE *>(install.c_str()),
+                                         DWORD(install.size() + 1)));
+  RegCloseKey(key);
+  ASSERT_TRUE(app->InitInstance());
+  settle();
+  NxUiDriver user(frame());
+  const struct {
+    UINT id;
+    const char *program;
+  } items[] = {{ID_NB_POLICY_EDITOR, "rulewright"}, {ID_NB_LOG_VIEWER, "auditra"}, {ID_NB_REALTIME_MONITOR, "flowatch"}};
+  for (const auto &item : items) {
+    SCOPED_TRACE(item.program);
+    const NxUiDriver::MenuState shown = user.MenuShows(item.id);
+    ASSERT_TRUE(shown.found);
+    {
+      NxRecordingLauncher launcher;
+      EXPECT_TRUE(user.PickMenu(item.id));
+      while (NxPumpMessage(NX_MSG_ALL)) {
+      }
+      EXPECT_EQ(item.program, LaunchedProgram(launcher)) << "picked from the menu";
+    }
+    const std::string text = shown.text.GetString();
+    const size_t tab = text.find('\t');
+    if (tab == std::string::npos)
+      continue;
+    const std::string key = text.substr(tab + 1);
+    ASSERT_EQ(0u, key.rfind("Ctrl+", 0)) << key;
+    ASSERT_EQ(6u, key.size()) << key;
+    NxRecordingLauncher launcher;
+    user.Key(UINT(key[5]), MK_CONTROL);
+    while (NxPumpMessage(NX_MSG_ALL)) {
+    }
+    EXPECT_EQ(item.program, LaunchedProgram(launcher)) << "by " << key;
+  }
+}
+
+}  // namespace
