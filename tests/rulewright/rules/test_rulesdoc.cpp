@@ -886,8 +886,8 @@ TEST_F(ServerRulesDocTest, ARecoveryFolderThatCannotBeMadeIsNamedWithTheReason)
     std::string home, data, tmp;
     std::string tried, why, tmpWhy;
   } cases[] = {
-      {"a file on the data folder's path", "", blocker + "/.local/share", blocker, blocker + "/.local/share/nexora/recovery",
-       blocker + ": Not a directory", blocker + ": Not a directory"},
+      {"a file on the data folder's path", "", blocker + "/.local/share", blocker,
+       blocker + "/.local/share/nexora/recovery", blocker + ": Not a directory", blocker + ": Not a directory"},
       {"a file as the data folder's parent, through HOME", blocker, "", blocker + "/tmp",
        blocker + "/.local/share/nexora/recovery", blocker + ": Not a directory", blocker + "/tmp: Not a directory"},
       {"no absolute data folder or home", "relative/home", "relative/data", reg.dir() + "/no-such-tmp",

@@ -20,10 +20,10 @@
 #include "nxset/nxset.h"
 #include "nxu/error.h"
 #include "platform/core/apphooks.h"
+#include "platform/qt/afxids.h"
 #include "platform/qt/menu.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
-#include "platform/qt/afxids.h"
 #include "rules/addobjdlg.h"
 #include "rules/model/nxrule.h"
 #include "rules/model/rulebase.h"
@@ -647,8 +647,8 @@ TEST_F(SpiKeys, ARenamedKeyLeavesNoKeyUnderItsOldName)
   EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{
                              "You defined encryption, you should define authentication too.  Are you sure ?",
                              "You defined encryption, you should define authentication too.  Are you sure ?"}));
-  EXPECT_EQ(SpiKeyRequests(), (std::vector<std::string>{"check-spi-key", "set-spi-key", "get-spi-key",
-                                                         "check-spi-key", "set-spi-key", "delete-spi-key"}));
+  EXPECT_EQ(SpiKeyRequests(), (std::vector<std::string>{"check-spi-key", "set-spi-key", "get-spi-key", "check-spi-key",
+                                                        "set-spi-key", "delete-spi-key"}));
   std::vector<NxSet *> deletes = Requests("delete-spi-key");
   ASSERT_EQ(deletes.size(), 1u);
   NxSet *body = deletes[0]->Find(NxAtom("body"));
