@@ -1,6 +1,13 @@
 #include "common/nxkeyobj.h"
 
+#include <cstring>
+#include <string>
+
 #include "common/nxclassdefs.h"
+#include "common/nxrenamemark.h"
+#include "common/nxsession.h"
+#include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
 
 IMPLEMENT_DYNCREATE(CNxKeyObj, CNxObject)
 
@@ -15,7 +22,30 @@ NX_EDIT_OR_BASE(CNxSpiKeyObj, CNxKeyObj)
 
 int CNxSpiKeyObj::RemoveFromServer() { return NxSendOwnSet(this, "delete-spi-key", "spi"); }
 int CNxSpiKeyObj::Fetch() { return NxFetchOwnSet(this, "get-spi-key", "spi"); }
-int CNxSpiKeyObj::SaveToServer() { return NxSendOwnSet(this, "set-spi-key", "spi"); }
+
+int CNxSpiKeyObj::SaveToServer()
+{
+  // The server keeps keys by their SPI: a key stored under a new SPI would
+  // leave its old entry, which a new login lists again and a rule could
+  // pick. The rename marker names the SPI the edit began with; that entry
+  // goes once the key is kept under its new one, so that a refused store
+  // loses nothing.
+  NxSet *set = GetSet();
+  const char *name = set ? set->Name().Text() : nullptr;
+  const char *marked = set ? GetRefName(set, NxRenameMarkerKey()) : "";
+  std::string oldName = marked && *marked && name && strcmp(marked, name) != 0 ? marked : "";
+  if (!NxSendOwnSet(this, "set-spi-key", "spi"))
+    return 0;
+  CNxSession *session = GetSession();
+  if (oldName.empty() || !session)
+    return 1;
+  // Named as the fetch names a key: the SPI alone, no key material.
+  NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
+  body->Set(NxAtom("spi"), new NxSet(NxAtom(oldName.c_str())));
+  int result = session->SendCommand("delete-spi-key", body, nullptr, 1, 1, 0, 1);
+  nxset_release(body);
+  return result == 0 ? 1 : 0;
+}
 
 IMPLEMENT_DYNCREATE(CNxTimeGenObj, CNxObject)
 int CNxTimeGenObj::Edit() { return NxShowNotEditable(); }

@@ -27,6 +27,9 @@ public:
   NX_SYMBOL_MEMBERS
   // Does not change the fetched flag.
   int Fetch() override;
+  // Stores the key; a key renamed since its edit began (its rename marker
+  // names another SPI) then has its old entry deleted: 1 when both were
+  // accepted (or local mode).
   int SaveToServer() override;
 };
 

@@ -1,8 +1,11 @@
 #include "nxu/folders.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <vector>
 
 std::string nx_make_folders(std::string path)
 {
@@ -26,5 +29,31 @@ std::string nx_make_folders(std::string path)
         if (at < path.size())
             path[at] = kept;
     }
+    return std::string();
+}
+
+std::string nx_temp_folder()
+{
+    const char *tmp = getenv("TMPDIR");
+    if (tmp && tmp[0] == '/')
+        return tmp;
+    return "/tmp";
+}
+
+std::string nx_make_private_temp_folder(const std::string &prefix, std::string &made)
+{
+    made.clear();
+    std::string under = nx_temp_folder();
+    while (under.size() > 1 && under.back() == '/')
+        under.pop_back();
+    std::string pattern = (under == "/" ? std::string() : under) + "/" + prefix + "XXXXXX";
+    if (pattern.size() >= PATH_MAX)
+        return under + ": " + strerror(ENAMETOOLONG);
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    // mkdtemp makes the folder with mode 0700 and fails on a name that exists.
+    if (!mkdtemp(name.data()))
+        return under + ": " + strerror(errno);
+    made = name.data();
     return std::string();
 }

@@ -8,3 +8,14 @@
 // may not exist yet. Empty when path is a folder afterwards; else which folder
 // could not be made, and why ("PATH: reason").
 std::string nx_make_folders(std::string path);
+
+// The temporary folder: $TMPDIR when it names a folder by an absolute path,
+// else /tmp.
+std::string nx_temp_folder();
+
+// Makes a new folder under the temporary folder, the owner's alone (0700),
+// named prefix and six characters nobody can know before (mkdtemp): in a
+// folder every user writes in, a name known in advance could have been made
+// first by another user, who would then read what is put in it. Empty when
+// made, with made naming it; else why ("PATH: reason").
+std::string nx_make_private_temp_folder(const std::string &prefix, std::string &made);

@@ -10,6 +10,7 @@
 
 #include "common/nxbaseobj.h"
 #include "common/nxgroupobj.h"
+#include "common/nxkeyobj.h"
 #include "common/nxnetobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
@@ -472,6 +473,39 @@ int RenameUserGroupMembers(CNxObjectCategory *users, CNxObject *object, const ch
   return changed;
 }
 
+// A manual IPsec rule names its key by the SPI, in its encryption action's
+// settings: the security rules of every rule base (the revert copies too,
+// so that declining the save does not bring back a key the server no longer
+// keeps) and the rule on the clipboard name it anew.
+int RenameKeyInRules(CRuleBaseSource *source, const char *oldName, const char *newName)
+{
+  static const NxAtom key("manual.SPI");
+  auto follow = [&](CNxRuleGeneral *rule) {
+    auto *security = dynamic_cast<CNxRule *>(rule);
+    CRuleCell *action = security ? security->GetCell(NXRULE_ACTION) : nullptr;
+    int hit = 0;
+    for (int i = 0; action && i < action->GetCount(); ++i) {
+      NxSet *settings = action->GetAt(i) ? action->GetAt(i)->GetSet() : nullptr;
+      if (settings && HasAttr(settings, key) && strcmp(GetAttrString(settings, key), oldName) == 0) {
+        SetAttrString(settings, key, newName);
+        hit = 1;
+      }
+    }
+    return hit;
+  };
+  int changed = 0;
+  for (int i = 0; source && i < source->GetRuleBaseCount(0); ++i) {
+    auto *base = dynamic_cast<CNxRuleBase *>(source->GetRuleBaseAt(0, i));
+    CRuleBaseTab *tab = base ? base->GetSecurityTab() : nullptr;
+    for (int row = 0; tab && row < tab->GetRuleCount(); ++row)
+      changed += follow(tab->GetRule(row));
+  }
+  if (changed)
+    source->SetKindModified(0);
+  follow(CNxRuleBase::GetClipboardRule(0));
+  return changed;
+}
+
 }  // namespace
 
 int RenameObjectReferences(CNxObject *object, CNxObjectCategory *category, const char *oldName)
@@ -498,6 +532,8 @@ int RenameObjectReferences(CNxObject *object, CNxObjectCategory *category, const
   int changed = 0;
   if (category && category == store->GetCategory(NXCAT_USERS))
     changed += RenameUserGroupMembers(category, object, oldName, newName);
+  if (IsA(object, RUNTIME_CLASS(CNxSpiKeyObj)))
+    changed += RenameKeyInRules(RwGetRuleBaseSource(), oldName, newName);
   for (const Keys &table : tables) {
     CNxObjectCategory *referrers = store->GetCategory(table.category);
     if (!referrers)

@@ -57,8 +57,9 @@ unsigned FindObjectReferencesWithRevertCopies(CRuleBaseSource *source, CNxObject
 
 // After object of category was renamed from oldName: the other objects that named it
 // by that name (the servers' hosts, logical servers, clusters; the user
-// groups of a user or group, sent again against a server) name it by its
-// new one. Gives the number of objects changed.
+// groups of a user or group, sent again against a server; the manual IPsec
+// rules of an SPI key, in the installed rule bases) name it by its new one.
+// Gives the number of objects and rules changed.
 int RenameObjectReferences(CNxObject *object, CNxObjectCategory *category, const char *oldName);
 
 // 1 when the automatic address translation must be rebuilt after the set

@@ -212,6 +212,63 @@ int WriteRecoveryCopy(CNxRulesDoc *doc, const char *folder)
   return ok && batch.Commit();
 }
 
+// Where a lost session's edits were kept, and what the box says of it.
+struct RecoveryOutcome {
+  std::string tried, why;  // the recovery folder (that took them, or failed), and why it failed
+  std::string aside;       // the temporary folder that took them instead
+  std::string asideWhy;    // why no temporary folder took them ("PATH: reason")
+  bool kept = false;
+};
+
+// The edits are written into the recovery folder; when it cannot be made or
+// written, into a new private folder under the temporary folder, so that
+// they are lost only when neither place takes them.
+RecoveryOutcome KeepUnsavedEdits(CNxRulesDoc *doc)
+{
+  RecoveryOutcome out;
+  std::string folder = MakeRecoveryFolder(out.tried, out.why);
+  if (!folder.empty()) {
+    if (WriteRecoveryCopy(doc, folder.c_str())) {
+      out.tried = folder;
+      out.kept = true;
+      return out;
+    }
+    // A file that could not be written has said so in its own box.
+    out.tried = folder;
+    out.why = "not every file of the policy could be written there";
+  }
+  std::string made;
+  out.asideWhy = nx_make_private_temp_folder("nexora-recovery-", made);
+  if (!out.asideWhy.empty())
+    return out;
+  if (!WriteRecoveryCopy(doc, made.c_str())) {
+    out.asideWhy = made + ": not every file of the policy could be written there";
+    return out;
+  }
+  out.aside = made;
+  out.kept = true;
+  return out;
+}
+
+void ShowRecoveryOutcome(const RecoveryOutcome &outcome)
+{
+  CString text;
+  if (outcome.kept && outcome.aside.empty()) {
+    AfxFormatString1(text, IDS_RECOVERY_WRITTEN, outcome.tried.c_str());
+    AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  AfxFormatString2(text, IDS_RECOVERY_FAILED, outcome.tried.c_str(), outcome.why.c_str());
+  CString more;
+  if (outcome.kept)
+    AfxFormatString1(more, IDS_RECOVERY_WRITTEN_ASIDE, outcome.aside.c_str());
+  else
+    AfxFormatString1(more, IDS_RECOVERY_LOST, outcome.asideWhy.c_str());
+  text += "\n\n";
+  text += more;
+  AfxMessageBox(text, MB_OK | (outcome.kept ? MB_ICONWARNING : MB_ICONERROR));
+}
+
 // The lost connection: unsaved edits are first written where the person can
 // take them up again, then the program says so once and ends without asking.
 class CloseSocketHandler : public CNxNotifyHandler {
@@ -225,24 +282,13 @@ public:
     CEditorHost *host = RwGetEditorHost();
     if (host && host->IsServerDisconnected())
       return;
-    std::string tried, why;
-    int kept = 0;
-    if (m_doc && m_doc->IsLoaded() && m_doc->IsModified()) {
-      std::string folder = MakeRecoveryFolder(tried, why);
-      kept = !folder.empty() && WriteRecoveryCopy(m_doc, folder.c_str());
-      // A file that could not be written has said so in its own box.
-      if (!folder.empty() && !kept)
-        why = "not every file of the policy could be written there";
-    }
+    bool edited = m_doc && m_doc->IsLoaded() && m_doc->IsModified();
+    RecoveryOutcome outcome;
+    if (edited)
+      outcome = KeepUnsavedEdits(m_doc);
     AfxMessageBox(IDS_SERVER_DISCONNECTED, MB_OK);
-    if (!tried.empty()) {
-      CString text;
-      if (kept)
-        AfxFormatString1(text, IDS_RECOVERY_WRITTEN, tried.c_str());
-      else
-        AfxFormatString2(text, IDS_RECOVERY_FAILED, tried.c_str(), why.c_str());
-      AfxMessageBox(text, MB_OK | (kept ? MB_ICONINFORMATION : MB_ICONERROR));
-    }
+    if (edited)
+      ShowRecoveryOutcome(outcome);
     if (host) {
       host->SetServerDisconnected();
       host->CloseAllAndExit();

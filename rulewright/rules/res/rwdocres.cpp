@@ -21,6 +21,11 @@ const NxStringResource kDocumentStrings[] = {
      "The changes that were not saved are kept in %1\nThe folder is a local policy. To take the changes up, "
      "open it with:\n\nrulewright connect \"*local\" \"\" \"\" --policy \"%1\""},
     {IDS_RECOVERY_FAILED, "The changes that were not saved could not be kept in %1:\n%2"},
+    {IDS_RECOVERY_WRITTEN_ASIDE,
+     "They are kept in %1 instead, a temporary folder that may be emptied when the computer restarts: copy it "
+     "elsewhere to keep it.\nThe folder is a local policy. To take the changes up, open it with:\n\nrulewright "
+     "connect \"*local\" \"\" \"\" --policy \"%1\""},
+    {IDS_RECOVERY_LOST, "Nor could they be kept in a new temporary folder:\n%1\n\nThe changes are lost."},
 };
 
 }  // namespace

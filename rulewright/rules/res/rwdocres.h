@@ -16,6 +16,8 @@ enum : UINT {
   IDS_WIZARD_OBJECTS_RUN = 61746,
   IDS_RECOVERY_WRITTEN = 62990,
   IDS_RECOVERY_FAILED = 62991,
+  IDS_RECOVERY_WRITTEN_ASIDE = 62992,
+  IDS_RECOVERY_LOST = 62993,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
@@ -873,32 +874,37 @@ TEST_F(ServerRulesDocTest, AFreshAccountsRecoveryFolderIsMadeWithItsParents)
   EXPECT_NE(ReadFile(folder + "/keys.nxs").find("0x1000"), std::string::npos) << "the server's key";
 }
 
-// Where no recovery folder can be made, the box says where it was to be and
-// why; the editor ends as it would have.
+// Where no recovery folder can be made, nor a folder under the temporary
+// folder, the box says where each was to be and why, and that the edits are
+// lost; the editor ends as it would have.
 TEST_F(ServerRulesDocTest, ARecoveryFolderThatCannotBeMadeIsNamedWithTheReason)
 {
   const std::string blocker = reg.dir() + "/not-a-folder";
   std::ofstream(blocker) << "a file where a folder would go\n";
   struct Case {
     const char *name;
-    std::string home, data;
-    std::string tried, why;
+    std::string home, data, tmp;
+    std::string tried, why, tmpWhy;
   } cases[] = {
-      {"a file on the data folder's path", "", blocker + "/.local/share", blocker + "/.local/share/nexora/recovery",
-       blocker + ": Not a directory"},
-      {"a file as the data folder's parent, through HOME", blocker, "", blocker + "/.local/share/nexora/recovery",
-       blocker + ": Not a directory"},
-      {"no absolute data folder or home", "relative/home", "relative/data", "the recovery folder",
-       "neither XDG_DATA_HOME nor HOME names a folder"},
+      {"a file on the data folder's path", "", blocker + "/.local/share", blocker,
+       blocker + "/.local/share/nexora/recovery", blocker + ": Not a directory", blocker + ": Not a directory"},
+      {"a file as the data folder's parent, through HOME", blocker, "", blocker + "/tmp",
+       blocker + "/.local/share/nexora/recovery", blocker + ": Not a directory", blocker + "/tmp: Not a directory"},
+      {"no absolute data folder or home", "relative/home", "relative/data", reg.dir() + "/no-such-tmp",
+       "the recovery folder", "neither XDG_DATA_HOME nor HOME names a folder",
+       reg.dir() + "/no-such-tmp: No such file or directory"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     ScopedEnv homeEnv("HOME", c.home.empty() ? reg.dir() : c.home);
     ScopedEnv data("XDG_DATA_HOME", c.data);
+    ScopedEnv tmp("TMPDIR", c.tmp);
     ASSERT_TRUE(StartOnServer());
     std::vector<std::string> said = AddRuleAfterSecondThenLoseTheServer(app.get(), boxes, server);
     ASSERT_EQ(said.size(), 2u);
-    EXPECT_EQ(said[1], "The changes that were not saved could not be kept in " + c.tried + ":\n" + c.why);
+    EXPECT_EQ(said[1], "The changes that were not saved could not be kept in " + c.tried + ":\n" + c.why +
+                           "\n\nNor could they be kept in a new temporary folder:\n" + c.tmpWhy +
+                           "\n\nThe changes are lost.");
     EXPECT_EQ(nullptr, app->GetMainFrame()) << "the editor ended";
     app.reset();
     // The next case has a server of its own.
@@ -906,6 +912,76 @@ TEST_F(ServerRulesDocTest, ARecoveryFolderThatCannotBeMadeIsNamedWithTheReason)
     ASSERT_EQ(0u, server->Command("database " + policy).rfind("ok ", 0));
     ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
   }
+}
+
+// The recovery folder cannot be made (a file stands where the data folder
+// would be), but the edits are not lost: they go into a new folder under the
+// temporary folder, the person's alone and of a name nobody could know
+// before, which the box names with the command that opens it; that command
+// opens it with the added rule. Each lost session gets a folder of its own.
+TEST_F(ServerRulesDocTest, WhenTheRecoveryFolderCannotBeMadeTheEditsGoToAPrivateTemporaryFolder)
+{
+  const std::string blocker = reg.dir() + "/not-a-folder";
+  std::ofstream(blocker) << "a file where a folder would go\n";
+  const std::string tmp = reg.dir() + "/tmp";
+  ASSERT_TRUE(std::filesystem::create_directory(tmp));
+  ScopedEnv data("XDG_DATA_HOME", blocker);
+  ScopedEnv tmpEnv("TMPDIR", tmp);
+  std::vector<std::string> folders;
+  int rules = 0;
+  for (int session = 0; session < 2; ++session) {
+    SCOPED_TRACE(session);
+    if (session > 0) {
+      ASSERT_NO_FATAL_FAILURE(StartLoginServer(server, reg.dir()));
+      ASSERT_EQ(0u, server->Command("database " + policy).rfind("ok ", 0));
+      ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
+    }
+    ASSERT_TRUE(StartOnServer());
+    rules = SecurityRules(Doc()->GetSelected(0));
+    std::vector<std::string> said = AddRuleAfterSecondThenLoseTheServer(app.get(), boxes, server);
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0], "Server is disconnected !");
+    EXPECT_EQ(nullptr, app->GetMainFrame()) << "the editor ended";
+    app.reset();
+    const std::string first = "The changes that were not saved could not be kept in " + blocker +
+                              "/nexora/recovery:\n" + blocker + ": Not a directory\n\nThey are kept in " + tmp +
+                              "/nexora-recovery-";
+    ASSERT_EQ(said[1].rfind(first, 0), 0u) << said[1];
+    const std::string folder = said[1].substr(first.size() - std::string(tmp + "/nexora-recovery-").size(),
+                                              tmp.size() + std::string("/nexora-recovery-XXXXXX").size());
+    EXPECT_NE(said[1].find("kept in " + folder + " instead"), std::string::npos) << said[1];
+    EXPECT_EQ(said[1].find("lost"), std::string::npos) << said[1];
+    folders.push_back(folder);
+    struct stat st {};
+    ASSERT_EQ(0, lstat(folder.c_str(), &st)) << folder;
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << "the person's own";
+    EXPECT_EQ(st.st_uid, getuid());
+    EXPECT_EQ(Count(ReadFile(folder + "/rules.nxs"), ":rule ("), size_t(rules + 1)) << "the added rule is kept";
+    for (const char *file : {"objects.nxs", "setup.nxs", "encrypt.nxs", "users.nxs", "keys.nxs", "rules.nxs",
+                             "qdrules.nxs", "cmprules.nxs"})
+      EXPECT_TRUE(std::filesystem::exists(folder + "/" + file)) << file;
+
+    // The box's last line is the command, and it opens the folder as it is.
+    const std::string command = said[1].substr(said[1].rfind('\n') + 1);
+    std::vector<std::string> words = ShellWords(command);
+    ASSERT_GE(words.size(), 2u) << said[1];
+    EXPECT_EQ(words[0], "rulewright");
+    words.erase(words.begin());
+    auto at = std::find(words.begin(), words.end(), "--policy");
+    ASSERT_TRUE(at != words.end() && at + 1 != words.end()) << said[1];
+    EXPECT_EQ(*(at + 1), folder);
+    ASSERT_TRUE(Start(words)) << (boxes.Shown().empty() ? std::string() : boxes.Shown()[0].text);
+    EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+    ASSERT_NE(nullptr, Doc()->GetSelected(0));
+    EXPECT_EQ(SecurityRules(Doc()->GetSelected(0)), rules + 1) << "the added rule is there";
+    EXPECT_FALSE(Doc()->IsModified());
+    app.reset();
+    boxes.Clear();
+  }
+  ASSERT_EQ(folders.size(), 2u);
+  EXPECT_NE(folders[0], folders[1]) << "a new folder for each";
+  EXPECT_FALSE(std::filesystem::exists(blocker + "/nexora")) << "nothing made through the file";
 }
 
 // The recovery folder opened with the command its box gives is the whole

@@ -20,16 +20,21 @@
 #include "nxset/nxset.h"
 #include "nxu/error.h"
 #include "platform/core/apphooks.h"
+#include "platform/qt/afxids.h"
 #include "platform/qt/menu.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
+#include "rules/model/nxrule.h"
+#include "rules/model/rulebase.h"
+#include "rules/rulesdoc.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/rulefixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/server/src/keyservice.h"
+#include "tests/support/filetext.h"
 #include "tests/support/memscan.h"
 #include "vpn/res/rwkeyres.h"
 
@@ -574,6 +579,128 @@ TEST_F(SpiKeys, AKeyIsNotStoredWithoutTheKeysItsOptionsNeed)
   nxset_release(stored);
 }
 
+// The first rule of the bundled policy's rule base, and the same rule made a
+// manual IPsec rule over the key 0x6000, as the editor writes it.
+const char kFirstRuleAccepts[] = "\t\t\t:action (\n\t\t\t\t: accept\n\t\t\t)";
+const char kFirstRuleEncryptsWith6000[] =
+    "\t\t\t:action (\n\t\t\t\t: (Encrypt\n\t\t\t\t\t:type (encrypt)\n\t\t\t\t\t:icon-name (icon_encr)\n"
+    "\t\t\t\t\t:color (blue)\n\t\t\t\t\t:datam (ISAKMP)\n\t\t\t\t\t:keym (ISAKMP)\n"
+    "\t\t\t\t\t:scheme (MANUAL)\n\t\t\t\t\t:manual.SPI (0x6000)\n\t\t\t\t)\n\t\t\t)";
+
+// The person's steps in the keys manager: New > Spi 0x6000, Manually, the
+// DES key typed, AH off, OK (Yes to the question about authentication);
+// then 0x6000 picked, Edit, SPI value 0x7000, OK (Yes again), Close.
+void MakeKeyThenRenameIt(NxFrameDriver &frame, NxTestMessageBoxes &boxes)
+{
+  NxPopupMenuScript menus;
+  menus.Pick(kNewSpi);
+  NxDialogScript script;
+  script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+    d.Click(IDC_ADDOBJ_NEW);
+    d.Click(IDOK);
+  });
+  script.Expect("Manual IPSEC", [&](NxDialogDriver &d) {
+    d.Type(IDC_SPI_VALUE, "0x6000");
+    ASSERT_EQ(d.Check(IDC_SPI_MANUALLY), BST_CHECKED);
+    d.Type(IDC_SPI_CRYPT_KEY, "fedcba9876543210");
+    d.Click(IDC_SPI_AH);
+    boxes.Answer(IDYES);
+    d.Click(IDOK);
+    EXPECT_FALSE(d.IsOpen());
+  });
+  ASSERT_TRUE(frame.Command(kManageKeys));
+  ASSERT_EQ(script.Remaining(), 0u);
+  ASSERT_TRUE(EditThroughManager(frame, kManageKeys, "0x6000", "Manual IPSEC", [&](NxDialogDriver &d) {
+    EXPECT_TRUE(d.Enabled(IDC_SPI_VALUE));
+    d.Type(IDC_SPI_VALUE, "0x7000");
+    boxes.Answer(IDYES);
+    d.Click(IDOK);
+    EXPECT_FALSE(d.IsOpen());
+  }));
+}
+
+// The keys a new login's keys manager lists.
+std::vector<std::string> ListedKeys(NxFrameDriver &frame)
+{
+  std::vector<std::string> listed;
+  NxDialogScript script;
+  script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+    listed = AddObjectListed(d);
+    d.Click(IDOK);
+  });
+  EXPECT_TRUE(frame.Command(kManageKeys));
+  EXPECT_EQ(script.Remaining(), 0u);
+  return listed;
+}
+
+// A key renamed in the keys manager is stored under its new name and
+// deleted under its old one, after the new one was stored: the server's
+// keys.nxs holds no 0x6000, and a new login lists only 0x7000, so the
+// retired SPI cannot be picked again for a manual IPsec rule.
+TEST_F(SpiKeys, ARenamedKeyLeavesNoKeyUnderItsOldName)
+{
+  Serve();
+  {
+    NxFrameDriver frame(app->GetMainFrame());
+    ASSERT_NO_FATAL_FAILURE(MakeKeyThenRenameIt(frame, boxes));
+  }
+  EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{
+                             "You defined encryption, you should define authentication too.  Are you sure ?",
+                             "You defined encryption, you should define authentication too.  Are you sure ?"}));
+  EXPECT_EQ(SpiKeyRequests(), (std::vector<std::string>{"check-spi-key", "set-spi-key", "get-spi-key", "check-spi-key",
+                                                        "set-spi-key", "delete-spi-key"}));
+  std::vector<NxSet *> deletes = Requests("delete-spi-key");
+  ASSERT_EQ(deletes.size(), 1u);
+  NxSet *body = deletes[0]->Find(NxAtom("body"));
+  NxSet *named = body ? body->Find(NxAtom("spi")) : nullptr;
+  ASSERT_NE(named, nullptr);
+  EXPECT_STREQ(named->Name().Text(), "0x6000");
+  EXPECT_EQ(named->Find(NxAtom("cryptkey")), nullptr) << "the delete names the key, no more";
+  for (NxSet *s : deletes)
+    nxset_release(s);
+  std::string stored = nxtest::FileText(database + "/keys.nxs");
+  EXPECT_EQ(stored.find("0x6000"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("0x7000"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("fedcba9876543210"), std::string::npos) << stored;
+  EXPECT_EQ(Key("0x6000"), nullptr);
+  ASSERT_NE(Key("0x7000"), nullptr);
+
+  app.reset();
+  ASSERT_TRUE(StartConnected());
+  NxFrameDriver frame(app->GetMainFrame());
+  EXPECT_EQ(ListedKeys(frame), (std::vector<std::string>{"0x1000", "0x7000"}));
+}
+
+// A manual IPsec rule names its key by its SPI: when the key is renamed the
+// rule names it anew, so that the saved policy names the key the server
+// keeps, and a new login's rule still finds it.
+TEST_F(SpiKeys, ARuleNamingARenamedKeyFollowsIt)
+{
+  Edit("rules.nxs", kFirstRuleAccepts, kFirstRuleEncryptsWith6000);
+  Serve();
+  {
+    NxFrameDriver frame(app->GetMainFrame());
+    ASSERT_NO_FATAL_FAILURE(MakeKeyThenRenameIt(frame, boxes));
+    TakeBoxes();
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_FILE_SAVE));
+    NxUiDriver::Settle();
+  }
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{});
+  std::string rules = nxtest::FileText(database + "/rules.nxs");
+  EXPECT_EQ(rules.find("0x6000"), std::string::npos) << rules;
+  EXPECT_NE(rules.find(":manual.SPI (0x7000)"), std::string::npos) << rules;
+
+  app.reset();
+  ASSERT_TRUE(StartConnected());
+  CNxRulesDoc *doc = app->GetRulesDoc();
+  ASSERT_NE(doc, nullptr);
+  CNxObject *key = Key("0x7000");
+  ASSERT_NE(key, nullptr);
+  auto *rule = dynamic_cast<CNxRule *>(doc->GetSelected(0)->GetRule(0, 0));
+  ASSERT_NE(rule, nullptr);
+  EXPECT_TRUE(rule->Contains(key, nullptr)) << "the rule uses the key by its new name";
+}
+
 class LocalSpiKeys : public AppFixture {};
 
 // Without a server Generate does nothing and OK checks nothing remotely: a
@@ -689,6 +816,30 @@ TEST_F(LocalSpiKeys, TheSavedKeysFileIsOwnerOnly)
   std::ifstream in(file);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("renewed"), std::string::npos) << text;
+}
+
+// Locally the same steps and a Save write the key under its new name only,
+// and the manual IPsec rule that named it names it anew.
+TEST_F(LocalSpiKeys, ARenamedKeyIsSavedUnderItsNewNameOnly)
+{
+  Edit("rules.nxs", kFirstRuleAccepts, kFirstRuleEncryptsWith6000);
+  ASSERT_TRUE(StartLocal());
+  GetObjectStore()->SetPermissions(0x7fffffff);
+  NxFrameDriver frame(app->GetMainFrame());
+  ASSERT_NO_FATAL_FAILURE(MakeKeyThenRenameIt(frame, boxes));
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_FILE_SAVE));
+  NxUiDriver::Settle();
+  std::string keys = nxtest::FileText(policy + "/keys.nxs");
+  EXPECT_EQ(keys.find("0x6000"), std::string::npos) << keys;
+  EXPECT_NE(keys.find("0x7000"), std::string::npos) << keys;
+  std::string rules = nxtest::FileText(policy + "/rules.nxs");
+  EXPECT_EQ(rules.find("0x6000"), std::string::npos) << rules;
+  EXPECT_NE(rules.find(":manual.SPI (0x7000)"), std::string::npos) << rules;
+  app.reset();
+  NxResetQueue();
+  ASSERT_TRUE(StartLocal());
+  NxFrameDriver again(app->GetMainFrame());
+  EXPECT_EQ(ListedKeys(again), (std::vector<std::string>{"0x1000", "0x7000"}));
 }
 
 // The General page is made by its class name alone; it edits the SPI, the
