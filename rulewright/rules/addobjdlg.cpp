@@ -64,6 +64,11 @@ public:
   }
   CRuleBase *GetSelectedRuleBase(int kind) override { return kind == 0 ? m_view->GetRuleBase() : nullptr; }
   void SetKindModified(int) override { m_view->SetKindModified(); }
+  void SelectedRulesChanged(int) override
+  {
+    m_view->MarkAllRowsChanged();
+    m_view->InvalidateAllViews();
+  }
 
 private:
   CNxRulesView *m_view;
@@ -484,23 +489,29 @@ void CAddObjDialog::AddNewObject(CNxObjectCategory *category, CNxObject *object,
     RebuildAutomaticRules();
 }
 
-void CAddObjDialog::RedrawRuleGrids()
+std::vector<CNxRulesView *> CAddObjDialog::RuleGrids()
 {
-  if (auto *view = dynamic_cast<CNxRulesView *>(m_owner)) {
-    view->MarkAllRowsChanged();
-    view->Invalidate();
-    return;
-  }
+  if (auto *view = dynamic_cast<CNxRulesView *>(m_owner))
+    return {view};
   // The users manager is the main window's: the grids are the rules
-  // document's, each row of which keeps a picture of its cells.
+  // document's.
+  std::vector<CNxRulesView *> grids;
   CEditorHost *host = RwGetEditorHost();
   CNxRulesDoc *doc = host ? host->GetRulesDoc() : nullptr;
   for (void *pos = doc ? doc->GetFirstViewPosition() : nullptr; pos;)
-    if (auto *view = dynamic_cast<CNxRulesView *>(doc->GetNextView(pos))) {
-      view->MarkAllRowsChanged();
-      if (view->m_hWnd)
-        view->Invalidate();
-    }
+    if (auto *view = dynamic_cast<CNxRulesView *>(doc->GetNextView(pos)))
+      grids.push_back(view);
+  return grids;
+}
+
+void CAddObjDialog::RedrawRuleGrids()
+{
+  // Each row keeps a picture of its cells.
+  for (CNxRulesView *view : RuleGrids()) {
+    view->MarkAllRowsChanged();
+    if (view->m_hWnd)
+      view->Invalidate();
+  }
 }
 
 void CAddObjDialog::MarkKindModified()
@@ -724,13 +735,13 @@ void CAddObjDialog::OnRemove()
   if (category && category->Lookup(object->GetName()) == object)
     category->Remove(object, nullptr);
   delete object;
-  if (auto *view = dynamic_cast<CNxRulesView *>(m_owner)) {
+  // The rules that held it were laid out and painted again as it left them
+  // (RemoveObjectReferences tells the rule bases' source); no cell keeps an
+  // item of it selected, whichever window opened this dialog.
+  for (CNxRulesView *view : RuleGrids())
     for (int i = 0; i < view->GetColumnCount(); ++i)
       if (auto *column = dynamic_cast<CObjectListColumn *>(view->GetColumn(i)))
         column->SetSelectedItem(-1);
-    view->MarkAllRowsChanged();
-    view->InvalidateAllViews();
-  }
   if (autoAdtr)
     RebuildAutomaticRules();
   UpdateButtons();
