@@ -582,11 +582,6 @@ void CAddObjDialog::OnEdit()
     if (wasWizard)
       result = result == 4 ? 3 : 0;
     object->SaveToServer();
-    // The rename went through: the objects that named the old name follow
-    // it, as rule cells and groups do, instead of naming nothing. They are
-    // saved after the object, so that they name one the server has.
-    if (renamed)
-      RenameObjectReferences(object, category, oldName);
   } else if (wasWizard) {
     object->MarkAsWizard();
   }
@@ -600,9 +595,10 @@ void CAddObjDialog::OnEdit()
       if (category->Lookup(key) == entry && category->Remove(entry, key))
         category->Add(entry, key);
   // Back in its category, where a group read afresh from the server finds it
-  // among its members: the other side of a user's groups follows the edit.
+  // among its members: what named the old name, and the other side of a
+  // user's groups, follow the edit.
   if (result != 2)
-    RwFollowUserGroupMembership(object, oldName);
+    RwFollowKeptEdit(object, category, oldName);
   // A renamed object takes its place in the sorted list again.
   int at = m_list.FindObject(object);
   if (at >= 0 && oldName != object->GetName()) {
