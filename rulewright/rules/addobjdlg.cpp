@@ -64,6 +64,11 @@ public:
   }
   CRuleBase *GetSelectedRuleBase(int kind) override { return kind == 0 ? m_view->GetRuleBase() : nullptr; }
   void SetKindModified(int) override { m_view->SetKindModified(); }
+  void SelectedRulesChanged(int) override
+  {
+    m_view->MarkAllRowsChanged();
+    m_view->InvalidateAllViews();
+  }
 
 private:
   CNxRulesView *m_view;
@@ -484,23 +489,29 @@ void CAddObjDialog::AddNewObject(CNxObjectCategory *category, CNxObject *object,
     RebuildAutomaticRules();
 }
 
-void CAddObjDialog::RedrawRuleGrids()
+std::vector<CNxRulesView *> CAddObjDialog::RuleGrids()
 {
-  if (auto *view = dynamic_cast<CNxRulesView *>(m_owner)) {
-    view->MarkAllRowsChanged();
-    view->Invalidate();
-    return;
-  }
+  if (auto *view = dynamic_cast<CNxRulesView *>(m_owner))
+    return {view};
   // The users manager is the main window's: the grids are the rules
-  // document's, each row of which keeps a picture of its cells.
+  // document's.
+  std::vector<CNxRulesView *> grids;
   CEditorHost *host = RwGetEditorHost();
   CNxRulesDoc *doc = host ? host->GetRulesDoc() : nullptr;
   for (void *pos = doc ? doc->GetFirstViewPosition() : nullptr; pos;)
-    if (auto *view = dynamic_cast<CNxRulesView *>(doc->GetNextView(pos))) {
-      view->MarkAllRowsChanged();
-      if (view->m_hWnd)
-        view->Invalidate();
-    }
+    if (auto *view = dynamic_cast<CNxRulesView *>(doc->GetNextView(pos)))
+      grids.push_back(view);
+  return grids;
+}
+
+void CAddObjDialog::RedrawRuleGrids()
+{
+  // Each row keeps a picture of its cells.
+  for (CNxRulesView *view : RuleGrids()) {
+    view->MarkAllRowsChanged();
+    if (view->m_hWnd)
+      view->Invalidate();
+  }
 }
 
 void CAddObjDialog::MarkKindModified()
@@ -571,11 +582,6 @@ void CAddObjDialog::OnEdit()
     if (wasWizard)
       result = result == 4 ? 3 : 0;
     object->SaveToServer();
-    // The rename went through: the objects that named the old name follow
-    // it, as rule cells and groups do, instead of naming nothing. They are
-    // saved after the object, so that they name one the server has.
-    if (renamed)
-      RenameObjectReferences(object, category, oldName);
   } else if (wasWizard) {
     object->MarkAsWizard();
   }
@@ -589,9 +595,10 @@ void CAddObjDialog::OnEdit()
       if (category->Lookup(key) == entry && category->Remove(entry, key))
         category->Add(entry, key);
   // Back in its category, where a group read afresh from the server finds it
-  // among its members: the other side of a user's groups follows the edit.
+  // among its members: what named the old name, and the other side of a
+  // user's groups, follow the edit.
   if (result != 2)
-    RwFollowUserGroupMembership(object, oldName);
+    RwFollowKeptEdit(object, category, oldName);
   // A renamed object takes its place in the sorted list again.
   int at = m_list.FindObject(object);
   if (at >= 0 && oldName != object->GetName()) {
@@ -724,13 +731,13 @@ void CAddObjDialog::OnRemove()
   if (category && category->Lookup(object->GetName()) == object)
     category->Remove(object, nullptr);
   delete object;
-  if (auto *view = dynamic_cast<CNxRulesView *>(m_owner)) {
+  // The rules that held it were laid out and painted again as it left them
+  // (RemoveObjectReferences tells the rule bases' source); no cell keeps an
+  // item of it selected, whichever window opened this dialog.
+  for (CNxRulesView *view : RuleGrids())
     for (int i = 0; i < view->GetColumnCount(); ++i)
       if (auto *column = dynamic_cast<CObjectListColumn *>(view->GetColumn(i)))
         column->SetSelectedItem(-1);
-    view->MarkAllRowsChanged();
-    view->InvalidateAllViews();
-  }
   if (autoAdtr)
     RebuildAutomaticRules();
   UpdateButtons();

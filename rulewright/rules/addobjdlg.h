@@ -7,6 +7,8 @@
 // create them.
 #pragma once
 
+#include <vector>
+
 #include "common/nxobjlist.h"
 #include "common/nxwriteperm.h"
 #include "platform/qt/dialog.h"
@@ -18,6 +20,7 @@ class CRuleCell;
 class CMenu;
 class NxSet;
 class CRuleBaseSource;
+class CNxRulesView;
 
 enum : UINT { IDD_ADD_OBJECT = 130 };
 enum : UINT {
@@ -110,9 +113,10 @@ protected:
   // Rebuilds the automatic rules of the selected rule bases and repaints.
   void RebuildAutomaticRules();
   void MarkKindModified();
-  // A name or colour changed: the rule grids draw their rows again, the
-  // owner's when a grid opened the dialog, else every grid of the rules
-  // document.
+  // The rule grids an object of this dialog shows in: the owner when a grid
+  // opened the dialog, else every grid of the rules document.
+  std::vector<CNxRulesView *> RuleGrids();
+  // A name or colour changed: the rule grids draw their rows again.
   void RedrawRuleGrids();
 
   CWnd *m_owner;

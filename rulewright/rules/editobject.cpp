@@ -58,8 +58,6 @@ int RwEditInnerObject(CNxObject *object, CWnd *owner, int marks)
   int result = 2;
   EditObject(object, owner, &result);
   if (result != 2) {
-    if (oldName != object->GetName())
-      RenameObjectReferences(object, category, oldName);
     if (marks & RW_INNER_MARK_STORE) {
       if (category)
         category->SetModified(1);
@@ -75,8 +73,17 @@ int RwEditInnerObject(CNxObject *object, CWnd *owner, int marks)
   if (category)
     category->Add(object, nullptr);
   if (result != 2)
-    RwFollowUserGroupMembership(object, oldName);
+    RwFollowKeptEdit(object, category, oldName);
   return result;
+}
+
+void RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char *oldName)
+{
+  if (!object)
+    return;
+  if (oldName && *oldName && strcmp(oldName, object->GetName()) != 0)
+    RenameObjectReferences(object, category, oldName);
+  RwFollowUserGroupMembership(object, oldName);
 }
 
 void RwFollowUserGroupMembership(CNxObject *object, const char *oldName)

@@ -5,6 +5,7 @@
 #pragma once
 
 class CNxObject;
+class CNxObjectCategory;
 class CWnd;
 
 // Runs the object's Edit; *result gets its answer (0 a shown attribute
@@ -26,8 +27,8 @@ enum : int {
 // `#oldname` (a reference to itself, so the server can follow a rename),
 // opens it through EditObject, and unless the answer is Cancel (2) marks it
 // as `marks` says and saves it on the server. `#oldname` goes again and the
-// object is put back into its category under its name now. Returns the
-// EditObject answer.
+// object is put back into its category under its name now; a kept edit is
+// then followed (RwFollowKeptEdit). Returns the EditObject answer.
 int RwEditInnerObject(CNxObject *object, CWnd *owner, int marks);
 // After an edit of object was kept (oldName: its name before, null for a new
 // object), once it is back in its category and saved: a user's groups list
@@ -35,5 +36,12 @@ int RwEditInnerObject(CNxObject *object, CWnd *owner, int marks);
 // other side (NxFollowMembership). Anything changed marks the store's
 // objects modified.
 void RwFollowUserGroupMembership(CNxObject *object, const char *oldName);
+// What follows every kept edit of an existing object, whichever window
+// opened it (an object manager, a rule cell, an object inside another
+// dialog), once the object is saved and back in category: when it was
+// renamed from oldName, the other objects that named it by that name name it
+// anew (RenameObjectReferences, saved after the object, so that they name one
+// the server has); then its user-group membership follows the edit.
+void RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char *oldName);
 // Whether the editor may not change the object.
 int IsObjectReadOnly(CNxObject *object);

@@ -384,13 +384,20 @@ void RemoveObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObjec
   }
   if (what & NXREF_RULE) {
     for (int kind = 0; source && kind < 3; ++kind) {
+      CRuleBase *selected = source->GetSelectedRuleBase(kind);
       int removed = 0;
+      bool shownChanged = false;
       for (int i = 0; i < source->GetRuleBaseCount(kind); ++i)
-        if (CRuleBase *base = source->GetRuleBaseAt(kind, i))
-          removed += base->RemoveObject(object);
+        if (CRuleBase *base = source->GetRuleBaseAt(kind, i)) {
+          int here = base->RemoveObject(object);
+          removed += here;
+          shownChanged |= here > 0 && base == selected;
+        }
       if (removed)
         source->SetKindModified(kind);
-      if (CRuleBase *selected = source->GetSelectedRuleBase(kind))
+      if (shownChanged)
+        source->SelectedRulesChanged(kind);
+      if (selected)
         selected->RemoveObjectFromClipboard(object);
     }
   }

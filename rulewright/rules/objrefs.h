@@ -35,6 +35,9 @@ public:
   virtual CRuleBase *GetSelectedRuleBase(int kind) = 0;
   // Something of the kind's rule bases changed.
   virtual void SetKindModified(int) {}
+  // The rules of the kind's selected rule base changed under the grids that
+  // show it: each row is laid out and painted again.
+  virtual void SelectedRulesChanged(int) {}
 };
 
 // Installs the editor's source (null: none). The caller keeps it.
@@ -72,5 +75,7 @@ void RwShowRenameRefusal(NxSet *result, unsigned messageId);
 
 // Strips the object from the rules (what & 2), from the groups of category
 // (what & 4), from the store's held copies and from the users that name it
-// as their RADIUS or TACACS server. Never asks.
+// as their RADIUS or TACACS server. Never asks. A selected rule base that
+// lost it is told to the source (SelectedRulesChanged), whichever window
+// asked for the removal, so that no grid goes on showing the object.
 void RemoveObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObjectCategory *category, unsigned what);

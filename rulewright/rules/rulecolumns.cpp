@@ -310,6 +310,7 @@ void CObjectListColumn::EditSelectedObject(int mode)
   if (!object->Fetch())
     return;
   CNxObjectCategory *category = object->GetCategory();
+  const CString oldName = object->GetName();
   if (category)
     category->Remove(object, nullptr);
   int wasWizard = (object->GetFlags() & NXOBJ_WIZARD) ? 1 : 0;
@@ -347,6 +348,10 @@ void CObjectListColumn::EditSelectedObject(int mode)
     RemoveAttr(object->GetSet(), NxAtom("#oldname"));
   if (category)
     category->Add(object, nullptr);
+  // As after an edit in its manager: what named the old name, and a user's
+  // or group's other side of the membership, follow.
+  if (result != 2)
+    RwFollowKeptEdit(object, category, oldName);
   if (result == 3 || result == 4) {
     if (CRuleBase *base = m_view->GetRuleBase())
       base->UpdateAutomaticRules();

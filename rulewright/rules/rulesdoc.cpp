@@ -466,6 +466,8 @@ CRuleBase *CNxRulesDoc::RuleBaseSource::GetSelectedRuleBase(int kind) { return d
 
 void CNxRulesDoc::RuleBaseSource::SetKindModified(int kind) { doc->SetModifiedFlag(kind, 1); }
 
+void CNxRulesDoc::RuleBaseSource::SelectedRulesChanged(int) { doc->MarkAllRulesChanged(); }
+
 void CNxRulesDoc::SetModifiedFlag(BOOL modified) { m_frameworkModified = modified; }
 
 void CNxRulesDoc::SetModifiedFlag(int kind, int flag) { m_modified[ClampKind(kind)] = flag ? 1 : 0; }

@@ -294,6 +294,7 @@ private:
     CRuleBase *GetRuleBaseAt(int kind, int index) override;
     CRuleBase *GetSelectedRuleBase(int kind) override;
     void SetKindModified(int kind) override;
+    void SelectedRulesChanged(int kind) override;
   };
 
   NxArrayOf<CRuleBase *> m_ruleBases[kKinds];

@@ -3,8 +3,8 @@
 // same users in the same groups, what is added or taken out on either side
 // is in the group's members and in the user's `groups` (the users file, or
 // what the server stores), and a group renamed is named anew in every user's
-// `groups`. The rule grid behind the users manager shows a group's new name
-// as soon as the manager is closed.
+// `groups`. The rule grid behind the users manager shows a group's new name,
+// or the group gone, as soon as the manager is closed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +23,7 @@
 #include "platform/test/recordingdc.h"
 #include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
+#include "rules/removeobjdlg.h"
 #include "rules/rulecolumns.h"
 #include "rules/rulesview.h"
 #include "shell/mainfrm.h"
@@ -379,6 +380,68 @@ TEST_P(UserGroupsTest, TheRuleGridShowsARenamedGroupWhenTheManagerCloses)
   NxUiDriver::Settle();
   ASSERT_TRUE(grid->IsWindowVisible());
   EXPECT_TRUE(NxUiDriver::ShownPixels(grid, area) == after) << "the grid showed what a fresh layout shows";
+}
+
+// An object removed in its manager leaves rule 1 at once: Users > ops >
+// Remove > Yes, Close drops ops from its Source (the users manager is the
+// main window's), as Services > web > Remove > Yes, Close turns its Service
+// to "Any" (the services manager is the grid's); the grid shows what a fresh
+// layout (another tab, then this one again) shows.
+TEST_P(UserGroupsTest, TheRuleGridDropsARemovedObjectWhenItsManagerCloses)
+{
+  struct Case {
+    UINT manager;
+    const char *name;
+    Names after;  // rule 1's texts then include these
+  };
+  const Case cases[] = {{ID_MANAGE_USERS, "ops", {"corp-lan"}}, {ID_MANAGE_SERVICES, "web", {"Any"}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    StartEditor();
+    app->GetMainFrame()->ShowWindow(SW_SHOW);
+    NxUiDriver::Settle();
+    CMainTabView *tabs = GetMainTabView();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_GE(tabs->GetTabCount(), 2);
+    auto *grid = dynamic_cast<CNxRulesView *>(tabs->GetViewAt(0));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(grid->IsWindowVisible());
+    ASSERT_TRUE(Has(FirstRuleTexts(grid), c.name));
+    CRect area;
+    grid->GetClientRect(&area);
+    const std::vector<COLORREF> before = NxUiDriver::ShownPixels(grid, area);
+    ASSERT_FALSE(before.empty());
+
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+      NxUiDriver ui(d.Window());
+      ClickName(d, IDC_ADDOBJ_LIST, c.name);
+      ui.Click(IDC_ADDOBJ_REMOVE);
+      EXPECT_FALSE(Has(Texts(d, IDC_ADDOBJ_LIST), c.name));
+      ui.Click(IDOK);
+    });
+    script.Expect(IDD_REMOVE_OBJECT, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDC_REMOVE_YES); });
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(c.manager));
+    EXPECT_EQ(script.Remaining(), 0u);
+
+    Names texts = FirstRuleTexts(grid);
+    EXPECT_FALSE(Has(texts, c.name));
+    for (const std::string &text : c.after)
+      EXPECT_TRUE(Has(texts, text.c_str())) << text;
+    EXPECT_TRUE(NxUiDriver::ShowsLatest(grid));
+    const std::vector<COLORREF> after = NxUiDriver::ShownPixels(grid, area);
+    EXPECT_NE(after, before) << "the grid still shows the removed object";
+
+    NxUiDriver(tabs).ClickTab(1, 1);
+    NxUiDriver::Settle();
+    NxUiDriver(tabs).ClickTab(1, 0);
+    NxUiDriver::Settle();
+    ASSERT_TRUE(grid->IsWindowVisible());
+    EXPECT_TRUE(NxUiDriver::ShownPixels(grid, area) == after) << "the grid showed what a fresh layout shows";
+    app->ExitInstance();
+    app.reset();
+    NxResetQueue();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(LocalAndServed, UserGroupsTest, ::testing::Bool(),

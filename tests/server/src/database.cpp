@@ -164,6 +164,21 @@ bool Database::save(const std::string &name) {
   return ok && rename(temp.c_str(), path.c_str()) == 0;
 }
 
+bool Database::followRename(const std::string &former, const char *name, std::string &error) {
+  // The rule files first: their bare names are read against the objects file
+  // as written, which still defines the former name.
+  if (!FollowRenameInRuleFiles(dir_, former.c_str(), name, error)) return false;
+  if (FollowRenameInUsers(file("users"), former.c_str(), name) > 0 && !save("users")) {
+    error = "cannot write users.nxs";
+    return false;
+  }
+  if (FollowRenameInObjects(file("objects"), former.c_str(), name) > 0 && !save("objects")) {
+    error = "cannot write objects.nxs";
+    return false;
+  }
+  return true;
+}
+
 bool Database::Registered(int client, const std::string &service) const {
   auto it = services_.find(client);
   return it != services_.end() && it->second.count(service);
@@ -284,13 +299,8 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
       if (at >= 0) table->RemoveAt(at);
       if (was >= 0) table->RemoveAt(was);
       table->Add(EmptyKey(), copy);
-      if (!formerName.empty()) {
-        std::string error;
-        FollowRenameInObjects(objects, formerName.c_str(), name);
-        if (FollowRenameInUsers(file("users"), formerName.c_str(), name) > 0 && !save("users"))
-          return fail("500", "cannot write users.nxs");
-        if (!FollowRenameInRuleFiles(dir_, formerName.c_str(), name, error)) return fail("500", error.c_str());
-      }
+      std::string error;
+      if (!formerName.empty() && !followRename(formerName, name, error)) return fail("500", error.c_str());
     } else {
       if (at < 0) return fail("404", "no such object");
       table->RemoveAt(at);
@@ -318,15 +328,23 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
       list = file(e.file);
     }
     if (at >= 0) list->RemoveAt(at);
-    // A renamed entry names its former self in `old-name`: the new one takes its place.
+    // A renamed entry names its former self in `old-name`: the new one takes
+    // its place, and what named the former one names it, as for a renamed
+    // object of the tables.
     const char *oldName = set ? Text(entry, "old-name") : nullptr;
+    std::string formerName;
     if (oldName && *oldName && strcmp(oldName, name) != 0) {
       int old = ElementIndex(list, oldName);
-      if (old >= 0) list->RemoveAt(old);
+      if (old >= 0) {
+        list->RemoveAt(old);
+        formerName = oldName;
+      }
     }
     // A saved entry goes to the end of the list.
     if (set) list->Add(EmptyKey(), nxset_copy_named(entry, -1, NxAtom(name)));
     if (!save(e.file)) return fail("500", "cannot write the file");
+    std::string error;
+    if (!formerName.empty() && !followRename(formerName, name, error)) return fail("500", error.c_str());
     out.changed = true;
     return true;
   }

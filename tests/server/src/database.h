@@ -64,6 +64,10 @@ private:
   NxSet *file(const std::string &name) const;
   void replace(const std::string &name, NxSet *set);
   bool save(const std::string &name);
+  // A rename the database took (renames.h): what named former names name in
+  // every file. Called before the objects file is written with the renamed
+  // object. False with a reason when a file could not be read or written.
+  bool followRename(const std::string &former, const char *name, std::string &error);
   static NxSet *Objects(NxSet *set);
 };
 

@@ -54,12 +54,30 @@ int RetargetReferences(NxSet *set, const std::string &oldRef, const std::string 
   return changed;
 }
 
+// The user-access entries of a rule cell that name a user group: "GROUP@WHERE"
+// of type usrgroup, the group's users connecting from WHERE (or Any).
+int RenameUserAccess(NxSet *set, const char *oldName, const char *newName) {
+  int changed = 0;
+  const size_t length = strlen(oldName);
+  for (int i = 0; set && i < set->Count(); ++i) {
+    NxSet *entry = set->ValueAt(i);
+    const char *name = entry->Name().Text();
+    const char *type = Text(entry, "type");
+    if (!(set->KeyAt(i) == EmptyKey()) || !type || strcmp(type, "usrgroup") != 0) continue;
+    if (strncmp(name, oldName, length) != 0 || name[length] != '@') continue;
+    entry->Rename(NxAtom((std::string(newName) + (name + length)).c_str()));
+    ++changed;
+  }
+  return changed;
+}
+
 // A rule-base collection: the list elements of every set under it (the
-// objects of the rule cells) and the `target` values (interface targets).
+// objects of the rule cells, a user group's access entries too) and the
+// `target` values (interface targets).
 int RenameInRules(NxSet *set, const char *oldName, const NxAtom &newName, int depth) {
   if (!set || depth > kMaxDepth) return 0;
   static const NxAtom target("target");
-  int changed = RenameElements(set, oldName, newName);
+  int changed = RenameElements(set, oldName, newName) + RenameUserAccess(set, oldName, newName.Text());
   for (int i = 0; i < set->Count(); ++i) {
     NxSet *value = set->ValueAt(i);
     if (set->KeyAt(i) == target && value->Count() == 0 && Named(value, oldName)) {
@@ -101,9 +119,11 @@ int FollowRenameInUsers(NxSet *users, const char *oldName, const char *newName) 
   int changed = 0;
   for (int i = 0; i < users->Count(); ++i) {
     if (!(users->KeyAt(i) == EmptyKey())) continue;
-    NxSet *user = users->ValueAt(i);
-    for (const char *key : {"sources", "destinations"})
-      changed += RenameElements(user->Find(NxAtom(key)), oldName, to);
+    NxSet *entry = users->ValueAt(i);
+    // A group's members are its list elements.
+    changed += RenameElements(entry, oldName, to);
+    for (const char *key : {"sources", "destinations", "groups"})
+      changed += RenameElements(entry->Find(NxAtom(key)), oldName, to);
   }
   return changed;
 }

@@ -1,6 +1,8 @@
 // A rename the database took: an object modified under a new name with
-// `#oldname` naming its former self. What named it by the former name, the
-// groups and references of the object tables, the users' locations and the
+// `#oldname` naming its former self, or an entry of the user database (a
+// user, template or group) set under a new name with `old-name` naming its
+// former self. What named it by the former name, the groups and references
+// of the object tables, the users' groups, members and locations and the
 // rule cells of the rule-base collections, names it by the new one, as in a
 // database where every use points at the object itself. Without this a
 // client that renames an object and then does not save its policy would find
@@ -23,11 +25,13 @@ const char *FormerName(NxSet *object);
 // Returns how many names changed.
 int FollowRenameInObjects(NxSet *objects, const char *oldName, const char *newName);
 
-// In the users file: the users' and templates' `sources` and `destinations`.
+// In the users file: the groups' members (an entry's list elements) and the
+// users' and templates' `groups`, `sources` and `destinations`.
 int FollowRenameInUsers(NxSet *users, const char *oldName, const char *newName);
 
 // In the rule-base collections of the folder (rules.nxs, qdrules.nxs,
-// cmprules.nxs): the elements of the rule cells and the `target` of interface
+// cmprules.nxs): the elements of the rule cells, the user-access entries of a
+// group ("GROUP@WHERE" of type usrgroup) and the `target` of interface
 // targets. Each collection that changed is written again. False when one
 // could not be read or written (error says which).
 bool FollowRenameInRuleFiles(const std::string &dir, const char *oldName, const char *newName, std::string &error);

@@ -506,3 +506,67 @@ TEST_F(Operations, ARenameTakesThePlaceOfTheFormerObjectAndWhatNamedItFollows) {
   EXPECT_NE(objects.find(":(lan2:type(network))"), std::string::npos) << objects;
   EXPECT_EQ(objects.find("#oldname"), std::string::npos) << objects;
 }
+
+// An entry of the user database set under a new name with `old-name` naming
+// its former self is renamed as a modified object is: the rule cells (the
+// group itself, its user-access entries "GROUP@WHERE", not another group's
+// whose name only begins alike), the groups that hold it, the users' `groups`
+// and the references of the object tables name the new name. A set that
+// keeps its name renames nothing.
+TEST_F(Operations, ARenamedUserGroupIsFollowedAsARenamedObjectIs) {
+  ResolveFolder database(nullptr);
+  auto write = [&](const char *name, const char *text) {
+    FILE *f = fopen((database.path + "/" + name).c_str(), "w");
+    fputs(text, f);
+    fclose(f);
+  };
+  write("objects.nxs",
+        "(objects :netobj (\n: (lan :type (network))\n)\n:servers (\n: (ufp :type (ufp) :auth_user_group (\n"
+        ":type (refobj)\n:refname (\"#_ops\")\n))\n)\n)\n");
+  write("users.nxs",
+        "(users\n: (\"All Users\" :type (usrgroup)\n: (ops)\n: (ann)\n)\n: (ops :type (usrgroup) :old-name (ops)\n"
+        ": (ann)\n)\n: (opsx :type (usrgroup))\n: (ann :type (user) :groups (\n: (ops :type (usrgroup))\n)\n)\n)\n");
+  write("rules.nxs",
+        "(\n:rule-base (\"##Standard\"\n:rule (\n:src (\n: (lan)\n: (ops)\n)\n)\n:rule (\n:src (\n"
+        ": (\"ops@lan\" :type (usrgroup) :at (lan))\n: (\"opsx@Any\" :type (usrgroup) :at (Any))\n)\n"
+        ":comments (\"ops@lan\")\n)\n)\n)\n");
+  std::string opened = control("database " + database.path);
+  ASSERT_EQ(0u, opened.rfind("ok ", 0)) << opened;
+  std::string dir = opened.substr(3);
+  auto read = [&](const char *name) {
+    FILE *f = fopen((dir + "/" + name).c_str(), "r");
+    std::string text;
+    char buf[4096];
+    for (size_t n; f && (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    if (f) fclose(f);
+    return text;
+  };
+  auto flat = [](std::string text) {
+    std::string out;
+    for (char ch : text)
+      if (ch != '\t' && ch != '\n' && ch != ' ') out += ch;
+    return out;
+  };
+  const std::string rulesBefore = read("rules.nxs");
+  Client c(port);
+  // Saved under its own name: nothing follows.
+  c.send("set-user-group", 1, ":group (ops :type (usrgroup) :old-name (ops)\n: (ann)\n)");
+  stepUntil(1);
+  EXPECT_EQ(c.drain(), std::vector<std::string>{"set-user-group 1 ok"});
+  EXPECT_EQ(read("rules.nxs"), rulesBefore);
+
+  c.send("set-user-group", 2, ":group (ops-team :type (usrgroup) :old-name (ops)\n: (ann)\n)");
+  stepUntil(2);
+  EXPECT_EQ(c.drain(), std::vector<std::string>{"set-user-group 2 ok"});
+  std::string rules = flat(read("rules.nxs"));
+  EXPECT_NE(rules.find(":src(:(lan):(ops-team))"), std::string::npos) << rules;
+  EXPECT_NE(rules.find(":(ops-team@lan:type(usrgroup):at(lan))"), std::string::npos) << rules;
+  EXPECT_NE(rules.find(":(opsx@Any:"), std::string::npos) << "another group stays: " << rules;
+  EXPECT_NE(rules.find(":comments(ops@lan)"), std::string::npos) << "a text is no name: " << rules;
+  std::string users = flat(read("users.nxs"));
+  EXPECT_EQ(users.find(":(ops:"), std::string::npos) << users;
+  EXPECT_NE(users.find(":(\"AllUsers\":type(usrgroup):(ops-team):(ann))"), std::string::npos) << users;
+  EXPECT_NE(users.find(":groups(:(ops-team:type(usrgroup)))"), std::string::npos) << users;
+  EXPECT_NE(users.find(":(opsx:type(usrgroup))"), std::string::npos) << users;
+  EXPECT_NE(flat(read("objects.nxs")).find(":refname(\"#_ops-team\")"), std::string::npos) << read("objects.nxs");
+}
