@@ -1,9 +1,11 @@
 #include "common/nxedwizard.h"
 
 #include "common/nxbaseobj.h"
+#include "common/nxgroupobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
 #include "common/nxrenamemark.h"
+#include "common/nxwiz.h"
 #include "common/wizardaction.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
@@ -23,6 +25,19 @@ NxSet *WizardEntry(const char *type)
   return FindAttrValue(data, "", type);
 }
 
+// The kind of wizard an object gets when the starter names none. A group's
+// type does not say what it groups: a group among the network objects gets
+// the wizard that ticks networks, where the setup names one.
+const char *DefaultKind(CNxObject *object, NxSet *entry)
+{
+  static const char kNetworks[] = "networks";
+  CNxObjectStore *store = GetObjectStore();
+  if (object && store && dynamic_cast<CNxGroupObj *>(object) &&
+      object->GetCategory() == store->GetCategory(NXCAT_NETOBJ) && HasAttr(entry, NxAtom(kNetworks)))
+    return kNetworks;
+  return "default";
+}
+
 }  // namespace
 
 CNxWizardActionGen *CreateWizardAction(NxSet *set, CNxObject *object, const char *kind)
@@ -30,7 +45,7 @@ CNxWizardActionGen *CreateWizardAction(NxSet *set, CNxObject *object, const char
   if (!set)
     return nullptr;
   NxSet *entry = WizardEntry(GetAttrString(set, NxAtom("type")));
-  NxAtom kindKey(kind ? kind : "default");
+  NxAtom kindKey(kind ? kind : DefaultKind(object, entry));
   if (!entry || !HasAttr(entry, kindKey))
     return nullptr;
   const char *className = FindWizardActionClass(GetAttrString(entry, kindKey));
@@ -119,5 +134,8 @@ int RunWizardOfObject(CNxObject *object, int withHomePage)
   int result = action->RunWizard(nullptr, 1);
   delete action;
   NxResetWizardSharedState();
+  // Done with its wizard: the object keeps none of the pages' texts.
+  if (result != 2)
+    RemoveWizardPageTexts(object->GetSet());
   return result;
 }

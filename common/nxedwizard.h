@@ -16,7 +16,8 @@ public:
 };
 
 // The action of the wizard that the setup's `wizard_data` names for the set's
-// type under kind ("default" when null): the entry is the attribute keyed by
+// type under kind (when null: "networks" for a group of the network objects
+// where the entry has it, else "default"): the entry is the attribute keyed by
 // the type, else the list element named like it. The action shares set (one
 // reference) and targets object. Null when any step finds nothing. New,
 // owned by the caller.
@@ -31,14 +32,17 @@ CNxWizardActionGen *CreateWizardAction(NxSet *set, CNxObject *object, const char
 // wizard mark back (unless a wizard saved it before). back, when given,
 // chains the run into a longer sequence and receives whether it ended by
 // Back. unused is not read. The object is back in its category in every
-// case: a caller that made the object for the run removes it itself.
+// case: a caller that made the object for the run removes it itself. The
+// object keeps the texts its template gave the pages, for a sequence that
+// steps back into its wizard: the caller removes them when it is done.
 int RunObjectWizard(CNxObject *object, const char *finishText, const char *kind, int *back, void *unused,
                     CNxAutoRuleBases *ruleBases, int withHomePage, int mode);
 
 // Runs the wizard of a wizard object as the editor's starters do (the
 // object managers' Edit, the rule cells' Activate Wizard, the editing
 // routine's wizard mode): direct editing offered, the home page as asked,
-// the name editable; then the shared state of the wizard pages is reset.
+// the name editable; then the shared state of the wizard pages is reset,
+// and an object not cancelled loses the texts its template gave the pages.
 // The caller has taken the object out of its category and cleared its mark.
 // Returns the run's result, or -1 when the object's type has no wizard.
 int RunWizardOfObject(CNxObject *object, int withHomePage);

@@ -43,5 +43,7 @@ public:
 class CNxTimeObj : public CNxTimeGenObj {
   DECLARE_DYNCREATE(CNxTimeObj)
 public:
+  // The longest name a time object takes.
+  static constexpr int kMaxNameLength = 11;
   NX_SYMBOL_MEMBERS
 };

@@ -1,5 +1,6 @@
 #include "common/nxwiz.h"
 
+#include "common/nxbaseobj.h"
 #include "common/nxx.h"
 #include "common/res/nxwizres.h"
 #include "platform/qt/controls.h"
@@ -129,11 +130,53 @@ void CNxWizardPage::ExchangeName(CNxDataExchange &x, int letterRule, int editabl
   if (!GetDlgItem(IDC_WIZ_NAME))
     return;
   x.DDX_ObjectName(IDC_WIZ_NAME, letterRule, nullptr, 0);
-  if (x.dx->m_bSaveAndValidate)
+  if (x.dx->m_bSaveAndValidate) {
+    auto *sheet = dynamic_cast<CNxWizardGenSheet *>(m_wizSheet);
+    if (!editable || !sheet || sheet->m_nameMaxLength <= 0)
+      return;
+    CString name;
+    GetDlgItemText(IDC_WIZ_NAME, name);
+    name.Trim();
+    if (name.GetLength() > sheet->m_nameMaxLength) {
+      x.dx->PrepareEditCtrl(IDC_WIZ_NAME);
+      AfxMessageBox(sheet->m_nameTooLong, MB_OK | MB_ICONERROR);
+      x.dx->Fail();
+    }
     return;
+  }
   GetDlgItem(IDC_WIZ_NAME)->EnableWindow(editable ? TRUE : FALSE);
   if (CWnd *label = GetDlgItem(IDC_WIZ_NAME_LABEL))
     label->ShowWindow(editable ? SW_SHOW : SW_HIDE);
+}
+
+namespace {
+
+// Every attribute a wizard page explains a step with.
+const char *const kPageTexts[] = {
+    // the home page
+    "general_gen_exp", "general_spc_exp", "general_check_exp",
+    // machine, gateway, encryption and anti-spoofing pages
+    "ip_get_exp", "ip_add_exp", "gw_ifs_get_exp", "get_enc_exp", "enc_create_exp", "enc_warning", "as_exp_other",
+    "as_exp_thisnet", "as_exp_group",
+    // network, network-group and address-translation pages
+    "specific_exp", "add_adtr_exp", "general_adtr_exp", "adtrhide_gen_exp", "adtrhide_auto_exp",
+    "adtrhide_fixed_exp",
+    // server and anti-virus pages
+    "server_gen_exp", "server_host_exists", "server_no_host", "general_hostchoose_exp", "mark_catagories_exp",
+    "av_gen_exp", "av_cvps_exists", "av_no_cvps", "ftp_av_choose_exp", "smtp_av_choose_exp", "ftp_av_gen_exp",
+    "smtp_av_gen_exp", "ftp_av_check", "ftp_av_cure", "smtp_av_check", "smtp_av_cure", "ftp_av_getput_exp",
+    // service-group and time pages
+    "choose_exp", "first_exp_hours", "second_exp_hours", "general_exp_days",
+};
+
+}  // namespace
+
+void RemoveWizardPageTexts(NxSet *set)
+{
+  if (!set)
+    return;
+  for (const char *key : kPageTexts)
+    RemoveAttr(set, NxAtom(key));
 }
 
 void CNxWizardPage::Explain(CNxDataExchange &x, int control, const char *attr)

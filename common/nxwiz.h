@@ -56,6 +56,10 @@ public:
   int m_offerDirectEditing = 1;
   int m_withHomePage = 1;
   int m_nameEditable = 1;
+  // The longest name the object's kind takes (0: any the name edit takes)
+  // and the message that says so.
+  int m_nameMaxLength = 0;
+  UINT m_nameTooLong = 0;
 };
 
 class CNxWizardPage : public CPropertyPage {
@@ -84,10 +88,13 @@ public:
   int WithHomePage() const;
   // The name edit 1209 and its label 220: enabled and shown only when the
   // name may be typed here (editable and no home page); letterRule: the
-  // name must start with a letter and be a valid name token.
+  // name must start with a letter and be a valid name token. Where the name
+  // is typed, a name longer than the sheet's limit is refused with its
+  // message.
   void ExchangeName(CNxDataExchange &x, int letterRule, int editable);
   // An explanatory text (or caption) taken from the wizard object's set;
-  // an absent attribute leaves the template's text.
+  // an absent attribute leaves the template's text. attr is one of the
+  // page texts RemoveWizardPageTexts knows.
   static void Explain(CNxDataExchange &x, int control, const char *attr);
   // Sends the buttons to the sheet, with the Finish text on Finish.
   void ApplyButtons(DWORD buttons);
@@ -115,3 +122,9 @@ public:
 
   DECLARE_MESSAGE_MAP()
 };
+
+// The texts a template gives the wizard pages of its objects (what the pages
+// Explain) are the pages' data, not the object's: they are taken out of an
+// object's set once its wizards are done, so that the object is stored with
+// its own attributes only.
+void RemoveWizardPageTexts(NxSet *set);

@@ -74,6 +74,8 @@ int CNxWizardActionGen::RunSheet(NxSet *working, CPropertyPage *const *pages, in
   sheet.m_offerDirectEditing = m_offerDirectEditing;
   sheet.m_withHomePage = m_withHomePage;
   sheet.m_nameEditable = m_nameEditable;
+  sheet.m_nameMaxLength = m_nameMaxLength;
+  sheet.m_nameTooLong = m_nameTooLong;
   CWizGeneralTab home;
   auto join = [&](CPropertyPage *page) {
     if (auto *wizardPage = dynamic_cast<CNxWizardPage *>(page)) {

@@ -36,6 +36,10 @@ public:
   int m_offerDirectEditing = 1;
   int m_withHomePage = 1;
   int m_nameEditable = 1;
+  // The longest name the target's kind takes (0: any) and the message that
+  // refuses a longer one where the name is typed.
+  int m_nameMaxLength = 0;
+  UINT m_nameTooLong = 0;
 
 protected:
   // The run with the sheet opening on its last page when openOnLast.

@@ -17,7 +17,6 @@ namespace {
 constexpr unsigned kReadWrite = 0x40000;
 constexpr int kDays = 31;
 constexpr int kWeekdays = 7;
-constexpr int kMaxNameLength = 11;
 
 const char *const kDaysSettings[] = {"none", "by day in month", "by day in week"};
 const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -120,7 +119,7 @@ void CTimeObjGeneralPage::DoDataExchange(CDataExchange *dx)
     x.DDV_TimeRange(range.from, range.to);
   if (saving) {
     typedName.Trim();
-    if (typedName.GetLength() > kMaxNameLength) {
+    if (typedName.GetLength() > CNxTimeObj::kMaxNameLength) {
       dx->PrepareEditCtrl(IDC_TIME_NAME);
       AfxMessageBox(IDS_TIME_NAME_TOO_LONG, MB_OK | MB_ICONERROR);
       dx->Fail();

@@ -147,6 +147,8 @@ int CRuleWizardRun::RunObjects(CRuleWizardNode *node, int direction, bool showed
       store->KeepAsideForWizard(object);
     if (!(object->GetFlags() & NXOBJ_WIZARD))
       object->MarkAsWizard();
+    if (m_seen.insert(object).second)
+      m_objectsRun.push_back(object);
     // The run's very first page offers no Back: the first wizard of a
     // marked question that has no page of its own.
     bool noBack = i == 0 && !showedPage && !node->HasText() && node->m_firstPage;
@@ -572,6 +574,11 @@ CRuleBase *RunRuleBaseWizard(CNxRulesDoc *doc, NxSet *templateSet, int remember,
   int r = run.Walk(tree, RBWIZ_NEXT);
   CRuleBase *result = nullptr;
   if (r != RBWIZ_CANCEL) {
+    // No step comes back to their wizards: the objects they completed keep
+    // none of the pages' texts.
+    for (CNxObject *object : run.ObjectsRun())
+      if (!(object->GetFlags() & NXOBJ_WIZARD))
+        RemoveWizardPageTexts(object->GetSet());
     CreateAnswerUsers(tree);
     RenameInRules(templateSet, replaced);
     result = doc ? doc->ParseRuleBases(0, templateSet, 1) : nullptr;

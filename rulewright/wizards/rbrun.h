@@ -5,6 +5,7 @@
 // rule base without the rules of the answers not given.
 #pragma once
 
+#include <unordered_set>
 #include <vector>
 
 #include "wizards/rbpages.h"
@@ -38,6 +39,8 @@ public:
   // to start at) in a direction (RBWIZ_NEXT forward, RBWIZ_BACK backward).
   int Walk(CRuleWizardNode *start, int direction);
   int Visit(CRuleWizardNode *node, int direction);
+  // The objects whose wizards the run showed, in the order first shown.
+  const std::vector<CNxObject *> &ObjectsRun() const { return m_objectsRun; }
   // The steps of one question.
   int RunQuestionPages(CRuleWizardNode *node, int direction);
 
@@ -50,6 +53,8 @@ private:
   CRuleWizardRunner &m_runner;
   NxSet *m_variables;
   CNxAutoRuleBases *m_ruleBases;
+  std::vector<CNxObject *> m_objectsRun;
+  std::unordered_set<CNxObject *> m_seen;
 };
 
 // After the walk: the users the chosen answers create, and the rules of the

@@ -5,6 +5,7 @@
 #include "common/nxdraw.h"
 #include "common/nxbaseobj.h"
 #include "common/nxgroupobj.h"
+#include "common/nxkeyobj.h"
 #include "common/nxobjstore.h"
 #include "platform/core/apphooks.h"
 #include "rules/rulesdoc.h"
@@ -24,6 +25,12 @@ IMPLEMENT_DYNCREATE(CNxWizActNetworkObj, CNxWizardActionGen)
 IMPLEMENT_DYNCREATE(CNxWizActServersObj, CNxWizardActionGen)
 IMPLEMENT_DYNCREATE(CNxWizActTimeObj, CNxWizardActionGen)
 IMPLEMENT_DYNCREATE(CNxWizActResourcesObj, CNxWizardActionGen)
+
+CNxWizActTimeObj::CNxWizActTimeObj()
+{
+  m_nameMaxLength = CNxTimeObj::kMaxNameLength;
+  m_nameTooLong = IDS_WIZ_TIME_NAME_TOO_LONG;
+}
 
 #define NX_WIZARD_SYMBOL(cls, base, wizardName)                   \
   IMPLEMENT_DYNCREATE(cls, base)                                  \

@@ -13,8 +13,11 @@ class CNxWizActNetworkObj : public CNxWizardActionGen {
 class CNxWizActServersObj : public CNxWizardActionGen {
   DECLARE_DYNCREATE(CNxWizActServersObj)
 };
+// The time wizards take no name longer than the time object's sheet does.
 class CNxWizActTimeObj : public CNxWizardActionGen {
   DECLARE_DYNCREATE(CNxWizActTimeObj)
+public:
+  CNxWizActTimeObj();
 };
 class CNxWizActResourcesObj : public CNxWizardActionGen {
   DECLARE_DYNCREATE(CNxWizActResourcesObj)

@@ -227,6 +227,7 @@ LRESULT CWizGatewayAntispoofTab::DefineNetworksBehind()
     }
     if (made)
       m_madeGroup = group;
+    RemoveWizardPageTexts(group->GetSet());
   }
   if (NxSet *face = Interface()) {
     NxSet *ref = new NxSet(NxAtom(""));

@@ -57,6 +57,8 @@ LRESULT RwDefineReferencedObjectFirst(CNxWizardPage *page, const char *attr, int
   AfxLoadString(61738, next);
   if (RunObjectWizard(object, next, nullptr, nullptr, nullptr, nullptr, 1, 1) == 2)
     return -1;
+  // Defined: no step comes back to its wizard.
+  RemoveWizardPageTexts(object->GetSet());
   page->m_working->Set(NxAtom(attr), MakeRefToObject(object));
   if (hostMode == 1) {
     page->ApplyButtons(page->GetWizardButtons() | PSWIZB_FINISH);
@@ -159,6 +161,16 @@ void CWizServerHostTab::DoDataExchange(CDataExchange *dx)
 }
 
 CWizRadiusServerTab::CWizRadiusServerTab() : CWizServerHostTab(IDD_WIZ_RADIUS, IDC_WIZ_RADIUS_HOST, 1) {}
+
+void CWizRadiusServerTab::DoDataExchange(CDataExchange *dx)
+{
+  CWizServerHostTab::DoDataExchange(dx);
+  if (!m_working)
+    return;
+  CNxDataExchange x(dx, m_working, this);
+  x.DDX_Text(IDC_WIZ_RADIUS_SECRET, "new shared secret", NXX_HIDDEN | NXX_REQUIRED | NXX_SECRET,
+             IDC_WIZ_RADIUS_SECRET_LABEL);
+}
 
 void CWizRadiusServerTab::CheckHost(CDataExchange *dx, CNxObject *host)
 {

@@ -53,10 +53,13 @@ protected:
   int m_letterRule;
 };
 
+// Also takes the server's shared secret, kept as the server's own sheet
+// keeps it (hidden, required), so that the sheet accepts what the wizard made.
 class CWizRadiusServerTab : public CWizServerHostTab {
   DECLARE_DYNAMIC(CWizRadiusServerTab)
 public:
   CWizRadiusServerTab();
+  void DoDataExchange(CDataExchange *dx) override;
 
 protected:
   void CheckHost(CDataExchange *dx, CNxObject *host) override;

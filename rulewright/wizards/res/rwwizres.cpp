@@ -152,7 +152,7 @@ const NxDlgItem kRadiusItems[] = {
     {IDC_WIZ_RADIUS_HOST, NX_CTL_COMBOBOX, "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL | WS_TABSTOP, X,
      53, 120, 80},
     NX_TEXT(IDC_WIZ_RADIUS_EXP, "General explenation here:\nEnter Radius server's secret key here:", X, 72, W, 20),
-    NX_TEXT(IDC_STATIC, "Shared Secret:", X, 98, 56, 8),
+    NX_TEXT(IDC_WIZ_RADIUS_SECRET_LABEL, "Shared Secret:", X, 98, 56, 8),
     {IDC_WIZ_RADIUS_SECRET, NX_CTL_EDIT, "", ES_AUTOHSCROLL | ES_PASSWORD | WS_BORDER | WS_TABSTOP, X + 58, 96, 90,
      12},
 };
@@ -341,6 +341,7 @@ const NxStringResource kStrings[] = {
     {61768, "Finish"},
     {214, "&Next >"},
     {61792, "These rules were left out, because an object they name was not defined:\n%1"},
+    {IDS_WIZ_TIME_NAME_TOO_LONG, "Time Object name can not be over 11 characters."},
     {61770, "Only the first 15 interfaces have pages here: the others keep their anti-spoofing settings."},
 };
 

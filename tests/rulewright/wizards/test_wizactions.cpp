@@ -41,6 +41,31 @@ TEST_F(WizardActions, FoundByTypeAndKindInTheNameTable)
   }
 }
 
+// A group's type does not say what it groups: without a kind, a group
+// among the network objects gets the wizard that ticks networks, one among
+// the services the service-group wizard; a kind named by the starter wins.
+TEST_F(WizardActions, AGroupsWizardFollowsWhatItGroups)
+{
+  struct Case {
+    int category;
+    const char *kind;
+    const CRuntimeClass *found;
+  } cases[] = {
+      {NXCAT_NETOBJ, nullptr, RUNTIME_CLASS(CNxWizActNetworkGroup)},
+      {NXCAT_SERVOBJ, nullptr, RUNTIME_CLASS(CNxWizActServiceGroup)},
+      {NXCAT_NETOBJ, "default", RUNTIME_CLASS(CNxWizActServiceGroup)},
+  };
+  int n = 0;
+  for (const Case &k : cases) {
+    std::string name = "grp" + std::to_string(n++);
+    SCOPED_TRACE(name);
+    CNxObject *group = WizardObject("(" + name + " :type (group))", k.category);
+    auto action = Action(group, k.kind);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(k.found, action->GetRuntimeClass());
+  }
+}
+
 // The network wizard on a network with its home page, run as the object
 // manager runs it.
 class NetworkWizardRun : public WizardActions {

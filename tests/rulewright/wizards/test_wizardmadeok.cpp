@@ -16,10 +16,15 @@
 #include <vector>
 
 #include "common/nxbaseobj.h"
+#include "common/nxgroupobj.h"
 #include "common/nxobjstore.h"
+#include "nxobj/nxmisc.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/listctrl.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
 #include "rules/addobjdlg.h"
+#include "rules/rulesview.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/okeverywindow.h"
@@ -134,12 +139,21 @@ protected:
   // before wrote them, and no window refuses its OK.
   void OkEachUntouched(const std::vector<std::string> &names)
   {
+    std::vector<std::pair<UINT, std::string>> managed;
+    for (const std::string &name : names)
+      managed.emplace_back(kManageNetworkObjects, name);
+    OkEachUntouchedFrom(managed);
+  }
+  // The same, each object opened from the manager of its kind.
+  void OkEachUntouchedFrom(const std::vector<std::pair<UINT, std::string>> &managed)
+  {
     std::map<std::string, std::string> before = PolicyFiles();
     NxFrameDriver driver(app->GetMainFrame());
-    for (const std::string &name : names) {
+    for (const auto &[manager, name] : managed) {
       SCOPED_TRACE(name);
       ASSERT_NE(app->GetStore()->FindObject(name.c_str()), nullptr);
-      OkedEdit edit = OkEveryWindowThroughManager([&] { return driver.Command(kManageNetworkObjects); }, name, false);
+      OkedEdit edit = OkEveryWindowThroughManager([&, manager = manager] { return driver.Command(manager); }, name,
+                                                  false);
       ASSERT_TRUE(edit.opened);
       EXPECT_TRUE(edit.listed) << name;
       EXPECT_GT(edit.captions.size(), 0u) << "no editor opened";
@@ -179,6 +193,10 @@ TEST_F(WizardMadeObjects, AHostOfTheGuidedWizardIsKeptAsMade)
   CNxObject *host = app->GetStore()->FindObject("wizard-host1");
   ASSERT_NE(host, nullptr);
   EXPECT_STREQ(GetAttrString(host->GetSet(), NxAtom("ipaddr")), "10.1.1.5");
+  // The texts the template gave the wizard's pages are no data of the host.
+  for (const char *prompt : {"general_gen_exp", "ip_get_exp"})
+    EXPECT_FALSE(HasAttr(host->GetSet(), NxAtom(prompt))) << prompt;
+  EXPECT_EQ(nxtest::FileText(policy + "/objects.nxs").find("_exp ("), std::string::npos);
   OkEachUntouched({"wizard-host1"});
 }
 
@@ -262,3 +280,193 @@ TEST_F(WizardMadeObjects, TheGatewayPageKeepsAGatewayWithoutInterfaces)
   EXPECT_STREQ(GetAttrString(face, NxAtom("ifindex")), "0");
   EXPECT_EQ(gw->GetSet()->Find(NxAtom("if-1")), nullptr);
 }
+
+namespace {
+
+// A person's own template: the bundled template objects the plain and the
+// guided templates leave aside, and one rule naming the network group, the
+// service group and the time object.
+const char kOwnTemplate[] = "\t:file (Own\n"
+                            "\t\t:type (template)\n"
+                            "\t\t:encryption (none)\n"
+                            "\t\t:description (\"Office hours\")\n"
+                            "\t\t:full-description (\"The office's networks reach the services in office hours.\")\n"
+                            "\t\t:template_objects (\n"
+                            "\t\t\t: (wizard-host)\n"
+                            "\t\t\t: (wizard-nets)\n"
+                            "\t\t\t: (wizard-services)\n"
+                            "\t\t\t: (wizard-hours)\n"
+                            "\t\t\t: (wizard-radius)\n"
+                            "\t\t)\n"
+                            "\t\t:rule-base (##Own\n"
+                            "\t\t\t:default (1)\n"
+                            "\t\t:rule (\n"
+                            "\t\t\t:src (\n\t\t\t\t: wizard-nets\n\t\t\t)\n"
+                            "\t\t\t:dst (\n\t\t\t\t: (Any)\n\t\t\t)\n"
+                            "\t\t\t:services (\n\t\t\t\t: wizard-services\n\t\t\t)\n"
+                            "\t\t\t:action (\n\t\t\t\t: (accept)\n\t\t\t)\n"
+                            "\t\t\t:track (\n\t\t\t\t: (Short)\n\t\t\t)\n"
+                            "\t\t\t:install (\n\t\t\t\t: (Gateways)\n\t\t\t)\n"
+                            "\t\t\t:time (\n\t\t\t\t: wizard-hours\n\t\t\t)\n"
+                            "\t\t\t:comments (\"Office hours\")\n"
+                            "\t\t\t:id (1)\n"
+                            "\t\t)\n"
+                            "\t\t)\n"
+                            "\t)\n";
+
+// In an object combo, the row of the object named `name`.
+int ComboRow(NxDialogDriver &d, int id, const char *name)
+{
+  auto *combo = dynamic_cast<CComboBox *>(d.Item(id));
+  return combo ? combo->FindStringExact(-1, name) : -1;
+}
+
+class OwnTemplateWizards : public WizardMadeObjects {
+protected:
+  void SetUp() override
+  {
+    AppFixture::SetUp();
+    std::string wiz = nxtest::FileText(policy + "/rulebase.wiz");
+    size_t end = wiz.rfind(')');
+    ASSERT_NE(end, std::string::npos);
+    wiz.insert(end, kOwnTemplate);
+    std::ofstream(policy + "/rulebase.wiz", std::ios::trunc) << wiz;
+    ASSERT_TRUE(StartLocal());
+    app->GetStore()->SetPermissions(0x7fffffff);
+  }
+  // What the wizards were seen to do, beyond what they made.
+  std::vector<std::string> said;           // the messages the wizards showed
+  std::vector<std::string> servicesOffered;  // the service group page's boxes
+  std::vector<std::string> notFinished;    // the wizards that stayed open at Finish
+  // Finish; a wizard that stays open is noted and cancelled (which cancels
+  // the save's remaining wizards too).
+  void FinishOrNote(NxDialogDriver &d, const char *which)
+  {
+    d.Finish();
+    if (d.IsOpen()) {
+      notFinished.push_back(which);
+      d.Click(IDCANCEL);
+    }
+  }
+  std::vector<std::string> Said()
+  {
+    std::vector<std::string> out;
+    for (const auto &box : boxes.Shown())
+      out.push_back(box.text);
+    return out;
+  }
+};
+
+// File > New from the person's template, then Save: Yes to the wizards of
+// its objects, each walked through with the values typed into its controls.
+// Every wizard finishes, keeps what was typed, and makes an object its own
+// sheet OKs untouched; a new start reads the same objects back.
+TEST_F(OwnTemplateWizards, EachWizardKeepsWhatWasTypedAndItsSheetAcceptsTheObject)
+{
+  NxFrameDriver driver(app->GetMainFrame());
+  {
+    NxDialogScript script;
+    ExpectNewSecurityRuleBase(script, "Office", IDC_HELPER_TEMPLATE);
+    script.Expect(IDD_RBWIZ_CHOOSER, [](NxDialogDriver &d) {
+      auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_RBWIZ_TEMPLATES));
+      int row = list ? list->GetItemCount() - 1 : -1;
+      ASSERT_GE(row, 0);
+      ASSERT_EQ(list->GetItemText(row, 0), CString("Own"));
+      d.ClickListItem(IDC_RBWIZ_TEMPLATES, row);
+      d.Click(IDOK);
+    });
+    ASSERT_TRUE(driver.Command(ID_FILE_NEW));
+    ASSERT_EQ(script.Remaining(), 0u);
+  }
+  ASSERT_EQ(app->GetRulesDoc()->GetSelectedRuleBaseName(0), CString("Office"));
+
+  // The wizards come category by category: the host and the network group,
+  // the service group, the time object, the RADIUS server.
+  NxDialogScript script;
+  script.Expect("Machine Wizard", [](NxDialogDriver &d) { DescribeMachine(d, "srv-pc", "10.1.1.7"); });
+  script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
+    d.Type(IDC_WIZ_NAME, "office-lans");
+    d.Next();
+    // The networks of the policy are offered; the first is ticked in its
+    // check column.
+    auto *list = dynamic_cast<CCheckListBox *>(d.Item(IDC_WIZ_NETGROUP_LIST));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(d.Visible(IDC_WIZ_NETGROUP_LIST));
+    ASSERT_GT(list->GetCount(), 0);
+    d.ClickItem(IDC_WIZ_NETGROUP_LIST, 0, 4);
+    EXPECT_EQ(list->GetCheck(0), 1);
+    FinishOrNote(d, "network group");
+  });
+  script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
+    d.Type(IDC_WIZ_NAME, "web-mail");
+    d.Next();
+    for (int id : kWizServiceChecks)
+      if (d.Visible(id))
+        servicesOffered.push_back(d.Text(id).GetString());
+    d.Click(IDC_WIZ_SGROUP_ALL);
+    FinishOrNote(d, "service group");
+  });
+  script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
+    // The template's name is one letter too long for a time object: the
+    // wizard says so where the name is typed and keeps the page.
+    boxes.Clear();
+    boxes.AllowUnscriptedOk(true);
+    d.Next();
+    said = Said();
+    EXPECT_TRUE(d.Visible(IDC_WIZ_NAME) && d.Enabled(IDC_WIZ_NAME));
+    d.Type(IDC_WIZ_NAME, "office-hrs");
+    d.Next();
+    d.Type(IDC_WIZ_HOURS_FROM1, "8:00");
+    d.Type(IDC_WIZ_HOURS_TO1, "17:30");
+    FinishOrNote(d, "time");
+  });
+  script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
+    d.Type(IDC_WIZ_NAME, "office-rad");
+    d.Next();
+    d.Next();  // the host is defined already
+    d.Select(IDC_WIZ_RADIUS_HOST, ComboRow(d, IDC_WIZ_RADIUS_HOST, "srv-pc"));
+    d.Type(IDC_WIZ_RADIUS_SECRET, "s3cret-key");
+    FinishOrNote(d, "RADIUS");
+  });
+  boxes.Answer(IDYES);  // the wizards of the objects still to be described
+  Save();
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(notFinished, std::vector<std::string>{});
+  EXPECT_EQ(said, std::vector<std::string>{"Time Object name can not be over 11 characters."});
+  EXPECT_EQ(servicesOffered, (std::vector<std::string>{"http", "smtp", "ssh"}));
+  ASSERT_FALSE(app->GetStore()->HasWizardObjects());
+
+  OkEachUntouchedFrom({{kManageNetworkObjects, "srv-pc"},
+                   {kManageNetworkObjects, "office-lans"},
+                   {kManageServices, "web-mail"},
+                   {ID_MANAGE_TIME, "office-hrs"},
+                   {ID_MANAGE_SERVERS, "office-rad"}});
+
+  // A new start reads back what was typed.
+  app.reset();
+  NxResetQueue();
+  ASSERT_TRUE(StartLocal());
+  CNxObjectStore *store = app->GetStore();
+  CNxObject *server = store->FindObject("office-rad");
+  ASSERT_NE(server, nullptr);
+  unsigned char secret[64] = {};
+  EXPECT_EQ(nxobj_get_hidden(server->GetSet(), "new shared secret", secret, sizeof secret - 1), 10);
+  EXPECT_STREQ(reinterpret_cast<char *>(secret), "s3cret-key");
+  EXPECT_STREQ(GetRefName(server->GetSet(), NxAtom("server")), "srv-pc");
+  auto *services = dynamic_cast<CNxGroupObj *>(store->FindObject("web-mail"));
+  ASSERT_NE(services, nullptr);
+  EXPECT_EQ(services->GetMembers().GetCount(), 3);
+  auto *nets = dynamic_cast<CNxGroupObj *>(store->FindObject("office-lans"));
+  ASSERT_NE(nets, nullptr);
+  EXPECT_EQ(nets->GetMembers().GetCount(), 1);
+  CNxObject *hours = store->FindObject("office-hrs");
+  ASSERT_NE(hours, nullptr);
+  EXPECT_STREQ(GetAttrString(hours->GetSet(), NxAtom("from_hour1")), "8");
+  EXPECT_STREQ(GetAttrString(hours->GetSet(), NxAtom("to_minute1")), "30");
+  // No page text of the templates came along into the objects.
+  std::string objects = nxtest::FileText(policy + "/objects.nxs");
+  for (const char *prompt : {"_exp (", "server_host_exists", "server_no_host"})
+    EXPECT_EQ(objects.find(prompt), std::string::npos) << prompt;
+}
+
+}  // namespace

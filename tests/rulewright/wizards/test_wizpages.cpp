@@ -97,6 +97,22 @@ TEST_F(WizardPages, WhatIsTypedAndWhatStopsThePage)
          d.Type(IDC_WIZ_HOURS_TO1, "17:15");
        },
        {}, {}, true, {{"from_hour1", "8"}, {"from_minute1", "30"}, {"to_hour1", "17"}, {"to_minute1", "15"}}},
+      {"hours: a name longer than a time object takes", "(t1 :type (time))", nullptr,
+       [](NxDialogDriver &d) {
+         d.Type(IDC_WIZ_NAME, "hours-of-120");
+         d.Type(IDC_WIZ_HOURS_FROM1, "8:30");
+         d.Type(IDC_WIZ_HOURS_TO1, "17:15");
+       },
+       {IDOK}, {"Time Object name can not be over 11 characters."}, false, {}},
+      {"weekdays: a name longer than a time object takes", "(t1 :type (time))", "days",
+       [](NxDialogDriver &d) { d.Type(IDC_WIZ_NAME, "workweek-xyz"); },
+       {IDOK}, {"Time Object name can not be over 11 characters."}, false, {}},
+      {"hours: the longest name a time object takes", "(hours-of-11 :type (time))", nullptr,
+       [](NxDialogDriver &d) {
+         d.Type(IDC_WIZ_HOURS_FROM1, "8:30");
+         d.Type(IDC_WIZ_HOURS_TO1, "17:15");
+       },
+       {}, {}, true, {{"from_hour1", "8"}}},
       {"hiding address: the gateway's own", "(h1 :type (host) :valid_ipaddr (192.0.2.9))", "hide",
        [](NxDialogDriver &d) {
          EXPECT_TRUE(d.Enabled(IDC_WIZ_ADTR_VALID));

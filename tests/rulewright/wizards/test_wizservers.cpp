@@ -2,6 +2,7 @@
 // by its own wizard as a nested step, chosen from a list, or refused.
 #include <gtest/gtest.h>
 
+#include "nxobj/nxmisc.h"
 #include "platform/qt/controls.h"
 #include "tests/rulewright/wizards/wizfixture.h"
 #include "wizards/res/rwwizres.h"
@@ -49,6 +50,7 @@ TEST_F(ServerWizards, RadiusHostDefinedFirstAgainAfterACancelledTry)
     d.Next();  // again: the host is still there to be described
     ASSERT_EQ(1, d.Sheet()->GetActiveIndex());
     EXPECT_FALSE(d.Visible(IDC_WIZ_RADIUS_HOST)) << "the host was defined just now";
+    d.Type(IDC_WIZ_RADIUS_SECRET, "shared-1");
     d.Finish();
   });
   script.Expect("Machine Wizard", [](NxDialogDriver &d) { d.Click(IDCANCEL); });
@@ -75,6 +77,7 @@ TEST_F(ServerWizards, RadiusHostMissingOrUsedByAnotherServer)
   NxDialogScript script;
   script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
     d.Next();  // the host exists: straight on
+    d.Type(IDC_WIZ_RADIUS_SECRET, "shared-1");
     SelectNamed(d, IDC_WIZ_RADIUS_HOST, "web");
     d.Finish();
     EXPECT_TRUE(d.IsOpen());
@@ -90,6 +93,30 @@ TEST_F(ServerWizards, RadiusHostMissingOrUsedByAnotherServer)
   EXPECT_EQ("Host Field is Missing", boxes.Shown()[1].text);
   EXPECT_STREQ("mail", GetRefName(radius->GetSet(), NxAtom("server")));
   EXPECT_TRUE(host->GetFlags() & NXOBJ_WIZARD) << "not touched";
+}
+
+// The shared secret is asked as the server's sheet asks it: required, and
+// kept hidden in the server's set, where the sheet finds it.
+TEST_F(ServerWizards, RadiusSecretIsRequiredAndKeptAsTheSheetKeepsIt)
+{
+  boxes.Answer(IDOK);
+  NxDialogScript script;
+  script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
+    d.Next();
+    SelectNamed(d, IDC_WIZ_RADIUS_HOST, "mail");
+    d.Finish();
+    EXPECT_TRUE(d.IsOpen());
+    EXPECT_EQ(IDC_WIZ_RADIUS_SECRET, d.FocusId());
+    d.Type(IDC_WIZ_RADIUS_SECRET, "s3cret-key");
+    d.Finish();
+  });
+  EXPECT_EQ(1, Run(radius, script));
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("Value is required! : Shared Secret", boxes.Shown()[0].text);
+  unsigned char secret[64] = {};
+  EXPECT_EQ(10, nxobj_get_hidden(radius->GetSet(), "new shared secret", secret, sizeof secret - 1));
+  EXPECT_STREQ("s3cret-key", reinterpret_cast<char *>(secret));
+  EXPECT_STRNE("s3cret-key", Attr(radius->GetSet(), "new shared secret")) << "stored hidden";
 }
 
 TEST_F(ServerWizards, FtpAntiVirusNeedsAMethod)
