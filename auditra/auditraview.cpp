@@ -211,14 +211,16 @@ int CAuditraView::RowsPerPage()
   return std::max(0, (r.Height() - kHeaderHeight) / kRowHeight);
 }
 
-int CAuditraView::PrintedRowHeight(CDC *dc)
+NxPrintScale CAuditraView::PrintScale(CDC *printer)
 {
-  // A line of the printer's text, but never fewer printer dots than the
-  // screen row has pixels: the symbols are pictures of single pixels, and
-  // squeezed into fewer dots their lines merge into blots.
-  TEXTMETRIC tm{};
-  dc->GetTextMetrics(&tm);
-  return std::max(int(kRowHeight), int(tm.tmHeight + tm.tmExternalLeading));
+  // The grid fills the page's width: a wide one shrinks, a narrow one grows.
+  return NxPrintScaleToWidth(printer, std::max(1, int(GetTotalSize().cx)), false);
+}
+
+int CAuditraView::PrintedRows(CDC *printer)
+{
+  int page = PrintScale(printer).ToLogical(printer->GetDeviceCaps(VERTRES));
+  return std::clamp(page / kRowHeight - 2, 1, CAuditraRecordClient::kSlots);
 }
 
 void CAuditraView::OnPrepareDC(CDC *dc, CPrintInfo *printInfo)
@@ -230,10 +232,9 @@ void CAuditraView::OnPrepareDC(CDC *dc, CPrintInfo *printInfo)
   if (dc->IsPrinting() && printInfo) {
     if (!printInfo->m_bPreview)
       printInfo->m_bContinuePrinting = !m_endOfData;
-    // One grid row prints as one line of text; the grid fills the page's width.
-    dc->SetMapMode(MM_ANISOTROPIC);
-    dc->SetWindowExt(std::max(1, int(GetTotalSize().cx)), kRowHeight);
-    dc->SetViewportExt(dc->GetDeviceCaps(HORZRES), PrintedRowHeight(dc));
+    // The screen's grid scaled as a whole across the page: its texts keep
+    // their place in their cells, as whole as on the screen.
+    NxPrintMapPage(dc, PrintScale(dc));
   }
 }
 
@@ -897,7 +898,8 @@ void CAuditraView::OnBeginPrinting(CDC *dc, CPrintInfo *)
   m_printing = true;
   m_firstPage = true;
   m_lastPrintedPage = 0;
-  m_printRows = std::clamp(dc->GetDeviceCaps(VERTRES) / PrintedRowHeight(dc) - 2, 1, CAuditraRecordClient::kSlots);
+  m_printRows = PrintedRows(dc);
+  NxPrintKeepScreenFont(this, 8);
 }
 
 void CAuditraView::OnPrint(CDC *dc, CPrintInfo *info)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "auditra/recordclient.h"
+#include "common/printscale.h"
 #include "platform/qt/view.h"
 
 class CAuditraDoc;
@@ -21,9 +22,11 @@ class CAuditraView : public CScrollView, public IAuditraRecordView {
 public:
   static constexpr int kHeaderHeight = 23;
   static constexpr int kRowHeight = 20;
-  // The height in printer dots of a printed row: a line of the printer's
-  // text, at least kRowHeight.
-  static int PrintedRowHeight(CDC *dc);
+  // A printed page is the grid as the screen lays it out, texts and symbols
+  // included, at the one scale that puts its width across the page.
+  NxPrintScale PrintScale(CDC *printer);
+  // The rows of the log a printed page holds.
+  int PrintedRows(CDC *printer);
   // The column sub-menus list this many columns: later ids would fall into
   // other commands' ranges. Such columns keep their right-click menu.
   static constexpr int kMenuColumns = 31;

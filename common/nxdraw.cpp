@@ -1,6 +1,7 @@
 #include "common/nxdraw.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -93,22 +94,26 @@ CSize NxDrawSymbolExtent(CDC *dc, CBitmap *symbol)
   CSize bitmap = NxDrawGetBitmapSize(symbol);
   if (!NxDrawIsPrinting(dc) || bitmap.cx <= 0 || bitmap.cy <= 0)
     return bitmap;
-  // A printed page may scale its two axes apart (the log's rows fit lines of
-  // text, its columns the paper's width): drawn at its size in logical units
-  // the symbol would come out stretched. It keeps its height and takes the
-  // width that gives its own proportions on the paper.
+  // A printed page may scale its two axes apart, and may shrink the
+  // screen's layout to the paper's width. A symbol is a picture of single
+  // pixels: on paper it keeps its own proportions and at least one dot a
+  // pixel (squeezed into fewer dots its lines merge into blots), and takes
+  // the logical units that give it that size.
   POINT p[2] = {{0, 0}, {bitmap.cx, bitmap.cy}};
   dc->LPtoDP(p, 2);
   long long across = std::llabs(static_cast<long long>(p[1].x) - p[0].x);
   long long down = std::llabs(static_cast<long long>(p[1].y) - p[0].y);
   if (across <= 0 || down <= 0)
     return bitmap;
-  long long wanted = down * bitmap.cx / bitmap.cy;  // the width on paper
-  if (std::llabs(wanted - across) <= 1)
+  long long tall = std::max(down, static_cast<long long>(bitmap.cy));  // dots on paper
+  long long wide = (tall * bitmap.cx + bitmap.cy - 1) / bitmap.cy;
+  if (std::llabs(wide - across) <= 1 && tall == down)
     return bitmap;
-  // Rounded up: a dot short would drop one of the symbol's columns.
-  long long width = (wanted * bitmap.cx + across - 1) / across;
-  return CSize(int(std::clamp<long long>(width, 1, 64LL * bitmap.cx)), bitmap.cy);
+  // Rounded up: a dot short would drop one of the symbol's rows or columns.
+  long long width = (wide * bitmap.cx + across - 1) / across;
+  long long height = (tall * bitmap.cy + down - 1) / down;
+  return CSize(int(std::clamp<long long>(width, 1, 64LL * bitmap.cx)),
+               int(std::clamp<long long>(height, 1, 64LL * bitmap.cy)));
 }
 
 CSize NxDrawMeasureItem(CDC *dc, CBitmap *symbol, const char *text, DWORD flags, int pointSize, SIZE *cache,
@@ -310,6 +315,14 @@ void NxDrawItem(CDC *dc, const RECT *rc, COLORREF colour, CBitmap *symbol, const
   CFont *oldFont = font ? dc->SelectObject(font) : nullptr;
   CSize symbolSize, textSize;
   CSize item = NxDrawMeasureItem(dc, symbol, text, flags, pointSize, cache, &symbolSize, &textSize);
+  if (NxDrawIsPrinting(dc) && symbolSize.cy > rect.Height() && rect.Height() > 0) {
+    // A page shrunk so far that its rows have fewer dots than the symbol:
+    // the symbol keeps to its row, at its own proportions.
+    int narrower = std::max(1, int(int64_t(symbolSize.cx) * rect.Height() / symbolSize.cy));
+    item.cx -= symbolSize.cx - narrower;
+    symbolSize = CSize(narrower, rect.Height());
+    item.cy = std::max(symbolSize.cy, textSize.cy);
+  }
   int indent = int((flags & NXDRAW_INDENT_MASK) >> 12);
 
   CString shown(text);

@@ -23,6 +23,11 @@ void CSsGroupHeader::Draw(CDC *dc)
 {
   CRect client;
   GetClientRect(&client);
+  Draw(dc, client, m_list ? m_list->HorizontalOrigin() : 0);
+}
+
+void CSsGroupHeader::Draw(CDC *dc, const CRect &client, int origin)
+{
   dc->FillSolidRect(&client, GetSysColor(COLOR_BTNSHADOW));
   dc->SetTextColor(GetSysColor(COLOR_BTNTEXT));
   int oldMode = dc->SetBkMode(TRANSPARENT);
@@ -30,7 +35,6 @@ void CSsGroupHeader::Draw(CDC *dc)
     dc->SetBkMode(oldMode);
     return;
   }
-  int origin = m_list->HorizontalOrigin();
   int columns = m_list->GetColumnCount();
   CPen black(PS_SOLID, 1, RGB(0, 0, 0));
   for (const CSsGroupDescriptor &g : m_groups) {

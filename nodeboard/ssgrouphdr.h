@@ -21,6 +21,9 @@ public:
   const std::vector<CSsGroupDescriptor> &Groups() const { return m_groups; }
   // Paints the strip into dc (the paint handler's work).
   void Draw(CDC *dc);
+  // Paints the strip into client of dc, the list's first column at origin
+  // (a printed page's strip, unscrolled).
+  void Draw(CDC *dc, const CRect &client, int origin);
   void OnPaint() override;
 
 private:

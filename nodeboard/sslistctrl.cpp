@@ -23,10 +23,19 @@ void CSsStatusListCtrl::DrawItem(LPDRAWITEMSTRUCT dis)
   int row = int(dis->itemID);
   CRect rowRect(dis->rcItem);
   bool selected = (dis->itemState & ODS_SELECTED) != 0;
+  if (selected)
+    m_selectedRow = row;
+  DrawRow(dc, row, rowRect, selected);
+  CRect client;
+  GetClientRect(&client);
+  postOnce(client.Width() == rowRect.Width() ? WM_REDRAW_UP_HEADER : WM_RESIZE_CONTROLS);
+}
+
+void CSsStatusListCtrl::DrawRow(CDC *dc, int row, const CRect &rowRect, bool selected)
+{
   if (selected) {
     dc->FillSolidRect(&rowRect, GetSysColor(COLOR_HIGHLIGHT));
     dc->SetTextColor(GetSysColor(COLOR_HIGHLIGHTTEXT));
-    m_selectedRow = row;
   } else {
     dc->FillSolidRect(&rowRect, GetSysColor(COLOR_WINDOW));
     dc->SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
@@ -39,9 +48,37 @@ void CSsStatusListCtrl::DrawItem(LPDRAWITEMSTRUCT dis)
   dc->MoveTo(rowRect.left, rowRect.bottom - 1);
   dc->LineTo(rowRect.right, rowRect.bottom - 1);
   dc->SelectObject(old);
-  CRect client;
-  GetClientRect(&client);
-  postOnce(client.Width() == rowRect.Width() ? WM_REDRAW_UP_HEADER : WM_RESIZE_CONTROLS);
+}
+
+void CSsStatusListCtrl::DrawHeading(CDC *dc, const CRect &strip)
+{
+  // The column titles as the list's header shows them: centred, each in
+  // its column's box, cut with "..." where the column is narrower.
+  CPen line(PS_SOLID, 1, RGB(128, 128, 128));
+  CPen *old = dc->SelectObject(&line);
+  int oldMode = dc->SetBkMode(TRANSPARENT);
+  dc->SetTextColor(GetSysColor(COLOR_BTNTEXT));
+  int left = strip.left;
+  for (int c = 0, n = GetColumnCount(); c < n; ++c) {
+    int width = GetColumnWidth(c);
+    char title[256] = "";
+    LVCOLUMN column{};
+    column.mask = LVCF_TEXT;
+    column.pszText = title;
+    column.cchTextMax = int(sizeof title);
+    GetColumn(c, &column);
+    CRect box(left, strip.top, left + width, strip.bottom);
+    CRect text(box.left + 3, box.top, box.right - 3, box.bottom);
+    if (text.right > text.left && title[0])
+      dc->DrawText(title, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    dc->MoveTo(box.right - 1, box.top);
+    dc->LineTo(box.right - 1, box.bottom);
+    left += width;
+  }
+  dc->MoveTo(strip.left, strip.bottom - 1);
+  dc->LineTo(left, strip.bottom - 1);
+  dc->SetBkMode(oldMode);
+  dc->SelectObject(old);
 }
 
 void CSsStatusListCtrl::postOnce(UINT message)

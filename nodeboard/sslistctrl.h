@@ -34,6 +34,11 @@ public:
   void MessageTaken(UINT message);
 
   void DrawItem(LPDRAWITEMSTRUCT dis) override;
+  // One row into rowRect of dc (its first column at rowRect's left): the
+  // owner drawing's work, and a printed page's.
+  void DrawRow(CDC *dc, int row, const CRect &rowRect, bool selected);
+  // The column titles across strip, from its left (a printed page's header).
+  void DrawHeading(CDC *dc, const CRect &strip);
   void OnHScroll(UINT code, UINT pos, CWnd *scrollBar) override;
   void OnLButtonDblClk(UINT flags, CPoint point) override;
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;

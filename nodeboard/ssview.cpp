@@ -87,7 +87,7 @@ BEGIN_MESSAGE_MAP(CSsView, CScrollView)
   ON_MESSAGE(WM_REDRAW_UP_HEADER, OnRedrawUpHeader)
   ON_MESSAGE(WM_RESIZE_CONTROLS, OnResizeControls)
   ON_MESSAGE(WM_ITEM_DBLCLICKED, OnItemDblClickedMessage)
-  // Ctrl+P: what OnDraw paints, on one page of the chosen printer.
+  // Ctrl+P: what the view shows, on as many pages as it takes.
   ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
 END_MESSAGE_MAP()
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/printscale.h"
 #include "nodeboard/ssgrouphdr.h"
 #include "nodeboard/sslistctrl.h"
 #include "platform/qt/view.h"
@@ -80,6 +81,10 @@ public:
   CSsGroupHeader &Header() { return m_header; }
 
   void OnDraw(CDC *dc) override;
+  // Printing (Ctrl+P): what the view shows, whole, on as many pages as it takes.
+  void OnBeginPrinting(CDC *dc, CPrintInfo *info) override;
+  void OnPrepareDC(CDC *dc, CPrintInfo *info = nullptr) override;
+  void OnPrint(CDC *dc, CPrintInfo *info) override;
   void OnInitialUpdate() override;
   void OnUpdate(CView *sender, LPARAM hint, CObject *hintObject) override;
   int OnCreate(LPCREATESTRUCT cs) override;
@@ -123,6 +128,10 @@ private:
   CRect tileRect(int index) const;
   int productIndex(UINT command) const;
   void nudgeModeButton(UINT command, bool checked);
+  void listMetrics(int *rowHeight, int *headingHeight);
+  int listWidth();
+  void printRows(CDC *dc, int first, int end);
+  void printTiles(CDC *dc, int first, int end);
 
   CSsViewHost m_defaultHost;
   CSsViewHost *m_host = &m_defaultHost;
@@ -137,4 +146,9 @@ private:
   CSSPropertySheet *m_openSheet = nullptr;
   CSsAlertsDlg *m_alerts = nullptr;
   std::unique_ptr<CAlertNotifyHandler> m_alertHandler;
+  // The print job's page: its scale, the rows (or tiles) a page holds and
+  // the tiles across it.
+  NxPrintScale m_printScale;
+  int m_printPerPage = 1;
+  int m_printTilesPerRow = 1;
 };

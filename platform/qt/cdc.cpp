@@ -401,15 +401,28 @@ NxDcState *NewDcState()
   return s;
 }
 
+// A font's height in logical units, the size its texts are laid out at. A
+// DC whose mapping scales (a printed page at the screen's layout) draws them
+// scaled as a whole by its y scale, as a font keeps its own proportions
+// however the axes scale: a text takes the logical width it takes on the
+// screen, so what fits a cell there fits it on the page.
+int LogicalFontPixels(const NxDcState *s)
+{
+  const LOGFONT &lf = s->font && s->font->m_hObject ? s->font->m_hObject->lf : LOGFONT{};
+  int h = lf.lfHeight ? std::abs(int(lf.lfHeight)) : 11;
+  return std::clamp(h, 1, 2000);
+}
+
+// Device pixels per logical pixel of a text.
+double TextScale(const NxDcState *s) { return s->ScaleY(); }
+
 QFont MakeFont(const NxDcState *s)
 {
   const LOGFONT &lf = s->font && s->font->m_hObject ? s->font->m_hObject->lf : LOGFONT{};
   QFont f;
   f.setStyleHint(strstr(lf.lfFaceName, "Courier") ? QFont::Monospace : QFont::SansSerif);
   f.setFamily(strstr(lf.lfFaceName, "Courier") ? "monospace" : "sans-serif");
-  int h = lf.lfHeight ? std::abs(int(lf.lfHeight)) : 11;
-  int px = std::max(1, int(h * s->ScaleY() + 0.5));
-  f.setPixelSize(std::min(px, 2000));
+  f.setPixelSize(LogicalFontPixels(s));
   f.setWeight(lf.lfWeight >= FW_BOLD ? QFont::Bold : QFont::Normal);
   f.setItalic(lf.lfItalic != 0);
   f.setUnderline(lf.lfUnderline != 0);
@@ -420,10 +433,8 @@ QFont MakeFont(const NxDcState *s)
 unsigned FontBits(const NxDcState *s)
 {
   const LOGFONT &lf = s->font && s->font->m_hObject ? s->font->m_hObject->lf : LOGFONT{};
-  int h = lf.lfHeight ? std::abs(int(lf.lfHeight)) : 11;
-  int px = std::min(std::max(1, int(h * s->ScaleY() + 0.5)), 2000);
-  return unsigned(px) << 4 | (strstr(lf.lfFaceName, "Courier") ? 1u : 0u) | (lf.lfWeight >= FW_BOLD ? 2u : 0u) |
-         (lf.lfItalic ? 4u : 0u) | (lf.lfUnderline ? 8u : 0u);
+  return unsigned(LogicalFontPixels(s)) << 4 | (strstr(lf.lfFaceName, "Courier") ? 1u : 0u) |
+         (lf.lfWeight >= FW_BOLD ? 2u : 0u) | (lf.lfItalic ? 4u : 0u) | (lf.lfUnderline ? 8u : 0u);
 }
 
 // Tables keyed by bytes that are looked up without making a string.
@@ -477,13 +488,9 @@ BytesKeyed<QSize> &KnownExtents()
   return known;
 }
 
-// Device-pixel extent of a text.
-QSize DevTextSize(const NxDcState *s, const char *text, int length)
+// A text's extent in its font at the logical size (see LogicalFontPixels).
+QSize LayoutTextSize(const NxDcState *s, const char *text, int length)
 {
-  if (s->fixedW > 0) {
-    int n = std::max(0, length);
-    return QSize(int(n * s->fixedW * s->ScaleX() + 0.5), int(s->fixedH * s->ScaleY() + 0.5));
-  }
   NxEnsureGuiApp();
   BytesKeyed<QSize> &known = KnownExtents();
   FontKeyed key(FontBits(s), text, text && length > 0 ? size_t(length) : 0);
@@ -502,12 +509,41 @@ QSize DevTextSize(const NxDcState *s, const char *text, int length)
   return size;
 }
 
+// Device-pixel extent of a text.
+QSize DevTextSize(const NxDcState *s, const char *text, int length)
+{
+  if (s->fixedW > 0) {
+    int n = std::max(0, length);
+    return QSize(int(n * s->fixedW * s->ScaleX() + 0.5), int(s->fixedH * s->ScaleY() + 0.5));
+  }
+  QSize size = LayoutTextSize(s, text, length);
+  double k = TextScale(s);
+  if (k == 1.0)
+    return size;
+  return QSize(int(size.width() * k + 0.5), int(size.height() * k + 0.5));
+}
+
+// Logical extent of a text: on a DC whose axes scale alike, the extent it
+// has on the screen.
+CSize LogicalTextSize(const NxDcState *s, const char *text, int length)
+{
+  if (s->fixedW > 0) {
+    QSize d = DevTextSize(s, text, length);
+    return CSize(int(d.width() / s->ScaleX() + 0.5), int(d.height() / s->ScaleY() + 0.5));
+  }
+  QSize size = LayoutTextSize(s, text, length);
+  double across = TextScale(s) / s->ScaleX();
+  if (across == 1.0)
+    return CSize(size.width(), size.height());
+  return CSize(int(size.width() * across + 0.5), size.height());
+}
+
 int DevAscent(const NxDcState *s)
 {
   if (s->fixedW > 0)
     return int(s->fixedH * 4 / 5 * s->ScaleY());
   NxEnsureGuiApp();
-  return QFontMetrics(MakeFont(s)).ascent();
+  return int(QFontMetrics(MakeFont(s)).ascent() * TextScale(s) + 0.5);
 }
 
 void FillDev(QImage *img, QRect r, QRgb c)
@@ -553,6 +589,11 @@ void PaintText(NxDcState *s, QPoint p, const char *text, int length, const QRect
     int asc = DevAscent(s);
     for (int i = 0; i < q.size(); ++i)
       painter.drawText(p.x() + i * step, p.y() + asc, QString(q[i]));
+  } else if (double k = TextScale(s); k != 1.0) {
+    // Laid out in the logical font, scaled as a whole onto the device.
+    painter.translate(p);
+    painter.scale(k, k);
+    painter.drawText(0, QFontMetrics(f).ascent(), ToQString(text, length));
   } else {
     painter.drawText(p.x(), p.y() + QFontMetrics(f).ascent(), ToQString(text, length));
   }
@@ -988,14 +1029,14 @@ CSize CDC::GetTextExtent(const char *text, int length) const
     return CSize();
   if (!text)
     length = 0;
-  QSize d = DevTextSize(m_hDC, text, length);
+  CSize size = LogicalTextSize(m_hDC, text, length);
   if (m_hDC->recording) {
     NxDcOp op;
     op.kind = NxDcOp::kMeasure;
     op.text = CString(text, length);
     m_hDC->Record(std::move(op));
   }
-  return CSize(int(d.width() / m_hDC->ScaleX() + 0.5), int(d.height() / m_hDC->ScaleY() + 0.5));
+  return size;
 }
 
 BOOL CDC::GetTextMetrics(TEXTMETRIC *tm) const
@@ -1022,9 +1063,12 @@ BOOL CDC::GetTextMetrics(TEXTMETRIC *tm) const
     FontKeyed key(FontBits(m_hDC), scales, sizeof scales);
     auto it = known.find(key.Key());
     if (it == known.end()) {
+      // The logical font's metrics: heights as they are, widths as its
+      // texts' (see LogicalTextSize).
       QFontMetrics fm(MakeFont(m_hDC));
-      Metrics m{LONG(fm.height() / sy + 0.5), LONG(fm.ascent() / sy + 0.5), LONG(fm.descent() / sy + 0.5),
-                LONG(fm.averageCharWidth() / sx + 0.5), LONG(fm.maxWidth() / sx + 0.5)};
+      const double across = sy / sx;
+      Metrics m{LONG(fm.height()), LONG(fm.ascent()), LONG(fm.descent()),
+                LONG(fm.averageCharWidth() * across + 0.5), LONG(fm.maxWidth() * across + 0.5)};
       if (known.size() >= 1024)
         known.clear();
       it = known.emplace(std::string(key.Key()), m).first;
@@ -1059,10 +1103,13 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, const char *text,
     FillDev(s->Surface(), clip, ForSurface(s, ToQRgb(s->bk & 0xFFFFFF)));
   PaintText(s, s->ToDev(x, y), text, int(length), clipped ? &clip : nullptr);
   if (s->recording) {
+    CSize size = LogicalTextSize(s, text, int(length));
     QSize d = DevTextSize(s, text, int(length));
+    QPoint at = s->ToDev(x, y);
     NxDcOp op;
     op.kind = NxDcOp::kText;
-    op.rect = CRect(x, y, x + int(d.width() / s->ScaleX() + 0.5), y + int(d.height() / s->ScaleY() + 0.5));
+    op.rect = CRect(x, y, x + size.cx, y + size.cy);
+    op.device = CRect(at.x(), at.y(), at.x() + d.width(), at.y() + d.height());
     op.text = CString(text, int(length));
     op.textColour = s->text;
     op.bkColour = s->bk;

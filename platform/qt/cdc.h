@@ -152,6 +152,7 @@ struct NxDcOp {
   enum Kind { kText, kFill, kRectangle, kLine, kBlit, kMeasure, kPixel };
   int kind = kText;
   CRect rect;    // text: its box at the output position; blit: the target rectangle
+  CRect device;  // text: its box on the device (the page's pixels when printing)
   CString text;  // text drawn or measured
   COLORREF textColour = 0;
   COLORREF bkColour = 0;

@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/qt/cdcinternal.h"
@@ -221,12 +223,19 @@ BOOL CImageList::Draw(CDC *dc, int image, POINT point, UINT style)
   QImage *dst = dc ? NxDcImage(*dc) : nullptr;
   if (!src || !dst)
     return FALSE;
-  POINT at = point;
-  dc->LPtoDP(&at);
+  // The image covers its size in logical units: on a DC whose mapping
+  // scales (a printed page) it is scaled with the texts and lines beside it.
+  POINT corners[2] = {point, {point.x + src->width(), point.y + src->height()}};
+  dc->LPtoDP(corners, 2);
+  QRect target(QPoint(std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y)),
+               QSize(std::max(1, int(std::abs(corners[1].x - corners[0].x))),
+                     std::max(1, int(std::abs(corners[1].y - corners[0].y)))));
   QPainter p(dst);
+  if (target.size() != src->size())
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
   if (m_data->bk != CLR_NONE && !(style & ILD_TRANSPARENT))
-    p.fillRect(at.x, at.y, src->width(), src->height(), QColor(Rgb(m_data->bk)));
-  p.drawImage(QPoint(at.x, at.y), *src);
+    p.fillRect(target, QColor(Rgb(m_data->bk)));
+  p.drawImage(target, *src);
   if (style & ILD_SELECTED) {
     // Half the highlight colour over the image's own pixels.
     QImage tint(src->size(), QImage::Format_ARGB32);
@@ -236,7 +245,7 @@ BOOL CImageList::Draw(CDC *dc, int image, POINT point, UINT style)
     tp.drawImage(0, 0, *src);
     tp.end();
     p.setOpacity(0.5);
-    p.drawImage(QPoint(at.x, at.y), tint);
+    p.drawImage(target, tint);
   }
   return TRUE;
 }

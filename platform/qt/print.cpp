@@ -49,6 +49,17 @@ NxPageSetup &Setup()
   return setup;
 }
 
+struct PrintRecording {
+  bool on = false;
+  std::vector<std::vector<NxDcOp>> pages;
+};
+
+PrintRecording &Recording()
+{
+  static PrintRecording recording;
+  return recording;
+}
+
 int64_t &SizeLimit()
 {
   static int64_t limit = NX_PDF_SIZE_LIMIT;
@@ -191,6 +202,15 @@ CRect NxPrintableArea(const NxPageSetup &setup)
   return CRect(m, m, page.cx - m, page.cy - m);
 }
 
+void NxSetPrintRecording(bool on)
+{
+  Recording().on = on;
+  if (on)
+    Recording().pages.clear();
+}
+
+const std::vector<std::vector<NxDcOp>> &NxPrintedPages() { return Recording().pages; }
+
 void NxSetPdfSizeLimit(int64_t bytes) { SizeLimit() = bytes > 0 ? bytes : NX_PDF_SIZE_LIMIT; }
 
 CString NxPrintJobError(HDC printer)
@@ -252,6 +272,8 @@ int CDC::StartPage()
     return SP_ERROR;
   page->fill(Qt::white);
   p->job.inPage = true;
+  if (Recording().on)
+    NxDcSetRecording(*this, true);
   return 1;
 }
 
@@ -262,6 +284,10 @@ int CDC::EndPage()
   if (!p || !p->job.inPage || !page)
     return SP_ERROR;
   p->job.inPage = false;
+  if (Recording().on) {
+    Recording().pages.push_back(NxDcOps(*this));
+    NxDcSetRecording(*this, false);
+  }
   // Nothing more once the file has reached its bound: the pages so far and
   // the file's tail must stay readable offsets.
   int64_t written = QFileInfo(QString::fromUtf8(p->job.file->TemporaryPath().c_str())).size();

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/qt/cdc.h"
 #include "platform/qt/dialog.h"
@@ -167,3 +168,9 @@ inline constexpr int64_t NX_PDF_SIZE_LIMIT = int64_t(1) << 30;
 void NxSetPdfSizeLimit(int64_t bytes);
 // Why the job of a printer DC failed ("" when it did not, or gave no reason).
 CString NxPrintJobError(HDC printer);
+
+// Tests look at what a job drew: while on, each page a print job ends keeps
+// the DC's record of it (its texts with their logical and device boxes,
+// fills, lines and blits); switching it on forgets the pages kept.
+void NxSetPrintRecording(bool on);
+const std::vector<std::vector<NxDcOp>> &NxPrintedPages();

@@ -13,6 +13,8 @@
 #include "platform/qt/cdcinternal.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/ctlinternal.h"
+#include "platform/qt/afxids.h"
+#include "platform/qt/menu.h"
 #include "platform/qt/print.h"
 #include "platform/qt/wininternal.h"
 
@@ -98,10 +100,55 @@ bool ParsePage(const std::string &text, unsigned *page)
   return true;
 }
 
+// A menu item's text as a person reads it: no mnemonic marks, no key, no
+// trailing dots ("P&rint Setup...\tCtrl+U" is "Print Setup").
+std::string ReadMenuText(const CString &text)
+{
+  std::string read;
+  const char *t = text.GetString();
+  for (size_t i = 0; t[i] && t[i] != '\t'; ++i) {
+    if (t[i] == '&' && t[i + 1] != '&')
+      continue;
+    read += t[i] == '&' ? (++i, '&') : t[i];
+  }
+  while (!read.empty() && (read.back() == '.' || read.back() == ' '))
+    read.pop_back();
+  return read;
+}
+
+// The path to the item of command in menu and its sub-menus ("File > Print
+// Setup"), or "" when none of them has it.
+std::string MenuPathOf(CMenu *menu, UINT command, int depth)
+{
+  if (!menu || depth > 4)
+    return std::string();
+  for (int i = 0, n = menu->GetMenuItemCount(); i < n; ++i) {
+    CString text;
+    if (CMenu *sub = menu->GetSubMenu(i)) {
+      std::string below = MenuPathOf(sub, command, depth + 1);
+      if (!below.empty()) {
+        menu->GetMenuString(UINT(i), text, MF_BYPOSITION);
+        return ReadMenuText(text) + " > " + below;
+      }
+    } else if (menu->GetMenuItemID(i) == command) {
+      menu->GetMenuString(UINT(i), text, MF_BYPOSITION);
+      return ReadMenuText(text);
+    }
+  }
+  return std::string();
+}
+
+// The paper and orientation a job prints on, and where they are changed
+// when the program offers Print Setup in its menus; a program without it
+// is not sent to look for a command it lacks.
 std::string SetupText(const NxPageSetup &setup)
 {
-  return std::string(NxPaperName(setup.paper)) + (setup.landscape ? ", landscape" : ", portrait") +
-         " (File > Print Setup changes them)";
+  std::string text = std::string(NxPaperName(setup.paper)) + (setup.landscape ? ", landscape" : ", portrait");
+  CWnd *main = AfxGetMainWnd();
+  std::string where = MenuPathOf(main ? main->GetMenu() : nullptr, ID_FILE_PRINT_SETUP, 0);
+  if (!where.empty())
+    text += " (" + where + " changes them)";
+  return text;
 }
 
 }  // namespace

@@ -24,12 +24,7 @@ protected:
   int RowsPerPrintedPage()
   {
     CPrintDialog measure(FALSE);
-    CDC *dc = CDC::FromHandle(measure.NxPreviewDC());
-    TEXTMETRIC tm{};
-    dc->GetTextMetrics(&tm);
-    return dc->GetDeviceCaps(VERTRES) /
-               std::max(int(CNxColumnLayout::kRowHeight), int(tm.tmHeight + tm.tmExternalLeading)) -
-           2;
+    return View()->PrintedRows(CDC::FromHandle(measure.NxPreviewDC()));
   }
   std::vector<std::string> BodiesFrom(size_t from)
   {
@@ -165,11 +160,11 @@ TEST_F(AuditraPrintTest, PrintedSymbolsAreBlackAndWhiteAndNoSolidSquares)
   preview->NxClose();
 }
 
-// The printed page fits the grid's columns to the paper's width and its rows
-// to lines of text, so the two axes may scale apart (on landscape paper far
-// apart). A symbol keeps its own proportions there all the same and every dot
-// of its one-bit form: accept, drop, reject and encrypt print as round as
-// they are, the log's page as tall and narrow, on either paper.
+// The printed page is the screen's grid scaled to the paper's width: the
+// shipped columns shrink on portrait paper and grow on landscape. A symbol
+// keeps its own proportions there all the same and every dot of its one-bit
+// form, shrunk page or not: accept, drop, reject and encrypt print as round
+// as they are, the log's page as tall and narrow, on either paper.
 TEST_F(AuditraPrintTest, PrintedSymbolsKeepTheirOwnProportions)
 {
   ASSERT_TRUE(StartAlice());
@@ -232,8 +227,8 @@ TEST_F(AuditraPrintTest, PrintedSymbolsKeepTheirOwnProportions)
   const struct Paper {
     const char *name;
     UINT orientation;  // the Print Setup button
-    double apart;      // at least this ratio between the page's two scales
-  } papers[] = {{"portrait", NX_IDC_SETUP_PORTRAIT, 1.0}, {"landscape", NX_IDC_SETUP_LANDSCAPE, 1.3}};
+    bool shrinks;      // the grid is wider than the paper
+  } papers[] = {{"portrait", NX_IDC_SETUP_PORTRAIT, true}, {"landscape", NX_IDC_SETUP_LANDSCAPE, false}};
   NxUiDriver person(Frame());
   int measured = 0;
   for (const Paper &paper : papers) {
@@ -250,17 +245,10 @@ TEST_F(AuditraPrintTest, PrintedSymbolsKeepTheirOwnProportions)
     ASSERT_TRUE(preview->GetDlgItem(NX_ID_PREVIEW_ZOOMIN)->IsWindowEnabled());
     NxUiDriver(preview).Click(NX_ID_PREVIEW_ZOOMIN);
     ASSERT_GT(preview->NxZoom(), 0);
-    // The page's scales, as the view sets them up for printing.
-    CPrintDialog measure(FALSE);
-    CDC *printer = CDC::FromHandle(measure.NxPreviewDC());
-    TEXTMETRIC tm{};
-    printer->GetTextMetrics(&tm);
-    // The grid lies inside the printable area, across its width.
+    // The grid lies inside the printable area, across its width, at one scale.
     const CRect area = NxPrintableArea(NxGetPageSetup());
     const double sx = double(area.Width()) / total;
-    const int line = std::max(int(CNxColumnLayout::kRowHeight), int(tm.tmHeight + tm.tmExternalLeading));
-    const double sy = double(line) / CNxColumnLayout::kRowHeight;
-    ASSERT_GE(std::max(sx, sy) / std::min(sx, sy), paper.apart) << "how far apart the page's axes scale";
+    ASSERT_EQ(paper.shrinks, sx < 1) << "the page's scale " << sx;
     auto dark = [&](int x, int y) {
       COLORREF c = preview->NxPagePixel(x, y);
       return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 128;
@@ -290,18 +278,17 @@ TEST_F(AuditraPrintTest, PrintedSymbolsKeepTheirOwnProportions)
           break;
       }
       ASSERT_LT(below, pageHeight / 4) << "the header's line";
-      // The printed rows under it, as bands of ink with white between them.
+      // The printed rows under it, each in its band of the page.
       std::vector<std::pair<int, int>> bands;
-      for (int y = below; y < pageHeight; ++y) {
-        if (!rowHasInk(y))
-          continue;
-        int end = y;
-        while (end < pageHeight && rowHasInk(end))
-          ++end;
-        bands.emplace_back(y, end);
-        y = end;
+      for (int row = 0; row < rows; ++row) {
+        const int top = area.top + int(CNxColumnLayout::RowTop(row) * sx);
+        const int bottom = area.top + int(CNxColumnLayout::RowTop(row + 1) * sx);
+        bool ink = false;
+        for (int y = std::max(top, below); y < bottom && !ink; ++y)
+          ink = rowHasInk(y);
+        EXPECT_TRUE(ink) << "row " << row << " is printed";
+        bands.emplace_back(std::max(top, below), bottom);
       }
-      ASSERT_GE(bands.size(), size_t(rows)) << "a band of ink for each row";
       for (int row = 0; row < rows; ++row) {
         const std::string &value = std::string(field) == "action" ? actions[size_t(row)] : types[size_t(row)];
         const Symbol *s = nullptr;
@@ -432,6 +419,100 @@ TEST_F(AuditraPrintTest, PrintedPagesKeepTheirInkInsideThePrintersMargins)
       EXPECT_GT(ink.Width(), area.Width() * 9 / 10);
     }
   }
+}
+
+// File > Print, pages 1 to 2, at the shipped column widths, on portrait and
+// on landscape paper: every address and service prints whole, as the screen
+// shows it ("192.168.178.135", "domain-udp", never "192.168.178.1..." or
+// "domain-u..."), inside its cell and inside the page.
+TEST_F(AuditraPrintTest, PrintedAddressesAndServicesAreWholeOnEitherPaper)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  struct PutBack {
+    NxPageSetup setup = NxGetPageSetup();
+    ~PutBack()
+    {
+      NxSetPageSetup(setup);
+      NxSetPrintRecording(false);
+    }
+  } putBack;
+  CAuditraColumnLayout *layout = View()->Layout();
+  ASSERT_NE(nullptr, layout);
+  struct Column {
+    const char *name;
+    int left = 0, right = 0;
+  } columns[] = {{"dst"}, {"service"}};
+  for (Column &c : columns) {
+    int index = layout->FindColumn(c.name);
+    ASSERT_GE(index, 0) << c.name;
+    ASSERT_TRUE(layout->IsColumnShown(index)) << c.name;
+    for (int i = 0; i < index; ++i)
+      c.left += layout->IsColumnShown(i) ? layout->GetColumnWidthAt(i) : 0;
+    c.right = c.left + layout->GetColumnWidthAt(index);
+  }
+  NxUiDriver person(Frame());
+  for (UINT orientation : {NX_IDC_SETUP_PORTRAIT, NX_IDC_SETUP_LANDSCAPE}) {
+    SCOPED_TRACE(orientation == NX_IDC_SETUP_PORTRAIT ? "portrait" : "landscape");
+    NxDialogScript setup;
+    setup.Expect(NX_IDD_PRINTSETUP, [&](NxDialogDriver &p) {
+      p.Click(orientation);
+      p.Click(IDOK);
+    });
+    ASSERT_TRUE(person.PickMenu(ID_FILE_PRINT_SETUP));
+    NxSetPrintRecording(true);
+    std::string pdf = reg.dir() + (orientation == NX_IDC_SETUP_PORTRAIT ? "/portrait.pdf" : "/landscape.pdf");
+    ASSERT_TRUE(PrintPagesInto(person, "1", "2", pdf));
+    ASSERT_EQ(2u, NxPrintedPages().size());
+    const CRect area = NxPrintableArea(NxGetPageSetup());
+    int longAddresses = 0, cutServices = 0, domainUdp = 0;
+    for (const std::vector<NxDcOp> &page : NxPrintedPages()) {
+      for (const NxDcOp &op : page) {
+        if (op.kind != NxDcOp::kText || op.text.IsEmpty())
+          continue;
+        // Nothing drawn past the page's printable width.
+        EXPECT_GE(op.device.left, 0) << op.text.GetString();
+        EXPECT_LE(op.device.right, area.Width()) << op.text.GetString();
+        if (op.rect.top < CNxColumnLayout::RowTop(0))
+          continue;  // the header's titles
+        std::string text = op.text.GetString();
+        for (const Column &c : columns) {
+          if (op.rect.left < c.left || op.rect.left >= c.right)
+            continue;
+          SCOPED_TRACE(std::string(c.name) + " " + text);
+          EXPECT_EQ(std::string::npos, text.find("...")) << "a value cut short";
+          EXPECT_LE(op.rect.right, c.right) << "the value runs out of its cell";
+          if (std::string(c.name) == "dst") {
+            EXPECT_EQ(0u, text.rfind("192.168.", 0));
+            longAddresses += text.size() == 15;  // three digits in each of the last two parts
+          } else {
+            domainUdp += text == "domain-udp";
+            cutServices += text.rfind("domain-u", 0) == 0 && text != "domain-udp";
+          }
+        }
+      }
+    }
+    EXPECT_GT(longAddresses, 0) << "the pages hold addresses as long as 192.168.178.135";
+    EXPECT_GT(domainUdp, 0) << "the pages hold domain-udp whole";
+    EXPECT_EQ(0, cutServices);
+    NxSetPrintRecording(false);
+  }
+}
+
+// The Print dialog tells the paper a job prints on and where this program
+// changes it: its File menu's Print Setup.
+TEST_F(AuditraPrintTest, ThePrintDialogNamesThisProgramsPrintSetup)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  ASSERT_FALSE(NxGetPageSetup().landscape);
+  NxDialogScript script;
+  script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &dlg) {
+    EXPECT_STREQ("A4 (210 x 297 mm), portrait (File > Print Setup changes them)",
+                 dlg.Text(NX_IDC_PRINT_SETTINGS).GetString());
+    dlg.Click(IDCANCEL);
+  });
+  ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(ID_FILE_PRINT));
 }
 
 TEST_F(AuditraPrintTest, PrintSetupGivesPageSettingsThatThePreviewUses)

@@ -239,10 +239,7 @@ TEST_F(AuditraViewTest, PrintsThreePagesToPdfAndPutsTheScreenPageBack)
   int rows = 0;
   {
     CPrintDialog measure(FALSE);
-    CDC *dc = CDC::FromHandle(measure.NxPreviewDC());
-    TEXTMETRIC tm{};
-    dc->GetTextMetrics(&tm);
-    rows = dc->GetDeviceCaps(VERTRES) / std::max(int(CNxColumnLayout::kRowHeight), int(tm.tmHeight + tm.tmExternalLeading)) - 2;
+    rows = View()->PrintedRows(CDC::FromHandle(measure.NxPreviewDC()));
   }
   ASSERT_GT(rows, 5);
   ASSERT_EQ("ok", server.Command("log nx.log=" + std::to_string(2 * rows + rows / 2)));

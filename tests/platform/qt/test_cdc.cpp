@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -268,6 +269,55 @@ TEST(Cdc, EndEllipsisShowsTheLongestPrefixThatFits)
 // Text extents are kept per font and text once measured: a text measured
 // again, in another font or as a prefix of a longer one, gets the extent
 // measuring it the first time gave.
+// A page mapped at one scale for both axes (a printed screen layout) takes a
+// text's logical extent as the screen does, whatever the scale, and draws
+// it scaled as a whole: its ink spans its extent times the scale, so a text
+// that fits a cell on the screen fits it on the page.
+TEST(Cdc, TextOnAScaledPageKeepsTheScreensExtentAndScalesWithIt)
+{
+  LOGFONT lf{};
+  lf.lfHeight = -11;
+  CFont font;
+  ASSERT_TRUE(font.CreateFontIndirect(&lf));
+  const char text[] = "192.168.178.135 domain-udp";
+  const int length = int(strlen(text));
+  CDC screen;
+  ASSERT_TRUE(NxCreateImageDC(screen, 400, 40, kWhite));
+  screen.SelectObject(&font);
+  const CSize onScreen = screen.GetTextExtent(text, length);
+  ASSERT_GT(onScreen.cx, 100);
+  const struct Scale {
+    int logical, device;
+  } scales[] = {{1205, 1090}, {1205, 1604}, {96, 150}, {3, 1}};
+  for (const Scale &scale : scales) {
+    SCOPED_TRACE(std::to_string(scale.logical) + ":" + std::to_string(scale.device));
+    CDC page;
+    ASSERT_TRUE(NxCreateImageDC(page, 1200, 200, kWhite));
+    page.SetMapMode(MM_ANISOTROPIC);
+    page.SetWindowExt(scale.logical, scale.logical);
+    page.SetViewportExt(scale.device, scale.device);
+    page.SelectObject(&font);
+    EXPECT_EQ(onScreen, page.GetTextExtent(text, length));
+    TEXTMETRIC onPage{}, there{};
+    page.GetTextMetrics(&onPage);
+    screen.GetTextMetrics(&there);
+    EXPECT_EQ(there.tmHeight, onPage.tmHeight);
+    EXPECT_EQ(there.tmAveCharWidth, onPage.tmAveCharWidth);
+    page.SetTextColor(kBlack);
+    page.SetBkMode(TRANSPARENT);
+    page.TextOut(0, 0, text, length);
+    page.SetMapMode(MM_TEXT);  // the page's own pixels
+    int right = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 1200; ++x)
+        if (page.GetPixel(x, y) != kWhite)
+          right = std::max(right, x + 1);
+    const double wide = onScreen.cx * double(scale.device) / scale.logical;
+    EXPECT_LE(right, int(wide) + 1) << "the ink runs past the text's scaled extent";
+    EXPECT_GE(right, int(wide * 0.9)) << "the text is drawn at the page's scale";
+  }
+}
+
 TEST(Cdc, KeptTextExtentsFollowTheFontAndTheLength)
 {
   CDC dc;

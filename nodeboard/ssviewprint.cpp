@@ -1,0 +1,126 @@
+// The status view's printing (Ctrl+P): what the view shows, whole. The
+// details list prints as its group strip, its column titles and its rows,
+// the list's layout scaled as a whole to fit the page's width (a list wider
+// than the page shrinks, texts and icons with it) and the titles heading
+// every page; the icon view prints its tiles in rows that fit the page, as
+// the view lays them out across its own width. Neither is cut at the right.
+#include <algorithm>
+
+#include "nodeboard/ssdoc.h"
+#include "nodeboard/ssview.h"
+#include "platform/qt/print.h"
+
+namespace {
+
+// Heights of the list's rows and of its column titles when it shows none.
+constexpr int kDefaultRowHeight = 17;
+constexpr int kDefaultHeadingHeight = 20;
+
+}  // namespace
+
+void CSsView::listMetrics(int *rowHeight, int *headingHeight)
+{
+  *rowHeight = kDefaultRowHeight;
+  *headingHeight = kDefaultHeadingHeight;
+  CRect row;
+  if (m_list.GetItemCount() > 0 && m_list.GetItemRect(0, &row, LVIR_BOUNDS) && row.Height() > 0) {
+    *rowHeight = row.Height();
+    int heading = row.top + m_list.GetTopIndex() * row.Height();
+    if (heading > 0)
+      *headingHeight = heading;
+  }
+}
+
+int CSsView::listWidth()
+{
+  int total = 0;
+  for (int c = 0; c < m_list.GetColumnCount(); ++c)
+    total += m_list.GetColumnWidth(c);
+  return std::max(1, total);
+}
+
+void CSsView::OnBeginPrinting(CDC *dc, CPrintInfo *info)
+{
+  // The page's scale and how much of the view each page holds: the whole
+  // job is laid out once, so the dialog's range and the preview know the
+  // pages.
+  int pageHeight = 0;
+  int count = 0;
+  if (m_details) {
+    m_printScale = NxPrintScaleToWidth(dc, listWidth(), true);
+    pageHeight = m_printScale.ToLogical(dc->GetDeviceCaps(VERTRES));
+    int rowHeight = 0, heading = 0;
+    listMetrics(&rowHeight, &heading);
+    m_printPerPage = std::max(1, (pageHeight - CSsGroupHeader::kHeight - heading) / rowHeight);
+    count = m_list.GetItemCount();
+  } else {
+    // At the size the tiles have on the screen, as many across as the
+    // page's width holds (the view's own rule for its client area).
+    m_printScale = NxPrintScaleToWidth(dc, kTileWidth, true);
+    int across = m_printScale.ToLogical(dc->GetDeviceCaps(HORZRES));
+    m_printTilesPerRow = std::max(1, across / kTileWidth);
+    if (across < kTileWidth)
+      m_printScale = NxPrintScaleToWidth(dc, kTileWidth, false);
+    pageHeight = m_printScale.ToLogical(dc->GetDeviceCaps(VERTRES));
+    int tileRows = std::max(1, pageHeight / std::max(1, TileHeight()));
+    m_printPerPage = tileRows * m_printTilesPerRow;
+    count = GetDocument() ? GetDocument()->Table().DisplayCount() : 0;
+  }
+  if (!m_host->IsConnected())
+    count = 0;
+  int pages = std::max(1, (count + m_printPerPage - 1) / m_printPerPage);
+  if (info)
+    info->SetMaxPage(UINT(std::min(pages, 0xFFFE)));
+}
+
+void CSsView::OnPrepareDC(CDC *dc, CPrintInfo *info)
+{
+  CScrollView::OnPrepareDC(dc, info);
+  if (dc->IsPrinting() && info)
+    NxPrintMapPage(dc, m_printScale);
+}
+
+void CSsView::OnPrint(CDC *dc, CPrintInfo *info)
+{
+  int page = info ? int(info->m_nCurPage) : 1;
+  if (!m_host->IsConnected() || page < 1)
+    return;
+  int first = (page - 1) * m_printPerPage;
+  if (m_details)
+    printRows(dc, first, first + m_printPerPage);
+  else
+    printTiles(dc, first, first + m_printPerPage);
+}
+
+void CSsView::printRows(CDC *dc, int first, int end)
+{
+  int width = listWidth();
+  int rowHeight = 0, heading = 0;
+  listMetrics(&rowHeight, &heading);
+  m_header.Draw(dc, CRect(0, 0, width, CSsGroupHeader::kHeight), 0);
+  int top = CSsGroupHeader::kHeight;
+  m_list.DrawHeading(dc, CRect(0, top, width, top + heading));
+  top += heading;
+  end = std::min(end, m_list.GetItemCount());
+  // From the last row up: a row's line along its bottom, on a page shrunk
+  // to fewer dots than the screen's pixels, may fall on the next row's
+  // first dot, and the next row's fill must not cover it.
+  for (int row = end - 1; row >= first; --row) {
+    int rowTop = top + (row - first) * rowHeight;
+    m_list.DrawRow(dc, row, CRect(0, rowTop, width, rowTop + rowHeight), false);
+  }
+}
+
+void CSsView::printTiles(CDC *dc, int first, int end)
+{
+  end = std::min(end, GetDocument()->Table().DisplayCount());
+  // The tiles' font at its size on the screen: the page scales it with them.
+  CFont font;
+  font.CreatePointFont(80, "MS Sans Serif", nullptr);
+  CFont *oldFont = dc->SelectObject(&font);
+  for (int i = first; i < end; ++i) {
+    int at = i - first;
+    DrawTile(dc, i, (at % m_printTilesPerRow) * kTileWidth, (at / m_printTilesPerRow) * TileHeight(), false);
+  }
+  dc->SelectObject(oldFont);
+}
