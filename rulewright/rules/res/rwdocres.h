@@ -16,6 +16,9 @@ enum : UINT {
   IDS_WIZARD_OBJECTS_RUN = 61746,
   IDS_RECOVERY_WRITTEN = 62990,
   IDS_RECOVERY_FAILED = 62991,
+  IDS_SAVE_INCOMPLETE = 62971,
+  IDS_UNWRITTEN_OBJECTS = 62972,
+  IDS_UNREAD_FILE_KEPT = 62973,
 };
 
 // Adds its string table (start-up, with the editor's other tables).
