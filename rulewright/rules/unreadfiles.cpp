@@ -55,7 +55,7 @@ CString RwUnwrittenObjects(CNxObjectStore *store)
     CString part, why;
     AfxFormatString2(part, IDS_UNWRITTEN_OBJECTS, path, names);
     AfxFormatString1(why, IDS_UNREAD_FILE_KEPT, reason);
-    report += "\n\n" + part + why;
+    report += "\n\n" + part + "\n" + why;
   }
   if (report.IsEmpty())
     return report;
