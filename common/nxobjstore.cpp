@@ -99,7 +99,6 @@ void CNxObjectStore::CreateDefaultObjects() {
   m_allQuery->AttachSet(query);
   m_allQuery->OnLoaded();
   m_usersLevel = 0;
-  m_usersUnreadable = 0;
 }
 
 void CNxObjectStore::ReplaceSet(NxSet *&member, NxSet *set) {
@@ -176,6 +175,8 @@ void CNxObjectStore::Clear(int final) {
   m_specialTracks.RemoveAll();
 
   m_keysLoaded = 0;
+  // A new load reads the files again.
+  m_unreadFiles.clear();
   if (!final) CreateDefaultObjects();
 }
 

@@ -156,6 +156,13 @@ public:
   int WriteKeysFile();
   CNxObjectCategory *GetUsers(int level);
   CNxObjectCategory *GetKeys();
+  // The local file of a category loaded on first need (the users, the keys)
+  // that could not be read. Its read said why, once; the category then holds
+  // only what this session made, and a save leaves the file as it is, so
+  // nothing of the category can be saved until the store is loaded again.
+  // 1 for such a category, with the file's path and why its read failed
+  // (without the path); 0 for any other.
+  int GetUnreadFile(const CNxObjectCategory *category, CString *path = nullptr, CString *reason = nullptr) const;
   int VerifyChecksum(NxSet *specs);
   int CheckDuplicates(NxSet *specs);
   int CountLocalDuplicates(NxSet *specs);
@@ -318,10 +325,16 @@ private:
   CNxPseudoObj *m_pseudo = nullptr;
   CNxQueryObj *m_allQuery = nullptr;
   int m_usersLevel = 0;
-  // The local users file could not be read: that is said once, and the
-  // users stay unloaded (a save leaves the file as it is).
-  int m_usersUnreadable = 0;
   int m_keysLoaded = 0;
+  // The local files that could not be read (see GetUnreadFile), by category.
+  struct UnreadFile {
+    int category;
+    CString path, reason;
+  };
+  std::vector<UnreadFile> m_unreadFiles;
+  // Reads the local list file of a category loaded on first need; 1 when it
+  // was read or there is none, else it is noted as unread.
+  template <class Create> int LoadLocalList(int category, const char *fileName, Create create);
   int m_objectsModified = 0;
   int m_policyModified = 0;
   int m_globalMode = 0;

@@ -116,20 +116,35 @@ bool FetchList(CNxSession *session, const char *subject, NxSet *body, const char
   return ok;
 }
 
+}  // namespace
+
 // Gives create the list of the local file; whether the list is settled: the
-// file read, or no such file (nothing to load). An unreadable file is not.
+// file read, or no such file (nothing to load). A file that could not be
+// read is noted, so that it is told once and never written over.
 template <class Create>
-bool LoadLocalList(const CString &path, NxSet *definitions, Create create) {
-  if (!CNxSetFileSource::Exists(path)) return true;
+int CNxObjectStore::LoadLocalList(int category, const char *fileName, Create create) {
+  CString path = LocalPath(fileName);
+  if (!CNxSetFileSource::Exists(path)) return 1;
   CNxSetFileSource source(path, 0);
-  NxSet *list = source.IsOpen() ? source.Read(definitions) : nullptr;
-  if (!list) return false;
+  NxSet *list = source.IsOpen() ? source.Read(m_definitions) : nullptr;
+  if (!list) {
+    m_unreadFiles.push_back({category, path, source.GetFailure()});
+    return 0;
+  }
   create(list);
   nxset_release(list);
-  return true;
+  return 1;
 }
 
-}  // namespace
+int CNxObjectStore::GetUnreadFile(const CNxObjectCategory *category, CString *path, CString *reason) const {
+  for (const UnreadFile &file : m_unreadFiles)
+    if (category && &m_categories[file.category] == category) {
+      if (path) *path = file.path;
+      if (reason) *reason = file.reason;
+      return 1;
+    }
+  return 0;
+}
 
 int CNxObjectStore::SendConfObjects() {
   // Nothing to send says nothing: "Saving objects..." would stay in the
@@ -339,11 +354,8 @@ CNxObjectCategory *CNxObjectStore::GetUsers(int level) {
   if (!session) {
     // Each caller that needs the users would read the damaged file again
     // and say so again.
-    if (m_usersUnreadable) return users;
-    if (LoadLocalList(LocalPath("users.nxs"), m_definitions, create))
-      m_usersLevel = 3;
-    else
-      m_usersUnreadable = 1;
+    if (GetUnreadFile(users)) return users;
+    if (LoadLocalList(NXCAT_USERS, "users.nxs", create)) m_usersLevel = 3;
     return users;
   }
   NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
@@ -367,7 +379,8 @@ CNxObjectCategory *CNxObjectStore::GetKeys() {
     m_statusHandler->EndLoadKeys();
     return keys;
   }
-  if (LoadLocalList(LocalPath("keys.nxs"), m_definitions, create)) m_keysLoaded = 1;
+  // As for the users: a damaged file is read and told once.
+  if (!GetUnreadFile(keys) && LoadLocalList(NXCAT_KEYS, "keys.nxs", create)) m_keysLoaded = 1;
   return keys;
 }
 

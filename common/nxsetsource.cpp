@@ -169,10 +169,11 @@ CNxSetFileSource::CNxSetFileSource(const char *path, int forWriting, int keepBac
       }
     }
   }
+  if (!m_file) m_failure = openError ? nxfile_reason(openError).c_str() : "cannot be opened";
   if (!m_file && !quiet) {
     // A missing file is named alone; any other failure says why.
     CString what = m_path;
-    if (openError && openError != ENOENT) what += CString(": ") + nxfile_reason(openError).c_str();
+    if (openError && openError != ENOENT) what += CString(": ") + m_failure;
     ShowMessage(kMsgCannotOpen, what, MB_OK | MB_ICONWARNING);
   }
 }
@@ -192,7 +193,14 @@ NxSet *CNxSetFileSource::Read(NxSet *definitions) {
     // (empty, blanks only, a read error) get the file's name before them.
     CString reason = why.c_str();
     if (why.empty()) AfxLoadString(UINT(GetAppMessageId(kMsgUnknownError)), reason);
-    if (why.rfind("\"", 0) != 0) reason = m_path + ": " + reason;
+    if (why.rfind("\"", 0) != 0) {
+      m_failure = reason;
+      reason = m_path + ": " + reason;
+    } else {
+      // The reader's message starts with the quoted name and a comma.
+      const std::string named = "\"" + std::string(m_path.GetString()) + "\", ";
+      m_failure = why.rfind(named, 0) == 0 ? CString(why.c_str() + named.size()) : reason;
+    }
     ShowMessage(kMsgReadError, reason, MB_OK | MB_ICONERROR);
     return nullptr;
   }

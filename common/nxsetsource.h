@@ -93,9 +93,14 @@ public:
   static CString BackupPath(const char *path);
   // Whether the file exists (a missing file is not an error for some readers).
   static int Exists(const char *path);
+  // Why the file could not be opened or read, as the box said it but
+  // without the file's name (for instance "line 12: ..." or "Permission
+  // denied"); empty while nothing failed.
+  const CString &GetFailure() const { return m_failure; }
 
 private:
   CString m_path;
+  CString m_failure;
   CString m_tempPath;  // the new file while writing
   FILE *m_file = nullptr;
   int m_forWriting;

@@ -33,6 +33,7 @@
 #include "rules/res/rwaddobjres.h"
 #include "rules/rulecolumns.h"
 #include "rules/rulesview.h"
+#include "rules/unreadfiles.h"
 
 IMPLEMENT_DYNAMIC(CAddObjDialog, CDialog)
 
@@ -168,6 +169,9 @@ void CAddObjDialog::DoDataExchange(CDataExchange *dx)
 BOOL CAddObjDialog::OnInitDialog()
 {
   CDialog::OnInitDialog();
+  m_unchangeable = RwWhyUnchangeable(m_category);
+  if (!m_unchangeable.IsEmpty())
+    MakeRoomForTheReason();
   SetUpResizing();
   CNxObjectStore *store = GetObjectStore();
   if (m_queries) {
@@ -201,6 +205,28 @@ BOOL CAddObjDialog::OnInitDialog()
     group->SetWindowText(Text(m_labelId));
   UpdateButtons();
   return FALSE;
+}
+
+void CAddObjDialog::MakeRoomForTheReason()
+{
+  // The reason takes more than the two lines a comment has: the pane takes
+  // two more from the bottom of the list, which has little to show then.
+  CWnd *list = GetDlgItem(IDC_ADDOBJ_LIST);
+  CWnd *pane = GetDlgItem(IDC_ADDOBJ_COMMENT);
+  if (!list || !pane)
+    return;
+  CRect listPlace, panePlace;
+  list->GetWindowRect(&listPlace);
+  ScreenToClient(&listPlace);
+  pane->GetWindowRect(&panePlace);
+  ScreenToClient(&panePlace);
+  const int more = panePlace.Height();
+  if (listPlace.Height() <= 2 * more)
+    return;
+  listPlace.bottom -= more;
+  panePlace.top -= more;
+  list->MoveWindow(&listPlace);
+  pane->MoveWindow(&panePlace);
 }
 
 void CAddObjDialog::SetUpManagerMode()
@@ -358,6 +384,15 @@ void CAddObjDialog::UpdateButtons()
   // The write permission wins over what the selection allows.
   if (m_policy)
     m_policy->Apply();
+  // Nothing made, changed or removed here could be saved: the file the
+  // objects come from could not be read, and a save leaves it as it is.
+  if (!m_unchangeable.IsEmpty()) {
+    for (CWnd *button : {GetDlgItem(IDC_ADDOBJ_NEW), edit, remove})
+      if (button)
+        button->EnableWindow(FALSE);
+    if (comment)
+      comment->SetWindowText(m_unchangeable);
+  }
 }
 
 void CAddObjDialog::OnSelectionChange() { UpdateButtons(); }
@@ -393,6 +428,8 @@ void CAddObjDialog::ReapplyQuery(CNxObject *object)
 
 void CAddObjDialog::OnNew()
 {
+  if (!m_unchangeable.IsEmpty())
+    return;
   CMenu menu;
   if (!menu.LoadMenu(135))
     return;
@@ -540,6 +577,8 @@ void CAddObjDialog::RebuildAutomaticRules()
 
 void CAddObjDialog::OnEdit()
 {
+  if (!m_unchangeable.IsEmpty())
+    return;
   int sel = m_list.GetCurSel();
   auto *object = sel >= 0 ? static_cast<CNxObject *>(m_list.GetItemDataPtr(sel)) : nullptr;
   if (!object || !object->Fetch())
@@ -676,6 +715,8 @@ int CAddObjDialog::ConfirmRemove(CNxObject *object, unsigned *flags)
 
 void CAddObjDialog::OnRemove()
 {
+  if (!m_unchangeable.IsEmpty())
+    return;
   int sel = m_list.GetCurSel();
   auto *object = sel >= 0 ? static_cast<CNxObject *>(m_list.GetItemDataPtr(sel)) : nullptr;
   CNxObjectStore *store = GetObjectStore();

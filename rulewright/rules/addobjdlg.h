@@ -140,11 +140,17 @@ protected:
   CWritePermissionPolicy *m_policy = nullptr;
   CControlAnchors m_anchors;
   CSize m_openedSize;
+  // Why nothing of the category can be changed (its file could not be
+  // read): New, Edit and Remove stay greyed and the comment pane says it.
+  // Empty when it can.
+  CString m_unchangeable;
 
 private:
   // Lets the controls follow the window's size and gives the window the
   // size it had the last time one of its kind was closed.
   void SetUpResizing();
+  // The comment pane grows into the list to show why nothing can be changed.
+  void MakeRoomForTheReason();
 
   DECLARE_MESSAGE_MAP()
 };

@@ -23,9 +23,14 @@ CNxObjectStore *Store()
 
 void CNxRulesDoc::MarkNewRuleBase(CRuleBase *ruleBase)
 {
-  if (!ruleBase || IsNewRuleBase(ruleBase))
+  if (!ruleBase)
     return;
-  m_new[KindOf(ruleBase)].push_back(ruleBase);
+  // A rule base no save has written is unsaved work of its kind, edited or
+  // not: Open and Exit ask about it, and No lets it go.
+  const int kind = KindOf(ruleBase);
+  m_modified[kind] = 1;
+  if (!IsNewRuleBase(ruleBase))
+    m_new[kind].push_back(ruleBase);
 }
 
 BOOL CNxRulesDoc::IsNewRuleBase(const CRuleBase *ruleBase) const

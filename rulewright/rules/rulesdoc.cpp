@@ -45,6 +45,7 @@
 #include "rules/model/rulebasekinds.h"
 #include "rules/model/ruletab.h"
 #include "rules/res/rwdocres.h"
+#include "rules/unreadfiles.h"
 
 IMPLEMENT_DYNCREATE(CNxRulesDoc, CDocument)
 
@@ -980,7 +981,12 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
   if (!ok && !store->GetSessionPtr())
     for (int kind = 0; kind < kKinds; ++kind)
       m_new[kind] = wereNew[kind];
-  ShowStatusMessage(ok ? IDS_SAVE_COMPLETED : IDS_SAVE_FAILED);
+  // A table whose file could not be read was left out: the save says what
+  // it did not write rather than that it went well.
+  const CString unwritten = ok ? RwUnwrittenObjects(store) : CString();
+  ShowStatusMessage(!ok ? IDS_SAVE_FAILED : unwritten.IsEmpty() ? IDS_SAVE_COMPLETED : IDS_SAVE_INCOMPLETE);
+  if (!unwritten.IsEmpty())
+    AfxMessageBox(unwritten, MB_OK | MB_ICONWARNING);
   m_saveReported = ok != FALSE;
   m_selectionAtSave = m_selectionChanges;
   if (!ok)

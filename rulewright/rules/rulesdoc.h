@@ -160,6 +160,8 @@ public:
   int PromptSaveChanges();
   // A rule base this session made (New, a template, Save As, an import)
   // that no save has written yet; a store of its kind makes it the policy's.
+  // Its kind counts as modified until then, so that the save question is
+  // asked even when nothing was edited in it.
   void MarkNewRuleBase(CRuleBase *ruleBase);
   BOOL IsNewRuleBase(const CRuleBase *ruleBase) const;
   void SelectEmptyPlaceholder();

@@ -53,6 +53,7 @@ const NxStringResource kStrings[] = {
     {61606, "You can not remove this object since one of the rules in your rulebase had this object as a single "
              "target, so restoration will not be possible.  You must save the rulebase first."},
     {61859, "Rename Object"},
+    {IDS_MANAGER_FILE_UNREAD, "%1 could not be read (%2): nothing here can be changed."},
 };
 
 const NxDlgItem kAddObjectItems[] = {

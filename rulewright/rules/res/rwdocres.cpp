@@ -26,6 +26,11 @@ const NxStringResource kDocumentStrings[] = {
      "elsewhere to keep it.\nThe folder is a local policy. To take the changes up, open it with:\n\nrulewright "
      "connect \"*local\" \"\" \"\" --policy \"%1\""},
     {IDS_RECOVERY_LOST, "Nor could they be kept in a new temporary folder:\n%1\n\nThe changes are lost."},
+    {IDS_SAVE_INCOMPLETE, "Saved, except what could not be written."},
+    {IDS_UNWRITTEN_OBJECTS, "Not written to %1:\n%2"},
+    {IDS_UNREAD_FILE_KEPT,
+     "The file could not be read when the policy was opened (%1), so it is left as it was: what is listed above "
+     "is lost when Policy Editor ends."},
 };
 
 }  // namespace

@@ -18,6 +18,9 @@ enum : UINT {
   IDS_RECOVERY_FAILED = 62991,
   IDS_RECOVERY_WRITTEN_ASIDE = 62992,
   IDS_RECOVERY_LOST = 62993,
+  IDS_SAVE_INCOMPLETE = 62971,
+  IDS_UNWRITTEN_OBJECTS = 62972,
+  IDS_UNREAD_FILE_KEPT = 62973,
 };
 
 // Adds its string table (start-up, with the editor's other tables).

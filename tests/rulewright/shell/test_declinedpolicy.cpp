@@ -151,6 +151,52 @@ TEST_F(DeclinedPolicyTest, ATemplatePolicyDeclinedLeavesWithTheObjectsOnlyItUsed
   EXPECT_EQ(app->GetStore()->FindObject("wizard-net"), nullptr);
 }
 
+// File > New "E1", Security, Empty, and no edit: a policy never saved is
+// unsaved work. Ctrl+O asks, No drops it (the Open list no longer offers
+// it and a save of Standard writes no E1); Yes writes it. Exit asks too,
+// and No leaves nothing of the new policy for the next start.
+TEST_F(DeclinedPolicyTest, AnEmptyPolicyNeverSavedIsAskedForAndDroppedOnNo)
+{
+  ASSERT_TRUE(StartLocal());
+  NxUiDriver ui(Shown());
+  const std::string rules = nxtest::FileText(policy + "/rules.nxs"),
+                    bandwidth = nxtest::FileText(policy + "/qdrules.nxs");
+  NewPolicy(ui, "E1", {IDC_POLICY_KIND_SECURITY}, IDC_HELPER_EMPTY);
+  ASSERT_EQ(Doc()->GetSelectedRuleBaseName(0), "E1");
+  boxes.Clear();
+  EXPECT_EQ(Open(ui, IDNO, "Standard"), (std::vector<std::string>{"Standard"})) << "E1 is not offered";
+  EXPECT_EQ(TakeBoxes(), kSaveQuestion);
+  EXPECT_EQ(RuleBaseNames(0), (std::vector<std::string>{"Standard"}));
+  ui.Key('S', MK_CONTROL);
+  NxUiDriver::Settle();
+  EXPECT_EQ(TakeBoxes(), std::vector<std::string>{});
+  EXPECT_EQ(nxtest::FileText(policy + "/rules.nxs"), rules);
+
+  NewPolicy(ui, "E3", {IDC_POLICY_KIND_SECURITY}, IDC_HELPER_EMPTY);
+  boxes.Clear();
+  EXPECT_EQ(Open(ui, IDYES, "Standard"), (std::vector<std::string>{"Standard", "E3"}));
+  EXPECT_EQ(TakeBoxes(), kSaveQuestion);
+  EXPECT_NE(nxtest::FileText(policy + "/rules.nxs").find("##E3"), std::string::npos) << "Yes saves it";
+  const std::string withE3 = nxtest::FileText(policy + "/rules.nxs");
+
+  NewPolicy(ui, "E2", {IDC_POLICY_KIND_SECURITY, IDC_POLICY_KIND_BANDWIDTH}, IDC_HELPER_EMPTY);
+  ASSERT_EQ(Doc()->GetSelectedRuleBaseName(1), "E2");
+  boxes.Clear();
+  boxes.Answer(IDNO);
+  ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
+  NxUiDriver::Settle();
+  EXPECT_EQ(TakeBoxes(), kSaveQuestion);
+  EXPECT_EQ(app->GetMainFrame(), nullptr) << "the editor ended";
+  app->ExitInstance();
+  app.reset();
+  NxResetQueue();
+  EXPECT_EQ(nxtest::FileText(policy + "/rules.nxs"), withE3);
+  EXPECT_EQ(nxtest::FileText(policy + "/qdrules.nxs"), bandwidth);
+  ASSERT_TRUE(StartLocal());
+  EXPECT_EQ(RuleBaseNames(0), (std::vector<std::string>{"Standard", "E3"}));
+  EXPECT_EQ(RuleBaseNames(1), (std::vector<std::string>{"Standard"}));
+}
+
 // T10 from the template saved as "T11" (refused: its objects still wait
 // for their wizard), then Ctrl+O answered No and the Open dialog cancelled:
 // neither name stays, the tabs name Standard, and Standard saves.
