@@ -123,17 +123,20 @@ bool CLogFileDlg::AcceptSaveName(const CString &typed)
     AfxMessageBox(111, MB_OK);
     return false;
   }
-  CString tested = EndsWith(typed, ".log") ? typed : typed + ".log";
-  if (m_view && tested == m_view->GetActiveLogFile()) {
+  // A name may be typed with its extension or without ".log": either form
+  // names the log it would replace.
+  CString withLog = EndsWith(typed, ".log") ? typed : typed + ".log";
+  CString active = m_view ? m_view->GetActiveLogFile() : CString();
+  if (!active.IsEmpty() && (typed == active || withLog == active)) {
     AfxMessageBox(172, MB_OK);
     return false;
   }
   for (const CString &name : m_offered) {
-    if (name != tested)
+    if (name != typed && name != withLog)
       continue;
     CString question;
     AfxLoadString(105, question);
-    question += tested + " ?";
+    question += name + " ?";
     return AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
   }
   return true;
