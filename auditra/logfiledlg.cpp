@@ -98,21 +98,18 @@ BOOL CLogFileDlg::OnInitDialog()
       list->SetCurSel(0);
     return TRUE;
   }
+  // Every name listed is a log the server holds, the current one too (saved
+  // as itself it would only be replaced): the field starts empty, and a
+  // name is chosen or typed.
   auto *combo = static_cast<CComboBox *>(GetDlgItem(IDC_FILE_COMBO));
   CString active = m_view ? m_view->GetActiveLogFile() : CString();
-  CString current = m_view ? m_view->GetCurrentLogFile() : CString();
-  int currentAt = -1;
   m_offered.clear();
   ForEachName(m_list, [&](const char *name) {
     if (active == name)
       return;
-    int at = combo->AddString(name);
+    combo->AddString(name);
     m_offered.emplace_back(name);
-    if (current == name)
-      currentAt = at;
   });
-  if (currentAt >= 0)
-    combo->SetCurSel(currentAt);
   return TRUE;
 }
 

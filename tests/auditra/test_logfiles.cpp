@@ -282,7 +282,8 @@ TEST_F(LogFileDialogTest, ATypedNameIsSentAsTypedAndAskedAboutOnlyWhenItsLogExis
 }
 
 // Ctrl+S with the server's account and active-connections logs listed: the
-// dialog proposes no name, Enter on the empty field sends nothing, an
+// dialog proposes no name (not even the log shown, in Account mode), Enter
+// on the empty field sends nothing, an
 // existing log picked from the list (named with its own extension) is only
 // replaced after Yes, and the active-connections log is refused.
 TEST_F(LogFileDialogTest, SaveAsProposesNoLogAndAsksBeforeReplacingAnyListedOne)
@@ -328,6 +329,19 @@ TEST_F(LogFileDialogTest, SaveAsProposesNoLogAndAsksBeforeReplacingAnyListedOne)
   EXPECT_EQ("Illegal Log File Name.", boxes.Shown()[1].text);
   EXPECT_EQ("Do you want to replace the existing nx.alog ?", boxes.Shown()[2].text);
   EXPECT_EQ((std::vector<std::string>{"setup_without_get_records file_records_save=nx.alog"}), FileEvents());
+
+  // In Account mode the account log is the one shown: it is not proposed either.
+  ASSERT_TRUE(person.PickComboItem(IDC_MODE_COMBO, 1));
+  Settle();
+  ASSERT_EQ("nx.alog", std::string(View()->GetCurrentLogFile().GetString()));
+  saveAs([&](NxDialogDriver &d) {
+    EXPECT_EQ("", std::string(d.Text(CLogFileDlg::IDC_FILE_COMBO)));
+    EXPECT_EQ(-1, d.CurSel(CLogFileDlg::IDC_FILE_COMBO));
+    NxUiDriver(d.Window()).Key(VK_ESCAPE);
+  });
+  std::vector<std::string> events = FileEvents();
+  EXPECT_EQ(1, std::count_if(events.begin(), events.end(),
+                             [](const std::string &e) { return e.find("file_records_save=") != std::string::npos; }));
 }
 
 TEST_F(LogFileDialogTest, TheActiveFileAndTheActiveConnectionsLogAreRefused)
