@@ -252,8 +252,6 @@ void CAuditraView::OnDraw(CDC *dc)
     client.OffsetRect(GetScrollPosition().x, 0);
   }
   MarkSelectedColumns();
-  if (!m_printing)
-    m_clicked.Clear();
   m_layout->Paint(dc, client, this, std::max(rows, 0));
   // The header cell whose column menu is open stands out while it is.
   if (m_menuColumn >= 0 && !dc->IsPrinting())
@@ -439,6 +437,15 @@ void CAuditraView::InvalidateFromRow(int row)
   GetClientRect(&r);
   if (m_layout)
     m_layout->InvalidateFromRow(this, r, row);
+}
+
+// The record client repaints the whole view when the page took other records
+// or the selection moved: the row clicked before is no longer the one shown
+// selected. A paint alone (an exposure, a tool tip gone) changes nothing.
+void CAuditraView::Repaint()
+{
+  m_clicked.Clear();
+  Invalidate(FALSE);
 }
 
 void CAuditraView::PostServerNotification() { PostMessage(WM_COMMAND, ID_SERVER_NOTIFICATION, 0); }

@@ -108,7 +108,7 @@ public:
   void ScrollUpOneRow(int row) override;
   void ScrollDownOneRow(int row) override;
   void InvalidateFromRow(int row) override;
-  void Repaint() override { Invalidate(FALSE); }
+  void Repaint() override;
   void SetRecordsShown() override { m_recordsShown = true; }
   void PostServerNotification() override;
   void StartTimer(int id, unsigned ms) override;

@@ -98,21 +98,18 @@ BOOL CLogFileDlg::OnInitDialog()
       list->SetCurSel(0);
     return TRUE;
   }
+  // Every name listed is a log the server holds, the current one too (saved
+  // as itself it would only be replaced): the field starts empty, and a
+  // name is chosen or typed.
   auto *combo = static_cast<CComboBox *>(GetDlgItem(IDC_FILE_COMBO));
   CString active = m_view ? m_view->GetActiveLogFile() : CString();
-  CString current = m_view ? m_view->GetCurrentLogFile() : CString();
-  int currentAt = -1;
   m_offered.clear();
   ForEachName(m_list, [&](const char *name) {
     if (active == name)
       return;
-    int at = combo->AddString(name);
+    combo->AddString(name);
     m_offered.emplace_back(name);
-    if (current == name)
-      currentAt = at;
   });
-  if (currentAt >= 0)
-    combo->SetCurSel(currentAt);
   return TRUE;
 }
 
@@ -123,17 +120,20 @@ bool CLogFileDlg::AcceptSaveName(const CString &typed)
     AfxMessageBox(111, MB_OK);
     return false;
   }
-  CString tested = EndsWith(typed, ".log") ? typed : typed + ".log";
-  if (m_view && tested == m_view->GetActiveLogFile()) {
+  // A name may be typed with its extension or without ".log": either form
+  // names the log it would replace.
+  CString withLog = EndsWith(typed, ".log") ? typed : typed + ".log";
+  CString active = m_view ? m_view->GetActiveLogFile() : CString();
+  if (!active.IsEmpty() && (typed == active || withLog == active)) {
     AfxMessageBox(172, MB_OK);
     return false;
   }
   for (const CString &name : m_offered) {
-    if (name != tested)
+    if (name != typed && name != withLog)
       continue;
     CString question;
     AfxLoadString(105, question);
-    question += tested + " ?";
+    question += name + " ?";
     return AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
   }
   return true;

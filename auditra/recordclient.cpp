@@ -453,6 +453,8 @@ void CAuditraRecordClient::BlockIntruder(NxSet *block)
   m_view->ForgetClickedRecord();
   NxSet *copy = nxset_copy(block, -1);
   nxset_addref(copy);
+  // The row's selection mark is the viewer's own, never the server's.
+  copy->Remove(NxAtom("selected"));
   Send("block_intruder", "block_intruder", copy);
 }
 

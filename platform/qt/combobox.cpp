@@ -131,10 +131,16 @@ int CComboBox::InsertString(int index, const char *text)
   ProgramChange change(m_hWnd);
   QSignalBlocker block(c);
   int keep = c->currentIndex();
+  QString typed = c->isEditable() ? c->currentText() : QString();
   c->insertItem(index, NxQStr(text), QVariant::fromValue(quintptr(0)));
-  // An item added to an empty list box part selects nothing by itself.
-  if (keep < 0 && !c->isEditable())
+  // An item added to an empty list selects nothing by itself, and the edit
+  // field of a drop-down keeps what it held: a name the list offers is not
+  // proposed unless the program selects it.
+  if (keep < 0 && c->currentIndex() >= 0) {
     c->setCurrentIndex(-1);
+    if (c->isEditable())
+      c->setEditText(typed);
+  }
   return index;
 }
 

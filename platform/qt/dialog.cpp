@@ -131,8 +131,14 @@ BOOL CDialog::Initialise()
     return FALSE;
   BOOL focusFirst = OnInitDialog();
   if (focusFirst && m_hWnd && !GetFocus())
-    if (HWND first = FirstFocusable(m_hWnd))
-      CWnd::FromHandle(first)->SetFocus();
+    if (HWND first = FirstFocusable(m_hWnd)) {
+      CWnd *control = CWnd::FromHandle(first);
+      control->SetFocus();
+      // The dialog gives its first field the focus as Tab would: an edit's
+      // text comes selected, so that what the person types replaces it.
+      if (auto *edit = dynamic_cast<CEdit *>(control))
+        edit->SetSel(0, -1);
+    }
   return TRUE;
 }
 

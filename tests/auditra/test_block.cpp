@@ -1,13 +1,15 @@
 // Blocking intruders in Active mode against the test server's
 // active-connections log: the first dialog's defaults, the choices kept for
 // the next record, another connection ID asked for instead of a block, an
-// unknown connection, and Clear Blocking refused by the user.
+// unknown connection, Clear Blocking refused by the user, and the record a
+// person clicked as the one the command and a double click act on.
 #include "auditrafixture.h"
 
 #include "auditra/blockdlgs.h"
 #include "auditra/columnlayout.h"
 #include "auditra/res/auditrares.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
 
 namespace {
 
@@ -204,6 +206,74 @@ TEST_F(BlockTest, ClearBlockingAnsweredNoSendsNothingAndYesIsConfirmed)
   ASSERT_FALSE(bodies.empty());
   EXPECT_TRUE(Has(bodies.back(), "user_event (clear_block_intruder)")) << bodies.back();
   EXPECT_EQ(0u, boxes.Shown().back().text.find("Clear blocking succeeded.")) << boxes.Shown().back().text;
+}
+
+// As a person does it: Active mode picked in the tool bar's box, Resolve
+// Addresses turned on in the Options, a record clicked and shown highlighted
+// on screen (the window painted again). Block Intruder then opens on that record,
+// and so does a double click on another one; the mark of the selected row
+// stays in the viewer and is not sent with the block.
+TEST_F(BlockTest, TheClickedRecordIsTheOneTheCommandAndADoubleClickBlock)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  NxUiDriver ui(Frame());
+  ASSERT_TRUE(ui.PickComboItem(IDC_MODE_COMBO, 2));
+  Settle();
+  ASSERT_TRUE(View()->IsActiveMode());
+  NxDialogScript script;
+  script.Expect(0, [](NxDialogDriver &d) {
+    NxUiDriver sheet(d.Window());
+    if (sheet.Check(1029) == 0)
+      sheet.Click(1029);
+    sheet.Click(IDOK);
+  });
+  ASSERT_TRUE(ui.PickMenu(ID_OPTIONS));
+  Settle();
+  NxUiDriver::Settle();
+  ASSERT_TRUE(ui.ToolButtonEnabled(ID_BLOCK_INTRUDER));
+  auto rowOf = [&](const char *connId) {
+    for (int i = 0; i < Client().FilledCount(); ++i)
+      if (Field(i, "conn_id") == connId)
+        return i;
+    return -1;
+  };
+  auto rowPoint = [](int row) { return CPoint(30, CNxColumnLayout::RowTop(row) + CNxColumnLayout::kRowHeight / 2); };
+
+  int row = rowOf("1001");
+  ASSERT_GE(row, 0);
+  ui.Click(View(), rowPoint(row));
+  ASSERT_TRUE(Client().GetRecord(row).IsSelected());
+  EXPECT_TRUE(NxUiDriver::ShowsLatest(View())) << "the screen shows the row highlighted";
+  script.Expect(235, [&](NxDialogDriver &dlg) {
+    EXPECT_EQ("1001", std::string(dlg.Text(1074)));
+    EXPECT_NE(std::string::npos, std::string(dlg.Text(1062)).find("From " + Field(row, "src") + " to "));
+    dlg.Click(IDCANCEL);
+  });
+  ASSERT_TRUE(ui.PressToolButton(ID_BLOCK_INTRUDER));
+  Settle();
+  EXPECT_EQ(0u, script.Remaining());
+
+  // A double click on another record blocks that one: its first click
+  // selects it, and the screen shows that before the second.
+  int other = rowOf("1003");
+  ASSERT_GE(other, 0);
+  ui.Click(View(), rowPoint(other));
+  EXPECT_TRUE(NxUiDriver::ShowsLatest(View()));
+  size_t before = MoveBodies().size();
+  script.Expect(235, [&](NxDialogDriver &dlg) {
+    EXPECT_EQ("1003", std::string(dlg.Text(1074)));
+    boxes.Answer(IDOK);  // "Block connection request succeeded."
+    dlg.Click(IDOK);
+  });
+  ui.DoubleClick(View(), rowPoint(other));
+  Settle();
+  EXPECT_EQ(0u, script.Remaining());
+  std::vector<std::string> bodies = Shapes(before);
+  ASSERT_FALSE(bodies.empty());
+  EXPECT_TRUE(Has(bodies[0], "user_event (block_intruder)")) << bodies[0];
+  EXPECT_TRUE(Has(bodies[0], "conn_id (1003)")) << bodies[0];
+  EXPECT_FALSE(Has(bodies[0], "selected")) << bodies[0];
 }
 
 TEST_F(BlockTest, CommandsNeedResolveAndActiveMode)

@@ -7,6 +7,7 @@
 #include "auditra/res/auditrares.h"
 #include "auditra/searchobj.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
 
 namespace {
 
@@ -163,6 +164,35 @@ TEST_F(FindTest, FindInAllFieldsSearchesEveryField)
   int slot = SelectedSlot();
   ASSERT_GE(slot, 0);
   EXPECT_EQ("quaydam", Field(slot, "product"));
+}
+
+// Find opens again with the last pattern in its edit, selected, as a
+// dialog's first field comes up: what a person types replaces it.
+TEST_F(FindTest, ThePatternKeptIsSelectedSoTypingReplacesIt)
+{
+  NxDialogScript script;
+  script.Expect(150, [&](NxDialogDriver &dlg) {
+    EXPECT_EQ(1023, dlg.FocusId());
+    NxUiDriver(dlg.Window()).Type("module started");
+    dlg.Click(IDOK);
+  });
+  std::string body = FindBy(ID_FIND_ALL);
+  EXPECT_NE(std::string::npos, body.find("search_all_fields (\"module started\")")) << body;
+
+  script.Expect(150, [&](NxDialogDriver &dlg) {
+    EXPECT_EQ("module started", std::string(dlg.Text(1023)));
+    EXPECT_EQ(1023, dlg.FocusId());
+    NxUiDriver person(dlg.Window());
+    person.Type("module");
+    EXPECT_EQ("module", std::string(dlg.Text(1023)));
+    person.Key(VK_RETURN);
+  });
+  body = FindBy(ID_FIND_ALL);
+  EXPECT_EQ(0u, script.Remaining());
+  EXPECT_NE(std::string::npos, body.find("search_all_fields (module)")) << body;
+  int slot = SelectedSlot();
+  ASSERT_GE(slot, 0);
+  EXPECT_EQ(0u, Field(slot, "info").find("module")) << Field(slot, "info");
 }
 
 TEST_F(FindTest, NumberFindJumpsToTheEntry)

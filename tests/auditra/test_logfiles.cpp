@@ -11,6 +11,7 @@
 #include "common/serveroperationdlg.h"
 #include "platform/qt/filedlg.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
 
 namespace {
 
@@ -278,6 +279,69 @@ TEST_F(LogFileDialogTest, ATypedNameIsSentAsTypedAndAskedAboutOnlyWhenItsLogExis
   EXPECT_EQ(UINT(MB_YESNOCANCEL), boxes.Shown()[0].buttons());
   EXPECT_EQ(UINT(MB_DEFBUTTON2), boxes.Shown()[0].type & MB_DEFMASK);
   EXPECT_EQ(2u, FileEvents().size());
+}
+
+// Ctrl+S with the server's account and active-connections logs listed: the
+// dialog proposes no name (not even the log shown, in Account mode), Enter
+// on the empty field sends nothing, an
+// existing log picked from the list (named with its own extension) is only
+// replaced after Yes, and the active-connections log is refused.
+TEST_F(LogFileDialogTest, SaveAsProposesNoLogAndAsksBeforeReplacingAnyListedOne)
+{
+  ASSERT_EQ("ok", server.Command("log nx.alog=20"));
+  ASSERT_EQ("ok", server.Command("log nx.vlog=20"));
+  NxUiDriver person(Frame());
+  auto saveAs = [&](NxDialogScript::Step step) {
+    NxDialogScript script;
+    script.Expect(CLogFileDlg::IDD_SAVE, std::move(step));
+    person.Key('S', MK_CONTROL);
+    Settle();
+    EXPECT_EQ(0u, script.Remaining());
+  };
+  saveAs([&](NxDialogDriver &d) {
+    std::vector<std::string> listed = ComboItems(d);
+    EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), "nx.alog"));
+    EXPECT_EQ("", std::string(d.Text(CLogFileDlg::IDC_FILE_COMBO)));
+    EXPECT_EQ(-1, d.CurSel(CLogFileDlg::IDC_FILE_COMBO));
+    NxUiDriver(d.Window()).Key(VK_RETURN);
+    EXPECT_FALSE(d.IsOpen());
+  });
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_TRUE(FileEvents().empty());
+
+  boxes.Answer(IDNO).Answer(IDOK).Answer(IDYES);
+  saveAs([&](NxDialogDriver &d) {
+    NxUiDriver dialog(d.Window());
+    ASSERT_TRUE(dialog.PickComboItem(CLogFileDlg::IDC_FILE_COMBO, "nx.alog"));
+    dialog.Click(IDOK);
+    EXPECT_TRUE(d.IsOpen()) << "No keeps the account log";
+    d.Type(CLogFileDlg::IDC_FILE_COMBO, "nx.vlog");
+    dialog.Click(IDOK);
+    EXPECT_TRUE(d.IsOpen());
+    ASSERT_TRUE(dialog.PickComboItem(CLogFileDlg::IDC_FILE_COMBO, "nx.alog"));
+    dialog.Key(VK_RETURN);
+    EXPECT_FALSE(d.IsOpen());
+  });
+  ASSERT_EQ(3u, boxes.Shown().size());
+  EXPECT_EQ("Do you want to replace the existing nx.alog ?", boxes.Shown()[0].text);
+  EXPECT_EQ(UINT(MB_YESNOCANCEL), boxes.Shown()[0].buttons());
+  EXPECT_EQ(UINT(MB_DEFBUTTON2), boxes.Shown()[0].type & MB_DEFMASK);
+  EXPECT_EQ("Illegal Log File Name.", boxes.Shown()[1].text);
+  EXPECT_EQ("Do you want to replace the existing nx.alog ?", boxes.Shown()[2].text);
+  EXPECT_EQ((std::vector<std::string>{"setup_without_get_records file_records_save=nx.alog"}), FileEvents());
+
+  // In Account mode the account log is the one shown: it is not proposed either.
+  ASSERT_TRUE(person.PickComboItem(IDC_MODE_COMBO, 1));
+  Settle();
+  ASSERT_EQ("nx.alog", std::string(View()->GetCurrentLogFile().GetString()));
+  saveAs([&](NxDialogDriver &d) {
+    EXPECT_EQ("", std::string(d.Text(CLogFileDlg::IDC_FILE_COMBO)));
+    EXPECT_EQ(-1, d.CurSel(CLogFileDlg::IDC_FILE_COMBO));
+    NxUiDriver(d.Window()).Key(VK_ESCAPE);
+  });
+  std::vector<std::string> events = FileEvents();
+  EXPECT_EQ(1, std::count_if(events.begin(), events.end(),
+                             [](const std::string &e) { return e.find("file_records_save=") != std::string::npos; }));
 }
 
 TEST_F(LogFileDialogTest, TheActiveFileAndTheActiveConnectionsLogAreRefused)

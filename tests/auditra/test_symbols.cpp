@@ -2,7 +2,8 @@
 // background lets the cell show through, its own colours and white marks
 // stay, accept is the green badge the selection dialogs show, a selected row
 // keeps its symbols, the selection dialogs' lists show them as the grid does,
-// and the printed forms are line drawings.
+// the printed forms are line drawings, and each row's text is drawn in the
+// colour its selection names.
 #include "auditrafixture.h"
 
 #include <algorithm>
@@ -67,7 +68,7 @@ protected:
   }
   int RowWith(const char *field, const char *value)
   {
-    for (int row = 0; row < 20; ++row) {
+    for (int row = 0; row < Client().FilledCount(); ++row) {
       const char *v = Client().GetRecord(row).GetField(field);
       if (v && strcasecmp(v, value) == 0)
         return row;
@@ -182,6 +183,45 @@ TEST_F(AuditraSymbolsTest, TheGridShowsAcceptGreenAndLogAsAPageAlsoOnASelectedRo
   EXPECT_GT(Count(acceptCell, GetSysColor(COLOR_HIGHLIGHT)), 100) << "the row is highlighted";
   EXPECT_EQ(0, Count(acceptCell, kSilver));
   EXPECT_EQ(0, Count(acceptCell, kLime));
+}
+
+// The shipped selection gives each action its colour: the text of a row is
+// drawn in it on screen, a reject row's in magenta and a drop row's in red,
+// the others in black.
+TEST_F(AuditraSymbolsTest, EachRowsTextIsDrawnInTheColourItsSelectionNames)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  NxUiDriver::Settle();
+  // The text is smoothed at its edges: its ink is the pixels near the colour.
+  auto near = [](const std::vector<COLORREF> &px, COLORREF ink) {
+    return int(std::count_if(px.begin(), px.end(), [&](COLORREF p) {
+      return std::abs(GetRValue(p) - GetRValue(ink)) < 60 && std::abs(GetGValue(p) - GetGValue(ink)) < 60 &&
+             std::abs(GetBValue(p) - GetBValue(ink)) < 60;
+    }));
+  };
+  struct Case {
+    const char *action;
+    COLORREF ink;
+  } cases[] = {{"reject", RGB(255, 0, 255)}, {"drop", RGB(255, 0, 0)}, {"accept", RGB(0, 0, 0)}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.action);
+    int row = -1;
+    for (int i = 0; i < Client().FilledCount() && row < 0; ++i) {
+      const CAuditraLogRecord &r = Client().GetRecord(i);
+      if (!strcmp(r.GetField("type"), "log") && !strcmp(r.GetField("action"), c.action) &&
+          strcmp(r.GetField("product"), "quaydam") != 0)
+        row = i;
+    }
+    ASSERT_GE(row, 0);
+    std::vector<COLORREF> source = NxUiDriver::ShownPixels(View(), Cell("src", row));
+    ASSERT_FALSE(source.empty());
+    EXPECT_GT(near(source, c.ink), 20) << "the source address is written in the action's colour";
+    for (const Case &other : cases)
+      if (other.ink != c.ink) {
+        EXPECT_EQ(0, near(source, other.ink)) << "nothing in the colour of " << other.action;
+      }
+  }
 }
 
 // Right-click a column's header, Selection...: the dialog's list draws each

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <strings.h>
+#include <vector>
 
 #include "common/nxcolor.h"
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
 #include "platform/qt/dialog.h"
 #include "platform/test/recordingdc.h"
 
@@ -64,6 +71,66 @@ TEST(NxColor, PseudoColoursFollowTheSystem)
     ++n;
   EXPECT_EQ(n, 17);
   EXPECT_STREQ(offered[16], "black");
+}
+
+// The colour names a set holds: an object's `color` and the values of a
+// selection's `colors` (a record's colour by its action or type).
+void CollectColourNames(NxSet *set, bool inColours, std::vector<std::string> &out)
+{
+  for (int i = 0; set && i < set->Count(); ++i) {
+    NxSet *value = set->ValueAt(i);
+    if (!value)
+      continue;
+    const char *key = set->KeyAt(i).Text();
+    if (value->Count() == 0 && (inColours || !strcmp(key, "color")))
+      out.push_back(value->Name().Text());
+    else
+      CollectColourNames(value, !strcmp(key, "colors"), out);
+  }
+}
+
+// Every colour a shipped file names is one the table knows: a name outside
+// it would be drawn in the foreground colour, not as the file says.
+TEST(NxColor, EveryColourTheShippedFilesNameIsInTheTable)
+{
+  CNxColorTable::Build();
+  // The rule files name objects by their bare names, as the editor writes
+  // them; those references hold no colour and are passed over.
+  nxset_io_lenient(1);
+  int files = 0;
+  size_t names = 0, selectionNames = 0;
+  for (const char *folder : {"auditra/res", "nodeboard/res", "flowatch/res", "policy"}) {
+    for (const auto &entry : std::filesystem::directory_iterator(std::string(NX_SOURCE_DIR) + "/" + folder)) {
+      std::string ext = entry.path().extension().string();
+      if (ext != ".nx" && ext != ".nxs" && ext != ".nxt" && ext != ".dat" && ext != ".wiz")
+        continue;
+      std::string path = entry.path().string();
+      FILE *f = fopen(path.c_str(), "r");
+      ASSERT_NE(nullptr, f) << path;
+      NxSet *set = nxset_read(f, nullptr);
+      fclose(f);
+      EXPECT_NE(nullptr, set) << path;
+      if (!set)
+        continue;
+      nxset_addref(set);
+      ++files;
+      std::vector<std::string> found;
+      CollectColourNames(set, false, found);
+      nxset_release(set);
+      for (const std::string &name : found) {
+        bool pseudo = !strcasecmp(name.c_str(), "foreground") || !strcasecmp(name.c_str(), "background");
+        EXPECT_TRUE(pseudo || ColorIndexFromName(name.c_str()) != NX_COLOR_FOREGROUND)
+            << path << " names the colour \"" << name << "\", which the table does not know";
+      }
+      names += found.size();
+      if (ext == ".nx")
+        selectionNames += found.size();
+    }
+  }
+  nxset_io_lenient(0);
+  EXPECT_GT(files, 10);
+  EXPECT_GT(selectionNames, 8u) << "the selection files' colours were read";
+  EXPECT_GT(names, selectionNames) << "the policy's objects' colours were read";
 }
 
 enum : UINT { IDD_COLOR = 9301, IDC_COLOR = 1301 };

@@ -11,6 +11,7 @@
 #include "platform/qt/dialog.h"
 #include "platform/qt/notify.h"
 #include "platform/test/dialogscript.h"
+#include "platform/test/uidriver.h"
 
 namespace {
 
@@ -195,6 +196,48 @@ TEST_F(DialogTest, EnterPressesTheDefaultButtonAndEscapeCancels)
   EXPECT_EQ(dlg.name, "by enter");
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
   EXPECT_EQ(dlg.name, "by enter");
+}
+
+// A dialog that leaves the focus to the framework opens with its first field
+// focused and that field's text selected: what the person types replaces it.
+TEST_F(DialogTest, TheFirstFieldOpensWithItsTextSelected)
+{
+  NxDialogScript script;
+  script.Expect(IDD_EDITOR, [](NxDialogDriver &d) {
+    EXPECT_EQ(d.FocusId(), int(IDC_NAME));
+    NxUiDriver person(d.Window());
+    person.Type("new");
+    EXPECT_EQ(d.Text(IDC_NAME), "new");
+    person.Key(VK_RETURN);
+  });
+  EditorDialog dlg;
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_EQ(dlg.name, "new");
+}
+
+// Items added to a drop-down combo select none of them and leave its edit
+// field as it was, empty or typed in.
+TEST_F(DialogTest, ItemsAddedToADropDownProposeNone)
+{
+  EditorDialog dlg;
+  ASSERT_TRUE(dlg.Create(IDD_EDITOR));
+  auto *combo = static_cast<CComboBox *>(dlg.GetDlgItem(IDC_EDITCOMBO));
+  combo->AddString("red");
+  combo->AddString("green");
+  EXPECT_EQ(combo->GetCurSel(), CB_ERR);
+  CString text;
+  dlg.GetDlgItemText(IDC_EDITCOMBO, text);
+  EXPECT_EQ(text, "");
+  combo->ResetContent();
+  dlg.SetDlgItemText(IDC_EDITCOMBO, "typed");
+  combo->AddString("blue");
+  EXPECT_EQ(combo->GetCurSel(), CB_ERR);
+  dlg.GetDlgItemText(IDC_EDITCOMBO, text);
+  EXPECT_EQ(text, "typed");
+  combo->SetCurSel(0);
+  dlg.GetDlgItemText(IDC_EDITCOMBO, text);
+  EXPECT_EQ(text, "blue") << "a selection the program makes still shows";
+  dlg.DestroyWindow();
 }
 
 TEST_F(DialogTest, FailedExchangeKeepsTheDialogOpenOnTheFailingControl)

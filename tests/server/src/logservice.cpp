@@ -18,16 +18,6 @@ namespace {
 constexpr int64_t kMaxCount = int64_t(1) << 40;
 constexpr int64_t kMaxAnswer = 300;  // never more records in one answer than a page holds
 
-uint32_t Mix(uint64_t x)
-{
-  x ^= x >> 33;
-  x *= 0xff51afd7ed558ccdULL;
-  x ^= x >> 33;
-  x *= 0xc4ceb9fe1a85ec53ULL;
-  x ^= x >> 33;
-  return uint32_t(x);
-}
-
 const char *Text(NxSet *set, const char *key)
 {
   NxSet *v = set ? set->Find(NxAtom(key)) : nullptr;
@@ -63,56 +53,9 @@ std::string Packet(NxSet *set)
   return out;
 }
 
-// Records of the active-connections log also carry their connection ID
-// (1000 + num) and the module that logged them. Accounting records (every
-// record of the account log, one in 23 elsewhere) carry how long the
-// connection lasted and how many bytes it moved; control records ("system",
-// one in 31 of the others) say what happened in an info text.
 NxSet *Record(int64_t i, uint32_t seed, bool active, bool accountLog)
 {
-  static const char *const actions[] = {"accept", "accept", "drop", "reject", "encrypt", "accept", "authorize"};
-  static const char *const services[] = {"http", "smtp", "ftp", "telnet", "domain-udp", "https"};
-  static const char *const protos[] = {"tcp", "tcp", "tcp", "tcp", "udp", "tcp"};
-  uint32_t h = Mix(uint64_t(i) * 0x9E3779B97F4A7C15ULL + seed);
-  NxSet *r = new NxSet(NxAtom("record"));
-  Leaf(r, "num", std::to_string(i));
-  Leaf(r, "record_offset", std::to_string(LogRecordOffset(i, seed)));
-  bool account = accountLog || h % 23 == 0;
-  bool control = !account && h % 31 == 0;
-  Leaf(r, "type", account ? "account" : control ? "system" : "log");
-  Leaf(r, "action", actions[h % 7]);
-  Leaf(r, "product", h % 11 == 0 ? "quaydam" : "nx");
-  int64_t seconds = 9 * 3600 + i * 3;  // three seconds apart from 09:00 on the first day
-  int64_t day = seconds / 86400;
-  char date[16], time[16];
-  snprintf(date, sizeof date, "%02d/%02d/26", int(1 + (day / 28) % 12), int(1 + day % 28));
-  snprintf(time, sizeof time, "%02d:%02d:%02d", int(seconds / 3600 % 24), int(seconds / 60 % 60), int(seconds % 60));
-  Leaf(r, "date", date);
-  Leaf(r, "time", time);
-  Leaf(r, "origin", (h >> 8) % 2 ? "gw-main" : "gw-branch");
-  Leaf(r, "src", "10.0." + std::to_string((h >> 4) % 256) + "." + std::to_string(i % 250 + 1));
-  Leaf(r, "dst", "192.168." + std::to_string((h >> 12) % 256) + "." + std::to_string((h >> 20) % 250 + 1));
-  Leaf(r, "service", services[(h >> 16) % 6]);
-  Leaf(r, "proto", protos[(h >> 16) % 6]);
-  Leaf(r, "rule", std::to_string((h >> 24) % 12 + 1));
-  if (account) {
-    uint32_t g = Mix(uint64_t(h) + 0x51ED27ULL);
-    unsigned seconds = g % 7200;  // up to two hours
-    char elapsed[16];
-    snprintf(elapsed, sizeof elapsed, "%u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
-    Leaf(r, "elapsed", elapsed);
-    Leaf(r, "bytes", std::to_string(40 + (g >> 13) % 9000000));
-  }
-  if (control) {
-    static const char *const infos[] = {"policy Standard installed", "log switched", "module started",
-                                        "interface le1 down"};
-    Leaf(r, "info", infos[(h >> 5) % 4]);
-  }
-  if (active) {
-    Leaf(r, "conn_id", std::to_string(1000 + i));
-    Leaf(r, "orig", (h >> 8) % 2 ? "gw-main" : "gw-branch");
-  }
-  return r;
+  return LogRecordFields(i, seed, active, accountLog).MakeSet();
 }
 
 // A pattern with * (any run) and ? (any one character), any letter case.
@@ -163,9 +106,6 @@ int64_t ClockSeconds(const char *text)
   return parts[0] * 3600 + parts[1] * 60 + parts[2];
 }
 
-// How far one answer looks for matching records before it gives up.
-constexpr int64_t kScanLimit = 200000;
-
 }  // namespace
 
 std::vector<std::string> LogSpecsWithModeLogs(const std::vector<std::string> &specs)
@@ -183,10 +123,6 @@ std::vector<std::string> LogSpecsWithModeLogs(const std::vector<std::string> &sp
   }
   return out;
 }
-
-int64_t LogRecordOffset(int64_t i, uint32_t seed) { return i * 160 + int64_t(Mix(uint64_t(i) + seed) % 64); }
-
-int64_t LogFileSize(int64_t count, uint32_t seed) { return count <= 0 ? 0 : LogRecordOffset(count - 1, seed) + 120; }
 
 bool LogService::AddLog(const std::string &spec, std::string &error)
 {
@@ -291,6 +227,7 @@ void LogService::ParseSelection(const std::string &text, std::vector<Criterion> 
     Criterion k;
     k.field = field;
     std::transform(k.field.begin(), k.field.end(), k.field.begin(), [](unsigned char ch) { return char(tolower(ch)); });
+    k.fieldId = LogFieldOf(k.field.c_str());
     const char *is = Text(c, "is");
     k.include = !is || strcmp(is, "0") != 0;
     if (val->Find(NxAtom("start")) || val->Find(NxAtom("stop"))) {
@@ -330,11 +267,10 @@ bool LogService::Matches(const Client &cl, const Log &log, int64_t i)
 {
   if (!cl.apply || cl.criteria.empty())
     return true;
-  NxSet *r = Record(i, log.seed, log.active, log.account);
-  nxset_addref(r);
-  bool all = true;
+  // Only the fields the criteria name are made, one at a time.
+  LogRecordFields r(i, log.seed, log.active, log.account);
   for (const Criterion &k : cl.criteria) {
-    const char *value = Text(r, k.field.c_str());
+    const char *value = r.Field(k.fieldId);
     if (!value)
       continue;  // a field these records lack
     bool hit;
@@ -346,25 +282,23 @@ bool LogService::Matches(const Client &cl, const Log &log, int64_t i)
       hit = std::any_of(k.patterns.begin(), k.patterns.end(),
                         [&](const std::string &p) { return Glob(p.c_str(), value); });
     }
-    if (hit != k.include) {
-      all = false;
-      break;
-    }
+    if (hit != k.include)
+      return false;
   }
-  nxset_release(r);
-  return all;
+  return true;
 }
 
 namespace {
 
-bool FieldHas(NxSet *record, const char *field, const std::string &pattern)
+// Whether the record's field (every field for "search_all_fields") holds
+// the pattern anywhere; anywhere is the pattern between two stars.
+bool FieldHas(LogRecordFields &record, const char *field, const std::string &anywhere)
 {
-  std::string anywhere = "*" + pattern + "*";
   auto has = [&](const char *value) { return value && Glob(anywhere.c_str(), value); };
   if (strcmp(field, "search_all_fields") != 0)
-    return has(Text(record, field));
-  for (int i = 0; i < record->Count(); ++i)
-    if (has(record->ValueAt(i)->Name().Text()))
+    return has(record.Field(LogFieldOf(field)));
+  for (int f = 0; f < kLogFieldCount; ++f)
+    if (has(record.Field(f)))
       return true;
   return false;
 }
@@ -388,9 +322,10 @@ int64_t LogService::FindRecord(const Client &cl, const Log &log, NxSet *find, co
 {
   if (!find || !kind)
     return -1;
-  // The first record from..., step by step, that meets the selection and hit.
+  // The first record from..., step by step, that meets the selection and
+  // hit; the whole log is looked through when need be.
   auto scan = [&](int64_t from, int64_t step, const std::function<bool(int64_t)> &hit) -> int64_t {
-    for (int64_t i = from, looked = 0; i >= 0 && i < log.count && looked < kScanLimit; i += step, ++looked)
+    for (int64_t i = from; i >= 0 && i < log.count; i += step)
       if (Matches(cl, log, i) && hit(i))
         return i;
     return -1;
@@ -404,13 +339,10 @@ int64_t LogService::FindRecord(const Client &cl, const Log &log, NxSet *find, co
     const char *direction = Text(find, "direction");
     if (!pattern || !*pattern)
       return -1;
-    std::string p = pattern, dir = direction ? direction : "forward";
+    std::string anywhere = "*" + std::string(pattern) + "*", dir = direction ? direction : "forward";
     auto hit = [&](int64_t i) {
-      NxSet *r = Record(i, log.seed, log.active, log.account);
-      nxset_addref(r);
-      bool yes = FieldHas(r, field, p);
-      nxset_release(r);
-      return yes;
+      LogRecordFields r(i, log.seed, log.active, log.account);
+      return FieldHas(r, field, anywhere);
     };
     if (dir == "from-top")
       return scan(0, 1, hit);
@@ -571,12 +503,11 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
     ParseInt(nb, notBefore);
   n = std::clamp<int64_t>(n, -kMaxAnswer, kMaxAnswer);
 
-  // The matching records from..., forward or backward, at most want of them.
+  // The matching records from..., forward or backward, at most want of them;
+  // a sparse selection is looked for through the whole log.
   std::vector<int64_t> picked;
   auto collect = [&](int64_t from, int64_t step, int64_t want, int64_t floor) {
-    for (int64_t i = from, looked = 0; i >= 0 && i < log.count && i > floor && int64_t(picked.size()) < want &&
-                                       looked < kScanLimit;
-         i += step, ++looked)
+    for (int64_t i = from; i >= 0 && i < log.count && i > floor && int64_t(picked.size()) < want; i += step)
       if (Matches(cl, log, i))
         picked.push_back(i);
     if (step < 0)
@@ -728,7 +659,7 @@ void LogService::AnswerExport(Client &cl, const Log &log, const Request &req, Nx
   ++cl.exportAnswers;
   std::vector<int64_t> picked;
   int64_t next = -1;
-  for (int64_t i = std::max<int64_t>(val, 0), looked = 0; i < log.count && looked < kScanLimit; ++i, ++looked) {
+  for (int64_t i = std::max<int64_t>(val, 0); i < log.count; ++i) {
     if (!Matches(cl, log, i))
       continue;
     if (int64_t(picked.size()) == n) {

@@ -2,10 +2,10 @@
 // demand, nothing stored per record (nx-test-server --log NAME=COUNT[:SEED],
 // or the control line "log NAME=COUNT[:SEED]").
 //
-// Record i of a log has num i, a record_offset that grows strictly with i
-// (LogRecordOffset) and fields derived from i and the seed: accounting
-// records (all of "nx.alog") with elapsed and bytes, control records
-// (type "system") with an info text, those of "nx.vlog" with conn_id. Requests:
+// The records are those of logrecords.h: record i has num i and fields
+// derived from i and the seed. A request that looks for matching records
+// (a page, a find, an export chunk) looks through the whole log when the
+// selection is sparse, never stopping short of its end. Requests:
 //   "log-init"               answered {standard-file-name} (the first log's name)
 //   "move-and-get-records"   answered by notifications of the same subject
 //       {status, seq, body {user_event, number_of_results, filesize,
@@ -61,6 +61,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/server/src/logrecords.h"
+
 class NxSet;
 
 namespace nxtest {
@@ -71,11 +73,6 @@ struct Request;
 // and the active-connections log "nx.vlog" come with the standard log
 // unless named, so that every mode of the log viewer finds its log.
 std::vector<std::string> LogSpecsWithModeLogs(const std::vector<std::string> &specs);
-
-// The byte offset of record i: strictly growing, 96 to 159 bytes apart.
-int64_t LogRecordOffset(int64_t i, uint32_t seed);
-// The size of a log of count records.
-int64_t LogFileSize(int64_t count, uint32_t seed);
 
 struct LogFaults {
   int split = 0;
@@ -118,6 +115,7 @@ private:
   // One criterion as the server applies it.
   struct Criterion {
     std::string field;
+    int fieldId = -1;  // LogField, -1: a field no record has
     bool include = true;
     bool range = false;
     bool times = false;             // a range of times: the ends and the values in seconds
