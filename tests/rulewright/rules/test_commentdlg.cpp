@@ -99,9 +99,9 @@ TEST_F(CommentDialog, OpensWithinSecondsAndIdlesOnACommentOfFortyMegabytes)
     const char *name;
     std::string piece;  // repeated to 40 MiB
   } cases[] = {
-      {"one line", "x"},
+      {"one line", "Staff browse the web "},
       // Each line is cut where a cell cuts it, and the edit gets as many as a cell shows.
-      {"long lines", std::string(3000, 'x') + ";"},
+      {"long lines", "Staff " + std::string(3000, 'x') + ";"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,7 +124,8 @@ TEST_F(CommentDialog, OpensWithinSecondsAndIdlesOnACommentOfFortyMegabytes)
       EXPECT_TRUE(ui.Visible(kCommentNote)) << "the dialog says it shows a part";
       EXPECT_TRUE(NxCheckShownLayout(d.Window()).empty());
       CString shown = ui.Text(kCommentEdit);
-      EXPECT_EQ(std::string(shown.Left(20)), std::string(20, 'x'));
+      EXPECT_EQ(std::string(shown.Left(6)), "Staff ");
+      EXPECT_LE(shown.GetLength(), CCommentColumn::kShownLines * (kNxShownLineBytes + 5)) << "what a cell shows";
       // Shown and left alone: painted, then nothing to do for two seconds,
       // in which the program takes next to no processor time.
       NxPaintWindowNow(d.Window());
