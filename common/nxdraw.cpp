@@ -1,6 +1,7 @@
 #include "common/nxdraw.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -416,7 +417,7 @@ void NxDrawItem(CDC *dc, const RECT *rc, COLORREF colour, CBitmap *symbol, const
   } else if (flags & NXDRAW_GRAYED) {
     dc->SetTextColor(GetSysColor(COLOR_GRAYTEXT));
   } else {
-    dc->SetTextColor(textColour);
+    dc->SetTextColor(NxReadableTextColour(textColour, dc->GetBkColor()));
   }
   dc->TextOut(x + (item.cx - textSize.cx), y + textOffset, shown);
 
@@ -424,6 +425,31 @@ void NxDrawItem(CDC *dc, const RECT *rc, COLORREF colour, CBitmap *symbol, const
   dc->SetBkColor(oldBk);
   if (oldFont)
     dc->SelectObject(oldFont);
+}
+
+namespace {
+
+// The relative luminance of a colour: its red, green and blue taken from
+// their display curve to light and weighted as the eye sees them.
+double Luminance(COLORREF colour)
+{
+  auto light = [](int channel) {
+    double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * light(GetRValue(colour)) + 0.7152 * light(GetGValue(colour)) + 0.0722 * light(GetBValue(colour));
+}
+
+double Contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+}  // namespace
+
+COLORREF NxReadableTextColour(COLORREF text, COLORREF background)
+{
+  double back = Luminance(background);
+  if (Contrast(Luminance(text), back) >= 3.0)
+    return text;
+  return Contrast(0.0, back) >= Contrast(1.0, back) ? RGB(0, 0, 0) : RGB(255, 255, 255);
 }
 
 void NxDrawItemRes(CDC *dc, const RECT *rect, COLORREF colour, CBitmap *symbol, UINT textId, DWORD flags,

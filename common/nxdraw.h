@@ -53,6 +53,12 @@ void NxDrawItem(CDC *dc, const RECT *rect, COLORREF colour, CBitmap *symbol, con
                 SIZE *cache, int pointSize, COLORREF textColour);
 void NxDrawItemRes(CDC *dc, const RECT *rect, COLORREF colour, CBitmap *symbol, UINT textId, DWORD flags,
                    SIZE *cache, int pointSize, COLORREF textColour);
+// The colour a text meant in colour text is drawn in on background: text
+// itself when the two contrast enough to read (a contrast ratio of their
+// luminances of 3 to 1 or more), else black or white, whichever contrasts
+// more with the background. A text in a row's mark colour (a blue "Any" on
+// a hidden rule's blue) stays readable while the row keeps its mark.
+COLORREF NxReadableTextColour(COLORREF text, COLORREF background);
 // Every pixel of keyColour stays transparent.
 void NxDrawTransparentBitmap(CDC *dc, int x, int y, CBitmap *bitmap, COLORREF keyColour);
 // ANDs the bitmap onto the DC.

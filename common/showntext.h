@@ -24,5 +24,18 @@ CString NxShownLine(const char *text);
 
 // The lines of text split at separator as they are measured and drawn: at
 // most maxLines, each through NxShownLine; when more lines follow, the last
-// one kept is "...".
-std::vector<CString> NxShownLines(std::string_view text, char separator, int maxLines);
+// one kept is "...". *cut (when given) is set when a line was shortened or
+// lines were left out, that is when the lines do not show the whole text.
+std::vector<CString> NxShownLines(std::string_view text, char separator, int maxLines, bool *cut = nullptr);
+
+// The most lines a read-only multi-line edit is given of a text read from a
+// file or the server: far more than a certificate or a key has.
+inline constexpr int kNxShownEditLines = 1024;
+
+// A text read from a file as a multi-line edit is given it: a multi-line
+// edit lays out and keeps all that it holds, which takes minutes and
+// gigabytes for a text of megabytes. So it gets the lines of text split at
+// separator as NxShownLines gives them (a "\r" that ends a line split at
+// "\n" belongs to the line break), joined by the edit's line break "\r\n".
+// *cut as for NxShownLines.
+CString NxShownEditText(std::string_view text, char separator, int maxLines, bool *cut = nullptr);

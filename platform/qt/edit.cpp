@@ -1,5 +1,8 @@
 // Edits: single-line and multi-line.
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
 
@@ -18,12 +21,106 @@ public:
   ~SecretLineEdit() override { NxWipeLineEditText(this); }
 };
 
+// The first `room` characters of text, never half of a surrogate pair.
+QString Fitted(const QString &text, int room)
+{
+  if (text.size() <= room)
+    return text;
+  int n = std::max(0, room);
+  if (n > 0 && text.at(n - 1).isHighSurrogate())
+    --n;
+  return text.left(n);
+}
+
+// A multi-line edit keeps the limit LimitText set, as a single-line one
+// does: what the person types, pastes, drops or composes is taken only as
+// far as the text stays within the limit. The program's own texts are not
+// cut: a longer text it sets stays whole, and the person may shorten it but
+// not lengthen it.
+class LimitedPlainTextEdit : public QPlainTextEdit {
+public:
+  explicit LimitedPlainTextEdit(QWidget *parent) : QPlainTextEdit(parent) {}
+
+protected:
+  void keyPressEvent(QKeyEvent *e) override
+  {
+    int adds = Typed(e);
+    if (adds > 0 && Room() >= 0 && adds > Room()) {
+      e->accept();
+      return;
+    }
+    QPlainTextEdit::keyPressEvent(e);
+  }
+  void insertFromMimeData(const QMimeData *source) override
+  {
+    int room = Room();
+    if (room < 0 || !source || !source->hasText()) {
+      QPlainTextEdit::insertFromMimeData(source);
+      return;
+    }
+    // A line break is one character in the edit, whichever way it came.
+    QString text = source->text();
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QString fitted = Fitted(text, room);
+    if (fitted.isEmpty())
+      return;
+    QMimeData cut;
+    cut.setText(fitted);
+    QPlainTextEdit::insertFromMimeData(&cut);
+  }
+  void inputMethodEvent(QInputMethodEvent *e) override
+  {
+    int room = Room();
+    if (room < 0 || e->commitString().size() <= room) {
+      QPlainTextEdit::inputMethodEvent(e);
+      return;
+    }
+    QString fitted = Fitted(e->commitString(), room);
+    if (fitted.isEmpty() && e->preeditString().isEmpty()) {
+      e->accept();
+      return;
+    }
+    QInputMethodEvent cut(e->preeditString(), e->attributes());
+    cut.setCommitString(fitted, e->replacementStart(), e->replacementLength());
+    QPlainTextEdit::inputMethodEvent(&cut);
+  }
+
+private:
+  // How many characters the text may still take in place of the selection;
+  // -1 without a limit (or read-only, where nothing is taken anyway).
+  int Room() const
+  {
+    HWND h = NxRecOf(this);
+    if (!h || h->limitText <= 0 || isReadOnly())
+      return -1;
+    QTextCursor cursor = textCursor();
+    int length = document()->characterCount() - 1;
+    int kept = length - (cursor.selectionEnd() - cursor.selectionStart());
+    return std::max(0, h->limitText - kept);
+  }
+  // The characters a key puts in the text: a line break for Enter, the
+  // key's text for a printable key, none for the others (moves, deletes,
+  // shortcuts).
+  int Typed(QKeyEvent *e) const
+  {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+      return (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) ? 0 : 1;
+    QString text = e->text();
+    if (text.isEmpty() || (e->modifiers() & Qt::ControlModifier))
+      return 0;
+    if (text.at(0).isPrint() || (text.at(0) == QLatin1Char('\t') && !tabChangesFocus()))
+      return int(text.size());
+    return 0;
+  }
+};
+
 }  // namespace
 
 QWidget *NxCreateEditWidget(QWidget *host, DWORD style, const char *caption)
 {
   if (style & ES_MULTILINE) {
-    auto *edit = new QPlainTextEdit(host);
+    auto *edit = new LimitedPlainTextEdit(host);
     edit->setPlainText(NxQStr(caption));
     edit->setReadOnly(style & ES_READONLY);
     QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit] {
@@ -50,6 +147,8 @@ QWidget *NxCreateEditWidget(QWidget *host, DWORD style, const char *caption)
   return edit;
 }
 
+// A multi-line edit's widget asks the record for the limit as the person
+// types (LimitedPlainTextEdit); a single-line one's keeps it itself.
 void CEdit::LimitText(int maxChars)
 {
   if (!m_hWnd)

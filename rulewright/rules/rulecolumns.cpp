@@ -699,6 +699,8 @@ void CCommentColumn::DrawCell(CDC *dc, int row, const CRect &rect)
   if (NxDrawGetFont(dc, 8, &font) && font)
     old = dc->SelectObject(font);
   int mode = dc->SetBkMode(TRANSPARENT);
+  // Readable on the row's colour: a hidden rule's blue too.
+  COLORREF colour = dc->SetTextColor(NxReadableTextColour(dc->GetTextColor(), dc->GetBkColor()));
   int lineHeight = dc->GetTextExtent("Ag", 2).cy;
   if (dc->IsPrinting()) {
     int y = rect.top;
@@ -718,6 +720,7 @@ void CCommentColumn::DrawCell(CDC *dc, int row, const CRect &rect)
       dc->DrawText(part, part.GetLength(), &line, DT_LEFT | DT_NOPREFIX | DT_SINGLELINE);
     line.top += lineHeight;
   }
+  dc->SetTextColor(colour);
   dc->SetBkMode(mode);
   if (old)
     dc->SelectObject(old);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/showntext.h"
 #include "nxset/nxset.h"
 #include "platform/qt/controls.h"
 #include "rules/certdialogs.h"
@@ -21,6 +22,15 @@ void MakeBold(CDialog *dialog, CFont &bold, int id)
   lf.lfWeight = FW_BOLD;
   if (bold.CreateFontIndirect(&lf))
     control->SetFont(&bold);
+}
+
+// The text in its edit as far as a multi-line edit is given a text from a
+// file or the server: a certificate, a chain, an ini file of megabytes would
+// take the edit minutes to lay out.
+void SetShownText(CDialog *dialog, const CString &text)
+{
+  dialog->SetDlgItemText(IDC_CERTIFICATE_TEXT, NxShownEditText(std::string_view(text.GetString(), size_t(text.GetLength())),
+                                                               '\n', kNxShownEditLines));
 }
 
 int ShowText(NxSet *owner, const char *text, int viewOnly, const char *caption, CWnd *parent)
@@ -66,7 +76,7 @@ BOOL CCertificateTextDlg::OnInitDialog()
       question->ShowWindow(SW_SHOW);
     }
   }
-  SetDlgItemText(IDC_CERTIFICATE_TEXT, m_text);
+  SetShownText(this, m_text);
   return TRUE;
 }
 
@@ -80,7 +90,7 @@ BOOL CCACertificateViewDlg::OnInitDialog()
 {
   CDialog::OnInitDialog();
   MakeBold(this, m_boldFont, IDC_CERTIFICATE_QUESTION);
-  SetDlgItemText(IDC_CERTIFICATE_TEXT, m_text);
+  SetShownText(this, m_text);
   return TRUE;
 }
 

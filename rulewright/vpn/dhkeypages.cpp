@@ -8,6 +8,7 @@
 #include "common/nxbaseobj.h"
 #include "common/nxsession.h"
 #include "common/nxx.h"
+#include "common/showntext.h"
 #include "common/registry.h"
 #include "nxobj/nxobj.h"
 #include "nxset/nxset.h"
@@ -51,11 +52,17 @@ bool AuthorityKnown(NxSet *set, const char *cacheAttr, const char *subject)
   return true;
 }
 
-// The public value shown display-only, a blank after every 4 characters.
-void ShowPublic(CNxDataExchange &x, int control, const char *attr)
+// The public value shown display-only, a blank after every 4 characters,
+// as far as its multi-line edit is given a text read from a file or the
+// server.
+void ShowPublic(CWnd *page, NxSet *set, int control, const char *attr)
 {
-  if (Present(x.set, attr))
-    x.DDX_Text(control, attr, NXX_DISPLAY_ONLY | NxxGroup(4));
+  if (!Present(set, attr))
+    return;
+  CString grouped;
+  CNxDataExchange::GroupText(nxobj_get(set, attr), grouped, NxxGroup(4));
+  page->SetDlgItemText(control, NxShownEditText(std::string_view(grouped.GetString(), size_t(grouped.GetLength())),
+                                                '\n', kNxShownEditLines));
 }
 
 // What Generate or Get does on both DH key pages once a server is there: the
@@ -122,7 +129,7 @@ void CNxEncHostNXZKeyDlg::DoDataExchange(CDataExchange *dx)
   x.DDX_Text(IDC_DHKEY_DATE, "_date", 0);
   if (loading) {
     SetDlgItemText(IDC_DHKEY_PUBLIC, "");
-    ShowPublic(x, IDC_DHKEY_PUBLIC, "_public");
+    ShowPublic(this, set, IDC_DHKEY_PUBLIC, "_public");
     m_policy.Apply();
   }
 }
@@ -238,7 +245,7 @@ void CNxEncHostSKIPKeyDlg::DoDataExchange(CDataExchange *dx)
   x.DDX_Text(IDC_DHKEY_DATE, n.date, 0);
   if (loading) {
     SetDlgItemText(IDC_DHKEY_PUBLIC, "");
-    ShowPublic(x, IDC_DHKEY_PUBLIC, n.publicValue);
+    ShowPublic(this, set, IDC_DHKEY_PUBLIC, n.publicValue);
   }
   x.DDX_Text(IDC_DHKEY_EXPIRY, n.expiry, 0);
   if (loading)

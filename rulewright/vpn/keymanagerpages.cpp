@@ -9,6 +9,7 @@
 #include "common/nxobjcategory.h"
 #include "common/nxsession.h"
 #include "common/nxx.h"
+#include "common/showntext.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
@@ -35,11 +36,13 @@ const char kStationQuery[] = "(type = 'host' | type = 'gateway') & management = 
 bool IsTrue(NxSet *set, const char *key) { return strcasecmp(GetAttrString(set, NxAtom(key)), "true") == 0; }
 
 // An exponent or modulus shown with a blank after every 10 characters.
+// A key's value with a blank after every `every` characters, as far as its
+// multi-line edit is given a text read from a file or the server.
 CString Grouped(NxSet *key, const char *name, unsigned every)
 {
   CString out;
   CNxDataExchange::GroupText(GetAttrString(key, NxAtom(name)), out, NxxGroup(every));
-  return out;
+  return NxShownEditText(std::string_view(out.GetString(), size_t(out.GetLength())), '\n', kNxShownEditLines);
 }
 
 }  // namespace

@@ -246,6 +246,45 @@ TEST_F(NxDrawTest, SymbolColourFollowsBackgroundAndGrayedFlags)
   EXPECT_EQ(mono.Pictures()[0].textColour, RGB(1, 2, 3));
 }
 
+// An item's text in a colour too close to its background's to read (a blue
+// "Any" on a hidden rule's blue) is drawn black or white, whichever reads
+// better there; a text that reads keeps its colour, and a greyed or selected
+// one keeps its own.
+TEST_F(NxDrawTest, ATextThatWouldNotReadOnItsBackgroundIsDrawnInOneThatDoes)
+{
+  const COLORREF blue = RGB(0, 0, 255), black = RGB(0, 0, 0), white = RGB(255, 255, 255);
+  struct Case {
+    const char *name;
+    COLORREF text, background, drawn;
+  } cases[] = {
+      {"blue on blue", blue, blue, white},
+      {"black on blue", black, blue, white},
+      {"black on navy", black, RGB(0, 0, 128), white},
+      {"white on white", white, white, black},
+      {"yellow on white", RGB(255, 255, 0), white, black},
+      {"blue on white", blue, white, blue},
+      {"blue on the light grey", blue, RGB(192, 192, 192), blue},
+      {"blue on cyan", blue, RGB(0, 255, 255), blue},
+      {"black on white", black, white, black},
+      {"white on blue", white, blue, white},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(NxReadableTextColour(c.text, c.background), c.drawn);
+    CRecordingDC dc;
+    dc.SetBkColor(c.background);
+    CRect rect(0, 0, 200, 20);
+    NxDrawItem(&dc, &rect, kRedDraw, &host, "Any", 0, nullptr, 8, c.text);
+    ASSERT_EQ(dc.Texts().size(), 1u);
+    EXPECT_EQ(dc.Texts()[0].textColour, c.drawn);
+  }
+  CRecordingDC dc;
+  dc.SetBkColor(GetSysColor(COLOR_GRAYTEXT));
+  CRect rect(0, 0, 200, 20);
+  NxDrawItem(&dc, &rect, kRedDraw, &host, "Any", NXDRAW_GRAYED, nullptr, 8, blue);
+  EXPECT_EQ(dc.Texts()[0].textColour, GetSysColor(COLOR_GRAYTEXT)) << "greyed stays grey";
+}
+
 TEST_F(NxDrawTest, SelectionHighlights)
 {
   COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);

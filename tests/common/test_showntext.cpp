@@ -67,6 +67,49 @@ TEST(ShownText, ManyLinesAreShownUpToTheirNumberAndTheLastKeptSaysMoreFollow)
   EXPECT_EQ(shown[255], "...");
 }
 
+// What a multi-line edit is given of a text: its shown lines joined by the
+// edit's line break, and whether that is less than the whole text.
+TEST(ShownText, AnEditGetsTheShownLinesAndLearnsWhetherTheyAreTheWholeText)
+{
+  struct Case {
+    const char *name;
+    std::string text;
+    char separator;
+    int most;
+    std::string shown;
+    bool cut;
+  } cases[] = {
+      {"empty", "", ';', 3, "", false},
+      {"one line", "Staff browse the web", ';', 3, "Staff browse the web", false},
+      {"parts", "a;;b;", ';', 4, "a\r\n\r\nb\r\n", false},
+      {"as many lines as shown", "a;b;c", ';', 3, "a\r\nb\r\nc", false},
+      {"more lines", "a;b;c;d", ';', 3, "a\r\nb\r\n...", true},
+      {"a line at the bound", kBound, ';', 3, kBound, false},
+      {"a longer line", "a;" + kBound + "b", ';', 3, "a\r\n" + kBound + "...", true},
+      // Lines with their own line breaks: a "\r" before the "\n" is part of the break.
+      {"CR LF lines", "one\r\ntwo\r\n", '\n', 5, "one\r\ntwo\r\n", false},
+      {"LF lines", "one\ntwo", '\n', 5, "one\r\ntwo", false},
+      {"a cut CR LF line", kBound + "b\r\nend", '\n', 5, kBound + "...\r\nend", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    bool cut = !c.cut;
+    EXPECT_EQ(std::string(NxShownEditText(c.text, c.separator, c.most, &cut).GetString()), c.shown);
+    EXPECT_EQ(cut, c.cut);
+    bool linesCut = !c.cut;
+    NxShownLines(c.text, c.separator, c.most, &linesCut);
+    EXPECT_EQ(linesCut, c.cut);
+  }
+  // Megabytes on many lines: the edit gets what a cell would show.
+  std::string many;
+  for (int i = 0; i < 20000; ++i)
+    many += std::string(3000, 'x') + ";";
+  bool cut = false;
+  CString shown = NxShownEditText(many, ';', 256, &cut);
+  EXPECT_TRUE(cut);
+  EXPECT_EQ(shown.GetLength(), 255 * (kNxShownLineBytes + 3 + 2) + 3);
+}
+
 // An object's name of megabytes (a file may hold one) is measured and drawn
 // by its shown part.
 TEST(ShownText, AnItemOfALongNameMeasuresAndDrawsItsShownPart)

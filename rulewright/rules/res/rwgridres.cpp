@@ -50,6 +50,9 @@ const NxStringResource kGridStrings[] = {
 
 const NxDlgItem kCommentItems[] = {
     {1279, NX_CTL_EDIT, "", ES_MULTILINE | ES_WANTRETURN | WS_TABSTOP, 7, 7, 200, 60},
+    // Shown below a shortened edit when the comment is longer than it shows.
+    {1280, NX_CTL_STATIC, "Only the start of this long comment is shown. Unless you change it, OK keeps it whole.",
+     SS_LEFT | NXS_HIDDEN, 7, 48, 200, 19},
     {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 56, 74, 50, 14},
     {IDCANCEL, NX_CTL_BUTTON, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 110, 74, 50, 14},
 };

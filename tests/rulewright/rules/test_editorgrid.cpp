@@ -8,6 +8,7 @@
 
 #include "platform/qt/cdc.h"
 #include "platform/test/recordingdc.h"
+#include "platform/test/uidriver.h"
 #include "rules/model/rulebase.h"
 #include "rules/rulecolumns.h"
 #include "rules/rulesdoc.h"
@@ -174,6 +175,73 @@ TEST_F(EditorGrid, AnEditMarksTheDocumentAndSaveKeepsIt)
   std::vector<std::string> texts = PaintedTexts(view);
   EXPECT_TRUE(HasPart(texts, "reviewed"));
   EXPECT_FALSE(HasPart(texts, "in the DMZ"));
+}
+
+// View > Mask > Show Hidden shows a hidden rule in its blue mark with the
+// texts of its cells readable on it: the blue "Any" (blue on blue could not
+// be read) and the black comment come out light there. Made current, the
+// rule's light mark keeps the blue "Any".
+TEST_F(EditorGrid, AHiddenRuleUnderShowHiddenIsMarkedAndItsTextsRead)
+{
+  ASSERT_TRUE(StartLocal());
+  CNxRulesView *view = SecurityView();
+  ASSERT_NE(view, nullptr);
+  NxUiDriver ui(app->GetMainFrame());
+  ASSERT_TRUE(ui.PickMenu(ID_RULE_SHOW_HIDDEN));
+  auto paint = [view](CDC &dc) {
+    ASSERT_TRUE(NxCreateImageDC(dc, 1600, 600, RGB(255, 255, 255)));
+    view->NxDrawInto(&dc);
+  };
+  // The last rule drops everything: "Any" in Source, Destination and
+  // Service, then its comment. Not current, not hidden: a plain row.
+  const int row = 2;
+  const int columns[] = {1, 2, 3, view->GetColumnCount() - 1};
+  ASSERT_EQ(view->GetCurrentRow(), 0);
+  CDC plain;
+  paint(plain);
+  // Its number clicked, then Hide Rule: hidden, and no row is current.
+  ui.Click(view, view->GetCellRect(row, 0).CenterPoint());
+  ASSERT_EQ(view->GetCurrentRow(), row);
+  ASSERT_TRUE(ui.PickMenu(ID_RULE_HIDE));
+  ASSERT_TRUE(view->GetTab()->IsRuleHidden(row));
+  ASSERT_EQ(view->GetCurrentRow(), -1);
+  CDC hidden;
+  paint(hidden);
+  // Clicked again: hidden and current.
+  ui.Click(view, view->GetCellRect(row, 0).CenterPoint());
+  ASSERT_EQ(view->GetCurrentRow(), row);
+  CDC current;
+  paint(current);
+
+  // The texts' ink: where the plain row shows the blue "Any" or the black comment.
+  auto isBlue = [](COLORREF c) { return GetBValue(c) > 160 && GetRValue(c) < 100 && GetGValue(c) < 100; };
+  auto isBlack = [](COLORREF c) { return GetBValue(c) < 100 && GetRValue(c) < 100 && GetGValue(c) < 100; };
+  // Far lighter than the mark, whose red and green are 0.
+  auto isLight = [](COLORREF c) { return GetRValue(c) > 100 && GetGValue(c) > 100; };
+  for (int column : columns) {
+    SCOPED_TRACE(column);
+    bool comment = column == columns[3];
+    CRect cell = view->GetCellRect(row, column);
+    cell.DeflateRect(4, 3);
+    int ink = 0, lightOnMark = 0, blueOnCurrent = 0, mark = 0;
+    for (int y = cell.top; y < cell.bottom; ++y)
+      for (int x = cell.left; x < cell.right; ++x) {
+        mark += hidden.GetPixel(x, y) == COLORREF(RWGRID_HIDDEN);
+        if (!(comment ? isBlack : isBlue)(plain.GetPixel(x, y)))
+          continue;
+        ++ink;
+        lightOnMark += isLight(hidden.GetPixel(x, y));
+        // Blended with the cyan at its edges, the blue keeps little red.
+        COLORREF onCurrent = current.GetPixel(x, y);
+        blueOnCurrent += GetBValue(onCurrent) > 160 && GetRValue(onCurrent) < 100;
+      }
+    ASSERT_GT(ink, 20) << "the plain row shows text";
+    EXPECT_GT(mark, cell.Width() * cell.Height() / 2) << "the hidden rule keeps its mark";
+    EXPECT_GT(lightOnMark, ink * 9 / 10) << "the text reads on the mark";
+    if (!comment) {
+      EXPECT_GT(blueOnCurrent, ink * 9 / 10) << "on the current row's light mark \"Any\" stays blue";
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,262 @@
+// A rule's comment in the comment dialog, opened as a person opens it (a
+// double click on the Comment cell of the real grid): a stored comment of
+// megabytes opens at once and leaves the program idle, a stored comment is
+// kept byte for byte unless the person changes it, and what is typed or
+// pasted stops at the dialog's limit in its multi-line edit.
+#include <time.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "common/showntext.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/window.h"
+#include "platform/test/layoutcheck.h"
+#include "platform/test/uidriver.h"
+#include "rules/rulecolumns.h"
+#include "rules/rulesview.h"
+#include "tests/rulewright/support/appfixture.h"
+
+namespace {
+
+constexpr int kCommentDialog = 319, kCommentEdit = 1279, kCommentNote = 1280;
+const char kFirstComment[] = ":comments (\"Staff browse the web\")";
+
+double ThreadCpuSeconds()
+{
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+class CommentDialog : public AppFixture {
+protected:
+  std::string original;
+
+  void SetUp() override
+  {
+    AppFixture::SetUp();
+    original = ReadRules();
+    ASSERT_NE(original.find(kFirstComment), std::string::npos);
+  }
+  std::string ReadRules()
+  {
+    std::ifstream in(policy + "/rules.nxs", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // rules.nxs as bundled, its first rule's comment stored as given.
+  std::string WithFirstComment(const std::string &comment)
+  {
+    std::string text = original;
+    text.replace(text.find(kFirstComment), sizeof kFirstComment - 1, ":comments (\"" + comment + "\")");
+    return text;
+  }
+  void StoreRules(const std::string &text) { std::ofstream(policy + "/rules.nxs", std::ios::trunc | std::ios::binary) << text; }
+  CNxRulesView *Grid() { return dynamic_cast<CNxRulesView *>(app->m_securityRuleView); }
+  // A double click on the Comment cell of a row near its top left corner,
+  // the grid scrolled first with its scroll bars as far as it takes to show
+  // it (the window is narrower than the rule, and lower than a rule of many
+  // lines).
+  void DoubleClickComment(int row)
+  {
+    CNxRulesView *grid = Grid();
+    ASSERT_NE(grid, nullptr);
+    int column = grid->GetColumnCount() - 1;
+    ASSERT_NE(dynamic_cast<CCommentColumn *>(grid->GetColumn(column)), nullptr);
+    CRect cell = grid->GetCellRect(row, column);
+    CRect client;
+    grid->GetClientRect(&client);
+    NxUiDriver ui(app->GetMainFrame());
+    for (int page = 0; page < 20 && cell.left + 8 - grid->GetScrollPosition().x >= client.right; ++page)
+      ASSERT_TRUE(ui.ClickScrollBar(grid, false, SB_PAGEDOWN));
+    for (int page = 0; page < 20 && cell.top + 8 - grid->GetScrollPosition().y >= client.bottom; ++page)
+      ASSERT_TRUE(ui.ClickScrollBar(grid, true, SB_PAGEDOWN));
+    CPoint scroll = grid->GetScrollPosition();
+    // The headings stay over the rows' top.
+    CPoint at(cell.left + 8 - scroll.x, std::max(cell.top - scroll.y, grid->GetHeadingBand()) + 8);
+    ASSERT_TRUE(client.PtInRect(at) && at.y < cell.bottom - scroll.y) << "the cell shows in the window";
+    ui.DoubleClick(grid, at);
+  }
+  std::string Comment(int row) { return Grid()->GetRule(row)->GetComment().GetString(); }
+};
+
+// A comment of 40 MiB, on one line or on lines longer than a cell shows: the
+// dialog comes within seconds and the program then idles while it is open.
+// Before, the edit was given the whole text: the dialog came after minutes,
+// and a core stayed busy while it was open.
+TEST_F(CommentDialog, OpensWithinSecondsAndIdlesOnACommentOfFortyMegabytes)
+{
+  struct Case {
+    const char *name;
+    std::string piece;  // repeated to 40 MiB
+  } cases[] = {
+      {"one line", "Staff browse the web "},
+      // Each line is cut where a cell cuts it, and the edit gets as many as a cell shows.
+      {"long lines", "Staff " + std::string(3000, 'x') + ";"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::string comment;
+      comment.reserve((size_t(40) << 20) + c.piece.size());
+      while (comment.size() < (size_t(40) << 20))
+        comment += c.piece;
+      StoreRules(WithFirstComment(comment));
+    }
+    ASSERT_TRUE(StartLocal());
+    ASSERT_GE(Grid()->GetRule(0)->GetComment().GetLength(), 40 << 20);
+
+    auto clicked = std::chrono::steady_clock::now();
+    double opening = -1, idleCpu = -1;
+    NxDialogScript script;
+    script.Expect(kCommentDialog, [&](NxDialogDriver &d) {
+      opening = SecondsSince(clicked);
+      NxUiDriver ui(d.Window());
+      EXPECT_TRUE(ui.Visible(kCommentNote)) << "the dialog says it shows a part";
+      EXPECT_TRUE(NxCheckShownLayout(d.Window()).empty());
+      CString shown = ui.Text(kCommentEdit);
+      EXPECT_EQ(std::string(shown.Left(6)), "Staff ");
+      EXPECT_LE(shown.GetLength(), CCommentColumn::kShownLines * (kNxShownLineBytes + 5)) << "what a cell shows";
+      // Shown and left alone: painted, then nothing to do for two seconds,
+      // in which the program takes next to no processor time.
+      NxPaintWindowNow(d.Window());
+      EXPECT_TRUE(NxUiDriver::Settle());
+      double cpu = ThreadCpuSeconds();
+      NxUiDriver::SettleUntil([] { return false; }, 2000);
+      idleCpu = ThreadCpuSeconds() - cpu;
+      d.Click(IDCANCEL);
+    });
+    DoubleClickComment(0);
+    EXPECT_EQ(script.Remaining(), 0u);
+    // Under a second on an idle machine. The bounds leave room for a loaded
+    // two-core runner and a sanitizer build, and still lie far below the
+    // minutes the whole text took.
+    EXPECT_GE(opening, 0.0);
+    EXPECT_LT(opening, 20.0) << "the dialog's opening";
+    EXPECT_GE(idleCpu, 0.0);
+    EXPECT_LT(idleCpu, 0.5) << "processor seconds in two seconds of the open dialog";
+    EXPECT_GE(Grid()->GetRule(0)->GetComment().GetLength(), 40 << 20) << "Cancel kept the comment";
+    app.reset();
+    NxResetQueue();
+  }
+}
+
+// OK or Cancel on a dialog the person did not touch keeps the stored
+// comment byte for byte through a save, whether the edit shows all of it
+// or a part, and whatever the edit makes of its bytes.
+TEST_F(CommentDialog, AnUntouchedOkOrCancelKeepsTheStoredCommentByteForByteThroughSave)
+{
+  // The comments hold blanks, so that the files have them in quotes as the
+  // editor writes them.
+  std::string megabyte;
+  while (megabyte.size() < (size_t(1) << 20))
+    megabyte += "Staff browse the web ";
+  megabyte += "end";
+  std::string lines;
+  for (int i = 0; i < 300; ++i)
+    lines += "line " + std::to_string(i) + ";";
+  std::string overLimit;
+  while (overLimit.size() < 400)
+    overLimit += "Staff browse the web;";
+  struct Case {
+    const char *name;
+    std::string comment;
+    bool part;  // the edit shows a part
+  } cases[] = {
+      {"a megabyte on one line", megabyte, true},
+      {"more lines than a cell shows", lines, true},
+      {"longer than the limit, shown whole", overLimit, false},
+      // Bytes that are no UTF-8 come back from the edit as other bytes.
+      {"Latin-1 bytes", "Caf\xE9 staff browse the web", false},
+  };
+  for (const Case &c : cases) {
+    for (UINT button : {UINT(IDOK), UINT(IDCANCEL)}) {
+      SCOPED_TRACE(std::string(c.name) + (button == IDOK ? ", OK" : ", Cancel"));
+      std::string stored = WithFirstComment(c.comment);
+      StoreRules(stored);
+      ASSERT_TRUE(StartLocal());
+      NxDialogScript script;
+      script.Expect(kCommentDialog, [&](NxDialogDriver &d) {
+        EXPECT_EQ(NxUiDriver(d.Window()).Visible(kCommentNote), c.part);
+        d.Click(int(button));
+      });
+      DoubleClickComment(0);
+      EXPECT_EQ(script.Remaining(), 0u);
+      EXPECT_EQ(Comment(0), c.comment);
+      // Another rule's comment typed anew, so that the save writes the file.
+      script.Expect(kCommentDialog, [](NxDialogDriver &d) {
+        d.Type(kCommentEdit, "Public services reviewed");
+        d.Click(IDOK);
+      });
+      DoubleClickComment(1);
+      EXPECT_EQ(script.Remaining(), 0u);
+      ASSERT_TRUE(NxFrameDriver(app->GetMainFrame()).Command(ID_FILE_SAVE));
+      std::string expected = stored;
+      const std::string second = ":comments (\"Public services in the DMZ\")";
+      expected.replace(expected.find(second), second.size(), ":comments (\"Public services reviewed\")");
+      std::string saved = ReadRules();
+      EXPECT_TRUE(saved == expected) << "the saved rules differ from the stored ones but for the typed comment";
+      app.reset();
+      NxResetQueue();
+    }
+  }
+}
+
+// Typed into the multi-line edit, a comment stops at the dialog's 150
+// characters; a stored comment longer than that can be shortened but not
+// lengthened. A change to a comment the edit shows a part of replaces it by
+// what the edit holds.
+TEST_F(CommentDialog, WhatIsTypedStopsAtTheLimit)
+{
+  ASSERT_TRUE(StartLocal());
+  const std::string start = "Staff browse the web";
+  NxDialogScript script;
+  script.Expect(kCommentDialog, [&](NxDialogDriver &d) {
+    NxUiDriver ui(d.Window());
+    ui.KeyIn(kCommentEdit, VK_END, MK_CONTROL);
+    ui.Type(std::string(200, 'a').c_str());
+    EXPECT_EQ(std::string(ui.Text(kCommentEdit)), start + std::string(150 - start.size(), 'a'));
+    // Ten taken away, then forty typed: ten of them are taken.
+    for (int i = 0; i < 10; ++i)
+      ui.Key(VK_BACK);
+    ui.Type(std::string(40, 'p').c_str());
+    EXPECT_EQ(std::string(ui.Text(kCommentEdit)), start + std::string(140 - start.size(), 'a') + std::string(10, 'p'));
+    ui.Key(VK_RETURN);
+    EXPECT_EQ(ui.Text(kCommentEdit).GetLength(), 150) << "no line break past the limit";
+    d.Click(IDOK);
+  });
+  DoubleClickComment(0);
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(Comment(0), start + std::string(140 - start.size(), 'a') + std::string(10, 'p'));
+  app.reset();
+  NxResetQueue();
+
+  // Stored longer than the limit and longer than a cell shows.
+  StoreRules(WithFirstComment("Staff;" + std::string(3000, 'x')));
+  ASSERT_TRUE(StartLocal());
+  const std::string shown = "Staff\n" + std::string(size_t(kNxShownLineBytes), 'x') + "...";
+  script.Expect(kCommentDialog, [&](NxDialogDriver &d) {
+    NxUiDriver ui(d.Window());
+    ASSERT_EQ(std::string(ui.Text(kCommentEdit)), shown);
+    ui.KeyIn(kCommentEdit, VK_END, MK_CONTROL);
+    ui.Type("more");
+    EXPECT_EQ(std::string(ui.Text(kCommentEdit)), shown) << "nothing added past the limit";
+    for (int i = 0; i < 3; ++i)
+      ui.Key(VK_BACK);
+    d.Click(IDOK);
+  });
+  DoubleClickComment(0);
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(Comment(0), "Staff;" + std::string(size_t(kNxShownLineBytes), 'x'));
+}
+
+}  // namespace
