@@ -447,7 +447,10 @@ double Contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min
 COLORREF NxReadableTextColour(COLORREF text, COLORREF background)
 {
   double back = Luminance(background);
-  if (Contrast(Luminance(text), back) >= 3.0)
+  // Below 2.5 to 1 a text can hardly be told from its ground (a hidden
+  // rule's blue under its blue "Any" or black comment); above it, the colours
+  // the grid gives (a global rule's blue "Any" on its grey, 2.9 to 1) stay.
+  if (Contrast(Luminance(text), back) >= 2.5)
     return text;
   return Contrast(0.0, back) >= Contrast(1.0, back) ? RGB(0, 0, 0) : RGB(255, 255, 255);
 }

@@ -55,7 +55,7 @@ void NxDrawItemRes(CDC *dc, const RECT *rect, COLORREF colour, CBitmap *symbol, 
                    SIZE *cache, int pointSize, COLORREF textColour);
 // The colour a text meant in colour text is drawn in on background: text
 // itself when the two contrast enough to read (a contrast ratio of their
-// luminances of 3 to 1 or more), else black or white, whichever contrasts
+// luminances of 2.5 to 1 or more), else black or white, whichever contrasts
 // more with the background. A text in a row's mark colour (a blue "Any" on
 // a hidden rule's blue) stays readable while the row keeps its mark.
 COLORREF NxReadableTextColour(COLORREF text, COLORREF background);

@@ -264,6 +264,7 @@ TEST_F(NxDrawTest, ATextThatWouldNotReadOnItsBackgroundIsDrawnInOneThatDoes)
       {"yellow on white", RGB(255, 255, 0), white, black},
       {"blue on white", blue, white, blue},
       {"blue on the light grey", blue, RGB(192, 192, 192), blue},
+      {"blue on a global rule's grey", blue, RGB(150, 150, 150), blue},
       {"blue on cyan", blue, RGB(0, 255, 255), blue},
       {"black on white", black, white, black},
       {"white on blue", white, blue, white},
