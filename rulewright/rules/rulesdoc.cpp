@@ -644,6 +644,14 @@ void CNxRulesDoc::ReadWholePolicyForRecovery()
 int CNxRulesDoc::LoadAllRuleBases(int keepStatusHandler)
 {
   ShowStatusMessage(IDS_LOADING_RULES);
+  // Every stored rule-base file names objects, read by this run or not: a
+  // rename that reaches the objects file on the disk is followed in each.
+  if (CNxObjectStore *store = Store()) {
+    std::vector<CString> files;
+    for (int kind = 0; kind < kKinds; ++kind)
+      files.push_back((kind == 0 ? store->GetFilePrefix() : CString()) + kPlaces[kind].localFile);
+    store->SetStoredRuleFiles(files);
+  }
   for (int kind = 0; kind < kKinds; ++kind)
     if (*kPlaces[kind].available)
       LoadKind(kind);
