@@ -168,6 +168,8 @@ void CNxObjectStore::Clear(int final) {
   m_allTarget = nullptr;
 
   ForgetWizardRun();
+  // The renamed objects go with the rest: what they were called is read again.
+  for (auto &renames : m_pendingRenames) renames.clear();
   for (CNxObjectCategory &category : m_categories) category.RemoveAll();
   m_actions.RemoveAll();
   m_tracks.RemoveAll();

@@ -11,6 +11,7 @@
 
 #include "common/nxobjcategory.h"
 #include "common/nxobjclasses.h"
+#include "common/nxstoredrenames.h"
 #include "common/statushandler.h"
 #include "platform/core/collections.h"
 #include "platform/core/cstring.h"
@@ -142,6 +143,16 @@ public:
   // ---- saving and object requests (nxobjstoresave.cpp)
   // 1 when written or nothing to write; the flags fall only with a write that succeeded.
   int SendConfObjects();
+  // Locally, an object renamed since its file was last written: when the
+  // file that defines it is written next (the objects file for the objects of
+  // the tables, the users file for users and groups, the keys file for keys),
+  // the stored rule-base files (and, for a network object, the users file)
+  // are made to name it anew first, so that the stored files never disagree
+  // whatever becomes of the unsaved rules. With a session the server follows
+  // a rename itself and nothing is kept.
+  void NoteRename(CNxObjectCategory *category, const char *oldName, const char *newName);
+  // The stored rule-base files that name objects, in the local folder.
+  void SetStoredRuleFiles(const std::vector<CString> &fileNames) { m_storedRuleFiles = fileNames; }
   // Online and modified: "send-properties" with the props table; 1 when the
   // server took it (or, locally, nothing to send), 0 when refused or the
   // connection is gone.
@@ -301,6 +312,14 @@ private:
   void RestoreKeptObjects(int all);
   void ForgetWizardRun();
   CString m_localFolder;
+  // The renames not yet followed into the stored files, by the file that
+  // defines what was renamed (see NoteRename).
+  enum { kRenamedInObjects, kRenamedInUsers, kRenamedInKeys, kRenamedFiles };
+  std::vector<NxStoredRename> m_pendingRenames[kRenamedFiles];
+  std::vector<CString> m_storedRuleFiles;
+  // Follows the pending renames of one file into the stored files; 1 when
+  // all went (the pending renames are then forgotten).
+  int FollowPendingRenames(int file);
   void SetHeldCopy(CNxObject *&slot, CNxObject *object);
   void ReplaceSet(NxSet *&member, NxSet *set);
 

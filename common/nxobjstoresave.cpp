@@ -168,6 +168,11 @@ int CNxObjectStore::SendConfObjects() {
       }
     }
     result = 0;
+    // Locally the stored files that name a renamed object follow it with the
+    // objects file: all replace their old ones together, or none does.
+    CNxSetFileBatch batch;
+    const std::vector<NxStoredRename> pending = m_pendingRenames[kRenamedInObjects];
+    if (ok && source->IsOpen() && !session) ok = FollowPendingRenames(kRenamedInObjects);
     if (ok && source->IsOpen()) {
       int written;
       {
@@ -176,6 +181,9 @@ int CNxObjectStore::SendConfObjects() {
         markers.TakeFromTables(m_objectsSet);
         written = source->Write(m_objectsSet, nullptr);
       }
+      if (written && !session && !batch.Commit()) written = 0;
+      // Files that did not reach their place follow the renames the next time.
+      if (!written) m_pendingRenames[kRenamedInObjects] = pending;
       // The flags fall only once the tables are written, so a refused or
       // failed save is made again by the next one.
       if (written) {
@@ -321,6 +329,7 @@ int NxWriteLocalPolicyFiles(CNxObjectStore *store, const char *folder) {
 int CNxObjectStore::WriteUsersFile() {
   // Only a user database read whole may replace the file.
   if (m_usersLevel < 3) return 1;
+  if (!FollowPendingRenames(kRenamedInUsers)) return 0;
   CNxObjectCategory *users = &m_categories[NXCAT_USERS];
   NameUserGroupMembersAsTheyAreNow(users);
   NxSet *list = CategoryList(users, "users");
@@ -335,6 +344,7 @@ int CNxObjectStore::WriteUsersFile() {
 
 int CNxObjectStore::WriteKeysFile() {
   if (!m_keysLoaded) return 1;
+  if (!FollowPendingRenames(kRenamedInKeys)) return 0;
   NxSet *list = CategoryList(&m_categories[NXCAT_KEYS], "keys");
   NxRenameMarkersAside markers;
   markers.TakeFromElements(list);
@@ -344,6 +354,28 @@ int CNxObjectStore::WriteKeysFile() {
   int ok = source.IsOpen() && source.Write(list, m_definitions);
   nxset_release(list);
   return ok;
+}
+
+void CNxObjectStore::NoteRename(CNxObjectCategory *category, const char *oldName, const char *newName) {
+  if (Session() || !category || !oldName || !newName || !*oldName || !*newName || !strcmp(oldName, newName)) return;
+  int file = category == &m_categories[NXCAT_USERS]  ? kRenamedInUsers
+             : category == &m_categories[NXCAT_KEYS] ? kRenamedInKeys
+                                                     : kRenamedInObjects;
+  m_pendingRenames[file].push_back(NxStoredRename{oldName, newName});
+}
+
+int CNxObjectStore::FollowPendingRenames(int file) {
+  std::vector<NxStoredRename> &renames = m_pendingRenames[file];
+  if (renames.empty()) return 1;
+  std::vector<NxStoredNamingFile> files;
+  for (const CString &name : m_storedRuleFiles) files.push_back(NxStoredNamingFile{LocalPath(name), true});
+  // The users come from and go to network objects of the tables.
+  if (file == kRenamedInObjects) files.push_back(NxStoredNamingFile{LocalPath("users.nxs"), false});
+  if (!NxFollowRenamesInStoredFiles(LocalPath(m_filePrefix + "objects.nxs"), LocalPath("setup.nxs"), files, renames,
+                                    file == kRenamedInObjects))
+    return 0;
+  renames.clear();
+  return 1;
 }
 
 CNxObjectCategory *CNxObjectStore::GetUsers(int level) {

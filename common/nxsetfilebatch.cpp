@@ -228,6 +228,22 @@ CNxSetFileBatch *CNxSetFileBatch::Current() { return g_current; }
 
 void CNxSetFileBatch::Add(const CString &temp, const CString &target, int keepBackup, int syncFd)
 {
+  // A file written again in the same batch: the later content is the one
+  // that goes, and the file kept as ".old" is the one from before the batch.
+  for (size_t i = 0; i < m_entries.size(); ++i) {
+    Entry &e = m_entries[i];
+    if (e.target != target)
+      continue;
+    if (e.syncFd >= 0) {
+      if (e.syncJob >= 0)
+        m_syncer->Wait(e.syncJob);
+      close(e.syncFd);
+    }
+    unlink(e.temp);
+    keepBackup = keepBackup || e.keepBackup;
+    m_entries.erase(m_entries.begin() + std::ptrdiff_t(i));
+    break;
+  }
   int job = -1;
   if (syncFd >= 0) {
     if (!m_syncer)

@@ -42,6 +42,8 @@ public:
 
   // The batch open now, or null. Set-file writes hand their temporaries to it.
   static CNxSetFileBatch *Current();
+  // A target already in the batch is replaced by the later write (its
+  // earlier temporary goes; ".old" keeps the file from before the batch).
   // syncFd: a descriptor of temp, synced from now on beside the caller;
   // Commit waits for that before any rename and closes it (the batch owns it
   // from here). -1 when temp is synced already.

@@ -81,8 +81,12 @@ void RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char
 {
   if (!object)
     return;
-  if (oldName && *oldName && strcmp(oldName, object->GetName()) != 0)
+  if (oldName && *oldName && strcmp(oldName, object->GetName()) != 0) {
     RenameObjectReferences(object, category, oldName);
+    // The stored files follow once the renamed object reaches its file.
+    if (CNxObjectStore *store = GetObjectStore())
+      store->NoteRename(category ? category : object->GetCategory(), oldName, object->GetName());
+  }
   RwFollowUserGroupMembership(object, oldName);
 }
 

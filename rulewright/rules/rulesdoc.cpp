@@ -38,6 +38,7 @@
 #include "rules/editorhost.h"
 #include "rules/editormode.h"
 #include "rules/editobject.h"
+#include "rules/objrefs.h"
 #include "rules/model/nxrule.h"
 #include "rules/model/adtrrules.h"
 #include "rules/model/cellnames.h"
@@ -645,6 +646,14 @@ void CNxRulesDoc::ReadWholePolicyForRecovery()
 int CNxRulesDoc::LoadAllRuleBases(int keepStatusHandler)
 {
   ShowStatusMessage(IDS_LOADING_RULES);
+  // Every stored rule-base file names objects, read by this run or not: a
+  // rename that reaches the objects file on the disk is followed in each.
+  if (CNxObjectStore *store = Store()) {
+    std::vector<CString> files;
+    for (int kind = 0; kind < kKinds; ++kind)
+      files.push_back((kind == 0 ? store->GetFilePrefix() : CString()) + kPlaces[kind].localFile);
+    store->SetStoredRuleFiles(files);
+  }
   for (int kind = 0; kind < kKinds; ++kind)
     if (*kPlaces[kind].available)
       LoadKind(kind);
@@ -924,14 +933,22 @@ int CompleteWizardObjects(CNxRulesDoc *doc, CNxObjectStore *store)
   if (AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION) != IDYES)
     return 0;
   int rebuild = 0;
+  bool completed = false;
   for (CNxObject *object : pending) {
     int result = CompleteWizardObject(store, object);
     if (result == 2)
       break;  // the person stopped: the rest waits for the next save
+    completed = true;
     if (result == 3 || result == 4)
       rebuild = 1;
   }
   doc->RebuildAutomaticRules(rebuild);
+  // A completed object may have a new name and has lost its wizard mark:
+  // the rules that hold it are laid out again, not drawn as kept.
+  if (completed)
+    if (CRuleBaseSource *source = RwGetRuleBaseSource())
+      for (int kind = 0; kind < CNxRulesDoc::kKinds; ++kind)
+        source->SelectedRulesChanged(kind);
   doc->InvalidateAllViews(1);
   return store->HasWizardObjects() ? 0 : 1;
 }

@@ -23,6 +23,10 @@
 #include "platform/qt/listctrl.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/recordingdc.h"
+#include "rules/rulecolumns.h"
+#include "shell/maintabview.h"
+#include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
 #include "rules/rulesview.h"
 #include "tests/rulewright/support/appfixture.h"
@@ -321,6 +325,31 @@ int ComboRow(NxDialogDriver &d, int id, const char *name)
   return combo ? combo->FindStringExact(-1, name) : -1;
 }
 
+// The texts each cell of a grid's row draws, column by column.
+std::vector<std::string> RowTexts(CNxRulesView *grid, int row)
+{
+  std::vector<std::string> texts;
+  for (int i = 0; i < grid->GetColumnCount(); ++i) {
+    CRuleColumn *column = grid->GetColumn(i);
+    if (!column || grid->GetRuleCount() <= row)
+      continue;
+    CRecordingDC dc(400, 200);
+    CSize size = column->GetCellSize(&dc, row);
+    column->DrawCell(&dc, row, CRect(0, 0, size.cx, size.cy));
+    for (const NxDcOp &op : dc.Texts())
+      texts.push_back(op.text.GetString());
+  }
+  return texts;
+}
+
+bool HasText(const std::vector<std::string> &texts, const char *text)
+{
+  for (const std::string &t : texts)
+    if (t == text)
+      return true;
+  return false;
+}
+
 class OwnTemplateWizards : public WizardMadeObjects {
 protected:
   void SetUp() override
@@ -428,10 +457,36 @@ TEST_F(OwnTemplateWizards, EachWizardKeepsWhatWasTypedAndItsSheetAcceptsTheObjec
     d.Type(IDC_WIZ_RADIUS_SECRET, "s3cret-key");
     FinishOrNote(d, "RADIUS");
   });
+  app->GetMainFrame()->ShowWindow(SW_SHOW);
+  NxUiDriver::Settle();
+  CMainTabView *tabs = GetMainTabView();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_GE(tabs->GetTabCount(), 2);
+  auto *grid = dynamic_cast<CNxRulesView *>(tabs->GetViewAt(0));
+  ASSERT_NE(grid, nullptr);
+  ASSERT_TRUE(grid->IsWindowVisible());
+  ASSERT_TRUE(HasText(RowTexts(grid, 0), "wizard-hours"));
+  CRect area;
+  grid->GetClientRect(&area);
   boxes.Answer(IDYES);  // the wizards of the objects still to be described
   Save();
   EXPECT_EQ(script.Remaining(), 0u);
   EXPECT_EQ(notFinished, std::vector<std::string>{});
+  // Right after the save the grid shows the rule as the wizards left it (the
+  // time object under its new name, no object marked for its wizard), as a
+  // fresh layout (another tab, then this one again) shows it.
+  NxUiDriver::Settle();
+  const std::vector<std::string> texts = RowTexts(grid, 0);
+  EXPECT_TRUE(HasText(texts, "office-hrs"));
+  EXPECT_FALSE(HasText(texts, "wizard-hours"));
+  EXPECT_TRUE(NxUiDriver::ShowsLatest(grid));
+  const std::vector<COLORREF> afterSave = NxUiDriver::ShownPixels(grid, area);
+  NxUiDriver(tabs).ClickTab(1, 1);
+  NxUiDriver::Settle();
+  NxUiDriver(tabs).ClickTab(1, 0);
+  NxUiDriver::Settle();
+  ASSERT_TRUE(grid->IsWindowVisible());
+  EXPECT_TRUE(NxUiDriver::ShownPixels(grid, area) == afterSave) << "the grid showed what a fresh layout shows";
   EXPECT_EQ(said, std::vector<std::string>{"Time Object name can not be over 11 characters."});
   EXPECT_EQ(servicesOffered, (std::vector<std::string>{"http", "smtp", "ssh"}));
   ASSERT_FALSE(app->GetStore()->HasWizardObjects());

@@ -1,0 +1,177 @@
+// A network object or a service renamed on the local files, the users
+// manager opened (it writes the objects file at once) and "Save changes?"
+// answered No or Yes at exit: the next start reads every stored file without
+// a word, and the rules name the object by its new name. The rule files the
+// objects file defines names for follow a rename the objects file took,
+// whatever happens to the unsaved rules.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "netobj/res/rwnetobjres.h"
+#include "objdlg/res/rwsrvres.h"
+#include "platform/qt/controls.h"
+#include "platform/test/dialogscript.h"
+#include "platform/test/uidriver.h"
+#include "rules/addobjdlg.h"
+#include "rules/model/nxrule.h"
+#include "rules/model/ruletab.h"
+#include "rules/rulesview.h"
+#include "shell/mainfrm.h"
+#include "tests/rulewright/support/appfixture.h"
+
+// Named: the test program is built in unity batches.
+namespace localrename {
+
+using Texts = std::vector<std::string>;
+
+struct RenameCase {
+  const char *what;
+  UINT manager;  // the Manage command that lists it
+  const char *name, *newName, *caption;
+  int nameId;       // its name's field in its sheet
+  int cell;         // the cell of rule 2 (row 1) that holds it
+  const char *qdUse;  // how the bandwidth rules name it, when they do
+};
+const RenameCase kCases[] = {
+    {"network", ID_MANAGE_NETOBJ, "dmz-net", "dmznet2", "Network Properties", IDC_NETWORK_NAME, NXRULE_DST,
+     "\t: dmz-net\n"},
+    {"service", ID_MANAGE_SERVICES, "https", "tls443", "TCP Service Properties", IDC_TCP_NAME, NXRULE_SERVICES,
+     nullptr},
+};
+
+class LocalRenameTest : public AppFixture {
+protected:
+  static std::string FileText(const std::string &path)
+  {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  // The manager of the case, its object picked, Edit, the name typed over
+  // in its sheet, OK, Close.
+  void Rename(const RenameCase &c)
+  {
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+      NxUiDriver ui(d.Window());
+      auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+      int at = list->FindStringExact(-1, c.name);
+      ASSERT_GE(at, 0) << c.name;
+      ui.ClickRow(IDC_ADDOBJ_LIST, at);
+      ui.Click(IDC_ADDOBJ_EDIT);
+      ui.Click(IDOK);
+    });
+    script.Expect(c.caption, [&](NxDialogDriver &d) {
+      NxUiDriver ui(d.Window());
+      ui.KeyIn(c.nameId, 'A', MK_CONTROL);
+      ui.Type(c.newName);
+      EXPECT_EQ(d.Text(c.nameId), c.newName);
+      ui.Click(IDOK);
+    });
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(c.manager));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  // Manage > Users, Close: the objects file is written on the way in.
+  void OpenUsers()
+  {
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); });
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  // File > Exit, "Save changes?" answered; the editor ends.
+  void ExitAnswering(int answer)
+  {
+    boxes.Clear();
+    boxes.AllowUnscriptedOk(true);
+    boxes.Answer(answer);
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_APP_EXIT));
+    NxUiDriver::Settle();
+    ASSERT_FALSE(boxes.Shown().empty());
+    EXPECT_EQ(boxes.Shown()[0].text, "Save changes?");
+    EXPECT_EQ(app->GetMainFrame(), nullptr) << "the editor ended";
+    app->ExitInstance();
+    app.reset();
+    NxResetQueue();
+    boxes.Clear();
+  }
+  // A new start as InitInstance runs it: the boxes it showed.
+  Texts StartAgain()
+  {
+    boxes.Clear();
+    boxes.AllowUnscriptedOk(true);
+    EXPECT_TRUE(StartLocal());
+    Texts shown;
+    for (const auto &box : boxes.Shown())
+      shown.push_back(box.text);
+    boxes.Clear();
+    boxes.AllowUnscriptedOk(false);
+    return shown;
+  }
+  // The names the cell of rule 2 of the first security rule base holds.
+  Texts CellNames(int cell)
+  {
+    Texts names;
+    CRuleBase *base = app->GetRulesDoc()->GetSelected(0);
+    if (!base || base->GetTab(0)->GetRuleCount() < 2)
+      return names;
+    CRuleCell *held = base->GetTab(0)->GetRule(1)->GetCell(cell);
+    for (int i = 0; held && i < held->GetCount(); ++i)
+      names.push_back(held->GetAt(i) ? held->GetAt(i)->GetName() : "(null)");
+    return names;
+  }
+};
+
+TEST_F(LocalRenameTest, StoredRulesFollowARenameTheObjectsFileTookWhateverTheAnswerAtExit)
+{
+  // dmz-net is a member of the DMZ servers' group, the Destination of the
+  // DMZ rule with them and of the bandwidth rule for mail; https is in the
+  // group web and in the DMZ rule.
+  Edit("objects.nxs", "\t\t\t: (web-srv)\n", "\t\t\t: (web-srv)\n\t\t\t: (dmz-net)\n");
+  Edit("rules.nxs", "\t\t\t\t: dmz-servers\n", "\t\t\t\t: dmz-servers\n\t\t\t\t: dmz-net\n");
+  Edit("qdrules.nxs", "\t\t\t\t\t\t\t\t: mail-srv\n", "\t\t\t\t\t\t\t\t: mail-srv\n\t\t\t\t\t\t\t\t: dmz-net\n");
+  const std::string bundled[] = {FileText(policy + "/objects.nxs"), FileText(policy + "/rules.nxs"),
+                                 FileText(policy + "/qdrules.nxs"), FileText(policy + "/cmprules.nxs"),
+                                 FileText(policy + "/users.nxs")};
+  const char *files[] = {"objects.nxs", "rules.nxs", "qdrules.nxs", "cmprules.nxs", "users.nxs"};
+  for (const RenameCase &c : kCases)
+    for (int answer : {IDNO, IDYES}) {
+      SCOPED_TRACE(std::string(c.what) + (answer == IDNO ? ", No" : ", Yes"));
+      for (size_t i = 0; i < std::size(files); ++i)
+        std::ofstream(policy + "/" + files[i], std::ios::trunc) << bundled[i];
+      ASSERT_TRUE(StartLocal());
+      app->GetStore()->SetPermissions(0x7fffffff);
+      Texts before = CellNames(c.cell);
+      ASSERT_FALSE(before.empty());
+      ASSERT_NO_FATAL_FAILURE(Rename(c));
+      ASSERT_NO_FATAL_FAILURE(OpenUsers());
+      EXPECT_NE(FileText(policy + "/objects.nxs").find(std::string("(") + c.newName), std::string::npos)
+          << "the users manager wrote the objects file";
+      ASSERT_NO_FATAL_FAILURE(ExitAnswering(answer));
+
+      Texts shown = StartAgain();
+      EXPECT_TRUE(shown.empty()) << shown.front();
+      ASSERT_NE(app, nullptr);
+      ASSERT_NE(app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("corp-gw"), nullptr);
+      Texts after = before;
+      for (std::string &name : after)
+        if (name == c.name)
+          name = c.newName;
+      EXPECT_EQ(CellNames(c.cell), after);
+      const std::string rules = FileText(policy + "/rules.nxs");
+      EXPECT_EQ(rules.find(std::string(": ") + c.name + "\n"), std::string::npos) << rules.substr(0, 1200);
+      if (c.qdUse) {
+        const std::string qd = FileText(policy + "/qdrules.nxs");
+        EXPECT_EQ(qd.find(c.qdUse), std::string::npos) << qd.substr(0, 1600);
+        EXPECT_NE(qd.find(std::string("\t: ") + c.newName + "\n"), std::string::npos) << qd.substr(0, 1600);
+      }
+      app->ExitInstance();
+      app.reset();
+      NxResetQueue();
+    }
+}
+
+}  // namespace localrename
