@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +18,8 @@
 #include "common/registry.h"
 #include "common/registryfuncs.h"
 #include "tests/server/src/serverproc.h"
+#include "tests/support/childproc.h"
+#include "tests/support/filetext.h"
 #include "tests/support/regtestdir.h"
 
 extern char **environ;
@@ -27,27 +27,7 @@ extern char **environ;
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string FileText(const fs::path &path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The exit status of pid once it ended, waiting at most a minute (-1: still running).
-int EndStatusOf(pid_t pid)
-{
-  int fd = int(syscall(SYS_pidfd_open, pid, 0));
-  if (fd >= 0) {
-    pollfd p{fd, POLLIN, 0};
-    poll(&p, 1, 60000);
-    close(fd);
-  }
-  int status = -1;
-  return waitpid(pid, &status, WNOHANG) == pid ? status : -1;
-}
+using nxtest::FileText;
 
 TEST(MonitorEndSignal, TheSignalEndsItAsFileExitDoes)
 {
@@ -105,7 +85,7 @@ TEST(MonitorEndSignal, TheSignalEndsItAsFileExitDoes)
     }
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << FileText(out);
     EXPECT_EQ(0, WEXITSTATUS(status)) << FileText(out);
-    EXPECT_EQ(0u, FileText(setup).find("(")) << "the setup file written at the end";
+    EXPECT_EQ(0u, FileText(setup.string()).find("(")) << "the setup file written at the end";
   }
 }
 

@@ -53,6 +53,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const char kThreeServices[] =
+    "(\n\t:module (gw1)\n\t:interface (eth0)\n\t:session-id (5)\n\t:interval (2)\n\t:y-value (bytes-per-second)\n"
+    "\t:direction (eitherbound)\n\t:connection-mode (false)\n\t:data-group-criteria (by-service)\n"
+    "\t:data-group-entities (\n\t\t: (http)\n\t\t: (smtp)\n\t\t: (ftp)\n\t)\n)\n";
+
 class ProgramTest : public ::testing::Test {
 protected:
   ScopedRegistryDir reg;
@@ -142,6 +147,15 @@ protected:
     ASSERT_EQ(0u, server.Command("monitor push").find("ok"));
     pumpUntil([&] { return doc()->GetHistory().WritePos() != before; });
   }
+  // The three services' session started and charted over count samples,
+  // at positions 16 onwards.
+  void startWithSamples(int count)
+  {
+    seed(kThreeServices);
+    ASSERT_TRUE(start());
+    for (int i = 0; i < count; ++i)
+      push();
+  }
   // The X window the chart shows.
   std::pair<double, double> shownX() const
   {
@@ -160,10 +174,6 @@ protected:
   }
 };
 
-const char kThreeServices[] =
-    "(\n\t:module (gw1)\n\t:interface (eth0)\n\t:session-id (5)\n\t:interval (2)\n\t:y-value (bytes-per-second)\n"
-    "\t:direction (eitherbound)\n\t:connection-mode (false)\n\t:data-group-criteria (by-service)\n"
-    "\t:data-group-entities (\n\t\t: (http)\n\t\t: (smtp)\n\t\t: (ftp)\n\t)\n)\n";
 
 TEST_F(ProgramTest, ASeededSetupIsChartedAsLinesAndBarsAndSavedAtExit)
 {
@@ -322,10 +332,7 @@ TEST_F(ProgramTest, ConnectionBarsTakeTheirColoursWhenTheDisplaySwitches)
 
 TEST_F(ProgramTest, TheHistoryBarPagesAndSelectsHomeAndFollow)
 {
-  seed(kThreeServices);
-  ASSERT_TRUE(start());
-  for (int i = 0; i < 40; ++i)
-    push();  // positions 16 to 55
+  ASSERT_NO_FATAL_FAILURE(startWithSamples(40));  // positions 16 to 55
   CHistoryWindow &h = doc()->GetHistory();
   CScrollBar &bar = view()->HistoryBar();
   ASSERT_EQ(55, h.WritePos());
@@ -389,10 +396,7 @@ TEST_F(ProgramTest, TheHistoryBarPagesAndSelectsHomeAndFollow)
 // and the thumb dragged anywhere shows the window that ends there.
 TEST_F(ProgramTest, TheHistoryBarsArrowsMoveTheWindowByOnePositionFromTheLiveView)
 {
-  seed(kThreeServices);
-  ASSERT_TRUE(start());
-  for (int i = 0; i < 50; ++i)
-    push();  // positions 16 to 65
+  ASSERT_NO_FATAL_FAILURE(startWithSamples(50));  // positions 16 to 65
   CHistoryWindow &h = doc()->GetHistory();
   CScrollBar &bar = view()->HistoryBar();
   ASSERT_EQ(65, h.WritePos());
@@ -455,10 +459,7 @@ TEST_F(ProgramTest, TheHistoryBarsArrowsMoveTheWindowByOnePositionFromTheLiveVie
 // the drop, and stays through later samples.
 TEST_F(ProgramTest, TheHistoryBarsThumbHeldOverSamplesKeepsItsDrag)
 {
-  seed(kThreeServices);
-  ASSERT_TRUE(start());
-  for (int i = 0; i < 50; ++i)
-    push();  // positions 16 to 65
+  ASSERT_NO_FATAL_FAILURE(startWithSamples(50));  // positions 16 to 65
   CHistoryWindow &h = doc()->GetHistory();
   CScrollBar &bar = view()->HistoryBar();
   ASSERT_EQ(CHistoryWindow::Follow, h.GetMode());

@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -124,3 +125,16 @@ private:
     fd = -1;
   }
 };
+
+// The wait status of child pid once it ended, waiting at most a minute for
+// it (-1: still running then). The child is reaped when it ended.
+inline int EndStatusOf(pid_t pid) {
+  int fd = int(syscall(SYS_pidfd_open, pid, 0));
+  if (fd >= 0) {
+    pollfd p{fd, POLLIN, 0};
+    poll(&p, 1, 60000);
+    close(fd);
+  }
+  int status = -1;
+  return waitpid(pid, &status, WNOHANG) == pid ? status : -1;
+}

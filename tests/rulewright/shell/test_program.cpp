@@ -27,6 +27,7 @@
 #include "platform/core/localbus.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/server/src/serverproc.h"
+#include "tests/support/childproc.h"
 
 extern char **environ;
 
@@ -198,16 +199,9 @@ protected:
   // still running then).
   int EndStatus()
   {
-    int fd = int(syscall(SYS_pidfd_open, pid, 0));
-    if (fd >= 0) {
-      pollfd p{fd, POLLIN, 0};
-      poll(&p, 1, 60000);
-      close(fd);
-    }
-    int status = -1;
-    if (waitpid(pid, &status, WNOHANG) != pid)
-      return -1;
-    pid = -1;
+    int status = EndStatusOf(pid);
+    if (status != -1)
+      pid = -1;
     return status;
   }
   std::string CmdLine() { return ReadFile("/proc/" + std::to_string(pid) + "/cmdline"); }
