@@ -128,10 +128,12 @@ QString FieldShown(const std::string &text, int maxChars)
   int room = std::clamp(maxChars, 0, kFieldShownChars);
   // A UTF-16 unit of the widget's text comes of at most three bytes.
   size_t bytes = std::min(text.size(), size_t(room) * 3);
-  for (int back = 0; back < 3 && bytes > 0 && bytes < text.size() &&
-                     (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80;
-       ++back)
+  // Back before a character's continuation bytes (at most three).
+  for (int back = 0; back < 3 && bytes > 0 && bytes < text.size(); ++back) {
+    if ((static_cast<unsigned char>(text[bytes]) & 0xC0) != 0x80)
+      break;
     --bytes;
+  }
   return Fitted(QString::fromUtf8(text.data(), qsizetype(bytes)), room);
 }
 
@@ -196,7 +198,9 @@ QWidget *NxCreateEditWidget(QWidget *host, DWORD style, const char *caption)
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
   // Any change of the widget's text (the person's, or the program's other
   // than a new text: ReplaceSel, a wipe) ends the reading back of the text
-  // the program set. The person's edit is told before the change is.
+  // the program set. Qt tells of the person's edit before it tells of the
+  // change, and the program may read the text on the edit's notification:
+  // both clear the mark.
   QObject::connect(edit, &QLineEdit::textEdited, edit, [edit] {
     HWND h = NxRecOf(edit);
     if (h)

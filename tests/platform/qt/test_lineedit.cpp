@@ -37,8 +37,7 @@ class NameDialog : public CDialog {
 public:
   NameDialog(std::string text, int limit, bool limitAfter = false)
       : CDialog(IDD_NAME), m_text(text.c_str(), int(text.size())), m_limit(limit), m_limitAfter(limitAfter)
-  {
-  }
+  {}
   BOOL OnInitDialog() override
   {
     if (!m_limitAfter)
@@ -76,6 +75,15 @@ std::string Stored(size_t n)
   return text;
 }
 
+// "a" and then n euro signs: the bytes of the edit's bound end inside a sign.
+std::string Euros(int n)
+{
+  std::string text = "a";
+  for (int i = 0; i < n; ++i)
+    text += "\xE2\x82\xAC";
+  return text;
+}
+
 class LineEdit : public ::testing::Test {
 protected:
   void SetUp() override
@@ -102,6 +110,7 @@ TEST_F(LineEdit, AnUntouchedTextReadsBackAsSetByteForByte)
       {"past the limit", Stored(40000), 255, false, 255},
       {"the limit set after the text", Stored(40000), 255, true, 255},
       {"a megabyte", Stored(1 << 20), 0, false, 30000},
+      {"past the bound in three-byte letters", Euros(40000), 0, false, 30000},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -116,6 +125,11 @@ TEST_F(LineEdit, AnUntouchedTextReadsBackAsSetByteForByte)
       EXPECT_GT(shown.size(), 0u);
       EXPECT_LE(QString::fromStdString(shown).size(), qsizetype(c.shownAtMost));
       EXPECT_EQ(shown.substr(0, 2), c.text.substr(0, 2));
+      // Its cut falls between letters: a text of whole letters shows no
+      // broken one.
+      if (QString::fromStdString(c.text).toStdString() == c.text) {
+        EXPECT_EQ(shown.find("\xEF\xBF\xBD"), std::string::npos);
+      }
       // Moving about and selecting change nothing.
       ui.KeyIn(IDC_NAME_TEXT, VK_END);
       ui.Key(VK_HOME, MK_SHIFT);
@@ -156,6 +170,8 @@ TEST_F(LineEdit, OnceThePersonEditsItHoldsWhatTheyTypedWithinTheLimit)
 // whole again, and a program's own insertion reads back as the edit holds it.
 TEST_F(LineEdit, ANewProgramTextIsKeptAgainAfterAnEdit)
 {
+  const std::string facade = std::string("Fa\xE7") + "ade";
+  const std::string edited = std::string("La Fa\xEF\xBF\xBD") + "ade";
   NameDialog dialog("Caf\xE9", 0);
   NxDialogScript script;
   script.Expect(IDD_NAME, [&](NxDialogDriver &d) {
@@ -163,15 +179,15 @@ TEST_F(LineEdit, ANewProgramTextIsKeptAgainAfterAnEdit)
     ui.KeyIn(IDC_NAME_TEXT, VK_END);
     ui.Type("s");
     EXPECT_EQ(Str(ui.Text(IDC_NAME_TEXT)), "Caf\xEF\xBF\xBDs");
-    dialog.Edit()->SetWindowText("Fa\xE7" "ade");
-    EXPECT_EQ(Str(ui.Text(IDC_NAME_TEXT)), "Fa\xE7" "ade");
+    dialog.Edit()->SetWindowText(facade.c_str());
+    EXPECT_EQ(Str(ui.Text(IDC_NAME_TEXT)), facade);
     dialog.Edit()->SetSel(0, 0);
     dialog.Edit()->ReplaceSel("La ");
-    EXPECT_EQ(Str(ui.Text(IDC_NAME_TEXT)), "La Fa\xEF\xBF\xBD" "ade");
+    EXPECT_EQ(Str(ui.Text(IDC_NAME_TEXT)), edited);
     d.Click(IDOK);
   });
   EXPECT_EQ(dialog.DoModal(), IDOK);
-  EXPECT_EQ(Str(dialog.m_text), "La Fa\xEF\xBF\xBD" "ade");
+  EXPECT_EQ(Str(dialog.m_text), edited);
 }
 
 }  // namespace
