@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QWidget>
 
@@ -107,6 +106,7 @@ HWND NxCreateControl(CWnd *parent, int kind, UINT id, const char *caption, DWORD
   HWND previous = siblings.empty() ? nullptr : siblings.back();
   HWND h = NxAttachWindow(w, nullptr, parent->m_hWnd, id, kind, style);
   h->text = caption ? caption : "";
+  NxShowFieldText(h);
   h->droppedHeight = droppedHeight;
   NxHookInput(h, w);
   if (input)
@@ -145,14 +145,9 @@ void CWnd::SetWindowText(const char *text)
     }
     break;
   case NX_CTL_EDIT:
-    if (auto *e = qobject_cast<QLineEdit *>(h->widget)) {
-      e->setText(NxQStr(text));
-      // A text set by the program shows from its start, with the caret
-      // there, as an edit shows it: a long one would otherwise open
-      // scrolled to its end, cut mid-word.
-      e->setCursorPosition(0);
-    }
-    else if (auto *p = qobject_cast<QPlainTextEdit *>(h->widget))
+    if (NxShowFieldText(h))
+      break;
+    if (auto *p = qobject_cast<QPlainTextEdit *>(h->widget))
       p->setPlainText(NxQStr(text));
     break;
   case NX_CTL_BUTTON:
@@ -177,10 +172,9 @@ int CWnd::GetWindowText(CString &text) const
   if (!h || !h->widget)
     return 0;
   if (h->kind == NX_CTL_EDIT) {
-    if (auto *e = qobject_cast<QLineEdit *>(h->widget))
-      text = NxStdStr(e->text());
-    else if (auto *p = qobject_cast<QPlainTextEdit *>(h->widget))
-      text = NxStdStr(p->toPlainText());
+    if (!NxFieldText(h, &text))
+      if (auto *p = qobject_cast<QPlainTextEdit *>(h->widget))
+        text = NxStdStr(p->toPlainText());
   } else if (h->kind == NX_CTL_COMBOBOX) {
     QComboBox *c = NxComboWidget(h);
     text = NxStdStr(c->isEditable() ? c->currentText() : (c->currentIndex() >= 0 ? c->currentText() : QString()));

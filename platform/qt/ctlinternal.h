@@ -69,6 +69,14 @@ int NxFindText(const QList<QString> &texts, int startAfter, const char *text, bo
 // The widgets of the families, made in host for a control of style; input
 // gets the widget that takes the mouse when it is not the control itself.
 QWidget *NxCreateEditWidget(QWidget *host, DWORD style, const char *caption);
+// A single-line edit shows the text its record holds as the program set it
+// (h->text): the widget is given the start of it, within the edit's limit,
+// and until anything changes the widget the edit reads back the whole text.
+// False when h is not a single-line edit.
+bool NxShowFieldText(HWND h);
+// A single-line edit's text as the program reads it back; false when h is
+// not one.
+bool NxFieldText(HWND h, CString *text);
 QWidget *NxCreateButtonWidget(QWidget *host, DWORD style, const char *caption);
 QWidget *NxCreateListBoxWidget(QWidget *host, DWORD style, QWidget **input);
 QWidget *NxCreateComboBoxWidget(QWidget *host, DWORD style);

@@ -115,7 +115,64 @@ private:
   }
 };
 
+// The most characters a single-line edit shows of a text the program sets,
+// the most it takes without LimitText. A stored name or comment may run to
+// megabytes; the edit shows its start and keeps the rest unread.
+constexpr int kFieldShownChars = 30000;
+
+// The start of text that a single-line edit holding at most maxChars shows:
+// only the bytes that can be shown are read, and the cut falls before a
+// character, never inside one.
+QString FieldShown(const std::string &text, int maxChars)
+{
+  int room = std::clamp(maxChars, 0, kFieldShownChars);
+  // A UTF-16 unit of the widget's text comes of at most three bytes.
+  size_t bytes = std::min(text.size(), size_t(room) * 3);
+  // Back before a character's continuation bytes (at most three).
+  for (int back = 0; back < 3 && bytes > 0 && bytes < text.size(); ++back) {
+    if ((static_cast<unsigned char>(text[bytes]) & 0xC0) != 0x80)
+      break;
+    --bytes;
+  }
+  return Fitted(QString::fromUtf8(text.data(), qsizetype(bytes)), room);
+}
+
+QLineEdit *LineEditOf(HWND h)
+{
+  return h && h->kind == NX_CTL_EDIT && h->widget ? qobject_cast<QLineEdit *>(h->widget) : nullptr;
+}
+
 }  // namespace
+
+bool NxShowFieldText(HWND h)
+{
+  QLineEdit *e = LineEditOf(h);
+  if (!e)
+    return false;
+  {
+    ProgramChange change(h);
+    e->setText(FieldShown(h->text, e->maxLength()));
+  }
+  // A text set by the program shows from its start, with the caret there,
+  // as an edit shows it: a long one would otherwise open scrolled to its
+  // end, cut mid-word.
+  e->setCursorPosition(0);
+  // Set after the widget's own change, which marks it changed.
+  h->fieldHoldsText = true;
+  return true;
+}
+
+bool NxFieldText(HWND h, CString *text)
+{
+  QLineEdit *e = LineEditOf(h);
+  if (!e)
+    return false;
+  // Untouched, the edit gives back what the program set, not what the
+  // widget made of it: the whole text, also bytes it shows otherwise
+  // (a Latin-1 letter, a broken UTF-8 sequence).
+  *text = h->fieldHoldsText ? CString(std::string_view(h->text)) : NxStdStr(e->text());
+  return true;
+}
 
 QWidget *NxCreateEditWidget(QWidget *host, DWORD style, const char *caption)
 {
@@ -130,19 +187,30 @@ QWidget *NxCreateEditWidget(QWidget *host, DWORD style, const char *caption)
     });
     return edit;
   }
-  QLineEdit *edit = (style & ES_PASSWORD) ? new SecretLineEdit(NxQStr(caption), host)
-                                           : new QLineEdit(NxQStr(caption), host);
-  edit->setMaxLength(30000);
-  edit->setCursorPosition(0);  // its first text shows from its start
+  // Its first text is shown as a text the program sets, once the edit has
+  // its record (NxShowFieldText).
+  QLineEdit *edit = (style & ES_PASSWORD) ? new SecretLineEdit(QString(), host) : new QLineEdit(host);
+  edit->setMaxLength(kFieldShownChars);
   if (style & ES_PASSWORD)
     edit->setEchoMode(QLineEdit::Password);
   edit->setReadOnly(style & ES_READONLY);
   if (style & ES_NUMBER)
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
+  // Any change of the widget's text (the person's, or the program's other
+  // than a new text: ReplaceSel, a wipe) ends the reading back of the text
+  // the program set. Qt tells of the person's edit before it tells of the
+  // change, and the program may read the text on the edit's notification:
+  // both clear the mark.
   QObject::connect(edit, &QLineEdit::textEdited, edit, [edit] {
     HWND h = NxRecOf(edit);
+    if (h)
+      h->fieldHoldsText = false;
     if (UserInput(h))
       NxNotifyParent(h, NX_TRIG_USER_TYPE);
+  });
+  QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] {
+    if (HWND h = NxRecOf(edit))
+      h->fieldHoldsText = false;
   });
   return edit;
 }
@@ -154,8 +222,17 @@ void CEdit::LimitText(int maxChars)
   if (!m_hWnd)
     return;
   m_hWnd->limitText = maxChars;
-  if (auto *e = qobject_cast<QLineEdit *>(m_hWnd->widget))
-    e->setMaxLength(maxChars > 0 ? maxChars : 0x7FFFFFFE);
+  QLineEdit *e = LineEditOf(m_hWnd);
+  if (!e)
+    return;
+  // The limit holds for what the person puts in; a text the program set
+  // and nobody changed stays whole, the widget showing as much of it as
+  // the new limit lets it.
+  bool held = m_hWnd->fieldHoldsText;
+  e->setMaxLength(maxChars > 0 ? maxChars : 0x7FFFFFFE);
+  if (held && e->text() != FieldShown(m_hWnd->text, e->maxLength()))
+    NxShowFieldText(m_hWnd);
+  m_hWnd->fieldHoldsText = held;
 }
 
 int CEdit::GetLimitText() const { return m_hWnd ? (m_hWnd->limitText > 0 ? m_hWnd->limitText : 30000) : 0; }

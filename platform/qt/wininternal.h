@@ -42,6 +42,9 @@ struct NxWindowRec {
   int droppedWidth = 0;
   int droppedHeight = 0;  // combo boxes: height with the list open
   int limitText = 0;
+  // A single-line edit that shows the start of `text` as the program set it,
+  // changed by nobody since: it reads back as `text`, whole and byte for byte.
+  bool fieldHoldsText = false;
   bool secret = false;  // a field that took a secret: its text is wiped when it goes
   bool topLevel = false;
   bool sizeNotices = false;  // a top-level dialog: its resizes reach OnSize

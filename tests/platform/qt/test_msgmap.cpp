@@ -13,7 +13,7 @@ namespace {
 
 UINT g_helloMessage = 0;  // a registered message's number, known only at run time
 
-enum : UINT { IDC_LIST_OF_THINGS = 1301, IDC_OTHER = 1302, WM_APP_PING = WM_USER + 7, NM_PICK = UINT(-2) };
+enum : UINT { IDC_LIST_OF_THINGS = 1301, IDC_OTHER_BUTTON = 1302, WM_APP_PING = WM_USER + 7, NM_PICK = UINT(-2) };
 
 class MappedWindow : public CFrameWnd {
 public:
@@ -45,7 +45,7 @@ BEGIN_MESSAGE_MAP(MappedWindow, CFrameWnd)
   ON_MESSAGE(WM_APP_PING, OnPing)
   ON_REGISTERED_MESSAGE(g_helloMessage, OnHello)
   ON_NOTIFY(NM_PICK, IDC_LIST_OF_THINGS, OnPick)
-  ON_BN_CLICKED(IDC_OTHER, OnOtherClicked)
+  ON_BN_CLICKED(IDC_OTHER_BUTTON, OnOtherClicked)
 END_MESSAGE_MAP()
 
 TEST(MessageMaps, OwnRegisteredNotifyAndControlMessagesReachTheirHandlers)
@@ -61,10 +61,10 @@ TEST(MessageMaps, OwnRegisteredNotifyAndControlMessagesReachTheirHandlers)
   EXPECT_EQ(w.SendMessage(WM_NOTIFY, IDC_LIST_OF_THINGS, LPARAM(&hdr)), 11);
   NMHDR otherCode{nullptr, IDC_LIST_OF_THINGS, UINT(-5)};
   EXPECT_EQ(w.SendMessage(WM_NOTIFY, IDC_LIST_OF_THINGS, LPARAM(&otherCode)), 0);
-  NMHDR otherId{nullptr, IDC_OTHER, NM_PICK};
-  EXPECT_EQ(w.SendMessage(WM_NOTIFY, IDC_OTHER, LPARAM(&otherId)), 0);
+  NMHDR otherId{nullptr, IDC_OTHER_BUTTON, NM_PICK};
+  EXPECT_EQ(w.SendMessage(WM_NOTIFY, IDC_OTHER_BUTTON, LPARAM(&otherId)), 0);
 
-  w.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_OTHER, BN_CLICKED), 0);
+  w.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_OTHER_BUTTON, BN_CLICKED), 0);
   EXPECT_EQ(w.calls, (std::vector<std::string>{"ping 3 4", "hello 9", "pick from 1301", "other clicked"}));
 
   // Posted messages go through the same map.
