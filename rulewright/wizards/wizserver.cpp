@@ -168,6 +168,8 @@ void CWizRadiusServerTab::DoDataExchange(CDataExchange *dx)
   if (!m_working)
     return;
   CNxDataExchange x(dx, m_working, this);
+  // The template's own words about its server, above the secret.
+  Explain(x, IDC_WIZ_RADIUS_EXP, "general_gen_exp");
   x.DDX_Text(IDC_WIZ_RADIUS_SECRET, "new shared secret", NXX_HIDDEN | NXX_REQUIRED | NXX_SECRET,
              IDC_WIZ_RADIUS_SECRET_LABEL);
 }

@@ -7,6 +7,7 @@
 // completed by the wizards a save offers.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +25,11 @@
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
 #include "rules/addobjdlg.h"
+#include "rules/model/nxrule.h"
+#include "rules/model/rulebase.h"
+#include "rules/model/rulecell.h"
+#include "rules/model/ruletab.h"
+#include "rules/rulesdoc.h"
 #include "rules/rulesview.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/managerpick.h"
@@ -302,7 +308,7 @@ const char kOwnTemplate[] = "\t:file (Own\n"
                             "\t\t\t:default (1)\n"
                             "\t\t:rule (\n"
                             "\t\t\t:src (\n\t\t\t\t: wizard-nets\n\t\t\t)\n"
-                            "\t\t\t:dst (\n\t\t\t\t: (Any)\n\t\t\t)\n"
+                            "\t\t\t:dst (\n\t\t\t\t: wizard-host\n\t\t\t)\n"
                             "\t\t\t:services (\n\t\t\t\t: wizard-services\n\t\t\t)\n"
                             "\t\t\t:action (\n\t\t\t\t: (accept)\n\t\t\t)\n"
                             "\t\t\t:track (\n\t\t\t\t: (Short)\n\t\t\t)\n"
@@ -313,6 +319,9 @@ const char kOwnTemplate[] = "\t:file (Own\n"
                             "\t\t)\n"
                             "\t\t)\n"
                             "\t)\n";
+
+// The prompt the person's own template objects give the RADIUS server.
+const char kRadiusPrompt[] = "Our RADIUS server checks the dial-up users' passwords.";
 
 // In an object combo, the row of the object named `name`.
 int ComboRow(NxDialogDriver &d, int id, const char *name)
@@ -331,8 +340,32 @@ protected:
     ASSERT_NE(end, std::string::npos);
     wiz.insert(end, kOwnTemplate);
     std::ofstream(policy + "/rulebase.wiz", std::ios::trunc) << wiz;
+    std::string objects = nxtest::FileText(policy + "/objects.nxt");
+    size_t radius = objects.find("\t\t\t:type (wizard_radius)\n");
+    ASSERT_NE(radius, std::string::npos);
+    objects.insert(radius + std::strlen("\t\t\t:type (wizard_radius)\n"),
+                   std::string("\t\t\t:general_gen_exp (\"") + kRadiusPrompt + "\")\n");
+    std::ofstream(policy + "/objects.nxt", std::ios::trunc) << objects;
     ASSERT_TRUE(StartLocal());
     app->GetStore()->SetPermissions(0x7fffffff);
+  }
+  // File > New: the security rule base "Office" from the person's template.
+  void NewFromOwnTemplate()
+  {
+    NxFrameDriver driver(app->GetMainFrame());
+    NxDialogScript script;
+    ExpectNewSecurityRuleBase(script, "Office", IDC_HELPER_TEMPLATE);
+    script.Expect(IDD_RBWIZ_CHOOSER, [](NxDialogDriver &d) {
+      auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_RBWIZ_TEMPLATES));
+      int row = list ? list->GetItemCount() - 1 : -1;
+      ASSERT_GE(row, 0);
+      ASSERT_EQ(list->GetItemText(row, 0), CString("Own"));
+      d.ClickListItem(IDC_RBWIZ_TEMPLATES, row);
+      d.Click(IDOK);
+    });
+    ASSERT_TRUE(driver.Command(ID_FILE_NEW));
+    ASSERT_EQ(script.Remaining(), 0u);
+    ASSERT_EQ(app->GetRulesDoc()->GetSelectedRuleBaseName(0), CString("Office"));
   }
   // What the wizards were seen to do, beyond what they made.
   std::vector<std::string> said;           // the messages the wizards showed
@@ -363,22 +396,7 @@ protected:
 // sheet OKs untouched; a new start reads the same objects back.
 TEST_F(OwnTemplateWizards, EachWizardKeepsWhatWasTypedAndItsSheetAcceptsTheObject)
 {
-  NxFrameDriver driver(app->GetMainFrame());
-  {
-    NxDialogScript script;
-    ExpectNewSecurityRuleBase(script, "Office", IDC_HELPER_TEMPLATE);
-    script.Expect(IDD_RBWIZ_CHOOSER, [](NxDialogDriver &d) {
-      auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_RBWIZ_TEMPLATES));
-      int row = list ? list->GetItemCount() - 1 : -1;
-      ASSERT_GE(row, 0);
-      ASSERT_EQ(list->GetItemText(row, 0), CString("Own"));
-      d.ClickListItem(IDC_RBWIZ_TEMPLATES, row);
-      d.Click(IDOK);
-    });
-    ASSERT_TRUE(driver.Command(ID_FILE_NEW));
-    ASSERT_EQ(script.Remaining(), 0u);
-  }
-  ASSERT_EQ(app->GetRulesDoc()->GetSelectedRuleBaseName(0), CString("Office"));
+  ASSERT_NO_FATAL_FAILURE(NewFromOwnTemplate());
 
   // The wizards come category by category: the host and the network group,
   // the service group, the time object, the RADIUS server.
@@ -470,3 +488,90 @@ TEST_F(OwnTemplateWizards, EachWizardKeepsWhatWasTypedAndItsSheetAcceptsTheObjec
 }
 
 }  // namespace
+
+namespace {
+
+// Where the template named its host: the RADIUS server's host and the first
+// rule's Destination.
+struct HostNames {
+  std::string radiusHost;
+  std::vector<std::string> destination;
+};
+
+HostNames ReadBackHostNames(CNxObjectStore *store, CNxRulesDoc *doc, const char *server)
+{
+  HostNames names;
+  if (CNxObject *radius = store->FindObject(server))
+    names.radiusHost = GetRefName(radius->GetSet(), NxAtom("server"));
+  CRuleBase *base = doc->GetSelected(0);
+  CRuleBaseTab *tab = base ? base->GetTab(0) : nullptr;
+  CNxRuleGeneral *rule = tab && tab->GetRuleCount() > 0 ? tab->GetRule(0) : nullptr;
+  CRuleCell *cell = rule ? rule->GetCell(NXRULE_DST) : nullptr;
+  for (int i = 0; cell && i < cell->GetCount(); ++i)
+    names.destination.push_back(cell->GetAt(i)->GetName());
+  return names;
+}
+
+}  // namespace
+
+// The host's wizard renames the template's host; the RADIUS server's wizard
+// that Save runs later offers that host already chosen, its page shows the
+// template's prompt, and the server and the rule that named the host name it
+// by its new name, in memory and after a new start.
+TEST_F(OwnTemplateWizards, AHostRenamedByItsWizardIsFollowedWhereverItIsNamed)
+{
+  ASSERT_NO_FATAL_FAILURE(NewFromOwnTemplate());
+  std::string chosenHost, radiusPrompt;
+  NxDialogScript script;
+  script.Expect("Machine Wizard", [](NxDialogDriver &d) { DescribeMachine(d, "srv-pc", "10.1.1.7"); });
+  script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
+    d.Type(IDC_WIZ_NAME, "office-lans");
+    d.Next();
+    FinishOrNote(d, "network group");
+  });
+  script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
+    d.Type(IDC_WIZ_NAME, "web-mail");
+    d.Next();
+    d.Click(IDC_WIZ_SGROUP_ALL);
+    FinishOrNote(d, "service group");
+  });
+  script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
+    d.Type(IDC_WIZ_NAME, "office-hrs");
+    d.Next();
+    d.Type(IDC_WIZ_HOURS_FROM1, "8:00");
+    d.Type(IDC_WIZ_HOURS_TO1, "17:30");
+    FinishOrNote(d, "time");
+  });
+  script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
+    d.Type(IDC_WIZ_NAME, "office-rad");
+    d.Next();
+    d.Next();  // the host is defined already
+    chosenHost = d.Text(IDC_WIZ_RADIUS_HOST).GetString();
+    radiusPrompt = d.Text(IDC_WIZ_RADIUS_EXP).GetString();
+    d.Type(IDC_WIZ_RADIUS_SECRET, "s3cret-key");
+    FinishOrNote(d, "RADIUS");
+  });
+  boxes.Answer(IDYES);  // the wizards of the objects still to be described
+  boxes.AllowUnscriptedOk(true);
+  Save();
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(chosenHost, "srv-pc");
+  EXPECT_EQ(radiusPrompt, kRadiusPrompt);
+  EXPECT_EQ(notFinished, std::vector<std::string>{});
+  // Only the save's question was asked; no wizard refused its Finish.
+  EXPECT_EQ(Said().size(), 1u);
+  ASSERT_FALSE(app->GetStore()->HasWizardObjects());
+  const HostNames expected{"srv-pc", {"srv-pc"}};
+  HostNames now = ReadBackHostNames(app->GetStore(), app->GetRulesDoc(), "office-rad");
+  EXPECT_EQ(now.radiusHost, expected.radiusHost);
+  EXPECT_EQ(now.destination, expected.destination);
+
+  app.reset();
+  NxResetQueue();
+  ASSERT_TRUE(StartLocal());
+  HostNames read = ReadBackHostNames(app->GetStore(), app->GetRulesDoc(), "office-rad");
+  EXPECT_EQ(read.radiusHost, expected.radiusHost);
+  EXPECT_EQ(read.destination, expected.destination);
+  for (const char *file : {"/objects.nxs", "/rules.nxs"})
+    EXPECT_EQ(nxtest::FileText(policy + file).find("wizard-host"), std::string::npos) << file;
+}
