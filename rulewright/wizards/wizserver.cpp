@@ -17,6 +17,7 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/controls.h"
 #include "wizards/res/rwwizres.h"
+#include "wizards/wizactions.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ LRESULT RwDefineReferencedObjectFirst(CNxWizardPage *page, const char *attr, int
     return -1;
   CString next;
   AfxLoadString(61738, next);
-  if (RunObjectWizard(object, next, nullptr, nullptr, nullptr, nullptr, 1, 1) == 2)
+  if (RwRunObjectWizard(object, next, nullptr, nullptr, nullptr, 1, 1) == 2)
     return -1;
   // Defined: no step comes back to its wizard.
   RemoveWizardPageTexts(object->GetSet());

@@ -320,6 +320,31 @@ const char kOwnTemplate[] = "\t:file (Own\n"
                             "\t\t)\n"
                             "\t)\n";
 
+// A second template of the person's: two servers on the template's host.
+const char kOwnServersTemplate[] = "\t:file (OwnServers\n"
+                                   "\t\t:type (template)\n"
+                                   "\t\t:encryption (none)\n"
+                                   "\t\t:description (\"Servers\")\n"
+                                   "\t\t:template_objects (\n"
+                                   "\t\t\t: (wizard-host)\n"
+                                   "\t\t\t: (wizard-radius)\n"
+                                   "\t\t\t: (wizard-cvp)\n"
+                                   "\t\t)\n"
+                                   "\t\t:rule-base (##OwnServers\n"
+                                   "\t\t\t:default (1)\n"
+                                   "\t\t:rule (\n"
+                                   "\t\t\t:src (\n\t\t\t\t: (Any)\n\t\t\t)\n"
+                                   "\t\t\t:dst (\n\t\t\t\t: wizard-host\n\t\t\t)\n"
+                                   "\t\t\t:services (\n\t\t\t\t: (Any)\n\t\t\t)\n"
+                                   "\t\t\t:action (\n\t\t\t\t: (accept)\n\t\t\t)\n"
+                                   "\t\t\t:track (\n\t\t\t\t: (Short)\n\t\t\t)\n"
+                                   "\t\t\t:install (\n\t\t\t\t: (Gateways)\n\t\t\t)\n"
+                                   "\t\t\t:time (\n\t\t\t\t: (Any)\n\t\t\t)\n"
+                                   "\t\t\t:id (1)\n"
+                                   "\t\t)\n"
+                                   "\t\t)\n"
+                                   "\t)\n";
+
 // The prompt the person's own template objects give the RADIUS server.
 const char kRadiusPrompt[] = "Our RADIUS server checks the dial-up users' passwords.";
 
@@ -338,7 +363,7 @@ protected:
     std::string wiz = nxtest::FileText(policy + "/rulebase.wiz");
     size_t end = wiz.rfind(')');
     ASSERT_NE(end, std::string::npos);
-    wiz.insert(end, kOwnTemplate);
+    wiz.insert(end, std::string(kOwnTemplate) + kOwnServersTemplate);
     std::ofstream(policy + "/rulebase.wiz", std::ios::trunc) << wiz;
     std::string objects = nxtest::FileText(policy + "/objects.nxt");
     size_t radius = objects.find("\t\t\t:type (wizard_radius)\n");
@@ -349,17 +374,19 @@ protected:
     ASSERT_TRUE(StartLocal());
     app->GetStore()->SetPermissions(0x7fffffff);
   }
-  // File > New: the security rule base "Office" from the person's template.
-  void NewFromOwnTemplate()
+  // File > New: the security rule base "Office" from one of the person's
+  // templates.
+  void NewFromOwnTemplate(const char *name = "Own")
   {
     NxFrameDriver driver(app->GetMainFrame());
     NxDialogScript script;
     ExpectNewSecurityRuleBase(script, "Office", IDC_HELPER_TEMPLATE);
-    script.Expect(IDD_RBWIZ_CHOOSER, [](NxDialogDriver &d) {
+    script.Expect(IDD_RBWIZ_CHOOSER, [&](NxDialogDriver &d) {
       auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_RBWIZ_TEMPLATES));
       int row = list ? list->GetItemCount() - 1 : -1;
-      ASSERT_GE(row, 0);
-      ASSERT_EQ(list->GetItemText(row, 0), CString("Own"));
+      while (row >= 0 && list->GetItemText(row, 0) != CString(name))
+        --row;
+      ASSERT_GE(row, 0) << name;
       d.ClickListItem(IDC_RBWIZ_TEMPLATES, row);
       d.Click(IDOK);
     });
@@ -491,10 +518,10 @@ TEST_F(OwnTemplateWizards, EachWizardKeepsWhatWasTypedAndItsSheetAcceptsTheObjec
 
 namespace {
 
-// Where the template named its host: the RADIUS server's host and the first
+// Where the template named its host: a server's host and the first
 // rule's Destination.
 struct HostNames {
-  std::string radiusHost;
+  std::string serverHost;
   std::vector<std::string> destination;
 };
 
@@ -502,7 +529,7 @@ HostNames ReadBackHostNames(CNxObjectStore *store, CNxRulesDoc *doc, const char 
 {
   HostNames names;
   if (CNxObject *radius = store->FindObject(server))
-    names.radiusHost = GetRefName(radius->GetSet(), NxAtom("server"));
+    names.serverHost = GetRefName(radius->GetSet(), NxAtom("server"));
   CRuleBase *base = doc->GetSelected(0);
   CRuleBaseTab *tab = base ? base->GetTab(0) : nullptr;
   CNxRuleGeneral *rule = tab && tab->GetRuleCount() > 0 ? tab->GetRule(0) : nullptr;
@@ -563,15 +590,69 @@ TEST_F(OwnTemplateWizards, AHostRenamedByItsWizardIsFollowedWhereverItIsNamed)
   ASSERT_FALSE(app->GetStore()->HasWizardObjects());
   const HostNames expected{"srv-pc", {"srv-pc"}};
   HostNames now = ReadBackHostNames(app->GetStore(), app->GetRulesDoc(), "office-rad");
-  EXPECT_EQ(now.radiusHost, expected.radiusHost);
+  EXPECT_EQ(now.serverHost, expected.serverHost);
   EXPECT_EQ(now.destination, expected.destination);
 
   app.reset();
   NxResetQueue();
   ASSERT_TRUE(StartLocal());
   HostNames read = ReadBackHostNames(app->GetStore(), app->GetRulesDoc(), "office-rad");
-  EXPECT_EQ(read.radiusHost, expected.radiusHost);
+  EXPECT_EQ(read.serverHost, expected.serverHost);
   EXPECT_EQ(read.destination, expected.destination);
+  for (const char *file : {"/objects.nxs", "/rules.nxs"})
+    EXPECT_EQ(nxtest::FileText(policy + file).find("wizard-host"), std::string::npos) << file;
+}
+
+// The RADIUS server's wizard, opened from the servers manager, defines its
+// host first: the host's own wizard runs inside it and renames the host.
+// The CVP server of the same template, whose wizard Save runs later, offers
+// the host under its new name, already chosen; the rule names it so too.
+TEST_F(OwnTemplateWizards, AHostRenamedInsideTheServerWizardIsFollowedByTheOtherServer)
+{
+  ASSERT_NO_FATAL_FAILURE(NewFromOwnTemplate("OwnServers"));
+  NxFrameDriver driver(app->GetMainFrame());
+  EXPECT_TRUE(EditThroughManager(
+      driver, ID_MANAGE_SERVERS, "wizard-radius", "Machine Wizard",
+      [&](NxDialogDriver &d) {
+        d.Type(IDC_WIZ_NAME, "office-rad");
+        d.Next();
+        d.Click(IDC_WIZ_NOT_EXISTS);
+        d.Next();  // the host's wizard, whose Finish leads on here
+        d.Type(IDC_WIZ_RADIUS_SECRET, "s3cret-key");
+        FinishOrNote(d, "RADIUS");
+      },
+      [](NxDialogScript &script) {
+        script.Expect("Machine Wizard", [](NxDialogDriver &d) { DescribeMachine(d, "srv-pc", "10.1.1.7"); });
+      }));
+  CNxObject *cvp = app->GetStore()->FindObject("wizard-cvp");
+  ASSERT_NE(cvp, nullptr);
+  EXPECT_STREQ(GetRefName(cvp->GetSet(), NxAtom("server")), "srv-pc");
+
+  std::string chosenHost;
+  NxDialogScript script;
+  script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
+    d.Type(IDC_WIZ_NAME, "office-cvp");
+    d.Next();
+    d.Next();  // the host is defined already
+    chosenHost = d.Text(IDC_WIZ_SERVER_HOST).GetString();
+    FinishOrNote(d, "CVP");
+  });
+  boxes.Answer(IDYES);  // the wizard of the object still to be described
+  boxes.AllowUnscriptedOk(true);
+  Save();
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(chosenHost, "srv-pc");
+  EXPECT_EQ(notFinished, std::vector<std::string>{});
+  ASSERT_FALSE(app->GetStore()->HasWizardObjects());
+
+  app.reset();
+  NxResetQueue();
+  ASSERT_TRUE(StartLocal());
+  for (const char *server : {"office-rad", "office-cvp"}) {
+    HostNames read = ReadBackHostNames(app->GetStore(), app->GetRulesDoc(), server);
+    EXPECT_EQ(read.serverHost, "srv-pc") << server;
+    EXPECT_EQ(read.destination, std::vector<std::string>{"srv-pc"});
+  }
   for (const char *file : {"/objects.nxs", "/rules.nxs"})
     EXPECT_EQ(nxtest::FileText(policy + file).find("wizard-host"), std::string::npos) << file;
 }
