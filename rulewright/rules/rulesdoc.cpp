@@ -927,14 +927,19 @@ int CompleteWizardObjects(CNxRulesDoc *doc, CNxObjectStore *store)
   AfxFormatString2(text, IDS_WIZARD_OBJECTS_RUN, refusal, names);
   if (AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION) != IDYES)
     return 0;
-  int rebuild = 0;
+  int rebuild = 0, completed = 0;
   for (CNxObject *object : pending) {
     int result = CompleteWizardObject(store, object);
     if (result == 2)
       break;  // the person stopped: the rest waits for the next save
+    completed = 1;
     if (result == 3 || result == 4)
       rebuild = 1;
   }
+  // A completed object shows in the rules under the name and picture its
+  // wizard gave it: the rows are laid out and drawn again.
+  if (completed)
+    doc->MarkAllRulesChanged();
   doc->RebuildAutomaticRules(rebuild);
   doc->InvalidateAllViews(1);
   return store->HasWizardObjects() ? 0 : 1;

@@ -24,6 +24,7 @@
 #include "platform/qt/listctrl.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
 #include "rules/model/nxrule.h"
 #include "rules/model/rulebase.h"
@@ -547,7 +548,16 @@ HostNames ReadBackHostNames(CNxObjectStore *store, CNxRulesDoc *doc, const char 
 // by its new name, in memory and after a new start.
 TEST_F(OwnTemplateWizards, AHostRenamedByItsWizardIsFollowedWhereverItIsNamed)
 {
+  app->GetMainFrame()->ShowWindow(SW_SHOW);
+  NxUiDriver::Settle();
   ASSERT_NO_FATAL_FAILURE(NewFromOwnTemplate());
+  auto *grid = dynamic_cast<CNxRulesView *>(app->m_securityRuleView);
+  ASSERT_NE(grid, nullptr);
+  NxUiDriver::Settle();
+  CRect area;
+  grid->GetClientRect(&area);
+  const std::vector<COLORREF> before = NxUiDriver::ShownPixels(grid, area);
+  ASSERT_FALSE(before.empty());
   std::string chosenHost, radiusPrompt;
   NxDialogScript script;
   script.Expect("Machine Wizard", [](NxDialogDriver &d) { DescribeMachine(d, "srv-pc", "10.1.1.7"); });
@@ -588,6 +598,11 @@ TEST_F(OwnTemplateWizards, AHostRenamedByItsWizardIsFollowedWhereverItIsNamed)
   // Only the save's question was asked; no wizard refused its Finish.
   EXPECT_EQ(Said().size(), 1u);
   ASSERT_FALSE(app->GetStore()->HasWizardObjects());
+  // The grid shows the rule with the names the wizards gave, once the save
+  // is done, without waiting for a new layout.
+  NxUiDriver::Settle();
+  EXPECT_TRUE(NxUiDriver::ShowsLatest(grid));
+  EXPECT_NE(NxUiDriver::ShownPixels(grid, area), before) << "the grid still shows the template's names";
   const HostNames expected{"srv-pc", {"srv-pc"}};
   HostNames now = ReadBackHostNames(app->GetStore(), app->GetRulesDoc(), "office-rad");
   EXPECT_EQ(now.serverHost, expected.serverHost);
