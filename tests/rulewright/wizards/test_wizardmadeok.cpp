@@ -346,6 +346,42 @@ const char kOwnServersTemplate[] = "\t:file (OwnServers\n"
                                    "\t\t)\n"
                                    "\t)\n";
 
+// A wizard template of the person's: one question whose Yes describes the
+// template's host and then its RADIUS server.
+const char kOwnGuidedTemplate[] = "\t:file (OwnGuided\n"
+                                  "\t\t:type (wizard)\n"
+                                  "\t\t:encryption (none)\n"
+                                  "\t\t:description (\"A RADIUS server\")\n"
+                                  "\t\t:wizardorder (\n"
+                                  "\t\t\t: (radius\n"
+                                  "\t\t\t\t:caption (\"Your RADIUS server\")\n"
+                                  "\t\t\t\t:question (\"Do your dial-up users log in through RADIUS?\")\n"
+                                  "\t\t\t\t:final (true)\n"
+                                  "\t\t\t\t:yesvalue (y\n"
+                                  "\t\t\t\t\t:objects (o\n"
+                                  "\t\t\t\t\t\t: (e :object (wizard-host) :wizard (default))\n"
+                                  "\t\t\t\t\t\t: (e :object (wizard-radius) :wizard (default))\n"
+                                  "\t\t\t\t\t)\n"
+                                  "\t\t\t\t\t:rules (r : (x :rule_type (rule) :rule_wiznum (1)))\n"
+                                  "\t\t\t\t)\n"
+                                  "\t\t\t)\n"
+                                  "\t\t)\n"
+                                  "\t\t:rule-base (##OwnGuided\n"
+                                  "\t\t\t:default (1)\n"
+                                  "\t\t:rule (\n"
+                                  "\t\t\t:src (\n\t\t\t\t: (Any)\n\t\t\t)\n"
+                                  "\t\t\t:dst (\n\t\t\t\t: wizard-host\n\t\t\t)\n"
+                                  "\t\t\t:services (\n\t\t\t\t: (Any)\n\t\t\t)\n"
+                                  "\t\t\t:action (\n\t\t\t\t: (accept)\n\t\t\t)\n"
+                                  "\t\t\t:track (\n\t\t\t\t: (Short)\n\t\t\t)\n"
+                                  "\t\t\t:install (\n\t\t\t\t: (Gateways)\n\t\t\t)\n"
+                                  "\t\t\t:time (\n\t\t\t\t: (Any)\n\t\t\t)\n"
+                                  "\t\t\t:rule_wiznum (1)\n"
+                                  "\t\t\t:id (1)\n"
+                                  "\t\t)\n"
+                                  "\t\t)\n"
+                                  "\t)\n";
+
 // The prompt the person's own template objects give the RADIUS server.
 const char kRadiusPrompt[] = "Our RADIUS server checks the dial-up users' passwords.";
 
@@ -364,7 +400,7 @@ protected:
     std::string wiz = nxtest::FileText(policy + "/rulebase.wiz");
     size_t end = wiz.rfind(')');
     ASSERT_NE(end, std::string::npos);
-    wiz.insert(end, std::string(kOwnTemplate) + kOwnServersTemplate);
+    wiz.insert(end, std::string(kOwnTemplate) + kOwnServersTemplate + kOwnGuidedTemplate);
     std::ofstream(policy + "/rulebase.wiz", std::ios::trunc) << wiz;
     std::string objects = nxtest::FileText(policy + "/objects.nxt");
     size_t radius = objects.find("\t\t\t:type (wizard_radius)\n");
@@ -376,12 +412,13 @@ protected:
     app->GetStore()->SetPermissions(0x7fffffff);
   }
   // File > New: the security rule base "Office" from one of the person's
-  // templates.
-  void NewFromOwnTemplate(const char *name = "Own")
+  // templates; a wizard template's pages are answered by `more`.
+  void NewFromOwnTemplate(const char *name = "Own", int helper = IDC_HELPER_TEMPLATE,
+                          const std::function<void(NxDialogScript &)> &more = nullptr)
   {
     NxFrameDriver driver(app->GetMainFrame());
     NxDialogScript script;
-    ExpectNewSecurityRuleBase(script, "Office", IDC_HELPER_TEMPLATE);
+    ExpectNewSecurityRuleBase(script, "Office", helper);
     script.Expect(IDD_RBWIZ_CHOOSER, [&](NxDialogDriver &d) {
       auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_RBWIZ_TEMPLATES));
       int row = list ? list->GetItemCount() - 1 : -1;
@@ -391,6 +428,8 @@ protected:
       d.ClickListItem(IDC_RBWIZ_TEMPLATES, row);
       d.Click(IDOK);
     });
+    if (more)
+      more(script);
     ASSERT_TRUE(driver.Command(ID_FILE_NEW));
     ASSERT_EQ(script.Remaining(), 0u);
     ASSERT_EQ(app->GetRulesDoc()->GetSelectedRuleBaseName(0), CString("Office"));
@@ -668,6 +707,39 @@ TEST_F(OwnTemplateWizards, AHostRenamedInsideTheServerWizardIsFollowedByTheOther
     EXPECT_EQ(read.serverHost, "srv-pc") << server;
     EXPECT_EQ(read.destination, std::vector<std::string>{"srv-pc"});
   }
+  for (const char *file : {"/objects.nxs", "/rules.nxs"})
+    EXPECT_EQ(nxtest::FileText(policy + file).find("wizard-host"), std::string::npos) << file;
+}
+
+// The rule-base wizard describes the host and then the RADIUS server on it:
+// the server's page offers the host under the name its wizard just gave,
+// already chosen, and the rule names it so.
+TEST_F(OwnTemplateWizards, AHostRenamedInTheGuidedRunIsFollowedByTheServerAfterIt)
+{
+  std::string chosenHost;
+  ASSERT_NO_FATAL_FAILURE(NewFromOwnTemplate("OwnGuided", IDC_HELPER_WIZARD, [&](NxDialogScript &script) {
+    script.Expect("Your RADIUS server", AnswerYes);
+    script.Expect("Machine Wizard", [](NxDialogDriver &d) { DescribeMachine(d, "srv-pc", "10.1.1.7"); });
+    script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
+      d.Type(IDC_WIZ_NAME, "office-rad");
+      d.Next();
+      d.Next();  // the host is defined already
+      chosenHost = d.Text(IDC_WIZ_RADIUS_HOST).GetString();
+      d.Type(IDC_WIZ_RADIUS_SECRET, "s3cret-key");
+      FinishOrNote(d, "RADIUS");
+    });
+  }));
+  EXPECT_EQ(chosenHost, "srv-pc");
+  EXPECT_EQ(notFinished, std::vector<std::string>{});
+  ASSERT_FALSE(app->GetStore()->HasWizardObjects());
+  Save();
+
+  app.reset();
+  NxResetQueue();
+  ASSERT_TRUE(StartLocal());
+  HostNames read = ReadBackHostNames(app->GetStore(), app->GetRulesDoc(), "office-rad");
+  EXPECT_EQ(read.serverHost, "srv-pc");
+  EXPECT_EQ(read.destination, std::vector<std::string>{"srv-pc"});
   for (const char *file : {"/objects.nxs", "/rules.nxs"})
     EXPECT_EQ(nxtest::FileText(policy + file).find("wizard-host"), std::string::npos) << file;
 }
