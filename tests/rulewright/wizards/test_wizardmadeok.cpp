@@ -19,6 +19,7 @@
 #include "common/nxbaseobj.h"
 #include "common/nxgroupobj.h"
 #include "common/nxobjstore.h"
+#include "netobj/res/rwnetobjres.h"
 #include "nxobj/nxmisc.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/listctrl.h"
@@ -558,11 +559,12 @@ TEST_F(OwnTemplateWizards, EachWizardKeepsWhatWasTypedAndItsSheetAcceptsTheObjec
 
 namespace {
 
-// Where the template named its host: a server's host and the first
-// rule's Destination.
+// Where the host was named: a server's host, the first rule's Destination
+// and the policy's group of DMZ servers.
 struct HostNames {
   std::string serverHost;
   std::vector<std::string> destination;
+  std::vector<std::string> dmzServers;
 };
 
 HostNames ReadBackHostNames(CNxObjectStore *store, CNxRulesDoc *doc, const char *server)
@@ -576,6 +578,9 @@ HostNames ReadBackHostNames(CNxObjectStore *store, CNxRulesDoc *doc, const char 
   CRuleCell *cell = rule ? rule->GetCell(NXRULE_DST) : nullptr;
   for (int i = 0; cell && i < cell->GetCount(); ++i)
     names.destination.push_back(cell->GetAt(i)->GetName());
+  if (auto *group = dynamic_cast<CNxGroupObj *>(store->FindObject("dmz-servers")))
+    for (POSITION pos = group->GetMembers().GetHeadPosition(); pos;)
+      names.dmzServers.push_back(static_cast<CNxObject *>(group->GetMembers().GetNext(pos))->GetName());
   return names;
 }
 
@@ -583,8 +588,8 @@ HostNames ReadBackHostNames(CNxObjectStore *store, CNxRulesDoc *doc, const char 
 
 // The host's wizard renames the template's host; the RADIUS server's wizard
 // that Save runs later offers that host already chosen, its page shows the
-// template's prompt, and the server and the rule that named the host name it
-// by its new name, in memory and after a new start.
+// template's prompt, and the server, the rule and a group of the policy that
+// named the host name it by its new name, in memory and after a new start.
 TEST_F(OwnTemplateWizards, AHostRenamedByItsWizardIsFollowedWhereverItIsNamed)
 {
   app->GetMainFrame()->ShowWindow(SW_SHOW);
@@ -597,6 +602,18 @@ TEST_F(OwnTemplateWizards, AHostRenamedByItsWizardIsFollowedWhereverItIsNamed)
   grid->GetClientRect(&area);
   const std::vector<COLORREF> before = NxUiDriver::ShownPixels(grid, area);
   ASSERT_FALSE(before.empty());
+  // The person puts the template's host into a group of the policy.
+  NxFrameDriver frame(app->GetMainFrame());
+  ASSERT_TRUE(EditThroughManager(frame, kManageNetworkObjects, "dmz-servers", "Group Properties",
+                                 [](NxDialogDriver &d) {
+                                   auto *out = static_cast<CListBox *>(d.Item(IDC_GROUP_OUT));
+                                   int at = out->FindStringExact(-1, "wizard-host");
+                                   ASSERT_GE(at, 0);
+                                   d.Select(IDC_GROUP_OUT, at);
+                                   d.Click(IDC_GROUP_ADD);
+                                   d.Click(IDOK);
+                                 }));
+  boxes.Clear();
   std::string chosenHost, radiusPrompt;
   NxDialogScript script;
   script.Expect("Machine Wizard", [](NxDialogDriver &d) { DescribeMachine(d, "srv-pc", "10.1.1.7"); });
@@ -642,10 +659,11 @@ TEST_F(OwnTemplateWizards, AHostRenamedByItsWizardIsFollowedWhereverItIsNamed)
   NxUiDriver::Settle();
   EXPECT_TRUE(NxUiDriver::ShowsLatest(grid));
   EXPECT_NE(NxUiDriver::ShownPixels(grid, area), before) << "the grid still shows the template's names";
-  const HostNames expected{"srv-pc", {"srv-pc"}};
+  const HostNames expected{"srv-pc", {"srv-pc"}, {"web-srv", "mail-srv", "srv-pc"}};
   HostNames now = ReadBackHostNames(app->GetStore(), app->GetRulesDoc(), "office-rad");
   EXPECT_EQ(now.serverHost, expected.serverHost);
   EXPECT_EQ(now.destination, expected.destination);
+  EXPECT_EQ(now.dmzServers, expected.dmzServers);
 
   app.reset();
   NxResetQueue();
@@ -653,6 +671,7 @@ TEST_F(OwnTemplateWizards, AHostRenamedByItsWizardIsFollowedWhereverItIsNamed)
   HostNames read = ReadBackHostNames(app->GetStore(), app->GetRulesDoc(), "office-rad");
   EXPECT_EQ(read.serverHost, expected.serverHost);
   EXPECT_EQ(read.destination, expected.destination);
+  EXPECT_EQ(read.dmzServers, expected.dmzServers);
   for (const char *file : {"/objects.nxs", "/rules.nxs"})
     EXPECT_EQ(nxtest::FileText(policy + file).find("wizard-host"), std::string::npos) << file;
 }
