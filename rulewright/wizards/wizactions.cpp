@@ -4,11 +4,11 @@
 
 #include "common/nxdraw.h"
 #include "common/nxbaseobj.h"
+#include "common/nxedwizard.h"
 #include "common/nxgroupobj.h"
 #include "common/nxkeyobj.h"
 #include "common/nxobjstore.h"
 #include "platform/core/apphooks.h"
-#include "common/nxedwizard.h"
 #include "rules/editobject.h"
 #include "rules/rulesdoc.h"
 #include "wizards/rbtemplate.h"
