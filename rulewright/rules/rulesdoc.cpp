@@ -889,6 +889,10 @@ int CompleteWizardObject(CNxObjectStore *store, CNxObject *object)
   }
   if (category)
     category->Add(object, nullptr);
+  // A name the wizard gave is followed wherever the object was named, as
+  // after an edit in its manager.
+  if (result != 2)
+    RwFollowKeptEdit(object, category, name);
   return result;
 }
 

@@ -23,6 +23,7 @@
 #include "rules/rulesdoc.h"
 #include "wizards/rborderfile.h"
 #include "wizards/rbquestion.h"
+#include "wizards/wizactions.h"
 
 int CRuleWizardRunner::ShowPage(CNxWizardPage *page, const int &backFlag, const char *title, bool finishLabel,
                                 bool chained, NxSet *working)
@@ -33,7 +34,7 @@ int CRuleWizardRunner::ShowPage(CNxWizardPage *page, const int &backFlag, const 
 int CRuleWizardRunner::ObjectWizard(CNxObject *object, const char *finishText, const char *kind, int *back,
                                     CNxAutoRuleBases *ruleBases, int withHomePage, int mode)
 {
-  return RunObjectWizard(object, finishText, kind, back, nullptr, ruleBases, withHomePage, mode);
+  return RwRunObjectWizard(object, finishText, kind, back, ruleBases, withHomePage, mode);
 }
 
 // ---------------------------------------------------------------- the walk

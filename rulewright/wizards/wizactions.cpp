@@ -4,10 +4,12 @@
 
 #include "common/nxdraw.h"
 #include "common/nxbaseobj.h"
+#include "common/nxedwizard.h"
 #include "common/nxgroupobj.h"
 #include "common/nxkeyobj.h"
 #include "common/nxobjstore.h"
 #include "platform/core/apphooks.h"
+#include "rules/editobject.h"
 #include "rules/rulesdoc.h"
 #include "wizards/rbtemplate.h"
 #include "nxset/nxset.h"
@@ -25,6 +27,16 @@ IMPLEMENT_DYNCREATE(CNxWizActNetworkObj, CNxWizardActionGen)
 IMPLEMENT_DYNCREATE(CNxWizActServersObj, CNxWizardActionGen)
 IMPLEMENT_DYNCREATE(CNxWizActTimeObj, CNxWizardActionGen)
 IMPLEMENT_DYNCREATE(CNxWizActResourcesObj, CNxWizardActionGen)
+
+int RwRunObjectWizard(CNxObject *object, const char *finishText, const char *kind, int *back,
+                      CNxAutoRuleBases *ruleBases, int withHomePage, int mode)
+{
+  CString oldName = object ? object->GetName() : "";
+  int result = RunObjectWizard(object, finishText, kind, back, nullptr, ruleBases, withHomePage, mode);
+  if (result != 2 && object && oldName != object->GetName())
+    RwFollowKeptEdit(object, object->GetCategory(), oldName);
+  return result;
+}
 
 CNxWizActTimeObj::CNxWizActTimeObj()
 {

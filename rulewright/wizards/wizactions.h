@@ -58,6 +58,17 @@ NX_WIZARD_ACTION(CNxWizActTacacsServObj, CNxWizActServersObj)
 NX_WIZARD_ACTION(CNxWizActResourceFtp, CNxWizActResourcesObj)
 NX_WIZARD_ACTION(CNxWizActResourceSmtp, CNxWizActResourcesObj)
 
+class CNxAutoRuleBases;
+class CNxObject;
+
+// RunObjectWizard as the wizards' own steps run it (the rule-base wizard's
+// object steps, a server's host and a resource's CVP server defined first,
+// the networks behind a gateway's interface): a name the run gave the object
+// is then followed wherever the object was named, as after an edit in its
+// manager. A run left by Back keeps its set, and so its name, too.
+int RwRunObjectWizard(CNxObject *object, const char *finishText, const char *kind, int *back,
+                      CNxAutoRuleBases *ruleBases, int withHomePage, int mode);
+
 // Installs the wizards: their resources, the reset of the pages' shared
 // state, and the run-time class records of the actions. At start-up.
 void RwRegisterWizards();

@@ -13,6 +13,7 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/controls.h"
 #include "wizards/res/rwwizres.h"
+#include "wizards/wizactions.h"
 
 namespace {
 
@@ -216,7 +217,7 @@ LRESULT CWizGatewayAntispoofTab::DefineNetworksBehind()
     }
     if (!(group->GetFlags() & NXOBJ_WIZARD))
       group->MarkAsWizard();
-    result = RunObjectWizard(group, finish, "networks", nullptr, nullptr, nullptr, 1, 1);
+    result = RwRunObjectWizard(group, finish, "networks", nullptr, nullptr, 1, 1);
     if (result == 2) {
       // Only a group made here goes; one that was there stays as it was.
       if (made) {

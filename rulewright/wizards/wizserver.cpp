@@ -17,6 +17,7 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/controls.h"
 #include "wizards/res/rwwizres.h"
+#include "wizards/wizactions.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ LRESULT RwDefineReferencedObjectFirst(CNxWizardPage *page, const char *attr, int
     return -1;
   CString next;
   AfxLoadString(61738, next);
-  if (RunObjectWizard(object, next, nullptr, nullptr, nullptr, nullptr, 1, 1) == 2)
+  if (RwRunObjectWizard(object, next, nullptr, nullptr, nullptr, 1, 1) == 2)
     return -1;
   // Defined: no step comes back to its wizard.
   RemoveWizardPageTexts(object->GetSet());
@@ -168,6 +169,8 @@ void CWizRadiusServerTab::DoDataExchange(CDataExchange *dx)
   if (!m_working)
     return;
   CNxDataExchange x(dx, m_working, this);
+  // The template's own words about its server, above the secret.
+  Explain(x, IDC_WIZ_RADIUS_EXP, "general_gen_exp");
   x.DDX_Text(IDC_WIZ_RADIUS_SECRET, "new shared secret", NXX_HIDDEN | NXX_REQUIRED | NXX_SECRET,
              IDC_WIZ_RADIUS_SECRET_LABEL);
 }

@@ -53,7 +53,8 @@ protected:
   int m_letterRule;
 };
 
-// Also takes the server's shared secret, kept as the server's own sheet
+// Shows the template's explanation of its server (general_gen_exp) and
+// takes the server's shared secret, kept as the server's own sheet
 // keeps it (hidden, required), so that the sheet accepts what the wizard made.
 class CWizRadiusServerTab : public CWizServerHostTab {
   DECLARE_DYNAMIC(CWizRadiusServerTab)

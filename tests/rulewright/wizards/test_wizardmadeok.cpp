@@ -7,6 +7,7 @@
 // completed by the wizards a save offers.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "common/nxbaseobj.h"
 #include "common/nxgroupobj.h"
 #include "common/nxobjstore.h"
+#include "netobj/res/rwnetobjres.h"
 #include "nxobj/nxmisc.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/listctrl.h"
@@ -28,6 +30,11 @@
 #include "shell/maintabview.h"
 #include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
+#include "rules/model/nxrule.h"
+#include "rules/model/rulebase.h"
+#include "rules/model/rulecell.h"
+#include "rules/model/ruletab.h"
+#include "rules/rulesdoc.h"
 #include "rules/rulesview.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/managerpick.h"
@@ -306,7 +313,7 @@ const char kOwnTemplate[] = "\t:file (Own\n"
                             "\t\t\t:default (1)\n"
                             "\t\t:rule (\n"
                             "\t\t\t:src (\n\t\t\t\t: wizard-nets\n\t\t\t)\n"
-                            "\t\t\t:dst (\n\t\t\t\t: (Any)\n\t\t\t)\n"
+                            "\t\t\t:dst (\n\t\t\t\t: wizard-host\n\t\t\t)\n"
                             "\t\t\t:services (\n\t\t\t\t: wizard-services\n\t\t\t)\n"
                             "\t\t\t:action (\n\t\t\t\t: (accept)\n\t\t\t)\n"
                             "\t\t\t:track (\n\t\t\t\t: (Short)\n\t\t\t)\n"
@@ -317,6 +324,70 @@ const char kOwnTemplate[] = "\t:file (Own\n"
                             "\t\t)\n"
                             "\t\t)\n"
                             "\t)\n";
+
+// A second template of the person's: two servers on the template's host.
+const char kOwnServersTemplate[] = "\t:file (OwnServers\n"
+                                   "\t\t:type (template)\n"
+                                   "\t\t:encryption (none)\n"
+                                   "\t\t:description (\"Servers\")\n"
+                                   "\t\t:template_objects (\n"
+                                   "\t\t\t: (wizard-host)\n"
+                                   "\t\t\t: (wizard-radius)\n"
+                                   "\t\t\t: (wizard-cvp)\n"
+                                   "\t\t)\n"
+                                   "\t\t:rule-base (##OwnServers\n"
+                                   "\t\t\t:default (1)\n"
+                                   "\t\t:rule (\n"
+                                   "\t\t\t:src (\n\t\t\t\t: (Any)\n\t\t\t)\n"
+                                   "\t\t\t:dst (\n\t\t\t\t: wizard-host\n\t\t\t)\n"
+                                   "\t\t\t:services (\n\t\t\t\t: (Any)\n\t\t\t)\n"
+                                   "\t\t\t:action (\n\t\t\t\t: (accept)\n\t\t\t)\n"
+                                   "\t\t\t:track (\n\t\t\t\t: (Short)\n\t\t\t)\n"
+                                   "\t\t\t:install (\n\t\t\t\t: (Gateways)\n\t\t\t)\n"
+                                   "\t\t\t:time (\n\t\t\t\t: (Any)\n\t\t\t)\n"
+                                   "\t\t\t:id (1)\n"
+                                   "\t\t)\n"
+                                   "\t\t)\n"
+                                   "\t)\n";
+
+// A wizard template of the person's: one question whose Yes describes the
+// template's host and then its RADIUS server.
+const char kOwnGuidedTemplate[] = "\t:file (OwnGuided\n"
+                                  "\t\t:type (wizard)\n"
+                                  "\t\t:encryption (none)\n"
+                                  "\t\t:description (\"A RADIUS server\")\n"
+                                  "\t\t:wizardorder (\n"
+                                  "\t\t\t: (radius\n"
+                                  "\t\t\t\t:caption (\"Your RADIUS server\")\n"
+                                  "\t\t\t\t:question (\"Do your dial-up users log in through RADIUS?\")\n"
+                                  "\t\t\t\t:final (true)\n"
+                                  "\t\t\t\t:yesvalue (y\n"
+                                  "\t\t\t\t\t:objects (o\n"
+                                  "\t\t\t\t\t\t: (e :object (wizard-host) :wizard (default))\n"
+                                  "\t\t\t\t\t\t: (e :object (wizard-radius) :wizard (default))\n"
+                                  "\t\t\t\t\t)\n"
+                                  "\t\t\t\t\t:rules (r : (x :rule_type (rule) :rule_wiznum (1)))\n"
+                                  "\t\t\t\t)\n"
+                                  "\t\t\t)\n"
+                                  "\t\t)\n"
+                                  "\t\t:rule-base (##OwnGuided\n"
+                                  "\t\t\t:default (1)\n"
+                                  "\t\t:rule (\n"
+                                  "\t\t\t:src (\n\t\t\t\t: (Any)\n\t\t\t)\n"
+                                  "\t\t\t:dst (\n\t\t\t\t: wizard-host\n\t\t\t)\n"
+                                  "\t\t\t:services (\n\t\t\t\t: (Any)\n\t\t\t)\n"
+                                  "\t\t\t:action (\n\t\t\t\t: (accept)\n\t\t\t)\n"
+                                  "\t\t\t:track (\n\t\t\t\t: (Short)\n\t\t\t)\n"
+                                  "\t\t\t:install (\n\t\t\t\t: (Gateways)\n\t\t\t)\n"
+                                  "\t\t\t:time (\n\t\t\t\t: (Any)\n\t\t\t)\n"
+                                  "\t\t\t:rule_wiznum (1)\n"
+                                  "\t\t\t:id (1)\n"
+                                  "\t\t)\n"
+                                  "\t\t)\n"
+                                  "\t)\n";
+
+// The prompt the person's own template objects give the RADIUS server.
+const char kRadiusPrompt[] = "Our RADIUS server checks the dial-up users' passwords.";
 
 // In an object combo, the row of the object named `name`.
 int ComboRow(NxDialogDriver &d, int id, const char *name)
@@ -358,10 +429,39 @@ protected:
     std::string wiz = nxtest::FileText(policy + "/rulebase.wiz");
     size_t end = wiz.rfind(')');
     ASSERT_NE(end, std::string::npos);
-    wiz.insert(end, kOwnTemplate);
+    wiz.insert(end, std::string(kOwnTemplate) + kOwnServersTemplate + kOwnGuidedTemplate);
     std::ofstream(policy + "/rulebase.wiz", std::ios::trunc) << wiz;
+    std::string objects = nxtest::FileText(policy + "/objects.nxt");
+    size_t radius = objects.find("\t\t\t:type (wizard_radius)\n");
+    ASSERT_NE(radius, std::string::npos);
+    objects.insert(radius + std::strlen("\t\t\t:type (wizard_radius)\n"),
+                   std::string("\t\t\t:general_gen_exp (\"") + kRadiusPrompt + "\")\n");
+    std::ofstream(policy + "/objects.nxt", std::ios::trunc) << objects;
     ASSERT_TRUE(StartLocal());
     app->GetStore()->SetPermissions(0x7fffffff);
+  }
+  // File > New: the security rule base "Office" from one of the person's
+  // templates; a wizard template's pages are answered by `more`.
+  void NewFromOwnTemplate(const char *name = "Own", int helper = IDC_HELPER_TEMPLATE,
+                          const std::function<void(NxDialogScript &)> &more = nullptr)
+  {
+    NxFrameDriver driver(app->GetMainFrame());
+    NxDialogScript script;
+    ExpectNewSecurityRuleBase(script, "Office", helper);
+    script.Expect(IDD_RBWIZ_CHOOSER, [&](NxDialogDriver &d) {
+      auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_RBWIZ_TEMPLATES));
+      int row = list ? list->GetItemCount() - 1 : -1;
+      while (row >= 0 && list->GetItemText(row, 0) != CString(name))
+        --row;
+      ASSERT_GE(row, 0) << name;
+      d.ClickListItem(IDC_RBWIZ_TEMPLATES, row);
+      d.Click(IDOK);
+    });
+    if (more)
+      more(script);
+    ASSERT_TRUE(driver.Command(ID_FILE_NEW));
+    ASSERT_EQ(script.Remaining(), 0u);
+    ASSERT_EQ(app->GetRulesDoc()->GetSelectedRuleBaseName(0), CString("Office"));
   }
   // What the wizards were seen to do, beyond what they made.
   std::vector<std::string> said;           // the messages the wizards showed
@@ -392,22 +492,7 @@ protected:
 // sheet OKs untouched; a new start reads the same objects back.
 TEST_F(OwnTemplateWizards, EachWizardKeepsWhatWasTypedAndItsSheetAcceptsTheObject)
 {
-  NxFrameDriver driver(app->GetMainFrame());
-  {
-    NxDialogScript script;
-    ExpectNewSecurityRuleBase(script, "Office", IDC_HELPER_TEMPLATE);
-    script.Expect(IDD_RBWIZ_CHOOSER, [](NxDialogDriver &d) {
-      auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_RBWIZ_TEMPLATES));
-      int row = list ? list->GetItemCount() - 1 : -1;
-      ASSERT_GE(row, 0);
-      ASSERT_EQ(list->GetItemText(row, 0), CString("Own"));
-      d.ClickListItem(IDC_RBWIZ_TEMPLATES, row);
-      d.Click(IDOK);
-    });
-    ASSERT_TRUE(driver.Command(ID_FILE_NEW));
-    ASSERT_EQ(script.Remaining(), 0u);
-  }
-  ASSERT_EQ(app->GetRulesDoc()->GetSelectedRuleBaseName(0), CString("Office"));
+  ASSERT_NO_FATAL_FAILURE(NewFromOwnTemplate());
 
   // The wizards come category by category: the host and the network group,
   // the service group, the time object, the RADIUS server.
@@ -525,3 +610,209 @@ TEST_F(OwnTemplateWizards, EachWizardKeepsWhatWasTypedAndItsSheetAcceptsTheObjec
 }
 
 }  // namespace
+
+namespace {
+
+// Where the host was named: a server's host, the first rule's Destination
+// and the policy's group of DMZ servers.
+struct HostNames {
+  std::string serverHost;
+  std::vector<std::string> destination;
+  std::vector<std::string> dmzServers;
+};
+
+HostNames ReadBackHostNames(CNxObjectStore *store, CNxRulesDoc *doc, const char *server)
+{
+  HostNames names;
+  if (CNxObject *radius = store->FindObject(server))
+    names.serverHost = GetRefName(radius->GetSet(), NxAtom("server"));
+  CRuleBase *base = doc->GetSelected(0);
+  CRuleBaseTab *tab = base ? base->GetTab(0) : nullptr;
+  CNxRuleGeneral *rule = tab && tab->GetRuleCount() > 0 ? tab->GetRule(0) : nullptr;
+  CRuleCell *cell = rule ? rule->GetCell(NXRULE_DST) : nullptr;
+  for (int i = 0; cell && i < cell->GetCount(); ++i)
+    names.destination.push_back(cell->GetAt(i)->GetName());
+  if (auto *group = dynamic_cast<CNxGroupObj *>(store->FindObject("dmz-servers")))
+    for (POSITION pos = group->GetMembers().GetHeadPosition(); pos;)
+      names.dmzServers.push_back(static_cast<CNxObject *>(group->GetMembers().GetNext(pos))->GetName());
+  return names;
+}
+
+}  // namespace
+
+// The host's wizard renames the template's host; the RADIUS server's wizard
+// that Save runs later offers that host already chosen, its page shows the
+// template's prompt, and the server, the rule and a group of the policy that
+// named the host name it by its new name, in memory and after a new start.
+TEST_F(OwnTemplateWizards, AHostRenamedByItsWizardIsFollowedWhereverItIsNamed)
+{
+  app->GetMainFrame()->ShowWindow(SW_SHOW);
+  NxUiDriver::Settle();
+  ASSERT_NO_FATAL_FAILURE(NewFromOwnTemplate());
+  auto *grid = dynamic_cast<CNxRulesView *>(app->m_securityRuleView);
+  ASSERT_NE(grid, nullptr);
+  NxUiDriver::Settle();
+  CRect area;
+  grid->GetClientRect(&area);
+  const std::vector<COLORREF> before = NxUiDriver::ShownPixels(grid, area);
+  ASSERT_FALSE(before.empty());
+  // The person puts the template's host into a group of the policy.
+  NxFrameDriver frame(app->GetMainFrame());
+  ASSERT_TRUE(EditThroughManager(frame, kManageNetworkObjects, "dmz-servers", "Group Properties",
+                                 [](NxDialogDriver &d) {
+                                   auto *out = static_cast<CListBox *>(d.Item(IDC_GROUP_OUT));
+                                   int at = out->FindStringExact(-1, "wizard-host");
+                                   ASSERT_GE(at, 0);
+                                   d.Select(IDC_GROUP_OUT, at);
+                                   d.Click(IDC_GROUP_ADD);
+                                   d.Click(IDOK);
+                                 }));
+  boxes.Clear();
+  std::string chosenHost, radiusPrompt;
+  NxDialogScript script;
+  script.Expect("Machine Wizard", [](NxDialogDriver &d) { DescribeMachine(d, "srv-pc", "10.1.1.7"); });
+  script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
+    d.Type(IDC_WIZ_NAME, "office-lans");
+    d.Next();
+    FinishOrNote(d, "network group");
+  });
+  script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
+    d.Type(IDC_WIZ_NAME, "web-mail");
+    d.Next();
+    d.Click(IDC_WIZ_SGROUP_ALL);
+    FinishOrNote(d, "service group");
+  });
+  script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
+    d.Type(IDC_WIZ_NAME, "office-hrs");
+    d.Next();
+    d.Type(IDC_WIZ_HOURS_FROM1, "8:00");
+    d.Type(IDC_WIZ_HOURS_TO1, "17:30");
+    FinishOrNote(d, "time");
+  });
+  script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
+    d.Type(IDC_WIZ_NAME, "office-rad");
+    d.Next();
+    d.Next();  // the host is defined already
+    chosenHost = d.Text(IDC_WIZ_RADIUS_HOST).GetString();
+    radiusPrompt = d.Text(IDC_WIZ_RADIUS_EXP).GetString();
+    d.Type(IDC_WIZ_RADIUS_SECRET, "s3cret-key");
+    FinishOrNote(d, "RADIUS");
+  });
+  boxes.Answer(IDYES);  // the wizards of the objects still to be described
+  boxes.AllowUnscriptedOk(true);
+  Save();
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(chosenHost, "srv-pc");
+  EXPECT_EQ(radiusPrompt, kRadiusPrompt);
+  EXPECT_EQ(notFinished, std::vector<std::string>{});
+  // Only the save's question was asked; no wizard refused its Finish.
+  EXPECT_EQ(Said().size(), 1u);
+  ASSERT_FALSE(app->GetStore()->HasWizardObjects());
+  // The grid shows the rule with the names the wizards gave, once the save
+  // is done, without waiting for a new layout.
+  NxUiDriver::Settle();
+  EXPECT_TRUE(NxUiDriver::ShowsLatest(grid));
+  EXPECT_NE(NxUiDriver::ShownPixels(grid, area), before) << "the grid still shows the template's names";
+  const HostNames expected{"srv-pc", {"srv-pc"}, {"web-srv", "mail-srv", "srv-pc"}};
+  HostNames now = ReadBackHostNames(app->GetStore(), app->GetRulesDoc(), "office-rad");
+  EXPECT_EQ(now.serverHost, expected.serverHost);
+  EXPECT_EQ(now.destination, expected.destination);
+  EXPECT_EQ(now.dmzServers, expected.dmzServers);
+
+  app.reset();
+  NxResetQueue();
+  ASSERT_TRUE(StartLocal());
+  HostNames read = ReadBackHostNames(app->GetStore(), app->GetRulesDoc(), "office-rad");
+  EXPECT_EQ(read.serverHost, expected.serverHost);
+  EXPECT_EQ(read.destination, expected.destination);
+  EXPECT_EQ(read.dmzServers, expected.dmzServers);
+  for (const char *file : {"/objects.nxs", "/rules.nxs"})
+    EXPECT_EQ(nxtest::FileText(policy + file).find("wizard-host"), std::string::npos) << file;
+}
+
+// The RADIUS server's wizard, opened from the servers manager, defines its
+// host first: the host's own wizard runs inside it and renames the host.
+// The CVP server of the same template, whose wizard Save runs later, offers
+// the host under its new name, already chosen; the rule names it so too.
+TEST_F(OwnTemplateWizards, AHostRenamedInsideTheServerWizardIsFollowedByTheOtherServer)
+{
+  ASSERT_NO_FATAL_FAILURE(NewFromOwnTemplate("OwnServers"));
+  NxFrameDriver driver(app->GetMainFrame());
+  EXPECT_TRUE(EditThroughManager(
+      driver, ID_MANAGE_SERVERS, "wizard-radius", "Machine Wizard",
+      [&](NxDialogDriver &d) {
+        d.Type(IDC_WIZ_NAME, "office-rad");
+        d.Next();
+        d.Click(IDC_WIZ_NOT_EXISTS);
+        d.Next();  // the host's wizard, whose Finish leads on here
+        d.Type(IDC_WIZ_RADIUS_SECRET, "s3cret-key");
+        FinishOrNote(d, "RADIUS");
+      },
+      [](NxDialogScript &script) {
+        script.Expect("Machine Wizard", [](NxDialogDriver &d) { DescribeMachine(d, "srv-pc", "10.1.1.7"); });
+      }));
+  CNxObject *cvp = app->GetStore()->FindObject("wizard-cvp");
+  ASSERT_NE(cvp, nullptr);
+  EXPECT_STREQ(GetRefName(cvp->GetSet(), NxAtom("server")), "srv-pc");
+
+  std::string chosenHost;
+  NxDialogScript script;
+  script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
+    d.Type(IDC_WIZ_NAME, "office-cvp");
+    d.Next();
+    d.Next();  // the host is defined already
+    chosenHost = d.Text(IDC_WIZ_SERVER_HOST).GetString();
+    FinishOrNote(d, "CVP");
+  });
+  boxes.Answer(IDYES);  // the wizard of the object still to be described
+  boxes.AllowUnscriptedOk(true);
+  Save();
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(chosenHost, "srv-pc");
+  EXPECT_EQ(notFinished, std::vector<std::string>{});
+  ASSERT_FALSE(app->GetStore()->HasWizardObjects());
+
+  app.reset();
+  NxResetQueue();
+  ASSERT_TRUE(StartLocal());
+  for (const char *server : {"office-rad", "office-cvp"}) {
+    HostNames read = ReadBackHostNames(app->GetStore(), app->GetRulesDoc(), server);
+    EXPECT_EQ(read.serverHost, "srv-pc") << server;
+    EXPECT_EQ(read.destination, std::vector<std::string>{"srv-pc"});
+  }
+  for (const char *file : {"/objects.nxs", "/rules.nxs"})
+    EXPECT_EQ(nxtest::FileText(policy + file).find("wizard-host"), std::string::npos) << file;
+}
+
+// The rule-base wizard describes the host and then the RADIUS server on it:
+// the server's page offers the host under the name its wizard just gave,
+// already chosen, and the rule names it so.
+TEST_F(OwnTemplateWizards, AHostRenamedInTheGuidedRunIsFollowedByTheServerAfterIt)
+{
+  std::string chosenHost;
+  ASSERT_NO_FATAL_FAILURE(NewFromOwnTemplate("OwnGuided", IDC_HELPER_WIZARD, [&](NxDialogScript &script) {
+    script.Expect("Your RADIUS server", AnswerYes);
+    script.Expect("Machine Wizard", [](NxDialogDriver &d) { DescribeMachine(d, "srv-pc", "10.1.1.7"); });
+    script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
+      d.Type(IDC_WIZ_NAME, "office-rad");
+      d.Next();
+      d.Next();  // the host is defined already
+      chosenHost = d.Text(IDC_WIZ_RADIUS_HOST).GetString();
+      d.Type(IDC_WIZ_RADIUS_SECRET, "s3cret-key");
+      FinishOrNote(d, "RADIUS");
+    });
+  }));
+  EXPECT_EQ(chosenHost, "srv-pc");
+  EXPECT_EQ(notFinished, std::vector<std::string>{});
+  ASSERT_FALSE(app->GetStore()->HasWizardObjects());
+  Save();
+
+  app.reset();
+  NxResetQueue();
+  ASSERT_TRUE(StartLocal());
+  HostNames read = ReadBackHostNames(app->GetStore(), app->GetRulesDoc(), "office-rad");
+  EXPECT_EQ(read.serverHost, "srv-pc");
+  EXPECT_EQ(read.destination, std::vector<std::string>{"srv-pc"});
+  for (const char *file : {"/objects.nxs", "/rules.nxs"})
+    EXPECT_EQ(nxtest::FileText(policy + file).find("wizard-host"), std::string::npos) << file;
+}
