@@ -22,6 +22,7 @@
 #include "rules/rulesview.h"
 #include "shell/mainfrm.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/serverfixture.h"
 
 // Named: the test program is built in unity batches.
 namespace localremove {
@@ -107,16 +108,18 @@ protected:
     boxes.Clear();
   }
   // A new start as InitInstance runs it: the boxes it showed.
-  Texts StartAgain()
+  Texts StartAgain(bool connected = false)
   {
     boxes.Clear();
     boxes.AllowUnscriptedOk(true);
-    EXPECT_TRUE(StartLocal());
+    EXPECT_TRUE(connected ? Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}) : StartLocal());
     Texts shown;
     for (const auto &box : boxes.Shown())
       shown.push_back(box.text);
     boxes.Clear();
     boxes.AllowUnscriptedOk(false);
+    if (app && app->GetStore())
+      app->GetStore()->SetPermissions(0x7fffffff);
     return shown;
   }
   // The names a cell of a rule of the first security rule base holds.
@@ -192,6 +195,49 @@ TEST_F(LocalRemoveTest, StoredFilesStayReadableAfterARemovalTheObjectsFileTook)
       }
       NxResetQueue();
     }
+}
+
+// Against the server the removal reaches the server's objects at once: after
+// No its stored rules still name the object, and the next login reads them
+// without a word, the object with them, as a local start does; after Yes
+// the object is gone from the server's objects and rules.
+class ServedRemoveTest : public EditorServerFixture<LocalRemoveTest> {};
+
+TEST_F(ServedRemoveTest, TheServersRulesStayReadableAfterARemoval)
+{
+  Edit("rules.nxs", "\t\t\t\t: dmz-servers\n", "\t\t\t\t: dmz-servers\n\t\t\t\t: dmz-net\n");
+  Edit("qdrules.nxs", "\t\t\t\t\t\t\t\t: mail-srv\n", "\t\t\t\t\t\t\t\t: mail-srv\n\t\t\t\t\t\t\t\t: dmz-net\n");
+  for (const RemoveCase &c : kCases) {
+    if (c.row < 0 || c.manager == ID_MANAGE_USERS)
+      continue;
+    for (int answer : {IDNO, IDYES}) {
+      SCOPED_TRACE(std::string(c.what) + (answer == IDNO ? ", No" : ", Yes"));
+      std::string database;
+      ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(database));
+      const Texts before = CellNames(c.row, c.cell);
+      ASSERT_FALSE(before.empty());
+      CString question;
+      ASSERT_NO_FATAL_FAILURE(Remove(c, question));
+      Texts without;
+      for (const std::string &name : before)
+        if (name != c.name)
+          without.push_back(name);
+      ASSERT_NO_FATAL_FAILURE(OpenUsers());
+      ASSERT_NO_FATAL_FAILURE(ExitAnswering(answer, true));
+
+      Texts shown = StartAgain(true);
+      EXPECT_TRUE(shown.empty()) << shown.front();
+      ASSERT_NE(app, nullptr);
+      CRuleBase *rules = app->GetRulesDoc()->GetSelected(0);
+      EXPECT_TRUE(rules && rules->GetTab(0)->GetRuleCount() >= 3) << "the rules were read";
+      EXPECT_EQ(CellNames(c.row, c.cell), answer == IDNO ? before : without);
+      const std::string stored = FileText(database + "/" + c.objectsFile);
+      EXPECT_EQ(stored.find(c.asStored) != std::string::npos, answer == IDNO) << "the rules' object with them";
+      app->ExitInstance();
+      app.reset();
+      NxResetQueue();
+    }
+  }
 }
 
 }  // namespace localremove
