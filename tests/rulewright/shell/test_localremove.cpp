@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "netobj/res/rwnetobjres.h"
 #include "platform/qt/controls.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/uidriver.h"
@@ -77,6 +78,28 @@ protected:
       NxUiDriver(d.Window()).Click(IDC_REMOVE_YES);
     });
     ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(c.manager));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  // Manage > Network Objects, name picked, Edit, the name typed over, OK, Close.
+  void RenameNetwork(const char *name, const char *newName)
+  {
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+      NxUiDriver ui(d.Window());
+      auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+      int at = list->FindStringExact(-1, name);
+      ASSERT_GE(at, 0) << name;
+      ui.ClickRow(IDC_ADDOBJ_LIST, at);
+      ui.Click(IDC_ADDOBJ_EDIT);
+      ui.Click(IDOK);
+    });
+    script.Expect("Network Properties", [&](NxDialogDriver &d) {
+      NxUiDriver ui(d.Window());
+      ui.KeyIn(IDC_NETWORK_NAME, 'A', MK_CONTROL);
+      ui.Type(newName);
+      ui.Click(IDOK);
+    });
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_NETOBJ));
     EXPECT_EQ(script.Remaining(), 0u);
   }
   // Manage > Users, Close: the objects file is written on the way in.
@@ -195,6 +218,31 @@ TEST_F(LocalRemoveTest, StoredFilesStayReadableAfterARemovalTheObjectsFileTook)
       }
       NxResetQueue();
     }
+}
+
+// An object renamed and then removed: the stored rules follow the rename as
+// the objects file is written, and it is under its new name that they still
+// name it; the objects file keeps it under that name, and after No the next
+// start reads the rules with it.
+TEST_F(LocalRemoveTest, ARenamedObjectRemovedStaysUnderItsNewNameForTheStoredRules)
+{
+  Edit("rules.nxs", "\t\t\t\t: dmz-servers\n", "\t\t\t\t: dmz-servers\n\t\t\t\t: dmz-net\n");
+  ASSERT_TRUE(StartLocal());
+  app->GetStore()->SetPermissions(0x7fffffff);
+  ASSERT_NO_FATAL_FAILURE(RenameNetwork("dmz-net", "dmznet2"));
+  CString question;
+  RemoveCase c = kCases[0];
+  c.name = "dmznet2";
+  ASSERT_NO_FATAL_FAILURE(Remove(c, question));
+  EXPECT_EQ(CellNames(1, NXRULE_DST), (Texts{"dmz-servers"}));
+  ASSERT_NO_FATAL_FAILURE(OpenUsers());
+  ASSERT_NO_FATAL_FAILURE(ExitAnswering(IDNO, true));
+
+  Texts shown = StartAgain();
+  EXPECT_TRUE(shown.empty()) << shown.front();
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(CellNames(1, NXRULE_DST), (Texts{"dmz-servers", "dmznet2"}));
+  EXPECT_EQ(app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("dmz-net"), nullptr);
 }
 
 // Against the server the removal reaches the server's objects at once: after
