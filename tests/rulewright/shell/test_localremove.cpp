@@ -256,6 +256,8 @@ TEST_F(ServedRemoveTest, TheServersRulesStayReadableAfterARemoval)
   Edit("rules.nxs", "\t\t\t\t: dmz-servers\n", "\t\t\t\t: dmz-servers\n\t\t\t\t: dmz-net\n");
   Edit("qdrules.nxs", "\t\t\t\t\t\t\t\t: mail-srv\n", "\t\t\t\t\t\t\t\t: mail-srv\n\t\t\t\t\t\t\t\t: dmz-net\n");
   for (const RemoveCase &c : kCases) {
+    // The server's user database answers each list request afresh, and is
+    // no part of this: only the objects of the tables are kept.
     if (c.row < 0 || c.manager == ID_MANAGE_USERS)
       continue;
     for (int answer : {IDNO, IDYES}) {
