@@ -115,7 +115,11 @@ int CNxObject::RemoveFromServer() {
     nxset_release(body);
     if (result != 0) return 0;
   }
-  if (m_category && m_category->GetTable()) NxRemoveListElementsNamed(m_category->GetTable(), GetName());
+  if (m_category && m_category->GetTable()) {
+    // Locally the stored files may still name it until the rules are saved.
+    if (!session && m_category->GetStore()) m_category->GetStore()->NoteRemoval(m_category, m_set);
+    NxRemoveListElementsNamed(m_category->GetTable(), GetName());
+  }
   if (!session) return 1;
   if (m_category) return m_category->Remove(this, nullptr);
   return 1;

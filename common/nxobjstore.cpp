@@ -170,6 +170,7 @@ void CNxObjectStore::Clear(int final) {
   ForgetWizardRun();
   // The renamed objects go with the rest: what they were called is read again.
   for (auto &renames : m_pendingRenames) renames.clear();
+  ForgetRemovedObjects();
   for (CNxObjectCategory &category : m_categories) category.RemoveAll();
   m_actions.RemoveAll();
   m_tracks.RemoveAll();

@@ -153,6 +153,18 @@ public:
   void NoteRename(CNxObjectCategory *category, const char *oldName, const char *newName);
   // The stored rule-base files that name objects, in the local folder.
   void SetStoredRuleFiles(const std::vector<CString> &fileNames) { m_storedRuleFiles = fileNames; }
+  // Locally, an object of the object tables removed (its set is kept): the
+  // stored rules may still name it, and they are the person's until the
+  // rules are saved. Each write of the objects file keeps it while a stored
+  // file (the setup, the rule-base files, the users file) names it as stored,
+  // so that declining to save the rules leaves a policy that reads whole
+  // with the rules as they were; once no stored file names it, it is gone
+  // from the objects file too. With a session the server decides.
+  void NoteRemoval(CNxObjectCategory *category, NxSet *set);
+  // The stored rule-base files (as for SetStoredRuleFiles) that the save
+  // under way writes from the rules in memory in the batch of the objects
+  // file: what they name on the disk now keeps no removed object.
+  void SetRuleFilesSavedNow(const std::vector<CString> &fileNames) { m_ruleFilesSavedNow = fileNames; }
   // Online and modified: "send-properties" with the props table; 1 when the
   // server took it (or, locally, nothing to send), 0 when refused or the
   // connection is gone.
@@ -316,10 +328,21 @@ private:
   // defines what was renamed (see NoteRename).
   enum { kRenamedInObjects, kRenamedInUsers, kRenamedInKeys, kRenamedFiles };
   std::vector<NxStoredRename> m_pendingRenames[kRenamedFiles];
-  std::vector<CString> m_storedRuleFiles;
+  std::vector<CString> m_storedRuleFiles, m_ruleFilesSavedNow;
+  // The removed objects of the tables that stored files may still name (see
+  // NoteRemoval); each holds a reference on its set.
+  struct RemovedObject {
+    CString name;
+    NxSet *set;
+    CNxObjectCategory *category;
+  };
+  std::vector<RemovedObject> m_removedObjects;
+  void ForgetRemovedObjects();
   // Follows the pending renames of one file into the stored files; 1 when
-  // all went (the pending renames are then forgotten).
-  int FollowPendingRenames(int file);
+  // all went (the pending renames are then forgotten). For the objects file,
+  // stillNamed (when given) tells, per removed object, whether a stored file
+  // still names it once the renames are followed.
+  int FollowPendingRenames(int file, std::vector<int> *stillNamed = nullptr);
   void SetHeldCopy(CNxObject *&slot, CNxObject *object);
   void ReplaceSet(NxSet *&member, NxSet *set);
 

@@ -1,6 +1,7 @@
 // Saving the object store: the object tables as a whole, the policy
 // properties, the user database and the keys; the users and keys loaded on
 // first need; the consistency requests over the object tables.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -63,6 +64,41 @@ public:
 
 private:
   std::vector<CNxGroupObj *> m_groups;
+};
+
+// For one write of the tables, the removed objects that stored files still
+// name stand in their tables again (unless an object of that name took the
+// place), so that the objects file goes on defining what the stored files
+// use; they leave the tables afterwards.
+template <class Removed>
+class KeptRemovedObjects {
+public:
+  KeptRemovedObjects(const std::vector<Removed> &removed, const std::vector<int> &stillNamed) {
+    for (size_t i = 0; i < removed.size() && i < stillNamed.size(); ++i) {
+      NxSet *table = removed[i].category->GetTable();
+      if (!stillNamed[i] || !table || removed[i].category->Lookup(removed[i].name)) continue;
+      const NxAtom name(removed[i].name.GetString());
+      bool taken = false;
+      for (int e = 0; e < table->Count() && !taken; ++e)
+        taken = table->KeyAt(e) == NxAtom("") && table->ValueAt(e)->Name() == name;
+      if (taken) continue;
+      table->Add(NxAtom(""), removed[i].set);
+      m_added.emplace_back(table, removed[i].set);
+    }
+  }
+  ~KeptRemovedObjects() {
+    for (auto &[table, set] : m_added)
+      for (int i = table->Count() - 1; i >= 0; --i)
+        if (table->ValueAt(i) == set && table->KeyAt(i) == NxAtom("")) {
+          table->RemoveAt(i);
+          break;
+        }
+  }
+  KeptRemovedObjects(const KeptRemovedObjects &) = delete;
+  KeptRemovedObjects &operator=(const KeptRemovedObjects &) = delete;
+
+private:
+  std::vector<std::pair<NxSet *, NxSet *>> m_added;
 };
 
 // The user groups name their members as they are called now: a user
@@ -149,7 +185,9 @@ int CNxObjectStore::GetUnreadFile(const CNxObjectCategory *category, CString *pa
 int CNxObjectStore::SendConfObjects() {
   // Nothing to send says nothing: "Saving objects..." would stay in the
   // status bar although nothing was saved.
-  if (!m_objectsModified) return 1;
+  // A save of the rules, though, writes again an objects file that kept
+  // removed objects for the stored rules: the rules it writes may let them go.
+  if (!m_objectsModified && (m_removedObjects.empty() || m_ruleFilesSavedNow.empty())) return 1;
   m_statusHandler->BeginSaveObjects();
   int result = 1;
   {
@@ -172,18 +210,30 @@ int CNxObjectStore::SendConfObjects() {
     // objects file: all replace their old ones together, or none does.
     CNxSetFileBatch batch;
     const std::vector<NxStoredRename> pending = m_pendingRenames[kRenamedInObjects];
-    if (ok && source->IsOpen() && !session) ok = FollowPendingRenames(kRenamedInObjects);
+    std::vector<int> stillNamed;
+    if (ok && source->IsOpen() && !session) ok = FollowPendingRenames(kRenamedInObjects, &stillNamed);
     if (ok && source->IsOpen()) {
       int written;
       {
         GroupsNamedForWriting groups(this);
         NxRenameMarkersAside markers;
         markers.TakeFromTables(m_objectsSet);
+        KeptRemovedObjects kept(m_removedObjects, stillNamed);
         written = source->Write(m_objectsSet, nullptr);
       }
       if (written && !session && !batch.Commit()) written = 0;
       // Files that did not reach their place follow the renames the next time.
       if (!written) m_pendingRenames[kRenamedInObjects] = pending;
+      // A removed object no stored file names any more is gone for good.
+      if (written && !session) {
+        size_t at = 0;
+        for (size_t i = 0; i < m_removedObjects.size(); ++i)
+          if (i < stillNamed.size() && stillNamed[i])
+            m_removedObjects[at++] = m_removedObjects[i];
+          else
+            nxset_release(m_removedObjects[i].set);
+        m_removedObjects.resize(at);
+      }
       // The flags fall only once the tables are written, so a refused or
       // failed save is made again by the next one.
       if (written) {
@@ -364,15 +414,32 @@ void CNxObjectStore::NoteRename(CNxObjectCategory *category, const char *oldName
   m_pendingRenames[file].push_back(NxStoredRename{oldName, newName});
 }
 
-int CNxObjectStore::FollowPendingRenames(int file) {
+void CNxObjectStore::NoteRemoval(CNxObjectCategory *category, NxSet *set) {
+  if (Session() || !category || !set || !category->GetTable()) return;
+  if (category == &m_categories[NXCAT_USERS] || category == &m_categories[NXCAT_KEYS]) return;
+  m_removedObjects.push_back(RemovedObject{set->Name().Text(), nxset_addref(set), category});
+}
+
+void CNxObjectStore::ForgetRemovedObjects() {
+  for (RemovedObject &removed : m_removedObjects) nxset_release(removed.set);
+  m_removedObjects.clear();
+}
+
+int CNxObjectStore::FollowPendingRenames(int file, std::vector<int> *stillNamed) {
   std::vector<NxStoredRename> &renames = m_pendingRenames[file];
-  if (renames.empty()) return 1;
+  std::vector<CString> removed;
+  if (stillNamed)
+    for (const RemovedObject &object : m_removedObjects) removed.push_back(object.name);
+  if (renames.empty() && removed.empty()) return 1;
   std::vector<NxStoredNamingFile> files;
-  for (const CString &name : m_storedRuleFiles) files.push_back(NxStoredNamingFile{LocalPath(name), true});
+  for (const CString &name : m_storedRuleFiles) {
+    bool saved = std::find(m_ruleFilesSavedNow.begin(), m_ruleFilesSavedNow.end(), name) != m_ruleFilesSavedNow.end();
+    files.push_back(NxStoredNamingFile{LocalPath(name), true, saved});
+  }
   // The users come from and go to network objects of the tables.
   if (file == kRenamedInObjects) files.push_back(NxStoredNamingFile{LocalPath("users.nxs"), false});
   if (!NxFollowRenamesInStoredFiles(LocalPath(m_filePrefix + "objects.nxs"), LocalPath("setup.nxs"), files, renames,
-                                    file == kRenamedInObjects))
+                                    file == kRenamedInObjects, stillNamed ? &removed : nullptr, stillNamed))
     return 0;
   renames.clear();
   return 1;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "common/nxsetsource.h"
@@ -126,13 +127,52 @@ std::unordered_set<NxSet *> DefinedSets(NxSet *definitions)
   return sets;
 }
 
+// The definitions of the tables named by one of names (as they stand once
+// renamed), by the index of the name.
+std::unordered_map<NxSet *, size_t> DefinedByName(NxSet *objects, const std::vector<CString> &names)
+{
+  std::unordered_map<std::string, size_t> wanted;
+  for (size_t n = 0; n < names.size(); ++n)
+    wanted.emplace(names[n].GetString(), n);
+  std::unordered_map<NxSet *, size_t> found;
+  for (int t = 0; t < objects->Count(); ++t) {
+    NxSet *table = objects->ValueAt(t);
+    for (int i = 0; table && i < table->Count(); ++i) {
+      if (!(table->KeyAt(i) == EmptyKey()))
+        continue;
+      auto name = wanted.find(table->ValueAt(i)->Name().Text());
+      if (name != wanted.end())
+        found.emplace(table->ValueAt(i), name->second);
+    }
+  }
+  return found;
+}
+
+// Marks in named each of the sets that set holds at any depth.
+void MarkHeld(NxSet *set, const std::unordered_map<NxSet *, size_t> &sets, std::vector<int> &named, int depth)
+{
+  if (!set || depth > kMaxDepth)
+    return;
+  for (int i = 0; i < set->Count(); ++i) {
+    NxSet *value = set->ValueAt(i);
+    auto held = sets.find(value);
+    if (held != sets.end())
+      named[held->second] = 1;
+    else
+      MarkHeld(value, sets, named, depth + 1);
+  }
+}
+
 }  // namespace
 
 int NxFollowRenamesInStoredFiles(const char *objectsPath, const char *setupPath,
                                  const std::vector<NxStoredNamingFile> &files,
-                                 const std::vector<NxStoredRename> &renames, int definedNames)
+                                 const std::vector<NxStoredRename> &renames, int definedNames,
+                                 const std::vector<CString> *removed, std::vector<int> *stillNamed)
 {
-  if (renames.empty())
+  if (stillNamed)
+    stillNamed->assign(removed ? removed->size() : 0, 0);
+  if (renames.empty() && (!removed || removed->empty() || !stillNamed))
     return 1;
   NxSet *objects = nullptr, *setup = nullptr;
   NxSet *definitions = StoredDefinitions(objectsPath, setupPath, objects, setup);
@@ -156,6 +196,17 @@ int NxFollowRenamesInStoredFiles(const char *objectsPath, const char *setupPath,
     for (size_t f = 0; f < files.size(); ++f)
       if (read[f] && files[f].ruleFile)
         changed[f] += RenameInRules(read[f], rename.oldName, to, defined, 0);
+  }
+  // The removed objects the stored files go on naming once they follow the
+  // renames: the stored definitions of those names, and what holds them.
+  if (removed && stillNamed && !removed->empty()) {
+    const std::unordered_map<NxSet *, size_t> sets = DefinedByName(objects, *removed);
+    if (!sets.empty()) {
+      MarkHeld(setup, sets, *stillNamed, 0);
+      for (size_t f = 0; f < files.size(); ++f)
+        if (!files[f].rewrittenFromMemory)
+          MarkHeld(read[f], sets, *stillNamed, 0);
+    }
   }
   int ok = 1;
   for (size_t f = 0; f < files.size(); ++f) {

@@ -825,13 +825,18 @@ NxSet *CNxRulesDoc::BuildCollection(int kind)
   return collection;
 }
 
-int CNxRulesDoc::StoreKind(int kind)
+int CNxRulesDoc::HasKindToStore(int kind) const
 {
   // Nothing to stand for the kind yet (a refresh running or failed): writing
   // now would replace the stored rule bases with nothing.
   if (!m_loaded || m_ruleBases[kind].GetSize() == 0)
     return 0;
-  if (m_ruleBases[kind].GetSize() == 1 && m_ruleBases[kind][0] == m_revert[kind])
+  return !(m_ruleBases[kind].GetSize() == 1 && m_ruleBases[kind][0] == m_revert[kind]);
+}
+
+int CNxRulesDoc::StoreKind(int kind)
+{
+  if (!HasKindToStore(kind))
     return 0;
   CNxSetSource *source = MakeSource(kind, 1);
   if (!source->IsOpen()) {
@@ -973,7 +978,15 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
   // The users file and the rule bases are written with the same definitions:
   // their table is built once for all of them.
   NxScopeShare definitions(store->GetDefinitions());
+  // The rule files written below from the rules in memory keep no removed
+  // object in the objects file: the rules no longer name it.
+  std::vector<CString> savedNow;
+  for (int kind = 0; kind < kKinds; ++kind)
+    if (*kPlaces[kind].available && (store->GetPermissions() & kWriteBits[kind]) && HasKindToStore(kind))
+      savedNow.push_back((kind == 0 ? store->GetFilePrefix() : CString()) + kPlaces[kind].localFile);
+  store->SetRuleFilesSavedNow(savedNow);
   BOOL ok = store->SaveAll() ? TRUE : FALSE;
+  store->SetRuleFilesSavedNow({});
   std::vector<int> stored;
   std::vector<CRuleBase *> wereNew[kKinds];
   for (int kind = 0; kind < kKinds; ++kind)

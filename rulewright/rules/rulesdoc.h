@@ -357,6 +357,8 @@ private:
   static int ClampKind(int kind) { return kind == 1 || kind == 2 ? kind : 0; }
   void LoadKind(int kind);
   int StoreKind(int kind);
+  // Whether the kind has rule bases that StoreKind would write.
+  int HasKindToStore(int kind) const;
   CNxSetSource *MakeSource(int kind, int forWriting);
   CString SourceName(int kind);
   void ClearUnreadable(int kind);

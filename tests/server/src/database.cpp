@@ -100,6 +100,7 @@ bool PlainName(const char *name) {
 }  // namespace
 
 Database::~Database() {
+  for (KeptObject &k : kept_) nxset_release(k.set);
   for (auto &f : files_) nxset_release(f.second);
   if (!dir_.empty()) {
     std::error_code ec;
@@ -179,6 +180,52 @@ bool Database::followRename(const std::string &former, const char *name, std::st
   return true;
 }
 
+bool Database::keepWhatRulesName() {
+  NxSet *objects = file("objects");
+  bool changed = false;
+  size_t at = 0;
+  for (size_t i = 0; i < kept_.size(); ++i) {
+    KeptObject &k = kept_[i];
+    NxSet *table = objects ? objects->Find(NxAtom(k.table.c_str())) : nullptr;
+    const char *name = k.set->Name().Text();
+    int held = ElementIndex(table, name);
+    bool keep = table && (held >= 0 ? table->ValueAt(held) == k.set : RuleFilesName(dir_, name));
+    if (keep && held < 0) {
+      table->Add(EmptyKey(), k.set);
+      changed = true;
+    }
+    if (keep)
+      kept_[at++] = k;
+    else
+      nxset_release(k.set);
+  }
+  kept_.resize(at);
+  return changed;
+}
+
+bool Database::letGoOfUnnamed() {
+  NxSet *objects = file("objects");
+  bool changed = false;
+  size_t at = 0;
+  for (size_t i = 0; i < kept_.size(); ++i) {
+    KeptObject &k = kept_[i];
+    if (RuleFilesName(dir_, k.set->Name().Text())) {
+      kept_[at++] = k;
+      continue;
+    }
+    NxSet *table = objects ? objects->Find(NxAtom(k.table.c_str())) : nullptr;
+    for (int e = 0; table && e < table->Count(); ++e)
+      if (table->ValueAt(e) == k.set) {
+        table->RemoveAt(e);
+        changed = true;
+        break;
+      }
+    nxset_release(k.set);
+  }
+  kept_.resize(at);
+  return changed;
+}
+
 bool Database::Registered(int client, const std::string &service) const {
   auto it = services_.find(client);
   return it != services_.end() && it->second.count(service);
@@ -255,6 +302,7 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
           }
     }
     replace("objects", objects);
+    keepWhatRulesName();
     if (!save("objects")) return fail("500", "cannot write objects.nxs");
     out.changed = true;
     return true;
@@ -303,7 +351,11 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
       if (!formerName.empty() && !followRename(formerName, name, error)) return fail("500", error.c_str());
     } else {
       if (at < 0) return fail("404", "no such object");
+      // The stored rules may still name it (read against the objects file
+      // as it stands, which still defines it).
+      if (RuleFilesName(dir_, name)) kept_.push_back(KeptObject{t.table, nxset_addref(table->ValueAt(at))});
       table->RemoveAt(at);
+      keepWhatRulesName();
     }
     save("objects");
     out.changed = true;
@@ -432,6 +484,12 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
   if (!strcasecmp(s, "exit-client")) return true;
   FolderAnswer folder;
   if (HandleRuleBaseRequest(dir_, subject, body, folder) || HandleInstalledRequest(dir_, subject, body, folder)) {
+    // Stored rules may have let go of a kept object.
+    bool stored = !strcasecmp(s, "store-rules") || !strcasecmp(s, "store-command");
+    if (stored && folder.status == "ok" && letGoOfUnnamed() && !save("objects")) {
+      nxset_release(folder.body);
+      return fail("500", "cannot write objects.nxs");
+    }
     out.status = folder.status;
     out.errorCode = folder.errorCode;
     out.errorText = folder.errorText;

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 class NxSet;
 
@@ -68,6 +69,22 @@ private:
   // every file. Called before the objects file is written with the renamed
   // object. False with a reason when a file could not be read or written.
   bool followRename(const std::string &former, const char *name, std::string &error);
+  // Objects removed from the tables that the stored rule collections named
+  // then: each stays in its table while a collection names it, so that a
+  // client that removes an object and does not store its rules finds the
+  // rules as they were, readable, with their object (renames.h).
+  struct KeptObject {
+    std::string table;
+    NxSet *set;  // one reference
+  };
+  std::vector<KeptObject> kept_;
+  // After the tables changed: a kept object a collection names, and that
+  // its table no longer holds by its name, goes back there; the others are
+  // let go. Whether the tables changed.
+  bool keepWhatRulesName();
+  // After a collection was stored: the kept objects that no collection
+  // names any more leave their tables. Whether the tables changed.
+  bool letGoOfUnnamed();
   static NxSet *Objects(NxSet *set);
 };
 

@@ -27,6 +27,10 @@ NxSet *ReadFolderSet(const std::string &path, bool &missing);
 // that name alone, as the form "(name)" reads. One reference; null when the
 // file is missing (missing true) or unreadable.
 NxSet *ReadRuleFolderSet(const std::string &dir, const std::string &path, bool &missing);
+// Whether the rule-base file at path, read as ReadRuleFolderSet reads it,
+// names the object `name` (whether or not the folder's objects still define
+// it). False when the file is missing or unreadable.
+bool RuleFolderFileNames(const std::string &dir, const std::string &path, const char *name);
 // A reply body {objects: objects}, one reference.
 NxSet *ObjectsBody(NxSet *objects);
 

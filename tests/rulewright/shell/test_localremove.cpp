@@ -1,0 +1,293 @@
+// An object that stored rules use removed on the local files (its manager's
+// Remove, Yes in the where-used box), the users manager opened (it writes
+// the objects file at once) and "Save changes?" answered at exit. No: the
+// next start reads every stored file without a word and the rules are the
+// ones last saved, the object with them, as if the rules had never been
+// touched. Yes: the object is gone from the objects file and from the rules,
+// and the start reads every file without a word too.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "netobj/res/rwnetobjres.h"
+#include "platform/qt/controls.h"
+#include "platform/test/dialogscript.h"
+#include "platform/test/uidriver.h"
+#include "rules/addobjdlg.h"
+#include "rules/model/nxrule.h"
+#include "rules/model/ruletab.h"
+#include "rules/removeobjdlg.h"
+#include "rules/rulesview.h"
+#include "shell/mainfrm.h"
+#include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/serverfixture.h"
+
+// Named: the test program is built in unity batches.
+namespace localremove {
+
+using Texts = std::vector<std::string>;
+
+struct RemoveCase {
+  const char *what;
+  UINT manager;  // the Manage command that lists it
+  const char *name;
+  int cell;  // the cell of the security rule (row `row`) that holds it
+  int row;   // -1: no stored file names it
+  const char *asStored;  // how objects.nxs defines it, or how users.nxs does
+  const char *objectsFile;
+};
+const RemoveCase kCases[] = {
+    {"network", ID_MANAGE_NETOBJ, "dmz-net", NXRULE_DST, 1, "\n\t\t: (dmz-net\n", "objects.nxs"},
+    {"service", ID_MANAGE_SERVICES, "smtp", NXRULE_SERVICES, 1, "\n\t\t: (smtp\n", "objects.nxs"},
+    {"user group", ID_MANAGE_USERS, "ops", NXRULE_SRC, 0, "\n\t: (ops\n", "users.nxs"},
+    // Named by no stored file: the objects file lets it go at once.
+    {"unused service", ID_MANAGE_SERVICES, "ssh", NXRULE_SERVICES, -1, "\n\t\t: (ssh\n", "objects.nxs"},
+};
+
+const char *const kFiles[] = {"objects.nxs", "rules.nxs", "qdrules.nxs", "cmprules.nxs", "users.nxs"};
+
+class LocalRemoveTest : public AppFixture {
+protected:
+  std::vector<std::string> saved;  // the stored files of every case, as in kFiles
+  static std::string FileText(const std::string &path)
+  {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  // The manager of the case, its object picked, Remove, Yes in the box that
+  // says where it is used, Close.
+  void Remove(const RemoveCase &c, CString &question)
+  {
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+      NxUiDriver ui(d.Window());
+      auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+      int at = list->FindStringExact(-1, c.name);
+      ASSERT_GE(at, 0) << c.name;
+      ui.ClickRow(IDC_ADDOBJ_LIST, at);
+      ui.Click(IDC_ADDOBJ_REMOVE);
+      EXPECT_LT(list->FindStringExact(-1, c.name), 0) << "removed from the list";
+      ui.Click(IDOK);
+    });
+    script.Expect(IDD_REMOVE_OBJECT, [&](NxDialogDriver &d) {
+      question = d.Text(IDC_REMOVE_MESSAGE);
+      EXPECT_TRUE(d.Visible(IDC_REMOVE_YES));
+      NxUiDriver(d.Window()).Click(IDC_REMOVE_YES);
+    });
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(c.manager));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  // Manage > Network Objects, name picked, Edit, the name typed over, OK, Close.
+  void RenameNetwork(const char *name, const char *newName)
+  {
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+      NxUiDriver ui(d.Window());
+      auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+      int at = list->FindStringExact(-1, name);
+      ASSERT_GE(at, 0) << name;
+      ui.ClickRow(IDC_ADDOBJ_LIST, at);
+      ui.Click(IDC_ADDOBJ_EDIT);
+      ui.Click(IDOK);
+    });
+    script.Expect("Network Properties", [&](NxDialogDriver &d) {
+      NxUiDriver ui(d.Window());
+      ui.KeyIn(IDC_NETWORK_NAME, 'A', MK_CONTROL);
+      ui.Type(newName);
+      ui.Click(IDOK);
+    });
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_NETOBJ));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  // Manage > Users, Close: the objects file is written on the way in.
+  void OpenUsers()
+  {
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); });
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  // File > Exit, "Save changes?" answered when the rules changed (nothing
+  // is left to ask otherwise: the objects file took the removal); the
+  // editor ends.
+  void ExitAnswering(int answer, bool asked)
+  {
+    boxes.Clear();
+    boxes.AllowUnscriptedOk(true);
+    boxes.Answer(answer);
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_APP_EXIT));
+    NxUiDriver::Settle();
+    ASSERT_EQ(boxes.Shown().empty(), !asked);
+    if (asked) {
+      EXPECT_EQ(boxes.Shown()[0].text, "Save changes?");
+    }
+    EXPECT_EQ(app->GetMainFrame(), nullptr) << "the editor ended";
+    app->ExitInstance();
+    app.reset();
+    NxResetQueue();
+    boxes.Clear();
+  }
+  // A new start as InitInstance runs it: the boxes it showed.
+  Texts StartAgain(bool connected = false)
+  {
+    boxes.Clear();
+    boxes.AllowUnscriptedOk(true);
+    EXPECT_TRUE(connected ? Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}) : StartLocal());
+    Texts shown;
+    for (const auto &box : boxes.Shown())
+      shown.push_back(box.text);
+    boxes.Clear();
+    boxes.AllowUnscriptedOk(false);
+    if (app && app->GetStore())
+      app->GetStore()->SetPermissions(0x7fffffff);
+    return shown;
+  }
+  // The names a cell of a rule of the first security rule base holds.
+  Texts CellNames(int row, int cell)
+  {
+    Texts names;
+    CRuleBase *base = app->GetRulesDoc()->GetSelected(0);
+    if (row < 0 || !base || base->GetTab(0)->GetRuleCount() <= row)
+      return names;
+    CRuleCell *held = base->GetTab(0)->GetRule(row)->GetCell(cell);
+    for (int i = 0; held && i < held->GetCount(); ++i)
+      names.push_back(held->GetAt(i) ? held->GetAt(i)->GetName() : "(null)");
+    return names;
+  }
+  void RunCase(const RemoveCase &c, int answer)
+  {
+    for (size_t i = 0; i < std::size(kFiles); ++i)
+      std::ofstream(policy + "/" + kFiles[i], std::ios::trunc) << saved[i];
+    ASSERT_TRUE(StartLocal());
+    app->GetStore()->SetPermissions(0x7fffffff);
+    const Texts before = CellNames(c.row, c.cell);
+    ASSERT_EQ(before.empty(), c.row < 0);
+    CString question;
+    ASSERT_NO_FATAL_FAILURE(Remove(c, question));
+    EXPECT_FALSE(question.IsEmpty());
+    Texts without;
+    for (const std::string &name : before)
+      if (name != c.name)
+        without.push_back(name);
+    EXPECT_EQ(CellNames(c.row, c.cell), without) << "the rule lost it in memory";
+    ASSERT_NO_FATAL_FAILURE(OpenUsers());
+    ASSERT_NO_FATAL_FAILURE(ExitAnswering(answer, c.row >= 0));
+
+    Texts shown = StartAgain();
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    ASSERT_NE(app, nullptr);
+    ASSERT_NE(app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("corp-gw"), nullptr) << "the objects were read";
+    CRuleBase *rules = app->GetRulesDoc()->GetSelected(0);
+    ASSERT_TRUE(rules && rules->GetTab(0)->GetRuleCount() >= 3) << "the rules were read";
+    const std::string stored = FileText(policy + "/" + c.objectsFile);
+    if (c.row < 0) {
+      EXPECT_EQ(stored.find(c.asStored), std::string::npos) << "nothing stored kept it";
+    } else if (answer == IDNO) {
+      EXPECT_EQ(CellNames(c.row, c.cell), before) << "the rules as last saved";
+      EXPECT_NE(stored.find(c.asStored), std::string::npos) << "the rules' object with them";
+    } else {
+      EXPECT_EQ(CellNames(c.row, c.cell), without);
+      EXPECT_EQ(stored.find(c.asStored), std::string::npos) << "the saved removal holds";
+      for (const char *file : {"rules.nxs", "qdrules.nxs", "cmprules.nxs"}) {
+        const std::string text = FileText(policy + "/" + file);
+        EXPECT_EQ(text.find(std::string(": ") + c.name + "\n"), std::string::npos) << file;
+      }
+    }
+  }
+};
+
+TEST_F(LocalRemoveTest, StoredFilesStayReadableAfterARemovalTheObjectsFileTook)
+{
+  // dmz-net is in the Destination of the DMZ rule beside the DMZ servers and
+  // of the bandwidth rule for mail; smtp is in the DMZ rule, the bandwidth
+  // and the compression rules; ops is in the Source of the first rule.
+  Edit("rules.nxs", "\t\t\t\t: dmz-servers\n", "\t\t\t\t: dmz-servers\n\t\t\t\t: dmz-net\n");
+  Edit("qdrules.nxs", "\t\t\t\t\t\t\t\t: mail-srv\n", "\t\t\t\t\t\t\t\t: mail-srv\n\t\t\t\t\t\t\t\t: dmz-net\n");
+  for (const char *file : kFiles)
+    saved.push_back(FileText(policy + "/" + file));
+  for (const RemoveCase &c : kCases)
+    for (int answer : {IDNO, IDYES}) {
+      SCOPED_TRACE(std::string(c.what) + (answer == IDNO ? ", No" : ", Yes"));
+      RunCase(c, answer);
+      if (app) {
+        app->ExitInstance();
+        app.reset();
+      }
+      NxResetQueue();
+    }
+}
+
+// An object renamed and then removed: the stored rules follow the rename as
+// the objects file is written, and it is under its new name that they still
+// name it; the objects file keeps it under that name, and after No the next
+// start reads the rules with it.
+TEST_F(LocalRemoveTest, ARenamedObjectRemovedStaysUnderItsNewNameForTheStoredRules)
+{
+  Edit("rules.nxs", "\t\t\t\t: dmz-servers\n", "\t\t\t\t: dmz-servers\n\t\t\t\t: dmz-net\n");
+  ASSERT_TRUE(StartLocal());
+  app->GetStore()->SetPermissions(0x7fffffff);
+  ASSERT_NO_FATAL_FAILURE(RenameNetwork("dmz-net", "dmznet2"));
+  CString question;
+  RemoveCase c = kCases[0];
+  c.name = "dmznet2";
+  ASSERT_NO_FATAL_FAILURE(Remove(c, question));
+  EXPECT_EQ(CellNames(1, NXRULE_DST), (Texts{"dmz-servers"}));
+  ASSERT_NO_FATAL_FAILURE(OpenUsers());
+  ASSERT_NO_FATAL_FAILURE(ExitAnswering(IDNO, true));
+
+  Texts shown = StartAgain();
+  EXPECT_TRUE(shown.empty()) << shown.front();
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(CellNames(1, NXRULE_DST), (Texts{"dmz-servers", "dmznet2"}));
+  EXPECT_EQ(app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("dmz-net"), nullptr);
+}
+
+// Against the server the removal reaches the server's objects at once: after
+// No its stored rules still name the object, and the next login reads them
+// without a word, the object with them, as a local start does; after Yes
+// the object is gone from the server's objects and rules.
+class ServedRemoveTest : public EditorServerFixture<LocalRemoveTest> {};
+
+TEST_F(ServedRemoveTest, TheServersRulesStayReadableAfterARemoval)
+{
+  Edit("rules.nxs", "\t\t\t\t: dmz-servers\n", "\t\t\t\t: dmz-servers\n\t\t\t\t: dmz-net\n");
+  Edit("qdrules.nxs", "\t\t\t\t\t\t\t\t: mail-srv\n", "\t\t\t\t\t\t\t\t: mail-srv\n\t\t\t\t\t\t\t\t: dmz-net\n");
+  for (const RemoveCase &c : kCases) {
+    // The server's user database answers each list request afresh, and is
+    // no part of this: only the objects of the tables are kept.
+    if (c.row < 0 || c.manager == ID_MANAGE_USERS)
+      continue;
+    for (int answer : {IDNO, IDYES}) {
+      SCOPED_TRACE(std::string(c.what) + (answer == IDNO ? ", No" : ", Yes"));
+      std::string database;
+      ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(database));
+      const Texts before = CellNames(c.row, c.cell);
+      ASSERT_FALSE(before.empty());
+      CString question;
+      ASSERT_NO_FATAL_FAILURE(Remove(c, question));
+      Texts without;
+      for (const std::string &name : before)
+        if (name != c.name)
+          without.push_back(name);
+      ASSERT_NO_FATAL_FAILURE(OpenUsers());
+      ASSERT_NO_FATAL_FAILURE(ExitAnswering(answer, true));
+
+      Texts shown = StartAgain(true);
+      EXPECT_TRUE(shown.empty()) << shown.front();
+      ASSERT_NE(app, nullptr);
+      CRuleBase *rules = app->GetRulesDoc()->GetSelected(0);
+      EXPECT_TRUE(rules && rules->GetTab(0)->GetRuleCount() >= 3) << "the rules were read";
+      EXPECT_EQ(CellNames(c.row, c.cell), answer == IDNO ? before : without);
+      const std::string stored = FileText(database + "/" + c.objectsFile);
+      EXPECT_EQ(stored.find(c.asStored) != std::string::npos, answer == IDNO) << "the rules' object with them";
+      app->ExitInstance();
+      app.reset();
+      NxResetQueue();
+    }
+  }
+}
+
+}  // namespace localremove
