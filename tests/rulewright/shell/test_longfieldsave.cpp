@@ -14,6 +14,7 @@
 #include "platform/test/dialogscript.h"
 #include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
+#include "rules/rulesview.h"
 #include "shell/mainfrm.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/support/filetext.h"
