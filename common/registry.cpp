@@ -113,7 +113,7 @@ void LoadExternalApps(NxExternalApp *rows) {
   HKEY key = nullptr;
   if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, NX_APPLICATIONS_KEY, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return;
   for (int i = 1; i <= NX_EXTERNAL_APPS; ++i) {
-    char name[16];
+    char name[24];
     snprintf(name, sizeof name, "nxapp_%d", i);
     char buf[1025];
     DWORD size = 1024;
