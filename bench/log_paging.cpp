@@ -193,11 +193,8 @@ BENCHMARK(BM_PaintPage)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-  std::vector<char *> args = NxBenchShuffledRounds(argc, argv);
-  int count = int(args.size()) - 1;
-  benchmark::Initialize(&count, args.data());
   NxBenchReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  NxBenchRunShuffled(argc, argv, reporter);
   printf("\nPage Down, 1,000,000 and 10,000,000 records, fastest of %d rounds (large / small: 1.00 is flat)\n",
          kNxBenchRounds);
   printf("  %-12s %12s %12s %7s %12s %12s %7s\n", "", "real 1M", "real 10M", "ratio", "cpu 1M", "cpu 10M", "ratio");

@@ -147,11 +147,8 @@ BENCHMARK(BM_SparseExport)->Arg(kSmallLog)->Arg(kLargeLog)->Unit(benchmark::kMil
 
 int main(int argc, char **argv)
 {
-  std::vector<char *> args = NxBenchShuffledRounds(argc, argv);
-  int count = int(args.size()) - 1;
-  benchmark::Initialize(&count, args.data());
   NxBenchReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  NxBenchRunShuffled(argc, argv, reporter);
   printf("\nA sparse selection, 1,000,000 and 4,000,000 records, fastest of %d rounds\n"
          "(large / small: the page 1.00, the same records looked through; the export 4.00, linear)\n",
          kNxBenchRounds);
