@@ -735,20 +735,6 @@ protected:
           });
         });
   }
-  void ExitAnswering(int answer)
-  {
-    boxes.Clear();
-    boxes.AllowUnscriptedOk(true);
-    boxes.Answer(answer);
-    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_APP_EXIT));
-    NxUiDriver::Settle();
-    ASSERT_FALSE(boxes.Shown().empty());
-    EXPECT_EQ(boxes.Shown()[0].text, "Save changes?");
-    EXPECT_EQ(app->GetMainFrame(), nullptr) << "the editor ended";
-    app->ExitInstance();
-    app.reset();
-    boxes.Clear();
-  }
 };
 
 TEST_F(ServerRenameTest, ARenamedObjectIsOneObjectAtTheNextLoginAndWhatNamedItFollows)

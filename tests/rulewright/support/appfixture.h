@@ -20,6 +20,8 @@
 #include "platform/core/strtable.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
+#include "rules/addobjdlg.h"
 #include "rules/model/rulebase.h"
 #include "rules/rulesdoc.h"
 #include "shell/mainfrm.h"
@@ -86,6 +88,58 @@ protected:
     std::vector<std::string> words = {"connect", "*local", "admin", "", "--policy", policy};
     words.insert(words.end(), extra.begin(), extra.end());
     return Start(words);
+  }
+  // The main window shown as a person sees it, laid out.
+  CMainFrame *ShowMainFrame()
+  {
+    CMainFrame *frame = app->GetMainFrame();
+    frame->ShowWindow(SW_SHOW);
+    NxUiDriver::Settle();
+    return frame;
+  }
+  // Manage > Users, Close: the objects file is written on the way in.
+  void OpenUsers()
+  {
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); });
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  // File > Exit, "Save changes?" answered when asked (with nothing unsaved
+  // the editor asks nothing); the editor ends.
+  void ExitAnswering(int answer, bool asked = true)
+  {
+    boxes.Clear();
+    boxes.AllowUnscriptedOk(true);
+    boxes.Answer(answer);
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_APP_EXIT));
+    NxUiDriver::Settle();
+    ASSERT_EQ(boxes.Shown().empty(), !asked);
+    if (asked) {
+      EXPECT_EQ(boxes.Shown()[0].text, "Save changes?");
+    }
+    EXPECT_EQ(app->GetMainFrame(), nullptr) << "the editor ended";
+    app->ExitInstance();
+    app.reset();
+    NxResetQueue();
+    boxes.Clear();
+  }
+  // A new start as InitInstance runs it, local or connected to the test
+  // server as the writer: the texts of the boxes it showed. The writer's
+  // word is put back, as a reduced one would grey what the test picks.
+  std::vector<std::string> StartAgain(bool connected = false)
+  {
+    boxes.Clear();
+    boxes.AllowUnscriptedOk(true);
+    EXPECT_TRUE(connected ? Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}) : StartLocal());
+    std::vector<std::string> shown;
+    for (const auto &box : boxes.Shown())
+      shown.push_back(box.text);
+    boxes.Clear();
+    boxes.AllowUnscriptedOk(false);
+    if (app && app->GetStore())
+      app->GetStore()->SetPermissions(0x7fffffff);
+    return shown;
   }
   CMenu *MainMenu() { return app->GetAppConf().GetMainMenu(); }
   // Whether a command is offered under a permission word and policy mode,
