@@ -348,14 +348,9 @@ Names FirstRuleTexts(CNxRulesView *grid)
 TEST_P(UserGroupsTest, TheRuleGridShowsARenamedGroupWhenTheManagerCloses)
 {
   StartEditor();
-  app->GetMainFrame()->ShowWindow(SW_SHOW);
-  NxUiDriver::Settle();
-  CMainTabView *tabs = GetMainTabView();
-  ASSERT_NE(tabs, nullptr);
-  ASSERT_GE(tabs->GetTabCount(), 2);
-  auto *grid = dynamic_cast<CNxRulesView *>(tabs->GetViewAt(0));
-  ASSERT_NE(grid, nullptr);
-  ASSERT_TRUE(grid->IsWindowVisible());
+  CMainTabView *tabs = nullptr;
+  CNxRulesView *grid = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowSecurityGrid(tabs, grid));
   ASSERT_TRUE(Has(FirstRuleTexts(grid), "ops"));
   CRect area;
   grid->GetClientRect(&area);
@@ -374,12 +369,7 @@ TEST_P(UserGroupsTest, TheRuleGridShowsARenamedGroupWhenTheManagerCloses)
   const std::vector<COLORREF> after = NxUiDriver::ShownPixels(grid, area);
   EXPECT_NE(after, before) << "the grid still shows the old name";
 
-  NxUiDriver(tabs).ClickTab(1, 1);
-  NxUiDriver::Settle();
-  NxUiDriver(tabs).ClickTab(1, 0);
-  NxUiDriver::Settle();
-  ASSERT_TRUE(grid->IsWindowVisible());
-  EXPECT_TRUE(NxUiDriver::ShownPixels(grid, area) == after) << "the grid showed what a fresh layout shows";
+  ASSERT_NO_FATAL_FAILURE(ExpectFreshLayoutShows(tabs, grid, area, after));
 }
 
 // An object removed in its manager leaves rule 1 at once: Users > ops >
@@ -398,14 +388,9 @@ TEST_P(UserGroupsTest, TheRuleGridDropsARemovedObjectWhenItsManagerCloses)
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     StartEditor();
-    app->GetMainFrame()->ShowWindow(SW_SHOW);
-    NxUiDriver::Settle();
-    CMainTabView *tabs = GetMainTabView();
-    ASSERT_NE(tabs, nullptr);
-    ASSERT_GE(tabs->GetTabCount(), 2);
-    auto *grid = dynamic_cast<CNxRulesView *>(tabs->GetViewAt(0));
-    ASSERT_NE(grid, nullptr);
-    ASSERT_TRUE(grid->IsWindowVisible());
+    CMainTabView *tabs = nullptr;
+    CNxRulesView *grid = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowSecurityGrid(tabs, grid));
     ASSERT_TRUE(Has(FirstRuleTexts(grid), c.name));
     CRect area;
     grid->GetClientRect(&area);
@@ -432,12 +417,7 @@ TEST_P(UserGroupsTest, TheRuleGridDropsARemovedObjectWhenItsManagerCloses)
     const std::vector<COLORREF> after = NxUiDriver::ShownPixels(grid, area);
     EXPECT_NE(after, before) << "the grid still shows the removed object";
 
-    NxUiDriver(tabs).ClickTab(1, 1);
-    NxUiDriver::Settle();
-    NxUiDriver(tabs).ClickTab(1, 0);
-    NxUiDriver::Settle();
-    ASSERT_TRUE(grid->IsWindowVisible());
-    EXPECT_TRUE(NxUiDriver::ShownPixels(grid, area) == after) << "the grid showed what a fresh layout shows";
+    ASSERT_NO_FATAL_FAILURE(ExpectFreshLayoutShows(tabs, grid, area, after));
     app->ExitInstance();
     app.reset();
     NxResetQueue();

@@ -24,7 +24,9 @@
 #include "rules/addobjdlg.h"
 #include "rules/model/rulebase.h"
 #include "rules/rulesdoc.h"
+#include "rules/rulesview.h"
 #include "shell/mainfrm.h"
+#include "shell/maintabview.h"
 #include "shell/res/rwres.h"
 #include "shell/rulewright.h"
 #include "tests/support/childproc.h"
@@ -96,6 +98,30 @@ protected:
     frame->ShowWindow(SW_SHOW);
     NxUiDriver::Settle();
     return frame;
+  }
+  // The main window shown, its tabs and the security rule grid the first
+  // tab shows.
+  void ShowSecurityGrid(CMainTabView *&tabs, CNxRulesView *&grid)
+  {
+    ShowMainFrame();
+    tabs = GetMainTabView();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_GE(tabs->GetTabCount(), 2);
+    grid = dynamic_cast<CNxRulesView *>(tabs->GetViewAt(0));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(grid->IsWindowVisible());
+  }
+  // Another tab clicked, then the security tab again: the grid laid out
+  // afresh shows in area what it showed before (`shown`).
+  void ExpectFreshLayoutShows(CMainTabView *tabs, CNxRulesView *grid, const CRect &area,
+                              const std::vector<COLORREF> &shown)
+  {
+    NxUiDriver(tabs).ClickTab(1, 1);
+    NxUiDriver::Settle();
+    NxUiDriver(tabs).ClickTab(1, 0);
+    NxUiDriver::Settle();
+    ASSERT_TRUE(grid->IsWindowVisible());
+    EXPECT_TRUE(NxUiDriver::ShownPixels(grid, area) == shown) << "the grid showed what a fresh layout shows";
   }
   // Manage > Users, Close: the objects file is written on the way in.
   void OpenUsers()
