@@ -477,6 +477,15 @@ protected:
       d.Click(IDCANCEL);
     }
   }
+  // The time object's wizard: named office-hrs, open from 8:00 to 17:30.
+  void DescribeOfficeHours(NxDialogDriver &d)
+  {
+    d.Type(IDC_WIZ_NAME, "office-hrs");
+    d.Next();
+    d.Type(IDC_WIZ_HOURS_FROM1, "8:00");
+    d.Type(IDC_WIZ_HOURS_TO1, "17:30");
+    FinishOrNote(d, "time");
+  }
   std::vector<std::string> Said()
   {
     std::vector<std::string> out;
@@ -528,11 +537,7 @@ TEST_F(OwnTemplateWizards, EachWizardKeepsWhatWasTypedAndItsSheetAcceptsTheObjec
     d.Next();
     said = Said();
     EXPECT_TRUE(d.Visible(IDC_WIZ_NAME) && d.Enabled(IDC_WIZ_NAME));
-    d.Type(IDC_WIZ_NAME, "office-hrs");
-    d.Next();
-    d.Type(IDC_WIZ_HOURS_FROM1, "8:00");
-    d.Type(IDC_WIZ_HOURS_TO1, "17:30");
-    FinishOrNote(d, "time");
+    DescribeOfficeHours(d);
   });
   script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
     d.Type(IDC_WIZ_NAME, "office-rad");
@@ -672,13 +677,7 @@ TEST_F(OwnTemplateWizards, AHostRenamedByItsWizardIsFollowedWhereverItIsNamed)
     d.Click(IDC_WIZ_SGROUP_ALL);
     FinishOrNote(d, "service group");
   });
-  script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
-    d.Type(IDC_WIZ_NAME, "office-hrs");
-    d.Next();
-    d.Type(IDC_WIZ_HOURS_FROM1, "8:00");
-    d.Type(IDC_WIZ_HOURS_TO1, "17:30");
-    FinishOrNote(d, "time");
-  });
+  script.Expect("Machine Wizard", [&](NxDialogDriver &d) { DescribeOfficeHours(d); });
   script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
     d.Type(IDC_WIZ_NAME, "office-rad");
     d.Next();
