@@ -21,6 +21,7 @@
 #include "rules/removeobjdlg.h"
 #include "rules/rulesview.h"
 #include "shell/mainfrm.h"
+#include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/support/filetext.h"
 #include "tests/rulewright/support/serverfixture.h"
@@ -59,11 +60,9 @@ protected:
     NxDialogScript script;
     script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
       NxUiDriver ui(d.Window());
-      auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
-      int at = list->FindStringExact(-1, c.name);
-      ASSERT_GE(at, 0) << c.name;
-      ui.ClickRow(IDC_ADDOBJ_LIST, at);
+      ClickListBoxName(d, IDC_ADDOBJ_LIST, c.name);
       ui.Click(IDC_ADDOBJ_REMOVE);
+      auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
       EXPECT_LT(list->FindStringExact(-1, c.name), 0) << "removed from the list";
       ui.Click(IDOK);
     });
@@ -81,10 +80,7 @@ protected:
     NxDialogScript script;
     script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
       NxUiDriver ui(d.Window());
-      auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
-      int at = list->FindStringExact(-1, name);
-      ASSERT_GE(at, 0) << name;
-      ui.ClickRow(IDC_ADDOBJ_LIST, at);
+      ClickListBoxName(d, IDC_ADDOBJ_LIST, name);
       ui.Click(IDC_ADDOBJ_EDIT);
       ui.Click(IDOK);
     });

@@ -20,7 +20,9 @@
 #include "rules/model/ruletab.h"
 #include "rules/rulesview.h"
 #include "shell/mainfrm.h"
+#include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/managerpick.h"
 #include "tests/support/filetext.h"
 
 // Named: the test program is built in unity batches.
@@ -52,20 +54,11 @@ protected:
     NxDialogScript script;
     script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
       NxUiDriver ui(d.Window());
-      auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
-      int at = list->FindStringExact(-1, c.name);
-      ASSERT_GE(at, 0) << c.name;
-      ui.ClickRow(IDC_ADDOBJ_LIST, at);
+      ClickListBoxName(d, IDC_ADDOBJ_LIST, c.name);
       ui.Click(IDC_ADDOBJ_EDIT);
       ui.Click(IDOK);
     });
-    script.Expect(c.caption, [&](NxDialogDriver &d) {
-      NxUiDriver ui(d.Window());
-      ui.KeyIn(c.nameId, 'A', MK_CONTROL);
-      ui.Type(c.newName);
-      EXPECT_EQ(d.Text(c.nameId), c.newName);
-      ui.Click(IDOK);
-    });
+    script.Expect(c.caption, [&](NxDialogDriver &d) { TypeNameOverAndOk(d, c.nameId, c.newName); });
     ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(c.manager));
     EXPECT_EQ(script.Remaining(), 0u);
   }

@@ -719,20 +719,11 @@ protected:
     InManager(
         c.manager,
         [&](NxDialogDriver &d, NxUiDriver &ui) {
-          auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
-          int at = list->FindStringExact(-1, c.from);
-          ASSERT_GE(at, 0) << c.from;
-          ui.ClickRow(IDC_ADDOBJ_LIST, at);
+          ClickListBoxName(d, IDC_ADDOBJ_LIST, c.from);
           ui.Click(IDC_ADDOBJ_EDIT);
         },
         [&](NxDialogScript &script) {
-          script.Expect(c.caption, [&](NxDialogDriver &d) {
-            NxUiDriver ui(d.Window());
-            ui.KeyIn(c.nameId, 'A', MK_CONTROL);
-            ui.Type(c.to);
-            EXPECT_EQ(d.Text(c.nameId), c.to);
-            ui.Click(IDOK);
-          });
+          script.Expect(c.caption, [&](NxDialogDriver &d) { TypeNameOverAndOk(d, c.nameId, c.to); });
         });
   }
 };
