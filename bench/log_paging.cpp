@@ -13,8 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +24,7 @@
 #include "auditra/res/auditrares.h"
 #include "platform/qt/cdc.h"
 #include "platform/qt/qtqueue.h"
+#include "log_services.h"
 #include "reporter.h"
 #include "rounds.h"
 #include "tests/server/src/logservice.h"
@@ -75,18 +74,7 @@ std::string PageDownRequest(int64_t anchor, int count)
 constexpr int64_t kSmallLog = 1000000, kLargeLog = 10000000;
 
 // The service of a log of count records, made once per size.
-nxtest::LogService *ServiceOf(int64_t count, std::string &error)
-{
-  static std::map<int64_t, std::unique_ptr<nxtest::LogService>> services;
-  auto &service = services[count];
-  if (!service) {
-    auto made = std::make_unique<nxtest::LogService>();
-    if (!made->AddLog("nx.log=" + std::to_string(count), error))
-      return nullptr;
-    service = std::move(made);
-  }
-  return service.get();
-}
+nxtest::LogService *ServiceOf(int64_t count, std::string &error) { return LogServiceOfSize(count, error); }
 
 // Arguments: the log's size and where the page starts (-1: the last page).
 void BM_PageDown(benchmark::State &state)
