@@ -13,8 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +24,7 @@
 #include "auditra/res/auditrares.h"
 #include "platform/qt/cdc.h"
 #include "platform/qt/qtqueue.h"
+#include "log_services.h"
 #include "reporter.h"
 #include "rounds.h"
 #include "tests/server/src/logservice.h"
@@ -75,18 +74,7 @@ std::string PageDownRequest(int64_t anchor, int count)
 constexpr int64_t kSmallLog = 1000000, kLargeLog = 10000000;
 
 // The service of a log of count records, made once per size.
-nxtest::LogService *ServiceOf(int64_t count, std::string &error)
-{
-  static std::map<int64_t, std::unique_ptr<nxtest::LogService>> services;
-  auto &service = services[count];
-  if (!service) {
-    auto made = std::make_unique<nxtest::LogService>();
-    if (!made->AddLog("nx.log=" + std::to_string(count), error))
-      return nullptr;
-    service = std::move(made);
-  }
-  return service.get();
-}
+nxtest::LogService *ServiceOf(int64_t count, std::string &error) { return LogServiceOfSize(count, error); }
 
 // Arguments: the log's size and where the page starts (-1: the last page).
 void BM_PageDown(benchmark::State &state)
@@ -193,11 +181,8 @@ BENCHMARK(BM_PaintPage)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-  std::vector<char *> args = NxBenchShuffledRounds(argc, argv);
-  int count = int(args.size()) - 1;
-  benchmark::Initialize(&count, args.data());
   NxBenchReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  NxBenchRunShuffled(argc, argv, reporter);
   printf("\nPage Down, 1,000,000 and 10,000,000 records, fastest of %d rounds (large / small: 1.00 is flat)\n",
          kNxBenchRounds);
   printf("  %-12s %12s %12s %7s %12s %12s %7s\n", "", "real 1M", "real 10M", "ratio", "cpu 1M", "cpu 10M", "ratio");

@@ -11,13 +11,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "nxset/EncodeSet.h"
 #include "nxset/nxset.h"
+#include "log_services.h"
 #include "reporter.h"
 #include "rounds.h"
 #include "tests/server/src/logservice.h"
@@ -53,19 +52,12 @@ const char kSelection[] =
 // selection, made once per size.
 nxtest::LogService *ServiceOf(int64_t count, std::string &error)
 {
-  static std::map<int64_t, std::unique_ptr<nxtest::LogService>> services;
-  auto &service = services[count];
-  if (!service) {
-    auto made = std::make_unique<nxtest::LogService>();
-    if (!made->AddLog("nx.log=" + std::to_string(count), error))
-      return nullptr;
+  return LogServiceOfSize(count, error, [](nxtest::LogService &made) {
     for (const char *setup : {kOptions, kSelection}) {
       std::string text = Command("move-and-get-records", setup + Goto(0, 0, "setup_without_get_records"));
-      made->Answer(1, nxtest::Request{1, text, "move-and-get-records", 7, true}, [](const std::string &) {});
+      made.Answer(1, nxtest::Request{1, text, "move-and-get-records", 7, true}, [](const std::string &) {});
     }
-    service = std::move(made);
-  }
-  return service.get();
+  });
 }
 
 // The body of the one notification a request is answered with.
@@ -147,11 +139,8 @@ BENCHMARK(BM_SparseExport)->Arg(kSmallLog)->Arg(kLargeLog)->Unit(benchmark::kMil
 
 int main(int argc, char **argv)
 {
-  std::vector<char *> args = NxBenchShuffledRounds(argc, argv);
-  int count = int(args.size()) - 1;
-  benchmark::Initialize(&count, args.data());
   NxBenchReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  NxBenchRunShuffled(argc, argv, reporter);
   printf("\nA sparse selection, 1,000,000 and 4,000,000 records, fastest of %d rounds\n"
          "(large / small: the page 1.00, the same records looked through; the export 4.00, linear)\n",
          kNxBenchRounds);

@@ -46,3 +46,13 @@ inline std::vector<char *> NxBenchShuffledRounds(int argc, char **argv)
     args.push_back(nullptr);
     return args;
 }
+
+// Runs the program's benchmarks, their rounds shuffled as above, each
+// reported to reporter.
+inline void NxBenchRunShuffled(int argc, char **argv, benchmark::BenchmarkReporter &reporter)
+{
+    std::vector<char *> args = NxBenchShuffledRounds(argc, argv);
+    int count = int(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+}

@@ -343,11 +343,8 @@ BENCHMARK(BM_ServeProductInfo)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicro
 
 int main(int argc, char **argv)
 {
-  std::vector<char *> args = NxBenchShuffledRounds(argc, argv);
-  int count = int(args.size()) - 1;
-  benchmark::Initialize(&count, args.data());
   NxBenchReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  NxBenchRunShuffled(argc, argv, reporter);
   printf("\n%d and %d modules, fastest of %d rounds (large / small: 1.00 is flat)\n", kSmall, kLarge, kNxBenchRounds);
   printf("  %-30s %12s %12s %7s %12s %12s %7s\n", "", "real 5k", "real 20k", "ratio", "cpu 5k", "cpu 20k", "ratio");
   struct Step {

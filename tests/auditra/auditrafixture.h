@@ -14,7 +14,9 @@
 #include "auditra/auditraapp.h"
 #include "auditra/auditradoc.h"
 #include "auditra/auditraview.h"
+#include "auditra/columnlayout.h"
 #include "auditra/mainfrm.h"
+#include "auditra/res/auditrares.h"
 #include "common/registryfuncs.h"
 #include "common/registry.h"
 #include "nxobj/nxobj.h"
@@ -24,6 +26,7 @@
 #include "platform/core/msgqueue.h"
 #include "platform/qt/qtqueue.h"
 #include "platform/test/dialogscript.h"
+#include "platform/test/uidriver.h"
 #include "tests/server/src/serverproc.h"
 #include "tests/support/regtestdir.h"
 
@@ -129,6 +132,44 @@ protected:
       nxset_release(s);
     }
     return out;
+  }
+  // Right-click on field's header, Selection..., step in the criterion's
+  // dialog (templateId).
+  void SelectThroughTheColumnMenu(NxUiDriver &ui, const char *field, UINT templateId, NxDialogScript::Step step)
+  {
+    CAuditraColumnLayout *layout = View()->Layout();
+    int index = layout->FindColumn(field), left = 0;
+    ASSERT_GE(index, 0);
+    for (int i = 0; i < index; ++i)
+      left += layout->IsColumnShown(i) ? layout->GetColumnWidthAt(i) : 0;
+    CRect client;
+    View()->GetClientRect(&client);
+    while (left + 10 - View()->GetScrollPosition().x >= client.Width())
+      ASSERT_TRUE(ui.ClickScrollBar(View(), false, SB_PAGEDOWN));
+    NxPopupMenuPicks popups;
+    popups.Pick(ID_COLUMN_SELECTION);
+    NxDialogScript script;
+    script.Expect(templateId, std::move(step));
+    ui.RightClick(View(), CPoint(left + 10 - View()->GetScrollPosition().x, 10));
+    NxUiDriver::Settle();
+    Settle();
+    EXPECT_EQ(0u, script.Remaining());
+  }
+  // Options, Resolve Addresses ticked unless it is, OK: as blocking needs
+  // the names resolved. ticked is the box's state at OK.
+  void ResolveAddressesThroughOptions(NxUiDriver &ui, int &ticked)
+  {
+    NxDialogScript script;
+    script.Expect(0, [&](NxDialogDriver &d) {
+      NxUiDriver sheet(d.Window());
+      if (sheet.Check(1029) == 0)
+        sheet.Click(1029);
+      ticked = sheet.Check(1029);
+      sheet.Click(IDOK);
+    });
+    ASSERT_TRUE(ui.PickMenu(ID_OPTIONS));
+    Settle();
+    EXPECT_EQ(0u, script.Remaining()) << "the Options did not open";
   }
   std::string Num(int slot) { const char *n = Client().GetRecord(slot).GetField("num"); return n ? n : "-"; }
 };

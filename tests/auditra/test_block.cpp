@@ -221,15 +221,8 @@ TEST_F(BlockTest, TheClickedRecordIsTheOneTheCommandAndADoubleClickBlock)
   ASSERT_TRUE(ui.PickComboItem(IDC_MODE_COMBO, 2));
   Settle();
   ASSERT_TRUE(View()->IsActiveMode());
-  NxDialogScript script;
-  script.Expect(0, [](NxDialogDriver &d) {
-    NxUiDriver sheet(d.Window());
-    if (sheet.Check(1029) == 0)
-      sheet.Click(1029);
-    sheet.Click(IDOK);
-  });
-  ASSERT_TRUE(ui.PickMenu(ID_OPTIONS));
-  Settle();
+  int ticked = -1;
+  ASSERT_NO_FATAL_FAILURE(ResolveAddressesThroughOptions(ui, ticked));
   NxUiDriver::Settle();
   ASSERT_TRUE(ui.ToolButtonEnabled(ID_BLOCK_INTRUDER));
   auto rowOf = [&](const char *connId) {
@@ -245,6 +238,7 @@ TEST_F(BlockTest, TheClickedRecordIsTheOneTheCommandAndADoubleClickBlock)
   ui.Click(View(), rowPoint(row));
   ASSERT_TRUE(Client().GetRecord(row).IsSelected());
   EXPECT_TRUE(NxUiDriver::ShowsLatest(View())) << "the screen shows the row highlighted";
+  NxDialogScript script;
   script.Expect(235, [&](NxDialogDriver &dlg) {
     EXPECT_EQ("1001", std::string(dlg.Text(1074)));
     EXPECT_NE(std::string::npos, std::string(dlg.Text(1062)).find("From " + Field(row, "src") + " to "));

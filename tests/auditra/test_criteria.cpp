@@ -797,28 +797,12 @@ protected:
   // Right-click on field's header, Selection..., the range, OK.
   void SelectThroughTheColumnMenu(NxUiDriver &ui, const char *field, const Range &r)
   {
-    CAuditraColumnLayout *layout = View()->Layout();
-    int index = layout->FindColumn(field), left = 0;
-    ASSERT_GE(index, 0);
-    for (int i = 0; i < index; ++i)
-      left += layout->IsColumnShown(i) ? layout->GetColumnWidthAt(i) : 0;
-    CRect client;
-    View()->GetClientRect(&client);
-    while (left + 10 - View()->GetScrollPosition().x >= client.Width())
-      ASSERT_TRUE(ui.ClickScrollBar(View(), false, SB_PAGEDOWN));
-    NxPopupMenuPicks popups;
-    popups.Pick(ID_COLUMN_SELECTION);
-    NxDialogScript script;
-    script.Expect(229, [&](NxDialogDriver &dlg) {
+    AuditraFixture::SelectThroughTheColumnMenu(ui, field, 229, [&](NxDialogDriver &dlg) {
       dlg.Type(1001, r.from);
       dlg.Type(1002, r.to);
       dlg.Click(r.notIn ? 1014 : 1003);
       dlg.Click(IDOK);
     });
-    ui.RightClick(View(), CPoint(left + 10 - View()->GetScrollPosition().x, 10));
-    NxUiDriver::Settle();
-    Settle();
-    EXPECT_EQ(0u, script.Remaining());
   }
   static long Seconds(const char *text)
   {

@@ -136,16 +136,9 @@ TEST_F(ModeComboTest, InActiveModeBlockingIsReachableFromTheToolBar)
   Settle();
   ASSERT_TRUE(View()->IsActiveMode());
   // Names are resolved (Options > Resolve), as blocking needs.
-  NxDialogScript script;
-  script.Expect(0, [](NxDialogDriver &d) {
-    NxUiDriver sheet(d.Window());
-    if (sheet.Check(1029) == 0)
-      sheet.Click(1029);
-    EXPECT_EQ(sheet.Check(1029), 1);
-    sheet.Click(IDOK);
-  });
-  ASSERT_TRUE(ui.PickMenu(ID_OPTIONS));
-  Settle();
+  int ticked = -1;
+  ASSERT_NO_FATAL_FAILURE(ResolveAddressesThroughOptions(ui, ticked));
+  EXPECT_EQ(ticked, 1);
   EXPECT_TRUE(ui.ToolButtonEnabled(ID_BLOCK_INTRUDER));
   EXPECT_TRUE(ui.ToolButtonEnabled(ID_CLEAR_BLOCKING));
   // Block Intruder without a clicked record asks for a connection ID.

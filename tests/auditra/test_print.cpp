@@ -33,6 +33,16 @@ protected:
       out.push_back(Shape(all[i]));
     return out;
   }
+  // File > Print Setup, the paper's orientation (its button) clicked, OK.
+  // The script stays the caller's, to answer what the test opens next.
+  void PickPaper(NxUiDriver &person, NxDialogScript &script, UINT orientation)
+  {
+    script.Expect(NX_IDD_PRINTSETUP, [orientation](NxDialogDriver &p) {
+      p.Click(orientation);
+      p.Click(IDOK);
+    });
+    ASSERT_TRUE(person.PickMenu(ID_FILE_PRINT_SETUP));
+  }
   // File > Print, the pages `from` to `to` typed, into the PDF file `pdf`;
   // false when the menu did not take the pick.
   bool PrintPagesInto(NxUiDriver &person, const char *from, const char *to, const std::string &pdf)
@@ -234,11 +244,7 @@ TEST_F(AuditraPrintTest, PrintedSymbolsKeepTheirOwnProportions)
   for (const Paper &paper : papers) {
     SCOPED_TRACE(paper.name);
     NxDialogScript script;
-    script.Expect(NX_IDD_PRINTSETUP, [&](NxDialogDriver &p) {
-      p.Click(paper.orientation);
-      p.Click(IDOK);
-    });
-    ASSERT_TRUE(person.PickMenu(ID_FILE_PRINT_SETUP));
+    ASSERT_NO_FATAL_FAILURE(PickPaper(person, script, paper.orientation));
     ASSERT_TRUE(person.PickMenu(ID_FILE_PRINT_PREVIEW));
     CPreviewView *preview = CPreviewView::NxActive(View());
     ASSERT_NE(nullptr, preview);
@@ -403,11 +409,7 @@ TEST_F(AuditraPrintTest, PrintedPagesKeepTheirInkInsideThePrintersMargins)
   for (UINT orientation : {NX_IDC_SETUP_PORTRAIT, NX_IDC_SETUP_LANDSCAPE}) {
     SCOPED_TRACE(orientation == NX_IDC_SETUP_PORTRAIT ? "portrait" : "landscape");
     NxDialogScript setup;
-    setup.Expect(NX_IDD_PRINTSETUP, [&](NxDialogDriver &p) {
-      p.Click(orientation);
-      p.Click(IDOK);
-    });
-    ASSERT_TRUE(person.PickMenu(ID_FILE_PRINT_SETUP));
+    ASSERT_NO_FATAL_FAILURE(PickPaper(person, setup, orientation));
     ASSERT_EQ(orientation == NX_IDC_SETUP_LANDSCAPE, NxGetPageSetup().landscape);
     std::string pdf = reg.dir() + (orientation == NX_IDC_SETUP_LANDSCAPE ? "/landscape.pdf" : "/portrait.pdf");
     ASSERT_TRUE(PrintPagesInto(person, "1", "2", pdf));
@@ -455,11 +457,7 @@ TEST_F(AuditraPrintTest, PrintedAddressesAndServicesAreWholeOnEitherPaper)
   for (UINT orientation : {NX_IDC_SETUP_PORTRAIT, NX_IDC_SETUP_LANDSCAPE}) {
     SCOPED_TRACE(orientation == NX_IDC_SETUP_PORTRAIT ? "portrait" : "landscape");
     NxDialogScript setup;
-    setup.Expect(NX_IDD_PRINTSETUP, [&](NxDialogDriver &p) {
-      p.Click(orientation);
-      p.Click(IDOK);
-    });
-    ASSERT_TRUE(person.PickMenu(ID_FILE_PRINT_SETUP));
+    ASSERT_NO_FATAL_FAILURE(PickPaper(person, setup, orientation));
     NxSetPrintRecording(true);
     std::string pdf = reg.dir() + (orientation == NX_IDC_SETUP_PORTRAIT ? "/portrait.pdf" : "/landscape.pdf");
     ASSERT_TRUE(PrintPagesInto(person, "1", "2", pdf));

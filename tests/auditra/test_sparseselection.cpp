@@ -16,28 +16,6 @@ namespace {
 
 class SparseSelectionTest : public AuditraFixture {
 protected:
-  // Right-click on field's header, Selection..., step in the criterion's
-  // dialog (templateId).
-  void SelectThroughTheColumnMenu(NxUiDriver &ui, const char *field, UINT templateId, NxDialogScript::Step step)
-  {
-    CAuditraColumnLayout *layout = View()->Layout();
-    int index = layout->FindColumn(field), left = 0;
-    ASSERT_GE(index, 0);
-    for (int i = 0; i < index; ++i)
-      left += layout->IsColumnShown(i) ? layout->GetColumnWidthAt(i) : 0;
-    CRect client;
-    View()->GetClientRect(&client);
-    while (left + 10 - View()->GetScrollPosition().x >= client.Width())
-      ASSERT_TRUE(ui.ClickScrollBar(View(), false, SB_PAGEDOWN));
-    NxPopupMenuPicks popups;
-    popups.Pick(ID_COLUMN_SELECTION);
-    NxDialogScript script;
-    script.Expect(templateId, std::move(step));
-    ui.RightClick(View(), CPoint(left + 10 - View()->GetScrollPosition().x, 10));
-    NxUiDriver::Settle();
-    Settle();
-    EXPECT_EQ(0u, script.Remaining());
-  }
   // Whether a record meets the selection: gw-main, a drop, from 10:00:00 to 10:02:00.
   static bool Meets(const std::string &origin, const std::string &action, const std::string &time)
   {

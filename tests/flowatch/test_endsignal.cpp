@@ -22,8 +22,6 @@
 #include "tests/support/filetext.h"
 #include "tests/support/regtestdir.h"
 
-extern char **environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -45,17 +43,8 @@ TEST(MonitorEndSignal, TheSignalEndsItAsFileExitDoes)
     const fs::path setup = work / "alice_127.0.0.1_rtm_setup.C";
 
     std::vector<std::string> args = {NX_FLOWATCH, "connect", "127.0.0.1", "alice", "s3cret-pw"};
-    std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen"};
-    for (char **e = environ; *e; ++e)
-      if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0)
-        env.emplace_back(*e);
-    std::vector<char *> argv, envp;
-    for (std::string &a : args)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string &e : env)
-      envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<std::string> env = EnvironmentWith({"QT_QPA_PLATFORM=offscreen"});
+    std::vector<char *> argv = NullEnded(args), envp = NullEnded(env);
     const std::string out = (work / "output").string();
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);

@@ -138,3 +138,27 @@ inline int EndStatusOf(pid_t pid) {
   int status = -1;
   return waitpid(pid, &status, WNOHANG) == pid ? status : -1;
 }
+
+// This process's environment for a child, the variables of `set`
+// ("NAME=value") taking the place of its own.
+inline std::vector<std::string> EnvironmentWith(const std::vector<std::string> &set) {
+  extern char **environ;
+  std::vector<std::string> env = set;
+  for (char **e = environ; *e; ++e) {
+    std::string v = *e;
+    bool replaced = false;
+    for (const std::string &s : set)
+      replaced = replaced || v.rfind(s.substr(0, s.find('=') + 1), 0) == 0;
+    if (!replaced) env.push_back(v);
+  }
+  return env;
+}
+
+// The pointers posix_spawn takes for an argument or environment list: each
+// string's, then a null. The strings must outlive them.
+inline std::vector<char *> NullEnded(std::vector<std::string> &strings) {
+  std::vector<char *> out;
+  for (std::string &s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,6 +31,7 @@
 #include "rules/rulesview.h"
 #include "shell/mainfrm.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/support/filetext.h"
 #include "tests/rulewright/support/serverfixture.h"
 
 // Named: the test program is built in unity batches.
@@ -149,38 +149,6 @@ protected:
     EXPECT_EQ(script.Remaining(), 0u);
     ASSERT_NE(app->GetStore()->GetUsers(1)->Lookup("ops-team"), nullptr);
   }
-  // File > Exit, "Save changes?" answered; the editor ends.
-  void ExitAnswering(int answer)
-  {
-    boxes.Clear();
-    boxes.AllowUnscriptedOk(true);
-    boxes.Answer(answer);
-    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_APP_EXIT));
-    NxUiDriver::Settle();
-    ASSERT_FALSE(boxes.Shown().empty());
-    EXPECT_EQ(boxes.Shown()[0].text, "Save changes?");
-    EXPECT_EQ(app->GetMainFrame(), nullptr) << "the editor ended";
-    app->ExitInstance();
-    app.reset();
-    NxResetQueue();
-    boxes.Clear();
-  }
-  // A new start, connected or local: the texts of the boxes it showed.
-  Texts StartAgain(bool connected)
-  {
-    boxes.Clear();
-    boxes.AllowUnscriptedOk(true);
-    BOOL started = connected ? Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}) : StartLocal();
-    EXPECT_TRUE(started);
-    Texts shown;
-    for (const auto &box : boxes.Shown())
-      shown.push_back(box.text);
-    boxes.Clear();
-    boxes.AllowUnscriptedOk(false);
-    if (app && app->GetStore())
-      app->GetStore()->SetPermissions(0x7fffffff);
-    return shown;
-  }
   static bool SaysCannotLocate(const Texts &shown)
   {
     for (const std::string &text : shown)
@@ -213,11 +181,6 @@ protected:
   static bool Has(const Texts &names, const std::string &name)
   {
     return std::find(names.begin(), names.end(), name) != names.end();
-  }
-  static std::string FileText(const std::string &path)
-  {
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
   // The group under name is the one the rules hold: rule 1's Source with
   // corp-lan, rule 2's user-access entry, and the grid shows it so.
@@ -253,7 +216,8 @@ TEST_F(GroupRenameTest, OnTheServerTheRulesFollowTheRenameWhateverTheAnswerAtExi
       ASSERT_NO_FATAL_FAILURE(RenameOps(c.way));
       ASSERT_NO_FATAL_FAILURE(ExitAnswering(answer));
 
-      const std::string rules = FileText(database + "/rules.nxs"), users = FileText(database + "/users.nxs");
+      const std::string rules = nxtest::FileText(database + "/rules.nxs");
+      const std::string users = nxtest::FileText(database + "/users.nxs");
       EXPECT_EQ(rules.find("(ops)"), std::string::npos) << rules.substr(0, 600);
       EXPECT_EQ(rules.find("ops@"), std::string::npos) << rules.substr(0, 600);
       EXPECT_NE(rules.find("ops-team@corp-lan"), std::string::npos) << rules.substr(0, 600);
@@ -277,7 +241,8 @@ TEST_F(GroupRenameTest, OnTheServerTheRulesFollowTheRenameWhateverTheAnswerAtExi
 // reads every rule without a word, as it does after a network object's rename.
 TEST_F(GroupRenameTest, LocallyUsersAndRulesAgreeWhateverTheAnswerAtExit)
 {
-  const std::string bundledRules = FileText(policy + "/rules.nxs"), bundledUsers = FileText(policy + "/users.nxs");
+  const std::string bundledRules = nxtest::FileText(policy + "/rules.nxs");
+  const std::string bundledUsers = nxtest::FileText(policy + "/users.nxs");
   for (const WayCase &c : kWays)
     for (int answer : {IDNO, IDYES}) {
       SCOPED_TRACE(std::string(c.what) + (answer == IDNO ? ", No" : ", Yes"));
@@ -287,9 +252,9 @@ TEST_F(GroupRenameTest, LocallyUsersAndRulesAgreeWhateverTheAnswerAtExit)
       app->GetStore()->SetPermissions(0x7fffffff);
       ASSERT_NO_FATAL_FAILURE(RenameOps(c.way));
       ASSERT_NO_FATAL_FAILURE(ExitAnswering(answer));
-      const std::string users = FileText(policy + "/users.nxs");
+      const std::string users = nxtest::FileText(policy + "/users.nxs");
       if (answer == IDNO) {
-        EXPECT_EQ(FileText(policy + "/rules.nxs"), bundledRules);
+        EXPECT_EQ(nxtest::FileText(policy + "/rules.nxs"), bundledRules);
         EXPECT_EQ(users, bundledUsers);
       } else {
         const Texts named = NamedInUsers(users);

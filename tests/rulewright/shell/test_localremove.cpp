@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,7 +21,9 @@
 #include "rules/removeobjdlg.h"
 #include "rules/rulesview.h"
 #include "shell/mainfrm.h"
+#include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/support/filetext.h"
 #include "tests/rulewright/support/serverfixture.h"
 
 // Named: the test program is built in unity batches.
@@ -52,11 +53,6 @@ const char *const kFiles[] = {"objects.nxs", "rules.nxs", "qdrules.nxs", "cmprul
 class LocalRemoveTest : public AppFixture {
 protected:
   std::vector<std::string> saved;  // the stored files of every case, as in kFiles
-  static std::string FileText(const std::string &path)
-  {
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
   // The manager of the case, its object picked, Remove, Yes in the box that
   // says where it is used, Close.
   void Remove(const RemoveCase &c, CString &question)
@@ -64,11 +60,9 @@ protected:
     NxDialogScript script;
     script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
       NxUiDriver ui(d.Window());
-      auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
-      int at = list->FindStringExact(-1, c.name);
-      ASSERT_GE(at, 0) << c.name;
-      ui.ClickRow(IDC_ADDOBJ_LIST, at);
+      ClickListBoxName(d, IDC_ADDOBJ_LIST, c.name);
       ui.Click(IDC_ADDOBJ_REMOVE);
+      auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
       EXPECT_LT(list->FindStringExact(-1, c.name), 0) << "removed from the list";
       ui.Click(IDOK);
     });
@@ -86,10 +80,7 @@ protected:
     NxDialogScript script;
     script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
       NxUiDriver ui(d.Window());
-      auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
-      int at = list->FindStringExact(-1, name);
-      ASSERT_GE(at, 0) << name;
-      ui.ClickRow(IDC_ADDOBJ_LIST, at);
+      ClickListBoxName(d, IDC_ADDOBJ_LIST, name);
       ui.Click(IDC_ADDOBJ_EDIT);
       ui.Click(IDOK);
     });
@@ -101,49 +92,6 @@ protected:
     });
     ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_NETOBJ));
     EXPECT_EQ(script.Remaining(), 0u);
-  }
-  // Manage > Users, Close: the objects file is written on the way in.
-  void OpenUsers()
-  {
-    NxDialogScript script;
-    script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); });
-    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
-    EXPECT_EQ(script.Remaining(), 0u);
-  }
-  // File > Exit, "Save changes?" answered when the rules changed (nothing
-  // is left to ask otherwise: the objects file took the removal); the
-  // editor ends.
-  void ExitAnswering(int answer, bool asked)
-  {
-    boxes.Clear();
-    boxes.AllowUnscriptedOk(true);
-    boxes.Answer(answer);
-    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_APP_EXIT));
-    NxUiDriver::Settle();
-    ASSERT_EQ(boxes.Shown().empty(), !asked);
-    if (asked) {
-      EXPECT_EQ(boxes.Shown()[0].text, "Save changes?");
-    }
-    EXPECT_EQ(app->GetMainFrame(), nullptr) << "the editor ended";
-    app->ExitInstance();
-    app.reset();
-    NxResetQueue();
-    boxes.Clear();
-  }
-  // A new start as InitInstance runs it: the boxes it showed.
-  Texts StartAgain(bool connected = false)
-  {
-    boxes.Clear();
-    boxes.AllowUnscriptedOk(true);
-    EXPECT_TRUE(connected ? Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}) : StartLocal());
-    Texts shown;
-    for (const auto &box : boxes.Shown())
-      shown.push_back(box.text);
-    boxes.Clear();
-    boxes.AllowUnscriptedOk(false);
-    if (app && app->GetStore())
-      app->GetStore()->SetPermissions(0x7fffffff);
-    return shown;
   }
   // The names a cell of a rule of the first security rule base holds.
   Texts CellNames(int row, int cell)
@@ -182,7 +130,7 @@ protected:
     ASSERT_NE(app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("corp-gw"), nullptr) << "the objects were read";
     CRuleBase *rules = app->GetRulesDoc()->GetSelected(0);
     ASSERT_TRUE(rules && rules->GetTab(0)->GetRuleCount() >= 3) << "the rules were read";
-    const std::string stored = FileText(policy + "/" + c.objectsFile);
+    const std::string stored = nxtest::FileText(policy + "/" + c.objectsFile);
     if (c.row < 0) {
       EXPECT_EQ(stored.find(c.asStored), std::string::npos) << "nothing stored kept it";
     } else if (answer == IDNO) {
@@ -192,7 +140,7 @@ protected:
       EXPECT_EQ(CellNames(c.row, c.cell), without);
       EXPECT_EQ(stored.find(c.asStored), std::string::npos) << "the saved removal holds";
       for (const char *file : {"rules.nxs", "qdrules.nxs", "cmprules.nxs"}) {
-        const std::string text = FileText(policy + "/" + file);
+        const std::string text = nxtest::FileText(policy + "/" + file);
         EXPECT_EQ(text.find(std::string(": ") + c.name + "\n"), std::string::npos) << file;
       }
     }
@@ -207,7 +155,7 @@ TEST_F(LocalRemoveTest, StoredFilesStayReadableAfterARemovalTheObjectsFileTook)
   Edit("rules.nxs", "\t\t\t\t: dmz-servers\n", "\t\t\t\t: dmz-servers\n\t\t\t\t: dmz-net\n");
   Edit("qdrules.nxs", "\t\t\t\t\t\t\t\t: mail-srv\n", "\t\t\t\t\t\t\t\t: mail-srv\n\t\t\t\t\t\t\t\t: dmz-net\n");
   for (const char *file : kFiles)
-    saved.push_back(FileText(policy + "/" + file));
+    saved.push_back(nxtest::FileText(policy + "/" + file));
   for (const RemoveCase &c : kCases)
     for (int answer : {IDNO, IDYES}) {
       SCOPED_TRACE(std::string(c.what) + (answer == IDNO ? ", No" : ", Yes"));
@@ -281,7 +229,7 @@ TEST_F(ServedRemoveTest, TheServersRulesStayReadableAfterARemoval)
       CRuleBase *rules = app->GetRulesDoc()->GetSelected(0);
       EXPECT_TRUE(rules && rules->GetTab(0)->GetRuleCount() >= 3) << "the rules were read";
       EXPECT_EQ(CellNames(c.row, c.cell), answer == IDNO ? before : without);
-      const std::string stored = FileText(database + "/" + c.objectsFile);
+      const std::string stored = nxtest::FileText(database + "/" + c.objectsFile);
       EXPECT_EQ(stored.find(c.asStored) != std::string::npos, answer == IDNO) << "the rules' object with them";
       app->ExitInstance();
       app.reset();

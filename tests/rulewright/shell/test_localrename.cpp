@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,7 +20,10 @@
 #include "rules/model/ruletab.h"
 #include "rules/rulesview.h"
 #include "shell/mainfrm.h"
+#include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/managerpick.h"
+#include "tests/support/filetext.h"
 
 // Named: the test program is built in unity batches.
 namespace localrename {
@@ -45,11 +47,6 @@ const RenameCase kCases[] = {
 
 class LocalRenameTest : public AppFixture {
 protected:
-  static std::string FileText(const std::string &path)
-  {
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
   // The manager of the case, its object picked, Edit, the name typed over
   // in its sheet, OK, Close.
   void Rename(const RenameCase &c)
@@ -57,59 +54,13 @@ protected:
     NxDialogScript script;
     script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
       NxUiDriver ui(d.Window());
-      auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
-      int at = list->FindStringExact(-1, c.name);
-      ASSERT_GE(at, 0) << c.name;
-      ui.ClickRow(IDC_ADDOBJ_LIST, at);
+      ClickListBoxName(d, IDC_ADDOBJ_LIST, c.name);
       ui.Click(IDC_ADDOBJ_EDIT);
       ui.Click(IDOK);
     });
-    script.Expect(c.caption, [&](NxDialogDriver &d) {
-      NxUiDriver ui(d.Window());
-      ui.KeyIn(c.nameId, 'A', MK_CONTROL);
-      ui.Type(c.newName);
-      EXPECT_EQ(d.Text(c.nameId), c.newName);
-      ui.Click(IDOK);
-    });
+    script.Expect(c.caption, [&](NxDialogDriver &d) { TypeNameOverAndOk(d, c.nameId, c.newName); });
     ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(c.manager));
     EXPECT_EQ(script.Remaining(), 0u);
-  }
-  // Manage > Users, Close: the objects file is written on the way in.
-  void OpenUsers()
-  {
-    NxDialogScript script;
-    script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); });
-    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
-    EXPECT_EQ(script.Remaining(), 0u);
-  }
-  // File > Exit, "Save changes?" answered; the editor ends.
-  void ExitAnswering(int answer)
-  {
-    boxes.Clear();
-    boxes.AllowUnscriptedOk(true);
-    boxes.Answer(answer);
-    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_APP_EXIT));
-    NxUiDriver::Settle();
-    ASSERT_FALSE(boxes.Shown().empty());
-    EXPECT_EQ(boxes.Shown()[0].text, "Save changes?");
-    EXPECT_EQ(app->GetMainFrame(), nullptr) << "the editor ended";
-    app->ExitInstance();
-    app.reset();
-    NxResetQueue();
-    boxes.Clear();
-  }
-  // A new start as InitInstance runs it: the boxes it showed.
-  Texts StartAgain()
-  {
-    boxes.Clear();
-    boxes.AllowUnscriptedOk(true);
-    EXPECT_TRUE(StartLocal());
-    Texts shown;
-    for (const auto &box : boxes.Shown())
-      shown.push_back(box.text);
-    boxes.Clear();
-    boxes.AllowUnscriptedOk(false);
-    return shown;
   }
   // The names the cell of rule 2 of the first security rule base holds.
   Texts CellNames(int cell)
@@ -133,9 +84,9 @@ TEST_F(LocalRenameTest, StoredRulesFollowARenameTheObjectsFileTookWhateverTheAns
   Edit("objects.nxs", "\t\t\t: (web-srv)\n", "\t\t\t: (web-srv)\n\t\t\t: (dmz-net)\n");
   Edit("rules.nxs", "\t\t\t\t: dmz-servers\n", "\t\t\t\t: dmz-servers\n\t\t\t\t: dmz-net\n");
   Edit("qdrules.nxs", "\t\t\t\t\t\t\t\t: mail-srv\n", "\t\t\t\t\t\t\t\t: mail-srv\n\t\t\t\t\t\t\t\t: dmz-net\n");
-  const std::string bundled[] = {FileText(policy + "/objects.nxs"), FileText(policy + "/rules.nxs"),
-                                 FileText(policy + "/qdrules.nxs"), FileText(policy + "/cmprules.nxs"),
-                                 FileText(policy + "/users.nxs")};
+  const std::string bundled[] = {nxtest::FileText(policy + "/objects.nxs"), nxtest::FileText(policy + "/rules.nxs"),
+                                 nxtest::FileText(policy + "/qdrules.nxs"),
+                                 nxtest::FileText(policy + "/cmprules.nxs"), nxtest::FileText(policy + "/users.nxs")};
   const char *files[] = {"objects.nxs", "rules.nxs", "qdrules.nxs", "cmprules.nxs", "users.nxs"};
   for (const RenameCase &c : kCases)
     for (int answer : {IDNO, IDYES}) {
@@ -148,7 +99,7 @@ TEST_F(LocalRenameTest, StoredRulesFollowARenameTheObjectsFileTookWhateverTheAns
       ASSERT_FALSE(before.empty());
       ASSERT_NO_FATAL_FAILURE(Rename(c));
       ASSERT_NO_FATAL_FAILURE(OpenUsers());
-      EXPECT_NE(FileText(policy + "/objects.nxs").find(std::string("(") + c.newName), std::string::npos)
+      EXPECT_NE(nxtest::FileText(policy + "/objects.nxs").find(std::string("(") + c.newName), std::string::npos)
           << "the users manager wrote the objects file";
       ASSERT_NO_FATAL_FAILURE(ExitAnswering(answer));
 
@@ -161,10 +112,10 @@ TEST_F(LocalRenameTest, StoredRulesFollowARenameTheObjectsFileTookWhateverTheAns
         if (name == c.name)
           name = c.newName;
       EXPECT_EQ(CellNames(c.cell), after);
-      const std::string rules = FileText(policy + "/rules.nxs");
+      const std::string rules = nxtest::FileText(policy + "/rules.nxs");
       EXPECT_EQ(rules.find(std::string(": ") + c.name + "\n"), std::string::npos) << rules.substr(0, 1200);
       if (c.qdUse) {
-        const std::string qd = FileText(policy + "/qdrules.nxs");
+        const std::string qd = nxtest::FileText(policy + "/qdrules.nxs");
         EXPECT_EQ(qd.find(c.qdUse), std::string::npos) << qd.substr(0, 1600);
         EXPECT_NE(qd.find(std::string("\t: ") + c.newName + "\n"), std::string::npos) << qd.substr(0, 1600);
       }

@@ -21,16 +21,7 @@
 
 namespace {
 
-class LongFieldSaveTest : public AppFixture {
-protected:
-  CMainFrame *Shown()
-  {
-    CMainFrame *frame = app->GetMainFrame();
-    frame->ShowWindow(SW_SHOW);
-    NxUiDriver::Settle();
-    return frame;
-  }
-};
+using LongFieldSaveTest = AppFixture;
 
 TEST_F(LongFieldSaveTest, ANetworkObjectsLongCommentOkdUntouchedIsSavedByteForByte)
 {
@@ -45,7 +36,7 @@ TEST_F(LongFieldSaveTest, ANetworkObjectsLongCommentOkdUntouchedIsSavedByteForBy
   ASSERT_NE(stored.find(comment), std::string::npos);
 
   ASSERT_TRUE(StartLocal());
-  NxUiDriver ui(Shown());
+  NxUiDriver ui(ShowMainFrame());
   std::string shown, readBack;
   NxDialogScript script;
   script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {

@@ -719,35 +719,12 @@ protected:
     InManager(
         c.manager,
         [&](NxDialogDriver &d, NxUiDriver &ui) {
-          auto *list = static_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
-          int at = list->FindStringExact(-1, c.from);
-          ASSERT_GE(at, 0) << c.from;
-          ui.ClickRow(IDC_ADDOBJ_LIST, at);
+          ClickListBoxName(d, IDC_ADDOBJ_LIST, c.from);
           ui.Click(IDC_ADDOBJ_EDIT);
         },
         [&](NxDialogScript &script) {
-          script.Expect(c.caption, [&](NxDialogDriver &d) {
-            NxUiDriver ui(d.Window());
-            ui.KeyIn(c.nameId, 'A', MK_CONTROL);
-            ui.Type(c.to);
-            EXPECT_EQ(d.Text(c.nameId), c.to);
-            ui.Click(IDOK);
-          });
+          script.Expect(c.caption, [&](NxDialogDriver &d) { TypeNameOverAndOk(d, c.nameId, c.to); });
         });
-  }
-  void ExitAnswering(int answer)
-  {
-    boxes.Clear();
-    boxes.AllowUnscriptedOk(true);
-    boxes.Answer(answer);
-    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_APP_EXIT));
-    NxUiDriver::Settle();
-    ASSERT_FALSE(boxes.Shown().empty());
-    EXPECT_EQ(boxes.Shown()[0].text, "Save changes?");
-    EXPECT_EQ(app->GetMainFrame(), nullptr) << "the editor ended";
-    app->ExitInstance();
-    app.reset();
-    boxes.Clear();
   }
 };
 

@@ -29,7 +29,6 @@
 #include "tests/server/src/serverproc.h"
 #include "tests/support/childproc.h"
 
-extern char **environ;
 
 namespace {
 
@@ -70,24 +69,13 @@ protected:
   bool Spawn(const std::vector<std::string> &words, const char *stdinText = nullptr,
              const char *pipedPassword = nullptr)
   {
-    std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "DEBUG_RULEWRIGHT=1", "XDG_STATE_HOME=" + state};
+    std::vector<std::string> set = {"QT_QPA_PLATFORM=offscreen", "DEBUG_RULEWRIGHT=1", "XDG_STATE_HOME=" + state};
     if (pipedPassword)
-      env.push_back(NX_PASSWORD_FD_VARIABLE "=3");
-    for (char **e = environ; *e; ++e) {
-      std::string v = *e;
-      if (v.rfind("QT_QPA_PLATFORM=", 0) != 0 && v.rfind("DEBUG_RULEWRIGHT=", 0) != 0 &&
-          v.rfind("XDG_STATE_HOME=", 0) != 0)
-        env.push_back(v);
-    }
+      set.push_back(NX_PASSWORD_FD_VARIABLE "=3");
+    std::vector<std::string> env = EnvironmentWith(set);
     std::vector<std::string> args = {NX_RULEWRIGHT};
     args.insert(args.end(), words.begin(), words.end());
-    std::vector<char *> argv, envp;
-    for (std::string &a : args)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string &e : env)
-      envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<char *> argv = NullEnded(args), envp = NullEnded(env);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

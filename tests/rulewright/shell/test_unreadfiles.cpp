@@ -36,13 +36,6 @@ struct ManagerSeen {
 
 class UnreadFilesTest : public AppFixture {
 protected:
-  CMainFrame *Shown()
-  {
-    CMainFrame *frame = app->GetMainFrame();
-    frame->ShowWindow(SW_SHOW);
-    NxUiDriver::Settle();
-    return frame;
-  }
   // Cuts the policy's file to its first half: what a copy broken off midway
   // leaves. The bytes left.
   std::string CutInHalf(const std::string &name)
@@ -126,7 +119,7 @@ TEST_F(UnreadFilesTest, TheManagerOfAnUnreadFileSaysWhyAndOffersNoChange)
     boxes.Clear();
     boxes.AllowUnscriptedOk(true);
     ASSERT_TRUE(StartLocal());
-    Shown();
+    ShowMainFrame();
     ManagerSeen first = OpenManager(c.manager);
     ManagerSeen second = OpenManager(c.manager);
     EXPECT_EQ(BoxesNaming(c.file).size(), 1u) << "told once";
@@ -160,7 +153,7 @@ TEST_F(UnreadFilesTest, AReadFileKeepsItsManagerOpen)
 {
   boxes.AllowUnscriptedOk(true);
   ASSERT_TRUE(StartLocal());
-  Shown();
+  ShowMainFrame();
   ManagerSeen users = OpenManager(kUsersManager);
   EXPECT_GT(users.listed, 0);
   EXPECT_TRUE(users.newOn);
@@ -202,7 +195,7 @@ TEST_F(UnreadFilesTest, ASaveNamesTheUsersItCouldNotWrite)
 )";
   boxes.AllowUnscriptedOk(true);
   ASSERT_TRUE(StartLocal());
-  NxUiDriver ui(Shown());
+  NxUiDriver ui(ShowMainFrame());
   ASSERT_EQ(BoxesNaming("users.nxs").size(), 1u);
   {
     NxDialogScript script;

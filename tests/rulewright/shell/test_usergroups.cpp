@@ -100,14 +100,6 @@ protected:
   }
 
   static Names Texts(NxDialogDriver &d, int id) { return ListBoxTexts(d, id); }
-  // Clicks the row of the list box that reads name.
-  static void ClickName(NxDialogDriver &d, int id, const char *name)
-  {
-    auto *list = dynamic_cast<CListBox *>(d.Item(id));
-    int at = list ? list->FindStringExact(-1, name) : -1;
-    ASSERT_GE(at, 0) << name;
-    NxUiDriver(d.Window()).ClickRow(id, at);
-  }
   // Manage > Users from the menu bar; name clicked and Edit (without a
   // name: New and the New menu's newCommand); the window that opens is
   // answered by step under its caption; then Close.
@@ -120,7 +112,7 @@ protected:
     script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
       NxUiDriver ui(d.Window());
       if (name) {
-        ClickName(d, IDC_ADDOBJ_LIST, name);
+        ClickListBoxName(d, IDC_ADDOBJ_LIST, name);
         ui.Click(IDC_ADDOBJ_EDIT);
       } else {
         ui.Click(IDC_ADDOBJ_NEW);
@@ -234,7 +226,7 @@ TEST_P(UserGroupsTest, AGroupAddedOnANewUsersPageHoldsTheUser)
     ui.KeyIn(IDC_USRGEN_NAME, 'A', MK_CONTROL);
     ui.Type("bob");
     d.SelectTab(1);
-    ClickName(d, IDC_USRGRP_AVAILABLE, "ops");
+    ClickListBoxName(d, IDC_USRGRP_AVAILABLE, "ops");
     ui.Click(IDC_USRGRP_ADD);
     EXPECT_EQ(Texts(d, IDC_USRGRP_MEMBER), Names{"ops"});
     ui.Click(IDOK);
@@ -261,7 +253,7 @@ TEST_P(UserGroupsTest, AUsersPageShowsTheGroupsThatListTheUserAndTakesItOut)
   EXPECT_EQ(alice.in, Sorted({"All Users", "ops"}));
   EXPECT_FALSE(Has(alice.out, "ops"));
   OnGroupsPage("alice", [&](NxDialogDriver &d) {
-    ClickName(d, IDC_USRGRP_MEMBER, "ops");
+    ClickListBoxName(d, IDC_USRGRP_MEMBER, "ops");
     NxUiDriver(d.Window()).Click(IDC_USRGRP_DELETE);
   });
   Shown ops = MembersOf("ops");
@@ -285,9 +277,9 @@ TEST_P(UserGroupsTest, MembersChangedOnTheGroupsDialogChangeTheUsersGroups)
   EXPECT_FALSE(Has(MembersOf("ops").in, "bob"));
   InGroupDialog("ops", [&](NxDialogDriver &d) {
     NxUiDriver ui(d.Window());
-    ClickName(d, IDC_GROUP_OUT, "bob");
+    ClickListBoxName(d, IDC_GROUP_OUT, "bob");
     ui.Click(IDC_GROUP_ADD);
-    ClickName(d, IDC_GROUP_IN, "alice");
+    ClickListBoxName(d, IDC_GROUP_IN, "alice");
     ui.Click(IDC_GROUP_REMOVE);
   });
   EXPECT_EQ(GroupsOf("bob").in, Names{"ops"});
@@ -348,14 +340,9 @@ Names FirstRuleTexts(CNxRulesView *grid)
 TEST_P(UserGroupsTest, TheRuleGridShowsARenamedGroupWhenTheManagerCloses)
 {
   StartEditor();
-  app->GetMainFrame()->ShowWindow(SW_SHOW);
-  NxUiDriver::Settle();
-  CMainTabView *tabs = GetMainTabView();
-  ASSERT_NE(tabs, nullptr);
-  ASSERT_GE(tabs->GetTabCount(), 2);
-  auto *grid = dynamic_cast<CNxRulesView *>(tabs->GetViewAt(0));
-  ASSERT_NE(grid, nullptr);
-  ASSERT_TRUE(grid->IsWindowVisible());
+  CMainTabView *tabs = nullptr;
+  CNxRulesView *grid = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowSecurityGrid(tabs, grid));
   ASSERT_TRUE(Has(FirstRuleTexts(grid), "ops"));
   CRect area;
   grid->GetClientRect(&area);
@@ -374,12 +361,7 @@ TEST_P(UserGroupsTest, TheRuleGridShowsARenamedGroupWhenTheManagerCloses)
   const std::vector<COLORREF> after = NxUiDriver::ShownPixels(grid, area);
   EXPECT_NE(after, before) << "the grid still shows the old name";
 
-  NxUiDriver(tabs).ClickTab(1, 1);
-  NxUiDriver::Settle();
-  NxUiDriver(tabs).ClickTab(1, 0);
-  NxUiDriver::Settle();
-  ASSERT_TRUE(grid->IsWindowVisible());
-  EXPECT_TRUE(NxUiDriver::ShownPixels(grid, area) == after) << "the grid showed what a fresh layout shows";
+  ASSERT_NO_FATAL_FAILURE(ExpectFreshLayoutShows(tabs, grid, area, after));
 }
 
 // An object removed in its manager leaves rule 1 at once: Users > ops >
@@ -398,14 +380,9 @@ TEST_P(UserGroupsTest, TheRuleGridDropsARemovedObjectWhenItsManagerCloses)
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     StartEditor();
-    app->GetMainFrame()->ShowWindow(SW_SHOW);
-    NxUiDriver::Settle();
-    CMainTabView *tabs = GetMainTabView();
-    ASSERT_NE(tabs, nullptr);
-    ASSERT_GE(tabs->GetTabCount(), 2);
-    auto *grid = dynamic_cast<CNxRulesView *>(tabs->GetViewAt(0));
-    ASSERT_NE(grid, nullptr);
-    ASSERT_TRUE(grid->IsWindowVisible());
+    CMainTabView *tabs = nullptr;
+    CNxRulesView *grid = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowSecurityGrid(tabs, grid));
     ASSERT_TRUE(Has(FirstRuleTexts(grid), c.name));
     CRect area;
     grid->GetClientRect(&area);
@@ -415,7 +392,7 @@ TEST_P(UserGroupsTest, TheRuleGridDropsARemovedObjectWhenItsManagerCloses)
     NxDialogScript script;
     script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
       NxUiDriver ui(d.Window());
-      ClickName(d, IDC_ADDOBJ_LIST, c.name);
+      ClickListBoxName(d, IDC_ADDOBJ_LIST, c.name);
       ui.Click(IDC_ADDOBJ_REMOVE);
       EXPECT_FALSE(Has(Texts(d, IDC_ADDOBJ_LIST), c.name));
       ui.Click(IDOK);
@@ -432,12 +409,7 @@ TEST_P(UserGroupsTest, TheRuleGridDropsARemovedObjectWhenItsManagerCloses)
     const std::vector<COLORREF> after = NxUiDriver::ShownPixels(grid, area);
     EXPECT_NE(after, before) << "the grid still shows the removed object";
 
-    NxUiDriver(tabs).ClickTab(1, 1);
-    NxUiDriver::Settle();
-    NxUiDriver(tabs).ClickTab(1, 0);
-    NxUiDriver::Settle();
-    ASSERT_TRUE(grid->IsWindowVisible());
-    EXPECT_TRUE(NxUiDriver::ShownPixels(grid, area) == after) << "the grid showed what a fresh layout shows";
+    ASSERT_NO_FATAL_FAILURE(ExpectFreshLayoutShows(tabs, grid, area, after));
     app->ExitInstance();
     app.reset();
     NxResetQueue();

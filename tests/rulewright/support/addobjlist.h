@@ -2,10 +2,13 @@
 // them, for tests that drive the dialog.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
 #include "platform/test/dialogscript.h"
+#include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
 
 // The texts a dialog's list box shows, top to bottom (none when the dialog
@@ -20,6 +23,16 @@ inline std::vector<std::string> ListBoxTexts(NxDialogDriver &d, int id)
     texts.push_back(text.GetString());
   }
   return texts;
+}
+
+// Clicks the row of a dialog's list box that shows name, as a person picks
+// it; the test fails when no row shows it.
+inline void ClickListBoxName(NxDialogDriver &d, int id, const char *name)
+{
+  auto *list = dynamic_cast<CListBox *>(d.Item(id));
+  int at = list ? list->FindStringExact(-1, name) : -1;
+  ASSERT_GE(at, 0) << name;
+  NxUiDriver(d.Window()).ClickRow(id, at);
 }
 
 // The names the list shows, top to bottom.

@@ -20,9 +20,13 @@
 #include "platform/core/strtable.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
+#include "rules/addobjdlg.h"
 #include "rules/model/rulebase.h"
 #include "rules/rulesdoc.h"
+#include "rules/rulesview.h"
 #include "shell/mainfrm.h"
+#include "shell/maintabview.h"
 #include "shell/res/rwres.h"
 #include "shell/rulewright.h"
 #include "tests/support/childproc.h"
@@ -86,6 +90,82 @@ protected:
     std::vector<std::string> words = {"connect", "*local", "admin", "", "--policy", policy};
     words.insert(words.end(), extra.begin(), extra.end());
     return Start(words);
+  }
+  // The main window shown as a person sees it, laid out.
+  CMainFrame *ShowMainFrame()
+  {
+    CMainFrame *frame = app->GetMainFrame();
+    frame->ShowWindow(SW_SHOW);
+    NxUiDriver::Settle();
+    return frame;
+  }
+  // The main window shown, its tabs and the security rule grid the first
+  // tab shows.
+  void ShowSecurityGrid(CMainTabView *&tabs, CNxRulesView *&grid)
+  {
+    ShowMainFrame();
+    tabs = GetMainTabView();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_GE(tabs->GetTabCount(), 2);
+    grid = dynamic_cast<CNxRulesView *>(tabs->GetViewAt(0));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(grid->IsWindowVisible());
+  }
+  // Another tab clicked, then the security tab again: the grid laid out
+  // afresh shows in area what it showed before (`shown`).
+  void ExpectFreshLayoutShows(CMainTabView *tabs, CNxRulesView *grid, const CRect &area,
+                              const std::vector<COLORREF> &shown)
+  {
+    NxUiDriver(tabs).ClickTab(1, 1);
+    NxUiDriver::Settle();
+    NxUiDriver(tabs).ClickTab(1, 0);
+    NxUiDriver::Settle();
+    ASSERT_TRUE(grid->IsWindowVisible());
+    EXPECT_TRUE(NxUiDriver::ShownPixels(grid, area) == shown) << "the grid showed what a fresh layout shows";
+  }
+  // Manage > Users, Close: the objects file is written on the way in.
+  void OpenUsers()
+  {
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); });
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  // File > Exit, "Save changes?" answered when asked (with nothing unsaved
+  // the editor asks nothing); the editor ends.
+  void ExitAnswering(int answer, bool asked = true)
+  {
+    boxes.Clear();
+    boxes.AllowUnscriptedOk(true);
+    boxes.Answer(answer);
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_APP_EXIT));
+    NxUiDriver::Settle();
+    ASSERT_EQ(boxes.Shown().empty(), !asked);
+    if (asked) {
+      EXPECT_EQ(boxes.Shown()[0].text, "Save changes?");
+    }
+    EXPECT_EQ(app->GetMainFrame(), nullptr) << "the editor ended";
+    app->ExitInstance();
+    app.reset();
+    NxResetQueue();
+    boxes.Clear();
+  }
+  // A new start as InitInstance runs it, local or connected to the test
+  // server as the writer: the texts of the boxes it showed. The writer's
+  // word is put back, as a reduced one would grey what the test picks.
+  std::vector<std::string> StartAgain(bool connected = false)
+  {
+    boxes.Clear();
+    boxes.AllowUnscriptedOk(true);
+    EXPECT_TRUE(connected ? Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}) : StartLocal());
+    std::vector<std::string> shown;
+    for (const auto &box : boxes.Shown())
+      shown.push_back(box.text);
+    boxes.Clear();
+    boxes.AllowUnscriptedOk(false);
+    if (app && app->GetStore())
+      app->GetStore()->SetPermissions(0x7fffffff);
+    return shown;
   }
   CMenu *MainMenu() { return app->GetAppConf().GetMainMenu(); }
   // Whether a command is offered under a permission word and policy mode,

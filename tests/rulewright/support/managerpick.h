@@ -11,6 +11,7 @@
 #include "platform/qt/controls.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
 
 enum : UINT { kManageNetworkObjects = 32816, kManageServices = 32817, kManageResources = 32840 };
@@ -41,6 +42,17 @@ inline bool EditThroughManager(NxFrameDriver &frame, UINT manager, const char *n
   EXPECT_TRUE(listed) << name;
   EXPECT_EQ(script.Remaining(), 0u) << "the editor did not open";
   return ran && listed;
+}
+
+// In an object's editor: its name field (id) typed over with name, as a
+// person selects all and types, the field then reading it; OK.
+inline void TypeNameOverAndOk(NxDialogDriver &d, int id, const char *name)
+{
+  NxUiDriver ui(d.Window());
+  ui.KeyIn(id, 'A', MK_CONTROL);
+  ui.Type(name);
+  EXPECT_EQ(d.Text(id), name);
+  ui.Click(IDOK);
 }
 
 // Picks the tab of a sheet by its caption, as a person clicks it.

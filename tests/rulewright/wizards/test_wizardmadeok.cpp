@@ -477,6 +477,15 @@ protected:
       d.Click(IDCANCEL);
     }
   }
+  // The time object's wizard: named office-hrs, open from 8:00 to 17:30.
+  void DescribeOfficeHours(NxDialogDriver &d)
+  {
+    d.Type(IDC_WIZ_NAME, "office-hrs");
+    d.Next();
+    d.Type(IDC_WIZ_HOURS_FROM1, "8:00");
+    d.Type(IDC_WIZ_HOURS_TO1, "17:30");
+    FinishOrNote(d, "time");
+  }
   std::vector<std::string> Said()
   {
     std::vector<std::string> out;
@@ -528,11 +537,7 @@ TEST_F(OwnTemplateWizards, EachWizardKeepsWhatWasTypedAndItsSheetAcceptsTheObjec
     d.Next();
     said = Said();
     EXPECT_TRUE(d.Visible(IDC_WIZ_NAME) && d.Enabled(IDC_WIZ_NAME));
-    d.Type(IDC_WIZ_NAME, "office-hrs");
-    d.Next();
-    d.Type(IDC_WIZ_HOURS_FROM1, "8:00");
-    d.Type(IDC_WIZ_HOURS_TO1, "17:30");
-    FinishOrNote(d, "time");
+    DescribeOfficeHours(d);
   });
   script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
     d.Type(IDC_WIZ_NAME, "office-rad");
@@ -542,14 +547,9 @@ TEST_F(OwnTemplateWizards, EachWizardKeepsWhatWasTypedAndItsSheetAcceptsTheObjec
     d.Type(IDC_WIZ_RADIUS_SECRET, "s3cret-key");
     FinishOrNote(d, "RADIUS");
   });
-  app->GetMainFrame()->ShowWindow(SW_SHOW);
-  NxUiDriver::Settle();
-  CMainTabView *tabs = GetMainTabView();
-  ASSERT_NE(tabs, nullptr);
-  ASSERT_GE(tabs->GetTabCount(), 2);
-  auto *grid = dynamic_cast<CNxRulesView *>(tabs->GetViewAt(0));
-  ASSERT_NE(grid, nullptr);
-  ASSERT_TRUE(grid->IsWindowVisible());
+  CMainTabView *tabs = nullptr;
+  CNxRulesView *grid = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowSecurityGrid(tabs, grid));
   ASSERT_TRUE(HasText(RowTexts(grid, 0), "wizard-hours"));
   CRect area;
   grid->GetClientRect(&area);
@@ -566,12 +566,7 @@ TEST_F(OwnTemplateWizards, EachWizardKeepsWhatWasTypedAndItsSheetAcceptsTheObjec
   EXPECT_FALSE(HasText(texts, "wizard-hours"));
   EXPECT_TRUE(NxUiDriver::ShowsLatest(grid));
   const std::vector<COLORREF> afterSave = NxUiDriver::ShownPixels(grid, area);
-  NxUiDriver(tabs).ClickTab(1, 1);
-  NxUiDriver::Settle();
-  NxUiDriver(tabs).ClickTab(1, 0);
-  NxUiDriver::Settle();
-  ASSERT_TRUE(grid->IsWindowVisible());
-  EXPECT_TRUE(NxUiDriver::ShownPixels(grid, area) == afterSave) << "the grid showed what a fresh layout shows";
+  ASSERT_NO_FATAL_FAILURE(ExpectFreshLayoutShows(tabs, grid, area, afterSave));
   EXPECT_EQ(said, std::vector<std::string>{"Time Object name can not be over 11 characters."});
   EXPECT_EQ(servicesOffered, (std::vector<std::string>{"http", "smtp", "ssh"}));
   ASSERT_FALSE(app->GetStore()->HasWizardObjects());
@@ -682,13 +677,7 @@ TEST_F(OwnTemplateWizards, AHostRenamedByItsWizardIsFollowedWhereverItIsNamed)
     d.Click(IDC_WIZ_SGROUP_ALL);
     FinishOrNote(d, "service group");
   });
-  script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
-    d.Type(IDC_WIZ_NAME, "office-hrs");
-    d.Next();
-    d.Type(IDC_WIZ_HOURS_FROM1, "8:00");
-    d.Type(IDC_WIZ_HOURS_TO1, "17:30");
-    FinishOrNote(d, "time");
-  });
+  script.Expect("Machine Wizard", [&](NxDialogDriver &d) { DescribeOfficeHours(d); });
   script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
     d.Type(IDC_WIZ_NAME, "office-rad");
     d.Next();

@@ -226,6 +226,37 @@ struct ResolveFolder {
   }
 };
 
+// Writes one file of a folder the server is to take as its database.
+void WriteFolderFile(const std::string &folder, const char *name, const char *text)
+{
+  FILE *f = fopen((folder + "/" + name).c_str(), "w");
+  ASSERT_NE(f, nullptr) << name;
+  fputs(text, f);
+  fclose(f);
+}
+
+// The text of a file the server keeps in its database folder, empty when
+// there is none.
+std::string FolderFileText(const std::string &folder, const char *name)
+{
+  FILE *f = fopen((folder + "/" + name).c_str(), "r");
+  std::string text;
+  char buf[4096];
+  for (size_t n; f && (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+  if (f) fclose(f);
+  return text;
+}
+
+// A set text without its blanks, tabs and line ends, so that a check reads
+// the names and their nesting whatever the layout the server writes.
+std::string WithoutBlanks(const std::string &text)
+{
+  std::string out;
+  for (char ch : text)
+    if (ch != '\t' && ch != '\n' && ch != ' ') out += ch;
+  return out;
+}
+
 const char kResolveTable[] =
     "(resolve\n"
     "\t:tcp-port (\n\t\t:http (80)\n\t\t:smtp (25)\n\t)\n"
@@ -431,11 +462,7 @@ TEST_F(Operations, InstallsAreRecordedForTheInstalledPolicyList) {
 // another object holds is refused and changes nothing.
 TEST_F(Operations, ARenameTakesThePlaceOfTheFormerObjectAndWhatNamedItFollows) {
   ResolveFolder database(nullptr);
-  auto write = [&](const char *name, const char *text) {
-    FILE *f = fopen((database.path + "/" + name).c_str(), "w");
-    fputs(text, f);
-    fclose(f);
-  };
+  auto write = [&](const char *name, const char *text) { WriteFolderFile(database.path, name, text); };
   write("objects.nxs",
         "(objects :netobj (\n: (lan :type (network))\n: (gw :type (gateway) :encdomain (\n:type (refobj)\n"
         ":refname (\"#_lan\")\n))\n: (nets :type (group)\n: (lan)\n: (wan)\n)\n: (wan :type (network))\n)\n)\n");
@@ -446,20 +473,7 @@ TEST_F(Operations, ARenameTakesThePlaceOfTheFormerObjectAndWhatNamedItFollows) {
   std::string opened = control("database " + database.path);
   ASSERT_EQ(0u, opened.rfind("ok ", 0)) << opened;
   std::string dir = opened.substr(3);
-  auto read = [&](const char *name) {
-    FILE *f = fopen((dir + "/" + name).c_str(), "r");
-    std::string text;
-    char buf[4096];
-    for (size_t n; f && (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-    if (f) fclose(f);
-    return text;
-  };
-  auto flat = [](std::string text) {
-    std::string out;
-    for (char ch : text)
-      if (ch != '\t' && ch != '\n' && ch != ' ') out += ch;
-    return out;
-  };
+  auto read = [&](const char *name) { return FolderFileText(dir, name); };
   Client c(port);
   // Onto the name of another object: refused, nothing changed.
   c.send("modify-net-obj", 1,
@@ -467,25 +481,25 @@ TEST_F(Operations, ARenameTakesThePlaceOfTheFormerObjectAndWhatNamedItFollows) {
          ":\"#oldname\" (\n:type (refobj) :refname (\"#_lan\")))");
   stepUntil(1);
   EXPECT_EQ(c.drain(), std::vector<std::string>{"modify-net-obj 1 error 409"});
-  EXPECT_NE(flat(read("objects.nxs")).find(":(lan:type(network))"), std::string::npos);
+  EXPECT_NE(WithoutBlanks(read("objects.nxs")).find(":(lan:type(network))"), std::string::npos);
 
   c.send("modify-net-obj", 2,
          ":object (\n:type (network) :color (red) :\"#name\" (\n:type (refobj) :refname (\"#_lan2\")) "
          ":\"#oldname\" (\n:type (refobj) :refname (\"#_lan\")))");
   stepUntil(2);
   EXPECT_EQ(c.drain(), std::vector<std::string>{"modify-net-obj 2 ok"});
-  std::string objects = flat(read("objects.nxs"));
+  std::string objects = WithoutBlanks(read("objects.nxs"));
   EXPECT_EQ(objects.find(":(lan:"), std::string::npos) << objects;
   EXPECT_NE(objects.find(":(lan2:type(network):color(red))"), std::string::npos) << objects;
   EXPECT_NE(objects.find(":(nets:type(group):(lan2):(wan))"), std::string::npos) << objects;
   EXPECT_NE(objects.find(":refname(\"#_lan2\")"), std::string::npos) << objects;
   EXPECT_EQ(objects.find("#oldname"), std::string::npos) << objects;
   EXPECT_EQ(objects.find("#name"), std::string::npos) << objects;
-  EXPECT_NE(flat(read("users.nxs")).find(":sources(:(lan2))"), std::string::npos) << read("users.nxs");
-  std::string rules = flat(read("rules.nxs"));
+  EXPECT_NE(WithoutBlanks(read("users.nxs")).find(":sources(:(lan2))"), std::string::npos) << read("users.nxs");
+  std::string rules = WithoutBlanks(read("rules.nxs"));
   EXPECT_NE(rules.find(":src(:(lan2):(wan))"), std::string::npos) << rules;
   EXPECT_NE(rules.find(":comments(lan)"), std::string::npos) << "a text is no name: " << rules;
-  EXPECT_NE(flat(read("qdrules.nxs")).find(":target(lan2)"), std::string::npos) << read("qdrules.nxs");
+  EXPECT_NE(WithoutBlanks(read("qdrules.nxs")).find(":target(lan2)"), std::string::npos) << read("qdrules.nxs");
 
   // A modify that keeps the name (its marker names itself) renames nothing.
   c.send("modify-net-obj", 3,
@@ -493,7 +507,7 @@ TEST_F(Operations, ARenameTakesThePlaceOfTheFormerObjectAndWhatNamedItFollows) {
          ":\"#oldname\" (\n:type (refobj) :refname (\"#_wan\")))");
   stepUntil(3);
   EXPECT_EQ(c.drain(), std::vector<std::string>{"modify-net-obj 3 ok"});
-  objects = flat(read("objects.nxs"));
+  objects = WithoutBlanks(read("objects.nxs"));
   EXPECT_NE(objects.find(":(wan:type(network))"), std::string::npos) << objects;
   EXPECT_NE(objects.find(":(nets:type(group):(lan2):(wan))"), std::string::npos) << objects;
 
@@ -502,7 +516,7 @@ TEST_F(Operations, ARenameTakesThePlaceOfTheFormerObjectAndWhatNamedItFollows) {
          ":objects (objects :netobj (\n: (lan2 :type (network) :\"#oldname\" (\n:type (refobj) :refname (\"#_lan\")))\n))");
   stepUntil(4);
   EXPECT_EQ(c.drain(), std::vector<std::string>{"send-conf-objects 4 ok"});
-  objects = flat(read("objects.nxs"));
+  objects = WithoutBlanks(read("objects.nxs"));
   EXPECT_NE(objects.find(":(lan2:type(network))"), std::string::npos) << objects;
   EXPECT_EQ(objects.find("#oldname"), std::string::npos) << objects;
 }
@@ -515,11 +529,7 @@ TEST_F(Operations, ARenameTakesThePlaceOfTheFormerObjectAndWhatNamedItFollows) {
 // keeps its name renames nothing.
 TEST_F(Operations, ARenamedUserGroupIsFollowedAsARenamedObjectIs) {
   ResolveFolder database(nullptr);
-  auto write = [&](const char *name, const char *text) {
-    FILE *f = fopen((database.path + "/" + name).c_str(), "w");
-    fputs(text, f);
-    fclose(f);
-  };
+  auto write = [&](const char *name, const char *text) { WriteFolderFile(database.path, name, text); };
   write("objects.nxs",
         "(objects :netobj (\n: (lan :type (network))\n)\n:servers (\n: (ufp :type (ufp) :auth_user_group (\n"
         ":type (refobj)\n:refname (\"#_ops\")\n))\n)\n)\n");
@@ -533,20 +543,7 @@ TEST_F(Operations, ARenamedUserGroupIsFollowedAsARenamedObjectIs) {
   std::string opened = control("database " + database.path);
   ASSERT_EQ(0u, opened.rfind("ok ", 0)) << opened;
   std::string dir = opened.substr(3);
-  auto read = [&](const char *name) {
-    FILE *f = fopen((dir + "/" + name).c_str(), "r");
-    std::string text;
-    char buf[4096];
-    for (size_t n; f && (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-    if (f) fclose(f);
-    return text;
-  };
-  auto flat = [](std::string text) {
-    std::string out;
-    for (char ch : text)
-      if (ch != '\t' && ch != '\n' && ch != ' ') out += ch;
-    return out;
-  };
+  auto read = [&](const char *name) { return FolderFileText(dir, name); };
   const std::string rulesBefore = read("rules.nxs");
   Client c(port);
   // Saved under its own name: nothing follows.
@@ -558,15 +555,16 @@ TEST_F(Operations, ARenamedUserGroupIsFollowedAsARenamedObjectIs) {
   c.send("set-user-group", 2, ":group (ops-team :type (usrgroup) :old-name (ops)\n: (ann)\n)");
   stepUntil(2);
   EXPECT_EQ(c.drain(), std::vector<std::string>{"set-user-group 2 ok"});
-  std::string rules = flat(read("rules.nxs"));
+  std::string rules = WithoutBlanks(read("rules.nxs"));
   EXPECT_NE(rules.find(":src(:(lan):(ops-team))"), std::string::npos) << rules;
   EXPECT_NE(rules.find(":(ops-team@lan:type(usrgroup):at(lan))"), std::string::npos) << rules;
   EXPECT_NE(rules.find(":(opsx@Any:"), std::string::npos) << "another group stays: " << rules;
   EXPECT_NE(rules.find(":comments(ops@lan)"), std::string::npos) << "a text is no name: " << rules;
-  std::string users = flat(read("users.nxs"));
+  std::string users = WithoutBlanks(read("users.nxs"));
   EXPECT_EQ(users.find(":(ops:"), std::string::npos) << users;
   EXPECT_NE(users.find(":(\"AllUsers\":type(usrgroup):(ops-team):(ann))"), std::string::npos) << users;
   EXPECT_NE(users.find(":groups(:(ops-team:type(usrgroup)))"), std::string::npos) << users;
   EXPECT_NE(users.find(":(opsx:type(usrgroup))"), std::string::npos) << users;
-  EXPECT_NE(flat(read("objects.nxs")).find(":refname(\"#_ops-team\")"), std::string::npos) << read("objects.nxs");
+  EXPECT_NE(WithoutBlanks(read("objects.nxs")).find(":refname(\"#_ops-team\")"), std::string::npos)
+      << read("objects.nxs");
 }
