@@ -13,6 +13,7 @@
 #include "platform/qt/dlgtemplate.h"
 #include "platform/qt/qtqueue.h"
 #include "platform/qt/window.h"
+#include "platform/qt/wininternal.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/uidriver.h"
 
