@@ -381,6 +381,13 @@ void CAddObjDialog::UpdateButtons()
     if (remove)
       remove->EnableWindow(removable);
   }
+  // A column whose New menu offers no kind of object (the address
+  // translation's translated packet) gives New nothing to do.
+  CMenu menu;
+  CMenu *kinds = LoadNewMenu(menu);
+  if (!kinds || kinds->GetMenuItemCount() == 0)
+    if (CWnd *button = GetDlgItem(IDC_ADDOBJ_NEW))
+      button->EnableWindow(FALSE);
   // The write permission wins over what the selection allows.
   if (m_policy)
     m_policy->Apply();
@@ -426,19 +433,27 @@ void CAddObjDialog::ReapplyQuery(CNxObject *object)
 
 // ----------------------------------------------------------------- New
 
+CMenu *CAddObjDialog::LoadNewMenu(CMenu &menu) const
+{
+  if (!menu.LoadMenu(135))
+    return nullptr;
+  CMenu *sub = menu.GetSubMenu(m_newSubmenu);
+  if (!sub)
+    return nullptr;
+  CNxObjectStore *store = GetObjectStore();
+  if (!store || !IsTrue(store->GetProperty("enable_sep_configuration")))
+    sub->DeleteMenu(32939, MF_BYCOMMAND);
+  return sub;
+}
+
 void CAddObjDialog::OnNew()
 {
   if (!m_unchangeable.IsEmpty())
     return;
   CMenu menu;
-  if (!menu.LoadMenu(135))
-    return;
-  CMenu *sub = menu.GetSubMenu(m_newSubmenu);
+  CMenu *sub = LoadNewMenu(menu);
   if (!sub)
     return;
-  CNxObjectStore *store = GetObjectStore();
-  if (!store || !IsTrue(store->GetProperty("enable_sep_configuration")))
-    sub->DeleteMenu(32939, MF_BYCOMMAND);
   AdjustNewMenu(sub);
   CWnd *button = GetDlgItem(IDC_ADDOBJ_NEW);
   CRect rect(0, 0, 0, 0);

@@ -84,6 +84,10 @@ public:
 
   // Handlers.
   void OnNew();
+  // The New menu's kinds of object as the button offers them: resource
+  // 135's sub-menu of the dialog's index (Gateway Cluster only with separate
+  // configuration), held by menu; null when there is none.
+  CMenu *LoadNewMenu(CMenu &menu) const;
   void OnEdit();
   void OnRemove();
   void OnListDoubleClick();

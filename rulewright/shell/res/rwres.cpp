@@ -356,9 +356,10 @@ const NxMenuRow kMenu403[] = {
 };
 
 // The in-place menus of the rule grids and the New sub-menus of the object
-// managers, chosen by position. The pop-ups whose items belong to the cell
-// handlers and managers that are not built yet stand here empty, so that
-// every index keeps its place.
+// managers, chosen by position. Pop-ups without items stand here empty, so
+// that every index keeps its place: the Action and Track cells show menus of
+// their own objects, and the address translation's New sub-menus offer no
+// kind of object (its pickers grey New).
 #define CELL_EDIT_TAIL                                                                     \
   {0, 32796, "&Delete"}, SEPARATOR, {0, 32813, "&Negate"}, SEPARATOR, {0, 32799, "C&ut"}, \
       {0, 32797, "&Copy"}, {0, 32798, "&Paste"}

@@ -7,13 +7,17 @@
 #include <sstream>
 
 #include "platform/qt/cdc.h"
+#include "platform/test/dialogscript.h"
+#include "platform/test/framedriver.h"
 #include "platform/test/recordingdc.h"
 #include "platform/test/uidriver.h"
+#include "rules/addobjdlg.h"
 #include "rules/model/rulebase.h"
 #include "rules/rulecolumns.h"
 #include "rules/rulesdoc.h"
 #include "rules/rulesview.h"
 #include "shell/appconf.h"
+#include "shell/maintabview.h"
 #include "tests/rulewright/support/appfixture.h"
 
 namespace {
@@ -241,6 +245,50 @@ TEST_F(EditorGrid, AHiddenRuleUnderShowHiddenIsMarkedAndItsTextsRead)
     if (!comment) {
       EXPECT_GT(blueOnCurrent, ink * 9 / 10) << "on the current row's light mark \"Any\" stays blue";
     }
+  }
+}
+
+// A picker whose New menu offers no kind of object shows New greyed instead
+// of a button that opens an empty menu: the address translation's cells,
+// on a rule added at the bottom of its tab. The security grid's Destination
+// still offers New.
+TEST_F(EditorGrid, APickerWhoseNewOffersNoKindOfObjectGreysNew)
+{
+  ASSERT_TRUE(StartLocal());
+  ShowMainFrame();
+  CMainTabView *tabs = GetMainTabView();
+  ASSERT_NE(tabs, nullptr);
+  NxUiDriver(tabs).ClickTab(1, 1);
+  NxUiDriver::Settle();
+  ASSERT_NE(AdtrView(), nullptr);
+  ASSERT_TRUE(AdtrView()->IsWindowVisible());
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_RULE_ADD_BOTTOM));
+  ASSERT_EQ(AdtrView()->GetRuleCount(), 1);
+  const struct {
+    const char *cell;
+    int tab, column;
+    bool offersNew;
+  } cells[] = {{"original Source", 1, 1, false},
+               {"translated Source", 1, 4, false},
+               {"security Destination", 0, 2, true}};
+  for (const auto &c : cells) {
+    SCOPED_TRACE(c.cell);
+    NxUiDriver(tabs).ClickTab(1, c.tab);
+    NxUiDriver::Settle();
+    CNxRulesView *view = c.tab ? AdtrView() : SecurityView();
+    bool opened = false, newEnabled = false;
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+      opened = true;
+      newEnabled = d.Item(IDC_ADDOBJ_NEW)->IsWindowEnabled();
+      d.Click(IDCANCEL);
+    });
+    NxPopupMenuScript menus;
+    menus.Pick(ID_CELL_ADD);
+    NxFrameDriver(app->GetMainFrame()).RightClick(view, view->GetCellRect(0, c.column).CenterPoint());
+    EXPECT_EQ(menus.Remaining(), 0u) << "the cell menu did not open";
+    ASSERT_TRUE(opened) << "the picker did not open";
+    EXPECT_EQ(newEnabled, c.offersNew);
   }
 }
 
