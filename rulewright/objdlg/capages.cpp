@@ -17,6 +17,7 @@
 #include "common/serversetfile.h"
 #include "nxobj/nxobj.h"
 #include "nxset/nxset.h"
+#include "nxu/folders.h"
 #include "nxu/safefile.h"
 #include "objdlg/res/rwsvrres.h"
 #include "objdlg/svreditors.h"
@@ -299,14 +300,12 @@ void CCADorazorPage::OnViewIniFile()
     return;
   }
   // The copy lives in a folder of its own that only this user can enter.
-  std::string folderTemplate = (std::filesystem::temp_directory_path() / "nx-dorazor-XXXXXX").string();
-  std::vector<char> folder(folderTemplate.begin(), folderTemplate.end());
-  folder.push_back('\0');
-  if (!mkdtemp(folder.data())) {
+  std::string folder;
+  if (!nx_make_private_temp_folder("nx-dorazor-", folder).empty()) {
     AfxMessageBox(IDS_CA_INI_OPEN_FAILED, MB_OK | MB_ICONWARNING);
     return;
   }
-  CString local = CString(folder.data()) + "/dorazor_temp.ini";
+  CString local = CString(folder.c_str()) + "/dorazor_temp.ini";
   CString serverName = Text(set, "dorazor_ini");
   CServerSetFile file(&local, &serverName);
   if (!file.Download(0)) {
@@ -322,7 +321,7 @@ void CCADorazorPage::OnViewIniFile()
     fclose(f);
   }
   std::error_code ec;
-  std::filesystem::remove_all(folder.data(), ec);
+  std::filesystem::remove_all(folder, ec);
   if (!f) {
     AfxMessageBox(IDS_CA_INI_OPEN_FAILED, MB_OK | MB_ICONWARNING);
     return;
