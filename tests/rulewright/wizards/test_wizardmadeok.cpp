@@ -325,6 +325,16 @@ const char kOwnTemplate[] = "\t:file (Own\n"
                             "\t\t)\n"
                             "\t)\n";
 
+// The cells of a template rule that accepts anything to the template's host.
+#define OWN_TEMPLATE_HOST_RULE_CELLS                                                                                   \
+  "\t\t\t:src (\n\t\t\t\t: (Any)\n\t\t\t)\n"                                                                           \
+  "\t\t\t:dst (\n\t\t\t\t: wizard-host\n\t\t\t)\n"                                                                     \
+  "\t\t\t:services (\n\t\t\t\t: (Any)\n\t\t\t)\n"                                                                      \
+  "\t\t\t:action (\n\t\t\t\t: (accept)\n\t\t\t)\n"                                                                     \
+  "\t\t\t:track (\n\t\t\t\t: (Short)\n\t\t\t)\n"                                                                       \
+  "\t\t\t:install (\n\t\t\t\t: (Gateways)\n\t\t\t)\n"                                                                  \
+  "\t\t\t:time (\n\t\t\t\t: (Any)\n\t\t\t)\n"
+
 // A second template of the person's: two servers on the template's host.
 const char kOwnServersTemplate[] = "\t:file (OwnServers\n"
                                    "\t\t:type (template)\n"
@@ -337,15 +347,7 @@ const char kOwnServersTemplate[] = "\t:file (OwnServers\n"
                                    "\t\t)\n"
                                    "\t\t:rule-base (##OwnServers\n"
                                    "\t\t\t:default (1)\n"
-                                   "\t\t:rule (\n"
-                                   "\t\t\t:src (\n\t\t\t\t: (Any)\n\t\t\t)\n"
-                                   "\t\t\t:dst (\n\t\t\t\t: wizard-host\n\t\t\t)\n"
-                                   "\t\t\t:services (\n\t\t\t\t: (Any)\n\t\t\t)\n"
-                                   "\t\t\t:action (\n\t\t\t\t: (accept)\n\t\t\t)\n"
-                                   "\t\t\t:track (\n\t\t\t\t: (Short)\n\t\t\t)\n"
-                                   "\t\t\t:install (\n\t\t\t\t: (Gateways)\n\t\t\t)\n"
-                                   "\t\t\t:time (\n\t\t\t\t: (Any)\n\t\t\t)\n"
-                                   "\t\t\t:id (1)\n"
+                                   "\t\t:rule (\n" OWN_TEMPLATE_HOST_RULE_CELLS "\t\t\t:id (1)\n"
                                    "\t\t)\n"
                                    "\t\t)\n"
                                    "\t)\n";
@@ -372,15 +374,7 @@ const char kOwnGuidedTemplate[] = "\t:file (OwnGuided\n"
                                   "\t\t)\n"
                                   "\t\t:rule-base (##OwnGuided\n"
                                   "\t\t\t:default (1)\n"
-                                  "\t\t:rule (\n"
-                                  "\t\t\t:src (\n\t\t\t\t: (Any)\n\t\t\t)\n"
-                                  "\t\t\t:dst (\n\t\t\t\t: wizard-host\n\t\t\t)\n"
-                                  "\t\t\t:services (\n\t\t\t\t: (Any)\n\t\t\t)\n"
-                                  "\t\t\t:action (\n\t\t\t\t: (accept)\n\t\t\t)\n"
-                                  "\t\t\t:track (\n\t\t\t\t: (Short)\n\t\t\t)\n"
-                                  "\t\t\t:install (\n\t\t\t\t: (Gateways)\n\t\t\t)\n"
-                                  "\t\t\t:time (\n\t\t\t\t: (Any)\n\t\t\t)\n"
-                                  "\t\t\t:rule_wiznum (1)\n"
+                                  "\t\t:rule (\n" OWN_TEMPLATE_HOST_RULE_CELLS "\t\t\t:rule_wiznum (1)\n"
                                   "\t\t\t:id (1)\n"
                                   "\t\t)\n"
                                   "\t\t)\n"
