@@ -13,6 +13,7 @@
 
 #include "common/passwordline.h"
 #include "common/registry.h"
+#include "common/startfolder.h"
 #include "nxcrypto/nxsecret.h"
 #include "nxcrypto/nxwipe.h"
 #include "nxu/cmdline.h"
@@ -175,7 +176,9 @@ int LaunchSiblingProgram(int index, const char *server, const char *user, const 
   request.program = path.str();
   request.args.push_back(path.str());
   addLoginArguments(request.args, server, user, readOnly, clmName);
-  request.workingDir = folderOf(path.str());
+  // The sibling works where the person's own start of it would: in the
+  // folder the person started this program from, never beside the programs.
+  request.workingDir = NxPersonFolder().str();
   return launchWithPassword(request, password);
 }
 
@@ -195,6 +198,7 @@ int LaunchExternalApplication(const char *command, const char *server, const cha
   request.program = request.args.front();
   request.searchPath = true;
   addLoginArguments(request.args, server, user, readOnly, clmName);
+  request.workingDir = NxPersonFolder().str();
   return launchWithPassword(request, password);
 }
 

@@ -53,8 +53,9 @@ std::string NxSiblingAddress(const char *server, const char *user);
 // is empty); when none answers, starts one
 // with the arguments "connect", server, user, "" (the password goes through
 // the inherited pipe), then "readonly" when readOnly, then "/CLM:" and
-// clmName when it is given and not empty. 1 when a sibling was activated or
-// started, 0 when it could not be started.
+// clmName when it is given and not empty, in the person's folder
+// (common/startfolder.h). 1 when a sibling was activated or started, 0 when
+// it could not be started.
 int LaunchSiblingProgram(int index, const char *server, const char *user, const char *password, int readOnly,
                          const char *clmName);
 // Asks every running sibling of row index in this session that works with
@@ -63,7 +64,8 @@ int LaunchSiblingProgram(int index, const char *server, const char *user, const 
 void CloseSiblingPrograms(int index, const char *server, const char *user);
 // Starts a user-defined application: its command split into arguments (the
 // rule of nxu/cmdline.h, no shell), looked up on PATH, with the sibling
-// arguments and password pipe after it. 1 when started, 0 when not.
+// arguments and password pipe after it, in the person's folder. 1 when
+// started, 0 when not.
 int LaunchExternalApplication(const char *command, const char *server, const char *user, const char *password,
                               int readOnly, const char *clmName);
 

@@ -11,6 +11,7 @@
 #include "common/passwordline.h"
 #include "common/registryfuncs.h"
 #include "common/res/statusres.h"
+#include "common/startfolder.h"
 #include "common/statushandler.h"
 #include "common/viewerdlgs.h"
 #include "nodeboard/mainfrm.h"
@@ -83,6 +84,8 @@ BOOL CNodeboardApp::InitInstance()
   m_store.InitServerTables();
   m_store.CreateDefaultObjects();
 
+  // The folder the person started from, for the programs started from here.
+  NxRememberStartFolder();
   char cwd[PATH_MAX];
   m_restoreDir = getcwd(cwd, sizeof cwd) != nullptr;
   if (m_restoreDir)

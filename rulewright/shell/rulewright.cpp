@@ -40,6 +40,7 @@
 #include "common/nxsession.h"
 #include "common/nxx.h"
 #include "common/registryfuncs.h"
+#include "common/startfolder.h"
 #include "common/statushandler.h"
 #include "common/uidrag.h"
 #include "nxcrypto/nxwipe.h"
@@ -204,6 +205,8 @@ BOOL CRulewrightApp::InitInstance()
     CMainFrame::s_runAccountUnitUsers = [] { RwOpenAccountUnitUsers(AfxGetMainWnd()); };
   if (!getcwd(m_startDirectory, sizeof m_startDirectory))
     std::strcpy(m_startDirectory, "/");
+  // The programs started from the editor work in this folder too.
+  NxRememberStartFolder();
   if (!m_commandLineTaken) {
     std::vector<std::string> words;
     for (CString &w : m_args)

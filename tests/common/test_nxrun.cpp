@@ -13,6 +13,7 @@
 #include "nxcrypto/nxsecret.h"
 #include "common/registry.h"
 #include "common/registryfuncs.h"
+#include "common/startfolder.h"
 #include "platform/core/clock.h"
 #include "platform/core/localbus.h"
 #include "platform/core/msgqueue.h"
@@ -308,7 +309,9 @@ TEST_F(SiblingLauncher, AStaleSocketIsRemovedOnTheWayToStartingTheSibling) {
   std::string path = install + "/nodeboard";
   EXPECT_EQ(path, req.program);
   EXPECT_EQ((std::vector<std::string>{path, "connect", "beta", "admin", "", "readonly", "/CLM:", "c"}), req.args);
-  EXPECT_EQ(install, req.workingDir);
+  // In the person's folder, not the installation's (common/startfolder.h).
+  EXPECT_EQ(std::string(NxPersonFolder()), req.workingDir);
+  EXPECT_NE(install, req.workingDir);
   EXPECT_EQ(std::vector<std::string>{"NX_PASSWORD_FD=3"}, req.env);
   EXPECT_EQ(std::vector<std::string>{"pw"}, launcher.Launches()[0].inherited);
 }

@@ -70,4 +70,66 @@ TEST_F(AppTest, EachWindowItemAndTheKeyItShowsStartTheProgramItNames)
   }
 }
 
+// The status viewer changes into the installation's folder at start; the
+// programs its Window menu starts work in the folder the person started it
+// from, or in the person's home folder when that was the installation's
+// folder itself: never beside the programs, where their shipped files lie.
+TEST_F(AppTest, ProgramsStartedFromTheWindowMenuWorkInThePersonsFolder)
+{
+  namespace fs = std::filesystem;
+  const std::string install = reg.dir() + "/install";
+  fs::create_directories(install);
+  for (const char *name : {"rulewright", "auditra", "flowatch"}) {
+    const std::string path = install + "/" + name;
+    std::ofstream(path) << "#!/bin/sh\n";
+    chmod(path.c_str(), 0755);
+  }
+  HKEY key = RegOpenAppPathsKey(NX_APP_PATHS_EXECUTABLE);
+  ASSERT_NE(nullptr, key);
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueEx(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE *>(install.c_str()),
+                                         DWORD(install.size() + 1)));
+  RegCloseKey(key);
+  const std::string person = reg.dir() + "/person";
+  fs::create_directories(person);
+  const struct {
+    const char *startedIn;
+    std::string folder;  // where the started programs work
+  } cases[] = {{"the person's folder", person}, {"the installation's folder", dbDir}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.startedIn);
+    fs::current_path(c.folder == person ? person : install);
+    app = std::make_unique<CNodeboardApp>();
+    app->m_args = {"connect", "127.0.0.1", "alice", "s3cret-pw"};
+    ASSERT_TRUE(app->InitInstance());
+    settle();
+    ASSERT_EQ(fs::canonical(install), fs::current_path()) << "the viewer works in the installation's folder";
+    NxUiDriver user(frame());
+    const struct {
+      UINT key;
+      UINT menu;
+      const char *program;
+    } starts[] = {{'L', 0, "auditra"}, {0, ID_NB_POLICY_EDITOR, "rulewright"}, {0, ID_NB_REALTIME_MONITOR, "flowatch"}};
+    for (const auto &start : starts) {
+      SCOPED_TRACE(start.program);
+      NxRecordingLauncher launcher;
+      if (start.key)
+        user.Key(start.key, MK_CONTROL);
+      else
+        EXPECT_TRUE(user.PickMenu(start.menu));
+      while (NxPumpMessage(NX_MSG_ALL)) {
+      }
+      ASSERT_EQ(start.program, LaunchedProgram(launcher));
+      const std::string &workingDir = launcher.Launches()[0].request.workingDir;
+      ASSERT_FALSE(workingDir.empty());
+      EXPECT_EQ(fs::canonical(c.folder), fs::canonical(workingDir));
+    }
+    app->m_pMainWnd->DestroyWindow();
+    while (NxPumpMessage(NX_MSG_ALL)) {
+    }
+    app->ExitInstance();
+    app.reset();
+    NxResetQueue();
+  }
+}
+
 }  // namespace
