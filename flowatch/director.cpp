@@ -172,9 +172,12 @@ void Director::ReleaseAllSessions()
 
 int Director::StopSession(CSessionTarget *document)
 {
+    const char *module = document->GetModuleName();
+    // A request naming no module would schedule nothing.
+    if (!module || !*module)
+        return -1;
     const bool on = !document->GetScheduling();
     NxSet *body = nxset_addref(new NxSet(NxAtom("")));
-    const char *module = document->GetModuleName();
     body->Add(NxAtom("module"), new NxSet(NxAtom(module ? module : "")));
     body->Add(NxAtom("state"), new NxSet(NxAtom(on ? "on" : "off")));
     NxSet *reply = SendCommand(body, "RTM-set-schedule-request");

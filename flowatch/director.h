@@ -72,7 +72,8 @@ public:
     int RegisterSession(CSessionTarget *document, int id);
     bool IsRegistered(int id) const;
     CSessionTarget *GetSession(int slot) const;
-    // Toggles the module's scheduling: 0, -3 no reply, -1 no result, -2 refused.
+    // Toggles the module's scheduling: 0, -3 no reply, -1 no result or no
+    // module named (nothing is sent), -2 refused.
     int StopSession(CSessionTarget *document);
     // Frees the document's slot; nothing is sent to the server.
     void ReleaseSession(CSessionTarget *document);

@@ -13,6 +13,7 @@
 #include "common/registry.h"
 #include "common/registryfuncs.h"
 #include "common/secretfield.h"
+#include "common/startfolder.h"
 #include "common/statushandler.h"
 #include "common/transbitmap.h"
 #include "flowatch/director.h"
@@ -250,8 +251,11 @@ CFlowatchApp::~CFlowatchApp()
 
 const char *CFlowatchApp::GetSetupFileName()
 {
+  // In the person's folder, never beside the program (a start by hand in the
+  // program's own folder keeps it in the home folder). Empty when there is
+  // no such folder: nothing is read, and the save at the end says it failed.
   if (m_setupFileName.empty())
-    m_setupFileName = FlowatchSetupFileName(m_user, m_server);
+    m_setupFileName = NxPersonFilePath(FlowatchSetupFileName(m_user, m_server).c_str()).str();
   return m_setupFileName.c_str();
 }
 
@@ -390,6 +394,9 @@ BOOL CFlowatchApp::LoginLoop()
 
 BOOL CFlowatchApp::InitInstance()
 {
+  // The setup file and the programs started from here go to the folder the
+  // person started from (or the home folder when that is the program's own).
+  NxRememberStartFolder();
   FlowatchInstallResources();
   FlowatchInstallHooks();
   NxSetStatusTexts(kNxStatusTextsMonitor);

@@ -89,6 +89,8 @@ public:
   void ParseCommandLine(const std::vector<CString> &words);
   BOOL LoginLoop();
   BOOL Connect();
+  // The per-login setup file in the person's folder (as the current folder
+  // names it); empty when the person has no folder but the program's.
   const char *GetSetupFileName();
   void ExitToContainer();
   // SIGTERM or SIGINT: the program ends as File Exit ends it (the setup file

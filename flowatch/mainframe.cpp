@@ -8,6 +8,7 @@
 #include "flowatch/director.h"
 #include "flowatch/flowatchapp.h"
 #include "flowatch/res/fwres.h"
+#include "flowatch/sessiondoc.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/afxids.h"
 #include "platform/qt/winutil.h"
@@ -110,6 +111,9 @@ void CMainFrame::OnUpdateExit(CCmdUI *cmdUI) { cmdUI->Enable(!IsHosted()); }
 
 void CMainFrame::OnUpdateSuspendResume(CCmdUI *cmdUI)
 {
+  // Suspending names the module of the running session: with none running
+  // there is nothing to suspend.
   CFlowatchApp *app = FlowatchApp();
-  cmdUI->Enable(app && !app->m_readOnly);
+  auto *doc = dynamic_cast<CSessionDoc *>(GetActiveDocument());
+  cmdUI->Enable(app && !app->m_readOnly && doc && !doc->RunningModule().empty());
 }

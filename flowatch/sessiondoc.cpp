@@ -148,8 +148,8 @@ void CSessionDoc::LoadSetup(int id)
   if (app) {
     const char *path = app->GetSetupFileName();
     std::string reason;
-    bool missing = false;
-    if (NxSet *set = nxset_read_file(path, nullptr, &reason, &missing)) {
+    bool missing = !*path;
+    if (NxSet *set = missing ? nullptr : nxset_read_file(path, nullptr, &reason, &missing)) {
       m_setup = nxset_addref(set);
       m_setup->Set(NxAtom("session-id"), new NxSet(NxAtom(number)));
       return;
@@ -208,6 +208,8 @@ int CSessionDoc::SendSetup()
   if (status == Director::kMissing)
     return -5;
   const int active = (status & 2) ? 1 : 0;
+  const char *module = GetModuleName();
+  m_runningModule = module ? module : "";
   SetScheduling(active);
   SetModuleState(active);
   Director::Instance()->EnableData();
@@ -427,7 +429,8 @@ void CSessionDoc::OnCloseDocument()
     bool ok = true;
     if (!m_keepSetupFile) {
       NxFileReplace file;
-      ok = app && file.Open(app->GetSetupFileName(), 0600) == 0 && nxset_write(file.File(), m_setup, nullptr) >= 0 &&
+      ok = app && *app->GetSetupFileName() && file.Open(app->GetSetupFileName(), 0600) == 0 &&
+           nxset_write(file.File(), m_setup, nullptr) >= 0 &&
            file.Commit() == 0;
     }
     if (!ok)

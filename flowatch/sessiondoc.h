@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "flowatch/director.h"
 #include "flowatch/model/connectionindex.h"
@@ -42,6 +43,9 @@ public:
   void SetScheduling(int active) override;
   int GetScheduling() const override { return m_scheduling; }
   const char *GetModuleName() const override;
+  // The module of the session the server runs: the one the last accepted
+  // setup named; empty while none runs.
+  const std::string &RunningModule() const { return m_runningModule; }
 
   NxSet *GetSetup() const { return m_setup; }
   // Where the setup sheet swaps in the set it confirmed.
@@ -84,6 +88,7 @@ private:
   CHistoryWindow m_history;
   CConnectionIndex m_connections;
   int m_moduleState = 0;
+  std::string m_runningModule;
   bool m_registered = false;
   bool m_keepSetupFile = false;  // an unreadable setup file that could not be kept aside
   int m_inboundRate = 0, m_outboundRate = 0;

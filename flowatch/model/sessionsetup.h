@@ -4,7 +4,7 @@
 
 #include <string>
 
-// "<user>_<server>_rtm_setup.C" in the current directory. Every byte of user
+// "<user>_<server>_rtm_setup.C", the file name alone. Every byte of user
 // and server other than a letter, a digit, ".", "-" or "_", and a "." at the
 // start of either, becomes "_", so that no login can move the file elsewhere.
 std::string FlowatchSetupFileName(const char *user, const char *server);

@@ -961,6 +961,55 @@ TEST_F(ProgramTest, ACancelledFirstSetupSaysNoSessionRuns)
   EXPECT_NE(std::string::npos, std::string(caption).find("No session runs")) << caption.GetString();
 }
 
+// Suspend Module names the running session's module: with no session
+// running (a first start whose sheet was cancelled, or a setup file's module
+// never sent) it is greyed in the menu and on the tool bar and sends nothing;
+// once a setup naming a module is accepted it suspends that module.
+TEST_F(ProgramTest, SuspendModuleIsGreyedUntilASessionNamesAModule)
+{
+  auto scheduleRequests = [&] {
+    size_t n = 0;
+    for (auto &r : server.Requests())
+      n += r.second.find("RTM-set-schedule-request") != std::string::npos;
+    return n;
+  };
+  for (bool seeded : {false, true}) {
+    SCOPED_TRACE(seeded ? "setup file naming gw1" : "no setup file");
+    if (seeded)
+      seed(kThreeServices);
+    ASSERT_TRUE(start("connect 127.0.0.1 alice s3cret-pw", kSheetCancel));
+    NxUiDriver ui(frame());
+    NxUiDriver::Settle();
+    EXPECT_FALSE(ui.ToolButtonEnabled(ID_SUSPEND_RESUME));
+    EXPECT_FALSE(ui.PickMenu(ID_SUSPEND_RESUME));
+    EXPECT_FALSE(ui.PressToolButton(ID_SUSPEND_RESUME));
+    EXPECT_EQ(0u, scheduleRequests());
+    endMonitor();
+    NxResetQueue();
+  }
+
+  // Monitor > Session Setup..., the gateway's eth0, OK: the session runs.
+  ASSERT_TRUE(start("connect 127.0.0.1 alice s3cret-pw", kSheetCancel));
+  NxUiDriver ui(frame());
+  NxDialogScript script;
+  script.Expect("Session Setup", [&](NxDialogDriver &d) {
+    d.ClickListItem(IDC_SETUP_INTERFACES, 1);
+    d.Click(IDOK);
+  });
+  ASSERT_TRUE(ui.PickMenu(ID_SESSION_SETUP));
+  NxUiDriver::Settle();
+  ASSERT_EQ(0u, script.Remaining());
+  ASSERT_EQ("gw1", RequestValue(lastSetupRequest(), "module"));
+  EXPECT_TRUE(ui.PressToolButton(ID_SUSPEND_RESUME));
+  NxUiDriver::Settle();
+  ASSERT_EQ(1u, scheduleRequests());
+  std::string request;
+  for (auto &r : server.Requests())
+    if (r.second.find("RTM-set-schedule-request") != std::string::npos)
+      request = r.second;
+  EXPECT_EQ("gw1", RequestValue(request, "module"));
+}
+
 TEST_F(ProgramTest, WithoutASetupFileTheSheetComesFirstAndItsChoiceIsSent)
 {
   NxDialogScript script;
