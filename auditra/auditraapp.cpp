@@ -16,6 +16,7 @@
 #include "common/nxx.h"
 #include "common/passwordline.h"
 #include "common/registryfuncs.h"
+#include "common/startfolder.h"
 #include "common/statushandler.h"
 #include "common/viewerdlgs.h"
 #include "nxu/error.h"
@@ -116,6 +117,9 @@ BOOL CAuditraApp::InitInstance()
   // The status window names each step of the objects load in the viewer's words.
   NxSetStatusTexts(kNxStatusTextsLogViewer);
   // Sockets, OLE, 3-D controls and automation have nothing to start here.
+  // The folder the person started from: the selections saved and the
+  // programs started from here go there, not into the installation.
+  NxRememberStartFolder();
   char cwd[4096];
   if (getcwd(cwd, sizeof cwd))
     m_startDir = cwd;
@@ -288,7 +292,11 @@ BOOL CAuditraApp::SetLogMode(int mode, const char *name)
     AfxMessageBox(119, MB_OK);
     return FALSE;
   }
-  if (!m_pDoc || !m_pDoc->OpenModeDefaults(mode, m_mode))
+  if (!m_pDoc || mode == m_mode)
+    return FALSE;
+  // Kept until the server has opened the mode's log: a refusal puts it back.
+  m_pDoc->KeepSelection();
+  if (!m_pDoc->OpenModeDefaults(mode, m_mode))
     return FALSE;
   if (m_pView)
     m_pView->SetLogMode(mode, name, TRUE);
@@ -306,9 +314,14 @@ void CAuditraApp::OnLogOpenRefused()
   int mode = shown == "nx.vlog" ? 2 : length >= 5 && !strcmp(shown.GetString() + length - 5, ".alog") ? 1 : 0;
   if (mode == m_mode)
     return;
-  m_pDoc->OpenModeDefaults(mode, m_mode);
-  if (m_pView)
+  // The selection of before the switch, else the mode's default.
+  if (!m_pDoc->PutBackKept())
+    m_pDoc->OpenModeDefaults(mode, m_mode);
+  if (m_pView) {
     m_pView->SetLogMode(mode, shown, FALSE);
+    // The page comes back from the log still open, at the record it started with.
+    m_pView->Client().Refresh();
+  }
   m_mode = mode;
   if (m_pFrame)
     m_pFrame->ShowMode(mode);

@@ -43,7 +43,8 @@ public:
   // selection file does not open.
   BOOL SetLogMode(int mode, const char *name = "");
   // The server refused to open the log of the new mode: the mode of the log
-  // still shown comes back, with its selection file and the mode box.
+  // still open comes back, with the selection it had and the mode box, and
+  // the page is asked for again from the record it started with.
   void OnLogOpenRefused();
   void CloseMainWindow();
 

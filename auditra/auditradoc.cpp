@@ -10,6 +10,7 @@
 #include "auditra/auditraview.h"
 #include "auditra/res/auditrares.h"
 #include "common/nxobjstore.h"
+#include "common/startfolder.h"
 #include "platform/core/apphooks.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
@@ -59,7 +60,10 @@ public:
     int nx = name.Find(".nx");
     if (nx < 0 || nx + 3 != name.GetLength())
       name += ".nx";
-    if (IsFile(name) && AfxMessageBox(107, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDNO)
+    // The file a save would write: in the person's folder.
+    CString target = NxPersonFilePath(name);
+    if (IsFile(target.IsEmpty() ? name : target) &&
+        AfxMessageBox(107, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDNO)
       return;
     m_name = name;
     EndDialog(IDOK);
@@ -70,6 +74,16 @@ public:
 
 CString AuditraFindDataFile(const char *name)
 {
+  if (!name || strchr(name, '/'))
+    return name;
+  // The person's own copy (a selection saved from a start of theirs) comes
+  // before the one shipped with the program.
+  CString person = NxPersonFolder();
+  if (!person.IsEmpty()) {
+    CString path = person + "/" + name;
+    if (IsFile(path))
+      return path;
+  }
   if (IsFile(name))
     return name;
   char self[4096];
@@ -103,6 +117,32 @@ CAuditraDoc::~CAuditraDoc()
   if (AuditraApp() && AuditraApp()->m_pDoc == this)
     AuditraApp()->m_pDoc = nullptr;
   nxset_release(m_selection);
+  nxset_release(m_kept);
+}
+
+void CAuditraDoc::KeepSelection()
+{
+  nxset_release(m_kept);
+  // The view changes the selection in place: the kept one is a copy.
+  m_kept = m_selection ? nxset_copy(m_selection, -1) : nullptr;
+  if (m_kept)
+    nxset_addref(m_kept);
+  m_keptPath = m_selectionPath;
+  m_keptName = m_selectionName;
+  m_keptModified = IsModified();
+}
+
+BOOL CAuditraDoc::PutBackKept()
+{
+  if (!m_kept)
+    return FALSE;
+  ReplaceSelection(m_kept);
+  m_kept = nullptr;
+  m_selectionPath = m_keptPath;
+  m_selectionName = m_keptName;
+  SetModifiedFlag(m_keptModified);
+  UpdateTitle();
+  return TRUE;
 }
 
 NxSet *CAuditraDoc::ReadSelection(const char *path, const char *where)
@@ -159,14 +199,16 @@ int CAuditraDoc::PromptSave()
 {
   if (!IsModified() || !CanWrite())
     return IDYES;
+  // The question names the file that Yes writes: a selection read from
+  // beside the program is saved into the person's folder, never over it.
+  CString target = SaveTarget();
   CString text = "Save changes to Selection: ";
-  text += m_selectionPath.IsEmpty() ? CString("Untitled") : m_selectionPath;
+  text += !target.IsEmpty() ? target : m_selectionPath.IsEmpty() ? CString("Untitled") : m_selectionPath;
   text += "?\n";
   int answer = AfxMessageBox(text, MB_YESNOCANCEL | MB_ICONQUESTION);
   if (answer == IDYES) {
-    if (!SaveSelection(m_selectionPath))
+    if (!SaveToTarget())
       return IDCANCEL;  // the edits stay; the user decides again
-    SetModifiedFlag(FALSE);
   } else if (answer == IDNO) {
     SetModifiedFlag(FALSE);
   }
@@ -251,10 +293,48 @@ BOOL CAuditraDoc::OpenModeDefaults(int mode, int currentMode)
   return OpenSelection(false, kModeDefaults[mode]);
 }
 
+CString CAuditraDoc::SaveTarget() const
+{
+  return m_selectionPath.IsEmpty() ? CString() : NxPersonFilePath(m_selectionPath);
+}
+
+BOOL CAuditraDoc::SaveToTarget()
+{
+  CString target = SaveTarget();
+  if (target.IsEmpty()) {
+    RefuseProgramFolder(m_selectionPath);
+    return FALSE;
+  }
+  if (!SaveSelection(target))
+    return FALSE;
+  // Later saves go where this one went.
+  m_selectionPath = target;
+  SetModifiedFlag(FALSE);
+  return TRUE;
+}
+
+void CAuditraDoc::RefuseProgramFolder(const char *path)
+{
+  CString text;
+  text.Format("Selection file <%s> is beside the program, where the selection files stay as shipped for everyone. "
+              "Save the selection in a folder of your own.",
+              path ? path : "");
+  AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+}
+
 BOOL CAuditraDoc::SaveSelection(const char *path)
 {
   if (!m_selection || !path || !*path)
     return FALSE;
+  // Nothing is ever written beside the program: the files there are the
+  // defaults every person's viewer starts from.
+  CString folder(path);
+  int slash = folder.ReverseFind('/');
+  folder = slash < 0 ? CString(".") : slash == 0 ? CString("/") : folder.Left(slash);
+  if (NxIsProgramFolder(folder)) {
+    RefuseProgramFolder(path);
+    return FALSE;
+  }
   // A failed write must leave the old file whole: write beside it, then rename.
   CString temp = CString(path) + ".tmp";
   FILE *f = fopen(temp, "w");
@@ -315,15 +395,15 @@ void CAuditraDoc::OnSelectionOpen()
     UpdateAllViews(nullptr, 1);
 }
 
-void CAuditraDoc::OnSelectionSave()
-{
-  if (SaveSelection(m_selectionPath))
-    SetModifiedFlag(FALSE);
-}
+void CAuditraDoc::OnSelectionSave() { SaveToTarget(); }
 
 void CAuditraDoc::OnSelectionSaveAs()
 {
   CFileDialog dlg(FALSE, "nx", m_selectionName, OFN_OVERWRITEPROMPT, "Selection Files(*.nx)|*.nx||");
+  // Opened in the person's folder, not the installation's.
+  CString folder = NxPersonFolder();
+  if (!folder.IsEmpty())
+    dlg.m_ofn.lpstrInitialDir = folder;
   if (dlg.DoModal() != IDOK)
     return;
   if (!SaveSelection(dlg.GetPathName()))

@@ -27,10 +27,20 @@ public:
   // The default selection file of mode; FALSE when mode is current or the file does not open.
   BOOL OpenModeDefaults(int mode, int currentMode);
   // Writes the selection set to path (through a temporary file renamed over
-  // it); FALSE with nothing changed on failure.
+  // it); FALSE with nothing changed on failure. A path beside the program is
+  // refused with a message.
   BOOL SaveSelection(const char *path);
+  // The file a save of the selection writes: the selection path, in the
+  // person's folder when it names no folder or the program's (common/
+  // startfolder.h); empty when the person has no folder to save in.
+  CString SaveTarget() const;
   // Yes/No/Cancel question for a modified selection; IDCANCEL stops the caller.
   int PromptSave();
+  // The selection in hand (with its file names and unsaved state) kept while
+  // a mode switch opens a log the server may refuse; PutBackKept makes it
+  // the selection again (FALSE when none is kept).
+  void KeepSelection();
+  BOOL PutBackKept();
 
   const CString &GetCurrentLogFile() const { return m_currentLog; }
   void SetCurrentLogFile(const char *name);
@@ -56,9 +66,16 @@ protected:
 private:
   // Reads path: the set, or null (reported on the error output by its name).
   static NxSet *ReadSelection(const char *path, const char *where);
+  // Saves to SaveTarget(), which becomes the selection path; clears the
+  // modified flag. FALSE with a message when nothing was written.
+  BOOL SaveToTarget();
+  static void RefuseProgramFolder(const char *path);
   void ReplaceSelection(NxSet *set);
 
   NxSet *m_selection = nullptr;
+  NxSet *m_kept = nullptr;
+  CString m_keptPath, m_keptName;
+  bool m_keptModified = false;
   CString m_currentLog;
   CString m_activeLog;
   CString m_selectionPath;
@@ -66,7 +83,8 @@ private:
   bool m_ready = false;
 };
 
-// Where the selection files that ship with the program are looked for: the
-// current directory, then the program's own folder. The path, or name itself
-// when neither has it.
+// Where a selection file named without a folder is looked for: the person's
+// folder (common/startfolder.h), the current directory, then the program's
+// own folder, where the shipped ones lie. The path, or name itself when none
+// has it; a name with a folder is itself.
 CString AuditraFindDataFile(const char *name);

@@ -956,8 +956,14 @@ void CAuditraView::OnLogFileNew()
 
 void CAuditraView::OnLogFilePurge()
 {
-  if (AfxMessageBox(108, MB_OKCANCEL | MB_DEFBUTTON2) == IDOK)
-    m_client->PurgeLogFile();
+  // The question names the log the purge empties: the one shown.
+  CString log = GetCurrentLogFile(), text;
+  if (log == GetActiveLogFile())
+    AfxFormatString1(text, 108, log);
+  else
+    AfxFormatString1(text, 142, log);
+  if (AfxMessageBox(text, MB_OKCANCEL | MB_DEFBUTTON2) == IDOK)
+    m_client->PurgeLogFile(log);
 }
 
 void CAuditraView::OnUpdateLogFileWrite(CCmdUI *cmdUI)

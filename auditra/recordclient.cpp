@@ -597,6 +597,10 @@ NxSet *CAuditraRecordClient::BuildBody(const Event &e)
     if (ev == "file_records_open") {
       AddLeaf(body, "file_records_open", e.parameter ? e.parameter->Name().Text() : "");
     } else {
+      // A purge names the log it empties: the one shown, which in Account
+      // mode is not the active log.
+      if (ev == "file_records_purge" && e.parameter)
+        AddLeaf(body, "file_records_purge", e.parameter->Name().Text());
       bool active = m_view->GetCurrentLogFile() == m_view->GetActiveLogFile();
       AddLeaf(body, "active_file", active ? "true" : "false");
     }

@@ -111,7 +111,8 @@ public:
   // Asks first (string 140); refused while a block request runs.
   void ClearBlockIntruder();
   void NewLogFile() { SendFileEvent("file_records_new"); }
-  void PurgeLogFile() { SendFileEvent("file_records_purge"); }
+  // Empties the log named (the one shown); the request names it.
+  void PurgeLogFile(const char *name) { SendFileEvent("file_records_purge", name && *name ? name : nullptr); }
   void OpenLogFile(const char *name);
   void SaveLogFileAs(const char *name);
   // Reloads the object store now, or after the outstanding request.

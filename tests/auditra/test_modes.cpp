@@ -8,6 +8,8 @@
 #include "platform/core/process.h"
 #include "platform/core/strtable.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
+#include "auditra/logfiledlg.h"
 
 namespace {
 
@@ -144,6 +146,119 @@ TEST_F(AuditraLogModesTest, ARefusedOpenPutsTheModeBackWithTheServersMessage)
   EXPECT_EQ(app->m_pDoc->GetCurrentLogFile(), "nx.log");
   EXPECT_EQ(app->m_pDoc->GetSelectionFileName(), "logview.nx");
   EXPECT_EQ(Title(), "127.0.0.1 - Norvane Log Viewer - [nx.log]");
+}
+
+// An Open the server refuses, of a log of the other mode: the viewer is back
+// in its mode with the selection it had (unsaved changes too) and the page
+// it showed.
+TEST_F(AuditraLogModesTest, AnOpenTheServerRefusesLeavesTheViewerAsItWas)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  NxUiDriver ui(Frame());
+  ASSERT_TRUE(ui.PickComboItem(IDC_MODE_COMBO, 1));
+  Settle();
+  ASSERT_EQ(app->GetLogMode(), 1);
+  // The account log's last page, with the criteria switched off (unsaved).
+  ASSERT_TRUE(ui.PressToolButton(ID_GOTO_BOTTOM));
+  Settle();
+  ASSERT_TRUE(ui.PressToolButton(ID_APPLY_SELECTIONS));
+  Settle();
+  ASSERT_FALSE(View()->IsApplySelections());
+  // The log saved as arch1: the server lists arch1.log, and cannot open it.
+  {
+    NxDialogScript script;
+    script.Expect(CLogFileDlg::IDD_SAVE, [](NxDialogDriver &d) {
+      d.Type(CLogFileDlg::IDC_FILE_COMBO, "arch1");
+      d.Click(IDOK);
+    });
+    ui.Key('S', MK_CONTROL);
+    Settle();
+    ASSERT_EQ(0u, script.Remaining());
+  }
+  std::vector<std::string> shown;
+  for (int slot = 0; slot < Client().FilledCount(); ++slot)
+    shown.push_back(Num(slot));
+  ASSERT_GT(shown.size(), 1u);
+  ASSERT_NE("0", shown.front());
+
+  // File > Open..., arch1.log: the switch to Log mode asks about the
+  // changed selection (No), then the server refuses the log.
+  boxes.Answer(IDNO).Answer(IDOK);
+  NxDialogScript script;
+  script.Expect(CLogFileDlg::IDD_OPEN, [](NxDialogDriver &d) {
+    auto *list = static_cast<CListBox *>(d.Item(CLogFileDlg::IDC_FILE_LIST));
+    int arch = -1;
+    for (int i = 0; list && i < list->GetCount(); ++i) {
+      CString text;
+      list->GetText(i, text);
+      if (text == "arch1.log")
+        arch = i;
+    }
+    ASSERT_GE(arch, 0);
+    d.DoubleClick(CLogFileDlg::IDC_FILE_LIST, arch);
+  });
+  ASSERT_TRUE(ui.PickMenu(ID_LOGFILE_OPEN));
+  Settle();
+  EXPECT_EQ(0u, script.Remaining());
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"Save changes to Selection: logaccount.nx?\n",
+                                               "Cannot open log file arch1.log"}));
+  EXPECT_EQ(app->GetLogMode(), 1);
+  EXPECT_EQ(Frame()->m_modeCombo.GetCurSel(), 1);
+  EXPECT_EQ(app->m_pDoc->GetCurrentLogFile(), "nx.alog");
+  EXPECT_EQ(app->m_pDoc->GetSelectionFileName(), "logaccount.nx");
+  EXPECT_FALSE(View()->IsApplySelections());
+  EXPECT_TRUE(app->m_pDoc->IsModified());
+  std::vector<std::string> after;
+  for (int slot = 0; slot < Client().FilledCount(); ++slot)
+    after.push_back(Num(slot));
+  EXPECT_EQ(shown, after);
+}
+
+// File > Purge names the log shown and empties that one: in Account mode the
+// account log, while the standard log keeps its records; in Log mode the
+// active log.
+TEST_F(AuditraLogModesTest, PurgeNamesAndEmptiesTheLogShown)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  NxUiDriver ui(Frame());
+  ASSERT_TRUE(ui.PickComboItem(IDC_MODE_COMBO, 1));
+  Settle();
+  ASSERT_EQ(app->m_pDoc->GetCurrentLogFile(), "nx.alog");
+  ASSERT_GT(Client().FilledCount(), 0);
+  const struct {
+    int mode;
+    const char *question;
+    const char *request;
+  } cases[] = {
+      {1, "Purge Log File ('nx.alog'). Contents will be lost. Continue?",
+       "parameter_type=file_records_purge file_records_purge=nx.alog active_file=false user_event=file_records_purge"},
+      {0, "Purge active Log File ('nx.log'). Contents will be lost. Continue?",
+       "parameter_type=file_records_purge file_records_purge=nx.log active_file=true user_event=file_records_purge"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.question);
+    if (app->GetLogMode() != c.mode) {
+      ASSERT_TRUE(ui.PickComboItem(IDC_MODE_COMBO, c.mode));
+      Settle();
+      // The other log was left whole.
+      ASSERT_EQ(app->GetLogMode(), c.mode);
+      EXPECT_EQ(Client().Capacity(), Client().FilledCount());
+    }
+    boxes.Clear();
+    boxes.Answer(IDOK);
+    size_t from = MoveBodies().size();
+    ASSERT_TRUE(ui.PickMenu(ID_LOGFILE_PURGE));
+    Settle();
+    ASSERT_EQ(1u, boxes.Shown().size());
+    EXPECT_EQ(c.question, boxes.Shown()[0].text);
+    EXPECT_EQ(UINT(MB_OKCANCEL), boxes.Shown()[0].buttons());
+    std::vector<std::string> bodies = MoveBodies();
+    ASSERT_GT(bodies.size(), from);
+    EXPECT_EQ(c.request, Shape(bodies[from]));
+    EXPECT_EQ(0, Client().FilledCount()) << "the log shown was not emptied";
+  }
 }
 
 TEST_F(AuditraModesTest, ApplySelectionCriteriaTogglesSendsTheOptionsAndMarksTheDocument)

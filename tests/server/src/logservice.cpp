@@ -479,7 +479,30 @@ bool LogService::Answer(int client, const Request &req, const std::function<void
         errorText = "Cannot open log file " + std::string(p->Name().Text());
     }
   }
-  if (errorText.empty() && (event == "file_records_new" || event == "file_records_purge")) {
+  if (errorText.empty() && event == "file_records_purge") {
+    // The log the request names is emptied (its contents are lost); a
+    // request that names none empties the active log, or the client's own.
+    const char *named = Text(body, "file_records_purge");
+    const char *active = Text(body, "active_file");
+    std::string target = named && *named ? named
+                         : active && !strcmp(active, "true") ? logs_.front().name
+                                                             : log.name;
+    auto purged = std::find_if(logs_.begin(), logs_.end(), [&](const Log &l) { return l.name == target; });
+    if (purged == logs_.end()) {
+      errorText = "Cannot purge log file " + target;
+    } else {
+      purged->count = 0;
+      NxSet *note = notification("done");
+      NxSet *b = new NxSet(NxAtom("body"));
+      Leaf(b, "user_event", event);
+      Leaf(b, "number_of_results", "0");
+      note->Add(NxAtom("body"), b);
+      out(note);
+      nxset_release(command);
+      return true;
+    }
+  }
+  if (errorText.empty() && event == "file_records_new") {
     // The old log was kept under a new name.
     NxSet *note = notification("done");
     NxSet *b = new NxSet(NxAtom("body"));

@@ -33,8 +33,12 @@
 //       ("file_records_save"; ".log" added to a name without an extension).
 //       "file_records_open" of a log's name makes it the client's log; of
 //       another name it is refused (status "error", error-text "Cannot open
-//       log file NAME"). "file_records_new" and "file_records_purge" answer
-//       an anonymous {new_filename} naming where the log was saved.
+//       log file NAME"). "file_records_new" answers an anonymous
+//       {new_filename} naming where the log was saved. "file_records_purge"
+//       empties the log its `file_records_purge` names (without one: the
+//       standard log when `active_file` is "true", else the client's), for
+//       every client; a name that is no log is refused ("Cannot purge log
+//       file NAME").
 //   "auditra-export"         answered by one notification of the same subject
 //       {status, seq, body {number_of_results, end-of-file, records...}}: the
 //       matching records from `val` on, at most `number_of_records`.
@@ -129,7 +133,7 @@ private:
     size_t log = 0;
     std::vector<std::string> saved;  // names the client saved its log under
     int exportAnswers = 0;           // requests of the current export answered
-    int savedCount = 0;              // logs kept by "file_records_new" and "file_records_purge"
+    int savedCount = 0;              // logs kept by "file_records_new"
   };
   // The answer of "get_intruder", "block_intruder" or "clear_block_intruder" in note.
   NxSet *AnswerIntruder(const std::string &event, NxSet *body, NxSet *note, const std::string &errorText) const;
