@@ -167,3 +167,13 @@ int CNxUserSourceObj::Contains(CNxObject *other) {
   CNxUserSourceObj *source = DYNAMIC_DOWNCAST(CNxUserSourceObj, other);
   return source && m_group && source->m_group == m_group && source->m_location == m_location;
 }
+
+void NxNameNewUserEntry(NxSet *edited)
+{
+  static const NxAtom oldName("old-name");
+  if (!edited || !HasAttr(edited, oldName))
+    return;
+  const char *was = GetAttrString(edited, oldName);
+  if (!was || !*was)
+    SetAttrString(edited, oldName, edited->Name().Text());
+}

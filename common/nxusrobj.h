@@ -75,3 +75,13 @@ private:
   CNxObject *m_location = nullptr;     // not owned; null stands for "Any"
   CNxUserGroupObj *m_group = nullptr;  // not owned
 };
+
+// After an OK of the editor of a user-database object (user, template, user
+// group, directory group), over its edited set. `old-name`, set when editing
+// began, is the name the server renames from. An object made new had no
+// name then: no server entry or file holds it under another name, so it is
+// stored with its own name there, as each later OK without a change writes
+// it (an empty one would be filled in by the next such OK, which would
+// change the file). An `old-name` naming another entry is left alone: that
+// is a rename.
+void NxNameNewUserEntry(NxSet *edited);

@@ -39,3 +39,13 @@ inline constexpr int kNxShownEditLines = 1024;
 // "\n" belongs to the line break), joined by the edit's line break "\r\n".
 // *cut as for NxShownLines.
 CString NxShownEditText(std::string_view text, char separator, int maxLines, bool *cut = nullptr);
+
+// The start of a text read from a file as a person edits it in a multi-line
+// edit: the lines NxShownEditText gives, without the marks it adds (a cut
+// line's "...", the "..." line that says more follow), so that the edit
+// holds nothing but bytes of the text: a mark kept or typed over would be
+// stored as part of it. A line longer than kNxShownLineBytes is cut before a
+// whole character, and at most maxLines lines are given. *cut (when given)
+// is set when that is not the whole text; the dialog then says so, and asks
+// before a change replaces the whole text by what the edit holds.
+CString NxEditableStart(std::string_view text, char separator, int maxLines, bool *cut = nullptr);

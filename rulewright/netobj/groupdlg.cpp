@@ -9,6 +9,7 @@
 #include "common/nxobjstore.h"
 #include "common/nxquery.h"
 #include "common/nxusrgroups.h"
+#include "common/nxusrobj.h"
 #include "common/nxx.h"
 #include "netobj/netobjeditors.h"
 #include "netobj/res/rwnetobjres.h"
@@ -150,11 +151,33 @@ void CGroupObjDlg::OnRemove()
   UpdateButtons();
 }
 
+// The list shows the members in their category's order, which need not be
+// the order the group lists them in (a wizard lists them in the order they
+// were picked). While the person leaves the membership as it was, the group
+// keeps its own order, so that an OK without a change writes the group as it
+// was read.
+bool CGroupObjDlg::SameMembers()
+{
+  CObList &members = m_group->GetMembers();
+  if (m_inList.GetCount() != members.GetCount())
+    return false;
+  CMapPtrToPtr listed;
+  for (POSITION pos = members.GetHeadPosition(); pos;)
+    listed.SetAt(members.GetNext(pos), nullptr);
+  for (int i = 0; i < m_inList.GetCount(); ++i) {
+    void *unused;
+    if (!listed.Lookup(m_inList.GetItemDataPtr(i), unused))
+      return false;
+    listed.RemoveKey(m_inList.GetItemDataPtr(i));
+  }
+  return listed.IsEmpty();
+}
+
 void CGroupObjDlg::OnOK()
 {
   if (!UpdateData(TRUE))
     return;
-  if (m_group) {
+  if (m_group && !SameMembers()) {
     CObList &members = m_group->GetMembers();
     members.RemoveAll();
     for (int i = 0; i < m_inList.GetCount(); ++i)
@@ -249,6 +272,7 @@ int RwEditUserGroup(CNxObject *object)
     return RW_EDIT_CANCEL;
   }
   group->SetName(dialog.m_name);
+  NxNameNewUserEntry(group->GetSet());
   ApplyCommentAndColor(group, dialog);
   if (CNxObjectCategory *category = group->GetCategory())
     category->SetModified(1);

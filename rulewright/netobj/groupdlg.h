@@ -57,6 +57,8 @@ protected:
   CNxObjListbox m_inList;
 
 private:
+  // Whether "In Group" holds the group's members, no more and no fewer.
+  bool SameMembers();
   void OnAddClicked() { OnAdd(); }
   void OnOutDoubleClick() { OnAdd(); }
   DECLARE_MESSAGE_MAP()

@@ -180,6 +180,7 @@ int RwEditExternalUserGroup(CNxObject *object)
     return 2;
   int differs = object->DiffersFrom(copy);
   SetAttrString(copy, NxAtom("name"), copy->Name().Text());
+  NxNameNewUserEntry(copy);
   object->AssignSet(copy);
   return differs ? 0 : 1;
 }

@@ -104,6 +104,7 @@ int RwEditUser(CNxObject *object)
     return 2;
   int differs = object->DiffersFrom(copy);
   SetAttrString(copy, NxAtom("name"), copy->Name().Text());
+  NxNameNewUserEntry(copy);
   object->AssignSet(copy);
   return differs ? 0 : 1;
 }

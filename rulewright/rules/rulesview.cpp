@@ -19,6 +19,7 @@
 #include "platform/qt/dialog.h"
 #include "platform/qt/measureahead.h"
 #include "platform/qt/print.h"
+#include "rules/commentdlg.h"
 #include "rules/editorhost.h"
 #include "rules/editormode.h"
 #include "rules/model/rulebase.h"
@@ -1482,83 +1483,13 @@ void CNxRulesView::AddRuleAtTop()
 
 // ----------------------------------------------------------- comment editor
 
-namespace {
-
-enum : UINT {
-  IDD_RULE_COMMENT = 319,
-  IDC_RULE_COMMENT_TEXT = 1279,
-  IDC_RULE_COMMENT_NOTE = 1280,
-  IDS_COMMENT_NO_DOUBLE_QUOTES = 63001
-};
-// A rule's comment is short: the edit takes no more as the person types.
-const int kCommentMaxChars = 150;
-
-// The edit gets the comment as its cell shows it: a stored comment may run
-// to megabytes, which a multi-line edit would take minutes to lay out. A
-// comment longer than that is kept as stored unless the person changes
-// what the edit shows; the dialog then says that it shows only a part.
-class CRuleCommentDlg : public CDialog {
-public:
-  CRuleCommentDlg(const CString &stored, CWnd *parent) : CDialog(IDD_RULE_COMMENT, parent)
-  {
-    m_text = NxShownEditText(std::string_view(stored.GetString(), size_t(stored.GetLength())), ';',
-                             CCommentColumn::kShownLines, &m_cut);
-  }
-  BOOL OnInitDialog() override
-  {
-    auto *edit = static_cast<CEdit *>(GetDlgItem(IDC_RULE_COMMENT_TEXT));
-    if (edit)
-      edit->LimitText(kCommentMaxChars);
-    BOOL result = CDialog::OnInitDialog();
-    // What the edit holds before the person touches it, as it reads back.
-    if (edit)
-      edit->GetWindowText(m_shown);
-    CWnd *note = GetDlgItem(IDC_RULE_COMMENT_NOTE);
-    if (m_cut && edit && note) {
-      // The edit gives the note the room below it.
-      CRect room(7, 7, 207, 45);
-      MapDialogRect(&room);
-      edit->MoveWindow(&room);
-      note->ShowWindow(SW_SHOW);
-    }
-    return result;
-  }
-  void DoDataExchange(CDataExchange *dx) override
-  {
-    DDX_Text(dx, IDC_RULE_COMMENT_TEXT, m_text);
-    // The stored form has no way to hold a double quote: it would come back
-    // as an apostrophe. The person is told and changes it.
-    if (dx->m_bSaveAndValidate && Changed() && m_text.Find("\"") >= 0) {
-      dx->PrepareEditCtrl(IDC_RULE_COMMENT_TEXT);
-      AfxMessageBox(IDS_COMMENT_NO_DOUBLE_QUOTES, MB_OK | MB_ICONEXCLAMATION);
-      dx->Fail();
-    }
-  }
-  // Whether the person changed what the edit showed.
-  bool Changed() const { return m_text != m_shown; }
-
-  CString m_text;
-
-private:
-  CString m_shown;
-  bool m_cut = false;
-};
-
-}  // namespace
-
 void CNxRulesView::EditRuleComment()
 {
   CNxRuleGeneral *rule = GetRule(m_currentRow);
   if (!rule)
     return;
-  CRuleCommentDlg dialog(rule->GetComment(), this);
-  // Untouched, the comment stays as stored, byte for byte.
-  if (dialog.DoModal() != IDOK || !dialog.Changed())
-    return;
-  CString text = dialog.m_text;
-  text.Replace("\r\n", ";");
-  text.Replace("\n", ";");
-  if (text == rule->GetComment())
+  CString text;
+  if (!RwEditRuleComment(rule->GetComment(), this, text))
     return;
   rule->SetComment(text);
   SetKindModified();

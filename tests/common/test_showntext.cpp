@@ -110,6 +110,40 @@ TEST(ShownText, AnEditGetsTheShownLinesAndLearnsWhetherTheyAreTheWholeText)
   EXPECT_EQ(shown.GetLength(), 255 * (kNxShownLineBytes + 3 + 2) + 3);
 }
 
+// What a person edits of a long text: the lines an edit is shown, without a
+// mark: only bytes of the text, so that nothing the display adds can be
+// stored as part of it; and whether that is less than the whole text.
+TEST(ShownText, AnEditedStartHoldsOnlyBytesOfTheText)
+{
+  const std::string euro = "\xE2\x82\xAC";
+  struct Case {
+    const char *name;
+    std::string text;
+    int most;
+    std::string start;
+    bool cut;
+  } cases[] = {
+      {"empty", "", 3, "", false},
+      {"parts", "a;;b;", 4, "a\r\n\r\nb\r\n", false},
+      {"as many lines as there is room for", "a;b;c", 3, "a\r\nb\r\nc", false},
+      // Where a display gives two lines and "...", the edit gets three lines.
+      {"more lines", "a;b;c;d", 3, "a\r\nb\r\nc", true},
+      {"an empty line past the room", "a;b;c;", 3, "a\r\nb\r\nc", true},
+      {"a line at the bound", kBound, 3, kBound, false},
+      {"a longer line", "a;" + kBound + "b;c", 3, "a\r\n" + kBound + "\r\nc", true},
+      {"a character across the bound", std::string(size_t(kNxShownLineBytes) - 1, 'a') + euro, 3,
+       std::string(size_t(kNxShownLineBytes) - 1, 'a'), true},
+      {"a megabyte on one line", std::string(size_t(1) << 20, 'w'), 3, std::string(size_t(kNxShownLineBytes), 'w'), true},
+      {"no room", "a", 0, "", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    bool cut = !c.cut;
+    EXPECT_EQ(std::string(NxEditableStart(c.text, ';', c.most, &cut).GetString()), c.start);
+    EXPECT_EQ(cut, c.cut);
+  }
+}
+
 // An object's name of megabytes (a file may hold one) is measured and drawn
 // by its shown part.
 TEST(ShownText, AnItemOfALongNameMeasuresAndDrawsItsShownPart)

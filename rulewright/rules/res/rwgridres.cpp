@@ -19,6 +19,11 @@ const NxStringResource kGridStrings[] = {
     {686, "Comment"},
     {63001, "A comment cannot hold double quotes (\"): the policy files have no way to store them.\n"
             "Please use apostrophes (') instead."},
+    {63011, "A comment cannot hold semicolons (;): the policy files keep a comment's lines apart with them.\n"
+            "Please start a new line instead."},
+    {63012, "This comment is %1 bytes long, and the box shows only its start.\n"
+            "With your change the comment keeps only the %2 bytes in the box, and the rest is lost.\n\n"
+            "Replace the comment? No keeps the comment as it is."},
     {107, "Original"},
     {552, "Any"},
     {109, "Original Packet "},

@@ -213,8 +213,7 @@ TEST_F(CommentDialog, AnUntouchedOkOrCancelKeepsTheStoredCommentByteForByteThrou
 
 // Typed into the multi-line edit, a comment stops at the dialog's 150
 // characters; a stored comment longer than that can be shortened but not
-// lengthened. A change to a comment the edit shows a part of replaces it by
-// what the edit holds.
+// lengthened.
 TEST_F(CommentDialog, WhatIsTypedStopsAtTheLimit)
 {
   ASSERT_TRUE(StartLocal());
@@ -240,23 +239,135 @@ TEST_F(CommentDialog, WhatIsTypedStopsAtTheLimit)
   app.reset();
   NxResetQueue();
 
-  // Stored longer than the limit and longer than a cell shows.
-  StoreRules(WithFirstComment("Staff;" + std::string(3000, 'x')));
+  // Stored longer than the limit, shown whole.
+  const std::string over = "Staff;" + std::string(200, 'x');
+  StoreRules(WithFirstComment(over));
   ASSERT_TRUE(StartLocal());
-  const std::string shown = "Staff\n" + std::string(size_t(kNxShownLineBytes), 'x') + "...";
   script.Expect(kCommentDialog, [&](NxDialogDriver &d) {
     NxUiDriver ui(d.Window());
-    ASSERT_EQ(std::string(ui.Text(kCommentEdit)), shown);
+    EXPECT_FALSE(ui.Visible(kCommentNote));
+    ASSERT_EQ(std::string(ui.Text(kCommentEdit)), "Staff\n" + std::string(200, 'x'));
     ui.KeyIn(kCommentEdit, VK_END, MK_CONTROL);
     ui.Type("more");
-    EXPECT_EQ(std::string(ui.Text(kCommentEdit)), shown) << "nothing added past the limit";
+    EXPECT_EQ(std::string(ui.Text(kCommentEdit)), "Staff\n" + std::string(200, 'x')) << "nothing added past the limit";
     for (int i = 0; i < 3; ++i)
       ui.Key(VK_BACK);
     d.Click(IDOK);
   });
   DoubleClickComment(0);
   EXPECT_EQ(script.Remaining(), 0u);
-  EXPECT_EQ(Comment(0), "Staff;" + std::string(size_t(kNxShownLineBytes), 'x'));
+  EXPECT_EQ(Comment(0), "Staff;" + std::string(197, 'x'));
+}
+
+// One keystroke in a comment longer than the dialog shows. The edit holds
+// the comment's first bytes and nothing else (no mark of the cut that the
+// cell draws); OK with a change asks first, with the stored and the kept
+// length: No keeps the stored comment whole, Yes keeps what the edit holds,
+// which the save writes and the next start reads.
+TEST_F(CommentDialog, AChangeToACommentLongerThanShownAsksBeforeItKeepsThePartShown)
+{
+  std::string megabyte;
+  while (megabyte.size() < (size_t(1) << 20))
+    megabyte += "Staff browse the web ";
+  std::string lines;
+  for (int i = 0; i < 300; ++i)
+    lines += "line " + std::to_string(i) + ";";
+  auto edited = [](std::string text) {
+    for (char &c : text)
+      if (c == ';')
+        c = '\n';
+    return text;
+  };
+  std::string lineStart;  // the edit's lines, as many as a cell shows
+  for (int i = 0; i < CCommentColumn::kShownLines; ++i)
+    lineStart += (i ? ";line " : "line ") + std::to_string(i);
+  struct Case {
+    const char *name;
+    std::string comment, start;  // start: what the edit holds, in the stored form
+  } cases[] = {
+      {"a megabyte on one line", megabyte, megabyte.substr(0, size_t(kNxShownLineBytes))},
+      {"more lines than a cell shows", lines, lineStart},
+  };
+  for (const Case &c : cases) {
+    for (int answer : {IDNO, IDYES}) {
+      SCOPED_TRACE(std::string(c.name) + (answer == IDYES ? ", Yes" : ", No"));
+      const std::string kept = c.start.substr(0, c.start.size() - 1);
+      StoreRules(WithFirstComment(c.comment));
+      ASSERT_TRUE(StartLocal());
+      boxes.Answer(answer);
+      NxDialogScript script;
+      bool closed = false;
+      script.Expect(kCommentDialog, [&](NxDialogDriver &d) {
+        NxUiDriver ui(d.Window());
+        EXPECT_TRUE(ui.Visible(kCommentNote));
+        EXPECT_EQ(std::string(ui.Text(kCommentEdit)), edited(c.start)) << "the edit holds bytes of the comment only";
+        ui.KeyIn(kCommentEdit, VK_END, MK_CONTROL);
+        ui.Key(VK_BACK);
+        ui.Click(IDOK);
+        closed = !d.IsOpen();
+      });
+      DoubleClickComment(0);
+      EXPECT_EQ(script.Remaining(), 0u);
+      EXPECT_TRUE(closed);
+      ASSERT_EQ(boxes.Shown().size(), 1u) << "OK asks";
+      EXPECT_EQ(boxes.Shown()[0].text, "This comment is " + std::to_string(c.comment.size()) +
+                                           " bytes long, and the box shows only its start.\n"
+                                           "With your change the comment keeps only the " +
+                                           std::to_string(kept.size()) +
+                                           " bytes in the box, and the rest is lost.\n\n"
+                                           "Replace the comment? No keeps the comment as it is.");
+      const std::string now = answer == IDYES ? kept : c.comment;
+      EXPECT_EQ(Comment(0).size(), now.size());
+      EXPECT_TRUE(Comment(0) == now);
+      EXPECT_EQ(app->GetRulesDoc()->IsModified() != 0, answer == IDYES);
+      // Ctrl+S; the file holds the comment as kept, and so does a new start.
+      boxes.Clear();
+      if (answer == IDYES) {
+        NxUiDriver(app->GetMainFrame()).Key('S', MK_CONTROL);
+        NxUiDriver::Settle();
+        EXPECT_FALSE(app->GetRulesDoc()->IsModified());
+        EXPECT_TRUE(ReadRules() == WithFirstComment(kept)) << "the saved rules hold the kept comment and no more";
+      }
+      app.reset();
+      NxResetQueue();
+      ASSERT_TRUE(StartLocal());
+      EXPECT_TRUE(Comment(0) == now);
+      app.reset();
+      NxResetQueue();
+      boxes.Clear();
+    }
+  }
+}
+
+// The stored form keeps a comment's lines apart with ";": a typed one would
+// come back as a line break. OK says so and leaves the dialog open; the
+// person starts a new line instead.
+TEST_F(CommentDialog, ATypedSemicolonIsExplainedAndTheDialogStaysOpen)
+{
+  ASSERT_TRUE(StartLocal());
+  boxes.Answer(IDOK);
+  NxDialogScript script;
+  bool stayedOpen = false;
+  script.Expect(kCommentDialog, [&](NxDialogDriver &d) {
+    NxUiDriver ui(d.Window());
+    ui.KeyIn(kCommentEdit, 'A', MK_CONTROL);
+    ui.Type("web; mail");
+    ui.Click(IDOK);
+    stayedOpen = d.IsOpen();
+    ui.KeyIn(kCommentEdit, 'A', MK_CONTROL);
+    ui.Type("web");
+    ui.Key(VK_RETURN);
+    ui.Type("mail");
+    ui.Click(IDOK);
+  });
+  DoubleClickComment(0);
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_TRUE(stayedOpen);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text,
+            "A comment cannot hold semicolons (;): the policy files keep a comment's lines apart with them.\n"
+            "Please start a new line instead.");
+  EXPECT_EQ(Comment(0), "web;mail");
 }
 
 }  // namespace
