@@ -7,6 +7,7 @@
 
 #include "auditra/res/auditrares.h"
 #include "platform/core/strtable.h"
+#include "platform/qt/afxids.h"
 #include "platform/test/uidriver.h"
 
 namespace {
@@ -88,6 +89,42 @@ TEST_F(ModeComboTest, EachModePickedWithTheMouseOrTheKeysOpensItsSelectionAndLog
   EXPECT_EQ(app->GetLogMode(), 0);
   EXPECT_EQ(Selection(), "logview.nx");
   EXPECT_FALSE(View()->IsActiveMode());
+  EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// A viewer switched to Active and ended with File > Exit, and a new viewer
+// started at once, again and again: each new one opens in Log mode on the
+// standard log and shows that log's records, never the Active log the
+// viewer before it had open, whether or not the server saw the earlier
+// connection close before it let the new one in (every other round the test
+// waits until it has: the new connection then gets the same descriptor).
+TEST_F(ModeComboTest, ANewViewerAfterOneThatExitedInActiveModeShowsTheStandardLog)
+{
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(StartAlice());
+    Settle();
+    EXPECT_EQ(Title(), "127.0.0.1 - Norvane Log Viewer - [nx.log]");
+    EXPECT_EQ(app->GetLogMode(), 0);
+    ASSERT_GT(Client().FilledCount(), 0);
+    for (int slot = 0; slot < Client().FilledCount(); ++slot)
+      ASSERT_EQ(Client().GetRecord(slot).GetField("conn_id"), nullptr) << "an Active log's record, slot " << slot;
+
+    NxUiDriver ui(Frame());
+    ASSERT_TRUE(ui.PickComboItem(IDC_MODE_COMBO, 2));
+    Settle();
+    ASSERT_EQ(Log(), "nx.vlog");
+    ASSERT_NE(Client().GetRecord(0).GetField("conn_id"), nullptr) << "the Active log is shown";
+    ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
+    ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return !app->m_pMainWnd || !app->m_pMainWnd->m_hWnd; }))
+        << "Exit did not end the viewer";
+    NxResetQueue();
+    app->ExitInstance();
+    app.reset();
+    if (round % 2) {
+      ASSERT_EQ("ok 0", server.Command("waitclients 0"));
+    }
+  }
   EXPECT_TRUE(boxes.Shown().empty());
 }
 

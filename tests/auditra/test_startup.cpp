@@ -65,11 +65,8 @@ TEST_F(AuditraStartTest, FailedObjectsLoadEndsTheProgram)
   NxDialogScript script;                      // a login dialog would fail the test
   EXPECT_FALSE(StartAlice());
   EXPECT_EQ(app->GetStore()->GetSessionPtr(), nullptr);
-  std::string clients;
-  // The server notices the close a moment later: ask until it has.
-  for (int guard = 0; guard < 20000 && (clients = server.Command("clients")) != "ok 0"; ++guard)
-    NxPumpMessage(NX_MSG_ALL);
-  EXPECT_EQ(clients, "ok 0") << "the connection outlived the failed start";
+  // The server notices the close on its own schedule: answered once it has.
+  EXPECT_EQ(server.Command("waitclients 0"), "ok 0") << "the connection outlived the failed start";
   size_t logins = 0;
   for (const std::string &s : Subjects())
     logins += s == "load-conf-objects";

@@ -52,7 +52,7 @@ protected:
     ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server.Port())));
     session = std::make_unique<CNxSession>();
     ASSERT_EQ(1, session->ConnectSocket("127.0.0.1", "rule-editor"));
-    ASSERT_EQ("ok 1", server.Command("clients"));  // accepted before the test starts
+    ASSERT_EQ("ok 1", server.Command("waitclients 1"));  // let in before the test starts
   }
 
   void TearDown() override {
@@ -91,15 +91,10 @@ protected:
     waker.join();
   }
 
-  // Asks the server until it holds n connections (it notices closes and
-  // accepts on its own schedule); false when it never does.
+  // Returns once the server holds n connections (it notices closes and lets
+  // connections in on its own schedule); false on another answer.
   bool waitForClients(size_t n) {
-    const std::string want = "ok " + std::to_string(n);
-    for (int i = 0; i < 5000; ++i) {
-      if (server.Command("clients") == want) return true;
-      std::this_thread::yield();
-    }
-    return false;
+    return server.Command("waitclients " + std::to_string(n)) == "ok " + std::to_string(n);
   }
 
   // The recorded requests, parsed back into sets (released by the caller via Release()).

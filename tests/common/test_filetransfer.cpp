@@ -76,7 +76,7 @@ protected:
     session = std::make_unique<CNxSession>();
     g_session = session.get();
     ASSERT_EQ(1, session->ConnectSocket("127.0.0.1", "rule-editor"));
-    ASSERT_EQ("ok 1", server.Command("clients"));
+    ASSERT_EQ("ok 1", server.Command("waitclients 1"));  // let in before the test starts
   }
   void TearDown() override {
     session.reset();

@@ -2,6 +2,7 @@
 // refusals of the login and of "lock-database", the permission word after a
 // reduced grant, and the policy kinds that the word hides.
 #include <filesystem>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -56,13 +57,13 @@ protected:
     AppFixture::TearDown();
     g_bSecurityPolicy = g_bBandwidthPolicy = g_bCompressionPolicy = 1;
   }
-  // Ends the editor and waits until the server has seen its connection go,
-  // so the next editor does not find the database still locked by it.
+  // Ends the editor without its exit (no "exit-client") and waits until the
+  // server has seen its connection go, so the next editor does not find the
+  // database still locked by it.
   void EndEditor()
   {
     app.reset();
-    for (int i = 0; i < 10000 && server->Command("clients") != "ok 0"; ++i) {
-    }
+    ASSERT_EQ("ok 0", server->Command("waitclients 0"));
   }
   std::vector<std::string> Texts()
   {
@@ -239,6 +240,41 @@ TEST_F(EditorLogin, SecondEditorWhileTheLockIsHeldGoesReadOnly)
   EXPECT_EQ(app->GetStore()->GetPermissions(), 0x1240u);
   app.reset();
   first.reset();
+}
+
+// An editor that exits with File > Exit and is started again at once holds
+// the database every time, read and write, with no word of a reduced grant:
+// its exit gave the lock back before the exit was over, so the next login
+// never meets its own earlier session, even while the server has not yet
+// seen that session's connection close (every other round its socket is
+// kept open here, as a server busy elsewhere sees a close late).
+TEST_F(EditorLogin, ExitAndStartAgainAtOnceHoldsTheDatabaseEveryTime)
+{
+  std::vector<int> unseenCloses;
+  const int rounds = 12;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+    EXPECT_TRUE(boxes.Shown().empty()) << Texts()[0];
+    EXPECT_EQ(app->GetStore()->GetPermissions(), 0x436d0u);
+    EXPECT_EQ(app->m_readOnly, 0);
+    ASSERT_NE(nullptr, app->GetSessionPtr());
+    if (round % 2)
+      unseenCloses.push_back(dup(app->GetSessionPtr()->m_hSocket));
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_APP_EXIT));
+    NxUiDriver::Settle();
+    EXPECT_EQ(app->GetMainFrame(), nullptr) << "the editor ended";
+    app->ExitInstance();
+    app.reset();
+    NxResetQueue();
+    boxes.Clear();
+  }
+  size_t exits = 0;
+  for (auto &r : server->Requests())
+    exits += r.second.find("(exit-client)") != std::string::npos;
+  EXPECT_EQ(exits, size_t(rounds));
+  for (int fd : unseenCloses)
+    close(fd);
 }
 
 // A refused lock: the message for its code (600 names the first value of the

@@ -237,6 +237,10 @@ void Database::Forget(int client) {
   if (lockHolder_ == client) lockHolder_ = -1;
 }
 
+void Database::EndSession(int client) {
+  if (lockHolder_ == client) lockHolder_ = -1;
+}
+
 void Database::SetClient(int client, const std::string &user, const std::string &permissions) {
   users_[client] = ClientUser{user, permissions};
 }

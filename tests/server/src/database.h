@@ -41,8 +41,10 @@ public:
   // An install or uninstall that ended well, recorded for the installed-policy
   // requests (installedservice.h) under the client's user and the time now.
   void RecordInstallation(int client, const std::string &subject, NxSet *command);
-  // A connection ended (or its number was given to a new one).
+  // A connection ended: its lock, registrations and user are gone.
   void Forget(int client);
+  // The client said it leaves ("exit-client"): the lock it holds is free.
+  void EndSession(int client);
   // The user logged in on a connection: the lock grants the login's
   // permissions (when not empty) and names the user as its holder.
   void SetClient(int client, const std::string &user, const std::string &permissions);

@@ -110,7 +110,6 @@ std::vector<std::string> splitLines(const std::string &data) {
 }  // namespace
 
 struct FileService::State {
-  std::string dir;
   enum class Mode { None, FromClient, ToClient } mode = Mode::None;
   std::string target, temp;  // from the client
   std::string data;          // to the client
@@ -122,19 +121,24 @@ struct FileService::State {
     data.clear();
     offset = 0;
   }
+  ~State() { drop(); }
 };
 
-FileService::FileService(std::string dir) : state_(new State) { state_->dir = std::move(dir); }
-FileService::~FileService() { state_->drop(); }
+FileService::FileService(std::string dir) : dir_(std::move(dir)) {}
+FileService::~FileService() = default;
 
-bool FileService::Answer(const Request &req, const std::function<void(const std::string &)> &send) {
+void FileService::Forget(int client) { transfers_.erase(client); }
+
+bool FileService::Answer(int client, const Request &req, const std::function<void(const std::string &)> &send) {
   static const char *const subjects[] = {"send-file-init",   "send-file-block",   "rcv-file-init",
                                          "rcv-file-block",   "abort-file",        "store-set-in-file",
                                          "load-set-from-file"};
   bool ours = false;
   for (const char *s : subjects) ours = ours || strcasecmp(s, req.subject.c_str()) == 0;
   if (!ours) return false;
-  State &st = *state_;
+  std::unique_ptr<State> &transfer = transfers_[client];
+  if (!transfer) transfer = std::make_unique<State>();
+  State &st = *transfer;
   NxSet *command = nxset_from_string(req.text.c_str());
   NxSet *body = command ? command->Find(NxAtom("body")) : nullptr;
   auto answer = [&](const std::string &error, NxSet *replyBody) {
@@ -156,7 +160,7 @@ bool FileService::Answer(const Request &req, const std::function<void(const std:
     if (!safeName(name)) {
       answer("Bad file name", nullptr);
     } else if (subject == "send-file-init") {
-      st.target = st.dir + "/" + name;
+      st.target = dir_ + "/" + name;
       st.temp = st.target + ".part";
       std::ofstream f(st.temp, std::ios::binary | std::ios::trunc);
       if (!f) {
@@ -167,7 +171,7 @@ bool FileService::Answer(const Request &req, const std::function<void(const std:
       }
     } else {
       std::string error;
-      if (!readFile(st.dir + "/" + name, st.data, error)) {
+      if (!readFile(dir_ + "/" + name, st.data, error)) {
         answer(error, nullptr);
       } else {
         st.mode = State::Mode::ToClient;
@@ -215,7 +219,7 @@ bool FileService::Answer(const Request &req, const std::function<void(const std:
     const char *name = fileName ? fileName->Name().Text() : nullptr;
     const char *format = text(body, subject == "store-set-in-file" ? "save_in_set_format" : "read_from_set_format");
     bool setFormat = format && !strcmp(format, "true");
-    std::string path = st.dir + "/" + (name ? name : "");
+    std::string path = dir_ + "/" + (name ? name : "");
     if (!safeName(name)) {
       answer("Bad file name", nullptr);
     } else if (subject == "store-set-in-file") {

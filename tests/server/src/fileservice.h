@@ -27,6 +27,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -43,13 +44,17 @@ public:
   FileService(const FileService &) = delete;
   FileService &operator=(const FileService &) = delete;
 
-  // Answers the request when it is one of the subjects above, sending whole
-  // packets through send; false for any other subject.
-  bool Answer(const Request &request, const std::function<void(const std::string &packet)> &send);
+  // Answers a connection's request when it is one of the subjects above,
+  // sending whole packets through send; false for any other subject. Each
+  // connection has its own transfer.
+  bool Answer(int client, const Request &request, const std::function<void(const std::string &packet)> &send);
+  // A closed connection's transfer goes, with the file it was writing.
+  void Forget(int client);
 
 private:
   struct State;
-  std::unique_ptr<State> state_;
+  std::string dir_;
+  std::map<int, std::unique_ptr<State>> transfers_;
 };
 
 }  // namespace nxtest

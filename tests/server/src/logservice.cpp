@@ -199,6 +199,12 @@ std::vector<std::pair<int, std::string>> LogService::TakeHeld()
   return out;
 }
 
+void LogService::Forget(int client)
+{
+  clients_.erase(client);
+  std::erase_if(held_, [client](const std::pair<int, std::string> &h) { return h.first == client; });
+}
+
 std::string LogService::OptionsOf(int client) const
 {
   auto it = clients_.find(client);

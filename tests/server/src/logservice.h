@@ -102,7 +102,8 @@ public:
   bool Answer(int client, const Request &request, const std::function<void(const std::string &)> &send);
   // Held answers, each with its client; taken by the caller.
   std::vector<std::pair<int, std::string>> TakeHeld();
-  void Forget(int client) { clients_.erase(client); }
+  // A closed connection's log, options, selection and held answers go.
+  void Forget(int client);
 
   // What a client set up last (the text forms), for tests.
   std::string OptionsOf(int client) const;

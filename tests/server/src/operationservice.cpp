@@ -105,7 +105,7 @@ NxSet *doneBody(bool ok, const std::string &error, const std::string &result, co
 
 }  // namespace
 
-bool OperationService::Handle(int fd, const std::string &subject, int seq, const std::string &text, Answer &a) {
+bool OperationService::Handle(int client, const std::string &subject, int seq, const std::string &text, Answer &a) {
   if (strcasecmp(subject.c_str(), "abort-command") == 0 && !running_.empty()) {
     // The body names the operation by its request's seq.
     int target = -1;
@@ -117,7 +117,7 @@ bool OperationService::Handle(int fd, const std::string &subject, int seq, const
       nxset_release(command);
     }
     for (size_t i = 0; i < running_.size(); ++i) {
-      if (running_[i].fd != fd || running_[i].seq != target) continue;
+      if (running_[i].client != client || running_[i].seq != target) continue;
       const std::string &how = running_[i].rule.abort;
       if (how == "refuse") {
         a.status = "error";
@@ -158,7 +158,7 @@ bool OperationService::Handle(int fd, const std::string &subject, int seq, const
       a.after.push_back(
           notification("operation-done", seq, doneBody(rule.end == "ok", rule.error, rule.result, rule.message)));
     else
-      running_.push_back({fd, seq, std::move(rule)});
+      running_.push_back({client, seq, std::move(rule)});
     return true;
   }
   return false;
@@ -237,14 +237,14 @@ std::vector<std::pair<int, NxSet *>> OperationService::End(int seq) {
   std::erase_if(running_, [&](const Running &op) {
     if (op.rule.end != "control" || (seq >= 0 && op.seq != seq)) return false;
     const OpRule &r = op.rule;
-    out.emplace_back(op.fd, notification("operation-done", op.seq, doneBody(r.outcome == "ok", r.error, r.result, r.message)));
+    out.emplace_back(op.client, notification("operation-done", op.seq, doneBody(r.outcome == "ok", r.error, r.result, r.message)));
     return true;
   });
   return out;
 }
 
-void OperationService::Forget(int fd) {
-  std::erase_if(running_, [fd](const Running &op) { return op.fd == fd; });
+void OperationService::Forget(int client) {
+  std::erase_if(running_, [client](const Running &op) { return op.client == client; });
 }
 
 }  // namespace nxtest

@@ -51,14 +51,14 @@ public:
   bool AddRule(const std::string &line, std::string &error);
   bool Active() const { return !rules_.empty() || !running_.empty(); }
 
-  // The reply and what follows it for a request of connection fd, when an
+  // The reply and what follows it for a request of a connection (its number), when an
   // operation rule or a running operation ("abort-command") answers it.
   struct Answer {
     std::string status = "ok";
     std::string errorCode, errorText;
     std::vector<NxSet *> after;  // notifications after the reply, one reference each
   };
-  bool Handle(int fd, const std::string &subject, int seq, const std::string &text, Answer &answer);
+  bool Handle(int client, const std::string &subject, int seq, const std::string &text, Answer &answer);
   // The answer of a policy operation no rule speaks for (above); false for
   // other subjects.
   static bool Default(const std::string &subject, int seq, const std::string &text, Answer &answer);
@@ -66,7 +66,7 @@ public:
   // notifications to push, by connection.
   std::vector<std::pair<int, NxSet *>> End(int seq);
   // A closed connection's operations are gone.
-  void Forget(int fd);
+  void Forget(int client);
 
 private:
   struct OpRule {
@@ -77,7 +77,7 @@ private:
     int count = 1;
   };
   struct Running {
-    int fd, seq;
+    int client, seq;
     OpRule rule;
   };
   std::vector<OpRule> rules_;

@@ -253,6 +253,11 @@ bool ParseRule(const std::string &line, Rule &r, std::string &error) {
 
 struct Server::Conn {
   int fd;
+  // The connection's number: what the services keep per connection is kept
+  // under it, and it is never given to another, so a new connection never
+  // meets what an earlier one left, whether or not the earlier one's close
+  // was seen before the new one was accepted.
+  int id;
   std::string in;        // bytes received and not yet parsed
   std::string held;      // replies kept until Release
   bool closing = false;
@@ -267,6 +272,7 @@ struct Server::Impl {
   int port = 0;
   std::string fixtures;
   std::vector<std::unique_ptr<Conn>> conns;
+  int nextId = 1;
   std::vector<Rule> rules;
   std::vector<std::pair<int, std::function<void()>>> watched;
   LoginConfig login;
@@ -278,6 +284,23 @@ struct Server::Impl {
   KeyService keys;
   MonitorService monitor;
   LogService logs;
+
+  // Everything the services keep for a connection goes: the database lock
+  // and registrations, the log it has open with its options and selection
+  // and held answers, its file transfer, operations and monitoring sessions.
+  // Done as soon as the connection is known to be gone, so that no request
+  // handled after that point finds any of it.
+  void release(const Conn &c) {
+    if (db) db->Forget(c.id);
+    if (files) files->Forget(c.id);
+    logs.Forget(c.id);
+    operations.Forget(c.id);
+    monitor.Forget(c.id);
+  }
+  void drop(Conn &c) {
+    c.closing = true;
+    release(c);
+  }
 
   void startCipher(Conn &c, const unsigned char *key) {
     unsigned char k[16];
@@ -302,7 +325,7 @@ struct Server::Impl {
         poll(&p, 1, -1);
         continue;
       }
-      c.closing = true;  // the peer is gone
+      drop(c);  // the peer is gone
     }
   }
 };
@@ -360,39 +383,26 @@ size_t Server::Clients() const { return impl_->conns.size(); }
 
 bool Server::Poll(int timeoutMs) {
   std::vector<pollfd> fds;
-  if (impl_->listenFd >= 0) fds.push_back(pollfd{impl_->listenFd, POLLIN, 0});
   for (auto &c : impl_->conns) fds.push_back(pollfd{c->fd, short(c->stalled ? 0 : POLLIN), 0});
+  size_t connCount = fds.size();
+  if (impl_->listenFd >= 0) fds.push_back(pollfd{impl_->listenFd, POLLIN, 0});
   size_t firstWatched = fds.size();
   for (auto &w : impl_->watched) fds.push_back(pollfd{w.first, POLLIN, 0});
   int n = poll(fds.data(), nfds_t(fds.size()), timeoutMs);
   if (n <= 0) return !quit_;
-  size_t i = 0;
-  if (impl_->listenFd >= 0) {
-    if (fds[i].revents & POLLIN) {
-      int c = accept4(impl_->listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-      if (c >= 0) {
-        int one = 1;
-        setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        auto conn = std::make_unique<Conn>();
-        conn->fd = c;
-        if (impl_->db) impl_->db->Forget(c);
-        if (impl_->login.Enabled()) conn->login = std::make_unique<LoginState>(impl_->login);
-        impl_->conns.push_back(std::move(conn));
-      }
-    }
-    ++i;
-  }
-  size_t connCount = firstWatched - i;
-  for (size_t k = 0; k < connCount; ++k, ++i) {
-    if (!fds[i].revents) continue;
+  // The connections first, oldest first: a close seen in this round releases
+  // what the connection held before any later connection's request of the
+  // round is answered, and before a new connection is let in.
+  for (size_t k = 0; k < connCount; ++k) {
+    if (!fds[k].revents) continue;
     Conn &c = *impl_->conns[k];
-    if (c.stalled)
+    if (c.stalled || c.closing)
       continue;
     char buf[65536];
     ssize_t got = recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
     if (got <= 0) {
       if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-      c.closing = true;
+      impl_->drop(c);
       continue;
     }
     if (c.ciphered) {
@@ -408,7 +418,7 @@ bool Server::Poll(int timeoutMs) {
       uint32_t len = uint32_t(h[4]) << 24 | uint32_t(h[5]) << 16 | uint32_t(h[6]) << 8 | h[7];
       if ((kind != 1 && kind != 2) || len >= kMaxLength) {
         requests_.push_back(Request{int(kind), "", "", -1, false});
-        c.closing = true;  // a client that breaks the framing is dropped
+        impl_->drop(c);  // a client that breaks the framing is dropped
         break;
       }
       if (c.in.size() < 8 + size_t(len)) break;
@@ -417,18 +427,37 @@ bool Server::Poll(int timeoutMs) {
       handlePacket(c, kind, body);
     }
   }
+  if (impl_->listenFd >= 0 && (fds[connCount].revents & POLLIN)) {
+    int c = accept4(impl_->listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (c >= 0) {
+      int one = 1;
+      setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      auto conn = std::make_unique<Conn>();
+      conn->fd = c;
+      conn->id = impl_->nextId++;
+      if (impl_->login.Enabled()) conn->login = std::make_unique<LoginState>(impl_->login);
+      impl_->conns.push_back(std::move(conn));
+    }
+  }
   for (size_t k = 0; k < impl_->watched.size(); ++k)
     if (fds[firstWatched + k].revents) impl_->watched[k].second();
+  closeDropped();
+  return !quit_;
+}
+
+// The connections found gone or dropped: whatever they held was released
+// when that was found (and is again here, for what a reply to them may have
+// set up since); their descriptors close.
+void Server::closeDropped() {
   std::erase_if(impl_->conns, [this](const std::unique_ptr<Conn> &c) {
     if (c->closing) {
-      impl_->operations.Forget(c->fd);
-      impl_->monitor.Forget(c->fd);
+      impl_->release(*c);
       if (c->ciphered) nxcomm_setcrypto(c->fd, nullptr, 0);
       close(c->fd);
     }
     return c->closing;
   });
-  return !quit_;
+  checkClientWaits();
 }
 
 void Server::handlePacket(Conn &c, uint32_t kind, const std::string &body) {
@@ -473,7 +502,7 @@ void Server::loginPacket(Conn &c, uint32_t kind, const std::string &body) {
   }
   requests_.push_back(req);
   if (req.text.empty()) {
-    c.closing = true;  // not a login message: the client is dropped
+    impl_->drop(c);  // not a login message: the client is dropped
   } else {
     std::string reply;
     bool in = c.login->Handle(req.text, reply);
@@ -485,6 +514,11 @@ void Server::loginPacket(Conn &c, uint32_t kind, const std::string &body) {
 }
 
 void Server::answer(Conn &c, const Request &req) {
+  // An editor leaving gives the database lock back before it hears the
+  // answer, whatever the answer says: it waits for that answer before it
+  // closes, so its next login can never find its own earlier session still
+  // holding the lock, however late this connection's close is seen.
+  if (impl_->db && sameText(req.subject, "exit-client")) impl_->db->EndSession(c.id);
   Rule rule;
   bool found = false;
   for (size_t i = 0; i < impl_->rules.size(); ++i) {
@@ -498,7 +532,7 @@ void Server::answer(Conn &c, const Request &req) {
   std::vector<NxSet *> after;  // notifications that follow the reply
   if (!found && impl_->operations.Active()) {
     OperationService::Answer op;
-    if (impl_->operations.Handle(c.fd, req.subject, req.seq, req.text, op)) {
+    if (impl_->operations.Handle(c.id, req.subject, req.seq, req.text, op)) {
       found = true;
       rule.status = op.status;
       rule.errorCode = op.errorCode;
@@ -543,7 +577,7 @@ void Server::answer(Conn &c, const Request &req) {
   }
   if (!found && answerMonitor(c, req, rule)) found = true;
   if (!found && impl_->logs.HasLogs() &&
-      impl_->logs.Answer(c.fd, req, [&](const std::string &packet) { impl_->sendAll(c, packet); }))
+      impl_->logs.Answer(c.id, req, [&](const std::string &packet) { impl_->sendAll(c, packet); }))
     return;
   if (!found && impl_->db && answerFromDatabase(c, req, rule)) {
     found = true;
@@ -582,7 +616,7 @@ void Server::answer(Conn &c, const Request &req) {
     found = true;
   }
   if (!found && impl_->files &&
-      impl_->files->Answer(req, [&](const std::string &packet) { impl_->sendAll(c, packet); }))
+      impl_->files->Answer(c.id, req, [&](const std::string &packet) { impl_->sendAll(c, packet); }))
     return;
   if (!found && !req.noReply) {
     OperationService::Answer op;
@@ -594,7 +628,7 @@ void Server::answer(Conn &c, const Request &req) {
         NxSet *command = nxset_from_string(req.text.c_str());
         if (command) {
           nxset_addref(command);
-          impl_->db->RecordInstallation(c.fd, req.subject, command);
+          impl_->db->RecordInstallation(c.id, req.subject, command);
           nxset_release(command);
         }
       }
@@ -614,7 +648,7 @@ void Server::answer(Conn &c, const Request &req) {
   if (rule.releaseFirst) Release();
   if (!rule.notifySubject.empty()) Notify(rule.notifySubject, rule.notifyBody, rule.asText);
   if (rule.mode == "close") {
-    c.closing = true;
+    impl_->drop(c);
     return;
   }
   std::string out = rule.pre;
@@ -661,7 +695,7 @@ void Server::answer(Conn &c, const Request &req) {
     nxset_release(n);
   }
   impl_->sendAll(c, out, rule.mode == "drip");
-  if (rule.mode == "closeafter") c.closing = true;
+  if (rule.mode == "closeafter") impl_->drop(c);
 }
 
 // The database's answer as a rule; a change is pushed to the other clients
@@ -674,8 +708,8 @@ bool Server::answerFromDatabase(Conn &c, const Request &req, Rule &rule) {
   // The lock grants a logged-in user the permissions of the login.
   if (c.login && c.login->Done())
     if (const LoginUser *user = impl_->login.User(c.login->UserName()))
-      impl_->db->SetClient(c.fd, c.login->UserName(), user->permissions);
-  bool handled = impl_->db->Handle(c.fd, req.subject, command, a);
+      impl_->db->SetClient(c.id, c.login->UserName(), user->permissions);
+  bool handled = impl_->db->Handle(c.id, req.subject, command, a);
   nxset_release(command);
   if (!handled) return false;
   // The installed policies name their targets as the objects both sides know.
@@ -696,7 +730,7 @@ bool Server::answerFromDatabase(Conn &c, const Request &req, Rule &rule) {
     std::string p = packet(n, false);
     nxset_release(n);
     for (auto &other : impl_->conns)
-      if (other.get() != &c && impl_->db->Registered(other->fd, "nxm-update-data")) impl_->sendAll(*other, p);
+      if (other.get() != &c && impl_->db->Registered(other->id, "nxm-update-data")) impl_->sendAll(*other, p);
   }
   return true;
 }
@@ -707,9 +741,9 @@ void Server::Release() {
     held.swap(c->held);
     impl_->sendAll(*c, held);
   }
-  for (auto &[fd, packet] : impl_->logs.TakeHeld())
+  for (auto &[client, packet] : impl_->logs.TakeHeld())
     for (auto &c : impl_->conns)
-      if (c->fd == fd) impl_->sendAll(*c, packet);
+      if (c->id == client) impl_->sendAll(*c, packet);
 }
 
 bool Server::AddLog(const std::string &spec, std::string &error) { return impl_->logs.AddLog(spec, error); }
@@ -864,7 +898,7 @@ bool Server::answerMonitor(Conn &c, const Request &req, Rule &rule) {
   NxSet *command = nxset_from_string(req.text.c_str());
   if (command) nxset_addref(command);
   std::string body;
-  bool handled = impl_->monitor.Answer(req.subject, command, body, c.fd);
+  bool handled = impl_->monitor.Answer(req.subject, command, body, c.id);
   if (command) nxset_release(command);
   if (handled) rule.body = body;
   return handled;
@@ -874,7 +908,7 @@ int Server::PushMonitorUpdates(uint32_t sampleTime) {
   std::vector<MonitorService::Push> updates = impl_->monitor.Pushes(sampleTime);
   for (const MonitorService::Push &u : updates)
     for (auto &c : impl_->conns)
-      if (c->fd == u.client && !c->closing) impl_->sendAll(*c, Header(3, uint32_t(u.bytes.size())) + u.bytes);
+      if (c->id == u.client && !c->closing) impl_->sendAll(*c, Header(3, uint32_t(u.bytes.size())) + u.bytes);
   return int(updates.size());
 }
 
@@ -887,11 +921,8 @@ void Server::SendRaw(const std::string &bytes) {
 }
 
 void Server::CloseClients() {
-  for (auto &c : impl_->conns) {
-    if (c->ciphered) nxcomm_setcrypto(c->fd, nullptr, 0);
-    close(c->fd);
-  }
-  impl_->conns.clear();
+  for (auto &c : impl_->conns) impl_->drop(*c);
+  closeDropped();
 }
 
 size_t Server::StallClients() {
@@ -921,6 +952,14 @@ bool Server::EnableLogin(const std::string &usersFile, const std::string &keyFil
     return false;
   }
   return impl_->login.LoadUsers(usersFile, error) && impl_->login.LoadKey(keyFile, error);
+}
+
+void Server::checkClientWaits() {
+  std::erase_if(clientWaits_, [this](size_t n) {
+    if (impl_->conns.size() != n) return false;
+    if (emit) emit("ok " + std::to_string(n));
+    return true;
+  });
 }
 
 void Server::checkWaits() {
@@ -1023,6 +1062,14 @@ void Server::Control(const std::string &lineIn) {
     say("ok");
   } else if (cmd == "clients") {
     say("ok " + std::to_string(Clients()));
+  } else if (cmd == "waitclients") {
+    // Answered once the server holds that many connections: a close is
+    // seen, and a connection let in, on the server's own schedule.
+    char *end = nullptr;
+    unsigned long n = strtoul(rest.c_str(), &end, 10);
+    if (rest.empty() || *end) return say("error waitclients N");
+    clientWaits_.push_back(size_t(n));
+    checkClientWaits();
   } else if (cmd == "wait") {
     waits_.push_back(size_t(strtoul(rest.c_str(), nullptr, 10)));
     checkWaits();
@@ -1045,9 +1092,9 @@ void Server::Control(const std::string &lineIn) {
   } else if (cmd == "opend") {
     int seq = rest.rfind("seq=", 0) == 0 ? atoi(rest.c_str() + 4) : -1;
     auto ended = impl_->operations.End(seq);
-    for (auto &[fd, n] : ended) {
+    for (auto &[client, n] : ended) {
       for (auto &c : impl_->conns)
-        if (c->fd == fd) impl_->sendAll(*c, packet(n, false));
+        if (c->id == client) impl_->sendAll(*c, packet(n, false));
       nxset_release(n);
     }
     say("ok " + std::to_string(ended.size()));

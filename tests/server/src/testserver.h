@@ -130,6 +130,7 @@ private:
   bool quit_ = false;
   std::vector<Request> requests_;
   std::vector<size_t> waits_;
+  std::vector<size_t> clientWaits_;  // "waitclients N" not yet answered
   void handlePacket(Conn &c, uint32_t kind, const std::string &body);
   void answer(Conn &c, const Request &req);
   bool answerFromDatabase(Conn &c, const Request &req, Rule &rule);
@@ -143,6 +144,8 @@ private:
   bool answerKeys(const Request &req, Rule &rule, std::vector<NxSet *> &after);
   void loginPacket(Conn &c, uint32_t kind, const std::string &body);
   void checkWaits();
+  void checkClientWaits();
+  void closeDropped();
 };
 
 std::string HexDecode(const std::string &hex, bool *ok = nullptr);
