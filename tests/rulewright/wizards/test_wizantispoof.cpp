@@ -106,8 +106,8 @@ TEST_F(AntispoofWizard, TheInterfaceNamesTheGroupByTheNameTypedForIt)
     NxUiDriver ui(d.Window());
     EXPECT_EQ(CString("NetsBehind10.0.0.1"), d.Text(IDC_WIZ_NAME)) << "the name the page offers";
     ui.KeyIn(IDC_WIZ_NAME, 'A', MK_CONTROL);
-    ui.Type("branch-nets");
-    EXPECT_EQ(CString("branch-nets"), d.Text(IDC_WIZ_NAME));
+    ui.Type("branch-lans");
+    EXPECT_EQ(CString("branch-lans"), d.Text(IDC_WIZ_NAME));
     d.Next();
     auto *list = dynamic_cast<CCheckListBox *>(d.Item(IDC_WIZ_NETGROUP_LIST));
     ASSERT_NE(list, nullptr);
@@ -118,10 +118,10 @@ TEST_F(AntispoofWizard, TheInterfaceNamesTheGroupByTheNameTypedForIt)
   });
   EXPECT_EQ(1, Run(script));
   EXPECT_EQ(nullptr, Group()) << "nothing holds the name the page offered";
-  CNxObject *group = Group("branch-nets");
+  CNxObject *group = Group("branch-lans");
   ASSERT_NE(group, nullptr);
   EXPECT_EQ((std::vector<std::string>{"lan"}), Elements(group->GetSet()));
-  EXPECT_STREQ("branch-nets", GetRefName(Face(1), NxAtom("netaccess")));
+  EXPECT_STREQ("branch-lans", GetRefName(Face(1), NxAtom("netaccess")));
 }
 
 TEST_F(AntispoofWizard, AStoredGroupOutlivesCancelAndBackAMadeOneGoesOnBack)
