@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/nxrefwalk.h"
 #include "common/nxsetsource.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetfile.h"
@@ -114,6 +115,17 @@ int RenameInRules(NxSet *set, const char *oldName, const NxAtom &newName, const 
   return changed;
 }
 
+// The definitions are renamed where they are defined: a walk over a file
+// read against them does not enter them.
+class DefinedSkip : public NxRefWalkSkip {
+public:
+  explicit DefinedSkip(const std::unordered_set<NxSet *> &defined) : m_defined(defined) {}
+  bool Skip(NxSet *set) const override { return m_defined.count(set) != 0; }
+
+private:
+  const std::unordered_set<NxSet *> &m_defined;
+};
+
 // Every set the definitions hold as a named element of their lists.
 std::unordered_set<NxSet *> DefinedSets(NxSet *definitions)
 {
@@ -189,13 +201,20 @@ int NxFollowRenamesInStoredFiles(const char *objectsPath, const char *setupPath,
   std::unordered_set<NxSet *> renamed;
   const std::unordered_set<NxSet *> defined = DefinedSets(definitions);
   std::vector<int> changed(files.size(), 0);
+  const DefinedSkip skipDefined(defined);
   for (const NxStoredRename &rename : renames) {
     NxAtom to(rename.newName.GetString());
     if (definedNames)
       RenameDefined(objects, rename.oldName, to, renamed);
-    for (size_t f = 0; f < files.size(); ++f)
-      if (read[f] && files[f].ruleFile)
+    for (size_t f = 0; f < files.size(); ++f) {
+      if (!read[f])
+        continue;
+      if (files[f].ruleFile)
         changed[f] += RenameInRules(read[f], rename.oldName, to, defined, 0);
+      // A reference a stored entry holds (a user's RADIUS server, an
+      // external group's account unit) names the object by its text.
+      changed[f] += NxRetargetReferences(read[f], rename.oldName, rename.newName, &skipDefined);
+    }
   }
   // The removed objects the stored files go on naming once they follow the
   // renames: the stored definitions of those names, and what holds them.

@@ -35,7 +35,8 @@ struct NxStoredNamingFile {
 // and the setup file at setupPath define as they stand on the disk (the
 // names it was written against); definedNames says whether the renamed
 // names are among those (objects of the object tables) or not (users,
-// groups, keys: only the rule files name those). A file that names none of
+// groups, keys: only the rule files name those). In every file the
+// references {type refobj, refname "#_OLD"} its entries hold follow too. A file that names none of
 // the old names is left as it is; one that does is replaced through a
 // set-file source, joining the set-file batch that is open. A file that
 // cannot be read is left as it is (it was no better before). 1 when every

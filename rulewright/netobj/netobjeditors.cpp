@@ -217,14 +217,6 @@ void RwCollapseAccountUnits(NxSet *copy)
   }
 }
 
-void RwWarnRenamedReferenced(CNxObject *object, const char *oldName, NxSet *copy)
-{
-  if (!oldName || !*oldName || strcmp(oldName, copy->Name().Text()) == 0)
-    return;
-  if (FindObjectReferences(RwGetRuleBaseSource(), object, object->GetCategory(), 0, nullptr, 0) & NXREF_OBJECT)
-    AfxMessageBox(233, MB_OK | MB_ICONWARNING);
-}
-
 // ------------------------------------------------------------ entries
 
 namespace {
@@ -457,7 +449,6 @@ int RwEditHost(CNxObject *object, int mode, const char *interfaceName)
     vpn.CreateSchemeObjects(netobj, object);
   }
 
-  CString oldName = object->GetName();
   if (sheet.DoModal() != IDOK) {
     if (schemes)
       vpn.DeleteSchemeObjects();
@@ -468,7 +459,6 @@ int RwEditHost(CNxObject *object, int mode, const char *interfaceName)
   int shown = object->DiffersFrom(copy);
   for (const char *key : {"type", "firewall", "quaydam", "compression"})
     shown = shown || object->AttrDiffers(copy, key);
-  RwWarnRenamedReferenced(object, oldName, copy);
   RwCollapseAccountUnits(copy);
   if (schemes) {
     vpn.CommitSharedSecrets();

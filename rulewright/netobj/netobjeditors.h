@@ -63,8 +63,6 @@ void RwRemoveKeyMarkers(NxSet *copy, int includeIsakmp, int perCertificate);
 // OK it is turned back into references.
 void RwExpandAccountUnits(NxSet *copy);
 void RwCollapseAccountUnits(NxSet *copy);
-// Warns (233) when a renamed object is referenced by other objects.
-void RwWarnRenamedReferenced(CNxObject *object, const char *oldName, NxSet *copy);
 
 // Interface (pattern "if-%d") or VLAN ("vlan-%d") entries of a set as page
 // objects. Every entry whose key is the pattern's prefix and a number loads,

@@ -183,7 +183,6 @@ int RwEditCluster(CNxObject *object)
       Add(sheet, accountUnits);
   }
 
-  CString oldName = object->GetName();
   if (sheet.DoModal() != IDOK) {
     if (EncryptionModes())
       vpn.DeleteSchemeObjects();
@@ -191,7 +190,6 @@ int RwEditCluster(CNxObject *object)
     return RW_EDIT_CANCEL;
   }
   int shown = ShownChanged(object, copy, {"type", "firewall"});
-  RwWarnRenamedReferenced(object, oldName, copy);
   RwCollapseAccountUnits(copy);
   if (EncryptionModes()) {
     vpn.CommitSharedSecrets();

@@ -15,6 +15,7 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/controls.h"
 #include "rules/accountunits.h"
+#include "rules/editobject.h"
 #include "rules/editorhost.h"
 #include "rules/rulesdoc.h"
 
@@ -105,6 +106,7 @@ void COpenAuDlg::OnEdit()
     category->Remove(unit, nullptr);
   // The server files the saved unit by the name the marker gives.
   unit->GetSet()->Set(NxAtom("#oldname"), MakeRefToObject(unit));
+  const CString oldName = unit->GetName();
   int result = unit->Edit();
   if (result != 2) {
     CEditorHost *host = RwGetEditorHost();
@@ -117,6 +119,10 @@ void COpenAuDlg::OnEdit()
   unit->GetSet()->Remove(NxAtom("#oldname"));
   if (category)
     category->Add(unit, nullptr);
+  // Back in its table: what named it by its old name follows, as after an
+  // edit in its manager.
+  if (result != 2)
+    RwFollowKeptEdit(unit, category, oldName);
   UpdateData(FALSE);
 }
 

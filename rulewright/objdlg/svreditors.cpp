@@ -32,8 +32,7 @@ using PageList = std::vector<std::unique_ptr<CNxPropertyPage>>;
 struct ServerKind {
   const CRuntimeClass *cls;
   UINT caption;
-  // Where-used bit and message of the rename warning; 0: no check.
-  unsigned referenceBit;
+  // The warning of a rename that left references behind; 0: the usual one.
   UINT renameMessage;
   // Makes the pages, in tab order (a certificate authority's sheet gets only
   // the first: its General page adds the second tab itself).
@@ -72,19 +71,19 @@ void LdapPages(PageList &pages, CNxPropertySheet &sheet)
 }
 
 const ServerKind kKinds[] = {
-    {RUNTIME_CLASS(CNxUfpSrvrObj), IDS_UFP_SERVER_PROPERTIES, NXREF_OBJECT, IDS_RENAMED_UFP_REFERENCED, UfpPages},
-    {RUNTIME_CLASS(CNxCvpObj), IDS_CVP_SERVER_PROPERTIES, NXREF_OBJECT, IDS_RENAMED_CVP_REFERENCED,
+    {RUNTIME_CLASS(CNxUfpSrvrObj), IDS_UFP_SERVER_PROPERTIES, IDS_RENAMED_UFP_REFERENCED, UfpPages},
+    {RUNTIME_CLASS(CNxCvpObj), IDS_CVP_SERVER_PROPERTIES, IDS_RENAMED_CVP_REFERENCED,
      One<CUfpGeneralPage>},
-    {RUNTIME_CLASS(CNxLmsObj), IDS_POLICY_SERVER_PROPERTIES, NXREF_OBJECT, IDS_RENAMED_LMS_REFERENCED,
+    {RUNTIME_CLASS(CNxLmsObj), IDS_POLICY_SERVER_PROPERTIES, IDS_RENAMED_LMS_REFERENCED,
      One<CUfpGeneralPage>},
-    {RUNTIME_CLASS(CNxRadiusObj), IDS_RADIUS_SERVER_PROPERTIES, NXREF_RADIUS_USER, IDS_RENAMED_SERVER_USED_BY_USER,
+    {RUNTIME_CLASS(CNxRadiusObj), IDS_RADIUS_SERVER_PROPERTIES, IDS_RENAMED_SERVER_USED_BY_USER,
      One<CRadiusGeneralPage>},
-    {RUNTIME_CLASS(CNxTacacsObj), IDS_TACACS_SERVER_PROPERTIES, NXREF_TACACS_USER, IDS_RENAMED_SERVER_USED_BY_USER,
+    {RUNTIME_CLASS(CNxTacacsObj), IDS_TACACS_SERVER_PROPERTIES, IDS_RENAMED_SERVER_USED_BY_USER,
      One<CTacacsGeneralPage>},
-    {RUNTIME_CLASS(CNxLdapAuObj), IDS_LDAP_AU_PROPERTIES, NXREF_EXTERNAL_GROUP, IDS_RENAMED_AU_USED_BY_GROUP,
+    {RUNTIME_CLASS(CNxLdapAuObj), IDS_LDAP_AU_PROPERTIES, IDS_RENAMED_AU_USED_BY_GROUP,
      LdapPages},
-    {RUNTIME_CLASS(CNxDefenderObj), IDS_DEFENDER_SERVER_PROPERTIES, 0, 0, One<CDefenderGeneralPage>},
-    {RUNTIME_CLASS(CNxCAObj), IDS_CA_PROPERTIES, 0, 0, CaPages},
+    {RUNTIME_CLASS(CNxDefenderObj), IDS_DEFENDER_SERVER_PROPERTIES, 0, One<CDefenderGeneralPage>},
+    {RUNTIME_CLASS(CNxCAObj), IDS_CA_PROPERTIES, 0, CaPages},
 };
 
 const ServerKind *KindOf(CNxObject *object)
@@ -98,15 +97,6 @@ const ServerKind *KindOf(CNxObject *object)
 const char *const kUnitSecrets[] = {"login_password", "ISAKMP_Key"};
 
 bool IsUnit(CNxObject *object) { return object->GetRuntimeClass() == RUNTIME_CLASS(CNxLdapAuObj); }
-
-// The servers table, for an object edited outside its category.
-CNxObjectCategory *ServerCategory(CNxObject *object)
-{
-  if (object->GetCategory())
-    return object->GetCategory();
-  CNxObjectStore *store = GetObjectStore();
-  return store ? store->GetCategory(NXCAT_SERVERS) : nullptr;
-}
 
 int EditServer(CNxObject *object, int, int) { return RwEditServer(object); }
 
@@ -160,13 +150,8 @@ int RwEditServer(CNxObject *object)
       copy->Remove(NxAtom(marker));
   if (IsUnit(object))
     RwUnscrambleUnitSecrets(copy);
-  std::string oldName = copy->Name().Text();
   if (!RwRunOnCopy(sheet, copy))
     return 2;
-  if (kind->referenceBit && !oldName.empty() && oldName != copy->Name().Text() &&
-      (FindObjectReferences(RwGetRuleBaseSource(), object, ServerCategory(object), 0, nullptr, 0) &
-       kind->referenceBit))
-    AfxMessageBox(kind->renameMessage, MB_OK | MB_ICONWARNING);
   if (IsUnit(object))
     RwScrambleUnitSecrets(copy);
   int differs = object->DiffersFrom(copy);
@@ -178,6 +163,10 @@ void RwRegisterServerEditors()
 {
   RwAddServerResources();
   RwAddLdapResources();
-  for (const ServerKind &kind : kKinds)
+  for (const ServerKind &kind : kKinds) {
     NxRegisterObjectEditor(kind.cls, &kServerEditor);
+    // What a rename of such a server could not follow is told in its words.
+    if (kind.renameMessage)
+      RwSetUnfollowedRenameMessage(kind.cls, kind.renameMessage);
+  }
 }

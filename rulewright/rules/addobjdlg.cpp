@@ -630,9 +630,6 @@ void CAddObjDialog::OnEdit()
       category->SetModified(1);
     if (CNxObjectStore *store = GetObjectStore())
       store->SetObjectsModified(1);
-    bool renamed = oldName != object->GetName();
-    if (renamed && (FindObjectReferences(RuleBases(), object, category, 0, nullptr, 1) & NXREF_OBJECT))
-      AfxMessageBox(233, MB_OK | MB_ICONEXCLAMATION);
     if (wasWizard)
       result = result == 4 ? 3 : 0;
     object->SaveToServer();
@@ -699,7 +696,7 @@ int CAddObjDialog::ConfirmRemove(CNxObject *object, unsigned *flags)
   int writer = (Permissions() & 0x40000) != 0;
   UINT message = 61585;
   int confirm = 1;
-  if (a & NXREF_OBJECT) {
+  if (a & (NXREF_OBJECT | NXREF_OTHER)) {
     message = 162, confirm = 0;
   } else if (a & NXREF_ONLY_TARGET) {
     message = 61604, confirm = 0;

@@ -43,7 +43,7 @@ int CNxRulesDoc::ConfirmObjectRemoval(CNxObject *object, int ask, unsigned *flag
   // An only install target is refused before the rule question: being in a
   // rule is always true of it, and removing it would turn the cell to "All".
   Choice choice{61585, 1};
-  if (a & NXREF_OBJECT)
+  if (a & (NXREF_OBJECT | NXREF_OTHER))
     choice = {162, 0};
   else if (a & NXREF_ONLY_TARGET)
     choice = {61604, 0};

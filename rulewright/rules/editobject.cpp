@@ -10,6 +10,8 @@
 #include "common/nxusrgroups.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
+#include "platform/core/msgbox.h"
+#include "rules/res/rwaddobjres.h"
 #include "rules/model/rulemodelhost.h"
 #include "rules/objrefs.h"
 
@@ -82,10 +84,18 @@ void RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char
   if (!object)
     return;
   if (oldName && *oldName && strcmp(oldName, object->GetName()) != 0) {
-    RenameObjectReferences(object, category, oldName);
+    // Copied: the caller's text may be the object's own name of before.
+    CString former = oldName;
+    RenameObjectReferences(object, category, former);
     // The stored files follow once the renamed object reaches its file.
     if (CNxObjectStore *store = GetObjectStore())
-      store->NoteRename(category ? category : object->GetCategory(), oldName, object->GetName());
+      store->NoteRename(category ? category : object->GetCategory(), former, object->GetName());
+    // Only what the rename could not follow is left for the person to
+    // choose again.
+    if (FindUnfollowedReferences(object, former)) {
+      RwAddObjectManagerResources();
+      AfxMessageBox(RwUnfollowedRenameMessage(object), MB_OK | MB_ICONWARNING);
+    }
   }
   RwFollowUserGroupMembership(object, oldName);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "common/nxnetobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
+#include "common/nxrefwalk.h"
 #include "common/nxsrvrobj.h"
 #include "common/nxusrobj.h"
 #include "nxset/nxset.h"
@@ -21,6 +23,7 @@
 #include "rules/model/nxrule.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/rulecell.h"
+#include "rules/editobject.h"
 #include "rules/removeobjdlg.h"
 
 namespace {
@@ -138,59 +141,81 @@ bool MayFirewallAutoAdtr(CNxObject *object)
          IsA(object, RUNTIME_CLASS(CNxSwitchNetObj)) || IsA(object, RUNTIME_CLASS(CNxBlackboxNetObj));
 }
 
-// The referring-object checks, each over a category, run in one pass per
-// category so that each object is visited once for all of them (a category
-// holds tens of thousands of objects). Every hit sets the check's bit and,
-// with a result set, adds the referrer (unless noEntry, which stops at the
-// first hit); without a result set a check stops at its first hit. The
-// entries go into the result check by check, in the order the checks were
-// added, each check's in category order.
+// The categories whose objects have names of their own: the object tables,
+// the users and the keys. Every object that may name another is in one.
+const int kNamedCategories[] = {NXCAT_NETOBJ,       NXCAT_USERS, NXCAT_SERVOBJ, NXCAT_RESOURCES, NXCAT_NETOBJ_ADTR,
+                                NXCAT_SERVOBJ_ADTR, NXCAT_KEYS,  NXCAT_SERVERS, NXCAT_TIMEOBJ,   NXCAT_GRAPH};
+
+// The referring-object checks, each over a category, and the walk over the
+// references every object stores, run in one pass over the objects of the
+// named categories, each object visited once for all of them (a category
+// holds tens of thousands of objects). A check's hit sets its bit and, with
+// a result set, adds the referrer (unless noEntry). An object that holds a
+// reference no check named sets NXREF_OTHER; with a result set it is added
+// too, after the checks' entries (as is one that only a noEntry check
+// named: the removal names every object that refers to it). The entries go
+// into the result check by check, in the order the checks were added, each
+// check's in category order, then the others in category order.
 class ReferrerChecks {
 public:
   using Match = std::function<bool(NxSet *)>;
   void Add(CNxObjectCategory *category, unsigned bit, bool noEntry, Match match)
   {
     if (category)
-      m_checks.push_back({category, bit, noEntry, std::move(match), false, {}});
+      m_checks.push_back({category, bit, noEntry, std::move(match), {}});
   }
-  void Run(NxSet *result, unsigned &flags)
+  // names: the names a reference may hold (the object's, and in rename
+  // mode its former one); self is never its own referrer.
+  void Run(CNxObjectStore *store, CNxObject *self, const std::vector<const char *> &names, NxSet *result,
+           unsigned &flags)
   {
-    std::vector<Check *> pending;
-    for (size_t first = 0; first < m_checks.size(); ++first) {
-      CNxObjectCategory *category = m_checks[first].category;
-      if (m_checks[first].ran)
-        continue;
-      pending.clear();
-      for (size_t i = first; i < m_checks.size(); ++i)
-        if (m_checks[i].category == category) {
-          m_checks[i].ran = true;
-          pending.push_back(&m_checks[i]);
-        }
-      for (POSITION pos = category->GetStartPosition(); pos && !pending.empty();) {
+    std::unordered_set<NxSet *> seen;
+    std::vector<NxSet *> others;
+    std::vector<Check *> here;
+    for (int index : kNamedCategories) {
+      CNxObjectCategory *category = store->GetCategory(index);
+      here.clear();
+      for (Check &check : m_checks)
+        if (check.category == category)
+          here.push_back(&check);
+      for (POSITION pos = category->GetStartPosition(); pos;) {
         CNxObject *referrer = nullptr;
         category->GetNextObject(pos, referrer);
         NxSet *set = referrer ? referrer->GetSet() : nullptr;
-        if (!set)
+        if (!set || referrer == self || set == self->GetSet() || !seen.insert(set).second)
           continue;
-        for (size_t c = 0; c < pending.size();) {
-          Check *check = pending[c];
-          if (!check->match(set)) {
-            ++c;
+        bool matched = false, listed = false;
+        for (Check *check : here) {
+          if (!check->match(set))
             continue;
-          }
           flags |= check->bit;
-          if (check->noEntry || !result) {
-            pending.erase(pending.begin() + long(c));
-            continue;
+          matched = true;
+          if (!check->noEntry) {
+            listed = true;
+            if (result)
+              check->hits.push_back(set);
           }
-          check->hits.push_back(set);
-          ++c;
         }
+        if (listed)
+          continue;
+        bool holds = false;
+        for (const char *name : names)
+          holds = holds || NxHoldsReferenceTo(set, name);
+        if (!holds)
+          continue;
+        if (!matched)
+          flags |= NXREF_OTHER;
+        if (result)
+          others.push_back(set);
       }
     }
+    if (!result)
+      return;
     for (const Check &check : m_checks)
       for (NxSet *set : check.hits)
         result->Add(NxAtom("object"), set);
+    for (NxSet *set : others)
+      result->Add(NxAtom("object"), set);
   }
 
 private:
@@ -199,7 +224,6 @@ private:
     unsigned bit;
     bool noEntry;
     Match match;
-    bool ran = false;
     std::vector<NxSet *> hits;
   };
   std::vector<Check> m_checks;
@@ -244,6 +268,12 @@ unsigned ScanRuleBases(CRuleBaseSource *source, CNxObject *object, int includeRe
 
 }  // namespace
 
+namespace {
+// The objects that refer to object under name (or, when given, oldName): its
+// flags, and with result its "object" entries.
+unsigned ScanReferrers(CNxObject *object, const char *name, const char *oldName, NxSet *result);
+}  // namespace
+
 unsigned FindObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObjectCategory *category,
                               int includeRevertCopies, NxSet *result, int renameMode)
 {
@@ -271,10 +301,19 @@ unsigned FindObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObj
     }
   }
 
-  // Objects that refer to it, by what the object is.
+  return (flags | ScanReferrers(object, name, oldName, result)) & 0xFFFF;
+}
+
+namespace {
+
+unsigned ScanReferrers(CNxObject *object, const char *name, const char *oldName, NxSet *result)
+{
+  // Objects that refer to it: the checks by what the object is, and every
+  // reference to it that an object stores.
   CNxObjectStore *store = GetObjectStore();
-  if (!store)
-    return flags & 0xFFFF;
+  if (!store || !object || !name)
+    return 0;
+  unsigned flags = 0;
   CNxObjectCategory *netobj = store->GetCategory(NXCAT_NETOBJ);
   CNxObjectCategory *servers = store->GetCategory(NXCAT_SERVERS);
   CNxObjectCategory *users = store->GetCategory(NXCAT_USERS);
@@ -359,9 +398,14 @@ unsigned FindObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObj
           return true;
       return false;
     });
-  checks.Run(result, flags);
-  return flags & 0xFFFF;
+  std::vector<const char *> names{name};
+  if (oldName && *oldName)
+    names.push_back(oldName);
+  checks.Run(store, object, names, result, flags);
+  return flags;
 }
+
+}  // namespace
 
 unsigned FindObjectReferencesWithRevertCopies(CRuleBaseSource *source, CNxObject *object, unsigned flagsWithout)
 {
@@ -425,13 +469,27 @@ void RemoveObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObjec
     store->SetCopyBufferA(nullptr);
   if (store->m_copyBufferB == object)
     store->SetCopyBufferB(nullptr);
+  // The users that named it as their server lose it, in the users file and
+  // on the server alike.
   CNxObjectCategory *users = store->GetCategory(NXCAT_USERS);
   CNxObject *user = nullptr;
+  bool touched = false;
   for (POSITION pos = users->GetStartPosition(); pos;) {
     users->GetNextObject(pos, user);
+    bool hit = false;
     for (const char *key : {"radius_server", "tacacs_server"})
-      if (user->GetSet() && Names(user->GetSet(), key, object->GetName()))
+      if (user->GetSet() && Names(user->GetSet(), key, object->GetName())) {
         RemoveAttr(user->GetSet(), NxAtom(key));
+        hit = true;
+      }
+    if (!hit)
+      continue;
+    touched = true;
+    user->SaveToServer();
+  }
+  if (touched) {
+    users->SetModified(1);
+    store->SetObjectsModified(1);
   }
 }
 
@@ -523,38 +581,43 @@ int RenameObjectReferences(CNxObject *object, CNxObjectCategory *category, const
   const char *newName = object->GetName();
   if (!newName || !*newName || strcmp(oldName, newName) == 0)
     return 0;
-  // The attributes through which the other objects name a network object,
-  // by the table of those objects: the same keys the where-used scan reads.
-  struct Keys {
-    int category;
-    std::vector<const char *> keys;
-  };
-  std::vector<Keys> tables;
+  // Besides the references, the attributes through which the servers,
+  // clusters and logical servers may name a network object by its plain
+  // name: the same keys the where-used scan reads.
+  std::vector<NxAtom> plainServerKeys, plainNetKeys;
   if (category && (category == store->GetCategory(NXCAT_NETOBJ) || category == store->GetCategory(NXCAT_NETOBJ_ADTR))) {
-    tables.push_back({NXCAT_SERVERS, {"server", "backup_server"}});
-    tables.push_back({NXCAT_NETOBJ,
-                      {"gateway_cluster", "backup_gateway", "auth_server", "servers", "the_firewalling_obj",
-                       "ip_pool_farlink_allocation_name"}});
+    for (const char *key : {"server", "backup_server"})
+      plainServerKeys.emplace_back(key);
+    for (const char *key : {"gateway_cluster", "backup_gateway", "auth_server", "servers", "the_firewalling_obj",
+                            "ip_pool_farlink_allocation_name"})
+      plainNetKeys.emplace_back(key);
   }
   int changed = 0;
   if (category && category == store->GetCategory(NXCAT_USERS))
     changed += RenameUserGroupMembers(category, object, oldName, newName);
   if (IsA(object, RUNTIME_CLASS(CNxSpiKeyObj)))
     changed += RenameKeyInRules(RwGetRuleBaseSource(), oldName, newName);
-  for (const Keys &table : tables) {
-    CNxObjectCategory *referrers = store->GetCategory(table.category);
-    if (!referrers)
-      continue;
+  std::unordered_set<NxSet *> seen;
+  for (int index : kNamedCategories) {
+    CNxObjectCategory *referrers = store->GetCategory(index);
+    const std::vector<NxAtom> *plain = index == NXCAT_SERVERS ? &plainServerKeys
+                                       : index == NXCAT_NETOBJ ? &plainNetKeys
+                                                               : nullptr;
     bool touched = false;
     CNxObject *referrer = nullptr;
     for (POSITION pos = referrers->GetStartPosition(); pos;) {
       referrers->GetNextObject(pos, referrer);
-      if (!referrer || referrer == object || !referrer->GetSet())
+      NxSet *set = referrer ? referrer->GetSet() : nullptr;
+      if (!set || referrer == object || set == object->GetSet() || !seen.insert(set).second)
         continue;
-      bool hit = false;
-      for (const char *key : table.keys)
-        hit |= Retarget(referrer->GetSet(), NxAtom(key), oldName, newName);
-      if (!hit)
+      // What the editor may not change keeps the old name; the warning
+      // after the rename says so.
+      if (IsObjectReadOnly(referrer))
+        continue;
+      int hits = NxRetargetReferences(set, oldName, newName);
+      for (size_t k = 0; plain && k < plain->size(); ++k)
+        hits += Retarget(set, (*plain)[k], oldName, newName) ? 1 : 0;
+      if (!hits)
         continue;
       touched = true;
       ++changed;
@@ -563,9 +626,59 @@ int RenameObjectReferences(CNxObject *object, CNxObjectCategory *category, const
     if (touched)
       referrers->SetModified(1);
   }
+  // The elements the rule cells own, in every rule base of every kind (the
+  // revert copies too, so that declining the save brings back no name that
+  // is gone).
+  if (CRuleBaseSource *source = RwGetRuleBaseSource())
+    for (int kind = 0; kind < 3; ++kind) {
+      int here = 0;
+      for (int i = 0; i < source->GetRuleBaseCount(kind); ++i)
+        if (CRuleBase *base = source->GetRuleBaseAt(kind, i))
+          for (int t = 0; t < base->GetTabCount(); ++t)
+            here += base->GetTab(t)->RetargetReferences(oldName, newName);
+      if (here)
+        source->SetKindModified(kind);
+      changed += here;
+    }
   if (changed)
     store->SetObjectsModified(1);
   return changed;
+}
+
+unsigned FindUnfollowedReferences(CNxObject *object, const char *oldName)
+{
+  if (!object || !oldName || !*oldName || strcmp(oldName, object->GetName()) == 0)
+    return 0;
+  return ScanReferrers(object, oldName, nullptr, nullptr) &
+         (NXREF_OBJECT | NXREF_OTHER | NXREF_RADIUS_USER | NXREF_TACACS_USER | NXREF_EXTERNAL_GROUP);
+}
+
+namespace {
+
+std::vector<std::pair<const CRuntimeClass *, unsigned>> &UnfollowedMessages()
+{
+  static std::vector<std::pair<const CRuntimeClass *, unsigned>> messages;
+  return messages;
+}
+
+}  // namespace
+
+void RwSetUnfollowedRenameMessage(const CRuntimeClass *cls, unsigned messageId)
+{
+  for (auto &entry : UnfollowedMessages())
+    if (entry.first == cls) {
+      entry.second = messageId;
+      return;
+    }
+  UnfollowedMessages().emplace_back(cls, messageId);
+}
+
+unsigned RwUnfollowedRenameMessage(CNxObject *object)
+{
+  for (const auto &entry : UnfollowedMessages())
+    if (object && object->GetRuntimeClass() == entry.first)
+      return entry.second;
+  return 233;
 }
 
 int AdtrSettingsDiffer(NxSet *oldSet, NxSet *newSet)

@@ -11,6 +11,7 @@ class NxSet;
 class CNxObject;
 class CNxObjectCategory;
 class CRuleBase;
+struct CRuntimeClass;
 
 // Flag word of the scan.
 enum : unsigned {
@@ -23,6 +24,11 @@ enum : unsigned {
   NXREF_RADIUS_USER = 0x40,  // a user names it as RADIUS server
   NXREF_TACACS_USER = 0x80,  // a user names it as TACACS server
   NXREF_EXTERNAL_GROUP = 0x100,  // an external user group names it as account unit
+  // Another object holds a reference to it that none of the checks above
+  // names (an interface's valid addresses, a key manager, a certificate's
+  // authority, ...): its removal is refused as for NXREF_OBJECT, while a
+  // rename is followed into it.
+  NXREF_OTHER = 0x200,
 };
 
 // The rule bases of the three kinds (0 security, 1 bandwidth, 2
@@ -45,10 +51,12 @@ void RwSetRuleBaseSource(CRuleBaseSource *source);
 CRuleBaseSource *RwGetRuleBaseSource();
 
 // Scans rules (revert copies, named "_Active", only with includeRevertCopies),
-// groups of category and the referring objects. With result, adds
-// "rulebase" and "object" entries to it; without, each check stops at its
-// first hit. In rename mode the references under the object's "#oldname"
-// count too.
+// groups of category and the referring objects: the checks by the object's
+// kind, and every reference {type refobj, refname "#_NAME"} that an object
+// of the named categories (the object tables, users, keys) stores at any
+// depth, and that an element a rule cell owns holds. With result, adds
+// "rulebase" and "object" entries to it (every referring object once). In
+// rename mode the references under the object's "#oldname" count too.
 unsigned FindObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObjectCategory *category,
                               int includeRevertCopies, NxSet *result, int renameMode);
 
@@ -59,11 +67,25 @@ unsigned FindObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObj
 unsigned FindObjectReferencesWithRevertCopies(CRuleBaseSource *source, CNxObject *object, unsigned flagsWithout);
 
 // After object of category was renamed from oldName: the other objects that named it
-// by that name (the servers' hosts, logical servers, clusters; the user
-// groups of a user or group, sent again against a server; the manual IPsec
-// rules of an SPI key, in the installed rule bases) name it by its new one.
-// Gives the number of objects and rules changed.
+// by that name name it by its new one: every reference an object of the
+// named categories stores (each changed object saved, against a server sent
+// again), the plain names the servers, clusters and logical servers give a
+// network object, the user groups of a user or group, the elements the rule
+// cells of every rule base own, and the manual IPsec rules of an SPI key.
+// An object the editor may not change (read-only) is left as it is. Gives
+// the number of objects and rules changed.
 int RenameObjectReferences(CNxObject *object, CNxObjectCategory *category, const char *oldName);
+
+// After RenameObjectReferences: the flags (NXREF_OBJECT, NXREF_OTHER and the
+// user bits) of the objects that still name the object by oldName, which
+// the rename could not follow. 0 when every reference followed.
+unsigned FindUnfollowedReferences(CNxObject *object, const char *oldName);
+
+// The warning shown when a rename left references behind (default 233):
+// the editors of a kind of object with a message of its own install it at
+// start-up. The message lives in a string table installed by then.
+void RwSetUnfollowedRenameMessage(const CRuntimeClass *cls, unsigned messageId);
+unsigned RwUnfollowedRenameMessage(CNxObject *object);
 
 // 1 when the automatic address translation must be rebuilt after the set
 // changed from oldSet to newSet.

@@ -12,6 +12,7 @@
 #include "platform/core/apphooks.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/controls.h"
+#include "rules/editobject.h"
 #include "wizards/res/rwwizres.h"
 #include "wizards/wizactions.h"
 
@@ -196,6 +197,8 @@ LRESULT CWizGatewayAntispoofTab::DefineNetworksBehind()
       return -1;
     group->MarkModified();
     group->SaveToServer();
+    // Renamed in its wizard: what named it names it anew.
+    RwFollowKeptEdit(group, category, name);
   } else {
     bool made = false;
     if (!group) {
@@ -230,11 +233,9 @@ LRESULT CWizGatewayAntispoofTab::DefineNetworksBehind()
       m_madeGroup = group;
     RemoveWizardPageTexts(group->GetSet());
   }
-  if (NxSet *face = Interface()) {
-    NxSet *ref = new NxSet(NxAtom(""));
-    SetAttrString(ref, NxAtom("type"), "refobj");
-    SetAttrString(ref, NxAtom("refname"), CString("#_") + name);
-    face->Set(NxAtom("netaccess"), ref);
-  }
+  // The group's name as its wizard left it: the person may have typed
+  // another over the one the page offered.
+  if (NxSet *face = Interface())
+    face->Set(NxAtom("netaccess"), MakeRefToObject(group));
   return 0;
 }

@@ -234,6 +234,15 @@ int CQDRuleTab::RemoveObject(CNxObject *object) {
   return changed;
 }
 
+int CQDRuleTab::RetargetReferences(const char *oldName, const char *newName) {
+  int changed = 0;
+  auto visit = [&](CQDRule *rule, const CString &) {
+    for (int c = 0; c < rule->GetCellCount(); ++c) changed += rule->GetCell(c)->RetargetReferences(oldName, newName);
+  };
+  Walk(Root(), CString(), visit);
+  return changed;
+}
+
 int CQDRuleTab::UpdateInterfaceTargets(CNxObject *gateway) {
   int any = 0;
   auto visit = [&](CQDRule *rule, const CString &) { any |= rule->UpdateInterfaceTargets(gateway) ? 1 : 0; };

@@ -36,6 +36,8 @@ public:
   int FindCompoundServiceUse(CNxObject *object, NxSet *result) override;
   int GetEditRestriction(int operation, int row) override;
   int RemoveObject(CNxObject *object) override;
+  // In every rule of the tree.
+  int RetargetReferences(const char *oldName, const char *newName) override;
   int UpdateInterfaceTargets(CNxObject *gateway) override;
 
   // Whether a rule of level or of any level under it has exactly name.

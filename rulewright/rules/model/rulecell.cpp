@@ -10,6 +10,7 @@
 #include "common/nxnetobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
+#include "common/nxrefwalk.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
@@ -262,7 +263,22 @@ int CRuleCell::FindObject(CNxObject *object, int *onlyObject) {
     }
     return i;
   }
+  const char *name = object ? object->GetName() : nullptr;
+  if (!name || !*name) return -1;
+  for (int i = 0; i < GetCount(); ++i) {
+    const Item &item = m_items[size_t(i)];
+    if (!item.owned || item.compound || !NxHoldsReferenceTo(item.object->GetSet(), name)) continue;
+    if (onlyObject) *onlyObject = 0;
+    return i;
+  }
   return -1;
+}
+
+int CRuleCell::RetargetReferences(const char *oldName, const char *newName) {
+  int changed = 0;
+  for (const Item &item : m_items)
+    if (item.owned && !item.compound) changed += NxRetargetReferences(item.object->GetSet(), oldName, newName);
+  return changed;
 }
 
 void CRuleCell::RemoveAt(int position) {

@@ -35,7 +35,14 @@ public:
   // (a group accepts its members), or -1. On a match *onlyObject (when
   // given) becomes 1 when the cell holds just that one object and it is not
   // a group other than object itself, else 0.
+  // An element the cell owns (not a compound value, which names its parts
+  // as they stand) that holds a reference to object in its set counts as
+  // holding it too (*onlyObject 0).
   virtual int FindObject(CNxObject *object, int *onlyObject);
+  // The references {type refobj, refname "#_OLD"} in the sets of the
+  // elements the cell owns (compound values aside) name newName instead.
+  // Gives how many changed.
+  int RetargetReferences(const char *oldName, const char *newName);
   virtual void RemoveAt(int position);
   // Reads the cell from ruleSet's entry key: 0 when the entry is missing
   // (the cell is unchanged), else 1. row and quiet shape the warning about

@@ -109,6 +109,15 @@ int CRuleBaseTab::FindObjectUse(CNxObject *object, NxSet *result) {
   return found;
 }
 
+int CRuleBaseTab::RetargetReferences(const char *oldName, const char *newName) {
+  int changed = 0;
+  int count = GetRuleCount();
+  for (int row = 0; row < count; ++row)
+    if (CNxRuleGeneral *rule = GetRule(row))
+      for (int c = 0; c < rule->GetCellCount(); ++c) changed += rule->GetCell(c)->RetargetReferences(oldName, newName);
+  return changed;
+}
+
 int CRuleBaseTab::FindCompoundServiceUse(CNxObject *object, NxSet *result) {
   int found = 0;
   int count = GetRuleCount();

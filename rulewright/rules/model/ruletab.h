@@ -65,6 +65,10 @@ public:
   virtual int CanShowImpliedRules(int mode);
   virtual int ShowImpliedRules(int mode);
   virtual int RemoveObject(CNxObject *object);
+  // The references to oldName that the elements the rules' cells own hold
+  // name newName instead (CRuleCell::RetargetReferences), in every rule of
+  // the tab. Gives how many changed.
+  virtual int RetargetReferences(const char *oldName, const char *newName);
   virtual int UpdateInterfaceTargets(CNxObject *object);
   virtual int HasGlobalRules() { return m_hasGlobalRules; }
   virtual int GetGlobalBeforeCount() { return m_globalBefore; }

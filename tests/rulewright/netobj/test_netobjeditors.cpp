@@ -16,6 +16,7 @@
 #include "netobj/res/rwnetobjres.h"
 #include "platform/qt/qtqueue.h"
 #include "platform/test/dialogscript.h"
+#include "rules/editobject.h"
 #include "rules/objrefs.h"
 #include "shell/res/rwres.h"
 #include "tests/rulewright/support/sheetfixture.h"
@@ -265,18 +266,23 @@ TEST_F(NetObjEditorTest, RenamesOfReferencedObjects)
   EXPECT_NE(refusal.find("Can not change network name"), std::string::npos) << refusal;
   EXPECT_TRUE(boxes.Shown().empty());
 
-  // A host named by another object as its cluster keeps its new name, with a warning.
-  Replace("mail", "(mail :type (host) :location (external) :ipaddr (10.0.0.2) :gateway_cluster (web))");
+  // A host named by another object as its cluster keeps its new name: the
+  // sheet says nothing, and what follows the kept edit names it anew (a
+  // plain name as a reference), with no word since nothing was left behind.
+  Replace("mail", "(mail :type (host) :location (external) :ipaddr (10.0.0.2) :gateway_cluster (web)"
+                  " :the_firewalling_obj (:type (refobj) :refname (\"#_web\")))");
   boxes.Clear();
-  boxes.Answer(IDOK);
   result = EditNet("web", [&](NxDialogDriver &d) {
     d.Type(IDC_HOST_NAME, "web2");
     d.Click(IDOK);
   });
   EXPECT_EQ(result, 0);
   EXPECT_STREQ(Net("web2")->GetName(), "web2");
-  ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_NE(boxes.Shown()[0].text.find("referenced by at least one other object"), std::string::npos);
+  EXPECT_TRUE(boxes.Shown().empty());
+  RwFollowKeptEdit(Net("web2"), Net("web2")->GetCategory(), "web");
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_STREQ(GetAttrString(Net("mail")->GetSet(), NxAtom("gateway_cluster")), "web2");
+  EXPECT_STREQ(GetRefTargetName(Net("mail")->GetSet(), "the_firewalling_obj"), "web2");
 }
 
 TEST_F(NetObjEditorTest, DefaultsOfNewSwitchesAndIntegratedFirewalls)
@@ -356,7 +362,7 @@ TEST_F(NetObjEditorTest, WhereUsedRowsByReferrer)
     unsigned flags;
     std::vector<std::string> objects;
   } cases[] = {
-      {Net("lan"), 0x20, {}},              // the encryption domain check adds no entry
+      {Net("lan"), 0x20, {"gw"}},          // every object that names it is listed
       {radiusObj, 0x40, {"alice", "bob"}},
       {Net("web"), 0x4, {"servers"}},      // a group member
       {Net("mail"), 0x4, {"servers"}},

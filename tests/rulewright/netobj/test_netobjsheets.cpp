@@ -237,17 +237,16 @@ TEST_F(NetObjSheetTest, ClusterEntriesAndMarkersLikeAWorkstation)
             2);
   EXPECT_EQ(SetText(cluster->GetSet()), before);
 
-  // A group naming the cluster: the rename stays, with a warning.
+  // A member naming the cluster: the rename stays, without a word from the
+  // sheet (what follows a kept edit names it anew).
   Make(RUNTIME_CLASS(CNxHostNetObj), "(member :type (gateway) :gateway_cluster (cl))");
-  boxes.Answer(IDOK);
   EXPECT_EQ(EditObject(cluster, "Gateway Cluster Properties",
                        [&](NxDialogDriver &d) {
                          d.Type(1029, "cl2");
                          d.Click(IDOK);
                        }),
             0);
-  ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_NE(boxes.Shown()[0].text.find("referenced by at least one other object"), std::string::npos);
+  EXPECT_TRUE(boxes.Shown().empty());
   NxSet *set = cluster->GetSet();
   EXPECT_STREQ(set->Name().Text(), "cl2");
   EXPECT_STREQ(GetAttrString(set->Find(NxAtom("if-1")), NxAtom("uid")), "u2");

@@ -254,7 +254,6 @@ TEST_F(LdapServerTest, ARenameThroughEditFilesTheNewNameAndTellsTheServerTheOld)
 {
   ServePolicyAndConnect();
   Row tabs;
-  boxes.Answer(IDOK);
   EditUnit([&](NxDialogDriver &d) {
     for (int i = 0; i < d.Sheet()->GetPageCount(); ++i)
       tabs.push_back(d.Sheet()->GetPage(i)->GetCaption().GetString());
@@ -270,12 +269,17 @@ TEST_F(LdapServerTest, ARenameThroughEditFilesTheNewNameAndTellsTheServerTheOld)
   EXPECT_EQ(Text(unit->GetSet(), "login_dn"), "cn=admin,o=acme");
   EXPECT_EQ(List(unit->GetSet(), "branches"), (Row{"ou=staff,o=acme", "ou=partners,o=acme"}));
   EXPECT_TRUE(app->GetRulesDoc()->IsModified());
-  // The external group still names the unit by its old name.
-  ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text.rfind("You have changed the name of this server, however it is referenced by at "
-                                        "least one external user group",
-                                        0),
-            0u);
+  // The external group names the unit by its new name, here and on the
+  // server: nothing was left to choose again, so nothing is said.
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+  CNxObject *group = app->GetStore()->GetCategory(NXCAT_USERS)->Lookup("dir-staff");
+  ASSERT_NE(group, nullptr);
+  EXPECT_STREQ(GetRefTargetName(group->GetSet(), "au"), "staff-au");
+  std::vector<NxSet *> groups = Requests("set-ext-usr-group");
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_STREQ(GetRefTargetName(groups[0]->Find(NxAtom("body"))->Find(NxAtom("extusrgroup")), "au"), "staff-au");
+  for (NxSet *g : groups)
+    nxset_release(g);
   std::vector<NxSet *> sent = Requests("modify-server-obj");
   ASSERT_EQ(sent.size(), 1u);
   NxSet *object = sent[0]->Find(NxAtom("body"))->Find(NxAtom("object"));

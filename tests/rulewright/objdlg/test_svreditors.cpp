@@ -3,6 +3,7 @@
 // and the account unit's secrets as the sheet stores them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "nxobj/nxmisc.h"
 #include "nxobj/nxobj.h"
 #include "objdlg/res/rwldapres.h"
+#include "rules/editobject.h"
 #include "tests/rulewright/objdlg/svrfixture.h"
 
 namespace {
@@ -138,66 +140,90 @@ TEST_F(ServerEditorTest, EachClassOpensItsSheetAndAnswersByWhatChanged)
   }
 }
 
-TEST_F(ServerEditorTest, ARenamedServerWarnsWhereItIsStillReferencedUnderItsOldName)
+// A server renamed in its sheet: the sheet says nothing; what follows the
+// kept edit names it anew wherever an object named it, and the server's own
+// warning comes only when an object that the editor may not change (a
+// read-only one) still names it by the old name.
+TEST_F(ServerEditorTest, ARenamedServerIsFollowedAndWarnsOnlyWhereItWasNot)
 {
-  File(NXCAT_USERS, g_nxUserClasses, "(alice :type (user) :radius_server (:type (refobj) :refname (\"#_radius1\")) "
-                                     ":tacacs_server (:type (refobj) :refname (\"#_tac1\")))");
-  File(NXCAT_USERS, g_nxUserClasses, "(nameless-group :type (extusrgroup) :au (:type (refobj) :refname (\"#_\")))");
-  File(NXCAT_RESOURCES, g_nxResourceClasses,
-       "(web-filter :type (uri) :ufpserver (:type (refobj) :refname (\"#_filter\")) :av_server (:type (refobj) "
-       ":refname (\"#_scanner\")))");
   struct Case {
     const char *what;
     std::string set;
     const char *caption;
     int nameEdit;
-    const char *message;  // null: none
+    int referrerTable;
+    const NxTypeClassRow *referrerClasses;
+    const char *referrer;  // its set with %s for " :read_only (true)" or nothing; null: none
+    const char *key;       // the referring attribute
+    const char *message;   // the warning's start when it is left behind
   } cases[] = {
-      {"RADIUS named by a user", Kinds()[3].set, "RADIUS Server Properties", IDC_RADIUS_NAME,
+      {"RADIUS named by a user", Kinds()[3].set, "RADIUS Server Properties", IDC_RADIUS_NAME, NXCAT_USERS,
+       g_nxUserClasses, "(dana :type (user)%s :radius_server (:type (refobj) :refname (\"#_radius1\")))",
+       "radius_server",
        "You have changed the name of this server, however it is referenced by at least one user under the old name."},
-      {"TACACS named by a user", Kinds()[4].set, "TACACS Server Properties", IDC_TACACS_NAME,
+      {"TACACS named by a user", Kinds()[4].set, "TACACS Server Properties", IDC_TACACS_NAME, NXCAT_USERS,
+       g_nxUserClasses, "(erin :type (user)%s :tacacs_server (:type (refobj) :refname (\"#_tac1\")))",
+       "tacacs_server",
        "You have changed the name of this server, however it is referenced by at least one user under the old name."},
-      {"account unit named by an external group", "(corp-au :type (ldap_au) " + std::string(kUnitNeeds) + " :color (blue))",
-       "LDAP Account Unit Properties", IDC_LDAP_NAME,
+      {"account unit named by an external group",
+       "(corp-au :type (ldap_au) " + std::string(kUnitNeeds) + " :color (blue))", "LDAP Account Unit Properties",
+       IDC_LDAP_NAME, NXCAT_USERS, g_nxUserClasses,
+       "(staff-group :type (extusrgroup)%s :au (:type (refobj) :refname (\"#_corp-au\")))", "au",
        "You have changed the name of this server, however it is referenced by at least one external user group"},
-      {"UFP named by a resource", Kinds()[0].set, "UFP Server Properties", IDC_UFP_NAME,
-       "You have changed the name of this UFP server"},
-      {"CVP named by a resource", Kinds()[1].set, "CVP Server Properties", IDC_UFP_NAME,
-       "You have changed the name of this CVP server"},
-      {"Defender", Kinds()[6].set, "Defender Server Properties", IDC_DEFENDER_NAME, nullptr},
-      {"unit with an empty name", "(\"\" :type (ldap_au) " + std::string(kUnitNeeds) + " :color (blue))",
-       "LDAP Account Unit Properties",
-       IDC_LDAP_NAME, nullptr},
-      {"unreferenced RADIUS", "(radius9 :type (radius) " + std::string(kRefWeb) +
-                                  " :service (:type (refobj) :refname (\"#_RADIUS\")) :color (blue))",
-       "RADIUS Server Properties", IDC_RADIUS_NAME, nullptr},
+      {"UFP named by a resource", Kinds()[0].set, "UFP Server Properties", IDC_UFP_NAME, NXCAT_RESOURCES,
+       g_nxResourceClasses, "(filtered :type (uri)%s :ufpserver (:type (refobj) :refname (\"#_filter\")))",
+       "ufpserver", "You have changed the name of this UFP server"},
+      {"CVP named by a resource", Kinds()[1].set, "CVP Server Properties", IDC_UFP_NAME, NXCAT_RESOURCES,
+       g_nxResourceClasses, "(scanned :type (uri)%s :av_server (:type (refobj) :refname (\"#_scanner\")))",
+       "av_server", "You have changed the name of this CVP server"},
+      {"Defender named by nothing", Kinds()[6].set, "Defender Server Properties", IDC_DEFENDER_NAME, 0, nullptr,
+       nullptr, nullptr, nullptr},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    NxSet *set = ParseSet(c.set);
-    ASSERT_NE(set, nullptr);
-    Complete(set);
-    CNxObject *server = Server(SetText(set));
-    nxset_release(nxset_addref(set));
-    boxes.Clear();
-    if (c.message)
-      boxes.Answer(IDOK);
-    int result = EditObject(server, c.caption, [&](NxDialogDriver &d) {
-      d.Type(c.nameEdit, "moved");
-      d.Click(IDOK);
-    });
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(std::string(server->GetName()), "moved");
-    if (c.message) {
-      ASSERT_EQ(boxes.Shown().size(), 1u);
-      EXPECT_EQ(boxes.Shown()[0].text.rfind(c.message, 0), 0u) << boxes.Shown()[0].text;
-      EXPECT_EQ(boxes.Shown()[0].icon(), UINT(MB_ICONWARNING));
-    } else {
-      EXPECT_TRUE(boxes.Shown().empty());
+  for (const Case &c : cases)
+    for (bool readOnly : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (readOnly ? ", read-only referrer" : ""));
+      NxSet *set = ParseSet(c.set);
+      ASSERT_NE(set, nullptr);
+      Complete(set);
+      CNxObject *server = Server(SetText(set));
+      nxset_release(nxset_addref(set));
+      const std::string oldName = server->GetName();
+      CNxObject *referrer = nullptr;
+      if (c.referrer) {
+        char text[512];
+        snprintf(text, sizeof text, c.referrer, readOnly ? " :read_only (true)" : "");
+        referrer = File(c.referrerTable, c.referrerClasses, text);
+        ASSERT_NE(referrer, nullptr);
+      }
+      boxes.Clear();
+      int result = EditObject(server, c.caption, [&](NxDialogDriver &d) {
+        d.Type(c.nameEdit, "moved");
+        d.Click(IDOK);
+      });
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(std::string(server->GetName()), "moved");
+      EXPECT_TRUE(boxes.Shown().empty()) << "the sheet says nothing";
+      bool leftBehind = referrer && readOnly;
+      if (leftBehind)
+        boxes.Answer(IDOK);
+      RwFollowKeptEdit(server, server->GetCategory(), oldName.c_str());
+      if (referrer) {
+        EXPECT_STREQ(GetRefTargetName(referrer->GetSet(), c.key), leftBehind ? oldName.c_str() : "moved");
+      }
+      if (leftBehind) {
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(boxes.Shown()[0].text.rfind(c.message, 0), 0u) << boxes.Shown()[0].text;
+        EXPECT_EQ(boxes.Shown()[0].icon(), UINT(MB_ICONWARNING));
+      } else {
+        EXPECT_TRUE(boxes.Shown().empty());
+      }
+      if (referrer) {
+        referrer->GetCategory()->Remove(referrer, nullptr);
+        delete referrer;
+      }
+      store.GetCategory(NXCAT_SERVERS)->Remove(server, nullptr);
+      delete server;
     }
-    store.GetCategory(NXCAT_SERVERS)->Remove(server, nullptr);
-    delete server;
-  }
 }
 
 // The sheet shows a unit's secrets in plain and stores them scrambled, whole.

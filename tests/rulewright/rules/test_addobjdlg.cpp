@@ -632,6 +632,47 @@ TEST_F(AddObjectTest, ACertificateAuthorityInUseIsNotRemoved)
   }
 }
 
+// An element a rule cell owns (here one the store does not know, kept as
+// read) that refers to an object: the where-used scan names the rule, and a
+// rename of the object is followed into it, in the rule base and its kind
+// marked changed.
+TEST_F(AddObjectTest, ARuleCellsOwnElementThatRefersToAnObjectIsFoundAndFollowed)
+{
+  Open("(policy :rule " +
+       RuleText("(: (web) : (\"web-proxy\" :type (host) :the_firewalling_obj (:type (refobj) :refname (\"#_gw\"))))") +
+       ")");
+  class Source : public CRuleBaseSource {
+  public:
+    CRuleBase *base;
+    int modified = 0;
+    int GetRuleBaseCount(int kind) override { return kind == 0; }
+    CRuleBase *GetRuleBaseAt(int kind, int) override { return kind == 0 ? base : nullptr; }
+    CRuleBase *GetSelectedRuleBase(int kind) override { return kind == 0 ? base : nullptr; }
+    void SetKindModified(int) override { ++modified; }
+  } source;
+  source.base = base.get();
+  CRuleBaseSource *installed = RwGetRuleBaseSource();
+  RwSetRuleBaseSource(&source);
+  CNxObject *gw = Net("gw");
+  ASSERT_NE(gw, nullptr);
+  CRuleCell *cell = base->GetTab(0)->GetRule(0)->GetCell(NXRULE_SRC);
+  ASSERT_EQ(cell->GetCount(), 2);
+  ASSERT_TRUE(cell->IsMissingAt(1));
+  NxSet *result = nxset_addref(new NxSet(NxAtom("")));
+  EXPECT_EQ(FindObjectReferences(&source, gw, gw->GetCategory(), 0, result, 0) & NXREF_RULE, unsigned(NXREF_RULE));
+  EXPECT_NE(result->Find(NxAtom("rulebase")), nullptr);
+  nxset_release(result);
+
+  CNxObjectCategory *netobj = gw->GetCategory();
+  netobj->Remove(gw, nullptr);
+  gw->SetName("gw2");
+  netobj->Add(gw, nullptr);
+  EXPECT_GT(RenameObjectReferences(gw, gw->GetCategory(), "gw"), 0);
+  EXPECT_STREQ(GetRefTargetName(cell->GetAt(1)->GetSet(), "the_firewalling_obj"), "gw2");
+  EXPECT_EQ(source.modified, 1);
+  RwSetRuleBaseSource(installed);
+}
+
 // The stripping of a removed object's uses: rules, groups, the rule
 // clipboard, the held copies and the users naming a RADIUS server.
 TEST_F(AddObjectTest, RemoveObjectReferencesStripsEveryUse)

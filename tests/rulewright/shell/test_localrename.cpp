@@ -12,6 +12,7 @@
 
 #include "netobj/res/rwnetobjres.h"
 #include "objdlg/res/rwsrvres.h"
+#include "objdlg/res/rwsvrres.h"
 #include "platform/qt/controls.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/uidriver.h"
@@ -123,6 +124,46 @@ TEST_F(LocalRenameTest, StoredRulesFollowARenameTheObjectsFileTookWhateverTheAns
       app.reset();
       NxResetQueue();
     }
+}
+
+// A RADIUS server that a user names renamed, the users manager opened (the
+// objects file is written with the new name) and "Save changes?" answered
+// No: the stored users name the server by its new name too, so the next start
+// finds the user's server.
+TEST_F(LocalRenameTest, StoredUsersFollowAServerRenameTheObjectsFileTook)
+{
+  Edit("users.nxs", "\t\t:auth_method (\"Internal Password\")\n\t\t:internal_password (\"QahqD7uPQ/iSA\")\n",
+       "\t\t:auth_method (RADIUS)\n\t\t:radius_server (\n\t\t\t:type (refobj)\n\t\t\t:refname (\"#_radius-main\")\n\t\t)\n");
+  ASSERT_TRUE(StartLocal());
+  app->GetStore()->SetPermissions(0x7fffffff);
+  NxDialogScript script;
+  script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) {
+    NxUiDriver ui(d.Window());
+    ClickListBoxName(d, IDC_ADDOBJ_LIST, "radius-main");
+    ui.Click(IDC_ADDOBJ_EDIT);
+    ui.Click(IDOK);
+  });
+  script.Expect(std::string("RADIUS Server Properties"),
+                [](NxDialogDriver &d) { TypeNameOverAndOk(d, IDC_RADIUS_NAME, "radius-1"); });
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_SERVERS));
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+  ASSERT_NO_FATAL_FAILURE(OpenUsers());
+  EXPECT_NE(nxtest::FileText(policy + "/objects.nxs").find("\t\t: (radius-1\n"), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(ExitAnswering(IDNO));
+
+  const std::string users = nxtest::FileText(policy + "/users.nxs");
+  EXPECT_EQ(users.find("#_radius-main"), std::string::npos) << users;
+  EXPECT_NE(users.find(":refname (\"#_radius-1\")"), std::string::npos) << users;
+  Texts shown = StartAgain();
+  EXPECT_TRUE(shown.empty()) << shown.front();
+  ASSERT_NE(app, nullptr);
+  CNxObject *alice = app->GetStore()->GetCategory(NXCAT_USERS)->Lookup("alice");
+  ASSERT_NE(alice, nullptr);
+  EXPECT_STREQ(GetRefTargetName(alice->GetSet(), "radius_server"), "radius-1");
+  app->ExitInstance();
+  app.reset();
+  NxResetQueue();
 }
 
 }  // namespace localrename

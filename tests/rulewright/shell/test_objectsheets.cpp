@@ -311,26 +311,28 @@ TEST_F(ObjectSheetsTest, WhereUsedListsTheLogicalServersOfAHostAndOfAGroup)
   EXPECT_STREQ(GetRefName(lb->GetSet(), NxAtom("servers")), "web-srv");
 }
 
-// Renaming the host of an LDAP account unit keeps the unit's Host: after the
-// warning, the unit names the new name, opens and OKs without a complaint,
-// and so it is after a save and a new start.
+// Renaming the host of an LDAP account unit keeps the unit's Host: without a
+// word (every object that named it follows), the unit and the RADIUS server
+// name the new name, the unit opens and OKs without a complaint, and so it
+// is after a save and a new start.
 TEST_F(ObjectSheetsTest, ARenamedHostStaysTheHostOfItsAccountUnit)
 {
   StartEditing();
   EditThroughManager(kNetworkObjects, "dir-srv", "Workstation Properties", [&](NxDialogDriver &d) {
     d.Type(IDC_HOST_NAME, "ldap-srv");
-    boxes.Answer(IDOK);
     d.Click(IDOK);
   });
-  ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_NE(boxes.Shown()[0].text.find("referenced by at least one other object"), std::string::npos);
-  boxes.Clear();
+  // Every object that named it names it anew: nothing to choose again.
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
   Save();
   Restart();
   EXPECT_EQ(app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("dir-srv"), nullptr);
   CNxObject *unit = app->GetStore()->GetCategory(NXCAT_SERVERS)->Lookup("corp-au");
   ASSERT_NE(unit, nullptr);
   EXPECT_STREQ(GetRefName(unit->GetSet(), NxAtom("server")), "ldap-srv");
+  CNxObject *radius = app->GetStore()->GetCategory(NXCAT_SERVERS)->Lookup("radius-main");
+  ASSERT_NE(radius, nullptr);
+  EXPECT_STREQ(GetRefName(radius->GetSet(), NxAtom("server")), "ldap-srv");
   bool closed = false;
   EditThroughManager(kServers, "corp-au", "LDAP Account Unit Properties", [&](NxDialogDriver &d) {
     d.Click(IDOK);

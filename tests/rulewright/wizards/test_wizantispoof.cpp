@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/test/uidriver.h"
 #include "tests/rulewright/wizards/wizfixture.h"
 #include "wizards/res/rwwizres.h"
 
@@ -88,6 +89,39 @@ TEST_F(AntispoofWizard, AnswersGoIntoTheInterfacesAndANewGroupIsMade)
   EXPECT_STREQ("group", Attr(group->GetSet(), "type"));
   EXPECT_STREQ("red", Attr(group->GetSet(), "color"));
   EXPECT_EQ((std::vector<std::string>{"lan"}), Elements(group->GetSet()));
+}
+
+// The nested wizard's home page offers the group a name; the person types
+// another over it: the interface names the group by the name it was made
+// under, never by the name the page offered.
+TEST_F(AntispoofWizard, TheInterfaceNamesTheGroupByTheNameTypedForIt)
+{
+  NxDialogScript script;
+  script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
+    d.Next();
+    NxUiDriver(d.Window()).Click(IDC_WIZ_AS_SPECIFIC);
+    d.Finish();
+  });
+  script.Expect("Machine Wizard", [](NxDialogDriver &d) {
+    NxUiDriver ui(d.Window());
+    EXPECT_EQ(CString("NetsBehind10.0.0.1"), d.Text(IDC_WIZ_NAME)) << "the name the page offers";
+    ui.KeyIn(IDC_WIZ_NAME, 'A', MK_CONTROL);
+    ui.Type("branch-lans");
+    EXPECT_EQ(CString("branch-lans"), d.Text(IDC_WIZ_NAME));
+    d.Next();
+    auto *list = dynamic_cast<CCheckListBox *>(d.Item(IDC_WIZ_NETGROUP_LIST));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(1, list->GetCount());
+    d.ClickItem(IDC_WIZ_NETGROUP_LIST, 0, 4);  // its check column
+    EXPECT_EQ(1, list->GetCheck(0));
+    d.Finish();
+  });
+  EXPECT_EQ(1, Run(script));
+  EXPECT_EQ(nullptr, Group()) << "nothing holds the name the page offered";
+  CNxObject *group = Group("branch-lans");
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ((std::vector<std::string>{"lan"}), Elements(group->GetSet()));
+  EXPECT_STREQ("branch-lans", GetRefName(Face(1), NxAtom("netaccess")));
 }
 
 TEST_F(AntispoofWizard, AStoredGroupOutlivesCancelAndBackAMadeOneGoesOnBack)

@@ -177,6 +177,12 @@ bool Database::followRename(const std::string &former, const char *name, std::st
     error = "cannot write objects.nxs";
     return false;
   }
+  // Whatever the other files refer to by reference follows too.
+  for (const char *other : {"setup", "encrypt", "keys"})
+    if (FollowRenameInReferences(file(other), former.c_str(), name) > 0 && !save(other)) {
+      error = std::string("cannot write ") + other + ".nxs";
+      return false;
+    }
   return true;
 }
 

@@ -125,7 +125,13 @@ int FollowRenameInUsers(NxSet *users, const char *oldName, const char *newName) 
     for (const char *key : {"sources", "destinations", "groups"})
       changed += RenameElements(entry->Find(NxAtom(key)), oldName, to);
   }
-  return changed;
+  // The servers, account units and templates the entries refer to.
+  return changed + FollowRenameInReferences(users, oldName, newName);
+}
+
+int FollowRenameInReferences(NxSet *set, const char *oldName, const char *newName) {
+  if (!set || !oldName || !newName || !*oldName || !*newName) return 0;
+  return RetargetReferences(set, std::string("#_") + oldName, std::string("#_") + newName, 0);
 }
 
 bool FollowRenameInRuleFiles(const std::string &dir, const char *oldName, const char *newName, std::string &error) {
@@ -141,7 +147,9 @@ bool FollowRenameInRuleFiles(const std::string &dir, const char *oldName, const 
       return false;
     }
     bool ok = true;
-    if (RenameInRules(set, oldName, to, 0) > 0) {
+    int renamed = RenameInRules(set, oldName, to, 0);
+    renamed += FollowRenameInReferences(set, oldName, newName);
+    if (renamed > 0) {
       std::string temp = path + ".new";
       FILE *f = fopen(temp.c_str(), "w");
       ok = f && nxset_write(f, set, nullptr) >= 0;

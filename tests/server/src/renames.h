@@ -25,14 +25,21 @@ const char *FormerName(NxSet *object);
 // Returns how many names changed.
 int FollowRenameInObjects(NxSet *objects, const char *oldName, const char *newName);
 
-// In the users file: the groups' members (an entry's list elements) and the
-// users' and templates' `groups`, `sources` and `destinations`.
+// In the users file: the groups' members (an entry's list elements), the
+// users' and templates' `groups`, `sources` and `destinations`, and every
+// reference {type refobj, refname "#_OLD"} at any depth (a user's RADIUS or
+// TACACS server, an external group's account unit).
 int FollowRenameInUsers(NxSet *users, const char *oldName, const char *newName);
+
+// Every reference {type refobj, refname "#_OLD"} at any depth of set names
+// "#_NEW": what any stored file holds of a renamed object, whatever key or
+// list holds it. Returns how many changed.
+int FollowRenameInReferences(NxSet *set, const char *oldName, const char *newName);
 
 // In the rule-base collections of the folder (rules.nxs, qdrules.nxs,
 // cmprules.nxs): the elements of the rule cells, the user-access entries of a
-// group ("GROUP@WHERE" of type usrgroup) and the `target` of interface
-// targets. Each collection that changed is written again. False when one
+// group ("GROUP@WHERE" of type usrgroup), the `target` of interface targets
+// and every reference {type refobj, refname "#_OLD"} at any depth. Each collection that changed is written again. False when one
 // could not be read or written (error says which).
 bool FollowRenameInRuleFiles(const std::string &dir, const char *oldName, const char *newName, std::string &error);
 

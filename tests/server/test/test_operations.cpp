@@ -568,3 +568,44 @@ TEST_F(Operations, ARenamedUserGroupIsFollowedAsARenamedObjectIs) {
   EXPECT_NE(WithoutBlanks(read("objects.nxs")).find(":refname(\"#_ops-team\")"), std::string::npos)
       << read("objects.nxs");
 }
+
+// Whatever file stores a reference to a renamed object follows it, at any
+// depth and under any key: the users' RADIUS server and an external group's
+// account unit, a reference inside a rule cell's value, another object's
+// interface. A reference to another object, and a name that only begins
+// alike, stay.
+TEST_F(Operations, ARenameIsFollowedIntoEveryReferenceOfEveryFile) {
+  ResolveFolder database(nullptr);
+  auto write = [&](const char *name, const char *text) { WriteFolderFile(database.path, name, text); };
+  write("objects.nxs",
+        "(objects :netobj (\n: (gw :type (gateway) :if-0 (\n:netaccess (\n:type (refobj) :refname (\"#_rad1\"))))\n)\n"
+        ":servers (\n: (rad1 :type (radius))\n: (rad10 :type (radius))\n)\n)\n");
+  write("users.nxs",
+        "(users\n: (joe :type (user) :radius_server (\n:type (refobj) :refname (\"#_rad1\")))\n"
+        ": (ann :type (user) :radius_server (\n:type (refobj) :refname (\"#_rad10\")))\n"
+        ": (dir :type (extusrgroup) :au (\n:type (refobj) :refname (\"#_rad1\")))\n)\n");
+  write("rules.nxs",
+        "(\n:rule-base (\"##Standard\"\n:rule (\n:action (\n: (\"Client Auth\" :type (auth_client) "
+        ":verifier (\n:type (refobj) :refname (\"#_rad1\")))\n)\n)\n)\n)\n");
+  std::string opened = control("database " + database.path);
+  ASSERT_EQ(0u, opened.rfind("ok ", 0)) << opened;
+  std::string dir = opened.substr(3);
+  auto read = [&](const char *name) { return WithoutBlanks(FolderFileText(dir, name)); };
+  Client c(port);
+  c.send("modify-server-obj", 1,
+         ":object (\n:type (radius) :\"#name\" (\n:type (refobj) :refname (\"#_radius-main\")) "
+         ":\"#oldname\" (\n:type (refobj) :refname (\"#_rad1\")))");
+  stepUntil(1);
+  EXPECT_EQ(c.drain(), std::vector<std::string>{"modify-server-obj 1 ok"});
+  std::string users = read("users.nxs");
+  EXPECT_NE(users.find(":(joe:type(user):radius_server(:type(refobj):refname(\"#_radius-main\")))"), std::string::npos)
+      << users;
+  EXPECT_NE(users.find(":(ann:type(user):radius_server(:type(refobj):refname(\"#_rad10\")))"), std::string::npos)
+      << users;
+  EXPECT_NE(users.find(":au(:type(refobj):refname(\"#_radius-main\"))"), std::string::npos) << users;
+  std::string rules = read("rules.nxs");
+  EXPECT_NE(rules.find(":verifier(:type(refobj):refname(\"#_radius-main\"))"), std::string::npos) << rules;
+  std::string objects = read("objects.nxs");
+  EXPECT_NE(objects.find(":netaccess(:type(refobj):refname(\"#_radius-main\"))"), std::string::npos) << objects;
+  EXPECT_EQ(objects.find("\"#_rad1\""), std::string::npos) << objects;
+}

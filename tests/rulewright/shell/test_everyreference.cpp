@@ -1,0 +1,412 @@
+// Every kind of reference that the sheets, the wizards and the managers store
+// from one object to another, set at least once in one policy
+// (tests/fixtures/everyref: the bundled policy with the rest added): each
+// object they name renamed in its manager and then removed there, on the
+// local files and against the test server. A rename is followed into every
+// object that named it (after a save no stored file names the old name,
+// and each names the new one as often), without a word, unless the object
+// may not be renamed while those name it (then the Rename Object box says
+// which); a removal names every object that refers to it (Where Used) with
+// the question its uses call for.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "netobj/res/rwdeviceres.h"
+#include "netobj/res/rwhostres.h"
+#include "netobj/res/rwnetobjres.h"
+#include "objdlg/res/rwldapres.h"
+#include "objdlg/res/rwsrvres.h"
+#include "objdlg/res/rwsvrres.h"
+#include "objdlg/res/rwuserres.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/listctrl.h"
+#include "platform/qt/propsheet.h"
+#include "platform/test/dialogscript.h"
+#include "platform/test/uidriver.h"
+#include "rules/addobjdlg.h"
+#include "rules/removeobjdlg.h"
+#include "rules/rulesview.h"
+#include "shell/mainfrm.h"
+#include "tests/rulewright/support/addobjlist.h"
+#include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/serverfixture.h"
+#include "tests/support/filetext.h"
+
+// Named: the test program is built in unity batches.
+namespace everyref {
+
+using Names = std::vector<std::string>;
+
+const char kUsedByObjects[] = "This object is used by other objects\nand therefore can not be removed";
+const char kRadiusUsers[] = "This Radius server is used in User definitions.\nAre You sure you want to remove it ?";
+const char kTacacsUsers[] = "This Tacas server is used in User definitions.\nAre You sure you want to remove it ?";
+const char kNetworkInUse[] = "Can not change network name while it is in use";
+const char kGroupInUse[] = "Can not change group name while it is in use";
+
+struct Target {
+  const char *what;
+  const char *name, *newName;  // newName null: its sheet does not rename it
+  UINT manager;           // the Manage command that lists it
+  const char *caption;    // its sheet's caption; null: its dialog's template below
+  UINT dialog;
+  int nameId;             // its name's field
+  const char *refusal;    // null: the rename is followed; else how the Rename Object box begins
+  const char *removal;    // the removal's message
+  bool question;          // the removal asks (answered No); else it refuses (Close)
+  Names referrers;        // the objects its Where Used lists, at least
+};
+
+const Target kTargets[] = {
+    {"network of an encryption domain", "corp-lan", "corp-net", ID_MANAGE_NETOBJ, "Network Properties", 0,
+     IDC_NETWORK_NAME, kNetworkInUse, kUsedByObjects, false, {"corp-gw"}},
+    {"network behind a Cisco interface", "hq-lan", "hq-net", ID_MANAGE_NETOBJ, "Network Properties", 0,
+     IDC_NETWORK_NAME, kNetworkInUse, kUsedByObjects, false, {"hq-pix", "inner"}},
+    {"network of an address pool", "pool-net", "pool-net2", ID_MANAGE_NETOBJ, "Network Properties", 0,
+     IDC_NETWORK_NAME, kNetworkInUse, kUsedByObjects, false, {"partner-gw"}},
+    {"group of a logical server", "dmz-servers", "dmz-group", ID_MANAGE_NETOBJ, nullptr, IDD_GROUP_PROPERTIES,
+     IDC_GROUP_NAME, kGroupInUse, kUsedByObjects, false, {"web-farm"}},
+    {"group of an interface's valid addresses", "inner", "innerset", ID_MANAGE_NETOBJ, nullptr,
+     IDD_GROUP_PROPERTIES, IDC_GROUP_NAME, nullptr, kUsedByObjects, false, {"branch-gw"}},
+    {"network added to Others", "dmz-net", "dmz-lan", ID_MANAGE_NETOBJ, "Network Properties", 0, IDC_NETWORK_NAME,
+     nullptr, kUsedByObjects, false, {"corp-gw"}},
+    {"backup gateway and translating gateway", "cl-node-b", "cl-node-2", ID_MANAGE_NETOBJ,
+     "Workstation Properties", 0, IDC_HOST_NAME, nullptr, kUsedByObjects, false, {"corp-gw", "mail-srv"}},
+    {"gateway cluster", "gw-cluster", "head-cluster", ID_MANAGE_NETOBJ, "Gateway Cluster Properties", 0,
+     IDC_CLG_NAME, nullptr, kUsedByObjects, false, {"cl-node-a", "cl-node-b"}},
+    {"remote integrated firewall", "hq-pix", "hq-pix2", ID_MANAGE_NETOBJ, "Integrated FireWall Properties", 0,
+     IDC_DEV_NAME, nullptr, kUsedByObjects, false, {"branch-pix"}},
+    {"host of servers and of a firewall's authentication", "dir-srv", "directory", ID_MANAGE_NETOBJ,
+     "Workstation Properties", 0, IDC_HOST_NAME, nullptr, kUsedByObjects, false,
+     {"radius-main", "radius-b", "tac-main", "tac-b", "def1", "corp-au", "branch-pix"}},
+    {"key manager, backup server and server host", "mgmt", "mgmt-station", ID_MANAGE_NETOBJ,
+     "Workstation Properties", 0, IDC_HOST_NAME, nullptr, kUsedByObjects, false,
+     {"corp-gw", "virus-scan", "url-filter", "def1"}},
+    {"service of RADIUS servers", "RADIUS", "radius-udp", ID_MANAGE_SERVICES, "UDP Service Properties", 0,
+     IDC_UDP_NAME, nullptr, kUsedByObjects, false, {"radius-main", "radius-b"}},
+    {"CVP server of a resource", "virus-scan", "av-scan", ID_MANAGE_SERVERS, "CVP Server Properties", 0,
+     IDC_UFP_NAME, nullptr, kUsedByObjects, false, {"mail-in"}},
+    {"UFP server of a resource", "url-filter", "url-rating", ID_MANAGE_SERVERS, "UFP Server Properties", 0,
+     IDC_UFP_NAME, nullptr, kUsedByObjects, false, {"intranet-uri"}},
+    {"account unit of a gateway and of an external group", "corp-au", "staff-au", ID_MANAGE_SERVERS,
+     "LDAP Account Unit Properties", 0, IDC_LDAP_NAME, nullptr, kUsedByObjects, false, {"corp-gw", "dir-staff"}},
+    {"RADIUS server of users", "radius-main", "radius-1", ID_MANAGE_SERVERS, "RADIUS Server Properties", 0,
+     IDC_RADIUS_NAME, nullptr, kRadiusUsers, true, {"rita"}},
+    {"RADIUS server of an account unit", "radius-b", "radius-2", ID_MANAGE_SERVERS, "RADIUS Server Properties", 0,
+     IDC_RADIUS_NAME, nullptr, kUsedByObjects, false, {"corp-au"}},
+    {"TACACS server of users", "tac-main", "tacacs-1", ID_MANAGE_SERVERS, "TACACS Server Properties", 0,
+     IDC_TACACS_NAME, nullptr, kTacacsUsers, true, {"bob"}},
+    {"TACACS server of an account unit", "tac-b", "tacacs-2", ID_MANAGE_SERVERS, "TACACS Server Properties", 0,
+     IDC_TACACS_NAME, nullptr, kUsedByObjects, false, {"corp-au"}},
+    // A configured authority keeps its name (its sheet greys the field), and
+    // only a configured one can be saved and chosen: it is only removed.
+    {"certificate authority of a peer and of a certificate", "acme-ca", nullptr, ID_MANAGE_SERVERS, "CA Properties",
+     0, IDC_CA_NAME, nullptr, kUsedByObjects, false, {"corp-gw", "partner-gw"}},
+    {"user group of a policy server", "ops", "ops-team", ID_MANAGE_USERS, nullptr, IDD_GROUP_PROPERTIES,
+     IDC_GROUP_NAME, nullptr, kUsedByObjects, false, {"lms1"}},
+    {"user template of an account unit", "Default", "staff-template", ID_MANAGE_USERS, "User Definition Template", 0,
+     IDC_USRGEN_NAME, nullptr, kUsedByObjects, false, {"corp-au"}},
+};
+
+// The stored files of a policy folder.
+const char *const kFiles[] = {"objects.nxs", "users.nxs", "rules.nxs", "qdrules.nxs", "cmprules.nxs", "setup.nxs",
+                              "keys.nxs"};
+
+// How many references to name the files of folder hold.
+int ReferencesIn(const std::string &folder, const std::string &name)
+{
+  const std::regex reference(":refname \\(\"?#_" + std::regex_replace(name, std::regex("[-.]"), "\\$&") + "\"?\\)");
+  int count = 0;
+  for (const char *file : kFiles) {
+    const std::string text = nxtest::FileText(folder + "/" + file);
+    count += int(std::distance(std::sregex_iterator(text.begin(), text.end(), reference), std::sregex_iterator()));
+  }
+  return count;
+}
+
+std::string Show(const Names &names)
+{
+  std::string out;
+  for (const std::string &name : names)
+    out += (out.empty() ? "" : ", ") + name;
+  return out;
+}
+
+class EveryReferenceTest : public EditorServerFixture<AppFixture>, public ::testing::WithParamInterface<Target> {
+protected:
+  std::string stored;  // the folder whose files the editor's saves reach
+
+  void SetUp() override
+  {
+    EditorServerFixture<AppFixture>::SetUp();
+    for (const char *file : {"objects.nxs", "users.nxs"})
+      std::filesystem::copy_file(NX_SOURCE_DIR "/tests/fixtures/everyref/" + std::string(file),
+                                 policy + "/" + file, std::filesystem::copy_options::overwrite_existing);
+  }
+  void StartOnTheFiles()
+  {
+    ASSERT_TRUE(StartLocal());
+    app->GetStore()->SetPermissions(0x7fffffff);
+    stored = policy;
+  }
+  void StartAgainstTheServer() { ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(stored)); }
+
+  // In the manager: name picked in its list and one of its buttons
+  // pressed; the manager is closed after whatever that opens.
+  static void InManager(const char *name, UINT press, NxDialogScript &script)
+  {
+    script.Expect(IDD_ADD_OBJECT, [name, press](NxDialogDriver &d) {
+      NxUiDriver ui(d.Window());
+      ClickListBoxName(d, IDC_ADDOBJ_LIST, name);
+      ui.Click(press);
+      ui.Click(IDOK);
+    });
+  }
+  // The objects the occurrences dialog lists.
+  static void ReadOccurrences(NxDialogScript &script, Names &listed)
+  {
+    script.Expect(IDD_OBJECT_OCCURRENCES, [&](NxDialogDriver &d) {
+      auto *objects = dynamic_cast<CListCtrl *>(d.Item(IDC_OCCUR_OBJECTS));
+      ASSERT_NE(objects, nullptr);
+      for (int i = 0; i < objects->GetItemCount(); ++i)
+        listed.push_back(objects->GetItemText(i, 1).GetString());
+      NxUiDriver(d.Window()).Click(IDC_REMOVE_CLOSE);
+    });
+  }
+  static void ExpectListed(const Names &listed, const Names &referrers)
+  {
+    for (const std::string &referrer : referrers)
+      EXPECT_NE(std::find(listed.begin(), listed.end(), referrer), listed.end())
+          << referrer << " is not among " << Show(listed);
+  }
+
+  // The target renamed in its manager: its sheet (or dialog) gets the new
+  // name typed over the old, OK.
+  void Rename(const Target &t)
+  {
+    NxDialogScript script;
+    InManager(t.name, IDC_ADDOBJ_EDIT, script);
+    auto typeOver = [&t](NxDialogDriver &d) {
+      NxUiDriver ui(d.Window());
+      ui.KeyIn(t.nameId, 'A', MK_CONTROL);
+      ui.Type(t.newName);
+      EXPECT_EQ(d.Text(t.nameId), t.newName);
+      ui.Click(IDOK);
+    };
+    if (t.caption)
+      script.Expect(std::string(t.caption), typeOver);
+    else
+      script.Expect(t.dialog, typeOver);
+    CString refusal;
+    Names listed;
+    if (t.refusal) {
+      script.Expect(IDD_REMOVE_OBJECT, [&](NxDialogDriver &d) {
+        refusal = d.Text(IDC_REMOVE_MESSAGE);
+        EXPECT_TRUE(d.Visible(IDC_REMOVE_WHERE_USED));
+        NxUiDriver ui(d.Window());
+        ui.Click(IDC_REMOVE_WHERE_USED);
+        ui.Click(IDC_REMOVE_CLOSE);
+      });
+      ReadOccurrences(script, listed);
+    }
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(t.manager));
+    EXPECT_EQ(script.Remaining(), 0u);
+    if (t.refusal) {
+      EXPECT_EQ(std::string(refusal).rfind(t.refusal, 0), 0u) << refusal;
+      ExpectListed(listed, t.referrers);
+    }
+  }
+
+  // The target removed in its manager: the question it asks, what its
+  // Where Used lists, and No (or Close).
+  void Remove(const Target &t, const char *name)
+  {
+    NxDialogScript script;
+    InManager(name, IDC_ADDOBJ_REMOVE, script);
+    CString message;
+    Names listed;
+    bool asked = false;
+    script.Expect(IDD_REMOVE_OBJECT, [&](NxDialogDriver &d) {
+      message = d.Text(IDC_REMOVE_MESSAGE);
+      asked = d.Visible(IDC_REMOVE_YES) && d.Visible(IDC_REMOVE_NO);
+      EXPECT_TRUE(d.Visible(IDC_REMOVE_WHERE_USED));
+      NxUiDriver ui(d.Window());
+      ui.Click(IDC_REMOVE_WHERE_USED);
+      ui.Click(t.question ? IDC_REMOVE_NO : IDC_REMOVE_CLOSE);
+    });
+    ReadOccurrences(script, listed);
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(t.manager));
+    EXPECT_EQ(script.Remaining(), 0u);
+    EXPECT_EQ(std::string(message), t.removal);
+    EXPECT_EQ(asked, t.question);
+    ExpectListed(listed, t.referrers);
+    EXPECT_NE(app->GetStore()->FindObject(name), nullptr) << "kept";
+  }
+
+  void RenameSaveAndRemove()
+  {
+    const Target &t = GetParam();
+    const int before = ReferencesIn(stored, t.name);
+    ASSERT_GT(before, 0) << "the policy refers to " << t.name;
+    if (!t.newName) {
+      ASSERT_NO_FATAL_FAILURE(Remove(t, t.name));
+      return;
+    }
+    ASSERT_EQ(ReferencesIn(stored, t.newName), 0);
+    ASSERT_NO_FATAL_FAILURE(Rename(t));
+    const char *now = t.refusal ? t.name : t.newName;
+    ASSERT_NE(app->GetStore()->FindObject(now), nullptr);
+    NxUiDriver(app->GetMainFrame()).Key('S', MK_CONTROL);
+    NxUiDriver::Settle();
+    if (t.refusal) {
+      EXPECT_EQ(app->GetStore()->FindObject(t.newName), nullptr);
+      EXPECT_EQ(ReferencesIn(stored, t.name), before);
+    } else {
+      EXPECT_EQ(ReferencesIn(stored, t.name), 0) << "a stored file still names " << t.name;
+      EXPECT_EQ(ReferencesIn(stored, t.newName), before);
+    }
+    ASSERT_NO_FATAL_FAILURE(Remove(t, now));
+  }
+};
+
+TEST_P(EveryReferenceTest, OnTheLocalFiles)
+{
+  ASSERT_NO_FATAL_FAILURE(StartOnTheFiles());
+  RenameSaveAndRemove();
+}
+
+TEST_P(EveryReferenceTest, AgainstTheServer)
+{
+  ASSERT_NO_FATAL_FAILURE(StartAgainstTheServer());
+  RenameSaveAndRemove();
+}
+
+// The issue's steps: a group chosen as an interface's valid addresses
+// renamed in its manager and saved; the interface then shows the group under
+// its new name as its valid addresses, and untouched OKs of the interface and
+// of the gateway keep it so in the stored file.
+class ValidAddressesTest : public EditorServerFixture<AppFixture>, public ::testing::WithParamInterface<bool> {
+protected:
+  static void ClickSheetTab(NxDialogDriver &d, const char *caption)
+  {
+    CPropertySheet *sheet = d.Sheet();
+    ASSERT_NE(sheet, nullptr);
+    for (int i = 0; i < sheet->GetPageCount(); ++i)
+      if (sheet->GetPage(i)->GetCaption() == caption) {
+        NxUiDriver(d.Window()).ClickTab(0, i);
+        ASSERT_EQ(sheet->GetActivePage(), sheet->GetPage(i));
+        return;
+      }
+    FAIL() << "no tab " << caption;
+  }
+  static int InterfaceRow(NxDialogDriver &d, const char *name)
+  {
+    auto *list = dynamic_cast<CListCtrl *>(d.Sheet()->GetActivePage()->GetDlgItem(IDC_IFTAB_LIST));
+    for (int row = 0; list && row < list->GetItemCount(); ++row)
+      if (list->GetItemText(row, 0) == name)
+        return row;
+    return -1;
+  }
+};
+
+TEST_P(ValidAddressesTest, AnInterfaceKeepsItsValidAddressesThroughTheirRename)
+{
+  for (const char *file : {"objects.nxs", "users.nxs"})
+    std::filesystem::copy_file(NX_SOURCE_DIR "/tests/fixtures/everyref/" + std::string(file), policy + "/" + file,
+                               std::filesystem::copy_options::overwrite_existing);
+  std::string stored = policy;
+  if (GetParam()) {
+    ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(stored));
+  } else {
+    ASSERT_TRUE(StartLocal());
+    app->GetStore()->SetPermissions(0x7fffffff);
+  }
+  CMainFrame *frame = app->GetMainFrame();
+  {
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) {
+      ClickListBoxName(d, IDC_ADDOBJ_LIST, "inner");
+      NxUiDriver ui(d.Window());
+      ui.Click(IDC_ADDOBJ_EDIT);
+      ui.Click(IDOK);
+    });
+    script.Expect(IDD_GROUP_PROPERTIES, [](NxDialogDriver &d) {
+      NxUiDriver ui(d.Window());
+      ui.KeyIn(IDC_GROUP_NAME, 'A', MK_CONTROL);
+      ui.Type("innerset");
+      ui.Click(IDOK);
+    });
+    ASSERT_TRUE(NxUiDriver(frame).PickMenu(ID_MANAGE_NETOBJ));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  NxUiDriver(frame).Key('S', MK_CONTROL);
+  NxUiDriver::Settle();
+  const std::string eth2 = "\t\t\t:if-2 (\n\t\t\t\t:officialname (eth2)\n\t\t\t\t:ipaddr (10.3.0.1)\n"
+                           "\t\t\t\t:netmask (255.255.255.0)\n\t\t\t\t:netaccess (\n\t\t\t\t\t:type (refobj)\n"
+                           "\t\t\t\t\t:refname (\"#_innerset\")\n";
+  EXPECT_NE(nxtest::FileText(stored + "/objects.nxs").find(eth2), std::string::npos)
+      << nxtest::FileText(stored + "/objects.nxs").substr(0, 9000);
+
+  // branch-gw > Edit > Interfaces > eth2 > Edit: Security shows Specific,
+  // innerset; OK, OK.
+  int specific = -1;
+  std::string shown;
+  {
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) {
+      ClickListBoxName(d, IDC_ADDOBJ_LIST, "branch-gw");
+      NxUiDriver ui(d.Window());
+      ui.Click(IDC_ADDOBJ_EDIT);
+      ui.Click(IDOK);
+    });
+    script.Expect(std::string("Workstation Properties"), [&](NxDialogDriver &d) {
+      ClickSheetTab(d, "Interfaces");
+      NxUiDriver ui(d.Window());
+      int row = InterfaceRow(d, "eth2");
+      ASSERT_GE(row, 0);
+      ui.ClickRow(IDC_IFTAB_LIST, row);
+      ui.Click(IDC_IFTAB_EDIT);
+      ui.Click(IDOK);
+      EXPECT_FALSE(d.IsOpen());
+    });
+    script.Expect(std::string("Interface Properties"), [&](NxDialogDriver &d) {
+      ClickSheetTab(d, "Security");
+      specific = d.Check(IDC_IFSEC_SPECIFIC);
+      auto *combo = dynamic_cast<CComboBox *>(d.Item(IDC_IFSEC_SPECIFIC_COMBO));
+      ASSERT_NE(combo, nullptr);
+      int at = combo->GetCurSel();
+      if (auto *object = at >= 0 ? static_cast<CNxObject *>(combo->GetItemDataPtr(at)) : nullptr)
+        shown = object->GetName();
+      NxUiDriver(d.Window()).Click(IDOK);
+      EXPECT_FALSE(d.IsOpen());
+    });
+    ASSERT_TRUE(NxUiDriver(frame).PickMenu(ID_MANAGE_NETOBJ));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  EXPECT_EQ(specific, BST_CHECKED);
+  EXPECT_EQ(shown, "innerset");
+  NxUiDriver(frame).Key('S', MK_CONTROL);
+  NxUiDriver::Settle();
+  EXPECT_NE(nxtest::FileText(stored + "/objects.nxs").find(eth2), std::string::npos)
+      << nxtest::FileText(stored + "/objects.nxs").substr(0, 9000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ValidAddressesTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                           return std::string(info.param ? "AgainstTheServer" : "OnTheLocalFiles");
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Targets, EveryReferenceTest, ::testing::ValuesIn(kTargets),
+                         [](const ::testing::TestParamInfo<Target> &info) {
+                           std::string name = info.param.name;
+                           for (char &c : name)
+                             if (!isalnum(static_cast<unsigned char>(c)))
+                               c = '_';
+                           return name;
+                         });
+
+}  // namespace everyref
