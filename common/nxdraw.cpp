@@ -307,6 +307,10 @@ void NxDrawItem(CDC *dc, const RECT *rc, COLORREF colour, CBitmap *symbol, const
   CRect rect(*rc);
   if (rect.Width() == 0)
     return;
+  // A selection is the screen's: on paper the item is drawn as any other,
+  // without the highlight's ground or its text colour.
+  if (NxDrawIsPrinting(dc))
+    flags &= ~DWORD(NXDRAW_SELECTED | NXDRAW_SELECT_ALL);
   // The item shows (and measures) a bounded part of a long text.
   CString bounded = NxShownLine(text);
   text = bounded;
@@ -355,8 +359,7 @@ void NxDrawItem(CDC *dc, const RECT *rc, COLORREF colour, CBitmap *symbol, const
     dc->FillRect(&rect, &background);
   }
 
-  bool printing = NxDrawIsPrinting(dc);
-  if ((flags & NXDRAW_SELECTED) && !printing) {
+  if (flags & NXDRAW_SELECTED) {
     CBrush highlight(GetSysColor(COLOR_HIGHLIGHT));
     CRect box;
     if (flags & NXDRAW_SELECT_ALL) {

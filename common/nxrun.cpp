@@ -175,10 +175,14 @@ int LaunchSiblingProgram(int index, const char *server, const char *user, const 
   NxLaunchRequest request;
   request.program = path.str();
   request.args.push_back(path.str());
-  addLoginArguments(request.args, server, user, readOnly, clmName);
   // The sibling works where the person's own start of it would: in the
   // folder the person started this program from, never beside the programs.
   request.workingDir = NxPersonFolder().str();
+  // Without a server there is no login to hand on: the sibling starts
+  // without one and asks for its own.
+  if (!server || !*server)
+    return NxLaunchProcess(request, nullptr);
+  addLoginArguments(request.args, server, user, readOnly, clmName);
   return launchWithPassword(request, password);
 }
 

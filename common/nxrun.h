@@ -54,8 +54,9 @@ std::string NxSiblingAddress(const char *server, const char *user);
 // with the arguments "connect", server, user, "" (the password goes through
 // the inherited pipe), then "readonly" when readOnly, then "/CLM:" and
 // clmName when it is given and not empty, in the person's folder
-// (common/startfolder.h). 1 when a sibling was activated or started, 0 when
-// it could not be started.
+// (common/startfolder.h). With an empty server there is no login to hand on:
+// the sibling starts without arguments and asks for its own. 1 when a sibling
+// was activated or started, 0 when it could not be started.
 int LaunchSiblingProgram(int index, const char *server, const char *user, const char *password, int readOnly,
                          const char *clmName);
 // Asks every running sibling of row index in this session that works with

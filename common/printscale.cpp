@@ -38,6 +38,8 @@ NxPrintScale NxPrintScaleToWidth(CDC *printer, int width, bool atMostScreenSize)
   return scale;
 }
 
+int NxPrintLayoutFontHeight(int points) { return -MulDiv(points, kScreenDpi, 72); }
+
 void NxPrintMapPage(CDC *printer, const NxPrintScale &scale)
 {
   if (!printer)

@@ -24,6 +24,12 @@ struct NxPrintScale {
 NxPrintScale NxPrintScaleToWidth(CDC *printer, int width, bool atMostScreenSize);
 // Maps the printer DC at that scale, the logical origin at the page's top left.
 void NxPrintMapPage(CDC *printer, const NxPrintScale &scale);
+// The height (LOGFONT's negative form) of a font of `points` points in a
+// layout made at the screen's resolution, which a printed page draws at its
+// own scale with everything else: asked of the printer's resolution instead,
+// a text would print at its size on paper however far the page shrank the
+// rest, and outgrow its cells.
+int NxPrintLayoutFontHeight(int points);
 // The cells' shared drawing font (NxDrawGetFont) made for the screen before
 // a page is drawn: made first on the printer it would have the printer's
 // size, too large for cells laid out at the screen's.

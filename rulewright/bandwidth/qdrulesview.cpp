@@ -1,7 +1,11 @@
 #include "bandwidth/qdrulesview.h"
 
+#include <string>
+#include <vector>
+
 #include "bandwidth/matchingmethoddlg.h"
 #include "bandwidth/model/qdrule.h"
+#include "bandwidth/model/qdmodelstrings.h"
 #include "bandwidth/model/qdrulebase.h"
 #include "bandwidth/model/qdruletab.h"
 #include "bandwidth/qdactiondlg.h"
@@ -12,6 +16,7 @@
 #include "common/nxobjeditors.h"
 #include "common/nxobjstore.h"
 #include "common/nxsrvobj.h"
+#include "common/showntext.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/frame.h"
@@ -162,6 +167,36 @@ void CQDRulesView::CreateColumns()
 }
 
 CQDRuleBase *CQDRulesView::GetQDRuleBase() const { return dynamic_cast<CQDRuleBase *>(m_ruleBase); }
+
+CString CQDRulesView::GetPrintTitle()
+{
+  CQDRuleBase *base = GetQDRuleBase();
+  if (!base)
+    return CString();
+  NxQDModelEnsureStrings();
+  CString title;
+  title.LoadString(277);
+  if (!base->GetName().IsEmpty())
+    title += " - " + base->GetName();
+  // The path from the top level down to the rule whose sub-rules are shown;
+  // a line shows a bounded part of names read from a file.
+  std::vector<const CQDRule *> rules;
+  CQDRuleTab *level = base->GetCurrentLevel();
+  for (CQDRule *parent = level ? level->GetParentRule() : nullptr; parent && rules.size() < 1000;) {
+    rules.push_back(parent);
+    CQDRuleTab *above = parent->GetLevel();
+    parent = above ? above->GetParentRule() : nullptr;
+  }
+  if (rules.empty())
+    return NxShownLine(title.GetString());
+  std::string path;
+  for (auto it = rules.rbegin(); it != rules.rend() && path.size() <= size_t(kNxShownLineBytes); ++it)
+    path += "\\" + std::string(NxShownLine((*it)->GetName().GetString()).GetString());
+  CString format, text;
+  format.LoadString(IDS_QD_PRINT_SUBRULES);
+  text.Format(format, NxShownLine(title.GetString()).GetString(), path.c_str());
+  return NxShownLine(text.GetString());
+}
 
 CQDRule *CQDRulesView::GetQDRule(int row) { return dynamic_cast<CQDRule *>(GetRule(row)); }
 

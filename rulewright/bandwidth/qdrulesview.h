@@ -24,6 +24,9 @@ enum : UINT {
   QD_MENU_ACTION = 37,
   // "&View Properties": the action popup's first item without the write bit.
   IDS_QD_VIEW_PROPERTIES = 5590,
+  // A printout of a level below the top: the rule base's title, the path of
+  // the rule whose sub-rules it shows.
+  IDS_QD_PRINT_SUBRULES = 62960,
 };
 
 // Hints the grid broadcasts besides the framework's.
@@ -41,6 +44,10 @@ public:
   int GetActiveRuleBaseIndex() override { return 1; }
   void OnInitialUpdate() override;
   void SetCurrentCell(int row, int column) override;
+  // The grid shows one level of the rule tree: a printout names it, as the
+  // tab names the rule base ("Bandwidth Policy - name"), followed for a
+  // level of sub-rules by the path of their rule ("\Office\Mail").
+  CString GetPrintTitle() override;
   // The bandwidth write bit of the store's permissions.
   BOOL HasWritePermission() override;
   void CreateColumns() override;

@@ -26,8 +26,9 @@ bool RwAccountManagementConfigured()
 bool RwAccountUnitUsersEnabled()
 {
   CEditorHost *host = RwGetEditorHost();
-  // Without the program the command could only say it is missing: greyed.
-  if (!g_run || (host && host->IsTargetStoreActive()) || !RwAccountManagementConfigured())
+  // The account-management program's absence does not grey the command:
+  // run, it says what is missing.
+  if (!g_run || (host && host->IsTargetStoreActive()))
     return false;
   CNxObjectStore *store = host ? host->GetStore() : GetObjectStore();
   const char *ldap = store ? store->GetProperty("nxldap_UseLDAP") : nullptr;

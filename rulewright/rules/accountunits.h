@@ -12,9 +12,9 @@ bool RwHasAccountUnitUsersDialog();
 // The account-management program is configured: its registry values
 // (AppPath, JavaProg, JavaArgs) are all there.
 bool RwAccountManagementConfigured();
-// The command can run: the dialog is installed, the account-management
-// program is configured, LDAP account management is on in the store's
-// properties and no target store is active.
+// The command is offered: the dialog is installed, LDAP account management
+// is on in the store's properties and no target store is active. Whether
+// the account-management program is configured is the command's to say.
 bool RwAccountUnitUsersEnabled();
 // The command: without the account-management program's registry values
 // (AppPath, JavaProg, JavaArgs) message 61717 and no dialog; else the dialog.

@@ -1,7 +1,7 @@
 // The rule grid's printing: the printer's own layout of the rows (its fonts
 // measure other widths and heights than the screen's), page breaks where a
-// page is full, the column headings at the top of every page, and the
-// screen's layout kept apart from all of it.
+// page is full, the grid's title line and column headings at the top of
+// every page, and the screen's layout kept apart from all of it.
 #include <algorithm>
 
 #include "common/nxdraw.h"
@@ -15,6 +15,9 @@ namespace {
 
 // The blank edge a printed page keeps around the grid: a fortieth of its width.
 int PrintMargin(CDC *dc) { return dc->GetDeviceCaps(HORZRES) / 40; }
+
+// The band a title line takes above the headings, in the layout's units.
+constexpr int kTitleBand = 24;
 
 // What of a page the grid may use, in device pixels.
 CSize PrintableArea(CDC *dc)
@@ -149,10 +152,13 @@ void CNxRulesView::OnBeginPrinting(CDC *dc, CPrintInfo *info)
   int headerBottom = GetHeaderHeight() + 8;
   SumRowTops(headerBottom);
   m_printWindow = CSize(width, std::max(1, MulDiv(width, area.cy, area.cx)));
+  m_printTitle = GetPrintTitle();
+  m_printTitleBand = m_printTitle.IsEmpty() ? 0 : kTitleBand;
 
-  // Page breaks: each page has the headings and then as many whole rows as
-  // fit below them; a row taller than a page gets a page of its own.
-  int room = m_printWindow.cy - headerBottom - 4;
+  // Page breaks: each page has the title, the headings and then as many
+  // whole rows as fit below them; a row taller than a page gets a page of
+  // its own.
+  int room = m_printWindow.cy - m_printTitleBand - headerBottom - 4;
   m_pageStarts.push_back(0);
   int pageTop = count > 0 ? PrintRowsTop(0) : 0;
   for (int row = 0; row < count; ++row) {
@@ -188,10 +194,19 @@ void CNxRulesView::OnPrint(CDC *dc, CPrintInfo *info)
   int headerBottom = GetHeaderHeight() + 8;
   int margin = PrintMargin(dc);
   dc->SetViewportOrg(margin, margin);
+  int band = m_printTitleBand;
 
-  // The column headings head every page.
-  int saved = dc->SaveDC();
-  dc->SetWindowOrg(0, 0);
+  // The title line, then the column headings head every page.
+  int saved;
+  if (band > 0) {
+    saved = dc->SaveDC();
+    dc->SetWindowOrg(0, 0);
+    dc->IntersectClipRect(0, 0, contentWidth, band);
+    DrawPrintTitle(dc, CRect(5, 0, contentWidth - 3, band));
+    dc->RestoreDC(saved);
+  }
+  saved = dc->SaveDC();
+  dc->SetWindowOrg(0, -band);
   dc->IntersectClipRect(0, 0, contentWidth, headerBottom);
   DrawHeader(dc, 0);
   dc->RestoreDC(saved);
@@ -200,7 +215,7 @@ void CNxRulesView::OnPrint(CDC *dc, CPrintInfo *info)
     int top = PrintRowsTop(first);
     int bottom = PrintRowsBottom(end - 1);
     saved = dc->SaveDC();
-    dc->SetWindowOrg(0, top - headerBottom);
+    dc->SetWindowOrg(0, top - headerBottom - band);
     dc->IntersectClipRect(0, top, contentWidth, bottom);
     m_printFirst = first;
     m_printEnd = end;
@@ -211,9 +226,25 @@ void CNxRulesView::OnPrint(CDC *dc, CPrintInfo *info)
   PutLayout(screen);
 }
 
+void CNxRulesView::DrawPrintTitle(CDC *dc, const CRect &rect)
+{
+  CFont font;
+  SelectHeaderFont(dc, font);
+  CFont *old = dc->SelectObject(&font);
+  COLORREF oldColour = dc->SetTextColor(RGB(0, 0, 0));
+  int oldMode = dc->SetBkMode(TRANSPARENT);
+  CRect r = rect;
+  dc->DrawText(m_printTitle, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+  dc->SetBkMode(oldMode);
+  dc->SetTextColor(oldColour);
+  dc->SelectObject(old);
+}
+
 void CNxRulesView::OnEndPrinting(CDC *, CPrintInfo *)
 {
   m_printing = FALSE;
+  m_printTitle.Empty();
+  m_printTitleBand = 0;
   m_printFirst = 0;
   m_printEnd = 0;
   m_printLayout = LayoutCopy{};

@@ -11,6 +11,7 @@
 #include "common/nxcolor.h"
 #include "common/nxdraw.h"
 #include "common/nxobjstore.h"
+#include "common/printscale.h"
 #include "common/showntext.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
@@ -391,10 +392,17 @@ void CNxRulesView::SetCurrentCell(int row, int column)
 void CNxRulesView::SelectHeaderFont(CDC *dc, CFont &font)
 {
   LOGFONT lf{};
-  int height = -MulDiv(12, dc->GetDeviceCaps(LOGPIXELSY), 72);
-  CSize window = dc->GetWindowExt(), viewport = dc->GetViewportExt();
-  if (viewport.cy)
-    height = MulDiv(height, window.cy, viewport.cy);
+  int height;
+  if (dc->IsPrinting()) {
+    // A printed page draws the screen's layout at its own scale, the cells'
+    // texts with it: the headings keep their size beside those texts.
+    height = NxPrintLayoutFontHeight(12);
+  } else {
+    height = -MulDiv(12, dc->GetDeviceCaps(LOGPIXELSY), 72);
+    CSize window = dc->GetWindowExt(), viewport = dc->GetViewportExt();
+    if (viewport.cy)
+      height = MulDiv(height, window.cy, viewport.cy);
+  }
   lf.lfHeight = height;
   lf.lfWeight = FW_BOLD;
   lf.lfPitchAndFamily = BYTE(int(VARIABLE_PITCH) | int(FF_SWISS));

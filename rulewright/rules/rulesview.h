@@ -125,6 +125,9 @@ public:
   // The current row as the document sets it in every view (-1: none).
   void SetCurrentRow(int row) override;
   virtual int DrawHeader(CDC *dc, int top);
+  // A line naming what the grid shows where the headings do not (the level
+  // of a rule tree), printed above the headings of every page; empty: none.
+  virtual CString GetPrintTitle() { return CString(); }
   virtual void InsertRuleAfter();
   virtual void InsertRuleBefore();
   virtual void AddRuleAtBottom();
@@ -334,10 +337,16 @@ protected:
   // (bands after it included), in the layout in place.
   int PrintRowsTop(int row);
   int PrintRowsBottom(int row);
+  // The title line in rect, at the headings' size in black.
+  void DrawPrintTitle(CDC *dc, const CRect &rect);
   LayoutCopy m_printLayout;
   // The logical size that one page maps, the grid's printed width across.
   CSize m_printWindow{1, 1};
   BOOL m_printLayoutIn = FALSE;
+  // The job's title line (GetPrintTitle) and the height its band takes at
+  // the top of each page (0: no title).
+  CString m_printTitle;
+  int m_printTitleBand = 0;
 
   DECLARE_MESSAGE_MAP()
 };

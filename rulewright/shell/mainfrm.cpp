@@ -209,8 +209,14 @@ void CMainFrame::LaunchSibling(int index, UINT failureText, UINT icon)
   CRulewrightApp *app = RwGetApp();
   if (!app)
     return;
-  if (!LaunchSiblingProgram(index, app->m_server, app->m_user, app->m_password, app->m_readOnly,
-                            app->m_accountName))
+  // The log viewer reads a local policy's records itself; the status viewer
+  // and the monitor work with a management server only, and an editor on
+  // local files has no login of one to hand on: they ask for their own.
+  bool ownLogin = app->m_server == "*local" && index != NX_SIBLING_LOG_VIEWER;
+  int started = ownLogin ? LaunchSiblingProgram(index, "", "", nullptr, 0, nullptr)
+                         : LaunchSiblingProgram(index, app->m_server, app->m_user, app->m_password,
+                                                app->m_readOnly, app->m_accountName);
+  if (!started)
     AfxMessageBox(failureText, MB_OK | icon);
 }
 
@@ -246,25 +252,17 @@ void CMainFrame::OnUpdateLogViewer(CCmdUI *cmdUI)
   cmdUI->Enable(!(app && app->m_globalMode));
 }
 
-namespace {
-
-// The status viewer and the monitor need a management server: on a local
-// policy they would only ask for a login to say they cannot run.
-bool WorksLocally(CRulewrightApp *app) { return !(app && app->m_server == "*local"); }
-
-}  // namespace
-
 void CMainFrame::OnUpdateSystemStatus(CCmdUI *cmdUI)
 {
   CRulewrightApp *app = RwGetApp();
-  if (RegHasNx1Value("VLAN") || (app && app->m_globalMode) || !WorksLocally(app))
+  if (RegHasNx1Value("VLAN") || (app && app->m_globalMode))
     cmdUI->Enable(FALSE);
 }
 
 void CMainFrame::OnUpdateRealTimeMonitor(CCmdUI *cmdUI)
 {
   CRulewrightApp *app = RwGetApp();
-  cmdUI->Enable(g_bBandwidthPolicy && !(app && app->m_globalMode) && WorksLocally(app));
+  cmdUI->Enable(g_bBandwidthPolicy && !(app && app->m_globalMode));
 }
 
 void CMainFrame::OnTriggerReload() { m_reloadPending = 1; }
@@ -311,10 +309,10 @@ void CMainFrame::OnUpdateAccountUnitUsers(CCmdUI *cmdUI)
   CRulewrightApp *app = RwGetApp();
   CNxObjectStore *store = app ? app->GetStore() : nullptr;
   const char *ldap = store ? store->GetProperty("nxldap_UseLDAP") : nullptr;
-  // Without the account-management program the command could only say it
-  // is missing: greyed.
+  // Offered wherever the policy keeps its users in LDAP: without the
+  // account-management program the command says what is missing.
   cmdUI->Enable(s_runAccountUnitUsers && app && !app->IsTargetStoreActive() && ldap &&
-                CString(ldap).CompareNoCase("true") == 0 && RwAccountManagementConfigured());
+                CString(ldap).CompareNoCase("true") == 0);
 }
 
 void CMainFrame::OnUpdateServerPane(CCmdUI *cmdUI)

@@ -316,6 +316,23 @@ TEST_F(SiblingLauncher, AStaleSocketIsRemovedOnTheWayToStartingTheSibling) {
   EXPECT_EQ(std::vector<std::string>{"pw"}, launcher.Launches()[0].inherited);
 }
 
+// A launcher without a server (an editor on local files) has no login to
+// hand on: the sibling starts bare and asks for its own; no password goes
+// with it.
+TEST_F(SiblingLauncher, WithoutAServerTheSiblingStartsWithoutALogin) {
+  installSibling(NX_SIBLING_STATUS);
+  for (const char *server : {"", static_cast<const char *>(nullptr)}) {
+    NxRecordingLauncher launcher;
+    EXPECT_EQ(1, LaunchSiblingProgram(NX_SIBLING_STATUS, server, "admin", "pw", 1, "c"));
+    ASSERT_EQ(1u, launcher.Launches().size());
+    const NxLaunchRequest &req = launcher.Launches()[0].request;
+    std::string path = install + "/nodeboard";
+    EXPECT_EQ((std::vector<std::string>{path}), req.args);
+    EXPECT_TRUE(req.env.empty());
+    EXPECT_TRUE(launcher.Launches()[0].inherited.empty());
+  }
+}
+
 TEST_F(SiblingLauncher, AMissingExecutableGivesZeroAndStartsNothing) {
   NxRecordingLauncher launcher;
   EXPECT_EQ(0, LaunchSiblingProgram(NX_SIBLING_MONITOR, "beta", "admin", "pw", 0, nullptr));

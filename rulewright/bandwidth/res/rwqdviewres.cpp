@@ -16,6 +16,7 @@ const NxStringResource kStrings[] = {
     {5567, "Guarantee"},
     {5568, "Admit"},
     {5590, "&View Properties"},
+    {IDS_QD_PRINT_SUBRULES, "%s, sub-rules of %s"},
     {61705, "You don't have the permissions required for this operation."},
 };
 

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
+#include <filesystem>
 #include <dirent.h>
 #include <thread>
 
@@ -20,6 +22,7 @@
 #include "platform/core/localbus.h"
 #include "platform/core/process.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
 #include "rules/rulesdoc.h"
 #include "shell/mainfrm.h"
 #include "tests/rulewright/support/appfixture.h"
@@ -191,8 +194,6 @@ TEST_F(FrameBusTest, MissingSiblingsShowTheirMessagesAndUserApplicationsGetTheLo
   } cases[] = {{32830, "Error: Unable to run Log Viewer"},
                {32831, "Error: Unable to run system status monitor (NODEBOARD.EXE)"},
                {32961, "Error: Unable to run Real-Time Monitor"}};
-  // As logged in to a server: locally only the log viewer is offered.
-  app->m_server = "mgmt";
   for (auto &c : cases) {
     boxes.Clear();
     boxes.Answer(IDOK);
@@ -201,7 +202,6 @@ TEST_F(FrameBusTest, MissingSiblingsShowTheirMessagesAndUserApplicationsGetTheLo
     EXPECT_EQ(boxes.Shown()[0].text, c.text);
     EXPECT_EQ(boxes.Shown()[0].icon(), UINT(MB_ICONWARNING));
   }
-  app->m_server = "*local";
   app->m_password = "pw-7";
   NxRecordingLauncher launcher;
   EXPECT_TRUE(driver.Command(ID_USER_APP_FIRST));
@@ -215,6 +215,49 @@ TEST_F(FrameBusTest, MissingSiblingsShowTheirMessagesAndUserApplicationsGetTheLo
   EXPECT_TRUE(driver.Command(ID_USER_APP_FIRST));
   ASSERT_EQ(1u, boxes.Shown().size());
   EXPECT_EQ(boxes.Shown()[0].text, "Can't run the requested Application");
+}
+
+// On the local policy the Window menu offers the status viewer and the
+// monitor too. They work with a management server only, and the local
+// editor has no login of one to hand on: they start without one and ask for
+// their own. The log viewer reads the local records and gets the local login.
+TEST_F(FrameBusTest, ALocalEditorStartsTheStatusViewerAndTheMonitorToAskTheirOwnLogin)
+{
+  // The installation the siblings are found in.
+  std::string install = reg.dir() + "/install";
+  std::filesystem::create_directories(install);
+  for (const char *program : {"auditra", "nodeboard", "flowatch"}) {
+    std::string path = install + "/" + program;
+    std::ofstream(path) << "#!/bin/sh\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  }
+  HKEY key = RegOpenAppPathsKey(NX_APP_PATHS_EXECUTABLE);
+  ASSERT_NE(nullptr, key);
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueEx(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE *>(install.c_str()),
+                                         DWORD(install.size() + 1)));
+  RegCloseKey(key);
+
+  ASSERT_TRUE(StartLocal());
+  ShowMainFrame();
+  NxUiDriver person(Frame());
+  struct {
+    UINT id;
+    std::vector<std::string> args;
+    std::vector<std::string> password;
+  } cases[] = {
+      {32831, {install + "/nodeboard"}, {}},
+      {32961, {install + "/flowatch"}, {}},
+      {32830, {install + "/auditra", "connect", "*local", "admin", ""}, {""}},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.id);
+    NxRecordingLauncher launcher;
+    ASSERT_TRUE(person.PickMenu(c.id)) << "offered on the local policy";
+    ASSERT_EQ(1u, launcher.Launches().size());
+    EXPECT_EQ(launcher.Launches()[0].request.args, c.args);
+    EXPECT_EQ(launcher.Launches()[0].inherited, c.password);
+  }
+  EXPECT_TRUE(boxes.Shown().empty());
 }
 
 // The editor logged in to the test management server over its policy.

@@ -7,14 +7,24 @@
 #include <string>
 #include <vector>
 
+#include "bandwidth/model/qdrule.h"
+#include "bandwidth/model/qdrulebase.h"
+#include "bandwidth/model/qdruletab.h"
+#include "bandwidth/qdrulesview.h"
+#include "bandwidth/qdtreectrl.h"
+#include "bandwidth/qdtreeview.h"
+#include "bandwidth/qdview.h"
 #include "platform/qt/preview.h"
 #include "platform/qt/print.h"
+#include "platform/qt/tabctrl.h"
 #include "platform/qt/winutil.h"
+#include "platform/test/pdfimages.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/recordingdc.h"
 #include "platform/test/uidriver.h"
 #include "rules/rulecolumns.h"
 #include "rules/rulesview.h"
+#include "shell/maintabview.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/support/printedpages.h"
 
@@ -70,6 +80,42 @@ protected:
     Paint();
   }
   std::string Pdf(const char *name) { return reg.dir() + "/" + name; }
+  CNorvaneMainTabView *Tabs() { return dynamic_cast<CNorvaneMainTabView *>(GetMainTabView()); }
+  // The tab of a policy kind clicked as a person does; its view.
+  CView *ClickTabOfKind(NxUiDriver &person, int kind)
+  {
+    for (int i = 0; Tabs() && i < Tabs()->GetTabCount(); ++i)
+      if (Tabs()->KindOfView(Tabs()->GetViewAt(i)) == kind) {
+        person.ClickTab(Tabs()->GetTabCtrl().GetDlgCtrlID(), i);
+        NxUiDriver::Settle();
+        EXPECT_EQ(Tabs()->GetTabCtrl().GetCurSel(), i);
+        return Tabs()->GetViewAt(i);
+      }
+    ADD_FAILURE() << "no tab of kind " << kind;
+    return nullptr;
+  }
+  // File > Print into pdf, what each page drew kept.
+  std::vector<std::vector<NxDcOp>> PrintRecorded(const std::string &pdf)
+  {
+    NxUiDriver person(app->GetMainFrame());
+    NxDialogScript script;
+    script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
+    NxSetPrintRecording(true);
+    EXPECT_TRUE(person.PickMenu(ID_FILE_PRINT));
+    std::vector<std::vector<NxDcOp>> pages = NxPrintedPages();
+    NxSetPrintRecording(false);
+    EXPECT_EQ(script.Remaining(), 0u);
+    return pages;
+  }
+  // The texts of a page that say text.
+  static std::vector<NxDcOp> TextsSaying(const std::vector<NxDcOp> &page, const CString &text)
+  {
+    std::vector<NxDcOp> out;
+    for (const NxDcOp &op : page)
+      if (op.kind == NxDcOp::kText && op.text == text)
+        out.push_back(op);
+    return out;
+  }
 };
 
 TEST_F(GridPrintTest, PrintingAndPreviewLeaveTheScreensColumnsAsTheyWere)
@@ -199,6 +245,174 @@ TEST_F(GridPrintTest, PrintedPagesKeepTheirInkInsideThePrintersMargins)
     const int pages = NxPdfPageCount(pdf.c_str());
     ASSERT_GE(pages, 2);
     nxtest::ExpectInkInsideMargins(pdf, NxGetPageSetup(), size_t(pages));
+  }
+}
+
+// The column headings print at the size they have beside the cells' texts
+// on the screen, inside their heading boxes: on the security tab, and on
+// the address translation tab whose headings stand in two rows.
+TEST_F(GridPrintTest, HeadingsPrintAtTheTextsScaleInsideTheirBoxes)
+{
+  ASSERT_TRUE(StartLocal());
+  ShowMainFrame();
+  NxUiDriver person(app->GetMainFrame());
+  ASSERT_NE(ClickTabOfKind(person, 0), nullptr);
+  CNxRulesView *security = View();
+  std::vector<std::vector<NxDcOp>> pages = PrintRecorded(Pdf("security.pdf"));
+  ASSERT_EQ(pages.size(), 1u);
+  // A cell's text: rule 3's Comment.
+  std::vector<NxDcOp> cell = TextsSaying(pages[0], "Everything else is dropped");
+  ASSERT_EQ(cell.size(), 1u);
+  const int textHeight = cell[0].device.Height();
+  ASSERT_GT(textHeight, 0);
+  const int box = security->GetHeaderHeight();
+  for (int i = 0; i < security->GetColumnCount(); ++i) {
+    const CString &heading = security->GetColumn(i)->m_header;
+    SCOPED_TRACE(heading.GetString());
+    std::vector<NxDcOp> drawn = TextsSaying(pages[0], heading);
+    ASSERT_EQ(drawn.size(), 1u);
+    // Bold and a little larger than the cells' texts, as on the screen.
+    EXPECT_LE(drawn[0].device.Height() * 10, textHeight * 18);
+    // Inside the heading box (5 to 5 + the header's height in the grid's units).
+    EXPECT_GE(drawn[0].rect.top, 5);
+    EXPECT_LE(drawn[0].rect.bottom, 5 + box);
+  }
+
+  auto *translation = dynamic_cast<CNxRulesView *>(ClickTabOfKind(person, 1));
+  ASSERT_NE(translation, nullptr);
+  pages = PrintRecorded(Pdf("translation.pdf"));
+  ASSERT_EQ(pages.size(), 1u);
+  // The group captions fill the upper row of their boxes, the headings
+  // under them the lower row, each whole in its row.
+  const int h = translation->GetHeaderHeight(), gap = 3, half = (h - gap) / 2;
+  int twoLevel = 0;
+  for (int i = 0; i < translation->GetColumnCount(); ++i) {
+    CRuleColumn *column = translation->GetColumn(i);
+    SCOPED_TRACE(column->m_header.GetString());
+    std::vector<NxDcOp> drawn = TextsSaying(pages[0], column->m_header);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_LE(drawn[0].device.Height() * 10, textHeight * 18);
+    if (!column->m_twoLevel) {
+      EXPECT_GE(drawn[0].rect.top, 5);
+      EXPECT_LE(drawn[0].rect.bottom, 5 + h);
+      continue;
+    }
+    ++twoLevel;
+    for (const NxDcOp &op : drawn) {
+      EXPECT_GE(op.rect.top, 5 + half + gap) << "in the lower row";
+      EXPECT_LE(op.rect.bottom, 5 + h) << "whole in the lower row";
+    }
+    if (!column->m_secondText.IsEmpty())
+      for (const NxDcOp &op : TextsSaying(pages[0], column->m_secondText)) {
+        EXPECT_GE(op.rect.top, 5);
+        EXPECT_LE(op.rect.bottom, 5 + half) << "whole in the upper row";
+      }
+  }
+  EXPECT_EQ(twoLevel, 6) << "the original and the translated packet's three columns each";
+}
+
+// An object selected in a cell is the screen's business: the printed page
+// is the one printed while nothing in the cells was selected.
+TEST_F(GridPrintTest, AnObjectSelectedInACellPrintsAsTheOthers)
+{
+  ASSERT_TRUE(StartLocal());
+  ShowMainFrame();
+  NxUiDriver person(app->GetMainFrame());
+  CNxRulesView *view = View();
+  ASSERT_NE(view, nullptr);
+  int source = -1, comment = -1;
+  for (int i = 0; i < view->GetColumnCount(); ++i) {
+    if (view->GetColumn(i)->m_header == "Source")
+      source = i;
+    if (view->GetColumn(i)->m_header == "Comment")
+      comment = i;
+  }
+  ASSERT_GE(source, 0);
+  ASSERT_GE(comment, 0);
+  auto *sources = dynamic_cast<CObjectListColumn *>(view->GetColumn(source));
+  ASSERT_NE(sources, nullptr);
+
+  // Rule 1 current, its comment the current cell: no object selected.
+  person.Click(view, view->GetCellRect(0, comment).CenterPoint());
+  NxUiDriver::Settle();
+  ASSERT_EQ(view->GetCurrentRow(), 0);
+  ASSERT_FALSE(sources->IsItemSelected(0, 0));
+  std::string plain = Pdf("plain.pdf");
+  ASSERT_EQ(PrintRecorded(plain).size(), 1u);
+
+  // corp-lan, the first object of rule 1's Source, clicked: selected.
+  CRect cell = view->GetCellRect(0, source);
+  person.Click(view, CPoint(cell.left + 12, cell.top + 8));
+  NxUiDriver::Settle();
+  ASSERT_TRUE(sources->IsItemSelected(0, 0)) << "corp-lan is selected on the screen";
+  std::string selected = Pdf("selected.pdf");
+  std::vector<std::vector<NxDcOp>> pages = PrintRecorded(selected);
+  ASSERT_EQ(pages.size(), 1u);
+  std::vector<NxDcOp> name = TextsSaying(pages[0], "corp-lan");
+  ASSERT_EQ(name.size(), 1u);
+  EXPECT_NE(name[0].textColour, GetSysColor(COLOR_HIGHLIGHTTEXT));
+
+  std::vector<NxPdfImage> a, b;
+  std::string why;
+  ASSERT_TRUE(NxReadPdfImages(plain, &a, &why)) << why;
+  ASSERT_TRUE(NxReadPdfImages(selected, &b, &why)) << why;
+  ASSERT_EQ(a.size(), 1u);
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(a[0].width, b[0].width);
+  EXPECT_EQ(a[0].height, b[0].height);
+  EXPECT_TRUE(a[0].samples == b[0].samples) << "the selection changed the printed page";
+}
+
+// The bandwidth tab's grid shows one level of the rule tree: its printout
+// says which, above the headings, for the top level and for a level of
+// sub-rules alike.
+TEST_F(GridPrintTest, ABandwidthPrintoutNamesTheLevelItShows)
+{
+  ASSERT_TRUE(StartLocal());
+  ShowMainFrame();
+  NxUiDriver person(app->GetMainFrame());
+  auto *tab = dynamic_cast<CQDView *>(ClickTabOfKind(person, 2));
+  ASSERT_NE(tab, nullptr);
+  CQDRulesView *grid = tab->GetRulesView();
+  CQDTreeCtrl *tree = tab->GetTreeView()->GetTreeCtrl();
+  auto *base = dynamic_cast<CQDRuleBase *>(app->GetRulesDoc()->GetSelected(1));
+  ASSERT_NE(base, nullptr);
+  CQDRule *office = base->GetRootLevel()->GetQDRule(0);
+  ASSERT_NE(office, nullptr);
+  ASSERT_EQ(office->GetName(), "Office");
+  ASSERT_NE(office->GetSubRules(), nullptr);
+  CQDRule *mail = office->GetSubRules()->GetQDRule(0);
+  ASSERT_NE(mail, nullptr);
+  ASSERT_EQ(mail->GetName(), "Mail");
+
+  struct {
+    CQDRule *clicked;  // the tree item the person clicks
+    const char *title;
+    const char *firstRule;
+  } cases[] = {
+      {office, "Bandwidth Policy - Standard", "Office"},
+      {mail, "Bandwidth Policy - Standard, sub-rules of \\Office", "Mail"},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.title);
+    CRect r;
+    ASSERT_TRUE(tree->GetItemRect(tree->GetItemTreeHandle(tree->FindItem(c.clicked)), &r, TRUE));
+    person.Click(tree, r.CenterPoint());
+    NxUiDriver::Settle();
+    ASSERT_EQ(grid->GetQDRule(0) ? grid->GetQDRule(0)->GetName() : CString(), c.firstRule);
+    std::vector<std::vector<NxDcOp>> pages = PrintRecorded(Pdf((std::string(c.firstRule) + ".pdf").c_str()));
+    ASSERT_FALSE(pages.empty());
+    for (size_t p = 0; p < pages.size(); ++p) {
+      SCOPED_TRACE("page " + std::to_string(p + 1));
+      std::vector<NxDcOp> title = TextsSaying(pages[p], c.title);
+      ASSERT_EQ(title.size(), 1u) << "the page names the level";
+      std::vector<NxDcOp> heading = TextsSaying(pages[p], grid->GetColumn(1)->m_header);
+      ASSERT_EQ(heading.size(), 1u);
+      EXPECT_LE(title[0].device.bottom, heading[0].device.top) << "above the headings";
+      EXPECT_EQ(title[0].textColour, RGB(0, 0, 0));
+    }
+    std::vector<NxDcOp> name = TextsSaying(pages[0], c.firstRule);
+    ASSERT_FALSE(name.empty()) << "the level's first rule is printed";
   }
 }
 

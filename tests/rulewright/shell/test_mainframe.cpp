@@ -136,8 +136,9 @@ TEST_F(MainFrameTest, UpdateRulesOfTheCommands)
     // On the local policy itself, not as if logged in to a server.
     bool local = false;
   } cases[] = {
-      // The status viewer and the monitor need a server.
-      {"local policy", false, false, false, false, false, false, true, {true, false, false, true, false, true}, true},
+      // The status viewer and the monitor ask for their own login.
+      {"local policy", false, false, false, false, false, false, true, {true, true, true, true, false, true}, true},
+      {"local policy, LDAP", false, false, false, false, true, false, true, {true, true, true, true, true, true}, true},
       {"plain", false, false, false, false, false, false, true, {true, true, true, true, false, true}},
       {"global mode", true, false, false, false, false, false, true, {false, false, false, true, false, true}},
       {"NX1 VLAN", false, true, false, false, false, false, true, {true, false, true, true, false, true}},
@@ -149,10 +150,8 @@ TEST_F(MainFrameTest, UpdateRulesOfTheCommands)
       {"hosted", false, false, false, false, false, true, true, {true, true, true, true, false, false}},
   };
   const UINT ids[] = {32830, 32831, 32961, 32818, 32903, ID_APP_EXIT};
-  // The account-management program is configured throughout.
-  const char *accountKey = "SOFTWARE\\Norvane\\Account Management";
-  for (const char *value : {"AppPath", "JavaProg", "JavaArgs"})
-    ASSERT_TRUE(RegWriteStringHKLM(accountKey, value, "x"));
+  // No account-management program is configured: Users on account unit
+  // follows the policy's LDAP setting alone.
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     if (c.vlan) {
@@ -207,31 +206,40 @@ TEST_F(MainFrameTest, UpdateRulesOfTheCommands)
   }
 }
 
-// Users on account unit is greyed, in the menu and on the tool bar, until
-// the account-management program is configured; then a pick runs it.
-TEST_F(MainFrameTest, AccountUnitUsersNeedTheAccountManagementValues)
+// Users on account unit is offered, in the menu and on the tool bar, on a
+// policy that keeps its users in LDAP; without the account-management
+// program's three values it says so and opens nothing, with them it runs.
+TEST_F(MainFrameTest, AccountUnitUsersSaysWhatIsMissingUntilTheAccountManagementValuesExist)
 {
   int runs = 0;
   CMainFrame::s_runAccountUnitUsers = [&] { ++runs; };
   ASSERT_TRUE(StartLocal());
   // The command reaches the rule view first, which runs the installed dialog.
   RwSetAccountUnitUsersDialog([](CWnd *) { CMainFrame::s_runAccountUnitUsers(); });
+  ShowMainFrame();
   NxUiDriver ui(Frame());
   const char *key = "SOFTWARE\\Norvane\\Account Management";
+  const char *missing = "Can't find account-management configuration in registry.\n"
+                        "Please re-install account-management software.";
   ASSERT_TRUE(RegWriteStringHKLM(key, "AppPath", "/opt/am"));
   ASSERT_TRUE(RegWriteStringHKLM(key, "JavaProg", "am.jar"));
   NxUiDriver::Settle();
-  EXPECT_FALSE(ui.PickMenu(32903)) << "greyed in the menu";
-  EXPECT_FALSE(ui.PressToolButton(32903)) << "greyed on the tool bar";
+  boxes.Answer(IDOK);
+  EXPECT_TRUE(ui.PickMenu(32903)) << "offered in the menu";
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ(boxes.Shown()[0].text, missing);
+  boxes.Answer(IDOK);
+  EXPECT_TRUE(ui.PressToolButton(32903)) << "offered on the tool bar";
+  ASSERT_EQ(2u, boxes.Shown().size());
+  EXPECT_EQ(boxes.Shown()[1].text, missing);
   EXPECT_EQ(runs, 0);
-  EXPECT_TRUE(boxes.Shown().empty());
   ASSERT_TRUE(RegWriteStringHKLM(key, "JavaArgs", "-x"));
   NxUiDriver::Settle();
   EXPECT_TRUE(ui.PickMenu(32903));
   EXPECT_EQ(runs, 1);
   EXPECT_TRUE(ui.PressToolButton(32903));
   EXPECT_EQ(runs, 2);
-  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_EQ(2u, boxes.Shown().size());
 }
 
 TEST_F(MainFrameTest, UsersManagerSendsTheObjectsFirstAndRestoresTheStatusHandler)
