@@ -213,8 +213,17 @@ int CAuditraView::RowsPerPage()
 
 NxPrintScale CAuditraView::PrintScale(CDC *printer)
 {
-  // The grid fills the page's width: a wide one shrinks, a narrow one grows.
-  return NxPrintScaleToWidth(printer, std::max(1, int(GetTotalSize().cx)), false);
+  // A narrow grid grows to the page's width; a wide one keeps the screen's
+  // size and goes on in strips rather than shrinking past reading.
+  return NxPrintScaleReadable(printer, std::max(1, int(GetTotalSize().cx)), true);
+}
+
+std::vector<NxPrintStrip> CAuditraView::PrintStrips(CDC *printer)
+{
+  std::vector<int> widths;
+  if (m_layout)
+    widths = m_layout->ShownWidths();
+  return NxPrintStrips(widths, PrintScale(printer).ToLogical(printer ? printer->GetDeviceCaps(HORZRES) : 1));
 }
 
 int CAuditraView::PrintedRows(CDC *printer)
@@ -230,8 +239,9 @@ void CAuditraView::OnPrepareDC(CDC *dc, CPrintInfo *printInfo)
   CPoint org = dc->SetViewportOrg(0, 0);
   dc->SetViewportOrg(org.x, 0);
   if (dc->IsPrinting() && printInfo) {
-    if (!printInfo->m_bPreview)
-      printInfo->m_bContinuePrinting = !m_endOfData;
+    // The job ends at the first page past the log's last records.
+    if (!printInfo->m_bPreview && m_printing)
+      printInfo->m_bContinuePrinting = FetchPrintedPage(printInfo->m_nCurPage);
     // The screen's grid scaled as a whole across the page: its texts keep
     // their place in their cells, as whole as on the screen.
     NxPrintMapPage(dc, PrintScale(dc));
@@ -246,7 +256,8 @@ void CAuditraView::OnDraw(CDC *dc)
   int rows = RowsPerPage();
   CRect client;
   if (dc->IsPrinting()) {
-    client = CRect(0, 0, std::max(1, int(GetTotalSize().cx)), CNxColumnLayout::RowTop(std::max(rows, 0)));
+    int width = m_drawnStrip ? m_drawnStrip->Width() : int(GetTotalSize().cx);
+    client = CRect(0, 0, std::max(1, width), CNxColumnLayout::RowTop(std::max(rows, 0)));
   } else {
     GetClientRect(&client);
     client.OffsetRect(GetScrollPosition().x, 0);
@@ -891,7 +902,6 @@ void CAuditraView::OnUpdateMethodNotUsed(CCmdUI *cmdUI) { cmdUI->Enable(!m_activ
 
 BOOL CAuditraView::OnPreparePrinting(CPrintInfo *info)
 {
-  m_endOfData = false;
   if (info->m_bPreview)
     info->SetMaxPage(1);
   return DoPreparePrinting(info);
@@ -903,24 +913,51 @@ void CAuditraView::OnBeginPrinting(CDC *dc, CPrintInfo *)
   SetOnlineOption(false);
   m_client->SetOnline(false);
   m_printing = true;
-  m_firstPage = true;
-  m_lastPrintedPage = 0;
+  m_printedRecordPage = -1;
   m_printRows = PrintedRows(dc);
+  m_printStrips = PrintStrips(dc);
   NxPrintKeepScreenFont(this, 8);
+}
+
+bool CAuditraView::FetchPrintedPage(UINT page)
+{
+  // Page after page of what the viewer shows under its selection, from its
+  // first record: the server counts a record number in the whole log, so
+  // a later page is only found by going forward from the one before it.
+  const int64_t strips = int64_t(std::max<size_t>(1, m_printStrips.size()));
+  const int64_t wanted = (int64_t(std::max(page, 1u)) - 1) / strips;
+  if (m_printedRecordPage < 0) {
+    m_client->PrintPage(true, 0, m_printRows);
+    m_printedRecordPage = 0;
+  }
+  while (m_printedRecordPage < wanted) {
+    if (m_client->IsEndOfFile())
+      return false;
+    m_client->PrintPage(false, 0, m_printRows);
+    ++m_printedRecordPage;
+  }
+  return m_printedRecordPage == wanted;
+}
+
+const NxPrintStrip *CAuditraView::PrintedStrip(UINT page) const
+{
+  if (m_printStrips.empty())
+    return nullptr;
+  return &m_printStrips[(size_t(std::max(page, 1u)) - 1) % m_printStrips.size()];
 }
 
 void CAuditraView::OnPrint(CDC *dc, CPrintInfo *info)
 {
   UINT page = info ? info->m_nCurPage : 1;
-  if (m_firstPage) {
-    m_client->PrintPage(true, int64_t(m_printRows) * (int64_t(page) - 1), m_printRows);
-    m_firstPage = false;
-  } else if (page != m_lastPrintedPage) {
-    m_client->PrintPage(false, 0, m_printRows);
-  }
-  m_lastPrintedPage = page;
+  if (!FetchPrintedPage(page))
+    return;
+  m_drawnStrip = PrintedStrip(page);
+  if (m_layout)
+    m_layout->SetPrintStrip(m_drawnStrip);
   OnDraw(dc);
-  m_endOfData = m_client->IsEndOfFile();
+  if (m_layout)
+    m_layout->SetPrintStrip(nullptr);
+  m_drawnStrip = nullptr;
 }
 
 void CAuditraView::OnEndPrinting(CDC *, CPrintInfo *)

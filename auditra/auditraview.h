@@ -10,6 +10,7 @@
 
 #include "auditra/recordclient.h"
 #include "common/printscale.h"
+#include "common/printstrips.h"
 #include "platform/qt/view.h"
 
 class CAuditraDoc;
@@ -23,10 +24,14 @@ public:
   static constexpr int kHeaderHeight = 23;
   static constexpr int kRowHeight = 20;
   // A printed page is the grid as the screen lays it out, texts and symbols
-  // included, at the one scale that puts its width across the page.
+  // included, at the one scale that puts its width across the page, or at
+  // the screen's size where that scale would be smaller.
   NxPrintScale PrintScale(CDC *printer);
   // The rows of the log a printed page holds.
   int PrintedRows(CDC *printer);
+  // The strips of columns the grid prints in: one when it fits the page.
+  // Each page of the log's records prints as that many pages, side by side.
+  std::vector<NxPrintStrip> PrintStrips(CDC *printer);
   // The column sub-menus list this many columns: later ids would fall into
   // other commands' ranges. Such columns keep their right-click menu.
   static constexpr int kMenuColumns = 31;
@@ -204,12 +209,18 @@ private:
   CAuditraLogRecord m_intruder;
   bool m_recordsShown = false;
   // Printing.
+  // Brings the log's records printed page `page` shows into the record
+  // client's page; false when the log has no such page.
+  bool FetchPrintedPage(UINT page);
+  const NxPrintStrip *PrintedStrip(UINT page) const;
   bool m_printing = false;
   bool m_savedOnline = false;
-  bool m_endOfData = false;
-  bool m_firstPage = false;
   int m_printRows = 0;
-  UINT m_lastPrintedPage = 0;
+  std::vector<NxPrintStrip> m_printStrips;
+  const NxPrintStrip *m_drawnStrip = nullptr;  // the strip the page being drawn shows
+  // The page of the log's records (0 the first) the record client holds
+  // for the job; -1 before the first.
+  int64_t m_printedRecordPage = -1;
   bool m_activeMode = false;
   int64_t m_scale = 1;
   int64_t m_virtualRange = 0;

@@ -270,6 +270,39 @@ int CNxColumnLayout::TotalWidth() const
   return total;
 }
 
+std::vector<int> CNxColumnLayout::ShownWidths() const
+{
+  std::vector<int> widths;
+  for (CAuditraListColumn *c : m_columns)
+    if (c->IsShown())
+      widths.push_back(c->GetWidth());
+  return widths;
+}
+
+std::vector<CNxColumnLayout::Placed> CNxColumnLayout::PlacedColumns(CDC *dc) const
+{
+  const NxPrintStrip *strip = dc && dc->IsPrinting() ? m_strip : nullptr;
+  std::vector<Placed> placed;
+  int first = -1, firstWidth = 0;
+  int x = 0;
+  for (size_t i = 0; i < m_columns.size(); ++i) {
+    CAuditraListColumn *c = m_columns[i];
+    if (!c->IsShown())
+      continue;
+    int w = c->GetWidth();
+    if (first < 0)
+      first = int(i), firstWidth = w;
+    if (!strip)
+      placed.push_back({int(i), x, w, false});
+    else if (strip->Shows(x, x + w))
+      placed.push_back({int(i), strip->ToStrip(x), w, false});
+    x += w;
+  }
+  if (strip && strip->key > 0 && first >= 0)
+    placed.push_back({first, 0, std::min(firstWidth, strip->key), true});
+  return placed;
+}
+
 void CNxColumnLayout::SetHeaderTextColor(COLORREF colour)
 {
   for (CAuditraListColumn *c : m_columns)
@@ -402,13 +435,13 @@ void CNxColumnLayout::PaintHeader(CDC *dc, const RECT &client, int index, bool h
   int oldMode = dc->SetBkMode(TRANSPARENT);
   const int h = kHeaderHeight;
   int x = 0;
-  for (size_t i = 0; i < m_columns.size(); ++i) {
-    CAuditraListColumn *c = m_columns[i];
-    if (!c->IsShown())
-      continue;
-    int w = c->GetWidth();
-    if (index == -1 || index == int(i)) {
-      if (!printing)
+  for (const Placed &p : PlacedColumns(dc)) {
+    CAuditraListColumn *c = m_columns[size_t(p.index)];
+    const int w = p.width;
+    x = p.left;
+    if (index == -1 || index == p.index) {
+      // A column repeated on a printed strip covers what a cut column drew under it.
+      if (!printing || p.repeated)
         dc->FillSolidRect(x, 0, w, h, background);
       dc->SelectObject(&black);
       dc->MoveTo(x, h - 1);
@@ -426,8 +459,14 @@ void CNxColumnLayout::PaintHeader(CDC *dc, const RECT &client, int index, bool h
       }
       if (w >= 9 && h >= 4) {
         dc->SetTextColor(printing ? RGB(0, 0, 0) : highlighted ? RGB(255, 255, 255) : c->m_headerTextColour);
-        CString title = FitTextToWidth(dc, c->GetTitle(), w - 8);
-        CRect text(x + 1, 1, x + w - 7, h - 2);
+        // A column cut at a printed strip's edge has its title over the part shown.
+        int left = x, right = x + w;
+        if (m_strip && printing && !p.repeated) {
+          left = std::max(left, m_strip->key);
+          right = std::min(right, m_strip->Width());
+        }
+        CString title = FitTextToWidth(dc, c->GetTitle(), right - left - 8);
+        CRect text(left + 1, 1, right - 7, h - 2);
         dc->DrawText(title, &text, DT_SINGLELINE | DT_VCENTER);
       }
     }
@@ -574,7 +613,8 @@ void CAuditraColumnLayout::PaintRow(CWnd *, const RECT &client, CDC *dc, int row
   if (rowRect)
     r = *rowRect;
   else
-    r = CRect(0, RowTop(row), std::max(TotalWidth(), int(client.right)), RowTop(row) + kRowHeight);
+    r = CRect(0, RowTop(row), printing && m_strip ? int(client.right) : std::max(TotalWidth(), int(client.right)),
+              RowTop(row) + kRowHeight);
   COLORREF oldText = dc->GetTextColor(), oldBk = dc->GetBkColor();
   if (selected) {
     dc->SetTextColor(GetSysColor(COLOR_HIGHLIGHTTEXT));
@@ -584,12 +624,10 @@ void CAuditraColumnLayout::PaintRow(CWnd *, const RECT &client, CDC *dc, int row
   }
   dc->FillSolidRect(&r, dc->GetBkColor());
   int x = 0;
-  for (CAuditraListColumn *c : m_columns) {
-    if (!c->IsShown())
-      continue;
-    int w = c->GetWidth();
-    CRect cellRect(x, r.top, x + w, r.top + kRowHeight);
-    if (Intersects(cellRect, clipBox)) {
+  for (const Placed &p : PlacedColumns(dc)) {
+    CAuditraListColumn *c = m_columns[size_t(p.index)];
+    CRect cellRect(p.left, r.top, p.left + p.width, r.top + kRowHeight);
+    if (p.repeated || Intersects(cellRect, clipBox)) {
       Measure(dc, c);
       CCellObject *cell = c->GetCell();
       cell->SetValue(set);
@@ -598,7 +636,7 @@ void CAuditraColumnLayout::PaintRow(CWnd *, const RECT &client, CDC *dc, int row
       cell->SetMetrics(c->m_widthInChars, c->m_charHeight, c->m_averageCharWidth);
       cell->Draw(dc, &cellRect);
     }
-    x += w;
+    x = std::max(x, p.left + p.width);
   }
   if (x < client.right) {
     CRect rest(x, r.top, client.right, r.top + kRowHeight);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/nxmenuobj.h"
+#include "common/printstrips.h"
 #include "platform/qt/cdc.h"
 
 class NxSet;
@@ -101,7 +102,12 @@ public:
   bool SetColumnWidth(CWnd *view, int index, int width);
   bool ResetColumnWidth(CWnd *view, int index);
   int TotalWidth() const;
+  // The shown columns' widths, in order.
+  std::vector<int> ShownWidths() const;
   void SetHeaderTextColor(COLORREF colour);
+  // While set, printed paints draw only the columns the strip shows (the
+  // first column repeated at its left when the strip says so); null: all.
+  void SetPrintStrip(const NxPrintStrip *strip) { m_strip = strip; }
 
   static int RowTop(int row) { return kHeaderHeight + kRowHeight * row; }
   static int RowAtY(int y) { return y > kHeaderHeight ? (y - kHeaderHeight) / kRowHeight : 0; }
@@ -124,7 +130,20 @@ public:
   void InvalidateFromRow(CWnd *view, const RECT &client, int row);
 
 protected:
+  // A shown column a paint draws and where its left edge goes.
+  struct Placed {
+    int index;
+    int left;
+    int width;
+    bool repeated;  // the first column again at a printed strip's left
+  };
+  // The shown columns a paint on dc draws, in the order drawn: every one at
+  // its place, or, printing a strip, those the strip shows and then the
+  // repeated first column over anything a cut column left under it.
+  std::vector<Placed> PlacedColumns(CDC *dc) const;
+
   std::vector<CAuditraListColumn *> m_columns;
+  const NxPrintStrip *m_strip = nullptr;
   int m_dragState = 0;
   int m_dragIndex = -1;
   int m_dragLeft = 0;

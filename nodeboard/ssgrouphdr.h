@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "common/printstrips.h"
 #include "nodeboard/ssmodtable.h"
 #include "platform/qt/window.h"
 
@@ -24,9 +25,14 @@ public:
   // Paints the strip into client of dc, the list's first column at origin
   // (a printed page's strip, unscrolled).
   void Draw(CDC *dc, const CRect &client, int origin);
+  // The part of the strip over a printed strip's columns, into client.
+  void Draw(CDC *dc, const CRect &client, const NxPrintStrip &printed);
   void OnPaint() override;
 
 private:
+  void draw(CDC *dc, const CRect &client, int origin, const NxPrintStrip *printed);
+  void drawGroup(CDC *dc, const CSsGroupDescriptor &g, const CRect &r);
+
   std::vector<CSsGroupDescriptor> m_groups;
   CSsModuleTable *m_table = nullptr;
   CSsStatusListCtrl *m_list = nullptr;

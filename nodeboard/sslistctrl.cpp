@@ -1,5 +1,6 @@
 #include "nodeboard/sslistctrl.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,7 +32,33 @@ void CSsStatusListCtrl::DrawItem(LPDRAWITEMSTRUCT dis)
   postOnce(client.Width() == rowRect.Width() ? WM_REDRAW_UP_HEADER : WM_RESIZE_CONTROLS);
 }
 
-void CSsStatusListCtrl::DrawRow(CDC *dc, int row, const CRect &rowRect, bool selected)
+std::vector<int> CSsStatusListCtrl::ColumnWidths()
+{
+  std::vector<int> widths;
+  for (int c = 0, n = GetColumnCount(); c < n; ++c)
+    widths.push_back(GetColumnWidth(c));
+  return widths;
+}
+
+std::vector<CSsStatusListCtrl::Placed> CSsStatusListCtrl::placedColumns(int count, int origin,
+                                                                        const NxPrintStrip *printed)
+{
+  std::vector<Placed> placed;
+  int x = 0;
+  for (int c = 0; c < count; ++c) {
+    int width = GetColumnWidth(c);
+    if (!printed)
+      placed.push_back({c, origin + x, false});
+    else if (printed->Shows(x, x + width))
+      placed.push_back({c, origin + printed->ToStrip(x), false});
+    x += width;
+  }
+  if (printed && printed->key > 0 && count > 0)
+    placed.push_back({0, origin, true});
+  return placed;
+}
+
+void CSsStatusListCtrl::DrawRow(CDC *dc, int row, const CRect &rowRect, bool selected, const NxPrintStrip *printed)
 {
   if (selected) {
     dc->FillSolidRect(&rowRect, GetSysColor(COLOR_HIGHLIGHT));
@@ -40,9 +67,12 @@ void CSsStatusListCtrl::DrawRow(CDC *dc, int row, const CRect &rowRect, bool sel
     dc->FillSolidRect(&rowRect, GetSysColor(COLOR_WINDOW));
     dc->SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
   }
-  int origin = rowRect.left;
-  for (int c = 0; c < m_columnCount; ++c)
-    drawCell(dc, row, c, rowRect, origin);
+  for (const Placed &p : placedColumns(m_columnCount, rowRect.left, printed)) {
+    if (p.repeated)
+      dc->FillSolidRect(p.left, rowRect.top, GetColumnWidth(p.column), rowRect.Height(),
+                        GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    drawCell(dc, row, p.column, rowRect, p.left);
+  }
   CPen pen(PS_SOLID, 1, RGB(192, 192, 192));
   CPen *old = dc->SelectObject(&pen);
   dc->MoveTo(rowRect.left, rowRect.bottom - 1);
@@ -50,7 +80,7 @@ void CSsStatusListCtrl::DrawRow(CDC *dc, int row, const CRect &rowRect, bool sel
   dc->SelectObject(old);
 }
 
-void CSsStatusListCtrl::DrawHeading(CDC *dc, const CRect &strip)
+void CSsStatusListCtrl::DrawHeading(CDC *dc, const CRect &strip, const NxPrintStrip *printed)
 {
   // The column titles as the list's header shows them: centred, each in
   // its column's box, cut with "..." where the column is narrower.
@@ -58,9 +88,12 @@ void CSsStatusListCtrl::DrawHeading(CDC *dc, const CRect &strip)
   CPen *old = dc->SelectObject(&line);
   int oldMode = dc->SetBkMode(TRANSPARENT);
   dc->SetTextColor(GetSysColor(COLOR_BTNTEXT));
-  int left = strip.left;
-  for (int c = 0, n = GetColumnCount(); c < n; ++c) {
-    int width = GetColumnWidth(c);
+  std::vector<Placed> placed = placedColumns(GetColumnCount(), strip.left, printed);
+  int right = strip.left;
+  for (const Placed &p : placed) {
+    const int c = p.column, left = p.left, width = GetColumnWidth(c);
+    if (p.repeated)
+      dc->FillSolidRect(left, strip.top, width, strip.Height(), GetSysColor(COLOR_WINDOW));
     char title[256] = "";
     LVCOLUMN column{};
     column.mask = LVCF_TEXT;
@@ -68,15 +101,23 @@ void CSsStatusListCtrl::DrawHeading(CDC *dc, const CRect &strip)
     column.cchTextMax = int(sizeof title);
     GetColumn(c, &column);
     CRect box(left, strip.top, left + width, strip.bottom);
-    CRect text(box.left + 3, box.top, box.right - 3, box.bottom);
+    // A column cut at a printed strip's edge has its title over the part shown.
+    CRect shown = box;
+    if (printed && !p.repeated) {
+      shown.left = std::max(shown.left, LONG(strip.left + printed->key));
+      shown.right = std::min(shown.right, LONG(strip.left + printed->Width()));
+    }
+    CRect text(shown.left + 3, box.top, shown.right - 3, box.bottom);
     if (text.right > text.left && title[0])
       dc->DrawText(title, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
     dc->MoveTo(box.right - 1, box.top);
     dc->LineTo(box.right - 1, box.bottom);
-    left += width;
+    right = std::max(right, int(box.right));
   }
+  if (printed)
+    right = std::min(right, int(strip.left) + printed->Width());
   dc->MoveTo(strip.left, strip.bottom - 1);
-  dc->LineTo(left, strip.bottom - 1);
+  dc->LineTo(right, strip.bottom - 1);
   dc->SetBkMode(oldMode);
   dc->SelectObject(old);
 }
@@ -99,7 +140,7 @@ void CSsStatusListCtrl::MessageTaken(UINT message)
     m_layoutPosted = false;
 }
 
-void CSsStatusListCtrl::drawCell(CDC *dc, int row, int column, const RECT &rowRect, int origin)
+void CSsStatusListCtrl::drawCell(CDC *dc, int row, int column, const RECT &rowRect, int left)
 {
   CString text = GetItemText(row, column);
   if (text.GetLength() > 128)
@@ -109,9 +150,6 @@ void CSsStatusListCtrl::drawCell(CDC *dc, int row, int column, const RECT &rowRe
     icon = atoi(text.GetString() + 1);
     text.Empty();
   }
-  int left = origin;
-  for (int c = 0; c < column; ++c)
-    left += GetColumnWidth(c);
   int width = GetColumnWidth(column);
   CRect cell(left, rowRect.top, left + width, rowRect.bottom);
   if (icon >= 0 && m_icons) {

@@ -6,6 +6,9 @@
 // messages at most one waits in the queue: a repaint of many rows asks once.
 #pragma once
 
+#include <vector>
+
+#include "common/printstrips.h"
 #include "nodeboard/sshandlers.h"
 #include "platform/core/msgqueue.h"
 #include "platform/qt/listctrl.h"
@@ -35,16 +38,28 @@ public:
 
   void DrawItem(LPDRAWITEMSTRUCT dis) override;
   // One row into rowRect of dc (its first column at rowRect's left): the
-  // owner drawing's work, and a printed page's.
-  void DrawRow(CDC *dc, int row, const CRect &rowRect, bool selected);
+  // owner drawing's work, and a printed page's. With a printed strip, only
+  // the columns it shows, the first column repeated at its left.
+  void DrawRow(CDC *dc, int row, const CRect &rowRect, bool selected, const NxPrintStrip *printed = nullptr);
   // The column titles across strip, from its left (a printed page's header).
-  void DrawHeading(CDC *dc, const CRect &strip);
+  void DrawHeading(CDC *dc, const CRect &strip, const NxPrintStrip *printed = nullptr);
+  // The columns' widths, in order.
+  std::vector<int> ColumnWidths();
   void OnHScroll(UINT code, UINT pos, CWnd *scrollBar) override;
   void OnLButtonDblClk(UINT flags, CPoint point) override;
   void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
 
 private:
-  void drawCell(CDC *dc, int row, int column, const RECT &rowRect, int origin);
+  // A column drawn and where its left edge goes, in the order drawn: every
+  // column from origin, or a printed strip's columns and then its repeated
+  // first column, over whatever a cut column left under it.
+  struct Placed {
+    int column;
+    int left;
+    bool repeated;
+  };
+  std::vector<Placed> placedColumns(int count, int origin, const NxPrintStrip *printed);
+  void drawCell(CDC *dc, int row, int column, const RECT &rowRect, int left);
   // Draws the row's state image at the start of cell; the width it takes (0: none).
   int drawRowImage(CDC *dc, int row, const CRect &cell);
   void postOnce(UINT message);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/printscale.h"
+#include "common/printstrips.h"
 #include "nodeboard/ssgrouphdr.h"
 #include "nodeboard/sslistctrl.h"
 #include "platform/qt/view.h"
@@ -130,7 +131,7 @@ private:
   void nudgeModeButton(UINT command, bool checked);
   void listMetrics(int *rowHeight, int *headingHeight);
   int listWidth();
-  void printRows(CDC *dc, int first, int end);
+  void printRows(CDC *dc, int first, int end, const NxPrintStrip &strip);
   void printTiles(CDC *dc, int first, int end);
 
   CSsViewHost m_defaultHost;
@@ -149,6 +150,7 @@ private:
   // The print job's page: its scale, the rows (or tiles) a page holds and
   // the tiles across it.
   NxPrintScale m_printScale;
+  std::vector<NxPrintStrip> m_printStrips;  // the details list's strips of columns
   int m_printPerPage = 1;
   int m_printTilesPerRow = 1;
 };

@@ -1,10 +1,13 @@
-// The status view's printing (Ctrl+P): what the view shows, whole. The
-// details list prints as its group strip, its column titles and its rows,
-// the list's layout scaled as a whole to fit the page's width (a list wider
-// than the page shrinks, texts and icons with it) and the titles heading
-// every page; the icon view prints its tiles in rows that fit the page, as
-// the view lays them out across its own width. Neither is cut at the right.
+// The status view's printing (Ctrl+P): what the view shows, whole, never
+// smaller than the screen shows it. The details list prints as its group
+// strip, its column titles and its rows at the screen's size; a list wider
+// than the page goes on in strips of its columns, each later strip headed
+// by the modules' names, the pages of one set of rows side by side before
+// the next rows. The column titles head every page. The icon view prints
+// its tiles in rows that fit the page, as the view lays them out across its
+// own width. Neither is cut at the right.
 #include <algorithm>
+#include <cstdint>
 
 #include "nodeboard/ssdoc.h"
 #include "nodeboard/ssview.h"
@@ -46,9 +49,11 @@ void CSsView::OnBeginPrinting(CDC *dc, CPrintInfo *info)
   // pages.
   int pageHeight = 0;
   int count = 0;
+  m_printStrips.assign(1, NxPrintStrip{});
   if (m_details) {
-    m_printScale = NxPrintScaleToWidth(dc, listWidth(), true);
+    m_printScale = NxPrintScaleReadable(dc, listWidth(), false);
     pageHeight = m_printScale.ToLogical(dc->GetDeviceCaps(VERTRES));
+    m_printStrips = NxPrintStrips(m_list.ColumnWidths(), m_printScale.ToLogical(dc->GetDeviceCaps(HORZRES)));
     int rowHeight = 0, heading = 0;
     listMetrics(&rowHeight, &heading);
     m_printPerPage = std::max(1, (pageHeight - CSsGroupHeader::kHeight - heading) / rowHeight);
@@ -68,9 +73,9 @@ void CSsView::OnBeginPrinting(CDC *dc, CPrintInfo *info)
   }
   if (!m_host->IsConnected())
     count = 0;
-  int pages = std::max(1, (count + m_printPerPage - 1) / m_printPerPage);
+  int64_t pages = std::max(1, (count + m_printPerPage - 1) / m_printPerPage) * int64_t(m_printStrips.size());
   if (info)
-    info->SetMaxPage(UINT(std::min(pages, 0xFFFE)));
+    info->SetMaxPage(UINT(std::min<int64_t>(pages, 0xFFFE)));
 }
 
 void CSsView::OnPrepareDC(CDC *dc, CPrintInfo *info)
@@ -85,29 +90,33 @@ void CSsView::OnPrint(CDC *dc, CPrintInfo *info)
   int page = info ? int(info->m_nCurPage) : 1;
   if (!m_host->IsConnected() || page < 1)
     return;
-  int first = (page - 1) * m_printPerPage;
+  // The strips of one set of rows follow each other, then the next rows.
+  if (m_printStrips.empty())
+    m_printStrips.assign(1, NxPrintStrip{0, listWidth(), 0});
+  const int strips = int(m_printStrips.size());
+  int first = (page - 1) / strips * m_printPerPage;
   if (m_details)
-    printRows(dc, first, first + m_printPerPage);
+    printRows(dc, first, first + m_printPerPage, m_printStrips[size_t((page - 1) % strips)]);
   else
     printTiles(dc, first, first + m_printPerPage);
 }
 
-void CSsView::printRows(CDC *dc, int first, int end)
+void CSsView::printRows(CDC *dc, int first, int end, const NxPrintStrip &strip)
 {
-  int width = listWidth();
+  int width = strip.Width();
   int rowHeight = 0, heading = 0;
   listMetrics(&rowHeight, &heading);
-  m_header.Draw(dc, CRect(0, 0, width, CSsGroupHeader::kHeight), 0);
+  m_header.Draw(dc, CRect(0, 0, width, CSsGroupHeader::kHeight), strip);
   int top = CSsGroupHeader::kHeight;
-  m_list.DrawHeading(dc, CRect(0, top, width, top + heading));
+  m_list.DrawHeading(dc, CRect(0, top, width, top + heading), &strip);
   top += heading;
   end = std::min(end, m_list.GetItemCount());
-  // From the last row up: a row's line along its bottom, on a page shrunk
-  // to fewer dots than the screen's pixels, may fall on the next row's
-  // first dot, and the next row's fill must not cover it.
+  // From the last row up: a row's line along its bottom, scaled to the
+  // page's dots, may fall on the next row's first dot, and the next row's
+  // fill must not cover it.
   for (int row = end - 1; row >= first; --row) {
     int rowTop = top + (row - first) * rowHeight;
-    m_list.DrawRow(dc, row, CRect(0, rowTop, width, rowTop + rowHeight), false);
+    m_list.DrawRow(dc, row, CRect(0, rowTop, width, rowTop + rowHeight), false, &strip);
   }
 }
 

@@ -1,6 +1,7 @@
 // Printing: CPrintDialog chooses where a job goes, a PDF file (the only kind
 // of printer the layer drives; no printer language is written), which pages
-// and, as Print Setup, the paper and its orientation; it makes the printer DC
+// and, as Print Setup or from the Print dialog's Change button (a printer's
+// properties), the paper and its orientation; it makes the printer DC
 // the program draws its pages on with StartDoc, StartPage, EndPage and
 // EndDoc. Each page is drawn like any DC (an image of the page's printable
 // area at the printer's resolution) and goes into the PDF at EndPage, on its
@@ -52,6 +53,7 @@ enum : UINT {
   NX_IDC_PRINT_FROM = 0x4E5,
   NX_IDC_PRINT_TO = 0x4E6,
   NX_IDC_PRINT_SETTINGS = 0x4E7, // the paper and orientation the job has
+  NX_IDC_PRINT_CHANGE = 0x4E8,   // Print Setup's dialog, to change them
   NX_IDC_SETUP_PAPER = 0x4F0,    // Print Setup: the paper
   NX_IDC_SETUP_PORTRAIT = 0x4F1,
   NX_IDC_SETUP_LANDSCAPE = 0x4F2,

@@ -37,6 +37,7 @@ const NxDlgItem kPrintItems[] = {
     {IDC_STATIC, NX_CTL_BUTTON, "Page", BS_GROUPBOX, 0, 0, 0, 0},
     {NX_IDC_PRINT_SETTINGS, NX_CTL_STATIC, "A4 (210 x 297 mm), landscape (File > Print Setup)", SS_LEFT, 0, 0, 0,
      0},
+    {NX_IDC_PRINT_CHANGE, NX_CTL_BUTTON, "&Change...", WS_TABSTOP, 0, 0, 0, 0},
     {IDOK, NX_CTL_BUTTON, "&Print", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
     {IDCANCEL, NX_CTL_BUTTON, "Cancel", WS_TABSTOP, 0, 0, 0, 0},
 };
@@ -241,6 +242,15 @@ BOOL CPrintDialog::OnCommand(WPARAM wParam, LPARAM lParam)
   if (!m_setupOnly && code == BN_CLICKED) {
     if (id == NX_IDC_PRINT_BROWSE) {
       Browse();
+      return TRUE;
+    }
+    if (id == NX_IDC_PRINT_CHANGE) {
+      // As a printer's properties: the paper and orientation of this job
+      // and of the program's later ones, whether or not its menus offer
+      // Print Setup.
+      CPrintDialog setup(TRUE, PD_ALLPAGES, this);
+      if (setup.DoModal() == IDOK)
+        SetDlgItemText(NX_IDC_PRINT_SETTINGS, SetupText(NxGetPageSetup()).c_str());
       return TRUE;
     }
     if (id == NX_IDC_PRINT_ALL || id == NX_IDC_PRINT_PAGES || id == NX_IDC_PRINT_TOFILE) {

@@ -59,6 +59,10 @@ protected:
   }
 };
 
+// The pages of the third and fourth pages of records typed (each page of
+// records prints in as many pages as the grid has strips of columns): the
+// printout goes from the log's first record forward, page after page, and
+// prints those only.
 TEST_F(AuditraPrintTest, ThePagesTypedInThePrintDialogArePrinted)
 {
   ASSERT_TRUE(StartAlice());
@@ -68,25 +72,33 @@ TEST_F(AuditraPrintTest, ThePagesTypedInThePrintDialogArePrinted)
   ASSERT_EQ("ok", server.Command("log nx.log=" + std::to_string(6 * rows)));
   Client().GotoBottom();
   Settle();
+  size_t strips = 0;
+  {
+    CPrintDialog measure(FALSE);
+    strips = View()->PrintStrips(CDC::FromHandle(measure.NxPreviewDC())).size();
+  }
+  ASSERT_GE(strips, 1u);
   size_t before = MoveBodies().size();
   std::string pdf = reg.dir() + "/range.pdf";
   NxDialogScript script;
   script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &dlg) {
     ASSERT_TRUE(dlg.Enabled(NX_IDC_PRINT_PAGES));
     dlg.Click(NX_IDC_PRINT_PAGES);
-    dlg.Type(NX_IDC_PRINT_FROM, "3");
-    dlg.Type(NX_IDC_PRINT_TO, "4");
+    dlg.Type(NX_IDC_PRINT_FROM, std::to_string(2 * strips + 1).c_str());
+    dlg.Type(NX_IDC_PRINT_TO, std::to_string(4 * strips).c_str());
     dlg.Type(NX_IDC_PRINT_FILE, pdf.c_str());
     dlg.Click(IDOK);
   });
   NxUiDriver person(Frame());
   ASSERT_TRUE(person.PickMenu(ID_FILE_PRINT));
-  EXPECT_EQ(2, NxPdfPageCount(pdf.c_str()));
+  EXPECT_EQ(int(2 * strips), NxPdfPageCount(pdf.c_str()));
   std::vector<std::string> bodies = BodiesFrom(before);
-  ASSERT_EQ(2u, bodies.size());
-  // Page 3 starts at the record after two pages' rows.
-  EXPECT_EQ(Move("By-Records", std::to_string(2 * rows), "sync_page_forward", rows, "true"), bodies[0]);
-  EXPECT_EQ(Move("By-Records", std::to_string(3 * rows - 1), "sync_page_forward", rows, "false"), bodies[1]);
+  ASSERT_EQ(4u, bodies.size());
+  // From the first record, then on from the last record of each page.
+  EXPECT_EQ(Move("By-Records", "0", "sync_page_forward", rows, "true"), bodies[0]);
+  for (int page = 1; page < 4; ++page)
+    EXPECT_EQ(Move("By-Records", std::to_string(page * rows - 1), "sync_page_forward", rows, "false"),
+              bodies[size_t(page)]);
   EXPECT_FALSE(View()->IsPrinting());
 }
 
@@ -100,13 +112,18 @@ TEST_F(AuditraPrintTest, AMillionRecordsFitBelowThePdfBound)
   ASSERT_GT(rows, 5);
   ASSERT_EQ("ok", server.Command("log nx.log=" + std::to_string(8 * rows)));
   Settle();
+  int strips = 0;
+  {
+    CPrintDialog measure(FALSE);
+    strips = int(View()->PrintStrips(CDC::FromHandle(measure.NxPreviewDC())).size());
+  }
   std::string pdf = reg.dir() + "/eight.pdf";
   NxDialogScript script;
   script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &dlg) { dlg.PrintTo(pdf.c_str()); });
   ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(ID_FILE_PRINT));
-  ASSERT_EQ(8, NxPdfPageCount(pdf.c_str()));
-  int64_t perPage = int64_t(std::filesystem::file_size(pdf)) / 8;
-  int64_t pages = 1000000 / rows + 1;
+  ASSERT_EQ(8 * strips, NxPdfPageCount(pdf.c_str()));
+  int64_t perPage = int64_t(std::filesystem::file_size(pdf)) / (8 * strips);
+  int64_t pages = (1000000 / rows + 1) * strips;
   EXPECT_LT(perPage * pages, NX_PDF_SIZE_LIMIT) << perPage << " bytes a page, " << pages << " pages";
 }
 
@@ -170,11 +187,12 @@ TEST_F(AuditraPrintTest, PrintedSymbolsAreBlackAndWhiteAndNoSolidSquares)
   preview->NxClose();
 }
 
-// The printed page is the screen's grid scaled to the paper's width: the
-// shipped columns shrink on portrait paper and grow on landscape. A symbol
-// keeps its own proportions there all the same and every dot of its one-bit
-// form, shrunk page or not: accept, drop, reject and encrypt print as round
-// as they are, the log's page as tall and narrow, on either paper.
+// The printed page is the screen's grid at the screen's size on either
+// paper (the shipped columns are wider than both, and go on in strips): its
+// first page holds the Type and Action columns. A symbol keeps its own
+// proportions there and every dot of its one-bit form: accept, drop, reject
+// and encrypt print as round as they are, the log's page as tall and
+// narrow, on either paper.
 TEST_F(AuditraPrintTest, PrintedSymbolsKeepTheirOwnProportions)
 {
   ASSERT_TRUE(StartAlice());
@@ -233,12 +251,16 @@ TEST_F(AuditraPrintTest, PrintedSymbolsKeepTheirOwnProportions)
     return left;
   };
   const int total = std::max(1, int(View()->GetTotalSize().cx));
+  int dpi = 0;
+  {
+    CPrintDialog printer(FALSE);
+    dpi = CDC::FromHandle(printer.NxPreviewDC())->GetDeviceCaps(LOGPIXELSX);
+  }
 
   const struct Paper {
     const char *name;
     UINT orientation;  // the Print Setup button
-    bool shrinks;      // the grid is wider than the paper
-  } papers[] = {{"portrait", NX_IDC_SETUP_PORTRAIT, true}, {"landscape", NX_IDC_SETUP_LANDSCAPE, false}};
+  } papers[] = {{"portrait", NX_IDC_SETUP_PORTRAIT}, {"landscape", NX_IDC_SETUP_LANDSCAPE}};
   NxUiDriver person(Frame());
   int measured = 0;
   for (const Paper &paper : papers) {
@@ -251,10 +273,10 @@ TEST_F(AuditraPrintTest, PrintedSymbolsKeepTheirOwnProportions)
     ASSERT_TRUE(preview->GetDlgItem(NX_ID_PREVIEW_ZOOMIN)->IsWindowEnabled());
     NxUiDriver(preview).Click(NX_ID_PREVIEW_ZOOMIN);
     ASSERT_GT(preview->NxZoom(), 0);
-    // The grid lies inside the printable area, across its width, at one scale.
+    // The grid lies inside the printable area at one scale, the screen's size.
     const CRect area = NxPrintableArea(NxGetPageSetup());
-    const double sx = double(area.Width()) / total;
-    ASSERT_EQ(paper.shrinks, sx < 1) << "the page's scale " << sx;
+    const double sx = double(dpi) / 96;
+    ASSERT_GT(total * sx, area.Width()) << "the grid is wider than the paper";
     auto dark = [&](int x, int y) {
       COLORREF c = preview->NxPagePixel(x, y);
       return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 128;
@@ -393,7 +415,8 @@ TEST_F(AuditraPrintTest, ThePrintedPageIsThePreviewsPageDotForDot)
 
 // File > Print, pages 1 to 2, on portrait and on landscape paper: the grid's
 // header and the first characters of every row lie inside the margins a
-// printer leaves unprinted, and the grid still spans the printable width.
+// printer leaves unprinted, each page's strip of columns from the printable
+// area's left edge.
 TEST_F(AuditraPrintTest, PrintedPagesKeepTheirInkInsideThePrintersMargins)
 {
   ASSERT_TRUE(StartAlice());
@@ -416,9 +439,10 @@ TEST_F(AuditraPrintTest, PrintedPagesKeepTheirInkInsideThePrintersMargins)
     ASSERT_EQ(2, NxPdfPageCount(pdf.c_str()));
     const CRect area = NxPrintableArea(NxGetPageSetup());
     for (const CRect &ink : nxtest::ExpectInkInsideMargins(pdf, NxGetPageSetup(), 2)) {
-      // The header starts the page, the grid fills the printable width.
+      // The header starts the page at its top left corner.
       EXPECT_LE(ink.top, area.top + 2);
-      EXPECT_GT(ink.Width(), area.Width() * 9 / 10);
+      EXPECT_LE(ink.left, area.left + 2);
+      EXPECT_GT(ink.Width(), area.Width() / 4);
     }
   }
 }
@@ -426,7 +450,8 @@ TEST_F(AuditraPrintTest, PrintedPagesKeepTheirInkInsideThePrintersMargins)
 // File > Print, pages 1 to 2, at the shipped column widths, on portrait and
 // on landscape paper: every address and service prints whole, as the screen
 // shows it ("192.168.178.135", "domain-udp", never "192.168.178.1..." or
-// "domain-u..."), inside its cell and inside the page.
+// "domain-u..."), inside its cell (found under its title on the page) and
+// inside the page.
 TEST_F(AuditraPrintTest, PrintedAddressesAndServicesAreWholeOnEitherPaper)
 {
   ASSERT_TRUE(StartAlice());
@@ -443,15 +468,16 @@ TEST_F(AuditraPrintTest, PrintedAddressesAndServicesAreWholeOnEitherPaper)
   ASSERT_NE(nullptr, layout);
   struct Column {
     const char *name;
-    int left = 0, right = 0;
+    std::string title = "";
+    int width = 0;
+    int left = 0, right = 0;  // on the page at hand, -1 when not on it
   } columns[] = {{"dst"}, {"service"}};
   for (Column &c : columns) {
     int index = layout->FindColumn(c.name);
     ASSERT_GE(index, 0) << c.name;
     ASSERT_TRUE(layout->IsColumnShown(index)) << c.name;
-    for (int i = 0; i < index; ++i)
-      c.left += layout->IsColumnShown(i) ? layout->GetColumnWidthAt(i) : 0;
-    c.right = c.left + layout->GetColumnWidthAt(index);
+    c.title = layout->GetColumn(index)->GetTitle();
+    c.width = layout->GetColumnWidthAt(index);
   }
   NxUiDriver person(Frame());
   for (UINT orientation : {NX_IDC_SETUP_PORTRAIT, NX_IDC_SETUP_LANDSCAPE}) {
@@ -465,6 +491,13 @@ TEST_F(AuditraPrintTest, PrintedAddressesAndServicesAreWholeOnEitherPaper)
     const CRect area = NxPrintableArea(NxGetPageSetup());
     int longAddresses = 0, cutServices = 0, domainUdp = 0;
     for (const std::vector<NxDcOp> &page : NxPrintedPages()) {
+      // A column's title starts a pixel inside its left edge.
+      for (Column &c : columns) {
+        c.left = c.right = -1;
+        for (const NxDcOp &op : page)
+          if (op.kind == NxDcOp::kText && op.rect.top < CNxColumnLayout::RowTop(0) && c.title == op.text.GetString())
+            c.left = op.rect.left - 1, c.right = c.left + c.width;
+      }
       for (const NxDcOp &op : page) {
         if (op.kind != NxDcOp::kText || op.text.IsEmpty())
           continue;
@@ -475,7 +508,7 @@ TEST_F(AuditraPrintTest, PrintedAddressesAndServicesAreWholeOnEitherPaper)
           continue;  // the header's titles
         std::string text = op.text.GetString();
         for (const Column &c : columns) {
-          if (op.rect.left < c.left || op.rect.left >= c.right)
+          if (c.left < 0 || op.rect.left < c.left || op.rect.left >= c.right)
             continue;
           SCOPED_TRACE(std::string(c.name) + " " + text);
           EXPECT_EQ(std::string::npos, text.find("...")) << "a value cut short";

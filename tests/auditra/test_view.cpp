@@ -236,12 +236,15 @@ TEST_F(AuditraViewTest, PrintsThreePagesToPdfAndPutsTheScreenPageBack)
   ASSERT_TRUE(StartAlice());
   Settle();
   // Rows per printed page as the view will count them on the printer's DC.
-  int rows = 0;
+  // Each page of records prints as the grid's strips of columns.
+  int rows = 0, strips = 0;
   {
     CPrintDialog measure(FALSE);
     rows = View()->PrintedRows(CDC::FromHandle(measure.NxPreviewDC()));
+    strips = int(View()->PrintStrips(CDC::FromHandle(measure.NxPreviewDC())).size());
   }
   ASSERT_GT(rows, 5);
+  ASSERT_GE(strips, 1);
   ASSERT_EQ("ok", server.Command("log nx.log=" + std::to_string(2 * rows + rows / 2)));
   Client().GotoBottom();
   Settle();
@@ -254,7 +257,7 @@ TEST_F(AuditraViewTest, PrintsThreePagesToPdfAndPutsTheScreenPageBack)
   script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &dlg) { dlg.PrintTo(pdf.c_str()); });
   NxFrameDriver d(Frame());
   ASSERT_TRUE(d.Command(ID_FILE_PRINT));
-  EXPECT_EQ(3, NxPdfPageCount(pdf.c_str()));
+  EXPECT_EQ(3 * strips, NxPdfPageCount(pdf.c_str()));
   std::vector<std::string> bodies = LastBodies(before);
   ASSERT_EQ(3u, bodies.size());
   std::string r = std::to_string(rows);

@@ -1,7 +1,9 @@
 // Ctrl+P in the status viewer as a person presses it, against the test
-// server: the details list prints its titles and rows, the icon view its
-// tiles, each whole inside the page, on as many pages as they take; the
-// Print dialog names no command this program lacks.
+// server: the details list prints its titles and rows at the size the
+// screen shows them, in strips of its columns where it is wider than the
+// paper, the icon view its tiles, each whole inside the page, on as many
+// pages as they take; the Print dialog names no command this program lacks
+// and changes the paper's orientation itself.
 #include "appfixture.h"
 
 #include <set>
@@ -44,6 +46,20 @@ protected:
     });
     person.Key('P', MK_CONTROL);
     person.Settle();
+  }
+  int PrinterDpi()
+  {
+    CPrintDialog printer(FALSE);
+    return CDC::FromHandle(printer.NxPreviewDC())->GetDeviceCaps(LOGPIXELSX);
+  }
+  // The pages that print a module's name: one for each strip of columns.
+  size_t PagesNaming(const CString &name)
+  {
+    size_t pages = 0;
+    for (const std::vector<NxDcOp> &page : NxPrintedPages())
+      pages += std::any_of(page.begin(), page.end(),
+                           [&](const NxDcOp &op) { return op.kind == NxDcOp::kText && op.text == name; });
+    return pages;
   }
   // The texts every printed page drew, each checked to lie inside the page.
   std::vector<NxDcOp> PrintedTexts()
@@ -88,14 +104,17 @@ TEST_F(NodeboardPrintTest, CtrlPFromTheDetailsListPrintsItsRowsWhole)
     EXPECT_EQ(std::string::npos, std::string(op.text.GetString()).find("...")) << op.text.GetString();
     printed.insert(op.text.GetString());
   }
+  // The name heads each strip of the module's row, its address prints once.
+  const size_t strips = PagesNaming(list.GetItemText(0, 0));
+  ASSERT_GE(strips, 1u);
   for (int row = 0; row < rows; ++row) {
     SCOPED_TRACE(row);
-    EXPECT_EQ(1u, printed.count(list.GetItemText(row, 0).GetString())) << "the module's name";
+    EXPECT_EQ(strips, printed.count(list.GetItemText(row, 0).GetString())) << "the module's name";
     EXPECT_GE(printed.count(list.GetItemText(row, 1).GetString()), 1u) << "its address";
   }
-  // The column titles head the page.
-  for (const char *title : {"Name", "IP Address"})
-    EXPECT_GE(printed.count(title), NxPrintedPages().size()) << title;
+  // The name's title heads every page, the address's the first strip of each set of rows.
+  EXPECT_GE(printed.count("Name"), NxPrintedPages().size());
+  EXPECT_GE(printed.count("IP Address"), NxPrintedPages().size() / strips);
 }
 
 // The icon view of a window wider than the paper: every tile on paper, none
@@ -127,6 +146,135 @@ TEST_F(NodeboardPrintTest, CtrlPFromTheIconViewPrintsEveryTileWhole)
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(1u, printed.count(lines[0].text.GetString())) << "tile " << i << " " << lines[0].text.GetString();
   }
+}
+
+// The details list with every product's columns, far wider than the paper:
+// every text prints at least at the size the screen shows it, the columns
+// go on in strips, each headed by the modules' names, the strips of one
+// set of rows following each other; every title and every row is on paper.
+TEST_F(NodeboardPrintTest, AListWiderThanThePaperPrintsAtTheScreensSizeInStrips)
+{
+  frame()->MoveWindow(0, 0, 1000, 700);
+  NxUiDriver person(frame());
+  person.Settle();
+  ASSERT_TRUE(view()->IsDetailsMode());
+  // Every product's columns shown, as the product commands expand them.
+  for (UINT product : {ID_NB_NX_DETAILS, ID_NB_QD_DETAILS, ID_NB_COMPRESSION_DETAILS, ID_NB_HA_DETAILS}) {
+    NxUiDriver::MenuState state = person.MenuShows(product);
+    if (state.enabled && !state.checked) {
+      ASSERT_TRUE(person.PickMenu(product));
+      EXPECT_TRUE(person.MenuShows(product).checked);
+    }
+  }
+  person.Settle();
+  CSsStatusListCtrl &list = view()->List();
+  const int rows = list.GetItemCount();
+  ASSERT_GT(rows, 250);
+  int width = 0;
+  for (int c = 0; c < list.GetColumnCount(); ++c)
+    width += list.GetColumnWidth(c);
+  const CRect area = NxPrintableArea(NxGetPageSetup());
+  const int dpi = PrinterDpi();
+  ASSERT_GT(int64_t(width) * dpi, 2 * int64_t(area.Width()) * 96) << "the list is more than two pages wide";
+
+  std::string pdf = dbDir + "/wide.pdf";
+  NxDialogScript script;
+  script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &dlg) { dlg.PrintTo(pdf.c_str()); });
+  person.Key('P', MK_CONTROL);
+  person.Settle();
+  ASSERT_EQ(0u, script.Remaining());
+  const size_t pages = NxPrintedPages().size();
+  nxtest::ExpectInkInsideMargins(pdf, NxGetPageSetup(), pages);
+
+  int texts = 0;
+  std::multiset<std::string> printed;
+  for (const std::vector<NxDcOp> &page : NxPrintedPages())
+    for (const NxDcOp &op : page) {
+      if (op.kind != NxDcOp::kText || op.text.IsEmpty() || op.device.right <= 0 || op.device.left >= area.Width())
+        continue;
+      ++texts;
+      printed.insert(op.text.GetString());
+      EXPECT_GE(op.device.Height() * 96 + 96, op.rect.Height() * dpi)
+          << op.text.GetString() << ": " << op.device.Height() << " dots for " << op.rect.Height() << " pixels";
+    }
+  EXPECT_GT(texts, 1000);
+  // The strips side by side hold the whole list at the screen's size.
+  const size_t strips = PagesNaming(list.GetItemText(0, 0));
+  EXPECT_GE(int64_t(strips) * area.Width() * 96, int64_t(width) * dpi) << strips << " strips";
+  ASSERT_GE(strips, 3u);
+  ASSERT_EQ(0u, pages % strips) << pages << " pages";
+  EXPECT_GE(pages / strips, 2u) << "the rows go on to further pages";
+  // Each row's name on every strip of its page, and on the same pages.
+  for (int row = 0; row < rows; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(strips, PagesNaming(list.GetItemText(row, 0))) << list.GetItemText(row, 0).GetString();
+    EXPECT_EQ(strips, printed.count(list.GetItemText(row, 0).GetString()));
+  }
+  // Every column's title heads a page.
+  for (int c = 0; c < list.GetColumnCount(); ++c) {
+    char title[256] = "";
+    LVCOLUMN column{};
+    column.mask = LVCF_TEXT;
+    column.pszText = title;
+    column.cchTextMax = int(sizeof title);
+    list.GetColumn(c, &column);
+    if (!title[0])
+      continue;
+    EXPECT_GE(printed.count(title), pages / strips) << title;
+  }
+}
+
+// The program has no Print Setup: the Print dialog's Change turns the page
+// to landscape for this job and the later ones, and the pages come out of
+// the printer landscape.
+TEST_F(NodeboardPrintTest, LandscapeIsChosenInThePrintDialog)
+{
+  struct PutBack {
+    NxPageSetup setup = NxGetPageSetup();
+    ~PutBack() { NxSetPageSetup(setup); }
+  } putBack;
+  ASSERT_FALSE(NxGetPageSetup().landscape);
+  frame()->MoveWindow(0, 0, 1000, 700);
+  NxUiDriver person(frame());
+  person.Settle();
+  std::string pdf = dbDir + "/landscape.pdf";
+  NxDialogScript script;
+  script
+      .Expect(NX_IDD_PRINT,
+              [&](NxDialogDriver &dlg) {
+                EXPECT_STREQ("A4 (210 x 297 mm), portrait", dlg.Text(NX_IDC_PRINT_SETTINGS).GetString());
+                NxUiDriver(dlg.Window()).Click(NX_IDC_PRINT_CHANGE);
+                EXPECT_STREQ("A4 (210 x 297 mm), landscape", dlg.Text(NX_IDC_PRINT_SETTINGS).GetString());
+                dlg.PrintTo(pdf.c_str());
+              })
+      .Expect(NX_IDD_PRINTSETUP, [](NxDialogDriver &setup) {
+        EXPECT_EQ(BST_CHECKED, setup.Check(NX_IDC_SETUP_PORTRAIT));
+        setup.Click(NX_IDC_SETUP_LANDSCAPE);
+        setup.Click(IDOK);
+      });
+  person.Key('P', MK_CONTROL);
+  person.Settle();
+  ASSERT_EQ(0u, script.Remaining());
+  ASSERT_TRUE(NxGetPageSetup().landscape);
+  const size_t pages = NxPrintedPages().size();
+  ASSERT_GE(pages, 1u);
+  std::vector<NxPdfImage> images;
+  std::string why;
+  ASSERT_TRUE(NxReadPdfImages(pdf, &images, &why)) << why;
+  ASSERT_EQ(pages, images.size());
+  for (const NxPdfImage &page : images)
+    EXPECT_GT(page.width, page.height) << "a landscape sheet";
+  nxtest::ExpectInkInsideMargins(pdf, NxGetPageSetup(), pages);
+
+  // The next Ctrl+P prints on the same paper.
+  NxDialogScript again;
+  again.Expect(NX_IDD_PRINT, [](NxDialogDriver &dlg) {
+    EXPECT_STREQ("A4 (210 x 297 mm), landscape", dlg.Text(NX_IDC_PRINT_SETTINGS).GetString());
+    dlg.Click(IDCANCEL);
+  });
+  person.Key('P', MK_CONTROL);
+  person.Settle();
+  EXPECT_EQ(0u, again.Remaining());
 }
 
 }  // namespace
