@@ -292,13 +292,16 @@ std::string Database::CompileRefusal(const std::string &subject, NxSet *command)
       if (word.size() > 2 && (word.ends_with(".F") || word.ends_with(".A")) && fileWord.empty()) fileWord = word;
     }
     if (!compiles || fileWord.empty()) return std::string();
-    policy = fileWord.substr(0, fileWord.size() - 2);
+    // The refusal names the file, so that a bandwidth and a compression
+    // rule base of one name are told apart.
+    policy = fileWord;
     const bool compression = fileWord.ends_with(".A");
     std::vector<std::string> kept;
     for (const KeptObject &k : kept_) kept.push_back(k.set->Name().Text());
     bool missing = false;
     stored = ReadRuleFolderSet(dir_, dir_ + (compression ? "/cmprules.nxs" : "/qdrules.nxs"), missing, kept);
-    const NxAtom key(compression ? "cmp-rule-base" : "qd-rule-base"), wanted(("##" + policy).c_str());
+    const NxAtom key(compression ? "cmp-rule-base" : "qd-rule-base"),
+        wanted(("##" + fileWord.substr(0, fileWord.size() - 2)).c_str());
     for (int i = 0; stored && i < stored->Count() && !ruleBase; ++i)
       if (stored->KeyAt(i) == key && stored->ValueAt(i)->Name() == wanted) ruleBase = stored->ValueAt(i);
   }

@@ -220,7 +220,8 @@ bool OperationService::Default(const std::string &subject, int seq, const std::s
     // "quaydam" verify | load | unload [-comp] [file] [target]
     std::string line;
     for (const std::string &word : w.words) line += (line.empty() ? "" : " ") + word;
-    notes.push_back(line + ": done\n");
+    // A refused command did nothing: its refusal says why.
+    notes.push_back(line + (refusal.empty() ? ": done\n" : "\n"));
   } else {
     return false;
   }

@@ -664,7 +664,7 @@ TEST_F(Operations, ACompileRefusesARuleBaseNamingWhatTheDatabaseDoesNotHold) {
        ":targets (target\n: (gw)\n) :rulename (Standard) :rule-base (\n:rule (\n:action (\n"
        ": (encrypt :type (encrypt) :manual.SPI (0x2000))\n)\n)\n)",
        "Standard: Rule 1: unknown object 0x2000"},
-      {"do-command", ": (quaydam) : (verify) : (-comp) : (Standard.A)", "Standard: Rule 1: unknown object night"},
+      {"do-command", ": (quaydam) : (verify) : (-comp) : (Standard.A)", "Standard.A: Rule 1: unknown object night"},
       {"do-command", ": (quaydam) : (unload) : (-comp) : (gw)", nullptr},
   };
   Client c(port);
