@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include <cstring>
 #include <string>
@@ -200,6 +201,48 @@ TEST_F(InstallBundled, ThePerimeterGatewayTakesEveryKindOfPolicy) {
   ASSERT_NE(corp, cells.end());
   // Offered (ticked at first), not greyed (-1), in each of the three columns.
   EXPECT_EQ(corp->second, (std::vector<int>{1, 1, 1}));
+}
+
+// Rules stored naming the time object night, which the server's objects do
+// not define (as a server that let an object go under its rules would hold
+// them): Install of corp-gw's security policy is refused by the server's
+// compile, the report says why before it says that everything it started
+// has ended, and nothing is recorded as installed there.
+TEST_F(InstallBundled, AnInstallOfRulesNamingAMissingObjectIsRefusedAndSaysWhy) {
+  Edit("rules.nxs", "\t\t\t:time (\n\t\t\t\t: (Any)\n", "\t\t\t:time (\n\t\t\t\t: (night)\n");
+  // The warnings before an install were silenced on this policy.
+  Edit("objects.nxs", "\t:props (\n", "\t:props (\n\t\t:warn_install_pseudo_rules (true)\n\t\t:anti_spoofing_warning (true)\n");
+  std::string database;
+  ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(database));
+  std::string report;
+  NxDialogScript script;
+  script
+      .Expect(IDD_INSTALL_TARGETS,
+              [](NxDialogDriver &d) {
+                CCheckBoxListCtrl *grid = static_cast<CInstallTargetsDlg *>(d.Dialog())->m_grid;
+                d.Click(IDC_CLEAR_ALL);
+                for (int i = 0; i < grid->GetItemCount(); ++i)
+                  if (std::string(grid->Row(i)->GetText()) == "corp-gw")
+                    grid->OnSubItemClicked(grid->Row(i), "Security");
+                d.Click(IDOK);
+              })
+      .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
+        // The requests go once the report is up; it ends when their
+        // operations did.
+        while (NxPumpMessage(NX_MSG_ALL)) {
+        }
+        while (g_installPending > 0)
+          if (!NxPumpMessage(NX_MSG_ALL))
+            NxWaitMessage(NX_MSG_ALL, -1);
+        report = static_cast<CInstallPolicyDlg *>(d.Dialog())->m_reportText.GetString();
+        d.Click(IDC_OPERATION_BUTTON);
+      });
+  NxFrameDriver driver(app->GetMainFrame());
+  ASSERT_TRUE(driver.Command(32772));
+  EXPECT_EQ(0u, script.Remaining());
+  EXPECT_EQ(report, "Installing policy Standard on corp-gw\r\nStandard: Rule 1: unknown object night\r\n"
+                    "Operation completed.\r\n");
+  EXPECT_FALSE(std::filesystem::exists(database + "/installed/corp-gw.nxs"));
 }
 
 TEST_F(Install, TheGridOffersEachKindWhereItsFilterAndThePermissionAllow) {

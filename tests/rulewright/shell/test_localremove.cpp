@@ -7,6 +7,7 @@
 // and the start reads every file without a word too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -236,6 +237,63 @@ TEST_F(ServedRemoveTest, TheServersRulesStayReadableAfterARemoval)
       NxResetQueue();
     }
   }
+}
+
+
+// The rules saved through the server are stored in the server's own form,
+// each object named by an element of its name alone. A removal answered
+// Yes, then No at the exit: the server's stored policy names only what it
+// holds, the object (or the user group) with its rules, so that the next
+// login reads them without a word and the cells are as last saved; the
+// compression rules that name the workstation keep it too. Yes at the exit:
+// the object is gone from the server's files and from its stored rules.
+TEST_F(ServedRemoveTest, RulesSavedThroughTheServerKeepWhatTheyNameAfterNo)
+{
+  // work-hours in the Time of the first rule, mail-srv (a workstation of the
+  // bandwidth and compression rules too) in the Destination of the second.
+  Edit("rules.nxs", "\t\t\t:time (\n\t\t\t\t: (Any)\n", "\t\t\t:time (\n\t\t\t\t: work-hours\n");
+  Edit("rules.nxs", "\t\t\t\t: dmz-servers\n", "\t\t\t\t: dmz-servers\n\t\t\t\t: mail-srv\n");
+  const RemoveCase cases[] = {
+      {"time", ID_MANAGE_TIME, "work-hours", NXRULE_TIME, 0, "\n\t\t: (work-hours\n", "objects.nxs"},
+      {"workstation", ID_MANAGE_NETOBJ, "mail-srv", NXRULE_DST, 1, "\n\t\t: (mail-srv\n", "objects.nxs"},
+      {"service", ID_MANAGE_SERVICES, "smtp", NXRULE_SERVICES, 1, "\n\t\t: (smtp\n", "objects.nxs"},
+      {"user group", ID_MANAGE_USERS, "ops", NXRULE_SRC, 0, "\n\t: (ops\n", "users.nxs"},
+  };
+  for (const RemoveCase &c : cases)
+    for (int answer : {IDNO, IDYES}) {
+      SCOPED_TRACE(std::string(c.what) + (answer == IDNO ? ", No" : ", Yes"));
+      std::string database;
+      ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(database));
+      ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_FILE_SAVE));
+      NxUiDriver::Settle();
+      const std::string savedRules = nxtest::FileText(database + "/rules.nxs");
+      ASSERT_NE(savedRules.find(std::string(": (") + c.name + ")"), std::string::npos) << savedRules;
+      const Texts before = CellNames(c.row, c.cell);
+      ASSERT_NE(std::find(before.begin(), before.end(), c.name), before.end());
+      CString question;
+      ASSERT_NO_FATAL_FAILURE(Remove(c, question));
+      Texts without;
+      for (const std::string &name : before)
+        if (name != c.name)
+          without.push_back(name);
+      ASSERT_NO_FATAL_FAILURE(ExitAnswering(answer, true));
+
+      Texts shown = StartAgain(true);
+      EXPECT_TRUE(shown.empty()) << shown.front();
+      ASSERT_NE(app, nullptr);
+      EXPECT_EQ(CellNames(c.row, c.cell), answer == IDNO ? before : without);
+      const std::string defined = nxtest::FileText(database + "/" + c.objectsFile);
+      EXPECT_EQ(defined.find(c.asStored) != std::string::npos, answer == IDNO) << defined;
+      for (const char *file : {"rules.nxs", "qdrules.nxs", "cmprules.nxs"}) {
+        if (answer == IDNO)
+          continue;
+        const std::string rules = nxtest::FileText(database + "/" + file);
+        EXPECT_EQ(rules.find(std::string("(") + c.name + ")"), std::string::npos) << file << rules;
+      }
+      app->ExitInstance();
+      app.reset();
+      NxResetQueue();
+    }
 }
 
 }  // namespace localremove

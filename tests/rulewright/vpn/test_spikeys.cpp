@@ -588,9 +588,8 @@ const char kFirstRuleEncryptsWith6000[] =
     "\t\t\t\t\t:scheme (MANUAL)\n\t\t\t\t\t:manual.SPI (0x6000)\n\t\t\t\t)\n\t\t\t)";
 
 // The person's steps in the keys manager: New > Spi 0x6000, Manually, the
-// DES key typed, AH off, OK (Yes to the question about authentication);
-// then 0x6000 picked, Edit, SPI value 0x7000, OK (Yes again), Close.
-void MakeKeyThenRenameIt(NxFrameDriver &frame, NxTestMessageBoxes &boxes)
+// DES key typed, AH off, OK (Yes to the question about authentication).
+void MakeKey6000(NxFrameDriver &frame, NxTestMessageBoxes &boxes)
 {
   NxPopupMenuScript menus;
   menus.Pick(kNewSpi);
@@ -610,6 +609,11 @@ void MakeKeyThenRenameIt(NxFrameDriver &frame, NxTestMessageBoxes &boxes)
   });
   ASSERT_TRUE(frame.Command(kManageKeys));
   ASSERT_EQ(script.Remaining(), 0u);
+}
+
+// Then 0x6000 picked, Edit, SPI value 0x7000, OK (Yes again), Close.
+void RenameKey6000(NxFrameDriver &frame, NxTestMessageBoxes &boxes)
+{
   ASSERT_TRUE(EditThroughManager(frame, kManageKeys, "0x6000", "Manual IPSEC", [&](NxDialogDriver &d) {
     EXPECT_TRUE(d.Enabled(IDC_SPI_VALUE));
     d.Type(IDC_SPI_VALUE, "0x7000");
@@ -617,6 +621,12 @@ void MakeKeyThenRenameIt(NxFrameDriver &frame, NxTestMessageBoxes &boxes)
     d.Click(IDOK);
     EXPECT_FALSE(d.IsOpen());
   }));
+}
+
+void MakeKeyThenRenameIt(NxFrameDriver &frame, NxTestMessageBoxes &boxes)
+{
+  ASSERT_NO_FATAL_FAILURE(MakeKey6000(frame, boxes));
+  ASSERT_NO_FATAL_FAILURE(RenameKey6000(frame, boxes));
 }
 
 // The keys a new login's keys manager lists.
@@ -699,6 +709,50 @@ TEST_F(SpiKeys, ARuleNamingARenamedKeyFollowsIt)
   auto *rule = dynamic_cast<CNxRule *>(doc->GetSelected(0)->GetRule(0, 0));
   ASSERT_NE(rule, nullptr);
   EXPECT_TRUE(rule->Contains(key, nullptr)) << "the rule uses the key by its new name";
+}
+
+// A manual IPsec rule over the key 0x6000, made and saved through the
+// server; then the key renamed 0x7000 in the keys manager and File > Exit
+// answered No: the server's stored rules still name 0x6000, and the server
+// keeps that key for them, so that a new login reads the rules without a
+// word and the rule finds its key. Yes instead: the stored rules name
+// 0x7000 and no 0x6000 is left.
+TEST_F(SpiKeys, AKeyRenamedAfterItsRuleWasSavedStaysForTheStoredRules)
+{
+  Edit("rules.nxs", kFirstRuleAccepts, kFirstRuleEncryptsWith6000);
+  for (int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer == IDNO ? "No" : "Yes");
+    Serve();
+    {
+      NxFrameDriver frame(app->GetMainFrame());
+      ASSERT_NO_FATAL_FAILURE(MakeKey6000(frame, boxes));
+      ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_FILE_SAVE));
+      NxUiDriver::Settle();
+      ASSERT_NE(nxtest::FileText(database + "/rules.nxs").find(":manual.SPI (0x6000)"), std::string::npos);
+      ASSERT_NO_FATAL_FAILURE(RenameKey6000(frame, boxes));
+      ASSERT_NE(Key("0x7000"), nullptr);
+      TakeBoxes();
+    }
+    ASSERT_NO_FATAL_FAILURE(ExitAnswering(answer, true));
+    const std::string keys = nxtest::FileText(database + "/keys.nxs");
+    const std::string rules = nxtest::FileText(database + "/rules.nxs");
+    const char *named = answer == IDNO ? "0x6000" : "0x7000";
+    EXPECT_NE(rules.find(std::string(":manual.SPI (") + named + ")"), std::string::npos) << rules;
+    EXPECT_EQ(keys.find("0x6000") != std::string::npos, answer == IDNO) << keys;
+    EXPECT_NE(keys.find("0x7000"), std::string::npos) << keys;
+
+    std::vector<std::string> shown = StartAgain(true);
+    EXPECT_EQ(shown, std::vector<std::string>{});
+    ASSERT_NE(app, nullptr);
+    CNxObject *key = Key(named);
+    ASSERT_NE(key, nullptr);
+    auto *rule = dynamic_cast<CNxRule *>(app->GetRulesDoc()->GetSelected(0)->GetRule(0, 0));
+    ASSERT_NE(rule, nullptr);
+    EXPECT_TRUE(rule->Contains(key, nullptr)) << "the rule finds the key it names";
+    app->ExitInstance();
+    app.reset();
+    NxResetQueue();
+  }
 }
 
 class LocalSpiKeys : public AppFixture {};

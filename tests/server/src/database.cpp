@@ -11,9 +11,11 @@
 #include "nxobj/nxobj.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
+#include "tests/server/src/folderanswer.h"
 #include "tests/server/src/installedservice.h"
 #include "tests/server/src/renames.h"
 #include "tests/server/src/rulebasestore.h"
+#include "tests/server/src/rulenames.h"
 
 namespace nxtest {
 
@@ -70,16 +72,18 @@ int ElementIndex(NxSet *list, const char *name) {
 }
 
 // The per-object requests of the user database and of the SPI keys: each
-// names its element in the file's list by the body's entry under key.
+// names its element in the file's list by the body's entry under key. Rules
+// name groups and keys (namedByRules), never users or templates.
 struct ElementSubject {
   const char *get, *set, *remove, *key, *file;
+  bool namedByRules;
 };
 const ElementSubject kElementSubjects[] = {
-    {"get-template", "set-template", "delete-template", "template", "users"},
-    {"get-user", "set-user", "delete-user", "user", "users"},
-    {"get-user-group", "set-user-group", "delete-user-group", "group", "users"},
-    {"get-ext-usr-group", "set-ext-usr-group", "delete-ext-usr-group", "extusrgroup", "users"},
-    {"get-spi-key", "set-spi-key", "delete-spi-key", "spi", "keys"},
+    {"get-template", "set-template", "delete-template", "template", "users", false},
+    {"get-user", "set-user", "delete-user", "user", "users", false},
+    {"get-user-group", "set-user-group", "delete-user-group", "group", "users", true},
+    {"get-ext-usr-group", "set-ext-usr-group", "delete-ext-usr-group", "extusrgroup", "users", true},
+    {"get-spi-key", "set-spi-key", "delete-spi-key", "spi", "keys", true},
 };
 
 // The MD5 of one buffer, as the collector digests each selected name.
@@ -186,18 +190,55 @@ bool Database::followRename(const std::string &former, const char *name, std::st
   return true;
 }
 
+NxSet *Database::keptList(const KeptObject &k) const {
+  NxSet *set = file(k.file);
+  return set && !k.table.empty() ? set->Find(NxAtom(k.table.c_str())) : set;
+}
+
+std::unordered_set<std::string> Database::storedRuleNames() const {
+  // A kept object's bare name in a stored file reads even while the tables
+  // the file is read against lack it.
+  std::vector<std::string> kept;
+  for (const KeptObject &k : kept_) kept.push_back(k.set->Name().Text());
+  return StoredRuleNames(dir_, kept);
+}
+
+bool Database::keepOrRemove(const std::string &fileName, const std::string &table, NxSet *list, int at) {
+  NxSet *element = list->ValueAt(at);
+  if (storedRuleNames().count(element->Name().Text())) {
+    forgetKept(fileName, table, element->Name().Text());
+    kept_.push_back(KeptObject{fileName, table, nxset_addref(element)});
+    return true;
+  }
+  list->RemoveAt(at);
+  return false;
+}
+
+void Database::forgetKept(const std::string &fileName, const std::string &table, const char *name) {
+  size_t at = 0;
+  for (size_t i = 0; i < kept_.size(); ++i) {
+    KeptObject &k = kept_[i];
+    if (k.file == fileName && k.table == table && !strcmp(k.set->Name().Text(), name))
+      nxset_release(k.set);
+    else
+      kept_[at++] = k;
+  }
+  kept_.resize(at);
+}
+
 bool Database::keepWhatRulesName() {
-  NxSet *objects = file("objects");
+  if (kept_.empty()) return false;
+  const std::unordered_set<std::string> named = storedRuleNames();
   bool changed = false;
   size_t at = 0;
   for (size_t i = 0; i < kept_.size(); ++i) {
     KeptObject &k = kept_[i];
-    NxSet *table = objects ? objects->Find(NxAtom(k.table.c_str())) : nullptr;
+    NxSet *list = keptList(k);
     const char *name = k.set->Name().Text();
-    int held = ElementIndex(table, name);
-    bool keep = table && (held >= 0 ? table->ValueAt(held) == k.set : RuleFilesName(dir_, name));
+    int held = ElementIndex(list, name);
+    bool keep = list && (held >= 0 ? list->ValueAt(held) == k.set : named.count(name) > 0);
     if (keep && held < 0) {
-      table->Add(EmptyKey(), k.set);
+      list->Add(EmptyKey(), k.set);
       changed = true;
     }
     if (keep)
@@ -210,26 +251,73 @@ bool Database::keepWhatRulesName() {
 }
 
 bool Database::letGoOfUnnamed() {
-  NxSet *objects = file("objects");
-  bool changed = false;
+  if (kept_.empty()) return true;
+  const std::unordered_set<std::string> named = storedRuleNames();
+  std::set<std::string> changed;
   size_t at = 0;
   for (size_t i = 0; i < kept_.size(); ++i) {
     KeptObject &k = kept_[i];
-    if (RuleFilesName(dir_, k.set->Name().Text())) {
+    if (named.count(k.set->Name().Text())) {
       kept_[at++] = k;
       continue;
     }
-    NxSet *table = objects ? objects->Find(NxAtom(k.table.c_str())) : nullptr;
-    for (int e = 0; table && e < table->Count(); ++e)
-      if (table->ValueAt(e) == k.set) {
-        table->RemoveAt(e);
-        changed = true;
+    NxSet *list = keptList(k);
+    for (int e = 0; list && e < list->Count(); ++e)
+      if (list->ValueAt(e) == k.set && list->KeyAt(e) == EmptyKey()) {
+        list->RemoveAt(e);
+        changed.insert(k.file);
         break;
       }
     nxset_release(k.set);
   }
   kept_.resize(at);
-  return changed;
+  bool ok = true;
+  for (const std::string &name : changed) ok = save(name) && ok;
+  return ok;
+}
+
+std::string Database::CompileRefusal(const std::string &subject, NxSet *command) const {
+  NxSet *body = command ? command->Find(NxAtom("body")) : nullptr;
+  const char *s = subject.c_str();
+  NxSet *ruleBase = nullptr;
+  NxSet *stored = nullptr;
+  std::string policy;
+  if (!strcasecmp(s, "verify-filter") || !strcasecmp(s, "view-filter") || !strcasecmp(s, "install-filter")) {
+    ruleBase = body ? body->Find(NxAtom("rule-base")) : nullptr;
+    const char *name = Text(body, "rulename");
+    policy = name ? name : "";
+  } else if (!strcasecmp(s, "do-command")) {
+    // "quaydam" verify | load [-comp] FILE [target]: FILE is NAME.F (the
+    // bandwidth rule base NAME) or NAME.A (the compression one).
+    bool compiles = false;
+    std::string fileWord;
+    for (int i = 0; body && i < body->Count(); ++i) {
+      if (!(body->KeyAt(i) == EmptyKey())) continue;
+      std::string word = body->ValueAt(i)->Name().Text();
+      compiles = compiles || word == "verify" || word == "load";
+      if (word.size() > 2 && (word.ends_with(".F") || word.ends_with(".A")) && fileWord.empty()) fileWord = word;
+    }
+    if (!compiles || fileWord.empty()) return std::string();
+    // The refusal names the file, so that a bandwidth and a compression
+    // rule base of one name are told apart.
+    policy = fileWord;
+    const bool compression = fileWord.ends_with(".A");
+    std::vector<std::string> kept;
+    for (const KeptObject &k : kept_) kept.push_back(k.set->Name().Text());
+    bool missing = false;
+    stored = ReadRuleFolderSet(dir_, dir_ + (compression ? "/cmprules.nxs" : "/qdrules.nxs"), missing, kept);
+    const NxAtom key(compression ? "cmp-rule-base" : "qd-rule-base"),
+        wanted(("##" + fileWord.substr(0, fileWord.size() - 2)).c_str());
+    for (int i = 0; stored && i < stored->Count() && !ruleBase; ++i)
+      if (stored->KeyAt(i) == key && stored->ValueAt(i)->Name() == wanted) ruleBase = stored->ValueAt(i);
+  }
+  std::string refusal;
+  if (ruleBase) {
+    refusal = UndefinedInRuleBase(ruleBase, HeldNames(file("objects"), file("setup"), file("users"), file("keys")));
+    if (!refusal.empty() && !policy.empty()) refusal = policy + ": " + refusal;
+  }
+  nxset_release(stored);
+  return refusal;
 }
 
 bool Database::Registered(int client, const std::string &service) const {
@@ -357,15 +445,12 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
       if (at >= 0) table->RemoveAt(at);
       if (was >= 0) table->RemoveAt(was);
       table->Add(EmptyKey(), copy);
+      forgetKept("objects", t.table, name);
       std::string error;
       if (!formerName.empty() && !followRename(formerName, name, error)) return fail("500", error.c_str());
     } else {
       if (at < 0) return fail("404", "no such object");
-      // The stored rules may still name it (read against the objects file
-      // as it stands, which still defines it).
-      if (RuleFilesName(dir_, name)) kept_.push_back(KeptObject{t.table, nxset_addref(table->ValueAt(at))});
-      table->RemoveAt(at);
-      keepWhatRulesName();
+      keepOrRemove("objects", t.table, table, at);
     }
     save("objects");
     out.changed = true;
@@ -384,16 +469,25 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
       out.body = Body(e.key, list->ValueAt(at));
       return true;
     }
-    if (!set && at < 0) return fail("404", "no such entry");
+    if (!set) {
+      if (at < 0) return fail("404", "no such entry");
+      // A group or key a stored rule names stays until the rules stop naming it.
+      bool kept = e.namedByRules && keepOrRemove(e.file, "", list, at);
+      if (!kept && !e.namedByRules) list->RemoveAt(at);
+      if (!kept && !save(e.file)) return fail("500", "cannot write the file");
+      out.changed = true;
+      return true;
+    }
     if (!list) {
       replace(e.file, new NxSet(NxAtom(e.file)));
       list = file(e.file);
     }
     if (at >= 0) list->RemoveAt(at);
+    forgetKept(e.file, "", name);
     // A renamed entry names its former self in `old-name`: the new one takes
     // its place, and what named the former one names it, as for a renamed
     // object of the tables.
-    const char *oldName = set ? Text(entry, "old-name") : nullptr;
+    const char *oldName = Text(entry, "old-name");
     std::string formerName;
     if (oldName && *oldName && strcmp(oldName, name) != 0) {
       int old = ElementIndex(list, oldName);
@@ -403,7 +497,7 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
       }
     }
     // A saved entry goes to the end of the list.
-    if (set) list->Add(EmptyKey(), nxset_copy_named(entry, -1, NxAtom(name)));
+    list->Add(EmptyKey(), nxset_copy_named(entry, -1, NxAtom(name)));
     if (!save(e.file)) return fail("500", "cannot write the file");
     std::string error;
     if (!formerName.empty() && !followRename(formerName, name, error)) return fail("500", error.c_str());
@@ -496,9 +590,9 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
   if (HandleRuleBaseRequest(dir_, subject, body, folder) || HandleInstalledRequest(dir_, subject, body, folder)) {
     // Stored rules may have let go of a kept object.
     bool stored = !strcasecmp(s, "store-rules") || !strcasecmp(s, "store-command");
-    if (stored && folder.status == "ok" && letGoOfUnnamed() && !save("objects")) {
+    if (stored && folder.status == "ok" && !letGoOfUnnamed()) {
       nxset_release(folder.body);
-      return fail("500", "cannot write objects.nxs");
+      return fail("500", "cannot write the files of the kept objects");
     }
     out.status = folder.status;
     out.errorCode = folder.errorCode;

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class NxSet;
@@ -41,6 +42,11 @@ public:
   // An install or uninstall that ended well, recorded for the installed-policy
   // requests (installedservice.h) under the client's user and the time now.
   void RecordInstallation(int client, const std::string &subject, NxSet *command);
+  // The refusal of a compile whose rule base names what the database does
+  // not hold ("verify-filter", "view-filter", "install-filter", and
+  // "do-command" verify or load), as a real server's compiler refuses it;
+  // empty when the request compiles or is none of these.
+  std::string CompileRefusal(const std::string &subject, NxSet *command) const;
   // A connection ended: its lock, registrations and user are gone.
   void Forget(int client);
   // The client said it leaves ("exit-client"): the lock it holds is free.
@@ -71,23 +77,34 @@ private:
   // every file. Called before the objects file is written with the renamed
   // object. False with a reason when a file could not be read or written.
   bool followRename(const std::string &former, const char *name, std::string &error);
-  // Objects removed from the tables that the stored rule collections named
-  // then: each stays in its table while a collection names it, so that a
-  // client that removes an object and does not store its rules finds the
-  // rules as they were, readable, with their object (renames.h).
+  // What a stored rule collection names stays when its removal is asked: an
+  // object of the tables, an entry of the user database or a key. The
+  // request is answered as taken, and the element leaves its list once the
+  // collections stored after it no longer name it; until then a client that
+  // does not store its rules finds them, at the next load, as they were and
+  // naming only what is there (rulenames.h).
   struct KeptObject {
-    std::string table;
-    NxSet *set;  // one reference
+    std::string file;   // "objects", "users" or "keys"
+    std::string table;  // the table of the objects file; empty for the others
+    NxSet *set;         // one reference
   };
   std::vector<KeptObject> kept_;
-  // After the tables changed: a kept object a collection names, and that
-  // its table no longer holds by its name, goes back there; the others are
-  // let go. Whether the tables changed.
+  // The list that holds a kept element (a table, or the users or keys file).
+  NxSet *keptList(const KeptObject &k) const;
+  // The names the stored collections use now.
+  std::unordered_set<std::string> storedRuleNames() const;
+  // A removal asked of the element at `at` of list: kept (and true) when a
+  // stored collection names it, else taken out (false).
+  bool keepOrRemove(const std::string &fileName, const std::string &table, NxSet *list, int at);
+  // An element of that name takes the place of a kept one: it is no longer kept.
+  void forgetKept(const std::string &fileName, const std::string &table, const char *name);
+  // After the tables were replaced: a kept object a collection names, and
+  // that its table no longer holds by its name, goes back there; the others
+  // are let go. Whether the tables changed.
   bool keepWhatRulesName();
-  // After a collection was stored: the kept objects that no collection
-  // names any more leave their tables. Whether the tables changed.
+  // After a collection was stored: the kept elements that no collection
+  // names any more leave their lists. False when a file could not be written.
   bool letGoOfUnnamed();
-  static NxSet *Objects(NxSet *set);
 };
 
 }  // namespace nxtest

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <unordered_set>
 
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
@@ -52,47 +51,20 @@ NxSet *DefinedNames(const std::string &dir) {
   return names;
 }
 
-// Whether set holds one of sets at any depth; a bound keeps a hostile file
-// from running the walk off the stack.
-bool Holds(NxSet *set, const std::unordered_set<NxSet *> &sets, int depth) {
-  if (!set || depth > 64) return false;
-  for (int i = 0; i < set->Count(); ++i)
-    if (sets.count(set->ValueAt(i)) || Holds(set->ValueAt(i), sets, depth + 1)) return true;
-  return false;
-}
-
 }  // namespace
 
-bool RuleFolderFileNames(const std::string &dir, const std::string &path, const char *name) {
-  FILE *f = fopen(path.c_str(), "r");
-  if (!f || !name || !*name) {
-    if (f) fclose(f);
-    return false;
-  }
-  NxSet *names = DefinedNames(dir);
-  const NxAtom empty(""), wanted(name);
-  NxSet *also = new NxSet(empty);
-  also->Add(empty, new NxSet(wanted));
-  names->Add(empty, also);
-  // Whichever definition of the name the reader takes, the file holds it.
-  std::unordered_set<NxSet *> defined;
-  for (int i = 0; i < names->Count(); ++i)
-    for (int j = 0; j < names->ValueAt(i)->Count(); ++j)
-      if (names->ValueAt(i)->ValueAt(j)->Name() == wanted) defined.insert(names->ValueAt(i)->ValueAt(j));
-  NxSet *set = nxset_read(f, names);
-  fclose(f);
-  NxSet *held = set ? nxset_addref(set) : nullptr;
-  bool named = held && Holds(held, defined, 0);
-  nxset_release(held);
-  nxset_release(names);
-  return named;
-}
-
-NxSet *ReadRuleFolderSet(const std::string &dir, const std::string &path, bool &missing) {
+NxSet *ReadRuleFolderSet(const std::string &dir, const std::string &path, bool &missing,
+                         const std::vector<std::string> &alsoDefined) {
   FILE *f = fopen(path.c_str(), "r");
   missing = !f;
   if (!f) return nullptr;
   NxSet *names = DefinedNames(dir);
+  if (!alsoDefined.empty()) {
+    const NxAtom empty("");
+    NxSet *also = new NxSet(empty);
+    for (const std::string &name : alsoDefined) also->Add(empty, new NxSet(NxAtom(name.c_str())));
+    names->Add(empty, also);
+  }
   NxSet *set = nxset_read(f, names);
   fclose(f);
   NxSet *held = set ? nxset_addref(set) : nullptr;

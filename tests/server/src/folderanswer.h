@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class NxSet;
 
@@ -24,13 +25,11 @@ NxSet *ReadFolderSet(const std::string &path, bool &missing);
 // A rule-base file of the folder dir, read as the editor reads its local
 // ones: a rule cell may name an object of the folder's objects.nxs or
 // setup.nxs by its bare name, and each such name reads as an element of
-// that name alone, as the form "(name)" reads. One reference; null when the
-// file is missing (missing true) or unreadable.
-NxSet *ReadRuleFolderSet(const std::string &dir, const std::string &path, bool &missing);
-// Whether the rule-base file at path, read as ReadRuleFolderSet reads it,
-// names the object `name` (whether or not the folder's objects still define
-// it). False when the file is missing or unreadable.
-bool RuleFolderFileNames(const std::string &dir, const std::string &path, const char *name);
+// that name alone, as the form "(name)" reads; so may the names
+// alsoDefined gives (objects the tables no longer hold). One reference; null
+// when the file is missing (missing true) or unreadable.
+NxSet *ReadRuleFolderSet(const std::string &dir, const std::string &path, bool &missing,
+                         const std::vector<std::string> &alsoDefined = {});
 // A reply body {objects: objects}, one reference.
 NxSet *ObjectsBody(NxSet *objects);
 

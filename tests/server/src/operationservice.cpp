@@ -198,7 +198,8 @@ std::string joined(const std::vector<std::string> &names) {
 
 }  // namespace
 
-bool OperationService::Default(const std::string &subject, int seq, const std::string &text, Answer &a) {
+bool OperationService::Default(const std::string &subject, int seq, const std::string &text, Answer &a,
+                               const std::string &refusal) {
   auto is = [&](const char *s) { return strcasecmp(subject.c_str(), s) == 0; };
   std::vector<std::string> notes;
   std::string result;
@@ -219,7 +220,8 @@ bool OperationService::Default(const std::string &subject, int seq, const std::s
     // "quaydam" verify | load | unload [-comp] [file] [target]
     std::string line;
     for (const std::string &word : w.words) line += (line.empty() ? "" : " ") + word;
-    notes.push_back(line + ": done\n");
+    // A refused command did nothing: its refusal says why.
+    notes.push_back(line + (refusal.empty() ? ": done\n" : "\n"));
   } else {
     return false;
   }
@@ -228,7 +230,7 @@ bool OperationService::Default(const std::string &subject, int seq, const std::s
     addLeaf(body, "note", note);
     a.after.push_back(notification("operation-note", seq, body));
   }
-  a.after.push_back(notification("operation-done", seq, doneBody(true, "", result, "")));
+  a.after.push_back(notification("operation-done", seq, doneBody(refusal.empty(), refusal, refusal.empty() ? result : "", "")));
   return true;
 }
 

@@ -31,7 +31,8 @@
 // "install-filter", "uninstall-filter", "database-download" and "do-command"
 // get their reply, a note per rule base and target, and a successful
 // "operation-done"; "view-filter" and "view-routers-filter" a done whose
-// result is the policy's script.
+// result is the policy's script. In database mode a compile whose rule base
+// names what the database does not hold ends failed (Database::CompileRefusal).
 #pragma once
 
 #include <string>
@@ -60,8 +61,10 @@ public:
   };
   bool Handle(int client, const std::string &subject, int seq, const std::string &text, Answer &answer);
   // The answer of a policy operation no rule speaks for (above); false for
-  // other subjects.
-  static bool Default(const std::string &subject, int seq, const std::string &text, Answer &answer);
+  // other subjects. A refusal (the compile's words) ends it failed with that
+  // error instead.
+  static bool Default(const std::string &subject, int seq, const std::string &text, Answer &answer,
+                      const std::string &refusal = std::string());
   // Ends operations waiting for the control line (seq < 0: all): the
   // notifications to push, by connection.
   std::vector<std::pair<int, NxSet *>> End(int seq);

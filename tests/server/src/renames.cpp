@@ -166,10 +166,4 @@ bool FollowRenameInRuleFiles(const std::string &dir, const char *oldName, const 
   return true;
 }
 
-bool RuleFilesName(const std::string &dir, const char *name) {
-  for (const char *file : {"rules.nxs", "qdrules.nxs", "cmprules.nxs"})
-    if (RuleFolderFileNames(dir, dir + "/" + file, name)) return true;
-  return false;
-}
-
 }  // namespace nxtest

@@ -43,11 +43,4 @@ int FollowRenameInReferences(NxSet *set, const char *oldName, const char *newNam
 // could not be read or written (error says which).
 bool FollowRenameInRuleFiles(const std::string &dir, const char *oldName, const char *newName, std::string &error);
 
-// Whether a rule-base collection of the folder (as for
-// FollowRenameInRuleFiles) names the object `name` in a rule cell, by the
-// name the objects file gives it. A removed object that one names is kept
-// in the object tables until no collection names it, so that the stored
-// rules always read.
-bool RuleFilesName(const std::string &dir, const char *name);
-
 }  // namespace nxtest

@@ -620,19 +620,17 @@ void Server::answer(Conn &c, const Request &req) {
     return;
   if (!found && !req.noReply) {
     OperationService::Answer op;
-    if (OperationService::Default(req.subject, req.seq, req.text, op)) {
+    NxSet *command = impl_->db ? nxset_from_string(req.text.c_str()) : nullptr;
+    if (command) nxset_addref(command);
+    // The database's compile refuses a rule base naming what it does not hold.
+    const std::string refusal = command ? impl_->db->CompileRefusal(req.subject, command) : std::string();
+    if (OperationService::Default(req.subject, req.seq, req.text, op, refusal)) {
       found = true;
       after = std::move(op.after);
       // An install ends well at once here: the installed-policy list shows it.
-      if (impl_->db) {
-        NxSet *command = nxset_from_string(req.text.c_str());
-        if (command) {
-          nxset_addref(command);
-          impl_->db->RecordInstallation(c.id, req.subject, command);
-          nxset_release(command);
-        }
-      }
+      if (command && refusal.empty()) impl_->db->RecordInstallation(c.id, req.subject, command);
     }
+    if (command) nxset_release(command);
   }
   if (!found) {
     if (req.noReply) return;

@@ -609,3 +609,121 @@ TEST_F(Operations, ARenameIsFollowedIntoEveryReferenceOfEveryFile) {
   EXPECT_NE(objects.find(":netaccess(:type(refobj):refname(\"#_radius-main\"))"), std::string::npos) << objects;
   EXPECT_EQ(objects.find("\"#_rad1\""), std::string::npos) << objects;
 }
+
+
+// What the stored rules name, in each form a collection holds it, stays when
+// its removal is asked: a time object named "(night)" (as a collection
+// stored through the server holds it), a workstation named by its bare name,
+// a user group by its access entry "ops@Any", a key by a manual IPsec
+// action's `manual.SPI`. Each removal is answered as taken and leaves the
+// element where it was; a store of rules that no longer name it lets it go.
+// What no stored rule names goes at once.
+TEST_F(Operations, WhatStoredRulesNameStaysUntilTheRulesStopNamingIt) {
+  ResolveFolder database(nullptr);
+  auto write = [&](const char *name, const char *text) { WriteFolderFile(database.path, name, text); };
+  write("objects.nxs",
+        "(objects :netobj (\n: (ws1 :type (host))\n: (ws2 :type (host))\n)\n:timeobj (\n: (night :type (time))\n"
+        ": (noon :type (time))\n)\n)\n");
+  write("users.nxs", "(users\n: (ops :type (usrgroup))\n: (devs :type (usrgroup))\n)\n");
+  write("keys.nxs", "(keys\n: (0x1000 :type (spi))\n: (0x2000 :type (spi))\n)\n");
+  write("rules.nxs",
+        "(\n:rule-base (\"##Standard\"\n:rule (\n:src (\n: ws1\n: (\"ops@Any\" :type (usrgroup))\n)\n"
+        ":action (\n: (encrypt :type (encrypt) :manual.SPI (0x1000))\n)\n:time (\n: (night)\n)\n)\n)\n)\n");
+  std::string opened = control("database " + database.path);
+  ASSERT_EQ(0u, opened.rfind("ok ", 0)) << opened;
+  std::string dir = opened.substr(3);
+  auto read = [&](const char *name) { return WithoutBlanks(FolderFileText(dir, name)); };
+  struct Case {
+    const char *subject, *body, *file, *element;
+    bool named;
+  } cases[] = {
+      {"remove-time-obj", ":\"#name\" (\n:type (refobj) :refname (\"#_night\"))", "objects.nxs", ":(night:type(time))", true},
+      {"remove-net-obj", ":\"#name\" (\n:type (refobj) :refname (\"#_ws1\"))", "objects.nxs", ":(ws1:type(host))", true},
+      {"delete-user-group", ":group (ops :type (usrgroup))", "users.nxs", ":(ops:type(usrgroup))", true},
+      {"delete-spi-key", ":spi (0x1000)", "keys.nxs", ":(0x1000:type(spi))", true},
+      {"remove-time-obj", ":\"#name\" (\n:type (refobj) :refname (\"#_noon\"))", "objects.nxs", ":(noon:", false},
+      {"remove-net-obj", ":\"#name\" (\n:type (refobj) :refname (\"#_ws2\"))", "objects.nxs", ":(ws2:", false},
+      {"delete-user-group", ":group (devs :type (usrgroup))", "users.nxs", ":(devs:", false},
+      {"delete-spi-key", ":spi (0x2000)", "keys.nxs", ":(0x2000:", false},
+  };
+  Client c(port);
+  int seq = 0;
+  for (const Case &k : cases) {
+    SCOPED_TRACE(std::string(k.subject) + " " + k.element);
+    c.send(k.subject, ++seq, k.body);
+    stepUntil(size_t(seq));
+    EXPECT_EQ(c.drain(), std::vector<std::string>{std::string(k.subject) + " " + std::to_string(seq) + " ok"});
+    EXPECT_EQ(read(k.file).find(k.element) != std::string::npos, k.named) << read(k.file);
+  }
+  // The whole tables sent without the kept object put it back.
+  c.send("send-conf-objects", ++seq, ":objects (objects :netobj (\n: (ws3 :type (host))\n) :timeobj ())");
+  stepUntil(size_t(seq));
+  c.drain();
+  EXPECT_NE(read("objects.nxs").find(":(night:type(time))"), std::string::npos) << read("objects.nxs");
+  EXPECT_NE(read("objects.nxs").find(":(ws1:type(host))"), std::string::npos) << read("objects.nxs");
+
+  // Rules stored naming only ws3: every kept element goes.
+  c.send("store-rules", ++seq, ":objects (\n:rule-base (\"##Standard\"\n:rule (\n:src (\n: (ws3)\n)\n)\n)\n)");
+  stepUntil(size_t(seq));
+  EXPECT_EQ(c.drain(), std::vector<std::string>{"store-rules " + std::to_string(seq) + " ok"});
+  for (const Case &k : cases)
+    EXPECT_EQ(read(k.file).find(k.element), std::string::npos) << k.element << " in " << read(k.file);
+  EXPECT_NE(read("objects.nxs").find(":(ws3:type(host))"), std::string::npos) << read("objects.nxs");
+}
+
+// A compile (verify, view or install of a security rule base; a verify or
+// load of a stored bandwidth or compression one) whose rule base names what
+// the database does not hold ends failed, naming the rule and the object, and
+// an install so refused is not recorded. Actions, tracks and install groups
+// of the setup, the user groups, the keys and "Any" are held.
+TEST_F(Operations, ACompileRefusesARuleBaseNamingWhatTheDatabaseDoesNotHold) {
+  ResolveFolder database(nullptr);
+  auto write = [&](const char *name, const char *text) { WriteFolderFile(database.path, name, text); };
+  write("objects.nxs", "(objects :netobj (\n: (gw :type (gateway))\n: (lan :type (network))\n)\n:timeobj ()\n)\n");
+  write("setup.nxs", "(setup :actobj (\n: (accept :type (accept))\n)\n:trackobj (\n: (Short)\n)\n)\n");
+  write("users.nxs", "(users\n: (ops :type (usrgroup))\n)\n");
+  write("keys.nxs", "(keys\n: (0x1000 :type (spi))\n)\n");
+  write("cmprules.nxs",
+        "(\n:cmp-rule-base (\"##Standard\"\n:rnode (\n:rule (\n:profile (\n:src (\n: lan\n)\n:dst (\n: (Any)\n)\n)\n"
+        ":installon (\n: (\n:target (gw)\n)\n)\n:time (\n: (night)\n)\n)\n)\n)\n)\n");
+  std::string opened = control("database " + database.path);
+  ASSERT_EQ(0u, opened.rfind("ok ", 0)) << opened;
+  std::string dir = opened.substr(3);
+  const std::string held =
+      ":rule (\n:src (\n: (lan)\n: (\"ops@Any\" :type (usrgroup))\n)\n:dst (\n: (Any)\n)\n"
+      ":action (\n: (encrypt :type (encrypt) :manual.SPI (0x1000))\n: (accept)\n)\n:track (\n: (Short)\n)\n)\n";
+  struct Case {
+    const char *subject;
+    std::string body;
+    const char *error;  // null: compiles
+  } cases[] = {
+      {"verify-filter", ":rulename (Standard) :rule-base (\n" + held + ")", nullptr},
+      {"verify-filter", ":rulename (Standard) :rule-base (\n" + held + ":rule (\n:time (\n: (night)\n)\n)\n)",
+       "Standard: Rule 2: unknown object night"},
+      {"view-filter", ":rulename (Standard) :rule-base (\n:rule (\n:src (\n: (\"qa@Any\" :type (usrgroup))\n)\n)\n)",
+       "Standard: Rule 1: unknown object qa"},
+      {"install-filter",
+       ":targets (target\n: (gw)\n) :rulename (Standard) :rule-base (\n:rule (\n:action (\n"
+       ": (encrypt :type (encrypt) :manual.SPI (0x2000))\n)\n)\n)",
+       "Standard: Rule 1: unknown object 0x2000"},
+      {"do-command", ": (quaydam) : (verify) : (-comp) : (Standard.A)", "Standard.A: Rule 1: unknown object night"},
+      {"do-command", ": (quaydam) : (unload) : (-comp) : (gw)", nullptr},
+  };
+  Client c(port);
+  int seq = 0;
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.body);
+    c.send(k.subject, ++seq, k.body);
+    stepUntil(size_t(seq));
+    std::vector<std::string> got = c.drain();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.front(), std::string(k.subject) + " " + std::to_string(seq) + " ok");
+    const std::string done = got.back();
+    if (k.error)
+      EXPECT_EQ(done, "operation-done " + std::to_string(seq) + " (body :operation-ok (false) :error (\"" + k.error +
+                          "\"))");
+    else
+      EXPECT_EQ(done.rfind("operation-done " + std::to_string(seq) + " (body :operation-ok (true)", 0), 0u) << done;
+  }
+  EXPECT_EQ(FolderFileText(dir, "installed.nxs"), "") << "a refused install is not recorded";
+}
