@@ -14,7 +14,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -193,6 +192,24 @@ protected:
     return status;
   }
   std::string CmdLine() { return ReadFile("/proc/" + std::to_string(pid) + "/cmdline"); }
+  // The processor time the running editor used so far, in user and system
+  // mode, all its threads (-1 when it cannot be read): what its own work
+  // cost, whatever else the machine runs meanwhile.
+  double CpuSeconds()
+  {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t end = stat.rfind(')');
+    if (end == std::string::npos)
+      return -1;
+    std::istringstream fields(stat.substr(end + 1));
+    std::string field;
+    unsigned long long ticks = 0;
+    // After the name: the state is field 3; user time is 14, system time 15.
+    for (int n = 3; n <= 15 && fields >> field; ++n)
+      if (n >= 14)
+        ticks += std::stoull(field);
+    return double(ticks) / double(sysconf(_SC_CLK_TCK));
+  }
 };
 
 TEST_F(Program, RunsOnTheLocalPolicyAsScriptsRunStartsIt)
@@ -374,13 +391,15 @@ TEST_F(Program, StartsWithinSecondsOnARuleCommentOfFortyMegabytes)
     rules.clear();
     rules.shrink_to_fit();
 
-    const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(Launch({"connect", "*local", "", "", "--policy", policy})) << ReadFile(out);
     ASSERT_TRUE(Answers()) << ReadFile(out);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    // Under a second on an idle machine. The bound leaves room for a loaded
-    // two-core runner and a sanitizer build, and still lies far below the
+    // The processor time of the start-up, not the time on the clock: that
+    // depends on what else the machine runs (on two busy cores it took over
+    // 20 seconds where the editor itself used between three and four). The
+    // bound leaves room for a sanitizer build and still lies far below the
     // minute and more that measuring the whole text took.
+    const double seconds = CpuSeconds();
+    EXPECT_GE(seconds, 0.0) << "the editor's processor time was not read";
     EXPECT_LT(seconds, 20.0) << "start-up on a 40 MiB comment";
     int status = Terminate();
     ASSERT_TRUE(WIFEXITED(status)) << status;
