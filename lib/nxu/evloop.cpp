@@ -925,8 +925,16 @@ extern "C" int T_event_run(nxd_env *environment)
 {
     environment = ev_environment(environment);
     T_event_state *st = ev_state(environment);
-    if (!st || st->loop_running || st->worker_started)
-        return -1; // one loop per environment at a time
+    // One loop per environment at a time, from the first timers of a run on:
+    // one due as the run starts may ask for another run before the loop is up.
+    if (!st || st->run_active.exchange(true))
+        return -1;
+    struct Active {
+        T_event_state *st;
+        ~Active() { st->run_active = false; }
+    } active{st};
+    if (st->loop_running || st->worker_started)
+        return -1;
     {
         std::lock_guard<std::recursive_mutex> g(st->mtx);
         // A stop asked for before this run is forgotten; one asked for by the

@@ -136,6 +136,10 @@ struct T_event_state {
     TimerRecord *running_timer = nullptr;
     bool running_superseded = false;
 
+    // A T_event_run of this environment is under way, from its first timers
+    // to its return: a run asked for meanwhile (by one of those timers too)
+    // is refused.
+    std::atomic<bool> run_active{false};
     // The thread running this environment's loop, while it runs.
     std::atomic<bool> loop_running{false};
     pthread_t loop_thread{};
