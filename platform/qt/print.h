@@ -1,6 +1,6 @@
 // Printing: CPrintDialog chooses where a job goes, a PDF file (the only kind
 // of printer the layer drives; no printer language is written), which pages
-// and, as Print Setup or from the Print dialog's Change button (a printer's
+// and, as Print Setup or from the Print dialog's Page Setup button (a printer's
 // properties), the paper and its orientation; it makes the printer DC
 // the program draws its pages on with StartDoc, StartPage, EndPage and
 // EndDoc. Each page is drawn like any DC (an image of the page's printable

@@ -37,7 +37,7 @@ const NxDlgItem kPrintItems[] = {
     {IDC_STATIC, NX_CTL_BUTTON, "Page", BS_GROUPBOX, 0, 0, 0, 0},
     {NX_IDC_PRINT_SETTINGS, NX_CTL_STATIC, "A4 (210 x 297 mm), landscape (File > Print Setup)", SS_LEFT, 0, 0, 0,
      0},
-    {NX_IDC_PRINT_CHANGE, NX_CTL_BUTTON, "&Change...", WS_TABSTOP, 0, 0, 0, 0},
+    {NX_IDC_PRINT_CHANGE, NX_CTL_BUTTON, "Page &Setup...", WS_TABSTOP, 0, 0, 0, 0},
     {IDOK, NX_CTL_BUTTON, "&Print", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 0, 0, 0},
     {IDCANCEL, NX_CTL_BUTTON, "Cancel", WS_TABSTOP, 0, 0, 0, 0},
 };

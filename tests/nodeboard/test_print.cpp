@@ -224,7 +224,7 @@ TEST_F(NodeboardPrintTest, AListWiderThanThePaperPrintsAtTheScreensSizeInStrips)
   }
 }
 
-// The program has no Print Setup: the Print dialog's Change turns the page
+// The program has no Print Setup: the Print dialog's Page Setup turns the page
 // to landscape for this job and the later ones, and the pages come out of
 // the printer landscape.
 TEST_F(NodeboardPrintTest, LandscapeIsChosenInThePrintDialog)
