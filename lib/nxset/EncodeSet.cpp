@@ -38,9 +38,24 @@ inline const void *key_of(const NxAtom &name)
 
 // ---- encoding
 
+// The begin and end marks' atoms, made once and kept for the program's life:
+// an encoder only reads atoms, so that encoders on several threads at once
+// never touch an atom's count (atoms belong to one thread, and two encoders
+// each taking their own copy raced on these two records' counts).
+const NxAtom &BeginMark()
+{
+    static const NxAtom *const mark = new NxAtom("\x01");
+    return *mark;
+}
+const NxAtom &EndMark()
+{
+    static const NxAtom *const mark = new NxAtom("\x02");
+    return *mark;
+}
+
 struct Encoder {
-    NxAtom begin{"\x01"};
-    NxAtom end{"\x02"};
+    const NxAtom &begin = BeginMark();
+    const NxAtom &end = EndMark();
     NxScope *scope;
     NxSet *top = nullptr;  // the set being encoded
     // The distinct tokens in the order they were first sent (the order the

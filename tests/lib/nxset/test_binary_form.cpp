@@ -702,6 +702,8 @@ TEST(BinaryForm, EncodingLeavesEveryAtomAsItFoundIt)
         item->Add(key, shared);
         large->Add(NxAtom(""), item);
     }
+    // The encoder's two marks are atoms made at its first message and kept.
+    free(EncodeNxSet(small, nullptr, 0, nullptr));
     for (NxSet *s : {lone, small, large}) {
         std::vector<int> before;
         for (const NxAtom &a : own)
