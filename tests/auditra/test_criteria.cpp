@@ -195,13 +195,19 @@ TEST_F(CriteriaTest, CreateCopiesTheSetOrMakesANewOneAndRefusesAnotherColumn)
   delete c;
   nxset_release(other);
 
-  // A column that cannot be restricted: editing only says so.
-  ASSERT_EQ(1, CreateColumnCriterion(Column("proto"), nullptr, &c));
-  boxes.Answer(IDOK);
-  EXPECT_EQ(2, c->Edit());
-  ASSERT_FALSE(boxes.Shown().empty());
-  EXPECT_EQ("Cannot edit this criteria", boxes.Shown().back().text);
-  delete c;
+  // A column whose definition names no criterion (a selection file made
+  // elsewhere) cannot be restricted: editing only says so.
+  NxSet *fields = ParseSet("(fields :proto (:text-rid (186)))");
+  {
+    CAuditraColumnLayout bare(fields, nullptr);
+    ASSERT_EQ(1, CreateColumnCriterion(bare.GetColumn(0), nullptr, &c));
+    boxes.Answer(IDOK);
+    EXPECT_EQ(2, c->Edit());
+    ASSERT_FALSE(boxes.Shown().empty());
+    EXPECT_EQ("Cannot edit this criteria", boxes.Shown().back().text);
+    delete c;
+  }
+  nxset_release(fields);
 }
 
 TEST_F(CriteriaTest, EntryNumberDialogChecksDigitsAndOrder)
