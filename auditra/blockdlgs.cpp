@@ -80,7 +80,9 @@ BOOL CBlockIntruderDlg::OnInitDialog()
   SetDlgItemText(1062, text);
   UpdateData(FALSE);
   UpdateHoursEdit();
-  return FALSE;
+  // Unless the hours took it, the focus goes to the first field, the
+  // connection ID, so that another one can be typed over it.
+  return TRUE;
 }
 
 void CBlockIntruderDlg::DoDataExchange(CDataExchange *dx)

@@ -29,6 +29,15 @@ HWND FirstFocusable(HWND h)
   return nullptr;
 }
 
+// Whether window is dialog or one of its controls (at any depth).
+bool Holds(HWND dialog, HWND window)
+{
+  for (HWND h = window; h; h = h->parent)
+    if (h == dialog)
+      return true;
+  return false;
+}
+
 }  // namespace
 
 CDataExchange::CDataExchange(CWnd *dialog, BOOL saveAndValidate)
@@ -130,15 +139,26 @@ BOOL CDialog::Initialise()
   if (OnCreate(&cs) == -1)
     return FALSE;
   BOOL focusFirst = OnInitDialog();
-  if (focusFirst && m_hWnd && !GetFocus())
+  if (!m_hWnd)
+    return TRUE;
+  CWnd *focus = GetFocus();
+  bool inside = Holds(m_hWnd, focus ? focus->m_hWnd : nullptr);
+  // A modal dialog is where the person works from now on: a focus left in
+  // the window it was opened from is not one its initialisation chose. A
+  // modeless one, or a section inside another window, leaves a focus the
+  // person has where it is.
+  if (focusFirst && (m_modal ? !inside : !focus))
     if (HWND first = FirstFocusable(m_hWnd)) {
-      CWnd *control = CWnd::FromHandle(first);
-      control->SetFocus();
-      // The dialog gives its first field the focus as Tab would: an edit's
-      // text comes selected, so that what the person types replaces it.
-      if (auto *edit = dynamic_cast<CEdit *>(control))
-        edit->SetSel(0, -1);
+      focus = CWnd::FromHandle(first);
+      focus->SetFocus();
+      inside = true;
     }
+  // The field the dialog opens in, whether the layer or the program's
+  // initialisation chose it, comes with its text selected, as Tab brings
+  // it: what the person types replaces the value proposed instead of
+  // joining it.
+  if (auto *edit = inside ? dynamic_cast<CEdit *>(focus) : nullptr)
+    edit->SetSel(0, -1);
   return TRUE;
 }
 

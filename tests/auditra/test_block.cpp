@@ -270,6 +270,90 @@ TEST_F(BlockTest, TheClickedRecordIsTheOneTheCommandAndADoubleClickBlock)
   EXPECT_FALSE(Has(bodies[0], "selected")) << bodies[0];
 }
 
+// Each value the blocking dialogs propose comes selected in the field they
+// open in, so what a person types replaces it: the "0" of the connection ID
+// asked for when no row is clicked, the ID of the record shown, the hours
+// kept from the last block.
+TEST_F(BlockTest, TheProposedValuesAreSelectedSoWhatIsTypedReplacesThem)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  NxUiDriver ui(Frame());
+  ASSERT_TRUE(ui.PickComboItem(IDC_MODE_COMBO, 2));
+  Settle();
+  ASSERT_TRUE(View()->IsActiveMode());
+  int ticked = -1;
+  ASSERT_NO_FATAL_FAILURE(ResolveAddressesThroughOptions(ui, ticked));
+  NxUiDriver::Settle();
+  size_t before = MoveBodies().size();
+  NxDialogScript script;
+  script.Expect(238, [&](NxDialogDriver &dlg) {
+    EXPECT_EQ("0", std::string(dlg.Text(1070)));
+    EXPECT_EQ(1070, dlg.FocusId());
+    NxUiDriver person(dlg.Window());
+    person.Type("1007");
+    EXPECT_EQ("1007", std::string(dlg.Text(1070)));
+    person.Key(VK_RETURN);
+  });
+  // The server's record of that connection, whose ID another one replaces.
+  script.Expect(235, [&](NxDialogDriver &dlg) {
+    EXPECT_EQ("1007", std::string(dlg.Text(1074)));
+    EXPECT_EQ(1074, dlg.FocusId());
+    NxUiDriver person(dlg.Window());
+    person.Type("1003");
+    EXPECT_EQ("1003", std::string(dlg.Text(1074)));
+    person.Key(VK_RETURN);
+  });
+  script.Expect(235, [&](NxDialogDriver &dlg) {
+    EXPECT_EQ("1003", std::string(dlg.Text(1074)));
+    NxUiDriver person(dlg.Window());
+    person.Click(1016);  // For: the hours take the focus
+    EXPECT_EQ(1066, dlg.FocusId());
+    person.Type("5");
+    boxes.Answer(IDOK);  // "Block connection request succeeded."
+    person.Key(VK_RETURN);
+  });
+  ASSERT_TRUE(ui.PressToolButton(ID_BLOCK_INTRUDER));
+  Settle();
+  NxUiDriver::Settle();
+  Settle();
+  EXPECT_EQ(0u, script.Remaining());
+  std::vector<std::string> bodies = Shapes(before);
+  std::vector<std::string> asked, blocked;
+  for (const std::string &b : bodies) {
+    if (Has(b, "user_event (get_intruder)"))
+      asked.push_back(b);
+    if (Has(b, "user_event (block_intruder)"))
+      blocked.push_back(b);
+  }
+  ASSERT_EQ(2u, asked.size());
+  EXPECT_TRUE(Has(asked[0], "conn_id (1007)")) << asked[0];
+  EXPECT_TRUE(Has(asked[1], "conn_id (1003)")) << asked[1];
+  ASSERT_EQ(1u, blocked.size());
+  EXPECT_TRUE(Has(blocked[0], "conn_id (1003)")) << blocked[0];
+  EXPECT_TRUE(Has(blocked[0], "num_hours (5)")) << blocked[0];
+
+  // The next dialog opens in the hours kept: 12 typed replaces the 5.
+  script.Expect(235, [&](NxDialogDriver &dlg) {
+    EXPECT_EQ("5", std::string(dlg.Text(1066)));
+    EXPECT_EQ(1066, dlg.FocusId());
+    NxUiDriver person(dlg.Window());
+    person.Type("12");
+    EXPECT_EQ("12", std::string(dlg.Text(1066)));
+    boxes.Answer(IDOK);
+    person.Key(VK_RETURN);
+  });
+  before = MoveBodies().size();
+  ui.Click(View(), CPoint(30, CNxColumnLayout::RowTop(0) + CNxColumnLayout::kRowHeight / 2));
+  ASSERT_TRUE(ui.PressToolButton(ID_BLOCK_INTRUDER));
+  Settle();
+  EXPECT_EQ(0u, script.Remaining());
+  bodies = Shapes(before);
+  ASSERT_FALSE(bodies.empty());
+  EXPECT_TRUE(Has(bodies[0], "user_event (block_intruder)")) << bodies[0];
+  EXPECT_TRUE(Has(bodies[0], "num_hours (12)")) << bodies[0];
+}
+
 TEST_F(BlockTest, CommandsNeedResolveAndActiveMode)
 {
   StartActive();
