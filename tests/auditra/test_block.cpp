@@ -36,6 +36,20 @@ protected:
     ASSERT_GT(Client().FilledCount(), 5);
     ASSERT_NE(nullptr, Client().GetRecord(0).GetField("conn_id"));
   }
+  // As a person gets there: Active mode picked in the tool bar's box and
+  // Resolve Addresses turned on in the Options.
+  void StartActiveAsAPerson()
+  {
+    ASSERT_TRUE(StartAlice());
+    Settle();
+    NxUiDriver ui(Frame());
+    ASSERT_TRUE(ui.PickComboItem(IDC_MODE_COMBO, 2));
+    Settle();
+    ASSERT_TRUE(View()->IsActiveMode());
+    int ticked = -1;
+    ASSERT_NO_FATAL_FAILURE(ResolveAddressesThroughOptions(ui, ticked));
+    NxUiDriver::Settle();
+  }
   std::string Field(int slot, const char *key)
   {
     const char *f = Client().GetRecord(slot).GetField(key);
@@ -215,15 +229,8 @@ TEST_F(BlockTest, ClearBlockingAnsweredNoSendsNothingAndYesIsConfirmed)
 // stays in the viewer and is not sent with the block.
 TEST_F(BlockTest, TheClickedRecordIsTheOneTheCommandAndADoubleClickBlock)
 {
-  ASSERT_TRUE(StartAlice());
-  Settle();
+  ASSERT_NO_FATAL_FAILURE(StartActiveAsAPerson());
   NxUiDriver ui(Frame());
-  ASSERT_TRUE(ui.PickComboItem(IDC_MODE_COMBO, 2));
-  Settle();
-  ASSERT_TRUE(View()->IsActiveMode());
-  int ticked = -1;
-  ASSERT_NO_FATAL_FAILURE(ResolveAddressesThroughOptions(ui, ticked));
-  NxUiDriver::Settle();
   ASSERT_TRUE(ui.ToolButtonEnabled(ID_BLOCK_INTRUDER));
   auto rowOf = [&](const char *connId) {
     for (int i = 0; i < Client().FilledCount(); ++i)
@@ -276,15 +283,8 @@ TEST_F(BlockTest, TheClickedRecordIsTheOneTheCommandAndADoubleClickBlock)
 // kept from the last block.
 TEST_F(BlockTest, TheProposedValuesAreSelectedSoWhatIsTypedReplacesThem)
 {
-  ASSERT_TRUE(StartAlice());
-  Settle();
+  ASSERT_NO_FATAL_FAILURE(StartActiveAsAPerson());
   NxUiDriver ui(Frame());
-  ASSERT_TRUE(ui.PickComboItem(IDC_MODE_COMBO, 2));
-  Settle();
-  ASSERT_TRUE(View()->IsActiveMode());
-  int ticked = -1;
-  ASSERT_NO_FATAL_FAILURE(ResolveAddressesThroughOptions(ui, ticked));
-  NxUiDriver::Settle();
   size_t before = MoveBodies().size();
   NxDialogScript script;
   script.Expect(238, [&](NxDialogDriver &dlg) {

@@ -855,17 +855,18 @@ void stop_at_start(void *)
     T_event_stop(nullptr);
 }
 
-TEST_F(EventLoop, StopAskedByATimerDueAtTheStartEndsTheRun)
+// A run whose first timer, due as the run starts, is `first`, which asks for
+// the stop: only that stop can end the run (the socket never gets data), and
+// it belonged to that run, so the next one serves its timers again.
+void ExpectTheStopOfTheFirstTimerEndsOnlyItsRun(void (*first)(void *))
 {
     int s[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, s), 0);
-    // The socket never gets data: only the stop can end this run.
     ASSERT_EQ(T_event_set_read(nullptr, s[1], never, nullptr), 0);
-    T_event_sched(nullptr, 0, stop_at_start, nullptr);
+    T_event_sched(nullptr, 0, first, nullptr);
     T_event_sched(nullptr, 10000, give_up, nullptr);
     EXPECT_EQ(T_event_run(nullptr), 0);
     EXPECT_EQ(trace, std::vector<std::string>{"stop"});
-    // The stop belonged to that run: the next one serves its timers again.
     T_event_clear_set(nullptr, s[1], T_EVENT_READ);
     T_event_cancel_sched(nullptr, give_up, nullptr);
     static char later[] = "later";
@@ -876,27 +877,18 @@ TEST_F(EventLoop, StopAskedByATimerDueAtTheStartEndsTheRun)
     close(s[1]);
 }
 
+TEST_F(EventLoop, StopAskedByATimerDueAtTheStartEndsTheRun)
+{
+    ExpectTheStopOfTheFirstTimerEndsOnlyItsRun(stop_at_start);
+}
+
 // A timer due as the run starts that asks for another run of the same
-// environment is refused as one inside the loop is, and its stop ends the
-// run. (A busy machine makes any short timer such a one.)
+// environment is refused as one inside the loop is (stop_loop checks it),
+// and its stop ends the run. (A busy machine makes any short timer such a
+// one.)
 TEST_F(EventLoop, ARunAskedForByATimerDueAtTheStartIsRefusedAndItsStopEndsTheRun)
 {
-    int s[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, s), 0);
-    ASSERT_EQ(T_event_set_read(nullptr, s[1], never, nullptr), 0);
-    T_event_sched(nullptr, 0, stop_loop, nullptr);
-    T_event_sched(nullptr, 10000, give_up, nullptr);
-    EXPECT_EQ(T_event_run(nullptr), 0);
-    EXPECT_EQ(trace, std::vector<std::string>{"stop"});
-    T_event_clear_set(nullptr, s[1], T_EVENT_READ);
-    T_event_cancel_sched(nullptr, give_up, nullptr);
-    // Refused while it ran, the next run is not.
-    static char later[] = "later";
-    T_event_sched(nullptr, 1, note, later);
-    EXPECT_EQ(T_event_run(nullptr), 0);
-    EXPECT_EQ(trace, (std::vector<std::string>{"stop", "later"}));
-    close(s[0]);
-    close(s[1]);
+    ExpectTheStopOfTheFirstTimerEndsOnlyItsRun(stop_loop);
 }
 
 TEST_F(EventLoop, StopEndsEveryThreadTheLoopStarted)

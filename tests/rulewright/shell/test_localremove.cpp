@@ -32,6 +32,16 @@ namespace localremove {
 
 using Texts = std::vector<std::string>;
 
+// The names but the removed one, in their order.
+Texts Without(const Texts &names, const std::string &removed)
+{
+  Texts out;
+  for (const std::string &name : names)
+    if (name != removed)
+      out.push_back(name);
+  return out;
+}
+
 struct RemoveCase {
   const char *what;
   UINT manager;  // the Manage command that lists it
@@ -117,10 +127,7 @@ protected:
     CString question;
     ASSERT_NO_FATAL_FAILURE(Remove(c, question));
     EXPECT_FALSE(question.IsEmpty());
-    Texts without;
-    for (const std::string &name : before)
-      if (name != c.name)
-        without.push_back(name);
+    const Texts without = Without(before, c.name);
     EXPECT_EQ(CellNames(c.row, c.cell), without) << "the rule lost it in memory";
     ASSERT_NO_FATAL_FAILURE(OpenUsers());
     ASSERT_NO_FATAL_FAILURE(ExitAnswering(answer, c.row >= 0));
@@ -217,10 +224,7 @@ TEST_F(ServedRemoveTest, TheServersRulesStayReadableAfterARemoval)
       ASSERT_FALSE(before.empty());
       CString question;
       ASSERT_NO_FATAL_FAILURE(Remove(c, question));
-      Texts without;
-      for (const std::string &name : before)
-        if (name != c.name)
-          without.push_back(name);
+      const Texts without = Without(before, c.name);
       ASSERT_NO_FATAL_FAILURE(OpenUsers());
       ASSERT_NO_FATAL_FAILURE(ExitAnswering(answer, true));
 
@@ -272,10 +276,7 @@ TEST_F(ServedRemoveTest, RulesSavedThroughTheServerKeepWhatTheyNameAfterNo)
       ASSERT_NE(std::find(before.begin(), before.end(), c.name), before.end());
       CString question;
       ASSERT_NO_FATAL_FAILURE(Remove(c, question));
-      Texts without;
-      for (const std::string &name : before)
-        if (name != c.name)
-          without.push_back(name);
+      const Texts without = Without(before, c.name);
       ASSERT_NO_FATAL_FAILURE(ExitAnswering(answer, true));
 
       Texts shown = StartAgain(true);

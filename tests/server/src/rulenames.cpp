@@ -18,13 +18,8 @@ const NxAtom &EmptyKey() {
 // running a walk off the stack.
 constexpr int kMaxDepth = 64;
 
-const char *Text(NxSet *set, const char *key) {
-  NxSet *v = set ? set->Find(NxAtom(key)) : nullptr;
-  return v ? v->Name().Text() : nullptr;
-}
-
 bool IsUserAccess(NxSet *element) {
-  const char *type = Text(element, "type");
+  const char *type = BodyText(element, "type");
   return type && !strcmp(type, "usrgroup") && strchr(element->Name().Text(), '@');
 }
 
@@ -46,8 +41,8 @@ bool NamingKey(const NxAtom &key) {
 
 // The object a reference {type refobj, refname "#_NAME"} names, or null.
 const char *Referenced(NxSet *set) {
-  const char *type = Text(set, "type");
-  const char *ref = Text(set, "refname");
+  const char *type = BodyText(set, "type");
+  const char *ref = BodyText(set, "refname");
   if (!type || !ref || strcmp(type, "refobj") != 0) return nullptr;
   return strncmp(ref, "#_", 2) == 0 ? ref + 2 : ref;
 }
