@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -32,10 +33,12 @@ struct Pending {
   std::string message;
   std::string server;
   DWORD reply = 0;
+  bool taken = false;  // its answer is being made on the UI thread
   bool done = false;
 };
 
 std::atomic<unsigned (*)(unsigned)> g_peerUidFilter{nullptr};
+std::atomic<int> g_stuckPeerMs{NX_BUS_STUCK_PEER_MS};
 
 bool peerIsUs(int fd)
 {
@@ -63,6 +66,21 @@ std::string encodeRequest(const char *message, const char *server)
 std::mutex g_localLock;
 std::vector<NxBusEndpoint *> g_local;  // the endpoints this process has open
 
+// Written by an endpoint's thread each time it hands a question to the UI
+// thread, so that a UI thread waiting for another program's reply answers it
+// meanwhile (see askRemote): two programs asking each other at once must not
+// each wait for the other's loop. Non-blocking both ends; -1 when no pipe.
+int questionWake(int end)
+{
+  static int fds[2] = {-1, -1};
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+      fds[0] = fds[1] = -1;
+  });
+  return fds[end];
+}
+
 bool endsWith(const std::string &s, const char *suffix)
 {
   size_t n = strlen(suffix);
@@ -82,6 +100,26 @@ struct NxBusEndpoint::Impl {
   std::condition_variable cv;
   bool stop = false;
   std::shared_ptr<Pending> current;  // the question handed to the UI thread
+  std::thread::id uiThread;          // the thread that answers (the one that opened)
+
+  // Answers p on the UI thread, once: from the queue, or from a wait for
+  // another program's reply, whichever comes first.
+  void answer(const std::shared_ptr<Pending> &p)
+  {
+    {
+      std::lock_guard<std::mutex> g(mu);
+      if (p->taken || p->done)
+        return;
+      p->taken = true;
+    }
+    DWORD reply = handler ? handler(p->message.c_str(), p->server.c_str()) : 0;
+    {
+      std::lock_guard<std::mutex> g(mu);
+      p->reply = reply;
+      p->done = true;
+    }
+    cv.notify_all();
+  }
 
   // Reads exactly n bytes before the deadline (real time: this runs on the
   // endpoint's own thread) or a stop.
@@ -133,6 +171,11 @@ struct NxBusEndpoint::Impl {
       current = p;
     }
     PostMessage(owner, NX_WM_BUS_REQUEST, 0, 0);
+    if (int w = questionWake(1); w >= 0) {
+      char c = 1;
+      ssize_t n = write(w, &c, 1);  // a full pipe is already readable
+      (void)n;
+    }
     DWORD reply;
     {
       std::unique_lock<std::mutex> g(mu);
@@ -172,6 +215,8 @@ NxBusEndpoint::~NxBusEndpoint() { Close(); }
 
 void NxBusSetPeerUidFilter(unsigned (*filter)(unsigned uid)) { g_peerUidFilter = filter; }
 
+void NxBusSetStuckPeerMs(int ms) { g_stuckPeerMs = ms > 0 ? ms : NX_BUS_STUCK_PEER_MS; }
+
 std::string NxBusFolder() { return nx_user_runtime_folder("nexora-bus"); }
 
 bool NxBusEndpoint::Open(Handler handler)
@@ -205,6 +250,7 @@ bool NxBusEndpoint::Open(Handler handler)
     return false;
   }
   m_impl->handler = std::move(handler);
+  m_impl->uiThread = std::this_thread::get_id();
   m_impl->path = path;
   m_impl->listenFd = fd;
   m_impl->stop = false;
@@ -253,15 +299,8 @@ LRESULT NxBusEndpoint::DispatchQueuedMessage(UINT message, WPARAM, LPARAM)
     std::lock_guard<std::mutex> g(m_impl->mu);
     p = m_impl->current;
   }
-  if (!p)
-    return 0;
-  DWORD reply = m_impl->handler ? m_impl->handler(p->message.c_str(), p->server.c_str()) : 0;
-  {
-    std::lock_guard<std::mutex> g(m_impl->mu);
-    p->reply = reply;
-    p->done = true;
-  }
-  m_impl->cv.notify_all();
+  if (p)
+    m_impl->answer(p);
   return 0;
 }
 
@@ -270,7 +309,33 @@ DWORD NxBusAnswerLocal(NxBusEndpoint *endpoint, const char *message, const char 
   return endpoint->m_impl->handler ? endpoint->m_impl->handler(message, server) : 0;
 }
 
+void NxBusAnswerHanded(NxBusEndpoint *endpoint)
+{
+  NxBusEndpoint::Impl *impl = endpoint->m_impl.get();
+  if (impl->uiThread != std::this_thread::get_id())
+    return;
+  std::shared_ptr<Pending> p;
+  {
+    std::lock_guard<std::mutex> g(impl->mu);
+    p = impl->current;
+  }
+  if (p)
+    impl->answer(p);
+}
+
 namespace {
+
+// Answers what this process's endpoints have handed to this thread.
+void answerHandedQuestions()
+{
+  std::vector<NxBusEndpoint *> endpoints;
+  {
+    std::lock_guard<std::mutex> g(g_localLock);
+    endpoints = g_local;
+  }
+  for (NxBusEndpoint *e : endpoints)
+    NxBusAnswerHanded(e);
+}
 
 // Asks one endpoint of another process. False when it gave no reply.
 bool askRemote(const std::string &path, const std::string &request, DWORD *reply)
@@ -296,14 +361,37 @@ bool askRemote(const std::string &path, const std::string &request, DWORD *reply
   bool ok = peerIsUs(fd) && send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size());
   unsigned char in[4];
   size_t got = 0;
+  // However the process clock runs, a peer that stays silent this long in
+  // real time is passed over: on a manual clock (the tests') the wait above
+  // would otherwise last until the clock is moved, for ever when a stuck
+  // program holds the socket.
+  int stuck = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+  if (stuck >= 0) {
+    itimerspec bound{};
+    const int ms = g_stuckPeerMs.load();
+    bound.it_value.tv_sec = ms / 1000;
+    bound.it_value.tv_nsec = long(ms % 1000) * 1000000L;
+    timerfd_settime(stuck, 0, &bound, nullptr);
+  }
   while (ok && got < sizeof in) {
-    pollfd p{fd, POLLIN, 0};
-    int r = NxPollUntil(&p, 1, deadline);
+    // A descriptor below 0 is left out by poll.
+    pollfd p[3] = {{fd, POLLIN, 0}, {questionWake(0), POLLIN, 0}, {stuck, POLLIN, 0}};
+    int r = NxPollUntil(p, 3, deadline);
     if (r < 0 && errno == EINTR)
       continue;
-    if (r <= 0) {
+    if (r <= 0 || p[2].revents) {
       ok = false;
       break;
+    }
+    if (p[1].revents) {
+      // A question to this program came meanwhile: the peer may be asking
+      // it while it waits for this one, so it is answered now.
+      char drain[64];
+      while (read(p[1].fd, drain, sizeof drain) > 0) {
+      }
+      answerHandedQuestions();
+      if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR)))
+        continue;
     }
     ssize_t k = recv(fd, in + got, sizeof in - got, 0);
     if (k > 0)
@@ -312,6 +400,8 @@ bool askRemote(const std::string &path, const std::string &request, DWORD *reply
       ok = false;
   }
   close(fd);
+  if (stuck >= 0)
+    close(stuck);
   if (ok)
     *reply = DWORD(in[0]) << 24 | DWORD(in[1]) << 16 | DWORD(in[2]) << 8 | in[3];
   return ok;

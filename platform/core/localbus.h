@@ -27,6 +27,9 @@ constexpr size_t NX_BUS_MAX_MESSAGE = 255;
 constexpr size_t NX_BUS_MAX_SERVER = 1024;
 // How long a sender waits for each reply, in milliseconds of the process clock.
 constexpr int NX_BUS_REPLY_WAIT_MS = 2000;
+// How long in real time a sender waits for a reply at most, whatever the
+// process clock does (a manual clock moves only when it is moved).
+constexpr int NX_BUS_STUCK_PEER_MS = 30000;
 
 class NxBusEndpoint : public NxMessageTarget {
 public:
@@ -53,6 +56,7 @@ public:
 private:
   std::unique_ptr<Impl> m_impl;
   friend DWORD NxBusAnswerLocal(NxBusEndpoint *, const char *, const char *);
+  friend void NxBusAnswerHanded(NxBusEndpoint *);
 };
 
 // The bus's folder: nexora-bus in the user's runtime folder (see
@@ -63,9 +67,15 @@ std::string NxBusFolder();
 // the one the check compares with ours (a test feeds a foreign id so); null
 // takes the credentials as they are.
 void NxBusSetPeerUidFilter(unsigned (*filter)(unsigned uid));
+// For tests: the real-time bound on a reply (0: NX_BUS_STUCK_PEER_MS again).
+void NxBusSetStuckPeerMs(int ms);
 
 // Asks every endpoint of this user, in the order of their socket names (an
 // endpoint of this process by a direct call of its handler). onReply gets
 // each reply; returning false stops the round. Endpoints that do not answer
-// within NX_BUS_REPLY_WAIT_MS are passed over. Returns how many replied.
+// within NX_BUS_REPLY_WAIT_MS are passed over. While it waits for another
+// program's reply, the questions put to this program's endpoints are answered
+// on the calling thread (when it is the one that opened them), as a program
+// waiting in a send answers what is sent to it: two programs asking each other
+// at once both get their replies. Returns how many replied.
 int NxBusBroadcast(const char *message, const char *server, const std::function<bool(DWORD reply)> &onReply);

@@ -104,6 +104,18 @@ public:
       buf_.append(b, size_t(n));
     }
   }
+  // Writes line and a line end to the child's standard input.
+  bool WriteLine(const std::string &line) {
+    std::string all = line + "\n";
+    size_t done = 0;
+    while (done < all.size()) {
+      ssize_t n = write(in_, all.data() + done, all.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += size_t(n);
+    }
+    return true;
+  }
   void CloseInput() { closeFd(in_); }
   // The exit status (as waitpid gives it), -1 when there is no child.
   int Wait() {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include <sys/socket.h>
@@ -138,6 +140,45 @@ TEST_F(LocalBus, ASilentEndpointIsPassedOverWhenTheWaitEnds) {
   });
   EXPECT_EQ(std::vector<DWORD>{9}, broadcast("m", "s"));
   mover.join();
+  EXPECT_EQ("got m|s", peer.ReadLine());
+}
+
+// Two programs that ask each other at the same moment: each, while it waits
+// for the other's reply, answers the question the other put to it, so both
+// get every reply. (Each waiting for the other's loop instead, neither reply
+// came before the wait ended; a test's wait, on its own clock, never ends.)
+TEST_F(LocalBus, TwoProgramsAskingEachOtherAtOnceBothGetEveryReply) {
+  NxBusEndpoint own;
+  ASSERT_TRUE(own.Open([](const char *, const char *) { return DWORD(7); }));
+  ChildProcess peer;
+  startPeer(peer, {"9"});
+  ASSERT_TRUE(peer.WriteLine("ask q s"));
+  ASSERT_EQ("asking", peer.ReadLine());
+  // The peer now waits for this program's reply while this one asks it.
+  std::vector<DWORD> replies = broadcast("m", "s");
+  std::sort(replies.begin(), replies.end());
+  EXPECT_EQ((std::vector<DWORD>{7, 9}), replies);
+  std::string line;
+  for (int i = 0; i < 4 && line.rfind("replies", 0) != 0; ++i)
+    line = peer.ReadLine();
+  EXPECT_TRUE(line == "replies 7 9" || line == "replies 9 7") << line;
+  peer.CloseInput();
+  EXPECT_EQ(0, peer.Wait());
+}
+
+// A silent peer is passed over also when the process clock never moves (a
+// test's manual clock, or a stuck program on the bus): the real-time bound
+// ends the wait.
+TEST_F(LocalBus, ASilentEndpointIsPassedOverInRealTimeOnAClockThatStands) {
+  ChildProcess silent, peer;
+  startPeer(silent, {"silent"});
+  startPeer(peer, {"9"});
+  NxBusSetStuckPeerMs(300);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(std::vector<DWORD>{9}, broadcast("m", "s"));
+  NxBusSetStuckPeerMs(0);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_EQ("got", silent.ReadLine());
   EXPECT_EQ("got m|s", peer.ReadLine());
 }
 

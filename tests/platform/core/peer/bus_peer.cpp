@@ -7,14 +7,20 @@
 //   bus_peer silent           listens on a socket of the bus but never answers
 //
 // Prints "ready PATH" once it listens; ends when its standard input closes.
+// A line "ask MESSAGE SERVER" on its standard input makes the endpoint's
+// program ask the bus itself, from its message loop as a program does: it
+// prints "asking", then "replies R..." with every reply it got.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/core/localbus.h"
 #include "platform/core/msgqueue.h"
@@ -28,10 +34,36 @@ struct Quitter : NxMessageTarget {
   }
 };
 
+std::mutex g_sayLock;
+
 void say(const std::string &line) {
+  std::lock_guard<std::mutex> g(g_sayLock);
   fputs((line + "\n").c_str(), stdout);
   fflush(stdout);
 }
+
+// Asks the bus on the loop's thread what the standard input's "ask" lines say.
+struct Asker : NxMessageTarget {
+  std::mutex mu;
+  std::vector<std::pair<std::string, std::string>> asks;
+  LRESULT DispatchQueuedMessage(UINT, WPARAM, LPARAM) override {
+    std::pair<std::string, std::string> ask;
+    {
+      std::lock_guard<std::mutex> g(mu);
+      if (asks.empty()) return 0;
+      ask = asks.front();
+      asks.erase(asks.begin());
+    }
+    say("asking");
+    std::string replies = "replies";
+    NxBusBroadcast(ask.first.c_str(), ask.second.c_str(), [&](DWORD r) {
+      replies += " " + std::to_string(r);
+      return true;
+    });
+    say(replies);
+    return 0;
+  }
+};
 
 int silent() {
   std::string path = NxBusFolder() + "/0-silent.sock";
@@ -68,9 +100,25 @@ int main(int argc, char **argv) {
     return 1;
   say("ready " + endpoint.Path());
   Quitter quitter;
+  Asker asker;
   std::thread([&] {
+    std::string line;
     char b;
     while (read(0, &b, 1) > 0) {
+      if (b != '\n') {
+        line += b;
+        continue;
+      }
+      std::istringstream words(line);
+      std::string verb, message, server;
+      if (words >> verb >> message >> server && verb == "ask") {
+        {
+          std::lock_guard<std::mutex> g(asker.mu);
+          asker.asks.emplace_back(message, server);
+        }
+        PostMessage(&asker, WM_USER, 0, 0);
+      }
+      line.clear();
     }
     PostMessage(&quitter, WM_USER, 0, 0);
   }).detach();
