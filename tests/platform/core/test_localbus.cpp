@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 
@@ -158,9 +159,19 @@ TEST_F(LocalBus, TwoProgramsAskingEachOtherAtOnceBothGetEveryReply) {
   std::vector<DWORD> replies = broadcast("m", "s");
   std::sort(replies.begin(), replies.end());
   EXPECT_EQ((std::vector<DWORD>{7, 9}), replies);
+  // The peer's question may reach this program only after its own round
+  // ended: its loop runs meanwhile, as a program's does, until the peer has
+  // every reply.
   std::string line;
-  for (int i = 0; i < 4 && line.rfind("replies", 0) != 0; ++i)
-    line = peer.ReadLine();
+  std::atomic<bool> read{false};
+  std::thread reader([&] {
+    for (int i = 0; i < 4 && line.rfind("replies", 0) != 0; ++i)
+      line = peer.ReadLine();
+    read = true;
+    NxQueueWake();
+  });
+  NxRunModalLoop([&] { return read.load(); });
+  reader.join();
   EXPECT_TRUE(line == "replies 7 9" || line == "replies 9 7") << line;
   peer.CloseInput();
   EXPECT_EQ(0, peer.Wait());
