@@ -89,6 +89,9 @@ function(nx_test name)
   if(NX_SANITIZE)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/sanitizer_defaults.cpp)
   endif()
+  # A runtime folder (and so a bus between programs) of the program's own.
+  target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/private_runtime.cpp)
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/private_runtime.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/lib ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE

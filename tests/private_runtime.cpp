@@ -1,0 +1,38 @@
+// Linked into every test program. The programs under test find each other
+// over a bus in the user's runtime folder, and CTest runs several test
+// programs at once: in one shared folder a question one test's program asks
+// could be answered by another test's program. Each test program gets a
+// runtime folder of its own, which the programs and servers it starts
+// inherit; a test that needs a fresh one sets it itself (ScopedRuntimeDir).
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+struct PrivateRuntimeFolder {
+  std::string dir;
+  pid_t owner = getpid();
+  PrivateRuntimeFolder()
+  {
+    char tmpl[] = "/tmp/nx-test-run-XXXXXX";
+    if (!mkdtemp(tmpl))
+      return;  // the shared folder then, as before
+    dir = tmpl;
+    chmod(dir.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  }
+  ~PrivateRuntimeFolder()
+  {
+    // A forked child that ends through exit() leaves it to its parent.
+    if (dir.empty() || getpid() != owner)
+      return;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+} g_privateRuntimeFolder;
+
+}  // namespace
