@@ -86,17 +86,11 @@ CString AuditraFindDataFile(const char *name)
   }
   if (IsFile(name))
     return name;
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    self[n] = 0;
-    CString dir(self);
-    int slash = dir.ReverseFind('/');
-    if (slash >= 0) {
-      CString path = dir.Left(slash + 1) + name;
-      if (IsFile(path))
-        return path;
-    }
+  CString dir = NxProgramFolder();
+  if (!dir.IsEmpty()) {
+    CString path = dir + (dir == "/" ? "" : "/") + name;
+    if (IsFile(path))
+      return path;
   }
   return name;
 }

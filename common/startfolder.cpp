@@ -31,17 +31,6 @@ std::string realFolder(const std::string &dir)
   return !dir.empty() && realpath(dir.c_str(), buf) ? std::string(buf) : std::string();
 }
 
-std::string ownFolder()
-{
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0)
-    return std::string();
-  std::string path(buf, size_t(n));
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
-}
-
 // A path's folder and file name; the folder is empty for a bare name.
 void splitPath(const std::string &path, std::string &folder, std::string &file)
 {
@@ -57,6 +46,17 @@ void splitPath(const std::string &path, std::string &folder, std::string &file)
 
 }  // namespace
 
+CString NxProgramFolder()
+{
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0)
+    return CString();
+  std::string path(buf, size_t(n));
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? CString() : CString(path.substr(0, slash == 0 ? 1 : slash));
+}
+
 void NxRememberStartFolder() { g_startFolder = currentFolder(); }
 
 CString NxStartFolder()
@@ -71,7 +71,7 @@ bool NxIsProgramFolder(const char *dir)
   std::string real = realFolder(dir ? dir : "");
   if (real.empty())
     return false;
-  if (real == realFolder(ownFolder()))
+  if (real == realFolder(NxProgramFolder().str()))
     return true;
   for (const char *executable : {"Rulewright41.EXE", "nx.exe"}) {
     CString installed = RegGetAppPath(executable);

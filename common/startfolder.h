@@ -13,6 +13,8 @@
 
 #include "platform/core/cstring.h"
 
+// The folder of the running program's executable; empty when unknown.
+CString NxProgramFolder();
 // Remembers the current folder as the one the program was started in. Called
 // at start-up, before anything changes the current folder; a later call
 // (another start in the same process) replaces it.

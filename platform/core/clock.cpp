@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/msgqueue.h"
+#include "platform/core/wakepipe.h"
 
 namespace {
 
@@ -28,17 +29,12 @@ std::atomic<uint64_t> g_generation{0};
 std::atomic<uint64_t> g_waitsEntered{0};
 std::atomic<int> g_waiting{0};
 
-// A pipe whose read end stays readable once anything was written: waiters on
-// it poll with the socket and then compare the generation counter.
-int wakePipe(int end)
+// Readable once the clock moved: waiters poll it with their descriptors and
+// then compare the generation counter.
+NxWakePipe &clockWake()
 {
-  static int fds[2] = {-1, -1};
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
-      fds[0] = fds[1] = -1;
-  });
-  return fds[end];
+  static NxWakePipe pipe;
+  return pipe;
 }
 
 }  // namespace
@@ -85,20 +81,14 @@ NxClockWaitScope::~NxClockWaitScope()
 void NxClockChanged()
 {
   g_generation.fetch_add(1);
-  int w = wakePipe(1);
-  if (w >= 0) {
-    char c = 1;
-    // A full pipe is already readable: the write may fail harmlessly.
-    ssize_t n = write(w, &c, 1);
-    (void)n;
-  }
+  clockWake().Wake();
   NxQueueWake();
 }
 
 int NxPollUntil(struct pollfd *fds, int count, int64_t deadlineMs)
 {
   std::vector<pollfd> all(fds, fds + count);
-  int wake = wakePipe(0);
+  int wake = clockWake().ReadFd();
   all.push_back(pollfd{wake, POLLIN, 0});
   for (;;) {
     int64_t timeout = -1;
@@ -122,8 +112,7 @@ int NxPollUntil(struct pollfd *fds, int count, int64_t deadlineMs)
       return -1;
     }
     if (all.back().revents) {
-      char buf[64];
-      while (read(wake, buf, sizeof buf) > 0) {}
+      clockWake().Drain();
       --n;
     }
     if (n > 0) {

@@ -19,6 +19,7 @@
 
 #include "nxu/rundir.h"
 #include "platform/core/clock.h"
+#include "platform/core/wakepipe.h"
 
 namespace {
 
@@ -66,19 +67,14 @@ std::string encodeRequest(const char *message, const char *server)
 std::mutex g_localLock;
 std::vector<NxBusEndpoint *> g_local;  // the endpoints this process has open
 
-// Written by an endpoint's thread each time it hands a question to the UI
+// Woken by an endpoint's thread each time it hands a question to the UI
 // thread, so that a UI thread waiting for another program's reply answers it
 // meanwhile (see askRemote): two programs asking each other at once must not
-// each wait for the other's loop. Non-blocking both ends; -1 when no pipe.
-int questionWake(int end)
+// each wait for the other's loop.
+NxWakePipe &questionWake()
 {
-  static int fds[2] = {-1, -1};
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
-      fds[0] = fds[1] = -1;
-  });
-  return fds[end];
+  static NxWakePipe pipe;
+  return pipe;
 }
 
 bool endsWith(const std::string &s, const char *suffix)
@@ -171,11 +167,7 @@ struct NxBusEndpoint::Impl {
       current = p;
     }
     PostMessage(owner, NX_WM_BUS_REQUEST, 0, 0);
-    if (int w = questionWake(1); w >= 0) {
-      char c = 1;
-      ssize_t n = write(w, &c, 1);  // a full pipe is already readable
-      (void)n;
-    }
+    questionWake().Wake();
     DWORD reply;
     {
       std::unique_lock<std::mutex> g(mu);
@@ -375,7 +367,7 @@ bool askRemote(const std::string &path, const std::string &request, DWORD *reply
   }
   while (ok && got < sizeof in) {
     // A descriptor below 0 is left out by poll.
-    pollfd p[3] = {{fd, POLLIN, 0}, {questionWake(0), POLLIN, 0}, {stuck, POLLIN, 0}};
+    pollfd p[3] = {{fd, POLLIN, 0}, {questionWake().ReadFd(), POLLIN, 0}, {stuck, POLLIN, 0}};
     int r = NxPollUntil(p, 3, deadline);
     if (r < 0 && errno == EINTR)
       continue;
@@ -386,9 +378,7 @@ bool askRemote(const std::string &path, const std::string &request, DWORD *reply
     if (p[1].revents) {
       // A question to this program came meanwhile: the peer may be asking
       // it while it waits for this one, so it is answered now.
-      char drain[64];
-      while (read(p[1].fd, drain, sizeof drain) > 0) {
-      }
+      questionWake().Drain();
       answerHandedQuestions();
       if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR)))
         continue;

@@ -588,9 +588,9 @@ int RenameObjectReferences(CNxObject *object, CNxObjectCategory *category, const
   if (category && (category == store->GetCategory(NXCAT_NETOBJ) || category == store->GetCategory(NXCAT_NETOBJ_ADTR))) {
     for (const char *key : {"server", "backup_server"})
       plainServerKeys.emplace_back(key);
-    for (const char *key : {"gateway_cluster", "backup_gateway", "auth_server", "servers", "the_firewalling_obj",
-                            "ip_pool_farlink_allocation_name"})
-      plainNetKeys.emplace_back(key);
+    const NetKeys &net = Net();
+    plainNetKeys = {net.gatewayCluster, net.backupGateway, net.authServer,
+                    net.servers,        net.firewallingObj, net.farlinkPool};
   }
   int changed = 0;
   if (category && category == store->GetCategory(NXCAT_USERS))

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +18,8 @@
 #include "auditra/columnlayout.h"
 #include "auditra/mainfrm.h"
 #include "auditra/res/auditrares.h"
+#include "common/nxbaseobj.h"
+#include "common/nxobjlist.h"
 #include "common/registryfuncs.h"
 #include "common/registry.h"
 #include "nxobj/nxobj.h"
@@ -154,6 +157,24 @@ protected:
     NxUiDriver::Settle();
     Settle();
     EXPECT_EQ(0u, script.Remaining());
+  }
+  // A value criterion's dialog, as a person answers it: the box of the value
+  // named name ticked in the list of values, then OK.
+  static NxDialogScript::Step TickValueAndOk(const char *name)
+  {
+    return [name](NxDialogDriver &dlg) {
+      auto *list = static_cast<CNxObjSelectListbox *>(dlg.Item(1108));
+      int at = -1;
+      for (int i = 0; i < list->GetCount(); ++i) {
+        auto *o = static_cast<CNxObject *>(list->GetItemDataPtr(i));
+        if (o && !strcmp(o->GetName(), name))
+          at = i;
+      }
+      ASSERT_GE(at, 0) << name << " is not offered";
+      dlg.ClickItem(1108, at, 2);  // in its check box
+      ASSERT_EQ(1, list->GetCheck(at));
+      dlg.Click(IDOK);
+    };
   }
   // Options, Resolve Addresses ticked unless it is, OK: as blocking needs
   // the names resolved. ticked is the box's state at OK.

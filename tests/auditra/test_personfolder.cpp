@@ -109,18 +109,7 @@ TEST_F(PersonFolderTest, ASelectionReadFromBesideTheProgramIsSavedInThePersonsFo
 
   // Action > Selection..., drop, OK.
   NxUiDriver ui(Frame());
-  SelectThroughTheColumnMenu(ui, "action", 226, [](NxDialogDriver &dlg) {
-    auto *list = static_cast<CListBox *>(dlg.Item(1108));
-    int drop = -1;
-    for (int i = 0; i < list->GetCount(); ++i) {
-      auto *o = static_cast<CNxObject *>(list->GetItemDataPtr(i));
-      if (o && !strcmp(o->GetName(), "drop"))
-        drop = i;
-    }
-    ASSERT_GE(drop, 0);
-    dlg.ClickItem(1108, drop, 2);
-    dlg.Click(IDOK);
-  });
+  SelectThroughTheColumnMenu(ui, "action", 226, TickValueAndOk("drop"));
   ASSERT_TRUE(SelectsActions());
 
   // File > Exit: the question names the file Yes writes, in the person's folder.

@@ -90,18 +90,7 @@ TEST_F(AuditraPrintedPagesTest, APageRangeUnderASelectionPrintsTheWholePrintouts
   ASSERT_TRUE(StartAlice());
   Settle();
   NxUiDriver person(Frame());
-  SelectThroughTheColumnMenu(person, "action", 226, [](NxDialogDriver &dlg) {
-    auto *list = static_cast<CListBox *>(dlg.Item(1108));
-    int reject = -1;
-    for (int i = 0; i < list->GetCount(); ++i) {
-      auto *o = static_cast<CNxObject *>(list->GetItemDataPtr(i));
-      if (o && !strcmp(o->GetName(), "reject"))
-        reject = i;
-    }
-    ASSERT_GE(reject, 0);
-    dlg.ClickItem(1108, reject, 2);
-    dlg.Click(IDOK);
-  });
+  SelectThroughTheColumnMenu(person, "action", 226, TickValueAndOk("reject"));
   ASSERT_EQ(1, View()->GetSelections()->Count());
   ASSERT_GT(Client().FilledCount(), 0);
   // The screen shows reject records from the log's start, far apart in it.

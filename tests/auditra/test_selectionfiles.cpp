@@ -194,19 +194,6 @@ TEST_F(SelectionFileTest, ProductProtoAndRuleCriteriaFilterTheRecords)
   ASSERT_TRUE(StartAlice());
   Settle();
   NxUiDriver ui(Frame());
-  auto check = [](const char *text) {
-    return [text](NxDialogDriver &dlg) {
-      auto *list = static_cast<CNxObjSelectListbox *>(dlg.Item(1108));
-      int at = -1;
-      for (int i = 0; i < list->GetCount(); ++i)
-        if (auto *o = static_cast<CNxObject *>(list->GetItemDataPtr(i)); o && std::string(o->GetName()) == text)
-          at = i;
-      ASSERT_GE(at, 0) << text << " is not offered";
-      dlg.ClickItem(1108, at, 8);  // in its check box
-      ASSERT_EQ(1, list->GetCheck(at));
-      dlg.Click(IDOK);
-    };
-  };
   auto range = [](const char *from, const char *to) {
     return [from, to](NxDialogDriver &dlg) {
       dlg.Type(1004, from);
@@ -221,8 +208,8 @@ TEST_F(SelectionFileTest, ProductProtoAndRuleCriteriaFilterTheRecords)
     std::function<bool(const std::string &)> meets;
   };
   const Case cases[] = {
-      {"product", 226, check("Quaydam"), [](const std::string &v) { return v == "quaydam"; }},
-      {"proto", 226, check("udp"), [](const std::string &v) { return v == "udp"; }},
+      {"product", 226, TickValueAndOk("Quaydam"), [](const std::string &v) { return v == "quaydam"; }},
+      {"proto", 226, TickValueAndOk("udp"), [](const std::string &v) { return v == "udp"; }},
       {"rule", 131, range("3", "5"), [](const std::string &v) { return v == "3" || v == "4" || v == "5"; }},
   };
   for (size_t c = 0; c < std::size(cases); ++c) {

@@ -72,18 +72,7 @@ TEST_F(SparseSelectionTest, ThePageIsFilledAndTheExportHoldsEveryMatchingRecord)
     dlg.Click(1003);
     dlg.Click(IDOK);
   });
-  SelectThroughTheColumnMenu(ui, "action", 226, [](NxDialogDriver &dlg) {
-    auto *list = static_cast<CListBox *>(dlg.Item(1108));
-    int drop = -1;
-    for (int i = 0; i < list->GetCount(); ++i) {
-      auto *o = static_cast<CNxObject *>(list->GetItemDataPtr(i));
-      if (o && !strcmp(o->GetName(), "drop"))
-        drop = i;
-    }
-    ASSERT_GE(drop, 0);
-    dlg.ClickItem(1108, drop, 2);
-    dlg.Click(IDOK);
-  });
+  SelectThroughTheColumnMenu(ui, "action", 226, TickValueAndOk("drop"));
   ASSERT_EQ(3, View()->GetSelections()->Count());
 
   // A full page of matching records, not a short one with empty rows.

@@ -22,10 +22,11 @@ std::string LaunchedProgram(const NxRecordingLauncher &launcher)
   return path.substr(path.rfind('/') + 1);
 }
 
-TEST_F(AppTest, EachWindowItemAndTheKeyItShowsStartTheProgramItNames)
+// The other programs installed in a folder of the test's registry folder,
+// which the installation's path names; gives the folder.
+std::string InstallSiblings(const std::string &registryDir)
 {
-  // The other programs installed where the installation's path names them.
-  const std::string install = reg.dir() + "/install";
+  const std::string install = registryDir + "/install";
   std::filesystem::create_directories(install);
   for (const char *name : {"rulewright", "auditra", "flowatch"}) {
     const std::string path = install + "/" + name;
@@ -33,10 +34,19 @@ TEST_F(AppTest, EachWindowItemAndTheKeyItShowsStartTheProgramItNames)
     chmod(path.c_str(), 0755);
   }
   HKEY key = RegOpenAppPathsKey(NX_APP_PATHS_EXECUTABLE);
-  ASSERT_NE(nullptr, key);
-  ASSERT_EQ(ERROR_SUCCESS, RegSetValueEx(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE *>(install.c_str()),
-                                         DWORD(install.size() + 1)));
-  RegCloseKey(key);
+  EXPECT_NE(nullptr, key);
+  if (key) {
+    EXPECT_EQ(ERROR_SUCCESS, RegSetValueEx(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE *>(install.c_str()),
+                                           DWORD(install.size() + 1)));
+    RegCloseKey(key);
+  }
+  return install;
+}
+
+TEST_F(AppTest, EachWindowItemAndTheKeyItShowsStartTheProgramItNames)
+{
+  // The other programs installed where the installation's path names them.
+  ASSERT_NO_FATAL_FAILURE(InstallSiblings(reg.dir()));
   ASSERT_TRUE(app->InitInstance());
   settle();
   NxUiDriver user(frame());
@@ -77,18 +87,8 @@ TEST_F(AppTest, EachWindowItemAndTheKeyItShowsStartTheProgramItNames)
 TEST_F(AppTest, ProgramsStartedFromTheWindowMenuWorkInThePersonsFolder)
 {
   namespace fs = std::filesystem;
-  const std::string install = reg.dir() + "/install";
-  fs::create_directories(install);
-  for (const char *name : {"rulewright", "auditra", "flowatch"}) {
-    const std::string path = install + "/" + name;
-    std::ofstream(path) << "#!/bin/sh\n";
-    chmod(path.c_str(), 0755);
-  }
-  HKEY key = RegOpenAppPathsKey(NX_APP_PATHS_EXECUTABLE);
-  ASSERT_NE(nullptr, key);
-  ASSERT_EQ(ERROR_SUCCESS, RegSetValueEx(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE *>(install.c_str()),
-                                         DWORD(install.size() + 1)));
-  RegCloseKey(key);
+  const std::string install = InstallSiblings(reg.dir());
+  ASSERT_FALSE(HasFailure());
   const std::string person = reg.dir() + "/person";
   fs::create_directories(person);
   const struct {

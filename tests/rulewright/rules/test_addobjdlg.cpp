@@ -632,6 +632,18 @@ TEST_F(AddObjectTest, ACertificateAuthorityInUseIsNotRemoved)
   }
 }
 
+// The security rule base as the program's only one, counting how often its
+// kind is marked changed.
+class OneSecurityRuleBase : public CRuleBaseSource {
+public:
+  CRuleBase *base = nullptr;
+  int modified = 0;
+  int GetRuleBaseCount(int kind) override { return kind == 0; }
+  CRuleBase *GetRuleBaseAt(int kind, int) override { return kind == 0 ? base : nullptr; }
+  CRuleBase *GetSelectedRuleBase(int kind) override { return kind == 0 ? base : nullptr; }
+  void SetKindModified(int) override { ++modified; }
+};
+
 // An element a rule cell owns (here one the store does not know, kept as
 // read) that refers to an object: the where-used scan names the rule, and a
 // rename of the object is followed into it, in the rule base and its kind
@@ -641,15 +653,7 @@ TEST_F(AddObjectTest, ARuleCellsOwnElementThatRefersToAnObjectIsFoundAndFollowed
   Open("(policy :rule " +
        RuleText("(: (web) : (\"web-proxy\" :type (host) :the_firewalling_obj (:type (refobj) :refname (\"#_gw\"))))") +
        ")");
-  class Source : public CRuleBaseSource {
-  public:
-    CRuleBase *base;
-    int modified = 0;
-    int GetRuleBaseCount(int kind) override { return kind == 0; }
-    CRuleBase *GetRuleBaseAt(int kind, int) override { return kind == 0 ? base : nullptr; }
-    CRuleBase *GetSelectedRuleBase(int kind) override { return kind == 0 ? base : nullptr; }
-    void SetKindModified(int) override { ++modified; }
-  } source;
+  OneSecurityRuleBase source;
   source.base = base.get();
   CRuleBaseSource *installed = RwGetRuleBaseSource();
   RwSetRuleBaseSource(&source);
@@ -678,15 +682,7 @@ TEST_F(AddObjectTest, ARuleCellsOwnElementThatRefersToAnObjectIsFoundAndFollowed
 TEST_F(AddObjectTest, RemoveObjectReferencesStripsEveryUse)
 {
   Open("(policy :rule " + RuleText() + ")");  // Source holds web
-  class Source : public CRuleBaseSource {
-  public:
-    CRuleBase *base;
-    int modified = 0;
-    int GetRuleBaseCount(int kind) override { return kind == 0; }
-    CRuleBase *GetRuleBaseAt(int kind, int) override { return kind == 0 ? base : nullptr; }
-    CRuleBase *GetSelectedRuleBase(int kind) override { return kind == 0 ? base : nullptr; }
-    void SetKindModified(int) override { ++modified; }
-  } source;
+  OneSecurityRuleBase source;
   source.base = base.get();
   base->CopyRule(0);
   store.SetCopyBufferA(Net("web"));

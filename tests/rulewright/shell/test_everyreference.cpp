@@ -36,6 +36,7 @@
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/support/filetext.h"
+#include "tests/rulewright/support/interfacerow.h"
 
 // Named: the test program is built in unity batches.
 namespace everyref {
@@ -302,14 +303,6 @@ protected:
         return;
       }
     FAIL() << "no tab " << caption;
-  }
-  static int InterfaceRow(NxDialogDriver &d, const char *name)
-  {
-    auto *list = dynamic_cast<CListCtrl *>(d.Sheet()->GetActivePage()->GetDlgItem(IDC_IFTAB_LIST));
-    for (int row = 0; list && row < list->GetItemCount(); ++row)
-      if (list->GetItemText(row, 0) == name)
-        return row;
-    return -1;
   }
 };
 

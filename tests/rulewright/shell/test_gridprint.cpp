@@ -27,6 +27,7 @@
 #include "shell/maintabview.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/support/printedpages.h"
+#include "tests/rulewright/support/bundledqd.h"
 
 namespace {
 
@@ -376,14 +377,8 @@ TEST_F(GridPrintTest, ABandwidthPrintoutNamesTheLevelItShows)
   CQDRulesView *grid = tab->GetRulesView();
   CQDTreeCtrl *tree = tab->GetTreeView()->GetTreeCtrl();
   auto *base = dynamic_cast<CQDRuleBase *>(app->GetRulesDoc()->GetSelected(1));
-  ASSERT_NE(base, nullptr);
-  CQDRule *office = base->GetRootLevel()->GetQDRule(0);
-  ASSERT_NE(office, nullptr);
-  ASSERT_EQ(office->GetName(), "Office");
-  ASSERT_NE(office->GetSubRules(), nullptr);
-  CQDRule *mail = office->GetSubRules()->GetQDRule(0);
-  ASSERT_NE(mail, nullptr);
-  ASSERT_EQ(mail->GetName(), "Mail");
+  CQDRule *office = nullptr, *mail = nullptr;
+  ASSERT_NO_FATAL_FAILURE(FindOfficeAndMail(base, office, mail));
 
   struct {
     CQDRule *clicked;  // the tree item the person clicks

@@ -28,6 +28,7 @@
 #include "shell/maintabview.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/managerpick.h"
+#include "tests/rulewright/support/interfacerow.h"
 
 namespace {
 
@@ -65,15 +66,6 @@ protected:
         return grid;
       }
     return nullptr;
-  }
-  // The row of the Interfaces list that shows name, -1 when none.
-  static int InterfaceRow(NxDialogDriver &d, const char *name)
-  {
-    auto *list = dynamic_cast<CListCtrl *>(d.Sheet()->GetActivePage()->GetDlgItem(IDC_IFTAB_LIST));
-    for (int row = 0; list && row < list->GetItemCount(); ++row)
-      if (list->GetItemText(row, 0) == name)
-        return row;
-    return -1;
   }
   NxSet *Interface(const char *owner, const char *key)
   {

@@ -24,6 +24,7 @@
 #include "rules/rulesview.h"
 #include "shell/maintabview.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/bundledqd.h"
 
 namespace {
 
@@ -80,15 +81,9 @@ TEST_F(ToolBarTest, AfterABandwidthSubRuleTheBarShowsTheSecurityTabsRule)
   ASSERT_NE(qd, nullptr);
   CQDTreeCtrl *tree = qd->GetTreeView()->GetTreeCtrl();
   auto *base = dynamic_cast<CQDRuleBase *>(app->GetRulesDoc()->GetSelected(1));
-  ASSERT_NE(base, nullptr);
   // Mail is one of Office's sub-rules.
-  CQDRule *office = base->GetRootLevel()->GetQDRule(0);
-  ASSERT_NE(office, nullptr);
-  ASSERT_EQ(office->GetName(), "Office");
-  ASSERT_NE(office->GetSubRules(), nullptr);
-  CQDRule *mail = office->GetSubRules()->GetQDRule(0);
-  ASSERT_NE(mail, nullptr);
-  ASSERT_EQ(mail->GetName(), "Mail");
+  CQDRule *office = nullptr, *mail = nullptr;
+  ASSERT_NO_FATAL_FAILURE(FindOfficeAndMail(base, office, mail));
   ASSERT_EQ(mail->GetSubRules(), nullptr);
   CRect r;
   ASSERT_TRUE(tree->GetItemRect(tree->GetItemTreeHandle(tree->FindItem(mail)), &r, TRUE));

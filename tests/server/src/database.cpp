@@ -21,11 +21,6 @@ namespace nxtest {
 
 namespace {
 
-const NxAtom &EmptyKey() {
-  static const NxAtom key("");
-  return key;
-}
-
 NxSet *Leaf(const char *text) { return new NxSet(NxAtom(text)); }
 
 const char *Text(NxSet *set, const char *key) {

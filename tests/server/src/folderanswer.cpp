@@ -15,6 +15,11 @@ bool FolderFail(FolderAnswer &out, const char *code, const char *text) {
   return true;
 }
 
+const NxAtom &EmptyKey() {
+  static const NxAtom key("");
+  return key;
+}
+
 const char *BodyText(NxSet *body, const char *key) {
   NxSet *v = body ? body->Find(NxAtom(key)) : nullptr;
   return v ? v->Name().Text() : nullptr;

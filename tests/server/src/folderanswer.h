@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+class NxAtom;
 class NxSet;
 
 namespace nxtest {
@@ -15,6 +16,8 @@ struct FolderAnswer {
   NxSet *body = nullptr;  // one reference for the caller
 };
 
+// The key of a set's list elements (the empty text).
+const NxAtom &EmptyKey();
 // Makes the answer an error; true, since the request was answered.
 bool FolderFail(FolderAnswer &out, const char *code, const char *text);
 // The name of the value under key in a request body (may be null), or null.

@@ -11,11 +11,6 @@ namespace nxtest {
 
 namespace {
 
-const NxAtom &EmptyKey() {
-  static const NxAtom key("");
-  return key;
-}
-
 // Sets nest a few levels deep; a bound keeps a hostile file from running the
 // walk off the stack.
 constexpr int kMaxDepth = 64;

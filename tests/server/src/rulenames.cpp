@@ -9,11 +9,6 @@ namespace nxtest {
 
 namespace {
 
-const NxAtom &EmptyKey() {
-  static const NxAtom key("");
-  return key;
-}
-
 // Sets nest a few levels deep; a bound keeps a hostile file or request from
 // running a walk off the stack.
 constexpr int kMaxDepth = 64;
