@@ -560,6 +560,17 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
       snprintf(text, sizeof text, "%lx", bounded ? word & own : word);
       out.body = Body("granted-permissions", Leaf(text));
     };
+    // An editor that asks only for the read bits works read-only: it
+    // neither needs the lock nor takes it, so it is granted those bits
+    // whoever holds the lock, and a writer that comes after it still gets
+    // the whole database.
+    constexpr unsigned long kReadOnlyPermissions = 0x1240;  // the three read bits
+    const char *asked = Text(body, "requested-permissions");
+    const unsigned long askedWord = asked ? strtoul(asked, nullptr, 16) : 0;
+    if (asked && (askedWord & ~kReadOnlyPermissions) == 0) {
+      grant(askedWord);
+      return true;
+    }
     if (lockHolder_ >= 0 && lockHolder_ != client) {
       if (lockRefusesWithError) {
         out.status = "error";
@@ -568,14 +579,13 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
         out.errorParams = lockHolderName_;
         return true;
       }
-      grant(0x1240);
+      grant(kReadOnlyPermissions);
       return true;
     }
     lockHolder_ = client;
     lockHolderName_ = user != users_.end() ? user->second.name : "client-" + std::to_string(client);
-    const char *asked = Text(body, "requested-permissions");
     unsigned long word = 0x7fffffff;
-    if (asked) word = strtoul(asked, nullptr, 16);
+    if (asked) word = askedWord;
     else if (bounded) word = own;
     grant(word);
     return true;
