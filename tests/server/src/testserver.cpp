@@ -27,6 +27,7 @@
 #include "tests/server/src/resolveservice.h"
 #include "tests/server/src/skeyservice.h"
 #include "tests/server/src/selectionservice.h"
+#include "tests/server/src/sendqueue.h"
 #include "tests/server/src/ikeservice.h"
 #include "tests/server/src/keyservice.h"
 #include "tests/server/src/snmpservice.h"
@@ -260,7 +261,11 @@ struct Server::Conn {
   int id;
   std::string in;        // bytes received and not yet parsed
   std::string held;      // replies kept until Release
+  SendQueue out;         // what it has not taken yet, as it goes on the wire
   bool closing = false;
+  // Told to close (a rule's close or closeafter, the control line's close):
+  // read and answered no more, closed once what was queued before went out.
+  bool closeWhenSent = false;
   bool stalled = false;   // read and answered no more (StallClients)
   bool ciphered = false;  // its crypt pair is registered under its descriptor
   std::unique_ptr<LoginState> login;  // while the login is spoken
@@ -284,6 +289,7 @@ struct Server::Impl {
   KeyService keys;
   MonitorService monitor;
   LogService logs;
+  size_t queueLimit = SendQueue::kDefaultLimit;
 
   // Everything the services keep for a connection goes: the database lock
   // and registrations, the log it has open with its options and selection
@@ -299,6 +305,7 @@ struct Server::Impl {
   }
   void drop(Conn &c) {
     c.closing = true;
+    c.out.Clear();
     release(c);
   }
 
@@ -309,24 +316,42 @@ struct Server::Impl {
     c.ciphered = true;
   }
 
+  // Queues bytes for the connection and sends what it takes now; never
+  // waits for it. Enciphered here, once and in the order queued, so the
+  // cipher's stream matches the wire whenever the bytes go. Nothing goes to
+  // a connection that is gone or told to close.
   void sendAll(Conn &c, const std::string &plain, bool drip = false) {
+    if (c.closing || c.closeWhenSent || plain.empty()) return;
     std::string bytes = plain;
-    if (c.ciphered && !bytes.empty())
+    if (c.ciphered)
       nxcomm_encrypt_inplace(c.fd, reinterpret_cast<unsigned char *>(bytes.data()), int(bytes.size()));
     if (c.ciphered) c.rawOut += bytes;
-    size_t done = 0;
-    while (done < bytes.size() && !c.closing) {
-      size_t chunk = drip ? 1 : bytes.size() - done;
-      ssize_t n = send(c.fd, bytes.data() + done, chunk, MSG_NOSIGNAL);
-      if (n > 0) { done += size_t(n); continue; }
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        pollfd p{c.fd, POLLOUT, 0};
-        poll(&p, 1, -1);
-        continue;
-      }
+    c.out.Push(std::move(bytes), drip);
+    flush(c);
+  }
+  // Sends what the connection takes now. A peer that is gone is dropped; so
+  // is one that left more than the bound untaken, which the log says.
+  void flush(Conn &c) {
+    if (c.closing) return;
+    if (!c.out.Flush(c.fd)) {
       drop(c);  // the peer is gone
+      return;
     }
+    if (c.out.Pending() > queueLimit) {
+      fprintf(stderr, "nx-test-server: connection %d dropped: it left %zu bytes unread (more than %zu)\n", c.id,
+              c.out.Pending(), queueLimit);
+      drop(c);
+      return;
+    }
+    if (c.closeWhenSent && c.out.Empty()) c.closing = true;
+  }
+  // Told to close: what it held goes now, the descriptor once the bytes
+  // queued before have gone.
+  void finish(Conn &c) {
+    if (c.closing) return;
+    c.closeWhenSent = true;
+    release(c);
+    if (c.out.Empty()) c.closing = true;
   }
 };
 
@@ -380,10 +405,17 @@ void Server::WatchFd(int fd, std::function<void()> onReadable) { impl_->watched.
 void Server::AddRule(const Rule &rule) { impl_->rules.push_back(rule); }
 void Server::ClearRules() { impl_->rules.clear(); }
 size_t Server::Clients() const { return impl_->conns.size(); }
+void Server::SetQueueLimit(size_t bytes) { impl_->queueLimit = bytes; }
 
 bool Server::Poll(int timeoutMs) {
   std::vector<pollfd> fds;
-  for (auto &c : impl_->conns) fds.push_back(pollfd{c->fd, short(c->stalled ? 0 : POLLIN), 0});
+  // A connection is read unless stalled or told to close, and watched for
+  // room while something waits for it to take it.
+  for (auto &c : impl_->conns) {
+    short events = c->stalled || c->closeWhenSent ? 0 : POLLIN;
+    if (!c->out.Empty()) events |= POLLOUT;
+    fds.push_back(pollfd{c->fd, events, 0});
+  }
   size_t connCount = fds.size();
   if (impl_->listenFd >= 0) fds.push_back(pollfd{impl_->listenFd, POLLIN, 0});
   size_t firstWatched = fds.size();
@@ -396,7 +428,8 @@ bool Server::Poll(int timeoutMs) {
   for (size_t k = 0; k < connCount; ++k) {
     if (!fds[k].revents) continue;
     Conn &c = *impl_->conns[k];
-    if (c.stalled || c.closing)
+    if (!c.out.Empty() && (fds[k].revents & (POLLOUT | POLLERR | POLLHUP))) impl_->flush(c);
+    if (c.stalled || c.closing || c.closeWhenSent || !(fds[k].revents & (POLLIN | POLLERR | POLLHUP)))
       continue;
     char buf[65536];
     ssize_t got = recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
@@ -412,7 +445,7 @@ bool Server::Poll(int timeoutMs) {
     }
     c.in.append(buf, size_t(got));
     // Every complete packet; the body buffer grows with what has arrived.
-    while (!c.closing && c.in.size() >= 8) {
+    while (!c.closing && !c.closeWhenSent && c.in.size() >= 8) {
       const unsigned char *h = reinterpret_cast<const unsigned char *>(c.in.data());
       uint32_t kind = uint32_t(h[0]) << 24 | uint32_t(h[1]) << 16 | uint32_t(h[2]) << 8 | h[3];
       uint32_t len = uint32_t(h[4]) << 24 | uint32_t(h[5]) << 16 | uint32_t(h[6]) << 8 | h[7];
@@ -646,7 +679,7 @@ void Server::answer(Conn &c, const Request &req) {
   if (rule.releaseFirst) Release();
   if (!rule.notifySubject.empty()) Notify(rule.notifySubject, rule.notifyBody, rule.asText);
   if (rule.mode == "close") {
-    impl_->drop(c);
+    impl_->finish(c);
     return;
   }
   std::string out = rule.pre;
@@ -693,7 +726,7 @@ void Server::answer(Conn &c, const Request &req) {
     nxset_release(n);
   }
   impl_->sendAll(c, out, rule.mode == "drip");
-  if (rule.mode == "closeafter") impl_->drop(c);
+  if (rule.mode == "closeafter") impl_->finish(c);
 }
 
 // The database's answer as a rule; a change is pushed to the other clients
@@ -919,7 +952,7 @@ void Server::SendRaw(const std::string &bytes) {
 }
 
 void Server::CloseClients() {
-  for (auto &c : impl_->conns) impl_->drop(*c);
+  for (auto &c : impl_->conns) impl_->finish(*c);
   closeDropped();
 }
 

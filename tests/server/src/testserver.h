@@ -5,7 +5,9 @@
 // of the login first (serverlogin.h); without them clients talk in clear.
 //
 // It runs its own poll loop: in a process of its own (nx-test-server, driven
-// over stdin by NxTestServerProcess), or stepped in-process with Poll(). Sets
+// over stdin by NxTestServerProcess), or stepped in-process with Poll(). The
+// loop never waits for one connection: what a client does not take yet waits
+// in its connection's queue (sendqueue.h) and goes as it reads. Sets
 // are not thread-safe, so in-process it must run on the thread that uses sets.
 #pragma once
 
@@ -100,6 +102,11 @@ public:
   // made as small as the system allows, so that what clients send fills it
   // soon. Returns how many. New clients are served as before.
   size_t StallClients();
+  // The most a connection may leave untaken before it is dropped (the
+  // default is generous: SendQueue::kDefaultLimit). What a client does not
+  // read yet waits in its connection's own queue, so that the others are
+  // served meanwhile; a client that never reads must not grow it for ever.
+  void SetQueueLimit(size_t bytes);
   // From now on every byte to and from the current clients passes the session
   // cipher made from this 16-byte key (the server's side).
   void StartCipher(const std::string &key);

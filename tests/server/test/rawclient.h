@@ -27,8 +27,11 @@ using nxtest::Header;
 // Writes packets and reads back what the server sent.
 struct RawClient {
   int fd = -1;
-  explicit RawClient(int port) {
+  // receiveBuffer: the receive buffer's size asked before connecting (0: the
+  // system's own), so that a client that does not read fills it soon.
+  explicit RawClient(int port, int receiveBuffer = 0) {
     fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(uint16_t(port));
