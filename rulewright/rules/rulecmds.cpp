@@ -185,11 +185,9 @@ CObjectListColumn *CNxRulesView::SelectedObjectColumn()
 void CNxRulesView::DeleteSelectedObject(CObjectListColumn *column)
 {
   // The only target of an Install On cell stays: an empty cell would mean
-  // "All" and widen the rule. The translated Service of an address
-  // translation keeps its only object likewise.
+  // "All" and widen the rule.
   CRuleCell *cell = column->GetCellObjects(m_currentRow);
-  bool keepsOnly = dynamic_cast<CInstallOnColumn *>(column) || dynamic_cast<CAdtrTranslatedServiceColumn *>(column);
-  if (keepsOnly && cell && cell->GetCount() == 1) {
+  if (dynamic_cast<CInstallOnColumn *>(column) && cell && cell->GetCount() == 1) {
     MessageBeep(0);
     return;
   }
