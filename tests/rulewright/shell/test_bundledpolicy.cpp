@@ -26,7 +26,10 @@
 #include "rules/rulesview.h"
 #include "props/propsheet.h"
 #include "props/res/rwpropsres.h"
+#include "netobj/res/rwhostres.h"
 #include "shell/maintabview.h"
+#include "shell/policylock.h"
+#include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/appfixture.h"
 
 namespace {
@@ -432,6 +435,42 @@ TEST_F(CellDeleteKeys, TheOnlyInstallTargetStaysAndTheKeysBeep)
     EXPECT_EQ(grid->GetRuleCount(), rules);
     EXPECT_EQ(CellNames(1, NXRULE_INSTALL), (std::vector<std::string>{"Gateways"}));
   }
+}
+
+// A second editor on a folder another one holds opens read-only; there, a
+// gateway whose location is internal and that has IKE matching criteria
+// opens from the manager as stored (internal, its Certificates tab shown),
+// and nothing is asked.
+TEST_F(BundledPolicy, AReadOnlyEditorShowsAnInternalGatewayAsStored)
+{
+  Edit("objects.nxs", "\t\t\t:location (internal)\n",
+       "\t\t\t:location (internal)\n\t\t\t:isakmp.allowed_ca (corp-ca)\n\t\t\t:isakmp.dn (o=corp)\n");
+  CPolicyFolderLock first;
+  CString holder;
+  ASSERT_EQ(CPolicyFolderLock::TAKEN, first.Take(policy.c_str(), &holder));
+  boxes.Answer(IDOK);  // who holds the folder
+  ASSERT_TRUE(StartLocal());
+  ASSERT_EQ(app->GetStore()->GetPermissions(), DWORD(RW_PERM_READ_ONLY_SET));
+  boxes.Clear();
+  NxFrameDriver frame(app->GetMainFrame());
+  bool shown = false;
+  EditThroughManager(frame, kManageNetworkObjects, "corp-gw", "Workstation Properties", [&](NxDialogDriver &d) {
+    shown = true;
+    EXPECT_TRUE(d.Check(IDC_HOST_INTERNAL));
+    EXPECT_FALSE(d.Check(IDC_HOST_EXTERNAL));
+    EXPECT_FALSE(d.Enabled(IDC_HOST_INTERNAL)) << "nothing changes on a read-only sheet";
+    bool certificates = false;
+    for (int i = 0; i < d.Sheet()->GetPageCount(); ++i)
+      certificates = certificates || d.Sheet()->GetPage(i)->GetCaption() == "Certificates";
+    EXPECT_TRUE(certificates);
+    d.Click(IDCANCEL);
+  });
+  EXPECT_TRUE(shown);
+  // An unscripted box fails the test as it comes; none came.
+  EXPECT_TRUE(boxes.Shown().empty());
+  app->ExitInstance();
+  app.reset();
+  first.Release();
 }
 
 }  // namespace
