@@ -12,6 +12,7 @@
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
 #include "common/nxx.h"
+#include "common/storeaccess.h"
 #include "common/nxxchoice.h"
 #include "netobj/hostenctabs.h"
 #include "netobj/res/rwhostres.h"
@@ -456,6 +457,12 @@ void CHostNetObjDlgGeneralTab::SetDefaultAuthenticationSchemes()
 
 void CHostNetObjDlgGeneralTab::ApplyLocationRule()
 {
+  // A sheet the person may only look at shows the location as stored. Its
+  // policy greys the radios too, which the rule would take for the ones it
+  // greyed itself, and it would change the location, and ask about what
+  // that removes, where nothing can be changed.
+  if ((NxGetStoreAccess().permissions() & m_policy.required) != m_policy.required)
+    return;
   if (Checked(IDC_HOST_FIREWALL) || Checked(IDC_HOST_BANDWIDTH) || Checked(IDC_HOST_MANAGEMENT)) {
     CWnd *external = GetDlgItem(IDC_HOST_EXTERNAL);
     if (external && external->IsWindowEnabled())

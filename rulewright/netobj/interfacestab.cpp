@@ -563,9 +563,11 @@ void CHostNetObjDlgInterfacesTab::OnGet() {
     if (IsNoCase(owner, "vendor", "bay networks") && Is(owner, "firewall", "installed"))
       AfxMessageBox(739, MB_OK | MB_ICONWARNING);
   }
-  // Defaults (uid, rates) go into each fetched entry, never the owner's set.
+  // Defaults (uid, rates, traffic control and compression) go into each
+  // fetched entry; the owner takes only its log and address choices.
   if (list) list->DeleteAllItems();
   m_category->RemoveAll();
+  RwGiveFetchedEntryDefaults(result, GetEntryPattern(), owner);
   LoadInterfaceObjects(result, m_category, GetEntryPattern(), bits, Is(owner, "firewall", "installed"), nullptr);
   ReloadList();
   UpdateButtons();

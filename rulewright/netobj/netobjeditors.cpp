@@ -307,6 +307,44 @@ void LoadInterfaceObjects(NxSet *set, CNxObjectCategory *category, const char *p
   }
 }
 
+void RwGiveFetchedEntryDefaults(NxSet *fetched, const char *pattern, NxSet *owner)
+{
+  if (!fetched || !owner)
+    return;
+  CString prefix = PatternPrefix(pattern);
+  const char *slc = strcmp(GetAttrString(owner, NxAtom("compression")), "installed") == 0 ? "true" : "false";
+  const std::pair<const char *, const char *> defaults[] = {{"qd_inbound_active", "false"},
+                                                            {"qd_outbound_active", "false"},
+                                                            {"slc_inbound_active", slc},
+                                                            {"slc_outbound_active", slc}};
+  for (int i = 0; i < fetched->Count(); ++i) {
+    NxSet *entry = fetched->ValueAt(i);
+    if (!entry || EntryNumber(fetched->KeyAt(i).Text(), prefix) < 0)
+      continue;
+    for (const auto &[key, value] : defaults)
+      if (!HasAttr(entry, NxAtom(key)))
+        SetAttrString(entry, NxAtom(key), value);
+  }
+  // The setup's lists are shared: the owner takes copies, without the
+  // menu's own marks.
+  CNxObjectStore *store = Store();
+  NxSet *setup = store ? store->GetSetupSet() : nullptr;
+  if (!HasAttr(owner, NxAtom("netaccesslog")))
+    if (NxSet *logs = setup ? setup->Find(NxAtom("iflogmenu")) : nullptr)
+      if (NxSet *none = FindAttrValue(logs, "", ""))
+        owner->Set(NxAtom("netaccesslog"), nxset_copy(none, -1));
+  if (!HasAttr(owner, NxAtom("netaccess")))
+    if (NxSet *menu = setup ? setup->Find(NxAtom("ifmenu")) : nullptr)
+      if (NxSet *none = FindAttrValue(menu, "", "")) {
+        NxSet *copy = nxset_copy(none, -1);
+        if (copy) {
+          RemoveAttr(copy, NxAtom("include"));
+          RemoveAttr(copy, NxAtom("menu"));
+          owner->Set(NxAtom("netaccess"), copy);
+        }
+      }
+}
+
 void StoreInterfaceObjects(NxSet *set, CNxObjectCategory *category, const char *pattern,
                            std::vector<NxSet *> *keptAside)
 {

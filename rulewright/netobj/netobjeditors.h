@@ -73,6 +73,11 @@ void RwCollapseAccountUnits(NxSet *copy);
 void RwFileEntryUnique(CNxObjectCategory *category, CNxObject *object, const char *name, int number);
 void LoadInterfaceObjects(NxSet *set, CNxObjectCategory *category, const char *pattern, int deviceKind,
                           int ownerFirewall, std::vector<NxSet *> *keptAside);
+// What entries a device reported (Get on the Interfaces or VLANs tab) lack
+// and the program's own entries carry: traffic control off, compression as
+// the owner has the module; and the owner, the set the tab is bound to,
+// takes the setup's unnamed log and address choices when it has none.
+void RwGiveFetchedEntryDefaults(NxSet *fetched, const char *pattern, NxSet *owner);
 // Writes them back renumbered from 0 in the category's order, then the kept
 // ones (whose references it releases); only keys that are the pattern's
 // prefix and a number are removed first.

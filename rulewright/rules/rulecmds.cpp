@@ -172,20 +172,34 @@ CObjectListColumn *CNxRulesView::CurrentObjectColumn()
   return dynamic_cast<CObjectListColumn *>(GetColumn(m_currentColumn));
 }
 
+CObjectListColumn *CNxRulesView::SelectedObjectColumn()
+{
+  CObjectListColumn *column = CurrentObjectColumn();
+  if (!column || !IsCurrentRowValid())
+    return nullptr;
+  CRuleCell *cell = column->GetCellObjects(m_currentRow);
+  int item = column->GetSelectedItem();
+  return cell && item >= 0 && item < cell->GetCount() ? column : nullptr;
+}
+
+void CNxRulesView::DeleteSelectedObject(CObjectListColumn *column)
+{
+  // The only target of an Install On cell stays: an empty cell would mean
+  // "All" and widen the rule.
+  CRuleCell *cell = column->GetCellObjects(m_currentRow);
+  if (dynamic_cast<CInstallOnColumn *>(column) && cell && cell->GetCount() == 1) {
+    MessageBeep(0);
+    return;
+  }
+  column->DeleteSelected();
+}
+
 void CNxRulesView::OnCutRule()
 {
   if (!IsCurrentRowValid() || Refused(NXEDIT_DELETE, m_currentRow))
     return;
-  CObjectListColumn *column = CurrentObjectColumn();
-  if (column && column->GetSelectedItem() >= 0) {
-    // The last target of an Install On cell stays: an empty cell would
-    // mean "All" and widen the rule.
-    CRuleCell *cell = column->GetCellObjects(m_currentRow);
-    if (dynamic_cast<CInstallOnColumn *>(column) && cell && cell->GetCount() == 1) {
-      MessageBeep(0);
-      return;
-    }
-    column->DeleteSelected();
+  if (CObjectListColumn *column = SelectedObjectColumn()) {
+    DeleteSelectedObject(column);
     return;
   }
   m_ruleBase->CopyRule(m_currentRow);

@@ -1398,10 +1398,17 @@ void CNxRulesView::OnKeyDown(UINT key, UINT repeat, UINT flags)
   case VK_APPS: CellAction(TRUE); return;
   case VK_SPACE: CellAction(FALSE); return;
   case VK_DELETE:
-    // The key the Edit menu shows for Delete Rule; Shift+Del is Cut.
+    // Del is Cut's key as much as Delete Rule's: with an object of the
+    // current cell selected it takes that object out of the cell, as Ctrl+X
+    // does; otherwise it deletes the rule, as the Edit menu shows.
+    // Shift+Del is Cut's accelerator.
     if (!control && !(GetKeyState(VK_SHIFT) & 0x8000)) {
-      if (OffersCommand(ID_RULE_DELETE))
+      if (SelectedObjectColumn()) {
+        if (OffersCommand(ID_RULE_CUT))
+          OnCutRule();
+      } else if (OffersCommand(ID_RULE_DELETE)) {
         OnDeleteRule();
+      }
       return;
     }
     break;

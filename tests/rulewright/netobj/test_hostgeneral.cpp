@@ -1,5 +1,6 @@
 // The workstation sheet's General tab driven as the user: its boxes bring
 // tabs and take them away, and its rules strip settings and ask first.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "netobj/res/rwhostres.h"
 #include "platform/qt/qtqueue.h"
 #include "platform/test/dialogscript.h"
+#include "rules/editorhost.h"
 #include "shell/res/rwres.h"
 #include "tests/rulewright/support/sheetfixture.h"
 
@@ -271,6 +273,46 @@ TEST_F(HostGeneralTest, GoingInternalDropsTheIkeMatchingCriteriaOnlyWhenAllowed)
     EXPECT_EQ(box.text.rfind("WARNING: Changing location to internal", 0), 0u) << box.text;
   EXPECT_STREQ(GetAttrString(Net("gw")->GetSet(), NxAtom("location")), "internal");
   EXPECT_FALSE(HasAttr(Net("gw")->GetSet(), NxAtom("isakmp.allowed_ca")));
+}
+
+// A sheet opened without the write permission (a second editor on the
+// server, a locked local folder) shows the location as stored and asks
+// nothing: the radios its policy greyed are not the ones the location rule
+// greys for a machine without modules.
+TEST_F(HostGeneralTest, AReadOnlySheetShowsTheStoredLocationAndAsksNothing)
+{
+  struct Case {
+    const char *what;
+    const char *modules;
+    bool certificatesTab;  // an internal machine with the module or a management station
+  } cases[] = {
+      {"the firewall module and IKE matching criteria", ":firewall (installed) :management (false)", true},
+      {"no module, with certificates", ":firewall (not-installed) :management (false)", false},
+  };
+  store.SetPermissions(RW_PERM_READ_ONLY_SET);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Replace("gw", std::string("(gw :type (gateway) :location (internal) :ipaddr (10.0.0.254) :nxver (4.1)"
+                              " :color (Foreground) :quaydam (not-installed) :if-0 (:officialname (eth0))"
+                              " :certificates (: (c1 :ca (x))) :isakmp.allowed_ca (ca1) :isakmp.dn (o=x) ") +
+                      c.modules + ")");
+    boxes.Clear();
+    int result = Edit("gw", [&](NxDialogDriver &d) {
+      EXPECT_TRUE(d.Check(IDC_HOST_INTERNAL));
+      EXPECT_FALSE(d.Check(IDC_HOST_EXTERNAL));
+      EXPECT_FALSE(d.Enabled(IDC_HOST_INTERNAL));
+      EXPECT_FALSE(d.Enabled(IDC_HOST_EXTERNAL));
+      Row tabs = Tabs(d);
+      EXPECT_EQ(std::find(tabs.begin(), tabs.end(), "Certificates") != tabs.end(), c.certificatesTab);
+      for (const char *key : {"certificates", "isakmp.allowed_ca", "isakmp.dn"})
+        EXPECT_TRUE(HasAttr(SheetSet(d), NxAtom(key))) << key;
+      d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(result, 2);
+    // An unscripted box fails the test as it comes; none came.
+    EXPECT_TRUE(boxes.Shown().empty());
+  }
+  store.SetPermissions(0xFFFFFFFF);
 }
 
 TEST_F(HostGeneralTest, RemovingTheModuleFromAMachineWithAKeyAsksFirst)

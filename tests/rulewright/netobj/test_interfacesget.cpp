@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/nxbaseobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
 #include "common/registryfuncs.h"
@@ -165,6 +167,69 @@ TEST_F(InterfacesGet, TheVlansTabAsksForVlans) {
   EXPECT_EQ(0u, script.Remaining());
   EXPECT_EQ(1u, RequestCount("snmp-fetch-vlans"));
   EXPECT_EQ(0u, RequestCount("snmp-fetch-ifs"));
+}
+
+// The entries a device reports carry what the program's own entries carry:
+// traffic control off and compression as the owner has the module, where
+// the device said nothing; the gateway takes the setup's unnamed log and
+// address choices, as the program's menus hold them.
+class InterfacesGetDefaults : public InterfacesGet {
+protected:
+  void SetUp() override {
+    EditorServerFixture::SetUp();
+    if (HasFatalFailure()) return;
+    // The device reports eth1's traffic control itself.
+    Edit("snmp.nxs", "\t\t\t:officialname (eth1)\n", "\t\t\t:officialname (eth1)\n\t\t\t:qd_inbound_active (true)\n");
+    // An unnamed address choice, with the menu's own mark.
+    Edit("setup.nxs", "\t:ifmenu (\n", "\t:ifmenu (\n\t\t: (\"\"\n\t\t\t:menu (true)\n\t\t)\n");
+  }
+};
+
+TEST_F(InterfacesGetDefaults, FetchedEntriesAndTheirOwnerTakeTheDefaults) {
+  struct Case {
+    const char *compression;
+    const char *slc;
+  } cases[] = {{"installed", "true"}, {"not-installed", "false"}};
+  bool first = true;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.compression);
+    if (!first) {
+      app->ExitInstance();
+      app.reset();
+      NxResetQueue();
+      Edit("objects.nxs", "\t\t\t:compression (installed)\n", std::string("\t\t\t:compression (") + c.compression + ")\n");
+    }
+    first = false;
+    ASSERT_NO_FATAL_FAILURE(ServePolicyAndConnect());
+    NxSet *before = Gateway()->GetSet();
+    ASSERT_FALSE(HasAttr(before, NxAtom("netaccess")));
+    ASSERT_FALSE(HasAttr(before, NxAtom("netaccesslog")));
+    boxes.Clear();
+    boxes.Answer(IDYES).Answer(IDYES);
+    std::vector<std::string> after = Get([&](NxDialogScript &s) { s.Expect(IDD_SERVER_OPERATION, UntilEnded); });
+    EXPECT_EQ((std::vector<std::string>{"eth0", "eth1", "eth2"}), after);
+    NxSet *gw = Gateway()->GetSet();
+    for (const char *key : {"if-0", "if-1", "if-2"}) {
+      SCOPED_TRACE(key);
+      NxSet *entry = gw->Find(NxAtom(key));
+      ASSERT_NE(entry, nullptr);
+      EXPECT_STREQ(!strcmp(key, "if-1") ? "true" : "false", GetAttrString(entry, NxAtom("qd_inbound_active")))
+          << "what the device said stays";
+      EXPECT_STREQ("false", GetAttrString(entry, NxAtom("qd_outbound_active")));
+      EXPECT_STREQ(c.slc, GetAttrString(entry, NxAtom("slc_inbound_active")));
+      EXPECT_STREQ(c.slc, GetAttrString(entry, NxAtom("slc_outbound_active")));
+    }
+    NxSet *log = gw->Find(NxAtom("netaccesslog"));
+    ASSERT_NE(log, nullptr);
+    EXPECT_STREQ("", log->Name().Text());
+    NxSet *access = gw->Find(NxAtom("netaccess"));
+    ASSERT_NE(access, nullptr);
+    EXPECT_STREQ("", access->Name().Text());
+    EXPECT_FALSE(HasAttr(access, NxAtom("menu")));
+    // The setup's own list keeps its mark.
+    NxSet *menu = GetObjectStore()->GetSetupSet()->Find(NxAtom("ifmenu"));
+    EXPECT_TRUE(HasAttr(FindAttrValue(menu, "", ""), NxAtom("menu")));
+  }
 }
 
 }  // namespace

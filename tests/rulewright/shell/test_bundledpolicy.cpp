@@ -18,6 +18,7 @@
 #include "platform/qt/cdc.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/tabctrl.h"
+#include "platform/qt/window.h"
 #include "rules/addobjdlg.h"
 #include "rules/model/nxrule.h"
 #include "rules/model/rulecell.h"
@@ -25,7 +26,10 @@
 #include "rules/rulesview.h"
 #include "props/propsheet.h"
 #include "props/res/rwpropsres.h"
+#include "netobj/res/rwhostres.h"
 #include "shell/maintabview.h"
+#include "shell/policylock.h"
+#include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/appfixture.h"
 
 namespace {
@@ -339,6 +343,134 @@ TEST_F(BundledPolicy, SampleObjectsOkUnchangedWithoutAComplaint)
     EXPECT_TRUE(sheetClosed);
     EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
   }
+}
+
+// Del and Ctrl+X on the security grid with an object of a cell selected take
+// that object out of the cell, never the rule; the only target of an Install
+// On cell stays (the program beeps).
+class CellDeleteKeys : public AppFixture {
+protected:
+  CNxRulesView *grid = nullptr;
+  CMainTabView *tabs = nullptr;
+
+  std::vector<std::string> CellNames(int row, int cellIndex)
+  {
+    std::vector<std::string> names;
+    CRuleCell *cell = grid->GetRule(row)->GetCell(cellIndex);
+    for (int i = 0; cell && i < cell->GetCount(); ++i)
+      names.push_back(cell->GetAt(i)->GetName());
+    return names;
+  }
+  // Clicks the first object of a cell, as a person picks it.
+  void PickFirstObject(NxUiDriver &ui, int row, int column)
+  {
+    CRect rect = grid->GetCellRect(row, column);
+    ui.Click(grid, CPoint(rect.left + 12, rect.top + 4));
+    NxUiDriver::Settle();
+    ASSERT_EQ(grid->GetCurrentRow(), row);
+    ASSERT_EQ(grid->GetCurrentColumn(), column);
+    ASSERT_EQ(grid->GetColumn(column)->GetSelectedItem(), 0) << "the object is selected";
+  }
+};
+
+struct KeyCase {
+  const char *what;
+  UINT key;
+  UINT held;
+};
+
+const KeyCase kKeys[] = {{"Del", VK_DELETE, 0}, {"Ctrl+X", 'X', MK_CONTROL}};
+
+// Rule 2 serves http, https and smtp: each key takes the picked one out.
+TEST_F(CellDeleteKeys, TheKeysTakeTheSelectedObjectOutOfItsCell)
+{
+  ASSERT_TRUE(StartLocal());
+  ASSERT_NO_FATAL_FAILURE(ShowSecurityGrid(tabs, grid));
+  NxUiDriver ui(app->GetMainFrame());
+  const int rules = grid->GetRuleCount();
+  ASSERT_EQ(CellNames(1, NXRULE_SERVICES), (std::vector<std::string>{"http", "https", "smtp"}));
+  std::vector<std::string> left = {"http", "https", "smtp"};
+  for (const KeyCase &k : kKeys) {
+    SCOPED_TRACE(k.what);
+    boxes.Clear();
+    ASSERT_NO_FATAL_FAILURE(PickFirstObject(ui, 1, 3));
+    ui.Key(k.key, k.held);
+    NxUiDriver::Settle();
+    // An unscripted box (the rule's deletion question) fails the test.
+    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_EQ(grid->GetRuleCount(), rules) << "no rule went";
+    left.erase(left.begin());
+    EXPECT_EQ(CellNames(1, NXRULE_SERVICES), left);
+  }
+  // Saved, the rule keeps only what is left.
+  ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
+  NxUiDriver::Settle();
+  std::ifstream in(policy + "/rules.nxs");
+  std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t rule2 = saved.find("Public services in the DMZ");
+  ASSERT_NE(rule2, std::string::npos);
+  size_t services = saved.rfind(":services", rule2);
+  ASSERT_NE(services, std::string::npos);
+  std::string cell = saved.substr(services, saved.find(')', services) - services);
+  EXPECT_EQ(cell.find("http"), std::string::npos) << cell;
+  EXPECT_NE(cell.find("smtp"), std::string::npos) << cell;
+}
+
+// The only target of an Install On cell: each key only beeps.
+TEST_F(CellDeleteKeys, TheOnlyInstallTargetStaysAndTheKeysBeep)
+{
+  ASSERT_TRUE(StartLocal());
+  ASSERT_NO_FATAL_FAILURE(ShowSecurityGrid(tabs, grid));
+  NxUiDriver ui(app->GetMainFrame());
+  const int rules = grid->GetRuleCount();
+  ASSERT_EQ(CellNames(1, NXRULE_INSTALL), (std::vector<std::string>{"Gateways"}));
+  for (const KeyCase &k : kKeys) {
+    SCOPED_TRACE(k.what);
+    ASSERT_NO_FATAL_FAILURE(PickFirstObject(ui, 1, 6));
+    const int beeps = NxBeepCount();
+    ui.Key(k.key, k.held);
+    NxUiDriver::Settle();
+    EXPECT_TRUE(boxes.Shown().empty());
+    EXPECT_EQ(NxBeepCount(), beeps + 1);
+    EXPECT_EQ(grid->GetRuleCount(), rules);
+    EXPECT_EQ(CellNames(1, NXRULE_INSTALL), (std::vector<std::string>{"Gateways"}));
+  }
+}
+
+// A second editor on a folder another one holds opens read-only; there, a
+// gateway whose location is internal and that has IKE matching criteria
+// opens from the manager as stored (internal, its Certificates tab shown),
+// and nothing is asked.
+TEST_F(BundledPolicy, AReadOnlyEditorShowsAnInternalGatewayAsStored)
+{
+  Edit("objects.nxs", "\t\t\t:location (internal)\n",
+       "\t\t\t:location (internal)\n\t\t\t:isakmp.allowed_ca (corp-ca)\n\t\t\t:isakmp.dn (o=corp)\n");
+  CPolicyFolderLock first;
+  CString holder;
+  ASSERT_EQ(CPolicyFolderLock::TAKEN, first.Take(policy.c_str(), &holder));
+  boxes.Answer(IDOK);  // who holds the folder
+  ASSERT_TRUE(StartLocal());
+  ASSERT_EQ(app->GetStore()->GetPermissions(), DWORD(RW_PERM_READ_ONLY_SET));
+  boxes.Clear();
+  NxFrameDriver frame(app->GetMainFrame());
+  bool shown = false;
+  EditThroughManager(frame, kManageNetworkObjects, "corp-gw", "Workstation Properties", [&](NxDialogDriver &d) {
+    shown = true;
+    EXPECT_TRUE(d.Check(IDC_HOST_INTERNAL));
+    EXPECT_FALSE(d.Check(IDC_HOST_EXTERNAL));
+    EXPECT_FALSE(d.Enabled(IDC_HOST_INTERNAL)) << "nothing changes on a read-only sheet";
+    bool certificates = false;
+    for (int i = 0; i < d.Sheet()->GetPageCount(); ++i)
+      certificates = certificates || d.Sheet()->GetPage(i)->GetCaption() == "Certificates";
+    EXPECT_TRUE(certificates);
+    d.Click(IDCANCEL);
+  });
+  EXPECT_TRUE(shown);
+  // An unscripted box fails the test as it comes; none came.
+  EXPECT_TRUE(boxes.Shown().empty());
+  app->ExitInstance();
+  app.reset();
+  first.Release();
 }
 
 }  // namespace
