@@ -10,6 +10,7 @@
 
 #include "netobj/res/rwnetobjres.h"
 #include "objdlg/res/rwuserres.h"
+#include "platform/qt/propsheet.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
@@ -181,6 +182,52 @@ TEST_P(UntouchedOkTest, AUserEntryMadeNewIsStoredAsItsNextUntouchedOkWritesIt)
     EXPECT_EQ(script.Remaining(), 0u);
     ASSERT_NO_FATAL_FAILURE(Save());
     const std::string after = Kept("users.nxs");
+    EXPECT_TRUE(after == made) << nxtest::FirstDifference(made, after);
+  }
+}
+
+// Users > alice > Edit, Authentication: RADIUS on radius-main, OK (and
+// Ctrl+S): her entry gains `radius_server`. Then Edit and OK, untouched
+// (and Ctrl+S): her entry is as that OK left it, her `destinations` and
+// `sources` where they were; locally the whole file is.
+TEST_P(UntouchedOkTest, AUserOkdUntouchedAfterAnotherSchemeKeepsItsAttributesInPlace)
+{
+  ASSERT_NO_FATAL_FAILURE(StartEditor());
+  NxDialogScript script;
+  script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) {
+    NxUiDriver ui(d.Window());
+    ClickListBoxName(d, IDC_ADDOBJ_LIST, "alice");
+    ui.Click(IDC_ADDOBJ_EDIT);
+    ui.Click(IDOK);
+  });
+  script.Expect("User Properties", [](NxDialogDriver &d) {
+    CPropertySheet *sheet = d.Sheet();
+    ASSERT_NE(sheet, nullptr);
+    int tab = -1;
+    for (int i = 0; i < sheet->GetPageCount(); ++i)
+      if (sheet->GetPage(i)->GetCaption() == "Authentication")
+        tab = i;
+    ASSERT_GE(tab, 0);
+    NxUiDriver ui(d.Window());
+    ui.ClickTab(0, tab);
+    EXPECT_TRUE(ui.PickComboItem(IDC_USRAUTH_SCHEME, "RADIUS"));
+    EXPECT_TRUE(ui.PickComboItem(IDC_RADIUS_SERVER, "radius-main"));
+    ui.Click(IDOK);
+    EXPECT_FALSE(d.IsOpen());
+  });
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
+  EXPECT_EQ(script.Remaining(), 0u);
+  ASSERT_NO_FATAL_FAILURE(Save());
+  const std::string made = Kept("users.nxs");
+  const std::string entry = EntryText(made, "\t: (alice\n");
+  ASSERT_NE(entry.find("\t\t:radius_server (\n"), std::string::npos) << entry;
+
+  OkUntouched(ID_MANAGE_USERS, "alice");
+  ASSERT_NO_FATAL_FAILURE(Save());
+  const std::string after = Kept("users.nxs");
+  const std::string again = EntryText(after, "\t: (alice\n");
+  EXPECT_TRUE(again == entry) << nxtest::FirstDifference(entry, again);
+  if (!Served()) {
     EXPECT_TRUE(after == made) << nxtest::FirstDifference(made, after);
   }
 }
