@@ -83,6 +83,14 @@ std::string EntryText(const std::string &file, const std::string &opening)
   return end == std::string::npos ? "" : file.substr(at, end + indent.size() + 3 - at);
 }
 
+// The entry of the users file named name, at the top level of the file
+// (not a user's `groups` naming it).
+std::string UsersEntry(const std::string &file, const std::string &name)
+{
+  size_t at = file.find("\n\t: (" + name + "\n");
+  return at == std::string::npos ? "" : EntryText(file.substr(at + 1), "\t: (" + name + "\n");
+}
+
 // lans > Edit, OK, Ctrl+S: the members stay in the group's own order, and
 // the objects file is as it was. A change of the membership is kept.
 TEST_P(UntouchedOkTest, AGroupOkdUntouchedKeepsItsMembersInTheOrderItListsThem)
@@ -219,16 +227,56 @@ TEST_P(UntouchedOkTest, AUserOkdUntouchedAfterAnotherSchemeKeepsItsAttributesInP
   EXPECT_EQ(script.Remaining(), 0u);
   ASSERT_NO_FATAL_FAILURE(Save());
   const std::string made = Kept("users.nxs");
-  const std::string entry = EntryText(made, "\t: (alice\n");
+  const std::string entry = UsersEntry(made, "alice");
   ASSERT_NE(entry.find("\t\t:radius_server (\n"), std::string::npos) << entry;
 
   OkUntouched(ID_MANAGE_USERS, "alice");
   ASSERT_NO_FATAL_FAILURE(Save());
   const std::string after = Kept("users.nxs");
-  const std::string again = EntryText(after, "\t: (alice\n");
+  const std::string again = UsersEntry(after, "alice");
   EXPECT_TRUE(again == entry) << nxtest::FirstDifference(entry, again);
   if (!Served()) {
     EXPECT_TRUE(after == made) << nxtest::FirstDifference(made, after);
+  }
+}
+
+// Users > ops > Edit, renamed ops-team, OK (and Ctrl+S): the group is kept
+// as its own untouched OK writes it, naming itself in `old-name`. Then Edit
+// and OK, untouched (and Ctrl+S): its entry is as the rename left it, and
+// locally the whole file is.
+TEST_P(UntouchedOkTest, ARenamedUserGroupIsKeptAsItsNextUntouchedOkWritesIt)
+{
+  ASSERT_NO_FATAL_FAILURE(StartEditor());
+  NxDialogScript script;
+  script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) {
+    NxUiDriver ui(d.Window());
+    ClickListBoxName(d, IDC_ADDOBJ_LIST, "ops");
+    ui.Click(IDC_ADDOBJ_EDIT);
+    ui.Click(IDOK);
+  });
+  script.Expect("Group Properties", [](NxDialogDriver &d) {
+    NxUiDriver ui(d.Window());
+    ui.KeyIn(IDC_GROUP_NAME, 'A', MK_CONTROL);
+    ui.Type("ops-team");
+    ui.Click(IDOK);
+    EXPECT_FALSE(d.IsOpen());
+  });
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
+  EXPECT_EQ(script.Remaining(), 0u);
+  ASSERT_NO_FATAL_FAILURE(Save());
+  const std::string renamed = Kept("users.nxs");
+  EXPECT_EQ(UsersEntry(renamed, "ops"), "") << "the server renamed the entry";
+  const std::string entry = UsersEntry(renamed, "ops-team");
+  ASSERT_NE(entry, "");
+  EXPECT_NE(entry.find("\t\t:old-name (ops-team)\n"), std::string::npos) << entry;
+
+  OkUntouched(ID_MANAGE_USERS, "ops-team");
+  ASSERT_NO_FATAL_FAILURE(Save());
+  const std::string after = Kept("users.nxs");
+  const std::string again = UsersEntry(after, "ops-team");
+  EXPECT_TRUE(again == entry) << nxtest::FirstDifference(entry, again);
+  if (!Served()) {
+    EXPECT_TRUE(after == renamed) << nxtest::FirstDifference(renamed, after);
   }
 }
 
