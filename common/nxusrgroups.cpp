@@ -142,7 +142,9 @@ int FollowUser(CNxObjectCategory *users, CNxObject *user) {
       RemoveMember(group->GetMembers(), user);
     ++changed;
     // Locally this writes the members into the group's set, from which a
-    // fetch takes them again; against a server it sends the group.
+    // fetch takes them again; against a server it sends the group, which is
+    // not renamed here: it names itself in `old-name`, as a user does.
+    SetAttrString(group->GetSet(), NxAtom("old-name"), group->GetName());
     group->SaveToServer();
   }
   return changed;

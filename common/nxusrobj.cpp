@@ -1,5 +1,7 @@
 #include "common/nxusrobj.h"
 
+#include <cstring>
+
 #include "common/nxclassdefs.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
@@ -76,6 +78,17 @@ int CNxUserGroupObj::SaveToServer() {
     SetAttrString(entry, "type", GetAttrString(member->GetSet(), "type"));
     return entry;
   });
+  if (!NxSendOwnSet(this, "set-user-group", "group")) return 0;
+  // An `old-name` naming another entry asked for a rename, which is made
+  // now. From here on the group names itself there, as each later OK
+  // without a change writes it: the users file, and the entry the server
+  // keeps (sent once more), stay as they are at such an OK, and no later
+  // send of the group takes the former name, which another entry may hold
+  // by then, for a rename.
+  static const NxAtom oldNameKey("old-name");
+  NxSet *set = GetSet();
+  if (!set || !HasAttr(set, oldNameKey) || strcmp(GetAttrString(set, oldNameKey), GetName()) == 0) return 1;
+  SetAttrString(set, oldNameKey, GetName());
   return NxSendOwnSet(this, "set-user-group", "group");
 }
 

@@ -24,19 +24,21 @@ namespace {
 
 // The copy's location lists are lists of its own holding the object's very
 // network-object sets: the Location page rebuilds them, and only OK makes
-// them the object's.
+// them the object's. Each list stays where the object's set has it, so that
+// an OK without a change gives the set back in its own order.
 void ShareLocationEntries(NxSet *object, NxSet *copy)
 {
   for (const char *attr : {"destinations", "sources"}) {
     NxAtom key(attr);
-    RemoveAttr(copy, key);
     NxSet *own = object->Find(key);
-    if (!own)
+    if (!own) {
+      RemoveAttr(copy, key);
       continue;
+    }
     NxSet *list = new NxSet(own->Name());
     for (int i = 0; i < own->Count(); ++i)
       list->Add(own->KeyAt(i), own->ValueAt(i));
-    copy->Add(key, list);
+    copy->Set(key, list);
   }
 }
 

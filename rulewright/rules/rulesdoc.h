@@ -219,7 +219,9 @@ public:
   // Whole-policy commands (New, Save, Save As, Delete, Refresh, the implied
   // rules) and their update handlers.
   // With a rule base: names it freely (the name, else the name and 1, 2 ...)
-  // and selects it. 0 always.
+  // and selects it, the tabs naming it at once; a name typed for the new
+  // policy (New Policy's wizard or template), when free, is the one it
+  // takes. 0 always.
   int OpenInstalledPolicy(CRuleBase *ruleBase);
   // 1 when the tab took the mode.
   int SetImpliedRulesMode(int kind, int tab, int mode);
@@ -315,6 +317,9 @@ private:
   CNxRuleBase *m_installed = nullptr;
   CNxRuleBase *m_placeholder = nullptr;
   DWORD m_savedPermissions = 0;
+  // The name typed in New Policy while its wizard or template makes the
+  // rule base: it takes it as soon as it is selected (empty otherwise).
+  CString m_typedPolicyName;
   int m_loaded = 0;
   CNxNotifyHandler *m_closeHandler = nullptr;
   CNxUpdateDataHandler *m_reloadTrigger = nullptr;

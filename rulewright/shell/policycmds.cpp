@@ -233,11 +233,16 @@ int CNxRulesDoc::OpenInstalledPolicy(CRuleBase *ruleBase)
   if (ruleBase) {
     CString base = ruleBase->GetName();
     CString name = base;
+    if (!m_typedPolicyName.IsEmpty() && IsRuleBaseNameFree(m_typedPolicyName, 0, ruleBase))
+      name = m_typedPolicyName;
     for (int n = 1; !IsRuleBaseNameFree(name, 0, ruleBase); ++n)
       name.Format("%s%d", base.GetString(), n);
     ruleBase->SetName(name);
     SelectRuleBase(ruleBase, 0, 1);
     MakeRevertCopy(0);
+    // The grids show the new rules from here on, with what the wizard
+    // still has to say over them: the tabs name them already.
+    RefreshTabs();
   } else {
     OpenSecurityPolicyChoice();
   }
@@ -355,12 +360,15 @@ void CNxRulesDoc::NewPolicyFlow(int helpersAllowed)
   }
   LeaveInstalledPolicy();
   if (dlg.m_method != 2) {
-    // The typed name goes to the rule base the template or wizard made.
-    if (CRuleBase *made = CreateRuleBaseFromTemplate(dlg.m_method == 1 ? 1 : 0)) {
-      if (!dlg.m_name.IsEmpty() && IsRuleBaseNameFree(dlg.m_name, 0, made)) {
-        made->SetName(dlg.m_name);
-        MakeRevertCopy(0);
-      }
+    // The typed name goes to the rule base the template or wizard made, as
+    // soon as it is selected.
+    m_typedPolicyName = dlg.m_name;
+    CRuleBase *made = CreateRuleBaseFromTemplate(dlg.m_method == 1 ? 1 : 0);
+    m_typedPolicyName.Empty();
+    if (made && !dlg.m_name.IsEmpty() && made->GetName() != dlg.m_name &&
+        IsRuleBaseNameFree(dlg.m_name, 0, made)) {
+      made->SetName(dlg.m_name);
+      MakeRevertCopy(0);
     }
     RefreshTabs();
     UpdateAllViews(nullptr, kHintPolicyChanged);

@@ -42,16 +42,22 @@ int FreeSuffix(const NameSet &names, const CString &name, int start) {
   return n;
 }
 
-// Every sub-rule but the level's last (its Default rule) under rule, with
-// the names they had before a paste renamed them.
-void SuffixLevel(CQDRule *rule, int number, const NameSet &names, std::vector<std::pair<CQDRule *, CString>> *saved) {
+// Every sub-rule but the level's last (its Default rule) under rule whose
+// name the rule base already uses, with the names they had before a paste
+// renamed them. A name nothing else holds is kept: a rule pasted into
+// another policy, or back after a cut, keeps the names it was given. Each
+// name the copy takes joins names, so that two of its rules never meet.
+void SuffixLevel(CQDRule *rule, int number, NameSet &names, std::vector<std::pair<CQDRule *, CString>> *saved) {
   CQDRuleTab *level = rule->GetSubRules();
   int count = level ? level->GetRuleCount() : 0;
   for (int i = 0; i + 1 < count; ++i) {
     CQDRule *sub = level->GetQDRule(i);
     saved->emplace_back(sub, sub->GetName());
-    int m = FreeSuffix(names, sub->GetName(), number);
-    sub->SetName(Suffixed(sub->GetName(), m).c_str());
+    if (names.count(sub->GetName().GetString())) {
+      int m = FreeSuffix(names, sub->GetName(), number);
+      sub->SetName(Suffixed(sub->GetName(), m).c_str());
+    }
+    names.insert(sub->GetName().GetString());
     SuffixLevel(sub, number, names, saved);
   }
 }
@@ -149,6 +155,7 @@ void CQDRuleBase::AddPasteSuffix(CQDRule *rule, int number) {
   if (!rule) return;
   NameSet names;
   CollectNames(m_root, names);
+  names.insert(rule->GetName().GetString());
   SuffixLevel(rule, number, names, &g_savedNames);
 }
 
@@ -165,8 +172,12 @@ int CQDRuleBase::PasteRule(int position) {
   CString name = clip->GetName();
   NameSet names;
   CollectNames(m_root, names);
-  int n = FreeSuffix(names, name, 1);
-  clip->SetName(Suffixed(name, n).c_str());
+  // Only a name this rule base already uses is numbered apart.
+  int n = 1;
+  if (names.count(name.GetString())) {
+    n = FreeSuffix(names, name, 1);
+    clip->SetName(Suffixed(name, n).c_str());
+  }
   if (clip->GetSubRules()) AddPasteSuffix(clip, n);
   int row = level->InsertRuleCopy(position, clip);
   clip->SetName(name);

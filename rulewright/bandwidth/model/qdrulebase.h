@@ -21,15 +21,16 @@ public:
   int IsClipboardEmpty() override;
   // A rule of any level whose Install On cell holds object's targets alone.
   int IsOnlyInstallTarget(CNxObject *object) override;
-  // A copy of the clipboard rule at position of the current level, named
-  // apart from every rule of the rule base (its sub-rules too): the row.
+  // A copy of the clipboard rule at position of the current level: the row.
+  // A name (the rule's or a sub-rule's) that another rule of this rule base
+  // holds is numbered apart, "(n)" with the first free n; any other is kept.
   int PasteRule(int position) override;
   // The clipboard of the active tab := a copy of the current level's rule at row.
   void CopyRule(int row) override;
   // Restores the names AddPasteSuffix gave rule's sub-rules (at any depth).
   virtual void RemovePasteSuffix(CQDRule *rule);
-  // Names each sub-rule of rule (at any depth; not the Default rules) with
-  // the first free "(m)" suffix from number on.
+  // Names each sub-rule of rule (at any depth; not the Default rules) whose
+  // name the rule base uses with the first free "(m)" suffix from number on.
   virtual void AddPasteSuffix(CQDRule *rule, int number);
 
   CQDRuleTab *GetRootLevel() const { return m_root; }

@@ -10,6 +10,7 @@
 
 #include "netobj/res/rwnetobjres.h"
 #include "objdlg/res/rwuserres.h"
+#include "platform/qt/propsheet.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
@@ -80,6 +81,14 @@ std::string EntryText(const std::string &file, const std::string &opening)
   const std::string indent = opening.substr(0, opening.find(':'));
   size_t end = file.find("\n" + indent + ")\n", at);
   return end == std::string::npos ? "" : file.substr(at, end + indent.size() + 3 - at);
+}
+
+// The entry of the users file named name, at the top level of the file
+// (not a user's `groups` naming it).
+std::string UsersEntry(const std::string &file, const std::string &name)
+{
+  size_t at = file.find("\n\t: (" + name + "\n");
+  return at == std::string::npos ? "" : EntryText(file.substr(at + 1), "\t: (" + name + "\n");
 }
 
 // lans > Edit, OK, Ctrl+S: the members stay in the group's own order, and
@@ -182,6 +191,92 @@ TEST_P(UntouchedOkTest, AUserEntryMadeNewIsStoredAsItsNextUntouchedOkWritesIt)
     ASSERT_NO_FATAL_FAILURE(Save());
     const std::string after = Kept("users.nxs");
     EXPECT_TRUE(after == made) << nxtest::FirstDifference(made, after);
+  }
+}
+
+// Users > alice > Edit, Authentication: RADIUS on radius-main, OK (and
+// Ctrl+S): her entry gains `radius_server`. Then Edit and OK, untouched
+// (and Ctrl+S): her entry is as that OK left it, her `destinations` and
+// `sources` where they were; locally the whole file is.
+TEST_P(UntouchedOkTest, AUserOkdUntouchedAfterAnotherSchemeKeepsItsAttributesInPlace)
+{
+  ASSERT_NO_FATAL_FAILURE(StartEditor());
+  NxDialogScript script;
+  script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) {
+    NxUiDriver ui(d.Window());
+    ClickListBoxName(d, IDC_ADDOBJ_LIST, "alice");
+    ui.Click(IDC_ADDOBJ_EDIT);
+    ui.Click(IDOK);
+  });
+  script.Expect("User Properties", [](NxDialogDriver &d) {
+    CPropertySheet *sheet = d.Sheet();
+    ASSERT_NE(sheet, nullptr);
+    int tab = -1;
+    for (int i = 0; i < sheet->GetPageCount(); ++i)
+      if (sheet->GetPage(i)->GetCaption() == "Authentication")
+        tab = i;
+    ASSERT_GE(tab, 0);
+    NxUiDriver ui(d.Window());
+    ui.ClickTab(0, tab);
+    EXPECT_TRUE(ui.PickComboItem(IDC_USRAUTH_SCHEME, "RADIUS"));
+    EXPECT_TRUE(ui.PickComboItem(IDC_RADIUS_SERVER, "radius-main"));
+    ui.Click(IDOK);
+    EXPECT_FALSE(d.IsOpen());
+  });
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
+  EXPECT_EQ(script.Remaining(), 0u);
+  ASSERT_NO_FATAL_FAILURE(Save());
+  const std::string made = Kept("users.nxs");
+  const std::string entry = UsersEntry(made, "alice");
+  ASSERT_NE(entry.find("\t\t:radius_server (\n"), std::string::npos) << entry;
+
+  OkUntouched(ID_MANAGE_USERS, "alice");
+  ASSERT_NO_FATAL_FAILURE(Save());
+  const std::string after = Kept("users.nxs");
+  const std::string again = UsersEntry(after, "alice");
+  EXPECT_TRUE(again == entry) << nxtest::FirstDifference(entry, again);
+  if (!Served()) {
+    EXPECT_TRUE(after == made) << nxtest::FirstDifference(made, after);
+  }
+}
+
+// Users > ops > Edit, renamed ops-team, OK (and Ctrl+S): the group is kept
+// as its own untouched OK writes it, naming itself in `old-name`. Then Edit
+// and OK, untouched (and Ctrl+S): its entry is as the rename left it, and
+// locally the whole file is.
+TEST_P(UntouchedOkTest, ARenamedUserGroupIsKeptAsItsNextUntouchedOkWritesIt)
+{
+  ASSERT_NO_FATAL_FAILURE(StartEditor());
+  NxDialogScript script;
+  script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) {
+    NxUiDriver ui(d.Window());
+    ClickListBoxName(d, IDC_ADDOBJ_LIST, "ops");
+    ui.Click(IDC_ADDOBJ_EDIT);
+    ui.Click(IDOK);
+  });
+  script.Expect("Group Properties", [](NxDialogDriver &d) {
+    NxUiDriver ui(d.Window());
+    ui.KeyIn(IDC_GROUP_NAME, 'A', MK_CONTROL);
+    ui.Type("ops-team");
+    ui.Click(IDOK);
+    EXPECT_FALSE(d.IsOpen());
+  });
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
+  EXPECT_EQ(script.Remaining(), 0u);
+  ASSERT_NO_FATAL_FAILURE(Save());
+  const std::string renamed = Kept("users.nxs");
+  EXPECT_EQ(UsersEntry(renamed, "ops"), "") << "the server renamed the entry";
+  const std::string entry = UsersEntry(renamed, "ops-team");
+  ASSERT_NE(entry, "");
+  EXPECT_NE(entry.find("\t\t:old-name (ops-team)\n"), std::string::npos) << entry;
+
+  OkUntouched(ID_MANAGE_USERS, "ops-team");
+  ASSERT_NO_FATAL_FAILURE(Save());
+  const std::string after = Kept("users.nxs");
+  const std::string again = UsersEntry(after, "ops-team");
+  EXPECT_TRUE(again == entry) << nxtest::FirstDifference(entry, again);
+  if (!Served()) {
+    EXPECT_TRUE(after == renamed) << nxtest::FirstDifference(renamed, after);
   }
 }
 

@@ -317,6 +317,28 @@ TEST_P(UserGroupsTest, ARenamedGroupIsNamedAnewInItsUsersGroups)
   EXPECT_EQ(MembersOf("ops-team").in, Sorted({"alice", "bob"}));
 }
 
+// A group renamed by an earlier editor still names its former name in
+// `old-name` (ops-team from ops), and a new group took that name (ops). bob's
+// Groups page puts him in ops-team, OK: ops-team follows with bob, and ops
+// is still there with its own member, in the kept file and on its dialog.
+TEST_P(UserGroupsTest, AGroupFollowingAUserNeverTakesItsFormerNameForARename)
+{
+  AddBob();
+  Edit("users.nxs", "\t: (ops\n\t\t:type (usrgroup)\n\t\t:old-name (ops)\n\t\t: (alice)\n",
+       "\t: (ops-team\n\t\t:type (usrgroup)\n\t\t:old-name (ops)\n\t\t: (alice)\n\t)\n"
+       "\t: (ops\n\t\t:type (usrgroup)\n\t\t:old-name (ops)\n\t\t: (alice)\n");
+  StartEditor();
+  OnGroupsPage("bob", [&](NxDialogDriver &d) {
+    ClickListBoxName(d, IDC_USRGRP_AVAILABLE, "ops-team");
+    NxUiDriver(d.Window()).Click(IDC_USRGRP_ADD);
+    EXPECT_EQ(Texts(d, IDC_USRGRP_MEMBER), Names{"ops-team"});
+  });
+  SaveAndRestart();
+  EXPECT_EQ(StoredMembers("ops-team"), Sorted({"alice", "bob"}));
+  EXPECT_EQ(StoredMembers("ops"), Names{"alice"});
+  EXPECT_EQ(MembersOf("ops").in, Names{"alice"});
+}
+
 // The texts every cell of the grid's first rule draws now.
 Names FirstRuleTexts(CNxRulesView *grid)
 {

@@ -144,20 +144,28 @@ TEST_F(QDLevelTest, PasteNamesTheCopyApart) {
   EXPECT_EQ("Web(3)", std::string(root->GetQDRule(5 - 1)->GetName()));
   EXPECT_EQ("Default", std::string(root->GetQDRule(5)->GetName()));
 
-  // The clipboard outlives the rule base it was copied from.
+  // The clipboard outlives the rule base it was copied from. In a rule base
+  // where no rule holds them, the rule and its sub-rules keep their names;
+  // only the sub-rule whose name is taken there is numbered apart.
   base.reset();
-  auto other = Load(QDBaseText({Rule("X"), Default()}));
+  auto other = Load(QDBaseText({Rule("X"), Rule("B(2)"), Default()}));
   EXPECT_EQ(0, other->PasteRuleAtTop());
-  EXPECT_EQ((std::vector<std::string>{"Web(1)", "X", "Default"}), Names(other->GetRootLevel()));
+  EXPECT_EQ((std::vector<std::string>{"Web", "X", "B(2)", "Default"}), Names(other->GetRootLevel()));
+  EXPECT_EQ((std::vector<std::string>{"A", "B(2)(1)", "Default"}),
+            Names(other->GetRootLevel()->GetQDRule(0)->GetSubRules()));
   EXPECT_EQ(other.get(), other->GetRootLevel()->GetQDRule(0)->GetSubRules()->GetRuleBase());
 
-  // A copied sub-rule pastes after its parent was deleted.
+  // A copied sub-rule pastes after its parent was deleted, under its own
+  // name, which no rule holds any more.
   other->SetCurrentLevel(other->GetRootLevel()->GetQDRule(0)->GetSubRules());
   other->CopyRule(0);
   other->SetCurrentLevel(nullptr);
   other->DeleteRule(0);
   EXPECT_EQ(0, other->PasteRule(0));
-  EXPECT_EQ((std::vector<std::string>{"A(1)(1)", "X", "Default"}), Names(other->GetRootLevel()));
+  EXPECT_EQ((std::vector<std::string>{"A", "X", "B(2)", "Default"}), Names(other->GetRootLevel()));
+  // Pasted again, the name is taken: numbered apart.
+  EXPECT_EQ(1, other->PasteRule(1));
+  EXPECT_EQ((std::vector<std::string>{"A", "A(1)", "X", "B(2)", "Default"}), Names(other->GetRootLevel()));
 }
 
 TEST_F(QDLevelTest, ClipboardLosesRemovedObjects) {
