@@ -234,13 +234,18 @@ TEST_F(LocalBus, AQuestionWhoseAskerGaveUpIsNotActedOn) {
   startPeer(peer, {"9"});
   ASSERT_TRUE(peer.WriteLine("block"));
   ASSERT_EQ("blocked", peer.ReadLine());
+  std::atomic<bool> asked{false};
+  const uint64_t waits = NxClockWaitsEntered();
   std::thread mover([&] {
-    // Once the question is out and this program waits for the answer.
-    while (NxClockWaiting() == 0) std::this_thread::yield();
+    // Once the question is out and this program waits for the answer (a
+    // round that ends without waiting fails below instead of hanging).
+    while (NxClockWaiting() == 0 && !asked) std::this_thread::yield();
     clock.Advance(NX_BUS_REPLY_WAIT_MS);
   });
   EXPECT_TRUE(broadcast("m", "s").empty());
+  asked = true;
   mover.join();
+  EXPECT_LT(waits, NxClockWaitsEntered()) << "the question was not put";
   ASSERT_TRUE(peer.WriteLine("unblock"));
   ASSERT_EQ("unblocked", peer.ReadLine());
   // The peer takes its questions in turn: the given-up one comes first.
