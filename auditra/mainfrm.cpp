@@ -194,7 +194,13 @@ void CMainFrame::OnPolicyEditor()
 void CMainFrame::OnSystemStatus()
 {
   const AuditraLogin &l = AuditraApp()->Login();
-  if (!LaunchSiblingProgram(NX_SIBLING_STATUS, l.server, l.user, l.password, l.readOnly, l.clmName))
+  // The status viewer works with a management server only: a viewer of a
+  // local record file has no login of one to hand on, and the status viewer
+  // asks for its own.
+  int started = AuditraApp()->IsLocal()
+                    ? LaunchSiblingProgram(NX_SIBLING_STATUS, "", "", nullptr, 0, nullptr)
+                    : LaunchSiblingProgram(NX_SIBLING_STATUS, l.server, l.user, l.password, l.readOnly, l.clmName);
+  if (!started)
     AfxMessageBox("Error: Cannot run system status", MB_OK | MB_ICONERROR);
 }
 

@@ -18,6 +18,7 @@
 #include "nxcrypto/nxwipe.h"
 #include "nxu/cmdline.h"
 #include "platform/core/localbus.h"
+#include "platform/core/msgbox.h"
 #include "platform/core/process.h"
 
 const NxSiblingProgramRow NxSiblingProgram[5] = {
@@ -117,6 +118,25 @@ SiblingAddress parseAddress(const char *text) {
   return a;
 }
 
+// Without the bus's folder the programs cannot find one another: a running
+// sibling is never brought forward or closed, and each Window-menu command
+// starts another copy. The person is told so once in the program's run (once
+// for each folder, should the runtime folder change), not at every command.
+void noteUnusableBus() {
+  static std::string told;
+  if (!NxBusFolder().empty())
+    return;
+  std::string path = NxBusFolderPath();
+  if (told == path)
+    return;
+  told = path;
+  std::string text = "The programs cannot find one another: the folder " + path +
+                     " cannot be used (it must be a folder of yours that no one else can open). Programs that "
+                     "already run are not brought forward or closed, and each Window menu command starts "
+                     "another copy.";
+  AfxMessageBox(text.c_str(), MB_OK | MB_ICONWARNING);
+}
+
 }  // namespace
 
 std::string NxSiblingAddress(const char *server, const char *user) {
@@ -160,6 +180,7 @@ int LaunchSiblingProgram(int index, const char *server, const char *user, const 
   if (index < 0 || index >= kSiblingRows)
     return 0;
   const NxSiblingProgramRow &row = NxSiblingProgram[index];
+  noteUnusableBus();
   bool activated = false;
   // The user and port belong to the address only with a server named.
   std::string address = NxSiblingAddress(server, server && *server ? user : "");
@@ -189,6 +210,7 @@ int LaunchSiblingProgram(int index, const char *server, const char *user, const 
 void CloseSiblingPrograms(int index, const char *server, const char *user) {
   if (index < 0 || index >= kSiblingRows)
     return;
+  noteUnusableBus();
   std::string address = NxSiblingAddress(server, server && *server ? user : "");
   NxBusBroadcast(NxSiblingProgram[index].closeMessage, address.c_str(), [](DWORD) { return true; });
 }

@@ -56,7 +56,9 @@ std::string NxSiblingAddress(const char *server, const char *user);
 // clmName when it is given and not empty, in the person's folder
 // (common/startfolder.h). With an empty server there is no login to hand on:
 // the sibling starts without arguments and asks for its own. 1 when a sibling
-// was activated or started, 0 when it could not be started.
+// was activated or started, 0 when it could not be started. When the bus's
+// folder cannot be used, this and CloseSiblingPrograms say so (a warning
+// box) once in the program's run, and go on without the bus.
 int LaunchSiblingProgram(int index, const char *server, const char *user, const char *password, int readOnly,
                          const char *clmName);
 // Asks every running sibling of row index in this session that works with

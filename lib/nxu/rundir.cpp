@@ -5,14 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::string nx_user_runtime_folder(const char *name)
+std::string nx_user_runtime_folder_path(const char *name)
 {
-    std::string dir;
     const char *runtime = getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime == '/')
-        dir = std::string(runtime) + "/" + name;
-    else
-        dir = "/tmp/" + std::string(name) + "-" + std::to_string(getuid());
+        return std::string(runtime) + "/" + name;
+    return "/tmp/" + std::string(name) + "-" + std::to_string(getuid());
+}
+
+std::string nx_user_runtime_folder(const char *name)
+{
+    std::string dir = nx_user_runtime_folder_path(name);
     if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
         return "";
     struct stat s;

@@ -10,3 +10,6 @@
 // folder (a link included), belongs to another user or is open to others:
 // such a folder may have been planted, and nothing of it is to be trusted.
 std::string nx_user_runtime_folder(const char *name);
+
+// Where nx_user_runtime_folder(name) is, without making or checking it.
+std::string nx_user_runtime_folder_path(const char *name);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <condition_variable>
 #include <cstring>
 #include <dirent.h>
@@ -33,15 +34,18 @@ constexpr const char *kSuffix = ".sock";
 struct Pending {
   std::string message;
   std::string server;
+  int fd = -1;  // the asker's connection, open until the answer is made or dropped
   DWORD reply = 0;
-  bool taken = false;  // its answer is being made on the UI thread
+  bool taken = false;    // its answer is being made on the UI thread
   bool done = false;
+  bool dropped = false;  // its asker had stopped waiting: not answered
 };
 
 std::atomic<unsigned (*)(unsigned)> g_peerUidFilter{nullptr};
 std::atomic<int> g_stuckPeerMs{NX_BUS_STUCK_PEER_MS};
 
-bool peerIsUs(int fd)
+// Whether the peer of fd runs as our user; *pid gets its process id.
+bool peerIsUs(int fd, pid_t *pid = nullptr)
 {
   ucred cred{};
   socklen_t len = sizeof cred;
@@ -50,7 +54,59 @@ bool peerIsUs(int fd)
   unsigned uid = cred.uid;
   if (auto filter = g_peerUidFilter.load())
     uid = filter(uid);
+  if (pid)
+    *pid = cred.pid;
   return uid == getuid();
+}
+
+// Whether the process is stopped (by a signal or a debugger): it answers
+// nothing until it goes on, however long a sender waits.
+bool processIsStopped(pid_t pid)
+{
+  if (pid <= 0)
+    return false;
+  std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  // "PID (NAME) STATE ...": the name may hold any byte, so the state is
+  // the field after the last parenthesis.
+  char buf[512];
+  ssize_t n = read(fd, buf, sizeof buf - 1);
+  close(fd);
+  if (n <= 0)
+    return false;
+  buf[n] = '\0';
+  const char *end = strrchr(buf, ')');
+  if (!end || end[1] != ' ')
+    return false;
+  return end[2] == 'T' || end[2] == 't';
+}
+
+// Whether the asker on fd has closed its end: it stopped waiting for the
+// answer and went on.
+bool askerGone(int fd)
+{
+  if (fd < 0)
+    return false;
+  pollfd p{fd, POLLRDHUP, 0};
+  int r;
+  while ((r = poll(&p, 1, 0)) < 0 && errno == EINTR) {
+  }
+  return r > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
+// The process id of a name an endpoint has while it opens, ".PID-N.new";
+// 0 for any other name.
+pid_t openingNamePid(const std::string &name)
+{
+  if (name.size() < 8 || name[0] != '.' || name.compare(name.size() - 4, 4, ".new") != 0)
+    return 0;
+  pid_t pid = 0;
+  size_t i = 1;
+  for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && i < 11; ++i)
+    pid = pid * 10 + (name[i] - '0');
+  return i > 1 && name[i] == '-' ? pid : 0;
 }
 
 std::string encodeRequest(const char *message, const char *server)
@@ -106,6 +162,13 @@ struct NxBusEndpoint::Impl {
       std::lock_guard<std::mutex> g(mu);
       if (p->taken || p->done)
         return;
+      // An asker that gave up has gone on without this program (it may
+      // have started another one): acting now would answer nobody.
+      if (askerGone(p->fd)) {
+        p->done = p->dropped = true;
+        cv.notify_all();
+        return;
+      }
       p->taken = true;
     }
     DWORD reply = handler ? handler(p->message.c_str(), p->server.c_str()) : 0;
@@ -154,6 +217,7 @@ struct NxBusEndpoint::Impl {
     if (ml > NX_BUS_MAX_MESSAGE || sl > NX_BUS_MAX_SERVER)
       return;
     auto p = std::make_shared<Pending>();
+    p->fd = fd;
     p->message.resize(ml);
     p->server.resize(sl);
     if ((ml && !readFull(fd, p->message.data(), ml, deadline)) || (sl && !readFull(fd, p->server.data(), sl, deadline)))
@@ -173,7 +237,7 @@ struct NxBusEndpoint::Impl {
       std::unique_lock<std::mutex> g(mu);
       cv.wait(g, [&] { return p->done || stop; });
       current.reset();
-      if (!p->done)
+      if (!p->done || p->dropped)
         return;
       reply = p->reply;
     }
@@ -210,6 +274,8 @@ void NxBusSetPeerUidFilter(unsigned (*filter)(unsigned uid)) { g_peerUidFilter =
 void NxBusSetStuckPeerMs(int ms) { g_stuckPeerMs = ms > 0 ? ms : NX_BUS_STUCK_PEER_MS; }
 
 std::string NxBusFolder() { return nx_user_runtime_folder("nexora-bus"); }
+
+std::string NxBusFolderPath() { return nx_user_runtime_folder_path("nexora-bus"); }
 
 bool NxBusEndpoint::Open(Handler handler)
 {
@@ -350,7 +416,10 @@ bool askRemote(const std::string &path, const std::string &request, DWORD *reply
     return false;
   }
   int64_t deadline = NxNowMs() + NX_BUS_REPLY_WAIT_MS;  // before the question can reach the peer
-  bool ok = peerIsUs(fd) && send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size());
+  pid_t pid = 0;
+  // A stopped program is not asked: it could answer only after this wait
+  // ended, and would then have nobody to answer.
+  bool ok = peerIsUs(fd, &pid) && !processIsStopped(pid) && send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size());
   unsigned char in[4];
   size_t got = 0;
   // However the process clock runs, a peer that stays silent this long in
@@ -410,8 +479,17 @@ int NxBusBroadcast(const char *message, const char *server, const std::function<
   if (DIR *d = opendir(dir.c_str())) {
     while (dirent *e = readdir(d)) {
       std::string name = e->d_name;
-      if (endsWith(name, kSuffix))
+      if (endsWith(name, kSuffix)) {
         names.push_back(std::move(name));
+      } else if (pid_t pid = openingNamePid(name); pid > 0 && pid != getpid() && kill(pid, 0) != 0 &&
+                                                   errno == ESRCH) {
+        // The name of an endpoint that was opening when its process ended:
+        // nobody will give it its real name any more.
+        std::string path = dir + "/" + name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == getuid())
+          unlink(path.c_str());
+      }
     }
     closedir(d);
   }

@@ -7,7 +7,12 @@
 //
 // Both ends check that the peer runs as our user (SO_PEERCRED); anything
 // else is ignored. A socket file nobody listens on any more is removed by the
-// first sender that finds it so.
+// first sender that finds it so, and so is the name an endpoint had while it
+// opened when the process that opened it is gone. A question whose asker
+// stopped waiting before the program took it is dropped unanswered: the
+// asker has gone on (and may have started another program meanwhile). A
+// program that is stopped (SIGSTOP, a debugger) cannot answer and is passed
+// over at once.
 #pragma once
 
 #include <functional>
@@ -18,9 +23,10 @@
 #include "platform/core/msgqueue.h"
 
 // The queue message through which an endpoint hands a question to the UI
-// thread; of the command class, so that it waits while a request waits for
-// its reply, as posted commands do.
-constexpr UINT NX_WM_BUS_REQUEST = WM_USER + 0x7E40;
+// thread. The asker waits on it, so it is of the class every loop takes
+// (NX_MSG_SENT): a program waiting for a server's reply still answers at
+// once, and is not taken for one that is gone.
+constexpr UINT NX_WM_BUS_REQUEST = WM_NX_SENT;
 
 // Longest message name and server name a request carries.
 constexpr size_t NX_BUS_MAX_MESSAGE = 255;
@@ -62,6 +68,9 @@ private:
 // The bus's folder: nexora-bus in the user's runtime folder (see
 // nxu/rundir.h), mode 0700; empty when it cannot be had safely.
 std::string NxBusFolder();
+// Where that folder is, whether or not it can be used (to name it to a
+// person when NxBusFolder is empty).
+std::string NxBusFolderPath();
 
 // For tests: filter gets the user id from each peer's credentials and gives
 // the one the check compares with ours (a test feeds a foreign id so); null
@@ -73,7 +82,8 @@ void NxBusSetStuckPeerMs(int ms);
 // Asks every endpoint of this user, in the order of their socket names (an
 // endpoint of this process by a direct call of its handler). onReply gets
 // each reply; returning false stops the round. Endpoints that do not answer
-// within NX_BUS_REPLY_WAIT_MS are passed over. While it waits for another
+// within NX_BUS_REPLY_WAIT_MS are passed over, and those of a stopped
+// process at once. While it waits for another
 // program's reply, the questions put to this program's endpoints are answered
 // on the calling thread (when it is the one that opened them), as a program
 // waiting in a send answers what is sent to it: two programs asking each other

@@ -75,6 +75,8 @@ UINT NxMessageClass(UINT m)
     return NX_MSG_PAINT;
   if (m == WM_SOCKET_NOTIFY || m == WM_SOCKET_DEAD)
     return NX_MSG_SOCKET;
+  if (m == WM_NX_SENT)
+    return NX_MSG_SENT;
   if (m == WM_COMMAND || m == WM_CLOSE || m >= WM_USER)
     return NX_MSG_COMMAND;
   if ((m >= WM_KEYFIRST && m <= WM_KEYLAST) || (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST))
@@ -125,6 +127,8 @@ LRESULT SendMessage(NxMessageTarget *target, UINT message, WPARAM wParam, LPARAM
 
 BOOL NxPeekMessage(MSG *msg, UINT mask, BOOL remove)
 {
+  if (mask)
+    mask |= NX_MSG_SENT;
   g_driver.load()->Poll(mask);
   {
     std::lock_guard<std::mutex> g(g_lock);

@@ -28,6 +28,7 @@ enum : UINT {
   WM_MOUSELAST = 0x020E,
   WM_SOCKET_NOTIFY = 0x0373,  // socket event: wParam socket, lParam event | error << 16
   WM_SOCKET_DEAD = 0x0374,    // socket closed by its owner while notices were queued
+  WM_NX_SENT = 0x0375,        // a question another thread or program waits on (NX_MSG_SENT)
   WM_USER = 0x0400,
 };
 
@@ -39,7 +40,13 @@ enum : UINT {
   NX_MSG_COMMAND = 0x08,  // WM_COMMAND, WM_CLOSE, WM_USER and above
   NX_MSG_INPUT = 0x10,    // keyboard and mouse
   NX_MSG_OTHER = 0x20,
-  NX_MSG_ALL = 0x3F,
+  // A question another thread or program sent and waits on: every loop that
+  // takes messages takes these too, whatever classes it asks for, as a
+  // thread takes the messages sent to it in any wait for messages. So a
+  // program busy with a request answers them at once, and the asker does not
+  // take it for one that is gone.
+  NX_MSG_SENT = 0x40,
+  NX_MSG_ALL = 0x7F,
 };
 
 UINT NxMessageClass(UINT message);
@@ -71,8 +78,9 @@ void PostQuitMessage(int exitCode);
 LRESULT SendMessage(NxMessageTarget *target, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Peeks the first waiting message of the classes in mask, removing it when
-// remove is set. Due timers count as waiting WM_TIMER messages. Outside events
-// are fetched first without blocking. False when none of those classes waits.
+// remove is set; a mask that is not 0 takes NX_MSG_SENT as well. Due timers
+// count as waiting WM_TIMER messages. Outside events are fetched first
+// without blocking. False when none of those classes waits.
 BOOL NxPeekMessage(MSG *msg, UINT classMask, BOOL remove);
 LRESULT DispatchMessage(const MSG *msg);
 // Takes and dispatches the first waiting message of the classes; false when none.

@@ -18,7 +18,9 @@
 #include "auditra/columnlayout.h"
 #include "auditra/res/auditrares.h"
 #include "common/nxobjstore.h"
+#include "common/nxrun.h"
 #include "common/nxsession.h"
+#include "platform/core/process.h"
 #include "platform/core/apphooks.h"
 #include "tests/server/src/logservice.h"
 
@@ -565,6 +567,34 @@ TEST_F(AuditraTest, LocalModeFromTheEditorAsksNoLogin)
   EXPECT_TRUE(app->IsLocal());
   EXPECT_NE(Frame(), nullptr);
   EXPECT_TRUE(server.Requests().empty());
+}
+
+// The status viewer works with a management server only: a viewer of the
+// local record file hands on no "*local" login (which the status viewer can
+// only refuse), it starts the status viewer bare, to ask for its own login.
+TEST_F(AuditraTest, LocalModeStartsTheStatusViewerWithItsOwnLogin)
+{
+  const std::string install = reg.dir() + "/install";
+  std::filesystem::create_directories(install);
+  const std::string nodeboard = install + "/nodeboard";
+  std::ofstream(nodeboard) << "#!/bin/sh\n";
+  chmod(nodeboard.c_str(), 0755);
+  HKEY key = RegOpenAppPathsKey(NX_APP_PATHS_EXECUTABLE);
+  ASSERT_NE(nullptr, key);
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueEx(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE *>(install.c_str()),
+                                         DWORD(install.size() + 1)));
+  RegCloseKey(key);
+  ASSERT_TRUE(Start({"connect", "*local", "me", "pw"}));
+  Settle();
+  NxRecordingLauncher launcher;
+  NxUiDriver user(Frame());
+  ASSERT_TRUE(user.PickMenu(ID_WINDOW_SYSTEM_STATUS));
+  Settle();
+  ASSERT_EQ(1u, launcher.Launches().size());
+  EXPECT_EQ(std::vector<std::string>{nodeboard}, launcher.Launches()[0].request.args);
+  EXPECT_TRUE(launcher.Launches()[0].request.env.empty());
+  EXPECT_TRUE(launcher.Launches()[0].inherited.empty());
+  EXPECT_TRUE(boxes.Shown().empty());
 }
 
 TEST_F(AuditraTest, LocalModeWithoutTheFileShowsAnEmptyPage)

@@ -16,6 +16,7 @@
 #include "common/startfolder.h"
 #include "platform/core/clock.h"
 #include "platform/core/localbus.h"
+#include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
 #include "platform/core/process.h"
 #include "tests/support/childproc.h"
@@ -331,6 +332,28 @@ TEST_F(SiblingLauncher, WithoutAServerTheSiblingStartsWithoutALogin) {
     EXPECT_TRUE(req.env.empty());
     EXPECT_TRUE(launcher.Launches()[0].inherited.empty());
   }
+}
+
+// A bus folder that others may open is not used, so the programs cannot
+// find one another: the person is told so once in the program's run, naming
+// the folder, and each command still does what it can (the sibling starts).
+TEST_F(SiblingLauncher, AnUnusableBusFolderIsSaidOnceAndTheSiblingStillStarts) {
+  installSibling(NX_SIBLING_STATUS);
+  const std::string dir = NxBusFolder();
+  ASSERT_FALSE(dir.empty());
+  ASSERT_EQ(0, chmod(dir.c_str(), 0755));
+  NxScriptedMessageBoxes boxes;
+  boxes.onUnscripted = [](const std::string &problem) { ADD_FAILURE() << problem; };
+  boxes.Answer(IDOK);
+  NxRecordingLauncher launcher;
+  EXPECT_EQ(1, LaunchSiblingProgram(NX_SIBLING_STATUS, "beta", "admin", "pw", 0, nullptr));
+  EXPECT_EQ(1, LaunchSiblingProgram(NX_SIBLING_STATUS, "beta", "admin", "pw", 0, nullptr));
+  CloseSiblingPrograms(NX_SIBLING_STATUS, "beta", "admin");
+  EXPECT_EQ(2u, launcher.Launches().size());
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_NE(std::string::npos, boxes.Shown()[0].text.find(dir)) << boxes.Shown()[0].text;
+  EXPECT_EQ(UINT(MB_ICONWARNING), boxes.Shown()[0].icon());
+  chmod(dir.c_str(), 0700);
 }
 
 TEST_F(SiblingLauncher, AMissingExecutableGivesZeroAndStartsNothing) {

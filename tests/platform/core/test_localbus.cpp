@@ -5,7 +5,9 @@
 #include <chrono>
 #include <filesystem>
 
+#include <csignal>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
@@ -104,18 +106,32 @@ TEST_F(LocalBus, ADeadSocketFileIsRemovedAndOthersAreLeftAlone) {
   ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a));
   close(fd);
   // Not sockets of the bus: a plain file with the suffix, and a socket bound
-  // but not yet listening under the name an opening endpoint has until it
-  // listens (refused now, it must not be taken for a dead one).
+  // but not yet listening under the name an opening endpoint of a running
+  // program has until it listens (refused now, it must not be taken for a
+  // dead one).
   std::string plain = dir + "/plain.sock";
   close(open(plain.c_str(), O_CREAT | O_WRONLY, 0600));
-  std::string opening = dir + "/.99999998-1.new";
-  strncpy(a.sun_path, opening.c_str(), sizeof a.sun_path - 1);
-  int half = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_EQ(0, bind(half, reinterpret_cast<sockaddr *>(&a), sizeof a));
+  auto bindAt = [&](const std::string &path) {
+    sockaddr_un at{};
+    at.sun_family = AF_UNIX;
+    strncpy(at.sun_path, path.c_str(), sizeof at.sun_path - 1);
+    int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    EXPECT_EQ(0, bind(s, reinterpret_cast<sockaddr *>(&at), sizeof at)) << path;
+    return s;
+  };
+  ChildProcess opener;
+  startPeer(opener, {"6"});
+  std::string opening = dir + "/." + std::to_string(opener.Pid()) + "-7.new";
+  int half = bindAt(opening);
+  // The opening name of a program that ended before it listened: nobody
+  // will ever give it its real name.
+  std::string ended = dir + "/.99999998-1.new";
+  close(bindAt(ended));
   ChildProcess peer;
   startPeer(peer, {"5"});
-  EXPECT_EQ(std::vector<DWORD>{5}, broadcast("m", ""));
+  EXPECT_EQ(2u, broadcast("m", "").size());
   EXPECT_NE(0, access(stale.c_str(), F_OK)) << "the dead socket file is still there";
+  EXPECT_NE(0, access(ended.c_str(), F_OK)) << "the ended program's opening name is still there";
   EXPECT_EQ(0, access(plain.c_str(), F_OK));
   EXPECT_EQ(0, access(opening.c_str(), F_OK));
   close(half);
@@ -191,6 +207,71 @@ TEST_F(LocalBus, ASilentEndpointIsPassedOverInRealTimeOnAClockThatStands) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
   EXPECT_EQ("got", silent.ReadLine());
   EXPECT_EQ("got m|s", peer.ReadLine());
+}
+
+// A program waiting for a server's reply takes only timers, paints and
+// socket notices; a question from another program is taken there too, so
+// it answers at once instead of being passed over as gone (and acting on
+// the question later, when its asker has started another copy).
+TEST_F(LocalBus, AProgramWaitingForAServersReplyAnswersAtOnce) {
+  ChildProcess peer;
+  startPeer(peer, {"9"});
+  ASSERT_TRUE(peer.WriteLine("wait"));
+  ASSERT_EQ("waiting", peer.ReadLine());
+  // On this clock, which stands, only an answer ends the wait.
+  EXPECT_EQ(std::vector<DWORD>{9}, broadcast("m", "s"));
+  EXPECT_EQ("got m|s", peer.ReadLine());
+  ASSERT_TRUE(peer.WriteLine("done"));
+  EXPECT_EQ("waited", peer.ReadLine());
+}
+
+// A program too busy to take any message is passed over when the wait
+// ends; when it gets to the question, its asker has gone on without it, and
+// it must not act on it (bring itself forward beside the copy the asker
+// started meanwhile).
+TEST_F(LocalBus, AQuestionWhoseAskerGaveUpIsNotActedOn) {
+  ChildProcess peer;
+  startPeer(peer, {"9"});
+  ASSERT_TRUE(peer.WriteLine("block"));
+  ASSERT_EQ("blocked", peer.ReadLine());
+  std::atomic<bool> asked{false};
+  const uint64_t waits = NxClockWaitsEntered();
+  std::thread mover([&] {
+    // Once the question is out and this program waits for the answer (a
+    // round that ends without waiting fails below instead of hanging).
+    while (NxClockWaiting() == 0 && !asked) std::this_thread::yield();
+    clock.Advance(NX_BUS_REPLY_WAIT_MS);
+  });
+  EXPECT_TRUE(broadcast("m", "s").empty());
+  asked = true;
+  mover.join();
+  EXPECT_LT(waits, NxClockWaitsEntered()) << "the question was not put";
+  ASSERT_TRUE(peer.WriteLine("unblock"));
+  ASSERT_EQ("unblocked", peer.ReadLine());
+  // The peer takes its questions in turn: the given-up one comes first.
+  EXPECT_EQ(std::vector<DWORD>{9}, broadcast("probe", "s"));
+  EXPECT_EQ("got probe|s", peer.ReadLine());
+}
+
+// A stopped program (SIGSTOP, a debugger) answers nothing until it goes on:
+// it is passed over without a wait, and, going on, finds no question to act
+// on.
+TEST_F(LocalBus, AStoppedProgramIsPassedOverAtOnceAndLaterActsOnNothing) {
+  ChildProcess peer;
+  startPeer(peer, {"9"});
+  ASSERT_EQ(0, kill(peer.Pid(), SIGSTOP));
+  int status = 0;
+  ASSERT_EQ(peer.Pid(), waitpid(peer.Pid(), &status, WUNTRACED));
+  ASSERT_TRUE(WIFSTOPPED(status));
+  // Bounds the wait of a sender that does wait for it.
+  NxBusSetStuckPeerMs(300);
+  const uint64_t waits = NxClockWaitsEntered();
+  EXPECT_TRUE(broadcast("m", "s").empty());
+  NxBusSetStuckPeerMs(0);
+  EXPECT_EQ(waits, NxClockWaitsEntered()) << "the sender waited for a stopped program";
+  ASSERT_EQ(0, kill(peer.Pid(), SIGCONT));
+  EXPECT_EQ(std::vector<DWORD>{9}, broadcast("probe", "s"));
+  EXPECT_EQ("got probe|s", peer.ReadLine());
 }
 
 TEST_F(LocalBus, OverlongNamesAreNotSent) {

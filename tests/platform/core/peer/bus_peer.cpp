@@ -10,6 +10,13 @@
 // A line "ask MESSAGE SERVER" on its standard input makes the endpoint's
 // program ask the bus itself, from its message loop as a program does: it
 // prints "asking", then "replies R..." with every reply it got.
+// A line "wait" makes its loop wait as a request waits for a server's reply,
+// taking only timers, paints and socket notices, until a line "done": it
+// prints "waiting", then "waited". A line "block" keeps its loop's thread
+// busy, taking no message at all, until a line "unblock": "blocked", then
+// "unblocked".
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +72,34 @@ struct Asker : NxMessageTarget {
   }
 };
 
+// Holds the loop's thread in a wait of its own until the reader says so.
+struct Busy : NxMessageTarget {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool waiting = false, blocking = false;
+  std::atomic<bool> waitOver{false};
+  LRESULT DispatchQueuedMessage(UINT message, WPARAM, LPARAM) override {
+    if (message == WM_USER + 1) {
+      // A request's wait: what a program runs while the server holds its reply.
+      const UINT mask = NX_MSG_TIMER | NX_MSG_PAINT | NX_MSG_SOCKET;
+      NxPumpScope scope(mask);
+      say("waiting");
+      while (!waitOver.load()) {
+        if (NxPumpMessage(mask)) continue;
+        NxWaitMessage(mask, -1);
+      }
+      waitOver = false;
+      say("waited");
+    } else if (message == WM_USER + 2) {
+      std::unique_lock<std::mutex> g(mu);
+      say("blocked");
+      cv.wait(g, [&] { return !blocking; });
+      say("unblocked");
+    }
+    return 0;
+  }
+};
+
 int silent() {
   std::string path = NxBusFolder() + "/0-silent.sock";
   sockaddr_un a{};
@@ -101,6 +136,7 @@ int main(int argc, char **argv) {
   say("ready " + endpoint.Path());
   Quitter quitter;
   Asker asker;
+  Busy busy;
   std::thread([&] {
     std::string line;
     char b;
@@ -111,7 +147,24 @@ int main(int argc, char **argv) {
       }
       std::istringstream words(line);
       std::string verb, message, server;
-      if (words >> verb >> message >> server && verb == "ask") {
+      if (line == "wait") {
+        PostMessage(&busy, WM_USER + 1, 0, 0);
+      } else if (line == "done") {
+        busy.waitOver = true;
+        NxQueueWake();
+      } else if (line == "block") {
+        {
+          std::lock_guard<std::mutex> g(busy.mu);
+          busy.blocking = true;
+        }
+        PostMessage(&busy, WM_USER + 2, 0, 0);
+      } else if (line == "unblock") {
+        {
+          std::lock_guard<std::mutex> g(busy.mu);
+          busy.blocking = false;
+        }
+        busy.cv.notify_all();
+      } else if (words >> verb >> message >> server && verb == "ask") {
         {
           std::lock_guard<std::mutex> g(asker.mu);
           asker.asks.emplace_back(message, server);
