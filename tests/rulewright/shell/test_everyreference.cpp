@@ -48,6 +48,8 @@ const char kRadiusUsers[] = "This Radius server is used in User definitions.\nAr
 const char kTacacsUsers[] = "This Tacas server is used in User definitions.\nAre You sure you want to remove it ?";
 const char kNetworkInUse[] = "Can not change network name while it is in use";
 const char kGroupInUse[] = "Can not change group name while it is in use";
+const char kUsedByAction[] =
+    "This object is being used by an Action.\nYou must remove it from all Actions, before it can be deleted.";
 
 struct Target {
   const char *what;
@@ -60,6 +62,7 @@ struct Target {
   const char *removal;    // the removal's message
   bool question;          // the removal asks (answered No); else it refuses (Close)
   Names referrers;        // the objects its Where Used lists, at least
+  int rules = 0;          // the rules its Where Used lists, at least
 };
 
 const Target kTargets[] = {
@@ -111,20 +114,42 @@ const Target kTargets[] = {
      IDC_GROUP_NAME, nullptr, kUsedByObjects, false, {"lms1"}},
     {"user template of an account unit", "Default", "staff-template", ID_MANAGE_USERS, "User Definition Template", 0,
      IDC_USRGEN_NAME, nullptr, kUsedByObjects, false, {"corp-au"}},
+    // Named by their plain names, not by references.
+    {"network object of a user's Location", "loc-host", "loc-host2", ID_MANAGE_NETOBJ, "Workstation Properties", 0,
+     IDC_HOST_NAME, nullptr, kUsedByObjects, false, {"carl"}},
+    {"allowed peer gateway of an encrypting rule", "peer-host", "peer-host2", ID_MANAGE_NETOBJ,
+     "Workstation Properties", 0, IDC_HOST_NAME, nullptr, kUsedByAction, false, {}, 1},
+    {"session agent of an authenticating rule", "agent-host", "agent-host2", ID_MANAGE_NETOBJ,
+     "Workstation Properties", 0, IDC_HOST_NAME, nullptr, kUsedByAction, false, {}, 1},
+    {"policy server verifying an authenticating rule", "lms1", "lms-main", ID_MANAGE_SERVERS,
+     "Policy Server Properties", 0, IDC_UFP_NAME, nullptr, kUsedByAction, false, {}, 1},
 };
 
 // The stored files of a policy folder.
 const char *const kFiles[] = {"objects.nxs", "users.nxs", "rules.nxs", "qdrules.nxs", "cmprules.nxs", "setup.nxs",
                               "keys.nxs"};
 
-// How many references to name the files of folder hold.
+int Matches(const std::string &text, const std::regex &pattern)
+{
+  return int(std::distance(std::sregex_iterator(text.begin(), text.end(), pattern), std::sregex_iterator()));
+}
+
+// How many references to name the files of folder hold: the reference
+// values, the rule actions' plain names and the users' Locations.
 int ReferencesIn(const std::string &folder, const std::string &name)
 {
-  const std::regex reference(":refname \\(\"?#_" + std::regex_replace(name, std::regex("[-.]"), "\\$&") + "\"?\\)");
+  const std::string quoted = "\"?" + std::regex_replace(name, std::regex("[-.]"), "\\$&") + "\"?\\)";
+  const std::regex reference(":refname \\(\"?#_" + quoted.substr(2));
+  const std::regex action(":(isakmp\\.gateway|manual\\.gateway|skip\\.gateway|snauth\\.agent|snauth\\.verifier_ps) \\(" +
+                          quoted);
+  const std::regex location(":(sources|destinations) \\(\n((\t+: \\([^\n]*\\)\n)*)");
+  const std::regex element(": \\(" + quoted);
   int count = 0;
   for (const char *file : kFiles) {
     const std::string text = nxtest::FileText(folder + "/" + file);
-    count += int(std::distance(std::sregex_iterator(text.begin(), text.end(), reference), std::sregex_iterator()));
+    count += Matches(text, reference) + Matches(text, action);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), location); it != std::sregex_iterator(); ++it)
+      count += Matches((*it)[2].str(), element);
   }
   return count;
 }
@@ -144,7 +169,7 @@ protected:
   void SetUp() override
   {
     EditorServerFixture<AppFixture>::SetUp();
-    for (const char *file : {"objects.nxs", "users.nxs"})
+    for (const char *file : {"objects.nxs", "users.nxs", "rules.nxs"})
       std::filesystem::copy_file(NX_SOURCE_DIR "/tests/fixtures/everyref/" + std::string(file),
                                  policy + "/" + file, std::filesystem::copy_options::overwrite_existing);
   }
@@ -168,13 +193,16 @@ protected:
     });
   }
   // The objects the occurrences dialog lists.
-  static void ReadOccurrences(NxDialogScript &script, Names &listed)
+  static void ReadOccurrences(NxDialogScript &script, Names &listed, int *rules = nullptr)
   {
-    script.Expect(IDD_OBJECT_OCCURRENCES, [&](NxDialogDriver &d) {
+    script.Expect(IDD_OBJECT_OCCURRENCES, [&listed, rules](NxDialogDriver &d) {
       auto *objects = dynamic_cast<CListCtrl *>(d.Item(IDC_OCCUR_OBJECTS));
       ASSERT_NE(objects, nullptr);
       for (int i = 0; i < objects->GetItemCount(); ++i)
         listed.push_back(objects->GetItemText(i, 1).GetString());
+      auto *inRules = dynamic_cast<CListCtrl *>(d.Item(IDC_OCCUR_RULES));
+      if (rules && inRules)
+        *rules = inRules->GetItemCount();
       NxUiDriver(d.Window()).Click(IDC_REMOVE_CLOSE);
     });
   }
@@ -239,12 +267,14 @@ protected:
       ui.Click(IDC_REMOVE_WHERE_USED);
       ui.Click(t.question ? IDC_REMOVE_NO : IDC_REMOVE_CLOSE);
     });
-    ReadOccurrences(script, listed);
+    int rules = 0;
+    ReadOccurrences(script, listed, &rules);
     ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(t.manager));
     EXPECT_EQ(script.Remaining(), 0u);
     EXPECT_EQ(std::string(message), t.removal);
     EXPECT_EQ(asked, t.question);
     ExpectListed(listed, t.referrers);
+    EXPECT_GE(rules, t.rules) << "the rules that use it";
     EXPECT_NE(app->GetStore()->FindObject(name), nullptr) << "kept";
   }
 
