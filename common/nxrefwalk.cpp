@@ -71,21 +71,21 @@ bool Holds(NxSet *set, const char *name, int depth)
     NxSet *value = set->ValueAt(i);
     if (key == k.refname && NamesTarget(value, name) && IsReference(set))
       return true;
-    // A group's members: named, never entered (what a member names is its own).
-    if (members && key == k.empty) {
-      if (Named(value, name))
-        return true;
+    // A group's members are counted by the group's own check, and never
+    // entered: what a member names is its own.
+    if (members && key == k.empty)
       continue;
-    }
     switch (NamingOf(set, key, value)) {
     case NxNaming::Value:
       if (Named(value, name))
         return true;
       continue;
     case NxNaming::List:
-    case NxNaming::TypedList:
       if (ListNames(value, name))
         return true;
+      continue;
+    case NxNaming::Membership:
+      // Counted where the groups' member lists are.
       continue;
     case NxNaming::None:
       break;
@@ -97,7 +97,7 @@ bool Holds(NxSet *set, const char *name, int depth)
 }
 
 // A copy of list whose elements named oldName are named newName: bare names,
-// or (typed) with what each carried.
+// or (typed: a user's groups) with what each carried.
 NxSet *RenamedList(NxSet *list, const char *oldName, const NxAtom &newName, bool typed, int &changed)
 {
   NxSet *copy = new NxSet(list->Name());
@@ -141,10 +141,10 @@ int Retarget(NxSet *set, const char *oldName, const NxAtom &to, const NxAtom &ne
       }
       continue;
     case NxNaming::List:
-    case NxNaming::TypedList:
+    case NxNaming::Membership:
       if (ListNames(value, oldName)) {
         int here = 0;
-        NxSet *list = RenamedList(value, oldName, newName, NamingOf(set, key, value) == NxNaming::TypedList, here);
+        NxSet *list = RenamedList(value, oldName, newName, NamingOf(set, key, value) == NxNaming::Membership, here);
         set->Set(key, list);
         changed += here;
       }
@@ -176,7 +176,7 @@ int Drop(NxSet *set, const char *name, int depth)
     case NxNaming::Value:
       continue;
     case NxNaming::List:
-    case NxNaming::TypedList:
+    case NxNaming::Membership:
       if (ListNames(value, name)) {
         NxSet *copy = new NxSet(value->Name());
         for (int e = 0; e < value->Count(); ++e)

@@ -6,8 +6,8 @@
 // sources and destinations, a user's groups) and a group's members. One walk
 // finds them all, whatever key or list holds them: where an object is used,
 // what follows its rename, what its removal must name. A group's members
-// are named, never entered: what a member names is the member's own, even
-// once the group holds the member's set. The markers an object carries while
+// are never entered: what a member names is the member's own, even once
+// the group holds the member's set (the group's own check counts them). The markers an object carries while
 // it is edited or sent ("#name", "#oldname": keys that begin with '#') name
 // the object itself, never another, and are left out.
 #pragma once
@@ -15,7 +15,8 @@
 class NxSet;
 
 // Whether set, at any depth, holds a reference to the object named name.
-// An empty name is no object's and is never found.
+// An empty name is no object's and is never found. A user's groups are the
+// membership the groups' member lists count, and are not read here.
 bool NxHoldsReferenceTo(NxSet *set, const char *name);
 
 // Every reference under set to the object named oldName names newName

@@ -6,10 +6,6 @@
 
 namespace {
 
-// Sets nest a few levels deep; a bound keeps a hostile file from running a
-// walk off the stack.
-constexpr int kMaxDepth = 64;
-
 struct Entry {
   const char *key;
   NxNaming naming;
@@ -40,7 +36,7 @@ const Entry kEntries[] = {
     // The users.
     {"sources", NxNaming::List, nullptr},
     {"destinations", NxNaming::List, nullptr},
-    {"groups", NxNaming::TypedList, nullptr},
+    {"groups", NxNaming::Membership, nullptr},
 };
 
 struct Keys {
@@ -53,63 +49,12 @@ struct Keys {
   }
   NxAtom atoms[sizeof kEntries / sizeof kEntries[0]];
   NxAtom beside[sizeof kEntries / sizeof kEntries[0]];
-  NxAtom type{"type"}, refobj{"refobj"}, refname{"refname"}, group{"group"}, usrgroup{"usrgroup"}, empty{""};
+  NxAtom type{"type"}, group{"group"}, usrgroup{"usrgroup"};
 };
 const Keys &K()
 {
   static const Keys keys;
   return keys;
-}
-
-bool IsReference(NxSet *value)
-{
-  NxSet *type = value ? value->Find(K().type) : nullptr;
-  return type && type->Name() == K().refobj;
-}
-
-void Collect(NxSet *set, void (*visit)(const char *, void *), void *context, int depth)
-{
-  if (!set || depth > kMaxDepth)
-    return;
-  const Keys &k = K();
-  const bool members = NxIsMemberList(set);
-  for (int i = 0; i < set->Count(); ++i) {
-    const NxAtom &key = set->KeyAt(i);
-    NxSet *value = set->ValueAt(i);
-    if (key.Text()[0] == '#')
-      continue;
-    if (key == k.refname && IsReference(set)) {
-      const char *text = value->Name().Text();
-      if (text[0] == '#' && text[1] == '_' && NxIsObjectName(text + 2))
-        visit(text + 2, context);
-      continue;
-    }
-    if (members && key == k.empty) {
-      if (NxIsObjectName(value->Name().Text()))
-        visit(value->Name().Text(), context);
-      continue;
-    }
-    switch (NxNamingOf(set, key)) {
-    case NxNaming::Value:
-      // A reference is read as one below; an unnamed value (a table that
-      // shares the key) holds no name of its own.
-      if (!IsReference(value) && !value->Name().IsEmpty()) {
-        if (NxIsObjectName(value->Name().Text()))
-          visit(value->Name().Text(), context);
-        continue;
-      }
-      break;
-    case NxNaming::List:
-    case NxNaming::TypedList:
-      for (int e = 0; e < value->Count(); ++e)
-        if (value->KeyAt(e) == k.empty && NxIsObjectName(value->ValueAt(e)->Name().Text()))
-          visit(value->ValueAt(e)->Name().Text(), context);
-      continue;
-    case NxNaming::None:
-      break;
-    }
-    Collect(value, visit, context, depth + 1);
-  }
 }
 
 }  // namespace
@@ -132,10 +77,4 @@ bool NxIsMemberList(NxSet *set)
 bool NxIsObjectName(const char *text)
 {
   return text && *text && strcmp(text, "Any") != 0 && strcmp(text, "Src") != 0 && strcmp(text, "Dst") != 0;
-}
-
-void NxCollectNamedObjects(NxSet *set, void (*visit)(const char *name, void *context), void *context)
-{
-  if (visit)
-    Collect(set, visit, context, 0);
 }

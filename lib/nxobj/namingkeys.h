@@ -9,7 +9,11 @@
 //   action's peer gateway, a session agent; a cluster's or backup's
 //   gateway, a server's host, ...);
 // - a naming list: the list elements under the key are objects' names (a
-//   user's Location sources and destinations, a user's groups);
+//   user's Location sources and destinations);
+// - a membership list: a user's groups, the other side of the groups'
+//   member lists: its elements follow a rename and leave with a removal,
+//   but they are the membership a group's check counts, not another
+//   object's use of the group;
 // - members: the list elements of a group (type "group" or "usrgroup") are
 //   its members, named by their names. After the group is edited they may be
 //   the members' own sets: what a member names is the member's, never the
@@ -23,7 +27,7 @@ enum class NxNaming {
   None,
   Value,        // the value's text is an object's name
   List,         // the list elements' names are objects' names, kept as bare names
-  TypedList,    // the same, each element keeping what it carries (its type)
+  Membership,   // a user's groups: named elements, each keeping what it carries (its type)
 };
 
 // How the value under key, held by owner, names objects.
@@ -36,7 +40,3 @@ bool NxIsMemberList(NxSet *set);
 // not empty, and not one of the words that stand for no stored object
 // ("Any", and a session agent's "Src" and "Dst").
 bool NxIsObjectName(const char *text);
-
-// Calls visit(name) for every name that set, at any depth, holds in a
-// naming value, a naming list, a group's member list or a reference.
-void NxCollectNamedObjects(NxSet *set, void (*visit)(const char *name, void *context), void *context);

@@ -316,6 +316,77 @@ TEST_P(EveryReferenceTest, AgainstTheServer)
   RenameSaveAndRemove();
 }
 
+// What a group's member names is the member's own: after the group's
+// Edit > OK (its set then holds its members' sets) the group is still no
+// referrer of what its members name. A removed user group leaves "All
+// Users" and its users' groups, on the local files and on the server.
+class PlainNamesTest : public EveryReferenceTest {};
+
+TEST_P(PlainNamesTest, AGroupIsNoReferrerOfWhatItsMembersName)
+{
+  if (GetParam().question) {
+    ASSERT_NO_FATAL_FAILURE(StartAgainstTheServer());
+  } else {
+    ASSERT_NO_FATAL_FAILURE(StartOnTheFiles());
+  }
+  {
+    NxDialogScript script;
+    InManager("dmz-servers", IDC_ADDOBJ_EDIT, script);
+    script.Expect(IDD_GROUP_PROPERTIES, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); });
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_NETOBJ));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  NxDialogScript script;
+  InManager("cl-node-b", IDC_ADDOBJ_REMOVE, script);
+  script.Expect(IDD_REMOVE_OBJECT, [](NxDialogDriver &d) {
+    NxUiDriver ui(d.Window());
+    ui.Click(IDC_REMOVE_WHERE_USED);
+    ui.Click(IDC_REMOVE_CLOSE);
+  });
+  Names listed;
+  ReadOccurrences(script, listed);
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_NETOBJ));
+  EXPECT_EQ(script.Remaining(), 0u);
+  ExpectListed(listed, {"corp-gw", "mail-srv"});
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), "dmz-servers"), listed.end()) << Show(listed);
+}
+
+TEST_P(PlainNamesTest, ARemovedUserGroupLeavesItsGroupsAndUsers)
+{
+  if (GetParam().question) {
+    ASSERT_NO_FATAL_FAILURE(StartAgainstTheServer());
+  } else {
+    ASSERT_NO_FATAL_FAILURE(StartOnTheFiles());
+  }
+  ASSERT_NE(nxtest::FileText(stored + "/users.nxs").find("(temps"), std::string::npos);
+  NxDialogScript script;
+  InManager("temps", IDC_ADDOBJ_REMOVE, script);
+  CString message;
+  script.Expect(IDD_REMOVE_OBJECT, [&](NxDialogDriver &d) {
+    message = d.Text(IDC_REMOVE_MESSAGE);
+    NxUiDriver(d.Window()).Click(IDC_REMOVE_YES);
+  });
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(std::string(message), "This object is used in a group. Are you sure you want to remove it?");
+  EXPECT_EQ(app->GetStore()->FindObject("temps"), nullptr);
+  NxUiDriver(app->GetMainFrame()).Key('S', MK_CONTROL);
+  NxUiDriver::Settle();
+  const std::string users = nxtest::FileText(stored + "/users.nxs");
+  EXPECT_NE(users.find("(carl"), std::string::npos);
+  EXPECT_EQ(users.find("temps"), std::string::npos) << users.substr(0, 4000);
+}
+
+// The same steps on the local files (question false) and against the server.
+INSTANTIATE_TEST_SUITE_P(Modes, PlainNamesTest,
+                         ::testing::Values(Target{"on the local files", "", nullptr, 0, nullptr, 0, 0, nullptr, "",
+                                                  false, {}},
+                                           Target{"against the server", "", nullptr, 0, nullptr, 0, 0, nullptr, "",
+                                                  true, {}}),
+                         [](const ::testing::TestParamInfo<Target> &info) {
+                           return std::string(info.param.question ? "AgainstTheServer" : "OnTheLocalFiles");
+                         });
+
 // The issue's steps: a group chosen as an interface's valid addresses
 // renamed in its manager and saved; the interface then shows the group under
 // its new name as its valid addresses, and untouched OKs of the interface and
