@@ -24,6 +24,9 @@ const Entry kEntries[] = {
     {"manual.SPI", NxNaming::Value, nullptr},
     {"snauth.verifier_ps", NxNaming::Value, nullptr},
     {"snauth.agent", NxNaming::Value, nullptr},
+    // An interface target of the bandwidth and compression rules: its
+    // gateway, beside the interface's direction.
+    {"target", NxNaming::Value, "direction"},
     // The network objects and servers.
     {"gateway_cluster", NxNaming::Value, nullptr},
     {"backup_gateway", NxNaming::Value, nullptr},

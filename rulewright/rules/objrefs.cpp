@@ -616,8 +616,11 @@ int RenameObjectReferences(CNxObject *object, CNxObjectCategory *category, const
         if (CRuleBase *base = source->GetRuleBaseAt(kind, i))
           for (int t = 0; t < base->GetTabCount(); ++t)
             here += base->GetTab(t)->RetargetReferences(oldName, newName);
-      if (here)
+      // The rows that show the new name are laid out and painted again.
+      if (here) {
         source->SetKindModified(kind);
+        source->SelectedRulesChanged(kind);
+      }
       changed += here;
     }
   if (changed)

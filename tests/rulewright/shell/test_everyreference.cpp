@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "bandwidth/ifinstallcolumn.h"
+#include "bandwidth/qdrulesview.h"
+#include "bandwidth/qdview.h"
 #include "netobj/res/rwdeviceres.h"
 #include "netobj/res/rwhostres.h"
 #include "netobj/res/rwnetobjres.h"
@@ -27,11 +30,13 @@
 #include "platform/qt/listctrl.h"
 #include "platform/qt/propsheet.h"
 #include "platform/test/dialogscript.h"
+#include "platform/test/recordingdc.h"
 #include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
 #include "rules/removeobjdlg.h"
 #include "rules/rulesview.h"
 #include "shell/mainfrm.h"
+#include "shell/maintabview.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
@@ -169,7 +174,7 @@ protected:
   void SetUp() override
   {
     EditorServerFixture<AppFixture>::SetUp();
-    for (const char *file : {"objects.nxs", "users.nxs", "rules.nxs"})
+    for (const char *file : {"objects.nxs", "users.nxs", "rules.nxs", "qdrules.nxs"})
       std::filesystem::copy_file(NX_SOURCE_DIR "/tests/fixtures/everyref/" + std::string(file),
                                  policy + "/" + file, std::filesystem::copy_options::overwrite_existing);
   }
@@ -375,6 +380,109 @@ TEST_P(PlainNamesTest, ARemovedUserGroupLeavesItsGroupsAndUsers)
   const std::string users = nxtest::FileText(stored + "/users.nxs");
   EXPECT_NE(users.find("(carl"), std::string::npos);
   EXPECT_EQ(users.find("temps"), std::string::npos) << users.substr(0, 4000);
+}
+
+// A cell that names a group by "GROUP@WHERE" shows the group's new name as
+// soon as the group is renamed in its manager, before any save.
+TEST_P(PlainNamesTest, ACellOfAGroupAndWhereShowsTheGroupsNewName)
+{
+  if (GetParam().question) {
+    ASSERT_NO_FATAL_FAILURE(StartAgainstTheServer());
+  } else {
+    ASSERT_NO_FATAL_FAILURE(StartOnTheFiles());
+  }
+  auto *tabs = dynamic_cast<CNorvaneMainTabView *>(GetMainTabView());
+  ASSERT_NE(tabs, nullptr);
+  CNxRulesView *grid = nullptr;
+  for (int i = 0; i < tabs->GetTabCount() && !grid; ++i)
+    if (tabs->KindOfView(tabs->GetViewAt(i)) == 0)
+      grid = dynamic_cast<CNxRulesView *>(tabs->GetViewAt(i));
+  ASSERT_NE(grid, nullptr);
+  auto shown = [&] {
+    std::vector<std::string> texts;
+    for (int c = 0; c < grid->GetColumnCount(); ++c)
+      if (auto *column = dynamic_cast<CObjectListColumn *>(grid->GetColumn(c))) {
+        CRecordingDC dc(400, 200);
+        column->DrawCell(&dc, 0, CRect(0, 0, 400, 200));
+        for (const NxDcOp &op : dc.Texts())
+          texts.push_back(op.text.GetString());
+      }
+    return texts;
+  };
+  auto has = [](const std::vector<std::string> &texts, const char *text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  };
+  ASSERT_TRUE(has(shown(), "ops@Any"));
+  NxDialogScript script;
+  InManager("ops", IDC_ADDOBJ_EDIT, script);
+  script.Expect(IDD_GROUP_PROPERTIES, [](NxDialogDriver &d) {
+    NxUiDriver ui(d.Window());
+    ui.KeyIn(IDC_GROUP_NAME, 'A', MK_CONTROL);
+    ui.Type("ops-team");
+    ui.Click(IDOK);
+  });
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
+  EXPECT_EQ(script.Remaining(), 0u);
+  const std::vector<std::string> after = shown();
+  EXPECT_TRUE(has(after, "ops-team@Any")) << Show(after);
+  EXPECT_FALSE(has(after, "ops@Any")) << Show(after);
+}
+
+// An interface target's Edit in a bandwidth rule's Install On cell opens its
+// gateway's sheet; a rename made there is followed as one made in the
+// manager: the target, and every object that names the gateway, name the
+// new name once saved.
+TEST_P(PlainNamesTest, AGatewayRenamedFromAnInstallOnCellIsFollowed)
+{
+  if (GetParam().question) {
+    ASSERT_NO_FATAL_FAILURE(StartAgainstTheServer());
+  } else {
+    ASSERT_NO_FATAL_FAILURE(StartOnTheFiles());
+  }
+  const int before = ReferencesIn(stored, "edge-host");
+  ASSERT_GT(before, 0);
+  ASSERT_NE(nxtest::FileText(stored + "/qdrules.nxs").find(":target (edge-host)"), std::string::npos);
+  CMainFrame *frame = app->GetMainFrame();
+  frame->ShowWindow(SW_SHOW);
+  NxUiDriver ui(frame);
+  NxUiDriver::Settle();
+  auto *tabs = dynamic_cast<CNorvaneMainTabView *>(GetMainTabView());
+  ASSERT_NE(tabs, nullptr);
+  int bandwidth = -1;
+  for (int i = 0; i < tabs->GetTabCount() && bandwidth < 0; ++i)
+    if (tabs->KindOfView(tabs->GetViewAt(i)) == 2)
+      bandwidth = i;
+  ASSERT_GE(bandwidth, 0);
+  ui.ClickTab(tabs->GetTabCtrl().GetDlgCtrlID(), bandwidth);
+  NxUiDriver::Settle();
+  auto *qd = dynamic_cast<CQDView *>(tabs->GetViewAt(bandwidth));
+  ASSERT_NE(qd, nullptr);
+  CNxRulesView *grid = qd->GetRulesView();
+  int install = -1;
+  for (int c = 0; c < grid->GetColumnCount() && install < 0; ++c)
+    if (dynamic_cast<CInterfaceInstallOnColumn *>(grid->GetColumn(c)))
+      install = c;
+  ASSERT_GE(install, 0);
+  CRect cell = grid->GetCellRect(0, install);
+  NxDialogScript script;
+  script.Expect(std::string("Workstation Properties"), [](NxDialogDriver &d) {
+    NxUiDriver sheet(d.Window());
+    EXPECT_EQ(d.Text(IDC_HOST_NAME), "edge-host");
+    sheet.KeyIn(IDC_HOST_NAME, 'A', MK_CONTROL);
+    sheet.Type("edge-host2");
+    sheet.Click(IDOK);
+  });
+  ui.DoubleClick(grid, CPoint(cell.left + 30, cell.top + 6));
+  NxUiDriver::Settle();
+  EXPECT_EQ(script.Remaining(), 0u);
+  ASSERT_NE(app->GetStore()->FindObject("edge-host2"), nullptr);
+  ui.Key('S', MK_CONTROL);
+  NxUiDriver::Settle();
+  const std::string qdrules = nxtest::FileText(stored + "/qdrules.nxs");
+  EXPECT_EQ(qdrules.find(":target (edge-host)"), std::string::npos) << qdrules;
+  EXPECT_NE(qdrules.find(":target (edge-host2)"), std::string::npos) << qdrules;
+  EXPECT_EQ(ReferencesIn(stored, "edge-host"), 0) << "a stored file still names edge-host";
+  EXPECT_EQ(ReferencesIn(stored, "edge-host2"), before);
 }
 
 // The same steps on the local files (question false) and against the server.
