@@ -45,7 +45,8 @@ bool Named(NxSet *set, const char *name) { return strcmp(set->Name().Text(), nam
 NxNaming NamingOf(NxSet *set, const NxAtom &key, NxSet *value)
 {
   NxNaming naming = NxNamingOf(set, key);
-  if (naming == NxNaming::Value && (IsReference(value) || value->Name().IsEmpty()))
+  if ((naming == NxNaming::Value || naming == NxNaming::CheckedValue) &&
+      (IsReference(value) || value->Name().IsEmpty()))
     return NxNaming::None;
   return naming;
 }
@@ -79,6 +80,9 @@ bool Holds(NxSet *set, const char *name, int depth)
     case NxNaming::Value:
       if (Named(value, name))
         return true;
+      continue;
+    case NxNaming::CheckedValue:
+      // The scan's own check of the key says whether it is a use.
       continue;
     case NxNaming::List:
       if (ListNames(value, name))
@@ -135,6 +139,7 @@ int Retarget(NxSet *set, const char *oldName, const NxAtom &to, const NxAtom &ne
       continue;
     switch (NamingOf(set, key, value)) {
     case NxNaming::Value:
+    case NxNaming::CheckedValue:
       if (Named(value, oldName)) {
         set->Set(key, new NxSet(newName));
         ++changed;
@@ -174,6 +179,7 @@ int Drop(NxSet *set, const char *name, int depth)
       continue;
     switch (NamingOf(set, key, value)) {
     case NxNaming::Value:
+    case NxNaming::CheckedValue:
       continue;
     case NxNaming::List:
     case NxNaming::Membership:

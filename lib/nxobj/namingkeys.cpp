@@ -30,9 +30,9 @@ const Entry kEntries[] = {
     // The network objects and servers.
     {"gateway_cluster", NxNaming::Value, nullptr},
     {"backup_gateway", NxNaming::Value, nullptr},
-    {"auth_server", NxNaming::Value, nullptr},
+    {"auth_server", NxNaming::CheckedValue, nullptr},
     {"servers", NxNaming::Value, nullptr},
-    {"the_firewalling_obj", NxNaming::Value, nullptr},
+    {"the_firewalling_obj", NxNaming::CheckedValue, nullptr},
     {"ip_pool_farlink_allocation_name", NxNaming::Value, nullptr},
     {"server", NxNaming::Value, nullptr},
     {"backup_server", NxNaming::Value, nullptr},

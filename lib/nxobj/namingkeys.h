@@ -26,6 +26,11 @@ class NxAtom;
 enum class NxNaming {
   None,
   Value,        // the value's text is an object's name
+  // The same, but whether it is a use is for the where-used scan's own
+  // check of the key to say (a firewalling object only while the address
+  // translation is on, an authentication server only of a Cisco router):
+  // followed by a rename, never counted by the walk.
+  CheckedValue,
   List,         // the list elements' names are objects' names, kept as bare names
   Membership,   // a user's groups: named elements, each keeping what it carries (its type)
 };

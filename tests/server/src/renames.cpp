@@ -58,7 +58,9 @@ int RenamePlainValues(NxSet *set, const char *oldName, const NxAtom &newName, in
   int changed = 0;
   for (int i = 0; i < set->Count(); ++i) {
     NxSet *value = set->ValueAt(i);
-    if (NxNamingOf(set, set->KeyAt(i)) == NxNaming::Value && value->Count() == 0 && Named(value, oldName)) {
+    const NxNaming naming = NxNamingOf(set, set->KeyAt(i));
+    if ((naming == NxNaming::Value || naming == NxNaming::CheckedValue) && value->Count() == 0 &&
+        Named(value, oldName)) {
       value->Rename(newName);
       ++changed;
       continue;
