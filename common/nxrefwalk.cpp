@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "nxobj/namingkeys.h"
 #include "nxset/nxset.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 constexpr int kMaxDepth = 64;
 
 struct Keys {
-  NxAtom type{"type"}, refname{"refname"}, refobj{"refobj"};
+  NxAtom type{"type"}, refname{"refname"}, refobj{"refobj"}, empty{""};
 };
 const Keys &K()
 {
@@ -36,11 +37,34 @@ bool IsReference(NxSet *set)
   return type && type->Name() == K().refobj;
 }
 
+bool Named(NxSet *set, const char *name) { return strcmp(set->Name().Text(), name) == 0; }
+
+// How the value under key names objects, as the walk reads it: a naming
+// value that is a reference is read as a reference, and an unnamed one
+// (a table that shares the key) names nothing of its own.
+NxNaming NamingOf(NxSet *set, const NxAtom &key, NxSet *value)
+{
+  NxNaming naming = NxNamingOf(set, key);
+  if ((naming == NxNaming::Value || naming == NxNaming::CheckedValue) &&
+      (IsReference(value) || value->Name().IsEmpty()))
+    return NxNaming::None;
+  return naming;
+}
+
+bool ListNames(NxSet *list, const char *name)
+{
+  for (int e = 0; e < list->Count(); ++e)
+    if (list->KeyAt(e) == K().empty && Named(list->ValueAt(e), name))
+      return true;
+  return false;
+}
+
 bool Holds(NxSet *set, const char *name, int depth)
 {
   if (!set || depth > kMaxDepth)
     return false;
   const Keys &k = K();
+  const bool members = NxIsMemberList(set);
   for (int i = 0; i < set->Count(); ++i) {
     const NxAtom &key = set->KeyAt(i);
     if (IsMarker(key))
@@ -48,17 +72,57 @@ bool Holds(NxSet *set, const char *name, int depth)
     NxSet *value = set->ValueAt(i);
     if (key == k.refname && NamesTarget(value, name) && IsReference(set))
       return true;
+    // A group's members are counted by the group's own check, and never
+    // entered: what a member names is its own.
+    if (members && key == k.empty)
+      continue;
+    switch (NamingOf(set, key, value)) {
+    case NxNaming::Value:
+      if (Named(value, name))
+        return true;
+      continue;
+    case NxNaming::CheckedValue:
+      // The scan's own check of the key says whether it is a use.
+      continue;
+    case NxNaming::List:
+      if (ListNames(value, name))
+        return true;
+      continue;
+    case NxNaming::Membership:
+      // Counted where the groups' member lists are.
+      continue;
+    case NxNaming::None:
+      break;
+    }
     if (value->Count() > 0 && Holds(value, name, depth + 1))
       return true;
   }
   return false;
 }
 
-int Retarget(NxSet *set, const char *oldName, const NxAtom &to, const NxRefWalkSkip *skipped, int depth)
+// A copy of list whose elements named oldName are named newName: bare names,
+// or (typed: a user's groups) with what each carried.
+NxSet *RenamedList(NxSet *list, const char *oldName, const NxAtom &newName, bool typed, int &changed)
+{
+  NxSet *copy = new NxSet(list->Name());
+  for (int e = 0; e < list->Count(); ++e) {
+    NxSet *element = list->ValueAt(e);
+    if (list->KeyAt(e) == K().empty && Named(element, oldName)) {
+      element = typed ? nxset_copy_named(element, 0, newName) : new NxSet(newName);
+      ++changed;
+    }
+    copy->Add(list->KeyAt(e), element);
+  }
+  return copy;
+}
+
+int Retarget(NxSet *set, const char *oldName, const NxAtom &to, const NxAtom &newName, const NxRefWalkSkip *skipped,
+             int depth)
 {
   if (!set || depth > kMaxDepth)
     return 0;
   const Keys &k = K();
+  const bool members = NxIsMemberList(set);
   int changed = 0;
   for (int i = 0; i < set->Count(); ++i) {
     const NxAtom &key = set->KeyAt(i);
@@ -70,13 +134,80 @@ int Retarget(NxSet *set, const char *oldName, const NxAtom &to, const NxRefWalkS
       ++changed;
       continue;
     }
+    // A group's members follow through the group's own member list.
+    if (members && key == k.empty)
+      continue;
+    switch (NamingOf(set, key, value)) {
+    case NxNaming::Value:
+    case NxNaming::CheckedValue:
+      if (Named(value, oldName)) {
+        set->Set(key, new NxSet(newName));
+        ++changed;
+      }
+      continue;
+    case NxNaming::List:
+    case NxNaming::Membership:
+      if (ListNames(value, oldName)) {
+        int here = 0;
+        NxSet *list = RenamedList(value, oldName, newName, NamingOf(set, key, value) == NxNaming::Membership, here);
+        set->Set(key, list);
+        changed += here;
+      }
+      continue;
+    case NxNaming::None:
+      break;
+    }
     if (value->Count() > 0 && !(skipped && skipped->Skip(value)))
-      changed += Retarget(value, oldName, to, skipped, depth + 1);
+      changed += Retarget(value, oldName, to, newName, skipped, depth + 1);
   }
   return changed;
 }
 
+// Every naming list under set loses its elements named name (each changed
+// list replaced in the set that holds it).
+int Drop(NxSet *set, const char *name, int depth)
+{
+  if (!set || depth > kMaxDepth)
+    return 0;
+  const Keys &k = K();
+  const bool members = NxIsMemberList(set);
+  int dropped = 0;
+  for (int i = 0; i < set->Count(); ++i) {
+    const NxAtom &key = set->KeyAt(i);
+    NxSet *value = set->ValueAt(i);
+    if (IsMarker(key) || (members && key == k.empty))
+      continue;
+    switch (NamingOf(set, key, value)) {
+    case NxNaming::Value:
+    case NxNaming::CheckedValue:
+      continue;
+    case NxNaming::List:
+    case NxNaming::Membership:
+      if (ListNames(value, name)) {
+        NxSet *copy = new NxSet(value->Name());
+        for (int e = 0; e < value->Count(); ++e)
+          if (value->KeyAt(e) == k.empty && Named(value->ValueAt(e), name))
+            ++dropped;
+          else
+            copy->Add(value->KeyAt(e), value->ValueAt(e));
+        set->Set(key, copy);
+      }
+      continue;
+    case NxNaming::None:
+      break;
+    }
+    if (value->Count() > 0)
+      dropped += Drop(value, name, depth + 1);
+  }
+  return dropped;
+}
+
 }  // namespace
+
+int NxDropFromNamingLists(NxSet *set, const char *name)
+{
+  return name && *name ? Drop(set, name, 0) : 0;
+}
 
 bool NxHoldsReferenceTo(NxSet *set, const char *name)
 {
@@ -87,5 +218,5 @@ int NxRetargetReferences(NxSet *set, const char *oldName, const char *newName, c
 {
   if (!set || !oldName || !*oldName || !newName || !*newName || strcmp(oldName, newName) == 0)
     return 0;
-  return Retarget(set, oldName, NxAtom((std::string("#_") + newName).c_str()), skipped, 0);
+  return Retarget(set, oldName, NxAtom((std::string("#_") + newName).c_str()), NxAtom(newName), skipped, 0);
 }

@@ -8,7 +8,10 @@
 #include "bandwidth/model/ifinstallon.h"
 #include "common/nxdraw.h"
 #include "common/nxiftarget.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
 #include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
 #include "platform/qt/cdc.h"
 #include "rules/model/rulecell.h"
 #include "rules/rulesview.h"
@@ -158,4 +161,16 @@ void CInterfaceInstallOnColumn::MergeDirections(CInterfaceTargetObj *target)
     target->SetLabel("");
     return;
   }
+}
+
+CNxObject *CInterfaceInstallOnColumn::EditedObject(CNxObject *item)
+{
+  auto *target = DYNAMIC_DOWNCAST(CInterfaceTargetObj, item);
+  if (!target)
+    return item;
+  CNxObjectStore *store = GetObjectStore();
+  CNxObject *gateway = target->GetGateway();
+  if (!store || !gateway || target->IsAll())
+    return nullptr;
+  return store->GetCategory(NXCAT_NETOBJ)->Lookup(gateway->GetName());
 }

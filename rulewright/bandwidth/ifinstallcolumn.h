@@ -20,6 +20,10 @@ public:
   CSize GetCellSize(CDC *dc, int row) override;
   void DrawCell(CDC *dc, int row, const CRect &rect) override;
   int OnAdd() override;
+  // A target's Edit is its gateway's, as the store holds it: the gateway is
+  // the object edited, so that its rename is followed as a rename made in
+  // its manager is. None for the All target and a gateway the store lacks.
+  CNxObject *EditedObject(CNxObject *item) override;
 
   // Removes (and deletes) every entry of the current cell that lies within target.
   void RemoveCovered(CInterfaceTargetObj *target);

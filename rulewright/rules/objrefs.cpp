@@ -458,8 +458,13 @@ void RemoveObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObjec
         members.RemoveAt(at);
         changed = true;
       }
-      if (changed)
-        group->StoreMembers();
+      if (!changed)
+        continue;
+      group->StoreMembers();
+      // Against a server the group is sent without it, or the server's group
+      // (All Users too) would go on naming what is gone.
+      if (GetSession())
+        group->SaveToServer();
     }
   }
   CNxObjectStore *store = GetObjectStore();
@@ -470,7 +475,8 @@ void RemoveObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObjec
   if (store->m_copyBufferB == object)
     store->SetCopyBufferB(nullptr);
   // The users that named it as their server lose it, in the users file and
-  // on the server alike.
+  // on the server alike; so do the lists of plain names (a removed user
+  // group leaves its users' groups).
   CNxObjectCategory *users = store->GetCategory(NXCAT_USERS);
   CNxObject *user = nullptr;
   bool touched = false;
@@ -482,6 +488,8 @@ void RemoveObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObjec
         RemoveAttr(user->GetSet(), NxAtom(key));
         hit = true;
       }
+    if (user != object && user->GetSet() && NxDropFromNamingLists(user->GetSet(), object->GetName()) > 0)
+      hit = true;
     if (!hit)
       continue;
     touched = true;
@@ -494,20 +502,6 @@ void RemoveObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObjec
 }
 
 namespace {
-
-// Points the value of key at newName when it names oldName: a reference
-// takes the new target, a plain name the new text.
-bool Retarget(NxSet *set, const NxAtom &key, const char *oldName, const char *newName)
-{
-  NxSet *value = set ? set->Find(key) : nullptr;
-  if (!value || !NamesValue(set, key, oldName))
-    return false;
-  if (AttrEquals(value, NxAtom("type"), "refobj"))
-    SetAttrString(value, NxAtom("refname"), (std::string("#_") + newName).c_str());
-  else
-    value->Rename(NxAtom(newName));
-  return true;
-}
 
 // The user groups that held a renamed user (or group) by its old name: a
 // group's set names its members, and the users file and the server keep
@@ -581,17 +575,6 @@ int RenameObjectReferences(CNxObject *object, CNxObjectCategory *category, const
   const char *newName = object->GetName();
   if (!newName || !*newName || strcmp(oldName, newName) == 0)
     return 0;
-  // Besides the references, the attributes through which the servers,
-  // clusters and logical servers may name a network object by its plain
-  // name: the same keys the where-used scan reads.
-  std::vector<NxAtom> plainServerKeys, plainNetKeys;
-  if (category && (category == store->GetCategory(NXCAT_NETOBJ) || category == store->GetCategory(NXCAT_NETOBJ_ADTR))) {
-    for (const char *key : {"server", "backup_server"})
-      plainServerKeys.emplace_back(key);
-    const NetKeys &net = Net();
-    plainNetKeys = {net.gatewayCluster, net.backupGateway, net.authServer,
-                    net.servers,        net.firewallingObj, net.farlinkPool};
-  }
   int changed = 0;
   if (category && category == store->GetCategory(NXCAT_USERS))
     changed += RenameUserGroupMembers(category, object, oldName, newName);
@@ -600,9 +583,6 @@ int RenameObjectReferences(CNxObject *object, CNxObjectCategory *category, const
   std::unordered_set<NxSet *> seen;
   for (int index : kNamedCategories) {
     CNxObjectCategory *referrers = store->GetCategory(index);
-    const std::vector<NxAtom> *plain = index == NXCAT_SERVERS ? &plainServerKeys
-                                       : index == NXCAT_NETOBJ ? &plainNetKeys
-                                                               : nullptr;
     bool touched = false;
     CNxObject *referrer = nullptr;
     for (POSITION pos = referrers->GetStartPosition(); pos;) {
@@ -614,9 +594,9 @@ int RenameObjectReferences(CNxObject *object, CNxObjectCategory *category, const
       // after the rename says so.
       if (IsObjectReadOnly(referrer))
         continue;
+      // The references and the plain names alike (the one table of where
+      // a stored object names another).
       int hits = NxRetargetReferences(set, oldName, newName);
-      for (size_t k = 0; plain && k < plain->size(); ++k)
-        hits += Retarget(set, (*plain)[k], oldName, newName) ? 1 : 0;
       if (!hits)
         continue;
       touched = true;
@@ -636,8 +616,11 @@ int RenameObjectReferences(CNxObject *object, CNxObjectCategory *category, const
         if (CRuleBase *base = source->GetRuleBaseAt(kind, i))
           for (int t = 0; t < base->GetTabCount(); ++t)
             here += base->GetTab(t)->RetargetReferences(oldName, newName);
-      if (here)
+      // The rows that show the new name are laid out and painted again.
+      if (here) {
         source->SetKindModified(kind);
+        source->SelectedRulesChanged(kind);
+      }
       changed += here;
     }
   if (changed)

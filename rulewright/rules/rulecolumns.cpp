@@ -306,8 +306,8 @@ void CObjectListColumn::EditSelectedObject(int mode)
   CRuleCell *cell = SelectedCell();
   if (!cell)
     return;
-  CNxObject *object = cell->GetAt(m_selected);
-  if (!object->Fetch())
+  CNxObject *object = EditedObject(cell->GetAt(m_selected));
+  if (!object || !object->Fetch())
     return;
   CNxObjectCategory *category = object->GetCategory();
   const CString oldName = object->GetName();

@@ -96,6 +96,10 @@ public:
   virtual int OnAdd() { return 0; }
   virtual void OnAddSpecial() {}
   virtual void EditSelectedObject(int mode);
+  // The object an item's Edit opens the sheet of (the item itself; an
+  // interface target's is its gateway's): the one marked and followed as
+  // renamed. Null when there is none to edit.
+  virtual CNxObject *EditedObject(CNxObject *item) { return item; }
   virtual void Edit() { EditSelectedObject(0); }
   virtual void ActivateWizard() { EditSelectedObject(1); }
   virtual void DeleteSelected();

@@ -274,6 +274,16 @@ int CNxRule::Contains(CNxObject *object, int *onlyObject) {
   return found ? 1 : 0;
 }
 
+int CNxRule::NamedInAction(CNxObject *object) {
+  if (!object) return 0;
+  if (IsOfClass(object, "CNxLmsObj") || IsOfClass(object, "CNxSpiKeyObj"))
+    return HasActionSetting(m_cells[NXRULE_ACTION], IsOfClass(object, "CNxLmsObj") ? "snauth.verifier_ps" : "manual.SPI",
+                            object->GetName())
+               ? 1
+               : 0;
+  return m_cells[NXRULE_ACTION]->FindObject(object, nullptr) >= 0 ? 1 : 0;
+}
+
 int CNxRule::RemoveObject(CNxObject *object) {
   static const int kSearched[] = {NXRULE_SRC, NXRULE_DST, NXRULE_SERVICES, NXRULE_INSTALL, NXRULE_TIME};
   int removed = 0;

@@ -66,6 +66,10 @@ public:
   virtual void CreateRowLayout();
   // Whether the rule holds object; *onlyObject (when given) as the cell's.
   virtual int Contains(CNxObject *object, int *onlyObject);
+  // Whether the rule's action names the object (a peer gateway, a session
+  // agent or policy server, a key): the rule then cannot lose it without
+  // losing what its action means.
+  virtual int NamedInAction(CNxObject *) { return 0; }
   // Whether anything was removed.
   virtual int RemoveObject(CNxObject *object);
   virtual int UpdateInterfaceTargets(CNxObject *object);
@@ -179,6 +183,7 @@ class CNxRule : public CNxRuleGeneral {
 public:
   CNxRule();
   int Contains(CNxObject *object, int *onlyObject) override;
+  int NamedInAction(CNxObject *object) override;
   int RemoveObject(CNxObject *object) override;
   int LoadFromSet(int row, NxSet *set, int quiet) override;
   NxSet *SaveToSet() override;

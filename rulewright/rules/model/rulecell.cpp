@@ -276,8 +276,17 @@ int CRuleCell::FindObject(CNxObject *object, int *onlyObject) {
 
 int CRuleCell::RetargetReferences(const char *oldName, const char *newName) {
   int changed = 0;
-  for (const Item &item : m_items)
-    if (item.owned && !item.compound) changed += NxRetargetReferences(item.object->GetSet(), oldName, newName);
+  for (const Item &item : m_items) {
+    if (item.compound && !item.missing) {
+      // Named after its parts, which it holds as objects: its name is made
+      // again from them (as a save makes it), only when a part took the new
+      // name.
+      const CString before = item.object->GetName();
+      if (strstr(before, oldName) && item.object->SaveToServer() && before != item.object->GetName()) ++changed;
+      continue;
+    }
+    if (item.owned) changed += NxRetargetReferences(item.object->GetSet(), oldName, newName);
+  }
   return changed;
 }
 

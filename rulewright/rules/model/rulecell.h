@@ -39,9 +39,11 @@ public:
   // as they stand) that holds a reference to object in its set counts as
   // holding it too (*onlyObject 0).
   virtual int FindObject(CNxObject *object, int *onlyObject);
-  // The references {type refobj, refname "#_OLD"} in the sets of the
-  // elements the cell owns (compound values aside) name newName instead.
-  // Gives how many changed.
+  // The references {type refobj, refname "#_OLD"} and the plain names (the
+  // table of naming keys) in the sets of the elements the cell owns
+  // (compound values aside) name newName instead. A compound value
+  // ("GROUP@WHERE", "service->resource") takes its name from its parts
+  // again, so that it shows a renamed part at once. Gives how many changed.
   int RetargetReferences(const char *oldName, const char *newName);
   virtual void RemoveAt(int position);
   // Reads the cell from ruleSet's entry key: 0 when the entry is missing

@@ -103,7 +103,8 @@ int CRuleBaseTab::FindObjectUse(CNxObject *object, NxSet *result) {
     snprintf(number, sizeof number, "%u", unsigned(row + 1));
     SetAttrString(entry, "serial_number", number);
     SetAttrString(entry, "object_is_last_in_cell", only ? "yes" : "no");
-    SetAttrString(entry, "object_is_in_action_column", actionObject ? "yes" : "no");
+    SetAttrString(entry, "object_is_in_action_column",
+                  actionObject || GetRule(row)->NamedInAction(object) ? "yes" : "no");
     result->Add(NxAtom("rule"), entry);
   }
   return found;

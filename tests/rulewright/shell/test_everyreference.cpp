@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "bandwidth/ifinstallcolumn.h"
+#include "bandwidth/qdrulesview.h"
+#include "bandwidth/qdview.h"
 #include "netobj/res/rwdeviceres.h"
 #include "netobj/res/rwhostres.h"
 #include "netobj/res/rwnetobjres.h"
@@ -27,11 +30,13 @@
 #include "platform/qt/listctrl.h"
 #include "platform/qt/propsheet.h"
 #include "platform/test/dialogscript.h"
+#include "platform/test/recordingdc.h"
 #include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
 #include "rules/removeobjdlg.h"
 #include "rules/rulesview.h"
 #include "shell/mainfrm.h"
+#include "shell/maintabview.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
@@ -48,6 +53,8 @@ const char kRadiusUsers[] = "This Radius server is used in User definitions.\nAr
 const char kTacacsUsers[] = "This Tacas server is used in User definitions.\nAre You sure you want to remove it ?";
 const char kNetworkInUse[] = "Can not change network name while it is in use";
 const char kGroupInUse[] = "Can not change group name while it is in use";
+const char kUsedByAction[] =
+    "This object is being used by an Action.\nYou must remove it from all Actions, before it can be deleted.";
 
 struct Target {
   const char *what;
@@ -60,6 +67,7 @@ struct Target {
   const char *removal;    // the removal's message
   bool question;          // the removal asks (answered No); else it refuses (Close)
   Names referrers;        // the objects its Where Used lists, at least
+  int rules = 0;          // the rules its Where Used lists, at least
 };
 
 const Target kTargets[] = {
@@ -111,20 +119,42 @@ const Target kTargets[] = {
      IDC_GROUP_NAME, nullptr, kUsedByObjects, false, {"lms1"}},
     {"user template of an account unit", "Default", "staff-template", ID_MANAGE_USERS, "User Definition Template", 0,
      IDC_USRGEN_NAME, nullptr, kUsedByObjects, false, {"corp-au"}},
+    // Named by their plain names, not by references.
+    {"network object of a user's Location", "loc-host", "loc-host2", ID_MANAGE_NETOBJ, "Workstation Properties", 0,
+     IDC_HOST_NAME, nullptr, kUsedByObjects, false, {"carl"}},
+    {"allowed peer gateway of an encrypting rule", "peer-host", "peer-host2", ID_MANAGE_NETOBJ,
+     "Workstation Properties", 0, IDC_HOST_NAME, nullptr, kUsedByAction, false, {}, 1},
+    {"session agent of an authenticating rule", "agent-host", "agent-host2", ID_MANAGE_NETOBJ,
+     "Workstation Properties", 0, IDC_HOST_NAME, nullptr, kUsedByAction, false, {}, 1},
+    {"policy server verifying an authenticating rule", "lms1", "lms-main", ID_MANAGE_SERVERS,
+     "Policy Server Properties", 0, IDC_UFP_NAME, nullptr, kUsedByAction, false, {}, 1},
 };
 
 // The stored files of a policy folder.
 const char *const kFiles[] = {"objects.nxs", "users.nxs", "rules.nxs", "qdrules.nxs", "cmprules.nxs", "setup.nxs",
                               "keys.nxs"};
 
-// How many references to name the files of folder hold.
+int Matches(const std::string &text, const std::regex &pattern)
+{
+  return int(std::distance(std::sregex_iterator(text.begin(), text.end(), pattern), std::sregex_iterator()));
+}
+
+// How many references to name the files of folder hold: the reference
+// values, the rule actions' plain names and the users' Locations.
 int ReferencesIn(const std::string &folder, const std::string &name)
 {
-  const std::regex reference(":refname \\(\"?#_" + std::regex_replace(name, std::regex("[-.]"), "\\$&") + "\"?\\)");
+  const std::string quoted = "\"?" + std::regex_replace(name, std::regex("[-.]"), "\\$&") + "\"?\\)";
+  const std::regex reference(":refname \\(\"?#_" + quoted.substr(2));
+  const std::regex action(":(isakmp\\.gateway|manual\\.gateway|skip\\.gateway|snauth\\.agent|snauth\\.verifier_ps) \\(" +
+                          quoted);
+  const std::regex location(":(sources|destinations) \\(\n((\t+: \\([^\n]*\\)\n)*)");
+  const std::regex element(": \\(" + quoted);
   int count = 0;
   for (const char *file : kFiles) {
     const std::string text = nxtest::FileText(folder + "/" + file);
-    count += int(std::distance(std::sregex_iterator(text.begin(), text.end(), reference), std::sregex_iterator()));
+    count += Matches(text, reference) + Matches(text, action);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), location); it != std::sregex_iterator(); ++it)
+      count += Matches((*it)[2].str(), element);
   }
   return count;
 }
@@ -144,7 +174,7 @@ protected:
   void SetUp() override
   {
     EditorServerFixture<AppFixture>::SetUp();
-    for (const char *file : {"objects.nxs", "users.nxs"})
+    for (const char *file : {"objects.nxs", "users.nxs", "rules.nxs", "qdrules.nxs"})
       std::filesystem::copy_file(NX_SOURCE_DIR "/tests/fixtures/everyref/" + std::string(file),
                                  policy + "/" + file, std::filesystem::copy_options::overwrite_existing);
   }
@@ -168,13 +198,16 @@ protected:
     });
   }
   // The objects the occurrences dialog lists.
-  static void ReadOccurrences(NxDialogScript &script, Names &listed)
+  static void ReadOccurrences(NxDialogScript &script, Names &listed, int *rules = nullptr)
   {
-    script.Expect(IDD_OBJECT_OCCURRENCES, [&](NxDialogDriver &d) {
+    script.Expect(IDD_OBJECT_OCCURRENCES, [&listed, rules](NxDialogDriver &d) {
       auto *objects = dynamic_cast<CListCtrl *>(d.Item(IDC_OCCUR_OBJECTS));
       ASSERT_NE(objects, nullptr);
       for (int i = 0; i < objects->GetItemCount(); ++i)
         listed.push_back(objects->GetItemText(i, 1).GetString());
+      auto *inRules = dynamic_cast<CListCtrl *>(d.Item(IDC_OCCUR_RULES));
+      if (rules && inRules)
+        *rules = inRules->GetItemCount();
       NxUiDriver(d.Window()).Click(IDC_REMOVE_CLOSE);
     });
   }
@@ -239,12 +272,14 @@ protected:
       ui.Click(IDC_REMOVE_WHERE_USED);
       ui.Click(t.question ? IDC_REMOVE_NO : IDC_REMOVE_CLOSE);
     });
-    ReadOccurrences(script, listed);
+    int rules = 0;
+    ReadOccurrences(script, listed, &rules);
     ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(t.manager));
     EXPECT_EQ(script.Remaining(), 0u);
     EXPECT_EQ(std::string(message), t.removal);
     EXPECT_EQ(asked, t.question);
     ExpectListed(listed, t.referrers);
+    EXPECT_GE(rules, t.rules) << "the rules that use it";
     EXPECT_NE(app->GetStore()->FindObject(name), nullptr) << "kept";
   }
 
@@ -285,6 +320,180 @@ TEST_P(EveryReferenceTest, AgainstTheServer)
   ASSERT_NO_FATAL_FAILURE(StartAgainstTheServer());
   RenameSaveAndRemove();
 }
+
+// What a group's member names is the member's own: after the group's
+// Edit > OK (its set then holds its members' sets) the group is still no
+// referrer of what its members name. A removed user group leaves "All
+// Users" and its users' groups, on the local files and on the server.
+class PlainNamesTest : public EveryReferenceTest {};
+
+TEST_P(PlainNamesTest, AGroupIsNoReferrerOfWhatItsMembersName)
+{
+  if (GetParam().question) {
+    ASSERT_NO_FATAL_FAILURE(StartAgainstTheServer());
+  } else {
+    ASSERT_NO_FATAL_FAILURE(StartOnTheFiles());
+  }
+  {
+    NxDialogScript script;
+    InManager("dmz-servers", IDC_ADDOBJ_EDIT, script);
+    script.Expect(IDD_GROUP_PROPERTIES, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); });
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_NETOBJ));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  NxDialogScript script;
+  InManager("cl-node-b", IDC_ADDOBJ_REMOVE, script);
+  script.Expect(IDD_REMOVE_OBJECT, [](NxDialogDriver &d) {
+    NxUiDriver ui(d.Window());
+    ui.Click(IDC_REMOVE_WHERE_USED);
+    ui.Click(IDC_REMOVE_CLOSE);
+  });
+  Names listed;
+  ReadOccurrences(script, listed);
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_NETOBJ));
+  EXPECT_EQ(script.Remaining(), 0u);
+  ExpectListed(listed, {"corp-gw", "mail-srv"});
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), "dmz-servers"), listed.end()) << Show(listed);
+}
+
+TEST_P(PlainNamesTest, ARemovedUserGroupLeavesItsGroupsAndUsers)
+{
+  if (GetParam().question) {
+    ASSERT_NO_FATAL_FAILURE(StartAgainstTheServer());
+  } else {
+    ASSERT_NO_FATAL_FAILURE(StartOnTheFiles());
+  }
+  ASSERT_NE(nxtest::FileText(stored + "/users.nxs").find("(temps"), std::string::npos);
+  NxDialogScript script;
+  InManager("temps", IDC_ADDOBJ_REMOVE, script);
+  CString message;
+  script.Expect(IDD_REMOVE_OBJECT, [&](NxDialogDriver &d) {
+    message = d.Text(IDC_REMOVE_MESSAGE);
+    NxUiDriver(d.Window()).Click(IDC_REMOVE_YES);
+  });
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(std::string(message), "This object is used in a group. Are you sure you want to remove it?");
+  EXPECT_EQ(app->GetStore()->FindObject("temps"), nullptr);
+  NxUiDriver(app->GetMainFrame()).Key('S', MK_CONTROL);
+  NxUiDriver::Settle();
+  const std::string users = nxtest::FileText(stored + "/users.nxs");
+  EXPECT_NE(users.find("(carl"), std::string::npos);
+  EXPECT_EQ(users.find("temps"), std::string::npos) << users.substr(0, 4000);
+}
+
+// A cell that names a group by "GROUP@WHERE" shows the group's new name as
+// soon as the group is renamed in its manager, before any save.
+TEST_P(PlainNamesTest, ACellOfAGroupAndWhereShowsTheGroupsNewName)
+{
+  if (GetParam().question) {
+    ASSERT_NO_FATAL_FAILURE(StartAgainstTheServer());
+  } else {
+    ASSERT_NO_FATAL_FAILURE(StartOnTheFiles());
+  }
+  auto *tabs = dynamic_cast<CNorvaneMainTabView *>(GetMainTabView());
+  ASSERT_NE(tabs, nullptr);
+  CNxRulesView *grid = nullptr;
+  for (int i = 0; i < tabs->GetTabCount() && !grid; ++i)
+    if (tabs->KindOfView(tabs->GetViewAt(i)) == 0)
+      grid = dynamic_cast<CNxRulesView *>(tabs->GetViewAt(i));
+  ASSERT_NE(grid, nullptr);
+  auto shown = [&] {
+    std::vector<std::string> texts;
+    for (int c = 0; c < grid->GetColumnCount(); ++c)
+      if (auto *column = dynamic_cast<CObjectListColumn *>(grid->GetColumn(c))) {
+        CRecordingDC dc(400, 200);
+        column->DrawCell(&dc, 0, CRect(0, 0, 400, 200));
+        for (const NxDcOp &op : dc.Texts())
+          texts.push_back(op.text.GetString());
+      }
+    return texts;
+  };
+  auto has = [](const std::vector<std::string> &texts, const char *text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  };
+  ASSERT_TRUE(has(shown(), "ops@Any"));
+  NxDialogScript script;
+  InManager("ops", IDC_ADDOBJ_EDIT, script);
+  script.Expect(IDD_GROUP_PROPERTIES, [](NxDialogDriver &d) {
+    NxUiDriver ui(d.Window());
+    ui.KeyIn(IDC_GROUP_NAME, 'A', MK_CONTROL);
+    ui.Type("ops-team");
+    ui.Click(IDOK);
+  });
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
+  EXPECT_EQ(script.Remaining(), 0u);
+  const std::vector<std::string> after = shown();
+  EXPECT_TRUE(has(after, "ops-team@Any")) << Show(after);
+  EXPECT_FALSE(has(after, "ops@Any")) << Show(after);
+}
+
+// An interface target's Edit in a bandwidth rule's Install On cell opens its
+// gateway's sheet; a rename made there is followed as one made in the
+// manager: the target, and every object that names the gateway, name the
+// new name once saved.
+TEST_P(PlainNamesTest, AGatewayRenamedFromAnInstallOnCellIsFollowed)
+{
+  if (GetParam().question) {
+    ASSERT_NO_FATAL_FAILURE(StartAgainstTheServer());
+  } else {
+    ASSERT_NO_FATAL_FAILURE(StartOnTheFiles());
+  }
+  const int before = ReferencesIn(stored, "edge-host");
+  ASSERT_GT(before, 0);
+  ASSERT_NE(nxtest::FileText(stored + "/qdrules.nxs").find(":target (edge-host)"), std::string::npos);
+  CMainFrame *frame = app->GetMainFrame();
+  frame->ShowWindow(SW_SHOW);
+  NxUiDriver ui(frame);
+  NxUiDriver::Settle();
+  auto *tabs = dynamic_cast<CNorvaneMainTabView *>(GetMainTabView());
+  ASSERT_NE(tabs, nullptr);
+  int bandwidth = -1;
+  for (int i = 0; i < tabs->GetTabCount() && bandwidth < 0; ++i)
+    if (tabs->KindOfView(tabs->GetViewAt(i)) == 2)
+      bandwidth = i;
+  ASSERT_GE(bandwidth, 0);
+  ui.ClickTab(tabs->GetTabCtrl().GetDlgCtrlID(), bandwidth);
+  NxUiDriver::Settle();
+  auto *qd = dynamic_cast<CQDView *>(tabs->GetViewAt(bandwidth));
+  ASSERT_NE(qd, nullptr);
+  CNxRulesView *grid = qd->GetRulesView();
+  int install = -1;
+  for (int c = 0; c < grid->GetColumnCount() && install < 0; ++c)
+    if (dynamic_cast<CInterfaceInstallOnColumn *>(grid->GetColumn(c)))
+      install = c;
+  ASSERT_GE(install, 0);
+  CRect cell = grid->GetCellRect(0, install);
+  NxDialogScript script;
+  script.Expect(std::string("Workstation Properties"), [](NxDialogDriver &d) {
+    NxUiDriver sheet(d.Window());
+    EXPECT_EQ(d.Text(IDC_HOST_NAME), "edge-host");
+    sheet.KeyIn(IDC_HOST_NAME, 'A', MK_CONTROL);
+    sheet.Type("edge-host2");
+    sheet.Click(IDOK);
+  });
+  ui.DoubleClick(grid, CPoint(cell.left + 30, cell.top + 6));
+  NxUiDriver::Settle();
+  EXPECT_EQ(script.Remaining(), 0u);
+  ASSERT_NE(app->GetStore()->FindObject("edge-host2"), nullptr);
+  ui.Key('S', MK_CONTROL);
+  NxUiDriver::Settle();
+  const std::string qdrules = nxtest::FileText(stored + "/qdrules.nxs");
+  EXPECT_EQ(qdrules.find(":target (edge-host)"), std::string::npos) << qdrules;
+  EXPECT_NE(qdrules.find(":target (edge-host2)"), std::string::npos) << qdrules;
+  EXPECT_EQ(ReferencesIn(stored, "edge-host"), 0) << "a stored file still names edge-host";
+  EXPECT_EQ(ReferencesIn(stored, "edge-host2"), before);
+}
+
+// The same steps on the local files (question false) and against the server.
+INSTANTIATE_TEST_SUITE_P(Modes, PlainNamesTest,
+                         ::testing::Values(Target{"on the local files", "", nullptr, 0, nullptr, 0, 0, nullptr, "",
+                                                  false, {}},
+                                           Target{"against the server", "", nullptr, 0, nullptr, 0, 0, nullptr, "",
+                                                  true, {}}),
+                         [](const ::testing::TestParamInfo<Target> &info) {
+                           return std::string(info.param.question ? "AgainstTheServer" : "OnTheLocalFiles");
+                         });
 
 // The issue's steps: a group chosen as an interface's valid addresses
 // renamed in its manager and saved; the interface then shows the group under

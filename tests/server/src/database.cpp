@@ -195,7 +195,10 @@ std::unordered_set<std::string> Database::storedRuleNames() const {
   // the file is read against lack it.
   std::vector<std::string> kept;
   for (const KeptObject &k : kept_) kept.push_back(k.set->Name().Text());
-  return StoredRuleNames(dir_, kept);
+  // The users' Locations name network objects too: those stay while named.
+  std::unordered_set<std::string> names = StoredRuleNames(dir_, kept);
+  CollectLocationNames(file("users"), names);
+  return names;
 }
 
 bool Database::keepOrRemove(const std::string &fileName, const std::string &table, NxSet *list, int at) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "nxset/nxset.h"
+#include "nxobj/namingkeys.h"
 #include "nxset/nxsetio.h"
 #include "tests/server/src/folderanswer.h"
 
@@ -46,6 +47,26 @@ int RetargetReferences(NxSet *set, const std::string &oldRef, const std::string 
     ++changed;
   }
   for (int i = 0; i < set->Count(); ++i) changed += RetargetReferences(set->ValueAt(i), oldRef, newRef, depth + 1);
+  return changed;
+}
+
+// Every value that names an object by its plain name (a rule action's peer
+// gateway, a cluster's gateway, ...: the table of naming keys) and names
+// oldName names newName.
+int RenamePlainValues(NxSet *set, const char *oldName, const NxAtom &newName, int depth) {
+  if (!set || depth > kMaxDepth) return 0;
+  int changed = 0;
+  for (int i = 0; i < set->Count(); ++i) {
+    NxSet *value = set->ValueAt(i);
+    const NxNaming naming = NxNamingOf(set, set->KeyAt(i));
+    if ((naming == NxNaming::Value || naming == NxNaming::CheckedValue) && value->Count() == 0 &&
+        Named(value, oldName)) {
+      value->Rename(newName);
+      ++changed;
+      continue;
+    }
+    changed += RenamePlainValues(value, oldName, newName, depth + 1);
+  }
   return changed;
 }
 
@@ -105,7 +126,7 @@ int FollowRenameInObjects(NxSet *objects, const char *oldName, const char *newNa
       if (table->KeyAt(i) == EmptyKey()) changed += RenameElements(table->ValueAt(i), oldName, to);
   }
   changed += RetargetReferences(objects, std::string("#_") + oldName, std::string("#_") + newName, 0);
-  return changed;
+  return changed + RenamePlainValues(objects, oldName, to, 0);
 }
 
 int FollowRenameInUsers(NxSet *users, const char *oldName, const char *newName) {
@@ -126,7 +147,8 @@ int FollowRenameInUsers(NxSet *users, const char *oldName, const char *newName) 
 
 int FollowRenameInReferences(NxSet *set, const char *oldName, const char *newName) {
   if (!set || !oldName || !newName || !*oldName || !*newName) return 0;
-  return RetargetReferences(set, std::string("#_") + oldName, std::string("#_") + newName, 0);
+  return RetargetReferences(set, std::string("#_") + oldName, std::string("#_") + newName, 0) +
+         RenamePlainValues(set, oldName, NxAtom(newName), 0);
 }
 
 bool FollowRenameInRuleFiles(const std::string &dir, const char *oldName, const char *newName, std::string &error) {

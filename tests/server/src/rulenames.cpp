@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "nxobj/namingkeys.h"
 #include "nxset/nxset.h"
 #include "tests/server/src/folderanswer.h"
 
@@ -25,13 +26,14 @@ std::string AccessGroup(NxSet *element) {
 }
 
 // The keys under which a rule names an object by a plain value: an
-// interface target, the parts of a service with a resource, a manual IPsec
-// action's key.
-bool NamingKey(const NxAtom &key) {
-  static const NxAtom keys[] = {NxAtom("target"), NxAtom("service"), NxAtom("resource"), NxAtom("manual.SPI")};
+// interface target, the parts of a service with a resource, and what the
+// table of naming keys gives (an action's peer gateway, key, session agent
+// and policy server).
+bool NamingKey(NxSet *owner, const NxAtom &key) {
+  static const NxAtom keys[] = {NxAtom("target"), NxAtom("service"), NxAtom("resource")};
   for (const NxAtom &k : keys)
     if (key == k) return true;
-  return false;
+  return NxNamingOf(owner, key) == NxNaming::Value;
 }
 
 // The object a reference {type refobj, refname "#_NAME"} names, or null.
@@ -51,7 +53,7 @@ void Collect(NxSet *set, NameSet &names, int depth) {
     if (key == EmptyKey() && !value->Name().IsEmpty()) {
       names.insert(value->Name().Text());
       if (IsUserAccess(value)) names.insert(AccessGroup(value));
-    } else if (NamingKey(key) && value->Count() == 0 && !value->Name().IsEmpty()) {
+    } else if (NamingKey(set, key) && value->Count() == 0 && NxIsObjectName(value->Name().Text())) {
       names.insert(value->Name().Text());
     }
     Collect(value, names, depth + 1);
@@ -116,7 +118,7 @@ private:
     if (const char *ref = Referenced(set)) Need(ref);
     for (int i = 0; i < set->Count() && missing_.empty(); ++i) {
       NxSet *value = set->ValueAt(i);
-      if (NamingKey(set->KeyAt(i)) && value->Count() == 0 && strcmp(value->Name().Text(), "Any") != 0)
+      if (NamingKey(set, set->KeyAt(i)) && value->Count() == 0 && NxIsObjectName(value->Name().Text()))
         Need(value->Name().Text());
       else
         Inside(value, depth + 1);
@@ -137,6 +139,14 @@ void Rules(NxSet *set, std::vector<std::pair<bool, NxSet *>> &out, int depth) {
 }  // namespace
 
 void CollectNamesInRules(NxSet *set, NameSet &names) { Collect(set, names, 0); }
+
+void CollectLocationNames(NxSet *users, NameSet &names) {
+  for (int i = 0; users && i < users->Count(); ++i) {
+    NxSet *entry = users->ValueAt(i);
+    for (int k = 0; k < entry->Count(); ++k)
+      if (NxNamingOf(entry, entry->KeyAt(k)) == NxNaming::List) AddElements(entry->ValueAt(k), names, 0);
+  }
+}
 
 NameSet StoredRuleNames(const std::string &dir, const std::vector<std::string> &alsoDefined) {
   NameSet names;

@@ -28,6 +28,12 @@ using NameSet = std::unordered_set<std::string>;
 // more is kept rather than less).
 void CollectNamesInRules(NxSet *set, NameSet &names);
 
+// Adds to names the network objects the users' Locations name (their
+// sources and destinations: the naming lists of plain names the table of
+// naming keys gives). A user's groups and a group's members are left out:
+// the editor takes a removed group out of them itself.
+void CollectLocationNames(NxSet *users, NameSet &names);
+
 // The names the folder's rule-base collections (rules.nxs, qdrules.nxs,
 // cmprules.nxs) use. Each file is read as the editor reads its local ones;
 // alsoDefined are names its bare names may use besides those the folder's

@@ -457,18 +457,20 @@ TEST_F(Operations, InstallsAreRecordedForTheInstalledPolicyList) {
 
 // An object modified under a new name with `#oldname` naming its former
 // self is renamed: one element under the new name, and the groups, the
-// references, the users' locations and the rule cells that named the old
-// name name the new one. The markers are not kept; a rename onto a name
+// references, the plain names of objects and rule actions, the users'
+// locations and the rule cells that named the old name name the new one. The markers are not kept; a rename onto a name
 // another object holds is refused and changes nothing.
 TEST_F(Operations, ARenameTakesThePlaceOfTheFormerObjectAndWhatNamedItFollows) {
   ResolveFolder database(nullptr);
   auto write = [&](const char *name, const char *text) { WriteFolderFile(database.path, name, text); };
   write("objects.nxs",
         "(objects :netobj (\n: (lan :type (network))\n: (gw :type (gateway) :encdomain (\n:type (refobj)\n"
-        ":refname (\"#_lan\")\n))\n: (nets :type (group)\n: (lan)\n: (wan)\n)\n: (wan :type (network))\n)\n)\n");
+        ":refname (\"#_lan\")\n))\n: (nets :type (group)\n: (lan)\n: (wan)\n)\n: (wan :type (network))\n"
+        ": (node :type (host) :gateway_cluster (lan))\n)\n)\n");
   write("users.nxs", "(users\n: (joe :type (user) :sources (\n: (lan)\n)\n)\n)\n");
   write("rules.nxs",
-        "(\n:rule-base (\"##Standard\"\n:rule (\n:src (\n: (lan)\n: (wan)\n)\n:comments (lan)\n)\n)\n)\n");
+        "(\n:rule-base (\"##Standard\"\n:rule (\n:src (\n: (lan)\n: (wan)\n)\n:action (\n: (Encrypt :type (encrypt) "
+        ":scheme (ISAKMP) :isakmp.gateway (lan))\n)\n:comments (lan)\n)\n)\n)\n");
   write("qdrules.nxs", "(\n:qd-rule-base (\"##Standard\"\n:installon (\n: (\n:target (lan)\n)\n)\n)\n)\n");
   std::string opened = control("database " + database.path);
   ASSERT_EQ(0u, opened.rfind("ok ", 0)) << opened;
@@ -498,7 +500,9 @@ TEST_F(Operations, ARenameTakesThePlaceOfTheFormerObjectAndWhatNamedItFollows) {
   EXPECT_NE(WithoutBlanks(read("users.nxs")).find(":sources(:(lan2))"), std::string::npos) << read("users.nxs");
   std::string rules = WithoutBlanks(read("rules.nxs"));
   EXPECT_NE(rules.find(":src(:(lan2):(wan))"), std::string::npos) << rules;
+  EXPECT_NE(rules.find(":isakmp.gateway(lan2)"), std::string::npos) << rules;
   EXPECT_NE(rules.find(":comments(lan)"), std::string::npos) << "a text is no name: " << rules;
+  EXPECT_NE(objects.find(":(node:type(host):gateway_cluster(lan2))"), std::string::npos) << objects;
   EXPECT_NE(WithoutBlanks(read("qdrules.nxs")).find(":target(lan2)"), std::string::npos) << read("qdrules.nxs");
 
   // A modify that keeps the name (its marker names itself) renames nothing.
@@ -615,20 +619,22 @@ TEST_F(Operations, ARenameIsFollowedIntoEveryReferenceOfEveryFile) {
 // its removal is asked: a time object named "(night)" (as a collection
 // stored through the server holds it), a workstation named by its bare name,
 // a user group by its access entry "ops@Any", a key by a manual IPsec
-// action's `manual.SPI`. Each removal is answered as taken and leaves the
+// action's `manual.SPI`, a workstation by an IKE action's peer gateway, and
+// one that a user's Location names (kept while the user names it). Each removal is answered as taken and leaves the
 // element where it was; a store of rules that no longer name it lets it go.
 // What no stored rule names goes at once.
 TEST_F(Operations, WhatStoredRulesNameStaysUntilTheRulesStopNamingIt) {
   ResolveFolder database(nullptr);
   auto write = [&](const char *name, const char *text) { WriteFolderFile(database.path, name, text); };
   write("objects.nxs",
-        "(objects :netobj (\n: (ws1 :type (host))\n: (ws2 :type (host))\n)\n:timeobj (\n: (night :type (time))\n"
-        ": (noon :type (time))\n)\n)\n");
-  write("users.nxs", "(users\n: (ops :type (usrgroup))\n: (devs :type (usrgroup))\n)\n");
+        "(objects :netobj (\n: (ws1 :type (host))\n: (ws2 :type (host))\n: (ws4 :type (host))\n: (ws5 :type (host))\n)\n"
+        ":timeobj (\n: (night :type (time))\n: (noon :type (time))\n)\n)\n");
+  write("users.nxs",
+        "(users\n: (ops :type (usrgroup))\n: (devs :type (usrgroup))\n: (carl :type (user) :sources (\n: (ws4)\n)\n)\n)\n");
   write("keys.nxs", "(keys\n: (0x1000 :type (spi))\n: (0x2000 :type (spi))\n)\n");
   write("rules.nxs",
         "(\n:rule-base (\"##Standard\"\n:rule (\n:src (\n: ws1\n: (\"ops@Any\" :type (usrgroup))\n)\n"
-        ":action (\n: (encrypt :type (encrypt) :manual.SPI (0x1000))\n)\n:time (\n: (night)\n)\n)\n)\n)\n");
+        ":action (\n: (encrypt :type (encrypt) :manual.SPI (0x1000) :isakmp.gateway (ws5))\n)\n:time (\n: (night)\n)\n)\n)\n)\n");
   std::string opened = control("database " + database.path);
   ASSERT_EQ(0u, opened.rfind("ok ", 0)) << opened;
   std::string dir = opened.substr(3);
@@ -641,6 +647,8 @@ TEST_F(Operations, WhatStoredRulesNameStaysUntilTheRulesStopNamingIt) {
       {"remove-net-obj", ":\"#name\" (\n:type (refobj) :refname (\"#_ws1\"))", "objects.nxs", ":(ws1:type(host))", true},
       {"delete-user-group", ":group (ops :type (usrgroup))", "users.nxs", ":(ops:type(usrgroup))", true},
       {"delete-spi-key", ":spi (0x1000)", "keys.nxs", ":(0x1000:type(spi))", true},
+      {"remove-net-obj", ":\"#name\" (\n:type (refobj) :refname (\"#_ws5\"))", "objects.nxs", ":(ws5:type(host))", true},
+      {"remove-net-obj", ":\"#name\" (\n:type (refobj) :refname (\"#_ws4\"))", "objects.nxs", ":(ws4:type(host))", true},
       {"remove-time-obj", ":\"#name\" (\n:type (refobj) :refname (\"#_noon\"))", "objects.nxs", ":(noon:", false},
       {"remove-net-obj", ":\"#name\" (\n:type (refobj) :refname (\"#_ws2\"))", "objects.nxs", ":(ws2:", false},
       {"delete-user-group", ":group (devs :type (usrgroup))", "users.nxs", ":(devs:", false},
@@ -666,8 +674,12 @@ TEST_F(Operations, WhatStoredRulesNameStaysUntilTheRulesStopNamingIt) {
   c.send("store-rules", ++seq, ":objects (\n:rule-base (\"##Standard\"\n:rule (\n:src (\n: (ws3)\n)\n)\n)\n)");
   stepUntil(size_t(seq));
   EXPECT_EQ(c.drain(), std::vector<std::string>{"store-rules " + std::to_string(seq) + " ok"});
+  // A user's Location still names ws4: it stays.
+  const std::string byUser = ":(ws4:type(host))";
   for (const Case &k : cases)
-    EXPECT_EQ(read(k.file).find(k.element), std::string::npos) << k.element << " in " << read(k.file);
+    if (k.element != byUser)
+      EXPECT_EQ(read(k.file).find(k.element), std::string::npos) << k.element << " in " << read(k.file);
+  EXPECT_NE(read("objects.nxs").find(byUser), std::string::npos) << read("objects.nxs");
   EXPECT_NE(read("objects.nxs").find(":(ws3:type(host))"), std::string::npos) << read("objects.nxs");
 }
 
@@ -691,7 +703,8 @@ TEST_F(Operations, ACompileRefusesARuleBaseNamingWhatTheDatabaseDoesNotHold) {
   std::string dir = opened.substr(3);
   const std::string held =
       ":rule (\n:src (\n: (lan)\n: (\"ops@Any\" :type (usrgroup))\n)\n:dst (\n: (Any)\n)\n"
-      ":action (\n: (encrypt :type (encrypt) :manual.SPI (0x1000))\n: (accept)\n)\n:track (\n: (Short)\n)\n)\n";
+      ":action (\n: (encrypt :type (encrypt) :manual.SPI (0x1000) :isakmp.gateway (gw))\n: (accept)\n"
+      ": (\"Session Auth\" :type (auth_session) :snauth.agent (Dst))\n)\n:track (\n: (Short)\n)\n)\n";
   struct Case {
     const char *subject;
     std::string body;
@@ -706,6 +719,14 @@ TEST_F(Operations, ACompileRefusesARuleBaseNamingWhatTheDatabaseDoesNotHold) {
        ":targets (target\n: (gw)\n) :rulename (Standard) :rule-base (\n:rule (\n:action (\n"
        ": (encrypt :type (encrypt) :manual.SPI (0x2000))\n)\n)\n)",
        "Standard: Rule 1: unknown object 0x2000"},
+      {"verify-filter",
+       ":rulename (Standard) :rule-base (\n:rule (\n:action (\n: (encrypt :type (encrypt) :scheme (ISAKMP) "
+       ":isakmp.gateway (ghost-gw))\n)\n)\n)",
+       "Standard: Rule 1: unknown object ghost-gw"},
+      {"verify-filter",
+       ":rulename (Standard) :rule-base (\n:rule (\n:action (\n: (\"Session Auth\" :type (auth_session) "
+       ":snauth.agent (Src) :snauth.verifier_ps (ghost-ps))\n)\n)\n)",
+       "Standard: Rule 1: unknown object ghost-ps"},
       {"do-command", ": (quaydam) : (verify) : (-comp) : (Standard.A)", "Standard.A: Rule 1: unknown object night"},
       {"do-command", ": (quaydam) : (unload) : (-comp) : (gw)", nullptr},
   };
