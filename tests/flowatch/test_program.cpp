@@ -1660,6 +1660,63 @@ TEST_F(ProgramTest, TheSampleSetupFilesServicesAreAllOfferedAndKept)
     EXPECT_NE(std::string::npos, request.find(service)) << service << " in " << request;
 }
 
+// A setup that names objects the database does not hold (a file from another
+// server, say): Session Setup cannot offer them, and its OK says which it
+// leaves out instead of dropping them without a word. A long list is named
+// a screenful at a time.
+TEST_F(ProgramTest, SessionSetupsOkSaysWhichNamedObjectsItLeavesOut)
+{
+  std::string many;
+  for (int i = 0; i < 25; ++i)
+    many += "\t\t: (gone" + std::to_string(i) + ")\n";
+  const struct {
+    std::string unknown;  // entities of the setup file
+    const char *first;    // the first of them, as the request names it
+    std::string told;     // the end of the box's text
+  } cases[] = {
+      {"\t\t: (irc)\n", ": (irc)", "leaves them out:\nirc"},
+      {many, ": (gone0)", "gone18, gone19 and 5 more"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.told);
+    seed("(\n\t:module (gw1)\n\t:interface (eth0)\n\t:interval (2)\n\t:y-value (bytes-per-second)\n"
+         "\t:direction (eitherbound)\n\t:connection-mode (false)\n\t:data-group-criteria (by-service)\n"
+         "\t:data-group-entities (\n\t\t: (http)\n" +
+         c.unknown + "\t\t: (smtp)\n\t)\n)\n");
+    ASSERT_TRUE(start());
+    // The session's first sheet was left at its first page: nothing dropped.
+    ASSERT_NE(std::string::npos, lastSetupRequest().find(c.first));
+    std::vector<std::string> chosen;
+    NxDialogScript script;
+    script.Expect("Session Setup", [&](NxDialogDriver &d) {
+      NxUiDriver sheet(d.Window());
+      sheet.ClickTab(0, 1);
+      chosen = ListTexts(d, IDC_SETUP_SRV_SELECTED);
+      // Back to the first page and OK there: the page's save ran on leaving
+      // it, and the OK tells.
+      sheet.ClickTab(0, 0);
+      EXPECT_TRUE(boxes.Shown().empty());
+      boxes.Answer(IDOK);
+      sheet.Click(IDOK);
+    });
+    boxes.Clear();
+    NxUiDriver ui(frame());
+    ASSERT_TRUE(ui.PickMenu(ID_SESSION_SETUP));
+    NxUiDriver::Settle();
+    EXPECT_EQ(0u, script.Remaining());
+    EXPECT_EQ((std::vector<std::string>{"http", "smtp"}), chosen);
+    ASSERT_EQ(1u, boxes.Shown().size()) << "OK dropped them without a word";
+    const std::string text = boxes.Shown()[0].text;
+    EXPECT_EQ(0u, text.find("The setup names objects that Session Setup does not offer")) << text;
+    EXPECT_EQ(c.told, text.substr(text.size() - std::min(text.size(), c.told.size()))) << text;
+    EXPECT_EQ(std::string::npos, text.find("gone20")) << text;
+    const std::string request = lastSetupRequest();
+    EXPECT_NE(std::string::npos, request.find(": (http)")) << request;
+    EXPECT_EQ(std::string::npos, request.find(c.first)) << request;
+    endMonitor();
+  }
+}
+
 namespace {
 
 // The login password in the monitor's memory: handed over on the command
