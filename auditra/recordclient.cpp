@@ -913,14 +913,7 @@ void CAuditraRecordClient::OnFileReply(NxSet *, NxSet *body, const CString &stat
         break;
       }
     }
-    // A new file: the page starts again from its beginning.
-    for (auto &r : m_page)
-      r.Clear();
-    m_before.Clear();
-    m_capacity = 0;
-    m_fileSize = -1;
-    m_view->Repaint();
-    Size();
+    StartFileAnew();
     return;
   }
   if (status != "error") {
@@ -929,6 +922,29 @@ void CAuditraRecordClient::OnFileReply(NxSet *, NxSet *body, const CString &stat
     m_setupPending = true;
     m_initialised = true;
   }
+}
+
+void CAuditraRecordClient::StartFileAnew()
+{
+  for (auto &r : m_page)
+    r.Clear();
+  m_before.Clear();
+  m_capacity = 0;
+  m_fileSize = -1;
+  m_view->Repaint();
+  Size();
+}
+
+bool CAuditraRecordClient::PageBeyondFileEnd() const
+{
+  // Offsets are the records' places in the file, each below its size; the
+  // active-connections log counts records instead and is never purged.
+  if (m_fileSize < 0 || m_printSync || m_view->IsActiveMode())
+    return false;
+  int filled = FilledCount();
+  const char *offset = filled > 0 ? m_page[filled - 1].GetField("record_offset") : m_before.GetField("record_offset");
+  int64_t last = Number(offset, -1);
+  return last >= 0 && last >= m_fileSize;
 }
 
 void CAuditraRecordClient::OnRecordsReply(NxSet *n, NxSet *body, const CString &status)
@@ -943,6 +959,17 @@ void CAuditraRecordClient::OnRecordsReply(NxSet *n, NxSet *body, const CString &
     if (active && v < 0)
       v = 1000;
     m_fileSize = v;
+  }
+  if (ev != "sync_page_forward" && PageBeyondFileEnd()) {
+    // Every anchor the page gives names a record the log no longer holds:
+    // the answers would stay empty (Page Down doing nothing) until Reload.
+    // The page starts again from the first record of the log as it is now,
+    // and the person is told why the records shown went.
+    StartFileAnew();
+    AfxMessageBox("The log file on the server was purged or started anew since these records were read.\n"
+                  "The view starts again from its first record.",
+                  MB_OK | MB_ICONINFORMATION);
+    return;
   }
   if (const char *eof = Text(body, "end-of-file")) {
     bool exempt = ev == "setup_without_get_records" ||

@@ -185,6 +185,12 @@ private:
   void OnFileReply(NxSet *n, NxSet *body, const CString &status);
   void OnRecordsReply(NxSet *n, NxSet *body, const CString &status);
   void OnEmptyReply(const CString &event);
+  // The page starts again from the beginning of the log file (a new file,
+  // or the same one emptied under the page).
+  void StartFileAnew();
+  // The log ends before the records the page shows (or remembers): someone
+  // purged it, or saved it and started it anew, since they were read.
+  bool PageBeyondFileEnd() const;
   // The abort's answer did not come in time: the person is told, and the
   // main window may close.
   void OnAbortUnanswered();

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_set>
 
 #include "common/nxcolor.h"
 #include "common/nxgroupobj.h"
@@ -672,6 +674,47 @@ void DataSetupPropPage::ExchangeServiceEntities(CNxDataExchange &)
   FillPair(m_servicesAvailable, m_servicesSelected, true, filter);
 }
 
+void DataSetupPropPage::NoteUnoffered()
+{
+  NxSet *entities = set ? set->Find(NxAtom("data-group-entities")) : nullptr;
+  if (!entities || entities->Count() == 0)
+    return;
+  std::unordered_set<std::string> offered;
+  for (CNxObjListbox *list : {&m_servicesAvailable, &m_servicesSelected, &m_networkAvailable, &m_networkSelected})
+    for (int i = 0; i < list->GetCount(); ++i) {
+      CString text;
+      list->GetText(i, text);
+      offered.insert(text.GetString());
+    }
+  std::unordered_set<std::string> noted(m_unoffered.begin(), m_unoffered.end());
+  for (int i = 0; i < entities->Count(); ++i) {
+    NxSet *v = entities->ValueAt(i);
+    const char *name = v ? v->Name().Text() : "";
+    if (*name && !offered.count(name) && noted.insert(name).second)
+      m_unoffered.push_back(name);
+  }
+}
+
+BOOL DataSetupPropPage::OnApply()
+{
+  if (!m_unoffered.empty()) {
+    // A setup file may name thousands: the box names a screenful.
+    constexpr size_t kNamed = 20;
+    CString text = "The setup names objects that Session Setup does not offer (the objects database does not hold "
+                   "them, or does not offer them for monitoring). The session leaves them out:\n";
+    for (size_t i = 0; i < m_unoffered.size() && i < kNamed; ++i)
+      text += CString(i ? ", " : "") + m_unoffered[i].c_str();
+    if (m_unoffered.size() > kNamed) {
+      CString more;
+      more.Format(" and %zu more", m_unoffered.size() - kNamed);
+      text += more;
+    }
+    m_unoffered.clear();
+    AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+  }
+  return CNxPropertyPage::OnApply();
+}
+
 void DataSetupPropPage::SaveSelected(CNxObjListbox &selected)
 {
   NxSet *entities = new NxSet(NxAtom(""));
@@ -767,6 +810,7 @@ void DataSetupPropPage::DoDataExchange(CDataExchange *dx)
   x.DDX_RadioChoice(IDC_SETUP_BYTES, "y-value", kYValues, 3, nullptr, 0);
   x.DDX_RadioChoice(IDC_SETUP_GROUPED, "connection-mode", kConnectionModes, 2, nullptr, 0);
   CNxObjListbox &selected = Selected();
+  NoteUnoffered();
   SaveSelected(selected);
   CheckMaximum(dx);
   if (selected.GetCount() == 0) {

@@ -6,6 +6,7 @@
 // direction, the interface's two rates and the data page's maximum.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "common/nxobjlist.h"
@@ -98,6 +99,8 @@ public:
 
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange *dx) override;
+  // Tells what the saves left out of the setup (below), then the framework's.
+  BOOL OnApply() override;
 
   void ExchangeServiceEntities(CNxDataExchange &x);
   void ExchangeNetworkEntities(CNxDataExchange &x);
@@ -136,11 +139,16 @@ private:
   // is told and ignored.
   void FillPair(CNxObjListbox &available, CNxObjListbox &selected, bool services, const char *filter);
   void SaveSelected(CNxObjListbox &selected);
+  // The names of the setup's entities that none of the four lists holds:
+  // the page cannot offer them, so a save leaves them out of the setup.
+  void NoteUnoffered();
   SetupProperties *Sheet() const;
 
   CNxObjListbox m_networkAvailable, m_networkSelected, m_servicesAvailable, m_servicesSelected;
   int m_maximum = 0;
   CString m_unitText;
+  // What the saves of this run left out, told once when the sheet is applied.
+  std::vector<std::string> m_unoffered;
 };
 
 // What an accepted sheet hands back to its opener.

@@ -16,6 +16,7 @@
 #include "platform/qt/afxids.h"
 #include "platform/qt/cdc.h"
 #include "platform/qt/gdi.h"
+#include "platform/qt/window.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ IMPLEMENT_DYNCREATE(CSsDoc, CDocument)
 
 BEGIN_MESSAGE_MAP(CSsDoc, CDocument)
   ON_COMMAND(ID_NB_UPDATE_STATUS, OnUpdateStatus)
+  ON_COMMAND(ID_NB_TELL_DAMAGED, OnTellDamaged)
   ON_UPDATE_COMMAND_UI(ID_NB_UPDATE_STATUS, OnUpdateUpdateStatus)
   ON_COMMAND(ID_NB_OPTIONS, OnOptions)
   ON_COMMAND(ID_FILE_OPEN, OnOpen)
@@ -276,8 +278,10 @@ void CSsDoc::RequestStatuses(NxSet *moduleSet, int async)
   nxset_release(body);
   // A request cut short by a lost connection was forgotten with it (the
   // count starts again at 0); what is counted now belongs to the new one.
-  if (result != 0 && connection == m_connection && m_outstanding > 0 && --m_outstanding == 0)
+  if (result != 0 && connection == m_connection && m_outstanding > 0 && --m_outstanding == 0) {
     setIdleText();
+    tellDamagedInfos();
+  }
 }
 
 void CSsDoc::setIdleText() { m_host->FetchIdle(); }
@@ -301,15 +305,65 @@ void CSsDoc::OnOperationDone(NxSet *notification)
   const char *operation = Leaf(notification, "operation");
   if (operation && !strcasecmp(operation, "fetch-product-statuses") && m_outstanding > 0)
     --m_outstanding;
-  if (m_outstanding == 0)
+  if (m_outstanding == 0) {
     setIdleText();
+    tellDamagedInfos();
+  }
+}
+
+// One box for the refusals of a whole fetch, however many modules it named:
+// a box per module would hold the person for minutes at every update. It is
+// posted, not shown here: a notification handler runs inside the
+// connection's receive, which reads nothing more until the handler returns,
+// so a box standing there would leave every later answer unread (the
+// automatic update's request among them) until its time-out.
+void CSsDoc::tellDamagedInfos()
+{
+  if (m_damagedInfos == 0)
+    return;
+  const int count = m_damagedInfos;
+  m_damagedInfos = 0;
+  // While the box stands, its loop lets the automatic update fetch again;
+  // those refusals are the trouble the box already tells.
+  if (m_damagedBoxOpen)
+    return;
+  m_damagedToTell += count;
+  if (m_damagedPosted)
+    return;
+  CWnd *window = m_host->UpdateWindow();
+  if (window && window->PostMessage(WM_COMMAND, ID_NB_TELL_DAMAGED, 0)) {
+    m_damagedPosted = true;
+    return;
+  }
+  OnTellDamaged();  // nowhere to post to: told at once
+}
+
+void CSsDoc::OnTellDamaged()
+{
+  m_damagedPosted = false;
+  const int count = m_damagedToTell;
+  m_damagedToTell = 0;
+  if (count == 0 || m_damagedBoxOpen)
+    return;
+  CString text;
+  if (count == 1)
+    text = "Data Received from server damaged: the status of 1 module could not be read.";
+  else
+    text.Format("Data Received from server damaged: the statuses of %d modules could not be read.", count);
+  m_damagedBoxOpen = true;
+  AfxMessageBox(text, MB_OK);
+  m_damagedBoxOpen = false;
 }
 
 void CSsDoc::OnProductInfo(NxSet *notification)
 {
   NxSet *body = notification ? notification->Find(NxAtom("body")) : nullptr;
   if (!IsTrue(Leaf(body, "operation-ok"))) {
-    AfxMessageBox("Data Received from server damaged", MB_OK);
+    // Told when the fetch it answers ends; a refusal that answers none is
+    // told at once.
+    ++m_damagedInfos;
+    if (m_outstanding == 0)
+      tellDamagedInfos();
     return;
   }
   NxSet *result = body->Find(NxAtom("result"));
@@ -390,6 +444,10 @@ void CSsDoc::OnConnectionClosed()
   // Whatever was asked is lost with the connection: no "operation-done" will
   // lower the count, and F5 and the automatic update must not stay off.
   m_outstanding = 0;
+  // The refusals of a cut request go with it: the statuses are asked again
+  // once the connection is back.
+  m_damagedInfos = 0;
+  m_damagedToTell = 0;
   ++m_connection;
   m_host->OnServerDisconnected();
 }

@@ -135,6 +135,7 @@ public:
 protected:
   afx_msg void OnUpdateStatus();
   afx_msg void OnUpdateUpdateStatus(CCmdUI *cmdUI);
+  afx_msg void OnTellDamaged();
   DECLARE_MESSAGE_MAP()
 
 private:
@@ -148,6 +149,13 @@ private:
   std::unordered_map<std::string, int> m_shownPos;
   bool m_shownDirty = true;
   int m_outstanding = 0;
+  // Refused "product-info" answers ("operation-ok" not "true"): those of the
+  // fetches in flight, and those to tell in the one box posted when the last
+  // of them ended. None are added while such a box stands open.
+  int m_damagedInfos = 0;
+  int m_damagedToTell = 0;
+  bool m_damagedPosted = false;
+  bool m_damagedBoxOpen = false;
   unsigned m_connection = 0;  // counts the lost connections
   bool m_started = false;
   CSize m_installedSize{0, 0}, m_statusLineSize{0, 0};
@@ -159,5 +167,6 @@ private:
   void deleteComponentStatus(const char *name);
   void clearComponentStatuses();
   void setIdleText();
+  void tellDamagedInfos();
   void measureStatusLines();
 };

@@ -73,6 +73,8 @@ enum : UINT {
   // commands
   ID_NB_UPDATE_STATUS = 32776,
   ID_NB_RELOAD_MODULES = 32777,
+  // Posted by the document: the refused status answers are told from the main loop.
+  ID_NB_TELL_DAMAGED = 32781,
   ID_NB_LOG_VIEWER = 32778,
   ID_NB_POLICY_EDITOR = 32779,
   ID_NB_QUIT_ALL = 32780,

@@ -1032,11 +1032,12 @@ TEST_F(ProgramTest, WithoutASetupFileTheSheetComesFirstAndItsChoiceIsSent)
     EXPECT_EQ(1, d.Check(IDC_SETUP_SERVICES));
     EXPECT_FALSE(d.Enabled(IDC_SETUP_SOURCE));
     EXPECT_EQ("bytes per second.", d.Text(IDC_SETUP_UNIT));
-    EXPECT_EQ((std::vector<std::string>{"http", "smtp", "telnet", "web-mail"}), ListTexts(d, IDC_SETUP_SRV_AVAILABLE));
+    EXPECT_EQ((std::vector<std::string>{"ftp", "http", "smtp", "telnet", "web-mail"}),
+              ListTexts(d, IDC_SETUP_SRV_AVAILABLE));
     SelectNames(d, IDC_SETUP_SRV_AVAILABLE, {"http", "smtp"});
     d.Click(IDC_SETUP_ADD);
     EXPECT_EQ((std::vector<std::string>{"http", "smtp"}), ListTexts(d, IDC_SETUP_SRV_SELECTED));
-    EXPECT_EQ((std::vector<std::string>{"telnet", "web-mail"}), ListTexts(d, IDC_SETUP_SRV_AVAILABLE));
+    EXPECT_EQ((std::vector<std::string>{"ftp", "telnet", "web-mail"}), ListTexts(d, IDC_SETUP_SRV_AVAILABLE));
     d.Click(IDOK);
   });
   ASSERT_TRUE(start("connect 127.0.0.1 alice s3cret-pw", kNoSheet));
@@ -1440,7 +1441,7 @@ TEST_F(ProgramTest, TheServicesListFollowsTheAllQuery)
     d.Click(IDCANCEL);
   });
   std::sort(offered.begin(), offered.end());
-  EXPECT_EQ((std::vector<std::string>{"http", "smtp", "telnet", "web-mail"}), offered);
+  EXPECT_EQ((std::vector<std::string>{"ftp", "http", "smtp", "telnet", "web-mail"}), offered);
 
   CNxObject *all = GetObjectStore()->GetCategory(NXCAT_ETM_SERVICE_RULES)->Lookup("All");
   ASSERT_NE(nullptr, all);
@@ -1456,7 +1457,7 @@ TEST_F(ProgramTest, TheServicesListFollowsTheAllQuery)
   ASSERT_EQ(1u, boxes.Shown().size());
   EXPECT_EQ("Error in query - Full list is shown", boxes.Shown()[0].text);
   std::sort(offered.begin(), offered.end());
-  EXPECT_EQ((std::vector<std::string>{"dns", "http", "name-lookup", "smtp", "telnet", "web-mail"}), offered);
+  EXPECT_EQ((std::vector<std::string>{"dns", "ftp", "http", "name-lookup", "smtp", "telnet", "web-mail"}), offered);
 }
 
 // The interval: an odd one loads raised to the next even number, typed
@@ -1603,7 +1604,7 @@ TEST_F(ProgramTest, AnyIsChosenAlone)
   const std::string anyName = reinterpret_cast<CNxObject *>(GetObjectStore()->GetAnyObject())->GetName();
   RunSheet(frame(), [&](NxDialogDriver &d) {
     d.SelectTab(1);
-    ASSERT_EQ((std::vector<std::string>{"http", "smtp"}), ListTexts(d, IDC_SETUP_SRV_SELECTED));
+    ASSERT_EQ((std::vector<std::string>{"http", "smtp", "ftp"}), ListTexts(d, IDC_SETUP_SRV_SELECTED));
     auto *available = dynamic_cast<CNxObjListbox *>(d.Item(IDC_SETUP_SRV_AVAILABLE));
     ASSERT_NE(nullptr, available);
     // A list that offers the store's Any.
@@ -1622,14 +1623,98 @@ TEST_F(ProgramTest, AnyIsChosenAlone)
   std::sort(offeredAfterAny.begin(), offeredAfterAny.end());
   std::sort(offeredAfterTelnet.begin(), offeredAfterTelnet.end());
   EXPECT_EQ((std::vector<std::string>{anyName}), afterAny);
-  EXPECT_EQ((std::vector<std::string>{"http", "smtp", "telnet", "web-mail"}), offeredAfterAny);
+  EXPECT_EQ((std::vector<std::string>{"ftp", "http", "smtp", "telnet", "web-mail"}), offeredAfterAny);
   EXPECT_EQ((std::vector<std::string>{"telnet"}), afterTelnet);
-  std::vector<std::string> expected{anyName, "http", "smtp", "web-mail"};
+  std::vector<std::string> expected{anyName, "ftp", "http", "smtp", "web-mail"};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(expected, offeredAfterTelnet);
   const std::string request = lastSetupRequest();
   EXPECT_NE(std::string::npos, request.find(": (telnet)")) << request;
   EXPECT_EQ(std::string::npos, request.find(": (http)")) << request;
+}
+
+// The shipped sample setup file and the fixture's database agree: every
+// service the file names is offered, chosen, and kept by OK without a word.
+TEST_F(ProgramTest, TheSampleSetupFilesServicesAreAllOfferedAndKept)
+{
+  std::stringstream sample;
+  sample << std::ifstream(fs::path(NX_FIXTURES) / "flowatch" / "demo_setup.C").rdbuf();
+  seed(sample.str());
+  ASSERT_TRUE(start());
+  std::vector<std::string> chosen;
+  NxDialogScript script;
+  script.Expect("Session Setup", [&](NxDialogDriver &d) {
+    NxUiDriver sheet(d.Window());
+    sheet.ClickTab(0, 1);
+    chosen = ListTexts(d, IDC_SETUP_SRV_SELECTED);
+    sheet.Click(IDOK);
+  });
+  NxUiDriver ui(frame());
+  ASSERT_TRUE(ui.PickMenu(ID_SESSION_SETUP));
+  NxUiDriver::Settle();
+  EXPECT_EQ(0u, script.Remaining());
+  EXPECT_EQ((std::vector<std::string>{"http", "smtp", "ftp"}), chosen);
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+  const std::string request = lastSetupRequest();
+  for (const char *service : {": (http)", ": (smtp)", ": (ftp)"})
+    EXPECT_NE(std::string::npos, request.find(service)) << service << " in " << request;
+}
+
+// A setup that names objects the database does not hold (a file from another
+// server, say): Session Setup cannot offer them, and its OK says which it
+// leaves out instead of dropping them without a word. A long list is named
+// a screenful at a time.
+TEST_F(ProgramTest, SessionSetupsOkSaysWhichNamedObjectsItLeavesOut)
+{
+  std::string many;
+  for (int i = 0; i < 25; ++i)
+    many += "\t\t: (gone" + std::to_string(i) + ")\n";
+  const struct {
+    std::string unknown;  // entities of the setup file
+    const char *first;    // the first of them, as the request names it
+    std::string told;     // the end of the box's text
+  } cases[] = {
+      {"\t\t: (irc)\n", ": (irc)", "leaves them out:\nirc"},
+      {many, ": (gone0)", "gone18, gone19 and 5 more"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.told);
+    seed("(\n\t:module (gw1)\n\t:interface (eth0)\n\t:interval (2)\n\t:y-value (bytes-per-second)\n"
+         "\t:direction (eitherbound)\n\t:connection-mode (false)\n\t:data-group-criteria (by-service)\n"
+         "\t:data-group-entities (\n\t\t: (http)\n" +
+         c.unknown + "\t\t: (smtp)\n\t)\n)\n");
+    ASSERT_TRUE(start());
+    // The session's first sheet was left at its first page: nothing dropped.
+    ASSERT_NE(std::string::npos, lastSetupRequest().find(c.first));
+    std::vector<std::string> chosen;
+    NxDialogScript script;
+    script.Expect("Session Setup", [&](NxDialogDriver &d) {
+      NxUiDriver sheet(d.Window());
+      sheet.ClickTab(0, 1);
+      chosen = ListTexts(d, IDC_SETUP_SRV_SELECTED);
+      // Back to the first page and OK there: the page's save ran on leaving
+      // it, and the OK tells.
+      sheet.ClickTab(0, 0);
+      EXPECT_TRUE(boxes.Shown().empty());
+      boxes.Answer(IDOK);
+      sheet.Click(IDOK);
+    });
+    boxes.Clear();
+    NxUiDriver ui(frame());
+    ASSERT_TRUE(ui.PickMenu(ID_SESSION_SETUP));
+    NxUiDriver::Settle();
+    EXPECT_EQ(0u, script.Remaining());
+    EXPECT_EQ((std::vector<std::string>{"http", "smtp"}), chosen);
+    ASSERT_EQ(1u, boxes.Shown().size()) << "OK dropped them without a word";
+    const std::string text = boxes.Shown()[0].text;
+    EXPECT_EQ(0u, text.find("The setup names objects that Session Setup does not offer")) << text;
+    EXPECT_EQ(c.told, text.substr(text.size() - std::min(text.size(), c.told.size()))) << text;
+    EXPECT_EQ(std::string::npos, text.find("gone20")) << text;
+    const std::string request = lastSetupRequest();
+    EXPECT_NE(std::string::npos, request.find(": (http)")) << request;
+    EXPECT_EQ(std::string::npos, request.find(c.first)) << request;
+    endMonitor();
+  }
 }
 
 namespace {

@@ -220,7 +220,10 @@ TEST_F(DocTest, OnlyAcceptedRequestsAreCountedAndALostConnectionClearsTheCount)
   EXPECT_EQ(0, doc.OutstandingFetches());
 }
 
-TEST_F(DocTest, DamagedProductInfoIsReportedAndChangesNothing)
+// The refused answers of one fetch are told in one box, when the fetch
+// ends, with how many modules they were; a refusal that answers no fetch is
+// told at once. Nothing changes either way.
+TEST_F(DocTest, DamagedProductInfosAreToldOncePerFetchAndChangeNothing)
 {
   CSsDoc doc;
   doc.SetHost(&host);
@@ -228,14 +231,19 @@ TEST_F(DocTest, DamagedProductInfoIsReportedAndChangesNothing)
   settle(doc);
   setState("gw00003", "disconnected");
   ASSERT_EQ("ok", server.Command("status ok=false"));
-  for (int i = 0; i < 6; ++i)
-    boxes.Answer(IDOK);
+  boxes.Answer(IDOK);
   doc.RequestStatuses(nullptr, 1);
   settle(doc);
-  ASSERT_EQ(6u, boxes.Shown().size());
-  EXPECT_EQ("Data Received from server damaged", boxes.Shown()[0].text);
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("Data Received from server damaged: the statuses of 6 modules could not be read.", boxes.Shown()[0].text);
   EXPECT_TRUE(doc.FindComponentStatus("gw00003")->IsKindOf(RUNTIME_CLASS(CCompStatInstalled)));
   EXPECT_STREQ("Installed", doc.Table().DisplayRecord(doc.Table().DisplayRowOf("gw00003"))->cells[0][1].text);
+
+  boxes.Answer(IDOK);
+  ASSERT_EQ("ok", server.Command("notify subject=product-info body=(body :operation-ok (false))"));
+  pumpUntil([&] { return boxes.Shown().size() == 2; });
+  EXPECT_EQ("Data Received from server damaged: the status of 1 module could not be read.", boxes.Shown()[1].text);
+  EXPECT_EQ(0, doc.OutstandingFetches());
 }
 
 TEST_F(DocTest, ReloadDropsModulesWhoseObjectIsGoneEvenWhenCandidatesFail)
