@@ -676,9 +676,11 @@ TEST_F(Operations, WhatStoredRulesNameStaysUntilTheRulesStopNamingIt) {
   EXPECT_EQ(c.drain(), std::vector<std::string>{"store-rules " + std::to_string(seq) + " ok"});
   // A user's Location still names ws4: it stays.
   const std::string byUser = ":(ws4:type(host))";
-  for (const Case &k : cases)
-    if (k.element != byUser)
+  for (const Case &k : cases) {
+    if (k.element != byUser) {
       EXPECT_EQ(read(k.file).find(k.element), std::string::npos) << k.element << " in " << read(k.file);
+    }
+  }
   EXPECT_NE(read("objects.nxs").find(byUser), std::string::npos) << read("objects.nxs");
   EXPECT_NE(read("objects.nxs").find(":(ws3:type(host))"), std::string::npos) << read("objects.nxs");
 }
