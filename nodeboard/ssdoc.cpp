@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <unordered_set>
 
 #include "common/nxbaseobj.h"
 #include "common/nxobjstore.h"
@@ -236,18 +237,44 @@ void CSsDoc::clearComponentStatuses()
   m_compIndex.clear();
 }
 
-void CSsDoc::deleteComponentStatus(const char *name)
+// Drops the entries `leaves` picks, with their statuses, in one pass over the
+// entries and one over the statuses: a reload that loses thousands of
+// modules must not shift the lists and renumber the index once per module.
+bool CSsDoc::dropModules(const std::function<bool(CSsModuleEntry *)> &leaves)
 {
-  auto it = m_compIndex.find(name ? name : "");
-  if (it == m_compIndex.end())
-    return;
-  size_t at = it->second;
-  delete m_compStats[at];
-  m_compStats.erase(m_compStats.begin() + long(at));
-  m_compIndex.erase(it);
+  std::unordered_set<std::string> names;
+  auto kept = std::remove_if(m_modules.begin(), m_modules.end(), [&](CSsModuleEntry *e) {
+    if (!leaves(e))
+      return false;
+    names.emplace(e->name.GetString());
+    delete e;
+    return true;
+  });
+  m_modules.erase(kept, m_modules.end());
+  if (names.empty())
+    return false;
+  std::vector<bool> leaving(m_compStats.size(), false);
+  for (const std::string &name : names) {
+    auto it = m_compIndex.find(name);
+    if (it == m_compIndex.end())
+      continue;
+    leaving[it->second] = true;
+    m_compIndex.erase(it);
+  }
+  std::vector<size_t> moved(m_compStats.size());
+  size_t to = 0;
+  for (size_t from = 0; from < m_compStats.size(); ++from) {
+    if (leaving[from]) {
+      delete m_compStats[from];
+      continue;
+    }
+    moved[from] = to;
+    m_compStats[to++] = m_compStats[from];
+  }
   for (auto &entry : m_compIndex)
-    if (entry.second > at)
-      --entry.second;
+    entry.second = moved[entry.second];
+  m_compStats.resize(to);
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -463,19 +490,12 @@ void CSsDoc::ReloadModules()
   }
   // The reload discarded every object: each entry finds its object again by
   // name, and an entry whose object is gone leaves with its status.
-  bool dropped = false;
-  for (size_t i = 0; i < m_modules.size();) {
-    CSsModuleEntry *e = m_modules[i];
-    if (CNxObject *object = FindNetworkObject(e->name)) {
+  bool dropped = dropModules([this](CSsModuleEntry *e) {
+    CNxObject *object = FindNetworkObject(e->name);
+    if (object)
       e->object = object;
-      ++i;
-      continue;
-    }
-    deleteComponentStatus(e->name);
-    delete e;
-    m_modules.erase(m_modules.begin() + long(i));
-    dropped = true;
-  }
+    return object == nullptr;
+  });
   if (dropped) {
     entriesChanged();
     UpdateAllViews(nullptr, 0);
@@ -499,19 +519,15 @@ void CSsDoc::ReloadModules()
         temp.push_back({object, 0, name});
       }
     }
-    for (size_t i = 0; i < m_modules.size();) {
-      CSsModuleEntry *e = m_modules[i];
+    bool gone = dropModules([&](CSsModuleEntry *e) {
       auto it = tempIndex.find(e->name.GetString());
-      if (it != tempIndex.end()) {
-        temp[it->second].matched = 1;
-        ++i;
-        continue;
-      }
-      deleteComponentStatus(e->name);
-      delete e;
-      m_modules.erase(m_modules.begin() + long(i));
+      if (it == tempIndex.end())
+        return true;
+      temp[it->second].matched = 1;
+      return false;
+    });
+    if (gone)
       UpdateAllViews(nullptr, 0);
-    }
     for (Temp &t : temp)
       if (!t.matched)
         m_modules.push_back(new CSsModuleEntry{t.object, 1, 1, t.name});

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -164,7 +165,7 @@ private:
 
   NxSet *getCandidates();
   void entriesChanged();
-  void deleteComponentStatus(const char *name);
+  bool dropModules(const std::function<bool(CSsModuleEntry *)> &leaves);
   void clearComponentStatuses();
   void setIdleText();
   void tellDamagedInfos();

@@ -277,6 +277,10 @@ TEST_F(DocTest, ReloadDropsModulesWhoseObjectIsGoneEvenWhenCandidatesFail)
   EXPECT_EQ(nullptr, doc.FindComponentStatus("gw00002"));
   ASSERT_NE(nullptr, doc.FindEntry("gw00003"));
   EXPECT_EQ(store->GetCategory(NXCAT_NETOBJ)->Lookup("gw00003"), doc.FindEntry("gw00003")->object);
+  // Every status left behind is still found under its own module's name.
+  ASSERT_GT(doc.ComponentStatusCount(), 0);
+  for (int i = 0; i < doc.ComponentStatusCount(); ++i)
+    EXPECT_EQ(doc.ComponentStatus(i), doc.FindComponentStatus(doc.ComponentStatus(i)->GetObjectName())) << i;
   auto subj = subjects();
   EXPECT_NE(subj.end(), std::find(subj.begin(), subj.end(), "register-service"));
   EXPECT_NE(std::string::npos, requestsOf("register-service").back().find("nxm-alert"));
