@@ -328,9 +328,11 @@ BOOL CFlowatchApp::Connect()
   m_session = new CNxSession;
   unsigned error = 0;
   if (m_session->Connect(m_server, m_user, m_password, "real-time-monitor", &error) != 1) {
+    // Why, taken before the session goes; empty when the login told it.
+    m_connectFailure = m_session->GetConnectFailure();
     delete m_session;
     m_session = nullptr;
-    m_cannotConnect = true;
+    m_cannotConnect = !m_connectFailure.IsEmpty() || error;
     // A refusal with its reason says only that: the server did answer, so
     // "Cannot connect" after it would be wrong.
     switch (error) {
@@ -380,7 +382,7 @@ BOOL CFlowatchApp::LoginLoop()
       status->ShowStatus(UINT(IDS_CONNECTING));
       connected = Connect();
       if (!connected && m_cannotConnect)
-        AfxMessageBox(IDS_CANNOT_CONNECT, MB_ICONWARNING);
+        AfxMessageBox(NxCannotConnectText(IDS_CANNOT_CONNECT, m_connectFailure), MB_ICONWARNING);
     }
     int loaded = 0;
     if (connected)

@@ -241,7 +241,7 @@ int CNodeboardApp::LoginLoop()
     int ok = ConnectAndLogin();
     if (!ok) {
       if (m_connectErrorWanted)
-        AfxMessageBox(IDS_CANNOT_CONNECT, MB_OK | MB_ICONWARNING);
+        AfxMessageBox(NxCannotConnectText(IDS_CANNOT_CONNECT, m_connectFailure), MB_OK | MB_ICONWARNING);
       m_store.SetStatusHandler(nullptr);
     }
     m_loginDialogNeeded = 1;
@@ -270,6 +270,10 @@ int CNodeboardApp::ConnectAndLogin()
     m_store.SetSession(m_session);
     return 1;
   }
+  // Why, taken before the session goes; empty when the login told it.
+  m_connectFailure = m_session->GetConnectFailure();
+  if (m_connectFailure.IsEmpty() && !error)
+    m_connectErrorWanted = 0;
   delete m_session;
   m_session = nullptr;
   // A refusal with its reason says only that: the server did answer, so
