@@ -776,6 +776,32 @@ TEST_F(AppTest, TheLoginDialogAsksAgainAfterAWrongPassword)
   EXPECT_STREQ("alice", user);
 }
 
+// A server that closes the connection in the middle of the login: the
+// status viewer says so, with where, before the login dialog comes back
+// (it used to come back with no word).
+TEST_F(AppTest, AServerThatClosesDuringTheLoginIsSaidBeforeTheDialogComesBack)
+{
+  ASSERT_EQ("ok", server.Command("loginfault version=close"));
+  app->m_args.clear();
+  NxDialogScript script;
+  script.Expect(NX_IDD_VIEWER_LOGIN, [](NxDialogDriver &d) {
+    d.Type(NX_IDC_LOGIN_SERVER, "127.0.0.1");
+    d.Type(NX_IDC_LOGIN_USER, "alice");
+    d.Type(NX_IDC_LOGIN_PASSWORD, "s3cret-pw");
+    d.Click(IDOK);
+  });
+  boxes.Answer(IDOK);
+  script.Expect(NX_IDD_VIEWER_LOGIN, [](NxDialogDriver &d) { d.Click(IDCANCEL); });
+  EXPECT_FALSE(app->InitInstance());
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("Cannot connect to server!\n\n127.0.0.1, port " + std::to_string(server.Port()) +
+                ": the server closed the connection during the login.",
+            boxes.Shown()[0].text);
+  EXPECT_EQ(UINT(MB_ICONWARNING), boxes.Shown()[0].icon());
+  EXPECT_EQ(0u, script.Remaining());
+  ASSERT_EQ("ok", server.Command("loginfault"));
+}
+
 TEST_F(AppTest, AnswersTheSiblingsQuestionsForItsServerOnly)
 {
   ASSERT_TRUE(app->InitInstance());
