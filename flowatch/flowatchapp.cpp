@@ -385,8 +385,14 @@ BOOL CFlowatchApp::LoginLoop()
         AfxMessageBox(NxCannotConnectText(IDS_CANNOT_CONNECT, m_connectFailure), MB_ICONWARNING);
     }
     int loaded = 0;
-    if (connected)
+    if (connected) {
       loaded = m_store->Load(2, 0, 0);
+      // A refusal (or an answer without the objects, as from a server that
+      // serves no database) is said here: start-up does not just end.
+      CString refused = loaded ? CString() : m_store->LoadRefusalText("Real-Time Monitor");
+      if (!refused.IsEmpty())
+        AfxMessageBox(refused, MB_OK | MB_ICONSTOP);
+    }
     m_store->SetStatusHandler(nullptr);
     m_needLoginDialog = true;
     if (connected)

@@ -251,7 +251,14 @@ int CNodeboardApp::LoginLoop()
       m_serverPane = m_server;
       if (m_frame && m_frame->Bus())
         m_frame->Bus()->SetSession(m_server, m_user);
-      return m_store.Load(1, 1, 0);
+      if (m_store.Load(1, 1, 0))
+        return 1;
+      // A refusal (or an answer without the objects, as from a server that
+      // serves no database) is said here: start-up does not just end.
+      CString refused = m_store.LoadRefusalText("System Status");
+      if (!refused.IsEmpty())
+        AfxMessageBox(refused, MB_OK | MB_ICONSTOP);
+      return 0;
     }
   }
   return 0;

@@ -85,6 +85,19 @@ TEST_F(AppTest, ARefusedAlertSubscriptionEndsTheStartUp)
   EXPECT_EQ(s.end(), std::find(s.begin(), s.end(), "get-candidates"));
 }
 
+// A server that serves no objects database answers the load with "ok" and
+// nothing in it: start-up says so and ends, never silently.
+TEST_F(AppTest, AServerWithoutTheObjectsSaysSoAndEndsTheStartUp)
+{
+  ASSERT_TRUE(server.Rule("subject=load-conf-objects"));
+  boxes.Answer(IDOK);
+  EXPECT_FALSE(app->InitInstance());
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("The server refused to send the network objects database:\nits answer held no objects.\n\n"
+            "System Status cannot start without it.",
+            boxes.Shown()[0].text);
+}
+
 TEST_F(AppTest, LocalModeIsRefused)
 {
   app->m_args = {"connect", "*local", "alice", "pw"};
