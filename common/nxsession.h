@@ -26,8 +26,6 @@ constexpr int NX_RESULT_NO_REPLY = 10000;
 constexpr int NX_RESULT_MISMATCH = 10001;
 constexpr int NX_RESULT_UNKNOWN_ERROR = 10002;
 
-// What a request says when the server closed the connection while it waited.
-constexpr const char *kClosedText = "The management server closed the connection.";
 
 // A handler of one notification subject. It registers itself on construction
 // and unregisters on destruction; a newer handler of the same subject replaces
