@@ -258,6 +258,10 @@ int CNodeboardApp::LoginLoop()
       CString refused = m_store.LoadRefusalText("System Status");
       if (!refused.IsEmpty())
         AfxMessageBox(refused, MB_OK | MB_ICONSTOP);
+      // The requests leave a closed connection to the outage box, which
+      // start-up never shows: said here, once.
+      else if (m_session && m_session->IsClosed())
+        AfxMessageBox(kClosedText, MB_OK | MB_ICONSTOP);
       return 0;
     }
   }

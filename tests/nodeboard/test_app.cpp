@@ -98,6 +98,17 @@ TEST_F(AppTest, AServerWithoutTheObjectsSaysSoAndEndsTheStartUp)
             boxes.Shown()[0].text);
 }
 
+// The server closes the connection while the status viewer loads: said at
+// once, not a start-up that just ends.
+TEST_F(AppTest, AServerThatClosesDuringTheLoadIsSaidToHaveClosed)
+{
+  ASSERT_TRUE(server.Rule("subject=load-conf-objects mode=close"));
+  boxes.Answer(IDOK);
+  EXPECT_FALSE(app->InitInstance());
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("The management server closed the connection.", boxes.Shown()[0].text);
+}
+
 TEST_F(AppTest, LocalModeIsRefused)
 {
   app->m_args = {"connect", "*local", "alice", "pw"};
