@@ -165,7 +165,8 @@ int CNodeboardApp::ExitInstance()
   if (m_restoreDir && chdir(m_startDir) != 0)
     m_restoreDir = false;
   FreeExternalApps(m_externalApps);
-  return CWinApp::ExitInstance();
+  int code = CWinApp::ExitInstance();
+  return m_exitCode ? m_exitCode : code;
 }
 
 void CNodeboardApp::ParseCommandLine(const std::vector<CString> &words)
@@ -253,6 +254,8 @@ int CNodeboardApp::LoginLoop()
         m_frame->Bus()->SetSession(m_server, m_user);
       if (m_store.Load(1, 1, 0))
         return 1;
+      // A start-up that failed ends with a failure status, for whatever started it.
+      m_exitCode = 1;
       // A refusal (or an answer without the objects, as from a server that
       // serves no database) is said here: start-up does not just end.
       CString refused = m_store.LoadRefusalText("System Status");

@@ -96,6 +96,8 @@ TEST_F(AppTest, AServerWithoutTheObjectsSaysSoAndEndsTheStartUp)
   EXPECT_EQ("The server refused to send the network objects database:\nits answer held no objects.\n\n"
             "System Status cannot start without it.",
             boxes.Shown()[0].text);
+  EXPECT_EQ(1, app->ExitInstance()) << "a failed start-up is no clean end";
+  app.reset();
 }
 
 // The server closes the connection while the status viewer loads: said at
@@ -107,6 +109,8 @@ TEST_F(AppTest, AServerThatClosesDuringTheLoadIsSaidToHaveClosed)
   EXPECT_FALSE(app->InitInstance());
   ASSERT_EQ(1u, boxes.Shown().size());
   EXPECT_EQ("The management server closed the connection.", boxes.Shown()[0].text);
+  EXPECT_EQ(1, app->ExitInstance()) << "a failed start-up is no clean end";
+  app.reset();
 }
 
 TEST_F(AppTest, LocalModeIsRefused)
