@@ -206,7 +206,7 @@ BOOL CAuditraApp::LoginLoop()
     }
     if (!ok) {
       if (m_showConnectError)
-        AfxMessageBox(41502, MB_OK | MB_ICONWARNING);
+        AfxMessageBox(NxCannotConnectText(41502, m_connectFailure), MB_OK | MB_ICONWARNING);
       m_store->SetStatusHandler(nullptr);  // deletes the attempt's handler
       m_login.dialogNeeded = true;
       continue;
@@ -218,7 +218,12 @@ BOOL CAuditraApp::LoginLoop()
     if (ok)
       return TRUE;
     // A failed load ends the program: no second login, and the connection
-    // goes with it.
+    // goes with it. A refusal (or an answer without the objects) is said
+    // here; a lost or silent server has been told by the request.
+    CString refused = m_store->LoadRefusalText("Log Viewer");
+    if (!refused.IsEmpty())
+      AfxMessageBox(refused, MB_OK | MB_ICONSTOP);
+    m_exitCode = 1;
     CNxSession *session = m_store->GetSessionPtr();
     m_store->SetSession(nullptr);
     delete session;
@@ -237,6 +242,10 @@ BOOL CAuditraApp::Connect()
     m_store->SetPermissions(session->GetPermissions() & (m_login.readOnly ? 1u : 2u));
     return TRUE;
   }
+  // Why, taken before the session goes; empty when the login told it.
+  m_connectFailure = session->GetConnectFailure();
+  if (m_connectFailure.IsEmpty() && !error)
+    m_showConnectError = false;
   delete session;
   // A refusal with its reason says only that: the server did answer, so
   // "Cannot connect" after it would be wrong.
@@ -360,5 +369,7 @@ int CAuditraApp::ExitInstance()
   AuditraReleaseBlockSettings();
   error_log_close();
   FreeExternalApps(m_externalApps);
-  return CWinApp::ExitInstance();
+  int code = CWinApp::ExitInstance();
+  // A start-up that failed ends with a failure status, for whatever started it.
+  return m_exitCode ? m_exitCode : code;
 }

@@ -74,6 +74,8 @@ private:
   CNxObjectStore *m_store;
   AuditraLogin m_login;
   bool m_showConnectError = true;
+  CString m_connectFailure;  // why the last attempt failed (CNxSession::GetConnectFailure)
+  int m_exitCode = 0;         // what the program ends with when its start-up failed
   int m_mode = 0;
   CString m_startDir;
 };

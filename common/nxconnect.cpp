@@ -1,6 +1,7 @@
 #include "common/nxconnect.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -66,6 +67,7 @@ void CNxConnection::ResetReceiveState() {
   nxcomm_setcrypto(m_commId, nullptr, 0);
   m_readState = 0;
   m_broken = false;
+  m_peerClosed = false;
   std::lock_guard<std::mutex> g(m_receiveLock);
   m_receiveDepth = 0;
 }
@@ -90,9 +92,12 @@ int CNxConnection::Send(const unsigned char *data, int length) {
 int CNxConnection::Receive(unsigned char *data, int length) {
   int n = CSocket::Receive(data, length);
   if (n < 0) {
-    (void)GetLastError();  // fetched and dropped: the caller only needs the failure
+    int error = GetLastError();  // the caller only needs the failure, and whether the peer went
+    if (error == WSAECONNRESET || error == EPIPE || error == WSAENOTCONN || error == WSAECONNABORTED)
+      m_peerClosed = true;
     return n;
   }
+  if (n == 0 && length > 0) m_peerClosed = true;
   if (n > 0) comm_decrypt_buf(m_commId, data, &n);
   return n;
 }
@@ -200,7 +205,10 @@ void CNxConnection::OnReceive(int error) {
 
 void CNxConnection::fatalHeader(int messageIndex) {
   m_broken = true;
-  AfxMessageBox(UINT(GetAppMessageId(messageIndex)), MB_OK);
+  // A header cut short because the server closed the connection is said as
+  // that, not as a read error; either way it is an error the program ends on.
+  if (messageIndex == 0 && m_peerClosed) AfxMessageBox(kClosedText, MB_OK | MB_ICONSTOP);
+  else AfxMessageBox(UINT(GetAppMessageId(messageIndex)), MB_OK | MB_ICONSTOP);
   // The program ends because the session failed: its exit status says so,
   // for whatever started it.
   PostQuitMessage(1);

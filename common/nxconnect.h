@@ -20,6 +20,10 @@
 
 class NxSet;
 
+// What is said when the server closed the connection (a request waiting
+// for its reply, a packet cut short).
+constexpr const char *kClosedText = "The management server closed the connection.";
+
 enum : uint32_t { NX_PACKET_BINARY_SET = 1, NX_PACKET_TEXT_SET = 2, NX_PACKET_BINARY_DATA = 3 };
 constexpr uint32_t NX_PACKET_MAX_LENGTH = 0x2000000;  // first refused length
 
@@ -105,6 +109,7 @@ private:
   std::mutex m_receiveLock;
   int m_commId;
   bool m_broken;
+  bool m_peerClosed = false;  // a read found the connection closed by the server
 
   int readBody(std::vector<unsigned char> &out, uint32_t length);
   void fatalHeader(int messageIndex);

@@ -70,6 +70,13 @@ bool storeKey(const char *server, const char *key) {
 
 }  // namespace
 
+CString NxCannotConnectText(UINT cannotConnectId, const char *reason) {
+  CString text;
+  text.LoadString(cannotConnectId);
+  if (reason && *reason) text += CString("\n\n") + reason + ".";
+  return text;
+}
+
 NxSet *MakeVersionSet(const char *clientKind) {
   NxSet *set = nxobj_new_unnamed();
   nxobj_set(set, "major", kMajor);
@@ -128,8 +135,40 @@ int CNxSession::Connect(const char *server, const char *user, const char *passwo
   return Login(server, user, password, clientKind, error);
 }
 
+namespace {
+
+// A login's request that got no answer: a connection the server closed is
+// the reason the program gives with "Cannot connect to server!"; a silent
+// server has had its "No response from server!".
+class LoginWait {
+public:
+  explicit LoginWait(CNxSession *session) : m_session(session), m_quiet(session->IsQuietOnClose()) {
+    // The closed connection is told once, by the program, with the login's
+    // failure: not by the request as well.
+    session->SetQuietOnClose(true);
+  }
+  ~LoginWait() { m_session->SetQuietOnClose(m_quiet); }
+  LoginWait(const LoginWait &) = delete;
+  LoginWait &operator=(const LoginWait &) = delete;
+
+  // After a request without an answer: whether the connection went.
+  bool Lost() {
+    if (!m_session->IsClosed()) return false;
+    m_session->SetConnectFailure("the server closed the connection during the login");
+    return true;
+  }
+
+private:
+  CNxSession *m_session;
+  bool m_quiet;
+};
+
+}  // namespace
+
 int CNxSession::Login(const char *server, const char *user, const char *password, const char *clientKind,
                       unsigned *error) {
+  m_connectFailure.clear();
+  LoginWait wait(this);
   // The exchange carries at most 108 characters; cutting the rest off without
   // a word would make a login fail for no visible reason.
   if (password && strlen(password) > size_t(NXKEY_PASSWORD_MAX)) {
@@ -149,13 +188,15 @@ int CNxSession::Login(const char *server, const char *user, const char *password
   int rc = SendCommand(nullptr, version.get(), &reply, 1, 1, 0, 1);
   if (rc == NX_RESULT_NO_REPLY || !reply) {
     nxset_release(reply);
-    if (error) *error = NX_LOGIN_NO_ANSWER;
+    // A closed connection fails as a connection that could not be made.
+    if (!wait.Lost() && error) *error = NX_LOGIN_NO_ANSWER;
     return 0;
   }
   SetVersionReply(reply);
   // A refusal carries no version: its own text tells the user why.
   if (NxSet *refusal = nxobj_child(reply, "error", 0)) {
     if (NxSet *msg = nxobj_child(refusal, "client-msg", 0)) AfxMessageBox(nxobj_name(msg), MB_OK);
+    else SetConnectFailure("the server refused this client and gave no reason");
     return 0;
   }
   int major = 0, minor = 0;
@@ -164,15 +205,25 @@ int CNxSession::Login(const char *server, const char *user, const char *password
     return 0;
   }
 
+  // The key exchange's own failures end the login without a box of their
+  // own: the program's "Cannot connect to server!" gives this reason.
+  const char *keyExchange = "the login's key exchange with the server failed";
   nxkey_client client;
   client.init(user, password, 1);
-  if (client.incomplete) return 0;
+  if (client.incomplete) {
+    SetConnectFailure(keyExchange);
+    return 0;
+  }
   SetPtr destination = own(MakeKeyDestination(nxobj_get(reply, "ipaddr")));
   SetPtr request = own(client.get_request(destination.get(), nullptr));
-  if (!request) return 0;
+  if (!request) {
+    SetConnectFailure(keyExchange);
+    return 0;
+  }
   NxSet *answerRaw = nullptr;
   if (SendCommand(nullptr, request.get(), &answerRaw, 1, 1, 0, 1) != 0 || !answerRaw) {
     nxset_release(answerRaw);
+    wait.Lost();
     return 0;
   }
   SetPtr answer = own(answerRaw);
@@ -180,7 +231,10 @@ int CNxSession::Login(const char *server, const char *user, const char *password
   KeyPtr sessionKey(client.get_session_key(request.get(), answer.get(), &dstKeys, &passwordRaw, 0));
   SetPtr passwordMsg = own(passwordRaw);
   // Only a key whose holder proved itself by the signature may be pinned.
-  if (!sessionKey || !passwordMsg) return 0;
+  if (!sessionKey || !passwordMsg) {
+    SetConnectFailure("the server's answer to the login could not be verified");
+    return 0;
+  }
   if (!CheckServerKey(answer.get(), server)) return 0;
   answer.reset();
   request.reset();
@@ -188,12 +242,15 @@ int CNxSession::Login(const char *server, const char *user, const char *password
   NxSet *finalRaw = nullptr;
   if (SendCommand(nullptr, passwordMsg.get(), &finalRaw, 1, 1, 0, 1) != 0 || !finalRaw) {
     nxset_release(finalRaw);
+    wait.Lost();
     return 0;
   }
   SetPtr verdict = own(finalRaw);
   // Only an explicit "ok" logs in: a missing or unknown status is a refusal.
   if (strcasecmp(nxobj_get(verdict.get(), "status"), "ok") != 0) {
-    if (error) *error = unsigned(strtoul(nxobj_get(verdict.get(), "error-code"), nullptr, 10));
+    unsigned code = unsigned(strtoul(nxobj_get(verdict.get(), "error-code"), nullptr, 10));
+    if (error) *error = code;
+    if (!code) SetConnectFailure("the server refused the login and gave no reason");
     return 0;
   }
   unsigned long permissions = 0;
@@ -205,6 +262,7 @@ int CNxSession::Login(const char *server, const char *user, const char *password
   sessionKey.reset();
   int installed = nxcomm_setcrypto(GetCommId(), key, 1);
   nxwipe(key, sizeof key);
+  if (installed != 0) SetConnectFailure(keyExchange);
   return installed == 0 ? 1 : 0;
 }
 

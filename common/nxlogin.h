@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/core/basetypes.h"
+#include "platform/core/cstring.h"
 
 class NxSet;
 
@@ -29,3 +30,8 @@ NxSet *MakeKeyDestination(const char *ipaddr);
 const char *GetServerPublicKey(NxSet *answer);
 // The MD5 fingerprint of a key text: 16 upper-case hex pairs joined by colons.
 void ServerKeyFingerprint(const char *keyText, char out[48]);
+
+// The program's "Cannot connect to server!" (its string cannotConnectId)
+// and, below it, why the connection failed (CNxSession::GetConnectFailure;
+// nothing more when that is empty).
+CString NxCannotConnectText(UINT cannotConnectId, const char *reason);

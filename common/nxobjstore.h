@@ -127,6 +127,11 @@ public:
   // (may be empty). The loads themselves show nothing of a refusal; the
   // program says what failed. 0 when the last load was not refused.
   int GetLoadRefusal(CString &subject, CString &text) const;
+  // What a program says when its start-up load was refused: "The server
+  // refused to send the network objects database:" and why, then that
+  // program (its name) cannot start without it. Empty when the last load
+  // was not refused (whatever failed has said so).
+  CString LoadRefusalText(const char *program) const;
   int IsGlobalObjectName(const char *name);
   void LoadMenuList(NxSet *list, CNxObjectCategory *category, CObList *objectList, const NxTypeClassRow *typeList,
                     int expandNested, int classBySetName);

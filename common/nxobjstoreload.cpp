@@ -115,6 +115,22 @@ int CNxObjectStore::GetLoadRefusal(CString &subject, CString &text) const {
   return 1;
 }
 
+CString CNxObjectStore::LoadRefusalText(const char *program) const {
+  CString subject, reason;
+  if (!GetLoadRefusal(subject, reason)) return CString();
+  static const struct {
+    const char *subject, *what;
+  } kParts[] = {{"load-conf-objects", "the network objects database"},
+                {"load-setup-objects", "the setup objects"},
+                {"load-encryption-methods", "the encryption methods"}};
+  CString what = subject;
+  for (const auto &part : kParts)
+    if (subject == part.subject) what = part.what;
+  return "The server refused to send " + what + ":\n" +
+         (reason.IsEmpty() ? CString("no reason was given.") : reason) + "\n\n" + program +
+         " cannot start without it.";
+}
+
 void CNxObjectStore::NoteLoadRefusal(const CNxSetSource *source, const char *subject) {
   m_loadRefused = source && source->WasRefused() ? 1 : 0;
   m_loadRefusedSubject = m_loadRefused ? subject : "";

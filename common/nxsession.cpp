@@ -1,5 +1,7 @@
 #include "common/nxsession.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -82,17 +84,49 @@ UINT CNxSession::DefaultPort(const char *clientKind) {
   return 258;
 }
 
+namespace {
+
+// What went wrong with a connection, in the words of a sentence.
+std::string socketReason(int error) {
+  switch (error) {
+    case WSAECONNREFUSED: return "connection refused (nothing answers on that port)";
+    case WSAETIMEDOUT: return "no answer in time";
+    case WSAHOST_NOT_FOUND: return "the server's name is not known";
+    case EHOSTUNREACH: return "the host cannot be reached";
+    case ENETUNREACH: return "the network cannot be reached";
+    case WSAECONNRESET: return "the connection was reset";
+    default: break;
+  }
+  std::string text = strerror(error);
+  if (!text.empty()) text[0] = char(tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+}  // namespace
+
 int CNxSession::ConnectSocket(const char *server, const char *clientKind) {
   Close();
   ResetReceiveState();
   m_closed = false;
+  m_closeHandled = false;
+  m_connectFailure.clear();
   ++m_connection;
-  if (!Create()) return 0;
   UINT port = UINT(RegGetServerPort(DefaultPort(clientKind)));
+  m_connectAddress = std::string(server ? server : "") + ", port " + std::to_string(port);
+  if (!Create()) {
+    m_connectFailure = m_connectAddress + ": " + socketReason(GetLastError());
+    return 0;
+  }
   SetDeadline(NxNowMs() + int64_t(GetReplyTimeout()) * 1000);
   BOOL ok = Connect(server, port);
+  int error = ok ? 0 : GetLastError();
   SetDeadline(-1);
+  if (!ok) m_connectFailure = m_connectAddress + ": " + socketReason(error);
   return ok ? 1 : 0;
+}
+
+void CNxSession::SetConnectFailure(const char *reason) {
+  m_connectFailure = reason && *reason ? m_connectAddress + ": " + reason : std::string();
 }
 
 NxSet *CNxSession::buildCommand(const char *subject, NxSet *body, int number, bool noReply, bool async) {
@@ -124,7 +158,7 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
   }
   if (!sent) {
     // Nothing went out: no reply can come, so say so now rather than after the time-out.
-    if (wait && !(m_closed && m_quietOnClose)) AfxMessageBox(UINT(GetAppMessageId(3)), MB_OK | MB_ICONWARNING);
+    if (wait) tellNoReply(m_closed);
     return NX_RESULT_NO_REPLY;
   }
   if (!wait) {
@@ -159,7 +193,7 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
     if (subject) abandon(number);
     const bool lost = m_closed || connection != m_connection;
     // After a bad header the program is ending with its own message already.
-    if (!IsBroken() && !(lost && m_quietOnClose)) AfxMessageBox(UINT(GetAppMessageId(3)), MB_OK | MB_ICONWARNING);
+    if (!IsBroken()) tellNoReply(lost);
     return NX_RESULT_NO_REPLY;
   }
   if (!subject) {
@@ -279,6 +313,18 @@ int CNxSession::PumpMessages() {
   return NxPumpMessage(NX_MSG_ALL) ? 1 : 0;
 }
 
+void CNxSession::tellNoReply(bool lost) {
+  if (!lost) {
+    AfxMessageBox(UINT(GetAppMessageId(3)), MB_OK | MB_ICONWARNING);
+    return;
+  }
+  // A closed connection is no silent server: it is said as it is, once,
+  // unless the program's close handler has said it or the program says it.
+  if (m_quietOnClose || m_closeHandled) return;
+  m_closeHandled = true;
+  AfxMessageBox(kClosedText, MB_OK | MB_ICONSTOP);
+}
+
 void CNxSession::abandon(int number) {
   if (number <= 0) return;  // unnumbered replies cannot be told apart
   m_abandoned.insert(number);
@@ -357,6 +403,9 @@ void CNxSession::OnBinaryData(const unsigned char *data, int length) {
 
 void CNxSession::OnClose(int error) {
   m_closed = true;
-  if (CNxNotifyHandler *h = FindHandler("AppOnCloseSocket")) h->OnNotification(nullptr);
+  if (CNxNotifyHandler *h = FindHandler("AppOnCloseSocket")) {
+    m_closeHandled = true;
+    h->OnNotification(nullptr);
+  }
   CNxConnection::OnClose(error);
 }

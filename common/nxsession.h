@@ -26,6 +26,7 @@ constexpr int NX_RESULT_NO_REPLY = 10000;
 constexpr int NX_RESULT_MISMATCH = 10001;
 constexpr int NX_RESULT_UNKNOWN_ERROR = 10002;
 
+
 // A handler of one notification subject. It registers itself on construction
 // and unregisters on destruction; a newer handler of the same subject replaces
 // it, and then destroying the older one leaves the newer registered.
@@ -69,6 +70,12 @@ public:
   // else 258), overridden by the registry value Port. 1 when connected.
   int ConnectSocket(const char *server, const char *clientKind);
   static UINT DefaultPort(const char *clientKind);
+  // Why the last Connect failed, for the program's "Cannot connect to
+  // server!": the server, the port and what went wrong ("127.0.0.1, port
+  // 258: connection refused"). Empty when it did not fail that way, or when
+  // the login has told the person itself (its own box, "No response from
+  // server!", a key the person refused).
+  const char *GetConnectFailure() const { return m_connectFailure.c_str(); }
 
   // The socket's own Connect (host, port) stays reachable beside the login's.
   using CNxConnection::Connect;
@@ -127,6 +134,9 @@ public:
   // close handler tells the user of the lost connection itself, so that the
   // one outage is not told twice.
   void SetQuietOnClose(bool quiet) { m_quietOnClose = quiet; }
+  bool IsQuietOnClose() const { return m_quietOnClose; }
+  // Notes why the login failed (see GetConnectFailure); empty: told already.
+  void SetConnectFailure(const char *reason);
 
   virtual void SetBinarySubject(const char *subject);
   virtual const char *GetBinarySubject() const;
@@ -166,6 +176,10 @@ private:
   std::unordered_map<std::string, CNxNotifyHandler *> m_handlers;
   bool m_closed;
   bool m_quietOnClose = false;
+  // The close was given to the "AppOnCloseSocket" handler, which tells it.
+  bool m_closeHandled = false;
+  std::string m_connectFailure;
+  std::string m_connectAddress;  // "SERVER, port N" of the last connection
   // Counts the connections made: a request waits only on the one it went out on.
   unsigned m_connection = 0;
   // Numbers of requests that gave up waiting (time-out, mismatch): a reply
@@ -181,6 +195,9 @@ private:
   int m_unawaitedNext;
 
   void abandon(int number);
+  // Says that a waited-for reply will not come: "No response from server!",
+  // or, when the connection was lost, that the server closed it.
+  void tellNoReply(bool lost);
   NxSet *buildCommand(const char *subject, NxSet *body, int number, bool noReply, bool async);
   void deliverReply(NxSet *set, bool textForm);
 };

@@ -81,7 +81,14 @@ NxSet *CNxServerSetSource::Read(NxSet *definitions) {
     nxset_release(reply);
     return nullptr;
   }
-  return TakeReplyObjects(reply);
+  NxSet *objects = TakeReplyObjects(reply);
+  if (!objects) {
+    // "ok" with nothing in it is no answer the caller can work with: a
+    // server that does not serve this is said to, not taken for a success.
+    m_refused = 1;
+    m_refusalText = "its answer held no objects.";
+  }
+  return objects;
 }
 
 int CNxServerSetSource::IsOpen() { return m_session && m_session->m_hSocket != INVALID_SOCKET ? 1 : 0; }

@@ -39,6 +39,8 @@ public:
   int IsOpen() override;
   int Write(NxSet *set, NxSet *definitions) override;
   // A read's refusal is not shown here: the reader decides whether and how.
+  // An answer of status ok without the objects counts as a refusal too,
+  // with a reason that says so.
   int WasRefused() const override { return m_refused; }
   const char *GetRefusalText() const override { return m_refusalText; }
 

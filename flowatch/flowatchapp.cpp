@@ -328,9 +328,11 @@ BOOL CFlowatchApp::Connect()
   m_session = new CNxSession;
   unsigned error = 0;
   if (m_session->Connect(m_server, m_user, m_password, "real-time-monitor", &error) != 1) {
+    // Why, taken before the session goes; empty when the login told it.
+    m_connectFailure = m_session->GetConnectFailure();
     delete m_session;
     m_session = nullptr;
-    m_cannotConnect = true;
+    m_cannotConnect = !m_connectFailure.IsEmpty() || error;
     // A refusal with its reason says only that: the server did answer, so
     // "Cannot connect" after it would be wrong.
     switch (error) {
@@ -380,11 +382,17 @@ BOOL CFlowatchApp::LoginLoop()
       status->ShowStatus(UINT(IDS_CONNECTING));
       connected = Connect();
       if (!connected && m_cannotConnect)
-        AfxMessageBox(IDS_CANNOT_CONNECT, MB_ICONWARNING);
+        AfxMessageBox(NxCannotConnectText(IDS_CANNOT_CONNECT, m_connectFailure), MB_ICONWARNING);
     }
     int loaded = 0;
-    if (connected)
+    if (connected) {
       loaded = m_store->Load(2, 0, 0);
+      // A refusal (or an answer without the objects, as from a server that
+      // serves no database) is said here: start-up does not just end.
+      CString refused = loaded ? CString() : m_store->LoadRefusalText("Real-Time Monitor");
+      if (!refused.IsEmpty())
+        AfxMessageBox(refused, MB_OK | MB_ICONSTOP);
+    }
     m_store->SetStatusHandler(nullptr);
     m_needLoginDialog = true;
     if (connected)

@@ -106,6 +106,7 @@ public:
   int m_readOnly = 0;
   bool m_needLoginDialog = true;
   bool m_cannotConnect = false;
+  CString m_connectFailure;  // why the last attempt failed (CNxSession::GetConnectFailure)
   bool m_exitAfterStart = false;
   // InitInstance is over and the message loop runs the program.
   bool m_started = false;

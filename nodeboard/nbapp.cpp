@@ -165,7 +165,8 @@ int CNodeboardApp::ExitInstance()
   if (m_restoreDir && chdir(m_startDir) != 0)
     m_restoreDir = false;
   FreeExternalApps(m_externalApps);
-  return CWinApp::ExitInstance();
+  int code = CWinApp::ExitInstance();
+  return m_exitCode ? m_exitCode : code;
 }
 
 void CNodeboardApp::ParseCommandLine(const std::vector<CString> &words)
@@ -241,7 +242,7 @@ int CNodeboardApp::LoginLoop()
     int ok = ConnectAndLogin();
     if (!ok) {
       if (m_connectErrorWanted)
-        AfxMessageBox(IDS_CANNOT_CONNECT, MB_OK | MB_ICONWARNING);
+        AfxMessageBox(NxCannotConnectText(IDS_CANNOT_CONNECT, m_connectFailure), MB_OK | MB_ICONWARNING);
       m_store.SetStatusHandler(nullptr);
     }
     m_loginDialogNeeded = 1;
@@ -251,7 +252,20 @@ int CNodeboardApp::LoginLoop()
       m_serverPane = m_server;
       if (m_frame && m_frame->Bus())
         m_frame->Bus()->SetSession(m_server, m_user);
-      return m_store.Load(1, 1, 0);
+      if (m_store.Load(1, 1, 0))
+        return 1;
+      // A start-up that failed ends with a failure status, for whatever started it.
+      m_exitCode = 1;
+      // A refusal (or an answer without the objects, as from a server that
+      // serves no database) is said here: start-up does not just end.
+      CString refused = m_store.LoadRefusalText("System Status");
+      if (!refused.IsEmpty())
+        AfxMessageBox(refused, MB_OK | MB_ICONSTOP);
+      // The requests leave a closed connection to the outage box, which
+      // start-up never shows: said here, once.
+      else if (m_session && m_session->IsClosed())
+        AfxMessageBox(kClosedText, MB_OK | MB_ICONSTOP);
+      return 0;
     }
   }
   return 0;
@@ -270,6 +284,10 @@ int CNodeboardApp::ConnectAndLogin()
     m_store.SetSession(m_session);
     return 1;
   }
+  // Why, taken before the session goes; empty when the login told it.
+  m_connectFailure = m_session->GetConnectFailure();
+  if (m_connectFailure.IsEmpty() && !error)
+    m_connectErrorWanted = 0;
   delete m_session;
   m_session = nullptr;
   // A refusal with its reason says only that: the server did answer, so

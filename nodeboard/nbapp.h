@@ -69,6 +69,8 @@ public:
   CString m_serverPane;
   int m_loginDialogNeeded = 1;
   int m_connectErrorWanted = 1;
+  CString m_connectFailure;  // why the last attempt failed (CNxSession::GetConnectFailure)
+  int m_exitCode = 0;        // what the program ends with when its start-up failed
   int m_connected = 0;
   CSsDoc *m_doc = nullptr;
   CSsView *m_view = nullptr;

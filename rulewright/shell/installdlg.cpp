@@ -15,6 +15,7 @@
 #include "platform/qt/cdc.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/gdi.h"
+#include "shell/installoutcome.h"
 #include "shell/installrun.h"
 #include "shell/rulewright.h"
 
@@ -349,7 +350,10 @@ void CInstallDoneHandler::OnNotification(NxSet *set) {
   NxSet *body = set ? set->Find(NxAtom("body")) : nullptr;
   // A failed module says why in the report, next to the notes of the others.
   const char *ok = attrText(body, "operation-ok");
-  if (!strcmp(GetSubject(), "operation-done") && (!ok || strcmp(ok, "true") != 0)) {
+  const bool done = !strcmp(GetSubject(), "operation-done");
+  // An aborted operation did not do its work either.
+  g_installOutcome.Ended(NotificationSeq(set), !done || !ok || strcmp(ok, "true") != 0);
+  if (done && (!ok || strcmp(ok, "true") != 0)) {
     const char *error = attrText(body, "error");
     if (error && *error) {
       std::string line = error;
@@ -361,9 +365,10 @@ void CInstallDoneHandler::OnNotification(NxSet *set) {
   int before = g_installPending--;
   if (before <= 1) {
     g_installPending = 0;
-    // The report says that everything it started has ended.
-    if (!strcmp(GetSubject(), "operation-done"))
-      m_report->AppendText("Operation completed.\n");
+    // The report says that everything it started has ended, and what of
+    // it was not done.
+    if (done || g_installOutcome.AnyFailed())
+      m_report->AppendText(g_installOutcome.LastLine().c_str());
     m_report->SetButtonMode(COperationReportDlg::MODE_CLOSE);
   }
 }

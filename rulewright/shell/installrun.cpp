@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/nxbaseobj.h"
 #include "common/nxnetobj.h"
@@ -18,6 +19,7 @@
 #include "platform/core/strtable.h"
 #include "shell/appconf.h"
 #include "shell/installdlg.h"
+#include "shell/installoutcome.h"
 #include "shell/mainfrm.h"
 #include "rules/adtrrouting.h"
 #include "rules/model/rulebase.h"
@@ -94,20 +96,34 @@ NxSet *promptedCopy(CNxRouterNetObj *router) {
   return copy;
 }
 
-// Sends one numbered request; the report learns its seq. True when the
-// server accepted it.
-bool sendRequest(const char *subject, NxSet *body, COperationReportDlg *report) {
+// The names of the targets a request's "targets" set holds.
+std::vector<std::string> targetNames(NxSet *targets) {
+  std::vector<std::string> names;
+  for (int i = 0; targets && i < targets->Count(); ++i)
+    names.push_back(targets->ValueAt(i)->Name().Text());
+  return names;
+}
+
+// Sends one numbered request for kind on targets; the report learns its seq
+// and the outcome what it was for. True when the server accepted it.
+bool sendRequest(const char *subject, NxSet *body, COperationReportDlg *report, int kind,
+                 std::vector<std::string> targets) {
   CNxSession *session = GetSession();
   if (!session)
     return false;
+  const int seq = session->GetSequence() + 1;
   if (report)
-    report->AddRequest(session->GetSequence() + 1);
+    report->AddRequest(seq);
+  g_installOutcome.Sent(seq, kind, std::move(targets));
   NxSet *reply = nullptr;
   int rc = session->SendCommand(subject, body, &reply, 1, 1, 0, 1);
   if (reply)
     nxset_release(reply);
-  if (rc != 0 && report)
-    report->RequestEnded(session->GetSequence());
+  if (rc != 0) {
+    if (report)
+      report->RequestEnded(seq);
+    g_installOutcome.Ended(seq, true);
+  }
   return rc == 0;
 }
 
@@ -178,7 +194,7 @@ void sendModuleCommand(int operation, int kind, CNxObject *target, COperationRep
     body->Add(NxAtom(""), new NxSet(NxAtom(file.c_str())));
   }
   body->Add(NxAtom(""), new NxSet(NxAtom(target->GetName())));
-  if (!sendRequest("do-command", body, report))
+  if (!sendRequest("do-command", body, report, kind, {target->GetName()}))
     failedRequest();
   nxset_release(body);
 }
@@ -250,6 +266,7 @@ int SelectInstallTargets(int operation, CObList *lists[3]) {
 }
 
 int RunInstall(int operation, CObList *lists[3], COperationReportDlg *report) {
+  g_installOutcome.Reset(operation);
   g_installPending = (lists[0]->IsEmpty() ? 0 : 1) + int(lists[1]->GetCount()) + int(lists[2]->GetCount());
   if (g_installPending == 0) {
     AfxMessageBox("No Network Object is selected.\nThe operation is ignored.", MB_OK);
@@ -296,7 +313,7 @@ int RunInstall(int operation, CObList *lists[3], COperationReportDlg *report) {
         body->Add(NxAtom("rule-base"), ruleBase);
         body->Add(NxAtom("rulename"), new NxSet(NxAtom(ruleName.c_str())));
       }
-      if (!sendRequest(kSecuritySubjects[operation], body, report))
+      if (!sendRequest(kSecuritySubjects[operation], body, report, INSTALL_SECURITY, targetNames(batch.targets)))
         failedRequest();
       nxset_release(body);
       releaseBatch(batch);
@@ -317,10 +334,14 @@ int RunInstall(int operation, CObList *lists[3], COperationReportDlg *report) {
     }
   }
   if (g_installPending <= 0) {
-    // Nothing runs: the report has nothing left to abort.
+    // Nothing runs: the report has nothing left to abort, and says what
+    // was refused at once.
     g_installPending = 0;
-    if (report)
+    if (report) {
+      if (g_installOutcome.AnyFailed())
+        report->AppendText(g_installOutcome.LastLine().c_str());
       report->SetButtonMode(COperationReportDlg::MODE_CLOSE);
+    }
   }
   return 1;
 }
@@ -377,7 +398,9 @@ void RunTargetOperation(int operation, NxSet *ruleBase) {
     // The report follows this one request, whatever an earlier install left
     // in the counter.
     g_installPending = 1;
-    bool sent = sendRequest(kSecuritySubjects[operation], body, &report);
+    g_installOutcome.Reset(operation);
+    bool sent = sendRequest(kSecuritySubjects[operation], body, &report,
+                            operation == 2 ? INSTALL_USER_DATABASE : INSTALL_SECURITY, targetNames(batch.targets));
     nxset_release(body);
     releaseBatch(batch);
     if (sent)

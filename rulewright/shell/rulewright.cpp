@@ -310,10 +310,13 @@ int CRulewrightApp::ConnectAndLoad()
     m_store->SetStatusHandler(handler);
     if (m_server != "*local") {
       handler->ShowStatus(UINT(IDS_CONNECTING));
-      m_connectFailureSaid = 0;
+      // Every attempt that fails without a refusal of its own says so, the
+      // first one too: a login dialog that only comes back tells nothing.
+      m_reportConnectFailure = 1;
+      m_connectFailure.Empty();
       connected = ConnectToServer();
-      if (!connected && m_reportConnectFailure && !m_connectFailureSaid)
-        AfxMessageBox(IDS_CANNOT_CONNECT, MB_OK | MB_ICONEXCLAMATION);
+      if (!connected && m_reportConnectFailure && !m_connectFailure.IsEmpty())
+        AfxMessageBox(m_connectFailure, MB_OK | MB_ICONEXCLAMATION);
     } else {
       m_store->SetPermissions(m_readOnly ? RW_PERM_READ_ONLY_SET : RW_PERM_ALL);
       WriteProfileString("login", "server", m_server);
@@ -377,22 +380,9 @@ int CRulewrightApp::ConnectAndLoad()
 
 void CRulewrightApp::ReportRefusedLoad()
 {
-  CString subject, reason;
-  if (!m_store->GetLoadRefusal(subject, reason))
-    return;  // not refused: whatever failed has said so
-  static const struct {
-    const char *subject, *what;
-  } kParts[] = {{"load-conf-objects", "the network objects database"},
-                {"load-setup-objects", "the setup objects"},
-                {"load-encryption-methods", "the encryption methods"}};
-  CString what = subject;
-  for (const auto &part : kParts)
-    if (subject == part.subject)
-      what = part.what;
-  CString text = "The server refused to send " + what + ":\n" +
-                 (reason.IsEmpty() ? CString("no reason was given.") : reason) +
-                 "\n\nPolicy Editor cannot start without it.";
-  AfxMessageBox(text, MB_OK | MB_ICONSTOP);
+  CString text = m_store->LoadRefusalText("Policy Editor");
+  if (!text.IsEmpty())  // else not refused: whatever failed has said so
+    AfxMessageBox(text, MB_OK | MB_ICONSTOP);
 }
 
 void CRulewrightApp::AppendUserApplications()
@@ -419,24 +409,28 @@ int CRulewrightApp::ConnectToServer()
   unsigned error = 0;
   const char *kind = m_globalMode ? "global-rule-editor" : "rule-editor";
   if (!m_session->Connect(m_server, m_user, m_password, kind, &error)) {
+    // Why, when the login has not said it itself: taken before the session goes.
+    CString reason = m_session->GetConnectFailure();
+    bool told = reason.IsEmpty();
     delete m_session;
     m_session = nullptr;
     // A refusal that names its reason says only that: a second box saying
     // "cannot connect" would tell the person the server could not be
-    // reached when it answered. It makes a later failure without a code (a
-    // TCP connection that failed) say "cannot connect"; after an
-    // unauthorized client (20) and a silent server (whose "No response from
-    // server!" has been shown) that later failure stays quiet.
+    // reached when it answered. The unauthorized client (20) keeps its one
+    // box, and a silent server has had its "No response from server!".
     switch (error) {
-    case 1: m_reportConnectFailure = 1; m_connectFailureSaid = 1; AfxMessageBox(IDS_AUTH_FAILED, MB_OK | MB_ICONSTOP); break;
-    case 2: m_reportConnectFailure = 1; m_connectFailureSaid = 1; AfxMessageBox(IDS_NOT_AUTHORIZED, MB_OK | MB_ICONSTOP); break;
-    case 3: m_reportConnectFailure = 1; m_connectFailureSaid = 1; AfxMessageBox(IDS_AUDIT_LOG, MB_OK | MB_ICONSTOP); break;
+    case 1: m_reportConnectFailure = 0; AfxMessageBox(IDS_AUTH_FAILED, MB_OK | MB_ICONSTOP); break;
+    case 2: m_reportConnectFailure = 0; AfxMessageBox(IDS_NOT_AUTHORIZED, MB_OK | MB_ICONSTOP); break;
+    case 3: m_reportConnectFailure = 0; AfxMessageBox(IDS_AUDIT_LOG, MB_OK | MB_ICONSTOP); break;
     case NX_LOGIN_UNAUTHORIZED_CLIENT:
       AfxMessageBox("Verify this machine is an authorized GUI client.", MB_OK);
       m_reportConnectFailure = 0;
       break;
     case NX_LOGIN_NO_ANSWER: m_reportConnectFailure = 0; break;
-    default: break;
+    default:
+      if (!told)
+        m_connectFailure = NxCannotConnectText(IDS_CANNOT_CONNECT, reason);
+      break;
     }
     return FALSE;
   }
@@ -444,8 +438,7 @@ int CRulewrightApp::ConnectToServer()
   if (granted == 0 || granted == 0x100 || granted == 0x01010101 || granted == 0x40000000) {
     delete m_session;
     m_session = nullptr;
-    m_reportConnectFailure = 1;
-    m_connectFailureSaid = 1;
+    m_reportConnectFailure = 0;
     AfxMessageBox(IDS_OLD_PERMISSIONS, MB_OK | MB_ICONSTOP);
     return FALSE;
   }

@@ -87,8 +87,9 @@ public:
   CView *m_securityRuleView = nullptr;
   CView *m_adtrRuleView = nullptr;
   int m_reportConnectFailure = 0;
-  // The last connection attempt's failure was already told by its reason.
-  int m_connectFailureSaid = 0;
+  // What the last attempt's "Cannot connect to server!" says, with its
+  // reason (empty: the failure was told otherwise).
+  CString m_connectFailure;
   NxExternalApp m_userApps[NX_EXTERNAL_APPS] = {};
   char m_startDirectory[4096] = {};
   // The folder of the local policy given with --policy (empty: none).

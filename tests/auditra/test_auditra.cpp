@@ -312,6 +312,14 @@ TEST_F(AuditraTest, LoginErrors)
       // No answer to the version set: only the client's own message.
       {"alice", kAlicePw, "code=20", {"Verify this machine is an authorized GUI client."}},
       {"alice", kAlicePw, "version=silent", {"No response from server!"}},
+      // A server that closes the connection in the login: said when it
+      // closes, with where and what happened.
+      {"alice", kAlicePw, "version=close",
+       {"Cannot connect to server!\n\n127.0.0.1, port " + std::to_string(server.Port()) +
+        ": the server closed the connection during the login."}},
+      {"alice", kAlicePw, "answer=close",
+       {"Cannot connect to server!\n\n127.0.0.1, port " + std::to_string(server.Port()) +
+        ": the server closed the connection during the login."}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.user);
@@ -321,6 +329,8 @@ TEST_F(AuditraTest, LoginErrors)
         clock.Advance(1000);
         return TRUE;
       });
+    else
+      NxSetIdleHandler(nullptr);  // the clock stands: only the server ends a wait
     ASSERT_EQ("ok", server.Command(std::string("loginfault ") + c.fault));
     boxes.Clear();
     for (size_t i = 0; i < c.messages.size(); ++i)
@@ -342,6 +352,43 @@ TEST_F(AuditraTest, LoginErrors)
     app.reset();
   }
   NxSetIdleHandler(nullptr);
+}
+
+// A server that serves no objects database (the test server without
+// --database answers "ok" with nothing in it): the viewer cannot start, says
+// why, and ends with a failure status.
+TEST_F(AuditraTest, AServerWithoutTheObjectsSaysSoAndEndsWithAFailure)
+{
+  ASSERT_EQ("ok", server.Command("rule subject=load-conf-objects"));
+  boxes.Answer(IDOK);
+  EXPECT_FALSE(StartAlice());
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "The server refused to send the network objects database:\n"
+                                   "its answer held no objects.\n\nLog Viewer cannot start without it.");
+  EXPECT_EQ(boxes.Shown()[0].icon(), UINT(MB_ICONSTOP));
+  if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd)
+    app->m_pMainWnd->DestroyWindow();
+  NxResetQueue();
+  EXPECT_EQ(app->ExitInstance(), 1);
+  app.reset();
+}
+
+// The server closes the connection while the viewer loads: said at once as
+// a closed connection, never taken for a silent server.
+TEST_F(AuditraTest, AServerThatClosesDuringTheLoadIsSaidToHaveClosed)
+{
+  ASSERT_EQ("ok", server.Command("rule subject=load-conf-objects mode=close"));
+  boxes.Answer(IDOK);
+  EXPECT_FALSE(StartAlice());
+  std::vector<std::string> shown;
+  for (auto &b : boxes.Shown())
+    shown.push_back(b.text);
+  EXPECT_EQ(shown, std::vector<std::string>{"The management server closed the connection."});
+  if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd)
+    app->m_pMainWnd->DestroyWindow();
+  NxResetQueue();
+  EXPECT_EQ(app->ExitInstance(), 1);
+  app.reset();
 }
 
 TEST_F(AuditraTest, KeepAliveOnlyAboveRelease2)

@@ -61,7 +61,8 @@ TEST_F(ConnectionTest, BadHeadersEndTheProgramWithTheirMessage) {
       {"0000000300000004", false, "Error: Bad packet header."},  // kind 3 while binary data is off
       {"0000000102000000", false, "Error: Bad packet header."},  // 0x2000000 is refused
       {"0000000900000000", false, "Error: Bad packet header."},
-      {"000000", true, "Error in read."},  // the peer leaves inside a header
+      // The peer leaves inside a header: said as the close it is.
+      {"000000", true, "The management server closed the connection."},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.raw);
@@ -87,6 +88,7 @@ TEST_F(ConnectionTest, BadHeadersEndTheProgramWithTheirMessage) {
     ASSERT_EQ(1u, boxes.Shown().size());
     EXPECT_EQ(c.text, boxes.Shown()[0].text);
     EXPECT_EQ(UINT(MB_OK), boxes.Shown()[0].buttons());
+    EXPECT_EQ(UINT(MB_ICONSTOP), boxes.Shown()[0].icon()) << "an error, shown as one";
     EXPECT_TRUE(session->IsBroken());
   }
 }

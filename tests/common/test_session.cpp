@@ -324,18 +324,31 @@ TEST_F(SessionTest, AWaitEndsAtOnceWhenTheServerClosesAndLaterSendsFail) {
     }
     return FALSE;
   });
-  boxes.Answer(IDOK);
   EXPECT_EQ(10000, session->SendCommand("lock-database", nullptr, nullptr, 1, 1, 0, 1));
   ASSERT_EQ(1u, closed.bodies.size());
   EXPECT_EQ("<null>", closed.bodies[0]);
-  ASSERT_EQ(1u, boxes.Shown().size());
-  EXPECT_EQ("No response from server!", boxes.Shown()[0].text);
+  // The close handler tells the person; the request adds no box of its own,
+  // and never calls the closed connection a silent server.
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
 
   // Nothing can be sent any more: a failure, not a success, and no wait.
   EXPECT_EQ(10000, session->SendCommand("keep-alive", nullptr, nullptr, 1, 0, 0, 1));
-  boxes.Answer(IDOK);
   EXPECT_EQ(10000, session->SendCommand("keep-alive", nullptr, nullptr, 1, 1, 0, 1));
   EXPECT_EQ(10000, session->SendCommandAwaitNotification("open-log", nullptr));
+  EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// Without a close handler the request itself says that the server closed
+// the connection, at once and once: not "No response from server!".
+TEST_F(SessionTest, AWaitEndedByACloseSaysTheServerClosedIt) {
+  ASSERT_TRUE(server.Rule("subject=lock-database mode=close"));
+  boxes.Answer(IDOK);
+  EXPECT_EQ(10000, session->SendCommand("lock-database", nullptr, nullptr, 1, 1, 0, 1));
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("The management server closed the connection.", boxes.Shown()[0].text);
+  EXPECT_EQ(UINT(MB_ICONSTOP), boxes.Shown()[0].icon());
+  EXPECT_EQ(10000, session->SendCommand("keep-alive", nullptr, nullptr, 1, 1, 0, 1));
+  EXPECT_EQ(1u, boxes.Shown().size()) << "said once";
 }
 
 TEST_F(SessionTest, AwaitingANotificationReturnsOnceAHandlerGotOne) {

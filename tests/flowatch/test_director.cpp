@@ -97,12 +97,13 @@ TEST_F(DirectorTest, CreateSessionUnderTheServersKnobs)
     EXPECT_EQ("Command execution failed\n  command=RTM-start-session-request\n  status=error\n  code=12\n  message=no licence",
               boxes.Shown()[0].text);
     EXPECT_EQ(UINT(MB_ICONWARNING), boxes.Shown()[0].icon());
-    // No reply at all: -1, and only the connection's own box.
+    // No reply at all, the server closed the connection: -1, and only the
+    // connection's own box, which says so.
     ASSERT_EQ("ok", server.Command("rule subject=RTM-start-session-request mode=close"));
     boxes.Answer(IDOK);
     EXPECT_EQ(-1, director->CreateSession());
     ASSERT_EQ(2u, boxes.Shown().size());
-    EXPECT_EQ("No response from server!", boxes.Shown()[1].text);
+    EXPECT_EQ("The management server closed the connection.", boxes.Shown()[1].text);
 }
 
 TEST_F(DirectorTest, ParseResultReadsNumbersLikeStrtol)
@@ -213,7 +214,7 @@ TEST_F(DirectorTest, StopSessionTogglesSchedulingOnlyWhenAccepted)
     ASSERT_EQ("ok", server.Command("rule subject=RTM-set-schedule-request body=(b :other (1))"));
     EXPECT_EQ(-1, director->StopSession(&doc));
     ASSERT_EQ("ok", server.Command("rule subject=RTM-set-schedule-request mode=close"));
-    boxes.Answer(IDOK);  // the connection's own "No response from server!"
+    boxes.Answer(IDOK);  // the connection's own "The management server closed the connection."
     EXPECT_EQ(-3, director->StopSession(&doc));
     EXPECT_EQ(2u, boxes.Shown().size());
     EXPECT_EQ(1, doc.scheduling);

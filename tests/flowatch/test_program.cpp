@@ -848,6 +848,19 @@ TEST(FlowatchCommandLine, ConnectLines)
   }
 }
 
+// A server that serves no objects database answers the load with "ok" and
+// nothing in it: start-up says so and ends, never silently.
+TEST_F(ProgramTest, AServerWithoutTheObjectsSaysSoAndTheProgramEnds)
+{
+  ASSERT_EQ("ok", server.Command("rule subject=load-conf-objects"));
+  boxes.Answer(IDOK);
+  EXPECT_FALSE(start("connect 127.0.0.1 alice s3cret-pw", kNoSheet));
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("The server refused to send the network objects database:\nits answer held no objects.\n\n"
+            "Real-Time Monitor cannot start without it.",
+            boxes.Shown()[0].text);
+}
+
 TEST_F(ProgramTest, WithoutASessionTheProgramEnds)
 {
   seed(kThreeServices);

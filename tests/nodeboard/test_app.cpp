@@ -85,6 +85,34 @@ TEST_F(AppTest, ARefusedAlertSubscriptionEndsTheStartUp)
   EXPECT_EQ(s.end(), std::find(s.begin(), s.end(), "get-candidates"));
 }
 
+// A server that serves no objects database answers the load with "ok" and
+// nothing in it: start-up says so and ends, never silently.
+TEST_F(AppTest, AServerWithoutTheObjectsSaysSoAndEndsTheStartUp)
+{
+  ASSERT_TRUE(server.Rule("subject=load-conf-objects"));
+  boxes.Answer(IDOK);
+  EXPECT_FALSE(app->InitInstance());
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("The server refused to send the network objects database:\nits answer held no objects.\n\n"
+            "System Status cannot start without it.",
+            boxes.Shown()[0].text);
+  EXPECT_EQ(1, app->ExitInstance()) << "a failed start-up is no clean end";
+  app.reset();
+}
+
+// The server closes the connection while the status viewer loads: said at
+// once, not a start-up that just ends.
+TEST_F(AppTest, AServerThatClosesDuringTheLoadIsSaidToHaveClosed)
+{
+  ASSERT_TRUE(server.Rule("subject=load-conf-objects mode=close"));
+  boxes.Answer(IDOK);
+  EXPECT_FALSE(app->InitInstance());
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("The management server closed the connection.", boxes.Shown()[0].text);
+  EXPECT_EQ(1, app->ExitInstance()) << "a failed start-up is no clean end";
+  app.reset();
+}
+
 TEST_F(AppTest, LocalModeIsRefused)
 {
   app->m_args = {"connect", "*local", "alice", "pw"};
@@ -774,6 +802,32 @@ TEST_F(AppTest, TheLoginDialogAsksAgainAfterAWrongPassword)
   RegReadStringHKCU(NB_PROFILE_KEY, "user", &user, "");
   EXPECT_STREQ("127.0.0.1", server);
   EXPECT_STREQ("alice", user);
+}
+
+// A server that closes the connection in the middle of the login: the
+// status viewer says so, with where, before the login dialog comes back
+// (it used to come back with no word).
+TEST_F(AppTest, AServerThatClosesDuringTheLoginIsSaidBeforeTheDialogComesBack)
+{
+  ASSERT_EQ("ok", server.Command("loginfault version=close"));
+  app->m_args.clear();
+  NxDialogScript script;
+  script.Expect(NX_IDD_VIEWER_LOGIN, [](NxDialogDriver &d) {
+    d.Type(NX_IDC_LOGIN_SERVER, "127.0.0.1");
+    d.Type(NX_IDC_LOGIN_USER, "alice");
+    d.Type(NX_IDC_LOGIN_PASSWORD, "s3cret-pw");
+    d.Click(IDOK);
+  });
+  boxes.Answer(IDOK);
+  script.Expect(NX_IDD_VIEWER_LOGIN, [](NxDialogDriver &d) { d.Click(IDCANCEL); });
+  EXPECT_FALSE(app->InitInstance());
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("Cannot connect to server!\n\n127.0.0.1, port " + std::to_string(server.Port()) +
+                ": the server closed the connection during the login.",
+            boxes.Shown()[0].text);
+  EXPECT_EQ(UINT(MB_ICONWARNING), boxes.Shown()[0].icon());
+  EXPECT_EQ(0u, script.Remaining());
+  ASSERT_EQ("ok", server.Command("loginfault"));
 }
 
 TEST_F(AppTest, AnswersTheSiblingsQuestionsForItsServerOnly)

@@ -205,9 +205,10 @@ TEST_F(InstallBundled, ThePerimeterGatewayTakesEveryKindOfPolicy) {
 
 // Rules stored naming the time object night, which the server's objects do
 // not define (as a server that let an object go under its rules would hold
-// them): Install of corp-gw's security policy is refused by the server's
-// compile, the report says why before it says that everything it started
-// has ended, and nothing is recorded as installed there.
+// them): Install on corp-gw of every kind has its security policy refused by
+// the server's compile while the bandwidth and compression policies go; the
+// report says why, and its last line names what was not installed, never
+// that the operation completed; nothing is recorded as installed there.
 TEST_F(InstallBundled, AnInstallOfRulesNamingAMissingObjectIsRefusedAndSaysWhy) {
   Edit("rules.nxs", "\t\t\t:time (\n\t\t\t\t: (Any)\n", "\t\t\t:time (\n\t\t\t\t: (night)\n");
   // The warnings before an install were silenced on this policy.
@@ -223,7 +224,8 @@ TEST_F(InstallBundled, AnInstallOfRulesNamingAMissingObjectIsRefusedAndSaysWhy) 
                 d.Click(IDC_CLEAR_ALL);
                 for (int i = 0; i < grid->GetItemCount(); ++i)
                   if (std::string(grid->Row(i)->GetText()) == "corp-gw")
-                    grid->OnSubItemClicked(grid->Row(i), "Security");
+                    for (const char *kind : {"Security", "Bandwidth", "Compression"})
+                      grid->OnSubItemClicked(grid->Row(i), kind);
                 d.Click(IDOK);
               })
       .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
@@ -240,8 +242,16 @@ TEST_F(InstallBundled, AnInstallOfRulesNamingAMissingObjectIsRefusedAndSaysWhy) 
   NxFrameDriver driver(app->GetMainFrame());
   ASSERT_TRUE(driver.Command(32772));
   EXPECT_EQ(0u, script.Remaining());
-  EXPECT_EQ(report, "Installing policy Standard on corp-gw\r\nStandard: Rule 1: unknown object night\r\n"
-                    "Operation completed.\r\n");
+  EXPECT_EQ(report.rfind("Installing policy Standard on corp-gw\r\nStandard: Rule 1: unknown object night\r\n", 0), 0u)
+      << report;
+  const std::string last = "Not installed: Security policy on corp-gw.\r\n";
+  ASSERT_GE(report.size(), last.size());
+  EXPECT_EQ(report.substr(report.size() - last.size()), last) << report;
+  EXPECT_EQ(report.find("completed"), std::string::npos) << report;
+  std::vector<NxSet *> commands = Requests("do-command");
+  EXPECT_EQ(commands.size(), 2u) << "the bandwidth and compression policies went";
+  for (NxSet *c : commands)
+    nxset_release(c);
   EXPECT_FALSE(std::filesystem::exists(database + "/installed/corp-gw.nxs"));
 }
 
@@ -403,7 +413,7 @@ TEST_F(Install, UninstallStartsWithAbortAndClosesWhenEveryModuleEnded) {
       });
   Run(32773);
   EXPECT_EQ((std::vector<std::string>{"&Abort", "&Abort", "&Close"}), buttons);
-  EXPECT_EQ("unloading\r\nmodule unreachable\r\nOperation completed.\r\n", report);
+  EXPECT_EQ("unloading\r\nmodule unreachable\r\nNot uninstalled: Bandwidth policy on bw-gw2.\r\n", report);
   std::vector<NxSet *> commands = Requests("do-command");
   ASSERT_EQ(2u, commands.size());
   EXPECT_EQ((std::vector<std::string>{"quaydam", "unload", "bw-gw"}), Words(commands[0]));

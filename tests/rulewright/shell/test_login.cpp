@@ -360,22 +360,23 @@ TEST_F(EditorLogin, LoginRefusalsByCode)
   }
 }
 
-// "Cannot connect" after a failed TCP connection only when the refusal
-// before it asked for it: a wrong password does (said once, for the failed
-// connection, not for the refusal), a silent server does not, and a first
-// failure has nothing before it.
-TEST_F(EditorLogin, CannotConnectFollowsTheRefusalBefore)
+// A connection that cannot be made says so with where and why, every time:
+// the first attempt from the command line, the dialog's OK after it, and
+// after a refusal of any kind (each refusal keeps its own single box).
+TEST_F(EditorLogin, EveryRefusedConnectionSaysCannotConnectAndWhy)
 {
+  const std::string refused = std::string(kCannotConnect) + "\n\n127.0.0.2, port " + std::to_string(server->Port()) +
+                              ": connection refused (nothing answers on that port).";
   struct Case {
     const char *name;
     const char *fault;
     const char *password;
     std::vector<std::string> texts;
   } cases[] = {
-      {"wrong password", "", "wrong", {kAuthFailed, kCannotConnect}},
-      {"unauthorized client", "code=20", "ed1tor-pw", {kNotGuiClient}},
-      {"no version answer", "version=silent", "ed1tor-pw", {kNoResponse}},
-      {"nothing before", "", nullptr, {}},
+      {"wrong password", "", "wrong", {kAuthFailed, refused}},
+      {"unauthorized client", "code=20", "ed1tor-pw", {kNotGuiClient, refused}},
+      {"no version answer", "version=silent", "ed1tor-pw", {kNoResponse, refused}},
+      {"first attempt", "", nullptr, {refused, refused}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -384,11 +385,35 @@ TEST_F(EditorLogin, CannotConnectFollowsTheRefusalBefore)
     for (size_t i = 0; i < c.texts.size(); ++i)
       boxes.Answer(IDOK);
     // Nothing listens on the port at 127.0.0.2: the connection is refused.
-    if (c.password)
-      NextLogin("127.0.0.2", "editor", "ed1tor-pw");
+    NextLogin("127.0.0.2", "editor", "ed1tor-pw");
     NextLogin(nullptr, nullptr, nullptr, "127.0.0.2");
     EXPECT_FALSE(Start({"connect", c.password ? "127.0.0.1" : "127.0.0.2", "editor", c.password ? c.password : "pw"}));
     EXPECT_EQ(Texts(), c.texts);
+    for (auto &b : boxes.Shown())
+      if (b.text == refused) {
+        EXPECT_EQ(b.icon(), UINT(MB_ICONEXCLAMATION));
+      }
+    EXPECT_EQ(dialogs.Remaining(), 0u);
+    EndEditor();
+    boxes.Clear();
+  }
+}
+
+// A server that closes the connection in the middle of the login is said to
+// have done so as soon as it closes, not taken for a silent one after the
+// reply time-out.
+TEST_F(EditorLogin, AServerThatClosesDuringTheLoginIsSaidAtOnce)
+{
+  const std::string closed = std::string(kCannotConnect) + "\n\n127.0.0.1, port " + std::to_string(server->Port()) +
+                             ": the server closed the connection during the login.";
+  for (const char *fault : {"version=close", "answer=close"}) {
+    SCOPED_TRACE(fault);
+    ASSERT_EQ("ok", server->Command(std::string("loginfault ") + fault));
+    // The clock stands: only the close can end the login's wait.
+    boxes.Answer(IDOK);
+    NextLogin(nullptr, nullptr, nullptr, "127.0.0.1");
+    EXPECT_FALSE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+    EXPECT_EQ(Texts(), std::vector<std::string>{closed});
     EXPECT_EQ(dialogs.Remaining(), 0u);
     EndEditor();
     boxes.Clear();

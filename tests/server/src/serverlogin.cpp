@@ -181,6 +181,10 @@ std::string LoginState::versionReply(NxSet *version) {
     return text_of(reply.p);
   }
   if (f.version == "silent") return "";
+  if (f.version == "close") {
+    close_ = true;
+    return "";
+  }
   nxobj_set(reply.p, "major", "1");
   nxobj_set(reply.p, "minor", f.version == "minor1" ? "1" : "0");
   nxobj_set(reply.p, "authver", "536870912");
@@ -220,6 +224,10 @@ std::string LoginState::exchangeAnswer(NxSet *request) {
   step_ = Step::Password;
   NxSet *client = nxobj_child(request, "src", 0);
   if (f.answer == "silent") return "";
+  if (f.answer == "close") {
+    close_ = true;
+    return "";
+  }
   if (f.answer == "tamper") {
     nxobj_set(answer.p, "key-method", "nxz1");  // still a valid choice: only the signature tells
   } else if (f.answer == "badsig") {

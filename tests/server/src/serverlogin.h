@@ -26,12 +26,13 @@ struct LoginUser {
 struct LoginFaults {
   // Version reply: "" normal; "release3", "norelease", "noipaddr", "minor1"
   // change it; "refuse" answers an error (with clientMsg when not empty);
-  // "silent" does not answer.
+  // "silent" does not answer; "close" closes the connection instead.
   std::string version;
   std::string clientMsg;
   // Key-exchange answer: "" normal; "tamper" changes it after signing;
   // "badsig" signs with another key; "ekeylen" sends a byte too few (signed);
-  // "clear" chooses CLEAR (signed); "silent" does not answer.
+  // "clear" chooses CLEAR (signed); "silent" does not answer; "close" closes
+  // the connection instead.
   std::string answer;
   // Final status instead of the verdict ("" leaves it alone; "-" leaves it out).
   std::string status;
@@ -86,6 +87,9 @@ public:
   // user in: the cipher runs from the first byte after reply, with Key().
   bool Handle(const std::string &text, std::string &reply);
   bool Done() const { return step_ == Step::Done; }
+  // The last message is answered by closing the connection (the faults
+  // version=close, answer=close).
+  bool CloseNow() const { return close_; }
   // The 16-byte connection key of the session key.
   const unsigned char *Key() const { return key16_; }
   const std::string &UserName() const { return user_; }
@@ -98,6 +102,7 @@ private:
 
   const LoginConfig &config_;
   Step step_ = Step::Version;
+  bool close_ = false;
   std::string kind_;
   std::string user_;
   NxSet *request_ = nullptr;

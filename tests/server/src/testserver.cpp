@@ -539,6 +539,12 @@ void Server::loginPacket(Conn &c, uint32_t kind, const std::string &body) {
   } else {
     std::string reply;
     bool in = c.login->Handle(req.text, reply);
+    if (c.login->CloseNow()) {
+      impl_->drop(c);
+      checkWaits();
+      if (onRequest) onRequest();
+      return;
+    }
     if (!reply.empty()) impl_->sendAll(c, Header(2, uint32_t(reply.size() + 1)) + reply + std::string(1, '\0'));
     if (in) impl_->startCipher(c, c.login->Key());
   }
