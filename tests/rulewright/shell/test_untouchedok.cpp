@@ -6,6 +6,7 @@
 // OK'd untouched.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "netobj/res/rwnetobjres.h"
@@ -28,6 +29,8 @@ namespace untouchedok {
 constexpr const char *kDmzServersEnd = "\t\t\t: (web-srv)\n\t\t\t: (mail-srv)\n\t\t)\n";
 constexpr const char *kLans = "\t\t: (lans\n\t\t\t:type (group)\n\t\t\t:color (blue)\n"
                               "\t\t\t: (branch-lan)\n\t\t\t: (corp-lan)\n\t\t)\n";
+
+std::string UsersEntry(const std::string &file, const std::string &name);
 
 class UntouchedOkTest : public EditorServerFixture<AppFixture>, public ::testing::WithParamInterface<bool> {
 protected:
@@ -68,6 +71,39 @@ protected:
     EXPECT_TRUE(edit.listed) << name;
     EXPECT_FALSE(edit.captions.empty()) << "no editor opened";
     EXPECT_EQ(edit.refused, std::vector<std::string>{});
+  }
+  // Users > name > Edit; its window, captioned caption, changed as change
+  // does it and OK'd; the manager closed.
+  void ChangeThroughUsersManager(const char *name, const char *caption, std::function<void(NxDialogDriver &, NxUiDriver &)> change)
+  {
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [name](NxDialogDriver &d) {
+      NxUiDriver ui(d.Window());
+      ClickListBoxName(d, IDC_ADDOBJ_LIST, name);
+      ui.Click(IDC_ADDOBJ_EDIT);
+      ui.Click(IDOK);
+    });
+    script.Expect(caption, [&](NxDialogDriver &d) {
+      NxUiDriver ui(d.Window());
+      change(d, ui);
+      ui.Click(IDOK);
+      EXPECT_FALSE(d.IsOpen());
+    });
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  // name's entry OK'd untouched in the users manager and saved: the entry
+  // stays as entry, and locally the whole file as file.
+  void ExpectUntouchedOkKeeps(const char *name, const std::string &entry, const std::string &file)
+  {
+    OkUntouched(ID_MANAGE_USERS, name);
+    ASSERT_NO_FATAL_FAILURE(Save());
+    const std::string after = Kept("users.nxs");
+    const std::string again = UsersEntry(after, name);
+    EXPECT_TRUE(again == entry) << nxtest::FirstDifference(entry, again);
+    if (!Served()) {
+      EXPECT_TRUE(after == file) << nxtest::FirstDifference(file, after);
+    }
   }
 };
 
@@ -176,18 +212,7 @@ TEST_P(UntouchedOkTest, AUserEntryMadeNewIsStoredAsItsNextUntouchedOkWritesIt)
     ASSERT_NE(entry, "") << "the new entry is kept";
     EXPECT_NE(entry.find(std::string("\t\t:old-name (") + c.name + ")\n"), std::string::npos) << entry;
 
-    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
-      NxUiDriver ui(d.Window());
-      ClickListBoxName(d, IDC_ADDOBJ_LIST, c.name);
-      ui.Click(IDC_ADDOBJ_EDIT);
-      ui.Click(IDOK);
-    });
-    script.Expect(c.caption, [](NxDialogDriver &d) {
-      NxUiDriver(d.Window()).Click(IDOK);
-      EXPECT_FALSE(d.IsOpen());
-    });
-    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
-    EXPECT_EQ(script.Remaining(), 0u);
+    ASSERT_NO_FATAL_FAILURE(ChangeThroughUsersManager(c.name, c.caption.c_str(), [](NxDialogDriver &, NxUiDriver &) {}));
     ASSERT_NO_FATAL_FAILURE(Save());
     const std::string after = Kept("users.nxs");
     EXPECT_TRUE(after == made) << nxtest::FirstDifference(made, after);
@@ -201,14 +226,7 @@ TEST_P(UntouchedOkTest, AUserEntryMadeNewIsStoredAsItsNextUntouchedOkWritesIt)
 TEST_P(UntouchedOkTest, AUserOkdUntouchedAfterAnotherSchemeKeepsItsAttributesInPlace)
 {
   ASSERT_NO_FATAL_FAILURE(StartEditor());
-  NxDialogScript script;
-  script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) {
-    NxUiDriver ui(d.Window());
-    ClickListBoxName(d, IDC_ADDOBJ_LIST, "alice");
-    ui.Click(IDC_ADDOBJ_EDIT);
-    ui.Click(IDOK);
-  });
-  script.Expect("User Properties", [](NxDialogDriver &d) {
+  ASSERT_NO_FATAL_FAILURE(ChangeThroughUsersManager("alice", "User Properties", [](NxDialogDriver &d, NxUiDriver &ui) {
     CPropertySheet *sheet = d.Sheet();
     ASSERT_NE(sheet, nullptr);
     int tab = -1;
@@ -216,28 +234,15 @@ TEST_P(UntouchedOkTest, AUserOkdUntouchedAfterAnotherSchemeKeepsItsAttributesInP
       if (sheet->GetPage(i)->GetCaption() == "Authentication")
         tab = i;
     ASSERT_GE(tab, 0);
-    NxUiDriver ui(d.Window());
     ui.ClickTab(0, tab);
     EXPECT_TRUE(ui.PickComboItem(IDC_USRAUTH_SCHEME, "RADIUS"));
     EXPECT_TRUE(ui.PickComboItem(IDC_RADIUS_SERVER, "radius-main"));
-    ui.Click(IDOK);
-    EXPECT_FALSE(d.IsOpen());
-  });
-  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
-  EXPECT_EQ(script.Remaining(), 0u);
+  }));
   ASSERT_NO_FATAL_FAILURE(Save());
   const std::string made = Kept("users.nxs");
   const std::string entry = UsersEntry(made, "alice");
   ASSERT_NE(entry.find("\t\t:radius_server (\n"), std::string::npos) << entry;
-
-  OkUntouched(ID_MANAGE_USERS, "alice");
-  ASSERT_NO_FATAL_FAILURE(Save());
-  const std::string after = Kept("users.nxs");
-  const std::string again = UsersEntry(after, "alice");
-  EXPECT_TRUE(again == entry) << nxtest::FirstDifference(entry, again);
-  if (!Served()) {
-    EXPECT_TRUE(after == made) << nxtest::FirstDifference(made, after);
-  }
+  ExpectUntouchedOkKeeps("alice", entry, made);
 }
 
 // Users > ops > Edit, renamed ops-team, OK (and Ctrl+S): the group is kept
@@ -247,37 +252,17 @@ TEST_P(UntouchedOkTest, AUserOkdUntouchedAfterAnotherSchemeKeepsItsAttributesInP
 TEST_P(UntouchedOkTest, ARenamedUserGroupIsKeptAsItsNextUntouchedOkWritesIt)
 {
   ASSERT_NO_FATAL_FAILURE(StartEditor());
-  NxDialogScript script;
-  script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) {
-    NxUiDriver ui(d.Window());
-    ClickListBoxName(d, IDC_ADDOBJ_LIST, "ops");
-    ui.Click(IDC_ADDOBJ_EDIT);
-    ui.Click(IDOK);
-  });
-  script.Expect("Group Properties", [](NxDialogDriver &d) {
-    NxUiDriver ui(d.Window());
+  ASSERT_NO_FATAL_FAILURE(ChangeThroughUsersManager("ops", "Group Properties", [](NxDialogDriver &, NxUiDriver &ui) {
     ui.KeyIn(IDC_GROUP_NAME, 'A', MK_CONTROL);
     ui.Type("ops-team");
-    ui.Click(IDOK);
-    EXPECT_FALSE(d.IsOpen());
-  });
-  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
-  EXPECT_EQ(script.Remaining(), 0u);
+  }));
   ASSERT_NO_FATAL_FAILURE(Save());
   const std::string renamed = Kept("users.nxs");
   EXPECT_EQ(UsersEntry(renamed, "ops"), "") << "the server renamed the entry";
   const std::string entry = UsersEntry(renamed, "ops-team");
   ASSERT_NE(entry, "");
   EXPECT_NE(entry.find("\t\t:old-name (ops-team)\n"), std::string::npos) << entry;
-
-  OkUntouched(ID_MANAGE_USERS, "ops-team");
-  ASSERT_NO_FATAL_FAILURE(Save());
-  const std::string after = Kept("users.nxs");
-  const std::string again = UsersEntry(after, "ops-team");
-  EXPECT_TRUE(again == entry) << nxtest::FirstDifference(entry, again);
-  if (!Served()) {
-    EXPECT_TRUE(after == renamed) << nxtest::FirstDifference(renamed, after);
-  }
+  ExpectUntouchedOkKeeps("ops-team", entry, renamed);
 }
 
 INSTANTIATE_TEST_SUITE_P(LocalAndServed, UntouchedOkTest, ::testing::Bool(),
