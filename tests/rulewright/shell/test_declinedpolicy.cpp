@@ -22,6 +22,7 @@
 #include "shell/res/rwopenpolicyres.h"
 #include "shell/res/rwpolicyres.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/tabtitles.h"
 #include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/support/filetext.h"
@@ -93,22 +94,7 @@ protected:
     return offered;
   }
   int Rules(int kind) { return Doc()->GetSelected(kind)->GetTab(0)->GetRuleCount(); }
-  // The titles of the main window's tabs, as shown.
-  std::vector<std::string> TabTitles()
-  {
-    std::vector<std::string> titles;
-    CTabCtrl &tabs = GetMainTabView()->GetTabCtrl();
-    for (int i = 0; i < tabs.GetItemCount(); ++i) {
-      char text[128] = "";
-      TCITEM item{};
-      item.mask = TCIF_TEXT;
-      item.pszText = text;
-      item.cchTextMax = sizeof text;
-      tabs.GetItem(i, &item);
-      titles.push_back(text);
-    }
-    return titles;
-  }
+  std::vector<std::string> TabTitles() { return MainTabTitles(); }
 };
 
 using DeclinedPolicyTest = DeclinedPolicyBase<AppFixture>;

@@ -22,6 +22,7 @@
 #include "shell/mainfrm.h"
 #include "shell/maintabview.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/tabtitles.h"
 
 namespace {
 
@@ -51,21 +52,7 @@ protected:
   }
   CMainFrame *Frame() { return app->GetMainFrame(); }
   CNorvaneMainTabView *Tabs() { return dynamic_cast<CNorvaneMainTabView *>(GetMainTabView()); }
-  std::vector<std::string> TabTitles()
-  {
-    std::vector<std::string> out;
-    CTabCtrl &tc = Tabs()->GetTabCtrl();
-    for (int i = 0; i < tc.GetItemCount(); ++i) {
-      char text[128] = {};
-      TCITEM item;
-      item.mask = TCIF_TEXT;
-      item.pszText = text;
-      item.cchTextMax = sizeof text;
-      EXPECT_TRUE(tc.GetItem(i, &item));
-      out.push_back(text);
-    }
-    return out;
-  }
+  std::vector<std::string> TabTitles() { return MainTabTitles(); }
   // Starts on the local policy with only the given kinds available, as the
   // server's permission check leaves them.
   BOOL StartWithKinds(bool global, int security, int bandwidth, int compression)

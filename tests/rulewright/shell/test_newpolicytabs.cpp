@@ -11,6 +11,7 @@
 #include "shell/maintabview.h"
 #include "shell/res/rwpolicyres.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/tabtitles.h"
 #include "tests/rulewright/wizards/rbnewscript.h"
 
 namespace newpolicytabs {
@@ -25,22 +26,7 @@ protected:
     NxUiDriver::Settle();
     return frame;
   }
-  // The titles of the main window's tabs, as shown.
-  std::vector<std::string> Titles()
-  {
-    std::vector<std::string> titles;
-    CTabCtrl &tabs = GetMainTabView()->GetTabCtrl();
-    for (int i = 0; i < tabs.GetItemCount(); ++i) {
-      char text[128] = "";
-      TCITEM item{};
-      item.mask = TCIF_TEXT;
-      item.pszText = text;
-      item.cchTextMax = sizeof text;
-      tabs.GetItem(i, &item);
-      titles.push_back(text);
-    }
-    return titles;
-  }
+  std::vector<std::string> Titles() { return MainTabTitles(); }
   static std::vector<std::string> Named(const std::string &security)
   {
     return {"Security Policy - " + security, "Address Translation - " + security, "Bandwidth Policy - Standard",
