@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <set>
 
 #include "platform/qt/print.h"
@@ -301,6 +302,40 @@ TEST_F(NodeboardPrintTest, ALandscapeListLeavesNoColumnAloneOnASheet)
       shown += " \"" + t + "\"";
     EXPECT_GE(headed.size(), 2u) << "the columns on the sheet:" << shown;
   }
+}
+
+// Pages typed past the last one the list prints: no file of blank sheets,
+// and a box says how many sheets the printout has; the dialog does not
+// know them yet, the view counts them as the job begins.
+TEST_F(NodeboardPrintTest, PagesPastTheListsLastPagePrintNothingAndSaySo)
+{
+  frame()->MoveWindow(0, 0, 1000, 700);
+  NxUiDriver person(frame());
+  person.Settle();
+  CString pageLine;
+  PressCtrlPInto(person, dbDir + "/all.pdf", &pageLine);
+  const size_t sheets = NxPrintedPages().size();
+  ASSERT_GE(sheets, 2u);
+  const std::string pdf = dbDir + "/past.pdf";
+  NxDialogScript script;
+  script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &dlg) {
+    dlg.Click(NX_IDC_PRINT_PAGES);
+    dlg.Type(NX_IDC_PRINT_FROM, std::to_string(sheets + 1).c_str());
+    dlg.Type(NX_IDC_PRINT_TO, std::to_string(sheets + 2).c_str());
+    dlg.Type(NX_IDC_PRINT_FILE, pdf.c_str());
+    dlg.Click(IDOK);
+  });
+  boxes.Answer(IDOK);
+  const size_t before = boxes.Shown().size();
+  person.Key('P', MK_CONTROL);
+  person.Settle();
+  ASSERT_EQ(0u, script.Remaining());
+  EXPECT_FALSE(std::filesystem::exists(pdf)) << "a file of blank sheets";
+  ASSERT_EQ(before + 1, boxes.Shown().size());
+  EXPECT_EQ("There is no page " + std::to_string(sheets + 1) + ": the printout has " + std::to_string(sheets) +
+                " pages. Nothing was printed.",
+            boxes.Shown().back().text);
+  EXPECT_EQ(MB_ICONEXCLAMATION, boxes.Shown().back().icon());
 }
 
 // The program has no Print Setup: the Print dialog's Page Setup turns the page
