@@ -930,7 +930,7 @@ void CAuditraView::OnBeginPrinting(CDC *dc, CPrintInfo *)
   m_client->SetOnline(false);
   m_printing = true;
   m_printedRecordPage = -1;
-  m_printedStarts.clear();
+  m_printedFirsts.clear();
   m_printedAll = false;
   m_printRows = PrintedRows(dc);
   m_printStrips = PrintStrips(dc);
@@ -941,9 +941,7 @@ bool CAuditraView::FetchPrintedPage(UINT page)
 {
   const int64_t strips = int64_t(std::max<size_t>(1, m_printStrips.size()));
   const int64_t wanted = (int64_t(std::max(page, 1u)) - 1) / strips;
-  if (wanted == m_printedRecordPage)
-    return true;
-  const int64_t known = int64_t(m_printedStarts.size());
+  const int64_t known = int64_t(m_printedFirsts.size());
   if (wanted < known)
     return HoldPrintedPage(wanted);
   if (m_printedAll)
@@ -954,7 +952,7 @@ bool CAuditraView::FetchPrintedPage(UINT page)
   if (known == 0) {
     m_client->PrintPage(true, 0, m_printRows);
     m_printedRecordPage = 0;
-    m_printedStarts.push_back(0);
+    m_printedFirsts.push_back(HeldFirstRecord());
     m_printedAll = m_client->IsEndOfFile();
   } else if (!HoldPrintedPage(known - 1)) {
     return false;
@@ -970,23 +968,31 @@ bool CAuditraView::FetchPrintedPage(UINT page)
       return false;
     }
     ++m_printedRecordPage;
-    m_printedStarts.push_back(RecordNumber(m_client->GetRecord(0)));
+    m_printedFirsts.push_back(HeldFirstRecord());
     m_printedAll = m_client->IsEndOfFile();
   }
   return true;
 }
 
+int64_t CAuditraView::HeldFirstRecord() const
+{
+  return m_client->FilledCount() > 0 ? RecordNumber(m_client->GetRecord(0)) : -1;
+}
+
 bool CAuditraView::HoldPrintedPage(int64_t index)
 {
-  if (index == m_printedRecordPage)
-    return true;
-  if (index < 0 || index >= int64_t(m_printedStarts.size()))
+  if (index < 0 || index >= int64_t(m_printedFirsts.size()))
     return false;
+  const int64_t first = m_printedFirsts[size_t(index)];
+  // The page held is checked by its first record: the log's window stays
+  // in the person's hands while a preview is open, and a move there
+  // brings other records into the record client.
+  if (index == m_printedRecordPage && HeldFirstRecord() == first)
+    return true;
   // A page found before (the preview turned back) starts at its first
-  // record, whose number the log keeps.
-  const int64_t start = m_printedStarts[size_t(index)];
-  if (start >= 0) {
-    m_client->PrintPage(true, start, m_printRows);
+  // record, whose number the log keeps; the first page, at the log's start.
+  if (first >= 0 || index == 0) {
+    m_client->PrintPage(true, index == 0 ? 0 : first, m_printRows);
     m_printedRecordPage = index;
     return true;
   }

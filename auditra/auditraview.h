@@ -214,6 +214,8 @@ private:
   bool FetchPrintedPage(UINT page);
   // Brings the page of records `index` found before back into the record client.
   bool HoldPrintedPage(int64_t index);
+  // The number of the first record the record client holds (-1: none).
+  int64_t HeldFirstRecord() const;
   const NxPrintStrip *PrintedStrip(UINT page) const;
   bool m_printing = false;
   bool m_savedOnline = false;
@@ -225,9 +227,9 @@ private:
   int64_t m_printedRecordPage = -1;
   // The number of the first record of each page of records found so far
   // (-1 where it has none), so that a page looked at before is fetched
-  // again at once; and whether the last of them ends the log. The first
-  // page starts at 0.
-  std::vector<int64_t> m_printedStarts;
+  // again at once and the page held is known for it; and whether the last
+  // of them ends the log.
+  std::vector<int64_t> m_printedFirsts;
   bool m_printedAll = false;
   bool m_activeMode = false;
   int64_t m_scale = 1;

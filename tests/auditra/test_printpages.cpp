@@ -238,8 +238,9 @@ TEST_F(AuditraPrintedPagesTest, AGridWiderThanThePaperGoesOnInStripsAtTheScreens
 // Reject records only, on a log of a few printed pages of them; File >
 // Print Preview, and Next Page pressed while it is offered: the preview
 // shows every sheet the printout has, the strips of each page of records
-// and the pages after it, each dot for dot the sheet File > Print writes;
-// Prev Page back to the first shows each sheet again as it was.
+// and the pages after it, each dot for dot the sheet File > Print writes,
+// though the person went to the log's end in its window meanwhile; Prev
+// Page back to the first shows each sheet again as it was.
 TEST_F(AuditraPrintedPagesTest, PrintPreviewShowsEveryPageThePrintoutHas)
 {
   ASSERT_TRUE(StartAlice());
@@ -260,6 +261,12 @@ TEST_F(AuditraPrintedPagesTest, PrintPreviewShowsEveryPageThePrintoutHas)
   NxUiDriver buttons(preview);
   std::vector<std::vector<uint8_t>> shown{DotsOf(preview)};
   EXPECT_FALSE(Enabled(preview, NX_ID_PREVIEW_PREV));
+  // The log's window stays the person's meanwhile: a move to its end there
+  // leaves the preview's pages as they are.
+  person.Click(View(), CPoint(200, 60));
+  person.Key(VK_END);
+  Settle();
+  ASSERT_TRUE(Client().IsEndOfFile()) << "the log's window shows its end";
   while (Enabled(preview, NX_ID_PREVIEW_NEXT)) {
     ASSERT_LT(shown.size(), 200u) << "the preview never ends";
     buttons.Click(NX_ID_PREVIEW_NEXT);
