@@ -95,16 +95,14 @@ bool NxPrintPageExists(CView *view, CDC *dc, CPrintInfo *info, UINT page)
 
 namespace {
 
-// The job's last page before `page`, its pages counted from the first:
-// the view's last page, else the highest the view says it has (a job's
-// pages run on from the first without a gap). 0: the job has none.
+// The job's last page before `page`: the highest the view says it has,
+// within the last page it set (a job's pages run on from the first without
+// a gap). 0: the job has none.
 UINT LastPageBefore(CView *view, CDC *dc, CPrintInfo *info, UINT page)
 {
   const UINT first = std::max(1u, info->GetMinPage());
   if (page <= first)
     return 0;
-  if (info->GetMaxPage() != 0xFFFF)
-    return std::min(info->GetMaxPage(), page - 1) >= first ? std::min(info->GetMaxPage(), page - 1) : 0;
   // A bisection: the view is asked of a few pages, not of each one.
   UINT low = first - 1, high = page - 1;  // page `low` exists (or is before the first)
   while (low < high) {

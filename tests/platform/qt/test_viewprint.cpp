@@ -258,6 +258,8 @@ TEST_F(ViewPrintTest, ARangePastTheLastPagePrintsNothingAndSaysSo)
       {"counted as the job begins", 0, 2, "5", "6", 0,
        "There is no page 5: the printout has 2 pages. Nothing was printed."},
       {"a range reaching past the end", 0, 2, "2", "6", 1, nullptr},
+      {"counted, and ended sooner", 2, 5, "4", "4", 0,
+       "There is no page 4: the printout has 2 pages. Nothing was printed."},
       {"the default's one page", 0, 0, "2", "2", 0, "There is no page 2: the printout has 1 page. Nothing was printed."},
   };
   for (const Case &c : cases) {
