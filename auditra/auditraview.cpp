@@ -1,6 +1,7 @@
 #include "auditra/auditraview.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -44,6 +45,20 @@ const char *Option(NxSet *options, const char *key, const char *def)
   if (!options->Find(NxAtom(key)))
     nxobj_set(options, key, def);
   return Text(options, key);
+}
+
+// The number a record has in its log ("num", from 0), -1 for none: what a
+// page that starts at it is fetched by. Read from the network: only plain
+// digits in range are taken.
+int64_t RecordNumber(const CAuditraLogRecord &record)
+{
+  const char *num = record.GetField("num");
+  if (!num || *num < '0' || *num > '9')
+    return -1;
+  errno = 0;
+  char *end = nullptr;
+  long long value = strtoll(num, &end, 10);
+  return errno == 0 && end && *end == 0 ? int64_t(value) : -1;
 }
 
 }  // namespace
@@ -239,8 +254,9 @@ void CAuditraView::OnPrepareDC(CDC *dc, CPrintInfo *printInfo)
   CPoint org = dc->SetViewportOrg(0, 0);
   dc->SetViewportOrg(org.x, 0);
   if (dc->IsPrinting() && printInfo) {
-    // The job ends at the first page past the log's last records.
-    if (!printInfo->m_bPreview && m_printing)
+    // The job ends at the first page past the log's last records; the
+    // preview's pages are the job's.
+    if (m_printing)
       printInfo->m_bContinuePrinting = FetchPrintedPage(printInfo->m_nCurPage);
     // The screen's grid scaled as a whole across the page: its texts keep
     // their place in their cells, as whole as on the screen.
@@ -902,8 +918,8 @@ void CAuditraView::OnUpdateMethodNotUsed(CCmdUI *cmdUI) { cmdUI->Enable(!m_activ
 
 BOOL CAuditraView::OnPreparePrinting(CPrintInfo *info)
 {
-  if (info->m_bPreview)
-    info->SetMaxPage(1);
+  // The preview shows every page the job prints: with the grid in strips,
+  // one page of records is several sheets.
   return DoPreparePrinting(info);
 }
 
@@ -914,6 +930,8 @@ void CAuditraView::OnBeginPrinting(CDC *dc, CPrintInfo *)
   m_client->SetOnline(false);
   m_printing = true;
   m_printedRecordPage = -1;
+  m_printedFirsts.clear();
+  m_printedAll = false;
   m_printRows = PrintedRows(dc);
   m_printStrips = PrintStrips(dc);
   NxPrintKeepScreenFont(this, 8);
@@ -921,22 +939,71 @@ void CAuditraView::OnBeginPrinting(CDC *dc, CPrintInfo *)
 
 bool CAuditraView::FetchPrintedPage(UINT page)
 {
-  // Page after page of what the viewer shows under its selection, from its
-  // first record: the server counts a record number in the whole log, so
-  // a later page is only found by going forward from the one before it.
   const int64_t strips = int64_t(std::max<size_t>(1, m_printStrips.size()));
   const int64_t wanted = (int64_t(std::max(page, 1u)) - 1) / strips;
-  if (m_printedRecordPage < 0) {
+  const int64_t known = int64_t(m_printedFirsts.size());
+  if (wanted < known)
+    return HoldPrintedPage(wanted);
+  if (m_printedAll)
+    return false;
+  // Page after page of what the viewer shows under its selection, from its
+  // first record: the server counts a record number in the whole log, so
+  // a new page is only found by going forward from the one before it.
+  if (known == 0) {
     m_client->PrintPage(true, 0, m_printRows);
     m_printedRecordPage = 0;
+    m_printedFirsts.push_back(HeldFirstRecord());
+    m_printedAll = m_client->IsEndOfFile();
+  } else if (!HoldPrintedPage(known - 1)) {
+    return false;
   }
   while (m_printedRecordPage < wanted) {
-    if (m_client->IsEndOfFile())
+    if (m_printedAll)
       return false;
+    m_client->PrintPage(false, 0, m_printRows);
+    // A page after the first that gets no records is past the log's end.
+    if (m_client->FilledCount() == 0) {
+      m_printedAll = true;
+      m_printedRecordPage = -1;  // none of the pages found is held
+      return false;
+    }
+    ++m_printedRecordPage;
+    m_printedFirsts.push_back(HeldFirstRecord());
+    m_printedAll = m_client->IsEndOfFile();
+  }
+  return true;
+}
+
+int64_t CAuditraView::HeldFirstRecord() const
+{
+  return m_client->FilledCount() > 0 ? RecordNumber(m_client->GetRecord(0)) : -1;
+}
+
+bool CAuditraView::HoldPrintedPage(int64_t index)
+{
+  if (index < 0 || index >= int64_t(m_printedFirsts.size()))
+    return false;
+  const int64_t first = m_printedFirsts[size_t(index)];
+  // The page held is checked by its first record: the log's window stays
+  // in the person's hands while a preview is open, and a move there
+  // brings other records into the record client.
+  if (index == m_printedRecordPage && HeldFirstRecord() == first)
+    return true;
+  // A page found before (the preview turned back) starts at its first
+  // record, whose number the log keeps; the first page, at the log's start.
+  if (first >= 0 || index == 0) {
+    m_client->PrintPage(true, index == 0 ? 0 : first, m_printRows);
+    m_printedRecordPage = index;
+    return true;
+  }
+  // A record without its number: forward again from the first page.
+  m_client->PrintPage(true, 0, m_printRows);
+  m_printedRecordPage = 0;
+  while (m_printedRecordPage < index) {
     m_client->PrintPage(false, 0, m_printRows);
     ++m_printedRecordPage;
   }
-  return m_printedRecordPage == wanted;
+  return true;
 }
 
 const NxPrintStrip *CAuditraView::PrintedStrip(UINT page) const

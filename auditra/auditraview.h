@@ -212,6 +212,10 @@ private:
   // Brings the log's records printed page `page` shows into the record
   // client's page; false when the log has no such page.
   bool FetchPrintedPage(UINT page);
+  // Brings the page of records `index` found before back into the record client.
+  bool HoldPrintedPage(int64_t index);
+  // The number of the first record the record client holds (-1: none).
+  int64_t HeldFirstRecord() const;
   const NxPrintStrip *PrintedStrip(UINT page) const;
   bool m_printing = false;
   bool m_savedOnline = false;
@@ -221,6 +225,12 @@ private:
   // The page of the log's records (0 the first) the record client holds
   // for the job; -1 before the first.
   int64_t m_printedRecordPage = -1;
+  // The number of the first record of each page of records found so far
+  // (-1 where it has none), so that a page looked at before is fetched
+  // again at once and the page held is known for it; and whether the last
+  // of them ends the log.
+  std::vector<int64_t> m_printedFirsts;
+  bool m_printedAll = false;
   bool m_activeMode = false;
   int64_t m_scale = 1;
   int64_t m_virtualRange = 0;

@@ -28,8 +28,11 @@ struct NxPrintStrip {
 
 // The strips of a grid whose shown columns are `widths` wide, in order
 // (the first one the column repeated), on pages `pageWidth` units wide. A
-// grid that fits is one strip. Column edges end strips wherever a column
-// fits; a column wider than the room left is cut at the page's edge.
+// grid that fits is one strip. A wider one takes the fewest strips its
+// whole columns allow, the columns spread over them as evenly as whole
+// columns go (the widest strip as narrow as that number of strips allows),
+// so that no sheet is left holding a narrow last column or two on its own;
+// a column wider than a page's room is cut at the page's edge.
 std::vector<NxPrintStrip> NxPrintStrips(const std::vector<int> &widths, int pageWidth);
 
 // The scale a grid `width` units wide prints at: its screen's size, where

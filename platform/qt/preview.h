@@ -25,7 +25,13 @@ enum : UINT {
   NX_ID_PREVIEW_PRINT = 0xE304,
   NX_ID_PREVIEW_ZOOMIN = 0xE305,
   NX_ID_PREVIEW_ZOOMOUT = 0xE306,
+  NX_ID_PREVIEW_PAGE = 0xE307,  // the page shown: "Page 2 of 5"
 };
+
+// Whether a print job of view has page `page`, asked as the job asks it
+// before drawing a page (OnPrepareDC on dc); what the view sets on the DC
+// for it is undone.
+bool NxPrintPageExists(CView *view, CDC *dc, CPrintInfo *info, UINT page);
 
 class CPreviewView : public CWnd {
 public:

@@ -74,6 +74,49 @@ void ResetPage(CDC *dc)
 
 }  // namespace
 
+// Whether the job has page `page`: past a last page the view set there is
+// none, else the view says, as it does before drawing a page. What the
+// view sets on the DC for it is undone.
+bool NxPrintPageExists(CView *view, CDC *dc, CPrintInfo *info, UINT page)
+{
+  if (!view || !dc || !info || page < info->GetMinPage() || page > info->GetMaxPage() || page >= 0xFFFF)
+    return false;
+  const UINT current = info->m_nCurPage;
+  int saved = dc->SaveDC();
+  info->m_nCurPage = page;
+  info->m_bContinuePrinting = TRUE;
+  view->OnPrepareDC(dc, info);
+  const bool exists = info->m_bContinuePrinting;
+  dc->RestoreDC(saved);
+  info->m_nCurPage = current;
+  info->m_bContinuePrinting = TRUE;
+  return exists;
+}
+
+namespace {
+
+// The job's last page before `page`: the highest the view says it has,
+// within the last page it set (a job's pages run on from the first without
+// a gap). 0: the job has none.
+UINT LastPageBefore(CView *view, CDC *dc, CPrintInfo *info, UINT page)
+{
+  const UINT first = std::max(1u, info->GetMinPage());
+  if (page <= first)
+    return 0;
+  // A bisection: the view is asked of a few pages, not of each one.
+  UINT low = first - 1, high = page - 1;  // page `low` exists (or is before the first)
+  while (low < high) {
+    UINT mid = low + (high - low + 1) / 2;
+    if (NxPrintPageExists(view, dc, info, mid))
+      low = mid;
+    else
+      high = mid - 1;
+  }
+  return low >= first ? low : 0;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Printing
 
@@ -204,8 +247,10 @@ void CView::OnFilePrint()
     return;
   }
   UINT from = info.m_pPD->PrintAll() ? info.GetMinPage() : info.GetFromPage();
-  UINT to = info.m_pPD->PrintAll() ? info.GetMaxPage() : info.GetToPage();
+  // A last page the view set while it began counts as the dialog's would.
+  UINT to = std::min(info.m_pPD->PrintAll() ? info.GetMaxPage() : info.GetToPage(), info.GetMaxPage());
   bool failed = false, cancelled = false;
+  UINT printed = 0;
   {
     CPrintingWindow progress(this);
     for (info.m_nCurPage = from; info.m_nCurPage <= to && info.m_nCurPage >= from; ++info.m_nCurPage) {
@@ -234,18 +279,34 @@ void CView::OnFilePrint()
         failed = true;
         break;
       }
+      ++printed;
       if (info.m_nCurPage == 0xFFFF)
         break;
     }
     progress.Pump();
     cancelled = cancelled || progress.Cancelled();
   }
+  // A range that starts past the job's last page prints nothing: no blank
+  // sheet, and the person is told how many pages there are.
+  CString nothing;
+  if (!failed && !cancelled && printed == 0) {
+    UINT last = LastPageBefore(this, dc, &info, from);
+    char text[160];
+    if (last == 0)
+      snprintf(text, sizeof text, "The printout has no pages. Nothing was printed.");
+    else
+      snprintf(text, sizeof text, "There is no page %u: the printout has %u page%s. Nothing was printed.", from, last,
+               last == 1 ? "" : "s");
+    nothing = text;
+  }
   // A job stopped half-way leaves no file behind: an unfinished PDF cannot be read.
-  if (failed || cancelled)
+  if (failed || cancelled || !nothing.IsEmpty())
     dc->AbortDoc();
   else if (dc->EndDoc() <= 0)
     failed = true;
   OnEndPrinting(dc, &info);
+  if (!nothing.IsEmpty())
+    AfxMessageBox(nothing.GetString(), MB_OK | MB_ICONEXCLAMATION);
   if (failed) {
     CString why = NxPrintJobError(dc->m_hDC);
     AfxMessageBox(why.IsEmpty() ? "The document could not be printed." : why.GetString(), MB_OK | MB_ICONEXCLAMATION);
@@ -332,6 +393,9 @@ BOOL CPreviewView::Open()
   for (const Button &b : kButtons)
     if (HWND c = NxCreateControl(this, NX_CTL_BUTTON, b.id, b.text, BS_PUSHBUTTON, RECT{0, 0, 90, 24}))
       buttons->addWidget(c->widget);
+  // The page shown, and of how many once they are known.
+  if (HWND c = NxCreateControl(this, NX_CTL_STATIC, NX_ID_PREVIEW_PAGE, "", SS_LEFT, RECT{0, 0, 140, 24}))
+    buttons->addWidget(c->widget);
   buttons->addStretch(1);
   column->addLayout(buttons);
   m_impl->scroller = new QScrollArea(top);
@@ -378,12 +442,24 @@ bool CPreviewView::Draw(UINT page)
   m_impl->pageWidget->page = NxPrinterPaper(*dc);
   ApplyZoom();
   m_known = std::max(m_known, page);
+  // Whether a page follows, asked of the view as the job would ask it, so
+  // that Next Page is offered exactly while there is one.
+  if (m_info->GetMaxPage() == 0xFFFF && !m_ended && page >= m_known &&
+      !NxPrintPageExists(m_view, dc, m_info.get(), page + 1))
+    m_ended = true;
+  m_info->m_nCurPage = page;
   if (m_hWnd) {
     UINT count = m_info->GetMaxPage() != 0xFFFF ? m_info->GetMaxPage() : (m_ended ? m_known : 0);
     if (CWnd *next = GetDlgItem(NX_ID_PREVIEW_NEXT))
       next->EnableWindow(count == 0 || page < count);
     if (CWnd *prev = GetDlgItem(NX_ID_PREVIEW_PREV))
       prev->EnableWindow(page > m_info->GetMinPage());
+    char text[64];
+    if (count)
+      snprintf(text, sizeof text, "Page %u of %u", page, count);
+    else
+      snprintf(text, sizeof text, "Page %u", page);
+    SetDlgItemText(NX_ID_PREVIEW_PAGE, text);
   }
   return true;
 }

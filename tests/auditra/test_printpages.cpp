@@ -1,8 +1,9 @@
 // Printed pages as a person reads them, against the test server: a page
 // range typed in the Print dialog under a selection prints the pages the
-// whole printout has at those numbers, and a grid wider than the paper goes
-// on in strips of its columns at the size the screen shows it, each strip
-// headed by the records' numbers.
+// whole printout has at those numbers, and one past the printout's end
+// prints nothing and says so; a grid wider than the paper goes on in strips
+// of its columns at the size the screen shows it, each strip headed by the
+// records' numbers; Print Preview shows every page the printout has.
 #include "auditrafixture.h"
 
 #include <algorithm>
@@ -11,7 +12,9 @@
 
 #include "auditra/columnlayout.h"
 #include "auditra/res/auditrares.h"
+#include "platform/qt/preview.h"
 #include "platform/qt/print.h"
+#include "platform/test/pdfimages.h"
 #include "platform/test/uidriver.h"
 #include "tests/support/printedpages.h"
 
@@ -64,6 +67,35 @@ protected:
                         op.text.GetString());
     return texts;
   }
+  // The page the preview shows, one byte a dot: 0 white, 1 grey, 2 dark.
+  static std::vector<uint8_t> DotsOf(CPreviewView *preview)
+  {
+    const CSize size = preview->NxPageSize();
+    std::vector<uint8_t> dots(size_t(size.cx) * size_t(size.cy));
+    for (int y = 0; y < size.cy; ++y)
+      for (int x = 0; x < size.cx; ++x) {
+        COLORREF c = preview->NxPagePixel(x, y);
+        int sum = GetRValue(c) + GetGValue(c) + GetBValue(c);
+        dots[size_t(y) * size_t(size.cx) + size_t(x)] = sum >= 3 * 255 ? 0 : sum < 3 * 128 ? 2 : 1;
+      }
+    return dots;
+  }
+  // Dots the sheet on paper has otherwise than the preview showed them: a
+  // dark one left white, or ink where the page is white (a grey may go
+  // either way on one-bit paper).
+  static int64_t Differences(const std::vector<uint8_t> &shown, const NxPdfImage &paper)
+  {
+    if (shown.size() != size_t(paper.width) * size_t(paper.height))
+      return -1;
+    int64_t differ = 0;
+    for (int y = 0; y < paper.height; ++y)
+      for (int x = 0; x < paper.width; ++x) {
+        uint8_t s = shown[size_t(y) * size_t(paper.width) + size_t(x)];
+        differ += (s == 2 && !paper.Dark(x, y)) || (s == 0 && paper.Dark(x, y));
+      }
+    return differ;
+  }
+  static bool Enabled(CPreviewView *preview, UINT id) { return preview->GetDlgItem(id)->IsWindowEnabled() != 0; }
   // The record numbers in a page's first column, top to bottom.
   std::vector<std::string> NumbersOn(const std::vector<NxDcOp> &page)
   {
@@ -201,6 +233,120 @@ TEST_F(AuditraPrintedPagesTest, AGridWiderThanThePaperGoesOnInStripsAtTheScreens
     EXPECT_GE(printed.count(layout->GetColumn(c)->GetTitle()), 1u) << layout->GetColumn(c)->GetTitle();
   }
   nxtest::ExpectInkInsideMargins(pdf, NxGetPageSetup(), pages.size());
+}
+
+// Reject records only, on a log of a few printed pages of them; File >
+// Print Preview, and Next Page pressed while it is offered: the preview
+// shows every sheet the printout has, the strips of each page of records
+// and the pages after it, each dot for dot the sheet File > Print writes,
+// though the person went to the log's end in its window meanwhile; Prev
+// Page back to the first shows each sheet again as it was.
+TEST_F(AuditraPrintedPagesTest, PrintPreviewShowsEveryPageThePrintoutHas)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  const int rows = RowsPerPrintedPage();
+  ASSERT_GT(rows, 5);
+  // About one record in seven is a reject: some three pages of them.
+  ASSERT_EQ("ok", server.Command("log nx.log=" + std::to_string(16 * rows)));
+  Client().GotoTop();
+  Settle();
+  NxUiDriver person(Frame());
+  SelectThroughTheColumnMenu(person, "action", 226, TickValueAndOk("reject"));
+  ASSERT_EQ(1, View()->GetSelections()->Count());
+
+  ASSERT_TRUE(person.PickMenu(ID_FILE_PRINT_PREVIEW));
+  CPreviewView *preview = CPreviewView::NxActive(View());
+  ASSERT_NE(nullptr, preview);
+  NxUiDriver buttons(preview);
+  std::vector<std::vector<uint8_t>> shown{DotsOf(preview)};
+  EXPECT_FALSE(Enabled(preview, NX_ID_PREVIEW_PREV));
+  // The log's window stays the person's meanwhile: a move to its end there
+  // leaves the preview's pages as they are.
+  person.Click(View(), CPoint(200, 60));
+  person.Key(VK_END);
+  Settle();
+  ASSERT_TRUE(Client().IsEndOfFile()) << "the log's window shows its end";
+  while (Enabled(preview, NX_ID_PREVIEW_NEXT)) {
+    ASSERT_LT(shown.size(), 200u) << "the preview never ends";
+    buttons.Click(NX_ID_PREVIEW_NEXT);
+    ASSERT_EQ(shown.size() + 1, preview->NxCurrentPage());
+    shown.push_back(DotsOf(preview));
+  }
+  size_t strips = 0;
+  {
+    CPrintDialog measure(FALSE);
+    strips = View()->PrintStrips(CDC::FromHandle(measure.NxPreviewDC())).size();
+  }
+  ASSERT_GE(strips, 2u) << "the shipped columns go on in strips";
+  EXPECT_GE(shown.size(), 3 * strips) << "the pages of records after the first are shown";
+  EXPECT_EQ(0u, shown.size() % strips) << "each page of records in all its strips";
+  CString label;
+  preview->GetDlgItemText(NX_ID_PREVIEW_PAGE, label);
+  EXPECT_EQ("Page " + std::to_string(shown.size()) + " of " + std::to_string(shown.size()), label.GetString());
+
+  // Back to the first sheet: each as it was shown on the way.
+  for (size_t page = shown.size(); page > 1; --page) {
+    ASSERT_TRUE(Enabled(preview, NX_ID_PREVIEW_PREV));
+    buttons.Click(NX_ID_PREVIEW_PREV);
+    ASSERT_EQ(page - 1, preview->NxCurrentPage());
+    EXPECT_TRUE(DotsOf(preview) == shown[page - 2]) << "sheet " << page - 1 << " shown again otherwise";
+  }
+  buttons.Click(NX_ID_PREVIEW_CLOSE);
+  ASSERT_EQ(nullptr, CPreviewView::NxActive(View()));
+  EXPECT_FALSE(View()->IsPrinting());
+
+  // The printout has the same sheets.
+  std::string pdf = reg.dir() + "/all.pdf";
+  NxDialogScript script;
+  script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &dlg) { dlg.PrintTo(pdf.c_str()); });
+  ASSERT_TRUE(person.PickMenu(ID_FILE_PRINT));
+  std::vector<NxPdfImage> images;
+  std::string why;
+  ASSERT_TRUE(NxReadPdfImages(pdf, &images, &why)) << why;
+  ASSERT_EQ(shown.size(), images.size());
+  for (size_t i = 0; i < images.size(); ++i)
+    EXPECT_EQ(0, Differences(shown[i], images[i])) << "sheet " << i + 1 << " printed otherwise than shown";
+}
+
+// A log of two pages of records: pages typed past the printout's last
+// sheet write no file of blank sheets; the person is told how many
+// sheets the printout has.
+TEST_F(AuditraPrintedPagesTest, APageRangePastThePrintoutsEndPrintsNothingAndSaysSo)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  const int rows = RowsPerPrintedPage();
+  ASSERT_GT(rows, 5);
+  ASSERT_EQ("ok", server.Command("log nx.log=" + std::to_string(2 * rows)));
+  Client().GotoTop();
+  Settle();
+  size_t strips = 0;
+  {
+    CPrintDialog measure(FALSE);
+    strips = View()->PrintStrips(CDC::FromHandle(measure.NxPreviewDC())).size();
+  }
+  ASSERT_GE(strips, 1u);
+  const size_t sheets = 2 * strips;
+  NxUiDriver person(Frame());
+  const std::string pdf = reg.dir() + "/past.pdf";
+  boxes.Answer(IDOK);
+  const size_t before = boxes.Shown().size();
+  std::vector<std::vector<NxDcOp>> pages =
+      PrintPages(person, std::to_string(sheets + 3), std::to_string(sheets + 4), pdf);
+  EXPECT_TRUE(pages.empty()) << pages.size() << " sheets drawn";
+  EXPECT_FALSE(std::filesystem::exists(pdf)) << "a file of blank sheets";
+  ASSERT_EQ(before + 1, boxes.Shown().size());
+  EXPECT_EQ("There is no page " + std::to_string(sheets + 3) + ": the printout has " + std::to_string(sheets) +
+                " pages. Nothing was printed.",
+            boxes.Shown().back().text);
+  EXPECT_FALSE(View()->IsPrinting());
+
+  // The last sheet itself prints.
+  pages = PrintPages(person, std::to_string(sheets), std::to_string(sheets + 4), pdf);
+  EXPECT_EQ(1u, pages.size());
+  EXPECT_EQ(1, NxPdfPageCount(pdf.c_str()));
+  EXPECT_EQ(before + 1, boxes.Shown().size());
 }
 
 }  // namespace

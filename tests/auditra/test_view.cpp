@@ -271,15 +271,21 @@ TEST_F(AuditraViewTest, PrintsThreePagesToPdfAndPutsTheScreenPageBack)
   EXPECT_TRUE(Client().IsEndOfFile());
 }
 
-TEST_F(AuditraViewTest, PreviewShowsOnePageWorthLookingAt)
+// The preview of a log of a million records opens at once on its first
+// page, worth looking at, and offers the next one: only the pages shown
+// are fetched.
+TEST_F(AuditraViewTest, PreviewOpensOnAFirstPageWorthLookingAt)
 {
   ASSERT_TRUE(StartAlice());
   Settle();
+  const size_t before = MoveBodies().size();
   NxFrameDriver d(Frame());
   ASSERT_TRUE(d.Command(ID_FILE_PRINT_PREVIEW));
   CPreviewView *preview = CPreviewView::NxActive(View());
   ASSERT_NE(nullptr, preview);
-  EXPECT_EQ(1u, preview->NxPageCount());
+  EXPECT_EQ(1u, preview->NxCurrentPage());
+  EXPECT_TRUE(preview->GetDlgItem(NX_ID_PREVIEW_NEXT)->IsWindowEnabled());
+  EXPECT_LE(MoveBodies().size(), before + 2) << "the first page of records, and at most the next";
   EXPECT_GT(preview->NxInkCount(), 1000);
   if (!getenv("NX_TEST_BINARY_DIR"))
     setenv("NX_TEST_BINARY_DIR", NX_BINARY_DIR, 0);

@@ -6,6 +6,9 @@
 // and changes the paper's orientation itself.
 #include "appfixture.h"
 
+#include <algorithm>
+#include <climits>
+#include <filesystem>
 #include <set>
 
 #include "platform/qt/print.h"
@@ -222,6 +225,117 @@ TEST_F(NodeboardPrintTest, AListWiderThanThePaperPrintsAtTheScreensSizeInStrips)
       continue;
     EXPECT_GE(printed.count(title), pages / strips) << title;
   }
+}
+
+// Landscape paper and every product's columns, as a person sets them: the
+// strips share the columns out, so that no sheet holds one column alone
+// beside the modules' names (the last column, "Priority", had every third
+// sheet to itself), and each still has the names at its left.
+TEST_F(NodeboardPrintTest, ALandscapeListLeavesNoColumnAloneOnASheet)
+{
+  struct PutBack {
+    NxPageSetup setup = NxGetPageSetup();
+    ~PutBack() { NxSetPageSetup(setup); }
+  } putBack;
+  frame()->MoveWindow(0, 0, 1000, 700);
+  NxUiDriver person(frame());
+  person.Settle();
+  ASSERT_TRUE(view()->IsDetailsMode());
+  for (UINT product : {ID_NB_NX_DETAILS, ID_NB_QD_DETAILS, ID_NB_COMPRESSION_DETAILS, ID_NB_HA_DETAILS}) {
+    NxUiDriver::MenuState state = person.MenuShows(product);
+    if (state.enabled && !state.checked)
+      ASSERT_TRUE(person.PickMenu(product));
+  }
+  person.Settle();
+  CSsStatusListCtrl &list = view()->List();
+  std::set<std::string> titles;
+  for (int c = 1; c < list.GetColumnCount(); ++c) {
+    char title[256] = "";
+    LVCOLUMN column{};
+    column.mask = LVCF_TEXT;
+    column.pszText = title;
+    column.cchTextMax = int(sizeof title);
+    list.GetColumn(c, &column);
+    if (title[0])
+      titles.insert(title);
+  }
+  ASSERT_EQ(1u, titles.count("Priority"));
+
+  std::string pdf = dbDir + "/landscape-wide.pdf";
+  NxDialogScript script;
+  script
+      .Expect(NX_IDD_PRINT,
+              [&](NxDialogDriver &dlg) {
+                NxUiDriver(dlg.Window()).Click(NX_IDC_PRINT_CHANGE);
+                dlg.PrintTo(pdf.c_str());
+              })
+      .Expect(NX_IDD_PRINTSETUP, [](NxDialogDriver &setup) {
+        setup.Click(NX_IDC_SETUP_LANDSCAPE);
+        setup.Click(IDOK);
+      });
+  person.Key('P', MK_CONTROL);
+  person.Settle();
+  ASSERT_EQ(0u, script.Remaining());
+  ASSERT_TRUE(NxGetPageSetup().landscape);
+  const size_t strips = PagesNaming(list.GetItemText(0, 0));
+  ASSERT_GE(strips, 2u) << "the list is wider than the landscape paper";
+  const std::string name = list.GetItemText(0, 0).GetString();
+  // The column titles each sheet of the first rows heads, the names' aside.
+  for (size_t page = 0; page < strips; ++page) {
+    SCOPED_TRACE("sheet " + std::to_string(page + 1));
+    const std::vector<NxDcOp> &ops = NxPrintedPages()[page];
+    int firstRow = INT_MAX;
+    for (const NxDcOp &op : ops)
+      if (op.kind == NxDcOp::kText && op.text.GetString() == name)
+        firstRow = std::min(firstRow, int(op.rect.top));
+    ASSERT_NE(INT_MAX, firstRow) << "the names head every sheet";
+    std::set<std::string> headed;
+    for (const NxDcOp &op : ops)
+      if (op.kind == NxDcOp::kText && op.rect.top >= CSsGroupHeader::kHeight && op.rect.top < firstRow &&
+          titles.count(op.text.GetString()))
+        headed.insert(op.text.GetString());
+    EXPECT_TRUE(ops.end() != std::find_if(ops.begin(), ops.end(), [&](const NxDcOp &op) {
+                  return op.kind == NxDcOp::kText && op.text == "Name" && op.rect.top < firstRow;
+                })) << "the names' title";
+    std::string shown;
+    for (const std::string &t : headed)
+      shown += " \"" + t + "\"";
+    EXPECT_GE(headed.size(), 2u) << "the columns on the sheet:" << shown;
+  }
+}
+
+// Pages typed past the last one the list prints: no file of blank sheets,
+// and a box says how many sheets the printout has; the dialog does not
+// know them yet, the view counts them as the job begins.
+TEST_F(NodeboardPrintTest, PagesPastTheListsLastPagePrintNothingAndSaySo)
+{
+  frame()->MoveWindow(0, 0, 1000, 700);
+  NxUiDriver person(frame());
+  person.Settle();
+  CString pageLine;
+  PressCtrlPInto(person, dbDir + "/all.pdf", &pageLine);
+  const size_t sheets = NxPrintedPages().size();
+  ASSERT_GE(sheets, 2u);
+  const std::string pdf = dbDir + "/past.pdf";
+  NxDialogScript script;
+  script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &dlg) {
+    dlg.Click(NX_IDC_PRINT_PAGES);
+    dlg.Type(NX_IDC_PRINT_FROM, std::to_string(sheets + 1).c_str());
+    dlg.Type(NX_IDC_PRINT_TO, std::to_string(sheets + 2).c_str());
+    dlg.Type(NX_IDC_PRINT_FILE, pdf.c_str());
+    dlg.Click(IDOK);
+  });
+  boxes.Answer(IDOK);
+  const size_t before = boxes.Shown().size();
+  person.Key('P', MK_CONTROL);
+  person.Settle();
+  ASSERT_EQ(0u, script.Remaining());
+  EXPECT_FALSE(std::filesystem::exists(pdf)) << "a file of blank sheets";
+  ASSERT_EQ(before + 1, boxes.Shown().size());
+  EXPECT_EQ("There is no page " + std::to_string(sheets + 1) + ": the printout has " + std::to_string(sheets) +
+                " pages. Nothing was printed.",
+            boxes.Shown().back().text);
+  EXPECT_EQ(MB_ICONEXCLAMATION, boxes.Shown().back().icon());
 }
 
 // The program has no Print Setup: the Print dialog's Page Setup turns the page

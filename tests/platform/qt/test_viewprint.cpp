@@ -1,6 +1,7 @@
 // A view's printing into a PDF and its print preview.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -39,6 +40,7 @@ class PagesView : public CView {
 public:
   UINT maxPage = 0;    // 0: the view does not say how many pages
   UINT lastPage = 0;   // not 0: the view ends the job after this page itself
+  UINT countedPages = 0;  // not 0: the view sets its last page as it begins (after the dialog)
   std::vector<std::string> log;
 
   // The screen is painted while a job runs (the window stays responsive):
@@ -55,7 +57,12 @@ public:
       info->SetMaxPage(maxPage);
     return DoPreparePrinting(info);
   }
-  void OnBeginPrinting(CDC *dc, CPrintInfo *) override { log.push_back(dc->IsPrinting() ? "begin" : "begin?"); }
+  void OnBeginPrinting(CDC *dc, CPrintInfo *info) override
+  {
+    log.push_back(dc->IsPrinting() ? "begin" : "begin?");
+    if (countedPages)
+      info->SetMaxPage(countedPages);
+  }
   void OnPrepareDC(CDC *dc, CPrintInfo *info) override
   {
     CView::OnPrepareDC(dc, info);
@@ -194,6 +201,98 @@ TEST_F(ViewPrintTest, PreviewCountsPagesTheViewEndsItselfAndPrintsFromThePreview
   EXPECT_EQ(preview->NxPageCount(), 1u);
   EXPECT_FALSE(preview->NxNextPage());
   preview->NxClose();
+}
+
+// A view that ends the job itself: Next Page is offered while a page
+// follows and greyed on the last one before anyone presses it, and the
+// window says which page it shows.
+TEST_F(ViewPrintTest, PreviewOffersNextPageExactlyWhileOneFollows)
+{
+  view.lastPage = 3;
+  view.OnFilePrintPreview();
+  CPreviewView *preview = CPreviewView::NxActive(&view);
+  ASSERT_NE(preview, nullptr);
+  NxUiDriver user(preview);
+  CString label;
+  for (UINT page = 1; page <= 3; ++page) {
+    SCOPED_TRACE(page);
+    EXPECT_EQ(preview->NxCurrentPage(), page);
+    EXPECT_EQ(preview->NxInkCount(), int(page) * 100 * 100);
+    EXPECT_EQ(preview->GetDlgItem(NX_ID_PREVIEW_NEXT)->IsWindowEnabled(), page < 3);
+    preview->GetDlgItemText(NX_ID_PREVIEW_PAGE, label);
+    EXPECT_EQ(std::string(label), page < 3 ? "Page " + std::to_string(page) : "Page 3 of 3");
+    if (page < 3)
+      user.Click(NX_ID_PREVIEW_NEXT);
+  }
+  user.Click(NX_ID_PREVIEW_PREV);
+  EXPECT_EQ(preview->NxCurrentPage(), 2u);
+  EXPECT_TRUE(preview->GetDlgItem(NX_ID_PREVIEW_NEXT)->IsWindowEnabled());
+  preview->GetDlgItemText(NX_ID_PREVIEW_PAGE, label);
+  EXPECT_EQ(std::string(label), "Page 2 of 3");
+  // A job of one page: nothing to turn to.
+  preview->NxClose();
+  view.lastPage = 1;
+  view.OnFilePrintPreview();
+  preview = CPreviewView::NxActive(&view);
+  ASSERT_NE(preview, nullptr);
+  EXPECT_FALSE(preview->GetDlgItem(NX_ID_PREVIEW_NEXT)->IsWindowEnabled());
+  EXPECT_FALSE(preview->GetDlgItem(NX_ID_PREVIEW_PREV)->IsWindowEnabled());
+  preview->NxClose();
+}
+
+// Pages typed past the end of a job whose length the dialog did not know:
+// no file, no blank sheet, and the person is told how many pages there
+// are; a range that starts inside the job prints the pages it has.
+TEST_F(ViewPrintTest, ARangePastTheLastPagePrintsNothingAndSaysSo)
+{
+  struct Case {
+    const char *what;
+    UINT lastPage, countedPages;
+    const char *from, *to;
+    int pages;         // in the file; 0: no file
+    const char *said;  // the box, or nothing
+  } cases[] = {
+      {"the view ends the job", 2, 0, "5", "6", 0, "There is no page 5: the printout has 2 pages. Nothing was printed."},
+      {"just past the end", 2, 0, "3", "3", 0, "There is no page 3: the printout has 2 pages. Nothing was printed."},
+      {"one page", 1, 0, "2", "4", 0, "There is no page 2: the printout has 1 page. Nothing was printed."},
+      {"counted as the job begins", 0, 2, "5", "6", 0,
+       "There is no page 5: the printout has 2 pages. Nothing was printed."},
+      {"a range reaching past the end", 0, 2, "2", "6", 1, nullptr},
+      {"counted, and ended sooner", 2, 5, "4", "4", 0,
+       "There is no page 4: the printout has 2 pages. Nothing was printed."},
+      {"the default's one page", 0, 0, "2", "2", 0, "There is no page 2: the printout has 1 page. Nothing was printed."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    view.lastPage = c.lastPage;
+    view.countedPages = c.countedPages;
+    view.log.clear();
+    std::string pdf = dir.File((std::string(c.what) + ".pdf").c_str());
+    NxTestMessageBoxes boxes;
+    if (c.said)
+      boxes.Answer(IDOK);
+    script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) {
+      d.Click(NX_IDC_PRINT_PAGES);
+      d.Type(NX_IDC_PRINT_FROM, c.from);
+      d.Type(NX_IDC_PRINT_TO, c.to);
+      d.Type(NX_IDC_PRINT_FILE, pdf.c_str());
+      d.Click(IDOK);
+    });
+    view.OnFilePrint();
+    EXPECT_EQ(script.Remaining(), 0u);
+    if (c.pages)
+      EXPECT_EQ(NxPdfPageCount(pdf.c_str()), c.pages);
+    else
+      EXPECT_FALSE(std::filesystem::exists(pdf)) << "a file of blank sheets";
+    ASSERT_EQ(boxes.Shown().size(), c.said ? 1u : 0u);
+    if (c.said)
+      EXPECT_EQ(boxes.Shown()[0].text, c.said);
+    EXPECT_EQ(view.log.back(), "end");
+    EXPECT_EQ(std::count_if(view.log.begin(), view.log.end(),
+                            [](const std::string &step) { return step.rfind("page ", 0) == 0; }),
+              c.pages)
+        << "pages drawn";
+  }
 }
 
 TEST_F(ViewPrintTest, APrintedScrollViewStartsAtTheDocumentsOrigin)
