@@ -243,8 +243,9 @@ TEST_F(NodeboardPrintTest, ALandscapeListLeavesNoColumnAloneOnASheet)
   ASSERT_TRUE(view()->IsDetailsMode());
   for (UINT product : {ID_NB_NX_DETAILS, ID_NB_QD_DETAILS, ID_NB_COMPRESSION_DETAILS, ID_NB_HA_DETAILS}) {
     NxUiDriver::MenuState state = person.MenuShows(product);
-    if (state.enabled && !state.checked)
+    if (state.enabled && !state.checked) {
       ASSERT_TRUE(person.PickMenu(product));
+    }
   }
   person.Settle();
   CSsStatusListCtrl &list = view()->List();

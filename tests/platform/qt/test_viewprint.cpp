@@ -280,13 +280,15 @@ TEST_F(ViewPrintTest, ARangePastTheLastPagePrintsNothingAndSaysSo)
     });
     view.OnFilePrint();
     EXPECT_EQ(script.Remaining(), 0u);
-    if (c.pages)
+    if (c.pages) {
       EXPECT_EQ(NxPdfPageCount(pdf.c_str()), c.pages);
-    else
+    } else {
       EXPECT_FALSE(std::filesystem::exists(pdf)) << "a file of blank sheets";
+    }
     ASSERT_EQ(boxes.Shown().size(), c.said ? 1u : 0u);
-    if (c.said)
+    if (c.said) {
       EXPECT_EQ(boxes.Shown()[0].text, c.said);
+    }
     EXPECT_EQ(view.log.back(), "end");
     EXPECT_EQ(std::count_if(view.log.begin(), view.log.end(),
                             [](const std::string &step) { return step.rfind("page ", 0) == 0; }),
