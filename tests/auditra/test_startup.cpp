@@ -148,7 +148,7 @@ TEST_F(AuditraStartTest, DebugLogOpensAtConstructionAndClosesAtExit)
 // The value pictures the log's values name, installed by the program: every
 // one loads by its name (any case), and a value that names none shows
 // icon_user with symbol_user.
-TEST(AuditraValuePictures, InstalledAndTheUserPictureStandsIn)
+void CheckValuePictures()
 {
   AuditraInstallResources();
   const char *names[] = {
@@ -167,7 +167,7 @@ TEST(AuditraValuePictures, InstalledAndTheUserPictureStandsIn)
     CBitmap b;
     EXPECT_TRUE(b.LoadBitmap(name)) << name;
   }
-  // No test loads a protocol's pictures before this one: ggp's are its own.
+  // In a process of its own, ggp's pictures are loaded here first.
   NxSet *value = nxset_from_string("(ggp :text-rid (41467))");
   nxset_addref(value);
   CNxMenuObj *ggp = MakeValueObject(value, nullptr);
@@ -178,6 +178,20 @@ TEST(AuditraValuePictures, InstalledAndTheUserPictureStandsIn)
   ASSERT_NE(ggp->GetBitmap(0), nullptr);
   EXPECT_STRCASEEQ(ggp->GetBitmap(0)->GetResourceName(), "symbol_user");
   delete ggp;
+}
+
+// A class's pictures are loaded once in a process, by the first value of it
+// made, and a selection file of an earlier test may name ggp: the check runs
+// in a process of its own.
+TEST(AuditraValuePictures, InstalledAndTheUserPictureStandsIn)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        CheckValuePictures();
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
