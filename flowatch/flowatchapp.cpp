@@ -389,6 +389,9 @@ BOOL CFlowatchApp::LoginLoop()
       loaded = m_store->Load(2, 0, 0);
       // A refusal (or an answer without the objects, as from a server that
       // serves no database) is said here: start-up does not just end.
+      // A start-up that failed ends with a failure status, for whatever started it.
+      if (!loaded)
+        m_exitCode = 1;
       CString refused = loaded ? CString() : m_store->LoadRefusalText("Real-Time Monitor");
       if (!refused.IsEmpty())
         AfxMessageBox(refused, MB_OK | MB_ICONSTOP);
@@ -455,7 +458,8 @@ int CFlowatchApp::ExitInstance()
   m_store->SetSession(nullptr);
   delete m_session;
   m_session = nullptr;
-  return CWinApp::ExitInstance();
+  int code = CWinApp::ExitInstance();
+  return m_exitCode ? m_exitCode : code;
 }
 
 void CFlowatchApp::OnAppAbout()

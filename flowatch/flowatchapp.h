@@ -110,6 +110,7 @@ public:
   bool m_exitAfterStart = false;
   // InitInstance is over and the message loop runs the program.
   bool m_started = false;
+  int m_exitCode = 0;  // what the program ends with when its start-up failed
   std::string m_setupFileName;
   CCloseSocketHandler *m_closeHandler = nullptr;
   CModuleStateNotificationHandler *m_stateHandler = nullptr;

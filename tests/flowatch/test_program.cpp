@@ -859,6 +859,8 @@ TEST_F(ProgramTest, AServerWithoutTheObjectsSaysSoAndTheProgramEnds)
   EXPECT_EQ("The server refused to send the network objects database:\nits answer held no objects.\n\n"
             "Real-Time Monitor cannot start without it.",
             boxes.Shown()[0].text);
+  EXPECT_EQ(1, app->ExitInstance()) << "a failed start-up is no clean end";
+  app.reset();
 }
 
 TEST_F(ProgramTest, WithoutASessionTheProgramEnds)
