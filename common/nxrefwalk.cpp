@@ -100,16 +100,19 @@ bool Holds(NxSet *set, const char *name, int depth)
   return false;
 }
 
-// A copy of list whose elements named oldName are named newName: bare names,
-// or (typed: a user's groups) with what each carried.
-NxSet *RenamedList(NxSet *list, const char *oldName, const NxAtom &newName, bool typed, int &changed)
+// A copy of list whose elements named name are named *renamed instead
+// (bare names, or, typed: a user's groups, with what each carried), or,
+// without renamed, left out. count gets how many were.
+NxSet *EditedList(NxSet *list, const char *name, const NxAtom *renamed, bool typed, int &count)
 {
   NxSet *copy = new NxSet(list->Name());
   for (int e = 0; e < list->Count(); ++e) {
     NxSet *element = list->ValueAt(e);
-    if (list->KeyAt(e) == K().empty && Named(element, oldName)) {
-      element = typed ? nxset_copy_named(element, 0, newName) : new NxSet(newName);
-      ++changed;
+    if (list->KeyAt(e) == K().empty && Named(element, name)) {
+      ++count;
+      if (!renamed)
+        continue;
+      element = typed ? nxset_copy_named(element, 0, *renamed) : new NxSet(*renamed);
     }
     copy->Add(list->KeyAt(e), element);
   }
@@ -137,7 +140,8 @@ int Retarget(NxSet *set, const char *oldName, const NxAtom &to, const NxAtom &ne
     // A group's members follow through the group's own member list.
     if (members && key == k.empty)
       continue;
-    switch (NamingOf(set, key, value)) {
+    const NxNaming naming = NamingOf(set, key, value);
+    switch (naming) {
     case NxNaming::Value:
     case NxNaming::CheckedValue:
       if (Named(value, oldName)) {
@@ -147,12 +151,8 @@ int Retarget(NxSet *set, const char *oldName, const NxAtom &to, const NxAtom &ne
       continue;
     case NxNaming::List:
     case NxNaming::Membership:
-      if (ListNames(value, oldName)) {
-        int here = 0;
-        NxSet *list = RenamedList(value, oldName, newName, NamingOf(set, key, value) == NxNaming::Membership, here);
-        set->Set(key, list);
-        changed += here;
-      }
+      if (ListNames(value, oldName))
+        set->Set(key, EditedList(value, oldName, &newName, naming == NxNaming::Membership, changed));
       continue;
     case NxNaming::None:
       break;
@@ -183,15 +183,8 @@ int Drop(NxSet *set, const char *name, int depth)
       continue;
     case NxNaming::List:
     case NxNaming::Membership:
-      if (ListNames(value, name)) {
-        NxSet *copy = new NxSet(value->Name());
-        for (int e = 0; e < value->Count(); ++e)
-          if (value->KeyAt(e) == k.empty && Named(value->ValueAt(e), name))
-            ++dropped;
-          else
-            copy->Add(value->KeyAt(e), value->ValueAt(e));
-        set->Set(key, copy);
-      }
+      if (ListNames(value, name))
+        set->Set(key, EditedList(value, name, nullptr, false, dropped));
       continue;
     case NxNaming::None:
       break;

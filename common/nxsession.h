@@ -26,7 +26,6 @@ constexpr int NX_RESULT_NO_REPLY = 10000;
 constexpr int NX_RESULT_MISMATCH = 10001;
 constexpr int NX_RESULT_UNKNOWN_ERROR = 10002;
 
-
 // A handler of one notification subject. It registers itself on construction
 // and unregisters on destruction; a newer handler of the same subject replaces
 // it, and then destroying the older one leaves the newer registered.

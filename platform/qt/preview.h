@@ -73,20 +73,6 @@ public:
 private:
   friend class CView;
 
-// The window a view's print job shows while it prints (null: no job runs):
-// the page it is at, and its Cancel button (IDCANCEL), which stops the job
-// after the page being drawn and removes the unfinished file.
-CWnd *NxPrintingWindow();
-
-  // The preview window's buttons.
-  enum : UINT {
-    NX_ID_PREVIEW_CLOSE = 0xE300,
-    NX_ID_PREVIEW_NEXT = 0xE302,
-    NX_ID_PREVIEW_PREV = 0xE303,
-    NX_ID_PREVIEW_PRINT = 0xE304,
-    NX_ID_PREVIEW_ZOOMIN = 0xE305,
-    NX_ID_PREVIEW_ZOOMOUT = 0xE306,
-  };
   struct Impl;
   void ApplyZoom();
   CPreviewView(CView *view, std::unique_ptr<CPrintInfo> info);

@@ -312,7 +312,7 @@ void RwGiveFetchedEntryDefaults(NxSet *fetched, const char *pattern, NxSet *owne
   if (!fetched || !owner)
     return;
   CString prefix = PatternPrefix(pattern);
-  const char *slc = strcmp(GetAttrString(owner, NxAtom("compression")), "installed") == 0 ? "true" : "false";
+  const char *slc = AttrEquals(owner, NxAtom("compression"), "installed") ? "true" : "false";
   const std::pair<const char *, const char *> defaults[] = {{"qd_inbound_active", "false"},
                                                             {"qd_outbound_active", "false"},
                                                             {"slc_inbound_active", slc},
@@ -325,24 +325,26 @@ void RwGiveFetchedEntryDefaults(NxSet *fetched, const char *pattern, NxSet *owne
       if (!HasAttr(entry, NxAtom(key)))
         SetAttrString(entry, NxAtom(key), value);
   }
-  // The setup's lists are shared: the owner takes copies, without the
-  // menu's own marks.
+  // The setup's lists are shared: the owner takes copies of their unnamed
+  // entries, the address menu's without its own marks.
   CNxObjectStore *store = Store();
   NxSet *setup = store ? store->GetSetupSet() : nullptr;
-  if (!HasAttr(owner, NxAtom("netaccesslog")))
-    if (NxSet *logs = setup ? setup->Find(NxAtom("iflogmenu")) : nullptr)
-      if (NxSet *none = FindAttrValue(logs, "", ""))
-        owner->Set(NxAtom("netaccesslog"), nxset_copy(none, -1));
-  if (!HasAttr(owner, NxAtom("netaccess")))
-    if (NxSet *menu = setup ? setup->Find(NxAtom("ifmenu")) : nullptr)
-      if (NxSet *none = FindAttrValue(menu, "", "")) {
-        NxSet *copy = nxset_copy(none, -1);
-        if (copy) {
-          RemoveAttr(copy, NxAtom("include"));
-          RemoveAttr(copy, NxAtom("menu"));
-          owner->Set(NxAtom("netaccess"), copy);
-        }
-      }
+  static const struct {
+    const char *key, *list;
+    bool unmarked;
+  } kChoices[] = {{"netaccesslog", "iflogmenu", false}, {"netaccess", "ifmenu", true}};
+  for (const auto &choice : kChoices) {
+    NxSet *menu = setup && !HasAttr(owner, NxAtom(choice.key)) ? setup->Find(NxAtom(choice.list)) : nullptr;
+    NxSet *none = menu ? FindAttrValue(menu, "", "") : nullptr;
+    NxSet *copy = none ? nxset_copy(none, -1) : nullptr;
+    if (!copy)
+      continue;
+    if (choice.unmarked) {
+      RemoveAttr(copy, NxAtom("include"));
+      RemoveAttr(copy, NxAtom("menu"));
+    }
+    owner->Set(NxAtom(choice.key), copy);
+  }
 }
 
 void StoreInterfaceObjects(NxSet *set, CNxObjectCategory *category, const char *pattern,

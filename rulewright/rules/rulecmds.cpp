@@ -182,24 +182,19 @@ CObjectListColumn *CNxRulesView::SelectedObjectColumn()
   return cell && item >= 0 && item < cell->GetCount() ? column : nullptr;
 }
 
-void CNxRulesView::DeleteSelectedObject(CObjectListColumn *column)
-{
-  // The only target of an Install On cell stays: an empty cell would mean
-  // "All" and widen the rule.
-  CRuleCell *cell = column->GetCellObjects(m_currentRow);
-  if (dynamic_cast<CInstallOnColumn *>(column) && cell && cell->GetCount() == 1) {
-    MessageBeep(0);
-    return;
-  }
-  column->DeleteSelected();
-}
-
 void CNxRulesView::OnCutRule()
 {
   if (!IsCurrentRowValid() || Refused(NXEDIT_DELETE, m_currentRow))
     return;
   if (CObjectListColumn *column = SelectedObjectColumn()) {
-    DeleteSelectedObject(column);
+    // The only target of an Install On cell stays: an empty cell would
+    // mean "All" and widen the rule.
+    CRuleCell *cell = column->GetCellObjects(m_currentRow);
+    if (dynamic_cast<CInstallOnColumn *>(column) && cell->GetCount() == 1) {
+      MessageBeep(0);
+      return;
+    }
+    column->DeleteSelected();
     return;
   }
   m_ruleBase->CopyRule(m_currentRow);

@@ -248,9 +248,6 @@ protected:
   // The current column when it is an object column with an object of the
   // current row's cell selected, else nullptr.
   CObjectListColumn *SelectedObjectColumn();
-  // Takes the selected object out of the current cell, as the cell menu's
-  // Delete does; the only object of a cell that must keep one only beeps.
-  void DeleteSelectedObject(CObjectListColumn *column);
   // The cells show what a manager changed.
   void AfterObjectManager();
   // The layout pass: measures the rows not measured yet (the first layout

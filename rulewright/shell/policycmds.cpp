@@ -361,15 +361,10 @@ void CNxRulesDoc::NewPolicyFlow(int helpersAllowed)
   LeaveInstalledPolicy();
   if (dlg.m_method != 2) {
     // The typed name goes to the rule base the template or wizard made, as
-    // soon as it is selected.
+    // soon as it is selected (OpenInstalledPolicy).
     m_typedPolicyName = dlg.m_name;
-    CRuleBase *made = CreateRuleBaseFromTemplate(dlg.m_method == 1 ? 1 : 0);
+    CreateRuleBaseFromTemplate(dlg.m_method == 1 ? 1 : 0);
     m_typedPolicyName.Empty();
-    if (made && !dlg.m_name.IsEmpty() && made->GetName() != dlg.m_name &&
-        IsRuleBaseNameFree(dlg.m_name, 0, made)) {
-      made->SetName(dlg.m_name);
-      MakeRevertCopy(0);
-    }
     RefreshTabs();
     UpdateAllViews(nullptr, kHintPolicyChanged);
     return;

@@ -27,6 +27,7 @@
 #include "nxset/nxsetio.h"
 #include "platform/core/clock.h"
 #include "platform/core/msgqueue.h"
+#include "platform/qt/print.h"
 #include "platform/qt/qtqueue.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/uidriver.h"
@@ -90,6 +91,18 @@ protected:
   CAuditraView *View() { return app->m_pView; }
   CAuditraRecordClient &Client() { return View()->Client(); }
   CMainFrame *Frame() { return app->m_pFrame; }
+  // Rows per printed page, and the strips of columns a page of records
+  // prints in, as the view counts them on the printer's DC.
+  int RowsPerPrintedPage()
+  {
+    CPrintDialog measure(FALSE);
+    return View()->PrintedRows(CDC::FromHandle(measure.NxPreviewDC()));
+  }
+  size_t PrintedStripCount()
+  {
+    CPrintDialog measure(FALSE);
+    return View()->PrintStrips(CDC::FromHandle(measure.NxPreviewDC())).size();
+  }
 
   template <class P> void PumpUntil(P pred)
   {

@@ -84,7 +84,19 @@ TEST(AuditraCommandLine, ConnectWordsFillTheLogin)
   EXPECT_EQ(l.password, "p");
 }
 
-class AuditraTest : public AuditraFixture {};
+class AuditraTest : public AuditraFixture {
+protected:
+  // A start-up that failed: the program ends as main() ends it then, with
+  // a failure status.
+  void ExpectTheFailedStartEndsWithAFailure()
+  {
+    if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd)
+      app->m_pMainWnd->DestroyWindow();
+    NxResetQueue();
+    EXPECT_EQ(app->ExitInstance(), 1);
+    app.reset();
+  }
+};
 
 TEST_F(AuditraTest, StartsAndAsksForTheFirstPageAfterItsSetup)
 {
@@ -366,11 +378,7 @@ TEST_F(AuditraTest, AServerWithoutTheObjectsSaysSoAndEndsWithAFailure)
   EXPECT_EQ(boxes.Shown()[0].text, "The server refused to send the network objects database:\n"
                                    "its answer held no objects.\n\nLog Viewer cannot start without it.");
   EXPECT_EQ(boxes.Shown()[0].icon(), UINT(MB_ICONSTOP));
-  if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd)
-    app->m_pMainWnd->DestroyWindow();
-  NxResetQueue();
-  EXPECT_EQ(app->ExitInstance(), 1);
-  app.reset();
+  ExpectTheFailedStartEndsWithAFailure();
 }
 
 // The server closes the connection while the viewer loads: said at once as
@@ -384,11 +392,7 @@ TEST_F(AuditraTest, AServerThatClosesDuringTheLoadIsSaidToHaveClosed)
   for (auto &b : boxes.Shown())
     shown.push_back(b.text);
   EXPECT_EQ(shown, std::vector<std::string>{"The management server closed the connection."});
-  if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd)
-    app->m_pMainWnd->DestroyWindow();
-  NxResetQueue();
-  EXPECT_EQ(app->ExitInstance(), 1);
-  app.reset();
+  ExpectTheFailedStartEndsWithAFailure();
 }
 
 TEST_F(AuditraTest, KeepAliveOnlyAboveRelease2)

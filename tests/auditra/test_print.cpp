@@ -20,12 +20,6 @@ namespace {
 
 class AuditraPrintTest : public AuditraFixture {
 protected:
-  // Rows per printed page as the view counts them on the printer's DC.
-  int RowsPerPrintedPage()
-  {
-    CPrintDialog measure(FALSE);
-    return View()->PrintedRows(CDC::FromHandle(measure.NxPreviewDC()));
-  }
   std::vector<std::string> BodiesFrom(size_t from)
   {
     std::vector<std::string> all = MoveBodies(), out;
@@ -72,11 +66,7 @@ TEST_F(AuditraPrintTest, ThePagesTypedInThePrintDialogArePrinted)
   ASSERT_EQ("ok", server.Command("log nx.log=" + std::to_string(6 * rows)));
   Client().GotoBottom();
   Settle();
-  size_t strips = 0;
-  {
-    CPrintDialog measure(FALSE);
-    strips = View()->PrintStrips(CDC::FromHandle(measure.NxPreviewDC())).size();
-  }
+  size_t strips = PrintedStripCount();
   ASSERT_GE(strips, 1u);
   size_t before = MoveBodies().size();
   std::string pdf = reg.dir() + "/range.pdf";
@@ -112,11 +102,7 @@ TEST_F(AuditraPrintTest, AMillionRecordsFitBelowThePdfBound)
   ASSERT_GT(rows, 5);
   ASSERT_EQ("ok", server.Command("log nx.log=" + std::to_string(8 * rows)));
   Settle();
-  int strips = 0;
-  {
-    CPrintDialog measure(FALSE);
-    strips = int(View()->PrintStrips(CDC::FromHandle(measure.NxPreviewDC())).size());
-  }
+  int strips = int(PrintedStripCount());
   std::string pdf = reg.dir() + "/eight.pdf";
   NxDialogScript script;
   script.Expect(NX_IDD_PRINT, [&](NxDialogDriver &dlg) { dlg.PrintTo(pdf.c_str()); });

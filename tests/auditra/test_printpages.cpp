@@ -33,11 +33,6 @@ protected:
     CPrintDialog printer(FALSE);
     return CDC::FromHandle(printer.NxPreviewDC())->GetDeviceCaps(LOGPIXELSX);
   }
-  int RowsPerPrintedPage()
-  {
-    CPrintDialog measure(FALSE);
-    return View()->PrintedRows(CDC::FromHandle(measure.NxPreviewDC()));
-  }
   // File > Print, the pages from..to typed, into pdf: what each page drew.
   std::vector<std::vector<NxDcOp>> PrintPages(NxUiDriver &person, const std::string &from, const std::string &to,
                                               const std::string &pdf)
@@ -273,11 +268,7 @@ TEST_F(AuditraPrintedPagesTest, PrintPreviewShowsEveryPageThePrintoutHas)
     ASSERT_EQ(shown.size() + 1, preview->NxCurrentPage());
     shown.push_back(DotsOf(preview));
   }
-  size_t strips = 0;
-  {
-    CPrintDialog measure(FALSE);
-    strips = View()->PrintStrips(CDC::FromHandle(measure.NxPreviewDC())).size();
-  }
+  size_t strips = PrintedStripCount();
   ASSERT_GE(strips, 2u) << "the shipped columns go on in strips";
   EXPECT_GE(shown.size(), 3 * strips) << "the pages of records after the first are shown";
   EXPECT_EQ(0u, shown.size() % strips) << "each page of records in all its strips";
@@ -321,11 +312,7 @@ TEST_F(AuditraPrintedPagesTest, APageRangePastThePrintoutsEndPrintsNothingAndSay
   ASSERT_EQ("ok", server.Command("log nx.log=" + std::to_string(2 * rows)));
   Client().GotoTop();
   Settle();
-  size_t strips = 0;
-  {
-    CPrintDialog measure(FALSE);
-    strips = View()->PrintStrips(CDC::FromHandle(measure.NxPreviewDC())).size();
-  }
+  size_t strips = PrintedStripCount();
   ASSERT_GE(strips, 1u);
   const size_t sheets = 2 * strips;
   NxUiDriver person(Frame());

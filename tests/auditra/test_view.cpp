@@ -237,12 +237,7 @@ TEST_F(AuditraViewTest, PrintsThreePagesToPdfAndPutsTheScreenPageBack)
   Settle();
   // Rows per printed page as the view will count them on the printer's DC.
   // Each page of records prints as the grid's strips of columns.
-  int rows = 0, strips = 0;
-  {
-    CPrintDialog measure(FALSE);
-    rows = View()->PrintedRows(CDC::FromHandle(measure.NxPreviewDC()));
-    strips = int(View()->PrintStrips(CDC::FromHandle(measure.NxPreviewDC())).size());
-  }
+  const int rows = RowsPerPrintedPage(), strips = int(PrintedStripCount());
   ASSERT_GT(rows, 5);
   ASSERT_GE(strips, 1);
   ASSERT_EQ("ok", server.Command("log nx.log=" + std::to_string(2 * rows + rows / 2)));

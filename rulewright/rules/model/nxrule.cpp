@@ -276,11 +276,12 @@ int CNxRule::Contains(CNxObject *object, int *onlyObject) {
 
 int CNxRule::NamedInAction(CNxObject *object) {
   if (!object) return 0;
-  if (IsOfClass(object, "CNxLmsObj") || IsOfClass(object, "CNxSpiKeyObj"))
-    return HasActionSetting(m_cells[NXRULE_ACTION], IsOfClass(object, "CNxLmsObj") ? "snauth.verifier_ps" : "manual.SPI",
-                            object->GetName())
-               ? 1
-               : 0;
+  // A policy server and a key are named by a setting of the action; the
+  // other objects an action names (a peer gateway, a session agent) it holds.
+  const char *setting = IsOfClass(object, "CNxLmsObj")      ? "snauth.verifier_ps"
+                        : IsOfClass(object, "CNxSpiKeyObj") ? "manual.SPI"
+                                                            : nullptr;
+  if (setting) return HasActionSetting(m_cells[NXRULE_ACTION], setting, object->GetName()) ? 1 : 0;
   return m_cells[NXRULE_ACTION]->FindObject(object, nullptr) >= 0 ? 1 : 0;
 }
 
