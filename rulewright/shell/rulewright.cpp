@@ -409,6 +409,15 @@ int CRulewrightApp::ConnectToServer()
   unsigned error = 0;
   const char *kind = m_globalMode ? "global-rule-editor" : "rule-editor";
   if (!m_session->Connect(m_server, m_user, m_password, kind, &error)) {
+    // A refusal by a code this program has no text for is still a refusal
+    // the person must hear of: the code is all the server said.
+    const bool ownText = error == 1 || error == 2 || error == 3 || error == NX_LOGIN_UNAUTHORIZED_CLIENT ||
+                         error == NX_LOGIN_NO_ANSWER;
+    if (error && !ownText && !*m_session->GetConnectFailure()) {
+      CString refused;
+      refused.Format("the server refused the login with error code %u", error);
+      m_session->SetConnectFailure(refused);
+    }
     // Why, when the login has not said it itself: taken before the session goes.
     CString reason = m_session->GetConnectFailure();
     bool told = reason.IsEmpty();

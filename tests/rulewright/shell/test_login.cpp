@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "common/nxedenc.h"
+#include "common/nxsession.h"
 #include "common/registry.h"
 #include "common/registryfuncs.h"
 #include "nxcrypto/nxwipe.h"
@@ -415,6 +416,33 @@ TEST_F(EditorLogin, AServerThatClosesDuringTheLoginIsSaidAtOnce)
     EXPECT_FALSE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
     EXPECT_EQ(Texts(), std::vector<std::string>{closed});
     EXPECT_EQ(dialogs.Remaining(), 0u);
+    EndEditor();
+    boxes.Clear();
+  }
+}
+
+// A refusal by a code the editor has no text of its own for, and without a
+// reason text, still says that the login failed, with the code the server
+// gave, as the viewers do; then the dialog comes back, and OK in it with
+// the same refusal says so again.
+TEST_F(EditorLogin, ARefusalByAnUnknownCodeSaysCannotConnectWithTheCode)
+{
+  for (const char *code : {"7", "404"}) {
+    SCOPED_TRACE(code);
+    ASSERT_EQ("ok", server->Command(std::string("loginfault code=") + code));
+    const std::string refused = std::string(kCannotConnect) + "\n\n127.0.0.1, port " +
+                                std::to_string(server->Port()) +
+                                ": the server refused the login with error code " + code + ".";
+    boxes.Answer(IDOK).Answer(IDOK);
+    NextLogin("127.0.0.1", "editor", "ed1tor-pw", "127.0.0.1", "editor");
+    NextLogin(nullptr, nullptr, nullptr, "127.0.0.1", "editor");
+    EXPECT_FALSE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{refused, refused}));
+    for (auto &b : boxes.Shown())
+      EXPECT_EQ(b.icon(), UINT(MB_ICONEXCLAMATION));
+    EXPECT_EQ(dialogs.Remaining(), 0u);
+    EXPECT_EQ(nullptr, app->GetSessionPtr());
+    EXPECT_EQ(LockBody(), "-") << "no lock without a login";
     EndEditor();
     boxes.Clear();
   }
