@@ -31,6 +31,7 @@ const NxStringResource kStrings[] = {
     {504, "Rules Verification Failed!"},
     {505, "Policy Script"},
     {515, "Verifying Policy..."},
+    {IDS_RULES_NOT_VERIFIED, "Rules Not Verified!"},
     {520, "Importing Access List ..."},
     {521, "Import Errors"},
     {522, "Imported Access List"},
@@ -91,6 +92,13 @@ CString loadString(UINT id) {
 
 void showNotSupportedLocally() { AfxMessageBox(664u, MB_OK); }
 
+// Through the store's status handler, where the check's own outcome goes.
+void showNotVerified() {
+  if (CNxObjectStore *store = GetObjectStore())
+    if (CStatusHandler *status = store->GetStatusHandler())
+      status->ShowStatus(IDS_RULES_NOT_VERIFIED);
+}
+
 struct FilterKind {
   const char *subject;
   UINT description, errorCaption, okCaption;
@@ -119,13 +127,14 @@ bool commandAllowed(DWORD bits) {
 const char kVerificationAborted[] = "Verification aborted.\r\n";
 
 // Bandwidth or compression: "do-command" {notifications (), words...} and
-// the notes of the operation under the section's title.
-void verifyByCommand(CString &text, CRuleBase *ruleBase, bool compression) {
+// the notes of the operation under the section's title. False when the run
+// was aborted or closed before it ended.
+bool verifyByCommand(CString &text, CRuleBase *ruleBase, bool compression) {
   CNxSession *session = GetSession();
   text += loadString(compression ? 61787 : 61788);
   text += ":\r\n";
   if (!session || !ruleBase)
-    return;
+    return true;
   CServerOperationDlg dialog(compression ? "Compression verification" : "Bandwidth verification", nullptr,
                              "abort-command");
   COperationResultHandler done(session, &dialog, COperationResultHandler::END_ON_SUCCESS, 502, 504, 502);
@@ -141,9 +150,14 @@ void verifyByCommand(CString &text, CRuleBase *ruleBase, bool compression) {
   NxOperationOutcome outcome = RunServerOperation(dialog, done, "do-command", body);
   nxset_release(body);
   text += notes.m_noteText;
-  if (outcome == NX_OPERATION_ABORTED || outcome == NX_OPERATION_CLOSED)
+  if (outcome == NX_OPERATION_ABORTED || outcome == NX_OPERATION_CLOSED) {
     text += kVerificationAborted;
+    showNotVerified();
+    text += "\r\n";
+    return false;
+  }
   text += "\r\n";
+  return true;
 }
 
 }  // namespace
@@ -294,8 +308,10 @@ int RunFilterOperation(CString &text, int kind, NxSet *ruleBase, NxSet *targets,
   case NX_OPERATION_NOT_STARTED:
     return 1;
   case NX_OPERATION_ABORTED:
+    showNotVerified();
     return 3;
   default:
+    showNotVerified();
     return 2;
   }
 }
@@ -332,6 +348,7 @@ void VerifyPolicies(CNxRulesDoc *doc) {
   if (ask.DoModal() != IDOK)
     return;
   CString text;
+  bool verified = true;  // no kind was aborted or closed
   if (ask.m_kinds[0]) {
     CRuleBase *security = doc->GetSelected(0);
     CRuleBaseTab *rules = security ? security->GetTab(0) : nullptr;
@@ -349,16 +366,22 @@ void VerifyPolicies(CNxRulesDoc *doc) {
     text += loadString(61821);
     text += ":\r\n";
     text += result;
-    if (outcome == 2 || outcome == 3)
+    if (outcome == 2 || outcome == 3) {
       text += kVerificationAborted;
+      verified = false;
+    }
     text += "\r\n";
   }
   if (ask.m_kinds[1])
-    verifyByCommand(text, doc->GetSelected(1), false);
+    verified = verifyByCommand(text, doc->GetSelected(1), false) && verified;
   if (ask.m_kinds[2])
-    verifyByCommand(text, doc->GetSelected(2), true);
+    verified = verifyByCommand(text, doc->GetSelected(2), true) && verified;
   if (!ask.m_kinds[0] && !ask.m_kinds[1] && !ask.m_kinds[2])
     return;
+  // A later kind's success must not leave "verified" on the status bar
+  // over an earlier kind that never finished.
+  if (!verified)
+    showNotVerified();
   CPolicyTextDlg window(loadString(61791), nullptr);
   window.m_text = ToCrLfText(text);
   window.DoModal();

@@ -15,6 +15,9 @@ constexpr UINT IDD_VERIFY_POLICY = 485;
 constexpr UINT IDD_POLICY_TEXT = 486;
 constexpr int IDC_KIND_SECURITY = 408, IDC_KIND_BANDWIDTH = 789, IDC_KIND_COMPRESSION = 380;
 constexpr int IDC_POLICY_TEXT = 411;
+// The status bar's word for a check that was aborted or closed before the
+// server said how it went: never the success text of an earlier check.
+constexpr UINT IDS_RULES_NOT_VERIFIED = 516;
 
 // The text with a carriage return before every line feed that has none; a
 // line feed at the very start stays bare.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/test/uidriver.h"
+#include "platform/qt/frame.h"
 
 #include <cstring>
 #include <fstream>
@@ -59,8 +60,17 @@ protected:
       return;
     ServePolicyAndConnect();
   }
+  void TearDown() override {
+    NxSetIdleHandler(nullptr);
+    EditorServerFixture::TearDown();
+  }
   CNxRulesDoc *Doc() { return app->GetRulesDoc(); }
   void Run(UINT command) { Doc()->OnCmdMsg(command, CN_COMMAND, nullptr, nullptr); }
+  // What the status bar's message pane says.
+  std::string StatusText() {
+    auto *bar = DYNAMIC_DOWNCAST(CStatusBar, app->GetMainFrame()->GetMessageBar());
+    return bar ? std::string(bar->GetPaneText(0).GetString()) : std::string("(no status bar)");
+  }
   // A step for the operation dialog: the server ends the operation, and
   // the dialog waits until that arrives.
   void Wait(NxDialogDriver &d) {
@@ -202,6 +212,92 @@ TEST_F(VerifyView, AbortedKindsAreNamedInTheReport) {
   EXPECT_EQ("Security and Address Translation  Policy Verification:\r\nstarted\r\nVerification aborted.\r\n\r\n"
             "Bandwidth Policy Verification:\r\nVerification aborted.\r\n\r\n",
             text);
+}
+
+// The person verifies the security policy once (the status bar says the
+// rules were verified), then again while the server does not answer: after
+// "No response from server!" the wait shows, the person aborts it, and once
+// the abort's time-out has passed the status bar no longer says verified.
+TEST_F(VerifyView, AVerificationWithoutAnswerThatWasAbortedNeverSaysVerified) {
+  auto securityOnly = [](NxDialogDriver &d) {
+    NxUiDriver ui(d.Window());
+    ui.Click(IDC_KIND_BANDWIDTH);
+    EXPECT_EQ(0, d.Check(IDC_KIND_BANDWIDTH));
+    ui.Click(IDOK);
+  };
+  auto closeText = [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); };
+  {
+    NxDialogScript script;
+    script.Expect(IDD_VERIFY_POLICY, securityOnly)
+        .Expect(IDD_SERVER_OPERATION,
+                [](NxDialogDriver &d) { NxUiDriver::SettleUntil([&] { return d.Dialog()->IsEnded(); }); })
+        .Expect(IDD_POLICY_TEXT, closeText);
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(32771));
+    ASSERT_EQ(0u, script.Remaining());
+  }
+  ASSERT_EQ(StatusText(), "Rules Verified OK!");
+
+  ASSERT_EQ("ok", server->Command("rule subject=verify-filter mode=none"));
+  boxes.Answer(IDOK);
+  std::string text, status;
+  bool stillWaiting = false;
+  NxDialogScript script;
+  script
+      .Expect(IDD_VERIFY_POLICY,
+              [&](NxDialogDriver &d) {
+                // Time runs on while the editor waits, until it gives up.
+                NxSetIdleHandler([this](LONG) {
+                  if (!boxes.Shown().empty())
+                    return FALSE;
+                  clock.Advance(1000);
+                  return TRUE;
+                });
+                securityOnly(d);
+              })
+      .Expect(IDD_SERVER_OPERATION,
+              [&](NxDialogDriver &d) {
+                NxSetIdleHandler(nullptr);
+                EXPECT_EQ(d.Text(1106), "Verifying Policy...");
+                NxUiDriver(d.Window()).Click(1105);  // Abort
+                NxUiDriver::Settle();
+                stillWaiting = !d.Dialog()->IsEnded();
+                clock.Advance(60000);
+                NxUiDriver::SettleUntil([&] { return d.Dialog()->IsEnded(); });
+              })
+      .Expect(IDD_POLICY_TEXT, [&](NxDialogDriver &d) {
+        text = static_cast<CPolicyTextDlg *>(d.Dialog())->m_text.GetString();
+        status = StatusText();
+        NxUiDriver(d.Window()).Click(IDOK);
+      });
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(32771));
+  EXPECT_EQ(0u, script.Remaining());
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("No response from server!", boxes.Shown()[0].text);
+  EXPECT_TRUE(stillWaiting) << "the server took the abort: the wait goes on for its end";
+  EXPECT_EQ(RequestCount("abort-command"), 1u);
+  EXPECT_EQ("Security and Address Translation  Policy Verification:\r\nVerification aborted.\r\n\r\n", text);
+  EXPECT_EQ(status, "Rules Not Verified!");
+  EXPECT_EQ(StatusText(), "Rules Not Verified!");
+}
+
+// A kind that ends well after one that was aborted does not leave the
+// success text on the status bar.
+TEST_F(VerifyView, ALaterKindsSuccessDoesNotHideAnAbortedOne) {
+  ASSERT_EQ("ok", server->Command("operation subject=verify-filter end=never abort=ok"));
+  NxDialogScript script;
+  script.Expect(IDD_VERIFY_POLICY, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
+      .Expect(IDD_SERVER_OPERATION,
+              [](NxDialogDriver &d) {
+                NxUiDriver(d.Window()).Click(1105);  // Abort: the server confirms it
+                NxUiDriver::SettleUntil([&] { return d.Dialog()->IsEnded(); });
+              })
+      .Expect(IDD_SERVER_OPERATION,
+              [](NxDialogDriver &d) { NxUiDriver::SettleUntil([&] { return d.Dialog()->IsEnded(); }); })
+      .Expect(IDD_POLICY_TEXT, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); });
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(32771));
+  EXPECT_EQ(0u, script.Remaining());
+  EXPECT_EQ(RequestCount("do-command"), 1u) << "the bandwidth check ran and ended well";
+  EXPECT_EQ(StatusText(), "Rules Not Verified!");
 }
 
 TEST_F(VerifyView, VerifyWithNothingTickedCannotGoOn) {
