@@ -346,28 +346,43 @@ CInstallDoneHandler::CInstallDoneHandler(CNxSession *session, COperationReportDl
     : CNxNotifyHandler(session, subject), m_report(report) {}
 
 void CInstallDoneHandler::OnNotification(NxSet *set) {
-  m_report->RequestEnded(NotificationSeq(set));
+  const int seq = NotificationSeq(set);
   NxSet *body = set ? set->Find(NxAtom("body")) : nullptr;
-  // A failed module says why in the report, next to the notes of the others.
   const char *ok = attrText(body, "operation-ok");
   const bool done = !strcmp(GetSubject(), "operation-done");
   // An aborted operation did not do its work either.
-  g_installOutcome.Ended(NotificationSeq(set), !done || !ok || strcmp(ok, "true") != 0);
-  if (done && (!ok || strcmp(ok, "true") != 0)) {
-    const char *error = attrText(body, "error");
-    if (error && *error) {
-      std::string line = error;
-      if (line.back() != '\n')
-        line += '\n';
-      m_report->AppendText(line.c_str());
+  const bool failed = !done || !ok || strcmp(ok, "true") != 0;
+  // A failed module says why in the report, next to the notes of the others.
+  auto sayWhy = [&] {
+    const char *error = done ? attrText(body, "error") : nullptr;
+    if (!failed || !error || !*error)
+      return;
+    std::string line = error;
+    if (line.back() != '\n')
+      line += '\n';
+    m_report->AppendText(line.c_str());
+  };
+  if (g_installOutcome.IsSettled(seq)) {
+    // The late end of a request the report gave up on (its abort went
+    // unanswered) was counted then, and counting it again would end the
+    // others early; but its outcome is known now, and the report says so
+    // once nothing else runs.
+    if (g_installOutcome.HeardLate(seq, failed)) {
+      sayWhy();
+      if (g_installPending <= 0)
+        m_report->AppendText(g_installOutcome.LastLine().c_str());
     }
+    return;
   }
+  m_report->RequestEnded(seq);
+  g_installOutcome.Ended(seq, failed);
+  sayWhy();
   int before = g_installPending--;
   if (before <= 1) {
     g_installPending = 0;
     // The report says that everything it started has ended, and what of
     // it was not done.
-    if (done || g_installOutcome.AnyFailed())
+    if (done || g_installOutcome.AnyFailed() || g_installOutcome.AnyUnknown())
       m_report->AppendText(g_installOutcome.LastLine().c_str());
     m_report->SetButtonMode(COperationReportDlg::MODE_CLOSE);
   }

@@ -119,12 +119,25 @@ bool sendRequest(const char *subject, NxSet *body, COperationReportDlg *report, 
   int rc = session->SendCommand(subject, body, &reply, 1, 1, 0, 1);
   if (reply)
     nxset_release(reply);
-  if (rc != 0) {
+  if (rc == 0)
+    return true;
+  if (rc == NX_RESULT_NO_REPLY || rc == NX_RESULT_MISMATCH) {
+    // No answer is no refusal: the server may be running the operation all
+    // the same. It is stopped as the report's Abort would stop it; once the
+    // server takes that, its "operation-aborted" or "operation-done" tells
+    // the outcome. Otherwise nobody knows it, and the report says so.
+    g_installOutcome.Unanswered(seq);
+    if (!session->IsClosed() && SendAbortCommand("abort-command", seq))
+      return true;
     if (report)
       report->RequestEnded(seq);
-    g_installOutcome.Ended(seq, true);
+    g_installOutcome.GaveUp(seq);
+    return false;
   }
-  return rc == 0;
+  if (report)
+    report->RequestEnded(seq);
+  g_installOutcome.Ended(seq, true);
+  return false;
 }
 
 NxSet *newBody() { return nxset_addref(new NxSet(NxAtom("body"))); }
@@ -135,6 +148,7 @@ struct SecurityBatch {
   NxSet *targets = nullptr;  // the set named "target"
   NxSet *promptedCopy = nullptr;
   int count = 0;
+  std::string leftOut;  // a router whose login was not given: sent nowhere
 };
 
 // Takes the next batch of security targets off the list: a prompting router
@@ -152,6 +166,8 @@ bool nextBatch(CObList &list, bool askAntiSpoofing, SecurityBatch &batch) {
       if (batch.promptedCopy) {
         batch.targets->Add(NxAtom(""), batch.promptedCopy);
         ++batch.count;
+      } else {
+        batch.leftOut = router->GetName();
       }
       return true;
     }
@@ -298,6 +314,8 @@ int RunInstall(int operation, CObList *lists[3], COperationReportDlg *report) {
         stopped = true;
         break;
       }
+      if (!batch.leftOut.empty())
+        g_installOutcome.LeftOut(INSTALL_SECURITY, {batch.leftOut});
       if (batch.count == 0) {
         releaseBatch(batch);
         continue;
@@ -338,7 +356,7 @@ int RunInstall(int operation, CObList *lists[3], COperationReportDlg *report) {
     // was refused at once.
     g_installPending = 0;
     if (report) {
-      if (g_installOutcome.AnyFailed())
+      if (g_installOutcome.AnyFailed() || g_installOutcome.AnyUnknown())
         report->AppendText(g_installOutcome.LastLine().c_str());
       report->SetButtonMode(COperationReportDlg::MODE_CLOSE);
     }
@@ -365,6 +383,9 @@ void RunTargetOperation(int operation, NxSet *ruleBase) {
   if (GetCandidates(operation, list, 1) != 1)
     return;
   static const UINT kCaptions[3] = {513, 514, 631};
+  const int kind = operation == 2 ? INSTALL_USER_DATABASE : INSTALL_SECURITY;
+  // Routers whose login was not given, not yet named in a report.
+  std::vector<std::string> leftOut;
   while (!list.IsEmpty()) {
     auto *first = static_cast<CNxObject *>(list.GetHead());
     // As for the policy: a cluster goes all or none when either setting
@@ -378,6 +399,8 @@ void RunTargetOperation(int operation, NxSet *ruleBase) {
       releaseBatch(batch);
       return;
     }
+    if (!batch.leftOut.empty())
+      leftOut.push_back(batch.leftOut);
     if (batch.count == 0) {
       releaseBatch(batch);
       continue;
@@ -396,15 +419,32 @@ void RunTargetOperation(int operation, NxSet *ruleBase) {
     CInstallNoteHandler notes(session, &report);
     CInstallDoneHandler aborted(session, &report, "operation-aborted");
     // The report follows this one request, whatever an earlier install left
-    // in the counter.
+    // in the counter, and names the routers left out before it.
     g_installPending = 1;
     g_installOutcome.Reset(operation);
-    bool sent = sendRequest(kSecuritySubjects[operation], body, &report,
-                            operation == 2 ? INSTALL_USER_DATABASE : INSTALL_SECURITY, targetNames(batch.targets));
+    if (!leftOut.empty())
+      g_installOutcome.LeftOut(kind, std::move(leftOut));
+    leftOut.clear();
+    bool sent = sendRequest(kSecuritySubjects[operation], body, &report, kind, targetNames(batch.targets));
     nxset_release(body);
     releaseBatch(batch);
-    if (sent)
-      report.DoModal();
+    if (!sent) {
+      // Nothing runs: the report says at once what was not done, or that
+      // nobody knows whether it was.
+      g_installPending = 0;
+      report.SetButtonMode(COperationReportDlg::MODE_CLOSE);
+      report.AppendText(g_installOutcome.LastLine().c_str());
+    }
+    report.DoModal();
+  }
+  if (!leftOut.empty()) {
+    // No request followed the routers left out: a report of their own.
+    g_installOutcome.Reset(operation);
+    g_installOutcome.LeftOut(kind, std::move(leftOut));
+    COperationReportDlg report(COperationReportDlg::MODE_CLOSE, nullptr, "abort-command");
+    AfxLoadString(kCaptions[operation], report.m_caption);
+    report.AppendText(g_installOutcome.LastLine().c_str());
+    report.DoModal();
   }
 }
 

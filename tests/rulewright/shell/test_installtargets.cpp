@@ -22,12 +22,22 @@
 #include "shell/installdlg.h"
 #include "shell/installrun.h"
 #include "rules/rulesdoc.h"
+#include "rules/addobjdlg.h"
+#include "netobj/res/rwdeviceres.h"
+#include "shell/usersmgr.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 
 namespace {
 
-enum : UINT { kInstall = 32772, kUninstall = 32773, kInstallDatabase = 32833, kInstalledPolicies = 32951 };
+enum : UINT {
+  kInstall = 32772,
+  kUninstall = 32773,
+  kInstallDatabase = 32833,
+  kInstalledPolicies = 32951,
+  kManageUsers = 32818
+};
+const char kServerSilent[] = "No response from server!";
 
 class InstallTargets : public EditorServerFixture<AppFixture> {
 protected:
@@ -54,7 +64,32 @@ protected:
                                     "(gateway)) : (bw-gw :type (gateway)) : (bw-gw2 :type (gateway)) : (web-srv "
                                     ":type (host))))"));
   }
+  void TearDown() override
+  {
+    NxSetIdleHandler(nullptr);
+    EditorServerFixture::TearDown();
+  }
   CMainFrame *Frame() { return app->GetMainFrame(); }
+  // While the editor waits for answers that will not come, time runs on,
+  // a second at each idle turn, until count boxes have been shown; then
+  // the clock stands again.
+  void TimeRunsUntilBoxes(size_t count)
+  {
+    NxSetIdleHandler([this, count](LONG) {
+      if (boxes.Shown().size() >= count)
+        return FALSE;
+      clock.Advance(1000);
+      return TRUE;
+    });
+  }
+  std::vector<std::string> BoxTexts()
+  {
+    std::vector<std::string> out;
+    for (auto &b : boxes.Shown())
+      out.push_back(b.text);
+    return out;
+  }
+  static int Seq(NxSet *request) { return atoi(GetAttrString(request, NxAtom("seq"))); }
 
   using Rows = std::vector<std::pair<std::string, std::vector<int>>>;
   // What will be done: the grid's rows by name with their three cells.
@@ -413,6 +448,211 @@ TEST_F(InstallTargets, TheDatabaseListShowsItsTicksAndSendsOnlyThem)
   std::vector<NxSet *> downloads = Requests("database-download");
   ASSERT_EQ(1u, downloads.size());
   EXPECT_EQ(TargetNames(downloads[0]), std::vector<std::string>{"bw-gw"});
+  for (NxSet *s : downloads)
+    nxset_release(s);
+}
+
+// A stopped server answers neither the install nor the abort the editor
+// sends for it: nobody knows whether the server will do it when it goes on,
+// so the report says neither that the policy was installed nor that it was
+// not, but that the server did not answer and where to see what it holds.
+// Uninstall alike.
+TEST_F(InstallTargets, AnInstallTheServerNeverAnswersIsAbortedAndItsOutcomeIsNotKnown)
+{
+  struct Case {
+    UINT command;
+    const char *subject;
+    const char *report;
+  } cases[] = {
+      {kInstall, "install-filter",
+       "No answer from the server: the Security policy on corp-gw may still be installed. File > Installed "
+       "Policies shows what the server holds.\r\n"},
+      {kUninstall, "uninstall-filter",
+       "No answer from the server: the Security policy on corp-gw may still be uninstalled. File > Installed "
+       "Policies shows what the server holds.\r\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.subject);
+    ASSERT_EQ("ok", server->Command("clear-requests"));
+    ASSERT_EQ("ok", server->Command(std::string("rule subject=") + c.subject + " mode=none"));
+    ASSERT_EQ("ok", server->Command("rule subject=abort-command mode=none"));
+    boxes.Clear();
+    boxes.Answer(IDOK).Answer(IDOK);
+    std::string report, button;
+    NxDialogScript script;
+    if (c.command == kInstall)
+      script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); });
+    script
+        .Expect(IDD_INSTALL_TARGETS,
+                [&](NxDialogDriver &d) {
+                  auto *dlg = static_cast<CInstallTargetsDlg *>(d.Dialog());
+                  NxUiDriver ui(d.Window());
+                  ui.Click(IDC_CLEAR_ALL);
+                  ui.Click(dlg->m_grid, CellPoint(dlg, 0, 1));  // corp-gw, Security
+                  TimeRunsUntilBoxes(2);
+                  ui.Click(IDOK);
+                })
+        .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
+          NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 2 && g_installPending == 0; });
+          NxUiDriver::Settle();
+          report = static_cast<COperationReportDlg *>(d.Dialog())->m_reportText.GetString();
+          button = d.Text(IDC_OPERATION_BUTTON).GetString();
+          NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
+        });
+    NxUiDriver ui(Frame());
+    ASSERT_TRUE(ui.PickMenu(c.command));
+    NxSetIdleHandler(nullptr);
+    EXPECT_EQ(script.Remaining(), 0u);
+    // The request's own time-out, then the abort's.
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{kServerSilent, kServerSilent}));
+    EXPECT_EQ(report, c.report);
+    EXPECT_EQ(report.find("Not "), std::string::npos) << report;
+    EXPECT_EQ(button, "&Close") << "nothing is left running to abort";
+    std::vector<NxSet *> sent = Requests(c.subject);
+    std::vector<NxSet *> aborts = Requests("abort-command");
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(aborts.size(), 1u) << "the abort the report's Abort would send";
+    EXPECT_EQ(atoi(GetAttrString(aborts[0]->Find(NxAtom("body")), NxAtom("seq"))), Seq(sent[0]));
+    for (NxSet *r : sent)
+      nxset_release(r);
+    for (NxSet *r : aborts)
+      nxset_release(r);
+  }
+}
+
+// The server stops while the install is sent (as SIGSTOP stops it), so the
+// install and its abort go unanswered; when it goes on it installs the
+// policy after all: the report, still open, says so once it hears the end.
+TEST_F(InstallTargets, AStoppedServerThatGoesOnAndInstallsIsHeardLate)
+{
+  boxes.Answer(IDOK).Answer(IDOK);
+  std::string given, heard;
+  NxDialogScript script;
+  script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
+      .Expect(IDD_INSTALL_TARGETS,
+              [&](NxDialogDriver &d) {
+                auto *dlg = static_cast<CInstallTargetsDlg *>(d.Dialog());
+                NxUiDriver ui(d.Window());
+                ui.Click(IDC_CLEAR_ALL);
+                ui.Click(dlg->m_grid, CellPoint(dlg, 0, 1));  // corp-gw, Security
+                server->Pause();
+                TimeRunsUntilBoxes(2);
+                ui.Click(IDOK);
+              })
+      .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
+        auto *dlg = static_cast<COperationReportDlg *>(d.Dialog());
+        NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 2 && g_installPending == 0; });
+        NxUiDriver::Settle();
+        given = dlg->m_reportText.GetString();
+        server->Resume();
+        NxUiDriver::SettleUntil(
+            [&] { return std::string(dlg->m_reportText.GetString()).find("completed") != std::string::npos; });
+        heard = dlg->m_reportText.GetString();
+        NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
+      });
+  NxUiDriver ui(Frame());
+  ASSERT_TRUE(ui.PickMenu(kInstall));
+  server->Resume();
+  NxSetIdleHandler(nullptr);
+  EXPECT_EQ(script.Remaining(), 0u);
+  const std::string unknown = "No answer from the server: the Security policy on corp-gw may still be installed. "
+                              "File > Installed Policies shows what the server holds.\r\n";
+  EXPECT_EQ(given, unknown);
+  const std::string policy = app->GetRulesDoc()->GetSelectedRuleBaseName(0).GetString();
+  EXPECT_EQ(heard, unknown + "Installing policy " + policy + " on corp-gw\r\nOperation completed.\r\n");
+}
+
+// The server does not answer the install within the time-out but takes the
+// abort sent for it: the install counts as running until the server says how
+// it ended. Once it says the operation was aborted, the policy is known not
+// to be installed, and only then does the report say so.
+TEST_F(InstallTargets, AnUnansweredInstallIsNotInstalledOnlyOnceTheServerConfirmsItsAbort)
+{
+  ASSERT_EQ("ok", server->Command("rule subject=install-filter mode=none"));
+  boxes.Answer(IDOK);
+  std::string before, after, buttonAfter;
+  int pendingBefore = -1;
+  size_t abortsBefore = 0;
+  NxDialogScript script;
+  script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
+      .Expect(IDD_INSTALL_TARGETS,
+              [&](NxDialogDriver &d) {
+                auto *dlg = static_cast<CInstallTargetsDlg *>(d.Dialog());
+                NxUiDriver ui(d.Window());
+                ui.Click(IDC_CLEAR_ALL);
+                ui.Click(dlg->m_grid, CellPoint(dlg, 0, 1));  // corp-gw, Security
+                TimeRunsUntilBoxes(1);
+                ui.Click(IDOK);
+              })
+      .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
+        auto *dlg = static_cast<COperationReportDlg *>(d.Dialog());
+        NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 1; });
+        NxUiDriver::Settle();
+        abortsBefore = RequestCount("abort-command");
+        pendingBefore = g_installPending;
+        before = dlg->m_reportText.GetString();
+        ASSERT_EQ("ok", server->Command("notify subject=operation-aborted"));
+        NxUiDriver::SettleUntil([&] { return g_installPending == 0; });
+        after = dlg->m_reportText.GetString();
+        buttonAfter = d.Text(IDC_OPERATION_BUTTON).GetString();
+        NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
+      });
+  NxUiDriver ui(Frame());
+  ASSERT_TRUE(ui.PickMenu(kInstall));
+  NxSetIdleHandler(nullptr);
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{kServerSilent});
+  EXPECT_EQ(abortsBefore, 1u);
+  EXPECT_EQ(pendingBefore, 1) << "the install runs on until the server tells its end";
+  EXPECT_EQ(before, "") << "nothing is known yet";
+  EXPECT_EQ(after, "Not installed: Security policy on corp-gw.\r\n");
+  EXPECT_EQ(buttonAfter, "&Close");
+}
+
+// Users > Install... to a gateway, the border router and a host, the
+// router's password prompt cancelled: the database goes to the other two,
+// and the report that follows the router names it as not installed.
+TEST_F(InstallTargets, ARouterLeftOutOfTheUserDatabaseInstallIsNamedInTheReport)
+{
+  ASSERT_EQ("ok", server->Command("clear-rules"));
+  ASSERT_EQ("ok", server->Command("rule subject=get-candidates count=-1 body=(body :candidates (c : (corp-gw :type "
+                                  "(gateway)) : (edge-rtr :type (router)) : (web-srv :type (host))))"));
+  std::vector<std::string> reports;
+  auto readReport = [&](NxDialogDriver &d) {
+    NxUiDriver::SettleUntil([&] { return d.Text(IDC_OPERATION_BUTTON) == "&Close"; });
+    reports.push_back(static_cast<COperationReportDlg *>(d.Dialog())->m_reportText.GetString());
+    NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
+  };
+  std::vector<int> ticks;
+  NxDialogScript script;
+  script
+      .Expect(IDD_ADD_OBJECT,
+              [](NxDialogDriver &d) {
+                NxUiDriver ui(d.Window());
+                ui.Click(ID_USERS_INSTALL);
+                ui.Click(IDOK);
+              })
+      .Expect(IDD_INSTALL_TARGET_LIST,
+              [&](NxDialogDriver &d) {
+                auto *dlg = static_cast<CInstallTargetListDlg *>(d.Dialog());
+                for (int i = 0; i < dlg->List().GetCount(); ++i)
+                  ticks.push_back(dlg->List().GetCheck(i));
+                NxUiDriver(d.Window()).Click(IDOK);
+              })
+      .Expect(IDD_OPERATION_REPORT, readReport)
+      .Expect(IDD_CISCO_PASSWORDS, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDCANCEL); })
+      .Expect(IDD_OPERATION_REPORT, readReport);
+  NxUiDriver ui(Frame());
+  ASSERT_TRUE(ui.PickMenu(kManageUsers));
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(ticks, (std::vector<int>{1, 1, 1}));
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0], "Installing the user database on corp-gw\r\nOperation completed.\r\n");
+  EXPECT_EQ(reports[1], "Installing the user database on web-srv\r\nNot installed: User database on edge-rtr.\r\n");
+  std::vector<NxSet *> downloads = Requests("database-download");
+  ASSERT_EQ(downloads.size(), 2u);
+  EXPECT_EQ(TargetNames(downloads[0]), std::vector<std::string>{"corp-gw"});
+  EXPECT_EQ(TargetNames(downloads[1]), std::vector<std::string>{"web-srv"});
   for (NxSet *s : downloads)
     nxset_release(s);
 }

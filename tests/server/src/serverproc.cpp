@@ -60,8 +60,18 @@ ServerProcess::ServerProcess(const std::string &exe, const std::string &fixtureD
   if (first.rfind("port ", 0) == 0) port_ = atoi(first.c_str() + 5);
 }
 
+void ServerProcess::Pause() {
+  if (pid_ > 0) kill(pid_, SIGSTOP);
+}
+
+void ServerProcess::Resume() {
+  if (pid_ > 0) kill(pid_, SIGCONT);
+}
+
 ServerProcess::~ServerProcess() {
   if (pid_ > 0) {
+    // A server a test left stopped could not answer the quit.
+    kill(pid_, SIGCONT);
     if (port_ > 0) {
       writeLine("quit");
       readLine();

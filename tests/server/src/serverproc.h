@@ -35,6 +35,12 @@ public:
   // Every request so far: packet kind and set text.
   std::vector<std::pair<int, std::string>> Requests();
 
+  // Stops the server's process as job control or a debugger does (SIGSTOP),
+  // and lets it go on (SIGCONT): a server gone silent that later does what
+  // it was asked meanwhile. Not the control channel's to ask: it is stopped too.
+  void Pause();
+  void Resume();
+
   // The server built beside the tests (NX_TEST_BINARY_DIR or the build's path).
   static std::string DefaultExecutable();
 
