@@ -111,6 +111,7 @@ int CNxSession::ConnectSocket(const char *server, const char *clientKind) {
   m_closeHandled = false;
   m_connectFailure.clear();
   ++m_connection;
+  m_follows.clear();  // nothing of the old connection answers on the new one
   UINT port = UINT(RegGetServerPort(DefaultPort(clientKind)));
   m_connectAddress = std::string(server ? server : "") + ", port " + std::to_string(port);
   if (!Create()) {
@@ -145,6 +146,12 @@ NxSet *CNxSession::buildCommand(const char *subject, NxSet *body, int number, bo
 int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int showError, int wait, int async,
                             int numbered) {
   if (reply) *reply = nullptr;
+  // Taken at once, so that a request sent from a timer during the wait is
+  // never the one followed.
+  LateReply onLate = std::move(m_nextFollow);
+  const void *lateOwner = m_nextFollowOwner;
+  m_nextFollow = nullptr;
+  m_nextFollowOwner = nullptr;
   int number = 0;
   int sent;
   error_log_print(0, 0, "In SendCommand sending %s", subject ? subject : "(null)");
@@ -192,6 +199,9 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
   if (!got) {
     if (subject) abandon(number);
     const bool lost = m_closed || connection != m_connection;
+    // A reply can still come on this connection: whoever asked hears of it.
+    if (subject && number > 0 && onLate && !lost && !IsBroken())
+      m_follows[number] = Follow{lateOwner, subject, std::move(onLate)};
     // After a bad header the program is ending with its own message already.
     if (!IsBroken()) tellNoReply(lost);
     return NX_RESULT_NO_REPLY;
@@ -325,6 +335,26 @@ void CNxSession::tellNoReply(bool lost) {
   AfxMessageBox(kClosedText, MB_OK | MB_ICONSTOP);
 }
 
+void CNxSession::FollowLateReply(const void *owner, LateReply onLate) {
+  m_nextFollowOwner = owner;
+  m_nextFollow = std::move(onLate);
+}
+
+void CNxSession::ForgetLateReplies(const void *owner) {
+  if (m_nextFollowOwner == owner) {
+    m_nextFollow = nullptr;
+    m_nextFollowOwner = nullptr;
+  }
+  for (auto it = m_follows.begin(); it != m_follows.end();)
+    it = it->second.owner == owner ? m_follows.erase(it) : std::next(it);
+}
+
+bool CNxSession::FollowsLateReply(const void *owner) const {
+  for (auto &f : m_follows)
+    if (f.second.owner == owner) return true;
+  return false;
+}
+
 void CNxSession::abandon(int number) {
   if (number <= 0) return;  // unnumbered replies cannot be told apart
   m_abandoned.insert(number);
@@ -338,7 +368,18 @@ void CNxSession::deliverReply(NxSet *set, bool textForm) {
     for (Waiter *w = m_waiters; w; w = w->outer)
       if (!w->textForm && !w->reply && w->number == number) { target = w; break; }
     if (!target && number > 0 && m_abandoned.erase(number)) {
-      nxset_release(set);  // the answer to a request that gave up waiting
+      // The answer to a request that gave up waiting: to whoever follows it.
+      auto it = m_follows.find(number);
+      if (it != m_follows.end()) {
+        Follow follow = std::move(it->second);
+        m_follows.erase(it);
+        const char *subject = attrText(set, "subject");
+        if (subject && !strcasecmp(subject, follow.subject.c_str())) {
+          if (!(set->RefCount() & ~1)) nxset_addref(set);
+          follow.onLate(set);
+        }
+      }
+      nxset_release(set);
       return;
     }
     if (!target && number > 0) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -101,6 +102,19 @@ public:
   // 0 for status "ok" (any case); else the error code, or 10002 without a
   // usable one. With showError a non-empty error-text is shown.
   int CheckReplyStatus(NxSet *reply, int showError);
+  // A reply that comes after its request gave up waiting (the time-out's "No
+  // response from server!") still tells what the server did. The next
+  // numbered request that waits is followed: should it time out, its reply,
+  // when it comes later on the same connection with a matching subject, goes
+  // to onLate (the set belongs to the session during the call). A request
+  // that gets its reply in time, or fails otherwise, forgets onLate. owner
+  // names who asks, for ForgetLateReplies.
+  using LateReply = std::function<void(NxSet *reply)>;
+  void FollowLateReply(const void *owner, LateReply onLate);
+  // Drops every follow owner asked for (an owner that goes, or whose newer
+  // request settles what an older one's late reply would say).
+  void ForgetLateReplies(const void *owner);
+  bool FollowsLateReply(const void *owner) const;
   // Sends a numbered no-reply command and returns once a handler has been
   // given a notification or binary data (0), or the connection ended (10000).
   // Every message is dispatched meanwhile.
@@ -186,6 +200,16 @@ private:
   // request. Requests sent without waiting get no reply and are not kept, so
   // each entry leaves with its own late reply and nothing else pushes it out.
   std::unordered_set<int> m_abandoned;
+  // The given-up requests whose late reply someone waits for, by number.
+  struct Follow {
+    const void *owner;
+    std::string subject;
+    LateReply onLate;
+  };
+  std::unordered_map<int, Follow> m_follows;
+  // What FollowLateReply asked for the next waiting request.
+  const void *m_nextFollowOwner = nullptr;
+  LateReply m_nextFollow;
   // The numbers of the latest requests sent without waiting, apart from the
   // given-up ones: a server that answers one anyway does not confuse the
   // request that waits then.

@@ -180,6 +180,17 @@ int Director::StopSession(CSessionTarget *document)
     NxSet *body = nxset_addref(new NxSet(NxAtom("")));
     body->Add(NxAtom("module"), new NxSet(NxAtom(module ? module : "")));
     body->Add(NxAtom("state"), new NxSet(NxAtom(on ? "on" : "off")));
+    // A server that answers after the time-out has still scheduled the
+    // module: the window then shows what it did, not what it showed before.
+    if (CNxSession *session = ::GetSession()) {
+        Director *self = this;
+        session->FollowLateReply(self, [self, session, document, on](NxSet *late) {
+            if (g_director != self || !self->Holds(document))
+                return;
+            if (session->CheckReplyStatus(late, 0) == 0 && ParseResult(late, "result") == 0)
+                self->TakeScheduling(document, on);
+        });
+    }
     NxSet *reply = SendCommand(body, "RTM-set-schedule-request");
     nxset_release(body);
     if (!reply)
@@ -194,8 +205,24 @@ int Director::StopSession(CSessionTarget *document)
         AfxMessageBox(text, MB_ICONWARNING);
         return -2;
     }
-    document->SetScheduling(on);
+    TakeScheduling(document, on);
     return 0;
+}
+
+bool Director::Holds(const CSessionTarget *document) const
+{
+    for (CSessionTarget *slot : m_sessions)
+        if (slot == document)
+            return true;
+    return false;
+}
+
+void Director::TakeScheduling(CSessionTarget *document, bool on)
+{
+    document->SetScheduling(on);
+    // The title tells the module's scheduling as the menu does: an accepted
+    // request is what the server now runs.
+    document->SetModuleState(on ? 1 : 0);
 }
 
 int Director::OnBinaryData(const unsigned char *block, int length)

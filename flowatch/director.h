@@ -73,7 +73,8 @@ public:
     bool IsRegistered(int id) const;
     CSessionTarget *GetSession(int slot) const;
     // Toggles the module's scheduling: 0, -3 no reply, -1 no result or no
-    // module named (nothing is sent), -2 refused.
+    // module named (nothing is sent), -2 refused. An answer that comes after
+    // the time-out still sets the document as an answer in time would.
     int StopSession(CSessionTarget *document);
     // Frees the document's slot; nothing is sent to the server.
     void ReleaseSession(CSessionTarget *document);
@@ -86,6 +87,12 @@ protected:
     Director();
 
 private:
+    // Whether a slot holds the document (a released one is never touched).
+    bool Holds(const CSessionTarget *document) const;
+    // What an accepted scheduling request makes of the document: its flag,
+    // and with it the menu, the button and the title.
+    void TakeScheduling(CSessionTarget *document, bool on);
+
     bool m_dataEnabled = false;
     CSessionTarget *m_sessions[kSlots] = {};
     CBinaryDataHandler *m_handler = nullptr;

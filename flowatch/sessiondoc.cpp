@@ -114,15 +114,10 @@ BOOL CSessionDoc::OnNewDocument()
   // A program told to end meanwhile asks nothing more.
   const bool ending = app && app->m_exitAfterStart;
   if (!ending && RunSessionSetupSheet(&m_setup, 0, chosen) == IDOK) {
-    if (SendSetup() == 0) {
-      PrepareEntities(chosen.inboundRate, chosen.outboundRate);
-      if (CSessionView *view = View()) {
-        view->SetYMax(chosen.maximum != 0 ? chosen.maximum
-                                          : view->ComputeYMax(chosen.inboundRate, chosen.outboundRate, m_setup));
-        m_history.Setup(kPositions, kWindow);
-        view->SetAddressKeys(strcmp(SetupText("data-group-criteria"), "by-service") != 0);
-        view->ApplySetup(chosen.inboundRate, chosen.outboundRate, FALSE, TRUE);
-      }
+    // A setup the server takes only after the time-out runs all the same:
+    // the chart is then made ready for its data as it would have been.
+    if (SendSetup([this, chosen] { StartCharting(chosen); }) == 0) {
+      StartCharting(chosen);
     } else {
       AfxMessageBox(IDS_SETUP_FAILED, MB_ICONWARNING);
       m_rebuild = true;
@@ -136,6 +131,18 @@ BOOL CSessionDoc::OnNewDocument()
   }
   m_registered = Director::Instance()->RegisterSession(this, id) == 0;
   return TRUE;
+}
+
+void CSessionDoc::StartCharting(const SetupSheetResult &chosen)
+{
+  PrepareEntities(chosen.inboundRate, chosen.outboundRate);
+  if (CSessionView *view = View()) {
+    view->SetYMax(chosen.maximum != 0 ? chosen.maximum
+                                      : view->ComputeYMax(chosen.inboundRate, chosen.outboundRate, m_setup));
+    m_history.Setup(kPositions, kWindow);
+    view->SetAddressKeys(strcmp(SetupText("data-group-criteria"), "by-service") != 0);
+    view->ApplySetup(chosen.inboundRate, chosen.outboundRate, FALSE, TRUE);
+  }
 }
 
 void CSessionDoc::LoadSetup(int id)
@@ -181,7 +188,7 @@ void CSessionDoc::LoadSetup(int id)
   m_setup->Add(NxAtom("data-group-entities"), new NxSet(NxAtom("")));
 }
 
-int CSessionDoc::SendSetup()
+int CSessionDoc::SendSetup(std::function<void()> thenLate)
 {
   if (!m_setup)
     return -1;
@@ -189,14 +196,30 @@ int CSessionDoc::SendSetup()
   snprintf(number, sizeof number, "%d", m_sessionId);
   m_setup->Set(NxAtom("session-id"), new NxSet(NxAtom(number)));
   NxSet *copy = nxset_addref(nxset_copy(m_setup, -1));
+  if (CNxSession *session = ::GetSession()) {
+    // This setup is what the server runs from its answer on: an older
+    // request's late answer no longer tells anything.
+    session->ForgetLateReplies(this);
+    if (thenLate)
+      session->FollowLateReply(this, [this, session, thenLate](NxSet *late) {
+        if (session->CheckReplyStatus(late, 0) == 0 && TakeSetupReply(late) == 0)
+          thenLate();
+      });
+  }
   NxSet *reply = Director::Instance()->SendCommand(copy, "RTM-session-setup-request");
   nxset_release(copy);
   if (!reply)
     return -1;
+  const int result = TakeSetupReply(reply);
+  nxset_release(reply);
+  return result;
+}
+
+int CSessionDoc::TakeSetupReply(NxSet *reply)
+{
   const int id = Director::ParseResult(reply, "session-id");
   const int result = Director::ParseResult(reply, "result");
   const int status = Director::ParseResult(reply, "status");
-  nxset_release(reply);
   if (id == Director::kMissing)
     return -3;
   if (id != m_sessionId)
@@ -421,6 +444,8 @@ void CSessionDoc::SetScheduling(int active)
 
 void CSessionDoc::OnCloseDocument()
 {
+  if (CNxSession *session = ::GetSession())
+    session->ForgetLateReplies(this);
   if (m_registered) {
     Director::Instance()->ReleaseSession(this);
     CFlowatchApp *app = FlowatchApp();

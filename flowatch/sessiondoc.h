@@ -4,6 +4,7 @@
 // (a ring of 900 positions for 500 line series, and 100 bars).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@
 
 class CSessionView;
 class NxSet;
+struct SetupSheetResult;
 
 class CSessionDoc : public CDocument, public CSessionTarget {
   DECLARE_DYNCREATE(CSessionDoc)
@@ -34,7 +36,12 @@ public:
 
   void LoadSetup(int id);
   // 0; -1 no reply; -2 other session id or result not 0; -3 id or result missing; -5 status missing.
-  int SendSetup();
+  // When the server takes the setup only after the time-out, its late answer
+  // is taken as an answer in time would be, and then thenLate runs (the
+  // caller's own steps after a success). A later setup request drops that.
+  int SendSetup(std::function<void()> thenLate = nullptr);
+  // Checks a setup reply and takes the scheduling it tells; SendSetup's results.
+  int TakeSetupReply(NxSet *reply);
   void CollectInterfaces();
   void PrepareEntities(int inboundRate, int outboundRate);
 
@@ -76,6 +83,8 @@ public:
 
 private:
   CSessionView *View() const;
+  // The first setup's chart: entities, axis, history and labels.
+  void StartCharting(const SetupSheetResult &chosen);
 
   bool m_hasInterfaces = false;
   char *m_names[kEntities] = {};

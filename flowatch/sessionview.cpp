@@ -330,13 +330,18 @@ void CSessionView::ResendSetup(int inboundRate, int outboundRate, BOOL reset)
 {
   CSessionDoc *doc = GetDocument();
   m_drawn = false;
-  if (!doc || doc->SendSetup() != 0) {
+  // The server may take the setup after the time-out: its data then comes
+  // as the new setup says, so the chart takes that setup when the answer does.
+  auto take = [this, doc, inboundRate, outboundRate, reset] {
+    XrtSetValues(m_chart.GetChart(), {{XRT_REPAINT, 0}});
+    ApplySetup(inboundRate, outboundRate, reset, FALSE);
+    doc->PrepareEntities(inboundRate, outboundRate);
+  };
+  if (!doc || doc->SendSetup(take) != 0) {
     AfxMessageBox(IDS_SETUP_FAILED, MB_ICONWARNING);
     return;
   }
-  XrtSetValues(m_chart.GetChart(), {{XRT_REPAINT, 0}});
-  ApplySetup(inboundRate, outboundRate, reset, FALSE);
-  doc->PrepareEntities(inboundRate, outboundRate);
+  take();
 }
 
 bool CSessionView::TakeLabelPrevious()
@@ -595,6 +600,9 @@ void CSessionView::OnLegend()
   XrtValue shown;
   XrtGetValues(m_chart.GetChart(), XRT_LEGEND_SHOW, &shown);
   XrtSetValues(m_chart.GetChart(), {{XRT_LEGEND_SHOW, shown.i ? 0 : 1}});
+  // The chart holds its repaints back from a setup change until the next
+  // sample, which may be an interval away: the person's own choice shows now.
+  m_chart.Invalidate(FALSE);
 }
 
 void CSessionView::OnUpdateLegend(CCmdUI *cmdUI)

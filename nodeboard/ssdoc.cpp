@@ -301,6 +301,17 @@ void CSsDoc::RequestStatuses(NxSet *moduleSet, int async)
   if (m_outstanding++ == 0)
     m_host->FetchBusy();
   const unsigned connection = m_connection;
+  // A fetch the server takes after the time-out runs all the same, and its
+  // "operation-done" comes: counted again, it keeps F5 off and the busy
+  // text up until then, and its end lowers only its own count, not that of
+  // a fetch the person started after the time-out.
+  std::weak_ptr<int> alive = m_alive;
+  session->FollowLateReply(this, [this, alive, session, connection](NxSet *late) {
+    if (alive.expired() || connection != m_connection || session->CheckReplyStatus(late, 0) != 0)
+      return;
+    if (m_outstanding++ == 0)
+      m_host->FetchBusy();
+  });
   int result = session->SendCommand("fetch-product-statuses", body, nullptr, 1, 1, 0, 1);
   nxset_release(body);
   // A request cut short by a lost connection was forgotten with it (the

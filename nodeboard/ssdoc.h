@@ -158,6 +158,8 @@ private:
   bool m_damagedPosted = false;
   bool m_damagedBoxOpen = false;
   unsigned m_connection = 0;  // counts the lost connections
+  // Gone with the document: a late answer that comes after it finds nothing to count.
+  std::shared_ptr<int> m_alive = std::make_shared<int>(0);
   bool m_started = false;
   CSize m_installedSize{0, 0}, m_statusLineSize{0, 0};
   std::unique_ptr<CNxNotifyHandler> m_doneHandler, m_infoHandler, m_closeHandler;

@@ -447,4 +447,69 @@ TEST_F(SessionTest, NoticesDuringAHandlersLoopAreReadAfterItInOrder) {
   EXPECT_EQ((std::vector<std::string>{"n1", "n2", "n3"}), order);
 }
 
+// A follower hears the reply its request gave up on, once, when it comes; a
+// request answered in time, a forgotten follow and a later request's own
+// reply reach nobody else.
+TEST_F(SessionTest, AFollowedRequestsLateReplyGoesToItsFollower) {
+  // The next request times out once the server has it.
+  auto timeOut = [&] {
+    const size_t recorded = server.Requests().size() + 1;
+    auto moved = std::make_shared<bool>(false);
+    NxSetIdleHandler([this, recorded, moved](LONG) {
+      if (!*moved) {
+        server.WaitRequests(recorded);
+        clock.Advance(15001);
+        *moved = true;
+      }
+      return FALSE;
+    });
+  };
+  std::vector<std::string> heard;
+  int owner = 0;
+  auto follow = [&](const char *who) {
+    session->FollowLateReply(&owner, [&heard, who](NxSet *late) {
+      heard.push_back(std::string(who) + ":" + get(late->Find(NxAtom("body")), "said"));
+    });
+  };
+
+  // Answered in time: the follow goes with the request.
+  ASSERT_TRUE(server.Rule("subject=quick body=(body :said (now))"));
+  follow("quick");
+  EXPECT_EQ(0, session->SendCommand("quick", nullptr, nullptr, 1, 1, 0, 1));
+  EXPECT_FALSE(session->FollowsLateReply(&owner));
+
+  // Given up: its late reply goes to the follower, which nothing else gets.
+  ASSERT_TRUE(server.Rule("subject=slow mode=hold body=(body :said (late))"));
+  follow("slow");
+  timeOut();
+  boxes.Answer(IDOK);
+  EXPECT_EQ(10000, session->SendCommand("slow", nullptr, nullptr, 1, 1, 0, 1));
+  NxSetIdleHandler(nullptr);
+  EXPECT_TRUE(session->FollowsLateReply(&owner));
+  ASSERT_EQ("ok", server.Command("release"));
+  // The next request, sent meanwhile, gets its own reply; the late one goes
+  // to the follower while it waits.
+  ASSERT_TRUE(server.Rule("subject=next body=(body :said (mine))"));
+  NxSet *reply = nullptr;
+  ASSERT_EQ(0, session->SendCommand("next", nullptr, &reply, 1, 1, 0, 1));
+  EXPECT_STREQ("mine", get(reply->Find(NxAtom("body")), "said"));
+  nxset_release(reply);
+  EXPECT_EQ((std::vector<std::string>{"slow:late"}), heard);
+  EXPECT_FALSE(session->FollowsLateReply(&owner));
+
+  // Forgotten before its reply comes: nobody hears it.
+  ASSERT_TRUE(server.Rule("subject=slow mode=hold body=(body :said (again))"));
+  follow("forgotten");
+  timeOut();
+  boxes.Answer(IDOK);
+  EXPECT_EQ(10000, session->SendCommand("slow", nullptr, nullptr, 1, 1, 0, 1));
+  NxSetIdleHandler(nullptr);
+  session->ForgetLateReplies(&owner);
+  ASSERT_EQ("ok", server.Command("release"));
+  ASSERT_TRUE(server.Rule("subject=next body=(body :said (mine))"));
+  ASSERT_EQ(0, session->SendCommand("next", nullptr, nullptr, 1, 1, 0, 1));
+  EXPECT_EQ((std::vector<std::string>{"slow:late"}), heard);
+  EXPECT_EQ(2u, boxes.Shown().size());
+}
+
 }  // namespace

@@ -247,6 +247,7 @@ bool ParseRule(const std::string &line, Rule &r, std::string &error) {
     } else if (k == "releasefirst") r.releaseFirst = v == "1";
     else if (k == "notify") r.notifySubject = v;
     else if (k == "notifybody") r.notifyBody = v;
+    else if (k == "operation") r.operation = v;
     else { error = "unknown key " + k; return false; }
   }
   return true;
@@ -785,10 +786,11 @@ void Server::Release() {
 
 bool Server::AddLog(const std::string &spec, std::string &error) { return impl_->logs.AddLog(spec, error); }
 
-void Server::Notify(const std::string &subject, const std::string &body, bool asText) {
+void Server::Notify(const std::string &subject, const std::string &body, bool asText, const std::string &operation) {
   NxSet *n = new NxSet(NxAtom("notification"));
   addLeaf(n, "type", "notification");
   addLeaf(n, "subject", subject);
+  if (!operation.empty()) addLeaf(n, "operation", operation);
   if (NxSet *b = parseBody(body)) n->Add(NxAtom("body"), b);
   std::string p = packet(n, asText);
   nxset_release(n);
@@ -1023,7 +1025,7 @@ void Server::Control(const std::string &lineIn) {
   } else if (cmd == "notify") {
     Rule r;
     if (!ParseRule(rest, r, error)) return say("error " + error);
-    Notify(r.subject, r.body, r.asText);
+    Notify(r.subject, r.body, r.asText, r.operation);
     say("ok");
   } else if (cmd == "binary" || cmd == "raw") {
     bool ok = false;

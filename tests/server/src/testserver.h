@@ -45,6 +45,9 @@ struct Rule {
   bool releaseFirst = false;         // send held replies before this one
   std::string notifySubject;         // push this notification before the reply
   std::string notifyBody;
+  // A notification's top-level `operation` (the control line `notify`), as
+  // the end of a long operation carries it.
+  std::string operation;
   // The reply names the database's objects by name alone, as a server that
   // shares its definitions with the client writes them.
   bool namesObjects = false;
@@ -93,7 +96,7 @@ public:
   void ClearRules();
   // Sends every held reply (and the rest of partial ones).
   void Release();
-  void Notify(const std::string &subject, const std::string &body, bool asText);
+  void Notify(const std::string &subject, const std::string &body, bool asText, const std::string &operation = "");
   void SendBinary(const std::string &bytes);  // one kind-3 packet
   void SendRaw(const std::string &bytes);     // bytes as they are
   void CloseClients();

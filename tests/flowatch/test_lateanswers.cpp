@@ -1,0 +1,164 @@
+// Answers that come after "No response from server!": the server held them
+// past the time-out and then did what was asked, so the window must end up
+// showing what the server did. Each request is made as a person makes it,
+// through the menus, against the test server, with the manual clock moving
+// past the time-out once the server has the request.
+#include "programfixture.h"
+
+#include "common/nxsession.h"
+#include "platform/core/msgqueue.h"
+
+namespace {
+
+class LateAnswerTest : public ProgramTest {
+protected:
+  ~LateAnswerTest() override { NxSetIdleHandler(nullptr); }
+  // The next request the program sends runs into its time-out once the
+  // server has it (a rule holds the answer): the clock moves past the
+  // time-out from inside the request's wait.
+  void timeOutNextRequest()
+  {
+    CNxSession *session = ::GetSession();
+    ASSERT_NE(nullptr, session);
+    const int sent = session->GetSequence();
+    const size_t recorded = server.Requests().size();
+    auto moved = std::make_shared<bool>(false);
+    NxSetIdleHandler([this, session, sent, recorded, moved](LONG) {
+      if (!*moved && session->GetSequence() > sent) {
+        server.WaitRequests(recorded + 1);
+        clock.Advance(15001);
+        *moved = true;
+      }
+      return FALSE;
+    });
+    boxes.Answer(IDOK);  // "No response from server!"
+  }
+  // The held answer goes out, then a sample: once the sample is charted, the
+  // answer before it on the connection has been taken.
+  void releaseAndSync()
+  {
+    NxSetIdleHandler(nullptr);
+    ASSERT_EQ(0u, server.Command("release").find("ok"));
+    push();
+  }
+  std::string menuText()
+  {
+    CString text;
+    frame()->GetMenu()->GetMenuString(ID_SUSPEND_RESUME, text, MF_BYCOMMAND);
+    return text.GetString();
+  }
+  std::string title() { return doc()->GetTitle().GetString(); }
+  std::string yTitle()
+  {
+    XrtValue v;
+    XrtGetValues(view()->Chart(), XRT_AXIS_Y_TITLE, &v);
+    return v.text ? v.text : "";
+  }
+};
+
+TEST_F(LateAnswerTest, ASuspendTheServerTookAfterTheTimeOutShowsOnceItsAnswerComes)
+{
+  startWithSamples(1);
+  ASSERT_EQ("Module: gw1 -  Interface: eth0 - State: Active Scheduling", title());
+  ASSERT_EQ("Suspend &Module", menuText());
+  ASSERT_TRUE(server.Rule("subject=RTM-set-schedule-request mode=hold body=(body :result (0))"));
+  NxUiDriver ui(frame());
+  timeOutNextRequest();
+  ASSERT_TRUE(ui.PickMenu(ID_SUSPEND_RESUME));
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("No response from server!", boxes.Shown()[0].text);
+  // Nothing is known yet: the window still shows what the server last said.
+  EXPECT_EQ(1, doc()->GetScheduling());
+  EXPECT_EQ("Suspend &Module", menuText());
+
+  releaseAndSync();
+  EXPECT_EQ(0, doc()->GetScheduling());
+  EXPECT_EQ("&Resume Module", menuText());
+  EXPECT_FALSE(frame()->m_suspendFace);
+  EXPECT_EQ("Module: gw1 -  Interface: eth0 - State: No Scheduling", title());
+  EXPECT_EQ(1u, boxes.Shown().size());
+
+  // The menu now offers what the server can do next: Resume asks for "on".
+  ASSERT_TRUE(ui.PickMenu(ID_SUSPEND_RESUME));
+  std::string last;
+  for (auto &r : server.Requests())
+    if (r.second.find("RTM-set-schedule-request") != std::string::npos)
+      last = r.second;
+  EXPECT_NE(std::string::npos, last.find(":state (on)")) << last;
+  EXPECT_EQ("Suspend &Module", menuText());
+  EXPECT_EQ("Module: gw1 -  Interface: eth0 - State: Active Scheduling", title());
+}
+
+TEST_F(LateAnswerTest, ALateRefusalLeavesTheSchedulingAsItWas)
+{
+  startWithSamples(1);
+  ASSERT_TRUE(server.Rule("subject=RTM-set-schedule-request mode=hold body=(body :result (5))"));
+  NxUiDriver ui(frame());
+  timeOutNextRequest();
+  ASSERT_TRUE(ui.PickMenu(ID_SUSPEND_RESUME));
+  releaseAndSync();
+  // The server refused: the module runs on as shown, and the person, told
+  // once already, gets no second box for an answer nobody waits for.
+  EXPECT_EQ(1, doc()->GetScheduling());
+  EXPECT_EQ("Suspend &Module", menuText());
+  EXPECT_EQ("Module: gw1 -  Interface: eth0 - State: Active Scheduling", title());
+  EXPECT_EQ(1u, boxes.Shown().size());
+}
+
+TEST_F(LateAnswerTest, AQuantityTheServerTookAfterTheTimeOutRelabelsTheChart)
+{
+  startWithSamples(1);
+  ASSERT_EQ("bytes-per-second", yTitle());
+  const int id = doc()->GetSessionId();
+  ASSERT_TRUE(server.Rule("subject=RTM-session-setup-request mode=hold body=(body :session-id (" +
+                          std::to_string(id) + ") :result (0) :status (2))"));
+  NxUiDriver ui(frame());
+  timeOutNextRequest();
+  boxes.Answer(IDOK);  // "Setup request failed"
+  ASSERT_TRUE(ui.PickMenu(ID_PACKETS_PER_SECOND));
+  ASSERT_EQ(2u, boxes.Shown().size());
+  EXPECT_EQ("No response from server!", boxes.Shown()[0].text);
+  EXPECT_EQ("Setup request failed", boxes.Shown()[1].text);
+  EXPECT_EQ("bytes-per-second", yTitle());  // the chart as it was, for now
+
+  releaseAndSync();
+  // The server sends packets now: the chart says so.
+  EXPECT_EQ("packets-per-second", yTitle());
+  EXPECT_EQ(2u, boxes.Shown().size());
+}
+
+TEST_F(LateAnswerTest, AFirstSetupTheServerTookAfterTheTimeOutStartsTheSession)
+{
+  seed(kThreeServices);
+  // The first session the fresh server gives is 0.
+  ASSERT_TRUE(server.Rule("subject=RTM-session-setup-request mode=hold body=(body :session-id (0) :result (0) "
+                          ":status (2))"));
+  NxDialogScript script;
+  script.Expect("Session Setup", [&](NxDialogDriver &d) {
+    timeOutNextRequest();
+    boxes.Answer(IDOK);  // "Setup request failed"
+    d.Click(IDOK);
+  });
+  ASSERT_TRUE(start("connect 127.0.0.1 alice s3cret-pw", kNoSheet));
+  ASSERT_EQ(0u, script.Remaining());
+  ASSERT_EQ(0, doc()->GetSessionId());
+  ASSERT_EQ(2u, boxes.Shown().size());
+  EXPECT_EQ("No response from server!", boxes.Shown()[0].text);
+  EXPECT_EQ("Setup request failed", boxes.Shown()[1].text);
+  EXPECT_NE(std::string::npos, title().find("No session runs")) << title();
+  EXPECT_FALSE(Director::Instance()->DataEnabled());
+
+  // The answer comes: the session runs as the server now runs it.
+  NxSetIdleHandler(nullptr);
+  ASSERT_EQ(0u, server.Command("release").find("ok"));
+  EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return title().find("No session runs") == std::string::npos; }));
+  EXPECT_EQ("Module: gw1 -  Interface: eth0 - State: Active Scheduling", title());
+  EXPECT_EQ("Suspend &Module", menuText());
+  EXPECT_TRUE(Director::Instance()->DataEnabled());
+  // The chart is made for it: the rates of gw1's interface, bytes either way.
+  EXPECT_EQ(11000, view()->GetYMax());
+  EXPECT_EQ("bytes-per-second", yTitle());
+  EXPECT_EQ(2u, boxes.Shown().size());
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// Update Status answered after "No response from server!": the server ran
+// the fetch all the same, so F5 and the status text follow it until its
+// "operation-done", as they would have had its answer come in time.
+#include "appfixture.h"
+
+#include "platform/test/uidriver.h"
+
+namespace {
+
+class LateFetchTest : public AppTest {
+protected:
+  ~LateFetchTest() override { NxSetIdleHandler(nullptr); }
+  // The next request runs into its time-out once the server has it.
+  void timeOutNextRequest()
+  {
+    CNxSession *session = ::GetSession();
+    ASSERT_NE(nullptr, session);
+    const int sent = session->GetSequence();
+    const size_t recorded = server.Requests().size();
+    auto moved = std::make_shared<bool>(false);
+    NxSetIdleHandler([this, session, sent, recorded, moved](LONG) {
+      if (!*moved && session->GetSequence() > sent) {
+        server.WaitRequests(recorded + 1);
+        clock.Advance(15001);
+        *moved = true;
+      }
+      return FALSE;
+    });
+    boxes.Answer(IDOK);  // "No response from server!"
+  }
+  // A status pushed for gw00001, and the wait until the viewer has it: the
+  // answers the server sent before it on the connection are taken by then.
+  void pushStatusAndSync(const char *state)
+  {
+    ASSERT_EQ("ok", server.Command(std::string("notify subject=product-info body=(body :operation-ok (true) "
+                                               ":result (r :object (gw00001) :product (p :product_name (nexora) "
+                                               ":state (") +
+                                   state + "))))"));
+    pumpUntil([&] {
+      CSsCompStat *s = app->m_doc->FindComponentStatus("gw00001");
+      return s && s->GetState() && std::string(s->GetState()) == state;
+    });
+  }
+};
+
+TEST_F(LateFetchTest, AFetchTheServerTookAfterTheTimeOutKeepsF5OffUntilItEnds)
+{
+  ASSERT_TRUE(app->InitInstance());
+  settle();
+  NxUiDriver ui(frame());
+  NxFrameDriver d(frame());
+  ASSERT_TRUE(d.UpdateState(ID_NB_UPDATE_STATUS).enabled);
+  // The server holds its acknowledgement; the fetch's statuses come later.
+  ASSERT_TRUE(server.Rule("subject=fetch-product-statuses mode=hold"));
+  timeOutNextRequest();
+  ASSERT_TRUE(ui.PickMenu(ID_NB_UPDATE_STATUS));
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("No response from server!", boxes.Shown()[0].text);
+  // Nothing known to run: F5 is offered again.
+  EXPECT_EQ(0, app->m_doc->OutstandingFetches());
+  EXPECT_TRUE(d.UpdateState(ID_NB_UPDATE_STATUS).enabled);
+
+  // The acknowledgement comes: the fetch runs on the server.
+  NxSetIdleHandler(nullptr);
+  ASSERT_EQ("ok", server.Command("release"));
+  pushStatusAndSync("stopped");
+  EXPECT_EQ(1, app->m_doc->OutstandingFetches());
+  EXPECT_FALSE(d.UpdateState(ID_NB_UPDATE_STATUS).enabled);
+  EXPECT_EQ("Getting data from server...", std::string(d.PaneText(0)));
+
+  // Its end: F5 comes back with the idle text.
+  ASSERT_EQ("ok", server.Command("notify subject=operation-done operation=fetch-product-statuses "
+                                 "body=(body :operation-ok (true))"));
+  pumpUntil([&] { return app->m_doc->OutstandingFetches() == 0; });
+  EXPECT_TRUE(d.UpdateState(ID_NB_UPDATE_STATUS).enabled);
+  EXPECT_NE("Getting data from server...", std::string(d.PaneText(0)));
+  EXPECT_EQ(1u, boxes.Shown().size());
+}
+
+// A late refusal started nothing: F5 stays offered.
+TEST_F(LateFetchTest, ALateRefusalOfAFetchLeavesF5Offered)
+{
+  ASSERT_TRUE(app->InitInstance());
+  settle();
+  NxUiDriver ui(frame());
+  NxFrameDriver d(frame());
+  ASSERT_TRUE(server.Rule("subject=fetch-product-statuses mode=hold status=error code=5 errtext=busy"));
+  timeOutNextRequest();
+  ASSERT_TRUE(ui.PickMenu(ID_NB_UPDATE_STATUS));
+  NxSetIdleHandler(nullptr);
+  ASSERT_EQ("ok", server.Command("release"));
+  pushStatusAndSync("stopped");
+  EXPECT_EQ(0, app->m_doc->OutstandingFetches());
+  EXPECT_TRUE(d.UpdateState(ID_NB_UPDATE_STATUS).enabled);
+  EXPECT_EQ(1u, boxes.Shown().size());
+}
+
+}  // namespace
