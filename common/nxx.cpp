@@ -20,6 +20,7 @@
 #include "nxu/nxtoken.h"
 #include "nxu/passwd.h"
 #include "platform/core/msgbox.h"
+#include "platform/core/strtable.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/dlgtemplate.h"
 #include "platform/qt/controls.h"
@@ -155,8 +156,10 @@ namespace {
 
 // The text a person reads beside a control of a dialog template: the static
 // on its row to its left (the nearest), else the one just above it (a
-// list's heading); none when no static stands there.
-CString TemplateLabelOf(CWnd *dialog, UINT control)
+// list's heading); none when no static stands there. With laidOut, in a
+// template the layer lays out, the static just before the control, which
+// the layer puts on its row as its label.
+CString TemplateLabelOf(CWnd *dialog, UINT control, bool laidOut = false)
 {
   auto *owner = dynamic_cast<CDialog *>(dialog);
   const NxDlgTemplate *t = owner ? NxFindDialogTemplate(owner->GetTemplateId()) : nullptr;
@@ -170,6 +173,8 @@ CString TemplateLabelOf(CWnd *dialog, UINT control)
     return CString();
   const NxDlgItem &field = t->items[at];
   auto isLabel = [](const NxDlgItem &item) { return item.kind == NX_CTL_STATIC && item.caption && *item.caption; };
+  if (t->cx == 0 && t->cy == 0)
+    return laidOut && at > 0 && isLabel(t->items[at - 1]) ? CString(t->items[at - 1].caption) : CString();
   const NxDlgItem *best = nullptr;
   for (size_t i = 0; i < t->count; ++i) {
     const NxDlgItem &item = t->items[i];
@@ -190,23 +195,46 @@ CString TemplateLabelOf(CWnd *dialog, UINT control)
 
 }  // namespace
 
+CString CNxDataExchange::LabelText(int label, bool laidOut) const
+{
+  CString l = label ? WindowText(label) : dx ? TemplateLabelOf(dialog, dx->m_idLastControl, laidOut) : CString();
+  int amp = l.Find('&');
+  if (amp >= 0)
+    l = l.Left(amp) + l.Mid(amp + 1);
+  l.Trim();
+  if (!l.IsEmpty() && l[l.GetLength() - 1] == ':')
+    l = l.Left(l.GetLength() - 1);
+  return l;
+}
+
 CString CNxDataExchange::MessageWithLabel(int index, int label) const
 {
   CString text = NxxMessageText(index);
   // Without a named label a value's message still names its field.
   bool aboutValue = index == NXX_MSG_VALUE_REQUIRED || index == NXX_MSG_VALUE_INVALID || index == NXX_MSG_RANGE_INVALID;
   if (label || (aboutValue && dx && dx->m_idLastControl)) {
-    CString l = label ? WindowText(label) : TemplateLabelOf(dialog, dx->m_idLastControl);
-    int amp = l.Find('&');
-    if (amp >= 0)
-      l = l.Left(amp) + l.Mid(amp + 1);
-    l.Trim();
-    if (!l.IsEmpty() && l[l.GetLength() - 1] == ':')
-      l = l.Left(l.GetLength() - 1);
+    CString l = LabelText(label);
     if (!l.IsEmpty())
       text += " : " + l;
   }
   return text;
+}
+
+void CNxDataExchange::RefuseDoubleQuote(const char *text, size_t length, const char *stored, int label)
+{
+  // The text form writes a double quote as an apostrophe, so the file would
+  // keep another text than the one typed, without a word. A value that
+  // already holds one (as a server may send it) is the person's to keep.
+  if (!std::memchr(text, '"', length))
+    return;
+  if (stored && std::strlen(stored) == length && std::memcmp(stored, text, length) == 0)
+    return;
+  CString field = LabelText(label, true);
+  if (field.IsEmpty())
+    field = "This text";
+  CString message;
+  AfxFormatString1(message, NXX_IDS_NO_DOUBLE_QUOTES, field);
+  FailText(message);
 }
 
 void CNxDataExchange::Fail(int index, int label) { FailText(MessageWithLabel(index, label)); }
@@ -426,6 +454,9 @@ void CNxDataExchange::DDX_Text(int edit, const char *attr, DWORD flags, int labe
     text.Trim();
   ValidateText(text, flags, label);
   CString stored = transform ? CString(transform(text)) : text;
+  // A scrambled value is stored as hex digits, which hold any character.
+  if (!(flags & NXX_HIDDEN))
+    RefuseDoubleQuote(stored, size_t(stored.GetLength()), Attr(set, attr) ? nxobj_get(set, attr) : nullptr, label);
   if (flags & NXX_HIDDEN) {
     std::vector<unsigned char> bytes(stored.str().begin(), stored.str().end());
     nxobj_set_hidden(set, attr, bytes.data(), int(bytes.size()));
@@ -480,6 +511,8 @@ void CNxDataExchange::DDX_SecretText(int edit, const char *attr, DWORD flags, in
     from = first;
     to = last;
   }
+  if (!(flags & NXX_HIDDEN))
+    RefuseDoubleQuote(text + from, to - from, Attr(set, attr) ? nxobj_get(set, attr) : nullptr, label);
   if (flags & NXX_HIDDEN) {
     // Scrambled, then written as hex digits, as nxobj_set_hidden stores it.
     size_t n = to - from;
@@ -546,14 +579,17 @@ void CNxDataExchange::DDX_EditList(int count, const int *edits, const char *list
   }
   // Every edit is checked before the stored list is replaced, so that a
   // failing field leaves the list as it was.
+  int at = LastNamedEntry(set, "", listName);
+  NxSetIter old(at >= 0 ? set->ValueAt(at) : nullptr, NxAtom(""));
   std::vector<CString> texts;
   for (int i = 0; i < count; ++i) {
     dx->PrepareEditCtrl(edits[i]);
     CString t = WindowText(edits[i]);
     ValidateText(t, flags, 0);
+    NxSet *was = at >= 0 ? old.Next() : nullptr;
+    RefuseDoubleQuote(t, size_t(t.GetLength()), was ? nxobj_name(was) : nullptr, 0);
     texts.push_back(t);
   }
-  int at = LastNamedEntry(set, "", listName);
   if (at >= 0)
     set->RemoveAt(at);
   NxSet *list = nxobj_new(listName);

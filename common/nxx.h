@@ -56,6 +56,10 @@ struct NxxBitName {
   int bit;           // 0-31
 };
 
+// The refusal of a double quote in a free text: the set files cannot hold one.
+// Its %1 names the field. Each program that exchanges texts carries it.
+enum : UINT { NXX_IDS_NO_DOUBLE_QUOTES = 63020 };
+
 // The validation messages, by index into the program's table.
 enum NxxMessageIndex : int {
   NXX_MSG_VALUE_REQUIRED = 0,
@@ -175,6 +179,11 @@ public:
   // Shows the message with the warning icon and fails the exchange.
   [[noreturn]] void Fail(int index, int label = 0);
   [[noreturn]] void FailText(const char *text);
+  // A free text about to be stored: one holding a double quote that the
+  // attribute does not already hold (`stored`, null when absent) fails the
+  // exchange, naming the field (its label, else the one beside the control
+  // last prepared).
+  void RefuseDoubleQuote(const char *text, size_t length, const char *stored, int label);
 
   int rangeOn = 0;
   int rangeHigh = 0;
@@ -184,6 +193,10 @@ public:
   CWnd *dialog;
 
 private:
+  // The label's text as a message names it: its first '&' and a final ':'
+  // taken off. Without a label, the one beside the control last prepared;
+  // laidOut: also in a template the layer lays out.
+  CString LabelText(int label, bool laidOut = false) const;
   bool Saving() const;
   CWnd *Control(int id) const;
   CString WindowText(int id) const;

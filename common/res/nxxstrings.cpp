@@ -14,6 +14,8 @@ const NxStringResource kEditor[] = {
     {129, "Note: There are text entries with leading spaces"},
     {130, "Note: There are text entries with trailing spaces"},
     {850, "Name is already used by a Global Object."},
+    {63020, "%1 cannot hold double quotes (\"): the policy files have no way to store them.\n"
+            "Please use apostrophes (') instead."},
 };
 
 const NxStringResource kLogViewer[] = {
@@ -23,6 +25,8 @@ const NxStringResource kLogViewer[] = {
     {263, "Name already used!"},
     {41517, "Object name must start with a letter"},
     {698, "Range is not valid!"},
+    {63020, "%1 cannot hold double quotes (\"): the files it is kept in have no way to store them.\n"
+            "Please use apostrophes (') instead."},
 };
 
 const NxStringResource kMonitor[] = {
@@ -34,6 +38,8 @@ const NxStringResource kMonitor[] = {
     {61478, "Range is not valid!"},
     {61479, "Note: There are text entries with leading spaces"},
     {61480, "Note: There are text entries with trailing spaces"},
+    {63020, "%1 cannot hold double quotes (\"): the files it is kept in have no way to store them.\n"
+            "Please use apostrophes (') instead."},
 };
 
 template <size_t N>

@@ -332,7 +332,7 @@ void CHostNetObjDlgGeneralTab::DoDataExchange(CDataExchange *dx)
       RemovePoolSettings(set);
   }
   // The membership rule also puts the dependent controls right on loading.
-  OnClusterMember();
+  ApplyMembershipRule(true);
   ApplyLocationRule();
   Repaint();
 
@@ -467,6 +467,12 @@ void CHostNetObjDlgGeneralTab::ApplyLocationRule()
     CWnd *external = GetDlgItem(IDC_HOST_EXTERNAL);
     if (external && external->IsWindowEnabled())
       return;
+    // Radios greyed by another rule (a cluster member's location is the
+    // cluster's business) are not this rule's to free: the location stays
+    // as stored, and nothing is asked.
+    if (!m_locationHeldExternal)
+      return;
+    m_locationHeldExternal = false;
     SetChecked(IDC_HOST_INTERNAL, 1);
     SetChecked(IDC_HOST_EXTERNAL, 0);
     Enable(IDC_HOST_INTERNAL, true);
@@ -478,6 +484,7 @@ void CHostNetObjDlgGeneralTab::ApplyLocationRule()
     SetChecked(IDC_HOST_INTERNAL, 0);
     Enable(IDC_HOST_INTERNAL, false);
     Enable(IDC_HOST_EXTERNAL, false);
+    m_locationHeldExternal = true;
     OnLocationExternal();
   }
 }
@@ -591,6 +598,11 @@ void CHostNetObjDlgGeneralTab::OnTypeChanged()
 
 void CHostNetObjDlgGeneralTab::OnClusterMember()
 {
+  ApplyMembershipRule(false);
+}
+
+void CHostNetObjDlgGeneralTab::ApplyMembershipRule(bool fromExchange)
+{
   if (!set)
     return;
   if (Checked(IDC_HOST_MEMBER) && HasAttr(set, NxAtom("certificates"))) {
@@ -636,7 +648,7 @@ void CHostNetObjDlgGeneralTab::OnClusterMember()
     SetChecked(IDC_HOST_THIRD_PARTY, 0);
     ClearMemberSettings();
   } else {
-    ApplyVersionRule();
+    ApplyVersionRule(fromExchange);
     UpdateClusterMemberControls();
     SetDefaultAuthenticationSchemes();
   }
@@ -648,15 +660,21 @@ void CHostNetObjDlgGeneralTab::OnVersionChanged()
   UpdateClusterMemberControls();
 }
 
-void CHostNetObjDlgGeneralTab::ApplyVersionRule()
+void CHostNetObjDlgGeneralTab::ApplyVersionRule(bool fromExchange)
 {
   bool firewall = Checked(IDC_HOST_FIREWALL);
   if (VersionText() != "4.1") {
+    // Choosing an older version takes the bandwidth module off. Opening or
+    // OKing the sheet chooses nothing: a machine stored with the module
+    // beside another version (one stored before versions were kept shows
+    // 3.x) keeps it, and its box stays free for the person to take it off.
+    if (fromExchange && Checked(IDC_HOST_BANDWIDTH))
+      return;
     SetChecked(IDC_HOST_BANDWIDTH, 0);
     Enable(IDC_HOST_BANDWIDTH, false);
     Enable(IDC_HOST_QDVER_LABEL, false);
     Enable(IDC_HOST_QDVER, false);
-    if (firewall && set)
+    if (firewall && set && !fromExchange)
       SetAttrString(set, NxAtom("ISAKMP_subnet_support"), "false");
     return;
   }

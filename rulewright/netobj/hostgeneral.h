@@ -63,7 +63,10 @@ public:
 
   // The rules the handlers share.
   void ApplyLocationRule();
-  void ApplyVersionRule();
+  // fromExchange: run as the page loads or saves, not on the person's
+  // choice; the stored modules then stand as they are.
+  void ApplyVersionRule(bool fromExchange = false);
+  void ApplyMembershipRule(bool fromExchange);
   void UpdateClusterMemberControls();
   void RemoveCertificates();
   void RemoveIkeMatchingCriteria();
@@ -72,6 +75,10 @@ public:
 
   CWritePermissionPolicy m_policy;
   CString m_loadedName;
+  // Whether the location radios are greyed because the location rule held
+  // a machine without modules external; other rules (the membership's,
+  // VLAN mode's) grey them too, and those the location rule leaves alone.
+  bool m_locationHeldExternal = false;
   CButton m_bandwidthBox;
   CComboBox m_versionCombo;
   CNxColorCombobox m_colorCombo;

@@ -305,6 +305,63 @@ TEST_F(NxxTest, LongPasswordsAndHiddenValuesRoundTripWhole)
   EXPECT_EQ(dlg.Text(IDC_FIELD), "");
 }
 
+// A free text holding a double quote is refused as the field's own: the
+// files would keep an apostrophe in its place. A value that already holds
+// one (a server may send it) is kept by an OK that leaves it alone, and a
+// scrambled value, stored as hex digits, holds any character.
+TEST_F(NxxTest, DoubleQuotesInAFreeTextAreRefusedUnlessAlreadyHeld)
+{
+  const std::string kTail = " cannot hold double quotes (\"): the policy files have no way to store them.\n"
+                            "Please use apostrophes (') instead.";
+  ExchangeDialog modal;
+  modal.set = obj;
+  const int edits[] = {IDC_FIELD2};
+  modal.exchange = [&](CNxDataExchange &nx) {
+    nx.DDX_Text(IDC_FIELD, "cmd", 0, IDC_PORT_LABEL);
+    nx.DDX_EditList(1, edits, "from", 0);
+  };
+  nxobj_set(obj, "cmd", "say \"hi\"");
+  NxDialogScript script;
+  script.Expect(IDD_NXX_FIELDS, [&](NxDialogDriver &d) {
+    EXPECT_EQ(d.Text(IDC_FIELD), "say \"hi\"");
+    d.Type(IDC_FIELD2, "a \"b\"");
+    d.Click(IDOK);  // the held value passes; the list's new text does not
+    EXPECT_TRUE(d.IsOpen());
+    EXPECT_EQ(d.FocusId(), int(IDC_FIELD2));
+    d.Type(IDC_FIELD2, "a 'b'");
+    d.Type(IDC_FIELD, "say \"bye\"");
+    d.Click(IDOK);
+    EXPECT_TRUE(d.IsOpen());
+    EXPECT_EQ(d.FocusId(), int(IDC_FIELD));
+    d.Type(IDC_FIELD, "say 'bye'");
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(modal.DoModal(), IDOK);
+  EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{"This text" + kTail, "Port" + kTail}));
+  EXPECT_STREQ(Get("cmd"), "say 'bye'");
+  ASSERT_EQ(nxobj_list_count(obj), 1);
+  NxSet *from = nxobj_list_nth(obj, 0);
+  EXPECT_STREQ(nxobj_name(from), "from");
+  ASSERT_EQ(nxobj_list_count(from), 1);
+  EXPECT_STREQ(nxobj_name(nxobj_list_nth(from, 0)), "a 'b'");
+
+  // An OK that leaves the held value as it is stores it again, unasked.
+  nxobj_set(obj, "cmd", "say \"hi\"");
+  script.Expect(IDD_NXX_FIELDS, [&](NxDialogDriver &d) { d.Click(IDOK); });
+  EXPECT_EQ(modal.DoModal(), IDOK);
+  EXPECT_TRUE(TakeBoxes().empty());
+  EXPECT_STREQ(Get("cmd"), "say \"hi\"");
+
+  // Scrambled, a double quote is kept as typed.
+  dlg.exchange = [&](CNxDataExchange &nx) { nx.DDX_Text(IDC_FIELD, "shared", NXX_HIDDEN); };
+  dlg.GetDlgItem(IDC_FIELD)->SetWindowText("pass\"word");
+  ASSERT_TRUE(Save());
+  EXPECT_TRUE(TakeBoxes().empty());
+  dlg.GetDlgItem(IDC_FIELD)->SetWindowText("");
+  ASSERT_TRUE(Load());
+  EXPECT_EQ(dlg.Text(IDC_FIELD), "pass\"word");
+}
+
 // Names held by the store's objects, and by global objects.
 int NameFreeInStore(const char *name) { return strcasecmp(name, "fw1") != 0 && strcasecmp(name, "gw") != 0; }
 int GlobalName(const char *name) { return std::strcmp(name, "GlobalNet") == 0; }
