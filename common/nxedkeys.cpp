@@ -31,6 +31,8 @@ void RemoveAll(NxSet *set, const char *name)
 
 }  // namespace
 
+const char *KeyManagerAttr(int kind) { return kind >= 0 && kind < 4 ? kKindAttrs[kind] : nullptr; }
+
 bool HasKeyManager(NxSet *set, int kind)
 {
   if (!set)

@@ -8,6 +8,9 @@ class NxSet;
 // Kinds of key manager, each an attribute of the set.
 enum : int { NX_KEYMGR_NX = 0, NX_KEYMGR_SKIP = 1, NX_KEYMGR_MANUAL = 2, NX_KEYMGR_ISAKMP = 3 };
 
+// The kind's attribute ("keymanager", "skipkeymanager", "manualkeymanager",
+// "isakmpkeymanager"), or null for another kind.
+const char *KeyManagerAttr(int kind);
 // Whether set has the kind's attribute; for any other kind, whether it has any of the four.
 bool HasKeyManager(NxSet *set, int kind);
 // Forgets what the kind's key manager keeps in set (keys, dates, IKE

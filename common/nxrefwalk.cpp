@@ -51,6 +51,12 @@ NxNaming NamingOf(NxSet *set, const NxAtom &key, NxSet *value)
   return naming;
 }
 
+bool NeedsOf(NxSet *set, const NxAtom &key, const char *need)
+{
+  const char *needs = NxNamingNeeds(set, key);
+  return needs && strcmp(needs, need) == 0;
+}
+
 bool ListNames(NxSet *list, const char *name)
 {
   for (int e = 0; e < list->Count(); ++e)
@@ -59,7 +65,9 @@ bool ListNames(NxSet *list, const char *name)
   return false;
 }
 
-bool Holds(NxSet *set, const char *name, int depth)
+// need: only the plain names under keys whose use needs the named object
+// to hold that attribute (NxNamingNeeds); null: every reference.
+bool Holds(NxSet *set, const char *name, const char *need, int depth)
 {
   if (!set || depth > kMaxDepth)
     return false;
@@ -70,7 +78,7 @@ bool Holds(NxSet *set, const char *name, int depth)
     if (IsMarker(key))
       continue;
     NxSet *value = set->ValueAt(i);
-    if (key == k.refname && NamesTarget(value, name) && IsReference(set))
+    if (!need && key == k.refname && NamesTarget(value, name) && IsReference(set))
       return true;
     // A group's members are counted by the group's own check, and never
     // entered: what a member names is its own.
@@ -78,14 +86,14 @@ bool Holds(NxSet *set, const char *name, int depth)
       continue;
     switch (NamingOf(set, key, value)) {
     case NxNaming::Value:
-      if (Named(value, name))
+      if (Named(value, name) && (!need || NeedsOf(set, key, need)))
         return true;
       continue;
     case NxNaming::CheckedValue:
       // The scan's own check of the key says whether it is a use.
       continue;
     case NxNaming::List:
-      if (ListNames(value, name))
+      if (!need && ListNames(value, name))
         return true;
       continue;
     case NxNaming::Membership:
@@ -94,7 +102,7 @@ bool Holds(NxSet *set, const char *name, int depth)
     case NxNaming::None:
       break;
     }
-    if (value->Count() > 0 && Holds(value, name, depth + 1))
+    if (value->Count() > 0 && Holds(value, name, need, depth + 1))
       return true;
   }
   return false;
@@ -204,7 +212,12 @@ int NxDropFromNamingLists(NxSet *set, const char *name)
 
 bool NxHoldsReferenceTo(NxSet *set, const char *name)
 {
-  return name && *name && Holds(set, name, 0);
+  return name && *name && Holds(set, name, nullptr, 0);
+}
+
+bool NxHoldsUseNeeding(NxSet *set, const char *name, const char *need)
+{
+  return name && *name && need && *need && Holds(set, name, need, 0);
 }
 
 int NxRetargetReferences(NxSet *set, const char *oldName, const char *newName, const NxRefWalkSkip *skipped)

@@ -19,6 +19,12 @@ class NxSet;
 // membership the groups' member lists count, and are not read here.
 bool NxHoldsReferenceTo(NxSet *set, const char *name);
 
+// Whether set, at any depth, names the object named name under a key whose
+// use needs the named object to hold the attribute need (the naming
+// table's NxNamingNeeds): a rule action whose peer gateway must run the
+// action's encryption scheme, asked before the gateway stops running it.
+bool NxHoldsUseNeeding(NxSet *set, const char *name, const char *need);
+
 // Every reference under set to the object named oldName names newName
 // instead. Each changed reference is replaced in the set that holds it, so
 // a reference set that other sets share is left as it is for them. Sets in

@@ -12,15 +12,19 @@ struct Entry {
   // Only in a set that has this key (null: in any set): the encryption
   // action's own "gateway" is told from other gateways by its "scheme".
   const char *beside;
+  // What the named object must hold for the use to stand (null: nothing):
+  // an encryption action's peer gateway is one that runs the action's
+  // scheme, its key manager.
+  const char *needs = nullptr;
 };
 
 // Every key under which a stored set names an object by its name.
 const Entry kEntries[] = {
     // The actions of the security rules.
-    {"isakmp.gateway", NxNaming::Value, nullptr},
-    {"manual.gateway", NxNaming::Value, nullptr},
-    {"skip.gateway", NxNaming::Value, nullptr},
-    {"gateway", NxNaming::Value, "scheme"},
+    {"isakmp.gateway", NxNaming::Value, nullptr, "isakmpkeymanager"},
+    {"manual.gateway", NxNaming::Value, nullptr, "manualkeymanager"},
+    {"skip.gateway", NxNaming::Value, nullptr, "skipkeymanager"},
+    {"gateway", NxNaming::Value, "scheme", "keymanager"},
     {"manual.SPI", NxNaming::Value, nullptr},
     {"snauth.verifier_ps", NxNaming::Value, nullptr},
     {"snauth.agent", NxNaming::Value, nullptr},
@@ -69,6 +73,15 @@ NxNaming NxNamingOf(NxSet *owner, const NxAtom &key)
     if (key == k.atoms[i] && (!kEntries[i].beside || (owner && owner->Find(k.beside[i]))))
       return kEntries[i].naming;
   return NxNaming::None;
+}
+
+const char *NxNamingNeeds(NxSet *owner, const NxAtom &key)
+{
+  const Keys &k = K();
+  for (size_t i = 0; i < sizeof kEntries / sizeof kEntries[0]; ++i)
+    if (key == k.atoms[i] && (!kEntries[i].beside || (owner && owner->Find(k.beside[i]))))
+      return kEntries[i].needs;
+  return nullptr;
 }
 
 bool NxIsMemberList(NxSet *set)

@@ -38,6 +38,13 @@ enum class NxNaming {
 // How the value under key, held by owner, names objects.
 NxNaming NxNamingOf(NxSet *owner, const NxAtom &key);
 
+// The attribute the object named under key, held by owner, must hold for
+// the use to stand, or null when any object of the name will do: a rule
+// action's peer gateway is one that runs the action's encryption scheme
+// (its key manager), so a gateway that stops running it leaves the rule
+// naming a peer it no longer offers.
+const char *NxNamingNeeds(NxSet *owner, const NxAtom &key);
+
 // Whether set is a group whose list elements are its members.
 bool NxIsMemberList(NxSet *set);
 

@@ -52,11 +52,24 @@ void CRuleNameDlg::OnOK()
     return;
   if (m_name.IsEmpty()) {
     AfxMessageBox(239);
+    BackToName();
     return;
   }
   if (NameTaken(m_name)) {
     AfxMessageBox(61823);
+    BackToName();
     return;
   }
   EndDialog(IDOK);
+}
+
+void CRuleNameDlg::BackToName()
+{
+  // The refused name is what the person goes on with: the field takes the
+  // keys again, its text selected, as after a failed exchange; the OK button
+  // that was pressed would otherwise keep them.
+  if (auto *edit = dynamic_cast<CEdit *>(GetDlgItem(IDC_RULE_NAME))) {
+    edit->SetFocus();
+    edit->SetSel(0, -1);
+  }
 }

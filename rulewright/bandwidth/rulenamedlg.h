@@ -37,6 +37,8 @@ public:
 private:
   // Whether a view of the document says another rule has the name.
   bool NameTaken(const char *name);
+  // The name field has the keyboard again after a refused name.
+  void BackToName();
 
   CDocument *m_doc;
 };

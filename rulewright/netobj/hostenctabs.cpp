@@ -21,6 +21,8 @@
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
 #include "rules/editorhost.h"
+#include "rules/objrefs.h"
+#include "rules/removeobjdlg.h"
 
 namespace {
 
@@ -520,6 +522,26 @@ void CHostNetObjDlgEncryptionMethodsTab::OnEditScheme()
   m_list.Invalidate();
 }
 
+bool CHostNetObjDlgEncryptionMethodsTab::ConfirmSchemeRemoval(CNxObject *object, const Scheme *scheme)
+{
+  // Rules whose action names this object as its peer gateway under this
+  // scheme lose a peer that runs it: the question says so, and names them
+  // (Where Used), as a removal of the object would.
+  auto *machine = dynamic_cast<CNxEncryptMachineObj *>(object);
+  const char *name = machine && machine->m_owner ? machine->m_owner->GetName() : set->Name().Text();
+  NxSet *references = nxset_addref(new NxSet(NxAtom("")));
+  references->Set(NxAtom("object_to_look_for"), machine && machine->m_owner ? machine->m_owner->GetSet() : set);
+  bool yes;
+  if (FindActionUsesNeeding(RwGetRuleBaseSource(), name, KeyManagerAttr(scheme->keyManager), references)) {
+    CRemoveObjectDlg dialog(references, IDS_SCHEME_PEER_IN_RULES, 1, 1, 0, this);
+    yes = dialog.DoModal() == IDC_REMOVE_YES;
+  } else {
+    yes = AfxMessageBox(61637, MB_YESNO) == IDYES;
+  }
+  nxset_release(references);
+  return yes;
+}
+
 LRESULT CHostNetObjDlgEncryptionMethodsTab::OnSchemeCheckChanged(WPARAM, LPARAM)
 {
   int selected = m_list.GetCurSel();
@@ -527,7 +549,7 @@ LRESULT CHostNetObjDlgEncryptionMethodsTab::OnSchemeCheckChanged(WPARAM, LPARAM)
   const Scheme *scheme = object ? SchemeOf(object) : nullptr;
   if (!scheme || !set || (object->GetFlags() & NXOBJ_CHECKED) || !HasKeyManager(set, scheme->keyManager))
     return 0;
-  if (AfxMessageBox(61637, MB_YESNO) != IDYES) {
+  if (!ConfirmSchemeRemoval(object, scheme)) {
     object->AddFlags(NXOBJ_CHECKED);
     m_list.Invalidate();
     return 0;

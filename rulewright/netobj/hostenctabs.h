@@ -114,6 +114,9 @@ private:
   // The exchange of the fields; DoDataExchange adds the permission policy.
   void ExchangeFields(CDataExchange *dx);
   const Scheme *SchemeOf(CNxObject *object) const;
+  // Unchecking a defined scheme: the question, naming the rules that count
+  // on this object running it when there are such; whether Yes.
+  bool ConfirmSchemeRemoval(CNxObject *object, const Scheme *scheme);
   void ShowAndEnable(int id, int show);
   static void FreeScheme(CNxEncryptMachineObj *object);
 

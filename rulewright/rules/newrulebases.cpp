@@ -1,6 +1,7 @@
 // The rule bases a session made and never stored, and what declining the
 // save question does with them: a policy nobody saved leaves the session,
-// with the objects still waiting for their wizard that only it used.
+// with the objects still waiting for their wizard that only it used and
+// the objects the wizard run that made it brought in.
 #include <algorithm>
 #include <vector>
 
@@ -29,8 +30,27 @@ void CNxRulesDoc::MarkNewRuleBase(CRuleBase *ruleBase)
   // not: Open and Exit ask about it, and No lets it go.
   const int kind = KindOf(ruleBase);
   m_modified[kind] = 1;
-  if (!IsNewRuleBase(ruleBase))
+  if (!IsNewRuleBase(ruleBase)) {
+    // What is noted under its address was an earlier rule base's, stored
+    // and deleted since.
+    std::erase_if(m_madeWith, [ruleBase](const MadeObject &m) { return m.ruleBase == ruleBase; });
     m_new[kind].push_back(ruleBase);
+  }
+}
+
+void CNxRulesDoc::NoteObjectsMadeWith(CRuleBase *ruleBase)
+{
+  CNxObjectStore *store = Store();
+  if (!ruleBase || !store || !store->GetServerTables() || !IsNewRuleBase(ruleBase))
+    return;
+  for (const NxServerTable *t = store->GetServerTables(); t->name; ++t) {
+    CNxObject *object = nullptr;
+    for (POSITION pos = t->category->GetStartPosition(); pos;) {
+      t->category->GetNextObject(pos, object);
+      if (object && !store->m_beforeWizardImport.count(object))
+        m_madeWith.push_back({ruleBase, t->category, object->GetName(), object});
+    }
+  }
 }
 
 BOOL CNxRulesDoc::IsNewRuleBase(const CRuleBase *ruleBase) const
@@ -78,6 +98,14 @@ bool CNxRulesDoc::DiscardNewRuleBases()
     going.swap(m_new[kind]);
     bool selectedGoes = false;
     for (CRuleBase *ruleBase : going) {
+      for (auto at = m_madeWith.begin(); at != m_madeWith.end();) {
+        if (at->ruleBase == ruleBase) {
+          m_madeByDiscarded.push_back(*at);
+          at = m_madeWith.erase(at);
+        } else {
+          ++at;
+        }
+      }
       selectedGoes = selectedGoes || ruleBase == m_selectedBase[kind];
       RemoveRuleBase(ruleBase, 0);
       delete ruleBase;
@@ -93,8 +121,19 @@ bool CNxRulesDoc::DiscardNewRuleBases()
 void CNxRulesDoc::DropUnusedWizardObjects()
 {
   CNxObjectStore *store = Store();
+  std::vector<MadeObject> made;
+  made.swap(m_madeByDiscarded);
   if (!store || !store->GetServerTables())
     return;
+  // A made object still under its name in its table; one renamed or
+  // removed meanwhile is the person's own since.
+  auto madeByDiscarded = [&made](CNxObject *object) {
+    for (const MadeObject &m : made)
+      if (m.object == object && m.category->Lookup(m.name) == object)
+        return true;
+    return false;
+  };
+  bool savedOnesWent = false;
   // A group that goes may have been all that used its members: they are
   // asked again, until a round lets nothing go.
   for (bool dropped = true; dropped;) {
@@ -105,7 +144,8 @@ void CNxRulesDoc::DropUnusedWizardObjects()
       for (POSITION pos = t->category->GetStartPosition(); pos;) {
         t->category->GetNextObject(pos, object);
         // The copies kept for a revert count: what they name stays.
-        if ((object->GetFlags() & NXOBJ_WIZARD) && !FindObjectReferences(object, t->category, 1, nullptr, 0))
+        if (((object->GetFlags() & NXOBJ_WIZARD) || madeByDiscarded(object)) &&
+            !FindObjectReferences(object, t->category, 1, nullptr, 0))
           unused.push_back(object);
       }
     }
@@ -118,7 +158,9 @@ void CNxRulesDoc::DropUnusedWizardObjects()
         store->SetCopyBufferA(nullptr);
       if (store->m_copyBufferB == object)
         store->SetCopyBufferB(nullptr);
-      // Still marked, it was never sent: only its table element goes.
+      // Still marked, it was never sent: only its table element goes. One
+      // the run saved leaves the server and the next save of the objects.
+      savedOnesWent = savedOnesWent || !(object->GetFlags() & NXOBJ_WIZARD);
       CNxObjectCategory *category = object->GetCategory();
       object->RemoveFromServer();
       if (category && category->Lookup(object->GetName()) == object)
@@ -128,4 +170,6 @@ void CNxRulesDoc::DropUnusedWizardObjects()
       dropped = true;
     }
   }
+  if (savedOnesWent)
+    store->SetObjectsModified(1);
 }

@@ -268,6 +268,21 @@ unsigned ScanRuleBases(CRuleBaseSource *source, CNxObject *object, int includeRe
 
 }  // namespace
 
+unsigned FindActionUsesNeeding(CRuleBaseSource *source, const char *name, const char *need, NxSet *result)
+{
+  unsigned flags = 0;
+  if (!source || !name || !*name || !need)
+    return 0;
+  CRuleBase *selected = source->GetSelectedRuleBase(0);
+  for (int i = 0; i < source->GetRuleBaseCount(0); ++i) {
+    CRuleBase *base = source->GetRuleBaseAt(0, i);
+    if (!base || IsRevertCopy(base) || !base->FindActionNeeding(name, need, result))
+      continue;
+    flags |= base == selected ? 0x3u : NXREF_RULE;
+  }
+  return flags;
+}
+
 namespace {
 // The objects that refer to object under name (or, when given, oldName): its
 // flags, and with result its "object" entries.

@@ -60,6 +60,13 @@ CRuleBaseSource *RwGetRuleBaseSource();
 unsigned FindObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObjectCategory *category,
                               int includeRevertCopies, NxSet *result, int renameMode);
 
+// The security rules whose action names the object called name where the
+// use needs the object to hold need (a peer gateway must run its action's
+// encryption scheme: need is the scheme's key manager), revert copies
+// aside: NXREF_RULE (0x3 in the selected rule base), 0 for none. With
+// result, adds its "rulebase" entries.
+unsigned FindActionUsesNeeding(CRuleBaseSource *source, const char *name, const char *need, NxSet *result);
+
 // What FindObjectReferences(source, object, category, 1, nullptr, 0) gives,
 // from flagsWithout, what the same call with includeRevertCopies 0 gave
 // (with or without a result): only the rule bases are scanned again, since

@@ -194,7 +194,9 @@ void CNxRulesView::OnCutRule()
       MessageBeep(0);
       return;
     }
-    column->DeleteSelected();
+    // As the cell menu's Cut: the object goes to its clipboard first, so
+    // that Paste can put it in another cell.
+    column->Cut();
     return;
   }
   m_ruleBase->CopyRule(m_currentRow);

@@ -355,9 +355,24 @@ private:
   // new ones go (a new selected one gives way to the first left). Whether
   // any went.
   bool DiscardNewRuleBases();
-  // Objects still waiting for their wizard that no rule base, group or
-  // object uses any more leave the store: they were never saved.
+  // Objects still waiting for their wizard, and the objects a wizard run
+  // made for a rule base that went, that no rule base, group or object uses
+  // any more leave the store (and the server that the run saved them to).
   void DropUnusedWizardObjects();
+  // The objects the wizard run that made ruleBase brought into the store
+  // (every object the store did not hold before the run's import): a
+  // declined save takes them back with the rule base.
+  void NoteObjectsMadeWith(CRuleBase *ruleBase);
+  struct MadeObject {
+    const CRuleBase *ruleBase;
+    CNxObjectCategory *category;
+    CString name;
+    const CNxObject *object;  // compared only: it may be gone meanwhile
+  };
+  std::vector<MadeObject> m_madeWith;
+  // What the rule bases that DiscardNewRuleBases let go had made, for
+  // DropUnusedWizardObjects.
+  std::vector<MadeObject> m_madeByDiscarded;
 
   static int ClampKind(int kind) { return kind == 1 || kind == 2 ? kind : 0; }
   void LoadKind(int kind);

@@ -14,6 +14,7 @@ CRuleBase *CNxRulesDoc::CreateRuleBaseFromTemplate(int flag)
 {
   CRuleBase *made = g_templates.createFromTemplate ? g_templates.createFromTemplate(this, flag) : nullptr;
   MarkNewRuleBase(made);
+  NoteObjectsMadeWith(made);
   return made;
 }
 

@@ -3,10 +3,12 @@
 #include "bandwidth/cmrulesview.h"
 #include "bandwidth/qdtreeview.h"
 #include "bandwidth/qdview.h"
+#include "common/nxobjstore.h"
 #include "platform/core/strtable.h"
 #include "platform/qt/frame.h"
 #include "platform/qt/notifyhdr.h"
 #include "platform/qt/winutil.h"
+#include "rules/editorhost.h"
 #include "rules/rulesdoc.h"
 #include "rules/rulesview.h"
 #include "shell/res/rwres.h"
@@ -426,8 +428,19 @@ void CNorvaneMainTabView::OnDraw(CDC *dc)
 {
   if (!m_tabsCreated || !m_views.empty())
     return;
+  // Without a tab the user either may read no policy kind, or may and the
+  // policy holds none: each is told as it is.
   CString text;
-  AfxLoadString(IDS_NO_POLICY_RIGHTS, text);
+  CRulewrightApp *app = RwGetApp();
+  CNxObjectStore *store = app ? app->GetStore() : nullptr;
+  const DWORD kPolicyRights = RW_PERM_SECURITY_READ | RW_PERM_SECURITY_WRITE | RW_PERM_BANDWIDTH_READ |
+                              RW_PERM_BANDWIDTH_WRITE | RW_PERM_COMPRESSION_READ | RW_PERM_COMPRESSION_WRITE;
+  if (!store || !(store->GetPermissions() & kPolicyRights))
+    AfxLoadString(IDS_NO_POLICY_RIGHTS, text);
+  else if (app->GetSessionPtr())
+    AfxLoadString(IDS_NO_POLICY_HELD, text);
+  else
+    AfxLoadString(IDS_NO_POLICY_IN_FOLDER, text);
   CRect client;
   GetClientRect(&client);
   dc->SetBkMode(TRANSPARENT);

@@ -53,6 +53,11 @@ void RwExchangePeerGateway(CNxDataExchange &x, CNxObjCombobox &combo, const char
       if (!chosen && strcasecmp(name, "Any") == 0 && store)
         chosen = store->GetAnyObject();
     }
+    // The stored peer is shown even when it no longer matches the query (a
+    // gateway that stopped running the scheme): the rule names it, and OK
+    // keeps it unless another is picked.
+    if (chosen && combo.FindObject(chosen) < 0)
+      x.AddObject(id, chosen);
     combo.SetCurSel(chosen ? combo.FindObject(chosen) : -1);
     return;
   }

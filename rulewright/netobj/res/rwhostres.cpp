@@ -84,6 +84,9 @@ const NxStringResource kHostStrings[] = {
             "certificate tab),\nneed to be regenerated.\n\t\tOK to continue?"},
     {61629, "The Encryption Method must be selected for its attributes to be edited or viewed."},
     {61637, "Are you sure you want to remove the encryption defined ?"},
+    // The Remove Object dialog shows four lines at most.
+    {IDS_SCHEME_PEER_IN_RULES, "This object is the Allowed Peer Gateway of this encryption method in at least "
+                               "one rule.\nAre you sure you want to remove the encryption defined ?"},
     {61641, "The encryption method can not be defined without its specific parameters determined.  Either edit or "
             "remove the encryption method."},
     {61694, "NOTE: Encryption is not available on this system"},

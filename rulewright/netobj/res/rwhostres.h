@@ -90,5 +90,8 @@ enum : unsigned {
   IDC_NAT_RETURN_UNIT = 352,
 };
 
+// The question before a scheme that rules' actions count on goes.
+enum : unsigned { IDS_SCHEME_PEER_IN_RULES = 62110 };
+
 // Adds them unless a table already has them. Once or more per process.
 void RwAddHostResources();

@@ -285,6 +285,10 @@ int CNxRule::NamedInAction(CNxObject *object) {
   return m_cells[NXRULE_ACTION]->FindObject(object, nullptr) >= 0 ? 1 : 0;
 }
 
+int CNxRule::ActionNeeds(const char *name, const char *need) {
+  return m_cells[NXRULE_ACTION]->HoldsUseNeeding(name, need);
+}
+
 int CNxRule::RemoveObject(CNxObject *object) {
   static const int kSearched[] = {NXRULE_SRC, NXRULE_DST, NXRULE_SERVICES, NXRULE_INSTALL, NXRULE_TIME};
   int removed = 0;

@@ -70,6 +70,10 @@ public:
   // agent or policy server, a key): the rule then cannot lose it without
   // losing what its action means.
   virtual int NamedInAction(CNxObject *) { return 0; }
+  // Whether the rule's action names the object called name where the use
+  // needs the object to hold need (a peer gateway of the action's scheme
+  // must run that scheme).
+  virtual int ActionNeeds(const char *, const char *) { return 0; }
   // Whether anything was removed.
   virtual int RemoveObject(CNxObject *object);
   virtual int UpdateInterfaceTargets(CNxObject *object);
@@ -184,6 +188,7 @@ public:
   CNxRule();
   int Contains(CNxObject *object, int *onlyObject) override;
   int NamedInAction(CNxObject *object) override;
+  int ActionNeeds(const char *name, const char *need) override;
   int RemoveObject(CNxObject *object) override;
   int LoadFromSet(int row, NxSet *set, int quiet) override;
   NxSet *SaveToSet() override;

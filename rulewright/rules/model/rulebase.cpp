@@ -124,13 +124,12 @@ int CRuleBase::LoadAsSaved(CRuleBase *source, int quiet) {
   return ok;
 }
 
-int CRuleBase::Scan(CNxObject *object, NxSet *result, int tabs, bool compound) {
+int CRuleBase::Scan(const std::function<int(CRuleBaseTab *, NxSet *)> &scanTab, NxSet *result, int tabs) {
   NxSet *base = nullptr;
   int found = 0;
   for (int i = 0; i < tabs && i < m_tabCount; ++i) {
     NxSet *tabSet = nxset_addref(new NxSet(NxAtom("")));
-    int hit = compound ? m_tabs[i]->FindCompoundServiceUse(object, result ? tabSet : nullptr)
-                       : m_tabs[i]->FindObjectUse(object, result ? tabSet : nullptr);
+    int hit = scanTab(m_tabs[i], result ? tabSet : nullptr);
     if (hit) {
       found = 1;
       if (!result) {
@@ -151,12 +150,20 @@ int CRuleBase::Scan(CNxObject *object, NxSet *result, int tabs, bool compound) {
 
 int CRuleBase::FindObjectUse(CNxObject *object, NxSet *result) {
   NxRuleModelEnsureStrings();
-  return Scan(object, result, m_tabCount, false);
+  return Scan([object](CRuleBaseTab *tab, NxSet *entry) { return tab->FindObjectUse(object, entry); }, result,
+              m_tabCount);
 }
 
 int CRuleBase::FindCompoundServiceUse(CNxObject *object, NxSet *result) {
   NxRuleModelEnsureStrings();
-  return Scan(object, result, 1, true);
+  return Scan([object](CRuleBaseTab *tab, NxSet *entry) { return tab->FindCompoundServiceUse(object, entry); },
+              result, 1);
+}
+
+int CRuleBase::FindActionNeeding(const char *name, const char *need, NxSet *result) {
+  NxRuleModelEnsureStrings();
+  return Scan([name, need](CRuleBaseTab *tab, NxSet *entry) { return tab->FindActionNeeding(name, need, entry); },
+              result, m_tabCount);
 }
 
 void CRuleBase::ResetRuleLayouts() {

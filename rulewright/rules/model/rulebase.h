@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 
 #include "common/dibutil.h"
 #include "platform/core/cstring.h"
@@ -61,6 +62,10 @@ public:
   // set named after the tab title -> "rule" entries.
   int FindObjectUse(CNxObject *object, NxSet *result);
   int FindCompoundServiceUse(CNxObject *object, NxSet *result);
+  // The rules whose action names the object called name where the use
+  // needs the object to hold need (CRuleBaseTab::FindActionNeeding), in
+  // the same form.
+  int FindActionNeeding(const char *name, const char *need, NxSet *result);
   void ResetRuleLayouts();
   void ResetRuleLayouts(int tab);
   // ResetRuleLayouts right after LoadFromSet or LoadAsSaved (see the tabs').
@@ -80,7 +85,9 @@ protected:
   // Takes the tab.
   void AddTab(CRuleBaseTab *tab, UINT title);
   CRuleBaseTab *ActiveTab();
-  int Scan(CNxObject *object, NxSet *result, int tabs, bool compound);
+  // Asks each of the first tabs tabs (scanTab(tab, the tab's entry or
+  // null)); with result, adds the rule base's entry when any answered.
+  int Scan(const std::function<int(CRuleBaseTab *, NxSet *)> &scanTab, NxSet *result, int tabs);
 
   CString m_name;
   int m_tabCount = 0;

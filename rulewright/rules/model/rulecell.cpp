@@ -274,6 +274,12 @@ int CRuleCell::FindObject(CNxObject *object, int *onlyObject) {
   return -1;
 }
 
+int CRuleCell::HoldsUseNeeding(const char *name, const char *need) {
+  for (const Item &item : m_items)
+    if (item.owned && !item.compound && item.object && NxHoldsUseNeeding(item.object->GetSet(), name, need)) return 1;
+  return 0;
+}
+
 int CRuleCell::RetargetReferences(const char *oldName, const char *newName) {
   int changed = 0;
   for (const Item &item : m_items) {

@@ -39,6 +39,10 @@ public:
   // as they stand) that holds a reference to object in its set counts as
   // holding it too (*onlyObject 0).
   virtual int FindObject(CNxObject *object, int *onlyObject);
+  // Whether an element the cell owns names the object called name under a
+  // key whose use needs the object to hold need (nxrefwalk's
+  // NxHoldsUseNeeding): an action's peer gateway of one scheme.
+  int HoldsUseNeeding(const char *name, const char *need);
   // The references {type refobj, refname "#_OLD"} and the plain names (the
   // table of naming keys) in the sets of the elements the cell owns
   // (compound values aside) name newName instead. A compound value

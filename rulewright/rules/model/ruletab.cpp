@@ -110,6 +110,24 @@ int CRuleBaseTab::FindObjectUse(CNxObject *object, NxSet *result) {
   return found;
 }
 
+int CRuleBaseTab::FindActionNeeding(const char *name, const char *need, NxSet *result) {
+  int found = 0;
+  int count = GetRuleCount();
+  for (int row = 0; row < count; ++row) {
+    if (!GetRule(row)->ActionNeeds(name, need)) continue;
+    found = 1;
+    if (!result) return 1;
+    NxSet *entry = new NxSet(NxAtom(""));
+    char number[16];
+    snprintf(number, sizeof number, "%u", unsigned(row + 1));
+    SetAttrString(entry, "serial_number", number);
+    SetAttrString(entry, "object_is_last_in_cell", "no");
+    SetAttrString(entry, "object_is_in_action_column", "yes");
+    result->Add(NxAtom("rule"), entry);
+  }
+  return found;
+}
+
 int CRuleBaseTab::RetargetReferences(const char *oldName, const char *newName) {
   int changed = 0;
   int count = GetRuleCount();

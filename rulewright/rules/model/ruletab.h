@@ -54,6 +54,10 @@ public:
   // Whether a rule holds object; with result, one "rule" entry per rule.
   virtual int FindObjectUse(CNxObject *object, NxSet *result);
   virtual int FindCompoundServiceUse(CNxObject *object, NxSet *result);
+  // Whether a rule's action names the object called name where the use
+  // needs the object to hold need (CNxRuleGeneral::ActionNeeds); with
+  // result, one "rule" entry per rule, as FindObjectUse gives.
+  int FindActionNeeding(const char *name, const char *need, NxSet *result);
   virtual void ResetRuleLayouts();
   // ResetRuleLayouts called right after LoadFromSet or LoadAsSaved, with
   // nothing in between that could change the store's objects: a tab may

@@ -64,6 +64,10 @@ const NxStringResource kStrings[] = {
     {IDS_NO_POLICY_RIGHTS, "No policy is shown.\nThis user has no permission to read or edit the Security, "
                            "Bandwidth or Compression policy.\nAsk the administrator of the management server for "
                            "policy permissions."},
+    {IDS_NO_POLICY_HELD, "No policy is shown.\nThe management server holds no Security, Bandwidth or Compression "
+                         "policy."},
+    {IDS_NO_POLICY_IN_FOLDER, "No policy is shown.\nThe policy folder holds no Security, Bandwidth or Compression "
+                              "policy."},
     {IDS_PERMISSIONS_REDUCED, "Server's database is being used. Permissions temporarily reduced to read only."},
     {IDS_NOT_AUTHORIZED, "User's not authorized to access Policy Editor"},
     {IDS_ABOUT_GLOBAL, " &About Global  Policy Editor..."},

@@ -12,6 +12,7 @@
 #include "platform/qt/qtqueue.h"
 #include "platform/qt/view.h"
 #include "platform/test/dialogscript.h"
+#include "platform/test/uidriver.h"
 #include "tests/rulewright/support/appfixture.h"
 
 namespace {
@@ -91,6 +92,36 @@ TEST_F(RuleNameDlgTest, AnEmptyOrTakenNameKeepsTheDialogOpen)
   ASSERT_EQ(boxes.Shown().size(), 2u);
   EXPECT_EQ(boxes.Shown()[0].text, "Invalid Rule Name");
   EXPECT_EQ(boxes.Shown()[1].text, "Rule name already exists");
+  EXPECT_STREQ(dlg.m_name, "mail-traffic");
+}
+
+// After either refusal the person types on: the name field has the keys
+// again, the refused name selected, so what is typed replaces it and Enter
+// tries the new one.
+TEST_F(RuleNameDlgTest, ARefusedNameLeavesTheKeysInTheNameField)
+{
+  CRuleNameDlg dlg(nullptr, &doc);
+  boxes.Answer(IDOK).Answer(IDOK);
+  NxDialogScript script;
+  script.Expect(IDD_RULE_NAME, [](NxDialogDriver &d) {
+    NxUiDriver ui(d.Window());
+    ui.KeyIn(IDC_RULE_NAME, 'A', MK_CONTROL);
+    ui.Type("web-traffic");
+    ui.Click(IDOK);
+    ASSERT_TRUE(d.IsOpen());
+    EXPECT_EQ(d.FocusId(), IDC_RULE_NAME);
+    ui.Key(VK_DELETE);
+    EXPECT_STREQ(d.Text(IDC_RULE_NAME), "") << "the refused name was selected";
+    ui.Click(IDOK);
+    ASSERT_TRUE(d.IsOpen());
+    EXPECT_EQ(d.FocusId(), IDC_RULE_NAME);
+    ui.Type("mail-traffic");
+    ui.Key(VK_RETURN);
+  });
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  EXPECT_EQ(boxes.Shown()[0].text, "Rule name already exists");
+  EXPECT_EQ(boxes.Shown()[1].text, "Invalid Rule Name");
   EXPECT_STREQ(dlg.m_name, "mail-traffic");
 }
 

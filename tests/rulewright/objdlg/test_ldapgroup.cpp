@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/nxsrvrobj.h"
+#include "platform/test/uidriver.h"
 #include "tests/rulewright/objdlg/userfixture.h"
 
 namespace {
@@ -56,6 +57,36 @@ TEST_F(LdapGroupTest, TheScopeOfAGroupInABranchIsStored)
   EXPECT_EQ(Attr(sales, "branch"), "o=corp,c=us");
   EXPECT_EQ(Attr(sales, "old-name"), "field-sales");
   EXPECT_EQ(Attr(sales, "name"), "field-sales");
+}
+
+// The scope line follows the prefix as it is typed, key by key, over the
+// stored one, and the branch picked; OK stores what it showed.
+TEST_F(LdapGroupTest, TheScopeLineFollowsThePrefixAsItIsTyped)
+{
+  CNxObject *sales = Group(":au (:type (refobj) :refname (\"#_corp-ldap\")) :Group_Scope (Whole_Branch)"
+                           " :branch (\"o=corp,c=us\") :subtree_prefix (\"ou=old\")");
+  std::vector<std::string> shown;
+  EXPECT_EQ(EditGroup(sales, [&](NxDialogDriver &d) {
+    NxUiDriver ui(d.Window());
+    shown.push_back(d.Text(IDC_LDAPGRP_SUFFIX).GetString());
+    ui.KeyIn(IDC_LDAPGRP_PREFIX, 'A', MK_CONTROL);
+    ui.Type("ou=sales");
+    shown.push_back(d.Text(IDC_LDAPGRP_SUFFIX).GetString());
+    ui.PickComboItem(IDC_LDAPGRP_BRANCH, 1);
+    shown.push_back(d.Text(IDC_LDAPGRP_SUFFIX).GetString());
+    ui.Click(IDC_LDAPGRP_GROUP);
+    ui.KeyIn(IDC_LDAPGRP_NAME_IN_BRANCH, 'A', MK_CONTROL);
+    ui.Type("cn=reps");
+    ui.KeyIn(IDC_LDAPGRP_PREFIX, VK_END);
+    ui.Type(",ou=west");
+    shown.push_back(d.Text(IDC_LDAPGRP_SUFFIX).GetString());
+    ui.Click(IDOK);
+  }), 1);
+  EXPECT_EQ(shown, (std::vector<std::string>{",ou=old,o=corp,c=us", ",ou=sales,o=corp,c=us", ",ou=sales,o=lab,c=us",
+                                             ",ou=sales,ou=west,o=lab,c=us"}));
+  EXPECT_EQ(Attr(sales, "subtree_prefix"), "ou=sales,ou=west");
+  EXPECT_EQ(Attr(sales, "branch"), "o=lab,c=us");
+  EXPECT_EQ(Attr(sales, "ldap_groupname"), "cn=reps");
 }
 
 TEST_F(LdapGroupTest, AUnitWithoutBranchesOffersOnlyAllItsUsers)

@@ -320,7 +320,10 @@ TEST_F(RuleGridTest, CutTakesTheSelectedObjectElseTheRuleAndKeepsTheLastTarget)
   view->OnCutRule();
   EXPECT_EQ(view->GetRuleCount(), 2);
   EXPECT_EQ(CellNames(view->GetRule(0)->GetCell(0)), std::vector<std::string>{"web"});
-  EXPECT_EQ(store.m_copyBufferA, nullptr);  // deleted as by the cell's Delete
+  // Cut as by the cell's Cut: the object is on the object clipboard, no rule
+  // is on the rule clipboard.
+  ASSERT_NE(store.m_copyBufferA, nullptr);
+  EXPECT_STREQ(store.m_copyBufferA->GetName(), "lan");
   EXPECT_TRUE(base->IsClipboardEmpty());
   // The only Install On target: only a beep.
   view->SetCurrentCell(0, 6);

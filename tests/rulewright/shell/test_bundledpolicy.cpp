@@ -416,6 +416,42 @@ TEST_F(CellDeleteKeys, TheKeysTakeTheSelectedObjectOutOfItsCell)
   EXPECT_NE(cell.find("smtp"), std::string::npos) << cell;
 }
 
+// What a key takes out of a cell is cut, not lost: it is on the clipboard,
+// and the cell menu of another rule's Service cell offers Paste and puts it
+// there.
+TEST_F(CellDeleteKeys, TheKeysCutTheObjectSoThatPasteTakesItElsewhere)
+{
+  ASSERT_TRUE(StartLocal());
+  ASSERT_NO_FATAL_FAILURE(ShowSecurityGrid(tabs, grid));
+  NxUiDriver ui(app->GetMainFrame());
+  ASSERT_EQ(CellNames(0, NXRULE_SERVICES), (std::vector<std::string>{"web"}));
+  std::vector<std::string> pasted = {"web"};
+  for (const KeyCase &k : kKeys) {
+    SCOPED_TRACE(k.what);
+    ASSERT_NO_FATAL_FAILURE(PickFirstObject(ui, 1, 3));
+    const std::string cut = CellNames(1, NXRULE_SERVICES).front();
+    ui.Key(k.key, k.held);
+    NxUiDriver::Settle();
+    std::vector<std::string> left = CellNames(1, NXRULE_SERVICES);
+    ASSERT_EQ(std::find(left.begin(), left.end(), cut), left.end()) << "taken out";
+    bool pasteOffered = false;
+    {
+      NxPopupMenuPicks popups;
+      popups.Pick(ID_CELL_PASTE, [&](const std::vector<NxMenuItemInfo> &items) {
+        for (const NxMenuItemInfo &item : items)
+          if (item.id == ID_CELL_PASTE)
+            pasteOffered = !(item.flags & MF_GRAYED);
+      });
+      CRect rect = grid->GetCellRect(0, 3);
+      ui.RightClick(grid, CPoint(rect.right - 6, rect.bottom - 4));
+      NxUiDriver::Settle();
+    }
+    EXPECT_TRUE(pasteOffered);
+    pasted.push_back(cut);
+    EXPECT_EQ(CellNames(0, NXRULE_SERVICES), pasted);
+  }
+}
+
 // The only target of an Install On cell: each key only beeps.
 TEST_F(CellDeleteKeys, TheOnlyInstallTargetStaysAndTheKeysBeep)
 {

@@ -590,6 +590,32 @@ TEST_F(EditorLogin, TheWindowBehindTheLoginDialogTellsOfNoMissingRights)
   EXPECT_NE(drawnText().find("no permission to read or edit"), std::string::npos);
 }
 
+// A user with every policy right against a server whose database holds no
+// policy (no rule file of any kind): the window says that the server holds
+// none, not that the user may read none.
+TEST_F(EditorLogin, AServerWithoutAPolicyIsToldAsSuchNotAsMissingRights)
+{
+  const std::string empty = reg.dir() + "/no-policy";
+  std::filesystem::copy(policy, empty);
+  for (const char *file : {"rules.nxs", "qdrules.nxs", "cmprules.nxs"})
+    std::filesystem::remove(empty + "/" + file);
+  ASSERT_EQ(0u, server->Command("database " + empty).rfind("ok", 0));
+  ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+  ASSERT_EQ(app->GetStore()->GetPermissions(), 0x436d0u);
+  EXPECT_EQ(TabKinds(), std::vector<int>{});
+  auto *tabs = dynamic_cast<CNorvaneMainTabView *>(GetMainTabView());
+  ASSERT_NE(tabs, nullptr);
+  CRecordingDC dc(800, 600);
+  tabs->NxDrawInto(&dc);
+  std::string shown;
+  for (const NxDcOp &op : dc.Texts())
+    shown += op.text.GetString() + std::string("\n");
+  EXPECT_NE(shown.find("The management server holds no Security, Bandwidth or Compression policy."),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(shown.find("no permission"), std::string::npos) << shown;
+}
+
 // A user without policy rights (alice) logged in through the login dialog
 // while another editor holds the database, or asking for read-only: the
 // grant does not reach past the login's own rights, so the window shows no

@@ -99,10 +99,9 @@ TEST_F(WizardSave, RuleFilesNameTheObjectsAfterAWizardRun)
 }
 
 // A policy the wizard made, declined at "Save changes?" before any save:
-// the policy goes, the objects its wizards completed stay as the objects
-// they now are (they wait for no wizard), and the next save writes them
-// with Standard alone.
-TEST_F(WizardSave, ADeclinedWizardPolicyLeavesTheObjectsItsWizardsCompleted)
+// the policy goes, and so do the objects its wizards made for it; the next
+// save writes Standard alone, without them.
+TEST_F(WizardSave, ADeclinedWizardPolicyTakesTheObjectsItsWizardsMadeAlong)
 {
   ASSERT_TRUE(StartLocal());
   app->GetStore()->SetPermissions(0x7fffffff);
@@ -117,13 +116,14 @@ TEST_F(WizardSave, ADeclinedWizardPolicyLeavesTheObjectsItsWizardsCompleted)
   EXPECT_EQ(script.Remaining(), 0u);
   EXPECT_EQ(RuleBaseNames(0), (std::vector<std::string>{"Standard"}));
   EXPECT_FALSE(app->GetStore()->HasWizardObjects());
-  ASSERT_NE(app->GetStore()->FindObject("site-gw"), nullptr);
-  ASSERT_NE(app->GetStore()->FindObject("site-lan"), nullptr);
+  EXPECT_EQ(app->GetStore()->FindObject("site-gw"), nullptr);
+  EXPECT_EQ(app->GetStore()->FindObject("site-lan"), nullptr);
   boxes.Clear();
   ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
   EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
   EXPECT_EQ(Read("rules.nxs").find("Branch"), std::string::npos);
-  EXPECT_NE(Read("objects.nxs").find("site-lan"), std::string::npos);
+  EXPECT_EQ(Read("objects.nxs").find("site-lan"), std::string::npos);
+  EXPECT_EQ(Read("objects.nxs").find("site-gw"), std::string::npos);
 }
 
 // A policy made from the plain template keeps the template's two objects
