@@ -48,8 +48,13 @@ endfunction()
 # buffer that never happen (a known false positive of that release), on
 # every test that builds a message with operator+. The sanitizers check real
 # bounds at run time.
+# In the sanitizer build they compile at its -Og, as the code under test does.
 function(nx_test_code_options target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+  if(NX_SANITIZE)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og>)
+  else()
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+  endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Wno-array-bounds>
                                              $<$<CONFIG:RelWithDebInfo>:-Wno-stringop-overflow>)

@@ -411,9 +411,11 @@ void Server::SetQueueLimit(size_t bytes) { impl_->queueLimit = bytes; }
 bool Server::Poll(int timeoutMs) {
   std::vector<pollfd> fds;
   // A connection is read unless stalled or told to close, and watched for
-  // room while something waits for it to take it.
+  // room while something waits for it to take it. A stalled one is still
+  // watched for its peer's close: what it sent stays unread, but a peer that
+  // closed or reset it must not keep it, nor wake every round for it.
   for (auto &c : impl_->conns) {
-    short events = c->stalled || c->closeWhenSent ? 0 : POLLIN;
+    short events = c->closeWhenSent ? 0 : c->stalled ? POLLRDHUP : POLLIN;
     if (!c->out.Empty()) events |= POLLOUT;
     fds.push_back(pollfd{c->fd, events, 0});
   }
@@ -430,6 +432,12 @@ bool Server::Poll(int timeoutMs) {
     if (!fds[k].revents) continue;
     Conn &c = *impl_->conns[k];
     if (!c.out.Empty() && (fds[k].revents & (POLLOUT | POLLERR | POLLHUP))) impl_->flush(c);
+    // An error or hang-up is reported whatever was asked: left alone, poll
+    // reports it again at once, round after round.
+    if (c.stalled && !c.closing && (fds[k].revents & (POLLERR | POLLHUP | POLLRDHUP))) {
+      impl_->drop(c);
+      continue;
+    }
     if (c.stalled || c.closing || c.closeWhenSent || !(fds[k].revents & (POLLIN | POLLERR | POLLHUP)))
       continue;
     char buf[65536];

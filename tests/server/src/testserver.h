@@ -103,7 +103,8 @@ public:
   // The current clients' connections stay open but are read and answered no
   // more, as a server whose host went silent; each one's receive buffer is
   // made as small as the system allows, so that what clients send fills it
-  // soon. Returns how many. New clients are served as before.
+  // soon. Returns how many. New clients are served as before. One whose
+  // client closes or resets it is dropped at once, what it sent unread.
   size_t StallClients();
   // The most a connection may leave untaken before it is dropped (the
   // default is generous: SendQueue::kDefaultLimit). What a client does not
