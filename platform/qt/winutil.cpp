@@ -97,7 +97,8 @@ BOOL BringWindowToTop(HWND h)
       if (candidate->windowHandle() == window && candidate != top && candidate != innermost)
         modals.push_back(candidate);
   }
-  if (innermost && innermost != top && innermost->isVisible())
+  // The innermost one goes last even when it is the window raised first.
+  if (innermost && innermost->isVisible())
     modals.push_back(innermost);
   for (QWidget *modal : modals)
     modal->raise();
