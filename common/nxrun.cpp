@@ -118,18 +118,34 @@ SiblingAddress parseAddress(const char *text) {
   return a;
 }
 
+// What stands in the bus folder's place: the path and, when something is
+// there, its device, inode, type, mode and owner; else why it could not be
+// looked at.
+std::string busFolderState(const std::string &path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0)
+    return path + "\n" + std::to_string(errno);
+  return path + "\n" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
+         std::to_string(st.st_mode) + ":" + std::to_string(st.st_uid);
+}
+
 // Without the bus's folder the programs cannot find one another: a running
 // sibling is never brought forward or closed, and each Window-menu command
-// starts another copy. The person is told so once in the program's run (once
-// for each folder, should the runtime folder change), not at every command.
+// starts another copy. The person is told so at the first command that finds
+// the folder unusable, not at every command; what was said is forgotten once
+// the folder can be used again, and anything else that comes to stand in its
+// place (another mode, owner or kind, another runtime folder) is said anew.
 void noteUnusableBus() {
   static std::string told;
-  if (!NxBusFolder().empty())
+  if (!NxBusFolder().empty()) {
+    told.clear();
     return;
+  }
   std::string path = NxBusFolderPath();
-  if (told == path)
+  std::string state = busFolderState(path);
+  if (told == state)
     return;
-  told = path;
+  told = state;
   std::string text = "The programs cannot find one another: the folder " + path +
                      " cannot be used (it must be a folder of yours that no one else can open). Programs that "
                      "already run are not brought forward or closed, and each Window menu command starts "

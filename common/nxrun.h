@@ -58,7 +58,8 @@ std::string NxSiblingAddress(const char *server, const char *user);
 // the sibling starts without arguments and asks for its own. 1 when a sibling
 // was activated or started, 0 when it could not be started. When the bus's
 // folder cannot be used, this and CloseSiblingPrograms say so (a warning
-// box) once in the program's run, and go on without the bus.
+// box naming the folder) at the first command that finds it so, again only
+// when something else comes to stand in its place, and go on without the bus.
 int LaunchSiblingProgram(int index, const char *server, const char *user, const char *password, int readOnly,
                          const char *clmName);
 // Asks every running sibling of row index in this session that works with

@@ -10,6 +10,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/core/msgbox.h"
+
 extern char **environ;
 
 namespace {
@@ -42,7 +44,16 @@ std::vector<std::string> childEnvironment(const std::vector<std::string> &change
 void NxSetProcessLauncher(NxProcessLauncher *launcher) { g_launcher = launcher; }
 NxProcessLauncher *NxGetProcessLauncher() { return g_launcher ? g_launcher : &g_system; }
 
-int NxLaunchProcess(const NxLaunchRequest &request, int *pid) { return NxGetProcessLauncher()->Launch(request, pid); }
+int NxLaunchProcess(const NxLaunchRequest &request, int *pid)
+{
+  // A program that is ending (a signal, an end without asking) starts
+  // nothing: a command that was waiting on a box when the end came would
+  // otherwise go on to start a program nobody wants any more, which then
+  // outlives the one that started it.
+  if (NxMessageBoxesEnded())
+    return 0;
+  return NxGetProcessLauncher()->Launch(request, pid);
+}
 
 int NxSpawnLauncher::Launch(const NxLaunchRequest &request, int *pidOut)
 {

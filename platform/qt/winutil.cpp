@@ -5,6 +5,9 @@
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
+
+#include <vector>
 
 #include "platform/qt/qtqueue.h"
 #include "platform/qt/wininternal.h"
@@ -78,8 +81,28 @@ BOOL BringWindowToTop(HWND h)
   QWidget *w = LiveWidget(h);
   if (!w)
     return FALSE;
-  w->window()->raise();
-  w->window()->activateWindow();
+  QWidget *top = w->window();
+  top->raise();
+  // A modal window stands over every other window of the program, as an
+  // owned window stays over its owner: raised again after this one, in the
+  // order they were opened, the innermost last and active. Without a window
+  // manager nothing else would bring it back, and the program would look
+  // frozen behind a window that takes no input.
+  QWidget *innermost = QApplication::activeModalWidget();
+  std::vector<QWidget *> modals;
+  for (QWindow *window : QGuiApplication::topLevelWindows()) {
+    if (!window->isVisible() || window->modality() == Qt::NonModal)
+      continue;
+    for (QWidget *candidate : QApplication::topLevelWidgets())
+      if (candidate->windowHandle() == window && candidate != top && candidate != innermost)
+        modals.push_back(candidate);
+  }
+  // The innermost one goes last even when it is the window raised first.
+  if (innermost && innermost->isVisible())
+    modals.push_back(innermost);
+  for (QWidget *modal : modals)
+    modal->raise();
+  (modals.empty() ? top : modals.back())->activateWindow();
   return TRUE;
 }
 

@@ -1205,6 +1205,13 @@ std::vector<CWnd *> NxUiDriver::OpenWindows()
   return out;
 }
 
+CWnd *NxUiDriver::ActiveWindow()
+{
+  QWidget *active = QApplication::activeWindow();
+  HWND h = active ? NxRecOf(active) : nullptr;
+  return h ? h->owner : nullptr;
+}
+
 UINT NxUiDriver::TemplateOf(CWnd *wnd)
 {
   auto *d = dynamic_cast<CDialog *>(wnd);

@@ -159,6 +159,9 @@ public:
   // ---- what is on screen
   // The top-level windows shown now: frames, modeless dialogs, sheets.
   static std::vector<CWnd *> OpenWindows();
+  // The window that is active now, the one the person's keys go to (null
+  // when it is none of the program's windows).
+  static CWnd *ActiveWindow();
   // A dialog's template id (0 for other windows), its caption.
   static UINT TemplateOf(CWnd *wnd);
   static CString CaptionOf(CWnd *wnd);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <poll.h>
 #include <sys/socket.h>
@@ -334,26 +335,87 @@ TEST_F(SiblingLauncher, WithoutAServerTheSiblingStartsWithoutALogin) {
   }
 }
 
-// A bus folder that others may open is not used, so the programs cannot
-// find one another: the person is told so once in the program's run, naming
-// the folder, and each command still does what it can (the sibling starts).
-TEST_F(SiblingLauncher, AnUnusableBusFolderIsSaidOnceAndTheSiblingStillStarts) {
+// A bus folder that cannot be used (open to others, another user's, a file
+// or a link in its place) leaves the programs unable to find one another:
+// the first command that finds it so tells the person, naming the folder,
+// the later ones say nothing more, and each still does what it can (the
+// sibling starts). Made usable and then unusable again, in whatever form,
+// it is said again, in the same run of the program.
+TEST_F(SiblingLauncher, EachUnusableFormOfTheBusFolderIsSaidOnceAndTheSiblingStillStarts) {
+  installSibling(NX_SIBLING_STATUS);
+  const std::string dir = NxBusFolderPath();
+  struct Form {
+    const char *name;
+    std::function<bool()> make;  // false: this run cannot make it
+  } forms[] = {
+      {"open to others", [&] { return mkdir(dir.c_str(), 0755) == 0 && chmod(dir.c_str(), 0755) == 0; }},
+      {"another user's",
+       [&] {
+         // Only the superuser can give a folder away.
+         return geteuid() == 0 && mkdir(dir.c_str(), 0700) == 0 && chown(dir.c_str(), 65534, 65534) == 0;
+       }},
+      {"a file", [&] { return close(open(dir.c_str(), O_CREAT | O_WRONLY, 0600)) == 0; }},
+      {"a link to a folder of ours",
+       [&] {
+         std::string real = runtime.dir() + "/elsewhere";
+         fs::create_directory(real);
+         return chmod(real.c_str(), 0700) == 0 && symlink(real.c_str(), dir.c_str()) == 0;
+       }},
+  };
+  int made = 0;
+  for (const Form &form : forms) {
+    SCOPED_TRACE(form.name);
+    // Usable first: the commands say nothing.
+    fs::remove_all(dir);
+    {
+      NxScriptedMessageBoxes quiet;
+      quiet.onUnscripted = [](const std::string &problem) { ADD_FAILURE() << problem; };
+      NxRecordingLauncher launcher;
+      EXPECT_EQ(1, LaunchSiblingProgram(NX_SIBLING_STATUS, "beta", "admin", "pw", 0, nullptr));
+      EXPECT_TRUE(quiet.Shown().empty());
+      ASSERT_FALSE(NxBusFolder().empty());
+    }
+    fs::remove_all(dir);
+    if (!form.make())
+      continue;
+    ++made;
+    ASSERT_TRUE(NxBusFolder().empty()) << "the form is not taken as usable";
+    NxScriptedMessageBoxes boxes;
+    boxes.onUnscripted = [](const std::string &problem) { ADD_FAILURE() << problem; };
+    boxes.Answer(IDOK);
+    NxRecordingLauncher launcher;
+    EXPECT_EQ(1, LaunchSiblingProgram(NX_SIBLING_STATUS, "beta", "admin", "pw", 0, nullptr));
+    EXPECT_EQ(1, LaunchSiblingProgram(NX_SIBLING_STATUS, "beta", "admin", "pw", 0, nullptr));
+    CloseSiblingPrograms(NX_SIBLING_STATUS, "beta", "admin");
+    EXPECT_EQ(2u, launcher.Launches().size());
+    ASSERT_EQ(1u, boxes.Shown().size());
+    EXPECT_NE(std::string::npos, boxes.Shown()[0].text.find(dir + " cannot be used")) << boxes.Shown()[0].text;
+    EXPECT_EQ(UINT(MB_ICONWARNING), boxes.Shown()[0].icon());
+  }
+  EXPECT_GE(made, 3);
+  fs::remove_all(dir);
+}
+
+// One unusable form followed at once by another (a folder open to others
+// replaced by a file) is said for each; the same form met again is not.
+TEST_F(SiblingLauncher, AnotherUnusableFormInTheFoldersPlaceIsSaidAgain) {
   installSibling(NX_SIBLING_STATUS);
   const std::string dir = NxBusFolder();
   ASSERT_FALSE(dir.empty());
   ASSERT_EQ(0, chmod(dir.c_str(), 0755));
   NxScriptedMessageBoxes boxes;
   boxes.onUnscripted = [](const std::string &problem) { ADD_FAILURE() << problem; };
-  boxes.Answer(IDOK);
+  boxes.Answer(IDOK).Answer(IDOK);
   NxRecordingLauncher launcher;
   EXPECT_EQ(1, LaunchSiblingProgram(NX_SIBLING_STATUS, "beta", "admin", "pw", 0, nullptr));
+  EXPECT_EQ(1u, boxes.Shown().size());
+  fs::remove_all(dir);
+  close(open(dir.c_str(), O_CREAT | O_WRONLY, 0600));
   EXPECT_EQ(1, LaunchSiblingProgram(NX_SIBLING_STATUS, "beta", "admin", "pw", 0, nullptr));
-  CloseSiblingPrograms(NX_SIBLING_STATUS, "beta", "admin");
-  EXPECT_EQ(2u, launcher.Launches().size());
-  ASSERT_EQ(1u, boxes.Shown().size());
-  EXPECT_NE(std::string::npos, boxes.Shown()[0].text.find(dir)) << boxes.Shown()[0].text;
-  EXPECT_EQ(UINT(MB_ICONWARNING), boxes.Shown()[0].icon());
-  chmod(dir.c_str(), 0700);
+  EXPECT_EQ(1, LaunchSiblingProgram(NX_SIBLING_STATUS, "beta", "admin", "pw", 0, nullptr));
+  EXPECT_EQ(2u, boxes.Shown().size());
+  EXPECT_EQ(3u, launcher.Launches().size());
+  fs::remove(dir);
 }
 
 TEST_F(SiblingLauncher, AMissingExecutableGivesZeroAndStartsNothing) {

@@ -3,8 +3,13 @@
 // management server; the Window menu's programs.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include <atomic>
 #include <fstream>
@@ -19,7 +24,9 @@
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 #include "platform/core/clock.h"
+#include "platform/core/endsignals.h"
 #include "platform/core/localbus.h"
+#include "platform/core/msgbox.h"
 #include "platform/core/process.h"
 #include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
@@ -258,6 +265,129 @@ TEST_F(FrameBusTest, ALocalEditorStartsTheStatusViewerAndTheMonitorToAskTheirOwn
     EXPECT_EQ(launcher.Launches()[0].inherited, c.password);
   }
   EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// Another program brings the editor forward while a modal window of the
+// editor is open: the modal window stays over the main window and stays the
+// active one, for it is what the person must answer first. Left under the
+// raised main window, which takes no input while it is open, with no window
+// manager to bring it back, the editor would look frozen.
+TEST_F(FrameBusTest, BroughtForwardWhileAModalWindowIsOpenTheModalWindowStaysActive)
+{
+  ASSERT_TRUE(StartLocal());
+  ShowMainFrame();
+  bool asked = false;
+  NxDialogScript script;
+  script.Expect(130, [&](NxDialogDriver &d) {
+    CWnd *manager = d.Window();
+    NxUiDriver person(manager);
+    person.Click(manager, CPoint(3, 3));
+    ASSERT_EQ(NxUiDriver::ActiveWindow(), manager) << "the person works in the manager";
+    EXPECT_EQ(Ask("nx-policy-editor", "*local"), NX_SIBLING_ACTIVATE_ACK);
+    NxUiDriver::Settle();
+    EXPECT_EQ(NxUiDriver::ActiveWindow(), manager) << "the modal window, not the main window, is active";
+    asked = true;
+    person.Click(IDOK);
+  });
+  ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(32816));
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(script.Remaining(), 0u);
+  // With no modal window open, the main window itself is brought forward.
+  EXPECT_EQ(Ask("nx-policy-editor", ""), NX_SIBLING_ACTIVATE_ACK);
+  NxUiDriver::Settle();
+  EXPECT_EQ(NxUiDriver::ActiveWindow(), Frame());
+}
+
+// A signal while the warning about the bus folder is open: the half that
+// runs in a process of its own (this test program started again by the test
+// below, watching the signals as the editor's main does).
+constexpr const char kEndWhileWarnedVariable[] = "NX_END_WHILE_WARNED_CHILD";
+
+// A box as the screen shows one: open, with the program's messages going
+// on, until the program's end closes it. It says on standard output that it
+// opened, with its text.
+class BoxOpenUntilTheEnd : public NxMessageBoxService {
+public:
+  BoxOpenUntilTheEnd() : m_prev(NxGetMessageBoxService()) { NxSetMessageBoxService(this); }
+  ~BoxOpenUntilTheEnd() override { NxSetMessageBoxService(m_prev); }
+  int Show(const char *text, const char *, UINT type) override
+  {
+    std::printf("\nbox open: %s\n", text ? text : "");
+    std::fflush(stdout);
+    while (!NxMessageBoxesEnded())
+      if (!NxPumpMessage(NX_MSG_ALL))
+        NxWaitMessage(NX_MSG_ALL, -1);
+    return NxDismissButton(type);
+  }
+
+private:
+  NxMessageBoxService *m_prev;
+};
+
+class EndWhileWarnedChild : public FrameBusTest {
+protected:
+  void SetUp() override
+  {
+    // First, before any thread exists, as in the editor's main.
+    if (std::getenv(kEndWhileWarnedVariable))
+      NxWatchEndSignals([] {
+        if (CRulewrightApp *running = RwGetApp())
+          running->EndWithoutAsking();
+        else
+          PostQuitMessage(0);
+      });
+    FrameBusTest::SetUp();
+  }
+};
+
+TEST_F(EndWhileWarnedChild, PicksTheStatusViewerWithAnUnusableBusFolder)
+{
+  if (!std::getenv(kEndWhileWarnedVariable))
+    GTEST_SKIP() << "run by EndWhileWarned in a process of its own";
+  // The status viewer is installed: without the signal it would start.
+  std::string install = reg.dir() + "/install";
+  std::filesystem::create_directories(install);
+  std::ofstream(install + "/nodeboard") << "#!/bin/sh\n";
+  std::filesystem::permissions(install + "/nodeboard", std::filesystem::perms::owner_all);
+  HKEY key = RegOpenAppPathsKey(NX_APP_PATHS_EXECUTABLE);
+  ASSERT_NE(nullptr, key);
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueEx(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE *>(install.c_str()),
+                                         DWORD(install.size() + 1)));
+  RegCloseKey(key);
+  ASSERT_TRUE(StartLocal());
+  ShowMainFrame();
+  std::string bus = NxBusFolder();
+  ASSERT_FALSE(bus.empty());
+  ASSERT_EQ(0, chmod(bus.c_str(), 0755));
+  NxRecordingLauncher launcher;
+  BoxOpenUntilTheEnd box;
+  NxUiDriver(Frame()).PickMenu(ID_WINDOW_SYSTEM_STATUS);
+  std::printf("\nstarted: %zu\n", launcher.Launches().size());
+  std::fflush(stdout);
+}
+
+TEST(EndWhileWarned, ASignalWhileTheBusWarningIsOpenStartsNothing)
+{
+  setenv(kEndWhileWarnedVariable, "1", 1);
+  ChildProcess child;
+  const bool started = child.Start({std::filesystem::read_symlink("/proc/self/exe").string(),
+                                    "--gtest_filter=EndWhileWarnedChild.PicksTheStatusViewerWithAnUnusableBusFolder"});
+  unsetenv(kEndWhileWarnedVariable);
+  ASSERT_TRUE(started);
+  auto next = [&](const std::string &prefix) {
+    std::string line;
+    do
+      line = child.ReadLine();
+    while (line.rfind(prefix, 0) != 0 && line != "<eof>" && line != "<silent>");
+    return line;
+  };
+  std::string box = next("box open: ");
+  ASSERT_EQ(box.rfind("box open: ", 0), 0u) << "the warning never opened";
+  EXPECT_NE(box.find("/nexora-bus cannot be used"), std::string::npos) << box;
+  kill(child.Pid(), SIGTERM);
+  EXPECT_EQ(next("started: "), "started: 0") << "an editor that is ending starts no status viewer";
+  const int status = child.Wait();
+  EXPECT_TRUE(WIFEXITED(status)) << status;
 }
 
 // The editor logged in to the test management server over its policy.
