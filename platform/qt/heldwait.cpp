@@ -91,6 +91,11 @@ bool HoldFilter::eventFilter(QObject *object, QEvent *event)
   }
   if (!event->spontaneous() || !IsInput(event->type()))
     return false;
+  // A modal window opened inside the hold (a question the wait asks) runs
+  // a loop of its own that the job waits on: it and its pop-ups take input.
+  const QWidget *top = w->window();
+  if (top == QApplication::activeModalWidget() || top == QApplication::activePopupWidget())
+    return false;
   return !hold.AdmitsInput(w);
 }
 
