@@ -83,18 +83,20 @@ bool HoldFilter::eventFilter(QObject *object, QEvent *event)
     return false;
   auto *w = static_cast<QWidget *>(object);
   const NxInputHold::Impl &hold = *g_hold->Admitted();
+  // A modal window opened inside the hold (a question the wait asks) runs
+  // a loop of its own that the job waits on: it and its pop-ups take input,
+  // and it closes when answered.
+  const QWidget *top = w->window();
+  if (top->isModal() || (top->windowFlags() & Qt::Popup) == Qt::Popup)
+    return false;
   if (event->type() == QEvent::Close) {
-    if (!w->isWindow() || hold.AdmitsClose(w))
+    // Only the program's own windows are kept open.
+    if (!w->isWindow() || !NxRecOf(w) || hold.AdmitsClose(w))
       return false;
     event->ignore();
     return true;
   }
   if (!event->spontaneous() || !IsInput(event->type()))
-    return false;
-  // A modal window opened inside the hold (a question the wait asks) runs
-  // a loop of its own that the job waits on: it and its pop-ups take input.
-  const QWidget *top = w->window();
-  if (top == QApplication::activeModalWidget() || top == QApplication::activePopupWidget())
     return false;
   return !hold.AdmitsInput(w);
 }
