@@ -950,7 +950,8 @@ bool CAuditraView::FetchPrintedPage(UINT page)
   // first record: the server counts a record number in the whole log, so
   // a new page is only found by going forward from the one before it.
   if (known == 0) {
-    m_client->PrintPage(true, 0, m_printRows);
+    if (!m_client->PrintPage(true, 0, m_printRows))
+      return GaveUpPrintedPage();
     m_printedRecordPage = 0;
     m_printedFirsts.push_back(HeldFirstRecord());
     m_printedAll = m_client->IsEndOfFile();
@@ -960,7 +961,8 @@ bool CAuditraView::FetchPrintedPage(UINT page)
   while (m_printedRecordPage < wanted) {
     if (m_printedAll)
       return false;
-    m_client->PrintPage(false, 0, m_printRows);
+    if (!m_client->PrintPage(false, 0, m_printRows))
+      return GaveUpPrintedPage();
     // A page after the first that gets no records is past the log's end.
     if (m_client->FilledCount() == 0) {
       m_printedAll = true;
@@ -984,26 +986,35 @@ bool CAuditraView::HoldPrintedPage(int64_t index)
   if (index < 0 || index >= int64_t(m_printedFirsts.size()))
     return false;
   const int64_t first = m_printedFirsts[size_t(index)];
-  // The page held is checked by its first record: the log's window stays
-  // in the person's hands while a preview is open, and a move there
-  // brings other records into the record client.
-  if (index == m_printedRecordPage && HeldFirstRecord() == first)
+  // The log's window stays in the person's hands while a preview is open,
+  // and a move there puts the screen's page back into the record client.
+  if (m_client->IsPrintedPageHeld() && index == m_printedRecordPage && HeldFirstRecord() == first)
     return true;
   // A page found before (the preview turned back) starts at its first
   // record, whose number the log keeps; the first page, at the log's start.
   if (first >= 0 || index == 0) {
-    m_client->PrintPage(true, index == 0 ? 0 : first, m_printRows);
+    if (!m_client->PrintPage(true, index == 0 ? 0 : first, m_printRows))
+      return GaveUpPrintedPage();
     m_printedRecordPage = index;
     return true;
   }
   // A record without its number: forward again from the first page.
-  m_client->PrintPage(true, 0, m_printRows);
+  if (!m_client->PrintPage(true, 0, m_printRows))
+    return GaveUpPrintedPage();
   m_printedRecordPage = 0;
   while (m_printedRecordPage < index) {
-    m_client->PrintPage(false, 0, m_printRows);
+    if (!m_client->PrintPage(false, 0, m_printRows))
+      return GaveUpPrintedPage();
     ++m_printedRecordPage;
   }
   return true;
+}
+
+bool CAuditraView::GaveUpPrintedPage()
+{
+  // The person gave the print up while the page was awaited: none is held.
+  m_printedRecordPage = -1;
+  return false;
 }
 
 const NxPrintStrip *CAuditraView::PrintedStrip(UINT page) const

@@ -214,6 +214,8 @@ private:
   bool FetchPrintedPage(UINT page);
   // Brings the page of records `index` found before back into the record client.
   bool HoldPrintedPage(int64_t index);
+  // The person gave the print up while a page was awaited: false.
+  bool GaveUpPrintedPage();
   // The number of the first record the record client holds (-1: none).
   int64_t HeldFirstRecord() const;
   const NxPrintStrip *PrintedStrip(UINT page) const;

@@ -19,6 +19,7 @@
 #include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
 #include "platform/core/strtable.h"
+#include "platform/qt/heldwait.h"
 
 namespace {
 
@@ -692,6 +693,10 @@ NxSet *CAuditraRecordClient::BuildBody(const Event &e)
 
 void CAuditraRecordClient::SendNow(const Event &e)
 {
+  // A move in the log window while a preview holds a printed page is the
+  // screen's: it goes from the screen's page, and stays when printing ends.
+  if (m_printHeld && e.name != "sync_page_forward")
+    PutScreenPageBack();
   if (e.name == "size") {
     SizeNow(true);
     return;
@@ -858,6 +863,9 @@ void CAuditraRecordClient::OnNotification(NxSet *n)
     m_view->Repaint();
     m_setupPending = true;
     DropQueue();
+  } else if (ev == "sync_page_forward" && !m_printSync) {
+    // The answer to a printed page whose job has ended (cancelled while
+    // the server held it): nobody prints it, and the screen's page stays.
   } else {
     const char *printMsg = Text(n, "print_msg");
     if (printMsg && *printMsg)
@@ -931,6 +939,9 @@ void CAuditraRecordClient::StartFileAnew()
   m_before.Clear();
   m_capacity = 0;
   m_fileSize = -1;
+  // The scroll bar starts again with the page: a log left empty (purged)
+  // answers no records that would move its thumb back to the top.
+  m_view->UpdateVerticalScroll(0, 0, 0, false);
   m_view->Repaint();
   Size();
 }
@@ -1145,31 +1156,49 @@ void CAuditraRecordClient::OnEmptyReply(const CString &ev)
 
 // ---------------------------------------------------------------------------
 
-void CAuditraRecordClient::WaitIdle()
+bool CAuditraRecordClient::WaitIdle()
 {
-  const UINT mask = NX_MSG_SOCKET | NX_MSG_TIMER | NX_MSG_PAINT;
   while (m_session && (IsBusy() || !m_deferred.empty())) {
     if (!m_deferred.empty()) {
       ProcessDeferred();
       continue;
     }
-    if (!NxPumpMessage(mask))
-      NxWaitMessage(mask, NxNowMs() + 50);
+    // The person may give the print up meanwhile (its Cancel, the
+    // preview's Close, Exit): the wait ends then, the request still out.
+    if (!NxHeldWaitStep())
+      return false;
   }
+  return true;
 }
 
-void CAuditraRecordClient::PrintPage(bool firstPage, int64_t firstRecord, int rows)
+void CAuditraRecordClient::PutScreenPageBack()
+{
+  for (int i = 0; i < kSlots; ++i) {
+    m_page[i].Assign(m_backup[i].Set());
+    m_backup[i].Clear();
+  }
+  m_before.Assign(m_backupBefore.Set());
+  m_backupBefore.Clear();
+  m_capacity = m_backupCapacity;
+  m_endOfFile = m_backupEndOfFile;
+  m_printHeld = false;
+}
+
+bool CAuditraRecordClient::PrintPage(bool firstPage, int64_t firstRecord, int rows)
 {
   if (!m_session)
-    return;
-  WaitIdle();
-  if (firstPage && !m_printSync) {
-    // The page is shared, not copied: printing never changes a record.
+    return false;
+  if (!WaitIdle())
+    return false;
+  if (!m_printHeld) {
+    // The screen's page is kept aside while the printed one is held. It
+    // is shared, not copied: printing never changes a record.
     for (int i = 0; i < kSlots; ++i)
       m_backup[i].Assign(m_page[i].Set());
     m_backupBefore.Assign(m_before.Set());
     m_backupCapacity = m_capacity;
     m_backupEndOfFile = m_endOfFile;
+    m_printHeld = true;
   }
   m_printSync = true;
   m_capacity = std::clamp(rows, 1, kSlots);
@@ -1183,7 +1212,7 @@ void CAuditraRecordClient::PrintPage(bool firstPage, int64_t firstRecord, int ro
   }
   SendNow(e);
   nxset_release(start);
-  WaitIdle();
+  return WaitIdle();
 }
 
 void CAuditraRecordClient::EndPrint()
@@ -1191,12 +1220,6 @@ void CAuditraRecordClient::EndPrint()
   if (!m_printSync)
     return;
   m_printSync = false;
-  for (int i = 0; i < kSlots; ++i) {
-    m_page[i].Assign(m_backup[i].Set());
-    m_backup[i].Clear();
-  }
-  m_before.Assign(m_backupBefore.Set());
-  m_backupBefore.Clear();
-  m_capacity = m_backupCapacity;
-  m_endOfFile = m_backupEndOfFile;
+  if (m_printHeld)
+    PutScreenPageBack();
 }

@@ -126,9 +126,13 @@ public:
   void ProcessDeferred();
   // Printing: fetches the page of rows records that starts at record
   // firstRecord (first page) or after the page printed last, waiting for it;
-  // the screen's page is kept aside until EndPrint puts it back.
-  void PrintPage(bool firstPage, int64_t firstRecord, int rows);
+  // the screen's page is kept aside until EndPrint puts it back, or a move
+  // in the log window does. False when the person gave the print up while
+  // it waited: no page was fetched.
+  bool PrintPage(bool firstPage, int64_t firstRecord, int rows);
   void EndPrint();
+  // Whether the page holds a printed page (not the screen's).
+  bool IsPrintedPageHeld() const { return m_printHeld; }
   // One notification of the record or log-init subjects.
   void OnNotification(NxSet *notification);
 
@@ -198,8 +202,10 @@ private:
   void UpdateScrollFromPage();
   void SizeNow(bool fromQueue);
   // Runs the queue's socket and timer messages (and the deferred answers)
-  // until no request is outstanding.
-  void WaitIdle();
+  // until no request is outstanding; false when the person gave it up.
+  bool WaitIdle();
+  // The screen's page back from aside: the printed one is let go.
+  void PutScreenPageBack();
 
   // Page operations.
   void RememberSlot0();
@@ -234,6 +240,7 @@ private:
   int m_filledBefore = 0;
   // The screen's page while printing.
   bool m_printSync = false;
+  bool m_printHeld = false;  // the page is a printed one, the screen's aside
   CAuditraLogRecord m_backup[kSlots];
   CAuditraLogRecord m_backupBefore;
   int m_backupCapacity = 0;

@@ -13,6 +13,7 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/cdcinternal.h"
 #include "platform/qt/document.h"
+#include "platform/qt/heldwait.h"
 #include "platform/qt/menuinternal.h"
 #include "platform/qt/view.h"
 #include "platform/qt/winapp.h"
@@ -486,8 +487,17 @@ void CFrameWnd::BuildMenuBar()
     w->menuBar = new QMenuBar(w);
   QMenuBar *bar = w->menuBar;
   bar->clear();
-  // Picks are posted: the command runs once the menu has closed.
-  auto pick = [this](UINT id) { PostMessage(WM_COMMAND, MAKEWPARAM(WORD(id), 0), 0); };
+  // Picks are posted: the command runs once the menu has closed. While a
+  // job's wait holds the program, a command it admits ends the wait first
+  // and runs once the job has unwound; no other can be picked then.
+  auto pick = [this](UINT id) {
+    if (NxInputHold *hold = NxInputHold::Current()) {
+      if (!hold->AdmitsCommand(id))
+        return;
+      hold->End();
+    }
+    PostMessage(WM_COMMAND, MAKEWPARAM(WORD(id), 0), 0);
+  };
   CMenu *menu = m_pMenuShown;
   int count = menu->GetMenuItemCount();
   for (int i = 0; i < count; ++i) {
@@ -532,6 +542,8 @@ void CFrameWnd::OnInitMenuPopup(CMenu *popup, UINT, BOOL sysMenu)
     ui.m_nIndex = UINT(i);
     ui.m_nID = id;
     ui.DoUpdate(this, TRUE);
+    if (NxInputHold *hold = NxInputHold::Current(); hold && !hold->AdmitsCommand(id))
+      ui.Enable(FALSE);
   }
 }
 

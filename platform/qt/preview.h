@@ -78,6 +78,18 @@ private:
   CPreviewView(CView *view, std::unique_ptr<CPrintInfo> info);
   BOOL Open();
   bool Draw(UINT page);
+  // The page shown's number and the buttons that turn the pages.
+  void ShowPageNumber(UINT page);
+  // While one lives a page is being drawn: a close asked meanwhile waits
+  // until the last one goes.
+  class Drawing {
+  public:
+    explicit Drawing(CPreviewView *preview);
+    ~Drawing();
+
+  private:
+    CPreviewView *m_preview;
+  };
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   void OnSysCommand(UINT id, LPARAM lParam) override;
 
@@ -88,4 +100,6 @@ private:
   UINT m_known = 0;      // pages known to exist
   bool m_ended = false;  // m_known is the count
   int m_zoom = 0;
+  int m_drawing = 0;           // pages being drawn now (Drawing)
+  bool m_closeWanted = false;  // closed while a page was being drawn
 };

@@ -14,10 +14,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/qt/afxids.h"
 #include "platform/qt/cdcinternal.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
 #include "platform/qt/ctlinternal.h"
+#include "platform/qt/heldwait.h"
 #include "platform/qt/preview.h"
 #include "platform/qt/view.h"
 #include "platform/qt/wininternal.h"
@@ -138,8 +140,10 @@ void CView::OnEndPrinting(CDC *, CPrintInfo *) {}
 
 // ---------------------------------------------------------------------------
 // The window a job shows while it prints: the page it is at and a Cancel
-// that stops the job after the page being drawn. The program's other windows
-// take no input meanwhile, but go on painting.
+// that stops the job after the page being drawn, or at once while the job
+// waits for what it prints. The program's other windows take no input
+// meanwhile, but go on painting; of the menus only Exit can be picked, and
+// it stops the job first.
 
 class CPrintingWindow : public CWnd {
 public:
@@ -149,7 +153,6 @@ public:
     NxEnsureGuiApp();
     auto *top = new QWidget(nullptr, Qt::Dialog);
     top->setWindowTitle(QStringLiteral("Printing"));
-    top->setWindowModality(Qt::ApplicationModal);
     HWND h = NxAttachWindow(top, this, nullptr, 0, 0, WS_POPUP | WS_CAPTION);
     h->topLevel = true;
     h->text = "Printing";
@@ -168,6 +171,8 @@ public:
       top->move(under->geometry().center() - QPoint(top->width() / 2, top->height() / 2));
     }
     top->show();
+    m_hold.AdmitWindow(this);
+    m_hold.AdmitCommand(ID_APP_EXIT);
     s_open = this;
   }
   ~CPrintingWindow() override
@@ -197,7 +202,7 @@ public:
   }
   // Cancel clicked, or the program is ending (a signal's end among them):
   // the job stops either way.
-  bool Cancelled() const { return m_cancelled || NxQuitPosted(); }
+  bool Cancelled() const { return m_cancelled || m_hold.Ended() || NxQuitPosted(); }
   static CPrintingWindow *s_open;
 
 protected:
@@ -205,6 +210,7 @@ protected:
   {
     if (LOWORD(wParam) == IDCANCEL) {
       m_cancelled = true;
+      m_hold.End();
       if (CWnd *b = GetDlgItem(IDCANCEL))
         b->EnableWindow(FALSE);
       SetDlgItemText(kText, "Cancelling...");
@@ -223,6 +229,7 @@ protected:
 
 private:
   bool m_cancelled = false;
+  NxInputHold m_hold;  // the job's: what the person may do while it runs
 };
 
 CPrintingWindow *CPrintingWindow::s_open = nullptr;
@@ -410,12 +417,43 @@ BOOL CPreviewView::Open()
   m_view->OnBeginPrinting(dc, m_info.get());
   m_known = 0;
   m_ended = false;
-  if (Draw(std::max(1u, m_info->GetMinPage())))
-    m_page = std::max(1u, m_info->GetMinPage());
-  else
-    m_page = 1, m_ended = true;
+  // Shown before its first page is drawn: while the view waits for what
+  // that page prints, Close is there to give up.
   top->show();
-  return TRUE;
+  {
+    Drawing drawing(this);
+    if (Draw(std::max(1u, m_info->GetMinPage())))
+      m_page = std::max(1u, m_info->GetMinPage());
+    else
+      m_page = 1, m_ended = true;
+  }
+  return m_hWnd != nullptr;
+}
+
+CPreviewView::Drawing::Drawing(CPreviewView *preview) : m_preview(preview) { ++preview->m_drawing; }
+
+CPreviewView::Drawing::~Drawing()
+{
+  // The preview closes once nothing of its drawing is on the stack.
+  if (--m_preview->m_drawing == 0 && m_preview->m_closeWanted)
+    m_preview->NxClose();
+}
+
+void CPreviewView::ShowPageNumber(UINT page)
+{
+  if (!m_hWnd)
+    return;
+  UINT count = m_info->GetMaxPage() != 0xFFFF ? m_info->GetMaxPage() : (m_ended ? m_known : 0);
+  if (CWnd *next = GetDlgItem(NX_ID_PREVIEW_NEXT))
+    next->EnableWindow(count == 0 || page < count);
+  if (CWnd *prev = GetDlgItem(NX_ID_PREVIEW_PREV))
+    prev->EnableWindow(page > m_info->GetMinPage());
+  char text[64];
+  if (count)
+    snprintf(text, sizeof text, "Page %u of %u", page, count);
+  else
+    snprintf(text, sizeof text, "Page %u", page);
+  SetDlgItemText(NX_ID_PREVIEW_PAGE, text);
 }
 
 bool CPreviewView::Draw(UINT page)
@@ -424,43 +462,53 @@ bool CPreviewView::Draw(UINT page)
   if (!dc || !m_impl->viewWidget || NxRecOf(m_impl->viewWidget) == nullptr ||
       NxRecOf(m_impl->viewWidget)->owner != m_view)
     return false;
-  if (page < m_info->GetMinPage() || page > m_info->GetMaxPage())
+  if (page < m_info->GetMinPage() || page > m_info->GetMaxPage() || m_closeWanted)
     return false;
+  // While the view waits for what a page prints, the person may close the
+  // preview (or exit): the wait gives up, and the preview closes once the
+  // drawing has unwound.
+  NxInputHold hold;
+  if (m_hWnd)
+    hold.AdmitWindow(GetDlgItem(NX_ID_PREVIEW_CLOSE));
+  hold.AdmitCommand(ID_APP_EXIT);
+  auto givenUp = [&] {
+    if (hold.Ended())
+      m_closeWanted = true;
+    return m_closeWanted;
+  };
   ResetPage(dc);
   int saved = dc->SaveDC();
   m_info->m_nCurPage = page;
   m_info->m_bContinuePrinting = TRUE;
   m_view->OnPrepareDC(dc, m_info.get());
-  if (!m_info->m_bContinuePrinting) {
+  if (!m_info->m_bContinuePrinting || givenUp()) {
     dc->RestoreDC(saved);
     return false;
   }
   m_info->m_rectDraw.SetRect(0, 0, dc->GetDeviceCaps(HORZRES), dc->GetDeviceCaps(VERTRES));
   m_view->OnPrint(dc, m_info.get());
   dc->RestoreDC(saved);
-  // The whole sheet, margins and all, as it comes out of the printer.
+  if (givenUp())
+    return false;
+  // The whole sheet, margins and all, as it comes out of the printer, and
+  // its number with it: the question whether a page follows may wait on
+  // the view.
   m_impl->pageWidget->page = NxPrinterPaper(*dc);
   ApplyZoom();
   m_known = std::max(m_known, page);
+  m_info->m_nCurPage = page;
+  ShowPageNumber(page);
   // Whether a page follows, asked of the view as the job would ask it, so
   // that Next Page is offered exactly while there is one.
-  if (m_info->GetMaxPage() == 0xFFFF && !m_ended && page >= m_known &&
-      !NxPrintPageExists(m_view, dc, m_info.get(), page + 1))
-    m_ended = true;
-  m_info->m_nCurPage = page;
-  if (m_hWnd) {
-    UINT count = m_info->GetMaxPage() != 0xFFFF ? m_info->GetMaxPage() : (m_ended ? m_known : 0);
-    if (CWnd *next = GetDlgItem(NX_ID_PREVIEW_NEXT))
-      next->EnableWindow(count == 0 || page < count);
-    if (CWnd *prev = GetDlgItem(NX_ID_PREVIEW_PREV))
-      prev->EnableWindow(page > m_info->GetMinPage());
-    char text[64];
-    if (count)
-      snprintf(text, sizeof text, "Page %u of %u", page, count);
-    else
-      snprintf(text, sizeof text, "Page %u", page);
-    SetDlgItemText(NX_ID_PREVIEW_PAGE, text);
+  if (m_info->GetMaxPage() == 0xFFFF && !m_ended && page >= m_known) {
+    bool follows = NxPrintPageExists(m_view, dc, m_info.get(), page + 1);
+    if (givenUp())
+      return true;  // the page is drawn; whether one follows is left unknown
+    if (!follows)
+      m_ended = true;
   }
+  m_info->m_nCurPage = page;
+  ShowPageNumber(page);
   return true;
 }
 
@@ -468,11 +516,14 @@ UINT CPreviewView::NxPageCount()
 {
   if (m_info->GetMaxPage() != 0xFFFF)
     return m_info->GetMaxPage() >= m_info->GetMinPage() ? m_info->GetMaxPage() - m_info->GetMinPage() + 1 : 0;
-  if (!m_ended) {
+  if (!m_ended && m_hWnd) {
+    Drawing drawing(this);
     // Draws the pages after the last one known until the view says the job ends.
     UINT p = m_known + 1;
     while (p < 0xFFFF && Draw(p))
       ++p;
+    if (m_closeWanted)
+      return m_known;
     m_ended = true;
     Draw(m_page);
   }
@@ -481,8 +532,11 @@ UINT CPreviewView::NxPageCount()
 
 BOOL CPreviewView::NxNextPage()
 {
-  if (!m_hWnd || !Draw(m_page + 1)) {
-    if (m_hWnd && m_info->GetMaxPage() == 0xFFFF && !m_ended) {
+  if (!m_hWnd || m_closeWanted)
+    return FALSE;
+  Drawing drawing(this);
+  if (!Draw(m_page + 1)) {
+    if (m_hWnd && !m_closeWanted && m_info->GetMaxPage() == 0xFFFF && !m_ended) {
       m_ended = true;
       Draw(m_page);  // the next one did not exist: the shown one again
     }
@@ -494,7 +548,10 @@ BOOL CPreviewView::NxNextPage()
 
 BOOL CPreviewView::NxPrevPage()
 {
-  if (!m_hWnd || m_page <= m_info->GetMinPage() || !Draw(m_page - 1))
+  if (!m_hWnd || m_closeWanted || m_page <= m_info->GetMinPage())
+    return FALSE;
+  Drawing drawing(this);
+  if (!Draw(m_page - 1))
     return FALSE;
   --m_page;
   return TRUE;
@@ -504,6 +561,16 @@ void CPreviewView::NxClose()
 {
   if (!m_hWnd)
     return;
+  if (m_drawing > 0) {
+    // A page is being drawn (its view may be waiting for what it prints):
+    // the window goes now, the rest once the drawing has unwound.
+    m_closeWanted = true;
+    if (NxInputHold *hold = NxInputHold::Current())
+      hold->End();
+    if (m_hWnd->widget)
+      m_hWnd->widget->hide();
+    return;
+  }
   CDC *dc = CDC::FromHandle(m_info->m_pPD->NxPreviewDC());
   bool viewAlive = m_impl->viewWidget && NxRecOf(m_impl->viewWidget) && NxRecOf(m_impl->viewWidget)->owner == m_view;
   if (viewAlive)

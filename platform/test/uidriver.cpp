@@ -38,6 +38,7 @@
 #include "platform/core/msgqueue.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dialog.h"
+#include "platform/qt/heldwait.h"
 #include "platform/qt/listctrl.h"
 #include "platform/qt/menuinternal.h"
 #include "platform/qt/propsheet.h"
@@ -1300,19 +1301,24 @@ int NxUiDriver::CurSel(int id) const { return NxDialogDriver(m_wnd).CurSel(id); 
 
 bool NxUiDriver::Settle(int maxRounds)
 {
+  // Inside a job's held wait the program's loop is the wait's: it leaves
+  // commands (an Exit picked meanwhile) for the loop outside the job.
+  const UINT classes = NxInputHold::Current() ? NxInnermostMask() : NX_MSG_ALL;
   for (int round = 0; round < maxRounds; ++round) {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     bool dispatched = false;
-    for (int n = 0; n < 10000 && NxPumpMessage(NX_MSG_ALL); ++n)
+    for (int n = 0; n < 10000 && NxPumpMessage(classes); ++n)
       dispatched = true;
     if (dispatched) {
       NxMainIdleRun().Dispatched();
       continue;
     }
-    // Nothing left: the loop's idle work (the bars' update handlers), which may post more.
-    RunIdle();
-    if (!NxHasMessage(NX_MSG_ALL))
+    // Nothing left: the loop's idle work (the bars' update handlers), which
+    // may post more; a held wait runs none.
+    if (!NxInputHold::Current())
+      RunIdle();
+    if (!NxHasMessage(classes))
       return true;
   }
   return false;

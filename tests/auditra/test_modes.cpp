@@ -261,6 +261,32 @@ TEST_F(AuditraLogModesTest, PurgeNamesAndEmptiesTheLogShown)
   }
 }
 
+// A purge that leaves the log empty takes the scroll bar's thumb back to the
+// top with the page: no record is left to be at the bottom of.
+TEST_F(AuditraModesTest, APurgeThatEmptiesTheLogPutsTheThumbBackAtTheTop)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  NxUiDriver ui(Frame());
+  ASSERT_TRUE(ui.PressToolButton(ID_GOTO_BOTTOM));
+  Settle();
+  ASSERT_GT(View()->GetScrollPosition().y, 0);
+  boxes.Answer(IDOK);
+  ASSERT_TRUE(ui.PickMenu(ID_LOGFILE_PURGE));
+  Settle();
+  ASSERT_EQ(1u, boxes.Shown().size());
+  ASSERT_EQ(0, Client().FilledCount());
+  EXPECT_EQ(0, View()->GetScrollPosition().y);
+  EXPECT_EQ(0, View()->VirtualPosition());
+  EXPECT_TRUE(NxUiDriver::ShowsLatest(View()));
+  // Records written afterwards are shown from the top, the thumb with them.
+  ASSERT_EQ("ok", server.Command("log nx.log=50"));
+  ASSERT_TRUE(ui.PressToolButton(ID_RELOAD));
+  Settle();
+  EXPECT_EQ("0", Num(0));
+  EXPECT_EQ(0, View()->GetScrollPosition().y);
+}
+
 TEST_F(AuditraModesTest, ApplySelectionCriteriaTogglesSendsTheOptionsAndMarksTheDocument)
 {
   ASSERT_TRUE(StartAlice());

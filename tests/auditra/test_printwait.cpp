@@ -1,0 +1,270 @@
+// A print or a preview whose page the server holds back: the person's
+// Cancel, Close and Exit act while the page is awaited (the job ends, no
+// file is left, the screen's page stays), and the preview names the sheet
+// it shows while it asks whether another follows. A move made in the log
+// window while a preview is open stays when the preview closes.
+#include "auditrafixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "auditra/res/auditrares.h"
+#include "platform/qt/afxids.h"
+#include "platform/qt/preview.h"
+#include "platform/test/heldwaitscript.h"
+#include "platform/test/uidriver.h"
+
+namespace {
+
+const char *const kUnanswered =
+    "The server has not answered the request to stop getting data.\n"
+    "You can exit the Log Viewer now, or wait for the server's answer.";
+
+class PrintWaitTest : public AuditraFixture {
+protected:
+  void SetUp() override
+  {
+    AuditraFixture::SetUp();
+    out = reg.dir() + "/printed";
+    std::filesystem::create_directories(out);
+  }
+  bool MainWindowOpen() { return app->m_pMainWnd && app->m_pMainWnd->m_hWnd; }
+  std::vector<std::string> Nums()
+  {
+    std::vector<std::string> nums;
+    for (int slot = 0; slot < Client().FilledCount(); ++slot)
+      nums.push_back(Num(slot));
+    return nums;
+  }
+  std::vector<std::string> SubjectsFrom(size_t from)
+  {
+    std::vector<std::string> all = Subjects();
+    return std::vector<std::string>(all.begin() + long(std::min(from, all.size())), all.end());
+  }
+  // A step for a wait that should not come: the server lets its answers go,
+  // so that a wait the person could not end ends all the same.
+  std::function<void()> NoFurtherWait(const char *what)
+  {
+    return [this, what] {
+      ADD_FAILURE() << what;
+      server.Command("logfault");
+      server.Command("release");
+    };
+  }
+  // The server answers again, and what it held goes.
+  void LetTheServerAnswer()
+  {
+    ASSERT_EQ("ok", server.Command("logfault"));
+    ASSERT_EQ("ok", server.Command("release"));
+  }
+  static std::string FileBytes(const std::string &path)
+  {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string out;  // where the job's PDF goes, alone in its folder
+};
+
+// File > Print while the server holds the first page's answer: the
+// Printing window's Cancel ends the job at once. No file is written, the
+// temporary beside it is gone, the screen's page is as it was, and the
+// answer that comes later changes nothing.
+TEST_F(PrintWaitTest, CancelEndsAPrintWhosePageTheServerHolds)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  std::vector<std::string> shown = Nums();
+  ASSERT_FALSE(shown.empty());
+  std::string pdf = out + "/log.pdf";
+  NxDialogScript dialogs;
+  dialogs.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
+  ASSERT_EQ("ok", server.Command("logfault mode=hold"));
+  size_t sent = server.Requests().size();
+  NxHeldWaitScript person;
+  bool printingShown = false;
+  person.Then([&] {
+    server.WaitRequests(sent + 1);
+    CWnd *printing = NxPrintingWindow();
+    ASSERT_NE(nullptr, printing);
+    printingShown = true;
+    NxUiDriver(printing).Click(IDCANCEL);
+  });
+  person.Then(NoFurtherWait("the print still waits for the server after Cancel"));
+  NxUiDriver ui(Frame());
+  ASSERT_TRUE(ui.PickMenu(ID_FILE_PRINT));
+  EXPECT_TRUE(printingShown);
+  EXPECT_EQ(1u, person.DropRemaining());
+  ASSERT_EQ(std::vector<std::string>{"move-and-get-records"}, SubjectsFrom(sent));
+  EXPECT_NE(MoveBodies().back().find("sync_page_forward"), std::string::npos);
+  EXPECT_EQ(nullptr, NxPrintingWindow());
+  EXPECT_FALSE(View()->IsPrinting());
+  EXPECT_TRUE(std::filesystem::is_empty(out)) << "a file of the cancelled job was left";
+  EXPECT_EQ(shown, Nums());
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_TRUE(MainWindowOpen());
+
+  // The held answer arrives now: nobody prints it, the page stays, and the
+  // viewer moves again.
+  LetTheServerAnswer();
+  PumpUntil([&] { return !Client().IsBusy() && Client().DeferredCount() == 0; });
+  EXPECT_EQ(shown, Nums());
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(out));
+  ASSERT_TRUE(ui.PressToolButton(ID_GOTO_BOTTOM));
+  Settle();
+  EXPECT_NE(shown, Nums());
+  EXPECT_EQ(Client().Capacity(), Client().FilledCount());
+}
+
+// The server answers nothing while a page is printed: "Slow response"
+// answered Yes, then the viewer says the person can exit; while the page is
+// still awaited the menus open with Exit the one command to pick, and Exit
+// ends the job and the program, leaving no file.
+TEST_F(PrintWaitTest, ExitEndsTheProgramWhileAPrintWaitsOnASilentServer)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  std::string pdf = out + "/log.pdf";
+  NxDialogScript dialogs;
+  dialogs.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
+  ASSERT_EQ("ok", server.Command("logfault mode=none"));
+  size_t sent = server.Requests().size();
+  NxUiDriver ui(Frame());
+  NxHeldWaitScript person;
+  NxUiDriver::MenuState print, exit;
+  person.Then([&] {
+    server.WaitRequests(sent + 1);
+    boxes.Answer(IDYES);
+    clock.Advance(120000);
+  });
+  person.Then([&] {
+    EXPECT_EQ("abort-log", SubjectsFrom(sent).back());
+    boxes.Answer(IDOK);
+    clock.Advance(CAuditraRecordClient::kAbortAnswerMs);
+  });
+  person.Then([&] {
+    print = ui.MenuShows(ID_FILE_PRINT);
+    exit = ui.MenuShows(ID_APP_EXIT);
+    EXPECT_TRUE(ui.PickMenu(ID_APP_EXIT));
+  });
+  person.Then(NoFurtherWait("the print still waits for the server after Exit"));
+  ASSERT_TRUE(ui.PickMenu(ID_FILE_PRINT));
+  EXPECT_EQ(1u, person.DropRemaining());
+  ASSERT_EQ(2u, boxes.Shown().size());
+  EXPECT_EQ("Slow response from server. Abort?", boxes.Shown()[0].text);
+  EXPECT_EQ(kUnanswered, boxes.Shown()[1].text);
+  EXPECT_TRUE(print.found && !print.enabled) << "a command other than Exit was offered while the page was awaited";
+  EXPECT_TRUE(exit.found && exit.enabled);
+  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return !MainWindowOpen(); })) << "Exit did not end the program";
+  EXPECT_TRUE(std::filesystem::is_empty(out)) << "a file of the ended job was left";
+}
+
+// Print Preview's Close while the server holds the page a Next Page asked
+// for: the preview goes at once, printing ends, and the screen's page is
+// the one shown before, also once the held answer arrives.
+TEST_F(PrintWaitTest, CloseEndsAPreviewWhosePageTheServerHolds)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  std::vector<std::string> shown = Nums();
+  NxUiDriver ui(Frame());
+  ASSERT_TRUE(ui.PickMenu(ID_FILE_PRINT_PREVIEW));
+  CPreviewView *preview = CPreviewView::NxActive(View());
+  ASSERT_NE(nullptr, preview);
+  NxUiDriver sheets(preview);
+  // Onto the first sheet whose following sheet holds records not yet fetched.
+  const int last = std::max(2, int(PrintedStripCount()));
+  for (int page = 2; page < last; ++page)
+    sheets.Click(NX_ID_PREVIEW_NEXT);
+  ASSERT_EQ("ok", server.Command("logfault mode=hold"));
+  size_t sent = server.Requests().size();
+  NxHeldWaitScript person;
+  person.Then([&] {
+    server.WaitRequests(sent + 1);
+    sheets.Click(NX_ID_PREVIEW_CLOSE);
+  });
+  person.Then(NoFurtherWait("the preview still waits for the server after Close"));
+  sheets.Click(NX_ID_PREVIEW_NEXT);
+  EXPECT_EQ(1u, person.DropRemaining());
+  EXPECT_EQ(1, person.Ran()) << "the preview never waited for the server";
+  EXPECT_EQ(nullptr, CPreviewView::NxActive(View()));
+  EXPECT_FALSE(View()->IsPrinting());
+  EXPECT_EQ(shown, Nums());
+  LetTheServerAnswer();
+  PumpUntil([&] { return !Client().IsBusy() && Client().DeferredCount() == 0; });
+  EXPECT_EQ(shown, Nums());
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_TRUE(MainWindowOpen());
+}
+
+// Next Page draws a sheet, then asks whether one follows, which waits for
+// the server: meanwhile the label names the sheet shown, the one it names
+// once the answer is in.
+TEST_F(PrintWaitTest, ThePreviewNamesTheSheetItShowsWhileItWaits)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  int rows = RowsPerPrintedPage();
+  ASSERT_EQ("ok", server.Command("log nx.log=" + std::to_string(6 * rows)));
+  NxUiDriver ui(Frame());
+  ASSERT_TRUE(ui.PickMenu(ID_FILE_PRINT_PREVIEW));
+  CPreviewView *preview = CPreviewView::NxActive(View());
+  ASSERT_NE(nullptr, preview);
+  NxUiDriver sheets(preview);
+  const int last = std::max(2, int(PrintedStripCount()));
+  for (int page = 2; page < last; ++page)
+    sheets.Click(NX_ID_PREVIEW_NEXT);
+  ASSERT_EQ(UINT(last - 1), preview->NxCurrentPage());
+  std::string before = reg.dir() + "/before.png", waiting = reg.dir() + "/waiting.png", after = reg.dir() + "/after.png";
+  ASSERT_TRUE(preview->NxSavePagePng(before.c_str()));
+  ASSERT_EQ("ok", server.Command("logfault mode=hold"));
+  size_t sent = server.Requests().size();
+  NxHeldWaitScript person;
+  std::string label;
+  person.Then([&] {
+    server.WaitRequests(sent + 1);
+    label = std::string(sheets.Text(NX_ID_PREVIEW_PAGE));
+    EXPECT_TRUE(preview->NxSavePagePng(waiting.c_str()));
+    LetTheServerAnswer();
+  });
+  sheets.Click(NX_ID_PREVIEW_NEXT);
+  EXPECT_EQ(1, person.Ran()) << "the preview never waited for the server";
+  ASSERT_EQ(UINT(last), preview->NxCurrentPage());
+  std::string named = "Page " + std::to_string(last);
+  EXPECT_EQ(named, label.substr(0, named.size())) << label;
+  EXPECT_TRUE(label.size() == named.size() || label[named.size()] == ' ') << label;
+  EXPECT_EQ(named, std::string(sheets.Text(NX_ID_PREVIEW_PAGE)).substr(0, named.size()));
+  ASSERT_TRUE(preview->NxSavePagePng(after.c_str()));
+  EXPECT_NE(FileBytes(before), FileBytes(after)) << "the two sheets look alike";
+  EXPECT_EQ(FileBytes(after), FileBytes(waiting)) << "the sheet shown while waiting is not the one named";
+  sheets.Click(NX_ID_PREVIEW_CLOSE);
+  EXPECT_EQ(nullptr, CPreviewView::NxActive(View()));
+}
+
+// End pressed in the log window while a preview is open moves the log
+// window, and the move stays when the preview closes.
+TEST_F(PrintWaitTest, AMoveMadeWhileAPreviewIsOpenStaysWhenItCloses)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  const int records = 5000;
+  ASSERT_EQ("ok", server.Command("log nx.log=" + std::to_string(records)));
+  NxUiDriver ui(Frame());
+  ASSERT_TRUE(ui.PickMenu(ID_FILE_PRINT_PREVIEW));
+  CPreviewView *preview = CPreviewView::NxActive(View());
+  ASSERT_NE(nullptr, preview);
+  ui.KeyIn(AFX_IDW_PANE_FIRST, VK_END);
+  Settle();
+  NxUiDriver(preview).Click(NX_ID_PREVIEW_NEXT);
+  Settle();
+  NxUiDriver(preview).Click(NX_ID_PREVIEW_CLOSE);
+  Settle();
+  ASSERT_EQ(nullptr, CPreviewView::NxActive(View()));
+  ASSERT_GT(Client().FilledCount(), 0);
+  EXPECT_EQ(std::to_string(records - 1), Num(Client().FilledCount() - 1)) << "the End made meanwhile was lost";
+  EXPECT_EQ(Client().Capacity(), Client().FilledCount());
+  EXPECT_EQ(View()->RowsPerPage(), Client().Capacity());
+}
+
+}  // namespace
