@@ -96,7 +96,9 @@ const char *CompoundSeparator(NxSet *set)
   if (!set)
     return nullptr;
   NxSet *type = set->Find(k.type);
-  if (type && type->Name() == k.usrgroup && set->Find(k.at))
+  // A user access entry carries its location in "at"; one written by hand
+  // may name it in its name alone.
+  if (type && type->Name() == k.usrgroup && (set->Find(k.at) || strchr(set->Name().Text(), '@')))
     return "@";
   if (set->Find(k.service) && set->Find(k.resource))
     return "->";

@@ -52,7 +52,8 @@ const char *NxOthersPlusName(const char *text);
 std::string NxOthersPlusText(const char *name);
 
 // A rule cell's element that joins objects is named after them: a user
-// access entry (type "usrgroup" with "at") "GROUP@WHERE", WHERE "Any" for
+// access entry (type "usrgroup", with "at" or an '@' in its name)
+// "GROUP@WHERE", WHERE "Any" for
 // anywhere; a service with a resource (with "service" and "resource")
 // "SERVICE->RESOURCE". The parts its name names, in that order, or none
 // when set is no such element.
