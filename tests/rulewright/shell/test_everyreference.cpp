@@ -524,10 +524,11 @@ TEST_P(PlainNamesTest, ANetworkLeftByALocationAndRemovedIsGoneAfterOneSave)
     ASSERT_NO_FATAL_FAILURE(StartOnTheFiles());
   }
   ASSERT_NE(nxtest::FileText(stored + "/objects.nxs").find("(loc-host\n"), std::string::npos);
-  {
+  // carl's Location page: OK untouched, or loc-host taken out of it.
+  auto onLocation = [&](bool takeOut) {
     NxDialogScript script;
     InManager("carl", IDC_ADDOBJ_EDIT, script);
-    script.Expect(std::string("User Properties"), [](NxDialogDriver &d) {
+    script.Expect(std::string("User Properties"), [takeOut](NxDialogDriver &d) {
       CPropertySheet *sheet = d.Sheet();
       ASSERT_NE(sheet, nullptr);
       int location = -1;
@@ -537,14 +538,25 @@ TEST_P(PlainNamesTest, ANetworkLeftByALocationAndRemovedIsGoneAfterOneSave)
       ASSERT_GE(location, 0);
       NxUiDriver ui(d.Window());
       ui.ClickTab(0, location);
-      ClickListBoxName(d, IDC_USRLOC_SOURCE, "loc-host");
-      ui.Click(IDC_USRLOC_SRC_DELETE);
-      EXPECT_EQ(ListBoxTexts(d, IDC_USRLOC_SOURCE), Names{"Any"});
+      if (takeOut) {
+        ClickListBoxName(d, IDC_USRLOC_SOURCE, "loc-host");
+        ui.Click(IDC_USRLOC_SRC_DELETE);
+        EXPECT_EQ(ListBoxTexts(d, IDC_USRLOC_SOURCE), Names{"Any"});
+      }
       ui.Click(IDOK);
     });
     ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
     EXPECT_EQ(script.Remaining(), 0u);
-  }
+  };
+  // Saved once from the page, the users file names loc-host as the editor
+  // writes a Location: by the network's definition.
+  ASSERT_NO_FATAL_FAILURE(onLocation(false));
+  NxUiDriver(app->GetMainFrame()).Key('S', MK_CONTROL);
+  NxUiDriver::Settle();
+  if (!GetParam().question)
+    ASSERT_NE(nxtest::FileText(stored + "/users.nxs").find("\t: loc-host\n"), std::string::npos)
+        << nxtest::FileText(stored + "/users.nxs");
+  ASSERT_NO_FATAL_FAILURE(onLocation(true));
   NxDialogScript script;
   InManager("loc-host", IDC_ADDOBJ_REMOVE, script);
   CString message;
