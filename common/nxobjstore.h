@@ -334,6 +334,10 @@ private:
   enum { kRenamedInObjects, kRenamedInUsers, kRenamedInKeys, kRenamedFiles };
   std::vector<NxStoredRename> m_pendingRenames[kRenamedFiles];
   std::vector<CString> m_storedRuleFiles, m_ruleFilesSavedNow;
+  // A whole save under way writes the users file from the users in memory
+  // in the batch of the objects file: what it names on the disk now (a
+  // Location that has since let a network go) keeps no removed object.
+  bool m_usersSavedNow = false;
   // The removed objects of the tables that stored files may still name (see
   // NoteRemoval); each holds a reference on its set.
   struct RemovedObject {

@@ -187,7 +187,8 @@ int CNxObjectStore::SendConfObjects() {
   // status bar although nothing was saved.
   // A save of the rules, though, writes again an objects file that kept
   // removed objects for the stored rules: the rules it writes may let them go.
-  if (!m_objectsModified && (m_removedObjects.empty() || m_ruleFilesSavedNow.empty())) return 1;
+  if (!m_objectsModified && (m_removedObjects.empty() || (m_ruleFilesSavedNow.empty() && !m_usersSavedNow)))
+    return 1;
   m_statusHandler->BeginSaveObjects();
   int result = 1;
   {
@@ -306,8 +307,12 @@ int CNxObjectStore::SaveAll() {
   std::vector<int> categoriesWere;
   for (int index : kSavedCategories)
     if (m_categories[index].IsModified()) categoriesWere.push_back(index);
-  if (!SendConfObjects()) return 0;
   CNxSession *session = Session();
+  // Only a user database read whole is written (WriteUsersFile).
+  m_usersSavedNow = !session && m_usersLevel >= 3;
+  const int sent = SendConfObjects();
+  m_usersSavedNow = false;
+  if (!sent) return 0;
   if (changed && session && (m_permissions & kStoreObjectsPermission) &&
       session->SendCommand("store-objects", nullptr, nullptr, 1, 1, 0, 1) != 0)
     return 0;
@@ -437,7 +442,7 @@ int CNxObjectStore::FollowPendingRenames(int file, std::vector<int> *stillNamed)
     files.push_back(NxStoredNamingFile{LocalPath(name), true, saved});
   }
   // The users come from and go to network objects of the tables.
-  if (file == kRenamedInObjects) files.push_back(NxStoredNamingFile{LocalPath("users.nxs"), false});
+  if (file == kRenamedInObjects) files.push_back(NxStoredNamingFile{LocalPath("users.nxs"), false, m_usersSavedNow});
   if (!NxFollowRenamesInStoredFiles(LocalPath(m_filePrefix + "objects.nxs"), LocalPath("setup.nxs"), files, renames,
                                     file == kRenamedInObjects, stillNamed ? &removed : nullptr, stillNamed))
     return 0;

@@ -41,10 +41,14 @@ bool Named(NxSet *set, const char *name) { return strcmp(set->Name().Text(), nam
 
 // How the value under key names objects, as the walk reads it: a naming
 // value that is a reference is read as a reference, and an unnamed one
-// (a table that shares the key) names nothing of its own.
+// (a table that shares the key) names nothing of its own. A checked value
+// stays one in either form: whether it is a use is the scan's own check's
+// to say, whether it names the object by its name or by a reference.
 NxNaming NamingOf(NxSet *set, const NxAtom &key, NxSet *value)
 {
   NxNaming naming = NxNamingOf(set, key);
+  if (naming == NxNaming::CheckedValue && IsReference(value))
+    return naming;
   if ((naming == NxNaming::Value || naming == NxNaming::CheckedValue) &&
       (IsReference(value) || value->Name().IsEmpty()))
     return NxNaming::None;
@@ -55,6 +59,12 @@ bool NeedsOf(NxSet *set, const NxAtom &key, const char *need)
 {
   const char *needs = NxNamingNeeds(set, key);
   return needs && strcmp(needs, need) == 0;
+}
+
+bool OthersPlusNames(NxSet *value, const char *name)
+{
+  const char *named = NxOthersPlusName(value->Name().Text());
+  return named && strcmp(named, name) == 0;
 }
 
 bool ListNames(NxSet *list, const char *name)
@@ -99,6 +109,10 @@ bool Holds(NxSet *set, const char *name, const char *need, int depth)
     case NxNaming::Membership:
       // Counted where the groups' member lists are.
       continue;
+    case NxNaming::OthersPlus:
+      if (!need && OthersPlusNames(value, name))
+        return true;
+      break;
     case NxNaming::None:
       break;
     }
@@ -148,10 +162,20 @@ int Retarget(NxSet *set, const char *oldName, const NxAtom &to, const NxAtom &ne
     // A group's members follow through the group's own member list.
     if (members && key == k.empty)
       continue;
+    // An element named after the objects it joins (a user access entry, a
+    // service with a resource) lives only inside the one cell or file that
+    // holds it: its name is made again where it stands.
+    const std::string joined = NxRenamedCompoundName(value, oldName, newName.Text());
+    if (!joined.empty()) {
+      value->Rename(NxAtom(joined.c_str()));
+      ++changed;
+    }
     const NxNaming naming = NamingOf(set, key, value);
     switch (naming) {
     case NxNaming::Value:
     case NxNaming::CheckedValue:
+      if (IsReference(value))
+        break;
       if (Named(value, oldName)) {
         set->Set(key, new NxSet(newName));
         ++changed;
@@ -162,6 +186,15 @@ int Retarget(NxSet *set, const char *oldName, const NxAtom &to, const NxAtom &ne
       if (ListNames(value, oldName))
         set->Set(key, EditedList(value, oldName, &newName, naming == NxNaming::Membership, changed));
       continue;
+    case NxNaming::OthersPlus:
+      // The text takes the new name, and what it holds (the reference to
+      // the same object) follows below.
+      if (OthersPlusNames(value, oldName)) {
+        value = nxset_copy_named(value, 0, NxAtom(NxOthersPlusText(newName.Text()).c_str()));
+        set->Set(key, value);
+        ++changed;
+      }
+      break;
     case NxNaming::None:
       break;
     }
@@ -194,6 +227,7 @@ int Drop(NxSet *set, const char *name, int depth)
       if (ListNames(value, name))
         set->Set(key, EditedList(value, name, nullptr, false, dropped));
       continue;
+    case NxNaming::OthersPlus:
     case NxNaming::None:
       break;
     }

@@ -80,16 +80,16 @@ bool HoldsAny(NxSet *set, const std::unordered_set<NxSet *> &renamed, int depth)
 }
 
 // In a rule-base file, what names a renamed object in place rather than by
-// reference: the elements of its cells (user groups, keys), the user-access
-// entries "GROUP@WHERE" of type usrgroup and the interface targets.
+// reference: the elements of its cells (user groups, keys) and the interface
+// targets. (The user access entries "GROUP@WHERE" and the services with a
+// resource are named again by the walk over what the file names.)
 // Definitions are left alone: they are renamed where they are defined.
 int RenameInRules(NxSet *set, const char *oldName, const NxAtom &newName, const std::unordered_set<NxSet *> &defined,
                   int depth)
 {
   if (!set || depth > kMaxDepth)
     return 0;
-  static const NxAtom target("target"), type("type");
-  const size_t length = strlen(oldName);
+  static const NxAtom target("target");
   int changed = 0;
   for (int i = 0; i < set->Count(); ++i) {
     NxSet *value = set->ValueAt(i);
@@ -97,12 +97,8 @@ int RenameInRules(NxSet *set, const char *oldName, const NxAtom &newName, const 
       continue;
     const char *name = value->Name().Text();
     if (set->KeyAt(i) == EmptyKey()) {
-      NxSet *kind = value->Find(type);
       if (!strcmp(name, oldName)) {
         value->Rename(newName);
-        ++changed;
-      } else if (kind && Named(kind, "usrgroup") && !strncmp(name, oldName, length) && name[length] == '@') {
-        value->Rename(NxAtom((std::string(newName.Text()) + (name + length)).c_str()));
         ++changed;
       }
     } else if (set->KeyAt(i) == target && value->Count() == 0 && !strcmp(name, oldName)) {

@@ -40,6 +40,15 @@ const Entry kEntries[] = {
     {"ip_pool_farlink_allocation_name", NxNaming::Value, nullptr},
     {"server", NxNaming::Value, nullptr},
     {"backup_server", NxNaming::Value, nullptr},
+    // An interface's valid addresses: "Others" plus a network.
+    {"netaccess", NxNaming::OthersPlus, nullptr},
+    // A user access entry's location (its plain name, or once the entry is
+    // bound the location's own set); a service with a resource's parts.
+    {"at", NxNaming::Value, "type"},
+    {"service", NxNaming::Value, "resource"},
+    {"resource", NxNaming::Value, "service"},
+    // A saved query's clause: the objects it looks for in its column.
+    {"contain", NxNaming::List, "column"},
     // The users.
     {"sources", NxNaming::List, nullptr},
     {"destinations", NxNaming::List, nullptr},
@@ -56,7 +65,7 @@ struct Keys {
   }
   NxAtom atoms[sizeof kEntries / sizeof kEntries[0]];
   NxAtom beside[sizeof kEntries / sizeof kEntries[0]];
-  NxAtom type{"type"}, group{"group"}, usrgroup{"usrgroup"};
+  NxAtom type{"type"}, group{"group"}, usrgroup{"usrgroup"}, at{"at"}, service{"service"}, resource{"resource"};
 };
 const Keys &K()
 {
@@ -82,6 +91,62 @@ const char *NxNamingNeeds(NxSet *owner, const NxAtom &key)
     if (key == k.atoms[i] && (!kEntries[i].beside || (owner && owner->Find(k.beside[i]))))
       return kEntries[i].needs;
   return nullptr;
+}
+
+
+const char *NxOthersPlusName(const char *text)
+{
+  return text && strncmp(text, " + ", 3) == 0 && text[3] ? text + 3 : nullptr;
+}
+
+std::string NxOthersPlusText(const char *name) { return std::string(" + ") + (name ? name : ""); }
+
+namespace {
+
+// The separator of a joining element's name, or null.
+const char *CompoundSeparator(NxSet *set)
+{
+  const Keys &k = K();
+  if (!set)
+    return nullptr;
+  NxSet *type = set->Find(k.type);
+  // A user access entry carries its location in "at"; one written by hand
+  // may name it in its name alone.
+  if (type && type->Name() == k.usrgroup && (set->Find(k.at) || strchr(set->Name().Text(), '@')))
+    return "@";
+  if (set->Find(k.service) && set->Find(k.resource))
+    return "->";
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> NxCompoundNameParts(NxSet *set)
+{
+  const char *separator = CompoundSeparator(set);
+  if (!separator)
+    return {};
+  // The group or service is what comes before the first separator: the
+  // location or resource may carry one in its own name.
+  const std::string name = set->Name().Text();
+  const size_t at = name.find(separator);
+  if (at == std::string::npos)
+    return {};
+  return {name.substr(0, at), name.substr(at + strlen(separator))};
+}
+
+std::string NxRenamedCompoundName(NxSet *set, const char *oldName, const char *newName)
+{
+  std::vector<std::string> parts = NxCompoundNameParts(set);
+  if (parts.empty() || !oldName || !*oldName || !newName || !*newName)
+    return std::string();
+  bool renamed = false;
+  for (std::string &part : parts)
+    if (part == oldName) {
+      part = newName;
+      renamed = true;
+    }
+  return renamed ? parts[0] + CompoundSeparator(set) + parts[1] : std::string();
 }
 
 bool NxIsMemberList(NxSet *set)

@@ -9,7 +9,10 @@
 //   action's peer gateway, a session agent; a cluster's or backup's
 //   gateway, a server's host, ...);
 // - a naming list: the list elements under the key are objects' names (a
-//   user's Location sources and destinations);
+//   user's Location sources and destinations, the objects a saved query's
+//   clause looks for);
+// - "Others" plus a network: an interface's valid addresses, the text " + "
+//   and the network's name, holding a reference to the network too;
 // - a membership list: a user's groups, the other side of the groups'
 //   member lists: its elements follow a rename and leave with a removal,
 //   but they are the membership a group's check counts, not another
@@ -19,6 +22,9 @@
 //   the members' own sets: what a member names is the member's, never the
 //   group's, so a walk does not enter them.
 #pragma once
+
+#include <string>
+#include <vector>
 
 class NxSet;
 class NxAtom;
@@ -33,6 +39,7 @@ enum class NxNaming {
   CheckedValue,
   List,         // the list elements' names are objects' names, kept as bare names
   Membership,   // a user's groups: named elements, each keeping what it carries (its type)
+  OthersPlus,   // the text " + NAME" names an object, beside what it holds
 };
 
 // How the value under key, held by owner, names objects.
@@ -44,6 +51,23 @@ NxNaming NxNamingOf(NxSet *owner, const NxAtom &key);
 // (its key manager), so a gateway that stops running it leaves the rule
 // naming a peer it no longer offers.
 const char *NxNamingNeeds(NxSet *owner, const NxAtom &key);
+
+// The object an OthersPlus text names (what follows " + "), or null when
+// the text is not of that form.
+const char *NxOthersPlusName(const char *text);
+// The OthersPlus text that names name.
+std::string NxOthersPlusText(const char *name);
+
+// A rule cell's element that joins objects is named after them: a user
+// access entry (type "usrgroup", with "at" or an '@' in its name)
+// "GROUP@WHERE", WHERE "Any" for
+// anywhere; a service with a resource (with "service" and "resource")
+// "SERVICE->RESOURCE". The parts its name names, in that order, or none
+// when set is no such element.
+std::vector<std::string> NxCompoundNameParts(NxSet *set);
+// The name such an element takes once every part named oldName is named
+// newName; empty when no part is.
+std::string NxRenamedCompoundName(NxSet *set, const char *oldName, const char *newName);
 
 // Whether set is a group whose list elements are its members.
 bool NxIsMemberList(NxSet *set);

@@ -76,6 +76,27 @@ const Case kCases[] = {
      false, nullptr},
     {"an unnamed table under a naming key", "(objects :servers (: (s :server (:type (refobj) :refname (\"#_gw\")))))",
      true, "(objects:servers(:(s:server(:type(refobj):refname(\"#_gw2\")))))"},
+    // An interface's valid addresses, "Others" plus a network: the text
+    // follows as the reference inside does.
+    {"Others plus a network", "(eth0 :netaccess (\" + gw\" :allowed (:type (refobj) :refname (\"#_gw\"))))", true,
+     "(eth0:netaccess(\"+gw2\":allowed(:type(refobj):refname(\"#_gw2\"))))"},
+    {"Others plus a network by its text alone", "(eth0 :netaccess (\" + gw\"))", true, "(eth0:netaccess(\"+gw2\"))"},
+    {"Others plus a network of a name only beginning alike", "(eth0 :netaccess (\" + gw-b\"))", false, nullptr},
+    // A firewalling object held by a reference is no use either while the
+    // translation is off; a rename follows it all the same.
+    {"a firewalling object by a reference",
+     "(h :add_adtr_rule (false) :the_firewalling_obj (:type (refobj) :refname (\"#_gw\")))", false,
+     "(h:add_adtr_rule(false):the_firewalling_obj(:type(refobj):refname(\"#_gw2\")))"},
+    // A saved query's clause looks for objects by their names.
+    {"a query clause's objects", "(q :operation (and) : (:column (src) :contain (: (lan) : (gw))))", true,
+     "(q:operation(and):(:column(src):contain(:(lan):(gw2))))"},
+    // Elements named after the objects they join take the new name too.
+    {"a user access entry's location", "(: (\"ops@gw\" :type (usrgroup) :at (gw)))", true,
+     "(:(ops@gw2:type(usrgroup):at(gw2)))"},
+    {"a user access entry's group", "(: (\"gw@Any\" :type (usrgroup) :at (Any)))", false,
+     "(:(gw2@Any:type(usrgroup):at(Any)))"},
+    {"a service with a resource", "(: (\"http->gw\" :service (http) :resource (gw) :type (tcp)))", true,
+     "(:(\"http->gw2\":service(http):resource(gw2):type(tcp)))"},
     {"a marker", "(o :\"#oldname\" (:type (refobj) :refname (\"#_gw\")))", false, nullptr},
     {"the word Any", "(Encrypt :isakmp.gateway (Any))", false, nullptr},
 };

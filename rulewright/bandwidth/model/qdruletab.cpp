@@ -240,7 +240,7 @@ int CQDRuleTab::RetargetReferences(const char *oldName, const char *newName) {
     for (int c = 0; c < rule->GetCellCount(); ++c) changed += rule->GetCell(c)->RetargetReferences(oldName, newName);
   };
   Walk(Root(), CString(), visit);
-  return changed;
+  return changed + RetargetQueries(oldName, newName);
 }
 
 int CQDRuleTab::UpdateInterfaceTargets(CNxObject *gateway) {

@@ -7,6 +7,7 @@
 #include "common/nxbaseobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
+#include "common/nxrefwalk.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
@@ -134,7 +135,11 @@ int CRuleBaseTab::RetargetReferences(const char *oldName, const char *newName) {
   for (int row = 0; row < count; ++row)
     if (CNxRuleGeneral *rule = GetRule(row))
       for (int c = 0; c < rule->GetCellCount(); ++c) changed += rule->GetCell(c)->RetargetReferences(oldName, newName);
-  return changed;
+  return changed + RetargetQueries(oldName, newName);
+}
+
+int CRuleBaseTab::RetargetQueries(const char *oldName, const char *newName) {
+  return m_queries ? NxRetargetReferences(m_queries, oldName, newName) : 0;
 }
 
 int CRuleBaseTab::FindCompoundServiceUse(CNxObject *object, NxSet *result) {

@@ -71,8 +71,11 @@ public:
   virtual int RemoveObject(CNxObject *object);
   // The references to oldName that the elements the rules' cells own hold
   // name newName instead (CRuleCell::RetargetReferences), in every rule of
-  // the tab. Gives how many changed.
+  // the tab, and so do its saved queries. Gives how many changed.
   virtual int RetargetReferences(const char *oldName, const char *newName);
+  // The objects the tab's saved queries look for, named oldName, are named
+  // newName: a query goes on finding what it found. Gives how many changed.
+  int RetargetQueries(const char *oldName, const char *newName);
   virtual int UpdateInterfaceTargets(CNxObject *object);
   virtual int HasGlobalRules() { return m_hasGlobalRules; }
   virtual int GetGlobalBeforeCount() { return m_globalBefore; }

@@ -651,7 +651,7 @@ public:
 TEST_F(AddObjectTest, ARuleCellsOwnElementThatRefersToAnObjectIsFoundAndFollowed)
 {
   Open("(policy :rule " +
-       RuleText("(: (web) : (\"web-proxy\" :type (host) :the_firewalling_obj (:type (refobj) :refname (\"#_gw\"))))") +
+       RuleText("(: (web) : (\"web-proxy\" :type (host) :gateway (:type (refobj) :refname (\"#_gw\"))))") +
        ")");
   OneSecurityRuleBase source;
   source.base = base.get();
@@ -672,7 +672,7 @@ TEST_F(AddObjectTest, ARuleCellsOwnElementThatRefersToAnObjectIsFoundAndFollowed
   gw->SetName("gw2");
   netobj->Add(gw, nullptr);
   EXPECT_GT(RenameObjectReferences(gw, gw->GetCategory(), "gw"), 0);
-  EXPECT_STREQ(GetRefTargetName(cell->GetAt(1)->GetSet(), "the_firewalling_obj"), "gw2");
+  EXPECT_STREQ(GetRefTargetName(cell->GetAt(1)->GetSet(), "gateway"), "gw2");
   EXPECT_EQ(source.modified, 1);
   RwSetRuleBaseSource(installed);
 }

@@ -11,18 +11,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "bandwidth/ifinstallcolumn.h"
+#include "common/nxbaseobj.h"
 #include "bandwidth/qdrulesview.h"
 #include "bandwidth/qdview.h"
 #include "netobj/res/rwdeviceres.h"
 #include "netobj/res/rwhostres.h"
 #include "netobj/res/rwnetobjres.h"
 #include "objdlg/res/rwldapres.h"
+#include "objdlg/res/rwresres.h"
 #include "objdlg/res/rwsrvres.h"
 #include "objdlg/res/rwsvrres.h"
 #include "objdlg/res/rwuserres.h"
@@ -53,6 +56,9 @@ const char kRadiusUsers[] = "This Radius server is used in User definitions.\nAr
 const char kTacacsUsers[] = "This Tacas server is used in User definitions.\nAre You sure you want to remove it ?";
 const char kNetworkInUse[] = "Can not change network name while it is in use";
 const char kGroupInUse[] = "Can not change group name while it is in use";
+const char kUsedInARule[] = "This object is used in a rule.\n\nAre you sure you want to remove it?";
+const char kLastInCell[] = "This object is LAST IN CELL in at least one rule.\nIf you remove it, these cells will get the value "
+                           "\"Any\" !!!\n\nAre you sure you want to remove this object ?";
 const char kUsedByAction[] =
     "This object is being used by an Action.\nYou must remove it from all Actions, before it can be deleted.";
 
@@ -128,6 +134,12 @@ const Target kTargets[] = {
      "Workstation Properties", 0, IDC_HOST_NAME, nullptr, kUsedByAction, false, {}, 1},
     {"policy server verifying an authenticating rule", "lms1", "lms-main", ID_MANAGE_SERVERS,
      "Policy Server Properties", 0, IDC_UFP_NAME, nullptr, kUsedByAction, false, {}, 1},
+    // Named inside the rule cells' elements that join objects, and in the
+    // elements' own names: "GROUP@WHERE", "SERVICE->RESOURCE".
+    {"location of a user access entry", "crew-net", "crew-lan", ID_MANAGE_NETOBJ, "Network Properties", 0,
+     IDC_NETWORK_NAME, nullptr, kUsedInARule, true, {}, 1},
+    {"resource of a service with a resource", "intranet-uri", "intranet-web", ID_MANAGE_RESOURCES, "URI Definition",
+     0, IDC_URI_NAME, nullptr, kLastInCell, true, {}, 1},
 };
 
 // The stored files of a policy folder.
@@ -140,21 +152,37 @@ int Matches(const std::string &text, const std::regex &pattern)
 }
 
 // How many references to name the files of folder hold: the reference
-// values, the rule actions' plain names and the users' Locations.
+// values, the rule actions' plain names, the users' Locations, an
+// interface's "Others" plus a network, a saved query's objects, a user access
+// entry's location, a service with a resource's resource, and the names of
+// the elements that join objects ("GROUP@WHERE", "SERVICE->RESOURCE").
 int ReferencesIn(const std::string &folder, const std::string &name)
 {
-  const std::string quoted = "\"?" + std::regex_replace(name, std::regex("[-.]"), "\\$&") + "\"?\\)";
+  const std::string escaped = std::regex_replace(name, std::regex("[-.]"), "\\$&");
+  const std::string quoted = "\"?" + escaped + "\"?\\)";
   const std::regex reference(":refname \\(\"?#_" + quoted.substr(2));
   const std::regex action(":(isakmp\\.gateway|manual\\.gateway|skip\\.gateway|snauth\\.agent|snauth\\.verifier_ps) \\(" +
                           quoted);
   const std::regex location(":(sources|destinations) \\(\n((\t+: \\([^\n]*\\)\n)*)");
   const std::regex element(": \\(" + quoted);
+  // Named as a definition (a bare name) or as a leaf of its own.
+  const std::regex plain(":(at|resource) (\\(\"?" + escaped + "\"?\\)|" + escaped + ")\n");
+  const std::regex othersPlus(":netaccess \\(\" \\+ " + escaped + "\"");
+  // Quoted or not, as the writer needs.
+  const std::string part = "[^\"\\s()@]+";
+  const std::regex joined("\\(\"?(" + part + "@" + escaped + "|" + escaped + "@" + part + "|" + part + "->" + escaped + "|" +
+                          escaped + "->" + part + ")\"?[\n)]");
+  const std::regex contain(":contain \\(\n((\t+: [^\n]*\n)*)");
+  const std::regex looked(": (\\(\"?" + escaped + "\"?\\)|" + escaped + ")\n");
   int count = 0;
   for (const char *file : kFiles) {
     const std::string text = nxtest::FileText(folder + "/" + file);
-    count += Matches(text, reference) + Matches(text, action);
+    count += Matches(text, reference) + Matches(text, action) + Matches(text, plain) + Matches(text, othersPlus) +
+             Matches(text, joined);
     for (auto it = std::sregex_iterator(text.begin(), text.end(), location); it != std::sregex_iterator(); ++it)
       count += Matches((*it)[2].str(), element);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), contain); it != std::sregex_iterator(); ++it)
+      count += Matches((*it)[1].str(), looked);
   }
   return count;
 }
@@ -483,6 +511,176 @@ TEST_P(PlainNamesTest, AGatewayRenamedFromAnInstallOnCellIsFollowed)
   EXPECT_NE(qdrules.find(":target (edge-host2)"), std::string::npos) << qdrules;
   EXPECT_EQ(ReferencesIn(stored, "edge-host"), 0) << "a stored file still names edge-host";
   EXPECT_EQ(ReferencesIn(stored, "edge-host2"), before);
+}
+
+// A network taken out of a user's Location and then removed, in one run
+// with one save: no stored file names it any more, so the objects file lets
+// it go (it is not back at the next start).
+TEST_P(PlainNamesTest, ANetworkLeftByALocationAndRemovedIsGoneAfterOneSave)
+{
+  if (GetParam().question) {
+    ASSERT_NO_FATAL_FAILURE(StartAgainstTheServer());
+  } else {
+    ASSERT_NO_FATAL_FAILURE(StartOnTheFiles());
+  }
+  ASSERT_NE(nxtest::FileText(stored + "/objects.nxs").find("(loc-host\n"), std::string::npos);
+  // carl's Location page: OK untouched, or loc-host taken out of it.
+  auto onLocation = [&](bool takeOut) {
+    NxDialogScript script;
+    InManager("carl", IDC_ADDOBJ_EDIT, script);
+    script.Expect(std::string("User Properties"), [takeOut](NxDialogDriver &d) {
+      CPropertySheet *sheet = d.Sheet();
+      ASSERT_NE(sheet, nullptr);
+      int location = -1;
+      for (int i = 0; i < sheet->GetPageCount(); ++i)
+        if (sheet->GetPage(i)->GetCaption() == "Location")
+          location = i;
+      ASSERT_GE(location, 0);
+      NxUiDriver ui(d.Window());
+      ui.ClickTab(0, location);
+      if (takeOut) {
+        ClickListBoxName(d, IDC_USRLOC_SOURCE, "loc-host");
+        ui.Click(IDC_USRLOC_SRC_DELETE);
+        EXPECT_EQ(ListBoxTexts(d, IDC_USRLOC_SOURCE), Names{"Any"});
+      }
+      ui.Click(IDOK);
+    });
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
+    EXPECT_EQ(script.Remaining(), 0u);
+  };
+  // Saved once from the page, the users file names loc-host as the editor
+  // writes a Location: by the network's definition.
+  ASSERT_NO_FATAL_FAILURE(onLocation(false));
+  NxUiDriver(app->GetMainFrame()).Key('S', MK_CONTROL);
+  NxUiDriver::Settle();
+  if (!GetParam().question)
+    ASSERT_NE(nxtest::FileText(stored + "/users.nxs").find("\t: loc-host\n"), std::string::npos)
+        << nxtest::FileText(stored + "/users.nxs");
+  ASSERT_NO_FATAL_FAILURE(onLocation(true));
+  NxDialogScript script;
+  InManager("loc-host", IDC_ADDOBJ_REMOVE, script);
+  CString message;
+  script.Expect(IDD_REMOVE_OBJECT, [&](NxDialogDriver &d) {
+    message = d.Text(IDC_REMOVE_MESSAGE);
+    NxUiDriver(d.Window()).Click(IDC_REMOVE_YES);
+  });
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_NETOBJ));
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(std::string(message), "Are you sure you want to remove the object ?");
+  ASSERT_EQ(app->GetStore()->FindObject("loc-host"), nullptr);
+  NxUiDriver(app->GetMainFrame()).Key('S', MK_CONTROL);
+  NxUiDriver::Settle();
+  EXPECT_EQ(nxtest::FileText(stored + "/users.nxs").find("loc-host"), std::string::npos);
+  EXPECT_EQ(nxtest::FileText(stored + "/objects.nxs").find("(loc-host\n"), std::string::npos)
+      << "the objects file still defines loc-host";
+}
+
+// A host's firewalling object is a use of it only while the host's
+// automatic address translation is on: with it off (the Install On choice
+// greyed), the gateway it names is removed without a word of the host.
+TEST_P(PlainNamesTest, AFirewallingObjectOfATranslationThatIsOffIsNoUse)
+{
+  if (GetParam().question) {
+    ASSERT_NO_FATAL_FAILURE(StartAgainstTheServer());
+  } else {
+    ASSERT_NO_FATAL_FAILURE(StartOnTheFiles());
+  }
+  CNxObject *quiet = app->GetStore()->FindObject("quiet-host");
+  ASSERT_NE(quiet, nullptr);
+  ASSERT_STREQ(GetAttrString(quiet->GetSet(), NxAtom("add_adtr_rule")), "false");
+  NxDialogScript script;
+  InManager("nat-gw", IDC_ADDOBJ_REMOVE, script);
+  CString message;
+  bool whereUsed = true;
+  script.Expect(IDD_REMOVE_OBJECT, [&](NxDialogDriver &d) {
+    message = d.Text(IDC_REMOVE_MESSAGE);
+    whereUsed = d.Visible(IDC_REMOVE_WHERE_USED);
+    NxUiDriver ui(d.Window());
+    if (d.Visible(IDC_REMOVE_YES))
+      ui.Click(IDC_REMOVE_YES);
+    else
+      ui.Click(IDC_REMOVE_CLOSE);
+  });
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_NETOBJ));
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(std::string(message), "Are you sure you want to remove the object ?");
+  EXPECT_FALSE(whereUsed);
+  EXPECT_EQ(app->GetStore()->FindObject("nat-gw"), nullptr);
+}
+
+// A location and a resource renamed in their managers, and the policy not
+// saved (No at exit): the stored rules name them by their new names, in the
+// elements that join them and in those elements' names.
+TEST_P(PlainNamesTest, JoinedPartsFollowTheirRenameWithoutASave)
+{
+  if (GetParam().question) {
+    ASSERT_NO_FATAL_FAILURE(StartAgainstTheServer());
+  } else {
+    ASSERT_NO_FATAL_FAILURE(StartOnTheFiles());
+  }
+  const int location = ReferencesIn(stored, "crew-net"), resource = ReferencesIn(stored, "intranet-uri");
+  ASSERT_GT(location, 0);
+  ASSERT_GT(resource, 0);
+  for (const Target &t : kTargets) {
+    if (strcmp(t.name, "crew-net") != 0 && strcmp(t.name, "intranet-uri") != 0)
+      continue;
+    ASSERT_NO_FATAL_FAILURE(Rename(t));
+  }
+  ASSERT_NE(app->GetStore()->FindObject("crew-lan"), nullptr);
+  ASSERT_NE(app->GetStore()->FindObject("intranet-web"), nullptr);
+  const std::string rules = nxtest::FileText(stored + "/rules.nxs");
+  if (GetParam().question) {
+    // The server follows a rename at once.
+    EXPECT_EQ(ReferencesIn(stored, "crew-net"), 0) << rules;
+    EXPECT_EQ(ReferencesIn(stored, "intranet-uri"), 0) << rules;
+    EXPECT_EQ(ReferencesIn(stored, "crew-lan"), location) << rules;
+    EXPECT_EQ(ReferencesIn(stored, "intranet-web"), resource) << rules;
+  }
+  EXPECT_NE(rules.find(GetParam().question ? "crew@crew-lan" : "crew@crew-net"), std::string::npos) << rules;
+}
+
+// A user group that the stored rules name is kept by the server when it is
+// removed; while kept it stays what it was, in "All Users" and in its users'
+// groups, so that a policy not saved (No at exit) finds it whole. Once the
+// rules are stored without it, it leaves them all.
+class KeptGroupTest : public EveryReferenceTest {};
+
+TEST_F(KeptGroupTest, ARemovedGroupTheStoredRulesNameStaysWholeUntilTheyAreSaved)
+{
+  ASSERT_NO_FATAL_FAILURE(StartAgainstTheServer());
+  NxDialogScript script;
+  InManager("crew", IDC_ADDOBJ_REMOVE, script);
+  CString message;
+  script.Expect(IDD_REMOVE_OBJECT, [&](NxDialogDriver &d) {
+    message = d.Text(IDC_REMOVE_MESSAGE);
+    NxUiDriver(d.Window()).Click(IDC_REMOVE_YES);
+  });
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(std::string(message), kUsedInARule);
+  EXPECT_EQ(app->GetStore()->FindObject("crew"), nullptr);
+  // Not saved: the server's users file is as it was.
+  // An entry of the users file, from its name to its end.
+  auto entry = [](const std::string &users, const std::string &name) {
+    const size_t at = users.find("\n\t: (" + name + "\n");
+    return at == std::string::npos ? std::string() : users.substr(at, users.find("\n\t)\n", at) - at);
+  };
+  // Among a group's members or a user's groups.
+  const std::regex crewListed("\n\t\t\t?: \\(crew[\n)]");
+  std::string users = nxtest::FileText(stored + "/users.nxs");
+  EXPECT_FALSE(entry(users, "crew").empty()) << "the group is kept";
+  const std::string allUsers = entry(users, "\"All Users\"");
+  EXPECT_TRUE(std::regex_search(allUsers, crewListed)) << allUsers;
+  const std::string dave = entry(users, "dave");
+  const size_t groups = dave.find(":groups (");
+  ASSERT_NE(groups, std::string::npos) << dave;
+  EXPECT_TRUE(std::regex_search(dave.substr(groups), crewListed)) << dave;
+  // Saved: the rules no longer name it, and it is gone from everywhere.
+  NxUiDriver(app->GetMainFrame()).Key('S', MK_CONTROL);
+  NxUiDriver::Settle();
+  users = nxtest::FileText(stored + "/users.nxs");
+  EXPECT_EQ(users.find("(crew)"), std::string::npos) << users;
+  EXPECT_EQ(users.find("(crew\n"), std::string::npos) << users;
 }
 
 // The same steps on the local files (question false) and against the server.

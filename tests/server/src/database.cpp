@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "nxcrypto/nxskip_md5.h"
+#include "nxobj/namingkeys.h"
 #include "nxobj/nxobj.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
@@ -248,6 +249,68 @@ bool Database::keepWhatRulesName() {
   return changed;
 }
 
+namespace {
+
+// Whether list holds an element (empty key) named name.
+bool ListsName(NxSet *list, const NxAtom &name) {
+  for (int i = 0; list && i < list->Count(); ++i)
+    if (list->KeyAt(i) == EmptyKey() && list->ValueAt(i)->Name() == name) return true;
+  return false;
+}
+
+// Removes list's elements (empty key) named name; whether one went.
+bool DropFromList(NxSet *list, const NxAtom &name) {
+  bool dropped = false;
+  for (int i = list ? list->Count() - 1 : -1; i >= 0; --i)
+    if (list->KeyAt(i) == EmptyKey() && list->ValueAt(i)->Name() == name) {
+      list->RemoveAt(i);
+      dropped = true;
+    }
+  return dropped;
+}
+
+}  // namespace
+
+void Database::keepKeptMemberships(const std::string &fileName, NxSet *previous, NxSet *saved) const {
+  if (!previous || !saved) return;
+  for (const KeptObject &k : kept_) {
+    if (k.file != fileName) continue;
+    const NxAtom &group = k.set->Name();
+    // A group's member list: the kept group stays among its members.
+    if (NxIsMemberList(previous) && ListsName(previous, group) && !ListsName(saved, group))
+      saved->Add(EmptyKey(), new NxSet(group));
+    // A user's groups (the table of naming keys' membership lists).
+    for (int i = 0; i < previous->Count(); ++i) {
+      const NxAtom &key = previous->KeyAt(i);
+      if (NxNamingOf(previous, key) != NxNaming::Membership) continue;
+      NxSet *was = previous->ValueAt(i);
+      for (int j = 0; j < was->Count(); ++j) {
+        if (!(was->KeyAt(j) == EmptyKey()) || !(was->ValueAt(j)->Name() == group)) continue;
+        NxSet *now = saved->Find(key);
+        if (!now) {
+          saved->Set(key, new NxSet(NxAtom("")));
+          now = saved->Find(key);
+        }
+        if (!ListsName(now, group)) now->Add(EmptyKey(), nxset_copy(was->ValueAt(j), -1));
+      }
+    }
+  }
+}
+
+bool Database::dropMemberships(const std::string &fileName, const NxAtom &group) {
+  NxSet *list = file(fileName);
+  bool changed = false;
+  for (int i = 0; list && i < list->Count(); ++i) {
+    if (!(list->KeyAt(i) == EmptyKey())) continue;
+    NxSet *entry = list->ValueAt(i);
+    if (NxIsMemberList(entry)) changed = DropFromList(entry, group) || changed;
+    for (int k = 0; k < entry->Count(); ++k)
+      if (NxNamingOf(entry, entry->KeyAt(k)) == NxNaming::Membership)
+        changed = DropFromList(entry->ValueAt(k), group) || changed;
+  }
+  return changed;
+}
+
 bool Database::letGoOfUnnamed() {
   if (kept_.empty()) return true;
   const std::unordered_set<std::string> named = storedRuleNames();
@@ -266,6 +329,8 @@ bool Database::letGoOfUnnamed() {
         changed.insert(k.file);
         break;
       }
+    // A group gone for good leaves the groups and users it was kept in.
+    if (k.table.empty() && dropMemberships(k.file, k.set->Name())) changed.insert(k.file);
     nxset_release(k.set);
   }
   kept_.resize(at);
@@ -480,6 +545,8 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
       replace(e.file, new NxSet(NxAtom(e.file)));
       list = file(e.file);
     }
+    // What the entry was: a kept group it belonged to or held stays so.
+    NxSet *previous = at >= 0 ? nxset_addref(list->ValueAt(at)) : nullptr;
     if (at >= 0) list->RemoveAt(at);
     forgetKept(e.file, "", name);
     // A renamed entry names its former self in `old-name`: the new one takes
@@ -495,7 +562,10 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
       }
     }
     // A saved entry goes to the end of the list.
-    list->Add(EmptyKey(), nxset_copy_named(entry, -1, NxAtom(name)));
+    NxSet *saved = nxset_copy_named(entry, -1, NxAtom(name));
+    keepKeptMemberships(e.file, previous, saved);
+    nxset_release(previous);
+    list->Add(EmptyKey(), saved);
     if (!save(e.file)) return fail("500", "cannot write the file");
     std::string error;
     if (!formerName.empty() && !followRename(formerName, name, error)) return fail("500", error.c_str());

@@ -14,6 +14,7 @@
 #include <vector>
 
 class NxSet;
+class NxAtom;
 
 namespace nxtest {
 
@@ -102,6 +103,14 @@ private:
   // that its table no longer holds by its name, goes back there; the others
   // are let go. Whether the tables changed.
   bool keepWhatRulesName();
+  // A kept group stays what it was while kept: a user's groups or a group's
+  // members that named it before (previous) and are set without it
+  // (saved, the entry to be stored) name it again. The editor takes a
+  // removed group out of them itself; the group's removal is only taken
+  // once the stored rules let it go.
+  void keepKeptMemberships(const std::string &fileName, NxSet *previous, NxSet *saved) const;
+  // The groups and users of fileName's list let group go: whether one did.
+  bool dropMemberships(const std::string &fileName, const NxAtom &group);
   // After a collection was stored: the kept elements that no collection
   // names any more leave their lists. False when a file could not be written.
   bool letGoOfUnnamed();

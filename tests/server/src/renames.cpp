@@ -65,35 +65,39 @@ int RenamePlainValues(NxSet *set, const char *oldName, const NxAtom &newName, in
       ++changed;
       continue;
     }
+    // "Others" plus a network: its text names the network too.
+    const char *plus = naming == NxNaming::OthersPlus ? NxOthersPlusName(value->Name().Text()) : nullptr;
+    if (plus && !strcmp(plus, oldName)) {
+      value->Rename(NxAtom(NxOthersPlusText(newName.Text()).c_str()));
+      ++changed;
+    }
     changed += RenamePlainValues(value, oldName, newName, depth + 1);
   }
   return changed;
 }
 
-// The user-access entries of a rule cell that name a user group: "GROUP@WHERE"
-// of type usrgroup, the group's users connecting from WHERE (or Any).
-int RenameUserAccess(NxSet *set, const char *oldName, const char *newName) {
+// The elements of a rule cell named after the objects they join (the table
+// of naming keys: a user access entry "GROUP@WHERE", a service with a
+// resource "SERVICE->RESOURCE") whose part was renamed.
+int RenameJoined(NxSet *set, const char *oldName, const char *newName) {
   int changed = 0;
-  const size_t length = strlen(oldName);
   for (int i = 0; set && i < set->Count(); ++i) {
-    NxSet *entry = set->ValueAt(i);
-    const char *name = entry->Name().Text();
-    const char *type = Text(entry, "type");
-    if (!(set->KeyAt(i) == EmptyKey()) || !type || strcmp(type, "usrgroup") != 0) continue;
-    if (strncmp(name, oldName, length) != 0 || name[length] != '@') continue;
-    entry->Rename(NxAtom((std::string(newName) + (name + length)).c_str()));
+    if (!(set->KeyAt(i) == EmptyKey())) continue;
+    const std::string joined = NxRenamedCompoundName(set->ValueAt(i), oldName, newName);
+    if (joined.empty()) continue;
+    set->ValueAt(i)->Rename(NxAtom(joined.c_str()));
     ++changed;
   }
   return changed;
 }
 
 // A rule-base collection: the list elements of every set under it (the
-// objects of the rule cells, a user group's access entries too) and the
-// `target` values (interface targets).
+// objects of the rule cells, the elements named after the objects they
+// join too) and the `target` values (interface targets).
 int RenameInRules(NxSet *set, const char *oldName, const NxAtom &newName, int depth) {
   if (!set || depth > kMaxDepth) return 0;
   static const NxAtom target("target");
-  int changed = RenameElements(set, oldName, newName) + RenameUserAccess(set, oldName, newName.Text());
+  int changed = RenameElements(set, oldName, newName) + RenameJoined(set, oldName, newName.Text());
   for (int i = 0; i < set->Count(); ++i) {
     NxSet *value = set->ValueAt(i);
     if (set->KeyAt(i) == target && value->Count() == 0 && Named(value, oldName)) {

@@ -14,26 +14,23 @@ namespace {
 // running a walk off the stack.
 constexpr int kMaxDepth = 64;
 
-bool IsUserAccess(NxSet *element) {
-  const char *type = BodyText(element, "type");
-  return type && !strcmp(type, "usrgroup") && strchr(element->Name().Text(), '@');
-}
-
-// The group a user-access entry "GROUP@WHERE" names.
-std::string AccessGroup(NxSet *element) {
-  const char *name = element->Name().Text();
-  return std::string(name, strchr(name, '@'));
+// The objects an element named after the objects it joins names by its name
+// (a user access entry's group and location, a service with a resource's
+// service and resource: the table of naming keys), but for "Any".
+std::vector<std::string> JoinedNames(NxSet *element) {
+  std::vector<std::string> names;
+  for (std::string &part : NxCompoundNameParts(element))
+    if (NxIsObjectName(part.c_str())) names.push_back(std::move(part));
+  return names;
 }
 
 // The keys under which a rule names an object by a plain value: an
-// interface target, the parts of a service with a resource, and what the
-// table of naming keys gives (an action's peer gateway, key, session agent
-// and policy server).
+// interface target, and what the table of naming keys gives (an action's
+// peer gateway, key, session agent and policy server, a user access entry's
+// location, the parts of a service with a resource).
 bool NamingKey(NxSet *owner, const NxAtom &key) {
-  static const NxAtom keys[] = {NxAtom("target"), NxAtom("service"), NxAtom("resource")};
-  for (const NxAtom &k : keys)
-    if (key == k) return true;
-  return NxNamingOf(owner, key) == NxNaming::Value;
+  static const NxAtom target("target");
+  return key == target || NxNamingOf(owner, key) == NxNaming::Value;
 }
 
 // The object a reference {type refobj, refname "#_NAME"} names, or null.
@@ -52,7 +49,7 @@ void Collect(NxSet *set, NameSet &names, int depth) {
     const NxAtom &key = set->KeyAt(i);
     if (key == EmptyKey() && !value->Name().IsEmpty()) {
       names.insert(value->Name().Text());
-      if (IsUserAccess(value)) names.insert(AccessGroup(value));
+      for (const std::string &part : JoinedNames(value)) names.insert(part);
     } else if (NamingKey(set, key) && value->Count() == 0 && NxIsObjectName(value->Name().Text())) {
       names.insert(value->Name().Text());
     }
@@ -102,13 +99,16 @@ private:
     for (int i = 0; i < cell->Count() && missing_.empty(); ++i) {
       const NxAtom &key = cell->KeyAt(i);
       NxSet *element = cell->ValueAt(i);
-      if (key == EmptyKey() && IsUserAccess(element)) {
-        Need(AccessGroup(element).c_str());
+      const std::vector<std::string> joined = key == EmptyKey() ? JoinedNames(element) : std::vector<std::string>();
+      if (!joined.empty()) {
+        // Named after what it joins: each part is needed, whether what it
+        // carries names them by their names or holds their sets.
+        for (const std::string &part : joined) Need(part.c_str());
       } else if (key == EmptyKey() && element->Count() == 0) {
         if (namesObjects) Need(element->Name().Text());
       } else if (key == EmptyKey()) {
-        // An element with its own definition: an action, a compound
-        // service, an interface target. What it names inside is needed.
+        // An element with its own definition: an action, an interface
+        // target. What it names inside is needed.
         Inside(element, 0);
       }
     }
