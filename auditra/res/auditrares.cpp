@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/res/nxxstrings.h"
 #include "common/res/nxbitmaps.h"
 #include "common/res/nxobjres.h"
 #include "common/res/nxpicturekit.h"
@@ -377,6 +378,8 @@ void AuditraInstallResources()
   AuditraInstallOptionsResources();
   AuditraInstallBlockResources();
   NxAddStatusResources(NX_PROGRAM_LOG_VIEWER);
+  // The data exchange's messages, the refusal of a double quote among them.
+  NxAddValidationStrings(NX_PROGRAM_LOG_VIEWER);
   // The texts the shared code shows (object editing, transfers), where the program has none of its own.
   NxAddObjectStrings();
   NxAddServerOperationResources();

@@ -42,6 +42,13 @@ const NxStringResource kMonitor[] = {
             "Please use apostrophes (') instead."},
 };
 
+// The status viewer edits nothing the data exchange checks but its
+// settings' texts.
+const NxStringResource kStatusViewer[] = {
+    {63020, "%1 cannot hold double quotes (\"): the files it is kept in have no way to store them.\n"
+            "Please use apostrophes (') instead."},
+};
+
 template <size_t N>
 void Add(const NxStringResource (&table)[N])
 {
@@ -63,6 +70,7 @@ void NxAddValidationStrings(NxProgramKind program)
     Add(kMonitor);
     break;
   case NX_PROGRAM_STATUS_VIEWER:
+    Add(kStatusViewer);
     break;
   }
 }

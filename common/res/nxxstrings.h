@@ -1,5 +1,5 @@
 // The validation messages of the dialog data exchange as each program's
-// string table carries them (the status viewer has none).
+// string table carries them (the status viewer only the one on double quotes).
 #pragma once
 
 #include "common/res/statusres.h"

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/res/nxxstrings.h"
 #include "common/res/nxbitmaps.h"
 #include "common/res/nxobjres.h"
 #include "common/res/nxpicturekit.h"
@@ -301,6 +302,8 @@ void FlowatchInstallResources()
     drawn = true;
   }
   NxAddStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]);
+  // The data exchange's messages, the refusal of a double quote among them.
+  NxAddValidationStrings(NX_PROGRAM_MONITOR);
   NxAddMenuResources(kMenus, int(sizeof kMenus / sizeof kMenus[0]));
   NxAddAccelResources(kAccelTables, 1);
   NxAddBitmapTable(g_bitmaps, 6);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/res/nxxstrings.h"
 #include "common/res/nxbitmaps.h"
 #include "common/res/nxobjres.h"
 #include "common/res/serveropres.h"
@@ -357,6 +358,8 @@ void NbInstallResources()
   // The shared pictures first (the module list's check boxes among them); the program's own come after.
   NxAddCommonBitmaps();
   NxAddStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]);
+  // The data exchange's messages, the refusal of a double quote among them.
+  NxAddValidationStrings(NX_PROGRAM_STATUS_VIEWER);
   NxAddMenuResources(kMenus, int(sizeof kMenus / sizeof kMenus[0]));
   NxAddAccelResources(kAccelTables, 1);
   NxAddToolBarResources(kToolBars, 1);

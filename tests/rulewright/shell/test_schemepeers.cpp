@@ -124,7 +124,7 @@ TEST_P(SchemePeerTest, SwitchingIkeOffNamesTheRuleAndTheRuleKeepsItsPeer)
   ASSERT_NE(nxtest::FileText(stored + "/rules.nxs").find(":isakmp.gateway (ike-peer)"), std::string::npos);
   CNxRulesView *grid = Grid();
   ASSERT_NE(grid, nullptr);
-  const int rule = grid->GetRuleCount() - 1;  // "Traffic to the IKE peer is encrypted", number 6
+  const int rule = 5;  // the sixth, "Traffic to the IKE peer is encrypted"
 
   // The gateway's VPN tab: IKE unchecked, answered No, then Yes; OK.
   CString message;
