@@ -23,6 +23,7 @@
 #include "nxset/nxset.h"
 #include "objdlg/ldapbranch.h"
 #include "objdlg/res/rwldapres.h"
+#include "objdlg/res/rwuserres.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/tabctrl.h"
 #include "platform/test/dialogscript.h"
@@ -32,6 +33,7 @@
 #include "rules/model/ruletab.h"
 #include "rules/querydlgs.h"
 #include "rules/rulesview.h"
+#include "shell/mainfrm.h"
 #include "shell/maintabview.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/bundledqd.h"
@@ -104,7 +106,6 @@ TEST_F(QuotesRefusedTest, ANameOrPathWithADoubleQuoteIsRefusedAtOkAndTheDialogSt
   ASSERT_NO_FATAL_FAILURE(StartEditor());
   struct Case {
     const char *what;
-    UINT dialog;         // the dialog of the field
     int field;
     const char *label;   // as the message names the field
     const char *quoted;
@@ -120,7 +121,7 @@ TEST_F(QuotesRefusedTest, ANameOrPathWithADoubleQuoteIsRefusedAtOkAndTheDialogSt
   };
   CQDRule *mail = nullptr;
   const Case cases[] = {
-      {"a query's name", IDD_RULE_QUERY, IDC_QUERY_NAME, "Name", "to \"web\"", "to 'web'",
+      {"a query's name", IDC_QUERY_NAME, "Name", "to \"web\"", "to 'web'",
        [](NxDialogScript &script, Step step) {
          script.Expect(IDD_RULE_QUERIES, [](NxDialogDriver &d) {
            NxUiDriver ui(d.Window());
@@ -140,7 +141,7 @@ TEST_F(QuotesRefusedTest, ANameOrPathWithADoubleQuoteIsRefusedAtOkAndTheDialogSt
        [&] { ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_RULE_QUERIES)); },
        [&]() -> std::string { return Query("to 'web'") ? "to 'web'" : "(none)"; },
        [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDC_QUERY_NEW); }},
-      {"a stored mask's name", IDD_INPUT_BOX, IDC_INPUT_VALUE, "This text", "web \"only\"", "web 'only'",
+      {"a stored mask's name", IDC_INPUT_VALUE, "This text", "web \"only\"", "web 'only'",
        [](NxDialogScript &script, Step step) {
          script.Expect(IDD_MASKS, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDC_MASK_STORE_AS); });
          script.Expect(IDD_INPUT_BOX, step);
@@ -160,7 +161,7 @@ TEST_F(QuotesRefusedTest, ANameOrPathWithADoubleQuoteIsRefusedAtOkAndTheDialogSt
          return tab && tab->GetNamedMasks().FindMask("web 'only'") ? "web 'only'" : "(none)";
        },
        nullptr},
-      {"an account unit's branch", IDD_LDAP_BRANCH, IDC_LDAP_BRANCH_PATH, "Branch path", "ou=\"sales\",o=acme",
+      {"an account unit's branch", IDC_LDAP_BRANCH_PATH, "Branch path", "ou=\"sales\",o=acme",
        "ou=sales,o=acme",
        [](NxDialogScript &script, Step step) {
          // Manage > Servers: corp-au picked and edited, a branch added, OK.
@@ -186,7 +187,26 @@ TEST_F(QuotesRefusedTest, ANameOrPathWithADoubleQuoteIsRefusedAtOkAndTheDialogSt
          return b.size() == 3 && b[0] == "ou=staff,o=acme" && b[1] == "ou=partners,o=acme" ? b[2] : "(not added)";
        },
        nullptr},
-      {"a bandwidth sub-rule's name", IDD_RULE_NAME, IDC_RULE_NAME, "Rule Name", "\"bulk\" mail", "'bulk' mail",
+      {"an external group's subtree prefix", IDC_LDAPGRP_PREFIX, "This text", "ou=\"x\"", "ou=x",
+       [](NxDialogScript &script, Step step) {
+         script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) {
+           NxUiDriver ui(d.Window());
+           auto *list = dynamic_cast<CListBox *>(d.Item(IDC_ADDOBJ_LIST));
+           int at = list ? list->FindStringExact(-1, "dir-staff") : -1;
+           ASSERT_GE(at, 0);
+           ui.ClickRow(IDC_ADDOBJ_LIST, at);
+           ui.Click(IDC_ADDOBJ_EDIT);
+           ui.Click(IDOK);
+         });
+         script.Expect("External User Group (LDAP)", step);
+       },
+       [&] { ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS)); },
+       [&]() -> std::string {
+         CNxObject *group = app->GetStore()->FindObject("dir-staff");
+         return group && group->GetSet() ? GetAttrString(group->GetSet(), NxAtom("subtree_prefix")) : "(none)";
+       },
+       [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDC_LDAPGRP_SUBTREE); }},
+      {"a bandwidth sub-rule's name", IDC_RULE_NAME, "Rule Name", "\"bulk\" mail", "'bulk' mail",
        [](NxDialogScript &script, Step step) { script.Expect(IDD_RULE_NAME, step); },
        [&] {
          mail = ShowMail();
