@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/nxsession.h"
+#include "common/nxx.h"
 #include "common/serveroperationdlg.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
@@ -182,7 +183,7 @@ bool InputBox(UINT captionId, UINT promptId, CString &value) {
 }
 
 CInputBoxDlg::CInputBoxDlg(UINT captionId, UINT promptId, const char *initial)
-    : CDialog(IDD_INPUT_BOX), m_value(initial) {
+    : CDialog(IDD_INPUT_BOX), m_value(initial), m_initial(initial) {
   AfxLoadString(captionId, m_caption);
   AfxLoadString(promptId, m_prompt);
 }
@@ -197,6 +198,11 @@ BOOL CInputBoxDlg::OnInitDialog() {
 void CInputBoxDlg::DoDataExchange(CDataExchange *dx) {
   CDialog::DoDataExchange(dx);
   DDX_Text(dx, IDC_INPUT_VALUE, m_value);
+  // What the box takes (a stored mask's name) is kept in the policy files,
+  // which would write an apostrophe for a double quote; the text it was
+  // opened with is the caller's to keep.
+  if (dx->m_bSaveAndValidate)
+    CNxDataExchange(dx, nullptr, this).RefuseDoubleQuote(m_value, size_t(m_value.GetLength()), m_initial, 0);
 }
 
 namespace {

@@ -28,7 +28,8 @@ bool InputBox(UINT captionId, UINT promptId, CString &value);
 
 enum : UINT { IDD_INPUT_BOX = 417, IDC_INPUT_PROMPT = 61810, IDC_INPUT_VALUE = 225 };
 
-// A one-line input box (template 417).
+// A one-line input box (template 417). OK refuses a new text with a double
+// quote, as the policy files cannot hold one.
 class CInputBoxDlg : public CDialog {
 public:
   CInputBoxDlg(UINT captionId, UINT promptId, const char *initial);
@@ -38,6 +39,8 @@ public:
   CString m_caption;
   CString m_prompt;
   CString m_value;
+  // The text the box opened with.
+  CString m_initial;
 };
 
 // Template 417 and the texts of these helpers.

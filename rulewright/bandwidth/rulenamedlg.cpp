@@ -1,5 +1,6 @@
 #include "bandwidth/rulenamedlg.h"
 
+#include "common/nxx.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/document.h"
@@ -28,6 +29,15 @@ void CRuleNameDlg::DoDataExchange(CDataExchange *dx)
   if (auto *edit = static_cast<CEdit *>(GetDlgItem(IDC_RULE_NAME)))
     edit->LimitText(RW_RULE_NAME_LIMIT);
   DDX_Text(dx, IDC_RULE_NAME, m_name);
+  if (!dx->m_bSaveAndValidate) {
+    m_shownName = m_name;
+    return;
+  }
+  // The rules file would keep an apostrophe for a double quote, so the rule
+  // would come back under another name; a name that already holds one and
+  // is left as shown stays the rule's.
+  CNxDataExchange x(dx, nullptr, this);
+  x.RefuseDoubleQuote(m_name, size_t(m_name.GetLength()), m_shownName, 0);
 }
 
 bool CRuleNameDlg::NameTaken(const char *name)

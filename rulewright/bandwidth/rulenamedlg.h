@@ -1,6 +1,7 @@
-// Rule Name: the name of one bandwidth rule. OK refuses an empty name and a
-// name that another rule of the document already has; the views that know
-// the rules' names answer that through CRuleNameSource.
+// Rule Name: the name of one bandwidth rule. OK refuses an empty name, a
+// new name with a double quote and a name that another rule of the document
+// already has; the views that know the rules' names answer that through
+// CRuleNameSource.
 #pragma once
 
 #include "platform/core/cstring.h"
@@ -41,6 +42,8 @@ private:
   void BackToName();
 
   CDocument *m_doc;
+  // The name as the field was filled with it.
+  CString m_shownName;
 };
 
 // Template 445 and its texts.

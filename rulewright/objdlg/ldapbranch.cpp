@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/nxx.h"
 #include "nxset/nxset.h"
 #include "nxu/dn.h"
 #include "objdlg/res/rwldapres.h"
@@ -80,6 +81,12 @@ void CLDAPBranchDlg::DoDataExchange(CDataExchange *dx)
     AfxMessageBox(IDS_LDAP_BAD_BRANCH, MB_OK | MB_ICONWARNING);
     dx->Fail();
   }
+  // A quoted value is a valid name, but the objects file would keep
+  // apostrophes in its place: another branch than the one typed. The path
+  // the entry already holds passes when left as it is.
+  dx->PrepareEditCtrl(IDC_LDAP_BRANCH_PATH);
+  CNxDataExchange(dx, nullptr, this)
+      .RefuseDoubleQuote(m_path, size_t(m_path.GetLength()), m_entry ? m_entry->Name().Text() : nullptr, 0);
   for (int i = m_branches ? m_branches->Count() - 1 : -1; i >= 0; --i) {
     NxSet *other = m_branches->ValueAt(i);
     if (other == m_entry)

@@ -206,7 +206,10 @@ TEST_F(LdapPageTest, BranchesMayNeitherHoldNorLieInOneAnother)
       {"blanks", {"o=acme"}, " ou = x , o = acme ", "Branch should not be a parent or a child of another branch"},
       {"a mere text suffix", {"o=acme"}, "o=xacme", nullptr},
       {"an escaped comma", {"o=acme"}, "cn=a\\,o=acme", nullptr},
-      {"a quoted comma", {"o=acme"}, "cn=\"a,o=acme\"", nullptr},
+      // A valid name, but the objects file would keep apostrophes for its quotes.
+      {"a quoted comma", {"o=acme"}, "cn=\"a,o=acme\"",
+       "Branch path cannot hold double quotes (\"): the policy files have no way to store them.\n"
+       "Please use apostrophes (') instead."},
       {"empty", {}, "", "Bad LDAP DN syntax"},
       {"no name", {}, "bad", "Bad LDAP DN syntax"},
       {"2048 characters", {}, nullptr, "Bad LDAP DN syntax"},
