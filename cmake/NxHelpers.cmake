@@ -40,20 +40,24 @@ function(nx_library name)
 endfunction()
 
 # The test programs' own files are big (a test per case, every case expanded
-# from GoogleTest's macros) and never timed: they compile at -O1, in about
-# half the code-generation time of -O2; the code under test, in the
-# libraries, keeps the build's own optimisation.
-# At -O1 GCC 12 inlines libstdc++'s string concatenation so that its
-# -Warray-bounds and -Wstringop-overflow report copies past the short-string
-# buffer that never happen (a known false positive of that release), on
-# every test that builds a message with operator+. The sanitizers check real
-# bounds at run time.
-# In the sanitizer build they compile at its -Og, as the code under test does.
+# from GoogleTest's macros) and never timed: they compile at -O0, the code
+# under test, in the libraries, keeping the build's own optimisation. Their
+# compile is most of the build's: a batch of eight test files takes about a
+# fifth less CPU at -O0 than at -O1, and a third less than at -O2, with the
+# precompiled header made at the same level (it is only used at the level it
+# was made at).
+# Where a level above -O0 is asked for, GCC 12 inlines libstdc++'s string
+# concatenation so that its -Warray-bounds and -Wstringop-overflow report
+# copies past the short-string buffer that never happen (a known false
+# positive of that release), on every test that builds a message with
+# operator+. The sanitizers check real bounds at run time.
+# In the sanitizer build they compile at its -Og, as the code under test
+# does, so that its object-size checks see the tests' own code too.
 function(nx_test_code_options target)
   if(NX_SANITIZE)
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og>)
   else()
-    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O0>)
   endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Wno-array-bounds>
