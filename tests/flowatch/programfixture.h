@@ -48,6 +48,7 @@
 #include "tests/support/typedsecret.h"
 #include "tests/support/picturefill.h"
 #include "tests/support/regtestdir.h"
+#include "tests/support/viewerserver.h"
 
 namespace {
 
@@ -70,12 +71,7 @@ protected:
   void SetUp() override
   {
     boxes.onUnscripted = [](const std::string &problem) { ADD_FAILURE() << problem; };
-    NxQtEnsureApplication();
-    NxResetQueue();
-    ASSERT_TRUE(server.Running());
-    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server.Port())));
-    ASSERT_EQ("ok", server.Command("login users=" + std::string(NX_FIXTURES) + "/login/users.nxs key=" + reg.dir() +
-                                   "/server.key"));
+    ASSERT_NO_FATAL_FAILURE(PrepareServedViewer(server, reg));
     ASSERT_EQ(0u, server.Command("database " + std::string(NX_FIXTURES) + "/flowatch").find("ok "));
     folder = fs::path(reg.dir()) / "work";
     fs::create_directories(folder);

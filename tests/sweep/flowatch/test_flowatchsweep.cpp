@@ -20,6 +20,7 @@
 #include "platform/test/dialogscript.h"
 #include "tests/server/src/serverproc.h"
 #include "tests/support/regtestdir.h"
+#include "tests/support/viewerserver.h"
 #include "tests/sweep/harness/sweep.h"
 #include "tests/support/childproc.h"
 #include "tests/sweep/knownfaults.h"
@@ -46,12 +47,7 @@ protected:
 
   void SetUp() override
   {
-    NxQtEnsureApplication();
-    NxResetQueue();
-    ASSERT_TRUE(server.Running());
-    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server.Port())));
-    ASSERT_EQ("ok", server.Command("login users=" + std::string(NX_FIXTURES) + "/login/users.nxs key=" + reg.dir() +
-                                   "/server.key"));
+    ASSERT_NO_FATAL_FAILURE(PrepareServedViewer(server, reg));
     ASSERT_EQ(0u, server.Command("database " + std::string(NX_FIXTURES) + "/flowatch").find("ok "));
     folder = fs::path(reg.dir()) / "work";
     fs::create_directories(folder);
