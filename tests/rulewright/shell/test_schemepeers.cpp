@@ -6,7 +6,6 @@
 // stores and takes OK. On the local files and against the test server.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,7 @@
 #include "shell/mainfrm.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/everyref.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/support/filetext.h"
 #include "vpn/res/rwactres.h"
@@ -41,9 +41,7 @@ protected:
   void SetUp() override
   {
     EditorServerFixture<AppFixture>::SetUp();
-    for (const char *file : {"objects.nxs", "users.nxs", "rules.nxs", "qdrules.nxs"})
-      std::filesystem::copy_file(NX_SOURCE_DIR "/tests/fixtures/everyref/" + std::string(file),
-                                 policy + "/" + file, std::filesystem::copy_options::overwrite_existing);
+    CopyEveryRefPolicy(policy);
   }
   void Start()
   {
@@ -133,12 +131,7 @@ TEST_P(SchemePeerTest, SwitchingIkeOffNamesTheRuleAndTheRuleKeepsItsPeer)
   bool keptOnNo = false, goneOnYes = false;
   {
     NxDialogScript script;
-    script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) {
-      ClickListBoxName(d, IDC_ADDOBJ_LIST, "ike-peer");
-      NxUiDriver ui(d.Window());
-      ui.Click(IDC_ADDOBJ_EDIT);
-      ui.Click(IDOK);
-    });
+    PickInManager("ike-peer", IDC_ADDOBJ_EDIT, script);
     script.Expect(std::string("Workstation Properties"), [&](NxDialogDriver &d) {
       ASSERT_NO_FATAL_FAILURE(ClickSheetTab(d, "VPN"));
       int ike = IkeRow(d);
@@ -211,12 +204,7 @@ TEST_P(SchemePeerTest, AGatewayNoRuleNamesAsPeerIsAskedThePlainQuestion)
   ASSERT_NO_FATAL_FAILURE(Start());
   boxes.Answer(IDNO);
   NxDialogScript script;
-  script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) {
-    ClickListBoxName(d, IDC_ADDOBJ_LIST, "branch-gw");
-    NxUiDriver ui(d.Window());
-    ui.Click(IDC_ADDOBJ_EDIT);
-    ui.Click(IDOK);
-  });
+  PickInManager("branch-gw", IDC_ADDOBJ_EDIT, script);
   bool kept = false;
   script.Expect(std::string("Workstation Properties"), [&](NxDialogDriver &d) {
     ASSERT_NO_FATAL_FAILURE(ClickSheetTab(d, "VPN"));

@@ -5,12 +5,12 @@
 // with every kind of reference (tests/fixtures/everyref).
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "common/nxobjstore.h"
 #include "platform/test/uidriver.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/everyref.h"
 #include "tests/rulewright/wizards/rbnewscript.h"
 #include "tests/support/filetext.h"
 
@@ -21,9 +21,7 @@ protected:
   void SetUp() override
   {
     AppFixture::SetUp();
-    for (const char *file : {"objects.nxs", "users.nxs", "rules.nxs", "qdrules.nxs"})
-      std::filesystem::copy_file(NX_SOURCE_DIR "/tests/fixtures/everyref/" + std::string(file),
-                                 policy + "/" + file, std::filesystem::copy_options::overwrite_existing);
+    CopyEveryRefPolicy(policy);
   }
   std::string Stored(const char *file) { return nxtest::FileText(policy + "/" + file); }
   // File > New, the guided wizard answered with a gateway and a network the
