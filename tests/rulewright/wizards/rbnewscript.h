@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "common/nxwiz.h"
 #include "netobj/res/rwnetobjres.h"
 #include "platform/qt/afxids.h"
@@ -68,10 +71,13 @@ inline void ExpectInterfaceByHand(NxDialogScript &script, const char *name = "et
 }
 
 // The Machine Wizard run twice: the gateway site-gw (198.51.100.10, one
-// interface added by hand), then its network site-lan (10.20.0.0/16).
-inline void ExpectSiteGatewayAndNetwork(NxDialogScript &script)
+// interface added by hand), then its network site-lan (10.20.0.0/16). When
+// named is given, the name each run's home page showed first is added to it.
+inline void ExpectSiteGatewayAndNetwork(NxDialogScript &script, std::vector<std::string> *named = nullptr)
 {
-  script.Expect("Machine Wizard", [](NxDialogDriver &d) {
+  script.Expect("Machine Wizard", [named](NxDialogDriver &d) {
+    if (named)
+      named->push_back(d.Text(IDC_WIZ_NAME).GetString());
     d.Type(IDC_WIZ_NAME, "site-gw");
     d.Next();
     d.Type(IDC_WIZ_IP, "198.51.100.10");
@@ -80,7 +86,9 @@ inline void ExpectSiteGatewayAndNetwork(NxDialogScript &script)
     d.Finish();
   });
   ExpectInterfaceByHand(script);
-  script.Expect("Machine Wizard", [](NxDialogDriver &d) {
+  script.Expect("Machine Wizard", [named](NxDialogDriver &d) {
+    if (named)
+      named->push_back(d.Text(IDC_WIZ_NAME).GetString());
     d.Type(IDC_WIZ_NAME, "site-lan");
     d.Next();
     d.Type(IDC_WIZ_NET_ADDRESS, "10.20.0.0");

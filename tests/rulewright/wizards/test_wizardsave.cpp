@@ -136,25 +136,8 @@ TEST_F(WizardSave, SaveNamesTheWizardObjectsAndRunsTheirWizardsOnYes)
   // Yes: each object's wizard, from its home page; then the save.
   NxDialogScript script;
   std::vector<std::string> named;
-  script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
-    // The home page names the object.
-    named.push_back(d.Text(IDC_WIZ_NAME).GetString());
-    d.Type(IDC_WIZ_NAME, "site-gw");
-    d.Next();
-    d.Type(IDC_WIZ_IP, "198.51.100.10");
-    d.Next();
-    AddInterfaceByHand(d);
-    d.Finish();
-  });
-  ExpectInterfaceByHand(script);
-  script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
-    named.push_back(d.Text(IDC_WIZ_NAME).GetString());
-    d.Type(IDC_WIZ_NAME, "site-lan");
-    d.Next();
-    d.Type(IDC_WIZ_NET_ADDRESS, "10.20.0.0");
-    d.Type(IDC_WIZ_NET_MASK, "255.255.0.0");
-    d.Finish();
-  });
+  // The home page names the object.
+  ExpectSiteGatewayAndNetwork(script, &named);
   boxes.Clear();
   boxes.Answer(IDYES);
   ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
