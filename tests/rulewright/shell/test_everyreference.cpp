@@ -44,6 +44,7 @@
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/everyref.h"
 #include "tests/rulewright/support/serverfixture.h"
+#include "tests/rulewright/support/sheettab.h"
 #include "tests/support/filetext.h"
 #include "tests/rulewright/support/interfacerow.h"
 
@@ -677,21 +678,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, PlainNamesTest,
 // renamed in its manager and saved; the interface then shows the group under
 // its new name as its valid addresses, and untouched OKs of the interface and
 // of the gateway keep it so in the stored file.
-class ValidAddressesTest : public EditorServerFixture<AppFixture>, public ::testing::WithParamInterface<bool> {
-protected:
-  static void ClickSheetTab(NxDialogDriver &d, const char *caption)
-  {
-    CPropertySheet *sheet = d.Sheet();
-    ASSERT_NE(sheet, nullptr);
-    for (int i = 0; i < sheet->GetPageCount(); ++i)
-      if (sheet->GetPage(i)->GetCaption() == caption) {
-        NxUiDriver(d.Window()).ClickTab(0, i);
-        ASSERT_EQ(sheet->GetActivePage(), sheet->GetPage(i));
-        return;
-      }
-    FAIL() << "no tab " << caption;
-  }
-};
+class ValidAddressesTest : public EditorServerFixture<AppFixture>, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(ValidAddressesTest, AnInterfaceKeepsItsValidAddressesThroughTheirRename)
 {

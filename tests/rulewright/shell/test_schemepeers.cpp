@@ -24,6 +24,7 @@
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/everyref.h"
 #include "tests/rulewright/support/serverfixture.h"
+#include "tests/rulewright/support/sheettab.h"
 #include "tests/support/filetext.h"
 #include "vpn/res/rwactres.h"
 
@@ -53,18 +54,6 @@ protected:
       stored = policy;
     }
     ShowMainFrame();
-  }
-  static void ClickSheetTab(NxDialogDriver &d, const char *caption)
-  {
-    CPropertySheet *sheet = d.Sheet();
-    ASSERT_NE(sheet, nullptr);
-    for (int i = 0; i < sheet->GetPageCount(); ++i)
-      if (sheet->GetPage(i)->GetCaption() == caption) {
-        NxUiDriver(d.Window()).ClickTab(0, i);
-        ASSERT_EQ(sheet->GetActivePage(), sheet->GetPage(i));
-        return;
-      }
-    FAIL() << "no tab " << caption;
   }
   // The VPN tab's row of the IKE scheme.
   static int IkeRow(NxDialogDriver &d)
