@@ -49,6 +49,7 @@
 #include "tests/support/picturefill.h"
 #include "tests/support/regtestdir.h"
 #include "tests/support/viewerserver.h"
+#include "tests/flowatch/workfolder.h"
 
 namespace {
 
@@ -72,15 +73,7 @@ protected:
   {
     boxes.onUnscripted = [](const std::string &problem) { ADD_FAILURE() << problem; };
     ASSERT_NO_FATAL_FAILURE(PrepareServedViewer(server, reg));
-    ASSERT_EQ(0u, server.Command("database " + std::string(NX_FIXTURES) + "/flowatch").find("ok "));
-    folder = fs::path(reg.dir()) / "work";
-    fs::create_directories(folder);
-    saved = fs::current_path();
-    // Pictures stay in the build folder, not in the temp folder. The variable
-    // names the build's root: the test server is found under it too, so it
-    // must not be the folder the tests run from.
-    setenv("NX_TEST_BINARY_DIR", NX_BINARY_DIR, 0);
-    fs::current_path(folder);  // the setup file lives in the current folder
+    ASSERT_NO_FATAL_FAILURE(EnterMonitorFolder(server, reg, folder, saved));
   }
   // The monitor's normal exit: the main window closed (the setup file is
   // written), the program ended and everything it queued run.

@@ -21,6 +21,7 @@
 #include "tests/server/src/serverproc.h"
 #include "tests/support/regtestdir.h"
 #include "tests/support/viewerserver.h"
+#include "tests/flowatch/workfolder.h"
 #include "tests/sweep/harness/sweep.h"
 #include "tests/support/childproc.h"
 #include "tests/sweep/knownfaults.h"
@@ -48,12 +49,7 @@ protected:
   void SetUp() override
   {
     ASSERT_NO_FATAL_FAILURE(PrepareServedViewer(server, reg));
-    ASSERT_EQ(0u, server.Command("database " + std::string(NX_FIXTURES) + "/flowatch").find("ok "));
-    folder = fs::path(reg.dir()) / "work";
-    fs::create_directories(folder);
-    saved = fs::current_path();
-    setenv("NX_TEST_BINARY_DIR", NX_BINARY_DIR, 0);
-    fs::current_path(folder);  // the setup file lives in the current folder
+    ASSERT_NO_FATAL_FAILURE(EnterMonitorFolder(server, reg, folder, saved));
     std::ofstream(folder / "alice_127.0.0.1_rtm_setup.C") << kSetup;
   }
   void TearDown() override
