@@ -55,11 +55,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kThreeServices[] =
-    "(\n\t:module (gw1)\n\t:interface (eth0)\n\t:session-id (5)\n\t:interval (2)\n\t:y-value (bytes-per-second)\n"
-    "\t:direction (eitherbound)\n\t:connection-mode (false)\n\t:data-group-criteria (by-service)\n"
-    "\t:data-group-entities (\n\t\t: (http)\n\t\t: (smtp)\n\t\t: (ftp)\n\t)\n)\n";
-
 class ProgramTest : public ::testing::Test {
 protected:
   ScopedRegistryDir reg;

@@ -1,6 +1,7 @@
 // The folder the monitor runs in for a test: the server serves the flowatch
 // fixture database, and the program runs in a work folder under the test's
-// registry folder (it keeps its setup file in the current folder).
+// registry folder (it keeps its setup file in the current folder); and the
+// setup file the tests seed it with.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,12 @@
 
 #include "tests/server/src/serverproc.h"
 #include "tests/support/regtestdir.h"
+
+// A setup file of one session on gw1's eth0 charting three services.
+inline constexpr char kThreeServices[] =
+    "(\n\t:module (gw1)\n\t:interface (eth0)\n\t:session-id (5)\n\t:interval (2)\n\t:y-value (bytes-per-second)\n"
+    "\t:direction (eitherbound)\n\t:connection-mode (false)\n\t:data-group-criteria (by-service)\n"
+    "\t:data-group-entities (\n\t\t: (http)\n\t\t: (smtp)\n\t\t: (ftp)\n\t)\n)\n";
 
 // folder is the work folder, saved the folder the test ran in (for the
 // caller to go back to).

@@ -30,11 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kSetup[] =
-    "(\n\t:module (gw1)\n\t:interface (eth0)\n\t:session-id (5)\n\t:interval (2)\n\t:y-value (bytes-per-second)\n"
-    "\t:direction (eitherbound)\n\t:connection-mode (false)\n\t:data-group-criteria (by-service)\n"
-    "\t:data-group-entities (\n\t\t: (http)\n\t\t: (smtp)\n\t\t: (ftp)\n\t)\n)\n";
-
 class FlowatchSweep : public ::testing::Test {
 protected:
   ScopedRegistryDir reg;
@@ -50,7 +45,7 @@ protected:
   {
     ASSERT_NO_FATAL_FAILURE(PrepareServedViewer(server, reg));
     ASSERT_NO_FATAL_FAILURE(EnterMonitorFolder(server, reg, folder, saved));
-    std::ofstream(folder / "alice_127.0.0.1_rtm_setup.C") << kSetup;
+    std::ofstream(folder / "alice_127.0.0.1_rtm_setup.C") << kThreeServices;
   }
   void TearDown() override
   {
