@@ -43,6 +43,7 @@
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/everyref.h"
+#include "tests/rulewright/support/everyreffixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/rulewright/support/sheettab.h"
 #include "tests/support/filetext.h"
@@ -197,23 +198,8 @@ std::string Show(const Names &names)
   return out;
 }
 
-class EveryReferenceTest : public EditorServerFixture<AppFixture>, public ::testing::WithParamInterface<Target> {
+class EveryReferenceTest : public EveryRefFixture<Target> {
 protected:
-  std::string stored;  // the folder whose files the editor's saves reach
-
-  void SetUp() override
-  {
-    EditorServerFixture<AppFixture>::SetUp();
-    CopyEveryRefPolicy(policy);
-  }
-  void StartOnTheFiles()
-  {
-    ASSERT_TRUE(StartLocal());
-    app->GetStore()->SetPermissions(0x7fffffff);
-    stored = policy;
-  }
-  void StartAgainstTheServer() { ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(stored)); }
-
   // In the manager `menu` opens: name removed, the question answered Yes;
   // message is what the question said.
   void RemoveInManager(const char *name, UINT menu, CString &message)

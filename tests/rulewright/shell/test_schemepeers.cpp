@@ -22,7 +22,7 @@
 #include "shell/mainfrm.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
-#include "tests/rulewright/support/everyref.h"
+#include "tests/rulewright/support/everyreffixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/rulewright/support/sheettab.h"
 #include "tests/support/filetext.h"
@@ -35,23 +35,14 @@ const char kPeerInRules[] =
     "to remove the encryption defined ?";
 const int kActionColumn = 4;
 
-class SchemePeerTest : public EditorServerFixture<AppFixture>, public ::testing::WithParamInterface<bool> {
+class SchemePeerTest : public EveryRefFixture<bool> {
 protected:
-  std::string stored;  // the folder whose files the editor's saves reach
-
-  void SetUp() override
-  {
-    EditorServerFixture<AppFixture>::SetUp();
-    CopyEveryRefPolicy(policy);
-  }
   void Start()
   {
     if (GetParam()) {
-      ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(stored));
+      ASSERT_NO_FATAL_FAILURE(StartAgainstTheServer());
     } else {
-      ASSERT_TRUE(StartLocal());
-      app->GetStore()->SetPermissions(0x7fffffff);
-      stored = policy;
+      ASSERT_NO_FATAL_FAILURE(StartOnTheFiles());
     }
     ShowMainFrame();
   }
