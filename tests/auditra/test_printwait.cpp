@@ -58,6 +58,20 @@ protected:
     ASSERT_EQ("ok", server.Command("logfault"));
     ASSERT_EQ("ok", server.Command("release"));
   }
+  // File > Print Preview, then Next Page onto the first sheet whose
+  // following sheet holds records not yet fetched (last is that following
+  // sheet's number).
+  void PreviewOntoLastFetchedSheet(CPreviewView *&preview, int &last)
+  {
+    NxUiDriver ui(Frame());
+    ASSERT_TRUE(ui.PickMenu(ID_FILE_PRINT_PREVIEW));
+    preview = CPreviewView::NxActive(View());
+    ASSERT_NE(nullptr, preview);
+    NxUiDriver sheets(preview);
+    last = std::max(2, int(PrintedStripCount()));
+    for (int page = 2; page < last; ++page)
+      sheets.Click(NX_ID_PREVIEW_NEXT);
+  }
   static std::string FileBytes(const std::string &path)
   {
     std::ifstream in(path, std::ios::binary);
@@ -168,15 +182,10 @@ TEST_F(PrintWaitTest, CloseEndsAPreviewWhosePageTheServerHolds)
   ASSERT_TRUE(StartAlice());
   Settle();
   std::vector<std::string> shown = Nums();
-  NxUiDriver ui(Frame());
-  ASSERT_TRUE(ui.PickMenu(ID_FILE_PRINT_PREVIEW));
-  CPreviewView *preview = CPreviewView::NxActive(View());
-  ASSERT_NE(nullptr, preview);
+  CPreviewView *preview = nullptr;
+  int last = 0;
+  ASSERT_NO_FATAL_FAILURE(PreviewOntoLastFetchedSheet(preview, last));
   NxUiDriver sheets(preview);
-  // Onto the first sheet whose following sheet holds records not yet fetched.
-  const int last = std::max(2, int(PrintedStripCount()));
-  for (int page = 2; page < last; ++page)
-    sheets.Click(NX_ID_PREVIEW_NEXT);
   ASSERT_EQ("ok", server.Command("logfault mode=hold"));
   size_t sent = server.Requests().size();
   NxHeldWaitScript person;
@@ -207,14 +216,10 @@ TEST_F(PrintWaitTest, ThePreviewNamesTheSheetItShowsWhileItWaits)
   Settle();
   int rows = RowsPerPrintedPage();
   ASSERT_EQ("ok", server.Command("log nx.log=" + std::to_string(6 * rows)));
-  NxUiDriver ui(Frame());
-  ASSERT_TRUE(ui.PickMenu(ID_FILE_PRINT_PREVIEW));
-  CPreviewView *preview = CPreviewView::NxActive(View());
-  ASSERT_NE(nullptr, preview);
+  CPreviewView *preview = nullptr;
+  int last = 0;
+  ASSERT_NO_FATAL_FAILURE(PreviewOntoLastFetchedSheet(preview, last));
   NxUiDriver sheets(preview);
-  const int last = std::max(2, int(PrintedStripCount()));
-  for (int page = 2; page < last; ++page)
-    sheets.Click(NX_ID_PREVIEW_NEXT);
   ASSERT_EQ(UINT(last - 1), preview->NxCurrentPage());
   std::string before = reg.dir() + "/before.png", waiting = reg.dir() + "/waiting.png", after = reg.dir() + "/after.png";
   ASSERT_TRUE(preview->NxSavePagePng(before.c_str()));

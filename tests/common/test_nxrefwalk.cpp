@@ -10,6 +10,7 @@
 #include "common/nxrefwalk.h"
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
+#include "tests/support/settext.h"
 
 namespace {
 
@@ -23,18 +24,6 @@ std::string Text(NxSet *set)
     if (c != '\n' && c != '\t' && c != ' ')
       compact += c;
   return compact;
-}
-
-// The text form, unnamed sets opening on their own line as the files have them.
-NxSet *Read(const char *text)
-{
-  std::string form;
-  for (const char *p = text; *p; ++p) {
-    form += *p;
-    if (*p == '(' && p[1] == ':')
-      form += '\n';
-  }
-  return nxset_addref(nxset_from_string(form.c_str()));
 }
 
 struct Case {
@@ -106,7 +95,7 @@ class RefWalkTest : public ::testing::TestWithParam<Case> {};
 TEST_P(RefWalkTest, FindsRenamesAsItsFormAsks)
 {
   const Case &c = GetParam();
-  NxSet *set = Read(c.set);
+  NxSet *set = ReadOneLineSet(c.set);
   ASSERT_NE(set, nullptr) << c.set;
   const std::string before = Text(set);
   EXPECT_EQ(NxHoldsReferenceTo(set, "gw"), c.holds);
@@ -135,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, RefWalkTest, ::testing::ValuesIn(kCases),
 // stands: another set that shares the old list keeps it.
 TEST(RefWalkDrop, ANamingListLosesTheRemovedNameInACopy)
 {
-  NxSet *shared = Read("(: (ops :type (usrgroup)) : (\"All Users\" :type (usrgroup)))");
-  NxSet *user = Read("(carl :type (user) :sources (: (lan)))");
+  NxSet *shared = ReadOneLineSet("(: (ops :type (usrgroup)) : (\"All Users\" :type (usrgroup)))");
+  NxSet *user = ReadOneLineSet("(carl :type (user) :sources (: (lan)))");
   ASSERT_NE(shared, nullptr);
   ASSERT_NE(user, nullptr);
   user->Set(NxAtom("groups"), shared);

@@ -471,6 +471,16 @@ TEST_F(SessionTest, AFollowedRequestsLateReplyGoesToItsFollower) {
       heard.push_back(std::string(who) + ":" + get(late->Find(NxAtom("body")), "said"));
     });
   };
+  // A held "slow" request, followed by who, given up on at its time-out; the
+  // server keeps its reply, said, until released.
+  auto giveUp = [&](const char *said, const char *who) {
+    ASSERT_TRUE(server.Rule(std::string("subject=slow mode=hold body=(body :said (") + said + "))"));
+    follow(who);
+    timeOut();
+    boxes.Answer(IDOK);
+    EXPECT_EQ(10000, session->SendCommand("slow", nullptr, nullptr, 1, 1, 0, 1));
+    NxSetIdleHandler(nullptr);
+  };
 
   // Answered in time: the follow goes with the request.
   ASSERT_TRUE(server.Rule("subject=quick body=(body :said (now))"));
@@ -479,12 +489,7 @@ TEST_F(SessionTest, AFollowedRequestsLateReplyGoesToItsFollower) {
   EXPECT_FALSE(session->FollowsLateReply(&owner));
 
   // Given up: its late reply goes to the follower, which nothing else gets.
-  ASSERT_TRUE(server.Rule("subject=slow mode=hold body=(body :said (late))"));
-  follow("slow");
-  timeOut();
-  boxes.Answer(IDOK);
-  EXPECT_EQ(10000, session->SendCommand("slow", nullptr, nullptr, 1, 1, 0, 1));
-  NxSetIdleHandler(nullptr);
+  ASSERT_NO_FATAL_FAILURE(giveUp("late", "slow"));
   EXPECT_TRUE(session->FollowsLateReply(&owner));
   ASSERT_EQ("ok", server.Command("release"));
   // The next request, sent meanwhile, gets its own reply; the late one goes
@@ -498,12 +503,7 @@ TEST_F(SessionTest, AFollowedRequestsLateReplyGoesToItsFollower) {
   EXPECT_FALSE(session->FollowsLateReply(&owner));
 
   // Forgotten before its reply comes: nobody hears it.
-  ASSERT_TRUE(server.Rule("subject=slow mode=hold body=(body :said (again))"));
-  follow("forgotten");
-  timeOut();
-  boxes.Answer(IDOK);
-  EXPECT_EQ(10000, session->SendCommand("slow", nullptr, nullptr, 1, 1, 0, 1));
-  NxSetIdleHandler(nullptr);
+  ASSERT_NO_FATAL_FAILURE(giveUp("again", "forgotten"));
   session->ForgetLateReplies(&owner);
   ASSERT_EQ("ok", server.Command("release"));
   ASSERT_TRUE(server.Rule("subject=next body=(body :said (mine))"));

@@ -48,15 +48,12 @@
 #include "tests/support/typedsecret.h"
 #include "tests/support/picturefill.h"
 #include "tests/support/regtestdir.h"
+#include "tests/support/viewerserver.h"
+#include "tests/flowatch/workfolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const char kThreeServices[] =
-    "(\n\t:module (gw1)\n\t:interface (eth0)\n\t:session-id (5)\n\t:interval (2)\n\t:y-value (bytes-per-second)\n"
-    "\t:direction (eitherbound)\n\t:connection-mode (false)\n\t:data-group-criteria (by-service)\n"
-    "\t:data-group-entities (\n\t\t: (http)\n\t\t: (smtp)\n\t\t: (ftp)\n\t)\n)\n";
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -70,21 +67,8 @@ protected:
   void SetUp() override
   {
     boxes.onUnscripted = [](const std::string &problem) { ADD_FAILURE() << problem; };
-    NxQtEnsureApplication();
-    NxResetQueue();
-    ASSERT_TRUE(server.Running());
-    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server.Port())));
-    ASSERT_EQ("ok", server.Command("login users=" + std::string(NX_FIXTURES) + "/login/users.nxs key=" + reg.dir() +
-                                   "/server.key"));
-    ASSERT_EQ(0u, server.Command("database " + std::string(NX_FIXTURES) + "/flowatch").find("ok "));
-    folder = fs::path(reg.dir()) / "work";
-    fs::create_directories(folder);
-    saved = fs::current_path();
-    // Pictures stay in the build folder, not in the temp folder. The variable
-    // names the build's root: the test server is found under it too, so it
-    // must not be the folder the tests run from.
-    setenv("NX_TEST_BINARY_DIR", NX_BINARY_DIR, 0);
-    fs::current_path(folder);  // the setup file lives in the current folder
+    ASSERT_NO_FATAL_FAILURE(PrepareServedViewer(server, reg));
+    ASSERT_NO_FATAL_FAILURE(EnterMonitorFolder(server, reg, folder, saved));
   }
   // The monitor's normal exit: the main window closed (the setup file is
   // written), the program ended and everything it queued run.

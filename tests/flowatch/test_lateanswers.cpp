@@ -13,26 +13,8 @@ namespace {
 class LateAnswerTest : public ProgramTest {
 protected:
   ~LateAnswerTest() override { NxSetIdleHandler(nullptr); }
-  // The next request the program sends runs into its time-out once the
-  // server has it (a rule holds the answer): the clock moves past the
-  // time-out from inside the request's wait.
-  void timeOutNextRequest()
-  {
-    CNxSession *session = ::GetSession();
-    ASSERT_NE(nullptr, session);
-    const int sent = session->GetSequence();
-    const size_t recorded = server.Requests().size();
-    auto moved = std::make_shared<bool>(false);
-    NxSetIdleHandler([this, session, sent, recorded, moved](LONG) {
-      if (!*moved && session->GetSequence() > sent) {
-        server.WaitRequests(recorded + 1);
-        clock.Advance(15001);
-        *moved = true;
-      }
-      return FALSE;
-    });
-    boxes.Answer(IDOK);  // "No response from server!"
-  }
+  // The next request runs into its time-out once the server has it.
+  void timeOutNextRequest() { TimeOutNextRequest(server, clock, boxes); }
   // The held answer goes out, then a sample: once the sample is charted, the
   // answer before it on the connection has been taken.
   void releaseAndSync()

@@ -30,6 +30,7 @@
 #include "tests/server/src/statusservice.h"
 #include "tests/server/src/testserver.h"
 #include "tests/support/regtestdir.h"
+#include "tests/support/viewerserver.h"
 
 class AppTest : public ::testing::Test {
 protected:
@@ -45,12 +46,7 @@ protected:
   void SetUp() override
   {
     boxes.onUnscripted = [](const std::string &problem) { ADD_FAILURE() << problem; };
-    NxQtEnsureApplication();
-    NxResetQueue();
-    ASSERT_TRUE(server.Running());
-    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server.Port())));
-    ASSERT_EQ("ok", server.Command("login users=" + std::string(NX_FIXTURES) + "/login/users.nxs key=" + reg.dir() +
-                                   "/server.key"));
+    ASSERT_NO_FATAL_FAILURE(PrepareServedViewer(server, reg));
     char tmpl[] = "/tmp/nb-app-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(tmpl));
     dbDir = tmpl;

@@ -11,23 +11,7 @@ class LateFetchTest : public AppTest {
 protected:
   ~LateFetchTest() override { NxSetIdleHandler(nullptr); }
   // The next request runs into its time-out once the server has it.
-  void timeOutNextRequest()
-  {
-    CNxSession *session = ::GetSession();
-    ASSERT_NE(nullptr, session);
-    const int sent = session->GetSequence();
-    const size_t recorded = server.Requests().size();
-    auto moved = std::make_shared<bool>(false);
-    NxSetIdleHandler([this, session, sent, recorded, moved](LONG) {
-      if (!*moved && session->GetSequence() > sent) {
-        server.WaitRequests(recorded + 1);
-        clock.Advance(15001);
-        *moved = true;
-      }
-      return FALSE;
-    });
-    boxes.Answer(IDOK);  // "No response from server!"
-  }
+  void timeOutNextRequest() { TimeOutNextRequest(server, clock, boxes); }
   // A status pushed for gw00001, and the wait until the viewer has it: the
   // answers the server sent before it on the connection are taken by then.
   void pushStatusAndSync(const char *state)

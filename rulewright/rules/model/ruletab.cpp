@@ -52,6 +52,18 @@ void CopyInto(const RuleArray &rules, int row, CNxRuleGeneral *&slot) {
   copy->CopyFrom(rules[size_t(row)]);
   slot = copy;
 }
+
+// Adds one "rule" entry naming the rule at row (counted from one) to a use search's result; the
+// action column attribute is left out when inAction is null.
+void AddRuleEntry(NxSet *result, int row, const char *lastInCell, const char *inAction) {
+  NxSet *entry = new NxSet(NxAtom(""));
+  char number[16];
+  snprintf(number, sizeof number, "%u", unsigned(row + 1));
+  SetAttrString(entry, "serial_number", number);
+  SetAttrString(entry, "object_is_last_in_cell", lastInCell);
+  if (inAction) SetAttrString(entry, "object_is_in_action_column", inAction);
+  result->Add(NxAtom("rule"), entry);
+}
 }  // namespace
 
 // ------------------------------------------------------------ CRuleBaseTab
@@ -99,14 +111,8 @@ int CRuleBaseTab::FindObjectUse(CNxObject *object, NxSet *result) {
     if (!GetRule(row)->Contains(object, &only)) continue;
     found = 1;
     if (!result) return 1;
-    NxSet *entry = new NxSet(NxAtom(""));
-    char number[16];
-    snprintf(number, sizeof number, "%u", unsigned(row + 1));
-    SetAttrString(entry, "serial_number", number);
-    SetAttrString(entry, "object_is_last_in_cell", only ? "yes" : "no");
-    SetAttrString(entry, "object_is_in_action_column",
-                  actionObject || GetRule(row)->NamedInAction(object) ? "yes" : "no");
-    result->Add(NxAtom("rule"), entry);
+    AddRuleEntry(result, row, only ? "yes" : "no",
+                 actionObject || GetRule(row)->NamedInAction(object) ? "yes" : "no");
   }
   return found;
 }
@@ -118,13 +124,7 @@ int CRuleBaseTab::FindActionNeeding(const char *name, const char *need, NxSet *r
     if (!GetRule(row)->ActionNeeds(name, need)) continue;
     found = 1;
     if (!result) return 1;
-    NxSet *entry = new NxSet(NxAtom(""));
-    char number[16];
-    snprintf(number, sizeof number, "%u", unsigned(row + 1));
-    SetAttrString(entry, "serial_number", number);
-    SetAttrString(entry, "object_is_last_in_cell", "no");
-    SetAttrString(entry, "object_is_in_action_column", "yes");
-    result->Add(NxAtom("rule"), entry);
+    AddRuleEntry(result, row, "no", "yes");
   }
   return found;
 }
@@ -149,12 +149,7 @@ int CRuleBaseTab::FindCompoundServiceUse(CNxObject *object, NxSet *result) {
     if (!GetRule(row)->ContainsCompoundService(object)) continue;
     found = 1;
     if (!result) return 1;
-    NxSet *entry = new NxSet(NxAtom(""));
-    char number[16];
-    snprintf(number, sizeof number, "%u", unsigned(row + 1));
-    SetAttrString(entry, "serial_number", number);
-    SetAttrString(entry, "object_is_last_in_cell", "no");
-    result->Add(NxAtom("rule"), entry);
+    AddRuleEntry(result, row, "no", nullptr);
   }
   return found;
 }

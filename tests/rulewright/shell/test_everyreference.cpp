@@ -42,7 +42,10 @@
 #include "shell/maintabview.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/everyref.h"
+#include "tests/rulewright/support/everyreffixture.h"
 #include "tests/rulewright/support/serverfixture.h"
+#include "tests/rulewright/support/sheettab.h"
 #include "tests/support/filetext.h"
 #include "tests/rulewright/support/interfacerow.h"
 
@@ -195,35 +198,20 @@ std::string Show(const Names &names)
   return out;
 }
 
-class EveryReferenceTest : public EditorServerFixture<AppFixture>, public ::testing::WithParamInterface<Target> {
+class EveryReferenceTest : public EveryRefFixture<Target> {
 protected:
-  std::string stored;  // the folder whose files the editor's saves reach
-
-  void SetUp() override
+  // In the manager `menu` opens: name removed, the question answered Yes;
+  // message is what the question said.
+  void RemoveInManager(const char *name, UINT menu, CString &message)
   {
-    EditorServerFixture<AppFixture>::SetUp();
-    for (const char *file : {"objects.nxs", "users.nxs", "rules.nxs", "qdrules.nxs"})
-      std::filesystem::copy_file(NX_SOURCE_DIR "/tests/fixtures/everyref/" + std::string(file),
-                                 policy + "/" + file, std::filesystem::copy_options::overwrite_existing);
-  }
-  void StartOnTheFiles()
-  {
-    ASSERT_TRUE(StartLocal());
-    app->GetStore()->SetPermissions(0x7fffffff);
-    stored = policy;
-  }
-  void StartAgainstTheServer() { ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(stored)); }
-
-  // In the manager: name picked in its list and one of its buttons
-  // pressed; the manager is closed after whatever that opens.
-  static void InManager(const char *name, UINT press, NxDialogScript &script)
-  {
-    script.Expect(IDD_ADD_OBJECT, [name, press](NxDialogDriver &d) {
-      NxUiDriver ui(d.Window());
-      ClickListBoxName(d, IDC_ADDOBJ_LIST, name);
-      ui.Click(press);
-      ui.Click(IDOK);
+    NxDialogScript script;
+    PickInManager(name, IDC_ADDOBJ_REMOVE, script);
+    script.Expect(IDD_REMOVE_OBJECT, [&](NxDialogDriver &d) {
+      message = d.Text(IDC_REMOVE_MESSAGE);
+      NxUiDriver(d.Window()).Click(IDC_REMOVE_YES);
     });
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(menu));
+    EXPECT_EQ(script.Remaining(), 0u);
   }
   // The objects the occurrences dialog lists.
   static void ReadOccurrences(NxDialogScript &script, Names &listed, int *rules = nullptr)
@@ -251,7 +239,7 @@ protected:
   void Rename(const Target &t)
   {
     NxDialogScript script;
-    InManager(t.name, IDC_ADDOBJ_EDIT, script);
+    PickInManager(t.name, IDC_ADDOBJ_EDIT, script);
     auto typeOver = [&t](NxDialogDriver &d) {
       NxUiDriver ui(d.Window());
       ui.KeyIn(t.nameId, 'A', MK_CONTROL);
@@ -288,7 +276,7 @@ protected:
   void Remove(const Target &t, const char *name)
   {
     NxDialogScript script;
-    InManager(name, IDC_ADDOBJ_REMOVE, script);
+    PickInManager(name, IDC_ADDOBJ_REMOVE, script);
     CString message;
     Names listed;
     bool asked = false;
@@ -364,13 +352,13 @@ TEST_P(PlainNamesTest, AGroupIsNoReferrerOfWhatItsMembersName)
   }
   {
     NxDialogScript script;
-    InManager("dmz-servers", IDC_ADDOBJ_EDIT, script);
+    PickInManager("dmz-servers", IDC_ADDOBJ_EDIT, script);
     script.Expect(IDD_GROUP_PROPERTIES, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); });
     ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_NETOBJ));
     EXPECT_EQ(script.Remaining(), 0u);
   }
   NxDialogScript script;
-  InManager("cl-node-b", IDC_ADDOBJ_REMOVE, script);
+  PickInManager("cl-node-b", IDC_ADDOBJ_REMOVE, script);
   script.Expect(IDD_REMOVE_OBJECT, [](NxDialogDriver &d) {
     NxUiDriver ui(d.Window());
     ui.Click(IDC_REMOVE_WHERE_USED);
@@ -392,15 +380,8 @@ TEST_P(PlainNamesTest, ARemovedUserGroupLeavesItsGroupsAndUsers)
     ASSERT_NO_FATAL_FAILURE(StartOnTheFiles());
   }
   ASSERT_NE(nxtest::FileText(stored + "/users.nxs").find("(temps"), std::string::npos);
-  NxDialogScript script;
-  InManager("temps", IDC_ADDOBJ_REMOVE, script);
   CString message;
-  script.Expect(IDD_REMOVE_OBJECT, [&](NxDialogDriver &d) {
-    message = d.Text(IDC_REMOVE_MESSAGE);
-    NxUiDriver(d.Window()).Click(IDC_REMOVE_YES);
-  });
-  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
-  EXPECT_EQ(script.Remaining(), 0u);
+  ASSERT_NO_FATAL_FAILURE(RemoveInManager("temps", ID_MANAGE_USERS, message));
   EXPECT_EQ(std::string(message), "This object is used in a group. Are you sure you want to remove it?");
   EXPECT_EQ(app->GetStore()->FindObject("temps"), nullptr);
   NxUiDriver(app->GetMainFrame()).Key('S', MK_CONTROL);
@@ -442,7 +423,7 @@ TEST_P(PlainNamesTest, ACellOfAGroupAndWhereShowsTheGroupsNewName)
   };
   ASSERT_TRUE(has(shown(), "ops@Any"));
   NxDialogScript script;
-  InManager("ops", IDC_ADDOBJ_EDIT, script);
+  PickInManager("ops", IDC_ADDOBJ_EDIT, script);
   script.Expect(IDD_GROUP_PROPERTIES, [](NxDialogDriver &d) {
     NxUiDriver ui(d.Window());
     ui.KeyIn(IDC_GROUP_NAME, 'A', MK_CONTROL);
@@ -527,7 +508,7 @@ TEST_P(PlainNamesTest, ANetworkLeftByALocationAndRemovedIsGoneAfterOneSave)
   // carl's Location page: OK untouched, or loc-host taken out of it.
   auto onLocation = [&](bool takeOut) {
     NxDialogScript script;
-    InManager("carl", IDC_ADDOBJ_EDIT, script);
+    PickInManager("carl", IDC_ADDOBJ_EDIT, script);
     script.Expect(std::string("User Properties"), [takeOut](NxDialogDriver &d) {
       CPropertySheet *sheet = d.Sheet();
       ASSERT_NE(sheet, nullptr);
@@ -557,15 +538,8 @@ TEST_P(PlainNamesTest, ANetworkLeftByALocationAndRemovedIsGoneAfterOneSave)
     ASSERT_NE(nxtest::FileText(stored + "/users.nxs").find("\t: loc-host\n"), std::string::npos)
         << nxtest::FileText(stored + "/users.nxs");
   ASSERT_NO_FATAL_FAILURE(onLocation(true));
-  NxDialogScript script;
-  InManager("loc-host", IDC_ADDOBJ_REMOVE, script);
   CString message;
-  script.Expect(IDD_REMOVE_OBJECT, [&](NxDialogDriver &d) {
-    message = d.Text(IDC_REMOVE_MESSAGE);
-    NxUiDriver(d.Window()).Click(IDC_REMOVE_YES);
-  });
-  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_NETOBJ));
-  EXPECT_EQ(script.Remaining(), 0u);
+  ASSERT_NO_FATAL_FAILURE(RemoveInManager("loc-host", ID_MANAGE_NETOBJ, message));
   EXPECT_EQ(std::string(message), "Are you sure you want to remove the object ?");
   ASSERT_EQ(app->GetStore()->FindObject("loc-host"), nullptr);
   NxUiDriver(app->GetMainFrame()).Key('S', MK_CONTROL);
@@ -589,7 +563,7 @@ TEST_P(PlainNamesTest, AFirewallingObjectOfATranslationThatIsOffIsNoUse)
   ASSERT_NE(quiet, nullptr);
   ASSERT_STREQ(GetAttrString(quiet->GetSet(), NxAtom("add_adtr_rule")), "false");
   NxDialogScript script;
-  InManager("nat-gw", IDC_ADDOBJ_REMOVE, script);
+  PickInManager("nat-gw", IDC_ADDOBJ_REMOVE, script);
   CString message;
   bool whereUsed = true;
   script.Expect(IDD_REMOVE_OBJECT, [&](NxDialogDriver &d) {
@@ -648,15 +622,8 @@ class KeptGroupTest : public EveryReferenceTest {};
 TEST_F(KeptGroupTest, ARemovedGroupTheStoredRulesNameStaysWholeUntilTheyAreSaved)
 {
   ASSERT_NO_FATAL_FAILURE(StartAgainstTheServer());
-  NxDialogScript script;
-  InManager("crew", IDC_ADDOBJ_REMOVE, script);
   CString message;
-  script.Expect(IDD_REMOVE_OBJECT, [&](NxDialogDriver &d) {
-    message = d.Text(IDC_REMOVE_MESSAGE);
-    NxUiDriver(d.Window()).Click(IDC_REMOVE_YES);
-  });
-  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
-  EXPECT_EQ(script.Remaining(), 0u);
+  ASSERT_NO_FATAL_FAILURE(RemoveInManager("crew", ID_MANAGE_USERS, message));
   EXPECT_EQ(std::string(message), kUsedInARule);
   EXPECT_EQ(app->GetStore()->FindObject("crew"), nullptr);
   // Not saved: the server's users file is as it was.
@@ -697,21 +664,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, PlainNamesTest,
 // renamed in its manager and saved; the interface then shows the group under
 // its new name as its valid addresses, and untouched OKs of the interface and
 // of the gateway keep it so in the stored file.
-class ValidAddressesTest : public EditorServerFixture<AppFixture>, public ::testing::WithParamInterface<bool> {
-protected:
-  static void ClickSheetTab(NxDialogDriver &d, const char *caption)
-  {
-    CPropertySheet *sheet = d.Sheet();
-    ASSERT_NE(sheet, nullptr);
-    for (int i = 0; i < sheet->GetPageCount(); ++i)
-      if (sheet->GetPage(i)->GetCaption() == caption) {
-        NxUiDriver(d.Window()).ClickTab(0, i);
-        ASSERT_EQ(sheet->GetActivePage(), sheet->GetPage(i));
-        return;
-      }
-    FAIL() << "no tab " << caption;
-  }
-};
+class ValidAddressesTest : public EditorServerFixture<AppFixture>, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(ValidAddressesTest, AnInterfaceKeepsItsValidAddressesThroughTheirRename)
 {
@@ -728,12 +681,7 @@ TEST_P(ValidAddressesTest, AnInterfaceKeepsItsValidAddressesThroughTheirRename)
   CMainFrame *frame = app->GetMainFrame();
   {
     NxDialogScript script;
-    script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) {
-      ClickListBoxName(d, IDC_ADDOBJ_LIST, "inner");
-      NxUiDriver ui(d.Window());
-      ui.Click(IDC_ADDOBJ_EDIT);
-      ui.Click(IDOK);
-    });
+    PickInManager("inner", IDC_ADDOBJ_EDIT, script);
     script.Expect(IDD_GROUP_PROPERTIES, [](NxDialogDriver &d) {
       NxUiDriver ui(d.Window());
       ui.KeyIn(IDC_GROUP_NAME, 'A', MK_CONTROL);
@@ -757,12 +705,7 @@ TEST_P(ValidAddressesTest, AnInterfaceKeepsItsValidAddressesThroughTheirRename)
   std::string shown;
   {
     NxDialogScript script;
-    script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) {
-      ClickListBoxName(d, IDC_ADDOBJ_LIST, "branch-gw");
-      NxUiDriver ui(d.Window());
-      ui.Click(IDC_ADDOBJ_EDIT);
-      ui.Click(IDOK);
-    });
+    PickInManager("branch-gw", IDC_ADDOBJ_EDIT, script);
     script.Expect(std::string("Workstation Properties"), [&](NxDialogDriver &d) {
       ClickSheetTab(d, "Interfaces");
       NxUiDriver ui(d.Window());

@@ -119,6 +119,22 @@ protected:
   {
     Frame()->Bus().sendToContainer = [this](const char *m, const char *c) { toContainer.emplace_back(m, c); };
   }
+  // An installation of the sibling programs in the folder install, each a
+  // script that does nothing, registered as where the siblings are found.
+  static void InstallSiblings(const std::string &install, std::initializer_list<const char *> programs)
+  {
+    std::filesystem::create_directories(install);
+    for (const char *program : programs) {
+      std::string path = install + "/" + program;
+      std::ofstream(path) << "#!/bin/sh\n";
+      std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+    HKEY key = RegOpenAppPathsKey(NX_APP_PATHS_EXECUTABLE);
+    ASSERT_NE(nullptr, key);
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueEx(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE *>(install.c_str()),
+                                           DWORD(install.size() + 1)));
+    RegCloseKey(key);
+  }
 };
 
 TEST_F(FrameBusTest, ActivationStatusAndHelloFromAnotherClientOfTheUser)
@@ -232,17 +248,7 @@ TEST_F(FrameBusTest, ALocalEditorStartsTheStatusViewerAndTheMonitorToAskTheirOwn
 {
   // The installation the siblings are found in.
   std::string install = reg.dir() + "/install";
-  std::filesystem::create_directories(install);
-  for (const char *program : {"auditra", "nodeboard", "flowatch"}) {
-    std::string path = install + "/" + program;
-    std::ofstream(path) << "#!/bin/sh\n";
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-  }
-  HKEY key = RegOpenAppPathsKey(NX_APP_PATHS_EXECUTABLE);
-  ASSERT_NE(nullptr, key);
-  ASSERT_EQ(ERROR_SUCCESS, RegSetValueEx(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE *>(install.c_str()),
-                                         DWORD(install.size() + 1)));
-  RegCloseKey(key);
+  ASSERT_NO_FATAL_FAILURE(InstallSiblings(install, {"auditra", "nodeboard", "flowatch"}));
 
   ASSERT_TRUE(StartLocal());
   ShowMainFrame();
@@ -346,14 +352,7 @@ TEST_F(EndWhileWarnedChild, PicksTheStatusViewerWithAnUnusableBusFolder)
     GTEST_SKIP() << "run by EndWhileWarned in a process of its own";
   // The status viewer is installed: without the signal it would start.
   std::string install = reg.dir() + "/install";
-  std::filesystem::create_directories(install);
-  std::ofstream(install + "/nodeboard") << "#!/bin/sh\n";
-  std::filesystem::permissions(install + "/nodeboard", std::filesystem::perms::owner_all);
-  HKEY key = RegOpenAppPathsKey(NX_APP_PATHS_EXECUTABLE);
-  ASSERT_NE(nullptr, key);
-  ASSERT_EQ(ERROR_SUCCESS, RegSetValueEx(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE *>(install.c_str()),
-                                         DWORD(install.size() + 1)));
-  RegCloseKey(key);
+  ASSERT_NO_FATAL_FAILURE(InstallSiblings(install, {"nodeboard"}));
   ASSERT_TRUE(StartLocal());
   ShowMainFrame();
   std::string bus = NxBusFolder();

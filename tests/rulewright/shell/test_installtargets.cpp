@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,18 @@ protected:
     CRect r;
     dlg->m_grid->GetSubItemRect(row, column, LVIR_BOUNDS, r);
     return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  // In the targets dialog: Clear All, then corp-gw's Security box alone;
+  // beforeOk runs just before OK is clicked.
+  static void OkCorpGwSecurityAlone(NxDialogDriver &d, const std::function<void()> &beforeOk = nullptr)
+  {
+    auto *dlg = static_cast<CInstallTargetsDlg *>(d.Dialog());
+    NxUiDriver ui(d.Window());
+    ui.Click(IDC_CLEAR_ALL);
+    ui.Click(dlg->m_grid, CellPoint(dlg, 0, 1));  // corp-gw, Security
+    if (beforeOk)
+      beforeOk();
+    ui.Click(IDOK);
   }
   // The pixels shown of a box of the grid.
   static std::vector<COLORREF> Box(CInstallTargetsDlg *dlg, int row, int column)
@@ -313,13 +326,7 @@ TEST_F(InstallTargets, AnInstalledPolicyIsListedAfterwards)
     if (command == kInstall)
       script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); });
     script.Expect(IDD_INSTALL_TARGETS,
-                [&](NxDialogDriver &d) {
-                  auto *dlg = static_cast<CInstallTargetsDlg *>(d.Dialog());
-                  NxUiDriver ui(d.Window());
-                  ui.Click(IDC_CLEAR_ALL);
-                  ui.Click(dlg->m_grid, CellPoint(dlg, 0, 1));  // corp-gw, Security
-                  ui.Click(IDOK);
-                })
+                [&](NxDialogDriver &d) { OkCorpGwSecurityAlone(d); })
         .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
           NxUiDriver::SettleUntil([&] { return g_installPending == 0; });
           NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
@@ -368,13 +375,7 @@ TEST_F(InstallTargets, AnInstalledPolicyIsShownFromTheList)
     NxDialogScript script;
     script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
         .Expect(IDD_INSTALL_TARGETS,
-                [&](NxDialogDriver &d) {
-                  auto *dlg = static_cast<CInstallTargetsDlg *>(d.Dialog());
-                  NxUiDriver ui(d.Window());
-                  ui.Click(IDC_CLEAR_ALL);
-                  ui.Click(dlg->m_grid, CellPoint(dlg, 0, 1));  // corp-gw, Security
-                  ui.Click(IDOK);
-                })
+                [&](NxDialogDriver &d) { OkCorpGwSecurityAlone(d); })
         .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
           NxUiDriver::SettleUntil([&] { return g_installPending == 0; });
           NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
@@ -484,14 +485,7 @@ TEST_F(InstallTargets, AnInstallTheServerNeverAnswersIsAbortedAndItsOutcomeIsNot
       script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); });
     script
         .Expect(IDD_INSTALL_TARGETS,
-                [&](NxDialogDriver &d) {
-                  auto *dlg = static_cast<CInstallTargetsDlg *>(d.Dialog());
-                  NxUiDriver ui(d.Window());
-                  ui.Click(IDC_CLEAR_ALL);
-                  ui.Click(dlg->m_grid, CellPoint(dlg, 0, 1));  // corp-gw, Security
-                  TimeRunsUntilBoxes(2);
-                  ui.Click(IDOK);
-                })
+                [&](NxDialogDriver &d) { OkCorpGwSecurityAlone(d, [&] { TimeRunsUntilBoxes(2); }); })
         .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
           NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 2 && g_installPending == 0; });
           NxUiDriver::Settle();
@@ -531,13 +525,10 @@ TEST_F(InstallTargets, AStoppedServerThatGoesOnAndInstallsIsHeardLate)
   script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
       .Expect(IDD_INSTALL_TARGETS,
               [&](NxDialogDriver &d) {
-                auto *dlg = static_cast<CInstallTargetsDlg *>(d.Dialog());
-                NxUiDriver ui(d.Window());
-                ui.Click(IDC_CLEAR_ALL);
-                ui.Click(dlg->m_grid, CellPoint(dlg, 0, 1));  // corp-gw, Security
-                server->Pause();
-                TimeRunsUntilBoxes(2);
-                ui.Click(IDOK);
+                OkCorpGwSecurityAlone(d, [&] {
+                  server->Pause();
+                  TimeRunsUntilBoxes(2);
+                });
               })
       .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
         auto *dlg = static_cast<COperationReportDlg *>(d.Dialog());
@@ -576,14 +567,7 @@ TEST_F(InstallTargets, AnUnansweredInstallIsNotInstalledOnlyOnceTheServerConfirm
   NxDialogScript script;
   script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
       .Expect(IDD_INSTALL_TARGETS,
-              [&](NxDialogDriver &d) {
-                auto *dlg = static_cast<CInstallTargetsDlg *>(d.Dialog());
-                NxUiDriver ui(d.Window());
-                ui.Click(IDC_CLEAR_ALL);
-                ui.Click(dlg->m_grid, CellPoint(dlg, 0, 1));  // corp-gw, Security
-                TimeRunsUntilBoxes(1);
-                ui.Click(IDOK);
-              })
+              [&](NxDialogDriver &d) { OkCorpGwSecurityAlone(d, [&] { TimeRunsUntilBoxes(1); }); })
       .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
         auto *dlg = static_cast<COperationReportDlg *>(d.Dialog());
         NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 1; });

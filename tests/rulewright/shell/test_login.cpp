@@ -135,6 +135,19 @@ protected:
       out.push_back(tabs->KindOfView(tabs->GetViewAt(i)));
     return out;
   }
+  // The texts the main tab view draws, each followed by between, into
+  // shown; false when there is no tab view.
+  static bool DrawnTabTexts(std::string &shown, const char *between = "")
+  {
+    auto *tabs = dynamic_cast<CNorvaneMainTabView *>(GetMainTabView());
+    if (!tabs)
+      return false;
+    CRecordingDC dc(800, 600);
+    tabs->NxDrawInto(&dc);
+    for (const NxDcOp &op : dc.Texts())
+      shown += op.text.GetString() + std::string(between);
+    return true;
+  }
 };
 
 // The lock's body asks for the read-only set only when the editor runs
@@ -564,12 +577,7 @@ TEST_F(EditorLogin, TheWindowBehindTheLoginDialogTellsOfNoMissingRights)
 {
   auto drawnText = [] {
     std::string shown;
-    if (auto *tabs = dynamic_cast<CNorvaneMainTabView *>(GetMainTabView())) {
-      CRecordingDC dc(800, 600);
-      tabs->NxDrawInto(&dc);
-      for (const NxDcOp &op : dc.Texts())
-        shown += op.text.GetString();
-    }
+    DrawnTabTexts(shown);
     return shown;
   };
   bool sawView = false;
@@ -603,13 +611,8 @@ TEST_F(EditorLogin, AServerWithoutAPolicyIsToldAsSuchNotAsMissingRights)
   ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
   ASSERT_EQ(app->GetStore()->GetPermissions(), 0x436d0u);
   EXPECT_EQ(TabKinds(), std::vector<int>{});
-  auto *tabs = dynamic_cast<CNorvaneMainTabView *>(GetMainTabView());
-  ASSERT_NE(tabs, nullptr);
-  CRecordingDC dc(800, 600);
-  tabs->NxDrawInto(&dc);
   std::string shown;
-  for (const NxDcOp &op : dc.Texts())
-    shown += op.text.GetString() + std::string("\n");
+  ASSERT_TRUE(DrawnTabTexts(shown, "\n")) << "no tab view";
   EXPECT_NE(shown.find("The management server holds no Security, Bandwidth or Compression policy."),
             std::string::npos)
       << shown;
@@ -643,13 +646,8 @@ TEST_F(EditorLogin, NoPolicyRightsStayNoneWhileAnotherEditorHoldsTheDatabase)
     EXPECT_EQ(dialogs.Remaining(), 0u);
     EXPECT_EQ(app->GetStore()->GetPermissions() & ~0x1fu, 0u) << std::hex << app->GetStore()->GetPermissions();
     EXPECT_EQ(TabKinds(), std::vector<int>{});
-    auto *tabs = dynamic_cast<CNorvaneMainTabView *>(GetMainTabView());
-    ASSERT_NE(tabs, nullptr);
-    CRecordingDC dc(800, 600);
-    tabs->NxDrawInto(&dc);
     std::string shown;
-    for (const NxDcOp &op : dc.Texts())
-      shown += op.text.GetString();
+    ASSERT_TRUE(DrawnTabTexts(shown)) << "no tab view";
     EXPECT_NE(shown.find("no permission to read or edit"), std::string::npos) << shown;
     app.reset();
     first.reset();

@@ -6,7 +6,6 @@
 // stores and takes OK. On the local files and against the test server.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,7 +22,9 @@
 #include "shell/mainfrm.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/everyreffixture.h"
 #include "tests/rulewright/support/serverfixture.h"
+#include "tests/rulewright/support/sheettab.h"
 #include "tests/support/filetext.h"
 #include "vpn/res/rwactres.h"
 
@@ -34,39 +35,16 @@ const char kPeerInRules[] =
     "to remove the encryption defined ?";
 const int kActionColumn = 4;
 
-class SchemePeerTest : public EditorServerFixture<AppFixture>, public ::testing::WithParamInterface<bool> {
+class SchemePeerTest : public EveryRefFixture<bool> {
 protected:
-  std::string stored;  // the folder whose files the editor's saves reach
-
-  void SetUp() override
-  {
-    EditorServerFixture<AppFixture>::SetUp();
-    for (const char *file : {"objects.nxs", "users.nxs", "rules.nxs", "qdrules.nxs"})
-      std::filesystem::copy_file(NX_SOURCE_DIR "/tests/fixtures/everyref/" + std::string(file),
-                                 policy + "/" + file, std::filesystem::copy_options::overwrite_existing);
-  }
   void Start()
   {
     if (GetParam()) {
-      ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(stored));
+      ASSERT_NO_FATAL_FAILURE(StartAgainstTheServer());
     } else {
-      ASSERT_TRUE(StartLocal());
-      app->GetStore()->SetPermissions(0x7fffffff);
-      stored = policy;
+      ASSERT_NO_FATAL_FAILURE(StartOnTheFiles());
     }
     ShowMainFrame();
-  }
-  static void ClickSheetTab(NxDialogDriver &d, const char *caption)
-  {
-    CPropertySheet *sheet = d.Sheet();
-    ASSERT_NE(sheet, nullptr);
-    for (int i = 0; i < sheet->GetPageCount(); ++i)
-      if (sheet->GetPage(i)->GetCaption() == caption) {
-        NxUiDriver(d.Window()).ClickTab(0, i);
-        ASSERT_EQ(sheet->GetActivePage(), sheet->GetPage(i));
-        return;
-      }
-    FAIL() << "no tab " << caption;
   }
   // The VPN tab's row of the IKE scheme.
   static int IkeRow(NxDialogDriver &d)
@@ -133,12 +111,7 @@ TEST_P(SchemePeerTest, SwitchingIkeOffNamesTheRuleAndTheRuleKeepsItsPeer)
   bool keptOnNo = false, goneOnYes = false;
   {
     NxDialogScript script;
-    script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) {
-      ClickListBoxName(d, IDC_ADDOBJ_LIST, "ike-peer");
-      NxUiDriver ui(d.Window());
-      ui.Click(IDC_ADDOBJ_EDIT);
-      ui.Click(IDOK);
-    });
+    PickInManager("ike-peer", IDC_ADDOBJ_EDIT, script);
     script.Expect(std::string("Workstation Properties"), [&](NxDialogDriver &d) {
       ASSERT_NO_FATAL_FAILURE(ClickSheetTab(d, "VPN"));
       int ike = IkeRow(d);
@@ -211,12 +184,7 @@ TEST_P(SchemePeerTest, AGatewayNoRuleNamesAsPeerIsAskedThePlainQuestion)
   ASSERT_NO_FATAL_FAILURE(Start());
   boxes.Answer(IDNO);
   NxDialogScript script;
-  script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) {
-    ClickListBoxName(d, IDC_ADDOBJ_LIST, "branch-gw");
-    NxUiDriver ui(d.Window());
-    ui.Click(IDC_ADDOBJ_EDIT);
-    ui.Click(IDOK);
-  });
+  PickInManager("branch-gw", IDC_ADDOBJ_EDIT, script);
   bool kept = false;
   script.Expect(std::string("Workstation Properties"), [&](NxDialogDriver &d) {
     ASSERT_NO_FATAL_FAILURE(ClickSheetTab(d, "VPN"));

@@ -35,5 +35,18 @@ inline void ClickListBoxName(NxDialogDriver &d, int id, const char *name)
   NxUiDriver(d.Window()).ClickRow(id, at);
 }
 
+// In a manager (the Add Object dialog a Manage command opens): name picked
+// in its list and one of its buttons pressed; the manager is closed after
+// whatever that opens.
+inline void PickInManager(const char *name, UINT press, NxDialogScript &script)
+{
+  script.Expect(IDD_ADD_OBJECT, [name, press](NxDialogDriver &d) {
+    NxUiDriver ui(d.Window());
+    ClickListBoxName(d, IDC_ADDOBJ_LIST, name);
+    ui.Click(press);
+    ui.Click(IDOK);
+  });
+}
+
 // The names the list shows, top to bottom.
 inline std::vector<std::string> AddObjectListed(NxDialogDriver &d) { return ListBoxTexts(d, IDC_ADDOBJ_LIST); }

@@ -1,9 +1,12 @@
 // Script steps the rule-base wizard tests share: File New filled in for a
-// security rule base (and the whole File New of one from the template), a question page answered No, and a guided run
-// that makes one host.
+// security rule base (and the whole File New of one from the template), a question page answered No, a gateway and
+// network the Machine Wizard describes, and guided runs that make those or one host.
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "common/nxwiz.h"
 #include "netobj/res/rwnetobjres.h"
@@ -65,6 +68,44 @@ inline void ExpectInterfaceByHand(NxDialogScript &script, const char *name = "et
     d.Type(IDC_IFGEN_NETMASK, mask);
     d.Click(IDOK);
   });
+}
+
+// The Machine Wizard run twice: the gateway site-gw (198.51.100.10, one
+// interface added by hand), then its network site-lan (10.20.0.0/16). When
+// named is given, the name each run's home page showed first is added to it.
+inline void ExpectSiteGatewayAndNetwork(NxDialogScript &script, std::vector<std::string> *named = nullptr)
+{
+  script.Expect("Machine Wizard", [named](NxDialogDriver &d) {
+    if (named)
+      named->push_back(d.Text(IDC_WIZ_NAME).GetString());
+    d.Type(IDC_WIZ_NAME, "site-gw");
+    d.Next();
+    d.Type(IDC_WIZ_IP, "198.51.100.10");
+    d.Next();
+    AddInterfaceByHand(d);
+    d.Finish();
+  });
+  ExpectInterfaceByHand(script);
+  script.Expect("Machine Wizard", [named](NxDialogDriver &d) {
+    if (named)
+      named->push_back(d.Text(IDC_WIZ_NAME).GetString());
+    d.Type(IDC_WIZ_NAME, "site-lan");
+    d.Next();
+    d.Type(IDC_WIZ_NET_ADDRESS, "10.20.0.0");
+    d.Type(IDC_WIZ_NET_MASK, "255.255.0.0");
+    d.Finish();
+  });
+}
+
+// The guided wizard's pages from the gateway on: the gateway page passed on,
+// the gateway and network the Machine Wizard describes
+// (ExpectSiteGatewayAndNetwork), no services, no hosts.
+inline void ExpectGuidedGatewayAndNetworkOnly(NxDialogScript &script)
+{
+  script.Expect("Your gateway", [](NxDialogDriver &d) { d.Finish(); });
+  ExpectSiteGatewayAndNetwork(script);
+  script.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
+  script.Expect("Your hosts", AnswerNo);
 }
 
 // The guided wizard of a new security rule base `name`: no gateway, mail and

@@ -5,12 +5,12 @@
 // with every kind of reference (tests/fixtures/everyref).
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "common/nxobjstore.h"
 #include "platform/test/uidriver.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/everyref.h"
 #include "tests/rulewright/wizards/rbnewscript.h"
 #include "tests/support/filetext.h"
 
@@ -21,9 +21,7 @@ protected:
   void SetUp() override
   {
     AppFixture::SetUp();
-    for (const char *file : {"objects.nxs", "users.nxs", "rules.nxs", "qdrules.nxs"})
-      std::filesystem::copy_file(NX_SOURCE_DIR "/tests/fixtures/everyref/" + std::string(file),
-                                 policy + "/" + file, std::filesystem::copy_options::overwrite_existing);
+    CopyEveryRefPolicy(policy);
   }
   std::string Stored(const char *file) { return nxtest::FileText(policy + "/" + file); }
   // File > New, the guided wizard answered with a gateway and a network the
@@ -33,25 +31,7 @@ protected:
     NxDialogScript script;
     ExpectNewSecurityRuleBase(script, "Branch", IDC_HELPER_WIZARD);
     script.Expect(IDD_RBWIZ_CHOOSER, [](NxDialogDriver &d) { d.Click(IDOK); });
-    script.Expect("Your gateway", [](NxDialogDriver &d) { d.Finish(); });
-    script.Expect("Machine Wizard", [](NxDialogDriver &d) {
-      d.Type(IDC_WIZ_NAME, "site-gw");
-      d.Next();
-      d.Type(IDC_WIZ_IP, "198.51.100.10");
-      d.Next();
-      AddInterfaceByHand(d);
-      d.Finish();
-    });
-    ExpectInterfaceByHand(script);
-    script.Expect("Machine Wizard", [](NxDialogDriver &d) {
-      d.Type(IDC_WIZ_NAME, "site-lan");
-      d.Next();
-      d.Type(IDC_WIZ_NET_ADDRESS, "10.20.0.0");
-      d.Type(IDC_WIZ_NET_MASK, "255.255.0.0");
-      d.Finish();
-    });
-    script.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
-    script.Expect("Your hosts", AnswerNo);
+    ExpectGuidedGatewayAndNetworkOnly(script);
     ASSERT_TRUE(ui.PickMenu(ID_FILE_NEW));
     NxUiDriver::Settle();
     EXPECT_EQ(script.Remaining(), 0u);

@@ -415,25 +415,7 @@ TEST_F(TemplateApp, TheRulesNameTheObjectsAsTheirWizardsNamedThem)
   NxDialogScript script;
   ExpectNewSecurityRuleBase(script, "Branch", IDC_HELPER_WIZARD);
   script.Expect(IDD_RBWIZ_CHOOSER, [&](NxDialogDriver &d) { ChooseFirst(d, rows); });
-  script.Expect("Your gateway", [](NxDialogDriver &d) { d.Finish(); });
-  script.Expect("Machine Wizard", [](NxDialogDriver &d) {
-    d.Type(IDC_WIZ_NAME, "site-gw");
-    d.Next();
-    d.Type(IDC_WIZ_IP, "198.51.100.10");
-    d.Next();
-    AddInterfaceByHand(d);
-    d.Finish();
-  });
-  ExpectInterfaceByHand(script);
-  script.Expect("Machine Wizard", [](NxDialogDriver &d) {
-    d.Type(IDC_WIZ_NAME, "site-lan");
-    d.Next();
-    d.Type(IDC_WIZ_NET_ADDRESS, "10.20.0.0");
-    d.Type(IDC_WIZ_NET_MASK, "255.255.0.0");
-    d.Finish();
-  });
-  script.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
-  script.Expect("Your hosts", AnswerNo);
+  ExpectGuidedGatewayAndNetworkOnly(script);
   ASSERT_TRUE(driver.Command(ID_FILE_NEW));
   EXPECT_EQ(script.Remaining(), 0u);
   CNxRulesDoc *doc = app->GetRulesDoc();
@@ -578,22 +560,7 @@ TEST_F(TemplateApp, ARenamedServiceInTheTemplatesRulesIsWarnedAbout)
           d.Finish();
         });
       } else {
-        script.Expect("Machine Wizard", [](NxDialogDriver &d) {
-          d.Type(IDC_WIZ_NAME, "site-gw");
-          d.Next();
-          d.Type(IDC_WIZ_IP, "198.51.100.10");
-          d.Next();
-          AddInterfaceByHand(d);
-          d.Finish();
-        });
-        ExpectInterfaceByHand(script);
-        script.Expect("Machine Wizard", [](NxDialogDriver &d) {
-          d.Type(IDC_WIZ_NAME, "site-lan");
-          d.Next();
-          d.Type(IDC_WIZ_NET_ADDRESS, "10.20.0.0");
-          d.Type(IDC_WIZ_NET_MASK, "255.255.0.0");
-          d.Finish();
-        });
+        ExpectSiteGatewayAndNetwork(script);
       }
       script.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
       script.Expect("Your hosts", AnswerNo);

@@ -43,25 +43,7 @@ protected:
     NxDialogScript script;
     ExpectNewSecurityRuleBase(script, "Branch", IDC_HELPER_WIZARD);
     script.Expect(IDD_RBWIZ_CHOOSER, [](NxDialogDriver &d) { d.Click(IDOK); });
-    script.Expect("Your gateway", [](NxDialogDriver &d) { d.Finish(); });
-    script.Expect("Machine Wizard", [](NxDialogDriver &d) {
-      d.Type(IDC_WIZ_NAME, "site-gw");
-      d.Next();
-      d.Type(IDC_WIZ_IP, "198.51.100.10");
-      d.Next();
-      AddInterfaceByHand(d);
-      d.Finish();
-    });
-    ExpectInterfaceByHand(script);
-    script.Expect("Machine Wizard", [](NxDialogDriver &d) {
-      d.Type(IDC_WIZ_NAME, "site-lan");
-      d.Next();
-      d.Type(IDC_WIZ_NET_ADDRESS, "10.20.0.0");
-      d.Type(IDC_WIZ_NET_MASK, "255.255.0.0");
-      d.Finish();
-    });
-    script.Expect("Your services", [](NxDialogDriver &d) { d.Finish(); });
-    script.Expect("Your hosts", AnswerNo);
+    ExpectGuidedGatewayAndNetworkOnly(script);
     ASSERT_TRUE(driver.Command(ID_FILE_NEW));
     EXPECT_EQ(script.Remaining(), 0u);
   }
@@ -154,25 +136,8 @@ TEST_F(WizardSave, SaveNamesTheWizardObjectsAndRunsTheirWizardsOnYes)
   // Yes: each object's wizard, from its home page; then the save.
   NxDialogScript script;
   std::vector<std::string> named;
-  script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
-    // The home page names the object.
-    named.push_back(d.Text(IDC_WIZ_NAME).GetString());
-    d.Type(IDC_WIZ_NAME, "site-gw");
-    d.Next();
-    d.Type(IDC_WIZ_IP, "198.51.100.10");
-    d.Next();
-    AddInterfaceByHand(d);
-    d.Finish();
-  });
-  ExpectInterfaceByHand(script);
-  script.Expect("Machine Wizard", [&](NxDialogDriver &d) {
-    named.push_back(d.Text(IDC_WIZ_NAME).GetString());
-    d.Type(IDC_WIZ_NAME, "site-lan");
-    d.Next();
-    d.Type(IDC_WIZ_NET_ADDRESS, "10.20.0.0");
-    d.Type(IDC_WIZ_NET_MASK, "255.255.0.0");
-    d.Finish();
-  });
+  // The home page names the object.
+  ExpectSiteGatewayAndNetwork(script, &named);
   boxes.Clear();
   boxes.Answer(IDYES);
   ASSERT_TRUE(driver.Command(ID_FILE_SAVE));

@@ -10,19 +10,9 @@
 #include "nxset/nxset.h"
 #include "nxset/nxsetio.h"
 #include "tests/server/src/rulenames.h"
+#include "tests/support/settext.h"
 
 namespace {
-
-NxSet *ReadText(const char *text)
-{
-  std::string form;
-  for (const char *p = text; *p; ++p) {
-    form += *p;
-    if (*p == '(' && p[1] == ':')
-      form += '\n';
-  }
-  return nxset_addref(nxset_from_string(form.c_str()));
-}
 
 // One rule whose Source and Service cells hold the given elements.
 std::string OneRule(const char *source, const char *service)
@@ -42,7 +32,7 @@ nxtest::NameSet Held() { return {"Any", "crew", "crew-net", "http", "intranet-ur
 
 std::string Refusal(const std::string &rule, const char *gone)
 {
-  NxSet *set = ReadText(rule.c_str());
+  NxSet *set = ReadOneLineSet(rule.c_str());
   EXPECT_NE(set, nullptr) << rule;
   nxtest::NameSet held = Held();
   if (gone)
@@ -76,7 +66,7 @@ TEST(RuleNames, ACompileNeedsTheServiceAndResourceOfACompound)
 // resource among them.
 TEST(RuleNames, TheStoredRulesNameTheJoinedParts)
 {
-  NxSet *set = ReadText(OneRule(kAccess, kCompound).c_str());
+  NxSet *set = ReadOneLineSet(OneRule(kAccess, kCompound).c_str());
   ASSERT_NE(set, nullptr);
   nxtest::NameSet names;
   nxtest::CollectNamesInRules(set, names);

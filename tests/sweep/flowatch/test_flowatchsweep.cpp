@@ -20,6 +20,8 @@
 #include "platform/test/dialogscript.h"
 #include "tests/server/src/serverproc.h"
 #include "tests/support/regtestdir.h"
+#include "tests/support/viewerserver.h"
+#include "tests/flowatch/workfolder.h"
 #include "tests/sweep/harness/sweep.h"
 #include "tests/support/childproc.h"
 #include "tests/sweep/knownfaults.h"
@@ -27,11 +29,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-const char kSetup[] =
-    "(\n\t:module (gw1)\n\t:interface (eth0)\n\t:session-id (5)\n\t:interval (2)\n\t:y-value (bytes-per-second)\n"
-    "\t:direction (eitherbound)\n\t:connection-mode (false)\n\t:data-group-criteria (by-service)\n"
-    "\t:data-group-entities (\n\t\t: (http)\n\t\t: (smtp)\n\t\t: (ftp)\n\t)\n)\n";
 
 class FlowatchSweep : public ::testing::Test {
 protected:
@@ -46,19 +43,9 @@ protected:
 
   void SetUp() override
   {
-    NxQtEnsureApplication();
-    NxResetQueue();
-    ASSERT_TRUE(server.Running());
-    ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server.Port())));
-    ASSERT_EQ("ok", server.Command("login users=" + std::string(NX_FIXTURES) + "/login/users.nxs key=" + reg.dir() +
-                                   "/server.key"));
-    ASSERT_EQ(0u, server.Command("database " + std::string(NX_FIXTURES) + "/flowatch").find("ok "));
-    folder = fs::path(reg.dir()) / "work";
-    fs::create_directories(folder);
-    saved = fs::current_path();
-    setenv("NX_TEST_BINARY_DIR", NX_BINARY_DIR, 0);
-    fs::current_path(folder);  // the setup file lives in the current folder
-    std::ofstream(folder / "alice_127.0.0.1_rtm_setup.C") << kSetup;
+    ASSERT_NO_FATAL_FAILURE(PrepareServedViewer(server, reg));
+    ASSERT_NO_FATAL_FAILURE(EnterMonitorFolder(server, reg, folder, saved));
+    std::ofstream(folder / "alice_127.0.0.1_rtm_setup.C") << kThreeServices;
   }
   void TearDown() override
   {
