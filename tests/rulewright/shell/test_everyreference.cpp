@@ -660,7 +660,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, PlainNamesTest,
                            return std::string(info.param.question ? "AgainstTheServer" : "OnTheLocalFiles");
                          });
 
-// The steps: a group chosen as an interface's valid addresses
+// What a person does: a group chosen as an interface's valid addresses
 // renamed in its manager and saved; the interface then shows the group under
 // its new name as its valid addresses, and untouched OKs of the interface and
 // of the gateway keep it so in the stored file.
