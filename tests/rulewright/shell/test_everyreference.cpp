@@ -534,9 +534,10 @@ TEST_P(PlainNamesTest, ANetworkLeftByALocationAndRemovedIsGoneAfterOneSave)
   ASSERT_NO_FATAL_FAILURE(onLocation(false));
   NxUiDriver(app->GetMainFrame()).Key('S', MK_CONTROL);
   NxUiDriver::Settle();
-  if (!GetParam().question)
+  if (!GetParam().question) {
     ASSERT_NE(nxtest::FileText(stored + "/users.nxs").find("\t: loc-host\n"), std::string::npos)
         << nxtest::FileText(stored + "/users.nxs");
+  }
   ASSERT_NO_FATAL_FAILURE(onLocation(true));
   CString message;
   ASSERT_NO_FATAL_FAILURE(RemoveInManager("loc-host", ID_MANAGE_NETOBJ, message));
