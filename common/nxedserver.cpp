@@ -202,7 +202,7 @@ void CInputBoxDlg::DoDataExchange(CDataExchange *dx) {
   // which would write an apostrophe for a double quote; the text it was
   // opened with is the caller's to keep.
   if (dx->m_bSaveAndValidate)
-    CNxDataExchange(dx, nullptr, this).RefuseDoubleQuote(m_value, size_t(m_value.GetLength()), m_initial, 0);
+    CNxDataExchange(dx, nullptr, this).RefuseDoubleQuote(m_value, m_initial);
 }
 
 namespace {

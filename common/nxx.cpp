@@ -456,7 +456,7 @@ void CNxDataExchange::DDX_Text(int edit, const char *attr, DWORD flags, int labe
   CString stored = transform ? CString(transform(text)) : text;
   // A scrambled value is stored as hex digits, which hold any character.
   if (!(flags & NXX_HIDDEN))
-    RefuseDoubleQuote(stored, size_t(stored.GetLength()), Attr(set, attr) ? nxobj_get(set, attr) : nullptr, label);
+    RefuseDoubleQuote(stored, Attr(set, attr) ? nxobj_get(set, attr) : nullptr, label);
   if (flags & NXX_HIDDEN) {
     std::vector<unsigned char> bytes(stored.str().begin(), stored.str().end());
     nxobj_set_hidden(set, attr, bytes.data(), int(bytes.size()));
@@ -587,7 +587,7 @@ void CNxDataExchange::DDX_EditList(int count, const int *edits, const char *list
     CString t = WindowText(edits[i]);
     ValidateText(t, flags, 0);
     NxSet *was = at >= 0 ? old.Next() : nullptr;
-    RefuseDoubleQuote(t, size_t(t.GetLength()), was ? nxobj_name(was) : nullptr, 0);
+    RefuseDoubleQuote(t, was ? nxobj_name(was) : nullptr);
     texts.push_back(t);
   }
   if (at >= 0)

@@ -184,6 +184,10 @@ public:
   // exchange, naming the field (its label, else the one beside the control
   // last prepared).
   void RefuseDoubleQuote(const char *text, size_t length, const char *stored, int label);
+  void RefuseDoubleQuote(const CString &text, const char *stored, int label = 0)
+  {
+    RefuseDoubleQuote(text, size_t(text.GetLength()), stored, label);
+  }
 
   int rangeOn = 0;
   int rangeHigh = 0;

@@ -37,7 +37,7 @@ void CRuleNameDlg::DoDataExchange(CDataExchange *dx)
   // would come back under another name; a name that already holds one and
   // is left as shown stays the rule's.
   CNxDataExchange x(dx, nullptr, this);
-  x.RefuseDoubleQuote(m_name, size_t(m_name.GetLength()), m_shownName, 0);
+  x.RefuseDoubleQuote(m_name, m_shownName);
 }
 
 bool CRuleNameDlg::NameTaken(const char *name)

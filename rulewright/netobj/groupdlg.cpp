@@ -87,7 +87,7 @@ void CGroupObjDlg::DoDataExchange(CDataExchange *dx)
     // The comment is checked as every object's comment is.
     NxSet *own = m_group ? m_group->GetSet() : nullptr;
     CNxDataExchange x(dx, named, this);
-    x.RefuseDoubleQuote(m_comment, size_t(m_comment.GetLength()),
+    x.RefuseDoubleQuote(m_comment,
                         own && HasAttr(own, NxAtom("comments")) ? GetAttrString(own, NxAtom("comments")) : nullptr, 0);
     if (m_colorCombo.GetCurSel() >= 0)
       m_colorIndex = m_colorCombo.GetSelectedColorIndex();

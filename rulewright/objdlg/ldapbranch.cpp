@@ -86,7 +86,7 @@ void CLDAPBranchDlg::DoDataExchange(CDataExchange *dx)
   // the entry already holds passes when left as it is.
   dx->PrepareEditCtrl(IDC_LDAP_BRANCH_PATH);
   CNxDataExchange(dx, nullptr, this)
-      .RefuseDoubleQuote(m_path, size_t(m_path.GetLength()), m_entry ? m_entry->Name().Text() : nullptr, 0);
+      .RefuseDoubleQuote(m_path, m_entry ? m_entry->Name().Text() : nullptr);
   for (int i = m_branches ? m_branches->Count() - 1 : -1; i >= 0; --i) {
     NxSet *other = m_branches->ValueAt(i);
     if (other == m_entry)

@@ -257,7 +257,7 @@ void CRuleQueryDlg::DoDataExchange(CDataExchange *dx)
     // The rules file would keep an apostrophe for a double quote, and the
     // query would come back under another name; its own stored name passes.
     CNxDataExchange(dx, m_query, this)
-        .RefuseDoubleQuote(m_name, size_t(m_name.GetLength()), m_ownName.IsEmpty() ? nullptr : m_ownName.GetString(), 0);
+        .RefuseDoubleQuote(m_name, m_ownName.IsEmpty() ? nullptr : m_ownName.GetString());
     if (!RwStoredNameAllowed(m_name))
       dx->Fail();
     // The query's own name stays free for it.
