@@ -37,6 +37,7 @@
 #include "shell/maintabview.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/bundledqd.h"
+#include "tests/rulewright/support/tabtitles.h"
 
 namespace {
 
@@ -54,13 +55,7 @@ protected:
     ShowMainFrame();
   }
   CNorvaneMainTabView *Tabs() { return dynamic_cast<CNorvaneMainTabView *>(GetMainTabView()); }
-  int TabOfKind(int kind)
-  {
-    for (int i = 0; Tabs() && i < Tabs()->GetTabCount(); ++i)
-      if (Tabs()->KindOfView(Tabs()->GetViewAt(i)) == kind)
-        return i;
-    return -1;
-  }
+  int TabOfKind(int kind) { return MainTabOfKind(kind); }
   // The bandwidth tab in front, and its rule Mail (a sub-rule of Office).
   CQDRule *ShowMail()
   {

@@ -25,6 +25,7 @@
 #include "shell/maintabview.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/bundledqd.h"
+#include "tests/rulewright/support/tabtitles.h"
 
 namespace {
 
@@ -35,13 +36,7 @@ constexpr UINT kRuleCommands[] = {ID_RULE_INSERT_BEFORE, ID_RULE_INSERT_AFTER, I
 class ToolBarTest : public AppFixture {
 protected:
   CNorvaneMainTabView *Tabs() { return dynamic_cast<CNorvaneMainTabView *>(GetMainTabView()); }
-  int TabOfKind(int kind)
-  {
-    for (int i = 0; Tabs() && i < Tabs()->GetTabCount(); ++i)
-      if (Tabs()->KindOfView(Tabs()->GetViewAt(i)) == kind)
-        return i;
-    return -1;
-  }
+  int TabOfKind(int kind) { return MainTabOfKind(kind); }
   // The tool bar's rule commands as the screen shows them: "1" enabled, "0" greyed.
   std::string Shown(NxUiDriver &ui)
   {

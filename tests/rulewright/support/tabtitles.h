@@ -23,3 +23,13 @@ inline std::vector<std::string> MainTabTitles()
   }
   return titles;
 }
+
+// The place of the main tab that shows the given kind of view, or -1.
+inline int MainTabOfKind(int kind)
+{
+  auto *tabs = dynamic_cast<CNorvaneMainTabView *>(GetMainTabView());
+  for (int i = 0; tabs && i < tabs->GetTabCount(); ++i)
+    if (tabs->KindOfView(tabs->GetViewAt(i)) == kind)
+      return i;
+  return -1;
+}
