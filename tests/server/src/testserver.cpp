@@ -291,6 +291,12 @@ struct Server::Impl {
   MonitorService monitor;
   LogService logs;
   size_t queueLimit = SendQueue::kDefaultLimit;
+  // Out of descriptors, a new connection cannot be taken while it waits in
+  // the listener's queue, which stays readable: the listener is left alone
+  // until a connection ends and gives one back, so that the server idles
+  // instead of trying again round after round.
+  bool acceptWaits = false;
+  bool toldNoDescriptors = false;
 
   // Everything the services keep for a connection goes: the database lock
   // and registrations, the log it has open with its options and selection
@@ -420,7 +426,8 @@ bool Server::Poll(int timeoutMs) {
     fds.push_back(pollfd{c->fd, events, 0});
   }
   size_t connCount = fds.size();
-  if (impl_->listenFd >= 0) fds.push_back(pollfd{impl_->listenFd, POLLIN, 0});
+  const bool listening = impl_->listenFd >= 0 && !impl_->acceptWaits;
+  if (listening) fds.push_back(pollfd{impl_->listenFd, POLLIN, 0});
   size_t firstWatched = fds.size();
   for (auto &w : impl_->watched) fds.push_back(pollfd{w.first, POLLIN, 0});
   int n = poll(fds.data(), nfds_t(fds.size()), timeoutMs);
@@ -469,8 +476,18 @@ bool Server::Poll(int timeoutMs) {
       handlePacket(c, kind, body);
     }
   }
-  if (impl_->listenFd >= 0 && (fds[connCount].revents & POLLIN)) {
+  if (listening && (fds[connCount].revents & POLLIN)) {
     int c = accept4(impl_->listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (c < 0 && (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)) {
+      impl_->acceptWaits = true;
+      if (!impl_->toldNoDescriptors) {
+        impl_->toldNoDescriptors = true;
+        std::fprintf(stderr,
+                     "nx-test-server: cannot accept a connection (%s) with %zu open: new clients wait until one "
+                     "ends\n",
+                     std::strerror(errno), impl_->conns.size());
+      }
+    }
     if (c >= 0) {
       int one = 1;
       setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -496,6 +513,7 @@ void Server::closeDropped() {
       impl_->release(*c);
       if (c->ciphered) nxcomm_setcrypto(c->fd, nullptr, 0);
       close(c->fd);
+      impl_->acceptWaits = false;  // a descriptor is free for a waiting client
     }
     return c->closing;
   });
