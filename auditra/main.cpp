@@ -11,7 +11,7 @@ int main(int argc, char **argv)
 {
   // No core file: it would carry the password and the session key.
   nxsecret_harden_process();
-  // SIGTERM and SIGINT end the viewer as its own end does, asking nothing:
+  // SIGTERM, SIGINT and SIGHUP end the viewer as its own end does, asking nothing:
   // first thing, before any thread could take them instead.
   NxWatchEndSignals(NxEndViewerWithoutAsking);
   // Before anything copies the words: the password leaves argv at once.

@@ -22,7 +22,7 @@ enum : UINT {
   NX_IDC_ABOUT_PICTURE = 1074,
 };
 
-// A viewer's end on SIGTERM or SIGINT (NxWatchEndSignals): as its own end,
+// A viewer's end on SIGTERM, SIGINT or SIGHUP (NxWatchEndSignals): as its own end,
 // asking nothing; the open boxes are gone already, its open dialogs and a
 // print job under way end as cancelled, then its message loop quits.
 void NxEndViewerWithoutAsking();

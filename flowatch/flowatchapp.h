@@ -93,7 +93,7 @@ public:
   // names it); empty when the person has no folder but the program's.
   const char *GetSetupFileName();
   void ExitToContainer();
-  // SIGTERM or SIGINT: the program ends as File Exit ends it (the setup file
+  // SIGTERM, SIGINT or SIGHUP: the program ends as File Exit ends it (the setup file
   // written), asking nothing; open dialogs end as cancelled, and a start
   // still under way ends as soon as it is over.
   void EndWithoutAsking();

@@ -12,7 +12,7 @@ int main(int argc, char **argv)
 {
   // No core file: it would carry the password and the session key.
   nxsecret_harden_process();
-  // SIGTERM and SIGINT end the monitor as File Exit does, asking nothing:
+  // SIGTERM, SIGINT and SIGHUP end the monitor as File Exit does, asking nothing:
   // first thing, before any thread could take them instead.
   NxWatchEndSignals([] {
     if (CFlowatchApp *app = FlowatchApp())

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/core/clock.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
 
@@ -28,6 +29,8 @@ std::function<void()> g_onEnd;
 std::atomic<int> g_takeMs{3000}, g_endMs{15000};
 // Set when the UI thread took the last signal.
 std::atomic<bool> g_taken{false};
+// The process clock's time past which the ending program waits for no reply.
+std::atomic<int64_t> g_replyDeadline{-1};
 
 std::mutex g_holdLock;
 std::condition_variable g_holdsGone;
@@ -81,6 +84,8 @@ public:
     if (message != kEndSignal)
       return 0;
     g_taken = true;
+    if (g_replyDeadline.load() < 0)
+      g_replyDeadline = NxNowMs() + NX_END_SIGNAL_GOODBYE_MS;
     NxEndMessageBoxes();
     std::function<void()> onEnd;
     {
@@ -95,12 +100,21 @@ public:
   }
 };
 
-sigset_t EndSet()
+// Made once, before any thread exists (NxBlockEndSignals comes first in
+// main): SIGHUP is left out when the program was started with it ignored,
+// as nohup starts it, so that it outlives its terminal as asked.
+const sigset_t &EndSet()
 {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
+  static const sigset_t set = [] {
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, SIGTERM);
+    sigaddset(&s, SIGINT);
+    struct sigaction hup {};
+    if (sigaction(SIGHUP, nullptr, &hup) != 0 || hup.sa_handler != SIG_IGN)
+      sigaddset(&s, SIGHUP);
+    return s;
+  }();
   return set;
 }
 
@@ -108,8 +122,7 @@ sigset_t EndSet()
 
 void NxBlockEndSignals()
 {
-  sigset_t set = EndSet();
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  pthread_sigmask(SIG_BLOCK, &EndSet(), nullptr);
 }
 
 void NxWatchEndSignals(std::function<void()> onEnd)
@@ -123,7 +136,7 @@ void NxWatchEndSignals(std::function<void()> onEnd)
   std::call_once(started, [] {
     NxBlockEndSignals();
     std::thread([] {
-      sigset_t set = EndSet();
+      const sigset_t &set = EndSet();
       for (;;) {
         int sig = 0;
         if (sigwait(&set, &sig) != 0)
@@ -178,3 +191,5 @@ NxEndSignalTemporary::~NxEndSignalTemporary()
 }
 
 bool NxEndSignalWaitsForHolds() { return g_waitingForHolds.load(); }
+
+int64_t NxEndSignalReplyDeadline() { return g_replyDeadline.load(); }

@@ -1,4 +1,5 @@
-// SIGTERM and SIGINT end a program the way its own end does, asking nothing:
+// SIGTERM, SIGINT and SIGHUP (a closed terminal, a session that ends) end a
+// program the way its own end does, asking nothing:
 // a thread of its own waits for them and hands them to the UI thread as a
 // message that every loop delivers (a message box's and a dialog's too).
 // There the open boxes are closed and every later one is answered unseen
@@ -15,11 +16,21 @@
 // what a kill leaves, and the next start clears it. A temporary that no
 // start would find is named to the forced end instead, which removes it
 // (NxEndSignalTemporary).
+//
+// A SIGHUP that the program was started to ignore (nohup) stays ignored.
+//
+// A program ending on a signal still says good-bye to its server (the
+// editor's "exit-client", which gives the database lock back), but does not
+// wait the reply time-out for the answer: the requests it sends on its way
+// out wait at most the good-bye bound from the moment the UI thread took the
+// signal (NxEndSignalReplyDeadline), so that a silent server cannot hold the
+// end until the bounds force it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
-// Blocks SIGTERM and SIGINT in the calling thread and in every thread it
+// Blocks the end signals in the calling thread and in every thread it
 // starts later: call it first thing in main, before any thread exists, so
 // that only the watching thread takes them.
 void NxBlockEndSignals();
@@ -30,6 +41,13 @@ void NxWatchEndSignals(std::function<void()> onEnd);
 
 // The take and end bounds in milliseconds (3000 and 15000 unless set); for tests.
 void NxSetEndSignalBounds(int takeMs, int endMs);
+
+// How long a program ending on a signal waits for the answers of what it
+// still sends, in milliseconds of the process clock from the take.
+constexpr int NX_END_SIGNAL_GOODBYE_MS = 1500;
+// Once the UI thread took an end signal: the process clock's time (NxNowMs)
+// past which no reply is waited for any more; -1 before.
+int64_t NxEndSignalReplyDeadline();
 
 // While one is alive, an end that the bounds force waits for it (at most
 // the end bound again): the holder finishes what it started.

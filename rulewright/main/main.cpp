@@ -43,7 +43,7 @@ int main(int argc, char **argv)
                  "QT_QPA_PLATFORM (for example QT_QPA_PLATFORM=offscreen)\n");
     return 1;
   }
-  // SIGTERM and SIGINT end the program as the kill message does, asking
+  // SIGTERM, SIGINT and SIGHUP end the program as the kill message does, asking
   // nothing, also while a box or dialog is open.
   NxWatchEndSignals([] {
     if (CRulewrightApp *running = RwGetApp())

@@ -43,7 +43,7 @@ public:
   void ReportRefusedLoad();
   int ConnectToServer();
   int DoLogin();
-  // A signal (SIGTERM, SIGINT) ends the program as the kill message does,
+  // A signal (SIGTERM, SIGINT, SIGHUP) ends the program as the kill message does,
   // asking nothing: open boxes and dialogs close, every loop unwinds, and
   // the frame closes at the end without the save question.
   void EndWithoutAsking();

@@ -1,4 +1,4 @@
-// The built monitor ended by SIGTERM or SIGINT, as a desktop session or a
+// The built monitor ended by SIGTERM, SIGINT or SIGHUP, as a desktop session or a
 // terminal ends it: it ends as File Exit does, with exit status 0 and its
 // session setup file written, never killed by the signal.
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ using nxtest::FileText;
 
 TEST(MonitorEndSignal, TheSignalEndsItAsFileExitDoes)
 {
-  for (int sig : {SIGTERM, SIGINT}) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(sig);
     ScopedRegistryDir reg;
     nxtest::ServerProcess server;

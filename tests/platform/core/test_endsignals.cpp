@@ -1,16 +1,20 @@
-// SIGTERM and SIGINT in a program of their own (a child of the test, which
-// watches the signals as the editor's main does): the UI thread that takes
-// the signal ends the program its own way; one too busy to take it is ended
-// within the bound; a second signal ends it at once; a hold is finished first.
+// SIGTERM, SIGINT and SIGHUP in a program of their own (a child of the test,
+// which watches the signals as the editor's main does): the UI thread that
+// takes the signal ends the program its own way; one too busy to take it is
+// ended within the bound; a second signal ends it at once; a hold is
+// finished first; a SIGHUP the program was started to ignore stays ignored.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <dirent.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -118,6 +122,16 @@ TEST(EndSignals, TheProgramEndsWhetherItsUiThreadTakesTheSignalOrNot)
          Spin();
        },
        {128 + SIGINT}},
+      {"SIGHUP as well: the terminal or the session that ran it ended",
+       {SIGHUP},
+       [](int out) {
+         NxSetEndSignalBounds(5000, 5000);
+         NxWatchEndSignals(nullptr);
+         (void)!write(out, "r", 1);
+         int rc = NxRunMessageLoop();
+         _exit(rc == 0 ? 7 : 8);
+       },
+       {7}},
       {"a second signal does not wait for the bound",
        {SIGTERM, SIGINT},
        [](int out) {
@@ -166,6 +180,66 @@ TEST(EndSignals, AForcedEndWaitsForTheHoldsToGo)
   ASSERT_NE(status, -1) << "still running after the hold went";
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+}
+
+// The signal masks of every thread of the process, from /proc: the union of
+// the blocked ones, and the ignored ones.
+struct Masks {
+  unsigned long long blocked = 0, ignored = 0;
+  int threads = 0;
+};
+
+Masks MasksOf(pid_t pid)
+{
+  Masks m;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(tasks.c_str()), closedir);
+  if (!dir)
+    return m;
+  while (dirent *e = readdir(dir.get())) {
+    if (e->d_name[0] == '.')
+      continue;
+    std::ifstream status(tasks + "/" + e->d_name + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("SigBlk:", 0) == 0)
+        m.blocked |= std::stoull(line.substr(7), nullptr, 16);
+      else if (line.rfind("SigIgn:", 0) == 0)
+        m.ignored = std::stoull(line.substr(7), nullptr, 16);
+    }
+    ++m.threads;
+  }
+  return m;
+}
+
+// Started with SIGHUP ignored, as nohup starts a program so that it outlives
+// its terminal: no thread of it holds SIGHUP back for the watching thread,
+// so the system drops every SIGHUP sent to it; the other signals still end
+// it its own way.
+TEST(EndSignals, ASigHupIgnoredAtTheStartStaysIgnored)
+{
+  Child child = Start([](int out) {
+    signal(SIGHUP, SIG_IGN);
+    NxSetEndSignalBounds(5000, 5000);
+    NxWatchEndSignals(nullptr);
+    (void)!write(out, "r", 1);
+    int rc = NxRunMessageLoop();
+    _exit(rc == 0 ? 7 : 8);
+  });
+  ASSERT_GT(child.pid, 0);
+  ASSERT_EQ(Read(child, kWaitMs), 'r');
+  const unsigned long long hup = 1ull << (SIGHUP - 1), term = 1ull << (SIGTERM - 1);
+  Masks masks = MasksOf(child.pid);
+  EXPECT_GE(masks.threads, 2) << "the watching thread runs";
+  EXPECT_NE(0u, masks.ignored & hup);
+  EXPECT_EQ(0u, masks.blocked & hup) << "a thread holds SIGHUP back: it would be taken";
+  EXPECT_NE(0u, masks.blocked & term);
+  kill(child.pid, SIGHUP);
+  kill(child.pid, SIGTERM);
+  int status = EndStatus(child, kWaitMs);
+  ASSERT_NE(status, -1) << "still running after the signals";
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 7);
 }
 
 }  // namespace

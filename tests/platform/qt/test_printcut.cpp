@@ -1,4 +1,4 @@
-// A print job to a PDF cut by SIGTERM or SIGINT, in a program of its own (this
+// A print job to a PDF cut by SIGTERM, SIGINT or SIGHUP, in a program of its own (this
 // test program started again, which watches the end signals as the programs'
 // mains do): the file of the chosen name stays as it was before the job, and
 // the job's temporary beside it is gone, whether the program ends its own
@@ -112,6 +112,7 @@ TEST(PrintCut, ASignalLeavesTheEarlierFileAndNoTemporary)
   } cases[] = {
       {"pump", SIGTERM, 0},
       {"pump", SIGINT, 0},
+      {"pump", SIGHUP, 0},
       {"busy", SIGTERM, 128 + SIGTERM},
   };
   for (const Case &c : cases) {
