@@ -1,5 +1,6 @@
 #include "common/nxsession.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "nxu/error.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/clock.h"
+#include "platform/core/endsignals.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
 
@@ -180,7 +182,12 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
   m_waiters = &w;
   const unsigned connection = m_connection;
   const int64_t start = NxNowMs();
-  const int64_t limit = int64_t(GetReplyTimeout()) * 1000;
+  int64_t limit = int64_t(GetReplyTimeout()) * 1000;
+  // A program that a signal ends still says what it must on its way out
+  // (the editor's "exit-client" gives the database lock back), but a silent
+  // server must not hold its end for the whole time-out.
+  if (const int64_t ending = NxEndSignalReplyDeadline(); ending >= 0)
+    limit = std::min(limit, std::max<int64_t>(0, ending - start));
   {
     NxPumpScope scope(kWaitClasses);
     LONG idle = 0;

@@ -138,13 +138,14 @@ private:
   }
 };
 
-// The wait status of child pid once it ended, waiting at most a minute for
-// it (-1: still running then). The child is reaped when it ended.
-inline int EndStatusOf(pid_t pid) {
+// The wait status of child pid once it ended, waiting at most ms for it (a
+// minute unless given; -1: still running then). The child is reaped when it
+// ended.
+inline int EndStatusOf(pid_t pid, int ms = 60000) {
   int fd = int(syscall(SYS_pidfd_open, pid, 0));
   if (fd >= 0) {
     pollfd p{fd, POLLIN, 0};
-    poll(&p, 1, 60000);
+    poll(&p, 1, ms);
     close(fd);
   }
   int status = -1;

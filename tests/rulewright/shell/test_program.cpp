@@ -276,16 +276,28 @@ TEST_F(Program, LoggedInThePasswordStaysOutOfArgumentsAndLog)
 // A signal while a message box waits for its answer (the reduced-permissions
 // notice of the login) ends the editor as the kill message does, asking
 // nothing: the box goes, the session ends with "exit-client", status 0.
+// SIGHUP (its terminal or session gone) as well. A server that holds the
+// answer to "exit-client" gets the request, but does not hold the end: the
+// editor waits for the answer only briefly. The bound of ten seconds cannot
+// be lost to a busy machine: the editor waits a second and a half on its
+// clock and then ends; an editor that waits the reply time-out cannot end
+// before fifteen seconds on any machine.
 TEST_F(Program, ASignalEndsItWhileABoxIsOpen)
 {
-  for (int sig : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(sig);
+  struct Case {
+    int sig;
+    bool answered;  // whether the server answers "exit-client"
+  } cases[] = {{SIGTERM, true}, {SIGHUP, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.sig);
     nxtest::ServerProcess server;
     ASSERT_TRUE(server.Running());
     ASSERT_EQ("ok", server.Command("login users=" NX_SOURCE_DIR "/tests/fixtures/login/users.nxs key=" + reg.dir() +
                                    "/server.key"));
     ASSERT_EQ(0u, server.Command("database " + policy).rfind("ok", 0));
     ASSERT_EQ("ok", server.Command("rule subject=lock-database body=(body :granted-permissions (1240))"));
+    if (!c.answered)
+      ASSERT_EQ("ok", server.Command("rule subject=exit-client mode=hold"));
     ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server.Port())));
     ASSERT_TRUE(Spawn({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
     // The lock's answer is out: the notice opens over the starting editor.
@@ -299,9 +311,10 @@ TEST_F(Program, ASignalEndsItWhileABoxIsOpen)
       server.WaitRequests(seen.size() + 1);
     }
     ASSERT_TRUE(locked) << ReadFile(out);
-    kill(pid, sig);
-    int status = EndStatus();
-    ASSERT_NE(status, -1) << "still running a minute after the signal: " << ReadFile(out);
+    kill(pid, c.sig);
+    int status = EndStatusOf(pid, 10000);
+    ASSERT_NE(status, -1) << "still running ten seconds after the signal: " << ReadFile(out);
+    pid = -1;
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(out);
     bool exitClient = false;
