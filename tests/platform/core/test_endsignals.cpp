@@ -5,16 +5,15 @@
 // finished first; a SIGHUP the program was started to ignore stays ignored.
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <dirent.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -182,58 +181,73 @@ TEST(EndSignals, AForcedEndWaitsForTheHoldsToGo)
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
 }
 
-// The signal masks of every thread of the process, from /proc: the union of
-// the blocked ones, and the ignored ones.
+// The signal masks of a process's main thread, from /proc: the blocked and
+// the ignored ones. The main thread's mask is the one that decides whether
+// the system drops a signal sent to the process that it ignores (another
+// thread's is not: one in the midst of being started has every signal
+// blocked for a moment).
 struct Masks {
   unsigned long long blocked = 0, ignored = 0;
-  int threads = 0;
 };
 
 Masks MasksOf(pid_t pid)
 {
   Masks m;
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(tasks.c_str()), closedir);
-  if (!dir)
-    return m;
-  while (dirent *e = readdir(dir.get())) {
-    if (e->d_name[0] == '.')
-      continue;
-    std::ifstream status(tasks + "/" + e->d_name + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.rfind("SigBlk:", 0) == 0)
-        m.blocked |= std::stoull(line.substr(7), nullptr, 16);
-      else if (line.rfind("SigIgn:", 0) == 0)
-        m.ignored = std::stoull(line.substr(7), nullptr, 16);
-    }
-    ++m.threads;
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigBlk:", 0) == 0)
+      m.blocked = std::stoull(line.substr(7), nullptr, 16);
+    else if (line.rfind("SigIgn:", 0) == 0)
+      m.ignored = std::stoull(line.substr(7), nullptr, 16);
   }
   return m;
 }
 
+constexpr const char kNohupVariable[] = "NX_ENDSIGNALS_NOHUP_FD";  // the descriptor it writes to
+
+// The program started as nohup starts it: runs only when the parent test
+// starts this test program again with the variable set.
+TEST(EndSignalsNohupChild, RunsUntilEnded)
+{
+  const char *fd = std::getenv(kNohupVariable);
+  if (!fd)
+    GTEST_SKIP() << "run by EndSignals.ASigHupIgnoredAtTheStartStaysIgnored in a process of its own";
+  const int out = std::atoi(fd);
+  NxSetEndSignalBounds(5000, 5000);
+  NxWatchEndSignals(nullptr);
+  (void)!write(out, "r", 1);
+  int rc = NxRunMessageLoop();
+  _exit(rc == 0 ? 7 : 8);
+}
+
 // Started with SIGHUP ignored, as nohup starts a program so that it outlives
-// its terminal: no thread of it holds SIGHUP back for the watching thread,
-// so the system drops every SIGHUP sent to it; the other signals still end
-// it its own way.
+// its terminal (a fresh program: this test program again, whose main has
+// decided nothing yet): its main thread does not hold SIGHUP back for the
+// watching thread, so the system drops every SIGHUP sent to it; the other
+// signals still end it its own way.
 TEST(EndSignals, ASigHupIgnoredAtTheStartStaysIgnored)
 {
   Child child = Start([](int out) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     signal(SIGHUP, SIG_IGN);
-    NxSetEndSignalBounds(5000, 5000);
-    NxWatchEndSignals(nullptr);
-    (void)!write(out, "r", 1);
-    int rc = NxRunMessageLoop();
-    _exit(rc == 0 ? 7 : 8);
+    setenv(kNohupVariable, std::to_string(out).c_str(), 1);
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+      _exit(98);
+    self[n] = '\0';
+    execl(self, self, "--gtest_filter=EndSignalsNohupChild.RunsUntilEnded", static_cast<char *>(nullptr));
   });
   ASSERT_GT(child.pid, 0);
   ASSERT_EQ(Read(child, kWaitMs), 'r');
   const unsigned long long hup = 1ull << (SIGHUP - 1), term = 1ull << (SIGTERM - 1);
   Masks masks = MasksOf(child.pid);
-  EXPECT_GE(masks.threads, 2) << "the watching thread runs";
   EXPECT_NE(0u, masks.ignored & hup);
-  EXPECT_EQ(0u, masks.blocked & hup) << "a thread holds SIGHUP back: it would be taken";
-  EXPECT_NE(0u, masks.blocked & term);
+  EXPECT_EQ(0u, masks.blocked & hup) << "SIGHUP is held back for the watching thread: it would be taken";
+  EXPECT_NE(0u, masks.blocked & term) << "the end signals are not watched";
   kill(child.pid, SIGHUP);
   kill(child.pid, SIGTERM);
   int status = EndStatus(child, kWaitMs);
