@@ -331,9 +331,8 @@ TEST_F(VerifyView, AServerThatStopsAnsweringGetsOneCheckAndItsLateAnswerIsShown)
       .Expect(IDD_VERIFY_POLICY,
               [&](NxDialogDriver &d) {
                 server->Pause();
+                // Time runs on whenever the editor waits, until the report shows.
                 NxSetIdleHandler([this](LONG) {
-                  if (boxes.Shown().size() >= 2)
-                    return FALSE;
                   clock.Advance(1000);
                   return TRUE;
                 });
