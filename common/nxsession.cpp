@@ -167,7 +167,11 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
   }
   if (!sent) {
     // Nothing went out: no reply can come, so say so now rather than after the time-out.
-    if (wait) tellNoReply(m_closed);
+    if (wait) {
+      ++m_unanswered;
+      m_lastUnanswered = true;
+      tellNoReply(m_closed);
+    }
     return NX_RESULT_NO_REPLY;
   }
   if (!wait) {
@@ -203,7 +207,9 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
   m_waiters = w.outer;
 
   NxSet *got = w.reply;
+  m_lastUnanswered = got == nullptr;
   if (!got) {
+    ++m_unanswered;
     if (subject) abandon(number);
     const bool lost = m_closed || connection != m_connection;
     // A reply can still come on this connection: whoever asked hears of it.

@@ -115,6 +115,12 @@ public:
   // request settles what an older one's late reply would say).
   void ForgetLateReplies(const void *owner);
   bool FollowsLateReply(const void *owner) const;
+  // How many requests that waited got no answer (time-out, or the
+  // connection lost meanwhile), and whether the latest one that waited went
+  // unanswered: a caller that made several requests tells "not known" from
+  // "refused" by these, and does not send into a server gone silent.
+  unsigned GetUnansweredCount() const { return m_unanswered; }
+  bool IsLastRequestUnanswered() const { return m_lastUnanswered; }
   // Sends a numbered no-reply command and returns once a handler has been
   // given a notification or binary data (0), or the connection ended (10000).
   // Every message is dispatched meanwhile.
@@ -192,6 +198,8 @@ private:
   // The close was given to the "AppOnCloseSocket" handler, which tells it.
   bool m_closeHandled = false;
   std::string m_connectFailure;
+  unsigned m_unanswered = 0;
+  bool m_lastUnanswered = false;
   std::string m_connectAddress;  // "SERVER, port N" of the last connection
   // Counts the connections made: a request waits only on the one it went out on.
   unsigned m_connection = 0;

@@ -70,11 +70,13 @@ NxSet *CNxServerSetSource::Read(NxSet *definitions) {
     result = m_session->SendCommand(m_subject, m_body, &reply, 0, 1, 0, 1);
   }
   m_refused = 0;
+  m_refusalCode = 0;
   m_refusalText.Empty();
   if (result != 0) {
     // A reply came and said no (no reply at all was told by the session).
     if (reply) {
       m_refused = 1;
+      if (result != NX_RESULT_UNKNOWN_ERROR && result != NX_RESULT_MISMATCH) m_refusalCode = result;
       NxSet *text = reply->Find(NxAtom("error-text"));
       if (text) m_refusalText = text->Name().Text();
     }

@@ -43,12 +43,15 @@ public:
   // with a reason that says so.
   int WasRefused() const override { return m_refused; }
   const char *GetRefusalText() const override { return m_refusalText; }
+  // The refusal's error code (0: none given, or not refused).
+  int GetRefusalCode() const { return m_refusalCode; }
 
 private:
   CNxSession *m_session;
   const char *m_subject;
   NxSet *m_body;
   int m_refused = 0;
+  int m_refusalCode = 0;
   CString m_refusalText;
 };
 

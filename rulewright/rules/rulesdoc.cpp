@@ -87,6 +87,9 @@ const DWORD kWriteBits[CNxRulesDoc::kKinds] = {RW_PERM_SECURITY_WRITE, RW_PERM_B
 
 const char kRevertName[] = "_Active";
 
+// The server's refusal of a kind it holds no collection of.
+constexpr int kNoSuchCollection = 404;
+
 // The views hint that the whole policy changed.
 constexpr LPARAM kHintPolicyChanged = 3;
 
@@ -654,9 +657,19 @@ int CNxRulesDoc::LoadAllRuleBases(int keepStatusHandler)
       files.push_back((kind == 0 ? store->GetFilePrefix() : CString()) + kPlaces[kind].localFile);
     store->SetStoredRuleFiles(files);
   }
-  for (int kind = 0; kind < kKinds; ++kind)
-    if (*kPlaces[kind].available)
-      LoadKind(kind);
+  // A kind the server does not give is left out; the person hears which
+  // and the server's reason, in one message for them all.
+  CString notShown;
+  for (int kind = 0; kind < kKinds; ++kind) {
+    if (!*kPlaces[kind].available)
+      continue;
+    CString whyNot;
+    LoadKind(kind, &whyNot);
+    if (!whyNot.IsEmpty())
+      notShown += (notShown.IsEmpty() ? "" : "\n\n") + whyNot;
+  }
+  if (!notShown.IsEmpty())
+    AfxMessageBox(notShown, MB_OK | MB_ICONWARNING);
   if (!keepStatusHandler)
     if (CNxObjectStore *store = Store())
       store->SetStatusHandler(new CStatusBarHandler());
@@ -701,13 +714,31 @@ CNxSetSource *CNxRulesDoc::MakeSource(int kind, int forWriting)
   return new CNxSetFileSource(path, forWriting);
 }
 
-void CNxRulesDoc::LoadKind(int kind)
+void CNxRulesDoc::LoadKind(int kind, CString *whyNot)
 {
   CNxObjectStore *store = Store();
   CNxSetSource *source = MakeSource(kind, 0);
   NxSet *read = source->IsOpen() ? source->Read(store ? store->GetDefinitions() : nullptr) : nullptr;
   if (!read) {
     *kPlaces[kind].available = 0;
+    // A local file's source has said itself what went wrong.
+    if (whyNot && Session()) {
+      static const UINT kKindNames[kKinds] = {IDS_KIND_SECURITY_RULES, IDS_KIND_BANDWIDTH_RULES,
+                                              IDS_KIND_COMPRESSION_RULES};
+      CString name, reason;
+      AfxLoadString(kKindNames[kind], name);
+      auto *server = dynamic_cast<CNxServerSetSource *>(source);
+      if (server && server->WasRefused() && server->GetRefusalCode() == kNoSuchCollection) {
+        // The server holds none of this kind: nothing is left out.
+      } else if (source->WasRefused()) {
+        reason = source->GetRefusalText();
+        if (reason.IsEmpty())
+          AfxLoadString(IDS_NO_REASON_GIVEN, reason);
+        AfxFormatString2(*whyNot, IDS_RULES_REFUSED, name, reason);
+      } else {
+        AfxFormatString1(*whyNot, IDS_RULES_NOT_ANSWERED, name);
+      }
+    }
     delete source;
     return;
   }

@@ -375,7 +375,10 @@ private:
   std::vector<MadeObject> m_madeByDiscarded;
 
   static int ClampKind(int kind) { return kind == 1 || kind == 2 ? kind : 0; }
-  void LoadKind(int kind);
+  // Reads the kind's rule bases. When the server's copy could not be read
+  // and whyNot is given, it gets what the person is told: the server's
+  // refusal, or that it did not answer.
+  void LoadKind(int kind, CString *whyNot = nullptr);
   int StoreKind(int kind);
   // Whether the kind has rule bases that StoreKind would write.
   int HasKindToStore(int kind) const;

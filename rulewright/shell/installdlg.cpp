@@ -1,5 +1,7 @@
 #include "shell/installdlg.h"
 
+#include <strings.h>
+
 #include <cstring>
 
 #include "common/nxbaseobj.h"
@@ -374,8 +376,18 @@ void CInstallDoneHandler::OnNotification(NxSet *set) {
     }
     return;
   }
+  if (!g_installOutcome.Ended(seq, failed)) {
+    // No request of this report runs under that number. An end that names
+    // none ends every request, those given up on too: their outcome is
+    // known now.
+    if (seq < 0 && g_installOutcome.HeardLate(seq, failed)) {
+      sayWhy();
+      if (g_installPending <= 0)
+        m_report->AppendText(g_installOutcome.LastLine().c_str());
+    }
+    return;
+  }
   m_report->RequestEnded(seq);
-  g_installOutcome.Ended(seq, failed);
   sayWhy();
   int before = g_installPending--;
   if (before <= 1) {
@@ -386,6 +398,23 @@ void CInstallDoneHandler::OnNotification(NxSet *set) {
       m_report->AppendText(g_installOutcome.LastLine().c_str());
     m_report->SetButtonMode(COperationReportDlg::MODE_CLOSE);
   }
+}
+
+void HearLateInstallReply(COperationReportDlg *report, int seq, NxSet *reply) {
+  const char *status = attrText(reply, "status");
+  if (status && !strcasecmp(status, "ok"))
+    return;
+  if (!g_installOutcome.HeardLate(seq, true))
+    return;
+  const char *error = attrText(reply, "error-text");
+  if (error && *error) {
+    std::string line = error;
+    if (line.back() != '\n')
+      line += '\n';
+    report->AppendText(line.c_str());
+  }
+  if (g_installPending <= 0)
+    report->AppendText(g_installOutcome.LastLine().c_str());
 }
 
 CInstallNoteHandler::CInstallNoteHandler(CNxSession *session, COperationReportDlg *report)
@@ -404,6 +433,8 @@ CInstallPolicyDlg::CInstallPolicyDlg(int operation, CObList *lists[kInstallKinds
 }
 
 CInstallPolicyDlg::~CInstallPolicyDlg() {
+  if (CNxSession *session = GetSession())
+    session->ForgetLateReplies(static_cast<COperationReportDlg *>(this));
   for (CNxNotifyHandler *h : m_handlers)
     delete h;
 }

@@ -127,6 +127,10 @@ public:
   void OnNotification(NxSet *set) override;
   COperationReportDlg *m_report;
 };
+// The late answer to the request seq that the report gave up on: a refusal
+// says the server's reason and that it was not done; an accepted request
+// waits for its operation's end, which the report's handlers hear.
+void HearLateInstallReply(COperationReportDlg *report, int seq, NxSet *reply);
 class CInstallNoteHandler : public CNxNotifyHandler {
 public:
   CInstallNoteHandler(CNxSession *session, COperationReportDlg *report);

@@ -61,13 +61,14 @@ bool CInstallOutcome::IsSettled(int seq) const {
 }
 
 bool CInstallOutcome::HeardLate(int seq, bool failed) {
+  bool heard = false;
   for (Request &r : m_requests)
-    if (seq >= 0 && r.seq == seq && !r.running && r.unanswered) {
+    if (r.seq >= 0 && (seq < 0 || r.seq == seq) && !r.running && r.unanswered) {
       r.unanswered = false;
       r.failed = failed;
-      return true;
+      heard = true;
     }
-  return false;
+  return heard;
 }
 
 bool CInstallOutcome::AnyFailed() const {

@@ -34,6 +34,7 @@ public:
   // end of it must not count again.
   bool IsSettled(int seq) const;
   // The end of a request given up on came after all: its outcome is known.
+  // seq < 0 (an end that names no request): every request given up on.
   // False when seq names no such request.
   bool HeardLate(int seq, bool failed);
   // Whether something was not done / may or may not have been done.

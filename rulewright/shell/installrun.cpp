@@ -115,6 +115,8 @@ bool sendRequest(const char *subject, NxSet *body, COperationReportDlg *report, 
   if (report)
     report->AddRequest(seq);
   g_installOutcome.Sent(seq, kind, std::move(targets));
+  if (report)
+    session->FollowLateReply(report, [report, seq](NxSet *late) { HearLateInstallReply(report, seq, late); });
   NxSet *reply = nullptr;
   int rc = session->SendCommand(subject, body, &reply, 1, 1, 0, 1);
   if (reply)
@@ -123,12 +125,14 @@ bool sendRequest(const char *subject, NxSet *body, COperationReportDlg *report, 
     return true;
   if (rc == NX_RESULT_NO_REPLY || rc == NX_RESULT_MISMATCH) {
     // No answer is no refusal: the server may be running the operation all
-    // the same. It is stopped as the report's Abort would stop it; once the
-    // server takes that, its "operation-aborted" or "operation-done" tells
-    // the outcome. Otherwise nobody knows it, and the report says so.
+    // the same. It is stopped as the report's Abort would stop it, but an
+    // acknowledged abort says no more than the silence did: until the
+    // server tells the operation's end (or refuses the request late), the
+    // report says that nobody knows whether it was done, and keeps
+    // listening for that word.
     g_installOutcome.Unanswered(seq);
-    if (!session->IsClosed() && SendAbortCommand("abort-command", seq))
-      return true;
+    if (!session->IsClosed())
+      SendAbortCommand("abort-command", seq);
     if (report)
       report->RequestEnded(seq);
     g_installOutcome.GaveUp(seq);
@@ -436,6 +440,8 @@ void RunTargetOperation(int operation, NxSet *ruleBase) {
       report.AppendText(g_installOutcome.LastLine().c_str());
     }
     report.DoModal();
+    if (CNxSession *s = GetSession())
+      s->ForgetLateReplies(&report);
   }
   if (!leftOut.empty()) {
     // No request followed the routers left out: a report of their own.

@@ -1,7 +1,12 @@
 #include "shell/verifyview.h"
 
-#include <string>
+#include <strings.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/nxbaseobj.h"
 #include "common/nxobjstore.h"
 #include "common/nxsession.h"
 #include "common/res/serveropres.h"
@@ -42,6 +47,17 @@ const NxStringResource kStrings[] = {
     {61790, "Compress Set"},
     {61791, "Policy Verification"},
     {61821, "Security and Address Translation  Policy Verification"},
+    {63150, "No answer from the server to the save of the objects: whether they were saved is not known, and "
+            "your changes are kept. %1 was not sent: it goes only once the objects are saved."},
+    {63151, "The verification"},
+    {63152, "The request for the policy script"},
+    {63153, "The access list import"},
+    {63154, "%1 was not sent: the objects were not saved."},
+    {63155, "No answer from the server: whether the rules verify is not known."},
+    {63156, "No answer from the server: the policy script did not come."},
+    {63157, "No answer from the server: the access list did not come."},
+    {63158, "Not sent: the server had not answered before."},
+    {63159, "The server answered later, %1:"},
 };
 
 const NxDlgItem kVerifyItems[] = {
@@ -99,17 +115,147 @@ void showNotVerified() {
       status->ShowStatus(IDS_RULES_NOT_VERIFIED);
 }
 
+void showStatus(UINT id) {
+  if (CNxObjectStore *store = GetObjectStore())
+    if (CStatusHandler *status = store->GetStatusHandler())
+      status->ShowStatus(id);
+}
+
 struct FilterKind {
   const char *subject;
   UINT description, errorCaption, okCaption;
+  UINT what;     // what the request asks for, as the start of a sentence
+  UINT unknown;  // what is not known when the server did not answer
 };
 const FilterKind kFilterKinds[] = {
-    {"view-filter", 515, 503, 505},
-    {"verify-filter", 515, 503, 505},
-    {"view-routers-filter", 515, 503, 505},
-    {"verify-routers-filter", 515, 503, 505},
-    {"import-routers-filter", 520, 521, 522},
+    {"view-filter", 515, 503, 505, 63152, 63156},
+    {"verify-filter", 515, 503, 505, 63151, 63155},
+    {"view-routers-filter", 515, 503, 505, 63152, 63156},
+    {"verify-routers-filter", 515, 503, 505, 63151, 63155},
+    {"import-routers-filter", 520, 521, 522, 63153, 63157},
 };
+
+// The outcome of one run. unanswered: a request of it (the request itself,
+// or the abort sent for it) went without an answer.
+int filterOutcome(NxOperationOutcome outcome, const CServerOperationDlg &dialog, bool unanswered) {
+  switch (outcome) {
+  case NX_OPERATION_OK:
+    return RW_FILTER_DONE;
+  case NX_OPERATION_FAILED:
+  case NX_OPERATION_NOT_STARTED:
+    return RW_FILTER_FAILED;
+  case NX_OPERATION_ABORTED:
+    // The server's "operation-aborted" settles it, whatever went unanswered before.
+    if (dialog.RunningCount() == 0)
+      return RW_FILTER_ABORTED;
+    return unanswered ? RW_FILTER_UNKNOWN : RW_FILTER_ABORTED;
+  default:
+    return unanswered ? RW_FILTER_UNKNOWN : RW_FILTER_CLOSED;
+  }
+}
+
+// The checks of one Verify whose outcome was not known when its report was
+// written. A check's late refusal is followed from its request on; while
+// the report shows, the server's late end of such a check goes into the
+// report and onto the status bar, so that the person learns what the
+// server did after all.
+class CLateChecks : public CNxNotifyHandler {
+public:
+  CLateChecks() : CNxNotifyHandler(nullptr, "operation-done") {}
+  ~CLateChecks() override {
+    if (m_session)
+      m_session->ForgetLateReplies(this);
+  }
+  CLateChecks(const CLateChecks &) = delete;
+  CLateChecks &operator=(const CLateChecks &) = delete;
+
+  // The next check's title; its request is followed once it goes.
+  void Next(UINT title) { m_title = title; }
+  // Just before the check's request goes out.
+  void Follow(CNxSession *session) {
+    m_session = session;
+    const int seq = session->GetSequence() + 1;
+    m_checks.push_back({seq, m_title, false});
+    session->FollowLateReply(this, [this, seq](NxSet *reply) {
+      const char *status = GetAttrString(reply, NxAtom("status"));
+      // An accepted request says nothing yet: the operation's end will.
+      if (status && !strcasecmp(status, "ok"))
+        return;
+      heard(seq, true, GetAttrString(reply, NxAtom("error-text")));
+    });
+  }
+  // The check just run ended with its outcome not known.
+  void Await() {
+    if (!m_checks.empty())
+      m_checks.back().awaited = true;
+  }
+  // The checks' outcomes: failed, how many were not verified.
+  void SetSummary(bool failed, int unverified) {
+    m_failed = failed;
+    m_unverified = unverified;
+  }
+  // The report shows: what was heard meanwhile goes into it, and what comes
+  // while it shows follows.
+  void Show(CPolicyTextDlg &window) {
+    m_window = &window;
+    window.m_text += m_heard;
+    m_heard.Empty();
+    if (m_session)
+      Register(m_session);
+  }
+  void OnNotification(NxSet *set) override {
+    const int seq = NotificationSeq(set);
+    NxSet *body = set ? set->Find(NxAtom("body")) : nullptr;
+    const char *ok = body ? GetAttrString(body, NxAtom("operation-ok")) : nullptr;
+    const bool failed = !ok || strcmp(ok, "true") != 0;
+    heard(seq, failed, failed && body ? GetAttrString(body, NxAtom("error")) : "");
+  }
+
+private:
+  struct Check {
+    int seq;
+    UINT title;
+    bool awaited;
+  };
+  void heard(int seq, bool failed, const char *why) {
+    Check *check = nullptr;
+    for (Check &c : m_checks)
+      if (c.seq == seq && c.awaited)
+        check = &c;
+    if (!check)
+      return;
+    check->awaited = false;
+    CString line;
+    AfxFormatString1(line, 63159, loadString(check->title));
+    CString text = line + "\r\n";
+    if (why && *why) {
+      text += why;
+      if (text.Right(1) != "\n")
+        text += "\r\n";
+    }
+    text += loadString(failed ? 504 : 502) + "\r\n";
+    if (failed) {
+      m_failed = true;
+      showStatus(504);
+    } else if (--m_unverified <= 0 && !m_failed) {
+      showStatus(502);
+    }
+    if (m_window)
+      m_window->AppendText(ToCrLfText(text));
+    else
+      m_heard += ToCrLfText(text);
+  }
+  CNxSession *m_session = nullptr;
+  std::vector<Check> m_checks;
+  UINT m_title = 0;
+  CPolicyTextDlg *m_window = nullptr;
+  CString m_heard;
+  bool m_failed = false;
+  int m_unverified = 0;
+};
+
+// The Verify running now, whose checks' late answers are followed.
+CLateChecks *s_lateChecks = nullptr;
 
 bool commandAllowed(DWORD bits) {
   CRulewrightApp *app = RwGetApp();
@@ -127,14 +273,13 @@ bool commandAllowed(DWORD bits) {
 const char kVerificationAborted[] = "Verification aborted.\r\n";
 
 // Bandwidth or compression: "do-command" {notifications (), words...} and
-// the notes of the operation under the section's title. False when the run
-// was aborted or closed before it ended.
-bool verifyByCommand(CString &text, CRuleBase *ruleBase, bool compression) {
+// the notes of the operation (with the server's reason when it failed)
+// under the section's title. Returns an RW_FILTER_ outcome; the section's
+// end is the caller's.
+int verifyByCommand(CString &text, CRuleBase *ruleBase, bool compression) {
   CNxSession *session = GetSession();
-  text += loadString(compression ? 61787 : 61788);
-  text += ":\r\n";
   if (!session || !ruleBase)
-    return true;
+    return RW_FILTER_DONE;
   CServerOperationDlg dialog(compression ? "Compression verification" : "Bandwidth verification", nullptr,
                              "abort-command");
   COperationResultHandler done(session, &dialog, COperationResultHandler::END_ON_SUCCESS, 502, 504, 502);
@@ -147,17 +292,16 @@ bool verifyByCommand(CString &text, CRuleBase *ruleBase, bool compression) {
     body->Add(NxAtom(""), new NxSet(NxAtom("-comp")));
   std::string file = std::string(ruleBase->GetName().GetString()) + (compression ? ".A" : ".F");
   body->Add(NxAtom(""), new NxSet(NxAtom(file.c_str())));
+  const unsigned unansweredBefore = session->GetUnansweredCount();
+  if (s_lateChecks)
+    s_lateChecks->Follow(session);
   NxOperationOutcome outcome = RunServerOperation(dialog, done, "do-command", body);
   nxset_release(body);
   text += notes.m_noteText;
-  if (outcome == NX_OPERATION_ABORTED || outcome == NX_OPERATION_CLOSED) {
-    text += kVerificationAborted;
-    showNotVerified();
-    text += "\r\n";
-    return false;
-  }
-  text += "\r\n";
-  return true;
+  const int result = filterOutcome(outcome, dialog, session->GetUnansweredCount() != unansweredBefore);
+  if (result == RW_FILTER_FAILED)
+    text += done.m_resultText;
+  return result;
 }
 
 }  // namespace
@@ -267,6 +411,12 @@ BOOL CPolicyTextDlg::PreTranslateMessage(MSG *msg) {
   return CDialog::PreTranslateMessage(msg);
 }
 
+void CPolicyTextDlg::AppendText(const char *text) {
+  m_text += text;
+  if (m_hWnd)
+    SetDlgItemText(IDC_POLICY_TEXT, m_text);
+}
+
 void CPolicyTextDlg::DoDataExchange(CDataExchange *dx) {
   CDialog::DoDataExchange(dx);
   DDX_Text(dx, IDC_POLICY_TEXT, m_text);
@@ -276,12 +426,17 @@ int RunFilterOperation(CString &text, int kind, NxSet *ruleBase, NxSet *targets,
   text = "";
   CNxSession *session = GetSession();
   if (!session)
-    return 4;
+    return RW_FILTER_NO_SESSION;
   if (kind < 0 || kind > NX_FILTER_IMPORT_ROUTERS)
-    return 1;
+    return RW_FILTER_FAILED;
   CNxObjectStore *store = GetObjectStore();
-  if (!store || !SendObjectsShowingProgress(store))
-    return 1;
+  if (!store)
+    return RW_FILTER_FAILED;
+  // The server works on the objects it holds: the request goes only once
+  // they are known to be saved.
+  const unsigned saveUnanswered = session->GetUnansweredCount();
+  if (!SendObjectsShowingProgress(store))
+    return session->GetUnansweredCount() != saveUnanswered ? RW_FILTER_SAVE_UNKNOWN : RW_FILTER_NOT_SAVED;
   NxSet *body = nxset_addref(new NxSet(NxAtom("body")));
   if (ruleBase) {
     std::string name = ruleBase->Name().Text() ? ruleBase->Name().Text() : "";
@@ -297,23 +452,17 @@ int RunFilterOperation(CString &text, int kind, NxSet *ruleBase, NxSet *targets,
   CServerOperationDlg dialog(k.description, nullptr, "abort-command");
   COperationResultHandler done(session, &dialog, COperationResultHandler::END_ON_SUCCESS, 502, 504, 502);
   COperationNoteHandler notes(session, &dialog);
+  const unsigned unansweredBefore = session->GetUnansweredCount();
+  if (s_lateChecks)
+    s_lateChecks->Follow(session);
   NxOperationOutcome outcome = RunServerOperation(dialog, done, k.subject, body);
   nxset_release(body);
   // The server's notes come first in the report, as they came during the run.
   text = notes.m_noteText + done.m_resultText;
-  switch (outcome) {
-  case NX_OPERATION_OK:
-    return 0;
-  case NX_OPERATION_FAILED:
-  case NX_OPERATION_NOT_STARTED:
-    return 1;
-  case NX_OPERATION_ABORTED:
+  const int result = filterOutcome(outcome, dialog, session->GetUnansweredCount() != unansweredBefore);
+  if (result != RW_FILTER_DONE && result != RW_FILTER_FAILED)
     showNotVerified();
-    return 3;
-  default:
-    showNotVerified();
-    return 2;
-  }
+  return result;
 }
 
 void RunFilterReport(int kind, NxSet *ruleBase, NxSet *targets, NxSet *info) {
@@ -323,7 +472,19 @@ void RunFilterReport(int kind, NxSet *ruleBase, NxSet *targets, NxSet *info) {
   }
   CString text;
   int result = RunFilterOperation(text, kind, ruleBase, targets, info);
-  if (result != 0 && result != 1)
+  const FilterKind &asked = kFilterKinds[kind];
+  if (result == RW_FILTER_SAVE_UNKNOWN || result == RW_FILTER_NOT_SAVED) {
+    // Nothing was asked of the server: no report of it, but why not.
+    CString said;
+    AfxFormatString1(said, result == RW_FILTER_SAVE_UNKNOWN ? 63150 : 63154, loadString(asked.what));
+    AfxMessageBox(said, MB_OK | MB_ICONWARNING);
+    return;
+  }
+  if (result == RW_FILTER_UNKNOWN) {
+    AfxMessageBox(loadString(asked.unknown), MB_OK | MB_ICONWARNING);
+    return;
+  }
+  if (result != RW_FILTER_DONE && result != RW_FILTER_FAILED)
     return;
   COperationReportDlg report(COperationReportDlg::MODE_CLOSE, nullptr, "abort-command");
   const FilterKind &k = kFilterKinds[kind];
@@ -347,43 +508,88 @@ void VerifyPolicies(CNxRulesDoc *doc) {
   CVerifyPolicyDlg ask(nullptr);
   if (ask.DoModal() != IDOK)
     return;
-  CString text;
-  bool verified = true;  // no kind was aborted or closed
-  if (ask.m_kinds[0]) {
-    CRuleBase *security = doc->GetSelected(0);
-    CRuleBaseTab *rules = security ? security->GetTab(0) : nullptr;
-    if (!rules || rules->GetRuleCount() == 0) {
-      AfxMessageBox(61580u, MB_OK | MB_ICONERROR);
-      return;
-    }
-    NxSet *set = security->SaveToSet();
-    if (set)
-      nxset_addref(set);
-    CString result;
-    int outcome = RunFilterOperation(result, NX_FILTER_VERIFY, set, nullptr, nullptr);
-    if (set)
-      nxset_release(set);
-    text += loadString(61821);
-    text += ":\r\n";
-    text += result;
-    if (outcome == 2 || outcome == 3) {
-      text += kVerificationAborted;
-      verified = false;
-    }
-    text += "\r\n";
-  }
-  if (ask.m_kinds[1])
-    verified = verifyByCommand(text, doc->GetSelected(1), false) && verified;
-  if (ask.m_kinds[2])
-    verified = verifyByCommand(text, doc->GetSelected(2), true) && verified;
   if (!ask.m_kinds[0] && !ask.m_kinds[1] && !ask.m_kinds[2])
     return;
-  // A later kind's success must not leave "verified" on the status bar
-  // over an earlier kind that never finished.
-  if (!verified)
+  CRuleBase *security = ask.m_kinds[0] ? doc->GetSelected(0) : nullptr;
+  CRuleBaseTab *rules = security ? security->GetTab(0) : nullptr;
+  if (ask.m_kinds[0] && (!rules || rules->GetRuleCount() == 0)) {
+    AfxMessageBox(61580u, MB_OK | MB_ICONERROR);
+    return;
+  }
+  CLateChecks late;
+  s_lateChecks = &late;
+  CString text;
+  bool failed = false;
+  int unverified = 0;  // kinds aborted, closed, not known or not sent
+  // Once the server has not answered, the next kinds are not sent into the
+  // same silence.
+  bool silent = false;
+  static const UINT kTitles[3] = {61821, 61788, 61787};
+  for (int kind = 0; kind < 3; ++kind) {
+    if (!ask.m_kinds[kind])
+      continue;
+    text += loadString(kTitles[kind]);
+    text += ":\r\n";
+    if (silent) {
+      text += loadString(63158) + "\r\n\r\n";
+      ++unverified;
+      continue;
+    }
+    late.Next(kTitles[kind]);
+    int outcome;
+    if (kind == 0) {
+      NxSet *set = security->SaveToSet();
+      if (set)
+        nxset_addref(set);
+      CString result;
+      outcome = RunFilterOperation(result, NX_FILTER_VERIFY, set, nullptr, nullptr);
+      if (set)
+        nxset_release(set);
+      text += result;
+    } else {
+      outcome = verifyByCommand(text, doc->GetSelected(kind), kind == 2);
+    }
+    CString said;
+    switch (outcome) {
+    case RW_FILTER_DONE:
+    case RW_FILTER_NO_SESSION:
+      break;
+    case RW_FILTER_FAILED:
+      failed = true;
+      break;
+    case RW_FILTER_SAVE_UNKNOWN:
+    case RW_FILTER_NOT_SAVED:
+      AfxFormatString1(said, outcome == RW_FILTER_SAVE_UNKNOWN ? 63150 : 63154, loadString(63151));
+      text += said + "\r\n";
+      ++unverified;
+      break;
+    case RW_FILTER_UNKNOWN:
+      text += loadString(63155) + "\r\n";
+      late.Await();
+      ++unverified;
+      break;
+    default:
+      text += kVerificationAborted;
+      ++unverified;
+      break;
+    }
+    if (outcome == RW_FILTER_UNKNOWN || outcome == RW_FILTER_SAVE_UNKNOWN)
+      if (CNxSession *session = GetSession())
+        silent = session->IsLastRequestUnanswered();
+    text += "\r\n";
+  }
+  s_lateChecks = nullptr;
+  // Each check put its own word on the status bar as it ended; the bar ends
+  // with the word for them all, so that a later check's success never hides
+  // an earlier one's failure or unknown outcome.
+  if (failed)
+    showStatus(504);
+  else if (unverified > 0)
     showNotVerified();
+  late.SetSummary(failed, unverified);
   CPolicyTextDlg window(loadString(61791), nullptr);
   window.m_text = ToCrLfText(text);
+  late.Show(window);
   window.DoModal();
 }
 

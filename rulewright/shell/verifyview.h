@@ -54,18 +54,32 @@ public:
   // so the key has nothing else to do there.
   BOOL PreTranslateMessage(MSG *msg) override;
   void DoDataExchange(CDataExchange *dx) override;
+  // Adds text at the end, on screen too once the window shows.
+  void AppendText(const char *text);
   CString m_caption;
   CString m_text;
 };
 
+// How a filter request ended.
+enum {
+  RW_FILTER_DONE = 0,
+  RW_FILTER_FAILED = 1,        // refused or ended unsuccessfully: text holds the server's error
+  RW_FILTER_CLOSED = 2,        // the wait was closed while the operation ran
+  RW_FILTER_ABORTED = 3,
+  RW_FILTER_NO_SESSION = 4,
+  RW_FILTER_NOT_SAVED = 5,     // the objects' save was refused: the request was not sent
+  RW_FILTER_SAVE_UNKNOWN = 6,  // the objects' save got no answer: not sent either
+  RW_FILTER_UNKNOWN = 7,       // the request or its abort got no answer: what the server did is not known
+};
+
 // Sends the objects, then the filter request of the kind, and waits for the
 // operation. ruleBase (renamed to "" with its name under "rulename"),
-// targets and info go into the body (not taken). 0 success, 1 error (text:
-// the server's error), 2 the wait was closed while running, 3 aborted, 4 no
-// session.
+// targets and info go into the body (not taken). Returns an RW_FILTER_
+// outcome.
 int RunFilterOperation(CString &text, int kind, NxSet *ruleBase, NxSet *targets, NxSet *info);
 // RunFilterOperation, then its text in the report window (error or success
-// caption of the kind); local mode says it is not supported.
+// caption of the kind); an outcome without a text to show is said in a box;
+// local mode says it is not supported.
 void RunFilterReport(int kind, NxSet *ruleBase, NxSet *targets, NxSet *info);
 
 class CNxObjectStore;

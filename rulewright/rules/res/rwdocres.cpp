@@ -31,6 +31,16 @@ const NxStringResource kDocumentStrings[] = {
     {IDS_UNREAD_FILE_KEPT,
      "The file could not be read when the policy was opened (%1), so it is left as it was: what is listed above "
      "is lost when Policy Editor ends."},
+    {IDS_RULES_REFUSED,
+     "The server did not give the %1 rule bases: %2\nThey are not shown, and Save leaves the server's copy of "
+     "them as it is."},
+    {IDS_RULES_NOT_ANSWERED,
+     "No answer from the server to the request for the %1 rule bases: they are not shown, and Save leaves the "
+     "server's copy of them as it is."},
+    {IDS_KIND_SECURITY_RULES, "Security and Address Translation"},
+    {IDS_KIND_BANDWIDTH_RULES, "Bandwidth"},
+    {IDS_KIND_COMPRESSION_RULES, "Compression"},
+    {IDS_NO_REASON_GIVEN, "it gave no reason."},
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "nxset/nxsetio.h"
 #include "platform/core/msgqueue.h"
 #include "platform/test/framedriver.h"
+#include "platform/test/uidriver.h"
 #include "rules/model/rulebase.h"
 #include "rules/res/rwaclres.h"
 #include "rules/routeracldlg.h"
@@ -413,6 +414,50 @@ TEST_F(AccessListsCommand, ARouterNoLongerKnownSendsNothing)
   net->Add(router, nullptr);
   EXPECT_TRUE(server->Requests().empty());
   EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// Verify Access List after the person changed objects, while the server
+// takes their save and never answers it: whether they were saved is not
+// known, so the verification (which works on the server's objects) is not
+// sent, and the person is told so instead of shown an empty errors window.
+// The changes stay to be saved; the late answer changes nothing of that.
+TEST_F(AccessListsCommand, AVerifyWhoseSaveGoesUnansweredSaysSoAndIsNotSent)
+{
+  app->GetStore()->SetObjectsModified(1);
+  ASSERT_EQ("ok", server->Command("rule subject=send-conf-objects mode=hold"));
+  boxes.Answer(IDOK).Answer(IDOK);
+  NxDialogScript script;
+  script.Expect(IDD_ROUTER_ACCESS_LIST, [this](NxDialogDriver &d) {
+    NxUiDriver ui(d.Window());
+    PickRouter(d, "rtr-two");
+    ui.Click(IDC_ACL_VERIFY);
+    // Time runs on while the editor waits for the save's answer.
+    NxSetIdleHandler([this](LONG) {
+      if (!boxes.Shown().empty())
+        return FALSE;
+      clock.Advance(1000);
+      return TRUE;
+    });
+    ui.Click(IDOK);
+  });
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(32829));
+  NxSetIdleHandler(nullptr);
+  EXPECT_EQ(script.Remaining(), 0u);
+  std::vector<std::string> texts;
+  for (auto &b : boxes.Shown())
+    texts.push_back(b.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "No response from server!",
+                       "No answer from the server to the save of the objects: whether they were saved is not "
+                       "known, and your changes are kept. The verification was not sent: it goes only once the "
+                       "objects are saved."}));
+  EXPECT_EQ(RequestCount("send-conf-objects"), 1u);
+  EXPECT_EQ(RequestCount("verify-routers-filter"), 0u);
+  EXPECT_TRUE(app->GetStore()->IsObjectsModified()) << "the changes are kept for the next save";
+  ASSERT_EQ("ok", server->Command("release"));
+  NxUiDriver::Settle();
+  EXPECT_TRUE(app->GetStore()->IsObjectsModified());
+  EXPECT_EQ(boxes.Shown().size(), 2u);
 }
 
 TEST_F(AccessListsCommand, CancelSendsNothing)

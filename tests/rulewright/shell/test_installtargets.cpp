@@ -13,6 +13,8 @@
 #include "common/nxobjcategory.h"
 #include "common/nxobjlist.h"
 #include "common/nxobjstore.h"
+#include "common/nxsession.h"
+#include "platform/core/apphooks.h"
 #include "nxset/nxset.h"
 #include "platform/core/msgqueue.h"
 #include "platform/test/uidriver.h"
@@ -554,14 +556,15 @@ TEST_F(InstallTargets, AStoppedServerThatGoesOnAndInstallsIsHeardLate)
 }
 
 // The server does not answer the install within the time-out but takes the
-// abort sent for it: the install counts as running until the server says how
-// it ended. Once it says the operation was aborted, the policy is known not
-// to be installed, and only then does the report say so.
+// abort sent for it: the taking says no more than the silence did, so the
+// report says at once that nobody knows whether the policy was installed,
+// with nothing left to abort. Once the server says the operation was
+// aborted, the policy is known not to be installed, and the report says so.
 TEST_F(InstallTargets, AnUnansweredInstallIsNotInstalledOnlyOnceTheServerConfirmsItsAbort)
 {
   ASSERT_EQ("ok", server->Command("rule subject=install-filter mode=none"));
   boxes.Answer(IDOK);
-  std::string before, after, buttonAfter;
+  std::string before, after, buttonBefore, buttonAfter;
   int pendingBefore = -1;
   size_t abortsBefore = 0;
   NxDialogScript script;
@@ -575,8 +578,9 @@ TEST_F(InstallTargets, AnUnansweredInstallIsNotInstalledOnlyOnceTheServerConfirm
         abortsBefore = RequestCount("abort-command");
         pendingBefore = g_installPending;
         before = dlg->m_reportText.GetString();
+        buttonBefore = d.Text(IDC_OPERATION_BUTTON).GetString();
         ASSERT_EQ("ok", server->Command("notify subject=operation-aborted"));
-        NxUiDriver::SettleUntil([&] { return g_installPending == 0; });
+        NxUiDriver::SettleUntil([&] { return std::string(dlg->m_reportText.GetString()) != before; });
         after = dlg->m_reportText.GetString();
         buttonAfter = d.Text(IDC_OPERATION_BUTTON).GetString();
         NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
@@ -587,10 +591,71 @@ TEST_F(InstallTargets, AnUnansweredInstallIsNotInstalledOnlyOnceTheServerConfirm
   EXPECT_EQ(script.Remaining(), 0u);
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{kServerSilent});
   EXPECT_EQ(abortsBefore, 1u);
-  EXPECT_EQ(pendingBefore, 1) << "the install runs on until the server tells its end";
-  EXPECT_EQ(before, "") << "nothing is known yet";
-  EXPECT_EQ(after, "Not installed: Security policy on corp-gw.\r\n");
+  EXPECT_EQ(pendingBefore, 0) << "nothing is left running to abort";
+  const std::string unknown = "No answer from the server: the Security policy on corp-gw may still be installed. "
+                              "File > Installed Policies shows what the server holds.\r\n";
+  EXPECT_EQ(before, unknown);
+  EXPECT_EQ(buttonBefore, "&Close");
+  EXPECT_EQ(after, unknown + "Not installed: Security policy on corp-gw.\r\n");
   EXPECT_EQ(buttonAfter, "&Close");
+  EXPECT_EQ(RequestCount("abort-command"), 1u) << "Close aborts nothing that was aborted already";
+}
+
+// A hold on "install-filter" alone: the request waits past its time-out,
+// the abort sent for it is acknowledged, and the server's answer comes only
+// later. The report says at once that nobody knows whether the policy was
+// installed, never that it was or was not; Close sends no second abort.
+// When the held answer is a refusal, the report, still open, gives the
+// server's reason and says the policy was not installed; when it is an
+// acceptance, the operation's end is still to come and the report stays.
+TEST_F(InstallTargets, AHeldInstallIsOfUnknownOutcomeUntilItsLateAnswer)
+{
+  struct Case {
+    const char *rule;
+    const char *late;  // what the report adds once the held answer came
+  } cases[] = {
+      {"rule subject=install-filter mode=hold", ""},
+      {"rule subject=install-filter mode=hold status=error code=9 errtext=corp-gw%20is%20being%20installed%20by%20"
+       "another%20administrator",
+       "corp-gw is being installed by another administrator\r\nNot installed: Security policy on corp-gw.\r\n"},
+  };
+  const std::string unknown = "No answer from the server: the Security policy on corp-gw may still be installed. "
+                              "File > Installed Policies shows what the server holds.\r\n";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.rule);
+    ASSERT_EQ("ok", server->Command("clear-requests"));
+    ASSERT_EQ("ok", server->Command(c.rule));
+    boxes.Clear();
+    boxes.Answer(IDOK);
+    std::string given, button, heard;
+    NxDialogScript script;
+    script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
+        .Expect(IDD_INSTALL_TARGETS,
+                [&](NxDialogDriver &d) { OkCorpGwSecurityAlone(d, [&] { TimeRunsUntilBoxes(1); }); })
+        .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
+          auto *dlg = static_cast<COperationReportDlg *>(d.Dialog());
+          NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 1 && g_installPending == 0; });
+          NxUiDriver::Settle();
+          NxSetIdleHandler(nullptr);
+          given = dlg->m_reportText.GetString();
+          button = d.Text(IDC_OPERATION_BUTTON).GetString();
+          ASSERT_EQ("ok", server->Command("release"));
+          // The report follows the request until its answer has come.
+          NxUiDriver::SettleUntil([&] { return !GetSession()->FollowsLateReply(dlg); });
+          NxUiDriver::Settle();
+          heard = dlg->m_reportText.GetString();
+          NxUiDriver(d.Window()).Click(IDC_OPERATION_BUTTON);
+        });
+    NxUiDriver ui(Frame());
+    ASSERT_TRUE(ui.PickMenu(kInstall));
+    NxSetIdleHandler(nullptr);
+    EXPECT_EQ(script.Remaining(), 0u);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{kServerSilent});
+    EXPECT_EQ(given, unknown);
+    EXPECT_EQ(button, "&Close");
+    EXPECT_EQ(heard, unknown + c.late);
+    EXPECT_EQ(RequestCount("abort-command"), 1u) << "one abort, none at Close";
+  }
 }
 
 // Users > Install... to a gateway, the border router and a host, the

@@ -525,6 +525,25 @@ TEST_F(EditorLogin, ARefusedLoadAtStartUpSaysWhatAndWhyAndEnds)
   EndEditor();
 }
 
+// The server refuses the security rule bases at log-in ("load-rules"): the
+// editor starts with the kinds it was given, and the person is told which
+// rule bases are not shown and the server's reason as it gave it. A server
+// that has no collection of a kind leaves nothing out and says nothing of
+// it (AServerWithoutAPolicyIsToldAsSuchNotAsMissingRights).
+TEST_F(EditorLogin, RuleBasesTheServerRefusesAreNamedWithItsReason)
+{
+  ASSERT_TRUE(server->Rule("subject=load-rules status=error code=500 errtext=unreadable%20collection"));
+  boxes.Answer(IDOK);
+  ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+  EXPECT_EQ(Texts(), std::vector<std::string>{"The server did not give the Security and Address Translation rule "
+                                              "bases: unreadable collection\nThey are not shown, and Save leaves "
+                                              "the server's copy of them as it is."});
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].icon(), UINT(MB_ICONWARNING));
+  EXPECT_EQ(g_bSecurityPolicy, 0);
+  EXPECT_EQ(TabKinds(), (std::vector<int>{2, 3})) << "the bandwidth and compression policies are shown";
+}
+
 // Quit in the first dialog ends start-up before anything reaches the server.
 TEST_F(EditorLogin, QuitEndsStartUp)
 {

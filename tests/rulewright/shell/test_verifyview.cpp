@@ -109,8 +109,9 @@ TEST_F(VerifyView, VerifyOfEveryKindShowsTheSectionsInOrder) {
       });
   Run(32771);
   EXPECT_EQ("Policy Verification", caption);
+  // The failed bandwidth check gives the server's reason after its notes.
   EXPECT_EQ("Security and Address Translation  Policy Verification:\r\nSecurity fine\r\n"
-            "Bandwidth Policy Verification:\r\nbw 1\r\nbw 2\r\n\r\n",
+            "Bandwidth Policy Verification:\r\nbw 1\r\nbw 2\r\nx\r\n",
             text);
   std::vector<NxSet *> verify = Requests("verify-filter");
   ASSERT_EQ(1u, verify.size());
@@ -275,9 +276,108 @@ TEST_F(VerifyView, AVerificationWithoutAnswerThatWasAbortedNeverSaysVerified) {
   EXPECT_EQ("No response from server!", boxes.Shown()[0].text);
   EXPECT_TRUE(stillWaiting) << "the server took the abort: the wait goes on for its end";
   EXPECT_EQ(RequestCount("abort-command"), 1u);
-  EXPECT_EQ("Security and Address Translation  Policy Verification:\r\nVerification aborted.\r\n\r\n", text);
+  EXPECT_EQ("Security and Address Translation  Policy Verification:\r\n"
+            "No answer from the server: whether the rules verify is not known.\r\n\r\n",
+            text);
   EXPECT_EQ(status, "Rules Not Verified!");
   EXPECT_EQ(StatusText(), "Rules Not Verified!");
+}
+
+// Security and Bandwidth ticked; the server's compile refuses the security
+// policy (a rule names an object it does not know) and passes the bandwidth
+// policy. The report shows the refusal as the server gave it, and the
+// status bar ends on the failure, not on the later check's success.
+TEST_F(VerifyView, ARefusedSecurityCheckIsNotHiddenByTheBandwidthChecksSuccess) {
+  const std::string policy = Doc()->GetSelectedRuleBaseName(0).GetString();
+  const std::string refusal = policy + ": Rule 1: unknown object ghost-host";
+  std::string encoded;
+  for (char c : refusal)
+    encoded += c == ' ' ? std::string("%20") : c == ':' ? std::string("%3A") : std::string(1, c);
+  ASSERT_EQ("ok", server->Command("operation subject=verify-filter end=failed error=" + encoded));
+  std::string text, status;
+  auto untilEnded = [](NxDialogDriver &d) { NxUiDriver::SettleUntil([&] { return d.Dialog()->IsEnded(); }); };
+  NxDialogScript script;
+  script.Expect(IDD_VERIFY_POLICY, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
+      .Expect(IDD_SERVER_OPERATION, untilEnded)
+      .Expect(IDD_SERVER_OPERATION, untilEnded)
+      .Expect(IDD_POLICY_TEXT, [&](NxDialogDriver &d) {
+        text = static_cast<CPolicyTextDlg *>(d.Dialog())->m_text.GetString();
+        status = StatusText();
+        NxUiDriver(d.Window()).Click(IDOK);
+      });
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(32771));
+  EXPECT_EQ(0u, script.Remaining());
+  EXPECT_EQ(RequestCount("do-command"), 1u) << "the bandwidth check ran and ended well";
+  const std::string bw = Doc()->GetSelected(1)->GetName().GetString();
+  EXPECT_EQ("Security and Address Translation  Policy Verification:\r\n" + refusal +
+                "\r\nBandwidth Policy Verification:\r\nquaydam verify " + bw + ".F: done\r\n\r\n",
+            text);
+  EXPECT_EQ(status, "Rules Verification Failed!");
+  EXPECT_EQ(StatusText(), "Rules Verification Failed!");
+}
+
+// The server stops (as SIGSTOP stops it) before Verify sends anything: the
+// security check's request and the abort the person sends for it go
+// unanswered, and the bandwidth check is not sent into the same silence:
+// one wait, one Abort, two boxes. The report says the outcome is not known;
+// when the server goes on, it verifies the policy after all, and the report
+// still open says so.
+TEST_F(VerifyView, AServerThatStopsAnsweringGetsOneCheckAndItsLateAnswerIsShown) {
+  boxes.Answer(IDOK).Answer(IDOK);
+  std::string given, status, heard, shown, statusHeard;
+  size_t boxesAtReport = 0;
+  NxDialogScript script;
+  script
+      .Expect(IDD_VERIFY_POLICY,
+              [&](NxDialogDriver &d) {
+                server->Pause();
+                // Time runs on whenever the editor waits, until the report shows.
+                NxSetIdleHandler([this](LONG) {
+                  clock.Advance(1000);
+                  return TRUE;
+                });
+                NxUiDriver(d.Window()).Click(IDOK);
+              })
+      .Expect(IDD_SERVER_OPERATION,
+              [&](NxDialogDriver &d) {
+                NxUiDriver(d.Window()).Click(1105);  // Abort
+                NxUiDriver::SettleUntil([&] { return d.Dialog()->IsEnded(); });
+              })
+      .Expect(IDD_POLICY_TEXT, [&](NxDialogDriver &d) {
+        NxSetIdleHandler(nullptr);
+        auto *window = static_cast<CPolicyTextDlg *>(d.Dialog());
+        boxesAtReport = boxes.Shown().size();
+        given = window->m_text.GetString();
+        status = StatusText();
+        server->Resume();
+        NxUiDriver::SettleUntil([&] { return std::string(window->m_text.GetString()) != given; });
+        heard = window->m_text.GetString();
+        shown = d.Text(IDC_POLICY_TEXT).GetString();
+        statusHeard = StatusText();
+        NxUiDriver(d.Window()).Click(IDOK);
+      });
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(32771));
+  server->Resume();
+  EXPECT_EQ(0u, script.Remaining());
+  EXPECT_EQ(boxesAtReport, 2u);
+  ASSERT_GE(boxes.Shown().size(), 2u);
+  EXPECT_EQ(boxes.Shown()[0].text, "No response from server!");
+  EXPECT_EQ(boxes.Shown()[1].text, "No response from server!");
+  const std::string unknown = "Security and Address Translation  Policy Verification:\r\n"
+                              "No answer from the server: whether the rules verify is not known.\r\n\r\n"
+                              "Bandwidth Policy Verification:\r\n"
+                              "Not sent: the server had not answered before.\r\n\r\n";
+  EXPECT_EQ(given, unknown);
+  EXPECT_EQ(status, "Rules Not Verified!");
+  EXPECT_EQ(heard, unknown + "The server answered later, Security and Address Translation  Policy "
+                             "Verification:\r\nRules Verified OK!\r\n");
+  std::string heardOnScreen = heard;
+  std::erase(heardOnScreen, '\r');
+  EXPECT_EQ(shown, heardOnScreen) << "the window shows what it heard";
+  EXPECT_EQ(statusHeard, "Rules Not Verified!") << "the bandwidth policy is still not verified";
+  EXPECT_EQ(RequestCount("do-command"), 0u);
+  EXPECT_EQ(RequestCount("verify-filter"), 1u);
+  EXPECT_EQ(RequestCount("abort-command"), 1u);
 }
 
 // A kind that ends well after one that was aborted does not leave the
