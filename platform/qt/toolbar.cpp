@@ -11,6 +11,7 @@
 #include "platform/qt/afxids.h"
 #include "platform/qt/bitmaps.h"
 #include "platform/qt/cdcinternal.h"
+#include "platform/qt/heldwait.h"
 #include "platform/qt/wininternal.h"
 
 namespace {
@@ -311,6 +312,10 @@ void CToolBar::OnUpdateCmdUI(CFrameWnd *target, BOOL disableIfNoHandler)
     ui.m_nIndex = UINT(i);
     ui.m_nID = m_buttons[i].id;
     ui.DoUpdate(target, disableIfNoHandler);
+    // While a job's wait holds the program a click here is dropped: the
+    // button shows so, as the menus' items do.
+    if (NxInputHold *hold = NxInputHold::Current(); hold && !hold->AdmitsCommand(ui.m_nID))
+      ui.Enable(FALSE);
   }
 }
 
