@@ -248,10 +248,13 @@ TEST_F(FindTest, FindAndGoToNumberSendATextWithDoubleQuotes)
     EXPECT_EQ(0u, script.Remaining());
     EXPECT_TRUE(ended) << r.typed << " was refused: " << (boxes.Shown().size() > shown ? boxes.Shown().back().text : "");
     std::vector<std::string> bodies = MoveBodies();
-    ASSERT_EQ(before + 1, bodies.size()) << r.typed << " was not sent";
+    if (bodies.size() != before + 1) {
+      ADD_FAILURE() << r.typed << " was not sent";
+      continue;
+    }
     EXPECT_NE(std::string::npos, bodies.back().find("parameter_type (find_")) << bodies.back();
     EXPECT_NE(std::string::npos, bodies.back().find(r.recorded)) << bodies.back();
-    ASSERT_EQ(shown + 1, boxes.Shown().size());
+    EXPECT_EQ(shown + 1, boxes.Shown().size());
     EXPECT_EQ("No records under current selection match this find (starting from current position).",
               boxes.Shown().back().text);
     CAuditraListColumn *column = r.command == ID_FIND_ALL ? nullptr : Column(r.field);
