@@ -157,8 +157,7 @@ void NxInputHold::GreyToolBars()
 {
   // A click on the tool bars is dropped while the hold lasts: their buttons
   // show greyed, as the menus' items do, but for the commands the hold
-  // admits; so do the controls the bars hold. The hold's commands are added
-  // after it is made, so a bar's update handlers run again for them.
+  // admits; so do the controls the bars hold.
   ForEachToolBar([this](CFrameWnd *frame, CToolBar *bar, NxWindowRec *rec) {
     bar->OnUpdateCmdUI(frame, TRUE);
     for (QObject *child : rec->widget->children()) {
@@ -180,6 +179,7 @@ void NxInputHold::AdmitWindow(CWnd *wnd)
 void NxInputHold::AdmitCommand(UINT id)
 {
   m_impl->commands.push_back(id);
+  // Admitted after the hold was made: its button shows again as its update handler says.
   if (g_hold == this)
     ForEachToolBar([](CFrameWnd *frame, CToolBar *bar, NxWindowRec *) { bar->OnUpdateCmdUI(frame, TRUE); });
 }
