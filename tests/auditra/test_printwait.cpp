@@ -274,6 +274,9 @@ TEST_F(PrintWaitTest, CloseEndsAPreviewWhosePageTheServerHolds)
   // leaves the status bar saying so.
   NxUiDriver ui(Frame());
   ASSERT_TRUE(Client().IsBusy());
+  // The tool bar the wait greyed shows its commands again.
+  EXPECT_TRUE(ui.ToolButtonEnabled(ID_SELECTION_CURRENT)) << "a button stayed grey after the wait";
+  EXPECT_TRUE(ui.ToolButtonEnabled(ID_STOP));
   EXPECT_EQ("Getting data from server...", Pane());
   EXPECT_TRUE(ui.MenuShows(ID_FILE_PRINT).found);
   EXPECT_EQ("Getting data from server...", Pane()) << "the menu took the busy text away";
