@@ -215,10 +215,10 @@ void CAuditraView::OnUpdate(CView *, LPARAM hint, CObject *)
   Invalidate(FALSE);
 }
 
-int CAuditraView::RowsPerPage()
+int CAuditraView::RowsPerPage() { return m_printing ? m_printRows : ScreenRows(); }
+
+int CAuditraView::ScreenRows()
 {
-  if (m_printing)
-    return m_printRows;
   CRect r;
   GetClientRect(&r);
   if (r.IsRectEmpty())
@@ -269,7 +269,9 @@ void CAuditraView::OnDraw(CDC *dc)
   CAuditraDoc *doc = GetDocument();
   if (!doc || !doc->IsReady() || !m_recordsShown || !m_layout)
     return;
-  int rows = RowsPerPage();
+  // A printed page has the printed rows; the screen, while a job prints,
+  // still the rows it shows.
+  int rows = dc->IsPrinting() ? RowsPerPage() : ScreenRows();
   CRect client;
   if (dc->IsPrinting()) {
     int width = m_drawnStrip ? m_drawnStrip->Width() : int(GetTotalSize().cx);
@@ -432,14 +434,27 @@ void CAuditraView::SetLogFiles(const char *current, const char *active)
 
 void CAuditraView::ShowProgress(int state)
 {
-  if (state == 3) {
-    if (CFrameWnd *frame = GetParentFrame())
-      frame->SetMessageText("The server has not answered Stop. You can exit now.");
-    return;
-  }
-  UINT id = state == 0 ? 101 : state == 2 ? 112 : m_client->IsInterrupted() ? 109 : 57345;
+  m_progress = state;
+  // The frame's idle text is the state's (ProgressText).
   if (CFrameWnd *frame = GetParentFrame())
-    frame->SetMessageText(id == 57345 ? AFX_IDS_IDLEMESSAGE : id);
+    frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
+}
+
+bool CAuditraView::ProgressText(CString &text)
+{
+  UINT id = 0;
+  switch (m_progress) {
+  case 0: id = 101; break;
+  case 2: id = 112; break;
+  case 3: text = "The server has not answered Stop. You can exit now."; return true;
+  default:
+    if (!m_client->IsInterrupted())
+      return false;
+    id = 109;
+    break;
+  }
+  text.LoadString(id);
+  return true;
 }
 
 void CAuditraView::ScrollUpOneRow(int row)
@@ -806,6 +821,9 @@ void CAuditraView::OnLButtonDown(UINT, CPoint point)
   if (m_layout->OnLButtonDown(this, LogicalX(point), point.y))
     return;
   int row = -1;
+  // A row picked while a preview holds a printed page is one of the
+  // screen's: its page comes back first.
+  m_client->ReleasePrintedPage();
   if (m_layout->SelectRowAt(LogicalX(point), point.y, &row)) {
     Invalidate(FALSE);
     UpdateWindow();

@@ -95,6 +95,8 @@ public:
 
   // IAuditraRecordView.
   int RowsPerPage() override;
+  // The rows the window shows (-1 for an empty client area), printing or not.
+  int ScreenRows();
   NxSet *GetOptions() override { return m_options; }
   NxSet *GetSelections() override { return m_selections; }
   bool IsActiveMode() override { return m_activeMode; }
@@ -109,6 +111,9 @@ public:
   CString GetActiveLogFile() override;
   void SetLogFiles(const char *current, const char *active) override;
   void ShowProgress(int state) override;
+  // The status bar's text for the record client's state, when it has one
+  // to tell (busy, aborted, the abort unanswered).
+  bool ProgressText(CString &text);
   void UpdateVerticalScroll(int64_t size, int64_t first, int64_t last, bool atEnd) override;
   void ScrollUpOneRow(int row) override;
   void ScrollDownOneRow(int row) override;
@@ -208,6 +213,7 @@ private:
   CAuditraLogRecord m_clicked;  // a whole copy of the row last clicked
   CAuditraLogRecord m_intruder;
   bool m_recordsShown = false;
+  int m_progress = 1;  // the record client's state as ShowProgress last gave it
   // Printing.
   // Brings the log's records printed page `page` shows into the record
   // client's page; false when the log has no such page.

@@ -577,11 +577,11 @@ void CAuditraColumnLayout::Paint(CDC *dc, const RECT &client, CWnd *view, int ro
   bool previousSelected = false;
   for (int row = 0; row < rows; ++row) {
     bool inPage = row < CAuditraRecordClient::kSlots;
-    CString colour = inPage ? m_client->GetRecord(row).GetColor(m_colors) : CString();
+    CString colour = inPage ? Record(row, printing).GetColor(m_colors) : CString();
     if (row == 0 || colour != previous || previousSelected)
       dc->SetTextColor(ColorFromName(colour));
     previous = colour;
-    previousSelected = inPage && m_client->GetRecord(row).IsSelected();
+    previousSelected = inPage && Record(row, printing).IsSelected();
     if (printing) {
       PaintRow(view, client, dc, row, true, nullptr, nullptr);
     } else {
@@ -596,6 +596,13 @@ void CAuditraColumnLayout::Paint(CDC *dc, const RECT &client, CWnd *view, int ro
     dc->SelectObject(oldFont);
 }
 
+const CAuditraLogRecord &CAuditraColumnLayout::Record(int row, bool printing) const
+{
+  // A printed page draws the page printed; the screen its own, which a
+  // print keeps aside while the page it prints is held.
+  return printing ? m_client->GetRecord(row) : m_client->GetShownRecord(row);
+}
+
 void CAuditraColumnLayout::PaintRow(CWnd *, const RECT &client, CDC *dc, int row, bool printing, const RECT *rowRect,
                                     const RECT *clip)
 {
@@ -605,7 +612,7 @@ void CAuditraColumnLayout::PaintRow(CWnd *, const RECT &client, CDC *dc, int row
   else
     dc->GetClipBox(&clipBox);
   const CAuditraLogRecord *record =
-      row >= 0 && row < CAuditraRecordClient::kSlots ? &m_client->GetRecord(row) : nullptr;
+      row >= 0 && row < CAuditraRecordClient::kSlots ? &Record(row, printing) : nullptr;
   NxSet *set = record ? record->Set() : nullptr;
   CString colourName = printing ? CString("black") : record ? record->GetColor(m_colors) : CString();
   bool selected = record && record->IsSelected();

@@ -17,6 +17,7 @@ class CCellObject;
 class CScrollView;
 class CWnd;
 class CAuditraRecordClient;
+class CAuditraLogRecord;
 
 class CNxListColumn : public CNxMenuObj {
   DECLARE_DYNCREATE(CNxListColumn)
@@ -181,6 +182,8 @@ public:
 private:
   // Measures column's characters once in dc.
   void Measure(CDC *dc, CAuditraListColumn *column);
+  // The record row draws: the printed page's on a printer, the screen's on the screen.
+  const CAuditraLogRecord &Record(int row, bool printing) const;
 
   CAuditraRecordClient *m_client;
   NxSet *m_colors = nullptr;

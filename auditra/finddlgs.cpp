@@ -39,7 +39,8 @@ void CFindPatternDlg::DoDataExchange(CDataExchange *dx)
 {
   static const char *const directions[] = {"forward", "backward", "from-top"};
   CNxDataExchange x(dx, m_search->GetSet(), this);
-  x.DDX_Text(1023, m_search->GetField(), NXX_REQUIRED);
+  // A find is held in memory and sent, never kept in a file: any text goes.
+  x.DDX_Text(1023, m_search->GetField(), NXX_REQUIRED | NXX_NOT_STORED);
   x.DDX_RadioChoice(1015, "direction", directions, 3, nullptr, 0);
 }
 
@@ -76,5 +77,5 @@ BOOL CFindNumDlg::OnInitDialog()
 void CFindNumDlg::DoDataExchange(CDataExchange *dx)
 {
   CNxDataExchange x(dx, m_search->GetSet(), this);
-  x.DDX_Text(1048, "num", NXX_REQUIRED);
+  x.DDX_Text(1048, "num", NXX_REQUIRED | NXX_NOT_STORED);
 }

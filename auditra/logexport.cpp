@@ -1,5 +1,6 @@
 #include "auditra/logexport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -39,6 +40,39 @@ bool ParseNum(const char *text, int64_t &out)
 
 }  // namespace
 
+BOOL CExportProgressDlg::OnInitDialog()
+{
+  CServerOperationDlg::OnInitDialog();
+  // The first chunk was asked for before the window was there.
+  if (m_waiting && m_hWnd)
+    SetTimer(kSlowTimer, m_slowMs);
+  return TRUE;
+}
+
+void CExportProgressDlg::ChunkAsked()
+{
+  m_waiting = true;
+  if (m_hWnd)
+    SetTimer(kSlowTimer, m_slowMs);
+}
+
+void CExportProgressDlg::OnTimer(UINT_PTR id)
+{
+  if (id != kSlowTimer) {
+    CServerOperationDlg::OnTimer(id);
+    return;
+  }
+  KillTimer(kSlowTimer);
+  if (!m_waiting || m_asking || !m_hWnd)
+    return;
+  m_asking = true;
+  const int answer = AfxMessageBox(175, MB_YESNO | MB_ICONQUESTION);
+  m_asking = false;
+  // The export may have ended while the question was open.
+  if (answer == IDYES && m_waiting && m_hWnd)
+    EndDialog(IDCANCEL);
+}
+
 BOOL CExportProgressDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
   UINT id = LOWORD(wParam);
@@ -69,6 +103,7 @@ void CExportNotifyHandler::End()
 {
   m_done = true;
   CloseFile();
+  m_dialog->Ended();
   m_dialog->EndOperation();
 }
 
@@ -92,6 +127,7 @@ void CExportNotifyHandler::Request(int64_t val)
   body->Add(NxAtom("order_of_records"), new NxSet(NxAtom("forward")));
   session->SendCommand("auditra-export", body, nullptr, 0, 0, 0, 1);
   nxset_release(body);
+  m_dialog->ChunkAsked();
 }
 
 void CExportNotifyHandler::OnNotification(NxSet *set)
@@ -168,7 +204,8 @@ void CLogExporter::Run()
   CNxSession *session = GetSession();
   if (!session || !m_view)
     return;
-  CExportProgressDlg dialog(m_view);
+  // A chunk waits as long as a page of the log window does before the person is asked.
+  CExportProgressDlg dialog(m_view, std::clamp(m_view->GetSendTimeout(), 1000u, 24u * 3600u * 1000u));
   CExportNotifyHandler handler(session, m_view, &dialog);
   CFileDialog files(FALSE, "txt", nullptr, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST,
                     "Text Files(*.txt)|*.txt||", m_view);

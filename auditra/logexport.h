@@ -12,10 +12,28 @@
 class CAuditraView;
 
 // The progress dialog: Abort ends it at once and asks the server for nothing.
+// A chunk the server leaves unanswered for the send time-out asks "Slow
+// response from server. Abort?", as a page of the log window does: Yes ends
+// the export as Abort does, No waits on without asking again for the chunk.
 class CExportProgressDlg : public CServerOperationDlg {
 public:
-  explicit CExportProgressDlg(CWnd *parent) : CServerOperationDlg("Export", parent, "") {}
+  static constexpr UINT_PTR kSlowTimer = 2;
+  CExportProgressDlg(CWnd *parent, unsigned slowMs)
+      : CServerOperationDlg("Export", parent, ""), m_slowMs(slowMs)
+  {
+  }
+  BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void OnTimer(UINT_PTR id) override;
+  // A chunk was asked for: its time-out starts.
+  void ChunkAsked();
+  // The export ended: no chunk waits.
+  void Ended() { m_waiting = false; }
+
+private:
+  unsigned m_slowMs;
+  bool m_waiting = false;  // a chunk is asked for and not answered
+  bool m_asking = false;   // the question is open
 };
 
 class CExportNotifyHandler : public CNxNotifyHandler {

@@ -154,12 +154,29 @@ void CMainFrame::OnTimer(UINT_PTR id)
 
 void CMainFrame::OnClose()
 {
-  // A close waits while a record request is out, unless the server left
-  // its abort unanswered: then the person may leave.
+  // Exit ends the program also while a record request is out (a server
+  // gone silent would hold it for good): once the selection's question is
+  // answered, the request is stopped and its answer left to nobody.
   CAuditraApp *app = AuditraApp();
-  if (app && app->m_pView && !app->m_pView->Client().CanClose())
-    return;
+  CAuditraView *view = app ? app->m_pView : nullptr;
+  if (view && view->Client().IsBusy()) {
+    CDocument *doc = GetActiveDocument();
+    if (doc && !doc->CanCloseFrame(this))
+      return;
+    view->Client().EndForExit();
+  }
   CFrameWnd::OnClose();
+}
+
+void CMainFrame::GetMessageString(UINT id, CString &message) const
+{
+  // The idle text is the record client's state while it has one to tell
+  // ("Getting data from server..."): a menu or a tool tip that closes
+  // meanwhile puts it back, not "For Help, press F1.".
+  CAuditraApp *app = AuditraApp();
+  if (id == AFX_IDS_IDLEMESSAGE && app && app->m_pView && app->m_pView->ProgressText(message))
+    return;
+  CFrameWnd::GetMessageString(id, message);
 }
 
 void CMainFrame::ApplyMode(int index, const char *name)

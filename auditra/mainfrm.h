@@ -38,6 +38,7 @@ public:
 
   void OnTimer(UINT_PTR id) override;
   void OnClose() override;
+  void GetMessageString(UINT id, CString &message) const override;
   void PostNcDestroy() override;
   // "SERVER - Norvane Log Viewer - [LOG]", whenever the framework renews the title.
   void OnUpdateFrameTitle(BOOL addToTitle) override;

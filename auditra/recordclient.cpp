@@ -788,9 +788,29 @@ void CAuditraRecordClient::Abort()
   m_aborting = true;
   m_setupPending = true;
   m_session->SendCommand("abort-log", nullptr, nullptr, 0, 0, 0, 1);
-  // A server that never answers would hold the program for good (a close
-  // waits for the outstanding request): the wait for the answer is bounded.
+  // The request is stopped: "Slow response" is no longer its question. The
+  // wait for the abort's answer is bounded instead, and a server that
+  // leaves it unanswered is told once.
+  m_view->StopTimer(kSendTimer);
   m_view->StartTimer(kAbortTimer, kAbortAnswerMs);
+}
+
+void CAuditraRecordClient::EndForExit()
+{
+  m_view->StopTimer(kSendTimer);
+  m_view->StopTimer(kAbortTimer);
+  StopOnlineTimer();
+  DropQueue();
+  if (IsBusy() && m_session && !m_aborting)
+    m_session->SendCommand("abort-log", nullptr, nullptr, 0, 0, 0, 1);
+  // Unregistered, the handlers leave a late answer to nobody.
+  for (auto &handler : m_handlers)
+    handler.reset();
+  for (NxSet *n : m_deferred)
+    nxset_release(n);
+  m_deferred.clear();
+  m_outstanding = "";
+  m_aborting = false;
 }
 
 void CAuditraRecordClient::OnAbortUnanswered()
@@ -809,9 +829,14 @@ void CAuditraRecordClient::OnTimer(int id)
 {
   if (id == kAbortTimer) {
     OnAbortUnanswered();
-  } else if (id == 1) {
+  } else if (id == kSendTimer) {
     if (m_asking)
       return;
+    if (m_aborting || !IsBusy()) {
+      // Stopped already (its abort has a bound of its own), or answered.
+      m_view->StopTimer(kSendTimer);
+      return;
+    }
     m_asking = true;
     CString asked = m_outstanding;
     if (AfxMessageBox(175, MB_YESNO | MB_ICONQUESTION) == IDYES)
@@ -859,8 +884,12 @@ void CAuditraRecordClient::OnNotification(NxSet *n)
   const char *event = Text(body, "user_event");
   CString ev = event ? event : "";
   if (discarded) {
-    ClearPage();
-    m_view->Repaint();
+    // The answer to a printed page whose job has ended is nobody's: the
+    // page shows the screen's records, which stay.
+    if (ev != "sync_page_forward" || m_printSync) {
+      ClearPage();
+      m_view->Repaint();
+    }
     m_setupPending = true;
     DropQueue();
   } else if (ev == "sync_page_forward" && !m_printSync) {

@@ -133,18 +133,31 @@ public:
   void EndPrint();
   // Whether the page holds a printed page (not the screen's).
   bool IsPrintedPageHeld() const { return m_printHeld; }
+  // The screen's page back in the page, the printed one let go (a print
+  // that needs it again fetches it again).
+  void ReleasePrintedPage()
+  {
+    if (m_printHeld)
+      PutScreenPageBack();
+  }
   // One notification of the record or log-init subjects.
   void OnNotification(NxSet *notification);
 
   const CAuditraLogRecord &GetRecord(int slot) const { return m_page[slot]; }
+  // The record the log window shows in row slot: the screen's page, also
+  // while a printed page is held in its place.
+  const CAuditraLogRecord &GetShownRecord(int slot) const { return m_printHeld ? m_backup[slot] : m_page[slot]; }
   int FilledCount() const;
   int Capacity() const { return m_capacity; }
   bool IsBusy() const { return !m_outstanding.IsEmpty(); }
   bool IsEndOfFile() const { return m_endOfFile; }
   bool IsInterrupted() const { return m_setupPending || m_aborting; }
-  // Whether the main window may close: a close waits for the outstanding
-  // request, but not for one whose abort the server left unanswered.
-  bool CanClose() const { return !IsBusy() || m_abortUnanswered; }
+  // Whether the server left the abort of the outstanding request unanswered.
+  bool IsAbortUnanswered() const { return m_abortUnanswered; }
+  // The program ends: the server is asked to stop the outstanding request
+  // ("abort-log"), and its answer, late or never, finds nobody; nothing
+  // queued is sent and no time-out runs any more.
+  void EndForExit();
   // How long an "abort-log" may go unanswered before the person is told.
   static constexpr unsigned kAbortAnswerMs = 10000;
   // The view timers the client runs: the send time-out, the online poll

@@ -454,8 +454,9 @@ void CNxDataExchange::DDX_Text(int edit, const char *attr, DWORD flags, int labe
     text.Trim();
   ValidateText(text, flags, label);
   CString stored = transform ? CString(transform(text)) : text;
-  // A scrambled value is stored as hex digits, which hold any character.
-  if (!(flags & NXX_HIDDEN))
+  // A scrambled value is stored as hex digits, which hold any character;
+  // a text no file keeps holds any too.
+  if (!(flags & (NXX_HIDDEN | NXX_NOT_STORED)))
     RefuseDoubleQuote(stored, Attr(set, attr) ? nxobj_get(set, attr) : nullptr, label);
   if (flags & NXX_HIDDEN) {
     std::vector<unsigned char> bytes(stored.str().begin(), stored.str().end());

@@ -41,6 +41,8 @@ enum : DWORD {
   NXX_SECRET = 0x20000,      // DDX_Text: a key or secret, read and shown without a copy and stored as a
                              // secret value (with NXX_REQUIRED, NXX_HEX and NXX_HIDDEN only)
   NXX_KEEP_IF_ABSENT = 0x40000,  // DDX_Text: loading an absent attribute keeps the text
+  NXX_NOT_STORED = 0x80000,      // DDX_Text: a text no file keeps (it is held in memory and sent in the
+                                 // binary form, which holds any character): a double quote passes
   NXX_GROUP_MASK = 0xFF000000u,  // n: a blank after every n characters shown
 };
 // The grouping flag for groups of n characters.
@@ -179,7 +181,7 @@ public:
   // Shows the message with the warning icon and fails the exchange.
   [[noreturn]] void Fail(int index, int label = 0);
   [[noreturn]] void FailText(const char *text);
-  // A free text about to be stored: one holding a double quote that the
+  // A free text about to be stored in a file: one holding a double quote that the
   // attribute does not already hold (`stored`, null when absent) fails the
   // exchange, naming the field (its label, else the one beside the control
   // last prepared).

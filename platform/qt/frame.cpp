@@ -399,10 +399,17 @@ void CFrameWnd::SetMessageText(const char *text)
 void CFrameWnd::SetMessageText(UINT id)
 {
   CString text;
+  GetMessageString(id, text);
+  SetMessageText(text);
+}
+
+void CFrameWnd::GetMessageString(UINT id, CString &message) const
+{
+  CString text;
   AfxLoadString(id, text);
   // A command's prompt is the part before '\n' (the tool tip follows it).
   int nl = text.Find('\n');
-  SetMessageText(nl >= 0 ? text.Left(nl) : text);
+  message = nl >= 0 ? text.Left(nl) : text;
 }
 
 void CFrameWnd::RecalcLayout(BOOL)

@@ -107,9 +107,14 @@ public:
                          CCreateContext *context = nullptr);
   BOOL LoadAccelTable(UINT resourceId);
 
-  // The message pane of the status bar (pane 0).
+  // The message pane of the status bar (pane 0). An id shows the text
+  // GetMessageString gives for it.
   void SetMessageText(const char *text);
   void SetMessageText(UINT id);
+  // The text of a prompt or message id: the string's part before '\n' (a
+  // tool tip follows it). A frame may say more for the idle message
+  // (AFX_IDS_IDLEMESSAGE), which shows whenever no prompt does.
+  virtual void GetMessageString(UINT id, CString &message) const;
   CWnd *GetMessageBar();
   CControlBar *GetControlBar(UINT id);
   void ShowControlBar(CControlBar *bar, BOOL show, BOOL delay);

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/msgqueue.h"
+#include "platform/qt/frame.h"
+#include "platform/qt/toolbar.h"
 #include "platform/qt/wininternal.h"
 
 namespace {
@@ -55,6 +58,8 @@ public:
 struct NxInputHold::Impl {
   std::vector<QPointer<QWidget>> windows;
   std::vector<UINT> commands;
+  // The controls on the frames' tool bars (a combo box) greyed by the hold.
+  std::vector<QPointer<QWidget>> greyed;
 
   bool AdmitsInput(const QWidget *w) const
   {
@@ -101,6 +106,23 @@ bool HoldFilter::eventFilter(QObject *object, QEvent *event)
   return !hold.AdmitsInput(w);
 }
 
+// The tool bars of the program's frames, each with its frame.
+template <class Fn> void ForEachToolBar(Fn fn)
+{
+  if (!QCoreApplication::instance())
+    return;
+  for (QWidget *top : QApplication::topLevelWidgets()) {
+    NxWindowRec *rec = NxRecOf(top);
+    auto *frame = rec ? DYNAMIC_DOWNCAST(CFrameWnd, rec->owner) : nullptr;
+    if (!frame || !frame->m_hWnd)
+      continue;
+    std::vector<NxWindowRec *> children = frame->m_hWnd->children;
+    for (NxWindowRec *c : children)
+      if (auto *bar = c ? DYNAMIC_DOWNCAST(CToolBar, c->owner) : nullptr; bar && c->widget)
+        fn(frame, bar, c);
+  }
+}
+
 void InstallFilter()
 {
   static QPointer<HoldFilter> filter;
@@ -117,12 +139,35 @@ NxInputHold::NxInputHold() : m_impl(std::make_unique<Impl>()), m_prev(g_hold)
 {
   InstallFilter();
   g_hold = this;
+  GreyToolBars();
 }
 
 NxInputHold::~NxInputHold()
 {
   if (g_hold == this)
     g_hold = m_prev;
+  // The bars show their commands' states again (an outer hold's greying stays).
+  for (const QPointer<QWidget> &w : m_impl->greyed)
+    if (w)
+      w->setEnabled(true);
+  ForEachToolBar([](CFrameWnd *frame, CToolBar *bar, NxWindowRec *) { bar->OnUpdateCmdUI(frame, TRUE); });
+}
+
+void NxInputHold::GreyToolBars()
+{
+  // A click on the tool bars is dropped while the hold lasts: their buttons
+  // show greyed, as the menus' items do, but for the commands the hold
+  // admits; so do the controls the bars hold.
+  ForEachToolBar([this](CFrameWnd *frame, CToolBar *bar, NxWindowRec *rec) {
+    bar->OnUpdateCmdUI(frame, TRUE);
+    for (QObject *child : rec->widget->children()) {
+      auto *w = qobject_cast<QWidget *>(child);
+      if (!w || qobject_cast<QToolButton *>(w) || !w->isEnabled())
+        continue;
+      w->setEnabled(false);
+      m_impl->greyed.emplace_back(w);
+    }
+  });
 }
 
 void NxInputHold::AdmitWindow(CWnd *wnd)
@@ -131,7 +176,13 @@ void NxInputHold::AdmitWindow(CWnd *wnd)
     m_impl->windows.emplace_back(wnd->m_hWnd->widget);
 }
 
-void NxInputHold::AdmitCommand(UINT id) { m_impl->commands.push_back(id); }
+void NxInputHold::AdmitCommand(UINT id)
+{
+  m_impl->commands.push_back(id);
+  // Admitted after the hold was made: its button shows again as its update handler says.
+  if (g_hold == this)
+    ForEachToolBar([](CFrameWnd *frame, CToolBar *bar, NxWindowRec *) { bar->OnUpdateCmdUI(frame, TRUE); });
+}
 
 bool NxInputHold::AdmitsCommand(UINT id) const
 {

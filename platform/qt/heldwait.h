@@ -7,7 +7,8 @@
 // hold: the wait returns, the job stops, and the command runs from the
 // program's loop once the job has unwound, so nothing re-enters the job. Any
 // other input to the program's windows is dropped while the hold lasts; so
-// is a close of a window the hold does not admit.
+// is a close of a window the hold does not admit. The frames' tool bars
+// show greyed meanwhile, as the menus' commands do.
 #pragma once
 
 #include <memory>
@@ -41,6 +42,7 @@ public:
   const Impl *Admitted() const { return m_impl.get(); }
 
 private:
+  void GreyToolBars();
   std::unique_ptr<Impl> m_impl;
   NxInputHold *m_prev;
   bool m_ended = false;

@@ -80,6 +80,9 @@ private:
   bool Draw(UINT page);
   // The page shown's number and the buttons that turn the pages.
   void ShowPageNumber(UINT page);
+  // The buttons as they act with page shown: all but Close greyed while a
+  // page is being drawn.
+  void EnableButtons(UINT page);
   // While one lives a page is being drawn: a close asked meanwhile waits
   // until the last one goes.
   class Drawing {

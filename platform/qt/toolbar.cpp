@@ -11,6 +11,7 @@
 #include "platform/qt/afxids.h"
 #include "platform/qt/bitmaps.h"
 #include "platform/qt/cdcinternal.h"
+#include "platform/qt/heldwait.h"
 #include "platform/qt/wininternal.h"
 
 namespace {
@@ -310,7 +311,21 @@ void CToolBar::OnUpdateCmdUI(CFrameWnd *target, BOOL disableIfNoHandler)
       continue;
     ui.m_nIndex = UINT(i);
     ui.m_nID = m_buttons[i].id;
+    // While a job's wait holds the program a click here is dropped: the
+    // button shows so, as the menus' items do. Once the wait is over it
+    // shows as its handlers say: enabled unless they grey it (a command
+    // without an update handler leaves the state as it finds it).
+    NxInputHold *hold = NxInputHold::Current();
+    const bool held = hold && !hold->AdmitsCommand(ui.m_nID);
+    if (!held && m_buttons[i].heldGrey) {
+      m_buttons[i].heldGrey = false;
+      SetButtonStyle(int(i), GetButtonStyle(int(i)) & ~TBBS_DISABLED);
+    }
     ui.DoUpdate(target, disableIfNoHandler);
+    if (held) {
+      m_buttons[i].heldGrey = true;
+      ui.Enable(FALSE);
+    }
   }
 }
 

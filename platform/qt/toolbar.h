@@ -80,6 +80,7 @@ private:
     UINT style = 0;
     int image = -1;
     int width = 0;
+    bool heldGrey = false;  // greyed by a job's wait (NxInputHold), not by its handlers
   };
   void Rebuild();
   std::vector<Button> m_buttons;

@@ -430,13 +430,44 @@ BOOL CPreviewView::Open()
   return m_hWnd != nullptr;
 }
 
-CPreviewView::Drawing::Drawing(CPreviewView *preview) : m_preview(preview) { ++preview->m_drawing; }
+CPreviewView::Drawing::Drawing(CPreviewView *preview) : m_preview(preview)
+{
+  if (++preview->m_drawing == 1)
+    preview->EnableButtons(preview->m_page);
+}
 
 CPreviewView::Drawing::~Drawing()
 {
   // The preview closes once nothing of its drawing is on the stack.
-  if (--m_preview->m_drawing == 0 && m_preview->m_closeWanted)
-    m_preview->NxClose();
+  if (--m_preview->m_drawing == 0) {
+    if (m_preview->m_closeWanted)
+      m_preview->NxClose();
+    else
+      m_preview->EnableButtons(m_preview->m_page);
+  }
+}
+
+void CPreviewView::EnableButtons(UINT page)
+{
+  if (!m_hWnd)
+    return;
+  // While a page is being drawn the view may wait for what it prints, and
+  // only Close acts then: the other buttons show greyed until it is drawn.
+  const bool drawing = m_drawing > 0;
+  UINT count = m_info->GetMaxPage() != 0xFFFF ? m_info->GetMaxPage() : (m_ended ? m_known : 0);
+  const struct {
+    UINT id;
+    bool on;
+  } states[] = {
+      {NX_ID_PREVIEW_NEXT, count == 0 || page < count},
+      {NX_ID_PREVIEW_PREV, page > m_info->GetMinPage()},
+      {NX_ID_PREVIEW_PRINT, true},
+      {NX_ID_PREVIEW_ZOOMIN, m_zoom < kMaxZoom},
+      {NX_ID_PREVIEW_ZOOMOUT, m_zoom > 0},
+  };
+  for (const auto &s : states)
+    if (CWnd *button = GetDlgItem(s.id))
+      button->EnableWindow(!drawing && s.on);
 }
 
 void CPreviewView::ShowPageNumber(UINT page)
@@ -444,10 +475,7 @@ void CPreviewView::ShowPageNumber(UINT page)
   if (!m_hWnd)
     return;
   UINT count = m_info->GetMaxPage() != 0xFFFF ? m_info->GetMaxPage() : (m_ended ? m_known : 0);
-  if (CWnd *next = GetDlgItem(NX_ID_PREVIEW_NEXT))
-    next->EnableWindow(count == 0 || page < count);
-  if (CWnd *prev = GetDlgItem(NX_ID_PREVIEW_PREV))
-    prev->EnableWindow(page > m_info->GetMinPage());
+  EnableButtons(page);
   char text[64];
   if (count)
     snprintf(text, sizeof text, "Page %u of %u", page, count);
@@ -598,12 +626,7 @@ void CPreviewView::ApplyZoom()
   if (m_zoom > 0 && !page->page.isNull())
     page->resize((QSizeF(page->page.size()) * page->scale).toSize() + QSize(16, 16));
   page->update();
-  if (m_hWnd) {
-    if (CWnd *in = GetDlgItem(NX_ID_PREVIEW_ZOOMIN))
-      in->EnableWindow(m_zoom < kMaxZoom);
-    if (CWnd *out = GetDlgItem(NX_ID_PREVIEW_ZOOMOUT))
-      out->EnableWindow(m_zoom > 0);
-  }
+  EnableButtons(m_page);
 }
 
 BOOL CPreviewView::NxZoomIn()

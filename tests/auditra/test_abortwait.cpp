@@ -1,6 +1,7 @@
-// Stop against a server that never answers: a close waits for the
-// outstanding request, but only so long after an abort; then the person is
-// told and Exit ends the program. An abort answered in time says nothing.
+// Stop against a server that never answers: after a bound the person is
+// told, once, and may exit. An abort answered in time says nothing. Exit
+// ends the program while a request is out, and "Slow response" answered
+// Yes stops the request: the question is not asked again for it.
 #include "auditrafixture.h"
 
 #include "auditra/recordclient.h"
@@ -56,17 +57,13 @@ TEST_F(AbortWaitTest, AnUnansweredAbortIsToldAndExitThenEndsTheProgram)
   ASSERT_EQ("ok", server.Command("logfault mode=none"));
   AskForRecords(ui);
   EXPECT_EQ(Pane(), "Getting data from server...");
-  // File > Exit waits while the request is out.
-  ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
-  NxUiDriver::Settle();
-  ASSERT_TRUE(MainWindowOpen());
+  // A menu opened and closed meanwhile leaves that said.
+  EXPECT_TRUE(ui.MenuShows(ID_APP_EXIT).enabled);
+  EXPECT_EQ(Pane(), "Getting data from server...") << "the menu took the busy text away";
 
   // Stop: "abort-log" goes out, and no answer comes.
   ASSERT_TRUE(ui.PressToolButton(ID_STOP));
   PumpUntil([&] { return Subjects().back() == "abort-log"; });
-  ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
-  NxUiDriver::Settle();
-  ASSERT_TRUE(MainWindowOpen()) << "within the bound the close still waits";
   clock.Advance(kBound - 1);
   NxUiDriver::Settle();
   EXPECT_TRUE(boxes.Shown().empty());
@@ -87,6 +84,53 @@ TEST_F(AbortWaitTest, AnUnansweredAbortIsToldAndExitThenEndsTheProgram)
   ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
   ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return !MainWindowOpen(); })) << "Exit did not end the program";
   EXPECT_EQ(1u, boxes.Shown().size());
+}
+
+// File > Exit while the server holds a page's answer ends the program at
+// once, without a word: the request is stopped at the server, and its
+// answer is nobody's.
+TEST_F(AbortWaitTest, ExitWhileARequestIsOutEndsTheProgram)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  NxUiDriver ui(Frame());
+  ASSERT_EQ("ok", server.Command("logfault mode=hold"));
+  AskForRecords(ui);
+  size_t sent = server.Requests().size();
+  ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
+  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return !MainWindowOpen(); })) << "Exit did nothing";
+  EXPECT_TRUE(boxes.Shown().empty());
+  server.WaitRequests(sent + 1);
+  EXPECT_EQ("abort-log", Subjects().back());
+  ASSERT_EQ("ok", server.Command("release"));
+  NxUiDriver::Settle();
+  EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// "Slow response from server. Abort?" answered Yes stops the request: from
+// then on only the abort's own bound runs, and the question never comes
+// back for it, however long the server stays silent.
+TEST_F(AbortWaitTest, YesToSlowResponseStopsTheRequestAndIsNotAskedAgain)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  NxUiDriver ui(Frame());
+  ASSERT_EQ("ok", server.Command("logfault mode=none"));
+  AskForRecords(ui);
+  boxes.Answer(IDYES);
+  clock.Advance(120000);
+  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return Subjects().back() == "abort-log"; })) << "Yes sent no abort";
+  boxes.Answer(IDOK);
+  clock.Advance(kBound);
+  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 2; })) << "nobody was told";
+  for (int round = 0; round < 3; ++round) {
+    clock.Advance(120000);
+    NxUiDriver::Settle();
+  }
+  ASSERT_EQ(2u, boxes.Shown().size()) << boxes.Shown().back().text;
+  EXPECT_EQ("Slow response from server. Abort?", boxes.Shown()[0].text);
+  EXPECT_EQ(kUnanswered, boxes.Shown()[1].text);
+  EXPECT_TRUE(Client().IsBusy());
 }
 
 // The answer to the abort comes late, after the person was told: it is

@@ -215,6 +215,54 @@ TEST_F(FindTest, NumberFindJumpsToTheEntry)
   EXPECT_EQ(0, SelectedSlot());
 }
 
+// A find is held in memory and sent in the binary form, never kept in a
+// file: a pattern or an entry number holding double quotes goes to the
+// server as typed (the server's record of it is its text form, which
+// writes a double quote as an apostrophe).
+TEST_F(FindTest, FindAndGoToNumberSendATextWithDoubleQuotes)
+{
+  struct Row {
+    UINT command, dialog;
+    int edit;
+    const char *typed, *field;
+    std::string recorded;
+  } rows[] = {
+      {ID_FIND_ALL, 150, 1023, "policy \"Standard\"", "search_all_fields", "policy 'Standard'"},
+      {ID_FIND_FIRST + UINT(Index("num")), 164, 1048, "12\"", "num", "12'"},
+  };
+  NxUiDriver ui(Frame());
+  for (const Row &r : rows) {
+    size_t before = MoveBodies().size(), shown = boxes.Shown().size();
+    bool ended = false;
+    NxDialogScript script;
+    script.Expect(r.dialog, [&](NxDialogDriver &dlg) {
+      dlg.Type(r.edit, r.typed);
+      boxes.Answer(IDOK);  // what the server then says: nothing matches
+      dlg.Click(IDOK);
+      ended = dlg.Dialog()->IsEnded();
+      if (!ended)
+        dlg.Click(IDCANCEL);
+    });
+    ASSERT_TRUE(ui.PickMenu(r.command));
+    Settle();
+    EXPECT_EQ(0u, script.Remaining());
+    EXPECT_TRUE(ended) << r.typed << " was refused: " << (boxes.Shown().size() > shown ? boxes.Shown().back().text : "");
+    std::vector<std::string> bodies = MoveBodies();
+    if (bodies.size() != before + 1) {
+      ADD_FAILURE() << r.typed << " was not sent";
+      continue;
+    }
+    EXPECT_NE(std::string::npos, bodies.back().find("parameter_type (find_")) << bodies.back();
+    EXPECT_NE(std::string::npos, bodies.back().find(r.recorded)) << bodies.back();
+    EXPECT_EQ(shown + 1, boxes.Shown().size());
+    EXPECT_EQ("No records under current selection match this find (starting from current position).",
+              boxes.Shown().back().text);
+    CAuditraListColumn *column = r.command == ID_FIND_ALL ? nullptr : Column(r.field);
+    if (column)
+      EXPECT_EQ(r.typed, LeafFind(column->GetLastSearch(), r.field));
+  }
+}
+
 TEST_F(FindTest, DateFindChecksAndNormalisesTheDate)
 {
   struct Row {

@@ -99,6 +99,7 @@ protected:
     EXPECT_TRUE(frame.Command(ID_EXPORT));
     return texts;
   }
+  bool MainWindowOpen() { return app->m_pMainWnd && app->m_pMainWnd->m_hWnd; }
   static std::string ExportShape(const std::string &val)
   {
     return "goto(By-Records," + val +
@@ -170,6 +171,56 @@ TEST_F(LogFilesTest, ExportCutShortByTheServerWarnsAndKeepsTheLinesWritten)
   std::vector<std::string> lines = Lines(path);
   ASSERT_EQ(20u, lines.size());
   EXPECT_EQ("19", Cells(lines[19])[size_t(ShownPlace("num"))]);
+}
+
+// File > Export against a server that answers nothing: after the send
+// time-out the person is asked "Slow response from server. Abort?". No
+// waits on without asking again for the chunk (Abort still ends it); Yes
+// ends the export as Abort does.
+TEST_F(LogFilesTest, ExportAgainstASilentServerAsksAboutTheSlowResponse)
+{
+  ASSERT_EQ("ok", server.Command("logfault mode=none"));
+  const char *const kSlow = "Slow response from server. Abort?";
+  auto exportAnswering = [&](int answer, const std::string &path) {
+    NxDialogScript script;
+    script.Expect(NX_IDD_FILESAVE, [&](NxDialogDriver &d) { d.ChooseFile(path.c_str()); })
+        .Expect(IDD_SERVER_OPERATION, [&](NxDialogDriver &d) {
+          NxUiDriver::Settle();
+          const size_t already = boxes.Shown().size();
+          clock.Advance(120000 - 1);
+          NxUiDriver::Settle();
+          EXPECT_EQ(already, boxes.Shown().size()) << "asked before the time-out";
+          const size_t before = boxes.Shown().size();
+          boxes.Answer(answer);
+          clock.Advance(1);
+          bool asked = NxUiDriver::SettleUntil([&] { return boxes.Shown().size() > before; });
+          EXPECT_TRUE(asked) << "nobody was asked";
+          if (asked)
+            EXPECT_EQ(kSlow, boxes.Shown().back().text);
+          if (answer == IDNO) {
+            clock.Advance(3 * 120000);
+            NxUiDriver::Settle();
+            EXPECT_EQ(before + 1, boxes.Shown().size()) << "asked again for the same chunk";
+            EXPECT_FALSE(d.Dialog()->IsEnded());
+            d.Click(IDC_OPERATION_BUTTON);
+          } else {
+            NxUiDriver::Settle();
+          }
+          EXPECT_TRUE(d.Dialog()->IsEnded()) << "the export still waits";
+          if (!d.Dialog()->IsEnded())
+            d.Click(IDC_OPERATION_BUTTON);
+        });
+    NxUiDriver ui(Frame());
+    EXPECT_TRUE(ui.PickMenu(ID_EXPORT));
+    EXPECT_EQ(0u, script.Remaining());
+  };
+  exportAnswering(IDNO, work + "/no.txt");
+  ASSERT_EQ(1u, boxes.Shown().size());
+  exportAnswering(IDYES, work + "/yes.txt");
+  ASSERT_EQ(2u, boxes.Shown().size());
+  EXPECT_EQ(kSlow, boxes.Shown()[1].text);
+  EXPECT_EQ(2u, BodiesOf("auditra-export").size());
+  EXPECT_TRUE(MainWindowOpen());
 }
 
 TEST_F(LogFilesTest, ExportIntoAPathThatCannotBeWrittenSaysSoAndAsksNoMore)

@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "auditra/res/auditrares.h"
 #include "platform/qt/afxids.h"
 #include "platform/qt/preview.h"
+#include "platform/test/framedriver.h"
 #include "platform/test/heldwaitscript.h"
+#include "platform/test/recordingdc.h"
 #include "platform/test/uidriver.h"
 
 namespace {
@@ -72,6 +75,19 @@ protected:
     for (int page = 2; page < last; ++page)
       sheets.Click(NX_ID_PREVIEW_NEXT);
   }
+  // The record numbers the log window draws now, as on the screen.
+  std::set<std::string> DrawnNums()
+  {
+    CRect client;
+    View()->GetClientRect(&client);
+    CRecordingDC dc(client.Width(), client.Height());
+    View()->NxDrawInto(&dc);
+    std::set<std::string> texts;
+    for (const NxDcOp &op : dc.Texts())
+      texts.insert(std::string(op.text));
+    return texts;
+  }
+  std::string Pane() { return std::string(NxFrameDriver(Frame()).PaneText(0)); }
   static std::string FileBytes(const std::string &path)
   {
     std::ifstream in(path, std::ios::binary);
@@ -174,6 +190,51 @@ TEST_F(PrintWaitTest, ExitEndsTheProgramWhileAPrintWaitsOnASilentServer)
   EXPECT_TRUE(std::filesystem::is_empty(out)) << "a file of the ended job was left";
 }
 
+// File > Print while the server holds the page: the log window goes on
+// showing its records behind the Printing window, its tool bar shows
+// greyed (its clicks are dropped, as the menus' commands are), and File >
+// Exit ends the job and the program at once, with no file left and the
+// request stopped at the server.
+TEST_F(PrintWaitTest, WhileAPrintWaitsTheBarIsGreyTheGridStaysAndExitEndsTheProgram)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  std::vector<std::string> shown = Nums();
+  ASSERT_GT(shown.size(), 2u);
+  std::string pdf = out + "/log.pdf";
+  NxDialogScript dialogs;
+  dialogs.Expect(NX_IDD_PRINT, [&](NxDialogDriver &d) { d.PrintTo(pdf.c_str()); });
+  ASSERT_EQ("ok", server.Command("logfault mode=hold"));
+  size_t sent = server.Requests().size();
+  NxUiDriver ui(Frame());
+  ASSERT_TRUE(ui.ToolButtonEnabled(ID_GOTO_TOP));
+  ASSERT_TRUE(ui.Enabled(IDC_MODE_COMBO));
+  NxHeldWaitScript person;
+  std::set<std::string> drawn;
+  bool top = true, reload = true, combo = true;
+  person.Then([&] {
+    server.WaitRequests(sent + 1);
+    ASSERT_NE(nullptr, NxPrintingWindow());
+    top = ui.ToolButtonEnabled(ID_GOTO_TOP);
+    reload = ui.ToolButtonEnabled(ID_RELOAD);
+    combo = ui.Enabled(IDC_MODE_COMBO);
+    drawn = DrawnNums();
+    EXPECT_TRUE(ui.PickMenu(ID_APP_EXIT));
+  });
+  person.Then(NoFurtherWait("the print still waits for the server after Exit"));
+  ASSERT_TRUE(ui.PickMenu(ID_FILE_PRINT));
+  EXPECT_EQ(1u, person.DropRemaining());
+  EXPECT_FALSE(top) << "Go To Top looked enabled while its click was dropped";
+  EXPECT_FALSE(reload) << "Reload looked enabled while its click was dropped";
+  EXPECT_FALSE(combo) << "the mode box looked enabled while its clicks were dropped";
+  EXPECT_TRUE(drawn.count(shown.front()) && drawn.count(shown.back()))
+      << "the log window did not show its records while the page was printed";
+  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return !MainWindowOpen(); })) << "Exit did not end the program";
+  EXPECT_TRUE(std::filesystem::is_empty(out)) << "a file of the ended job was left";
+  EXPECT_EQ("abort-log", SubjectsFrom(sent).back());
+  EXPECT_TRUE(boxes.Shown().empty());
+}
+
 // Print Preview's Close while the server holds the page a Next Page asked
 // for: the preview goes at once, printing ends, and the screen's page is
 // the one shown before, also once the held answer arrives.
@@ -186,23 +247,46 @@ TEST_F(PrintWaitTest, CloseEndsAPreviewWhosePageTheServerHolds)
   int last = 0;
   ASSERT_NO_FATAL_FAILURE(PreviewOntoLastFetchedSheet(preview, last));
   NxUiDriver sheets(preview);
+  ASSERT_TRUE(sheets.Enabled(NX_ID_PREVIEW_NEXT));
+  ASSERT_TRUE(sheets.Enabled(NX_ID_PREVIEW_ZOOMIN));
   ASSERT_EQ("ok", server.Command("logfault mode=hold"));
   size_t sent = server.Requests().size();
   NxHeldWaitScript person;
+  // While the page is awaited only Close acts, and the other buttons show so.
+  std::vector<bool> buttons;
   person.Then([&] {
     server.WaitRequests(sent + 1);
+    for (UINT id : {NX_ID_PREVIEW_NEXT, NX_ID_PREVIEW_PREV, NX_ID_PREVIEW_ZOOMIN, NX_ID_PREVIEW_ZOOMOUT,
+                    NX_ID_PREVIEW_PRINT, NX_ID_PREVIEW_CLOSE})
+      buttons.push_back(sheets.Enabled(int(id)));
     sheets.Click(NX_ID_PREVIEW_CLOSE);
   });
   person.Then(NoFurtherWait("the preview still waits for the server after Close"));
   sheets.Click(NX_ID_PREVIEW_NEXT);
   EXPECT_EQ(1u, person.DropRemaining());
   EXPECT_EQ(1, person.Ran()) << "the preview never waited for the server";
+  EXPECT_EQ((std::vector<bool>{false, false, false, false, false, true}), buttons)
+      << "Next, Prev, Zoom In, Zoom Out, Print, Close while the page was awaited";
   EXPECT_EQ(nullptr, CPreviewView::NxActive(View()));
   EXPECT_FALSE(View()->IsPrinting());
   EXPECT_EQ(shown, Nums());
+  // The page's request is still out: a menu opened and closed meanwhile
+  // leaves the status bar saying so.
+  NxUiDriver ui(Frame());
+  ASSERT_TRUE(Client().IsBusy());
+  // The tool bar the wait greyed shows its commands again.
+  EXPECT_TRUE(ui.ToolButtonEnabled(ID_SELECTION_CURRENT)) << "a button stayed grey after the wait";
+  EXPECT_TRUE(ui.ToolButtonEnabled(ID_STOP));
+  EXPECT_EQ("Getting data from server...", Pane());
+  EXPECT_TRUE(ui.MenuShows(ID_FILE_PRINT).found);
+  EXPECT_EQ("Getting data from server...", Pane()) << "the menu took the busy text away";
+  // Stop aborts that request: its answer is discarded, and the screen's
+  // page stays, as it never was the page asked for.
+  ASSERT_TRUE(ui.PressToolButton(ID_STOP));
+  PumpUntil([&] { return Subjects().back() == "abort-log"; });
   LetTheServerAnswer();
   PumpUntil([&] { return !Client().IsBusy() && Client().DeferredCount() == 0; });
-  EXPECT_EQ(shown, Nums());
+  EXPECT_EQ(shown, Nums()) << "the abort of a closed preview's page emptied the log window";
   EXPECT_TRUE(boxes.Shown().empty());
   EXPECT_TRUE(MainWindowOpen());
 }
