@@ -174,18 +174,20 @@ void ShowServerErrorMessage(int code, const char *name) {
   }
 }
 
-bool InputBox(UINT captionId, UINT promptId, CString &value) {
-  CInputBoxDlg dialog(captionId, promptId, value);
+bool InputBox(UINT captionId, UINT promptId, CString &value, UINT fieldId) {
+  CInputBoxDlg dialog(captionId, promptId, value, fieldId);
   if (dialog.DoModal() != IDOK)
     return false;
   value = dialog.m_value;
   return true;
 }
 
-CInputBoxDlg::CInputBoxDlg(UINT captionId, UINT promptId, const char *initial)
+CInputBoxDlg::CInputBoxDlg(UINT captionId, UINT promptId, const char *initial, UINT fieldId)
     : CDialog(IDD_INPUT_BOX), m_value(initial), m_initial(initial) {
   AfxLoadString(captionId, m_caption);
   AfxLoadString(promptId, m_prompt);
+  if (fieldId)
+    AfxLoadString(fieldId, m_field);
 }
 
 BOOL CInputBoxDlg::OnInitDialog() {
@@ -202,7 +204,7 @@ void CInputBoxDlg::DoDataExchange(CDataExchange *dx) {
   // which would write an apostrophe for a double quote; the text it was
   // opened with is the caller's to keep.
   if (dx->m_bSaveAndValidate)
-    CNxDataExchange(dx, nullptr, this).RefuseDoubleQuote(m_value, m_initial);
+    CNxDataExchange(dx, nullptr, this).RefuseDoubleQuoteIn(m_field, m_value, m_initial);
 }
 
 namespace {

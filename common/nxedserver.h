@@ -24,7 +24,8 @@ CString FetchNxVersion(const char *name);
 // show nothing.
 void ShowServerErrorMessage(int code, const char *name);
 // Runs the input box; on OK the text goes to value and the result is true.
-bool InputBox(UINT captionId, UINT promptId, CString &value);
+// fieldId names the text in a refusal (0: the label beside it).
+bool InputBox(UINT captionId, UINT promptId, CString &value, UINT fieldId = 0);
 
 enum : UINT { IDD_INPUT_BOX = 417, IDC_INPUT_PROMPT = 61810, IDC_INPUT_VALUE = 225 };
 
@@ -32,7 +33,7 @@ enum : UINT { IDD_INPUT_BOX = 417, IDC_INPUT_PROMPT = 61810, IDC_INPUT_VALUE = 2
 // quote, as the policy files cannot hold one.
 class CInputBoxDlg : public CDialog {
 public:
-  CInputBoxDlg(UINT captionId, UINT promptId, const char *initial);
+  CInputBoxDlg(UINT captionId, UINT promptId, const char *initial, UINT fieldId = 0);
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange *dx) override;
 
@@ -41,6 +42,8 @@ public:
   CString m_value;
   // The text the box opened with.
   CString m_initial;
+  // What a refusal calls the text (empty: the label beside it).
+  CString m_field;
 };
 
 // Template 417 and the texts of these helpers.

@@ -185,7 +185,13 @@ CString CInterfaceTargetObj::MakeDirectionLabel(int direction, int bytesPerSecon
   return label;
 }
 
-int CInterfaceTargetObj::Revalidate(const char *prefix) {
+int CInterfaceTargetObj::Judge(const char *prefix, NxSet **entryOut, int *directionOut) const {
+  // The direction the rule stores is what is judged: one shown narrowed
+  // widens again once the other side is back on.
+  int direction = m_set && HasAttr(m_set, "direction") ? DirectionFromText(GetAttrString(m_set, "direction"))
+                                                       : m_direction;
+  *entryOut = nullptr;
+  *directionOut = direction;
   if (IsAll() || IsWholeGateway() || !IsNetworkObject(m_gateway)) return 1;
   NxSet *gateway = m_gateway->GetSet();
   NxSet *entry = nullptr;
@@ -197,7 +203,6 @@ int CInterfaceTargetObj::Revalidate(const char *prefix) {
       entry = value;
   }
   if (!entry) return 0;
-  int direction = m_direction;
   CString key(prefix ? prefix : "qd");
   bool inbound = AttrEquals(entry, (key + "_inbound_active").GetString(), "true");
   bool outbound = AttrEquals(entry, (key + "_outbound_active").GetString(), "true");
@@ -209,11 +214,41 @@ int CInterfaceTargetObj::Revalidate(const char *prefix) {
     if (direction == NXIF_OUTBOUND) return 0;
     direction = NXIF_INBOUND;
   }
+  *entryOut = entry;
+  *directionOut = direction;
+  return 1;
+}
+
+void CInterfaceTargetObj::JudgeStored(const char *prefix, const char *ratePrefix) {
+  NxSet *entry = nullptr;
+  int direction = m_direction;
+  if (!Judge(prefix, &entry, &direction)) {
+    m_invalid = 1;
+    return;
+  }
+  m_invalid = 0;
+  if (!entry) return;
   if (m_uid.IsEmpty()) m_uid = GetAttrString(entry, "uid");
-  SetInterfaceName(GetAttrString(entry, "officialname"));
+  m_direction = direction;
+  if (direction != NXIF_EITHERBOUND) {
+    CString rate = CString(ratePrefix ? ratePrefix : prefix ? prefix : "qd") +
+                   (direction == NXIF_INBOUND ? "_inbound_rate" : "_outbound_rate");
+    m_label = MakeDirectionLabel(direction, RateOf(entry, rate.GetString()));
+  }
+}
+
+int CInterfaceTargetObj::Revalidate(const char *prefix) {
+  NxSet *entry = nullptr;
+  int direction = m_direction;
+  if (!Judge(prefix, &entry, &direction)) return 0;
+  if (!entry) return 1;
+  if (m_uid.IsEmpty()) m_uid = GetAttrString(entry, "uid");
+  // Only what changed is written: a target its gateway's OK left standing
+  // as it was keeps its entry as stored.
+  if (m_interfaceName != GetAttrString(entry, "officialname")) SetInterfaceName(GetAttrString(entry, "officialname"));
   if (direction != m_direction) SetDirection(direction);
   if (direction != NXIF_EITHERBOUND) {
-    CString rate = key + (direction == NXIF_INBOUND ? "_inbound_rate" : "_outbound_rate");
+    CString rate = CString(prefix ? prefix : "qd") + (direction == NXIF_INBOUND ? "_inbound_rate" : "_outbound_rate");
     m_label = MakeDirectionLabel(direction, RateOf(entry, rate.GetString()));
   }
   m_invalid = 0;

@@ -62,6 +62,18 @@ public:
   // (then nothing was changed). prefix names the interface settings that
   // say which directions are active ("qd" bandwidth, "slc" compression).
   int Revalidate(const char *prefix = "qd");
+  // How the target stands against its gateway's interfaces as they are now,
+  // changing nothing: 0 when it no longer stands (its interface is gone, or
+  // each direction it names is off); else 1, with *entry its interface
+  // entry (null for All, a whole gateway, or a gateway that is no network
+  // object) and *direction what its stored direction leaves active. Load
+  // and Revalidate judge alike through it.
+  int Judge(const char *prefix, NxSet **entry, int *direction) const;
+  // A target just read from a rule: judged as Revalidate judges it, marked
+  // invalid when it no longer stands, and showing the direction left when
+  // one side is off. Its set stays as read, so that a save writes the rule
+  // as stored. ratePrefix names the rates its label shows (null: prefix).
+  void JudgeStored(const char *prefix = "qd", const char *ratePrefix = nullptr);
 
   // Set when a target that failed its revalidation stays in its cell.
   int IsInvalid() const { return m_invalid; }

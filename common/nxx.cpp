@@ -220,14 +220,37 @@ CString CNxDataExchange::MessageWithLabel(int index, int label) const
   return text;
 }
 
+namespace {
+
+// Whether a text about to be stored holds a double quote it was not stored with.
+bool NewDoubleQuote(const char *text, size_t length, const char *stored)
+{
+  if (!std::memchr(text, '"', length))
+    return false;
+  return !(stored && std::strlen(stored) == length && std::memcmp(stored, text, length) == 0);
+}
+
+}  // namespace
+
+void CNxDataExchange::RefuseDoubleQuoteIn(const char *field, const CString &text, const char *stored)
+{
+  if (!field || !*field) {
+    RefuseDoubleQuote(text, stored);
+    return;
+  }
+  if (!NewDoubleQuote(text, size_t(text.GetLength()), stored))
+    return;
+  CString message;
+  AfxFormatString1(message, NXX_IDS_NO_DOUBLE_QUOTES, field);
+  FailText(message);
+}
+
 void CNxDataExchange::RefuseDoubleQuote(const char *text, size_t length, const char *stored, int label)
 {
   // The text form writes a double quote as an apostrophe, so the file would
   // keep another text than the one typed, without a word. A value that
   // already holds one (as a server may send it) is the person's to keep.
-  if (!std::memchr(text, '"', length))
-    return;
-  if (stored && std::strlen(stored) == length && std::memcmp(stored, text, length) == 0)
+  if (!NewDoubleQuote(text, length, stored))
     return;
   CString field = LabelText(label, true);
   if (field.IsEmpty())

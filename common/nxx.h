@@ -190,6 +190,9 @@ public:
   {
     RefuseDoubleQuote(text, size_t(text.GetLength()), stored, label);
   }
+  // The same for a field that no label beside it names (a box whose prompt
+  // is a question): field is the name the message gives it.
+  void RefuseDoubleQuoteIn(const char *field, const CString &text, const char *stored);
 
   int rangeOn = 0;
   int rangeHigh = 0;

@@ -240,7 +240,7 @@ int RwEditGroup(CNxObject *object)
     result->Add(NxAtom("object_to_look_for"), group->GetSet());
     unsigned flags = FindObjectReferences(RwGetRuleBaseSource(), group, group->GetCategory(), 0, result, 0);
     if (flags & NXREF_OBJECT) {
-      RwShowRenameRefusal(result, 61564);
+      RwShowRenameRefusal(result, 61564, group, IDS_GROUP_RENAME_IN_USE);
       nxset_release(result);
       restore();
       return RW_EDIT_CANCEL;

@@ -22,6 +22,7 @@
 #include "netobj/hosttabs.h"
 #include "netobj/interfacestab.h"
 #include "netobj/res/rwhostres.h"
+#include "netobj/res/rwnetobjres.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
@@ -555,7 +556,7 @@ int RwEditNetwork(CNxObject *object)
     result->Add(NxAtom("object_to_look_for"), object->GetSet());
     unsigned flags = FindObjectReferences(RwGetRuleBaseSource(), object, object->GetCategory(), 0, result, 0);
     if (flags & NXREF_OBJECT) {
-      RwShowRenameRefusal(result, 61866);
+      RwShowRenameRefusal(result, 61866, object, IDS_NETWORK_RENAME_IN_USE);
       nxset_release(result);
       nxset_release(copy);
       return RW_EDIT_CANCEL;

@@ -164,6 +164,7 @@ int RwEditUriResource(CNxObject *object)
   CUriResObjDlgGeneralTab general(object->GetCategory(), &wildCard, file.get(), ufp.get(), &action, &sheet);
 
   NxSet *copy = RwCopyObjectSet(object);
+  const CString storedSpec = GetAttrString(copy, NxAtom("spec_select"));
   sheet.set = copy;
   for (CNxPropertyPage *page : {static_cast<CNxPropertyPage *>(&general), static_cast<CNxPropertyPage *>(&wildCard),
                                 file.get(), ufp.get(), static_cast<CNxPropertyPage *>(&action)})
@@ -179,8 +180,12 @@ int RwEditUriResource(CNxObject *object)
   sheet.AddPage(&action);
   if (!RwRunOnCopy(sheet, copy))
     return 2;
-  // Only the chosen match method's data is kept.
+  // A match method chosen in this sheet keeps only its own data. One kept
+  // as stored keeps the rest too (a UFP server beside wild cards): an OK
+  // that changed no method, a rename, writes the resource as it was.
   spec = GetAttrString(copy, NxAtom("spec_select"));
+  if (!strcasecmp(spec, storedSpec))
+    return TakeOver(object, copy);
   if (strcasecmp(spec, "file") != 0)
     copy->Remove(NxAtom("list"));
   if (strcasecmp(spec, "ufp") != 0) {

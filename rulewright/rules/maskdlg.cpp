@@ -118,7 +118,7 @@ void CMaskDlg::OnStoreAs()
   // A refused name comes back in the box to be mended.
   CString name;
   do {
-    if (!InputBox(61702, 61703, name) || name.IsEmpty())
+    if (!InputBox(61702, 61703, name, IDS_MASK_NAME_FIELD) || name.IsEmpty())
       return;
   } while (!RwStoredNameAllowed(name));
   m_tab->StoreNamedMask(name);

@@ -14,6 +14,8 @@ enum : UINT {
   IDC_MASK_STORE = 223,
   IDC_MASK_STORE_AS = 221,
   IDC_MASK_REMOVE = 222,
+  // What a refusal of the typed name calls it.
+  IDS_MASK_NAME_FIELD = 63240,
 };
 
 class CMaskDlg : public CDialog {

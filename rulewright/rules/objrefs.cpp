@@ -25,6 +25,9 @@
 #include "rules/model/rulecell.h"
 #include "rules/editobject.h"
 #include "rules/removeobjdlg.h"
+#include "rules/res/rwaddobjres.h"
+#include "platform/core/cstring.h"
+#include "platform/core/strtable.h"
 
 namespace {
 
@@ -159,11 +162,14 @@ const int kNamedCategories[] = {NXCAT_NETOBJ,       NXCAT_USERS, NXCAT_SERVOBJ, 
 class ReferrerChecks {
 public:
   using Match = std::function<bool(NxSet *)>;
-  void Add(CNxObjectCategory *category, unsigned bit, bool noEntry, Match match)
+  // useText: how a refusal names the use (%1 the referrer), 0 for none.
+  void Add(CNxObjectCategory *category, unsigned bit, bool noEntry, Match match, UINT useText = 0)
   {
     if (category)
-      m_checks.push_back({category, bit, noEntry, std::move(match), {}});
+      m_checks.push_back({category, bit, noEntry, std::move(match), {}, useText});
   }
+  // With uses, each hit of a check that names its use adds that use, once.
+  void CollectUses(std::vector<CString> *uses) { m_uses = uses; }
   // names: the names a reference may hold (the object's, and in rename
   // mode its former one); self is never its own referrer.
   void Run(CNxObjectStore *store, CNxObject *self, const std::vector<const char *> &names, NxSet *result,
@@ -190,6 +196,8 @@ public:
             continue;
           flags |= check->bit;
           matched = true;
+          if (m_uses && check->useText)
+            AddUse(check->useText, set->Name().Text());
           if (!check->noEntry) {
             listed = true;
             if (result)
@@ -225,8 +233,19 @@ private:
     bool noEntry;
     Match match;
     std::vector<NxSet *> hits;
+    UINT useText;
   };
+  void AddUse(UINT useText, const char *referrer)
+  {
+    CString use;
+    AfxFormatString1(use, useText, referrer);
+    for (const CString &known : *m_uses)
+      if (known == use)
+        return;
+    m_uses->push_back(use);
+  }
   std::vector<Check> m_checks;
+  std::vector<CString> *m_uses = nullptr;
 };
 
 }  // namespace
@@ -285,8 +304,10 @@ unsigned FindActionUsesNeeding(CRuleBaseSource *source, const char *name, const 
 
 namespace {
 // The objects that refer to object under name (or, when given, oldName): its
-// flags, and with result its "object" entries.
-unsigned ScanReferrers(CNxObject *object, const char *name, const char *oldName, NxSet *result);
+// flags, and with result its "object" entries; with uses, how a refusal
+// names each use found.
+unsigned ScanReferrers(CNxObject *object, const char *name, const char *oldName, NxSet *result,
+                       std::vector<CString> *uses = nullptr);
 }  // namespace
 
 unsigned FindObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObjectCategory *category,
@@ -321,7 +342,8 @@ unsigned FindObjectReferences(CRuleBaseSource *source, CNxObject *object, CNxObj
 
 namespace {
 
-unsigned ScanReferrers(CNxObject *object, const char *name, const char *oldName, NxSet *result)
+unsigned ScanReferrers(CNxObject *object, const char *name, const char *oldName, NxSet *result,
+                       std::vector<CString> *uses)
 {
   // Objects that refer to it: the checks by what the object is, and every
   // reference to it that an object stores.
@@ -344,7 +366,8 @@ unsigned ScanReferrers(CNxObject *object, const char *name, const char *oldName,
     checks.Add(servers, NXREF_OBJECT, false,
                [&](NxSet *s) { return NamesValue(s, "server", name) || NamesValue(s, "backup_server", name); });
   if (IsA(object, RUNTIME_CLASS(CNxMachinesRangeNetObj)) || network || group)
-    checks.Add(netobj, NXREF_OBJECT, false, [&](NxSet *s) { return NamesValue(s, k.farlinkPool, name); });
+    checks.Add(netobj, NXREF_OBJECT, false, [&](NxSet *s) { return NamesValue(s, k.farlinkPool, name); },
+               IDS_USE_FARLINK_POOL);
   if (IsA(object, RUNTIME_CLASS(CNxGatewayClusterNetObj)) || host)
     checks.Add(netobj, NXREF_OBJECT, false,
                [&](NxSet *s) { return NamesValue(s, k.gatewayCluster, name) || NamesValue(s, k.backupGateway, name); });
@@ -365,9 +388,10 @@ unsigned ScanReferrers(CNxObject *object, const char *name, const char *oldName,
         if (strcmp(ValueName(list->ValueAt(i)), name) == 0)
           return true;
       return false;
-    });
+    }, IDS_USE_CISCO_INTERNAL);
     checks.Add(netobj, NXREF_OBJECT, true,
-               [&](NxSet *s) { return Is(s, k.type, "gateway") && NamesValue(s, k.encdomain, name); });
+               [&](NxSet *s) { return Is(s, k.type, "gateway") && NamesValue(s, k.encdomain, name); },
+               IDS_USE_ENCRYPTION_DOMAIN);
   }
   if (object->GetCategory() == store->GetCategory(NXCAT_SERVOBJ) && !group)
     checks.Add(servers, NXREF_OBJECT, false, [&](NxSet *s) {
@@ -376,7 +400,7 @@ unsigned ScanReferrers(CNxObject *object, const char *name, const char *oldName,
   if (group)
     checks.Add(servers, NXREF_OBJECT, false, [&](NxSet *s) {
       return Holds(s, "auth_user_group", name) || (oldName && NamesValue(s, "auth_user_group", oldName));
-    });
+    }, IDS_USE_AUTH_USER_GROUP);
   bool serverGroup = group && object->GetCategory() == servers;
   if (IsA(object, RUNTIME_CLASS(CNxRadiusObj)) || serverGroup)
     checks.Add(users, NXREF_RADIUS_USER, false, [&](NxSet *s) { return NamesValue(s, "radius_server", name); });
@@ -400,10 +424,12 @@ unsigned ScanReferrers(CNxObject *object, const char *name, const char *oldName,
   // listed, so that a removal names what would be left without servers.
   if (group || host)
     checks.Add(netobj, NXREF_OBJECT, false,
-               [&](NxSet *s) { return Is(s, k.type, "logical") && NamesValue(s, k.servers, name); });
+               [&](NxSet *s) { return Is(s, k.type, "logical") && NamesValue(s, k.servers, name); },
+               IDS_USE_LOGICAL_SERVER);
   if (MayFirewallAutoAdtr(object))
     checks.Add(netobj, NXREF_OBJECT, false,
-               [&](NxSet *s) { return Is(s, k.addAdtrRule, "true") && NamesValue(s, k.firewallingObj, name); });
+               [&](NxSet *s) { return Is(s, k.addAdtrRule, "true") && NamesValue(s, k.firewallingObj, name); },
+               IDS_USE_FIREWALLING_OBJECT);
   if (group || network)
     checks.Add(netobj, NXREF_OBJECT, false, [&](NxSet *s) {
       NxSet *domain = s->Find(k.encdomain);
@@ -412,10 +438,11 @@ unsigned ScanReferrers(CNxObject *object, const char *name, const char *oldName,
             strcmp(ValueName(domain->ValueAt(i)), name) == 0)
           return true;
       return false;
-    });
+    }, IDS_USE_ENCRYPTION_DOMAIN);
   std::vector<const char *> names{name};
   if (oldName && *oldName)
     names.push_back(oldName);
+  checks.CollectUses(uses);
   checks.Run(store, object, names, result, flags);
   return flags;
 }
@@ -704,8 +731,32 @@ int AdtrSettingsDiffer(NxSet *oldSet, NxSet *newSet)
   return firewalling(oldSet) != firewalling(newSet) ? 1 : 0;
 }
 
-void RwShowRenameRefusal(NxSet *result, unsigned messageId)
+CString RwRenameRefusalText(CNxObject *object, unsigned messageId, unsigned usesMessageId)
+{
+  RwAddObjectManagerResources();
+  std::vector<CString> uses;
+  if (object && usesMessageId)
+    ScanReferrers(object, object->GetName(), nullptr, nullptr, &uses);
+  CString text;
+  if (uses.empty()) {
+    AfxLoadString(messageId, text);
+    return text;
+  }
+  CString named, joint;
+  AfxLoadString(IDS_USE_AND, joint);
+  for (size_t i = 0; i < uses.size(); ++i) {
+    if (i > 0)
+      named += i + 1 == uses.size() ? joint : CString(", ");
+    named += uses[i];
+  }
+  AfxFormatString1(text, usesMessageId, named);
+  return text;
+}
+
+void RwShowRenameRefusal(NxSet *result, unsigned messageId, CNxObject *object, unsigned usesMessageId)
 {
   CRemoveObjectDlg dialog(result, messageId, 0, 0, 1, nullptr);
+  if (object && usesMessageId)
+    dialog.SetMessage(RwRenameRefusalText(object, messageId, usesMessageId));
   dialog.DoModal();
 }

@@ -7,6 +7,8 @@
 // document); without one, from the view a caller names.
 #pragma once
 
+#include "platform/core/cstring.h"
+
 class NxSet;
 class CNxObject;
 class CNxObjectCategory;
@@ -99,8 +101,14 @@ unsigned RwUnfollowedRenameMessage(CNxObject *object);
 int AdtrSettingsDiffer(NxSet *oldSet, NxSet *newSet);
 
 // Tells the administrator that a rename is refused because of the uses in
-// result (the Remove Object dialog with the message, renamed caption).
-void RwShowRenameRefusal(NxSet *result, unsigned messageId);
+// result (the Remove Object dialog with the message, renamed caption). With
+// object and usesMessageId, the message names the uses of the object that
+// refuse it (usesMessageId's %1: "partner-gw's IP pool for Farlink
+// clients", several joined), messageId standing when none is named.
+void RwShowRenameRefusal(NxSet *result, unsigned messageId, CNxObject *object = nullptr,
+                         unsigned usesMessageId = 0);
+// The text of that refusal.
+CString RwRenameRefusalText(CNxObject *object, unsigned messageId, unsigned usesMessageId);
 
 // Strips the object from the rules (what & 2), from the groups of category
 // (what & 4), from the store's held copies and from the users that name it

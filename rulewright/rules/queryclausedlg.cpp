@@ -4,12 +4,14 @@
 
 #include "common/nxbaseobj.h"
 #include "common/nxedgroups.h"
+#include "common/nxnetobj.h"
 #include "common/nxobjcategory.h"
 #include "common/nxobjstore.h"
 #include "common/nxx.h"
 #include "common/nxxchoice.h"
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
+#include "rules/model/rulecell.h"
 #include "rules/querydlgs.h"
 
 namespace {
@@ -66,7 +68,12 @@ CRuleQueryClauseDlg::CRuleQueryClauseDlg(NxSet *clause, int translationTab, CWnd
     m_clause->Add(NxAtom("contain"), new NxSet(NxAtom("")));
 }
 
-CRuleQueryClauseDlg::~CRuleQueryClauseDlg() { nxset_release(m_clause); }
+CRuleQueryClauseDlg::~CRuleQueryClauseDlg()
+{
+  for (CNxObject *object : m_unresolved)
+    delete object;
+  nxset_release(m_clause);
+}
 
 CNxObjectCategory *CRuleQueryClauseDlg::Candidates() const
 {
@@ -110,7 +117,7 @@ void CRuleQueryClauseDlg::DropForeignObjects()
 
 BOOL CRuleQueryClauseDlg::OnInitDialog()
 {
-  DropForeignObjects();
+  // What the clause was stored with is shown, names no candidate has too.
   CDialog::OnInitDialog();
   if (CWnd *help = GetDlgItem(57670))
     help->EnableWindow(FALSE);
@@ -138,12 +145,40 @@ void CRuleQueryClauseDlg::DoDataExchange(CDataExchange *dx)
       check->SetCheck(0);
   }
   CNxObjectCategory *category = Candidates();
-  x.DDX_ObjectList(IDC_CLAUSE_IN, "contain", category, 0);
+  if (dx->m_bSaveAndValidate)
+    x.DDX_ObjectList(IDC_CLAUSE_IN, "contain", category, 0);
+  else
+    FillInList(category);
   if (!dx->m_bSaveAndValidate) {
     m_out.ResetContent();
     x.FillObjects(IDC_CLAUSE_OUT, category, "contain", nullptr, 0);
     m_out.SetItemHeightFromObjects(20);
     m_in.SetItemHeightFromObjects(20);
+  }
+}
+
+void CRuleQueryClauseDlg::FillInList(CNxObjectCategory *category)
+{
+  m_in.ResetContent();
+  NxSet *contain = m_clause->Find(NxAtom("contain"));
+  CNxObjectStore *store = GetObjectStore();
+  for (int i = 0; contain && i < contain->Count(); ++i) {
+    if (!(contain->KeyAt(i) == NxAtom("")))
+      continue;
+    NxSet *element = contain->ValueAt(i);
+    const char *name = element->Name().Text();
+    CNxObject *object = nullptr;
+    if (strcmp(name, "Any") == 0)
+      object = store ? static_cast<CNxObject *>(store->GetAnyObject()) : nullptr;
+    else if (category)
+      object = category->Lookup(name);
+    if (!object) {
+      auto *unresolved = new CNxMissingObj;
+      unresolved->AttachSet(element);
+      m_unresolved.push_back(unresolved);
+      object = unresolved;
+    }
+    m_in.AddObject(object);
   }
 }
 
@@ -190,6 +225,12 @@ void CRuleQueryClauseDlg::OnAdd()
 void CRuleQueryClauseDlg::OnRemove()
 {
   ReturnSelectedObjects(&m_out, &m_in);
+  // A name no candidate has leaves the clause; it is no candidate to offer.
+  for (int i = m_out.GetCount() - 1; i >= 0; --i) {
+    auto *object = static_cast<CNxObject *>(m_out.GetItemDataPtr(i));
+    if (object && object->IsKindOf(RUNTIME_CLASS(CNxMissingObj)))
+      m_out.DeleteString(i);
+  }
   UpdateData(TRUE);
   UpdateButtons();
 }

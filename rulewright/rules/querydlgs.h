@@ -4,11 +4,14 @@
 // query's name, negation and clauses; the Query Clause dialog one clause.
 #pragma once
 
+#include <vector>
+
 #include "common/nxobjlist.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dialog.h"
 
 class NxSet;
+class CNxObject;
 class CNxRulesView;
 class CRuleBaseTab;
 class CNxObjectCategory;
@@ -150,8 +153,14 @@ public:
 private:
   // The category whose objects the clause's column offers.
   CNxObjectCategory *Candidates() const;
-  // "contain" is emptied when its first object is not a candidate.
+  // "contain" is emptied when its first object is not a candidate (after a
+  // change of column).
   void DropForeignObjects();
+  // "In List" shows the clause's objects in their stored order; a name no
+  // candidate has (a removed object) is shown as stored, as a rule cell
+  // shows it, so that the person sees what the clause looks for, may take
+  // it out, and an OK keeps it.
+  void FillInList(CNxObjectCategory *category);
   bool IsNetworkColumn() const;
   void UpdateButtons();
 
@@ -159,6 +168,8 @@ private:
   int m_translationTab;
   CNxObjListbox m_out;
   CNxObjListbox m_in;
+  // The stand-ins of the names no candidate has, for the dialog's lifetime.
+  std::vector<CNxObject *> m_unresolved;
 
   DECLARE_MESSAGE_MAP()
 };

@@ -33,6 +33,8 @@ public:
   void OnCancel() override;
   void OnButton(UINT id);
   const CString &GetMessage() const { return m_message; }
+  // Before it is shown: a message composed by the caller in place of messageId's.
+  void SetMessage(const CString &text) { m_message = text; }
   int GetWarningIcon() const { return m_warningIcon; }
 
 private:

@@ -142,7 +142,12 @@ void CEncryptionPropDlg::DoDataExchange(CDataExchange *dx)
     m_filled = 1;
   }
   CNxDataExchange x(dx, set, this);
+  // An action stored without diagnostics shows None; None kept leaves it
+  // without them, as stored.
+  const bool diagnosticsStored = HasAttr(set, NxAtom("diagnostics-track"));
   x.DDX_RadioChoice(IDC_ENC_DIAG_NONE, "diagnostics-track", kDiagnostics, 3, RwSetupList("cryptlogmenu"), 0);
+  if (dx->m_bSaveAndValidate && !diagnosticsStored && !*GetAttrString(set, NxAtom("diagnostics-track")))
+    set->Remove(NxAtom("diagnostics-track"));
   const EncryptionSchemeRow *offered = GetOfferedEncryptionSchemes();
   int offeredCount = GetOfferedEncryptionSchemeCount();
   if (!dx->m_bSaveAndValidate) {
@@ -168,13 +173,16 @@ void CEncryptionPropDlg::DoDataExchange(CDataExchange *dx)
     if (row) {
       if (strcasecmp(row->schemeName, "MANUAL") == 0 && !HasAttr(set, NxAtom("manual.SPI")))
         RwFailWith(dx, IDC_ENC_SCHEMES, IDS_SPI_REQUIRED, 0);
-      if (strcasecmp(row->schemeName, "ISAKMP") == 0) {
+      // The scheme kept as stored (in whatever case) is written as stored.
+      const bool kept = strcasecmp(row->schemeName, GetAttrString(set, NxAtom("scheme"))) == 0;
+      if (!kept && strcasecmp(row->schemeName, "ISAKMP") == 0) {
         if (!HasAttr(set, NxAtom("isakmp.transform")))
           SetAttrString(set, NxAtom("isakmp.transform"), "ESP");
         if (!HasAttr(set, NxAtom("isakmp.data.integrity")))
           SetAttrString(set, NxAtom("isakmp.data.integrity"), "MD5");
       }
-      SetAttrString(set, NxAtom("scheme"), row->schemeName);
+      if (!kept)
+        SetAttrString(set, NxAtom("scheme"), row->schemeName);
     }
   }
   m_list.Invalidate();

@@ -64,5 +64,8 @@ void RwExchangePeerGateway(CNxDataExchange &x, CNxObjCombobox &combo, const char
   CNxObject *selected = x.GetItemObject(id, -1);
   if (!selected)
     RwFailWith(x.dx, id, IDS_NETWORK_REQUIRED, MB_ICONWARNING);
+  // No peer named means any peer: Any kept there leaves it unnamed, as stored.
+  if (anyWhenAbsent && !x.set->Find(NxAtom(attr)) && store && selected == store->GetAnyObject())
+    return;
   SetAttrString(x.set, NxAtom(attr), selected->GetName());
 }

@@ -26,6 +26,7 @@ NxSet *RwSetupList(const char *name);
 // the query, and Any. Loading selects the object the attribute names ("Any"
 // in any letter case: the Any object; an unknown name: nothing); an absent
 // attribute selects Any when anyWhenAbsent, else nothing. Saving without a
-// selection fails with 582; else the object's name is stored.
+// selection fails with 582; Any kept where no peer was named stores
+// nothing; else the object's name is stored.
 void RwExchangePeerGateway(CNxDataExchange &x, CNxObjCombobox &combo, const char *attr, const char *query,
                            int anyWhenAbsent);

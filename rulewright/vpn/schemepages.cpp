@@ -132,7 +132,8 @@ void CEncNXZObjDlgGeneral::DoDataExchange(CDataExchange *dx)
   RwExchangeNxzMethod(dx, this, IDC_NXZ_KEY_METHOD, set, "keym", rows);
   RwExchangeNxzMethod(dx, this, IDC_NXZ_DATA_METHOD, set, "datam", rows);
   x.DDX_RadioChoice(IDC_NXZ_MD_NONE, "mdm", kMdm, 2, nullptr, 1);
-  RwExchangePeerGateway(x, m_gateway, "gateway", kNxzGatewayQuery, 0);
+  // A new action names no peer: any, as on the IKE page.
+  RwExchangePeerGateway(x, m_gateway, "gateway", kNxzGatewayQuery, 1);
   if (!dx->m_bSaveAndValidate)
     ApplyPolicy(m_policy, this);
 }

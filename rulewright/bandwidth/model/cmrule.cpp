@@ -89,9 +89,10 @@ void CCMRule::MakeDefaultInstallOnSet() {
 }
 
 void CCMRule::LoadInstallOn(NxSet *ruleSet) {
-  // The labels show the interfaces' bandwidth rates.
+  // The labels show the interfaces' bandwidth rates; the compression
+  // directions decide, as at a gateway's OK.
   NxUseRateUnitsForTargetLabels();
-  NxLoadInterfaceInstallOn(m_cells[CMRULE_INSTALL], ruleSet, "qd");
+  NxLoadInterfaceInstallOn(m_cells[CMRULE_INSTALL], ruleSet, "qd", "slc");
 }
 
 int CCMRule::FindObject(CNxObject *object, int *onlyObject) {

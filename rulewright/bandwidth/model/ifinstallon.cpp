@@ -75,7 +75,7 @@ NxSet *NxMakeDefaultInstallOnEntry() {
   return entry;
 }
 
-void NxLoadInterfaceInstallOn(CRuleCell *cell, NxSet *ruleSet, const char *prefix) {
+void NxLoadInterfaceInstallOn(CRuleCell *cell, NxSet *ruleSet, const char *prefix, const char *activePrefix) {
   static const NxAtom installKey("installon"), targetKey("target"), interfaceKey("interface");
   if (!cell || !ruleSet) return;
   NxSet *list = ruleSet->Find(installKey);
@@ -121,6 +121,9 @@ void NxLoadInterfaceInstallOn(CRuleCell *cell, NxSet *ruleSet, const char *prefi
                                      RateOf(found, active + "_inbound_rate"), RateOf(found, active + "_outbound_rate"));
     }
     made->AttachSet(entry);
+    // Judged as a gateway's OK judges it later, so that what the cell shows
+    // from the load on is what an untouched OK leaves.
+    made->JudgeStored(activePrefix ? activePrefix : active.GetString(), active);
     cell->Add(made);
   }
 }
@@ -143,11 +146,10 @@ int NxRevalidateInterfaceTargets(CRuleCell *cell, CNxObject *gateway, const char
     auto *target = DYNAMIC_DOWNCAST(CInterfaceTargetObj, cell->GetAt(at));
     if (!target || target->GetGateway() != gateway) continue;
     named = 1;
-    if (target->Revalidate(prefix)) continue;
-    if (cell->GetCount() > 1)
-      cell->RemoveAt(at);
-    else
-      target->SetInvalid(1);
+    // A target that no longer stands stays where the rule names it, marked,
+    // as the load shows it: the person sees it and mends the rule, and the
+    // rule never widens.
+    if (!target->Revalidate(prefix)) target->SetInvalid(1);
   }
   return named;
 }

@@ -24,8 +24,13 @@ NxSet *NxMakeDefaultInstallOnEntry();
 // Reads ruleSet's "installon" list into cell; a rule set without one first
 // gains one holding the default entry. Entries naming "Any" (or "All") leave
 // the cell empty. prefix names the interface settings that say which
-// directions are active ("qd" bandwidth, "slc" compression).
-void NxLoadInterfaceInstallOn(CRuleCell *cell, NxSet *ruleSet, const char *prefix);
+// directions are active and give the labels' rates ("qd" bandwidth);
+// activePrefix, when given, names the active settings instead ("slc":
+// compression targets are labelled with the bandwidth rates). A target none
+// of whose directions is active is read marked invalid, as a gateway's OK
+// would mark it.
+void NxLoadInterfaceInstallOn(CRuleCell *cell, NxSet *ruleSet, const char *prefix,
+                              const char *activePrefix = nullptr);
 // Sets ruleSet's "installon" to the cell's entry sets, or to the cell's
 // empty value when it holds none.
 void NxSaveInterfaceInstallOn(CRuleCell *cell, NxSet *ruleSet);
@@ -36,8 +41,9 @@ CString NxInterfaceDirectionLabel(int direction, int bytesPerSecond);
 // Installs the rate units' form for the labels of interface targets.
 void NxUseRateUnitsForTargetLabels();
 // Checks again the targets in cell that name gateway's interfaces: one whose
-// interface is gone leaves the cell, or, the cell's last entry, stays marked
-// invalid so that the rule never widens to every gateway. Whether any target
+// interface or active direction is gone stays in the cell marked invalid,
+// as the load shows it, so that no target leaves a rule unseen and the rule
+// never widens to every gateway. Whether any target
 // named gateway. prefix names the interface settings that say which
 // directions are active ("qd" bandwidth, "slc" compression).
 int NxRevalidateInterfaceTargets(CRuleCell *cell, CNxObject *gateway, const char *prefix);

@@ -102,6 +102,8 @@ const NxStringResource kHostStrings[] = {
     {61850, "When working with Global Policies internal VPN & Nexora installed objects cannot be defined."},
     {61866, "Can not change network name while it is in use in a gateway's encryption domain, or in a logical "
             "server. All modifications will be aborted."},
+    {IDS_NETWORK_RENAME_IN_USE, "Can not change network name while it is in use in %1. All modifications will be "
+                                "aborted."},
     {61868, "All current gateway clusters have Quaydam installed.\nIn order to become a member, gateway %1 must "
             "install Quaydam,\nor else you need to define a gateway cluster which does not have Quaydam installed."},
 };

@@ -43,6 +43,8 @@ const NxStringResource kStrings[] = {
           "have defined.\n\nsuggested IP address: "},
     {61564, "Can not change group name while it is in use in a gateway's encryption domain, or in a logical server. "
             "All modifications will be aborted."},
+    {IDS_GROUP_RENAME_IN_USE, "Can not change group name while it is in use in %1. All modifications will be "
+                              "aborted."},
     {61643, "Server must be specified!"},
     {61858, "The defined address range is already defined in %1.\n  Please change \"First IP address\" or \"Last IP "
             "address\" in General tab."},

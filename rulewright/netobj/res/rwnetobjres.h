@@ -6,6 +6,9 @@
 #pragma once
 
 enum : unsigned {
+  // Rename refusals that name the uses found (%1).
+  IDS_NETWORK_RENAME_IN_USE = 63241,
+  IDS_GROUP_RENAME_IN_USE = 63242,
   // Domain General page.
   IDD_DOMAIN_GENERAL = 131,
   IDC_DOMAIN_NAME = 1013,

@@ -54,6 +54,13 @@ const NxStringResource kStrings[] = {
              "target, so restoration will not be possible.  You must save the rulebase first."},
     {61859, "Rename Object"},
     {IDS_MANAGER_FILE_UNREAD, "%1 could not be read (%2): nothing here can be changed."},
+    {IDS_USE_FARLINK_POOL, "%1's IP pool for Farlink clients"},
+    {IDS_USE_ENCRYPTION_DOMAIN, "%1's encryption domain"},
+    {IDS_USE_LOGICAL_SERVER, "logical server %1"},
+    {IDS_USE_CISCO_INTERNAL, "the networks behind %1's internal interfaces"},
+    {IDS_USE_FIREWALLING_OBJECT, "%1's automatic address translation"},
+    {IDS_USE_AUTH_USER_GROUP, "%1's authorized user group"},
+    {IDS_USE_AND, " and "},
 };
 
 const NxDlgItem kAddObjectItems[] = {

@@ -14,6 +14,7 @@ const NxStringResource kStrings[] = {
     {61701, "Delete mask '%1'?"},
     {61702, "Store mask as..."},
     {61703, "Enter new or existing mask name:"},
+    {IDS_MASK_NAME_FIELD, "Mask name"},
     {IDS_STORED_NAME_LOCAL, kRwStoredNameLocalText},
 };
 

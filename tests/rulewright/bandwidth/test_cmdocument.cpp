@@ -306,10 +306,10 @@ TEST_F(CMEditorTest, TheCompressionTabEditsTheBundledRulesAndASaveKeepsThem) {
   EXPECT_EQ(target->GetDirection(), NXIF_OUTBOUND);
 }
 
-// OK on the gateway's sheet checks the compression targets against the
-// interfaces' compression directions: corp-gw's eth1 compresses outbound
-// only, so the eitherbound target narrows to outbound and an outbound target
-// stays; both are saved so.
+// The compression targets are judged by the interfaces' compression
+// directions, at the load as at OK on the gateway's sheet: corp-gw's eth1
+// compresses outbound only, so the eitherbound target shows outbound from
+// the load on and an outbound target stays; both show so after a save.
 TEST_F(CMEditorTest, TheGatewaysOkChecksCompressionTargetsByTheirOwnDirections) {
   // The bundled eth1 compresses both ways; here it compresses outbound only.
   Edit("objects.nxs", ":qd_inbound_rate (12500000)\n\t\t\t\t:qd_outbound_active (false)\n\t\t\t\t:slc_inbound_active (true)",
@@ -322,7 +322,8 @@ TEST_F(CMEditorTest, TheGatewaysOkChecksCompressionTargetsByTheirOwnDirections) 
     return cell->GetCount() == 1 ? DYNAMIC_DOWNCAST(CInterfaceTargetObj, cell->GetAt(0)) : nullptr;
   };
   ASSERT_NE(Target(1), nullptr);
-  EXPECT_EQ(Target(1)->GetDirection(), NXIF_EITHERBOUND);
+  EXPECT_EQ(Target(1)->GetDirection(), NXIF_OUTBOUND);
+  EXPECT_EQ(Target(1)->IsInvalid(), 0);
 
   // eth1 outbound on the catch-all rule, from its cell menu.
   view->SetCurrentCell(2, 5);

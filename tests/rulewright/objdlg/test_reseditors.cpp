@@ -169,12 +169,12 @@ TEST_F(ResourceEditorTest, LeavingAMatchMethodDropsItsData)
     // OK on General filled the wild cards nobody gave.
     EXPECT_EQ(Attr(uri, "host"), "*");
   }
-  // Staying with File keeps the list.
+  // Staying with File keeps the resource as stored.
   CNxObject *file = Resource("(u-kept :type (uri) :spec_select (file) :connection_method (: (Proxy)) "
                              ":list (urls.txt) :ufpserver (\"\") :color (red))");
   EXPECT_EQ(EditObject(file, "URI Definition", [](NxDialogDriver &d) { d.Click(IDOK); }), 1);
   EXPECT_EQ(Attr(file, "list"), "urls.txt");
-  EXPECT_EQ(Attr(file, "ufpserver"), "<absent>");
+  EXPECT_EQ(Attr(file, "ufpserver"), "");
 }
 
 TEST_F(ResourceEditorTest, EmptyWildCardsMatchEverything)

@@ -136,7 +136,7 @@ TEST_F(QuotesRefusedTest, ANameOrPathWithADoubleQuoteIsRefusedAtOkAndTheDialogSt
        [&] { ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_RULE_QUERIES)); },
        [&]() -> std::string { return Query("to 'web'") ? "to 'web'" : "(none)"; },
        [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDC_QUERY_NEW); }},
-      {"a stored mask's name", IDC_INPUT_VALUE, "This text", "web \"only\"", "web 'only'",
+      {"a stored mask's name", IDC_INPUT_VALUE, "Mask name", "web \"only\"", "web 'only'",
        [](NxDialogScript &script, Step step) {
          script.Expect(IDD_MASKS, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDC_MASK_STORE_AS); });
          script.Expect(IDD_INPUT_BOX, step);

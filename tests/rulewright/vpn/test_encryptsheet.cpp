@@ -219,7 +219,7 @@ TEST_F(EncryptSheetTest, PeerGatewaysOfEachSchemePage)
     bool anyWhenAbsent;
     std::string extra;  // what else the page needs to pass
   } pages[] = {
-      {"NXZ", "NXZ Properties", "gateway", false, ""},
+      {"NXZ", "NXZ Properties", "gateway", true, ""},
       {"IKE", "IKE Properties", "isakmp.gateway", true, ""},
       {"Manual IPSEC", "Manual IPSEC Properties", "manual.gateway", false, ":manual.SPI (0x101)"},
       {"SKIP", "SKIP Properties", "skip.gateway", false, ""},
@@ -255,7 +255,8 @@ TEST_F(EncryptSheetTest, PeerGatewaysOfEachSchemePage)
         });
       });
       EXPECT_EQ(TakeBoxes(), chosen ? std::vector<std::string>{} : std::vector<std::string>{"Network must be specified!"});
-      EXPECT_EQ(Attr(action.get(), p.attr), !chosen ? (s.value ? s.value : "<absent>") : expected);
+      // Any kept where no peer was named stays unnamed, as stored.
+      EXPECT_EQ(Attr(action.get(), p.attr), !chosen || !s.value ? (s.value ? s.value : "<absent>") : expected);
     }
   }
 }

@@ -262,9 +262,14 @@ TEST_F(QDRuleTest, GatewayEditRevalidatesTargets) {
   SetAttrString(eth1, "qd_inbound_active", "false");  // eth1 has no active direction left
 
   EXPECT_EQ(1, base->UpdateInterfaceTargets(Net("corp-gw")));
+  // A target that no longer stands stays, marked, beside the others too:
+  // none leaves a rule unseen.
   CRuleCell *two = Rule(*base, 0)->GetCell(QDRULE_INSTALL);
-  ASSERT_EQ(1, two->GetCount());
-  auto *kept = DYNAMIC_DOWNCAST(CInterfaceTargetObj, two->GetAt(0));
+  ASSERT_EQ(2, two->GetCount());
+  auto *off = DYNAMIC_DOWNCAST(CInterfaceTargetObj, two->GetAt(0));
+  EXPECT_TRUE(off->IsInvalid());
+  EXPECT_EQ("eitherbound", std::string(GetAttrString(off->GetSet(), "direction")));
+  auto *kept = DYNAMIC_DOWNCAST(CInterfaceTargetObj, two->GetAt(1));
   EXPECT_EQ("lan0", std::string(kept->GetInterfaceName()));
   EXPECT_FALSE(kept->IsInvalid());
   // The last target of a cell stays, marked: an empty cell would mean every gateway.
@@ -277,8 +282,9 @@ TEST_F(QDRuleTest, GatewayEditRevalidatesTargets) {
   NxSet *saved = Saved(*base);
   NxSet *twoSet = Nth(Nth(saved, "rnode"), "rule", 0);
   NxSet *entries = twoSet->Find(NxAtom("installon"));
-  ASSERT_EQ(1, entries->Count());
-  EXPECT_EQ("lan0", AtQd(entries->ValueAt(0), "interface").value_or("-"));
+  ASSERT_EQ(2, entries->Count());
+  EXPECT_EQ("eth1", AtQd(entries->ValueAt(0), "interface").value_or("-"));
+  EXPECT_EQ("lan0", AtQd(entries->ValueAt(1), "interface").value_or("-"));
   nxset_release(saved);
 
   EXPECT_EQ(0, base->UpdateInterfaceTargets(Net("web-srv")));
