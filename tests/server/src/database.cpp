@@ -587,6 +587,11 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
     // A saved entry takes the place of the one it replaces (its own or, when
     // renamed, its former self's); a new one goes to the end of the list.
     NxSet *saved = nxset_copy_named(entry, -1, NxAtom(name));
+    // A group keeps its members by name, whatever of them the request carries.
+    if (NxIsMemberList(saved))
+      for (int i = 0; i < saved->Count(); ++i)
+        if (saved->KeyAt(i) == EmptyKey() && saved->ValueAt(i)->Count() > 0)
+          saved->SetNamed(new NxSet(saved->ValueAt(i)->Name()), "");
     keepKeptMemberships(e.file, previous, saved);
     nxset_release(previous);
     InsertElement(list, saved, place);
