@@ -809,8 +809,8 @@ int CNxDataExchange::DDX_RadioChoice(int firstRadio, const char *attr, const cha
     NxSetIter it(valuesSet);
     while (NxSet *v = it.Next())
       if (std::strcmp(nxobj_name(v), values[i]) == 0) {
+        // In the stored value's place, so that the set keeps its order.
         nxset_addref(v);
-        nxobj_remove(set, attr);
         nxobj_put(set, attr, v);
         nxset_release(v);
         return 1;

@@ -109,7 +109,9 @@ void CCMRulePropDlg::OnModify() {
 
 void CCMRulePropDlg::OnOK() {
   int sel = m_peerCombo.GetCurSel();
-  if (!m_peerMissing || m_peerPicked) {
+  // The combo shows Any for a peer stored empty or no longer offered: only
+  // a pick replaces what the rule stored.
+  if (m_peerPicked) {
     auto *object = sel >= 0 ? static_cast<CNxObject *>(m_peerCombo.GetItemDataPtr(sel)) : nullptr;
     m_peerName = object ? CString(object->GetName()) : CString();
   }

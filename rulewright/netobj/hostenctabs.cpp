@@ -446,6 +446,11 @@ void CHostNetObjDlgEncryptionMethodsTab::ExchangeFields(CDataExchange *dx)
     x.FillObjects(IDC_VPN_BACKUP_COMBO, m_category, nullptr, kBackupQuery, 0);
     m_backup.SetItemHeightFromObjects(20);
     CNxObject *backup = FindRefObject(m_category, set, "backup_gateway");
+    // A backup gateway stored that the choices no longer take (it has
+    // joined a cluster since) is still shown, and kept by an OK that
+    // changes nothing.
+    if (backup && m_backup.FindObject(backup) < 0)
+      x.AddObject(IDC_VPN_BACKUP_COMBO, backup);
     m_backup.SetCurSel(backup ? m_backup.FindObject(backup) : -1);
     // Filling the list leaves the boxes as the rules above made them.
     GetDlgItem(IDC_VPN_BACKUP)->EnableWindow(backupOn);

@@ -234,6 +234,10 @@ void CHostNetObjDlgGeneralTab::DoDataExchange(CDataExchange *dx)
   x.DDX_CheckBool(IDC_HOST_FIREWALL, "firewall", "installed", "not-installed", 0);
   x.DDX_CheckBool(IDC_HOST_BANDWIDTH, "quaydam", "installed", "not-installed", 0);
   x.DDX_CheckBool(IDC_HOST_THIRD_PARTY, "third_party_encryption", "true", "false", 0);
+  if (!saving && !m_storedMemberRead) {
+    m_storedMember = Is(set, "cluster_member", "true");
+    m_storedMemberRead = true;
+  }
   x.DDX_CheckBool(IDC_HOST_MEMBER, "cluster_member", "true", "false", 0);
 
   x.DDX_ObjectChoice(IDC_HOST_CLUSTER, "gateway_cluster", m_category, nullptr, ClusterQuery(), NXX_REFERENCE, 0,
@@ -480,12 +484,20 @@ void CHostNetObjDlgGeneralTab::ApplyLocationRule()
     OnLocationInternal();
   } else {
     // A machine without modules that is not a management station is always external.
+    bool wasExternal = Checked(IDC_HOST_EXTERNAL);
     SetChecked(IDC_HOST_EXTERNAL, 1);
     SetChecked(IDC_HOST_INTERNAL, 0);
     Enable(IDC_HOST_INTERNAL, false);
     Enable(IDC_HOST_EXTERNAL, false);
     m_locationHeldExternal = true;
-    OnLocationExternal();
+    // One that is external already keeps what it holds (its certificates):
+    // its location does not change, so nothing is asked.
+    if (wasExternal) {
+      SetCondition(HOSTCOND_INTERNAL, 0);
+      UpdatePages();
+    } else {
+      OnLocationExternal();
+    }
   }
 }
 
@@ -646,7 +658,11 @@ void CHostNetObjDlgGeneralTab::ApplyMembershipRule(bool fromExchange)
   Repaint();
   if (member) {
     SetChecked(IDC_HOST_THIRD_PARTY, 0);
-    ClearMemberSettings();
+    // A member as stored keeps what it was stored with (its schemes, key
+    // managers, encryption domain, backup gateway): an untouched OK writes
+    // it as it was. A machine made a member here drops them.
+    if (!fromExchange || !m_storedMember)
+      ClearMemberSettings();
   } else {
     ApplyVersionRule(fromExchange);
     UpdateClusterMemberControls();

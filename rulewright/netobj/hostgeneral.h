@@ -79,6 +79,10 @@ public:
   // a machine without modules external; other rules (the membership's,
   // VLAN mode's) grey them too, and those the location rule leaves alone.
   bool m_locationHeldExternal = false;
+  // Whether the machine was stored as a cluster member: its own settings
+  // are then kept as stored; only joining a cluster here clears them.
+  bool m_storedMember = false;
+  bool m_storedMemberRead = false;
   CButton m_bandwidthBox;
   CComboBox m_versionCombo;
   CNxColorCombobox m_colorCombo;

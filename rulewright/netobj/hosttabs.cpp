@@ -1,6 +1,9 @@
 #include "netobj/hosttabs.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <strings.h>
 
 #include "common/nxbaseobj.h"
@@ -26,6 +29,21 @@ namespace {
 bool Is(NxSet *set, const char *key, const char *value)
 {
   return set && HasAttr(set, NxAtom(key)) && strcmp(GetAttrString(set, NxAtom(key)), value) == 0;
+}
+
+// Whether two lists name the same entries, in whatever order.
+bool SameNames(NxSet *a, NxSet *b)
+{
+  if (!a || !b || a->Count() != b->Count())
+    return false;
+  std::vector<std::string> left, right;
+  for (int i = 0; i < a->Count(); ++i) {
+    left.push_back(a->ValueAt(i) ? a->ValueAt(i)->Name().Text() : "");
+    right.push_back(b->ValueAt(i) ? b->ValueAt(i)->Name().Text() : "");
+  }
+  std::sort(left.begin(), left.end());
+  std::sort(right.begin(), right.end());
+  return left == right;
 }
 
 void Show(CWnd *page, int id, bool show)
@@ -87,17 +105,25 @@ void CHostNetObjDlgAuthenticationTab::DoDataExchange(CDataExchange *dx)
   if (!set)
     return;
   CNxDataExchange x(dx, set, this);
+  const NxAtom valKey("host_schemes_val"), namesKey("host_schemes_names");
+  const CString was = GetAttrString(set, valKey);
+  NxSet *names = dx->m_bSaveAndValidate && set->Find(namesKey) ? nxset_addref(nxset_copy(set->Find(namesKey), -1)) : nullptr;
   for (int bit = 0; bit < 7; ++bit)
     x.DDX_CheckBit(kSchemeBoxes[bit], "host_schemes_val", bit);
   if (dx->m_bSaveAndValidate) {
     // Every scheme unchecked still writes the mask.
-    if (!HasAttr(set, NxAtom("host_schemes_val")))
-      SetAttrString(set, NxAtom("host_schemes_val"), "0");
+    if (!HasAttr(set, valKey))
+      SetAttrString(set, valKey, "0");
     x.DDX_BitsToList("host_schemes_val", "host_schemes_names", kSchemes);
+    // The same schemes keep the names in the order they were stored in.
+    if (names && was == GetAttrString(set, valKey) && SameNames(names, set->Find(namesKey)))
+      set->Set(namesKey, names);
   } else {
     m_policy.dialog = this;
     m_policy.Apply();
   }
+  if (names)
+    nxset_release(names);
 }
 
 BOOL CHostNetObjDlgAuthenticationTab::OnInitDialog()

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "common/nxbaseobj.h"
 #include "common/nxgroupobj.h"
@@ -24,6 +26,7 @@
 #include "netobj/res/rwhostres.h"
 #include "netobj/res/rwnetobjres.h"
 #include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
 #include "rules/editorhost.h"
@@ -222,6 +225,22 @@ void RwCollapseAccountUnits(NxSet *copy)
 
 namespace {
 
+// The rate an interface stored without one shows, as its entry holds it.
+CString DefaultInterfaceRate()
+{
+  CEditorHost *host = RwGetEditorHost();
+  CString rate;
+  FormatDoubleTrimmed(host ? host->GetRateUnits().m_defaults[2] : 192000, rate);
+  return rate;
+}
+
+// A set's text, to compare two sets whole.
+std::string SetText(NxSet *set)
+{
+  const char *text = set ? nxset_to_string(nullptr, 0, set) : nullptr;
+  return text ? text : "";
+}
+
 // Gives each interface entry of the sheet's copy that was stored without a
 // uid a new one: (entry key, uid) of those given.
 std::vector<std::pair<CString, CString>> GiveInterfacesUids(NxSet *copy)
@@ -274,9 +293,7 @@ void LoadInterfaceObjects(NxSet *set, CNxObjectCategory *category, const char *p
   std::stable_sort(entries.begin(), entries.end(),
                    [](const auto &a, const auto &b) { return a.first < b.first; });
   CNxObjectStore *store = Store();
-  CEditorHost *host = RwGetEditorHost();
-  CString rate;
-  FormatDoubleTrimmed(host ? host->GetRateUnits().m_defaults[2] : 192000, rate);
+  CString rate = DefaultInterfaceRate();
   for (auto &[number, entry] : entries) {
     if (vlans && strcmp(GetAttrString(entry, NxAtom("vLanAuthGroup")), "2") == 0) {
       if (keptAside)
@@ -381,6 +398,103 @@ void StoreInterfaceObjects(NxSet *set, CNxObjectCategory *category, const char *
   }
 }
 
+std::vector<RwStoredInterfaceEntry> RwFindUntouchedInterfaceEntries(NxSet *stored, CNxObjectCategory *category,
+                                                                    const char *pattern)
+{
+  std::vector<RwStoredInterfaceEntry> found;
+  if (!stored || !category)
+    return found;
+  CString prefix = PatternPrefix(pattern);
+  const CString rate = DefaultInterfaceRate();
+  const NxAtom uid("uid");
+  const char *const rates[] = {"qd_inbound_rate", "qd_outbound_rate"};
+  std::vector<NxSet *> shown;
+  POSITION pos = category->GetStartPosition();
+  while (pos) {
+    CNxObject *object = nullptr;
+    category->GetNextObject(pos, object);
+    if (object && object->GetSet())
+      shown.push_back(object->GetSet());
+  }
+  // Only entries stored without what the load gives are looked for; a
+  // machine has a handful of interfaces.
+  for (int i = 0; i < stored->Count(); ++i) {
+    NxSet *entry = stored->ValueAt(i);
+    if (EntryNumber(stored->KeyAt(i).Text(), prefix) < 0 || !entry || entry->Count() == 0)
+      continue;
+    bool given = !HasAttr(entry, uid);
+    for (const char *key : rates)
+      given = given || !HasAttr(entry, NxAtom(key));
+    if (!given)
+      continue;
+    const std::string was = SetText(entry);
+    for (NxSet *&candidate : shown) {
+      if (!candidate)
+        continue;
+      NxSet *bare = nxset_addref(nxset_copy(candidate, -1));
+      if (!HasAttr(entry, uid))
+        RemoveAttr(bare, uid);
+      for (const char *key : rates)
+        if (!HasAttr(entry, NxAtom(key)) && AttrEquals(bare, NxAtom(key), rate))
+          RemoveAttr(bare, NxAtom(key));
+      bool same = SetText(bare) == was;
+      nxset_release(bare);
+      if (same) {
+        found.push_back({nxset_addref(candidate), nxset_addref(nxset_copy(entry, -1))});
+        candidate = nullptr;
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+void RwPutBackUntouchedInterfaceEntries(NxSet *set, std::vector<RwStoredInterfaceEntry> &entries)
+{
+  for (RwStoredInterfaceEntry &entry : entries) {
+    for (int i = 0; set && i < set->Count(); ++i)
+      if (set->ValueAt(i) == entry.shown) {
+        // Numbered as every entry is: in the order the sheet gives back.
+        SetAttrString(entry.stored, NxAtom("ifindex"), GetAttrString(entry.shown, NxAtom("ifindex")));
+        set->Set(set->KeyAt(i), entry.stored);
+        break;
+      }
+    nxset_release(entry.shown);
+    nxset_release(entry.stored);
+  }
+  entries.clear();
+}
+
+void RwKeepStoredDefaults(NxSet *stored, NxSet *result)
+{
+  if (!stored || !result)
+    return;
+  const NxAtom member("cluster_member");
+  bool sameMembership = AttrEquals(stored, member, "true") == AttrEquals(result, member, "true");
+  if (sameMembership && !HasAttr(stored, NxAtom("host_schemes_val")) && !HasAttr(stored, NxAtom("host_schemes_names")) &&
+      AttrEquals(result, NxAtom("host_schemes_val"), "115")) {
+    RemoveAttr(result, NxAtom("host_schemes_val"));
+    RemoveAttr(result, NxAtom("host_schemes_names"));
+  }
+  if (!HasAttr(stored, NxAtom("IPSec_cluster_nat")) && AttrEquals(result, NxAtom("IPSec_cluster_nat"), "true"))
+    RemoveAttr(result, NxAtom("IPSec_cluster_nat"));
+  const NxAtom module("quaydam");
+  bool sameModule = AttrEquals(stored, module, "installed") == AttrEquals(result, module, "installed");
+  if (sameModule && !HasAttr(stored, NxAtom("qdver")) && AttrEquals(result, NxAtom("qdver"), "4.1"))
+    RemoveAttr(result, NxAtom("qdver"));
+  // A pool stored without its return interval shows an hour.
+  if (AttrEquals(stored, NxAtom("ip_pool_farlink"), "true") && !HasAttr(stored, NxAtom("ip_pool_unused_return_interval")) &&
+      AttrEquals(result, NxAtom("ip_pool_unused_return_interval"), "60"))
+    RemoveAttr(result, NxAtom("ip_pool_unused_return_interval"));
+  // The Account Units tab writes its choice of none.
+  if (!HasAttr(stored, NxAtom("use_custom_au_list")) && AttrEquals(result, NxAtom("use_custom_au_list"), "false")) {
+    RemoveAttr(result, NxAtom("use_custom_au_list"));
+    NxSet *units = result->Find(NxAtom("custom_au_list"));
+    if (!HasAttr(stored, NxAtom("custom_au_list")) && units && units->Count() == 0)
+      RemoveAttr(result, NxAtom("custom_au_list"));
+  }
+}
+
 void LoadCertificateObjects(NxSet *set, CNxObjectCategory *category, CNxObjectCategory *servers)
 {
   NxSet *list = set ? set->Find(NxAtom("certificates")) : nullptr;
@@ -401,7 +515,9 @@ void StoreCertificateObjects(NxSet *set, CNxObjectCategory *category, CNxObjectC
 {
   if (!set || !category)
     return;
-  NxSet *list = new NxSet(NxAtom("certificates"));
+  // The list keeps the name it was stored with.
+  NxSet *stored = set->Find(NxAtom("certificates"));
+  NxSet *list = new NxSet(stored ? stored->Name() : NxAtom("certificates"));
   set->Set(NxAtom("certificates"), list);
   POSITION pos = category->GetStartPosition();
   while (pos) {
@@ -506,10 +622,21 @@ int RwEditHost(CNxObject *object, int mode, const char *interfaceName)
     vpn.ApplySchemeSettings(copy);
   }
   RemoveAttr(copy, NxAtom("_oldipaddr"));
+  RwKeepStoredDefaults(object->GetSet(), copy);
   int adtr = AdtrSettingsDiffer(object->GetSet(), copy);
+  // An interface written back as stored keeps no identifier: its rules'
+  // targets go on knowing it by name.
+  std::vector<RwStoredInterfaceEntry> untouched =
+      RwFindUntouchedInterfaceEntries(object->GetSet(), interfaces.GetCategory(), "if-%d");
+  std::erase_if(givenUids, [&](const std::pair<CString, CString> &given) {
+    return std::any_of(untouched.begin(), untouched.end(), [&](const RwStoredInterfaceEntry &entry) {
+      return given.second == GetAttrString(entry.shown, NxAtom("uid"));
+    });
+  });
   TeachTargetsUids(object, givenUids);
   object->AssignSet(copy);
   StoreInterfaceObjects(object->GetSet(), interfaces.GetCategory(), "if-%d", nullptr);
+  RwPutBackUntouchedInterfaceEntries(object->GetSet(), untouched);
   StoreCertificateObjects(object->GetSet(), certificates.GetCategory(), Servers());
   if (CEditorHost *host = RwGetEditorHost())
     if (CNxRulesDoc *doc = host->GetRulesDoc())

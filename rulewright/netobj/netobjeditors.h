@@ -83,6 +83,26 @@ void RwGiveFetchedEntryDefaults(NxSet *fetched, const char *pattern, NxSet *owne
 // prefix and a number are removed first.
 void StoreInterfaceObjects(NxSet *set, CNxObjectCategory *category, const char *pattern,
                            std::vector<NxSet *> *keptAside);
+// An interface entry stored without an identifier or rates gets them while
+// its sheet is open (LoadInterfaceObjects). One the sheet gave back with
+// nothing else changed is written as it was stored: these are the page
+// objects' sets that are such entries, each with a copy of its stored
+// entry (owned references), found before the sheet's result is stored.
+struct RwStoredInterfaceEntry {
+  NxSet *shown;
+  NxSet *stored;
+};
+std::vector<RwStoredInterfaceEntry> RwFindUntouchedInterfaceEntries(NxSet *stored, CNxObjectCategory *category,
+                                                                    const char *pattern);
+// After StoreInterfaceObjects: each such entry put back as stored (with the
+// index it has now); the references are released.
+void RwPutBackUntouchedInterfaceEntries(NxSet *set, std::vector<RwStoredInterfaceEntry> &entries);
+// What an opener gives a machine stored without it (the default
+// authentication schemes, the cluster translation setting, the bandwidth
+// module's version, a pool's return interval, no account units) and an OK gives
+// back as given is taken out again, so the machine is written as stored; a
+// machine that joined or left a cluster keeps the schemes it now has.
+void RwKeepStoredDefaults(NxSet *stored, NxSet *result);
 void LoadCertificateObjects(NxSet *set, CNxObjectCategory *category, CNxObjectCategory *servers);
 void StoreCertificateObjects(NxSet *set, CNxObjectCategory *category, CNxObjectCategory *servers);
 // The first non-zero evaluation of the query on a member (groups searched

@@ -195,9 +195,13 @@ int RwEditCluster(CNxObject *object)
     vpn.CommitSharedSecrets();
     vpn.ApplySchemeSettings(copy);
   }
+  RwKeepStoredDefaults(object->GetSet(), copy);
   int adtr = AdtrSettingsDiffer(object->GetSet(), copy);
+  std::vector<RwStoredInterfaceEntry> untouched =
+      RwFindUntouchedInterfaceEntries(object->GetSet(), interfaces.GetCategory(), "if-%d");
   object->AssignSet(copy);
   StoreInterfaceObjects(object->GetSet(), interfaces.GetCategory(), "if-%d", nullptr);
+  RwPutBackUntouchedInterfaceEntries(object->GetSet(), untouched);
   StoreCertificateObjects(object->GetSet(), certificates.GetCategory(), Category(NXCAT_SERVERS));
   return RwEditResult(shown, adtr);
 }
@@ -266,8 +270,11 @@ int RwEditRouter(CNxObject *object, int mode, const char *interfaceName)
     Add(sheet, snmp);
   if (!RwRunOnCopy(sheet, copy))
     return RW_EDIT_CANCEL;
+  std::vector<RwStoredInterfaceEntry> untouched =
+      RwFindUntouchedInterfaceEntries(object->GetSet(), interfaces.GetCategory(), "if-%d");
   int result = TakeCopy(object, copy, {"type", "firewall"});
   StoreInterfaceObjects(object->GetSet(), interfaces.GetCategory(), "if-%d", nullptr);
+  RwPutBackUntouchedInterfaceEntries(object->GetSet(), untouched);
   return result;
 }
 
@@ -314,8 +321,11 @@ int RwEditSwitch(CNxObject *object, int mode, const char *interfaceName)
     nxset_release(copy);
     return RW_EDIT_CANCEL;
   }
+  std::vector<RwStoredInterfaceEntry> untouched =
+      RwFindUntouchedInterfaceEntries(object->GetSet(), interfaces.GetCategory(), "if-%d");
   int result = TakeCopy(object, copy, {"type", "firewall"});
   StoreInterfaceObjects(object->GetSet(), interfaces.GetCategory(), "if-%d", nullptr);
+  RwPutBackUntouchedInterfaceEntries(object->GetSet(), untouched);
   if (withVlans)
     StoreInterfaceObjects(object->GetSet(), vlans.GetCategory(), "vlan-%d", &keptVlans);
   return result;
@@ -359,8 +369,11 @@ int RwEditIntegratedFirewall(CNxObject *object)
   Add(sheet, general);
   if (!RwRunOnCopy(sheet, copy))
     return RW_EDIT_CANCEL;
+  std::vector<RwStoredInterfaceEntry> untouched =
+      RwFindUntouchedInterfaceEntries(object->GetSet(), interfaces.GetCategory(), "if-%d");
   int result = TakeCopy(object, copy, {"type", "firewall"});
   StoreInterfaceObjects(object->GetSet(), interfaces.GetCategory(), "if-%d", nullptr);
+  RwPutBackUntouchedInterfaceEntries(object->GetSet(), untouched);
   return result;
 }
 

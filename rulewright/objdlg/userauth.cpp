@@ -1,6 +1,7 @@
 #include "objdlg/userauth.h"
 
 #include <cstring>
+#include <strings.h>
 
 #include "common/nxbaseobj.h"
 #include "common/nxobjstore.h"
@@ -305,7 +306,12 @@ void CUserObjDlgAuthentication::DoDataExchange(CDataExchange *dx)
   auto *combo = dynamic_cast<CComboBox *>(GetDlgItem(IDC_USRAUTH_SCHEME));
   int row = combo ? combo->GetCurSel() : -1;
   CNxDataExchange x(dx, set, this);
+  // A scheme stored in another letter case keeps its text while its row stays chosen.
+  const CString stored = set ? GetAttrString(set, NxAtom("auth_method")) : "";
   x.DDX_ComboChoice(IDC_USRAUTH_SCHEME, "auth_method", kSchemes, 0, nullptr);
+  if (dx->m_bSaveAndValidate && set && !stored.IsEmpty() &&
+      strcasecmp(stored, GetAttrString(set, NxAtom("auth_method"))) == 0)
+    SetAttrString(set, NxAtom("auth_method"), stored);
   // The S/Key settings go with any other scheme. The row decides, not the
   // stored text's letter case: a stored "S/Key" keeps its chain.
   if (!combo || combo->GetCurSel() != kSKeyRow)

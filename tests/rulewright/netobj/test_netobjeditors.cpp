@@ -82,10 +82,11 @@ TEST_F(NetObjEditorTest, ResultCodesByWhatTheSheetChanged)
       EXPECT_EQ(SetText(set), before);  // no defaults, no markers removed
       continue;
     }
-    EXPECT_STREQ(GetAttrString(set, NxAtom("host_schemes_val")), "115");
-    EXPECT_EQ(Elements(set->Find(NxAtom("host_schemes_names"))),
-              (std::vector<std::string>{"SecurID", "S/Key", "RADIUS", "Defender", "TACACS"}));
-    EXPECT_STREQ(GetAttrString(set, NxAtom("IPSec_cluster_nat")), "true");
+    // Stored without the default schemes and cluster translation setting
+    // the sheet shows, and given back as shown: kept without them.
+    EXPECT_FALSE(HasAttr(set, NxAtom("host_schemes_val")));
+    EXPECT_FALSE(HasAttr(set, NxAtom("host_schemes_names")));
+    EXPECT_FALSE(HasAttr(set, NxAtom("IPSec_cluster_nat")));
     EXPECT_FALSE(HasAttr(set, NxAtom("_oldipaddr")));
   }
 }
@@ -114,7 +115,8 @@ TEST_F(NetObjEditorTest, InterfacesComeBackNumberedInOrderWithoutLosingAny)
     NxSet *entry = set->Find(NxAtom(("if-" + std::to_string(n)).c_str()));
     ASSERT_NE(entry, nullptr) << n;
     EXPECT_STREQ(GetAttrString(entry, NxAtom("ifindex")), std::to_string(n).c_str());
-    EXPECT_STREQ(GetAttrString(entry, NxAtom("qd_inbound_rate")), "192000");
+    // Stored without rates, given back untouched: kept without them.
+    EXPECT_FALSE(HasAttr(entry, NxAtom("qd_inbound_rate")));
     uids.push_back(GetAttrString(entry, NxAtom("uid")));
   }
   EXPECT_EQ(uids, (std::vector<std::string>{"u0", "u1", "u3"}));

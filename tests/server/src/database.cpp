@@ -6,6 +6,8 @@
 #include <ctime>
 #include <filesystem>
 #include <strings.h>
+#include <utility>
+#include <vector>
 
 #include "nxcrypto/nxskip_md5.h"
 #include "nxobj/namingkeys.h"
@@ -65,6 +67,24 @@ int ElementIndex(NxSet *list, const char *name) {
   for (int i = 0; list && i < list->Count(); ++i)
     if (list->KeyAt(i) == EmptyKey() && list->ValueAt(i)->Name() == n) return i;
   return -1;
+}
+
+// Puts value (a reference the list takes) at index of the list's
+// attributes, or at the end when index is out of its range.
+void InsertElement(NxSet *list, NxSet *value, int index) {
+  int count = list->Count();
+  if (index < 0 || index >= count) {
+    list->Add(EmptyKey(), value);
+    return;
+  }
+  std::vector<std::pair<NxAtom, NxSet *>> after;
+  for (int i = index; i < count; ++i) after.emplace_back(list->KeyAt(i), nxset_addref(list->ValueAt(i)));
+  while (list->Count() > index) list->RemoveAt(index);
+  list->Add(EmptyKey(), value);
+  for (auto &[key, kept] : after) {
+    list->Add(key, kept);
+    nxset_release(kept);
+  }
 }
 
 // The per-object requests of the user database and of the SPI keys: each
@@ -547,6 +567,7 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
     }
     // What the entry was: a kept group it belonged to or held stays so.
     NxSet *previous = at >= 0 ? nxset_addref(list->ValueAt(at)) : nullptr;
+    int place = at;
     if (at >= 0) list->RemoveAt(at);
     forgetKept(e.file, "", name);
     // A renamed entry names its former self in `old-name`: the new one takes
@@ -559,13 +580,21 @@ bool Database::Handle(int client, const std::string &subject, NxSet *command, An
       if (old >= 0) {
         list->RemoveAt(old);
         formerName = oldName;
+        if (place < 0) place = old;
+        else if (old < place) --place;
       }
     }
-    // A saved entry goes to the end of the list.
+    // A saved entry takes the place of the one it replaces (its own or, when
+    // renamed, its former self's); a new one goes to the end of the list.
     NxSet *saved = nxset_copy_named(entry, -1, NxAtom(name));
+    // A group keeps its members by name, whatever of them the request carries.
+    if (NxIsMemberList(saved))
+      for (int i = 0; i < saved->Count(); ++i)
+        if (saved->KeyAt(i) == EmptyKey() && saved->ValueAt(i)->Count() > 0)
+          saved->SetNamed(new NxSet(saved->ValueAt(i)->Name()), "");
     keepKeptMemberships(e.file, previous, saved);
     nxset_release(previous);
-    list->Add(EmptyKey(), saved);
+    InsertElement(list, saved, place);
     if (!save(e.file)) return fail("500", "cannot write the file");
     std::string error;
     if (!formerName.empty() && !followRename(formerName, name, error)) return fail("500", error.c_str());
