@@ -606,7 +606,8 @@ void Sweep::Pick(const Item &item)
   }
   CFrameWnd *frame = m_program.frame();
   if (!frame || !frame->m_hWnd) {
-    Judge(item.path, before, Take());
+    if (m_program.judge)
+      Judge(item.path, before, Take());
     if (item.id != m_ending)
       AddFault(item.path, "the program ended");
     m_log.push_back(item.path + ": the program ended");

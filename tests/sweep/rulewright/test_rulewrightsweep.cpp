@@ -19,6 +19,7 @@
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/sweep/harness/sweep.h"
+#include "tests/sweep/harness/sweepdriver.h"
 #include "tests/sweep/knownfaults.h"
 
 namespace {
@@ -359,6 +360,14 @@ TEST_F(RulewrightSweep, Held)
   for (const std::string &line : s.Log())
     std::cout << line << "\n";
   s.Expect(sweep::kKnownFaults);
+  // One more Save while the answers are held: once its late answer is
+  // taken, the editor calls its policy saved, as the server then holds it.
+  bool checked = false;
+  const bool saveHeld = sweep::MenuItemState(app->GetMainFrame(), "File > Save", &checked);
+  if (saveHeld) {
+    ASSERT_TRUE(s.PickPath("File > Save"));
+    s.Settle();
+  }
   // The answers go; a request answered at once comes after them on the
   // connection, so once it is answered every late answer has been taken.
   ASSERT_EQ("ok", server->Command("holdall off"));
@@ -366,6 +375,10 @@ TEST_F(RulewrightSweep, Held)
   ASSERT_EQ("ok", server->Command("release"));
   ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
   s.Settle();
+  if (saveHeld)
+    EXPECT_FALSE(app->GetRulesDoc()->IsModified()) << "the late answer of File > Save did not make the policy saved";
+  else
+    std::cout << "File > Save was greyed at the end: no held save checked\n";
   ExpectShowsWhatServerHolds(served);
   ASSERT_TRUE(s.PickPath("File > Exit"));
   s.Settle();
