@@ -57,7 +57,8 @@ const RwRequestOutcome kOutcomes[] = {
     RW_LOAD("load-rules", "start-up; File > Open; File > Refresh"),
     RW_LOAD("load-command", "start-up; File > Open; File > Refresh"),
     RW_LOAD("load-global-rules", "start-up (global)"),
-    RW_LOAD("unload-scope", "File > Refresh; File > Save"),
+    // The store's first step of a save (and of a reload): a save's words.
+    RW_SAVE("unload-scope", "File > Save and every save; File > Refresh"),
     RW_LOAD("register-service", "start-up"),
     // Saves.
     RW_SAVE("send-conf-objects", "File > Save; Save As; Exit's Yes; File > Delete's save"),

@@ -403,6 +403,8 @@ void Sweep::Judge(const std::string &item, const Snapshot &before, const Snapsho
   // something: its words are then what a person reads of that request.
   const std::string status =
       after.status != before.status || after.requests > first ? after.status : std::string();
+  if (after.status != before.status)
+    m_log.push_back("    status bar: " + after.status);
   if (after.requests > first || !boxes.empty() || !status.empty())
     for (const std::string &f : m_program.judge(first, std::max(first, after.requests), boxes, status))
       AddFault(item, f);
@@ -728,10 +730,10 @@ void Sweep::RunOkPass()
         return;
       }
       Snapshot after = Take();
+      m_log.push_back(item.path + " (OK): " + after.ChangesSince(before));
       Judge(item.path + " (OK)", before, after);
       if (std::string lost = DataLost(before.model, after.model); !lost.empty())
         AddFault(item.path, "OK on the untouched dialog changed the data: " + lost);
-      m_log.push_back(item.path + " (OK): " + after.ChangesSince(before));
       break;
     }
   }
