@@ -1,9 +1,5 @@
 #include "shell/requestoutcomes.h"
 
-#include <strings.h>
-
-#include <cstring>
-
 #include "props/res/rwpropsres.h"
 #include "rules/res/rwdocres.h"
 #include "shell/res/rwres.h"
@@ -156,19 +152,3 @@ const RwRequestOutcome kOutcomes[] = {
 }  // namespace
 
 const RwRequestOutcome *RwRequestOutcomes() { return kOutcomes; }
-
-const RwRequestOutcome *RwFindRequestOutcome(const char *subject)
-{
-  if (!subject)
-    return nullptr;
-  for (const RwRequestOutcome *row = kOutcomes; row->subject; ++row) {
-    size_t n = strlen(row->subject);
-    if (n && row->subject[n - 1] == '*') {
-      if (strncasecmp(row->subject, subject, n - 1) == 0)
-        return row;
-    } else if (strcasecmp(row->subject, subject) == 0) {
-      return row;
-    }
-  }
-  return nullptr;
-}

@@ -30,5 +30,3 @@ struct RwRequestOutcome {
 
 // The rows, ended by one whose subject is null.
 const RwRequestOutcome *RwRequestOutcomes();
-// The row of a subject (ignoring case), or null when it has none.
-const RwRequestOutcome *RwFindRequestOutcome(const char *subject);

@@ -122,7 +122,8 @@ protected:
     std::vector<sweep::OutcomeRow> table;
     auto text = [](UINT id) {
       CString t;
-      t.LoadString(id);
+      if (!t.LoadString(id) || t.IsEmpty())
+        ADD_FAILURE() << "the table of request outcomes names string " << id << ", which the editor has not";
       return std::string(t.GetString());
     };
     for (const RwRequestOutcome *r = RwRequestOutcomes(); r->subject; ++r) {
