@@ -308,13 +308,16 @@ void CInstalledPolicyList::Fill(CListCtrl *list)
   CNxSession *session = GetSession();
   if (!session)
     return;
-  // Read as the store reads its server sets, without an error box of its
-  // own (an empty list says enough), and with the store's definitions: the
-  // server names the targets as the objects both sides know.
+  // Read as the store reads its server sets, with the store's definitions:
+  // the server names the targets as the objects both sides know. An empty
+  // list does not say why it is empty: a refusal's reason is shown as the
+  // server gave it.
   CRulewrightApp *app = RwGetApp();
   CNxObjectStore *store = app ? app->GetStore() : nullptr;
   CNxServerSetSource source(session, "get-installed-candidates", nullptr);
   NxSet *objects = source.Read(store ? store->GetDefinitions() : nullptr);
+  if (source.WasRefused() && *source.GetRefusalText())
+    AfxMessageBox(source.GetRefusalText(), MB_OK | MB_ICONWARNING);
   nxset_release(m_reply);
   m_reply = objects;
   for (int i = 0, row = 0; objects && i < objects->Count(); ++i) {

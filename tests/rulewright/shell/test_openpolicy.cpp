@@ -295,9 +295,9 @@ protected:
 };
 
 // The list shows the installed policies, the list's elements only (a keyed
-// attribute of the answer is no policy); a refused request shows no box of
-// its own and leaves the list empty.
-TEST_F(InstalledPolicyTest, TheListShowsTheAnswersElementsAndARefusalQuietly)
+// attribute of the answer is no policy); a refused request leaves the list
+// empty and says why, in the server's words.
+TEST_F(InstalledPolicyTest, TheListShowsTheAnswersElementsAndARefusalsReason)
 {
   std::ofstream(policy + "/installed.nxs", std::ios::trunc)
       << "(\n:version (\"4.1\")\n"
@@ -334,6 +334,7 @@ TEST_F(InstalledPolicyTest, TheListShowsTheAnswersElementsAndARefusalQuietly)
 
   ASSERT_EQ("ok", server->Command("rule subject=get-installed-candidates status=error code=5 errtext=busy"));
   std::vector<std::string> refused;
+  boxes.Answer(IDOK);
   {
     NxDialogScript script;
     script.Expect(IDD_INSTALLED_POLICIES, rows(refused));
@@ -344,7 +345,7 @@ TEST_F(InstalledPolicyTest, TheListShowsTheAnswersElementsAndARefusalQuietly)
   std::vector<std::string> texts;
   for (auto &b : boxes.Shown())
     texts.push_back(b.text);
-  EXPECT_EQ(texts, std::vector<std::string>{});
+  EXPECT_EQ(texts, std::vector<std::string>{"busy"});
 }
 
 // Open leaves an installed policy: the target's store goes and the editor's

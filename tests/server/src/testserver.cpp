@@ -262,6 +262,9 @@ struct Server::Conn {
   int id;
   std::string in;        // bytes received and not yet parsed
   std::string held;      // replies kept until Release
+  // While a command of this connection is answered with every answer held
+  // (the control line's `holdall on`), what goes to it is kept in held.
+  bool holdingAnswer = false;
   SendQueue out;         // what it has not taken yet, as it goes on the wire
   bool closing = false;
   // Told to close (a rule's close or closeafter, the control line's close):
@@ -297,6 +300,11 @@ struct Server::Impl {
   // instead of trying again round after round.
   bool acceptWaits = false;
   bool toldNoDescriptors = false;
+  // `holdall on`: every command's answer, whatever gives it, is kept until
+  // release; `refuseall`: every command that waits for an answer is refused.
+  bool holdAll = false;
+  bool refuseAll = false;
+  std::string refuseCode, refuseText;
 
   // Everything the services keep for a connection goes: the database lock
   // and registrations, the log it has open with its options and selection
@@ -329,6 +337,10 @@ struct Server::Impl {
   // a connection that is gone or told to close.
   void sendAll(Conn &c, const std::string &plain, bool drip = false) {
     if (c.closing || c.closeWhenSent || plain.empty()) return;
+    if (c.holdingAnswer) {
+      c.held += plain;
+      return;
+    }
     std::string bytes = plain;
     if (c.ciphered)
       nxcomm_encrypt_inplace(c.fd, reinterpret_cast<unsigned char *>(bytes.data()), int(bytes.size()));
@@ -585,9 +597,23 @@ void Server::answer(Conn &c, const Request &req) {
   // closes, so its next login can never find its own earlier session still
   // holding the lock, however late this connection's close is seen.
   if (impl_->db && sameText(req.subject, "exit-client")) impl_->db->EndSession(c.id);
+  // Everything this command's answer sends waits for the release, in order.
+  struct HoldScope {
+    Conn &c;
+    HoldScope(Conn &conn, bool on) : c(conn) { c.holdingAnswer = on; }
+    ~HoldScope() { c.holdingAnswer = false; }
+  } hold(c, impl_->holdAll);
   Rule rule;
   bool found = false;
-  for (size_t i = 0; i < impl_->rules.size(); ++i) {
+  // A refusal of everything leaves alone what wants no answer, as a server
+  // that refuses work still takes a keep-alive.
+  if (impl_->refuseAll && !req.noReply) {
+    rule.status = "error";
+    rule.errorCode = impl_->refuseCode;
+    rule.errorText = impl_->refuseText;
+    found = true;
+  }
+  for (size_t i = 0; !found && i < impl_->rules.size(); ++i) {
     Rule &r = impl_->rules[i];
     if (r.subject != "*" && !sameText(r.subject, req.subject)) continue;
     rule = r;
@@ -1113,6 +1139,32 @@ void Server::Control(const std::string &lineIn) {
     return say(ok ? "ok" : "error " + error);
   } else if (cmd == "release") {
     Release();
+    say("ok");
+  } else if (cmd == "holdall") {
+    // holdall on|off: every command's answer is kept until release.
+    if (rest != "on" && rest != "off") return say("error holdall on|off");
+    impl_->holdAll = rest == "on";
+    say("ok");
+  } else if (cmd == "refuseall") {
+    // refuseall code=N errtext=TEXT (%XX-escaped), or off.
+    if (rest == "off") {
+      impl_->refuseAll = false;
+      return say("ok");
+    }
+    std::string code, text;
+    for (size_t pos = 0; pos < rest.size();) {
+      size_t end = rest.find(' ', pos);
+      if (end == std::string::npos) end = rest.size();
+      std::string item = rest.substr(pos, end - pos);
+      if (item.rfind("code=", 0) == 0) code = item.substr(5);
+      else if (item.rfind("errtext=", 0) == 0) text = PercentDecode(item.substr(8));
+      else if (!item.empty()) return say("error refuseall code=N errtext=TEXT, or off");
+      pos = end + 1;
+    }
+    if (code.empty() || text.empty()) return say("error refuseall needs code= and errtext=");
+    impl_->refuseAll = true;
+    impl_->refuseCode = code;
+    impl_->refuseText = text;
     say("ok");
   } else if (cmd == "close") {
     CloseClients();

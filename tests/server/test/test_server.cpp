@@ -119,6 +119,50 @@ TEST_F(ServerTest, HeldPartialAndRawFaults) {
   EXPECT_EQ(Header(3, 3) + "xyz", c.drain());
 }
 
+TEST_F(ServerTest, HoldAllKeepsEveryAnswerUntilReleaseAndRefuseAllRefusesWhatWaits) {
+  RawClient c(port);
+  nxtest::Rule r;
+  std::string err;
+  // The notification a rule pushes before its reply is part of the answer.
+  ASSERT_TRUE(nxtest::ParseRule("subject=a notify=pushed", r, err)) << err;
+  server.AddRule(r);
+  server.Control("holdall on");
+  c.put(command("a", 1, false) + command("fetch-nxversion", 2, true));
+  stepUntil(2);
+  EXPECT_EQ("", c.drain());
+  server.Control("holdall off");
+  server.Control("release");
+  std::vector<Packet> ps = packets(c.drain());
+  ASSERT_EQ(3u, ps.size());  // in the order the answers were made
+  EXPECT_STREQ("pushed", get(ps[0].set, "subject"));
+  EXPECT_STREQ("1", get(ps[1].set, "seq"));
+  EXPECT_STREQ("2", get(ps[2].set, "seq"));
+  EXPECT_STREQ("42", get(ps[2].set->Find(NxAtom("body")), "answer"));  // the fixture's own answer
+  release(ps);
+
+  std::string said;
+  server.emit = [&](const std::string &line) { said = line; };
+  server.Control("refuseall code=9");
+  EXPECT_EQ(0u, said.rfind("error ", 0)) << said;
+  server.Control("refuseall code=503 errtext=Busy%20now");
+  EXPECT_EQ("ok", said);
+  c.put(command("fetch-nxversion", 3, false) + command("keep-alive", 4, false, true));
+  stepUntil(4);
+  ps = packets(c.drain());
+  ASSERT_EQ(1u, ps.size());  // the keep-alive wants no answer and gets none
+  EXPECT_STREQ("error", get(ps[0].set, "status"));
+  EXPECT_STREQ("503", get(ps[0].set, "error-code"));
+  EXPECT_STREQ("Busy now", get(ps[0].set, "error-text"));
+  release(ps);
+  server.Control("refuseall off");
+  c.put(command("fetch-nxversion", 5, false));
+  stepUntil(5);
+  ps = packets(c.drain());
+  ASSERT_EQ(1u, ps.size());
+  EXPECT_STREQ("ok", get(ps[0].set, "status"));
+  release(ps);
+}
+
 TEST_F(ServerTest, ABrokenClientHeaderDropsTheConnection) {
   RawClient c(port);
   c.put(Header(2, 0x2000000));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -389,6 +390,28 @@ void Sweep::Disarm() { m_watchdog->Disarm(); }
 
 void Sweep::AddFault(const std::string &item, const std::string &what) { m_faults.push_back({item, what}); }
 
+void Sweep::Judge(const std::string &item, const Snapshot &before, const Snapshot &after)
+{
+  if (!m_program.judge)
+    return;
+  size_t first = std::max(before.requests, m_judgedRequests);
+  size_t firstBox = std::max(before.boxes, m_judgedBoxes);
+  std::vector<std::string> boxes;
+  for (size_t i = firstBox; i < after.boxes && i < m_boxes.Texts().size(); ++i)
+    boxes.push_back(m_boxes.Texts()[i]);
+  // The status bar counts when it changed, and whenever the step sent
+  // something: its words are then what a person reads of that request.
+  const std::string status =
+      after.status != before.status || after.requests > first ? after.status : std::string();
+  if (after.status != before.status)
+    m_log.push_back("    status bar: " + after.status);
+  if (after.requests > first || !boxes.empty() || !status.empty())
+    for (const std::string &f : m_program.judge(first, std::max(first, after.requests), boxes, status))
+      AddFault(item, f);
+  m_judgedRequests = std::max(m_judgedRequests, after.requests);
+  m_judgedBoxes = std::max(m_judgedBoxes, after.boxes);
+}
+
 void Sweep::Settle()
 {
   // Posted work first, then whatever the program waits for.
@@ -436,6 +459,7 @@ Snapshot Sweep::Take(CWnd *pictureOf)
   for (const std::string &f : m_program.folders)
     s.files += FolderState(f);
   s.model = m_program.model ? m_program.model() : "";
+  s.status = m_program.status ? m_program.status() : "";
   return s;
 }
 
@@ -584,6 +608,8 @@ void Sweep::Pick(const Item &item)
   }
   CFrameWnd *frame = m_program.frame();
   if (!frame || !frame->m_hWnd) {
+    if (m_program.judge)
+      Judge(item.path, before, Take());
     if (item.id != m_ending)
       AddFault(item.path, "the program ended");
     m_log.push_back(item.path + ": the program ended");
@@ -610,6 +636,7 @@ void Sweep::Pick(const Item &item)
   std::string changes = after.ChangesSince(before);
   m_log.push_back(item.path + ": " + (changes.empty() ? "nothing" : changes));
   NoteShown(before, after);
+  Judge(item.path, before, after);
   // The current choice of a group of choices is shown checked: picking it
   // again rightly changes nothing. An unchecked item must do something.
   if (changes.empty() && !wasChecked && !m_invisible.count(item.id))
@@ -703,9 +730,10 @@ void Sweep::RunOkPass()
         return;
       }
       Snapshot after = Take();
+      m_log.push_back(item.path + " (OK): " + after.ChangesSince(before));
+      Judge(item.path + " (OK)", before, after);
       if (std::string lost = DataLost(before.model, after.model); !lost.empty())
         AddFault(item.path, "OK on the untouched dialog changed the data: " + lost);
-      m_log.push_back(item.path + " (OK): " + after.ChangesSince(before));
       break;
     }
   }
@@ -894,12 +922,15 @@ bool Modals::PressButton(CWnd *wnd, int id, const std::string &label)
   if (!IsOpen(wnd)) {
     // A button that answers the dialog (Close, a question's answer) ends it.
     m_sweep->Note("  " + label + ": closed the dialog");
+    if (m_sweep->Prog().judge)
+      m_sweep->Judge(label, before, m_sweep->Take());
     return false;
   }
   Snapshot after = m_sweep->Take(wnd);
   std::string changes = after.ChangesSince(before);
   m_sweep->Note("  " + label + ": " + (changes.empty() ? "nothing" : changes));
   m_sweep->NoteShown(before, after);
+  m_sweep->Judge(label, before, after);
   if (changes.empty())
     m_sweep->AddFault(label, "enabled, but pressing it changes nothing a person can see or a peer can receive");
   return true;
@@ -948,6 +979,7 @@ void Modals::EditEveryRow(CWnd *wnd, int buttonId, const std::string &label)
     if (!IsOpen(wnd))
       return;
     Snapshot after = m_sweep->Take(wnd);
+    m_sweep->Judge(name + " (OK)", before, after);
     if (std::string lost = DataLost(before.model, after.model); !lost.empty())
       m_sweep->AddFault(name, "OK on the untouched window changed the data: " + lost);
   }

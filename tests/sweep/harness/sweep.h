@@ -91,6 +91,7 @@ struct Snapshot {
   size_t popups = 0;
   std::string files;  // the watched folders: names, sizes and times
   std::string model;  // the program's data, as the program's test reads it
+  std::string status;  // the status bar's words
   // What differs from an earlier snapshot, in words ("" when nothing).
   std::string ChangesSince(const Snapshot &before) const;
 };
@@ -111,6 +112,18 @@ struct Program {
   // which a dialog's OK may add to (it writes every field it shows).
   std::function<std::string()> model;
   std::vector<std::string> folders;  // folders whose files the program writes
+  // The words of the main window's status bar; may be empty.
+  std::function<std::string()> status;
+  // Judges what one step (a pick, a dialog's button, an OK) said of the
+  // requests it sent: the requests the peer took, numbered from 0, in
+  // [firstRequest, endRequest), the boxes the step showed, and the status
+  // bar's words when the step changed them or sent something. Returns the
+  // faults, in words.
+  // A step inside another (a dialog's button) is judged first, and the
+  // outer step only for what came after it.
+  std::function<std::vector<std::string>(size_t firstRequest, size_t endRequest, const std::vector<std::string> &boxes,
+                                         const std::string &status)>
+      judge;
 };
 
 class Sweep;
@@ -198,6 +211,9 @@ public:
   // For the modal hook.
   Snapshot Take(CWnd *pictureOf = nullptr);
   void AddFault(const std::string &item, const std::string &what);
+  // Runs the program's judge over what the step named item sent and said
+  // since the last step judged.
+  void Judge(const std::string &item, const Snapshot &before, const Snapshot &after);
   void Note(const std::string &line) { m_log.push_back(line); }
   // Logs the boxes and dialogs shown between two snapshots.
   void NoteShown(const Snapshot &before, const Snapshot &after);
@@ -241,6 +257,8 @@ private:
   int m_picked = 0;
   std::vector<std::string> m_log;
   std::vector<UINT> m_openedDialog;  // commands whose pick opened a modal window
+  size_t m_judgedRequests = 0;  // what the judge has seen
+  size_t m_judgedBoxes = 0;
   struct Watchdog;
   std::unique_ptr<Watchdog> m_watchdog;
 };

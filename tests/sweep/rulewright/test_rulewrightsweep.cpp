@@ -1,16 +1,25 @@
 // The policy editor's command and dialog sweep: every menu item and tool
 // button on the bundled policy in local mode, and logged in to the test
 // server as the writer, as a second (read-only) editor, as alice and as
-// nobw; one start each.
+// nobw; and as the writer while the server holds every answer (released
+// at the end) and while it refuses every request, judged by the editor's
+// table of request outcomes; one start each.
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 #include "common/nxobjcategory.h"
+#include "common/nxsession.h"
 #include "nxset/nxsetio.h"
+#include "platform/core/apphooks.h"
+#include "platform/core/msgqueue.h"
 #include "rules/model/ruletab.h"
+#include "shell/requestoutcomes.h"
+#include "tests/sweep/harness/outcomes.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/sweep/harness/sweep.h"
+#include "tests/sweep/harness/sweepdriver.h"
 #include "tests/sweep/knownfaults.h"
 
 namespace {
@@ -94,15 +103,168 @@ protected:
     p.name = "rulewright";
     p.state = state;
     p.frame = [this]() -> CFrameWnd * { return app ? app->GetMainFrame() : nullptr; };
-    p.requests = [this] { return server->Requests().size(); };
+    p.requests = [this] { return RequestCount(); };
     p.model = [this] { return Model(); };
     p.folders = {policy};
     return p;
   }
-  void Serve()
+  void Serve(std::string *served = nullptr)
   {
-    ASSERT_EQ(0u, server->Command("database " + policy).rfind("ok ", 0));
+    std::string answer = server->Command("database " + policy);
+    ASSERT_EQ(0u, answer.rfind("ok ", 0));
+    if (served)
+      *served = answer.substr(3);
     ASSERT_TRUE(RegWriteDwordHKLM(NX_EDITOR_KEY, "Port", DWORD(server->Port())));
+  }
+  // The editor's table of request outcomes, its words as the editor shows them.
+  static std::vector<sweep::OutcomeRow> OutcomeTable()
+  {
+    std::vector<sweep::OutcomeRow> table;
+    auto text = [](UINT id) {
+      CString t;
+      if (!t.LoadString(id) || t.IsEmpty())
+        ADD_FAILURE() << "the table of request outcomes names string " << id << ", which the editor has not";
+      return std::string(t.GetString());
+    };
+    for (const RwRequestOutcome *r = RwRequestOutcomes(); r->subject; ++r) {
+      sweep::OutcomeRow row;
+      row.subject = r->subject;
+      for (UINT id : r->doneSays)
+        if (id)
+          row.done.push_back(text(id));
+      for (UINT id : r->refusedSays)
+        if (id)
+          row.refused.push_back(text(id));
+      row.answered = r->refusedPlace != kRefusalNone;
+      table.push_back(row);
+    }
+    return table;
+  }
+  // How many requests the server took: asked without their texts.
+  size_t RequestCount()
+  {
+    std::string answer = server->Command("wait 0");
+    return answer.rfind("ok ", 0) == 0 ? size_t(strtoul(answer.c_str() + 3, nullptr, 10)) : 0;
+  }
+  // The texts of the first n requests (or more), fetched only when new.
+  std::vector<std::pair<int, std::string>> taken;
+  const std::vector<std::pair<int, std::string>> &Taken(size_t n)
+  {
+    if (taken.size() < n)
+      taken = server->Requests();
+    return taken;
+  }
+  // The requests the server took in [first, end), as the judge reads them.
+  std::vector<sweep::SentRequest> Sent(size_t first, size_t end)
+  {
+    std::vector<sweep::SentRequest> out;
+    const auto &all = Taken(end);
+    for (size_t i = first; i < end && i < all.size(); ++i) {
+      NxSet *s = nxset_from_string(all[i].second.c_str());
+      if (!s)
+        continue;
+      nxset_addref(s);
+      NxSet *subject = s->Find(NxAtom("subject"));
+      NxSet *noReply = s->Find(NxAtom("no-reply"));
+      if (subject)
+        out.push_back({subject->Name().Text(), !(noReply && !strcmp(noReply->Name().Text(), "true"))});
+      nxset_release(s);
+    }
+    return out;
+  }
+  // The program as the outcome states see it: the status bar read, and
+  // every step judged by the table.
+  sweep::Program DescribeJudged(const char *state, sweep::PeerAnswers peer, const std::string &reason)
+  {
+    sweep::Program p = Describe(state);
+    p.status = [this] {
+      CMainFrame *frame = app ? app->GetMainFrame() : nullptr;
+      return frame && frame->m_wndStatusBar.m_hWnd ? std::string(frame->m_wndStatusBar.GetPaneText(0).GetString())
+                                                    : std::string();
+    };
+    auto table = std::make_shared<std::vector<sweep::OutcomeRow>>(OutcomeTable());
+    p.judge = [this, table, peer, reason](size_t first, size_t end, const std::vector<std::string> &boxes,
+                                          const std::string &status) {
+      std::vector<std::string> said = boxes;
+      if (!status.empty())
+        said.push_back(status);
+      return sweep::JudgeOutcomes(peer, *table, Sent(first, end), said, reason);
+    };
+    return p;
+  }
+  // The names of the elements of a table of a served set file.
+  static std::set<std::string> ServedNames(const std::string &file, const char *table)
+  {
+    std::set<std::string> out;
+    FILE *f = fopen(file.c_str(), "r");
+    NxSet *top = f ? nxset_read(f, nullptr) : nullptr;
+    if (f)
+      fclose(f);
+    if (!top)
+      return out;
+    nxset_addref(top);
+    NxSet *list = table ? top->Find(NxAtom(table)) : top;
+    for (int i = 0; list && i < list->Count(); ++i)
+      if (!*list->KeyAt(i).Text())
+        out.insert(list->ValueAt(i)->Name().Text());
+    nxset_release(top);
+    return out;
+  }
+  static std::set<std::string> StoreNames(CNxObjectStore *store, int category)
+  {
+    std::set<std::string> out;
+    CNxObjectCategory *cat = store->GetCategory(category);
+    for (POSITION pos = cat->GetStartPosition(); pos;) {
+      CNxObject *o = nullptr;
+      cat->GetNextObject(pos, o);
+      if (o)
+        out.insert(o->GetName());
+    }
+    return out;
+  }
+  static std::string Difference(const std::set<std::string> &shown, const std::set<std::string> &held)
+  {
+    std::string out;
+    for (const std::string &n : shown)
+      if (!held.count(n))
+        out += " shown, not held: " + n + ";";
+    for (const std::string &n : held)
+      if (!shown.count(n))
+        out += " held, not shown: " + n + ";";
+    return out;
+  }
+  // What the editor shows against what the server's files hold: every
+  // object list, and the rule bases when the editor calls its policy saved.
+  void ExpectShowsWhatServerHolds(const std::string &served)
+  {
+    CNxObjectStore *store = app->GetStore();
+    const struct {
+      int category;
+      const char *file;
+      const char *table;
+    } lists[] = {
+        {NXCAT_NETOBJ, "objects.nxs", "netobj"},     {NXCAT_SERVOBJ, "objects.nxs", "servobj"},
+        {NXCAT_RESOURCES, "objects.nxs", "resourcesobj"}, {NXCAT_TIMEOBJ, "objects.nxs", "timeobj"},
+        {NXCAT_SERVERS, "objects.nxs", "servers"},   {NXCAT_USERS, "users.nxs", nullptr},
+        {NXCAT_KEYS, "keys.nxs", nullptr},
+    };
+    for (const auto &l : lists)
+      EXPECT_EQ("", Difference(StoreNames(store, l.category), ServedNames(served + "/" + l.file, l.table)))
+          << l.file << " " << (l.table ? l.table : "");
+    CNxRulesDoc *doc = app->GetRulesDoc();
+    ASSERT_NE(nullptr, doc);
+    if (doc->IsModified())
+      return;  // what is not saved yet may differ
+    const char *files[3] = {"rules.nxs", "qdrules.nxs", "cmprules.nxs"};
+    for (int kind = 0; kind < 3; ++kind) {
+      std::set<std::string> shown, held;
+      for (int i = 0; i < doc->GetRuleBaseCount(kind); ++i)
+        if (CRuleBase *rb = doc->GetRuleBase(i, kind); rb && rb != doc->GetRevertCopy(kind))
+          shown.insert(rb->GetName().GetString());
+      for (const std::string &n : ServedNames(served + "/" + files[kind], nullptr))
+        held.insert(n.rfind("##", 0) == 0 ? n.substr(2) : n);
+      EXPECT_EQ("", Difference(shown, held)) << files[kind] << ": the policy reads as saved";
+    }
   }
   void Run(sweep::Sweep &s)
   {
@@ -149,6 +311,91 @@ TEST_F(RulewrightSweep, SecondEditorReadOnly)
   boxes.AllowUnscriptedOk(false);
   ASSERT_EQ(0x1240u, app->GetStore()->GetPermissions());
   sweep::Sweep s(Describe("second editor"));
+  Run(s);
+}
+
+// Every command picked while the server holds its answers: each request
+// runs into its time-out on the manual clock, and no box or status bar may
+// then say done or failed. Then the answers go, the late ones are taken, and
+// what the editor shows must be what the server holds.
+TEST_F(RulewrightSweep, Held)
+{
+  std::string served;
+  Serve(&served);
+  ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+  ASSERT_EQ("ok", server->Command("holdall on"));
+  CNxSession *session = GetSession();
+  ASSERT_NE(nullptr, session);
+  // A request's wait lets only timers, paints and socket notices through:
+  // there the clock goes past the time-out, once the server has the request.
+  const UINT requestWait = NX_MSG_TIMER | NX_MSG_PAINT | NX_MSG_SOCKET;
+  struct IdleBack {
+    ~IdleBack() { NxSetIdleHandler(nullptr); }
+  } idleBack;
+  NxSetIdleHandler([this, session, requestWait](LONG) -> BOOL {
+    if (NxInnermostMask() != requestWait)
+      return FALSE;
+    const std::string seq = ":seq (" + std::to_string(session->GetSequence()) + ")";
+    for (size_t seen = 0;;) {
+      const size_t count = RequestCount();
+      const auto &all = Taken(count);
+      bool there = false;
+      for (size_t i = all.size(); i > seen && !there; --i)
+        there = all[i - 1].second.find(seq) != std::string::npos;
+      if (there)
+        break;
+      seen = all.size();
+      server->WaitRequests(seen + 1);
+    }
+    clock.Advance(int64_t(session->GetReplyTimeout()) * 1000 + 1);
+    return FALSE;
+  });
+  sweep::Sweep s(DescribeJudged("held", sweep::PeerAnswers::Held, ""));
+  // Exit comes after the release, when its answer is no longer held.
+  s.Skip(ID_APP_EXIT, "picked after the answers are released");
+  s.Late(ID_FILE_NEW);
+  s.Late(ID_FILE_OPEN);
+  s.Late(ID_POLICY_DELETE);
+  s.Invisible(ID_EDIT_COPY, "the copy is seen when pasted");
+  s.Run();
+  for (const std::string &line : s.Log())
+    std::cout << line << "\n";
+  s.Expect(sweep::kKnownFaults);
+  // One more Save while the answers are held: once its late answer is
+  // taken, the editor calls its policy saved, as the server then holds it.
+  bool checked = false;
+  const bool saveHeld = sweep::MenuItemState(app->GetMainFrame(), "File > Save", &checked);
+  if (saveHeld) {
+    ASSERT_TRUE(s.PickPath("File > Save"));
+    s.Settle();
+  }
+  // The answers go; a request answered at once comes after them on the
+  // connection, so once it is answered every late answer has been taken.
+  ASSERT_EQ("ok", server->Command("holdall off"));
+  ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+  ASSERT_EQ("ok", server->Command("release"));
+  ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
+  s.Settle();
+  if (saveHeld)
+    EXPECT_FALSE(app->GetRulesDoc()->IsModified()) << "the late answer of File > Save did not make the policy saved";
+  else
+    std::cout << "File > Save was greyed at the end: no held save checked\n";
+  ExpectShowsWhatServerHolds(served);
+  ASSERT_TRUE(s.PickPath("File > Exit"));
+  s.Settle();
+}
+
+// Every command picked while the server refuses every request: each
+// refusal's reason must be shown as the server gave it, and nothing may say
+// that it was done.
+TEST_F(RulewrightSweep, Refused)
+{
+  Serve();
+  ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+  const std::string reason = "Maintenance: the management server takes no requests now";
+  ASSERT_EQ("ok", server->Command("refuseall code=503 errtext=Maintenance:%20the%20management%20server%20takes%20no%20"
+                                  "requests%20now"));
+  sweep::Sweep s(DescribeJudged("refused", sweep::PeerAnswers::Refused, reason));
   Run(s);
 }
 

@@ -15,6 +15,8 @@
 #include "platform/qt/menu.h"
 #include "platform/qt/qtqueue.h"
 #include "platform/qt/toolbar.h"
+#include "platform/core/msgbox.h"
+#include "tests/sweep/harness/outcomes.h"
 #include "tests/sweep/harness/sweep.h"
 
 namespace {
@@ -187,6 +189,100 @@ TEST(SweepItself, NamesEveryPlantedFaultAndNothingElse)
     EXPECT_EQ(1, frame->m_shownPicks);
     EXPECT_EQ(0, frame->m_combo.GetCurSel());
   }
+  if (frame->m_hWnd)
+    frame->DestroyWindow();
+  NxResetQueue();
+}
+
+// A program that sends requests to a peer holding every answer: Save says
+// "Saved" at once, as if the answer had come; Ask says only that no answer
+// came; Fetch sends a subject its table has no row for. The sweep must name
+// Save and Fetch, and leave Ask alone.
+enum : UINT {
+  IDR_SENDER = 7303,
+  ID_SENDER_SAVE = 41011,
+  ID_SENDER_ASK = 41012,
+  ID_SENDER_FETCH = 41013,
+};
+
+const NxMenuRow kSenderRows[] = {
+    {MF_POPUP, 0, "&File"},
+      {0, ID_SENDER_SAVE, "&Save"},
+      {0, ID_SENDER_ASK, "&Ask"},
+      {0, ID_SENDER_FETCH, "&Fetch"},
+    {NX_MENU_END, 0, nullptr},
+};
+const NxMenuResource kSenderMenus[] = {{IDR_SENDER, kSenderRows, int(sizeof kSenderRows / sizeof kSenderRows[0])}};
+
+std::vector<std::string> g_sent;  // the subjects the peer took
+
+class CSenderFrame : public CFrameWnd {
+protected:
+  afx_msg void OnSave()
+  {
+    g_sent.push_back("store-rules");
+    AfxMessageBox("Saved.", MB_OK);
+  }
+  afx_msg void OnAsk()
+  {
+    g_sent.push_back("get-user");
+    AfxMessageBox("No response from server!", MB_OK);
+  }
+  afx_msg void OnFetch()
+  {
+    g_sent.push_back("fetch-everything");
+    AfxMessageBox("No response from server!", MB_OK);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CSenderFrame, CFrameWnd)
+  ON_COMMAND(ID_SENDER_SAVE, OnSave)
+  ON_COMMAND(ID_SENDER_ASK, OnAsk)
+  ON_COMMAND(ID_SENDER_FETCH, OnFetch)
+END_MESSAGE_MAP()
+
+TEST(SweepItself, NamesWhatIsSaidWhileAnAnswerIsOut)
+{
+  NxQtEnsureApplication();
+  NxResetQueue();
+  NxAddMenuResources(kSenderMenus, 1);
+  g_sent.clear();
+  auto *frame = new CSenderFrame;
+  ASSERT_TRUE(frame->Create(nullptr, "Sender", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CFrameWnd::rectDefault, nullptr,
+                            MAKEINTRESOURCE(IDR_SENDER)));
+  const std::vector<sweep::OutcomeRow> table = {
+      {"store-rules", {"Saved."}, {"Unable to save!"}, true},
+      {"get-*", {}, {}, true},
+  };
+  sweep::Program p;
+  p.name = "sender";
+  p.state = "held";
+  p.frame = [frame]() -> CFrameWnd * { return frame; };
+  p.requests = [] { return g_sent.size(); };
+  p.judge = [&table](size_t first, size_t end, const std::vector<std::string> &boxes, const std::string &) {
+    std::vector<sweep::SentRequest> sent;
+    for (size_t i = first; i < end; ++i)
+      sent.push_back({g_sent[i], true});
+    return sweep::JudgeOutcomes(sweep::PeerAnswers::Held, table, sent, boxes, "");
+  };
+  {
+    sweep::Sweep s(p);
+    s.Run();
+    std::vector<std::string> named;
+    for (const sweep::Fault &f : s.Faults())
+      named.push_back(f.item + ": " + f.what);
+    ASSERT_EQ(2u, named.size()) << ::testing::PrintToString(named);
+    EXPECT_EQ("File > Save: says \"Saved.\" (done) while the answer to \"store-rules\" is out", named[0]);
+    EXPECT_EQ("File > Fetch: sent \"fetch-everything\", which has no row in the table of outcomes", named[1]);
+  }
+  // Refused: the peer's reason must be shown; a box of other words is a fault.
+  std::vector<sweep::SentRequest> asked = {{"get-user", true}, {"keep-alive-like", false}};
+  const std::vector<sweep::OutcomeRow> rows = {{"get-user", {}, {}, true}, {"keep-alive-like", {}, {}, false}};
+  EXPECT_TRUE(sweep::JudgeOutcomes(sweep::PeerAnswers::Refused, rows, asked, {"Busy now"}, "Busy now").empty());
+  auto faults = sweep::JudgeOutcomes(sweep::PeerAnswers::Refused, rows, asked, {"Unknown error."}, "Busy now");
+  ASSERT_EQ(1u, faults.size());
+  EXPECT_NE(std::string::npos, faults[0].find("\"get-user\" with \"Busy now\", which no box")) << faults[0];
   if (frame->m_hWnd)
     frame->DestroyWindow();
   NxResetQueue();

@@ -1,0 +1,83 @@
+#include "outcomes.h"
+
+#include <strings.h>
+
+#include <set>
+
+namespace sweep {
+
+namespace {
+
+std::string Lower(std::string s)
+{
+  for (char &c : s)
+    c = char(tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Whether one of said holds word (its part before a "%").
+bool Says(const std::vector<std::string> &said, const std::string &word, std::string *which)
+{
+  std::string head = word.substr(0, word.find('%'));
+  while (!head.empty() && (head.back() == ' ' || head.back() == '\n'))
+    head.pop_back();
+  if (head.empty())
+    return false;
+  for (const std::string &s : said)
+    if (s.find(head) != std::string::npos) {
+      *which = s;
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+const OutcomeRow *FindOutcomeRow(const std::vector<OutcomeRow> &table, const std::string &subject)
+{
+  const std::string wanted = Lower(subject);
+  for (const OutcomeRow &row : table) {
+    std::string s = Lower(row.subject);
+    if (!s.empty() && s.back() == '*' ? wanted.compare(0, s.size() - 1, s, 0, s.size() - 1) == 0 : s == wanted)
+      return &row;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> JudgeOutcomes(PeerAnswers peer, const std::vector<OutcomeRow> &table,
+                                       const std::vector<SentRequest> &sent, const std::vector<std::string> &said,
+                                       const std::string &reason)
+{
+  std::vector<std::string> faults;
+  std::set<std::string> seen;  // one word per subject and step
+  for (const SentRequest &r : sent) {
+    if (!seen.insert(Lower(r.subject)).second)
+      continue;
+    const OutcomeRow *row = FindOutcomeRow(table, r.subject);
+    if (!row) {
+      faults.push_back("sent \"" + r.subject + "\", which has no row in the table of outcomes");
+      continue;
+    }
+    if (!r.waits || !row->answered)
+      continue;
+    std::string which;
+    if (peer == PeerAnswers::Held) {
+      for (const std::string &w : row->done)
+        if (Says(said, w, &which))
+          faults.push_back("says \"" + which + "\" (done) while the answer to \"" + r.subject + "\" is out");
+      for (const std::string &w : row->refused)
+        if (Says(said, w, &which))
+          faults.push_back("says \"" + which + "\" (failed) while the answer to \"" + r.subject + "\" is out");
+    } else {
+      if (!Says(said, reason, &which))
+        faults.push_back("the server refused \"" + r.subject + "\" with \"" + reason +
+                         "\", which no box and no status bar shows");
+      for (const std::string &w : row->done)
+        if (Says(said, w, &which))
+          faults.push_back("says \"" + which + "\" (done) though the server refused \"" + r.subject + "\"");
+    }
+  }
+  return faults;
+}
+
+}  // namespace sweep

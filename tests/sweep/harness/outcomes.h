@@ -1,0 +1,42 @@
+// Judging what a program says of its requests' outcomes. Each request ends
+// done, refused or not known; the program's table names, per subject, the
+// words it says when done and when refused. While an answer is out (the
+// peer holds it) the program may say neither; when the peer refuses, the
+// peer's own reason must be shown as given.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace sweep {
+
+// One subject's row of the program's table, its words as texts. A text
+// with a "%" (a place for a name) is matched by what comes before it.
+struct OutcomeRow {
+  std::string subject;  // ending in '*': every subject that begins so
+  std::vector<std::string> done;
+  std::vector<std::string> refused;
+  bool answered = true;  // false: nothing waits for the answer
+};
+
+struct SentRequest {
+  std::string subject;
+  bool waits = true;  // false: sent without asking for an answer
+};
+
+enum class PeerAnswers {
+  Held,     // every answer is out until the peer releases them
+  Refused,  // every request that waits is refused with `reason`
+};
+
+const OutcomeRow *FindOutcomeRow(const std::vector<OutcomeRow> &table, const std::string &subject);
+
+// The faults of one step: a request with no row; a word of done or refused
+// said while the answers are held; a refusal whose reason no box and no
+// status bar shows, or a word of done said for it. said: the texts of the
+// boxes the step showed and of the status bar when it changed.
+std::vector<std::string> JudgeOutcomes(PeerAnswers peer, const std::vector<OutcomeRow> &table,
+                                       const std::vector<SentRequest> &sent, const std::vector<std::string> &said,
+                                       const std::string &reason);
+
+}  // namespace sweep
