@@ -587,6 +587,9 @@ void CNxRulesDoc::OnPolicyRefresh()
       AfxFormatString1(lost, IDS_RELOAD_KIND_LOST, kind == 1 ? "bandwidth" : "compression");
   }
   m_loaded = 1;
+  // A kind left out comes back with the next Refresh, which stays offered.
+  if (!lost.IsEmpty() && frame)
+    frame->m_reloadPending = 1;
   ShowStatusText(lost.IsEmpty() ? CString(kReloadDone) : lost);
   RefreshTabs();
 }

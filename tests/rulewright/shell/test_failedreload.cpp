@@ -133,12 +133,14 @@ protected:
 TEST_F(FailedReloadTest, AReloadThatDoesNotGoThroughKeepsThePolicyAndEveryCommandWorks)
 {
   const std::string noAnswer = LoadedText(IDS_RELOAD_UNANSWERED);
+  const std::string answeredLate = LoadedText(IDS_RELOAD_LATE_ANSWERED);
   struct Case {
     const char *what;
     const char *rule;
     int unanswered;  // the reload's request that gets no answer (1: the first), or 0
     std::vector<std::string> boxes;
     std::string status;
+    std::string late;  // what the status bar says once the late answer came
   } cases[] = {
       {"the objects refused", "subject=load-conf-objects status=error code=5 errtext=gone", 0,
        {"The server refused to send the network objects database:\ngone\n\nNothing was reloaded: the policy is "
@@ -153,9 +155,11 @@ TEST_F(FailedReloadTest, AReloadThatDoesNotGoThroughKeepsThePolicyAndEveryComman
         "policy is shown as it was. Refresh tries again."},
        "Error reloading encryption methods"},
       {"the server stopped at the unload", "subject=unload-scope mode=hold", 1, {"No response from server!"},
-       noAnswer},
+       noAnswer, answeredLate},
       {"the server stopped at the objects", "subject=load-conf-objects mode=hold", 2,
-       {"No response from server!"}, noAnswer},
+       {"No response from server!"}, noAnswer, answeredLate},
+      {"the server stopped, then refused", "subject=load-setup-objects mode=hold status=error code=5 errtext=busy",
+       4, {"No response from server!"}, noAnswer, "The server has refused the reload that timed out: busy"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -182,12 +186,11 @@ TEST_F(FailedReloadTest, AReloadThatDoesNotGoThroughKeepsThePolicyAndEveryComman
       // The server answers at last: what it did is said, nothing is taken
       // for done, and the policy is still the one in front.
       ASSERT_EQ("ok", server->Command("release"));
-      const std::string late = LoadedText(IDS_RELOAD_LATE_ANSWERED);
       // The answer comes over the socket: wait for it, never on wall time.
-      while (StatusWord() != late && !HasFailure())
+      while (StatusWord() == c.status && !HasFailure())
         if (!NxPumpMessage(NX_MSG_ALL))
           NxWaitMessage(NX_MSG_SOCKET, -1);
-      EXPECT_EQ(StatusWord(), late);
+      EXPECT_EQ(StatusWord(), c.late);
       EXPECT_EQ(Doc()->GetSelected(0), security);
     }
     boxes.Clear();
@@ -242,8 +245,31 @@ TEST_F(FailedReloadTest, AReloadThatDoesNotGoThroughKeepsThePolicyAndEveryComman
   EXPECT_EQ(RequestCount("store-rules"), 1u);
   EXPECT_FALSE(Doc()->IsModified());
 
+  // The objects come back but the bandwidth rule bases are refused: the old
+  // ones name objects that are gone, so the kind goes until a Refresh reads
+  // it, and Refresh stays offered for that. Open works on what is left.
+  ASSERT_TRUE(server->Rule("subject=load-command status=error code=5 errtext=later"));
+  boxes.Clear();
+  ASSERT_NO_FATAL_FAILURE(PickRefresh());
+  EXPECT_EQ(StatusWord(),
+            "The bandwidth rule bases could not be read again: they are not shown until a Refresh reads them.");
+  EXPECT_EQ(Doc()->GetSelected(1), nullptr);
+  EXPECT_EQ(Doc()->GetRuleBaseCount(1), 0);
+  EXPECT_TRUE(RefreshOffered());
+  {
+    NxDialogScript script;
+    script.Expect(IDD_OPEN_POLICY, [](NxDialogDriver &d) {
+      ASSERT_TRUE(NxUiDriver(d.Window()).PickComboItem(IDC_CHOOSE_NAME, "Standard"));
+      d.Click(IDOK);
+    });
+    ASSERT_TRUE(ui.PickMenu(ID_FILE_OPEN));
+    NxUiDriver::Settle();
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+
   // Refresh again, answered: the policy comes back from the server, with
-  // the saved edit.
+  // the saved edit and the bandwidth rule bases.
   boxes.Clear();
   ASSERT_NO_FATAL_FAILURE(PickRefresh());
   EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
