@@ -72,6 +72,13 @@ NxSet *FirstListElement(NxSet *set) {
   return nullptr;
 }
 
+// Where the encryption methods come from: the session, or the local file
+// (opened only when asked for, as opening a missing one says so).
+CNxSetSource *MethodsSource(CNxSession *session, const CString &localPath) {
+  if (session) return new CNxServerSetSource(session, "load-encryption-methods", nullptr);
+  return new CNxSetFileSource(localPath, 0);
+}
+
 }  // namespace
 
 CNxSession *CNxObjectStore::Session() const { return m_session ? m_session : GetSession(); }
@@ -383,13 +390,10 @@ NxSet *CNxObjectStore::ExpandNestedMenu(NxSet *list) {
 int CNxObjectStore::LoadEncryptionMethods() {
   m_statusHandler->BeginLoadEncryptionMethods();
   CNxSession *session = Session();
-  CNxSetSource *source;
-  if (session) source = new CNxServerSetSource(session, "load-encryption-methods", nullptr);
-  else source = new CNxSetFileSource(LocalPath("encrypt.nxs"), 0);
   m_loadUnanswered = 0;
   NxSet *methods = TakeReadAhead(kReadMethods);
-  if (methods) delete source;
-  else methods = ReadFrom(source, "load-encryption-methods", nullptr);
+  if (!methods)
+    methods = ReadFrom(MethodsSource(session, LocalPath("encrypt.nxs")), "load-encryption-methods", nullptr);
   int result = methods ? 1 : 0;
   SetEncryptionMethods(methods);
   nxset_release(methods);
@@ -447,11 +451,8 @@ int CNxObjectStore::ReadAheadForReload(int methodsToo) {
     return 0;
   }
   if (methodsToo) {
-    CNxSession *session = Session();
-    CNxSetSource *source = session ? static_cast<CNxSetSource *>(
-                                         new CNxServerSetSource(session, "load-encryption-methods", nullptr))
-                                   : new CNxSetFileSource(LocalPath("encrypt.nxs"), 0);
-    m_readAhead[kReadMethods] = ReadFrom(source, "load-encryption-methods", nullptr);
+    m_readAhead[kReadMethods] =
+        ReadFrom(MethodsSource(Session(), LocalPath("encrypt.nxs")), "load-encryption-methods", nullptr);
     if (!m_readAhead[kReadMethods]) return 0;
   }
   return 1;

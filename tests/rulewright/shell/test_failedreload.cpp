@@ -145,15 +145,15 @@ TEST_F(FailedReloadTest, AReloadThatDoesNotGoThroughKeepsThePolicyAndEveryComman
       {"the objects refused", "subject=load-conf-objects status=error code=5 errtext=gone", 0,
        {"The server refused to send the network objects database:\ngone\n\nNothing was reloaded: the policy is "
         "shown as it was. Refresh tries again."},
-       "Error reloading objects"},
+       "Error reloading objects", ""},
       {"the setup refused", "subject=load-setup-objects status=error code=5 errtext=setup%20locked", 0,
        {"The server refused to send the setup objects:\nsetup locked\n\nNothing was reloaded: the policy is shown "
         "as it was. Refresh tries again."},
-       "Error reloading objects"},
+       "Error reloading objects", ""},
       {"the methods refused", "subject=load-encryption-methods status=error code=5", 0,
        {"The server refused to send the encryption methods:\nno reason was given.\n\nNothing was reloaded: the "
         "policy is shown as it was. Refresh tries again."},
-       "Error reloading encryption methods"},
+       "Error reloading encryption methods", ""},
       {"the server stopped at the unload", "subject=unload-scope mode=hold", 1, {"No response from server!"},
        noAnswer, answeredLate},
       {"the server stopped at the objects", "subject=load-conf-objects mode=hold", 2,
