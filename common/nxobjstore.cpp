@@ -64,6 +64,7 @@ CNxObjectStore::CNxObjectStore() {
 CNxObjectStore::~CNxObjectStore() {
   CNxSession *session = m_session ? m_session : GetSession();
   bool ownDefinitions = session && m_definitions && session->GetDefinitions() == m_definitions;
+  ReleaseReadAhead();
   Clear(1);
   // A target store lent the session its definitions: the main store's go back.
   if (ownDefinitions && m_targetMode && m_mainStore) session->SetDefinitions(m_mainStore->GetDefinitions());

@@ -115,8 +115,24 @@ public:
   int Load(DWORD productMask, int ignored, int createMenuObjects);
   // Sends "unload-scope", clears the store and loads it again. A mask of 0
   // means the last Load's mask; menu objects are made again when the last
-  // Load made them.
-  int Reload(DWORD productMask, int ignored);
+  // Load made them. All or nothing: the object tables, the global names and
+  // the setup are read (and the setup checked) before anything is let go, so
+  // a reload the server refuses or leaves unanswered keeps every object as
+  // it was, and whatever points at them stays good.
+  // With methodsToo the encryption methods are read ahead as well, and the
+  // next LoadEncryptionMethods takes them without a request: a program that
+  // loads them right after the reload then has everything or nothing.
+  int Reload(DWORD productMask, int ignored, int methodsToo = 0);
+  // Whether the last load or reload stopped at a request the server did not
+  // answer (no reply within the time-out, or the connection lost): then
+  // nothing can be said of what the server did with it.
+  int WasLoadUnanswered() const { return m_loadUnanswered; }
+  // The late answer of a reload's request that gave up waiting goes to
+  // onLate (with the request's subject; the set belongs to the session
+  // during the call), for each later reload until called again with null.
+  // owner is the session's follow owner (see CNxSession::FollowLateReply).
+  using LateLoad = std::function<void(const char *subject, NxSet *reply)>;
+  void FollowLateLoads(const void *owner, LateLoad onLate);
   int LoadTargetObjects(int ignored, const char *target, CNxObjectStore *mainStore);
   int LoadConfObjects();
   int LoadGlobalObjectNames();
@@ -132,6 +148,10 @@ public:
   // program (its name) cannot start without it. Empty when the last load
   // was not refused (whatever failed has said so).
   CString LoadRefusalText(const char *program) const;
+  // What a load request's subject fetches, as said to the person ("the
+  // network objects database", "the setup objects", "the encryption
+  // methods"); another subject as it is.
+  static CString LoadedPartName(const char *subject);
   int IsGlobalObjectName(const char *name);
   void LoadMenuList(NxSet *list, CNxObjectCategory *category, CObList *objectList, const NxTypeClassRow *typeList,
                     int expandNested, int classBySetName);
@@ -394,6 +414,30 @@ private:
   void NoteLoadRefusal(const CNxSetSource *source, const char *subject);
   int m_loadRefused = 0;
   CString m_loadRefusedSubject, m_loadRefusalText;
+  int m_loadUnanswered = 0;
+  const void *m_lateOwner = nullptr;
+  LateLoad m_onLateLoad;
+  // Before the next request of a reload: its late answer is followed.
+  void FollowLateLoad(CNxSession *session, const char *subject);
+  // The sets a reload read before letting the store go, taken by the loads
+  // that follow it in place of a request (one reference each, or null).
+  enum { kReadObjects, kReadGlobalNames, kReadSetup, kReadMethods, kReadCount };
+  NxSet *m_readAhead[kReadCount] = {};
+  NxSet *TakeReadAhead(int which);
+  void ReleaseReadAhead();
+  int ReadAheadForReload(int methodsToo);
+  // Where the loads read from: the session, an installation target, or the
+  // local set files. Null when there is nothing to read (the global names
+  // without a session).
+  CNxSetSource *ObjectsSource();
+  CNxSetSource *GlobalNamesSource();
+  CNxSetSource *SetupSource();
+  // Reads through source (deleted), noting a refusal or a missing answer
+  // under subject; the read set (one reference) or null.
+  NxSet *ReadFrom(CNxSetSource *source, const char *subject, NxSet *definitions);
+  // The app message a setup that cannot be used shows (its version then
+  // noted in *version), 0 for a usable one.
+  static int SetupUnusable(NxSet *setup, int *version);
   int m_targetMode = 0;
   CString m_targetName;
   CNxObjectStore *m_mainStore = nullptr;

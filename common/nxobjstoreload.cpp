@@ -3,6 +3,7 @@
 // methods, from the session or from the local set files.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "common/nxbaseobj.h"
 #include "common/nxmenuobj.h"
@@ -71,6 +72,13 @@ NxSet *FirstListElement(NxSet *set) {
   return nullptr;
 }
 
+// Where the encryption methods come from: the session, or the local file
+// (opened only when asked for, as opening a missing one says so).
+CNxSetSource *MethodsSource(CNxSession *session, const CString &localPath) {
+  if (session) return new CNxServerSetSource(session, "load-encryption-methods", nullptr);
+  return new CNxSetFileSource(localPath, 0);
+}
+
 }  // namespace
 
 CNxSession *CNxObjectStore::Session() const { return m_session ? m_session : GetSession(); }
@@ -84,6 +92,7 @@ CString CNxObjectStore::LocalPath(const char *fileName) const {
 
 int CNxObjectStore::Load(DWORD productMask, int, int createMenuObjects) {
   NoteLoadRefusal(nullptr, "");
+  m_loadUnanswered = 0;
   m_createMenuObjects = createMenuObjects;
   m_productMask = productMask;
 
@@ -115,18 +124,21 @@ int CNxObjectStore::GetLoadRefusal(CString &subject, CString &text) const {
   return 1;
 }
 
-CString CNxObjectStore::LoadRefusalText(const char *program) const {
-  CString subject, reason;
-  if (!GetLoadRefusal(subject, reason)) return CString();
+CString CNxObjectStore::LoadedPartName(const char *subject) {
   static const struct {
     const char *subject, *what;
   } kParts[] = {{"load-conf-objects", "the network objects database"},
                 {"load-setup-objects", "the setup objects"},
                 {"load-encryption-methods", "the encryption methods"}};
-  CString what = subject;
   for (const auto &part : kParts)
-    if (subject == part.subject) what = part.what;
-  return "The server refused to send " + what + ":\n" +
+    if (subject && !strcmp(subject, part.subject)) return part.what;
+  return CString(subject ? subject : "");
+}
+
+CString CNxObjectStore::LoadRefusalText(const char *program) const {
+  CString subject, reason;
+  if (!GetLoadRefusal(subject, reason)) return CString();
+  return "The server refused to send " + LoadedPartName(subject) + ":\n" +
          (reason.IsEmpty() ? CString("no reason was given.") : reason) + "\n\n" + program +
          " cannot start without it.";
 }
@@ -137,22 +149,74 @@ void CNxObjectStore::NoteLoadRefusal(const CNxSetSource *source, const char *sub
   m_loadRefusalText = m_loadRefused ? source->GetRefusalText() : "";
 }
 
-int CNxObjectStore::LoadConfObjects() {
+CNxSetSource *CNxObjectStore::ObjectsSource() {
   CNxSession *session = Session();
-  CNxSetSource *source;
   if (session && m_targetMode)
-    source = new CNxTargetSetSource("load-target-objects", m_mainStore, m_targetName, session);
-  else if (session)
-    source = new CNxServerSetSource(session, "load-conf-objects", nullptr);
-  else {
-    // A save of this folder killed midway left its temporaries: they go
-    // when the folder is opened again.
-    NxRemoveStaleSetTemporaries(m_localFolder.IsEmpty() ? "." : m_localFolder.GetString());
-    source = new CNxSetFileSource(LocalPath(m_filePrefix + "objects.nxs"), 0);
+    return new CNxTargetSetSource("load-target-objects", m_mainStore, m_targetName, session);
+  if (session) return new CNxServerSetSource(session, "load-conf-objects", nullptr);
+  // A save of this folder killed midway left its temporaries: they go
+  // when the folder is opened again.
+  NxRemoveStaleSetTemporaries(m_localFolder.IsEmpty() ? "." : m_localFolder.GetString());
+  return new CNxSetFileSource(LocalPath(m_filePrefix + "objects.nxs"), 0);
+}
+
+CNxSetSource *CNxObjectStore::GlobalNamesSource() {
+  CNxSession *session = Session();
+  if (!session) return nullptr;
+  if (m_targetMode) return new CNxTargetSetSource("get-global-object-names", m_mainStore, m_targetName, session);
+  return new CNxServerSetSource(session, "get-global-object-names", nullptr);
+}
+
+CNxSetSource *CNxObjectStore::SetupSource() {
+  if (CNxSession *session = Session()) return new CNxServerSetSource(session, "load-setup-objects", nullptr);
+  return new CNxSetFileSource(LocalPath("setup.nxs"), 0);
+}
+
+void CNxObjectStore::FollowLateLoads(const void *owner, LateLoad onLate) {
+  m_lateOwner = owner;
+  m_onLateLoad = std::move(onLate);
+}
+
+void CNxObjectStore::FollowLateLoad(CNxSession *session, const char *subject) {
+  if (!session || !m_onLateLoad) return;
+  LateLoad onLate = m_onLateLoad;
+  std::string what = subject;
+  session->FollowLateReply(m_lateOwner, [onLate, what](NxSet *reply) { onLate(what.c_str(), reply); });
+}
+
+NxSet *CNxObjectStore::ReadFrom(CNxSetSource *source, const char *subject, NxSet *definitions) {
+  CNxSession *session = Session();
+  NxSet *read = nullptr;
+  if (source->IsOpen()) {
+    // Only a request that goes out is followed: a follow left over would
+    // take the answer of whatever request is sent next.
+    if (dynamic_cast<CNxServerSetSource *>(source)) FollowLateLoad(session, subject);
+    read = source->Read(definitions);
   }
-  NxSet *objects = source->IsOpen() ? source->Read(nullptr) : nullptr;
-  NoteLoadRefusal(source, "load-conf-objects");
+  NoteLoadRefusal(source, subject);
+  // A server read that got no answer at all: neither done nor refused.
+  if (!read && session && !source->WasRefused() && dynamic_cast<CNxServerSetSource *>(source))
+    m_loadUnanswered = 1;
   delete source;
+  return read;
+}
+
+NxSet *CNxObjectStore::TakeReadAhead(int which) {
+  NxSet *set = m_readAhead[which];
+  m_readAhead[which] = nullptr;
+  return set;
+}
+
+void CNxObjectStore::ReleaseReadAhead() {
+  for (NxSet *&set : m_readAhead) {
+    nxset_release(set);
+    set = nullptr;
+  }
+}
+
+int CNxObjectStore::LoadConfObjects() {
+  NxSet *objects = TakeReadAhead(kReadObjects);
+  if (!objects) objects = ReadFrom(ObjectsSource(), "load-conf-objects", nullptr);
   if (!objects) return 0;
   SetObjectsSet(objects);
   nxset_release(objects);
@@ -170,13 +234,17 @@ int CNxObjectStore::LoadConfObjects() {
 
 int CNxObjectStore::LoadGlobalObjectNames() {
   SetGlobalNames(nullptr);
-  CNxSession *session = Session();
-  if (!session) return 1;
-  CNxSetSource *source;
-  if (m_targetMode) source = new CNxTargetSetSource("get-global-object-names", m_mainStore, m_targetName, session);
-  else source = new CNxServerSetSource(session, "get-global-object-names", nullptr);
+  if (NxSet *names = TakeReadAhead(kReadGlobalNames)) {
+    SetGlobalNames(names);
+    nxset_release(names);
+    return 1;
+  }
+  CNxSetSource *source = GlobalNamesSource();
+  if (!source) return 1;
+  // Whatever its answer holds, an answer is enough.
   int result = 0;
   if (source->IsOpen()) {
+    FollowLateLoad(Session(), "get-global-object-names");
     NxSet *names = source->Read(nullptr);
     SetGlobalNames(names);
     nxset_release(names);
@@ -194,43 +262,37 @@ int CNxObjectStore::IsGlobalObjectName(const char *name) {
   return 0;
 }
 
+int CNxObjectStore::SetupUnusable(NxSet *setup, int *version) {
+  NxSet *versionSet = setup->Find(NxAtom("setup_version"));
+  if (!versionSet) return kMsgNoSetupVersion;
+  // Leading decimal digits only; a text without any counts as 0. Long digit
+  // runs are capped rather than overflowing.
+  long value = 0;
+  for (const char *p = versionSet->Name().Text(); *p >= '0' && *p <= '9'; ++p) {
+    value = value * 10 + (*p - '0');
+    if (value > 1000000000L) break;
+  }
+  *version = int(value);
+  if (*version < kSoftwareSetupVersion) return kMsgOldSetup;
+  // A setup without its query lists is refused before anything is made of
+  // it: no menu objects from a setup that cannot be used.
+  if (!setup->Find(NxAtom("queries2"))) return kMsgNoQueries;
+  return 0;
+}
+
 int CNxObjectStore::LoadSetup() {
-  CNxSession *session = Session();
-  CNxSetSource *source;
-  if (session) source = new CNxServerSetSource(session, "load-setup-objects", nullptr);
-  else source = new CNxSetFileSource(LocalPath("setup.nxs"), 0);
-  NxSet *setup = source->IsOpen() ? source->Read(m_objectsSet) : nullptr;
-  NoteLoadRefusal(source, "load-setup-objects");
-  delete source;
+  NxSet *setup = TakeReadAhead(kReadSetup);
+  if (!setup) setup = ReadFrom(SetupSource(), "load-setup-objects", m_objectsSet);
   if (!setup) return 0;
   SetSetupSet(setup);
   nxset_release(setup);
 
-  NxSet *version = m_setupSet->Find(NxAtom("setup_version"));
-  if (!version) {
-    ShowAppMessage(kMsgNoSetupVersion);
+  int unusable = SetupUnusable(m_setupSet, &m_setupVersion);
+  if (unusable) {
+    ShowAppMessage(unusable);
     return 0;
   }
-  // Leading decimal digits only; a text without any counts as 0. Long digit
-  // runs are capped rather than overflowing.
-  long value = 0;
-  for (const char *p = version->Name().Text(); *p >= '0' && *p <= '9'; ++p) {
-    value = value * 10 + (*p - '0');
-    if (value > 1000000000L) break;
-  }
-  m_setupVersion = int(value);
-  if (m_setupVersion < kSoftwareSetupVersion) {
-    ShowAppMessage(kMsgOldSetup);
-    return 0;
-  }
-
-  // A setup without its query lists is refused before anything is made of
-  // it: no menu objects from a setup that cannot be used.
   NxSet *queries = m_setupSet->Find(NxAtom("queries2"));
-  if (!queries) {
-    ShowAppMessage(kMsgNoQueries);
-    return 0;
-  }
   if (m_createMenuObjects) {
     LoadMenuList(m_setupSet->Find(NxAtom("actobj")), &m_categories[NXCAT_ACTIONS], &m_actions, g_nxActionClasses, 1,
                  0);
@@ -328,12 +390,10 @@ NxSet *CNxObjectStore::ExpandNestedMenu(NxSet *list) {
 int CNxObjectStore::LoadEncryptionMethods() {
   m_statusHandler->BeginLoadEncryptionMethods();
   CNxSession *session = Session();
-  CNxSetSource *source;
-  if (session) source = new CNxServerSetSource(session, "load-encryption-methods", nullptr);
-  else source = new CNxSetFileSource(LocalPath("encrypt.nxs"), 0);
-  NxSet *methods = source->IsOpen() ? source->Read(nullptr) : nullptr;
-  NoteLoadRefusal(source, "load-encryption-methods");
-  delete source;
+  m_loadUnanswered = 0;
+  NxSet *methods = TakeReadAhead(kReadMethods);
+  if (!methods)
+    methods = ReadFrom(MethodsSource(session, LocalPath("encrypt.nxs")), "load-encryption-methods", nullptr);
   int result = methods ? 1 : 0;
   SetEncryptionMethods(methods);
   nxset_release(methods);
@@ -365,13 +425,65 @@ int CNxObjectStore::LoadEncryptionMethods() {
   return result;
 }
 
-int CNxObjectStore::Reload(DWORD productMask, int) {
-  if (CNxSession *session = Session()) session->SendCommand("unload-scope", nullptr, nullptr, 1, 1, 0, 1);
+int CNxObjectStore::ReadAheadForReload(int methodsToo) {
+  ReleaseReadAhead();
+  m_readAhead[kReadObjects] = ReadFrom(ObjectsSource(), "load-conf-objects", nullptr);
+  if (!m_readAhead[kReadObjects]) return 0;
+  if (CNxSetSource *source = GlobalNamesSource()) {
+    int open = source->IsOpen();
+    if (open) {
+      FollowLateLoad(Session(), "get-global-object-names");
+      m_readAhead[kReadGlobalNames] = source->Read(nullptr);
+    }
+    // No answer at all (the set may be empty when the server has none).
+    int answered = open && (m_readAhead[kReadGlobalNames] || source->WasRefused());
+    delete source;
+    if (!answered) {
+      m_loadUnanswered = 1;
+      return 0;
+    }
+  }
+  m_readAhead[kReadSetup] = ReadFrom(SetupSource(), "load-setup-objects", m_readAhead[kReadObjects]);
+  if (!m_readAhead[kReadSetup]) return 0;
+  int version = 0;
+  if (int unusable = SetupUnusable(m_readAhead[kReadSetup], &version)) {
+    ShowAppMessage(unusable);
+    return 0;
+  }
+  if (methodsToo) {
+    m_readAhead[kReadMethods] =
+        ReadFrom(MethodsSource(Session(), LocalPath("encrypt.nxs")), "load-encryption-methods", nullptr);
+    if (!m_readAhead[kReadMethods]) return 0;
+  }
+  return 1;
+}
+
+int CNxObjectStore::Reload(DWORD productMask, int, int methodsToo) {
+  NoteLoadRefusal(nullptr, "");
+  m_loadUnanswered = 0;
+  if (CNxSession *session = Session()) {
+    FollowLateLoad(session, "unload-scope");
+    if (session->SendCommand("unload-scope", nullptr, nullptr, 1, 1, 0, 1) == NX_RESULT_NO_REPLY) {
+      m_loadUnanswered = 1;
+      return 0;
+    }
+  }
+  // Everything the load needs is in hand before anything goes.
+  if (!ReadAheadForReload(methodsToo)) {
+    ReleaseReadAhead();
+    return 0;
+  }
   DWORD mask = productMask ? productMask : m_productMask;
   int createMenuObjects = m_createMenuObjects;
   Clear(0);
   InitServerTables();
-  return Load(mask, 0, createMenuObjects);
+  int ok = Load(mask, 0, createMenuObjects);
+  // The methods wait for LoadEncryptionMethods; the rest was taken.
+  NxSet *methods = TakeReadAhead(kReadMethods);
+  ReleaseReadAhead();
+  m_readAhead[kReadMethods] = ok ? methods : nullptr;
+  if (!ok) nxset_release(methods);
+  return ok;
 }
 
 int CNxObjectStore::LoadTargetObjects(int, const char *target, CNxObjectStore *mainStore) {

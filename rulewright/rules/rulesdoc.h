@@ -390,7 +390,12 @@ private:
   // Leaves an installed policy's view: the placeholder, the installed rule
   // base gone, the target store popped.
   void LeaveInstalledPolicy();
-  void ReloadKindInPlace(int kind);
+  // 1 when the kind's rule bases were read again; else the kind is let go
+  // (its old rule bases name objects the reload replaced) until a later
+  // Refresh reads it.
+  int ReloadKindInPlace(int kind);
+  // A kind a reload let go, read again by the next Refresh.
+  bool m_kindLetGo[kKinds] = {};
   // The Open Security Policy dialog and what the user chose in it.
   void OpenSecurityPolicyChoice();
   // Fetches the target's product statuses and loads its installed policy;

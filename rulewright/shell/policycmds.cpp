@@ -6,7 +6,10 @@
 #include "bandwidth/model/qdruletab.h"
 #include "common/nxedenc.h"
 #include "common/nxobjstore.h"
+#include "common/nxsession.h"
 #include "nxset/nxset.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/strtable.h"
 #include "platform/qt/view.h"
 #include "rules/model/rulebase.h"
 #include "rules/model/rulemodelhost.h"
@@ -15,6 +18,7 @@
 #include "shell/mainfrm.h"
 #include "shell/maintabview.h"
 #include "shell/policydlgs.h"
+#include "shell/res/rwpolicyres.h"
 #include "shell/res/rwres.h"
 #include "shell/rulewright.h"
 #include "vpn/actionschemes.h"
@@ -424,35 +428,26 @@ void CNxRulesDoc::OnPolicySaveAs()
 
 // ------------------------------------------------------------ Refresh
 
-void CNxRulesDoc::ReloadKindInPlace(int kind)
+int CNxRulesDoc::ReloadKindInPlace(int kind)
 {
-  // Read into an empty list; a failed read gets the old rule bases back.
+  // Read into an empty list. The rule bases held before name objects of the
+  // store the reload replaced: they go whether the read succeeds or not.
   NxArrayOf<CRuleBase *> old;
   for (INT_PTR i = 0; i < m_ruleBases[kind].GetSize(); ++i)
     old.Add(m_ruleBases[kind][i]);
   NxArrayOf<NxSet *> oldUnreadable;
   for (INT_PTR i = 0; i < m_unreadable[kind].GetSize(); ++i)
     oldUnreadable.Add(m_unreadable[kind][i]);
-  CStringArray oldNames;
-  for (INT_PTR i = 0; i < m_unreadableNames[kind].GetSize(); ++i)
-    oldNames.Add(m_unreadableNames[kind][i]);
-  CRuleBase *oldSelected = m_selectedBase[kind], *oldRevert = m_revert[kind];
   m_ruleBases[kind].RemoveAll();
   m_unreadable[kind].RemoveAll();
   m_unreadableNames[kind].RemoveAll();
   m_revert[kind] = nullptr;
+  *(kind == 1 ? &g_bBandwidthPolicy : &g_bCompressionPolicy) = 1;
   LoadKind(kind);
-  if (m_ruleBases[kind].GetSize() == 0) {
-    for (INT_PTR i = 0; i < old.GetSize(); ++i)
-      m_ruleBases[kind].Add(old[i]);
-    for (INT_PTR i = 0; i < oldUnreadable.GetSize(); ++i)
-      m_unreadable[kind].Add(oldUnreadable[i]);
-    for (INT_PTR i = 0; i < oldNames.GetSize(); ++i)
-      m_unreadableNames[kind].Add(oldNames[i]);
-    m_revert[kind] = oldRevert;
-    m_selectedBase[kind] = oldSelected;
-    return;
-  }
+  bool read = m_ruleBases[kind].GetSize() > 0;
+  if (!read)
+    SelectRuleBase(nullptr, kind, 1);
+  m_kindLetGo[kind] = !read;
   for (INT_PTR i = 0; i < old.GetSize(); ++i)
     delete old[i];
   for (INT_PTR i = 0; i < oldUnreadable.GetSize(); ++i)
@@ -462,20 +457,107 @@ void CNxRulesDoc::ReloadKindInPlace(int kind)
   m_removed[kind].RemoveAll();
   ForgetNewRuleBases(kind);
   m_modified[kind] = 0;
+  return read ? 1 : 0;
 }
+
+namespace {
+
+// Says a reload's request the server refused, with its reason as given.
+void TellReloadRefused(CNxObjectStore *store)
+{
+  CString subject, reason;
+  if (!store->GetLoadRefusal(subject, reason))
+    return;
+  CString text;
+  AfxFormatString2(text, IDS_RELOAD_REFUSED, CNxObjectStore::LoadedPartName(subject),
+                   reason.IsEmpty() ? "no reason was given." : reason.GetString());
+  AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+}
+
+// The answer to a reload's request that had given up waiting: what the
+// server did is said; the reload itself is the person's to run again.
+void TellLateReloadAnswer(const char *, NxSet *reply)
+{
+  CNxObjectStore *store = Store();
+  CNxSession *session = store ? store->GetSessionPtr() : nullptr;
+  if (!session || !reply)
+    return;
+  CString text;
+  if (session->CheckReplyStatus(reply, 0) == 0) {
+    AfxLoadString(IDS_RELOAD_LATE_ANSWERED, text);
+  } else {
+    NxSet *why = reply->Find(NxAtom("error-text"));
+    AfxFormatString1(text, IDS_RELOAD_LATE_REFUSED,
+                     why && *why->Name().Text() ? why->Name().Text() : "no reason was given.");
+  }
+  if (CRulewrightApp *app = RwGetApp())
+    if (CMainFrame *frame = app->GetMainFrame())
+      frame->m_reloadPending = 1;
+  ShowStatusText(text);
+}
+
+// While a reload runs, the late answers of its requests are followed; the
+// store is the owner that a newer reload's answers replace.
+class LateReloadFollow {
+public:
+  explicit LateReloadFollow(CNxObjectStore *store) : m_store(store)
+  {
+    if (CNxSession *session = store->GetSessionPtr())
+      session->ForgetLateReplies(store);
+    store->FollowLateLoads(store, TellLateReloadAnswer);
+  }
+  ~LateReloadFollow() { m_store->FollowLateLoads(nullptr, nullptr); }
+
+private:
+  CNxObjectStore *m_store;
+};
+
+}  // namespace
 
 void CNxRulesDoc::OnPolicyRefresh()
 {
-  // The reload drops every security rule base: unsaved edits are offered a
-  // save first, and Cancel leaves everything as it is.
+  // The reload replaces every rule base: unsaved edits are offered a save
+  // first, and Cancel (or a save that did not go through) leaves everything
+  // as it is.
   if (!PromptSaveChanges())
     return;
+  RwAddPolicyResources();
   CRulewrightApp *app = RwGetApp();
-  if (app && app->GetMainFrame())
-    app->GetMainFrame()->m_reloadPending = 0;
-  m_loaded = 0;
+  CMainFrame *frame = app ? app->GetMainFrame() : nullptr;
+  CNxObjectStore *store = Store();
+  if (!store)
+    return;
+  if (frame)
+    frame->m_reloadPending = 0;
   ShowStatusText(kReloading);
 
+  // All or nothing: until the store has every set it needs, nothing it
+  // holds is let go, so the rule bases and everything else that points at
+  // its objects stay as they are whatever the server does.
+  int reloaded;
+  {
+    LateReloadFollow follow(store);
+    reloaded = store->Reload(0, 1, 1) && store->LoadEncryptionMethods();
+  }
+  if (!reloaded) {
+    // Nothing was reloaded: the policy stays, and so does the offer.
+    if (frame)
+      frame->m_reloadPending = 1;
+    if (store->WasLoadUnanswered()) {
+      CString text;
+      AfxLoadString(IDS_RELOAD_UNANSWERED, text);
+      ShowStatusText(text);
+      return;
+    }
+    CString subject, reason;
+    store->GetLoadRefusal(subject, reason);
+    ShowStatusText(subject == "load-encryption-methods" ? kReloadEncryptionFailed : kReloadObjectsFailed);
+    TellReloadRefused(store);
+    return;
+  }
+
+  // The store holds new objects now: whatever named the old ones goes.
+  m_loaded = 0;
   SelectEmptyPlaceholder();
   for (INT_PTR i = 0; i < m_ruleBases[0].GetSize(); ++i)
     delete m_ruleBases[0][i];
@@ -487,19 +569,10 @@ void CNxRulesDoc::OnPolicyRefresh()
   ForgetNewRuleBases(0);
   m_revert[0] = nullptr;
   m_modified[0] = 0;
-
-  // The reload deletes every object a copied rule names: the rule clipboards
-  // are emptied with them rather than left pointing at freed objects.
+  // A copied rule names the deleted objects: the rule clipboards are
+  // emptied with them rather than left pointing at freed objects.
   CNxRuleBase::ClearClipboards();
-  CNxObjectStore *store = Store();
-  if (!store || !store->Reload(0, 1)) {
-    ShowStatusText(kReloadObjectsFailed);
-    return;
-  }
-  if (!store->LoadEncryptionMethods()) {
-    ShowStatusText(kReloadEncryptionFailed);
-    return;
-  }
+
   // The offered schemes follow the methods just loaded.
   BuildEncryptionMethodList();
   BuildEncryptionSchemeTable();
@@ -507,12 +580,17 @@ void CNxRulesDoc::OnPolicyRefresh()
   ShowStatusMessage(IDS_LOADING_RULES);
   if (g_bSecurityPolicy)
     LoadKind(0);
-  if (g_bBandwidthPolicy)
-    ReloadKindInPlace(1);
-  if (g_bCompressionPolicy)
-    ReloadKindInPlace(2);
+  CString lost;
+  for (int kind = 1; kind < kKinds; ++kind) {
+    bool shown = kind == 1 ? g_bBandwidthPolicy : g_bCompressionPolicy;
+    if ((shown || m_kindLetGo[kind]) && !ReloadKindInPlace(kind))
+      AfxFormatString1(lost, IDS_RELOAD_KIND_LOST, kind == 1 ? "bandwidth" : "compression");
+  }
   m_loaded = 1;
-  ShowStatusText(kReloadDone);
+  // A kind left out comes back with the next Refresh, which stays offered.
+  if (!lost.IsEmpty() && frame)
+    frame->m_reloadPending = 1;
+  ShowStatusText(lost.IsEmpty() ? CString(kReloadDone) : lost);
   RefreshTabs();
 }
 

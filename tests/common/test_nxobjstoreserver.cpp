@@ -97,6 +97,79 @@ TEST_F(StoreDatabase, LoadsSavesAndReloads) {
   EXPECT_EQ("CNxSpiKeyObj", ClassOf(keys, "k1"));
 }
 
+// A reload the server refuses or leaves unanswered at any of its requests
+// lets nothing go: the objects, the setup and the methods stay the ones
+// loaded before, and it tells which of the two it was. The late answer of
+// the request that gave up waiting goes to the follower with its subject.
+TEST_F(StoreDatabase, AReloadThatDoesNotGoThroughKeepsEveryObject) {
+  ASSERT_EQ(1, store->Load(0x1, 0, 1));
+  ASSERT_EQ(1, store->LoadEncryptionMethods());
+  std::vector<std::string> late;
+  int owner = 0;
+  store->FollowLateLoads(&owner, [&late](const char *subject, NxSet *reply) {
+    late.push_back(std::string(subject) + ":" + GetAttrString(reply, NxAtom("status")));
+  });
+  struct Case {
+    const char *rule;
+    int unanswered;  // the request that gets no answer (1: the first), or 0 when refused
+  } cases[] = {
+      {"subject=unload-scope mode=hold", 1},
+      {"subject=load-conf-objects status=error code=5 errtext=gone", 0},
+      {"subject=load-conf-objects mode=hold", 2},
+      {"subject=get-global-object-names mode=hold", 3},
+      {"subject=load-setup-objects status=error code=5 errtext=locked", 0},
+      {"subject=load-setup-objects body=(body :objects (setup :setup_version (100)))", 0},
+      {"subject=load-encryption-methods status=error code=5", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.rule);
+    CNxObject *web = store->GetCategory(NXCAT_NETOBJ)->Lookup("web");
+    NxSet *setup = store->GetSetupSet(), *methods = store->GetEncryptionMethods();
+    CNxObject *action = store->GetActions().GetCount() ? (CNxObject *)store->GetActions().GetHead() : nullptr;
+    ASSERT_TRUE(server.Rule(c.rule));
+    const int sent = session->GetSequence();
+    const size_t recorded = server.Requests().size();
+    bool moved = false;
+    if (c.unanswered)
+      NxSetIdleHandler([&, c](LONG) {
+        if (!moved && session->GetSequence() >= sent + c.unanswered) {
+          server.WaitRequests(recorded + size_t(c.unanswered));
+          clock.Advance(15001);
+          moved = true;
+        }
+        return FALSE;
+      });
+    // "No response from server!", or the old setup's warning.
+    if (c.unanswered || strstr(c.rule, "body=")) boxes.Answer(IDOK);
+    EXPECT_EQ(0, store->Reload(0, 0, 1));
+    EXPECT_EQ(c.unanswered || strstr(c.rule, "body=") ? 1u : 0u, boxes.Shown().size());
+    NxSetIdleHandler(nullptr);
+    EXPECT_EQ(c.unanswered ? 1 : 0, store->WasLoadUnanswered());
+    CString subject, reason;
+    EXPECT_EQ(c.unanswered || strstr(c.rule, "body=") ? 0 : 1, store->GetLoadRefusal(subject, reason));
+    EXPECT_EQ(web, store->GetCategory(NXCAT_NETOBJ)->Lookup("web")) << "the same object, alive";
+    EXPECT_STREQ("web", web->GetName());
+    EXPECT_EQ(setup, store->GetSetupSet());
+    EXPECT_EQ(methods, store->GetEncryptionMethods());
+    EXPECT_EQ(action, store->GetActions().GetCount() ? (CNxObject *)store->GetActions().GetHead() : nullptr);
+    if (c.unanswered) {
+      ASSERT_EQ("ok", server.Command("release"));
+      pumpUntil([&] { return !late.empty(); });
+      ASSERT_EQ(1u, late.size());
+      late.clear();
+    }
+    boxes.Clear();
+  }
+  // Answered: everything is read again.
+  ASSERT_EQ(1, store->Reload(0, 0, 1));
+  ASSERT_EQ(1, store->LoadEncryptionMethods());
+  EXPECT_NE(nullptr, store->GetCategory(NXCAT_NETOBJ)->Lookup("web"));
+  EXPECT_NE(nullptr, store->GetEncryptionMethods());
+  EXPECT_EQ(0, store->WasLoadUnanswered());
+  store->FollowLateLoads(nullptr, nullptr);
+  EXPECT_TRUE(late.empty());
+}
+
 // A member taken out of a group or renamed leaves it on the server too; only
 // a name that could not be resolved when the group was read stays listed.
 TEST_F(StoreDatabase, GroupEditsReadBackFromTheServer) {

@@ -13,6 +13,14 @@ const NxStringResource kStrings[] = {
     {IDS_POLICY_NAME_EMPTY, "Please enter a valid Policy Name"},
     {IDS_POLICY_NAME_TOO_LONG, "The name you have chosen is too long.\nThe Policy name can be no longer than %1 "
                                "characters.\nPlease choose a shorter name."},
+    {IDS_RELOAD_REFUSED, "The server refused to send %1:\n%2\n\nNothing was reloaded: the policy is shown as it "
+                         "was. Refresh tries again."},
+    {IDS_RELOAD_UNANSWERED, "The server did not answer: nothing was reloaded, the policy is shown as it was. Refresh "
+                            "tries again."},
+    {IDS_RELOAD_LATE_ANSWERED, "The server has answered the reload that timed out: Refresh loads the policy now."},
+    {IDS_RELOAD_LATE_REFUSED, "The server has refused the reload that timed out: %1"},
+    {IDS_RELOAD_KIND_LOST, "The %1 rule bases could not be read again: they are not shown until a Refresh reads "
+                           "them."},
 };
 
 const NxDlgItem kSaveAsItems[] = {
@@ -89,7 +97,7 @@ const NxDlgTemplate kTemplates[] = {
 
 void RwAddPolicyResources()
 {
-  if (!NxFindString(IDS_POLICY_NAME_TOO_LONG))
+  if (!NxFindString(IDS_RELOAD_KIND_LOST))
     NxAddStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]);
   if (!NxFindDialogTemplate(IDD_NEW_POLICY))
     NxAddDialogTemplates(kTemplates, sizeof kTemplates / sizeof kTemplates[0]);

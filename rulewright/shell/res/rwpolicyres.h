@@ -25,6 +25,13 @@ enum : unsigned {
   IDS_POLICY_KIND_NONE = 252,
   IDS_POLICY_NAME_EMPTY = 253,
   IDS_POLICY_NAME_TOO_LONG = 61815,
+
+  // What a Refresh that did not go through says, and a late answer to it.
+  IDS_RELOAD_REFUSED = 63100,
+  IDS_RELOAD_UNANSWERED = 63101,
+  IDS_RELOAD_LATE_ANSWERED = 63102,
+  IDS_RELOAD_LATE_REFUSED = 63103,
+  IDS_RELOAD_KIND_LOST = 63104,
 };
 
 // Adds them unless a table already has them. Once or more per process.

@@ -327,23 +327,21 @@ TEST_F(ServerPolicyCmdTest, RefreshWaitsForTheNoticeAsksFirstAndAFailedReloadSto
   EXPECT_TRUE(Doc()->IsLoaded());
   EXPECT_TRUE(driver.UpdateState(kRefresh).enabled);
 
-  // A failing reload: the rule grids stay blank and nothing is stored.
+  // A failing reload: the server's reason is said, the policy stays in
+  // front as it was, nothing is stored, and Refresh is offered again.
   ASSERT_TRUE(server->Rule("subject=load-conf-objects status=error code=5 errtext=gone"));
   ASSERT_EQ("ok", server->Command("clear-requests"));
   boxes.Clear();
-  boxes.AllowUnscriptedOk(true);
-  boxes.Answer(IDNO);
+  boxes.Answer(IDNO).Answer(IDOK);
   ASSERT_TRUE(driver.Command(kRefresh));
-  EXPECT_FALSE(driver.UpdateState(kRefresh).enabled) << "once it ran";
-  EXPECT_FALSE(Doc()->IsLoaded());
-  EXPECT_EQ(Doc()->GetSelected(0), Doc()->GetEmptyPlaceholder());
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  EXPECT_EQ(boxes.Shown()[1].text, "The server refused to send the network objects database:\ngone\n\nNothing was "
+                                   "reloaded: the policy is shown as it was. Refresh tries again.");
+  EXPECT_TRUE(driver.UpdateState(kRefresh).enabled) << "tries again";
+  EXPECT_TRUE(Doc()->IsLoaded());
+  EXPECT_EQ(Doc()->GetSelectedRuleBaseName(0), "Standard");
   EXPECT_EQ(driver.PaneText(0), "Error reloading objects");
-  EXPECT_FALSE(driver.UpdateState(ID_FILE_SAVE).enabled);
-  EXPECT_FALSE(driver.UpdateState(ID_FILE_SAVE_AS).enabled);
-  Doc()->SetModifiedFlag(0, 1);
-  EXPECT_FALSE(Doc()->OnSaveDocument(nullptr));
-  EXPECT_EQ(Sent("store-rules"), 0u);
-  EXPECT_TRUE(Doc()->SaveModified()) << "closing asks nothing";
+  EXPECT_TRUE(driver.UpdateState(ID_FILE_SAVE).enabled);
   EXPECT_EQ(Sent("store-rules"), 0u);
 }
 
@@ -381,29 +379,22 @@ TEST_F(ServerPolicyCmdTest, RefreshEmptiesTheRuleClipboard)
   EXPECT_EQ(view->GetRuleCount(), rules);
 }
 
-// After a refresh that failed the grids ask the document: they paint no
-// header and take no paste into the placeholder they show.
-TEST_F(ServerPolicyCmdTest, AfterAFailedRefreshTheGridsShowAndTakeNothing)
+// After a refresh that failed the grids still show the policy they showed.
+TEST_F(ServerPolicyCmdTest, AfterAFailedRefreshTheGridsShowThePolicyStill)
 {
   NxFrameDriver driver(app->GetMainFrame());
   auto *view = dynamic_cast<CNxRulesView *>(app->m_securityRuleView);
   ASSERT_NE(view, nullptr);
+  CRuleBase *shown = view->GetRuleBase();
   ASSERT_TRUE(server->Rule("subject=load-conf-objects status=error code=5 errtext=gone"));
   boxes.AllowUnscriptedOk(true);
   app->GetMainFrame()->m_reloadPending = 1;
   ASSERT_TRUE(driver.Command(kRefresh));
-  ASSERT_FALSE(Doc()->IsLoaded());
-  EXPECT_FALSE(view->IsLoaded());
+  EXPECT_TRUE(view->IsLoaded());
+  EXPECT_EQ(view->GetRuleBase(), shown);
   CRecordingDC dc(900, 400);
   view->NxDrawInto(&dc);
-  EXPECT_TRUE(dc.Texts().empty()) << dc.Texts()[0].text;
-  // The placeholder takes no paste.
-  CRuleBase *placeholder = Doc()->GetEmptyPlaceholder();
-  ASSERT_EQ(view->GetRuleBase(), placeholder);
-  EXPECT_FALSE(driver.UpdateState(ID_RULE_PASTE_BOTTOM).enabled);
-  EXPECT_FALSE(driver.UpdateState(ID_RULE_PASTE_TOP).enabled);
-  view->OnCmdMsg(ID_RULE_PASTE_BOTTOM, CN_COMMAND, nullptr, nullptr);
-  EXPECT_EQ(placeholder->GetTab(0)->GetRuleCount(), 0);
+  EXPECT_FALSE(dc.Texts().empty());
 }
 
 }  // namespace
