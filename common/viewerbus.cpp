@@ -64,6 +64,12 @@ DWORD CNxViewerBus::Answer(const char *message, const char *server)
     return 1;
   }
   if (strcmp(message, NX_CONTAINER_DEAD) == 0) {
+    // Only the container that said hello may end the program so: every
+    // program of the user hears this message, and one that nobody hosts
+    // would otherwise close, unasked, because some other program's
+    // container ended.
+    if (!m_hosted)
+      return 0;
     PostMessage(this, kRunContainerDead, 0, 0);
     return 1;
   }

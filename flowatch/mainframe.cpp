@@ -79,8 +79,27 @@ void CMainFrame::SetSuspendImage(bool suspend)
     m_wndToolBar.SetButtonInfo(index, ID_SUSPEND_RESUME, TBBS_BUTTON, suspend ? FW_IMAGE_SUSPEND : FW_IMAGE_RESUME);
 }
 
+int CMainFrame::s_serverCommands = 0;
+
+CMainFrame::ServerCommand::ServerCommand() { ++s_serverCommands; }
+
+CMainFrame::ServerCommand::~ServerCommand()
+{
+  if (--s_serverCommands > 0)
+    return;
+  auto *frame = dynamic_cast<CMainFrame *>(AfxGetMainWnd());
+  if (frame && frame->m_closeWaits && frame->m_hWnd) {
+    frame->m_closeWaits = false;
+    frame->PostMessage(WM_CLOSE);
+  }
+}
+
 void CMainFrame::OnClose()
 {
+  if (s_serverCommands > 0) {
+    m_closeWaits = true;
+    return;
+  }
   // A normal exit: the connection's end is no news, and nothing goes to the server.
   if (CFlowatchApp *app = FlowatchApp(); app && app->m_closeHandler)
     app->m_closeHandler->m_armed = false;

@@ -34,6 +34,19 @@ public:
   bool IsHosted() const { return m_bus->IsHosted(); }
   void PostNcDestroy() override;
 
+  // Held by a command while it talks to the server: its request's wait and
+  // the boxes that tell how it went run loops that take every queued
+  // message, and a close taken there (a sibling's kill, a container's end)
+  // would destroy the window and the session under the running command,
+  // its open box with them. Such a close waits until the last command ends.
+  class ServerCommand {
+  public:
+    ServerCommand();
+    ~ServerCommand();
+    ServerCommand(const ServerCommand &) = delete;
+    ServerCommand &operator=(const ServerCommand &) = delete;
+  };
+
 protected:
   int OnCreate(LPCREATESTRUCT cs) override;
   void OnClose() override;
@@ -45,4 +58,6 @@ protected:
 
 private:
   std::unique_ptr<CNxViewerBus> m_bus;
+  bool m_closeWaits = false;
+  static int s_serverCommands;
 };

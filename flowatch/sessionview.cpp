@@ -328,6 +328,7 @@ void CSessionView::ApplySetup(int, int, BOOL reset, BOOL initial)
 
 void CSessionView::ResendSetup(int inboundRate, int outboundRate, BOOL reset)
 {
+  CMainFrame::ServerCommand running;
   CSessionDoc *doc = GetDocument();
   m_drawn = false;
   // The server may take the setup after the time-out: its data then comes
@@ -591,6 +592,7 @@ void CSessionView::OnSuspendResume()
 {
   // The menu and the button follow the flag once the server has answered; a
   // refusal leaves both as they were.
+  CMainFrame::ServerCommand running;
   if (CSessionDoc *doc = GetDocument())
     Director::Instance()->StopSession(doc);
 }

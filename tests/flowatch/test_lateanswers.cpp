@@ -109,6 +109,71 @@ TEST_F(LateAnswerTest, AQuantityTheServerTookAfterTheTimeOutRelabelsTheChart)
   EXPECT_EQ(2u, boxes.Shown().size());
 }
 
+// A box's own loop delivers every queued message while it is open, as the
+// real boxes do; each box notes whether the monitor's window was still there.
+class LoopingBoxes : public NxMessageBoxService {
+public:
+  explicit LoopingBoxes(const std::filesystem::path &setupFile)
+      : m_setupFile(setupFile), m_prev(NxGetMessageBoxService())
+  {
+    NxSetMessageBoxService(this);
+  }
+  ~LoopingBoxes() override { NxSetMessageBoxService(m_prev); }
+  int Show(const char *text, const char *caption, UINT type) override
+  {
+    {
+      NxPumpScope scope(NX_MSG_ALL, false);
+      while (NxPumpMessage(NX_MSG_ALL)) {
+      }
+    }
+    // The window closes by writing the setup file.
+    overClosedWindow.push_back(std::filesystem::exists(m_setupFile));
+    return m_prev->Show(text, caption, type);
+  }
+  std::vector<bool> overClosedWindow;
+
+private:
+  std::filesystem::path m_setupFile;
+  NxMessageBoxService *m_prev;
+};
+
+TEST_F(LateAnswerTest, ASiblingsCloseDuringASetupRequestWaitsForItsBoxes)
+{
+  startWithSamples(1);
+  const int id = doc()->GetSessionId();
+  ASSERT_TRUE(server.Rule("subject=RTM-session-setup-request mode=hold body=(body :session-id (" +
+                          std::to_string(id) + ") :result (0) :status (2))"));
+  fs::remove(setupFile());
+  LoopingBoxes looping(setupFile());
+  NxUiDriver ui(frame());
+  // While the request waits, a sibling program asks the monitor to close
+  // (its question is answered from inside the wait).
+  CNxSession *session = ::GetSession();
+  const int sent = session->GetSequence();
+  const size_t recorded = server.Requests().size();
+  bool moved = false;
+  NxSetIdleHandler([&](LONG) {
+    if (!moved && session->GetSequence() > sent) {
+      server.WaitRequests(recorded + 1);
+      EXPECT_EQ(NX_SIBLING_CLOSE_ACK, frame()->Bus().Answer("kill-qd-real-time-monitor", ""));
+      clock.Advance(15001);
+      moved = true;
+    }
+    return FALSE;
+  });
+  boxes.Answer(IDOK).Answer(IDOK);  // "No response from server!", "Setup request failed"
+  ASSERT_TRUE(ui.PickMenu(ID_PACKETS_PER_SECOND));
+  NxSetIdleHandler(nullptr);
+  ASSERT_EQ(2u, boxes.Shown().size());
+  EXPECT_EQ("No response from server!", boxes.Shown()[0].text);
+  EXPECT_EQ("Setup request failed", boxes.Shown()[1].text);
+  // Both boxes stood over the window of the command that showed them.
+  EXPECT_EQ((std::vector<bool>{false, false}), looping.overClosedWindow);
+  // Then the monitor ends as the sibling asked.
+  EXPECT_TRUE(NxUiDriver::SettleUntil([&] { return fs::exists(setupFile()); }));
+  app->m_pMainWnd = nullptr;
+}
+
 TEST_F(LateAnswerTest, AFirstSetupTheServerTookAfterTheTimeOutStartsTheSession)
 {
   seed(kThreeServices);

@@ -336,10 +336,18 @@ TEST_F(ProgramTest, TheFrameAnswersItsSiblingsAndAContainer)
       {"kill-qd-real-time-monitor", "gw-other", 0},
       {"nx-log-viewer", "", 0},
       {NX_CONTAINER_STATUS, "", NX_CONTAINER_NOT_MODIFIED},
+      // Not hosted: another program's container ending is no news here.
+      {NX_CONTAINER_DEAD, "", 0},
+      {NX_CONTAINER_DEAD, "shell-3", 0},
   };
+  fs::remove(setupFile());
   for (auto &c : cases)
     EXPECT_EQ(c.answer, frame()->Bus().Answer(c.message, c.server)) << c.message << "|" << c.server;
   while (NxPumpMessage(NX_MSG_ALL)) {
+  }
+  if (fs::exists(setupFile())) {
+    app->m_pMainWnd = nullptr;  // closed and gone
+    FAIL() << "the monitor closed (its setup file was written)";
   }
   ASSERT_NE(nullptr, frame());
   EXPECT_TRUE(frame()->m_hWnd) << "nothing closed";
