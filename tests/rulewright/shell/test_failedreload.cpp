@@ -132,8 +132,12 @@ protected:
 // alive), the outcome is said as it was, and Refresh is offered again.
 TEST_F(FailedReloadTest, AReloadThatDoesNotGoThroughKeepsThePolicyAndEveryCommandWorks)
 {
-  const std::string noAnswer = LoadedText(IDS_RELOAD_UNANSWERED);
-  const std::string answeredLate = LoadedText(IDS_RELOAD_LATE_ANSWERED);
+  // The editor installs the reload's texts with its policy commands: they
+  // are read once a Refresh has run, by these stand-ins.
+  const std::string noAnswer = "<unanswered>", answeredLate = "<answered late>";
+  auto text = [&](const std::string &s) {
+    return s == noAnswer ? LoadedText(IDS_RELOAD_UNANSWERED) : s == answeredLate ? LoadedText(IDS_RELOAD_LATE_ANSWERED) : s;
+  };
   struct Case {
     const char *what;
     const char *rule;
@@ -175,7 +179,7 @@ TEST_F(FailedReloadTest, AReloadThatDoesNotGoThroughKeepsThePolicyAndEveryComman
     ASSERT_NO_FATAL_FAILURE(PickRefresh());
     NxSetIdleHandler(nullptr);
     EXPECT_EQ(Shown(), c.boxes);
-    EXPECT_EQ(StatusWord(), c.status);
+    EXPECT_EQ(StatusWord(), text(c.status));
     EXPECT_EQ(Doc()->GetSelected(0), security) << "the policy in front stays";
     EXPECT_EQ(Doc()->GetSelected(1), bandwidth);
     EXPECT_EQ(security->GetTab(0)->GetRuleCount(), securityRules);
@@ -187,10 +191,10 @@ TEST_F(FailedReloadTest, AReloadThatDoesNotGoThroughKeepsThePolicyAndEveryComman
       // for done, and the policy is still the one in front.
       ASSERT_EQ("ok", server->Command("release"));
       // The answer comes over the socket: wait for it, never on wall time.
-      while (StatusWord() == c.status && !HasFailure())
+      while (StatusWord() == text(c.status) && !HasFailure())
         if (!NxPumpMessage(NX_MSG_ALL))
           NxWaitMessage(NX_MSG_SOCKET, -1);
-      EXPECT_EQ(StatusWord(), c.late);
+      EXPECT_EQ(StatusWord(), text(c.late));
       EXPECT_EQ(Doc()->GetSelected(0), security);
     }
     boxes.Clear();
