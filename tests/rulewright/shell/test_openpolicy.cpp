@@ -295,9 +295,9 @@ protected:
 };
 
 // The list shows the installed policies, the list's elements only (a keyed
-// attribute of the answer is no policy); a refused request shows no box of
-// its own and leaves the list empty.
-TEST_F(InstalledPolicyTest, TheListShowsTheAnswersElementsAndARefusalQuietly)
+// attribute of the answer is no policy); a refused request shows the
+// server's reason and leaves the list empty.
+TEST_F(InstalledPolicyTest, TheListShowsTheAnswersElementsAndARefusalsReason)
 {
   std::ofstream(policy + "/installed.nxs", std::ios::trunc)
       << "(\n:version (\"4.1\")\n"
@@ -341,10 +341,12 @@ TEST_F(InstalledPolicyTest, TheListShowsTheAnswersElementsAndARefusalQuietly)
     EXPECT_EQ(script.Remaining(), 0u);
   }
   EXPECT_TRUE(refused.empty());
+  // An empty list alone would read as no policy installed: the refusal is
+  // told as the server gave it.
   std::vector<std::string> texts;
   for (auto &b : boxes.Shown())
     texts.push_back(b.text);
-  EXPECT_EQ(texts, std::vector<std::string>{});
+  EXPECT_EQ(texts, std::vector<std::string>{"busy"});
 }
 
 // Open leaves an installed policy: the target's store goes and the editor's
