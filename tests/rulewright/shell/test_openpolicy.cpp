@@ -333,6 +333,7 @@ TEST_F(InstalledPolicyTest, TheListShowsTheAnswersElementsAndARefusalsReason)
   EXPECT_TRUE(boxes.Shown().empty());
 
   ASSERT_EQ("ok", server->Command("rule subject=get-installed-candidates status=error code=5 errtext=busy"));
+  boxes.Answer(IDOK);
   std::vector<std::string> refused;
   {
     NxDialogScript script;
