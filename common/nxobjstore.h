@@ -190,6 +190,15 @@ public:
   // under way writes from the rules in memory in the batch of the objects
   // file: what they name on the disk now keeps no removed object.
   void SetRuleFilesSavedNow(const std::vector<CString> &fileNames) { m_ruleFilesSavedNow = fileNames; }
+  // The objects whose removal the server has not answered yet, by category
+  // and name: the tables sent to the server leave them out, since the server,
+  // answering in order, will have removed them when it reads the tables,
+  // unless it refuses the removal.
+  struct Withheld {
+    CNxObjectCategory *category;
+    CString name;
+  };
+  void SetWithheldObjects(std::vector<Withheld> objects) { m_withheld = std::move(objects); }
   // Online and modified: "send-properties" with the props table; 1 when the
   // server took it (or, locally, nothing to send), 0 when refused or the
   // connection is gone.
@@ -354,6 +363,7 @@ private:
   enum { kRenamedInObjects, kRenamedInUsers, kRenamedInKeys, kRenamedFiles };
   std::vector<NxStoredRename> m_pendingRenames[kRenamedFiles];
   std::vector<CString> m_storedRuleFiles, m_ruleFilesSavedNow;
+  std::vector<Withheld> m_withheld;
   // A whole save under way writes the users file from the users in memory
   // in the batch of the objects file: what it names on the disk now (a
   // Location that has since let a network go) keeps no removed object.

@@ -101,6 +101,48 @@ private:
   std::vector<std::pair<NxSet *, NxSet *>> m_added;
 };
 
+// For one write of the tables to the server, the withheld objects leave
+// their tables; afterwards each table holds again what it held, in its order.
+class WithheldObjectsAside {
+public:
+  explicit WithheldObjectsAside(const std::vector<CNxObjectStore::Withheld> &objects) {
+    for (const CNxObjectStore::Withheld &object : objects) {
+      NxSet *table = object.category ? object.category->GetTable() : nullptr;
+      if (!table) continue;
+      Kept *kept = nullptr;
+      for (Kept &k : m_tables)
+        if (k.table == table) kept = &k;
+      if (!kept) {
+        m_tables.push_back(Kept{table, {}});
+        kept = &m_tables.back();
+        for (int i = 0; i < table->Count(); ++i)
+          kept->entries.emplace_back(table->KeyAt(i), nxset_addref(table->ValueAt(i)));
+      }
+      const NxAtom name(object.name.GetString());
+      for (int i = table->Count() - 1; i >= 0; --i)
+        if (table->KeyAt(i) == EmptyKey() && table->ValueAt(i)->Name() == name) table->RemoveAt(i);
+    }
+  }
+  ~WithheldObjectsAside() {
+    for (Kept &kept : m_tables) {
+      for (int i = kept.table->Count() - 1; i >= 0; --i) kept.table->RemoveAt(i);
+      for (auto &[key, value] : kept.entries) {
+        kept.table->Add(key, value);
+        nxset_release(value);
+      }
+    }
+  }
+  WithheldObjectsAside(const WithheldObjectsAside &) = delete;
+  WithheldObjectsAside &operator=(const WithheldObjectsAside &) = delete;
+
+private:
+  struct Kept {
+    NxSet *table;
+    std::vector<std::pair<NxAtom, NxSet *>> entries;
+  };
+  std::vector<Kept> m_tables;
+};
+
 // The user groups name their members as they are called now: a user
 // renamed since the load stays in its groups.
 void NameUserGroupMembersAsTheyAreNow(CNxObjectCategory *users) {
@@ -220,6 +262,7 @@ int CNxObjectStore::SendConfObjects() {
         NxRenameMarkersAside markers;
         markers.TakeFromTables(m_objectsSet);
         KeptRemovedObjects kept(m_removedObjects, stillNamed);
+        WithheldObjectsAside withheld(session ? m_withheld : std::vector<Withheld>{});
         written = source->Write(m_objectsSet, nullptr);
       }
       if (written && !session && !batch.Commit()) written = 0;

@@ -73,6 +73,7 @@ CNxSession::CNxSession()
       m_permissions(0), m_serverMajor(-1), m_serverMinor(-1), m_hasBinarySubject(false), m_closed(false), m_unawaited{}, m_unawaitedNext(0) {}
 
 CNxSession::~CNxSession() {
+  delete m_run;
   nxset_release(m_versionReply);
   // Handlers outlive the session in some programs' teardown: they must not
   // reach back into it.
@@ -154,6 +155,13 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
   const void *lateOwner = m_nextFollowOwner;
   m_nextFollow = nullptr;
   m_nextFollowOwner = nullptr;
+  // A request of the run that stands: followed for it, unless someone asked
+  // for this one alone.
+  Run *run = m_run && subject && numbered && wait && !m_waiters ? m_run : nullptr;
+  if (run && !onLate) {
+    onLate = run->onLate;
+    lateOwner = run->owner;
+  }
   int number = 0;
   int sent;
   error_log_print(0, 0, "In SendCommand sending %s", subject ? subject : "(null)");
@@ -166,6 +174,7 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
     sent = !m_closed && body && SendSet(body, nullptr, 1);
   }
   if (!sent) {
+    if (run) run->end.lost = true;
     // Nothing went out: no reply can come, so say so now rather than after the time-out.
     if (wait) {
       ++m_unanswered;
@@ -173,6 +182,14 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
       tellNoReply(m_closed);
     }
     return NX_RESULT_NO_REPLY;
+  }
+  if (run && !run->end.unanswered.empty() && onLate) {
+    // Behind an unanswered request of its run: its answer can only come
+    // later still, and waiting for it would only say again what was said.
+    abandon(number);
+    m_follows[number] = Follow{lateOwner, subject, std::move(onLate)};
+    run->end.unanswered.push_back(number);
+    return run->goOn && !reply ? 0 : NX_RESULT_NO_REPLY;
   }
   if (!wait) {
     if (number > 0) {
@@ -213,10 +230,15 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
     if (subject) abandon(number);
     const bool lost = m_closed || connection != m_connection;
     // A reply can still come on this connection: whoever asked hears of it.
-    if (subject && number > 0 && onLate && !lost && !IsBroken())
-      m_follows[number] = Follow{lateOwner, subject, std::move(onLate)};
+    const bool followed = subject && number > 0 && onLate && !lost && !IsBroken();
+    if (followed) m_follows[number] = Follow{lateOwner, subject, std::move(onLate)};
     // After a bad header the program is ending with its own message already.
     if (!IsBroken()) tellNoReply(lost);
+    if (run) {
+      if (followed) run->end.unanswered.push_back(number);
+      else run->end.lost = true;
+      if (followed && run->goOn && !reply) return 0;
+    }
     return NX_RESULT_NO_REPLY;
   }
   if (!subject) {
@@ -360,6 +382,19 @@ void CNxSession::ForgetLateReplies(const void *owner) {
   }
   for (auto it = m_follows.begin(); it != m_follows.end();)
     it = it->second.owner == owner ? m_follows.erase(it) : std::next(it);
+}
+
+void CNxSession::BeginRun(const void *owner, LateReply onLate, bool goOn) {
+  delete m_run;
+  m_run = new Run{owner, std::move(onLate), goOn, RunEnd{}};
+}
+
+CNxSession::RunEnd CNxSession::EndRun() {
+  RunEnd end;
+  if (m_run) end = std::move(m_run->end);
+  delete m_run;
+  m_run = nullptr;
+  return end;
 }
 
 bool CNxSession::FollowsLateReply(const void *owner) const {

@@ -121,6 +121,22 @@ public:
   // "refused" by these, and does not send into a server gone silent.
   unsigned GetUnansweredCount() const { return m_unanswered; }
   bool IsLastRequestUnanswered() const { return m_lastUnanswered; }
+  // A run: the requests of one piece of work (a save, an object stored or
+  // removed), whose outcome is done, refused or not known. While a run
+  // stands, each numbered request that waits (and is not sent from within
+  // another's wait) is followed for owner as FollowLateReply follows one.
+  // Once one of them has gone unanswered, the rest are sent without
+  // waiting and followed at once: the server answers in order, so their
+  // answers cannot come before its, and the one "No response from server!"
+  // says it for all. With goOn, such a request that wants no reply back
+  // returns 0, so that the work goes on as if it were done; its owner
+  // learns the truth from EndRun and the late answers.
+  void BeginRun(const void *owner, LateReply onLate, bool goOn);
+  struct RunEnd {
+    std::vector<int> unanswered;  // the numbers followed, in order
+    bool lost = false;            // a request found the connection gone
+  };
+  RunEnd EndRun();
   // Sends a numbered no-reply command and returns once a handler has been
   // given a notification or binary data (0), or the connection ended (10000).
   // Every message is dispatched meanwhile.
@@ -215,6 +231,13 @@ private:
     LateReply onLate;
   };
   std::unordered_map<int, Follow> m_follows;
+  struct Run {
+    const void *owner;
+    LateReply onLate;
+    bool goOn;
+    RunEnd end;
+  };
+  Run *m_run = nullptr;
   // What FollowLateReply asked for the next waiting request.
   const void *m_nextFollowOwner = nullptr;
   LateReply m_nextFollow;

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "platform/qt/cdc.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/winutil.h"
+#include "rules/awaitedchanges.h"
 #include "rules/editobject.h"
 #include "rules/editorhost.h"
 #include "rules/model/rulebase.h"
@@ -96,7 +98,76 @@ int FilterAccepts(CNxQuery *filter, CNxObject *object, int depth)
 
 int AsksForAutoAdtr(CNxObject *object) { return IsTrue(GetAttrString(object->GetSet(), NxAtom("add_adtr_rule"))); }
 
+// The managers and pickers open now: a removal the server confirms late
+// takes the object out of their lists too.
+std::vector<CAddObjDialog *> &OpenDialogs()
+{
+  static std::vector<CAddObjDialog *> open;
+  return open;
+}
+
 }  // namespace
+
+std::vector<CNxRulesView *> RwRulesDocGrids()
+{
+  std::vector<CNxRulesView *> grids;
+  CEditorHost *host = RwGetEditorHost();
+  CNxRulesDoc *doc = host ? host->GetRulesDoc() : nullptr;
+  for (void *pos = doc ? doc->GetFirstViewPosition() : nullptr; pos;)
+    if (auto *view = dynamic_cast<CNxRulesView *>(doc->GetNextView(pos)))
+      grids.push_back(view);
+  return grids;
+}
+
+int RwRemoveObjectHere(CRuleBaseSource *source, const std::vector<CNxRulesView *> &grids, CNxObject *object,
+                       unsigned flags)
+{
+  int autoAdtr = AsksForAutoAdtr(object);
+  for (CAddObjDialog *dialog : OpenDialogs())
+    dialog->ForgetObject(object);
+  CNxObjectCategory *category = object->GetCategory();
+  RemoveObjectReferences(source, object, category, flags);
+  if (category)
+    category->SetModified(1);
+  CNxObjectStore *store = GetObjectStore();
+  if (store)
+    store->SetObjectsModified(1);
+  // Locally the removal is the store's own: nothing was asked of a server.
+  if (!GetSession())
+    object->RemoveFromServer();
+  if (category && category->Lookup(object->GetName()) == object)
+    category->Remove(object, nullptr);
+  delete object;
+  // The rules that held it were laid out and painted again as it left them
+  // (RemoveObjectReferences tells the rule bases' source); no cell keeps an
+  // item of it selected, whichever window opened the removal.
+  for (CNxRulesView *view : grids)
+    for (int i = 0; i < view->GetColumnCount(); ++i)
+      if (auto *column = dynamic_cast<CObjectListColumn *>(view->GetColumn(i)))
+        column->SetSelectedItem(-1);
+  if (autoAdtr && source) {
+    for (int kind = 0; kind < 3; ++kind)
+      if (CRuleBase *base = source->GetSelectedRuleBase(kind))
+        base->UpdateAutomaticRules();
+    for (CNxRulesView *view : grids) {
+      view->MarkAllRowsChanged();
+      view->InvalidateAllViews();
+    }
+  }
+  return autoAdtr;
+}
+
+void CAddObjDialog::ForgetObject(CNxObject *object)
+{
+  if (m_chosen == object)
+    m_chosen = nullptr;
+  if (!m_hWnd)
+    return;
+  int at = m_list.FindObject(object);
+  if (at >= 0)
+    m_list.DeleteString(at);
+  UpdateButtons();
+}
 
 // -------------------------------------------------------- CListExtentTracker
 
@@ -146,9 +217,15 @@ CAddObjDialog::CAddObjDialog(CWnd *owner, CRuleCell *cellObjects, CNxObjectCateg
       m_defaultQuery(defaultQuery), m_filter(filter ? filter : "")
 {
   RwAddObjectManagerResources();
+  OpenDialogs().push_back(this);
 }
 
-CAddObjDialog::~CAddObjDialog() { delete m_ownSource; }
+CAddObjDialog::~CAddObjDialog()
+{
+  auto &open = OpenDialogs();
+  open.erase(std::remove(open.begin(), open.end(), this), open.end());
+  delete m_ownSource;
+}
 
 CRuleBaseSource *CAddObjDialog::RuleBases()
 {
@@ -533,7 +610,11 @@ void CAddObjDialog::AddNewObject(CNxObjectCategory *category, CNxObject *object,
   category->SetModified(1);
   if (CNxObjectStore *store = GetObjectStore())
     store->SetObjectsModified(1);
-  object->SaveToServer();
+  {
+    // Kept here whatever the server says: unsaved work until the policy's save.
+    CObjectChangeSend send(object, CObjectChangeSend::SAVE);
+    send.End(object->SaveToServer() != 0);
+  }
   // A new user joins the groups its Groups page names; a new group names
   // its users in theirs.
   RwFollowUserGroupMembership(object, nullptr);
@@ -547,13 +628,7 @@ std::vector<CNxRulesView *> CAddObjDialog::RuleGrids()
     return {view};
   // The users manager is the main window's: the grids are the rules
   // document's.
-  std::vector<CNxRulesView *> grids;
-  CEditorHost *host = RwGetEditorHost();
-  CNxRulesDoc *doc = host ? host->GetRulesDoc() : nullptr;
-  for (void *pos = doc ? doc->GetFirstViewPosition() : nullptr; pos;)
-    if (auto *view = dynamic_cast<CNxRulesView *>(doc->GetNextView(pos)))
-      grids.push_back(view);
-  return grids;
+  return RwRulesDocGrids();
 }
 
 void CAddObjDialog::RedrawRuleGrids()
@@ -624,6 +699,10 @@ void CAddObjDialog::OnEdit()
   // one whose type has none opens in its property sheet like any other.
   if (!wasWizard || (result = RunWizardOfObject(object, 1)) < 0)
     EditObject(object, this, &result);
+  // What the server is sent of the kept edit, the rename's referrers too, is
+  // one change: kept here whatever the server says, as unsaved work.
+  CObjectChangeSend send(object, CObjectChangeSend::SAVE);
+  int sent = 1;
   if (result != 2) {
     MarkKindModified();
     if (category)
@@ -632,7 +711,7 @@ void CAddObjDialog::OnEdit()
       store->SetObjectsModified(1);
     if (wasWizard)
       result = result == 4 ? 3 : 0;
-    object->SaveToServer();
+    sent = object->SaveToServer();
   } else if (wasWizard) {
     object->MarkAsWizard();
   }
@@ -650,6 +729,8 @@ void CAddObjDialog::OnEdit()
   // user's groups, follow the edit.
   if (result != 2)
     RwFollowKeptEdit(object, category, oldName);
+  if (result != 2)
+    send.End(sent != 0);
   // A renamed object takes its place in the sorted list again.
   int at = m_list.FindObject(object);
   if (at >= 0 && oldName != object->GetName()) {
@@ -760,10 +841,14 @@ void CAddObjDialog::OnRemove()
     }
   }
   // With a session the server decides first: a refused removal leaves the
-  // object, its references and the list as they were.
+  // object, its references and the list as they were, and so does one it
+  // has not answered until its late answer says otherwise.
   int withSession = GetSession() != nullptr;
-  if (withSession && !object->RemoveFromServer())
-    return;
+  if (withSession) {
+    CObjectChangeSend send(object, CObjectChangeSend::REMOVAL, flags);
+    if (send.End(object->RemoveFromServer() != 0) != RW_REQUEST_DONE)
+      return;
+  }
   if (IsAttrValue(set, NxAtom("type"), "defender")) {
     // The policy's properties live in the objects set.
     if (NxSet *props = store->GetObjectsSet() ? store->GetObjectsSet()->Find(NxAtom("props")) : nullptr)
@@ -772,26 +857,7 @@ void CAddObjDialog::OnRemove()
     store->SetObjectsModified(1);
     store->SendConfObjects();
   }
-  int autoAdtr = AsksForAutoAdtr(object);
-  m_list.DeleteString(m_list.FindObject(object));
-  CNxObjectCategory *category = object->GetCategory();
-  RemoveObjectReferences(RuleBases(), object, category, flags);
-  if (category)
-    category->SetModified(1);
-  store->SetObjectsModified(1);
-  if (!withSession)
-    object->RemoveFromServer();
-  if (category && category->Lookup(object->GetName()) == object)
-    category->Remove(object, nullptr);
-  delete object;
-  // The rules that held it were laid out and painted again as it left them
-  // (RemoveObjectReferences tells the rule bases' source); no cell keeps an
-  // item of it selected, whichever window opened this dialog.
-  for (CNxRulesView *view : RuleGrids())
-    for (int i = 0; i < view->GetColumnCount(); ++i)
-      if (auto *column = dynamic_cast<CObjectListColumn *>(view->GetColumn(i)))
-        column->SetSelectedItem(-1);
-  if (autoAdtr)
+  if (RwRemoveObjectHere(RuleBases(), RuleGrids(), object, flags))
     RebuildAutomaticRules();
   UpdateButtons();
 }

@@ -97,6 +97,8 @@ public:
   // Where the rule bases come from: the installed source, else the owner
   // rule view's.
   CRuleBaseSource *RuleBases();
+  // A removed object leaves the list (and is no longer the chosen one).
+  void ForgetObject(CNxObject *object);
 
 protected:
   virtual void SetUpManagerMode();
@@ -158,6 +160,16 @@ private:
 
   DECLARE_MESSAGE_MAP()
 };
+
+// Takes a removed object out of the editor: what names it in the rules and
+// groups (flags: as ConfirmRemove found them), its category and the lists of
+// the open managers and pickers; the object is deleted and grids lose their
+// selected item of it. 1 when it asked for automatic address-translation
+// rules, which the rule bases of source then build again.
+int RwRemoveObjectHere(CRuleBaseSource *source, const std::vector<CNxRulesView *> &grids, CNxObject *object,
+                       unsigned flags);
+// Every rule grid of the rules document.
+std::vector<CNxRulesView *> RwRulesDocGrids();
 
 // The network objects' picker and manager.
 class CAddNetObjDialog : public CAddObjDialog {

@@ -35,6 +35,7 @@
 #include "platform/core/strtable.h"
 #include "platform/qt/afxids.h"
 #include "platform/qt/view.h"
+#include "rules/awaitedchanges.h"
 #include "rules/editorhost.h"
 #include "rules/editormode.h"
 #include "rules/editobject.h"
@@ -46,6 +47,7 @@
 #include "rules/model/rulebasekinds.h"
 #include "rules/model/ruletab.h"
 #include "rules/res/rwdocres.h"
+#include "rules/unanswered.h"
 #include "rules/unreadfiles.h"
 
 IMPLEMENT_DYNCREATE(CNxRulesDoc, CDocument)
@@ -342,6 +344,10 @@ CNxRulesDoc::CNxRulesDoc()
 
 CNxRulesDoc::~CNxRulesDoc()
 {
+  // A late answer to a save finds no document to tell.
+  if (CNxSession *session = GetSession())
+    session->ForgetLateReplies(this);
+  RwForgetLater(this);
   if (RwGetRuleBaseSource() == &m_source)
     RwSetRuleBaseSource(nullptr);
   CNxRuleBase::ClearClipboards();
@@ -1016,7 +1022,22 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
     if (*kPlaces[kind].available && (store->GetPermissions() & kWriteBits[kind]) && HasKindToStore(kind))
       savedNow.push_back((kind == 0 ? store->GetFilePrefix() : CString()) + kPlaces[kind].localFile);
   store->SetRuleFilesSavedNow(savedNow);
+  // The save's requests are one piece of work: once one goes unanswered the
+  // rest go out after it, and the late answers tell what the server did.
+  CNxSession *session = store->GetSessionPtr();
+  CRwRequestRun run(
+      session, this,
+      [this, session](NxSet *late) {
+        RwLateAnswer answer = RwReadLateAnswer(session, late);
+        RwRunLater(this, [this, answer] { OnLateSaveAnswer(answer); });
+      },
+      true);
+  int first = session ? session->GetSequence() + 1 : 0;
+  store->SetWithheldObjects(RwAwaitedRemovals());
   BOOL ok = store->SaveAll() ? TRUE : FALSE;
+  store->SetWithheldObjects({});
+  if (session)
+    m_pendingSave.Part(CPendingSave::kObjects, first, session->GetSequence());
   store->SetRuleFilesSavedNow({});
   std::vector<int> stored;
   std::vector<CRuleBase *> wereNew[kKinds];
@@ -1028,12 +1049,18 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
     for (int kind = 0; kind < kKinds; ++kind)
       if (*kPlaces[kind].available && (word & kWriteBits[kind])) {
         bool wasModified = m_modified[kind] != 0;
+        first = session ? session->GetSequence() + 1 : 0;
         if (!StoreKind(kind))
           ok = FALSE;
         else if (wasModified)
           stored.push_back(kind);
+        if (session)
+          m_pendingSave.Part(kind, first, session->GetSequence());
       }
   }
+  // Unanswered: what the server did is not known until its late answers.
+  const bool notKnown = !run.End().unanswered.empty();
+  m_pendingSave.Await(run.End().unanswered);
   if (ok && !batch.Commit()) {
     // Not every file reached its place: the edits count as unsaved.
     ok = FALSE;
@@ -1049,6 +1076,13 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
   // A table whose file could not be read was left out: the save says what
   // it did not write rather than that it went well.
   const CString unwritten = ok ? RwUnwrittenObjects(store) : CString();
+  if (ok && notKnown) {
+    // Neither done nor failed: the work counts as stored, the save as not
+    // confirmed, and the rule bases Delete took out stay until it is.
+    RwShowSaveNotKnown();
+    m_saveReported = false;
+    return FALSE;
+  }
   ShowStatusMessage(!ok ? IDS_SAVE_FAILED : unwritten.IsEmpty() ? IDS_SAVE_COMPLETED : IDS_SAVE_INCOMPLETE);
   if (!unwritten.IsEmpty())
     AfxMessageBox(unwritten, MB_OK | MB_ICONWARNING);
@@ -1058,6 +1092,15 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
     return FALSE;  // removed rule bases stay, so that No can still put them back
   if (host->IsGlobalMode())
     AfxMessageBox(IDS_GLOBAL_SAVED, MB_OK | MB_ICONINFORMATION);
+  DropRemovedRuleBases();
+  return TRUE;
+}
+
+void CNxRulesDoc::DropRemovedRuleBases()
+{
+  // A save still awaited may yet be refused: No must then put them back.
+  if (m_pendingSave.IsAwaiting())
+    return;
   for (int kind = 0; kind < kKinds; ++kind) {
     for (INT_PTR i = 0; i < m_removed[kind].GetSize(); ++i) {
       ForgetNewRuleBase(m_removed[kind][i]);
@@ -1065,7 +1108,33 @@ BOOL CNxRulesDoc::OnSaveDocument(const char *)
     }
     m_removed[kind].RemoveAll();
   }
-  return TRUE;
+}
+
+void CNxRulesDoc::OnLateSaveAnswer(const RwLateAnswer &answer)
+{
+  CNxObjectStore *store = Store();
+  const bool refused = answer.refused;
+  const int part = m_pendingSave.Heard(answer.seq, refused);
+  if (part == CPendingSave::kNone)
+    return;
+  RwShowRefusal(answer);
+  if (refused) {
+    // The server kept what it had: this part is unsaved work again.
+    if (part == CPendingSave::kObjects && store) {
+      store->SetObjectsModified(1);
+      store->SetPolicyModified(1);
+    } else if (part >= 0 && part < kKinds) {
+      m_modified[part] = 1;
+    }
+  }
+  if (m_pendingSave.IsAwaiting())
+    return;
+  const bool failed = m_pendingSave.TakeRefused();
+  ShowStatusMessage(failed ? IDS_SAVE_FAILED : IDS_SAVE_COMPLETED);
+  m_saveReported = !failed;
+  m_selectionAtSave = m_selectionChanges;
+  if (!failed)
+    DropRemovedRuleBases();
 }
 
 int CNxRulesDoc::PromptSaveChanges()
@@ -1105,8 +1174,10 @@ BOOL CNxRulesDoc::SaveModified()
     return TRUE;
   }
   const DWORD ruleWrite = RW_PERM_SECURITY_WRITE | RW_PERM_BANDWIDTH_WRITE | RW_PERM_COMPRESSION_WRITE;
-  // After a failed refresh the document holds nothing worth saving.
-  if (m_loaded && (word & (ruleWrite | RW_PERM_USERS)) && (IsModified() || store->IsObjectsModified())) {
+  // After a failed refresh the document holds nothing worth saving. A save
+  // whose answers are out may not have been done: it is not taken for one.
+  if (m_loaded && (word & (ruleWrite | RW_PERM_USERS)) &&
+      (IsModified() || store->IsObjectsModified() || m_pendingSave.IsAwaiting())) {
     bool saved = true;
     if (word & ruleWrite) {
       // Ended by a signal: nothing is asked and nothing saved.
@@ -1114,7 +1185,8 @@ BOOL CNxRulesDoc::SaveModified()
       if (answer == IDCANCEL)
         return FALSE;
       saved = answer == IDYES;
-      // A failed save keeps the window and the edits: closing now would lose them.
+      // A failed save, or one whose outcome is not known, keeps the window
+      // and the edits: closing now could lose them.
       if (saved && !OnSaveDocument(nullptr))
         return FALSE;
     }

@@ -12,6 +12,8 @@
 #include "platform/qt/document.h"
 #include "rules/model/rulemodelhost.h"
 #include "rules/objrefs.h"
+#include "rules/pendingsave.h"
+#include "rules/unanswered.h"
 
 class CRuleBase;
 class CNxRuleBase;
@@ -80,6 +82,9 @@ public:
   void SetEndWithoutAsking() { m_endWithoutAsking = true; }
   // Whether any kind changed since it was last loaded or stored.
   BOOL IsModified() override;
+  // Whether a save waits for the server's late answers: nobody knows yet
+  // whether it was done.
+  bool IsSaveAwaited() const { return m_pendingSave.IsAwaiting(); }
   // Whether the word that the last save went well no longer holds: the work
   // changed since, or another rule base is in front. The frame takes the
   // word off the status bar then, and forgets it.
@@ -314,6 +319,7 @@ private:
   // (counted by their changes of selection).
   bool m_saveReported = false;
   unsigned m_selectionChanges = 0, m_selectionAtSave = 0;
+  CPendingSave m_pendingSave;
   CNxRuleBase *m_installed = nullptr;
   CNxRuleBase *m_placeholder = nullptr;
   DWORD m_savedPermissions = 0;
@@ -380,6 +386,12 @@ private:
   // refusal, or that it did not answer.
   void LoadKind(int kind, CString *whyNot = nullptr);
   int StoreKind(int kind);
+  // A late answer to a request of a save: its part stays stored or, refused,
+  // is unsaved again; once the last one is in, the save says how it went.
+  void OnLateSaveAnswer(const RwLateAnswer &answer);
+  // The rule bases Delete took out, gone for good once a save stored the
+  // kinds without them.
+  void DropRemovedRuleBases();
   // Whether the kind has rule bases that StoreKind would write.
   int HasKindToStore(int kind) const;
   CNxSetSource *MakeSource(int kind, int forWriting);

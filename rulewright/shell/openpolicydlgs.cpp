@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "platform/qt/listctrl.h"
 #include "rules/model/rulebase.h"
 #include "rules/rulesdoc.h"
+#include "rules/unanswered.h"
 #include "shell/appconf.h"
 #include "shell/maintabview.h"
 #include "shell/policydlgs.h"
@@ -294,7 +296,13 @@ void COpenPolicyDlg::OnOK()
 
 // ------------------------------------------------------------ installed policies
 
-CInstalledPolicyList::~CInstalledPolicyList() { nxset_release(m_reply); }
+CInstalledPolicyList::~CInstalledPolicyList()
+{
+  if (CNxSession *session = GetSession())
+    session->ForgetLateReplies(this);
+  RwForgetLater(this);
+  nxset_release(m_reply);
+}
 
 void CInstalledPolicyList::Fill(CListCtrl *list)
 {
@@ -310,14 +318,44 @@ void CInstalledPolicyList::Fill(CListCtrl *list)
     return;
   // Read as the store reads its server sets, with the store's definitions:
   // the server names the targets as the objects both sides know. An empty
-  // list does not say why it is empty: a refusal's reason is shown as the
-  // server gave it.
+  // list must not stand for an answer that did not come: until it comes the
+  // window says so, and then the list fills.
   CRulewrightApp *app = RwGetApp();
   CNxObjectStore *store = app ? app->GetStore() : nullptr;
   CNxServerSetSource source(session, "get-installed-candidates", nullptr);
+  session->ForgetLateReplies(this);
+  session->FollowLateReply(this, [this, session](NxSet *late) {
+    RwLateAnswer answer = RwReadLateAnswer(session, late);
+    NxSet *body = answer.refused ? nullptr : late->Find(NxAtom("body"));
+    std::shared_ptr<NxSet> objects(nxset_addref(body ? body->Find(NxAtom("objects")) : nullptr),
+                                   [](NxSet *set) { nxset_release(set); });
+    RwRunLater(this, [this, answer, objects] { TakeLateAnswer(answer, objects.get()); });
+  });
   NxSet *objects = source.Read(store ? store->GetDefinitions() : nullptr);
-  if (source.WasRefused() && *source.GetRefusalText())
+  // A refusal is told as the server gave it.
+  if (!objects && source.WasRefused() && *source.GetRefusalText())
     AfxMessageBox(source.GetRefusalText(), MB_OK | MB_ICONWARNING);
+  if (session->FollowsLateReply(this) && list->GetParent()) {
+    list->GetParent()->GetWindowText(m_caption);
+    list->GetParent()->SetWindowText(RwInstalledListNotKnownCaption(m_caption));
+  }
+  FillRows(objects);
+}
+
+void CInstalledPolicyList::TakeLateAnswer(const RwLateAnswer &answer, NxSet *objects)
+{
+  if (m_list && m_list->GetParent() && !m_caption.IsEmpty())
+    m_list->GetParent()->SetWindowText(m_caption);
+  m_caption.Empty();
+  RwShowRefusal(answer);
+  if (!answer.refused && m_list)
+    FillRows(nxset_addref(objects));
+}
+
+void CInstalledPolicyList::FillRows(NxSet *objects)
+{
+  CListCtrl *list = m_list;
+  list->DeleteAllItems();
   nxset_release(m_reply);
   m_reply = objects;
   for (int i = 0, row = 0; objects && i < objects->Count(); ++i) {

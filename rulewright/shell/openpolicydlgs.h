@@ -7,6 +7,7 @@
 
 #include "common/nxwriteperm.h"
 #include "platform/qt/dialog.h"
+#include "rules/unanswered.h"
 
 class CNxRulesDoc;
 class CRuleBase;
@@ -79,8 +80,14 @@ public:
   bool TakeChosen(CString &target, CString &policy);
 
 private:
+  // The rows of the answer's list (taken over: one reference).
+  void FillRows(NxSet *objects);
+  // The answer that came after the wait gave up: the list fills now, and
+  // the window's caption no longer says it waits.
+  void TakeLateAnswer(const RwLateAnswer &answer, NxSet *objects);
   CListCtrl *m_list = nullptr;
   NxSet *m_reply = nullptr;
+  CString m_caption;  // the window's own caption while the answer is out
 };
 
 class COpenSecurityPolicyDlg : public CDialog {

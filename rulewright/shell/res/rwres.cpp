@@ -4,6 +4,7 @@
 #include "objdlg/res/rwuserres.h"
 #include "props/res/rwpropsres.h"
 #include "rules/res/rwgridres.h"
+#include "rules/res/rwanswerres.h"
 
 #include "common/res/nxbitmaps.h"
 #include "common/res/nxobjres.h"
@@ -630,6 +631,7 @@ void RwInstallResources()
   NxAddObjectStrings();
   NxAddStringTable(kStrings, sizeof kStrings / sizeof kStrings[0]);
   RwAddDocumentResources();
+  RwAddAnswerResources();
   NxAddObjectStrings();
   NxAddMenuResources(kMenus, int(sizeof kMenus / sizeof kMenus[0]));
   NxAddAccelResources(kAccels, int(sizeof kAccels / sizeof kAccels[0]));

@@ -295,8 +295,8 @@ protected:
 };
 
 // The list shows the installed policies, the list's elements only (a keyed
-// attribute of the answer is no policy); a refused request leaves the list
-// empty and says why, in the server's words.
+// attribute of the answer is no policy); a refused request shows the
+// server's reason and leaves the list empty.
 TEST_F(InstalledPolicyTest, TheListShowsTheAnswersElementsAndARefusalsReason)
 {
   std::ofstream(policy + "/installed.nxs", std::ios::trunc)
@@ -333,8 +333,8 @@ TEST_F(InstalledPolicyTest, TheListShowsTheAnswersElementsAndARefusalsReason)
   EXPECT_TRUE(boxes.Shown().empty());
 
   ASSERT_EQ("ok", server->Command("rule subject=get-installed-candidates status=error code=5 errtext=busy"));
-  std::vector<std::string> refused;
   boxes.Answer(IDOK);
+  std::vector<std::string> refused;
   {
     NxDialogScript script;
     script.Expect(IDD_INSTALLED_POLICIES, rows(refused));
@@ -342,6 +342,8 @@ TEST_F(InstalledPolicyTest, TheListShowsTheAnswersElementsAndARefusalsReason)
     EXPECT_EQ(script.Remaining(), 0u);
   }
   EXPECT_TRUE(refused.empty());
+  // An empty list alone would read as no policy installed: the refusal is
+  // told as the server gave it.
   std::vector<std::string> texts;
   for (auto &b : boxes.Shown())
     texts.push_back(b.text);

@@ -61,11 +61,21 @@ ServerProcess::ServerProcess(const std::string &exe, const std::string &fixtureD
 }
 
 void ServerProcess::Pause() {
-  if (pid_ > 0) kill(pid_, SIGSTOP);
+  if (pid_ <= 0 || paused_) return;
+  paused_ = true;
+  kill(pid_, SIGSTOP);
+  // Returns once it has stopped: what is sent after is not read before the
+  // Resume, whatever the scheduler did meanwhile.
+  int status = 0;
+  while (waitpid(pid_, &status, WUNTRACED) == pid_ && !WIFSTOPPED(status) && !WIFEXITED(status) &&
+         !WIFSIGNALED(status)) {
+  }
 }
 
 void ServerProcess::Resume() {
-  if (pid_ > 0) kill(pid_, SIGCONT);
+  if (pid_ <= 0) return;
+  paused_ = false;
+  kill(pid_, SIGCONT);
 }
 
 ServerProcess::~ServerProcess() {

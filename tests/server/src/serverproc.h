@@ -46,6 +46,7 @@ public:
 
 private:
   pid_t pid_ = -1;
+  bool paused_ = false;
   int toServer_ = -1;
   int fromServer_ = -1;
   int port_ = 0;

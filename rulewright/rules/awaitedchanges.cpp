@@ -1,0 +1,138 @@
+#include "rules/awaitedchanges.h"
+
+#include <algorithm>
+
+#include "common/nxbaseobj.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "common/nxsession.h"
+#include "nxset/nxset.h"
+#include "platform/core/apphooks.h"
+#include "rules/addobjdlg.h"
+#include "rules/objrefs.h"
+
+namespace {
+
+// A change whose late answers are awaited: the numbers of its unanswered
+// requests, and whether one of the answers that came said no.
+struct AwaitedChange {
+  CObjectChangeSend::Kind kind;
+  CString name;
+  CNxObjectCategory *category;
+  unsigned flags;
+  std::vector<int> numbers;
+  bool refused;
+  bool savedWithout;  // a save's tables may have gone without the object
+};
+
+std::vector<AwaitedChange> &Awaited()
+{
+  static std::vector<AwaitedChange> awaited;
+  return awaited;
+}
+
+// Who follows the late answers: they outlive every manager's window.
+const void *Follower()
+{
+  static const char follower = 0;
+  return &follower;
+}
+
+void Settle(const AwaitedChange &change)
+{
+  if (change.kind == CObjectChangeSend::SAVE) {
+    RwShowObjectSaveHeard(change.name, change.refused);
+    return;
+  }
+  if (!change.refused) {
+    // Removed on the server: here too, found again by its name (the object
+    // of then may have been read anew since).
+    if (CNxObject *object = change.category ? change.category->Lookup(change.name) : nullptr) {
+      if (NxSet *table = change.category->GetTable())
+        NxRemoveListElementsNamed(table, change.name);
+      RwRemoveObjectHere(RwGetRuleBaseSource(), RwRulesDocGrids(), object, change.flags);
+    }
+  }
+  // Kept by the server after a save's tables went without it: the next
+  // save puts it back.
+  if (change.refused && change.savedWithout)
+    if (CNxObjectStore *store = GetObjectStore())
+      store->SetObjectsModified(1);
+  RwShowObjectRemovalHeard(change.name, change.refused);
+}
+
+void Heard(const RwLateAnswer &answer)
+{
+  auto &awaited = Awaited();
+  for (size_t i = 0; i < awaited.size(); ++i) {
+    auto &numbers = awaited[i].numbers;
+    auto at = std::find(numbers.begin(), numbers.end(), answer.seq);
+    if (at == numbers.end())
+      continue;
+    numbers.erase(at);
+    RwShowRefusal(answer);
+    if (answer.refused)
+      awaited[i].refused = true;
+    if (!numbers.empty())
+      return;
+    // Taken off the list before it is told: telling may wait on a box,
+    // during which other answers come.
+    AwaitedChange change = awaited[i];
+    awaited.erase(awaited.begin() + long(i));
+    Settle(change);
+    return;
+  }
+}
+
+void HeardLate(NxSet *reply)
+{
+  RwLateAnswer answer = RwReadLateAnswer(GetSession(), reply);
+  RwRunLater(Follower(), [answer] { Heard(answer); });
+}
+
+}  // namespace
+
+CObjectChangeSend::CObjectChangeSend(CNxObject *object, Kind kind, unsigned removalFlags)
+    : m_run(nullptr), m_kind(kind), m_name(object ? object->GetName() : ""),
+      m_category(object ? object->GetCategory() : nullptr), m_flags(removalFlags)
+{
+  // A save goes on past an unanswered request (a rename's referrers are
+  // sent after it); a removal stops, the object kept, until it is answered.
+  if (CNxSession *session = GetSession())
+    m_run = new CRwRequestRun(session, Follower(), HeardLate, kind == SAVE);
+}
+
+CObjectChangeSend::~CObjectChangeSend()
+{
+  if (!m_ended)
+    End(true);
+  delete m_run;
+}
+
+RwRequestOutcome CObjectChangeSend::End(bool sent)
+{
+  if (m_ended || !m_run)
+    return sent ? RW_REQUEST_DONE : RW_REQUEST_REFUSED;
+  m_ended = true;
+  const CNxSession::RunEnd &end = m_run->End();
+  if (end.unanswered.empty())
+    return end.lost ? RW_REQUEST_NOT_KNOWN : sent ? RW_REQUEST_DONE : RW_REQUEST_REFUSED;
+  // A save names the object as it is now: its new name after a rename.
+  Awaited().push_back(AwaitedChange{m_kind, m_name, m_category, m_flags, end.unanswered, false, false});
+  if (m_kind == SAVE)
+    RwTellObjectSaveNotKnown(m_name);
+  else
+    RwTellObjectRemovalNotKnown(m_name);
+  return RW_REQUEST_NOT_KNOWN;
+}
+
+std::vector<CNxObjectStore::Withheld> RwAwaitedRemovals()
+{
+  std::vector<CNxObjectStore::Withheld> removals;
+  for (AwaitedChange &change : Awaited())
+    if (change.kind == CObjectChangeSend::REMOVAL) {
+      removals.push_back(CNxObjectStore::Withheld{change.category, change.name});
+      change.savedWithout = true;
+    }
+  return removals;
+}

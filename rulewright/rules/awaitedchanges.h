@@ -1,0 +1,43 @@
+// An object's change sent from a manager (made, edited or renamed; or
+// removed) as one piece of work, and what became of it. Done and refused
+// are as the server answered. Not known: the person is told so, the edit is
+// kept here as unsaved work and a removed object stays listed; the late
+// answers are followed beyond the manager's window, and once they are in
+// the status bar says what the server did, and a removal it made is made
+// here too.
+#pragma once
+
+#include <vector>
+
+#include "common/nxobjstore.h"
+#include "platform/core/cstring.h"
+#include "rules/unanswered.h"
+
+class CNxObject;
+class CNxObjectCategory;
+
+class CObjectChangeSend {
+public:
+  enum Kind { SAVE, REMOVAL };
+  // Begins the run of object's change: the requests sent until End.
+  // removalFlags: what ConfirmRemove found naming it, for a late removal.
+  CObjectChangeSend(CNxObject *object, Kind kind, unsigned removalFlags = 0);
+  ~CObjectChangeSend();
+  CObjectChangeSend(const CObjectChangeSend &) = delete;
+  CObjectChangeSend &operator=(const CObjectChangeSend &) = delete;
+  // Ends the run; sent: what the sending said (a refusal shows its reason
+  // there). Not known is told here, once.
+  RwRequestOutcome End(bool sent);
+
+private:
+  CRwRequestRun *m_run;
+  Kind m_kind;
+  CString m_name;
+  CNxObjectCategory *m_category;
+  unsigned m_flags;
+  bool m_ended = false;
+};
+
+// The objects whose removal waits for the server's answer: a save's tables
+// leave them out (see CNxObjectStore::SetWithheldObjects).
+std::vector<CNxObjectStore::Withheld> RwAwaitedRemovals();

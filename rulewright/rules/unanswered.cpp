@@ -1,0 +1,142 @@
+#include "rules/unanswered.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "nxset/nxset.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/msgqueue.h"
+#include "platform/core/strtable.h"
+#include "rules/editorhost.h"
+#include "rules/res/rwanswerres.h"
+
+namespace {
+
+CString Formatted(UINT id, const char *name)
+{
+  RwAddAnswerResources();
+  CString text;
+  AfxFormatString1(text, id, name ? name : "");
+  return text;
+}
+
+}  // namespace
+
+CRwRequestRun::CRwRequestRun(CNxSession *session, const void *owner, CNxSession::LateReply onLate, bool goOn)
+    : m_session(session), m_running(session != nullptr)
+{
+  if (m_session)
+    m_session->BeginRun(owner, std::move(onLate), goOn);
+}
+
+CRwRequestRun::~CRwRequestRun() { End(); }
+
+const CNxSession::RunEnd &CRwRequestRun::End()
+{
+  if (m_running)
+    m_end = m_session->EndRun();
+  m_running = false;
+  return m_end;
+}
+
+RwLateAnswer RwReadLateAnswer(CNxSession *session, NxSet *reply)
+{
+  RwLateAnswer answer;
+  NxSet *seq = reply ? reply->Find(NxAtom("seq")) : nullptr;
+  answer.seq = seq ? atoi(seq->Name().Text()) : 0;
+  answer.refused = !session || !reply || session->CheckReplyStatus(reply, 0) != 0;
+  NxSet *text = answer.refused && reply ? reply->Find(NxAtom("error-text")) : nullptr;
+  if (text)
+    answer.reason = text->Name().Text();
+  return answer;
+}
+
+void RwShowRefusal(const RwLateAnswer &answer)
+{
+  if (answer.refused && !answer.reason.IsEmpty())
+    AfxMessageBox(answer.reason, MB_OK | MB_ICONWARNING);
+}
+
+namespace {
+
+// The work late replies asked for, run by a message posted to it.
+class LaterWork : public NxMessageTarget {
+public:
+  static LaterWork &Instance()
+  {
+    static LaterWork instance;
+    return instance;
+  }
+  void Add(const void *owner, std::function<void()> work)
+  {
+    m_work.push_back(Work{owner, std::move(work)});
+    if (!m_posted)
+      m_posted = PostMessage(this, kRun, 0, 0) != FALSE;
+  }
+  void Forget(const void *owner)
+  {
+    m_work.erase(std::remove_if(m_work.begin(), m_work.end(), [owner](const Work &w) { return w.owner == owner; }),
+                 m_work.end());
+  }
+  LRESULT DispatchQueuedMessage(UINT message, WPARAM, LPARAM) override
+  {
+    if (message != kRun)
+      return 0;
+    m_posted = false;
+    // One at a time from the front: a piece of work may wait on a box,
+    // during which more comes.
+    while (!m_work.empty()) {
+      Work work = std::move(m_work.front());
+      m_work.erase(m_work.begin());
+      work.run();
+    }
+    return 0;
+  }
+
+private:
+  static constexpr UINT kRun = WM_USER + 0x151;
+  struct Work {
+    const void *owner;
+    std::function<void()> run;
+  };
+  std::vector<Work> m_work;
+  bool m_posted = false;
+};
+
+}  // namespace
+
+void RwRunLater(const void *owner, std::function<void()> work) { LaterWork::Instance().Add(owner, std::move(work)); }
+
+void RwForgetLater(const void *owner) { LaterWork::Instance().Forget(owner); }
+
+void RwShowSaveNotKnown()
+{
+  RwAddAnswerResources();
+  ShowStatusMessage(IDS_SAVE_NOT_KNOWN);
+}
+
+void RwTellObjectSaveNotKnown(const char *name)
+{
+  AfxMessageBox(Formatted(IDS_OBJECT_SAVE_NOT_KNOWN, name), MB_OK | MB_ICONWARNING);
+}
+
+void RwShowObjectSaveHeard(const char *name, bool refused)
+{
+  ShowStatusText(Formatted(refused ? IDS_OBJECT_NOT_SAVED_LATE : IDS_OBJECT_SAVED_LATE, name));
+}
+
+void RwTellObjectRemovalNotKnown(const char *name)
+{
+  AfxMessageBox(Formatted(IDS_OBJECT_REMOVAL_NOT_KNOWN, name), MB_OK | MB_ICONWARNING);
+}
+
+void RwShowObjectRemovalHeard(const char *name, bool refused)
+{
+  ShowStatusText(Formatted(refused ? IDS_OBJECT_NOT_REMOVED_LATE : IDS_OBJECT_REMOVED_LATE, name));
+}
+
+CString RwInstalledListNotKnownCaption(const char *caption)
+{
+  return Formatted(IDS_INSTALLED_LIST_NOT_KNOWN, caption);
+}

@@ -1,0 +1,66 @@
+// Requests whose outcome is not known. A request ends done (the server's
+// answer says so), refused (the server's reason shown as it gave it) or not
+// known (no answer within the time-out, or the connection lost). A not-known
+// outcome is never told as done or failed: the person's work is kept, and
+// the late answer, when it comes, settles it and is told. What the editor
+// says of each kind of request is said here, in one place.
+#pragma once
+
+#include <functional>
+
+#include "common/nxsession.h"
+#include "platform/core/cstring.h"
+
+enum RwRequestOutcome { RW_REQUEST_DONE, RW_REQUEST_REFUSED, RW_REQUEST_NOT_KNOWN };
+
+// The requests of one piece of work, sent as a run of the session (see
+// CNxSession::BeginRun) for the length of this object or until End.
+class CRwRequestRun {
+public:
+  CRwRequestRun(CNxSession *session, const void *owner, CNxSession::LateReply onLate, bool goOn);
+  ~CRwRequestRun();
+  CRwRequestRun(const CRwRequestRun &) = delete;
+  CRwRequestRun &operator=(const CRwRequestRun &) = delete;
+  // Ends the run (once): the numbers of its unanswered requests, and whether
+  // one found the connection gone.
+  const CNxSession::RunEnd &End();
+
+private:
+  CNxSession *m_session;
+  bool m_running;
+  CNxSession::RunEnd m_end;
+};
+
+// What a late reply says: the request it answers, and whether it says no,
+// with the server's reason.
+struct RwLateAnswer {
+  int seq = 0;
+  bool refused = false;
+  CString reason;
+};
+RwLateAnswer RwReadLateAnswer(CNxSession *session, NxSet *reply);
+// A refusal's reason, shown as the server gave it (nothing when it gave none).
+void RwShowRefusal(const RwLateAnswer &answer);
+// A late reply comes while the connection is being read, where nothing may
+// wait for the server or the person: what it settles runs from the
+// program's own loop, after the reply has been taken. owner names who asked,
+// for RwForgetLater.
+void RwRunLater(const void *owner, std::function<void()> work);
+// Drops the work owner asked for and that has not run yet.
+void RwForgetLater(const void *owner);
+
+// The policy's save ("send-conf-objects", "store-objects", "store-rules",
+// "store-command"): said in the status bar, where the save says done or
+// failed.
+void RwShowSaveNotKnown();
+// An object made, edited or renamed in a manager ("modify-…", "set-…"): a
+// box; its late answer goes to the status bar.
+void RwTellObjectSaveNotKnown(const char *name);
+void RwShowObjectSaveHeard(const char *name, bool refused);
+// An object removed in a manager ("remove-…", "delete-…"): a box; its late
+// answer goes to the status bar.
+void RwTellObjectRemovalNotKnown(const char *name);
+void RwShowObjectRemovalHeard(const char *name, bool refused);
+// The installed policies' list ("get-installed-candidates"): the caption
+// of its window while the answer is out.
+CString RwInstalledListNotKnownCaption(const char *caption);

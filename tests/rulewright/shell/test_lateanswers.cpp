@@ -1,0 +1,446 @@
+// The editor against a server that stops answering (the test server's
+// process stopped, as SIGSTOP stops it) and later goes on with what it was
+// asked: a save, an object renamed or removed in a manager and the list of
+// installed policies are neither done nor failed while their answers are
+// out, the person's work is kept, and the late answers settle them. Once
+// the server has gone on, what the editor shows is what the server's files
+// hold.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/nxbaseobj.h"
+#include "common/nxobjcategory.h"
+#include "common/nxobjstore.h"
+#include "netobj/res/rwnetobjres.h"
+#include "nxset/nxset.h"
+#include "nxset/nxsetio.h"
+#include "platform/core/msgqueue.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/listctrl.h"
+#include "platform/test/uidriver.h"
+#include "rules/addobjdlg.h"
+#include "rules/removeobjdlg.h"
+#include "rules/rulesview.h"
+#include "shell/res/rwopenpolicyres.h"
+#include "shell/res/rwpolicyres.h"
+#include "tests/rulewright/support/addobjlist.h"
+#include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/managerpick.h"
+#include "tests/rulewright/support/serverfixture.h"
+
+namespace {
+
+constexpr const char kSilent[] = "No response from server!";
+constexpr const char kSaved[] = "Save completed successfully!";
+constexpr const char kUnsaved[] = "Unable to save!";
+constexpr const char kSaveNotKnown[] = "No answer from the server yet: whether the policy was saved is not known.";
+constexpr const char kSaveChanges[] = "Save changes?";
+constexpr UINT kInstalledPoliciesCommand = 32951;
+constexpr UINT kManageUsersCommand = 32818;
+
+class LateAnswersTest : public EditorServerFixture<AppFixture> {
+protected:
+  std::string served;  // the server's private copy of the policy
+
+  void SetUp() override
+  {
+    EditorServerFixture::SetUp();
+    if (HasFatalFailure())
+      return;
+    std::ofstream(policy + "/installed.nxs", std::ios::trunc)
+        << "(\n:version (\"4.1\")\n"
+           ": (corp-gw :target (corp-gw) :policy (Standard) :time (\"12Mar2005 10:00:01\") :status (Installed))\n)\n";
+    ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(served));
+    g_bSecurityPolicy = g_bBandwidthPolicy = g_bCompressionPolicy = 1;
+    boxes.AllowUnscriptedOk(true);
+    app->GetMainFrame()->ShowWindow(SW_SHOW);
+    NxUiDriver::Settle();
+  }
+  void TearDown() override
+  {
+    NxSetIdleHandler(nullptr);
+    server->Resume();
+    EditorServerFixture::TearDown();
+  }
+  CMainFrame *Frame() { return app->GetMainFrame(); }
+  // The server stops; while the editor waits for it, time runs on a second
+  // at each idle turn (never more than ten minutes in all).
+  void StopServer()
+  {
+    server->Pause();
+    auto ran = std::make_shared<int>(0);
+    NxSetIdleHandler([this, ran](LONG) {
+      if (*ran >= 600)
+        return FALSE;
+      ++*ran;
+      clock.Advance(1000);
+      return TRUE;
+    });
+  }
+  // The server goes on with what it was asked; true once pred holds.
+  bool GoOnUntil(const std::function<bool()> &pred)
+  {
+    NxSetIdleHandler(nullptr);
+    server->Resume();
+    return NxUiDriver::SettleUntil(pred, 30000);
+  }
+  std::vector<std::string> Texts()
+  {
+    std::vector<std::string> out;
+    for (auto &b : boxes.Shown())
+      out.push_back(b.text);
+    return out;
+  }
+  // The status bar's first pane, as the screen shows it now.
+  std::string Word()
+  {
+    auto *bar = DYNAMIC_DOWNCAST(CStatusBar, Frame()->GetMessageBar());
+    return bar ? std::string(bar->GetPaneText(0).GetString()) : std::string("(no status bar)");
+  }
+  std::string ServerFile(const char *name)
+  {
+    std::ifstream in(served + "/" + name);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  // How often text holds what.
+  static size_t Count(const std::string &text, const std::string &what)
+  {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+      ++n;
+    return n;
+  }
+  // The names of a table of the server's objects file, read as a set file.
+  std::set<std::string> ServerTable(const char *table)
+  {
+    std::set<std::string> names;
+    NxSet *objects = nxset_from_string(ServerFile("objects.nxs").c_str());
+    NxSet *list = objects ? objects->Find(NxAtom(table)) : nullptr;
+    for (int i = 0; list && i < list->Count(); ++i)
+      if (!*list->KeyAt(i).Text())
+        names.insert(list->ValueAt(i)->Name().Text());
+    nxset_release(objects);
+    return names;
+  }
+  std::set<std::string> EditorCategory(int index)
+  {
+    std::set<std::string> names;
+    CNxObjectCategory *category = app->GetStore()->GetCategory(index);
+    CNxObject *object = nullptr;
+    for (POSITION pos = category->GetStartPosition(); pos;) {
+      category->GetNextObject(pos, object);
+      names.insert(object->GetName());
+    }
+    return names;
+  }
+  int SecurityRules()
+  {
+    CRuleBase *base = app->GetRulesDoc()->GetSelected(0);
+    return base && base->GetTab(0) ? base->GetTab(0)->GetRuleCount() : -1;
+  }
+  // The manager of command opened from the Manage menu; step runs in it,
+  // then Close; more scripts the windows step opens.
+  void InManager(UINT command, std::function<void(NxDialogDriver &, NxUiDriver &)> step,
+                 std::function<void(NxDialogScript &)> more = nullptr)
+  {
+    NxDialogScript script;
+    script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+      NxUiDriver ui(d.Window());
+      step(d, ui);
+      ui.Click(IDOK);
+    });
+    if (more)
+      more(script);
+    ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(command));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  // Remove, Yes in the manager of command: what the list shows after.
+  std::vector<std::string> RemoveInManager(UINT command, const char *name)
+  {
+    std::vector<std::string> after;
+    InManager(
+        command,
+        [&](NxDialogDriver &d, NxUiDriver &ui) {
+          ClickListBoxName(d, IDC_ADDOBJ_LIST, name);
+          ui.Click(IDC_ADDOBJ_REMOVE);
+          after = AddObjectListed(d);
+        },
+        [](NxDialogScript &script) {
+          script.Expect(842, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDC_REMOVE_YES); });
+        });
+    return after;
+  }
+  static bool Listed(const std::vector<std::string> &list, const char *name)
+  {
+    return std::find(list.begin(), list.end(), name) != list.end();
+  }
+};
+
+// File > Save while the server is stopped: one "No response from server!"
+// for the whole save, and the status bar says neither that it was saved nor
+// that it failed. Exit then asks, since the work may not be saved; Cancel
+// keeps it. The server goes on and stores what was sent: the status bar
+// says so, and Exit has nothing left to ask.
+TEST_F(LateAnswersTest, ASaveAnsweredLateIsNotKnownUntilItsAnswersCome)
+{
+  NxUiDriver ui(Frame());
+  ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
+  const int rules = SecurityRules();
+  const size_t stored = Count(ServerFile("rules.nxs"), ":rule (");
+  StopServer();
+  ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
+  NxSetIdleHandler(nullptr);
+  NxUiDriver::Settle();
+  EXPECT_EQ(Texts(), std::vector<std::string>{kSilent});
+  EXPECT_EQ(Word(), kSaveNotKnown);
+  boxes.Clear();
+  boxes.Answer(IDCANCEL);
+  ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
+  EXPECT_EQ(Texts(), std::vector<std::string>{kSaveChanges}) << "nobody knows yet whether it was saved";
+  ASSERT_NE(Frame(), nullptr);
+  boxes.Clear();
+
+  EXPECT_TRUE(GoOnUntil([&] { return Word() == kSaved; })) << Word();
+  EXPECT_EQ(Texts(), std::vector<std::string>{});
+  EXPECT_EQ(Count(ServerFile("rules.nxs"), ":rule ("), stored + 1) << "the server holds the rule added";
+  EXPECT_EQ(SecurityRules(), rules);
+  ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
+  EXPECT_EQ(Texts(), std::vector<std::string>{}) << "nothing is left unsaved";
+  EXPECT_EQ(Frame(), nullptr);
+}
+
+// The server, once it goes on, refuses the stored rules: its reason is
+// shown as it gave it, the status bar says the save failed, and the rules
+// are unsaved work again, which Exit asks about.
+TEST_F(LateAnswersTest, ASaveRefusedLateIsUnsavedWorkAgain)
+{
+  ASSERT_EQ("ok", server->Command("rule subject=store-rules status=error code=5 errtext=disk%20full"));
+  NxUiDriver ui(Frame());
+  ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
+  const std::string before = ServerFile("rules.nxs");
+  StopServer();
+  ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
+  NxSetIdleHandler(nullptr);
+  NxUiDriver::Settle();
+  EXPECT_EQ(Word(), kSaveNotKnown);
+  boxes.Clear();
+  EXPECT_TRUE(GoOnUntil([&] { return Word() == kUnsaved; })) << Word();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"disk full"});
+  EXPECT_EQ(ServerFile("rules.nxs"), before);
+  EXPECT_TRUE(app->GetRulesDoc()->IsModified());
+  boxes.Clear();
+  boxes.Answer(IDCANCEL);
+  ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
+  EXPECT_EQ(Texts(), std::vector<std::string>{kSaveChanges});
+  EXPECT_NE(Frame(), nullptr);
+}
+
+// The other ways to a save, each against the stopped server, each settled
+// by the late answers once it goes on: Save As under a new name, the save
+// that a Delete waits for, and Yes to "Save changes?" at Exit, which keeps
+// the editor open while the save is not known.
+TEST_F(LateAnswersTest, SaveAsDeleteAndExitSavesAnsweredLate)
+{
+  NxUiDriver ui(Frame());
+  {
+    SCOPED_TRACE("Save As");
+    NxDialogScript script;
+    script.Expect(IDD_SAVE_RULEBASE_AS, [](NxDialogDriver &d) {
+      d.Type(IDC_POLICY_NAME_EDIT, "Branch");
+      d.Click(IDOK);
+    });
+    StopServer();
+    ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE_AS));
+    NxSetIdleHandler(nullptr);
+    NxUiDriver::Settle();
+    EXPECT_EQ(Texts(), std::vector<std::string>{kSilent});
+    EXPECT_EQ(Word(), kSaveNotKnown);
+    boxes.Clear();
+    EXPECT_TRUE(GoOnUntil([&] { return Word() == kSaved; })) << Word();
+    const std::string rules = ServerFile("rules.nxs");
+    EXPECT_NE(rules.find("\"##Branch\""), std::string::npos);
+    EXPECT_NE(rules.find("\"##Standard\""), std::string::npos);
+  }
+  {
+    SCOPED_TRACE("Delete, then Save");
+    NxDialogScript script;
+    script.Expect(IDD_DELETE_POLICY, [](NxDialogDriver &d) {
+      d.Click(IDC_CHOOSE_INDIVIDUAL);
+      d.Click(IDC_CHOOSE_SECURITY);
+      auto *combo = dynamic_cast<CComboBox *>(d.Item(IDC_CHOOSE_SECURITY_LIST));
+      ASSERT_NE(combo, nullptr);
+      d.Select(IDC_CHOOSE_SECURITY_LIST, combo->FindStringExact(-1, "Standard"));
+      d.Click(IDOK);
+    });
+    boxes.Answer(IDOK);  // "You are about to delete policy: Standard"
+    ASSERT_TRUE(ui.PickMenu(ID_POLICY_DELETE));
+    EXPECT_EQ(RuleBaseNames(0), std::vector<std::string>{"Branch"});
+    boxes.Clear();
+    StopServer();
+    ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
+    NxSetIdleHandler(nullptr);
+    NxUiDriver::Settle();
+    EXPECT_EQ(Texts(), std::vector<std::string>{kSilent});
+    EXPECT_EQ(Word(), kSaveNotKnown);
+    boxes.Clear();
+    EXPECT_TRUE(GoOnUntil([&] { return Word() == kSaved; })) << Word();
+    EXPECT_EQ(ServerFile("rules.nxs").find("\"##Standard\""), std::string::npos);
+  }
+  {
+    SCOPED_TRACE("Exit, Yes");
+    ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
+    const size_t stored = Count(ServerFile("rules.nxs"), ":rule (");
+    boxes.Clear();
+    boxes.Answer(IDYES);
+    StopServer();
+    ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
+    NxSetIdleHandler(nullptr);
+    NxUiDriver::Settle();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{kSaveChanges, kSilent}));
+    ASSERT_NE(Frame(), nullptr) << "the work is kept while nobody knows whether it was saved";
+    EXPECT_EQ(Word(), kSaveNotKnown);
+    boxes.Clear();
+    EXPECT_TRUE(GoOnUntil([&] { return Word() == kSaved; })) << Word();
+    EXPECT_EQ(Count(ServerFile("rules.nxs"), ":rule ("), stored + 1);
+    ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
+    EXPECT_EQ(Texts(), std::vector<std::string>{});
+    EXPECT_EQ(Frame(), nullptr);
+  }
+}
+
+// Network Objects against the stopped server: a rename and a removal are
+// neither done nor refused; the renamed object keeps its new name as
+// unsaved work, the removed one stays listed. The server goes on and does
+// both: the status bar says so, the removed object leaves the editor, and
+// the next Save leaves the server's table as the editor shows it.
+TEST_F(LateAnswersTest, ARenameAndARemovalAnsweredLateFollowWhatTheServerDid)
+{
+  const std::string renamed =
+      "No answer from the server: whether it saved dmznet2 is not known.\nThe change is kept here and is saved with "
+      "the policy; when the server answers, the status bar says what it did.";
+  const std::string removed =
+      "No answer from the server: whether it removed partner-lan is not known.\npartner-lan stays listed until the "
+      "server answers; then the list follows what it did.";
+  StopServer();
+  InManager(
+      ID_MANAGE_NETOBJ,
+      [&](NxDialogDriver &d, NxUiDriver &ui) {
+        ClickListBoxName(d, IDC_ADDOBJ_LIST, "dmz-net");
+        ui.Click(IDC_ADDOBJ_EDIT);
+      },
+      [](NxDialogScript &script) {
+        script.Expect("Network Properties", [](NxDialogDriver &d) { TypeNameOverAndOk(d, IDC_NETWORK_NAME, "dmznet2"); });
+      });
+  EXPECT_EQ(Texts(), (std::vector<std::string>{kSilent, renamed}));
+  boxes.Clear();
+  std::vector<std::string> after = RemoveInManager(ID_MANAGE_NETOBJ, "partner-lan");
+  NxSetIdleHandler(nullptr);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{kSilent, removed}));
+  EXPECT_TRUE(Listed(after, "partner-lan")) << "not removed until the server says so";
+  EXPECT_TRUE(Listed(after, "dmznet2"));
+  ASSERT_NE(app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("partner-lan"), nullptr);
+  boxes.Clear();
+
+  EXPECT_TRUE(GoOnUntil([&] { return Word() == "The server answered: partner-lan removed."; })) << Word();
+  EXPECT_EQ(Texts(), std::vector<std::string>{});
+  EXPECT_EQ(app->GetStore()->GetCategory(NXCAT_NETOBJ)->Lookup("partner-lan"), nullptr);
+  std::vector<std::string> listed;
+  InManager(ID_MANAGE_NETOBJ, [&](NxDialogDriver &d, NxUiDriver &) { listed = AddObjectListed(d); });
+  EXPECT_FALSE(Listed(listed, "partner-lan"));
+  EXPECT_TRUE(Listed(listed, "dmznet2"));
+  EXPECT_FALSE(Listed(listed, "dmz-net"));
+  std::set<std::string> table = ServerTable("netobj");
+  EXPECT_EQ(table.count("partner-lan"), 0u);
+  EXPECT_EQ(table.count("dmznet2"), 1u);
+
+  ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(ID_FILE_SAVE));
+  EXPECT_EQ(Word(), kSaved);
+  EXPECT_EQ(ServerTable("netobj"), EditorCategory(NXCAT_NETOBJ));
+}
+
+// The other managers remove against the stopped server as Network Objects
+// does: the object stays listed until the late answer, then leaves, and
+// after the next Save the server's file no longer holds it (the server
+// keeps what its stored rules name until the rules are stored without it).
+TEST_F(LateAnswersTest, EveryManagersRemovalAnsweredLateFollowsTheServer)
+{
+  struct Case {
+    UINT command;
+    int category;
+    const char *name;
+    const char *file;
+  } cases[] = {
+      {ID_MANAGE_SERVICES, NXCAT_SERVOBJ, "echo-request", "objects.nxs"},
+      {ID_MANAGE_RESOURCES, NXCAT_RESOURCES, "ftp-downloads", "objects.nxs"},
+      {ID_MANAGE_SERVERS, NXCAT_SERVERS, "virus-scan", "objects.nxs"},
+      {ID_MANAGE_TIME, NXCAT_TIMEOBJ, "work-hours", "objects.nxs"},
+      {kManageUsersCommand, NXCAT_USERS, "alice", "users.nxs"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(ServerFile(c.file).find(std::string("(") + c.name), std::string::npos);
+    // Opened once while the server answers: what it loads on the way in is there.
+    InManager(c.command, [](NxDialogDriver &, NxUiDriver &) {});
+    boxes.Clear();
+    StopServer();
+    std::vector<std::string> after = RemoveInManager(c.command, c.name);
+    NxSetIdleHandler(nullptr);
+    // The users manager asks for the templates as it opens: one time-out
+    // more before the removal's.
+    const std::vector<std::string> texts = Texts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[texts.size() - 2], kSilent);
+    EXPECT_EQ(texts.back().rfind("No answer from the server: whether it removed " + std::string(c.name), 0), 0u);
+    EXPECT_TRUE(Listed(after, c.name));
+    boxes.Clear();
+    const std::string said = std::string("The server answered: ") + c.name + " removed.";
+    EXPECT_TRUE(GoOnUntil([&] { return Word() == said; })) << Word();
+    EXPECT_EQ(app->GetStore()->GetCategory(c.category)->Lookup(c.name), nullptr);
+    ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(ID_FILE_SAVE));
+    EXPECT_EQ(Word(), kSaved);
+    EXPECT_EQ(ServerFile(c.file).find(std::string("(") + c.name + "\n"), std::string::npos);
+  }
+}
+
+// File > Installed Policies while the server is stopped: the window says
+// it has no answer yet rather than showing an empty list as the answer,
+// and the answer that comes later fills the list.
+TEST_F(LateAnswersTest, TheInstalledPoliciesListFillsWithTheLateAnswer)
+{
+  std::string waiting, caption;
+  std::vector<std::string> rows;
+  size_t before = 99;
+  NxDialogScript script;
+  script.Expect(IDD_INSTALLED_POLICIES, [&](NxDialogDriver &d) {
+    NxSetIdleHandler(nullptr);
+    auto *list = dynamic_cast<CListCtrl *>(d.Item(IDC_INSTALLED_LIST));
+    ASSERT_NE(list, nullptr);
+    before = size_t(list->GetItemCount());
+    CString text;
+    d.Window()->GetWindowText(text);
+    waiting = text.GetString();
+    EXPECT_TRUE(GoOnUntil([&] { return list->GetItemCount() > 0; }));
+    d.Window()->GetWindowText(text);
+    caption = text.GetString();
+    for (int i = 0; i < list->GetItemCount(); ++i)
+      rows.push_back(std::string(list->GetItemText(i, 0).GetString()) + "|" + list->GetItemText(i, 1).GetString());
+    d.Click(IDCANCEL);
+  });
+  StopServer();
+  ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kInstalledPoliciesCommand));
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_EQ(Texts(), std::vector<std::string>{kSilent});
+  EXPECT_EQ(before, 0u);
+  EXPECT_EQ(waiting, "View Installed Policies (no answer from the server yet)");
+  EXPECT_EQ(caption, "View Installed Policies");
+  EXPECT_EQ(rows, std::vector<std::string>{"corp-gw|Standard"});
+}
+
+}  // namespace
