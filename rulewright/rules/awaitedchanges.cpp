@@ -109,7 +109,7 @@ CObjectChangeSend::~CObjectChangeSend()
   delete m_run;
 }
 
-RwRequestOutcome CObjectChangeSend::End(bool sent)
+RwRequestEnd CObjectChangeSend::End(bool sent)
 {
   if (m_ended || !m_run)
     return sent ? RW_REQUEST_DONE : RW_REQUEST_REFUSED;

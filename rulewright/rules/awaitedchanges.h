@@ -27,7 +27,7 @@ public:
   CObjectChangeSend &operator=(const CObjectChangeSend &) = delete;
   // Ends the run; sent: what the sending said (a refusal shows its reason
   // there). Not known is told here, once.
-  RwRequestOutcome End(bool sent);
+  RwRequestEnd End(bool sent);
 
 private:
   CRwRequestRun *m_run;

@@ -11,7 +11,7 @@
 #include "common/nxsession.h"
 #include "platform/core/cstring.h"
 
-enum RwRequestOutcome { RW_REQUEST_DONE, RW_REQUEST_REFUSED, RW_REQUEST_NOT_KNOWN };
+enum RwRequestEnd { RW_REQUEST_DONE, RW_REQUEST_REFUSED, RW_REQUEST_NOT_KNOWN };
 
 // The requests of one piece of work, sent as a run of the session (see
 // CNxSession::BeginRun) for the length of this object or until End.
