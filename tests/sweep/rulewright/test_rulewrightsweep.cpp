@@ -371,8 +371,10 @@ TEST_F(RulewrightSweep, Held)
   }
   // The answers go; a request answered at once comes after them on the
   // connection, so once it is answered every late answer has been taken.
+  // From here on the clock stands: a wait ends by its answer, never by a
+  // time-out that the clock would bring before the answer is read.
+  NxSetIdleHandler(nullptr);
   ASSERT_EQ("ok", server->Command("holdall off"));
-  ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
   ASSERT_EQ("ok", server->Command("release"));
   ASSERT_EQ(0, session->SendCommand("sweep-sync", nullptr, nullptr, 1, 1, 0, 1));
   s.Settle();
