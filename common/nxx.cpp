@@ -953,3 +953,27 @@ void CNxDataExchange::EnableIfAttr(int control, const char *attr, const char *va
     if (std::strcmp(nxobj_get(set, attr), value ? value : "true") != 0)
       c->EnableWindow(FALSE);
 }
+
+// ---- defaults of missing attributes ------------------------------------------------------
+
+NxxUnsetDefaults::NxxUnsetDefaults(NxSet *set, const NxxUnsetDefault *rows, int count)
+    : m_set(set), m_rows(rows), m_count(count < 32 ? count : 32)
+{
+  for (int i = 0; set && i < m_count; ++i)
+    if (!set->Find(NxAtom(rows[i].attr)))
+      m_unset |= 1u << i;
+}
+
+void NxxUnsetDefaults::Restore()
+{
+  for (int i = 0; m_set && i < m_count; ++i) {
+    if (!(m_unset & (1u << i)))
+      continue;
+    NxSet *value = m_set->Find(NxAtom(m_rows[i].attr));
+    if (!value)
+      continue;
+    const char *text = nxobj_get(m_set, m_rows[i].attr);
+    if (strcasecmp(text ? text : "", m_rows[i].value) == 0)
+      m_set->Remove(NxAtom(m_rows[i].attr));
+  }
+}

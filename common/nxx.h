@@ -214,3 +214,27 @@ private:
   void SetChecked(int id, int state);
   bool IsNameFree(CNxObjectCategory *category, const char *name) const;
 };
+
+// An attribute a stored set may lack, and the value its sheet shows then.
+struct NxxUnsetDefault {
+  const char *attr;
+  const char *value;  // compared without regard to case; "" for an empty text
+};
+
+// A stored object OK'd with a field still at the default its sheet shows for
+// a missing attribute keeps the attribute missing, so that the stored data
+// stays as it was. Built before the saving exchange (it notes which of the
+// attributes the set lacks), Restore after it takes out again those the
+// exchange wrote with their default. An attribute the person set to another
+// value stays written.
+class NxxUnsetDefaults {
+public:
+  NxxUnsetDefaults(NxSet *set, const NxxUnsetDefault *rows, int count);
+  void Restore();
+
+private:
+  NxSet *m_set;
+  const NxxUnsetDefault *m_rows;
+  int m_count;
+  unsigned m_unset = 0;  // bit i: rows[i]'s attribute was missing (up to 32 rows)
+};

@@ -473,9 +473,15 @@ void CInterfaceEditQDPage::DoDataExchange(CDataExchange *dx) {
   CNxDataExchange x(dx, set, this);
   // Without bandwidth control the boxes show unchecked and cannot be
   // used: they say nothing about the stored directions, which stay.
+  // An interface stored without a direction shows it off; left off, it stays
+  // stored without it.
+  static const NxxUnsetDefault kUnset[] = {{"qd_inbound_active", "false"}, {"qd_outbound_active", "false"}};
+  NxxUnsetDefaults unset(set, kUnset, 2);
   if (m_bandwidthAvailable) {
     x.DDX_CheckBool(IDC_IFQD_INBOUND, "qd_inbound_active");
     x.DDX_CheckBool(IDC_IFQD_OUTBOUND, "qd_outbound_active");
+    if (dx->m_bSaveAndValidate)
+      unset.Restore();
   }
   if (!dx->m_bSaveAndValidate) {
     ApplyEnableRules();

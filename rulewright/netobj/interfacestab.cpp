@@ -319,7 +319,12 @@ void CHostNetObjDlgInterfacesTab::DoDataExchange(CDataExchange *dx) {
       NxSet *face = object ? object->GetSet() : nullptr;
       active = Is(face, "qd_inbound_active", "true") || Is(face, "qd_outbound_active", "true");
     }
-    if (!active && AfxMessageBox(61833, MB_YESNO) == IDNO) dx->Fail();
+    if (!active && !m_inactiveAccepted) {
+      if (AfxMessageBox(61833, MB_YESNO) == IDNO)
+        dx->Fail();
+      else
+        m_inactiveAccepted = true;
+    }
   }
 }
 

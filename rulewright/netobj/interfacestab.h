@@ -75,6 +75,9 @@ private:
   int m_mode = RW_IFTAB_INTERFACES;
   CString m_initialInterface;
   int m_runningNumber = 0;
+  // The person let the host go on with no active interface: asked once per
+  // sheet, not again at each later exchange (leaving the tab, then OK).
+  bool m_inactiveAccepted = false;
   CWritePermissionPolicy m_policy;
   DECLARE_MESSAGE_MAP()
 };

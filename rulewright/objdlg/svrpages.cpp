@@ -83,6 +83,13 @@ bool ReadVersion(const char *text, long &major, long &minor)
   return true;
 }
 
+// A server the policy holds; a new one comes to its sheet without a name, and
+// its OK writes every default the sheet shows.
+bool Stored(NxSet *set)
+{
+  return set && *nxobj_name(set);
+}
+
 }  // namespace
 
 bool IsPolicyServerHost(NxSet *host)
@@ -181,9 +188,13 @@ void CTacacsGeneralPage::DoDataExchange(CDataExchange *dx)
     return;
   CNxDataExchange x(dx, set, this);
   bool saving = dx->m_bSaveAndValidate;
+  static const NxxUnsetDefault kUnset[] = {{"tacacs_server_type", "TACACS"}, {"enable_encryption", "false"}};
+  NxxUnsetDefaults unset(Stored(set) ? set : nullptr, kUnset, 2);
   ExchangeIdentity(x, IDC_TACACS_NAME, IDC_TACACS_COMMENT, IDC_TACACS_COLOR);
   x.DDX_RadioChoice(IDC_TACACS_CLASSIC, "tacacs_server_type", kTacacsTypes, 2, nullptr, 0);
   x.DDX_CheckBool(IDC_TACACS_ENCRYPT, "enable_encryption");
+  if (saving)
+    unset.Restore();
   const char *type = GetAttrString(set, "tacacs_server_type");
   bool classic = !type || !*type || !strcasecmp(type, "TACACS");
   UpdateControls();
@@ -234,12 +245,16 @@ void CDefenderGeneralPage::DoDataExchange(CDataExchange *dx)
     return;
   CNxDataExchange x(dx, set, this);
   bool saving = dx->m_bSaveAndValidate;
+  static const NxxUnsetDefault kUnset[] = {{"key", ""}};
+  NxxUnsetDefaults unset(Stored(set) ? set : nullptr, kUnset, 1);
   ExchangeIdentity(x, IDC_DEFENDER_NAME, IDC_DEFENDER_COMMENT, IDC_DEFENDER_COLOR);
   ExchangeHost(x, m_hostCombo, IDC_DEFENDER_HOST, "server", kHostsAndGateways);
   ExchangeHost(x, m_backupCombo, IDC_DEFENDER_BACKUP, "backup_server", kHostsAndGateways);
   x.DDX_Text(IDC_DEFENDER_ID, "id", NXX_REQUIRED);
   // The key stays in plain: the server and the modules read it so.
   x.DDX_Text(IDC_DEFENDER_KEY, "key", NXX_SECRET);
+  if (saving)
+    unset.Restore();
   if (!saving) {
     ApplyPolicy();
     return;

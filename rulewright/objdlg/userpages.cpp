@@ -264,17 +264,24 @@ void CUserObjDlgLocation::DoDataExchange(CDataExchange *dx)
     x.FillObjectsIf(IDC_USRLOC_OBJECTS, NetworkObjects(), "!type = 'gateway_cluster'", nullptr, nullptr);
     m_objects.SetItemHeightFromObjects(NX_OBJLIST_ITEM_HEIGHT);
   }
-  ExchangeList(x, m_destination, "destinations", m_unknownDestinations);
-  ExchangeList(x, m_source, "sources", m_unknownSources);
+  ExchangeList(x, m_destination, "destinations", m_unknownDestinations, m_loadedDestinations);
+  ExchangeList(x, m_source, "sources", m_unknownSources, m_loadedSources);
   if (!dx->m_bSaveAndValidate)
     m_policy.Apply();
 }
 
 void CUserObjDlgLocation::ExchangeList(CNxDataExchange &x, CNxObjListbox &list, const char *attr,
-                                       CUserKeptEntries &unknown)
+                                       CUserKeptEntries &unknown, std::vector<CNxObject *> &loaded)
 {
   CNxObject *any = AnyObject();
   if (x.dx->m_bSaveAndValidate) {
+    std::vector<CNxObject *> shown;
+    for (int i = 0; i < list.GetCount(); ++i)
+      shown.push_back(ItemObject(list, i));
+    // Unchanged, the stored entries stay as they are: a name stored as
+    // "(name)" is not rewritten as a bare name by an OK that changed nothing.
+    if (shown == loaded && set->Find(NxAtom(attr)))
+      return;
     // Rebuilt in place: the working copy's own list, which the object takes at OK.
     NxSet *entries = ListAttr(set, attr);
     RemoveElements(entries);
@@ -293,6 +300,7 @@ void CUserObjDlgLocation::ExchangeList(CNxDataExchange &x, CNxObjListbox &list, 
   }
   list.ResetContent();
   unknown.Clear();
+  loaded.clear();
   CNxObjectCategory *objects = NetworkObjects();
   NxSet *entries = set->Find(NxAtom(attr));
   for (int i = 0; entries && i < entries->Count(); ++i) {
@@ -306,6 +314,8 @@ void CUserObjDlgLocation::ExchangeList(CNxDataExchange &x, CNxObjListbox &list, 
     else
       unknown.Keep(entry);
   }
+  for (int i = 0; i < list.GetCount(); ++i)
+    loaded.push_back(ItemObject(list, i));
   list.SetItemHeightFromObjects(NX_OBJLIST_ITEM_HEIGHT);
 }
 

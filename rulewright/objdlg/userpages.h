@@ -97,9 +97,14 @@ private:
   void AddTo(CNxObjListbox &target);
   // Takes the selected objects out; an emptied list holds Any.
   void DeleteFrom(CNxObjListbox &list);
-  void ExchangeList(CNxDataExchange &x, CNxObjListbox &list, const char *attr, CUserKeptEntries &unknown);
+  void ExchangeList(CNxDataExchange &x, CNxObjListbox &list, const char *attr, CUserKeptEntries &unknown,
+                    std::vector<CNxObject *> &loaded);
 
   CUserKeptEntries m_unknownSources;
   CUserKeptEntries m_unknownDestinations;
+  // The objects each list showed when loaded: a list left as it was keeps
+  // its stored entries, in their stored form.
+  std::vector<CNxObject *> m_loadedSources;
+  std::vector<CNxObject *> m_loadedDestinations;
   DECLARE_MESSAGE_MAP()
 };

@@ -127,11 +127,9 @@ const char *CObjectListColumn::ShownName(CRuleCell *cell, int i)
   if (!cell->GetDisplayText().IsEmpty())
     return cell->GetDisplayText();
   if (cell->IsShowValidAddress() && cell->GetCount() > 0 && cell->GetAt(0)->GetSet()) {
-    NxSet *set = cell->GetAt(0)->GetSet();
-    ValidAddrName(set);
-    const char *valid = GetAttrString(set, NxAtom("valid_addr_name"));
-    if (valid && *valid)
-      return valid;
+    m_shownText = ValidAddrText(cell->GetAt(0)->GetSet());
+    if (!m_shownText.IsEmpty())
+      return m_shownText;
   }
   return cell->GetAt(i)->GetName();
 }

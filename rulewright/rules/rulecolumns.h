@@ -158,6 +158,8 @@ protected:
   CBitmap *m_bitmap = nullptr;
   UINT m_emptyTextId;
   int m_selected = -1;
+  // The text ShownName last computed for a cell (it lives until the next call).
+  CString m_shownText;
   int m_popupIndex;
   int m_negateAllowed;
   int m_replaceMode;

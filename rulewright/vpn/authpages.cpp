@@ -266,6 +266,13 @@ void CAuthSessionGeneralTab::DoDataExchange(CDataExchange *dx)
     return;
   CNxDataExchange x(dx, set, this);
   CNxObjectStore *store = GetObjectStore();
+  // An action stored without these shows their first choices (and no
+  // checks); an OK that leaves them so keeps the action as it was stored.
+  static const NxxUnsetDefault kUnset[] = {{"src_options", kRwUserDbOptions[0].value},
+                                           {"dst_options", kRwUserDbOptions[0].value},
+                                           {"netso_check", "false"},
+                                           {"accept_iff_encrypted", "false"}};
+  NxxUnsetDefaults unset(set, kUnset, 4);
   x.DDX_ComboChoice(IDC_AUTH_SOURCE, "src_options", kRwUserDbOptions, 0, nullptr);
   x.DDX_ComboChoice(IDC_AUTH_DESTINATION, "dst_options", kRwUserDbOptions, 0, nullptr);
   x.DDX_CheckBool(IDC_AUTH_VERIFY, "netso_check");
@@ -301,6 +308,8 @@ void CAuthSessionGeneralTab::DoDataExchange(CDataExchange *dx)
     SetAttrString(set, NxAtom("snauth.verifier_ps"), server->GetName());
     x.DDX_CheckBool(IDC_AUTH_ENCRYPTED_ONLY, "accept_iff_encrypted");
   }
+  if (dx->m_bSaveAndValidate)
+    unset.Restore();
   EnableByVerification();
   if (!dx->m_bSaveAndValidate)
     ApplyPolicy(m_policy, this);

@@ -148,12 +148,17 @@ int GetAdtrMethod(NxSet *set) {
 
 bool HasValidIpAddr(NxSet *set) { return set && *GetAttrString(set, NxAtom("valid_ipaddr")) != '\0'; }
 
-CString ValidAddrName(NxSet *set) {
+CString ValidAddrText(NxSet *set) {
   if (!set) return CString();
   NxRuleModelEnsureStrings();
   UINT suffix = 139;
   if (GetAdtrMethod(set) == 1) suffix = IsNetworkLike(set) ? 147 : 138;
-  CString text = CString(SetName(set)) + " " + Text(suffix);
+  return CString(SetName(set)) + " " + Text(suffix);
+}
+
+CString ValidAddrName(NxSet *set) {
+  if (!set) return CString();
+  CString text = ValidAddrText(set);
   SetAttrString(set, NxAtom("valid_addr_name"), text);
   return text;
 }

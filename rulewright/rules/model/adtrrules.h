@@ -23,6 +23,10 @@ bool HasValidIpAddr(NxSet *set);
 // Address)", "(Valid Addresses)" for network-like objects, "(Hiding
 // Address)"), stored as "valid_addr_name" and returned.
 CString ValidAddrName(NxSet *set);
+// The same text, only computed: what a grid shows for the object. Drawing
+// never changes an object, so a policy that is only looked at saves as it
+// was loaded.
+CString ValidAddrText(NxSet *set);
 // The object query of the gateways address-translation rules may be
 // installed on.
 const char *GetAdtrInstallOnFilter();

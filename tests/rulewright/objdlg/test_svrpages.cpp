@@ -130,7 +130,8 @@ TEST_F(ServerPageTest, TacacsNeedsAKeyOnlyWithEncryptionAndAServiceOnlyWhenClass
       EXPECT_EQ(Hidden(tacacs, "secret_key"), c.storedKey);
     }
     if (!c.refusal) {
-      EXPECT_EQ(Attr(tacacs, "tacacs_server_type"), c.plus ? "TACACS+" : "TACACS");
+      // Stored without a type and left classic, the server stays stored so.
+      EXPECT_EQ(Attr(tacacs, "tacacs_server_type"), c.plus ? "TACACS+" : "<absent>");
     }
     store.GetCategory(NXCAT_SERVERS)->Remove(tacacs, nullptr);
     delete tacacs;
@@ -181,7 +182,8 @@ TEST_F(ServerPageTest, TheDefenderKeyIsEmptyOrSixteenHexDigitsAndOkPublishesTheS
       EXPECT_STREQ(store.GetProperty("snk_server_bkp_ip"), "");
       EXPECT_STREQ(store.GetProperty("snk_agent_id"), "agent7");
       EXPECT_STREQ(store.GetProperty("snk_agent_key"), c.key);
-      EXPECT_EQ(Attr(defender, "key"), c.key);
+      // Stored without a key, a key left empty is not written.
+      EXPECT_EQ(Attr(defender, "key"), *c.key ? c.key : "<absent>");
       EXPECT_TRUE(store.IsObjectsModified());
     } else {
       EXPECT_STREQ(store.GetProperty("snk_agent_id"), "earlier");

@@ -529,13 +529,13 @@ TEST_P(PlainNamesTest, ANetworkLeftByALocationAndRemovedIsGoneAfterOneSave)
     ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_USERS));
     EXPECT_EQ(script.Remaining(), 0u);
   };
-  // Saved once from the page, the users file names loc-host as the editor
-  // writes a Location: by the network's definition.
+  // Saved once after an OK of the untouched page, the users file keeps
+  // loc-host as it was stored.
   ASSERT_NO_FATAL_FAILURE(onLocation(false));
   NxUiDriver(app->GetMainFrame()).Key('S', MK_CONTROL);
   NxUiDriver::Settle();
   if (!GetParam().question) {
-    ASSERT_NE(nxtest::FileText(stored + "/users.nxs").find("\t: loc-host\n"), std::string::npos)
+    ASSERT_NE(nxtest::FileText(stored + "/users.nxs").find("\t: (loc-host)\n"), std::string::npos)
         << nxtest::FileText(stored + "/users.nxs");
   }
   ASSERT_NO_FATAL_FAILURE(onLocation(true));

@@ -167,6 +167,15 @@ protected:
     EXPECT_EQ(script.Remaining(), 0u);
     return names;
   }
+  // The questions an OK asks of an object whatever the person did: a machine
+  // with the bandwidth module none of whose interfaces has an active
+  // direction is let go on once (answered Yes), not at each exchange.
+  static std::vector<std::string> QuestionsAtOk(const std::string &what)
+  {
+    if (what == "Network Objects: edge-host")
+      return {"No interface is activated for this host (Inbound or Outbound).\n Do you want to continue?"};
+    return {};
+  }
   // Each object the managers list, picked in its manager and edited, every
   // window answered with OK, then saved. Gives the number taken.
   int OkEachObject()
@@ -183,7 +192,7 @@ protected:
         EXPECT_TRUE(edit.listed);
         EXPECT_GT(edit.captions.size(), 0u) << "no editor opened";
         EXPECT_EQ(edit.refused, std::vector<std::string>{});
-        EXPECT_EQ(edit.asked, std::vector<std::string>{});
+        EXPECT_EQ(edit.asked, QuestionsAtOk(what));
         SaveAndCompare(what + " OK'd untouched");
         ++objects;
       }

@@ -208,7 +208,8 @@ TEST_F(AuthPagesTest, SessionAgentIsTheRedDstObjectOrAHostByName)
     d.Click(IDOK);
   });
   EXPECT_EQ(Attr(dst.get(), "snauth.agent"), "gw");
-  EXPECT_EQ(Attr(dst.get(), "accept_iff_encrypted"), "false");
+  // Stored without it and left unchecked, the action stays stored so.
+  EXPECT_EQ(Attr(dst.get(), "accept_iff_encrypted"), "<absent>");
 }
 
 TEST_F(AuthPagesTest, ADeletedAgentIsNotChosenAndOkWaitsForOne)
