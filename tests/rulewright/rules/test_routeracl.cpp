@@ -431,9 +431,17 @@ TEST_F(AccessListsCommand, AVerifyWhoseSaveGoesUnansweredSaysSoAndIsNotSent)
     NxUiDriver ui(d.Window());
     PickRouter(d, "rtr-two");
     ui.Click(IDC_ACL_VERIFY);
-    // Time runs on while the editor waits for the save's answer.
-    NxSetIdleHandler([this](LONG) {
+    // Time runs on while the editor waits for the save's answer: once the
+    // server holds that request, so that no earlier answer is outrun.
+    CNxSession *session = app->GetStore()->GetSessionPtr();
+    const int sent = session->GetSequence();
+    const size_t recorded = server->Requests().size();
+    NxSetIdleHandler([this, session, sent, recorded](LONG) {
       if (!boxes.Shown().empty())
+        return FALSE;
+      // The idle work runs inside a request's wait: that request has gone.
+      server->WaitRequests(recorded + size_t(session->GetSequence() - sent));
+      if (RequestCount("send-conf-objects") == 0)
         return FALSE;
       clock.Advance(1000);
       return TRUE;
