@@ -193,7 +193,9 @@ protected:
     return p;
   }
   // The names of the elements of a table of a served set file.
-  static std::set<std::string> ServedNames(const std::string &file, const char *table)
+  // A collection the editor saved locally lists its rule bases unkeyed; one
+  // stored through the server keys each by its kind ("rule-base", ...).
+  static std::set<std::string> ServedNames(const std::string &file, const char *table, bool anyKey = false)
   {
     std::set<std::string> out;
     FILE *f = fopen(file.c_str(), "r");
@@ -205,7 +207,7 @@ protected:
     nxset_addref(top);
     NxSet *list = table ? top->Find(NxAtom(table)) : top;
     for (int i = 0; list && i < list->Count(); ++i)
-      if (!*list->KeyAt(i).Text())
+      if (anyKey || !*list->KeyAt(i).Text())
         out.insert(list->ValueAt(i)->Name().Text());
     nxset_release(top);
     return out;
@@ -261,7 +263,7 @@ protected:
       for (int i = 0; i < doc->GetRuleBaseCount(kind); ++i)
         if (CRuleBase *rb = doc->GetRuleBase(i, kind); rb && rb != doc->GetRevertCopy(kind))
           shown.insert(rb->GetName().GetString());
-      for (const std::string &n : ServedNames(served + "/" + files[kind], nullptr))
+      for (const std::string &n : ServedNames(served + "/" + files[kind], nullptr, true))
         held.insert(n.rfind("##", 0) == 0 ? n.substr(2) : n);
       EXPECT_EQ("", Difference(shown, held)) << files[kind] << ": the policy reads as saved";
     }
