@@ -18,6 +18,7 @@
 #include "rules/addobjdlg.h"
 #include "shell/mainfrm.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/storededgehost.h"
 #include "tests/support/filetext.h"
 
 namespace {
@@ -26,50 +27,8 @@ enum : UINT { kPropertiesCommand = 32819 };
 
 // A machine stored with the bandwidth module and no firewall module, its
 // firewall version the one an object from before versions were kept shows.
-constexpr const char *kEdgeHost = "\t\t: (edge-host\n"
-                                  "\t\t\t:type (host)\n"
-                                  "\t\t\t:ipaddr (198.51.100.44)\n"
-                                  "\t\t\t:color (blue)\n"
-                                  "\t\t\t:comments (\"Bandwidth rules install on its eth0\")\n"
-                                  "\t\t\t:host_schemes_val (115)\n"
-                                  "\t\t\t:host_schemes_names (host_schemes_names\n"
-                                  "\t\t\t\t: (SecurID)\n"
-                                  "\t\t\t\t: (\"S/Key\")\n"
-                                  "\t\t\t\t: (RADIUS)\n"
-                                  "\t\t\t\t: (Defender)\n"
-                                  "\t\t\t\t: (TACACS)\n"
-                                  "\t\t\t)\n"
-                                  "\t\t\t:IPSec_cluster_nat (true)\n"
-                                  "\t\t\t:qdver (4.1)\n"
-                                  "\t\t\t:location (external)\n"
-                                  "\t\t\t:firewall (not-installed)\n"
-                                  "\t\t\t:quaydam (installed)\n"
-                                  "\t\t\t:third_party_encryption (false)\n"
-                                  "\t\t\t:cluster_member (false)\n"
-                                  "\t\t\t:management (false)\n"
-                                  "\t\t\t:add_adtr_rule (false)\n"
-                                  "\t\t\t:netobj_adtr_method (adtr_static)\n"
-                                  "\t\t\t:the_firewalling_obj (\n"
-                                  "\t\t\t\t:type (refobj)\n"
-                                  "\t\t\t\t:refname (\"#_All\")\n"
-                                  "\t\t\t)\n"
-                                  "\t\t\t:encdomain ()\n"
-                                  "\t\t\t:exportable (false)\n"
-                                  "\t\t\t:etm_logging (true)\n"
-                                  "\t\t\t:backup_gw (false)\n"
-                                  "\t\t\t:nxver (3.0)\n"
-                                  "\t\t\t:if-0 (\n"
-                                  "\t\t\t\t:officialname (eth0)\n"
-                                  "\t\t\t\t:ipaddr (198.51.100.44)\n"
-                                  "\t\t\t\t:netmask (255.255.255.0)\n"
-                                  "\t\t\t\t:uid (\"{4F1D2C3B-0A00-4E11-9C01-000000000044}\")\n"
-                                  "\t\t\t\t:qd_inbound_rate (192000)\n"
-                                  "\t\t\t\t:qd_outbound_rate (192000)\n"
-                                  "\t\t\t\t:netaccess (Any)\n"
-                                  "\t\t\t\t:ifindex (0)\n"
-                                  "\t\t\t)\n"
-                                  "\t\t)\n";
-constexpr const char *kClusterFirst = "\t\t: (gw-cluster\n";
+constexpr const char *kEdgeHost = kStoredEdgeHost;
+constexpr const char *kClusterFirst = kStoredClusterFirst;
 // The first member's interface: IKE matching criteria go just before it.
 constexpr const char *kMemberInterface = "\t\t\t:ip_pool_farlink (false)\n\t\t\t:if-0 (\n\t\t\t\t:officialname (eth0)\n"
                                          "\t\t\t\t:uid (\"{4F1D2C3B-0A00-4E11-9C01-0000000000D1}\")\n";

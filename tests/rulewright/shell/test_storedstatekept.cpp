@@ -29,6 +29,7 @@
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/everyreffixture.h"
+#include "tests/rulewright/support/storededgehost.h"
 #include "tests/support/filetext.h"
 #include "vpn/res/rwactres.h"
 
@@ -36,50 +37,8 @@ namespace storedstate {
 
 // A machine with the bandwidth module whose one interface has neither
 // direction under bandwidth control, as the sheets write it.
-constexpr const char *kEdgeHost = "\t\t: (edge-host\n"
-                                  "\t\t\t:type (host)\n"
-                                  "\t\t\t:ipaddr (198.51.100.44)\n"
-                                  "\t\t\t:color (blue)\n"
-                                  "\t\t\t:comments (\"Bandwidth rules install on its eth0\")\n"
-                                  "\t\t\t:host_schemes_val (115)\n"
-                                  "\t\t\t:host_schemes_names (host_schemes_names\n"
-                                  "\t\t\t\t: (SecurID)\n"
-                                  "\t\t\t\t: (\"S/Key\")\n"
-                                  "\t\t\t\t: (RADIUS)\n"
-                                  "\t\t\t\t: (Defender)\n"
-                                  "\t\t\t\t: (TACACS)\n"
-                                  "\t\t\t)\n"
-                                  "\t\t\t:IPSec_cluster_nat (true)\n"
-                                  "\t\t\t:qdver (4.1)\n"
-                                  "\t\t\t:location (external)\n"
-                                  "\t\t\t:firewall (not-installed)\n"
-                                  "\t\t\t:quaydam (installed)\n"
-                                  "\t\t\t:third_party_encryption (false)\n"
-                                  "\t\t\t:cluster_member (false)\n"
-                                  "\t\t\t:management (false)\n"
-                                  "\t\t\t:add_adtr_rule (false)\n"
-                                  "\t\t\t:netobj_adtr_method (adtr_static)\n"
-                                  "\t\t\t:the_firewalling_obj (\n"
-                                  "\t\t\t\t:type (refobj)\n"
-                                  "\t\t\t\t:refname (\"#_All\")\n"
-                                  "\t\t\t)\n"
-                                  "\t\t\t:encdomain ()\n"
-                                  "\t\t\t:exportable (false)\n"
-                                  "\t\t\t:etm_logging (true)\n"
-                                  "\t\t\t:backup_gw (false)\n"
-                                  "\t\t\t:nxver (3.0)\n"
-                                  "\t\t\t:if-0 (\n"
-                                  "\t\t\t\t:officialname (eth0)\n"
-                                  "\t\t\t\t:ipaddr (198.51.100.44)\n"
-                                  "\t\t\t\t:netmask (255.255.255.0)\n"
-                                  "\t\t\t\t:uid (\"{4F1D2C3B-0A00-4E11-9C01-000000000044}\")\n"
-                                  "\t\t\t\t:qd_inbound_rate (192000)\n"
-                                  "\t\t\t\t:qd_outbound_rate (192000)\n"
-                                  "\t\t\t\t:netaccess (Any)\n"
-                                  "\t\t\t\t:ifindex (0)\n"
-                                  "\t\t\t)\n"
-                                  "\t\t)\n";
-constexpr const char *kClusterFirst = "\t\t: (gw-cluster\n";
+constexpr const char *kEdgeHost = kStoredEdgeHost;
+constexpr const char *kClusterFirst = kStoredClusterFirst;
 // Office's one target, and edge-host's eth0 as a target.
 constexpr const char *kOfficeTarget = "\t\t\t\t\t: (\n\t\t\t\t\t\t:target (corp-gw)\n\t\t\t\t\t\t:interface (eth0)\n"
                                       "\t\t\t\t\t\t:direction (outbound)\n\t\t\t\t\t)\n";
