@@ -254,7 +254,10 @@ TEST_F(ResourceEditorTest, TunnelingWithAFileOnlyInforms)
   });
   EXPECT_EQ(result, 1);
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text.rfind("You have selected \"File\" as the specification method", 0), 0u);
+  CString tunnelWithFile;
+  AfxLoadString(IDS_URI_TUNNEL_FILE, tunnelWithFile);
+  EXPECT_FALSE(tunnelWithFile.IsEmpty());
+  EXPECT_EQ(boxes.Shown()[0].text, tunnelWithFile.GetString());
   EXPECT_EQ(List(uri->GetSet(), "connection_method"), "Tunneling");
   EXPECT_EQ(Attr(uri, "list"), "urls.txt");
 }
