@@ -87,6 +87,14 @@ constexpr int kWaitMs = 20000;  // far beyond every bound below
 
 TEST(EndSignals, TheProgramEndsWhetherItsUiThreadTakesTheSignalOrNot)
 {
+  // A UI thread that runs its loop: it ends its own way, with 7.
+  auto runsItsLoop = [](int out) {
+    NxSetEndSignalBounds(5000, 5000);
+    NxWatchEndSignals(nullptr);
+    (void)!write(out, "r", 1);
+    int rc = NxRunMessageLoop();
+    _exit(rc == 0 ? 7 : 8);
+  };
   struct Case {
     const char *what;
     std::vector<int> signals;
@@ -95,13 +103,7 @@ TEST(EndSignals, TheProgramEndsWhetherItsUiThreadTakesTheSignalOrNot)
   } cases[] = {
       {"a UI thread running its loop ends its own way",
        {SIGTERM},
-       [](int out) {
-         NxSetEndSignalBounds(5000, 5000);
-         NxWatchEndSignals(nullptr);
-         (void)!write(out, "r", 1);
-         int rc = NxRunMessageLoop();
-         _exit(rc == 0 ? 7 : 8);
-       },
+       runsItsLoop,
        {7}},
       {"a UI thread that never comes back to its messages is ended",
        {SIGTERM},
@@ -123,13 +125,7 @@ TEST(EndSignals, TheProgramEndsWhetherItsUiThreadTakesTheSignalOrNot)
        {128 + SIGINT}},
       {"SIGHUP as well: the terminal or the session that ran it ended",
        {SIGHUP},
-       [](int out) {
-         NxSetEndSignalBounds(5000, 5000);
-         NxWatchEndSignals(nullptr);
-         (void)!write(out, "r", 1);
-         int rc = NxRunMessageLoop();
-         _exit(rc == 0 ? 7 : 8);
-       },
+       runsItsLoop,
        {7}},
       {"a second signal does not wait for the bound",
        {SIGTERM, SIGINT},

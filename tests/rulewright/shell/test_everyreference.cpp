@@ -48,6 +48,7 @@
 #include "tests/rulewright/support/sheettab.h"
 #include "tests/support/filetext.h"
 #include "tests/rulewright/support/interfacerow.h"
+#include "tests/rulewright/support/installoncolumn.h"
 
 // Named: the test program is built in unity batches.
 namespace everyref {
@@ -467,10 +468,7 @@ TEST_P(PlainNamesTest, AGatewayRenamedFromAnInstallOnCellIsFollowed)
   auto *qd = dynamic_cast<CQDView *>(tabs->GetViewAt(bandwidth));
   ASSERT_NE(qd, nullptr);
   CNxRulesView *grid = qd->GetRulesView();
-  int install = -1;
-  for (int c = 0; c < grid->GetColumnCount() && install < 0; ++c)
-    if (dynamic_cast<CInterfaceInstallOnColumn *>(grid->GetColumn(c)))
-      install = c;
+  const int install = InstallOnColumnOf(grid);
   ASSERT_GE(install, 0);
   CRect cell = grid->GetCellRect(0, install);
   NxDialogScript script;

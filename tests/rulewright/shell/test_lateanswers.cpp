@@ -101,8 +101,19 @@ protected:
   // The status bar's first pane, as the screen shows it now.
   std::string Word()
   {
+    if (!Frame())
+      return "(no main window)";
     auto *bar = DYNAMIC_DOWNCAST(CStatusBar, Frame()->GetMessageBar());
     return bar ? std::string(bar->GetPaneText(0).GetString()) : std::string("(no status bar)");
+  }
+  // A save's wait has ended unanswered: the boxes shown, and the status bar
+  // saying that nobody knows yet whether the policy was saved.
+  void ExpectSaveNotKnown(const std::vector<std::string> &shown)
+  {
+    NxSetIdleHandler(nullptr);
+    NxUiDriver::Settle();
+    EXPECT_EQ(Texts(), shown);
+    EXPECT_EQ(Word(), kSaveNotKnown);
   }
   std::string ServerFile(const char *name)
   {
@@ -196,10 +207,7 @@ TEST_F(LateAnswersTest, ASaveAnsweredLateIsNotKnownUntilItsAnswersCome)
   const size_t stored = Count(ServerFile("rules.nxs"), ":rule (");
   StopServer();
   ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
-  NxSetIdleHandler(nullptr);
-  NxUiDriver::Settle();
-  EXPECT_EQ(Texts(), std::vector<std::string>{kSilent});
-  EXPECT_EQ(Word(), kSaveNotKnown);
+  ExpectSaveNotKnown({kSilent});
   boxes.Clear();
   boxes.Answer(IDCANCEL);
   ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
@@ -258,10 +266,7 @@ TEST_F(LateAnswersTest, SaveAsDeleteAndExitSavesAnsweredLate)
     });
     StopServer();
     ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE_AS));
-    NxSetIdleHandler(nullptr);
-    NxUiDriver::Settle();
-    EXPECT_EQ(Texts(), std::vector<std::string>{kSilent});
-    EXPECT_EQ(Word(), kSaveNotKnown);
+    ExpectSaveNotKnown({kSilent});
     boxes.Clear();
     EXPECT_TRUE(GoOnUntil([&] { return Word() == kSaved; })) << Word();
     const std::string rules = ServerFile("rules.nxs");
@@ -285,10 +290,7 @@ TEST_F(LateAnswersTest, SaveAsDeleteAndExitSavesAnsweredLate)
     boxes.Clear();
     StopServer();
     ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
-    NxSetIdleHandler(nullptr);
-    NxUiDriver::Settle();
-    EXPECT_EQ(Texts(), std::vector<std::string>{kSilent});
-    EXPECT_EQ(Word(), kSaveNotKnown);
+    ExpectSaveNotKnown({kSilent});
     boxes.Clear();
     EXPECT_TRUE(GoOnUntil([&] { return Word() == kSaved; })) << Word();
     EXPECT_EQ(ServerFile("rules.nxs").find("\"##Standard\""), std::string::npos);
@@ -301,11 +303,8 @@ TEST_F(LateAnswersTest, SaveAsDeleteAndExitSavesAnsweredLate)
     boxes.Answer(IDYES);
     StopServer();
     ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
-    NxSetIdleHandler(nullptr);
-    NxUiDriver::Settle();
-    EXPECT_EQ(Texts(), (std::vector<std::string>{kSaveChanges, kSilent}));
+    ExpectSaveNotKnown({kSaveChanges, kSilent});
     ASSERT_NE(Frame(), nullptr) << "the work is kept while nobody knows whether it was saved";
-    EXPECT_EQ(Word(), kSaveNotKnown);
     boxes.Clear();
     EXPECT_TRUE(GoOnUntil([&] { return Word() == kSaved; })) << Word();
     EXPECT_EQ(Count(ServerFile("rules.nxs"), ":rule ("), stored + 1);

@@ -31,6 +31,7 @@
 #include "tests/rulewright/support/everyreffixture.h"
 #include "tests/rulewright/support/storededgehost.h"
 #include "tests/support/filetext.h"
+#include "tests/rulewright/support/installoncolumn.h"
 #include "vpn/res/rwactres.h"
 
 namespace storedstate {
@@ -150,10 +151,7 @@ TEST_F(StoredStateTest, ATargetAloneInItsCellIsInvalidFromTheLoadAndStays)
   auto *qd = dynamic_cast<CQDView *>(ShowKind(2));
   ASSERT_NE(qd, nullptr);
   CNxRulesView *grid = qd->GetRulesView();
-  int install = -1;
-  for (int c = 0; c < grid->GetColumnCount() && install < 0; ++c)
-    if (dynamic_cast<CInterfaceInstallOnColumn *>(grid->GetColumn(c)))
-      install = c;
+  const int install = InstallOnColumnOf(grid);
   ASSERT_GE(install, 0);
   CRect cell = grid->GetCellRect(0, install);
   NxDialogScript script;
