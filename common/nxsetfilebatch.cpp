@@ -200,11 +200,14 @@ CNxSetFileBatch::CNxSetFileBatch() : m_outer(g_current)
     g_current = this;
 }
 
+CNxSetFileBatch::CNxSetFileBatch(OwnBatch) : m_resumes(g_current) { g_current = this; }
+
 CNxSetFileBatch::~CNxSetFileBatch()
 {
   if (m_outer)
     return;
-  g_current = nullptr;
+  if (g_current == this)
+    g_current = m_resumes;
   CloseAll();
   m_syncer.reset();
   if (!m_done)
@@ -261,8 +264,10 @@ int CNxSetFileBatch::Commit()
 {
   if (m_outer)
     return 1;
-  // From here on the writes go straight to their files again.
-  g_current = nullptr;
+  // From here on the writes go straight to their files again (or to the
+  // batch this one of its own interrupted).
+  if (g_current == this)
+    g_current = m_resumes;
   m_done = true;
   // Every temporary is whole on the disk before the first rename.
   for (size_t i = 0; i < m_entries.size(); ++i) {

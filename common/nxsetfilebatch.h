@@ -29,6 +29,13 @@ class CNxSetFileBatch {
 public:
   // Opens the batch; one opened inside another joins it (the outer one commits).
   CNxSetFileBatch();
+  // Opens a batch of its own whatever batch is open: its files reach their
+  // place at its own Commit, never with (or never for want of) the open
+  // one's, which takes the writes again once this one is done. For files
+  // that must not share the fate of a save that is under way (the edits
+  // kept aside when the connection goes in the middle of it).
+  enum OwnBatch { Own };
+  explicit CNxSetFileBatch(OwnBatch);
   // Without a Commit the batch's temporaries are removed: no file changed.
   ~CNxSetFileBatch();
   CNxSetFileBatch(const CNxSetFileBatch &) = delete;
@@ -72,6 +79,8 @@ private:
   std::vector<Entry> m_entries;
   std::unique_ptr<Syncer> m_syncer;
   CNxSetFileBatch *m_outer = nullptr;
+  // The batch that was open when this one of its own began: open again after it.
+  CNxSetFileBatch *m_resumes = nullptr;
   bool m_done = false;
 };
 

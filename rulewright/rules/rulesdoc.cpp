@@ -189,7 +189,9 @@ int WriteRecoveryCopy(CNxRulesDoc *doc, const char *folder)
   if (!store || !folder || !*folder)
     return 0;
   CString base = CString(folder) + "/";
-  CNxSetFileBatch batch;
+  // The connection can go in the middle of a save, whose batch is open
+  // then: these files reach their place now, whatever becomes of it.
+  CNxSetFileBatch batch(CNxSetFileBatch::Own);
   NxScopeShare definitions(store->GetDefinitions());
   int ok = NxWriteObjectsCopy(store, base + store->GetFilePrefix() + "objects.nxs") &&
            NxWriteLocalPolicyFiles(store, folder);

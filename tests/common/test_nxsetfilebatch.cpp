@@ -88,6 +88,43 @@ TEST_F(SetFileBatchTest, TheCommitReplacesEveryFileAndLetsTheOldGo) {
   EXPECT_EQ(before, OpenDescriptors());
 }
 
+// A batch of its own opened while another is open: its file reaches its
+// place at its own commit, and stays when the open one is given up; the
+// writes after it go to the open batch again, and go with it.
+TEST_F(SetFileBatchTest, ABatchOfItsOwnCommitsWhateverTheOpenOneDoes) {
+  {
+    CNxSetFileBatch save;
+    ASSERT_TRUE(WriteSet(folder.path("a.nxs"), "(a :v (1))", 0));
+    {
+      CNxSetFileBatch aside(CNxSetFileBatch::Own);
+      EXPECT_EQ(&aside, CNxSetFileBatch::Current());
+      ASSERT_TRUE(WriteSet(folder.path("kept.nxs"), "(kept :v (1))", 0));
+      EXPECT_FALSE(folder.exists("kept.nxs"));
+      EXPECT_EQ(1, aside.Commit());
+      EXPECT_EQ("(kept\n\t:v (1)\n)\n", folder.read("kept.nxs")) << "there at its own commit";
+      EXPECT_EQ(&save, CNxSetFileBatch::Current());
+    }
+    ASSERT_TRUE(WriteSet(folder.path("b.nxs"), "(b :v (1))", 0));
+    EXPECT_FALSE(folder.exists("b.nxs")) << "the open batch takes the writes again";
+    EXPECT_EQ(2, Temporaries(folder));
+  }
+  EXPECT_EQ(nullptr, CNxSetFileBatch::Current());
+  EXPECT_FALSE(folder.exists("a.nxs")) << "given up: none of its files";
+  EXPECT_FALSE(folder.exists("b.nxs"));
+  EXPECT_TRUE(folder.exists("kept.nxs"));
+  EXPECT_EQ(0, Temporaries(folder));
+  {
+    CNxSetFileBatch save;
+    {
+      CNxSetFileBatch aside(CNxSetFileBatch::Own);
+      ASSERT_TRUE(WriteSet(folder.path("dropped.nxs"), "(dropped)", 0));
+    }
+    EXPECT_EQ(&save, CNxSetFileBatch::Current()) << "given up, it hands the writes back too";
+    EXPECT_EQ(0, Temporaries(folder));
+  }
+  EXPECT_FALSE(folder.exists("dropped.nxs"));
+}
+
 // A temporary whose sync fails (here a descriptor that cannot be synced):
 // the commit says so for its file and stops before any rename; every
 // temporary goes, the files stay as they were, and the batch closes what it

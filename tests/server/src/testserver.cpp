@@ -207,6 +207,12 @@ bool ParseRule(const std::string &line, Rule &r, std::string &error) {
     std::string k = word.substr(0, eq), v = PercentDecode(word.substr(eq + 1));
     if (k == "subject") r.subject = v;
     else if (k == "count") r.count = atoi(v.c_str());
+    else if (k == "skip") {
+      char *end = nullptr;
+      long n = strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end || n < 0 || n > 1000000) { error = "skip is a count of commands"; return false; }
+      r.skip = int(n);
+    }
     else if (k == "status") r.status = v;
     else if (k == "code") r.errorCode = v;
     else if (k == "errtext") r.errorText = v;
@@ -616,6 +622,10 @@ void Server::answer(Conn &c, const Request &req) {
   for (size_t i = 0; !found && i < impl_->rules.size(); ++i) {
     Rule &r = impl_->rules[i];
     if (r.subject != "*" && !sameText(r.subject, req.subject)) continue;
+    if (r.skip > 0) {
+      --r.skip;
+      continue;
+    }
     rule = r;
     found = true;
     if (r.count > 0 && --r.count == 0) impl_->rules.erase(impl_->rules.begin() + long(i));

@@ -25,6 +25,9 @@ namespace nxtest {
 struct Rule {
   std::string subject = "*";  // compared ignoring case; "*" matches any command
   int count = 1;              // how many commands it answers; -1 for all
+  // How many of the commands it matches it first lets by, answered as
+  // without it (the k-th request of a piece of work is skip=k-1).
+  int skip = 0;
   std::string status = "ok";  // the reply's status
   std::string errorCode;      // error-code attribute, when not empty
   std::string errorText;      // error-text attribute, when not empty

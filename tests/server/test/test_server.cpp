@@ -88,6 +88,29 @@ TEST_F(ServerTest, FaultsChangeTheReplyAsScripted) {
   }
 }
 
+// A rule with skip lets that many of the commands it matches by, answered
+// as without it, and answers the next: here a status the fixture does not give.
+TEST_F(ServerTest, ARuleWithSkipAnswersOnlyTheCommandAfterThoseItLetsBy) {
+  RawClient c(port);
+  nxtest::Rule r;
+  std::string err;
+  ASSERT_TRUE(nxtest::ParseRule("subject=* skip=2 status=error code=9", r, err)) << err;
+  EXPECT_EQ(2, r.skip);
+  server.AddRule(r);
+  for (int seq = 1; seq <= 4; ++seq) {
+    c.put(command("fetch-nxversion", seq, false));
+    stepUntil(size_t(seq));
+  }
+  std::vector<Packet> ps = packets(c.drain());
+  ASSERT_EQ(4u, ps.size());
+  const char *statuses[] = {"ok", "ok", "error", "ok"};
+  for (size_t i = 0; i < ps.size(); ++i) EXPECT_STREQ(statuses[i], get(ps[i].set, "status")) << i;
+  EXPECT_STREQ("9", get(ps[2].set, "error-code"));
+  EXPECT_STREQ("42", get(ps[1].set->Find(NxAtom("body")), "answer")) << "let by: the fixture's answer";
+  release(ps);
+  for (const char *bad : {"skip=-1", "skip=x", "skip="}) EXPECT_FALSE(nxtest::ParseRule(bad, r, err)) << bad;
+}
+
 TEST_F(ServerTest, HeldPartialAndRawFaults) {
   RawClient c(port);
   nxtest::Rule hold, partial, pre;

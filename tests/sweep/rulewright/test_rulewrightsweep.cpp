@@ -18,8 +18,15 @@
 #include "tests/sweep/harness/outcomes.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
+#include "tests/rulewright/support/addobjlist.h"
+#include "tests/rulewright/support/managerpick.h"
+#include "netobj/res/rwnetobjres.h"
+#include "rules/removeobjdlg.h"
+#include "tests/rulewright/support/tabtitles.h"
 #include "tests/sweep/harness/sweep.h"
 #include "tests/sweep/harness/sweepdriver.h"
+#include "platform/test/dialogscript.h"
+#include "platform/test/uidriver.h"
 #include "tests/sweep/knownfaults.h"
 
 namespace {
@@ -401,6 +408,196 @@ TEST_F(RulewrightSweep, Refused)
                                   "requests%20now"));
   sweep::Sweep s(DescribeJudged("refused", sweep::PeerAnswers::Refused, reason));
   Run(s);
+}
+
+// The connection closes at the k-th request of a Save that changes every
+// kind (an object renamed, a user removed, a rule added to each kind's rule
+// base), for every k of it, one editor start each. Each time the edits must
+// be where the person can take them up: in the recovery folder the box
+// names, there when the box says so, opening as a local policy that holds
+// them, never only in a box's words.
+TEST_F(RulewrightSweep, ClosedDuringSave)
+{
+  struct DataHome {
+    std::string was;
+    bool had;
+    explicit DataHome(const std::string &dir) : had(getenv("XDG_DATA_HOME") != nullptr)
+    {
+      if (had)
+        was = getenv("XDG_DATA_HOME");
+      setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    }
+    ~DataHome()
+    {
+      if (had)
+        setenv("XDG_DATA_HOME", was.c_str(), 1);
+      else
+        unsetenv("XDG_DATA_HOME");
+    }
+  } dataHome(reg.dir() + "/data");
+  const std::string recoveryRoot = reg.dir() + "/data/nexora/recovery";
+  const std::string kept = "The changes that were not saved are kept in ";
+  // The boxes answered as Enter answers them; what the recovery folder held
+  // at the moment its box was shown.
+  struct Boxes : NxMessageBoxService {
+    NxMessageBoxService *prev = NxGetMessageBoxService();
+    std::vector<std::string> texts;
+    std::string folder, heldWhenShown;
+    std::string keptPrefix;
+    Boxes(const std::string &prefix) : keptPrefix(prefix) { NxSetMessageBoxService(this); }
+    ~Boxes() override { NxSetMessageBoxService(prev); }
+    int Show(const char *text, const char *, UINT type) override
+    {
+      texts.emplace_back(text ? text : "");
+      if (texts.back().rfind(keptPrefix, 0) == 0) {
+        const std::string &t = texts.back();
+        folder = t.substr(keptPrefix.size(), t.find('\n') - keptPrefix.size());
+        heldWhenShown = sweep::FolderState(folder);
+      }
+      return NxDefaultButton(type);
+    }
+  };
+  const int tabKinds[3] = {RW_TAB_SECURITY, RW_TAB_BANDWIDTH, RW_TAB_COMPRESSION};
+  int saveRequests = -1;
+  for (int k = 1; k <= 40 && saveRequests < 0; ++k) {
+    SCOPED_TRACE("closed at request " + std::to_string(k) + " of the Save");
+    std::string served;
+    Serve(&served);
+    boxes.AllowUnscriptedOk(true);
+    ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
+    app->GetStore()->SetPermissions(0x7fffffff);
+    CMainFrame *frame = app->GetMainFrame();
+    frame->ShowWindow(SW_SHOW);
+    NxUiDriver::Settle();
+    NxUiDriver ui(frame);
+    CMainTabView *tabs = GetMainTabView();
+    ASSERT_NE(tabs, nullptr);
+    // A rule at the bottom of each kind's rule base (the bandwidth and
+    // compression rules take the name their dialog offers).
+    int rules[3] = {};
+    for (int kind = 0; kind < 3; ++kind) {
+      ASSERT_GE(MainTabOfKind(tabKinds[kind]), 0) << kind;
+      NxUiDriver(tabs).ClickTab(1, MainTabOfKind(tabKinds[kind]));
+      NxUiDriver::Settle();
+      CRuleBase *base = app->GetRulesDoc()->GetSelected(kind);
+      ASSERT_NE(base, nullptr) << kind;
+      rules[kind] = base->GetTab(0)->GetRuleCount();
+      NxDialogScript named;
+      if (tabKinds[kind] == RW_TAB_BANDWIDTH)
+        named.Expect(445, [](NxDialogDriver &d) { d.Click(IDOK); });
+      ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM)) << kind;
+      ASSERT_EQ(base->GetTab(0)->GetRuleCount(), rules[kind] + 1) << kind;
+    }
+    NxUiDriver(tabs).ClickTab(1, 0);
+    NxUiDriver::Settle();
+    // An object renamed in its manager (the server is told at once; the
+    // tables go with the Save), and a user removed.
+    NxFrameDriver driver(frame);
+    ASSERT_TRUE(EditThroughManager(driver, kManageNetworkObjects, "dmz-net", "Network Properties",
+                                   [](NxDialogDriver &d) { TypeNameOverAndOk(d, IDC_NETWORK_NAME, "dmznet2"); }));
+    {
+      NxDialogScript script;
+      script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) {
+        ClickListBoxName(d, IDC_ADDOBJ_LIST, "alice");
+        d.Click(IDC_ADDOBJ_REMOVE);
+        d.Click(IDOK);
+      });
+      script.Expect(842, [](NxDialogDriver &d) { d.Click(IDC_REMOVE_YES); });
+      ASSERT_TRUE(ui.PickMenu(ID_MANAGE_USERS));
+      EXPECT_EQ(script.Remaining(), 0u);
+    }
+    ASSERT_TRUE(app->GetStore()->IsObjectsModified());
+    // What the Save sends: its requests are counted from here.
+    const size_t before = RequestCount();
+    ASSERT_EQ("ok", server->Command("rule subject=* skip=" + std::to_string(k - 1) + " mode=close"));
+    boxes.Clear();
+    std::vector<std::string> said;
+    std::string folder, heldWhenShown;
+    {
+      Boxes shown(kept);
+      ASSERT_TRUE(NxUiDriver(frame).PickMenu(ID_FILE_SAVE));
+      NxUiDriver::Settle();
+      said = shown.texts;
+      folder = shown.folder;
+      heldWhenShown = shown.heldWhenShown;
+    }
+    if (!app->m_serverDisconnected) {
+      // The Save ended before its k-th request: every k of it was taken.
+      // It sent the objects and each kind's rule bases, and holds them.
+      saveRequests = k - 1;
+      std::set<std::string> subjects;
+      for (const sweep::SentRequest &r : Sent(before, RequestCount()))
+        subjects.insert(r.subject);
+      for (const char *part : {"send-conf-objects", "store-rules", "store-command"})
+        EXPECT_EQ(subjects.count(part), 1u) << part << " is not part of the Save";
+      ASSERT_NE(app->GetMainFrame(), nullptr);
+      EXPECT_FALSE(app->GetRulesDoc()->IsModified());
+      app.reset();
+      NxResetQueue();
+      break;
+    }
+    // The connection went at the k-th request: the edits are kept, the box
+    // saying where once the files are there, and the editor ends.
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0], "Server is disconnected !");
+    ASSERT_EQ(said[1].rfind(kept, 0), 0u) << said[1];
+    EXPECT_EQ(folder.rfind(recoveryRoot + "/policy-", 0), 0u) << folder;
+    for (const char *file : {"objects.nxs", "rules.nxs", "qdrules.nxs", "cmprules.nxs", "users.nxs", "setup.nxs"})
+      EXPECT_NE(heldWhenShown.find(std::string(file) + " "), std::string::npos)
+          << file << " was not in the folder when the box said the changes were kept there:\n" << heldWhenShown;
+    EXPECT_EQ(app->GetMainFrame(), nullptr) << "the editor ended";
+    app->ExitInstance();
+    app.reset();
+    NxResetQueue();
+    EXPECT_EQ(sweep::FolderState(folder), heldWhenShown) << "the folder changed after the box";
+    // The folder opened with the command the box gives: a local policy
+    // holding every edit, none of it unsaved.
+    std::vector<std::string> words;
+    {
+      const std::string command = said[1].substr(said[1].rfind('\n') + 1);
+      std::string word;
+      bool quoted = false, inWord = false;
+      for (char c : command + " ") {
+        if (c == '"') {
+          quoted = !quoted;
+          inWord = true;
+        } else if (c == ' ' && !quoted) {
+          if (inWord)
+            words.push_back(word);
+          word.clear();
+          inWord = false;
+        } else {
+          word += c;
+          inWord = true;
+        }
+      }
+    }
+    ASSERT_GE(words.size(), 2u) << said[1];
+    ASSERT_EQ(words[0], "rulewright") << said[1];
+    words.erase(words.begin());
+    boxes.Clear();
+    ASSERT_TRUE(Start(words)) << said[1];
+    boxes.AllowUnscriptedOk(false);
+    CNxRulesDoc *doc = app->GetRulesDoc();
+    for (int kind = 0; kind < 3; ++kind) {
+      CRuleBase *base = doc->GetSelected(kind);
+      ASSERT_NE(base, nullptr) << kind;
+      EXPECT_EQ(base->GetTab(0)->GetRuleCount(), rules[kind] + 1) << "kind " << kind << ": the added rule is kept";
+    }
+    const std::set<std::string> networks = StoreNames(app->GetStore(), NXCAT_NETOBJ);
+    EXPECT_EQ(networks.count("dmznet2"), 1u) << "the renamed object is kept";
+    EXPECT_EQ(networks.count("dmz-net"), 0u);
+    const std::set<std::string> users = StoreNames(app->GetStore(), NXCAT_USERS);
+    EXPECT_FALSE(users.empty());
+    EXPECT_EQ(users.count("alice"), 0u) << "the removed user stays removed";
+    EXPECT_FALSE(doc->IsModified());
+    app.reset();
+    NxResetQueue();
+    taken.clear();
+    ASSERT_EQ("ok", server->Command("clear-rules"));
+  }
+  EXPECT_GE(saveRequests, 4) << "the Save sent fewer requests than it has parts";
+  std::cout << "the Save's " << saveRequests << " requests each closed the connection once\n";
 }
 
 TEST_F(RulewrightSweep, Alice)
