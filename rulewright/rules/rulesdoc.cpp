@@ -1142,7 +1142,11 @@ void CNxRulesDoc::OnLateSaveAnswer(const RwLateAnswer &answer)
 int CNxRulesDoc::PromptSaveChanges()
 {
   CNxObjectStore *store = Store();
-  if (!store || store->GetPermissions() == 0 || m_showingInstalled || !IsModified())
+  // A save whose answers are out may not have been done: it is not taken
+  // for one, as Exit does not take it. What replaces the policy in front (a
+  // reload, another policy) would otherwise take the place of work the
+  // server may yet refuse.
+  if (!store || store->GetPermissions() == 0 || m_showingInstalled || !(IsModified() || m_pendingSave.IsAwaiting()))
     return 1;
   int answer = AfxMessageBox(IDS_SAVE_CHANGES, MB_YESNOCANCEL | MB_ICONQUESTION);
   if (answer == IDCANCEL)

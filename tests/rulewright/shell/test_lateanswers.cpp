@@ -44,6 +44,7 @@ constexpr const char kSaveNotKnown[] = "No answer from the server yet: whether t
 constexpr const char kSaveChanges[] = "Save changes?";
 constexpr UINT kInstalledPoliciesCommand = 32951;
 constexpr UINT kManageUsersCommand = 32818;
+constexpr UINT kRefreshCommand = 32877;
 
 class LateAnswersTest : public EditorServerFixture<AppFixture> {
 protected:
@@ -248,6 +249,49 @@ TEST_F(LateAnswersTest, ASaveRefusedLateIsUnsavedWorkAgain)
   ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
   EXPECT_EQ(Texts(), std::vector<std::string>{kSaveChanges});
   EXPECT_NE(Frame(), nullptr);
+}
+
+// While nobody knows whether a save was done, the commands that put
+// another policy in front (Refresh, Open, New, Installed Policies) ask
+// "Save changes?" as Exit does; Cancel leaves the edits in front. The
+// server goes on and refuses the stored rules: the refusal is shown, and
+// the edits are there, unsaved, rather than the server's old rules.
+TEST_F(LateAnswersTest, WhatReplacesThePolicyAsksWhileASaveIsNotKnown)
+{
+  ASSERT_EQ("ok", server->Command("rule subject=store-rules status=error code=5 errtext=disk%20full"));
+  // Another administrator changed the database: Refresh is offered.
+  ASSERT_TRUE(server->Notify("subject=nxm-update-data"));
+  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return Frame()->m_reloadPending != 0; }));
+  NxUiDriver ui(Frame());
+  ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
+  const int rules = SecurityRules();
+  StopServer();
+  ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
+  NxUiDriver::Settle();
+  EXPECT_EQ(Word(), kSaveNotKnown);
+  const struct {
+    const char *name;
+    UINT command;
+  } commands[] = {
+      {"File > Refresh", kRefreshCommand},
+      {"File > Open", ID_FILE_OPEN},
+      {"File > New", ID_FILE_NEW},
+      {"File > Installed Policies", kInstalledPoliciesCommand},
+  };
+  for (const auto &c : commands) {
+    SCOPED_TRACE(c.name);
+    boxes.Clear();
+    boxes.Answer(IDCANCEL);
+    NxDialogScript none;  // Cancel ends the command before any window
+    ASSERT_TRUE(ui.PickMenu(c.command));
+    EXPECT_EQ(Texts(), std::vector<std::string>{kSaveChanges});
+    EXPECT_EQ(SecurityRules(), rules);
+  }
+  boxes.Clear();
+  EXPECT_TRUE(GoOnUntil([&] { return Word() == kUnsaved; })) << Word();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"disk full"});
+  EXPECT_EQ(SecurityRules(), rules) << "the edits stay in front";
+  EXPECT_TRUE(app->GetRulesDoc()->IsModified());
 }
 
 // The other ways to a save, each against the stopped server, each settled
