@@ -48,9 +48,19 @@ void Settle(const AwaitedChange &change)
     // Removed on the server: here too, found again by its name (the object
     // of then may have been read anew since).
     if (CNxObject *object = change.category ? change.category->Lookup(change.name) : nullptr) {
+      CNxObjectStore *store = GetObjectStore();
+      const int objectsWere = store ? store->IsObjectsModified() : 0;
+      const int categoryWas = change.category->IsModified();
       if (NxSet *table = change.category->GetTable())
         NxRemoveListElementsNamed(table, change.name);
       RwRemoveObjectHere(RwGetRuleBaseSource(), RwRulesDocGrids(), object, change.flags);
+      // A save's tables went without it: the server's tables lack it as
+      // these do now, so its leaving is no work to save (what named it in
+      // the rules is, and marks its kind).
+      if (change.savedWithout && store) {
+        store->SetObjectsModified(objectsWere);
+        change.category->SetModified(categoryWas);
+      }
     }
   }
   // Kept by the server after a save's tables went without it: the next

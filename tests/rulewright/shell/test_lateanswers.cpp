@@ -452,6 +452,37 @@ TEST_F(LateAnswersTest, EveryManagersRemovalAnsweredLateFollowsTheServer)
   }
 }
 
+// Services > echo-request > Remove while the server is stopped, then
+// Ctrl+S, whose tables go without it: the server goes on and does both.
+// Every late answer said done, so the policy counts as saved: the status
+// bar says what the server did, and Exit has nothing to ask (nothing is
+// sent again).
+TEST_F(LateAnswersTest, ARemovalAndASaveBothAnsweredLateLeaveThePolicySaved)
+{
+  // Opened once while the server answers: what it loads on the way in is there.
+  InManager(ID_MANAGE_SERVICES, [](NxDialogDriver &, NxUiDriver &) {});
+  boxes.Clear();
+  StopServer();
+  std::vector<std::string> after = RemoveInManager(ID_MANAGE_SERVICES, "echo-request");
+  EXPECT_TRUE(Listed(after, "echo-request")) << "not removed until the server says so";
+  NxUiDriver ui(Frame());
+  ui.Key('S', MK_CONTROL);
+  NxUiDriver::Settle();
+  EXPECT_EQ(Word(), kSaveNotKnown);
+  boxes.Clear();
+  CNxObjectCategory *services = app->GetStore()->GetCategory(NXCAT_SERVOBJ);
+  EXPECT_TRUE(GoOnUntil([&] { return !services->Lookup("echo-request") && !app->GetRulesDoc()->IsSaveAwaited(); }));
+  NxUiDriver::Settle();
+  EXPECT_EQ(Texts(), std::vector<std::string>{});
+  EXPECT_EQ(ServerTable("servobj"), EditorCategory(NXCAT_SERVOBJ)) << "the server holds what the editor shows";
+  EXPECT_EQ(Word(), kSaved);
+  const size_t sent = RequestCount("send-conf-objects") + RequestCount("store-rules");
+  ASSERT_TRUE(ui.PickMenu(ID_APP_EXIT));
+  EXPECT_EQ(Texts(), std::vector<std::string>{}) << "nothing is left unsaved";
+  EXPECT_EQ(Frame(), nullptr);
+  EXPECT_EQ(RequestCount("send-conf-objects") + RequestCount("store-rules"), sent) << "nothing sent again";
+}
+
 // File > Installed Policies while the server is stopped: the window says
 // it has no answer yet rather than showing an empty list as the answer,
 // and the answer that comes later fills the list.
