@@ -291,7 +291,9 @@ public:
     CEditorHost *host = RwGetEditorHost();
     if (host && host->IsServerDisconnected())
       return;
-    bool edited = m_doc && m_doc->IsLoaded() && m_doc->IsModified();
+    // A save whose answers are still out counts: the server may never have
+    // stored it, and its answers cannot come now.
+    bool edited = m_doc && m_doc->IsLoaded() && (m_doc->IsModified() || m_doc->IsSaveAwaited());
     RecoveryOutcome outcome;
     if (edited)
       outcome = KeepUnsavedEdits(m_doc);

@@ -733,6 +733,49 @@ TEST_F(ServerRulesDocTest, ALostServerKeepsTheUnsavedEditsInARecoveryFolder)
   }
 }
 
+// A save whose answers never came, then the server goes: nobody knows
+// whether it stored the edits, which count as saved only once it says so.
+// They are kept in the recovery folder as unsaved edits are.
+TEST_F(ServerRulesDocTest, ASaveNotKnownWhenTheServerGoesIsKeptInARecoveryFolder)
+{
+  ScopedEnv data("XDG_DATA_HOME", reg.dir() + "/data");
+  const std::string recoveryRoot = reg.dir() + "/data/nexora/recovery";
+  ASSERT_TRUE(StartOnServer());
+  CMainFrame *frame = app->GetMainFrame();
+  frame->ShowWindow(SW_SHOW);
+  NxUiDriver ui(frame);
+  const int rules = SecurityRules(Doc()->GetSelected(0));
+  ASSERT_TRUE(ui.PressToolButton(ID_RULE_ADD_BOTTOM));
+  ASSERT_TRUE(server->Rule("subject=store-rules mode=none"));
+  // While the editor waits, time runs on a second at each idle turn.
+  int turns = 0;
+  NxSetIdleHandler([&](LONG) {
+    if (++turns > 600)
+      return FALSE;
+    clock.Advance(1000);
+    return TRUE;
+  });
+  boxes.AllowUnscriptedOk(true);
+  ASSERT_TRUE(ui.PickMenu(ID_FILE_SAVE));
+  NxSetIdleHandler(nullptr);
+  ASSERT_TRUE(Doc()->IsSaveAwaited());
+  ASSERT_FALSE(Doc()->IsModified()) << "stored, as far as the editor knows";
+  boxes.Clear();
+  ASSERT_EQ(0u, server->Command("close").rfind("ok", 0));
+  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return app->m_serverDisconnected != 0; }));
+  NxUiDriver::Settle();
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  EXPECT_EQ(boxes.Shown()[0].text, "Server is disconnected !");
+  EXPECT_EQ(boxes.Shown()[1].text.rfind("The changes that were not saved are kept in " + recoveryRoot, 0), 0u)
+      << boxes.Shown()[1].text;
+  std::vector<std::string> folders;
+  std::error_code ec;
+  for (auto &e : std::filesystem::directory_iterator(recoveryRoot, ec))
+    folders.push_back(e.path());
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_EQ(Count(ReadFile(folders[0] + "/rules.nxs"), ":rule ("), size_t(rules + 1)) << "the added rule is kept";
+}
+
 // The words of a command line as a shell splits them: blanks part words,
 // double quotes keep blanks and give empty words.
 std::vector<std::string> ShellWords(const std::string &line)
