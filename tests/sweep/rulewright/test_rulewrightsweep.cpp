@@ -444,7 +444,7 @@ TEST_F(RulewrightSweep, ClosedDuringSave)
     std::vector<std::string> texts;
     std::string folder, heldWhenShown;
     std::string keptPrefix;
-    Boxes(const std::string &prefix) : keptPrefix(prefix) { NxSetMessageBoxService(this); }
+    explicit Boxes(const std::string &prefix) : keptPrefix(prefix) { NxSetMessageBoxService(this); }
     ~Boxes() override { NxSetMessageBoxService(prev); }
     int Show(const char *text, const char *, UINT type) override
     {
@@ -472,8 +472,8 @@ TEST_F(RulewrightSweep, ClosedDuringSave)
     NxUiDriver ui(frame);
     CMainTabView *tabs = GetMainTabView();
     ASSERT_NE(tabs, nullptr);
-    // A rule at the bottom of each kind's rule base (the bandwidth and
-    // compression rules take the name their dialog offers).
+    // A rule at the bottom of each kind's rule base (the bandwidth rule
+    // takes the name its dialog offers).
     int rules[3] = {};
     for (int kind = 0; kind < 3; ++kind) {
       ASSERT_GE(MainTabOfKind(tabKinds[kind]), 0) << kind;
@@ -532,6 +532,7 @@ TEST_F(RulewrightSweep, ClosedDuringSave)
         EXPECT_EQ(subjects.count(part), 1u) << part << " is not part of the Save";
       ASSERT_NE(app->GetMainFrame(), nullptr);
       EXPECT_FALSE(app->GetRulesDoc()->IsModified());
+      ExpectShowsWhatServerHolds(served);
       app.reset();
       NxResetQueue();
       break;
