@@ -39,6 +39,7 @@
 #include "shell/mainfrm.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
+#include "tests/rulewright/support/shellwords.h"
 #include "tests/server/src/serverproc.h"
 
 namespace {
@@ -774,32 +775,6 @@ TEST_F(ServerRulesDocTest, ASaveNotKnownWhenTheServerGoesIsKeptInARecoveryFolder
     folders.push_back(e.path());
   ASSERT_EQ(folders.size(), 1u);
   EXPECT_EQ(Count(ReadFile(folders[0] + "/rules.nxs"), ":rule ("), size_t(rules + 1)) << "the added rule is kept";
-}
-
-// The words of a command line as a shell splits them: blanks part words,
-// double quotes keep blanks and give empty words.
-std::vector<std::string> ShellWords(const std::string &line)
-{
-  std::vector<std::string> words;
-  std::string word;
-  bool inWord = false, quoted = false;
-  for (char c : line) {
-    if (c == '"') {
-      quoted = !quoted;
-      inWord = true;
-    } else if (c == ' ' && !quoted) {
-      if (inWord)
-        words.push_back(word);
-      word.clear();
-      inWord = false;
-    } else {
-      word += c;
-      inWord = true;
-    }
-  }
-  if (inWord)
-    words.push_back(word);
-  return words;
 }
 
 // A rule added from the tool bar, then the server goes: the box names the

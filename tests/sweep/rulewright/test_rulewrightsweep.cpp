@@ -18,6 +18,7 @@
 #include "tests/sweep/harness/outcomes.h"
 #include "tests/rulewright/support/appfixture.h"
 #include "tests/rulewright/support/serverfixture.h"
+#include "tests/rulewright/support/shellwords.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/managerpick.h"
 #include "netobj/res/rwnetobjres.h"
@@ -553,26 +554,7 @@ TEST_F(RulewrightSweep, ClosedDuringSave)
     EXPECT_EQ(sweep::FolderState(folder), heldWhenShown) << "the folder changed after the box";
     // The folder opened with the command the box gives: a local policy
     // holding every edit, none of it unsaved.
-    std::vector<std::string> words;
-    {
-      const std::string command = said[1].substr(said[1].rfind('\n') + 1);
-      std::string word;
-      bool quoted = false, inWord = false;
-      for (char c : command + " ") {
-        if (c == '"') {
-          quoted = !quoted;
-          inWord = true;
-        } else if (c == ' ' && !quoted) {
-          if (inWord)
-            words.push_back(word);
-          word.clear();
-          inWord = false;
-        } else {
-          word += c;
-          inWord = true;
-        }
-      }
-    }
+    std::vector<std::string> words = ShellWords(said[1].substr(said[1].rfind('\n') + 1));
     ASSERT_GE(words.size(), 2u) << said[1];
     ASSERT_EQ(words[0], "rulewright") << said[1];
     words.erase(words.begin());
