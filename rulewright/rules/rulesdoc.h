@@ -159,9 +159,9 @@ public:
   void MakeRevertCopy(int kind);
   void RevertKind(int kind);
   // Asks "Save changes?" when a kind changed or a save's outcome is not
-  // known yet. 0 when the user cancelled or a save failed (the edits stay). No puts
-  // every kind back as it was last loaded or stored: the rule bases made
-  // since and never stored go, and so do the objects still waiting for
+  // known yet. 0 when the user cancelled or a save failed (the edits stay).
+  // No puts every kind back as it was last loaded or stored: the rule bases
+  // made since and never stored go, and so do the objects still waiting for
   // their wizard that nothing left uses.
   int PromptSaveChanges();
   // A rule base this session made (New, a template, Save As, an import)

@@ -10,24 +10,24 @@
 
 #include "common/nxobjcategory.h"
 #include "common/nxsession.h"
+#include "netobj/res/rwnetobjres.h"
 #include "nxset/nxsetio.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgqueue.h"
+#include "platform/test/dialogscript.h"
+#include "platform/test/uidriver.h"
 #include "rules/model/ruletab.h"
+#include "rules/removeobjdlg.h"
 #include "shell/requestoutcomes.h"
 #include "tests/sweep/harness/outcomes.h"
+#include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/managerpick.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/rulewright/support/shellwords.h"
-#include "tests/rulewright/support/addobjlist.h"
-#include "tests/rulewright/support/managerpick.h"
-#include "netobj/res/rwnetobjres.h"
-#include "rules/removeobjdlg.h"
 #include "tests/rulewright/support/tabtitles.h"
 #include "tests/sweep/harness/sweep.h"
 #include "tests/sweep/harness/sweepdriver.h"
-#include "platform/test/dialogscript.h"
-#include "platform/test/uidriver.h"
 #include "tests/sweep/knownfaults.h"
 
 namespace {
@@ -546,7 +546,8 @@ TEST_F(RulewrightSweep, ClosedDuringSave)
     EXPECT_EQ(folder.rfind(recoveryRoot + "/policy-", 0), 0u) << folder;
     for (const char *file : {"objects.nxs", "rules.nxs", "qdrules.nxs", "cmprules.nxs", "users.nxs", "setup.nxs"})
       EXPECT_NE(heldWhenShown.find(std::string(file) + " "), std::string::npos)
-          << file << " was not in the folder when the box said the changes were kept there:\n" << heldWhenShown;
+          << file << " was not in the folder when the box said the changes were kept there:\n"
+          << heldWhenShown;
     EXPECT_EQ(app->GetMainFrame(), nullptr) << "the editor ended";
     app->ExitInstance();
     app.reset();
