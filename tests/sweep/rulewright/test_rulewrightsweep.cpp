@@ -561,6 +561,7 @@ TEST_F(RulewrightSweep, ClosedDuringSave)
     words.erase(words.begin());
     boxes.Clear();
     ASSERT_TRUE(Start(words)) << said[1];
+    EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
     boxes.AllowUnscriptedOk(false);
     CNxRulesDoc *doc = app->GetRulesDoc();
     for (int kind = 0; kind < 3; ++kind) {
