@@ -705,6 +705,9 @@ BOOL CPreviewView::OnCommand(WPARAM wParam, LPARAM lParam)
   case NX_ID_PREVIEW_NEXT: NxNextPage(); return TRUE;
   case NX_ID_PREVIEW_PREV: NxPrevPage(); return TRUE;
   case NX_ID_PREVIEW_CLOSE: NxClose(); return TRUE;
+  // Esc, which a window without a Cancel button hears as one: the preview
+  // closes, as a dialog does.
+  case IDCANCEL: NxClose(); return TRUE;
   case NX_ID_PREVIEW_PRINT: NxPrint(); return TRUE;
   case NX_ID_PREVIEW_ZOOMIN: NxZoomIn(); return TRUE;
   case NX_ID_PREVIEW_ZOOMOUT: NxZoomOut(); return TRUE;
