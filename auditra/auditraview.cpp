@@ -256,8 +256,13 @@ void CAuditraView::OnPrepareDC(CDC *dc, CPrintInfo *printInfo)
   if (dc->IsPrinting() && printInfo) {
     // The job ends at the first page past the log's last records; the
     // preview's pages are the job's.
-    if (m_printing)
+    if (m_printing) {
       printInfo->m_bContinuePrinting = FetchPrintedPage(printInfo->m_nCurPage);
+      // A page whose wait was given up or whose request was stopped may
+      // still be there: the job is not known to end at it.
+      if (!printInfo->m_bContinuePrinting && m_printGaveUp)
+        printInfo->m_bNxPageNotKnown = TRUE;
+    }
     // The screen's grid scaled as a whole across the page: its texts keep
     // their place in their cells, as whole as on the screen.
     NxPrintMapPage(dc, PrintScale(dc));
@@ -957,6 +962,7 @@ void CAuditraView::OnBeginPrinting(CDC *dc, CPrintInfo *)
 
 bool CAuditraView::FetchPrintedPage(UINT page)
 {
+  m_printGaveUp = false;
   const int64_t strips = int64_t(std::max<size_t>(1, m_printStrips.size()));
   const int64_t wanted = (int64_t(std::max(page, 1u)) - 1) / strips;
   const int64_t known = int64_t(m_printedFirsts.size());
@@ -1030,8 +1036,10 @@ bool CAuditraView::HoldPrintedPage(int64_t index)
 
 bool CAuditraView::GaveUpPrintedPage()
 {
-  // The person gave the print up while the page was awaited: none is held.
+  // The person gave the print up while the page was awaited, or stopped
+  // its request: none is held.
   m_printedRecordPage = -1;
+  m_printGaveUp = true;
   return false;
 }
 

@@ -216,11 +216,13 @@ private:
   int m_progress = 1;  // the record client's state as ShowProgress last gave it
   // Printing.
   // Brings the log's records printed page `page` shows into the record
-  // client's page; false when the log has no such page.
+  // client's page; false when the log has no such page, or when it was not
+  // had (m_printGaveUp).
   bool FetchPrintedPage(UINT page);
   // Brings the page of records `index` found before back into the record client.
   bool HoldPrintedPage(int64_t index);
-  // The person gave the print up while a page was awaited: false.
+  // The person gave the print up while a page was awaited, or its request
+  // was stopped: false.
   bool GaveUpPrintedPage();
   // The number of the first record the record client holds (-1: none).
   int64_t HeldFirstRecord() const;
@@ -239,6 +241,7 @@ private:
   // of them ends the log.
   std::vector<int64_t> m_printedFirsts;
   bool m_printedAll = false;
+  bool m_printGaveUp = false;  // the last page asked for was not had (GaveUpPrintedPage)
   bool m_activeMode = false;
   int64_t m_scale = 1;
   int64_t m_virtualRange = 0;

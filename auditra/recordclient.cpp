@@ -890,6 +890,8 @@ void CAuditraRecordClient::OnNotification(NxSet *n)
       ClearPage();
       m_view->Repaint();
     }
+    if (m_printSync)
+      m_printDiscarded = true;
     m_setupPending = true;
     DropQueue();
   } else if (ev == "sync_page_forward" && !m_printSync) {
@@ -1239,9 +1241,12 @@ bool CAuditraRecordClient::PrintPage(bool firstPage, int64_t firstRecord, int ro
     for (auto &r : m_page)
       r.Clear();
   }
+  m_printDiscarded = false;
   SendNow(e);
   nxset_release(start);
-  return WaitIdle();
+  // A page whose request was stopped is not known: its emptied page is not
+  // the log's end.
+  return WaitIdle() && !m_printDiscarded;
 }
 
 void CAuditraRecordClient::EndPrint()

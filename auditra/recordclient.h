@@ -128,7 +128,8 @@ public:
   // firstRecord (first page) or after the page printed last, waiting for it;
   // the screen's page is kept aside until EndPrint puts it back, or a move
   // in the log window does. False when the person gave the print up while
-  // it waited: no page was fetched.
+  // it waited, or stopped the page's request (its answer was discarded):
+  // no page was fetched.
   bool PrintPage(bool firstPage, int64_t firstRecord, int rows);
   void EndPrint();
   // Whether the page holds a printed page (not the screen's).
@@ -254,6 +255,7 @@ private:
   // The screen's page while printing.
   bool m_printSync = false;
   bool m_printHeld = false;  // the page is a printed one, the screen's aside
+  bool m_printDiscarded = false;  // the printed page's answer came after an abort
   CAuditraLogRecord m_backup[kSlots];
   CAuditraLogRecord m_backupBefore;
   int m_backupCapacity = 0;

@@ -219,7 +219,14 @@ int CInterfaceTargetObj::Judge(const char *prefix, NxSet **entryOut, int *direct
   return 1;
 }
 
-void CInterfaceTargetObj::JudgeStored(const char *prefix, const char *ratePrefix) {
+// An interface has one rate each way, the bandwidth module's: the targets of
+// compression rules show it too (no interface keeps a compression rate).
+CString CInterfaceTargetObj::LabelOf(NxSet *entry, int direction) {
+  return MakeDirectionLabel(direction,
+                            RateOf(entry, direction == NXIF_INBOUND ? "qd_inbound_rate" : "qd_outbound_rate"));
+}
+
+void CInterfaceTargetObj::JudgeStored(const char *prefix) {
   NxSet *entry = nullptr;
   int direction = m_direction;
   if (!Judge(prefix, &entry, &direction)) {
@@ -230,11 +237,7 @@ void CInterfaceTargetObj::JudgeStored(const char *prefix, const char *ratePrefix
   if (!entry) return;
   if (m_uid.IsEmpty()) m_uid = GetAttrString(entry, "uid");
   m_direction = direction;
-  if (direction != NXIF_EITHERBOUND) {
-    CString rate = CString(ratePrefix ? ratePrefix : prefix ? prefix : "qd") +
-                   (direction == NXIF_INBOUND ? "_inbound_rate" : "_outbound_rate");
-    m_label = MakeDirectionLabel(direction, RateOf(entry, rate.GetString()));
-  }
+  if (direction != NXIF_EITHERBOUND) m_label = LabelOf(entry, direction);
 }
 
 int CInterfaceTargetObj::Revalidate(const char *prefix) {
@@ -247,10 +250,7 @@ int CInterfaceTargetObj::Revalidate(const char *prefix) {
   // as it was keeps its entry as stored.
   if (m_interfaceName != GetAttrString(entry, "officialname")) SetInterfaceName(GetAttrString(entry, "officialname"));
   if (direction != m_direction) SetDirection(direction);
-  if (direction != NXIF_EITHERBOUND) {
-    CString rate = CString(prefix ? prefix : "qd") + (direction == NXIF_INBOUND ? "_inbound_rate" : "_outbound_rate");
-    m_label = MakeDirectionLabel(direction, RateOf(entry, rate.GetString()));
-  }
+  if (direction != NXIF_EITHERBOUND) m_label = LabelOf(entry, direction);
   m_invalid = 0;
   return 1;
 }

@@ -72,8 +72,8 @@ public:
   // A target just read from a rule: judged as Revalidate judges it, marked
   // invalid when it no longer stands, and showing the direction left when
   // one side is off. Its set stays as read, so that a save writes the rule
-  // as stored. ratePrefix names the rates its label shows (null: prefix).
-  void JudgeStored(const char *prefix = "qd", const char *ratePrefix = nullptr);
+  // as stored.
+  void JudgeStored(const char *prefix = "qd");
 
   // Set when a target that failed its revalidation stays in its cell.
   int IsInvalid() const { return m_invalid; }
@@ -81,6 +81,8 @@ public:
 
   // "In" or "Out", the rate as the program shows rates, and the unit.
   static CString MakeDirectionLabel(int direction, int bytesPerSecond);
+  // The label of direction on an interface entry: its rate that way.
+  static CString LabelOf(NxSet *entry, int direction);
   // How a label shows a rate ("<value> <unit>"); the program installs the
   // form of its rate units. Null: bytes per second.
   using RateFormatter = CString (*)(int bytesPerSecond);

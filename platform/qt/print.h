@@ -148,6 +148,10 @@ public:
   BOOL m_bDirect = FALSE;
   BOOL m_bPreview = FALSE;
   BOOL m_bContinuePrinting = TRUE;
+  // Set by a view's OnPrepareDC beside m_bContinuePrinting FALSE when it
+  // could not learn whether the page exists (the wait for it was stopped):
+  // a preview then does not take its job to end there.
+  BOOL m_bNxPageNotKnown = FALSE;
   UINT m_nCurPage = 1;
   UINT m_nNumPreviewPages = 1;
   void *m_lpUserData = nullptr;

@@ -87,6 +87,7 @@ bool NxPrintPageExists(CView *view, CDC *dc, CPrintInfo *info, UINT page)
   int saved = dc->SaveDC();
   info->m_nCurPage = page;
   info->m_bContinuePrinting = TRUE;
+  info->m_bNxPageNotKnown = FALSE;
   view->OnPrepareDC(dc, info);
   const bool exists = info->m_bContinuePrinting;
   dc->RestoreDC(saved);
@@ -425,7 +426,7 @@ BOOL CPreviewView::Open()
     if (Draw(std::max(1u, m_info->GetMinPage())))
       m_page = std::max(1u, m_info->GetMinPage());
     else
-      m_page = 1, m_ended = true;
+      m_page = 1, m_ended = !m_info->m_bNxPageNotKnown;
   }
   return m_hWnd != nullptr;
 }
@@ -486,6 +487,7 @@ void CPreviewView::ShowPageNumber(UINT page)
 
 bool CPreviewView::Draw(UINT page)
 {
+  m_info->m_bNxPageNotKnown = FALSE;  // only the view's answer for this page says it
   CDC *dc = CDC::FromHandle(m_info->m_pPD->NxPreviewDC());
   if (!dc || !m_impl->viewWidget || NxRecOf(m_impl->viewWidget) == nullptr ||
       NxRecOf(m_impl->viewWidget)->owner != m_view)
@@ -532,7 +534,7 @@ bool CPreviewView::Draw(UINT page)
     bool follows = NxPrintPageExists(m_view, dc, m_info.get(), page + 1);
     if (givenUp())
       return true;  // the page is drawn; whether one follows is left unknown
-    if (!follows)
+    if (!follows && !m_info->m_bNxPageNotKnown)
       m_ended = true;
   }
   m_info->m_nCurPage = page;
@@ -550,7 +552,7 @@ UINT CPreviewView::NxPageCount()
     UINT p = m_known + 1;
     while (p < 0xFFFF && Draw(p))
       ++p;
-    if (m_closeWanted)
+    if (m_closeWanted || m_info->m_bNxPageNotKnown)
       return m_known;
     m_ended = true;
     Draw(m_page);
@@ -564,7 +566,9 @@ BOOL CPreviewView::NxNextPage()
     return FALSE;
   Drawing drawing(this);
   if (!Draw(m_page + 1)) {
-    if (m_hWnd && !m_closeWanted && m_info->GetMaxPage() == 0xFFFF && !m_ended) {
+    // A page the view could not learn of leaves the count unknown: the
+    // shown one stays, and Next Page asks again.
+    if (m_hWnd && !m_closeWanted && m_info->GetMaxPage() == 0xFFFF && !m_ended && !m_info->m_bNxPageNotKnown) {
       m_ended = true;
       Draw(m_page);  // the next one did not exist: the shown one again
     }
@@ -701,6 +705,9 @@ BOOL CPreviewView::OnCommand(WPARAM wParam, LPARAM lParam)
   case NX_ID_PREVIEW_NEXT: NxNextPage(); return TRUE;
   case NX_ID_PREVIEW_PREV: NxPrevPage(); return TRUE;
   case NX_ID_PREVIEW_CLOSE: NxClose(); return TRUE;
+  // Esc, which a window without a Cancel button hears as one: the preview
+  // closes, as a dialog does.
+  case IDCANCEL: NxClose(); return TRUE;
   case NX_ID_PREVIEW_PRINT: NxPrint(); return TRUE;
   case NX_ID_PREVIEW_ZOOMIN: NxZoomIn(); return TRUE;
   case NX_ID_PREVIEW_ZOOMOUT: NxZoomOut(); return TRUE;

@@ -527,24 +527,36 @@ void CHostNetObjDlgEncryptionMethodsTab::OnEditScheme()
   m_list.Invalidate();
 }
 
+int AskPeerKeyManagersRemoval(CWnd *parent, NxSet *machine, const char *name, const std::vector<int> &kinds)
+{
+  NxSet *references = nxset_addref(new NxSet(NxAtom("")));
+  references->Set(NxAtom("object_to_look_for"), machine);
+  bool found = false;
+  for (int kind : kinds)
+    if (FindActionUsesNeeding(RwGetRuleBaseSource(), name, KeyManagerAttr(kind), references))
+      found = true;
+  int answer = -1;
+  if (found) {
+    CRemoveObjectDlg dialog(references, IDS_SCHEME_PEER_IN_RULES, 1, 1, 0, parent);
+    answer = dialog.DoModal() == IDC_REMOVE_YES ? 1 : 0;
+  }
+  nxset_release(references);
+  return answer;
+}
+
 bool CHostNetObjDlgEncryptionMethodsTab::ConfirmSchemeRemoval(CNxObject *object, const Scheme *scheme)
 {
   // Rules whose action names this object as its peer gateway under this
   // scheme lose a peer that runs it: the question says so, and names them
   // (Where Used), as a removal of the object would.
   auto *machine = dynamic_cast<CNxEncryptMachineObj *>(object);
-  const char *name = machine && machine->m_owner ? machine->m_owner->GetName() : set->Name().Text();
-  NxSet *references = nxset_addref(new NxSet(NxAtom("")));
-  references->Set(NxAtom("object_to_look_for"), machine && machine->m_owner ? machine->m_owner->GetSet() : set);
-  bool yes;
-  if (FindActionUsesNeeding(RwGetRuleBaseSource(), name, KeyManagerAttr(scheme->keyManager), references)) {
-    CRemoveObjectDlg dialog(references, IDS_SCHEME_PEER_IN_RULES, 1, 1, 0, this);
-    yes = dialog.DoModal() == IDC_REMOVE_YES;
-  } else {
-    yes = AfxMessageBox(61637, MB_YESNO) == IDYES;
-  }
-  nxset_release(references);
-  return yes;
+  bool owned = machine && machine->m_owner;
+  int answer = AskPeerKeyManagersRemoval(this, owned ? machine->m_owner->GetSet() : set,
+                                         owned ? machine->m_owner->GetName() : set->Name().Text(),
+                                         {scheme->keyManager});
+  if (answer >= 0)
+    return answer == 1;
+  return AfxMessageBox(61637, MB_YESNO) == IDYES;
 }
 
 LRESULT CHostNetObjDlgEncryptionMethodsTab::OnSchemeCheckChanged(WPARAM, LPARAM)

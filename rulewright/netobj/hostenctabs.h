@@ -19,7 +19,14 @@ class CListCtrl;
 class CNxEncryptMachineObj;
 class CNxObject;
 class CNxObjectCategory;
+class CWnd;
 class NxSet;
+
+// Rules whose action names the machine (its name, its set machine) as the
+// peer gateway of a scheme whose key manager (of kinds, the caller passing
+// those the machine holds) it is about to lose: the question 62110 over parent, naming them (Where
+// Used). -1 when no rule does (nothing asked), else 1 for Yes and 0 for No.
+int AskPeerKeyManagersRemoval(CWnd *parent, NxSet *machine, const char *name, const std::vector<int> &kinds);
 
 // The Certificates tab: its category owns the CNxCertificates entries that
 // the editors load from and store into the host's "certificates" list. It

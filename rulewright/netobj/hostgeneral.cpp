@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 #include "common/nxbaseobj.h"
 #include "common/nxedenc.h"
@@ -33,6 +34,8 @@ const char *const kVersionTexts[] = {"4.1", "4.0", "3.x"};
 const char *const kVersionValues[] = {"4.1", "4.0", "3.0"};
 const char *const kAllClusters = "type = 'gateway_cluster'";
 const char *const kClustersWithoutBandwidth = "type = 'gateway_cluster' & !(quaydam = 'installed')";
+// The key managers a cluster member leaves to its cluster.
+const int kKeyManagers[] = {NX_KEYMGR_NX, NX_KEYMGR_SKIP, NX_KEYMGR_MANUAL, NX_KEYMGR_ISAKMP};
 
 CNxObjectStore *Store() { return GetObjectStore(); }
 
@@ -447,11 +450,20 @@ void CHostNetObjDlgGeneralTab::ClearMemberSettings()
 {
   for (const char *key : {"use_custom_au_list", "custom_au_list", "host_schemes_names", "host_schemes_val"})
     Remove(set, key);
-  for (int kind : {int(NX_KEYMGR_NX), int(NX_KEYMGR_SKIP), int(NX_KEYMGR_MANUAL), int(NX_KEYMGR_ISAKMP)})
+  for (int kind : kKeyManagers)
     if (HasKeyManager(set, kind))
       ClearKeyManager(set, kind, 1);
   for (const char *key : {"exportable", "encdomain", "backup_gw", "backup_gateway", "cdomainmenu"})
     Remove(set, key);
+}
+
+bool CHostNetObjDlgGeneralTab::ConfirmPeerKeysRemoval()
+{
+  std::vector<int> held;
+  for (int kind : kKeyManagers)
+    if (HasKeyManager(set, kind))
+      held.push_back(kind);
+  return held.empty() || AskPeerKeyManagersRemoval(this, set, set->Name().Text(), held) != 0;
 }
 
 void CHostNetObjDlgGeneralTab::SetDefaultAuthenticationSchemes()
@@ -636,6 +648,14 @@ void CHostNetObjDlgGeneralTab::ApplyMembershipRule(bool fromExchange)
     AfxFormatString1(text, 61868, name);
     AfxMessageBox(text, MB_OK);
     SetChecked(IDC_HOST_MEMBER, 0);
+  }
+  // Joining drops the machine's key managers: rules whose action names it
+  // as its peer under one of their schemes would name a peer that runs
+  // none, so the person is asked as when a scheme is switched off.
+  if (Checked(IDC_HOST_MEMBER) && (!fromExchange || !m_storedMember) && !ConfirmPeerKeysRemoval()) {
+    SetChecked(IDC_HOST_MEMBER, 0);
+    Enable(IDC_HOST_CLUSTER, false);
+    return;
   }
   bool member = Checked(IDC_HOST_MEMBER);
   Enable(IDC_HOST_CLUSTER, member);

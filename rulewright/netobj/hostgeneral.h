@@ -71,6 +71,9 @@ public:
   void RemoveCertificates();
   void RemoveIkeMatchingCriteria();
   void ClearMemberSettings();
+  // Before joining a cluster drops the key managers: whether rules naming
+  // the machine as their peer let it (asked), or none does.
+  bool ConfirmPeerKeysRemoval();
   void SetDefaultAuthenticationSchemes();
 
   CWritePermissionPolicy m_policy;

@@ -119,8 +119,9 @@ void CLdapGroupDlgGeneral::DoDataExchange(CDataExchange *dx)
     branches->ResetContent();
   }
   bool allUsers = IsDlgButtonChecked(IDC_LDAPGRP_ALL) != 0;
+  // The prefix has no label of its own: its radio button names it.
   if (!allUsers)
-    x.DDX_Text(IDC_LDAPGRP_PREFIX, "subtree_prefix", 0);
+    x.DDX_Text(IDC_LDAPGRP_PREFIX, "subtree_prefix", 0, IDC_LDAPGRP_SUBTREE);
   x.DDX_RadioChoice(IDC_LDAPGRP_ALL, "Group_Scope", kScopes, 3, nullptr, 0);
   x.DDX_ObjectName(IDC_LDAPGRP_GROUP_NAME, 0, nullptr, 1);
   x.DDX_Comments(IDC_LDAPGRP_COMMENT);

@@ -532,6 +532,24 @@ TEST_F(AuditraPrintTest, ThePrintDialogNamesThisProgramsPrintSetup)
   ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(ID_FILE_PRINT));
 }
 
+// Esc closes the preview as its Close does, and printing ends.
+TEST_F(AuditraPrintTest, EscClosesThePreview)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(ID_FILE_PRINT_PREVIEW));
+  CPreviewView *preview = CPreviewView::NxActive(View());
+  ASSERT_NE(nullptr, preview);
+  NxUiDriver keys(preview);
+  keys.Click(NX_ID_PREVIEW_NEXT);
+  keys.Key(VK_ESCAPE);
+  NxUiDriver::Settle();
+  EXPECT_EQ(nullptr, CPreviewView::NxActive(View())) << "Esc left the preview open";
+  EXPECT_FALSE(View()->IsPrinting());
+  if (CPreviewView *left = CPreviewView::NxActive(View()))
+    NxUiDriver(left).Click(NX_ID_PREVIEW_CLOSE);
+}
+
 TEST_F(AuditraPrintTest, PrintSetupGivesPageSettingsThatThePreviewUses)
 {
   ASSERT_TRUE(StartAlice());
@@ -556,3 +574,4 @@ TEST_F(AuditraPrintTest, PrintSetupGivesPageSettingsThatThePreviewUses)
 }
 
 }  // namespace
+

@@ -331,6 +331,50 @@ TEST_F(PrintWaitTest, ThePreviewNamesTheSheetItShowsWhileItWaits)
   EXPECT_EQ(nullptr, CPreviewView::NxActive(View()));
 }
 
+// The question whether a sheet follows the one Next Page shows waits on the
+// server, and "Slow response" is answered Yes: once the late answer is
+// dropped, the preview does not say the log ends at the sheet shown. Its
+// count stays unknown and Next Page stays, and shows the sheet that
+// follows, as Print prints it.
+TEST_F(PrintWaitTest, AStoppedRequestLeavesThePreviewsCountUnknown)
+{
+  ASSERT_TRUE(StartAlice());
+  Settle();
+  CPreviewView *preview = nullptr;
+  int last = 0;
+  ASSERT_NO_FATAL_FAILURE(PreviewOntoLastFetchedSheet(preview, last));
+  NxUiDriver sheets(preview);
+  ASSERT_EQ("ok", server.Command("logfault mode=hold"));
+  size_t sent = server.Requests().size();
+  NxHeldWaitScript person;
+  person.Then([&] {
+    server.WaitRequests(sent + 1);
+    boxes.Answer(IDYES);
+    clock.Advance(120000);
+  });
+  person.Then([&] {
+    server.WaitRequests(sent + 2);
+    EXPECT_EQ("abort-log", SubjectsFrom(sent).back());
+    LetTheServerAnswer();
+  });
+  sheets.Click(NX_ID_PREVIEW_NEXT);
+  EXPECT_EQ(2, person.Ran()) << "the preview never waited for the server";
+  ASSERT_EQ(1u, boxes.Shown().size());
+  EXPECT_EQ("Slow response from server. Abort?", boxes.Shown()[0].text);
+  PumpUntil([&] { return !Client().IsBusy() && Client().DeferredCount() == 0; });
+  ASSERT_EQ(UINT(last), preview->NxCurrentPage());
+  EXPECT_EQ("Page " + std::to_string(last), std::string(sheets.Text(NX_ID_PREVIEW_PAGE)))
+      << "the preview says the log ends at the sheet shown";
+  EXPECT_TRUE(sheets.Enabled(NX_ID_PREVIEW_NEXT)) << "Next Page greyed as if the log ended";
+
+  sheets.Click(NX_ID_PREVIEW_NEXT);
+  EXPECT_EQ(UINT(last + 1), preview->NxCurrentPage()) << "no sheet followed";
+  EXPECT_GT(preview->NxInkCount(), 0);
+  sheets.Click(NX_ID_PREVIEW_CLOSE);
+  EXPECT_EQ(nullptr, CPreviewView::NxActive(View()));
+  EXPECT_EQ(1u, boxes.Shown().size());
+}
+
 // End pressed in the log window while a preview is open moves the log
 // window, and the move stays when the preview closes.
 TEST_F(PrintWaitTest, AMoveMadeWhileAPreviewIsOpenStaysWhenItCloses)

@@ -867,6 +867,41 @@ TEST_F(ProgramTest, SuspendModuleIsGreyedUntilASessionNamesAModule)
   EXPECT_EQ("gw1", RequestValue(request, "module"));
 }
 
+// Suspend, then a change of the chart, which sends the setup again: the
+// server's answer says the module is still suspended, and the window goes
+// on saying so; Resume and another change say it schedules again.
+TEST_F(ProgramTest, ASuspendedModuleStaysSuspendedWhenTheChartChanges)
+{
+  seed(kThreeServices);
+  ASSERT_TRUE(start());
+  NxUiDriver ui(frame());
+  auto SetupRequests = [&] {
+    size_t n = 0;
+    for (auto &r : server.Requests())
+      n += r.second.find("RTM-session-setup-request") != std::string::npos;
+    return n;
+  };
+  auto shows = [&](const char *state, const char *command) {
+    CString text;
+    frame()->GetMenu()->GetMenuString(ID_SUSPEND_RESUME, text, MF_BYCOMMAND);
+    EXPECT_EQ(std::string("Module: gw1 -  Interface: eth0 - State: ") + state, std::string(doc()->GetTitle()));
+    EXPECT_EQ(command, std::string(text));
+  };
+  ASSERT_NO_FATAL_FAILURE(shows("Active Scheduling", "Suspend &Module"));
+  for (bool suspend : {true, false}) {
+    SCOPED_TRACE(suspend ? "suspended" : "resumed");
+    const size_t setups = SetupRequests();
+    EXPECT_TRUE(ui.PressToolButton(ID_SUSPEND_RESUME));
+    NxUiDriver::Settle();
+    EXPECT_TRUE(ui.PickMenu(suspend ? ID_LINE_UTILIZATION : ID_BYTES_PER_SECOND));
+    NxUiDriver::Settle();
+    EXPECT_EQ(setups + 1, SetupRequests()) << "the chart's change sent no setup";
+    EXPECT_EQ(suspend ? 0 : 1, doc()->GetScheduling());
+    shows(suspend ? "No Scheduling" : "Active Scheduling", suspend ? "&Resume Module" : "Suspend &Module");
+  }
+  EXPECT_TRUE(boxes.Shown().empty());
+}
+
 TEST_F(ProgramTest, WithoutASetupFileTheSheetComesFirstAndItsChoiceIsSent)
 {
   NxDialogScript script;

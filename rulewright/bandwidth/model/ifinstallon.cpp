@@ -114,8 +114,8 @@ void NxLoadInterfaceInstallOn(CRuleCell *cell, NxSet *ruleSet, const char *prefi
       int direction = CInterfaceTargetObj::DirectionFromText(GetAttrString(entry, "direction"));
       CString label;
       if (direction != NXIF_EITHERBOUND) {
-        CString rateKey = active + (direction == NXIF_INBOUND ? "_inbound_rate" : "_outbound_rate");
-        label = NxInterfaceDirectionLabel(direction, RateOf(found, rateKey));
+        NxUseRateUnitsForTargetLabels();
+        label = CInterfaceTargetObj::LabelOf(found, direction);
       }
       made = new CInterfaceTargetObj(gateway, interfaceName, GetAttrString(found, "uid"), direction, label,
                                      RateOf(found, active + "_inbound_rate"), RateOf(found, active + "_outbound_rate"));
@@ -123,7 +123,7 @@ void NxLoadInterfaceInstallOn(CRuleCell *cell, NxSet *ruleSet, const char *prefi
     made->AttachSet(entry);
     // Judged as a gateway's OK judges it later, so that what the cell shows
     // from the load on is what an untouched OK leaves.
-    made->JudgeStored(activePrefix ? activePrefix : active.GetString(), active);
+    made->JudgeStored(activePrefix ? activePrefix : active.GetString());
     cell->Add(made);
   }
 }

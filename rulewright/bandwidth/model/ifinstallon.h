@@ -24,9 +24,9 @@ NxSet *NxMakeDefaultInstallOnEntry();
 // Reads ruleSet's "installon" list into cell; a rule set without one first
 // gains one holding the default entry. Entries naming "Any" (or "All") leave
 // the cell empty. prefix names the interface settings that say which
-// directions are active and give the labels' rates ("qd" bandwidth);
-// activePrefix, when given, names the active settings instead ("slc":
-// compression targets are labelled with the bandwidth rates). A target none
+// directions are active and give the targets' rates ("qd" bandwidth);
+// activePrefix, when given, names the active settings instead ("slc"). The
+// labels show the interface's own rates, "qd", for either kind. A target none
 // of whose directions is active is read marked invalid, as a gateway's OK
 // would mark it.
 void NxLoadInterfaceInstallOn(CRuleCell *cell, NxSet *ruleSet, const char *prefix,

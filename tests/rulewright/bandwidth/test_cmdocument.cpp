@@ -310,6 +310,7 @@ TEST_F(CMEditorTest, TheCompressionTabEditsTheBundledRulesAndASaveKeepsThem) {
 // directions, at the load as at OK on the gateway's sheet: corp-gw's eth1
 // compresses outbound only, so the eitherbound target shows outbound from
 // the load on and an outbound target stays; both show so after a save.
+// Their labels show the interface's rate before the OK and after it alike.
 TEST_F(CMEditorTest, TheGatewaysOkChecksCompressionTargetsByTheirOwnDirections) {
   // The bundled eth1 compresses both ways; here it compresses outbound only.
   Edit("objects.nxs", ":qd_inbound_rate (12500000)\n\t\t\t\t:qd_outbound_active (false)\n\t\t\t\t:slc_inbound_active (true)",
@@ -340,6 +341,8 @@ TEST_F(CMEditorTest, TheGatewaysOkChecksCompressionTargetsByTheirOwnDirections) 
   view->GetColumn(5)->OnRButtonDown(0, CPoint(10, 90), 2, CPoint(4, 4));
   ASSERT_NE(Target(2), nullptr);
   EXPECT_EQ(Target(2)->GetDirection(), NXIF_OUTBOUND);
+  for (int row : {1, 2})
+    EXPECT_EQ(std::string(Target(row)->GetLabel()), "Out 192000 Bps") << row;
 
   NxFrameDriver frame(app->GetMainFrame());
   ASSERT_TRUE(EditThroughManager(frame, kManageNetworkObjects, "corp-gw", "Workstation Properties",
@@ -351,6 +354,8 @@ TEST_F(CMEditorTest, TheGatewaysOkChecksCompressionTargetsByTheirOwnDirections) 
   EXPECT_EQ(Target(2)->GetDirection(), NXIF_OUTBOUND);
   EXPECT_EQ(Target(2)->IsInvalid(), 0);
   EXPECT_STREQ(Target(2)->GetInterfaceName(), "eth1");
+  for (int row : {1, 2})
+    EXPECT_EQ(std::string(Target(row)->GetLabel()), "Out 192000 Bps") << "after the gateway's OK, row " << row;
 
   ASSERT_TRUE(frame.Command(ID_FILE_SAVE));
   app.reset();

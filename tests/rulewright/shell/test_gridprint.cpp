@@ -150,6 +150,28 @@ TEST_F(GridPrintTest, PrintingAndPreviewLeaveTheScreensColumnsAsTheyWere)
   EXPECT_EQ(Screen(), before);
 }
 
+// Esc closes the preview as its Close does, whichever of its buttons was
+// pressed last, and the grid is no longer printing.
+TEST_F(GridPrintTest, EscClosesThePreview)
+{
+  ASSERT_TRUE(StartLocal());
+  NxUiDriver person(app->GetMainFrame());
+  for (UINT pressed : {0u, UINT(NX_ID_PREVIEW_ZOOMIN)}) {
+    SCOPED_TRACE(pressed);
+    ASSERT_TRUE(person.PickMenu(ID_RULE_PRINT_PREVIEW));
+    CPreviewView *preview = CPreviewView::NxActive(View());
+    ASSERT_NE(preview, nullptr);
+    NxUiDriver keys(preview);
+    if (pressed)
+      keys.Click(int(pressed));
+    keys.Key(VK_ESCAPE);
+    NxUiDriver::Settle();
+    EXPECT_EQ(CPreviewView::NxActive(View()), nullptr) << "Esc left the preview open";
+    if (CPreviewView *left = CPreviewView::NxActive(View()))
+      NxUiDriver(left).Click(NX_ID_PREVIEW_CLOSE);
+  }
+}
+
 TEST_F(GridPrintTest, PagesAreFullAndEachHasTheColumnHeadings)
 {
   // A long comment: the printed grid fits it on the page rather than cut it.

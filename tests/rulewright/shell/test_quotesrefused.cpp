@@ -182,7 +182,8 @@ TEST_F(QuotesRefusedTest, ANameOrPathWithADoubleQuoteIsRefusedAtOkAndTheDialogSt
          return b.size() == 3 && b[0] == "ou=staff,o=acme" && b[1] == "ou=partners,o=acme" ? b[2] : "(not added)";
        },
        nullptr},
-      {"an external group's subtree prefix", IDC_LDAPGRP_PREFIX, "This text", "ou=\"x\"", "ou=x",
+      {"an external group's subtree prefix", IDC_LDAPGRP_PREFIX, "Only SubTree ( [optional prefix] , branch )",
+       "ou=\"x\"", "ou=x",
        [](NxDialogScript &script, Step step) {
          script.Expect(IDD_ADD_OBJECT, [](NxDialogDriver &d) {
            NxUiDriver ui(d.Window());

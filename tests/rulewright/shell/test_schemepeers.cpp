@@ -3,13 +3,15 @@
 // ike-peer, rule 3 to peer-host, a host that runs no IKE). Switching IKE off
 // on the gateway's VPN tab asks first and names the rule (Where Used), as a
 // removal does; switched off, the rule's IKE page still shows the peer it
-// stores and takes OK. On the local files and against the test server.
+// stores and takes OK. Making the gateway a cluster member, which drops its
+// key managers, asks the same. On the local files and against the test server.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "common/nxbaseobj.h"
+#include "common/nxprop.h"
 #include "netobj/res/rwhostres.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/listctrl.h"
@@ -60,6 +62,45 @@ protected:
     auto *list = dynamic_cast<CListBox *>(d.Item(IDC_VPN_SCHEMES));
     return list && (static_cast<CNxObject *>(list->GetItemDataPtr(row))->GetFlags() & NXOBJ_CHECKED);
   }
+  // What the question over the gateway's sheet said and listed.
+  struct PeerQuestion {
+    CString message;
+    bool asked = false;
+    std::vector<std::string> rulesListed;  // Where Used's rule base and rule number
+  };
+  // The question answered No once Where Used has listed the rules, then
+  // Yes when it is asked again.
+  static void ExpectPeerQuestionNoThenYes(NxDialogScript &script, PeerQuestion &question)
+  {
+    script.Expect(IDD_REMOVE_OBJECT, [&question](NxDialogDriver &d) {
+      question.message = d.Text(IDC_REMOVE_MESSAGE);
+      question.asked = d.Visible(IDC_REMOVE_YES) && d.Visible(IDC_REMOVE_NO);
+      NxUiDriver ui(d.Window());
+      ui.Click(IDC_REMOVE_WHERE_USED);
+      ui.Click(IDC_REMOVE_NO);
+    });
+    script.Expect(IDD_OBJECT_OCCURRENCES, [&question](NxDialogDriver &d) {
+      auto *rules = dynamic_cast<CListCtrl *>(d.Item(IDC_OCCUR_RULES));
+      ASSERT_NE(rules, nullptr);
+      for (int i = 0; i < rules->GetItemCount(); ++i)
+        question.rulesListed.push_back(std::string(rules->GetItemText(i, 1).GetString()) + " " +
+                                       rules->GetItemText(i, 3).GetString());
+      NxUiDriver(d.Window()).Click(IDC_REMOVE_CLOSE);
+    });
+    script.Expect(IDD_REMOVE_OBJECT, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDC_REMOVE_YES); });
+  }
+  // The set the sheet's pages edit.
+  static NxSet *WorkingSet(NxDialogDriver &d)
+  {
+    auto *page = dynamic_cast<CNxPropertyPage *>(d.Sheet() ? d.Sheet()->GetActivePage() : nullptr);
+    return page ? page->set : nullptr;
+  }
+  static void ExpectAskedNamingTheRule(const PeerQuestion &question)
+  {
+    EXPECT_EQ(std::string(question.message), kPeerInRules);
+    EXPECT_TRUE(question.asked);
+    EXPECT_EQ(question.rulesListed, (std::vector<std::string>{"Standard 6"}));
+  }
   CNxRulesView *Grid()
   {
     auto *grid = dynamic_cast<CNxRulesView *>(GetMainTabView()->GetViewAt(0));
@@ -105,9 +146,7 @@ TEST_P(SchemePeerTest, SwitchingIkeOffNamesTheRuleAndTheRuleKeepsItsPeer)
   const int rule = 5;  // the sixth, "Traffic to the IKE peer is encrypted"
 
   // The gateway's VPN tab: IKE unchecked, answered No, then Yes; OK.
-  CString message;
-  bool asked = false;
-  std::vector<std::string> rulesListed;
+  PeerQuestion question;
   bool keptOnNo = false, goneOnYes = false;
   {
     NxDialogScript script;
@@ -126,28 +165,11 @@ TEST_P(SchemePeerTest, SwitchingIkeOffNamesTheRuleAndTheRuleKeepsItsPeer)
       NxUiDriver(d.Window()).Click(IDOK);
       EXPECT_FALSE(d.IsOpen());
     });
-    script.Expect(IDD_REMOVE_OBJECT, [&](NxDialogDriver &d) {
-      message = d.Text(IDC_REMOVE_MESSAGE);
-      asked = d.Visible(IDC_REMOVE_YES) && d.Visible(IDC_REMOVE_NO);
-      NxUiDriver ui(d.Window());
-      ui.Click(IDC_REMOVE_WHERE_USED);
-      ui.Click(IDC_REMOVE_NO);
-    });
-    script.Expect(IDD_OBJECT_OCCURRENCES, [&](NxDialogDriver &d) {
-      auto *rules = dynamic_cast<CListCtrl *>(d.Item(IDC_OCCUR_RULES));
-      ASSERT_NE(rules, nullptr);
-      for (int i = 0; i < rules->GetItemCount(); ++i)
-        rulesListed.push_back(std::string(rules->GetItemText(i, 1).GetString()) + " " +
-                              rules->GetItemText(i, 3).GetString());
-      NxUiDriver(d.Window()).Click(IDC_REMOVE_CLOSE);
-    });
-    script.Expect(IDD_REMOVE_OBJECT, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDC_REMOVE_YES); });
+    ExpectPeerQuestionNoThenYes(script, question);
     ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_NETOBJ));
     EXPECT_EQ(script.Remaining(), 0u);
   }
-  EXPECT_EQ(std::string(message), kPeerInRules);
-  EXPECT_TRUE(asked);
-  EXPECT_EQ(rulesListed, (std::vector<std::string>{"Standard 6"}));
+  ExpectAskedNamingTheRule(question);
   EXPECT_TRUE(keptOnNo);
   EXPECT_TRUE(goneOnYes);
   CNxObject *gateway = app->GetStore()->FindObject("ike-peer");
@@ -200,6 +222,54 @@ TEST_P(SchemePeerTest, AGatewayNoRuleNamesAsPeerIsAskedThePlainQuestion)
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown()[0].text, "Are you sure you want to remove the encryption defined ?");
   EXPECT_TRUE(kept);
+}
+
+// Joining a cluster drops the gateway's key managers: the same question,
+// naming the rule; No leaves the machine out of the cluster with its IKE,
+// Yes makes it a member without.
+TEST_P(SchemePeerTest, MakingThePeerAClusterMemberNamesTheRule)
+{
+  ASSERT_NO_FATAL_FAILURE(Start());
+  PeerQuestion question;
+  bool outOnNo = false, keptOnNo = false, memberOnYes = false, goneOnYes = false, closed = false;
+  {
+    NxDialogScript script;
+    PickInManager("ike-peer", IDC_ADDOBJ_EDIT, script);
+    script.Expect(std::string("Workstation Properties"), [&](NxDialogDriver &d) {
+      NxUiDriver ui(d.Window());
+      NxSet *working = WorkingSet(d);
+      ASSERT_NE(working, nullptr);
+      ui.Click(IDC_HOST_FIREWALL);  // a member runs the firewall module
+      ui.Click(IDC_HOST_EXTERNAL);  // the partner's gateway stays outside, as stored
+      ASSERT_TRUE(d.Enabled(IDC_HOST_MEMBER));
+      ui.Click(IDC_HOST_MEMBER);
+      NxUiDriver::Settle();
+      outOnNo = d.Check(IDC_HOST_MEMBER) == BST_UNCHECKED && !d.Enabled(IDC_HOST_CLUSTER);
+      keptOnNo = HasAttr(working, NxAtom("isakmpkeymanager"));
+      ui.Click(IDC_HOST_MEMBER);
+      NxUiDriver::Settle();
+      memberOnYes = d.Check(IDC_HOST_MEMBER) == BST_CHECKED;
+      goneOnYes = !HasAttr(working, NxAtom("isakmpkeymanager"));
+      EXPECT_TRUE(ui.PickComboItem(IDC_HOST_CLUSTER, "gw-cluster"));
+      ui.Click(IDOK);
+      closed = !d.IsOpen();
+      if (!closed)
+        ui.Click(IDCANCEL);
+    });
+    ExpectPeerQuestionNoThenYes(script, question);
+    ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_NETOBJ));
+    EXPECT_EQ(script.Remaining(), 0u);
+  }
+  ExpectAskedNamingTheRule(question);
+  EXPECT_TRUE(outOnNo);
+  EXPECT_TRUE(keptOnNo);
+  EXPECT_TRUE(memberOnYes);
+  EXPECT_TRUE(goneOnYes);
+  EXPECT_TRUE(closed);
+  CNxObject *gateway = app->GetStore()->FindObject("ike-peer");
+  ASSERT_NE(gateway, nullptr);
+  EXPECT_STREQ(GetAttrString(gateway->GetSet(), NxAtom("cluster_member")), "true");
+  EXPECT_FALSE(HasAttr(gateway->GetSet(), NxAtom("isakmpkeymanager")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SchemePeerTest, ::testing::Values(false, true),

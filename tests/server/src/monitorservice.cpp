@@ -93,11 +93,21 @@ bool MonitorService::Answer(const std::string &subject, NxSet *command, std::str
     }
     int answeredId = setup_ == "otherid" ? id + 1 : id;
     body = "(\n:session-id (" + std::to_string(answeredId) + ") :result (" + (setup_ == "refuse" ? "3" : "0") + ")";
-    if (setup_ != "nostatus") body += " :status (" + std::to_string(status_) + ")";
+    // A module whose scheduling a request switched is answered as it was
+    // left: bit 2 says whether it schedules.
+    int status = status_;
+    const char *module = text(setup, "module");
+    auto scheduled = module ? scheduling_.find(module) : scheduling_.end();
+    if (scheduled != scheduling_.end()) status = scheduled->second ? (status | 2) : (status & ~2);
+    if (setup_ != "nostatus") body += " :status (" + std::to_string(status) + ")";
     body += ")";
     return true;
   }
   if (!strcasecmp(s, "RTM-set-schedule-request")) {
+    NxSet *request = command ? command->Find(NxAtom("body")) : nullptr;
+    const char *module = text(request, "module"), *state = text(request, "state");
+    if (schedule_ == 0 && module && state && (!strcmp(state, "on") || !strcmp(state, "off")))
+      scheduling_[module] = !strcmp(state, "on");
     body = "(\n:result (" + std::to_string(schedule_) + "))";
     return true;
   }

@@ -3,7 +3,9 @@
 //   "RTM-start-session-request"  body {result 0, session-id N}: a new id each time
 //   "RTM-session-setup-request"  keeps the request's body as the setup of the
 //       session named by its session-id; body {session-id, result 0, status}
-//   "RTM-set-schedule-request"   body {result 0} (or the refusal code)
+//   "RTM-set-schedule-request"   body {result 0} (or the refusal code); an
+//       accepted one switches its module's scheduling ("state" on or off),
+//       which later setup replies for that module say (status bit 2)
 //
 // Data updates are built from each kept setup: one value per configured
 // entity and the aggregate total (connection-mode "false"), or a number of
@@ -19,7 +21,8 @@
 //   start=ok|refuse|hex|id100|nokey   refuse: result 5; hex: the id as "0x.."
 //                                     text; id100: id 100; nokey: no session-id
 //   setup=ok|otherid|nostatus|refuse  the setup reply's faults (refuse: result 3)
-//   status=N                          the setup reply's status (default 2)
+//   status=N                          the setup reply's status (default 2); a
+//                                     module switched since keeps bit 2 as set
 //   schedule=N                        the scheduling reply's result (default 0)
 //   items=N firstid=N                 individual items per update and the first id
 #pragma once
@@ -65,6 +68,7 @@ public:
 private:
   std::map<int, NxSet *> setups_;  // session id -> kept setup (one reference each)
   std::map<int, int> owners_;      // session id -> client that set it up
+  std::map<std::string, bool> scheduling_;  // module -> scheduling on, as the last accepted request left it
   int nextId_ = 0;
   uint32_t tick_ = 0;
   std::string start_ = "ok", setup_ = "ok";

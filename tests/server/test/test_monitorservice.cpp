@@ -75,6 +75,43 @@ TEST(MonitorService, ScheduleReply) {
   EXPECT_EQ("(\n:result (7))", answer(m, "RTM-set-schedule-request"));
 }
 
+// A module's scheduling switched off stays off in the next setup replies
+// for it, until a request switches it on; a refused request changes
+// nothing, and other modules answer as the knob says.
+TEST(MonitorService, SetupRepliesSayTheSchedulingAModuleWasLeftIn) {
+  const char *gw1 = "(c :body (\n:module (gw1) :session-id (1)))";
+  const char *gw2 = "(c :body (\n:module (gw2) :session-id (2)))";
+  auto schedule = [](const char *module, const char *state) {
+    return std::string("(c :body (\n:module (") + module + ") :state (" + state + ")))";
+  };
+  nxtest::MonitorService m;
+  std::string error;
+  struct Step {
+    const char *knob, *module, *state;  // the request (null: none)
+    const char *gw1Status, *gw2Status;  // then the setup replies' status
+  } steps[] = {
+      {nullptr, nullptr, nullptr, "2", "2"},
+      {nullptr, "gw1", "off", "0", "2"},
+      {"schedule=5", "gw1", "on", "0", "2"},   // refused
+      {"schedule=0", nullptr, nullptr, "0", "2"},
+      {"status=6", nullptr, nullptr, "4", "6"},  // the knob's other bits stay
+      {nullptr, "gw1", "on", "6", "6"},
+      {"status=0", "gw2", "on", "2", "2"},
+  };
+  for (const Step &st : steps) {
+    SCOPED_TRACE(std::string(st.knob ? st.knob : "") + " " + (st.module ? st.module : "") + " " +
+                 (st.state ? st.state : ""));
+    if (st.knob) {
+      ASSERT_TRUE(m.SetKnobs(st.knob, error)) << error;
+    }
+    if (st.module) answer(m, "RTM-set-schedule-request", schedule(st.module, st.state).c_str());
+    EXPECT_EQ(std::string("(\n:session-id (1) :result (0) :status (") + st.gw1Status + "))",
+              answer(m, "RTM-session-setup-request", gw1));
+    EXPECT_EQ(std::string("(\n:session-id (2) :result (0) :status (") + st.gw2Status + "))",
+              answer(m, "RTM-session-setup-request", gw2));
+  }
+}
+
 TEST(MonitorService, UpdatesFollowEachKeptSetup) {
   nxtest::MonitorService m;
   answer(m, "RTM-session-setup-request",
