@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -589,6 +590,20 @@ void CAddObjDialog::AddNewObject(CNxObjectCategory *category, CNxObject *object,
     SetAttrString(object->GetSet(), NxAtom("level"), "1");
   int result = 2;
   EditObject(object, this, &result);
+  // The server has the object first: one it refuses is not made here, and
+  // its sheet opens again with what the person typed, to be changed and
+  // given again or cancelled. Unanswered, it is kept here as unsaved work
+  // until the policy's save.
+  while (result != 2) {
+    CObjectChangeSend send(object, CObjectChangeSend::SAVE);
+    const bool sent = object->SaveToServer() != 0;
+    if (!send.Refused(sent)) {
+      send.End(sent);
+      break;
+    }
+    send.End(sent);
+    EditObject(object, this, &result);
+  }
   if (result == 2) {
     delete object;
     if (owner) {
@@ -610,11 +625,6 @@ void CAddObjDialog::AddNewObject(CNxObjectCategory *category, CNxObject *object,
   category->SetModified(1);
   if (CNxObjectStore *store = GetObjectStore())
     store->SetObjectsModified(1);
-  {
-    // Kept here whatever the server says: unsaved work until the policy's save.
-    CObjectChangeSend send(object, CObjectChangeSend::SAVE);
-    send.End(object->SaveToServer() != 0);
-  }
   // A new user joins the groups its Groups page names; a new group names
   // its users in theirs.
   RwFollowUserGroupMembership(object, nullptr);
@@ -694,29 +704,67 @@ void CAddObjDialog::OnEdit()
   object->ClearFlags(NXOBJ_WIZARD);
   if (!wasWizard)
     object->GetSet()->Set(NxAtom("#oldname"), MakeObjectRef(object->GetSet()));
+  // What a refused OK puts back: the object as it was, and the marks.
+  NxSet *before = nxset_addref(nxset_copy(object->GetSet(), -1));
+  CNxObjectStore *store = GetObjectStore();
+  const int objectsWere = store ? store->IsObjectsModified() : 0;
+  const int policyWas = store ? store->IsPolicyModified() : 0;
+  const int categoryWas = category ? category->IsModified() : 0;
   int result = 2;
   // Wizard objects go back to the wizard of their type, with its home page;
   // one whose type has none opens in its property sheet like any other.
-  if (!wasWizard || (result = RunWizardOfObject(object, 1)) < 0)
+  bool wizardRan = wasWizard && (result = RunWizardOfObject(object, 1)) >= 0;
+  if (!wizardRan)
     EditObject(object, this, &result);
   // What the server is sent of the kept edit, the rename's referrers too, is
-  // one change: kept here whatever the server says, as unsaved work.
-  CObjectChangeSend send(object, CObjectChangeSend::SAVE);
+  // one change: kept here when done or unanswered, as unsaved work. A
+  // refused one leaves the object as it was and the edit open before the
+  // person, their values in the sheet again (a wizard's run is not run
+  // again: its object goes back as it was).
+  std::optional<CObjectChangeSend> send;
   int sent = 1;
+  bool refused = false;
+  while (result != 2) {
+    send.emplace(object, CObjectChangeSend::SAVE);
+    sent = object->SaveToServer();
+    if (!send->Refused(sent != 0))
+      break;
+    send->End(false);
+    send.reset();
+    refused = true;
+    if (wizardRan) {
+      result = 2;
+      break;
+    }
+    EditObject(object, this, &result);
+  }
   if (result != 2) {
     MarkKindModified();
     if (category)
       category->SetModified(1);
-    if (CNxObjectStore *store = GetObjectStore())
+    if (store)
       store->SetObjectsModified(1);
     if (wasWizard)
       result = result == 4 ? 3 : 0;
-    sent = object->SaveToServer();
-  } else if (wasWizard) {
-    object->MarkAsWizard();
+  } else {
+    if (refused) {
+      // Cancelled after a refusal: nothing of the edit stays.
+      object->AssignSet(before);
+      before = nullptr;
+      if (store) {
+        store->SetObjectsModified(objectsWere);
+        store->SetPolicyModified(policyWas);
+      }
+      if (category)
+        category->SetModified(categoryWas);
+    }
+    if (wasWizard)
+      object->MarkAsWizard();
   }
+  if (before)
+    nxset_release(before);
   RemoveAttr(object->GetSet(), NxAtom("#oldname"));
-  if (result == 0 || result == 3 || (result == 2 && wasWizard)) {
+  if (result == 0 || result == 3 || (result == 2 && (wasWizard || refused))) {
     m_list.Invalidate();
     RedrawRuleGrids();
   }
@@ -729,8 +777,8 @@ void CAddObjDialog::OnEdit()
   // user's groups, follow the edit.
   if (result != 2)
     RwFollowKeptEdit(object, category, oldName);
-  if (result != 2)
-    send.End(sent != 0);
+  if (send)
+    send->End(sent != 0);
   // A renamed object takes its place in the sorted list again.
   int at = m_list.FindObject(object);
   if (at >= 0 && oldName != object->GetName()) {
