@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -594,15 +593,9 @@ void CAddObjDialog::AddNewObject(CNxObjectCategory *category, CNxObject *object,
   // its sheet opens again with what the person typed, to be changed and
   // given again or cancelled. Unanswered, it is kept here as unsaved work
   // until the policy's save.
-  while (result != 2) {
-    CObjectChangeSend send(object, CObjectChangeSend::SAVE);
-    const bool sent = object->SaveToServer() != 0;
-    if (!send.Refused(sent)) {
-      send.End(sent);
-      break;
-    }
-    send.End(sent);
-    EditObject(object, this, &result);
+  {
+    CRefusableEdit edit(object);
+    result = edit.Save(this, result);
   }
   if (result == 2) {
     delete object;
@@ -704,65 +697,33 @@ void CAddObjDialog::OnEdit()
   object->ClearFlags(NXOBJ_WIZARD);
   if (!wasWizard)
     object->GetSet()->Set(NxAtom("#oldname"), MakeObjectRef(object->GetSet()));
-  // What a refused OK puts back: the object as it was, and the marks.
-  NxSet *before = nxset_addref(nxset_copy(object->GetSet(), -1));
-  CNxObjectStore *store = GetObjectStore();
-  const int objectsWere = store ? store->IsObjectsModified() : 0;
-  const int policyWas = store ? store->IsPolicyModified() : 0;
-  const int categoryWas = category ? category->IsModified() : 0;
+  CRefusableEdit edit(object);
   int result = 2;
   // Wizard objects go back to the wizard of their type, with its home page;
   // one whose type has none opens in its property sheet like any other.
-  bool wizardRan = wasWizard && (result = RunWizardOfObject(object, 1)) >= 0;
+  const bool wizardRan = wasWizard && (result = RunWizardOfObject(object, 1)) >= 0;
   if (!wizardRan)
     EditObject(object, this, &result);
   // What the server is sent of the kept edit, the rename's referrers too, is
   // one change: kept here when done or unanswered, as unsaved work. A
-  // refused one leaves the object as it was and the edit open before the
-  // person, their values in the sheet again (a wizard's run is not run
-  // again: its object goes back as it was).
-  std::optional<CObjectChangeSend> send;
-  int sent = 1;
-  bool refused = false;
-  while (result != 2) {
-    send.emplace(object, CObjectChangeSend::SAVE);
-    sent = object->SaveToServer();
-    if (!send->Refused(sent != 0))
-      break;
-    send->End(false);
-    send.reset();
-    refused = true;
-    if (wizardRan) {
-      result = 2;
-      break;
-    }
-    EditObject(object, this, &result);
-  }
+  // refused one leaves the object as it was and the edit open (a wizard's
+  // run is not run again: its object goes back as it was).
+  result = edit.Save(this, result, !wizardRan);
+  const bool refused = edit.WasRefused();
   if (result != 2) {
     MarkKindModified();
     if (category)
       category->SetModified(1);
-    if (store)
+    if (CNxObjectStore *store = GetObjectStore())
       store->SetObjectsModified(1);
     if (wasWizard)
       result = result == 4 ? 3 : 0;
   } else {
-    if (refused) {
-      // Cancelled after a refusal: nothing of the edit stays.
-      object->AssignSet(before);
-      before = nullptr;
-      if (store) {
-        store->SetObjectsModified(objectsWere);
-        store->SetPolicyModified(policyWas);
-      }
-      if (category)
-        category->SetModified(categoryWas);
-    }
+    if (refused)
+      edit.PutBack();
     if (wasWizard)
       object->MarkAsWizard();
   }
-  if (before)
-    nxset_release(before);
   RemoveAttr(object->GetSet(), NxAtom("#oldname"));
   if (result == 0 || result == 3 || (result == 2 && (wasWizard || refused))) {
     m_list.Invalidate();
@@ -777,8 +738,7 @@ void CAddObjDialog::OnEdit()
   // user's groups, follow the edit.
   if (result != 2)
     RwFollowKeptEdit(object, category, oldName);
-  if (send)
-    send->End(sent != 0);
+  edit.End();
   // A renamed object takes its place in the sorted list again.
   int at = m_list.FindObject(object);
   if (at >= 0 && oldName != object->GetName()) {

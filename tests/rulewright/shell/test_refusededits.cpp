@@ -22,7 +22,11 @@
 #include "platform/test/framedriver.h"
 #include "platform/test/uidriver.h"
 #include "rules/addobjdlg.h"
+#include "rules/removeobjdlg.h"
+#include "rules/rulecolumns.h"
+#include "rules/rulesview.h"
 #include "rules/rulesdoc.h"
+#include "shell/maintabview.h"
 #include "shell/res/rwres.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
@@ -251,6 +255,80 @@ TEST_F(RefusedEditTest, ARefusedNewObjectIsNotMade)
   EXPECT_EQ(boxes.Shown()[0].text, kRefuseAllReason);
   EXPECT_EQ(Category(NXCAT_NETOBJ)->Lookup("labnet"), nullptr);
   EXPECT_TRUE(std::find(listed.begin(), listed.end(), "labnet") == listed.end());
+  EXPECT_EQ(Marks(), marks);
+}
+
+
+// The same from a rule cell: corp-lan, first in the Source of the first
+// rule, picked and edited from the cell's menu; its comment refused.
+TEST_F(RefusedEditTest, ARefusedEditFromARuleCellLeavesTheObjectAsItWas)
+{
+  CMainTabView *tabs = nullptr;
+  CNxRulesView *grid = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowSecurityGrid(tabs, grid));
+  CNxObject *lan = Category(NXCAT_NETOBJ)->Lookup("corp-lan");
+  ASSERT_NE(lan, nullptr);
+  const std::string was = SetText(lan);
+  const std::string marks = Marks();
+  ASSERT_EQ("ok", server->Command("rule subject=modify-net-obj status=error code=7 "
+                                  "errtext=object%20locked%20by%20auditor"));
+  boxes.AllowUnscriptedOk(true);
+  const CRect rect = grid->GetCellRect(0, 1);
+  const CPoint first(rect.left + 12, rect.top + 4);
+  NxUiDriver ui(grid);
+  ui.Click(grid, first);
+  NxUiDriver::Settle();
+  ASSERT_EQ(grid->GetColumn(1)->GetSelectedItem(), 0) << "corp-lan is picked";
+  std::vector<std::string> reads;
+  NxDialogScript script;
+  script.Expect("Network Properties", [](NxDialogDriver &d) {
+    NxUiDriver sheet(d.Window());
+    sheet.KeyIn(IDC_NETWORK_COMMENT, VK_END);
+    sheet.Type("x2");
+    sheet.Click(IDOK);
+  });
+  script.Expect("Network Properties", [&](NxDialogDriver &d) {
+    reads.push_back(d.Text(IDC_NETWORK_COMMENT).GetString());
+    NxUiDriver(d.Window()).Click(IDCANCEL);
+  });
+  NxPopupMenuScript menus;
+  menus.Pick(ID_CELL_EDIT);
+  ui.RightClick(grid, first);
+  NxUiDriver::Settle();
+  EXPECT_EQ(script.Remaining(), 0u) << "the sheet opened again after the refusal";
+  EXPECT_EQ(reads, std::vector<std::string>{"x2"});
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "object locked by auditor");
+  EXPECT_EQ(Category(NXCAT_NETOBJ)->Lookup("corp-lan"), lan);
+  EXPECT_EQ(SetText(lan), was);
+  EXPECT_EQ(Marks(), marks);
+}
+
+
+// A user's removal refused: the user stays, listed, and nothing is unsaved.
+TEST_F(RefusedEditTest, ARefusedUserRemovalKeepsTheUser)
+{
+  CNxObject *alice = Category(NXCAT_USERS)->Lookup("alice");
+  ASSERT_NE(alice, nullptr);
+  const std::string marks = Marks();
+  ASSERT_EQ("ok", server->Command("rule subject=delete-user status=error code=7 errtext=user%20locked%20by%20auditor"));
+  boxes.AllowUnscriptedOk(true);
+  std::vector<std::string> listed;
+  NxDialogScript script;
+  script.Expect(IDD_ADD_OBJECT, [&](NxDialogDriver &d) {
+    NxUiDriver ui(d.Window());
+    ClickListBoxName(d, IDC_ADDOBJ_LIST, "alice");
+    ui.Click(IDC_ADDOBJ_REMOVE);
+    listed = AddObjectListed(d);
+    ui.Click(IDOK);
+  });
+  script.Expect(IDD_REMOVE_OBJECT, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDC_REMOVE_YES); });
+  ASSERT_TRUE(NxUiDriver(app->GetMainFrame()).PickMenu(kManageUsersCommand));
+  EXPECT_EQ(script.Remaining(), 0u);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "user locked by auditor");
+  EXPECT_EQ(Category(NXCAT_USERS)->Lookup("alice"), alice);
+  EXPECT_TRUE(std::find(listed.begin(), listed.end(), "alice") != listed.end());
   EXPECT_EQ(Marks(), marks);
 }
 
