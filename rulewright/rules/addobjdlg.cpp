@@ -589,6 +589,14 @@ void CAddObjDialog::AddNewObject(CNxObjectCategory *category, CNxObject *object,
     SetAttrString(object->GetSet(), NxAtom("level"), "1");
   int result = 2;
   EditObject(object, this, &result);
+  // The server has the object first: one it refuses is not made here, and
+  // its sheet opens again with what the person typed, to be changed and
+  // given again or cancelled. Unanswered, it is kept here as unsaved work
+  // until the policy's save.
+  {
+    CRefusableEdit edit(object);
+    result = edit.Save(this, result);
+  }
   if (result == 2) {
     delete object;
     if (owner) {
@@ -610,11 +618,6 @@ void CAddObjDialog::AddNewObject(CNxObjectCategory *category, CNxObject *object,
   category->SetModified(1);
   if (CNxObjectStore *store = GetObjectStore())
     store->SetObjectsModified(1);
-  {
-    // Kept here whatever the server says: unsaved work until the policy's save.
-    CObjectChangeSend send(object, CObjectChangeSend::SAVE);
-    send.End(object->SaveToServer() != 0);
-  }
   // A new user joins the groups its Groups page names; a new group names
   // its users in theirs.
   RwFollowUserGroupMembership(object, nullptr);
@@ -694,15 +697,19 @@ void CAddObjDialog::OnEdit()
   object->ClearFlags(NXOBJ_WIZARD);
   if (!wasWizard)
     object->GetSet()->Set(NxAtom("#oldname"), MakeObjectRef(object->GetSet()));
+  CRefusableEdit edit(object);
   int result = 2;
   // Wizard objects go back to the wizard of their type, with its home page;
   // one whose type has none opens in its property sheet like any other.
-  if (!wasWizard || (result = RunWizardOfObject(object, 1)) < 0)
+  const bool wizardRan = wasWizard && (result = RunWizardOfObject(object, 1)) >= 0;
+  if (!wizardRan)
     EditObject(object, this, &result);
   // What the server is sent of the kept edit, the rename's referrers too, is
-  // one change: kept here whatever the server says, as unsaved work.
-  CObjectChangeSend send(object, CObjectChangeSend::SAVE);
-  int sent = 1;
+  // one change: kept here when done or unanswered, as unsaved work. A
+  // refused one leaves the object as it was and the edit open (a wizard's
+  // run is not run again: its object goes back as it was).
+  result = edit.Save(this, result, !wizardRan);
+  const bool refused = edit.WasRefused();
   if (result != 2) {
     MarkKindModified();
     if (category)
@@ -711,12 +718,14 @@ void CAddObjDialog::OnEdit()
       store->SetObjectsModified(1);
     if (wasWizard)
       result = result == 4 ? 3 : 0;
-    sent = object->SaveToServer();
-  } else if (wasWizard) {
-    object->MarkAsWizard();
+  } else {
+    if (refused)
+      edit.PutBack();
+    if (wasWizard)
+      object->MarkAsWizard();
   }
   RemoveAttr(object->GetSet(), NxAtom("#oldname"));
-  if (result == 0 || result == 3 || (result == 2 && wasWizard)) {
+  if (result == 0 || result == 3 || (result == 2 && (wasWizard || refused))) {
     m_list.Invalidate();
     RedrawRuleGrids();
   }
@@ -729,8 +738,7 @@ void CAddObjDialog::OnEdit()
   // user's groups, follow the edit.
   if (result != 2)
     RwFollowKeptEdit(object, category, oldName);
-  if (result != 2)
-    send.End(sent != 0);
+  edit.End();
   // A renamed object takes its place in the sorted list again.
   int at = m_list.FindObject(object);
   if (at >= 0 && oldName != object->GetName()) {

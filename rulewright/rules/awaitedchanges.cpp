@@ -136,6 +136,12 @@ RwRequestEnd CObjectChangeSend::End(bool sent)
   return RW_REQUEST_NOT_KNOWN;
 }
 
+bool CObjectChangeSend::Refused(bool sent) const
+{
+  CNxSession *session = GetSession();
+  return !sent && m_run && !m_ended && session && !session->IsLastRequestUnanswered();
+}
+
 std::vector<CNxObjectStore::Withheld> RwAwaitedRemovals()
 {
   std::vector<CNxObjectStore::Withheld> removals;

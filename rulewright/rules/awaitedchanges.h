@@ -28,6 +28,10 @@ public:
   // Ends the run; sent: what the sending said (a refusal shows its reason
   // there). Not known is told here, once.
   RwRequestEnd End(bool sent);
+  // Whether the request just sent, which failed (sent false), was answered
+  // no: the server refused it, rather than leaving it unanswered or the
+  // connection going. A refused edit is taken back and left open.
+  bool Refused(bool sent) const;
 
 private:
   CRwRequestRun *m_run;

@@ -11,6 +11,7 @@
 #include "nxset/nxset.h"
 #include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
+#include "rules/awaitedchanges.h"
 #include "rules/res/rwaddobjres.h"
 #include "rules/model/rulemodelhost.h"
 #include "rules/objrefs.h"
@@ -57,8 +58,10 @@ int RwEditInnerObject(CNxObject *object, CWnd *owner, int marks)
     category->Remove(object, nullptr);
   object->GetSet()->Set(oldNameKey, MakeObjectRef(object->GetSet()));
   CString oldName = object->GetName();
+  CRefusableEdit edit(object);
   int result = 2;
   EditObject(object, owner, &result);
+  result = edit.Save(owner, result);
   if (result != 2) {
     if (marks & RW_INNER_MARK_STORE) {
       if (category)
@@ -69,13 +72,15 @@ int RwEditInnerObject(CNxObject *object, CWnd *owner, int marks)
     if (marks & RW_INNER_MARK_GROUP)
       if (CNxUserGroupObj *group = DYNAMIC_DOWNCAST(CNxUserGroupObj, object))
         group->SetChanged(1);
-    object->SaveToServer();
+  } else if (edit.WasRefused()) {
+    edit.PutBack();
   }
   RemoveAttr(object->GetSet(), oldNameKey);
   if (category)
     category->Add(object, nullptr);
   if (result != 2)
     RwFollowKeptEdit(object, category, oldName);
+  edit.End();
   return result;
 }
 
@@ -105,4 +110,60 @@ void RwFollowUserGroupMembership(CNxObject *object, const char *oldName)
   CNxObjectStore *store = GetObjectStore();
   if (store && NxFollowMembership(store->GetCategory(NXCAT_USERS), object, oldName))
     store->SetObjectsModified(1);
+}
+
+CRefusableEdit::CRefusableEdit(CNxObject *object)
+    : m_object(object), m_category(object ? object->GetCategory() : nullptr),
+      m_before(object && object->GetSet() ? nxset_addref(nxset_copy(object->GetSet(), -1)) : nullptr)
+{
+  CNxObjectStore *store = GetObjectStore();
+  m_objectsWere = store ? store->IsObjectsModified() : 0;
+  m_policyWas = store ? store->IsPolicyModified() : 0;
+  m_categoryWas = m_category ? m_category->IsModified() : 0;
+}
+
+CRefusableEdit::~CRefusableEdit()
+{
+  End();
+  if (m_before)
+    nxset_release(m_before);
+}
+
+int CRefusableEdit::Save(CWnd *owner, int result, bool reopen)
+{
+  while (result != 2) {
+    m_send = std::make_unique<CObjectChangeSend>(m_object, CObjectChangeSend::SAVE);
+    m_sent = m_object->SaveToServer() != 0;
+    if (!m_send->Refused(m_sent))
+      return result;
+    m_send->End(false);
+    m_send.reset();
+    m_refused = true;
+    if (!reopen)
+      return 2;
+    EditObject(m_object, owner, &result);
+  }
+  return result;
+}
+
+void CRefusableEdit::PutBack()
+{
+  if (m_before) {
+    // AssignSet takes the reference held here over.
+    m_object->AssignSet(m_before);
+    m_before = nullptr;
+  }
+  if (CNxObjectStore *store = GetObjectStore()) {
+    store->SetObjectsModified(m_objectsWere);
+    store->SetPolicyModified(m_policyWas);
+  }
+  if (m_category)
+    m_category->SetModified(m_categoryWas);
+}
+
+void CRefusableEdit::End()
+{
+  if (m_send)
+    m_send->End(m_sent);
+  m_send.reset();
 }

@@ -4,9 +4,13 @@
 // nothing can be changed.
 #pragma once
 
+#include <memory>
+
 class CNxObject;
 class CNxObjectCategory;
+class CObjectChangeSend;
 class CWnd;
+class NxSet;
 
 // Runs the object's Edit; *result gets its answer (0 a shown attribute
 // changed, 1 OK, 2 Cancel, 3 and 4 address-translation settings changed).
@@ -25,8 +29,9 @@ enum : int {
 // Edits an object from inside another dialog: fetches its details (-1 when
 // that fails: nothing is opened), takes it out of its category, gives it
 // `#oldname` (a reference to itself, so the server can follow a rename),
-// opens it through EditObject, and unless the answer is Cancel (2) marks it
-// as `marks` says and saves it on the server. `#oldname` goes again and the
+// opens it through EditObject, and unless the answer is Cancel (2) saves it
+// on the server (a refusal opens it again, see CRefusableEdit) and marks it
+// as `marks` says. `#oldname` goes again and the
 // object is put back into its category under its name now; a kept edit is
 // then followed (RwFollowKeptEdit). Returns the EditObject answer.
 int RwEditInnerObject(CNxObject *object, CWnd *owner, int marks);
@@ -45,3 +50,37 @@ void RwFollowUserGroupMembership(CNxObject *object, const char *oldName);
 void RwFollowKeptEdit(CNxObject *object, CNxObjectCategory *category, const char *oldName);
 // Whether the editor may not change the object.
 int IsObjectReadOnly(CNxObject *object);
+// An object's edit whose OK the server may refuse (a manager's New or Edit,
+// a rule cell's Edit). Refused, the object is as it was and the edit stays
+// open: its sheet opens again over what the person typed, to be given again
+// or cancelled; cancelled, nothing of it stays, the store's unsaved marks
+// included.
+class CRefusableEdit {
+public:
+  // Taken before the edit: the object as it is, and the marks.
+  explicit CRefusableEdit(CNxObject *object);
+  ~CRefusableEdit();
+  CRefusableEdit(const CRefusableEdit &) = delete;
+  CRefusableEdit &operator=(const CRefusableEdit &) = delete;
+  // After EditObject answered result: unless it is 2, the object goes to
+  // the server, in a run that stays open for what follows the edit (End).
+  // While the server refuses it the sheet opens again (reopen false: a
+  // wizard's run, which is not run again, ends as cancelled). Returns the
+  // last answer: 2 when the person cancelled.
+  int Save(CWnd *owner, int result, bool reopen = true);
+  // Whether a save was refused.
+  bool WasRefused() const { return m_refused; }
+  // The object and the marks as they were (after a refusal and Cancel).
+  void PutBack();
+  // Ends the run of the save taken or left unanswered.
+  void End();
+
+private:
+  CNxObject *m_object;
+  CNxObjectCategory *m_category;
+  NxSet *m_before;
+  int m_objectsWere, m_policyWas, m_categoryWas;
+  std::unique_ptr<CObjectChangeSend> m_send;
+  bool m_sent = true;
+  bool m_refused = false;
+};

@@ -322,23 +322,30 @@ void CObjectListColumn::EditSelectedObject(int mode)
       object->GetSet()->Add(NxAtom("#oldname"), ref);
     }
   }
+  CRefusableEdit edit(object);
   int result = 2;
-  if (mode == 0 || !wasWizard || (result = RunWizardOfObject(object, 0)) < 0)
+  const bool wizardRan = mode != 0 && wasWizard && (result = RunWizardOfObject(object, 0)) >= 0;
+  if (!wizardRan)
     EditObject(object, m_view, &result);
+  // Sent before anything is marked: a refusal leaves the object and the
+  // policy as they were, and the edit open, as in the object's manager.
+  result = edit.Save(m_view, result, !wizardRan);
   if (result != 2) {
     object->MarkModified();
     if (wasWizard)
       result = result == 4 ? 3 : 0;
-    object->SaveToServer();
     m_view->SetKindModified();
-    if (result == 0 || result == 3) {
-      // A new name or colour shows wherever the object is: the rows' cached
-      // pictures are stale.
-      m_view->MarkAllRowsChanged();
-      m_view->Invalidate(TRUE);
-    }
-  } else if (wasWizard) {
-    object->MarkAsWizard();
+  } else {
+    if (edit.WasRefused())
+      edit.PutBack();
+    if (wasWizard)
+      object->MarkAsWizard();
+  }
+  if (result == 0 || result == 3 || (result == 2 && edit.WasRefused())) {
+    // A new name or colour shows wherever the object is: the rows' cached
+    // pictures are stale.
+    m_view->MarkAllRowsChanged();
+    m_view->Invalidate(TRUE);
   }
   // The marker served the save above; kept, it would go on naming the old
   // name in the object tables and in a later save of the object.
@@ -350,6 +357,7 @@ void CObjectListColumn::EditSelectedObject(int mode)
   // or group's other side of the membership, follow.
   if (result != 2)
     RwFollowKeptEdit(object, category, oldName);
+  edit.End();
   if (result == 3 || result == 4) {
     if (CRuleBase *base = m_view->GetRuleBase())
       base->UpdateAutomaticRules();

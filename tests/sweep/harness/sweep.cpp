@@ -410,6 +410,14 @@ void Sweep::Judge(const std::string &item, const Snapshot &before, const Snapsho
       AddFault(item, f);
   m_judgedRequests = std::max(m_judgedRequests, after.requests);
   m_judgedBoxes = std::max(m_judgedBoxes, after.boxes);
+  // Every request refused: the data stays as the step found it, and as the
+  // peer holds it.
+  if (m_program.peerDiffers && after.requests > first) {
+    if (after.model != before.model)
+      AddFault(item, "refused, yet the data changed: " + FirstDifference(before.model, after.model));
+    if (std::string differs = m_program.peerDiffers(); !differs.empty())
+      AddFault(item, "refused, yet the data differs from what the peer holds:" + differs);
+  }
 }
 
 void Sweep::Settle()
@@ -719,7 +727,7 @@ void Sweep::RunOkPass()
       if (!Enabled(item, &checked))
         break;
       Snapshot before = Take();
-      m_modals->answerOkAt = 1;
+      m_modals->AnswerOkAt(1);
       Arm(item.path + " (OK)");
       Press(item);
       Settle();
@@ -731,6 +739,7 @@ void Sweep::RunOkPass()
       }
       Snapshot after = Take();
       m_log.push_back(item.path + " (OK): " + after.ChangesSince(before));
+      NoteShown(before, after);
       Judge(item.path + " (OK)", before, after);
       if (std::string lost = DataLost(before.model, after.model); !lost.empty())
         AddFault(item.path, "OK on the untouched dialog changed the data: " + lost);
@@ -765,6 +774,12 @@ void Sweep::Expect(const std::vector<KnownFault> &known) const
 
 Modals::Modals(Sweep *sweep) : m_sweep(sweep), m_prev(NxGetModalHook()) { NxSetModalHook(this); }
 Modals::~Modals() { NxSetModalHook(m_prev); }
+
+void Modals::AnswerOkAt(int depth)
+{
+  answerOkAt = depth;
+  m_answeredOk.clear();
+}
 
 std::vector<std::string> Modals::TakeFaults()
 {
@@ -845,7 +860,9 @@ void Modals::RunModal(CWnd *wnd, UINT templateId)
   // OK on a print dialog prints the whole document (a log may hold a
   // million records): the OK pass leaves printing to the printing tests.
   auto *print = dynamic_cast<CPrintDialog *>(wnd);
-  if (m_depth == answerOkAt && !(print && !print->IsSetupOnly())) {
+  if (m_depth == answerOkAt && !m_answeredOk.insert(name).second) {
+    m_sweep->Note("    \"" + name + "\" opened again after its OK: cancelled");
+  } else if (m_depth == answerOkAt && !(print && !print->IsSetupOnly())) {
     NxDialogDriver d(wnd);
     if (CWnd *ok = Control(wnd, IDOK); Usable(ok))
       d.Click(IDOK);
@@ -970,7 +987,7 @@ void Modals::EditEveryRow(CWnd *wnd, int buttonId, const std::string &label)
     hands.ClickRow(list->GetDlgCtrlID(), row);
     m_sweep->Settle();
     Snapshot before = m_sweep->Take(wnd);
-    answerOkAt = m_depth + 1;
+    AnswerOkAt(m_depth + 1);
     m_sweep->Arm(name + " (OK)");
     hands.Click(buttonId);
     m_sweep->Settle();

@@ -124,6 +124,13 @@ struct Program {
   std::function<std::vector<std::string>(size_t firstRequest, size_t endRequest, const std::vector<std::string> &boxes,
                                          const std::string &status)>
       judge;
+  // For a peer that refuses every request, so that what it holds never
+  // changes: what of the program's data differs from what the peer holds,
+  // in words ("" when they agree). With it, each step that sent requests
+  // must leave the program's data (model, every line) as it found it and
+  // agreeing with the peer; a refused change still open before the person
+  // is a window the step's modal handling has cancelled by then.
+  std::function<std::string()> peerDiffers;
 };
 
 class Sweep;
@@ -141,7 +148,10 @@ public:
   const std::vector<std::string> &Shown() const { return m_shown; }
   bool dialogSweep = true;
   // Answer the modal windows of this depth (1: the ones an item opens, 2:
-  // the ones a dialog's button opens) with OK at once (the OK pass).
+  // the ones a dialog's button opens) with OK at once (the OK pass). A
+  // window that opens again at that depth after its OK (a refused OK that
+  // leaves the edit open) is cancelled, as a person gives up on it.
+  void AnswerOkAt(int depth);
   int answerOkAt = 0;
   // The item being picked, to name a dialog's buttons by.
   std::string current;
@@ -162,6 +172,7 @@ private:
   NxModalHook *m_prev;
   size_t m_count = 0;
   int m_depth = 0;
+  std::set<std::string> m_answeredOk;  // the windows given OK at answerOkAt
   std::vector<std::string> m_shown;
   std::set<std::string> m_swept;
   std::vector<std::string> m_faults;

@@ -3,7 +3,8 @@
 // server as the writer, as a second (read-only) editor, as alice and as
 // nobw; and as the writer while the server holds every answer (released
 // at the end) and while it refuses every request, judged by the editor's
-// table of request outcomes; one start each.
+// table of request outcomes (and, refused, by the data left as it was);
+// one start each.
 #include <algorithm>
 #include <set>
 #include <sstream>
@@ -28,6 +29,7 @@
 #include "tests/rulewright/support/tabtitles.h"
 #include "tests/sweep/harness/sweep.h"
 #include "tests/sweep/harness/sweepdriver.h"
+#include "tests/server/src/folderanswer.h"
 #include "tests/sweep/knownfaults.h"
 
 namespace {
@@ -61,6 +63,7 @@ protected:
       }
     }
   }
+  bool withMarks = false;  // the model says what is unsaved too
   // The objects of every category with their attributes, and the rules of
   // every rule base: what a dialog's Cancel must leave as it found, and
   // what an untouched OK may only add to (the fields it writes).
@@ -98,6 +101,13 @@ protected:
             line += " " + std::to_string(rb->GetTab(t) ? rb->GetTab(t)->GetRuleCount() : -1);
           lines.push_back(line);
         }
+    // Whether the editor calls its policy unsaved (its exit asks to save),
+    // which a refused change may not make it.
+    if (withMarks) {
+      CNxRulesDoc *doc = app->GetRulesDoc();
+      const bool unsaved = store->IsObjectsModified() || store->IsPolicyModified() || (doc && doc->IsModified());
+      lines.push_back(std::string("unsaved ") + (unsaved ? "yes" : "no"));
+    }
     // The order a category keeps its objects in is not what a person edits.
     std::sort(lines.begin(), lines.end());
     std::ostringstream out;
@@ -203,16 +213,27 @@ protected:
   // The names of the elements of a table of a served set file.
   // A collection the editor saved locally lists its rule bases unkeyed; one
   // stored through the server keys each by its kind ("rule-base", ...).
-  static std::set<std::string> ServedNames(const std::string &file, const char *table, bool anyKey = false)
+  // A rule-base collection is read as the server reads it: one the editor
+  // saved locally names objects by their bare names.
+  static std::set<std::string> ServedNames(const std::string &folder, const std::string &name, const char *table,
+                                           bool anyKey = false)
   {
     std::set<std::string> out;
-    FILE *f = fopen(file.c_str(), "r");
-    NxSet *top = f ? nxset_read(f, nullptr) : nullptr;
-    if (f)
-      fclose(f);
+    const std::string file = folder + "/" + name;
+    NxSet *top = nullptr;
+    if (anyKey) {
+      bool missing = false;
+      top = nxtest::ReadRuleFolderSet(folder, file, missing);
+    } else {
+      FILE *f = fopen(file.c_str(), "r");
+      top = f ? nxset_read(f, nullptr) : nullptr;
+      if (f)
+        fclose(f);
+      if (top)
+        nxset_addref(top);
+    }
     if (!top)
       return out;
-    nxset_addref(top);
     NxSet *list = table ? top->Find(NxAtom(table)) : top;
     for (int i = 0; list && i < list->Count(); ++i)
       if (anyKey || !*list->KeyAt(i).Text())
@@ -244,10 +265,14 @@ protected:
     return out;
   }
   // What the editor shows against what the server's files hold: every
-  // object list, and the rule bases when the editor calls its policy saved.
-  void ExpectShowsWhatServerHolds(const std::string &served)
+  // object list, and the rule bases when the editor calls its policy saved;
+  // the differences in words, "" when none.
+  std::string ShowsOtherThanServerHolds(const std::string &served)
   {
-    CNxObjectStore *store = app->GetStore();
+    std::string out;
+    CNxObjectStore *store = app ? app->GetStore() : nullptr;
+    if (!store)
+      return out;
     const struct {
       int category;
       const char *file;
@@ -259,22 +284,26 @@ protected:
         {NXCAT_KEYS, "keys.nxs", nullptr},
     };
     for (const auto &l : lists)
-      EXPECT_EQ("", Difference(StoreNames(store, l.category), ServedNames(served + "/" + l.file, l.table)))
-          << l.file << " " << (l.table ? l.table : "");
+      if (std::string d = Difference(StoreNames(store, l.category), ServedNames(served, l.file, l.table));
+          !d.empty())
+        out += std::string(" ") + l.file + " " + (l.table ? l.table : "") + ":" + d;
     CNxRulesDoc *doc = app->GetRulesDoc();
-    ASSERT_NE(nullptr, doc);
+    if (!doc)
+      return out + " no rules document;";
     if (doc->IsModified())
-      return;  // what is not saved yet may differ
+      return out;  // what is not saved yet may differ
     const char *files[3] = {"rules.nxs", "qdrules.nxs", "cmprules.nxs"};
     for (int kind = 0; kind < 3; ++kind) {
       std::set<std::string> shown, held;
       for (int i = 0; i < doc->GetRuleBaseCount(kind); ++i)
         if (CRuleBase *rb = doc->GetRuleBase(i, kind); rb && rb != doc->GetRevertCopy(kind))
           shown.insert(rb->GetName().GetString());
-      for (const std::string &n : ServedNames(served + "/" + files[kind], nullptr, true))
+      for (const std::string &n : ServedNames(served, files[kind], nullptr, true))
         held.insert(n.rfind("##", 0) == 0 ? n.substr(2) : n);
-      EXPECT_EQ("", Difference(shown, held)) << files[kind] << ": the policy reads as saved";
+      if (std::string d = Difference(shown, held); !d.empty())
+        out += std::string(" ") + files[kind] + " (the policy reads as saved):" + d;
     }
+    return out;
   }
   void Run(sweep::Sweep &s)
   {
@@ -392,7 +421,7 @@ TEST_F(RulewrightSweep, Held)
     EXPECT_FALSE(app->GetRulesDoc()->IsModified()) << "the late answer of File > Save did not make the policy saved";
   else
     std::cout << "File > Save was greyed at the end: no held save checked\n";
-  ExpectShowsWhatServerHolds(served);
+  EXPECT_EQ("", ShowsOtherThanServerHolds(served));
   ASSERT_TRUE(s.PickPath("File > Exit"));
   s.Settle();
 }
@@ -402,12 +431,19 @@ TEST_F(RulewrightSweep, Held)
 // that it was done.
 TEST_F(RulewrightSweep, Refused)
 {
-  Serve();
+  std::string served;
+  Serve(&served);
   ASSERT_TRUE(Start({"connect", "127.0.0.1", "editor", "ed1tor-pw"}));
   const std::string reason = "Maintenance: the management server takes no requests now";
   ASSERT_EQ("ok", server->Command("refuseall code=503 errtext=Maintenance:%20the%20management%20server%20takes%20no%20"
                                   "requests%20now"));
-  sweep::Sweep s(DescribeJudged("refused", sweep::PeerAnswers::Refused, reason));
+  // Nothing the server refuses may change what the editor holds: after
+  // each step that sent requests, its data and what it calls unsaved are
+  // as before, and its objects those the server's files hold.
+  withMarks = true;
+  sweep::Program p = DescribeJudged("refused", sweep::PeerAnswers::Refused, reason);
+  p.peerDiffers = [this, served] { return ShowsOtherThanServerHolds(served); };
+  sweep::Sweep s(p);
   Run(s);
 }
 

@@ -2,10 +2,13 @@
 // nothing, a tool button that disagrees with its menu item, a modal dialog
 // whose button does nothing and whose Cancel keeps what a button changed,
 // an entry of a tool bar's combo box that does nothing.
-// The sweep must name each of them, and nothing else.
+// The sweep must name each of them, and nothing else. And programs whose
+// peer holds or refuses every answer, judged by what they say and keep.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "platform/core/msgqueue.h"
 #include "platform/qt/controls.h"
@@ -285,6 +288,132 @@ TEST(SweepItself, NamesWhatIsSaidWhileAnAnswerIsOut)
   EXPECT_NE(std::string::npos, faults[0].find("\"get-user\" with \"Busy now\", which no box")) << faults[0];
   if (frame->m_hWnd)
     frame->DestroyWindow();
+  NxResetQueue();
+}
+
+
+// A program whose peer refuses every request. Keep tells the reason and
+// leaves its data; Edit's dialog, its OK refused, opens again with the edit
+// still open until it is cancelled; Take tells the reason and keeps its
+// change all the same. The sweep must name Take alone: its data changed,
+// and no longer agrees with what the peer holds.
+enum : UINT {
+  IDR_KEEPER = 7304,
+  IDR_TAKER = 7305,
+  IDD_EDITOR = 7306,
+  ID_REFUSED_KEEP = 41021,
+  ID_REFUSED_EDIT = 41022,
+  ID_REFUSED_TAKE = 41023,
+};
+
+const NxMenuRow kKeeperRows[] = {
+    {MF_POPUP, 0, "&File"},
+      {0, ID_REFUSED_KEEP, "&Keep"},
+      {0, ID_REFUSED_EDIT, "&Edit..."},
+    {NX_MENU_END, 0, nullptr},
+};
+const NxMenuRow kTakerRows[] = {
+    {MF_POPUP, 0, "&File"},
+      {0, ID_REFUSED_TAKE, "&Take"},
+    {NX_MENU_END, 0, nullptr},
+};
+const NxMenuResource kRefusedMenus[] = {
+    {IDR_KEEPER, kKeeperRows, int(sizeof kKeeperRows / sizeof kKeeperRows[0])},
+    {IDR_TAKER, kTakerRows, int(sizeof kTakerRows / sizeof kTakerRows[0])},
+};
+const NxDlgItem kEditorItems[] = {
+    {IDOK, NX_CTL_BUTTON, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 10, 10, 60, 14},
+    {IDCANCEL, NX_CTL_BUTTON, "Cancel", WS_TABSTOP, 80, 10, 60, 14},
+};
+const NxDlgTemplate kEditorDialogs[] = {{IDD_EDITOR, "Thing Properties",
+                                         WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 150, 30, nullptr, 8,
+                                         kEditorItems, sizeof kEditorItems / sizeof kEditorItems[0]}};
+
+const char *const kLocked = "Locked by the auditor";
+std::vector<std::string> g_asked;  // the subjects the peer refused
+std::string g_thing = "as held";   // the program's data; the peer holds "as held"
+
+class CRefusedFrame : public CFrameWnd {
+protected:
+  void Refused()
+  {
+    g_asked.push_back("modify-thing");
+    AfxMessageBox(kLocked, MB_OK);
+  }
+  afx_msg void OnKeep() { Refused(); }
+  afx_msg void OnEdit()
+  {
+    for (;;) {
+      CDialog dialog(IDD_EDITOR, this);
+      if (dialog.DoModal() != IDOK)
+        return;
+      Refused();
+    }
+  }
+  afx_msg void OnTake()
+  {
+    Refused();
+    g_thing = "taken";
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CRefusedFrame, CFrameWnd)
+  ON_COMMAND(ID_REFUSED_KEEP, OnKeep)
+  ON_COMMAND(ID_REFUSED_EDIT, OnEdit)
+  ON_COMMAND(ID_REFUSED_TAKE, OnTake)
+END_MESSAGE_MAP()
+
+std::vector<std::string> SweepRefused(UINT menu)
+{
+  auto *frame = new CRefusedFrame;
+  EXPECT_TRUE(frame->Create(nullptr, "Refused", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CFrameWnd::rectDefault, nullptr,
+                            MAKEINTRESOURCE(menu)));
+  const std::vector<sweep::OutcomeRow> table = {{"modify-*", {}, {}, true}};
+  sweep::Program p;
+  p.name = "refused";
+  p.state = "refused";
+  p.frame = [frame]() -> CFrameWnd * { return frame; };
+  p.requests = [] { return g_asked.size(); };
+  p.model = [] { return "thing " + g_thing + "\n"; };
+  p.judge = [&table](size_t first, size_t end, const std::vector<std::string> &boxes, const std::string &) {
+    std::vector<sweep::SentRequest> sent;
+    for (size_t i = first; i < end; ++i)
+      sent.push_back({g_asked[i], true});
+    return sweep::JudgeOutcomes(sweep::PeerAnswers::Refused, table, sent, boxes, kLocked);
+  };
+  p.peerDiffers = [] { return g_thing == "as held" ? std::string() : " shown \"" + g_thing + "\", held \"as held\""; };
+  std::vector<std::string> named;
+  {
+    sweep::Sweep s(p);
+    s.Run();
+    for (const sweep::Fault &f : s.Faults())
+      named.push_back(f.item + ": " + f.what);
+  }
+  if (frame->m_hWnd)
+    frame->DestroyWindow();
+  return named;
+}
+
+TEST(SweepItself, NamesWhatARefusedRequestLeftChanged)
+{
+  NxQtEnsureApplication();
+  NxResetQueue();
+  NxAddMenuResources(kRefusedMenus, 2);
+  NxAddDialogTemplates(kEditorDialogs, 1);
+  g_asked.clear();
+  g_thing = "as held";
+  // Kept as it was, the edit left open after its refused OK: nothing named.
+  EXPECT_EQ(SweepRefused(IDR_KEEPER), std::vector<std::string>{});
+  EXPECT_EQ(g_thing, "as held");
+  const size_t keeperAsked = g_asked.size();
+  EXPECT_GE(keeperAsked, 2u) << "Keep, and Edit's OK, each asked the peer";
+  // Changed all the same: named, both ways.
+  std::vector<std::string> named = SweepRefused(IDR_TAKER);
+  ASSERT_EQ(2u, named.size()) << ::testing::PrintToString(named);
+  EXPECT_EQ("File > Take: refused, yet the data changed: was \"thing as held\", is \"thing taken\"", named[0]);
+  EXPECT_EQ("File > Take: refused, yet the data differs from what the peer holds: shown \"taken\", held \"as held\"",
+            named[1]);
   NxResetQueue();
 }
 
