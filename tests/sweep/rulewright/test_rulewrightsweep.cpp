@@ -569,7 +569,7 @@ TEST_F(RulewrightSweep, ClosedDuringSave)
         EXPECT_EQ(subjects.count(part), 1u) << part << " is not part of the Save";
       ASSERT_NE(app->GetMainFrame(), nullptr);
       EXPECT_FALSE(app->GetRulesDoc()->IsModified());
-      ExpectShowsWhatServerHolds(served);
+      EXPECT_EQ("", ShowsOtherThanServerHolds(served));
       app.reset();
       NxResetQueue();
       break;
