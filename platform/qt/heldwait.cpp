@@ -13,6 +13,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/msgqueue.h"
+#include "platform/qt/afxids.h"
 #include "platform/qt/frame.h"
 #include "platform/qt/toolbar.h"
 #include "platform/qt/wininternal.h"
@@ -58,6 +59,8 @@ public:
 struct NxInputHold::Impl {
   std::vector<QPointer<QWidget>> windows;
   std::vector<UINT> commands;
+  // The frames whose close is taken as an admitted command.
+  std::vector<QPointer<QWidget>> closingFrames;
   // The controls on the frames' tool bars (a combo box) greyed by the hold.
   std::vector<QPointer<QWidget>> greyed;
 
@@ -99,6 +102,13 @@ bool HoldFilter::eventFilter(QObject *object, QEvent *event)
     if (!w->isWindow() || !NxRecOf(w) || hold.AdmitsClose(w))
       return false;
     event->ignore();
+    for (const QPointer<QWidget> &f : hold.closingFrames) {
+      if (f != w || !NxRecOf(w)->owner)
+        continue;
+      // Posted as the title bar's close comes, to run once the wait is over.
+      NxRecOf(w)->owner->PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+      g_hold->End();
+    }
     return true;
   }
   if (!event->spontaneous() || !IsInput(event->type()))
@@ -176,6 +186,12 @@ void NxInputHold::AdmitWindow(CWnd *wnd)
     m_impl->windows.emplace_back(wnd->m_hWnd->widget);
 }
 
+void NxInputHold::AdmitFrameClose(CWnd *frame)
+{
+  if (frame && frame->m_hWnd && frame->m_hWnd->widget)
+    m_impl->closingFrames.emplace_back(frame->m_hWnd->widget);
+}
+
 void NxInputHold::AdmitCommand(UINT id)
 {
   m_impl->commands.push_back(id);
@@ -197,7 +213,7 @@ void NxInputHold::End()
 
 NxInputHold *NxInputHold::Current() { return g_hold; }
 
-BOOL NxHeldWaitStep()
+BOOL NxHeldWaitStep(int64_t deadlineMs)
 {
   NxInputHold *hold = g_hold;
   auto over = [hold] { return NxQuitPosted() || (hold && hold->Ended()); };
@@ -214,9 +230,24 @@ BOOL NxHeldWaitStep()
     if (over() || NxHasMessage(classes))
       return !over();
   }
-  NxWaitMessage(classes, NxNowMs() + 50);
+  const int64_t soon = NxNowMs() + 50;
+  NxWaitMessage(classes, deadlineMs >= 0 && deadlineMs < soon ? deadlineMs : soon);
   return !over();
 }
 
 void NxSetHeldWaitHook(NxHeldWaitHook *hook) { g_hook = hook; }
 NxHeldWaitHook *NxGetHeldWaitHook() { return g_hook; }
+
+NxEndableWaitHold::NxEndableWaitHold()
+{
+  if (!QCoreApplication::instance() || QApplication::activeModalWidget())
+    return;
+  CWnd *main = AfxGetMainWnd();
+  if (!main || !main->m_hWnd || !main->m_hWnd->widget || !main->m_hWnd->widget->isVisible())
+    return;
+  m_hold = std::make_unique<NxInputHold>();
+  m_hold->AdmitCommand(ID_APP_EXIT);
+  m_hold->AdmitFrameClose(main);
+}
+
+NxEndableWaitHold::~NxEndableWaitHold() = default;
