@@ -102,11 +102,13 @@ bool HoldFilter::eventFilter(QObject *object, QEvent *event)
     if (!w->isWindow() || !NxRecOf(w) || hold.AdmitsClose(w))
       return false;
     event->ignore();
-    for (const QPointer<QWidget> &f : hold.closingFrames) {
-      if (f != w || !NxRecOf(w)->owner)
-        continue;
-      // Posted as the title bar's close comes, to run once the wait is over.
-      NxRecOf(w)->owner->PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    // A frame whose close ends the hold closes once the wait is over, as
+    // the title bar's close comes (asked twice, it is posted once).
+    CWnd *owner = NxRecOf(w)->owner;
+    const bool ends = std::any_of(hold.closingFrames.begin(), hold.closingFrames.end(),
+                                  [w](const QPointer<QWidget> &f) { return f == w; });
+    if (ends && owner && !g_hold->Ended()) {
+      owner->PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
       g_hold->End();
     }
     return true;
