@@ -239,7 +239,7 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
       }
       if (NxRunIdle(idle++)) continue;
       if (held)
-        NxHeldWaitStep(start + limit + 1);
+        hold->Step(start + limit + 1);
       else
         NxWaitMessage(kWaitClasses, start + limit + 1);
     }

@@ -147,11 +147,12 @@ void InstallFilter()
 
 }  // namespace
 
-NxInputHold::NxInputHold() : m_impl(std::make_unique<Impl>()), m_prev(g_hold)
+NxInputHold::NxInputHold() : NxInputHold(KeepBars{}) { GreyToolBars(); }
+
+NxInputHold::NxInputHold(KeepBars) : m_impl(std::make_unique<Impl>()), m_prev(g_hold)
 {
   InstallFilter();
   g_hold = this;
-  GreyToolBars();
 }
 
 NxInputHold::~NxInputHold()
@@ -165,8 +166,11 @@ NxInputHold::~NxInputHold()
   ForEachToolBar([](CFrameWnd *frame, CToolBar *bar, NxWindowRec *) { bar->OnUpdateCmdUI(frame, TRUE); });
 }
 
+bool NxInputHold::GreysToolBars() const { return m_greys || (m_prev && m_prev->GreysToolBars()); }
+
 void NxInputHold::GreyToolBars()
 {
+  m_greys = true;
   // A click on the tool bars is dropped while the hold lasts: their buttons
   // show greyed, as the menus' items do, but for the commands the hold
   // admits; so do the controls the bars hold.
@@ -198,7 +202,7 @@ void NxInputHold::AdmitCommand(UINT id)
 {
   m_impl->commands.push_back(id);
   // Admitted after the hold was made: its button shows again as its update handler says.
-  if (g_hold == this)
+  if (g_hold == this && GreysToolBars())
     ForEachToolBar([](CFrameWnd *frame, CToolBar *bar, NxWindowRec *) { bar->OnUpdateCmdUI(frame, TRUE); });
 }
 
@@ -247,9 +251,24 @@ NxEndableWaitHold::NxEndableWaitHold()
   CWnd *main = AfxGetMainWnd();
   if (!main || !main->m_hWnd || !main->m_hWnd->widget || !main->m_hWnd->widget->isVisible())
     return;
-  m_hold = std::make_unique<NxInputHold>();
+  m_hold = std::make_unique<NxInputHold>(NxInputHold::KeepBars{});
   m_hold->AdmitCommand(ID_APP_EXIT);
   m_hold->AdmitFrameClose(main);
+  m_greyAt = NxNowMs() + kGreyAfterMs;
 }
 
 NxEndableWaitHold::~NxEndableWaitHold() = default;
+
+BOOL NxEndableWaitHold::Step(int64_t deadlineMs)
+{
+  if (!m_hold)
+    return FALSE;
+  if (m_greyAt >= 0 && NxNowMs() >= m_greyAt) {
+    m_greyAt = -1;
+    if (NxInputHold::Current() == m_hold.get())
+      m_hold->GreyToolBars();
+  }
+  if (m_greyAt >= 0 && (deadlineMs < 0 || m_greyAt < deadlineMs))
+    deadlineMs = m_greyAt;
+  return NxHeldWaitStep(deadlineMs);
+}

@@ -26,6 +26,10 @@ class NxInputHold {
 public:
   NxInputHold();   // the innermost hold from now on
   ~NxInputHold();  // the one it hid is again
+  // A hold whose tool bars show as they are until GreyToolBars: for a wait
+  // that is mostly over before a person could see the bars change.
+  struct KeepBars {};
+  explicit NxInputHold(KeepBars);
   NxInputHold(const NxInputHold &) = delete;
   NxInputHold &operator=(const NxInputHold &) = delete;
 
@@ -42,6 +46,10 @@ public:
   bool AdmitsCommand(UINT id) const;
   // The person asked for the job to end: its wait returns.
   void End();
+  // The tool bars show greyed from now on, but for the admitted commands.
+  void GreyToolBars();
+  // Whether the bars show greyed (this hold's, or one it hides).
+  bool GreysToolBars() const;
   bool Ended() const { return m_ended; }
 
   // The innermost hold (null: none).
@@ -52,10 +60,10 @@ public:
   const Impl *Admitted() const { return m_impl.get(); }
 
 private:
-  void GreyToolBars();
   std::unique_ptr<Impl> m_impl;
   NxInputHold *m_prev;
   bool m_ended = false;
+  bool m_greys = false;
 };
 
 // One round of a held wait: dispatches one waiting socket, timer or paint
@@ -90,7 +98,13 @@ public:
   bool Holds() const { return m_hold != nullptr; }
   // The person asked for the program's end: the wait is to give up.
   bool Ended() const { return m_hold && m_hold->Ended(); }
+  // One round of the wait (NxHeldWaitStep). The tool bars show greyed once
+  // the wait has lasted kGreyAfterMs on the process clock: a quick answer
+  // leaves them as they are instead of flashing them grey.
+  BOOL Step(int64_t deadlineMs);
+  static constexpr int64_t kGreyAfterMs = 300;
 
 private:
   std::unique_ptr<NxInputHold> m_hold;
+  int64_t m_greyAt = -1;
 };

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "platform/core/msgbox.h"
+#include "platform/core/clock.h"
 #include "platform/core/msgqueue.h"
 #include "platform/qt/afxids.h"
 #include "platform/qt/frame.h"
@@ -100,6 +101,23 @@ TEST_F(EndableWaitTest, TheMainWindowsCloseEndsTheWaitAndRunsAfterIt)
   }
   NxUiDriver::Settle();
   EXPECT_EQ(1, frame.closes);
+}
+
+// A quick answer leaves the tool bars as they are: they show greyed only once
+// the wait has lasted its bound.
+TEST_F(EndableWaitTest, TheToolBarsGreyOnlyOnceTheWaitHasLasted)
+{
+  NxScopedManualClock clock;
+  NxEndableWaitHold wait;
+  ASSERT_TRUE(wait.Holds());
+  EXPECT_TRUE(wait.Step(NxNowMs()));
+  EXPECT_FALSE(NxInputHold::Current()->GreysToolBars());
+  clock.Advance(NxEndableWaitHold::kGreyAfterMs - 1);
+  EXPECT_TRUE(wait.Step(NxNowMs()));
+  EXPECT_FALSE(NxInputHold::Current()->GreysToolBars());
+  clock.Advance(1);
+  EXPECT_TRUE(wait.Step(NxNowMs()));
+  EXPECT_TRUE(NxInputHold::Current()->GreysToolBars());
 }
 
 // Inside a modal window, or with the main window hidden, a request's wait
