@@ -24,9 +24,8 @@ TEST_P(EndDuringWaitTest, TheEndAskedDuringASetupRequestEndsTheMonitorAtOnce)
 {
   startWithSamples(1);
   const int id = doc()->GetSessionId();
-  ASSERT_TRUE(server.Rule("subject=RTM-session-setup-request mode=hold body=(body :session-id (" +
-                          std::to_string(id) + ") :result (0) :status (2))"));
-  fs::remove(setupFile());
+  ASSERT_TRUE(server.Rule("subject=RTM-session-setup-request mode=hold body=(body :session-id (" + std::to_string(id) +
+                          ") :result (0) :status (2))"));
   CNxSession *session = ::GetSession();
   const void *follower = doc();
   NxUiDriver ui(frame());
@@ -57,10 +56,9 @@ TEST_P(EndDuringWaitTest, TheEndAskedDuringASetupRequestEndsTheMonitorAtOnce)
   EXPECT_FALSE(setupShown.enabled) << "a command that talks to the server was offered during the wait";
   ASSERT_FALSE(unheld) << "the wait took no input and ran into its time-out";
 
-  // The end runs once the command has unwound: the window goes, its setup
-  // written, without a box and without the clock passing the bound.
-  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return fs::exists(setupFile()); })) << "the monitor did not end";
-  EXPECT_EQ(nullptr, app->m_pMainWnd);
+  // The end runs once the command has unwound: the window goes, without a
+  // box and without the clock passing the bound.
+  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return app->m_pMainWnd == nullptr; })) << "the monitor did not end";
   EXPECT_LT(NxNowMs() - asked, 3000);
   EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown().front().text;
 

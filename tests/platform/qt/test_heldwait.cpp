@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "platform/core/msgbox.h"
 #include "platform/core/clock.h"
+#include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
 #include "platform/qt/afxids.h"
 #include "platform/qt/frame.h"
