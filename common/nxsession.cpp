@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <strings.h>
 
 #include "common/registry.h"
@@ -15,6 +16,7 @@
 #include "platform/core/endsignals.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
+#include "platform/qt/heldwait.h"
 
 namespace {
 
@@ -162,6 +164,14 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
     onLate = run->onLate;
     lateOwner = run->owner;
   }
+  if (m_ending && wait) {
+    // The person asked for the program's end during an earlier wait: the
+    // command that sends this is on its way out, and must not wait again.
+    ++m_unanswered;
+    m_lastUnanswered = true;
+    if (run) run->end.lost = true;
+    return NX_RESULT_NO_REPLY;
+  }
   int number = 0;
   int sent;
   error_log_print(0, 0, "In SendCommand sending %s", subject ? subject : "(null)");
@@ -209,22 +219,47 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
   // server must not hold its end for the whole time-out.
   if (const int64_t ending = NxEndSignalReplyDeadline(); ending >= 0)
     limit = std::min(limit, std::max<int64_t>(0, ending - start));
+  const bool outermost = w.outer == nullptr;
+  if (outermost && m_waitWatch) m_waitWatch(true);
   {
-    NxPumpScope scope(kWaitClasses);
+    // The person's input waits meanwhile, but for what ends the program
+    // where the program lets the person end it.
+    std::optional<NxEndableWaitHold> hold;
+    if (m_endableWaits) hold.emplace();
+    const bool held = hold && hold->Holds();
+    NxPumpScope scope(held ? kWaitClasses | NX_MSG_INPUT : kWaitClasses);
     LONG idle = 0;
     while (!w.reply && !m_closed && connection == m_connection && !IsBroken() && NxNowMs() - start <= limit) {
+      if (held && hold->Ended()) m_ending = true;
+      if (m_ending) break;
       if (NxPumpMessage(NX_MSG_TIMER)) continue;
       if (NxHasMessage(NX_MSG_ALL) && PumpSocketMessages()) {
         idle = 0;
         continue;
       }
-      if (!NxRunIdle(idle++)) NxWaitMessage(kWaitClasses, start + limit + 1);
+      if (NxRunIdle(idle++)) continue;
+      if (held)
+        hold->Step(start + limit + 1);
+      else
+        NxWaitMessage(kWaitClasses, start + limit + 1);
     }
+    // Asked as the answer came: the answer is taken, and the end runs all the same.
+    if (held && hold->Ended()) m_ending = true;
   }
   m_waiters = w.outer;
+  if (outermost && m_waitWatch) m_waitWatch(false);
 
   NxSet *got = w.reply;
   m_lastUnanswered = got == nullptr;
+  if (!got && m_ending) {
+    // Given up for the program's end: its answer is nobody's, and so are
+    // those of the requests given up before it.
+    ++m_unanswered;
+    if (subject) abandon(number);
+    m_follows.clear();
+    if (run) run->end.lost = true;
+    return NX_RESULT_NO_REPLY;
+  }
   if (!got) {
     ++m_unanswered;
     if (subject) abandon(number);

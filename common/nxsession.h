@@ -115,6 +115,20 @@ public:
   // request settles what an older one's late reply would say).
   void ForgetLateReplies(const void *owner);
   bool FollowsLateReply(const void *owner) const;
+  // A program the person may end while a request waits (the viewers): the
+  // wait takes File > Exit and the main window's close (NxEndableWaitHold,
+  // platform/qt/heldwait.h). Either gives the request up at once, without a
+  // word: its answer, late or never, is nobody's. From then on the program
+  // is ending: every request that would wait fails at once (unsent,
+  // NX_RESULT_NO_REPLY) and says nothing, and no late answer is followed,
+  // so the end the person asked for runs as soon as the command has unwound.
+  void SetEndableWaits(bool endable) { m_endableWaits = endable; }
+  bool IsEnding() const { return m_ending; }
+  // Whether a request waits for its reply now.
+  bool IsWaiting() const { return m_waiters != nullptr; }
+  // Told when the outermost wait begins (true) and when it ends (false): a
+  // program says meanwhile that it waits for the server.
+  void SetWaitWatch(std::function<void(bool waiting)> watch) { m_waitWatch = std::move(watch); }
   // How many requests that waited got no answer (time-out, or the
   // connection lost meanwhile), and whether the latest one that waited went
   // unanswered: a caller that made several requests tells "not known" from
@@ -211,6 +225,9 @@ private:
   std::unordered_map<std::string, CNxNotifyHandler *> m_handlers;
   bool m_closed;
   bool m_quietOnClose = false;
+  bool m_endableWaits = false;
+  bool m_ending = false;
+  std::function<void(bool)> m_waitWatch;
   // The close was given to the "AppOnCloseSocket" handler, which tells it.
   bool m_closeHandled = false;
   std::string m_connectFailure;

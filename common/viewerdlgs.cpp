@@ -3,8 +3,12 @@
 #include <deque>
 
 #include "common/cancelwindows.h"
+#include "common/nxsession.h"
 #include "common/secretfield.h"
+#include "platform/core/apphooks.h"
 #include "platform/core/msgbox.h"
+#include "platform/qt/afxids.h"
+#include "platform/qt/frame.h"
 #include "platform/qt/dlgtemplate.h"
 #include "platform/qt/winapp.h"
 #include "platform/qt/window.h"
@@ -261,4 +265,27 @@ void NxEndViewerWithoutAsking()
   // still uses its windows. Every loop unwinds first.
   NxCancelWindowsBesides(AfxGetMainWnd());
   PostQuitMessage(0);
+}
+
+void NxViewerEndableWaits(CNxSession *session)
+{
+  if (!session)
+    return;
+  session->SetEndableWaits(true);
+  // The status bar says it when the wait begins, and the idle text again
+  // once it ends; between the two a menu that closes puts the same text back.
+  session->SetWaitWatch([](bool) {
+    auto *frame = dynamic_cast<CFrameWnd *>(AfxGetMainWnd());
+    if (frame && frame->m_hWnd)
+      frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
+  });
+}
+
+bool NxViewerWaitText(UINT waitingText, CString &message)
+{
+  CNxSession *session = GetSession();
+  if (!session || !session->IsWaiting())
+    return false;
+  message.LoadString(waitingText);
+  return true;
 }

@@ -11,6 +11,8 @@
 #include "platform/qt/gdi.h"
 #include "platform/qt/toolbar.h"
 
+class CNxSession;
+
 // Control ids of the viewers' dialogs.
 enum : UINT {
   NX_IDD_VIEWER_LOGIN = 219,
@@ -26,6 +28,16 @@ enum : UINT {
 // asking nothing; the open boxes are gone already, its open dialogs and a
 // print job under way end as cancelled, then its message loop quits.
 void NxEndViewerWithoutAsking();
+
+// A viewer's requests wait as the person may leave them: File > Exit and
+// the main window's close end the program also while a request waits for
+// its server (the session gives the request up, and its answer is
+// nobody's), and meanwhile the main frame's idle text in the status bar says
+// that the program waits (NxViewerWaitText). Called for each new session.
+void NxViewerEndableWaits(CNxSession *session);
+// The idle text of a viewer's main frame while a request of the program's
+// session waits: the program's string waitingText. False while none waits.
+bool NxViewerWaitText(UINT waitingText, CString &message);
 
 // Adds templates 219 and 100 of a viewer: the login dialog with its banner
 // picture above the fields, and the About box whose label has id aboutLabelId.

@@ -16,6 +16,7 @@
 #include "common/startfolder.h"
 #include "common/statushandler.h"
 #include "common/transbitmap.h"
+#include "common/viewerdlgs.h"
 #include "flowatch/director.h"
 #include "flowatch/mainframe.h"
 #include "flowatch/model/sessionsetup.h"
@@ -326,6 +327,7 @@ void CFlowatchApp::ParseCommandLine(const std::vector<CString> &words)
 BOOL CFlowatchApp::Connect()
 {
   m_session = new CNxSession;
+  NxViewerEndableWaits(m_session);
   unsigned error = 0;
   if (m_session->Connect(m_server, m_user, m_password, "real-time-monitor", &error) != 1) {
     // Why, taken before the session goes; empty when the login told it.

@@ -108,6 +108,13 @@ void CMainFrame::OnClose()
   CFrameWnd::OnClose();
 }
 
+void CMainFrame::GetMessageString(UINT id, CString &message) const
+{
+  if (id == AFX_IDS_IDLEMESSAGE && NxViewerWaitText(IDS_WAITING_FOR_SERVER, message))
+    return;
+  CFrameWnd::GetMessageString(id, message);
+}
+
 void CMainFrame::OnPolicyEditor()
 {
   CFlowatchApp *app = FlowatchApp();

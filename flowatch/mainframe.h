@@ -33,6 +33,8 @@ public:
   // A container said hello: File Exit is then the container's.
   bool IsHosted() const { return m_bus->IsHosted(); }
   void PostNcDestroy() override;
+  // While a request waits for the server, the idle text says so.
+  void GetMessageString(UINT id, CString &message) const override;
 
   // Held by a command while it talks to the server: its request's wait and
   // the boxes that tell how it went run loops that take every queued

@@ -11,6 +11,7 @@
 #include "flowatch/res/fwres.h"
 #include "flowatch/sessiondoc.h"
 #include "flowatch/setupsheet.h"
+#include "platform/core/apphooks.h"
 #include "nxset/nxset.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/strtable.h"
@@ -339,7 +340,9 @@ void CSessionView::ResendSetup(int inboundRate, int outboundRate, BOOL reset)
     doc->PrepareEntities(inboundRate, outboundRate);
   };
   if (!doc || doc->SendSetup(take) != 0) {
-    AfxMessageBox(IDS_SETUP_FAILED, MB_ICONWARNING);
+    // Given up because the person ends the program: nothing more to say.
+    if (CNxSession *session = ::GetSession(); !session || !session->IsEnding())
+      AfxMessageBox(IDS_SETUP_FAILED, MB_ICONWARNING);
     return;
   }
   take();

@@ -95,6 +95,20 @@ void CMainFrame::OnDestroy()
   CFrameWnd::OnDestroy();
 }
 
+void CMainFrame::GetMessageString(UINT id, CString &message) const
+{
+  if (id == AFX_IDS_IDLEMESSAGE) {
+    if (NxViewerWaitText(IDS_GETTING_DATA, message))
+      return;
+    CNodeboardApp *app = NbGetApp();
+    if (app && app->m_doc && app->m_doc->OutstandingFetches() > 0) {
+      message.LoadString(IDS_GETTING_DATA);
+      return;
+    }
+  }
+  CFrameWnd::GetMessageString(id, message);
+}
+
 void CMainFrame::StartKeepAlive(UINT periodMs) { SetTimer(kKeepAliveTimer, periodMs); }
 
 void CMainFrame::OnTimer(UINT_PTR id)

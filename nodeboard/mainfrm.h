@@ -40,6 +40,9 @@ public:
   int OnCreate(LPCREATESTRUCT cs) override;
   void OnTimer(UINT_PTR id) override;
   void OnDestroy() override;
+  // While a request waits for the server or statuses are on their way,
+  // the idle text says so.
+  void GetMessageString(UINT id, CString &message) const override;
 
 protected:
   afx_msg void OnPolicyEditor();

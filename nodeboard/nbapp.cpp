@@ -275,6 +275,7 @@ int CNodeboardApp::ConnectAndLogin()
 {
   m_session = new CNxSession;
   m_session->SetReplyTimeout(int(RegGetServerTimeout(15)));
+  NxViewerEndableWaits(m_session);
   // "Server is disconnected !" tells of a lost connection; the requests it
   // cut short add nothing to it.
   m_session->SetQuietOnClose(true);

@@ -27,6 +27,7 @@ const NxStringResource kStrings[] = {
     {IDR_FLOWATCHTYPE, "Real-Time Monitor"},
     {IDS_APP_TITLE, "Norvane Real-Time Monitor"},
     {AFX_IDS_IDLEMESSAGE, "Ready"},
+    {IDS_WAITING_FOR_SERVER, "Waiting for the server's answer..."},
     {ID_APP_EXIT, "Quit the application\nExit"},
     {ID_APP_ABOUT, "Display program information, version number and copyright\nAbout"},
     {ID_SESSION_SETUP, "Change the module, interface and data of the session\nSession Setup"},

@@ -13,6 +13,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/msgqueue.h"
+#include "platform/qt/afxids.h"
 #include "platform/qt/frame.h"
 #include "platform/qt/toolbar.h"
 #include "platform/qt/wininternal.h"
@@ -58,6 +59,8 @@ public:
 struct NxInputHold::Impl {
   std::vector<QPointer<QWidget>> windows;
   std::vector<UINT> commands;
+  // The frames whose close is taken as an admitted command.
+  std::vector<QPointer<QWidget>> closingFrames;
   // The controls on the frames' tool bars (a combo box) greyed by the hold.
   std::vector<QPointer<QWidget>> greyed;
 
@@ -99,6 +102,15 @@ bool HoldFilter::eventFilter(QObject *object, QEvent *event)
     if (!w->isWindow() || !NxRecOf(w) || hold.AdmitsClose(w))
       return false;
     event->ignore();
+    // A frame whose close ends the hold closes once the wait is over, as
+    // the title bar's close comes (asked twice, it is posted once).
+    CWnd *owner = NxRecOf(w)->owner;
+    const bool ends = std::any_of(hold.closingFrames.begin(), hold.closingFrames.end(),
+                                  [w](const QPointer<QWidget> &f) { return f == w; });
+    if (ends && owner && !g_hold->Ended()) {
+      owner->PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+      g_hold->End();
+    }
     return true;
   }
   if (!event->spontaneous() || !IsInput(event->type()))
@@ -135,11 +147,12 @@ void InstallFilter()
 
 }  // namespace
 
-NxInputHold::NxInputHold() : m_impl(std::make_unique<Impl>()), m_prev(g_hold)
+NxInputHold::NxInputHold() : NxInputHold(KeepBars{}) { GreyToolBars(); }
+
+NxInputHold::NxInputHold(KeepBars) : m_impl(std::make_unique<Impl>()), m_prev(g_hold)
 {
   InstallFilter();
   g_hold = this;
-  GreyToolBars();
 }
 
 NxInputHold::~NxInputHold()
@@ -153,8 +166,11 @@ NxInputHold::~NxInputHold()
   ForEachToolBar([](CFrameWnd *frame, CToolBar *bar, NxWindowRec *) { bar->OnUpdateCmdUI(frame, TRUE); });
 }
 
+bool NxInputHold::GreysToolBars() const { return m_greys || (m_prev && m_prev->GreysToolBars()); }
+
 void NxInputHold::GreyToolBars()
 {
+  m_greys = true;
   // A click on the tool bars is dropped while the hold lasts: their buttons
   // show greyed, as the menus' items do, but for the commands the hold
   // admits; so do the controls the bars hold.
@@ -176,11 +192,17 @@ void NxInputHold::AdmitWindow(CWnd *wnd)
     m_impl->windows.emplace_back(wnd->m_hWnd->widget);
 }
 
+void NxInputHold::AdmitFrameClose(CWnd *frame)
+{
+  if (frame && frame->m_hWnd && frame->m_hWnd->widget)
+    m_impl->closingFrames.emplace_back(frame->m_hWnd->widget);
+}
+
 void NxInputHold::AdmitCommand(UINT id)
 {
   m_impl->commands.push_back(id);
   // Admitted after the hold was made: its button shows again as its update handler says.
-  if (g_hold == this)
+  if (g_hold == this && GreysToolBars())
     ForEachToolBar([](CFrameWnd *frame, CToolBar *bar, NxWindowRec *) { bar->OnUpdateCmdUI(frame, TRUE); });
 }
 
@@ -197,7 +219,7 @@ void NxInputHold::End()
 
 NxInputHold *NxInputHold::Current() { return g_hold; }
 
-BOOL NxHeldWaitStep()
+BOOL NxHeldWaitStep(int64_t deadlineMs)
 {
   NxInputHold *hold = g_hold;
   auto over = [hold] { return NxQuitPosted() || (hold && hold->Ended()); };
@@ -214,9 +236,39 @@ BOOL NxHeldWaitStep()
     if (over() || NxHasMessage(classes))
       return !over();
   }
-  NxWaitMessage(classes, NxNowMs() + 50);
+  const int64_t soon = NxNowMs() + 50;
+  NxWaitMessage(classes, deadlineMs >= 0 && deadlineMs < soon ? deadlineMs : soon);
   return !over();
 }
 
 void NxSetHeldWaitHook(NxHeldWaitHook *hook) { g_hook = hook; }
 NxHeldWaitHook *NxGetHeldWaitHook() { return g_hook; }
+
+NxEndableWaitHold::NxEndableWaitHold()
+{
+  if (!QCoreApplication::instance() || QApplication::activeModalWidget())
+    return;
+  CWnd *main = AfxGetMainWnd();
+  if (!main || !main->m_hWnd || !main->m_hWnd->widget || !main->m_hWnd->widget->isVisible())
+    return;
+  m_hold = std::make_unique<NxInputHold>(NxInputHold::KeepBars{});
+  m_hold->AdmitCommand(ID_APP_EXIT);
+  m_hold->AdmitFrameClose(main);
+  m_greyAt = NxNowMs() + kGreyAfterMs;
+}
+
+NxEndableWaitHold::~NxEndableWaitHold() = default;
+
+BOOL NxEndableWaitHold::Step(int64_t deadlineMs)
+{
+  if (!m_hold)
+    return FALSE;
+  if (m_greyAt >= 0 && NxNowMs() >= m_greyAt) {
+    m_greyAt = -1;
+    if (NxInputHold::Current() == m_hold.get())
+      m_hold->GreyToolBars();
+  }
+  if (m_greyAt >= 0 && (deadlineMs < 0 || m_greyAt < deadlineMs))
+    deadlineMs = m_greyAt;
+  return NxHeldWaitStep(deadlineMs);
+}

@@ -9,8 +9,13 @@
 // other input to the program's windows is dropped while the hold lasts; so
 // is a close of a window the hold does not admit. The frames' tool bars
 // show greyed meanwhile, as the menus' commands do.
+//
+// A request's wait for its server's answer can hold the program the same
+// way (NxEndableWaitHold): File > Exit and the main window's close end the
+// wait, and the program's end runs once the wait has unwound.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/core/basetypes.h"
@@ -21,6 +26,10 @@ class NxInputHold {
 public:
   NxInputHold();   // the innermost hold from now on
   ~NxInputHold();  // the one it hid is again
+  // A hold whose tool bars show as they are until GreyToolBars: for a wait
+  // that is mostly over before a person could see the bars change.
+  struct KeepBars {};
+  explicit NxInputHold(KeepBars);
   NxInputHold(const NxInputHold &) = delete;
   NxInputHold &operator=(const NxInputHold &) = delete;
 
@@ -29,9 +38,18 @@ public:
   void AdmitWindow(CWnd *wnd);
   // A menu command the person may pick; the pick ends the hold.
   void AdmitCommand(UINT id);
+  // The close of frame's window as the window manager asks it (the title
+  // bar's close button, Alt+F4) is taken as the pick of an admitted command
+  // is: the hold ends, and the close runs from the program's loop once the
+  // wait has unwound.
+  void AdmitFrameClose(CWnd *frame);
   bool AdmitsCommand(UINT id) const;
   // The person asked for the job to end: its wait returns.
   void End();
+  // The tool bars show greyed from now on, but for the admitted commands.
+  void GreyToolBars();
+  // Whether the bars show greyed (this hold's, or one it hides).
+  bool GreysToolBars() const;
   bool Ended() const { return m_ended; }
 
   // The innermost hold (null: none).
@@ -42,17 +60,18 @@ public:
   const Impl *Admitted() const { return m_impl.get(); }
 
 private:
-  void GreyToolBars();
   std::unique_ptr<Impl> m_impl;
   NxInputHold *m_prev;
   bool m_ended = false;
+  bool m_greys = false;
 };
 
 // One round of a held wait: dispatches one waiting socket, timer or paint
-// message, else waits until one comes (the person's input to what the
-// innermost hold admits is taken as it comes meanwhile). FALSE when the wait
-// is to stop: the innermost hold ended, or the program is quitting.
-BOOL NxHeldWaitStep();
+// message, else waits until one comes or the clock reaches deadlineMs (below
+// 0: none), the person's input to what the innermost hold admits taken as it
+// comes meanwhile. FALSE when the wait is to stop: the innermost hold ended,
+// or the program is quitting.
+BOOL NxHeldWaitStep(int64_t deadlineMs = -1);
 
 // Tests act while a held wait waits: the hook is called each time the wait
 // has nothing to do but wait, with the wait's loop the innermost one.
@@ -63,3 +82,29 @@ public:
 };
 void NxSetHeldWaitHook(NxHeldWaitHook *hook);
 NxHeldWaitHook *NxGetHeldWaitHook();
+
+// The hold of a wait the person may end the program from (a request waiting
+// for its server's answer): File > Exit picked from the menus and the main
+// window's close. It holds only while the main window shows and no modal
+// window stands open: a wait inside a dialog or a box leaves the person's
+// input queued, as the dialog's own wait would.
+class NxEndableWaitHold {
+public:
+  NxEndableWaitHold();
+  ~NxEndableWaitHold();
+  NxEndableWaitHold(const NxEndableWaitHold &) = delete;
+  NxEndableWaitHold &operator=(const NxEndableWaitHold &) = delete;
+
+  bool Holds() const { return m_hold != nullptr; }
+  // The person asked for the program's end: the wait is to give up.
+  bool Ended() const { return m_hold && m_hold->Ended(); }
+  // One round of the wait (NxHeldWaitStep). The tool bars show greyed once
+  // the wait has lasted kGreyAfterMs on the process clock: a quick answer
+  // leaves them as they are instead of flashing them grey.
+  BOOL Step(int64_t deadlineMs);
+  static constexpr int64_t kGreyAfterMs = 300;
+
+private:
+  std::unique_ptr<NxInputHold> m_hold;
+  int64_t m_greyAt = -1;
+};

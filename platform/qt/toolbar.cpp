@@ -316,7 +316,7 @@ void CToolBar::OnUpdateCmdUI(CFrameWnd *target, BOOL disableIfNoHandler)
     // shows as its handlers say: enabled unless they grey it (a command
     // without an update handler leaves the state as it finds it).
     NxInputHold *hold = NxInputHold::Current();
-    const bool held = hold && !hold->AdmitsCommand(ui.m_nID);
+    const bool held = hold && hold->GreysToolBars() && !hold->AdmitsCommand(ui.m_nID);
     if (!held && m_buttons[i].heldGrey) {
       m_buttons[i].heldGrey = false;
       SetButtonStyle(int(i), GetButtonStyle(int(i)) & ~TBBS_DISABLED);

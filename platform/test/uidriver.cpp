@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 
 #include <chrono>
@@ -517,6 +518,17 @@ CSize NxUiDriver::ClientSize() const
   if (m_wnd && m_wnd->m_hWnd)
     m_wnd->GetClientRect(&r);
   return CSize(r.Width(), r.Height());
+}
+
+void NxUiDriver::CloseWindow()
+{
+  QWidget *top = m_wnd && m_wnd->m_hWnd && m_wnd->m_hWnd->widget ? m_wnd->m_hWnd->widget->window() : nullptr;
+  if (!top || !top->windowHandle()) {
+    ADD_FAILURE() << "no window on screen to close";
+    return;
+  }
+  // Through the window's platform side, as the window system's close comes.
+  top->windowHandle()->close();
 }
 
 void NxUiDriver::Wheel(CWnd *wnd, CPoint p, int notches, UINT keys)

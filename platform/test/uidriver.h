@@ -155,6 +155,10 @@ public:
   bool DragSizeGrip(int dx, int dy);
   // The window's client size as the screen shows it.
   CSize ClientSize() const;
+  // The window manager's close of the driver's top-level window (its title
+  // bar's close button, Alt+F4): the close event the platform delivers to
+  // the window for it.
+  void CloseWindow();
 
   // ---- what is on screen
   // The top-level windows shown now: frames, modeless dialogs, sheets.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,7 +17,9 @@
 #include "platform/core/clock.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/msgqueue.h"
+#include "platform/qt/heldwait.h"
 #include "platform/qt/qtqueue.h"
+#include "platform/test/heldwaitscript.h"
 #include "tests/server/src/serverproc.h"
 #include "tests/support/regtestdir.h"
 
@@ -55,4 +58,36 @@ inline void TimeOutNextRequest(nxtest::ServerProcess &server, NxScopedManualCloc
     return FALSE;
   });
   boxes.Answer(IDOK);  // "No response from server!"
+}
+
+// The person acts while the next request the program sends waits for an
+// answer the server holds (a rule, or holdall): once the server has the
+// request, step runs inside the wait, as its loop takes the person's input
+// (the held wait's hook, NxHeldWaitScript). A wait that takes no input (no
+// input hold stands) sets *unheld instead and runs into its time-out, so
+// that the test fails rather than waits for good. The idle handler stays
+// until the caller clears it.
+inline void ActDuringNextWait(nxtest::ServerProcess &server, NxScopedManualClock &clock, NxHeldWaitScript &script,
+                              std::function<void()> step, bool *unheld)
+{
+  CNxSession *session = ::GetSession();
+  ASSERT_NE(nullptr, session);
+  const int sent = session->GetSequence();
+  const size_t recorded = server.Requests().size();
+  script.Then([&server, recorded, step = std::move(step)] {
+    server.WaitRequests(recorded + 1);
+    step();
+  });
+  auto moved = std::make_shared<bool>(false);
+  NxSetIdleHandler([&server, &clock, session, sent, recorded, moved, unheld](LONG) {
+    // A request's wait runs no commands: a loop that leaves them queued.
+    const bool inWait = !(NxInnermostMask() & NX_MSG_COMMAND);
+    if (!*moved && inWait && session->GetSequence() > sent && !NxInputHold::Current()) {
+      server.WaitRequests(recorded + 1);
+      *unheld = true;
+      clock.Advance(15001);
+      *moved = true;
+    }
+    return FALSE;
+  });
 }

@@ -1,18 +1,25 @@
 // A print job's held wait keeps the person's input from the program's windows
 // but lets a question it asks meanwhile be answered: the box takes the click
-// and closes with its answer.
+// and closes with its answer. A request's wait that the person may end the
+// program from takes the main window's close.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
+#include "platform/core/clock.h"
 #include "platform/core/msgbox.h"
+#include "platform/core/msgqueue.h"
+#include "platform/qt/afxids.h"
+#include "platform/qt/frame.h"
 #include "platform/qt/heldwait.h"
 #include "platform/qt/qtmsgbox.h"
 #include "platform/qt/qtqueue.h"
+#include "platform/test/uidriver.h"
 
 TEST(HeldWait, AQuestionAskedWhileHeldIsAnsweredAndCloses)
 {
@@ -39,3 +46,95 @@ TEST(HeldWait, AQuestionAskedWhileHeldIsAnsweredAndCloses)
   EXPECT_FALSE(hold.Ended());
   NxSetMessageBoxService(previous);
 }
+
+namespace {
+
+// A main window that counts the closes it is asked for and ends none.
+class CountingFrame : public CFrameWnd {
+public:
+  int closes = 0;
+  void OnClose() override { ++closes; }
+};
+
+class EndableWaitTest : public ::testing::Test {
+protected:
+  CountingFrame frame;
+  void SetUp() override
+  {
+    NxQtEnsureApplication();
+    NxResetQueue();
+    ASSERT_TRUE(frame.Create(nullptr, "Monitor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(10, 20, 410, 320)));
+    NxSetMainWnd(&frame);
+  }
+  void TearDown() override
+  {
+    NxSetMainWnd(nullptr);
+    frame.DestroyWindow();
+    NxResetQueue();
+  }
+};
+
+// The window manager's close of the main window during a request's wait
+// ends the wait, and reaches the window once the wait is over: never from
+// inside it, and once however often it was asked.
+TEST_F(EndableWaitTest, TheMainWindowsCloseEndsTheWaitAndRunsAfterIt)
+{
+  {
+    NxEndableWaitHold wait;
+    ASSERT_TRUE(wait.Holds());
+    EXPECT_TRUE(NxInputHold::Current()->AdmitsCommand(ID_APP_EXIT));
+    NxUiDriver(&frame).CloseWindow();
+    NxUiDriver(&frame).CloseWindow();
+    EXPECT_TRUE(wait.Ended());
+    // The wait's next round stops it, running nothing.
+    EXPECT_FALSE(NxHeldWaitStep());
+    EXPECT_EQ(0, frame.closes) << "the close ran inside the wait";
+  }
+  NxUiDriver::Settle();
+  EXPECT_EQ(1, frame.closes);
+  // A hold that does not take the close leaves the window as it is.
+  {
+    NxInputHold hold;
+    hold.AdmitCommand(ID_APP_EXIT);
+    NxUiDriver(&frame).CloseWindow();
+    EXPECT_FALSE(hold.Ended());
+  }
+  NxUiDriver::Settle();
+  EXPECT_EQ(1, frame.closes);
+}
+
+// A quick answer leaves the tool bars as they are: they show greyed only once
+// the wait has lasted its bound.
+TEST_F(EndableWaitTest, TheToolBarsGreyOnlyOnceTheWaitHasLasted)
+{
+  NxScopedManualClock clock;
+  NxEndableWaitHold wait;
+  ASSERT_TRUE(wait.Holds());
+  EXPECT_TRUE(wait.Step(NxNowMs()));
+  EXPECT_FALSE(NxInputHold::Current()->GreysToolBars());
+  clock.Advance(NxEndableWaitHold::kGreyAfterMs - 1);
+  EXPECT_TRUE(wait.Step(NxNowMs()));
+  EXPECT_FALSE(NxInputHold::Current()->GreysToolBars());
+  clock.Advance(1);
+  EXPECT_TRUE(wait.Step(NxNowMs()));
+  EXPECT_TRUE(NxInputHold::Current()->GreysToolBars());
+}
+
+// Inside a modal window, or with the main window hidden, a request's wait
+// takes no input: there is no menu and no window the person could end it from.
+TEST_F(EndableWaitTest, NoHoldInsideAModalWindowOrBehindAHiddenMainWindow)
+{
+  {
+    QDialog modal;
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.show();
+    NxEndableWaitHold wait;
+    EXPECT_FALSE(wait.Holds());
+    EXPECT_EQ(nullptr, NxInputHold::Current());
+  }
+  frame.ShowWindow(SW_HIDE);
+  NxEndableWaitHold wait;
+  EXPECT_FALSE(wait.Holds());
+}
+
+}  // namespace

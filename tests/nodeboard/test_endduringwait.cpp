@@ -1,0 +1,75 @@
+// The person ends the status viewer while Update Status (F5) waits for a
+// server that holds every answer: File > Exit picked from the menu, or the
+// window closed as the window manager closes it. The program ends at once,
+// asking and saying nothing; the request is given up and its answer is
+// nobody's. Meanwhile the status bar says that the viewer gets data from
+// the server, also after a menu was opened and closed, and the menus offer
+// nothing but Exit.
+#include "appfixture.h"
+
+#include "platform/qt/afxids.h"
+#include "platform/test/heldwaitscript.h"
+#include "platform/test/uidriver.h"
+
+namespace {
+
+enum class EndWay { kFileExit, kWindowClose };
+
+class EndDuringWaitTest : public AppTest, public ::testing::WithParamInterface<EndWay> {
+protected:
+  ~EndDuringWaitTest() override { NxSetIdleHandler(nullptr); }
+};
+
+TEST_P(EndDuringWaitTest, TheEndAskedDuringAStatusRequestEndsTheViewerAtOnce)
+{
+  ASSERT_TRUE(app->InitInstance());
+  settle();
+  ASSERT_EQ("ok", server.Command("holdall on"));
+  CNxSession *session = ::GetSession();
+  const void *follower = app->m_doc;
+  NxUiDriver ui(frame());
+  NxHeldWaitScript script;
+  bool unheld = false;
+  std::string waitingText, afterMenu;
+  NxUiDriver::MenuState exitShown, optionsShown;
+  const int64_t asked = NxNowMs();
+  ActDuringNextWait(
+      server, clock, script,
+      [&] {
+        NxFrameDriver d(frame());
+        waitingText = d.PaneText(0).GetString();
+        optionsShown = ui.MenuShows(ID_NB_OPTIONS);
+        exitShown = ui.MenuShows(ID_APP_EXIT);
+        afterMenu = d.PaneText(0).GetString();
+        if (GetParam() == EndWay::kFileExit)
+          EXPECT_TRUE(ui.PickMenu(ID_APP_EXIT)) << "Exit could not be picked";
+        else
+          ui.CloseWindow();
+      },
+      &unheld);
+  ui.Key(VK_F1 + 4);  // F5
+  NxUiDriver::Settle();
+  NxSetIdleHandler(nullptr);
+  EXPECT_EQ(1, script.Ran()) << "F5 sent no request that waited";
+  EXPECT_EQ("Getting data from server...", waitingText);
+  EXPECT_EQ(waitingText, afterMenu) << "the menu took the waiting text away";
+  EXPECT_TRUE(exitShown.enabled);
+  EXPECT_FALSE(optionsShown.enabled) << "a command that talks to the server was offered during the wait";
+  ASSERT_FALSE(unheld) << "the wait took no input and ran into its time-out";
+
+  // The end runs once F5 has unwound, without a box and without the clock
+  // passing the bound.
+  ASSERT_TRUE(NxUiDriver::SettleUntil([&] { return app->m_pMainWnd == nullptr; })) << "the viewer did not end";
+  EXPECT_EQ(nullptr, app->m_frame);
+  EXPECT_LT(NxNowMs() - asked, 3000);
+  EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown().front().text;
+  // The answer the server holds is nobody's.
+  EXPECT_FALSE(session->FollowsLateReply(follower));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EndDuringWaitTest, ::testing::Values(EndWay::kFileExit, EndWay::kWindowClose),
+                         [](const ::testing::TestParamInfo<EndWay> &info) {
+                           return info.param == EndWay::kFileExit ? "FileExit" : "WindowClose";
+                         });
+
+}  // namespace
