@@ -107,8 +107,18 @@ int RwEditUser(CNxObject *object)
   int differs = object->DiffersFrom(copy);
   SetAttrString(copy, NxAtom("name"), copy->Name().Text());
   NxNameNewUserEntry(copy);
+  RwKeepStoredRenameMarks(object->GetSet(), copy);
   object->AssignSet(copy);
   return differs ? 0 : 1;
+}
+
+void RwKeepStoredRenameMarks(NxSet *stored, NxSet *edited)
+{
+  if (!stored || !edited || stored->Name() != edited->Name())
+    return;
+  for (const char *mark : {"old-name", "name"})
+    if (!HasAttr(stored, NxAtom(mark)))
+      RemoveAttr(edited, NxAtom(mark));
 }
 
 void RwRegisterUserEditors()
