@@ -121,8 +121,10 @@ void SendUser(CNxObject *user) {
   user->SaveToServer();
 }
 
-// The groups of users hold user exactly when its `groups` names them.
+// The groups of users hold user exactly when its `groups` names them; a
+// user whose sheet left its groups as shown changes none.
 int FollowUser(CNxObjectCategory *users, CNxObject *user) {
+  if (static_cast<CNxUserTemplateObj *>(user)->TakeGroupsKept()) return 0;
   CMapStringToPtr names;
   NamedGroups(user->GetSet(), names);
   const bool online = GetSession() != nullptr;

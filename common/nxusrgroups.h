@@ -31,7 +31,8 @@ int NxTakeNamingUsers(CNxObjectCategory *users, CNxUserGroupObj *group);
 // oldName, null or empty when it is new): for a user, each user group of
 // users holds it exactly when its `groups` names the group; for a user group,
 // each user names the group in `groups`, by its name now, exactly when the
-// group holds the user; a group kept under its name with the members its
+// group holds the user (unless the user's sheet left its groups as shown);
+// a group kept under its name with the members its
 // dialog opened with noted changes only the users whose membership the dialog
 // changed. Everything else is left alone. Each group or user
 // changed marks users modified and, against a server, is read afresh, changed

@@ -184,7 +184,8 @@ int RwEditExternalUserGroup(CNxObject *object)
   int differs = object->DiffersFrom(copy);
   SetAttrString(copy, NxAtom("name"), copy->Name().Text());
   NxNameNewUserEntry(copy);
-  RwKeepStoredRenameMarks(object->GetSet(), copy);
+  if (RwEditsStoredObject(object))
+    RwKeepStoredRenameMarks(object->GetSet(), copy);
   object->AssignSet(copy);
   return differs ? 0 : 1;
 }

@@ -167,8 +167,10 @@ int RwEditUriResource(CNxObject *object)
   const CString storedSpec = GetAttrString(copy, NxAtom("spec_select"));
   sheet.set = copy;
   for (CNxPropertyPage *page : {static_cast<CNxPropertyPage *>(&general), static_cast<CNxPropertyPage *>(&wildCard),
-                                file.get(), ufp.get(), static_cast<CNxPropertyPage *>(&action)})
+                                file.get(), ufp.get(), static_cast<CNxPropertyPage *>(&action)}) {
     page->set = copy;
+    page->keepsStored = RwEditsStoredObject(object);
+  }
   sheet.AddPage(&general);
   const char *spec = GetAttrString(copy, NxAtom("spec_select"));
   if (!strcasecmp(spec, "file"))
@@ -216,6 +218,7 @@ int RunResourceSheet(CNxObject *object, UINT captionId, std::initializer_list<CN
   sheet.set = copy;
   for (CNxPropertyPage *page : pages) {
     page->set = copy;
+    page->keepsStored = RwEditsStoredObject(object);
     sheet.AddPage(page);
   }
   if (!RwRunOnCopy(sheet, copy))

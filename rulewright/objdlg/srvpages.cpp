@@ -3,7 +3,6 @@
 #include <strings.h>
 
 #include <cstdlib>
-#include <vector>
 
 #include "common/nxbaseobj.h"
 #include "common/nxedserver.h"
@@ -102,18 +101,6 @@ void CSrvGeneralPage::ResolvePort(int nameEdit, int portEdit, int kind)
     SetDlgItemText(portEdit, port);
 }
 
-void CSrvGeneralPage::KeepStoredFields(CDataExchange *dx, int color, int comment,
-                                       std::initializer_list<RwStoredField> own)
-{
-  std::vector<RwStoredField> fields(own);
-  fields.push_back({{color}, {"color"}});
-  fields.push_back({{comment}, {"comments"}});
-  if (dx->m_bSaveAndValidate)
-    m_stored.PutBack(this, set);
-  else
-    m_stored.Note(this, set, fields.data(), int(fields.size()));
-}
-
 // ------------------------------------------------------------ TCP
 
 IMPLEMENT_DYNAMIC(CTcpSrvGeneralPage, CSrvGeneralPage)
@@ -154,12 +141,6 @@ void CTcpSrvGeneralPage::DoDataExchange(CDataExchange *dx)
     if (!strcasecmp(GetRefName(set, "res_type"), "None"))
       set->Remove(NxAtom("res_type"));
   }
-  KeepStoredFields(dx, IDC_TCP_COLOR, IDC_TCP_COMMENT,
-                   {{{IDC_TCP_PORT}, {"port"}},
-                    {{IDC_TCP_SOURCE_FROM}, {"src_port_from"}},
-                    {{IDC_TCP_SOURCE_TO}, {"src_port_to"}},
-                    {{IDC_TCP_PROTOCOL}, {"res_type"}},
-                    {{IDC_TCP_FASTMODE}, {"fastmode"}}});
   // A service that carries a resource in a rule needs its protocol type.
   // Loading still goes on to the permission guard after the message.
   if (!HasAttr(set, "res_type") && UsedWithResource()) {
@@ -215,10 +196,6 @@ void CUdpSrvGeneralPage::DoDataExchange(CDataExchange *dx)
   x.DDX_Text(IDC_UDP_SOURCE_FROM, "src_port_from", NXX_NUMBER);
   x.DDX_Text(IDC_UDP_SOURCE_TO, "src_port_to", NXX_NUMBER);
   x.ClearRange();
-  KeepStoredFields(dx, IDC_UDP_COLOR, IDC_UDP_COMMENT,
-                   {{{IDC_UDP_PORT}, {"port"}},
-                    {{IDC_UDP_SOURCE_FROM}, {"src_port_from"}},
-                    {{IDC_UDP_SOURCE_TO}, {"src_port_to"}}});
   if (dx->m_bSaveAndValidate)
     CheckSourceRange(dx, IDC_UDP_SOURCE_FROM, IDC_UDP_SOURCE_TO);
   else
@@ -245,7 +222,6 @@ void CRpcSrvGeneralPage::DoDataExchange(CDataExchange *dx)
   CNxDataExchange x(dx, set, this);
   ExchangeIdentity(x, IDC_RPC_NAME, IDC_RPC_COLOR, IDC_RPC_COMMENT);
   x.DDX_Text(IDC_RPC_PROGRAM, "port", NXX_NUMBER);
-  KeepStoredFields(dx, IDC_RPC_COLOR, IDC_RPC_COMMENT, {{{IDC_RPC_PROGRAM}, {"port"}}});
 }
 
 BOOL CRpcSrvGeneralPage::OnInitDialog()
@@ -281,10 +257,6 @@ void CPortsRangeSrvGeneralPage::DoDataExchange(CDataExchange *dx)
   x.ClearRange();
   // A range without a protocol is a TCP range.
   x.DDX_RadioChoice(IDC_RANGE_SRV_TCP, "ports_range_type", kRangeProtocols, 2, nullptr, 0);
-  KeepStoredFields(dx, IDC_RANGE_SRV_COLOR, IDC_RANGE_SRV_COMMENT,
-                   {{{IDC_RANGE_SRV_FIRST}, {"port_first"}},
-                    {{IDC_RANGE_SRV_LAST}, {"port_last"}},
-                    {{IDC_RANGE_SRV_TCP, IDC_RANGE_SRV_UDP}, {"ports_range_type"}}});
   if (!dx->m_bSaveAndValidate) {
     ApplyPolicy();
     return;
@@ -319,8 +291,6 @@ void CCompoundServiceGeneralTab::DoDataExchange(CDataExchange *dx)
   x.ClearRange();
   // A compound kind this editor does not know stays as it is stored.
   x.DDX_ComboChoice(IDC_COMPOUND_KIND, "svc_type", kCompoundKinds, NXX_KEEP_UNKNOWN, nullptr);
-  // The port is not among them: every save stores 80.
-  KeepStoredFields(dx, IDC_COMPOUND_COLOR, IDC_COMPOUND_COMMENT, {{{IDC_COMPOUND_KIND}, {"svc_type"}}});
   if (!dx->m_bSaveAndValidate)
     ApplyPolicy();
 }
@@ -352,8 +322,6 @@ void COtherSrvGeneralPage::DoDataExchange(CDataExchange *dx)
   x.DDX_Text(IDC_OTHER_MATCH, "exp", 0);
   x.DDX_Text(IDC_OTHER_PROLOG, "prolog", 0);
   x.DDX_Text(IDC_OTHER_PREMATCH, "prematch", 0);
-  KeepStoredFields(dx, IDC_OTHER_COLOR, IDC_OTHER_COMMENT,
-                   {{{IDC_OTHER_MATCH}, {"exp"}}, {{IDC_OTHER_PROLOG}, {"prolog"}}, {{IDC_OTHER_PREMATCH}, {"prematch"}}});
   if (!dx->m_bSaveAndValidate)
     ApplyPolicy();
 }

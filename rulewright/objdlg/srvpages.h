@@ -9,9 +9,6 @@
 #include "common/nxcolor.h"
 #include "common/nxprop.h"
 #include "common/nxwriteperm.h"
-#include "objdlg/storedfields.h"
-
-#include <initializer_list>
 
 class CNxObject;
 class CNxObjectCategory;
@@ -40,12 +37,6 @@ protected:
   void ShowControl(int id, bool show);
   // The port of the service named by the Name edit, into the port edit.
   void ResolvePort(int nameEdit, int portEdit, int kind);
-  // Loading notes the fields as stored, the page's own with its colour and
-  // comment; saving puts back those left as they were shown.
-  void KeepStoredFields(CDataExchange *dx, int color, int comment, std::initializer_list<RwStoredField> own);
-
-private:
-  CRwStoredFields m_stored;
 };
 
 class CTcpSrvGeneralPage : public CSrvGeneralPage {

@@ -270,6 +270,7 @@ int RwEditTimeObject(CNxObject *object, int, int)
   CTimeObjDayHourPage days;
   general.set = copy;
   days.set = copy;
+  general.keepsStored = days.keepsStored = RwEditsStoredObject(object);
   sheet.AddPage(&general);
   sheet.AddPage(&days);
   if (!RwRunOnCopy(sheet, copy))

@@ -181,18 +181,16 @@ void CUriUfpMatchPage::DoDataExchange(CDataExchange *dx)
                      "type = 'ufp'", NXX_REFERENCE, 0, nullptr, 0);
   m_serverCombo.SetItemHeightFromObjects(NX_OBJLIST_ITEM_HEIGHT);
   // The caching mode is read as the library reads it: its word in any case,
-  // a word it does not know (or none) as no caching. A mode kept as it was
-  // read keeps its stored word, or its absence.
-  const bool cachingStored = HasAttr(set, "cacheufp");
+  // a word it does not know (or none) as no caching, which a save writes as
+  // "none". A known mode kept keeps its word as stored, in its own case.
   const CString storedCaching = GetAttrString(set, "cacheufp");
+  bool known = false;
+  for (const NxxValueChoice *row = kCaching; row->value; ++row)
+    known = known || !strcasecmp(storedCaching, row->value);
   const int storedMode = nxobj_cacheufp_mode(set);
   x.DDX_ComboChoice(IDC_URI_UFP_CACHING, "cacheufp", kCaching, 0, nullptr);
-  if (saving && nxobj_cacheufp_mode(set) == storedMode) {
-    if (cachingStored)
-      nxobj_set(set, "cacheufp", storedCaching);
-    else
-      set->Remove(NxAtom("cacheufp"));
-  }
+  if (saving && known && nxobj_cacheufp_mode(set) == storedMode)
+    nxobj_set(set, "cacheufp", storedCaching);
 
   NxSet *categories = set->Find(NxAtom("ufp_categories"));
   if (saving) {
