@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/nxbaseobj.h"
+#include "common/nxedrescheck.h"
 #include "common/nxobjeditors.h"
 #include "common/nxresobj.h"
 #include "nxset/nxset.h"
@@ -184,8 +185,11 @@ int RwEditUriResource(CNxObject *object)
     return 2;
   // A match method chosen in this sheet keeps only its own data. One kept
   // as stored keeps the rest too (a UFP server beside wild cards): an OK
-  // that changed no method, a rename, writes the resource as it was.
+  // that changed no method, a rename, writes the resource as it was. Empty
+  // wild cards match everything, whether or not a page was touched.
   spec = GetAttrString(copy, NxAtom("spec_select"));
+  if (!strcasecmp(spec, "wild cards"))
+    StarEmptyWildCards(copy);
   if (!strcasecmp(spec, storedSpec))
     return TakeOver(object, copy);
   if (strcasecmp(spec, "file") != 0)
@@ -211,7 +215,9 @@ int RwEditTrafficUriResource(CNxObject *object)
 
 namespace {
 
-int RunResourceSheet(CNxObject *object, UINT captionId, std::initializer_list<CNxPropertyPage *> pages)
+// atOk, when given, makes what every OK of the kind makes of the copy.
+int RunResourceSheet(CNxObject *object, UINT captionId, std::initializer_list<CNxPropertyPage *> pages,
+                     void (*atOk)(NxSet *copy) = nullptr)
 {
   NxSet *copy = RwCopyObjectSet(object);
   CNxPropertySheet sheet(captionId, nullptr, 0, RW_RESOURCE_PERMISSION);
@@ -223,8 +229,13 @@ int RunResourceSheet(CNxObject *object, UINT captionId, std::initializer_list<CN
   }
   if (!RwRunOnCopy(sheet, copy))
     return 2;
+  if (atOk)
+    atOk(copy);
   return TakeOver(object, copy);
 }
+
+// An FTP resource without a path matches every path.
+void StarEmptyPath(NxSet *copy) { EnsureAttrOrStar("path", copy); }
 
 }  // namespace
 
@@ -248,7 +259,7 @@ int RwEditFtpResource(CNxObject *object)
   CFtpResGeneralTab general(object->GetCategory());
   CFtpResMatchTab match;
   CFtpResActionTab action;
-  return RunResourceSheet(object, IDS_FTP_DEFINITION, {&general, &match, &action});
+  return RunResourceSheet(object, IDS_FTP_DEFINITION, {&general, &match, &action}, StarEmptyPath);
 }
 
 void RwRegisterResourceEditors()

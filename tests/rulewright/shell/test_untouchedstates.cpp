@@ -25,6 +25,7 @@
 #include "shell/mainfrm.h"
 #include "tests/rulewright/support/addobjlist.h"
 #include "tests/rulewright/support/appfixture.h"
+#include "tests/rulewright/support/everyreffixture.h"
 #include "tests/rulewright/support/okeverywindow.h"
 #include "tests/rulewright/support/serverfixture.h"
 #include "tests/support/filetext.h"
@@ -141,41 +142,25 @@ const StoredCase kCases[] = {
      {{kWorkHours, "\t\t\t:from_hour1 (22)\n\t\t\t:from_minute1 (00)\n\t\t\t:to_hour1 (6)\n"}}},
 };
 
-// The editor on the stored states with the changes made, locally or
-// against the test server; Param's second member says which.
-template <class Param>
-class StatesFixture : public EditorServerFixture<AppFixture>, public ::testing::WithParamInterface<Param> {
+// The editor on the stored states with the changes made (the policy with
+// every reference, its objects and rules those of the stored states),
+// locally or against the test server: the parameter's second member says
+// which.
+class StatesFixture : public EveryRefFixture<std::tuple<int, bool>> {
 protected:
-  std::string stored;  // the folder whose files the editor's saves reach
-
-  bool Served() const { return std::get<1>(this->GetParam()); }
+  bool Served() const { return std::get<1>(GetParam()); }
   void Start(const char *file, const std::vector<Change> &changes)
   {
-    const std::string fixtures = NX_SOURCE_DIR "/tests/fixtures/";
-    std::filesystem::copy_file(fixtures + "everyref/users.nxs", policy + "/users.nxs",
-                               std::filesystem::copy_options::overwrite_existing);
     for (const char *name : {"objects.nxs", "rules.nxs", "qdrules.nxs"})
-      std::filesystem::copy_file(fixtures + "storedstates/" + name, policy + "/" + name,
-                                 std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::copy_file(NX_SOURCE_DIR "/tests/fixtures/storedstates/" + std::string(name),
+                                 policy + "/" + name, std::filesystem::copy_options::overwrite_existing);
     for (const Change &change : changes)
       ASSERT_NO_FATAL_FAILURE(Edit(file, change.from, change.to));
-    if (Served()) {
-      ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(stored));
-    } else {
-      ASSERT_TRUE(StartLocal());
-      app->GetStore()->SetPermissions(0x7fffffff);
-      stored = policy;
-    }
+    if (Served())
+      ASSERT_NO_FATAL_FAILURE(StartAgainstTheServer());
+    else
+      ASSERT_NO_FATAL_FAILURE(StartOnTheFiles());
     ShowMainFrame();
-  }
-  // Ctrl+S with the objects to be written: locally the files, against the
-  // server the objects whole, as the editor holds them.
-  void Save()
-  {
-    app->GetStore()->SetObjectsModified(1);
-    NxUiDriver(app->GetMainFrame()).Key('S', MK_CONTROL);
-    NxUiDriver::Settle();
-    ASSERT_FALSE(app->GetRulesDoc()->IsModified()) << "saved";
   }
   std::string Kept(const char *file) { return nxtest::FileText(stored + "/" + file); }
   // The manager (menu) lists name: picked, Edit; step answers its sheet.
@@ -203,7 +188,7 @@ void ClickSheetTab(NxDialogDriver &d, const char *caption)
   ADD_FAILURE() << "no tab " << caption;
 }
 
-class UntouchedStatesTest : public StatesFixture<std::tuple<int, bool>> {
+class UntouchedStatesTest : public StatesFixture {
 protected:
   const StoredCase &Case() const { return kCases[std::get<0>(GetParam())]; }
   void Start() { StatesFixture::Start(Case().file, Case().changes); }
@@ -248,7 +233,7 @@ const CachingCase kCaching[] = {
     {"AWordTheLibraryDoesNotKnow", "weekly", "No caching", true},
 };
 
-class UfpCachingTest : public StatesFixture<std::tuple<int, bool>> {};
+class UfpCachingTest : public StatesFixture {};
 
 TEST_P(UfpCachingTest, TheModeIsReadAsTheLibraryReadsItAndKeptAsStored)
 {
@@ -286,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(WordsLocalAndServed, UfpCachingTest,
 // work-hours stored from 22:00 to 6:00: its comment changed and OK'd, the
 // range stands as stored and only the comment is new. A range typed over
 // midnight is still refused.
-class MidnightRangeTest : public StatesFixture<std::tuple<int, bool>> {};
+class MidnightRangeTest : public StatesFixture {};
 
 TEST_P(MidnightRangeTest, ARangeOverMidnightStandsAsStoredButIsRefusedWhenTyped)
 {
