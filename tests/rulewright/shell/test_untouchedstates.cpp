@@ -319,4 +319,35 @@ INSTANTIATE_TEST_SUITE_P(LocalAndServed, MidnightRangeTest, ::testing::Combine(:
                            return std::get<1>(info.param) ? "Served" : "Local";
                          });
 
+// intranet-uri stored with an empty host and without a query: an untouched
+// OK still makes the empty wild cards match everything, as every OK does.
+class EmptyWildCardsTest : public StatesFixture {};
+
+TEST_P(EmptyWildCardsTest, AnUntouchedOkStillStarsAnEmptyPattern)
+{
+  ASSERT_NO_FATAL_FAILURE(Start("objects.nxs", {{"\t\t\t:host (\"*\")\n", "\t\t\t:host ()\n"},
+                                                {"\t\t\t:query (\"*\")\n", ""}}));
+  std::string expected = Kept("objects.nxs");
+  OkedEdit edit = OkEveryWindowThroughManager(
+      [&] { return NxUiDriver(app->GetMainFrame()).PickMenu(ID_MANAGE_RESOURCES); }, "intranet-uri", true);
+  EXPECT_EQ(edit.refused, std::vector<std::string>{});
+  ASSERT_NO_FATAL_FAILURE(Save());
+  const std::string emptyHost = "\t\t\t:host ()\n";
+  expected.replace(expected.find(emptyHost), emptyHost.size(), "\t\t\t:host (\"*\")\n");
+  const std::string redirect = "\t\t\t:redirect_to ()\n";
+  const size_t at = expected.find(redirect, expected.find("\t\t: (intranet-uri\n"));
+  ASSERT_NE(at, std::string::npos);
+  const std::string entryEnd = "\t\t\t:connection_method (\n\t\t\t\t: (Transparent)\n\t\t\t)\n";
+  const size_t end = expected.find(entryEnd, at);
+  ASSERT_NE(end, std::string::npos);
+  expected.insert(end + entryEnd.size(), "\t\t\t:query (\"*\")\n");
+  const std::string after = Kept("objects.nxs");
+  EXPECT_TRUE(after == expected) << nxtest::FirstDifference(expected, after);
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalAndServed, EmptyWildCardsTest, ::testing::Combine(::testing::Values(0), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>> &info) {
+                           return std::get<1>(info.param) ? "Served" : "Local";
+                         });
+
 }  // namespace untouchedstates
