@@ -39,19 +39,24 @@ int EnsureAttrOrStar(const char *key, NxSet *set)
   return 0;
 }
 
+void StarEmptyWildCards(NxSet *set)
+{
+  if (!EnsureAttrOrStar("scheme", set))
+    SetAttrString(set, NxAtom("other_scheme"), "*");
+  if (!EnsureAttrOrStar("method", set))
+    SetAttrString(set, NxAtom("other_method"), "*");
+  EnsureAttrOrStar("host", set);
+  EnsureAttrOrStar("path", set);
+  EnsureAttrOrStar("query", set);
+}
+
 void CheckUriMatchMethod(NxSet *set, CDataExchange *dx)
 {
   if (!set || !dx || !dx->m_bSaveAndValidate)
     return;
   const char *spec = GetAttrString(set, NxAtom("spec_select"));
   if (!strcasecmp(spec, "wild cards")) {
-    if (!EnsureAttrOrStar("scheme", set))
-      SetAttrString(set, NxAtom("other_scheme"), "*");
-    if (!EnsureAttrOrStar("method", set))
-      SetAttrString(set, NxAtom("other_method"), "*");
-    EnsureAttrOrStar("host", set);
-    EnsureAttrOrStar("path", set);
-    EnsureAttrOrStar("query", set);
+    StarEmptyWildCards(set);
     return;
   }
   if (!strcasecmp(spec, "file")) {

@@ -13,6 +13,10 @@ void CheckFtpMethodSelected(NxSet *set, CDataExchange *dx);
 // (match anything) and the result is 0.
 int EnsureAttrOrStar(const char *key, NxSet *set);
 
+// Wild cards fill every empty pattern of a URI resource with "*" (an empty
+// scheme or method also makes its "other" text "*").
+void StarEmptyWildCards(NxSet *set);
+
 // The match a URI resource's match method needs, while saving: wild
 // cards fill every empty pattern with "*" (an empty scheme or method also
 // makes its "other" text "*"); a file needs an imported list (153) and UFP a

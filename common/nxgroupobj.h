@@ -67,6 +67,29 @@ public:
   int IsChanged() const { return m_changed; }
   void SetChanged(int changed) { m_changed = changed ? 1 : 0; }
 
+  // The members its dialog opened with (NxTakeNamingUsers notes them), so
+  // that what follows its OK is what the dialog changed. Taking the note
+  // gives whether there was one, and ends it.
+  void NoteOpenedMembers()
+  {
+    m_opened.RemoveAll();
+    for (POSITION pos = m_members.GetHeadPosition(); pos;)
+      m_opened.AddTail(m_members.GetNext(pos));
+    m_hasOpened = true;
+  }
+  bool TakeOpenedMembers(CObList &members)
+  {
+    members.RemoveAll();
+    for (POSITION pos = m_opened.GetHeadPosition(); pos;)
+      members.AddTail(m_opened.GetNext(pos));
+    bool had = m_hasOpened;
+    m_opened.RemoveAll();
+    m_hasOpened = false;
+    return had;
+  }
+
 private:
   int m_changed = 0;
+  CObList m_opened{10};
+  bool m_hasOpened = false;
 };

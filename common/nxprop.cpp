@@ -81,6 +81,39 @@ IMPLEMENT_DYNAMIC(CModifiedNxPropertySheet, CWUPropertySheet)
 
 CNxPropertyPage::CNxPropertyPage(UINT templateId, UINT captionId) : CPropertyPage(templateId, captionId) {}
 
+BOOL CNxPropertyPage::OnInitDialog()
+{
+  if (keepsStored)
+    m_untouched.BeforeFirstLoad(set);
+  BOOL result = CPropertyPage::OnInitDialog();
+  if (keepsStored)
+    m_untouched.AfterFirstLoad(set);
+  return result;
+}
+
+BOOL CNxPropertyPage::OnKillActive()
+{
+  m_untouched.BeforeSave(set);
+  if (!CPropertyPage::OnKillActive())
+    return FALSE;
+  m_untouched.AfterSave(set);
+  return TRUE;
+}
+
+BOOL CNxPropertyPage::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+  if (lParam)
+    m_untouched.Notified(this, LOWORD(wParam), HIWORD(wParam), true);
+  return CPropertyPage::OnCommand(wParam, lParam);
+}
+
+BOOL CNxPropertyPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT *result)
+{
+  if (auto *hdr = reinterpret_cast<NMHDR *>(lParam))
+    m_untouched.Notified(this, UINT(hdr->idFrom), hdr->code, false);
+  return CPropertyPage::OnNotify(wParam, lParam, result);
+}
+
 // ---- CNxPropertySheet ------------------------------------------------------------
 
 CNxPropertySheet::CNxPropertySheet(UINT captionId, CWnd *parent, UINT selectPage, unsigned required)

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "common/nxwriteperm.h"
+#include "common/untouchedpage.h"
 #include "platform/qt/propsheet.h"
 
 class NxSet;
@@ -18,10 +19,21 @@ class CNxPropertyPage : public CPropertyPage {
 public:
   explicit CNxPropertyPage(UINT templateId, UINT captionId = 0);
 
+  BOOL OnInitDialog() override;
+  BOOL OnKillActive() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT *result) override;
+
   // The set the page exchanges with; not owned.
   NxSet *set = nullptr;
   // Set by the sheet when the user presses OK; the page clears it.
   int okPressed = 0;
+  // Set by an editor before the sheet runs: left alone, the page keeps the
+  // set as it was stored (untouchedpage.h).
+  int keepsStored = 0;
+
+private:
+  CNxUntouchedPage m_untouched;
 };
 
 class CNxPropertySheet : public CPropertySheet {

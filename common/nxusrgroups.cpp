@@ -121,8 +121,10 @@ void SendUser(CNxObject *user) {
   user->SaveToServer();
 }
 
-// The groups of users hold user exactly when its `groups` names them.
+// The groups of users hold user exactly when its `groups` names them; a
+// user whose sheet left its groups as shown changes none.
 int FollowUser(CNxObjectCategory *users, CNxObject *user) {
+  if (static_cast<CNxUserTemplateObj *>(user)->TakeGroupsKept()) return 0;
   CMapStringToPtr names;
   NamedGroups(user->GetSet(), names);
   const bool online = GetSession() != nullptr;
@@ -150,13 +152,18 @@ int FollowUser(CNxObjectCategory *users, CNxObject *user) {
   return changed;
 }
 
-// The users of users name the group exactly when it holds them.
+// The users of users name the group exactly when it holds them. A group
+// its dialog kept under its name changes only the users whose membership
+// the dialog changed: a member the group listed whose `groups` does not name
+// it (or the other way round) is left as stored.
 int FollowGroup(CNxObjectCategory *users, CNxUserGroupObj *group, const char *oldName) {
   const char *name = group->GetName();
   const bool online = GetSession() != nullptr;
   CMapPtrToPtr members;
   for (POSITION pos = group->GetMembers().GetHeadPosition(); pos;)
     members.SetAt(group->GetMembers().GetNext(pos), nullptr);
+  CObList opened;
+  const bool noted = group->TakeOpenedMembers(opened) && !(oldName && strcmp(oldName, name) != 0);
   int changed = 0;
   CNxObject *object = nullptr;
   for (POSITION pos = users->GetStartPosition(); pos;) {
@@ -164,6 +171,7 @@ int FollowGroup(CNxObjectCategory *users, CNxUserGroupObj *group, const char *ol
     if (!IsUser(object)) continue;
     void *unused;
     bool member = members.Lookup(object, unused) != 0;
+    if (noted && (opened.Find(object) != nullptr) == member) continue;
     if (!NeedsChange(NamingOf(object->GetSet(), oldName, name), member)) continue;
     // The user's whole set from the server, which the send gives back.
     if (online && (!object->Fetch() || !object->GetSet() ||
@@ -219,6 +227,7 @@ int NxTakeNamingUsers(CNxObjectCategory *users, CNxUserGroupObj *group) {
     group->GetMembers().AddTail(object);
     ++added;
   }
+  group->NoteOpenedMembers();
   return added;
 }
 

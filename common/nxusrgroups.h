@@ -23,14 +23,18 @@ int NxNameHoldingGroups(CNxObjectCategory *users, CNxObject *user, NxSet *userSe
 
 // Appends to the group's members each user of users whose `groups` names the
 // group and that it does not hold yet: the group's dialog then lists every
-// user that is in it. The number added.
+// user that is in it. The members so taken are noted on the group as those
+// its dialog opened with. The number added.
 int NxTakeNamingUsers(CNxObjectCategory *users, CNxUserGroupObj *group);
 
 // After object was kept from its sheet or dialog (its name before was
 // oldName, null or empty when it is new): for a user, each user group of
 // users holds it exactly when its `groups` names the group; for a user group,
 // each user names the group in `groups`, by its name now, exactly when the
-// group holds the user. Everything else is left alone. Each group or user
+// group holds the user (unless the user's sheet left its groups as shown);
+// a group kept under its name with the members its
+// dialog opened with noted changes only the users whose membership the dialog
+// changed. Everything else is left alone. Each group or user
 // changed marks users modified and, against a server, is read afresh, changed
 // and sent (a user with `old-name` its own name, for it is not renamed). The
 // number of objects changed.

@@ -21,6 +21,20 @@ public:
   int SaveToServer() override;
   // The string id of the caption of the user sheet: 605 "User Definition Template".
   virtual UINT GetSheetCaptionId();
+
+  // Set by the user sheet when its OK left the user's groups as the sheet
+  // showed them: what follows that OK changes no group (nxusrgroups.h).
+  // Taking the mark ends it.
+  void SetGroupsKept(bool kept) { m_groupsKept = kept; }
+  bool TakeGroupsKept()
+  {
+    bool kept = m_groupsKept;
+    m_groupsKept = false;
+    return kept;
+  }
+
+private:
+  bool m_groupsKept = false;
 };
 
 // A user: "get-user", "set-user", "delete-user", body key `user`.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/nxbaseobj.h"
+#include "common/nxedrescheck.h"
 #include "common/nxobjeditors.h"
 #include "common/nxresobj.h"
 #include "nxset/nxset.h"
@@ -167,8 +168,10 @@ int RwEditUriResource(CNxObject *object)
   const CString storedSpec = GetAttrString(copy, NxAtom("spec_select"));
   sheet.set = copy;
   for (CNxPropertyPage *page : {static_cast<CNxPropertyPage *>(&general), static_cast<CNxPropertyPage *>(&wildCard),
-                                file.get(), ufp.get(), static_cast<CNxPropertyPage *>(&action)})
+                                file.get(), ufp.get(), static_cast<CNxPropertyPage *>(&action)}) {
     page->set = copy;
+    page->keepsStored = RwEditsStoredObject(object);
+  }
   sheet.AddPage(&general);
   const char *spec = GetAttrString(copy, NxAtom("spec_select"));
   if (!strcasecmp(spec, "file"))
@@ -182,8 +185,11 @@ int RwEditUriResource(CNxObject *object)
     return 2;
   // A match method chosen in this sheet keeps only its own data. One kept
   // as stored keeps the rest too (a UFP server beside wild cards): an OK
-  // that changed no method, a rename, writes the resource as it was.
+  // that changed no method, a rename, writes the resource as it was. Empty
+  // wild cards match everything, whether or not a page was touched.
   spec = GetAttrString(copy, NxAtom("spec_select"));
+  if (!strcasecmp(spec, "wild cards"))
+    StarEmptyWildCards(copy);
   if (!strcasecmp(spec, storedSpec))
     return TakeOver(object, copy);
   if (strcasecmp(spec, "file") != 0)
@@ -209,19 +215,27 @@ int RwEditTrafficUriResource(CNxObject *object)
 
 namespace {
 
-int RunResourceSheet(CNxObject *object, UINT captionId, std::initializer_list<CNxPropertyPage *> pages)
+// atOk, when given, makes what every OK of the kind makes of the copy.
+int RunResourceSheet(CNxObject *object, UINT captionId, std::initializer_list<CNxPropertyPage *> pages,
+                     void (*atOk)(NxSet *copy) = nullptr)
 {
   NxSet *copy = RwCopyObjectSet(object);
   CNxPropertySheet sheet(captionId, nullptr, 0, RW_RESOURCE_PERMISSION);
   sheet.set = copy;
   for (CNxPropertyPage *page : pages) {
     page->set = copy;
+    page->keepsStored = RwEditsStoredObject(object);
     sheet.AddPage(page);
   }
   if (!RwRunOnCopy(sheet, copy))
     return 2;
+  if (atOk)
+    atOk(copy);
   return TakeOver(object, copy);
 }
+
+// An FTP resource without a path matches every path.
+void StarEmptyPath(NxSet *copy) { EnsureAttrOrStar("path", copy); }
 
 }  // namespace
 
@@ -245,7 +259,7 @@ int RwEditFtpResource(CNxObject *object)
   CFtpResGeneralTab general(object->GetCategory());
   CFtpResMatchTab match;
   CFtpResActionTab action;
-  return RunResourceSheet(object, IDS_FTP_DEFINITION, {&general, &match, &action});
+  return RunResourceSheet(object, IDS_FTP_DEFINITION, {&general, &match, &action}, StarEmptyPath);
 }
 
 void RwRegisterResourceEditors()

@@ -85,6 +85,7 @@ int RwEditService(CNxObject *object, UINT captionId, CNxPropertyPage &page)
   CNxPropertySheet sheet(captionId, nullptr, 0, RW_SERVICE_PERMISSION);
   sheet.set = copy;
   page.set = copy;
+  page.keepsStored = RwEditsStoredObject(object);
   sheet.AddPage(&page);
   if (!RwRunOnCopy(sheet, copy))
     return 2;

@@ -139,8 +139,16 @@ int RwEditServer(CNxObject *object)
   kind->makePages(pages, sheet);
   NxSet *copy = RwCopyObjectSet(object);
   sheet.set = copy;
-  for (auto &page : pages)
+  // An account unit's and a CA's pages change what an OK must change
+  // whatever the person did (defaults of a unit stored without them, the
+  // usage of a unit without account management, a CA kind's version): left
+  // alone, the other servers' pages keep the set as stored.
+  const bool keepsStored =
+      RwEditsStoredObject(object) && !IsUnit(object) && object->GetRuntimeClass() != RUNTIME_CLASS(CNxCAObj);
+  for (auto &page : pages) {
     page->set = copy;
+    page->keepsStored = keepsStored;
+  }
   // A certificate authority's General page adds its second tab itself.
   size_t shown = object->GetRuntimeClass() == RUNTIME_CLASS(CNxCAObj) ? 1 : pages.size();
   for (size_t i = 0; i < shown; ++i)

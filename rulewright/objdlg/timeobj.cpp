@@ -115,8 +115,20 @@ void CTimeObjGeneralPage::DoDataExchange(CDataExchange *dx)
     x.DDX_TimeHM(range.from, range.fromHour, range.fromMinute, 0, IDC_TIME_FROM_LABEL);
     x.DDX_TimeHM(range.to, range.toHour, range.toMinute, 0, IDC_TIME_TO_LABEL);
   }
-  for (const auto &range : kRanges)
-    x.DDV_TimeRange(range.from, range.to);
+  // A range is checked when it was typed here. One left as it was stored
+  // stands as stored (a range over midnight, 22:00 to 6:00, that this page
+  // would not take when typed): an OK that changed nothing keeps it.
+  for (int r = 0; r < 3; ++r) {
+    CString from, to;
+    GetDlgItemText(kRanges[r].from, from);
+    GetDlgItemText(kRanges[r].to, to);
+    if (!saving) {
+      m_shown[r][0] = from;
+      m_shown[r][1] = to;
+    } else if (from != m_shown[r][0] || to != m_shown[r][1]) {
+      x.DDV_TimeRange(kRanges[r].from, kRanges[r].to);
+    }
+  }
   if (saving) {
     typedName.Trim();
     if (typedName.GetLength() > CNxTimeObj::kMaxNameLength) {
@@ -258,6 +270,7 @@ int RwEditTimeObject(CNxObject *object, int, int)
   CTimeObjDayHourPage days;
   general.set = copy;
   days.set = copy;
+  general.keepsStored = days.keepsStored = RwEditsStoredObject(object);
   sheet.AddPage(&general);
   sheet.AddPage(&days);
   if (!RwRunOnCopy(sheet, copy))

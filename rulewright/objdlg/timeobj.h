@@ -20,6 +20,8 @@ public:
 private:
   CNxColorCombobox m_colorCombo;
   CWritePermissionPolicy m_policy;
+  // Each range's two times as the page showed them when it loaded.
+  CString m_shown[3][2];
 };
 
 class CTimeObjDayHourPage : public CNxPropertyPage {

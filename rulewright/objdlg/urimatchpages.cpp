@@ -180,14 +180,17 @@ void CUriUfpMatchPage::DoDataExchange(CDataExchange *dx)
   x.DDX_ObjectChoice(IDC_URI_UFP_SERVER, "ufpserver", store ? store->GetCategory(NXCAT_SERVERS) : nullptr, nullptr,
                      "type = 'ufp'", NXX_REFERENCE, 0, nullptr, 0);
   m_serverCombo.SetItemHeightFromObjects(NX_OBJLIST_ITEM_HEIGHT);
-  // A caching mode this editor does not know is no caching.
-  const char *caching = GetAttrString(set, "cacheufp");
+  // The caching mode is read as the library reads it: its word in any case,
+  // a word it does not know (or none) as no caching, which a save writes as
+  // "none". A known mode kept keeps its word as stored, in its own case.
+  const CString storedCaching = GetAttrString(set, "cacheufp");
   bool known = false;
   for (const NxxValueChoice *row = kCaching; row->value; ++row)
-    known = known || !strcmp(caching, row->value);
-  if (!known)
-    nxobj_set(set, "cacheufp", "none");
+    known = known || !strcasecmp(storedCaching, row->value);
+  const int storedMode = nxobj_cacheufp_mode(set);
   x.DDX_ComboChoice(IDC_URI_UFP_CACHING, "cacheufp", kCaching, 0, nullptr);
+  if (saving && known && nxobj_cacheufp_mode(set) == storedMode)
+    nxobj_set(set, "cacheufp", storedCaching);
 
   NxSet *categories = set->Find(NxAtom("ufp_categories"));
   if (saving) {

@@ -199,8 +199,7 @@ void CUriResObjDlgMoreTab::DoDataExchange(CDataExchange *dx)
     RwUriTunnelNotice(set);
   }
   // Tunneling, and a UFP match whose answers are cached, leave nothing to act on.
-  bool open = !Tunneling(set) && (strcasecmp(Spec(set), "ufp") != 0 ||
-                                  !strcasecmp(GetAttrString(set, NxAtom("cacheufp")), "none"));
+  bool open = !Tunneling(set) && (strcasecmp(Spec(set), "ufp") != 0 || nxobj_cacheufp_mode(set) == 0);
   static const int kActions[] = {IDC_URI_REDIRECT,   IDC_URI_STRIP_SCRIPT, IDC_URI_STRIP_APPLET,
                                  IDC_URI_STRIP_ACTIVEX, IDC_URI_CVP_SERVER, IDC_URI_CVP_NONE,
                                  IDC_URI_CVP_READ,   IDC_URI_CVP_WRITE,    IDC_URI_BLOCK_JAVA};

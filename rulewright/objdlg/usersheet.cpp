@@ -69,13 +69,23 @@ int RwEditUser(CNxObject *object)
   CUserObjVlan vlans;
 
   NxSet *copy = RwCopyObjectSet(object);
+  const bool asStored = RwEditsStoredObject(object);
   ShareLocationEntries(object->GetSet(), copy);
   sheet.set = copy;
   CNxObjectStore *store = GetObjectStore();
   // The groups that list the user are its groups too, though `groups` may
-  // not name them yet: the Groups page shows them, and OK names them.
+  // not name them yet: the Groups page shows them, and an OK that changed
+  // them names them. Left as shown, `groups` stays as stored.
+  const NxAtom groupsKey("groups");
+  NxSet *storedGroups = nxset_addref(nxset_copy(copy->Find(groupsKey), -1));
   if (store)
     NxNameHoldingGroups(store->GetCategory(NXCAT_USERS), object, copy);
+  NxSet *shownGroups = nxset_addref(nxset_copy(copy->Find(groupsKey), -1));
+  auto dropGroups = [&] {
+    for (NxSet *groups : {storedGroups, shownGroups})
+      if (groups)
+        nxset_release(groups);
+  };
 
   unsigned mode = RwGridMode();
   bool vlanMode = mode == RW_MODE_VLAN;
@@ -97,18 +107,53 @@ int RwEditUser(CNxObject *object)
     if (!page)
       continue;
     page->set = copy;
+    // The VLANs page writes the text of the numbers it lists at every OK.
+    page->keepsStored = asStored && page != &vlans;
     sheet.AddPage(page);
   }
   authentication.PrepareSchemes();
   SetAttrString(copy, NxAtom("old-name"), copy->Name().Text());
 
-  if (!RwRunOnCopy(sheet, copy))
+  if (!RwRunOnCopy(sheet, copy)) {
+    dropGroups();
     return 2;
+  }
+  const bool groupsKept = asStored && NxSameSetTree(copy->Find(groupsKey), shownGroups);
+  if (groupsKept && storedGroups)
+    copy->Set(groupsKey, nxset_copy(storedGroups, -1));
+  else if (groupsKept)
+    copy->Remove(groupsKey);
+  dropGroups();
+  user->SetGroupsKept(groupsKept);
   int differs = object->DiffersFrom(copy);
   SetAttrString(copy, NxAtom("name"), copy->Name().Text());
   NxNameNewUserEntry(copy);
+  if (asStored)
+    RwKeepStoredRenameMarks(object->GetSet(), copy);
   object->AssignSet(copy);
   return differs ? 0 : 1;
+}
+
+void RwKeepStoredRenameMarks(NxSet *stored, NxSet *edited)
+{
+  if (!stored || !edited || stored->Name() != edited->Name())
+    return;
+  // The entry as stored but for the marks: only then are they kept as stored.
+  NxSet *probe = nxset_addref(nxset_copy(edited, -1));
+  for (const char *mark : {"old-name", "name"}) {
+    NxSet *was = stored->Find(NxAtom(mark));
+    if (was)
+      probe->Set(NxAtom(mark), nxset_copy(was, -1));
+    else
+      probe->Remove(NxAtom(mark));
+  }
+  const bool untouched = NxSameSetTree(probe, stored);
+  nxset_release(probe);
+  if (!untouched)
+    return;
+  for (const char *mark : {"old-name", "name"})
+    if (!HasAttr(stored, NxAtom(mark)))
+      RemoveAttr(edited, NxAtom(mark));
 }
 
 void RwRegisterUserEditors()

@@ -48,14 +48,6 @@ constexpr const char *kEdgeTarget = "\t\t\t\t\t: (\n\t\t\t\t\t\t:target (edge-ho
 
 class StoredStateTest : public EveryRefFixture<int> {
 protected:
-  // Ctrl+S with every part of the policy to be written.
-  void Save()
-  {
-    app->GetStore()->SetObjectsModified(1);
-    NxUiDriver(app->GetMainFrame()).Key('S', MK_CONTROL);
-    NxUiDriver::Settle();
-    ASSERT_FALSE(app->GetRulesDoc()->IsModified()) << "saved";
-  }
   std::string File(const char *name) { return nxtest::FileText(policy + "/" + name); }
   // The main window's tab of the view kind (0 security, 2 bandwidth) clicked.
   CView *ShowKind(int kind)

@@ -30,4 +30,13 @@ protected:
     stored = policy;
   }
   void StartAgainstTheServer() { ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(stored)); }
+  // Ctrl+S with the objects to be written: locally the files, against the
+  // server the objects whole, as the editor holds them.
+  void Save()
+  {
+    this->app->GetStore()->SetObjectsModified(1);
+    NxUiDriver(this->app->GetMainFrame()).Key('S', MK_CONTROL);
+    NxUiDriver::Settle();
+    ASSERT_FALSE(this->app->GetRulesDoc()->IsModified()) << "saved";
+  }
 };
