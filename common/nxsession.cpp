@@ -207,12 +207,17 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
   // A program that a signal ends still says what it must on its way out
   // (the editor's "exit-client" gives the database lock back), but a silent
   // server must not hold its end for the whole time-out.
-  if (const int64_t ending = NxEndSignalReplyDeadline(); ending >= 0)
-    limit = std::min(limit, std::max<int64_t>(0, ending - start));
+  const bool ending = NxEndSignalReplyDeadline() >= 0;
+  if (ending)
+    limit = std::min(limit, std::max<int64_t>(0, NxEndSignalReplyDeadline() - start));
   {
     NxPumpScope scope(kWaitClasses);
     LONG idle = 0;
-    while (!w.reply && !m_closed && connection == m_connection && !IsBroken() && NxNowMs() - start <= limit) {
+    // A signal taken while this waits (the wait takes it) ends the wait:
+    // the program is going, and what it still sends on its way out has the
+    // good-bye bound of its own.
+    while (!w.reply && !m_closed && connection == m_connection && !IsBroken() && NxNowMs() - start <= limit &&
+           (ending || NxEndSignalReplyDeadline() < 0)) {
       if (NxPumpMessage(NX_MSG_TIMER)) continue;
       if (NxHasMessage(NX_MSG_ALL) && PumpSocketMessages()) {
         idle = 0;
