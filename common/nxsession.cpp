@@ -203,27 +203,26 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
   m_waiters = &w;
   const unsigned connection = m_connection;
   const int64_t start = NxNowMs();
-  int64_t limit = int64_t(GetReplyTimeout()) * 1000;
+  const int64_t limit = int64_t(GetReplyTimeout()) * 1000;
   // A program that a signal ends still says what it must on its way out
   // (the editor's "exit-client" gives the database lock back), but a silent
-  // server must not hold its end for the whole time-out.
-  const bool ending = NxEndSignalReplyDeadline() >= 0;
-  if (ending)
-    limit = std::min(limit, std::max<int64_t>(0, NxEndSignalReplyDeadline() - start));
+  // server must not hold its end for the whole time-out: from the take of
+  // the signal on, a request waits at most until the good-bye bound, also
+  // one that was waiting when the signal came (the wait takes it).
+  auto until = [&] {
+    const int64_t ending = NxEndSignalReplyDeadline();
+    return ending >= 0 ? std::min(start + limit, std::max(start, ending)) : start + limit;
+  };
   {
     NxPumpScope scope(kWaitClasses);
     LONG idle = 0;
-    // A signal taken while this waits (the wait takes it) ends the wait:
-    // the program is going, and what it still sends on its way out has the
-    // good-bye bound of its own.
-    while (!w.reply && !m_closed && connection == m_connection && !IsBroken() && NxNowMs() - start <= limit &&
-           (ending || NxEndSignalReplyDeadline() < 0)) {
+    while (!w.reply && !m_closed && connection == m_connection && !IsBroken() && NxNowMs() <= until()) {
       if (NxPumpMessage(NX_MSG_TIMER)) continue;
       if (NxHasMessage(NX_MSG_ALL) && PumpSocketMessages()) {
         idle = 0;
         continue;
       }
-      if (!NxRunIdle(idle++)) NxWaitMessage(kWaitClasses, start + limit + 1);
+      if (!NxRunIdle(idle++)) NxWaitMessage(kWaitClasses, until() + 1);
     }
   }
   m_waiters = w.outer;

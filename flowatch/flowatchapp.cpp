@@ -271,6 +271,14 @@ void CFlowatchApp::ExitToContainer()
     m_pMainWnd->PostMessage(WM_COMMAND, ID_APP_EXIT);
 }
 
+void FlowatchEndOnSignal()
+{
+  if (CFlowatchApp *app = FlowatchApp())
+    app->EndWithoutAsking();
+  else
+    PostQuitMessage(0);
+}
+
 void CFlowatchApp::EndWithoutAsking()
 {
   // The setup first, at once, even while a request waits for a silent
