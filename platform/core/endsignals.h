@@ -25,8 +25,10 @@
 // wait the reply time-out for the answer: the requests it sends on its way
 // out wait at most the good-bye bound from the moment the UI thread took the
 // signal (NxEndSignalReplyDeadline), so that a silent server cannot hold the
-// end until the bounds force it. A request already waiting when the signal
-// is taken waits no more: its answer would come to a program that is going.
+// end until the bounds force it; a request that was already waiting when the
+// signal was taken (its wait takes the signal) waits no longer than that
+// either. The programs write their settings first thing when they take the
+// signal, so that neither that wait nor an end the bounds force loses them.
 #pragma once
 
 #include <cstdint>
