@@ -119,11 +119,12 @@ inline void ActToEnd(const EndRow &row, CWnd *frame)
 
 // Runs the row's end after send (a person's command that sends a request):
 // against a server that holds every answer, inside the request's wait once
-// the server has it; otherwise once send is done. A wait that took the
-// signal holds on until the good-bye bound has passed on the manual clock,
-// and no longer.
-inline void EndAfter(const EndRow &row, nxtest::ServerProcess &server, NxScopedManualClock &clock, CWnd *frame,
-                     const std::function<void()> &send)
+// the server has it (or, for a request the program does not wait for, once
+// send is done and the server has it); otherwise once send is done. A wait
+// that took the signal holds on until the good-bye bound has passed on the
+// manual clock, and no longer. A child whose steps failed ends at once.
+inline void EndAfterSteps(const EndRow &row, nxtest::ServerProcess &server, NxScopedManualClock &clock, CWnd *frame,
+                          const std::function<void()> &send)
 {
   if (!row.inWait) {
     send();
@@ -154,7 +155,20 @@ inline void EndAfter(const EndRow &row, nxtest::ServerProcess &server, NxScopedM
   });
   send();
   NxSetIdleHandler(nullptr);
-  ASSERT_TRUE(acted) << "nothing was sent";
+  if (!acted) {
+    server.WaitRequests(recorded + 1);
+    ActToEnd(row, frame);
+  }
+}
+
+[[noreturn]] inline void EndRowChildExit(int code);
+
+inline void EndAfter(const EndRow &row, nxtest::ServerProcess &server, NxScopedManualClock &clock, CWnd *frame,
+                     const std::function<void()> &send)
+{
+  EndAfterSteps(row, server, clock, frame, send);
+  if (::testing::Test::HasFailure())
+    EndRowChildExit(0);
 }
 
 // The child's end: the program's loop runs on to its end as NxWinMain runs
@@ -184,14 +198,16 @@ inline int EndRowChildStatus(ChildProcess &child)
 // The parent: runs each row in a child started with childFilter; the
 // program ends with 0, or with 128 + the second signal in the held-up rows,
 // and check judges the text of the file it left ("<none>" when there is
-// none).
-inline void RunEndRows(const std::string &childFilter, const std::function<void(const std::string &text)> &check)
+// none). A program whose requests leave its loop running takes the
+// person's Exit and close during them: exitDuringRequests runs those rows.
+inline void RunEndRows(const std::string &childFilter, const std::function<void(const std::string &text)> &check,
+                       bool exitDuringRequests = false)
 {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   for (size_t i = 0; i < kEndRowCount; ++i) {
     const EndRow &row = kEndRows[i];
     SCOPED_TRACE(row.what);
-    if (row.needsWaitClose)
+    if (row.needsWaitClose && !exitDuringRequests)
       continue;
     setenv(kEndRowVariable, std::to_string(i).c_str(), 1);
     ChildProcess child;
