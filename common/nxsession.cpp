@@ -213,12 +213,16 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
   m_waiters = &w;
   const unsigned connection = m_connection;
   const int64_t start = NxNowMs();
-  int64_t limit = int64_t(GetReplyTimeout()) * 1000;
+  const int64_t limit = int64_t(GetReplyTimeout()) * 1000;
   // A program that a signal ends still says what it must on its way out
   // (the editor's "exit-client" gives the database lock back), but a silent
-  // server must not hold its end for the whole time-out.
-  if (const int64_t ending = NxEndSignalReplyDeadline(); ending >= 0)
-    limit = std::min(limit, std::max<int64_t>(0, ending - start));
+  // server must not hold its end for the whole time-out: from the take of
+  // the signal on, a request waits at most until the good-bye bound, also
+  // one that was waiting when the signal came (the wait takes it).
+  auto until = [&] {
+    const int64_t ending = NxEndSignalReplyDeadline();
+    return ending >= 0 ? std::min(start + limit, std::max(start, ending)) : start + limit;
+  };
   const bool outermost = w.outer == nullptr;
   if (outermost && m_waitWatch) m_waitWatch(true);
   {
@@ -229,7 +233,7 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
     const bool held = hold && hold->Holds();
     NxPumpScope scope(held ? kWaitClasses | NX_MSG_INPUT : kWaitClasses);
     LONG idle = 0;
-    while (!w.reply && !m_closed && connection == m_connection && !IsBroken() && NxNowMs() - start <= limit) {
+    while (!w.reply && !m_closed && connection == m_connection && !IsBroken() && NxNowMs() <= until()) {
       if (held && hold->Ended()) m_ending = true;
       if (m_ending) break;
       if (NxPumpMessage(NX_MSG_TIMER)) continue;
@@ -239,9 +243,9 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
       }
       if (NxRunIdle(idle++)) continue;
       if (held)
-        hold->Step(start + limit + 1);
+        hold->Step(until() + 1);
       else
-        NxWaitMessage(kWaitClasses, start + limit + 1);
+        NxWaitMessage(kWaitClasses, until() + 1);
     }
     // Asked as the answer came: the answer is taken, and the end runs all the same.
     if (held && hold->Ended()) m_ending = true;

@@ -272,8 +272,22 @@ void CFlowatchApp::ExitToContainer()
     m_pMainWnd->PostMessage(WM_COMMAND, ID_APP_EXIT);
 }
 
+void FlowatchEndOnSignal()
+{
+  if (CFlowatchApp *app = FlowatchApp())
+    app->EndWithoutAsking();
+  else
+    PostQuitMessage(0);
+}
+
 void CFlowatchApp::EndWithoutAsking()
 {
+  // The setup first, at once, even while a request waits for a silent
+  // server: an end the bounds force from here on finds it written.
+  if (CWnd *main = AfxGetMainWnd())
+    if (auto *frame = dynamic_cast<CFrameWnd *>(main))
+      if (auto *doc = dynamic_cast<CSessionDoc *>(frame->GetActiveDocument()))
+        doc->WriteSetupFile();
   // Not closed from here: this may run inside a dialog whose loop still uses
   // its windows. They end as cancelled and unwind first.
   NxCancelWindowsBesides(AfxGetMainWnd());

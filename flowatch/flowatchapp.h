@@ -123,5 +123,8 @@ protected:
 
 // The running application, or null.
 CFlowatchApp *FlowatchApp();
+// The monitor's end on SIGTERM, SIGINT or SIGHUP (NxWatchEndSignals): as
+// EndWithoutAsking, or the message loop quit before the application exists.
+void FlowatchEndOnSignal();
 // The program's hooks for the shared code (GetObjectStore, GetSession, GetAppMessageId).
 void FlowatchInstallHooks();

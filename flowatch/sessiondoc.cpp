@@ -448,20 +448,20 @@ void CSessionDoc::OnCloseDocument()
     session->ForgetLateReplies(this);
   if (m_registered) {
     Director::Instance()->ReleaseSession(this);
-    CFlowatchApp *app = FlowatchApp();
-    // Written beside the file and renamed over it: a kill or a full disk
-    // leaves the previous setup whole.
-    bool ok = true;
-    if (!m_keepSetupFile) {
-      NxFileReplace file;
-      ok = app && *app->GetSetupFileName() && file.Open(app->GetSetupFileName(), 0600) == 0 &&
-           nxset_write(file.File(), m_setup, nullptr) >= 0 &&
-           file.Commit() == 0;
-    }
-    if (!ok)
+    if (!WriteSetupFile())
       AfxMessageBox(IDS_SAVE_SETUP_FAILED, MB_ICONWARNING);
     else
       m_registered = false;
   }
   CDocument::OnCloseDocument();
+}
+
+bool CSessionDoc::WriteSetupFile()
+{
+  if (!m_registered || m_keepSetupFile)
+    return true;
+  CFlowatchApp *app = FlowatchApp();
+  NxFileReplace file;
+  return app && *app->GetSetupFileName() && file.Open(app->GetSetupFileName(), 0600) == 0 &&
+         nxset_write(file.File(), m_setup, nullptr) >= 0 && file.Commit() == 0;
 }

@@ -33,6 +33,11 @@ public:
 
   BOOL OnNewDocument() override;
   void OnCloseDocument() override;
+  // Writes the session's setup to the per-login setup file, beside it and
+  // renamed over it, so that a kill or a full disk leaves the previous setup
+  // whole. True when written, or when there is nothing to write (no session
+  // runs, or a damaged file could not be kept aside).
+  bool WriteSetupFile();
 
   void LoadSetup(int id);
   // 0; -1 no reply; -2 other session id or result not 0; -3 id or result missing; -5 status missing.

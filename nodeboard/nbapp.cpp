@@ -42,6 +42,13 @@ CNodeboardApp *NbGetApp() { return g_app; }
 
 bool NbStillRunning() { return !g_app || !g_app->m_exiting; }
 
+void NbEndOnSignal()
+{
+  if (g_app && g_app->m_doc)
+    g_app->m_doc->WriteSessionSettings();
+  NxEndViewerWithoutAsking();
+}
+
 void CNodeboardApp::BeginExit()
 {
   m_exiting = true;

@@ -84,6 +84,10 @@ public:
 };
 
 CNodeboardApp *NbGetApp();
+// The viewer's end on SIGTERM, SIGINT or SIGHUP (NxWatchEndSignals): the
+// session's settings are written first, at once, even while a request waits
+// for a silent server; then it ends as NxEndViewerWithoutAsking does.
+void NbEndOnSignal();
 // False once the program is on its way out (the kill question was answered
 // Yes, or the hosting container went away): a dialog's caller then leaves
 // the document and the view alone.

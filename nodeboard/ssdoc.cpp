@@ -71,13 +71,7 @@ CSsDoc::CSsDoc()
 
 CSsDoc::~CSsDoc()
 {
-  // The default file is written whatever file was opened or saved; a
-  // failure here has nobody left to tell but standard error.
-  if (m_started && m_host->IsConnected()) {
-    CString path = m_host->SettingsFile();
-    if (!SaveSettings(path))
-      fprintf(stderr, "nodeboard: could not write the settings file %s\n", path.GetString());
-  }
+  WriteSessionSettings();
   m_updateHandler.reset();
   m_doneHandler.reset();
   m_infoHandler.reset();
@@ -141,6 +135,19 @@ void CSsDoc::measureStatusLines()
   m_statusLineSize = CSize(text.cx, std::max(int(text.cy), rejectHeight));
 }
 
+bool CSsDoc::WriteSessionSettings()
+{
+  if (!m_started || !m_settingsRead || !m_host->IsConnected())
+    return true;
+  // The default file is written whatever file was opened or saved; a
+  // failure here has nobody left to tell but standard error.
+  CString path = m_host->SettingsFile();
+  if (SaveSettings(path))
+    return true;
+  fprintf(stderr, "nodeboard: could not write the settings file %s\n", path.GetString());
+  return false;
+}
+
 void CSsDoc::Start()
 {
   m_started = true;
@@ -149,7 +156,11 @@ void CSsDoc::Start()
   if (CNxSession *session = GetSession()) {
     m_doneHandler = std::make_unique<CSsDocHandler>(session, "operation-done", this, &CSsDoc::OnOperationDone);
     m_infoHandler = std::make_unique<CSsDocHandler>(session, "product-info", this, &CSsDoc::OnProductInfo);
-    if (NxSet *reply = getCandidates()) {
+    NxSet *reply = getCandidates();
+    // A signal that came during the listing ends the program: the flags of
+    // modules it never listed are not known, and must not be written over.
+    const bool listed = !NxMessageBoxesEnded();
+    if (reply) {
       NxSet *body = reply->Find(NxAtom("body"));
       NxSet *candidates = body ? body->Find(NxAtom("candidates")) : nullptr;
       m_table.LoadModules(candidates);
@@ -174,6 +185,7 @@ void CSsDoc::Start()
     };
     m_closeHandler = std::make_unique<CloseHandler>(session, this);
     LoadSettings(m_host->SettingsFile());
+    m_settingsRead = listed;
   }
   m_host->StartAutoUpdate();
   SetTitle(m_host->ServerName());

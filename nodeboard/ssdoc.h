@@ -112,6 +112,13 @@ public:
   // mode); the file is replaced whole or not at all. Load: 1 when read.
   int SaveSettings(const char *path);
   int LoadSettings(const char *path);
+  // The default settings file written as the session leaves them, however
+  // the program ends while connected (its signal's hand-off writes it
+  // before anything else, so that an end the bounds force finds it
+  // written). Nothing is written before the start read the file in, nor
+  // after a start cut short before its modules were listed: that would put
+  // the session's defaults over the person's choices. False when a write failed.
+  bool WriteSessionSettings();
   // kind 0: the updated flag, kind 1: the shown flag of the module so named.
   void SetModuleFlag(int kind, const char *name, int value);
   // The module-selection dialog open on the document (refilled when the
@@ -161,6 +168,7 @@ private:
   // Gone with the document: a late answer that comes after it finds nothing to count.
   std::shared_ptr<int> m_alive = std::make_shared<int>(0);
   bool m_started = false;
+  bool m_settingsRead = false;  // the start read the settings file over its whole module list
   CSize m_installedSize{0, 0}, m_statusLineSize{0, 0};
   std::unique_ptr<CNxNotifyHandler> m_doneHandler, m_infoHandler, m_closeHandler;
   std::unique_ptr<CNxUpdateDataHandler> m_updateHandler;

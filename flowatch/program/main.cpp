@@ -1,12 +1,10 @@
 // The bandwidth monitor program.
 #include "flowatch/flowatchapp.h"
-#include "platform/core/msgbox.h"
 #include "platform/qt/qtmsgbox.h"
 #include "platform/qt/qtqueue.h"
 #include "common/nxrun.h"
 #include "nxcrypto/nxsecret.h"
 #include "platform/core/endsignals.h"
-#include "platform/core/msgqueue.h"
 
 int main(int argc, char **argv)
 {
@@ -14,12 +12,7 @@ int main(int argc, char **argv)
   nxsecret_harden_process();
   // SIGTERM, SIGINT and SIGHUP end the monitor as File Exit does, asking nothing:
   // first thing, before any thread could take them instead.
-  NxWatchEndSignals([] {
-    if (CFlowatchApp *app = FlowatchApp())
-      app->EndWithoutAsking();
-    else
-      PostQuitMessage(0);
-  });
+  NxWatchEndSignals(FlowatchEndOnSignal);
   // Before anything copies the words: the password leaves argv at once.
   NxHideCommandLinePassword(argc, argv, "flowatch");
   NxQtEnsureApplication();

@@ -19,9 +19,11 @@
 
 namespace {
 
-// Below WM_USER and of no other class: delivered also inside a message box's
-// own loop.
-constexpr UINT kEndSignal = 0x0060;
+// Of the class every loop takes, whatever else it lets run (NX_MSG_SENT):
+// a message box's own loop, and a request's wait for its answer too, so
+// that a program waiting on a silent server still ends its own way, with
+// its settings written, instead of being ended by the take bound.
+constexpr UINT kEndSignal = WM_NX_SENT;
 
 std::mutex g_lock;
 std::function<void()> g_onEnd;

@@ -1,7 +1,8 @@
 // SIGTERM, SIGINT and SIGHUP (a closed terminal, a session that ends) end a
 // program the way its own end does, asking nothing:
 // a thread of its own waits for them and hands them to the UI thread as a
-// message that every loop delivers (a message box's and a dialog's too).
+// message that every loop delivers (a message box's and a dialog's too, and
+// a request's wait for its answer).
 // There the open boxes are closed and every later one is answered unseen
 // with its dismissal (NxEndMessageBoxes), then the program's end runs.
 //
@@ -24,7 +25,10 @@
 // wait the reply time-out for the answer: the requests it sends on its way
 // out wait at most the good-bye bound from the moment the UI thread took the
 // signal (NxEndSignalReplyDeadline), so that a silent server cannot hold the
-// end until the bounds force it.
+// end until the bounds force it; a request that was already waiting when the
+// signal was taken (its wait takes the signal) waits no longer than that
+// either. The programs write their settings first thing when they take the
+// signal, so that neither that wait nor an end the bounds force loses them.
 #pragma once
 
 #include <cstdint>

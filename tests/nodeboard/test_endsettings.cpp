@@ -1,0 +1,151 @@
+// The status viewer's settings file as the session left it, on every way
+// the program ends, idle and while F5 waits for a server that holds every
+// answer (the table of tests/support/endrows.h): the session turned
+// Automatic Update on, every 7 minutes, and the file says so.
+#include "appfixture.h"
+
+#include "tests/support/endrows.h"
+
+namespace {
+
+constexpr UINT kEndF5 = 0x74;
+
+// The viewer as its main runs it, for the row the parent named.
+class NodeboardEndChild : public AppTest {
+protected:
+  const EndRow *row = EndRowOfThisChild();
+  void SetUp() override
+  {
+    WatchEndSignalsForRow(row, NbEndOnSignal);
+    AppTest::SetUp();
+  }
+};
+
+TEST_F(NodeboardEndChild, EndsAsTheRowSays)
+{
+  if (!row)
+    GTEST_SKIP() << "run by NodeboardEndSettings in a process of its own";
+  ASSERT_TRUE(app->InitInstance());
+  settle();
+  NxUiDriver ui(frame());
+  {
+    NxDialogScript script;
+    script.Expect(IDD_NB_AUTO_UPDATE, [&](NxDialogDriver &d) {
+      d.Click(IDC_SEL_ENABLED);
+      d.Type(IDC_SEL_INTERVAL, "7");
+      d.Click(IDOK);
+    });
+    ASSERT_TRUE(ui.PickMenu(ID_NB_AUTO_UPDATE));
+  }
+  settle();
+  ASSERT_EQ(1, app->m_doc->m_autoEnabled);
+  SayToParent("file " + std::string(app->SettingsFile()));
+  SayToParent("folders " + dbDir + " " + reg.dir());
+  EndAfter(*row, server, clock, frame(), [&] { ui.Key(kEndF5); });
+  const int code = app->Run();
+  app.reset();
+  EndRowChildExit(code);
+}
+
+TEST(NodeboardEndSettings, EveryWayToEndWritesTheSessionsSettings)
+{
+  RunEndRows("NodeboardEndChild.EndsAsTheRowSays", [](const std::string &text) {
+    NxSet *top = nxset_from_string(text.c_str());
+    ASSERT_NE(nullptr, top) << text;
+    NxSet *automatic = nullptr;
+    for (int k = 0; k < top->Count(); ++k)
+      if (!strcmp(top->ValueAt(k)->Name().Text(), "automatic-update"))
+        automatic = top->ValueAt(k);
+    NxSet *enable = automatic ? automatic->Find(NxAtom("enable")) : nullptr;
+    NxSet *minutes = automatic ? automatic->Find(NxAtom("timer-value")) : nullptr;
+    EXPECT_STREQ("true", enable ? enable->Name().Text() : "") << text;
+    EXPECT_STREQ("7", minutes ? minutes->Name().Text() : "") << text;
+    nxset_release(top);
+  });
+}
+
+// A signal while the start waits for the module list: the program ends
+// without knowing its modules, and the person's settings file stays as it
+// was (the modules it hides are not written over with none).
+constexpr const char kStartCutVariable[] = "NX_NB_START_CUT";
+constexpr const char kHiddenModule[] =
+    "(\n\t: (dont-show\n\t\t: (gw00002)\n\t)\n\t: (dont-update)\n\t: (automatic-update\n\t\t:timer-value (3)\n"
+    "\t\t:enable (true)\n\t)\n)\n";
+
+class NodeboardStartCutChild : public AppTest {
+protected:
+  const bool child = std::getenv(kStartCutVariable) != nullptr;
+  void SetUp() override
+  {
+    if (child) {
+      NxSetEndSignalBounds(60000, 60000);
+      NxWatchEndSignals(NbEndOnSignal);
+    }
+    AppTest::SetUp();
+  }
+};
+
+TEST_F(NodeboardStartCutChild, StartsUntilTheParentSignals)
+{
+  if (!child)
+    GTEST_SKIP() << "run by NodeboardEndSettings.ASignalDuringTheModuleListKeepsTheFile in a process of its own";
+  // In the person's folder, the fixture's temporary folder.
+  const std::string file = dbDir + "/monitor.nxs";
+  std::ofstream(file) << kHiddenModule;
+  SayToParent("file " + file);
+  SayToParent("folders " + dbDir + " " + reg.dir());
+  ASSERT_TRUE(server.Rule("subject=get-candidates mode=hold"));
+  const size_t recorded = server.Requests().size();
+  bool told = false;
+  NxSetIdleHandler([&](LONG) {
+    CNxSession *session = ::GetSession();
+    if (!told && session && session->GetSequence() > 0 && subjects().size() > recorded &&
+        subjects().back() == "get-candidates") {
+      told = true;
+      SayToParent("ready");
+    } else if (told && NxEndSignalReplyDeadline() >= 0) {
+      clock.Advance(NX_END_SIGNAL_GOODBYE_MS + 1);  // the good-bye bound passes
+    }
+    return FALSE;
+  });
+  app->InitInstance();
+  NxSetIdleHandler(nullptr);
+  EXPECT_TRUE(told) << "the module list was never asked for";
+  const int code = app->Run();
+  app.reset();
+  EndRowChildExit(code);
+}
+
+TEST(NodeboardEndSettings, ASignalDuringTheModuleListKeepsTheFile)
+{
+  setenv(kStartCutVariable, "1", 1);
+  ChildProcess child;
+  const bool started = child.Start({std::filesystem::read_symlink("/proc/self/exe").string(),
+                                    "--gtest_filter=NodeboardStartCutChild.StartsUntilTheParentSignals"});
+  unsetenv(kStartCutVariable);
+  ASSERT_TRUE(started);
+  std::string said, line;
+  auto next = [&](const std::string &prefix) {
+    do {
+      line = child.ReadLine();
+      said += line + "\n";
+    } while (line.rfind(prefix, 0) != 0 && line != "<eof>" && line != "<silent>");
+    return line;
+  };
+  const std::string file = next("file ").substr(5);
+  std::istringstream folders(next("folders ").substr(8));
+  ASSERT_EQ("ready", next("ready")) << said;
+  kill(child.Pid(), SIGTERM);
+  next("<eof>");
+  const int status = EndRowChildStatus(child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << said;
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(kHiddenModule, text.str()) << said;
+  std::error_code ec;
+  for (std::string folder; folders >> folder;)
+    std::filesystem::remove_all(folder, ec);
+}
+
+}  // namespace

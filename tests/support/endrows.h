@@ -1,0 +1,254 @@
+// Every way a program ends, as rows of one table: File > Exit, the window's
+// close, SIGTERM, SIGINT, SIGHUP and an end the bounds force, while idle and
+// while a request waits for a server that holds every answer. Each row runs
+// the program in a process of its own (the test program started again with
+// a filter and the row's number, watching the end signals as the program's
+// main does); the parent sends the signals and reads the file the program
+// left once it is gone.
+//
+// What the child says on its standard output, one line each: "file PATH"
+// (the settings file it writes), "folders A B ..." (what the parent removes
+// afterwards), "ready" (send the signal now), "taken" (the held-up row took
+// the first signal).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/nxsession.h"
+#include "platform/core/clock.h"
+#include "platform/core/endsignals.h"
+#include "platform/core/msgqueue.h"
+#include "platform/qt/afxids.h"
+#include "platform/test/dialogscript.h"
+#include "platform/test/uidriver.h"
+#include "tests/server/src/serverproc.h"
+#include "tests/support/childproc.h"
+
+enum class EndWay { Exit, Close, Term, Int, Hup, Forced };
+
+struct EndRow {
+  EndWay way;
+  bool inWait;
+  const char *what;
+  // A person's Exit or close while the request waits reaches the program's
+  // end only once the wait lets them through: those rows are run with that
+  // change.
+  bool needsWaitClose = false;
+};
+
+inline const EndRow kEndRows[] = {
+    {EndWay::Exit, false, "File > Exit"},
+    {EndWay::Close, false, "the window's close"},
+    {EndWay::Term, false, "SIGTERM"},
+    {EndWay::Int, false, "SIGINT"},
+    {EndWay::Hup, false, "SIGHUP"},
+    {EndWay::Forced, false, "a second signal while the end is held up"},
+    {EndWay::Exit, true, "File > Exit during the wait", true},
+    {EndWay::Close, true, "the window's close during the wait", true},
+    {EndWay::Term, true, "SIGTERM during the wait"},
+    {EndWay::Int, true, "SIGINT during the wait"},
+    {EndWay::Hup, true, "SIGHUP during the wait"},
+    {EndWay::Forced, true, "a second signal during the wait while the end is held up"},
+};
+inline constexpr size_t kEndRowCount = sizeof kEndRows / sizeof kEndRows[0];
+
+inline constexpr char kEndRowVariable[] = "NX_END_ROW";
+
+// The row this process runs as a child, or null in the parent.
+inline const EndRow *EndRowOfThisChild()
+{
+  const char *text = std::getenv(kEndRowVariable);
+  if (!text)
+    return nullptr;
+  const size_t i = size_t(std::atoi(text));
+  return i < kEndRowCount ? &kEndRows[i] : nullptr;
+}
+
+inline void SayToParent(const std::string &line)
+{
+  std::printf("\n%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+// The child's first step, before any thread exists, as in the program's
+// main: the end signals end it through onEnd. The take bound is far off, so
+// that a busy machine does not turn the program's own end into a forced
+// one. In the held-up rows the UI thread stays held after it took the first
+// signal (as in a long layout), and the second signal ends the process
+// where it stands.
+inline void WatchEndSignalsForRow(const EndRow *row, void (*onEnd)())
+{
+  if (!row)
+    return;
+  NxSetEndSignalBounds(60000, 60000);
+  const bool heldUp = row->way == EndWay::Forced;
+  NxWatchEndSignals([heldUp, onEnd] {
+    onEnd();
+    if (!heldUp)
+      return;
+    SayToParent("taken");
+    for (;;)
+      pause();
+  });
+}
+
+// The person's way to end for the row (Exit picked from the menu, the
+// title bar's close), or the word that the parent sends the signal now.
+inline void ActToEnd(const EndRow &row, CWnd *frame)
+{
+  if (row.way == EndWay::Exit)
+    NxUiDriver(frame).PickMenu(ID_APP_EXIT);
+  else if (row.way == EndWay::Close)
+    NxDialogDriver(frame).CloseBox();
+  else
+    SayToParent("ready");
+}
+
+// Runs the row's end after send (a person's command that sends a request):
+// against a server that holds every answer, inside the request's wait once
+// the server has it (or, for a request the program does not wait for, once
+// send is done and the server has it); otherwise once send is done. A wait
+// that took the signal holds on until the good-bye bound has passed on the
+// manual clock, and no longer. A child whose steps failed ends at once.
+inline void EndAfterSteps(const EndRow &row, nxtest::ServerProcess &server, NxScopedManualClock &clock, CWnd *frame,
+                          const std::function<void()> &send)
+{
+  if (!row.inWait) {
+    send();
+    ActToEnd(row, frame);
+    return;
+  }
+  ASSERT_EQ("ok", server.Command("holdall on"));
+  const size_t recorded = server.Requests().size();
+  CNxSession *session = ::GetSession();
+  ASSERT_NE(nullptr, session);
+  const int sent = session->GetSequence();
+  bool acted = false;
+  int64_t boundPassed = -1;  // when the clock was moved to the good-bye bound
+  NxSetIdleHandler([&](LONG) {
+    if (!acted && session->GetSequence() > sent) {
+      acted = true;
+      server.WaitRequests(recorded + 1);
+      ActToEnd(row, frame);
+    } else if (acted && NxEndSignalReplyDeadline() >= 0) {
+      // Still waiting after the take: up to the bound, then one step past it.
+      EXPECT_EQ(boundPassed < 0, NxNowMs() < NxEndSignalReplyDeadline()) << "the wait outlived the good-bye bound";
+      clock.Advance(boundPassed < 0 ? NxEndSignalReplyDeadline() - NxNowMs() : 1);
+      boundPassed = NxNowMs();
+      // At the bound: called again before the wait blocks, to step past it.
+      return NxNowMs() <= NxEndSignalReplyDeadline() ? TRUE : FALSE;
+    }
+    return FALSE;
+  });
+  send();
+  NxSetIdleHandler(nullptr);
+  if (!acted) {
+    server.WaitRequests(recorded + 1);
+    ActToEnd(row, frame);
+  }
+}
+
+[[noreturn]] inline void EndRowChildExit(int code);
+
+inline void EndAfter(const EndRow &row, nxtest::ServerProcess &server, NxScopedManualClock &clock, CWnd *frame,
+                     const std::function<void()> &send)
+{
+  EndAfterSteps(row, server, clock, frame, send);
+  if (::testing::Test::HasFailure())
+    EndRowChildExit(0);
+}
+
+// The child's end: the program's loop runs on to its end as NxWinMain runs
+// it, the application goes as main returns (run by the caller's own
+// close), and the process exits with the program's code, its files left for
+// the parent; a check that failed in the child makes it 90.
+[[noreturn]] inline void EndRowChildExit(int code)
+{
+  std::fflush(stdout);
+  std::_Exit(::testing::Test::HasFailure() ? 90 : code);
+}
+
+// The child's exit status once it ended; one still running half a minute
+// after it closed its output is killed (and its status says so).
+inline int EndRowChildStatus(ChildProcess &child)
+{
+  int fd = int(syscall(SYS_pidfd_open, child.Pid(), 0));
+  if (fd >= 0) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 30000) != 1)
+      kill(child.Pid(), SIGKILL);
+    close(fd);
+  }
+  return child.Wait();
+}
+
+// The parent: runs each row in a child started with childFilter; the
+// program ends with 0, or with 128 + the second signal in the held-up rows,
+// and check judges the text of the file it left ("<none>" when there is
+// none). A program whose requests leave its loop running takes the
+// person's Exit and close during them: exitDuringRequests runs those rows.
+inline void RunEndRows(const std::string &childFilter, const std::function<void(const std::string &text)> &check,
+                       bool exitDuringRequests = false)
+{
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  for (size_t i = 0; i < kEndRowCount; ++i) {
+    const EndRow &row = kEndRows[i];
+    SCOPED_TRACE(row.what);
+    if (row.needsWaitClose && !exitDuringRequests)
+      continue;
+    setenv(kEndRowVariable, std::to_string(i).c_str(), 1);
+    ChildProcess child;
+    const bool started = child.Start({self, "--gtest_filter=" + childFilter});
+    unsetenv(kEndRowVariable);
+    ASSERT_TRUE(started);
+    std::string said;
+    auto next = [&](const std::string &prefix) {
+      std::string line;
+      do {
+        line = child.ReadLine();
+        said += line + "\n";
+      } while (line.rfind(prefix, 0) != 0 && line != "<eof>" && line != "<silent>");
+      return line;
+    };
+    const std::string file = next("file ");
+    ASSERT_EQ(0u, file.rfind("file ", 0)) << said;
+    std::istringstream folders(next("folders "));
+    int endedBy = 0;
+    if (row.way != EndWay::Exit && row.way != EndWay::Close) {
+      ASSERT_EQ("ready", next("ready")) << said;
+      kill(child.Pid(), row.way == EndWay::Int ? SIGINT : row.way == EndWay::Hup ? SIGHUP : SIGTERM);
+      if (row.way == EndWay::Forced) {
+        ASSERT_EQ("taken", next("taken")) << said;
+        kill(child.Pid(), SIGINT);
+        endedBy = SIGINT;
+      }
+    }
+    next("<eof>");
+    const int status = EndRowChildStatus(child);
+    EXPECT_TRUE(WIFEXITED(status)) << status << "\n" << said;
+    EXPECT_EQ(endedBy ? 128 + endedBy : 0, WEXITSTATUS(status)) << said;
+    std::ifstream in(file.substr(5));
+    std::stringstream text;
+    if (in)
+      text << in.rdbuf();
+    check(in ? text.str() : "<none>");
+    std::error_code ec;
+    std::string folder;
+    folders >> folder;  // the word "folders"
+    while (folders >> folder)
+      std::filesystem::remove_all(folder, ec);
+  }
+}
