@@ -46,7 +46,7 @@ TEST(MonitorEndSettings, EveryWayToEndWritesTheSessionsSetup)
     NxSet *module = top->Find(NxAtom("module"));
     EXPECT_STREQ("gw1", module ? module->Name().Text() : "") << text;
     nxset_release(top);
-  });
+  }, true);
 }
 
 }  // namespace

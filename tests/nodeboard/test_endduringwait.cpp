@@ -13,9 +13,9 @@
 
 namespace {
 
-enum class EndWay { kFileExit, kWindowClose };
+enum class WaitEndWay { kFileExit, kWindowClose };
 
-class EndDuringWaitTest : public AppTest, public ::testing::WithParamInterface<EndWay> {
+class EndDuringWaitTest : public AppTest, public ::testing::WithParamInterface<WaitEndWay> {
 protected:
   ~EndDuringWaitTest() override { NxSetIdleHandler(nullptr); }
 };
@@ -41,7 +41,7 @@ TEST_P(EndDuringWaitTest, TheEndAskedDuringAStatusRequestEndsTheViewerAtOnce)
         optionsShown = ui.MenuShows(ID_NB_OPTIONS);
         exitShown = ui.MenuShows(ID_APP_EXIT);
         afterMenu = d.PaneText(0).GetString();
-        if (GetParam() == EndWay::kFileExit)
+        if (GetParam() == WaitEndWay::kFileExit)
           EXPECT_TRUE(ui.PickMenu(ID_APP_EXIT)) << "Exit could not be picked";
         else
           ui.CloseWindow();
@@ -67,9 +67,9 @@ TEST_P(EndDuringWaitTest, TheEndAskedDuringAStatusRequestEndsTheViewerAtOnce)
   EXPECT_FALSE(session->FollowsLateReply(follower));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, EndDuringWaitTest, ::testing::Values(EndWay::kFileExit, EndWay::kWindowClose),
-                         [](const ::testing::TestParamInfo<EndWay> &info) {
-                           return info.param == EndWay::kFileExit ? "FileExit" : "WindowClose";
+INSTANTIATE_TEST_SUITE_P(Ways, EndDuringWaitTest, ::testing::Values(WaitEndWay::kFileExit, WaitEndWay::kWindowClose),
+                         [](const ::testing::TestParamInfo<WaitEndWay> &info) {
+                           return info.param == WaitEndWay::kFileExit ? "FileExit" : "WindowClose";
                          });
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST(NodeboardEndSettings, EveryWayToEndWritesTheSessionsSettings)
     EXPECT_STREQ("true", enable ? enable->Name().Text() : "") << text;
     EXPECT_STREQ("7", minutes ? minutes->Name().Text() : "") << text;
     nxset_release(top);
-  });
+  }, true);
 }
 
 // A signal while the start waits for the module list: the program ends

@@ -112,7 +112,7 @@ inline void ActToEnd(const EndRow &row, CWnd *frame)
   if (row.way == EndWay::Exit)
     NxUiDriver(frame).PickMenu(ID_APP_EXIT);
   else if (row.way == EndWay::Close)
-    NxDialogDriver(frame).CloseBox();
+    NxUiDriver(frame).CloseWindow();
   else
     SayToParent("ready");
 }
