@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 #include <string>
 #include <utility>
@@ -416,16 +417,14 @@ std::vector<RwStoredInterfaceEntry> RwFindUntouchedInterfaceEntries(NxSet *store
     if (object && object->GetSet())
       shown.push_back(object->GetSet());
   }
-  // Only entries stored without what the load gives are looked for; a
-  // machine has a handful of interfaces.
+  // A machine has a handful of interfaces.
+  size_t storedEntries = 0;
   for (int i = 0; i < stored->Count(); ++i) {
     NxSet *entry = stored->ValueAt(i);
-    if (EntryNumber(stored->KeyAt(i).Text(), prefix) < 0 || !entry || entry->Count() == 0)
+    if (EntryNumber(stored->KeyAt(i).Text(), prefix) < 0 || !entry)
       continue;
-    bool given = !HasAttr(entry, uid);
-    for (const char *key : rates)
-      given = given || !HasAttr(entry, NxAtom(key));
-    if (!given)
+    ++storedEntries;
+    if (entry->Count() == 0)
       continue;
     const std::string was = SetText(entry);
     for (NxSet *&candidate : shown) {
@@ -440,29 +439,159 @@ std::vector<RwStoredInterfaceEntry> RwFindUntouchedInterfaceEntries(NxSet *store
       bool same = SetText(bare) == was;
       nxset_release(bare);
       if (same) {
-        found.push_back({nxset_addref(candidate), nxset_addref(nxset_copy(entry, -1))});
+        found.push_back({nxset_addref(candidate), nxset_addref(nxset_copy(entry, -1)), stored->KeyAt(i).Text(), prefix.GetString()});
         candidate = nullptr;
         break;
       }
     }
   }
+  for (RwStoredInterfaceEntry &entry : found)
+    entry.wholeList = found.size() == storedEntries && found.size() == shown.size();
   return found;
 }
 
 void RwPutBackUntouchedInterfaceEntries(NxSet *set, std::vector<RwStoredInterfaceEntry> &entries)
 {
+  // Every interface given back untouched: the entries keep the keys and
+  // the order they were stored in, out of order or with a gap as they may
+  // be. An interface added, removed or changed numbers them all afresh.
+  bool whole = set && !entries.empty() && entries.front().wholeList;
+  size_t listed = 0;
+  for (int i = 0; whole && i < set->Count(); ++i)
+    if (EntryNumber(set->KeyAt(i).Text(), entries.front().prefix.c_str()) >= 0) {
+      ++listed;
+      whole = std::any_of(entries.begin(), entries.end(),
+                          [&](const RwStoredInterfaceEntry &entry) { return entry.shown == set->ValueAt(i); });
+    }
+  if (whole && listed == entries.size()) {
+    for (int i = set->Count() - 1; i >= 0; --i)
+      if (EntryNumber(set->KeyAt(i).Text(), entries.front().prefix.c_str()) >= 0)
+        set->RemoveAt(i);
+    for (RwStoredInterfaceEntry &entry : entries)
+      set->Add(NxAtom(entry.key.c_str()), entry.stored);
+  } else {
+    for (RwStoredInterfaceEntry &entry : entries)
+      for (int i = 0; set && i < set->Count(); ++i)
+        if (set->ValueAt(i) == entry.shown) {
+          // Numbered as every entry is: in the order the sheet gives back.
+          SetAttrString(entry.stored, NxAtom("ifindex"), GetAttrString(entry.shown, NxAtom("ifindex")));
+          set->Set(set->KeyAt(i), entry.stored);
+          break;
+        }
+  }
   for (RwStoredInterfaceEntry &entry : entries) {
-    for (int i = 0; set && i < set->Count(); ++i)
-      if (set->ValueAt(i) == entry.shown) {
-        // Numbered as every entry is: in the order the sheet gives back.
-        SetAttrString(entry.stored, NxAtom("ifindex"), GetAttrString(entry.shown, NxAtom("ifindex")));
-        set->Set(set->KeyAt(i), entry.stored);
-        break;
-      }
     nxset_release(entry.shown);
     nxset_release(entry.stored);
   }
   entries.clear();
+}
+
+namespace {
+
+// The list an opener gives a machine stored without a mask, in its order.
+bool IsDefaultSchemeList(NxSet *names)
+{
+  static const char *const kDefault[] = {"SecurID", "S/Key", "RADIUS", "Defender", "TACACS"};
+  if (!names || names->Count() != int(std::size(kDefault)))
+    return false;
+  for (int i = 0; i < names->Count(); ++i)
+    if (*names->KeyAt(i).Text() || strcmp(names->ValueAt(i)->Name().Text(), kDefault[i]) != 0)
+      return false;
+  return true;
+}
+
+// The schemes are a mask and the list of its names. A machine stored with
+// one of them alone is shown the mask it has or the default one, and an OK
+// of what was shown writes both; a list that disagrees with its mask is
+// written as the mask says. Given back as shown, the schemes are written as
+// they were stored.
+void KeepStoredSchemes(NxSet *stored, NxSet *result)
+{
+  const NxAtom valKey("host_schemes_val"), namesKey("host_schemes_names");
+  if (HasAttr(stored, valKey) ? strcmp(GetAttrString(stored, valKey), GetAttrString(result, valKey)) != 0
+                              : !AttrEquals(result, valKey, "115") || !IsDefaultSchemeList(result->Find(namesKey)))
+    return;
+  if (!HasAttr(stored, valKey))
+    RemoveAttr(result, valKey);
+  if (NxSet *names = stored->Find(namesKey))
+    result->Set(namesKey, nxset_copy(names, -1));
+  else
+    RemoveAttr(result, namesKey);
+}
+
+// What the pages of the network objects' sheets show for a key a machine,
+// network, device or logical server was stored without, and write back
+// when left as shown: a word, the empty word ("" for an empty comment or
+// list) or, for the firewalled object, the object it names.
+struct ShownForAbsent {
+  const char *key;
+  const char *word;
+  bool named = false;
+};
+const ShownForAbsent kShownForAbsent[] = {
+    {"color", "Foreground"},
+    {"comments", ""},
+    {"firewall", "not-installed"},
+    {"quaydam", "not-installed"},
+    {"management", "false"},
+    {"cluster_member", "false"},
+    {"third_party_encryption", "false"},
+    {"exportable", "false"},
+    {"backup_gw", "false"},
+    {"etm_logging", "true"},
+    {"ip_pool_farlink", "false"},
+    {"add_adtr_rule", "false"},
+    {"netobj_adtr_method", "adtr_static"},
+    {"custom_au_list", ""},
+    {"encdomain", ""},
+    {"the_firewalling_obj", "All", true},
+    {"broadcast", "allow"},
+    {"servers_type", "other"},
+    {"method", "server load"},
+    {"use_cache", "true"},
+    {"failover", "false"},
+    {"rip_in_default", "false"},
+    {"rip_in_passive", "false"},
+    {"rip_out_default", "false"},
+    {"rip_out_passive", "false"},
+    {"auth_inbound", "false"},
+    {"auth_outbound", "false"},
+    {"auth_server_type", "Radius"},
+    {"conn_timeout", ""},
+    {"xlate_timeout", ""},
+    {"key_age", ""},
+    {"spoof_dir", "inbound"},
+    {"rules_dir", "inbound"},
+    {"alnum", ""},
+    {"username", ""},
+    {"enable_username", ""},
+    {"username_choice", "none"},
+    {"password_choice", "none"},
+    {"enable_username_choice", "none"},
+    {"enable_password_choice", "none"},
+};
+
+bool IsShownForAbsent(NxSet *value, const ShownForAbsent &shown)
+{
+  if (!value)
+    return false;
+  if (shown.named)
+    return AttrEquals(value, NxAtom("type"), "refobj") &&
+           strcmp(GetAttrString(value, NxAtom("refname")), (std::string("#_") + shown.word).c_str()) == 0;
+  return value->Count() == 0 && strcmp(value->Name().Text(), shown.word) == 0;
+}
+
+}  // namespace
+
+void RwKeepStoredAbsences(NxSet *stored, NxSet *result)
+{
+  if (!stored || !result)
+    return;
+  for (const ShownForAbsent &shown : kShownForAbsent) {
+    const NxAtom key(shown.key);
+    if (!stored->Find(key) && IsShownForAbsent(result->Find(key), shown))
+      RemoveAttr(result, key);
+  }
 }
 
 void RwKeepStoredDefaults(NxSet *stored, NxSet *result)
@@ -471,11 +600,8 @@ void RwKeepStoredDefaults(NxSet *stored, NxSet *result)
     return;
   const NxAtom member("cluster_member");
   bool sameMembership = AttrEquals(stored, member, "true") == AttrEquals(result, member, "true");
-  if (sameMembership && !HasAttr(stored, NxAtom("host_schemes_val")) && !HasAttr(stored, NxAtom("host_schemes_names")) &&
-      AttrEquals(result, NxAtom("host_schemes_val"), "115")) {
-    RemoveAttr(result, NxAtom("host_schemes_val"));
-    RemoveAttr(result, NxAtom("host_schemes_names"));
-  }
+  if (sameMembership)
+    KeepStoredSchemes(stored, result);
   if (!HasAttr(stored, NxAtom("IPSec_cluster_nat")) && AttrEquals(result, NxAtom("IPSec_cluster_nat"), "true"))
     RemoveAttr(result, NxAtom("IPSec_cluster_nat"));
   const NxAtom module("quaydam");
@@ -486,6 +612,7 @@ void RwKeepStoredDefaults(NxSet *stored, NxSet *result)
   if (AttrEquals(stored, NxAtom("ip_pool_farlink"), "true") && !HasAttr(stored, NxAtom("ip_pool_unused_return_interval")) &&
       AttrEquals(result, NxAtom("ip_pool_unused_return_interval"), "60"))
     RemoveAttr(result, NxAtom("ip_pool_unused_return_interval"));
+  RwKeepStoredAbsences(stored, result);
   // The Account Units tab writes its choice of none.
   if (!HasAttr(stored, NxAtom("use_custom_au_list")) && AttrEquals(result, NxAtom("use_custom_au_list"), "false")) {
     RemoveAttr(result, NxAtom("use_custom_au_list"));
@@ -691,6 +818,7 @@ int RwEditNetwork(CNxObject *object)
     nxset_release(result);
   }
   int shown = object->DiffersFrom(copy);
+  RwKeepStoredAbsences(object->GetSet(), copy);
   int adtr = AdtrSettingsDiffer(object->GetSet(), copy);
   object->AssignSet(copy);
   return RwEditResult(shown, adtr);

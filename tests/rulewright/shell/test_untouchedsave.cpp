@@ -16,12 +16,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
+#include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "bandwidth/cmcolumns.h"
+#include "common/nxbaseobj.h"
 #include "bandwidth/qdcolumns.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
@@ -36,6 +40,7 @@
 #include "tests/rulewright/support/everyref.h"
 #include "tests/rulewright/support/okeverywindow.h"
 #include "tests/rulewright/support/serverfixture.h"
+#include "tests/rulewright/support/setvariants.h"
 #include "tests/support/filetext.h"
 
 namespace untouchedsave {
@@ -280,5 +285,613 @@ INSTANTIATE_TEST_SUITE_P(PoliciesLocalAndServed, UntouchedSaveTest,
                            return std::string(kPolicies[std::get<0>(info.param)].name) +
                                   (std::get<1>(info.param) ? "_Served" : "_Local");
                          });
+
+
+// ------------------------------------------------------------ stored variants
+
+// The stored states a file can hold beyond those the sheets write: for one
+// stored object of every kind, each variant the generator makes of it
+// (tests/rulewright/support/setvariants.h: an optional key left out, a list
+// in another order, interfaces out of order or numbered with a gap, a word
+// the reader takes without regard to case in another case) is loaded, the
+// object OK'd untouched through its manager and the policy saved: the files
+// equal what was loaded, byte for byte.
+
+// One stored object of a kind, with its variants.
+struct Sample {
+  std::string file;   // the set file that holds it
+  std::string table;  // its table in the file ("" where the file is the table)
+  int index = 0;      // its place in the table
+  std::string name;   // as its manager lists it
+  std::string kind;   // what makes it a kind of its own
+  const Manager *manager = nullptr;
+  std::vector<setvariants::Variant> variants;
+};
+
+// The files the variants are made in, each with its manager per table.
+struct VariedFile {
+  const char *file;
+  const char *table;  // "" where the file's root is the table
+  UINT manager;
+};
+const VariedFile kVariedFiles[] = {
+    {"objects.nxs", "netobj", ID_MANAGE_NETOBJ},    {"objects.nxs", "servobj", ID_MANAGE_SERVICES},
+    {"objects.nxs", "resourcesobj", ID_MANAGE_RESOURCES}, {"objects.nxs", "servers", ID_MANAGE_SERVERS},
+    {"objects.nxs", "timeobj", ID_MANAGE_TIME},     {"keys.nxs", "", ID_MANAGE_KEYS},
+    {"users.nxs", "", ID_MANAGE_USERS},
+};
+
+// What makes a kind: the object's type; a machine's location and
+// membership of a cluster besides, as the sheets show other tabs for them.
+std::string KindOf(const VariedFile &file, NxSet *object)
+{
+  std::string kind = std::string(file.file) + " " + file.table + " " + GetAttrString(object, NxAtom("type"));
+  if (!strcmp(file.table, "netobj"))
+    kind += std::string(" ") + GetAttrString(object, NxAtom("location")) + " " +
+            GetAttrString(object, NxAtom("cluster_member"));
+  return kind;
+}
+
+NxSet *TableOf(NxSet *root, const VariedFile &file)
+{
+  return *file.table ? (root ? root->Find(NxAtom(file.table)) : nullptr) : root;
+}
+
+// What an untouched OK of a variant does where it cannot write the files
+// as loaded: asks (or refuses) because the sheet requires what the variant
+// left out, or writes the key as its page's exchange is made to.
+enum class Expect { Asked, Written };
+struct OnPurpose {
+  const char *variant;  // "<object>: <variant>", "*" for any object
+  Expect expect;
+  const char *why;
+};
+const OnPurpose kOnPurpose[] = {
+    // Required values: OK is refused with "Value is required!" or "Name may
+    // not be empty!", or a question the sheet asks of such a state.
+    {"*: without ipaddr", Expect::Asked, "the address is required"},
+    {"corp-lan: without netmask", Expect::Asked, "a network's mask is required"},
+    {"*: without if-0:ipaddr", Expect::Asked, "an interface's address is required"},
+    {"*: without if-0:netmask", Expect::Asked, "an interface's mask is required"},
+    {"*: without if-1:ipaddr", Expect::Asked, "an interface's address is required"},
+    {"*: without if-1:netmask", Expect::Asked, "an interface's mask is required"},
+    {"corp-gw: without if-0:officialname", Expect::Asked, "a machine's interface needs its name"},
+    {"corp-gw: without if-1:officialname", Expect::Asked, "a machine's interface needs its name"},
+    {"cl-node-a: without if-0:officialname", Expect::Asked, "a machine's interface needs its name"},
+    {"cl-node-a: without if-0", Expect::Asked, "a cluster member without interfaces: \"No interfaces defined.\""},
+    {"corp-gw: without if-1", Expect::Asked, "the one interface left guards with Others: the spoofing question"},
+    {"corp-gw: without if-1:netaccess", Expect::Asked, "an interface without addresses beside Others: the spoofing question"},
+    {"web-farm: without servers", Expect::Asked, "a logical server needs its servers"},
+    {"corp-gw: without backup_gateway", Expect::Asked, "a backup gateway switched on needs its gateway"},
+    {"cl-node-a: without gateway_cluster", Expect::Asked, "a member needs its cluster"},
+    {"partner-gw: without ip_pool_farlink_allocation_name", Expect::Asked, "a pool switched on needs its network"},
+    {"branch-pix: without internal_if", Expect::Asked, "the inside addresses are required"},
+    {"branch-pix: without internal_if:internal_if-0", Expect::Asked, "the inside addresses are required"},
+    {"corp-gw: without encdomain", Expect::Asked, "encryption without a domain is questioned"},
+    {"partner-gw: without encdomain", Expect::Asked, "encryption without a domain is questioned"},
+    {"0x1000: without authkey", Expect::Asked, "AH needs its key"},
+    {"0x1000: without cryptkey", Expect::Asked, "ESP needs its key"},
+    {"0x1000: without ipsec_options:[AH]", Expect::Asked, "ESP alone is questioned"},
+    {"0x1000: without ipsec_options:[ESP]", Expect::Asked, "AH alone is questioned"},
+    // A location the General page does not read (its radios take the
+    // stored word exactly, else the first) is shown internal; a gateway
+    // with certificates that is made internal is warned of their removal.
+    {"partner-gw: without location", Expect::Asked, "shown internal: the certificates' warning"},
+    {"partner-gw: location written External", Expect::Asked, "shown internal: the certificates' warning"},
+    // The pages' exchanges write what they show.
+    {"*: firewall written Installed", Expect::Written, "the module boxes read their word exactly"},
+    {"*: firewall written Not-installed", Expect::Written, "the module boxes read their word exactly"},
+    {"*: quaydam written Installed", Expect::Written, "the module boxes read their word exactly"},
+    {"*: quaydam written Not-installed", Expect::Written, "the module boxes read their word exactly"},
+    {"*: exportable written False", Expect::Written, "the export box reads its word exactly"},
+    {"*: location written Internal", Expect::Written, "the location radios read their word exactly"},
+    {"*: location written External", Expect::Written, "the location radios read their word exactly"},
+    {"*: without location", Expect::Written, "the location radios write the one they show"},
+    {"*: vendor written Cisco", Expect::Written, "the vendor list matches its rows exactly, else shows the first"},
+    {"*: without vendor", Expect::Written, "the vendor list shows its first row"},
+    {"0x1000: cryptalg written des", Expect::Written, "the algorithm lists write the row they picked"},
+    {"0x1000: authalg written md5", Expect::Written, "the algorithm lists write the row they picked"},
+    {"0x1000: without cryptalg", Expect::Written, "the algorithm lists write their default row"},
+    {"0x1000: without authalg", Expect::Written, "the algorithm lists write their default row"},
+    {"0x1000: without color", Expect::Written, "the colour box writes the colour it shows"},
+    {"0x1000: without ipsec_options", Expect::Written, "no list shows both options and writes them"},
+};
+
+// Variants found failing whose editors are mended on another branch (the
+// service, resource, user, user group and time objects' editors); the
+// merge takes them out. A case listed here that no longer fails fails the
+// sweep, so that the list follows the editors.
+const std::set<std::string> kKnownOpen = {
+    "All Users: without [alice]",
+    "All Users: without [bob]",
+    "All Users: without [carl]",
+    "All Users: without [dave]",
+    "All Users: without [rita]",
+    "All Users: without old-name",
+    "Default: without auth_method",
+    "Default: without color",
+    "Default: without comments",
+    "Default: without days",
+    "Default: without destinations",
+    "Default: without expiration_date",
+    "Default: without fromhour",
+    "Default: without groups",
+    "Default: without name",
+    "Default: without old-name",
+    "Default: without sources",
+    "Default: without tohour",
+    "Default: without userc",
+    "Default: without userc:accept_track",
+    "alice: without auth_method",
+    "alice: without color",
+    "alice: without comments",
+    "alice: without days",
+    "alice: without destinations",
+    "alice: without expiration_date",
+    "alice: without fromhour",
+    "alice: without groups",
+    "alice: without groups:[All Users]:type",
+    "alice: without groups:[ops]",
+    "alice: without groups:[ops]:type",
+    "alice: without internal_password",
+    "alice: without name",
+    "alice: without old-name",
+    "alice: without sources",
+    "alice: without tohour",
+    "alice: without userc",
+    "alice: without userc:accept_track",
+    "dir-staff: without Group_Scope",
+    "dir-staff: without au",
+    "dir-staff: without branch",
+    "dir-staff: without color",
+    "dir-staff: without comments",
+    "dir-staff: without name",
+    "dir-staff: without old-name",
+    "dir-staff: without subtree_prefix",
+    "domain-udp: without color",
+    "domain-udp: without comments",
+    "domain-udp: without port",
+    "domain-udp: without src_port_from",
+    "domain-udp: without src_port_to",
+    "echo-request: without color",
+    "echo-request: without comments",
+    "echo-request: without exp",
+    "echo-request: without prematch",
+    "echo-request: without prolog",
+    "ftp-downloads: without av_setting",
+    "ftp-downloads: without color",
+    "ftp-downloads: without comments",
+    "ftp-downloads: without method",
+    "ftp-downloads: without method:[GET]",
+    "ftp-downloads: without method_val",
+    "ftp-downloads: without path",
+    "http: without color",
+    "http: without comments",
+    "http: without fastmode",
+    "http: without port",
+    "http: without res_type",
+    "http: without src_port_from",
+    "http: without src_port_to",
+    "intranet-uri: without color",
+    "intranet-uri: without comments",
+    "intranet-uri: without connection_method",
+    "intranet-uri: without connection_method:[Transparent]",
+    "intranet-uri: without host",
+    "intranet-uri: without method",
+    "intranet-uri: without multi_method",
+    "intranet-uri: without multi_method_val",
+    "intranet-uri: without multi_scheme",
+    "intranet-uri: without multi_scheme_val",
+    "intranet-uri: without other_method",
+    "intranet-uri: without other_scheme",
+    "intranet-uri: without path",
+    "intranet-uri: without query",
+    "intranet-uri: without redirect_to",
+    "intranet-uri: without response",
+    "intranet-uri: without response:av_setting",
+    "intranet-uri: without response:multi_magic",
+    "intranet-uri: without response:resp_magic",
+    "intranet-uri: without response:strip_active_tags",
+    "intranet-uri: without response:strip_applet_tags",
+    "intranet-uri: without response:strip_java",
+    "intranet-uri: without response:strip_script_tags",
+    "intranet-uri: without scheme",
+    "intranet-uri: without spec_select",
+    "mail-in: without [content-type]",
+    "mail-in: without [content-type]:[message/partial]",
+    "mail-in: without [from]",
+    "mail-in: without [from]:[]",
+    "mail-in: without [match_from]",
+    "mail-in: without [match_from]:[*]",
+    "mail-in: without [match_to]",
+    "mail-in: without [match_to]:[*@example.com]",
+    "mail-in: without [to]",
+    "mail-in: without [to]:[]",
+    "mail-in: without [user_field]",
+    "mail-in: without [user_field]:[]",
+    "mail-in: without allowed_chars",
+    "mail-in: without av_server",
+    "mail-in: without av_setting",
+    "mail-in: without color",
+    "mail-in: without comments",
+    "mail-in: without default_server",
+    "mail-in: without err_notify",
+    "mail-in: without error_server",
+    "mail-in: without maxsize",
+    "work-hours: day_of_week in reverse order",
+    "work-hours: without color",
+    "work-hours: without comments",
+    "work-hours: without day_of_month",
+    "work-hours: without day_of_week",
+    "work-hours: without days_specification",
+    "work-hours: without from_hour1",
+    "work-hours: without from_hour2",
+    "work-hours: without from_hour3",
+    "work-hours: without from_minute1",
+    "work-hours: without from_minute2",
+    "work-hours: without from_minute3",
+    "work-hours: without month",
+    "work-hours: without to_hour1",
+    "work-hours: without to_hour2",
+    "work-hours: without to_hour3",
+    "work-hours: without to_minute1",
+    "work-hours: without to_minute2",
+    "work-hours: without to_minute3",
+    // The server objects' editors, not mended in this round.
+    "acme-ca: without ca_type",
+    "acme-ca: without cacertsignkey",
+    "acme-ca: without color",
+    "acme-ca: without comments",
+    "acme-ca: without crl_http",
+    "acme-ca: without crl_ldap",
+    "corp-au: without Defender",
+    "corp-au: without ISAKMP_Key",
+    "corp-au: without Nexora Password",
+    "corp-au: without OS Password",
+    "corp-au: without RADIUS",
+    "corp-au: without ReadPermission",
+    "corp-au: without SKey",
+    "corp-au: without SecurID",
+    "corp-au: without TACACS",
+    "corp-au: without WritePermission",
+    "corp-au: without branches",
+    "corp-au: without color",
+    "corp-au: without comments",
+    "corp-au: without default_auth",
+    "corp-au: without default_template",
+    "corp-au: without ldap_ssl_fingerprints",
+    "corp-au: without ldap_ssl_port",
+    "corp-au: without ldap_ssl_strength_max",
+    "corp-au: without ldap_ssl_strength_min",
+    "corp-au: without ldap_usage",
+    "corp-au: without ldap_usage:[user]",
+    "corp-au: without ldap_use_ssl",
+    "corp-au: without login_dn",
+    "corp-au: without login_password",
+    "corp-au: without nxldap_UseCommonPath",
+    "corp-au: without port",
+    "corp-au: without priority",
+    "corp-au: without server",
+    "corp-au: without use_default_auth",
+    "corp-au: without use_default_template",
+    "corp-au: without user_usage",
+    "def1: without backup_server",
+    "def1: without color",
+    "def1: without comments",
+    "def1: without id",
+    "def1: without server",
+    "lms1: without auth_user_group",
+    "lms1: without color",
+    "lms1: without comments",
+    "lms1: without server",
+    "radius-main: without color",
+    "radius-main: without comments",
+    "radius-main: without new shared secret",
+    "radius-main: without priority",
+    "radius-main: without server",
+    "radius-main: without service",
+    "radius-main: without version",
+    "tac-main: without color",
+    "tac-main: without comments",
+    "tac-main: without server",
+    "tac-main: without service",
+    "url-filter: without color",
+    "url-filter: without comments",
+    "url-filter: without server",
+    "url-filter: without service",
+    "virus-scan: without color",
+    "virus-scan: without comments",
+    "virus-scan: without server",
+    "virus-scan: without service",
+    // The network objects' sheets: what their pages decide from the rest
+    // of the state (a version, the routers' secrets, a device's interface
+    // names, a cluster's firewall), not mended in this round.
+    "branch-pix: without auth_shared_secret",
+    "branch-pix: without auth_shared_secret:[]",
+    "branch-pix: without auth_shared_secret:version",
+    "branch-pix: without enable_password",
+    "branch-pix: without enable_password:[]",
+    "branch-pix: without enable_password:version",
+    "branch-pix: without if-0:description",
+    "branch-pix: without if-0:officialname",
+    "branch-pix: without if-1:description",
+    "branch-pix: without if-1:officialname",
+    "branch-pix: without nxver",
+    "branch-pix: without password",
+    "branch-pix: without password:[]",
+    "branch-pix: without password:version",
+    "branch-pix: without vendor",
+    "branch-pix: without version",
+    "cl-node-a: firewall written Installed",
+    "cl-node-a: without cluster_member",
+    "cl-node-a: without firewall",
+    "cl-node-a: without nxver",
+    "corp-gw: without backup_gw",
+    "corp-gw: without if-0:netaccess:allowed",
+    "corp-gw: without nxver",
+    "edge-rtr: without enable_password",
+    "edge-rtr: without enable_password:[]",
+    "edge-rtr: without enable_password:version",
+    "edge-rtr: without if-0:description",
+    "edge-rtr: without if-0:officialname",
+    "edge-rtr: without nxver",
+    "edge-rtr: without password",
+    "edge-rtr: without password:[]",
+    "edge-rtr: without password:version",
+    "edge-rtr: without version",
+    "gw-cluster: without firewall",
+    "gw-cluster: without nxver",
+    "mgmt: without nxver",
+    "partner-gw: without certificates:[partner-cert]",
+    "partner-gw: without ip_pool_farlink",
+    "partner-gw: without nxver",
+    "web-srv: without nxver",
+};
+
+class UntouchedVariantsTest : public EditorServerFixture<AppFixture>, public ::testing::WithParamInterface<bool> {
+protected:
+  Files pristine;                        // the policy's files before any round
+  std::map<std::string, NxSet *> roots;  // the stored files as read, by name
+  std::vector<Sample> samples;
+  std::vector<std::string> failed;  // "<object>: <variant>: <what came of it>"
+  std::set<std::string> passed;     // "<object>: <variant>"
+
+  void TearDown() override
+  {
+    for (auto &[name, root] : roots)
+      nxset_release(root);
+    EditorServerFixture<AppFixture>::TearDown();
+  }
+  // The stored policy with the stored states' fixtures laid over it, read;
+  // one sample of every kind taken, the first in the file.
+  void ReadSamples()
+  {
+    for (const auto &[folder, files] : kPolicies[2].overlays)
+      for (const char *file : files)
+        std::filesystem::copy_file(NX_SOURCE_DIR "/tests/fixtures/" + std::string(folder) + "/" + file,
+                                   policy + "/" + file, std::filesystem::copy_options::overwrite_existing);
+    pristine = SetFiles(policy);
+    for (const VariedFile &file : kVariedFiles) {
+      if (!roots.count(file.file)) {
+        std::string text = nxtest::FileText(policy + "/" + file.file);
+        NxSet *root = nxset_addref(nxset_from_string(text.c_str()));
+        ASSERT_NE(root, nullptr) << file.file;
+        // The files are in the form the editor writes: read and written back
+        // here as they are, a variant differs from them only in its change.
+        ASSERT_EQ(SetText(root), text) << file.file;
+        roots[file.file] = root;
+      }
+      NxSet *table = TableOf(roots[file.file], file);
+      ASSERT_NE(table, nullptr) << file.table;
+      std::set<std::string> kinds;
+      for (int i = 0; i < table->Count(); ++i) {
+        NxSet *object = table->ValueAt(i);
+        std::string kind = KindOf(file, object);
+        if (!kinds.insert(kind).second)
+          continue;
+        const Manager *manager = nullptr;
+        for (const Manager &m : kManagers)
+          if (m.command == file.manager)
+            manager = &m;
+        samples.push_back({file.file, file.table, i, object->Name().Text(), kind, manager,
+                           setvariants::VariantsOf(object)});
+      }
+    }
+  }
+  static std::string SetText(NxSet *root)
+  {
+    const char *text = nxset_to_string(nullptr, 0, root);
+    return text ? text : "";
+  }
+  // Round `round`: each sample with that many variants has its variant
+  // written in place of the stored object, the editor started on the files,
+  // each such object OK'd untouched through its manager and the policy
+  // saved after each.
+  void RunRound(size_t round, const Sample *only = nullptr)
+  {
+    std::map<std::string, NxSet *> files;
+    for (auto &[name, root] : roots)
+      files[name] = nxset_addref(nxset_copy(root, -1));
+    std::vector<const Sample *> varied;
+    for (const Sample &sample : samples) {
+      if (round >= sample.variants.size() || (only && only != &sample))
+        continue;
+      const VariedFile file{sample.file.c_str(), sample.table.c_str(), 0};
+      NxSet *table = TableOf(files[sample.file], file);
+      NxSet *variant = setvariants::Apply(table->ValueAt(sample.index), sample.variants[round]);
+      // In the stored object's place, under its key.
+      NxAtom key = table->KeyAt(sample.index);
+      std::vector<int> order;
+      for (int i = 0; i < table->Count(); ++i)
+        order.push_back(i);
+      table->RemoveAt(sample.index);
+      table->Add(key, variant);
+      order.pop_back();
+      order.insert(order.begin() + sample.index, table->Count() - 1);
+      setvariants::Reorder(table, order);
+      varied.push_back(&sample);
+    }
+    for (const auto &[name, text] : pristine)
+      std::ofstream(policy + "/" + name, std::ios::trunc | std::ios::binary) << text;
+    for (auto &[name, root] : files) {
+      std::ofstream(policy + "/" + name, std::ios::trunc | std::ios::binary) << SetText(root);
+      nxset_release(root);
+    }
+    if (varied.empty())
+      return;
+    if (GetParam()) {
+      ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(stored));
+    } else {
+      ASSERT_TRUE(StartLocal());
+      app->GetStore()->SetPermissions(0x7fffffff);
+      stored = policy;
+    }
+    before = SetFiles(stored);
+    ShowMainFrame();
+    // Saved as loaded first: a variant that another object's stored copy
+    // of it follows (a rule's service with a resource keeps the resource's
+    // colour) changes that file on any save. Several variants at once are
+    // told apart by loading them one by one.
+    Files loaded = before;
+    ASSERT_NO_FATAL_FAILURE(Save());
+    std::vector<std::string> changes = Changes(loaded, before);
+    if (GetParam())
+      std::erase_if(changes, [](const std::string &change) { return change.find("rules.nxs") != std::string::npos; });
+    if (!changes.empty() && varied.size() > 1) {
+      app.reset();
+      NxResetQueue();
+      for (const Sample *sample : varied)
+        ASSERT_NO_FATAL_FAILURE(RunRound(round, sample));
+      return;
+    }
+    if (!changes.empty()) {
+      const std::string what = varied.front()->name + ": " + varied.front()->variants[round].what;
+      for (const std::string &change : changes)
+        failed.push_back(what + ": loaded and saved: " + change);
+    }
+    for (const Sample *sample : varied) {
+      const std::string what = sample->name + ": " + sample->variants[round].what;
+      SCOPED_TRACE(what);
+      OkedEdit edit = OkEveryWindowThroughManager(
+          [&] { return NxUiDriver(app->GetMainFrame()).PickMenu(sample->manager->command); }, sample->name, true);
+      std::vector<std::string> faults;
+      if (!edit.listed)
+        faults.push_back("not listed");
+      else if (edit.captions.empty())
+        faults.push_back("no editor opened");
+      for (const std::string &refused : edit.refused)
+        faults.push_back("refused: " + refused);
+      for (const std::string &asked : edit.asked)
+        if (asked != "No interface is activated for this host (Inbound or Outbound).\n Do you want to continue?")
+          faults.push_back("asked: " + asked);
+      Files was = before;
+      ASSERT_NO_FATAL_FAILURE(Save());
+      for (const std::string &change : Changes(was, before))
+        faults.push_back(change);
+      if (faults.empty()) {
+        passed.insert(what);
+        continue;
+      }
+      const OnPurpose *purpose = OnPurposeFor(what);
+      if (purpose && AsExpected(*purpose, *sample, sample->variants[round], faults, was)) {
+        passed.insert(what);
+        continue;
+      }
+      for (const std::string &fault : faults)
+        failed.push_back(what + ": " + fault);
+    }
+    app.reset();
+    NxResetQueue();
+  }
+  static const OnPurpose *OnPurposeFor(const std::string &what)
+  {
+    const std::string variant = what.substr(what.find(": ") + 2);
+    for (const OnPurpose &purpose : kOnPurpose)
+      if (what == purpose.variant || "*: " + variant == purpose.variant)
+        return &purpose;
+    return nullptr;
+  }
+  // Whether the untouched OK did what the case says: asked or refused, or
+  // wrote the object as the variant with only the variant's key changed.
+  bool AsExpected(const OnPurpose &purpose, const Sample &sample, const setvariants::Variant &variant,
+                  const std::vector<std::string> &faults, const Files &was)
+  {
+    bool asked = std::any_of(faults.begin(), faults.end(), [](const std::string &fault) {
+      return fault.rfind("asked: ", 0) == 0 || fault.rfind("refused: ", 0) == 0;
+    });
+    // What it writes then follows the answer that let it pass.
+    if (purpose.expect == Expect::Asked)
+      return asked;
+    if (asked)
+      return false;
+    for (const std::string &change : Changes(was, before))
+      if (change.rfind(sample.file + ": ", 0) != 0)
+        return false;
+    const VariedFile file{sample.file.c_str(), sample.table.c_str(), 0};
+    NxSet *written = nxset_addref(nxset_from_string(before[sample.file].c_str()));
+    NxSet *table = TableOf(written, file);
+    NxSet *object = nullptr;
+    for (int i = 0; table && i < table->Count() && !object; ++i)
+      if (sample.name == table->ValueAt(i)->Name().Text())
+        object = nxset_addref(nxset_copy(table->ValueAt(i), -1));
+    NxSet *loaded = nxset_addref(setvariants::Apply(TableOf(roots[sample.file], file)->ValueAt(sample.index), variant));
+    bool same = false;
+    if (object) {
+      setvariants::Strip(object, variant.steps);
+      setvariants::Strip(loaded, variant.steps);
+      same = SetText(object) == SetText(loaded);
+      nxset_release(object);
+    }
+    nxset_release(loaded);
+    nxset_release(written);
+    return same;
+  }
+  // File > Save with the objects to be written; `before` becomes the
+  // files it wrote.
+  void Save()
+  {
+    app->GetStore()->SetObjectsModified(1);
+    for (int kind = 0; kind < 3; ++kind)
+      app->GetRulesDoc()->SetModifiedFlag(kind, 1);
+    NxFrameDriver driver(app->GetMainFrame());
+    ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+    before = SetFiles(stored);
+  }
+  std::string stored;
+  Files before;
+};
+
+TEST_P(UntouchedVariantsTest, EveryStoredVariantOkdUntouchedAndSavedWritesEveryFileAsLoaded)
+{
+  ASSERT_NO_FATAL_FAILURE(ReadSamples());
+  size_t rounds = 0;
+  for (const Sample &sample : samples)
+    rounds = std::max(rounds, sample.variants.size());
+  EXPECT_GE(samples.size(), 30u) << "kinds sampled";
+  for (size_t round = 0; round < rounds; ++round)
+    ASSERT_NO_FATAL_FAILURE(RunRound(round)) << "round " << round;
+  std::vector<std::string> unknown;
+  for (const std::string &fault : failed) {
+    std::string what = fault.substr(0, fault.find(": ", fault.find(": ") + 2));
+    if (!kKnownOpen.count(what))
+      unknown.push_back(fault);
+  }
+  if (getenv("NX_VARIANTS_DUMP")) {
+    size_t total = 0;
+    for (const Sample &sample : samples) {
+      total += sample.variants.size();
+      printf("SAMPLE %s (%s): %zu\n", sample.name.c_str(), sample.kind.c_str(), sample.variants.size());
+    }
+    printf("TOTAL %zu in %zu rounds\n", total, rounds);
+    for (const std::string &fault : unknown)
+      printf("FAIL %s\n", fault.c_str());
+  }
+  EXPECT_EQ(unknown, std::vector<std::string>{});
+  for (const std::string &open : kKnownOpen)
+    EXPECT_FALSE(passed.count(open)) << open << " no longer fails: take it out of the known open cases";
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalAndServed, UntouchedVariantsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Served" : "Local"; });
 
 }  // namespace untouchedsave
