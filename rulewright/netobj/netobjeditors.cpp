@@ -242,6 +242,19 @@ std::string SetText(NxSet *set)
   return text ? text : "";
 }
 
+// The text of an object's set without its interface entries: those are
+// compared entry by entry, each with what its load gave it.
+std::string TextWithoutInterfaces(NxSet *set)
+{
+  NxSet *copy = nxset_addref(nxset_copy(set, -1));
+  for (int i = copy->Count() - 1; i >= 0; --i)
+    if (EntryNumber(copy->KeyAt(i).Text(), "if-") >= 0)
+      copy->RemoveAt(i);
+  std::string text = SetText(copy);
+  nxset_release(copy);
+  return text;
+}
+
 // Gives each interface entry of the sheet's copy that was stored without a
 // uid a new one: (entry key, uid) of those given.
 std::vector<std::pair<CString, CString>> GiveInterfacesUids(NxSet *copy)
@@ -447,15 +460,19 @@ std::vector<RwStoredInterfaceEntry> RwFindUntouchedInterfaceEntries(NxSet *store
   }
   for (RwStoredInterfaceEntry &entry : found)
     entry.wholeList = found.size() == storedEntries && found.size() == shown.size();
+  if (!found.empty())
+    found.front().storedRest = TextWithoutInterfaces(stored);
   return found;
 }
 
 void RwPutBackUntouchedInterfaceEntries(NxSet *set, std::vector<RwStoredInterfaceEntry> &entries)
 {
-  // Every interface given back untouched: the entries keep the keys and
-  // the order they were stored in, out of order or with a gap as they may
-  // be. An interface added, removed or changed numbers them all afresh.
-  bool whole = set && !entries.empty() && entries.front().wholeList;
+  // Every interface given back untouched, and nothing else of the object
+  // changed: the entries keep the keys and the order they were stored in,
+  // out of order or with a gap as they may be. Any change numbers them all
+  // afresh.
+  bool whole = set && !entries.empty() && entries.front().wholeList &&
+               TextWithoutInterfaces(set) == entries.front().storedRest;
   size_t listed = 0;
   for (int i = 0; whole && i < set->Count(); ++i)
     if (EntryNumber(set->KeyAt(i).Text(), entries.front().prefix.c_str()) >= 0) {
@@ -587,11 +604,19 @@ void RwKeepStoredAbsences(NxSet *stored, NxSet *result)
 {
   if (!stored || !result)
     return;
+  // Only an OK that changed nothing else writes the object as stored: a
+  // changed one writes what its pages show.
+  NxSet *untouched = nxset_addref(nxset_copy(result, -1));
   for (const ShownForAbsent &shown : kShownForAbsent) {
     const NxAtom key(shown.key);
-    if (!stored->Find(key) && IsShownForAbsent(result->Find(key), shown))
-      RemoveAttr(result, key);
+    if (!stored->Find(key) && IsShownForAbsent(untouched->Find(key), shown))
+      RemoveAttr(untouched, key);
   }
+  if (TextWithoutInterfaces(untouched) == TextWithoutInterfaces(stored))
+    for (const ShownForAbsent &shown : kShownForAbsent)
+      if (!untouched->Find(NxAtom(shown.key)))
+        RemoveAttr(result, NxAtom(shown.key));
+  nxset_release(untouched);
 }
 
 void RwKeepStoredDefaults(NxSet *stored, NxSet *result)

@@ -96,13 +96,14 @@ struct RwStoredInterfaceEntry {
   std::string key;         // as stored ("if-3")
   std::string prefix;      // the pattern's ("if-")
   bool wholeList = false;  // every stored entry is one of these, and every shown one
+  std::string storedRest;  // the first one's: the object as stored but its interfaces
 };
 std::vector<RwStoredInterfaceEntry> RwFindUntouchedInterfaceEntries(NxSet *stored, CNxObjectCategory *category,
                                                                     const char *pattern);
 // After StoreInterfaceObjects: each such entry put back as stored (with the
-// index it has now); when every interface came back untouched, the entries
-// as stored, under their keys and in their order; the references are
-// released.
+// index it has now); when every interface came back untouched and nothing
+// else of the object changed, the entries as stored, under their keys and
+// in their order; the references are released.
 void RwPutBackUntouchedInterfaceEntries(NxSet *set, std::vector<RwStoredInterfaceEntry> &entries);
 // What an opener gives a machine stored without it (the default
 // authentication schemes, the cluster translation setting, the bandwidth
@@ -110,10 +111,10 @@ void RwPutBackUntouchedInterfaceEntries(NxSet *set, std::vector<RwStoredInterfac
 // back as given is taken out again, so the machine is written as stored; a
 // machine that joined or left a cluster keeps the schemes it now has.
 void RwKeepStoredDefaults(NxSet *stored, NxSet *result);
-// A key the object was stored without, which its sheet's pages show as
-// their default and write back so when left alone, is taken out again: an
-// untouched OK writes the object as stored. (Part of RwKeepStoredDefaults;
-// the sheets without machines' defaults call it alone.)
+// Keys the object was stored without, which its sheet's pages show as
+// their defaults and write back so, are taken out again when nothing else
+// changed: an untouched OK writes the object as stored. RwKeepStoredDefaults
+// runs it; the sheets without machines' defaults call it alone.
 void RwKeepStoredAbsences(NxSet *stored, NxSet *result);
 void LoadCertificateObjects(NxSet *set, CNxObjectCategory *category, CNxObjectCategory *servers);
 void StoreCertificateObjects(NxSet *set, CNxObjectCategory *category, CNxObjectCategory *servers);

@@ -297,16 +297,42 @@ INSTANTIATE_TEST_SUITE_P(PoliciesLocalAndServed, UntouchedSaveTest,
 // object OK'd untouched through its manager and the policy saved: the files
 // equal what was loaded, byte for byte.
 
-// One stored object of a kind, with its variants.
+// One stored object of a kind, or one rule's action of a kind, with its
+// variants.
 struct Sample {
-  std::string file;   // the set file that holds it
-  std::string table;  // its table in the file ("" where the file is the table)
-  int index = 0;      // its place in the table
-  std::string name;   // as its manager lists it
-  std::string kind;   // what makes it a kind of its own
+  std::string file;     // the set file that holds it
+  std::vector<int> at;  // the entries' places from the file's root down to it
+  std::string name;     // as its manager lists it, or "rule N's action"
+  std::string kind;     // what makes it a kind of its own
   const Manager *manager = nullptr;
+  int grid = -1;        // for an action: the kind of grid that shows it (a RuleGrid)
+  int row = -1;         // and its row there
   std::vector<setvariants::Variant> variants;
+  // An action's lines in its file (a rule file names objects by their
+  // names alone, which a set read without the objects cannot hold): the
+  // first and the last, the entry's key before its set, the depth.
+  size_t first = 0, last = 0;
+  std::string lead;
+  size_t depth = 0;
+  NxSet *action = nullptr;  // the action's set as read from those lines
 };
+
+// The grids whose action cells open an editor, and the rule files they show.
+enum RuleGrid { kSecurityGrid, kBandwidthGrid, kCompressionGrid };
+struct RuleFile {
+  const char *file;
+  RuleGrid grid;
+};
+const RuleFile kRuleFiles[] = {{"rules.nxs", kSecurityGrid}, {"qdrules.nxs", kBandwidthGrid},
+                               {"cmprules.nxs", kCompressionGrid}};
+
+NxSet *At(NxSet *root, const std::vector<int> &at)
+{
+  NxSet *set = root;
+  for (int i : at)
+    set = set && i < set->Count() ? set->ValueAt(i) : nullptr;
+  return set;
+}
 
 // The files the variants are made in, each with its manager per table.
 struct VariedFile {
@@ -373,6 +399,7 @@ const OnPurpose kOnPurpose[] = {
     {"0x1000: without cryptkey", Expect::Asked, "ESP needs its key"},
     {"0x1000: without ipsec_options:[AH]", Expect::Asked, "ESP alone is questioned"},
     {"0x1000: without ipsec_options:[ESP]", Expect::Asked, "AH alone is questioned"},
+    {"rule 4's action: without snauth.agent", Expect::Asked, "session authentication needs its agent"},
     // A location the General page does not read (its radios take the
     // stored word exactly, else the first) is shown internal; a gateway
     // with certificates that is made internal is warned of their removal.
@@ -646,6 +673,21 @@ const std::set<std::string> kKnownOpen = {
     "partner-gw: without ip_pool_farlink",
     "partner-gw: without nxver",
     "web-srv: without nxver",
+    // Rules' actions: an encryption without its scheme is written with the
+    // one its page shows; the bandwidth and compression rules' properties
+    // are written whole by their rule bases on any save, and a bandwidth
+    // rule stored without some of them is not where its place says.
+    "compression rule 1's action: without DictionarySize",
+    "compression rule 1's action: without DictionaryUpdate",
+    "compression rule 1's action: without IntDictionarySize",
+    "compression rule 1's action: without PeerName",
+    "compression rule 1's action: without compress",
+    "bandwidth rule 1's action: without objid",
+    "compression rule 1's action: without objid",
+    "bandwidth rule 1's action: without rate_limit",
+    "bandwidth rule 1's action: without rate_weight",
+    "bandwidth rule 1's action: without rule_name",
+    "rule 3's action: without scheme",
 };
 
 class UntouchedVariantsTest : public EditorServerFixture<AppFixture>, public ::testing::WithParamInterface<bool> {
@@ -660,6 +702,9 @@ protected:
   {
     for (auto &[name, root] : roots)
       nxset_release(root);
+    for (Sample &sample : samples)
+      if (sample.action)
+        nxset_release(sample.action);
     EditorServerFixture<AppFixture>::TearDown();
   }
   // The stored policy with the stored states' fixtures laid over it, read;
@@ -693,10 +738,109 @@ protected:
         for (const Manager &m : kManagers)
           if (m.command == file.manager)
             manager = &m;
-        samples.push_back({file.file, file.table, i, object->Name().Text(), kind, manager,
+        std::vector<int> at;
+        if (*file.table)
+          at.push_back(IndexOf(roots[file.file], file.table));
+        at.push_back(i);
+        samples.push_back({file.file, at, object->Name().Text(), kind, manager, -1, -1,
                            setvariants::VariantsOf(object)});
       }
     }
+    // The actions: in the first rule base of each rule file, the first
+    // rule's action of each kind that has settings (a security rule's
+    // action element with its type; a bandwidth or compression rule's
+    // properties), found by their lines: a rule's "\t\t:rule (" or
+    // "\t\t:rnode (", its action's element "\t\t\t\t: (" under
+    // "\t\t\t:action (" or its "\t\t\t\t:props (".
+    // On the test server only the objects are varied: it keeps a rule
+    // collection stored through it in its own form, so that a save there
+    // does not show what an action's load made of it.
+    for (const RuleFile &file : kRuleFiles) {
+      if (GetParam())
+        break;
+      const std::vector<std::string> lines = Lines(pristine[file.file]);
+      std::set<std::string> kinds;
+      int row = -1;
+      for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == (file.grid == kSecurityGrid ? "\t\t:rule (" : "\t\t:rnode ("))
+          ++row;
+        if (i > 0 && file.grid == kSecurityGrid && lines[i - 1] == "\t\t\t:action (" &&
+            lines[i].rfind("\t\t\t\t: (", 0) == 0 && lines[i].find(')') == std::string::npos) {
+          Sample sample{file.file, {}, "", "", nullptr, file.grid, row, {}};
+          ASSERT_NO_FATAL_FAILURE(ReadAction(lines, i, ": ", sample));
+          sample.kind = std::string(file.file) + " " + GetAttrString(sample.action, NxAtom("type"));
+          AddAction(sample, kinds);
+        }
+        if (file.grid != kSecurityGrid && lines[i] == "\t\t\t\t:props (") {
+          Sample sample{file.file, {}, "", std::string(file.file) + " props", nullptr, file.grid, row, {}};
+          ASSERT_NO_FATAL_FAILURE(ReadAction(lines, i, ":props ", sample));
+          AddAction(sample, kinds);
+        }
+      }
+      ASSERT_FALSE(kinds.empty()) << file.file;
+    }
+  }
+  static std::vector<std::string> Lines(const std::string &text)
+  {
+    std::vector<std::string> lines;
+    size_t from = 0;
+    while (from < text.size()) {
+      size_t end = text.find('\n', from);
+      end = end == std::string::npos ? text.size() : end;
+      lines.push_back(text.substr(from, end - from));
+      from = end + 1;
+    }
+    return lines;
+  }
+  // The action whose set begins on line `first`: its lines, read as a set
+  // of their own; written back as they are.
+  void ReadAction(const std::vector<std::string> &lines, size_t first, const std::string &lead, Sample &sample)
+  {
+    sample.first = first;
+    sample.depth = lines[first].find_first_not_of('\t');
+    sample.lead = lead;
+    const std::string close = std::string(sample.depth, '\t') + ")";
+    size_t last = first + 1;
+    while (last < lines.size() && lines[last] != close)
+      ++last;
+    ASSERT_LT(last, lines.size());
+    sample.last = last;
+    std::string text, stored = lines[first].substr(sample.depth + lead.size());
+    for (size_t i = first; i <= last; ++i) {
+      text += (i == first ? stored : lines[i].substr(sample.depth)) + "\n";
+      if (i > first)
+        stored += "\n" + lines[i];
+    }
+    sample.action = nxset_addref(nxset_from_string(text.c_str()));
+    ASSERT_NE(sample.action, nullptr) << text;
+    ASSERT_EQ(ActionLines(sample, sample.action), stored) << sample.file;
+  }
+  // A set as the lines of an action of the sample's place.
+  static std::string ActionLines(const Sample &sample, NxSet *set)
+  {
+    std::vector<std::string> lines = Lines(SetText(set));
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i)
+      text += (i ? "\n" + std::string(sample.depth, '\t') : "") + lines[i];
+    return text;
+  }
+  void AddAction(Sample &sample, std::set<std::string> &kinds)
+  {
+    if (!kinds.insert(sample.kind).second) {
+      nxset_release(sample.action);
+      return;
+    }
+    const char *grid = sample.grid == kBandwidthGrid ? "bandwidth " : sample.grid == kCompressionGrid ? "compression " : "";
+    sample.name = grid + std::string("rule ") + std::to_string(sample.row + 1) + "'s action";
+    sample.variants = setvariants::VariantsOf(sample.action);
+    samples.push_back(sample);
+  }
+  static int IndexOf(NxSet *set, const char *key)
+  {
+    for (int i = 0; set && i < set->Count(); ++i)
+      if (strcmp(set->KeyAt(i).Text(), key) == 0)
+        return i;
+    return -1;
   }
   static std::string SetText(NxSet *root)
   {
@@ -713,26 +857,48 @@ protected:
     for (auto &[name, root] : roots)
       files[name] = nxset_addref(nxset_copy(root, -1));
     std::vector<const Sample *> varied;
-    for (const Sample &sample : samples) {
-      if (round >= sample.variants.size() || (only && only != &sample))
+    std::map<std::string, std::vector<std::string>> ruleLines;
+    for (const RuleFile &file : kRuleFiles)
+      ruleLines[file.file] = Lines(pristine[file.file]);
+    // From the last lines up, so that the lines before stay where they are.
+    for (auto sample = samples.rbegin(); sample != samples.rend(); ++sample) {
+      if (sample->manager || round >= sample->variants.size() || (only && only != &*sample))
         continue;
-      const VariedFile file{sample.file.c_str(), sample.table.c_str(), 0};
-      NxSet *table = TableOf(files[sample.file], file);
-      NxSet *variant = setvariants::Apply(table->ValueAt(sample.index), sample.variants[round]);
-      // In the stored object's place, under its key.
-      NxAtom key = table->KeyAt(sample.index);
+      NxSet *variant = nxset_addref(setvariants::Apply(sample->action, sample->variants[round]));
+      std::vector<std::string> &lines = ruleLines[sample->file];
+      lines.erase(lines.begin() + long(sample->first), lines.begin() + long(sample->last) + 1);
+      lines.insert(lines.begin() + long(sample->first),
+                   std::string(sample->depth, '\t') + sample->lead + ActionLines(*sample, variant));
+      nxset_release(variant);
+      varied.push_back(&*sample);
+    }
+    for (const Sample &sample : samples) {
+      if (!sample.manager || round >= sample.variants.size() || (only && only != &sample))
+        continue;
+      std::vector<int> up(sample.at.begin(), sample.at.end() - 1);
+      NxSet *parent = At(files[sample.file], up);
+      const int index = sample.at.back();
+      NxSet *variant = setvariants::Apply(parent->ValueAt(index), sample.variants[round]);
+      // In the stored one's place, under its key.
+      const NxAtom key = parent->KeyAt(index);
       std::vector<int> order;
-      for (int i = 0; i < table->Count(); ++i)
+      for (int i = 0; i < parent->Count(); ++i)
         order.push_back(i);
-      table->RemoveAt(sample.index);
-      table->Add(key, variant);
+      parent->RemoveAt(index);
+      parent->Add(key, variant);
       order.pop_back();
-      order.insert(order.begin() + sample.index, table->Count() - 1);
-      setvariants::Reorder(table, order);
+      order.insert(order.begin() + index, parent->Count() - 1);
+      setvariants::Reorder(parent, order);
       varied.push_back(&sample);
     }
     for (const auto &[name, text] : pristine)
       std::ofstream(policy + "/" + name, std::ios::trunc | std::ios::binary) << text;
+    for (const auto &[name, lines] : ruleLines) {
+      std::string text;
+      for (const std::string &line : lines)
+        text += line + "\n";
+      std::ofstream(policy + "/" + name, std::ios::trunc | std::ios::binary) << text;
+    }
     for (auto &[name, root] : files) {
       std::ofstream(policy + "/" + name, std::ios::trunc | std::ios::binary) << SetText(root);
       nxset_release(root);
@@ -755,6 +921,7 @@ protected:
     Files loaded = before;
     ASSERT_NO_FATAL_FAILURE(Save());
     std::vector<std::string> changes = Changes(loaded, before);
+    // The server keeps the rule collections stored through it in its form.
     if (GetParam())
       std::erase_if(changes, [](const std::string &change) { return change.find("rules.nxs") != std::string::npos; });
     if (!changes.empty() && varied.size() > 1) {
@@ -768,12 +935,17 @@ protected:
       const std::string what = varied.front()->name + ": " + varied.front()->variants[round].what;
       for (const std::string &change : changes)
         failed.push_back(what + ": loaded and saved: " + change);
+      app.reset();
+      NxResetQueue();
+      return;
     }
     for (const Sample *sample : varied) {
       const std::string what = sample->name + ": " + sample->variants[round].what;
       SCOPED_TRACE(what);
-      OkedEdit edit = OkEveryWindowThroughManager(
-          [&] { return NxUiDriver(app->GetMainFrame()).PickMenu(sample->manager->command); }, sample->name, true);
+      OkedEdit edit = sample->manager ? OkEveryWindowThroughManager(
+                                            [&] { return NxUiDriver(app->GetMainFrame()).PickMenu(sample->manager->command); },
+                                            sample->name, true)
+                                      : OkAction(RuleGrid(sample->grid), sample->row);
       std::vector<std::string> faults;
       if (!edit.listed)
         faults.push_back("not listed");
@@ -803,6 +975,46 @@ protected:
     app.reset();
     NxResetQueue();
   }
+  // A rule's action double-clicked in the grid of its kind, every window it
+  // opens OK'd.
+  OkedEdit OkAction(RuleGrid kind, int row)
+  {
+    OkedEdit out;
+    CMainTabView *tabs = GetMainTabView();
+    for (int tab = 0; tabs && tab < tabs->GetTabCount() && !out.listed; ++tab) {
+      auto *grid = dynamic_cast<CNxRulesView *>(tabs->GetViewAt(tab));
+      int action = -1;
+      for (int c = 0; grid && c < grid->GetColumnCount() && action < 0; ++c) {
+        CRuleColumn *column = grid->GetColumn(c);
+        if ((kind == kSecurityGrid && dynamic_cast<CActionColumn *>(column)) ||
+            (kind == kBandwidthGrid && dynamic_cast<CQDActionColumn *>(column)) ||
+            (kind == kCompressionGrid && dynamic_cast<CCMActionColumn *>(column)))
+          action = c;
+      }
+      if (action < 0 || row >= grid->GetRuleCount())
+        continue;
+      out.listed = true;
+      NxUiDriver(tabs).ClickTab(1, tab);
+      NxUiDriver::Settle();
+      CRect cell = grid->GetCellRect(row, action);
+      grid->ScrollToPosition(CPoint(0, cell.top > 20 ? cell.top - 20 : 0));
+      NxUiDriver::Settle();
+      CPoint scrolled = grid->GetScrollPosition();
+      cell.OffsetRect(-scrolled.x, -scrolled.y);
+      NxScriptedMessageBoxes questions;
+      questions.onUnscripted = [](const std::string &) {};
+      {
+        OkEveryWindow windows;
+        NxUiDriver(app->GetMainFrame()).DoubleClick(grid, cell.CenterPoint());
+        NxUiDriver::Settle();
+        out.captions = windows.captions;
+        out.refused = windows.refused;
+      }
+      for (const NxScriptedMessageBoxes::Box &box : questions.Shown())
+        out.asked.push_back(box.text);
+    }
+    return out;
+  }
   static const OnPurpose *OnPurposeFor(const std::string &what)
   {
     const std::string variant = what.substr(what.find(": ") + 2);
@@ -827,14 +1039,16 @@ protected:
     for (const std::string &change : Changes(was, before))
       if (change.rfind(sample.file + ": ", 0) != 0)
         return false;
-    const VariedFile file{sample.file.c_str(), sample.table.c_str(), 0};
+    if (!sample.manager)
+      return false;
     NxSet *written = nxset_addref(nxset_from_string(before[sample.file].c_str()));
-    NxSet *table = TableOf(written, file);
+    std::vector<int> up(sample.at.begin(), sample.at.end() - 1);
+    NxSet *parent = At(written, up);
     NxSet *object = nullptr;
-    for (int i = 0; table && i < table->Count() && !object; ++i)
-      if (sample.name == table->ValueAt(i)->Name().Text())
-        object = nxset_addref(nxset_copy(table->ValueAt(i), -1));
-    NxSet *loaded = nxset_addref(setvariants::Apply(TableOf(roots[sample.file], file)->ValueAt(sample.index), variant));
+    for (int i = 0; parent && i < parent->Count() && !object; ++i)
+      if (sample.name == parent->ValueAt(i)->Name().Text())
+        object = nxset_addref(nxset_copy(parent->ValueAt(i), -1));
+    NxSet *loaded = nxset_addref(setvariants::Apply(At(roots[sample.file], sample.at), variant));
     bool same = false;
     if (object) {
       setvariants::Strip(object, variant.steps);
