@@ -452,7 +452,12 @@ std::vector<RwStoredInterfaceEntry> RwFindUntouchedInterfaceEntries(NxSet *store
       bool same = SetText(bare) == was;
       nxset_release(bare);
       if (same) {
-        found.push_back({nxset_addref(candidate), nxset_addref(nxset_copy(entry, -1)), stored->KeyAt(i).Text(), prefix.GetString()});
+        RwStoredInterfaceEntry kept;
+        kept.shown = nxset_addref(candidate);
+        kept.stored = nxset_addref(nxset_copy(entry, -1));
+        kept.key = stored->KeyAt(i).Text();
+        kept.prefix = prefix.GetString();
+        found.push_back(kept);
         candidate = nullptr;
         break;
       }

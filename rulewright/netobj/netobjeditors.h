@@ -91,8 +91,8 @@ void StoreInterfaceObjects(NxSet *set, CNxObjectCategory *category, const char *
 // entries, each with a copy of its stored entry (owned references) and the
 // key it was stored under, found before the sheet's result is stored.
 struct RwStoredInterfaceEntry {
-  NxSet *shown;
-  NxSet *stored;
+  NxSet *shown = nullptr;
+  NxSet *stored = nullptr;
   std::string key;         // as stored ("if-3")
   std::string prefix;      // the pattern's ("if-")
   bool wholeList = false;  // every stored entry is one of these, and every shown one

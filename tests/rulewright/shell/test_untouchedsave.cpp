@@ -101,6 +101,54 @@ const Policy kPolicies[] = {
      64},
 };
 
+// The grids whose action cells open an editor, and the rule files they show.
+enum RuleGrid { kSecurityGrid, kBandwidthGrid, kCompressionGrid, kAnyGrid };
+
+// The column of a grid's action cells, of its kind (any with kAnyGrid); -1
+// when it has none.
+int ActionColumn(CNxRulesView *grid, RuleGrid kind)
+{
+  for (int c = 0; grid && c < grid->GetColumnCount(); ++c) {
+    CRuleColumn *column = grid->GetColumn(c);
+    bool security = dynamic_cast<CActionColumn *>(column), bandwidth = dynamic_cast<CQDActionColumn *>(column),
+         compression = dynamic_cast<CCMActionColumn *>(column);
+    if ((kind == kSecurityGrid || kind == kAnyGrid) && security)
+      return c;
+    if ((kind == kBandwidthGrid || kind == kAnyGrid) && bandwidth)
+      return c;
+    if ((kind == kCompressionGrid || kind == kAnyGrid) && compression)
+      return c;
+  }
+  return -1;
+}
+
+// A rule's action cell in the grid of a tab, double-clicked as a person
+// does: every window it opens OK'd untouched, every question let pass.
+OkedEdit OkActionCell(CWnd *frame, CMainTabView *tabs, int tab, CNxRulesView *grid, int row, int action)
+{
+  OkedEdit out;
+  out.listed = true;
+  NxUiDriver(tabs).ClickTab(1, tab);
+  NxUiDriver::Settle();
+  CRect cell = grid->GetCellRect(row, action);
+  grid->ScrollToPosition(CPoint(0, cell.top > 20 ? cell.top - 20 : 0));
+  NxUiDriver::Settle();
+  CPoint scrolled = grid->GetScrollPosition();
+  cell.OffsetRect(-scrolled.x, -scrolled.y);
+  NxScriptedMessageBoxes questions;
+  questions.onUnscripted = [](const std::string &) {};
+  {
+    OkEveryWindow windows;
+    NxUiDriver(frame).DoubleClick(grid, cell.CenterPoint());
+    NxUiDriver::Settle();
+    out.captions = windows.captions;
+    out.refused = windows.refused;
+  }
+  for (const NxScriptedMessageBoxes::Box &box : questions.Shown())
+    out.asked.push_back(box.text);
+  return out;
+}
+
 class UntouchedSaveTest : public EditorServerFixture<AppFixture>,
                           public ::testing::WithParamInterface<std::tuple<int, bool>> {
 protected:
@@ -214,41 +262,16 @@ protected:
     EXPECT_NE(tabs, nullptr);
     for (int tab = 0; tabs && tab < tabs->GetTabCount(); ++tab) {
       auto *grid = dynamic_cast<CNxRulesView *>(tabs->GetViewAt(tab));
-      if (!grid)
-        continue;
-      NxUiDriver(tabs).ClickTab(1, tab);
-      NxUiDriver::Settle();
-      int action = -1;
-      for (int c = 0; c < grid->GetColumnCount() && action < 0; ++c)
-        if (dynamic_cast<CActionColumn *>(grid->GetColumn(c)) || dynamic_cast<CQDActionColumn *>(grid->GetColumn(c)) ||
-            dynamic_cast<CCMActionColumn *>(grid->GetColumn(c)))
-          action = c;
+      int action = ActionColumn(grid, kAnyGrid);
       if (action < 0)
         continue;
       for (int row = 0; row < grid->GetRuleCount(); ++row) {
         const std::string what = "tab " + std::to_string(tab) + ", rule " + std::to_string(row + 1) + "'s action";
         SCOPED_TRACE(what);
-        CRect cell = grid->GetCellRect(row, action);
-        grid->ScrollToPosition(CPoint(0, cell.top > 20 ? cell.top - 20 : 0));
-        NxUiDriver::Settle();
-        CPoint scrolled = grid->GetScrollPosition();
-        cell.OffsetRect(-scrolled.x, -scrolled.y);
-        NxScriptedMessageBoxes questions;
-        questions.onUnscripted = [](const std::string &) {};
-        std::vector<std::string> captions, refused;
-        {
-          OkEveryWindow windows;
-          NxUiDriver(app->GetMainFrame()).DoubleClick(grid, cell.CenterPoint());
-          NxUiDriver::Settle();
-          captions = windows.captions;
-          refused = windows.refused;
-        }
-        EXPECT_EQ(refused, std::vector<std::string>{});
-        std::vector<std::string> asked;
-        for (const NxScriptedMessageBoxes::Box &box : questions.Shown())
-          asked.push_back(box.text);
-        EXPECT_EQ(asked, std::vector<std::string>{});
-        if (captions.empty())
+        OkedEdit edit = OkActionCell(app->GetMainFrame(), tabs, tab, grid, row, action);
+        EXPECT_EQ(edit.refused, std::vector<std::string>{});
+        EXPECT_EQ(edit.asked, std::vector<std::string>{});
+        if (edit.captions.empty())
           continue;
         ++opened;
         SaveAndCompare(what + " OK'd untouched");
@@ -317,8 +340,7 @@ struct Sample {
   NxSet *action = nullptr;  // the action's set as read from those lines
 };
 
-// The grids whose action cells open an editor, and the rule files they show.
-enum RuleGrid { kSecurityGrid, kBandwidthGrid, kCompressionGrid };
+// The rule files whose actions are varied, and the grids that show them.
 struct RuleFile {
   const char *file;
   RuleGrid grid;
@@ -742,8 +764,14 @@ protected:
         if (*file.table)
           at.push_back(IndexOf(roots[file.file], file.table));
         at.push_back(i);
-        samples.push_back({file.file, at, object->Name().Text(), kind, manager, -1, -1,
-                           setvariants::VariantsOf(object)});
+        Sample sample;
+        sample.file = file.file;
+        sample.at = at;
+        sample.name = object->Name().Text();
+        sample.kind = kind;
+        sample.manager = manager;
+        sample.variants = setvariants::VariantsOf(object);
+        samples.push_back(sample);
       }
     }
     // The actions: in the first rule base of each rule file, the first
@@ -766,19 +794,28 @@ protected:
           ++row;
         if (i > 0 && file.grid == kSecurityGrid && lines[i - 1] == "\t\t\t:action (" &&
             lines[i].rfind("\t\t\t\t: (", 0) == 0 && lines[i].find(')') == std::string::npos) {
-          Sample sample{file.file, {}, "", "", nullptr, file.grid, row, {}};
+          Sample sample = ActionSample(file, row);
           ASSERT_NO_FATAL_FAILURE(ReadAction(lines, i, ": ", sample));
           sample.kind = std::string(file.file) + " " + GetAttrString(sample.action, NxAtom("type"));
           AddAction(sample, kinds);
         }
         if (file.grid != kSecurityGrid && lines[i] == "\t\t\t\t:props (") {
-          Sample sample{file.file, {}, "", std::string(file.file) + " props", nullptr, file.grid, row, {}};
+          Sample sample = ActionSample(file, row);
+          sample.kind = std::string(file.file) + " props";
           ASSERT_NO_FATAL_FAILURE(ReadAction(lines, i, ":props ", sample));
           AddAction(sample, kinds);
         }
       }
       ASSERT_FALSE(kinds.empty()) << file.file;
     }
+  }
+  static Sample ActionSample(const RuleFile &file, int row)
+  {
+    Sample sample;
+    sample.file = file.file;
+    sample.grid = file.grid;
+    sample.row = row;
+    return sample;
   }
   static std::vector<std::string> Lines(const std::string &text)
   {
@@ -979,41 +1016,14 @@ protected:
   // opens OK'd.
   OkedEdit OkAction(RuleGrid kind, int row)
   {
-    OkedEdit out;
     CMainTabView *tabs = GetMainTabView();
-    for (int tab = 0; tabs && tab < tabs->GetTabCount() && !out.listed; ++tab) {
+    for (int tab = 0; tabs && tab < tabs->GetTabCount(); ++tab) {
       auto *grid = dynamic_cast<CNxRulesView *>(tabs->GetViewAt(tab));
-      int action = -1;
-      for (int c = 0; grid && c < grid->GetColumnCount() && action < 0; ++c) {
-        CRuleColumn *column = grid->GetColumn(c);
-        if ((kind == kSecurityGrid && dynamic_cast<CActionColumn *>(column)) ||
-            (kind == kBandwidthGrid && dynamic_cast<CQDActionColumn *>(column)) ||
-            (kind == kCompressionGrid && dynamic_cast<CCMActionColumn *>(column)))
-          action = c;
-      }
-      if (action < 0 || row >= grid->GetRuleCount())
-        continue;
-      out.listed = true;
-      NxUiDriver(tabs).ClickTab(1, tab);
-      NxUiDriver::Settle();
-      CRect cell = grid->GetCellRect(row, action);
-      grid->ScrollToPosition(CPoint(0, cell.top > 20 ? cell.top - 20 : 0));
-      NxUiDriver::Settle();
-      CPoint scrolled = grid->GetScrollPosition();
-      cell.OffsetRect(-scrolled.x, -scrolled.y);
-      NxScriptedMessageBoxes questions;
-      questions.onUnscripted = [](const std::string &) {};
-      {
-        OkEveryWindow windows;
-        NxUiDriver(app->GetMainFrame()).DoubleClick(grid, cell.CenterPoint());
-        NxUiDriver::Settle();
-        out.captions = windows.captions;
-        out.refused = windows.refused;
-      }
-      for (const NxScriptedMessageBoxes::Box &box : questions.Shown())
-        out.asked.push_back(box.text);
+      int action = ActionColumn(grid, kind);
+      if (action >= 0 && row < grid->GetRuleCount())
+        return OkActionCell(app->GetMainFrame(), tabs, tab, grid, row, action);
     }
-    return out;
+    return {};
   }
   static const OnPurpose *OnPurposeFor(const std::string &what)
   {
@@ -1089,16 +1099,6 @@ TEST_P(UntouchedVariantsTest, EveryStoredVariantOkdUntouchedAndSavedWritesEveryF
     std::string what = fault.substr(0, fault.find(": ", fault.find(": ") + 2));
     if (!kKnownOpen.count(what))
       unknown.push_back(fault);
-  }
-  if (getenv("NX_VARIANTS_DUMP")) {
-    size_t total = 0;
-    for (const Sample &sample : samples) {
-      total += sample.variants.size();
-      printf("SAMPLE %s (%s): %zu\n", sample.name.c_str(), sample.kind.c_str(), sample.variants.size());
-    }
-    printf("TOTAL %zu in %zu rounds\n", total, rounds);
-    for (const std::string &fault : unknown)
-      printf("FAIL %s\n", fault.c_str());
   }
   EXPECT_EQ(unknown, std::vector<std::string>{});
   for (const std::string &open : kKnownOpen)
