@@ -642,7 +642,6 @@ void RwKeepStoredDefaults(NxSet *stored, NxSet *result)
   if (AttrEquals(stored, NxAtom("ip_pool_farlink"), "true") && !HasAttr(stored, NxAtom("ip_pool_unused_return_interval")) &&
       AttrEquals(result, NxAtom("ip_pool_unused_return_interval"), "60"))
     RemoveAttr(result, NxAtom("ip_pool_unused_return_interval"));
-  RwKeepStoredAbsences(stored, result);
   // The Account Units tab writes its choice of none.
   if (!HasAttr(stored, NxAtom("use_custom_au_list")) && AttrEquals(result, NxAtom("use_custom_au_list"), "false")) {
     RemoveAttr(result, NxAtom("use_custom_au_list"));
@@ -650,6 +649,7 @@ void RwKeepStoredDefaults(NxSet *stored, NxSet *result)
     if (!HasAttr(stored, NxAtom("custom_au_list")) && units && units->Count() == 0)
       RemoveAttr(result, NxAtom("custom_au_list"));
   }
+  RwKeepStoredAbsences(stored, result);
 }
 
 void LoadCertificateObjects(NxSet *set, CNxObjectCategory *category, CNxObjectCategory *servers)
