@@ -149,8 +149,31 @@ OkedEdit OkActionCell(CWnd *frame, CMainTabView *tabs, int tab, CNxRulesView *gr
   return out;
 }
 
-class UntouchedSaveTest : public EditorServerFixture<AppFixture>,
-                          public ::testing::WithParamInterface<std::tuple<int, bool>> {
+// What both sweeps do to begin: a policy's fixture files laid over the
+// bundled one, and the editor started on it, local or through the test
+// server; `stored` is the folder its saves reach.
+class UntouchedFixture : public EditorServerFixture<AppFixture> {
+protected:
+  void LayOver(const Policy &over)
+  {
+    for (const auto &[folder, files] : over.overlays)
+      for (const char *file : files)
+        std::filesystem::copy_file(NX_SOURCE_DIR "/tests/fixtures/" + std::string(folder) + "/" + file,
+                                   policy + "/" + file, std::filesystem::copy_options::overwrite_existing);
+  }
+  void StartEditor(bool served, std::string &stored)
+  {
+    if (served) {
+      ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(stored));
+    } else {
+      ASSERT_TRUE(StartLocal());
+      app->GetStore()->SetPermissions(0x7fffffff);
+      stored = policy;
+    }
+  }
+};
+
+class UntouchedSaveTest : public UntouchedFixture, public ::testing::WithParamInterface<std::tuple<int, bool>> {
 protected:
   std::string stored;  // the folder whose files the editor's saves reach
   Files loaded;        // its files as the editor loaded them
@@ -161,17 +184,8 @@ protected:
 
   void Start()
   {
-    for (const auto &[folder, files] : ThePolicy().overlays)
-      for (const char *file : files)
-        std::filesystem::copy_file(NX_SOURCE_DIR "/tests/fixtures/" + std::string(folder) + "/" + file,
-                                   policy + "/" + file, std::filesystem::copy_options::overwrite_existing);
-    if (Served()) {
-      ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(stored));
-    } else {
-      ASSERT_TRUE(StartLocal());
-      app->GetStore()->SetPermissions(0x7fffffff);
-      stored = policy;
-    }
+    LayOver(ThePolicy());
+    ASSERT_NO_FATAL_FAILURE(StartEditor(Served(), stored));
     loaded = SetFiles(stored);
     ASSERT_GT(loaded.size(), 5u);
     before = loaded;
@@ -712,7 +726,7 @@ const std::set<std::string> kKnownOpen = {
     "rule 3's action: without scheme",
 };
 
-class UntouchedVariantsTest : public EditorServerFixture<AppFixture>, public ::testing::WithParamInterface<bool> {
+class UntouchedVariantsTest : public UntouchedFixture, public ::testing::WithParamInterface<bool> {
 protected:
   Files pristine;                        // the policy's files before any round
   std::map<std::string, NxSet *> roots;  // the stored files as read, by name
@@ -727,16 +741,13 @@ protected:
     for (Sample &sample : samples)
       if (sample.action)
         nxset_release(sample.action);
-    EditorServerFixture<AppFixture>::TearDown();
+    UntouchedFixture::TearDown();
   }
   // The stored policy with the stored states' fixtures laid over it, read;
   // one sample of every kind taken, the first in the file.
   void ReadSamples()
   {
-    for (const auto &[folder, files] : kPolicies[2].overlays)
-      for (const char *file : files)
-        std::filesystem::copy_file(NX_SOURCE_DIR "/tests/fixtures/" + std::string(folder) + "/" + file,
-                                   policy + "/" + file, std::filesystem::copy_options::overwrite_existing);
+    LayOver(kPolicies[2]);
     pristine = SetFiles(policy);
     for (const VariedFile &file : kVariedFiles) {
       if (!roots.count(file.file)) {
@@ -942,13 +953,7 @@ protected:
     }
     if (varied.empty())
       return;
-    if (GetParam()) {
-      ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(stored));
-    } else {
-      ASSERT_TRUE(StartLocal());
-      app->GetStore()->SetPermissions(0x7fffffff);
-      stored = policy;
-    }
+    ASSERT_NO_FATAL_FAILURE(StartEditor(GetParam(), stored));
     before = SetFiles(stored);
     ShowMainFrame();
     // Saved as loaded first: a variant that another object's stored copy
