@@ -782,8 +782,8 @@ void NxSetDefaultAuthenticationSchemes(NxSet *set)
   NxSet *names = new NxSet(NxAtom("host_schemes_names"));
   for (const char *scheme : {"SecurID", "S/Key", "RADIUS", "Defender", "TACACS"})
     names->Add(NxAtom(""), new NxSet(NxAtom(scheme)));
-  RemoveAttr(set, NxAtom("host_schemes_names"));
-  set->Add(NxAtom("host_schemes_names"), names);
+  // In the place of a list stored without its mask.
+  set->Set(NxAtom("host_schemes_names"), names);
 }
 
 int HostInterfacesHaveValidAddresses(CNxObjectCategory *interfaces)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 #include <string>
 #include <utility>
@@ -241,6 +242,19 @@ std::string SetText(NxSet *set)
   return text ? text : "";
 }
 
+// The text of an object's set without its interface entries: those are
+// compared entry by entry, each with what its load gave it.
+std::string TextWithoutInterfaces(NxSet *set)
+{
+  NxSet *copy = nxset_addref(nxset_copy(set, -1));
+  for (int i = copy->Count() - 1; i >= 0; --i)
+    if (EntryNumber(copy->KeyAt(i).Text(), "if-") >= 0)
+      copy->RemoveAt(i);
+  std::string text = SetText(copy);
+  nxset_release(copy);
+  return text;
+}
+
 // Gives each interface entry of the sheet's copy that was stored without a
 // uid a new one: (entry key, uid) of those given.
 std::vector<std::pair<CString, CString>> GiveInterfacesUids(NxSet *copy)
@@ -416,16 +430,14 @@ std::vector<RwStoredInterfaceEntry> RwFindUntouchedInterfaceEntries(NxSet *store
     if (object && object->GetSet())
       shown.push_back(object->GetSet());
   }
-  // Only entries stored without what the load gives are looked for; a
-  // machine has a handful of interfaces.
+  // A machine has a handful of interfaces.
+  size_t storedEntries = 0;
   for (int i = 0; i < stored->Count(); ++i) {
     NxSet *entry = stored->ValueAt(i);
-    if (EntryNumber(stored->KeyAt(i).Text(), prefix) < 0 || !entry || entry->Count() == 0)
+    if (EntryNumber(stored->KeyAt(i).Text(), prefix) < 0 || !entry)
       continue;
-    bool given = !HasAttr(entry, uid);
-    for (const char *key : rates)
-      given = given || !HasAttr(entry, NxAtom(key));
-    if (!given)
+    ++storedEntries;
+    if (entry->Count() == 0)
       continue;
     const std::string was = SetText(entry);
     for (NxSet *&candidate : shown) {
@@ -440,29 +452,176 @@ std::vector<RwStoredInterfaceEntry> RwFindUntouchedInterfaceEntries(NxSet *store
       bool same = SetText(bare) == was;
       nxset_release(bare);
       if (same) {
-        found.push_back({nxset_addref(candidate), nxset_addref(nxset_copy(entry, -1))});
+        RwStoredInterfaceEntry kept;
+        kept.shown = nxset_addref(candidate);
+        kept.stored = nxset_addref(nxset_copy(entry, -1));
+        kept.key = stored->KeyAt(i).Text();
+        kept.prefix = prefix.GetString();
+        found.push_back(kept);
         candidate = nullptr;
         break;
       }
     }
   }
+  for (RwStoredInterfaceEntry &entry : found)
+    entry.wholeList = found.size() == storedEntries && found.size() == shown.size();
+  if (!found.empty())
+    found.front().storedRest = TextWithoutInterfaces(stored);
   return found;
 }
 
 void RwPutBackUntouchedInterfaceEntries(NxSet *set, std::vector<RwStoredInterfaceEntry> &entries)
 {
+  // Every interface given back untouched, and nothing else of the object
+  // changed: the entries keep the keys and the order they were stored in,
+  // out of order or with a gap as they may be. Any change numbers them all
+  // afresh.
+  bool whole = set && !entries.empty() && entries.front().wholeList &&
+               TextWithoutInterfaces(set) == entries.front().storedRest;
+  size_t listed = 0;
+  for (int i = 0; whole && i < set->Count(); ++i)
+    if (EntryNumber(set->KeyAt(i).Text(), entries.front().prefix.c_str()) >= 0) {
+      ++listed;
+      whole = std::any_of(entries.begin(), entries.end(),
+                          [&](const RwStoredInterfaceEntry &entry) { return entry.shown == set->ValueAt(i); });
+    }
+  if (whole && listed == entries.size()) {
+    for (int i = set->Count() - 1; i >= 0; --i)
+      if (EntryNumber(set->KeyAt(i).Text(), entries.front().prefix.c_str()) >= 0)
+        set->RemoveAt(i);
+    for (RwStoredInterfaceEntry &entry : entries)
+      set->Add(NxAtom(entry.key.c_str()), entry.stored);
+  } else {
+    for (RwStoredInterfaceEntry &entry : entries)
+      for (int i = 0; set && i < set->Count(); ++i)
+        if (set->ValueAt(i) == entry.shown) {
+          // Numbered as every entry is: in the order the sheet gives back.
+          SetAttrString(entry.stored, NxAtom("ifindex"), GetAttrString(entry.shown, NxAtom("ifindex")));
+          set->Set(set->KeyAt(i), entry.stored);
+          break;
+        }
+  }
   for (RwStoredInterfaceEntry &entry : entries) {
-    for (int i = 0; set && i < set->Count(); ++i)
-      if (set->ValueAt(i) == entry.shown) {
-        // Numbered as every entry is: in the order the sheet gives back.
-        SetAttrString(entry.stored, NxAtom("ifindex"), GetAttrString(entry.shown, NxAtom("ifindex")));
-        set->Set(set->KeyAt(i), entry.stored);
-        break;
-      }
     nxset_release(entry.shown);
     nxset_release(entry.stored);
   }
   entries.clear();
+}
+
+namespace {
+
+// The list an opener gives a machine stored without a mask, in its order.
+bool IsDefaultSchemeList(NxSet *names)
+{
+  static const char *const kDefault[] = {"SecurID", "S/Key", "RADIUS", "Defender", "TACACS"};
+  if (!names || names->Count() != int(std::size(kDefault)))
+    return false;
+  for (int i = 0; i < names->Count(); ++i)
+    if (*names->KeyAt(i).Text() || strcmp(names->ValueAt(i)->Name().Text(), kDefault[i]) != 0)
+      return false;
+  return true;
+}
+
+// The schemes are a mask and the list of its names. A machine stored with
+// one of them alone is shown the mask it has or the default one, and an OK
+// of what was shown writes both; a list that disagrees with its mask is
+// written as the mask says. Given back as shown, the schemes are written as
+// they were stored.
+void KeepStoredSchemes(NxSet *stored, NxSet *result)
+{
+  const NxAtom valKey("host_schemes_val"), namesKey("host_schemes_names");
+  if (HasAttr(stored, valKey) ? strcmp(GetAttrString(stored, valKey), GetAttrString(result, valKey)) != 0
+                              : !AttrEquals(result, valKey, "115") || !IsDefaultSchemeList(result->Find(namesKey)))
+    return;
+  if (!HasAttr(stored, valKey))
+    RemoveAttr(result, valKey);
+  if (NxSet *names = stored->Find(namesKey))
+    result->Set(namesKey, nxset_copy(names, -1));
+  else
+    RemoveAttr(result, namesKey);
+}
+
+// What the pages of the network objects' sheets show for a key a machine,
+// network, device or logical server was stored without, and write back
+// when left as shown: a word, the empty word ("" for an empty comment or
+// list) or, for the firewalled object, the object it names.
+struct ShownForAbsent {
+  const char *key;
+  const char *word;
+  bool named = false;
+};
+const ShownForAbsent kShownForAbsent[] = {
+    {"color", "Foreground"},
+    {"comments", ""},
+    {"firewall", "not-installed"},
+    {"quaydam", "not-installed"},
+    {"management", "false"},
+    {"cluster_member", "false"},
+    {"third_party_encryption", "false"},
+    {"exportable", "false"},
+    {"backup_gw", "false"},
+    {"etm_logging", "true"},
+    {"ip_pool_farlink", "false"},
+    {"add_adtr_rule", "false"},
+    {"netobj_adtr_method", "adtr_static"},
+    {"custom_au_list", ""},
+    {"encdomain", ""},
+    {"the_firewalling_obj", "All", true},
+    {"broadcast", "allow"},
+    {"servers_type", "other"},
+    {"method", "server load"},
+    {"use_cache", "true"},
+    {"failover", "false"},
+    {"rip_in_default", "false"},
+    {"rip_in_passive", "false"},
+    {"rip_out_default", "false"},
+    {"rip_out_passive", "false"},
+    {"auth_inbound", "false"},
+    {"auth_outbound", "false"},
+    {"auth_server_type", "Radius"},
+    {"conn_timeout", ""},
+    {"xlate_timeout", ""},
+    {"key_age", ""},
+    {"spoof_dir", "inbound"},
+    {"rules_dir", "inbound"},
+    {"alnum", ""},
+    {"username", ""},
+    {"enable_username", ""},
+    {"username_choice", "none"},
+    {"password_choice", "none"},
+    {"enable_username_choice", "none"},
+    {"enable_password_choice", "none"},
+};
+
+bool IsShownForAbsent(NxSet *value, const ShownForAbsent &shown)
+{
+  if (!value)
+    return false;
+  if (shown.named)
+    return AttrEquals(value, NxAtom("type"), "refobj") &&
+           strcmp(GetAttrString(value, NxAtom("refname")), (std::string("#_") + shown.word).c_str()) == 0;
+  return value->Count() == 0 && strcmp(value->Name().Text(), shown.word) == 0;
+}
+
+}  // namespace
+
+void RwKeepStoredAbsences(NxSet *stored, NxSet *result)
+{
+  if (!stored || !result)
+    return;
+  // Only an OK that changed nothing else writes the object as stored: a
+  // changed one writes what its pages show.
+  NxSet *untouched = nxset_addref(nxset_copy(result, -1));
+  for (const ShownForAbsent &shown : kShownForAbsent) {
+    const NxAtom key(shown.key);
+    if (!stored->Find(key) && IsShownForAbsent(untouched->Find(key), shown))
+      RemoveAttr(untouched, key);
+  }
+  if (TextWithoutInterfaces(untouched) == TextWithoutInterfaces(stored))
+    for (const ShownForAbsent &shown : kShownForAbsent)
+      if (!untouched->Find(NxAtom(shown.key)))
+        RemoveAttr(result, NxAtom(shown.key));
+  nxset_release(untouched);
 }
 
 void RwKeepStoredDefaults(NxSet *stored, NxSet *result)
@@ -471,11 +630,8 @@ void RwKeepStoredDefaults(NxSet *stored, NxSet *result)
     return;
   const NxAtom member("cluster_member");
   bool sameMembership = AttrEquals(stored, member, "true") == AttrEquals(result, member, "true");
-  if (sameMembership && !HasAttr(stored, NxAtom("host_schemes_val")) && !HasAttr(stored, NxAtom("host_schemes_names")) &&
-      AttrEquals(result, NxAtom("host_schemes_val"), "115")) {
-    RemoveAttr(result, NxAtom("host_schemes_val"));
-    RemoveAttr(result, NxAtom("host_schemes_names"));
-  }
+  if (sameMembership)
+    KeepStoredSchemes(stored, result);
   if (!HasAttr(stored, NxAtom("IPSec_cluster_nat")) && AttrEquals(result, NxAtom("IPSec_cluster_nat"), "true"))
     RemoveAttr(result, NxAtom("IPSec_cluster_nat"));
   const NxAtom module("quaydam");
@@ -493,6 +649,7 @@ void RwKeepStoredDefaults(NxSet *stored, NxSet *result)
     if (!HasAttr(stored, NxAtom("custom_au_list")) && units && units->Count() == 0)
       RemoveAttr(result, NxAtom("custom_au_list"));
   }
+  RwKeepStoredAbsences(stored, result);
 }
 
 void LoadCertificateObjects(NxSet *set, CNxObjectCategory *category, CNxObjectCategory *servers)
@@ -691,6 +848,7 @@ int RwEditNetwork(CNxObject *object)
     nxset_release(result);
   }
   int shown = object->DiffersFrom(copy);
+  RwKeepStoredAbsences(object->GetSet(), copy);
   int adtr = AdtrSettingsDiffer(object->GetSet(), copy);
   object->AssignSet(copy);
   return RwEditResult(shown, adtr);

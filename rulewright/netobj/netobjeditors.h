@@ -4,6 +4,7 @@
 // network object's interface, VLAN and certificate entries.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/core/basetypes.h"
@@ -84,18 +85,25 @@ void RwGiveFetchedEntryDefaults(NxSet *fetched, const char *pattern, NxSet *owne
 void StoreInterfaceObjects(NxSet *set, CNxObjectCategory *category, const char *pattern,
                            std::vector<NxSet *> *keptAside);
 // An interface entry stored without an identifier or rates gets them while
-// its sheet is open (LoadInterfaceObjects). One the sheet gave back with
-// nothing else changed is written as it was stored: these are the page
-// objects' sets that are such entries, each with a copy of its stored
-// entry (owned references), found before the sheet's result is stored.
+// its sheet is open (LoadInterfaceObjects), and the entries are written back
+// numbered afresh. One the sheet gave back with nothing else changed is
+// written as it was stored: these are the page objects' sets that are such
+// entries, each with a copy of its stored entry (owned references) and the
+// key it was stored under, found before the sheet's result is stored.
 struct RwStoredInterfaceEntry {
-  NxSet *shown;
-  NxSet *stored;
+  NxSet *shown = nullptr;
+  NxSet *stored = nullptr;
+  std::string key;         // as stored ("if-3")
+  std::string prefix;      // the pattern's ("if-")
+  bool wholeList = false;  // every stored entry is one of these, and every shown one
+  std::string storedRest;  // the first one's: the object as stored but its interfaces
 };
 std::vector<RwStoredInterfaceEntry> RwFindUntouchedInterfaceEntries(NxSet *stored, CNxObjectCategory *category,
                                                                     const char *pattern);
 // After StoreInterfaceObjects: each such entry put back as stored (with the
-// index it has now); the references are released.
+// index it has now); when every interface came back untouched and nothing
+// else of the object changed, the entries as stored, under their keys and
+// in their order; the references are released.
 void RwPutBackUntouchedInterfaceEntries(NxSet *set, std::vector<RwStoredInterfaceEntry> &entries);
 // What an opener gives a machine stored without it (the default
 // authentication schemes, the cluster translation setting, the bandwidth
@@ -103,6 +111,11 @@ void RwPutBackUntouchedInterfaceEntries(NxSet *set, std::vector<RwStoredInterfac
 // back as given is taken out again, so the machine is written as stored; a
 // machine that joined or left a cluster keeps the schemes it now has.
 void RwKeepStoredDefaults(NxSet *stored, NxSet *result);
+// Keys the object was stored without, which its sheet's pages show as
+// their defaults and write back so, are taken out again when nothing else
+// changed: an untouched OK writes the object as stored. RwKeepStoredDefaults
+// runs it; the sheets without machines' defaults call it alone.
+void RwKeepStoredAbsences(NxSet *stored, NxSet *result);
 void LoadCertificateObjects(NxSet *set, CNxObjectCategory *category, CNxObjectCategory *servers);
 void StoreCertificateObjects(NxSet *set, CNxObjectCategory *category, CNxObjectCategory *servers);
 // The first non-zero evaluation of the query on a member (groups searched

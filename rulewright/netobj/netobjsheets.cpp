@@ -85,6 +85,7 @@ int OwnerFirewall(NxSet *set)
 int TakeCopy(CNxObject *object, NxSet *copy, std::initializer_list<const char *> keys)
 {
   int shown = ShownChanged(object, copy, keys);
+  RwKeepStoredAbsences(object->GetSet(), copy);
   int adtr = AdtrSettingsDiffer(object->GetSet(), copy);
   object->AssignSet(copy);
   return RwEditResult(shown, adtr);
@@ -408,6 +409,7 @@ int RwEditLogicalServer(CNxObject *object)
   if (!RwRunOnCopy(sheet, copy))
     return RW_EDIT_CANCEL;
   int shown = ShownChanged(object, copy, {"type", "firewall"});
+  RwKeepStoredAbsences(object->GetSet(), copy);
   object->AssignSet(copy);
   return shown ? RW_EDIT_SHOWN_CHANGED : RW_EDIT_OK;
 }
@@ -452,6 +454,10 @@ int RwEditInterface(CNxObject *entry)
     Add(sheet, traffic);
   if (!RwRunOnCopy(sheet, copy))
     return RW_EDIT_CANCEL;
+  // An entry stored without valid addresses is shown Any.
+  if (!face->GetSet()->Find(NxAtom("netaccess")) && AttrEquals(copy, NxAtom("netaccess"), "Any") &&
+      copy->Find(NxAtom("netaccess"))->Count() == 0)
+    RemoveAttr(copy, NxAtom("netaccess"));
   face->AssignSet(copy);
   return RW_EDIT_OK;
 }

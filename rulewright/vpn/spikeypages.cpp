@@ -113,6 +113,33 @@ void CheckKeyPresent(CDataExchange *dx, NxSet *set, int edit, const char *keyAtt
   dx->Fail();
 }
 
+// Whether two option lists hold the same words, in any order, compared
+// without regard to case as the check boxes read them.
+bool SameOptions(NxSet *a, NxSet *b)
+{
+  if (!a || !b || a->Count() != b->Count())
+    return false;
+  for (int i = 0; i < a->Count(); ++i) {
+    if (*a->KeyAt(i).Text() || *b->KeyAt(i).Text())
+      return false;
+    bool found = false;
+    for (int j = 0; j < b->Count() && !found; ++j)
+      found = strcasecmp(a->ValueAt(i)->Name().Text(), b->ValueAt(j)->Name().Text()) == 0;
+    if (!found)
+      return false;
+  }
+  return true;
+}
+
+// A key stored without a comment and given none is written without one.
+void ExchangeComments(CNxDataExchange &x, CDataExchange *dx, NxSet *set)
+{
+  const bool had = set->Find(NxAtom("comments")) != nullptr;
+  x.DDX_Comments(IDC_SPI_COMMENT);
+  if (dx->m_bSaveAndValidate && !had && !*GetAttrString(set, NxAtom("comments")))
+    RemoveAttr(set, NxAtom("comments"));
+}
+
 }  // namespace
 
 CString RwPrefixSpiText(const char *text)
@@ -189,7 +216,7 @@ void CNxEncManualIPSECOptionsDlg::DoDataExchange(CDataExchange *dx)
   CNxDataExchange x(dx, set, this);
   x.DDX_SpiName(IDC_SPI_VALUE);
   x.DDX_Color(IDC_SPI_COLOR, m_color);
-  x.DDX_Comments(IDC_SPI_COMMENT);
+  ExchangeComments(x, dx, set);
   if (!saving) {
     bool bySeed = *GetAttrString(set, NxAtom("seed")) != '\0';
     CheckDlgButton(IDC_SPI_BY_SEED, bySeed ? BST_CHECKED : BST_UNCHECKED);
@@ -217,8 +244,18 @@ void CNxEncManualIPSECOptionsDlg::DoDataExchange(CDataExchange *dx)
   NxSet *methods = ManualMethods();
   x.DDX_MethodChoice(IDC_SPI_AUTH_ALG, "authalg", "authentication", methods, 0);
   x.DDX_MethodChoice(IDC_SPI_CRYPT_ALG, "cryptalg", "encryption", methods, 0);
+  NxSet *storedOptions = saving ? set->Find(NxAtom("ipsec_options")) : nullptr;
+  if (storedOptions)
+    nxset_addref(storedOptions);
   x.DDX_CheckInList(IDC_SPI_ESP, "ipsec_options", "ESP", 1, 1);
   x.DDX_CheckInList(IDC_SPI_AH, "ipsec_options", "AH", 0, 1);
+  // The same options keep the list as it was stored, in its order and its
+  // words' case.
+  if (storedOptions) {
+    if (SameOptions(storedOptions, set->Find(NxAtom("ipsec_options"))))
+      set->Set(NxAtom("ipsec_options"), storedOptions);
+    nxset_release(storedOptions);
+  }
   // Keys the server made from the seed are judged as typed ones are: a
   // server that answers a key of another length would store a key the
   // algorithm cannot use. Generate's own partial exchange comes before them.
@@ -341,7 +378,7 @@ void CNxEncManualIPSECGeneralDlg::DoDataExchange(CDataExchange *dx)
   CNxDataExchange x(dx, set, this);
   x.DDX_SpiName(IDC_SPI_VALUE);
   x.DDX_Color(IDC_SPI_COLOR, m_color);
-  x.DDX_Comments(IDC_SPI_COMMENT);
+  ExchangeComments(x, dx, set);
   if (!dx->m_bSaveAndValidate)
     m_policy.Apply();
 }

@@ -16,12 +16,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
+#include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "bandwidth/cmcolumns.h"
+#include "common/nxbaseobj.h"
 #include "bandwidth/qdcolumns.h"
 #include "platform/test/dialogscript.h"
 #include "platform/test/framedriver.h"
@@ -36,6 +40,7 @@
 #include "tests/rulewright/support/everyref.h"
 #include "tests/rulewright/support/okeverywindow.h"
 #include "tests/rulewright/support/serverfixture.h"
+#include "tests/rulewright/support/setvariants.h"
 #include "tests/support/filetext.h"
 
 namespace untouchedsave {
@@ -96,8 +101,79 @@ const Policy kPolicies[] = {
      64},
 };
 
-class UntouchedSaveTest : public EditorServerFixture<AppFixture>,
-                          public ::testing::WithParamInterface<std::tuple<int, bool>> {
+// The grids whose action cells open an editor, and the rule files they show.
+enum RuleGrid { kSecurityGrid, kBandwidthGrid, kCompressionGrid, kAnyGrid };
+
+// The column of a grid's action cells, of its kind (any with kAnyGrid); -1
+// when it has none.
+int ActionColumn(CNxRulesView *grid, RuleGrid kind)
+{
+  for (int c = 0; grid && c < grid->GetColumnCount(); ++c) {
+    CRuleColumn *column = grid->GetColumn(c);
+    bool security = dynamic_cast<CActionColumn *>(column), bandwidth = dynamic_cast<CQDActionColumn *>(column),
+         compression = dynamic_cast<CCMActionColumn *>(column);
+    if ((kind == kSecurityGrid || kind == kAnyGrid) && security)
+      return c;
+    if ((kind == kBandwidthGrid || kind == kAnyGrid) && bandwidth)
+      return c;
+    if ((kind == kCompressionGrid || kind == kAnyGrid) && compression)
+      return c;
+  }
+  return -1;
+}
+
+// A rule's action cell in the grid of a tab, double-clicked as a person
+// does: every window it opens OK'd untouched, every question let pass.
+OkedEdit OkActionCell(CWnd *frame, CMainTabView *tabs, int tab, CNxRulesView *grid, int row, int action)
+{
+  OkedEdit out;
+  out.listed = true;
+  NxUiDriver(tabs).ClickTab(1, tab);
+  NxUiDriver::Settle();
+  CRect cell = grid->GetCellRect(row, action);
+  grid->ScrollToPosition(CPoint(0, cell.top > 20 ? cell.top - 20 : 0));
+  NxUiDriver::Settle();
+  CPoint scrolled = grid->GetScrollPosition();
+  cell.OffsetRect(-scrolled.x, -scrolled.y);
+  NxScriptedMessageBoxes questions;
+  questions.onUnscripted = [](const std::string &) {};
+  {
+    OkEveryWindow windows;
+    NxUiDriver(frame).DoubleClick(grid, cell.CenterPoint());
+    NxUiDriver::Settle();
+    out.captions = windows.captions;
+    out.refused = windows.refused;
+  }
+  for (const NxScriptedMessageBoxes::Box &box : questions.Shown())
+    out.asked.push_back(box.text);
+  return out;
+}
+
+// What both sweeps do to begin: a policy's fixture files laid over the
+// bundled one, and the editor started on it, local or through the test
+// server; `stored` is the folder its saves reach.
+class UntouchedFixture : public EditorServerFixture<AppFixture> {
+protected:
+  void LayOver(const Policy &over)
+  {
+    for (const auto &[folder, files] : over.overlays)
+      for (const char *file : files)
+        std::filesystem::copy_file(NX_SOURCE_DIR "/tests/fixtures/" + std::string(folder) + "/" + file,
+                                   policy + "/" + file, std::filesystem::copy_options::overwrite_existing);
+  }
+  void StartEditor(bool served, std::string &stored)
+  {
+    if (served) {
+      ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(stored));
+    } else {
+      ASSERT_TRUE(StartLocal());
+      app->GetStore()->SetPermissions(0x7fffffff);
+      stored = policy;
+    }
+  }
+};
+
+class UntouchedSaveTest : public UntouchedFixture, public ::testing::WithParamInterface<std::tuple<int, bool>> {
 protected:
   std::string stored;  // the folder whose files the editor's saves reach
   Files loaded;        // its files as the editor loaded them
@@ -108,17 +184,8 @@ protected:
 
   void Start()
   {
-    for (const auto &[folder, files] : ThePolicy().overlays)
-      for (const char *file : files)
-        std::filesystem::copy_file(NX_SOURCE_DIR "/tests/fixtures/" + std::string(folder) + "/" + file,
-                                   policy + "/" + file, std::filesystem::copy_options::overwrite_existing);
-    if (Served()) {
-      ASSERT_NO_FATAL_FAILURE(ConnectToServedCopy(stored));
-    } else {
-      ASSERT_TRUE(StartLocal());
-      app->GetStore()->SetPermissions(0x7fffffff);
-      stored = policy;
-    }
+    LayOver(ThePolicy());
+    ASSERT_NO_FATAL_FAILURE(StartEditor(Served(), stored));
     loaded = SetFiles(stored);
     ASSERT_GT(loaded.size(), 5u);
     before = loaded;
@@ -209,41 +276,16 @@ protected:
     EXPECT_NE(tabs, nullptr);
     for (int tab = 0; tabs && tab < tabs->GetTabCount(); ++tab) {
       auto *grid = dynamic_cast<CNxRulesView *>(tabs->GetViewAt(tab));
-      if (!grid)
-        continue;
-      NxUiDriver(tabs).ClickTab(1, tab);
-      NxUiDriver::Settle();
-      int action = -1;
-      for (int c = 0; c < grid->GetColumnCount() && action < 0; ++c)
-        if (dynamic_cast<CActionColumn *>(grid->GetColumn(c)) || dynamic_cast<CQDActionColumn *>(grid->GetColumn(c)) ||
-            dynamic_cast<CCMActionColumn *>(grid->GetColumn(c)))
-          action = c;
+      int action = ActionColumn(grid, kAnyGrid);
       if (action < 0)
         continue;
       for (int row = 0; row < grid->GetRuleCount(); ++row) {
         const std::string what = "tab " + std::to_string(tab) + ", rule " + std::to_string(row + 1) + "'s action";
         SCOPED_TRACE(what);
-        CRect cell = grid->GetCellRect(row, action);
-        grid->ScrollToPosition(CPoint(0, cell.top > 20 ? cell.top - 20 : 0));
-        NxUiDriver::Settle();
-        CPoint scrolled = grid->GetScrollPosition();
-        cell.OffsetRect(-scrolled.x, -scrolled.y);
-        NxScriptedMessageBoxes questions;
-        questions.onUnscripted = [](const std::string &) {};
-        std::vector<std::string> captions, refused;
-        {
-          OkEveryWindow windows;
-          NxUiDriver(app->GetMainFrame()).DoubleClick(grid, cell.CenterPoint());
-          NxUiDriver::Settle();
-          captions = windows.captions;
-          refused = windows.refused;
-        }
-        EXPECT_EQ(refused, std::vector<std::string>{});
-        std::vector<std::string> asked;
-        for (const NxScriptedMessageBoxes::Box &box : questions.Shown())
-          asked.push_back(box.text);
-        EXPECT_EQ(asked, std::vector<std::string>{});
-        if (captions.empty())
+        OkedEdit edit = OkActionCell(app->GetMainFrame(), tabs, tab, grid, row, action);
+        EXPECT_EQ(edit.refused, std::vector<std::string>{});
+        EXPECT_EQ(edit.asked, std::vector<std::string>{});
+        if (edit.captions.empty())
           continue;
         ++opened;
         SaveAndCompare(what + " OK'd untouched");
@@ -280,5 +322,795 @@ INSTANTIATE_TEST_SUITE_P(PoliciesLocalAndServed, UntouchedSaveTest,
                            return std::string(kPolicies[std::get<0>(info.param)].name) +
                                   (std::get<1>(info.param) ? "_Served" : "_Local");
                          });
+
+
+// ------------------------------------------------------------ stored variants
+
+// The stored states a file can hold beyond those the sheets write: for one
+// stored object of every kind, each variant the generator makes of it
+// (tests/rulewright/support/setvariants.h: an optional key left out, a list
+// in another order, interfaces out of order or numbered with a gap, a word
+// the reader takes without regard to case in another case) is loaded, the
+// object OK'd untouched through its manager and the policy saved: the files
+// equal what was loaded, byte for byte.
+
+// One stored object of a kind, or one rule's action of a kind, with its
+// variants.
+struct Sample {
+  std::string file;     // the set file that holds it
+  std::vector<int> at;  // the entries' places from the file's root down to it
+  std::string name;     // as its manager lists it, or "rule N's action"
+  std::string kind;     // what makes it a kind of its own
+  const Manager *manager = nullptr;
+  int grid = -1;        // for an action: the kind of grid that shows it (a RuleGrid)
+  int row = -1;         // and its row there
+  std::vector<setvariants::Variant> variants;
+  // An action's lines in its file (a rule file names objects by their
+  // names alone, which a set read without the objects cannot hold): the
+  // first and the last, the entry's key before its set, the depth.
+  size_t first = 0, last = 0;
+  std::string lead;
+  size_t depth = 0;
+  NxSet *action = nullptr;  // the action's set as read from those lines
+};
+
+// The rule files whose actions are varied, and the grids that show them.
+struct RuleFile {
+  const char *file;
+  RuleGrid grid;
+};
+const RuleFile kRuleFiles[] = {{"rules.nxs", kSecurityGrid}, {"qdrules.nxs", kBandwidthGrid},
+                               {"cmprules.nxs", kCompressionGrid}};
+
+NxSet *At(NxSet *root, const std::vector<int> &at)
+{
+  NxSet *set = root;
+  for (int i : at)
+    set = set && i < set->Count() ? set->ValueAt(i) : nullptr;
+  return set;
+}
+
+// The files the variants are made in, each with its manager per table.
+struct VariedFile {
+  const char *file;
+  const char *table;  // "" where the file's root is the table
+  UINT manager;
+};
+const VariedFile kVariedFiles[] = {
+    {"objects.nxs", "netobj", ID_MANAGE_NETOBJ},    {"objects.nxs", "servobj", ID_MANAGE_SERVICES},
+    {"objects.nxs", "resourcesobj", ID_MANAGE_RESOURCES}, {"objects.nxs", "servers", ID_MANAGE_SERVERS},
+    {"objects.nxs", "timeobj", ID_MANAGE_TIME},     {"keys.nxs", "", ID_MANAGE_KEYS},
+    {"users.nxs", "", ID_MANAGE_USERS},
+};
+
+// What makes a kind: the object's type; a machine's location and
+// membership of a cluster besides, as the sheets show other tabs for them.
+std::string KindOf(const VariedFile &file, NxSet *object)
+{
+  std::string kind = std::string(file.file) + " " + file.table + " " + GetAttrString(object, NxAtom("type"));
+  if (!strcmp(file.table, "netobj"))
+    kind += std::string(" ") + GetAttrString(object, NxAtom("location")) + " " +
+            GetAttrString(object, NxAtom("cluster_member"));
+  return kind;
+}
+
+NxSet *TableOf(NxSet *root, const VariedFile &file)
+{
+  return *file.table ? (root ? root->Find(NxAtom(file.table)) : nullptr) : root;
+}
+
+// What an untouched OK of a variant does where it cannot write the files
+// as loaded: asks (or refuses) because the sheet requires what the variant
+// left out, or writes the key as its page's exchange is made to.
+enum class Expect { Asked, Written };
+struct OnPurpose {
+  const char *variant;  // "<object>: <variant>", "*" for any object
+  Expect expect;
+  const char *why;
+};
+const OnPurpose kOnPurpose[] = {
+    // Required values: OK is refused with "Value is required!" or "Name may
+    // not be empty!", or a question the sheet asks of such a state.
+    {"*: without ipaddr", Expect::Asked, "the address is required"},
+    {"corp-lan: without netmask", Expect::Asked, "a network's mask is required"},
+    {"*: without if-0:ipaddr", Expect::Asked, "an interface's address is required"},
+    {"*: without if-0:netmask", Expect::Asked, "an interface's mask is required"},
+    {"*: without if-1:ipaddr", Expect::Asked, "an interface's address is required"},
+    {"*: without if-1:netmask", Expect::Asked, "an interface's mask is required"},
+    {"corp-gw: without if-0:officialname", Expect::Asked, "a machine's interface needs its name"},
+    {"corp-gw: without if-1:officialname", Expect::Asked, "a machine's interface needs its name"},
+    {"cl-node-a: without if-0:officialname", Expect::Asked, "a machine's interface needs its name"},
+    {"cl-node-a: without if-0", Expect::Asked, "a cluster member without interfaces: \"No interfaces defined.\""},
+    {"corp-gw: without if-1", Expect::Asked, "the one interface left guards with Others: the spoofing question"},
+    {"corp-gw: without if-1:netaccess", Expect::Asked, "an interface without addresses beside Others: the spoofing question"},
+    {"web-farm: without servers", Expect::Asked, "a logical server needs its servers"},
+    {"corp-gw: without backup_gateway", Expect::Asked, "a backup gateway switched on needs its gateway"},
+    {"cl-node-a: without gateway_cluster", Expect::Asked, "a member needs its cluster"},
+    {"partner-gw: without ip_pool_farlink_allocation_name", Expect::Asked, "a pool switched on needs its network"},
+    {"branch-pix: without internal_if", Expect::Asked, "the inside addresses are required"},
+    {"branch-pix: without internal_if:internal_if-0", Expect::Asked, "the inside addresses are required"},
+    {"corp-gw: without encdomain", Expect::Asked, "encryption without a domain is questioned"},
+    {"partner-gw: without encdomain", Expect::Asked, "encryption without a domain is questioned"},
+    {"0x1000: without authkey", Expect::Asked, "AH needs its key"},
+    {"0x1000: without cryptkey", Expect::Asked, "ESP needs its key"},
+    {"0x1000: without ipsec_options:[AH]", Expect::Asked, "ESP alone is questioned"},
+    {"0x1000: without ipsec_options:[ESP]", Expect::Asked, "AH alone is questioned"},
+    {"rule 4's action: without snauth.agent", Expect::Asked, "session authentication needs its agent"},
+    // A location the General page does not read (its radios take the
+    // stored word exactly, else the first) is shown internal; a gateway
+    // with certificates that is made internal is warned of their removal.
+    {"partner-gw: without location", Expect::Asked, "shown internal: the certificates' warning"},
+    {"partner-gw: location written External", Expect::Asked, "shown internal: the certificates' warning"},
+    // The pages' exchanges write what they show.
+    {"*: firewall written Installed", Expect::Written, "the module boxes read their word exactly"},
+    {"*: firewall written Not-installed", Expect::Written, "the module boxes read their word exactly"},
+    {"*: quaydam written Installed", Expect::Written, "the module boxes read their word exactly"},
+    {"*: quaydam written Not-installed", Expect::Written, "the module boxes read their word exactly"},
+    {"*: exportable written False", Expect::Written, "the export box reads its word exactly"},
+    {"*: location written Internal", Expect::Written, "the location radios read their word exactly"},
+    {"*: location written External", Expect::Written, "the location radios read their word exactly"},
+    {"*: without location", Expect::Written, "the location radios write the one they show"},
+    {"*: vendor written Cisco", Expect::Written, "the vendor list matches its rows exactly, else shows the first"},
+    {"*: without vendor", Expect::Written, "the vendor list shows its first row"},
+    {"0x1000: cryptalg written des", Expect::Written, "the algorithm lists write the row they picked"},
+    {"0x1000: authalg written md5", Expect::Written, "the algorithm lists write the row they picked"},
+    {"0x1000: without cryptalg", Expect::Written, "the algorithm lists write their default row"},
+    {"0x1000: without authalg", Expect::Written, "the algorithm lists write their default row"},
+    {"0x1000: without color", Expect::Written, "the colour box writes the colour it shows"},
+    {"0x1000: without ipsec_options", Expect::Written, "no list shows both options and writes them"},
+};
+
+// Variants found failing whose editors are mended on another branch (the
+// service, resource, user, user group and time objects' editors); the
+// merge takes them out. A case listed here that no longer fails fails the
+// sweep, so that the list follows the editors.
+const std::set<std::string> kKnownOpen = {
+    "All Users: without [alice]",
+    "All Users: without [bob]",
+    "All Users: without [carl]",
+    "All Users: without [dave]",
+    "All Users: without [rita]",
+    "All Users: without old-name",
+    "Default: without auth_method",
+    "Default: without color",
+    "Default: without comments",
+    "Default: without days",
+    "Default: without destinations",
+    "Default: without expiration_date",
+    "Default: without fromhour",
+    "Default: without groups",
+    "Default: without name",
+    "Default: without old-name",
+    "Default: without sources",
+    "Default: without tohour",
+    "Default: without userc",
+    "Default: without userc:accept_track",
+    "alice: without auth_method",
+    "alice: without color",
+    "alice: without comments",
+    "alice: without days",
+    "alice: without destinations",
+    "alice: without expiration_date",
+    "alice: without fromhour",
+    "alice: without groups",
+    "alice: without groups:[All Users]:type",
+    "alice: without groups:[ops]",
+    "alice: without groups:[ops]:type",
+    "alice: without internal_password",
+    "alice: without name",
+    "alice: without old-name",
+    "alice: without sources",
+    "alice: without tohour",
+    "alice: without userc",
+    "alice: without userc:accept_track",
+    "dir-staff: without Group_Scope",
+    "dir-staff: without au",
+    "dir-staff: without branch",
+    "dir-staff: without color",
+    "dir-staff: without comments",
+    "dir-staff: without name",
+    "dir-staff: without old-name",
+    "dir-staff: without subtree_prefix",
+    "domain-udp: without color",
+    "domain-udp: without comments",
+    "domain-udp: without port",
+    "domain-udp: without src_port_from",
+    "domain-udp: without src_port_to",
+    "echo-request: without color",
+    "echo-request: without comments",
+    "echo-request: without exp",
+    "echo-request: without prematch",
+    "echo-request: without prolog",
+    "ftp-downloads: without av_setting",
+    "ftp-downloads: without color",
+    "ftp-downloads: without comments",
+    "ftp-downloads: without method",
+    "ftp-downloads: without method:[GET]",
+    "ftp-downloads: without method_val",
+    "ftp-downloads: without path",
+    "http: without color",
+    "http: without comments",
+    "http: without fastmode",
+    "http: without port",
+    "http: without res_type",
+    "http: without src_port_from",
+    "http: without src_port_to",
+    "intranet-uri: without color",
+    "intranet-uri: without comments",
+    "intranet-uri: without connection_method",
+    "intranet-uri: without connection_method:[Transparent]",
+    "intranet-uri: without host",
+    "intranet-uri: without method",
+    "intranet-uri: without multi_method",
+    "intranet-uri: without multi_method_val",
+    "intranet-uri: without multi_scheme",
+    "intranet-uri: without multi_scheme_val",
+    "intranet-uri: without other_method",
+    "intranet-uri: without other_scheme",
+    "intranet-uri: without path",
+    "intranet-uri: without query",
+    "intranet-uri: without redirect_to",
+    "intranet-uri: without response",
+    "intranet-uri: without response:av_setting",
+    "intranet-uri: without response:multi_magic",
+    "intranet-uri: without response:resp_magic",
+    "intranet-uri: without response:strip_active_tags",
+    "intranet-uri: without response:strip_applet_tags",
+    "intranet-uri: without response:strip_java",
+    "intranet-uri: without response:strip_script_tags",
+    "intranet-uri: without scheme",
+    "intranet-uri: without spec_select",
+    "mail-in: without [content-type]",
+    "mail-in: without [content-type]:[message/partial]",
+    "mail-in: without [from]",
+    "mail-in: without [from]:[]",
+    "mail-in: without [match_from]",
+    "mail-in: without [match_from]:[*]",
+    "mail-in: without [match_to]",
+    "mail-in: without [match_to]:[*@example.com]",
+    "mail-in: without [to]",
+    "mail-in: without [to]:[]",
+    "mail-in: without [user_field]",
+    "mail-in: without [user_field]:[]",
+    "mail-in: without allowed_chars",
+    "mail-in: without av_server",
+    "mail-in: without av_setting",
+    "mail-in: without color",
+    "mail-in: without comments",
+    "mail-in: without default_server",
+    "mail-in: without err_notify",
+    "mail-in: without error_server",
+    "mail-in: without maxsize",
+    "work-hours: day_of_week in reverse order",
+    "work-hours: without color",
+    "work-hours: without comments",
+    "work-hours: without day_of_month",
+    "work-hours: without day_of_week",
+    "work-hours: without days_specification",
+    "work-hours: without from_hour1",
+    "work-hours: without from_hour2",
+    "work-hours: without from_hour3",
+    "work-hours: without from_minute1",
+    "work-hours: without from_minute2",
+    "work-hours: without from_minute3",
+    "work-hours: without month",
+    "work-hours: without to_hour1",
+    "work-hours: without to_hour2",
+    "work-hours: without to_hour3",
+    "work-hours: without to_minute1",
+    "work-hours: without to_minute2",
+    "work-hours: without to_minute3",
+    // The server objects' editors, not mended in this round.
+    "acme-ca: without ca_type",
+    "acme-ca: without cacertsignkey",
+    "acme-ca: without color",
+    "acme-ca: without comments",
+    "acme-ca: without crl_http",
+    "acme-ca: without crl_ldap",
+    "corp-au: without Defender",
+    "corp-au: without ISAKMP_Key",
+    "corp-au: without Nexora Password",
+    "corp-au: without OS Password",
+    "corp-au: without RADIUS",
+    "corp-au: without ReadPermission",
+    "corp-au: without SKey",
+    "corp-au: without SecurID",
+    "corp-au: without TACACS",
+    "corp-au: without WritePermission",
+    "corp-au: without branches",
+    "corp-au: without color",
+    "corp-au: without comments",
+    "corp-au: without default_auth",
+    "corp-au: without default_template",
+    "corp-au: without ldap_ssl_fingerprints",
+    "corp-au: without ldap_ssl_port",
+    "corp-au: without ldap_ssl_strength_max",
+    "corp-au: without ldap_ssl_strength_min",
+    "corp-au: without ldap_usage",
+    "corp-au: without ldap_usage:[user]",
+    "corp-au: without ldap_use_ssl",
+    "corp-au: without login_dn",
+    "corp-au: without login_password",
+    "corp-au: without nxldap_UseCommonPath",
+    "corp-au: without port",
+    "corp-au: without priority",
+    "corp-au: without server",
+    "corp-au: without use_default_auth",
+    "corp-au: without use_default_template",
+    "corp-au: without user_usage",
+    "def1: without backup_server",
+    "def1: without color",
+    "def1: without comments",
+    "def1: without id",
+    "def1: without server",
+    "lms1: without auth_user_group",
+    "lms1: without color",
+    "lms1: without comments",
+    "lms1: without server",
+    "radius-main: without color",
+    "radius-main: without comments",
+    "radius-main: without new shared secret",
+    "radius-main: without priority",
+    "radius-main: without server",
+    "radius-main: without service",
+    "radius-main: without version",
+    "tac-main: without color",
+    "tac-main: without comments",
+    "tac-main: without server",
+    "tac-main: without service",
+    "url-filter: without color",
+    "url-filter: without comments",
+    "url-filter: without server",
+    "url-filter: without service",
+    "virus-scan: without color",
+    "virus-scan: without comments",
+    "virus-scan: without server",
+    "virus-scan: without service",
+    // The network objects' sheets: what their pages decide from the rest
+    // of the state (a version, the routers' secrets, a device's interface
+    // names, a cluster's firewall), not mended in this round.
+    "branch-pix: without auth_shared_secret",
+    "branch-pix: without auth_shared_secret:[]",
+    "branch-pix: without auth_shared_secret:version",
+    "branch-pix: without enable_password",
+    "branch-pix: without enable_password:[]",
+    "branch-pix: without enable_password:version",
+    "branch-pix: without if-0:description",
+    "branch-pix: without if-0:officialname",
+    "branch-pix: without if-1:description",
+    "branch-pix: without if-1:officialname",
+    "branch-pix: without nxver",
+    "branch-pix: without password",
+    "branch-pix: without password:[]",
+    "branch-pix: without password:version",
+    "branch-pix: without vendor",
+    "branch-pix: without version",
+    "cl-node-a: firewall written Installed",
+    "cl-node-a: without cluster_member",
+    "cl-node-a: without firewall",
+    "cl-node-a: without nxver",
+    "corp-gw: without backup_gw",
+    "corp-gw: without if-0:netaccess:allowed",
+    "corp-gw: without nxver",
+    "edge-rtr: without enable_password",
+    "edge-rtr: without enable_password:[]",
+    "edge-rtr: without enable_password:version",
+    "edge-rtr: without if-0:description",
+    "edge-rtr: without if-0:officialname",
+    "edge-rtr: without nxver",
+    "edge-rtr: without password",
+    "edge-rtr: without password:[]",
+    "edge-rtr: without password:version",
+    "edge-rtr: without version",
+    "gw-cluster: without firewall",
+    "gw-cluster: without nxver",
+    "mgmt: without nxver",
+    "partner-gw: without certificates:[partner-cert]",
+    "partner-gw: without ip_pool_farlink",
+    "partner-gw: without nxver",
+    "web-srv: without nxver",
+    // Rules' actions: an encryption without its scheme is written with the
+    // one its page shows; the bandwidth and compression rules' properties
+    // are written whole by their rule bases on any save, and a bandwidth
+    // rule stored without some of them is not where its place says.
+    "compression rule 1's action: without DictionarySize",
+    "compression rule 1's action: without DictionaryUpdate",
+    "compression rule 1's action: without IntDictionarySize",
+    "compression rule 1's action: without PeerName",
+    "compression rule 1's action: without compress",
+    "bandwidth rule 1's action: without objid",
+    "compression rule 1's action: without objid",
+    "bandwidth rule 1's action: without rate_limit",
+    "bandwidth rule 1's action: without rate_weight",
+    "bandwidth rule 1's action: without rule_name",
+    "rule 3's action: without scheme",
+};
+
+class UntouchedVariantsTest : public UntouchedFixture, public ::testing::WithParamInterface<bool> {
+protected:
+  Files pristine;                        // the policy's files before any round
+  std::map<std::string, NxSet *> roots;  // the stored files as read, by name
+  std::vector<Sample> samples;
+  std::vector<std::string> failed;  // "<object>: <variant>: <what came of it>"
+  std::set<std::string> passed;     // "<object>: <variant>"
+
+  void TearDown() override
+  {
+    for (auto &[name, root] : roots)
+      nxset_release(root);
+    for (Sample &sample : samples)
+      if (sample.action)
+        nxset_release(sample.action);
+    UntouchedFixture::TearDown();
+  }
+  // The stored policy with the stored states' fixtures laid over it, read;
+  // one sample of every kind taken, the first in the file.
+  void ReadSamples()
+  {
+    LayOver(kPolicies[2]);
+    pristine = SetFiles(policy);
+    for (const VariedFile &file : kVariedFiles) {
+      if (!roots.count(file.file)) {
+        std::string text = nxtest::FileText(policy + "/" + file.file);
+        NxSet *root = nxset_addref(nxset_from_string(text.c_str()));
+        ASSERT_NE(root, nullptr) << file.file;
+        // The files are in the form the editor writes: read and written back
+        // here as they are, a variant differs from them only in its change.
+        ASSERT_EQ(SetText(root), text) << file.file;
+        roots[file.file] = root;
+      }
+      NxSet *table = TableOf(roots[file.file], file);
+      ASSERT_NE(table, nullptr) << file.table;
+      std::set<std::string> kinds;
+      for (int i = 0; i < table->Count(); ++i) {
+        NxSet *object = table->ValueAt(i);
+        std::string kind = KindOf(file, object);
+        if (!kinds.insert(kind).second)
+          continue;
+        const Manager *manager = nullptr;
+        for (const Manager &m : kManagers)
+          if (m.command == file.manager)
+            manager = &m;
+        std::vector<int> at;
+        if (*file.table)
+          at.push_back(IndexOf(roots[file.file], file.table));
+        at.push_back(i);
+        Sample sample;
+        sample.file = file.file;
+        sample.at = at;
+        sample.name = object->Name().Text();
+        sample.kind = kind;
+        sample.manager = manager;
+        sample.variants = setvariants::VariantsOf(object);
+        samples.push_back(sample);
+      }
+    }
+    // The actions: in the first rule base of each rule file, the first
+    // rule's action of each kind that has settings (a security rule's
+    // action element with its type; a bandwidth or compression rule's
+    // properties), found by their lines: a rule's "\t\t:rule (" or
+    // "\t\t:rnode (", its action's element "\t\t\t\t: (" under
+    // "\t\t\t:action (" or its "\t\t\t\t:props (".
+    // On the test server only the objects are varied: it keeps a rule
+    // collection stored through it in its own form, so that a save there
+    // does not show what an action's load made of it.
+    for (const RuleFile &file : kRuleFiles) {
+      if (GetParam())
+        break;
+      const std::vector<std::string> lines = Lines(pristine[file.file]);
+      std::set<std::string> kinds;
+      int row = -1;
+      for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == (file.grid == kSecurityGrid ? "\t\t:rule (" : "\t\t:rnode ("))
+          ++row;
+        if (i > 0 && file.grid == kSecurityGrid && lines[i - 1] == "\t\t\t:action (" &&
+            lines[i].rfind("\t\t\t\t: (", 0) == 0 && lines[i].find(')') == std::string::npos) {
+          Sample sample = ActionSample(file, row);
+          ASSERT_NO_FATAL_FAILURE(ReadAction(lines, i, ": ", sample));
+          sample.kind = std::string(file.file) + " " + GetAttrString(sample.action, NxAtom("type"));
+          AddAction(sample, kinds);
+        }
+        if (file.grid != kSecurityGrid && lines[i] == "\t\t\t\t:props (") {
+          Sample sample = ActionSample(file, row);
+          sample.kind = std::string(file.file) + " props";
+          ASSERT_NO_FATAL_FAILURE(ReadAction(lines, i, ":props ", sample));
+          AddAction(sample, kinds);
+        }
+      }
+      ASSERT_FALSE(kinds.empty()) << file.file;
+    }
+  }
+  static Sample ActionSample(const RuleFile &file, int row)
+  {
+    Sample sample;
+    sample.file = file.file;
+    sample.grid = file.grid;
+    sample.row = row;
+    return sample;
+  }
+  static std::vector<std::string> Lines(const std::string &text)
+  {
+    std::vector<std::string> lines;
+    size_t from = 0;
+    while (from < text.size()) {
+      size_t end = text.find('\n', from);
+      end = end == std::string::npos ? text.size() : end;
+      lines.push_back(text.substr(from, end - from));
+      from = end + 1;
+    }
+    return lines;
+  }
+  // The action whose set begins on line `first`: its lines, read as a set
+  // of their own; written back as they are.
+  void ReadAction(const std::vector<std::string> &lines, size_t first, const std::string &lead, Sample &sample)
+  {
+    sample.first = first;
+    sample.depth = lines[first].find_first_not_of('\t');
+    sample.lead = lead;
+    const std::string close = std::string(sample.depth, '\t') + ")";
+    size_t last = first + 1;
+    while (last < lines.size() && lines[last] != close)
+      ++last;
+    ASSERT_LT(last, lines.size());
+    sample.last = last;
+    std::string text, stored = lines[first].substr(sample.depth + lead.size());
+    for (size_t i = first; i <= last; ++i) {
+      text += (i == first ? stored : lines[i].substr(sample.depth)) + "\n";
+      if (i > first)
+        stored += "\n" + lines[i];
+    }
+    sample.action = nxset_addref(nxset_from_string(text.c_str()));
+    ASSERT_NE(sample.action, nullptr) << text;
+    ASSERT_EQ(ActionLines(sample, sample.action), stored) << sample.file;
+  }
+  // A set as the lines of an action of the sample's place.
+  static std::string ActionLines(const Sample &sample, NxSet *set)
+  {
+    std::vector<std::string> lines = Lines(SetText(set));
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i)
+      text += (i ? "\n" + std::string(sample.depth, '\t') : "") + lines[i];
+    return text;
+  }
+  void AddAction(Sample &sample, std::set<std::string> &kinds)
+  {
+    if (!kinds.insert(sample.kind).second) {
+      nxset_release(sample.action);
+      return;
+    }
+    const char *grid = sample.grid == kBandwidthGrid ? "bandwidth " : sample.grid == kCompressionGrid ? "compression " : "";
+    sample.name = grid + std::string("rule ") + std::to_string(sample.row + 1) + "'s action";
+    sample.variants = setvariants::VariantsOf(sample.action);
+    samples.push_back(sample);
+  }
+  static int IndexOf(NxSet *set, const char *key)
+  {
+    for (int i = 0; set && i < set->Count(); ++i)
+      if (strcmp(set->KeyAt(i).Text(), key) == 0)
+        return i;
+    return -1;
+  }
+  static std::string SetText(NxSet *root)
+  {
+    const char *text = nxset_to_string(nullptr, 0, root);
+    return text ? text : "";
+  }
+  // Round `round`: each sample with that many variants has its variant
+  // written in place of the stored object, the editor started on the files,
+  // each such object OK'd untouched through its manager and the policy
+  // saved after each.
+  void RunRound(size_t round, const Sample *only = nullptr)
+  {
+    std::map<std::string, NxSet *> files;
+    for (auto &[name, root] : roots)
+      files[name] = nxset_addref(nxset_copy(root, -1));
+    std::vector<const Sample *> varied;
+    std::map<std::string, std::vector<std::string>> ruleLines;
+    for (const RuleFile &file : kRuleFiles)
+      ruleLines[file.file] = Lines(pristine[file.file]);
+    // From the last lines up, so that the lines before stay where they are.
+    for (auto sample = samples.rbegin(); sample != samples.rend(); ++sample) {
+      if (sample->manager || round >= sample->variants.size() || (only && only != &*sample))
+        continue;
+      NxSet *variant = nxset_addref(setvariants::Apply(sample->action, sample->variants[round]));
+      std::vector<std::string> &lines = ruleLines[sample->file];
+      lines.erase(lines.begin() + long(sample->first), lines.begin() + long(sample->last) + 1);
+      lines.insert(lines.begin() + long(sample->first),
+                   std::string(sample->depth, '\t') + sample->lead + ActionLines(*sample, variant));
+      nxset_release(variant);
+      varied.push_back(&*sample);
+    }
+    for (const Sample &sample : samples) {
+      if (!sample.manager || round >= sample.variants.size() || (only && only != &sample))
+        continue;
+      std::vector<int> up(sample.at.begin(), sample.at.end() - 1);
+      NxSet *parent = At(files[sample.file], up);
+      const int index = sample.at.back();
+      NxSet *variant = setvariants::Apply(parent->ValueAt(index), sample.variants[round]);
+      // In the stored one's place, under its key.
+      const NxAtom key = parent->KeyAt(index);
+      std::vector<int> order;
+      for (int i = 0; i < parent->Count(); ++i)
+        order.push_back(i);
+      parent->RemoveAt(index);
+      parent->Add(key, variant);
+      order.pop_back();
+      order.insert(order.begin() + index, parent->Count() - 1);
+      setvariants::Reorder(parent, order);
+      varied.push_back(&sample);
+    }
+    for (const auto &[name, text] : pristine)
+      std::ofstream(policy + "/" + name, std::ios::trunc | std::ios::binary) << text;
+    for (const auto &[name, lines] : ruleLines) {
+      std::string text;
+      for (const std::string &line : lines)
+        text += line + "\n";
+      std::ofstream(policy + "/" + name, std::ios::trunc | std::ios::binary) << text;
+    }
+    for (auto &[name, root] : files) {
+      std::ofstream(policy + "/" + name, std::ios::trunc | std::ios::binary) << SetText(root);
+      nxset_release(root);
+    }
+    if (varied.empty())
+      return;
+    ASSERT_NO_FATAL_FAILURE(StartEditor(GetParam(), stored));
+    before = SetFiles(stored);
+    ShowMainFrame();
+    // Saved as loaded first: a variant that another object's stored copy
+    // of it follows (a rule's service with a resource keeps the resource's
+    // colour) changes that file on any save. Several variants at once are
+    // told apart by loading them one by one.
+    Files loaded = before;
+    ASSERT_NO_FATAL_FAILURE(Save());
+    std::vector<std::string> changes = Changes(loaded, before);
+    // The server keeps the rule collections stored through it in its form.
+    if (GetParam())
+      std::erase_if(changes, [](const std::string &change) { return change.find("rules.nxs") != std::string::npos; });
+    if (!changes.empty() && varied.size() > 1) {
+      app.reset();
+      NxResetQueue();
+      for (const Sample *sample : varied)
+        ASSERT_NO_FATAL_FAILURE(RunRound(round, sample));
+      return;
+    }
+    if (!changes.empty()) {
+      const std::string what = varied.front()->name + ": " + varied.front()->variants[round].what;
+      for (const std::string &change : changes)
+        failed.push_back(what + ": loaded and saved: " + change);
+      app.reset();
+      NxResetQueue();
+      return;
+    }
+    for (const Sample *sample : varied) {
+      const std::string what = sample->name + ": " + sample->variants[round].what;
+      SCOPED_TRACE(what);
+      OkedEdit edit = sample->manager ? OkEveryWindowThroughManager(
+                                            [&] { return NxUiDriver(app->GetMainFrame()).PickMenu(sample->manager->command); },
+                                            sample->name, true)
+                                      : OkAction(RuleGrid(sample->grid), sample->row);
+      std::vector<std::string> faults;
+      if (!edit.listed)
+        faults.push_back("not listed");
+      else if (edit.captions.empty())
+        faults.push_back("no editor opened");
+      for (const std::string &refused : edit.refused)
+        faults.push_back("refused: " + refused);
+      for (const std::string &asked : edit.asked)
+        if (asked != "No interface is activated for this host (Inbound or Outbound).\n Do you want to continue?")
+          faults.push_back("asked: " + asked);
+      Files was = before;
+      ASSERT_NO_FATAL_FAILURE(Save());
+      for (const std::string &change : Changes(was, before))
+        faults.push_back(change);
+      if (faults.empty()) {
+        passed.insert(what);
+        continue;
+      }
+      const OnPurpose *purpose = OnPurposeFor(what);
+      if (purpose && AsExpected(*purpose, *sample, sample->variants[round], faults, was)) {
+        passed.insert(what);
+        continue;
+      }
+      for (const std::string &fault : faults)
+        failed.push_back(what + ": " + fault);
+    }
+    app.reset();
+    NxResetQueue();
+  }
+  // A rule's action double-clicked in the grid of its kind, every window it
+  // opens OK'd.
+  OkedEdit OkAction(RuleGrid kind, int row)
+  {
+    CMainTabView *tabs = GetMainTabView();
+    for (int tab = 0; tabs && tab < tabs->GetTabCount(); ++tab) {
+      auto *grid = dynamic_cast<CNxRulesView *>(tabs->GetViewAt(tab));
+      int action = ActionColumn(grid, kind);
+      if (action >= 0 && row < grid->GetRuleCount())
+        return OkActionCell(app->GetMainFrame(), tabs, tab, grid, row, action);
+    }
+    return {};
+  }
+  static const OnPurpose *OnPurposeFor(const std::string &what)
+  {
+    const std::string variant = what.substr(what.find(": ") + 2);
+    for (const OnPurpose &purpose : kOnPurpose)
+      if (what == purpose.variant || "*: " + variant == purpose.variant)
+        return &purpose;
+    return nullptr;
+  }
+  // Whether the untouched OK did what the case says: asked or refused, or
+  // wrote the object as the variant with only the variant's key changed.
+  bool AsExpected(const OnPurpose &purpose, const Sample &sample, const setvariants::Variant &variant,
+                  const std::vector<std::string> &faults, const Files &was)
+  {
+    bool asked = std::any_of(faults.begin(), faults.end(), [](const std::string &fault) {
+      return fault.rfind("asked: ", 0) == 0 || fault.rfind("refused: ", 0) == 0;
+    });
+    // What it writes then follows the answer that let it pass.
+    if (purpose.expect == Expect::Asked)
+      return asked;
+    if (asked)
+      return false;
+    for (const std::string &change : Changes(was, before))
+      if (change.rfind(sample.file + ": ", 0) != 0)
+        return false;
+    if (!sample.manager)
+      return false;
+    NxSet *written = nxset_addref(nxset_from_string(before[sample.file].c_str()));
+    std::vector<int> up(sample.at.begin(), sample.at.end() - 1);
+    NxSet *parent = At(written, up);
+    NxSet *object = nullptr;
+    for (int i = 0; parent && i < parent->Count() && !object; ++i)
+      if (sample.name == parent->ValueAt(i)->Name().Text())
+        object = nxset_addref(nxset_copy(parent->ValueAt(i), -1));
+    NxSet *loaded = nxset_addref(setvariants::Apply(At(roots[sample.file], sample.at), variant));
+    bool same = false;
+    if (object) {
+      setvariants::Strip(object, variant.steps);
+      setvariants::Strip(loaded, variant.steps);
+      same = SetText(object) == SetText(loaded);
+      nxset_release(object);
+    }
+    nxset_release(loaded);
+    nxset_release(written);
+    return same;
+  }
+  // File > Save with the objects to be written; `before` becomes the
+  // files it wrote.
+  void Save()
+  {
+    app->GetStore()->SetObjectsModified(1);
+    for (int kind = 0; kind < 3; ++kind)
+      app->GetRulesDoc()->SetModifiedFlag(kind, 1);
+    NxFrameDriver driver(app->GetMainFrame());
+    ASSERT_TRUE(driver.Command(ID_FILE_SAVE));
+    before = SetFiles(stored);
+  }
+  std::string stored;
+  Files before;
+};
+
+TEST_P(UntouchedVariantsTest, EveryStoredVariantOkdUntouchedAndSavedWritesEveryFileAsLoaded)
+{
+  ASSERT_NO_FATAL_FAILURE(ReadSamples());
+  size_t rounds = 0;
+  for (const Sample &sample : samples)
+    rounds = std::max(rounds, sample.variants.size());
+  EXPECT_GE(samples.size(), 30u) << "kinds sampled";
+  for (size_t round = 0; round < rounds; ++round)
+    ASSERT_NO_FATAL_FAILURE(RunRound(round)) << "round " << round;
+  std::vector<std::string> unknown;
+  for (const std::string &fault : failed) {
+    std::string what = fault.substr(0, fault.find(": ", fault.find(": ") + 2));
+    if (!kKnownOpen.count(what))
+      unknown.push_back(fault);
+  }
+  EXPECT_EQ(unknown, std::vector<std::string>{});
+  for (const std::string &open : kKnownOpen)
+    EXPECT_FALSE(passed.count(open)) << open << " no longer fails: take it out of the known open cases";
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalAndServed, UntouchedVariantsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Served" : "Local"; });
 
 }  // namespace untouchedsave
