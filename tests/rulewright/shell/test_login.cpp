@@ -303,7 +303,10 @@ TEST_F(EditorLogin, LockRefusalShowsItsMessageAndTheDialogAgain)
        {"Someone else (admin) is using Policy Editor - Information is locked. You can either retry connecting when "
         "admin logs out, or login again in read-only mode."}},
       {"code=702", {"Failed to create backup files. Verify you have free disk space on the management server."}},
-      {"code=599 params=x", {}},
+      // Any other refusal: the server's reason, else that it gave none; the
+      // login window coming back alone would read as a wrong password.
+      {"code=599 params=x", {"The log-in was refused by the server:\n\nno reason was given."}},
+      {"code=9 errtext=maintenance%20window", {"The log-in was refused by the server:\n\nmaintenance window"}},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.rule);
