@@ -527,6 +527,7 @@ void InstallPolicies(CNxRulesDoc *doc) {
     AfxMessageBox(664u, MB_OK);
     return;
   }
+  CRwRequestRun run(GetSession(), IDS_COMMAND_INSTALL);
   if (g_bSecurityPolicy) {
     if (!RunAddressTranslationCheck(doc))
       return;
@@ -542,7 +543,6 @@ void InstallPolicies(CNxRulesDoc *doc) {
     hidden = tab->IsRuleHidden(row) != 0;
   if (hidden && CPolicyWarning("warn_install_hidden_rules", 61765, 0, nullptr, "false", nullptr).DoModal() != IDOK)
     return;
-  CRwRequestRun run(GetSession(), IDS_COMMAND_INSTALL);
   // What is installed is what the server holds: a save refused or not
   // answered stops here, said once, rather than being tried again.
   if (!doc->OnSaveDocument(nullptr))

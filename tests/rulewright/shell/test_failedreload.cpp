@@ -200,6 +200,9 @@ TEST_F(FailedReloadTest, AReloadThatDoesNotGoThroughKeepsThePolicyAndEveryComman
     boxes.Clear();
     ASSERT_NO_FATAL_FAILURE(OpenStandard());
     EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+    // The Open went well: the failed reload's word does not stay as if it
+    // were the Open's.
+    EXPECT_EQ(StatusWord(), "Ready");
   }
 
   // An edit of a rule cell: the first object of rule 2's Service cell

@@ -474,6 +474,7 @@ TEST_F(InstallTargets, AnInstallTheServerNeverAnswersIsAbortedAndItsOutcomeIsNot
       {kUninstall, "uninstall-filter",
        "No answer from the server: the Security policy on corp-gw may still be uninstalled. File > Installed "
        "Policies shows what the server holds.\r\n"},
+      {kInstallDatabase, "database-download", nullptr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.subject);
@@ -486,9 +487,20 @@ TEST_F(InstallTargets, AnInstallTheServerNeverAnswersIsAbortedAndItsOutcomeIsNot
     NxDialogScript script;
     if (c.command == kInstall)
       script.Expect(IDD_POLICY_WARNING, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); });
+    if (c.command == kInstallDatabase)
+      script.Expect(IDD_INSTALL_TARGET_LIST, [&](NxDialogDriver &d) {
+        NxUiDriver ui(d.Window());
+        ui.Click(IDC_TARGET_CLEAR);
+        CRect r;
+        static_cast<CInstallTargetListDlg *>(d.Dialog())->List().GetItemRect(0, &r);
+        ui.Click(ui.Item(IDC_TARGET_LIST), CPoint(r.left + 8, (r.top + r.bottom) / 2));  // corp-gw
+        TimeRunsUntilBoxes(1);
+        ui.Click(IDOK);
+      });
+    else
+      script.Expect(IDD_INSTALL_TARGETS,
+                    [&](NxDialogDriver &d) { OkCorpGwSecurityAlone(d, [&] { TimeRunsUntilBoxes(1); }); });
     script
-        .Expect(IDD_INSTALL_TARGETS,
-                [&](NxDialogDriver &d) { OkCorpGwSecurityAlone(d, [&] { TimeRunsUntilBoxes(1); }); })
         .Expect(IDD_OPERATION_REPORT, [&](NxDialogDriver &d) {
           NxUiDriver::SettleUntil([&] { return boxes.Shown().size() == 1 && g_installPending == 0; });
           NxUiDriver::Settle();
@@ -502,7 +514,9 @@ TEST_F(InstallTargets, AnInstallTheServerNeverAnswersIsAbortedAndItsOutcomeIsNot
     EXPECT_EQ(script.Remaining(), 0u);
     // The request's own time-out, and no second one for the abort.
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{kServerSilent}));
-    EXPECT_EQ(report, c.report);
+    if (c.report)
+      EXPECT_EQ(report, c.report);
+    EXPECT_NE(report.find("No answer from the server"), std::string::npos) << report;
     EXPECT_EQ(report.find("Not "), std::string::npos) << report;
     EXPECT_EQ(button, "&Close") << "nothing is left running to abort";
     std::vector<NxSet *> sent = Requests(c.subject);
