@@ -177,6 +177,9 @@ int CNxSession::SendCommand(const char *subject, NxSet *body, NxSet **reply, int
     sent = !m_closed && body && SendSet(body, nullptr, 1);
   }
   if (!sent) {
+    // The send found the server gone: the connection is closed, whether or
+    // not its close has been read yet.
+    if (IsPeerClosed()) m_closed = true;
     if (run) {
       run->end.lost = true;
       ++run->end.notAnswered;
