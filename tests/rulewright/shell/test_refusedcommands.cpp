@@ -9,6 +9,7 @@
 
 #include "common/policywarning.h"
 #include "common/serveroperationdlg.h"
+#include "common/nxsession.h"
 #include "platform/core/msgqueue.h"
 #include "platform/test/uidriver.h"
 #include "shell/installdlg.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-enum : UINT { kRefusedVerify = 32771, kRefusedInstall = 32772, kRefusedRefresh = 32877 };
+enum : UINT { kRefusedVerify = 32771, kRefusedInstall = 32772, kRefusedView = 32815, kRefusedRefresh = 32877 };
 
 class RefusedCommands : public EditorServerFixture<AppFixture> {
 protected:
@@ -135,6 +136,53 @@ TEST_F(RefusedCommands, ARefusedCheckIsNotVerifiedWithItsReason)
       << report;
   EXPECT_EQ(report.find("Failed"), std::string::npos) << report;
   EXPECT_EQ(StatusText(), "Rules Not Verified!");
+}
+
+// View against a server that answers neither the request nor the abort:
+// one "No response from server!" for the command; Abort ends the wait at
+// once (the abort goes out without a wait of its own behind the silence),
+// and the editor says that the policy script did not come.
+TEST_F(RefusedCommands, ViewAgainstASilentServerWaitsOnceAndItsAbortAtOnce)
+{
+  ASSERT_EQ("ok", server->Command("rule subject=view-filter mode=none"));
+  ASSERT_EQ("ok", server->Command("rule subject=abort-command mode=none"));
+  CNxSession *session = app->GetStore()->GetSessionPtr();
+  ASSERT_NE(session, nullptr);
+  // Within a request's wait, once the server has the request, the clock
+  // goes past the time-out.
+  const UINT requestWait = NX_MSG_TIMER | NX_MSG_PAINT | NX_MSG_SOCKET;
+  NxSetIdleHandler([this, session, requestWait](LONG) -> BOOL {
+    if (NxInnermostMask() != requestWait)
+      return FALSE;
+    const std::string seq = ":seq (" + std::to_string(session->GetSequence()) + ")";
+    for (size_t seen = 0;;) {
+      const auto all = server->Requests();
+      bool there = false;
+      for (size_t i = all.size(); i > seen && !there; --i)
+        there = all[i - 1].second.find(seq) != std::string::npos;
+      if (there)
+        break;
+      seen = all.size();
+      server->WaitRequests(seen + 1);
+    }
+    clock.Advance(int64_t(session->GetReplyTimeout()) * 1000 + 1);
+    return FALSE;
+  });
+  bool endedAtOnce = false;
+  NxDialogScript script;
+  script.Expect(IDD_VIEW_POLICY, [](NxDialogDriver &d) { NxUiDriver(d.Window()).Click(IDOK); })
+      .Expect(IDD_SERVER_OPERATION, [&](NxDialogDriver &d) {
+        NxUiDriver(d.Window()).Click(1105);  // Abort
+        NxUiDriver::Settle();
+        endedAtOnce = d.Dialog()->IsEnded();
+      });
+  ASSERT_TRUE(NxUiDriver(Frame()).PickMenu(kRefusedView));
+  NxSetIdleHandler(nullptr);
+  EXPECT_EQ(script.Remaining(), 0u);
+  EXPECT_TRUE(endedAtOnce);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"No response from server!",
+                                                "No answer from the server: the policy script did not come."}));
+  EXPECT_EQ(RequestCount("abort-command"), 1u) << "the abort went out all the same";
 }
 
 }  // namespace
